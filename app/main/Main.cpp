@@ -1,0 +1,3 @@
+#include "app/ui/PlovdarApp.h"
+
+wxIMPLEMENT_APP(PlovdarApp);

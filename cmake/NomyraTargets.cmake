@@ -1,0 +1,48 @@
+# Each top-level folder is one library. Windows live in the folder's ui/
+# subfolder, which is built as a library of its own (<folder>_ui) so that the
+# folder's logic links wxBase only and is tested without a display.
+#
+# nomyra_folder(NAME [LINK libs...] [UI_LINK libs...])
+function(nomyra_folder name)
+  cmake_parse_arguments(ARG "" "" "LINK;UI_LINK" ${ARGN})
+  set(_dir ${CMAKE_CURRENT_SOURCE_DIR})
+  file(GLOB_RECURSE _srcs CONFIGURE_DEPENDS ${_dir}/*.cpp)
+  list(FILTER _srcs EXCLUDE REGEX "^${_dir}/(ui|main)/")
+  file(GLOB_RECURSE _ui_srcs CONFIGURE_DEPENDS ${_dir}/ui/*.cpp)
+
+  if(NOT _srcs)
+    set(_srcs ${CMAKE_CURRENT_BINARY_DIR}/${name}_empty.cpp)
+    file(WRITE ${_srcs} "// no sources yet\n")
+  endif()
+  add_library(${name} STATIC ${_srcs})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC wx::base Threads::Threads ${ARG_LINK})
+  nomyra_warnings(${name})
+  target_precompile_headers(${name} PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_base.h)
+  set_property(GLOBAL APPEND PROPERTY NOMYRA_LIBS ${name})
+
+  if(_ui_srcs)
+    add_library(${name}_ui STATIC ${_ui_srcs})
+    target_link_libraries(${name}_ui PUBLIC ${name} wx::gui ${ARG_UI_LINK})
+    nomyra_warnings(${name}_ui)
+    target_precompile_headers(${name}_ui PRIVATE ${CMAKE_SOURCE_DIR}/cmake/pch_gui.h)
+    set_property(GLOBAL APPEND PROPERTY NOMYRA_UI_LIBS ${name}_ui)
+  endif()
+endfunction()
+
+function(nomyra_warnings target)
+  target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter
+    -Wno-missing-field-initializers)
+endfunction()
+
+# Everything, for the executable and the GUI tests. Window libraries call each
+# other (the main window opens document windows, which call back into it), so
+# the static libraries are linked as one group.
+function(nomyra_everything_target)
+  get_property(_libs GLOBAL PROPERTY NOMYRA_LIBS)
+  get_property(_ui GLOBAL PROPERTY NOMYRA_UI_LIBS)
+  add_library(nomyra_everything INTERFACE)
+  string(REPLACE ";" "," _all "${_ui};${_libs}")
+  target_link_libraries(nomyra_everything INTERFACE
+    "$<LINK_GROUP:RESCAN,${_all}>" wx::gui)
+endfunction()

@@ -1,0 +1,15 @@
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+#include <wx/defs.h>
+#include <wx/string.h>
+#include <wx/stream.h>

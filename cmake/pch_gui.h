@@ -1,0 +1,3 @@
+#pragma once
+#include "pch_base.h"
+#include <wx/wx.h>

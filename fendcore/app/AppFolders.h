@@ -1,0 +1,23 @@
+#pragma once
+// Folder globals, set once by start-up, and the per-user folders.
+#include <string>
+
+extern std::wstring g_sAppPath;      // application folder, ends with "/"
+extern std::wstring g_sDataPath;     // "<app>/Data/"
+extern std::wstring g_sAppDataPath;  // product data: "<app>/Data/Nomyra/"
+extern std::wstring g_sLibDataPath;  // "<app>/../LibraryData/" when present, else ""
+extern std::wstring g_sAppName;      // "Nomyra"
+
+// The per-user data folder (log, usage log, backups of settings...):
+// $NOMYRA_USER_DATA_DIR when set (tests), else $XDG_DATA_HOME/Quennell/Nomyra,
+// else ~/.local/share/Quennell/Nomyra. Ends with "/". Not created here.
+std::wstring tGetUserDataFolder();
+// The per-user configuration folder: $XDG_CONFIG_HOME/Quennell (or
+// ~/.config/Quennell). Ends with "/".
+std::wstring tGetUserConfigFolder();
+// Creates a folder and its parents. True when it exists afterwards.
+bool tEnsureFolderTreeExists(const std::wstring& path);
+
+// The application folder rule: the executable's folder, or its parent when
+// only the parent has a "Data" folder. Both end with "/".
+std::wstring tFindApplicationFolder(const std::wstring& exeFolder);

@@ -1,0 +1,12 @@
+#pragma once
+// Text conversion between the wide form used throughout the program
+// (std::wstring, 32-bit wchar_t, one code point per character) and UTF-8,
+// which is used at every file and network boundary.
+#include <string>
+
+std::string tToUTF8(const std::wstring& s);
+std::string tToUTF8(const wchar_t* s);
+std::wstring tFromUTF8(const std::string& s);
+std::wstring tFromUTF8(const char* s);
+// Appends the decoded text of s to out.
+void tFromUTF8Append(std::wstring& out, const char* s, size_t len);

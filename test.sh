@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test (GUI tests on a virtual
+# display). Extra arguments go to ctest, e.g. ./test.sh -R Utf8
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+"$here/scripts/install-deps"
+"$here/scripts/build"
+build="${NOMYRA_BUILD_DIR:-$here/build}"
+cd "$build"
+jobs="${NOMYRA_JOBS:-$(nproc)}"
+exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"

@@ -1,0 +1,44 @@
+#pragma once
+// Helpers shared by the tests: private temporary folders, environment
+// overrides and file reading.
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// A fresh folder below the system temporary folder, removed with its
+// contents when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::string& path() const { return m_path; }
+  std::wstring wpath() const;
+  std::string file(const std::string& name) const { return m_path + "/" + name; }
+
+ private:
+  std::string m_path;
+};
+
+// Sets an environment variable for the scope and restores it afterwards.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+
+ private:
+  std::string m_name;
+  std::string m_old;
+  bool m_had = false;
+};
+
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& content);
+
+// Runs a program (argv, no shell) with a time limit in seconds; returns its exit
+// code, or -1 when it could not be run or was killed.
+int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds);
+
+}  // namespace testsupport

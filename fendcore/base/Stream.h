@@ -1,0 +1,41 @@
+#pragma once
+// Primitive values on wx streams. Every block the program stores or sends
+// (node streams, sort configuration blocks, the corpus block, the cache) is
+// built from these, so their byte forms never change:
+//   Int32    4 bytes, little-endian, two's complement
+//   Int64    8 bytes, little-endian
+//   Byte     1 byte
+//   Float    IEEE-754 binary32, little-endian
+//   String   Int32 count of UTF-16 code units, then the units, 2 bytes each,
+//            little-endian; code points above U+FFFF as surrogate pairs
+//   DateTime Int64 milliseconds since 1970-01-01 UTC, -1 for an invalid time
+// Writers return false when the stream refuses the bytes. Readers return false
+// on short or corrupt input (a negative count, a count larger than the bytes
+// left) and then leave the output value unchanged.
+#include <cstdint>
+#include <string>
+
+class wxInputStream;
+class wxOutputStream;
+class wxDateTime;
+
+bool Str_WriteInt32(wxOutputStream& out, int32_t v);
+bool Str_ReadInt32(wxInputStream& in, int32_t& v);
+
+bool Str_WriteInt64(wxOutputStream& out, int64_t v);
+bool Str_ReadInt64(wxInputStream& in, int64_t& v);
+
+bool Str_WriteByte(wxOutputStream& out, uint8_t v);
+bool Str_ReadByte(wxInputStream& in, uint8_t& v);
+
+bool Str_WriteFloat(wxOutputStream& out, float v);
+bool Str_ReadFloat(wxInputStream& in, float& v);
+
+// Surrogates and values above U+10FFFF in s are written as U+FFFD. On reading,
+// surrogate pairs are joined and an unpaired surrogate becomes U+FFFD.
+bool Str_WriteString(wxOutputStream& out, const std::wstring& s);
+bool Str_ReadString(wxInputStream& in, std::wstring& s);
+
+// Milliseconds since 1970-01-01 UTC; -1 stands for an invalid time.
+bool Str_WriteDateTime(wxOutputStream& out, const wxDateTime& t);
+bool Str_ReadDateTime(wxInputStream& in, wxDateTime& t);

@@ -1,0 +1,240 @@
+#include "fendcore/events/Event.h"
+
+#include <algorithm>
+
+namespace {
+std::atomic<kwPROC_LUAEVENTHOOK> g_luaHook{nullptr};
+}  // namespace
+
+void tSetLuaEventHook(kwPROC_LUAEVENTHOOK hook) { g_luaHook = hook; }
+kwPROC_LUAEVENTHOOK tGetLuaEventHook() { return g_luaHook; }
+
+tcEvent::tcEvent(const char* name, int flag) : m_name(name ? name : ""), m_flag(flag) {}
+
+tcEvent::~tcEvent() = default;
+
+void tcEvent::AddEntry(void* owner, kwPROC_EVENTHANDLER fn, const std::wstring* lua) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const bool isLua = lua != nullptr;
+  for (auto& h : m_handlers) {
+    if (h->owner == owner && !h->luaFunction.empty() == isLua) {
+      // Replaced in place: keeps its position, and a pass in progress calls
+      // the new function.
+      h->fn = fn;
+      if (lua) h->luaFunction = *lua;
+      return;
+    }
+  }
+  auto h = std::make_shared<Handler>();
+  h->owner = owner;
+  h->fn = fn;
+  if (lua) h->luaFunction = *lua;
+  m_handlers.push_back(std::move(h));
+}
+
+void tcEvent::RemoveEntry(void* owner, bool lua) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (auto it = m_handlers.begin(); it != m_handlers.end(); ++it) {
+    if ((*it)->owner == owner && !(*it)->luaFunction.empty() == lua) {
+      (*it)->removed = true;
+      m_handlers.erase(it);
+      return;
+    }
+  }
+}
+
+void tcEvent::AddHandler(void* owner, kwPROC_EVENTHANDLER fn) {
+  if (!fn) return;
+  AddEntry(owner, fn, nullptr);
+}
+
+void tcEvent::RemoveHandler(void* owner) { RemoveEntry(owner, false); }
+
+std::wstring tcEvent::AddLuaHandler(void* owner, const std::wstring& function) {
+  if (!function.empty()) AddEntry(owner, nullptr, &function);
+  return function;
+}
+
+void tcEvent::RemoveLuaHandler(void* owner) { RemoveEntry(owner, true); }
+
+void tcEvent::Trigger(void* p1, void* p2) {
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_suppressed > 0) return;
+    if (m_frozen > 0) {
+      std::pair<void*, void*> key(p1, p2);
+      if (std::find(m_queue.begin(), m_queue.end(), key) == m_queue.end()) m_queue.push_back(key);
+      return;
+    }
+  }
+  Deliver(p1, p2);
+}
+
+void tcEvent::Deliver(void* p1, void* p2) {
+  std::vector<HandlerPtr> snapshot;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    snapshot = m_handlers;
+    m_dataStack.push_back(p2);
+  }
+  for (const auto& h : snapshot) {
+    kwPROC_EVENTHANDLER fn = nullptr;
+    std::wstring lua;
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      if (h->removed) continue;
+      fn = h->fn;
+      if (!fn) lua = h->luaFunction;
+    }
+    if (fn) {
+      fn(this, h->owner, p1, p2);
+    } else if (kwPROC_LUAEVENTHOOK hook = g_luaHook.load()) {
+      hook(this, lua, h->owner, p1, p2);
+    }
+  }
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_dataStack.pop_back();
+}
+
+void tcEvent::Suppress() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_suppressed;
+}
+
+void tcEvent::Allow() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_suppressed > 0) --m_suppressed;
+}
+
+bool tcEvent::IsSuppressed() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_suppressed > 0;
+}
+
+void tcEvent::Freeze() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  ++m_frozen;
+}
+
+void tcEvent::Thaw() {
+  std::vector<std::pair<void*, void*>> queued;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_frozen == 0) return;
+    if (--m_frozen > 0) return;
+    queued.swap(m_queue);
+  }
+  for (const auto& q : queued) Trigger(q.first, q.second);
+}
+
+void tcEvent::Discard() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_queue.clear();
+}
+
+bool tcEvent::IsFrozen() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_frozen > 0;
+}
+
+void* tcEvent::GetData() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_dataStack.empty() ? nullptr : m_dataStack.back();
+}
+
+size_t tcEvent::GetNumHandlers() const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  return m_handlers.size();
+}
+
+bool tcEvent::HasHandler(void* owner) const {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  for (const auto& h : m_handlers)
+    if (h->owner == owner) return true;
+  return false;
+}
+
+tcEvent& tcEvent::operator=(const tcEvent& other) {
+  if (this == &other) return *this;
+  std::scoped_lock lock(m_mutex, other.m_mutex);
+  for (auto& h : m_handlers) h->removed = true;
+  m_handlers.clear();
+  for (const auto& h : other.m_handlers) {
+    auto copy = std::make_shared<Handler>();
+    copy->owner = h->owner;
+    copy->fn = h->fn;
+    copy->luaFunction = h->luaFunction;
+    m_handlers.push_back(std::move(copy));
+  }
+  m_suppressed = other.m_suppressed;
+  m_queue.clear();
+  return *this;
+}
+
+// ---------------------------------------------------------------------------
+
+tcEventReemit::tcEventReemit(const char* name) : tcEvent(name) {}
+
+void tcEventReemit::Trigger(void* p1, void* p2) {
+  {
+    std::lock_guard<std::mutex> lock(m_reemitMutex);
+    if (m_delivering) {
+      std::pair<void*, void*> key(p1, p2);
+      if (std::find(m_pending.begin(), m_pending.end(), key) == m_pending.end())
+        m_pending.push_back(key);
+      return;
+    }
+    m_delivering = true;
+  }
+  tcEvent::Trigger(p1, p2);
+  for (;;) {
+    std::pair<void*, void*> next;
+    {
+      std::lock_guard<std::mutex> lock(m_reemitMutex);
+      if (m_pending.empty()) {
+        m_delivering = false;
+        return;
+      }
+      next = m_pending.front();
+      m_pending.erase(m_pending.begin());
+    }
+    tcEvent::Trigger(next.first, next.second);
+  }
+}
+
+void tcEventReemit::Reset() {
+  std::lock_guard<std::mutex> lock(m_reemitMutex);
+  m_pending.clear();
+}
+
+// ---------------------------------------------------------------------------
+
+tcEventSuppressor::tcEventSuppressor(tcEvent& evt) : m_event(evt) { m_event.Suppress(); }
+tcEventSuppressor::~tcEventSuppressor() { m_event.Allow(); }
+
+tcEventFreezer::tcEventFreezer(tcEvent& evt) : m_event(evt) { m_event.Freeze(); }
+tcEventFreezer::~tcEventFreezer() { m_event.Thaw(); }
+
+// ---------------------------------------------------------------------------
+
+tcEventGroup::tcEventGroup(std::initializer_list<tcEvent*> events) : m_events(events) {}
+
+void tcEventGroup::AddHandlerAll(void* owner, kwPROC_EVENTHANDLER fn) {
+  for (tcEvent* e : m_events) e->AddHandler(owner, fn);
+}
+
+void tcEventGroup::RemoveHandlerAll(void* owner) {
+  for (tcEvent* e : m_events) e->RemoveHandler(owner);
+}
+
+bool tcEventGroup::IsInGroup(const tcEvent* evt) const {
+  return std::find(m_events.begin(), m_events.end(), evt) != m_events.end();
+}
+
+void tcEventGroup::SuppressAll() {
+  for (tcEvent* e : m_events) e->Suppress();
+}
+
+void tcEventGroup::AllowAll() {
+  for (tcEvent* e : m_events) e->Allow();
+}

@@ -1,0 +1,147 @@
+#pragma once
+// Named events: a handler list per event, called synchronously in order of
+// registration on the triggering thread (the GUI thread by convention; other
+// threads marshal through the app's queue).
+//
+// - One native handler and one script handler per owner; adding again
+//   replaces the function and keeps the handler's place (a pass in progress
+//   calls the new function).
+// - Removing a handler while the event is being triggered is safe: a removed
+//   handler is not called again, not even later in the same pass. Handlers
+//   added during a pass are first called by the next trigger.
+// - Suppress/Allow are counted; a trigger while suppressed is dropped.
+// - Freeze/Thaw are counted; triggers while frozen are queued and the last
+//   Thaw delivers each distinct (p1, p2) once, in order of first occurrence.
+//   Discard drops the queue. Delivery on Thaw obeys suppression at that time.
+#include <atomic>
+#include <initializer_list>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class tcEvent;
+typedef void (*kwPROC_EVENTHANDLER)(tcEvent* evt, void* owner, void* p1, void* p2);
+
+// Calls the script function `function` for a script handler. Set by the script
+// engine; while unset, script handlers are kept but not called.
+typedef void (*kwPROC_LUAEVENTHOOK)(tcEvent* evt, const std::wstring& function, void* owner,
+                                    void* p1, void* p2);
+void tSetLuaEventHook(kwPROC_LUAEVENTHOOK hook);
+kwPROC_LUAEVENTHOOK tGetLuaEventHook();
+
+class tcEvent {
+ public:
+  explicit tcEvent(const char* name, int flag = 0);
+  // Virtual members in this order: destructor, AddHandler, RemoveHandler,
+  // AddLuaHandler, RemoveLuaHandler, Trigger.
+  virtual ~tcEvent();
+  virtual void AddHandler(void* owner, kwPROC_EVENTHANDLER fn);
+  virtual void RemoveHandler(void* owner);
+  // Returns the function name given.
+  virtual std::wstring AddLuaHandler(void* owner, const std::wstring& function);
+  virtual void RemoveLuaHandler(void* owner);
+  virtual void Trigger(void* p1 = nullptr, void* p2 = nullptr);
+
+  void Suppress();
+  void Allow();
+  bool IsSuppressed() const;
+  void Freeze();
+  void Thaw();
+  void Discard();
+  bool IsFrozen() const;
+
+  const char* GetName() const { return m_name.c_str(); }
+  int GetFlag() const { return m_flag; }
+  // The second parameter of the trigger being delivered; null outside a trigger.
+  void* GetData() const;
+  // Number of live handlers (native and script).
+  size_t GetNumHandlers() const;
+  bool HasHandler(void* owner) const;
+
+  // Takes over the other event's handlers and its suppression count; keeps
+  // this event's name and discards this event's queued triggers.
+  tcEvent& operator=(const tcEvent& other);
+  tcEvent(const tcEvent&) = delete;
+
+ protected:
+  // Calls every live handler with (p1, p2), ignoring freeze and suppression.
+  void Deliver(void* p1, void* p2);
+
+ private:
+  struct Handler {
+    void* owner = nullptr;
+    kwPROC_EVENTHANDLER fn = nullptr;
+    std::wstring luaFunction;  // non-empty for a script handler
+    bool removed = false;  // guarded by m_mutex
+  };
+  typedef std::shared_ptr<Handler> HandlerPtr;
+
+  void AddEntry(void* owner, kwPROC_EVENTHANDLER fn, const std::wstring* lua);
+  void RemoveEntry(void* owner, bool lua);
+
+  std::string m_name;
+  int m_flag = 0;
+  mutable std::mutex m_mutex;
+  std::vector<HandlerPtr> m_handlers;
+  int m_suppressed = 0;
+  int m_frozen = 0;
+  std::vector<std::pair<void*, void*>> m_queue;
+  std::vector<void*> m_dataStack;  // p2 of the triggers in progress
+};
+
+// An event for nested triggers: a Trigger issued while this event is already
+// being delivered (from one of its own handlers) is not run recursively but
+// re-emitted after the current pass, as a second level; repeats of the same
+// (p1, p2) among those are delivered once. Reset drops re-emits still pending.
+class tcEventReemit : public tcEvent {
+ public:
+  explicit tcEventReemit(const char* name = nullptr);
+  void Trigger(void* p1 = nullptr, void* p2 = nullptr) override;
+  void Reset();
+
+ private:
+  std::mutex m_reemitMutex;
+  bool m_delivering = false;
+  std::vector<std::pair<void*, void*>> m_pending;
+};
+
+// Suppresses an event for the lifetime of the scope.
+class tcEventSuppressor {
+ public:
+  explicit tcEventSuppressor(tcEvent& evt);
+  virtual ~tcEventSuppressor();
+  tcEventSuppressor(const tcEventSuppressor&) = delete;
+  tcEventSuppressor& operator=(const tcEventSuppressor&) = delete;
+
+ private:
+  tcEvent& m_event;
+};
+
+// Freezes an event for the lifetime of the scope; the held triggers are
+// delivered when the scope ends.
+class tcEventFreezer {
+ public:
+  explicit tcEventFreezer(tcEvent& evt);
+  virtual ~tcEventFreezer();
+  tcEventFreezer(const tcEventFreezer&) = delete;
+  tcEventFreezer& operator=(const tcEventFreezer&) = delete;
+
+ private:
+  tcEvent& m_event;
+};
+
+// A fixed set of events that are handled or held back together.
+class tcEventGroup {
+ public:
+  tcEventGroup(std::initializer_list<tcEvent*> events);
+  void AddHandlerAll(void* owner, kwPROC_EVENTHANDLER fn);
+  void RemoveHandlerAll(void* owner);
+  bool IsInGroup(const tcEvent* evt) const;
+  void SuppressAll();
+  void AllowAll();
+  const std::vector<tcEvent*>& GetEvents() const { return m_events; }
+
+ private:
+  std::vector<tcEvent*> m_events;
+};

@@ -1,0 +1,297 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
+
+namespace {
+
+// Records every call as "<owner>:<p1>/<p2>" with the owners and parameters
+// given as small integers cast to pointers.
+std::vector<std::string> g_calls;
+
+void* P(intptr_t n) { return reinterpret_cast<void*>(n); }
+
+std::string Rec(const char* tag, void* owner, void* p1, void* p2) {
+  return std::string(tag) + std::to_string(reinterpret_cast<intptr_t>(owner)) + ":" +
+         std::to_string(reinterpret_cast<intptr_t>(p1)) + "/" +
+         std::to_string(reinterpret_cast<intptr_t>(p2));
+}
+
+void Handler(tcEvent*, void* owner, void* p1, void* p2) { g_calls.push_back(Rec("h", owner, p1, p2)); }
+void Handler2(tcEvent*, void* owner, void* p1, void* p2) { g_calls.push_back(Rec("x", owner, p1, p2)); }
+
+class EventTest : public ::testing::Test {
+ protected:
+  void SetUp() override { g_calls.clear(); }
+  void TearDown() override { tSetLuaEventHook(nullptr); }
+};
+
+TEST_F(EventTest, HandlersRunInRegistrationOrderAndReAddingReplacesInPlace) {
+  tcEvent evt("Test");
+  evt.AddHandler(P(1), Handler);
+  evt.AddHandler(P(2), Handler);
+  evt.AddHandler(P(3), Handler);
+  evt.AddHandler(P(2), Handler2);  // replaces owner 2's handler, keeps its place
+  evt.AddHandler(P(4), nullptr);   // a null function is refused
+  evt.Trigger(P(7), P(8));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"h1:7/8", "x2:7/8", "h3:7/8"}));
+  EXPECT_EQ(evt.GetNumHandlers(), 3u);
+
+  g_calls.clear();
+  evt.RemoveHandler(P(1));
+  evt.RemoveHandler(P(99));  // unknown owner: nothing happens
+  evt.Trigger();
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"x2:0/0", "h3:0/0"}));
+}
+
+// Owner 1's handler removes the owners listed in p1's table; owner 2 adds owner 5.
+struct Mutating {
+  static tcEvent* evt;
+  static std::vector<intptr_t> toRemove;
+  static void Remover(tcEvent* e, void* owner, void* p1, void* p2) {
+    g_calls.push_back(Rec("r", owner, p1, p2));
+    for (intptr_t o : toRemove) e->RemoveHandler(P(o));
+  }
+  static void Adder(tcEvent* e, void* owner, void* p1, void* p2) {
+    g_calls.push_back(Rec("a", owner, p1, p2));
+    e->AddHandler(P(5), Handler);
+  }
+};
+tcEvent* Mutating::evt = nullptr;
+std::vector<intptr_t> Mutating::toRemove;
+
+TEST_F(EventTest, ChangingHandlersDuringATriggerIsSafe) {
+  struct Case {
+    std::vector<intptr_t> remove;
+    std::vector<std::string> first, second;
+  };
+  const Case cases[] = {
+      // removing a later handler: it is not called in this pass either
+      {{3}, {"r1:0/0", "a2:0/0"}, {"r1:0/0", "a2:0/0", "h5:0/0"}},
+      // removing itself and everyone else
+      {{1, 2, 3}, {"r1:0/0"}, {}},
+      // removing only itself
+      {{1}, {"r1:0/0", "a2:0/0", "h3:0/0"}, {"a2:0/0", "h3:0/0", "h5:0/0"}},
+  };
+  for (const Case& c : cases) {
+    tcEvent evt("Mutating");
+    Mutating::toRemove = c.remove;
+    evt.AddHandler(P(1), Mutating::Remover);
+    evt.AddHandler(P(2), Mutating::Adder);
+    evt.AddHandler(P(3), Handler);
+    g_calls.clear();
+    evt.Trigger();  // owner 5 is added during the pass, first called next time
+    EXPECT_EQ(g_calls, c.first);
+    g_calls.clear();
+    evt.Trigger();
+    EXPECT_EQ(g_calls, c.second);
+  }
+}
+
+TEST_F(EventTest, SuppressionIsCountedAndDropsTriggers) {
+  tcEvent evt("Suppressed");
+  evt.AddHandler(P(1), Handler);
+  evt.Allow();  // allowing an event that is not suppressed must not bank a credit
+  evt.Suppress();
+  EXPECT_TRUE(evt.IsSuppressed());
+  {
+    tcEventSuppressor scope(evt);
+    evt.Allow();
+    EXPECT_TRUE(evt.IsSuppressed());
+    evt.Trigger(P(1), P(1));
+  }
+  EXPECT_FALSE(evt.IsSuppressed());
+  evt.Trigger(P(2), P(2));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"h1:2/2"}));
+}
+
+TEST_F(EventTest, FreezeQueuesDistinctTriggersAndThawDeliversThemOnceInOrder) {
+  typedef std::pair<intptr_t, intptr_t> T;
+  struct Case {
+    std::vector<T> triggers;
+    bool discard;
+    bool suppressAtThaw;
+    std::vector<std::string> delivered;
+  };
+  const Case cases[] = {
+      {{{1, 2}, {3, 4}, {1, 2}, {1, 3}, {3, 4}}, false, false, {"h9:1/2", "h9:3/4", "h9:1/3"}},
+      {{{1, 2}, {2, 1}}, false, false, {"h9:1/2", "h9:2/1"}},  // (p1, p2) order matters
+      {{{1, 2}, {3, 4}}, true, false, {}},
+      {{{1, 2}}, false, true, {}},
+      {{}, false, false, {}},
+  };
+  for (const Case& c : cases) {
+    tcEvent evt("Frozen");
+    evt.AddHandler(P(9), Handler);
+    g_calls.clear();
+    {
+      tcEventFreezer outer(evt);
+      {
+        tcEventFreezer inner(evt);
+        for (const T& t : c.triggers) evt.Trigger(P(t.first), P(t.second));
+      }
+      EXPECT_TRUE(evt.IsFrozen());  // the outer freezer still holds
+      EXPECT_TRUE(g_calls.empty());
+      if (c.discard) evt.Discard();
+      if (c.suppressAtThaw) evt.Suppress();
+    }
+    EXPECT_FALSE(evt.IsFrozen());
+    EXPECT_EQ(g_calls, c.delivered);
+    evt.Thaw();  // one thaw too many changes nothing
+    EXPECT_FALSE(evt.IsFrozen());
+  }
+}
+
+struct Nested {
+  static int depth;
+  static void Handler(tcEvent* e, void* owner, void* p1, void* p2) {
+    g_calls.push_back(Rec("n", owner, p1, p2) + "@" + std::to_string(depth));
+    ++depth;
+    if (p1 == P(1)) {
+      e->Trigger(P(2), nullptr);
+      e->Trigger(P(3), nullptr);
+      e->Trigger(P(2), nullptr);
+      if (p2 == P(1)) static_cast<tcEventReemit*>(e)->Reset();
+    }
+    --depth;
+  }
+};
+int Nested::depth = 0;
+
+TEST_F(EventTest, ReemitDeliversNestedTriggersAfterThePassOnce) {
+  tcEventReemit evt("Reemit");
+  evt.AddHandler(P(1), Nested::Handler);
+  evt.AddHandler(P(2), Handler);
+  evt.Trigger(P(1), nullptr);
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"n1:1/0@0", "h2:1/0", "n1:2/0@0", "h2:2/0", "n1:3/0@0",
+                                               "h2:3/0"}));
+  g_calls.clear();
+  evt.Trigger(P(1), P(1));  // Reset drops what the handler re-emitted
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"n1:1/1@0", "h2:1/1"}));
+
+  tcEventReemit unnamed;
+  EXPECT_STREQ(unnamed.GetName(), "");
+}
+
+struct LuaCall {
+  tcEvent* evt;
+  std::wstring fn;
+  void *owner, *p1, *p2;
+};
+std::vector<LuaCall> g_lua;
+void LuaHook(tcEvent* e, const std::wstring& fn, void* owner, void* p1, void* p2) {
+  g_lua.push_back({e, fn, owner, p1, p2});
+}
+
+TEST_F(EventTest, ScriptHandlersGoThroughTheHookAndLiveBesideNativeOnes) {
+  g_lua.clear();
+  tcEvent evt("Scripted");
+  EXPECT_EQ(evt.AddLuaHandler(P(1), L"OnThing"), L"OnThing");
+  evt.AddHandler(P(1), Handler);  // the same owner may have both kinds
+  evt.Trigger(P(4), P(5));        // no hook yet: the script handler is skipped
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"h1:4/5"}));
+  EXPECT_TRUE(g_lua.empty());
+
+  tSetLuaEventHook(LuaHook);
+  evt.AddLuaHandler(P(1), L"OnOther");  // replaces
+  evt.Trigger(P(6), P(7));
+  ASSERT_EQ(g_lua.size(), 1u);
+  EXPECT_EQ(g_lua[0].evt, &evt);
+  EXPECT_EQ(g_lua[0].fn, L"OnOther");
+  EXPECT_EQ(g_lua[0].owner, P(1));
+  EXPECT_EQ(g_lua[0].p2, P(7));
+
+  evt.RemoveLuaHandler(P(1));
+  g_lua.clear();
+  g_calls.clear();
+  evt.Trigger();
+  EXPECT_TRUE(g_lua.empty());
+  EXPECT_EQ(g_calls.size(), 1u);  // the native handler stays
+}
+
+void DataProbe(tcEvent* e, void*, void*, void* p2) {
+  g_calls.push_back(e->GetData() == p2 ? "data ok" : "data wrong");
+}
+
+TEST_F(EventTest, GetDataIsTheSecondParameterOnlyDuringATrigger) {
+  tcEvent evt("Data");
+  evt.AddHandler(P(1), DataProbe);
+  evt.Trigger(P(1), P(42));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"data ok"}));
+  EXPECT_EQ(evt.GetData(), nullptr);
+}
+
+TEST_F(EventTest, AssignmentTakesOverHandlersAndKeepsTheName) {
+  tcEvent target("Target");
+  target.AddHandler(P(1), Handler);
+  tcEventReemit source("Source");
+  source.AddHandler(P(2), Handler2);
+  source.AddLuaHandler(P(3), L"F");
+  source.Suppress();
+  target = source;
+  EXPECT_STREQ(target.GetName(), "Target");
+  EXPECT_FALSE(target.HasHandler(P(1)));
+  EXPECT_TRUE(target.IsSuppressed());
+  target.Allow();
+  target.Trigger(P(1), P(1));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"x2:1/1"}));
+}
+
+TEST_F(EventTest, GroupsHandleAndHoldBackTheirEvents) {
+  int before = 0;
+  for (tcEvent* e : g_EvtGroupDTD.GetEvents()) before += e->IsSuppressed();
+  ASSERT_EQ(before, 0);
+
+  tDTDEventsSuppress();
+  tDocLoadEventsSuppress();
+  for (tcEvent* e : g_EvtGroupDTD.GetEvents()) EXPECT_TRUE(e->IsSuppressed()) << e->GetName();
+  for (tcEvent* e : g_EvtGroupDocLoad.GetEvents()) EXPECT_TRUE(e->IsSuppressed()) << e->GetName();
+  EXPECT_FALSE(Evt_NodeRemoved.IsSuppressed());
+  EXPECT_FALSE(Evt_EntryChanged.IsSuppressed());
+  tDTDEventsAllow();
+  tDocLoadEventsAllow();
+  EXPECT_FALSE(Evt_ListAdded.IsSuppressed());
+  EXPECT_FALSE(Evt_NodeInserted.IsSuppressed());
+
+  int owner = 0;
+  g_EvtGroupDTD.AddHandlerAll(&owner, Handler);
+  Evt_ElementRenamed.Trigger();
+  Evt_NodeInserted.Trigger();
+  EXPECT_EQ(g_calls.size(), 1u);
+  EXPECT_TRUE(g_EvtGroupDTD.IsInGroup(&Evt_DTDStructureHasChanged));
+  EXPECT_FALSE(g_EvtGroupDTD.IsInGroup(&Evt_NodeInserted));
+  g_EvtGroupDTD.RemoveHandlerAll(&owner);
+  for (tcEvent* e : g_EvtGroupDTD.GetEvents()) EXPECT_FALSE(e->HasHandler(&owner));
+}
+
+TEST_F(EventTest, GlobalEventsCarryTheirOwnUniqueNames) {
+  const auto& all = tGetNamedEvents();
+  std::set<std::string> names;
+  std::set<tcEvent*> objects;
+  int scriptGlobals = 0;
+  for (const auto& e : all) {
+    EXPECT_TRUE(names.insert(e.name).second) << e.name;
+    objects.insert(e.event);
+    scriptGlobals += e.scriptGlobal;
+    EXPECT_EQ(tFindEvent(e.name), e.event);
+    if (std::strcmp(e.name, "Evt_SpecialsChanged") != 0) EXPECT_STREQ(e.event->GetName(), e.name);
+  }
+  EXPECT_EQ(scriptGlobals, 38);
+  EXPECT_EQ(objects.size(), all.size() - 1);  // one alias
+
+  std::set<std::string> registered;
+  for (tcEvent* e : objects) EXPECT_TRUE(registered.insert(e->GetName()).second) << e->GetName();
+
+  EXPECT_EQ(&Evt_SpecialsChanged, &Evt_SpecialTypesChanged);
+  EXPECT_STREQ(Evt_SpecialsChanged.GetName(), "Evt_SpecialTypesChanged");
+  EXPECT_NE(tFindEvent("Evt_DeleteDoc"), &Evt_SpecialTypesChanged);
+  EXPECT_EQ(tFindEvent("Evt_Nothing"), nullptr);
+  EXPECT_EQ(tFindEvent(nullptr), nullptr);
+}
+
+}  // namespace

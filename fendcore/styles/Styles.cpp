@@ -1,0 +1,339 @@
+// Style sets, output order and masks.
+#include "fendcore/styles/Styles.h"
+
+#include <algorithm>
+#include <cwctype>
+
+bool tcStyle::HasLuaModifier() const {
+  for (wchar_t c : m_sLuaModifier)
+    if (!std::iswspace(c)) return true;
+  return false;
+}
+
+bool tcStyle::SameFormatting(const tcStyle& o) const {
+  return sFont == o.sFont && fSize == o.fSize && nB == o.nB && nI == o.nI && nU == o.nU && nSup == o.nSup &&
+         nSub == o.nSub && nSC == o.nSC && nC == o.nC && sColourF == o.sColourF && sColourB == o.sColourB &&
+         sBeforeI == o.sBeforeI && sAfterI == o.sAfterI && sBeforeO == o.sBeforeO && sAfterO == o.sAfterO &&
+         sBeforeG == o.sBeforeG && sAfterG == o.sAfterG && sBetween == o.sBetween && bParagraph == o.bParagraph &&
+         eAlignment == o.eAlignment && fIndentNested == o.fIndentNested && fIndent == o.fIndent &&
+         fIndentL == o.fIndentL && fIndentR == o.fIndentR && fSpaceA == o.fSpaceA && fSpaceB == o.fSpaceB &&
+         BorderT == o.BorderT && BorderB == o.BorderB && BorderL == o.BorderL && BorderR == o.BorderR &&
+         sHTMLStyle == o.sHTMLStyle && m_sContentOverride == o.m_sContentOverride && bTable == o.bTable &&
+         bTableB == o.bTableB && bTableE == o.bTableE && bTableG == o.bTableG && bRow == o.bRow &&
+         bRowB == o.bRowB && bRowE == o.bRowE && bCol == o.bCol && bColB == o.bColB && bColE == o.bColE &&
+         sTableHeadings == o.sTableHeadings && fTableWidth == o.fTableWidth &&
+         nTableWidthUnit == o.nTableWidthUnit && fCellWidth == o.fCellWidth &&
+         nCellWidthUnit == o.nCellWidthUnit && TableBorder == o.TableBorder && bHidden == o.bHidden;
+}
+
+// ---- tcElementOrderItems ----
+
+tcElementOrderItems::tcElementOrderItems(const tcElementOrderItems& o) : m_nElementID(o.m_nElementID) {
+  m_aItems.reserve(o.m_aItems.size());
+  for (const tcOrderItem* p : o.m_aItems) m_aItems.push_back(p->Clone());
+}
+
+tcElementOrderItems& tcElementOrderItems::operator=(const tcElementOrderItems& o) {
+  if (this == &o) return *this;
+  tcElementOrderItems copy(o);
+  std::swap(m_nElementID, copy.m_nElementID);
+  std::swap(m_aItems, copy.m_aItems);
+  return *this;
+}
+
+tcElementOrderItems::~tcElementOrderItems() {
+  for (tcOrderItem* p : m_aItems) delete p;
+}
+
+tcOrderItem* tcElementOrderItems::GetOrderItem(int i) const {
+  if (i < 0 || i >= (int)m_aItems.size()) return nullptr;
+  return m_aItems[i];
+}
+
+void tcElementOrderItems::AddOrderItem(tcOrderItem* p) {
+  if (p) m_aItems.push_back(p);
+}
+
+void tcElementOrderItems::RemoveOrderItem(int i) {
+  if (i < 0 || i >= (int)m_aItems.size()) return;
+  delete m_aItems[i];
+  m_aItems.erase(m_aItems.begin() + i);
+}
+
+void tcElementOrderItems::SwopItems(int a, int b) {
+  int n = (int)m_aItems.size();
+  if (a < 0 || b < 0 || a >= n || b >= n) return;
+  std::swap(m_aItems[a], m_aItems[b]);
+}
+
+int tcElementOrderItems::FindIndexElement(int32_t elementID, int occurrence) const {
+  int seen = 0;
+  if (occurrence < 1) occurrence = 1;
+  for (size_t i = 0; i < m_aItems.size(); ++i) {
+    const tcOrderItem* p = m_aItems[i];
+    if (p->GetType() == ORDER_ELEMENT && static_cast<const tcOrderElement*>(p)->GetElementID() == elementID &&
+        ++seen == occurrence)
+      return (int)i;
+  }
+  return -1;
+}
+
+int tcElementOrderItems::FindIndexAttribute(int32_t attributeID) const {
+  for (size_t i = 0; i < m_aItems.size(); ++i) {
+    const tcOrderItem* p = m_aItems[i];
+    if (p->GetType() == ORDER_ATTRIBUTE && static_cast<const tcOrderAttribute*>(p)->GetAttributeID() == attributeID)
+      return (int)i;
+  }
+  return -1;
+}
+
+int tcElementOrderItems::FindIndexPCDATA() const {
+  for (size_t i = 0; i < m_aItems.size(); ++i)
+    if (m_aItems[i]->GetType() == ORDER_PCDATA) return (int)i;
+  return -1;
+}
+
+// ---- tcOrder ----
+
+tcOrder::tcOrder(const tcOrder& o) {
+  m_aElements.reserve(o.m_aElements.size());
+  for (const tcElementOrderItems* p : o.m_aElements) m_aElements.push_back(new tcElementOrderItems(*p));
+}
+
+tcOrder& tcOrder::operator=(const tcOrder& o) {
+  if (this == &o) return *this;
+  tcOrder copy(o);
+  std::swap(m_aElements, copy.m_aElements);
+  return *this;
+}
+
+tcOrder::~tcOrder() { Destroy(); }
+
+void tcOrder::Destroy() {
+  for (tcElementOrderItems* p : m_aElements) delete p;
+  m_aElements.clear();
+}
+
+tcElementOrderItems* tcOrder::GetOrderElementByIndex(int i) const {
+  if (i < 0 || i >= (int)m_aElements.size()) return nullptr;
+  return m_aElements[i];
+}
+
+tcElementOrderItems* tcOrder::GetOrderElement(int32_t elementID) const {
+  for (tcElementOrderItems* p : m_aElements)
+    if (p->GetElementID() == elementID) return p;
+  return nullptr;
+}
+
+tcElementOrderItems* tcOrder::EnsureOrderElement(int32_t elementID) {
+  if (tcElementOrderItems* p = GetOrderElement(elementID)) return p;
+  m_aElements.push_back(new tcElementOrderItems(elementID));
+  return m_aElements.back();
+}
+
+tcOrderItem* tcOrder::AddElementOrderChild(int32_t elementID, int32_t childID, bool visible) {
+  tcOrderItem* p = new tcOrderElement(childID, visible);
+  EnsureOrderElement(elementID)->AddOrderItem(p);
+  return p;
+}
+
+tcOrderItem* tcOrder::AddElementOrderAttribute(int32_t elementID, int32_t attributeID, bool visible) {
+  tcElementOrderItems* e = EnsureOrderElement(elementID);
+  // One item per attribute: a second add moves it to the end.
+  int old = e->FindIndexAttribute(attributeID);
+  if (old >= 0) e->RemoveOrderItem(old);
+  tcOrderItem* p = new tcOrderAttribute(attributeID, visible);
+  e->AddOrderItem(p);
+  return p;
+}
+
+tcOrderItem* tcOrder::AddElementOrderPCDATA(int32_t elementID, bool visible) {
+  tcElementOrderItems* e = EnsureOrderElement(elementID);
+  int old = e->FindIndexPCDATA();
+  if (old >= 0) e->RemoveOrderItem(old);
+  tcOrderItem* p = new tcOrderPCDATA(visible);
+  e->AddOrderItem(p);
+  return p;
+}
+
+void tcOrder::RemoveElementOrderChild(int32_t elementID, int32_t childID, int occurrence) {
+  if (tcElementOrderItems* e = GetOrderElement(elementID)) e->RemoveOrderItem(e->FindIndexElement(childID, occurrence));
+}
+
+void tcOrder::RemoveElementOrderPCDATA(int32_t elementID) {
+  if (tcElementOrderItems* e = GetOrderElement(elementID)) e->RemoveOrderItem(e->FindIndexPCDATA());
+}
+
+void tcOrder::RemoveAttributeCompletely(int32_t elementID, int32_t attributeID) {
+  if (tcElementOrderItems* e = GetOrderElement(elementID)) {
+    for (int i; (i = e->FindIndexAttribute(attributeID)) >= 0;) e->RemoveOrderItem(i);
+  }
+}
+
+void tcOrder::RemoveElementCompletely(int32_t elementID) {
+  for (size_t i = 0; i < m_aElements.size();) {
+    if (m_aElements[i]->GetElementID() == elementID) {
+      delete m_aElements[i];
+      m_aElements.erase(m_aElements.begin() + i);
+      continue;
+    }
+    tcElementOrderItems* e = m_aElements[i];
+    for (int k; (k = e->FindIndexElement(elementID)) >= 0;) e->RemoveOrderItem(k);
+    ++i;
+  }
+}
+
+void tcOrder::RemoveOrderElement(int i) {
+  if (i < 0 || i >= (int)m_aElements.size()) return;
+  delete m_aElements[i];
+  m_aElements.erase(m_aElements.begin() + i);
+}
+
+// ---- tcMask / tcMasks ----
+
+bool tcMask::HasItem(uint32_t id) const { return std::find(aItems.begin(), aItems.end(), id) != aItems.end(); }
+
+void tcMask::AddItem(uint32_t id) {
+  if (!HasItem(id)) aItems.push_back(id);
+}
+
+void tcMask::RemoveItem(uint32_t id) { aItems.erase(std::remove(aItems.begin(), aItems.end(), id), aItems.end()); }
+
+tcMasks::tcMasks(const tcMasks& o) {
+  m_a.reserve(o.m_a.size());
+  for (const tcMask* p : o.m_a) m_a.push_back(new tcMask(*p));
+}
+
+tcMasks& tcMasks::operator=(const tcMasks& o) {
+  if (this == &o) return *this;
+  tcMasks copy(o);
+  std::swap(m_a, copy.m_a);
+  return *this;
+}
+
+tcMasks::~tcMasks() { clear(); }
+
+void tcMasks::push_back(tcMask* p) {
+  if (p) m_a.push_back(p);
+}
+
+void tcMasks::erase(size_t i) {
+  if (i >= m_a.size()) return;
+  delete m_a[i];
+  m_a.erase(m_a.begin() + i);
+}
+
+void tcMasks::clear() {
+  for (tcMask* p : m_a) delete p;
+  m_a.clear();
+}
+
+tcMask* tcMasks::FindByList(int32_t listID) const {
+  for (tcMask* p : m_a)
+    if (p->nListID == listID) return p;
+  return nullptr;
+}
+
+void tcMasks::RemoveList(int32_t listID) {
+  for (size_t i = m_a.size(); i-- > 0;)
+    if (m_a[i]->nListID == listID) erase(i);
+}
+
+// ---- tcStyles ----
+
+tcStyles::tcStyles(const std::wstring& name) : m_sName(name) {}
+
+tcStyles::~tcStyles() {
+  for (tcStyle* p : m_aStyles) delete p;
+}
+
+tcStyles* tcStyles::Clone(const std::wstring& name) const {
+  tcStyles* c = new tcStyles(name);
+  c->m_aStyles.reserve(m_aStyles.size());
+  for (const tcStyle* p : m_aStyles) {
+    tcStyle* s = p->Clone();
+    s->SetOwner(c);
+    c->m_aStyles.push_back(s);
+  }
+  c->m_Order = m_Order;
+  c->m_Masks = m_Masks;
+  return c;
+}
+
+tcStyle* tcStyles::GetStyle(int i) const {
+  if (i < 0 || i >= (int)m_aStyles.size()) return nullptr;
+  return m_aStyles[i];
+}
+
+static bool SameTarget(const tcStyle* a, const tcStyle* b) {
+  if (a->GetType() != b->GetType()) return false;
+  if (a->GetType() == STYLE_ELEMENT)
+    return static_cast<const tcStyleElement*>(a)->nElementID == static_cast<const tcStyleElement*>(b)->nElementID;
+  const tcStyleAttribute* x = static_cast<const tcStyleAttribute*>(a);
+  const tcStyleAttribute* y = static_cast<const tcStyleAttribute*>(b);
+  return x->nElementID == y->nElementID && x->nAttributeID == y->nAttributeID;
+}
+
+bool tcStyles::AddStyle(tcStyle* p) {
+  if (!p) return false;
+  int type = p->GetType();
+  bool ok = (type == STYLE_ELEMENT && static_cast<tcStyleElement*>(p)->nElementID >= 0) ||
+            (type == STYLE_ATTRIBUTE && static_cast<tcStyleAttribute*>(p)->nElementID >= 0 &&
+             static_cast<tcStyleAttribute*>(p)->nAttributeID >= 0);
+  if (!ok) {
+    delete p;
+    return false;
+  }
+  p->SetOwner(this);
+  for (tcStyle*& q : m_aStyles) {
+    if (q == p) return true;
+    if (SameTarget(q, p)) {
+      delete q;
+      q = p;
+      return true;
+    }
+  }
+  m_aStyles.push_back(p);
+  return true;
+}
+
+tcStyleElement* tcStyles::FindElementStyle(int32_t elementID) const {
+  for (tcStyle* p : m_aStyles)
+    if (p->GetType() == STYLE_ELEMENT && static_cast<tcStyleElement*>(p)->nElementID == elementID)
+      return static_cast<tcStyleElement*>(p);
+  return nullptr;
+}
+
+tcStyleAttribute* tcStyles::FindAttributeStyle(int32_t elementID, int32_t attributeID) const {
+  for (tcStyle* p : m_aStyles) {
+    if (p->GetType() != STYLE_ATTRIBUTE) continue;
+    tcStyleAttribute* a = static_cast<tcStyleAttribute*>(p);
+    if (a->nElementID == elementID && a->nAttributeID == attributeID) return a;
+  }
+  return nullptr;
+}
+
+void tcStyles::RemoveElementCompletely(int32_t elementID) {
+  for (size_t i = m_aStyles.size(); i-- > 0;) {
+    tcStyle* p = m_aStyles[i];
+    int32_t e = p->GetType() == STYLE_ELEMENT ? static_cast<tcStyleElement*>(p)->nElementID
+                                              : static_cast<tcStyleAttribute*>(p)->nElementID;
+    if (e == elementID) {
+      delete p;
+      m_aStyles.erase(m_aStyles.begin() + i);
+    }
+  }
+  m_Order.RemoveElementCompletely(elementID);
+}
+
+void tcStyles::RemoveAttributeCompletely(int32_t elementID, int32_t attributeID) {
+  for (size_t i = m_aStyles.size(); i-- > 0;) {
+    tcStyle* p = m_aStyles[i];
+    if (p->GetType() == STYLE_ATTRIBUTE && static_cast<tcStyleAttribute*>(p)->nElementID == elementID &&
+        static_cast<tcStyleAttribute*>(p)->nAttributeID == attributeID) {
+      delete p;
+      m_aStyles.erase(m_aStyles.begin() + i);
+    }
+  }
+  m_Order.RemoveAttributeCompletely(elementID, attributeID);
+}

@@ -1,0 +1,204 @@
+#include "fendcore/work/Locks.h"
+
+#include <atomic>
+
+#include "fendcore/log/Log.h"
+
+// ---------------------------------------------------------------------------
+// tcReadWriteLock
+
+void tcReadWriteLock::LockRead() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(m_mutex);
+  auto it = m_readers.find(self);
+  if (m_writer == self || (it != m_readers.end() && it->second > 0)) {
+    // Re-entry, or the writer reading its own data: never wait here.
+    ++m_readers[self];
+    ++m_nReaders;
+    return;
+  }
+  m_cv.wait(guard, [this] {
+    return m_writer == std::thread::id() && m_nWritersWaiting == 0;
+  });
+  ++m_readers[self];
+  ++m_nReaders;
+}
+
+void tcReadWriteLock::UnlockRead() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(m_mutex);
+  auto it = m_readers.find(self);
+  if (it == m_readers.end() || it->second <= 0) {
+    guard.unlock();
+    kwLog(L"tcReadWriteLock::UnlockRead without a read lock on this thread");
+    return;
+  }
+  if (--it->second == 0)
+    m_readers.erase(it);
+  --m_nReaders;
+  guard.unlock();
+  m_cv.notify_all();
+}
+
+void tcReadWriteLock::LockWrite() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(m_mutex);
+  if (m_writer == self) {
+    ++m_nWriteDepth;
+    return;
+  }
+  ++m_nWritersWaiting;
+  m_cv.wait(guard, [this, self] {
+    if (m_writer != std::thread::id())
+      return false;
+    auto it = m_readers.find(self);
+    const int own = it == m_readers.end() ? 0 : it->second;
+    return m_nReaders - own == 0;
+  });
+  --m_nWritersWaiting;
+  m_writer = self;
+  m_nWriteDepth = 1;
+}
+
+void tcReadWriteLock::UnlockWrite() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(m_mutex);
+  if (m_writer != self) {
+    guard.unlock();
+    kwLog(L"tcReadWriteLock::UnlockWrite without the write lock on this thread");
+    return;
+  }
+  if (--m_nWriteDepth > 0)
+    return;
+  m_writer = std::thread::id();
+  guard.unlock();
+  m_cv.notify_all();
+}
+
+bool tcReadWriteLock::LockedForWriting() const {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_writer != std::thread::id();
+}
+
+bool tcReadWriteLock::IsWritingThread() const {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_writer == std::this_thread::get_id();
+}
+
+int tcReadWriteLock::GetReadDepth() const {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  auto it = m_readers.find(std::this_thread::get_id());
+  return it == m_readers.end() ? 0 : it->second;
+}
+
+// ---------------------------------------------------------------------------
+// The background-processing lock
+
+namespace {
+
+struct tsBackgroundState {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::thread::id owner;  // default id: free
+  int depth = 0;
+  int prevent = 0;
+  std::atomic<const bool*> loadAllFlag{nullptr};
+};
+
+tsBackgroundState& BackgroundState() {
+  static tsBackgroundState* state = new tsBackgroundState;  // lives to process end
+  return *state;
+}
+
+}  // namespace
+
+tcBackgroundProcessingLocker::tcBackgroundProcessingLocker() {
+  tsBackgroundState& s = BackgroundState();
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock<std::mutex> guard(s.mutex);
+  if (s.owner != self)
+    s.cv.wait(guard, [&s] { return s.owner == std::thread::id(); });
+  s.owner = self;
+  ++s.depth;
+}
+
+tcBackgroundProcessingLocker::~tcBackgroundProcessingLocker() {
+  tsBackgroundState& s = BackgroundState();
+  std::unique_lock<std::mutex> guard(s.mutex);
+  // A scope object is destroyed on the thread that made it, so the owner is
+  // this thread.
+  if (--s.depth > 0)
+    return;
+  s.owner = std::thread::id();
+  guard.unlock();
+  s.cv.notify_all();
+}
+
+bool tcBackgroundProcessingLocker::IsLocked() {
+  tsBackgroundState& s = BackgroundState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.depth > 0;
+}
+
+int tcBackgroundProcessingLocker::GetLockDepth() {
+  tsBackgroundState& s = BackgroundState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.owner == std::this_thread::get_id() ? s.depth : 0;
+}
+
+void tcBackgroundProcessingLocker::PreventBackgroundProcess() {
+  tsBackgroundState& s = BackgroundState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  ++s.prevent;
+}
+
+void tcBackgroundProcessingLocker::AllowBackgroundProcess() {
+  tsBackgroundState& s = BackgroundState();
+  std::unique_lock<std::mutex> guard(s.mutex);
+  if (s.prevent == 0) {
+    guard.unlock();
+    kwLog(L"AllowBackgroundProcess without a matching PreventBackgroundProcess");
+    return;
+  }
+  --s.prevent;
+}
+
+int tcBackgroundProcessingLocker::GetPreventCount() {
+  tsBackgroundState& s = BackgroundState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.prevent;
+}
+
+void tcBackgroundProcessingLocker::RestorePreventCount(int count) {
+  tsBackgroundState& s = BackgroundState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  if (count >= 0 && count < s.prevent)
+    s.prevent = count;
+}
+
+bool tcBackgroundProcessingLocker::CanBackgroundProcess() {
+  tsBackgroundState& s = BackgroundState();
+  std::lock_guard<std::mutex> guard(s.mutex);
+  return s.prevent == 0 && s.depth == 0;
+}
+
+void tcBackgroundProcessingLocker::SetLoadAllFlag(const bool* flag) {
+  BackgroundState().loadAllFlag.store(flag);
+}
+
+bool tcBackgroundProcessingLocker::IsLoadAllRunning() {
+  const bool* flag = BackgroundState().loadAllFlag.load();
+  return flag != nullptr && *flag;
+}
+
+std::wstring tcBackgroundProcessingLocker::LoadAllRefusalText(const std::wstring& operation) {
+  return L"Abandoning " + operation +
+         L" as we are in the middle of a LoadAll and can't abandon it safely";
+}
+
+bool tcBackgroundProcessingLocker::RefuseWhileLoadAll(const std::wstring& operation) {
+  if (!IsLoadAllRunning())
+    return false;
+  kwLog(L"%ls", LoadAllRefusalText(operation).c_str());
+  return true;
+}

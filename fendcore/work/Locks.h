@@ -1,0 +1,143 @@
+#pragma once
+// Mutexes, the readers-writer lock of a document and the process-wide
+// background-processing lock. Every lock here has a scope object that
+// releases it when the scope ends.
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+
+// A plain (not re-entrant) mutex. Also usable with std::lock_guard.
+class tcMutex {
+ public:
+  tcMutex() = default;
+  tcMutex(const tcMutex&) = delete;
+  tcMutex& operator=(const tcMutex&) = delete;
+
+  void Lock() { m_mutex.lock(); }
+  void Unlock() { m_mutex.unlock(); }
+  bool TryLock() { return m_mutex.try_lock(); }
+
+  // BasicLockable / Lockable spelling.
+  void lock() { m_mutex.lock(); }
+  void unlock() { m_mutex.unlock(); }
+  bool try_lock() { return m_mutex.try_lock(); }
+
+ private:
+  std::mutex m_mutex;
+};
+
+class tcMutexLocker {
+ public:
+  explicit tcMutexLocker(tcMutex& mutex) : m_mutex(mutex) { m_mutex.Lock(); }
+  ~tcMutexLocker() { m_mutex.Unlock(); }
+  tcMutexLocker(const tcMutexLocker&) = delete;
+  tcMutexLocker& operator=(const tcMutexLocker&) = delete;
+
+ private:
+  tcMutex& m_mutex;
+};
+
+// Readers-writer lock. Many readers or one writer.
+// - The read side is re-entrant on one thread, and a thread that already
+//   reads is never held back by a waiting writer (it would deadlock).
+// - The write side is re-entrant on its thread, and the writing thread may
+//   also take read locks.
+// - A waiting writer keeps new readers out, so writers are not starved.
+// - A thread that reads and then asks to write waits until every other
+//   reader has left (its own read locks don't count). Two threads doing this
+//   at once would wait for each other: take the write lock first instead.
+// Unlocking a side the calling thread does not hold is ignored and logged.
+class tcReadWriteLock {
+ public:
+  tcReadWriteLock() = default;
+  tcReadWriteLock(const tcReadWriteLock&) = delete;
+  tcReadWriteLock& operator=(const tcReadWriteLock&) = delete;
+
+  void LockRead();
+  void UnlockRead();
+  void LockWrite();
+  void UnlockWrite();
+
+  // True while some thread holds the write lock.
+  bool LockedForWriting() const;
+  // True while the calling thread holds the write lock.
+  bool IsWritingThread() const;
+  // Read locks the calling thread holds.
+  int GetReadDepth() const;
+
+ private:
+  mutable std::mutex m_mutex;
+  std::condition_variable m_cv;
+  std::unordered_map<std::thread::id, int> m_readers;  // read depth per thread
+  int m_nReaders = 0;                                   // total read depth
+  std::thread::id m_writer;                             // default id: none
+  int m_nWriteDepth = 0;
+  int m_nWritersWaiting = 0;
+};
+
+class tcReadLocker {
+ public:
+  explicit tcReadLocker(tcReadWriteLock& lock) : m_lock(lock) { m_lock.LockRead(); }
+  ~tcReadLocker() { m_lock.UnlockRead(); }
+  tcReadLocker(const tcReadLocker&) = delete;
+  tcReadLocker& operator=(const tcReadLocker&) = delete;
+
+ private:
+  tcReadWriteLock& m_lock;
+};
+
+class tcWriteLocker {
+ public:
+  explicit tcWriteLocker(tcReadWriteLock& lock) : m_lock(lock) { m_lock.LockWrite(); }
+  ~tcWriteLocker() { m_lock.UnlockWrite(); }
+  tcWriteLocker(const tcWriteLocker&) = delete;
+  tcWriteLocker& operator=(const tcWriteLocker&) = delete;
+
+ private:
+  tcReadWriteLock& m_lock;
+};
+
+// The process-wide background-processing lock. Opening, loading, merging,
+// saving, exporting and some dialogs hold it (on the GUI thread) so that
+// background work does not run meanwhile; background work either takes it
+// too (and waits) or asks CanBackgroundProcess() first and skips a turn.
+// The lock is re-entrant on the thread that holds it.
+//
+// Separately, PreventBackgroundProcess/AllowBackgroundProcess keep a count
+// of plain prevent requests (the idle handler's, or a script's).
+class tcBackgroundProcessingLocker {
+ public:
+  tcBackgroundProcessingLocker();
+  ~tcBackgroundProcessingLocker();
+  tcBackgroundProcessingLocker(const tcBackgroundProcessingLocker&) = delete;
+  tcBackgroundProcessingLocker& operator=(const tcBackgroundProcessingLocker&) = delete;
+
+  // True while some thread holds the lock.
+  static bool IsLocked();
+  // How deep the calling thread holds the lock (0: not at all).
+  static int GetLockDepth();
+
+  // The prevent counter. Allow without a matching Prevent is ignored.
+  static void PreventBackgroundProcess();
+  static void AllowBackgroundProcess();
+  static int GetPreventCount();
+  // Drops the counter back to an earlier value (it never raises it): used
+  // when a script that prevented background processing fails half-way.
+  static void RestorePreventCount(int count);
+  // No prevent request is pending and no thread holds the lock.
+  static bool CanBackgroundProcess();
+
+  // Whether a load of all entries is running. The program keeps that flag
+  // itself (it is also visible to scripts) and hands its address here once;
+  // null (the default) means "never".
+  static void SetLoadAllFlag(const bool* flag);
+  static bool IsLoadAllRunning();
+  // "Abandoning <operation> as we are in the middle of a LoadAll and can't
+  // abandon it safely".
+  static std::wstring LoadAllRefusalText(const std::wstring& operation = L"OpenDocument");
+  // When a load of all entries is running: logs the refusal text for the
+  // operation and returns true (the caller then stops). Otherwise false.
+  static bool RefuseWhileLoadAll(const std::wstring& operation);
+};

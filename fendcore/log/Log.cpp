@@ -1,18 +1,42 @@
 #include "fendcore/log/Log.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
 #include <mutex>
 #include <vector>
 
+#include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/log/Debug.h"
 
 namespace {
 
 std::mutex g_logMutex;
 FILE* g_logFile = nullptr;
 std::wstring g_logPath;
+std::atomic<kwPROC_VISIBLEWARNING> g_warningHook{nullptr};
+
+void WriteRaw(const std::string& utf8);
+
+// Text of the calling thread still waiting for its line end, and its indent.
+struct ThreadState {
+  std::string pending;
+  int indent = 0;
+  ~ThreadState() {
+    if (!pending.empty()) WriteRaw(pending + "\n");
+  }
+};
+
+ThreadState& State() {
+  thread_local ThreadState state;
+  return state;
+}
 
 std::wstring FormatV(const wchar_t* fmt, va_list args) {
   if (!fmt) return std::wstring();
@@ -28,13 +52,37 @@ std::wstring FormatV(const wchar_t* fmt, va_list args) {
   }
 }
 
-void WriteLine(const std::string& utf8) {
+void WriteRaw(const std::string& utf8) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   if (!g_logFile) return;
   std::fwrite(utf8.data(), 1, utf8.size(), g_logFile);
-  if (utf8.empty() || utf8.back() != '\n') std::fputc('\n', g_logFile);
   std::fflush(g_logFile);
 }
+
+// One whole line: indent, the thread's pending text, the text, a line end.
+void WriteLine(const std::string& utf8) {
+  ThreadState& st = State();
+  std::string line;
+  line.reserve(st.indent * 2 + st.pending.size() + utf8.size() + 1);
+  if (st.pending.empty()) line.append(static_cast<size_t>(st.indent) * 2, ' ');
+  line += st.pending;
+  line += utf8;
+  st.pending.clear();
+  if (line.empty() || line.back() != '\n') line.push_back('\n');
+  WriteRaw(line);
+}
+
+void WritePending(const std::string& utf8) {
+  ThreadState& st = State();
+  if (st.pending.empty()) st.pending.append(static_cast<size_t>(st.indent) * 2, ' ');
+  st.pending += utf8;
+}
+
+#define NOMYRA_FORMAT_ARGS(fmt, text) \
+  va_list args;                       \
+  va_start(args, fmt);                \
+  std::wstring text = FormatV(fmt, args); \
+  va_end(args)
 
 }  // namespace
 
@@ -47,6 +95,8 @@ bool kwLogInit(const std::wstring& path) {
 }
 
 void kwLogDone() {
+  ThreadState& st = State();
+  if (!st.pending.empty()) WriteLine(std::string());
   std::lock_guard<std::mutex> lock(g_logMutex);
   if (g_logFile) std::fclose(g_logFile);
   g_logFile = nullptr;
@@ -59,30 +109,138 @@ std::wstring kwLogPath() {
 }
 
 void kwLog(const wchar_t* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  std::wstring text = FormatV(fmt, args);
-  va_end(args);
+  NOMYRA_FORMAT_ARGS(fmt, text);
   WriteLine(tToUTF8(text));
 }
 
+void kwLogN(const wchar_t* fmt, ...) {
+  NOMYRA_FORMAT_ARGS(fmt, text);
+  WritePending(tToUTF8(text));
+}
+
+void kwLogError(const wchar_t* fmt, ...) {
+  NOMYRA_FORMAT_ARGS(fmt, text);
+  WriteLine("ERROR: " + tToUTF8(text));
+}
+
+void kwLogVisibleWarning(const wchar_t* fmt, ...) {
+  NOMYRA_FORMAT_ARGS(fmt, text);
+  WriteLine("WARNING: " + tToUTF8(text));
+  if (kwPROC_VISIBLEWARNING hook = g_warningHook.load()) hook(text);
+}
+
+void kwSetVisibleWarningHook(kwPROC_VISIBLEWARNING hook) { g_warningHook = hook; }
+
+void kwLogIndentInc() { ++State().indent; }
+
+void kwLogIndentDec() {
+  ThreadState& st = State();
+  if (st.indent > 0) --st.indent;
+}
+
+tcLogIndentHelper::tcLogIndentHelper(const char* name) {
+  WriteLine(std::string(name ? name : "") + "{");
+  kwLogIndentInc();
+}
+
+tcLogIndentHelper::~tcLogIndentHelper() {
+  kwLogIndentDec();
+  WriteLine("}");
+}
+
 void tcLog::Log(const wchar_t* fmt, ...) {
-  va_list args;
-  va_start(args, fmt);
-  std::wstring text = FormatV(fmt, args);
-  va_end(args);
+  NOMYRA_FORMAT_ARGS(fmt, text);
   WriteLine(tToUTF8(text));
 }
 
 void tcLog::LogStr(const char* text, bool newline) {
   std::string s = text ? text : "";
-  if (!newline) {
-    std::lock_guard<std::mutex> lock(g_logMutex);
-    if (g_logFile) {
-      std::fwrite(s.data(), 1, s.size(), g_logFile);
-      std::fflush(g_logFile);
-    }
-    return;
+  if (newline)
+    WriteLine(s);
+  else
+    WritePending(s);
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Letters, digits, "-" and "_" only, at most 40 characters.
+std::string FileNamePart(const std::wstring& text) {
+  std::string out;
+  for (wchar_t c : text) {
+    if (out.size() >= 40) break;
+    bool keep = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') ||
+                c == L'-' || c == L'_';
+    if (keep) out.push_back(static_cast<char>(c));
   }
-  WriteLine(s);
+  return out;
+}
+
+std::string ReadCurrentLog() {
+  std::string path;
+  {
+    std::lock_guard<std::mutex> lock(g_logMutex);
+    if (!g_logFile) return std::string();
+    std::fflush(g_logFile);
+    path = tToUTF8(g_logPath);
+  }
+  std::string out;
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return out;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  std::fclose(f);
+  return out;
+}
+
+}  // namespace
+
+std::wstring kwSaveErrorLog(time_t when, const std::wstring& title, const std::wstring& guid) {
+  if (when == 0) when = std::time(nullptr);
+  std::tm tmv{};
+  localtime_r(&when, &tmv);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d_%H%M%S", &tmv);
+  char readable[32];
+  std::strftime(readable, sizeof readable, "%Y-%m-%d %H:%M:%S", &tmv);
+
+  const std::wstring folder = tGetUserDataFolder() + L"ErrorLogs/";
+  if (!tEnsureFolderTreeExists(folder)) return std::wstring();
+  std::string base = tToUTF8(folder) + "ErrorLog_" + stamp;
+  std::string t = FileNamePart(title), g = FileNamePart(guid);
+  if (!t.empty()) base += "_" + t;
+  if (!g.empty()) base += "_" + g;
+
+  // Created exclusively: a name already taken gets a counter.
+  int fd = -1;
+  std::string path;
+  for (int i = 0; i < 1000 && fd < 0; ++i) {
+    path = base + (i ? "_" + std::to_string(i) : std::string()) + ".txt";
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) return std::wstring();
+  }
+  if (fd < 0) return std::wstring();
+
+  std::string text = "Error log\nTime: " + std::string(readable) + "\nTitle: " + tToUTF8(title) +
+                     "\nGUID: " + tToUTF8(guid) + "\nContext: " + tToUTF8(tDebugContextString()) +
+                     "\n----\n" + ReadCurrentLog();
+  bool ok = true;
+  size_t done = 0;
+  while (done < text.size()) {
+    ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  if (::close(fd) != 0) ok = false;
+  if (!ok) {
+    ::unlink(path.c_str());
+    return std::wstring();
+  }
+  return tFromUTF8(path);
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The application log, "Log64.txt" in the user data folder. Thread-safe:
 // every call writes whole lines, and lines from worker threads are kept.
+// Text written without a line end (kwLogN, LogStr without newline) waits in
+// a per-thread buffer and starts that thread's next line, so threads never
+// interleave inside a line. Indentation is per thread.
+#include <ctime>
 #include <string>
 
 // Opens (truncates) the log file at path. Returns false when it can't be opened;
@@ -12,10 +16,42 @@ std::wstring kwLogPath();
 
 // printf-style, wide. A newline is added when the text lacks one.
 void kwLog(const wchar_t* fmt, ...);
+// printf-style, wide, without a line end: the text starts the next line.
+void kwLogN(const wchar_t* fmt, ...);
+// printf-style, wide: an error line, "ERROR: " followed by the text.
+void kwLogError(const wchar_t* fmt, ...);
+// printf-style, wide: a warning line, "WARNING: " followed by the text, that
+// is also handed to the visible-warning hook when one is set.
+void kwLogVisibleWarning(const wchar_t* fmt, ...);
+
+// Shows warnings to the user (the warning window registers it). It is called
+// on the thread that logged the warning; a window marshals to the GUI thread
+// itself. Null removes it.
+typedef void (*kwPROC_VISIBLEWARNING)(const std::wstring& text);
+void kwSetVisibleWarningHook(kwPROC_VISIBLEWARNING hook);
+
+// Indentation of the calling thread's lines, two spaces per level.
+void kwLogIndentInc();
+void kwLogIndentDec();
+
+// Logs "<name>{" and indents for the scope; unindents and logs "}" at its end.
+class tcLogIndentHelper {
+ public:
+  explicit tcLogIndentHelper(const char* name);
+  ~tcLogIndentHelper();
+  tcLogIndentHelper(const tcLogIndentHelper&) = delete;
+  tcLogIndentHelper& operator=(const tcLogIndentHelper&) = delete;
+};
+
+// Saves a copy of the log, headed by the time (0: now), title, GUID text and
+// the chain of open debug scopes, to a new file in the "ErrorLogs" folder of
+// the user data folder. Returns the file's path, or "" when it can't be saved.
+std::wstring kwSaveErrorLog(time_t when = 0, const std::wstring& title = std::wstring(),
+                            const std::wstring& guid = std::wstring());
 
 class tcLog {
  public:
   static void Log(const wchar_t* fmt, ...);
-  // Narrow (UTF-8) text, written as it stands.
+  // Narrow (UTF-8) text; without newline it starts the thread's next line.
   static void LogStr(const char* text, bool newline = true);
 };

@@ -1,0 +1,58 @@
+#include "fendcore/log/Debug.h"
+
+#include <vector>
+
+#include "fendcore/base/Text.h"
+
+bool g_bShowDebugInfo = false;
+bool g_bShowBenchmarkInfo = false;
+bool g_bShowIDs = false;
+std::atomic<unsigned> g_uPauseDebugContexts{0};
+
+namespace {
+
+struct Scope {
+  const char* literal;  // set for tcDebugInfo
+  std::wstring owned;   // set for tcDebugContext
+};
+
+std::vector<Scope>& Chain() {
+  thread_local std::vector<Scope> chain;
+  return chain;
+}
+
+bool Paused() { return g_uPauseDebugContexts.load(std::memory_order_relaxed) != 0; }
+
+}  // namespace
+
+tcDebugInfo::tcDebugInfo(const char* name) : m_bPushed(!Paused()) {
+  if (m_bPushed) Chain().push_back(Scope{name ? name : "", std::wstring()});
+}
+
+tcDebugInfo::~tcDebugInfo() {
+  if (m_bPushed && !Chain().empty()) Chain().pop_back();
+}
+
+tcDebugContext::tcDebugContext(const char* name) : m_bPushed(!Paused()) {
+  if (m_bPushed) Chain().push_back(Scope{nullptr, tFromUTF8(name ? name : "")});
+}
+
+tcDebugContext::tcDebugContext(const std::wstring& name) : m_bPushed(!Paused()) {
+  if (m_bPushed) Chain().push_back(Scope{nullptr, name});
+}
+
+tcDebugContext::~tcDebugContext() {
+  if (m_bPushed && !Chain().empty()) Chain().pop_back();
+}
+
+std::wstring tDebugContextString() {
+  std::wstring out;
+  for (const Scope& s : Chain()) {
+    if (!out.empty()) out += L" > ";
+    if (s.literal)
+      out += tFromUTF8(s.literal);
+    else
+      out += s.owned;
+  }
+  return out;
+}

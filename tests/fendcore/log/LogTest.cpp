@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/TestSupport.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) out.push_back(line);
+  return out;
+}
+
+class LogTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(kwLogInit(m_dir.wpath() + L"/Log64.txt")); }
+  void TearDown() override { kwLogDone(); }
+  std::vector<std::string> Read() { return Lines(testsupport::ReadFile(m_dir.file("Log64.txt"))); }
+  testsupport::TempDir m_dir;
+};
+
+TEST_F(LogTest, ManyThreadsWriteWholeLinesAndLoseNone) {
+  const int kThreads = 8, kLines = 300;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([t] {
+      for (int i = 0; i < kLines; ++i) {
+        switch (i % 3) {
+          case 0: kwLog(L"T%d line %d %ls", t, i, L"ŵide"); break;
+          case 1:
+            kwLogN(L"T%d ", t);  // a fragment starts this thread's next line
+            tcLog::LogStr(("line " + std::to_string(i) + " ŵide").c_str());
+            break;
+          default: tcLog::Log(L"T%d line %d ŵide", t, i); break;
+        }
+      }
+    });
+  }
+  for (auto& th : threads) th.join();
+  std::map<int, std::set<int>> seen;
+  for (const std::string& line : Read()) {
+    int t = -1, i = -1;
+    char wide[16] = {0};
+    ASSERT_EQ(std::sscanf(line.c_str(), "T%d line %d %15s", &t, &i, wide), 3) << line;
+    EXPECT_EQ(std::string(wide), "ŵide") << line;
+    EXPECT_TRUE(seen[t].insert(i).second) << line;
+  }
+  ASSERT_EQ(seen.size(), static_cast<size_t>(kThreads));
+  for (auto& s : seen) EXPECT_EQ(s.second.size(), static_cast<size_t>(kLines));
+}
+
+void Warned(const std::wstring& text);
+std::vector<std::wstring> g_warnings;
+void Warned(const std::wstring& text) { g_warnings.push_back(text); }
+
+TEST_F(LogTest, PrefixesIndentationAndVisibleWarnings) {
+  g_warnings.clear();
+  kwSetVisibleWarningHook(Warned);
+  kwLogError(L"FATAL %ls", L"EXCEPTION");
+  {
+    tcLogIndentHelper scope("Checks");
+    kwLogN(L"ArgLuaExec:%ls{", L"a.lua");
+    tcLog::LogStr("}end-script");
+    kwLogIndentInc();
+    kwLogVisibleWarning(L"No document open");
+    kwLogIndentDec();
+    kwLogIndentDec();  // one too many: indentation stops at zero
+    kwLog(L"flat");
+    kwLogIndentInc();
+  }
+  kwLogIndentDec();
+  kwSetVisibleWarningHook(nullptr);
+  kwLogVisibleWarning(L"unseen");
+  kwLogN(L"dangling");  // completed by kwLogDone
+  kwLogDone();
+  EXPECT_EQ(Read(), (std::vector<std::string>{"ERROR: FATAL EXCEPTION", "Checks{",
+                                              "  ArgLuaExec:a.lua{}end-script",
+                                              "    WARNING: No document open", "flat", "}",
+                                              "WARNING: unseen", "dangling"}));
+  EXPECT_EQ(g_warnings, (std::vector<std::wstring>{L"No document open"}));
+}
+
+TEST_F(LogTest, ErrorLogCopiesTheLogUnderASafeUniqueName) {
+  testsupport::TempDir data;
+  testsupport::ScopedEnv env("NOMYRA_USER_DATA_DIR", data.path());
+  kwLog(L"before the crash");
+  tcDebugContext ctx("Monkey_Load");
+  const time_t when = 1700000000;
+  std::wstring first = kwSaveErrorLog(when, L"../Exception", L"{01234567-89AB-CDEF-0123-456789ABCDEF}");
+  std::wstring second = kwSaveErrorLog(when, L"../Exception", L"{01234567-89AB-CDEF-0123-456789ABCDEF}");
+  std::wstring bare = kwSaveErrorLog();
+  for (const std::wstring& f : {first, second, bare}) {
+    ASSERT_FALSE(f.empty());
+    EXPECT_EQ(f.rfind(data.wpath() + L"/ErrorLogs/ErrorLog_", 0), 0u) << tToUTF8(f);
+  }
+  EXPECT_NE(first, second);
+  EXPECT_NE(first.find(L"_Exception_01234567-89AB-CDEF-0123-456789ABCDEF"), std::wstring::npos);
+  EXPECT_EQ(first.find(L".."), std::wstring::npos);
+  std::string text = testsupport::ReadFile(tToUTF8(first));
+  EXPECT_NE(text.find("Title: ../Exception\n"), std::string::npos);
+  EXPECT_NE(text.find("Context: Monkey_Load\n"), std::string::npos);
+  EXPECT_NE(text.find("\n----\nbefore the crash\n"), std::string::npos);
+}
+
+TEST(DebugScopeTest, ChainIsPerThreadAndSkipsPausedScopes) {
+  EXPECT_EQ(tDebugContextString(), L"");
+  tcDebugInfo a("CFrame::Open");
+  {
+    tcDebugContext b(std::wstring(L"Lädt"));
+    ++g_uPauseDebugContexts;
+    tcDebugInfo skipped("Parser::Parse");
+    --g_uPauseDebugContexts;
+    tcDebugInfo c("CSection::Fill");
+    EXPECT_EQ(tDebugContextString(), L"CFrame::Open > Lädt > CSection::Fill");
+    std::wstring other;
+    std::thread([&other] {
+      tcDebugContext w("Worker");
+      other = tDebugContextString();
+    }).join();
+    EXPECT_EQ(other, L"Worker");
+  }
+  EXPECT_EQ(tDebugContextString(), L"CFrame::Open");
+}
+
+}  // namespace

@@ -3,15 +3,17 @@
 #include <wx/datetime.h>
 #include <wx/stream.h>
 
+#include <algorithm>
 #include <cstring>
-#include <vector>
+
+#include "fendcore/base/StrUtil.h"
 
 namespace {
 
 // Without a known stream length, strings are read in pieces of this many
-// code units, so a corrupt count can't make us allocate more than the
-// stream actually delivers.
-constexpr size_t kChunkUnits = 64 * 1024;
+// bytes, so a corrupt count can't make us allocate much more than the stream
+// actually delivers.
+constexpr size_t kChunkBytes = 128 * 1024;
 
 bool WriteBytes(wxOutputStream& out, const void* p, size_t n) {
   if (n == 0) return true;
@@ -48,35 +50,6 @@ int64_t BytesLeft(wxInputStream& in) {
   wxFileOffset pos = in.TellI();
   if (pos == wxInvalidOffset) return -1;
   return len > pos ? static_cast<int64_t>(len - pos) : 0;
-}
-
-void AppendUnit(std::vector<unsigned char>& buf, uint16_t u) {
-  buf.push_back(static_cast<unsigned char>(u & 0xFF));
-  buf.push_back(static_cast<unsigned char>(u >> 8));
-}
-
-// Decodes UTF-16LE units into out, joining surrogate pairs. pendingHi carries a
-// high surrogate across piece boundaries (0 when none).
-void DecodeUnits(const unsigned char* p, size_t units, std::wstring& out, uint32_t& pendingHi) {
-  for (size_t i = 0; i < units; ++i) {
-    uint32_t u = static_cast<uint32_t>(p[2 * i]) | (static_cast<uint32_t>(p[2 * i + 1]) << 8);
-    if (pendingHi) {
-      if (u >= 0xDC00 && u <= 0xDFFF) {
-        out.push_back(static_cast<wchar_t>(0x10000 + ((pendingHi - 0xD800) << 10) + (u - 0xDC00)));
-        pendingHi = 0;
-        continue;
-      }
-      out.push_back(L'\xFFFD');
-      pendingHi = 0;
-    }
-    if (u >= 0xD800 && u <= 0xDBFF) {
-      pendingHi = u;
-    } else if (u >= 0xDC00 && u <= 0xDFFF) {
-      out.push_back(L'\xFFFD');
-    } else {
-      out.push_back(static_cast<wchar_t>(u));
-    }
-  }
 }
 
 }  // namespace
@@ -123,56 +96,34 @@ bool Str_ReadFloat(wxInputStream& in, float& v) {
 }
 
 bool Str_WriteString(wxOutputStream& out, const std::wstring& s) {
-  std::vector<unsigned char> buf;
-  buf.reserve(s.size() * 2 + 4);
-  buf.resize(4);
-  for (wchar_t wc : s) {
-    uint32_t c = static_cast<uint32_t>(wc);
-    if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      AppendUnit(buf, static_cast<uint16_t>(0xD800 + (c >> 10)));
-      AppendUnit(buf, static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
-    } else {
-      AppendUnit(buf, static_cast<uint16_t>(c));
-    }
-  }
-  size_t units = (buf.size() - 4) / 2;
-  if (units > static_cast<size_t>(INT32_MAX)) return false;
-  uint32_t n = static_cast<uint32_t>(units);
-  for (int i = 0; i < 4; ++i) buf[i] = static_cast<unsigned char>(n >> (8 * i));
-  return WriteBytes(out, buf.data(), buf.size());
+  std::string units = kwWCToMB(s, kwENCODING_UTF16LE);
+  if (units.size() / 2 > static_cast<size_t>(INT32_MAX)) return false;
+  return Str_WriteInt32(out, static_cast<int32_t>(units.size() / 2)) && WriteBytes(out, units.data(), units.size());
 }
 
 bool Str_ReadString(wxInputStream& in, std::wstring& s) {
   int32_t count;
   if (!Str_ReadInt32(in, count)) return false;
   if (count < 0) return false;
-  size_t units = static_cast<size_t>(count);
+  const size_t bytes = static_cast<size_t>(count) * 2;
   int64_t left = BytesLeft(in);
-  if (left >= 0 && static_cast<uint64_t>(units) * 2 > static_cast<uint64_t>(left)) return false;
+  if (left >= 0 && static_cast<uint64_t>(bytes) > static_cast<uint64_t>(left)) return false;
 
-  std::wstring out;
-  uint32_t pendingHi = 0;
+  std::string buf;
   if (left >= 0) {
-    // The length is known to be there: one read.
-    std::vector<unsigned char> buf(units * 2);
-    if (!ReadBytes(in, buf.data(), buf.size())) return false;
-    out.reserve(units);
-    DecodeUnits(buf.data(), units, out, pendingHi);
+    // The bytes are known to be there: one read.
+    buf.resize(bytes);
+    if (!ReadBytes(in, &buf[0], bytes)) return false;
   } else {
-    std::vector<unsigned char> buf;
-    size_t done = 0;
-    while (done < units) {
-      size_t n = std::min(kChunkUnits, units - done);
-      buf.resize(n * 2);
-      if (!ReadBytes(in, buf.data(), buf.size())) return false;
-      DecodeUnits(buf.data(), n, out, pendingHi);
-      done += n;
+    // Grow with what actually arrives.
+    while (buf.size() < bytes) {
+      size_t done = buf.size();
+      size_t n = std::min(kChunkBytes, bytes - done);
+      buf.resize(done + n);
+      if (!ReadBytes(in, &buf[done], n)) return false;
     }
   }
-  if (pendingHi) out.push_back(L'\xFFFD');
-  s.swap(out);
+  s = kwMBToWC(buf, kwENCODING_UTF16LE);
   return true;
 }
 

@@ -1,0 +1,33 @@
+#pragma once
+// Colour texts of styles: exactly six hexadecimal digits RRGGBB.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class tcStyles;
+
+// True for exactly six hexadecimal digits ("#RRGGBB" is not a colour text).
+bool IsValidColourString(const std::wstring& s);
+bool IsValidColourString(const std::string& s);
+// Reads a colour text; false (and the outputs untouched) when it is not one.
+bool HexToColour(const std::wstring& s, uint8_t& r, uint8_t& g, uint8_t& b);
+bool HexToColour(const std::string& s, uint8_t& r, uint8_t& g, uint8_t& b);
+// Six upper-case hex digits.
+std::wstring tColourToHex(uint8_t r, uint8_t g, uint8_t b);
+// True when the colour is dark enough that dark text on it is hard to read
+// (perceived brightness below the middle). False for a text that is not a colour.
+bool tIsColourDarkish(const std::wstring& s);
+
+// The default text and background colours of a style set: those of the
+// entry element's style when they are valid colour texts, else "000000" and
+// "FFFFFF" (also for a null set).
+std::wstring tGetColourF(const tcStyles* styles);
+std::wstring tGetColourB(const tcStyles* styles);
+
+// Colour-scheme files: UTF-8 text, one "name=RRGGBB" line per colour; blank
+// lines and lines starting with "#" are comments. Reading skips lines that
+// are not a name and a valid colour text; a leading byte-order mark is skipped.
+typedef std::vector<std::pair<std::wstring, std::wstring>> tColourList;
+bool tReadColourFile(const std::wstring& path, tColourList& colours);
+bool tWriteColourFile(const std::wstring& path, const tColourList& colours);

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/Styles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(Colours, ValidityAndParsing) {
+  struct {
+    const wchar_t* text;
+    bool valid;
+    uint8_t r, g, b;
+  } cases[] = {
+      {L"000000", true, 0, 0, 0},      {L"FFffFF", true, 255, 255, 255}, {L"404090", true, 0x40, 0x40, 0x90},
+      {L"#404090", false, 0, 0, 0},    {L"40409", false, 0, 0, 0},       {L"4040900", false, 0, 0, 0},
+      {L"", false, 0, 0, 0},           {L"40409G", false, 0, 0, 0},      {L" 40409", false, 0, 0, 0},
+      {L"\uFF10\uFF10\uFF10\uFF10\uFF10\uFF10", false, 0, 0, 0},  // full-width digits
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsValidColourString(std::wstring(c.text)), c.valid) << tToUTF8(c.text);
+    uint8_t r = 1, g = 2, b = 3;
+    EXPECT_EQ(HexToColour(std::wstring(c.text), r, g, b), c.valid) << tToUTF8(c.text);
+    if (c.valid) {
+      EXPECT_EQ(r, c.r);
+      EXPECT_EQ(g, c.g);
+      EXPECT_EQ(b, c.b);
+      EXPECT_EQ(tColourToHex(r, g, b).size(), 6u);
+    } else {
+      EXPECT_EQ(r, 1);  // untouched on failure
+    }
+  }
+  EXPECT_TRUE(IsValidColourString(std::string("a0B1c2")));
+  EXPECT_EQ(tColourToHex(0xAB, 0x0C, 0xFF), L"AB0CFF");
+}
+
+TEST(Colours, DarkishAndDefaults) {
+  EXPECT_TRUE(tIsColourDarkish(L"000000"));
+  EXPECT_TRUE(tIsColourDarkish(L"202040"));
+  EXPECT_FALSE(tIsColourDarkish(L"FFFFFF"));
+  EXPECT_FALSE(tIsColourDarkish(L"FFFF00"));
+  EXPECT_FALSE(tIsColourDarkish(L"zzzzzz"));
+
+  EXPECT_EQ(tGetColourF(nullptr), L"000000");
+  EXPECT_EQ(tGetColourB(nullptr), L"FFFFFF");
+  tcStyles set(L"S");
+  tcStyleElement* entry = new tcStyleElement(4);
+  entry->sColourF = L"112233";
+  entry->sColourB = L"#000000";  // not a colour text: the default stands
+  set.AddStyle(entry);
+  EXPECT_EQ(tGetColourF(&set), L"112233");
+  EXPECT_EQ(tGetColourB(&set), L"FFFFFF");
+}
+
+TEST(Colours, SchemeFileRoundTripSkipsJunk) {
+  testsupport::TempDir dir;
+  std::string path = dir.file("Colours.txt");
+  tColourList in = {{L"Entry", L"000080"}, {L"Entry::Name.background", L"FFEEDD"}, {L"\u00C9t\u00E9", L"102030"},
+                    {L"bad", L"12345"}, {L"two\nlines", L"000000"}};
+  ASSERT_TRUE(tWriteColourFile(tFromUTF8(path), in));
+  tColourList out;
+  ASSERT_TRUE(tReadColourFile(tFromUTF8(path), out));
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[1].first, L"Entry::Name.background");
+  EXPECT_EQ(out[2].first, L"\u00C9t\u00E9");
+  EXPECT_EQ(out[2].second, L"102030");
+
+  // Hand-written file: BOM, CRLF, comments, spaces, a line without "=".
+  testsupport::WriteFile(path, "\xEF\xBB\xBF# scheme\r\n\r\nLemma = 0A0B0C\r\nnoequals\r\nX=#000000\r\nY=\r\n");
+  ASSERT_TRUE(tReadColourFile(tFromUTF8(path), out));
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].first, L"Lemma");
+  EXPECT_EQ(out[0].second, L"0A0B0C");
+  EXPECT_FALSE(tReadColourFile(tFromUTF8(dir.file("missing.txt")), out));
+}
+
+}  // namespace

@@ -1,0 +1,728 @@
+#include "fendcore/script/Binding.h"
+
+#include <cstring>
+
+#include "fendcore/base/Text.h"
+
+namespace {
+
+// Registry keys (their addresses are the keys).
+char kOpened, kMetatables, kBases, kUbox, kClassNames;
+
+tlLiveHandleProc s_handleOf = nullptr;
+tlLiveResolveProc s_resolve = nullptr;
+
+struct tsLuaObj {
+  void* p;
+  uint64_t live;  // live-object handle when pushed, 0 when unknown
+  bool owned;
+};
+
+const char* StripConst(const char* t) {
+  return strncmp(t, "const ", 6) == 0 ? t + 6 : t;
+}
+
+void PushRegTable(lua_State* L, const void* key) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, key);
+  }
+}
+
+// Our object value at lo, or null.
+tsLuaObj* ToObj(lua_State* L, int lo) {
+  if (lua_type(L, lo) != LUA_TUSERDATA || !lua_getmetatable(L, lo)) return nullptr;
+  bool ours = lua_getfield(L, -1, ".type") == LUA_TSTRING;
+  lua_pop(L, 2);
+  return ours ? static_cast<tsLuaObj*>(lua_touserdata(L, lo)) : nullptr;
+}
+
+bool IsStale(const tsLuaObj* o) {
+  return o->p && o->live && s_resolve && s_resolve(o->live) != o->p;
+}
+
+// Pushes the type name of an object value's metatable (or nil).
+void PushObjType(lua_State* L, int lo) {
+  lo = lua_absindex(L, lo);
+  if (!lua_getmetatable(L, lo)) {
+    lua_pushnil(L);
+    return;
+  }
+  lua_getfield(L, -1, ".type");
+  lua_remove(L, -2);
+}
+
+// True when a value of type `have` is accepted where `want` is asked for.
+bool Accepts(lua_State* L, const char* have, const char* want) {
+  bool haveConst = have != StripConst(have), wantConst = want != StripConst(want);
+  if (haveConst && !wantConst) return false;
+  want = StripConst(want);
+  std::string cur = StripConst(have);
+  PushRegTable(L, &kBases);
+  bool found = false;
+  for (int guard = 0; guard < 64 && !cur.empty(); ++guard) {
+    if (cur == want) {
+      found = true;
+      break;
+    }
+    lua_getfield(L, -1, cur.c_str());
+    cur = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  return found;
+}
+
+std::string RootOf(lua_State* L, const char* type) {
+  std::string cur = StripConst(type);
+  PushRegTable(L, &kBases);
+  for (int guard = 0; guard < 64; ++guard) {
+    lua_getfield(L, -1, cur.c_str());
+    std::string base = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_pop(L, 1);
+    if (base.empty()) break;
+    cur = base;
+  }
+  lua_pop(L, 1);
+  return cur;
+}
+
+// Pushes the class table of the value at lo (via its metatable), or nil.
+void PushClassOf(lua_State* L, int lo) {
+  if (!lua_getmetatable(L, lo)) {
+    lua_pushnil(L);
+    return;
+  }
+  lua_getfield(L, -1, ".class");
+  lua_remove(L, -2);
+}
+
+// Looks key (at stack index k) up in the class chain starting with the class
+// table on top of the stack; calls a getter with the object at obj. Leaves
+// one value (or nil) in place of the class table.
+void ChainLookup(lua_State* L, int obj, int k) {
+  for (int guard = 0; guard < 64 && lua_istable(L, -1); ++guard) {
+    lua_pushvalue(L, k);
+    if (lua_rawget(L, -2) != LUA_TNIL) {
+      lua_remove(L, -2);
+      return;
+    }
+    lua_pop(L, 1);
+    if (lua_getfield(L, -1, ".get") == LUA_TTABLE) {
+      lua_pushvalue(L, k);
+      if (lua_rawget(L, -2) == LUA_TFUNCTION) {
+        lua_pushvalue(L, obj);
+        lua_call(L, 1, 1);
+        lua_remove(L, -2);
+        lua_remove(L, -2);
+        return;
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushstring(L, ".base");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
+  lua_pop(L, 1);
+  lua_pushnil(L);
+}
+
+int ObjIndex(lua_State* L) {
+  if (lua_getiuservalue(L, 1, 1) == LUA_TTABLE) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, -2) != LUA_TNIL) return 1;
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+  PushClassOf(L, 1);
+  ChainLookup(L, 1, 2);
+  return 1;
+}
+
+// Finds a setter for key k along the class chain of the value at obj.
+bool PushSetter(lua_State* L, int obj, int k) {
+  PushClassOf(L, obj);
+  for (int guard = 0; guard < 64 && lua_istable(L, -1); ++guard) {
+    if (lua_getfield(L, -1, ".set") == LUA_TTABLE) {
+      lua_pushvalue(L, k);
+      if (lua_rawget(L, -2) == LUA_TFUNCTION) {
+        lua_remove(L, -2);
+        lua_remove(L, -2);
+        return true;
+      }
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 1);
+    lua_pushstring(L, ".base");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
+  lua_pop(L, 1);
+  return false;
+}
+
+int ObjNewIndex(lua_State* L) {
+  if (PushSetter(L, 1, 2)) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 3);
+    lua_call(L, 2, 0);
+    return 0;
+  }
+  // Script keys (including read-only fields) live in the peer table.
+  if (lua_getiuservalue(L, 1, 1) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setiuservalue(L, 1, 1);
+  }
+  lua_pushvalue(L, 2);
+  lua_pushvalue(L, 3);
+  lua_rawset(L, -3);
+  return 0;
+}
+
+int ObjGC(lua_State* L) {
+  tsLuaObj* o = static_cast<tsLuaObj*>(lua_touserdata(L, 1));
+  if (!o || !o->owned || !o->p) return 0;
+  o->owned = false;
+  // An owned object of a class without a collector is left alone: deleting
+  // it through the wrong type would be worse than keeping it.
+  PushClassOf(L, 1);
+  if (lua_istable(L, -1) && lua_getfield(L, -1, ".collector") == LUA_TFUNCTION) {
+    lua_pushvalue(L, 1);
+    lua_pcall(L, 1, 0, 0);
+  }
+  o->p = nullptr;
+  return 0;
+}
+
+void PushMetatable(lua_State* L, const char* type);
+
+void MakeMetatable(lua_State* L, const char* type) {
+  lua_newtable(L);
+  lua_pushstring(L, type);
+  lua_setfield(L, -2, ".type");
+  lua_pushstring(L, type);
+  lua_setfield(L, -2, "__name");
+  lua_pushcfunction(L, ObjIndex);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, ObjNewIndex);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushcfunction(L, ObjGC);
+  lua_setfield(L, -2, "__gc");
+}
+
+void EnsureType(lua_State* L, const char* name) {
+  name = StripConst(name);
+  PushRegTable(L, &kMetatables);
+  if (lua_getfield(L, -1, name) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    MakeMetatable(L, name);
+    lua_setfield(L, -2, name);
+    std::string c = std::string("const ") + name;
+    MakeMetatable(L, c.c_str());
+    lua_setfield(L, -2, c.c_str());
+  } else {
+    lua_pop(L, 1);
+  }
+  lua_pop(L, 1);
+}
+
+void PushMetatable(lua_State* L, const char* type) {
+  EnsureType(L, type);
+  PushRegTable(L, &kMetatables);
+  lua_getfield(L, -1, type);
+  lua_remove(L, -2);
+}
+
+// The class name of a class table at lo, or "".
+std::string ClassNameOf(lua_State* L, int lo) {
+  lo = lua_absindex(L, lo);
+  PushRegTable(L, &kClassNames);
+  lua_pushvalue(L, lo);
+  lua_rawget(L, -2);
+  std::string name = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+  lua_pop(L, 2);
+  return name;
+}
+
+int ClassCall(lua_State* L) {
+  if (lua_getfield(L, 1, ".call") != LUA_TFUNCTION) {
+    lua_pop(L, 1);
+    return luaL_error(L, "attempt to call a class without a constructor");
+  }
+  lua_insert(L, 1);
+  lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int ModIndex(lua_State* L) {
+  lua_getmetatable(L, 1);
+  if (lua_getfield(L, -1, ".get") == LUA_TTABLE) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, -2) == LUA_TFUNCTION) {
+      lua_call(L, 0, 1);
+      return 1;
+    }
+  }
+  lua_pushnil(L);
+  return 1;
+}
+
+int ModNewIndex(lua_State* L) {
+  lua_getmetatable(L, 1);
+  if (lua_getfield(L, -1, ".set") == LUA_TTABLE) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, -2) == LUA_TFUNCTION) {
+      lua_pushnil(L);
+      lua_pushvalue(L, 3);
+      lua_call(L, 2, 0);
+      return 0;
+    }
+  }
+  lua_settop(L, 3);
+  lua_rawset(L, 1);
+  return 0;
+}
+
+void PushObject(lua_State* L, void* p, const char* type, bool owned) {
+  if (!p) {
+    lua_pushnil(L);
+    return;
+  }
+  EnsureType(L, type);
+  std::string root = RootOf(L, type);
+  PushRegTable(L, &kUbox);
+  if (lua_getfield(L, -1, root.c_str()) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_pushstring(L, "v");
+    lua_setfield(L, -2, "__mode");
+    lua_setmetatable(L, -2);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, root.c_str());
+  }
+  lua_remove(L, -2);  // ubox of this hierarchy
+  if (lua_rawgetp(L, -1, p) == LUA_TUSERDATA) {
+    tsLuaObj* o = static_cast<tsLuaObj*>(lua_touserdata(L, -1));
+    if (!IsStale(o)) {
+      PushObjType(L, -1);
+      bool keep = lua_isstring(L, -1) && Accepts(L, lua_tostring(L, -1), type);
+      lua_pop(L, 1);
+      if (!keep) {
+        PushMetatable(L, type);
+        lua_setmetatable(L, -2);
+      }
+      if (owned) o->owned = true;
+      lua_remove(L, -2);
+      return;
+    }
+  }
+  lua_pop(L, 1);
+  tsLuaObj* o = static_cast<tsLuaObj*>(lua_newuserdatauv(L, sizeof(tsLuaObj), 1));
+  o->p = p;
+  o->live = s_handleOf ? s_handleOf(p) : 0;
+  o->owned = owned;
+  PushMetatable(L, type);
+  lua_setmetatable(L, -2);
+  lua_pushvalue(L, -1);
+  lua_rawsetp(L, -3, p);
+  lua_remove(L, -2);
+}
+
+// tolua helper table.
+int HelperType(lua_State* L) {
+  std::string t = tlTypeName(L, 1);
+  lua_pushstring(L, t.c_str());
+  return 1;
+}
+int HelperCast(lua_State* L) {
+  void* p = tlToUserType(L, 1);
+  const char* type = luaL_checkstring(L, 2);
+  PushObject(L, p, type, false);
+  return 1;
+}
+int HelperTakeOwnership(lua_State* L) {
+  tsLuaObj* o = ToObj(L, 1);
+  if (o) o->owned = true;
+  lua_pushboolean(L, o != nullptr);
+  return 1;
+}
+int HelperReleaseOwnership(lua_State* L) {
+  tsLuaObj* o = ToObj(L, 1);
+  if (o) o->owned = false;
+  lua_pushboolean(L, o != nullptr);
+  return 1;
+}
+int HelperInherit(lua_State* L) {
+  luaL_checktype(L, 1, LUA_TTABLE);
+  lua_pushvalue(L, 2);
+  lua_setfield(L, 1, ".c_instance");
+  return 0;
+}
+int HelperSetPeer(lua_State* L) {
+  if (!ToObj(L, 1)) return luaL_error(L, "Invalid argument #1 to setpeer: userdata expected.");
+  if (!lua_istable(L, 2)) lua_pushnil(L), lua_replace(L, 2);
+  lua_settop(L, 2);
+  lua_setiuservalue(L, 1, 1);
+  return 0;
+}
+int HelperGetPeer(lua_State* L) {
+  if (!ToObj(L, 1)) return luaL_error(L, "Invalid argument #1 to getpeer: userdata expected.");
+  lua_getiuservalue(L, 1, 1);
+  return 1;
+}
+
+// Pushes the rendered error text with the script position in front.
+void PushErrorText(lua_State* L, const char* msg, const tsLuaError* err) {
+  std::string text;
+  if (err && (strncmp(msg, "#f", 2) == 0 || strncmp(msg, "#v", 2) == 0)) {
+    std::string found = tlTypeName(L, err->index);
+    if (err->stale) found = "deleted " + found;
+    char buf[512];
+    if (msg[1] == 'f')
+      snprintf(buf, sizeof buf, "%s\n     argument #%d is '%s'; '%s' expected.\n", msg + 2,
+               err->index, found.c_str(), err->type);
+    else
+      snprintf(buf, sizeof buf, "%s\n     value is '%s'; '%s' expected.\n", msg + 2, found.c_str(),
+               err->type);
+    text = buf;
+  } else {
+    text = msg;
+  }
+  // The position of the nearest script line that is running.
+  lua_Debug ar;
+  for (int level = 1; lua_getstack(L, level, &ar); ++level) {
+    lua_getinfo(L, "Sl", &ar);
+    if (ar.currentline > 0) {
+      text = std::string(ar.short_src) + ":" + std::to_string(ar.currentline) + ": " + text;
+      break;
+    }
+  }
+  lua_pushlstring(L, text.data(), text.size());
+}
+
+bool Fail(tsLuaError* err, int lo, const char* type) {
+  if (err) {
+    err->index = lo;
+    err->type = type;
+    err->stale = false;
+  }
+  return false;
+}
+
+}  // namespace
+
+void tlSetLivenessHooks(tlLiveHandleProc handleOf, tlLiveResolveProc resolve) {
+  s_handleOf = handleOf;
+  s_resolve = resolve;
+}
+
+void tlOpen(lua_State* L) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kOpened) == LUA_TBOOLEAN) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pop(L, 1);
+  lua_pushboolean(L, 1);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kOpened);
+  static const luaL_Reg helpers[] = {{"type", HelperType},
+                                     {"cast", HelperCast},
+                                     {"takeownership", HelperTakeOwnership},
+                                     {"releaseownership", HelperReleaseOwnership},
+                                     {"inherit", HelperInherit},
+                                     {"setpeer", HelperSetPeer},
+                                     {"getpeer", HelperGetPeer},
+                                     {nullptr, nullptr}};
+  luaL_newlib(L, helpers);
+  lua_setglobal(L, "tolua");
+}
+
+void tlDeclareType(lua_State* L, const char* name) { EnsureType(L, name); }
+
+void tlBeginModule(lua_State* L, const char* name) {
+  if (!name) {
+    lua_pushglobaltable(L);
+    return;
+  }
+  if (lua_getfield(L, -1, name) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, -3, name);
+  }
+}
+
+void tlEndModule(lua_State* L) { lua_pop(L, 1); }
+
+void tlBindClass(lua_State* L, const char* name, const char* base, lua_CFunction collector) {
+  int module = lua_gettop(L);
+  EnsureType(L, name);
+  if (base && *base) {
+    EnsureType(L, base);
+    PushRegTable(L, &kBases);
+    lua_pushstring(L, StripConst(base));
+    lua_setfield(L, -2, name);
+    lua_pop(L, 1);
+  }
+  lua_getfield(L, module, name);
+  if (!lua_istable(L, -1) || ClassNameOf(L, -1).empty()) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_newtable(L);
+    lua_setfield(L, -2, ".get");
+    lua_newtable(L);
+    lua_setfield(L, -2, ".set");
+    PushRegTable(L, &kClassNames);
+    lua_pushvalue(L, -2);
+    lua_pushstring(L, name);
+    lua_rawset(L, -3);
+    lua_pop(L, 1);
+    lua_pushvalue(L, -1);
+    lua_setfield(L, module, name);
+  }
+  int cls = lua_gettop(L);
+  // Class table's own metatable: static lookups go to the base class, and
+  // T(...) runs ".call".
+  lua_newtable(L);
+  lua_pushcfunction(L, ClassCall);
+  lua_setfield(L, -2, "__call");
+  if (base && *base) {
+    PushMetatable(L, StripConst(base));
+    lua_getfield(L, -1, ".class");
+    lua_remove(L, -2);
+    if (lua_istable(L, -1)) {
+      lua_pushvalue(L, -1);
+      lua_setfield(L, cls, ".base");
+      lua_setfield(L, -2, "__index");
+    } else {
+      lua_pop(L, 1);
+    }
+  }
+  lua_setmetatable(L, cls);
+  if (collector) {
+    lua_pushcfunction(L, collector);
+    lua_setfield(L, cls, ".collector");
+  }
+  for (int c = 0; c < 2; ++c) {
+    std::string t = c ? std::string("const ") + name : std::string(name);
+    PushMetatable(L, t.c_str());
+    lua_pushvalue(L, cls);
+    lua_setfield(L, -2, ".class");
+    lua_pop(L, 1);
+  }
+  lua_settop(L, module);
+}
+
+void tlBindFunction(lua_State* L, const char* name, lua_CFunction fn) {
+  lua_pushstring(L, name);
+  lua_pushstring(L, name);
+  lua_rawget(L, -3);
+  if (!lua_isfunction(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+  lua_pushcclosure(L, fn, 1);
+  lua_rawset(L, -3);
+}
+
+void tlBindConstant(lua_State* L, const char* name, double value) {
+  lua_pushnumber(L, value);
+  lua_setfield(L, -2, name);
+}
+
+void tlBindVariable(lua_State* L, const char* name, lua_CFunction getter, lua_CFunction setter) {
+  int module = lua_gettop(L);
+  if (ClassNameOf(L, module).empty()) {
+    // A plain module (or the global table): accessors go through its
+    // metatable, so the names never appear as raw entries.
+    if (!lua_getmetatable(L, module)) {
+      lua_newtable(L);
+      lua_pushvalue(L, -1);
+      lua_setmetatable(L, module);
+    }
+    if (lua_getfield(L, -1, ".get") != LUA_TTABLE) {
+      lua_pop(L, 1);
+      lua_newtable(L);
+      lua_pushvalue(L, -1);
+      lua_setfield(L, -3, ".get");
+      lua_newtable(L);
+      lua_setfield(L, -3, ".set");
+      lua_pushcfunction(L, ModIndex);
+      lua_setfield(L, -3, "__index");
+      lua_pushcfunction(L, ModNewIndex);
+      lua_setfield(L, -3, "__newindex");
+    }
+    lua_pop(L, 1);
+  } else {
+    lua_pushvalue(L, module);
+  }
+  lua_getfield(L, -1, ".get");
+  lua_pushcfunction(L, getter);
+  lua_setfield(L, -2, name);
+  lua_pop(L, 1);
+  lua_getfield(L, -1, ".set");
+  if (setter)
+    lua_pushcfunction(L, setter);
+  else
+    lua_pushnil(L);
+  lua_setfield(L, -2, name);
+  lua_settop(L, module);
+}
+
+int tlError(lua_State* L, const char* msg, const tsLuaError* err) {
+  PushErrorText(L, msg, err);
+  return lua_error(L);
+}
+
+int tlFallThrough(lua_State* L, const char* msg, const tsLuaError* err) {
+  if (lua_type(L, lua_upvalueindex(1)) != LUA_TFUNCTION) return tlError(L, msg, err);
+  int n = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_insert(L, 1);
+  lua_call(L, n, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+bool tlIsNoObj(lua_State* L, int lo, tsLuaError* err) {
+  return lua_isnone(L, lo) || Fail(err, lo, "[no object]");
+}
+
+bool tlIsString(lua_State* L, int lo, int def, tsLuaError* err) {
+  if (lua_isnone(L, lo)) return def || Fail(err, lo, "string");
+  return lua_isnil(L, lo) || lua_isstring(L, lo) || Fail(err, lo, "string");
+}
+
+bool tlIsNumber(lua_State* L, int lo, int def, tsLuaError* err) {
+  if (lua_isnone(L, lo)) return def || Fail(err, lo, "number");
+  return lua_isnumber(L, lo) || Fail(err, lo, "number");
+}
+
+bool tlIsBoolean(lua_State* L, int lo, int def, tsLuaError* err) {
+  if (lua_isnone(L, lo)) return def || Fail(err, lo, "boolean");
+  return lua_isnil(L, lo) || lua_isboolean(L, lo) || Fail(err, lo, "boolean");
+}
+
+bool tlIsUserData(lua_State* L, int lo, int def, tsLuaError* err) {
+  if (lua_isnone(L, lo)) return def || Fail(err, lo, "userdata");
+  return lua_isnil(L, lo) || lua_isuserdata(L, lo) || Fail(err, lo, "userdata");
+}
+
+bool tlIsUserType(lua_State* L, int lo, const char* type, int def, tsLuaError* err) {
+  if (lua_isnone(L, lo)) return def || Fail(err, lo, type);
+  if (lua_isnil(L, lo)) return true;
+  lo = lua_absindex(L, lo);
+  int top = lua_gettop(L);
+  int v = lo;
+  if (lua_istable(L, lo) && lua_getfield(L, lo, ".c_instance") != LUA_TNIL) v = lua_gettop(L);
+  tsLuaObj* o = ToObj(L, v);
+  bool ok = false;
+  if (o) {
+    PushObjType(L, v);
+    ok = Accepts(L, lua_tostring(L, -1), type);
+    if (ok && IsStale(o)) {
+      lua_settop(L, top);
+      Fail(err, lo, type);
+      if (err) err->stale = true;
+      return false;
+    }
+  }
+  lua_settop(L, top);
+  return ok || Fail(err, lo, type);
+}
+
+bool tlIsUserTable(lua_State* L, int lo, const char* type, int def, tsLuaError* err) {
+  if (lua_isnone(L, lo)) return def || Fail(err, lo, type);
+  return (lua_istable(L, lo) && ClassNameOf(L, lo) == StripConst(type)) || Fail(err, lo, type);
+}
+
+const wchar_t* kwFromUTF8LUA(const char* utf8) {
+  if (!utf8) return nullptr;
+  static thread_local std::wstring ring[16];
+  static thread_local unsigned next = 0;
+  std::wstring& slot = ring[next++ % 16];
+  slot = tFromUTF8(utf8);
+  return slot.c_str();
+}
+
+std::wstring tlToWString(lua_State* L, int lo, const std::wstring& def) {
+  if (lua_isnoneornil(L, lo)) return def;
+  size_t n = 0;
+  const char* s = lua_tolstring(L, lo, &n);
+  std::wstring out;
+  if (s) tFromUTF8Append(out, s, n);
+  return out;
+}
+
+const wchar_t* tlToWChars(lua_State* L, int lo, const wchar_t* def) {
+  if (lua_isnone(L, lo)) return def;
+  if (lua_isnil(L, lo)) return nullptr;
+  return kwFromUTF8LUA(lua_tostring(L, lo));
+}
+
+double tlToNumber(lua_State* L, int lo, double def) {
+  if (lua_isnone(L, lo)) return def;
+  return lua_tonumber(L, lo);
+}
+
+bool tlToBoolean(lua_State* L, int lo, bool def) {
+  if (lua_isnone(L, lo)) return def;
+  return lua_isboolean(L, lo) && lua_toboolean(L, lo);
+}
+
+void* tlToUserType(lua_State* L, int lo, void* def) {
+  if (lua_isnone(L, lo)) return def;
+  if (lua_islightuserdata(L, lo)) return lua_touserdata(L, lo);
+  void* p = nullptr;
+  if (lua_istable(L, lo)) {
+    lua_getfield(L, lo, ".c_instance");
+    tsLuaObj* o = ToObj(L, -1);
+    p = o && !IsStale(o) ? o->p : nullptr;
+    lua_pop(L, 1);
+    return p;
+  }
+  tsLuaObj* o = ToObj(L, lo);
+  return o && !IsStale(o) ? o->p : nullptr;
+}
+
+void tlPushString(lua_State* L, const std::wstring& s) {
+  std::string u = tToUTF8(s);
+  lua_pushlstring(L, u.data(), u.size());
+}
+
+void tlPushNumber(lua_State* L, double v) { lua_pushnumber(L, v); }
+void tlPushBoolean(lua_State* L, bool v) { lua_pushboolean(L, v); }
+void tlPushUserType(lua_State* L, void* p, const char* type) { PushObject(L, p, type, false); }
+void tlPushUserTypeOwned(lua_State* L, void* p, const char* type) { PushObject(L, p, type, true); }
+
+bool tlRegisterGC(lua_State* L, int lo) {
+  tsLuaObj* o = ToObj(L, lo);
+  if (o) o->owned = true;
+  return o != nullptr;
+}
+
+std::string tlTypeName(lua_State* L, int lo) {
+  switch (lua_type(L, lo)) {
+    case LUA_TNONE:
+      return "[no object]";
+    case LUA_TUSERDATA: {
+      if (!ToObj(L, lo)) return "[undefined]";
+      PushObjType(L, lo);
+      std::string t = lua_tostring(L, -1);
+      lua_pop(L, 1);
+      return t;
+    }
+    case LUA_TLIGHTUSERDATA:
+      return "userdata";
+    case LUA_TTABLE: {
+      std::string c = ClassNameOf(L, lo);
+      return c.empty() ? "table" : "class " + c;
+    }
+    default:
+      return lua_typename(L, lua_type(L, lo));
+  }
+}

@@ -1,0 +1,116 @@
+#pragma once
+// The script binding frame: a small layer on the Lua C API that gives native
+// classes to scripts in the way tolua++ does.
+//
+// - Types are declared by name; each is also known in its read-only form
+//   ("const T"). A value of T is accepted where "const T" is asked for, and a
+//   value of a class is accepted where one of its bases is asked for (single
+//   inheritance along the bound chain: addresses pass to bases unchanged).
+// - Object values are full userdata holding the address, the type and whether
+//   the script owns the object. One address gives one script value within one
+//   class hierarchy (a weak identity cache), so == compares objects.
+// - Class tables are stored under their script names; method and field
+//   lookups go through the value's peer table (script keys), then up the
+//   class chain. Field getters and setters live in ".get" and ".set".
+// - Owned values call the class's collector when they are collected.
+// - A registration of a name that already exists in a table chains to the
+//   earlier one: a wrapper whose checks fail calls tlFallThrough, which hands
+//   the call to the earlier registration, or raises the argument error.
+// - Liveness: when the object was known to the live-object registry when it
+//   was pushed, every later use checks that it is still alive; a deleted
+//   object fails the argument check instead of reaching native code.
+//
+// Wrappers must not hold C++ objects with destructors across a call that can
+// raise a script error (errors unwind with longjmp).
+#include <lua.hpp>
+
+#include <cstdint>
+#include <string>
+
+// Result of a failed check, read by tlError.
+struct tsLuaError {
+  int index = 0;             // argument position (self counts as 1)
+  const char* type = "";     // expected type name
+  bool stale = false;        // the object value's native object was deleted
+};
+
+// Sets the frame up in a state (idempotent): registry tables and the helper
+// table "tolua" (type, cast, takeownership, releaseownership, inherit,
+// setpeer, getpeer).
+void tlOpen(lua_State* L);
+
+// Declares a type name (and its "const " form) without a class table.
+void tlDeclareType(lua_State* L, const char* name);
+
+// Module handling, as in tolua++: tlBeginModule(L, nullptr) opens the global
+// table; tlBeginModule(L, "tcNode") opens a class table or sub-module of the
+// open module (creating a plain sub-module when the name is new). Every
+// tlBind* call registers into the open module. tlEndModule closes it.
+void tlBeginModule(lua_State* L, const char* name);
+void tlEndModule(lua_State* L);
+
+// Registers a class table under name in the open module. base is "" for a
+// root class; collector (may be null) deletes an owned object. Registering
+// an existing class again keeps its table and its members.
+void tlBindClass(lua_State* L, const char* name, const char* base, lua_CFunction collector);
+// Registers a function of the open module; an existing entry of that name
+// becomes the earlier link of its overload chain.
+void tlBindFunction(lua_State* L, const char* name, lua_CFunction fn);
+// A plain number entry of the open module.
+void tlBindConstant(lua_State* L, const char* name, double value);
+// A variable (global module) or field (class module): getter(L) receives the
+// object as argument 1 for a field; setter (may be null for read-only)
+// receives the value as argument 2.
+void tlBindVariable(lua_State* L, const char* name, lua_CFunction getter, lua_CFunction setter);
+
+// Overload fall-through for a wrapper whose checks failed. msg is "#f" and
+// the text, e.g. "#ferror in function 'GetName'.". Returns the earlier
+// registration's results, or raises the error.
+int tlFallThrough(lua_State* L, const char* msg, const tsLuaError* err);
+// Raises a script error. "#f..." and "#v..." messages are rendered with the
+// argument or value details of err; other messages are raised as they are.
+// The position of the calling script line is put in front. Never returns.
+int tlError(lua_State* L, const char* msg, const tsLuaError* err);
+
+// Argument checks: true when the value at lo fits; optional arguments
+// (def = 1) pass when absent. On failure err is filled.
+bool tlIsNoObj(lua_State* L, int lo, tsLuaError* err);
+bool tlIsString(lua_State* L, int lo, int def, tsLuaError* err);
+bool tlIsNumber(lua_State* L, int lo, int def, tsLuaError* err);
+bool tlIsBoolean(lua_State* L, int lo, int def, tsLuaError* err);
+bool tlIsUserData(lua_State* L, int lo, int def, tsLuaError* err);
+bool tlIsUserType(lua_State* L, int lo, const char* type, int def, tsLuaError* err);
+bool tlIsUserTable(lua_State* L, int lo, const char* type, int def, tsLuaError* err);
+
+// Readers (after a successful check).
+std::wstring tlToWString(lua_State* L, int lo, const std::wstring& def = std::wstring());
+// nil (or absent with no default) gives null; the text lives in a ring of
+// buffers that survives the next several calls.
+const wchar_t* kwFromUTF8LUA(const char* utf8);
+const wchar_t* tlToWChars(lua_State* L, int lo, const wchar_t* def = nullptr);
+double tlToNumber(lua_State* L, int lo, double def = 0);
+bool tlToBoolean(lua_State* L, int lo, bool def = false);
+// The address of an object value (or of the ".c_instance" of a table); null
+// for nil or a deleted object. Light userdata give their address.
+void* tlToUserType(lua_State* L, int lo, void* def = nullptr);
+
+// Pushers. A null pointer pushes nil.
+void tlPushString(lua_State* L, const std::wstring& s);
+void tlPushNumber(lua_State* L, double v);
+void tlPushBoolean(lua_State* L, bool v);
+void tlPushUserType(lua_State* L, void* p, const char* type);
+// As tlPushUserType, and the script owns the object from now on.
+void tlPushUserTypeOwned(lua_State* L, void* p, const char* type);
+bool tlRegisterGC(lua_State* L, int lo);  // takes ownership of the value at lo
+
+// The type name of the value at lo as the error texts give it: "[no object]",
+// a type name such as "const tcNode", "[undefined]", "class tcNode", or the
+// script type's own name.
+std::string tlTypeName(lua_State* L, int lo);
+
+// Liveness of native objects. handleOf gives the live-object handle of an
+// address (0 when the object is not registered); resolve gives the address
+// of a handle, or null once the object is gone. Both may be null (no checks).
+typedef uint64_t (*tlLiveHandleProc)(const void* obj);
+typedef const void* (*tlLiveResolveProc)(uint64_t handle);
+void tlSetLivenessHooks(tlLiveHandleProc handleOf, tlLiveResolveProc resolve);

@@ -1,0 +1,430 @@
+#include "fendcore/script/Lua.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <vector>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/script/Binding.h"
+#include "fendcore/script/Trust.h"
+
+lua_State* g_pLua = nullptr;
+
+namespace {
+
+const size_t kMaxCapture = 1 << 20;
+std::string s_capture;
+uint64_t s_instructionLimit = 50000000;
+uint64_t s_instructions = 0;
+int s_sandboxDepth = 0;
+const std::wstring* s_documentSource = nullptr;  // innermost document scope
+tLuaContextProc s_context = nullptr;
+
+// Names a sandboxed script can't see.
+const char* const kBlocked[] = {"io",      "os",       "package", "require", "dofile",
+                                "loadfile", "load",    "loadstring", "debug", "module"};
+
+struct tsArg {
+  std::string type;
+  void* p = nullptr;
+  std::wstring text;
+  bool nil = false;
+  double num = 0;
+};
+
+std::vector<tsArg> ReadArgs(int n, va_list ap) {
+  std::vector<tsArg> args;
+  for (int i = 0; i < n; ++i) {
+    tsArg a;
+    const char* type = va_arg(ap, const char*);
+    a.type = type ? type : "";
+    if (a.type == "string") {
+      const wchar_t* s = va_arg(ap, const wchar_t*);
+      a.nil = !s;
+      if (s) a.text = s;
+    } else if (a.type == "number") {
+      a.num = va_arg(ap, double);
+    } else if (a.type == "boolean") {
+      a.num = va_arg(ap, int) ? 1 : 0;
+    } else {
+      a.p = va_arg(ap, void*);
+    }
+    args.push_back(std::move(a));
+  }
+  return args;
+}
+
+void PushArgs(lua_State* L, const std::vector<tsArg>& args) {
+  for (const tsArg& a : args) {
+    if (a.type == "string") {
+      if (a.nil)
+        lua_pushnil(L);
+      else
+        tlPushString(L, a.text);
+    } else if (a.type == "number") {
+      lua_pushnumber(L, a.num);
+    } else if (a.type == "boolean") {
+      lua_pushboolean(L, a.num != 0);
+    } else {
+      tlPushUserType(L, a.p, a.type.c_str());
+    }
+  }
+}
+
+int PrintCapture(lua_State* L) {
+  int n = lua_gettop(L);
+  luaL_Buffer b;
+  luaL_buffinit(L, &b);
+  for (int i = 1; i <= n; ++i) {
+    if (i > 1) luaL_addchar(&b, '\t');
+    luaL_tolstring(L, i, nullptr);
+    luaL_addvalue(&b);
+  }
+  luaL_pushresult(&b);
+  size_t len = 0;
+  const char* s = lua_tolstring(L, -1, &len);
+  if (s_capture.size() < kMaxCapture) {
+    s_capture.append(s, len);
+    s_capture.push_back('\n');
+  }
+  tcLog::LogStr((std::string("LUA print: ") + s).c_str());
+  return 0;
+}
+
+int Panic(lua_State* L) {
+  const char* msg = lua_tostring(L, -1);
+  tcLog::LogStr((std::string("Lua panic: ") + (msg ? msg : "?")).c_str());
+  return 0;
+}
+
+int MessageHandler(lua_State* L) {
+  if (!lua_isstring(L, 1)) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_type(L, -1) == LUA_TSTRING) return 1;
+    lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+  }
+  return 1;
+}
+
+void CountHook(lua_State* L, lua_Debug*) {
+  s_instructions += 1000;
+  if (s_instructions > s_instructionLimit) {
+    // From now on every instruction stops the script, so a pcall in the
+    // script can't swallow the stop and carry on.
+    lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "script stopped: instruction limit reached");
+  }
+}
+
+int GetCurrentEntry(lua_State* L) {
+  tcEntry* e = nullptr;
+  tcNode* n = nullptr;
+  if (s_context) s_context(&e, &n);
+  tlPushUserType(L, e, "tcEntry");
+  return 1;
+}
+
+int GetCurrentNode(lua_State* L) {
+  tcEntry* e = nullptr;
+  tcNode* n = nullptr;
+  if (s_context) s_context(&e, &n);
+  tlPushUserType(L, n, "tcNode");
+  return 1;
+}
+
+// Sandbox environment: reads go to the global table except for the blocked
+// names; "_G" is the environment itself; writes stay in the environment
+// unless the name is a bound global variable.
+bool IsBlocked(lua_State* L, int k) {
+  if (lua_type(L, k) != LUA_TSTRING) return false;
+  const char* s = lua_tostring(L, k);
+  for (const char* b : kBlocked)
+    if (strcmp(s, b) == 0) return true;
+  return false;
+}
+
+int SandboxIndex(lua_State* L) {
+  if (IsBlocked(L, 2)) return 0;
+  if (lua_type(L, 2) == LUA_TSTRING) {
+    const char* k = lua_tostring(L, 2);
+    if (strcmp(k, "_G") == 0) {
+      lua_pushvalue(L, 1);
+      return 1;
+    }
+    if (strcmp(k, "tolua") == 0) {
+      lua_pushvalue(L, lua_upvalueindex(1));
+      return 1;
+    }
+  }
+  lua_pushglobaltable(L);
+  lua_pushvalue(L, 2);
+  lua_gettable(L, -2);
+  return 1;
+}
+
+int SandboxNewIndex(lua_State* L) {
+  lua_pushglobaltable(L);
+  bool bound = false;
+  if (lua_getmetatable(L, -1)) {
+    if (lua_getfield(L, -1, ".set") == LUA_TTABLE) {
+      lua_pushvalue(L, 2);
+      bound = lua_rawget(L, -2) == LUA_TFUNCTION;
+      lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+  }
+  if (bound) {
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_settable(L, -3);
+  } else {
+    lua_settop(L, 3);
+    lua_rawset(L, 1);
+  }
+  return 0;
+}
+
+// Pushes a fresh sandbox environment.
+void PushSandbox(lua_State* L) {
+  lua_newtable(L);
+  lua_newtable(L);
+  // A restricted copy of the helper table: no retyping, no ownership changes.
+  lua_newtable(L);
+  if (lua_getglobal(L, "tolua") == LUA_TTABLE) {
+    for (const char* k : {"type", "inherit", "setpeer", "getpeer"}) {
+      lua_getfield(L, -1, k);
+      lua_setfield(L, -3, k);
+    }
+  }
+  lua_pop(L, 1);
+  lua_pushcclosure(L, SandboxIndex, 1);
+  lua_setfield(L, -2, "__index");
+  lua_pushcfunction(L, SandboxNewIndex);
+  lua_setfield(L, -2, "__newindex");
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
+  lua_setmetatable(L, -2);
+}
+
+std::wstring ToResultText(lua_State* L, int idx) {
+  switch (lua_type(L, idx)) {
+    case LUA_TNONE:
+    case LUA_TNIL:
+      return std::wstring();
+    case LUA_TBOOLEAN:
+      return lua_toboolean(L, idx) ? L"true" : L"false";
+    default: {
+      size_t n = 0;
+      const char* s = luaL_tolstring(L, idx, &n);
+      std::wstring out;
+      tFromUTF8Append(out, s, n);
+      lua_pop(L, 1);
+      return out;
+    }
+  }
+}
+
+std::wstring PopError(lua_State* L) {
+  std::wstring msg = ToResultText(L, -1);
+  lua_pop(L, 1);
+  return msg.empty() ? L"script error" : msg;
+}
+
+// Runs code (UTF-8) as a chunk named chunkName, then its entry function.
+int Run(const std::string& code, const std::string& chunkName, std::wstring& result,
+        const char* function, const std::vector<tsArg>& args, bool sandbox) {
+  result.clear();
+  if (!tLuaInit()) {
+    result = L"the script engine is not available";
+    return 1;
+  }
+  lua_State* L = g_pLua;
+  int top = lua_gettop(L);
+  sandbox = sandbox || s_sandboxDepth > 0;  // nothing escapes a sandbox
+  lua_pushcfunction(L, MessageHandler);
+  int msgh = lua_gettop(L);
+  if (luaL_loadbufferx(L, code.data(), code.size(), chunkName.c_str(), "t") != LUA_OK) {
+    result = PopError(L);
+    lua_settop(L, top);
+    return 1;
+  }
+  int chunk = lua_gettop(L);
+  int env = 0;
+  if (sandbox) {
+    PushSandbox(L);
+    env = lua_gettop(L);
+    lua_pushvalue(L, env);
+    lua_setupvalue(L, chunk, 1);
+  }
+  // The entry function that exists before the run (another script's, or a
+  // bound function) is not this script's.
+  const char* fn = function && *function ? function : nullptr;
+  if (fn && !sandbox)
+    lua_getglobal(L, fn);
+  else
+    lua_pushnil(L);
+  int before = lua_gettop(L);
+
+  lua_Hook oldHook = lua_gethook(L);
+  int oldMask = lua_gethookmask(L), oldCount = lua_gethookcount(L);
+  uint64_t oldInstructions = s_instructions;
+  if (sandbox) {
+    if (s_sandboxDepth == 0) s_instructions = 0;
+    ++s_sandboxDepth;
+    lua_sethook(L, CountHook, LUA_MASKCOUNT, 1000);
+  }
+
+  int rc = 0;
+  lua_pushvalue(L, chunk);
+  PushArgs(L, args);
+  if (lua_pcall(L, static_cast<int>(args.size()), 1, msgh) != LUA_OK) {
+    result = PopError(L);
+    rc = 1;
+  } else {
+    int chunkResult = lua_gettop(L);
+    if (fn && sandbox) {
+      // Only the sandboxed script's own definitions: a global function of
+      // the same name would run outside the sandbox.
+      lua_pushstring(L, fn);
+      lua_rawget(L, env);
+    } else if (fn) {
+      lua_getglobal(L, fn);
+    } else {
+      lua_pushnil(L);
+    }
+    bool own = lua_isfunction(L, -1) && !lua_rawequal(L, -1, before);
+    if (own) {
+      PushArgs(L, args);
+      if (lua_pcall(L, static_cast<int>(args.size()), 1, msgh) != LUA_OK) {
+        result = PopError(L);
+        rc = 1;
+      } else {
+        result = ToResultText(L, -1);
+      }
+    } else {
+      result = ToResultText(L, chunkResult);
+    }
+  }
+
+  if (sandbox) {
+    --s_sandboxDepth;
+    if (s_sandboxDepth == 0) s_instructions = oldInstructions;
+    lua_sethook(L, oldHook, oldMask, oldCount);
+  }
+  lua_settop(L, top);
+  return rc;
+}
+
+int RunMaybeDocument(const std::string& code, const std::string& chunkName, std::wstring& result,
+                     const char* function, const std::vector<tsArg>& args) {
+  if (s_documentSource) {
+    std::wstring source = *s_documentSource;
+    if (!tcLuaTrust::IsTrusted(source)) {
+      result = L"Script not run: the document is not trusted";
+      kwLog(L"Script of untrusted document %ls not run", source.c_str());
+      return 2;
+    }
+    return Run(code, chunkName, result, function, args, true);
+  }
+  return Run(code, chunkName, result, function, args, false);
+}
+
+std::string ChunkName(const char* function) {
+  return std::string("=") + (function && *function ? function : "script");
+}
+
+}  // namespace
+
+bool tLuaInit() {
+  if (g_pLua) return true;
+  lua_State* L = luaL_newstate();
+  if (!L) return false;
+  lua_atpanic(L, Panic);
+  luaL_openlibs(L);
+  tlOpen(L);
+  lua_pushcfunction(L, PrintCapture);
+  lua_setglobal(L, "print");
+  // The node classes exist from the start so that the current entry and
+  // node reach scripts typed; the binding adds their members.
+  tlBeginModule(L, nullptr);
+  tlBindClass(L, "tcNode", "", nullptr);
+  tlBindClass(L, "tcElementNode", "tcNode", nullptr);
+  tlBindClass(L, "tcEntry", "tcElementNode", nullptr);
+  tlBindVariable(L, "gCurrentEntry", GetCurrentEntry, nullptr);
+  tlBindVariable(L, "gCurrentNode", GetCurrentNode, nullptr);
+  tlEndModule(L);
+  g_pLua = L;
+  return true;
+}
+
+void tLuaDone() {
+  if (!g_pLua) return;
+  lua_close(g_pLua);
+  g_pLua = nullptr;
+  s_capture.clear();
+}
+
+int tcLua::GetStackSize() { return g_pLua ? lua_gettop(g_pLua) : 0; }
+
+void tcLua::CollectGarbage() {
+  if (g_pLua) lua_gc(g_pLua, LUA_GCCOLLECT);
+}
+
+std::wstring tcLua::GetCapturedOutput() { return tFromUTF8(s_capture); }
+void tcLua::ClearCapturedOutput() { s_capture.clear(); }
+void tcLua::SetInstructionLimit(uint64_t n) { s_instructionLimit = n; }
+uint64_t tcLua::GetInstructionLimit() { return s_instructionLimit; }
+
+int tLuaExecuteScriptFromString(const std::wstring& script, std::wstring& result,
+                                const char* function, int nArgs, ...) {
+  va_list ap;
+  va_start(ap, nArgs);
+  std::vector<tsArg> args = ReadArgs(nArgs, ap);
+  va_end(ap);
+  return RunMaybeDocument(tToUTF8(script), ChunkName(function), result, function, args);
+}
+
+int tLuaExecuteScriptFromFile(const std::wstring& path, std::wstring& result,
+                              const char* function, int nArgs, ...) {
+  va_list ap;
+  va_start(ap, nArgs);
+  std::vector<tsArg> args = ReadArgs(nArgs, ap);
+  va_end(ap);
+  std::string code;
+  FILE* f = fopen(tToUTF8(path).c_str(), "rb");
+  if (!f) {
+    result = L"cannot open script file " + path;
+    return 1;
+  }
+  char buf[65536];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) code.append(buf, n);
+  fclose(f);
+  // A leading "#!" line is skipped, as the stand-alone interpreter does.
+  if (code.compare(0, 1, "#") == 0) code.replace(0, code.find('\n'), "--");
+  std::string name = tToUTF8(path);
+  size_t slash = name.rfind('/');
+  return RunMaybeDocument(code, "@" + (slash == std::string::npos ? name : name.substr(slash + 1)),
+                          result, function, args);
+}
+
+int tLuaExecuteDocumentScript(const std::wstring& dataSource, const std::wstring& script,
+                              std::wstring& result, const char* function, int nArgs, ...) {
+  va_list ap;
+  va_start(ap, nArgs);
+  std::vector<tsArg> args = ReadArgs(nArgs, ap);
+  va_end(ap);
+  tcLuaDocumentScriptScope scope(dataSource);
+  return RunMaybeDocument(tToUTF8(script), ChunkName(function), result, function, args);
+}
+
+tcLuaDocumentScriptScope::tcLuaDocumentScriptScope(const std::wstring& dataSource)
+    : m_previous(s_documentSource), m_source(dataSource) {
+  s_documentSource = &m_source;
+}
+
+tcLuaDocumentScriptScope::~tcLuaDocumentScriptScope() { s_documentSource = m_previous; }
+
+void tLuaLog(const wchar_t* text) { kwLog(L"LUA: %ls", text ? text : L""); }
+
+void tLuaSetContextProvider(tLuaContextProc proc) { s_context = proc; }

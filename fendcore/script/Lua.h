@@ -1,0 +1,80 @@
+#pragma once
+// The script engine: one Lua 5.4 state, used on the GUI thread only.
+//
+// Runners load a script (text chunks only), run it, then call its entry
+// function with typed arguments and give back the result as text. Every
+// script error is caught and comes back as text with the script position.
+//
+// Arguments after the count are (type name, value) pairs:
+//   "string"  -> const wchar_t* (null gives nil)
+//   "number"  -> double
+//   "boolean" -> int
+//   any other type name (e.g. "CSection", "tcDocument") -> a pointer, pushed
+//   as an object value of that type (null gives nil).
+//
+// When the script does not define the entry function, the chunk's own return
+// value is the result (the chunk also receives the arguments as "...").
+//
+// Scripts carried by documents run through tLuaExecuteDocumentScript (or
+// inside a tcLuaDocumentScriptScope): only for trusted documents (see
+// Trust.h), and then in a sandbox without io, os, package, require, load,
+// loadfile, dofile and debug, with an instruction-count limit.
+#include <cstdint>
+#include <string>
+
+struct lua_State;
+class tcEntry;
+class tcNode;
+
+extern lua_State* g_pLua;
+
+// Creates g_pLua with the full library, the binding frame, output capture and
+// the globals gCurrentEntry and gCurrentNode. Idempotent; false on failure.
+bool tLuaInit();
+void tLuaDone();
+
+class tcLua {
+ public:
+  // Number of values on the state's stack (0 without a state); it stays
+  // level across script runs.
+  static int GetStackSize();
+  static void CollectGarbage();
+  // Text printed by scripts since the last clear (UTF-8 decoded).
+  static std::wstring GetCapturedOutput();
+  static void ClearCapturedOutput();
+  // Instructions a sandboxed run may execute before it is stopped.
+  static void SetInstructionLimit(uint64_t n);
+  static uint64_t GetInstructionLimit();
+};
+
+int tLuaExecuteScriptFromString(const std::wstring& script, std::wstring& result,
+                                const char* function, int nArgs, ...);
+// Runs a script file (UTF-8 text). 0 means success.
+int tLuaExecuteScriptFromFile(const std::wstring& path, std::wstring& result,
+                              const char* function, int nArgs, ...);
+// Runs a script that came with the document from dataSource (its path or
+// connection name): refused with a non-zero result unless the document is
+// trusted; sandboxed when it runs.
+int tLuaExecuteDocumentScript(const std::wstring& dataSource, const std::wstring& script,
+                              std::wstring& result, const char* function, int nArgs, ...);
+
+// While one of these exists, every script run is treated as carried by the
+// document of dataSource. Scopes nest; the innermost wins.
+class tcLuaDocumentScriptScope {
+ public:
+  explicit tcLuaDocumentScriptScope(const std::wstring& dataSource);
+  ~tcLuaDocumentScriptScope();
+  tcLuaDocumentScriptScope(const tcLuaDocumentScriptScope&) = delete;
+  tcLuaDocumentScriptScope& operator=(const tcLuaDocumentScriptScope&) = delete;
+
+ private:
+  const std::wstring* m_previous;
+  std::wstring m_source;
+};
+
+// Writes the log line "LUA: <text>".
+void tLuaLog(const wchar_t* text);
+
+// Where scripts read gCurrentEntry and gCurrentNode from.
+typedef void (*tLuaContextProc)(tcEntry** entry, tcNode** node);
+void tLuaSetContextProvider(tLuaContextProc proc);

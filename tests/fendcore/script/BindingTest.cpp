@@ -1,0 +1,262 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/script/Binding.h"
+#include "fendcore/script/Lua.h"
+
+// A small bound world: tcNode (from the engine) with a derived tcText, an
+// unrelated class, a field, a global variable and an overload chain.
+namespace {
+
+struct Thing {
+  std::wstring name;
+  double value = 0;
+};
+
+Thing g_node{L"node"}, g_text{L"text"}, g_doc{L"doc"}, g_const{L"const"};
+double g_zoom = 100;
+int g_collected = 0;
+std::map<uint64_t, const void*> g_live;  // handle -> object
+
+uint64_t HandleOf(const void* p) {
+  for (auto& kv : g_live)
+    if (kv.second == p) return kv.first;
+  return 0;
+}
+const void* Resolve(uint64_t h) {
+  auto it = g_live.find(h);
+  return it == g_live.end() ? nullptr : it->second;
+}
+
+// NodeName(const tcNode) -> string
+int NodeName(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsUserType(L, 1, "const tcNode", 0, &err) || !tlIsNoObj(L, 2, &err))
+    return tlFallThrough(L, "#ferror in function 'NodeName'.", &err);
+  Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
+  tlPushString(L, t ? t->name : L"(null)");
+  return 1;
+}
+
+// tcNode:SetName(string), a method that is not const.
+int SetName(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsUserType(L, 1, "tcNode", 0, &err) || !tlIsString(L, 2, 0, &err) || !tlIsNoObj(L, 3, &err))
+    return tlFallThrough(L, "#ferror in function 'SetName'.", &err);
+  Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
+  if (!t) return tlError(L, "invalid 'self' in function 'SetName'", nullptr);
+  const wchar_t* s = tlToWChars(L, 2);
+  t->name = s ? s : L"<nil>";
+  return 0;
+}
+
+int Get(lua_State* L, Thing* t, const char* type) {
+  tlPushUserType(L, t, type);
+  return 1;
+}
+int GetNode(lua_State* L) { return Get(L, &g_node, "tcNode"); }
+int GetNodeAsText(lua_State* L) { return Get(L, &g_node, "tcText"); }
+int GetConstNode(lua_State* L) { return Get(L, &g_const, "const tcNode"); }
+int GetText(lua_State* L) { return Get(L, &g_text, "tcText"); }
+int GetDoc(lua_State* L) { return Get(L, &g_doc, "tcDocument"); }
+int NewOwned(lua_State* L) {
+  tlPushUserTypeOwned(L, new Thing{L"owned"}, "tcText");
+  return 1;
+}
+int CollectText(lua_State* L) {
+  delete static_cast<Thing*>(tlToUserType(L, 1));
+  ++g_collected;
+  return 0;
+}
+
+// Describe(number) first, then Describe(const tcNode): a chain of two.
+int DescribeNumber(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsNumber(L, 1, 0, &err) || !tlIsNoObj(L, 2, &err))
+    return tlFallThrough(L, "#ferror in function 'Describe'.", &err);
+  lua_pushfstring(L, "number %d", static_cast<int>(tlToNumber(L, 1)));
+  return 1;
+}
+int DescribeNode(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsUserType(L, 1, "const tcNode", 0, &err) || !tlIsNoObj(L, 2, &err))
+    return tlFallThrough(L, "#ferror in function 'Describe'.", &err);
+  lua_pushstring(L, "node");
+  return 1;
+}
+
+int GetValue(lua_State* L) {
+  Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
+  if (!t) return tlError(L, "invalid 'self' in accessing variable 'value'", nullptr);
+  lua_pushnumber(L, t->value);
+  return 1;
+}
+int SetValue(lua_State* L) {
+  tsLuaError err;
+  Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
+  if (!t) return tlError(L, "invalid 'self' in accessing variable 'value'", nullptr);
+  if (!tlIsNumber(L, 2, 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);
+  t->value = tlToNumber(L, 2);
+  return 0;
+}
+int GetLabel(lua_State* L) {
+  lua_pushstring(L, "fixed");
+  return 1;
+}
+int GetZoom(lua_State* L) {
+  lua_pushnumber(L, g_zoom);
+  return 1;
+}
+int SetZoom(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsNumber(L, 2, 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);
+  g_zoom = static_cast<int>(tlToNumber(L, 2));
+  return 0;
+}
+
+class Binding : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(tLuaInit());
+    lua_State* L = g_pLua;
+    tlBeginModule(L, nullptr);
+    tlBindClass(L, "tcNode", "", nullptr);
+    tlBindClass(L, "tcText", "tcNode", CollectText);
+    tlBindClass(L, "tcDocument", "", nullptr);
+    tlBindFunction(L, "NodeName", NodeName);
+    tlBindFunction(L, "GetNode", GetNode);
+    tlBindFunction(L, "GetNodeAsText", GetNodeAsText);
+    tlBindFunction(L, "GetConstNode", GetConstNode);
+    tlBindFunction(L, "GetText", GetText);
+    tlBindFunction(L, "GetDoc", GetDoc);
+    tlBindFunction(L, "NewOwned", NewOwned);
+    tlBindFunction(L, "Describe", DescribeNumber);
+    tlBindFunction(L, "Describe", DescribeNode);
+    tlBindConstant(L, "ORDER_TEST", 3);
+    tlBindVariable(L, "g_nZoom", GetZoom, SetZoom);
+    tlBeginModule(L, "tcNode");
+    tlBindFunction(L, "SetName", SetName);
+    tlBindVariable(L, "value", GetValue, SetValue);
+    tlBindVariable(L, "label", GetLabel, nullptr);
+    tlEndModule(L);
+    tlEndModule(L);
+  }
+
+  std::wstring Run(const wchar_t* script, int* rc = nullptr) {
+    std::wstring result;
+    int r = tLuaExecuteScriptFromString(script, result, "main", 0);
+    if (rc) *rc = r;
+    return result;
+  }
+};
+
+}  // namespace
+
+TEST_F(Binding, ChecksConversionsAndErrorTexts) {
+  struct Case {
+    const wchar_t* script;
+    const wchar_t* expect;  // whole result, or (for errors) the text after the position
+    bool error;
+  };
+  const Case cases[] = {
+      {L"return NodeName(GetText())", L"text", false},          // derived class as its base
+      {L"return NodeName(GetConstNode())", L"const", false},     // const value for a const argument
+      {L"return NodeName(nil)", L"(null)", false},              // nil is a null object
+      {L"return NodeName({['.c_instance'] = GetNode()})", L"node", false},
+      {L"return NodeName(GetDoc())",
+       L"error in function 'NodeName'.\n     argument #1 is 'tcDocument'; 'const tcNode' expected.\n", true},
+      {L"return NodeName()",
+       L"error in function 'NodeName'.\n     argument #1 is '[no object]'; 'const tcNode' expected.\n", true},
+      {L"return NodeName(GetNode(), 2)",
+       L"error in function 'NodeName'.\n     argument #2 is 'number'; '[no object]' expected.\n", true},
+      {L"return NodeName(tcNode)",
+       L"error in function 'NodeName'.\n     argument #1 is 'class tcNode'; 'const tcNode' expected.\n", true},
+      {L"GetConstNode():SetName('x')",
+       L"error in function 'SetName'.\n     argument #1 is 'const tcNode'; 'tcNode' expected.\n", true},
+      {L"GetNode().SetName('x')",
+       L"error in function 'SetName'.\n     argument #1 is 'string'; 'tcNode' expected.\n", true},
+      {L"local n = GetText() n:SetName(12) return NodeName(n)", L"12", false},  // number as text
+      {L"local n = GetText() n:SetName(nil) local r = NodeName(n) n:SetName('text') return r", L"<nil>", false},
+      {L"return Describe(GetText())", L"node", false},
+      {L"return Describe('4')", L"number 4", false},  // overload fall-through, text as number
+      {L"return Describe({})",
+       L"error in function 'Describe'.\n     argument #1 is 'table'; 'number' expected.\n", true},
+      {L"return ORDER_TEST + g_nZoom", L"103.0", false},
+      {L"g_nZoom = '150' local z = g_nZoom g_nZoom = 100 return z", L"150.0", false},
+      {L"g_nZoom = 'big'",
+       L"invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n", true},
+      {L"local n = GetNode() n.value = 2.5 return n.value + GetNode().value", L"5.0", false},
+      {L"local n = GetNode() n.value = 'x'",
+       L"invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n", true},
+      // A read-only field and script keys live on the script side only.
+      {L"local n = GetNode() n.label = 'mine' n.extra = 1 return n.label .. GetNode().extra .. GetText().label",
+       L"mine1fixed", false},
+      {L"local ok, e = pcall(tolua.setpeer, 5, {}) return e", L"Invalid argument #1 to setpeer: userdata expected.",
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    int rc = 0;
+    std::wstring result = Run(c.script, &rc);
+    EXPECT_EQ(c.error, rc != 0) << tToUTF8(result);
+    if (c.error) {
+      EXPECT_EQ(0u, result.find(L"main:1: ")) << tToUTF8(result);
+      EXPECT_EQ(std::wstring(L"main:1: ") + c.expect, result);
+    } else {
+      EXPECT_EQ(c.expect, result);
+    }
+  }
+}
+
+TEST_F(Binding, IdentityCacheAndRetyping) {
+  EXPECT_EQ(L"true", Run(L"return GetNode() == GetNode()"));
+  // The same address comes back as a derived type: one value, now more derived;
+  // asked for as the base again, it keeps the derived type.
+  EXPECT_EQ(L"true tcText tcText",
+            Run(L"local a = GetNode() local b = GetNodeAsText() local c = GetNode()\n"
+                L"return tostring(a == b and b == c) .. ' ' .. tolua.type(a) .. ' ' .. tolua.type(c)"));
+  EXPECT_EQ(L"const tcNode", Run(L"return tolua.type(tolua.cast(GetDoc(), 'const tcNode'))"));
+  // Another hierarchy gets its own value for the same address.
+  EXPECT_EQ(L"false", Run(L"return rawequal(GetDoc(), tolua.cast(GetDoc(), 'tcNode'))"));
+}
+
+TEST_F(Binding, OwnedValuesAreCollectedOnce) {
+  g_collected = 0;
+  Run(L"local a = NewOwned() local b = NewOwned() tolua.releaseownership(b) keep = NewOwned()");
+  tcLua::CollectGarbage();
+  tcLua::CollectGarbage();
+  EXPECT_EQ(1, g_collected);  // b was handed back, keep is still held
+  Run(L"keep = nil");
+  tcLua::CollectGarbage();
+  tcLua::CollectGarbage();
+  EXPECT_EQ(2, g_collected);
+}
+
+TEST_F(Binding, DeletedObjectsAreRefused) {
+  tlSetLivenessHooks(HandleOf, Resolve);
+  Thing temp{L"temp"};
+  g_live[7] = &temp;
+  lua_State* L = g_pLua;
+  tlPushUserType(L, &temp, "tcNode");
+  lua_setglobal(L, "held");
+  EXPECT_EQ(L"temp", Run(L"return NodeName(held)"));
+  g_live.erase(7);  // the object is gone
+  int rc = 0;
+  std::wstring r = Run(L"return NodeName(held)", &rc);
+  EXPECT_NE(0, rc);
+  EXPECT_NE(std::wstring::npos, r.find(L"argument #1 is 'deleted tcNode'")) << tToUTF8(r);
+  lua_getglobal(L, "held");
+  EXPECT_EQ(nullptr, tlToUserType(L, -1));
+  lua_pop(L, 1);
+  // A new object at the same address gets a fresh value, never the stale one.
+  g_live[8] = &temp;
+  tlPushUserType(L, &temp, "tcNode");
+  lua_setglobal(L, "again");
+  EXPECT_EQ(L"false temp", Run(L"return tostring(rawequal(held, again)) .. ' ' .. NodeName(again)"));
+  Run(L"held = nil again = nil");
+  g_live.clear();
+  tlSetLivenessHooks(nullptr, nullptr);
+}

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "support/TestSupport.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
+
+namespace {
+
+struct RunCase {
+  const wchar_t* script;
+  int ok;  // 1 when the run should succeed
+  const wchar_t* expect;  // the result, or a part of the error text
+};
+
+class LuaRun : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(tLuaInit()); }
+};
+
+}  // namespace
+
+TEST_F(LuaRun, ResultsAndErrorsAsText) {
+  const RunCase cases[] = {
+      {L"function main() return 1 + 2 end", 1, L"3"},
+      {L"function main() return 7 / 2 end", 1, L"3.5"},
+      {L"function main() return 'Größe ✓' end", 1, L"Größe ✓"},
+      {L"function main() return false end", 1, L"false"},
+      {L"function main() end", 1, L""},
+      // No entry function of its own: the chunk's result counts, never the
+      // "main" that an earlier script left behind.
+      {L"return 'chunk'", 1, L"chunk"},
+      {L"x = 1\nfunction main(\n  return x\nend", 0, L"main:3:"},
+      {L"function main()\n  local t = nil\n  return t.field\nend", 0, L"main:3: attempt to index"},
+      {L"function main()\n\n  error('broken here')\nend", 0, L"main:3: broken here"},
+      {L"function main() error({}) end", 0, L"error object is a table value"},
+      {L"function main() return string.rep('x', 3) .. #arg end", 0, L"main:1:"},
+  };
+  for (const RunCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::string(c.script, c.script + wcslen(c.script)).c_str());
+    int stack = tcLua::GetStackSize();
+    std::wstring result;
+    int rc = tLuaExecuteScriptFromString(c.script, result, "main", 0);
+    EXPECT_EQ(c.ok == 1, rc == 0);
+    if (c.ok)
+      EXPECT_EQ(c.expect, result);
+    else
+      EXPECT_NE(std::wstring::npos, result.find(c.expect)) << std::string(result.begin(), result.end());
+    EXPECT_EQ(stack, tcLua::GetStackSize());
+  }
+}
+
+TEST_F(LuaRun, TypedArgumentsReachTheEntryFunction) {
+  int section = 0, document = 0;
+  std::wstring result;
+  int rc = tLuaExecuteScriptFromString(
+      L"function main(sec, text, n, b, none, doc, ...)\n"
+      L"  return tolua.type(sec) .. '|' .. text .. '|' .. n .. '|' .. tostring(b) .. '|' ..\n"
+      L"         tostring(none) .. '|' .. tolua.type(doc) .. '|' .. select('#', ...)\n"
+      L"end",
+      result, "main", 6, "CSection", &section, "string", L"Zürich", "number", 2.5, "boolean", 1,
+      "string", static_cast<const wchar_t*>(nullptr), "tcDocument", &document);
+  EXPECT_EQ(0, rc) << std::string(result.begin(), result.end());
+  EXPECT_EQ(L"CSection|Zürich|2.5|true|nil|tcDocument|0", result);
+
+  // The same address handed in twice is one script value.
+  rc = tLuaExecuteScriptFromString(L"function Compare(a, b) return a == b end", result, "Compare", 2,
+                                   "tcDocument", &document, "tcDocument", &document);
+  EXPECT_EQ(L"true", result);
+}
+
+TEST_F(LuaRun, FilesPrintAndCurrentEntry) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("ok.lua"),
+                         "#!/usr/bin/lua\nfunction main()\n  print('a', 1)\n  return 'done'\nend\n");
+  testsupport::WriteFile(dir.file("bad.lua"), "function main()\n  local a = 1\n  a()\nend\n");
+  tcLua::ClearCapturedOutput();
+  std::wstring result;
+  EXPECT_EQ(0, tLuaExecuteScriptFromFile(tFromUTF8(dir.file("ok.lua")), result, "main", 0));
+  EXPECT_EQ(L"done", result);
+  EXPECT_EQ(L"a\t1\n", tcLua::GetCapturedOutput());
+  EXPECT_NE(0, tLuaExecuteScriptFromFile(tFromUTF8(dir.file("bad.lua")), result, "main", 0));
+  EXPECT_NE(std::wstring::npos, result.find(L"bad.lua:3:"));
+  EXPECT_NE(0, tLuaExecuteScriptFromFile(tFromUTF8(dir.file("missing.lua")), result, "main", 0));
+
+  static int entry;
+  tLuaSetContextProvider([](tcEntry** e, tcNode** n) {
+    *e = reinterpret_cast<tcEntry*>(&entry);
+    *n = reinterpret_cast<tcNode*>(&entry);
+  });
+  tLuaExecuteScriptFromString(
+      L"return tolua.type(gCurrentEntry) .. ',' .. tostring(gCurrentEntry == gCurrentNode)", result,
+      "main", 0);
+  EXPECT_EQ(L"tcEntry,true", result);
+  tLuaSetContextProvider(nullptr);
+  tLuaExecuteScriptFromString(L"return gCurrentEntry == nil and gCurrentNode == nil", result, "main", 0);
+  EXPECT_EQ(L"true", result);
+}
+
+class DocumentScripts : public LuaRun {
+ protected:
+  void SetUp() override {
+    LuaRun::SetUp();
+    tcLuaTrust::SetStorePath(tFromUTF8(m_dir.file("trust.txt")));
+    tcLuaTrust::SetTrustAllDocuments(false);
+    tcLuaTrust::SetAskHook(nullptr);
+  }
+  void TearDown() override {
+    tcLuaTrust::SetAskHook(nullptr);
+    tcLuaTrust::SetTrustAllDocuments(false);
+    tcLuaTrust::SetStorePath(L"");
+    tcLua::SetInstructionLimit(50000000);
+  }
+  testsupport::TempDir m_dir;
+};
+
+TEST_F(DocumentScripts, UntrustedNeverRunsTrustedRunsAndAnswersAreRemembered) {
+  std::wstring result;
+  const wchar_t* script = L"ran = true\nfunction OnDocumentOpen(doc) return 'opened' end";
+  int doc = 0;
+  tLuaExecuteScriptFromString(L"ran = false", result, "main", 0);
+  // No way to ask and no setting: not run, and nothing remembered.
+  EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", script, result, "OnDocumentOpen", 1,
+                                         "tcDocument", &doc));
+  EXPECT_EQ(L"Script not run: the document is not trusted", result);
+  tLuaExecuteScriptFromString(L"return tostring(ran)", result, "main", 0);
+  EXPECT_EQ(L"false", result);
+  EXPECT_EQ(tcLuaTrust::ANSWER_UNKNOWN, tcLuaTrust::GetRemembered(L"/data/a.nomyra"));
+
+  int asked = 0;
+  tcLuaTrust::SetAskHook([&](const std::wstring& src) {
+    ++asked;
+    return src == L"/data/a.nomyra";
+  });
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", script, result, "OnDocumentOpen", 1,
+                                           "tcDocument", &doc));
+    EXPECT_EQ(L"opened", result);
+    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/b.nomyra", script, result, "OnDocumentOpen", 0));
+  }
+  EXPECT_EQ(2, asked);  // once per document, then remembered
+  // The trusted script ran in its own environment: the user's state is untouched.
+  tLuaExecuteScriptFromString(L"return tostring(ran) .. tostring(OnDocumentOpen)", result, "main", 0);
+  EXPECT_EQ(L"falsenil", result);
+
+  // The answers survive in the store; the global setting overrides refusals.
+  tcLuaTrust::SetAskHook(nullptr);
+  EXPECT_EQ(tcLuaTrust::ANSWER_YES, tcLuaTrust::GetRemembered(L"/data/a.nomyra"));
+  EXPECT_EQ(tcLuaTrust::ANSWER_NO, tcLuaTrust::GetRemembered(L"/data/b.nomyra"));
+  tcLuaTrust::SetTrustAllDocuments(true);
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/b.nomyra", script, result, "OnDocumentOpen", 0));
+}
+
+TEST_F(DocumentScripts, SandboxHidesSystemAccess) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  const wchar_t* probe =
+      L"return type(io) .. type(os) .. type(package) .. type(require) .. type(dofile) ..\n"
+      L"  type(loadfile) .. type(load) .. type(debug) .. type(_G.io) .. type(tolua.cast) ..\n"
+      L"  tostring(getmetatable(_G))";
+  std::wstring result;
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", probe, result, "main", 0));
+  EXPECT_EQ(L"nilnilnilnilnilnilnilnilnilnilfalse", result);
+  // A user script run inside a document script's scope is sandboxed too, and
+  // a document script without an entry function never reaches the user's.
+  tLuaExecuteScriptFromString(L"function main() return os.time() end", result, "main", 0);
+  {
+    tcLuaDocumentScriptScope scope(L"doc");
+    EXPECT_NE(0, tLuaExecuteScriptFromString(L"return os.time()", result, "main", 0));
+    EXPECT_EQ(0, tLuaExecuteScriptFromString(L"return 'no main here'", result, "main", 0));
+    EXPECT_EQ(L"no main here", result);
+  }
+  EXPECT_EQ(0, tLuaExecuteScriptFromString(L"return type(io)", result, "main", 0));
+  EXPECT_EQ(L"table", result);
+}
+
+TEST_F(DocumentScripts, InstructionLimitStopsEndlessLoops) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  tcLua::SetInstructionLimit(2000000);
+  const wchar_t* loops[] = {
+      L"while true do end",
+      L"function main() local i = 0 repeat i = i + 1 until false end",
+      L"while true do pcall(function() while true do end end) end",
+  };
+  for (const wchar_t* loop : loops) {
+    std::wstring result;
+    EXPECT_NE(0, tLuaExecuteDocumentScript(L"doc", loop, result, "main", 0));
+    EXPECT_NE(std::wstring::npos, result.find(L"instruction limit")) << std::string(result.begin(), result.end());
+  }
+  // The limit is per run, and user scripts have none.
+  std::wstring result;
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", L"local s = 0 for i = 1, 1000 do s = s + i end return s",
+                                         result, "main", 0));
+  EXPECT_EQ(L"500500", result);
+  EXPECT_EQ(0, tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 3000000 do s = s + 1 end return s",
+                                           result, "main", 0));
+}

@@ -1,0 +1,220 @@
+#include "fendcore/base/Regex.h"
+
+#include <wx/string.h>
+
+#include <list>
+#include <locale>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+
+namespace {
+
+// C.UTF-8 gives Unicode case folding and classes; plain C is the fallback.
+const std::locale& RegexLocale() {
+  static const std::locale loc = [] {
+    try {
+      return std::locale("C.UTF-8");
+    } catch (...) {
+      return std::locale::classic();
+    }
+  }();
+  return loc;
+}
+
+boost::wregex::flag_type Flags(bool caseSensitive) {
+  return caseSensitive ? boost::wregex::perl : (boost::wregex::perl | boost::wregex::icase);
+}
+
+// Compiles into re; on failure fills error and returns false.
+bool Compile(boost::wregex& re, const std::wstring& pattern, bool caseSensitive, std::wstring& error) {
+  try {
+    re.imbue(RegexLocale());
+    re.assign(pattern, Flags(caseSensitive));
+    return true;
+  } catch (const boost::regex_error& e) {
+    error = tGetBoostRegExError(static_cast<int>(e.code()), static_cast<long>(e.position()));
+  } catch (const std::exception& e) {
+    error = tFromUTF8(e.what());
+  } catch (...) {
+    error = L"Invalid regular expression";
+  }
+  return false;
+}
+
+// Script and search callers compile the same few patterns over and over, so
+// compiled patterns are kept, keyed by (pattern, flags), the most recently
+// used first. Compiled expressions are immutable and safe to share between
+// threads. A pattern that fails to compile is remembered as null.
+class RegexCache {
+ public:
+  std::shared_ptr<const boost::wregex> Get(const std::wstring& pattern, bool caseSensitive) {
+    Key key(pattern, caseSensitive);
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      auto it = m_index.find(key);
+      if (it != m_index.end()) {
+        m_order.splice(m_order.begin(), m_order, it->second);
+        return it->second->second;
+      }
+    }
+    std::shared_ptr<const boost::wregex> compiled;
+    auto re = std::make_shared<boost::wregex>();
+    std::wstring error;
+    if (Compile(*re, pattern, caseSensitive, error)) compiled = re;
+    // Long generated patterns are not kept.
+    if (pattern.size() > kMaxPatternChars) return compiled;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    auto it = m_index.find(key);
+    if (it != m_index.end()) return it->second->second;  // another thread won
+    m_order.emplace_front(key, compiled);
+    m_index[key] = m_order.begin();
+    if (m_order.size() > kMaxEntries) {
+      m_index.erase(m_order.back().first);
+      m_order.pop_back();
+    }
+    return compiled;
+  }
+
+  void Clear() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_index.clear();
+    m_order.clear();
+  }
+
+ private:
+  static constexpr size_t kMaxEntries = 64;
+  static constexpr size_t kMaxPatternChars = 4096;
+  typedef std::pair<std::wstring, bool> Key;
+  typedef std::list<std::pair<Key, std::shared_ptr<const boost::wregex>>> Order;
+  std::mutex m_mutex;
+  Order m_order;
+  std::map<Key, Order::iterator> m_index;
+};
+
+RegexCache& Cache() {
+  static RegexCache cache;
+  return cache;
+}
+
+tcMatch MakeMatch(const boost::wsmatch& m, const std::wstring& text) {
+  tcMatch out(static_cast<int>(m[0].first - text.begin()), static_cast<int>(m.length(0)), m.str(0));
+  for (size_t k = 0; k < m.size(); ++k) {
+    if (m[k].matched) {
+      out.m_Submatches.emplace_back(static_cast<int>(m[k].first - text.begin()), static_cast<int>(m.length(k)),
+                                    m.str(k));
+    } else {
+      out.m_Submatches.emplace_back();
+    }
+  }
+  return out;
+}
+
+std::vector<tcMatch> SearchAll(const std::wstring& text, const boost::wregex& re) {
+  std::vector<tcMatch> out;
+  try {
+    boost::wsregex_iterator it(text.begin(), text.end(), re), end;
+    for (; it != end; ++it) out.push_back(MakeMatch(*it, text));
+  } catch (...) {
+    // Too complex for the matcher: report what was found so far.
+  }
+  return out;
+}
+
+}  // namespace
+
+tcRegEx::tcRegEx(const std::wstring& pattern, bool caseSensitive) : m_sPattern(pattern) {
+  m_bCompiled = Compile(*this, pattern, caseSensitive, m_sError);
+}
+
+tcRegEx::~tcRegEx() = default;
+
+tcRegEx* tAllocRegEx(const std::wstring& pattern, bool caseSensitive) {
+  try {
+    return new tcRegEx(pattern, caseSensitive);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+std::string tcMatch::GetStr() const { return tToUTF8(m_sText); }
+
+const tcMatch& tcMatch::GetSubmatch(int k) const {
+  static const tcMatch kNone;
+  if (k < 0 || k >= GetNumSubmatches()) return kNone;
+  return m_Submatches[k];
+}
+
+std::vector<tcMatch> tRegSearch(const std::wstring& text, const std::wstring& pattern, bool caseSensitive) {
+  auto re = Cache().Get(pattern, caseSensitive);
+  if (!re) return {};
+  return SearchAll(text, *re);
+}
+
+std::vector<tcMatch> tRegSearch(const std::wstring& text, const tcRegEx& re) {
+  if (!re.IsCompiled()) return {};
+  return SearchAll(text, re);
+}
+
+bool tRegMatch(const std::wstring& text, const std::wstring& pattern, bool caseSensitive) {
+  auto re = Cache().Get(pattern, caseSensitive);
+  if (!re) return false;
+  try {
+    return boost::regex_match(text, *re);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tRegContains(const std::wstring& text, const std::wstring& pattern, bool caseSensitive) {
+  auto re = Cache().Get(pattern, caseSensitive);
+  if (!re) return false;
+  try {
+    return boost::regex_search(text, *re);
+  } catch (...) {
+    return false;
+  }
+}
+
+bool tRegContains(const std::wstring& text, const tcRegEx& re) {
+  if (!re.IsCompiled()) return false;
+  try {
+    return boost::regex_search(text, static_cast<const boost::wregex&>(re));
+  } catch (...) {
+    return false;
+  }
+}
+
+std::wstring tRegReplaceW(const std::wstring& text, const std::wstring& pattern, const std::wstring& replacement,
+                          bool caseSensitive) {
+  auto re = Cache().Get(pattern, caseSensitive);
+  if (!re) return text;
+  try {
+    return boost::regex_replace(text, *re, replacement);
+  } catch (...) {
+    return text;
+  }
+}
+
+wxString tRegReplace(const wxString& text, const wxString& pattern, const wxString& replacement,
+                     bool caseSensitive) {
+  return wxString(tRegReplaceW(text.ToStdWstring(), pattern.ToStdWstring(), replacement.ToStdWstring(),
+                               caseSensitive));
+}
+
+std::wstring tGetBoostRegExError(int errorCode, long position) {
+  std::wstring what;
+  try {
+    boost::regex_error e(static_cast<boost::regex_constants::error_type>(errorCode));
+    what = tFromUTF8(e.what());
+  } catch (...) {
+    what = L"Invalid regular expression";
+  }
+  if (position >= 0) return tStrFormat(L"%s (at position %ld)", what.c_str(), position);
+  return what;
+}
+
+void tClearRegExCache() { Cache().Clear(); }

@@ -1,0 +1,109 @@
+#include "fendcore/app/AppContext.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/work/Locks.h"
+
+namespace {
+std::mutex g_nameMutex;
+std::wstring g_sSetAppName;
+bool g_bAppNameSet = false;
+}  // namespace
+
+void tcApplication::SetAppName(const std::wstring& name) {
+  std::lock_guard<std::mutex> guard(g_nameMutex);
+  g_sSetAppName = name;
+  g_bAppNameSet = true;
+}
+
+std::wstring tcApplication::GetAppName() {
+  std::lock_guard<std::mutex> guard(g_nameMutex);
+  return g_bAppNameSet ? g_sSetAppName : g_sAppName;
+}
+
+tcAppContext::tcAppContext() : m_LastActivity(wxDateTime::Now()) {}
+
+tcAppContext::~tcAppContext() = default;
+
+void tcAppContext::AppSetDoc(tcDocument* doc) { m_pDoc = doc; }
+
+void tcAppContext::AppSetIO(tcIO* io) { m_pIO = io; }
+
+void tcAppContext::AppDeleteDoc() { m_pDoc = nullptr; }
+
+bool tcAppContext::IsProtected(const tcNode* entry) const {
+  return entry && std::find(m_aProtected.begin(), m_aProtected.end(), entry) != m_aProtected.end();
+}
+
+void tcAppContext::SetLastActivity() { m_LastActivity = wxDateTime::Now(); }
+
+void tcAppContext::PushProtected(tcNode* entry) { m_aProtected.push_back(entry); }
+
+void tcAppContext::PopProtected() {
+  if (m_aProtected.empty()) {
+    kwLog(L"PopProtected without a protected entry");
+    return;
+  }
+  m_aProtected.pop_back();
+}
+
+void tcAppContext::PreventBackgroundProcess() {
+  tcBackgroundProcessingLocker::PreventBackgroundProcess();
+}
+
+void tcAppContext::AllowBackgroundProcess() {
+  tcBackgroundProcessingLocker::AllowBackgroundProcess();
+}
+
+bool tcAppContext::CanBackgroundProcess() const {
+  return tcBackgroundProcessingLocker::CanBackgroundProcess();
+}
+
+int tcAppContext::GetBackgroundPreventCount() const {
+  return tcBackgroundProcessingLocker::GetPreventCount();
+}
+
+void tcAppContext::RestoreBackgroundPreventCount(int count) {
+  tcBackgroundProcessingLocker::RestorePreventCount(count);
+}
+
+void tcPlovAppContext::AppSetDoc(tcDocument* doc) {
+  if (doc != GetCurrentDoc()) {
+    aSections.clear();
+    nSelectedSection = -1;
+  }
+  tcAppContext::AppSetDoc(doc);
+}
+
+void tcPlovAppContext::AppDeleteDoc() {
+  aSections.clear();
+  nSelectedSection = -1;
+  tcAppContext::AppDeleteDoc();
+}
+
+bool tcPlovAppContext::IsProtected(const tcNode* entry) const {
+  if (!entry)
+    return false;
+  if (tcAppContext::IsProtected(entry))
+    return true;
+  for (const tcSection& s : aSections)
+    if (s.pSelectedEntry == entry)
+      return true;
+  return false;
+}
+
+tcSection* tcPlovAppContext::GetSelectedSectionSlot() {
+  if (nSelectedSection < 0 || size_t(nSelectedSection) >= aSections.size())
+    return nullptr;
+  return &aSections[size_t(nSelectedSection)];
+}
+
+tcPlovAppContext* tApp() {
+  static tcPlovAppContext* app = new tcPlovAppContext;  // lives to process end
+  return app;
+}
+
+tcPlovAppContext& g_App = *tApp();

@@ -1,0 +1,121 @@
+#pragma once
+// The application context: the one object that holds the current document
+// and IO, the no-user-interaction mode, the time of the last user activity,
+// the protected entries, the assertion and fatal-exception marks and the
+// background-processing state. tApp() returns it (also reachable as g_App).
+// The context does not own the document or the IO: the main window creates
+// and deletes them and tells the context.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include <wx/datetime.h>
+
+class tcDocument;
+class tcIO;
+class tcNode;
+class tcLanguage;
+
+// The application's name; both static, so callers use either
+// tcApplication::GetAppName() or the context.
+class tcApplication {
+ public:
+  static void SetAppName(const std::wstring& name);
+  // The name set, or g_sAppName while none was set.
+  static std::wstring GetAppName();
+};
+typedef tcApplication tcApp;
+
+class tcAppContext : public tcApplication {
+ public:
+  tcAppContext();
+  // Virtual members in this order: destructor, AppSetDoc, AppSetIO,
+  // AppDeleteDoc, IsProtected.
+  virtual ~tcAppContext();
+  virtual void AppSetDoc(tcDocument* doc);
+  virtual void AppSetIO(tcIO* io);
+  // Forgets the current document (it is deleted by its owner).
+  virtual void AppDeleteDoc();
+  virtual bool IsProtected(const tcNode* entry) const;
+
+  tcDocument* GetCurrentDoc() const { return m_pDoc; }
+  tcDocument* GetDoc() const { return m_pDoc; }
+  tcDocument* GetActiveDocument() const { return m_pDoc; }
+  tcIO* GetCurrentIO() const { return m_pIO; }
+
+  bool GetNoUserInteraction() const { return m_bNoUserInteraction.load(); }
+  void SetNoUserInteraction(bool noUserInteraction) {
+    m_bNoUserInteraction.store(noUserInteraction);
+  }
+
+  // Sets the last user activity to now.
+  void SetLastActivity();
+  const wxDateTime& GetLastActivity() const { return m_LastActivity; }
+
+  // Entries that must not be reloaded or replaced while code works on them.
+  void PushProtected(tcNode* entry);
+  // Takes the most recent entry off; ignored when none is left.
+  void PopProtected();
+
+  // Set for the whole of each assertion report.
+  void SetAssertionReportMark(bool on) { m_bInAssertionReport.store(on); }
+  bool GetAssertionReportMark() const { return m_bInAssertionReport.load(); }
+  // Set once a fatal exception happened; never cleared.
+  void SetFatalExceptionMark() { m_bFatalException.store(true); }
+  bool GetFatalExceptionMark() const { return m_bFatalException.load(); }
+
+  // The process-wide background-processing state (see
+  // tcBackgroundProcessingLocker). Prevent/Allow are counted.
+  void PreventBackgroundProcess();
+  void AllowBackgroundProcess();
+  bool CanBackgroundProcess() const;
+  // For the script engine: the count before a script runs, and the way to
+  // give back what a failed script left prevented.
+  int GetBackgroundPreventCount() const;
+  void RestoreBackgroundPreventCount(int count);
+
+ protected:
+  std::vector<tcNode*> m_aProtected;
+
+ private:
+  tcDocument* m_pDoc = nullptr;
+  tcIO* m_pIO = nullptr;
+  std::atomic<bool> m_bNoUserInteraction{false};
+  std::atomic<bool> m_bInAssertionReport{false};
+  std::atomic<bool> m_bFatalException{false};
+  wxDateTime m_LastActivity;
+};
+
+// One section's slot: the section (or the document root when the document
+// has no sections) with its selected entry and node.
+class tcSection {
+ public:
+  tcLanguage* pLanguage = nullptr;
+  tcNode* pSelectedEntry = nullptr;
+  tcNode* pSelectedNode = nullptr;
+};
+
+// The application's context: adds the selected section and the section
+// slots, which the main window fills when it opens a document and the
+// document windows keep current.
+class tcPlovAppContext : public tcAppContext {
+ public:
+  // A new document drops the slots of the old one.
+  void AppSetDoc(tcDocument* doc) override;
+  void AppDeleteDoc() override;
+  // Protected entries, and the selected entry of every section.
+  bool IsProtected(const tcNode* entry) const override;
+  // Entries on the protected stack.
+  virtual int GetNumProtected() const { return int(m_aProtected.size()); }
+
+  void SetSelectedSection(int index) { nSelectedSection = index; }
+  // The selected section's slot, or null when none is selected or the index
+  // is out of range.
+  tcSection* GetSelectedSectionSlot();
+
+  int nSelectedSection = -1;  // index in aSections, -1 for none
+  std::vector<tcSection> aSections;
+};
+
+tcPlovAppContext* tApp();
+extern tcPlovAppContext& g_App;

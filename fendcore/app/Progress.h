@@ -1,0 +1,88 @@
+#pragma once
+// Progress reporting. tcProgress is what long operations report to;
+// ShouldUpdate() throttles how often they bother. tcProgressDialog adds the
+// dialog: headless it never shows anything, and the GUI installs a window
+// maker (tcProgressDialog::SetWindowFactory) that puts a real dialog up.
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class tcProgress {
+ public:
+  tcProgress() = default;
+  virtual ~tcProgress();
+  tcProgress(const tcProgress&) = delete;
+  tcProgress& operator=(const tcProgress&) = delete;
+
+  // Starts a new run: keeps the texts and maximum, clears the cancel mark.
+  virtual bool Init(const std::wstring& title, const std::wstring& message, int maximum,
+                    int style);
+  // Reports a position (and a message; empty keeps the last one). False once
+  // the operation was cancelled.
+  virtual bool Update(int position, const std::wstring& message = std::wstring());
+
+  // True when enough time passed since it last said true (the first call
+  // says true), so that a loop updates its display a few times a second.
+  bool ShouldUpdate();
+  void SetUpdateInterval(uint32_t milliseconds) { m_nIntervalMs = milliseconds; }
+  static constexpr uint32_t kDefaultUpdateIntervalMs = 100;
+
+  // Cancels the operation: every later Update returns false.
+  void Cancel() { m_bCancelled.store(true); }
+  bool IsCancelled() const { return m_bCancelled.load(); }
+
+  int GetPosition() const { return m_nPosition; }
+  int GetMaximum() const { return m_nMaximum; }
+  int GetStyle() const { return m_nStyle; }
+  const std::wstring& GetTitle() const { return m_sTitle; }
+  const std::wstring& GetMessage() const { return m_sMessage; }
+
+ protected:
+  std::wstring m_sTitle;
+  std::wstring m_sMessage;
+  int m_nPosition = 0;
+  int m_nMaximum = 0;
+  int m_nStyle = 0;
+
+ private:
+  std::atomic<bool> m_bCancelled{false};
+  uint32_t m_nIntervalMs = kDefaultUpdateIntervalMs;
+  bool m_bUpdatedOnce = false;
+  std::chrono::steady_clock::time_point m_lastUpdate;
+};
+
+// The window behind a progress dialog, made by the GUI.
+class tcProgressWindow {
+ public:
+  virtual ~tcProgressWindow();  // closes the window
+  // style is a progress-dialog style word, passed through as given.
+  virtual void Show(const std::wstring& title, const std::wstring& message, int maximum,
+                    int style) = 0;
+  // False when the user has cancelled.
+  virtual bool Update(int position, const std::wstring& message) = 0;
+};
+typedef tcProgressWindow* (*tPROGRESSWINDOW_FACTORY)();
+
+class tcProgressDialog : public tcProgress {
+ public:
+  tcProgressDialog();
+  ~tcProgressDialog() override;  // closes the window, if one is up
+
+  // Puts a window up when the program has a window factory and user
+  // interaction is allowed, and only on the GUI thread.
+  bool Init(const std::wstring& title, const std::wstring& message, int maximum,
+            int style) override;
+  // False once cancelled (by the user in the window, or by Cancel()). The
+  // window is updated on the GUI thread only.
+  bool Update(int position, const std::wstring& message = std::wstring()) override;
+
+  bool HasWindow() const { return m_pWindow != nullptr; }
+
+  static void SetWindowFactory(tPROGRESSWINDOW_FACTORY factory);
+  static tPROGRESSWINDOW_FACTORY GetWindowFactory();
+
+ private:
+  std::unique_ptr<tcProgressWindow> m_pWindow;
+};

@@ -1,0 +1,241 @@
+#include "fendcore/loc/Localisation.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <system_error>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+
+tcLocalisationEngine g_LocEngine;
+
+namespace {
+
+std::wstring Unescape(const std::wstring& s) {
+  std::wstring out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == L'\\' && i + 1 < s.size()) {
+      wchar_t n = s[i + 1];
+      if (n == L't' || n == L'n' || n == L'\\') {
+        out.push_back(n == L't' ? L'\t' : n == L'n' ? L'\n' : L'\\');
+        ++i;
+        continue;
+      }
+    }
+    out.push_back(s[i]);  // an unknown escape stays as written
+  }
+  return out;
+}
+
+std::string Escape(const std::wstring& s) {
+  std::wstring out;
+  out.reserve(s.size());
+  for (wchar_t c : s) {
+    if (c == L'\\')
+      out += L"\\\\";
+    else if (c == L'\t')
+      out += L"\\t";
+    else if (c == L'\n')
+      out += L"\\n";
+    else
+      out.push_back(c);
+  }
+  return tToUTF8(out);
+}
+
+bool ReadAll(const std::wstring& path, std::string& out) {
+  std::ifstream in(tToUTF8(path), std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
+  return !in.bad();
+}
+
+bool IsBlank(const std::string& s) {
+  return s.find_first_not_of(" \t\r\v\f") == std::string::npos;
+}
+
+}  // namespace
+
+bool tcLocalisationEngine::IsValidKey(const std::string& key) {
+  if (key.empty()) return false;
+  for (char c : key)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+tsLocEntry& tcLocalisationEngine::Entry(const std::string& key) {
+  auto it = m_index.find(key);
+  if (it != m_index.end()) return m_entries[it->second];
+  m_index.emplace(key, m_entries.size());
+  tsLocEntry e;
+  e.key = key;
+  e.wkey = tFromUTF8(key);
+  m_entries.push_back(std::move(e));
+  return m_entries.back();
+}
+
+bool tcLocalisationEngine::Lookup(const std::string& key, std::wstring& out) const {
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  auto it = m_index.find(key);
+  if (it == m_index.end()) return false;
+  const tsLocEntry& e = m_entries[it->second];
+  out = e.hasTranslation ? e.translation : e.english;
+  return true;
+}
+
+std::wstring tcLocalisationEngine::FindTranslation(const std::string& key) const {
+  std::wstring out;
+  return Lookup(key, out) ? out : tFromUTF8(key);
+}
+
+std::wstring tcLocalisationEngine::FindTranslation(const char* key) const {
+  return FindTranslation(std::string(key ? key : ""));
+}
+
+std::wstring tcLocalisationEngine::FindTranslation(const std::wstring& key) const {
+  std::wstring out;
+  return Lookup(tToUTF8(key), out) ? out : key;
+}
+
+bool tcLocalisationEngine::LoadLocStrings(const std::wstring& path, bool english, bool clear) {
+  std::string bytes;
+  if (!ReadAll(path, bytes)) {
+    kwLogError(L"LoadLocStrings: can't read \"%ls\"", path.c_str());
+    return false;
+  }
+  if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
+
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
+  if (clear) {
+    m_entries.clear();
+    m_index.clear();
+    m_englishPath.clear();
+  }
+  if (english) m_englishPath = path;
+  size_t bad = 0, pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    std::string line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (IsBlank(line) || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    std::string key = line.substr(0, tab);
+    if (tab == std::string::npos || !IsValidKey(key)) {
+      ++bad;
+      continue;
+    }
+    std::wstring text = Unescape(tFromUTF8(line.substr(tab + 1)));
+    tsLocEntry& e = Entry(key);
+    if (english) {
+      e.english = std::move(text);
+    } else {
+      e.hasTranslation = !text.empty();
+      e.translation = std::move(text);
+    }
+  }
+  if (bad) kwLog(L"LoadLocStrings: %zu malformed lines in \"%ls\"", bad, path.c_str());
+  return true;
+}
+
+bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english) const {
+  namespace fs = std::filesystem;
+  const fs::path target(tToUTF8(path));
+  std::string name = target.filename().string();
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string body = "# Interface texts: KEY<TAB>text, UTF-8\n";
+  {
+    std::shared_lock<std::shared_mutex> lock(m_mutex);
+    std::error_code ec;
+    if (name == "english.lang" ||
+        (!m_englishPath.empty() && fs::equivalent(target, fs::path(tToUTF8(m_englishPath)), ec))) {
+      kwLogError(L"SaveLocStrings: refusing to overwrite the English catalog \"%ls\"",
+                 path.c_str());
+      return false;
+    }
+    for (const tsLocEntry& e : m_entries) {
+      if (!english && !e.hasTranslation) continue;
+      body += e.key + "\t" + Escape(english ? e.english : e.translation) + "\n";
+    }
+  }
+  // Written beside the target and renamed over it, so a failure leaves the
+  // old catalog intact.
+  std::string tmp = target.string() + ".tmp" + std::to_string(::getpid());
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (ok) ok = std::rename(tmp.c_str(), target.string().c_str()) == 0;
+  if (!ok) std::remove(tmp.c_str());
+  return ok;
+}
+
+void tcLocalisationEngine::ResetLocStrings() {
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
+  for (tsLocEntry& e : m_entries) {
+    e.translation.clear();
+    e.hasTranslation = false;
+  }
+}
+
+void tcLocalisationEngine::SetLocString(const std::string& key, const std::wstring& text) {
+  if (key.empty()) return;
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
+  tsLocEntry& e = Entry(key);
+  e.translation = text;
+  e.hasTranslation = !text.empty();
+}
+
+void tcLocalisationEngine::Clear() {
+  std::unique_lock<std::shared_mutex> lock(m_mutex);
+  m_entries.clear();
+  m_index.clear();
+  m_englishPath.clear();
+}
+
+size_t tcLocalisationEngine::GetNumEntries() const {
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  return m_entries.size();
+}
+
+bool tcLocalisationEngine::GetEntry(size_t i, tsLocEntry& out) const {
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  if (i >= m_entries.size()) return false;
+  out = m_entries[i];
+  return true;
+}
+
+std::vector<tsLocEntry> tcLocalisationEngine::GetEntries() const {
+  std::shared_lock<std::shared_mutex> lock(m_mutex);
+  return m_entries;
+}
+
+// ---------------------------------------------------------------------------
+
+std::wstring tProcessPlatformVariant(const std::wstring& text) {
+  static const std::wstring kSep = L"/mac/";
+  const size_t last = text.rfind(kSep);
+  if (last == std::wstring::npos) return text;
+
+  // Each variant with its own accelerator, "<label>\t<acc>/mac/<label>\t<acc>":
+  // the last "/mac/" (not at the start) followed by exactly one inner tab.
+  for (size_t p = last; p != std::wstring::npos && p > 0; p = text.rfind(kSep, p - 1)) {
+    const size_t restStart = p + kSep.size();
+    const size_t tab = text.find(L'\t', restStart);
+    if (tab != std::wstring::npos && tab > restStart && tab + 1 < text.size() &&
+        text.find(L'\t', tab + 1) == std::wstring::npos)
+      return text.substr(0, p);
+  }
+  // Otherwise, a varying accelerator ("<label>\t<acc>/mac/<acc>") or a
+  // plain text alike: everything before the last "/mac/".
+  return text.substr(0, last);
+}

@@ -1,0 +1,67 @@
+#pragma once
+// Interface texts by key. English is the base; a catalog loaded over it
+// supplies translations. Catalog files (".lang") are UTF-8 text, one
+// "KEY<TAB>text" line per key; inside the text "\t", "\n" and "\\" stand for
+// a tab, a line end and a backslash. Lines starting with "#" and blank lines
+// are ignored, a later line for the same key wins, and keys are [A-Z0-9_]+.
+#include <cstddef>
+#include <shared_mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct tsLocEntry {
+  std::string key;           // ASCII
+  std::wstring wkey;         // the key as wide text
+  std::wstring english;      // from the English catalog
+  std::wstring translation;  // from the catalog over it, or SetLocString
+  bool hasTranslation = false;
+};
+
+class tcLocalisationEngine {
+ public:
+  // The translation, else the English text, else the key itself.
+  std::wstring FindTranslation(const char* key) const;
+  std::wstring FindTranslation(const std::string& key) const;
+  std::wstring FindTranslation(const std::wstring& key) const;
+
+  // Loads a catalog. english: the texts are the English base (else they are
+  // translations over it); clear: everything is emptied first. False when
+  // the file can't be read.
+  bool LoadLocStrings(const std::wstring& path, bool english, bool clear);
+  // Writes the translations (english: the English texts) to path, in the
+  // order of the entries. Saving over the English catalog is refused.
+  bool SaveLocStrings(const std::wstring& path, bool english) const;
+  // Drops every translation: the English texts are in force again.
+  void ResetLocStrings();
+  // Sets the translation of key (adding the key when new); an empty text
+  // drops the translation so that the English text shows.
+  void SetLocString(const std::string& key, const std::wstring& text);
+  // Forgets everything, English included.
+  void Clear();
+
+  size_t GetNumEntries() const;
+  // Copies entry i; false when out of range.
+  bool GetEntry(size_t i, tsLocEntry& out) const;
+  std::vector<tsLocEntry> GetEntries() const;
+
+  // True for a key of the form [A-Z0-9_]+.
+  static bool IsValidKey(const std::string& key);
+
+ private:
+  tsLocEntry& Entry(const std::string& key);
+  bool Lookup(const std::string& key, std::wstring& out) const;
+  mutable std::shared_mutex m_mutex;
+  std::vector<tsLocEntry> m_entries;
+  std::unordered_map<std::string, size_t> m_index;
+  std::wstring m_englishPath;
+};
+
+extern tcLocalisationEngine g_LocEngine;
+
+// Platform-variant texts hold "<this platform>/mac/<other platform>": returns
+// this platform's part. A menu label whose variants each carry their own
+// accelerator after a tab keeps everything before the "/mac/" that starts the
+// other platform's label; any other text keeps everything before the last
+// "/mac/". Texts without "/mac/" are returned as they are.
+std::wstring tProcessPlatformVariant(const std::wstring& text);

@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class LocTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testsupport::WriteFile(m_dir.file("English.lang"),
+                           "\xEF\xBB\xBF# comment\r\n"
+                           "\n"
+                           "   \n"
+                           "MENU_FILE_NEW\t&New\\tCtrl+N\r\n"
+                           "MULTI\tline one\\nline two\n"
+                           "BACKSLASH\tC:\\\\dir\\\\ and \\q kept\n"
+                           "DUP\tfirst\n"
+                           "DUP\tsecond\n"
+                           "lower\tignored\n"
+                           "NO_TAB_HERE\n"
+                           "BAD-KEY\tignored\n"
+                           "EMPTY\t\n"
+                           "UNTRANSLATED\tOnly English\n"
+                           "TRAILING\tends with \\");
+    testsupport::WriteFile(m_dir.file("Deutsch.lang"),
+                           "MENU_FILE_NEW\t&Neu\\tStrg+N\n"
+                           "DUP\tzweite\n"
+                           "UNTRANSLATED\t\n"
+                           "EXTRA\tnur übersetzt\n");
+    ASSERT_TRUE(m_eng.LoadLocStrings(m_dir.wpath() + L"/English.lang", true, true));
+  }
+  testsupport::TempDir m_dir;
+  tcLocalisationEngine m_eng;
+};
+
+TEST_F(LocTest, EnglishCatalogLinesEscapesAndFallbacks) {
+  const struct {
+    const char* key;
+    const wchar_t* text;
+  } cases[] = {
+      {"MENU_FILE_NEW", L"&New\tCtrl+N"},
+      {"MULTI", L"line one\nline two"},
+      {"BACKSLASH", L"C:\\dir\\ and \\q kept"},
+      {"DUP", L"second"},
+      {"EMPTY", L""},
+      {"TRAILING", L"ends with \\"},
+      {"lower", L"lower"},  // not a key: the key comes back
+      {"NO_TAB_HERE", L"NO_TAB_HERE"},
+      {"Newer English literal", L"Newer English literal"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(m_eng.FindTranslation(c.key), c.text) << c.key;
+  EXPECT_EQ(m_eng.FindTranslation(std::wstring(L"MULTI")), L"line one\nline two");
+  EXPECT_EQ(m_eng.FindTranslation(std::wstring(L"Grüße")), L"Grüße");
+  EXPECT_EQ(m_eng.FindTranslation(static_cast<const char*>(nullptr)), L"");
+  EXPECT_EQ(m_eng.GetNumEntries(), 7u);
+}
+
+TEST_F(LocTest, CatalogOverlaysEnglishAndResetRestoresIt) {
+  ASSERT_TRUE(m_eng.LoadLocStrings(m_dir.wpath() + L"/Deutsch.lang", false, false));
+  EXPECT_EQ(m_eng.FindTranslation("MENU_FILE_NEW"), L"&Neu\tStrg+N");
+  EXPECT_EQ(m_eng.FindTranslation("DUP"), L"zweite");
+  EXPECT_EQ(m_eng.FindTranslation("UNTRANSLATED"), L"Only English");  // empty: English shows
+  EXPECT_EQ(m_eng.FindTranslation("MULTI"), L"line one\nline two");
+  EXPECT_EQ(m_eng.FindTranslation("EXTRA"), L"nur übersetzt");
+
+  std::vector<tsLocEntry> all = m_eng.GetEntries();
+  ASSERT_EQ(all.size(), 8u);
+  EXPECT_EQ(all[0].key, "MENU_FILE_NEW");
+  EXPECT_EQ(all[0].wkey, L"MENU_FILE_NEW");
+  EXPECT_EQ(all[0].english, L"&New\tCtrl+N");
+  EXPECT_EQ(all[0].translation, L"&Neu\tStrg+N");
+  EXPECT_EQ(all[7].key, "EXTRA");
+  EXPECT_EQ(all[7].english, L"");
+  tsLocEntry e;
+  EXPECT_TRUE(m_eng.GetEntry(7, e));
+  EXPECT_FALSE(m_eng.GetEntry(8, e));
+
+  m_eng.ResetLocStrings();
+  EXPECT_EQ(m_eng.FindTranslation("MENU_FILE_NEW"), L"&New\tCtrl+N");
+  EXPECT_EQ(m_eng.FindTranslation("EXTRA"), L"");
+  m_eng.SetLocString("MULTI", L"gesetzt");
+  m_eng.SetLocString("NEW_KEY", L"neu");
+  EXPECT_EQ(m_eng.FindTranslation("MULTI"), L"gesetzt");
+  EXPECT_EQ(m_eng.FindTranslation("NEW_KEY"), L"neu");
+  m_eng.SetLocString("MULTI", L"");
+  EXPECT_EQ(m_eng.FindTranslation("MULTI"), L"line one\nline two");
+
+  // A missing file changes nothing.
+  EXPECT_FALSE(m_eng.LoadLocStrings(m_dir.wpath() + L"/Missing.lang", false, true));
+  EXPECT_EQ(m_eng.FindTranslation("NEW_KEY"), L"neu");
+}
+
+TEST_F(LocTest, SavedCatalogLoadsBackTheSameAndEnglishIsNeverOverwritten) {
+  const std::wstring tricky = L"tab\there\nnew line \\ back \\t literal ünï";
+  m_eng.SetLocString("MENU_FILE_NEW", tricky);
+  m_eng.SetLocString("DUP", L"#not a comment");
+  const std::wstring saved = m_dir.wpath() + L"/Mine.lang";
+  ASSERT_TRUE(m_eng.SaveLocStrings(saved, false));
+
+  tcLocalisationEngine back;
+  ASSERT_TRUE(back.LoadLocStrings(m_dir.wpath() + L"/English.lang", true, true));
+  ASSERT_TRUE(back.LoadLocStrings(saved, false, false));
+  EXPECT_EQ(back.FindTranslation("MENU_FILE_NEW"), tricky);
+  EXPECT_EQ(back.FindTranslation("DUP"), L"#not a comment");
+  EXPECT_EQ(back.FindTranslation("MULTI"), L"line one\nline two");  // not translated: not saved
+  EXPECT_EQ(back.GetNumEntries(), m_eng.GetNumEntries());
+
+  const std::string english = testsupport::ReadFile(m_dir.file("English.lang"));
+  testsupport::TempDir other;
+  const std::wstring refused[] = {m_dir.wpath() + L"/English.lang", m_dir.wpath() + L"/./English.lang",
+                                  other.wpath() + L"/ENGLISH.LANG"};
+  for (const std::wstring& path : refused) {
+    EXPECT_FALSE(m_eng.SaveLocStrings(path, false)) << tToUTF8(path);
+    EXPECT_FALSE(m_eng.SaveLocStrings(path, true)) << tToUTF8(path);
+  }
+  EXPECT_EQ(testsupport::ReadFile(m_dir.file("English.lang")), english);
+  EXPECT_FALSE(m_eng.SaveLocStrings(other.wpath() + L"/no/such/folder/X.lang", false));
+}
+
+TEST(LocShippedTest, ShippedEnglishCatalogIsWellFormed) {
+  const std::string path = std::string(NOMYRA_SOURCE_DIR) + "/Data/Nomyra/Languages/English.lang";
+  const std::string text = testsupport::ReadFile(path);
+  ASSERT_FALSE(text.empty());
+  size_t keys = 0, pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (line.empty() || line[0] == '#') continue;
+    size_t tab = line.find('\t');
+    ASSERT_NE(tab, std::string::npos) << line;
+    EXPECT_TRUE(tcLocalisationEngine::IsValidKey(line.substr(0, tab))) << line;
+    ++keys;
+  }
+  tcLocalisationEngine eng;
+  ASSERT_TRUE(eng.LoadLocStrings(tFromUTF8(path), true, true));
+  EXPECT_EQ(eng.GetNumEntries(), keys);  // no key is given twice
+}
+
+TEST(PlatformVariantTest, KeepsThisPlatformsPart) {
+  const struct {
+    const wchar_t* in;
+    const wchar_t* out;
+  } cases[] = {
+      {L"Open", L"Open"},
+      {L"Save/mac/Save…", L"Save"},
+      {L"A/mac/B/mac/C", L"A/mac/B"},
+      {L"&Open\tCtrl+O/mac/Open\tCmd+O", L"&Open\tCtrl+O"},
+      {L"&Open\tCtrl+O/mac/Cmd+O", L"&Open\tCtrl+O"},
+      {L"A\tX/mac/B\tY/mac/C", L"A\tX"},
+      {L"/mac/Only other", L""},
+      {L"Line one\nA/mac/B", L"Line one\nA"},
+      {L"", L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tProcessPlatformVariant(c.in), c.out) << tToUTF8(c.in);
+}
+
+}  // namespace

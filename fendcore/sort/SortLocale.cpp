@@ -1,0 +1,119 @@
+#include "fendcore/sort/SortLocale.h"
+
+#include <unicode/ucol.h>
+#include <unicode/uloc.h>
+#include <wx/mstream.h>
+
+#include <atomic>
+#include <map>
+#include <memory>
+
+#include "fendcore/base/Stream.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/search/StrSearch.h"
+
+const wchar_t* const kwSORT_WINDOWS_GUID = L"{D5587C24-AFFF-44B1-8F36-A8E6F3A959B1}";
+
+namespace {
+
+std::atomic<tSortLocaleChooser> s_chooser{nullptr};
+
+struct CollatorCloser {
+  void operator()(UCollator* c) const { ucol_close(c); }
+};
+typedef std::unique_ptr<UCollator, CollatorCloser> CollatorPtr;
+
+// The calling thread's collator for a locale name (UTF-8), or null when ICU
+// cannot open one.
+UCollator* CollatorFor(const std::string& locale) {
+  thread_local std::map<std::string, CollatorPtr> cache;
+  auto it = cache.find(locale);
+  if (it != cache.end()) return it->second.get();
+  UErrorCode status = U_ZERO_ERROR;
+  UCollator* c = ucol_open(locale.empty() ? uloc_getDefault() : locale.c_str(), &status);
+  if (U_FAILURE(status)) {
+    if (c) ucol_close(c);
+    c = nullptr;
+  }
+  cache.emplace(locale, CollatorPtr(c));
+  return c;
+}
+
+void ToUTF16(const std::wstring& s, std::u16string& out) {
+  out.clear();
+  out.reserve(s.size());
+  for (wchar_t w : s) {
+    uint32_t c = static_cast<uint32_t>(w);
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c >= 0x10000) {
+      c -= 0x10000;
+      out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(c));
+    }
+  }
+}
+
+}  // namespace
+
+tcSortWindows::tcSortWindows() = default;
+tcSortWindows::tcSortWindows(const std::wstring& locale) : m_sLocale(locale) {}
+tcSortWindows::~tcSortWindows() = default;
+
+int tcSortWindows::Cmp(const std::wstring& a, const std::wstring& b) {
+  UCollator* coll = CollatorFor(tToUTF8(m_sLocale));
+  if (coll) {
+    thread_local std::u16string ua, ub;
+    ToUTF16(a, ua);
+    ToUTF16(b, ub);
+    const UCollationResult r =
+        ucol_strcoll(coll, reinterpret_cast<const UChar*>(ua.data()), static_cast<int32_t>(ua.size()),
+                     reinterpret_cast<const UChar*>(ub.data()), static_cast<int32_t>(ub.size()));
+    if (r != UCOL_EQUAL) return r == UCOL_LESS ? -1 : 1;
+  }
+  return teStrcmp(a, b);
+}
+
+int tcSortWindows::InitializeSort(void* pData, unsigned nSize) {
+  if (!pData || nSize == 0) return 0;  // a new method: the default locale
+  wxMemoryInputStream in(pData, nSize);
+  return ReadCfgBlock(in) ? 0 : 1;
+}
+
+bool tcSortWindows::CanConfigure() { return true; }
+
+bool tcSortWindows::ConfigureSortMethod() {
+  tSortLocaleChooser chooser = s_chooser.load();
+  if (!chooser) return false;
+  std::wstring locale = m_sLocale;
+  if (!chooser(locale)) return false;
+  m_sLocale = locale;
+  return true;
+}
+
+void tcSortWindows::SaveCfgBlock(wxOutputStream& out) {
+  Str_WriteInt32(out, 1);
+  Str_WriteString(out, m_sLocale);
+}
+
+bool tcSortWindows::ReadCfgBlock(wxInputStream& in) {
+  int32_t version = 0;
+  std::wstring locale;
+  if (!Str_ReadInt32(in, version) || version != 1 || !Str_ReadString(in, locale)) return false;
+  m_sLocale = locale;
+  return true;
+}
+
+void tSetSortLocaleChooser(tSortLocaleChooser chooser) { s_chooser.store(chooser); }
+
+tcSort* tCreateSortWindows() { return new tcSortWindows(); }
+
+bool tRegisterSortPluginWindows() {
+  return g_pSortRegistry->RegisterSortPlugin(tGUIDFromString(kwSORT_WINDOWS_GUID), L"Windows built-in",
+                                             L"Windows built-in (locale-based)", tCreateSortWindows);
+}
+
+bool tUnregisterSortPluginWindows() {
+  return g_pSortRegistry->UnregisterSortPlugin(tGUIDFromString(kwSORT_WINDOWS_GUID));
+}

@@ -46,14 +46,6 @@ std::wstring tGetUserConfigFolder() {
   return WithSlash(base) + L"Quennell/";
 }
 
-bool tEnsureFolderTreeExists(const std::wstring& path) {
-  if (path.empty()) return false;
-  std::error_code ec;
-  std::filesystem::path p(tToUTF8(path));
-  std::filesystem::create_directories(p, ec);
-  return std::filesystem::is_directory(p, ec);
-}
-
 std::wstring tFindApplicationFolder(const std::wstring& exeFolder) {
   std::wstring exe = WithSlash(exeFolder);
   if (IsDir(exe + L"Data")) return exe;

@@ -2,6 +2,8 @@
 // Folder globals, set once by start-up, and the per-user folders.
 #include <string>
 
+#include "fendcore/base/Files.h"  // tEnsureFolderTreeExists
+
 extern std::wstring g_sAppPath;      // application folder, ends with "/"
 extern std::wstring g_sDataPath;     // "<app>/Data/"
 extern std::wstring g_sAppDataPath;  // product data: "<app>/Data/Nomyra/"
@@ -15,8 +17,6 @@ std::wstring tGetUserDataFolder();
 // The per-user configuration folder: $XDG_CONFIG_HOME/Quennell (or
 // ~/.config/Quennell). Ends with "/".
 std::wstring tGetUserConfigFolder();
-// Creates a folder and its parents. True when it exists afterwards.
-bool tEnsureFolderTreeExists(const std::wstring& path);
 
 // The application folder rule: the executable's folder, or its parent when
 // only the parent has a "Data" folder. Both end with "/".

@@ -1,0 +1,353 @@
+#include "fendcore/base/Files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cwchar>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <random>
+#include <system_error>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path P(const std::wstring& s) { return fs::path(tToUTF8(s)); }
+std::wstring W(const fs::path& p) { return tFromUTF8(p.string()); }
+
+size_t UTF8Len(wchar_t c) {
+  uint32_t u = static_cast<uint32_t>(c);
+  return u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Names and paths
+// ---------------------------------------------------------------------------
+
+std::wstring tMakeValidFilenameW(const std::wstring& name) {
+  std::wstring out;
+  size_t bytes = 0;
+  for (wchar_t c : name) {
+    if (c < 0x20 || c == 0x7F || std::wcschr(L"<>:\"/\\|?*", c)) c = L'_';
+    // Surrogates and values past U+10FFFF can't be stored as UTF-8.
+    if ((c >= 0xD800 && c <= 0xDFFF) || static_cast<uint32_t>(c) > 0x10FFFF) c = L'_';
+    size_t n = UTF8Len(c);
+    if (bytes + n > 255) break;
+    bytes += n;
+    out.push_back(c);
+  }
+  if (!out.empty() && out.find_first_not_of(L'.') == std::wstring::npos) out.assign(out.size(), L'_');
+  return out;
+}
+
+std::wstring tMakeValidFilename(const std::wstring& name) { return tMakeValidFilenameW(name); }
+
+std::wstring tFilenameGetExt(const std::wstring& path) {
+  size_t slash = path.find_last_of(L'/');
+  size_t start = slash == std::wstring::npos ? 0 : slash + 1;
+  size_t dot = path.find_last_of(L'.');
+  if (dot == std::wstring::npos || dot <= start) return std::wstring();
+  return path.substr(dot + 1);
+}
+
+std::wstring& tStrPathAddBackslash(std::wstring& path) {
+  if (!path.empty() && path.back() != L'/') path.push_back(L'/');
+  return path;
+}
+
+std::wstring& tStrPathAddBackslashW(std::wstring& path) { return tStrPathAddBackslash(path); }
+
+std::wstring tPathCombine(const std::wstring& a, const std::wstring& b) {
+  if (a.empty()) return b;
+  size_t skip = b.find_first_not_of(L'/');
+  std::wstring tail = skip == std::wstring::npos ? std::wstring() : b.substr(skip);
+  std::wstring out = a;
+  tStrPathAddBackslash(out);
+  return out + tail;
+}
+
+std::wstring tPathCombineW(const std::wstring& a, const std::wstring& b) { return tPathCombine(a, b); }
+
+std::wstring& tStrPathAppendW(std::wstring& path, const std::wstring& more) {
+  path = tPathCombine(path, more);
+  return path;
+}
+
+std::wstring& tStrPathAppend(std::wstring& path, const std::wstring& more) { return tStrPathAppendW(path, more); }
+
+// ---------------------------------------------------------------------------
+// Files and folders
+// ---------------------------------------------------------------------------
+
+bool tEnsureFolderTreeExists(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::path p = P(path);
+  fs::create_directories(p, ec);
+  return fs::is_directory(p, ec);
+}
+
+bool tMkdir(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::create_directory(P(path), ec);
+  return fs::is_directory(P(path), ec);
+}
+
+bool tFileExists(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  return fs::is_regular_file(P(path), ec);
+}
+
+bool tFolderExists(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  return fs::is_directory(P(path), ec);
+}
+
+int64_t tGetFileSizeW(const std::wstring& path) {
+  if (path.empty()) return -1;
+  std::error_code ec;
+  auto n = fs::file_size(P(path), ec);
+  return ec ? -1 : static_cast<int64_t>(n);
+}
+
+bool tRmFile(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  if (fs::is_directory(fs::symlink_status(P(path), ec))) return false;
+  return fs::remove(P(path), ec) && !ec;
+}
+
+bool tCopyFile(const std::wstring& src, const std::wstring& dst) {
+  if (src.empty() || dst.empty()) return false;
+  std::error_code ec;
+  fs::copy_file(P(src), P(dst), fs::copy_options::overwrite_existing, ec);
+  return !ec;
+}
+
+bool tRmDir(const std::wstring& path, bool recursive) {
+  if (path.empty()) return false;
+  std::error_code ec;
+  fs::path target = fs::weakly_canonical(fs::absolute(P(path), ec), ec);
+  if (ec || target.empty() || target == target.root_path()) return false;
+  if (const char* home = std::getenv("HOME")) {
+    fs::path h = fs::weakly_canonical(fs::path(home), ec);
+    if (!ec && !h.empty()) {
+      // Refuse the home folder and anything above it.
+      auto t = target.begin();
+      auto hi = h.begin();
+      for (; t != target.end() && hi != h.end() && *t == *hi; ++t, ++hi) {
+      }
+      if (t == target.end()) return false;
+    }
+  }
+  if (!fs::is_directory(fs::symlink_status(P(path), ec))) return false;
+  if (recursive) {
+    fs::remove_all(P(path), ec);
+    return !ec && !fs::exists(P(path), ec);
+  }
+  return fs::remove(P(path), ec) && !ec;
+}
+
+// ---------------------------------------------------------------------------
+// Finding files
+// ---------------------------------------------------------------------------
+
+bool tMatchesFileMask(const std::wstring& name, const std::wstring& mask) {
+  if (mask.empty()) return true;
+  // Iterative wildcard match with one back-tracking point per "*".
+  size_t n = 0, m = 0, starM = std::wstring::npos, starN = 0;
+  while (n < name.size()) {
+    if (m < mask.size() && (mask[m] == L'?' || tToLowerChar(mask[m]) == tToLowerChar(name[n]))) {
+      ++n;
+      ++m;
+    } else if (m < mask.size() && mask[m] == L'*') {
+      starM = m++;
+      starN = n;
+    } else if (starM != std::wstring::npos) {
+      m = starM + 1;
+      n = ++starN;
+    } else {
+      return false;
+    }
+  }
+  while (m < mask.size() && mask[m] == L'*') ++m;
+  return m == mask.size();
+}
+
+size_t tFindAllFilesW(std::vector<std::wstring>& out, const std::wstring& folder, const std::wstring& mask,
+                      bool recursive) {
+  if (folder.empty()) return 0;
+  std::vector<std::wstring> found;
+  std::error_code ec;
+  auto consider = [&](const fs::directory_entry& e) {
+    std::error_code ec2;
+    if (!e.is_regular_file(ec2)) return;
+    if (tMatchesFileMask(tFromUTF8(e.path().filename().string()), mask)) found.push_back(W(e.path()));
+  };
+  if (recursive) {
+    fs::recursive_directory_iterator it(P(folder), fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) consider(*it);
+  } else {
+    fs::directory_iterator it(P(folder), fs::directory_options::skip_permission_denied, ec), end;
+    for (; !ec && it != end; it.increment(ec)) consider(*it);
+  }
+  std::sort(found.begin(), found.end());
+  out.insert(out.end(), found.begin(), found.end());
+  return found.size();
+}
+
+size_t tFindAllFiles(std::vector<std::wstring>& out, const std::wstring& folder, const std::wstring& mask,
+                     bool recursive) {
+  return tFindAllFilesW(out, folder, mask, recursive);
+}
+
+// ---------------------------------------------------------------------------
+// Private temporary folder
+// ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_tempMutex;
+std::wstring g_tempFolder;
+
+std::string RandomPart() {
+  static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+  std::random_device rd;
+  std::string s;
+  for (int i = 0; i < 12; ++i) s.push_back(kChars[rd() % 36]);
+  return s;
+}
+
+}  // namespace
+
+std::wstring tGetPrivateTempFolder() {
+  std::lock_guard<std::mutex> lock(g_tempMutex);
+  if (!g_tempFolder.empty()) {
+    // Someone may have removed it since; make it again in that case.
+    struct stat st;
+    if (lstat(tToUTF8(g_tempFolder).c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid()) {
+      return g_tempFolder;
+    }
+    g_tempFolder.clear();
+  }
+  const char* base = std::getenv("TMPDIR");
+  std::string dir = (base && *base) ? base : "/tmp";
+  if (dir.back() != '/') dir.push_back('/');
+  std::string templ = dir + "nomyra-" + std::to_string(geteuid()) + "-" + std::to_string(getpid()) + "-XXXXXX";
+  std::vector<char> buf(templ.begin(), templ.end());
+  buf.push_back('\0');
+  // mkdtemp creates the folder exclusively with mode 0700.
+  if (!mkdtemp(buf.data())) return std::wstring();
+  g_tempFolder = tFromUTF8(buf.data()) + L"/";
+  return g_tempFolder;
+}
+
+void tRemovePrivateTempFolder() {
+  std::lock_guard<std::mutex> lock(g_tempMutex);
+  if (g_tempFolder.empty()) return;
+  std::error_code ec;
+  fs::remove_all(P(g_tempFolder), ec);
+  g_tempFolder.clear();
+}
+
+bool tCreateTempFile(const std::wstring& prefix, const std::wstring& ext, std::wstring& path) {
+  std::wstring folder = tGetPrivateTempFolder();
+  if (folder.empty()) return false;
+  std::wstring safePrefix = tMakeValidFilenameW(prefix.substr(0, 64));
+  std::wstring safeExt = tMakeValidFilenameW(ext.substr(0, 32));
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    std::wstring candidate = folder + safePrefix + tFromUTF8(RandomPart()) + safeExt;
+    int fd = open(tToUTF8(candidate).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+      close(fd);
+      path = candidate;
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+tcTempFileDeleter::~tcTempFileDeleter() {
+  if (m_sPath.empty()) return;
+  std::wstring folder;
+  {
+    std::lock_guard<std::mutex> lock(g_tempMutex);
+    folder = g_tempFolder;
+  }
+  if (folder.empty() || !tStrStartsWithW(m_sPath, folder)) return;
+  if (m_sPath.find(L"/../") != std::wstring::npos) return;
+  tRmFile(m_sPath);
+}
+
+std::wstring tGetDropboxPath() { return std::wstring(); }
+
+// ---------------------------------------------------------------------------
+// MIME types
+// ---------------------------------------------------------------------------
+
+std::wstring tGetMIMETypeFromExtension(const std::wstring& ext) {
+  static const std::map<std::wstring, std::wstring> kTypes = {
+      {L"txt", L"text/plain"},
+      {L"text", L"text/plain"},
+      {L"htm", L"text/html"},
+      {L"html", L"text/html"},
+      {L"xml", L"text/xml"},
+      {L"xhtml", L"application/xhtml+xml"},
+      {L"css", L"text/css"},
+      {L"csv", L"text/csv"},
+      {L"doc", L"application/msword"},
+      {L"rtf", L"application/rtf"},
+      {L"docx", L"application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {L"xls", L"application/vnd.ms-excel"},
+      {L"xlsx", L"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {L"ppt", L"application/vnd.ms-powerpoint"},
+      {L"pptx", L"application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+      {L"ps", L"application/postscript"},
+      {L"eps", L"application/postscript"},
+      {L"json", L"application/json"},
+      {L"pdf", L"application/pdf"},
+      {L"rss", L"application/rss+xml"},
+      {L"mobi", L"application/x-mobipocket-ebook"},
+      {L"chm", L"application/x-chm"},
+      {L"epub", L"application/epub+zip"},
+      {L"fb2", L"application/x-fictionbook+xml"},
+      {L"odt", L"application/vnd.oasis.opendocument.text"},
+      {L"srt", L"application/x-subrip"},
+      {L"tecrypt", L"application/x-sarvio-encrypted"},
+      {L"zip", L"application/zip"},
+      {L"js", L"application/javascript"},
+      {L"png", L"image/png"},
+      {L"jpg", L"image/jpeg"},
+      {L"jpeg", L"image/jpeg"},
+      {L"gif", L"image/gif"},
+      {L"bmp", L"image/bmp"},
+      {L"svg", L"image/svg+xml"},
+      {L"webp", L"image/webp"},
+      {L"mp3", L"audio/mpeg"},
+      {L"wav", L"audio/wav"},
+      {L"ogg", L"audio/ogg"},
+      {L"mp4", L"video/mp4"},
+      {L"m4v", L"video/mp4"},
+      {L"webm", L"video/webm"},
+      {L"ogv", L"video/ogg"},
+  };
+  auto it = kTypes.find(tMakeLower(ext));
+  return it == kTypes.end() ? std::wstring(L"application/unknown") : it->second;
+}
+
+std::wstring tGetMIMEType(const std::wstring& path) { return tGetMIMETypeFromExtension(tFilenameGetExt(path)); }

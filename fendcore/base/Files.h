@@ -1,0 +1,85 @@
+#pragma once
+// File, folder and path helpers, the private temporary folder and MIME types.
+// Paths are wide text; "/" separates folders.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A file name with every character that Windows refuses in names (< > : " /
+// \ | ? * and control characters) replaced by "_", cut to at most 255 bytes of
+// UTF-8 without splitting a character. A name made of dots only ("." or
+// "..") becomes underscores, so a name never leads out of its folder.
+std::wstring tMakeValidFilenameW(const std::wstring& name);
+std::wstring tMakeValidFilename(const std::wstring& name);
+
+// Creates a folder and its parents. True when it exists afterwards.
+bool tEnsureFolderTreeExists(const std::wstring& path);
+bool tMkdir(const std::wstring& path);
+
+// Appends to out the full paths of the files in folder whose names match mask
+// ("*" and "?" wildcards, letter case ignored; "" or "*" match all), sorted,
+// and those of its subfolders too when recursive. An empty folder text gives
+// no files (never the working folder). Returns the number added.
+size_t tFindAllFilesW(std::vector<std::wstring>& out, const std::wstring& folder, const std::wstring& mask,
+                      bool recursive = false);
+size_t tFindAllFiles(std::vector<std::wstring>& out, const std::wstring& folder, const std::wstring& mask,
+                     bool recursive = false);
+// Wildcard test used by the above.
+bool tMatchesFileMask(const std::wstring& name, const std::wstring& mask);
+
+bool tFileExists(const std::wstring& path);    // a regular file (or a link to one)
+bool tFolderExists(const std::wstring& path);
+int64_t tGetFileSizeW(const std::wstring& path);  // -1 when it can't be read
+bool tRmFile(const std::wstring& path);
+// Copies a file, replacing dst when it exists.
+bool tCopyFile(const std::wstring& src, const std::wstring& dst);
+// Removes a folder (with its contents when recursive). Refuses "", the root
+// folder, the home folder and any folder that contains the home folder.
+bool tRmDir(const std::wstring& path, bool recursive = false);
+
+// The extension of the last path component without the dot ("" when none;
+// ".profile" has none).
+std::wstring tFilenameGetExt(const std::wstring& path);
+// Appends "/" unless the path is empty or already ends with one.
+std::wstring& tStrPathAddBackslash(std::wstring& path);
+std::wstring& tStrPathAddBackslashW(std::wstring& path);
+// a and b joined by exactly one "/" (b alone when a is empty).
+std::wstring tPathCombine(const std::wstring& a, const std::wstring& b);
+std::wstring tPathCombineW(const std::wstring& a, const std::wstring& b);
+std::wstring& tStrPathAppendW(std::wstring& path, const std::wstring& more);
+std::wstring& tStrPathAppend(std::wstring& path, const std::wstring& more);
+
+// The process's private temporary folder, ending with "/": created on first
+// use below $TMPDIR (or /tmp) with a fresh unguessable name, mode 0700, owned
+// by this user and process. "" when it can't be created.
+std::wstring tGetPrivateTempFolder();
+// Removes the private temporary folder and its contents (at shutdown).
+void tRemovePrivateTempFolder();
+// Creates a new, empty file with a unique name in the private temporary
+// folder, exclusively (never an existing file), mode 0600. name =
+// prefix + random part + ext (ext with its dot, or ""). False on failure.
+bool tCreateTempFile(const std::wstring& prefix, const std::wstring& ext, std::wstring& path);
+
+// Deletes a temporary file when the scope ends. Only files inside the private
+// temporary folder are deleted; any other path is left alone.
+class tcTempFileDeleter {
+ public:
+  explicit tcTempFileDeleter(const std::wstring& path) : m_sPath(path) {}
+  ~tcTempFileDeleter();
+  tcTempFileDeleter(const tcTempFileDeleter&) = delete;
+  tcTempFileDeleter& operator=(const tcTempFileDeleter&) = delete;
+  // Keep the file after all.
+  void Release() { m_sPath.clear(); }
+
+ private:
+  std::wstring m_sPath;
+};
+
+// There is no Dropbox integration: always "".
+std::wstring tGetDropboxPath();
+
+// The MIME type for a file extension (without the dot, any letter case), or
+// "application/unknown".
+std::wstring tGetMIMETypeFromExtension(const std::wstring& ext);
+// The MIME type of a file name, by its extension.
+std::wstring tGetMIMEType(const std::wstring& path);

@@ -1,0 +1,220 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "support/TestSupport.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+std::wstring Rep(const std::wstring& s, int n) {
+  std::wstring r;
+  for (int i = 0; i < n; ++i) r += s;
+  return r;
+}
+size_t Bytes(const std::wstring& s) { return tToUTF8(s).size(); }
+}  // namespace
+
+TEST(Files, ValidFilenamesAndByteCut) {
+  struct Case { std::wstring in, out; };
+  const Case cases[] = {
+      {L"a<b>c:d\"e/f\\g|h?i*j", L"a_b_c_d_e_f_g_h_i_j"},
+      {L"tab\there\nnew", L"tab_here_new"},
+      {L"Report (2024-05-17 14h03).txt", L"Report (2024-05-17 14h03).txt"},
+      {L"..", L"__"},
+      {L".", L"_"},
+      {L"...x", L"...x"},
+      {L"", L""},
+      {Rep(L"a", 300), Rep(L"a", 255)},
+      {Rep(L"\u00e9", 200), Rep(L"\u00e9", 127)},       // 2 bytes each: 254
+      {Rep(L"\u4e2d", 100), Rep(L"\u4e2d", 85)},        // 3 bytes each: 255
+      {Rep(L"\U0001F600", 100), Rep(L"\U0001F600", 63)},  // 4 bytes each: 252
+      {L"a" + Rep(L"\u4e2d", 85), L"a" + Rep(L"\u4e2d", 84)},  // never half a character
+  };
+  for (const auto& c : cases) {
+    std::wstring got = tMakeValidFilenameW(c.in);
+    EXPECT_EQ(got, c.out) << tToUTF8(c.in);
+    EXPECT_LE(Bytes(got), 255u);
+    EXPECT_EQ(tMakeValidFilename(c.in), got);
+  }
+}
+
+TEST(Files, PathPieces) {
+  struct Ext { std::wstring path, ext; };
+  const Ext exts[] = {{L"a/b.txt", L"txt"}, {L"a.b/c", L""}, {L"x.tar.gz", L"gz"}, {L".profile", L""},
+                      {L"dir/.hidden", L""}, {L"name.", L""}, {L"A.ZVPLUGIN", L"ZVPLUGIN"}, {L"", L""}};
+  for (const auto& e : exts) EXPECT_EQ(tFilenameGetExt(e.path), e.ext) << tToUTF8(e.path);
+
+  struct Join { std::wstring a, b, out; };
+  const Join joins[] = {{L"/data", L"AppConfig.txt", L"/data/AppConfig.txt"},
+                        {L"/data/", L"x", L"/data/x"},
+                        {L"/data/", L"/x", L"/data/x"},
+                        {L"", L"x", L"x"},
+                        {L"a", L"", L"a/"}};
+  for (const auto& j : joins) {
+    EXPECT_EQ(tPathCombine(j.a, j.b), j.out);
+    std::wstring p = j.a;
+    EXPECT_EQ(tStrPathAppendW(p, j.b), j.out);
+  }
+  std::wstring folder = L"/out";
+  EXPECT_EQ(tStrPathAddBackslash(folder), L"/out/");
+  EXPECT_EQ(tStrPathAddBackslash(folder), L"/out/");
+  std::wstring empty;
+  EXPECT_EQ(tStrPathAddBackslash(empty), L"");  // never turns "" into the root
+}
+
+TEST(Files, FindFilesByMask) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.file("sub"));
+  for (const char* f : {"a.ZVPLUGIN", "b.zvplugin", "c.txt", "zvplugin", "sub/d.zvplugin"}) {
+    WriteFile(dir.file(f), "x");
+  }
+  std::filesystem::create_directories(dir.file("e.zvplugin"));  // a folder, not a file
+
+  std::vector<std::wstring> out{L"kept"};
+  EXPECT_EQ(tFindAllFilesW(out, dir.wpath(), L"*.zvplugin"), 2u);
+  ASSERT_EQ(out.size(), 3u);
+  EXPECT_EQ(out[0], L"kept");
+  EXPECT_EQ(out[1], dir.wpath() + L"/a.ZVPLUGIN");
+  EXPECT_EQ(out[2], dir.wpath() + L"/b.zvplugin");
+
+  out.clear();
+  EXPECT_EQ(tFindAllFiles(out, dir.wpath(), L"*.zvplugin", true), 3u);
+  EXPECT_EQ(out.back(), dir.wpath() + L"/sub/d.zvplugin");
+
+  out.clear();
+  EXPECT_EQ(tFindAllFilesW(out, dir.wpath(), L""), 4u);
+  out.clear();
+  EXPECT_EQ(tFindAllFilesW(out, L"", L"*"), 0u);  // never the working folder
+  EXPECT_EQ(tFindAllFilesW(out, dir.wpath() + L"/missing", L"*"), 0u);
+
+  struct Mask { const wchar_t* name; const wchar_t* mask; bool match; };
+  const Mask masks[] = {{L"x.TXT", L"*.txt", true},   {L"x.txt.bak", L"*.txt", false}, {L"ab", L"a?", true},
+                        {L"a", L"a?", false},          {L"abc", L"*b*", true},          {L"abc", L"*", true},
+                        {L"\u00c9t\u00e9", L"\u00e9*", true}, {L"aXbXc", L"a*b*c", true},  {L"ac", L"a*b*c", false}};
+  for (const auto& m : masks) EXPECT_EQ(tMatchesFileMask(m.name, m.mask), m.match) << m.name << " " << m.mask;
+}
+
+TEST(Files, RmDirRefusesRootAndHome) {
+  TempDir home;
+  std::filesystem::create_directories(home.file("docs/deep"));
+  WriteFile(home.file("docs/deep/f.txt"), "x");
+  testsupport::ScopedEnv env("HOME", home.path());
+
+  const std::wstring refused[] = {L"", L"/", L"//", home.wpath(), home.wpath() + L"/",
+                                  home.wpath() + L"/docs/..", tFromUTF8(std::filesystem::path(home.path()).parent_path().string())};
+  for (const auto& p : refused) EXPECT_FALSE(tRmDir(p, true)) << tToUTF8(p);
+  EXPECT_TRUE(std::filesystem::exists(home.file("docs/deep/f.txt")));
+
+  EXPECT_FALSE(tRmDir(home.wpath() + L"/docs", false));  // not empty
+  EXPECT_FALSE(tRmDir(home.wpath() + L"/docs/deep/f.txt", true));  // a file, not a folder
+  EXPECT_TRUE(tRmDir(home.wpath() + L"/docs", true));
+  EXPECT_FALSE(std::filesystem::exists(home.file("docs")));
+}
+
+TEST(Files, CopySizeAndRemove) {
+  TempDir dir;
+  WriteFile(dir.file("a"), "hello");
+  WriteFile(dir.file("b"), "old content");
+  EXPECT_TRUE(tCopyFile(dir.wpath() + L"/a", dir.wpath() + L"/b"));
+  EXPECT_EQ(testsupport::ReadFile(dir.file("b")), "hello");
+  EXPECT_FALSE(tCopyFile(dir.wpath() + L"/missing", dir.wpath() + L"/c"));
+  EXPECT_EQ(tGetFileSizeW(dir.wpath() + L"/a"), 5);
+  EXPECT_EQ(tGetFileSizeW(dir.wpath() + L"/missing"), -1);
+  EXPECT_TRUE(tFileExists(dir.wpath() + L"/a"));
+  EXPECT_FALSE(tFileExists(dir.wpath()));
+  EXPECT_TRUE(tFolderExists(dir.wpath()));
+  EXPECT_TRUE(tEnsureFolderTreeExists(dir.wpath() + L"/x/y/z"));
+  EXPECT_TRUE(tFolderExists(dir.wpath() + L"/x/y/z"));
+  EXPECT_FALSE(tEnsureFolderTreeExists(L""));
+  EXPECT_FALSE(tRmFile(dir.wpath() + L"/x"));  // folders are not files
+  EXPECT_TRUE(tRmFile(dir.wpath() + L"/a"));
+  EXPECT_FALSE(tFileExists(dir.wpath() + L"/a"));
+}
+
+TEST(Files, PrivateTempFolderAndFiles) {
+  std::wstring folder = tGetPrivateTempFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(folder.back(), L'/');
+  EXPECT_EQ(tGetPrivateTempFolder(), folder);
+  struct stat st;
+  ASSERT_EQ(lstat(tToUTF8(folder).c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_EQ(st.st_uid, geteuid());
+
+  std::wstring a, b;
+  ASSERT_TRUE(tCreateTempFile(L"zvReport", L".txt", a));
+  ASSERT_TRUE(tCreateTempFile(L"zvReport", L".txt", b));
+  EXPECT_NE(a, b);
+  EXPECT_EQ(a.rfind(folder + L"zvReport", 0), 0u);
+  EXPECT_EQ(a.substr(a.size() - 4), L".txt");
+  ASSERT_EQ(stat(tToUTF8(a).c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::wstring hostile;
+  ASSERT_TRUE(tCreateTempFile(L"../../escape", L"/x", hostile));
+  EXPECT_EQ(hostile.rfind(folder, 0), 0u);
+  EXPECT_EQ(hostile.find(L'/', folder.size()), std::wstring::npos);
+
+  TempDir outside;
+  WriteFile(outside.file("keep"), "x");
+  {
+    tcTempFileDeleter d1(a);
+    tcTempFileDeleter d2(outside.wpath() + L"/keep");
+    tcTempFileDeleter d3(folder + L"../" + outside.wpath() + L"/keep");
+    tcTempFileDeleter d4(b);
+    d4.Release();
+  }
+  EXPECT_FALSE(tFileExists(a));
+  EXPECT_TRUE(tFileExists(b));
+  EXPECT_TRUE(tFileExists(outside.wpath() + L"/keep"));
+
+  // Removed at shutdown; a later request makes a fresh one.
+  tRemovePrivateTempFolder();
+  EXPECT_FALSE(tFolderExists(folder));
+  std::wstring again = tGetPrivateTempFolder();
+  EXPECT_NE(again, folder);
+  EXPECT_TRUE(tFolderExists(again));
+  tRemovePrivateTempFolder();
+}
+
+TEST(Files, MIMETypes) {
+  struct Case { const wchar_t* path; const wchar_t* mime; };
+  const Case cases[] = {
+      {L"a.html", L"text/html"},
+      {L"a.HTM", L"text/html"},
+      {L"a.doc", L"application/msword"},
+      {L"a.rtf", L"application/rtf"},
+      {L"a.docx", L"application/vnd.openxmlformats-officedocument.wordprocessingml.document"},
+      {L"a.xls", L"application/vnd.ms-excel"},
+      {L"a.xlsx", L"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+      {L"a.ppt", L"application/vnd.ms-powerpoint"},
+      {L"a.pptx", L"application/vnd.openxmlformats-officedocument.presentationml.presentation"},
+      {L"a.xml", L"text/xml"},
+      {L"a.ps", L"application/postscript"},
+      {L"a.json", L"application/json"},
+      {L"a.pdf", L"application/pdf"},
+      {L"a.rss", L"application/rss+xml"},
+      {L"a.xhtml", L"application/xhtml+xml"},
+      {L"a.mobi", L"application/x-mobipocket-ebook"},
+      {L"a.chm", L"application/x-chm"},
+      {L"a.epub", L"application/epub+zip"},
+      {L"a.fb2", L"application/x-fictionbook+xml"},
+      {L"a.odt", L"application/vnd.oasis.opendocument.text"},
+      {L"a.srt", L"application/x-subrip"},
+      {L"a.tecrypt", L"application/x-sarvio-encrypted"},
+      {L"dir.d/a.txt", L"text/plain"},
+      {L"a.mp4", L"video/mp4"},
+      {L"a.unknownext", L"application/unknown"},
+      {L"noext", L"application/unknown"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tGetMIMEType(c.path), c.mime) << c.path;
+  EXPECT_EQ(tGetMIMETypeFromExtension(L"PDF"), L"application/pdf");
+  EXPECT_EQ(tGetDropboxPath(), L"");
+}

@@ -1,0 +1,83 @@
+#pragma once
+// Text files: opening with encoding detection, line reading, creation, and a
+// line reader over wx input streams.
+//
+// Detection (tOpenTextFile): a byte-order mark decides (UTF-8 EF BB BF,
+// UTF-16LE FF FE, UTF-16BE FE FF); without one, a file that is valid UTF-8
+// is UTF-8, anything else is read as Latin-1. Lines end at CR LF, LF or CR;
+// the last line is returned whether or not a line end follows it.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class wxInputStream;
+class wxString;
+
+// Opens a file for reading and detects its encoding (kwENCODING_UTF8,
+// kwENCODING_UTF16LE, kwENCODING_UTF16BE or kwENCODING_LATIN1, see
+// StrUtil.h) into encoding. The file is positioned after the byte-order
+// mark. defaultEncoding is accepted for the callers' sake; the detection
+// above doesn't need it. Null when the file can't be opened.
+FILE* tOpenTextFile(const std::wstring& path, int& encoding, int defaultEncoding);
+FILE* tOpenTextFile(const std::wstring& path, int& encoding);
+void tCloseTextFile(FILE* f);
+// Puts the file back at its start, past the byte-order mark of the encoding.
+bool tResetTextFilePointer(FILE* f, int encoding);
+// Reads up to maxChars characters (line ends included) and appends them to
+// out; returns the number read, 0 at the end of the file.
+size_t tReadChars(FILE* f, int encoding, std::wstring& out, size_t maxChars);
+
+// Reads lines of a file opened by tOpenTextFile. The typical loop reads a
+// line, then tests IsEOF(): IsEOF() turns true only once a read found no more
+// text, so a last line without a line end is still handled.
+class tcTextFileLineReader {
+ public:
+  tcTextFileLineReader(FILE* f, int encoding, int defaultEncoding = 0);
+  // The next line without its line end; false (and line empty) at the end.
+  bool ReadLineIntoStr(std::wstring& line);
+  bool IsEOF() const { return m_bEOF; }
+
+ private:
+  FILE* m_pFile;
+  int m_nEncoding;
+  bool m_bEOF = false;
+};
+
+// Creates (or, with append, extends) a file for UTF-8 text. No byte-order
+// mark is written; what the caller writes reaches the file unchanged. Null on
+// failure. Close with tCloseTextFile.
+FILE* tCreateUTF8TextFile(const std::wstring& path, bool append = false);
+FILE* tCreateTextFile(const std::wstring& path);
+
+// Appends the file's text to utf8 as UTF-8, one "\n" after each line; a last
+// line that is empty is left out, so a file ending in a line break gives text
+// ending in exactly one "\n". False (text unchanged) when the file can't be
+// opened.
+bool tLoadFileIntoString(const std::wstring& path, std::string& utf8);
+
+// Reads lines from a wx input stream (file, memory, decrypting) in the given
+// encoding: kwENCODING_UTF8, kwENCODING_UTF16LE, kwENCODING_UTF16BE,
+// kwENCODING_LATIN1; other values are read as UTF-8. A byte-order mark of
+// that encoding at the start is skipped. The flag is accepted for callers'
+// sake and has no effect. The stream must outlive the reader.
+class tcTextFileInputStream {
+ public:
+  tcTextFileInputStream(wxInputStream& in, int encoding, int flag = 0);
+  ~tcTextFileInputStream();
+  tcTextFileInputStream(const tcTextFileInputStream&) = delete;
+  tcTextFileInputStream& operator=(const tcTextFileInputStream&) = delete;
+
+  // The next line without its line end; false (line empty) at the end.
+  bool GetLine(wxString& line);
+  bool GetLineW(std::wstring& line);
+  // Bytes taken from the stream by the last GetLine/GetLineW, line end
+  // included; 0 when it found no more text.
+  size_t LastRead() const { return m_nLastRead; }
+
+ private:
+  class Source;
+  Source* m_pSource;
+  int m_nEncoding;
+  size_t m_nLastRead = 0;
+};

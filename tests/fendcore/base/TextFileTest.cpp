@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <wx/mstream.h>
+#include <wx/string.h>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "support/TestSupport.h"
+
+using testsupport::ReadFile;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+std::wstring Astral(char32_t c) { return std::wstring(1, static_cast<wchar_t>(c)); }
+
+// Reads the way callers do: read a line, then test for the end.
+std::vector<std::wstring> ReadAllLines(FILE* f, int enc) {
+  std::vector<std::wstring> lines;
+  tcTextFileLineReader reader(f, enc, g_nEncoding);
+  std::wstring line;
+  reader.ReadLineIntoStr(line);
+  while (!reader.IsEOF()) {
+    lines.push_back(line);
+    reader.ReadLineIntoStr(line);
+  }
+  return lines;
+}
+
+struct FileCase {
+  const char* what;
+  std::string bytes;
+  int encoding;
+  std::vector<std::wstring> lines;
+};
+
+const std::string kBomLE("\xFF\xFE", 2);
+const std::string kBomBE("\xFE\xFF", 2);
+
+std::vector<FileCase> Cases() {
+  return {
+      {"LF", "a\nb\n", kwENCODING_UTF8, {L"a", L"b"}},
+      {"mixed ends, no final end", "a\r\nb\rc\nd", kwENCODING_UTF8, {L"a", L"b", L"c", L"d"}},
+      {"empty lines", "\n\r\n\r", kwENCODING_UTF8, {L"", L"", L""}},
+      {"CR then CRLF", "a\r\r\n", kwENCODING_UTF8, {L"a", L""}},
+      {"empty file", "", kwENCODING_UTF8, {}},
+      {"UTF-8 without mark", "caf\xC3\xA9 \xF0\x9F\x98\x80\n", kwENCODING_UTF8, {L"caf\u00e9 " + Astral(0x1F600)}},
+      {"UTF-8 mark", "\xEF\xBB\xBF\xC3\xA9\n", kwENCODING_UTF8, {L"\u00e9"}},
+      {"Latin-1", "caf\xE9\r\nna\xEFve", kwENCODING_LATIN1, {L"caf\u00e9", L"na\u00efve"}},
+      {"broken UTF-8 is Latin-1", "ok\n\xC3(", kwENCODING_LATIN1, {L"ok", L"\u00c3("}},
+      {"UTF-16LE mark", kBomLE + std::string("a\0\r\0\n\0=\xD8\0\xDE", 10), kwENCODING_UTF16LE,
+       {L"a", Astral(0x1F600)}},
+      {"UTF-16BE mark", kBomBE + std::string("\0x\0\n\0y", 6), kwENCODING_UTF16BE, {L"x", L"y"}},
+      {"UTF-16LE odd last byte", kBomLE + std::string("a\0b", 3), kwENCODING_UTF16LE, {L"a"}},
+  };
+}
+
+}  // namespace
+
+TEST(TextFile, DetectsEncodingAndReadsLines) {
+  TempDir dir;
+  for (const auto& c : Cases()) {
+    SCOPED_TRACE(c.what);
+    WriteFile(dir.file("t.txt"), c.bytes);
+    int enc = -1;
+    FILE* f = tOpenTextFile(dir.wpath() + L"/t.txt", enc, g_nEncoding);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(enc, c.encoding);
+    EXPECT_EQ(ReadAllLines(f, enc), c.lines);
+    // Back to the start, past the mark, and the same lines again.
+    ASSERT_TRUE(tResetTextFilePointer(f, enc));
+    EXPECT_EQ(ReadAllLines(f, enc), c.lines);
+    tCloseTextFile(f);
+  }
+  int enc = 0;
+  EXPECT_EQ(tOpenTextFile(dir.wpath() + L"/missing.txt", enc), nullptr);
+}
+
+TEST(TextFile, ReadCharsAndLoadIntoString) {
+  TempDir dir;
+  WriteFile(dir.file("c.txt"), "\xEF\xBB\xBF" "ab\xC3\xA9\ncd");
+  int enc = 0;
+  FILE* f = tOpenTextFile(dir.wpath() + L"/c.txt", enc);
+  ASSERT_NE(f, nullptr);
+  std::wstring out;
+  EXPECT_EQ(tReadChars(f, enc, out, 3), 3u);
+  EXPECT_EQ(out, L"ab\u00e9");
+  EXPECT_EQ(tReadChars(f, enc, out, 100), 3u);
+  EXPECT_EQ(out, L"ab\u00e9\ncd");
+  EXPECT_EQ(tReadChars(f, enc, out, 100), 0u);
+  tCloseTextFile(f);
+
+  struct Case { std::string bytes, text; };
+  const Case cases[] = {
+      {"a\nb", "a\nb\n"},
+      {"a\nb\n", "a\nb\n"},
+      {"a\n\n", "a\n"},  // a last, empty line is left out
+      {"a\r\n\r\nb", "a\n\nb\n"},
+      {"caf\xE9", "caf\xC3\xA9\n"},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    WriteFile(dir.file("l.txt"), c.bytes);
+    std::string text = ">";
+    ASSERT_TRUE(tLoadFileIntoString(dir.wpath() + L"/l.txt", text));
+    EXPECT_EQ(text, ">" + c.text) << c.bytes;
+  }
+  std::string untouched = "x";
+  EXPECT_FALSE(tLoadFileIntoString(dir.wpath() + L"/missing", untouched));
+  EXPECT_EQ(untouched, "x");
+}
+
+TEST(TextFile, CreatesUTF8FilesWithoutMark) {
+  TempDir dir;
+  const std::wstring path = dir.wpath() + L"/out.txt";
+  FILE* f = tCreateUTF8TextFile(path, false);
+  ASSERT_NE(f, nullptr);
+  std::string line = tToUTF8(L"\u00e9t\u00e9\n");
+  std::fwrite(line.data(), 1, line.size(), f);
+  tCloseTextFile(f);
+  f = tCreateUTF8TextFile(path, true);
+  ASSERT_NE(f, nullptr);
+  std::fputs("more\n", f);
+  tCloseTextFile(f);
+  EXPECT_EQ(ReadFile(dir.file("out.txt")), line + "more\n");
+  f = tCreateTextFile(path);  // replaces
+  ASSERT_NE(f, nullptr);
+  tCloseTextFile(f);
+  EXPECT_EQ(ReadFile(dir.file("out.txt")), "");
+  EXPECT_EQ(tCreateUTF8TextFile(dir.wpath() + L"/no/such/folder/x.txt"), nullptr);
+}
+
+TEST(TextFile, StreamReaderOverMemory) {
+  struct Case { std::string bytes; int enc; std::vector<std::wstring> lines; std::vector<size_t> sizes; };
+  const Case cases[] = {
+      {"a\r\n\xC3\xA9\nlast", kwENCODING_UTF8, {L"a", L"\u00e9", L"last"}, {3, 3, 4}},
+      {"\xEF\xBB\xBFx\r", kwENCODING_UTF8, {L"x"}, {2}},
+      {std::string("\xFF\xFEh\0i\0\r\0\n\0=\xD8\0\xDE", 14), kwENCODING_UTF16LE, {L"hi", Astral(0x1F600)}, {8, 4}},
+      {std::string("a\0\n\0", 4), kwENCODING_UTF16LE, {L"a"}, {4}},
+      {"caf\xE9", kwENCODING_LATIN1, {L"caf\u00e9"}, {4}},
+      {"", kwENCODING_UTF8, {}, {}},
+  };
+  for (const auto& c : cases) {
+    wxMemoryInputStream mem(c.bytes.data(), c.bytes.size());
+    tcTextFileInputStream in(mem, c.enc, -1);
+    std::vector<std::wstring> lines;
+    std::vector<size_t> sizes;
+    std::wstring line;
+    while (in.GetLineW(line)) {
+      lines.push_back(line);
+      sizes.push_back(in.LastRead());
+    }
+    EXPECT_EQ(in.LastRead(), 0u);
+    EXPECT_EQ(lines, c.lines) << c.bytes;
+    EXPECT_EQ(sizes, c.sizes) << c.bytes;
+  }
+}
+
+TEST(TextFile, StreamReaderAcrossBufferRefills) {
+  // Several buffers' worth of text, with multi-byte characters and CR LF
+  // pairs falling on every offset, in both stream encodings.
+  std::vector<std::wstring> want;
+  std::wstring all;
+  for (int i = 0; i < 12000; ++i) {
+    std::wstring line = std::wstring(i % 7, L'\u00e9') + Astral(0x1F600) + std::to_wstring(i);
+    want.push_back(line);
+    all += line + (i % 3 == 0 ? L"\r\n" : i % 3 == 1 ? L"\n" : L"\r");
+  }
+  for (int enc : {kwENCODING_UTF8, kwENCODING_UTF16LE}) {
+    std::string bytes = kwWCToMB(all, enc);
+    wxMemoryInputStream mem(bytes.data(), bytes.size());
+    tcTextFileInputStream in(mem, enc, 2);
+    std::vector<std::wstring> got;
+    wxString line;
+    size_t total = 0;
+    while (in.GetLine(line)) {
+      got.push_back(line.ToStdWstring());
+      total += in.LastRead();
+    }
+    EXPECT_EQ(got, want) << enc;
+    EXPECT_EQ(total, bytes.size()) << enc;
+  }
+}

@@ -103,7 +103,9 @@ class tcWriteLocker {
 // saving, exporting and some dialogs hold it (on the GUI thread) so that
 // background work does not run meanwhile; background work either takes it
 // too (and waits) or asks CanBackgroundProcess() first and skips a turn.
-// The lock is re-entrant on the thread that holds it.
+// The lock is re-entrant on the thread that holds it. Worker threads that
+// serve an operation of the holder (an IO's loading pool while the GUI
+// thread waits under the lock) must not take it: they would wait forever.
 //
 // Separately, PreventBackgroundProcess/AllowBackgroundProcess keep a count
 // of plain prevent requests (the idle handler's, or a script's).

@@ -99,6 +99,10 @@ class tcWriteLocker {
   tcReadWriteLock& m_lock;
 };
 
+// The names the document code uses for the two scopes.
+typedef tcReadLocker tcReadersWriterReadLock;
+typedef tcWriteLocker tcReadersWriterWriteLock;
+
 // The process-wide background-processing lock. Opening, loading, merging,
 // saving, exporting and some dialogs hold it (on the GUI thread) so that
 // background work does not run meanwhile; background work either takes it

@@ -159,8 +159,8 @@ TEST(ReadWriteLock, ReentryOnOneThread) {
        }},
       {"write inside a lone read",
        [](tcReadWriteLock& l) {
-         tcReadLocker r(l);
-         tcWriteLocker w(l);
+         tcReadersWriterReadLock r(l);
+         tcReadersWriterWriteLock w(l);
          EXPECT_TRUE(l.IsWritingThread());
        }},
   };

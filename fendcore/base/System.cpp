@@ -1,0 +1,114 @@
+#include "fendcore/base/System.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "fendcore/log/Log.h"
+
+// ---------------------------------------------------------------------------
+// Stop-watches
+// ---------------------------------------------------------------------------
+
+tcStopWatch::tcStopWatch(bool running) {
+  if (running) Start(0);
+}
+
+void tcStopWatch::Start(long t0) {
+  m_nElapsedMs = t0;
+  m_start = Clock::now();
+  m_bRunning = true;
+}
+
+void tcStopWatch::Pause() {
+  if (!m_bRunning) return;
+  m_nElapsedMs = Time();
+  m_bRunning = false;
+}
+
+void tcStopWatch::Resume() {
+  if (m_bRunning) return;
+  m_start = Clock::now();
+  m_bRunning = true;
+}
+
+long tcStopWatch::Time() const {
+  int64_t ms = m_nElapsedMs;
+  if (m_bRunning) {
+    ms += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
+  }
+  return static_cast<long>(ms);
+}
+
+tcStopWatchAuto::tcStopWatchAuto(const wchar_t* name) : tcStopWatch(true), m_sName(name ? name : L"") {}
+
+tcStopWatchAuto::~tcStopWatchAuto() {
+  if (!m_sName.empty()) kwLog(L"%ls: %ld ms", m_sName.c_str(), Time());
+}
+
+// ---------------------------------------------------------------------------
+// Power status
+// ---------------------------------------------------------------------------
+
+tcPowerStatus g_PowerStatus;
+
+namespace {
+std::string ReadWord(const std::filesystem::path& p) {
+  std::ifstream in(p);
+  std::string s;
+  std::getline(in, s);
+  while (!s.empty() && (s.back() == '\r' || s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  return s;
+}
+}  // namespace
+
+tcPowerStatus::tcPowerStatus() : m_sRoot("/sys/class/power_supply") {}
+
+void tcPowerStatus::SetRoot(const std::string& folder) { m_sRoot = folder; }
+
+void tcPowerStatus::CheckSystemPowerStatus() {
+  bool mainsOnline = false, discharging = false, low = false;
+  int percent = -1;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(m_sRoot, ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    const auto dir = it->path();
+    std::string type = ReadWord(dir / "type");
+    if (type == "Mains" || type == "USB") {
+      if (ReadWord(dir / "online") == "1") mainsOnline = true;
+    } else if (type == "Battery") {
+      std::string status = ReadWord(dir / "status");
+      std::string level = ReadWord(dir / "capacity_level");
+      std::string capText = ReadWord(dir / "capacity");
+      int cap = -1;
+      if (!capText.empty() && capText.find_first_not_of("0123456789") == std::string::npos && capText.size() < 4) {
+        cap = std::stoi(capText);
+      }
+      if (cap >= 0) percent = percent < 0 ? cap : std::min(percent, cap);
+      bool charging = status == "Charging" || status == "Full";
+      if (status == "Discharging") discharging = true;
+      if (!charging && ((cap >= 0 && cap <= 20) || level == "Low" || level == "Critical")) low = true;
+    }
+  }
+  m_bOnBattery = discharging && !mainsOnline;
+  m_bBatteryLow = low;
+  m_nPercent = percent;
+}
+
+// ---------------------------------------------------------------------------
+// Operating system
+// ---------------------------------------------------------------------------
+
+int tGetOSVersion() { return OS_LINUX; }
+
+std::wstring tGetOSName(int code) {
+  static const wchar_t* const kNames[] = {
+      L"Windows NT",       L"Windows 2000",       L"Windows XP",     L"Windows XP SP2", L"Windows XP SP3",
+      L"Windows Vista",    L"Windows Server 2003", L"Windows Server 2008", L"Windows Server 2008 R2",
+      L"Windows 95",       L"Windows 95 OSR2",    L"Windows 98",     L"Windows 98 SE",  L"Windows ME",
+      L"Win32s",           L"Windows 7",          L"Windows 8",      L"Windows Server 2012", L"Windows 10",
+      L"Windows NT-based", L"Linux",              L"macOS",
+  };
+  if (code < 0 || code >= static_cast<int>(sizeof(kNames) / sizeof(kNames[0]))) return L"Unknown";
+  return kNames[code];
+}

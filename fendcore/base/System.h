@@ -1,0 +1,103 @@
+#pragma once
+// Stop-watches, the power status and the operating-system code.
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// Measures elapsed time in milliseconds. It runs from construction unless
+// told otherwise; Pause and Resume stop and continue the count, Start resets
+// it to 0 (or t0) and runs.
+class tcStopWatch {
+ public:
+  explicit tcStopWatch(bool running = true);
+  void Start(long t0 = 0);
+  void Restart() { Start(0); }
+  void Pause();
+  void Resume();
+  bool IsRunning() const { return m_bRunning; }
+  // Milliseconds counted so far.
+  long Time() const;
+  long GetTime() const { return Time(); }
+
+ private:
+  typedef std::chrono::steady_clock Clock;
+  Clock::time_point m_start;
+  int64_t m_nElapsedMs = 0;  // counted before the current run
+  bool m_bRunning = false;
+};
+
+// A stop-watch for a scope. With a name, the time is logged when the scope
+// ends ("<name>: <n> ms").
+class tcStopWatchAuto : public tcStopWatch {
+ public:
+  explicit tcStopWatchAuto(const wchar_t* name = nullptr);
+  ~tcStopWatchAuto();
+  tcStopWatchAuto(const tcStopWatchAuto&) = delete;
+  tcStopWatchAuto& operator=(const tcStopWatchAuto&) = delete;
+
+ private:
+  std::wstring m_sName;
+};
+
+// Whether the machine runs on battery, read from /sys/class/power_supply (or
+// another folder of the same layout, for tests). The values are those of the
+// last CheckSystemPowerStatus.
+//   on battery:  a battery is discharging and no mains supply is online;
+//   battery low: a battery that is not charging is at 20 % or less, or
+//                reports the capacity level "Low" or "Critical".
+class tcPowerStatus {
+ public:
+  tcPowerStatus();
+  void SetRoot(const std::string& folder);
+  void CheckSystemPowerStatus();
+  bool IsOnBattery() const { return m_bOnBattery; }
+  bool IsBatteryLow() const { return m_bBatteryLow; }
+  // The lowest capacity of the batteries in percent, -1 without a battery.
+  int GetBatteryPercent() const { return m_nPercent; }
+
+ private:
+  std::string m_sRoot;
+  bool m_bOnBattery = false;
+  bool m_bBatteryLow = false;
+  int m_nPercent = -1;
+};
+
+extern tcPowerStatus g_PowerStatus;
+
+// The timer resolution of other platforms; there is nothing to adjust here.
+class tcTimers {
+ public:
+  static void InitTimerPeriod() {}
+  static void DoneTimerPeriod() {}
+};
+
+// Operating-system codes.
+enum {
+  OS_WINDOWS_NT = 0,
+  OS_WINDOWS_2000 = 1,
+  OS_WINDOWS_XP = 2,
+  OS_WINDOWS_XP_2 = 3,
+  OS_WINDOWS_XP_3 = 4,
+  OS_WINDOWS_VISTA = 5,
+  OS_WINDOWS_2003 = 6,
+  OS_WINDOWS_2008 = 7,
+  OS_WINDOWS_2008_R2 = 8,
+  OS_WINDOWS_95 = 9,
+  OS_WINDOWS_95C = 10,
+  OS_WINDOWS_98 = 11,
+  OS_WINDOWS_98SE = 12,
+  OS_WINDOWS_ME = 13,
+  OS_WINDOWS_WIN32 = 14,
+  OS_WINDOWS_7 = 15,
+  OS_WINDOWS_8 = 16,
+  OS_WINDOWS_2012 = 17,
+  OS_WINDOWS_10 = 18,
+  OS_WINDOWS_NT_BASED = 19,
+  OS_LINUX = 20,
+  OS_APPLE_MACOSX = 21,
+};
+
+// OS_LINUX.
+int tGetOSVersion();
+// The name for a code ("Linux" for OS_LINUX); "Unknown" for other numbers.
+std::wstring tGetOSName(int code);

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "fendcore/base/System.h"
+#include "support/TestSupport.h"
+
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+}  // namespace
+
+TEST(StopWatch, PauseResumeAndRestart) {
+  tcStopWatch stopped(false);
+  Sleep(30);
+  EXPECT_EQ(stopped.Time(), 0);
+  EXPECT_FALSE(stopped.IsRunning());
+
+  tcStopWatch w;
+  Sleep(30);
+  w.Pause();
+  long atPause = w.Time();
+  EXPECT_GE(atPause, 25);
+  Sleep(40);
+  EXPECT_EQ(w.Time(), atPause);  // paused time doesn't count
+  w.Pause();                     // a second pause changes nothing
+  w.Resume();
+  Sleep(30);
+  EXPECT_GE(w.GetTime(), atPause + 25);
+  w.Start(5000);
+  EXPECT_GE(w.Time(), 5000);
+  w.Restart();
+  EXPECT_LT(w.Time(), 5000);
+
+  tcStopWatchAuto scoped;
+  Sleep(10);
+  EXPECT_GE(scoped.Time(), 5);
+}
+
+TEST(PowerStatus, ReadsSupplyFolders) {
+  struct Supply { const char* name; const char* type; const char* status; const char* capacity;
+                  const char* level; const char* online; };
+  struct Case { const char* what; std::vector<Supply> supplies; bool onBattery, low; int percent; };
+  const Case cases[] = {
+      {"no supplies", {}, false, false, -1},
+      {"mains only", {{"AC", "Mains", "", "", "", "1"}}, false, false, -1},
+      {"discharging, unplugged", {{"AC", "Mains", "", "", "", "0"}, {"BAT0", "Battery", "Discharging", "80", "Normal", ""}},
+       true, false, 80},
+      {"discharging, plugged", {{"AC", "Mains", "", "", "", "1"}, {"BAT0", "Battery", "Discharging", "80", "Normal", ""}},
+       false, false, 80},
+      {"low by capacity", {{"BAT0", "Battery", "Discharging", "15\n", "Normal", ""}}, true, true, 15},
+      {"low by level", {{"BAT0", "Battery", "Discharging", "", "Critical", ""}}, true, true, -1},
+      {"charging is never low", {{"BAT0", "Battery", "Charging", "5", "Low", ""}}, false, false, 5},
+      {"two batteries", {{"BAT0", "Battery", "Discharging", "90", "", ""}, {"BAT1", "Battery", "Discharging", "40", "", ""}},
+       true, false, 40},
+      {"garbage capacity", {{"BAT0", "Battery", "Unknown", "lots", "", ""}}, false, false, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir root;
+    for (const auto& s : c.supplies) {
+      std::string dir = root.file(s.name);
+      std::filesystem::create_directories(dir);
+      WriteFile(dir + "/type", std::string(s.type) + "\n");
+      if (*s.status) WriteFile(dir + "/status", std::string(s.status) + "\n");
+      if (*s.capacity) WriteFile(dir + "/capacity", s.capacity);
+      if (*s.level) WriteFile(dir + "/capacity_level", s.level);
+      if (*s.online) WriteFile(dir + "/online", s.online);
+    }
+    tcPowerStatus status;
+    status.SetRoot(root.path());
+    status.CheckSystemPowerStatus();
+    EXPECT_EQ(status.IsOnBattery(), c.onBattery);
+    EXPECT_EQ(status.IsBatteryLow(), c.low);
+    EXPECT_EQ(status.GetBatteryPercent(), c.percent);
+  }
+  tcPowerStatus missing;
+  missing.SetRoot("/no/such/folder");
+  missing.CheckSystemPowerStatus();
+  EXPECT_FALSE(missing.IsOnBattery());
+}
+
+TEST(OSInfo, LinuxCode) {
+  EXPECT_EQ(tGetOSVersion(), 20);
+  EXPECT_EQ(tGetOSName(tGetOSVersion()), L"Linux");
+  EXPECT_EQ(tGetOSName(OS_WINDOWS_10), L"Windows 10");
+  EXPECT_EQ(tGetOSName(22), L"Unknown");
+  EXPECT_EQ(tGetOSName(-1), L"Unknown");
+}

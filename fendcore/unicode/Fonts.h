@@ -1,0 +1,30 @@
+#pragma once
+// Installed font faces, behind a provider that tests (or another platform
+// layer) can replace. The default provider asks fontconfig ("fc-list" and
+// "fc-match", launched by argument vector); without fontconfig there are no
+// fonts.
+#include <memory>
+#include <string>
+#include <vector>
+
+class tcFontProvider {
+ public:
+  virtual ~tcFontProvider() = default;
+  // Every installed family name.
+  virtual std::vector<std::wstring> ListFaces() = 0;
+  // The installed family that stands in for a face that is not installed
+  // ("Arial" -> "Liberation Sans"); "" when there is no such stand-in.
+  virtual std::wstring Substitute(const std::wstring& face) = 0;
+};
+
+// The installed faces, sorted without regard to case, without duplicates.
+// Filled by kwFontInit.
+extern std::vector<std::wstring> g_FontFaces;
+
+// Replaces the provider (null restores fontconfig) and re-reads the faces.
+void tSetFontProvider(std::unique_ptr<tcFontProvider> provider);
+bool kwFontInit();
+void kwFontDone();
+// True when the face is installed (without regard to case), or for "Arial"
+// and "Arial Unicode MS" when fontconfig has a metric-compatible stand-in.
+bool kwFontExists(const std::wstring& face);

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/unicode/Fonts.h"
+#include "fendcore/unicode/LanguageDB.h"
+#include "fendcore/unicode/UnicodeDB.h"
+#include "support/TestSupport.h"
+
+TEST(UnicodeDB, NamesAndBlocksOfCodePoints) {
+  struct {
+    uint32_t cp;
+    const wchar_t* name;
+    const wchar_t* block;  // nullptr: no block
+  } cases[] = {
+      {0x41, L"LATIN CAPITAL LETTER A", L"Basic Latin"},
+      {0xE2, L"LATIN SMALL LETTER A WITH CIRCUMFLEX", L"Latin 1 Supplement"},
+      {0x3B1, L"GREEK SMALL LETTER ALPHA", L"Greek and Coptic"},
+      {0x5D0, L"HEBREW LETTER ALEF", L"Hebrew"},
+      {0x1700, L"TAGALOG LETTER A", L"Tagalog"},
+      {0x3042, L"HIRAGANA LETTER A", L"Hiragana+Katakana"},   // one row for both kana blocks
+      {0x30A2, L"KATAKANA LETTER A", L"Hiragana+Katakana"},
+      {0x4E00, L"CJK UNIFIED IDEOGRAPH-4E00", L"CJK Unified Ideographs"},
+      {0x1F600, L"GRINNING FACE", L"Emoticons"},
+      {0x09, L"", L"Basic Latin"},            // controls have no name
+      {0xE000, L"", L"Private Use Area"},
+      {0x0378, L"", L"Greek and Coptic"},     // unassigned inside a row
+      {0x110000, L"", nullptr},               // beyond Unicode
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cp);
+    EXPECT_EQ(c.name, g_UnicodeDB.GetCharName(c.cp));
+    std::wstring block;
+    EXPECT_EQ(c.block != nullptr, g_UnicodeDB.GetBlockInfo(c.cp, block));
+    if (c.block) EXPECT_EQ(c.block, block);
+  }
+  const auto& rows = tcUnicodeDatabase::GetBlockTable();
+  ASSERT_EQ(40u, rows.size());
+  EXPECT_EQ(0x370u, rows.front().first);
+  EXPECT_EQ(std::wstring(L"Bopomofo"), rows.back().name);
+  EXPECT_EQ(std::wstring(L"tl"), tcUnicodeDatabase::FindBlockRow(0x1710)->languageCode);
+  EXPECT_EQ(nullptr, tcUnicodeDatabase::FindBlockRow(0x0410));  // Cyrillic has no row
+  for (size_t i = 1; i < rows.size(); ++i) EXPECT_GT(rows[i].first, rows[i - 1].last);
+}
+
+TEST(UnicodeDB, NameSearchIsCappedAndIndexed) {
+  std::vector<int> hits = g_UnicodeDB.CharNameSearch(L"alef");
+  ASSERT_FALSE(hits.empty());
+  std::vector<uint32_t> cps;
+  for (int i : hits) {
+    cps.push_back(g_UnicodeDB.GetCharByIndex(i));
+    EXPECT_NE(std::wstring::npos, g_UnicodeDB.GetCharName(cps.back()).find(L"ALEF"));
+  }
+  EXPECT_NE(cps.end(), std::find(cps.begin(), cps.end(), 0x5D0u));
+  EXPECT_TRUE(std::is_sorted(cps.begin(), cps.end()));
+  EXPECT_EQ(1000u, g_UnicodeDB.CharNameSearch(L"LETTER").size());
+  EXPECT_EQ(5u, g_UnicodeDB.CharNameSearch(L"LETTER", 5).size());
+  EXPECT_TRUE(g_UnicodeDB.CharNameSearch(L"").empty());
+  EXPECT_TRUE(g_UnicodeDB.CharNameSearch(L"NO SUCH CHARACTER NAME").empty());
+  EXPECT_EQ(0u, g_UnicodeDB.GetCharByIndex(-1));
+  EXPECT_EQ(0u, g_UnicodeDB.GetCharByIndex(10000000));
+}
+
+TEST(UnicodeDB, UnihanReadingsFromDataFiles) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("Unihan_Readings.txt"),
+                         "# comment\nU+4E2D\tkMandarin\tzhōng zhòng\nU+4E2D\tkDefinition\tcentral\n");
+  testsupport::WriteFile(dir.file("Unihan_IRGSources.txt"),
+                         "U+4E2D\tkRSUnicode\t2.3\nU+4E2D\tkTotalStrokes\t4\nbroken line\n");
+  ASSERT_TRUE(LoadUnihanDB(dir.wpath()));
+  tsUnihanChar c;
+  ASSERT_TRUE(tFindUnihanChar(0x4E2D, c));
+  EXPECT_EQ(2, c.radical);
+  EXPECT_EQ(4, c.strokes);
+  EXPECT_EQ(L"zhōng", c.pinyin);
+  EXPECT_FALSE(tFindUnihanChar(0x41, c));
+  UnloadUnihanDB();
+  EXPECT_FALSE(tFindUnihanChar(0x4E2D, c));
+}
+
+TEST(LanguageDB, NamesAndCodes) {
+  tcLanguageDatabase* db = tGetLanguageDatabase();
+  struct {
+    const wchar_t* code;
+    const wchar_t* name;
+  } names[] = {
+      {L"de", L"German"},
+      {L"en-US", L"English (United States)"},
+      {L"en_GB", L"English (United Kingdom)"},
+      {L"sr-Cyrl", L"Serbian (Cyrillic)"},
+      {L"he-IL", L"Hebrew (Israel)"},
+      {L"az-Arab", L"Azerbaijani (Arabic)"},
+      {L"zz", L""},
+      {L"", L""},
+  };
+  for (const auto& n : names) {
+    SCOPED_TRACE(tToUTF8(n.code));
+    EXPECT_EQ(n.name, db->GetLanguageName(n.code));
+  }
+  struct {
+    const wchar_t *language, *script, *region, *variant, *code;
+  } codes[] = {
+      {L"English", L"", L"", L"", L"en"},
+      {L"german", L"", L"Switzerland", L"", L"de-CH"},
+      {L"German", L"Latin", L"Germany", L"", L"de-DE"},  // the usual script is left out
+      {L"Serbian", L"Latin", L"Serbia", L"", L"sr-Latn-RS"},
+      {L"German", L"", L"", L"Traditional German orthography", L"de-1901"},
+      {L"Mandarin or Standard Chinese", L"", L"", L"", L"zh-guoyu"},
+      {L"No Such Language", L"Latin", L"", L"", L""},
+  };
+  for (const auto& c : codes) {
+    SCOPED_TRACE(tToUTF8(c.language));
+    EXPECT_EQ(c.code, db->GetLanguageCode(c.language, c.script, c.region, c.variant));
+  }
+}
+
+TEST(LanguageDB, ListsAreOrderedAndMarked) {
+  tcLanguageDatabase* db = tGetLanguageDatabase();
+  const auto& langs = db->GetLanguages();
+  ASSERT_GT(langs.size(), 150u);
+  auto find = [&](const wchar_t* subtag) {
+    return std::find_if(langs.begin(), langs.end(), [&](const tsLanguageEntry& e) { return e.subtag == subtag; });
+  };
+  ASSERT_NE(langs.end(), find(L"de"));
+  EXPECT_TRUE(find(L"de")->marker.empty());
+  EXPECT_EQ(L"Latn", find(L"de")->scriptHint);
+  EXPECT_EQ(2u, find(L"de")->variants.size());
+  EXPECT_EQ(L"Cyrl", find(L"sr")->scriptHint);
+  for (size_t i = 1; i < langs.size(); ++i) {
+    std::wstring a = langs[i - 1].name, b = langs[i].name;
+    std::transform(a.begin(), a.end(), a.begin(), towlower);
+    std::transform(b.begin(), b.end(), b.begin(), towlower);
+    EXPECT_LE(a, b);
+  }
+  for (const auto* list : {&db->GetScripts(), &db->GetRegions(), &db->GetGrandfathered()})
+    EXPECT_TRUE(std::is_sorted(list->begin(), list->end(),
+                               [](const tsLanguageEntry& a, const tsLanguageEntry& b) { return a.name < b.name; }));
+  auto search = db->SearchLanguageList(L"german");
+  ASSERT_FALSE(search.empty());
+  EXPECT_EQ(L"German", search.front());  // the whole name beats "Low German", "Swiss German"
+  EXPECT_NE(search.end(), std::find(search.begin(), search.end(), L"Low German"));
+  EXPECT_TRUE(db->SearchLanguageList(L"").empty());
+}
+
+namespace {
+class FakeFonts : public tcFontProvider {
+ public:
+  std::vector<std::wstring> ListFaces() override {
+    return {L"DejaVu Sans", L"Liberation Sans", L"dejavu sans", L"Noto Serif"};
+  }
+  std::wstring Substitute(const std::wstring& face) override {
+    return face == L"Arial" ? L"Liberation Sans" : L"DejaVu Sans";
+  }
+};
+}  // namespace
+
+TEST(Fonts, ReplaceableProvider) {
+  tSetFontProvider(std::unique_ptr<tcFontProvider>(new FakeFonts));
+  EXPECT_EQ((std::vector<std::wstring>{L"DejaVu Sans", L"Liberation Sans", L"Noto Serif"}), g_FontFaces);
+  EXPECT_TRUE(kwFontExists(L"noto serif"));
+  EXPECT_TRUE(kwFontExists(L"Arial"));              // a real stand-in
+  EXPECT_FALSE(kwFontExists(L"Arial Unicode MS"));  // only the general fallback
+  EXPECT_FALSE(kwFontExists(L"Times New Roman"));
+  EXPECT_FALSE(kwFontExists(L""));
+  tSetFontProvider(nullptr);
+  kwFontDone();
+}

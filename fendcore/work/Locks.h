@@ -8,7 +8,9 @@
 #include <thread>
 #include <unordered_map>
 
-// A plain (not re-entrant) mutex. Also usable with std::lock_guard.
+// A mutex, re-entrant on the thread that holds it (code that locks it and
+// then calls a helper that locks it again does not deadlock). Also usable
+// with std::lock_guard.
 class tcMutex {
  public:
   tcMutex() = default;
@@ -25,7 +27,7 @@ class tcMutex {
   bool try_lock() { return m_mutex.try_lock(); }
 
  private:
-  std::mutex m_mutex;
+  std::recursive_mutex m_mutex;
 };
 
 class tcMutexLocker {

@@ -229,7 +229,7 @@ TEST(ReadWriteLock, UnlockWithoutLockIsIgnored) {
   EXPECT_EQ(lock.GetReadDepth(), 1);
 }
 
-TEST(Mutex, ExcludesAndWorksWithStdGuards) {
+TEST(Mutex, ExcludesOtherThreadsAndIsReentrant) {
   tcMutex m;
   long counter = 0;
   std::vector<std::thread> threads;
@@ -248,8 +248,14 @@ TEST(Mutex, ExcludesAndWorksWithStdGuards) {
   for (auto& t : threads)
     t.join();
   EXPECT_EQ(counter, 40000);
-  ASSERT_TRUE(m.TryLock());
-  std::thread([&] { EXPECT_FALSE(m.TryLock()); }).join();
+  RunOrDeadlock("mutex re-entry", [&] {
+    tcMutexLocker outer(m);
+    tcMutexLocker again(m);  // same thread: no wait
+    EXPECT_TRUE(m.TryLock());
+    std::thread([&] { EXPECT_FALSE(m.TryLock()); }).join();  // others: excluded
+    m.Unlock();
+  });
+  EXPECT_TRUE(m.TryLock());  // fully released
   m.Unlock();
 }
 

@@ -1,0 +1,11 @@
+#pragma once
+// SHA-256, HMAC-SHA256 and PBKDF2-HMAC-SHA256 (for password hashes).
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+std::vector<uint8_t> tSHA256(const void* data, size_t len);
+std::vector<uint8_t> tHMACSHA256(const std::vector<uint8_t>& key, const void* data, size_t len);
+std::vector<uint8_t> tPBKDF2SHA256(const std::string& password, const std::vector<uint8_t>& salt, uint32_t iterations,
+                                   size_t keyLen);

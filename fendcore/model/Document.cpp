@@ -1,0 +1,636 @@
+#include "fendcore/model/Document.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+
+#include "fendcore/events/Events.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/work/Locks.h"
+#if __has_include("fendcore/props/Properties.h")
+#include "fendcore/props/Properties.h"
+#define NOMYRA_HAVE_PROPERTIES 1
+#endif
+#if __has_include("fendcore/sort/SortMethod.h")
+#include "fendcore/sort/SortMethod.h"
+#define NOMYRA_HAVE_SORTMETHOD 1
+#endif
+
+kwPROC_REQUESTMODIFY g_pfnRequestModify = nullptr;
+bool g_bAdminNoUpdateTimestamps = false;
+
+namespace {
+// IDs below this are kept in a dense table; IDs above in a map.
+const uint32_t kDenseIndexLimit = 1u << 26;
+}  // namespace
+
+uint32_t tcIDAssigner::AssignID() {
+  if (m_nNext == 0) return 0;  // exhausted: never wrap to reuse IDs
+  uint32_t id = m_nNext;
+  m_nNext = id + 1;
+  return id;
+}
+
+size_t tcBlock::CopyData(void* out, size_t max) const {
+  size_t n = std::min(max, data.size());
+  if (n && out) std::memcpy(out, data.data(), n);
+  return n;
+}
+
+// ---------------------------------------------------------------- life cycle
+
+tcDocument::tcDocument()
+    : m_pIDAssigner(new tcIDAssigner()), m_pUsers(new tcUserManager()), m_pLock(new tcReadWriteLock()) {
+#ifdef NOMYRA_HAVE_PROPERTIES
+  m_pProperties = new tcProperties();
+#endif
+}
+
+tcDocument::~tcDocument() {
+  Destroy();
+#ifdef NOMYRA_HAVE_PROPERTIES
+  delete m_pProperties;
+#endif
+}
+
+void tcDocument::Destroy() {
+  ClearClipboard();
+  delete m_pRoot;
+  m_pRoot = nullptr;
+  // Nodes still floating keep no pointer to this document.
+  for (tcNode* n : m_aIndex)
+    if (n) n->m_pDoc = nullptr;
+  for (auto& kv : m_mIndex) kv.second->m_pDoc = nullptr;
+  for (tcReferences* r : m_RefNodes) static_cast<tcNode*>(r)->m_pDoc = nullptr;
+  m_aIndex.clear();
+  m_mIndex.clear();
+  m_RefNodes.clear();
+  m_ReverseRefs.clear();
+  m_nIndexed = 0;
+  for (tcStyles* s : m_aStyleSets) delete s;
+  m_aStyleSets.clear();
+#ifdef NOMYRA_HAVE_SORTMETHOD
+  for (tcSortMethod* m : m_aSortMethods) delete m;
+#endif
+  m_aSortMethods.clear();
+  m_aFilters.clear();
+  m_aBlocks.clear();
+  m_aDeleted.clear();
+  m_DTD.Clear();
+  m_pUsers->Clear();
+  m_bDirty = false;
+}
+
+bool tcDocument::CreateDoc(const std::wstring& name) {
+  delete m_pRoot;
+  m_pRoot = nullptr;
+  m_sName = name;
+  tcElement* e = m_DTD.GetElementByID(1);
+  if (e && e->GetClass() == NODE_DICTIONARY) SetDictionary(static_cast<tcDictionary*>(AllocateElement(e)));
+  return true;
+}
+
+void tcDocument::OnLoaded() {
+  m_pIDAssigner->NoteUsed(0);
+  ClearDirty();
+  Evt_DocumentLoaded.Trigger(this, nullptr);
+}
+
+void tcDocument::SetDictionary(tcDictionary* root) {
+  if (root == m_pRoot) return;
+  delete m_pRoot;
+  m_pRoot = root;
+  if (root) {
+    root->RemoveNode();
+    root->SetDocRecursive(this);
+  }
+  m_bRootNodeChanged = true;
+}
+
+int tcDocument::GetSectionIndex(const tcLanguage* s) const {
+  for (int i = 0; i < GetNumSections(); ++i)
+    if (GetSection(i) == s) return i;
+  return -1;
+}
+
+// ---------------------------------------------------------------- dirty
+
+void tcDocument::SetDirty(bool dirty) {
+  bool was = m_bDirty;
+  m_bDirty = dirty;
+  if (dirty) {
+    m_cDocumentChanged = 1;
+    ++m_nChangeStamp;
+  }
+  if (was != dirty) Evt_DirtyStateChanged.Trigger(this, nullptr);
+}
+
+void tcDocument::ClearDirty() {
+  bool was = m_bDirty;
+  m_bDirty = false;
+  m_cUsersChanged = m_cStylesChanged = m_cStructureChanged = m_cBlocksChanged = 0;
+  m_cSortOrdersChanged = m_cDocumentChanged = m_cRefTypesChanged = 0;
+  m_bSortMethodsChanged = m_bPropertiesChanged = m_bRootNodeChanged = false;
+  if (was) Evt_DirtyStateChanged.Trigger(this, nullptr);
+}
+
+std::wstring tcDocument::GetDocumentType() const {
+#ifdef NOMYRA_HAVE_PROPERTIES
+  if (m_pProperties) {
+    std::wstring t = m_pProperties->GetString(L"Document", L"Type", m_sDocType);
+    if (!t.empty()) return t;
+  }
+#endif
+  return m_sDocType;
+}
+
+void tcDocument::SetDocumentType(const std::wstring& t) {
+  m_sDocType = t;
+#ifdef NOMYRA_HAVE_PROPERTIES
+  if (m_pProperties) m_pProperties->SetString(L"Document", L"Type", t);
+#endif
+  m_bPropertiesChanged = true;
+}
+
+void tcDocument::UpdatePropertiesBlock() {
+  m_bPropertiesChanged = true;
+  SetDirty();
+}
+
+tcFilter* tcDocument::GetCurrentFilter(int section) const {
+  return section >= 0 && section < (int)m_aFilters.size() ? m_aFilters[section] : nullptr;
+}
+
+void tcDocument::SetFilter(int section, tcFilter* f) {
+  if (section < 0) return;
+  if (section >= (int)m_aFilters.size()) m_aFilters.resize(section + 1, nullptr);
+  m_aFilters[section] = f;
+}
+
+// ---------------------------------------------------------------- style sets
+
+int tcDocument::GetStyleSetIndex(const tcStyles* s) const {
+  for (size_t i = 0; i < m_aStyleSets.size(); ++i)
+    if (m_aStyleSets[i] == s) return (int)i;
+  return -1;
+}
+
+tcStyles* tcDocument::FindStyleSet(const std::wstring& name) const {
+  for (tcStyles* s : m_aStyleSets)
+    if (s->GetName() == name) return s;
+  return nullptr;
+}
+
+int tcDocument::AddStyleSet(tcStyles* s) {
+  if (!s) return -1;
+  int i = GetStyleSetIndex(s);
+  if (i >= 0) return i;
+  s->SetDTD(&m_DTD);
+  m_aStyleSets.push_back(s);
+  m_cStylesChanged = 1;
+  return (int)m_aStyleSets.size() - 1;
+}
+
+bool tcDocument::DeleteStyleSet(int i) {
+  if (i < 0 || i >= (int)m_aStyleSets.size()) return false;
+  tcStyles* s = m_aStyleSets[i];
+  m_aStyleSets.erase(m_aStyleSets.begin() + i);
+  if (m_nCurrentStyleSet == i)
+    m_nCurrentStyleSet = 0;
+  else if (m_nCurrentStyleSet > i)
+    --m_nCurrentStyleSet;
+  m_cStylesChanged = 1;
+  Evt_StyleSetDeleted.Trigger(this, s);
+  delete s;
+  return true;
+}
+
+bool tcDocument::SwopStyleSets(int i, int j) {
+  int n = (int)m_aStyleSets.size();
+  if (i < 0 || j < 0 || i >= n || j >= n) return false;
+  std::swap(m_aStyleSets[i], m_aStyleSets[j]);
+  if (m_nCurrentStyleSet == i)
+    m_nCurrentStyleSet = j;
+  else if (m_nCurrentStyleSet == j)
+    m_nCurrentStyleSet = i;
+  m_cStylesChanged = 1;
+  return true;
+}
+
+tcOrder* tcDocument::GetOrderByIndex(int i) const {
+  tcStyles* s = GetStyleSet(i);
+  return s ? &s->GetOrder() : nullptr;
+}
+
+// ---------------------------------------------------------------- sort methods
+
+int tcDocument::AddSortMethod(tcSortMethod* m) {
+  if (!m) return -1;
+  int i = GetSortMethodIndex(m);
+  if (i >= 0) return i;
+  m_aSortMethods.push_back(m);
+  m_bSortMethodsChanged = true;
+  return (int)m_aSortMethods.size() - 1;
+}
+
+bool tcDocument::DeleteSortMethod(int i) {
+  if (i < 0 || i >= (int)m_aSortMethods.size()) return false;
+  tcSortMethod* m = m_aSortMethods[i];
+  for (int s = 0; s < GetNumSections(); ++s)
+    if (GetSection(s)->GetSectionSortMethod() == m) GetSection(s)->SetSortMethod(nullptr);
+  m_aSortMethods.erase(m_aSortMethods.begin() + i);
+#ifdef NOMYRA_HAVE_SORTMETHOD
+  delete m;
+#endif
+  m_bSortMethodsChanged = true;
+  return true;
+}
+
+int tcDocument::GetSortMethodIndex(const tcSortMethod* m) const {
+  for (size_t i = 0; i < m_aSortMethods.size(); ++i)
+    if (m_aSortMethods[i] == m) return (int)i;
+  return -1;
+}
+
+// ---------------------------------------------------------------- allocation
+
+tcNode* tcDocument::NewNodeOfClass(int classType, tcElement* e) {
+  switch (classType) {
+    case NODE_TEXTNODE: return new tcText();
+    case NODE_CDATA: return new tcCDATA();
+    case NODE_ERROR: return new tcErrorNode();
+    case NODE_ENTRY: return new tcEntry(e);
+    case NODE_SUBENTRY: return new tcSubentry(e);
+    case NODE_SECTION: return new tcLanguage(e);
+    case NODE_DICTIONARY: return new tcDictionary(e);
+    case NODE_REFERENCES: return new tcReferences(e);
+    default: return new tcElementNode(e);
+  }
+}
+
+tcNode* tcDocument::AllocateElement(tcElement* e, bool assignID, bool loading) {
+  if (!e) return nullptr;
+  tcNode* n = NewNodeOfClass(e->GetClass(), e);
+  n->m_pDoc = this;
+  if (assignID) n->m_nID = AssignID();
+  IndexNode(n);
+  if (!loading)
+    for (int i = 0; i < e->GetNumAttributes(); ++i) n->CreateDefaultAttrValue(e->GetAttribute(i));
+  return n;
+}
+
+tcNode* tcDocument::AllocateElementByID(uint32_t elementTypeID, bool assignID, bool loading) {
+  return AllocateElement(m_DTD.GetElementByID(elementTypeID), assignID, loading);
+}
+
+tcText* tcDocument::AllocateTextNode() { return AllocateTextNodeWithValue(std::wstring()); }
+
+tcText* tcDocument::AllocateTextNodeWithValue(const std::wstring& text) {
+  tcText* t = new tcText(text);
+  t->m_pDoc = this;
+  t->m_nID = AssignID();
+  IndexNode(t);
+  return t;
+}
+
+tcCDATA* tcDocument::AllocateCDataNode(const std::wstring& text) {
+  tcCDATA* t = new tcCDATA(text);
+  t->m_pDoc = this;
+  t->m_nID = AssignID();
+  IndexNode(t);
+  return t;
+}
+
+tcErrorNode* tcDocument::AllocateErrorNode(int code, const std::wstring& text) {
+  tcErrorNode* t = new tcErrorNode(code, text);
+  t->m_pDoc = this;
+  t->m_nID = AssignID();
+  IndexNode(t);
+  return t;
+}
+
+namespace {
+void NoteDeleted(tcNode* n, tcDocument* doc, std::vector<tsDeletedNode>& out) {
+  Evt_NodeDeleteFromDoc.Trigger(nullptr, n);
+  tcNodeSet::NodeGone(n);
+  if (n->IsClass(NODE_ENTRY)) {
+    tcLanguage* s = tGetNodeSection(n);
+    out.push_back({n->GetID(), n->GetElementTypeID(), s ? doc->GetSectionIndex(s) : -1});
+  }
+  for (tcNode* c : n->GetChildren()) NoteDeleted(c, doc, out);
+}
+}  // namespace
+
+void tcDocument::DeleteTreeFromDoc(tcNode* node) {
+  if (!node) return;
+  NoteDeleted(node, this, m_aDeleted);
+  tcNode* parent = node->GetParent();
+  if (parent) {
+    parent->RemoveChildByIndex(node->FindOurIndex());
+    Evt_NodeRemoved.Trigger(parent, node);
+    Evt_NodePostRemove.Trigger(parent, node);
+  }
+  if (node == m_pRoot) m_pRoot = nullptr;
+  if (m_pClipboard == node) m_pClipboard = nullptr;
+  ++m_nRefStamp;
+}
+
+void tcDocument::DeleteTreeFromMem(tcNode* node) {
+  if (!node) return;
+  node->RemoveNode();
+  if (node == m_pRoot) m_pRoot = nullptr;
+  if (node == m_pClipboard) m_pClipboard = nullptr;
+  delete node;
+}
+
+// ---------------------------------------------------------------- ID index
+
+void tcDocument::ReassignIDAssigner(tcIDAssigner* a) {
+  if (!a) return;
+  if (a->GetNextID() != 0 && a->GetNextID() < m_pIDAssigner->GetNextID()) a->SetNextID(m_pIDAssigner->GetNextID());
+  m_pIDAssigner.reset(a);
+}
+
+void tcDocument::IndexNode(tcNode* n) {
+  if (n->IsClass(NODE_REFERENCES)) {
+    m_RefNodes.insert(static_cast<tcReferences*>(n));
+    ++m_nRefStamp;
+  }
+  uint32_t id = n->m_nID;
+  if (id == 0) return;
+  m_pIDAssigner->NoteUsed(id);
+  if (id < kDenseIndexLimit) {
+    if (id >= m_aIndex.size()) m_aIndex.resize(std::max<size_t>(id + 1, m_aIndex.size() * 3 / 2 + 16), nullptr);
+    if (!m_aIndex[id]) ++m_nIndexed;
+    m_aIndex[id] = n;
+  } else {
+    if (m_mIndex.emplace(id, n).second == false)
+      m_mIndex[id] = n;
+    else
+      ++m_nIndexed;
+  }
+}
+
+void tcDocument::UnindexNode(tcNode* n) {
+  if (n->IsClass(NODE_REFERENCES)) {
+    m_RefNodes.erase(static_cast<tcReferences*>(n));
+    ++m_nRefStamp;
+  }
+  uint32_t id = n->m_nID;
+  if (id == 0) return;
+  if (id < kDenseIndexLimit) {
+    if (id < m_aIndex.size() && m_aIndex[id] == n) {
+      m_aIndex[id] = nullptr;
+      --m_nIndexed;
+    }
+  } else {
+    auto it = m_mIndex.find(id);
+    if (it != m_mIndex.end() && it->second == n) {
+      m_mIndex.erase(it);
+      --m_nIndexed;
+    }
+  }
+}
+
+tcNode* tcDocument::FindNodeByID(uint32_t id) const {
+  if (id == 0) return nullptr;
+  if (id < kDenseIndexLimit) return id < m_aIndex.size() ? m_aIndex[id] : nullptr;
+  auto it = m_mIndex.find(id);
+  return it == m_mIndex.end() ? nullptr : it->second;
+}
+
+tcNode* tcDocument::FindNodeInTree(uint32_t id) const {
+  tcNode* n = FindNodeByID(id);
+  if (!n || !m_pRoot) return nullptr;
+  return n == m_pRoot || n->IsDescendantOf(m_pRoot) ? n : nullptr;
+}
+
+// ---------------------------------------------------------------- permission
+
+bool tcDocument::RequestModify3(tcNode* entry, bool interactive, void* ctx) {
+  if (!g_pfnRequestModify) return true;
+  return g_pfnRequestModify(this, entry, interactive, ctx);
+}
+
+// ---------------------------------------------------------------- clipboard
+
+void tcDocument::ClearClipboard() {
+  if (m_pClipboard) {
+    tcNode* c = m_pClipboard;
+    m_pClipboard = nullptr;
+    delete c;
+  }
+}
+
+void tcDocument::Cut(tcNode* node) {
+  if (!node || node == m_pRoot) return;
+  ClearClipboard();
+  DeleteTreeFromDoc(node);
+  m_pClipboard = node;
+  m_nClipMode = CLIP_CUT;
+}
+
+void tcDocument::CopyNode(const tcNode* node) {
+  if (!node) return;
+  tcNode* copy = node->CloneTree();
+  if (!copy) return;
+  ClearClipboard();
+  m_pClipboard = copy;
+  m_nClipMode = CLIP_COPY;
+}
+
+// ---------------------------------------------------------------- blocks
+
+const tcBlock* tcDocument::GetBlockByID(const tGUID& guid, int number) const {
+  for (const tcBlock& b : m_aBlocks)
+    if (b.guid == guid && b.number == number) return &b;
+  return nullptr;
+}
+
+void tcDocument::SetBlockLoad(const tGUID& guid, int number, const std::wstring& name, const void* data,
+                              size_t size) {
+  tcBlock* b = const_cast<tcBlock*>(GetBlockByID(guid, number));
+  if (!b) {
+    m_aBlocks.emplace_back();
+    b = &m_aBlocks.back();
+    b->guid = guid;
+    b->number = number;
+  }
+  b->name = name;
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  if (p && size)
+    b->data.assign(p, p + size);
+  else
+    b->data.clear();
+}
+
+void tcDocument::SetBlock(const tGUID& guid, int number, const std::wstring& name, const void* data, size_t size) {
+  SetBlockLoad(guid, number, name, data, size);
+  m_cBlocksChanged = 1;
+  SetDirty();
+}
+
+bool tcDocument::DeleteBlock(const tGUID& guid, int number) {
+  for (size_t i = 0; i < m_aBlocks.size(); ++i)
+    if (m_aBlocks[i].guid == guid && m_aBlocks[i].number == number) {
+      m_aBlocks.erase(m_aBlocks.begin() + i);
+      m_cBlocksChanged = 1;
+      return true;
+    }
+  return false;
+}
+
+void tcDocument::UpdateSpecialsBlock() {
+  m_cStructureChanged = 1;
+  SetDirty();
+}
+
+bool tcDocument::LockedForWriting() const { return m_pLock->LockedForWriting(); }
+
+// ---------------------------------------------------------------- builders
+
+void tcDocument::CreateEmptyPlovDTD() { ::CreateEmptyPlovDTD(&m_DTD); }
+void tcDocument::CreateEmptyTermDTD() { ::CreateEmptyTermDTD(&m_DTD); }
+void tcDocument::CreateDefaultPlovDTD() { ::CreateDefaultPlovDTD(&m_DTD); }
+void tcDocument::CreateDefaultEntities() { ::CreateDefaultEntities(&m_DTD); }
+void tcDocument::CreateDefaultRefLabels() { ::CreateDefaultRefLabels(&m_DTD); }
+void tcDocument::CreateDefaultLabelSets() { ::CreateDefaultLabelSets(&m_DTD); }
+void tcDocument::CreateXMLPredefinedEntities() { ::CreateXMLPredefinedEntities(&m_DTD); }
+void tcDocument::SetupDefaultAutonumbering() { ::SetupDefaultAutonumbering(&m_DTD); }
+void tcDocument::CreateDefaultPOSs() { ::CreateDefaultPOSs(&m_DTD); }
+void tcDocument::CreateNounClassList() { ::CreateNounClassList(&m_DTD); }
+void tcDocument::SetupDefaultSorting() {
+  // Sections without a sort method use the installed headword comparison.
+  for (int i = 0; i < GetNumSections(); ++i)
+    if (!GetSection(i)->GetSectionSortMethod() && !m_aSortMethods.empty())
+      GetSection(i)->SetSortMethod(m_aSortMethods.front());
+}
+
+// ---------------------------------------------------------------- references
+
+void tcDocument::RebuildReverseRefIndex() {
+  m_ReverseRefs.clear();
+  for (tcReferences* r : m_RefNodes) {
+    if (!m_pRoot || !r->IsDescendantOf(m_pRoot)) continue;
+    for (const tcRef& ref : r->GetRefs()) {
+      m_ReverseRefs[ref.idEntry].push_back(r);
+      for (uint32_t s : ref.aidSenses) m_ReverseRefs[s].push_back(r);
+    }
+  }
+  for (auto& kv : m_ReverseRefs) {
+    auto& v = kv.second;
+    std::sort(v.begin(), v.end(), [](tcReferences* a, tcReferences* b) { return a->GetID() < b->GetID(); });
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+  }
+  m_nReverseStamp = m_nRefStamp;
+}
+
+void tcDocument::FindReferrers(uint32_t targetID, std::vector<tcReferences*>& out) {
+  if (m_nReverseStamp != m_nRefStamp) RebuildReverseRefIndex();
+  auto it = m_ReverseRefs.find(targetID);
+  if (it == m_ReverseRefs.end()) return;
+  for (tcReferences* r : it->second)
+    if (std::find(out.begin(), out.end(), r) == out.end()) out.push_back(r);
+}
+
+// ---------------------------------------------------------------- notices
+
+namespace {
+int g_nCoalesceDepth = 0;
+std::vector<std::pair<tcDocument*, tcDTD*>> g_PendingNotices;
+}  // namespace
+
+void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool updateModifiedBy) {
+  if (!doc || !node) return;
+  tcEntry* e = tGetNodeEntry(node);
+  if (e && !g_bAdminNoUpdateTimestamps && e->GetElement()) {
+    if (updateTimestamps)
+      if (tcAttribute* a = e->GetElement()->FindAttributeByDefType(ATTRDEF_DATECHANGED))
+        e->SetStoredValue(a->GetID(), std::to_wstring((long long)std::time(nullptr)));
+    if (updateModifiedBy)
+      if (tcAttribute* a = e->GetElement()->FindAttributeByDefType(ATTRDEF_USERCHANGED)) {
+        tcUser* u = doc->GetUserManager() ? doc->GetUserManager()->GetActingUser() : nullptr;
+        if (u) e->SetStoredValue(a->GetID(), u->GetName());
+      }
+  }
+  if (e) e->SetEditFlags(e->GetEditFlags() | ENTRYFLAG_CHANGED);
+  doc->SetDirty();
+}
+
+void tDTDStructureHasChanged(tcDocument* doc, bool notify, tcDTD* dtd) {
+  if (doc) {
+    doc->m_cStructureChanged = 1;
+    doc->SetDirty();
+  }
+  if (!notify) return;
+  if (g_nCoalesceDepth > 0) {
+    for (auto& p : g_PendingNotices)
+      if (p.first == doc && p.second == dtd) return;
+    g_PendingNotices.push_back({doc, dtd});
+    return;
+  }
+  Evt_DTDStructureHasChanged.Trigger(doc, dtd);
+}
+
+tcStructureNoticeCoalescer::tcStructureNoticeCoalescer() { ++g_nCoalesceDepth; }
+tcStructureNoticeCoalescer::~tcStructureNoticeCoalescer() {
+  if (--g_nCoalesceDepth > 0) return;
+  std::vector<std::pair<tcDocument*, tcDTD*>> pending;
+  pending.swap(g_PendingNotices);
+  for (auto& p : pending) Evt_DTDStructureHasChanged.Trigger(p.first, p.second);
+}
+
+void tDeleteEntry(tcDocument* doc, tcEntry* entry) {
+  if (!entry) return;
+  if (doc) {
+    doc->DeleteTreeFromDoc(entry);
+    doc->DeleteTreeFromMem(entry);
+  } else {
+    entry->RemoveNode();
+    delete entry;
+  }
+}
+
+int64_t tGetChangedTimestamp(const tcEntry* e) {
+  if (!e || !e->GetElement()) return 0;
+  tcAttribute* a = e->GetElement()->FindAttributeByDefType(ATTRDEF_DATECHANGED);
+  const std::wstring* v = a ? e->GetStoredValue(a->GetID()) : nullptr;
+  if (!v) return 0;
+  try {
+    return std::stoll(*v);
+  } catch (...) {
+    return 0;
+  }
+}
+
+bool tIsTermDocument(const tcDocument* doc) {
+  if (!doc) return false;
+  if (doc->DocumentTypeIs(L"Terminology")) return true;
+  return doc->GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE) != nullptr;
+}
+
+std::wstring tcDocDTDInfo::GetFriendlyName(uint32_t elementID) const {
+  auto it = m_Names.find(elementID);
+  return it == m_Names.end() ? std::wstring() : it->second;
+}
+
+void tcDocDTDInfo::SetFriendlyName(uint32_t elementID, const std::wstring& name) { m_Names[elementID] = name; }
+
+void tcDocInfo::InitDocInfo(tcDocument* doc) {
+  m_DTDInfo.Clear();
+  m_bTermbase = false;
+  m_nSections = 0;
+  m_nEntryElement = 0;
+  if (!doc) return;
+  m_bTermbase = tIsTermDocument(doc);
+  m_nSections = doc->GetNumSections();
+  const tcDTD* dtd = doc->GetDTD();
+  if (tcElement* e = dtd->FindElementByClass(NODE_ENTRY)) m_nEntryElement = e->GetID();
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    tcElement* e = dtd->GetElement(i);
+    if (!e->GetDescription().empty()) m_DTDInfo.SetFriendlyName(e->GetID(), e->GetDescription());
+  }
+}

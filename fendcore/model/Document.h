@@ -1,0 +1,339 @@
+#pragma once
+// A loaded document: its structure, the dictionary root with the
+// sections, style sets, sort methods, properties, blocks, users, the node
+// ID index and the dirty state.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "fendcore/base/Guid.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+class tcProperties;
+class tcStyles;
+class tcOrder;
+class tcSortMethod;
+class tcFilter;
+class tcReadWriteLock;
+class tcUserManager;
+class tcReferences;
+
+// Node IDs: assigned from a counter that never goes back, so an ID is
+// never reused inside a document. 0 (idNULL) is never assigned; when the
+// counter is exhausted AssignID returns 0.
+class tcIDAssigner {
+ public:
+  virtual ~tcIDAssigner() = default;
+  virtual uint32_t AssignID();
+  // IDs are not reused; this only notes that the ID is free.
+  virtual void UnassignID(uint32_t id) { (void)id; }
+  uint32_t RetrieveNextID() { return AssignID(); }
+  uint32_t GetNextID() const { return m_nNext; }
+  // Raises (or, for a fresh document, sets) the next ID.
+  void SetNextID(uint32_t id) { m_nNext = id; }
+  // Makes sure id is never assigned again.
+  void NoteUsed(uint32_t id) {
+    if (id >= m_nNext && m_nNext != 0) m_nNext = id + 1;  // 0 after the last ID: exhausted
+  }
+
+ protected:
+  uint32_t m_nNext = 1;
+};
+
+// A named binary block of a document, found by GUID and number.
+class tcBlock {
+ public:
+  tGUID guid;
+  int32_t number = 0;
+  std::wstring name;
+  std::vector<uint8_t> data;
+  const uint8_t* GetData() const { return data.empty() ? nullptr : data.data(); }
+  size_t GetSize() const { return data.size(); }
+  // Copies at most max bytes; returns the number copied.
+  size_t CopyData(void* out, size_t max) const;
+};
+
+enum { CLIP_CUT = 0, CLIP_COPY = 1 };
+
+// Check-outs of entries in multi-user documents.
+enum teChangedStatus { CHANGED_NONE = 0, CHANGED_CONTENT = 1, CHANGED_DELETED = 2, CHANGED_UNKNOWN = 3 };
+enum { CHECKOUT_NONE = 0, CHECKOUT_MINE = 1, CHECKOUT_OTHER = 2, CHECKOUT_FAILED = 3 };
+struct tcCheckout {
+  int nStatus = CHECKOUT_NONE;
+  std::wstring sUser;
+  int64_t nTime = 0;
+};
+// Asked by RequestModify3 before an entry changes; the IO layer installs
+// its check-out controller here. Without a hook every change is allowed.
+typedef bool (*kwPROC_REQUESTMODIFY)(tcDocument* doc, tcNode* entry, bool interactive, void* ctx);
+extern kwPROC_REQUESTMODIFY g_pfnRequestModify;
+
+// Entry deletions not yet saved.
+struct tsDeletedNode {
+  uint32_t id;
+  uint32_t elementID;
+  int section;
+};
+
+class tcDocument {
+ public:
+  tcDocument();
+  virtual ~tcDocument();
+  tcDocument(const tcDocument&) = delete;
+  tcDocument& operator=(const tcDocument&) = delete;
+
+  // Life cycle.
+  // Empties the document and gives it a dictionary root of element type 1
+  // when the structure has one.
+  virtual bool CreateDoc(const std::wstring& name);
+  // Frees the content (tree, structure, style sets, sort methods, blocks).
+  virtual void Destroy();
+  virtual void DeleteDoc() { Destroy(); }
+  // Called by loaders when loading has finished.
+  virtual void OnLoaded();
+
+  tcDictionary* GetDictionary() const { return m_pRoot; }
+  tcNode* GetDocumentRoot() const { return m_pRoot; }
+  // Installs the root (owned; the old root is freed).
+  void SetDictionary(tcDictionary* root);
+  int GetNumSections() const { return m_pRoot ? m_pRoot->GetNumSections() : 0; }
+  tcLanguage* GetSection(int i) const { return m_pRoot ? m_pRoot->GetSection(i) : nullptr; }
+  int GetSectionIndex(const tcLanguage* s) const;
+  tcDTD* GetDTD() { return &m_DTD; }
+  const tcDTD* GetDTD() const { return &m_DTD; }
+  const std::wstring& GetBasePath() const { return m_sBasePath; }
+  void SetBasePath(const std::wstring& p) { m_sBasePath = p; }
+  const std::wstring& GetName() const { return m_sName; }
+  void SetName(const std::wstring& n) { m_sName = n; }
+
+  // Dirty state.
+  void SetDirty(bool dirty = true);
+  void ClearDirty();
+  bool IsDirty() const { return m_bDirty; }
+  uint8_t m_cUsersChanged = 0;
+  uint8_t m_cStylesChanged = 0;
+  uint8_t m_cStructureChanged = 0;
+  uint8_t m_cBlocksChanged = 0;
+  uint8_t m_cSortOrdersChanged = 0;
+  uint8_t m_cDocumentChanged = 0;
+  uint8_t m_cRefTypesChanged = 0;
+  bool m_bSortMethodsChanged = false;
+  bool m_bPropertiesChanged = false;
+  bool m_bRootNodeChanged = false;
+  int GetNumDeleted() const { return (int)m_aDeleted.size(); }
+  const std::vector<tsDeletedNode>& GetDeleted() const { return m_aDeleted; }
+  void ClearDeleted() { m_aDeleted.clear(); }
+  // A change stamp the document keeps for its IO (not touching dirtiness).
+  int64_t& GetTimestamp() { return m_nTimestamp; }
+  void SetTimestamp(int64_t t) { m_nTimestamp = t; }
+  uintptr_t GetChangeStamp() const { return m_nChangeStamp; }
+  void BumpChangeStamp() { ++m_nChangeStamp; }
+
+  // Type: "TMX", "XLIFF", "Terminology", "Plov" or "XML".
+  std::wstring GetDocumentType() const;
+  void SetDocumentType(const std::wstring& t);
+  bool DocumentTypeIs(const std::wstring& t) const { return GetDocumentType() == t; }
+
+  // Properties.
+  tcProperties* GetProperties() const { return m_pProperties; }
+  void UpdatePropertiesBlock();
+
+  // Current filter of each section (not owned).
+  tcFilter* GetCurrentFilter(int section) const;
+  void SetFilter(int section, tcFilter* f);
+
+  // Style sets (owned).
+  tcStyles* GetCurrentStyles() const { return GetStyleSet(m_nCurrentStyleSet); }
+  int GetCurrentStyleSet() const { return m_nCurrentStyleSet; }
+  void SetCurrentStyleSet(int i) { m_nCurrentStyleSet = i; }
+  tcStyles* GetStyleSet(int i) const {
+    return i >= 0 && i < (int)m_aStyleSets.size() ? m_aStyleSets[i] : nullptr;
+  }
+  int GetNumStyleSets() const { return (int)m_aStyleSets.size(); }
+  int GetStyleSetIndex(const tcStyles* s) const;
+  tcStyles* FindStyleSet(const std::wstring& name) const;
+  int AddStyleSet(tcStyles* s);
+  bool DeleteStyleSet(int i);
+  bool SwopStyleSets(int i, int j);
+  int GetNumOrders() const { return GetNumStyleSets(); }
+  tcOrder* GetOrderByIndex(int i) const;
+  tcOrder* GetCurrentOrder() const { return GetOrderByIndex(m_nCurrentStyleSet); }
+
+  // Sort methods (owned).
+  int GetNumSortMethods() const { return (int)m_aSortMethods.size(); }
+  tcSortMethod* GetSortMethod(int i) const {
+    return i >= 0 && i < (int)m_aSortMethods.size() ? m_aSortMethods[i] : nullptr;
+  }
+  int AddSortMethod(tcSortMethod* m);
+  bool DeleteSortMethod(int i);
+  int GetSortMethodIndex(const tcSortMethod* m) const;
+
+  // Allocation. Nodes made here belong to the document (IDs indexed).
+  tcNode* AllocateElement(tcElement* e, bool assignID = true, bool loading = false);
+  tcNode* AllocateElementByID(uint32_t elementTypeID, bool assignID = true, bool loading = false);
+  tcText* AllocateTextNode();
+  tcText* AllocateTextNodeWithValue(const std::wstring& text);
+  tcCDATA* AllocateCDataNode(const std::wstring& text = std::wstring());
+  tcErrorNode* AllocateErrorNode(int code, const std::wstring& text);
+  // Unlinks the tree from its parent and reports every node of it deleted
+  // (Evt_NodeDeleteFromDoc, node sets). Entries are noted as deletions for
+  // the next save. The tree is not freed.
+  void DeleteTreeFromDoc(tcNode* node);
+  // Frees a tree that is not linked into the document.
+  void DeleteTreeFromMem(tcNode* node);
+
+  // IDs.
+  tcIDAssigner* GetIDAssigner() const { return m_pIDAssigner.get(); }
+  // Installs a replacement assigner (owned); it continues at least where
+  // the old one stopped.
+  void ReassignIDAssigner(tcIDAssigner* a);
+  uint32_t AssignID() { return m_pIDAssigner->AssignID(); }
+  uint32_t RetrieveNextID() { return m_pIDAssigner->AssignID(); }
+  // The live node with that ID (linked into the tree or not), else null.
+  tcNode* FindNodeByID(uint32_t id) const;
+  // The node with that ID when it is linked under the document root.
+  tcNode* FindNodeInTree(uint32_t id) const;
+  size_t GetNumIndexedNodes() const { return m_nIndexed; }
+
+  // Permission to change an entry (check-out in multi-user documents).
+  bool RequestModify3(tcNode* entry, bool interactive, void* ctx = nullptr);
+
+  // Clipboard of nodes (owned, outside the tree).
+  tcNode* GetClipboard() const { return m_pClipboard; }
+  int GetClipboardMode() const { return m_nClipMode; }
+  // Removes the node from the document into the clipboard.
+  void Cut(tcNode* node);
+  // Copies the tree into the clipboard.
+  void CopyNode(const tcNode* node);
+  void ClearClipboard();
+
+  // Blocks.
+  const tcBlock* GetBlockByID(const tGUID& guid, int number) const;
+  int GetNumBlocks() const { return (int)m_aBlocks.size(); }
+  const tcBlock* GetBlock(int i) const { return i >= 0 && i < (int)m_aBlocks.size() ? &m_aBlocks[i] : nullptr; }
+  // Adds or replaces; SetBlock marks the blocks changed, SetBlockLoad not.
+  void SetBlock(const tGUID& guid, int number, const std::wstring& name, const void* data, size_t size);
+  void SetBlockLoad(const tGUID& guid, int number, const std::wstring& name, const void* data, size_t size);
+  bool DeleteBlock(const tGUID& guid, int number);
+
+  // Special types (kept in the structure).
+  tcSpecialType* FindSpecial(int kind, bool create) { return m_DTD.FindSpecial(kind, create); }
+  void UpdateSpecialsBlock();
+
+  // Users.
+  tcUserManager* GetUserManager() const { return m_pUsers.get(); }
+
+  // Readers-writer lock of the document.
+  tcReadWriteLock& GetLock() const { return *m_pLock; }
+  bool LockedForWriting() const;
+
+  // Default builders on this document's structure.
+  void CreateEmptyPlovDTD();
+  void CreateEmptyTermDTD();
+  void CreateDefaultPlovDTD();
+  void CreateDefaultEntities();
+  void CreateDefaultRefLabels();
+  void CreateDefaultLabelSets();
+  void CreateXMLPredefinedEntities();
+  void SetupDefaultAutonumbering();
+  void SetupDefaultSorting();
+  void CreateDefaultPOSs();
+  void CreateNounClassList();
+
+  // Reference bookkeeping (reverse index of cross-references).
+  void ReferencesChanged() { ++m_nRefStamp; }
+  uint64_t GetReferencesStamp() const { return m_nRefStamp; }
+  // The reference nodes in the tree whose records name the target ID
+  // (entry or sense).
+  void FindReferrers(uint32_t targetID, std::vector<tcReferences*>& out);
+
+  // A new, unattached node object of the class given (element nodes get e).
+  static tcNode* NewNodeOfClass(int classType, tcElement* e);
+
+  // For nodes: index upkeep (not for general use).
+  void IndexNode(tcNode* n);
+  void UnindexNode(tcNode* n);
+  void NodeAttachedOrDetached() { ++m_nRefStamp; }
+
+ private:
+  void RebuildReverseRefIndex();
+
+  tcDTD m_DTD;
+  tcDictionary* m_pRoot = nullptr;
+  std::wstring m_sBasePath, m_sName, m_sDocType;
+  bool m_bDirty = false;
+  std::vector<tsDeletedNode> m_aDeleted;
+  int64_t m_nTimestamp = 0;
+  uintptr_t m_nChangeStamp = 0;
+  tcProperties* m_pProperties = nullptr;  // owned
+  std::vector<tcFilter*> m_aFilters;
+  std::vector<tcStyles*> m_aStyleSets;
+  int m_nCurrentStyleSet = 0;
+  std::vector<tcSortMethod*> m_aSortMethods;
+  std::unique_ptr<tcIDAssigner> m_pIDAssigner;
+  // Node index: a dense table for small IDs, a map above it.
+  std::vector<tcNode*> m_aIndex;
+  std::unordered_map<uint32_t, tcNode*> m_mIndex;
+  size_t m_nIndexed = 0;
+  std::unordered_set<tcReferences*> m_RefNodes;
+  std::unordered_map<uint32_t, std::vector<tcReferences*>> m_ReverseRefs;
+  uint64_t m_nRefStamp = 1;
+  uint64_t m_nReverseStamp = 0;
+  tcNode* m_pClipboard = nullptr;
+  int m_nClipMode = CLIP_COPY;
+  std::vector<tcBlock> m_aBlocks;
+  std::unique_ptr<tcUserManager> m_pUsers;
+  std::unique_ptr<tcReadWriteLock> m_pLock;
+  friend class tcReferences;
+};
+
+// Notes a change of a node for its entry: stamps the entry's date-changed
+// and user-changed attributes (unless g_bAdminNoUpdateTimestamps) and marks
+// the document dirty. Triggers no event.
+void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool updateModifiedBy);
+extern bool g_bAdminNoUpdateTimestamps;
+// Marks the structure changed and triggers Evt_DTDStructureHasChanged (p1
+// the document, p2 the structure). Notices sent while a coalescing scope
+// is open are delivered once when the outermost scope closes.
+void tDTDStructureHasChanged(tcDocument* doc, bool notify, tcDTD* dtd);
+class tcStructureNoticeCoalescer {
+ public:
+  tcStructureNoticeCoalescer();
+  ~tcStructureNoticeCoalescer();
+};
+// Frees an entry's tree after removing it from the document.
+void tDeleteEntry(tcDocument* doc, tcEntry* entry);
+// The entry's date-changed value (seconds since 1970), 0 when none.
+int64_t tGetChangedTimestamp(const tcEntry* e);
+bool tIsTermDocument(const tcDocument* doc);
+
+// Derived facts about a document, refreshed on structure changes.
+class tcDocDTDInfo {
+ public:
+  // Friendly name of an element type, empty when none is known.
+  std::wstring GetFriendlyName(uint32_t elementID) const;
+  void SetFriendlyName(uint32_t elementID, const std::wstring& name);
+  void Clear() { m_Names.clear(); }
+
+ private:
+  std::unordered_map<uint32_t, std::wstring> m_Names;
+};
+class tcDocInfo {
+ public:
+  void InitDocInfo(tcDocument* doc);
+  tcDocDTDInfo* GetDocDTDInfo() { return &m_DTDInfo; }
+  bool IsTermbase() const { return m_bTermbase; }
+  int GetNumSections() const { return m_nSections; }
+  uint32_t GetEntryElementID() const { return m_nEntryElement; }
+
+ private:
+  tcDocDTDInfo m_DTDInfo;
+  bool m_bTermbase = false;
+  int m_nSections = 0;
+  uint32_t m_nEntryElement = 0;
+};

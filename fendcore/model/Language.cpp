@@ -1,0 +1,248 @@
+#include "fendcore/model/Language.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "fendcore/events/Events.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
+
+namespace {
+int DefaultCmp(const tcLanguage*, const std::wstring& a, const std::wstring& b) { return a.compare(b); }
+bool DefaultInexact(const tcLanguage*, const std::wstring& lemma, const std::wstring& text) {
+  if (lemma.size() != text.size()) return false;
+  for (size_t i = 0; i < lemma.size(); ++i)
+    if (std::towlower(lemma[i]) != std::towlower(text[i])) return false;
+  return true;
+}
+}  // namespace
+
+kwPROC_CMPLEMMASIGNS g_pfnCmpLemmaSigns = DefaultCmp;
+kwPROC_INEXACTMATCH g_pfnInexactLemmaMatch = DefaultInexact;
+
+int tcLanguage::CmpLemmaSignsSS(const std::wstring& a, const std::wstring& b) const {
+  int r = (g_pfnCmpLemmaSigns ? g_pfnCmpLemmaSigns : DefaultCmp)(this, a, b);
+  return r < 0 ? -1 : r > 0 ? 1 : 0;
+}
+
+int tcLanguage::CmpLemmaSigns(const tcEntry* a, const tcEntry* b) const {
+  int r = CmpLemmaSignsSS(a->GetLemmaSignL(), b->GetLemmaSignL());
+  if (r) return r;
+  int ha = a->GetHomNum(), hb = b->GetHomNum();
+  return ha < hb ? -1 : ha > hb ? 1 : 0;
+}
+
+int tcLanguage::GetIndex() const { return m_pDoc ? m_pDoc->GetSectionIndex(this) : -1; }
+
+tcEntry* tcLanguage::GetEntry(int i) const {
+  tcNode* n = GetChild(i);
+  return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+}
+
+tcEntry* tcLanguage::FindEntryByID(uint32_t id) const {
+  tcNode* n = m_pDoc ? m_pDoc->FindNodeByID(id) : nullptr;
+  if (!n) {
+    for (tcNode* c : m_Children)
+      if (c->GetID() == id) n = c;
+  }
+  return n && n->GetParent() == this && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+}
+
+int tcLanguage::FindLemmaIndex(const tcEntry* e) const { return FindIndex(e); }
+
+int tcLanguage::LowerBound(const std::wstring& text, int homNum) const {
+  int lo = 0, hi = (int)m_Children.size();
+  while (lo < hi) {
+    int mid = lo + (hi - lo) / 2;
+    tcEntry* e = GetEntry(mid);
+    int c = e ? CmpLemmaSignsSS(e->GetLemmaSignL(), text) : -1;
+    if (c == 0 && e) c = e->GetHomNum() < homNum ? -1 : e->GetHomNum() > homNum ? 1 : 0;
+    if (c < 0)
+      lo = mid + 1;
+    else
+      hi = mid;
+  }
+  return lo;
+}
+
+int tcLanguage::FindEntries(const std::wstring& text, std::vector<tcEntry*>& out) const {
+  size_t before = out.size();
+  for (int i = LowerBound(text, -1); i < (int)m_Children.size(); ++i) {
+    tcEntry* e = GetEntry(i);
+    if (!e || CmpLemmaSignsSS(e->GetLemmaSignL(), text) != 0) break;
+    out.push_back(e);
+  }
+  return (int)(out.size() - before);
+}
+
+std::vector<tcEntry*> tcLanguage::FindEntries(const std::wstring& text) const {
+  std::vector<tcEntry*> v;
+  FindEntries(text, v);
+  return v;
+}
+
+int tcLanguage::FindEntriesInexact(const std::wstring& text, std::vector<tcEntry*>& out) const {
+  size_t before = out.size();
+  kwPROC_INEXACTMATCH fn = g_pfnInexactLemmaMatch ? g_pfnInexactLemmaMatch : DefaultInexact;
+  for (tcNode* c : m_Children)
+    if (c->IsKindOfClass(NODE_ENTRY) && fn(this, static_cast<tcEntry*>(c)->GetLemmaSignL(), text))
+      out.push_back(static_cast<tcEntry*>(c));
+  return (int)(out.size() - before);
+}
+
+bool tcLanguage::EntryExists(const std::wstring& text) const {
+  int i = LowerBound(text, -1);
+  tcEntry* e = GetEntry(i);
+  return e && CmpLemmaSignsSS(e->GetLemmaSignL(), text) == 0;
+}
+
+int tcLanguage::FindAllExactHomonyms(const tcEntry* e, std::vector<tcEntry*>& out) const {
+  if (!e) return 0;
+  return FindEntries(e->GetLemmaSignL(), out);
+}
+
+bool tcLanguage::InsertEntry(tcEntry* e) {
+  if (!e || e->GetParent()) return false;
+  InsertChild(e, LowerBound(e->GetLemmaSignL(), e->GetHomNum() == 0 ? 0x7FFFFFFF : e->GetHomNum()));
+  return true;
+}
+
+bool tcLanguage::RemoveLemma(tcEntry* e) {
+  if (!e || e->GetParent() != this) return false;
+  e->RemoveNode();
+  return true;
+}
+
+int tcLanguage::FixHomonymNumbers(const tcEntry* e, bool notify, std::vector<tcEntry*>* affected) {
+  std::vector<tcEntry*> group;
+  FindAllExactHomonyms(e, group);
+  int changed = 0;
+  for (size_t i = 0; i < group.size(); ++i) {
+    int want = group.size() == 1 ? 0 : (int)i + 1;
+    if (group[i]->GetHomNum() == want) continue;
+    group[i]->SetHomNum(want);
+    ++changed;
+    if (affected) affected->push_back(group[i]);
+    if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, group[i]);
+  }
+  return changed;
+}
+
+int tcLanguage::FixHomonymNumbers(bool notify) {
+  int changed = 0;
+  int n = (int)m_Children.size();
+  for (int i = 0; i < n;) {
+    tcEntry* e = GetEntry(i);
+    if (!e) {
+      ++i;
+      continue;
+    }
+    int j = i + 1;
+    while (j < n && GetEntry(j) && CmpLemmaSignsSS(GetEntry(j)->GetLemmaSignL(), e->GetLemmaSignL()) == 0) ++j;
+    for (int k = i; k < j; ++k) {
+      tcEntry* h = GetEntry(k);
+      int want = j - i == 1 ? 0 : k - i + 1;
+      if (h->GetHomNum() != want) {
+        h->SetHomNum(want);
+        ++changed;
+        if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, h);
+      }
+    }
+    i = j;
+  }
+  return changed;
+}
+
+void tcLanguage::OnLemmaSignChanged(tcEntry* e, std::vector<tcEntry*>& affected, bool notify) {
+  if (!e || e->GetParent() != this) return;
+  int old = e->FindOurIndex();
+  // The old headword's group (if any) lies next to the old place.
+  tcEntry* before = GetEntry(old - 1);
+  tcEntry* after = GetEntry(old + 1);
+  RemoveChildByIndex(old);
+  e->SetHomNum(0);
+  int pos = LowerBound(e->GetLemmaSignL(), 0x7FFFFFFF);
+  InsertChild(e, pos);
+  if (pos != old) affected.push_back(e);
+  FixHomonymNumbers(e, notify, &affected);
+  for (tcEntry* o : {before, after})
+    if (o && CmpLemmaSignsSS(o->GetLemmaSignL(), e->GetLemmaSignL()) != 0) FixHomonymNumbers(o, notify, &affected);
+  std::sort(affected.begin(), affected.end());
+  affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
+}
+
+void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) {
+  std::stable_sort(m_Children.begin(), m_Children.end(), [this](tcNode* a, tcNode* b) {
+    bool ea = a->IsKindOfClass(NODE_ENTRY), eb = b->IsKindOfClass(NODE_ENTRY);
+    if (!ea || !eb) return ea < eb;  // other children first
+    return CmpLemmaSigns(static_cast<tcEntry*>(a), static_cast<tcEntry*>(b)) < 0;
+  });
+  if (fixHomonyms) FixHomonymNumbers(notify);
+  if (markChanged && m_pDoc) m_pDoc->SetDirty();
+  if (notify) Evt_LemmasResorted.Trigger(this, nullptr);
+}
+
+void tcLanguage::RebuildRefCache(bool force) {
+  uint64_t stamp = m_pDoc ? m_pDoc->GetReferencesStamp() : 0;
+  if (!force && stamp == m_nRefCacheStamp && m_pDoc) return;
+  m_apRefCache.clear();
+  std::vector<tcNode*> refs;
+  FindDescendantsOfClassType(NODE_REFERENCES, refs);
+  for (tcNode* n : refs) m_apRefCache.push_back(static_cast<tcReferences*>(n));
+  m_nRefCacheStamp = stamp;
+}
+
+void tcLanguage::SetOptions(int o) {
+  if (o == 0)
+    RemoveAttribute(2);
+  else
+    SetStoredValue(2, std::to_wstring(o));
+}
+
+int tFixLangHomonymNumbers(tcLanguage* section) { return section ? section->FixHomonymNumbers(true) : 0; }
+
+// ---------------------------------------------------------------- dictionary
+
+int tcDictionary::GetNumSections() const {
+  int n = 0;
+  for (tcNode* c : m_Children)
+    if (c->IsClass(NODE_SECTION)) ++n;
+  return n;
+}
+
+tcLanguage* tcDictionary::GetSection(int i) const {
+  if (i < 0) return nullptr;
+  for (tcNode* c : m_Children)
+    if (c->IsClass(NODE_SECTION) && i-- == 0) return static_cast<tcLanguage*>(c);
+  return nullptr;
+}
+
+tcLanguage* tcDictionary::AddLanguage(const std::wstring& name, int options) {
+  tcLanguage* s = nullptr;
+  if (m_pDoc) {
+    tcElement* e = m_pDoc->GetDTD()->FindElementByClass(NODE_SECTION);
+    if (e) s = static_cast<tcLanguage*>(m_pDoc->AllocateElement(e, true, false));
+  }
+  if (!s) s = new tcLanguage(m_pElement && m_pElement->GetNumChildElements() > 0
+                                  ? m_pElement->GetChildElement(0).pElement
+                                  : nullptr);
+  s->SetName(name);
+  if (options) s->SetOptions(options);
+  AddChildLast(s);
+  return s;
+}
+
+void tcDictionary::Create(const std::wstring& name, const std::wstring& section1, int options1,
+                          const std::wstring& section2, int options2, const std::wstring& description,
+                          const std::wstring& creator) {
+  SetName(name);
+  SetDescription(description);
+  SetCreator(creator);
+  if (!section1.empty()) AddLanguage(section1, options1);
+  if (!section2.empty()) AddLanguage(section2, options2);
+}
+
+void tcDictionary::CreateMonolingual(const std::wstring& name, const std::wstring& section) {
+  SetName(name);
+  AddLanguage(section.empty() ? name : section, 0);
+}

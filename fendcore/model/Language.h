@@ -1,0 +1,139 @@
+#pragma once
+// The dictionary root and its sections. A section's entries are its
+// children, kept in sort order (lemma signs compared by the section's
+// comparison, then homonym number).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fendcore/model/Node.h"
+
+class tcSortMethod;
+class tcReferences;
+
+// Section option bits.
+enum { LANG_GASASE_DEPRECATED = 1, LANG_NOUNCLASSES = 2, LANG_RTL = 4 };
+
+// Headword comparison used by every section; the sorting code installs its
+// collation here. The default compares code points.
+typedef int (*kwPROC_CMPLEMMASIGNS)(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
+extern kwPROC_CMPLEMMASIGNS g_pfnCmpLemmaSigns;
+// Inexact match (case and accents folded by the installed hook); the
+// default folds case.
+typedef bool (*kwPROC_INEXACTMATCH)(const tcLanguage* section, const std::wstring& lemma, const std::wstring& text);
+extern kwPROC_INEXACTMATCH g_pfnInexactLemmaMatch;
+
+class tcLanguage : public tcElementNode {
+ public:
+  explicit tcLanguage(tcElement* element = nullptr) : tcElementNode(element) {}
+  int GetClassType() const override { return NODE_SECTION; }
+
+  std::wstring GetName() const { return GetAttributeSByID(1); }
+  void SetName(const std::wstring& n) { SetStoredValue(1, n); }
+  int GetIndex() const;  // index among the document's sections
+
+  // Entries.
+  int GetNumEntries() const { return GetNumChildren(); }
+  tcEntry* GetEntry(int i) const;
+  tcEntry* FindEntryByID(uint32_t id) const;
+  // Index of the entry in this section, -1 when it is not here.
+  int FindLemmaIndex(const tcEntry* e) const;
+  // Entries whose lemma sign compares equal to text, in order.
+  std::vector<tcEntry*> FindEntries(const std::wstring& text) const;
+  int FindEntries(const std::wstring& text, std::vector<tcEntry*>& out) const;
+  int FindEntriesInexact(const std::wstring& text, std::vector<tcEntry*>& out) const;
+  bool EntryExists(const std::wstring& text) const;
+  // The entries with the same lemma sign as e, e included, in order.
+  int FindAllExactHomonyms(const tcEntry* e, std::vector<tcEntry*>& out) const;
+  // The first index whose entry is not before (text, homNum).
+  int LowerBound(const std::wstring& text, int homNum) const;
+  // Inserts in sort order (binary search); appends the entry when it has
+  // no lemma sign comparison yet. Entries already in a tree are refused.
+  bool InsertEntry(tcEntry* e);
+  // Unlinks the entry (no deletion notices: used to move entries).
+  bool RemoveLemma(tcEntry* e);
+  // After a headword change: moves the entry to its ordered place and
+  // renumbers the homonyms of its old and new headword. Entries whose
+  // number or place changed go to affected.
+  void OnLemmaSignChanged(tcEntry* e, std::vector<tcEntry*>& affected, bool notify);
+  // Numbers every group of equal lemma signs 1..n (0 for a lone entry).
+  // Returns the number of entries changed.
+  int FixHomonymNumbers(bool notify = true);
+  int FixHomonymNumbers(const tcEntry* e, bool notify, std::vector<tcEntry*>* affected = nullptr);
+  // Stable re-sort by the current comparison.
+  void ResortEntries(bool notify = true, bool fixHomonyms = false, bool markChanged = false);
+  int CmpLemmaSigns(const tcEntry* a, const tcEntry* b) const;
+  int CmpLemmaSignsSS(const std::wstring& a, const std::wstring& b) const;
+
+  // Reference cache: the reference nodes of the section's entries.
+  // Rebuilt only when references changed since the last build, or forced.
+  void RebuildRefCache(bool force);
+  std::vector<tcReferences*> m_apRefCache;
+
+  // Sort method (owned by the document).
+  tcSortMethod* GetSectionSortMethod() const { return m_pSortMethod; }
+  tcSortMethod* GetSectionSort() const { return m_pSortMethod; }
+  void SetSortMethod(tcSortMethod* m) { m_pSortMethod = m; }
+
+  // Options (attribute 2) and quick links (attribute 4).
+  int GetOptions() const { return GetAttributeIByID(2); }
+  void SetOptions(int o);
+  bool HasOption(int bit) const { return (GetOptions() & bit) != 0; }
+  std::wstring GetQuickLinks() const { return GetAttributeSByID(4); }
+  void SetQuickLinks(const std::wstring& t) { SetStoredValue(4, t); }
+
+  // Scripts run on click and on search in this section.
+  const std::wstring& GetClickScript() const { return m_sClickScript; }
+  void SetClickScript(const std::wstring& s) { m_sClickScript = s; }
+  const std::wstring& GetSearchScript() const { return m_sSearchScript; }
+  void SetSearchScript(const std::wstring& s) { m_sSearchScript = s; }
+
+  // Field descriptors of the section.
+  std::vector<tcAttributeDesc> m_aTEFields;
+  tcAttributeDesc m_FreqDesc;
+  std::vector<tcAttributeDesc> m_aSenseDesc;
+  std::vector<tcAttributeDesc> m_aDisplayTermDesc;
+  std::vector<tcAttributeDesc> m_aNotesDesc;
+  std::vector<std::wstring> m_aRefMarkers;
+
+ private:
+  tcSortMethod* m_pSortMethod = nullptr;
+  std::wstring m_sClickScript;
+  std::wstring m_sSearchScript;
+  uint64_t m_nRefCacheStamp = ~0ull;
+};
+
+// Fixes the homonym numbers of a section.
+int tFixLangHomonymNumbers(tcLanguage* section);
+
+class tcDictionary : public tcElementNode {
+ public:
+  explicit tcDictionary(tcElement* element = nullptr) : tcElementNode(element) {}
+  int GetClassType() const override { return NODE_DICTIONARY; }
+  // Sets name, description and creator and adds the named sections (an
+  // empty section name adds none).
+  void Create(const std::wstring& name, const std::wstring& section1, int options1, const std::wstring& section2,
+              int options2, const std::wstring& description, const std::wstring& creator);
+  // One section named after the dictionary.
+  void CreateMonolingual(const std::wstring& name, const std::wstring& section);
+  tcLanguage* AddLanguage(const std::wstring& name, int options = 0);
+
+  std::wstring GetName() const { return GetAttributeSByID(1); }
+  void SetName(const std::wstring& s) { SetStoredValue(1, s); }
+  std::wstring GetDescription() const { return GetAttributeSByID(2); }
+  void SetDescription(const std::wstring& s) { SetStoredValue(2, s); }
+  std::wstring GetCreator() const { return GetAttributeSByID(3); }
+  void SetCreator(const std::wstring& s) { SetStoredValue(3, s); }
+  std::wstring GetCopyright() const { return GetAttributeSByID(4); }
+  void SetCopyright(const std::wstring& s) { SetStoredValue(4, s); }
+  std::wstring GetURL() const { return GetAttributeSByID(5); }
+  void SetURL(const std::wstring& s) { SetStoredValue(5, s); }
+  const std::wstring& GetDocumentSoundPath() const { return m_sSoundPath; }
+  void SetDocumentSoundPath(const std::wstring& p) { m_sSoundPath = p; }
+
+  int GetNumSections() const;
+  tcLanguage* GetSection(int i) const;
+
+ private:
+  std::wstring m_sSoundPath;
+};

@@ -1,0 +1,664 @@
+#include "fendcore/model/Node.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/model/References.h"
+
+// ---------------------------------------------------------------- basics
+
+tcNode::tcNode(tcElement* element) : m_pElement(element) {}
+
+tcNode::~tcNode() {
+  for (tcNode* c : m_Children) {
+    c->m_pParent = nullptr;
+    delete c;
+  }
+  m_Children.clear();
+  tcNodeSet::NodeGone(this);
+  if (m_pDoc) m_pDoc->UnindexNode(this);
+}
+
+int tcNode::GetClassType() const { return m_pElement ? m_pElement->GetClass() : NODE_NODE; }
+
+bool tcNode::IsElementNode() const {
+  int c = GetClassType();
+  return c != NODE_TEXTNODE && c != NODE_ERROR && c != NODE_CDATA;
+}
+
+bool tcNode::IsKindOfClass(int c) const {
+  int own = GetClassType();
+  if (own == c) return true;
+  if (c == NODE_NODE) return IsElementNode();
+  if (c == NODE_ENTRY) return own == NODE_SUBENTRY;
+  if (c == NODE_TEXTNODE) return own == NODE_CDATA || own == NODE_ERROR;
+  return false;
+}
+
+std::wstring tcNode::GetElementName() const { return m_pElement ? m_pElement->GetName() : std::wstring(); }
+std::string tcNode::GetName8() const { return tToUTF8(GetElementName()); }
+
+bool tcNode::SetID(uint32_t id) {
+  if (id == m_nID) return true;
+  if (m_pDoc) {
+    tcNode* other = id ? m_pDoc->FindNodeByID(id) : nullptr;
+    if (other && other != this) return false;
+    m_pDoc->UnindexNode(this);
+    m_nID = id;
+    m_pDoc->IndexNode(this);
+  } else {
+    m_nID = id;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- navigation
+
+tcNode* tcNode::GetNext() const {
+  if (!m_pParent) return nullptr;
+  return m_pParent->GetChild(FindOurIndex() + 1);
+}
+
+tcNode* tcNode::GetPrevious() const {
+  if (!m_pParent) return nullptr;
+  int i = FindOurIndex();
+  return i > 0 ? m_pParent->GetChild(i - 1) : nullptr;
+}
+
+int tcNode::FindOurIndex() const {
+  if (!m_pParent) return -1;
+  const auto& v = m_pParent->m_Children;
+  int n = (int)v.size();
+  int h = (int)m_nIndexHint;
+  if (h < n && v[h] == this) return h;
+  // Search outwards from the hint: after an insertion or removal nearby
+  // the node has moved only a little.
+  for (int d = 1; d <= n; ++d) {
+    int a = h - d, b = h + d;
+    if (a < 0 && b >= n) break;
+    if (a >= 0 && a < n && v[a] == this) return (int)(m_nIndexHint = a);
+    if (b >= 0 && b < n && v[b] == this) return (int)(m_nIndexHint = b);
+  }
+  return -1;
+}
+
+int tcNode::FindIndex(const tcNode* child) const {
+  if (!child || child->m_pParent != this) return -1;
+  return child->FindOurIndex();
+}
+
+bool tcNode::IsDescendantOf(const tcNode* ancestor) const {
+  if (!ancestor) return false;
+  for (const tcNode* p = m_pParent; p; p = p->m_pParent)
+    if (p == ancestor) return true;
+  return false;
+}
+
+tcNode* tcNode::GetRoot() {
+  tcNode* n = this;
+  while (n->m_pParent) n = n->m_pParent;
+  return n;
+}
+
+int tcNode::GetDepth() const {
+  int d = 0;
+  for (const tcNode* p = m_pParent; p; p = p->m_pParent) ++d;
+  return d;
+}
+
+// ---------------------------------------------------------------- search
+
+tcNode* tcNode::FindDescendant(const tcNode* node) const {
+  if (!node) return nullptr;
+  if (node == this || node->IsDescendantOf(this)) return const_cast<tcNode*>(node);
+  return nullptr;
+}
+
+tcNode* tcNode::FindDescendantByID(uint32_t id) const {
+  if (id == 0) return nullptr;
+  if (id == m_nID) return const_cast<tcNode*>(this);
+  if (m_pDoc) {
+    // Indexed: look the ID up and check the ancestry.
+    tcNode* n = m_pDoc->FindNodeByID(id);
+    return n && n->IsDescendantOf(this) ? n : nullptr;
+  }
+  for (tcNode* c : m_Children)
+    if (tcNode* r = c->FindDescendantByID(id)) return r;
+  return nullptr;
+}
+
+namespace {
+template <class Pred>
+void Collect(const tcNode* n, bool self, Pred pred, std::vector<tcNode*>& out) {
+  if (self && pred(n)) out.push_back(const_cast<tcNode*>(n));
+  for (tcNode* c : n->GetChildren()) Collect(c, true, pred, out);
+}
+template <class Pred>
+int Count(const tcNode* n, bool self, Pred pred) {
+  int k = self && pred(n) ? 1 : 0;
+  for (tcNode* c : n->GetChildren()) k += Count(c, true, pred);
+  return k;
+}
+template <class Pred>
+tcNode* Nth(const tcNode* n, Pred pred, int& k) {
+  for (tcNode* c : n->GetChildren()) {
+    if (pred(c) && k-- == 0) return c;
+    if (tcNode* r = Nth(c, pred, k)) return r;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void tcNode::FindDescendantsOfElementType(uint32_t id, std::vector<tcNode*>& out) const {
+  Collect(this, true, [id](const tcNode* n) { return n->GetElement() && n->GetElementTypeID() == id; }, out);
+}
+void tcNode::FindDescendantsOfClassType(int c, std::vector<tcNode*>& out) const {
+  Collect(this, true, [c](const tcNode* n) { return n->IsClass(c); }, out);
+}
+void tcNode::FindDescendantsOfClassKind(int c, std::vector<tcNode*>& out) const {
+  Collect(this, true, [c](const tcNode* n) { return n->IsKindOfClass(c); }, out);
+}
+void tcNode::GetAllDescendants(std::vector<tcNode*>& out) const {
+  Collect(this, false, [](const tcNode*) { return true; }, out);
+}
+int tcNode::GetNumDescendantsOfElementType(uint32_t id) const {
+  return Count(this, false, [id](const tcNode* n) { return n->GetElement() && n->GetElementTypeID() == id; });
+}
+int tcNode::GetNumDescendantsOfClassKind(int c) const {
+  return Count(this, false, [c](const tcNode* n) { return n->IsKindOfClass(c); });
+}
+bool tcNode::HasDescendantsOfClassKind(int c) const { return GetNthDescendantOfClassKind(c, 0) != nullptr; }
+tcNode* tcNode::GetNthDescendantOfElementType(uint32_t id, int n) const {
+  if (n < 0) return nullptr;
+  return Nth(this, [id](const tcNode* x) { return x->GetElement() && x->GetElementTypeID() == id; }, n);
+}
+tcNode* tcNode::GetNthDescendantOfClassKind(int c, int n) const {
+  if (n < 0) return nullptr;
+  return Nth(this, [c](const tcNode* x) { return x->IsKindOfClass(c); }, n);
+}
+int tcNode::GetNumChildrenOfElementType(uint32_t id) const {
+  int k = 0;
+  for (tcNode* c : m_Children)
+    if (c->GetElement() && c->GetElementTypeID() == id) ++k;
+  return k;
+}
+tcNode* tcNode::GetNthChildOfElementType(uint32_t id, int n) const {
+  for (tcNode* c : m_Children)
+    if (c->GetElement() && c->GetElementTypeID() == id && n-- == 0) return c;
+  return nullptr;
+}
+tcNode* tcNode::GetFirstChildOfClass(int cl) const {
+  for (tcNode* c : m_Children)
+    if (c->IsClass(cl)) return c;
+  return nullptr;
+}
+
+int tcNode::FindChildElementInChildNodes(int numRelations) const {
+  if (!m_pElement) return 0;
+  std::vector<tcElement*> seq;
+  for (tcNode* c : m_Children)
+    if (c->GetElement()) seq.push_back(c->GetElement());
+  return m_pElement->FindChildElementInChildNodes(numRelations, seq);
+}
+
+bool tcNode::ForAllNodes(kwPROC_FORALLNODES fn, void* data) {
+  if (!fn(this, data)) return false;
+  // Index loop: the callback may append children.
+  for (size_t i = 0; i < m_Children.size(); ++i)
+    if (!m_Children[i]->ForAllNodes(fn, data)) return false;
+  return true;
+}
+
+bool tcNode::ForAllNodesOfElementType(uint32_t id, kwPROC_FORALLNODES fn, void* data) {
+  return ForAllNodes([&](tcNode* n) { return !(n->GetElement() && n->GetElementTypeID() == id) || fn(n, data); });
+}
+
+bool tcNode::ForAllNodesOfClassKind(int c, kwPROC_FORALLNODES fn, void* data) {
+  return ForAllNodes([&](tcNode* n) { return !n->IsKindOfClass(c) || fn(n, data); });
+}
+
+bool tcNode::ForAllNodes(const std::function<bool(tcNode*)>& fn) {
+  if (!fn(this)) return false;
+  for (size_t i = 0; i < m_Children.size(); ++i)
+    if (!m_Children[i]->ForAllNodes(fn)) return false;
+  return true;
+}
+
+// ---------------------------------------------------------------- mutation
+
+void tcNode::SetDocRecursive(tcDocument* doc) {
+  if (m_pDoc != doc) {
+    if (m_pDoc) m_pDoc->UnindexNode(this);
+    m_pDoc = doc;
+    if (doc) {
+      // A node coming from elsewhere keeps its ID only when it is free here.
+      tcNode* other = m_nID ? doc->FindNodeByID(m_nID) : nullptr;
+      if (m_nID == 0 || (other && other != this)) m_nID = doc->AssignID();
+      doc->IndexNode(this);
+    }
+  }
+  for (tcNode* c : m_Children) c->SetDocRecursive(doc);
+}
+
+void tcNode::LinkChild(tcNode* child, int index) {
+  if (!child || child == this || IsDescendantOf(child)) return;  // would make a cycle
+  if (child->m_pParent) child->RemoveNode();
+  index = std::max(0, std::min(index, (int)m_Children.size()));
+  m_Children.insert(m_Children.begin() + index, child);
+  child->m_pParent = this;
+  child->m_nIndexHint = (uint32_t)index;
+  if (child->m_pDoc != m_pDoc && m_pDoc) child->SetDocRecursive(m_pDoc);
+  if (m_pDoc) m_pDoc->NodeAttachedOrDetached();
+}
+
+void tcNode::AddChildLast(tcNode* child) { LinkChild(child, (int)m_Children.size()); }
+
+void tcNode::InsertChild(tcNode* child, int index) { LinkChild(child, index); }
+
+void tcNode::AddChildOrdered(tcNode* child) {
+  if (!child) return;
+  int r = (m_pElement && child->GetElement()) ? m_pElement->FindChild(child->GetElement()) : -1;
+  if (r < 0) {
+    AddChildLast(child);
+    return;
+  }
+  // After the last child whose relation comes at or before r, before the
+  // trailing children that come after it.
+  int pos = (int)m_Children.size();
+  for (int i = (int)m_Children.size() - 1; i >= 0; --i) {
+    tcNode* c = m_Children[i];
+    if (c == child) continue;
+    int ri = c->GetElement() ? m_pElement->FindChild(c->GetElement()) : -1;
+    if (ri < 0) continue;
+    if (ri > r)
+      pos = i;
+    else
+      break;
+  }
+  if (child->m_pParent == this && child->FindOurIndex() < pos) --pos;
+  LinkChild(child, pos);
+}
+
+tcNode* tcNode::RemoveChildByIndex(int index) {
+  if (index < 0 || index >= (int)m_Children.size()) return nullptr;
+  tcNode* c = m_Children[index];
+  m_Children.erase(m_Children.begin() + index);
+  c->m_pParent = nullptr;
+  if (m_pDoc) m_pDoc->NodeAttachedOrDetached();
+  return c;
+}
+
+void tcNode::RemoveNode() {
+  if (m_pParent) m_pParent->RemoveChildByIndex(FindOurIndex());
+}
+
+namespace {
+void ReportGone(tcNode* n, bool fireEvents) {
+  if (fireEvents) Evt_NodeDeleteFromDoc.Trigger(nullptr, n);
+  tcNodeSet::NodeGone(n);
+  for (tcNode* c : n->GetChildren()) ReportGone(c, fireEvents);
+}
+}  // namespace
+
+bool tcNode::RemoveChild(tcNode* child) {
+  int i = FindIndex(child);
+  if (i < 0) return false;
+  bool inDoc = m_pDoc != nullptr;
+  ReportGone(child, inDoc);
+  RemoveChildByIndex(i);
+  if (inDoc) {
+    Evt_NodeRemoved.Trigger(this, child);
+    Evt_NodePostRemove.Trigger(this, child);
+  }
+  return true;
+}
+
+bool tcNode::ReplaceChild(tcNode* oldChild, tcNode* newChild) {
+  int i = FindIndex(oldChild);
+  if (i < 0 || !newChild || newChild == oldChild || IsDescendantOf(newChild) || newChild == this) return false;
+  if (newChild->m_pParent) newChild->RemoveNode();
+  i = FindIndex(oldChild);
+  RemoveChildByIndex(i);
+  LinkChild(newChild, i);
+  return true;
+}
+
+void tcNode::DeleteAllChildren() {
+  while (!m_Children.empty()) {
+    tcNode* c = m_Children.back();
+    RemoveChild(c);
+    delete c;
+  }
+}
+
+bool tcNode::MoveNode(tcNode* newParent, int index) {
+  if (!newParent || newParent == this || newParent->IsDescendantOf(this)) return false;
+  tcEventSuppressor s1(Evt_NodeRemoved);
+  RemoveNode();
+  if (index < 0)
+    newParent->AddChildOrdered(this);
+  else
+    newParent->InsertChild(this, index);
+  return true;
+}
+
+bool tcNode::MoveChild(int from, int to) {
+  if (from < 0 || from >= (int)m_Children.size()) return false;
+  to = std::max(0, std::min(to, (int)m_Children.size() - 1));
+  tcNode* c = m_Children[from];
+  m_Children.erase(m_Children.begin() + from);
+  m_Children.insert(m_Children.begin() + to, c);
+  c->m_nIndexHint = (uint32_t)to;
+  return true;
+}
+
+bool tcNode::MoveNodeUp() {
+  int i = FindOurIndex();
+  return i > 0 && m_pParent->SwopChildren(i, i - 1);
+}
+
+bool tcNode::MoveNodeDown() {
+  int i = FindOurIndex();
+  return i >= 0 && m_pParent->SwopChildren(i, i + 1);
+}
+
+bool tcNode::SwopChildren(int i, int j) {
+  int n = (int)m_Children.size();
+  if (i < 0 || j < 0 || i >= n || j >= n) return false;
+  std::swap(m_Children[i], m_Children[j]);
+  return true;
+}
+
+void tcNode::ReorderChildren() {
+  if (!m_pElement) return;
+  // Children of unknown type keep their place relative to the one before.
+  std::vector<std::pair<int, tcNode*>> keyed;
+  int last = -1;
+  for (tcNode* c : m_Children) {
+    int r = c->GetElement() ? m_pElement->FindChild(c->GetElement()) : -1;
+    if (r >= 0) last = r;
+    keyed.push_back({r >= 0 ? r : std::max(last, 0), c});
+  }
+  std::stable_sort(keyed.begin(), keyed.end(),
+                   [](const std::pair<int, tcNode*>& a, const std::pair<int, tcNode*>& b) { return a.first < b.first; });
+  for (size_t i = 0; i < keyed.size(); ++i) m_Children[i] = keyed[i].second;
+}
+
+// ---------------------------------------------------------------- leaves
+
+tcText::tcText(const wchar_t* text, int len) { SetTextWithLen(text, len); }
+
+void tcText::SetTextWithLen(const wchar_t* text, int len) {
+  if (!text) {
+    m_sText.clear();
+    return;
+  }
+  if (len < 0)
+    m_sText = text;
+  else
+    m_sText.assign(text, text + std::min<size_t>(len, std::wcslen(text)));
+}
+
+std::wstring tcNode::GetText() const {
+  std::wstring s;
+  for (tcNode* c : m_Children)
+    if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) s += static_cast<tcText*>(c)->GetTextW();
+  return s;
+}
+
+void tcNode::SetOwnText(const std::wstring& text) {
+  tcText* first = nullptr;
+  for (size_t i = 0; i < m_Children.size();) {
+    tcNode* c = m_Children[i];
+    if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) {
+      if (!first) {
+        first = static_cast<tcText*>(c);
+        ++i;
+        continue;
+      }
+      RemoveChild(c);
+      delete c;
+      continue;
+    }
+    ++i;
+  }
+  if (first) {
+    first->SetText(text);
+  } else if (!text.empty()) {
+    tcText* t = m_pDoc ? m_pDoc->AllocateTextNodeWithValue(text) : new tcText(text);
+    InsertChild(t, 0);
+  }
+}
+
+std::wstring tGetErrorText(int code) {
+  static const wchar_t* kText[PARSEERROR_MAXIMUM] = {
+      L"No error",
+      L"Unexpected end of text",
+      L"Malformed tag",
+      L"Unknown element",
+      L"Unknown attribute",
+      L"Malformed attribute",
+      L"Missing quote",
+      L"Duplicate attribute",
+      L"Element not closed",
+      L"End tag does not match",
+      L"Unexpected end tag",
+      L"Unknown entity",
+      L"Malformed character reference",
+      L"Text not allowed here",
+      L"Element not allowed here",
+      L"Unknown list value",
+      L"Malformed comment",
+      L"Malformed CDATA section",
+      L"Malformed processing instruction",
+      L"Document type declarations are not allowed",
+      L"Malformed or duplicate ID",
+      L"Nesting too deep",
+      L"Invalid character",
+  };
+  return code >= 0 && code < PARSEERROR_MAXIMUM ? kText[code] : L"Unknown error";
+}
+
+// ---------------------------------------------------------------- entries
+
+tcLanguage* tcEntry::GetSection() const { return tGetNodeSection(this); }
+
+std::wstring tcEntry::GetLemmaSignL() const {
+  if (const std::wstring* v = GetStoredValue(1)) {
+    const tcAttribute* a = AttrByID(1);
+    return a && a->IsList() ? GetAttributeDisplayAsString(a) : *v;
+  }
+  return std::wstring();
+}
+
+std::string tcEntry::GetLemmaSign() const { return tToUTF8(GetLemmaSignL()); }
+
+bool tcEntry::SetLemmaSign(const std::wstring& text) {
+  const tcAttribute* a = AttrByID(1);
+  if (a) return SetAttributeS(a, text);
+  SetStoredValue(1, text);
+  return true;
+}
+
+void tcEntry::SetHomNum(int n) {
+  if (n <= 0)
+    RemoveAttribute(6);
+  else
+    SetStoredValue(6, std::to_wstring(n));
+}
+
+void tcEntry::SetIncomplete(bool b) {
+  if (b)
+    SetStoredValue(8, L"1");
+  else
+    RemoveAttribute(8);
+}
+
+void tcEntry::SetChanged(bool content, bool updateTimestamps) {
+  if (content) m_nEditFlags |= ENTRYFLAG_CHANGED;
+  if (updateTimestamps && m_pDoc) tNodeModified(m_pDoc, this, true, true);
+}
+
+void tcEntry::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
+  tcNode::CopyContentTo(to, ctx);
+  static_cast<tcEntry*>(to)->m_nEditFlags = m_nEditFlags;
+}
+
+void tcText::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
+  tcNode::CopyContentTo(to, ctx);
+  static_cast<tcText*>(to)->m_sText = m_sText;
+}
+
+void tcErrorNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
+  tcText::CopyContentTo(to, ctx);
+  static_cast<tcErrorNode*>(to)->m_nError = m_nError;
+}
+
+// ---------------------------------------------------------------- descriptor
+
+tcNodeTypeDescriptor::tcNodeTypeDescriptor(const tcNode* node) {
+  if (node) {
+    m_nClass = node->GetClassType();
+    m_pElement = node->GetElement();
+  }
+}
+
+bool tcNodeTypeDescriptor::operator<(const tcNodeTypeDescriptor& o) const {
+  if (m_nClass != o.m_nClass) return m_nClass < o.m_nClass;
+  uint32_t e1 = m_pElement ? m_pElement->GetID() : 0, e2 = o.m_pElement ? o.m_pElement->GetID() : 0;
+  if (e1 != e2) return e1 < e2;
+  // Same ID from different structures: order by address to stay strict.
+  if (m_pElement != o.m_pElement) return std::less<const tcElement*>()(m_pElement, o.m_pElement);
+  uint32_t a1 = m_pAttr ? m_pAttr->GetID() : 0, a2 = o.m_pAttr ? o.m_pAttr->GetID() : 0;
+  if (a1 != a2) return a1 < a2;
+  return std::less<const tcAttribute*>()(m_pAttr, o.m_pAttr);
+}
+
+std::wstring tcNodeTypeDescriptor::GetDisplayText() const {
+  if (m_pElement) return m_pAttr ? m_pElement->GetName() + L"/@" + m_pAttr->GetName() : m_pElement->GetName();
+  switch (m_nClass) {
+    case NODE_TEXTNODE: return L"#text";
+    case NODE_CDATA: return L"#cdata";
+    case NODE_ERROR: return L"#error";
+    default: return L"#node" + std::to_wstring(m_nClass);
+  }
+}
+
+std::wstring tNodeTypeDescriptorAsString(const tcNodeTypeDescriptor& d) { return d.GetDisplayText(); }
+
+// ---------------------------------------------------------------- helpers
+
+tcEntry* tGetNodeEntry(const tcNode* node) {
+  for (const tcNode* n = node; n; n = n->GetParent())
+    if (n->IsClass(NODE_ENTRY)) return const_cast<tcEntry*>(static_cast<const tcEntry*>(n));
+  return nullptr;
+}
+
+tcEntry* GetClosestLemmaParent(const tcNode* node) {
+  for (const tcNode* n = node; n; n = n->GetParent())
+    if (n->IsKindOfClass(NODE_ENTRY)) return const_cast<tcEntry*>(static_cast<const tcEntry*>(n));
+  return nullptr;
+}
+
+tcLanguage* tGetNodeSection(const tcNode* node) {
+  for (const tcNode* n = node; n; n = n->GetParent())
+    if (n->IsClass(NODE_SECTION)) return const_cast<tcLanguage*>(static_cast<const tcLanguage*>(n));
+  return nullptr;
+}
+
+tcDocument* tGetNodeDoc(const tcNode* node) { return node ? node->GetDoc() : nullptr; }
+
+tcNode* tGetFirstNodeOfTypeInTree(tcNode* root, uint32_t elementID) {
+  if (!root) return nullptr;
+  if (root->GetElement() && root->GetElementTypeID() == elementID) return root;
+  return root->GetNthDescendantOfElementType(elementID, 0);
+}
+
+bool tPullRug(tcNode* node) {
+  tcNode* parent = node ? node->GetParent() : nullptr;
+  if (!parent) return false;
+  int i = node->FindOurIndex();
+  while (node->GetNumChildren() > 0) {
+    tcNode* c = node->RemoveChildByIndex(0);
+    parent->InsertChild(c, i++);
+  }
+  parent->RemoveChild(node);
+  delete node;
+  return true;
+}
+
+bool NodeIsEmpty(const tcNode* node) {
+  if (!node) return true;
+  if (node->IsKindOfClass(NODE_TEXTNODE)) {
+    for (wchar_t c : static_cast<const tcText*>(node)->GetTextW())
+      if (!std::iswspace(c)) return false;
+    return true;
+  }
+  if (node->IsClass(NODE_REFERENCES) && static_cast<const tcReferences*>(node)->GetNumRefEntries() > 0) return false;
+  for (const tsAttrValue& v : node->GetAttributeValues()) {
+    if (v.v.empty()) continue;
+    // Stamps and numbering do not make a node non-empty.
+    const tcAttribute* a = node->GetElement() ? node->GetElement()->FindAttributeByID(v.id) : nullptr;
+    if (a && (a->GetDefType() == ATTRDEF_AUTONUMBER || a->GetDefType() >= ATTRDEF_USERCREATED) &&
+        a->GetDefType() <= ATTRDEF_DATECHANGED)
+      continue;
+    return false;
+  }
+  for (tcNode* c : node->GetChildren())
+    if (!NodeIsEmpty(c)) return false;
+  return true;
+}
+
+bool IsSenseNode(const tcNode* node) {
+  if (!node || !node->GetElement()) return false;
+  if (node->IsClass(NODE_SENSE)) return true;
+  const tcDocument* doc = node->GetDoc();
+  return doc && tIsSpecialElement(doc->GetDTD(), node->GetElement(), SPECIAL_SENSE);
+}
+
+int GetSenseNumber(const tcNode* node) {
+  if (!IsSenseNode(node) || !node->GetParent()) return 0;
+  int k = 0;
+  for (tcNode* c : node->GetParent()->GetChildren()) {
+    if (c->GetElement() == node->GetElement()) ++k;
+    if (c == node) return k;
+  }
+  return 0;
+}
+
+bool tAttributeHasValue(const tcNode* node, const tcAttribute* a) {
+  if (!node) return false;
+  if (!a) return !node->GetText().empty();
+  const std::wstring* v = node->GetStoredValue(a->GetID());
+  return v && !v->empty();
+}
+
+bool tIsInlineNode(const tcNode* node) {
+  return node && node->GetParent() && node->GetParent()->GetElement() &&
+         node->GetParent()->GetElement()->AllowsPCDATA() && node->IsElementNode();
+}
+
+bool tMayNotDelete(const tcNode* node) {
+  if (!node) return true;
+  if (node->IsClass(NODE_DICTIONARY) || node->IsClass(NODE_SECTION)) return true;
+  return node->GetElement() && node->GetElement()->HasFlag(ELEMENTFLAG_NODELETE) && !node->IsKindOfClass(NODE_ENTRY);
+}
+
+std::wstring tGetEntryFriendlyString(const tcEntry* e) {
+  if (!e) return std::wstring();
+  std::wstring s = e->GetLemmaSignL();
+  if (e->GetHomNum() != 0) s += L" [" + std::to_wstring(e->GetHomNum()) + L"]";
+  s += L" (ID " + std::to_wstring(e->GetID()) + L")";
+  return s;
+}
+
+bool tEnsureElementAllowsPCDATA(tcElement* e) {
+  if (!e || e->AllowsPCDATA()) return false;
+  e->SetAllowPCDATA(true);
+  return true;
+}

@@ -1,0 +1,434 @@
+#pragma once
+// The document tree: element nodes (with attribute values), entries, text,
+// CDATA and error nodes. Node IDs are unique within a document; the
+// document indexes its nodes by ID.
+//
+// Attribute values are kept per node as a small vector of (attribute ID,
+// value). A list attribute stores its item IDs, one per character of the
+// value string (wchar_t is 32 bits), so list values take no extra memory.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fendcore/dtd/DTD.h"
+
+class tcDocument;
+class tcNode;
+class tcEntry;
+class tcLanguage;
+class tcDictionary;
+class tcReferences;
+
+// Visitor: return false to stop the walk.
+typedef bool (*kwPROC_FORALLNODES)(tcNode* node, void* data);
+
+struct tsAttrValue {
+  uint32_t id;
+  std::wstring v;
+};
+
+// Parse-error codes of error nodes.
+enum {
+  PARSEERROR_NONE = 0,
+  PARSEERROR_UNEXPECTED_EOF = 1,
+  PARSEERROR_BAD_TAG = 2,
+  PARSEERROR_UNKNOWN_ELEMENT = 3,
+  PARSEERROR_UNKNOWN_ATTRIBUTE = 4,
+  PARSEERROR_BAD_ATTRIBUTE_SYNTAX = 5,
+  PARSEERROR_MISSING_QUOTE = 6,
+  PARSEERROR_DUPLICATE_ATTRIBUTE = 7,
+  PARSEERROR_UNCLOSED_ELEMENT = 8,
+  PARSEERROR_MISMATCHED_END_TAG = 9,
+  PARSEERROR_UNEXPECTED_END_TAG = 10,
+  PARSEERROR_UNKNOWN_ENTITY = 11,
+  PARSEERROR_BAD_CHARACTER_REFERENCE = 12,
+  PARSEERROR_TEXT_NOT_ALLOWED = 13,
+  PARSEERROR_CHILD_NOT_ALLOWED = 14,
+  PARSEERROR_BAD_LIST_VALUE = 15,
+  PARSEERROR_BAD_COMMENT = 16,
+  PARSEERROR_BAD_CDATA = 17,
+  PARSEERROR_BAD_PROCESSING_INSTRUCTION = 18,
+  PARSEERROR_DOCTYPE_NOT_ALLOWED = 19,
+  PARSEERROR_BAD_ID = 20,
+  PARSEERROR_TOO_DEEP = 21,
+  PARSEERROR_INVALID_CHARACTER = 22,
+  PARSEERROR_MAXIMUM = 23,
+};
+// English text of an error code.
+std::wstring tGetErrorText(int code);
+
+// Clone settings (also used when merging documents).
+class tcCloneContext {
+ public:
+  struct tcField {
+    uint32_t idElement = 0;
+    uint32_t idAttribute = 0;
+  };
+  tcDocument* pTargetDoc = nullptr;
+  tcDocument* pSourceDoc = nullptr;
+  bool bOverwriteAttributes = true;
+  bool bMergeDTDs = false;        // add element types missing in the target
+  bool bSkipDuplicates = false;   // skip children equal to an existing child
+  std::vector<tcField> aIgnoreFields;
+  bool bRefsAtEnd = false;        // collect cloned reference nodes for later fixing
+  std::vector<tcNode*> apRefL;    // source reference nodes
+  std::vector<tcNode*> apRefR;    // their clones
+  bool IsIgnored(uint32_t element, uint32_t attr) const;
+};
+
+// Differences found by CompareTree.
+enum { DIFF_ONLYLEFT = 0, DIFF_ONLYRIGHT = 1, DIFF_ATTRIBUTE = 2, DIFF_UNDEFINED = 3 };
+struct tcDiff {
+  int nType = DIFF_UNDEFINED;
+  tcNode* pNode = nullptr;
+  tcAttribute* pAttr = nullptr;
+  tcNode* pOther = nullptr;
+  tcAttribute* pOtherAttr = nullptr;
+};
+struct tsCompareContext {
+  bool bStrictAttrTypes = false;
+  bool bAttrsByName = false;
+  bool bElementTypeIDs = true;
+  bool bElementTypesByName = false;
+  bool bNodeIDs = false;
+  bool bCountDifferences = true;
+  int nDiffering = 0;
+  int nOnlyLeft = 0;
+  int nOnlyRight = 0;
+  std::vector<tcDiff> aLeft;
+  std::vector<tcDiff> aRight;
+};
+
+class tcNode {
+ public:
+  explicit tcNode(tcElement* element = nullptr);
+  virtual ~tcNode();
+  tcNode(const tcNode&) = delete;
+  tcNode& operator=(const tcNode&) = delete;
+
+  // Class.
+  virtual int GetClassType() const;
+  bool IsClass(int c) const { return GetClassType() == c; }
+  // True for the class itself and the classes derived from it: every
+  // element node is of kind NODE_NODE, and a subentry is of kind NODE_ENTRY.
+  bool IsKindOfClass(int c) const;
+  bool IsElementNode() const;
+  tcElement* GetElement() const { return m_pElement; }
+  void SetElement(tcElement* e) { m_pElement = e; }
+  uint32_t GetElementTypeID() const { return m_pElement ? m_pElement->GetID() : 0; }
+  std::wstring GetElementName() const;
+  std::string GetName8() const;
+  uint32_t GetID() const { return m_nID; }
+  // Changes the ID, keeping the document's index in step. Fails when
+  // another live node of the document already has it.
+  bool SetID(uint32_t id);
+  tcDocument* GetDoc() const { return m_pDoc; }
+
+  // Navigation.
+  tcNode* GetParent() const { return m_pParent; }
+  int GetNumChildren() const { return (int)m_Children.size(); }
+  tcNode* GetChild(int i) const { return i >= 0 && i < (int)m_Children.size() ? m_Children[i] : nullptr; }
+  const std::vector<tcNode*>& GetChildren() const { return m_Children; }
+  tcNode* GetFirstChild() const { return GetChild(0); }
+  tcNode* GetLastChild() const { return GetChild(GetNumChildren() - 1); }
+  tcNode* GetNext() const;      // next sibling
+  tcNode* GetPrevious() const;  // previous sibling
+  // Index among the parent's children, -1 without parent.
+  int FindOurIndex() const;
+  // Index of a child, -1 when it is not one.
+  int FindIndex(const tcNode* child) const;
+  bool IsDescendantOf(const tcNode* ancestor) const;  // false for the node itself
+  tcNode* GetRoot();
+  int GetDepth() const;
+
+  // Search (all include the node itself unless stated).
+  // The node when it lies in this subtree (this one included), else null.
+  tcNode* FindDescendant(const tcNode* node) const;
+  tcNode* FindDescendantByID(uint32_t id) const;
+  tcNode* FindDescendantByMemoryAddress(const void* p) const { return FindDescendant(static_cast<const tcNode*>(p)); }
+  void FindDescendantsOfElementType(uint32_t elementID, std::vector<tcNode*>& out) const;
+  void FindDescendantsOfClassType(int c, std::vector<tcNode*>& out) const;
+  void FindDescendantsOfClassKind(int c, std::vector<tcNode*>& out) const;
+  // Every node below this one (not itself), in document order.
+  void GetAllDescendants(std::vector<tcNode*>& out) const;
+  int GetNumDescendantsOfElementType(uint32_t elementID) const;
+  int GetNumDescendantsOfClassKind(int c) const;
+  bool HasDescendantsOfClassKind(int c) const;
+  // n-th (0-based, document order, the node itself excluded) or null.
+  tcNode* GetNthDescendantOfElementType(uint32_t elementID, int n) const;
+  tcNode* GetNthDescendantOfClassKind(int c, int n) const;
+  int GetNumChildrenOfElementType(uint32_t elementID) const;
+  tcNode* GetNthChildOfElementType(uint32_t elementID, int n) const;
+  tcNode* GetFirstChildOfClass(int c) const;
+  // The fit of the children's element sequence to the element's first
+  // numRelations child relations (see tcElement).
+  int FindChildElementInChildNodes(int numRelations) const;
+
+  // Visitors, pre-order, the node itself first. Return false when stopped.
+  bool ForAllNodes(kwPROC_FORALLNODES fn, void* data);
+  bool ForAllNodesOfElementType(uint32_t elementID, kwPROC_FORALLNODES fn, void* data);
+  bool ForAllNodesOfClassKind(int c, kwPROC_FORALLNODES fn, void* data);
+  bool ForAllNodes(const std::function<bool(tcNode*)>& fn);
+
+  // Mutation. Children are owned by their parent.
+  void AddChildLast(tcNode* child);
+  // Inserts where the element's child order puts it: after the last child
+  // whose type comes at or before the child's type in the relation order.
+  void AddChildOrdered(tcNode* child);
+  // Inserts at index, clamped to [0, number of children].
+  void InsertChild(tcNode* child, int index);
+  // Unlinks the child (not freed) and reports it and its subtree deleted
+  // from the document. False when it is not a child.
+  bool RemoveChild(tcNode* child);
+  // Unlink only (used for moves): no deletion notices.
+  tcNode* RemoveChildByIndex(int index);
+  // Unlinks this node from its parent (no deletion notices).
+  void RemoveNode();
+  // Puts newChild in oldChild's place; oldChild is unlinked, not freed.
+  bool ReplaceChild(tcNode* oldChild, tcNode* newChild);
+  // Deletes every child (reported as deleted from the document).
+  void DeleteAllChildren();
+  // Moves this node under newParent at index (-1: ordered place).
+  bool MoveNode(tcNode* newParent, int index = -1);
+  bool MoveChild(int from, int to);
+  bool MoveNodeUp();
+  bool MoveNodeDown();
+  bool SwopChildren(int i, int j);
+  // Stable sort of the children into the order of the element's relations.
+  void ReorderChildren();
+
+  // A deep copy. With a target document the copy's nodes get new IDs
+  // there (and element types are looked up there by ID, or by name, or
+  // added when merging structures).
+  tcNode* CloneTree(tcCloneContext& ctx) const;
+  tcNode* CloneTree() const;
+  virtual tcNode* Clone(tcCloneContext& ctx) const;
+  // Pairwise comparison; returns true when no difference was found.
+  bool CompareTree(const tcNode* other, tsCompareContext& ctx) const;
+
+  // Attributes (element nodes).
+  const std::vector<tsAttrValue>& GetAttributeValues() const { return m_Attrs; }
+  bool HasAttribute(uint32_t id) const { return FindValue(id) != nullptr; }
+  bool HasAttribute(const tcAttribute* a) const { return a && HasAttribute(a->GetID()); }
+  // Text of a value. List values give their item texts joined by ",".
+  std::wstring GetAttributeS(const tcAttribute* a) const;
+  std::wstring GetAttributeSByID(uint32_t id) const;
+  std::wstring GetAttributeSByName(const std::wstring& name) const;
+  std::wstring GetAttributeSByIndex(int i) const;
+  // Integer of a value (0 when empty or not a number); a single-list value
+  // gives its item ID.
+  int GetAttributeI(const tcAttribute* a) const;
+  int GetAttributeIByID(uint32_t id) const;
+  int GetAttributeIByName(const std::wstring& name) const;
+  // Set a value. For list attributes the text names items (separated by
+  // ","). An empty text removes the value. False when the node's element
+  // has no such attribute (or a list item is unknown).
+  bool SetAttributeS(const tcAttribute* a, const std::wstring& text);
+  bool SetAttributeSByID(uint32_t id, const std::wstring& text);
+  bool SetAttributeSByName(const std::wstring& name, const std::wstring& text);
+  bool SetAttributeI(const tcAttribute* a, int value);
+  bool SetAttributeIByID(uint32_t id, int value);
+  bool RemoveAttribute(uint32_t id);
+  // Display text: list item texts joined by sep. A null attribute stands
+  // for the node's own text.
+  std::wstring GetAttributeDisplayAsString(const tcAttribute* a, const std::wstring& sep = L",") const;
+  // Sets from display text. List texts are split at sep and trimmed; with
+  // createItems, unknown items are added to the list, else they are
+  // dropped and the call returns false.
+  bool SetAttributeDisplayByString(const tcAttribute* a, const std::wstring& text, bool createItems = false,
+                                   const std::wstring& sep = L",");
+  // The older form: always adds missing items to the list.
+  bool SetAttributeDeprecatedByString(const tcAttribute* a, const std::wstring& text, bool trim = true,
+                                      const std::wstring& sep = L",");
+  // Raw text: list item texts joined by LIST_SEPARATOR_RAW.
+  std::wstring GetAttributeRaw(const tcAttribute* a) const;
+  bool SetAttributeRaw(const tcAttribute* a, const std::wstring& raw);
+  // List item IDs.
+  std::vector<uint32_t> GetAttributeListIDs(const tcAttribute* a) const;
+  bool SetAttributeListID(const tcAttribute* a, uint32_t itemID);       // replaces
+  bool SetAttributeListIDs(const tcAttribute* a, const std::vector<uint32_t>& ids);
+  bool AddAttributeListID(const tcAttribute* a, uint32_t itemID);       // appends (no duplicates)
+  bool HasAttributeListID(const tcAttribute* a, uint32_t itemID) const;
+  bool RemoveAttributeListID(const tcAttribute* a, uint32_t itemID);
+  // Puts the item IDs of a multi-list value into list order.
+  void ReorderAttributeListItems(const tcAttribute* a);
+  // Structure bookkeeping for the node's own element.
+  void AttributeAdded(const tcAttribute* a) { CreateDefaultAttrValue(a); }
+  void AttributeDeleted(uint32_t id) { RemoveAttribute(id); }
+  void AttributesSwopped() {}
+  void ResetAttributeValue(const tcAttribute* a);
+  // Gives the attribute its default value when it has none and the kind
+  // asks for one (value, fixed).
+  void CreateDefaultAttrValue(const tcAttribute* a);
+  // Raw stored value (list values as item-ID characters); for codecs.
+  const std::wstring* GetStoredValue(uint32_t id) const;
+  void SetStoredValue(uint32_t id, const std::wstring& v);
+
+  // Own text: the concatenated text and CDATA of the direct children.
+  std::wstring GetText() const;
+  // Sets the own text: the first text child gets it (created when needed),
+  // the other text children are removed.
+  void SetOwnText(const std::wstring& text);
+
+  // XML of the node (see NodeXML.h for the parser).
+  std::wstring GenerateXML(bool withIDs = true, bool withChildren = true, bool pretty = false) const;
+  std::wstring GenerateXMLChildren(bool withIDs = true, bool pretty = false) const;
+  // Parses node XML as this node's content, replacing the children from
+  // index firstChild on. Bad markup becomes error nodes (never a failure);
+  // an "id" that is free (or belonged to a replaced node) is kept, others
+  // are renumbered. The replaced nodes are reported deleted and freed.
+  // On a text node the text takes the leading text of the markup and the
+  // parsed nodes after it become its following siblings. New nodes (tree
+  // roots) are appended to newNodes. Returns the number of error nodes.
+  int ParseXML(const std::wstring& text, tcDocument* doc, int firstChild = 0,
+               std::vector<tcNode*>* newNodes = nullptr);
+
+ protected:
+  friend class tcDocument;
+  friend class tcLanguage;
+  virtual void CopyContentTo(tcNode* to, tcCloneContext& ctx) const;
+  tsAttrValue* FindValue(uint32_t id);
+  const tsAttrValue* FindValue(uint32_t id) const;
+  const tcAttribute* AttrByID(uint32_t id) const;
+  void LinkChild(tcNode* child, int index);
+  void SetDocRecursive(tcDocument* doc);
+
+  tcNode* m_pParent = nullptr;
+  tcDocument* m_pDoc = nullptr;
+  tcElement* m_pElement = nullptr;
+  uint32_t m_nID = 0;
+  mutable uint32_t m_nIndexHint = 0;
+  std::vector<tcNode*> m_Children;
+  std::vector<tsAttrValue> m_Attrs;
+};
+
+class tcElementNode : public tcNode {
+ public:
+  explicit tcElementNode(tcElement* element = nullptr) : tcNode(element) {}
+};
+
+// Edit-flag bits of an entry.
+enum { ENTRYFLAG_CHANGED = 1, ENTRYFLAG_NEW = 2 };
+
+class tcEntry : public tcElementNode {
+ public:
+  explicit tcEntry(tcElement* element = nullptr) : tcElementNode(element) {}
+  int GetClassType() const override { return NODE_ENTRY; }
+  tcLanguage* GetSection() const;
+  // Headword: attribute 1 of the entry element.
+  std::string GetLemmaSign() const;
+  std::wstring GetLemmaSignL() const;
+  bool SetLemmaSign(const std::wstring& text);
+  int GetHomNum() const { return GetAttributeIByID(6); }
+  void SetHomNum(int n);
+  bool IsIncomplete() const { return GetAttributeIByID(8) != 0; }
+  void SetIncomplete(bool b);
+  // Marks the entry changed; with updateTimestamps also stamps it
+  // (tNodeModified).
+  void SetChanged(bool content, bool updateTimestamps);
+  bool HasChanged() const { return (m_nEditFlags & ENTRYFLAG_CHANGED) != 0; }
+  bool IsNew() const { return (m_nEditFlags & ENTRYFLAG_NEW) != 0; }
+  void SetNew(bool b) { b ? m_nEditFlags |= ENTRYFLAG_NEW : m_nEditFlags &= ~ENTRYFLAG_NEW; }
+  uint32_t GetEditFlags() const { return m_nEditFlags; }
+  void SetEditFlags(uint32_t f) { m_nEditFlags = f; }
+  void ClearEditedFlags() { m_nEditFlags = 0; }
+
+ protected:
+  void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
+  uint32_t m_nEditFlags = 0;
+};
+
+class tcSubentry : public tcEntry {
+ public:
+  explicit tcSubentry(tcElement* element = nullptr) : tcEntry(element) {}
+  int GetClassType() const override { return NODE_SUBENTRY; }
+};
+
+class tcText : public tcNode {
+ public:
+  tcText() = default;
+  explicit tcText(const std::wstring& text) : m_sText(text) {}
+  // The first len code points of text (all of it when len < 0).
+  tcText(const wchar_t* text, int len);
+  int GetClassType() const override { return NODE_TEXTNODE; }
+  const std::wstring& GetTextW() const { return m_sText; }
+  void SetText(const std::wstring& t) { m_sText = t; }
+  void SetTextWithLen(const wchar_t* text, int len);
+  int GetLength() const { return (int)m_sText.size(); }
+
+ protected:
+  void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
+  std::wstring m_sText;
+};
+
+class tcCDATA : public tcText {
+ public:
+  tcCDATA() = default;
+  explicit tcCDATA(const std::wstring& text) : tcText(text) {}
+  int GetClassType() const override { return NODE_CDATA; }
+};
+typedef tcCDATA tCDATA;
+
+class tcErrorNode : public tcText {
+ public:
+  tcErrorNode() = default;
+  tcErrorNode(int code, const std::wstring& text) : tcText(text), m_nError(code) {}
+  int GetClassType() const override { return NODE_ERROR; }
+  int GetErrorType() const { return m_nError; }
+  void SetErrorType(int c) { m_nError = c; }
+
+ protected:
+  void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
+  int m_nError = PARSEERROR_NONE;
+};
+
+// A node type: the class, the element type and (for attribute fields) the
+// attribute. Ordered by (class, element ID, attribute ID).
+class tcNodeTypeDescriptor {
+ public:
+  tcNodeTypeDescriptor() = default;
+  tcNodeTypeDescriptor(int classType, tcElement* e, tcAttribute* a = nullptr)
+      : m_nClass(classType), m_pElement(e), m_pAttr(a) {}
+  explicit tcNodeTypeDescriptor(const tcNode* node);
+  int GetClass() const { return m_nClass; }
+  tcElement* GetElement() const { return m_pElement; }
+  tcAttribute* GetAttribute() const { return m_pAttr; }
+  bool IsEmpty() const { return m_nClass == 0 && !m_pElement; }
+  bool operator<(const tcNodeTypeDescriptor& o) const;
+  bool operator>(const tcNodeTypeDescriptor& o) const { return o < *this; }
+  bool operator==(const tcNodeTypeDescriptor& o) const { return !(*this < o) && !(o < *this); }
+  bool operator!=(const tcNodeTypeDescriptor& o) const { return !(*this == o); }
+  // Element name ("name/@attr" for an attribute), or the class text
+  // ("#text", "#cdata", "#error", ...) for other nodes.
+  std::wstring GetDisplayText() const;
+
+ private:
+  int m_nClass = 0;
+  tcElement* m_pElement = nullptr;
+  tcAttribute* m_pAttr = nullptr;
+};
+std::wstring tNodeTypeDescriptorAsString(const tcNodeTypeDescriptor& d);
+
+// Lookup helpers.
+tcEntry* tGetNodeEntry(const tcNode* node);  // the nearest entry (not subentry) at or above
+tcLanguage* tGetNodeSection(const tcNode* node);
+tcDocument* tGetNodeDoc(const tcNode* node);
+tcNode* tGetFirstNodeOfTypeInTree(tcNode* root, uint32_t elementID);
+// The nearest entry or subentry at or above the node.
+tcEntry* GetClosestLemmaParent(const tcNode* node);
+// Removes the node; its children take its place. The node is freed.
+bool tPullRug(tcNode* node);
+// True when the node has no non-blank text, no attribute values and only
+// empty children.
+bool NodeIsEmpty(const tcNode* node);
+bool IsSenseNode(const tcNode* node);
+// 1-based number of a sense among the senses of its parent, 0 when not a sense.
+int GetSenseNumber(const tcNode* node);
+bool tAttributeHasValue(const tcNode* node, const tcAttribute* a);
+bool tIsInlineNode(const tcNode* node);
+bool tMayNotDelete(const tcNode* node);
+// "headword [homnum] (ID n)".
+std::wstring tGetEntryFriendlyString(const tcEntry* e);
+// Sets the element's PCDATA flag when it lacks it; true when changed.
+bool tEnsureElementAllowsPCDATA(tcElement* e);

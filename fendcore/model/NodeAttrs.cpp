@@ -1,0 +1,569 @@
+// Attribute values of nodes, cloning and tree comparison.
+#include <algorithm>
+#include <cwctype>
+
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
+
+namespace {
+std::wstring Trim(const std::wstring& s) {
+  size_t a = 0, b = s.size();
+  while (a < b && std::iswspace(s[a])) ++a;
+  while (b > a && std::iswspace(s[b - 1])) --b;
+  return s.substr(a, b - a);
+}
+
+std::vector<std::wstring> Split(const std::wstring& s, const std::wstring& sep) {
+  std::vector<std::wstring> out;
+  if (sep.empty()) {
+    out.push_back(s);
+    return out;
+  }
+  size_t start = 0;
+  for (;;) {
+    size_t p = s.find(sep, start);
+    out.push_back(s.substr(start, p == std::wstring::npos ? std::wstring::npos : p - start));
+    if (p == std::wstring::npos) break;
+    start = p + sep.size();
+  }
+  return out;
+}
+
+std::wstring IDsToValue(const std::vector<uint32_t>& ids) {
+  std::wstring v;
+  for (uint32_t id : ids)
+    if (id) v += (wchar_t)id;
+  return v;
+}
+
+std::vector<uint32_t> ValueToIDs(const std::wstring& v) {
+  std::vector<uint32_t> ids;
+  for (wchar_t c : v) ids.push_back((uint32_t)c);
+  return ids;
+}
+
+// Orders IDs by their place in the list.
+void SortByList(const tcAttrList* l, std::vector<uint32_t>& ids) {
+  if (!l) return;
+  std::stable_sort(ids.begin(), ids.end(),
+                   [l](uint32_t a, uint32_t b) { return l->GetIndexFromID(a) < l->GetIndexFromID(b); });
+}
+}  // namespace
+
+bool tcCloneContext::IsIgnored(uint32_t element, uint32_t attr) const {
+  for (const tcField& f : aIgnoreFields)
+    if (f.idElement == element && f.idAttribute == attr) return true;
+  return false;
+}
+
+tsAttrValue* tcNode::FindValue(uint32_t id) {
+  for (tsAttrValue& v : m_Attrs)
+    if (v.id == id) return &v;
+  return nullptr;
+}
+const tsAttrValue* tcNode::FindValue(uint32_t id) const {
+  for (const tsAttrValue& v : m_Attrs)
+    if (v.id == id) return &v;
+  return nullptr;
+}
+const tcAttribute* tcNode::AttrByID(uint32_t id) const { return m_pElement ? m_pElement->FindAttributeByID(id) : nullptr; }
+
+const std::wstring* tcNode::GetStoredValue(uint32_t id) const {
+  const tsAttrValue* v = FindValue(id);
+  return v ? &v->v : nullptr;
+}
+
+void tcNode::SetStoredValue(uint32_t id, const std::wstring& value) {
+  if (value.empty()) {
+    RemoveAttribute(id);
+    return;
+  }
+  if (tsAttrValue* v = FindValue(id))
+    v->v = value;
+  else
+    m_Attrs.push_back({id, value});
+}
+
+bool tcNode::RemoveAttribute(uint32_t id) {
+  for (size_t i = 0; i < m_Attrs.size(); ++i)
+    if (m_Attrs[i].id == id) {
+      m_Attrs.erase(m_Attrs.begin() + i);
+      return true;
+    }
+  return false;
+}
+
+std::wstring tcNode::GetAttributeDisplayAsString(const tcAttribute* a, const std::wstring& sep) const {
+  if (!a) return GetText();
+  const tsAttrValue* v = FindValue(a->GetID());
+  if (!v) return std::wstring();
+  const tcAttribute* own = AttrByID(a->GetID());
+  if (own) a = own;
+  if (!a->IsList()) return v->v;
+  std::wstring out;
+  bool first = true;
+  for (wchar_t c : v->v) {
+    std::wstring t = a->GetList() ? a->GetList()->GetTextFromID((uint32_t)c) : std::wstring();
+    if (!first) out += sep;
+    out += t;
+    first = false;
+  }
+  return out;
+}
+
+std::wstring tcNode::GetAttributeS(const tcAttribute* a) const { return GetAttributeDisplayAsString(a, L","); }
+
+std::wstring tcNode::GetAttributeSByID(uint32_t id) const {
+  const tcAttribute* a = AttrByID(id);
+  if (a) return GetAttributeS(a);
+  const std::wstring* v = GetStoredValue(id);
+  return v ? *v : std::wstring();
+}
+
+std::wstring tcNode::GetAttributeSByName(const std::wstring& name) const {
+  const tcAttribute* a = m_pElement ? m_pElement->FindAttributeByName(name) : nullptr;
+  return a ? GetAttributeS(a) : std::wstring();
+}
+
+std::wstring tcNode::GetAttributeSByIndex(int i) const {
+  const tcAttribute* a = m_pElement ? m_pElement->GetAttribute(i) : nullptr;
+  return a ? GetAttributeS(a) : std::wstring();
+}
+
+namespace {
+int ToInt(const std::wstring& s) {
+  size_t i = 0;
+  while (i < s.size() && std::iswspace(s[i])) ++i;
+  bool neg = false;
+  if (i < s.size() && (s[i] == L'-' || s[i] == L'+')) neg = s[i++] == L'-';
+  long long v = 0;
+  for (; i < s.size() && s[i] >= L'0' && s[i] <= L'9'; ++i) {
+    v = v * 10 + (s[i] - L'0');
+    if (v > 0x7FFFFFFFll) return neg ? (int)0x80000000u : 0x7FFFFFFF;  // saturate
+  }
+  return (int)(neg ? -v : v);
+}
+}  // namespace
+
+int tcNode::GetAttributeI(const tcAttribute* a) const {
+  if (!a) return 0;
+  const tsAttrValue* v = FindValue(a->GetID());
+  if (!v || v->v.empty()) return 0;
+  const tcAttribute* own = AttrByID(a->GetID());
+  if (own && own->IsList()) return (int)(uint32_t)v->v[0];
+  return ToInt(v->v);
+}
+
+int tcNode::GetAttributeIByID(uint32_t id) const {
+  const tcAttribute* a = AttrByID(id);
+  if (a) return GetAttributeI(a);
+  const std::wstring* v = GetStoredValue(id);
+  return v ? ToInt(*v) : 0;
+}
+
+int tcNode::GetAttributeIByName(const std::wstring& name) const {
+  const tcAttribute* a = m_pElement ? m_pElement->FindAttributeByName(name) : nullptr;
+  return a ? GetAttributeI(a) : 0;
+}
+
+namespace {
+// Item IDs named by text; unknown texts are added when create is set.
+bool TextToIDs(const tcAttribute* a, const std::wstring& text, const std::wstring& sep, bool create, bool trim,
+               std::vector<uint32_t>& ids) {
+  tcAttrList* l = a->GetList();
+  bool ok = true;
+  std::vector<std::wstring> parts = a->IsMultiList() ? Split(text, sep) : std::vector<std::wstring>{text};
+  for (std::wstring p : parts) {
+    if (trim) p = Trim(p);
+    if (p.empty()) continue;
+    uint32_t id = l ? l->FindIDByText(p) : 0;
+    if (!id && create && l) id = l->AddListItem(p);
+    if (!id) {
+      ok = false;
+      continue;
+    }
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+    if (!a->IsMultiList()) break;
+  }
+  if (a->GetType() == ATTR_LISTNS) SortByList(l, ids);
+  return ok;
+}
+}  // namespace
+
+bool tcNode::SetAttributeDisplayByString(const tcAttribute* a, const std::wstring& text, bool createItems,
+                                         const std::wstring& sep) {
+  if (!a) {
+    if (!IsElementNode()) return false;
+    SetOwnText(text);
+    return true;
+  }
+  const tcAttribute* own = AttrByID(a->GetID());
+  if (!own) return false;
+  if (!own->IsList()) {
+    SetStoredValue(own->GetID(), text);
+    return true;
+  }
+  std::vector<uint32_t> ids;
+  bool ok = TextToIDs(own, text, sep, createItems, true, ids);
+  SetStoredValue(own->GetID(), IDsToValue(ids));
+  return ok;
+}
+
+bool tcNode::SetAttributeDeprecatedByString(const tcAttribute* a, const std::wstring& text, bool trim,
+                                            const std::wstring& sep) {
+  if (!a) return SetAttributeDisplayByString(a, text, true, sep);
+  const tcAttribute* own = AttrByID(a->GetID());
+  if (!own) return false;
+  if (!own->IsList()) {
+    SetStoredValue(own->GetID(), trim ? Trim(text) : text);
+    return true;
+  }
+  std::vector<uint32_t> ids;
+  bool ok = TextToIDs(own, text, sep, true, trim, ids);
+  SetStoredValue(own->GetID(), IDsToValue(ids));
+  return ok;
+}
+
+bool tcNode::SetAttributeS(const tcAttribute* a, const std::wstring& text) {
+  if (!a) return false;
+  return SetAttributeDisplayByString(a, text, false, L",");
+}
+
+bool tcNode::SetAttributeSByID(uint32_t id, const std::wstring& text) { return SetAttributeS(AttrByID(id), text); }
+
+bool tcNode::SetAttributeSByName(const std::wstring& name, const std::wstring& text) {
+  return SetAttributeS(m_pElement ? m_pElement->FindAttributeByName(name) : nullptr, text);
+}
+
+bool tcNode::SetAttributeI(const tcAttribute* a, int value) {
+  if (!a) return false;
+  const tcAttribute* own = AttrByID(a->GetID());
+  if (!own) return false;
+  if (own->IsList()) {
+    if (value <= 0) {
+      RemoveAttribute(own->GetID());
+      return true;
+    }
+    return SetAttributeListID(own, (uint32_t)value);
+  }
+  SetStoredValue(own->GetID(), std::to_wstring(value));
+  return true;
+}
+
+bool tcNode::SetAttributeIByID(uint32_t id, int value) { return SetAttributeI(AttrByID(id), value); }
+
+std::wstring tcNode::GetAttributeRaw(const tcAttribute* a) const {
+  return GetAttributeDisplayAsString(a, LIST_SEPARATOR_RAW);
+}
+
+bool tcNode::SetAttributeRaw(const tcAttribute* a, const std::wstring& raw) {
+  if (!a) return false;
+  const tcAttribute* own = AttrByID(a->GetID());
+  if (!own) return false;
+  if (!own->IsList()) {
+    SetStoredValue(own->GetID(), raw);
+    return true;
+  }
+  std::vector<uint32_t> ids;
+  bool ok = TextToIDs(own, raw, LIST_SEPARATOR_RAW, false, false, ids);
+  SetStoredValue(own->GetID(), IDsToValue(ids));
+  return ok;
+}
+
+std::vector<uint32_t> tcNode::GetAttributeListIDs(const tcAttribute* a) const {
+  if (!a) return {};
+  const tsAttrValue* v = FindValue(a->GetID());
+  return v ? ValueToIDs(v->v) : std::vector<uint32_t>();
+}
+
+bool tcNode::SetAttributeListIDs(const tcAttribute* a, const std::vector<uint32_t>& in) {
+  if (!a) return false;
+  const tcAttribute* own = AttrByID(a->GetID());
+  if (!own || !own->IsList()) return false;
+  std::vector<uint32_t> ids;
+  for (uint32_t id : in) {
+    if (!own->GetList() || own->GetList()->GetIndexFromID(id) < 0) return false;
+    if (std::find(ids.begin(), ids.end(), id) == ids.end()) ids.push_back(id);
+  }
+  if (!own->IsMultiList() && ids.size() > 1) ids.resize(1);
+  if (own->GetType() == ATTR_LISTNS) SortByList(own->GetList(), ids);
+  SetStoredValue(own->GetID(), IDsToValue(ids));
+  return true;
+}
+
+bool tcNode::SetAttributeListID(const tcAttribute* a, uint32_t itemID) {
+  return SetAttributeListIDs(a, std::vector<uint32_t>{itemID});
+}
+
+bool tcNode::AddAttributeListID(const tcAttribute* a, uint32_t itemID) {
+  if (!a) return false;
+  const tcAttribute* own = AttrByID(a->GetID());
+  if (!own || !own->IsList()) return false;
+  if (!own->IsMultiList()) return SetAttributeListID(own, itemID);
+  std::vector<uint32_t> ids = GetAttributeListIDs(own);
+  if (std::find(ids.begin(), ids.end(), itemID) != ids.end()) return true;
+  ids.push_back(itemID);
+  return SetAttributeListIDs(own, ids);
+}
+
+bool tcNode::HasAttributeListID(const tcAttribute* a, uint32_t itemID) const {
+  std::vector<uint32_t> ids = GetAttributeListIDs(a);
+  return std::find(ids.begin(), ids.end(), itemID) != ids.end();
+}
+
+bool tcNode::RemoveAttributeListID(const tcAttribute* a, uint32_t itemID) {
+  if (!a) return false;
+  tsAttrValue* v = FindValue(a->GetID());
+  if (!v) return false;
+  size_t p = v->v.find((wchar_t)itemID);
+  if (p == std::wstring::npos) return false;
+  v->v.erase(p, 1);
+  if (v->v.empty()) RemoveAttribute(a->GetID());
+  return true;
+}
+
+void tcNode::ReorderAttributeListItems(const tcAttribute* a) {
+  const tcAttribute* own = a ? AttrByID(a->GetID()) : nullptr;
+  if (!own || !own->IsList()) return;
+  std::vector<uint32_t> ids = GetAttributeListIDs(own);
+  SortByList(own->GetList(), ids);
+  SetStoredValue(own->GetID(), IDsToValue(ids));
+}
+
+void tcNode::ResetAttributeValue(const tcAttribute* a) {
+  if (!a) return;
+  RemoveAttribute(a->GetID());
+  CreateDefaultAttrValue(a);
+}
+
+void tcNode::CreateDefaultAttrValue(const tcAttribute* a) {
+  const tcAttribute* own = a ? AttrByID(a->GetID()) : nullptr;
+  if (!own || HasAttribute(own->GetID()) || own->GetDefault().empty()) return;
+  if (own->GetDefType() != ATTRDEF_VALUE && own->GetDefType() != ATTRDEF_FIXED) return;
+  SetAttributeDisplayByString(own, own->GetDefault(), false, L",");
+}
+
+// ---------------------------------------------------------------- cloning
+
+namespace {
+tcElement* MapElement(tcElement* src, tcCloneContext& ctx) {
+  if (!src) return nullptr;
+  tcDocument* tgt = ctx.pTargetDoc;
+  if (!tgt || (src->GetDTD() == tgt->GetDTD())) return src;
+  tcDTD* dtd = tgt->GetDTD();
+  tcElement* e = dtd->GetElementByID(src->GetID());
+  if (e && e->GetName() == src->GetName()) return e;
+  if (tcElement* byName = dtd->FindElementByName(src->GetName())) return byName;
+  if (e) return e;
+  if (!ctx.bMergeDTDs) return nullptr;
+  e = dtd->AddElement(src->GetName(), src->GetClass(), dtd->GetElementByID(src->GetID()) ? 0 : src->GetID(),
+                      src->GetFlags());
+  if (!e) return nullptr;
+  for (int i = 0; i < src->GetNumAttributes(); ++i) {
+    tcAttribute* sa = src->GetAttribute(i);
+    tcAttribute* na = e->AddAttribute(sa->GetName(), sa->GetType(), sa->GetDefType(), sa->GetID());
+    if (!na) continue;
+    na->SetFlags(sa->GetFlags());
+    na->SetDefault(sa->GetDefault());
+    if (sa->GetList()) {
+      tcAttrList* l = dtd->FindListByName(sa->GetList()->GetName());
+      if (!l) {
+        l = dtd->AddAttrList(sa->GetList()->GetName());
+        if (l)
+          for (const tcListItem& it : sa->GetList()->GetItems()) l->AddListItem(it.sText);
+      }
+      na->SetList(l);
+    }
+  }
+  return e;
+}
+
+tcNode* NewNodeLike(const tcNode* src, tcElement* e, tcDocument* doc) {
+  switch (src->GetClassType()) {
+    case NODE_TEXTNODE: return doc ? doc->AllocateTextNode() : new tcText();
+    case NODE_CDATA: return doc ? (tcText*)doc->AllocateCDataNode() : new tcCDATA();
+    case NODE_ERROR: return doc ? (tcText*)doc->AllocateErrorNode(0, L"") : new tcErrorNode();
+    default: break;
+  }
+  if (doc && e) return doc->AllocateElement(e, true, false);
+  return tcDocument::NewNodeOfClass(src->GetClassType(), e);
+}
+}  // namespace
+
+tcNode* tcNode::Clone(tcCloneContext& ctx) const {
+  tcElement* e = MapElement(m_pElement, ctx);
+  if (m_pElement && !e) return nullptr;  // no such element type in the target
+  tcDocument* doc = ctx.pTargetDoc;
+  tcNode* n = NewNodeLike(this, e, doc);
+  if (!n) return nullptr;
+  if (!doc) n->m_pElement = e;
+  CopyContentTo(n, ctx);
+  return n;
+}
+
+void tcNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
+  const tcElement* te = to->m_pElement;
+  for (const tsAttrValue& v : m_Attrs) {
+    const tcAttribute* sa = AttrByID(v.id);
+    if (sa && sa->HasFlag(ATTRFLAG_NOCLONE)) continue;
+    if (ctx.IsIgnored(GetElementTypeID(), v.id)) continue;
+    if (te == m_pElement || !sa || !te) {
+      to->m_Attrs.push_back(v);
+      continue;
+    }
+    // Another structure: match the attribute by name, list items by text.
+    const tcAttribute* ta = te->FindAttributeByName(sa->GetName());
+    if (!ta) ta = te->FindAttributeByID(v.id);
+    if (!ta) continue;
+    if (sa->IsList() && ta->IsList())
+      to->SetAttributeDisplayByString(ta, GetAttributeDisplayAsString(sa, LIST_SEPARATOR_RAW), ctx.bMergeDTDs,
+                                      LIST_SEPARATOR_RAW);
+    else
+      to->SetStoredValue(ta->GetID(), sa->IsList() ? GetAttributeDisplayAsString(sa) : v.v);
+  }
+}
+
+tcNode* tcNode::CloneTree(tcCloneContext& ctx) const {
+  tcNode* n = Clone(ctx);
+  if (!n) return nullptr;
+  for (tcNode* c : m_Children) {
+    tcNode* cc = c->CloneTree(ctx);
+    if (cc) n->AddChildLast(cc);
+  }
+  return n;
+}
+
+tcNode* tcNode::CloneTree() const {
+  tcCloneContext ctx;
+  ctx.pSourceDoc = m_pDoc;
+  ctx.pTargetDoc = m_pDoc;
+  return CloneTree(ctx);
+}
+
+// ---------------------------------------------------------------- comparison
+
+namespace {
+bool SameElement(const tcNode* a, const tcNode* b, const tsCompareContext& ctx) {
+  if (a->GetClassType() != b->GetClassType()) return false;
+  tcElement* ea = a->GetElement();
+  tcElement* eb = b->GetElement();
+  if (!ea || !eb) return ea == eb;
+  if (ctx.bElementTypesByName) return ea->GetName() == eb->GetName();
+  return ea->GetID() == eb->GetID();
+}
+
+void AddDiff(tsCompareContext& ctx, int type, const tcNode* l, tcAttribute* la, const tcNode* r, tcAttribute* ra) {
+  if (type == DIFF_ONLYLEFT) {
+    ++ctx.nOnlyLeft;
+    ctx.aLeft.push_back({type, const_cast<tcNode*>(l), la, const_cast<tcNode*>(r), ra});
+  } else if (type == DIFF_ONLYRIGHT) {
+    ++ctx.nOnlyRight;
+    ctx.aRight.push_back({type, const_cast<tcNode*>(r), ra, const_cast<tcNode*>(l), la});
+  } else {
+    ++ctx.nDiffering;
+    ctx.aLeft.push_back({type, const_cast<tcNode*>(l), la, const_cast<tcNode*>(r), ra});
+    ctx.aRight.push_back({type, const_cast<tcNode*>(r), ra, const_cast<tcNode*>(l), la});
+  }
+}
+
+void CountSubtree(tsCompareContext& ctx, const tcNode* n, bool left) {
+  if (left)
+    AddDiff(ctx, DIFF_ONLYLEFT, n, nullptr, nullptr, nullptr);
+  else
+    AddDiff(ctx, DIFF_ONLYRIGHT, nullptr, nullptr, n, nullptr);
+}
+
+void CompareAttrs(const tcNode* l, const tcNode* r, tsCompareContext& ctx) {
+  if (l->IsKindOfClass(NODE_TEXTNODE)) {
+    if (static_cast<const tcText*>(l)->GetTextW() != static_cast<const tcText*>(r)->GetTextW())
+      AddDiff(ctx, DIFF_ATTRIBUTE, l, nullptr, r, nullptr);
+    return;
+  }
+  tcElement* el = l->GetElement();
+  tcElement* er = r->GetElement();
+  if (!el || !er) return;
+  std::vector<tcAttribute*> seenRight;
+  for (int i = 0; i < el->GetNumAttributes(); ++i) {
+    tcAttribute* a = el->GetAttribute(i);
+    if (a->HasFlag(ATTRFLAG_NOCOMPARE)) continue;
+    tcAttribute* b = ctx.bAttrsByName ? er->FindAttributeByName(a->GetName()) : er->FindAttributeByID(a->GetID());
+    bool lh = l->HasAttribute(a->GetID());
+    if (!b || (ctx.bStrictAttrTypes && b->GetType() != a->GetType())) {
+      if (lh) AddDiff(ctx, DIFF_ONLYLEFT, l, a, r, nullptr);
+      continue;
+    }
+    seenRight.push_back(b);
+    bool rh = r->HasAttribute(b->GetID());
+    if (lh && !rh)
+      AddDiff(ctx, DIFF_ONLYLEFT, l, a, r, b);
+    else if (!lh && rh)
+      AddDiff(ctx, DIFF_ONLYRIGHT, l, a, r, b);
+    else if (lh && rh && l->GetAttributeDisplayAsString(a) != r->GetAttributeDisplayAsString(b))
+      AddDiff(ctx, DIFF_ATTRIBUTE, l, a, r, b);
+  }
+  for (int i = 0; i < er->GetNumAttributes(); ++i) {
+    tcAttribute* b = er->GetAttribute(i);
+    if (b->HasFlag(ATTRFLAG_NOCOMPARE)) continue;
+    if (std::find(seenRight.begin(), seenRight.end(), b) != seenRight.end()) continue;
+    if (r->HasAttribute(b->GetID())) AddDiff(ctx, DIFF_ONLYRIGHT, l, nullptr, r, b);
+  }
+  if (l->IsClass(NODE_REFERENCES) && r->IsClass(NODE_REFERENCES)) {
+    const auto& ra = static_cast<const tcReferences*>(l)->GetRefs();
+    const auto& rb = static_cast<const tcReferences*>(r)->GetRefs();
+    bool same = ra.size() == rb.size();
+    for (size_t i = 0; same && i < ra.size(); ++i)
+      same = ra[i].idEntry == rb[i].idEntry && ra[i].idRefType == rb[i].idRefType && ra[i].aidSenses == rb[i].aidSenses;
+    if (!same) AddDiff(ctx, DIFF_ATTRIBUTE, l, nullptr, r, nullptr);
+  }
+}
+
+void ComparePair(const tcNode* l, const tcNode* r, tsCompareContext& ctx);
+
+void CompareChildren(const tcNode* l, const tcNode* r, tsCompareContext& ctx) {
+  const auto& lc = l->GetChildren();
+  const auto& rc = r->GetChildren();
+  std::vector<bool> used(rc.size(), false);
+  for (size_t i = 0; i < lc.size(); ++i) {
+    const tcNode* a = lc[i];
+    int match = -1;
+    if (ctx.bNodeIDs) {
+      for (size_t j = 0; j < rc.size() && match < 0; ++j)
+        if (!used[j] && rc[j]->GetID() == a->GetID() && SameElement(a, rc[j], ctx)) match = (int)j;
+    } else {
+      // The k-th child of a type pairs with the k-th child of that type.
+      int k = 0;
+      for (size_t p = 0; p < i; ++p)
+        if (SameElement(lc[p], a, ctx)) ++k;
+      for (size_t j = 0; j < rc.size() && match < 0; ++j)
+        if (SameElement(rc[j], a, ctx) && k-- == 0) match = (int)j;
+    }
+    if (match < 0) {
+      CountSubtree(ctx, a, true);
+      continue;
+    }
+    used[match] = true;
+    ComparePair(a, rc[match], ctx);
+  }
+  for (size_t j = 0; j < rc.size(); ++j)
+    if (!used[j]) CountSubtree(ctx, rc[j], false);
+}
+
+void ComparePair(const tcNode* l, const tcNode* r, tsCompareContext& ctx) {
+  CompareAttrs(l, r, ctx);
+  CompareChildren(l, r, ctx);
+}
+}  // namespace
+
+bool tcNode::CompareTree(const tcNode* other, tsCompareContext& ctx) const {
+  int before = ctx.nDiffering + ctx.nOnlyLeft + ctx.nOnlyRight;
+  if (!other) {
+    CountSubtree(ctx, this, true);
+  } else if (!SameElement(this, other, ctx)) {
+    CountSubtree(ctx, this, true);
+    CountSubtree(ctx, other, false);
+  } else {
+    ComparePair(this, other, ctx);
+  }
+  return ctx.nDiffering + ctx.nOnlyLeft + ctx.nOnlyRight == before;
+}

@@ -1,0 +1,63 @@
+#include "fendcore/model/NodeSet.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+namespace {
+// Every live node set; the model reports departing nodes to each.
+std::vector<tcNodeSet*>& Registry() {
+  static std::vector<tcNodeSet*> sets;
+  return sets;
+}
+std::mutex& RegistryMutex() {
+  static std::mutex m;
+  return m;
+}
+std::atomic<int> g_nSets{0};
+}  // namespace
+
+tcNodeSet::tcNodeSet() {
+  std::lock_guard<std::mutex> g(RegistryMutex());
+  Registry().push_back(this);
+  ++g_nSets;
+}
+
+tcNodeSet::~tcNodeSet() {
+  std::lock_guard<std::mutex> g(RegistryMutex());
+  --g_nSets;
+  auto& r = Registry();
+  r.erase(std::remove(r.begin(), r.end(), this), r.end());
+}
+
+tcNodeSet::tcNodeSet(const tcNodeSet& o) : m_Nodes(o.m_Nodes), m_Set(o.m_Set) {
+  std::lock_guard<std::mutex> g(RegistryMutex());
+  Registry().push_back(this);
+  ++g_nSets;
+}
+
+tcNodeSet& tcNodeSet::operator=(const tcNodeSet& o) {
+  m_Nodes = o.m_Nodes;
+  m_Set = o.m_Set;
+  return *this;
+}
+
+void tcNodeSet::AddNode(tcNode* n) {
+  if (n && m_Set.insert(n).second) m_Nodes.push_back(n);
+}
+
+void tcNodeSet::RemoveNode(tcNode* n) {
+  if (m_Set.erase(n)) m_Nodes.erase(std::remove(m_Nodes.begin(), m_Nodes.end(), n), m_Nodes.end());
+}
+
+void tcNodeSet::Clear() {
+  m_Nodes.clear();
+  m_Set.clear();
+}
+
+void tcNodeSet::NodeGone(const tcNode* n) {
+  if (g_nSets.load(std::memory_order_relaxed) == 0) return;
+  std::lock_guard<std::mutex> g(RegistryMutex());
+  for (tcNodeSet* s : Registry())
+    if (s->m_Set.erase(n)) s->m_Nodes.erase(std::remove(s->m_Nodes.begin(), s->m_Nodes.end(), n), s->m_Nodes.end());
+}

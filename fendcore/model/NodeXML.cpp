@@ -1,0 +1,684 @@
+// The XML form of nodes: writer and tolerant parser.
+//
+// Form: <name id="N" attr="value"...>content</name>. Attribute values of
+// list attributes are item texts; several items are joined by the list
+// separator entity, which the parser splits on. Cross-reference nodes hold
+// <ref entry="E" type="T" senses="S1 S2"></ref> children. The parser never
+// fails: markup it cannot take becomes error nodes holding the raw text.
+// It reads no external entities and refuses document type declarations.
+#include <algorithm>
+#include <unordered_set>
+
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
+
+namespace {
+void EscapeInto(std::wstring& out, const std::wstring& s, bool attr) {
+  for (wchar_t c : s) {
+    switch (c) {
+      case L'&': out += L"&amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      case L'"':
+        if (attr) {
+          out += L"&quot;";
+          break;
+        }
+        out += c;
+        break;
+      case L'\n':
+      case L'\r':
+      case L'\t':
+        if (attr) {
+          out += L"&#" + std::to_wstring((int)c) + L";";
+          break;
+        }
+        out += c;
+        break;
+      default: out += c;
+    }
+  }
+}
+
+bool HasTextChild(const tcNode* n) {
+  for (tcNode* c : n->GetChildren())
+    if (c->IsKindOfClass(NODE_TEXTNODE)) return true;
+  return false;
+}
+
+void WriteNode(const tcNode* n, std::wstring& out, bool ids, bool children, bool pretty, int depth);
+
+void WriteChildren(const tcNode* n, std::wstring& out, bool ids, bool pretty, int depth) {
+  bool indent = pretty && !HasTextChild(n);
+  for (tcNode* c : n->GetChildren()) {
+    if (indent) {
+      out += L'\n';
+      out.append((size_t)(depth + 1) * 2, L' ');
+    }
+    WriteNode(c, out, ids, true, indent, depth + 1);
+  }
+  if (n->IsClass(NODE_REFERENCES)) {
+    for (const tcRef& r : static_cast<const tcReferences*>(n)->GetRefs()) {
+      if (indent) {
+        out += L'\n';
+        out.append((size_t)(depth + 1) * 2, L' ');
+      }
+      out += L"<ref entry=\"" + std::to_wstring(r.idEntry) + L"\"";
+      if (r.idRefType) out += L" type=\"" + std::to_wstring(r.idRefType) + L"\"";
+      if (!r.aidSenses.empty()) {
+        out += L" senses=\"";
+        for (size_t i = 0; i < r.aidSenses.size(); ++i) out += (i ? L" " : L"") + std::to_wstring(r.aidSenses[i]);
+        out += L"\"";
+      }
+      out += L"></ref>";
+    }
+  }
+  if (indent && (n->GetNumChildren() > 0 ||
+                 (n->IsClass(NODE_REFERENCES) && static_cast<const tcReferences*>(n)->GetNumRefEntries() > 0))) {
+    out += L'\n';
+    out.append((size_t)depth * 2, L' ');
+  }
+}
+
+void WriteNode(const tcNode* n, std::wstring& out, bool ids, bool children, bool pretty, int depth) {
+  switch (n->GetClassType()) {
+    case NODE_TEXTNODE:
+    case NODE_ERROR: EscapeInto(out, static_cast<const tcText*>(n)->GetTextW(), false); return;
+    case NODE_CDATA: {
+      const std::wstring& t = static_cast<const tcText*>(n)->GetTextW();
+      out += L"<![CDATA[";
+      size_t start = 0, p;
+      while ((p = t.find(L"]]>", start)) != std::wstring::npos) {
+        out.append(t, start, p + 2 - start);
+        out += L"]]><![CDATA[";
+        start = p + 2;
+      }
+      out.append(t, start, std::wstring::npos);
+      out += L"]]>";
+      return;
+    }
+    default: break;
+  }
+  tcElement* e = n->GetElement();
+  std::wstring name = e ? e->GetName() : L"node";
+  out += L'<';
+  out += name;
+  if (ids) out += L" id=\"" + std::to_wstring(n->GetID()) + L"\"";
+  if (e) {
+    for (int i = 0; i < e->GetNumAttributes(); ++i) {
+      tcAttribute* a = e->GetAttribute(i);
+      if (!n->HasAttribute(a->GetID())) continue;
+      out += L' ';
+      out += a->GetName();
+      out += L"=\"";
+      if (a->IsList()) {
+        std::vector<uint32_t> idsv = n->GetAttributeListIDs(a);
+        for (size_t k = 0; k < idsv.size(); ++k) {
+          if (k) out += LIST_SEPARATOR_RAW;
+          EscapeInto(out, a->GetList() ? a->GetList()->GetTextFromID(idsv[k]) : std::wstring(), true);
+        }
+      } else {
+        EscapeInto(out, *n->GetStoredValue(a->GetID()), true);
+      }
+      out += L'"';
+    }
+  }
+  out += L'>';
+  if (children) WriteChildren(n, out, ids, pretty, depth);
+  out += L"</";
+  out += name;
+  out += L'>';
+}
+}  // namespace
+
+std::wstring tcNode::GenerateXML(bool withIDs, bool withChildren, bool pretty) const {
+  std::wstring out;
+  WriteNode(this, out, withIDs, withChildren, pretty, 0);
+  return out;
+}
+
+std::wstring tcNode::GenerateXMLChildren(bool withIDs, bool pretty) const {
+  std::wstring out;
+  bool indent = pretty && !HasTextChild(this);
+  for (tcNode* c : m_Children) {
+    if (indent && !out.empty()) out += L'\n';
+    WriteNode(c, out, withIDs, true, indent, 0);
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- parser
+
+namespace {
+const int kMaxDepth = 256;
+
+bool IsNameStartC(wchar_t c) {
+  return (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || c == L'_' || c == L':' || c >= 0xC0;
+}
+bool IsNameC(wchar_t c) { return IsNameStartC(c) || (c >= L'0' && c <= L'9') || c == L'-' || c == L'.'; }
+bool IsSpace(wchar_t c) { return c == L' ' || c == L'\t' || c == L'\n' || c == L'\r'; }
+bool IsBadChar(wchar_t c) {
+  return (c < 0x20 && c != L'\t' && c != L'\n' && c != L'\r') || c == 0xFFFE || c == 0xFFFF ||
+         (c >= 0xD800 && c <= 0xDFFF) || (uint32_t)c > 0x10FFFF;
+}
+
+struct Parser {
+  const std::wstring& s;
+  size_t pos = 0;
+  tcDocument* doc;
+  const tcDTD* dtd;
+  int errors = 0;
+  // (node, wanted ID) in document order.
+  std::vector<std::pair<tcNode*, uint32_t>> wanted;
+
+  Parser(const std::wstring& text, tcDocument* d) : s(text), doc(d), dtd(d ? d->GetDTD() : nullptr) {}
+
+  bool StartsWith(const wchar_t* p) const { return s.compare(pos, std::wcslen(p), p) == 0; }
+
+  tcNode* NewError(int code, const std::wstring& raw) {
+    ++errors;
+    return doc ? static_cast<tcNode*>(doc->AllocateErrorNode(code, raw)) : new tcErrorNode(code, raw);
+  }
+  void AddError(tcNode* parent, int code, const std::wstring& raw) { parent->AddChildLast(NewError(code, raw)); }
+
+  void AddText(tcNode* parent, const std::wstring& text, bool asCDATA) {
+    if (text.empty()) return;
+    tcElement* pe = parent->GetElement();
+    bool textOK = !pe || pe->AllowsPCDATA() || parent->IsKindOfClass(NODE_TEXTNODE);
+    if (!textOK && !asCDATA) {
+      bool blank = std::all_of(text.begin(), text.end(), IsSpace);
+      if (blank) return;
+      AddError(parent, PARSEERROR_TEXT_NOT_ALLOWED, text);
+      return;
+    }
+    tcText* t;
+    if (asCDATA)
+      t = doc ? doc->AllocateCDataNode(text) : new tcCDATA(text);
+    else
+      t = doc ? doc->AllocateTextNodeWithValue(text) : new tcText(text);
+    parent->AddChildLast(t);
+  }
+
+  // Decodes one reference at pos ('&'); appends to out. Returns the error
+  // code, or 0.
+  int Reference(std::wstring& out, bool inAttr) {
+    size_t semi = s.find(L';', pos + 1);
+    if (semi == std::wstring::npos || semi - pos > 64) {
+      ++pos;
+      out += L'&';
+      return PARSEERROR_UNKNOWN_ENTITY;
+    }
+    std::wstring name = s.substr(pos + 1, semi - pos - 1);
+    std::wstring raw = s.substr(pos, semi - pos + 1);
+    pos = semi + 1;
+    if (!name.empty() && name[0] == L'#') {
+      uint32_t v = 0;
+      bool hex = name.size() > 1 && (name[1] == L'x' || name[1] == L'X');
+      size_t i = hex ? 2 : 1;
+      if (i >= name.size()) {
+        out += raw;
+        return PARSEERROR_BAD_CHARACTER_REFERENCE;
+      }
+      for (; i < name.size(); ++i) {
+        wchar_t c = name[i];
+        int d = c >= L'0' && c <= L'9' ? c - L'0' : hex && c >= L'a' && c <= L'f' ? c - L'a' + 10
+                                                  : hex && c >= L'A' && c <= L'F' ? c - L'A' + 10
+                                                                                  : -1;
+        if (d < 0 || v > 0x10FFFF) {
+          out += raw;
+          return PARSEERROR_BAD_CHARACTER_REFERENCE;
+        }
+        v = v * (hex ? 16 : 10) + d;
+      }
+      if (v == 0 || IsBadChar((wchar_t)v)) {
+        out += raw;
+        return PARSEERROR_BAD_CHARACTER_REFERENCE;
+      }
+      out += (wchar_t)v;
+      return 0;
+    }
+    if (name == L"lt") out += L'<';
+    else if (name == L"gt") out += L'>';
+    else if (name == L"amp") out += L'&';
+    else if (name == L"quot") out += L'"';
+    else if (name == L"apos") out += L'\'';
+    else if (inAttr && raw == LIST_SEPARATOR_RAW) out += raw;
+    else if (const tcEntity* e = dtd ? dtd->FindEntity(name) : nullptr) {
+      std::wstring v = e->GetValue();
+      dtd->ExpandEntities(v);  // bounded
+      out += v;
+    } else {
+      out += raw;
+      return PARSEERROR_UNKNOWN_ENTITY;
+    }
+    return 0;
+  }
+
+  std::wstring ReadName() {
+    size_t st = pos;
+    if (pos < s.size() && IsNameStartC(s[pos])) {
+      ++pos;
+      while (pos < s.size() && IsNameC(s[pos])) ++pos;
+    }
+    return s.substr(st, pos - st);
+  }
+  void SkipSpace() {
+    while (pos < s.size() && IsSpace(s[pos])) ++pos;
+  }
+  // Raw text from st to the next '>' (included) or the end.
+  std::wstring RawToGt(size_t st) {
+    size_t gt = s.find(L'>', pos);
+    pos = gt == std::wstring::npos ? s.size() : gt + 1;
+    return s.substr(st, pos - st);
+  }
+
+  void SetAttr(tcNode* n, const std::wstring& name, const std::wstring& value, tcNode* errParent,
+               const std::wstring& raw) {
+    tcElement* e = n->GetElement();
+    tcAttribute* a = e ? e->FindAttributeByName(name) : nullptr;
+    if (!a) {
+      AddError(errParent, PARSEERROR_UNKNOWN_ATTRIBUTE, raw);
+      return;
+    }
+    if (n->HasAttribute(a->GetID())) {
+      AddError(errParent, PARSEERROR_DUPLICATE_ATTRIBUTE, raw);
+      return;
+    }
+    if (!a->IsList()) {
+      n->SetStoredValue(a->GetID(), value);
+      return;
+    }
+    bool ok;
+    if (value.find(LIST_SEPARATOR_RAW) != std::wstring::npos || (a->GetList() && a->GetList()->FindByText(value) >= 0))
+      ok = n->SetAttributeRaw(a, value);
+    else
+      ok = n->SetAttributeDisplayByString(a, value, false, L",");
+    if (!ok) AddError(errParent, PARSEERROR_BAD_LIST_VALUE, raw);
+  }
+
+  static bool ParseUInt(const std::wstring& t, uint32_t& v) {
+    if (t.empty() || t.size() > 10) return false;
+    uint64_t x = 0;
+    for (wchar_t c : t) {
+      if (c < L'0' || c > L'9') return false;
+      x = x * 10 + (c - L'0');
+    }
+    if (x == 0 || x > 0xFFFFFFFFull) return false;
+    v = (uint32_t)x;
+    return true;
+  }
+
+  void ParseRef(tcNode* parent, const std::vector<std::pair<std::wstring, std::wstring>>& attrs,
+                const std::wstring& raw) {
+    tcRef r;
+    bool ok = true;
+    for (const auto& kv : attrs) {
+      if (kv.first == L"entry") {
+        ok = ok && ParseUInt(kv.second, r.idEntry);
+      } else if (kv.first == L"type") {
+        uint32_t t = 0;
+        if (!kv.second.empty() && kv.second != L"0") ok = ok && ParseUInt(kv.second, t);
+        r.idRefType = t;
+      } else if (kv.first == L"senses") {
+        size_t st = 0;
+        while (st < kv.second.size()) {
+          size_t sp = kv.second.find(L' ', st);
+          std::wstring part = kv.second.substr(st, sp == std::wstring::npos ? std::wstring::npos : sp - st);
+          uint32_t id;
+          if (!part.empty()) {
+            if (ParseUInt(part, id))
+              r.aidSenses.push_back(id);
+            else
+              ok = false;
+          }
+          if (sp == std::wstring::npos) break;
+          st = sp + 1;
+        }
+      } else {
+        ok = false;
+      }
+    }
+    tcReferences* refs = static_cast<tcReferences*>(parent);
+    if (!ok || r.idEntry == 0 || refs->HasRefEntry(r.idEntry)) {
+      AddError(parent, PARSEERROR_BAD_ATTRIBUTE_SYNTAX, raw);
+      return;
+    }
+    refs->AddRefEntry(r.idEntry, r.idRefType);
+    for (uint32_t sid : r.aidSenses) refs->AddRefSense(r.idEntry, sid, r.idRefType);
+  }
+
+  // Parses a start tag at pos ('<' + name start) with its content.
+  void Element(tcNode* parent, std::vector<std::wstring>& open, int depth) {
+    size_t st = pos;
+    ++pos;
+    std::wstring name = ReadName();
+    // Attributes.
+    std::vector<std::pair<std::wstring, std::wstring>> attrs;
+    std::vector<std::pair<int, std::wstring>> attrErrors;
+    bool selfClose = false;
+    for (;;) {
+      SkipSpace();
+      if (pos >= s.size()) {
+        AddError(parent, PARSEERROR_UNEXPECTED_EOF, s.substr(st));
+        return;
+      }
+      if (s[pos] == L'>') {
+        ++pos;
+        break;
+      }
+      if (StartsWith(L"/>")) {
+        pos += 2;
+        selfClose = true;
+        break;
+      }
+      size_t ast = pos;
+      std::wstring an = ReadName();
+      if (an.empty()) {
+        AddError(parent, PARSEERROR_BAD_TAG, RawToGt(st));
+        return;
+      }
+      SkipSpace();
+      if (pos >= s.size() || s[pos] != L'=') {
+        attrErrors.push_back({PARSEERROR_BAD_ATTRIBUTE_SYNTAX, s.substr(ast, pos - ast)});
+        continue;
+      }
+      ++pos;
+      SkipSpace();
+      if (pos >= s.size() || (s[pos] != L'"' && s[pos] != L'\'')) {
+        // Unquoted value: take it up to space or '>' and report it.
+        size_t vst = pos;
+        while (pos < s.size() && !IsSpace(s[pos]) && s[pos] != L'>') ++pos;
+        attrErrors.push_back({PARSEERROR_MISSING_QUOTE, s.substr(ast, pos - ast)});
+        (void)vst;
+        continue;
+      }
+      wchar_t q = s[pos++];
+      std::wstring v;
+      bool closed = false;
+      while (pos < s.size()) {
+        wchar_t c = s[pos];
+        if (c == q) {
+          ++pos;
+          closed = true;
+          break;
+        }
+        if (c == L'<') break;
+        if (c == L'&') {
+          int err = Reference(v, true);
+          if (err) attrErrors.push_back({err, s.substr(ast, pos - ast)});
+          continue;
+        }
+        v += c;
+        ++pos;
+      }
+      if (!closed) {
+        attrErrors.push_back({PARSEERROR_MISSING_QUOTE, s.substr(ast, pos - ast)});
+        continue;
+      }
+      bool dup = false;
+      for (auto& kv : attrs)
+        if (kv.first == an) dup = true;
+      if (dup)
+        attrErrors.push_back({PARSEERROR_DUPLICATE_ATTRIBUTE, s.substr(ast, pos - ast)});
+      else
+        attrs.push_back({an, v});
+    }
+    std::wstring startRaw = s.substr(st, pos - st);
+
+    if (parent->IsClass(NODE_REFERENCES) && name == L"ref") {
+      ParseRef(parent, attrs, startRaw);
+      if (!selfClose) {
+        // Skip to the matching end tag; refs have no content.
+        size_t end = s.find(L"</ref>", pos);
+        if (end == std::wstring::npos) {
+          AddError(parent, PARSEERROR_UNCLOSED_ELEMENT, startRaw);
+        } else {
+          pos = end + 6;
+        }
+      }
+      return;
+    }
+
+    if (depth >= kMaxDepth) {
+      // Too deep to follow: the rest of the text stays raw.
+      pos = s.size();
+      AddError(parent, PARSEERROR_TOO_DEEP, s.substr(st));
+      return;
+    }
+    tcElement* e = dtd ? dtd->FindElementByName(name) : nullptr;
+    if (!e) {
+      // Keep the whole element as raw text in one error node.
+      if (!selfClose) {
+        size_t nWanted = wanted.size();
+        int nErrors = errors;
+        {
+          tcElementNode scratch;
+          open.push_back(name);
+          Content(&scratch, open, depth + 1, name);
+          open.pop_back();
+        }
+        wanted.resize(nWanted);
+        errors = nErrors;
+      }
+      AddError(parent, PARSEERROR_UNKNOWN_ELEMENT, s.substr(st, pos - st));
+      return;
+    }
+    tcNode* n = doc->AllocateElement(e, false, true);
+    parent->AddChildLast(n);
+    uint32_t wantedID = 0;
+    for (auto& kv : attrs) {
+      if (kv.first == L"id") {
+        if (!ParseUInt(kv.second, wantedID)) AddError(n, PARSEERROR_BAD_ID, L"id=\"" + kv.second + L"\"");
+        continue;
+      }
+      SetAttr(n, kv.first, kv.second, n, kv.first + L"=\"" + kv.second + L"\"");
+    }
+    for (auto& er : attrErrors) AddError(n, er.first, er.second);
+    wanted.push_back({n, wantedID});
+    if (selfClose) return;
+    open.push_back(name);
+    Content(n, open, depth + 1, name);
+    open.pop_back();
+  }
+
+  // Parses content into parent until the end tag of endName (consumed) or
+  // the end of the text.
+  void Content(tcNode* parent, std::vector<std::wstring>& open, int depth, const std::wstring& endName) {
+    std::wstring text;
+    auto flush = [&]() {
+      AddText(parent, text, false);
+      text.clear();
+    };
+    while (pos < s.size()) {
+      wchar_t c = s[pos];
+      if (c == L'<') {
+        if (StartsWith(L"</")) {
+          size_t st = pos;
+          pos += 2;
+          std::wstring name = ReadName();
+          SkipSpace();
+          bool good = pos < s.size() && s[pos] == L'>';
+          if (good) ++pos;
+          if (good && name == endName && !endName.empty()) {
+            flush();
+            return;
+          }
+          if (good && std::find(open.begin(), open.end(), name) != open.end()) {
+            // Closes an outer element: this one was left open.
+            flush();
+            pos = st;
+            AddError(parent, PARSEERROR_UNCLOSED_ELEMENT, L"</" + endName + L">");
+            return;
+          }
+          flush();
+          if (!good) {
+            pos = st + 2;
+            AddError(parent, PARSEERROR_BAD_TAG, RawToGt(st));
+          } else {
+            AddError(parent, endName.empty() ? PARSEERROR_UNEXPECTED_END_TAG : PARSEERROR_MISMATCHED_END_TAG,
+                     s.substr(st, pos - st));
+          }
+          continue;
+        }
+        if (StartsWith(L"<!--")) {
+          flush();
+          size_t end = s.find(L"-->", pos + 4);
+          if (end == std::wstring::npos) {
+            AddError(parent, PARSEERROR_BAD_COMMENT, s.substr(pos));
+            pos = s.size();
+          } else {
+            pos = end + 3;  // comments are not kept
+          }
+          continue;
+        }
+        if (StartsWith(L"<![CDATA[")) {
+          flush();
+          size_t end = s.find(L"]]>", pos + 9);
+          if (end == std::wstring::npos) {
+            AddError(parent, PARSEERROR_BAD_CDATA, s.substr(pos));
+            pos = s.size();
+          } else {
+            AddText(parent, s.substr(pos + 9, end - pos - 9), true);
+            pos = end + 3;
+          }
+          continue;
+        }
+        if (StartsWith(L"<!")) {
+          // Declarations (DOCTYPE, ENTITY...) are refused and skipped
+          // whole, internal subset included; nothing is loaded.
+          flush();
+          size_t st = pos;
+          int bracket = 0;
+          while (pos < s.size()) {
+            wchar_t d = s[pos++];
+            if (d == L'[') ++bracket;
+            else if (d == L']') --bracket;
+            else if (d == L'>' && bracket <= 0) break;
+          }
+          AddError(parent, PARSEERROR_DOCTYPE_NOT_ALLOWED, s.substr(st, pos - st));
+          continue;
+        }
+        if (StartsWith(L"<?")) {
+          flush();
+          size_t end = s.find(L"?>", pos + 2);
+          if (end == std::wstring::npos) {
+            AddError(parent, PARSEERROR_BAD_PROCESSING_INSTRUCTION, s.substr(pos));
+            pos = s.size();
+          } else {
+            pos = end + 2;  // processing instructions are dropped
+          }
+          continue;
+        }
+        if (pos + 1 < s.size() && IsNameStartC(s[pos + 1])) {
+          flush();
+          Element(parent, open, depth);
+          continue;
+        }
+        flush();
+        size_t st = pos;
+        ++pos;
+        AddError(parent, PARSEERROR_BAD_TAG, s.substr(st, 1));
+        continue;
+      }
+      if (c == L'&') {
+        size_t st = pos;
+        std::wstring v;
+        int err = Reference(v, false);
+        if (err) {
+          flush();
+          AddError(parent, err, s.substr(st, pos - st));
+        } else {
+          text += v;
+        }
+        continue;
+      }
+      if (IsBadChar(c)) {
+        flush();
+        AddError(parent, PARSEERROR_INVALID_CHARACTER, std::wstring(1, c));
+        ++pos;
+        continue;
+      }
+      text += c;
+      ++pos;
+    }
+    flush();
+    if (!endName.empty()) AddError(parent, PARSEERROR_UNCLOSED_ELEMENT, L"</" + endName + L">");
+  }
+};
+
+void Collect(tcNode* n, std::unordered_set<uint32_t>& ids) {
+  if (n->GetID()) ids.insert(n->GetID());
+  for (tcNode* c : n->GetChildren()) Collect(c, ids);
+}
+
+}  // namespace
+
+int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, std::vector<tcNode*>* newNodes) {
+  if (!doc) doc = m_pDoc;
+  if (!doc) return 0;
+  Parser p(text, doc);
+  tcElementNode holder(IsElementNode() ? m_pElement : nullptr);
+  if (!IsElementNode()) holder.SetElement(nullptr);
+  std::vector<std::wstring> open;
+  {
+    // Text nodes take any text; elements follow their own PCDATA rule.
+    p.Content(&holder, open, GetDepth(), std::wstring());
+  }
+  std::vector<tcNode*> parsed;
+  while (holder.GetNumChildren() > 0) parsed.push_back(holder.RemoveChildByIndex(0));
+
+  // The nodes being replaced.
+  std::vector<tcNode*> old;
+  tcNode* target = this;
+  int insertAt = 0;
+  if (!IsElementNode()) {
+    target = m_pParent;
+    insertAt = target ? FindOurIndex() + 1 : 0;
+  } else {
+    firstChild = std::max(0, std::min(firstChild, (int)m_Children.size()));
+    old.assign(m_Children.begin() + firstChild, m_Children.end());
+    insertAt = firstChild;
+  }
+  std::unordered_set<uint32_t> freeable;
+  for (tcNode* o : old) Collect(o, freeable);
+  for (tcNode* o : old) {
+    RemoveChild(o);  // reports the subtree deleted
+    delete o;
+  }
+
+  // Text node: its text is the leading text of the result.
+  if (!IsElementNode()) {
+    tcText* self = static_cast<tcText*>(this);
+    if (!parsed.empty() && parsed.front()->IsClass(NODE_TEXTNODE)) {
+      self->SetText(static_cast<tcText*>(parsed.front())->GetTextW());
+      delete parsed.front();
+      parsed.erase(parsed.begin());
+    } else {
+      self->SetText(std::wstring());
+    }
+  }
+
+  // IDs: keep a wanted ID when it is free or was freed by the replacement.
+  std::unordered_set<uint32_t> claimed;
+  for (auto& w : p.wanted) {
+    tcNode* n = w.first;
+    uint32_t id = w.second;
+    bool ok = id && !claimed.count(id) && (freeable.count(id) || !doc->FindNodeByID(id));
+    if (ok) {
+      claimed.insert(id);
+      n->SetID(id);
+    } else {
+      n->SetID(doc->AssignID());
+    }
+  }
+  for (tcNode* n : parsed) {
+    if (!target) {
+      delete n;
+      continue;
+    }
+    target->InsertChild(n, insertAt++);
+    if (newNodes) newNodes->push_back(n);
+  }
+  return p.errors;
+}

@@ -1,0 +1,144 @@
+#pragma once
+// Users of a document and their privileges. Passwords are stored only as
+// salted PBKDF2-HMAC-SHA256 hashes ("pbkdf2-sha256$iter$salt$hash").
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+// Privileges.
+enum {
+  PRIV_STRUCTURE = 100,   // structure and styles
+  PRIV_USERMANAGEMENT = 200,
+  PRIV_ADDENTRIES = 300,
+  PRIV_EDITENTRIES = 301,
+  PRIV_DELETEENTRIES = 302,
+  PRIV_EXPORT = 400,
+};
+// Field rights.
+enum { ATTRRIGHT_EDIT = 1, ATTRRIGHT_SHOW = 2 };
+
+class tcUser {
+ public:
+  tcUser() = default;
+  uint32_t GetID() const { return m_nID; }
+  void SetID(uint32_t id) { m_nID = id; }
+  const std::wstring& GetName() const { return m_sName; }
+  void SetName(const std::wstring& n) { m_sName = n; }
+  const std::wstring& GetFullName() const { return m_sFullName; }
+  void SetFullName(const std::wstring& n) { m_sFullName = n; }
+  const std::wstring& GetEmail() const { return m_sEmail; }
+  void SetEmail(const std::wstring& e) { m_sEmail = e; }
+  const std::wstring& GetNotes() const { return m_sNotes; }
+  void SetNotes(const std::wstring& n) { m_sNotes = n; }
+
+  // Hashes and stores a password (an empty password is allowed and hashed).
+  void SetPassword(const std::wstring& password);
+  // Stores an already hashed form (from a file); false when malformed.
+  bool SetPasswordHashed(const std::string& hashed);
+  const std::string& GetPasswordHashed() const { return m_sPasswordHash; }
+  bool CheckPassword(const std::wstring& password) const;
+
+  bool IsDeleted() const { return m_bDeleted; }
+  void SetDeleted(bool b) { m_bDeleted = b; }
+
+  // Privileges: by default a user has all of them; lacking ones are kept.
+  bool HasPrivilege(int priv) const { return m_Lacking.count(priv) == 0; }
+  void SetPrivilege(int priv) { m_Lacking.erase(priv); }
+  void RemovePrivilege(int priv) { m_Lacking.insert(priv); }
+  // The decimal numbers of the lacking privileges joined by "," ("300,302").
+  std::wstring GetPermissionsText() const;
+  bool SetPermissionsText(const std::wstring& text);
+
+  // Field rights: without an entry a field may be shown and edited.
+  bool HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) const;
+  void SetAttrPrivileges(uint32_t element, uint32_t attribute, int rights);
+  void ClearAttrPrivileges() { m_FieldRights.clear(); }
+  // "elementID:attributeID:rights" entries joined by ";".
+  std::wstring GetFieldRightsText() const;
+  bool SetFieldRightsText(const std::wstring& text);
+
+  // Copies everything but ID, name and password.
+  void CopyRightsFrom(const tcUser& o);
+
+ private:
+  uint32_t m_nID = 0;
+  std::wstring m_sName, m_sFullName, m_sEmail, m_sNotes;
+  std::string m_sPasswordHash;
+  bool m_bDeleted = false;
+  std::set<int> m_Lacking;
+  std::map<uint64_t, int> m_FieldRights;
+};
+
+class tcUserManager {
+ public:
+  tcUserManager();
+  ~tcUserManager();
+  tcUserManager(const tcUserManager&) = delete;
+  tcUserManager& operator=(const tcUserManager&) = delete;
+
+  bool IsEnabled() const { return m_bEnabled; }
+  void SetEnabled(bool b);
+  int GetState() const { return m_nState; }
+  void SetState(int s) { m_nState = s; }
+  // Users may go on without logging on.
+  bool GetAllowWithoutLogon() const { return m_bAllowWithoutLogon; }
+  void SetAllowWithoutLogon(bool b) { m_bAllowWithoutLogon = b; }
+
+  // Adds a user (rights copied from the template when given). Null when
+  // the name is empty or taken.
+  tcUser* AddUser(const std::wstring& name, const std::wstring& password, const tcUser* templ = nullptr);
+  // Loader form: keeps the stored ID (null when ID or name is taken).
+  tcUser* AddUserLoad(uint32_t id, const std::wstring& name, const std::string& passwordHash);
+  uint32_t GetNextID() const { return m_nNextID; }
+  void SetNextID(uint32_t id) { m_nNextID = id; }
+
+  int GetNumUsers() const { return (int)m_Users.size(); }
+  tcUser* GetUser(int i) const { return i >= 0 && i < (int)m_Users.size() ? m_Users[i] : nullptr; }
+  tcUser* FindUserByID(uint32_t id) const;
+  tcUser* FindUserByName(const std::wstring& name) const;  // deleted users excluded
+  bool UserExists(const std::wstring& name) const { return FindUserByName(name) != nullptr; }
+  // Marks the user deleted (kept for the history of who changed what).
+  bool PurgeUser(uint32_t id);
+
+  // Checks name and password; the user or null.
+  tcUser* Authenticate(const std::wstring& name, const std::wstring& password) const;
+  // Authenticates and makes the user current; false on failure.
+  bool Logon(const std::wstring& name, const std::wstring& password);
+  // The client sent the stored hash form (after a challenge); it must
+  // equal the stored hash exactly.
+  bool LogonHashed(const std::wstring& name, const std::string& hashed);
+  // Makes the user current without a password (administration).
+  bool ForceLogon(uint32_t id);
+  void Logoff();
+
+  tcUser* GetCurrentUser() const { return m_pCurrent; }
+  tcUser* GetActingUser() const { return m_pActing ? m_pActing : m_pCurrent; }
+  void SetActingUser(tcUser* u) { m_pActing = u; }
+  tcUser* GetPreviousUser() const { return m_pPrevious; }
+  tcUser* GetDefaultUser() const { return m_pDefault; }
+  void SetDefaultUser(tcUser* u) { m_pDefault = u; }
+  int GetActiveUserCount() const;
+  // True when management is off, else whether the current user has it.
+  bool CurrentUserHasPrivilege(int priv) const;
+  static const std::vector<int>& GetPrivilegeTypes();
+
+  void Clear();
+
+ private:
+  std::vector<tcUser*> m_Users;
+  uint32_t m_nNextID = 1;
+  bool m_bEnabled = false;
+  int m_nState = 0;
+  bool m_bAllowWithoutLogon = false;
+  tcUser* m_pCurrent = nullptr;
+  tcUser* m_pActing = nullptr;
+  tcUser* m_pPrevious = nullptr;
+  tcUser* m_pDefault = nullptr;
+};
+
+// Password hashing.
+std::string tHashPassword(const std::wstring& password, int iterations = 120000);
+bool tCheckPasswordHash(const std::wstring& password, const std::string& hashed);
+bool tIsValidPasswordHash(const std::string& hashed);

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+
+namespace {
+struct Fixture {
+  tcDTD dtd;
+  tcElement *parent, *a, *b, *c;
+  Fixture() {
+    parent = dtd.AddElement(L"P");
+    a = dtd.AddElement(L"A");
+    b = dtd.AddElement(L"B");
+    c = dtd.AddElement(L"C");
+    parent->AddChildElement(a, CHILD_ONE);
+    parent->AddChildElement(b, CHILD_ZEROORMORE);
+    parent->AddChildElement(c, CHILD_ZEROORONE);
+  }
+};
+}  // namespace
+
+TEST(DTD, ChildRelationFitFollowsOrderAndConstraints) {
+  Fixture f;
+  tcElement *A = f.a, *B = f.b, *C = f.c;
+  struct Case {
+    std::vector<tcElement*> seq;
+    int fit;
+  } cases[] = {
+      {{}, 0},
+      {{A}, 1},
+      {{A, B, B, B, C}, 5},
+      {{A, C}, 2},
+      {{B, B}, 2},          // a missing required child does not break the order fit
+      {{A, A}, 1},          // CHILD_ONE takes one
+      {{A, C, B}, 2},       // B after C is out of order
+      {{A, C, C}, 2},       // zero-or-one takes one
+      {{C, A}, 1},
+  };
+  for (const Case& k : cases) {
+    EXPECT_EQ(f.parent->FindChildElementInChildNodes(f.parent->GetNumChildElements(), k.seq), k.fit)
+        << "case with " << k.seq.size() << " items, expected " << k.fit;
+  }
+  // Only the first relation considered.
+  EXPECT_EQ(f.parent->FindChildElementInChildNodes(1, {A, B}), 1);
+}
+
+TEST(DTD, ChildRelationsRefuseDuplicatesAndBadConstraints) {
+  Fixture f;
+  EXPECT_FALSE(f.parent->AddChildElement(f.a, CHILD_ONE));
+  EXPECT_FALSE(f.a->AddChildElement(f.b, CHILD_MAXIMUM));
+  EXPECT_FALSE(f.a->AddChildElement(nullptr));
+  EXPECT_TRUE(f.parent->SwopChildElements(0, 2));
+  EXPECT_EQ(f.parent->FindChildByID(f.c->GetID()), 0);
+  EXPECT_EQ(f.parent->GetChildByID(f.a->GetID()).nConstraint, CHILD_ONE);
+  EXPECT_EQ(f.parent->GetChildByID(9999).pElement, nullptr);
+  // Deleting an element type removes the relations that name it.
+  EXPECT_TRUE(f.dtd.DeleteElement(f.b));
+  EXPECT_EQ(f.parent->GetNumChildElements(), 2);
+}
+
+TEST(DTD, CountersNeverWrapAndIDsStayUnique) {
+  tcDTD dtd;
+  EXPECT_NE(dtd.AddElement(L"x", NODE_NODE, 5), nullptr);
+  EXPECT_EQ(dtd.AddElement(L"y", NODE_NODE, 5), nullptr);  // ID in use
+  EXPECT_EQ(dtd.GetNextTypeID(), 6u);
+  dtd.SetNextTypeID(0xFFFFFFFFu);
+  EXPECT_EQ(dtd.AssignTypeID(), 0xFFFFFFFFu);
+  EXPECT_EQ(dtd.AssignTypeID(), 0u);  // exhausted, stays exhausted
+  EXPECT_EQ(dtd.AssignTypeID(), 0u);
+  EXPECT_EQ(dtd.AddElement(L"z"), nullptr);
+
+  tcAttrList* l = dtd.AddAttrList(L"L");
+  uint32_t i1 = l->AddListItem(L"one");
+  tcAttrList* l2 = dtd.AddAttrList(L"M");
+  uint32_t i2 = l2->AddListItem(L"two");
+  // Lists and items share one counter.
+  std::set<uint32_t> ids = {l->GetID(), l2->GetID(), i1, i2};
+  EXPECT_EQ(ids.size(), 4u);
+  EXPECT_EQ(l->AddListItem(L"clash", i2), 0u);
+  EXPECT_EQ(dtd.CalculateNextListID(), std::max({l->GetID(), l2->GetID(), i1, i2}) + 1);
+}
+
+TEST(DTD, ListEditsKeepLabelSetsInStepAndNotify) {
+  tcDTD dtd;
+  tcAttrList* l = dtd.AddAttrList(L"POS");
+  uint32_t n = l->AddListItem(L"noun"), v = l->AddListItem(L"verb");
+  tcLabelSet* s = dtd.AddLabelSet(l, L"German");
+  s->SetLabel(n, L"Substantiv");
+  s->SetLabel(v, L"Verb");
+  int removed = 0, labels = 0;
+  Evt_ListItemRemoved.AddHandler(&removed, [](tcEvent*, void* o, void*, void*) { ++*static_cast<int*>(o); });
+  Evt_LabelRemoved.AddHandler(&labels, [](tcEvent*, void* o, void*, void*) { ++*static_cast<int*>(o); });
+  EXPECT_TRUE(l->SwopListItems(0, 1, true));
+  EXPECT_EQ(l->GetItemText(0), L"verb");
+  EXPECT_EQ(s->GetLabel(v), L"Verb");  // labels follow their items
+  EXPECT_TRUE(l->RemoveListItem(n));
+  EXPECT_FALSE(l->RemoveListItem(n));
+  EXPECT_EQ(removed, 1);
+  EXPECT_EQ(labels, 1);
+  EXPECT_FALSE(s->HasLabel(n));
+  Evt_ListItemRemoved.RemoveHandler(&removed);
+  Evt_LabelRemoved.RemoveHandler(&labels);
+  EXPECT_TRUE(dtd.DeleteAttrList(l));
+  EXPECT_EQ(dtd.GetNumLabelSets(), 0);
+}
+
+TEST(DTD, EntityExpansionIsBounded) {
+  tcDTD dtd;
+  CreateDefaultEntities(&dtd);
+  std::wstring t = L"a &amp; b &nbsp;&unknown;";
+  EXPECT_TRUE(dtd.ExpandEntities(t));
+  EXPECT_EQ(t, L"a & b \u00A0&unknown;");
+  // The classic exponential blow-up: each level doubles ten times.
+  dtd.AddEntity(L"e0", L"xxxxxxxxxx");
+  for (int i = 1; i < 12; ++i) {
+    std::wstring v;
+    for (int k = 0; k < 10; ++k) v += L"&e" + std::to_wstring(i - 1) + L";";
+    dtd.AddEntity(L"e" + std::to_wstring(i), v);
+  }
+  std::wstring bomb = L"&e11;";
+  EXPECT_FALSE(dtd.ExpandEntities(bomb));
+  EXPECT_LE(bomb.size(), (size_t)(1u << 21));
+  // Self reference ends at the depth cap.
+  dtd.AddEntity(L"self", L"&self;");
+  std::wstring loop = L"&self;";
+  EXPECT_FALSE(dtd.ExpandEntities(loop));
+}
+
+TEST(DTD, XMLNames) {
+  struct {
+    const wchar_t* name;
+    bool valid;
+  } cases[] = {{L"Lemma", true}, {L"_x", true}, {L"xml:lang", true}, {L"a-b.c1", true}, {L"\u00E9t\u00E9", true},
+               {L"", false},     {L"1a", false}, {L"a b", false},     {L"-a", false},   {L"a<b", false}};
+  for (auto& c : cases) {
+    EXPECT_EQ(tIsValidXMLName(c.name), c.valid) << c.name;
+    EXPECT_TRUE(tIsValidXMLName(tMakeValidXMLName(c.name))) << c.name;
+  }
+  EXPECT_EQ(tMakeValidXMLName(L"1 a"), L"_1_a");
+  EXPECT_TRUE(tCheckReservedXMLName(L"XMLthing"));
+  EXPECT_FALSE(tCheckReservedXMLName(L"xml:lang"));
+  EXPECT_FALSE(tCheckReservedXMLName(L"lemma"));
+  EXPECT_TRUE(tIsRightToLeftLanguage(L"ar-EG"));
+  EXPECT_TRUE(tIsRightToLeftLanguage(L"HE"));
+  EXPECT_FALSE(tIsRightToLeftLanguage(L"en"));
+}
+
+TEST(DTD, DefaultStructuresHaveTheFixedIDs) {
+  tcDTD dtd;
+  CreateEmptyPlovDTD(&dtd);
+  ASSERT_NE(dtd.GetElementByID(4), nullptr);
+  EXPECT_EQ(dtd.GetElementByID(4)->GetName(), L"Lemma");
+  EXPECT_NE(dtd.GetElementByID(4)->FindAttributeByName(L"LemmaSign"), nullptr);
+  EXPECT_EQ(dtd.GetElementByID(6)->GetClass(), NODE_REFERENCES);
+  EXPECT_EQ(dtd.GetElementByID(1)->GetClass(), NODE_DICTIONARY);
+  EXPECT_EQ(dtd.GetElementByID(2)->GetClass(), NODE_SECTION);
+  CreateEmptyTermDTD(&dtd);
+  EXPECT_EQ(dtd.GetElementByID(4)->GetClass(), NODE_ENTRY);
+  EXPECT_EQ(dtd.GetElementByID(4)->FindAttributeByID(7), nullptr);
+  EXPECT_NE(dtd.GetElementByID(4)->AddAttribute(L"Notes", ATTR_CDATA, ATTRDEF_IMPLIED, 7), nullptr);
+  CreateDefaultPlovDTD(&dtd);
+  EXPECT_TRUE(tIsSpecialElement(&dtd, dtd.GetElementByID(4), SPECIAL_LEX_LEMMASIGN));
+  EXPECT_EQ(tFindSpecialAttributes(&dtd, SPECIAL_LEX_LEMMASIGN).size(), 1u);
+  EXPECT_TRUE(tFindSpecialAttributes(&dtd, 999).empty());
+  // Copies are deep and keep list links inside the copy.
+  tcDTD copy;
+  copy.CopyFrom(dtd);
+  tcAttribute* pos = copy.GetElementByID(4)->FindAttributeByName(L"POS");
+  ASSERT_NE(pos, nullptr);
+  EXPECT_EQ(pos->GetList(), copy.FindListByName(L"POS"));
+  EXPECT_NE(pos->GetList(), dtd.FindListByName(L"POS"));
+}

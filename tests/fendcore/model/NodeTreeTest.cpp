@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ModelFixture.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/model/NodeSet.h"
+
+namespace {
+// Every node reachable from the root has a distinct, non-zero ID that the
+// document index resolves to that node.
+void ExpectIDsUnique(tcDocument& doc) {
+  std::vector<tcNode*> all;
+  doc.GetDocumentRoot()->GetAllDescendants(all);
+  all.push_back(doc.GetDocumentRoot());
+  std::set<uint32_t> ids;
+  for (tcNode* n : all) {
+    EXPECT_NE(n->GetID(), 0u);
+    EXPECT_TRUE(ids.insert(n->GetID()).second) << "duplicate ID " << n->GetID();
+    EXPECT_EQ(doc.FindNodeByID(n->GetID()), n);
+    EXPECT_EQ(doc.GetDocumentRoot()->FindDescendantByID(n->GetID()), n);
+  }
+}
+
+std::vector<std::wstring> ChildNames(const tcNode* n) {
+  std::vector<std::wstring> v;
+  for (tcNode* c : n->GetChildren()) v.push_back(c->IsElementNode() ? c->GetElementName() : L"#text");
+  return v;
+}
+}  // namespace
+
+TEST(NodeTree, EditsKeepIDsUniqueAndNodeSetsConsistent) {
+  tsModelFixture f;
+  tcEntry* a = f.NewEntry(L"alpha");
+  tcEntry* b = f.NewEntry(L"beta");
+  tcNode* s1 = f.Add(a, f.sense);
+  tcNode* t1 = f.Add(s1, f.te);
+  tcNodeSet set;
+  for (tcNode* n : {(tcNode*)a, (tcNode*)b, s1, t1}) set.AddNode(n);
+  int deletedEvents = 0;
+  Evt_NodeDeleteFromDoc.AddHandler(&deletedEvents, [](tcEvent*, void* o, void*, void*) { ++*static_cast<int*>(o); });
+
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  } steps[] = {
+      {"clone into the same document", [&] { b->AddChildOrdered(s1->CloneTree()); }},
+      {"copy to clipboard and paste twice",
+       [&] {
+         f.doc.CopyNode(a);
+         for (int i = 0; i < 2; ++i) f.sec->InsertEntry(static_cast<tcEntry*>(f.doc.GetClipboard()->CloneTree()));
+       }},
+      {"move a sense between entries", [&] { EXPECT_TRUE(s1->MoveNode(b)); }},
+      {"reparse an entry from its own XML",
+       [&] { b->ParseXML(b->GenerateXMLChildren(true, false), &f.doc, 0, nullptr); }},
+      {"delete an entry from the document",
+       [&] {
+         f.doc.DeleteTreeFromDoc(a);
+         f.doc.DeleteTreeFromMem(a);
+       }},
+  };
+  for (Step& st : steps) {
+    SCOPED_TRACE(st.what);
+    st.run();
+    ExpectIDsUnique(f.doc);
+  }
+  // The moved sense and its child went when b was reparsed (new nodes took
+  // their IDs); a went with its deletion.
+  EXPECT_TRUE(set.NodeNotInSet(a));
+  EXPECT_TRUE(set.NodeNotInSet(s1));
+  EXPECT_TRUE(set.NodeNotInSet(t1));
+  EXPECT_TRUE(set.NodeInSet(b));
+  EXPECT_EQ(set.GetNumNodes(), 1);
+  EXPECT_GE(deletedEvents, 3);
+  EXPECT_EQ(f.doc.GetNumDeleted(), 1);
+  Evt_NodeDeleteFromDoc.RemoveHandler(&deletedEvents);
+}
+
+TEST(NodeTree, MovesDoNotCountAsDeletions) {
+  tsModelFixture f;
+  tcEntry* a = f.NewEntry(L"a");
+  tcEntry* b = f.NewEntry(L"b");
+  tcNode* s = f.Add(a, f.sense);
+  tcNodeSet set;
+  set.AddNode(s);
+  EXPECT_TRUE(s->MoveNode(b));
+  tcNode* back = b->RemoveChildByIndex(0);
+  a->AddChildLast(back);
+  EXPECT_TRUE(set.NodeInSet(s));
+  // A cycle is refused.
+  EXPECT_FALSE(a->MoveNode(s));
+  a->AddChildLast(a);
+  EXPECT_EQ(s->GetParent(), a);
+  EXPECT_EQ(a->GetParent(), f.sec);
+  // Freed without the document: still forgotten.
+  tcNode* loose = f.doc.AllocateElement(f.sense);
+  set.AddNode(loose);
+  delete loose;
+  EXPECT_TRUE(set.NodeNotInSet(loose));
+}
+
+TEST(NodeTree, AddChildOrderedFollowsTheStructure) {
+  tsModelFixture f;
+  // Sense: Definition?, TE*, Example*, References*.
+  struct Case {
+    std::vector<tcElement*> add;
+    std::vector<std::wstring> expect;
+  } cases[] = {
+      {{f.ex, f.te, f.def}, {L"Definition", L"TE", L"Example"}},
+      {{f.te, f.ex, f.te, f.refs, f.def}, {L"Definition", L"TE", L"TE", L"Example", L"References"}},
+      {{f.refs, f.refs, f.te}, {L"TE", L"References", L"References"}},
+  };
+  for (const Case& c : cases) {
+    tcEntry* e = f.NewEntry(L"x");
+    tcNode* s = f.Add(e, f.sense);
+    for (tcElement* el : c.add) f.Add(s, el);
+    EXPECT_EQ(ChildNames(s), c.expect);
+    EXPECT_EQ(s->FindChildElementInChildNodes(f.sense->GetNumChildElements()), s->GetNumChildren());
+  }
+  // Same type keeps insertion order: a new TE goes after the existing ones.
+  tcEntry* e = f.NewEntry(L"y");
+  tcNode* s = f.Add(e, f.sense);
+  tcNode* first = f.Add(s, f.te);
+  tcNode* second = f.Add(s, f.te);
+  EXPECT_EQ(s->FindIndex(first), 0);
+  EXPECT_EQ(s->FindIndex(second), 1);
+}
+
+TEST(NodeTree, InsertChildClampsAndNavigationAgrees) {
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"e");
+  struct {
+    int index;
+    int expectAt;
+  } cases[] = {{-5, 0}, {0, 0}, {100, 2}, {1, 1}, {3, 3}};
+  for (auto& c : cases) {
+    tcNode* n = f.doc.AllocateElement(f.sense);
+    e->InsertChild(n, c.index);
+    EXPECT_EQ(n->FindOurIndex(), c.expectAt) << "index " << c.index;
+    EXPECT_EQ(e->GetChild(c.expectAt), n);
+  }
+  for (int i = 0; i < e->GetNumChildren(); ++i) {
+    tcNode* c = e->GetChild(i);
+    EXPECT_EQ(c->FindOurIndex(), i);
+    EXPECT_EQ(c->GetPrevious(), i ? e->GetChild(i - 1) : nullptr);
+    EXPECT_EQ(c->GetNext(), e->GetChild(i + 1));
+    EXPECT_TRUE(c->IsDescendantOf(f.sec));
+    EXPECT_EQ(tGetNodeEntry(c), e);
+    EXPECT_EQ(tGetNodeSection(c), f.sec);
+    EXPECT_EQ(GetSenseNumber(c), i + 1);
+  }
+  tcNode* last = e->GetLastChild();
+  EXPECT_TRUE(last->MoveNodeUp());
+  EXPECT_EQ(last->FindOurIndex(), e->GetNumChildren() - 2);
+  EXPECT_TRUE(e->GetChild(0)->MoveNodeDown());
+  EXPECT_FALSE(e->GetChild(e->GetNumChildren() - 1)->MoveNodeDown());
+}
+
+TEST(NodeTree, ClassesAndKinds) {
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"e");
+  tcNode* r = f.Add(e, f.refs);
+  tcText* t = f.doc.AllocateTextNodeWithValue(L"x");
+  struct {
+    tcNode* n;
+    int cls;
+    std::vector<int> kinds, notKinds;
+  } cases[] = {
+      {e, NODE_ENTRY, {NODE_ENTRY, NODE_NODE}, {NODE_SUBENTRY, NODE_TEXTNODE}},
+      {r, NODE_REFERENCES, {NODE_REFERENCES, NODE_NODE}, {NODE_ENTRY}},
+      {f.sec, NODE_SECTION, {NODE_SECTION, NODE_NODE}, {NODE_ENTRY}},
+      {f.doc.GetDictionary(), NODE_DICTIONARY, {NODE_DICTIONARY}, {NODE_SECTION}},
+      {t, NODE_TEXTNODE, {NODE_TEXTNODE}, {NODE_NODE}},
+  };
+  for (auto& c : cases) {
+    EXPECT_EQ(c.n->GetClassType(), c.cls);
+    for (int k : c.kinds) EXPECT_TRUE(c.n->IsKindOfClass(k)) << c.cls << " kind " << k;
+    for (int k : c.notKinds) EXPECT_FALSE(c.n->IsKindOfClass(k)) << c.cls << " kind " << k;
+  }
+  delete t;
+  tcNodeTypeDescriptor de(e), dr(r), none;
+  EXPECT_TRUE(de < dr);
+  EXPECT_FALSE(dr < de);
+  EXPECT_TRUE(none < de);
+  EXPECT_EQ(tcNodeTypeDescriptor(e), de);
+  EXPECT_EQ(de.GetDisplayText(), L"Lemma");
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Converters to plain text: the e-book converter (absent: it reports that it
+// can't be set up), the PDF converter pdftotext when it is installed, SRT
+// subtitles, and the decoding of character references.
+#include <string>
+
+class tcDocument;
+
+class tcConverterCalibre {
+ public:
+  // False: no e-book converter is available on this system.
+  bool InitConverterCalibre();
+  bool MobiToText(const std::wstring& source, const std::wstring& target);
+  bool CHMToText(const std::wstring& source, const std::wstring& target);
+  bool EPUBToText(const std::wstring& source, const std::wstring& target);
+  bool FB2ToText(const std::wstring& source, const std::wstring& target);
+  bool Convert(const std::wstring& source, const std::wstring& target, const std::wstring& options);
+};
+
+// The pdftotext program on the PATH, or "" when it is not installed.
+std::wstring tFindPDFToTextProgram();
+// Converts a PDF file to a UTF-8 text file with pdftotext (argument vector,
+// time-limited). False when the program is missing or fails.
+bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath);
+
+// Writes the text lines of an SRT subtitle file (without cue numbers and
+// times; a blank line between cues) to a UTF-8 text file.
+bool tSRTToText(const std::wstring& srtPath, const std::wstring& textPath);
+
+// Decodes numeric character references and the named references of HTML
+// (the XML five, Latin-1 and common punctuation); unknown or malformed
+// references stay as they are. The document's own entity declarations are
+// not consulted.
+std::wstring tUnescapeHTMLCharacters(const tcDocument* doc, const wchar_t* text);

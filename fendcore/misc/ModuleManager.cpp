@@ -1,0 +1,61 @@
+#include "fendcore/misc/ModuleManager.h"
+
+#include <wx/dynlib.h>
+#include <wx/log.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+
+struct tcModuleManager::tsModule {
+  std::wstring path;
+  wxDynamicLibrary lib;
+};
+
+tcModuleManager::tcModuleManager() = default;
+tcModuleManager::~tcModuleManager() { CleanUp(); }
+
+bool tcModuleManager::LoadModule(const std::wstring& path) {
+  std::unique_ptr<tsModule> m(new tsModule);
+  m->path = path;
+  bool ok;
+  {
+    wxLogNull quiet;  // the failure is logged once, below
+    ok = m->lib.Load(wxString(path), wxDL_NOW | wxDL_VERBATIM | wxDL_QUIET);
+  }
+  if (!ok) {
+    kwLog(L"Failed to load module: \"%ls\"", path.c_str());
+    return false;
+  }
+  m_modules.push_back(std::move(m));
+  return true;
+}
+
+int tcModuleManager::LoadModules(const std::wstring& folder, const std::wstring& extension) {
+  namespace fs = std::filesystem;
+  std::vector<std::wstring> files;
+  std::error_code ec;
+  std::string ext = tToUTF8(extension);
+  for (fs::directory_iterator it(tToUTF8(folder), ec), end; !ec && it != end; it.increment(ec)) {
+    std::string name = it->path().filename().string();
+    if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0 &&
+        it->is_regular_file(ec))
+      files.push_back(tFromUTF8(it->path().string()));
+  }
+  std::sort(files.begin(), files.end());
+  int loaded = 0;
+  for (const std::wstring& f : files) loaded += LoadModule(f) ? 1 : 0;
+  return loaded;
+}
+
+std::vector<std::wstring> tcModuleManager::GetModulePaths() const {
+  std::vector<std::wstring> out;
+  for (const auto& m : m_modules) out.push_back(m->path);
+  return out;
+}
+
+void tcModuleManager::CleanUp() {
+  while (!m_modules.empty()) m_modules.pop_back();
+}

@@ -1,0 +1,33 @@
+#pragma once
+// Loads plug-in modules (shared objects) and keeps them loaded until
+// unloaded. Loading is the whole protocol: a module sets itself up from its
+// own load-time initialisation.
+#include <memory>
+#include <string>
+#include <vector>
+
+class wxDynamicLibrary;
+
+class tcModuleManager {
+ public:
+  tcModuleManager();
+  ~tcModuleManager();  // unloads everything
+  tcModuleManager(const tcModuleManager&) = delete;
+  tcModuleManager& operator=(const tcModuleManager&) = delete;
+
+  // Loads every file of folder whose name ends with extension (default
+  // ".zvplugin"), in name order. A file that fails to load gives the log
+  // line "Failed to load module: \"<path>\"" and is skipped. Returns how
+  // many were loaded.
+  int LoadModules(const std::wstring& folder, const std::wstring& extension = L".zvplugin");
+  bool LoadModule(const std::wstring& path);
+  size_t GetNumModules() const { return m_modules.size(); }
+  // The path each loaded module came from, in load order.
+  std::vector<std::wstring> GetModulePaths() const;
+  // Unloads every module, last loaded first.
+  void CleanUp();
+
+ private:
+  struct tsModule;
+  std::vector<std::unique_ptr<tsModule>> m_modules;
+};

@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <hunspell.h>
+#include <sys/stat.h>
+
+#include <thread>
+#include <vector>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/Converters.h"
+#include "fendcore/misc/ExternalTools.h"
+#include "fendcore/misc/MemoryCache.h"
+#include "fendcore/misc/MemoryInfo.h"
+#include "fendcore/misc/ModuleManager.h"
+#include "fendcore/misc/Process.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/misc/Widgets.h"
+#include "support/TestSupport.h"
+
+TEST(Snapshots, StoreAndPauseCounting) {
+  tcSnapshots s;
+  EXPECT_FALSE(s.Paused());
+  EXPECT_TRUE(s.CreateSnapshot(7, "<p>a</p>", L"html", L"Original"));
+  EXPECT_TRUE(s.CreateSnapshot(7, "<p>b</p>", L"html", L"Original"));  // replaces
+  std::string text;
+  EXPECT_TRUE(s.GetSnapshot(7, text));
+  EXPECT_EQ("<p>b</p>", text);
+  EXPECT_FALSE(s.GetSnapshot(8, text));
+  EXPECT_EQ("", text);
+
+  // Each step: pause (+1), unpause (-1) or a direct write; then whether
+  // creation is possible.
+  struct {
+    char op;
+    int counter;
+    bool paused;
+  } steps[] = {{'+', 1, true}, {'+', 2, true}, {'-', 1, true}, {'-', 0, false},
+               {'-', 0, false}, {'+', 1, true}, {'=', 0, false}, {'=', 3, true}};
+  for (const auto& st : steps) {
+    if (st.op == '+') s.Pause();
+    if (st.op == '-') s.Unpause();
+    if (st.op == '=') s.m_nPauseCounter = st.counter;
+    EXPECT_EQ(st.counter, s.m_nPauseCounter);
+    EXPECT_EQ(st.paused, s.Paused());
+    EXPECT_EQ(!st.paused, s.CreateSnapshot(9, "x", L"html", L"Original"));
+    EXPECT_EQ(!st.paused, s.HaveSnapshot(9));
+    s.ClearSnapshot(9);
+  }
+  EXPECT_TRUE(s.HaveSnapshot(7));
+  s.ClearSnapshot(7);
+  EXPECT_FALSE(s.HaveSnapshot(7));
+}
+
+namespace {
+struct TestWidget : tcWidget {
+  TestWidget(std::vector<std::string>& log, std::string name) : m_log(log), m_name(std::move(name)) {}
+  ~TestWidget() override { m_log.push_back("delete " + m_name); }
+  void RedrawWidget() override {
+    m_log.push_back("draw " + m_name);
+    if (m_again) m_bRedraw = true;
+  }
+  void DestroyWidget() override { m_log.push_back("destroy " + m_name); }
+  std::vector<std::string>& m_log;
+  std::string m_name;
+  bool m_again = false;
+};
+}  // namespace
+
+TEST(Widgets, RedrawPassAndReset) {
+  std::vector<std::string> log;
+  CHTMLWidgetManager mgr;
+  auto* a = new TestWidget(log, "a");
+  auto* b = new TestWidget(log, "b");
+  auto* c = new TestWidget(log, "c");
+  mgr.AddWidget(a, "wp_1");
+  mgr.AddWidget(b, "wp_2");
+  b->AddChild(c);
+  mgr.AddWidget(nullptr, "wp_3");
+  mgr.AddElementID("wp_4");
+  EXPECT_EQ(2u, mgr.GetNumWidgets());
+  EXPECT_TRUE(mgr.HasElementID("wp_4"));
+  EXPECT_FALSE(mgr.HasElementID("wp_3"));
+  EXPECT_EQ(std::vector<tcWidget*>{b}, mgr.GetWidgets("wp_2"));
+
+  tcWidget* root = mgr.GetRootWidget();
+  EXPECT_FALSE(root->TreeRequiresRedraw());
+  c->m_bRedraw = a->m_bRedraw = true;
+  c->m_again = true;  // marks itself again while drawing
+  EXPECT_TRUE(root->TreeRequiresRedraw());
+  root->TreeRedraw();
+  EXPECT_EQ((std::vector<std::string>{"draw a", "draw c"}), log);
+  EXPECT_FALSE(a->m_bRedraw);
+  EXPECT_TRUE(root->TreeRequiresRedraw());  // c waits for the next pass
+
+  log.clear();
+  mgr.Reset();
+  // A child goes with its parent, after the parent's own destructor body.
+  EXPECT_EQ((std::vector<std::string>{"destroy a", "delete a", "destroy b", "delete b", "destroy c", "delete c"}),
+            log);
+  EXPECT_EQ(0u, mgr.GetNumWidgets());
+  EXPECT_FALSE(mgr.HasElementID("wp_4"));
+  EXPECT_FALSE(root->TreeRequiresRedraw());
+}
+
+TEST(ModuleManager, LoadsGoodModulesAndLogsBrokenOnes) {
+  testsupport::TempDir dir;
+  // Any real shared object serves as a module: take the spell-checking library.
+  Dl_info info{};
+  ASSERT_TRUE(dladdr(reinterpret_cast<void*>(&Hunspell_create), &info) && info.dli_fname);
+  testsupport::WriteFile(dir.file("good.zvplugin"), testsupport::ReadFile(info.dli_fname));
+  testsupport::WriteFile(dir.file("broken.zvplugin"), "not a library");
+  testsupport::WriteFile(dir.file("other.so"), "ignored");
+  mkdir(dir.file("folder.zvplugin").c_str(), 0700);
+  std::wstring logPath = tFromUTF8(dir.file("log.txt"));
+  ASSERT_TRUE(kwLogInit(logPath));
+  {
+    tcModuleManager mm;
+    EXPECT_EQ(1, mm.LoadModules(dir.wpath()));
+    EXPECT_EQ(1u, mm.GetNumModules());
+    EXPECT_EQ(tFromUTF8(dir.file("good.zvplugin")), mm.GetModulePaths().at(0));
+    EXPECT_EQ(0, mm.LoadModules(dir.wpath() + L"/missing"));
+    mm.CleanUp();
+    EXPECT_EQ(0u, mm.GetNumModules());
+  }
+  kwLogDone();
+  std::string log = testsupport::ReadFile(dir.file("log.txt"));
+  std::string line = "Failed to load module: \"" + dir.file("broken.zvplugin") + "\"";
+  size_t at = log.find(line);
+  EXPECT_NE(std::string::npos, at) << log;
+  EXPECT_EQ(std::string::npos, log.find("Failed to load", at + 1)) << log;
+}
+
+TEST(Converters, SubtitlesAndCharacterReferences) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("a.srt"),
+                         "\xEF\xBB\xBF" "1\r\n00:00:01,000 --> 00:00:02,000\r\nHello\r\nthere\r\n\r\n"
+                         "2\r\n00:00:03,000 --> 00:00:04,000\r\n42\r\n\r\n\r\n3\n00:00:05,000 --> 00:00:06,000\nBye");
+  ASSERT_TRUE(tSRTToText(tFromUTF8(dir.file("a.srt")), tFromUTF8(dir.file("a.txt"))));
+  EXPECT_EQ("Hello\nthere\n\n42\n\nBye\n", testsupport::ReadFile(dir.file("a.txt")));
+  EXPECT_FALSE(tSRTToText(tFromUTF8(dir.file("missing.srt")), tFromUTF8(dir.file("b.txt"))));
+
+  struct {
+    const wchar_t* in;
+    const wchar_t* out;
+  } refs[] = {
+      {L"a &amp; b &lt;c&gt; &quot;d&quot;", L"a & b <c> \"d\""},
+      {L"&#65;&#x42;&#X43;&eacute;&nbsp;&hellip;", L"ABCé\u00A0…"},
+      {L"&#x1F600;", L"\U0001F600"},
+      {L"&#0; &#xD800; &#x110000; &#12a; &bogus; & ; &amp", L"&#0; &#xD800; &#x110000; &#12a; &bogus; & ; &amp"},
+      {L"&&amp;;", L"&&;"},
+      {L"", L""},
+  };
+  for (const auto& r : refs) EXPECT_EQ(r.out, tUnescapeHTMLCharacters(nullptr, r.in));
+  EXPECT_EQ(L"", tUnescapeHTMLCharacters(nullptr, nullptr));
+
+  tcConverterCalibre calibre;
+  EXPECT_FALSE(calibre.InitConverterCalibre());
+  EXPECT_FALSE(calibre.EPUBToText(L"a.epub", L"a.txt"));
+}
+
+TEST(Converters, PDFToTextWhenInstalled) {
+  if (tFindPDFToTextProgram().empty()) GTEST_SKIP() << "pdftotext is not installed";
+  testsupport::TempDir dir;
+  // A one-page PDF; the converter rebuilds the missing cross-reference table.
+  testsupport::WriteFile(dir.file("a.pdf"),
+                         "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+                         "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+                         "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 100]/Contents 4 0 R"
+                         "/Resources<</Font<</F1 5 0 R>>>>>>endobj\n"
+                         "4 0 obj<</Length 42>>stream\nBT /F1 18 Tf 10 40 Td (Hello Nomyra) Tj ET\nendstream endobj\n"
+                         "5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
+                         "trailer<</Root 1 0 R>>\n%%EOF\n");
+  ASSERT_TRUE(tConvertPDFToText(tFromUTF8(dir.file("a.pdf")), tFromUTF8(dir.file("a.txt"))));
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("a.txt")).find("Hello Nomyra"));
+  EXPECT_FALSE(tConvertPDFToText(tFromUTF8(dir.file("missing.pdf")), tFromUTF8(dir.file("b.txt"))));
+}
+
+TEST(Processes, RunByArgumentVectorAndFindOnPath) {
+  std::string out;
+  EXPECT_EQ(0, tRunProgram({"printf", "%s|%s", "a b", "$HOME;x"}, &out, 10));
+  EXPECT_EQ("a b|$HOME;x", out);  // no shell: nothing is expanded
+  EXPECT_EQ(3, tRunProgram({"sh", "-c", "exit 3"}, nullptr, 10));
+  EXPECT_EQ(-1, tRunProgram({"sleep", "30"}, nullptr, 1));
+  EXPECT_EQ(-1, tRunProgram({"no-such-program-here"}, nullptr, 10));
+  EXPECT_EQ(-1, tRunProgram({}, nullptr, 10));
+  out.clear();
+  EXPECT_EQ(0, tRunProgram({"printf", "0123456789"}, &out, 10, 4));
+  EXPECT_EQ("0123", out);
+
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("xmllint"), "#!/bin/sh\n");
+  testsupport::WriteFile(dir.file("xsltproc"), "#!/bin/sh\n");
+  chmod(dir.file("xmllint").c_str(), 0700);  // xsltproc stays not executable
+  testsupport::ScopedEnv path("PATH", dir.path() + ":relative/bin");
+  EXPECT_EQ(tFromUTF8(dir.file("xmllint")), tFindProgramOnPath(L"xmllint"));
+  EXPECT_EQ(L"", tFindProgramOnPath(L"xsltproc"));
+  EXPECT_EQ(tFromUTF8(dir.file("xmllint")), tAutoSearchForTool(dir.wpath(), L"xmllint", false));
+  EXPECT_EQ(L"", tAutoSearchForTool(L"/nonexistent", L"xmllint", false));
+  EXPECT_EQ(tFromUTF8(dir.file("xmllint")), tAutoSearchForTool(L"/nonexistent", L"xmllint", true));
+  EXPECT_EQ(L"", tAutoSearchForTool(dir.wpath(), L"../xmllint", true));
+  tInitExternalTools(L"");
+  EXPECT_EQ(2u, g_ExternalTools.size());
+  EXPECT_EQ(L"", g_ExternalTools[L"xsltproc"]);
+}
+
+TEST(MemoryInfo, StatusFigures) {
+  tsProcessMemory m;
+  ASSERT_TRUE(tcProcessMemoryInfo::ParseStatus(
+      "Name:\tx\nVmPeak:\t  9000 kB\nVmHWM:\t  2048 kB\nVmRSS:\t  1024 kB\nVmSwap:\t 3 kB\n", m));
+  EXPECT_EQ(1024u * 1024, m.workingSet);
+  EXPECT_EQ(2048u * 1024, m.peakWorkingSet);
+  EXPECT_EQ(3u * 1024, m.pagefileUsage);
+  EXPECT_GE(m.peakPagefileUsage, m.pagefileUsage);
+  EXPECT_FALSE(tcProcessMemoryInfo::ParseStatus("Name:\tx\nXVmRSS:\t1 kB\n", m));
+  ASSERT_TRUE(tcProcessMemoryInfo::CanGetMemUsageInfo());
+  ASSERT_TRUE(tcProcessMemoryInfo::GetMemUsageInfo(m));
+  EXPECT_GT(m.workingSet, 0u);
+  EXPECT_GE(m.peakWorkingSet, m.workingSet);
+}
+
+TEST(MemoryCache, LeastRecentlyUsedGoFirst) {
+  tcMemoryCache cache(100);
+  EXPECT_TRUE(cache.AddCachedItem(1, L"one", 40, true));
+  EXPECT_TRUE(cache.AddCachedItem(2, L"two", 40, true));
+  EXPECT_FALSE(cache.AddCachedItem(2, L"TWO", 40, false));  // kept
+  EXPECT_EQ(L"two", *cache.GetCachedItem(2));
+  ASSERT_TRUE(cache.GetCachedItem(1));  // 1 is now the most recently used
+  EXPECT_TRUE(cache.AddCachedItem(3, L"three", 40, true));
+  EXPECT_FALSE(cache.HaveCachedItem(2));
+  EXPECT_TRUE(cache.HaveCachedItem(1));
+  EXPECT_EQ(80u, cache.GetMemoryUsage());
+  EXPECT_FALSE(cache.AddCachedItem(4, L"huge", 101, true));
+  EXPECT_EQ(2u, cache.GetNumItems());
+  EXPECT_EQ(100u, cache.GetMaxMemoryUsage());
+
+  // The shared budget: a second cache makes room only from its own items.
+  tcMemoryCache::SetProcessBudget(120);
+  tcMemoryCache other(100);
+  EXPECT_TRUE(other.AddCachedItem(1, L"x", 40, true));
+  EXPECT_FALSE(other.AddCachedItem(2, L"y", 50, true));
+  EXPECT_EQ(120u, tcMemoryCache::GetProcessUsage());
+  tcMemoryCache::SetProcessBudget(0);
+  cache.Clear();
+  other.RemoveCachedItem(1);
+  EXPECT_EQ(0u, tcMemoryCache::GetProcessUsage());
+}
+
+TEST(MemoryCache, ConcurrentUse) {
+  tcMemoryCache cache(1000);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&cache, t] {
+      for (int i = 0; i < 2000; ++i) {
+        uint64_t h = static_cast<uint64_t>(t * 100 + i % 50);
+        cache.AddCachedItem(h, std::wstring(10, L'a' + t), 10, true);
+        auto item = cache.GetCachedItem(h ^ 1);
+        if (item) EXPECT_EQ(10u, item->size());
+      }
+    });
+  for (auto& th : threads) th.join();
+  EXPECT_LE(cache.GetMemoryUsage(), 1000u);
+  EXPECT_EQ(cache.GetNumItems() * 10, cache.GetMemoryUsage());
+}

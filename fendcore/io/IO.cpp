@@ -1,0 +1,224 @@
+#include "fendcore/io/IO.h"
+
+#include <cstdarg>
+#include <cwchar>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/registry/Interface.h"
+
+namespace {
+
+std::wstring FormatV(const wchar_t* fmt, va_list ap) {
+  if (!fmt) return std::wstring();
+  std::vector<wchar_t> buf(512);
+  for (;;) {
+    va_list copy;
+    va_copy(copy, ap);
+    int n = vswprintf(buf.data(), buf.size(), fmt, copy);
+    va_end(copy);
+    if (n >= 0 && (size_t)n < buf.size()) return std::wstring(buf.data(), (size_t)n);
+    if (buf.size() >= (1u << 20)) return std::wstring(buf.data());  // cut a huge message
+    buf.resize(buf.size() * 4);
+  }
+}
+
+std::string FormatNarrowV(const char* fmt, va_list ap) {
+  if (!fmt) return std::string();
+  va_list copy;
+  va_copy(copy, ap);
+  int n = vsnprintf(nullptr, 0, fmt, copy);
+  va_end(copy);
+  if (n < 0) return std::string(fmt);
+  std::string out((size_t)n + 1, '\0');
+  vsnprintf(&out[0], out.size(), fmt, ap);
+  out.resize((size_t)n);
+  return out;
+}
+
+}  // namespace
+
+void tIOSetStatus(wchar_t* buffer, const std::wstring& text) {
+  if (!buffer) return;
+  size_t n = text.size();
+  if (n > (size_t)kIOStatusBufferSize - 1) n = (size_t)kIOStatusBufferSize - 1;
+  text.copy(buffer, n);
+  buffer[n] = 0;
+}
+
+tcIO::tcIO() = default;
+
+tcIO::~tcIO() = default;
+
+int tcIO::OpenDatasource(const std::wstring& datasource) {
+  m_sDatasource = datasource;
+  return 1;
+}
+
+std::wstring tcIO::GetDatasource() const { return m_sDatasource; }
+
+std::wstring tcIO::GetRelativeRoot() { return std::wstring(); }
+
+int tcIO::LoadMerge(int& counter, wchar_t* buffer) {
+  tIOSetStatus(buffer, std::wstring());
+  return 0;
+}
+
+bool tcIO::CanRestore() { return false; }
+
+tcEntry* tcIO::Restore(tcEntry* entry) { return nullptr; }
+
+void tcIO::ClearRestoreInfo() {}
+
+bool tcIO::CanOptimiseIndexes() { return false; }
+
+bool tcIO::OptimiseIndexes() { return false; }
+
+bool tcIO::CanModifyDTDWithoutLocking() { return true; }
+
+int tcIO::GetMaximumEntriesAllowedInMemory() { return 0; }
+
+int tcIO::LoadDictionary(int& percent, wchar_t* buffer) {
+  percent = 100;
+  tIOSetStatus(buffer, std::wstring());
+  return 0;
+}
+
+int tcIO::LoadDictionaryPartial(int& percent, wchar_t* buffer) { return LoadDictionary(percent, buffer); }
+
+int tcIO::Save(std::vector<tcEntry*>& saved) { return 0; }
+
+int tcIO::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
+  AddSaveErrorText(L"This data source type cannot export documents.");
+  return -1;
+}
+
+int tcIO::SaveAs(const std::wstring& name, tcProgress* progress) {
+  AddSaveErrorText(L"This data source type cannot save documents under another name.");
+  return -1;
+}
+
+void tcIO::SetDoc(tcDocument* doc) { m_pDoc = doc; }
+
+void tcIO::AttachDoc(tcDocument* doc) { m_pDoc = doc; }
+
+void tcIO::DetachDoc() { m_pDoc = nullptr; }
+
+bool tcIO::IsNodeLoaded(const tcNode* node) { return true; }
+
+bool tcIO::IOUpdate() { return false; }
+
+bool tcIO::SupportsIOUpdate() { return false; }
+
+void tcIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
+  status.nStatus = CHECKOUT_MINE;
+  status.sUser.clear();
+  status.nTime = 0;
+}
+
+bool tcIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
+  status.nStatus = CHECKOUT_MINE;
+  changed = CHANGED_NONE;
+  return true;
+}
+
+int tcIO::GetNumCheckouts() { return 0; }
+
+bool tcIO::ReleaseAllCheckouts() { return true; }
+
+bool tcIO::RequestDocLock() { return true; }
+
+bool tcIO::RequestDocUnlock() { return true; }
+
+bool tcIO::CheckDocLock() { return true; }
+
+bool tcIO::LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate) {
+  invalidated = false;
+  return true;
+}
+
+void tcIO::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
+  info[L"numloaded"] = L"0";
+  info[L"numcheckouts"] = std::to_wstring(GetNumCheckouts());
+}
+
+bool tcIO::LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated, bool& cancelled) {
+  invalidated = false;
+  cancelled = false;
+  return true;
+}
+
+bool tcIO::LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* root, bool& invalidated,
+                       bool& cancelled, bool checkUpToDate) {
+  invalidated = false;
+  cancelled = false;
+  return true;
+}
+
+bool tcIO::Search(const std::wstring& text, std::vector<tcNode*>& results) { return false; }
+
+void tcIO::ProcessUserIdle() {}
+
+unsigned tcIO::GetNumLabelSets() const { return 0; }
+
+std::wstring tcIO::GetLabelSetName(unsigned i) const { return std::wstring(); }
+
+void tcIO::GetLabelSetList(std::vector<std::wstring>& names) { names.clear(); }
+
+void tcIO::GetSortMethodList(std::vector<std::wstring>& names) { names.clear(); }
+
+bool tcIO::ChangeSortMethod(const std::wstring& name) { return false; }
+
+std::wstring tcIO::GetPatchAddress() { return std::wstring(); }
+
+void tcIO::GetClickableAttributes(std::vector<std::wstring>& names) { names.clear(); }
+
+void tcIO::SetAuthCredentials(const std::wstring& user, const std::wstring& password) {
+  m_sAuthUser = user;
+  m_sAuthPassword = password;
+}
+
+void tcIO::ClearAuthCredentials() {
+  // Overwrite before releasing so the password does not linger in freed memory.
+  for (auto& c : m_sAuthPassword) c = 0;
+  m_sAuthPassword.clear();
+  m_sAuthUser.clear();
+}
+
+void tcIO::AddLoadError(const char* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string s = FormatNarrowV(fmt, ap);
+  va_end(ap);
+  m_aLoadErrors.push_back(tFromUTF8(s));
+}
+
+void tcIO::AddLoadErrorW(const wchar_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  m_aLoadErrors.push_back(FormatV(fmt, ap));
+  va_end(ap);
+}
+
+void tcIO::AddLoadErrorText(const std::wstring& text) { m_aLoadErrors.push_back(text); }
+
+std::wstring tcIO::GetLoadError(int i) const {
+  return i >= 0 && i < (int)m_aLoadErrors.size() ? m_aLoadErrors[i] : std::wstring();
+}
+
+void tcIO::AddSaveError(const wchar_t* fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  m_aSaveErrors.push_back(FormatV(fmt, ap));
+  va_end(ap);
+}
+
+void tcIO::AddSaveErrorText(const std::wstring& text) { m_aSaveErrors.push_back(text); }
+
+std::wstring tcIO::GetSaveError(int i) const {
+  return i >= 0 && i < (int)m_aSaveErrors.size() ? m_aSaveErrors[i] : std::wstring();
+}
+
+bool tcIO::ReportProgress(const std::wstring& text) {
+  if (!m_pInterfaceProgress) return true;
+  return m_pInterfaceProgress->ICallMethod("UpdateProgress", std::vector<std::wstring>{text});
+}

@@ -1,0 +1,160 @@
+#pragma once
+// tcIO: the base of every document back-end (the native file, databases,
+// the client of a document server, importers and IO-based exporters).
+//
+// A back-end is attached to one document at a time (AttachDoc/DetachDoc;
+// a document may sit on a second IO for the length of a merge or export).
+// Every operation has a neutral default here, so a back-end overrides only
+// what it supports:
+//   OpenDatasource   >0 opened, 0 cancelled by the user, <0 failed
+//   LoadDictionary / LoadMerge   called again while they return >0; 0 is
+//                    done, <0 failed. The buffer receives a status text and
+//                    holds at least kIOStatusBufferSize wide characters.
+//   Save / SaveAs / ExportDictionary   >=0 success, <0 failure
+// Problems go to the load and save error lists; no exception leaves a call.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fendcore/base/Guid.h"
+#include "fendcore/io/Checkout.h"
+
+class tcDocument;
+class tcDictionary;
+class tcNode;
+class tcEntry;
+class tcLanguage;
+class tcProgress;
+class tcInterface;
+struct SExportOptions;
+
+// Smallest status buffer a caller hands to LoadDictionary and LoadMerge.
+constexpr int kIOStatusBufferSize = 4096;
+// Size of the buffer handed to data-source choosers.
+constexpr int kIODatasourceBufferSize = 65536;
+
+class tcIO {
+ public:
+  tcIO();
+  virtual ~tcIO();
+  tcIO(const tcIO&) = delete;
+  tcIO& operator=(const tcIO&) = delete;
+
+  // Data source.
+  virtual int OpenDatasource(const std::wstring& datasource);
+  virtual std::wstring GetDatasource() const;
+  virtual std::wstring GetRelativeRoot();
+
+  // Loading.
+  virtual int LoadMerge(int& counter, wchar_t* buffer);
+  virtual bool CanRestore();
+  // Gives back the stored form of an entry; null when the back-end cannot.
+  virtual tcEntry* Restore(tcEntry* entry);
+  virtual void ClearRestoreInfo();
+  virtual bool CanOptimiseIndexes();
+  virtual bool OptimiseIndexes();
+  virtual bool CanModifyDTDWithoutLocking();
+  // 0 means no limit.
+  virtual int GetMaximumEntriesAllowedInMemory();
+  virtual int LoadDictionary(int& percent, wchar_t* buffer);
+  virtual int LoadDictionaryPartial(int& percent, wchar_t* buffer);
+
+  // Saving. Save gets the entries it wrote appended to `saved`.
+  virtual int Save(std::vector<tcEntry*>& saved);
+  virtual int ExportDictionary(const std::wstring& path, const SExportOptions& options,
+                               tcProgress* progress = nullptr);
+  virtual int SaveAs(const std::wstring& name, tcProgress* progress = nullptr);
+
+  // Document.
+  virtual void SetDoc(tcDocument* doc);
+  virtual void AttachDoc(tcDocument* doc);
+  virtual void DetachDoc();
+
+  // On-demand loading and updates.
+  virtual bool IsNodeLoaded(const tcNode* node);
+  virtual bool IOUpdate();
+  virtual bool SupportsIOUpdate();
+
+  // Check-outs and the document lock.
+  virtual void GetCheckoutStatus(tcNode* node, tcCheckout& status);
+  virtual bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed);
+  virtual int GetNumCheckouts();
+  virtual bool ReleaseAllCheckouts();
+  virtual bool RequestDocLock();
+  virtual bool RequestDocUnlock();
+  virtual bool CheckDocLock();
+
+  // Loads one entry. `invalidated` is set when the in-memory copy was
+  // replaced. Default: every entry is in memory.
+  virtual bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true);
+  // Status values of the back-end ("numloaded", "numcheckouts").
+  virtual void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info);
+  // Loads every entry of a section (all sections when null) below `root`
+  // (everything when null).
+  virtual bool LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated,
+                       bool& cancelled);
+  virtual bool LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* root,
+                           bool& invalidated, bool& cancelled, bool checkUpToDate);
+  // Back-end search (false: the back-end has none; the caller searches).
+  virtual bool Search(const std::wstring& text, std::vector<tcNode*>& results);
+  // Idle work (polling a shared database and the like).
+  virtual void ProcessUserIdle();
+
+  // Label sets and sort methods the back-end offers.
+  virtual unsigned GetNumLabelSets() const;
+  virtual std::wstring GetLabelSetName(unsigned i) const;
+  virtual void GetLabelSetList(std::vector<std::wstring>& names);
+  virtual void GetSortMethodList(std::vector<std::wstring>& names);
+  virtual bool ChangeSortMethod(const std::wstring& name);
+  virtual std::wstring GetPatchAddress();
+  virtual void GetClickableAttributes(std::vector<std::wstring>& names);
+
+  // Not virtual.
+  tcDocument* GetDoc() const { return m_pDoc; }
+  const tGUID& GetDatasourceType() const { return m_DatasourceType; }
+  void SetDatasourceType(const tGUID& g) { m_DatasourceType = g; }
+
+  void SetAuthCredentials(const std::wstring& user, const std::wstring& password);
+  void ClearAuthCredentials();
+  const std::wstring& GetAuthUser() const { return m_sAuthUser; }
+  const std::wstring& GetAuthPassword() const { return m_sAuthPassword; }
+
+  // Load and save errors, in the order they were added.
+  void AddLoadError(const char* fmt, ...);
+  void AddLoadErrorW(const wchar_t* fmt, ...);
+  void AddLoadErrorText(const std::wstring& text);
+  int GetNumLoadErrors() const { return (int)m_aLoadErrors.size(); }
+  std::wstring GetLoadError(int i) const;
+  const std::vector<std::wstring>& GetLoadErrors() const { return m_aLoadErrors; }
+  void ClearLoadErrors() { m_aLoadErrors.clear(); }
+  void AddSaveError(const wchar_t* fmt, ...);
+  void AddSaveErrorText(const std::wstring& text);
+  int GetNumSaveErrors() const { return (int)m_aSaveErrors.size(); }
+  std::wstring GetSaveError(int i) const;
+  const std::vector<std::wstring>& GetSaveErrors() const { return m_aSaveErrors; }
+  void ClearSaveErrors() { m_aSaveErrors.clear(); }
+
+  // Progress of a load: the main window hands in an interface that answers
+  // "UpdateProgress" (one text parameter; false means the user cancelled).
+  void SetInterfaceProgress(tcInterface* p) { m_pInterfaceProgress = p; }
+  tcInterface* GetInterfaceProgress() const { return m_pInterfaceProgress; }
+  // Sends a status text; false when the user cancelled. True without an
+  // interface.
+  bool ReportProgress(const std::wstring& text);
+
+  // Public: set by the main window for the length of a load.
+  tcInterface* m_pInterfaceProgress = nullptr;
+
+ protected:
+  tcDocument* m_pDoc = nullptr;
+  std::wstring m_sDatasource;
+  tGUID m_DatasourceType;
+  std::wstring m_sAuthUser, m_sAuthPassword;
+  std::vector<std::wstring> m_aLoadErrors;
+  std::vector<std::wstring> m_aSaveErrors;
+};
+
+// Copies text into a status buffer of kIOStatusBufferSize characters
+// (cut when longer, always terminated). A null buffer is ignored.
+void tIOSetStatus(wchar_t* buffer, const std::wstring& text);

@@ -1,0 +1,165 @@
+#include "fendcore/io/IORegistry.h"
+
+#include <map>
+#include <mutex>
+
+#include "fendcore/io/IO.h"
+
+namespace {
+tcIORegistry g_IORegistry;
+}
+tcIORegistry* g_pIORegistry = &g_IORegistry;
+
+tcIORegistry::tcIORegistry() = default;
+tcIORegistry::~tcIORegistry() = default;
+
+const tcIORegistry::tsIOType* tcIORegistry::Find(const tGUID& guid) const {
+  for (const tsIOType& t : m_Types)
+    if (t.guid == guid) return &t;
+  return nullptr;
+}
+
+void tcIORegistry::Put(const tsIOType& t) {
+  for (tsIOType& old : m_Types)
+    if (old.guid == t.guid) {
+      old = t;
+      return;
+    }
+  m_Types.push_back(t);
+}
+
+void tcIORegistry::RegisterIO(const tGUID& guid, int flags, const std::wstring& tag, const std::wstring& name,
+                              IO_ALLOCATER factory, IO_SELECTDATASOURCE chooser) {
+  Put(tsIOType{guid, flags, tag, name, factory, nullptr, chooser});
+}
+
+void tcIORegistry::RegisterExporter(const tGUID& guid, int flags, const std::wstring& tag,
+                                    const std::wstring& name, IO_EXPORTPROC exportproc,
+                                    IO_SELECTDATASOURCE chooser) {
+  Put(tsIOType{guid, flags, tag, name, nullptr, exportproc, chooser});
+}
+
+bool tcIORegistry::Unregister(const tGUID& guid) {
+  for (size_t i = 0; i < m_Types.size(); ++i)
+    if (m_Types[i].guid == guid) {
+      m_Types.erase(m_Types.begin() + (long)i);
+      return true;
+    }
+  return false;
+}
+
+tGUID tcIORegistry::GetIOType(int index) const {
+  if (index < 0 || index >= (int)m_Types.size()) return tGUID();
+  return m_Types[(size_t)index].guid;
+}
+
+int tcIORegistry::GetIOIndex(const tGUID& guid) const {
+  for (size_t i = 0; i < m_Types.size(); ++i)
+    if (m_Types[i].guid == guid) return (int)i;
+  return -1;
+}
+
+int tcIORegistry::GetIOFlags(const tGUID& guid) const {
+  const tsIOType* t = Find(guid);
+  return t ? t->flags : 0;
+}
+
+int tcIORegistry::GetIOFlags(const tcIO* io) const { return io ? GetIOFlags(io->GetDatasourceType()) : 0; }
+
+std::wstring tcIORegistry::GetIOName(const tGUID& guid) const {
+  const tsIOType* t = Find(guid);
+  return t ? t->name : std::wstring();
+}
+
+std::wstring tcIORegistry::GetIOTag(const tGUID& guid) const {
+  const tsIOType* t = Find(guid);
+  return t ? t->tag : std::wstring();
+}
+
+bool tcIORegistry::GetIOTypeFromTag(const std::wstring& tag, tGUID& guid) const {
+  for (const tsIOType& t : m_Types)
+    if (t.tag == tag) {
+      guid = t.guid;
+      return true;
+    }
+  return false;
+}
+
+tcIO* tcIORegistry::AllocateIO(const tGUID& guid) const {
+  const tsIOType* t = Find(guid);
+  if (!t || !t->factory) return nullptr;
+  tcIO* io = t->factory();
+  if (io) io->SetDatasourceType(guid);
+  return io;
+}
+
+bool tcIORegistry::SelectDatasource(const tGUID& guid, wchar_t* buffer) const {
+  const tsIOType* t = Find(guid);
+  if (!t || !t->chooser || !buffer) return false;
+  return t->chooser(buffer);
+}
+
+bool tcIORegistry::IsProcExporter(const tGUID& guid) const {
+  const tsIOType* t = Find(guid);
+  return t && t->exportproc;
+}
+
+int tcIORegistry::Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context) const {
+  const tsIOType* t = Find(guid);
+  if (!t || !t->exportproc || !doc) return -1;
+  return t->exportproc(doc, options, context);
+}
+
+void Init_XMLLineByLine() {}
+void Done_XMLLineByLine() {}
+
+// Formatted exporters.
+
+int g_idCurrentFormattedExporter = 0;
+
+namespace {
+struct tsFormattedExporter {
+  std::wstring name;
+  FORMATTEDEXPORTER_ALLOCATER factory = nullptr;
+};
+std::mutex& FormattedMutex() {
+  static std::mutex m;
+  return m;
+}
+std::map<int, tsFormattedExporter>& FormattedExporters() {
+  static std::map<int, tsFormattedExporter> m;
+  return m;
+}
+}  // namespace
+
+void tcFormattedExporterRegistry::RegisterFormattedExporter(int index, const std::wstring& name,
+                                                            FORMATTEDEXPORTER_ALLOCATER factory) {
+  std::lock_guard<std::mutex> lock(FormattedMutex());
+  FormattedExporters()[index] = tsFormattedExporter{name, factory};
+}
+
+void tcFormattedExporterRegistry::UnregisterAll() {
+  std::lock_guard<std::mutex> lock(FormattedMutex());
+  FormattedExporters().clear();
+}
+
+bool tcFormattedExporterRegistry::IsValidExporterID(int index) {
+  std::lock_guard<std::mutex> lock(FormattedMutex());
+  return FormattedExporters().count(index) != 0;
+}
+
+std::wstring tcFormattedExporterRegistry::GetFormattedExporterName(int index) {
+  std::lock_guard<std::mutex> lock(FormattedMutex());
+  auto it = FormattedExporters().find(index);
+  return it == FormattedExporters().end() ? std::wstring() : it->second.name;
+}
+
+tcExportFormatted* tcFormattedExporterRegistry::AllocateFormattedExporter(int index) {
+  FORMATTEDEXPORTER_ALLOCATER factory = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(FormattedMutex());
+    auto it = FormattedExporters().find(index);
+    if (it != FormattedExporters().end()) factory = it->second.factory;
+  }
+  return factory ? factory() : nullptr;
+}

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/registry/Interface.h"
+
+namespace {
+
+class tcTestIO : public tcIO {};
+tcIO* AllocTestIO() { return new tcTestIO; }
+int g_nExports = 0;
+void* g_pLastContext = nullptr;
+int TestExport(tcDocument*, const SExportOptions&, void* ctx) {
+  ++g_nExports;
+  g_pLastContext = ctx;
+  return 7;
+}
+bool ChooseSomething(wchar_t* buffer) {
+  wcscpy(buffer, L"/tmp/chosen.nomyra");
+  return true;
+}
+bool ChooseNothing(wchar_t*) { return false; }
+
+// A fresh registry per test, so the global one is left alone.
+class IORegistryTest : public ::testing::Test {
+ protected:
+  tcIORegistry reg;
+  const tGUID gFile = tGUIDFromString(L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");
+  const tGUID gCsv = tGUIDFromString(L"{A5435A3E-15DD-404E-8B52-C10BE63226DC}");
+  const tGUID gXml = tGUIDFromString(L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}");
+  const tGUID gHw1 = tGUIDFromString(L"{8F462C0A-6A12-428C-B550-1E8D551A44DA}");
+  const tGUID gHw2 = tGUIDFromString(L"{AE05EB97-7180-4C18-A007-807728FA1059}");
+  void SetUp() override {
+    reg.RegisterIO(gFile, 0x817, L"zvdict", L"Native file", AllocTestIO, nullptr);
+    reg.RegisterIO(gCsv, IOFLAG_EXPORT, L"exportcsv", L"CSV", AllocTestIO, ChooseSomething);
+    reg.RegisterExporter(gXml, IOFLAG_EXPORT, L"xml", L"XML", TestExport);
+    reg.RegisterExporter(gHw1, IOFLAG_EXPORT, L"hw", L"Headwords", TestExport);
+    reg.RegisterExporter(gHw2, IOFLAG_EXPORT, L"hw", L"Index", TestExport);
+  }
+};
+
+TEST_F(IORegistryTest, IndexesFollowRegistrationOrderAndLookupsAgree) {
+  ASSERT_EQ(reg.GetNumIO(), 5u);
+  const tGUID order[] = {gFile, gCsv, gXml, gHw1, gHw2};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(reg.GetIOType(i), order[i]) << i;
+    EXPECT_EQ(reg.GetIOIndex(order[i]), i);
+  }
+  EXPECT_TRUE(reg.GetIOType(5).IsNull());
+  EXPECT_TRUE(reg.GetIOType(-1).IsNull());
+
+  struct Row {
+    tGUID g;
+    int flags;
+    const wchar_t* tag;
+    const wchar_t* name;
+    bool proc;
+  } rows[] = {
+      {gFile, 0x817, L"zvdict", L"Native file", false},
+      {gCsv, 0x008, L"exportcsv", L"CSV", false},
+      {gXml, 0x008, L"xml", L"XML", true},
+      {tGUIDFromString(L"{00000000-0000-0000-0000-000000000001}"), 0, L"", L"", false},
+  };
+  for (const Row& r : rows) {
+    EXPECT_EQ(reg.GetIOFlags(r.g), r.flags);
+    EXPECT_EQ(reg.GetIOTag(r.g), r.tag);
+    EXPECT_EQ(reg.GetIOName(r.g), r.name);
+    EXPECT_EQ(reg.IsProcExporter(r.g), r.proc);
+  }
+}
+
+TEST_F(IORegistryTest, TagLookupTakesTheFirstAndLeavesGuidAloneWhenUnknown) {
+  struct Row {
+    const wchar_t* tag;
+    bool found;
+    tGUID expect;
+  } rows[] = {
+      {L"zvdict", true, gFile}, {L"hw", true, gHw1},    {L"ZVDICT", false, tGUID()},
+      {L"", false, tGUID()},    {L"odbc", false, tGUID()},
+  };
+  for (const Row& r : rows) {
+    tGUID g = tGUIDFromString(L"{11111111-2222-3333-4444-555555555555}");
+    const tGUID before = g;
+    EXPECT_EQ(reg.GetIOTypeFromTag(r.tag, g), r.found) << r.tag;
+    EXPECT_EQ(g, r.found ? r.expect : before);
+  }
+}
+
+TEST_F(IORegistryTest, AllocateSelectExportAndUnregister) {
+  tcIO* io = reg.AllocateIO(gFile);
+  ASSERT_NE(io, nullptr);
+  EXPECT_EQ(io->GetDatasourceType(), gFile);
+  EXPECT_EQ(reg.GetIOFlags(io), 0x817);
+  EXPECT_EQ(reg.GetIOFlags(static_cast<const tcIO*>(nullptr)), 0);
+  delete io;
+  EXPECT_EQ(reg.AllocateIO(gXml), nullptr);  // an exporter has no factory
+
+  std::vector<wchar_t> buf(kIODatasourceBufferSize, 0);
+  EXPECT_TRUE(reg.SelectDatasource(gCsv, buf.data()));
+  EXPECT_STREQ(buf.data(), L"/tmp/chosen.nomyra");
+  EXPECT_FALSE(reg.SelectDatasource(gFile, buf.data()));  // no chooser
+  reg.RegisterIO(gCsv, IOFLAG_EXPORT, L"exportcsv", L"CSV", AllocTestIO, ChooseNothing);
+  EXPECT_FALSE(reg.SelectDatasource(gCsv, buf.data()));
+  EXPECT_EQ(reg.GetIOIndex(gCsv), 1) << "registering again keeps the place";
+
+  g_nExports = 0;
+  int ctx = 0;
+  alignas(16) static char raw[256] = {};  // the procedure never reads the options
+  const SExportOptions& opts = *reinterpret_cast<const SExportOptions*>(raw);
+  EXPECT_EQ(reg.Export(gXml, reinterpret_cast<tcDocument*>(&ctx), opts, &ctx), 7);
+  EXPECT_EQ(g_pLastContext, &ctx);
+  EXPECT_EQ(reg.Export(gFile, reinterpret_cast<tcDocument*>(&ctx), opts, &ctx), -1);
+  EXPECT_EQ(g_nExports, 1);
+
+  EXPECT_TRUE(reg.Unregister(gCsv));
+  EXPECT_FALSE(reg.Unregister(gCsv));
+  EXPECT_EQ(reg.GetNumIO(), 4u);
+  EXPECT_EQ(reg.GetIOType(1), gXml) << "later types move up";
+  EXPECT_EQ(reg.GetIOFlags(gCsv), 0);
+}
+
+TEST(IORegistryGlobal, LineByLineTypesRegisterNothing) {
+  ASSERT_NE(g_pIORegistry, nullptr);
+  unsigned before = g_pIORegistry->GetNumIO();
+  Init_XMLLineByLine();
+  EXPECT_EQ(g_pIORegistry->GetNumIO(), before);
+  Done_XMLLineByLine();
+  EXPECT_EQ(g_pIORegistry->GetNumIO(), before);
+}
+
+TEST(FormattedExporterRegistry, KnowsRegisteredIndexesOnly) {
+  tcFormattedExporterRegistry::UnregisterAll();
+  tcFormattedExporterRegistry::RegisterFormattedExporter(0, L"Default formatted exporter", nullptr);
+  tcFormattedExporterRegistry::RegisterFormattedExporter(2, L"Terminology termbase exporter", nullptr);
+  EXPECT_TRUE(tcFormattedExporterRegistry::IsValidExporterID(0));
+  EXPECT_FALSE(tcFormattedExporterRegistry::IsValidExporterID(1));
+  EXPECT_TRUE(tcFormattedExporterRegistry::IsValidExporterID(2));
+  EXPECT_FALSE(tcFormattedExporterRegistry::IsValidExporterID(-1));
+  EXPECT_EQ(tcFormattedExporterRegistry::GetFormattedExporterName(2), L"Terminology termbase exporter");
+  EXPECT_EQ(tcFormattedExporterRegistry::AllocateFormattedExporter(1), nullptr);
+  tcFormattedExporterRegistry::UnregisterAll();
+  EXPECT_FALSE(tcFormattedExporterRegistry::IsValidExporterID(0));
+}
+
+// Answers "UpdateProgress" with a fixed answer and records the texts.
+class tcProgressIface : public tcInterface {
+ public:
+  bool answer = true;
+  std::vector<std::wstring> texts;
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
+    if (std::strcmp(method, "UpdateProgress") != 0 || params.empty()) return true;
+    texts.push_back(params[0]);
+    return answer;
+  }
+};
+
+TEST(IOBase, NeutralDefaults) {
+  tcTestIO io;
+  std::vector<wchar_t> buf(kIOStatusBufferSize, L'x');
+  int percent = 0;
+  EXPECT_EQ(io.LoadDictionary(percent, buf.data()), 0) << "nothing more to load";
+  EXPECT_EQ(buf[0], 0);
+  int counter = 0;
+  EXPECT_EQ(io.LoadMerge(counter, buf.data()), 0);
+  EXPECT_GT(io.OpenDatasource(L"/some/file"), 0);
+  EXPECT_EQ(io.GetDatasource(), L"/some/file");
+  bool inval = true, cancelled = true;
+  EXPECT_TRUE(io.LoadEntry(nullptr, inval));
+  EXPECT_FALSE(inval);
+  EXPECT_TRUE(io.LoadAll(nullptr, false, nullptr, inval, cancelled));
+  EXPECT_FALSE(cancelled);
+  EXPECT_TRUE(io.IsNodeLoaded(nullptr));
+  EXPECT_EQ(io.GetMaximumEntriesAllowedInMemory(), 0);
+  EXPECT_FALSE(io.SupportsIOUpdate());
+  EXPECT_FALSE(io.CanRestore());
+  EXPECT_TRUE(io.CanModifyDTDWithoutLocking());
+  EXPECT_TRUE(io.CheckDocLock());
+  EXPECT_EQ(io.GetNumCheckouts(), 0);
+
+  tcCheckout co;
+  teChangedStatus changed = CHANGED_UNKNOWN;
+  EXPECT_TRUE(io.RequestCheckout(nullptr, co, changed));
+  EXPECT_EQ(co.nStatus, CHECKOUT_MINE);
+  EXPECT_EQ(changed, CHANGED_NONE);
+
+  std::map<std::wstring, std::wstring> info;
+  io.GetIOStatusInfo(info);
+  EXPECT_EQ(info[L"numloaded"], L"0");
+  EXPECT_EQ(info[L"numcheckouts"], L"0");
+
+  EXPECT_LT(io.SaveAs(L"/x"), 0);
+  EXPECT_EQ(io.GetNumSaveErrors(), 1) << "a refused save says why";
+}
+
+TEST(IOBase, ErrorListsCredentialsAndProgress) {
+  tcTestIO io;
+  io.AddLoadError("Error in file %s at line %lld , column %lld : %s", "a.xml", 3LL, 9LL, "bad");
+  io.AddLoadErrorW(L"Warning: Duplicate reference. %ls(id=%d)->(id=%d)", L"bank", 4, 9);
+  io.AddSaveError(L"Error writing %ls", L"styles table");
+  ASSERT_EQ(io.GetNumLoadErrors(), 2);
+  EXPECT_EQ(io.GetLoadError(0), L"Error in file a.xml at line 3 , column 9 : bad");
+  EXPECT_EQ(io.GetLoadError(1), L"Warning: Duplicate reference. bank(id=4)->(id=9)");
+  EXPECT_EQ(io.GetLoadError(2), L"");
+  EXPECT_EQ(io.GetSaveError(0), L"Error writing styles table");
+  std::wstring huge(10000, L'y');
+  io.AddLoadErrorW(L"%ls", huge.c_str());
+  EXPECT_EQ(io.GetLoadError(2), huge) << "long messages are kept whole";
+  io.ClearLoadErrors();
+  io.ClearSaveErrors();
+  EXPECT_EQ(io.GetNumLoadErrors() + io.GetNumSaveErrors(), 0);
+
+  io.SetAuthCredentials(L"anna", L"secret");
+  EXPECT_EQ(io.GetAuthUser(), L"anna");
+  io.ClearAuthCredentials();
+  EXPECT_EQ(io.GetAuthUser(), L"");
+  EXPECT_EQ(io.GetAuthPassword(), L"");
+
+  EXPECT_TRUE(io.ReportProgress(L"no interface: go on"));
+  tcProgressIface p;
+  io.SetInterfaceProgress(&p);
+  EXPECT_TRUE(io.ReportProgress(L"Loaded 10 entries"));
+  p.answer = false;
+  EXPECT_FALSE(io.ReportProgress(L"Loaded 20 entries"));
+  EXPECT_EQ(p.texts, (std::vector<std::wstring>{L"Loaded 10 entries", L"Loaded 20 entries"}));
+}
+
+TEST(IOBase, StatusBufferIsCutAndTerminated) {
+  std::vector<wchar_t> buf(kIOStatusBufferSize, L'x');
+  tIOSetStatus(buf.data(), std::wstring(kIOStatusBufferSize + 50, L'a'));
+  EXPECT_EQ(wcslen(buf.data()), (size_t)kIOStatusBufferSize - 1);
+  tIOSetStatus(nullptr, L"ignored");
+}
+
+}  // namespace

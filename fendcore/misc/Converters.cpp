@@ -8,7 +8,8 @@
 
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/misc/Process.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/misc/ExternalTools.h"
 
 bool tcConverterCalibre::InitConverterCalibre() {
   kwLog(L"E-book converter not available");
@@ -54,10 +55,12 @@ bool WriteFile(const std::wstring& path, const std::string& data) {
 bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath) {
   std::wstring program = tFindPDFToTextProgram();
   if (program.empty() || pdfPath.empty() || textPath.empty()) return false;
-  int rc = tRunProgram({tToUTF8(program), "-enc", "UTF-8", "-q", AsArgument(pdfPath), AsArgument(textPath)},
-                       nullptr, 300);
-  if (rc != 0) kwLog(L"pdftotext failed (%d) for %ls", rc, pdfPath.c_str());
-  return rc == 0;
+  std::string out;
+  int rc = -1;
+  bool ok = tRunProcess({tToUTF8(program), "-enc", "UTF-8", "-q", AsArgument(pdfPath), AsArgument(textPath)},
+                        out, 300000, &rc);
+  if (!ok) kwLog(L"pdftotext failed (%d) for %ls", rc, pdfPath.c_str());
+  return ok;
 }
 
 bool tSRTToText(const std::wstring& srtPath, const std::wstring& textPath) {

@@ -6,6 +6,10 @@
 
 extern std::map<std::wstring, std::wstring> g_ExternalTools;
 
+// The full path of an executable program on the PATH (absolute PATH entries
+// only), or "" when there is none. A name with "/" is checked as it stands.
+std::wstring tFindProgramOnPath(const std::wstring& name);
+
 // The tool in folder when it is an executable there; else, when searchPath
 // is set, the tool on the PATH; else "".
 std::wstring tAutoSearchForTool(const std::wstring& folder, const std::wstring& tool, bool searchPath);

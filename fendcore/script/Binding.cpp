@@ -3,14 +3,12 @@
 #include <cstring>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/registry/LiveObjects.h"
 
 namespace {
 
 // Registry keys (their addresses are the keys).
 char kOpened, kMetatables, kBases, kUbox, kClassNames;
-
-tlLiveHandleProc s_handleOf = nullptr;
-tlLiveResolveProc s_resolve = nullptr;
 
 struct tsLuaObj {
   void* p;
@@ -40,7 +38,7 @@ tsLuaObj* ToObj(lua_State* L, int lo) {
 }
 
 bool IsStale(const tsLuaObj* o) {
-  return o->p && o->live && s_resolve && s_resolve(o->live) != o->p;
+  return o->p && o->live && tcLiveObjects::GetHandle(o->p) != o->live;
 }
 
 // Pushes the type name of an object value's metatable (or nil).
@@ -325,7 +323,7 @@ void PushObject(lua_State* L, void* p, const char* type, bool owned) {
   lua_pop(L, 1);
   tsLuaObj* o = static_cast<tsLuaObj*>(lua_newuserdatauv(L, sizeof(tsLuaObj), 1));
   o->p = p;
-  o->live = s_handleOf ? s_handleOf(p) : 0;
+  o->live = tcLiveObjects::GetHandle(p);
   o->owned = owned;
   PushMetatable(L, type);
   lua_setmetatable(L, -2);
@@ -416,11 +414,6 @@ bool Fail(tsLuaError* err, int lo, const char* type) {
 }
 
 }  // namespace
-
-void tlSetLivenessHooks(tlLiveHandleProc handleOf, tlLiveResolveProc resolve) {
-  s_handleOf = handleOf;
-  s_resolve = resolve;
-}
 
 void tlOpen(lua_State* L) {
   if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kOpened) == LUA_TBOOLEAN) {

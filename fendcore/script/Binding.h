@@ -16,9 +16,10 @@
 // - A registration of a name that already exists in a table chains to the
 //   earlier one: a wrapper whose checks fail calls tlFallThrough, which hands
 //   the call to the earlier registration, or raises the argument error.
-// - Liveness: when the object was known to the live-object registry when it
-//   was pushed, every later use checks that it is still alive; a deleted
-//   object fails the argument check instead of reaching native code.
+// - Liveness: when the object had a handle in the live-object registry when
+//   it was pushed, every later use checks that the address still has that
+//   handle; a deleted object (or a new one at the same address) fails the
+//   argument check instead of reaching native code.
 //
 // Wrappers must not hold C++ objects with destructors across a call that can
 // raise a script error (errors unwind with longjmp).
@@ -107,10 +108,3 @@ bool tlRegisterGC(lua_State* L, int lo);  // takes ownership of the value at lo
 // a type name such as "const tcNode", "[undefined]", "class tcNode", or the
 // script type's own name.
 std::string tlTypeName(lua_State* L, int lo);
-
-// Liveness of native objects. handleOf gives the live-object handle of an
-// address (0 when the object is not registered); resolve gives the address
-// of a handle, or null once the object is gone. Both may be null (no checks).
-typedef uint64_t (*tlLiveHandleProc)(const void* obj);
-typedef const void* (*tlLiveResolveProc)(uint64_t handle);
-void tlSetLivenessHooks(tlLiveHandleProc handleOf, tlLiveResolveProc resolve);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/script/Binding.h"
@@ -19,7 +20,6 @@ uint64_t s_instructionLimit = 50000000;
 uint64_t s_instructions = 0;
 int s_sandboxDepth = 0;
 const std::wstring* s_documentSource = nullptr;  // innermost document scope
-tLuaContextProc s_context = nullptr;
 
 // Names a sandboxed script can't see.
 const char* const kBlocked[] = {"io",      "os",       "package", "require", "dofile",
@@ -117,18 +117,12 @@ void CountHook(lua_State* L, lua_Debug*) {
 }
 
 int GetCurrentEntry(lua_State* L) {
-  tcEntry* e = nullptr;
-  tcNode* n = nullptr;
-  if (s_context) s_context(&e, &n);
-  tlPushUserType(L, e, "tcEntry");
+  tlPushUserType(L, gCurrentEntry, "tcEntry");
   return 1;
 }
 
 int GetCurrentNode(lua_State* L) {
-  tcEntry* e = nullptr;
-  tcNode* n = nullptr;
-  if (s_context) s_context(&e, &n);
-  tlPushUserType(L, n, "tcNode");
+  tlPushUserType(L, gCurrentNode, "tcNode");
   return 1;
 }
 
@@ -426,5 +420,3 @@ tcLuaDocumentScriptScope::tcLuaDocumentScriptScope(const std::wstring& dataSourc
 tcLuaDocumentScriptScope::~tcLuaDocumentScriptScope() { s_documentSource = m_previous; }
 
 void tLuaLog(const wchar_t* text) { kwLog(L"LUA: %ls", text ? text : L""); }
-
-void tLuaSetContextProvider(tLuaContextProc proc) { s_context = proc; }

@@ -23,13 +23,12 @@
 #include <string>
 
 struct lua_State;
-class tcEntry;
-class tcNode;
 
 extern lua_State* g_pLua;
 
 // Creates g_pLua with the full library, the binding frame, output capture and
-// the globals gCurrentEntry and gCurrentNode. Idempotent; false on failure.
+// the globals gCurrentEntry and gCurrentNode (read from the script context,
+// app/ScriptContext.h). Idempotent; false on failure.
 bool tLuaInit();
 void tLuaDone();
 
@@ -74,7 +73,3 @@ class tcLuaDocumentScriptScope {
 
 // Writes the log line "LUA: <text>".
 void tLuaLog(const wchar_t* text);
-
-// Where scripts read gCurrentEntry and gCurrentNode from.
-typedef void (*tLuaContextProc)(tcEntry** entry, tcNode** node);
-void tLuaSetContextProvider(tLuaContextProc proc);

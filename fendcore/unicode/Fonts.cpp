@@ -6,7 +6,7 @@
 #include <set>
 
 #include "fendcore/base/Text.h"
-#include "fendcore/misc/Process.h"
+#include "fendcore/base/Shell.h"
 
 std::vector<std::wstring> g_FontFaces;
 
@@ -27,7 +27,7 @@ class tcFontconfigProvider : public tcFontProvider {
   std::vector<std::wstring> ListFaces() override {
     std::vector<std::wstring> faces;
     std::string out;
-    if (tRunProgram({"fc-list", "--format", "%{family}\\n"}, &out, 20) != 0) return faces;
+    if (!tRunProcess({"fc-list", "--format", "%{family}\\n"}, out, 20000)) return faces;
     size_t start = 0;
     while (start < out.size()) {
       size_t end = out.find('\n', start);
@@ -48,7 +48,7 @@ class tcFontconfigProvider : public tcFontProvider {
 
   std::wstring Substitute(const std::wstring& face) override {
     std::string out;
-    if (tRunProgram({"fc-match", "--format", "%{family}", tToUTF8(face)}, &out, 20) != 0) return L"";
+    if (!tRunProcess({"fc-match", "--format", "%{family}", tToUTF8(face)}, out, 20000)) return L"";
     return tFromUTF8(out.substr(0, out.find(',')));
   }
 };

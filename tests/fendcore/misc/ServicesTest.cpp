@@ -14,7 +14,6 @@
 #include "fendcore/misc/MemoryCache.h"
 #include "fendcore/misc/MemoryInfo.h"
 #include "fendcore/misc/ModuleManager.h"
-#include "fendcore/misc/Process.h"
 #include "fendcore/misc/Snapshots.h"
 #include "fendcore/misc/Widgets.h"
 #include "support/TestSupport.h"
@@ -177,18 +176,7 @@ TEST(Converters, PDFToTextWhenInstalled) {
   EXPECT_FALSE(tConvertPDFToText(tFromUTF8(dir.file("missing.pdf")), tFromUTF8(dir.file("b.txt"))));
 }
 
-TEST(Processes, RunByArgumentVectorAndFindOnPath) {
-  std::string out;
-  EXPECT_EQ(0, tRunProgram({"printf", "%s|%s", "a b", "$HOME;x"}, &out, 10));
-  EXPECT_EQ("a b|$HOME;x", out);  // no shell: nothing is expanded
-  EXPECT_EQ(3, tRunProgram({"sh", "-c", "exit 3"}, nullptr, 10));
-  EXPECT_EQ(-1, tRunProgram({"sleep", "30"}, nullptr, 1));
-  EXPECT_EQ(-1, tRunProgram({"no-such-program-here"}, nullptr, 10));
-  EXPECT_EQ(-1, tRunProgram({}, nullptr, 10));
-  out.clear();
-  EXPECT_EQ(0, tRunProgram({"printf", "0123456789"}, &out, 10, 4));
-  EXPECT_EQ("0123", out);
-
+TEST(ExternalTools, FoundInFolderOrOnPath) {
   testsupport::TempDir dir;
   testsupport::WriteFile(dir.file("xmllint"), "#!/bin/sh\n");
   testsupport::WriteFile(dir.file("xsltproc"), "#!/bin/sh\n");

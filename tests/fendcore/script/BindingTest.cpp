@@ -4,6 +4,7 @@
 #include <string>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 
@@ -19,17 +20,6 @@ struct Thing {
 Thing g_node{L"node"}, g_text{L"text"}, g_doc{L"doc"}, g_const{L"const"};
 double g_zoom = 100;
 int g_collected = 0;
-std::map<uint64_t, const void*> g_live;  // handle -> object
-
-uint64_t HandleOf(const void* p) {
-  for (auto& kv : g_live)
-    if (kv.second == p) return kv.first;
-  return 0;
-}
-const void* Resolve(uint64_t h) {
-  auto it = g_live.find(h);
-  return it == g_live.end() ? nullptr : it->second;
-}
 
 // NodeName(const tcNode) -> string
 int NodeName(lua_State* L) {
@@ -236,14 +226,13 @@ TEST_F(Binding, OwnedValuesAreCollectedOnce) {
 }
 
 TEST_F(Binding, DeletedObjectsAreRefused) {
-  tlSetLivenessHooks(HandleOf, Resolve);
   Thing temp{L"temp"};
-  g_live[7] = &temp;
+  tcLiveObjects::Register(&temp, tLiveNode);
   lua_State* L = g_pLua;
   tlPushUserType(L, &temp, "tcNode");
   lua_setglobal(L, "held");
   EXPECT_EQ(L"temp", Run(L"return NodeName(held)"));
-  g_live.erase(7);  // the object is gone
+  tcLiveObjects::Unregister(&temp);  // the object is gone
   int rc = 0;
   std::wstring r = Run(L"return NodeName(held)", &rc);
   EXPECT_NE(0, rc);
@@ -252,11 +241,11 @@ TEST_F(Binding, DeletedObjectsAreRefused) {
   EXPECT_EQ(nullptr, tlToUserType(L, -1));
   lua_pop(L, 1);
   // A new object at the same address gets a fresh value, never the stale one.
-  g_live[8] = &temp;
+  tcLiveObjects::Register(&temp, tLiveNode);
   tlPushUserType(L, &temp, "tcNode");
   lua_setglobal(L, "again");
   EXPECT_EQ(L"false temp", Run(L"return tostring(rawequal(held, again)) .. ' ' .. NodeName(again)"));
+  EXPECT_NE(0, (Run(L"return NodeName(held)", &rc), rc));  // the old value stays dead
   Run(L"held = nil again = nil");
-  g_live.clear();
-  tlSetLivenessHooks(nullptr, nullptr);
+  tcLiveObjects::Unregister(&temp);
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "support/TestSupport.h"
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
@@ -85,16 +86,15 @@ TEST_F(LuaRun, FilesPrintAndCurrentEntry) {
   EXPECT_NE(std::wstring::npos, result.find(L"bad.lua:3:"));
   EXPECT_NE(0, tLuaExecuteScriptFromFile(tFromUTF8(dir.file("missing.lua")), result, "main", 0));
 
-  static int entry;
-  tLuaSetContextProvider([](tcEntry** e, tcNode** n) {
-    *e = reinterpret_cast<tcEntry*>(&entry);
-    *n = reinterpret_cast<tcNode*>(&entry);
-  });
-  tLuaExecuteScriptFromString(
-      L"return tolua.type(gCurrentEntry) .. ',' .. tostring(gCurrentEntry == gCurrentNode)", result,
-      "main", 0);
-  EXPECT_EQ(L"tcEntry,true", result);
-  tLuaSetContextProvider(nullptr);
+  // The current entry and node come from the script context.
+  {
+    static int entry;
+    tcScriptContextScope scope(reinterpret_cast<tcNode*>(&entry), reinterpret_cast<tcEntry*>(&entry));
+    tLuaExecuteScriptFromString(
+        L"return tolua.type(gCurrentEntry) .. ',' .. tostring(gCurrentEntry == gCurrentNode)", result,
+        "main", 0);
+    EXPECT_EQ(L"tcEntry,true", result);
+  }
   tLuaExecuteScriptFromString(L"return gCurrentEntry == nil and gCurrentNode == nil", result, "main", 0);
   EXPECT_EQ(L"true", result);
 }

@@ -124,6 +124,8 @@ int64_t tGetFileSizeW(const std::wstring& path) {
   return ec ? -1 : static_cast<int64_t>(n);
 }
 
+int64_t tGetFileSize(const std::wstring& path) { return tGetFileSizeW(path); }
+
 bool tRmFile(const std::wstring& path) {
   if (path.empty()) return false;
   std::error_code ec;

@@ -30,6 +30,7 @@ bool tMatchesFileMask(const std::wstring& name, const std::wstring& mask);
 bool tFileExists(const std::wstring& path);    // a regular file (or a link to one)
 bool tFolderExists(const std::wstring& path);
 int64_t tGetFileSizeW(const std::wstring& path);  // -1 when it can't be read
+int64_t tGetFileSize(const std::wstring& path);
 bool tRmFile(const std::wstring& path);
 // Copies a file, replacing dst when it exists.
 bool tCopyFile(const std::wstring& src, const std::wstring& dst);

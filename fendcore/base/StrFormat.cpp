@@ -115,6 +115,22 @@ std::wstring kwMBToWC(const char* p, int encoding) {
 
 std::wstring kwMBToWC_C(const char* p, int encoding) { return kwMBToWC(p, encoding); }
 
+int tGetEncodingByName(const std::wstring& name, int defaultEncoding) {
+  std::wstring n;
+  for (wchar_t c : name) {
+    if (c == L' ' || c == L'-' || c == L'_') continue;
+    n.push_back(c >= L'A' && c <= L'Z' ? c + 32 : c);
+  }
+  if (n == L"utf8") return kwENCODING_UTF8;
+  if (n == L"utf16" || n == L"utf16le" || n == L"unicode" || n == L"ucs2") return kwENCODING_UTF16LE;
+  if (n == L"utf16be" || n == L"unicodebigendian") return kwENCODING_UTF16BE;
+  if (n == L"iso88591" || n == L"latin1" || n == L"l1" || n == L"windows1252" || n == L"cp1252" || n == L"ascii" ||
+      n == L"usascii" || n == L"ansi") {
+    return kwENCODING_LATIN1;
+  }
+  return defaultEncoding;
+}
+
 // ---------------------------------------------------------------------------
 // Formatting
 // ---------------------------------------------------------------------------

@@ -206,6 +206,12 @@ std::vector<std::wstring> tSmartSplit(const std::wstring& text, const std::vecto
 
 std::wstring tStrLeft(const std::wstring& s, size_t n) { return s.substr(0, std::min(n, s.size())); }
 
+std::wstring tSubstr(const std::wstring& s, size_t start, size_t len) {
+  return start >= s.size() ? std::wstring() : s.substr(start, len);
+}
+
+size_t tStrlen(const wchar_t* s) { return s ? std::wcslen(s) : 0; }
+
 namespace {
 template <typename S>
 size_t ReplaceAll(S& text, const S& find, const S& repl, bool all) {
@@ -348,6 +354,21 @@ std::wstring tUTF32ToStr(const uint32_t* p) {
     if (ValidCodePoint(*p)) out.push_back(static_cast<wchar_t>(*p));
   }
   return out;
+}
+
+std::wstring tUTF32CharToString(uint32_t c) { return tUTF32ToStr(c); }
+
+uint32_t tSurrogatePairToChar(wchar_t hi, wchar_t lo) {
+  if (!tIsSurrogateHi(hi) || lo < 0xDC00 || lo > 0xDFFF) return 0xFFFD;
+  return 0x10000 + ((static_cast<uint32_t>(hi) - 0xD800) << 10) + (static_cast<uint32_t>(lo) - 0xDC00);
+}
+
+uint32_t tUTF16StringCharToUTF32(const std::wstring& s, size_t i) {
+  if (i >= s.size()) return 0;
+  if (tIsSurrogateHi(s[i]) && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+    return tSurrogatePairToChar(s[i], s[i + 1]);
+  }
+  return static_cast<uint32_t>(s[i]);
 }
 
 // ---------------------------------------------------------------------------

@@ -44,6 +44,10 @@ std::wstring kwMBToWC(const char* p, size_t n, int encoding);
 // Null gives "".
 std::wstring kwMBToWC(const char* p, int encoding);
 std::wstring kwMBToWC_C(const char* p, int encoding);
+// The encoding number for a character-set name ("utf-8", "utf-16",
+// "utf-16le", "utf-16be", "iso-8859-1", "latin1", "windows-1252", ...;
+// letter case ignored); defaultEncoding for "" and unknown names.
+int tGetEncodingByName(const std::wstring& name, int defaultEncoding);
 
 // ---------------------------------------------------------------------------
 // printf-style formatting
@@ -139,6 +143,10 @@ std::vector<std::wstring> tSmartSplit(const std::wstring& text, const std::vecto
 // ---------------------------------------------------------------------------
 // The first n characters (all of them when shorter).
 std::wstring tStrLeft(const std::wstring& s, size_t n);
+// Up to len characters from start; "" when start is past the end.
+std::wstring tSubstr(const std::wstring& s, size_t start, size_t len = std::wstring::npos);
+// Length of a zero-terminated text; 0 for null.
+size_t tStrlen(const wchar_t* s);
 // Replaces occurrences of find (every one, or the first only) in place;
 // returns how many were replaced. An empty find text replaces nothing.
 size_t tStrReplace(std::wstring& text, const std::wstring& find, const std::wstring& repl, bool all = true);
@@ -189,6 +197,12 @@ bool tIsSurrogateHi(wchar_t c);
 std::wstring tUTF32ToStr(uint32_t c);
 // Zero-terminated UTF-32 text; invalid code points are left out. Null gives "".
 std::wstring tUTF32ToStr(const uint32_t* p);
+std::wstring tUTF32CharToString(uint32_t c);
+// The code point at index i (a surrogate pair that slipped into the text is
+// joined); 0 past the end.
+uint32_t tUTF16StringCharToUTF32(const std::wstring& s, size_t i = 0);
+// The code point of a surrogate pair; U+FFFD when the two don't form one.
+uint32_t tSurrogatePairToChar(wchar_t hi, wchar_t lo);
 
 // ---------------------------------------------------------------------------
 // Escaping and markup

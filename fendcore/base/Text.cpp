@@ -84,3 +84,6 @@ std::wstring tFromUTF8(const char* s) {
   if (s) tFromUTF8Append(out, s, std::strlen(s));
   return out;
 }
+
+std::wstring kwFromUTF8(const std::string& s) { return tFromUTF8(s); }
+std::wstring kwFromUTF8(const char* s) { return tFromUTF8(s); }

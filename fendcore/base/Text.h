@@ -8,5 +8,7 @@ std::string tToUTF8(const std::wstring& s);
 std::string tToUTF8(const wchar_t* s);
 std::wstring tFromUTF8(const std::string& s);
 std::wstring tFromUTF8(const char* s);
+std::wstring kwFromUTF8(const std::string& s);
+std::wstring kwFromUTF8(const char* s);
 // Appends the decoded text of s to out.
 void tFromUTF8Append(std::wstring& out, const char* s, size_t len);

@@ -39,6 +39,11 @@ TEST(Encoding, ConvertsInEachEncoding) {
   EXPECT_EQ(kwMBToWC(std::string("\x00\xDC" "a\x00" "b", 5), kwENCODING_UTF16LE), L"\xFFFD" L"a");
   EXPECT_EQ(kwGetEncoding(kwENCODING_LATIN1), wxFONTENCODING_ISO8859_1);
   EXPECT_EQ(kwGetEncoding(kwENCODING_UTF8), wxFONTENCODING_UTF8);
+
+  struct Name { const wchar_t* name; int enc; };
+  const Name names[] = {{L"UTF-8", 29}, {L"utf8", 29}, {L"UTF-16", 30}, {L"utf-16le", 30}, {L"UTF-16BE", 31},
+                        {L"ISO-8859-1", 22}, {L"windows-1252", 22}, {L"", 7}, {L"klingon", 7}};
+  for (const auto& n : names) EXPECT_EQ(tGetEncodingByName(n.name, 7), n.enc) << n.name;
 }
 
 TEST(Format, WideAndNarrowFormatsAgree) {
@@ -201,6 +206,9 @@ TEST(Edit, SmallHelpers) {
 
   EXPECT_EQ(tStrLeft(L"abc", 2), L"ab");
   EXPECT_EQ(tStrLeft(L"abc", 10), L"abc");
+  EXPECT_EQ(tSubstr(L"abcdef", 2, 3), L"cde");
+  EXPECT_EQ(tSubstr(L"abc", 7, 1), L"");
+  EXPECT_EQ(tStrlen(nullptr), 0u);
   EXPECT_EQ(tStrBeforeFirst(L"en-GB", L'-'), L"en");
   EXPECT_EQ(tStrBeforeFirst(L"en", L'-'), L"en");
   EXPECT_EQ(tStrAfterFirst(L"a/b/c", L'/'), L"b/c");
@@ -281,6 +289,14 @@ TEST(Chars, ClassesAndCodePoints) {
   const uint32_t text[] = {0x1F334, 0x20, 0xD800, 0x110000, 0x41, 0};
   EXPECT_EQ(tUTF32ToStr(text), Astral(0x1F334) + L" A");
   EXPECT_EQ(tUTF32ToStr(static_cast<const uint32_t*>(nullptr)), L"");
+
+  // Pairs that slipped into wide text from UTF-16 data are joined.
+  std::wstring pair{static_cast<wchar_t>(0xD83D), static_cast<wchar_t>(0xDE00)};
+  EXPECT_EQ(tUTF16StringCharToUTF32(pair, 0), 0x1F600u);
+  EXPECT_EQ(tUTF16StringCharToUTF32(Astral(0x1F334) + L"a", 0), 0x1F334u);
+  EXPECT_EQ(tUTF16StringCharToUTF32(L"a", 5), 0u);
+  EXPECT_EQ(tSurrogatePairToChar(static_cast<wchar_t>(0xDBFF), static_cast<wchar_t>(0xDFFF)), 0x10FFFFu);
+  EXPECT_EQ(tSurrogatePairToChar(L'a', static_cast<wchar_t>(0xDC00)), 0xFFFDu);
 }
 
 TEST(Escape, URLEscapeAndDecode) {

@@ -86,7 +86,13 @@ tcSort* tcSortRegistry::CreateSort(const tGUID& guid) const {
 
 // ---------------------------------------------------------------------------
 
-tcSortMethod::tcSortMethod() = default;
+void tInstallSectionSortHooks();  // SortedEntry.cpp
+
+tcSortMethod::tcSortMethod() {
+  // Sections sort by their sort method from the first method on.
+  static std::once_flag once;
+  std::call_once(once, tInstallSectionSortHooks);
+}
 
 tcSortMethod::~tcSortMethod() { delete m_pOwnSort; }
 

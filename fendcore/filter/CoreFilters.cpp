@@ -1,0 +1,282 @@
+#include "fendcore/filter/CoreFilters.h"
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+
+#include "fendcore/base/Regex.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+namespace {
+
+void AddHits(std::vector<tsHighlight>* highlights, const std::vector<tsSearchResult>& hits) {
+  if (!highlights) return;
+  for (const tsSearchResult& r : hits) {
+    tsHighlight h;
+    h.pNode = r.pNode;
+    h.pAttr = r.pAttr;
+    h.nStart = r.nStart;
+    h.nLength = r.nLength;
+    highlights->push_back(h);
+  }
+}
+
+std::wstring ElementName(const tcElement* e) { return e ? e->GetName() : std::wstring(); }
+
+}  // namespace
+
+bool tcFilterText::Pass(tcNode* node, std::vector<tsHighlight>* highlights) {
+  tsSearchContext ctx;
+  ctx.bAllHits = highlights != nullptr;
+  std::vector<tsSearchResult> hits;
+  if (!tSearch(m_sText, node, hits, ctx)) return false;
+  AddHits(highlights, hits);
+  return true;
+}
+
+std::wstring tcFilterText::GetFilterString() { return L"[Text:" + m_sText + L"]"; }
+
+tGUID tcFilterElement::GetGUID() { return tGUIDFromString(L"{6892120E-10E7-4B24-A5D6-DB5E8E0EE661}"); }
+
+bool tcFilterElement::NodeMatch(tcNode* node) { return node && m_pElement && node->GetElement() == m_pElement; }
+
+std::wstring tcFilterElement::GetFilterString() { return L"[Element:" + ElementName(m_pElement) + L"]"; }
+
+bool tcFilterNotElement::Pass(tcNode* node, std::vector<tsHighlight>*) {
+  if (!node) return false;
+  if (!m_pElement) return true;
+  if (node->GetElement() == m_pElement) return false;
+  return node->GetNumDescendantsOfElementType(m_pElement->GetID()) == 0;
+}
+
+std::wstring tcFilterNotElement::GetFilterString() { return L"[No element:" + ElementName(m_pElement) + L"]"; }
+
+tGUID tcFilterAttribute::GetGUID() { return tGUIDFromString(L"{12146484-FE89-4000-A46B-7DBC5F9DE69A}"); }
+
+bool tcFilterAttribute::NodeMatch(tcNode* node) {
+  if (!node || !m_pElement || !m_pAttr || node->GetElement() != m_pElement) return false;
+  const bool hasValue = node->HasAttribute(m_pAttr) && !node->GetAttributeS(m_pAttr).empty();
+  return m_bEmpty ? !hasValue : hasValue;
+}
+
+std::wstring tcFilterAttribute::GetFilterString() {
+  return L"[Attribute:" + ElementName(m_pElement) + L"@" + (m_pAttr ? m_pAttr->GetName() : std::wstring()) +
+         (m_bEmpty ? L" empty]" : L"]");
+}
+
+bool tcFilterHasParent::NodeMatch(tcNode* node) {
+  return node && m_pElement && node->GetElement() && node->GetParent() &&
+         node->GetParent()->GetElement() == m_pElement;
+}
+
+std::wstring tcFilterHasParent::GetFilterString() { return L"[Has parent:" + ElementName(m_pElement) + L"]"; }
+
+namespace {
+bool IsChildElement(tcNode* node) {
+  return node && node->GetElement() && node->GetParent() && !node->IsKindOfClass(NODE_ENTRY) &&
+         !node->IsClass(NODE_SECTION) && !node->IsClass(NODE_DICTIONARY);
+}
+}  // namespace
+
+bool tcFilterFirstChild::NodeMatch(tcNode* node) { return IsChildElement(node) && !node->GetPrevious(); }
+
+bool tcFilterLastChild::NodeMatch(tcNode* node) { return IsChildElement(node) && !node->GetNext(); }
+
+bool tcFilterNodeID::NodeMatch(tcNode* node) { return node && node->GetID() == m_nID; }
+
+std::wstring tcFilterNodeID::GetFilterString() { return L"[Node ID:" + std::to_wstring(m_nID) + L"]"; }
+
+bool tcFilterNodeDepth::Pass(tcNode* node, std::vector<tsHighlight>* highlights) {
+  if (!node) return false;
+  bool passed = false;
+  std::vector<std::pair<tcNode*, int>> stack{{node, 0}};
+  while (!stack.empty()) {
+    auto [n, depth] = stack.back();
+    stack.pop_back();
+    if (depth >= m_nDepth && depth > 0 && n->GetElement()) {
+      passed = true;
+      if (!highlights) return true;
+      tsHighlight h;
+      h.pNode = n;
+      highlights->push_back(h);
+    }
+    const std::vector<tcNode*>& children = n->GetChildren();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, depth + 1});
+  }
+  return passed;
+}
+
+std::wstring tcFilterNodeDepth::GetFilterString() { return L"[Node depth:" + std::to_wstring(m_nDepth) + L"]"; }
+
+bool tcFilterEntrySetID::Pass(tcNode* node, std::vector<tsHighlight>*) {
+  return node && m_IDs.count(static_cast<int>(node->GetID())) != 0;
+}
+
+std::wstring tcFilterEntrySetID::GetFilterString() {
+  std::wstring s = L"[Entry IDs:";
+  bool first = true;
+  for (int id : m_IDs) {
+    if (!first) s += L",";
+    s += std::to_wstring(id);
+    first = false;
+  }
+  return s + L"]";
+}
+
+const tcAttribute* tcFilterMissingFile::MissingFileAttribute(tcNode* node) {
+  const tcElement* e = node ? node->GetElement() : nullptr;
+  if (!e) return nullptr;
+  for (int i = 0; i < e->GetNumAttributes(); ++i) {
+    const tcAttribute* a = e->GetAttribute(i);
+    const int def = a->GetDefType();
+    if (def != ATTRDEF_SOUNDFILE && def != ATTRDEF_IMAGEFILE && def != ATTRDEF_VIDEOFILE) continue;
+    const std::wstring value = node->GetAttributeS(a);
+    if (value.empty()) continue;
+    wxFileName name(value);
+    if (name.IsRelative() && m_pDoc && m_pDoc->GetDictionary())
+      name.MakeAbsolute(m_pDoc->GetDictionary()->GetDocumentSoundPath());
+    if (!name.FileExists()) return a;
+  }
+  return nullptr;
+}
+
+bool tcFilterMissingFile::NodeMatch(tcNode* node) { return MissingFileAttribute(node) != nullptr; }
+
+const tcAttribute* tcFilterMissingFile::GetHighlightAttribute(tcNode* node) { return MissingFileAttribute(node); }
+
+tcFilterSearchSection::tcFilterSearchSection() = default;
+
+tcFilterSearchSection::~tcFilterSearchSection() { delete m_pOwnRegEx; }
+
+void tcFilterSearchSection::ApplySearchSettings() {
+  if (m_Context.pRegEx == m_pOwnRegEx) m_Context.pRegEx = nullptr;
+  delete m_pOwnRegEx;
+  m_pOwnRegEx = nullptr;
+  if (m_Context.bRegEx) {
+    m_pOwnRegEx = tAllocRegEx(m_sText, m_Context.bCaseSensitive);
+    m_Context.pRegEx = m_pOwnRegEx;
+  }
+}
+
+bool tcFilterSearchSection::Pass(tcNode* node, std::vector<tsHighlight>* highlights) {
+  if (!node) return false;
+  tsSearchContext ctx = m_Context;
+  ctx.ClearResumePoint();
+  ctx.bAllHits = highlights != nullptr && !m_bHideMatches;
+  std::vector<tsSearchResult> hits;
+  const bool found = tSearch(m_sText, node, hits, ctx);
+  if (m_bHideMatches) return !found;
+  if (found) AddHits(highlights, hits);
+  return found;
+}
+
+std::wstring tcFilterSearchSection::GetFilterString() {
+  std::wstring options;
+  if (m_Context.bCaseSensitive) options += L"c";
+  if (m_Context.bWholeWordOnly) options += L"w";
+  if (m_Context.bRegEx) options += L"r";
+  if (m_Context.bLists) options += L"l";
+  if (m_bHideMatches) options += L"h";
+  return L"[Search:" + options + L":" + m_sText + L"]";
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The argument of "[<prefix><argument>]", or false.
+bool Arg(const std::wstring& label, const std::wstring& prefix, std::wstring& arg) {
+  const std::wstring head = L"[" + prefix;
+  if (label.size() < head.size() + 1 || label.compare(0, head.size(), head) != 0 || label.back() != L']')
+    return false;
+  arg = label.substr(head.size(), label.size() - head.size() - 1);
+  return true;
+}
+
+bool ToUInt(const std::wstring& s, uint32_t& out) {
+  if (s.empty() || s.size() > 10) return false;
+  uint64_t v = 0;
+  for (wchar_t c : s) {
+    if (c < L'0' || c > L'9') return false;
+    v = v * 10 + static_cast<uint64_t>(c - L'0');
+  }
+  if (v > 0xFFFFFFFFull) return false;
+  out = static_cast<uint32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+tcFilter* tCreateCoreFilterFromLabel(tcDocument* doc, const std::wstring& label) {
+  tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  std::wstring arg;
+  if (label == L"[First child]") return new tcFilterFirstChild();
+  if (label == L"[Last child]") return new tcFilterLastChild();
+  if (label == L"[Missing file]") return new tcFilterMissingFile(doc);
+  if (label == tcConditionAdjacentTextNodes().GetCondName()) return tNewAdjacentTextNodesFilter();
+  if (Arg(label, L"Text:", arg)) return new tcFilterText(arg);
+  if (Arg(label, L"Element:", arg)) {
+    tcElement* e = dtd ? dtd->FindElementByName(arg) : nullptr;
+    return e ? new tcFilterElement(e) : nullptr;
+  }
+  if (Arg(label, L"No element:", arg)) {
+    tcElement* e = dtd ? dtd->FindElementByName(arg) : nullptr;
+    return e ? new tcFilterNotElement(e) : nullptr;
+  }
+  if (Arg(label, L"Has parent:", arg)) {
+    tcElement* e = dtd ? dtd->FindElementByName(arg) : nullptr;
+    return e ? new tcFilterHasParent(e) : nullptr;
+  }
+  if (Arg(label, L"Attribute:", arg)) {
+    bool empty = false;
+    const std::wstring suffix = L" empty";
+    if (arg.size() > suffix.size() && arg.compare(arg.size() - suffix.size(), suffix.size(), suffix) == 0) {
+      empty = true;
+      arg.resize(arg.size() - suffix.size());
+    }
+    const size_t at = arg.find(L'@');
+    if (at == std::wstring::npos || !dtd) return nullptr;
+    tcElement* e = dtd->FindElementByName(arg.substr(0, at));
+    tcAttribute* a = e ? e->FindAttributeByName(arg.substr(at + 1)) : nullptr;
+    return a ? new tcFilterAttribute(e, a, empty) : nullptr;
+  }
+  uint32_t n = 0;
+  if (Arg(label, L"Node ID:", arg)) return ToUInt(arg, n) ? new tcFilterNodeID(n) : nullptr;
+  if (Arg(label, L"Node depth:", arg))
+    return ToUInt(arg, n) && n < 100000 ? new tcFilterNodeDepth(static_cast<int>(n)) : nullptr;
+  if (Arg(label, L"Entry IDs:", arg)) {
+    std::set<int> ids;
+    size_t start = 0;
+    while (!arg.empty() && start <= arg.size()) {
+      size_t comma = arg.find(L',', start);
+      if (comma == std::wstring::npos) comma = arg.size();
+      if (!ToUInt(arg.substr(start, comma - start), n) || n > 0x7FFFFFFF) return nullptr;
+      ids.insert(static_cast<int>(n));
+      start = comma + 1;
+    }
+    return new tcFilterEntrySetID(ids);
+  }
+  if (Arg(label, L"Search:", arg)) {
+    const size_t colon = arg.find(L':');
+    if (colon == std::wstring::npos) return nullptr;
+    tcFilterSearchSection* f = new tcFilterSearchSection();
+    f->m_Context.bLists = false;
+    for (wchar_t c : arg.substr(0, colon)) {
+      switch (c) {
+        case L'c': f->m_Context.bCaseSensitive = true; break;
+        case L'w': f->m_Context.bWholeWordOnly = true; break;
+        case L'r': f->m_Context.bRegEx = true; break;
+        case L'l': f->m_Context.bLists = true; break;
+        case L'h': f->m_bHideMatches = true; break;
+        default: delete f; return nullptr;
+      }
+    }
+    f->m_sText = arg.substr(colon + 1);
+    f->ApplySearchSettings();
+    return f;
+  }
+  return nullptr;
+}

@@ -1,0 +1,164 @@
+#include "fendcore/filter/FilterExpr.h"
+
+#include <cwctype>
+#include <memory>
+
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/filter/Filter.h"
+
+std::wstring tQuoteFilterLabel(const std::wstring& label) {
+  std::wstring s = L"\"";
+  for (wchar_t c : label) {
+    if (c == L'"' || c == L'\\') s += L'\\';
+    s += c;
+  }
+  return s + L"\"";
+}
+
+std::wstring tFilterOperandString(tcFilter* f) {
+  if (!f) return tQuoteFilterLabel(std::wstring());
+  if (dynamic_cast<tcFilterCombination*>(f) || dynamic_cast<tcFilterNot*>(f)) return f->GetFilterString();
+  return tQuoteFilterLabel(f->GetFilterString());
+}
+
+namespace {
+
+const size_t kMaxDepth = 200;
+
+class tcExprParser {
+ public:
+  tcExprParser(const std::wstring& text, const tFilterLabelResolver& resolve) : m_s(text), m_resolve(resolve) {}
+
+  // The whole text as one expression.
+  tcFilter* ParseAll() {
+    SkipSpace();
+    const size_t start = m_i;
+    tcFilter* f = nullptr;
+    if (AtCombinator()) {
+      f = ParseCombinator(0);
+      SkipSpace();
+      if (f && m_i != m_s.size()) return Fail(L"text after the expression");
+    } else {
+      // A lone leaf label is the whole text, as its filter wrote it.
+      std::wstring label = m_s.substr(start);
+      while (!label.empty() && std::iswspace(label.back())) label.pop_back();
+      f = Leaf(label);
+    }
+    return f;
+  }
+
+  std::vector<std::unique_ptr<tcFilter>> m_made;
+  std::wstring m_sError;
+
+ private:
+  tcFilter* Fail(const std::wstring& why) {
+    if (m_sError.empty()) m_sError = why + L" at " + std::to_wstring(m_i);
+    return nullptr;
+  }
+  void SkipSpace() {
+    while (m_i < m_s.size() && std::iswspace(m_s[m_i])) ++m_i;
+  }
+  std::wstring Word() const {
+    size_t j = m_i;
+    while (j < m_s.size() && m_s[j] >= L'A' && m_s[j] <= L'Z') ++j;
+    return m_s.substr(m_i, j - m_i);
+  }
+  bool AtCombinator() const {
+    const std::wstring w = Word();
+    if (w != L"AND" && w != L"OR" && w != L"NOT" && w != L"SAMENODE") return false;
+    size_t j = m_i + w.size();
+    while (j < m_s.size() && std::iswspace(m_s[j])) ++j;
+    return j < m_s.size() && m_s[j] == L'(';
+  }
+  tcFilter* Keep(tcFilter* f) {
+    m_made.emplace_back(f);
+    return f;
+  }
+  tcFilter* Leaf(const std::wstring& label) {
+    tcFilter* f = m_resolve ? m_resolve(label) : nullptr;
+    if (!f) return Fail(L"unknown condition \"" + label + L"\"");
+    return Keep(f);
+  }
+  tcFilter* ParseOperand(size_t depth) {
+    SkipSpace();
+    if (m_i < m_s.size() && m_s[m_i] == L'"') {
+      std::wstring label;
+      ++m_i;
+      for (;;) {
+        if (m_i >= m_s.size()) return Fail(L"unterminated quoted condition");
+        wchar_t c = m_s[m_i++];
+        if (c == L'"') break;
+        if (c == L'\\') {
+          if (m_i >= m_s.size()) return Fail(L"unterminated quoted condition");
+          c = m_s[m_i++];
+        }
+        label += c;
+      }
+      return Leaf(label);
+    }
+    if (AtCombinator()) return ParseCombinator(depth);
+    return Fail(L"expected a quoted condition or a combination");
+  }
+  tcFilter* ParseCombinator(size_t depth) {
+    if (depth > kMaxDepth) return Fail(L"expression nested too deeply");
+    const std::wstring w = Word();
+    m_i += w.size();
+    SkipSpace();
+    ++m_i;  // "("
+    std::vector<tcFilter*> operands;
+    SkipSpace();
+    if (m_i < m_s.size() && m_s[m_i] == L')') {
+      ++m_i;
+    } else {
+      for (;;) {
+        tcFilter* f = ParseOperand(depth + 1);
+        if (!f) return nullptr;
+        operands.push_back(f);
+        SkipSpace();
+        if (m_i < m_s.size() && m_s[m_i] == L',') {
+          ++m_i;
+          continue;
+        }
+        if (m_i < m_s.size() && m_s[m_i] == L')') {
+          ++m_i;
+          break;
+        }
+        return Fail(L"expected \",\" or \")\"");
+      }
+    }
+    if (w == L"NOT") {
+      if (operands.size() > 1) return Fail(L"NOT takes one condition");
+      return Keep(new tcFilterNot(operands.empty() ? nullptr : operands[0]));
+    }
+    tcFilterCombination* c = w == L"AND"   ? static_cast<tcFilterCombination*>(new tcFilterAnd())
+                             : w == L"OR" ? static_cast<tcFilterCombination*>(new tcFilterOr())
+                                          : static_cast<tcFilterCombination*>(new tcFilterNodeIntersection());
+    c->SetFilters(operands);
+    return Keep(c);
+  }
+
+  const std::wstring& m_s;
+  const tFilterLabelResolver& m_resolve;
+  size_t m_i = 0;
+};
+
+}  // namespace
+
+tcFilter* tParseFilterExpression(const std::wstring& text, const tFilterLabelResolver& resolve,
+                                 std::vector<tcFilter*>& created, std::wstring* error) {
+  tcExprParser p(text, resolve);
+  tcFilter* f = p.ParseAll();
+  if (!f) {
+    if (error) *error = p.m_sError;
+    return nullptr;  // the parser's objects go with it
+  }
+  for (auto& m : p.m_made) created.push_back(m.release());
+  if (error) error->clear();
+  return f;
+}
+
+tcFilter* tParseFilterExpression(const std::wstring& text, tcDocument* doc, std::vector<tcFilter*>& created,
+                                 std::wstring* error) {
+  return tParseFilterExpression(
+      text, [doc](const std::wstring& label) { return tCreateCoreFilterFromLabel(doc, label); }, created, error);
+}

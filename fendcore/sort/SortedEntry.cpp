@@ -1,0 +1,235 @@
+#include "fendcore/sort/SortedEntry.h"
+
+#include <unicode/uchar.h>
+#include <unicode/unorm2.h>
+
+#include <algorithm>
+#include <cwchar>
+
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/search/StrSearch.h"
+#include "fendcore/sort/Sort.h"
+
+namespace {
+
+int CmpBySortMethod(const tcLanguage* section, const std::wstring& a, const std::wstring& b) {
+  const tcSortMethod* m = section ? section->GetSectionSortMethod() : nullptr;
+  return m ? m->Cmp(a, b) : teStrcmp(a, b);
+}
+
+bool InexactMatch(const tcLanguage*, const std::wstring& lemma, const std::wstring& text) {
+  return tFoldCaseAndAccents(lemma) == tFoldCaseAndAccents(text);
+}
+
+}  // namespace
+
+void tInstallSectionSortHooks() {
+  g_pfnCmpLemmaSigns = CmpBySortMethod;
+  g_pfnInexactLemmaMatch = InexactMatch;
+}
+
+std::wstring tFoldCaseAndAccents(const std::wstring& text) {
+  UErrorCode status = U_ZERO_ERROR;
+  const UNormalizer2* nfd = unorm2_getNFDInstance(&status);
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c < 0 || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) continue;
+    UChar buf[32];
+    int32_t n = U_SUCCESS(status) ? unorm2_getDecomposition(nfd, c, buf, 32, &status) : -1;
+    if (n < 0 || U_FAILURE(status)) {
+      status = U_ZERO_ERROR;
+      if (u_charType(c) != U_NON_SPACING_MARK) out += tFoldCase(c);
+      continue;
+    }
+    for (int32_t i = 0; i < n;) {
+      UChar32 d;
+      U16_NEXT(buf, i, n, d);
+      if (u_charType(d) != U_NON_SPACING_MARK) out += tFoldCase(static_cast<wchar_t>(d));
+    }
+  }
+  return out;
+}
+
+int tcLemmaCmp::Cmp(const tcEntry* a, const tcEntry* b) const {
+  if (!a || !b) return a == b ? 0 : (a ? 1 : -1);
+  if (m_pSection) return m_pSection->CmpLemmaSigns(a, b);
+  int r = teStrcmp(a->GetLemmaSignL(), b->GetLemmaSignL());
+  if (r) return r;
+  return a->GetHomNum() < b->GetHomNum() ? -1 : (a->GetHomNum() > b->GetHomNum() ? 1 : 0);
+}
+
+void tcSortedEntryList::AddEntry(tcEntry* e, const tcLemmaCmp* cmp) {
+  if (!cmp) {
+    m_aEntries.push_back(e);
+    return;
+  }
+  auto it = std::upper_bound(m_aEntries.begin(), m_aEntries.end(), e,
+                             [cmp](const tcEntry* x, const tcEntry* y) { return cmp->Cmp(x, y) < 0; });
+  m_aEntries.insert(it, e);
+}
+
+// ---------------------------------------------------------------------------
+
+tcSortedEntry::tcSortedEntry() = default;
+tcSortedEntry::tcSortedEntry(tcEntry* entry) : m_pEntry(entry) {}
+tcSortedEntry::tcSortedEntry(tcEntry* entry, const std::wstring& value)
+    : m_pEntry(entry), szCachedVal(value), m_bHasVal(true) {}
+tcSortedEntry::~tcSortedEntry() = default;
+
+bool tcSortedEntry::GetVal(std::wstring& value) {
+  if (pValNode && pValAttr) {
+    szCachedVal = pValNode->GetAttributeDisplayAsString(pValAttr);
+    m_bHasVal = true;
+  } else if (!m_bHasVal && m_pEntry) {
+    value = m_pEntry->GetLemmaSignL();
+    return true;
+  }
+  if (!m_bHasVal) return false;
+  value = szCachedVal;
+  return true;
+}
+
+void tcSortedEntry::GetTextCommandStrings(std::vector<std::wstring>& texts, std::vector<std::wstring>&) {
+  std::wstring v;
+  if (GetVal(v) && !v.empty()) texts.push_back(v);
+}
+
+void tcSortedEntry::SetValAttr(tcNode* node, tcAttribute* attr) {
+  pValNode = node;
+  pValAttr = attr;
+  idValNode = node ? node->GetID() : 0;
+  idValAttr = attr ? attr->GetID() : 0;
+}
+
+tcNode* tcSortedEntry::GetNode() const { return pValNode ? pValNode : m_pEntry; }
+
+tcExperimentalXML::tcExperimentalXML(tcNode* node) { SetValAttr(node, nullptr); }
+
+bool tcExperimentalXML::GetVal(std::wstring& value) {
+  if (!pValNode) return false;
+  value = pValNode->GetText();
+  if (value.empty()) value = pValNode->GetElementName();
+  return true;
+}
+
+namespace {
+tcNode* FirstChildNamed(const tcNode* n, const wchar_t* name) {
+  if (!n) return nullptr;
+  for (tcNode* c : n->GetChildren())
+    if (c->GetElement() && c->GetElementName() == name) return c;
+  return nullptr;
+}
+std::wstring LangOf(const tcNode* n) {
+  std::wstring l = n->GetAttributeSByName(L"xml:lang");
+  return l.empty() ? n->GetAttributeSByName(L"lang") : l;
+}
+}  // namespace
+
+tcExperimentalTMX::tcExperimentalTMX(tcDocument*, tcNode* tu) : m_pTU(tu) {
+  tcNode* seg = FirstChildNamed(FirstChildNamed(tu, L"tuv"), L"seg");
+  SetValAttr(seg, nullptr);
+  szCachedVal = seg ? seg->GetText() : std::wstring();
+  m_bHasVal = seg != nullptr;
+}
+
+void tcExperimentalTMX::GetTextCommandStrings(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) {
+  if (!m_pTU) return;
+  for (tcNode* tuv : m_pTU->GetChildren()) {
+    if (!tuv->GetElement() || tuv->GetElementName() != L"tuv") continue;
+    tcNode* seg = FirstChildNamed(tuv, L"seg");
+    if (!seg) continue;
+    texts.push_back(seg->GetText());
+    languages.push_back(LangOf(tuv));
+  }
+}
+
+tcExperimentalXLIFFFile::tcExperimentalXLIFFFile(tcNode* file) { SetValAttr(file, nullptr); }
+
+bool tcExperimentalXLIFFFile::GetVal(std::wstring& value) {
+  if (!pValNode) return false;
+  value = pValNode->GetAttributeSByName(L"original");
+  if (value.empty()) value = pValNode->GetElementName();
+  return true;
+}
+
+tcExperimentalXLIFF::tcExperimentalXLIFF(tcNode* unit) : m_pUnit(unit) {
+  SetValAttr(FirstChildNamed(unit, L"source"), nullptr);
+}
+
+bool tcExperimentalXLIFF::GetVal(std::wstring& value) {
+  if (!pValNode) return false;
+  value = pValNode->GetText();
+  return true;
+}
+
+void tcExperimentalXLIFF::GetTextCommandStrings(std::vector<std::wstring>& texts,
+                                                std::vector<std::wstring>& languages) {
+  // Languages are attributes of the enclosing "file" element.
+  const tcNode* file = m_pUnit;
+  while (file && !(file->GetElement() && file->GetElementName() == L"file")) file = file->GetParent();
+  for (const wchar_t* part : {L"source", L"target"}) {
+    tcNode* n = FirstChildNamed(m_pUnit, part);
+    if (!n) continue;
+    texts.push_back(n->GetText());
+    std::wstring lang = LangOf(n);
+    if (lang.empty() && file)
+      lang = file->GetAttributeSByName(part == std::wstring(L"source") ? L"source-language" : L"target-language");
+    languages.push_back(lang);
+  }
+}
+
+// ---------------------------------------------------------------------------
+
+namespace {
+
+bool IsNumeric(const tcAttribute* a) {
+  return a && a->GetType() == ATTR_NDATA && a->GetDefType() != ATTRDEF_USERCREATED &&
+         a->GetDefType() != ATTRDEF_USERCHANGED;
+}
+
+long ToNumber(const std::wstring& s) { return std::wcstol(s.c_str(), nullptr, 10); }
+
+// A row of an entry's headword (no other value node).
+bool IsPlain(const tcSortedEntry* r) {
+  return r->GetEntry() && (!r->GetValNode() || r->GetValNode() == r->GetEntry());
+}
+
+}  // namespace
+
+int FindEntryInsertPosition(const tcLanguage* section, std::vector<tcSortedEntry*>& rows, tcSortedEntry* row,
+                            const tcAttribute* attr) {
+  const bool numeric = IsNumeric(attr);
+  std::wstring value;
+  row->GetVal(value);
+  const long number = numeric ? ToNumber(value) : 0;
+  // Row values are read once per comparison; lists are kept sorted, so a
+  // binary search finds the place after the last equal row.
+  auto less = [&](tcSortedEntry* other) {
+    std::wstring v;
+    other->GetVal(v);
+    int r;
+    if (numeric) {
+      const long n = ToNumber(v);
+      r = number < n ? -1 : (number > n ? 1 : 0);
+    } else {
+      r = section ? section->CmpLemmaSignsSS(value, v) : teStrcmp(value, v);
+    }
+    if (r == 0 && IsPlain(row) && IsPlain(other)) {
+      const int a = row->GetEntry()->GetHomNum(), b = other->GetEntry()->GetHomNum();
+      r = a < b ? -1 : (a > b ? 1 : 0);
+    }
+    return r < 0;
+  };
+  size_t lo = 0, hi = rows.size();
+  while (lo < hi) {
+    const size_t mid = lo + (hi - lo) / 2;
+    if (less(rows[mid]))
+      hi = mid;
+    else
+      lo = mid + 1;
+  }
+  rows.insert(rows.begin() + static_cast<long>(lo), row);
+  return static_cast<int>(lo);
+}

@@ -1,0 +1,116 @@
+#pragma once
+// Entries in sort order: the headword comparison of a section, rows of an
+// entry list, and the hook that makes sections sort by their sort method.
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcEntry;
+class tcLanguage;
+class tcNode;
+class tcAttribute;
+
+// Makes every section compare headwords with its sort method (code points
+// when it has none) and match headwords inexactly with case and accents
+// folded. Called by the first tcSortMethod; safe to call again.
+void tInstallSectionSortHooks();
+// Headword text with case and accents folded (for inexact matching).
+std::wstring tFoldCaseAndAccents(const std::wstring& text);
+
+// Orders entries of a section: headword by the section's comparison, then
+// homonym number.
+class tcLemmaCmp {
+ public:
+  explicit tcLemmaCmp(const tcLanguage* section = nullptr) : m_pSection(section) {}
+  int Cmp(const tcEntry* a, const tcEntry* b) const;
+  bool operator()(const tcEntry* a, const tcEntry* b) const { return Cmp(a, b) < 0; }
+  const tcLanguage* GetSection() const { return m_pSection; }
+
+ private:
+  const tcLanguage* m_pSection;
+};
+
+// A list of entries, kept in order when entries are added with a comparison
+// (equal entries keep the order they came in).
+class tcSortedEntryList {
+ public:
+  void AddEntry(tcEntry* e, const tcLemmaCmp* cmp = nullptr);
+  size_t size() const { return m_aEntries.size(); }
+  bool empty() const { return m_aEntries.empty(); }
+  tcEntry* operator[](size_t i) const { return m_aEntries[i]; }
+  const std::vector<tcEntry*>& GetEntries() const { return m_aEntries; }
+  void Clear() { m_aEntries.clear(); }
+
+ private:
+  std::vector<tcEntry*> m_aEntries;
+};
+
+// One row of an entry list: an entry (none for rows of TMX, XLIFF and
+// generic XML documents), an optional node and attribute that hold the
+// value, and the value text.
+class tcSortedEntry {
+ public:
+  tcSortedEntry();
+  explicit tcSortedEntry(tcEntry* entry);
+  tcSortedEntry(tcEntry* entry, const std::wstring& value);
+  virtual ~tcSortedEntry();
+  // The row's value text: the value node's attribute (display form) when
+  // set, else the text the row was made with, else the entry's headword.
+  // False when the row has none of them.
+  virtual bool GetVal(std::wstring& value);
+  // Texts the row offers text commands for, with their languages.
+  virtual void GetTextCommandStrings(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages);
+  void SetValAttr(tcNode* node, tcAttribute* attr);
+
+  tcEntry* GetEntry() const { return m_pEntry; }
+  tcNode* GetValNode() const { return pValNode; }
+  tcAttribute* GetValAttr() const { return pValAttr; }
+  // The row's node: its value node when it has one, else its entry.
+  tcNode* GetNode() const;
+
+  tcEntry* m_pEntry = nullptr;
+  std::wstring szCachedVal;
+  bool m_bHasVal = false;
+  uint32_t idValNode = 0;
+  uint32_t idValAttr = 0;
+  tcNode* pValNode = nullptr;
+  tcAttribute* pValAttr = nullptr;
+};
+
+// Rows of generic XML, TMX and XLIFF documents (no entry).
+class tcExperimentalXML : public tcSortedEntry {
+ public:
+  explicit tcExperimentalXML(tcNode* node);
+  // The node's own text, or its element name when it has none.
+  bool GetVal(std::wstring& value) override;
+};
+class tcExperimentalTMX : public tcSortedEntry {
+ public:
+  // tu: a "tu" node; the value is the "seg" of its first "tuv".
+  tcExperimentalTMX(tcDocument* doc, tcNode* tu);
+  // The text of every "seg", with the "xml:lang" (or "lang") of its "tuv".
+  void GetTextCommandStrings(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) override;
+  tcNode* m_pTU;
+};
+class tcExperimentalXLIFFFile : public tcSortedEntry {
+ public:
+  explicit tcExperimentalXLIFFFile(tcNode* file);
+  // The file's "original" attribute, or its element name.
+  bool GetVal(std::wstring& value) override;
+};
+class tcExperimentalXLIFF : public tcSortedEntry {
+ public:
+  // unit: the parent of a "source" node; the value node is that "source".
+  explicit tcExperimentalXLIFF(tcNode* unit);
+  bool GetVal(std::wstring& value) override;
+  // The source and target texts, with the unit's languages when known.
+  void GetTextCommandStrings(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) override;
+  tcNode* m_pUnit;
+};
+
+// Inserts the row at its sorted place in rows (after equal rows) and returns
+// that index. Values of integer attributes (not user-name kinds) compare as
+// numbers, others by the section's headword comparison; plain rows with equal
+// headwords by homonym number.
+int FindEntryInsertPosition(const tcLanguage* section, std::vector<tcSortedEntry*>& rows, tcSortedEntry* row,
+                            const tcAttribute* attr);

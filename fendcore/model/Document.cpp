@@ -10,10 +10,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/work/Locks.h"
-#if __has_include("fendcore/props/Properties.h")
 #include "fendcore/props/Properties.h"
-#define NOMYRA_HAVE_PROPERTIES 1
-#endif
 #if __has_include("fendcore/sort/SortMethod.h")
 #include "fendcore/sort/SortMethod.h"
 #define NOMYRA_HAVE_SORTMETHOD 1
@@ -44,16 +41,12 @@ size_t tcBlock::CopyData(void* out, size_t max) const {
 
 tcDocument::tcDocument()
     : m_pIDAssigner(new tcIDAssigner()), m_pUsers(new tcUserManager()), m_pLock(new tcReadWriteLock()) {
-#ifdef NOMYRA_HAVE_PROPERTIES
   m_pProperties = new tcProperties();
-#endif
 }
 
 tcDocument::~tcDocument() {
   Destroy();
-#ifdef NOMYRA_HAVE_PROPERTIES
   delete m_pProperties;
-#endif
 }
 
 void tcDocument::Destroy() {
@@ -81,6 +74,7 @@ void tcDocument::Destroy() {
   m_aDeleted.clear();
   m_DTD.Clear();
   m_pUsers->Clear();
+  m_pProperties->Clear();
   m_bDirty = false;
 }
 
@@ -138,20 +132,12 @@ void tcDocument::ClearDirty() {
 }
 
 std::wstring tcDocument::GetDocumentType() const {
-#ifdef NOMYRA_HAVE_PROPERTIES
-  if (m_pProperties) {
-    std::wstring t = m_pProperties->GetString(L"Document", L"Type", m_sDocType);
-    if (!t.empty()) return t;
-  }
-#endif
-  return m_sDocType;
+  return m_pProperties->GetString(L"Document", L"Type", m_sDocType);
 }
 
 void tcDocument::SetDocumentType(const std::wstring& t) {
   m_sDocType = t;
-#ifdef NOMYRA_HAVE_PROPERTIES
-  if (m_pProperties) m_pProperties->SetString(L"Document", L"Type", t);
-#endif
+  m_pProperties->SetString(L"Document", L"Type", t);
   m_bPropertiesChanged = true;
 }
 

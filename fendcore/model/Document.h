@@ -11,6 +11,7 @@
 
 #include "fendcore/base/Guid.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/Checkout.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 
@@ -60,14 +61,6 @@ class tcBlock {
 
 enum { CLIP_CUT = 0, CLIP_COPY = 1 };
 
-// Check-outs of entries in multi-user documents.
-enum teChangedStatus { CHANGED_NONE = 0, CHANGED_CONTENT = 1, CHANGED_DELETED = 2, CHANGED_UNKNOWN = 3 };
-enum { CHECKOUT_NONE = 0, CHECKOUT_MINE = 1, CHECKOUT_OTHER = 2, CHECKOUT_FAILED = 3 };
-struct tcCheckout {
-  int nStatus = CHECKOUT_NONE;
-  std::wstring sUser;
-  int64_t nTime = 0;
-};
 // Asked by RequestModify3 before an entry changes; the IO layer installs
 // its check-out controller here. Without a hook every change is allowed.
 typedef bool (*kwPROC_REQUESTMODIFY)(tcDocument* doc, tcNode* entry, bool interactive, void* ctx);

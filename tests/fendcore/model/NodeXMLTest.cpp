@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/JSON.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/model/Query.h"
+
+namespace {
+std::vector<int> ErrorCodes(const tcNode* n) {
+  std::vector<int> codes;
+  std::vector<tcNode*> all;
+  n->FindDescendantsOfClassType(NODE_ERROR, all);
+  for (tcNode* e : all) codes.push_back(static_cast<tcErrorNode*>(e)->GetErrorType());
+  return codes;
+}
+
+tcEntry* RichEntry(tsModelFixture& f) {
+  tcEntry* e = f.NewEntry(L"a<b & \"c\"");
+  e->SetAttributeS(f.lemma->FindAttributeByName(L"POS"), L"noun");
+  tcNode* s = f.Add(e, f.sense);
+  tcNode* t = f.Add(s, f.te);
+  t->SetAttributeSByID(1, L"line1\nline2");
+  tcNode* n = f.Add(e, f.notes);
+  n->AddChildLast(f.doc.AllocateTextNodeWithValue(L"some "));
+  n->AddChildLast(f.doc.AllocateCDataNode(L"<raw> ]]> text"));
+  tcReferences* r = static_cast<tcReferences*>(f.Add(s, f.refs));
+  r->AddRefEntry(e, 1);
+  r->AddRefSense(e->GetID(), s->GetID(), 1);
+  return e;
+}
+}  // namespace
+
+TEST(NodeXML, EmptyElementFormAndEscaping) {
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"x&y");
+  EXPECT_EQ(e->GenerateXML(true, true, false),
+            L"<Lemma id=\"" + std::to_wstring(e->GetID()) + L"\" LemmaSign=\"x&amp;y\"></Lemma>");
+  EXPECT_EQ(e->GenerateXML(false, true, false), L"<Lemma LemmaSign=\"x&amp;y\"></Lemma>");
+}
+
+TEST(NodeXML, RoundTripKeepsContentAndIDs) {
+  tsModelFixture f;
+  tcEntry* e = RichEntry(f);
+  std::wstring xml = e->GenerateXMLChildren(true, false);
+  std::wstring pretty = e->GenerateXMLChildren(true, true);
+  std::vector<uint32_t> before;
+  std::vector<tcNode*> all;
+  e->GetAllDescendants(all);
+  for (tcNode* n : all)
+    if (n->IsElementNode()) before.push_back(n->GetID());
+  for (const std::wstring& text : {xml, pretty}) {
+    std::vector<tcNode*> added;
+    EXPECT_EQ(e->ParseXML(text, &f.doc, 0, &added), 0) << tToUTF8(text);
+    EXPECT_EQ(e->GenerateXMLChildren(true, false), xml);
+    EXPECT_FALSE(added.empty());
+  }
+  std::vector<tcNode*> after;
+  e->GetAllDescendants(after);
+  std::vector<uint32_t> afterIDs;
+  for (tcNode* n : after)
+    if (n->IsElementNode()) afterIDs.push_back(n->GetID());
+  EXPECT_EQ(afterIDs, before);
+  // The reference still resolves to the entry and its sense.
+  tcReferences* r = static_cast<tcReferences*>(e->GetNthDescendantOfClassKind(NODE_REFERENCES, 0));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetRefEntry(0), e);
+  EXPECT_EQ(r->GetRefSense(e->GetID(), 0), e->GetNthDescendantOfElementType(f.sense->GetID(), 0));
+}
+
+TEST(NodeXML, BadMarkupBecomesErrorNodes) {
+  tsModelFixture f;
+  struct Case {
+    std::wstring xml;
+    std::vector<int> codes;
+  } cases[] = {
+      {L"<Sense><TE TE=\"x\"></TE>", {PARSEERROR_UNCLOSED_ELEMENT}},
+      {L"<Sense></TE></Sense>", {PARSEERROR_MISMATCHED_END_TAG}},
+      {L"</Sense>", {PARSEERROR_UNEXPECTED_END_TAG}},
+      {L"<Bogus a=\"1\"><Sense></Sense></Bogus>", {PARSEERROR_UNKNOWN_ELEMENT}},
+      {L"<Sense Nope=\"1\"></Sense>", {PARSEERROR_UNKNOWN_ATTRIBUTE}},
+      {L"<Sense Number></Sense>", {PARSEERROR_BAD_ATTRIBUTE_SYNTAX}},
+      {L"<Sense Number=1></Sense>", {PARSEERROR_MISSING_QUOTE}},
+      {L"<Sense Number=\"1\" Number=\"2\"></Sense>", {PARSEERROR_DUPLICATE_ATTRIBUTE}},
+      {L"<Notes>&nope;</Notes>", {PARSEERROR_UNKNOWN_ENTITY}},
+      {L"<Notes>&#xZZ;</Notes>", {PARSEERROR_BAD_CHARACTER_REFERENCE}},
+      {L"<Sense>loose text</Sense>", {PARSEERROR_TEXT_NOT_ALLOWED}},
+      {L"<Lemma POS=\"nounish\"></Lemma>", {PARSEERROR_BAD_LIST_VALUE}},
+      {L"<Notes><!-- open", {PARSEERROR_BAD_COMMENT, PARSEERROR_UNCLOSED_ELEMENT}},
+      {L"<Notes><![CDATA[open</Notes>", {PARSEERROR_BAD_CDATA, PARSEERROR_UNCLOSED_ELEMENT}},
+      {L"<!DOCTYPE x [<!ENTITY e SYSTEM \"file:///etc/passwd\">]><Notes>&e;</Notes>",
+       {PARSEERROR_DOCTYPE_NOT_ALLOWED, PARSEERROR_UNKNOWN_ENTITY}},
+      {L"<?pi never", {PARSEERROR_BAD_PROCESSING_INSTRUCTION}},
+      {L"<Sense id=\"abc\"></Sense>", {PARSEERROR_BAD_ID}},
+      {L"<Notes>a\x01b</Notes>", {PARSEERROR_INVALID_CHARACTER}},
+      {L"<Sense", {PARSEERROR_UNEXPECTED_EOF}},
+      {L"<Notes>a < b</Notes>", {PARSEERROR_BAD_TAG}},
+  };
+  for (const Case& c : cases) {
+    tcEntry* e = f.NewEntry(L"e");
+    int n = e->ParseXML(c.xml, &f.doc, 0, nullptr);
+    EXPECT_EQ(ErrorCodes(e), c.codes) << tToUTF8(c.xml);
+    EXPECT_EQ(n, (int)c.codes.size()) << tToUTF8(c.xml);
+  }
+  // Deep nesting is cut off instead of overflowing the stack.
+  std::wstring deep;
+  for (int i = 0; i < 5000; ++i) deep += L"<Sense>";
+  tcEntry* e = f.NewEntry(L"deep");
+  EXPECT_GT(e->ParseXML(deep, &f.doc, 0, nullptr), 0);
+  std::vector<int> codes = ErrorCodes(e);
+  EXPECT_NE(std::find(codes.begin(), codes.end(), (int)PARSEERROR_TOO_DEEP), codes.end());
+}
+
+TEST(NodeXML, ParseReplacesFromFirstChildAndReportsDeletions) {
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"e");
+  tcNode* keep = f.Add(e, f.sense);
+  tcNode* gone = f.Add(e, f.notes);
+  tcNodeSet set;
+  set.AddNode(keep);
+  set.AddNode(gone);
+  std::vector<tcNode*> added;
+  e->ParseXML(L"<Notes>new</Notes><Notes>two</Notes>", &f.doc, 1, &added);
+  EXPECT_TRUE(set.NodeInSet(keep));
+  EXPECT_TRUE(set.NodeNotInSet(gone));
+  EXPECT_EQ(e->GetNumChildren(), 3);
+  EXPECT_EQ(added.size(), 2u);
+  EXPECT_EQ(added[1]->GetText(), L"two");
+  // Text node: markup after the text becomes following siblings.
+  tcNode* notes = added[0];
+  tcText* t = static_cast<tcText*>(notes->GetChild(0));
+  t->ParseXML(L"plain <Notes>inner</Notes>", &f.doc, 0, nullptr);
+  EXPECT_EQ(t->GetTextW(), L"plain ");
+  EXPECT_EQ(notes->GetNumChildren(), 2);
+  EXPECT_EQ(notes->GetChild(1)->GetText(), L"inner");
+}
+
+TEST(Query, PathSubset) {
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"head");
+  tcNode* s1 = f.Add(e, f.sense);
+  tcNode* s2 = f.Add(e, f.sense);
+  f.Add(s1, f.te)->SetAttributeSByID(1, L"one");
+  f.Add(s2, f.te)->SetAttributeSByID(1, L"two");
+  f.Add(s2, f.te)->SetAttributeSByID(1, L"three");
+  tcNode* notes = f.Add(e, f.notes);
+  notes->SetOwnText(L"note text");
+  struct {
+    const tcNode* node;
+    const wchar_t* q;
+    const wchar_t* expect;
+  } cases[] = {
+      {e, L"@LemmaSign", L"head"},
+      {e, L"/Sense[2]/TE[2]/@TE", L"three"},
+      {e, L"Sense/TE/@TE", L"one"},
+      {e, L"/*[3]/", L"note text"},
+      {e, L"/Notes/text()", L"note text"},
+      {notes, L"/", L"note text"},
+      {notes, L"text()", L"note text"},
+      {notes, L"../@LemmaSign", L"head"},
+      {e, L"/Sense[3]/TE/@TE", L""},
+      {e, L"/Missing", L""},
+      {e, L"/Sense[0]", L""},
+      {e, L"/Sense[x]", L""},
+      {e, L"@LemmaSign/Sense", L""},
+      {e, L"/bad name/", L""},
+  };
+  for (auto& c : cases) EXPECT_EQ(tQuery(c.node, c.q), c.expect) << tToUTF8(c.q);
+  std::vector<tcNode*> nodes;
+  EXPECT_TRUE(tQueryNodes(e, L"/Sense/TE", nodes));
+  EXPECT_EQ(nodes.size(), 3u);
+  EXPECT_EQ(tQueryS(s2, L"TE[1]/@TE"), L"two");
+}
+
+TEST(JSON, RoundTripAndErrors) {
+  tsModelFixture f;
+  tcEntry* e = RichEntry(f);
+  std::wstring json = tGenerateJSON(e);
+  EXPECT_EQ(json.compare(0, 6, L"{\"id\":"), 0);
+  // Into a second section: IDs in use are renumbered, content equal.
+  tcLanguage* other = f.doc.GetDictionary()->AddLanguage(L"Other");
+  tcParseToDocTreeJSON p;
+  EXPECT_LT(p.Parse(json, other, &f.doc), 0);
+  ASSERT_NE(p.GetFirstNode(), nullptr);
+  EXPECT_NE(p.GetFirstNode()->GetID(), e->GetID());
+  EXPECT_EQ(p.GetFirstNode()->GenerateXML(false, true, false), e->GenerateXML(false, true, false));
+  tsCompareContext cmp;
+  EXPECT_TRUE(e->CompareTree(p.GetFirstNode(), cmp));
+  struct {
+    const wchar_t* text;
+    long offset;
+  } bad[] = {{L"{\"id\":1,", 8}, {L"[1,]", 3}, {L"{\"text\":\"a\\q\"}", 12}, {L"{} x", 3}, {L"{\"element\":\"Nope\"}", 0}};
+  for (auto& b : bad) {
+    int before = other->GetNumChildren();
+    EXPECT_EQ(p.Parse(b.text, other, &f.doc), b.offset) << tToUTF8(b.text);
+    EXPECT_EQ(other->GetNumChildren(), before);
+  }
+}

@@ -1,0 +1,455 @@
+#include "fendcore/settings/Config.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <wx/fileconf.h>
+#include <wx/log.h>
+#include <wx/mstream.h>
+#include <wx/sstream.h>
+#include <wx/wfstream.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <mutex>
+
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+
+tcConfig* g_pConfig = nullptr;
+tcConfig* g_pCommonConfig = nullptr;
+
+namespace {
+
+std::wstring g_systemFolder = L"/etc/xdg/Quennell/";
+std::mutex g_systemFolderMutex;
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+// Reads a whole file; false when it can't be read.
+bool ReadFileBytes(const std::string& path, std::string& out) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char buf[65536];
+  size_t n;
+  out.clear();
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  bool ok = !std::ferror(f);
+  std::fclose(f);
+  return ok;
+}
+
+// Writes bytes to path through a new file of the given mode beside it,
+// renamed over the target, so a failure never leaves a half-written file.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
+  std::string tmp = path + ".tmp" + std::to_string(::getpid());
+  ::unlink(tmp.c_str());
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+  if (fd < 0) return false;
+  bool ok = ::fchmod(fd, mode) == 0;
+  size_t done = 0;
+  while (ok && done < bytes.size()) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (ok) ok = ::fsync(fd) == 0;
+  if (::close(fd) != 0) ok = false;
+  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+  if (!ok) ::unlink(tmp.c_str());
+  return ok;
+}
+
+std::unique_ptr<wxFileConfig> FromText(const std::string& utf8) {
+  wxLogNull quiet;  // malformed lines are skipped without a message box
+  wxMemoryInputStream in(utf8.data(), utf8.size());
+  auto cfg = std::make_unique<wxFileConfig>(in, wxConvUTF8);
+  cfg->SetExpandEnvVars(false);
+  return cfg;
+}
+
+// Strict number reading: the whole text (white space aside) must be the number.
+bool ParseLong(wxString s, wxLongLong_t* out) {
+  s.Trim(true).Trim(false);
+  return !s.empty() && s.ToLongLong(out);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+tcConfig::tcConfig() : m_path(wxS("/")) { SetExpandEnvVars(false); }
+
+tcConfig::tcConfig(const std::wstring& userFile, const std::wstring& defaultsFile) : tcConfig() {
+  m_userFile = userFile;
+  std::string bytes;
+  const std::string user = tToUTF8(userFile);
+  if (!user.empty() && FileExists(user) && !ReadFileBytes(user, bytes)) {
+    // Present but unreadable: work in memory and leave the file alone.
+    m_writable = false;
+    kwLogError(L"Settings: can't read \"%ls\"; changes won't be saved", userFile.c_str());
+    bytes.clear();
+  }
+  m_user = FromText(bytes);
+  std::string defaults;
+  if (!defaultsFile.empty()) ReadFileBytes(tToUTF8(defaultsFile), defaults);
+  m_defaults = FromText(defaults);
+}
+
+std::unique_ptr<tcConfig> tcConfig::CreateInMemory(const std::wstring& defaultsText) {
+  std::unique_ptr<tcConfig> cfg(new tcConfig());
+  cfg->m_user = FromText(std::string());
+  cfg->m_defaults = FromText(tToUTF8(defaultsText));
+  return cfg;
+}
+
+tcConfig::~tcConfig() { Flush(); }
+
+wxString tcConfig::Absolute(const wxString& key) const {
+  wxString full = key.StartsWith(wxS("/")) ? key : m_path + wxS("/") + key;
+  // Normalised: no empty, "." or ".." components.
+  wxArrayString parts;
+  for (const wxString& p : wxSplit(full, '/', '\0')) {
+    if (p.empty() || p == wxS(".")) continue;
+    if (p == wxS("..")) {
+      if (!parts.empty()) parts.pop_back();
+      continue;
+    }
+    parts.push_back(p);
+  }
+  return wxS("/") + wxJoin(parts, '/', '\0');
+}
+
+void tcConfig::SetPath(const wxString& path) {
+  // A relative path is taken from the current one.
+  m_path = Absolute(path.empty() ? wxString(wxS("/")) : path);
+}
+
+wxArrayString tcConfig::List(bool groups) const {
+  wxArrayString out;
+  for (wxFileConfig* layer : {m_user.get(), m_defaults.get()}) {
+    layer->SetPath(m_path);
+    wxString name;
+    long i = 0;
+    bool more = groups ? layer->GetFirstGroup(name, i) : layer->GetFirstEntry(name, i);
+    while (more) {
+      out.push_back(name);
+      more = groups ? layer->GetNextGroup(name, i) : layer->GetNextEntry(name, i);
+    }
+    layer->SetPath(wxS("/"));
+  }
+  out.Sort();
+  wxArrayString unique;
+  for (const wxString& n : out)
+    if (unique.empty() || unique.back() != n) unique.push_back(n);
+  return unique;
+}
+
+bool tcConfig::GetFirstGroup(wxString& str, long& index) const {
+  m_enumGroups = List(true);
+  index = 0;
+  return GetNextGroup(str, index);
+}
+
+bool tcConfig::GetNextGroup(wxString& str, long& index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_enumGroups.size()) return false;
+  str = m_enumGroups[index++];
+  return true;
+}
+
+bool tcConfig::GetFirstEntry(wxString& str, long& index) const {
+  m_enumEntries = List(false);
+  index = 0;
+  return GetNextEntry(str, index);
+}
+
+bool tcConfig::GetNextEntry(wxString& str, long& index) const {
+  if (index < 0 || static_cast<size_t>(index) >= m_enumEntries.size()) return false;
+  str = m_enumEntries[index++];
+  return true;
+}
+
+size_t tcConfig::GetNumberOfEntries(bool recursive) const {
+  if (!recursive) return List(false).size();
+  size_t n = List(false).size();
+  const wxString saved = m_path;
+  for (const wxString& g : List(true)) {
+    const_cast<tcConfig*>(this)->m_path = Absolute(g);
+    n += GetNumberOfEntries(true);
+    const_cast<tcConfig*>(this)->m_path = saved;
+  }
+  return n;
+}
+
+size_t tcConfig::GetNumberOfGroups(bool recursive) const {
+  wxArrayString groups = List(true);
+  size_t n = groups.size();
+  if (!recursive) return n;
+  const wxString saved = m_path;
+  for (const wxString& g : groups) {
+    const_cast<tcConfig*>(this)->m_path = Absolute(g);
+    n += GetNumberOfGroups(true);
+    const_cast<tcConfig*>(this)->m_path = saved;
+  }
+  return n;
+}
+
+bool tcConfig::HasGroup(const wxString& name) const {
+  const wxString abs = Absolute(name);
+  return m_user->HasGroup(abs) || m_defaults->HasGroup(abs);
+}
+
+bool tcConfig::HasEntry(const wxString& name) const {
+  const wxString abs = Absolute(name);
+  return m_user->HasEntry(abs) || m_defaults->HasEntry(abs);
+}
+
+wxConfigBase::EntryType tcConfig::GetEntryType(const wxString& name) const {
+  return HasEntry(name) ? Type_String : Type_Unknown;
+}
+
+bool tcConfig::Flush(bool) {
+  if (!m_dirty) return true;
+  if (m_userFile.empty()) {
+    m_dirty = false;
+    return true;
+  }
+  if (!m_writable) return false;
+  wxStringOutputStream out;
+  {
+    wxLogNull quiet;
+    if (!m_user->Save(out, wxConvUTF8)) return false;
+  }
+  const std::wstring folder = m_userFile.substr(0, m_userFile.rfind(L'/') + 1);
+  if (!folder.empty()) tEnsureFolderTreeExists(folder);
+  const wxScopedCharBuffer utf8 = out.GetString().utf8_str();
+  if (!WriteFileAtomically(tToUTF8(m_userFile), std::string(utf8.data(), utf8.length()), 0600)) {
+    kwLogError(L"Settings: can't write \"%ls\"", m_userFile.c_str());
+    return false;
+  }
+  m_dirty = false;
+  return true;
+}
+
+bool tcConfig::RenameEntry(const wxString& oldName, const wxString& newName) {
+  m_user->SetPath(m_path);
+  bool ok = m_user->RenameEntry(oldName, newName);
+  m_user->SetPath(wxS("/"));
+  if (ok) Changed();
+  return ok;
+}
+
+bool tcConfig::RenameGroup(const wxString& oldName, const wxString& newName) {
+  m_user->SetPath(m_path);
+  bool ok = m_user->RenameGroup(oldName, newName);
+  m_user->SetPath(wxS("/"));
+  if (ok) Changed();
+  return ok;
+}
+
+bool tcConfig::DeleteEntry(const wxString& key, bool deleteGroupIfEmpty) {
+  bool ok = m_user->DeleteEntry(Absolute(key), deleteGroupIfEmpty);
+  if (ok) Changed();
+  return ok;
+}
+
+bool tcConfig::DeleteGroup(const wxString& key) {
+  bool ok = m_user->DeleteGroup(Absolute(key));
+  if (ok) Changed();
+  return ok;
+}
+
+bool tcConfig::DeleteAll() {
+  m_user = FromText(std::string());
+  m_path = wxS("/");
+  Changed();
+  return true;
+}
+
+bool tcConfig::DoReadString(const wxString& key, wxString* str) const {
+  const wxString abs = Absolute(key);
+  if (m_user->HasEntry(abs)) return m_user->Read(abs, str);
+  if (m_defaults->HasEntry(abs)) return m_defaults->Read(abs, str);
+  return false;
+}
+
+bool tcConfig::DoReadLongLong(const wxString& key, wxLongLong_t* value) const {
+  wxString s;
+  wxLongLong_t v;
+  if (!DoReadString(key, &s) || !ParseLong(s, &v)) return false;
+  *value = v;
+  return true;
+}
+
+bool tcConfig::DoReadLong(const wxString& key, long* value) const {
+  wxLongLong_t v;
+  if (!DoReadLongLong(key, &v) || v < LONG_MIN || v > LONG_MAX) return false;
+  *value = static_cast<long>(v);
+  return true;
+}
+
+bool tcConfig::DoReadDouble(const wxString& key, double* value) const {
+  wxString s;
+  if (!DoReadString(key, &s)) return false;
+  s.Trim(true).Trim(false);
+  double v;
+  if (s.empty() || !s.ToCDouble(&v)) return false;
+  *value = v;
+  return true;
+}
+
+bool tcConfig::DoReadBool(const wxString& key, bool* value) const {
+  wxString s;
+  if (!DoReadString(key, &s)) return false;
+  s.Trim(true).Trim(false);
+  wxLongLong_t v;
+  if (ParseLong(s, &v)) {
+    *value = v != 0;
+    return true;
+  }
+  if (s.IsSameAs(wxS("true"), false) || s.IsSameAs(wxS("false"), false)) {
+    *value = s.IsSameAs(wxS("true"), false);
+    return true;
+  }
+  return false;
+}
+
+bool tcConfig::DoReadBinary(const wxString& key, wxMemoryBuffer* buf) const {
+  const wxString abs = Absolute(key);
+  wxLogNull quiet;
+  if (m_user->HasEntry(abs)) return m_user->Read(abs, buf);
+  if (m_defaults->HasEntry(abs)) return m_defaults->Read(abs, buf);
+  return false;
+}
+
+bool tcConfig::DoWriteString(const wxString& key, const wxString& value) {
+  bool ok = m_user->Write(Absolute(key), value);
+  if (ok) Changed();
+  return ok;
+}
+
+bool tcConfig::DoWriteLong(const wxString& key, long value) {
+  bool ok = m_user->Write(Absolute(key), value);
+  if (ok) Changed();
+  return ok;
+}
+
+bool tcConfig::DoWriteBinary(const wxString& key, const wxMemoryBuffer& buf) {
+  bool ok = m_user->Write(Absolute(key), buf);
+  if (ok) Changed();
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+
+std::wstring tGetSystemConfigFolder() {
+  std::lock_guard<std::mutex> lock(g_systemFolderMutex);
+  return g_systemFolder;
+}
+
+void tSetSystemConfigFolder(const std::wstring& folder) {
+  std::lock_guard<std::mutex> lock(g_systemFolderMutex);
+  g_systemFolder = folder;
+  if (g_systemFolder.empty() || g_systemFolder.back() != L'/') g_systemFolder.push_back(L'/');
+}
+
+std::unique_ptr<tcConfig> tCreateConfig(const std::wstring& name) {
+  return std::make_unique<tcConfig>(tGetUserConfigFolder() + name + L".conf",
+                                    tGetSystemConfigFolder() + name + L".conf");
+}
+
+std::wstring tGetPerDatasourcePath(const std::wstring& datasource) {
+  std::wstring out = L"/PerDatasource/";
+  for (wchar_t c : datasource) {
+    bool keep = (c >= L'A' && c <= L'Z') || (c >= L'a' && c <= L'z') || (c >= L'0' && c <= L'9');
+    out.push_back(keep ? c : L'_');
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Credentials: one "<hex of the UTF-8 name>:<hex of the UTF-8 secret>" line
+// each, so that no character of a name or secret needs escaping.
+
+namespace {
+
+std::mutex g_credMutex;
+
+std::wstring Hex(const std::wstring& s) {
+  const std::string u = tToUTF8(s);
+  return tBinToHex(u.data(), u.size());
+}
+
+bool Unhex(const std::string& hex, std::wstring& out) {
+  std::vector<uint8_t> bytes;
+  if (!tHexToBinHelper(tFromUTF8(hex), bytes)) return false;
+  out = tFromUTF8(std::string(bytes.begin(), bytes.end()));
+  return true;
+}
+
+// False only when the file exists but can't be read.
+bool LoadCredentials(std::map<std::wstring, std::wstring>& out) {
+  const std::string path = tToUTF8(tGetCredentialFile());
+  std::string bytes;
+  if (!FileExists(path)) return true;
+  if (!ReadFileBytes(path, bytes)) return false;
+  size_t pos = 0;
+  while (pos < bytes.size()) {
+    size_t end = bytes.find('\n', pos);
+    if (end == std::string::npos) end = bytes.size();
+    const std::string line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    const size_t colon = line.find(':');
+    std::wstring name, secret;
+    if (colon != std::string::npos && Unhex(line.substr(0, colon), name) &&
+        Unhex(line.substr(colon + 1), secret))
+      out[name] = secret;
+  }
+  return true;
+}
+
+bool SaveCredentials(const std::map<std::wstring, std::wstring>& all) {
+  std::string text;
+  for (const auto& kv : all) text += tToUTF8(Hex(kv.first) + L":" + Hex(kv.second)) + "\n";
+  if (!tEnsureFolderTreeExists(tGetUserConfigFolder())) return false;
+  return WriteFileAtomically(tToUTF8(tGetCredentialFile()), text, 0600);
+}
+
+}  // namespace
+
+std::wstring tGetCredentialFile() { return tGetUserConfigFolder() + L"Nomyra.credentials"; }
+
+bool tSetCredential(const std::wstring& name, const std::wstring& secret) {
+  std::lock_guard<std::mutex> lock(g_credMutex);
+  std::map<std::wstring, std::wstring> all;
+  if (!LoadCredentials(all)) return false;
+  all[name] = secret;
+  return SaveCredentials(all);
+}
+
+bool tGetCredential(const std::wstring& name, std::wstring& secret) {
+  std::lock_guard<std::mutex> lock(g_credMutex);
+  std::map<std::wstring, std::wstring> all;
+  if (!LoadCredentials(all)) return false;
+  auto it = all.find(name);
+  if (it == all.end()) return false;
+  secret = it->second;
+  return true;
+}
+
+bool tDeleteCredential(const std::wstring& name) {
+  std::lock_guard<std::mutex> lock(g_credMutex);
+  std::map<std::wstring, std::wstring> all;
+  if (!LoadCredentials(all) || !all.erase(name)) return false;
+  return SaveCredentials(all);
+}

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/settings/Config.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
+}
+
+// A private XDG_CONFIG_HOME and defaults folder for each test.
+class ConfigTest : public ::testing::Test {
+ protected:
+  ConfigTest() : m_env("XDG_CONFIG_HOME", m_home.path()) {
+    tSetSystemConfigFolder(m_system.wpath());
+    testsupport::WriteFile(m_system.file("Nomyra.conf"),
+                           "[Window]\nwidth=780\nmaximized=1\n[WebLayoutEngine]\n"
+                           "SelectedBrowserComponent=2\n[Defaults/Only]\nName=System\n");
+  }
+  ~ConfigTest() override { tSetSystemConfigFolder(L"/etc/xdg/Quennell/"); }
+  std::string UserFile() const { return m_home.path() + "/Quennell/Nomyra.conf"; }
+
+  testsupport::TempDir m_home, m_system;
+  testsupport::ScopedEnv m_env;
+};
+
+TEST_F(ConfigTest, ValuesRoundTripThroughTheUserFileOnFlush) {
+  {
+    auto cfg = tCreateConfig(L"Nomyra");
+    cfg->SetPath(wxS("/UserInterface/Section"));
+    EXPECT_TRUE(cfg->Write(wxS("Count"), 42L));
+    EXPECT_TRUE(cfg->Write(wxS("Ratio"), 0.55));
+    EXPECT_TRUE(cfg->Write(wxS("On"), true));
+    EXPECT_TRUE(cfg->Write(wxS("Text"), wxString::FromUTF8("Grüße = \"x\"\t$HOME;#not a comment")));
+    EXPECT_TRUE(cfg->Write(wxS("../Other/Key"), wxS("rel")));
+    EXPECT_TRUE(cfg->Write(wxS("/Abs/Key"), wxS("abs")));
+    EXPECT_TRUE(cfg->IsDirty());
+    EXPECT_FALSE(testsupport::ReadFile(UserFile()).size());  // batched: nothing written yet
+    ASSERT_TRUE(cfg->Flush());
+    EXPECT_FALSE(cfg->IsDirty());
+    EXPECT_EQ(ModeOf(UserFile()), 0600u);
+    cfg->Write(wxS("/Late/Key"), 7L);  // written by the destructor
+  }
+  auto cfg = tCreateConfig(L"Nomyra");
+  cfg->SetPath(wxS("/UserInterface/Section"));
+  long l = 0;
+  double d = 0;
+  bool b = false;
+  wxString s;
+  EXPECT_TRUE(cfg->Read(wxS("Count"), &l));
+  EXPECT_EQ(l, 42);
+  EXPECT_TRUE(cfg->Read(wxS("Ratio"), &d));
+  EXPECT_DOUBLE_EQ(d, 0.55);
+  EXPECT_TRUE(cfg->Read(wxS("On"), &b));
+  EXPECT_TRUE(b);
+  EXPECT_TRUE(cfg->Read(wxS("Text"), &s));
+  EXPECT_EQ(s, wxString::FromUTF8("Grüße = \"x\"\t$HOME;#not a comment"));  // no expansion
+  EXPECT_EQ(cfg->Read(wxS("/UserInterface/Other/Key"), wxS("")), wxS("rel"));
+  EXPECT_EQ(cfg->Read(wxS("/Abs/Key"), wxS("")), wxS("abs"));
+  EXPECT_EQ(cfg->ReadLong(wxS("/Late/Key"), 0), 7);
+  EXPECT_EQ(cfg->GetPath(), wxS("/UserInterface/Section"));
+}
+
+TEST_F(ConfigTest, DefaultsFileFillsInAndIsNeverWritten) {
+  auto cfg = tCreateConfig(L"Nomyra");
+  EXPECT_EQ(cfg->ReadLong(wxS("/Window/width"), 0), 780);
+  cfg->SetPath(wxS("/Window"));
+  EXPECT_TRUE(cfg->Write(wxS("width"), 1024L));
+  EXPECT_TRUE(cfg->Write(wxS("height"), 585L));
+  EXPECT_EQ(cfg->ReadLong(wxS("width"), 0), 1024);
+  EXPECT_TRUE(cfg->HasEntry(wxS("maximized")));
+  EXPECT_TRUE(cfg->HasGroup(wxS("/Defaults/Only")));
+
+  // Enumeration merges both layers, sorted and without repeats.
+  wxString name;
+  long i;
+  std::vector<std::string> entries;
+  for (bool ok = cfg->GetFirstEntry(name, i); ok; ok = cfg->GetNextEntry(name, i))
+    entries.push_back(name.utf8_string());
+  EXPECT_EQ(entries, (std::vector<std::string>{"height", "maximized", "width"}));
+  cfg->SetPath(wxS("/"));
+  EXPECT_EQ(cfg->GetNumberOfGroups(), 3u);           // Defaults, WebLayoutEngine, Window
+  EXPECT_EQ(cfg->GetNumberOfGroups(true), 4u);       // + Defaults/Only
+  EXPECT_EQ(cfg->GetNumberOfEntries(true), 5u);
+
+  EXPECT_TRUE(cfg->DeleteEntry(wxS("/Window/width")));
+  EXPECT_EQ(cfg->ReadLong(wxS("/Window/width"), 0), 780);  // the default shows through
+  EXPECT_FALSE(cfg->DeleteEntry(wxS("/Defaults/Only/Name")));  // defaults are read-only
+  ASSERT_TRUE(cfg->Flush());
+  const std::string written = testsupport::ReadFile(UserFile());
+  EXPECT_EQ(written.find("780"), std::string::npos);
+  EXPECT_EQ(written.find("System"), std::string::npos);
+  EXPECT_NE(written.find("height=585"), std::string::npos);
+}
+
+TEST_F(ConfigTest, TypedReadsFailWhenAbsentOrUnreadable) {
+  auto cfg = tcConfig::CreateInMemory(
+      L"[T]\nword=abc\nnumtail=12x\nreal=1.5\nempty=\nspaced= 17 \nbig=99999999999999999999\n"
+      L"yes=true\nmaybe=maybe\n");
+  cfg->SetPath(wxS("/T"));
+  const struct {
+    const char* key;
+    bool asLong, asDouble, asBool;
+  } cases[] = {
+      {"missing", false, false, false}, {"word", false, false, false},
+      {"numtail", false, false, false}, {"real", false, true, false},
+      {"empty", false, false, false},   {"spaced", true, true, true},
+      {"big", false, true, false},      {"yes", false, false, true},
+      {"maybe", false, false, false},
+  };
+  for (const auto& c : cases) {
+    long l = -5;
+    double d = -5;
+    bool b = false;
+    EXPECT_EQ(cfg->Read(c.key, &l), c.asLong) << c.key;
+    EXPECT_EQ(cfg->Read(c.key, &d), c.asDouble) << c.key;
+    EXPECT_EQ(cfg->Read(c.key, &b), c.asBool) << c.key;
+    if (!c.asLong) EXPECT_EQ(l, -5) << c.key;  // a failed read leaves the value alone
+  }
+  long l = 0;
+  EXPECT_FALSE(cfg->Read(wxS("word"), &l, 33L));
+  EXPECT_EQ(l, 33);  // the caller's default
+  EXPECT_TRUE(cfg->Flush());  // in memory: nothing to write, never an error
+}
+
+TEST_F(ConfigTest, AnUnreadableUserFileIsNeverOverwritten) {
+  // Without read permission, or (for root, who reads everything) a folder
+  // standing where the file should be.
+  const bool root = ::geteuid() == 0;
+  if (root) {
+    ASSERT_EQ(::mkdir((m_home.path() + "/Quennell").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(UserFile().c_str(), 0700), 0);
+  } else {
+    testsupport::WriteFile(UserFile(), "[Keep]\nme=1\n");
+    ::chmod(UserFile().c_str(), 0);
+  }
+  {
+    auto cfg = tCreateConfig(L"Nomyra");
+    EXPECT_FALSE(cfg->IsWritable());
+    cfg->Write(wxS("/New/Value"), 1L);
+    EXPECT_EQ(cfg->ReadLong(wxS("/New/Value"), 0), 1);  // still usable in memory
+    EXPECT_FALSE(cfg->Flush());
+  }
+  if (!root) {
+    ::chmod(UserFile().c_str(), 0600);
+    EXPECT_EQ(testsupport::ReadFile(UserFile()), "[Keep]\nme=1\n");
+  } else {
+    struct stat st;
+    ASSERT_EQ(::stat(UserFile().c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+  }
+}
+
+TEST(PerDatasourcePathTest, EveryOtherCharacterBecomesAnUnderscore) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* path;
+  } cases[] = {
+      {L"Termbase1", L"/PerDatasource/Termbase1"},
+      {L"My Data-Source.zvdb", L"/PerDatasource/My_Data_Source_zvdb"},
+      {L"C:\\Data\\Dict/x", L"/PerDatasource/C__Data_Dict_x"},
+      {L"Wörterbuch", L"/PerDatasource/W_rterbuch"},
+      {L"../..", L"/PerDatasource/_____"},
+      {L"", L"/PerDatasource/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tGetPerDatasourcePath(c.name), c.path) << tToUTF8(c.name);
+}
+
+TEST_F(ConfigTest, CredentialsStayOutOfTheSettingsInAPrivateFile) {
+  const std::wstring name = L"/OpenAI:APIKey\nü", secret = L"sk-123:\n\tgeheim ü";
+  ASSERT_TRUE(tSetCredential(name, secret));
+  ASSERT_TRUE(tSetCredential(L"other", L""));
+  EXPECT_EQ(ModeOf(tToUTF8(tGetCredentialFile())), 0600u);
+  std::wstring got;
+  ASSERT_TRUE(tGetCredential(name, got));
+  EXPECT_EQ(got, secret);
+  ASSERT_TRUE(tGetCredential(L"other", got));
+  EXPECT_EQ(got, L"");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(tGetCredentialFile())).find("geheim"), std::string::npos);
+  EXPECT_EQ(testsupport::ReadFile(UserFile()), "");  // the settings file is untouched
+  EXPECT_TRUE(tDeleteCredential(name));
+  EXPECT_FALSE(tDeleteCredential(name));
+  EXPECT_FALSE(tGetCredential(name, got));
+  EXPECT_TRUE(tGetCredential(L"other", got));
+}
+
+}  // namespace

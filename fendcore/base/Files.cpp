@@ -226,6 +226,9 @@ namespace {
 std::mutex g_tempMutex;
 std::wstring g_tempFolder;
 
+// The folder goes with the process, however it ends normally.
+void RemoveTempFolderAtExit() { tRemovePrivateTempFolder(); }
+
 std::string RandomPart() {
   static const char kChars[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::random_device rd;
@@ -255,6 +258,11 @@ std::wstring tGetPrivateTempFolder() {
   // mkdtemp creates the folder exclusively with mode 0700.
   if (!mkdtemp(buf.data())) return std::wstring();
   g_tempFolder = tFromUTF8(buf.data()) + L"/";
+  static bool registered = false;
+  if (!registered) {
+    registered = true;
+    std::atexit(RemoveTempFolderAtExit);
+  }
   return g_tempFolder;
 }
 

@@ -54,7 +54,8 @@ std::wstring& tStrPathAppend(std::wstring& path, const std::wstring& more);
 // use below $TMPDIR (or /tmp) with a fresh unguessable name, mode 0700, owned
 // by this user and process. "" when it can't be created.
 std::wstring tGetPrivateTempFolder();
-// Removes the private temporary folder and its contents (at shutdown).
+// Removes the private temporary folder and its contents; also done when the
+// process exits normally.
 void tRemovePrivateTempFolder();
 // Creates a new, empty file with a unique name in the private temporary
 // folder, exclusively (never an existing file), mode 0600. name =

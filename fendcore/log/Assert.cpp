@@ -5,16 +5,13 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/work/Threads.h"
 
 namespace {
-
-// Static initialisation runs on the main thread.
-const std::thread::id g_mainThread = std::this_thread::get_id();
 
 std::mutex g_mutex;
 tcAssertHandler* g_handler = nullptr;
@@ -49,7 +46,7 @@ void Report(const char* file, int line, const std::string& expr, const wchar_t* 
   kwLogError(L"ASSERT: %ls (%ls:%d) %ls [%ls]", tFromUTF8(expr).c_str(),
              tFromUTF8(file ? file : "").c_str(), line, msg ? msg : L"",
              tDebugContextString().c_str());
-  if (std::this_thread::get_id() == g_mainThread) {
+  if (tcThreads::IsMainThread()) {
     CallHandler(file ? file : "", line, expr.c_str(), msg);
     return;
   }
@@ -83,7 +80,7 @@ bool tSoftAssert(bool cond, const char* file, int line, const char* expr, const 
 }
 
 size_t tDeliverQueuedAssertions() {
-  if (std::this_thread::get_id() != g_mainThread) return 0;
+  if (!tcThreads::IsMainThread()) return 0;
   size_t delivered = 0;
   for (;;) {
     Queued q;

@@ -1,8 +1,8 @@
 #pragma once
 // Assertions. A failed assertion is logged and reaches the registered
 // handler. The handler runs on the main thread only: assertions raised on
-// other threads are queued, and the app delivers them from its event loop
-// with tDeliverQueuedAssertions().
+// other threads (tcThreads::IsMainThread() false) are queued, and the app
+// delivers them from its event loop with tDeliverQueuedAssertions().
 #include <cstddef>
 #include <string>
 

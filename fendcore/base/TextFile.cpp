@@ -3,7 +3,10 @@
 #include <wx/stream.h>
 #include <wx/string.h>
 
+#include <algorithm>
 #include <cstring>
+#include <cwchar>
+#include <new>
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -218,8 +221,30 @@ bool tcTextFileLineReader::ReadLineIntoStr(std::wstring& line) {
   size_t used = 0;
   bool got = ReadLine(src, m_nEncoding, line, used);
   m_bEOF = !got;
+  // A last line without a line end met the end of the file; that shows on
+  // the next read, not on this one.
+  if (got) std::clearerr(m_pFile);
   return got;
 }
+
+bool tcTextFileLineReader::ReadLineIntoStr(tcStrBufManager& buf) {
+  std::wstring line;
+  bool got = ReadLineIntoStr(line);
+  if (!buf.szBuf || buf.nSize == 0) return got;
+  size_t n = std::min(line.size(), buf.nSize - 1);
+  std::wmemcpy(buf.szBuf, line.data(), n);
+  buf.szBuf[n] = 0;
+  return got;
+}
+
+tcStrBufManager::tcStrBufManager(size_t chars) : szBuf(new (std::nothrow) wchar_t[chars ? chars : 1]), nSize(0) {
+  if (szBuf) {
+    nSize = chars ? chars : 1;
+    szBuf[0] = 0;
+  }
+}
+
+tcStrBufManager::~tcStrBufManager() { delete[] szBuf; }
 
 FILE* tCreateUTF8TextFile(const std::wstring& path, bool append) {
   if (path.empty()) return nullptr;

@@ -28,14 +28,28 @@ bool tResetTextFilePointer(FILE* f, int encoding);
 // out; returns the number read, 0 at the end of the file.
 size_t tReadChars(FILE* f, int encoding, std::wstring& out, size_t maxChars);
 
+// A zero-terminated line buffer of a fixed number of characters.
+class tcStrBufManager {
+ public:
+  explicit tcStrBufManager(size_t chars);
+  ~tcStrBufManager();
+  tcStrBufManager(const tcStrBufManager&) = delete;
+  tcStrBufManager& operator=(const tcStrBufManager&) = delete;
+  wchar_t* szBuf;  // null when the memory could not be had
+  size_t nSize;    // characters, the terminating 0 included
+};
+
 // Reads lines of a file opened by tOpenTextFile. The typical loop reads a
-// line, then tests IsEOF(): IsEOF() turns true only once a read found no more
-// text, so a last line without a line end is still handled.
+// line, then tests for the end of the file (IsEOF(), or feof() on the file):
+// the end shows only once a read found no more text, so a last line without
+// a line end is still handled.
 class tcTextFileLineReader {
  public:
   tcTextFileLineReader(FILE* f, int encoding, int defaultEncoding = 0);
   // The next line without its line end; false (and line empty) at the end.
   bool ReadLineIntoStr(std::wstring& line);
+  // The same into a buffer; a longer line is cut to the buffer's size.
+  bool ReadLineIntoStr(tcStrBufManager& buf);
   bool IsEOF() const { return m_bEOF; }
 
  private:

@@ -78,6 +78,38 @@ TEST(TextFile, DetectsEncodingAndReadsLines) {
   EXPECT_EQ(tOpenTextFile(dir.wpath() + L"/missing.txt", enc), nullptr);
 }
 
+TEST(TextFile, EndOfFileShowsAfterTheLastLine) {
+  // Callers that test feof() on the file after each read still get a last
+  // line that has no line end, or ends in a lone CR.
+  TempDir dir;
+  for (const char* bytes : {"one\ntwo", "one\ntwo\r", "one\ntwo\n"}) {
+    WriteFile(dir.file("e.txt"), bytes);
+    int enc = 0;
+    FILE* f = tOpenTextFile(dir.wpath() + L"/e.txt", enc);
+    ASSERT_NE(f, nullptr);
+    tcTextFileLineReader reader(f, enc);
+    tcStrBufManager buf(4);
+    ASSERT_NE(buf.szBuf, nullptr);
+    std::vector<std::wstring> lines;
+    reader.ReadLineIntoStr(buf);
+    while (!std::feof(f)) {
+      lines.push_back(buf.szBuf);
+      reader.ReadLineIntoStr(buf);
+    }
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"one", L"two"})) << bytes;
+    tCloseTextFile(f);
+  }
+  // A line longer than the buffer is cut to it.
+  WriteFile(dir.file("long.txt"), "abcdefgh\n");
+  int enc = 0;
+  FILE* f = tOpenTextFile(dir.wpath() + L"/long.txt", enc);
+  tcTextFileLineReader reader(f, enc);
+  tcStrBufManager buf(4);
+  ASSERT_TRUE(reader.ReadLineIntoStr(buf));
+  EXPECT_EQ(std::wstring(buf.szBuf), L"abc");
+  tCloseTextFile(f);
+}
+
 TEST(TextFile, ReadCharsAndLoadIntoString) {
   TempDir dir;
   WriteFile(dir.file("c.txt"), "\xEF\xBB\xBF" "ab\xC3\xA9\ncd");

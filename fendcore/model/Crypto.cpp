@@ -105,9 +105,41 @@ std::vector<uint8_t> tHMACSHA256(const std::vector<uint8_t>& key, const void* da
   return outer.Final();
 }
 
+namespace {
+// One HMAC step on a 32-byte message from precomputed pad states: two
+// compressions and no allocation.
+void HmacBlock(const Sha256& innerPad, const Sha256& outerPad, const uint8_t in[32], uint8_t out[32]) {
+  uint8_t block[64];
+  auto finish = [&](const Sha256& start, const uint8_t msg[32], uint8_t res[32]) {
+    Sha256 h = start;
+    std::memcpy(block, msg, 32);
+    block[32] = 0x80;
+    std::memset(block + 33, 0, 64 - 33 - 8);
+    uint64_t bits = (64 + 32) * 8;
+    for (int i = 0; i < 8; ++i) block[56 + i] = (uint8_t)(bits >> (56 - 8 * i));
+    h.Block(block);
+    for (int i = 0; i < 8; ++i)
+      for (int j = 0; j < 4; ++j) res[4 * i + j] = (uint8_t)(h.h[i] >> (24 - 8 * j));
+  };
+  uint8_t mid[32];
+  finish(innerPad, in, mid);
+  finish(outerPad, mid, out);
+}
+}  // namespace
+
 std::vector<uint8_t> tPBKDF2SHA256(const std::string& password, const std::vector<uint8_t>& salt, uint32_t iterations,
                                    size_t keyLen) {
   std::vector<uint8_t> key(password.begin(), password.end());
+  if (key.size() > 64) key = tSHA256(key.data(), key.size());
+  key.resize(64, 0);
+  uint8_t ipad[64], opad[64];
+  for (int i = 0; i < 64; ++i) {
+    ipad[i] = key[i] ^ 0x36;
+    opad[i] = key[i] ^ 0x5c;
+  }
+  Sha256 innerPad, outerPad;
+  innerPad.Update(ipad, 64);
+  outerPad.Update(opad, 64);
   std::vector<uint8_t> out;
   for (uint32_t block = 1; out.size() < keyLen; ++block) {
     std::vector<uint8_t> msg = salt;
@@ -115,13 +147,15 @@ std::vector<uint8_t> tPBKDF2SHA256(const std::string& password, const std::vecto
     msg.push_back((uint8_t)(block >> 16));
     msg.push_back((uint8_t)(block >> 8));
     msg.push_back((uint8_t)block);
-    std::vector<uint8_t> u = tHMACSHA256(key, msg.data(), msg.size());
-    std::vector<uint8_t> t = u;
+    std::vector<uint8_t> u0 = tHMACSHA256(std::vector<uint8_t>(password.begin(), password.end()), msg.data(), msg.size());
+    uint8_t u[32], t[32];
+    std::memcpy(u, u0.data(), 32);
+    std::memcpy(t, u, 32);
     for (uint32_t i = 1; i < iterations; ++i) {
-      u = tHMACSHA256(key, u.data(), u.size());
-      for (size_t j = 0; j < t.size(); ++j) t[j] ^= u[j];
+      HmacBlock(innerPad, outerPad, u, u);
+      for (int j = 0; j < 32; ++j) t[j] ^= u[j];
     }
-    out.insert(out.end(), t.begin(), t.end());
+    out.insert(out.end(), t, t + 32);
   }
   out.resize(keyLen);
   return out;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/References.h"
@@ -17,7 +18,7 @@
 #endif
 
 kwPROC_REQUESTMODIFY g_pfnRequestModify = nullptr;
-bool g_bAdminNoUpdateTimestamps = false;
+
 
 namespace {
 // IDs below this are kept in a dense table; IDs above in a map.

@@ -289,7 +289,7 @@ class tcDocument {
 // and user-changed attributes (unless g_bAdminNoUpdateTimestamps) and marks
 // the document dirty. Triggers no event.
 void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool updateModifiedBy);
-extern bool g_bAdminNoUpdateTimestamps;
+extern bool g_bAdminNoUpdateTimestamps;  // defined with the core switches (app/CoreSwitches.h)
 // Marks the structure changed and triggers Evt_DTDStructureHasChanged (p1
 // the document, p2 the structure). Notices sent while a coalescing scope
 // is open are delivered once when the outermost scope closes.

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/model/Users.h"
+
+namespace {
+std::vector<std::wstring> Order(const tcLanguage* s) {
+  std::vector<std::wstring> v;
+  for (int i = 0; i < s->GetNumEntries(); ++i)
+    v.push_back(s->GetEntry(i)->GetLemmaSignL() + L"/" + std::to_wstring(s->GetEntry(i)->GetHomNum()));
+  return v;
+}
+}  // namespace
+
+TEST(Section, InsertKeepsSortOrderAndHomonyms) {
+  tsModelFixture f;
+  for (const wchar_t* w : {L"pear", L"apple", L"fig", L"apple", L"zucchini", L"banana"}) f.NewEntry(w);
+  EXPECT_EQ(f.sec->FixHomonymNumbers(false), 2);
+  EXPECT_EQ(Order(f.sec), (std::vector<std::wstring>{L"apple/1", L"apple/2", L"banana/0", L"fig/0", L"pear/0",
+                                                      L"zucchini/0"}));
+  EXPECT_EQ(f.sec->FindEntries(L"apple").size(), 2u);
+  EXPECT_TRUE(f.sec->FindEntries(L"apples").empty());
+  EXPECT_TRUE(f.sec->EntryExists(L"fig"));
+  std::vector<tcEntry*> inexact;
+  EXPECT_EQ(f.sec->FindEntriesInexact(L"APPLE", inexact), 2);
+  tcEntry* fig = f.sec->FindEntries(L"fig")[0];
+  EXPECT_EQ(f.sec->FindEntryByID(fig->GetID()), fig);
+  EXPECT_EQ(f.sec->FindLemmaIndex(fig), 3);
+
+  // Renaming fig to apple: it joins the apples as number 3.
+  int homEvents = 0;
+  Evt_LemmaHomNumChanged.AddHandler(&homEvents, [](tcEvent*, void* o, void*, void*) { ++*static_cast<int*>(o); });
+  fig->SetLemmaSign(L"apple");
+  std::vector<tcEntry*> affected;
+  f.sec->OnLemmaSignChanged(fig, affected, true);
+  EXPECT_EQ(Order(f.sec), (std::vector<std::wstring>{L"apple/1", L"apple/2", L"apple/3", L"banana/0", L"pear/0",
+                                                      L"zucchini/0"}));
+  // And back to a lone headword: the remaining apples keep 1 and 2.
+  tcEntry* first = f.sec->GetEntry(0);
+  first->SetLemmaSign(L"quince");
+  affected.clear();
+  f.sec->OnLemmaSignChanged(first, affected, true);
+  EXPECT_EQ(Order(f.sec), (std::vector<std::wstring>{L"apple/1", L"apple/2", L"banana/0", L"pear/0", L"quince/0",
+                                                      L"zucchini/0"}));
+  EXPECT_GE(homEvents, 2);
+  Evt_LemmaHomNumChanged.RemoveHandler(&homEvents);
+
+  // Moving an entry between sections.
+  tcLanguage* other = f.doc.GetDictionary()->AddLanguage(L"Other");
+  tcEntry* pear = f.sec->FindEntries(L"pear")[0];
+  EXPECT_TRUE(f.sec->RemoveLemma(pear));
+  EXPECT_TRUE(other->InsertEntry(pear));
+  EXPECT_FALSE(other->InsertEntry(pear));  // already placed
+  EXPECT_EQ(tGetNodeSection(pear), other);
+  EXPECT_EQ(f.doc.GetNumSections(), 2);
+  EXPECT_EQ(f.doc.GetSectionIndex(other), 1);
+}
+
+TEST(Section, ReferrersAndRefCache) {
+  tsModelFixture f;
+  tcEntry* target = f.NewEntry(L"target");
+  tcNode* sense = f.Add(target, f.sense);
+  tcEntry* a = f.NewEntry(L"a");
+  tcEntry* b = f.NewEntry(L"b");
+  tcReferences* ra = static_cast<tcReferences*>(f.Add(a, f.refs));
+  tcReferences* rb = static_cast<tcReferences*>(f.Add(b, f.refs));
+  ra->AddRefEntry(target, 1);
+  rb->AddRefSense(target->GetID(), sense->GetID(), 2);
+  std::vector<tcReferences*> list;
+  EXPECT_EQ(LemmaFindReferrers(target, list), 2);
+  list.clear();
+  EXPECT_EQ(SenseFindReferrers(sense, list), 1);
+  EXPECT_EQ(list[0], rb);
+  f.sec->RebuildRefCache(false);
+  EXPECT_EQ(f.sec->m_apRefCache.size(), 2u);
+  // Deleting a referrer updates both.
+  f.doc.DeleteTreeFromDoc(a);
+  f.doc.DeleteTreeFromMem(a);
+  list.clear();
+  EXPECT_EQ(LemmaFindReferrers(target, list), 1);
+  f.sec->RebuildRefCache(false);
+  EXPECT_EQ(f.sec->m_apRefCache.size(), 1u);
+  // A deleted target reads back as invalid but keeps its stored ID.
+  uint32_t tid = target->GetID();
+  f.doc.DeleteTreeFromDoc(target);
+  f.doc.DeleteTreeFromMem(target);
+  EXPECT_EQ(rb->GetRefEntry(0), nullptr);
+  EXPECT_EQ(rb->GetRefEntryID(0), tid);
+  EXPECT_EQ(rb->GetRefSense(tid, 0), nullptr);
+  // Record operations.
+  tcReferences* r = static_cast<tcReferences*>(f.Add(b, f.refs));
+  for (uint32_t id : {11u, 12u, 13u}) EXPECT_TRUE(r->AddRefEntry(id, 0));
+  EXPECT_FALSE(r->AddRefEntry(12u, 0));
+  EXPECT_EQ(r->MoveU(11), -1);
+  EXPECT_EQ(r->MoveD(13), -1);
+  EXPECT_EQ(r->MoveD(11), 1);
+  EXPECT_EQ(r->GetRefEntryID(0), 12u);
+  EXPECT_TRUE(r->AddRefSense(13, 99, 4));
+  EXPECT_EQ(r->GetRefTypeBySense(99), 0u);  // the record's own type stays
+  EXPECT_TRUE(r->SetRefType(13, 5));
+  EXPECT_EQ(r->GetRefTypeBySense(99), 5u);
+  EXPECT_EQ(r->GetRefEntryIDFromSenseID(99), 13u);
+  EXPECT_TRUE(r->RemoveRefSenseByIndex(13, 0));
+  EXPECT_FALSE(r->HasRefSense(13, 99));
+  EXPECT_TRUE(r->RemoveRefEntry(12));
+  EXPECT_EQ(r->GetNumRefEntries(), 2);
+}
+
+TEST(Document, IDsAndBlocksAndClipboard) {
+  tsModelFixture f;
+  tcIDAssigner* ids = f.doc.GetIDAssigner();
+  uint32_t next = ids->GetNextID();
+  tcEntry* e = f.NewEntry(L"x");
+  EXPECT_EQ(e->GetID(), next);
+  // A node given a high ID pushes the counter past it; IDs never go back.
+  tcNode* n = f.doc.AllocateElement(f.sense, false, true);
+  EXPECT_TRUE(n->SetID(5000));
+  EXPECT_EQ(ids->GetNextID(), 5001u);
+  EXPECT_FALSE(f.doc.AllocateElement(f.sense)->SetID(5000));  // taken
+  delete n;
+  EXPECT_EQ(f.doc.AssignID(), 5002u);
+  ids->SetNextID(0xFFFFFFFFu);
+  EXPECT_EQ(f.doc.AssignID(), 0xFFFFFFFFu);
+  EXPECT_EQ(f.doc.AssignID(), 0u);  // exhausted, no wrap
+  // Blocks.
+  tGUID g = tGUIDFromString(L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");
+  const char data[] = "payload";
+  f.doc.SetBlock(g, 2, L"b", data, 7);
+  ASSERT_NE(f.doc.GetBlockByID(g, 2), nullptr);
+  EXPECT_EQ(f.doc.GetBlockByID(g, 3), nullptr);
+  char buf[4];
+  EXPECT_EQ(f.doc.GetBlockByID(g, 2)->CopyData(buf, sizeof buf), 4u);
+  f.doc.SetBlockLoad(g, 2, L"b", nullptr, 0);
+  EXPECT_EQ(f.doc.GetBlockByID(g, 2)->GetData(), nullptr);
+  // Clipboard.
+  f.doc.CopyNode(e);
+  EXPECT_EQ(f.doc.GetClipboardMode(), CLIP_COPY);
+  EXPECT_NE(f.doc.GetClipboard(), e);
+  f.doc.Cut(e);
+  EXPECT_EQ(f.doc.GetClipboard(), e);
+  EXPECT_EQ(f.doc.GetClipboardMode(), CLIP_CUT);
+  EXPECT_EQ(e->GetParent(), nullptr);
+  // Type and dirty marks.
+  f.doc.SetDocumentType(L"Plov");
+  EXPECT_TRUE(f.doc.DocumentTypeIs(L"Plov"));
+  f.doc.SetDirty();
+  EXPECT_TRUE(f.doc.IsDirty());
+  f.doc.ClearDirty();
+  EXPECT_FALSE(f.doc.IsDirty());
+}
+
+TEST(Document, NodeModifiedStampsAndStructureNoticesCoalesce) {
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"x");
+  tcNode* s = f.Add(e, f.sense);
+  f.doc.GetUserManager()->AddUser(L"ed", L"pw");
+  f.doc.GetUserManager()->Logon(L"ed", L"pw");
+  tNodeModified(&f.doc, s, true, true);
+  EXPECT_GT(tGetChangedTimestamp(e), 0);
+  EXPECT_EQ(e->GetAttributeSByID(9), L"ed");
+  EXPECT_TRUE(e->HasChanged());
+  g_bAdminNoUpdateTimestamps = true;
+  e->RemoveAttribute(11);
+  tNodeModified(&f.doc, s, true, true);
+  EXPECT_EQ(tGetChangedTimestamp(e), 0);
+  g_bAdminNoUpdateTimestamps = false;
+
+  int notices = 0;
+  Evt_DTDStructureHasChanged.AddHandler(&notices, [](tcEvent*, void* o, void*, void*) { ++*static_cast<int*>(o); });
+  {
+    tcStructureNoticeCoalescer c;
+    for (int i = 0; i < 5; ++i) tDTDStructureHasChanged(&f.doc, true, nullptr);
+    EXPECT_EQ(notices, 0);
+  }
+  EXPECT_EQ(notices, 1);
+  tDTDStructureHasChanged(&f.doc, true, nullptr);
+  EXPECT_EQ(notices, 2);
+  Evt_DTDStructureHasChanged.RemoveHandler(&notices);
+}

@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "fendcore/model/Crypto.h"
+#include "fendcore/model/Users.h"
+
+namespace {
+std::string Hex(const std::vector<uint8_t>& v) {
+  static const char* d = "0123456789abcdef";
+  std::string s;
+  for (uint8_t b : v) s += std::string{d[b >> 4], d[b & 15]};
+  return s;
+}
+}  // namespace
+
+TEST(Users, HashPrimitivesMatchPublishedVectors) {
+  EXPECT_EQ(Hex(tSHA256("abc", 3)), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(Hex(tSHA256("", 0)), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  std::string key(20, '\x0b');
+  EXPECT_EQ(Hex(tHMACSHA256(std::vector<uint8_t>(key.begin(), key.end()), "Hi There", 8)),
+            "b0344c61d8db38535ca8afceaf0bf12b881dc200c9833da726e9376c2e32cff7");
+  std::string salt = "salt";
+  EXPECT_EQ(Hex(tPBKDF2SHA256("password", std::vector<uint8_t>(salt.begin(), salt.end()), 2, 32)),
+            "ae4d0c95af6b46d32d0adff928f06dd02a303f8ef3c251dfd6e2d85a95474c43");
+}
+
+TEST(Users, LogonChecksHashedPasswords) {
+  tcUserManager m;
+  tcUser* admin = m.AddUser(L"admin", L"s3cret");
+  tcUser* clerk = m.AddUser(L"clerk", L"");
+  ASSERT_TRUE(admin && clerk);
+  EXPECT_EQ(m.AddUser(L"admin", L"x"), nullptr);
+  EXPECT_EQ(m.AddUser(L"", L"x"), nullptr);
+  // Never stored in clear.
+  EXPECT_EQ(admin->GetPasswordHashed().find("s3cret"), std::string::npos);
+  EXPECT_EQ(admin->GetPasswordHashed().rfind("pbkdf2-sha256$", 0), 0u);
+  struct {
+    const wchar_t *name, *pw;
+    bool ok;
+  } cases[] = {{L"admin", L"s3cret", true}, {L"admin", L"S3cret", false}, {L"admin", L"", false},
+               {L"clerk", L"", true},       {L"clerk", L"x", false},      {L"nobody", L"", false}};
+  for (auto& c : cases) {
+    EXPECT_EQ(m.Logon(c.name, c.pw), c.ok) << c.name << "/" << c.pw;
+    if (c.ok) EXPECT_EQ(m.GetCurrentUser()->GetName(), c.name);
+  }
+  // Salted: the same password hashes differently each time.
+  EXPECT_NE(tHashPassword(L"same", 10), tHashPassword(L"same", 10));
+  EXPECT_TRUE(tCheckPasswordHash(L"same", tHashPassword(L"same", 10)));
+  for (const char* bad : {"", "plain", "pbkdf2-sha256$0$00$00", "pbkdf2-sha256$10$zz$00", "md5$1$ab$cd",
+                          "pbkdf2-sha256$10$abcd$abcd"})
+    EXPECT_FALSE(admin->SetPasswordHashed(bad)) << bad;
+  EXPECT_TRUE(m.LogonHashed(L"admin", admin->GetPasswordHashed()));
+  EXPECT_FALSE(m.LogonHashed(L"admin", clerk->GetPasswordHashed()));
+  // Purged users can no longer log on; force logon by ID.
+  m.ForceLogon(clerk->GetID());
+  EXPECT_TRUE(m.PurgeUser(clerk->GetID()));
+  EXPECT_EQ(m.GetCurrentUser(), nullptr);
+  EXPECT_FALSE(m.Logon(L"clerk", L""));
+  EXPECT_FALSE(m.ForceLogon(clerk->GetID()));
+  EXPECT_EQ(m.GetActiveUserCount(), 1);
+  // Loaded users keep their IDs; the next ID moves past them.
+  EXPECT_NE(m.AddUserLoad(40, L"loaded", tHashPassword(L"pw", 10)), nullptr);
+  EXPECT_EQ(m.AddUserLoad(40, L"again", ""), nullptr);
+  EXPECT_EQ(m.AddUser(L"next", L"p")->GetID(), 41u);
+  EXPECT_TRUE(m.Logon(L"loaded", L"pw"));
+}
+
+TEST(Users, PrivilegesAndFieldRights) {
+  tcUserManager m;
+  tcUser* u = m.AddUser(L"u", L"p");
+  EXPECT_TRUE(m.CurrentUserHasPrivilege(PRIV_DELETEENTRIES));  // management off
+  m.SetEnabled(true);
+  EXPECT_FALSE(m.CurrentUserHasPrivilege(PRIV_DELETEENTRIES));  // nobody logged on
+  m.Logon(L"u", L"p");
+  u->RemovePrivilege(PRIV_DELETEENTRIES);
+  u->RemovePrivilege(PRIV_ADDENTRIES);
+  EXPECT_EQ(u->GetPermissionsText(), L"300,302");
+  EXPECT_FALSE(m.CurrentUserHasPrivilege(PRIV_DELETEENTRIES));
+  EXPECT_TRUE(m.CurrentUserHasPrivilege(PRIV_EDITENTRIES));
+  tcUser copy;
+  EXPECT_TRUE(copy.SetPermissionsText(L"300,302"));
+  EXPECT_FALSE(copy.HasPrivilege(300));
+  EXPECT_FALSE(copy.SetPermissionsText(L"300,x"));
+  u->SetAttrPrivileges(4, 1, ATTRRIGHT_SHOW);
+  u->SetAttrPrivileges(5, 0, 0);
+  EXPECT_TRUE(u->HasAttrPrivileges(4, 1, ATTRRIGHT_SHOW));
+  EXPECT_FALSE(u->HasAttrPrivileges(4, 1, ATTRRIGHT_EDIT));
+  EXPECT_FALSE(u->HasAttrPrivileges(5, 0, ATTRRIGHT_SHOW));
+  EXPECT_TRUE(u->HasAttrPrivileges(9, 9, ATTRRIGHT_EDIT));
+  EXPECT_EQ(u->GetFieldRightsText(), L"4:1:2;5:0:0");
+  EXPECT_TRUE(copy.SetFieldRightsText(u->GetFieldRightsText()));
+  EXPECT_EQ(copy.GetFieldRightsText(), u->GetFieldRightsText());
+  for (const wchar_t* bad : {L"4:1", L"a:b:c", L"4:1:9", L"4:1:2;5"}) EXPECT_FALSE(copy.SetFieldRightsText(bad)) << bad;
+}

@@ -55,6 +55,6 @@ BENCHMARK(BM_RegSearchByPattern)->Arg(0)->Arg(1);
 
 static void BM_StrFormatWide(benchmark::State& state) {
   const std::wstring s = L"Terminologie";
-  for (auto _ : state) benchmark::DoNotOptimize(tStrFormat(L"[%d] %s: %.2f", 42, s.c_str(), 2.5));
+  for (auto _ : state) benchmark::DoNotOptimize(tStrFormat(L"[%d] %ls: %.2f", 42, s.c_str(), 2.5));
 }
 BENCHMARK(BM_StrFormatWide);

@@ -213,7 +213,7 @@ std::wstring tGetBoostRegExError(int errorCode, long position) {
   } catch (...) {
     what = L"Invalid regular expression";
   }
-  if (position >= 0) return tStrFormat(L"%s (at position %ld)", what.c_str(), position);
+  if (position >= 0) return tStrFormat(L"%ls (at position %ld)", what.c_str(), position);
   return what;
 }
 

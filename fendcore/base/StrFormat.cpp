@@ -286,13 +286,13 @@ std::wstring tStrFormatV(const wchar_t* fmt, va_list args) {
       }
       case L'c': case L'C': {
         wchar_t c;
-        if (conv == L'C' || len == Len::h) c = static_cast<wchar_t>(static_cast<unsigned char>(va_arg(ap, int)));
-        else c = static_cast<wchar_t>(va_arg(ap, wint_t));
+        if (conv == L'C' || len == Len::l) c = static_cast<wchar_t>(va_arg(ap, wint_t));
+        else c = static_cast<wchar_t>(static_cast<unsigned char>(va_arg(ap, int)));
         AppendPadded(out, std::wstring(1, c), width, left);
         break;
       }
       case L's': case L'S': {
-        narrowArg = conv == L'S' || len == Len::h || len == Len::hh;
+        narrowArg = !(conv == L'S' || len == Len::l);
         std::wstring text;
         if (narrowArg) {
           const char* s = va_arg(ap, const char*);

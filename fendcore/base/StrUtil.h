@@ -52,11 +52,11 @@ int tGetEncodingByName(const std::wstring& name, int defaultEncoding);
 // ---------------------------------------------------------------------------
 // printf-style formatting
 // ---------------------------------------------------------------------------
-// Wide formats follow the convention the program's format texts are written
-// in: "%s" and "%c" take wide arguments (wchar_t*, wchar_t), "%hs"/"%S" and
-// "%hc"/"%C" narrow ones (UTF-8 char*, char); "%ls"/"%lc" are wide too.
-// "%n" is refused (writes nothing). A null string argument prints "(null)".
-// Narrow formats are the C library's.
+// Wide formats follow the C library's rules, like kwLog: "%ls" and "%lc"
+// (or "%S", "%C") take wide arguments (const wchar_t*, wchar_t); "%s" and
+// "%c" take narrow ones, and a narrow string is read as UTF-8 whatever the
+// process locale. "%n" is refused (writes nothing). A null string argument
+// prints "(null)". Narrow formats are the C library's.
 
 std::wstring tStrFormat(const wchar_t* fmt, ...);
 std::wstring tStrFormatV(const wchar_t* fmt, va_list args);

@@ -62,17 +62,17 @@ TEST(Format, WideAndNarrowFormatsAgree) {
   std::wstring outw = L"a";
   tStrAppendW(outw, L"(%d)", 42);
   tStrAppendW(outw, L"%d", -7);
-  tStrAppendW(outw, L"%s", s.c_str());
+  tStrAppendW(outw, L"%ls", s.c_str());
   EXPECT_EQ(outw, expectW);
   std::wstring outP = L"junk";
-  tStrPrintf(outP, L"a(%d)%d%s", 42, -7, s.c_str());
+  tStrPrintf(outP, L"a(%d)%d%ls", 42, -7, s.c_str());
   EXPECT_EQ(outP, expectW);
 
   // Long results are not cut.
   const std::string longText(5000, 'z');
   EXPECT_EQ(tStrFormat8("<%s>", longText.c_str()), "<" + longText + ">");
   const std::wstring longW(5000, L'z');
-  EXPECT_EQ(tStrFormat(L"<%s>", longW.c_str()), L"<" + longW + L">");
+  EXPECT_EQ(tStrFormat(L"<%ls>", longW.c_str()), L"<" + longW + L">");
 }
 
 TEST(Format, WideConversions) {
@@ -83,11 +83,13 @@ TEST(Format, WideConversions) {
       {tStrFormat(L"%x %X %o %u", 255u, 255u, 8u, 4000000000u), L"ff FF 10 4000000000"},
       {tStrFormat(L"%lld %I64d %zu", big, big, static_cast<size_t>(7)), L"1234567890123 1234567890123 7"},
       {tStrFormat(L"%.2f %g %e", 2.5, 0.5, 1000.0), L"2.50 0.5 1.000000e+03"},
-      {tStrFormat(L"%c%lc%hc", L'\u00e9', L'b', 'c'), L"\u00e9" L"bc"},
-      {tStrFormat(L"[%6s][%-6s][%.2s]", L"ab", L"ab", L"abcd"), L"[    ab][ab    ][ab]"},
-      {tStrFormat(L"%hs/%S/%ls", "\xC3\xA9", "n", L"w"), L"\u00e9/n/w"},
+      {tStrFormat(L"%lc%C%c%hc", L'\u00e9', L'b', 'c', 'd'), L"\u00e9" L"bcd"},
+      {tStrFormat(L"[%6ls][%-6ls][%.2ls]", L"ab", L"ab", L"abcd"), L"[    ab][ab    ][ab]"},
+      // Narrow strings are UTF-8, whatever the process locale says.
+      {tStrFormat(L"%s/%hs/%S/%ls", "\xC3\xA9", "n", L"\u4e2d", L"w"), L"\u00e9/n/\u4e2d/w"},
+      {tStrFormat(L"[%-3s][%.1s]", "a", "\xC3\xA9x"), L"[a  ][\u00e9]"},
       {tStrFormat(L"%*d|%.*s", 4, 7, 1, L"xyz"), L"   7|x"},
-      {tStrFormat(L"100%% %s", static_cast<const wchar_t*>(nullptr)), L"100% (null)"},
+      {tStrFormat(L"100%% %ls %s", static_cast<const wchar_t*>(nullptr), static_cast<const char*>(nullptr)), L"100% (null) (null)"},
       {tStrFormat(L"%q"), L"%q"},
       {tStrFormat(L"end %"), L"end %"},
   };

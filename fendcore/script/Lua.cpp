@@ -1,6 +1,7 @@
 #include "fendcore/script/Lua.h"
 
 #include <cstdarg>
+#include <cstring>
 #include <cstdio>
 #include <vector>
 

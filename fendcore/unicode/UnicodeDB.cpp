@@ -3,6 +3,8 @@
 #include <unicode/uchar.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <cwctype>
 
 #include "fendcore/base/Text.h"

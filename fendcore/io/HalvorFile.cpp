@@ -1,0 +1,756 @@
+#include "fendcore/io/HalvorFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/mstream.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTDStream.h"
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesStream.h"
+
+const tGUID g_guidHalvorFile = tGUIDFromString(L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");
+const wchar_t* const g_szHalvorFileWildcard = L"*.nomyra;*.zvdict";
+
+namespace {
+
+const uint8_t kMagic[8] = {'Z', 'V', 'D', 'I', 'C', 'T', '2', 0x1A};
+constexpr int32_t kFormatVersion = 1;
+constexpr int kMaxDepth = 512;
+constexpr uint32_t kMaxCount = 1u << 26;
+
+constexpr uint32_t Tag(const char (&t)[5]) {
+  return (uint32_t)(uint8_t)t[0] | (uint32_t)(uint8_t)t[1] << 8 | (uint32_t)(uint8_t)t[2] << 16 |
+         (uint32_t)(uint8_t)t[3] << 24;
+}
+constexpr uint32_t kTagHead = Tag("HEAD"), kTagDTD = Tag("DTD "), kTagStyles = Tag("STYL"),
+                   kTagProps = Tag("PROP"), kTagBlocks = Tag("BLKS"), kTagSort = Tag("SORT"),
+                   kTagUsers = Tag("USER"), kTagTree = Tag("TREE"), kTagEnd = Tag("END ");
+
+// ---------------------------------------------------------------- CRC-32
+
+uint32_t Crc32(const uint8_t* p, size_t n) {
+  static uint32_t table[256];
+  static bool init = [] {
+    for (uint32_t i = 0; i < 256; ++i) {
+      uint32_t c = i;
+      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+      table[i] = c;
+    }
+    return true;
+  }();
+  (void)init;
+  uint32_t c = 0xFFFFFFFFu;
+  for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  return c ^ 0xFFFFFFFFu;
+}
+
+// ---------------------------------------------------------------- bytes
+
+// Little-endian integers; texts as an Int32 character count followed by
+// each code point as a base-128 varint (one byte below 0x80), so every
+// 32-bit character value survives (list values hold item IDs as characters).
+class tcWriter {
+ public:
+  std::vector<uint8_t>& b;
+  explicit tcWriter(std::vector<uint8_t>& out) : b(out) {}
+  void U8(uint8_t v) { b.push_back(v); }
+  void I32(int32_t v) { U32((uint32_t)v); }
+  void U32(uint32_t v) {
+    uint8_t x[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
+    b.insert(b.end(), x, x + 4);
+  }
+  void I64(int64_t v) {
+    U32((uint32_t)(uint64_t)v);
+    U32((uint32_t)((uint64_t)v >> 32));
+  }
+  void Str(const std::wstring& s) {
+    I32((int32_t)s.size());
+    for (wchar_t wc : s) {
+      uint32_t c = (uint32_t)wc;
+      while (c >= 0x80) {
+        b.push_back((uint8_t)(c | 0x80));
+        c >>= 7;
+      }
+      b.push_back((uint8_t)c);
+    }
+  }
+  void Bytes(const void* p, size_t n) {
+    const uint8_t* q = static_cast<const uint8_t*>(p);
+    if (n) b.insert(b.end(), q, q + n);
+  }
+};
+
+class tcReader {
+ public:
+  tcReader(const uint8_t* p, size_t n) : m_p(p), m_end(p + n) {}
+  bool ok = true;
+  size_t Left() const { return ok ? (size_t)(m_end - m_p) : 0; }
+  bool AtEnd() const { return m_p == m_end; }
+  uint8_t U8() {
+    if (!Need(1)) return 0;
+    return *m_p++;
+  }
+  uint32_t U32() {
+    if (!Need(4)) return 0;
+    uint32_t v = (uint32_t)m_p[0] | (uint32_t)m_p[1] << 8 | (uint32_t)m_p[2] << 16 | (uint32_t)m_p[3] << 24;
+    m_p += 4;
+    return v;
+  }
+  int32_t I32() { return (int32_t)U32(); }
+  int64_t I64() {
+    uint64_t lo = U32();
+    uint64_t hi = U32();
+    return (int64_t)(lo | hi << 32);
+  }
+  // A count that the bytes left can hold (each item takes at least minBytes).
+  uint32_t Count(size_t minBytes = 1) {
+    int32_t n = I32();
+    if (!ok || n < 0 || (uint32_t)n > kMaxCount || (size_t)n * minBytes > Left()) return Fail();
+    return (uint32_t)n;
+  }
+  std::wstring Str() {
+    std::wstring s;
+    uint32_t n = Count(1);
+    if (!ok) return s;
+    s.resize(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t c = 0;
+      int shift = 0;
+      for (;;) {
+        if (m_p == m_end || shift > 28) {
+          Fail();
+          return std::wstring();
+        }
+        uint8_t x = *m_p++;
+        c |= (uint32_t)(x & 0x7F) << shift;
+        if (!(x & 0x80)) break;
+        shift += 7;
+      }
+      s[i] = (wchar_t)c;
+    }
+    return s;
+  }
+  const uint8_t* Bytes(size_t n) {
+    if (!Need(n)) return nullptr;
+    const uint8_t* p = m_p;
+    m_p += n;
+    return p;
+  }
+  uint32_t Fail() {
+    ok = false;
+    m_p = m_end;
+    return 0;
+  }
+
+ private:
+  bool Need(size_t n) {
+    if (!ok || (size_t)(m_end - m_p) < n) {
+      Fail();
+      return false;
+    }
+    return true;
+  }
+  const uint8_t* m_p;
+  const uint8_t* m_end;
+};
+
+void BeginChunk(tcWriter& w, uint32_t tag, size_t& lenPos) {
+  w.U32(tag);
+  lenPos = w.b.size();
+  w.I64(0);
+}
+void EndChunk(tcWriter& w, size_t lenPos) {
+  const uint64_t len = w.b.size() - lenPos - 8;
+  for (int i = 0; i < 8; ++i) w.b[lenPos + i] = (uint8_t)(len >> (8 * i));
+}
+
+template <class F>
+void Chunk(tcWriter& w, uint32_t tag, F body) {
+  size_t pos;
+  BeginChunk(w, tag, pos);
+  body();
+  EndChunk(w, pos);
+}
+
+// ---------------------------------------------------------------- structure
+
+void WriteDesc(tcWriter& w, const tcAttributeDesc& d) {
+  w.U32(d.element_id);
+  w.U32(d.attr_id);
+}
+tcAttributeDesc ReadDesc(tcReader& r) {
+  tcAttributeDesc d;
+  d.element_id = r.U32();
+  d.attr_id = r.U32();
+  return d;
+}
+void WriteDescs(tcWriter& w, const std::vector<tcAttributeDesc>& v) {
+  w.I32((int32_t)v.size());
+  for (const auto& d : v) WriteDesc(w, d);
+}
+std::vector<tcAttributeDesc> ReadDescs(tcReader& r) {
+  std::vector<tcAttributeDesc> v(r.Count(8));
+  for (auto& d : v) d = ReadDesc(r);
+  return v;
+}
+
+// ---------------------------------------------------------------- tree
+
+// False when the tree is nested deeper than a reader accepts.
+bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
+  if (depth > kMaxDepth) return false;
+  const int c = n->GetClassType();
+  w.U8((uint8_t)c);
+  w.U32(n->GetID());
+  if (c == NODE_TEXTNODE || c == NODE_CDATA) {
+    w.Str(static_cast<const tcText*>(n)->GetTextW());
+    return true;
+  }
+  if (c == NODE_ERROR) {
+    w.I32(static_cast<const tcErrorNode*>(n)->GetErrorType());
+    w.Str(static_cast<const tcText*>(n)->GetTextW());
+    return true;
+  }
+  w.U32(n->GetElementTypeID());
+  const auto& attrs = n->GetAttributeValues();
+  w.I32((int32_t)attrs.size());
+  for (const tsAttrValue& v : attrs) {
+    w.U32(v.id);
+    w.Str(v.v);
+  }
+  if (c == NODE_REFERENCES) {
+    const auto& refs = static_cast<const tcReferences*>(n)->GetRefs();
+    w.I32((int32_t)refs.size());
+    for (const tcRef& r : refs) {
+      w.U32(r.idEntry);
+      w.U32(r.idRefType);
+      w.I32((int32_t)r.aidSenses.size());
+      for (uint32_t s : r.aidSenses) w.U32(s);
+    }
+  } else if (c == NODE_SECTION) {
+    const tcLanguage* s = static_cast<const tcLanguage*>(n);
+    w.I32(doc.GetSortMethodIndex(s->GetSectionSortMethod()));
+    w.Str(s->GetClickScript());
+    w.Str(s->GetSearchScript());
+    WriteDescs(w, s->m_aTEFields);
+    WriteDesc(w, s->m_FreqDesc);
+    WriteDescs(w, s->m_aSenseDesc);
+    WriteDescs(w, s->m_aDisplayTermDesc);
+    WriteDescs(w, s->m_aNotesDesc);
+    w.I32((int32_t)s->m_aRefMarkers.size());
+    for (const std::wstring& m : s->m_aRefMarkers) w.Str(m);
+  } else if (c == NODE_DICTIONARY) {
+    w.Str(static_cast<const tcDictionary*>(n)->GetDocumentSoundPath());
+  }
+  w.I32(n->GetNumChildren());
+  for (const tcNode* child : n->GetChildren())
+    if (!WriteNode(w, child, doc, depth + 1)) return false;
+  return true;
+}
+
+// Reads a node record; the node is not linked. Null on failure (freed).
+tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uint32_t& maxID) {
+  if (depth > kMaxDepth) return why = L"the tree is nested too deeply", nullptr;
+  const int c = r.U8();
+  const uint32_t id = r.U32();
+  if (!r.ok) return nullptr;
+  maxID = std::max(maxID, id);
+  tcNode* n = nullptr;
+  if (c == NODE_TEXTNODE || c == NODE_CDATA || c == NODE_ERROR) {
+    int code = c == NODE_ERROR ? r.I32() : 0;
+    std::wstring text = r.Str();
+    if (!r.ok) return nullptr;
+    if (c == NODE_TEXTNODE)
+      n = doc.AllocateTextNodeWithValue(text);
+    else if (c == NODE_CDATA)
+      n = doc.AllocateCDataNode(text);
+    else
+      n = doc.AllocateErrorNode(code, text);
+    if (!n->SetID(id)) {
+      doc.DeleteTreeFromMem(n);
+      return why = L"a node ID occurs twice", nullptr;
+    }
+    return n;
+  }
+  const uint32_t elementID = r.U32();
+  if (!r.ok) return nullptr;
+  n = doc.AllocateElementByID(elementID, false, true);
+  if (!n) return why = L"a node names a missing element type", nullptr;
+  auto fail = [&](const wchar_t* reason) -> tcNode* {
+    if (reason) why = reason;
+    doc.DeleteTreeFromMem(n);
+    return nullptr;
+  };
+  if (n->GetClassType() != c) return fail(L"a node does not fit its element type");
+  if (!n->SetID(id)) return fail(L"a node ID occurs twice");
+  uint32_t nAttrs = r.Count(5);
+  for (uint32_t i = 0; i < nAttrs && r.ok; ++i) {
+    uint32_t aid = r.U32();
+    std::wstring v = r.Str();
+    if (r.ok) n->SetStoredValue(aid, v);
+  }
+  if (c == NODE_REFERENCES) {
+    std::vector<tcRef> refs(r.Count(12));
+    for (tcRef& ref : refs) {
+      ref.idEntry = r.U32();
+      ref.idRefType = r.U32();
+      ref.aidSenses.resize(r.Count(4));
+      for (uint32_t& s : ref.aidSenses) s = r.U32();
+    }
+    if (r.ok) static_cast<tcReferences*>(n)->SetRefs(refs);
+  } else if (c == NODE_SECTION) {
+    tcLanguage* s = static_cast<tcLanguage*>(n);
+    int sort = r.I32();
+    s->SetSortMethod(sort >= 0 ? doc.GetSortMethod(sort) : nullptr);
+    if (sort >= 0 && !s->GetSectionSortMethod()) return fail(L"a section names a missing sort method");
+    s->SetClickScript(r.Str());
+    s->SetSearchScript(r.Str());
+    s->m_aTEFields = ReadDescs(r);
+    s->m_FreqDesc = ReadDesc(r);
+    s->m_aSenseDesc = ReadDescs(r);
+    s->m_aDisplayTermDesc = ReadDescs(r);
+    s->m_aNotesDesc = ReadDescs(r);
+    s->m_aRefMarkers.resize(r.Count(4));
+    for (std::wstring& m : s->m_aRefMarkers) m = r.Str();
+  } else if (c == NODE_DICTIONARY) {
+    static_cast<tcDictionary*>(n)->SetDocumentSoundPath(r.Str());
+  }
+  const uint32_t nChildren = r.Count(5);
+  if (!r.ok) return fail(nullptr);
+  std::vector<tcNode*> children;
+  children.reserve(nChildren);
+  for (uint32_t i = 0; i < nChildren; ++i) {
+    tcNode* child = ReadNode(r, doc, depth + 1, why, maxID);
+    if (!child) return fail(nullptr);
+    n->AddChildLast(child);
+  }
+  return n;
+}
+
+// ---------------------------------------------------------------- other parts
+
+void WriteProperties(tcWriter& w, tcProperties* p) {
+  const uint32_t n = p ? p->GetNumProperties() : 0;
+  w.I32((int32_t)n);
+  for (uint32_t i = 0; i < n; ++i) {
+    tcProperty prop = p->GetProperty(i);
+    const tcVar& v = prop.GetVar();
+    w.I32(v.GetType());
+    w.I32(v.GetMetatype());
+    w.Str(v.GetPath());
+    w.Str(v.GetName());
+    w.Str(v.GetDefault());
+    w.Str(v.GetDescription());
+    w.Str(prop.GetValue());
+  }
+}
+
+bool ReadProperties(tcReader& r, tcProperties* p) {
+  if (!p) return false;
+  const uint32_t n = r.Count(28);
+  p->SetLoading(true);
+  for (uint32_t i = 0; i < n && r.ok; ++i) {
+    int type = r.I32(), meta = r.I32();
+    std::wstring path = r.Str(), name = r.Str(), def = r.Str(), desc = r.Str(), value = r.Str();
+    if (!r.ok) break;
+    p->AddProperty(type, path, name, def, desc, meta);
+    int index = p->FindPropertyIndex(path, name);
+    if (index >= 0) p->SetPropertyValue((uint32_t)index, value);
+  }
+  p->SetLoading(false);
+  return r.ok;
+}
+
+void WriteUsers(tcWriter& w, const tcUserManager* m) {
+  w.U8(m->IsEnabled());
+  w.I32(m->GetState());
+  w.U8(m->GetAllowWithoutLogon());
+  w.U32(m->GetNextID());
+  w.I32(m->GetNumUsers());
+  for (int i = 0; i < m->GetNumUsers(); ++i) {
+    const tcUser* u = m->GetUser(i);
+    w.U32(u->GetID());
+    w.Str(u->GetName());
+    w.Str(tFromUTF8(u->GetPasswordHashed()));
+    w.Str(u->GetFullName());
+    w.Str(u->GetEmail());
+    w.Str(u->GetNotes());
+    w.U8(u->IsDeleted());
+    w.Str(u->GetPermissionsText());
+    w.Str(u->GetFieldRightsText());
+  }
+}
+
+bool ReadUsers(tcReader& r, tcUserManager* m, std::wstring& why) {
+  m->Clear();
+  bool enabled = r.U8() != 0;
+  int state = r.I32();
+  bool allow = r.U8() != 0;
+  uint32_t next = r.U32();
+  const uint32_t n = r.Count(30);
+  for (uint32_t i = 0; i < n && r.ok; ++i) {
+    uint32_t id = r.U32();
+    std::wstring name = r.Str();
+    std::string hash = tToUTF8(r.Str());
+    std::wstring full = r.Str(), email = r.Str(), notes = r.Str();
+    bool deleted = r.U8() != 0;
+    std::wstring perms = r.Str(), rights = r.Str();
+    if (!r.ok) break;
+    tcUser* u = m->AddUserLoad(id, name, hash);
+    if (!u) return (why = L"a user record is damaged"), false;
+    u->SetFullName(full);
+    u->SetEmail(email);
+    u->SetNotes(notes);
+    u->SetDeleted(deleted);
+    u->SetPermissionsText(perms);
+    u->SetFieldRightsText(rights);
+  }
+  if (!r.ok) return false;
+  m->SetEnabled(enabled);
+  m->SetState(state);
+  m->SetAllowWithoutLogon(allow);
+  m->SetNextID(std::max(next, m->GetNextID()));
+  return true;
+}
+
+template <class F>
+bool WriteViaStream(tcWriter& w, F write) {
+  wxMemoryOutputStream out;
+  if (!write(out)) return false;
+  const size_t n = out.GetLength();
+  const size_t at = w.b.size();
+  w.b.resize(at + n);
+  if (n) out.CopyTo(w.b.data() + at, n);
+  return true;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- container
+
+bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error) {
+  out.clear();
+  tcWriter w(out);
+  w.Bytes(kMagic, sizeof kMagic);
+  w.I32(kFormatVersion);
+  Chunk(w, kTagHead, [&] {
+    w.U32(doc.GetIDAssigner() ? doc.GetIDAssigner()->GetNextID() : 0);
+    w.Str(doc.GetName());
+  });
+  bool ok = true;
+  Chunk(w, kTagDTD, [&] { ok = WriteViaStream(w, [&](wxOutputStream& s) { return tWriteDTD(s, *doc.GetDTD()); }); });
+  if (!ok) return error = L"The structure definition could not be written.", false;
+  Chunk(w, kTagStyles, [&] {
+    std::vector<tcStyles*> sets;
+    for (int i = 0; i < doc.GetNumStyleSets(); ++i) sets.push_back(doc.GetStyleSet(i));
+    ok = WriteViaStream(w, [&](wxOutputStream& s) { return tWriteStyleSetList(s, sets, doc.GetCurrentStyleSet()); });
+  });
+  if (!ok) return error = L"The style sets could not be written.", false;
+  Chunk(w, kTagProps, [&] { WriteProperties(w, doc.GetProperties()); });
+  Chunk(w, kTagBlocks, [&] {
+    w.I32(doc.GetNumBlocks());
+    for (int i = 0; i < doc.GetNumBlocks(); ++i) {
+      const tcBlock* b = doc.GetBlock(i);
+      w.Bytes(b->guid.b, 16);
+      w.I32(b->number);
+      w.Str(b->name);
+      w.I64((int64_t)b->GetSize());
+      w.Bytes(b->GetData(), b->GetSize());
+    }
+  });
+  Chunk(w, kTagSort, [&] { ok = WriteViaStream(w, [&](wxOutputStream& s) { return WriteSortOrdersToStream(&doc, &s); }); });
+  if (!ok) return error = L"The sort methods could not be written.", false;
+  Chunk(w, kTagUsers, [&] { WriteUsers(w, doc.GetUserManager()); });
+  Chunk(w, kTagTree, [&] {
+    w.U8(doc.GetDictionary() != nullptr);
+    if (doc.GetDictionary()) ok = WriteNode(w, doc.GetDictionary(), doc, 0);
+  });
+  if (!ok) return error = L"The document tree is nested too deeply to be saved.", false;
+  const uint32_t crc = Crc32(out.data(), out.size());
+  Chunk(w, kTagEnd, [&] { w.U32(crc); });
+  return true;
+}
+
+bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error) {
+  const size_t kHeader = sizeof kMagic + 4;
+  const size_t kEndChunk = 4 + 8 + 4;
+  if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+    return error = L"The file is not a Nomyra document.", false;
+  if (bytes.size() < kHeader + kEndChunk) return error = L"The file is incomplete: it was cut short.", false;
+  tcReader head(bytes.data() + sizeof kMagic, 4);
+  const int32_t version = head.I32();
+  if (version < 1 || version > kFormatVersion)
+    return error = L"The file was written by a newer version of the program (format " + std::to_wstring(version) +
+                   L").",
+           false;
+  // The last chunk must be the end mark with the checksum of all before it.
+  const size_t endAt = bytes.size() - kEndChunk;
+  tcReader tail(bytes.data() + endAt, kEndChunk);
+  if (tail.U32() != kTagEnd || tail.I64() != 4) return error = L"The file is incomplete: it was cut short.", false;
+  if (tail.U32() != Crc32(bytes.data(), endAt)) return error = L"The file is damaged: its checksum does not match.", false;
+
+  tcReader r(bytes.data() + kHeader, endAt - kHeader);
+  uint32_t nextID = 0, maxID = 0;
+  bool seen[9] = {};
+  while (r.ok && !r.AtEnd()) {
+    const uint32_t tag = r.U32();
+    const int64_t len = r.I64();
+    if (!r.ok || len < 0 || (uint64_t)len > r.Left()) return error = L"The file is damaged: a part has a bad length.", false;
+    const uint8_t* p = r.Bytes((size_t)len);
+    tcReader c(p, (size_t)len);
+    std::wstring why;
+    bool ok = true;
+    if (tag == kTagHead) {
+      nextID = c.U32();
+      doc.SetName(c.Str());
+      seen[0] = true;
+    } else if (tag == kTagDTD) {
+      wxMemoryInputStream in(p, (size_t)len);
+      ok = tReadDTD(in, *doc.GetDTD()) && in.TellI() == (wxFileOffset)len;
+      if (!ok) why = L"the structure definition does not read";
+      seen[1] = ok;
+    } else if (tag == kTagStyles) {
+      if (!seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
+      wxMemoryInputStream in(p, (size_t)len);
+      std::vector<tcStyles*> sets;
+      int current = 0;
+      ok = tReadStyleSetList(in, sets, current) && in.TellI() == (wxFileOffset)len;
+      if (!ok)
+        for (tcStyles* set : sets) delete set;
+      if (ok) {
+        while (doc.GetNumStyleSets() > 0) doc.DeleteStyleSet(doc.GetNumStyleSets() - 1);
+        for (tcStyles* set : sets) doc.AddStyleSet(set);
+        doc.SetCurrentStyleSet(current);
+      } else {
+        why = L"the style sets do not read";
+      }
+    } else if (tag == kTagProps) {
+      ok = ReadProperties(c, doc.GetProperties());
+    } else if (tag == kTagBlocks) {
+      const uint32_t n = c.Count(32);
+      for (uint32_t i = 0; i < n && c.ok; ++i) {
+        tGUID g;
+        const uint8_t* gb = c.Bytes(16);
+        if (gb) std::memcpy(g.b, gb, 16);
+        int32_t number = c.I32();
+        std::wstring name = c.Str();
+        int64_t size = c.I64();
+        const uint8_t* data = size >= 0 && (uint64_t)size <= c.Left() ? c.Bytes((size_t)size) : nullptr;
+        if (!c.ok || (size > 0 && !data)) {
+          c.Fail();
+          break;
+        }
+        doc.SetBlockLoad(g, number, name, data, (size_t)size);
+      }
+    } else if (tag == kTagSort) {
+      wxMemoryInputStream in(p, (size_t)len);
+      ok = ReadSortOrdersFromStream(&doc, &in) && in.TellI() == (wxFileOffset)len;
+    } else if (tag == kTagUsers) {
+      ok = ReadUsers(c, doc.GetUserManager(), why);
+    } else if (tag == kTagTree) {
+      if (!seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
+      if (c.U8()) {
+        tcNode* root = ReadNode(c, doc, 0, why, maxID);
+        if (!root || !root->IsClass(NODE_DICTIONARY)) {
+          if (root) doc.DeleteTreeFromMem(root);
+          ok = false;
+        } else {
+          doc.SetDictionary(static_cast<tcDictionary*>(root));
+        }
+      }
+      seen[2] = ok;
+    }
+    // Unknown parts (of later versions) are skipped.
+    if (!ok || !c.ok || (tag != kTagStyles && tag != kTagSort && tag != kTagDTD && !c.AtEnd())) {
+      error = L"The file is damaged: " + (why.empty() ? std::wstring(L"a part does not read") : why) + L".";
+      return false;
+    }
+  }
+  if (!r.ok || !seen[0] || !seen[1] || !seen[2])
+    return error = L"The file is damaged: a required part is missing.", false;
+  // The counter goes on where the saved document left it (loading used
+  // a few IDs for text nodes that then took their stored IDs).
+  if (tcIDAssigner* a = doc.GetIDAssigner()) {
+    if (nextID <= maxID) nextID = maxID + 1 == 0 ? 0 : maxID + 1;
+    a->SetNextID(nextID);
+  }
+  return true;
+}
+
+bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error) {
+  const std::string target = tToUTF8(path);
+  if (target.empty()) return error = L"No file name was given.", false;
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::string tmp = (dir == "/" ? std::string() : dir) + "/." + base + ".saving-XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
+  if (fd < 0) return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(errno)), false;
+  // Keep the permissions of the file being replaced, else the usual ones.
+  struct stat st;
+  mode_t mode = 0644;
+  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  fchmod(fd, mode);
+  size_t done = 0;
+  bool ok = true;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ok = false;
+      break;
+    }
+    done += (size_t)n;
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  const int err = errno;
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    unlink(name.data());
+    return error = L"Could not write the file: " + tFromUTF8(strerror(err ? err : EIO)), false;
+  }
+  if (rename(name.data(), target.c_str()) != 0) {
+    const int e = errno;
+    unlink(name.data());
+    return error = L"Could not replace the file: " + tFromUTF8(strerror(e)), false;
+  }
+  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- the IO
+
+tcHalvorFile::tcHalvorFile() { m_DatasourceType = g_guidHalvorFile; }
+
+tcHalvorFile::~tcHalvorFile() = default;
+
+tcIO* tAllocateHalvorFile() { return new tcHalvorFile; }
+
+int tcHalvorFile::OpenDatasource(const std::wstring& datasource) {
+  if (datasource.empty()) {
+    AddLoadErrorText(L"No file name was given.");
+    return -1;
+  }
+  m_sDatasource = datasource;
+  m_nStep = 0;
+  return 1;
+}
+
+int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
+  tcDebugInfo scope("tcHalvorFile::LoadDictionary");
+  if (!m_pDoc) {
+    AddLoadErrorText(L"No document to load into.");
+    return -1;
+  }
+  if (m_nStep == 0) {
+    m_aFile.clear();
+    FILE* f = fopen(tToUTF8(m_sDatasource).c_str(), "rb");
+    if (!f) {
+      AddLoadErrorW(L"Could not open the file %ls: %ls", m_sDatasource.c_str(), tFromUTF8(strerror(errno)).c_str());
+      return -1;
+    }
+    uint8_t chunk[1 << 16];
+    size_t n;
+    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) m_aFile.insert(m_aFile.end(), chunk, chunk + n);
+    const bool readError = ferror(f) != 0;
+    fclose(f);
+    if (readError) {
+      AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
+      return -1;
+    }
+    m_nStep = 1;
+    percent = 30;
+    tIOSetStatus(buffer, L"Reading the document");
+    return 1;
+  }
+  std::wstring error;
+  m_pDoc->Destroy();
+  m_pDoc->GetDTD()->Clear();
+  const bool ok = tHalvorFileRead(m_aFile, *m_pDoc, error);
+  m_aFile.clear();
+  m_aFile.shrink_to_fit();
+  m_nStep = 0;
+  if (!ok) {
+    AddLoadErrorW(L"%ls %ls", m_sDatasource.c_str(), error.c_str());
+    kwLog(L"Native file load failed: %ls", error.c_str());
+    // Leave nothing half-read behind.
+    m_pDoc->Destroy();
+    return -1;
+  }
+  percent = 100;
+  tIOSetStatus(buffer, std::wstring());
+  return 0;
+}
+
+namespace {
+int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path) {
+  if (!doc) {
+    io->AddSaveErrorText(L"No document to save.");
+    return -1;
+  }
+  std::vector<uint8_t> bytes;
+  std::wstring error;
+  if (!tHalvorFileWrite(*doc, bytes, error) || !tWriteFileAtomically(path, bytes, error)) {
+    io->AddSaveError(L"%ls: %ls", path.c_str(), error.c_str());
+    return -1;
+  }
+  return 0;
+}
+void CollectEdited(tcNode* n, std::vector<tcEntry*>& changed, std::vector<tcEntry*>& added) {
+  for (tcNode* c : n->GetChildren()) {
+    if (c->IsKindOfClass(NODE_ENTRY)) {
+      tcEntry* e = static_cast<tcEntry*>(c);
+      if (e->IsNew())
+        added.push_back(e);
+      else if (e->HasChanged())
+        changed.push_back(e);
+    } else if (c->IsClass(NODE_SECTION)) {
+      CollectEdited(c, changed, added);
+    }
+  }
+}
+}  // namespace
+
+int tcHalvorFile::Save(std::vector<tcEntry*>& saved) {
+  tcDebugInfo scope("tcHalvorFile::Save");
+  int r = WriteDocTo(this, m_pDoc, m_sDatasource);
+  if (r == 0 && m_pDoc->GetDictionary()) {
+    std::vector<tcEntry*> changed, added;
+    CollectEdited(m_pDoc->GetDictionary(), changed, added);
+    saved.insert(saved.end(), changed.begin(), changed.end());
+    saved.insert(saved.end(), added.begin(), added.end());
+  }
+  return r;
+}
+
+int tcHalvorFile::SaveAs(const std::wstring& name, tcProgress* progress) {
+  tcDebugInfo scope("tcHalvorFile::SaveAs");
+  int r = WriteDocTo(this, m_pDoc, name);
+  if (r == 0) m_sDatasource = name;
+  return r;
+}
+
+int tcHalvorFile::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
+  tcDebugInfo scope("tcHalvorFile::ExportDictionary");
+  return WriteDocTo(this, m_pDoc, path);
+}

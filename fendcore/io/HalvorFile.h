@@ -1,0 +1,65 @@
+#pragma once
+// The native document file ("*.nomyra", "*.zvdict"), IO tag "zvdict".
+//
+// The file is a versioned container: the magic "ZVDICT2" and a 0x1A byte,
+// an Int32 format version, then chunks (four-letter tag, Int64 length,
+// payload), the last of which ("END ") holds the CRC-32 of every byte
+// before it. Chunks: the head (ID counter), the structure definition, the
+// style sets (with output orders and masks), the properties, the blocks,
+// the sort methods, the users, and the tree (the dictionary root, its
+// sections and their entries as node records). Unknown chunks are skipped.
+//
+// Saving writes the whole file to a temporary file in the same folder,
+// flushes and syncs it and only then renames it over the old file. Loading
+// reads and checks the whole file before anything reaches the document: a
+// truncated or damaged file gives a load error and the load fails.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fendcore/base/Guid.h"
+#include "fendcore/io/IO.h"
+
+class wxInputStream;
+class wxOutputStream;
+
+// Registration data of the native file IO.
+extern const tGUID g_guidHalvorFile;  // {3BF80A66-0B16-4A46-863F-57502EFE16F7}
+constexpr int kHalvorFileFlags = 0x817;
+#define HALVORFILE_TAG L"zvdict"
+// "*.nomyra;*.zvdict"
+extern const wchar_t* const g_szHalvorFileWildcard;
+
+class tcHalvorFile : public tcIO {
+ public:
+  tcHalvorFile();
+  ~tcHalvorFile() override;
+
+  // Records the path; the file need not exist (save-as and backups open a
+  // new path). <0 for an empty path.
+  int OpenDatasource(const std::wstring& datasource) override;
+  // Loads the whole file into the attached document in two steps.
+  int LoadDictionary(int& percent, wchar_t* buffer) override;
+  // Writes the document to the data source. Appends the changed and new
+  // entries to `saved`. 0 on success, -1 on failure (with a save error).
+  int Save(std::vector<tcEntry*>& saved) override;
+  // Writes to another path, which becomes the data source.
+  int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
+  // Writes a copy; the data source stays as it is.
+  int ExportDictionary(const std::wstring& path, const SExportOptions& options,
+                       tcProgress* progress = nullptr) override;
+
+ private:
+  int m_nStep = 0;
+  std::vector<uint8_t> m_aFile;
+};
+
+tcIO* tAllocateHalvorFile();
+
+// The container as bytes and back (the file functions use these).
+bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error);
+// Fills an empty document. False with a reason when the bytes are not a
+// complete, undamaged file of a known version.
+bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error);
+// Writes the bytes to path safely (temporary file, sync, rename).
+bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error);

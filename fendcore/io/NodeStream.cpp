@@ -1,0 +1,354 @@
+#include "fendcore/io/NodeStream.h"
+
+#include <wx/mstream.h>
+#include <wx/stream.h>
+
+#include <algorithm>
+
+#include "fendcore/base/Guid.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/Stream.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
+#include "fendcore/sort/Sort.h"
+
+namespace {
+
+constexpr uint32_t kEntryElementID = 4;
+// No record holds more of anything than this; a larger count is corrupt.
+constexpr int32_t kMaxCount = 1 << 24;
+
+bool IsLeafClass(int c) { return c == NODE_TEXTNODE || c == NODE_ERROR || c == NODE_CDATA; }
+
+bool WriteValue(wxOutputStream& out, const tcNode* node, const tcAttribute* a) {
+  const bool fixed = a->GetDefType() == ATTRDEF_FIXED;
+  switch (a->GetType()) {
+    case ATTR_CDATA:
+    case ATTR_LUASCRIPT:
+      return Str_WriteString(out, fixed ? std::wstring() : node->GetAttributeS(a));
+    case ATTR_NDATA:
+      return Str_WriteInt32(out, fixed ? 0 : node->GetAttributeI(a));
+    case ATTR_LIST:
+      return Str_WriteInt32(out, node->GetAttributeI(a));
+    case ATTR_LISTN:
+    case ATTR_LISTNS: {
+      std::vector<uint32_t> ids = node->GetAttributeListIDs(a);
+      if (!Str_WriteInt32(out, (int32_t)ids.size())) return false;
+      for (uint32_t id : ids)
+        if (!Str_WriteInt32(out, (int32_t)id)) return false;
+      return true;
+    }
+    default:
+      tSOFTASSERT(false, L"attribute type outside the node stream form");
+      return false;
+  }
+}
+
+bool WriteReferences(wxOutputStream& out, const tcReferences* refs) {
+  const int n = refs->GetNumRefEntries();
+  if (!Str_WriteInt32(out, n)) return false;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t e = refs->GetRefEntryID(i);
+    const int s = refs->GetNumRefSenses(e);
+    if (!Str_WriteInt32(out, (int32_t)refs->GetRefType(i)) || !Str_WriteInt32(out, (int32_t)e) ||
+        !Str_WriteInt32(out, s))
+      return false;
+    for (int j = 0; j < s; ++j)
+      if (!Str_WriteInt32(out, (int32_t)refs->GetRefSenseID(e, j))) return false;
+  }
+  return true;
+}
+
+bool WriteRecord(wxOutputStream& out, const tcNode* node, bool withSubtree, int depth) {
+  if (depth > kNodeStreamMaxDepth) return false;
+  const int c = node->GetClassType();
+  if (c == NODE_TEXTNODE || c == NODE_CDATA) return Str_WriteString(out, static_cast<const tcText*>(node)->GetTextW());
+  if (c == NODE_ERROR) return Str_WriteInt32(out, static_cast<const tcErrorNode*>(node)->GetErrorType());
+  const tcElement* e = node->GetElement();
+  if (!e) return false;
+  if (e->GetID() == kEntryElementID) {
+    const tcNode* parent = node->GetParent();
+    if (!Str_WriteInt32(out, (int32_t)node->GetID()) || !Str_WriteInt32(out, parent ? parent->FindOurIndex() : -1))
+      return false;
+  }
+  if (c == NODE_REFERENCES && !WriteReferences(out, static_cast<const tcReferences*>(node))) return false;
+  if (!Str_WriteInt32(out, e->GetNumAttributes())) return false;
+  for (int i = 0; i < e->GetNumAttributes(); ++i) {
+    const tcAttribute* a = e->GetAttribute(i);
+    if (!Str_WriteInt32(out, (int32_t)a->GetID()) || !WriteValue(out, node, a)) return false;
+  }
+  if (!withSubtree) return Str_WriteInt32(out, 0);
+  if (!Str_WriteInt32(out, node->GetNumChildren())) return false;
+  for (const tcNode* child : node->GetChildren()) {
+    const int cc = child->GetClassType();
+    if (!Str_WriteByte(out, (uint8_t)cc)) return false;
+    if (!IsLeafClass(cc) &&
+        (!Str_WriteInt32(out, (int32_t)child->GetID()) || !Str_WriteInt32(out, (int32_t)child->GetElementTypeID())))
+      return false;
+    if (!WriteRecord(out, child, true, depth + 1)) return false;
+  }
+  return true;
+}
+
+bool ReadCount(wxInputStream& in, int32_t& n) { return Str_ReadInt32(in, n) && n >= 0 && n <= kMaxCount; }
+
+class tcReader {
+ public:
+  tcReader(wxInputStream& in, tcDocument* doc, tcIO* errors) : m_in(in), m_doc(doc), m_errors(errors) {}
+
+  bool ReadReferences(tcReferences* refs) {
+    int32_t n;
+    if (!Str_ReadInt32(m_in, n)) return false;
+    if (n <= 0) return true;
+    if (n > kMaxCount) return false;
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t type, entry, senses;
+      if (!Str_ReadInt32(m_in, type) || !Str_ReadInt32(m_in, entry) || !ReadCount(m_in, senses)) return false;
+      if (refs->HasRefEntry((uint32_t)entry)) {
+        tcEntry* owner = tGetNodeEntry(refs);
+        if (m_errors)
+          m_errors->AddLoadErrorW(
+              L"Warning: Duplicate reference. This will automatically be corrected. %ls(id=%d)->(id=%d)",
+              owner ? owner->GetLemmaSignL().c_str() : L"", owner ? (int)owner->GetID() : 0, (int)entry);
+        if (owner) owner->SetChanged(true, false);
+      } else {
+        refs->AddRefEntry((uint32_t)entry, (uint32_t)type);
+      }
+      for (int32_t j = 0; j < senses; ++j) {
+        int32_t s;
+        if (!Str_ReadInt32(m_in, s)) return false;
+        if (refs->HasRefSense((uint32_t)entry, (uint32_t)s)) {
+          if (m_errors) m_errors->AddLoadErrorText(L"Warning: Duplicate reference sense. This will automatically be corrected.");
+        } else {
+          refs->AddRefSense((uint32_t)entry, (uint32_t)s, (uint32_t)type);
+        }
+      }
+    }
+    return true;
+  }
+
+  bool ReadValue(tcNode* node, const tcAttribute* a) {
+    switch (a->GetType()) {
+      case ATTR_CDATA:
+      case ATTR_LUASCRIPT: {
+        std::wstring s;
+        if (!Str_ReadString(m_in, s)) return false;
+        node->SetAttributeS(a, s);
+        return true;
+      }
+      case ATTR_NDATA: {
+        int32_t v;
+        if (!Str_ReadInt32(m_in, v)) return false;
+        node->SetAttributeI(a, v);
+        return true;
+      }
+      case ATTR_LIST: {
+        int32_t v;
+        if (!Str_ReadInt32(m_in, v)) return false;
+        if (v > 0)
+          node->SetAttributeListID(a, (uint32_t)v);
+        else
+          node->RemoveAttribute(a->GetID());
+        return true;
+      }
+      case ATTR_LISTN:
+      case ATTR_LISTNS: {
+        int32_t n;
+        if (!ReadCount(m_in, n)) return false;
+        for (int32_t i = 0; i < n; ++i) {
+          int32_t v;
+          if (!Str_ReadInt32(m_in, v)) return false;
+          node->AddAttributeListID(a, (uint32_t)v);
+        }
+        return true;
+      }
+      default:
+        return false;
+    }
+  }
+
+  // Reads the record of an element node (after its leading fields).
+  bool ReadElementBody(tcNode* node, int depth) {
+    const tcElement* e = node->GetElement();
+    if (!e) return false;
+    int32_t n;
+    if (!Str_ReadInt32(m_in, n) || n != e->GetNumAttributes()) return false;
+    for (int32_t i = 0; i < n; ++i) {
+      int32_t id;
+      const tcAttribute* a = e->GetAttribute(i);
+      if (!Str_ReadInt32(m_in, id) || (uint32_t)id != a->GetID()) return false;
+      if (a->GetType() > ATTR_LUASCRIPT || !ReadValue(node, a)) return false;
+    }
+    int32_t children;
+    if (!ReadCount(m_in, children)) return false;
+    for (int32_t i = 0; i < children; ++i) {
+      tcNode* child = ReadChild(depth + 1);
+      if (!child) return false;
+      node->AddChildLast(child);
+    }
+    return true;
+  }
+
+  // A child entry; the child is not yet linked. Null on failure (freed).
+  tcNode* ReadChild(int depth) {
+    if (depth > kNodeStreamMaxDepth) return nullptr;
+    uint8_t cls;
+    if (!Str_ReadByte(m_in, cls)) return nullptr;
+    tcNode* child = nullptr;
+    if (cls == NODE_TEXTNODE)
+      child = m_doc->AllocateTextNode();
+    else if (cls == NODE_CDATA)
+      child = m_doc->AllocateCDataNode();
+    else if (cls == NODE_ERROR)
+      child = m_doc->AllocateErrorNode(PARSEERROR_NONE, std::wstring());
+    else {
+      int32_t id, elementID;
+      if (!Str_ReadInt32(m_in, id) || !Str_ReadInt32(m_in, elementID)) return nullptr;
+      child = m_doc->AllocateElementByID((uint32_t)elementID, false, true);
+      if (!child) return nullptr;
+      if (!child->SetID((uint32_t)id)) {
+        m_doc->DeleteTreeFromMem(child);
+        return nullptr;
+      }
+    }
+    if (!ReadRecordInto(child, depth)) {
+      m_doc->DeleteTreeFromMem(child);
+      return nullptr;
+    }
+    return child;
+  }
+
+  bool ReadRecordInto(tcNode* node, int depth) {
+    const int c = node->GetClassType();
+    if (c == NODE_TEXTNODE || c == NODE_CDATA) {
+      std::wstring s;
+      if (!Str_ReadString(m_in, s)) return false;
+      static_cast<tcText*>(node)->SetText(s);
+      return true;
+    }
+    if (c == NODE_ERROR) {
+      int32_t t;
+      if (!Str_ReadInt32(m_in, t)) return false;
+      static_cast<tcErrorNode*>(node)->SetErrorType(t);
+      return true;
+    }
+    if (node->GetElementTypeID() == kEntryElementID) {
+      int32_t id, index;
+      if (!Str_ReadInt32(m_in, id) || !Str_ReadInt32(m_in, index)) return false;
+    }
+    if (c == NODE_REFERENCES && !ReadReferences(static_cast<tcReferences*>(node))) return false;
+    return ReadElementBody(node, depth);
+  }
+
+  tcNode* ReadTop(tcNode* node) {
+    if (!node) {
+      int32_t id, section;
+      if (!Str_ReadInt32(m_in, id) || !Str_ReadInt32(m_in, section)) return nullptr;
+      tcLanguage* target = m_doc->GetSection(section);
+      if (!target) return nullptr;  // the writer only names existing sections
+      tcNode* entry = m_doc->AllocateElementByID(kEntryElementID, false, true);
+      if (!entry) return nullptr;
+      if (!entry->SetID((uint32_t)id) || !ReadElementBody(entry, 0)) {
+        m_doc->DeleteTreeFromMem(entry);
+        return nullptr;
+      }
+      target->AddChildLast(entry);
+      return entry;
+    }
+    // Into an existing node: children read before a fault are taken out
+    // again, so a failed read leaves no half-read subtree behind.
+    const int before = node->GetNumChildren();
+    if (ReadRecordInto(node, 0)) return node;
+    while (node->GetNumChildren() > before) {
+      tcNode* extra = node->RemoveChildByIndex(node->GetNumChildren() - 1);
+      m_doc->DeleteTreeFromMem(extra);
+    }
+    return nullptr;
+  }
+
+ private:
+  wxInputStream& m_in;
+  tcDocument* m_doc;
+  tcIO* m_errors;
+};
+
+}  // namespace
+
+bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtree) {
+  if (!node) return false;
+  return WriteRecord(out, node, withSubtree, 0);
+}
+
+tcNode* tReadNodeFromStream(wxInputStream& in, tcDocument* doc, tcNode* node, tcIO* errors) {
+  if (!doc) return nullptr;
+  if (node && node->GetDoc() != doc) return nullptr;
+  tcReader reader(in, doc, errors);
+  return reader.ReadTop(node);
+}
+
+bool WriteSortOrdersToStream(const tcDocument* doc, wxOutputStream* out) {
+  tcDebugInfo scope("WriteSortOrdersToStream");
+  if (!doc || !out) return false;
+  const int n = doc->GetNumSortMethods();
+  if (!Str_WriteInt32(*out, n)) return false;
+  for (int i = 0; i < n; ++i) {
+    const tcSortMethod* m = doc->GetSortMethod(i);
+    const unsigned size = m->GetCfgSize();
+    if (!Str_WriteString(*out, tGUIDToString(m->GetID())) || !Str_WriteString(*out, m->GetName()) ||
+        !Str_WriteInt32(*out, (int32_t)size))
+      return false;
+    if (size && (!out->Write(m->GetCfgData(), size) || out->LastWrite() != size)) return false;
+  }
+  return true;
+}
+
+bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in) {
+  tcDebugInfo scope("ReadSortOrdersFromStream");
+  if (!doc || !in) return false;
+  int32_t n;
+  if (!ReadCount(*in, n)) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    std::wstring guidText, name;
+    int32_t size;
+    tGUID guid;
+    if (!Str_ReadString(*in, guidText) || !Str_ReadString(*in, name) || !ReadCount(*in, size)) return false;
+    if (!tStringToGUID(guidText, guid)) return false;
+    std::vector<uint8_t> data((size_t)size);
+    if (size && (in->Read(data.data(), (size_t)size).LastRead() != (size_t)size)) return false;
+    tcSortMethod* m = new tcSortMethod;
+    m->Init(guid);
+    m->InitUsingCfgData(data.empty() ? nullptr : data.data(), (unsigned)size);
+    m->SetName(name);
+    doc->AddSortMethod(m);
+  }
+  return true;
+}
+
+bool TestCached_WriteNodeToStream(tcDocument* doc, wxOutputStream& out, const tcNode* node, bool withSubtree) {
+  tcDebugInfo scope("TestCached_WriteNodeToStream");
+  return tWriteNodeToStream(out, node, withSubtree);
+}
+
+tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode* node) {
+  tcDebugInfo scope("TestCached_ReadNodeFromStream");
+  return tReadNodeFromStream(in, doc, node, nullptr);
+}
+
+bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex) {
+  wxMemoryOutputStream out;
+  if (!tWriteNodeToStream(out, node, withSubtree)) return false;
+  std::vector<uint8_t> bytes(out.GetLength());
+  if (!bytes.empty()) out.CopyTo(bytes.data(), bytes.size());
+  hex = tBinToHex(bytes.data(), bytes.size());
+  return true;
+}
+
+tcNode* tReadNodeFromHex(const std::wstring& hex, tcDocument* doc, tcNode* node) {
+  std::vector<uint8_t> bytes;
+  if (!tHexToBinHelper(hex, bytes)) return nullptr;
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  return tReadNodeFromStream(in, doc, node, nullptr);
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The node stream (one node, optionally with its subtree) and the sort-order
+// stream (all sort methods of a document). The local cache, the document
+// server and its client carry nodes and sort methods in these forms; the
+// server protocol sends them as upper-case hexadecimal text.
+//
+// Node record, by class of the node:
+//   text 13, CDATA 15   String text
+//   error 14            Int32 error type
+//   element node        [entry element (ID 4) only: Int32 node ID,
+//                        Int32 index of the entry's parent in its parent]
+//                       [references node only: references block]
+//                       Int32 A (attributes the element declares), then A x
+//                        (Int32 attribute ID, value by type: CDATA and script
+//                        String, number and one list item Int32, several
+//                        list items Int32 n + n x Int32); a fixed attribute
+//                        is written with the neutral value (0 or "")
+//                       Int32 C (0 without subtree), then C x child entry:
+//                        Byte class; element children Int32 node ID and
+//                        Int32 element ID; then the child's node record
+// References block: Int32 E, then E x (Int32 type, Int32 entry ID, Int32 S,
+//   S x Int32 sense ID).
+// Sort-order stream: Int32 M, then M x (String GUID text, String name,
+//   Int32 n, n raw bytes of the configuration block).
+//
+// Readers are strict: attribute counts and IDs must match the structure
+// definition, counts must be plausible, nesting is capped at
+// kNodeStreamMaxDepth, and a failed read frees what it created.
+#include <string>
+#include <vector>
+
+class wxInputStream;
+class wxOutputStream;
+class tcDocument;
+class tcNode;
+class tcIO;
+
+constexpr int kNodeStreamMaxDepth = 512;
+
+// False on an attribute type the form cannot carry, or when the stream
+// refuses bytes.
+bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtree);
+// Reads one node record. With `node` the record is read into it (it must
+// be of the class that was written; its existing children are kept and the
+// read ones appended). Without, a new entry is made and appended to the
+// section the record names. Duplicate references become load errors of
+// `errors` (may be null). Returns the node, or null on failure.
+tcNode* tReadNodeFromStream(wxInputStream& in, tcDocument* doc, tcNode* node, tcIO* errors = nullptr);
+
+bool WriteSortOrdersToStream(const tcDocument* doc, wxOutputStream* out);
+// Appends the methods read to the document's; false on corrupt input (the
+// methods read before the fault are kept).
+bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in);
+
+// Entry points for callers without a storage back-end (document server,
+// client IO).
+bool TestCached_WriteNodeToStream(tcDocument* doc, wxOutputStream& out, const tcNode* node, bool withSubtree);
+tcNode* TestCached_ReadNodeFromStream(tcDocument* doc, wxInputStream& in, tcNode* node);
+
+// The node record as upper-case hex text and back (server protocol).
+bool tWriteNodeToHex(const tcNode* node, bool withSubtree, std::wstring& hex);
+tcNode* tReadNodeFromHex(const std::wstring& hex, tcDocument* doc, tcNode* node);

@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include <fstream>
+
+#include "IOFixture.h"
+#include "support/TestSupport.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IORegistry.h"
+
+namespace {
+
+std::vector<uint8_t> Bytes(const tcDocument& doc) {
+  std::vector<uint8_t> out;
+  std::wstring error;
+  EXPECT_TRUE(tHalvorFileWrite(doc, out, error)) << tToUTF8(error);
+  return out;
+}
+
+// Loads through the IO exactly as the main window does.
+int LoadThroughIO(const std::wstring& path, tcDocument& doc, tcHalvorFile& io) {
+  io.AttachDoc(&doc);
+  int r = io.OpenDatasource(path);
+  if (r <= 0) return r;
+  std::vector<wchar_t> buf(kIOStatusBufferSize, 0);
+  int percent = 0;
+  int guard = 0;
+  do {
+    r = io.LoadDictionary(percent, buf.data());
+  } while (r > 0 && ++guard < 100);
+  return r;
+}
+
+TEST(NativeFile, EverythingRoundTrips) {
+  tsRichDoc src;
+  testsupport::TempDir dir;
+  const std::wstring path = tFromUTF8(dir.file("rich.nomyra"));
+  tcHalvorFile out;
+  out.AttachDoc(&src.doc);
+  ASSERT_GT(out.OpenDatasource(path), 0);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(out.Save(saved), 0) << (out.GetNumSaveErrors() ? tToUTF8(out.GetSaveError(0)) : "");
+
+  tcDocument doc;
+  tcHalvorFile in;
+  ASSERT_EQ(LoadThroughIO(path, doc, in), 0) << (in.GetNumLoadErrors() ? tToUTF8(in.GetLoadError(0)) : "");
+  EXPECT_EQ(in.GetNumLoadErrors(), 0);
+
+  // The tree, compared through the node XML (IDs included), and a second
+  // save that gives the same bytes: nothing was lost or changed.
+  EXPECT_EQ(doc.GetDictionary()->GenerateXML(true, true), src.doc.GetDictionary()->GenerateXML(true, true));
+  EXPECT_EQ(Bytes(doc), Bytes(src.doc));
+
+  // Spot checks of what the XML does not show.
+  const tcDTD* d = doc.GetDTD();
+  EXPECT_EQ(d->GetNumElements(), src.doc.GetDTD()->GetNumElements());
+  EXPECT_EQ(d->GetNextTypeID(), src.doc.GetDTD()->GetNextTypeID());
+  const tcAttrList* doms = d->FindListByName(L"Domain");
+  ASSERT_NE(doms, nullptr);
+  EXPECT_EQ(doms->GetID(), src.domains->GetList()->GetID());
+  ASSERT_EQ(doms->GetNumLabelSets(), 1);
+  EXPECT_EQ(doms->GetLabelSet(0)->GetLabel(doms->GetItemID(0)), L"droit");
+  EXPECT_EQ(d->FindEntity(L"arrow")->GetValue(), L"\u2192");
+  EXPECT_EQ(d->GetCrossRefTypeByID(7)->GetName(), L"see also");
+  EXPECT_TRUE(d->FindSpecial(SPECIAL_TE)->IsSelected(8, 1));
+  EXPECT_TRUE(d->FindSpecial(SPECIAL_TERM_LANGUAGE)->IsSelected(2, 3));
+  const tcAttribute* fixed = d->GetElementByID(4)->FindAttributeByName(L"Source");
+  EXPECT_EQ(fixed->GetDefType(), ATTRDEF_FIXED);
+  EXPECT_EQ(fixed->GetDefault(), L"corpus");
+
+  const tcBlock* b = doc.GetBlockByID(tGUIDFromString(L"{01234567-89AB-CDEF-0123-456789ABCDEF}"), 0);
+  ASSERT_NE(b, nullptr);
+  EXPECT_EQ(b->data, (std::vector<uint8_t>{0, 1, 2, 0xFE, 0xFF}));
+  EXPECT_EQ(b->name, L"corpus");
+  EXPECT_EQ(doc.GetNumBlocks(), 2);
+
+  ASSERT_EQ(doc.GetNumSortMethods(), 2);
+  EXPECT_EQ(doc.GetSortMethod(0)->GetName(), L"Welsh");
+  EXPECT_EQ(doc.GetSortMethod(0)->GetCfgSize(), 5u);
+  EXPECT_EQ(doc.GetSortMethod(1)->GetCfgSize(), 0u);
+  tcLanguage* fr = doc.GetSection(1);
+  EXPECT_EQ(fr->GetSectionSortMethod(), doc.GetSortMethod(0));
+  EXPECT_EQ(fr->GetClickScript(), L"print('click')");
+  EXPECT_EQ(fr->m_FreqDesc, src.fr->m_FreqDesc);
+  EXPECT_EQ(fr->m_aRefMarkers, src.fr->m_aRefMarkers);
+  EXPECT_EQ(doc.GetDictionary()->GetDocumentSoundPath(), L"/sounds");
+
+  const tcReferences* refs = static_cast<const tcReferences*>(doc.FindNodeByID(src.refs->GetID()));
+  ASSERT_NE(refs, nullptr);
+  EXPECT_EQ(refs->GetRefEntry(0), doc.FindNodeByID(src.river->GetID()));
+  EXPECT_EQ(refs->GetRefSenseID(src.bank2->GetID(), 0), src.sense1->GetID());
+
+  EXPECT_EQ(doc.GetProperties()->GetString(L"Document", L"Type", L""), L"Plov");
+  EXPECT_EQ(doc.GetProperties()->GetInt(L"OnlinePublishing", L"NumProfiles", 0), 2u);
+
+  tcUserManager* um = doc.GetUserManager();
+  EXPECT_TRUE(um->IsEnabled());
+  ASSERT_EQ(um->GetNumUsers(), 2);
+  EXPECT_NE(um->Authenticate(L"anna", L"pw1"), nullptr) << "password hash kept";
+  EXPECT_EQ(um->GetUser(0)->GetFullName(), L"Anna Ö");
+  EXPECT_EQ(um->GetUser(0)->GetPermissionsText(), L"302");
+  EXPECT_FALSE(um->GetUser(0)->HasAttrPrivileges(4, 1, ATTRRIGHT_EDIT));
+  EXPECT_TRUE(um->GetUser(1)->IsDeleted());
+
+  ASSERT_EQ(doc.GetNumStyleSets(), 2);
+  EXPECT_EQ(doc.GetCurrentStyleSet(), 1);
+  const tcStyles* s1 = doc.GetStyleSet(0);
+  EXPECT_EQ(s1->GetName(), L"Print");
+  ASSERT_NE(s1->FindAttributeStyle(5, 1), nullptr);
+  EXPECT_EQ(s1->FindAttributeStyle(5, 1)->aAutoNumber.size(), 1u);
+  EXPECT_EQ(s1->GetMasks().size(), 1u);
+
+  // New nodes never take an ID the file used.
+  tcNode* fresh = doc.AllocateElementByID(5);
+  EXPECT_GE(fresh->GetID(), src.doc.GetIDAssigner()->GetNextID());
+  doc.DeleteTreeFromMem(fresh);
+}
+
+TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {
+  tsRichDoc src;
+  testsupport::TempDir dir;
+  const std::string file = dir.file("doc.zvdict");
+  testsupport::WriteFile(file, "old content");
+  chmod(file.c_str(), 0600);
+  tcHalvorFile io;
+  io.AttachDoc(&src.doc);
+  io.OpenDatasource(tFromUTF8(file));
+  src.bank1->ClearEditedFlags();
+  src.bank1->SetChanged(true, false);
+  src.bank2->ClearEditedFlags();
+  src.river->ClearEditedFlags();
+  src.river->SetNew(true);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(io.Save(saved), 0);
+  EXPECT_EQ(saved, (std::vector<tcEntry*>{src.bank1, src.river})) << "changed first, then new";
+  EXPECT_EQ(testsupport::ReadFile(file).substr(0, 7), "ZVDICT2");
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u) << "the replaced file keeps its permissions";
+  // No temporary file is left behind.
+  std::vector<std::string> names;
+  if (DIR* dd = opendir(dir.path().c_str())) {
+    while (dirent* de = readdir(dd))
+      if (de->d_name[0] != '.' || std::strlen(de->d_name) > 2) names.push_back(de->d_name);
+    closedir(dd);
+  }
+  names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n == "." || n == ".."; }),
+              names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"doc.zvdict"}));
+
+  // Save-as switches the data source; export leaves it.
+  const std::wstring other = tFromUTF8(dir.file("other.nomyra"));
+  EXPECT_EQ(io.ExportDictionary(tFromUTF8(dir.file("copy.nomyra")), *reinterpret_cast<const SExportOptions*>(&io)), 0);
+  EXPECT_EQ(io.GetDatasource(), tFromUTF8(file));
+  EXPECT_EQ(io.SaveAs(other), 0);
+  EXPECT_EQ(io.GetDatasource(), other);
+
+  // A folder that does not exist: a save error, the old file untouched.
+  const std::string before = testsupport::ReadFile(file);
+  EXPECT_LT(io.SaveAs(tFromUTF8(dir.file("missing/x.nomyra"))), 0);
+  EXPECT_GT(io.GetNumSaveErrors(), 0);
+  EXPECT_EQ(testsupport::ReadFile(file), before);
+}
+
+TEST(NativeFile, TruncatedOrDamagedFilesAreRefusedCleanly) {
+  tsRichDoc src;
+  const std::vector<uint8_t> good = Bytes(src.doc);
+  ASSERT_GT(good.size(), 200u);
+  testsupport::TempDir dir;
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  for (size_t cut : {size_t(0), size_t(3), size_t(8), size_t(12), size_t(30), good.size() / 2, good.size() - 17,
+                     good.size() - 1})
+    cases.push_back({"truncated", std::vector<uint8_t>(good.begin(), good.begin() + (long)cut)});
+  for (size_t at : {size_t(20), good.size() / 3, good.size() - 30}) {
+    std::vector<uint8_t> b = good;
+    b[at] ^= 0x5A;
+    cases.push_back({"flipped byte", b});
+  }
+  std::vector<uint8_t> newer = good;
+  newer[8] = 99;
+  cases.push_back({"newer version", newer});
+  std::vector<uint8_t> longer = good;
+  longer.push_back(0);
+  cases.push_back({"trailing garbage", longer});
+
+  for (size_t i = 0; i < cases.size(); ++i) {
+    SCOPED_TRACE(std::string(cases[i].name) + " #" + std::to_string(i));
+    const std::string file = dir.file("bad" + std::to_string(i) + ".nomyra");
+    std::ofstream(file, std::ios::binary).write((const char*)cases[i].bytes.data(), (long)cases[i].bytes.size());
+    tcDocument doc;
+    tcHalvorFile io;
+    EXPECT_LT(LoadThroughIO(tFromUTF8(file), doc, io), 0);
+    ASSERT_GE(io.GetNumLoadErrors(), 1);
+    EXPECT_NE(io.GetLoadError(0).find(tFromUTF8(file)), std::wstring::npos) << "names the file";
+    EXPECT_EQ(doc.GetDictionary(), nullptr) << "nothing half-loaded stays";
+    EXPECT_EQ(doc.GetNumSections(), 0);
+  }
+
+  tcDocument doc;
+  tcHalvorFile io;
+  EXPECT_LT(LoadThroughIO(tFromUTF8(dir.file("does-not-exist.nomyra")), doc, io), 0);
+  EXPECT_EQ(io.GetNumLoadErrors(), 1);
+}
+
+TEST(NativeFile, RegistersWithItsIdentity) {
+  tcIORegistry reg;
+  reg.RegisterIO(g_guidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, L"Native", tAllocateHalvorFile);
+  tGUID g;
+  ASSERT_TRUE(reg.GetIOTypeFromTag(L"zvdict", g));
+  EXPECT_EQ(tGUIDToString2(g), L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");
+  EXPECT_EQ(reg.GetIOFlags(g), IOFLAG_SAVE | IOFLAG_SAVEACOPY | IOFLAG_SAVEAS | IOFLAG_OPEN | IOFLAG_FILEBASED);
+  tcIO* io = reg.AllocateIO(g);
+  ASSERT_NE(dynamic_cast<tcHalvorFile*>(io), nullptr);
+  EXPECT_LT(io->OpenDatasource(L""), 0);
+  delete io;
+}
+
+}  // namespace

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <wx/mstream.h>
+
+#include "IOFixture.h"
+#include "fendcore/base/Stream.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/NodeStream.h"
+
+namespace {
+
+std::vector<uint8_t> Write(const tcNode* n, bool subtree) {
+  wxMemoryOutputStream out;
+  EXPECT_TRUE(tWriteNodeToStream(out, n, subtree));
+  std::vector<uint8_t> b(out.GetLength());
+  if (!b.empty()) out.CopyTo(b.data(), b.size());
+  return b;
+}
+
+// A second document with the same structure and sections, no entries.
+struct tsTarget {
+  tcDocument doc;
+  explicit tsTarget(const tcDocument& src) {
+    doc.GetDTD()->CopyFrom(*src.GetDTD());
+    doc.CreateDoc(L"copy");
+    for (int i = 0; i < src.GetNumSections(); ++i) doc.GetDictionary()->AddLanguage(src.GetSection(i)->GetName());
+  }
+};
+
+class tcErrors : public tcIO {};
+
+TEST(NodeStream, EntryRoundTripsIntoAnotherDocument) {
+  tsRichDoc src;
+  tsTarget dst(src.doc);
+  const std::vector<uint8_t> bytes = Write(src.bank1, true);
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  tcNode* e = tReadNodeFromStream(in, &dst.doc, nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetParent(), dst.doc.GetSection(0)) << "appended to the section the record names";
+  EXPECT_EQ(e->GetID(), src.bank1->GetID());
+  // The fixed attribute reads back neutral; everything else as written.
+  EXPECT_EQ(e->GetAttributeS(src.fixed), L"");
+  EXPECT_EQ(e->GetAttributeI(src.freq), 42);
+  EXPECT_EQ(e->GetAttributeListIDs(src.register_), src.bank1->GetAttributeListIDs(src.register_))
+      << "multi-list order kept";
+  const tcNode* sense = e->GetChild(0);
+  ASSERT_NE(sense, nullptr);
+  EXPECT_EQ(sense->GetID(), src.sense1->GetID()) << "element child IDs restored";
+  EXPECT_EQ(sense->GetAttributeListIDs(src.domains), src.sense1->GetAttributeListIDs(src.domains));
+  const tcNode* ex = sense->GetChild(1);
+  ASSERT_EQ(ex->GetNumChildren(), 3);
+  EXPECT_EQ(static_cast<const tcText*>(ex->GetChild(0))->GetTextW(), L"on the \"bank\" of the river");
+  EXPECT_TRUE(ex->GetChild(1)->IsClass(NODE_CDATA));
+  EXPECT_EQ(static_cast<const tcErrorNode*>(ex->GetChild(2))->GetErrorType(), PARSEERROR_BAD_TAG);
+  EXPECT_EQ(sense->GetChild(0)->GetAttributeSByID(1), L"rive \U0001F30A & <b>bord</b>") << "beyond the BMP";
+  const tcReferences* refs = static_cast<const tcReferences*>(e->GetLastChild());
+  ASSERT_TRUE(refs->IsClass(NODE_REFERENCES));
+  EXPECT_EQ(refs->GetRefs().size(), 2u);
+  EXPECT_EQ(refs->GetRefSenseID(src.bank2->GetID(), 0), src.sense1->GetID());
+
+  // Written again it gives the same bytes, except the fixed value which
+  // was neutral already.
+  EXPECT_EQ(Write(e, true), bytes);
+}
+
+TEST(NodeStream, WithoutSubtreeAndIntoAGivenNode) {
+  tsRichDoc src;
+  const std::vector<uint8_t> shallow = Write(src.bank1, false);
+  tsTarget dst(src.doc);
+  wxMemoryInputStream in(shallow.data(), shallow.size());
+  tcNode* e = tReadNodeFromStream(in, &dst.doc, nullptr);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->GetNumChildren(), 0);
+  EXPECT_EQ(e->GetAttributeI(src.freq), 42);
+
+  // Reading into the existing entry: its ID stays, children are appended.
+  const std::vector<uint8_t> deep = Write(src.bank1, true);
+  wxMemoryInputStream in2(deep.data(), deep.size());
+  EXPECT_EQ(tReadNodeFromStream(in2, &dst.doc, e), e);
+  EXPECT_EQ(e->GetNumChildren(), src.bank1->GetNumChildren());
+
+  std::wstring hex;
+  ASSERT_TRUE(tWriteNodeToHex(src.river, true, hex));
+  EXPECT_EQ(hex.find_first_not_of(L"0123456789ABCDEF"), std::wstring::npos);
+  EXPECT_NE(tReadNodeFromHex(hex, &dst.doc, nullptr), nullptr);
+  EXPECT_EQ(tReadNodeFromHex(hex + L"0", &dst.doc, nullptr), nullptr) << "odd hex refused";
+}
+
+TEST(NodeStream, DuplicateReferencesAreCorrectedAndReported) {
+  tsRichDoc src;
+  // A references record naming the river entry twice, the second time
+  // with a sense that is also named twice.
+  wxMemoryOutputStream out;
+  Str_WriteInt32(out, 2);
+  for (int i = 0; i < 2; ++i) {
+    Str_WriteInt32(out, 7);
+    Str_WriteInt32(out, (int32_t)src.river->GetID());
+    Str_WriteInt32(out, i == 0 ? 0 : 2);
+    if (i == 1) {
+      Str_WriteInt32(out, 55);
+      Str_WriteInt32(out, 55);
+    }
+  }
+  Str_WriteInt32(out, 0);  // attributes of the references element
+  Str_WriteInt32(out, 0);  // children
+  std::vector<uint8_t> b(out.GetLength());
+  out.CopyTo(b.data(), b.size());
+
+  tcReferences* fresh = static_cast<tcReferences*>(src.doc.AllocateElementByID(6));
+  src.bank2->AddChildLast(fresh);
+  src.bank2->ClearEditedFlags();
+  tcErrors errors;
+  wxMemoryInputStream in(b.data(), b.size());
+  ASSERT_EQ(tReadNodeFromStream(in, &src.doc, fresh, &errors), fresh);
+  EXPECT_EQ(fresh->GetNumRefEntries(), 1);
+  EXPECT_EQ(fresh->GetNumRefSenses(src.river->GetID()), 1);
+  ASSERT_EQ(errors.GetNumLoadErrors(), 2);
+  EXPECT_EQ(errors.GetLoadError(0), L"Warning: Duplicate reference. This will automatically be corrected. bank(id=" +
+                                        std::to_wstring(src.bank2->GetID()) + L")->(id=" +
+                                        std::to_wstring(src.river->GetID()) + L")");
+  EXPECT_EQ(errors.GetLoadError(1), L"Warning: Duplicate reference sense. This will automatically be corrected.");
+  EXPECT_TRUE(src.bank2->HasChanged());
+}
+
+TEST(NodeStream, CorruptInputIsRefusedAndLeavesNothingBehind) {
+  tsRichDoc src;
+  const std::vector<uint8_t> good = Write(src.bank1, true);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Case> cases;
+  for (size_t cut : {size_t(0), size_t(4), size_t(9), good.size() / 2, good.size() - 1})
+    cases.push_back({"cut", std::vector<uint8_t>(good.begin(), good.begin() + (long)cut)});
+  std::vector<uint8_t> badCount = good;
+  badCount[8] ^= 1;  // the attribute count of the entry
+  cases.push_back({"attribute count", badCount});
+  std::vector<uint8_t> badID = good;
+  badID[12] ^= 0x40;  // the first attribute ID
+  cases.push_back({"attribute id", badID});
+  std::vector<uint8_t> noSection = good;
+  noSection[4] = 9;  // section index 9 does not exist
+  cases.push_back({"section", noSection});
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsTarget dst(src.doc);
+    const size_t nodesBefore = dst.doc.GetNumIndexedNodes();
+    wxMemoryInputStream in(c.bytes.data(), c.bytes.size());
+    EXPECT_EQ(tReadNodeFromStream(in, &dst.doc, nullptr), nullptr);
+    EXPECT_EQ(dst.doc.GetSection(0)->GetNumEntries(), 0);
+    EXPECT_EQ(dst.doc.GetNumIndexedNodes(), nodesBefore) << "partly read nodes are freed";
+  }
+
+  // Into a given node: the children read before the fault go again.
+  tsTarget dst(src.doc);
+  tcNode* e = dst.doc.AllocateElementByID(4);
+  dst.doc.GetSection(0)->AddChildLast(e);
+  std::vector<uint8_t> cut(good.begin(), good.begin() + (long)(good.size() - 3));
+  wxMemoryInputStream in(cut.data(), cut.size());
+  EXPECT_EQ(tReadNodeFromStream(in, &dst.doc, e), nullptr);
+  EXPECT_EQ(e->GetNumChildren(), 0);
+}
+
+TEST(NodeStream, NestingIsCapped) {
+  tsRichDoc src;
+  tcElement* ex = src.doc.GetDTD()->FindElementByName(L"Example");
+  tcElement* tr = src.doc.GetDTD()->FindElementByName(L"ExampleTranslation");
+  tr->AddChildElement(tr, CHILD_ZEROORMORE);
+  tcNode* deep = src.doc.AllocateElement(ex);
+  tcNode* at = deep;
+  for (int i = 0; i < kNodeStreamMaxDepth + 5; ++i) {
+    tcNode* n = src.doc.AllocateElement(tr);
+    at->AddChildLast(n);
+    at = n;
+  }
+  wxMemoryOutputStream out;
+  EXPECT_FALSE(tWriteNodeToStream(out, deep, true));
+
+  // A hand-made record nesting deeper than the cap is refused.
+  wxMemoryOutputStream rec;
+  const int depth = kNodeStreamMaxDepth + 5;
+  for (int i = 0; i < depth; ++i) {
+    Str_WriteInt32(rec, tr->GetNumAttributes());
+    for (int k = 0; k < tr->GetNumAttributes(); ++k) {
+      Str_WriteInt32(rec, (int32_t)tr->GetAttribute(k)->GetID());
+      Str_WriteString(rec, L"");
+    }
+    Str_WriteInt32(rec, 1);
+    Str_WriteByte(rec, NODE_NODE);
+    Str_WriteInt32(rec, 100000 + i);
+    Str_WriteInt32(rec, (int32_t)tr->GetID());
+  }
+  std::vector<uint8_t> b(rec.GetLength());
+  rec.CopyTo(b.data(), b.size());
+  tcNode* target = src.doc.AllocateElement(tr);
+  wxMemoryInputStream in(b.data(), b.size());
+  EXPECT_EQ(tReadNodeFromStream(in, &src.doc, target), nullptr);
+  EXPECT_EQ(target->GetNumChildren(), 0);
+  src.doc.DeleteTreeFromMem(target);
+  src.doc.DeleteTreeFromMem(deep);
+}
+
+TEST(SortOrderStream, RoundTripsIncludingAnEmptyBlock) {
+  tsRichDoc src;
+  wxMemoryOutputStream out;
+  ASSERT_TRUE(WriteSortOrdersToStream(&src.doc, &out));
+  std::vector<uint8_t> b(out.GetLength());
+  out.CopyTo(b.data(), b.size());
+  // M, then GUID text, name, size, raw bytes: the empty method ends the
+  // stream with its size 0 and no bytes.
+  EXPECT_EQ(b[b.size() - 4], 0);
+  EXPECT_EQ(b[b.size() - 1], 0);
+
+  tcDocument doc;
+  wxMemoryInputStream in(b.data(), b.size());
+  ASSERT_TRUE(ReadSortOrdersFromStream(&doc, &in));
+  ASSERT_EQ(doc.GetNumSortMethods(), 2);
+  EXPECT_EQ(doc.GetSortMethod(0)->GetID(), src.doc.GetSortMethod(0)->GetID());
+  EXPECT_EQ(doc.GetSortMethod(0)->GetName(), L"Welsh");
+  EXPECT_EQ(doc.GetSortMethod(0)->GetCfgSize(), 5u);
+  EXPECT_EQ(doc.GetSortMethod(1)->GetCfgSize(), 0u);
+
+  EXPECT_FALSE(WriteSortOrdersToStream(nullptr, &out));
+  EXPECT_FALSE(ReadSortOrdersFromStream(&doc, nullptr));
+  std::vector<uint8_t> cut(b.begin(), b.end() - 7);
+  wxMemoryInputStream in2(cut.data(), cut.size());
+  EXPECT_FALSE(ReadSortOrdersFromStream(&doc, &in2));
+}
+
+}  // namespace

@@ -281,6 +281,15 @@ int ModNewIndex(lua_State* L) {
       return 0;
     }
   }
+  // A variable without a setter stays read-only: a raw entry would hide its
+  // getter for every later script.
+  lua_settop(L, 3);
+  lua_getmetatable(L, 1);
+  if (lua_getfield(L, -1, ".get") == LUA_TTABLE) {
+    lua_pushvalue(L, 2);
+    if (lua_rawget(L, -2) == LUA_TFUNCTION)
+      return tlError(L, lua_pushfstring(L, "variable '%s' is read-only", lua_tostring(L, 2)), nullptr);
+  }
   lua_settop(L, 3);
   lua_rawset(L, 1);
   return 0;

@@ -127,6 +127,22 @@ int GetCurrentNode(lua_State* L) {
   return 1;
 }
 
+// Setters get the assigned value as argument 2: an object of the class (or
+// of a class derived from it) or nil.
+int SetCurrentEntry(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsUserType(L, 2, "tcEntry", 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);
+  gCurrentEntry = static_cast<tcEntry*>(tlToUserType(L, 2));
+  return 0;
+}
+
+int SetCurrentNode(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsUserType(L, 2, "tcNode", 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);
+  gCurrentNode = static_cast<tcNode*>(tlToUserType(L, 2));
+  return 0;
+}
+
 // Sandbox environment: reads go to the global table except for the blocked
 // names; "_G" is the environment itself; writes stay in the environment
 // unless the name is a bound global variable.
@@ -345,8 +361,8 @@ bool tLuaInit() {
   tlBindClass(L, "tcNode", "", nullptr);
   tlBindClass(L, "tcElementNode", "tcNode", nullptr);
   tlBindClass(L, "tcEntry", "tcElementNode", nullptr);
-  tlBindVariable(L, "gCurrentEntry", GetCurrentEntry, nullptr);
-  tlBindVariable(L, "gCurrentNode", GetCurrentNode, nullptr);
+  tlBindVariable(L, "gCurrentEntry", GetCurrentEntry, SetCurrentEntry);
+  tlBindVariable(L, "gCurrentNode", GetCurrentNode, SetCurrentNode);
   tlEndModule(L);
   g_pLua = L;
   return true;

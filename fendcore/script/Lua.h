@@ -28,7 +28,7 @@ extern lua_State* g_pLua;
 
 // Creates g_pLua with the full library, the binding frame, output capture and
 // the globals gCurrentEntry and gCurrentNode (read from the script context,
-// app/ScriptContext.h). Idempotent; false on failure.
+// app/ScriptContext.h on every read; assignments store into it). Idempotent; false on failure.
 bool tLuaInit();
 void tLuaDone();
 

@@ -127,6 +127,7 @@ class Binding : public ::testing::Test {
     tlBindFunction(L, "Describe", DescribeNode);
     tlBindConstant(L, "ORDER_TEST", 3);
     tlBindVariable(L, "g_nZoom", GetZoom, SetZoom);
+    tlBindVariable(L, "g_sLabel", GetLabel, nullptr);
     tlBeginModule(L, "tcNode");
     tlBindFunction(L, "SetName", SetName);
     tlBindVariable(L, "value", GetValue, SetValue);
@@ -178,6 +179,8 @@ TEST_F(Binding, ChecksConversionsAndErrorTexts) {
       {L"g_nZoom = '150' local z = g_nZoom g_nZoom = 100 return z", L"150.0", false},
       {L"g_nZoom = 'big'",
        L"invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n", true},
+      {L"g_sLabel = 'x'", L"variable 'g_sLabel' is read-only", true},
+      {L"pcall(function() g_sLabel = 'x' end) return g_sLabel", L"fixed", false},
       {L"local n = GetNode() n.value = 2.5 return n.value + GetNode().value", L"5.0", false},
       {L"local n = GetNode() n.value = 'x'",
        L"invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n", true},

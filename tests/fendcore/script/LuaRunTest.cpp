@@ -97,6 +97,20 @@ TEST_F(LuaRun, FilesPrintAndCurrentEntry) {
   }
   tLuaExecuteScriptFromString(L"return gCurrentEntry == nil and gCurrentNode == nil", result, "main", 0);
   EXPECT_EQ(L"true", result);
+  // Assignments go through to the script context, checked by class; the
+  // name never becomes a plain global that would outlive the run.
+  static int node;
+  {
+    tcScriptContextScope scope(reinterpret_cast<tcNode*>(&node), nullptr);
+    EXPECT_EQ(0, tLuaExecuteScriptFromString(L"gCurrentEntry = nil gCurrentNode = nil", result, "main", 0));
+    EXPECT_EQ(nullptr, gCurrentNode);
+    EXPECT_NE(0, tLuaExecuteScriptFromString(L"gCurrentEntry = 5", result, "main", 0));
+    EXPECT_NE(std::wstring::npos, result.find(L"value is 'number'; 'tcEntry' expected.")) << tToUTF8(result);
+    gCurrentNode = reinterpret_cast<tcNode*>(&node);
+    tLuaExecuteScriptFromString(L"return tolua.type(gCurrentNode) .. tostring(rawget(_G, 'gCurrentEntry'))",
+                                result, "main", 0);
+    EXPECT_EQ(L"tcNodenil", result);
+  }
 }
 
 class DocumentScripts : public LuaRun {

@@ -1,0 +1,71 @@
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/styles/Styles.h"
+
+TEST(DTDEdit, DefaultDatabaseStructure) {
+  tcDocument doc;
+  tCreateDefaultDTDDorvik(&doc);
+  tcDTD* d = doc.GetDTD();
+  EXPECT_EQ(doc.GetNumStyleSets(), 1);
+  EXPECT_EQ(d->GetNumElements(), 3);
+  EXPECT_EQ(d->GetNumAttributes(), 11);
+  tcElement* entry = d->GetElementByID(4);
+  ASSERT_NE(entry, nullptr);
+  EXPECT_EQ(entry->FindAttributeByName(L"Modified")->GetID(), 5u);
+  EXPECT_EQ(entry->FindAttributeByName(L"Created")->GetID(), 6u);
+  EXPECT_EQ(d->GetElementByID(1)->GetChildByID(2).nConstraint, CHILD_ONEORMORE);
+  EXPECT_TRUE(doc.GetStyleSet(0)->FindElementStyle(4)->GetParagraph());
+  EXPECT_EQ(tDoDocumentConsistencyChecks(&doc), 0);
+}
+
+TEST(DTDEdit, StructureEditsFollowIntoNodes) {
+  tsModelFixture f;
+  tcEntry* e = f.NewEntry(L"e");
+  tcNode* s = f.Add(e, f.sense);
+  tcNode* te = f.Add(s, f.te);
+  te->SetAttributeSByID(1, L"alpha");
+  tcNode* ex = f.Add(s, f.ex);
+  ex->SetAttributeSByID(3, L"book, page 4");
+
+  // Text to list: items are created from the values.
+  tcAttrList* l = tEnsureListExists(&f.doc, L"Sources");
+  tcAttribute* src = f.ex->FindAttributeByID(3);
+  EXPECT_TRUE(tChangeAttributeType(&f.doc, f.ex, src, ATTR_LIST, l));
+  EXPECT_EQ(ex->GetAttributeS(src), L"book, page 4");
+  EXPECT_GE(l->FindByText(L"book, page 4"), 0);
+
+  // Deleting an attribute clears the values.
+  tcAttribute* teAttr = f.te->FindAttributeByID(1);
+  EXPECT_TRUE(DeleteAttributeHelper(&f.doc, f.te, teAttr));
+  EXPECT_FALSE(te->HasAttribute(1));
+
+  // Deleting an element type deletes its nodes first.
+  tcNodeSet set;
+  set.AddNode(te);
+  EXPECT_TRUE(DeleteElementHelper(&f.doc, f.te));
+  EXPECT_TRUE(set.NodeNotInSet(te));
+  EXPECT_EQ(f.doc.GetDTD()->FindElementByName(L"TE"), nullptr);
+  EXPECT_FALSE(DeleteElementHelper(&f.doc, f.doc.GetDTD()->GetElementByID(2)));  // sections stay
+  EXPECT_EQ(tDoDocumentConsistencyChecks(&f.doc), 0);
+
+  // Bulk renames are all or nothing.
+  struct {
+    const wchar_t* table;
+    bool ok;
+  } cases[] = {{L"Example=Sample\nSense/@Number=Num", true},
+               {L"Sample=Definition", false},  // clash
+               {L"Nope=X", false},
+               {L"Sample=bad name", false},
+               {L"Sample", false}};
+  for (auto& c : cases) {
+    std::wstring err;
+    EXPECT_EQ(tBulkElemAndAttrRename(&f.doc, c.table, &err), c.ok) << c.table;
+    EXPECT_EQ(err.empty(), c.ok);
+  }
+  EXPECT_EQ(ex->GetElementName(), L"Sample");
+  EXPECT_NE(f.sense->FindAttributeByName(L"Num"), nullptr);
+  EXPECT_NE(f.doc.GetDTD()->FindElementByName(L"Definition"), nullptr);
+}

@@ -1,6 +1,7 @@
 #include "fendcore/script/Binding.h"
 
 #include <cstring>
+#include <exception>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -520,6 +521,26 @@ void tlBindClass(lua_State* L, const char* name, const char* base, lua_CFunction
   lua_settop(L, module);
 }
 
+namespace {
+
+// Runs a registered function (upvalue 2) in its own closure, so that its
+// lua_upvalueindex(1) is the earlier registration. A C++ exception becomes a
+// script error instead of unwinding through the engine.
+int CallGuarded(lua_State* L) {
+  lua_CFunction fn = reinterpret_cast<lua_CFunction>(lua_touserdata(L, lua_upvalueindex(2)));
+  const char* failure = nullptr;
+  try {
+    return fn(L);
+  } catch (const std::exception& e) {
+    failure = lua_pushfstring(L, "native error: %s", e.what());
+  } catch (...) {
+    failure = "native error";
+  }
+  return tlError(L, failure, nullptr);
+}
+
+}  // namespace
+
 void tlBindFunction(lua_State* L, const char* name, lua_CFunction fn) {
   lua_pushstring(L, name);
   lua_pushstring(L, name);
@@ -528,7 +549,8 @@ void tlBindFunction(lua_State* L, const char* name, lua_CFunction fn) {
     lua_pop(L, 1);
     lua_pushnil(L);
   }
-  lua_pushcclosure(L, fn, 1);
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(fn));
+  lua_pushcclosure(L, CallGuarded, 2);
   lua_rawset(L, -3);
 }
 

@@ -55,7 +55,8 @@ void tlEndModule(lua_State* L);
 // an existing class again keeps its table and its members.
 void tlBindClass(lua_State* L, const char* name, const char* base, lua_CFunction collector);
 // Registers a function of the open module; an existing entry of that name
-// becomes the earlier link of its overload chain.
+// becomes the earlier link of its overload chain. A C++ exception that
+// escapes fn becomes a script error ("native error: ...").
 void tlBindFunction(lua_State* L, const char* name, lua_CFunction fn);
 // A plain number entry of the open module.
 void tlBindConstant(lua_State* L, const char* name, double value);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include "fendcore/base/Text.h"
@@ -78,6 +79,8 @@ int DescribeNode(lua_State* L) {
   return 1;
 }
 
+int Throws(lua_State* L) { throw std::runtime_error("out of range"); }
+
 int GetValue(lua_State* L) {
   Thing* t = static_cast<Thing*>(tlToUserType(L, 1));
   if (!t) return tlError(L, "invalid 'self' in accessing variable 'value'", nullptr);
@@ -125,6 +128,7 @@ class Binding : public ::testing::Test {
     tlBindFunction(L, "NewOwned", NewOwned);
     tlBindFunction(L, "Describe", DescribeNumber);
     tlBindFunction(L, "Describe", DescribeNode);
+    tlBindFunction(L, "Throws", Throws);
     tlBindConstant(L, "ORDER_TEST", 3);
     tlBindVariable(L, "g_nZoom", GetZoom, SetZoom);
     tlBindVariable(L, "g_sLabel", GetLabel, nullptr);
@@ -179,6 +183,7 @@ TEST_F(Binding, ChecksConversionsAndErrorTexts) {
       {L"g_nZoom = '150' local z = g_nZoom g_nZoom = 100 return z", L"150.0", false},
       {L"g_nZoom = 'big'",
        L"invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n", true},
+      {L"Throws()", L"native error: out of range", true},
       {L"g_sLabel = 'x'", L"variable 'g_sLabel' is read-only", true},
       {L"pcall(function() g_sLabel = 'x' end) return g_sLabel", L"fixed", false},
       {L"local n = GetNode() n.value = 2.5 return n.value + GetNode().value", L"5.0", false},

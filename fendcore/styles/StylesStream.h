@@ -20,8 +20,14 @@
 class wxInputStream;
 class wxOutputStream;
 class tcStyles;
+class tcDocument;
 
 bool tWriteStyleSetList(wxOutputStream& out, const std::vector<tcStyles*>& sets, int current);
 // On success `sets` holds the new sets, owned by the caller (pointers it held
 // before are dropped from the vector, not deleted).
 bool tReadStyleSetList(wxInputStream& in, std::vector<tcStyles*>& sets, int& current);
+
+// The document's style sets and current index. Reading replaces the
+// document's style sets only when the whole form reads.
+bool tWriteStyleSets(wxOutputStream& out, const tcDocument& doc);
+bool tReadStyleSets(wxInputStream& in, tcDocument& doc);

@@ -1,0 +1,378 @@
+// The rendering traversal (docs/rendering.md) and the core exporters.
+#include "fendcore/render/Render.h"
+
+#include <cstdio>
+#include <memory>
+#include <wx/wfstream.h>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/styles/Numbering.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
+
+bool SExportOptions::bShowMaskedEntries = false;
+
+bool IsValidExporterID(int id) { return id >= EXPORTER_HTML && id <= EXPORTER_TEXT; }
+
+tcExportFormatted::tcExportFormatted() = default;
+
+tcExportFormatted::~tcExportFormatted() { delete m_pOwnedOut; }
+
+bool tcExportFormatted::Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options,
+                             tcOutputGenerator* gen) {
+  if (!doc || !gen) return false;
+  m_pDoc = doc;
+  m_pStyles = doc->GetCurrentStyles();
+  m_pOut = out;
+  m_Options = options;
+  m_pGen = gen;
+  InitFormattedExporter();
+  return true;
+}
+
+bool tcExportFormatted::Init(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
+                             tcOutputGenerator* gen) {
+  std::unique_ptr<wxFileOutputStream> f(new wxFileOutputStream(path));
+  if (!f->IsOk()) return false;
+  delete m_pOwnedOut;
+  m_pOwnedOut = f.release();
+  return Init(doc, m_pOwnedOut, options, gen);
+}
+
+bool tcExportFormatted::Done() {
+  bool ok = true;
+  if (m_pOut && m_pGen) {
+    const std::string& s = m_pGen->GetOutput();
+    ok = m_pOut->WriteAll(s.data(), s.size()) && m_pOut->Close();
+  }
+  m_pOut = nullptr;
+  delete m_pOwnedOut;
+  m_pOwnedOut = nullptr;
+  return ok;
+}
+
+void tcExportFormatted::WriteLanguage(int section) { SetLanguage(section); }
+void tcExportFormatted::SetLanguage(int section) { m_nSection = section; }
+
+void tcExportFormatted::Outs(const std::wstring& s) {
+  if (m_pGen && !s.empty()) m_pGen->Text(s);
+}
+
+void tcExportFormatted::BeginGroup(const tcElement*, const tcStyle* style) {
+  if (style) Outs(style->sBeforeG);
+}
+void tcExportFormatted::InGroup(const tcElement*, const tcStyle* style) {
+  if (style) Outs(style->sBetween);
+}
+void tcExportFormatted::EndGroup(const tcElement*, const tcStyle* style) {
+  if (style) Outs(style->sAfterG);
+}
+
+void tcExportFormatted::StyleBegin(const tcStyle* style, int) {
+  if (!style) return;
+  Outs(style->sBeforeO);
+  m_pGen->BeginStyle(*style);
+  Outs(style->sBeforeI);
+}
+
+void tcExportFormatted::StyleEnd(const tcStyle* style) {
+  if (!style) return;
+  Outs(style->sAfterI);
+  m_pGen->EndStyle(*style);
+  Outs(style->sAfterO);
+}
+
+void tcExportFormatted::BeginElement(const tcNode*, const tcStyle* style) {
+  if (style && style->bParagraph) m_pGen->ParagraphBegin(*style);
+  StyleBegin(style, 0);
+}
+
+void tcExportFormatted::EndElement(const tcNode*, const tcStyle* style) {
+  StyleEnd(style);
+  if (style && style->bParagraph) m_pGen->ParagraphEnd();
+}
+
+void tcExportFormatted::BeginAttribute(const tcNode*, const tcAttribute*, const tcStyle* style) {
+  StyleBegin(style, 0);
+}
+void tcExportFormatted::EndAttribute(const tcNode*, const tcAttribute*, const tcStyle* style) { StyleEnd(style); }
+
+bool tcExportFormatted::IncludeArticle(const tcEntry* entry) {
+  if (!entry) return false;
+  if (!SExportOptions::bShowMaskedEntries && tIsMasked(entry, m_pStyles)) return false;
+  if (!m_Options.bIncludeIncomplete && entry->IsIncomplete()) return false;
+  return true;
+}
+
+bool tcExportFormatted::WriteArticle(const tcEntry* entry) {
+  if (!m_pGen || !IncludeArticle(entry)) return false;
+  WriteEntriesPre();
+  bool ok = WriteEntry(entry);
+  WriteEntriesPost();
+  return ok;
+}
+
+bool tcExportFormatted::WriteEntrySorted(const tcEntry* entry, int) { return WriteArticle(entry); }
+
+bool tcExportFormatted::WriteEntry(const tcEntry* entry) {
+  m_pGen->ArticleBegin(entry);
+  WriteLemmaNode(entry);
+  m_pGen->ArticleEnd();
+  return true;
+}
+
+void tcExportFormatted::WriteLemmaNode(const tcNode* node) {
+  const tcStyle* style = m_pStyles ? m_pStyles->FindElementStyle((int32_t)node->GetElementTypeID()) : nullptr;
+  WriteElement(node, style, 0, 0);
+}
+
+void tcExportFormatted::WriteElementCollapsed(const tcNode* node, const tcStyle* style) {
+  BeginElement(node, style);
+  Outs(L"\u2026");
+  EndElement(node, style);
+}
+
+void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, int, int depth) {
+  if (!node || depth > 256) return;
+  if (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA) || node->IsClass(NODE_ERROR)) {
+    if (m_Options.bIncludeTextNodes) WriteText(node, nullptr, static_cast<const tcText*>(node)->GetTextW());
+    return;
+  }
+  if (style && style->bHidden && !m_Options.bShowAll) return;
+  if (!SExportOptions::bShowMaskedEntries && depth > 0 && tIsMasked(node, m_pStyles)) return;
+  for (const tcElement* e : m_Options.apExcludeElem)
+    if (e == node->GetElement()) return;
+  if (m_pCollapse)
+    for (const tcNode* c : *m_pCollapse)
+      if (c == node) return WriteElementCollapsed(node, style);
+  bool refs = node->IsClass(NODE_REFERENCES);
+  BeginElement(node, style);
+  if (refs) WriteReferencesBegin(node);
+  WriteContent(node, depth);
+  if (refs) WriteReferencesEnd(node);
+  EndElement(node, style);
+}
+
+void tcExportFormatted::WriteReferencesBegin(const tcNode*) {}
+void tcExportFormatted::WriteReferencesEnd(const tcNode*) {}
+
+void tcExportFormatted::WriteChildElementsOfType(const tcNode* node, uint32_t elementID) {
+  std::vector<const tcNode*> kids;
+  for (const tcNode* c : node->GetChildren())
+    if (c->IsElementNode() && c->GetElementTypeID() == elementID) kids.push_back(c);
+  if (kids.empty()) return;
+  const tcElement* e = kids[0]->GetElement();
+  const tcStyle* style = m_pStyles ? m_pStyles->FindElementStyle((int32_t)elementID) : nullptr;
+  BeginGroup(e, style);
+  for (size_t i = 0; i < kids.size(); ++i) {
+    if (i) InGroup(e, style);
+    WriteElement(kids[i], style, 0, kids[i]->GetDepth());
+  }
+  EndGroup(e, style);
+}
+
+void tcExportFormatted::WriteContent(const tcNode* node, int depth) {
+  const tcElement* e = node->GetElement();
+  const tcElementOrderItems* order =
+      m_pStyles ? m_pStyles->GetOrder().GetOrderElement((int32_t)node->GetElementTypeID()) : nullptr;
+  if (!order) {
+    // No output order: attributes in structure order, then the children in document order.
+    for (int i = 0; e && i < e->GetNumAttributes(); ++i) WriteAttribute(node, e->GetAttribute(i));
+    for (const tcNode* c : node->GetChildren()) {
+      const tcStyle* cs = m_pStyles ? m_pStyles->FindElementStyle((int32_t)c->GetElementTypeID()) : nullptr;
+      WriteElement(c, c->IsElementNode() ? cs : nullptr, 0, depth + 1);
+    }
+    return;
+  }
+  for (int i = 0; i < order->GetNumOrderItems(); ++i) {
+    const tcOrderItem* it = order->GetOrderItem(i);
+    if (!it->IsVisible() && !m_Options.bShowAll) continue;
+    switch (it->GetType()) {
+      case ORDER_ATTRIBUTE:
+        if (e)
+          WriteAttribute(node,
+                         e->FindAttributeByID((uint32_t) static_cast<const tcOrderAttribute*>(it)->GetAttributeID()));
+        break;
+      case ORDER_ELEMENT:
+        WriteChildElementsOfType(node, (uint32_t) static_cast<const tcOrderElement*>(it)->GetElementID());
+        break;
+      case ORDER_PCDATA:
+        // Text, and the child elements the order does not place, in document order.
+        for (const tcNode* c : node->GetChildren()) {
+          if (c->IsElementNode() && order->FindIndexElement((int32_t)c->GetElementTypeID()) >= 0) continue;
+          const tcStyle* cs = m_pStyles ? m_pStyles->FindElementStyle((int32_t)c->GetElementTypeID()) : nullptr;
+          WriteElement(c, c->IsElementNode() ? cs : nullptr, 0, depth + 1);
+        }
+        break;
+    }
+  }
+}
+
+std::wstring tcExportFormatted::AttributeText(const tcNode* node, const tcAttribute* a) const {
+  const tcStyleAttribute* st =
+      m_pStyles ? m_pStyles->FindAttributeStyle((int32_t)node->GetElementTypeID(), (int32_t)a->GetID()) : nullptr;
+  if (a->GetDefType() == ATTRDEF_AUTONUMBER && st && !st->aAutoNumber.empty())
+    return tGetAutoNumbersString(node, m_pStyles, false);
+  if (a->IsList() && a->GetList()) {
+    const tcAttrList* l = a->GetList();
+    const tcLabelSet* ls = l->GetLabelSet(m_Options.LSMap.Get((int32_t)l->GetID()));
+    std::wstring sep = st && !st->sBetween.empty() ? st->sBetween : std::wstring(L", ");
+    std::wstring out;
+    for (uint32_t id : node->GetAttributeListIDs(a)) {
+      std::wstring t = ls ? ls->GetLabel(id) : std::wstring();
+      if (t.empty())
+        for (const tcListItem& item : l->GetItems())
+          if (item.nID == id) t = item.sText;
+      if (t.empty()) continue;
+      if (!out.empty()) out += sep;
+      out += t;
+    }
+    return out;
+  }
+  return node->GetAttributeS(a);
+}
+
+void tcExportFormatted::WriteAttribute(const tcNode* node, const tcAttribute* a) {
+  if (!a || !node->HasAttribute(a)) return;
+  for (const tcAttribute* x : m_Options.apExclude)
+    if (x == a) return;
+  const tcStyle* style =
+      m_pStyles ? m_pStyles->FindAttributeStyle((int32_t)node->GetElementTypeID(), (int32_t)a->GetID()) : nullptr;
+  if (style && style->bHidden && !m_Options.bShowAll) return;
+  std::wstring value = AttributeText(node, a);
+  if (value.empty()) return;
+  BeginAttribute(node, a, style);
+  WriteAttributeValue(node, a, value);
+  EndAttribute(node, a, style);
+}
+
+void tcExportFormatted::WriteAttributeValue(const tcNode* node, const tcAttribute* a, const std::wstring& value) {
+  WriteText(node, a, value);
+}
+
+void tcExportFormatted::WriteText(const tcNode* node, const tcAttribute* a, const std::wstring& s) {
+  const tsHighlight* h = nullptr;
+  if (m_pHighlights)
+    for (const tsHighlight& x : *m_pHighlights)
+      if (x.pNode == node && x.pAttr == a) {
+        h = &x;
+        break;
+      }
+  if (!h) return Outs(s);
+  size_t start = h->nStart < 0 ? 0 : std::min((size_t)h->nStart, s.size());
+  size_t len = h->nLength < 0 ? s.size() - start : std::min((size_t)h->nLength, s.size() - start);
+  Outs(s.substr(0, start));
+  m_pGen->HighlightBegin(*h);
+  Outs(s.substr(start, len));
+  m_pGen->HighlightEnd();
+  Outs(s.substr(start + len));
+}
+
+bool tcExportFormatted::Export(int section) {
+  if (!m_pDoc || !m_pGen) return false;
+  m_pGen->Header(m_pDoc->GetName(), false);
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+    if (section >= 0 && s != section) continue;
+    WriteLanguage(s);
+    const tcLanguage* sec = m_pDoc->GetSection(s);
+    for (int i = 0; i < sec->GetNumEntries(); ++i) WriteArticle(sec->GetEntry(i));
+  }
+  m_pGen->Footer();
+  return true;
+}
+
+// ---- exporters ----
+
+namespace {
+
+class tcOwningExporter : public tcExportFormatted {
+ public:
+  explicit tcOwningExporter(tcOutputGenerator* g) : m_pOwnGen(g) {}
+  bool Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options, tcOutputGenerator* gen) override {
+    return tcExportFormatted::Init(doc, out, options, gen ? gen : m_pOwnGen.get());
+  }
+  bool Init(tcDocument* doc, const std::wstring& path, const SExportOptions& options, tcOutputGenerator* gen) override {
+    return tcExportFormatted::Init(doc, path, options, gen ? gen : m_pOwnGen.get());
+  }
+  std::unique_ptr<tcOutputGenerator> m_pOwnGen;
+};
+
+bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& path, int section) {
+  std::unique_ptr<tcOutputGenerator> g(gen);
+  tcExportFormatted x;
+  SExportOptions o;
+  if (!x.Init(doc, path, o, g.get())) return false;
+  bool ok = x.Export(section);
+  return x.Done() && ok;
+}
+
+bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool withID) {
+  if (!doc) return false;
+  std::string out;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    if (section >= 0 && s != section) continue;
+    const tcLanguage* sec = doc->GetSection(s);
+    for (int i = 0; i < sec->GetNumEntries(); ++i) {
+      const tcEntry* e = sec->GetEntry(i);
+      std::wstring sign = e->GetLemmaSignL();
+      for (wchar_t& c : sign)
+        if (c == L'\n' || c == L'\r' || c == L'\t') c = L' ';
+      out += tToUTF8(sign);
+      if (withID) out += "\t" + std::to_string(e->GetID());
+      out += "\n";
+    }
+  }
+  wxFileOutputStream f(path);
+  return f.IsOk() && f.WriteAll(out.data(), out.size()) && f.Close();
+}
+
+}  // namespace
+
+tcExportFormatted* tAllocExporter(int id) {
+  switch (id) {
+    case EXPORTER_HTML: return new tcOwningExporter(new tcHTMLGenerator);
+    case EXPORTER_RTF: return new tcOwningExporter(new tcRTFGenerator);
+    case EXPORTER_TEXT: return new tcOwningExporter(new tcTextGenerator);
+    default: return nullptr;
+  }
+}
+
+void tDelExporter(tcExportFormatted* e) { delete e; }
+
+std::wstring tEntryToFormattedText(tcDocument* doc, const tcEntry* entry) {
+  tcTextGenerator g;
+  tcExportFormatted x;
+  if (!x.Init(doc, (wxOutputStream*)nullptr, SExportOptions(), &g)) return std::wstring();
+  x.WriteArticle(entry);
+  std::wstring s = tFromUTF8(g.GetOutput());
+  while (!s.empty() && (s.back() == L'\n' || s.back() == L' ')) s.pop_back();
+  return s;
+}
+
+std::string tEntryToHTML(tcDocument* doc, const tcEntry* entry, std::vector<tsHighlight>* highlights) {
+  tcHTMLGenerator g;
+  tcExportFormatted x;
+  if (!x.Init(doc, (wxOutputStream*)nullptr, SExportOptions(), &g)) return std::string();
+  x.SetHighlights(highlights);
+  x.WriteArticle(entry);
+  return g.GetOutput();
+}
+
+bool Export_HTML(tcDocument* doc, const std::wstring& path, int section) {
+  return ExportWith(new tcHTMLGenerator, doc, path, section);
+}
+bool Export_RTF(tcDocument* doc, const std::wstring& path, int section) {
+  return ExportWith(new tcRTFGenerator, doc, path, section);
+}
+bool Export_Text(tcDocument* doc, const std::wstring& path, int section) {
+  return ExportWith(new tcTextGenerator, doc, path, section);
+}
+bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section) {
+  return WriteLines(doc, path, section, false);
+}
+bool Export_Index(tcDocument* doc, const std::wstring& path, int section) {
+  return WriteLines(doc, path, section, true);
+}

@@ -1,0 +1,244 @@
+#pragma once
+// Formatted rendering: entries walked in output order and written through
+// an output generator (HTML, RTF, plain text). See docs/rendering.md.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fendcore/styles/LSMap.h"
+
+class wxOutputStream;
+class tcDocument;
+class tcNode;
+class tcEntry;
+class tcElement;
+class tcAttribute;
+class tcStyle;
+class tcStyles;
+class tcNodeConditionSet;
+struct tcError;
+
+// A marked range in the rendering: the node (and attribute, null for the
+// node's text), the code-point range (length −1: to the end), and the mark:
+// a box or a border line of the given style, width and colour.
+struct tsHighlight {
+  const tcNode* pNode = nullptr;
+  const tcAttribute* pAttr = nullptr;
+  int nStart = 0;
+  int nLength = -1;
+  bool bBox = false;
+  int nBorderStyle = 4;  // BORDER_SOLID
+  int nWidth = 1;
+  std::wstring sColour = L"404090";
+};
+
+struct SExportOptions {
+  bool bNoIdExport = false;
+  bool bUseFilter = false;
+  bool bIncludeIncomplete = true;
+  bool bNotes = true;
+  bool bTimestamps = false;
+  bool bUsernames = false;
+  bool bHyperlink = false;
+  bool bIncompleteMarker = false;
+  bool bFrequency = false;
+  bool bExpandTildes = false;
+  bool bEntities = false;
+  bool bNoTransforms = false;
+  bool bNoLuaTransforms = false;
+  bool bShowAll = false;
+  bool bUnderlineLinks = false;
+  bool bClickToSelect = false;
+  bool bPerAttributeClickToSelect = false;
+  bool bShowFileNameForSounds = false;
+  std::wstring sSoundIcon;
+  std::wstring sSoundMouseoverIcon;
+  bool bOutputEntryID = false;
+  const tcAttribute* pAttrSortBy = nullptr;
+  const tcAttribute* pAttrSortOverride = nullptr;
+  std::vector<const tcAttribute*> apExclude;
+  std::vector<const tcElement*> apExcludeElem;
+  bool bIncludeTextNodes = true;
+  int nHTMLProvider = 0;
+  // Label set per attribute list for the section being written.
+  tcLSMap LSMap;
+  // Entries must match these conditions when set (not owned).
+  const tcNodeConditionSet* pConditions = nullptr;
+
+  // Show entries hidden by masks (greyed by the callers).
+  static bool bShowMaskedEntries;
+};
+
+// Escaping of document text for each output.
+std::wstring tEscapeHTML(const std::wstring& s);      // text and attribute values
+std::wstring tEscapeScriptString(const std::wstring& s);  // inside a quoted script string
+std::string tEscapeRTF(const std::wstring& s);
+
+class tcOutputGenerator {
+ public:
+  virtual ~tcOutputGenerator() = default;
+  virtual void Header(const std::wstring& title, bool rtl) = 0;
+  virtual void Footer() = 0;
+  virtual void ArticleBegin(const tcNode* entry) = 0;
+  virtual void ArticleEnd() = 0;
+  virtual void ParagraphBegin(const tcStyle& style) = 0;
+  virtual void ParagraphEnd() = 0;
+  virtual void BeginStyle(const tcStyle& style) = 0;
+  virtual void EndStyle(const tcStyle& style) = 0;
+  virtual void HighlightBegin(const tsHighlight& h) = 0;
+  virtual void HighlightEnd() = 0;
+  // Document text: escaped for the output.
+  virtual void Text(const std::wstring& s) = 0;
+  // Output markup, written as it stands (never document text).
+  void WriteStr(const std::string& s) { m_sOut += s; }
+  const std::string& GetOutput() const { return m_sOut; }
+  void Clear() { m_sOut.clear(); }
+  bool IsRTL() const { return m_bRTL; }
+
+ protected:
+  std::string m_sOut;  // UTF-8
+  bool m_bRTL = false;
+};
+
+class tcHTMLGenerator : public tcOutputGenerator {
+ public:
+  void InitGenerator(int engine = 0, bool showWhitespace = false, bool editInPreview = false,
+                     bool showEditTags = false);
+  void Header(const std::wstring& title, bool rtl) override;
+  void Footer() override;
+  void ArticleBegin(const tcNode* entry) override;
+  void ArticleEnd() override;
+  void ParagraphBegin(const tcStyle& style) override;
+  void ParagraphEnd() override;
+  void BeginStyle(const tcStyle& style) override;
+  void EndStyle(const tcStyle& style) override;
+  void HighlightBegin(const tsHighlight& h) override;
+  void HighlightEnd() override;
+  void Text(const std::wstring& s) override;
+  // The CSS declarations of a style (only checked values go in).
+  static std::string GenerateCSS(const tcStyle& style, bool paragraph);
+
+  int m_nEngine = 0;
+  bool m_bShowWhitespace = false;
+  bool m_bEditInPreview = false;
+  bool m_bShowEditTags = false;
+};
+
+class tcTextGenerator : public tcOutputGenerator {
+ public:
+  void Header(const std::wstring&, bool rtl) override { m_bRTL = rtl; }
+  void Footer() override {}
+  void ArticleBegin(const tcNode*) override {}
+  void ArticleEnd() override { m_sOut += "\n"; }
+  void ParagraphBegin(const tcStyle&) override;
+  void ParagraphEnd() override {}
+  void BeginStyle(const tcStyle&) override {}
+  void EndStyle(const tcStyle&) override {}
+  void HighlightBegin(const tsHighlight&) override {}
+  void HighlightEnd() override {}
+  void Text(const std::wstring& s) override;
+};
+
+class tcRTFGenerator : public tcOutputGenerator {
+ public:
+  void Header(const std::wstring& title, bool rtl) override;
+  void Footer() override { m_sOut += "}\n"; }
+  void ArticleBegin(const tcNode*) override {}
+  void ArticleEnd() override { m_sOut += "\\par\n"; }
+  void ParagraphBegin(const tcStyle& style) override;
+  void ParagraphEnd() override {}
+  void BeginStyle(const tcStyle& style) override;
+  void EndStyle(const tcStyle&) override { m_sOut += "}"; }
+  void HighlightBegin(const tsHighlight&) override { m_sOut += "{\\highlight1 "; }
+  void HighlightEnd() override { m_sOut += "}"; }
+  void Text(const std::wstring& s) override { m_sOut += tEscapeRTF(s); }
+};
+
+// Exporter IDs of tAllocExporter.
+enum { EXPORTER_HTML = 0, EXPORTER_RTF = 1, EXPORTER_TEXT = 2 };
+bool IsValidExporterID(int id);
+
+class tcExportFormatted {
+ public:
+  tcExportFormatted();
+  virtual ~tcExportFormatted();
+  virtual bool IsInitialized() const { return m_pGen != nullptr; }
+  // The generator is not owned. With a stream, Done writes the output to it.
+  virtual bool Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options, tcOutputGenerator* gen);
+  virtual bool Init(tcDocument* doc, const std::wstring& path, const SExportOptions& options, tcOutputGenerator* gen);
+  virtual bool Done();
+  virtual void WriteLanguage(int section);
+  virtual void SetLanguage(int section);
+  virtual void BeginGroup(const tcElement* e, const tcStyle* style);
+  virtual void InGroup(const tcElement* e, const tcStyle* style);
+  virtual void EndGroup(const tcElement* e, const tcStyle* style);
+  virtual void StyleBegin(const tcStyle* style, int flags);
+  virtual void StyleEnd(const tcStyle* style);
+  virtual void BeginElement(const tcNode* node, const tcStyle* style);
+  virtual void EndElement(const tcNode* node, const tcStyle* style);
+  virtual void BeginAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style);
+  virtual void EndAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style);
+  virtual bool EntryRequiresLoadForIncludeCheck(const tcEntry*) { return false; }
+  virtual bool EntryRequiresLoadAfterIncludeCheck(const tcEntry*) { return false; }
+  virtual bool IncludeArticle(const tcEntry* entry);
+  virtual bool WriteArticle(const tcEntry* entry);
+  virtual bool WriteEntrySorted(const tcEntry* entry, int row);
+  virtual bool WriteEntry(const tcEntry* entry);
+  virtual void WriteLemmaNode(const tcNode* node);
+  virtual void WriteChildElementsOfType(const tcNode* node, uint32_t elementID);
+  virtual void WriteElement(const tcNode* node, const tcStyle* style, int flags, int depth);
+  virtual void WriteElementCollapsed(const tcNode* node, const tcStyle* style);
+  virtual void WriteAttribute(const tcNode* node, const tcAttribute* a);
+  virtual void WriteAttributeValue(const tcNode* node, const tcAttribute* a, const std::wstring& value);
+  virtual void WriteReferencesBegin(const tcNode* node);
+  virtual void WriteReferencesEnd(const tcNode* node);
+  virtual void WriteEntriesPre() {}
+  virtual void WriteEntriesPost() {}
+  virtual void InitFormattedExporter() {}
+
+  void SetHighlights(std::vector<tsHighlight>* h) { m_pHighlights = h; }
+  SExportOptions& GetOptions() { return m_Options; }
+  void SetCollapse(std::vector<tcNode*>* c) { m_pCollapse = c; }
+  void SetErrorCatcher(std::vector<tcError>* e) { m_pErrors = e; }
+  void SetStyles(const tcStyles* s) { m_pStyles = s; }
+  const tcStyles* GetStyles() const { return m_pStyles; }
+  // Writes every section (or one, section ≥ 0) of the document.
+  bool Export(int section = -1);
+  // Document text through the generator's escaping.
+  void Outs(const std::wstring& s);
+  tcOutputGenerator* GetGenerator() const { return m_pGen; }
+
+ protected:
+  void WriteContent(const tcNode* node, int depth);
+  void WriteText(const tcNode* node, const tcAttribute* a, const std::wstring& s);
+  std::wstring AttributeText(const tcNode* node, const tcAttribute* a) const;
+
+  tcDocument* m_pDoc = nullptr;
+  const tcStyles* m_pStyles = nullptr;
+  tcOutputGenerator* m_pGen = nullptr;
+  wxOutputStream* m_pOut = nullptr;
+  wxOutputStream* m_pOwnedOut = nullptr;
+  SExportOptions m_Options;
+  std::vector<tsHighlight>* m_pHighlights = nullptr;
+  std::vector<tcNode*>* m_pCollapse = nullptr;
+  std::vector<tcError>* m_pErrors = nullptr;
+  int m_nSection = -1;
+};
+
+// Exporters 0 HTML, 1 RTF, 2 text, each owning its generator.
+tcExportFormatted* tAllocExporter(int id);
+void tDelExporter(tcExportFormatted* e);
+
+// The entry as plain text in the document's current style set.
+std::wstring tEntryToFormattedText(tcDocument* doc, const tcEntry* entry);
+// The entry as an HTML fragment (no page head).
+std::string tEntryToHTML(tcDocument* doc, const tcEntry* entry, std::vector<tsHighlight>* highlights = nullptr);
+
+// Whole-document (section < 0) or one-section exports to a file.
+bool Export_HTML(tcDocument* doc, const std::wstring& path, int section = -1);
+bool Export_RTF(tcDocument* doc, const std::wstring& path, int section = -1);
+bool Export_Text(tcDocument* doc, const std::wstring& path, int section = -1);
+// Headwords, one per line (UTF-8).
+bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section = -1);
+// Index: headword, tab, entry ID, one per line (UTF-8).
+bool Export_Index(tcDocument* doc, const std::wstring& path, int section = -1);

@@ -1,0 +1,322 @@
+// Style operations on a document and its node tree.
+#include "fendcore/styles/StylesDoc.h"
+
+#include <algorithm>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/styles/Numbering.h"
+#include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/Styles.h"
+
+// ---- masks ----
+
+bool tIsMasked(const tcNode* node, const tcStyles* styles) {
+  if (!node || !styles || styles->GetMasks().empty() || !node->GetElement()) return false;
+  const tcElement* e = node->GetElement();
+  for (int i = 0; i < e->GetNumAttributes(); ++i) {
+    const tcAttribute* a = e->GetAttribute(i);
+    if (!a->IsList() || !a->GetList() || !node->HasAttribute(a)) continue;
+    int32_t list = (int32_t)a->GetList()->GetID();
+    std::vector<uint32_t> ids = node->GetAttributeListIDs(a);
+    for (const tcMask* m : styles->GetMasks()) {
+      if (m->nListID != list) continue;
+      for (uint32_t id : ids)
+        if (m->HasItem(id) != m->bIncluded) return true;
+    }
+  }
+  return false;
+}
+
+bool tIsMaskedOrInMasked(const tcNode* node, const tcStyles* styles) {
+  for (const tcNode* n = node; n; n = n->GetParent())
+    if (tIsMasked(n, styles)) return true;
+  return false;
+}
+
+// ---- numbering ----
+
+namespace {
+
+void AutoAttributes(const tcElement* e, std::vector<const tcAttribute*>& out) {
+  out.clear();
+  if (!e) return;
+  for (int i = 0; i < e->GetNumAttributes(); ++i)
+    if (e->GetAttribute(i)->GetDefType() == ATTRDEF_AUTONUMBER) out.push_back(e->GetAttribute(i));
+}
+
+int CountOfType(const tcNode* parent, uint32_t elementID) {
+  return parent ? parent->GetNumChildrenOfElementType(elementID) : 1;
+}
+
+}  // namespace
+
+bool CalculateAutoNumberingForElement(tcNode* parent, uint32_t elementID) {
+  if (!parent || !parent->GetDoc()) return false;
+  const tcElement* e = parent->GetDoc()->GetDTD()->GetElementByID(elementID);
+  std::vector<const tcAttribute*> attrs;
+  AutoAttributes(e, attrs);
+  if (attrs.empty()) return false;
+  bool changed = false;
+  int n = 0;
+  for (tcNode* c : parent->GetChildren()) {
+    if (!c->IsElementNode() || c->GetElementTypeID() != elementID) continue;
+    ++n;
+    for (const tcAttribute* a : attrs) {
+      if (c->GetAttributeI(a) != n || !c->HasAttribute(a)) {
+        c->SetAttributeI(a, n);
+        changed = true;
+      }
+    }
+  }
+  return changed;
+}
+
+void CalculateAutoNumbering(tcNode* node) {
+  if (!node) return;
+  std::vector<uint32_t> types;
+  for (const tcNode* c : node->GetChildren())
+    if (c->IsElementNode() && std::find(types.begin(), types.end(), c->GetElementTypeID()) == types.end())
+      types.push_back(c->GetElementTypeID());
+  for (uint32_t t : types) CalculateAutoNumberingForElement(node, t);
+  if (node->GetParent() && node->IsElementNode())
+    CalculateAutoNumberingForElement(node->GetParent(), node->GetElementTypeID());
+}
+
+std::wstring tGetAutoNumbersString(const tcNode* node, const tcStyles* styles, bool withOuter) {
+  if (!node || !styles || !node->IsElementNode() || !node->GetElement()) return std::wstring();
+  const tcElement* e = node->GetElement();
+  std::vector<const tcAttribute*> attrs;
+  AutoAttributes(e, attrs);
+  for (const tcAttribute* a : attrs) {
+    const tcStyleAttribute* st = styles->FindAttributeStyle((int32_t)e->GetID(), (int32_t)a->GetID());
+    if (!st || st->aAutoNumber.empty()) continue;
+    // The chain of nodes of this type from the outermost to this one.
+    std::vector<const tcNode*> chain;
+    for (const tcNode* n = node; n; n = n->GetParent())
+      if (n->IsElementNode() && n->GetElementTypeID() == e->GetID()) chain.insert(chain.begin(), n);
+    bool anyMultiple = false;
+    std::vector<std::wstring> parts;
+    for (size_t level = 0; level < chain.size(); ++level) {
+      const tcNode* n = chain[level];
+      const tcAutoNumber& an = st->aAutoNumber[std::min(level, st->aAutoNumber.size() - 1)];
+      bool multiple = CountOfType(n->GetParent(), e->GetID()) >= 2;
+      anyMultiple = anyMultiple || multiple;
+      bool show = an.eStyle != AUTONUMBER_HIDE &&
+                  (an.bAlways || (an.bBreadth && multiple) || (an.bDepth && anyMultiple));
+      std::wstring text = show ? AutoNumberHelper_GetString(n->GetAttributeI(a), an.eStyle) : std::wstring();
+      if (n->GetAttributeI(a) == 0) text.clear();
+      parts.push_back(text);
+    }
+    if (!withOuter) return parts.back();
+    std::wstring out;
+    for (const std::wstring& p : parts) {
+      if (p.empty()) continue;
+      if (!out.empty()) out += L'.';
+      out += p;
+    }
+    return out;
+  }
+  return std::wstring();
+}
+
+// ---- change notices ----
+
+void tStyleChanged(tcDocument* doc, tcStyle* style, bool notify) {
+  if (doc) {
+    doc->m_cStylesChanged = 1;
+    doc->SetDirty(true);
+  }
+  if (notify) Evt_StylesChanged.Trigger(doc, style);
+}
+
+void tStyleSetsChanged(tcDocument* doc, bool markChanged, bool notify) {
+  if (doc && markChanged) {
+    doc->m_cStylesChanged = 1;
+    doc->SetDirty(true);
+  }
+  if (doc) tAttachStyleSets(doc);
+  if (notify) Evt_StylesChanged.Trigger(doc, nullptr);
+}
+
+void tMasksChanged(tcDocument* doc, tcStyles* set, bool notify) {
+  if (doc) {
+    doc->m_cStylesChanged = 1;
+    doc->SetDirty(true);
+  }
+  if (notify) Evt_MasksChanged.Trigger(doc, set);
+}
+
+// ---- set-up ----
+
+tcStyles* tCloneStyleSet(const tcStyles* set, const std::wstring& name) {
+  if (!set) return nullptr;
+  tcStyles* c = set->Clone(name);
+  c->SetDTD(set->GetDTD());
+  return c;
+}
+
+void tAttachStyleSets(tcDocument* doc) {
+  if (!doc) return;
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) doc->GetStyleSet(i)->SetDTD(doc->GetDTD());
+}
+
+void tCreateDefaultStyles(tcDocument* doc, tcStyles* set) {
+  if (!doc || !set) return;
+  set->SetDTD(doc->GetDTD());
+  const tcDTD* dtd = doc->GetDTD();
+  tcOrder& order = set->GetOrder();
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    int32_t eid = (int32_t)e->GetID();
+    if (!set->FindElementStyle(eid)) {
+      tcStyleElement* s = new tcStyleElement(eid);
+      s->sBetween = L", ";
+      set->AddStyle(s);
+    }
+    for (int k = 0; k < e->GetNumAttributes(); ++k) {
+      int32_t aid = (int32_t)e->GetAttribute(k)->GetID();
+      if (!set->FindAttributeStyle(eid, aid)) {
+        tcStyleAttribute* s = new tcStyleAttribute(eid, aid);
+        s->sBeforeO = L" ";
+        s->sBetween = L", ";
+        set->AddStyle(s);
+      }
+      tcElementOrderItems* o = order.GetOrderElement(eid);
+      if (!o || o->FindIndexAttribute(aid) < 0) order.AddElementOrderAttribute(eid, aid, true);
+    }
+    if (e->AllowsPCDATA()) {
+      tcElementOrderItems* o = order.GetOrderElement(eid);
+      if (!o || o->FindIndexPCDATA() < 0) order.AddElementOrderPCDATA(eid, true);
+    }
+    for (const tcChildRelation& r : e->GetChildren()) {
+      if (!r.pElement) continue;
+      int32_t cid = (int32_t)r.pElement->GetID();
+      tcElementOrderItems* o = order.GetOrderElement(eid);
+      if (!o || o->FindIndexElement(cid) < 0) order.AddElementOrderChild(eid, cid, true);
+    }
+  }
+}
+
+void tAddStyleElement(tcDocument* doc, const tcElement* element, const tsStyleValues& v) {
+  if (!doc || !element) return;
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+    tAddStyleElement(*doc->GetStyleSet(i), (int32_t)element->GetID(), v);
+}
+
+void tAddStyleAttribute(tcDocument* doc, const tcElement* element, const tcAttribute* attribute,
+                        const tsStyleValues& v) {
+  if (!doc || !element || !attribute) return;
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+    tAddStyleAttribute(*doc->GetStyleSet(i), (int32_t)element->GetID(), (int32_t)attribute->GetID(), v);
+}
+
+// ---- checks ----
+
+namespace {
+
+void Note(std::vector<std::wstring>* messages, const std::wstring& m) {
+  if (messages) messages->push_back(m);
+}
+
+}  // namespace
+
+int tCheckStyles(tcDocument* doc, std::vector<std::wstring>* messages) {
+  if (!doc) return 0;
+  const tcDTD* dtd = doc->GetDTD();
+  int repairs = 0;
+  for (int si = 0; si < doc->GetNumStyleSets(); ++si) {
+    tcStyles* set = doc->GetStyleSet(si);
+    set->SetDTD(dtd);
+    // Styles of element types or attributes that no longer exist.
+    for (int i = set->GetNumStyles(); i-- > 0;) {
+      tcStyle* s = set->GetStyle(i);
+      if (s->GetType() == STYLE_ELEMENT) {
+        int32_t id = static_cast<tcStyleElement*>(s)->nElementID;
+        if (!dtd->GetElementByID((uint32_t)id)) {
+          set->RemoveElementCompletely(id);
+          Note(messages, L"Removed the style of a missing element type " + std::to_wstring(id) + L" from style set \"" +
+                             set->GetName() + L"\"");
+          ++repairs;
+        }
+      } else {
+        tcStyleAttribute* a = static_cast<tcStyleAttribute*>(s);
+        if (!dtd->FindAttribute((uint32_t)a->nElementID, (uint32_t)a->nAttributeID)) {
+          int32_t e = a->nElementID, at = a->nAttributeID;
+          set->RemoveAttributeCompletely(e, at);
+          Note(messages, L"Removed the style of a missing attribute " + std::to_wstring(e) + L":" +
+                             std::to_wstring(at) + L" from style set \"" + set->GetName() + L"\"");
+          ++repairs;
+        }
+      }
+    }
+    // Order lists and items that name missing types.
+    tcOrder& order = set->GetOrder();
+    for (int i = order.GetNumElements(); i-- > 0;) {
+      tcElementOrderItems* o = order.GetOrderElementByIndex(i);
+      const tcElement* e = dtd->GetElementByID((uint32_t)o->GetElementID());
+      if (!e) {
+        order.RemoveOrderElement(i);
+        ++repairs;
+        continue;
+      }
+      for (int k = o->GetNumOrderItems(); k-- > 0;) {
+        const tcOrderItem* it = o->GetOrderItem(k);
+        bool bad = (it->GetType() == ORDER_ELEMENT &&
+                    !dtd->GetElementByID((uint32_t) static_cast<const tcOrderElement*>(it)->GetElementID())) ||
+                   (it->GetType() == ORDER_ATTRIBUTE &&
+                    !e->FindAttributeByID((uint32_t) static_cast<const tcOrderAttribute*>(it)->GetAttributeID()));
+        if (bad) {
+          o->RemoveOrderItem(k);
+          ++repairs;
+        }
+      }
+    }
+    // Masks of missing lists.
+    for (size_t i = set->GetMasks().size(); i-- > 0;) {
+      if (!dtd->GetListByID((uint32_t)set->GetMasks()[i]->nListID)) {
+        set->GetMasks().erase(i);
+        Note(messages, L"Removed a mask of a missing list from style set \"" + set->GetName() + L"\"");
+        ++repairs;
+      }
+    }
+    int before = set->GetNumStyles();
+    tCreateDefaultStyles(doc, set);
+    if (set->GetNumStyles() != before) {
+      Note(messages, L"Added " + std::to_wstring(set->GetNumStyles() - before) + L" missing styles to style set \"" +
+                         set->GetName() + L"\"");
+      repairs += set->GetNumStyles() - before;
+    }
+  }
+  if (repairs) tStyleSetsChanged(doc, true, false);
+  return repairs;
+}
+
+int tCheckLabelSets(tcDocument* doc, std::vector<std::wstring>* messages) {
+  if (!doc) return 0;
+  const tcDTD* dtd = doc->GetDTD();
+  int repairs = 0;
+  for (int si = 0; si < doc->GetNumStyleSets(); ++si) {
+    tcStyles* set = doc->GetStyleSet(si);
+    for (tcMask* m : set->GetMasks()) {
+      const tcAttrList* l = dtd->GetListByID((uint32_t)m->nListID);
+      if (!l) continue;
+      for (size_t k = m->aItems.size(); k-- > 0;) {
+        bool found = false;
+        for (const tcListItem& it : l->GetItems()) found = found || it.nID == m->aItems[k];
+        if (!found) {
+          m->aItems.erase(m->aItems.begin() + k);
+          ++repairs;
+        }
+      }
+    }
+  }
+  if (repairs) {
+    Note(messages, L"Removed " + std::to_wstring(repairs) + L" masked values that are no longer list items");
+    tStyleSetsChanged(doc, true, false);
+  }
+  return repairs;
+}

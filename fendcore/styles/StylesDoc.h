@@ -1,0 +1,70 @@
+#pragma once
+// Style operations that work on a document and its node tree: masks,
+// automatic numbering, change notices, default styles and checks.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcNode;
+class tcStyle;
+class tcStyles;
+class tcElement;
+class tcAttribute;
+struct tsStyleValues;
+
+// True when the node carries a value that a mask of the set hides (see tcMask).
+bool tIsMasked(const tcNode* node, const tcStyles* styles);
+// True when the node or one of its ancestors is masked.
+bool tIsMaskedOrInMasked(const tcNode* node, const tcStyles* styles);
+
+// Numbers the automatic-number attributes (default type "autonumber") of the
+// node's children, each element type counted 1, 2, 3 ... among its siblings,
+// and of the node itself among its siblings.
+void CalculateAutoNumbering(tcNode* node);
+// Numbers the parent's children of one element type; true when a value changed.
+bool CalculateAutoNumberingForElement(tcNode* parent, uint32_t elementID);
+// The numbering text of the node in the style set: for the first
+// automatic-number attribute of the node's element whose style has levels,
+// the value written in the scheme of the node's nesting level (the number of
+// ancestors of the same element type; deeper levels use the last scheme).
+// Shown when the level says "always", or, with "breadth", when the parent has
+// two or more children of the type, or, with "depth", when this or an
+// enclosing level of the type has two or more. With withOuter the numbers
+// of the enclosing nodes of the same type come first, joined by ".".
+std::wstring tGetAutoNumbersString(const tcNode* node, const tcStyles* styles, bool withOuter);
+
+// Change notices. Each marks the document's styles changed and dirty;
+// with notify it triggers the event (Evt_StylesChanged with (document,
+// style); Evt_MasksChanged with (document, set)).
+void tStyleChanged(tcDocument* doc, tcStyle* style, bool notify);
+// markChanged: mark the styles changed and the document dirty;
+// notify: trigger Evt_StylesChanged with (document, null).
+void tStyleSetsChanged(tcDocument* doc, bool markChanged, bool notify);
+void tMasksChanged(tcDocument* doc, tcStyles* set, bool notify);
+
+// A deep copy of the set under a new name (attached to the same structure).
+tcStyles* tCloneStyleSet(const tcStyles* set, const std::wstring& name);
+// Gives every element type and attribute of the document's structure a
+// style in the set (texts between occurrences ", ", attribute styles with a
+// blank before them) and an output order holding every child relation,
+// attribute and, where allowed, the text, all visible. Existing styles and
+// order items are kept.
+void tCreateDefaultStyles(tcDocument* doc, tcStyles* set);
+
+// The document forms of the style set-up helpers: every style set of the
+// document gets the style (created when missing).
+void tAddStyleElement(tcDocument* doc, const tcElement* element, const tsStyleValues& v);
+void tAddStyleAttribute(tcDocument* doc, const tcElement* element, const tcAttribute* attribute,
+                        const tsStyleValues& v);
+
+// Repairs: drops styles, order items and masks that name element types,
+// attributes or lists the structure no longer has, and adds missing
+// element and attribute styles (tCreateDefaultStyles). Problems found are
+// appended to messages; returns the number of repairs.
+int tCheckStyles(tcDocument* doc, std::vector<std::wstring>* messages = nullptr);
+// Drops mask item IDs that are not items of the mask's list. Returns the number of repairs.
+int tCheckLabelSets(tcDocument* doc, std::vector<std::wstring>* messages = nullptr);
+
+// Attaches the document's structure to every style set (name lookups).
+void tAttachStyleSets(tcDocument* doc);

@@ -10,18 +10,16 @@
 namespace {
 std::mutex g_nameMutex;
 std::wstring g_sSetAppName;
-bool g_bAppNameSet = false;
 }  // namespace
 
 void tcApplication::SetAppName(const std::wstring& name) {
   std::lock_guard<std::mutex> guard(g_nameMutex);
   g_sSetAppName = name;
-  g_bAppNameSet = true;
 }
 
 std::wstring tcApplication::GetAppName() {
   std::lock_guard<std::mutex> guard(g_nameMutex);
-  return g_bAppNameSet ? g_sSetAppName : g_sAppName;
+  return g_sSetAppName.empty() ? g_sAppName : g_sSetAppName;
 }
 
 tcAppContext::tcAppContext() : m_LastActivity(wxDateTime::Now()) {}

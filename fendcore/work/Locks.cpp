@@ -91,6 +91,11 @@ int tcReadWriteLock::GetReadDepth() const {
   return it == m_readers.end() ? 0 : it->second;
 }
 
+int tcReadWriteLock::GetNumWaitingWriters() const {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_nWritersWaiting;
+}
+
 // ---------------------------------------------------------------------------
 // The background-processing lock
 

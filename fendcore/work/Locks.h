@@ -68,6 +68,8 @@ class tcReadWriteLock {
   bool IsWritingThread() const;
   // Read locks the calling thread holds.
   int GetReadDepth() const;
+  // Threads waiting for the write lock.
+  int GetNumWaitingWriters() const;
 
  private:
   mutable std::mutex m_mutex;

@@ -124,12 +124,15 @@ TEST(AppContext, BackgroundProcessingIsProcessWide) {
 
 TEST(AppContext, AppNameFallsBackToTheFolderGlobal) {
   const std::wstring saved = g_sAppName;
+  tcApplication::SetAppName(L"");
   g_sAppName = L"FromFolders";
   EXPECT_EQ(tcApplication::GetAppName(), L"FromFolders");
   tcApplication::SetAppName(L"Nomyra");
   g_sAppName = L"Changed";
   EXPECT_EQ(tcApp::GetAppName(), L"Nomyra");
   EXPECT_EQ(tApp()->GetAppName(), L"Nomyra");
+  tcApplication::SetAppName(L"");
+  EXPECT_EQ(tcApp::GetAppName(), L"Changed");
   g_sAppName = saved;
 }
 

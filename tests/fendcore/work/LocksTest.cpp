@@ -184,7 +184,7 @@ TEST(ReadWriteLock, ReentrantReadIsNotHeldBackByWaitingWriter) {
       tcWriteLocker w(lock);
       writerDone = true;
     });
-    std::this_thread::sleep_for(50ms);  // the writer is now waiting
+    EXPECT_TRUE(Eventually([&] { return lock.GetNumWaitingWriters() == 1; }));
     EXPECT_FALSE(writerDone.load());
     lock.LockRead();  // must not queue behind the writer
     lock.UnlockRead();
@@ -204,7 +204,7 @@ TEST(ReadWriteLock, WaitingWriterKeepsNewReadersOut) {
     tcWriteLocker w(lock);
     writerAt = order++;
   });
-  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(Eventually([&] { return lock.GetNumWaitingWriters() == 1; }));
   std::thread reader([&] {
     tcReadLocker r(lock);
     readerAt = order++;

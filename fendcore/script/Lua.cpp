@@ -48,7 +48,8 @@ std::vector<tsArg> ReadArgs(int n, va_list ap) {
       a.num = va_arg(ap, double);
     } else if (a.type == "boolean") {
       a.num = va_arg(ap, int) ? 1 : 0;
-    } else {
+    } else {  // "userdata" and object types
+
       a.p = va_arg(ap, void*);
     }
     args.push_back(std::move(a));
@@ -67,6 +68,11 @@ void PushArgs(lua_State* L, const std::vector<tsArg>& args) {
       lua_pushnumber(L, a.num);
     } else if (a.type == "boolean") {
       lua_pushboolean(L, a.num != 0);
+    } else if (a.type == "userdata") {
+      if (a.p)
+        lua_pushlightuserdata(L, a.p);
+      else
+        lua_pushnil(L);
     } else {
       tlPushUserType(L, a.p, a.type.c_str());
     }
@@ -427,6 +433,37 @@ int tLuaExecuteDocumentScript(const std::wstring& dataSource, const std::wstring
   va_end(ap);
   tcLuaDocumentScriptScope scope(dataSource);
   return RunMaybeDocument(tToUTF8(script), ChunkName(function), result, function, args);
+}
+
+int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...) {
+  va_list ap;
+  va_start(ap, nArgs);
+  std::vector<tsArg> args = ReadArgs(nArgs, ap);
+  va_end(ap);
+  result.clear();
+  if (!function || !*function || !tLuaInit()) {
+    result = L"no script function";
+    return 1;
+  }
+  lua_State* L = g_pLua;
+  int top = lua_gettop(L);
+  lua_pushcfunction(L, MessageHandler);
+  int msgh = lua_gettop(L);
+  int rc = 0;
+  if (lua_getglobal(L, function) != LUA_TFUNCTION) {
+    result = L"script function '" + tFromUTF8(function) + L"' not found";
+    rc = 1;
+  } else {
+    PushArgs(L, args);
+    if (lua_pcall(L, static_cast<int>(args.size()), 1, msgh) != LUA_OK) {
+      result = PopError(L);
+      rc = 1;
+    } else {
+      result = ToResultText(L, -1);
+    }
+  }
+  lua_settop(L, top);
+  return rc;
 }
 
 tcLuaDocumentScriptScope::tcLuaDocumentScriptScope(const std::wstring& dataSource)

@@ -9,6 +9,7 @@
 //   "string"  -> const wchar_t* (null gives nil)
 //   "number"  -> double
 //   "boolean" -> int
+//   "userdata" -> void*, pushed as a plain address (light userdata)
 //   any other type name (e.g. "CSection", "tcDocument") -> a pointer, pushed
 //   as an object value of that type (null gives nil).
 //
@@ -56,6 +57,11 @@ int tLuaExecuteScriptFromFile(const std::wstring& path, std::wstring& result,
 // trusted; sandboxed when it runs.
 int tLuaExecuteDocumentScript(const std::wstring& dataSource, const std::wstring& script,
                               std::wstring& result, const char* function, int nArgs, ...);
+
+// Calls the global script function of that name (a handler a script
+// registered by name) with typed arguments; its first result as text. Non-zero
+// with the error text when it fails or no such function exists.
+int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...);
 
 // While one of these exists, every script run is treated as carried by the
 // document of dataSource. Scopes nest; the innermost wins.

@@ -66,6 +66,15 @@ TEST_F(LuaRun, TypedArgumentsReachTheEntryFunction) {
   EXPECT_EQ(0, rc) << std::string(result.begin(), result.end());
   EXPECT_EQ(L"CSection|Zürich|2.5|true|nil|tcDocument|0", result);
 
+  // A handler function called by name; a plain address arrives as userdata.
+  tLuaExecuteScriptFromString(L"function OnEvt(evt, n) return type(evt) .. n end", result, "none", 0);
+  EXPECT_EQ(0, tLuaCallFunction("OnEvt", result, 2, "userdata", &section, "number", 4.0));
+  EXPECT_EQ(L"userdata4.0", result);
+  EXPECT_NE(0, tLuaCallFunction("NoSuchHandler", result, 0));
+  EXPECT_EQ(L"script function 'NoSuchHandler' not found", result);
+  EXPECT_NE(0, tLuaCallFunction("error", result, 1, "string", L"handler failed"));
+  EXPECT_EQ(L"handler failed", result);
+
   // The same address handed in twice is one script value.
   rc = tLuaExecuteScriptFromString(L"function Compare(a, b) return a == b end", result, "Compare", 2,
                                    "tcDocument", &document, "tcDocument", &document);

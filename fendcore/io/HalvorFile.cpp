@@ -444,6 +444,9 @@ bool WriteViaStream(tcWriter& w, F write) {
 
 bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error) {
   out.clear();
+  // One allocation up front: growing a buffer of many megabytes step by
+  // step costs more in copies and page faults than the encoding itself.
+  out.reserve(doc.GetNumIndexedNodes() * 56 + (1u << 20));
   tcWriter w(out);
   w.Bytes(kMagic, sizeof kMagic);
   w.I32(kFormatVersion);
@@ -669,6 +672,8 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
       AddLoadErrorW(L"Could not open the file %ls: %ls", m_sDatasource.c_str(), tFromUTF8(strerror(errno)).c_str());
       return -1;
     }
+    struct stat st;
+    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) m_aFile.reserve((size_t)st.st_size);
     uint8_t chunk[1 << 16];
     size_t n;
     while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) m_aFile.insert(m_aFile.end(), chunk, chunk + n);

@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/render/RenderFixture.h"
+#include "fendcore/styles/DTDAndStyles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+TEST(StructureAndStylesFile, RoundTripIntoAnotherDocument) {
+  tsRenderFixture f;
+  f.set->FindElementStyle((int32_t)f.sense->GetID())->sBetween = L" | ";
+  testsupport::TempDir dir;
+  std::wstring path = tFromUTF8(dir.file("DTD.zvdtd"));
+  ASSERT_TRUE(tSaveDTDAndStylesFile(&f.doc, path));
+  EXPECT_EQ(testsupport::ReadFile(dir.file("DTD.zvdtd")).substr(0, 5), "ZVDTD");
+
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"other");
+  ASSERT_TRUE(tLoadDTDAndStylesFile(&doc, path));
+  const tcElement* s = doc.GetDTD()->FindElementByName(L"S");
+  ASSERT_NE(s, nullptr);
+  EXPECT_NE(s->FindAttributeByName(L"pos"), nullptr);
+  ASSERT_EQ(doc.GetNumStyleSets(), 1);
+  EXPECT_EQ(doc.GetCurrentStyles()->FindElementStyleByName(L"S")->sBetween, L" | ");
+  // The dictionary root now points into the new structure.
+  EXPECT_EQ(doc.GetDocumentRoot()->GetElement(), doc.GetDTD()->GetElementByID(1));
+}
+
+TEST(StructureAndStylesFile, RefusesOtherFilesAndDamage) {
+  tsRenderFixture f;
+  testsupport::TempDir dir;
+  std::string good = dir.file("good.zvdtd");
+  ASSERT_TRUE(tSaveDTDAndStylesFile(&f.doc, tFromUTF8(good)));
+  std::string bytes = testsupport::ReadFile(good);
+  std::string cases[] = {
+      "", "ZVDT", "ZVSRT" + bytes.substr(5), bytes.substr(0, 5) + std::string("\x02\0\0\0", 4) + bytes.substr(9),
+      bytes.substr(0, bytes.size() - 3), bytes.substr(0, bytes.size() / 2),
+  };
+  for (size_t i = 0; i < sizeof cases / sizeof cases[0]; ++i) {
+    std::string p = dir.file("bad" + std::to_string(i));
+    testsupport::WriteFile(p, cases[i]);
+    tsRenderFixture g;
+    EXPECT_FALSE(tLoadDTDAndStylesFile(&g.doc, tFromUTF8(p))) << i;
+    EXPECT_EQ(g.doc.GetNumStyleSets(), 1) << i;
+    EXPECT_EQ(g.doc.GetCurrentStyles(), g.set) << i;
+  }
+  EXPECT_FALSE(tLoadDTDAndStylesFile(&f.doc, tFromUTF8(dir.file("missing.zvdtd"))));
+}
+
+TEST(StructureAndStylesFile, RefusesStructureThatDropsTypesInUse) {
+  tsRenderFixture f;
+  tcEntry* e = f.NewEntry(L"w");
+  f.AddSense(e, 0, L"x");
+  tcDocument small;
+  small.CreateDefaultPlovDTD();  // has no element "S"
+  small.CreateDoc(L"s");
+  testsupport::TempDir dir;
+  std::wstring path = tFromUTF8(dir.file("small.zvdtd"));
+  ASSERT_TRUE(tSaveDTDAndStylesFile(&small, path));
+  EXPECT_FALSE(tLoadDTDAndStylesFile(&f.doc, path));
+  EXPECT_NE(f.doc.GetDTD()->FindElementByName(L"S"), nullptr);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "fendcore/sort/SortFile.h"
 
+#include <wx/log.h>
 #include <wx/mstream.h>
 #include <wx/wfstream.h>
 
@@ -9,6 +10,7 @@
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/sort/Sort.h"
 
 namespace {
@@ -55,6 +57,7 @@ std::unique_ptr<tcSortMethod> ReadMethod(wxInputStream& in) {
 }  // namespace
 
 tcSortMethod* tReadSortPluginFile(const std::wstring& path) {
+  wxLogNull quiet;  // a missing file is reported by the result
   wxFFileInputStream file(wxString(path.c_str()), "rb");
   if (!file.IsOk()) return nullptr;
   // Read the whole file into memory so the reader knows how much is left.
@@ -71,6 +74,13 @@ tcSortMethod* tReadSortPluginFile(const std::wstring& path) {
   return m.release();
 }
 
+tcSortMethod* tLoadSortPlugin(const std::wstring& path, tcDocument* doc, wxWindow*) {
+  if (!doc) return nullptr;
+  tcSortMethod* m = tReadSortPluginFile(path);
+  if (m) doc->AddSortMethod(m);
+  return m;
+}
+
 bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow*) {
   if (!method) return false;
   wxMemoryOutputStream mem;
@@ -79,6 +89,7 @@ bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow*) 
   const size_t size = mem.GetLength();
   std::vector<char> bytes(size);
   mem.CopyTo(bytes.data(), size);
+  wxLogNull quiet;
   wxFFileOutputStream file(wxString(path.c_str()), "wb");
   if (!file.IsOk()) return false;
   file.Write(bytes.data(), size);

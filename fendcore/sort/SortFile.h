@@ -12,6 +12,7 @@
 #include <vector>
 
 class tcSortMethod;
+class tcDocument;
 class wxInputStream;
 class wxOutputStream;
 class wxWindow;
@@ -20,6 +21,9 @@ class wxWindow;
 // its plug-in when that is registered. Null when the file is missing or not
 // a well-formed sort-method file.
 tcSortMethod* tReadSortPluginFile(const std::wstring& path);
+// Reads a sort-method file and appends the method to the document's sort
+// methods; the method (owned by the document), or null.
+tcSortMethod* tLoadSortPlugin(const std::wstring& path, tcDocument* doc, wxWindow* parent = nullptr);
 // Writes the method's plug-in GUID, name and stored configuration block.
 bool tSaveSortPlugin(const std::wstring& path, tcSortMethod* method, wxWindow* parent = nullptr);
 

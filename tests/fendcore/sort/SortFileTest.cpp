@@ -8,6 +8,7 @@
 
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/sort/Sort.h"
 #include "fendcore/sort/SortFile.h"
 #include "fendcore/sort/SortLocale.h"
@@ -74,6 +75,15 @@ TEST_F(SortFileTest, SortMethodFileRoundTrip) {
   std::unique_ptr<tcSortMethod> back(tReadSortPluginFile(dir.wpath() + L"/sv.zvsort"));
   ASSERT_NE(back, nullptr);
   EXPECT_GT(back->Cmp(L"\u00e5l", L"zebra"), 0);
+
+  // Loading for a document appends the method to its sort methods.
+  tcDocument doc;
+  tcSortMethod* loaded = tLoadSortPlugin(dir.wpath() + L"/sv.zvsort", &doc);
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_EQ(doc.GetSortMethod(0), loaded);
+  EXPECT_EQ(doc.GetNumSortMethods(), 1);
+  EXPECT_EQ(tLoadSortPlugin(dir.wpath() + L"/missing.zvsort", &doc), nullptr);
+  EXPECT_EQ(doc.GetNumSortMethods(), 1);
 
   EXPECT_FALSE(tSaveSortPlugin(dir.wpath() + L"/x.zvsort", nullptr));
   EXPECT_FALSE(tSaveSortPlugin(dir.wpath() + L"/no/such/folder/x.zvsort", m.get()));

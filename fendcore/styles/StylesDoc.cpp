@@ -8,6 +8,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
@@ -319,4 +320,50 @@ int tCheckLabelSets(tcDocument* doc, std::vector<std::wstring>* messages) {
     tStyleSetsChanged(doc, true, false);
   }
   return repairs;
+}
+
+// ---- colour schemes ----
+
+bool tLoadColours(tcDocument* doc, const std::wstring& path) {
+  tColourList colours;
+  if (!doc || !tReadColourFile(path, colours)) return false;
+  tcStyles* set = doc->GetCurrentStyles();
+  if (!set) return true;
+  const std::wstring bg = L".background";
+  for (const auto& c : colours) {
+    std::wstring name = c.first;
+    bool background = name.size() > bg.size() && name.compare(name.size() - bg.size(), bg.size(), bg) == 0;
+    if (background) name.resize(name.size() - bg.size());
+    size_t sep = name.find(L"::");
+    tcStyle* s = sep == std::wstring::npos
+                     ? static_cast<tcStyle*>(set->FindElementStyleByName(name))
+                     : static_cast<tcStyle*>(set->FindAttributeStyleByName(name.substr(0, sep), name.substr(sep + 2)));
+    if (!s) continue;
+    (background ? s->sColourB : s->sColourF) = c.second;
+  }
+  tStyleSetsChanged(doc, true, false);
+  return true;
+}
+
+bool tSaveColours(const tcDocument* doc, const std::wstring& path) {
+  if (!doc) return false;
+  tColourList colours;
+  const tcStyles* set = doc->GetCurrentStyles();
+  const tcDTD* dtd = doc->GetDTD();
+  for (int i = 0; set && i < set->GetNumStyles(); ++i) {
+    const tcStyle* s = set->GetStyle(i);
+    std::wstring name;
+    if (s->GetType() == STYLE_ELEMENT) {
+      const tcElement* e = dtd->GetElementByID((uint32_t) static_cast<const tcStyleElement*>(s)->nElementID);
+      if (e) name = e->GetName();
+    } else {
+      const tcStyleAttribute* a = static_cast<const tcStyleAttribute*>(s);
+      const tcAttribute* at = dtd->FindAttribute((uint32_t)a->nElementID, (uint32_t)a->nAttributeID);
+      if (at && at->GetElement()) name = at->GetElement()->GetName() + L"::" + at->GetName();
+    }
+    if (name.empty()) continue;
+    if (IsValidColourString(s->sColourF)) colours.emplace_back(name, s->sColourF);
+    if (IsValidColourString(s->sColourB)) colours.emplace_back(name + L".background", s->sColourB);
+  }
+  return tWriteColourFile(path, colours);
 }

@@ -68,3 +68,13 @@ int tCheckLabelSets(tcDocument* doc, std::vector<std::wstring>* messages = nullp
 
 // Attaches the document's structure to every style set (name lookups).
 void tAttachStyleSets(tcDocument* doc);
+
+// Colour schemes of the current style set (see Colours.h for the file
+// form). Names: "Element" (text colour of the element's style),
+// "Element.background", "Element::Attribute" and
+// "Element::Attribute.background". Loading sets the named colours that
+// match a style of the current set (creating no styles), marks the styles
+// changed and returns false only when the file cannot be read. Saving
+// writes every valid colour of the current set.
+bool tLoadColours(tcDocument* doc, const std::wstring& path);
+bool tSaveColours(const tcDocument* doc, const std::wstring& path);

@@ -3,6 +3,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/render/RenderFixture.h"
 #include "fendcore/styles/DTDAndStyles.h"
+#include "fendcore/styles/StylesDoc.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -61,6 +62,29 @@ TEST(StructureAndStylesFile, RefusesStructureThatDropsTypesInUse) {
   ASSERT_TRUE(tSaveDTDAndStylesFile(&small, path));
   EXPECT_FALSE(tLoadDTDAndStylesFile(&f.doc, path));
   EXPECT_NE(f.doc.GetDTD()->FindElementByName(L"S"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ColourSchemes, SaveAndLoadThroughNames) {
+  tsRenderFixture f;
+  testsupport::TempDir dir;
+  std::wstring path = tFromUTF8(dir.file("Colours.txt"));
+  f.set->FindElementStyle((int32_t)f.sense->GetID())->sColourB = L"EEEEEE";
+  ASSERT_TRUE(tSaveColours(&f.doc, path));
+  std::string text = testsupport::ReadFile(dir.file("Colours.txt"));
+  EXPECT_NE(text.find("Lemma=000080\n"), std::string::npos);
+  EXPECT_NE(text.find("S.background=EEEEEE\n"), std::string::npos);
+
+  tsRenderFixture g;
+  testsupport::WriteFile(dir.file("Colours.txt"), text + "S::pos=112233\nUnknown=445566\nS::nope=778899\n");
+  ASSERT_TRUE(tLoadColours(&g.doc, path));
+  EXPECT_EQ(g.set->FindElementStyle((int32_t)g.sense->GetID())->sColourB, L"EEEEEE");
+  EXPECT_EQ(g.set->FindAttributeStyleByName(L"S", L"pos")->sColourF, L"112233");
+  EXPECT_TRUE(g.doc.IsDirty());
+  EXPECT_FALSE(tLoadColours(&g.doc, tFromUTF8(dir.file("none.txt"))));
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+#pragma once
+// Actions on single nodes, and the base of batch actions over entries.
+#include <string>
+
+#include "fendcore/props/Variant.h"
+
+class tcDocument;
+class tcEntry;
+class tcNode;
+class tcElement;
+class tcProperties;
+
+class tcNodeAction {
+ public:
+  // Whether the action applies to the node (the base: any node).
+  virtual bool CanApply(tcDocument* doc, tcNode* node);
+  // The same, for a node of that entry (the base asks the two-argument form).
+  virtual bool CanApply(tcDocument* doc, tcEntry* entry, tcNode* node);
+  virtual tcVariant Apply(tcDocument* doc, tcNode* node) = 0;
+  virtual ~tcNodeAction();
+};
+
+// Joins the text nodes that follow a text node into it. Applies to a text
+// node whose next sibling is a text node. Result: true when joined.
+class tcNodeActionCombineAdjacentTextNodes : public tcNodeAction {
+ public:
+  bool CanApply(tcDocument* doc, tcNode* node) override;
+  using tcNodeAction::CanApply;
+  tcVariant Apply(tcDocument* doc, tcNode* node) override;
+};
+
+// Puts a new node of the element type in the node's place, with the node as
+// its only child. Applies to nodes below an entry. Result: the new node
+// (null when nothing was done).
+class tcNodeActionInsertParent : public tcNodeAction {
+ public:
+  explicit tcNodeActionInsertParent(tcElement* element) : m_pElement(element) {}
+  bool CanApply(tcDocument* doc, tcNode* node) override;
+  using tcNodeAction::CanApply;
+  tcVariant Apply(tcDocument* doc, tcNode* node) override;
+
+ private:
+  tcElement* m_pElement;
+};
+
+// A batch action over entries. The runner calls, in this order:
+// InitialConfigure (false abandons), DoStuffPreAll (false skips the
+// entries), then per entry DoStuffPreEntry, DoStuffToEntry once per pass,
+// DoStuffPostEntry, and at the end DoStuffPostAll. The defaults allow the
+// run, do nothing and ask for one pass.
+class tcActionEntries {
+ public:
+  virtual std::wstring GetActionName();
+  virtual bool InitialConfigure(tcDocument* doc, tcProperties* prefs);
+  virtual bool DoStuffPreAll(tcDocument* doc);
+  virtual void DoStuffPreEntry(tcDocument* doc, tcEntry* entry);
+  virtual void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass);
+  virtual void DoStuffPostEntry(tcDocument* doc, tcEntry* entry);
+  virtual void DoStuffPostAll(tcDocument* doc);
+  virtual unsigned GetNumPasses();
+  virtual ~tcActionEntries();
+};

@@ -72,3 +72,66 @@ TEST(Rendering, TextAndRTFGolden) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rendering, HighlightsLabelSetsHiddenStylesAndExclusions) {
+  tsRenderFixture f;
+  tcLabelSet* de = f.doc.GetDTD()->AddLabelSet(f.posList, L"German");
+  de->SetLabel(f.noun, L"Substantiv <n>");
+  tcEntry* e = f.NewEntry(L"abcdef");
+  tcNode* s1 = f.AddSense(e, f.noun, L"first");
+  tcNode* s2 = f.AddSense(e, f.verb, L"second");
+
+  std::vector<tsHighlight> marks(2);
+  marks[0].pNode = e;
+  marks[0].pAttr = f.hw;
+  marks[0].nStart = 2;
+  marks[0].nLength = 3;
+  marks[0].bBox = true;
+  marks[0].nBorderStyle = BORDER_DOUBLE;
+  marks[0].nWidth = 2;
+  marks[1].pNode = s2;
+  marks[1].pAttr = f.def;
+  marks[1].nStart = 4;
+  marks[1].nLength = 99;  // clipped to the text
+  marks[1].nBorderStyle = 42;  // out of range: solid
+  marks[1].sColour = L"\"red";  // not a colour: the default
+  std::string html = tEntryToHTML(&f.doc, e, &marks);
+  EXPECT_NE(html.find("ab<span class=\"highlight\" style=\"border:2px double #404090;\">cde</span>f"),
+            std::string::npos)
+      << html;
+  EXPECT_NE(html.find("seco<span class=\"highlight\" style=\"border-bottom:1px solid #404090;\">nd</span>"),
+            std::string::npos)
+      << html;
+
+  tcHTMLGenerator g;
+  tcExportFormatted x;
+  SExportOptions o;
+  o.LSMap.Set((int32_t)f.posList->GetID(), 0);
+  o.apExclude.push_back(f.def);
+  ASSERT_TRUE(x.Init(&f.doc, (wxOutputStream*)nullptr, o, &g));
+  f.set->FindAttributeStyle(4, (int32_t)f.hw->GetID())->SetHidden();
+  x.WriteArticle(e);
+  html = g.GetOutput();
+  EXPECT_NE(html.find("Substantiv &lt;n&gt;"), std::string::npos) << html;
+  EXPECT_NE(html.find(">verb<"), std::string::npos);  // no label: the item text
+  EXPECT_EQ(html.find("abcdef"), std::string::npos);
+  EXPECT_EQ(html.find("first"), std::string::npos);
+  (void)s1;
+}
+
+TEST(Rendering, WithoutOutputOrderAttributesThenChildrenInDocumentOrder) {
+  tsRenderFixture f;
+  f.set->GetOrder().Destroy();
+  tcEntry* e = f.NewEntry(L"w");
+  tcNode* s = f.AddSense(e, f.noun, L"d");
+  tcText* t = f.doc.AllocateTextNodeWithValue(L"free <text>");
+  s->AddChildLast(t);
+  std::wstring text = tEntryToFormattedText(&f.doc, e);
+  EXPECT_NE(text.find(L"w"), std::wstring::npos);
+  EXPECT_LT(text.find(L"noun"), text.find(L"free <text>"));
+  EXPECT_LT(text.find(L" d"), text.find(L"free <text>"));
+}
+
+}  // namespace

@@ -262,6 +262,7 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
   int msgh = lua_gettop(L);
   if (luaL_loadbufferx(L, code.data(), code.size(), chunkName.c_str(), "t") != LUA_OK) {
     result = PopError(L);
+    kwLog(L"Script error: %ls", result.c_str());
     lua_settop(L, top);
     return 1;
   }
@@ -323,6 +324,7 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
     }
   }
 
+  if (rc) kwLog(L"Script error: %ls", result.c_str());
   if (sandbox) {
     --s_sandboxDepth;
     if (s_sandboxDepth == 0) s_instructions = oldInstructions;

@@ -1,6 +1,7 @@
 #include "fendcore/unicode/Fonts.h"
 
 #include <algorithm>
+#include <map>
 #include <cwctype>
 #include <mutex>
 #include <set>
@@ -15,6 +16,7 @@ namespace {
 std::mutex s_mutex;
 std::unique_ptr<tcFontProvider> s_provider;
 bool s_init = false;
+std::map<std::wstring, bool> s_standIns;  // lower-case face -> answer, per provider
 
 std::wstring Lower(const std::wstring& s) {
   std::wstring out;
@@ -64,6 +66,7 @@ void FillLocked() {
                           [](const std::wstring& a, const std::wstring& b) { return Lower(a) == Lower(b); }),
               faces.end());
   g_FontFaces = faces;
+  s_standIns.clear();
   s_init = true;
 }
 
@@ -90,6 +93,7 @@ bool kwFontInit() {
 void kwFontDone() {
   std::lock_guard<std::mutex> lock(s_mutex);
   g_FontFaces.clear();
+  s_standIns.clear();
   s_init = false;
 }
 
@@ -100,8 +104,13 @@ bool kwFontExists(const std::wstring& face) {
   if (Installed(face)) return true;
   std::wstring low = Lower(face);
   if (low != L"arial" && low != L"arial unicode ms") return false;
+  auto known = s_standIns.find(low);
+  if (known != s_standIns.end()) return known->second;
   // fontconfig answers every question with some font; only a family that is
   // itself installed and differs from the generic fallback counts.
   std::wstring sub = s_provider->Substitute(face);
-  return !sub.empty() && Installed(sub) && Lower(sub) != Lower(s_provider->Substitute(L"Nomyra No Such Face"));
+  bool exists =
+      !sub.empty() && Installed(sub) && Lower(sub) != Lower(s_provider->Substitute(L"Nomyra No Such Face"));
+  s_standIns[low] = exists;
+  return exists;
 }

@@ -26,5 +26,6 @@ void tSetFontProvider(std::unique_ptr<tcFontProvider> provider);
 bool kwFontInit();
 void kwFontDone();
 // True when the face is installed (without regard to case), or for "Arial"
-// and "Arial Unicode MS" when fontconfig has a metric-compatible stand-in.
+// and "Arial Unicode MS" when fontconfig has a metric-compatible stand-in
+// (asked once per face until the faces are read again).
 bool kwFontExists(const std::wstring& face);

@@ -146,23 +146,29 @@ TEST(LanguageDB, ListsAreOrderedAndMarked) {
 namespace {
 class FakeFonts : public tcFontProvider {
  public:
+  int substitutions = 0;
   std::vector<std::wstring> ListFaces() override {
     return {L"DejaVu Sans", L"Liberation Sans", L"dejavu sans", L"Noto Serif"};
   }
   std::wstring Substitute(const std::wstring& face) override {
+    ++substitutions;
     return face == L"Arial" ? L"Liberation Sans" : L"DejaVu Sans";
   }
 };
 }  // namespace
 
 TEST(Fonts, ReplaceableProvider) {
-  tSetFontProvider(std::unique_ptr<tcFontProvider>(new FakeFonts));
+  FakeFonts* fake = new FakeFonts;
+  tSetFontProvider(std::unique_ptr<tcFontProvider>(fake));
   EXPECT_EQ((std::vector<std::wstring>{L"DejaVu Sans", L"Liberation Sans", L"Noto Serif"}), g_FontFaces);
   EXPECT_TRUE(kwFontExists(L"noto serif"));
   EXPECT_TRUE(kwFontExists(L"Arial"));              // a real stand-in
   EXPECT_FALSE(kwFontExists(L"Arial Unicode MS"));  // only the general fallback
   EXPECT_FALSE(kwFontExists(L"Times New Roman"));
   EXPECT_FALSE(kwFontExists(L""));
+  int asked = fake->substitutions;
+  EXPECT_TRUE(kwFontExists(L"ARIAL"));  // answered from what was asked before
+  EXPECT_EQ(asked, fake->substitutions);
   tSetFontProvider(nullptr);
   kwFontDone();
 }

@@ -7,6 +7,7 @@
 
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/styles/Numbering.h"
@@ -15,7 +16,7 @@
 
 bool SExportOptions::bShowMaskedEntries = false;
 
-bool IsValidExporterID(int id) { return id >= EXPORTER_HTML && id <= EXPORTER_TEXT; }
+bool IsValidExporterID(int id) { return id == 0 || tcFormattedExporterRegistry::IsValidExporterID(id); }
 
 tcExportFormatted::tcExportFormatted() = default;
 
@@ -331,13 +332,16 @@ bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool wit
 
 }  // namespace
 
+tcExportFormatted* tAllocGeneratorExporter(tcOutputGenerator* gen) { return gen ? new tcOwningExporter(gen) : nullptr; }
+
 tcExportFormatted* tAllocExporter(int id) {
-  switch (id) {
-    case EXPORTER_HTML: return new tcOwningExporter(new tcHTMLGenerator);
-    case EXPORTER_RTF: return new tcOwningExporter(new tcRTFGenerator);
-    case EXPORTER_TEXT: return new tcOwningExporter(new tcTextGenerator);
-    default: return nullptr;
-  }
+  if (tcExportFormatted* x = tcFormattedExporterRegistry::AllocateFormattedExporter(id)) return x;
+  return id == 0 ? tAllocGeneratorExporter(new tcHTMLGenerator) : nullptr;
+}
+
+tcExportFormatted* tAllocCurrentSelectedExporter() {
+  tcExportFormatted* x = tAllocExporter(g_idCurrentFormattedExporter);
+  return x ? x : tAllocExporter(0);
 }
 
 void tDelExporter(tcExportFormatted* e) { delete e; }

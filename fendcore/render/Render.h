@@ -154,8 +154,9 @@ class tcRTFGenerator : public tcOutputGenerator {
   void Text(const std::wstring& s) override { m_sOut += tEscapeRTF(s); }
 };
 
-// Exporter IDs of tAllocExporter.
-enum { EXPORTER_HTML = 0, EXPORTER_RTF = 1, EXPORTER_TEXT = 2 };
+// Formatted-exporter IDs (tcFormattedExporterRegistry): 0 the default
+// exporter, 1 terminology multiple columns, 2 terminology termbase. ID 0 is
+// always valid: without a registration it is the core's HTML exporter.
 bool IsValidExporterID(int id);
 
 class tcExportFormatted {
@@ -225,9 +226,13 @@ class tcExportFormatted {
   int m_nSection = -1;
 };
 
-// Exporters 0 HTML, 1 RTF, 2 text, each owning its generator.
+// A new exporter of the ID (null for an invalid one); the exporter of
+// g_idCurrentFormattedExporter (the default one when that ID is invalid).
 tcExportFormatted* tAllocExporter(int id);
+tcExportFormatted* tAllocCurrentSelectedExporter();
 void tDelExporter(tcExportFormatted* e);
+// An exporter that owns the generator and uses it when Init gets none.
+tcExportFormatted* tAllocGeneratorExporter(tcOutputGenerator* gen);
 
 // The entry as plain text in the document's current style set.
 std::wstring tEntryToFormattedText(tcDocument* doc, const tcEntry* entry);

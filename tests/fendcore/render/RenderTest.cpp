@@ -59,7 +59,7 @@ TEST(Rendering, TextAndRTFGolden) {
   EXPECT_EQ(tEntryToFormattedText(&f.doc, e),
             L"{brace} \\ caf\u00E9 \U0001D11E <b>&  noun one a) verb sub a; b) sub b\\par");
 
-  std::unique_ptr<tcExportFormatted> x(tAllocExporter(EXPORTER_RTF));
+  std::unique_ptr<tcExportFormatted> x(tAllocGeneratorExporter(new tcRTFGenerator));
   ASSERT_NE(x, nullptr);
   ASSERT_TRUE(x->Init(&f.doc, (wxOutputStream*)nullptr, SExportOptions(), nullptr));
   ASSERT_TRUE(x->WriteArticle(e));
@@ -67,8 +67,14 @@ TEST(Rendering, TextAndRTFGolden) {
   EXPECT_EQ(rtf,
             "\\par \\ql {{\\b \\{brace\\} \\\\ caf\\u233? \\u-10188?\\u-8930?} <b>& { {\\i noun} {one} "
             "{{a)} {\\i verb} {sub a}}; {{b)} {sub b\\\\par}}}}\\par\n");
-  EXPECT_FALSE(IsValidExporterID(3));
+  EXPECT_TRUE(IsValidExporterID(0));
+  EXPECT_FALSE(IsValidExporterID(-1));
   EXPECT_EQ(tAllocExporter(-1), nullptr);
+  std::unique_ptr<tcExportFormatted> d(tAllocCurrentSelectedExporter());
+  ASSERT_NE(d, nullptr);
+  ASSERT_TRUE(d->Init(&f.doc, (wxOutputStream*)nullptr, SExportOptions(), nullptr));
+  ASSERT_TRUE(d->WriteArticle(e));
+  EXPECT_EQ(d->GetGenerator()->GetOutput().compare(0, 19, "<div class=\"entry\">"), 0);
 }
 
 }  // namespace

@@ -129,7 +129,31 @@ void ChainLookup(lua_State* L, int obj, int k) {
   lua_pushnil(L);
 }
 
+// Finds name (".geti", ".seti") along the class chain of the value at obj.
+bool PushChainFunction(lua_State* L, int obj, const char* name) {
+  PushClassOf(L, obj);
+  for (int guard = 0; guard < 64 && lua_istable(L, -1); ++guard) {
+    if (lua_getfield(L, -1, name) == LUA_TFUNCTION) {
+      lua_remove(L, -2);
+      return true;
+    }
+    lua_pop(L, 1);
+    lua_pushstring(L, ".base");
+    lua_rawget(L, -2);
+    lua_remove(L, -2);
+  }
+  lua_pop(L, 1);
+  return false;
+}
+
 int ObjIndex(lua_State* L) {
+  // Numeric keys of list classes go to their ".geti".
+  if (lua_type(L, 2) == LUA_TNUMBER && PushChainFunction(L, 1, ".geti")) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_call(L, 2, 1);
+    return 1;
+  }
   if (lua_getiuservalue(L, 1, 1) == LUA_TTABLE) {
     lua_pushvalue(L, 2);
     if (lua_rawget(L, -2) != LUA_TNIL) return 1;
@@ -164,6 +188,13 @@ bool PushSetter(lua_State* L, int obj, int k) {
 }
 
 int ObjNewIndex(lua_State* L) {
+  if (lua_type(L, 2) == LUA_TNUMBER && PushChainFunction(L, 1, ".seti")) {
+    lua_pushvalue(L, 1);
+    lua_pushvalue(L, 2);
+    lua_pushvalue(L, 3);
+    lua_call(L, 3, 0);
+    return 0;
+  }
   if (PushSetter(L, 1, 2)) {
     lua_pushvalue(L, 1);
     lua_pushvalue(L, 3);

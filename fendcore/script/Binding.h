@@ -11,7 +11,9 @@
 //   class hierarchy (a weak identity cache), so == compares objects.
 // - Class tables are stored under their script names; method and field
 //   lookups go through the value's peer table (script keys), then up the
-//   class chain. Field getters and setters live in ".get" and ".set".
+//   class chain. Field getters and setters live in ".get" and ".set";
+//   numeric keys of list classes go to ".geti" (obj, i) and ".seti"
+//   (obj, i, value) when the class chain has them.
 // - Owned values call the class's collector when they are collected.
 // - A registration of a name that already exists in a table chains to the
 //   earlier one: a wrapper whose checks fail calls tlFallThrough, which hands

@@ -79,6 +79,30 @@ int DescribeNode(lua_State* L) {
   return 1;
 }
 
+// A bound list: vector_int_ over one native vector, indexed from 0.
+std::vector<int> g_list = {10, 20, 30};
+int ListGet(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsUserType(L, 1, "const vector_int_", 0, &err) || !tlIsNumber(L, 2, 0, &err))
+    return tlFallThrough(L, "#ferror in function '.geti'.", &err);
+  auto* v = static_cast<std::vector<int>*>(tlToUserType(L, 1));
+  size_t i = static_cast<size_t>(tlToNumber(L, 2));
+  if (!v || i >= v->size()) return tlError(L, "index out of range", nullptr);
+  lua_pushnumber(L, (*v)[i]);
+  return 1;
+}
+int ListSet(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsUserType(L, 1, "vector_int_", 0, &err) || !tlIsNumber(L, 2, 0, &err) || !tlIsNumber(L, 3, 0, &err))
+    return tlFallThrough(L, "#ferror in function '.seti'.", &err);
+  auto* v = static_cast<std::vector<int>*>(tlToUserType(L, 1));
+  size_t i = static_cast<size_t>(tlToNumber(L, 2));
+  if (!v || i >= v->size()) return tlError(L, "index out of range", nullptr);
+  (*v)[i] = static_cast<int>(tlToNumber(L, 3));
+  return 0;
+}
+int GetList(lua_State* L) { return Get(L, reinterpret_cast<Thing*>(&g_list), "vector_int_"); }
+
 int Throws(lua_State* L) { throw std::runtime_error("out of range"); }
 
 int GetValue(lua_State* L) {
@@ -129,6 +153,12 @@ class Binding : public ::testing::Test {
     tlBindFunction(L, "Describe", DescribeNumber);
     tlBindFunction(L, "Describe", DescribeNode);
     tlBindFunction(L, "Throws", Throws);
+    tlBindFunction(L, "GetList", GetList);
+    tlBindClass(L, "vector_int_", "", nullptr);
+    tlBeginModule(L, "vector_int_");
+    tlBindFunction(L, ".geti", ListGet);
+    tlBindFunction(L, ".seti", ListSet);
+    tlEndModule(L);
     tlBindConstant(L, "ORDER_TEST", 3);
     tlBindVariable(L, "g_nZoom", GetZoom, SetZoom);
     tlBindVariable(L, "g_sLabel", GetLabel, nullptr);
@@ -184,6 +214,8 @@ TEST_F(Binding, ChecksConversionsAndErrorTexts) {
       {L"g_nZoom = 'big'",
        L"invalid type in variable assignment.\n     value is 'string'; 'number' expected.\n", true},
       {L"Throws()", L"native error: out of range", true},
+      {L"local l = GetList() l[1] = 25 l.extra = 'kept' return l[0] + l[1] .. l.extra", L"35.0kept", false},
+      {L"local l = GetList() return l[3]", L"index out of range", true},
       {L"g_sLabel = 'x'", L"variable 'g_sLabel' is read-only", true},
       {L"pcall(function() g_sLabel = 'x' end) return g_sLabel", L"fixed", false},
       {L"local n = GetNode() n.value = 2.5 return n.value + GetNode().value", L"5.0", false},

@@ -51,7 +51,7 @@ tcEntry* tcLanguage::FindEntryByID(uint32_t id) const {
 int tcLanguage::FindLemmaIndex(const tcEntry* e) const { return FindIndex(e); }
 
 int tcLanguage::LowerBound(const std::wstring& text, int homNum) const {
-  int lo = 0, hi = (int)m_Children.size();
+  int lo = 0, hi = m_nBulk ? std::min(m_nSortedPrefix, (int)m_Children.size()) : (int)m_Children.size();
   while (lo < hi) {
     int mid = lo + (hi - lo) / 2;
     tcEntry* e = GetEntry(mid);
@@ -67,10 +67,15 @@ int tcLanguage::LowerBound(const std::wstring& text, int homNum) const {
 
 int tcLanguage::FindEntries(const std::wstring& text, std::vector<tcEntry*>& out) const {
   size_t before = out.size();
-  for (int i = LowerBound(text, -1); i < (int)m_Children.size(); ++i) {
+  int sorted = m_nBulk ? std::min(m_nSortedPrefix, (int)m_Children.size()) : (int)m_Children.size();
+  for (int i = LowerBound(text, -1); i < sorted; ++i) {
     tcEntry* e = GetEntry(i);
     if (!e || CmpLemmaSignsSS(e->GetLemmaSignL(), text) != 0) break;
     out.push_back(e);
+  }
+  for (int i = sorted; i < (int)m_Children.size(); ++i) {
+    tcEntry* e = GetEntry(i);
+    if (e && CmpLemmaSignsSS(e->GetLemmaSignL(), text) == 0) out.push_back(e);
   }
   return (int)(out.size() - before);
 }
@@ -91,6 +96,7 @@ int tcLanguage::FindEntriesInexact(const std::wstring& text, std::vector<tcEntry
 }
 
 bool tcLanguage::EntryExists(const std::wstring& text) const {
+  if (m_nBulk) return !FindEntries(text).empty();
   int i = LowerBound(text, -1);
   tcEntry* e = GetEntry(i);
   return e && CmpLemmaSignsSS(e->GetLemmaSignL(), text) == 0;
@@ -103,8 +109,31 @@ int tcLanguage::FindAllExactHomonyms(const tcEntry* e, std::vector<tcEntry*>& ou
 
 bool tcLanguage::InsertEntry(tcEntry* e) {
   if (!e || e->GetParent()) return false;
-  InsertChild(e, LowerBound(e->GetLemmaSignL(), e->GetHomNum() == 0 ? 0x7FFFFFFF : e->GetHomNum()));
+  if (m_nBulk) {
+    AddChildLast(e);
+    return true;
+  }
+  int hom = e->GetHomNum() == 0 ? 0x7FFFFFFF : e->GetHomNum();
+  tcEntry* last = GetEntry(GetNumChildren() - 1);
+  if (!last || CmpLemmaSigns(last, e) <= 0) {
+    // Sorted input (loaders, most imports) appends in O(1).
+    int c = last ? CmpLemmaSignsSS(last->GetLemmaSignL(), e->GetLemmaSignL()) : -1;
+    if (c < 0 || (c == 0 && last->GetHomNum() <= hom)) {
+      AddChildLast(e);
+      return true;
+    }
+  }
+  InsertChild(e, LowerBound(e->GetLemmaSignL(), hom));
   return true;
+}
+
+void tcLanguage::BeginBulkInsert() {
+  if (m_nBulk++ == 0) m_nSortedPrefix = GetNumChildren();
+}
+
+void tcLanguage::EndBulkInsert() {
+  if (m_nBulk <= 0 || --m_nBulk > 0) return;
+  if (m_nSortedPrefix < GetNumChildren()) ResortEntries(false, false, false);
 }
 
 bool tcLanguage::RemoveLemma(tcEntry* e) {
@@ -172,11 +201,27 @@ void tcLanguage::OnLemmaSignChanged(tcEntry* e, std::vector<tcEntry*>& affected,
 }
 
 void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) {
-  std::stable_sort(m_Children.begin(), m_Children.end(), [this](tcNode* a, tcNode* b) {
-    bool ea = a->IsKindOfClass(NODE_ENTRY), eb = b->IsKindOfClass(NODE_ENTRY);
-    if (!ea || !eb) return ea < eb;  // other children first
-    return CmpLemmaSigns(static_cast<tcEntry*>(a), static_cast<tcEntry*>(b)) < 0;
+  // Keys are read once; the sort then compares them in place.
+  struct Key {
+    std::wstring sign;
+    int hom;
+    bool entry;
+    tcNode* node;
+  };
+  std::vector<Key> keys;
+  keys.reserve(m_Children.size());
+  for (tcNode* c : m_Children) {
+    bool isEntry = c->IsKindOfClass(NODE_ENTRY);
+    tcEntry* e = static_cast<tcEntry*>(c);
+    keys.push_back({isEntry ? e->GetLemmaSignL() : std::wstring(), isEntry ? e->GetHomNum() : 0, isEntry, c});
+  }
+  std::stable_sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
+    if (!a.entry || !b.entry) return a.entry < b.entry;  // other children first
+    int c = CmpLemmaSignsSS(a.sign, b.sign);
+    return c != 0 ? c < 0 : a.hom < b.hom;
   });
+  for (size_t i = 0; i < keys.size(); ++i) m_Children[i] = keys[i].node;
+  m_nSortedPrefix = (int)m_Children.size();
   if (fixHomonyms) FixHomonymNumbers(notify);
   if (markChanged && m_pDoc) m_pDoc->SetDirty();
   if (notify) Evt_LemmasResorted.Trigger(this, nullptr);

@@ -47,9 +47,18 @@ class tcLanguage : public tcElementNode {
   int FindAllExactHomonyms(const tcEntry* e, std::vector<tcEntry*>& out) const;
   // The first index whose entry is not before (text, homNum).
   int LowerBound(const std::wstring& text, int homNum) const;
-  // Inserts in sort order (binary search); appends the entry when it has
-  // no lemma sign comparison yet. Entries already in a tree are refused.
+  // Inserts in sort order (binary search; appending when the entry sorts
+  // last costs O(1)). Entries already in a tree are refused. Inside a bulk
+  // insertion the entry is appended and the section is sorted once at the
+  // end.
   bool InsertEntry(tcEntry* e);
+  // Bulk insertion for loaders and importers (nestable): between Begin and
+  // the matching End, InsertEntry appends; End sorts the section (stable)
+  // once. Searches made meanwhile still find every entry, but scan the
+  // entries appended since Begin.
+  void BeginBulkInsert();
+  void EndBulkInsert();
+  bool InBulkInsert() const { return m_nBulk > 0; }
   // Unlinks the entry (no deletion notices: used to move entries).
   bool RemoveLemma(tcEntry* e);
   // After a headword change: moves the entry to its ordered place and
@@ -101,6 +110,24 @@ class tcLanguage : public tcElementNode {
   std::wstring m_sClickScript;
   std::wstring m_sSearchScript;
   uint64_t m_nRefCacheStamp = ~0ull;
+  int m_nBulk = 0;
+  int m_nSortedPrefix = 0;  // entries before this index are in order during bulk insertion
+};
+
+// Scope form of tcLanguage::BeginBulkInsert / EndBulkInsert.
+class tcSectionBulkInsert {
+ public:
+  explicit tcSectionBulkInsert(tcLanguage* s) : m_p(s) {
+    if (m_p) m_p->BeginBulkInsert();
+  }
+  ~tcSectionBulkInsert() {
+    if (m_p) m_p->EndBulkInsert();
+  }
+  tcSectionBulkInsert(const tcSectionBulkInsert&) = delete;
+  tcSectionBulkInsert& operator=(const tcSectionBulkInsert&) = delete;
+
+ private:
+  tcLanguage* m_p;
 };
 
 // Fixes the homonym numbers of a section.

@@ -57,6 +57,25 @@ TEST(Section, InsertKeepsSortOrderAndHomonyms) {
   EXPECT_EQ(f.doc.GetSectionIndex(other), 1);
 }
 
+TEST(Section, BulkInsertEndsSortedAndFindsMeanwhile) {
+  tsModelFixture f;
+  f.NewEntry(L"m");
+  {
+    tcSectionBulkInsert bulk(f.sec);
+    for (const wchar_t* w : {L"z", L"b", L"m", L"a"}) f.NewEntry(w);
+    EXPECT_EQ(f.sec->FindEntries(L"m").size(), 2u);  // one sorted, one appended
+    EXPECT_TRUE(f.sec->EntryExists(L"a"));
+    EXPECT_FALSE(f.sec->EntryExists(L"q"));
+  }
+  EXPECT_FALSE(f.sec->InBulkInsert());
+  EXPECT_EQ(Order(f.sec), (std::vector<std::wstring>{L"a/0", L"b/0", L"m/0", L"m/0", L"z/0"}));
+  // Appending in order takes the fast path and stays sorted.
+  f.NewEntry(L"zz");
+  f.NewEntry(L"c");
+  EXPECT_EQ(f.sec->GetEntry(f.sec->GetNumEntries() - 1)->GetLemmaSignL(), L"zz");
+  EXPECT_EQ(f.sec->GetEntry(2)->GetLemmaSignL(), L"c");
+}
+
 TEST(Section, ReferrersAndRefCache) {
   tsModelFixture f;
   tcEntry* target = f.NewEntry(L"target");

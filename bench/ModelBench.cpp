@@ -1,0 +1,104 @@
+// Document model: building large sections, ID lookups, node XML.
+#include <benchmark/benchmark.h>
+
+#include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
+
+namespace {
+std::wstring Word(uint32_t i) {
+  std::wstring w;
+  uint32_t x = i * 2654435761u;
+  for (int k = 0; k < 8; ++k) {
+    w += (wchar_t)(L'a' + x % 26);
+    x /= 26;
+  }
+  return w;
+}
+
+struct BigDoc {
+  tcDocument doc;
+  tcLanguage* sec;
+  std::vector<uint32_t> ids;
+  explicit BigDoc(int n, bool bulk = false) {
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDoc(L"bench");
+    sec = doc.GetDictionary()->AddLanguage(L"A");
+    tcElement* lemma = doc.GetDTD()->GetElementByID(4);
+    tcElement* sense = doc.GetDTD()->FindElementByName(L"Sense");
+    tcElement* te = doc.GetDTD()->FindElementByName(L"TE");
+    tcSectionBulkInsert scope(bulk ? sec : nullptr);
+    for (int i = 0; i < n; ++i) {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+      e->SetLemmaSign(Word(i));
+      tcNode* s = doc.AllocateElement(sense);
+      e->AddChildOrdered(s);
+      tcNode* t = doc.AllocateElement(te);
+      t->SetAttributeSByID(1, Word(i + 7));
+      s->AddChildOrdered(t);
+      sec->InsertEntry(e);
+      ids.push_back(t->GetID());
+    }
+  }
+};
+}  // namespace
+
+static void BM_InsertEntriesInOrder(benchmark::State& state) {
+  for (auto _ : state) {
+    BigDoc d((int)state.range(0));
+    benchmark::DoNotOptimize(d.sec->GetNumEntries());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_InsertEntriesInOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+static void BM_InsertEntriesBulk(benchmark::State& state) {
+  for (auto _ : state) {
+    BigDoc d((int)state.range(0), true);
+    benchmark::DoNotOptimize(d.sec->GetNumEntries());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_InsertEntriesBulk)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+static void BM_FindDescendantByID(benchmark::State& state) {
+  BigDoc d(100000);
+  size_t i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(d.doc.GetDocumentRoot()->FindDescendantByID(d.ids[i++ % d.ids.size()]));
+  }
+}
+BENCHMARK(BM_FindDescendantByID);
+
+static void BM_FindEntries(benchmark::State& state) {
+  BigDoc d(100000);
+  uint32_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(d.sec->FindEntries(Word(i++ % 100000)));
+}
+BENCHMARK(BM_FindEntries);
+
+static void BM_EntryXMLRoundTrip(benchmark::State& state) {
+  BigDoc d(1000);
+  tcEntry* e = d.sec->GetEntry(500);
+  for (auto _ : state) {
+    std::wstring xml = e->GenerateXMLChildren(true, false);
+    e->ParseXML(xml, &d.doc, 0, nullptr);
+  }
+}
+BENCHMARK(BM_EntryXMLRoundTrip);
+
+static void BM_LemmaFindReferrers(benchmark::State& state) {
+  BigDoc d(20000);
+  tcElement* refs = d.doc.GetDTD()->GetElementByID(6);
+  for (int i = 0; i < d.sec->GetNumEntries(); i += 2) {
+    tcReferences* r = static_cast<tcReferences*>(d.doc.AllocateElement(refs));
+    d.sec->GetEntry(i)->AddChildOrdered(r);
+    r->AddRefEntry(d.sec->GetEntry((i * 7 + 1) % d.sec->GetNumEntries()), 1);
+  }
+  int i = 0;
+  for (auto _ : state) {
+    std::vector<tcReferences*> list;
+    LemmaFindReferrers(d.sec->GetEntry(i++ % d.sec->GetNumEntries()), list);
+    benchmark::DoNotOptimize(list);
+  }
+}
+BENCHMARK(BM_LemmaFindReferrers);

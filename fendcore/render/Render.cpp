@@ -5,11 +5,13 @@
 #include <memory>
 #include <wx/wfstream.h>
 
+#include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/script/Lua.h"
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
@@ -136,6 +138,22 @@ void tcExportFormatted::WriteElementCollapsed(const tcNode* node, const tcStyle*
   EndElement(node, style);
 }
 
+const tcStyle* tcExportFormatted::Modified(const tcNode* node, const tcAttribute* a, const tcStyle* style,
+                                           tcStyle& scratch) {
+  if (!style || !style->HasLuaModifier() || m_Options.bNoLuaTransforms || !m_pDoc) return style;
+  // The script sees a copy of the style in gCurrentStyle and may change it;
+  // it runs only when the document is trusted (sandboxed then).
+  scratch = *style;
+  tcScriptContextScope scope(const_cast<tcNode*>(node), nullptr);
+  gCurrentStyle = &scratch;
+  gCurrentStyleAttribute = const_cast<tcAttribute*>(a);
+  std::wstring result;
+  if (tLuaExecuteDocumentScript(m_pDoc->GetBasePath(), style->GetLuaModifier(), result, nullptr, 1, "tcStyle",
+                                &scratch) != 0)
+    return style;
+  return &scratch;
+}
+
 void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, int, int depth) {
   if (!node || depth > 256) return;
   if (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA) || node->IsClass(NODE_ERROR)) {
@@ -149,6 +167,9 @@ void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, i
   if (m_pCollapse)
     for (const tcNode* c : *m_pCollapse)
       if (c == node) return WriteElementCollapsed(node, style);
+  tcStyle scratch;
+  style = Modified(node, nullptr, style, scratch);
+  if (style && style->bHidden && !m_Options.bShowAll) return;
   bool refs = node->IsClass(NODE_REFERENCES);
   BeginElement(node, style);
   if (refs) WriteReferencesBegin(node);
@@ -242,8 +263,10 @@ void tcExportFormatted::WriteAttribute(const tcNode* node, const tcAttribute* a)
     if (x == a) return;
   const tcStyle* style =
       m_pStyles ? m_pStyles->FindAttributeStyle((int32_t)node->GetElementTypeID(), (int32_t)a->GetID()) : nullptr;
+  tcStyle scratch;
+  style = Modified(node, a, style, scratch);
   if (style && style->bHidden && !m_Options.bShowAll) return;
-  std::wstring value = AttributeText(node, a);
+  std::wstring value = style && style->HasContentOverride() ? style->GetContentOverride() : AttributeText(node, a);
   if (value.empty()) return;
   BeginAttribute(node, a, style);
   WriteAttributeValue(node, a, value);

@@ -213,6 +213,8 @@ class tcExportFormatted {
   void WriteContent(const tcNode* node, int depth);
   void WriteText(const tcNode* node, const tcAttribute* a, const std::wstring& s);
   std::wstring AttributeText(const tcNode* node, const tcAttribute* a) const;
+  // The style with its script modifier applied (into scratch), or the style itself.
+  const tcStyle* Modified(const tcNode* node, const tcAttribute* a, const tcStyle* style, tcStyle& scratch);
 
   tcDocument* m_pDoc = nullptr;
   const tcStyles* m_pStyles = nullptr;

@@ -141,3 +141,23 @@ TEST(Rendering, WithoutOutputOrderAttributesThenChildrenInDocumentOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Rendering, ContentOverrideAndModifiersOfUntrustedDocuments) {
+  tsRenderFixture f;
+  tcEntry* e = f.NewEntry(L"plain");
+  f.AddSense(e, f.noun, L"value");
+  tcStyleAttribute* ds = f.set->FindAttributeStyle((int32_t)f.sense->GetID(), (int32_t)f.def->GetID());
+  ds->SetContentOverride(L"<override>");
+  tcStyle* hs = f.set->FindAttributeStyle(4, (int32_t)f.hw->GetID());
+  hs->SetLuaModifier(L"gCurrentStyle:SetHidden(true)");
+  // The document is not trusted: the modifier does not run and the style stands.
+  std::string html = tEntryToHTML(&f.doc, e);
+  EXPECT_NE(html.find("plain"), std::string::npos);
+  EXPECT_NE(html.find("&lt;override&gt;"), std::string::npos);
+  EXPECT_EQ(html.find("value"), std::string::npos);
+  EXPECT_FALSE(hs->IsHidden());
+}
+
+}  // namespace

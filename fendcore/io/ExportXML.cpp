@@ -1,0 +1,446 @@
+#include "fendcore/io/ExportXML.h"
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
+#include "fendcore/styles/Styles.h"
+
+const tGUID g_guidExportXML = tGUIDFromString(L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}");
+IO_SELECTDATASOURCE g_pfnSelectXMLExportFile = nullptr;
+
+namespace {
+
+const wchar_t* const kListSeparatorRef = L"&plovdar__list__seperator;";
+
+// A value that the reader gets back after the parser and its own second
+// unescaping: "&" escaped twice, the other markup characters once, and
+// white space as character references so the parser keeps it.
+void AppendValue(std::wstring& out, const std::wstring& v) {
+  for (wchar_t c : v) {
+    switch (c) {
+      case L'&': out += L"&amp;amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      case L'"': out += L"&quot;"; break;
+      case L'\n': out += L"&#10;"; break;
+      case L'\r': out += L"&#13;"; break;
+      case L'\t': out += L"&#9;"; break;
+      default:
+        // Characters XML cannot carry at all are dropped.
+        if ((c < 0x20) || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || (uint32_t)c > 0x10FFFF) break;
+        out += c;
+    }
+  }
+}
+std::wstring Value(const std::wstring& v) {
+  std::wstring out;
+  AppendValue(out, v);
+  return out;
+}
+
+// Stored node text keeps markup escaped; the reader escapes the text it
+// reads in the same way, so the text is written with those escapes undone.
+std::wstring UnescapeMarkup(const std::wstring& t) {
+  if (t.find(L'&') == std::wstring::npos) return t;
+  std::wstring out;
+  out.reserve(t.size());
+  static const struct {
+    const wchar_t* ent;
+    wchar_t c;
+  } kEnts[] = {{L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
+  for (size_t i = 0; i < t.size();) {
+    bool hit = false;
+    if (t[i] == L'&')
+      for (const auto& e : kEnts) {
+        size_t n = wcslen(e.ent);
+        if (t.compare(i, n, e.ent) == 0) {
+          out += e.c;
+          i += n;
+          hit = true;
+          break;
+        }
+      }
+    if (!hit) out += t[i++];
+  }
+  return out;
+}
+
+// Comment text may not hold "--" nor end in "-".
+std::wstring CommentSafe(std::wstring s) {
+  size_t p;
+  while ((p = s.find(L"--")) != std::wstring::npos) s.replace(p, 2, L"- ");
+  return s;
+}
+
+class tcOwnXMLWriter {
+ public:
+  explicit tcOwnXMLWriter(const tcDocument& doc) : m_doc(doc), m_dtd(*doc.GetDTD()) {}
+
+  std::wstring Run() {
+    m_out.reserve(1 << 20);
+    m_out += L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    WriteDoctype();
+    m_out += L"<halvorlexicon>\n";
+    WriteDTDBlock();
+    for (int i = 0; i < m_doc.GetNumStyleSets(); ++i) WriteStyleSet(*m_doc.GetStyleSet(i));
+    if (const tcDictionary* root = m_doc.GetDictionary()) WriteDictionary(*root);
+    m_out += L"</halvorlexicon>\n";
+    return m_out;
+  }
+
+ private:
+  // XML names of the structure, made valid where needed.
+  std::wstring Name(const tcElement* e) const { return e ? tMakeValidXMLName(e->GetName()) : L"_"; }
+  std::wstring Name(const tcAttribute* a) const { return tMakeValidXMLName(a->GetName()); }
+  std::wstring ElementName(uint32_t id) const { return Name(m_dtd.GetElementByID(id)); }
+
+  static const wchar_t* TypeWord(int t) {
+    switch (t) {
+      case ATTR_NDATA: return L"NDATA";
+      case ATTR_LIST: return L"LDATA";
+      case ATTR_LISTN: return L"LNDATA";
+      case ATTR_LISTNS: return L"LNSDATA";
+      case ATTR_LUASCRIPT: return L"LUASCRIPTDATA";
+      default: return L"CDATA";
+    }
+  }
+  static const wchar_t* DefWord(int d) {
+    static const wchar_t* const kWords[] = {L"#NORMAL",      L"#REQUIRED",    L"#IMPLIED",     L"#FIXED",
+                                            L"#AUTONUMBER",  L"#SOUNDFILE",   L"#IMAGEFILE",   L"#VIDEOFILE",
+                                            L"#USERCREATED", L"#USERCHANGED", L"#DATECREATED", L"#DATECHANGED",
+                                            L"#HYPERLINK"};
+    return d >= 0 && d < (int)(sizeof kWords / sizeof kWords[0]) ? kWords[d] : L"#IMPLIED";
+  }
+
+  std::wstring ContentModel(const tcElement* e) const {
+    if (e->GetID() == 1) {
+      const tcElement* sec = m_dtd.GetElementByID(2);
+      return L"(" + Name(sec) + L")+";
+    }
+    if (e->GetID() == 2) return L"(" + ElementName(4) + L")*";
+    if (e->GetClass() == NODE_REFERENCES) return L"(reflemma*)";
+    std::vector<std::wstring> parts;
+    for (const tcChildRelation& c : e->GetChildren()) {
+      if (!c.pElement) continue;
+      std::wstring p = Name(c.pElement);
+      if (!e->AllowsPCDATA()) {
+        if (c.nConstraint == CHILD_ZEROORMORE)
+          p += L'*';
+        else if (c.nConstraint == CHILD_ONEORMORE)
+          p += L'+';
+        else if (c.nConstraint == CHILD_ZEROORONE)
+          p += L'?';
+      }
+      parts.push_back(p);
+    }
+    if (e->AllowsPCDATA()) {
+      std::wstring m = L"(#PCDATA";
+      for (const std::wstring& p : parts) m += L"|" + p;
+      return m + L")*";
+    }
+    if (parts.empty()) return L"EMPTY";
+    std::wstring m = L"(";
+    for (size_t i = 0; i < parts.size(); ++i) m += (i ? L"," : L"") + parts[i];
+    return m + L")";
+  }
+
+  void WriteDoctype() {
+    m_out += L"<!DOCTYPE halvorlexicon [\n";
+    m_out += L"<!ELEMENT halvorlexicon (dtd?,styleset*," + ElementName(1) + L")>\n";
+    // The dictionary, section and entry elements first: their declarations
+    // name the elements that follow.
+    std::vector<const tcElement*> order;
+    for (uint32_t id : {1u, 2u, 4u})
+      if (const tcElement* e = m_dtd.GetElementByID(id)) order.push_back(e);
+    for (int i = 0; i < m_dtd.GetNumElements(); ++i) {
+      const tcElement* e = m_dtd.GetElement(i);
+      if (e->GetID() != 1 && e->GetID() != 2 && e->GetID() != 4) order.push_back(e);
+    }
+    for (const tcElement* e : order) m_out += L"<!ELEMENT " + Name(e) + L" " + ContentModel(e) + L">\n";
+    m_out += L"<!ELEMENT reflemma (refsense*)>\n<!ELEMENT refsense EMPTY>\n";
+    for (const tcElement* e : order)
+      for (int k = 0; k < e->GetNumAttributes(); ++k) {
+        const tcAttribute* a = e->GetAttribute(k);
+        const std::wstring an = Name(a);
+        if (an == L"id") continue;  // node IDs are not attributes
+        const std::wstring list = a->GetList() ? CommentSafe(a->GetList()->GetName()) : L"NONE";
+        m_out += L"<!-- ATTDATA " + std::wstring(TypeWord(a->GetType())) + L"," + list + L"," +
+                 DefWord(a->GetDefType()) + L"," + (a->HasFlag(ATTRFLAG_RTL) ? L"rtl" : L"ltr") + L" -->\n";
+        m_out += L"<!ATTLIST " + Name(e) + L" " + an + L" CDATA ";
+        if (a->GetDefault().empty())
+          m_out += L"#IMPLIED>\n";
+        else
+          m_out += L"\"" + Value(a->GetDefault()) + L"\">\n";
+      }
+    // List values separate their items with this entity; its text reaches
+    // the reader unchanged.
+    m_out += L"<!ENTITY plovdar__list__seperator \"&#38;#38;plovdar__list__seperator;\">\n";
+    for (int i = 0; i < m_dtd.GetNumEntities(); ++i) {
+      const tcEntity* en = m_dtd.GetEntity(i);
+      const std::wstring& n = en->GetName();
+      if (n == L"amp" || n == L"lt" || n == L"gt" || n == L"quot" || n == L"apos" || !tIsValidXMLName(n) ||
+          n == L"plovdar__list__seperator")
+        continue;
+      std::wstring v;
+      for (wchar_t c : en->GetValue()) {
+        if (c == L'&' || c == L'%' || c == L'"' || c == L'<')
+          v += L"&#" + std::to_wstring((int)c) + L";";
+        else if (c >= 0x20 || c == L'\n' || c == L'\t')
+          v += c;
+      }
+      m_out += L"<!ENTITY " + n + L" \"" + v + L"\">\n";
+    }
+    m_out += L"]>\n";
+  }
+
+  void Special(int kind, uint32_t section, const tcAttributeDesc& d) {
+    const tcElement* e = m_dtd.GetElementByID(d.element_id);
+    if (!e) return;
+    const tcAttribute* a = d.attr_id ? e->FindAttributeByID(d.attr_id) : nullptr;
+    if (kind != 2 && !a) return;
+    m_out += L"<special type=\"" + std::to_wstring(kind) + L"\" section=\"" + std::to_wstring(section) +
+             L"\" elem=\"" + Value(Name(e)) + L"\"";
+    if (a) m_out += L" attr=\"" + Value(Name(a)) + L"\"";
+    m_out += L"/>\n";
+  }
+
+  void WriteDTDBlock() {
+    m_out += L"<dtd>\n<specialtypes>\n";
+    for (int i = 0; i < m_doc.GetNumSections(); ++i) {
+      const tcLanguage* s = m_doc.GetSection(i);
+      for (const auto& d : s->m_aTEFields) Special(0, s->GetID(), d);
+      if (s->m_FreqDesc.element_id) Special(1, s->GetID(), s->m_FreqDesc);
+      for (const auto& d : s->m_aSenseDesc) Special(2, s->GetID(), d);
+      for (const auto& d : s->m_aDisplayTermDesc) Special(3, s->GetID(), d);
+      for (const auto& d : s->m_aNotesDesc) Special(4, s->GetID(), d);
+    }
+    m_out += L"</specialtypes>\n";
+    for (int i = 0; i < m_dtd.GetNumLists(); ++i) {
+      const tcAttrList* l = m_dtd.GetList(i);
+      m_out += L"<dtdlist id=\"" + std::to_wstring(l->GetID()) + L"\" name=\"" + Value(l->GetName()) + L"\">\n";
+      for (const tcListItem& it : l->GetItems())
+        m_out += L"<dtdlistitem id=\"" + std::to_wstring(it.nID) + L"\" name=\"" + Value(it.sText) + L"\"/>\n";
+      for (int k = 0; k < l->GetNumLabelSets(); ++k) {
+        const tcLabelSet* ls = l->GetLabelSet(k);
+        m_out += L"<listlabelset name=\"" + Value(ls->GetName()) + L"\">\n";
+        for (const auto& kv : ls->GetLabels())
+          m_out += L"<listlabel listitemid=\"" + std::to_wstring(kv.first) + L"\" name=\"" + Value(kv.second) +
+                   L"\"/>\n";
+        m_out += L"</listlabelset>\n";
+      }
+      m_out += L"</dtdlist>\n";
+    }
+    m_out += L"<xreftypes>\n";
+    for (int i = 0; i < m_dtd.GetNumCrossRefTypes(); ++i) {
+      const tcRefType* r = m_dtd.GetCrossRefTypeByIndex(i);
+      m_out += L"<xreftype id=\"" + std::to_wstring(r->GetID()) + L"\" name=\"" + Value(r->GetName()) + L"\"/>\n";
+    }
+    m_out += L"</xreftypes>\n";
+    for (int i = 0; i < m_dtd.GetNumRefLabelSets(); ++i) {
+      const tcRefLabelSet* s = m_dtd.GetRefLabelSet(i);
+      m_out += L"<xreflabelset name=\"" + Value(s->GetName()) + L"\">\n";
+      for (const auto& kv : s->GetLabels())
+        m_out += L"<xreflabel xreftypeid=\"" + std::to_wstring(kv.first) + L"\" labels=\"" + Value(kv.second) +
+                 L"\" labelp=\"" + Value(kv.second) + L"\"/>\n";
+      m_out += L"</xreflabelset>\n";
+    }
+    m_out += L"</dtd>\n";
+  }
+
+  static std::wstring Backslashed(const std::wstring& s) {
+    std::wstring out;
+    for (wchar_t c : s) {
+      if (c == L'\n')
+        out += L"\\n";
+      else if (c == L'\t')
+        out += L"\\t";
+      else
+        out += c;
+    }
+    return out;
+  }
+
+  void WriteStyleSet(const tcStyles& set) {
+    m_out += L"<styleset name=\"" + Value(set.GetName()) + L"\">\n<order>\n";
+    const tcOrder& order = set.GetOrder();
+    for (int i = 0; i < order.GetNumElements(); ++i) {
+      const tcElementOrderItems* oe = order.GetOrderElementByIndex(i);
+      const tcElement* e = m_dtd.GetElementByID((uint32_t)oe->GetElementID());
+      if (!e) continue;  // the reader stops at an unknown element
+      m_out += L"<order_element elementname=\"" + Value(Name(e)) + L"\">";
+      for (int k = 0; k < oe->GetNumOrderItems(); ++k) {
+        const tcOrderItem* it = oe->GetOrderItem(k);
+        std::wstring type, name;
+        if (it->GetType() == ORDER_ELEMENT) {
+          const tcElement* c = m_dtd.GetElementByID((uint32_t)static_cast<const tcOrderElement*>(it)->GetElementID());
+          if (!c) continue;
+          type = L"element";
+          name = Name(c);
+        } else if (it->GetType() == ORDER_ATTRIBUTE) {
+          const tcAttribute* a = e->FindAttributeByID((uint32_t)static_cast<const tcOrderAttribute*>(it)->GetAttributeID());
+          if (!a) continue;
+          type = L"attribute";
+          name = Name(a);
+        } else {
+          type = L"pcdata";
+        }
+        m_out += L"<order_item type=\"" + type + L"\" name=\"" + Value(name) + L"\" visible=\"" +
+                 (it->IsVisible() ? L"1" : L"0") + L"\"/>";
+      }
+      m_out += L"</order_element>\n";
+    }
+    m_out += L"</order>\n";
+    for (int i = 0; i < set.GetNumStyles(); ++i) {
+      const tcStyle* st = set.GetStyle(i);
+      const bool isAttr = st->GetType() == STYLE_ATTRIBUTE;
+      const int32_t elementID = isAttr ? static_cast<const tcStyleAttribute*>(st)->nElementID
+                                       : static_cast<const tcStyleElement*>(st)->nElementID;
+      const tcElement* e = m_dtd.GetElementByID((uint32_t)elementID);
+      if (!e) continue;
+      const tcAttribute* a =
+          isAttr ? e->FindAttributeByID((uint32_t)static_cast<const tcStyleAttribute*>(st)->nAttributeID) : nullptr;
+      if (isAttr && !a) continue;
+      m_out += L"<style type=\"" + std::wstring(isAttr ? L"attribute" : L"element") + L"\" elementname=\"" +
+               Value(Name(e)) + L"\" attributename=\"" + (a ? Value(Name(a)) : std::wstring()) + L"\" style=\"" +
+               Value(Backslashed(st->GetStyleAsCSVString())) + L"\"";
+      if (!st->GetLuaModifier().empty()) m_out += L" luaModifier=\"" + Value(Backslashed(st->GetLuaModifier())) + L"\"";
+      m_out += L">";
+      if (isAttr)
+        for (const tcAutoNumber& n : static_cast<const tcStyleAttribute*>(st)->aAutoNumber)
+          m_out += L"<style_autonumber type=\"" + std::to_wstring((int)n.eStyle) + L"\" always=\"" +
+                   (n.bAlways ? L"1" : L"0") + L"\" breadth=\"" + (n.bBreadth ? L"1" : L"0") + L"\" depth=\"" +
+                   (n.bDepth ? L"1" : L"0") + L"\"/>";
+      m_out += L"</style>\n";
+    }
+    m_out += L"</styleset>\n";
+  }
+
+  // The value of one stored attribute as the reader's text form: list
+  // items by ID joined by the separator entity, other values as stored.
+  void AppendAttribute(const tcNode& n, const tcAttribute* a, std::set<std::wstring>& used) {
+    const std::wstring name = Name(a);
+    if (name == L"id" || !used.insert(name).second) return;
+    const std::wstring* stored = n.GetStoredValue(a->GetID());
+    if (!stored || stored->empty()) return;
+    m_out += L" " + name + L"=\"";
+    if (a->IsList()) {
+      bool first = true;
+      for (uint32_t id : n.GetAttributeListIDs(a)) {
+        if (!first) m_out += kListSeparatorRef;
+        m_out += std::to_wstring(id);
+        first = false;
+      }
+    } else {
+      AppendValue(m_out, *stored);
+    }
+    m_out += L"\"";
+  }
+
+  void AppendAllAttributes(const tcNode& n, std::set<std::wstring>& used, const std::set<uint32_t>& skip = {}) {
+    const tcElement* e = n.GetElement();
+    if (!e) return;
+    for (int k = 0; k < e->GetNumAttributes(); ++k) {
+      const tcAttribute* a = e->GetAttribute(k);
+      if (!skip.count(a->GetID())) AppendAttribute(n, a, used);
+    }
+  }
+
+  void WriteDictionary(const tcDictionary& root) {
+    std::set<std::wstring> used = {L"Name", L"Description", L"CreatedBy", L"Copyright", L"URL", L"SoundPath"};
+    m_out += L"<" + Name(root.GetElement()) + L" id=\"" + std::to_wstring(root.GetID()) + L"\"";
+    const std::pair<const wchar_t*, std::wstring> fixed[] = {
+        {L"Name", root.GetName()},       {L"Description", root.GetDescription()}, {L"CreatedBy", root.GetCreator()},
+        {L"Copyright", root.GetCopyright()}, {L"URL", root.GetURL()},         {L"SoundPath", root.GetDocumentSoundPath()}};
+    for (const auto& f : fixed)
+      if (!f.second.empty()) m_out += std::wstring(L" ") + f.first + L"=\"" + Value(f.second) + L"\"";
+    AppendAllAttributes(root, used, {1, 2, 3, 4, 5});
+    m_out += L">\n";
+    for (const tcNode* c : root.GetChildren())
+      if (c->IsClass(NODE_SECTION)) WriteSection(*static_cast<const tcLanguage*>(c));
+    m_out += L"</" + Name(root.GetElement()) + L">\n";
+  }
+
+  void WriteSection(const tcLanguage& s) {
+    std::set<std::wstring> used = {L"Name", L"AlphabetQuicklinks"};
+    m_out += L"<" + Name(s.GetElement()) + L" id=\"" + std::to_wstring(s.GetID()) + L"\" Name=\"" + Value(s.GetName()) + L"\"";
+    if (!s.GetQuickLinks().empty()) m_out += L" AlphabetQuicklinks=\"" + Value(s.GetQuickLinks()) + L"\"";
+    AppendAllAttributes(s, used, {1, 4});
+    m_out += L">\n";
+    for (const tcNode* e : s.GetChildren()) {
+      WriteNode(*e);
+      m_out += L"\n";
+    }
+    m_out += L"</" + Name(s.GetElement()) + L">\n";
+  }
+
+  void WriteNode(const tcNode& n) {
+    const int c = n.GetClassType();
+    if (c == NODE_TEXTNODE) {
+      AppendValue(m_out, UnescapeMarkup(static_cast<const tcText&>(n).GetTextW()));
+      return;
+    }
+    if (c == NODE_CDATA || c == NODE_ERROR) {
+      AppendValue(m_out, static_cast<const tcText&>(n).GetTextW());
+      return;
+    }
+    const std::wstring name = Name(n.GetElement());
+    std::set<std::wstring> used;
+    m_out += L"<" + name + L" id=\"" + std::to_wstring(n.GetID()) + L"\"";
+    AppendAllAttributes(n, used);
+    m_out += L">";
+    if (c == NODE_REFERENCES) {
+      const tcReferences& r = static_cast<const tcReferences&>(n);
+      for (const tcRef& ref : r.GetRefs()) {
+        m_out += L"<reflemma lemmaid=\"" + std::to_wstring(ref.idEntry) + L"\" type=\"" +
+                 std::to_wstring(ref.idRefType) + L"\">";
+        for (uint32_t s : ref.aidSenses) m_out += L"<refsense senseid=\"" + std::to_wstring(s) + L"\"/>";
+        m_out += L"</reflemma>";
+      }
+    }
+    for (const tcNode* child : n.GetChildren()) WriteNode(*child);
+    m_out += L"</" + name + L">";
+  }
+
+  const tcDocument& m_doc;
+  const tcDTD& m_dtd;
+  std::wstring m_out;
+};
+
+}  // namespace
+
+std::string tGenerateOwnXML(const tcDocument& doc) {
+  tcDebugInfo scope("tGenerateOwnXML");
+  tcOwnXMLWriter w(doc);
+  return tToUTF8(w.Run());
+}
+
+bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error) {
+  const std::string xml = tGenerateOwnXML(doc);
+  return tWriteFileAtomically(path, std::vector<uint8_t>(xml.begin(), xml.end()), error);
+}
+
+int Export_XML(tcDocument* doc, const SExportOptions& options, void* context) {
+  tcDebugInfo scope("Export_XML");
+  if (!doc) return -1;
+  if (!g_pfnSelectXMLExportFile) {
+    kwLog(L"Export_XML: no file chooser installed");
+    return -1;
+  }
+  std::vector<wchar_t> buf(kIODatasourceBufferSize, 0);
+  if (!g_pfnSelectXMLExportFile(buf.data())) return -1;
+  buf.back() = 0;
+  std::wstring error;
+  if (!tExportOwnXML(*doc, buf.data(), error)) {
+    kwLogVisibleWarning(L"XML export failed: %ls", error.c_str());
+    return -1;
+  }
+  return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The exporter of the program's own XML format (document element
+// "halvorlexicon"; IO tag "xml"): a document type declaration with the
+// element and attribute declarations (attribute details in "ATTDATA"
+// comments), a "dtd" block (per-section special types, lists with items and
+// label sets, cross-reference types and labels), one "styleset" block per
+// style set (output order, styles, numbering levels), then the dictionary
+// element with the sections, entries and nodes; cross-references as
+// "reflemma"/"refsense" groups naming node IDs.
+//
+// The XML reader unescapes every text and attribute value once more after
+// the parser, so values holding "&" are written escaped twice. Text nodes
+// hold markup escaped ("&lt;"): it is written so that the reader's own
+// escaping gives it back.
+#include <string>
+
+#include "fendcore/base/Guid.h"
+#include "fendcore/io/IORegistry.h"
+
+class tcDocument;
+struct SExportOptions;
+
+extern const tGUID g_guidExportXML;  // {BD21346A-D449-4E96-B4A9-E1E1D9F12D97}
+#define EXPORTXML_TAG L"xml"
+
+// The whole file as UTF-8.
+std::string tGenerateOwnXML(const tcDocument& doc);
+// Writes the file safely (temporary file, sync, rename). False with a reason.
+bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error);
+
+// Asks for the output file (the GUI installs a file-save dialog). Without
+// one, Export_XML has nowhere to write and fails.
+extern IO_SELECTDATASOURCE g_pfnSelectXMLExportFile;
+// The registered export procedure: 0 on success, -1 on failure or when no
+// file was chosen.
+int Export_XML(tcDocument* doc, const SExportOptions& options, void* context);

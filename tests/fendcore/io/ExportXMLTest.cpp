@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cwchar>
+
+#include "IOFixture.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/ExportXML.h"
+#include "fendcore/io/IO.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::wstring g_sChosen;
+bool ChooseFile(wchar_t* buffer) {
+  wcsncpy(buffer, g_sChosen.c_str(), kIODatasourceBufferSize - 1);
+  return true;
+}
+
+bool Has(const std::string& xml, const std::string& part) { return xml.find(part) != std::string::npos; }
+
+TEST(ExportXML, WritesWellFormedOwnFormatWithEveryBlock) {
+  tsRichDoc src;
+  testsupport::TempDir dir;
+  g_sChosen = tFromUTF8(dir.file("out.xml"));
+  g_pfnSelectXMLExportFile = ChooseFile;
+  alignas(16) static char raw[256] = {};  // the exporter reads no option
+  EXPECT_EQ(Export_XML(&src.doc, *reinterpret_cast<const SExportOptions*>(raw), nullptr), 0);
+  g_pfnSelectXMLExportFile = nullptr;
+  const std::string xml = testsupport::ReadFile(dir.file("out.xml"));
+  ASSERT_FALSE(xml.empty());
+
+  // Well formed, with the internal subset and every entity reference
+  // resolvable (checked by libxml2's own tool).
+  const std::string xmllint = "/usr/bin/xmllint";
+  if (access(xmllint.c_str(), X_OK) == 0)
+    EXPECT_EQ(testsupport::RunProgram({xmllint, "--noout", "--noent", dir.file("out.xml")}, 60), 0) << xml;
+  else
+    ADD_FAILURE() << "xmllint (libxml2-utils) is needed to check the output";
+
+  const std::string id = [](uint32_t n) { return std::to_string(n); }(src.bank1->GetID());
+  struct Row {
+    const char* what;
+    std::string part;
+  } rows[] = {
+      {"document type", "<!DOCTYPE halvorlexicon ["},
+      {"dictionary named by the document element", "<!ELEMENT halvorlexicon (dtd?,styleset*,Dictionary)>"},
+      {"section named by the dictionary", "<!ELEMENT Dictionary (Language)+>"},
+      {"entry named by the section", "<!ELEMENT Language (Lemma)*>"},
+      {"references container", "<!ELEMENT References (reflemma*)>"},
+      {"attribute metadata", "<!-- ATTDATA LNDATA,Register,#IMPLIED,ltr -->"},
+      {"fixed default", "<!-- ATTDATA CDATA,NONE,#FIXED,ltr -->\n<!ATTLIST Lemma Source CDATA \"corpus\">"},
+      {"separator entity", "<!ENTITY plovdar__list__seperator"},
+      {"special type per section", "<special type=\"0\" section=\"" + std::to_string(src.fr->GetID()) +
+                                       "\" elem=\"TE\" attr=\"TE\"/>"},
+      {"list with items", "<dtdlist id=\"" + std::to_string(src.domains->GetList()->GetID()) + "\" name=\"Domain\">"},
+      {"label set", "<listlabelset name=\"Français\">"},
+      {"cross-reference type", "<xreftype id=\"7\" name=\"see also\"/>"},
+      {"cross-reference labels", "<xreflabel xreftypeid=\"7\" labels=\"siehe auch\" labelp=\"siehe auch\"/>"},
+      {"style set", "<styleset name=\"Print\">"},
+      {"output order", "<order_element elementname=\"Lemma\"><order_item type=\"element\" name=\"Sense\" visible=\"1\"/>"
+                       "<order_item type=\"attribute\" name=\"LemmaSign\" visible=\"0\"/>"},
+      {"text order item", "<order_item type=\"pcdata\" name=\"\" visible=\"1\"/>"},
+      {"numbering level", "<style_autonumber type=\"4\" always=\"1\" breadth=\"0\" depth=\"1\"/>"},
+      {"dictionary properties", "Name=\"Rich &lt;&amp;amp;&gt; &quot;dictionary&quot;\""},
+      {"sound path", "SoundPath=\"/sounds\""},
+      {"section", "Name=\"Français\""},
+      {"entry with its ID", "<Lemma id=\"" + id + "\" LemmaSign=\"bank\""},
+      {"multi-list by item IDs", std::to_string(src.register_->GetList()->GetItemID(1)) +
+                                     "&plovdar__list__seperator;" +
+                                     std::to_string(src.register_->GetList()->GetItemID(0))},
+      {"reference by node IDs", "<reflemma lemmaid=\"" + std::to_string(src.river->GetID()) + "\" type=\"7\"></reflemma>"},
+      {"sense reference", "<refsense senseid=\"" + std::to_string(src.sense1->GetID()) + "\"/>"},
+      {"double-escaped ampersand in a value", "TE=\"rive \xF0\x9F\x8C\x8A &amp;amp; &lt;b&gt;bord&lt;/b&gt;\""},
+      {"text node", "on the &quot;bank&quot; of the river"},
+      {"kept line breaks", "line1&#10;line2&#9;tab"},
+  };
+  for (const Row& r : rows) EXPECT_TRUE(Has(xml, r.part)) << r.what << ": " << r.part;
+
+  // The blocks come before the dictionary element, which the reader needs.
+  EXPECT_LT(xml.find("<dtd>"), xml.find("<Dictionary "));
+  EXPECT_LT(xml.find("</styleset>"), xml.find("<Dictionary "));
+  // No white space inside an entry (the reader would keep it as text).
+  const size_t entryStart = xml.find("<Lemma id=\"" + id);
+  const size_t entryEnd = xml.find("</Lemma>", entryStart);
+  EXPECT_EQ(xml.substr(entryStart, entryEnd - entryStart).find('\n'), std::string::npos);
+}
+
+TEST(ExportXML, StoredMarkupEscapesComeBackThroughTheReader) {
+  // Text nodes hold markup escaped; the file carries it so that the
+  // reader's unescaping and re-escaping give the stored text back.
+  tsRichDoc src;
+  tcNode* notes = src.river->GetChild(0);
+  static_cast<tcText*>(notes->GetChild(0))->SetText(L"a &lt;b&gt; &amp; c&apos;s");
+  const std::string xml = tGenerateOwnXML(src.doc);
+  EXPECT_TRUE(Has(xml, "a &lt;b&gt; &amp;amp;amp; c's")) << "markup once, '&' twice";
+}
+
+TEST(ExportXML, FailsWithoutAChooserOrWithAnUnwritablePath) {
+  tsRichDoc src;
+  alignas(16) static char raw[256] = {};
+  const SExportOptions& opts = *reinterpret_cast<const SExportOptions*>(raw);
+  g_pfnSelectXMLExportFile = nullptr;
+  EXPECT_EQ(Export_XML(&src.doc, opts, nullptr), -1);
+  g_sChosen = L"/nonexistent-folder/x.xml";
+  g_pfnSelectXMLExportFile = ChooseFile;
+  EXPECT_EQ(Export_XML(&src.doc, opts, nullptr), -1);
+  g_pfnSelectXMLExportFile = nullptr;
+}
+
+}  // namespace

@@ -161,6 +161,10 @@ void tcHTMLGenerator::Footer() { m_sOut += "</body></html>\n"; }
 void tcHTMLGenerator::ArticleBegin(const tcNode*) { m_sOut += "<div class=\"entry\">"; }
 void tcHTMLGenerator::ArticleEnd() { m_sOut += "</div>\n"; }
 
+void tcHTMLGenerator::SectionBegin(bool rtl) {
+  m_sOut += rtl ? "<div class=\"section\" dir=\"rtl\">\n" : "<div class=\"section\" dir=\"ltr\">\n";
+}
+
 void tcHTMLGenerator::ParagraphBegin(const tcStyle& style) {
   std::string css = GenerateCSS(style, true);
   m_sOut += css.empty() ? "<div>" : "<div style=\"" + tToUTF8(tEscapeHTML(tFromUTF8(css))) + "\">";

@@ -302,7 +302,9 @@ bool tcExportFormatted::Export(int section) {
     if (section >= 0 && s != section) continue;
     WriteLanguage(s);
     const tcLanguage* sec = m_pDoc->GetSection(s);
+    m_pGen->SectionBegin(sec->HasOption(LANG_RTL));
     for (int i = 0; i < sec->GetNumEntries(); ++i) WriteArticle(sec->GetEntry(i));
+    m_pGen->SectionEnd();
   }
   m_pGen->Footer();
   return true;

@@ -81,6 +81,9 @@ class tcOutputGenerator {
   virtual void Footer() = 0;
   virtual void ArticleBegin(const tcNode* entry) = 0;
   virtual void ArticleEnd() = 0;
+  // One section of the document, with its writing direction.
+  virtual void SectionBegin(bool rtl) { (void)rtl; }
+  virtual void SectionEnd() {}
   virtual void ParagraphBegin(const tcStyle& style) = 0;
   virtual void ParagraphEnd() = 0;
   virtual void BeginStyle(const tcStyle& style) = 0;
@@ -108,6 +111,8 @@ class tcHTMLGenerator : public tcOutputGenerator {
   void Footer() override;
   void ArticleBegin(const tcNode* entry) override;
   void ArticleEnd() override;
+  void SectionBegin(bool rtl) override;
+  void SectionEnd() override { m_sOut += "</div>\n"; }
   void ParagraphBegin(const tcStyle& style) override;
   void ParagraphEnd() override;
   void BeginStyle(const tcStyle& style) override;
@@ -145,6 +150,7 @@ class tcRTFGenerator : public tcOutputGenerator {
   void Footer() override { m_sOut += "}\n"; }
   void ArticleBegin(const tcNode*) override {}
   void ArticleEnd() override { m_sOut += "\\par\n"; }
+  void SectionBegin(bool rtl) override { m_sOut += rtl ? "\\rtlpar " : "\\ltrpar "; }
   void ParagraphBegin(const tcStyle& style) override;
   void ParagraphEnd() override {}
   void BeginStyle(const tcStyle& style) override;

@@ -161,3 +161,67 @@ TEST(Rendering, ContentOverrideAndModifiersOfUntrustedDocuments) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Escaping, EachOutputForm) {
+  struct {
+    const wchar_t* in;
+    const wchar_t* html;
+    const wchar_t* script;
+    const char* rtf;
+  } cases[] = {
+      {L"a&b", L"a&amp;b", L"a\\u0026b", "a&b"},
+      {L"<x y='1'>", L"&lt;x y=&#39;1&#39;&gt;", L"\\u003cx y=\\u00271\\u0027\\u003e", "<x y='1'>"},
+      {L"\"q\"\\", L"&quot;q&quot;\\", L"\\u0022q\\u0022\\u005c", "\"q\"\\\\"},
+      {L"{}", L"{}", L"{}", "\\{\\}"},
+      {L"l1\nl2\tx", L"l1\nl2\tx", L"l1\\u000al2\\u0009x", "l1\\line l2\\tab x"},
+      {L"bell\x07", L"bell\uFFFD", L"bell\\u0007", "bell"},
+      {L"\u00E9\u2028", L"\u00E9\u2028", L"\u00E9\\u2028", "\\u233?\\u8232?"},
+      {L"\U0001F600", L"\U0001F600", L"\U0001F600", "\\u-10179?\\u-8704?"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tEscapeHTML(c.in), c.html);
+    EXPECT_EQ(tEscapeScriptString(c.in), c.script);
+    EXPECT_EQ(tEscapeRTF(c.in), c.rtf);
+  }
+}
+
+TEST(Rendering, RightToLeftSectionsAndLineExports) {
+  tsRenderFixture f;
+  f.sec->SetOptions(LANG_RTL);
+  f.NewEntry(L"\u05E9\u05DC\u05D5\u05DD");
+  f.NewEntry(L"two\nlines\there");
+  tcLanguage* ltr = f.doc.GetDictionary()->AddLanguage(L"Other");
+  tcEntry* o = static_cast<tcEntry*>(f.doc.AllocateElement(f.lemma));
+  o->SetLemmaSign(L"left");
+  ltr->InsertEntry(o);
+  testsupport::TempDir dir;
+  ASSERT_TRUE(Export_HTML(&f.doc, tFromUTF8(dir.file("a.html"))));
+  std::string page = testsupport::ReadFile(dir.file("a.html"));
+  size_t rtl = page.find("<div class=\"section\" dir=\"rtl\">");
+  size_t ltrPos = page.find("<div class=\"section\" dir=\"ltr\">");
+  ASSERT_NE(rtl, std::string::npos);
+  ASSERT_NE(ltrPos, std::string::npos);
+  EXPECT_LT(rtl, page.find(tToUTF8(L"\u05E9\u05DC\u05D5\u05DD")));
+  EXPECT_LT(ltrPos, page.find("left"));
+
+  ASSERT_TRUE(Export_HTML(&f.doc, tFromUTF8(dir.file("b.html")), 1));
+  EXPECT_EQ(testsupport::ReadFile(dir.file("b.html")).find("dir=\"rtl\""), std::string::npos);
+
+  ASSERT_TRUE(Export_LemmaSigns(&f.doc, tFromUTF8(dir.file("hw.txt")), 0));
+  std::string hw = testsupport::ReadFile(dir.file("hw.txt"));
+  EXPECT_NE(hw.find("two lines here\n"), std::string::npos);
+  EXPECT_EQ(hw.find("left"), std::string::npos);
+  ASSERT_TRUE(Export_Index(&f.doc, tFromUTF8(dir.file("ix.txt"))));
+  std::string ix = testsupport::ReadFile(dir.file("ix.txt"));
+  EXPECT_NE(ix.find("left\t" + std::to_string(o->GetID()) + "\n"), std::string::npos);
+  ASSERT_TRUE(Export_Text(&f.doc, tFromUTF8(dir.file("t.txt"))));
+  ASSERT_TRUE(Export_RTF(&f.doc, tFromUTF8(dir.file("r.rtf"))));
+  std::string rtf = testsupport::ReadFile(dir.file("r.rtf"));
+  EXPECT_EQ(rtf.compare(0, 6, "{\\rtf1"), 0);
+  EXPECT_NE(rtf.find("\\rtlpar "), std::string::npos);
+  EXPECT_FALSE(Export_HTML(&f.doc, tFromUTF8(dir.file("no/such/folder/x.html"))));
+}
+
+}  // namespace

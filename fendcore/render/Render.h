@@ -93,7 +93,7 @@ class tcOutputGenerator {
   // Document text: escaped for the output.
   virtual void Text(const std::wstring& s) = 0;
   // Output markup, written as it stands (never document text).
-  void WriteStr(const std::string& s) { m_sOut += s; }
+  virtual void WriteStr(const std::string& s) { m_sOut += s; }
   const std::string& GetOutput() const { return m_sOut; }
   void Clear() { m_sOut.clear(); }
   bool IsRTL() const { return m_bRTL; }
@@ -202,6 +202,8 @@ class tcExportFormatted {
   virtual void WriteEntriesPre() {}
   virtual void WriteEntriesPost() {}
   virtual void InitFormattedExporter() {}
+  // Document text through the generator's escaping (subclasses may route it elsewhere).
+  virtual void Outs(const std::wstring& s);
 
   void SetHighlights(std::vector<tsHighlight>* h) { m_pHighlights = h; }
   SExportOptions& GetOptions() { return m_Options; }
@@ -211,8 +213,6 @@ class tcExportFormatted {
   const tcStyles* GetStyles() const { return m_pStyles; }
   // Writes every section (or one, section ≥ 0) of the document.
   bool Export(int section = -1);
-  // Document text through the generator's escaping.
-  void Outs(const std::wstring& s);
   tcOutputGenerator* GetGenerator() const { return m_pGen; }
 
  protected:

@@ -6,7 +6,6 @@
 
 #include <wx/fileconf.h>
 #include <wx/log.h>
-#include <wx/mstream.h>
 #include <wx/sstream.h>
 #include <wx/wfstream.h>
 
@@ -72,7 +71,10 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode
 
 std::unique_ptr<wxFileConfig> FromText(const std::string& utf8) {
   wxLogNull quiet;  // malformed lines are skipped without a message box
-  wxMemoryInputStream in(utf8.data(), utf8.size());
+  // Decoded leniently first: a stray bad byte costs one character, not the
+  // whole file (which the next flush would then overwrite).
+  size_t start = utf8.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  wxStringInputStream in(wxString(tFromUTF8(utf8.substr(start))));
   auto cfg = std::make_unique<wxFileConfig>(in, wxConvUTF8);
   cfg->SetExpandEnvVars(false);
   return cfg;

@@ -12,6 +12,7 @@
 //   replaced atomically. A user file that exists but can't be read is never
 //   overwritten.
 // - Secrets never go here: use the credential store below.
+// - Like the registry object it stands in for, it is used on the GUI thread.
 #include <wx/arrstr.h>
 #include <wx/confbase.h>
 

@@ -26,6 +26,10 @@ class ConfigTest : public ::testing::Test {
   }
   ~ConfigTest() override { tSetSystemConfigFolder(L"/etc/xdg/Quennell/"); }
   std::string UserFile() const { return m_home.path() + "/Quennell/Nomyra.conf"; }
+  void WriteUserFile(const std::string& text) {
+    ::mkdir((m_home.path() + "/Quennell").c_str(), 0700);
+    testsupport::WriteFile(UserFile(), text);
+  }
 
   testsupport::TempDir m_home, m_system;
   testsupport::ScopedEnv m_env;
@@ -66,6 +70,20 @@ TEST_F(ConfigTest, ValuesRoundTripThroughTheUserFileOnFlush) {
   EXPECT_EQ(cfg->Read(wxS("/Abs/Key"), wxS("")), wxS("abs"));
   EXPECT_EQ(cfg->ReadLong(wxS("/Late/Key"), 0), 7);
   EXPECT_EQ(cfg->GetPath(), wxS("/UserInterface/Section"));
+}
+
+TEST_F(ConfigTest, AStrayBadByteInTheUserFileCostsOneCharacterNotTheFile) {
+  WriteUserFile("\xEF\xBB\xBF[Keep]\nme=1\nbad=a\xFFz\n");
+  {
+    auto cfg = tCreateConfig(L"Nomyra");
+    EXPECT_TRUE(cfg->IsWritable());
+    EXPECT_EQ(cfg->ReadLong(wxS("/Keep/me"), 0), 1);
+    EXPECT_EQ(cfg->Read(wxS("/Keep/bad"), wxS("")), wxString(L"a\uFFFDz"));
+    cfg->Write(wxS("/Keep/new"), 2L);
+  }
+  auto cfg = tCreateConfig(L"Nomyra");
+  EXPECT_EQ(cfg->ReadLong(wxS("/Keep/me"), 0), 1);
+  EXPECT_EQ(cfg->ReadLong(wxS("/Keep/new"), 0), 2);
 }
 
 TEST_F(ConfigTest, DefaultsFileFillsInAndIsNeverWritten) {
@@ -138,7 +156,7 @@ TEST_F(ConfigTest, AnUnreadableUserFileIsNeverOverwritten) {
     ASSERT_EQ(::mkdir((m_home.path() + "/Quennell").c_str(), 0700), 0);
     ASSERT_EQ(::mkdir(UserFile().c_str(), 0700), 0);
   } else {
-    testsupport::WriteFile(UserFile(), "[Keep]\nme=1\n");
+    WriteUserFile("[Keep]\nme=1\n");
     ::chmod(UserFile().c_str(), 0);
   }
   {

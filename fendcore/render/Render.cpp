@@ -26,7 +26,11 @@ tcExportFormatted::~tcExportFormatted() { delete m_pOwnedOut; }
 
 bool tcExportFormatted::Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options,
                              tcOutputGenerator* gen) {
-  if (!doc || !gen) return false;
+  if (!doc) return false;
+  if (!gen) {
+    if (!m_pDefaultGen) m_pDefaultGen.reset(new tcHTMLGenerator);
+    gen = m_pDefaultGen.get();
+  }
   m_pDoc = doc;
   m_pStyles = doc->GetCurrentStyles();
   m_pOut = out;

@@ -2,6 +2,7 @@
 // Formatted rendering: entries walked in output order and written through
 // an output generator (HTML, RTF, plain text). See docs/rendering.md.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -170,7 +171,8 @@ class tcExportFormatted {
   tcExportFormatted();
   virtual ~tcExportFormatted();
   virtual bool IsInitialized() const { return m_pGen != nullptr; }
-  // The generator is not owned. With a stream, Done writes the output to it.
+  // The generator is not owned; without one the exporter uses an HTML
+  // generator of its own. With a stream, Done writes the output to it.
   virtual bool Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options, tcOutputGenerator* gen);
   virtual bool Init(tcDocument* doc, const std::wstring& path, const SExportOptions& options, tcOutputGenerator* gen);
   virtual bool Done();
@@ -232,6 +234,7 @@ class tcExportFormatted {
   std::vector<tcNode*>* m_pCollapse = nullptr;
   std::vector<tcError>* m_pErrors = nullptr;
   int m_nSection = -1;
+  std::unique_ptr<tcOutputGenerator> m_pDefaultGen;
 };
 
 // A new exporter of the ID (null for an invalid one); the exporter of

@@ -75,6 +75,11 @@ TEST(Rendering, TextAndRTFGolden) {
   ASSERT_TRUE(d->Init(&f.doc, (wxOutputStream*)nullptr, SExportOptions(), nullptr));
   ASSERT_TRUE(d->WriteArticle(e));
   EXPECT_EQ(d->GetGenerator()->GetOutput().compare(0, 19, "<div class=\"entry\">"), 0);
+  // A plain exporter (as registered by the program) renders HTML by itself.
+  tcExportFormatted plain;
+  ASSERT_TRUE(plain.Init(&f.doc, (wxOutputStream*)nullptr, SExportOptions(), nullptr));
+  ASSERT_TRUE(plain.WriteArticle(e));
+  EXPECT_NE(plain.GetGenerator()->GetOutput().find("<span"), std::string::npos);
 }
 
 }  // namespace

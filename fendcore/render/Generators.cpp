@@ -180,12 +180,9 @@ void tcHTMLGenerator::BeginStyle(const tcStyle& style) {
 void tcHTMLGenerator::EndStyle(const tcStyle&) { m_sOut += "</span>"; }
 
 void tcHTMLGenerator::HighlightBegin(const tsHighlight& h) {
-  int style = h.nBorderStyle >= 0 && h.nBorderStyle < BORDER_MAX ? h.nBorderStyle : BORDER_SOLID;
-  std::string colour = IsValidColourString(h.sColour) ? tToUTF8(h.sColour) : "404090";
-  std::string css = h.bBox ? "border:" : "border-bottom:";
-  css += std::to_string(h.nWidth < 0 ? 0 : h.nWidth > 20 ? 20 : h.nWidth) + "px " + kBorderNames[style] + " #" +
-         colour + ";";
-  m_sOut += "<span class=\"highlight\" style=\"" + css + "\">";
+  std::string css = GenerateCSS(h.style, false);
+  m_sOut += css.empty() ? "<span class=\"highlight\">"
+                        : "<span class=\"highlight\" style=\"" + tToUTF8(tEscapeHTML(tFromUTF8(css))) + "\">";
 }
 
 void tcHTMLGenerator::HighlightEnd() { m_sOut += "</span>"; }

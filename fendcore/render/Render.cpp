@@ -290,12 +290,15 @@ void tcExportFormatted::WriteText(const tcNode* node, const tcAttribute* a, cons
         break;
       }
   if (!h) return Outs(s);
+  // A negative start marks the whole text; a negative length runs to the end.
   size_t start = h->nStart < 0 ? 0 : std::min((size_t)h->nStart, s.size());
-  size_t len = h->nLength < 0 ? s.size() - start : std::min((size_t)h->nLength, s.size() - start);
+  size_t len = h->nStart < 0 || h->nLength < 0 ? s.size() - start : std::min((size_t)h->nLength, s.size() - start);
   Outs(s.substr(0, start));
+  Outs(h->style.sBeforeI);
   m_pGen->HighlightBegin(*h);
   Outs(s.substr(start, len));
   m_pGen->HighlightEnd();
+  Outs(h->style.sAfterI);
   Outs(s.substr(start + len));
 }
 

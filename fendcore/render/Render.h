@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/filter/Highlight.h"
 #include "fendcore/styles/LSMap.h"
 
 class wxOutputStream;
@@ -18,20 +19,6 @@ class tcStyle;
 class tcStyles;
 class tcNodeConditionSet;
 struct tcError;
-
-// A marked range in the rendering: the node (and attribute, null for the
-// node's text), the code-point range (length −1: to the end), and the mark:
-// a box or a border line of the given style, width and colour.
-struct tsHighlight {
-  const tcNode* pNode = nullptr;
-  const tcAttribute* pAttr = nullptr;
-  int nStart = 0;
-  int nLength = -1;
-  bool bBox = false;
-  int nBorderStyle = 4;  // BORDER_SOLID
-  int nWidth = 1;
-  std::wstring sColour = L"404090";
-};
 
 struct SExportOptions {
   bool bNoIdExport = false;

@@ -99,20 +99,27 @@ TEST(Rendering, HighlightsLabelSetsHiddenStylesAndExclusions) {
   marks[0].pAttr = f.hw;
   marks[0].nStart = 2;
   marks[0].nLength = 3;
-  marks[0].bBox = true;
-  marks[0].nBorderStyle = BORDER_DOUBLE;
-  marks[0].nWidth = 2;
+  for (tcBorder* b : {&marks[0].style.BorderT, &marks[0].style.BorderB, &marks[0].style.BorderL,
+                      &marks[0].style.BorderR})
+    *b = {2.0f, L"404090", BORDER_DOUBLE, 0.0f};
   marks[1].pNode = s2;
   marks[1].pAttr = f.def;
   marks[1].nStart = 4;
   marks[1].nLength = 99;  // clipped to the text
-  marks[1].nBorderStyle = 42;  // out of range: solid
-  marks[1].sColour = L"\"red";  // not a colour: the default
+  marks[1].style.sColourB = L"\"red";  // not a colour: left out
+  marks[1].style.sBeforeI = L"<[";
+  marks[1].style.BorderB = {1.0f, L"FFFF00", BORDER_DOTTED, 0.0f};
   std::string html = tEntryToHTML(&f.doc, e, &marks);
-  EXPECT_NE(html.find("ab<span class=\"highlight\" style=\"border:2px double #404090;\">cde</span>f"),
+  EXPECT_NE(html.find("ab<span class=\"highlight\" style=\"border-top:2px double #404090;border-bottom:2px double "
+                      "#404090;border-left:2px double #404090;border-right:2px double #404090;\">cde</span>f"),
             std::string::npos)
       << html;
-  EXPECT_NE(html.find("seco<span class=\"highlight\" style=\"border-bottom:1px solid #404090;\">nd</span>"),
+  EXPECT_NE(html.find("seco&lt;[<span class=\"highlight\" style=\"border-bottom:1px dotted #FFFF00;\">nd</span>"),
+            std::string::npos)
+      << html;
+  marks[1].nStart = -1;  // the whole value
+  html = tEntryToHTML(&f.doc, e, &marks);
+  EXPECT_NE(html.find("&lt;[<span class=\"highlight\" style=\"border-bottom:1px dotted #FFFF00;\">second</span>"),
             std::string::npos)
       << html;
 

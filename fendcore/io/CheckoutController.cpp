@@ -1,0 +1,100 @@
+#include "fendcore/io/CheckoutController.h"
+
+#include <algorithm>
+
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+
+std::map<tcDocument*, tcCheckoutController*> g_CheckoutControllers;
+tPROC_ASKCHECKOUT g_pfnAskCheckout = nullptr;
+
+tcCheckoutController* tFindCheckoutController(tcDocument* doc) {
+  auto it = g_CheckoutControllers.find(doc);
+  return it == g_CheckoutControllers.end() ? nullptr : it->second;
+}
+
+namespace {
+// tcDocument::RequestModify3 asks the document's controller; the boolean
+// is the check-out flag, the context goes on as the extra pointer.
+bool RequestModifyHook(tcDocument* doc, tcNode* entry, bool flag, void* ctx) {
+  tcCheckoutController* c = tFindCheckoutController(doc);
+  if (!c) return true;
+  teChangedStatus changed = CHANGED_NONE;
+  return c->RequestModify(entry, changed, flag ? 1 : 0, nullptr, ctx);
+}
+}  // namespace
+
+tcCheckoutController::tcCheckoutController(tcDocument* doc) : m_pDoc(doc) { g_pfnRequestModify = RequestModifyHook; }
+
+tcCheckoutController::~tcCheckoutController() {
+  // A controller still in the map must not be found after it is gone.
+  for (auto it = g_CheckoutControllers.begin(); it != g_CheckoutControllers.end();)
+    it = it->second == this ? g_CheckoutControllers.erase(it) : std::next(it);
+}
+
+void tcCheckoutController::Add(std::vector<tsHandler>& list, void* owner, tPROC_CHECKOUTNOTIFY fn) {
+  for (tsHandler& h : list)
+    if (h.owner == owner) {
+      h.fn = fn;
+      return;
+    }
+  list.push_back({owner, fn});
+}
+
+void tcCheckoutController::Remove(std::vector<tsHandler>& list, void* owner) {
+  list.erase(std::remove_if(list.begin(), list.end(), [owner](const tsHandler& h) { return h.owner == owner; }),
+             list.end());
+}
+
+void tcCheckoutController::Notify(const std::vector<tsHandler>& list, tcEntry* entry) {
+  // A copy: a handler may remove itself.
+  const std::vector<tsHandler> copy = list;
+  for (const tsHandler& h : copy)
+    if (h.fn) h.fn(entry, h.owner);
+}
+
+bool tcCheckoutController::RequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow,
+                                         void* extra) {
+  changed = CHANGED_NONE;
+  if (!node) return false;
+  tcEntry* entry = tGetNodeEntry(node);
+  if (entry && !entry->HasChanged()) NotifyPreChange(entry);
+  return true;
+}
+
+bool tcCheckoutController::RequestModify(tcNode* node, int flag, void* parentWindow, void* extra) {
+  teChangedStatus changed = CHANGED_NONE;
+  return RequestModify(node, changed, flag, parentWindow, extra);
+}
+
+tcCheckoutControllerIO::tcCheckoutControllerIO(tcDocument* doc, tcIO* io) : tcCheckoutController(doc), m_pIO(io) {}
+
+bool tcCheckoutControllerIO::RequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow,
+                                           void* extra) {
+  changed = CHANGED_NONE;
+  if (!node) return false;
+  tcEntry* entry = tGetNodeEntry(node);
+  // Nodes outside entries (the root, sections) are not checked out.
+  if (!entry || !m_pIO) return tcCheckoutController::RequestModify(node, changed, flag, parentWindow, extra);
+  tcCheckout status;
+  m_pIO->GetCheckoutStatus(entry, status);
+  if (status.nStatus == CHECKOUT_OTHER) {
+    kwLog(L"RequestModify: entry %u is checked out by %ls", entry->GetID(), status.sUser.c_str());
+    return false;
+  }
+  if (status.nStatus != CHECKOUT_MINE) {
+    const bool ask = !(flag || m_bAutoCheckout) && g_pfnAskCheckout;
+    if (ask && !g_pfnAskCheckout(entry, parentWindow)) return false;
+    const int before = status.nStatus;
+    if (!m_pIO->RequestCheckout(entry, status, changed) || status.nStatus != CHECKOUT_MINE) {
+      if (status.nStatus != before) NotifyStatusChange(entry);
+      return false;
+    }
+    NotifyStatusChange(entry);
+    // The entry may have been reloaded; it is its new state that changes.
+    if (changed == CHANGED_DELETED) return false;
+  }
+  if (!entry->HasChanged()) NotifyPreChange(entry);
+  return true;
+}

@@ -1,0 +1,84 @@
+#pragma once
+// Check-out controllers: one per open document (the application enters it
+// in g_CheckoutControllers when the document is created and removes it when
+// the document goes). Before code changes a node it asks the controller;
+// in a multi-user document the controller checks the node's entry out
+// through the document's IO. tcDocument::RequestModify3 goes through here
+// once a controller exists.
+#include <map>
+#include <vector>
+
+#include "fendcore/io/Checkout.h"
+
+class tcDocument;
+class tcNode;
+class tcEntry;
+class tcIO;
+
+// Handlers of the two notification lists: the entry about to change for
+// the first time since it was loaded or saved (take a snapshot now), and
+// an entry whose check-out status changed.
+typedef void (*tPROC_CHECKOUTNOTIFY)(tcEntry* entry, void* owner);
+// Asks the user whether to check the entry out (the GUI installs it);
+// without one, or when the request carries the check-out flag, the entry
+// is checked out without asking.
+typedef bool (*tPROC_ASKCHECKOUT)(tcEntry* entry, void* parentWindow);
+extern tPROC_ASKCHECKOUT g_pfnAskCheckout;
+
+class tcCheckoutController {
+ public:
+  explicit tcCheckoutController(tcDocument* doc);
+  virtual ~tcCheckoutController();
+  tcCheckoutController(const tcCheckoutController&) = delete;
+  tcCheckoutController& operator=(const tcCheckoutController&) = delete;
+
+  // True when the node may change. `changed` is set to CHANGED_NONE first;
+  // a non-zero value means the entry was found changed by someone else.
+  // `flag` non-zero checks out without asking; the automatic check-out
+  // setting is ORed into it.
+  virtual bool RequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow, void* extra);
+  virtual bool RequestModify(tcNode* node, int flag, void* parentWindow, void* extra);
+
+  tcDocument* GetDoc() const { return m_pDoc; }
+  bool GetAutoCheckout() const { return m_bAutoCheckout; }
+  void SetAutoCheckout(bool b) { m_bAutoCheckout = b; }
+
+  // One handler per owner in each list; adding again replaces it.
+  void AddPreChangeHandler(void* owner, tPROC_CHECKOUTNOTIFY fn) { Add(m_PreChange, owner, fn); }
+  void RemovePreChangeHandler(void* owner) { Remove(m_PreChange, owner); }
+  void AddStatusChangeHandler(void* owner, tPROC_CHECKOUTNOTIFY fn) { Add(m_StatusChange, owner, fn); }
+  void RemoveStatusChangeHandler(void* owner) { Remove(m_StatusChange, owner); }
+
+ protected:
+  struct tsHandler {
+    void* owner;
+    tPROC_CHECKOUTNOTIFY fn;
+  };
+  static void Add(std::vector<tsHandler>& list, void* owner, tPROC_CHECKOUTNOTIFY fn);
+  static void Remove(std::vector<tsHandler>& list, void* owner);
+  static void Notify(const std::vector<tsHandler>& list, tcEntry* entry);
+  void NotifyPreChange(tcEntry* entry) { Notify(m_PreChange, entry); }
+  void NotifyStatusChange(tcEntry* entry) { Notify(m_StatusChange, entry); }
+
+  tcDocument* m_pDoc;
+  bool m_bAutoCheckout = false;
+  std::vector<tsHandler> m_PreChange, m_StatusChange;
+};
+
+class tcCheckoutControllerIO : public tcCheckoutController {
+ public:
+  tcCheckoutControllerIO(tcDocument* doc, tcIO* io);
+  // The main window points the controller at a replaced IO.
+  void SetIO(tcIO* io) { m_pIO = io; }
+  tcIO* GetIO() const { return m_pIO; }
+
+  using tcCheckoutController::RequestModify;
+  bool RequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow, void* extra) override;
+
+ private:
+  tcIO* m_pIO;
+};
+
+// Document -> its controller (not owned by the map).
+extern std::map<tcDocument*, tcCheckoutController*> g_CheckoutControllers;
+tcCheckoutController* tFindCheckoutController(tcDocument* doc);

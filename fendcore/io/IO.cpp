@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
 
 namespace {
@@ -95,6 +96,12 @@ int tcIO::ExportDictionary(const std::wstring& path, const SExportOptions& optio
 int tcIO::SaveAs(const std::wstring& name, tcProgress* progress) {
   AddSaveErrorText(L"This data source type cannot save documents under another name.");
   return -1;
+}
+
+tcDictionary* tcIO::GetDictionary() const { return m_pDoc ? m_pDoc->GetDictionary() : nullptr; }
+
+void tcIO::SetDictionary(tcDictionary* root) {
+  if (m_pDoc) m_pDoc->SetDictionary(root);
 }
 
 void tcIO::SetDoc(tcDocument* doc) { m_pDoc = doc; }

@@ -112,6 +112,10 @@ class tcIO {
 
   // Not virtual.
   tcDocument* GetDoc() const { return m_pDoc; }
+  // The attached document's root; null without a document.
+  tcDictionary* GetDictionary() const;
+  // Installs the root in the attached document (nothing without one).
+  void SetDictionary(tcDictionary* root);
   const tGUID& GetDatasourceType() const { return m_DatasourceType; }
   void SetDatasourceType(const tGUID& g) { m_DatasourceType = g; }
 

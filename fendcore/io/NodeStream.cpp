@@ -14,6 +14,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
 #include "fendcore/sort/Sort.h"
+#include "fendcore/styles/StylesDoc.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ class tcReader {
       tcNode* child = ReadChild(depth + 1);
       if (!child) return false;
       node->AddChildLast(child);
+      CalculateAutoNumbering(child);
     }
     return true;
   }

@@ -173,6 +173,8 @@ TEST(IOBase, NeutralDefaults) {
   EXPECT_TRUE(io.LoadAll(nullptr, false, nullptr, inval, cancelled));
   EXPECT_FALSE(cancelled);
   EXPECT_TRUE(io.IsNodeLoaded(nullptr));
+  EXPECT_EQ(io.GetDictionary(), nullptr);
+  io.SetDictionary(nullptr);  // no document: nothing happens
   EXPECT_EQ(io.GetMaximumEntriesAllowedInMemory(), 0);
   EXPECT_FALSE(io.SupportsIOUpdate());
   EXPECT_FALSE(io.CanRestore());

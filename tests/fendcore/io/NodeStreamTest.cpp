@@ -6,6 +6,7 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
+#include "fendcore/styles/StylesDoc.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ class tcErrors : public tcIO {};
 
 TEST(NodeStream, EntryRoundTripsIntoAnotherDocument) {
   tsRichDoc src;
+  // The reader numbers the automatic-number attributes of what it reads;
+  // numbered alike, the source writes the same bytes as the copy.
+  src.bank1->ForAllNodes([](tcNode* n) {
+    CalculateAutoNumbering(n);
+    return true;
+  });
   tsTarget dst(src.doc);
   const std::vector<uint8_t> bytes = Write(src.bank1, true);
   wxMemoryInputStream in(bytes.data(), bytes.size());
@@ -47,6 +54,7 @@ TEST(NodeStream, EntryRoundTripsIntoAnotherDocument) {
   ASSERT_NE(sense, nullptr);
   EXPECT_EQ(sense->GetID(), src.sense1->GetID()) << "element child IDs restored";
   EXPECT_EQ(sense->GetAttributeListIDs(src.domains), src.sense1->GetAttributeListIDs(src.domains));
+  EXPECT_EQ(sense->GetAttributeSByID(1), L"1") << "automatic number set on reading";
   const tcNode* ex = sense->GetChild(1);
   ASSERT_EQ(ex->GetNumChildren(), 3);
   EXPECT_EQ(static_cast<const tcText*>(ex->GetChild(0))->GetTextW(), L"on the \"bank\" of the river");

@@ -90,23 +90,8 @@ bool tcFilterNodeID::NodeMatch(tcNode* node) { return node && node->GetID() == m
 std::wstring tcFilterNodeID::GetFilterString() { return L"[Node ID:" + std::to_wstring(m_nID) + L"]"; }
 
 bool tcFilterNodeDepth::Pass(tcNode* node, std::vector<tsHighlight>* highlights) {
-  if (!node) return false;
-  bool passed = false;
-  std::vector<std::pair<tcNode*, int>> stack{{node, 0}};
-  while (!stack.empty()) {
-    auto [n, depth] = stack.back();
-    stack.pop_back();
-    if (depth >= m_nDepth && depth > 0 && n->GetElement()) {
-      passed = true;
-      if (!highlights) return true;
-      tsHighlight h;
-      h.pNode = n;
-      highlights->push_back(h);
-    }
-    const std::vector<tcNode*>& children = n->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, depth + 1});
-  }
-  return passed;
+  return tPassNodes(node, highlights,
+                    [this](tcNode* n, int depth) { return depth >= m_nDepth && depth > 0 && n->GetElement(); });
 }
 
 std::wstring tcFilterNodeDepth::GetFilterString() { return L"[Node depth:" + std::to_wstring(m_nDepth) + L"]"; }

@@ -41,22 +41,29 @@ void AddHighlight(std::vector<tsHighlight>* out, tcNode* n, const tcAttribute* a
 
 }  // namespace
 
-bool tcFilterNode::Pass(tcNode* node, std::vector<tsHighlight>* highlights) {
+bool tPassNodes(tcNode* node, std::vector<tsHighlight>* highlights, const std::function<bool(tcNode*, int)>& match,
+                const std::function<const tcAttribute*(tcNode*)>& attr) {
   if (!node) return false;
   bool passed = false;
-  std::vector<tcNode*> stack{node};
+  std::vector<std::pair<tcNode*, int>> stack{{node, 0}};
   while (!stack.empty()) {
-    tcNode* n = stack.back();
+    const auto [n, depth] = stack.back();
     stack.pop_back();
-    if (NodeMatch(n)) {
+    if (match(n, depth)) {
       passed = true;
       if (!highlights) return true;
-      AddHighlight(highlights, n, GetHighlightAttribute(n));
+      AddHighlight(highlights, n, attr ? attr(n) : nullptr);
     }
     const std::vector<tcNode*>& children = n->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
+    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, depth + 1});
   }
   return passed;
+}
+
+bool tcFilterNode::Pass(tcNode* node, std::vector<tsHighlight>* highlights) {
+  return tPassNodes(
+      node, highlights, [this](tcNode* n, int) { return NodeMatch(n); },
+      [this](tcNode* n) { return GetHighlightAttribute(n); });
 }
 
 // ---------------------------------------------------------------------------
@@ -186,26 +193,11 @@ bool tcFilterNodeIntersection::Pass(tcNode* node, std::vector<tsHighlight>* high
       return false;
   }
   if (nodeFilters.empty()) return true;
-  bool passed = false;
-  std::vector<tcNode*> stack{node};
-  while (!stack.empty()) {
-    tcNode* n = stack.back();
-    stack.pop_back();
-    bool all = true;
+  return tPassNodes(node, highlights, [&nodeFilters](tcNode* n, int) {
     for (tcFilterNode* nf : nodeFilters)
-      if (!nf->NodeMatch(n)) {
-        all = false;
-        break;
-      }
-    if (all) {
-      passed = true;
-      if (!highlights) return true;
-      AddHighlight(highlights, n, nullptr);
-    }
-    const std::vector<tcNode*>& children = n->GetChildren();
-    for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
-  }
-  return passed;
+      if (!nf->NodeMatch(n)) return false;
+    return true;
+  });
 }
 
 std::wstring tcFilterNodeIntersection::GetFilterString() { return Write(L"SAMENODE"); }

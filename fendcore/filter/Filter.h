@@ -2,6 +2,7 @@
 // Entry filters. A filter passes or fails an entry (or any node handed to
 // it) and may record highlights for what made it pass. Combinators do not
 // own their operands.
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -33,6 +34,14 @@ class tcFilter {
   // Appends the filter tree as nested HTML lists; counter counts the items.
   virtual void GenerateHTMLTree(std::wstring& html, int depth, int& counter);
 };
+
+// Walks node and its subtree in document order and records a highlight for
+// every node that matches (match gets the node and its depth below node;
+// attr, when given, names the highlight's attribute). Without highlights the
+// walk stops at the first match. True when a node matched.
+bool tPassNodes(tcNode* node, std::vector<tsHighlight>* highlights,
+                const std::function<bool(tcNode*, int)>& match,
+                const std::function<const class tcAttribute*(tcNode*)>& attr = nullptr);
 
 // A filter that tests single nodes: an entry passes when it or one of its
 // descendants matches. Highlights name each matching node (and the

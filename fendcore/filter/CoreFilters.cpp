@@ -9,6 +9,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
 
 namespace {
 
@@ -65,6 +66,45 @@ bool tcFilterAttribute::NodeMatch(tcNode* node) {
 std::wstring tcFilterAttribute::GetFilterString() {
   return L"[Attribute:" + ElementName(m_pElement) + L"@" + (m_pAttr ? m_pAttr->GetName() : std::wstring()) +
          (m_bEmpty ? L" empty]" : L"]");
+}
+
+namespace {
+// The first list attribute of the node's element that uses the list and
+// holds the item (any item for 0).
+const tcAttribute* ListAttribute(tcNode* node, const tcAttrList* list, uint32_t item) {
+  const tcElement* e = node ? node->GetElement() : nullptr;
+  if (!e || !list) return nullptr;
+  for (int i = 0; i < e->GetNumAttributes(); ++i) {
+    const tcAttribute* a = e->GetAttribute(i);
+    if (!a->IsList() || a->GetList() != list || !node->HasAttribute(a)) continue;
+    if (item == 0 ? !node->GetAttributeListIDs(a).empty() : node->HasAttributeListID(a, item)) return a;
+  }
+  return nullptr;
+}
+}  // namespace
+
+tGUID tcFilterList::GetGUID() { return tGUIDFromString(L"{E1D5D5F6-B3AC-428E-BCB2-46263C2C0650}"); }
+
+bool tcFilterList::NodeMatch(tcNode* node) { return ListAttribute(node, m_pList, m_nItemID) != nullptr; }
+
+const tcAttribute* tcFilterList::GetHighlightAttribute(tcNode* node) {
+  return ListAttribute(node, m_pList, m_nItemID);
+}
+
+std::wstring tcFilterList::GetFilterString() {
+  std::wstring s = L"[List:" + (m_pList ? m_pList->GetName() : std::wstring());
+  if (m_nItemID && m_pList) s += L"=" + m_pList->GetTextFromID(m_nItemID);
+  return s + L"]";
+}
+
+tGUID tcFilterRefType::GetGUID() { return tGUIDFromString(L"{88E579CD-8AB7-43A3-B76D-A2E9C04BE154}"); }
+
+bool tcFilterRefType::NodeMatch(tcNode* node) {
+  if (!node || !node->IsClass(NODE_REFERENCES)) return false;
+  const tcReferences* r = static_cast<const tcReferences*>(node);
+  for (int i = 0; i < r->GetNumRefEntries(); ++i)
+    if (static_cast<int>(r->GetRefType(i)) == m_nTypeID) return true;
+  return false;
 }
 
 bool tcFilterHasParent::NodeMatch(tcNode* node) {
@@ -227,6 +267,18 @@ tcFilter* tCreateCoreFilterFromLabel(tcDocument* doc, const std::wstring& label)
     tcElement* e = dtd->FindElementByName(arg.substr(0, at));
     tcAttribute* a = e ? e->FindAttributeByName(arg.substr(at + 1)) : nullptr;
     return a ? new tcFilterAttribute(e, a, empty) : nullptr;
+  }
+  if (Arg(label, L"List:", arg)) {
+    const size_t eq = arg.find(L'=');
+    tcAttrList* list = dtd ? dtd->FindListByName(arg.substr(0, eq)) : nullptr;
+    if (!list) return nullptr;
+    uint32_t item = 0;
+    if (eq != std::wstring::npos && !(item = list->FindIDByText(arg.substr(eq + 1)))) return nullptr;
+    return new tcFilterList(list, item);
+  }
+  if (Arg(label, L"Reference type:", arg)) {
+    tcRefType* t = dtd ? dtd->FindCrossRefTypeByName(arg) : nullptr;
+    return t ? new tcFilterRefType(t->GetID(), t->GetName()) : nullptr;
   }
   uint32_t n = 0;
   if (Arg(label, L"Node ID:", arg)) return ToUInt(arg, n) ? new tcFilterNodeID(n) : nullptr;

@@ -10,6 +10,7 @@
 class tcDocument;
 class tcElement;
 class tcAttribute;
+class tcAttrList;
 
 // Entries whose text or attribute values contain the text (case folded).
 // "[Text:<text>]"
@@ -53,6 +54,30 @@ class tcFilterAttribute : public tcFilterNode {
   tcElement* m_pElement;
   tcAttribute* m_pAttr;
   bool m_bEmpty;
+};
+
+// Nodes with a value of a list attribute of the list that holds the item
+// (any item when itemID is 0). "[List:<list>]", "[List:<list>=<item>]"
+class tcFilterList : public tcFilterNode {
+ public:
+  tcFilterList(tcAttrList* list, uint32_t itemID) : m_pList(list), m_nItemID(itemID) {}
+  tGUID GetGUID() override;
+  bool NodeMatch(tcNode* node) override;
+  const tcAttribute* GetHighlightAttribute(tcNode* node) override;
+  std::wstring GetFilterString() override;
+  tcAttrList* m_pList;
+  uint32_t m_nItemID;
+};
+
+// Cross-reference nodes with a reference of a type. "[Reference type:<label>]"
+class tcFilterRefType : public tcFilterNode {
+ public:
+  tcFilterRefType(int typeID, const std::wstring& label) : m_nTypeID(typeID), m_sLabel(label) {}
+  tGUID GetGUID() override;
+  bool NodeMatch(tcNode* node) override;
+  std::wstring GetFilterString() override { return L"[Reference type:" + m_sLabel + L"]"; }
+  int m_nTypeID;
+  std::wstring m_sLabel;
 };
 
 // Element nodes whose parent is of an element type. "[Has parent:<name>]"

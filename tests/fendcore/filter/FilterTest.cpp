@@ -69,6 +69,9 @@ TEST_F(FilterTest, CoreFiltersPassAndHighlight) {
   add(tNewAdjacentTextNodesFilter(), {true, false, false}, {catSense->GetFirstChild()});
   add(new tcFilterNodeGeneric(), {false, false, false}, {});
   add(new tcFilterMissingFile(&doc), {false, false, false}, {});
+  tcAttrList* pos = doc.GetDTD()->FindListByName(L"POS");
+  add(new tcFilterList(pos, 0), {true, false, true}, {catSense});
+  add(new tcFilterList(pos, pos->FindIDByText(L"verb")), {false, false, true}, {});
   for (Case& c : cases) {
     const std::wstring label = c.filter->GetFilterString();
     EXPECT_EQ(Passes(*c.filter), c.passes) << std::string(label.begin(), label.end());
@@ -91,6 +94,9 @@ TEST_F(FilterTest, CoreFiltersPassAndHighlight) {
   EXPECT_EQ(h[1].nLength, 3);
   EXPECT_EQ(tcFilterElement(sense).GetGUID(), tGUIDFromString(L"{6892120E-10E7-4B24-A5D6-DB5E8E0EE661}"));
   EXPECT_EQ(withGloss.GetGUID(), tGUIDFromString(L"{12146484-FE89-4000-A46B-7DBC5F9DE69A}"));
+  h.clear();
+  ASSERT_TRUE(tcFilterList(pos, 0).Pass(cat, &h));
+  EXPECT_EQ(h[0].pAttr, posAttr);
 }
 
 TEST_F(FilterTest, CombinatorsAndFilterTool) {
@@ -180,6 +186,7 @@ TEST_F(FilterTest, ExpressionsRoundTrip) {
       L"SAMENODE(\"[Element:Sense]\", \"[Has parent:Sense]\"))",
       L"AND(\"[Search:cwrlh:^c.t$]\", \"[First child]\", \"[Last child]\", \"[Node ID:3]\", "
       L"\"[Node depth:2]\", \"[Missing file]\", \"[Adjacent text nodes]\")",
+      L"OR(\"[List:POS]\", \"[List:POS=verb]\", \"[Reference type:see]\")",
   };
   for (const std::wstring& text : texts) {
     std::vector<tcFilter*> made;
@@ -212,6 +219,8 @@ TEST_F(FilterTest, BadExpressionsAreRefused) {
       L"[Node ID:-1]",
       L"[Entry IDs:1,,2]",
       L"[Search:q:x]",
+      L"[List:POS=adverb]",
+      L"[Reference type:nothing]",
       L"AND(\"[Element:Sense]\"",
       L"AND(\"[Element:Sense]\" \"[Element:Sense]\")",
       L"AND(\"[Element:Sense])",

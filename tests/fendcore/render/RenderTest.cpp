@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <wx/log.h>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/render/Render.h"
@@ -233,6 +234,7 @@ TEST(Rendering, RightToLeftSectionsAndLineExports) {
   std::string rtf = testsupport::ReadFile(dir.file("r.rtf"));
   EXPECT_EQ(rtf.compare(0, 6, "{\\rtf1"), 0);
   EXPECT_NE(rtf.find("\\rtlpar "), std::string::npos);
+  wxLogNull quiet;
   EXPECT_FALSE(Export_HTML(&f.doc, tFromUTF8(dir.file("no/such/folder/x.html"))));
 }
 

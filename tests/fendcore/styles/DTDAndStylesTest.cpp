@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <wx/log.h>
+
 #include "fendcore/base/Text.h"
 #include "fendcore/render/RenderFixture.h"
 #include "fendcore/styles/DTDAndStyles.h"
@@ -47,6 +49,7 @@ TEST(StructureAndStylesFile, RefusesOtherFilesAndDamage) {
     EXPECT_EQ(g.doc.GetNumStyleSets(), 1) << i;
     EXPECT_EQ(g.doc.GetCurrentStyles(), g.set) << i;
   }
+  wxLogNull quiet;
   EXPECT_FALSE(tLoadDTDAndStylesFile(&f.doc, tFromUTF8(dir.file("missing.zvdtd"))));
 }
 

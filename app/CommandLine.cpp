@@ -1,20 +1,89 @@
 #include "app/CommandLine.h"
 
-tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args) {
+#include <cwctype>
+
+#include "fendcore/log/Log.h"
+
+const wchar_t* const kDefaultStressTestAccessCode = L"70962";
+
+tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args, const std::wstring& accessCode) {
   tsCommandLine cmd;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::wstring& a = args[i];
-    auto next = [&](std::vector<std::wstring>& into) {
-      if (i + 1 < args.size()) into.push_back(args[++i]);
-    };
-    if (a == L"--autoexit") cmd.bAutoExit = true;
-    else if (a == L"--nouserinteraction") cmd.bNoUserInteraction = true;
-    else if (a == L"--lowpower") cmd.bLowPower = true;
-    else if (a == L"--runluascript") next(cmd.asLuaScripts);
-    else if (a == L"--tool") next(cmd.asTools);
-    else if (a == L"--serversetting") next(cmd.asServerSettings);
-    else if (a.rfind(L"--", 0) == 0) continue;
-    else if (cmd.sDocument.empty()) cmd.sDocument = a;
+  std::wstring pending;
+  for (const std::wstring& a : args) {
+    if (!pending.empty()) {
+      if (pending == L"--runluascript") cmd.asLuaScripts.push_back(a);
+      else if (pending == L"--tool") cmd.asTools.push_back(a);
+      else if (pending == L"--serversetting") cmd.asServerSettings.push_back(a);
+      else if (pending == L"--stresstestconfig") cmd.sStressTestConfig = a;
+      else if (pending == L"--stressteststart" && a == accessCode) cmd.bStressTestStart = cmd.bStressTestEnable = true;
+      else if (pending == L"--stresstestenable" && a == accessCode) cmd.bStressTestEnable = true;
+      pending.clear();
+      continue;
+    }
+    if (a == L"--stresstestconfig" || a == L"--stresstestenable" || a == L"--stressteststart" ||
+        a == L"--runluascript" || a == L"--tool" || a == L"--serversetting") {
+      pending = a;
+    } else if (a == L"--nopython") {
+    } else if (a == L"--lowpower") {
+      kwLog(L"--lowpower");
+      cmd.options["lowpower"] = "true";
+    } else if (a == L"--serverstart") {
+      cmd.bServerStart = true;
+    } else if (a == L"--nouserinteraction") {
+      cmd.bNoUserInteraction = true;
+    } else if (a == L"--autoexit") {
+      cmd.bAutoExit = true;
+    } else if (cmd.sDocument.empty()) {
+      cmd.sDocument = a;
+    }
   }
+  auto it = cmd.options.find("lowpower");
+  cmd.bLowPower = it != cmd.options.end() && it->second == "true";
   return cmd;
+}
+
+std::wstring tMaskCredentials(const std::wstring& text) {
+  size_t start = 0;
+  bool scheme = false;
+  size_t sep = text.find(L"://");
+  if (sep != std::wstring::npos) {
+    start = sep + 3;
+    scheme = true;
+  }
+  size_t end = text.find_first_of(L"/\\", start);
+  if (end == std::wstring::npos) end = text.size();
+  size_t at = text.rfind(L'@', end == 0 ? 0 : end - 1);
+  if (at == std::wstring::npos || at < start || at >= end) return text;
+  std::wstring userinfo = text.substr(start, at - start);
+  bool hasPassword = userinfo.find(L':') != std::wstring::npos;
+  if (!hasPassword && !scheme) return text;
+  return text.substr(0, start) + (hasPassword ? L"***:***" : L"***") + text.substr(at);
+}
+
+void tLogCommandLine(const std::vector<std::wstring>& argvAll) {
+  for (size_t i = 0; i < argvAll.size(); ++i)
+    kwLog(L"argv[%d]=%ls", static_cast<int>(i), tMaskCredentials(argvAll[i]).c_str());
+}
+
+bool tIsPluginInstallName(const std::wstring& name) {
+  if (name.size() < 8) return false;
+  std::wstring tail = name.substr(name.size() - 8);
+  for (wchar_t& c : tail) c = static_cast<wchar_t>(std::towlower(c));
+  return tail == L"nmplugin";
+}
+
+std::wstring tPluginInstallFileName(const std::wstring& path) {
+  size_t slash = path.find_last_of(L"/\\");
+  std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  size_t dot = name.rfind(L'.');
+  if (dot != std::wstring::npos && dot > 0) name.erase(dot);
+  return name + L".zvplugin";
+}
+
+bool tSplitServerSetting(const std::wstring& setting, std::wstring& key, std::wstring& value) {
+  size_t eq = setting.find(L'=');
+  if (eq == std::wstring::npos || eq == 0) return false;
+  key = setting.substr(0, eq);
+  value = setting.substr(eq + 1);
+  return true;
 }

@@ -1,18 +1,52 @@
 #pragma once
+// The command line: parsing records what was asked; start-up acts on it at
+// fixed later points (after the main window exists).
+#include <map>
 #include <string>
 #include <vector>
 
-// Command-line switches that start-up acts on.
+// What the command line asked for.
 struct tsCommandLine {
-  bool bAutoExit = false;
-  bool bNoUserInteraction = false;
-  bool bLowPower = false;
-  std::vector<std::wstring> asLuaScripts;
-  std::vector<std::wstring> asTools;
-  std::vector<std::wstring> asServerSettings;
-  std::wstring sDocument;
+  std::wstring sDocument;                    // the first plain argument
+  std::vector<std::wstring> asLuaScripts;    // --runluascript, in order
+  std::vector<std::wstring> asTools;         // --tool, in order
+  std::vector<std::wstring> asServerSettings;  // --serversetting key=value, in order
+  std::wstring sStressTestConfig = L"Monkey.txt";  // --stresstestconfig
+  bool bStressTestStart = false;             // --stressteststart <access code>
+  bool bStressTestEnable = false;            // --stresstestenable <access code>, or start
+  bool bServerStart = false;                 // --serverstart
+  bool bAutoExit = false;                    // --autoexit
+  bool bNoUserInteraction = false;           // --nouserinteraction
+  bool bLowPower = false;                    // options["lowpower"] == "true"
+  std::map<std::string, std::string> options;  // --lowpower stores "lowpower"="true"
 };
 
-// Parses argv (without argv[0]). A switch that takes a value takes the next
-// argument; the first plain argument names the document.
-tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args);
+// The access code the stress-test switches must carry by default.
+extern const wchar_t* const kDefaultStressTestAccessCode;
+
+// Parses the arguments after the program's name. Switches are compared
+// exactly; a value-taking switch takes the next argument whatever it is (a
+// trailing one has no effect); a stress-test switch whose value isn't
+// accessCode is dropped; any other argument is plain and the first becomes
+// the document.
+tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args,
+                                const std::wstring& accessCode = kDefaultStressTestAccessCode);
+
+// The text with the user name and password of a "user:password@" prefix
+// replaced by "***" (after a "scheme://" too), so that it can be logged.
+std::wstring tMaskCredentials(const std::wstring& text);
+
+// Logs "argv[%d]=%s" for every argument, the program's name included, with
+// credentials masked.
+void tLogCommandLine(const std::vector<std::wstring>& argvAll);
+
+// True when the name is a plug-in file to install rather than a document:
+// its last 8 characters, lower-cased, are "nmplugin".
+bool tIsPluginInstallName(const std::wstring& name);
+// The name the plug-in file is installed under: its file name with the
+// extension replaced by ".zvplugin" (the plug-in loader looks for those).
+std::wstring tPluginInstallFileName(const std::wstring& path);
+
+// The key and value of a "--serversetting" argument; false without "=" or
+// with an empty key.
+bool tSplitServerSetting(const std::wstring& setting, std::wstring& key, std::wstring& value);

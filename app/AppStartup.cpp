@@ -1,0 +1,74 @@
+#include "app/AppStartup.h"
+
+#include <algorithm>
+
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/settings/Config.h"
+
+bool g_bLowPowerMode = false;
+
+namespace {
+std::wstring WithSlash(std::wstring s) {
+  if (!s.empty() && s.back() != L'/') s += L'/';
+  return s;
+}
+}  // namespace
+
+tsAppFolders tComputeAppFolders(const std::wstring& exeFolder) {
+  tsAppFolders f;
+  f.sAppPathFull = WithSlash(exeFolder);
+  f.sAppPath = tFindApplicationFolder(exeFolder);
+  f.sDataPath = f.sAppPath + L"Data/";
+  f.sAppDataPath = f.sDataPath + L"Nomyra/";
+  f.sLibDataPath = tFolderExists(f.sAppPath + L"../LibraryData") ? f.sAppPath + L"../LibraryData/" : f.sDataPath;
+  return f;
+}
+
+void tApplyAppFolders(const tsAppFolders& folders) {
+  g_sAppPath = folders.sAppPath;
+  g_sDataPath = folders.sDataPath;
+  g_sAppDataPath = folders.sAppDataPath;
+  g_sLibDataPath = folders.sLibDataPath;
+}
+
+tsWindowGeometry tReadWindowGeometry() {
+  tsWindowGeometry g;
+  if (g_pConfig) {
+    g_pConfig->SetPath(L"/Window");
+    g_pConfig->Read(L"maximized", &g.bMaximized, true);
+    g_pConfig->Read(L"x", &g.x, 0);
+    g_pConfig->Read(L"y", &g.y, 0);
+    g_pConfig->Read(L"width", &g.width, 780);
+    g_pConfig->Read(L"height", &g.height, 585);
+    g_pConfig->SetPath(L"/");
+  }
+  kwLog(L"Window settings: %ls (%d %d, %d %d)", g.bMaximized ? L"Maximized" : L"Not maximized", g.x, g.y,
+        g.width, g.height);
+  return g;
+}
+
+tsWindowGeometry tRepairWindowGeometry(tsWindowGeometry g, int displayWidth, int displayHeight) {
+  g.width = std::max(g.width, 640);
+  g.height = std::max(g.height, 480);
+  g.x = std::max(g.x, 0);
+  g.y = std::max(g.y, 0);
+  if (g.x >= displayWidth) g.x = 0;
+  if (g.y >= displayHeight) g.y = 0;
+  return g;
+}
+
+bool tDecideLowPowerMode(bool commandLine, bool forced, bool onBattery, bool batteryLow) {
+  return commandLine || forced || onBattery || batteryLow;
+}
+
+std::wstring g_sAppPathFull;
+std::wstring g_sExecPath;
+std::wstring g_sLogFilename;
+const wchar_t* const kAppVersion = L"15.0.0.0";
+
+std::wstring tChooseLogFolder(const std::wstring& userDataFolder, const std::wstring& appPath) {
+  if (!userDataFolder.empty() && tEnsureFolderTreeExists(userDataFolder)) return WithSlash(userDataFolder);
+  return WithSlash(appPath);
+}

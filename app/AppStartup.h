@@ -1,0 +1,57 @@
+#pragma once
+// Start-up decisions that don't need a window: the folder layout, the main
+// window's stored geometry and the low-power choice.
+#include <string>
+
+// The folders derived from the executable's folder.
+struct tsAppFolders {
+  std::wstring sAppPathFull;  // the executable's folder as it is
+  std::wstring sAppPath;      // application folder (the parent in a portable layout), ends "/"
+  std::wstring sDataPath;     // sAppPath + "Data/"
+  std::wstring sAppDataPath;  // sDataPath + "Nomyra/"
+  std::wstring sLibDataPath;  // sAppPath + "../LibraryData/" when present, else sDataPath
+};
+
+// The application folder is the executable's folder, or its parent when only
+// the parent holds a "Data" folder.
+tsAppFolders tComputeAppFolders(const std::wstring& exeFolder);
+// Sets g_sAppPath, g_sDataPath, g_sAppDataPath and g_sLibDataPath.
+void tApplyAppFolders(const tsAppFolders& folders);
+
+// The main window's position and size.
+struct tsWindowGeometry {
+  bool bMaximized = true;
+  int x = 0;
+  int y = 0;
+  int width = 780;
+  int height = 585;
+};
+
+// Reads "/Window" maximized, x, y, width and height from the settings
+// (defaults above) and logs "Window settings: ...". Without settings the
+// defaults are returned.
+tsWindowGeometry tReadWindowGeometry();
+// At least 640 by 480; x and y at least 0, and back to 0 when not less than
+// the display's width or height.
+tsWindowGeometry tRepairWindowGeometry(tsWindowGeometry g, int displayWidth, int displayHeight);
+
+// Low-power mode applies when asked for on the command line, forced by the
+// preference, or when the machine runs on battery or its battery is low.
+bool tDecideLowPowerMode(bool commandLine, bool forced, bool onBattery, bool batteryLow);
+extern bool g_bLowPowerMode;
+
+// The executable's full folder, the folder it runs from and the log file.
+extern std::wstring g_sAppPathFull;
+extern std::wstring g_sExecPath;
+extern std::wstring g_sLogFilename;
+
+// The version text (four numbers, major version first) and the major version.
+extern const wchar_t* const kAppVersion;
+constexpr int kAppMajorVersion = 15;
+
+// The log folder: the user data folder, created when missing; the
+// application folder when it can't be created.
+std::wstring tChooseLogFolder(const std::wstring& userDataFolder, const std::wstring& appPath);
+
+// The block of system facts written to the log at start-up.
+void tLogSystemFacts(bool stressTestsEnabled);

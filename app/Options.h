@@ -1,0 +1,82 @@
+#pragma once
+// The general options record: folders, automatic backups, view flags and the
+// lists of keyboard shortcuts, interface font items and replace-as-you-type
+// rules. Read from and written to the settings store directly.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/InterfaceFonts.h"
+#include "app/KeyboardShortcuts.h"
+#include "app/ReplaceAsYouType.h"
+
+class tcProperties;
+
+class COptions {
+ public:
+  COptions();
+
+  std::wstring ProjectFolder;
+  std::wstring BackupFolder;
+  int32_t AutomaticBackupInterval = 3600;  // seconds, 60 to 86400
+  bool DoAutomaticBackups = true;
+  std::vector<KeyboardShortcut> m_aShortcuts;
+  std::vector<UIConfigItem> m_aUIConfig;
+  bool EnableRAYT = true;
+  std::vector<RAYTEntry> m_aRAYT;
+  bool UseColoursInAttributesWindow = true;
+  bool WideToolsWindow = false;
+  bool TreeViewDragAndDrop = false;
+  bool PreviewSelectedOnly = false;
+  bool PreviewSelectedSubtree = false;
+  bool UnderlineLinks = true;
+  bool PreviewAllStyleSets = false;
+  bool HighlightSelected = false;
+  bool ClickToSelect = false;
+  bool ViewFanouts = false;
+  bool ShowAll = false;
+  bool ShowTagged = false;
+  bool HighlightUndefinedTEs = false;
+  bool HighlightUndefinedEx = false;
+  bool HighlightDuplicates = false;
+  bool ShowWordCount = true;
+  bool AutoCheckout = false;
+
+  // Copies "/UserInterface" ShowWordCount and AutoCheckout from the
+  // preference store (null: tOptions()).
+  void GetSomeSettingsFromOptions(tcProperties* store = nullptr);
+
+  // Keyboard shortcuts.
+  void AddShortcut(int32_t keyCode, const std::wstring& text, bool ctrl, bool alt, bool shift);
+  void LoadDefaultKeyboardShortcuts();
+  // A ".zvkeys" file; false (table unchanged) when it can't be opened, has a
+  // wrong magic or version, or ends before its entries do.
+  bool LoadKeyboardSettings(const std::wstring& path, bool replace);
+  bool SaveKeyboardSettings(const std::wstring& path) const;
+  bool LoadKeyboardSettingsFromConfig();
+  bool SaveKeyboardSettingsToConfig() const;
+  // The first shortcut with this key and exactly these modifiers, or null.
+  const KeyboardShortcut* FindShortcut(int32_t keyCode, bool ctrl, bool alt, bool shift) const;
+
+  // Interface fonts.
+  void AddUIItem(const tGUID& id, const std::wstring& group, const std::wstring& szName,
+                 const std::wstring& face, float size);
+  void ClearUIItems();
+  UIConfigItem GetUIConfig(const tGUID& id) const;
+  void SetUIItem(const tGUID& id, const std::wstring& face, float size);
+  bool LoadFontSettings();
+  bool SaveFontSettings() const;
+  // The default face ("Arial Unicode MS" when installed, else "Arial"), the
+  // three built-in items, then the stored settings.
+  void BuildUIItems();
+
+  // Replace-as-you-type.
+  void LoadRAYTFile(const std::wstring& path);
+};
+
+extern COptions g_Options;
+
+// Fills g_Options from the settings store (nothing without one).
+void LoadOptions();
+// Writes g_Options to the settings store (nothing without one).
+void SaveOptions();

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "StartTestSupport.h"
+#include "app/Options.h"
+#include "app/PreferenceDeclarations.h"
+#include "app/Preferences.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+
+using namespace testsupport;
+
+TEST(PreferenceStore, DeclarationReadsOrWritesTheStoredValue) {
+  ScopedMemoryConfig cfg;
+  tcOptions store;
+  store.AddProperty(tTYPE_BOOL, L"/UI", L"Flag", L"ON", L"d");
+  EXPECT_EQ(store.GetValue(L"/UI", L"Flag", L""), L"ON") << "a fresh declaration keeps the default as written";
+  long stored = -1;
+  ASSERT_TRUE(cfg->Read(L"/UI/Flag", &stored));
+  EXPECT_EQ(stored, 1);
+
+  cfg->Write(L"/UI/Real", 0.55);
+  cfg->Write(L"/UI/Count", 42L);
+  store.AddProperty(tTYPE_DOUBLE, L"/UI", L"Real", L"0.1", L"d");
+  store.AddProperty(tTYPE_INTEGER, L"/UI", L"Count", L"7", L"d");
+  EXPECT_EQ(store.GetValue(L"/UI", L"Real", L""), L"0.550000");
+  EXPECT_EQ(store.GetValue(L"/UI", L"Count", L""), L"42");
+
+  tcOptions nextRun;
+  nextRun.AddProperty(tTYPE_BOOL, L"/UI", L"Flag", L"ON", L"d");
+  EXPECT_EQ(nextRun.GetValue(L"/UI", L"Flag", L""), L"true");
+}
+
+TEST(PreferenceStore, ListenersOnlyHearLaterChangesAndFirstDeclarationWins) {
+  ScopedMemoryConfig cfg;
+  cfg->Write(L"/UI/Width", 300L);
+  tcOptions store;
+  std::vector<std::wstring> heard;
+  auto h1 = store.AddChangeListener([&](const tcVar& v, const std::wstring& val) { heard.push_back(L"1:" + val); });
+  store.AddChangeListener([&](const tcVar& v, const std::wstring& val) { heard.push_back(L"2:" + val); });
+  store.AddProperty(tTYPE_INTEGER, L"/UI", L"Width", L"140", L"first");
+  EXPECT_TRUE(heard.empty()) << "the value loaded by a declaration reaches no listener";
+  EXPECT_FALSE(store.AddProperty(tTYPE_INTEGER, L"/UI", L"Width", L"999", L"second"));
+  tcVar var;
+  ASSERT_TRUE(store.FindPropertyDescriptor(L"/UI", L"Width", var));
+  EXPECT_EQ(var.GetDefault(), L"140");
+  EXPECT_EQ(store.GetInt(L"/UI", L"Width", 0), 300u);
+
+  store.SetInt(L"/UI", L"Width", 500);
+  EXPECT_EQ(heard, (std::vector<std::wstring>{L"1:500", L"2:500"}));
+  long stored = 0;
+  cfg->Read(L"/UI/Width", &stored);
+  EXPECT_EQ(stored, 500);
+
+  EXPECT_TRUE(store.RemoveChangeListener(h1));
+  heard.clear();
+  store.SetInt(L"/UI", L"Width", 600);
+  EXPECT_EQ(heard, std::vector<std::wstring>{L"2:600"});
+}
+
+TEST(PreferenceStore, WrongKindIsLoggedThenReplacedByTheDefault) {
+  ScopedMemoryConfig cfg;
+  TempDir logs;
+  kwLogInit(tFromUTF8(logs.file("Log64.txt")));
+  cfg->Write(L"/UI/Size", wxString("big"));
+  tcOptions store;
+  store.AddProperty(tTYPE_INTEGER, L"/UI", L"Size", L"12", L"d");
+  kwLogDone();
+  EXPECT_EQ(store.GetValue(L"/UI", L"Size", L""), L"12");
+  long stored = 0;
+  EXPECT_TRUE(cfg->Read(L"/UI/Size", &stored));
+  EXPECT_EQ(stored, 12);
+  std::string log = ReadFile(logs.file("Log64.txt"));
+  EXPECT_NE(log.find("/UI/Size"), std::string::npos) << log;
+  EXPECT_NE(log.find("big"), std::string::npos) << log;
+}
+
+TEST(PreferenceStore, SecretsStayOutOfTheSettingsAndTheLog) {
+  ScopedMemoryConfig cfg;
+  TempDir logs;
+  kwLogInit(tFromUTF8(logs.file("Log64.txt")));
+  {
+    tcOptions store;
+    tDeclareOpenAIOptions(&store);
+    store.SetString(L"/OpenAI", L"APIKey", L"sk-very-secret");
+  }
+  tcOptions next;
+  tDeclareOpenAIOptions(&next);
+  kwLogDone();
+  EXPECT_EQ(next.GetString(L"/OpenAI", L"APIKey", L""), L"sk-very-secret") << "kept in the credential file";
+  EXPECT_FALSE(cfg->HasEntry(L"/OpenAI/APIKey"));
+  EXPECT_TRUE(cfg->HasEntry(L"/OpenAI/BatchMultiLineQueries"));
+  EXPECT_EQ(ReadFile(logs.file("Log64.txt")).find("sk-very-secret"), std::string::npos);
+}
+
+TEST(PreferenceDeclarations, TableOfRows) {
+  size_t n = 0;
+  const tsPreferenceRow* rows = tGetPreferenceRows(n);
+  ASSERT_EQ(n, 119u);
+  std::set<std::wstring> keys;
+  for (size_t i = 0; i < n; ++i) {
+    EXPECT_EQ(rows[i].nRow, static_cast<int>(i) + 1);
+    EXPECT_EQ(rows[i].szPath[0], L'/');
+    keys.insert(std::wstring(rows[i].szPath) + L"|" + rows[i].szKey);
+  }
+  EXPECT_EQ(keys.size(), 117u) << "two keys are declared twice";
+  EXPECT_EQ(std::wstring(rows[11].szKey), L"PreviewWidth");
+  EXPECT_EQ(rows[11].nType, tTYPE_DOUBLE);
+  EXPECT_EQ(std::wstring(rows[109].szDefault), L" \u2192 ");
+  EXPECT_EQ(rows[6].nMetatype, tMETATYPE_FOLDER);
+  EXPECT_EQ(rows[32].nMetatype, tMETATYPE_FOLDER);
+  const std::wstring servers = rows[0].szDefault;
+  for (const wchar_t* lan : {L"\n10.", L"\n192.168.", L"\n172."})
+    EXPECT_EQ(servers.find(lan), std::wstring::npos) << "no active server on a local network";
+  EXPECT_NE(servers.find(L"\n127.0.0.1:1234\nAPI=LMStudio\n"), std::wstring::npos);
+}
+
+TEST(PreferenceDeclarations, FirstRunWritesDefaultsAndSetsTheFlags) {
+  ScopedMemoryConfig cfg(L"[App]\nUseNewerEditController=0\n");
+  tcOptions store;
+  g_Options.ShowWordCount = false;
+  g_Options.AutoCheckout = true;
+  tInitUserPreferenceProperties(&store);
+  EXPECT_TRUE(cfg->HasEntry(L"/UserInterface/Section/PreviewWidth"));
+  EXPECT_TRUE(cfg->HasEntry(L"/Exporters/RTF/GroupConsecutiveParagraphBorders"));
+  EXPECT_FALSE(g_bUseNewEditController) << "the machine-wide default of 0 applies";
+  EXPECT_TRUE(g_bShowSenseNumbersIfAllSensesReferenced);
+  EXPECT_FALSE(g_bUseSearchIndex);
+  EXPECT_FALSE(g_bSnapshotDiffStripPunctuation);
+  EXPECT_TRUE(g_Options.ShowWordCount);
+  EXPECT_FALSE(g_Options.AutoCheckout);
+  EXPECT_EQ(store.GetNumProperties(), 117u + 6u);
+}

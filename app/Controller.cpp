@@ -1,0 +1,216 @@
+#include "app/Controller.h"
+
+#include <algorithm>
+
+#include "app/DocController.h"
+#include "app/DocumentManager.h"
+#include "app/ZVWindowList.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/settings/Config.h"
+
+tcInterface* g_pControllerInterface = nullptr;
+
+namespace {
+
+CController* g_pController = nullptr;
+
+// A named interface whose commands are not part of this build: it knows
+// no method, so every call by name is answered as unknown and logged.
+class tcInterfaceStandIn : public tcInterface {
+ public:
+  explicit tcInterfaceStandIn(const char* name) : m_sName(name) {}
+  bool ICallMethod(const char* method, const std::vector<std::wstring>&) override {
+    kwLog(L"Interface %hs: %hs not available yet", m_sName.c_str(), method ? method : "");
+    return false;
+  }
+  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>&) override {
+    kwLog(L"Interface %hs: %hs not available yet", m_sName.c_str(), method ? method : "");
+    return tcVariant();
+  }
+  bool ICallMethod0(const char* method) override { return ICallMethod(method, {}); }
+
+ private:
+  std::string m_sName;
+};
+
+// The named interfaces ControllerInit registers, in order.
+const char* const kInterfaceNames[] = {"Launch",         "TmpWasFrm",   "websearch",  "multidoc",
+                                       "NodeCommand",    "NodeStats",   "WindowCommands", "MiscCommands",
+                                       "NodeAction",     "ElementCommand", "Clipboard"};
+
+// Check-out state per document (the core's check-out controllers take its
+// place once they exist).
+struct tsCheckoutState {
+  bool bAutomatic = false;
+};
+std::map<const tcDocument*, tsCheckoutState>& CheckoutStates() {
+  static std::map<const tcDocument*, tsCheckoutState> s_states;
+  return s_states;
+}
+
+// The general options' AutoCheckout ("/UserInterface", default off).
+bool AutoCheckoutOption() {
+  bool on = false;
+  if (g_pConfig) g_pConfig->Read("/UserInterface/AutoCheckout", &on, false);
+  return on;
+}
+
+}  // namespace
+
+CController* tController() { return g_pController; }
+void tSetController(CController* controller) { g_pController = controller; }
+
+bool tGetCheckoutAutoMode(const tcDocument* doc, bool& automatic) {
+  auto it = CheckoutStates().find(doc);
+  if (it == CheckoutStates().end()) return false;
+  automatic = it->second.bAutomatic;
+  return true;
+}
+
+bool tSetCheckoutAutoMode(const tcDocument* doc, bool automatic) {
+  auto it = CheckoutStates().find(doc);
+  if (it == CheckoutStates().end()) return false;
+  it->second.bAutomatic = automatic;
+  return true;
+}
+
+void tCharacterToolSize(int frameWidth, int& width, int& height) {
+  const int base = frameWidth * 7 / 10;
+  const int w = std::min(std::max(base, 200), 1200);
+  const int h = std::min(std::max(base * 3 / 4, 200), 900);
+  width = w + 60;
+  height = h + 20;
+}
+
+CController::CController() {
+  m_pInterface = new tcInterfaceStandIn("controller");
+  tcInterfaceRegistry::RegisterNamedInterface("controller", m_pInterface);
+}
+
+CController::~CController() {
+  g_pControllerInterface = nullptr;
+  tcInterfaceRegistry::UnregisterNamedInterface("controller");
+  delete m_pInterface;
+  m_pInterface = nullptr;
+  // Every document, and its controller with it, is gone by now.
+  m_DocControllers.clear();
+}
+
+void CController::InitUserPreferenceProperties(tcProperties* store) { (void)store; }
+
+void CController::ControllerInit(bool flag) {
+  tcDebugInfo scope("CController::ControllerInit");
+  if (m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame==NULL");
+  m_bFlag = flag;
+  m_pDocManager = new CDocumentManager;
+  g_pControllerInterface = m_pInterface;
+  for (const char* name : kInterfaceNames) {
+    tcInterface* iface = new tcInterfaceStandIn(name);
+    tcInterfaceRegistry::RegisterNamedInterface(name, iface);
+    m_aInterfaces.emplace_back(name, iface);
+  }
+  Evt_CreateDoc.AddHandler(this, &CController::OnDocEvent);
+  Evt_DeleteDoc.AddHandler(this, &CController::OnDocEvent);
+}
+
+void CController::ControllerDone() {
+  tcDebugInfo scope("CController::ControllerDone");
+  Evt_DeleteDoc.RemoveHandler(this);
+  Evt_CreateDoc.RemoveHandler(this);
+  for (auto it = m_aInterfaces.rbegin(); it != m_aInterfaces.rend(); ++it) {
+    tcInterfaceRegistry::UnregisterNamedInterface(it->first);
+    delete it->second;
+  }
+  m_aInterfaces.clear();
+  g_pControllerInterface = nullptr;
+  delete m_pDocManager;
+  m_pDocManager = nullptr;
+}
+
+CDocController* CController::GetDocController(tcDocument* doc) const {
+  auto it = m_DocControllers.find(doc);
+  return it == m_DocControllers.end() ? nullptr : it->second;
+}
+
+void CController::DocSignal(tcDocument* doc, int signal, tcNode* node) {
+  if (!doc) return;
+  if (CDocController* dc = GetDocController(doc)) dc->OnSignal(signal, node);
+}
+
+void CController::OnDocEvent(tcEvent* evt, void* owner, void*, void* p2) {
+  CController* self = static_cast<CController*>(owner);
+  tcDocument* doc = static_cast<tcDocument*>(p2);
+  if (!self || !doc) return;
+  if (evt == &Evt_CreateDoc)
+    self->OnCreateDoc(doc);
+  else if (evt == &Evt_DeleteDoc)
+    self->OnDeleteDoc(doc);
+}
+
+void CController::OnCreateDoc(tcDocument* doc) {
+  tsCheckoutState& state = CheckoutStates()[doc];
+  state.bAutomatic = AutoCheckoutOption();
+  // Never two controllers for one document.
+  RemoveDocController(doc);
+  CDocController* dc = new CDocController;
+  dc->Init(m_pFrame, doc);
+  m_DocControllers[doc] = dc;
+}
+
+void CController::OnDeleteDoc(tcDocument* doc) {
+  RemoveDocController(doc);
+  CheckoutStates().erase(doc);
+}
+
+void CController::RemoveDocController(tcDocument* doc) {
+  auto it = m_DocControllers.find(doc);
+  if (it == m_DocControllers.end()) return;
+  CDocController* dc = it->second;
+  m_DocControllers.erase(it);
+  dc->Cleanup();
+  delete dc;
+}
+
+void CController::GetAllSectionWindows(std::vector<CZVWindowBase*>& out) const {
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* w = tGetZVWindow((uint32_t)i);
+    if (w && w->GetWindowType() == 0) out.push_back(w);
+  }
+}
+
+bool CController::IsSideBySideView() const {
+  return m_pFrame && tGetNumZVWindows() == 2 && !m_pFrame->HasTabStrip();
+}
+
+void CController::OpenCharacterTool(const std::wstring& text) {
+  tcLog::Log(L"CController::OpenCharacterTool");
+  if (tSOFTASSERT(m_pFrame != nullptr, nullptr)) return;
+  int fw = 0, fh = 0, w = 0, h = 0;
+  m_pFrame->GetFrameSize(fw, fh);
+  tCharacterToolSize(fw, w, h);
+  m_pFrame->ShowCharacterTool(text, w, h);
+}
+
+void CController::OpenMultiDocumentManager(int n) {
+  tcLog::Log(L"CController::OpenMultiDocumentManager");
+  if (m_pFrame) m_pFrame->OpenMultiDocumentManager(n);
+}
+
+CController* tStartController(tcProperties* store) {
+  CController* c = new CController;
+  c->ControllerInit(false);
+  c->InitUserPreferenceProperties(store);
+  tSetController(c);
+  return c;
+}
+
+void tStopController(CController* controller) {
+  if (!controller) return;
+  if (tController() == controller) tSetController(nullptr);
+  controller->ControllerDone();
+  delete controller;
+}

@@ -1,0 +1,86 @@
+#pragma once
+// The one application controller. It owns the named command interfaces of
+// the application core, the document manager, and one document controller
+// (with one check-out controller) for every document that exists, created
+// on Evt_CreateDoc and removed on Evt_DeleteDoc. GUI thread only.
+#include <map>
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcInterface;
+class tcNode;
+class tcProperties;
+class CDocController;
+class CDocumentManager;
+class CFrameWindowBase;
+class CZVWindowBase;
+class tcEvent;
+
+class CController {
+ public:
+  // Registers the controller's own interface as "controller".
+  CController();
+  virtual ~CController();
+  CController(const CController&) = delete;
+  CController& operator=(const CController&) = delete;
+
+  // Declares the user preferences into the store.
+  virtual void InitUserPreferenceProperties(tcProperties* store);
+
+  // Once, before the main window exists: the document manager, the named
+  // interfaces and the document events.
+  void ControllerInit(bool flag);
+  // Undoes ControllerInit in reverse order.
+  void ControllerDone();
+  void ControllerFrameInit(CFrameWindowBase* frame) { m_pFrame = frame; }
+
+  CDocumentManager* GetDocumentManager() const { return m_pDocManager; }
+  // Null when the document has none.
+  CDocController* GetDocController(tcDocument* doc) const;
+  int GetNumDocControllers() const { return (int)m_DocControllers.size(); }
+  // Passes a signal to the document's controller; nothing without one.
+  void DocSignal(tcDocument* doc, int signal, tcNode* node);
+  // Appends the open section windows (type 0) in list order.
+  void GetAllSectionWindows(std::vector<CZVWindowBase*>& out) const;
+  // Exactly two document windows side by side without a tab strip.
+  bool IsSideBySideView() const;
+  void OpenCharacterTool(const std::wstring& text);
+  void OpenMultiDocumentManager(int n);
+  CFrameWindowBase* GetFrame() const { return m_pFrame; }
+
+  // Handler of Evt_CreateDoc and Evt_DeleteDoc.
+  static void OnDocEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+
+ private:
+  void OnCreateDoc(tcDocument* doc);
+  void OnDeleteDoc(tcDocument* doc);
+  void RemoveDocController(tcDocument* doc);
+
+  tcInterface* m_pInterface = nullptr;
+  CFrameWindowBase* m_pFrame = nullptr;
+  CDocumentManager* m_pDocManager = nullptr;
+  bool m_bFlag = false;
+  std::map<tcDocument*, CDocController*> m_DocControllers;
+  // The named interfaces ControllerInit made, in registration order.
+  std::vector<std::pair<std::string, tcInterface*>> m_aInterfaces;
+};
+
+CController* tController();
+void tSetController(CController* controller);
+// The controller's command interface while the controller is initialised.
+extern tcInterface* g_pControllerInterface;
+
+// The application's part: creates the controller, initialises it, declares
+// the preferences into store and publishes it (tController). Returns it.
+CController* tStartController(tcProperties* store);
+// Clears the global pointer, then ControllerDone and delete. Null: nothing.
+void tStopController(CController* controller);
+
+// The character helper's requested size for a main window of that width.
+void tCharacterToolSize(int frameWidth, int& width, int& height);
+
+// Check-out state kept for each document while it exists: false when the
+// document has no check-out controller, else its automatic check-out flag.
+bool tGetCheckoutAutoMode(const tcDocument* doc, bool& automatic);
+bool tSetCheckoutAutoMode(const tcDocument* doc, bool automatic);

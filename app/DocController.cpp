@@ -1,0 +1,191 @@
+#include "app/DocController.h"
+
+#include <atomic>
+#include <memory>
+
+#include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Query.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Variant.h"
+
+namespace {
+
+std::atomic<tDupFinderFactory> g_pDupFinderFactory{nullptr};
+
+// Privilege 100: structure and styles. Everyone has it while user
+// management is off.
+bool CanEditDTD(const tcDocument* doc) {
+  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  return !users || users->CurrentUserHasPrivilege(100);
+}
+
+std::wstring Format(const wchar_t* fmt, int value) {
+  wchar_t buf[128];
+  swprintf(buf, sizeof(buf) / sizeof(buf[0]), fmt, value);
+  return buf;
+}
+
+}  // namespace
+
+CFrameWindowBase::~CFrameWindowBase() = default;
+tcDupFinder::~tcDupFinder() = default;
+
+void tSetDupFinderFactory(tDupFinderFactory factory) { g_pDupFinderFactory.store(factory); }
+
+void tStylesDialogSize(int frameWidth, int frameHeight, int& width, int& height) {
+  width = 8 * frameWidth < 5585 ? 620 : 8 * frameWidth / 9;
+  height = 8 * frameHeight < 3969 ? 440 : 8 * frameHeight / 9;
+}
+
+CDocController::CDocController() : m_pDocInfo(new tcDocInfo) { tcLog::Log(L"CDocController::CDocController"); }
+
+CDocController::~CDocController() {
+  tcLog::Log(L"CDocController::~CDocController");
+  CloseDupFinder();
+  if (tSoftAssert(m_pDoc == nullptr, __FILE__, __LINE__, "m_pDoc==NULL")) Cleanup();
+}
+
+void CDocController::Init(CFrameWindowBase* frame, tcDocument* doc) {
+  if (!frame) tAssert(__FILE__, __LINE__, "pFrame!=NULL");
+  if (!doc) tAssert(__FILE__, __LINE__, "pDoc!=NULL");
+  m_pFrame = frame;
+  m_pDoc = doc;
+  Evt_DTDStructureHasChanged.AddHandler(this, &CDocController::OnEvent_DTDChanged);
+}
+
+void CDocController::Cleanup() {
+  tcLog::Log(L"CDocController::Cleanup");
+  CloseDupFinder();
+  if (m_pDoc) Evt_DTDStructureHasChanged.RemoveHandler(this);
+  m_pFrame = nullptr;
+  m_pDoc = nullptr;
+}
+
+void CDocController::CloseDupFinder() {
+  tcLog::Log(L"CDocController::CloseDupFinder");
+  delete m_pDupFinder;
+  m_pDupFinder = nullptr;
+}
+
+void CDocController::ToggleDuplicateFinder() {
+  tcLog::Log(L"CDocController::ToggleDuplicateFinder");
+  if (!m_pDupFinder) {
+    tDupFinderFactory factory = g_pDupFinderFactory.load();
+    if (!factory) {
+      kwLogVisibleWarning(L"Duplicate finder: not available yet");
+      return;
+    }
+    m_pDupFinder = factory();
+    if (!m_pDupFinder) return;
+  }
+  m_pDupFinder->DoneDupFinder();
+  m_pDupFinder->InitDupFinder(m_pFrame, m_pDoc);
+}
+
+void CDocController::OnEvent_DTDChanged(tcEvent*, void* owner, void*, void* p2) {
+  CDocController* self = static_cast<CDocController*>(owner);
+  if (!self || !self->m_pDoc) return;
+  if (p2 && p2 != static_cast<void*>(self->m_pDoc->GetDTD())) return;
+  self->m_pDocInfo->InitDocInfo(self->m_pDoc);
+  self->CloseDupFinder();
+}
+
+void CDocController::DoDocCommand(int command, const std::vector<tcVariant>& args) {
+  if (!m_pDoc) tAssert(__FILE__, __LINE__, "m_pDoc!=NULL");
+  if (!m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame!=NULL");
+  if (!m_pDoc || command != DOCCMD_SET_STYLESET) return;
+  int index = args.empty() ? 0 : args[0].GetInt();
+  // The index comes from a link in a page: only a style set that exists is
+  // taken.
+  if (index < 0 || index >= m_pDoc->GetNumStyleSets()) {
+    kwLog(L"CDocController::DoDocCommand: no style set %d", index);
+    return;
+  }
+  if (index == m_pDoc->GetCurrentStyleSet()) return;
+  m_pDoc->SetCurrentStyleSet(index);
+  Evt_StylesChanged.Trigger(this, nullptr);
+}
+
+void CDocController::FilterChildParent(int section, tcElement* parent, tcElement* child) {
+  tcLog::Log(L"CDocController::FilterChildParent");
+  if (!m_pDoc || !m_pFrame || !parent || !child) return;
+  const int n = m_pDoc->GetNumSections();
+  if (section < 0 || section > n) return;
+  wchar_t link[128];
+  swprintf(link, 128, L"plov://FILTER_CHILD:%d,%d/", (int)parent->GetID(), (int)child->GetID());
+  const int first = section < n ? section : 0;
+  const int last = section < n ? section : n - 1;
+  for (int i = first; i <= last; ++i)
+    if (CZVWindowBase* w = m_pFrame->GetSectionWindowByIndex(i)) m_pFrame->SectionLinkClicked(w, link);
+}
+
+void CDocController::SendLinkForNode(tcNode* node, const wchar_t* fmt) {
+  if (!node || !node->GetElement()) return;
+  CZVWindowBase* w = m_pFrame->GetSectionWindow(node);
+  if (!w) return;
+  m_pFrame->SectionLinkClicked(w, Format(fmt, (int)node->GetElementTypeID()));
+}
+
+void CDocController::OnSignal(int signal, tcNode* node) {
+  if (!m_pDoc) tAssert(__FILE__, __LINE__, "m_pDoc!=NULL");
+  if (!m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame!=NULL");
+  if (!m_pDoc || !m_pFrame) return;
+  // Statistics and filters of the node's element type, shown as links in
+  // the node's document window; child values run under a named context.
+  static const struct {
+    int signal;
+    const wchar_t* link;
+    const char* context;
+  } kLinks[] = {
+      {DOCSIGNAL_STATS_DETAILS, L"plov://SHOW_DETAILS:%d/", nullptr},
+      {DOCSIGNAL_STATS_SIBLING_PATTERNS, L"plov://SHOW_SIBLING_PATTERNS:%d/", nullptr},
+      {DOCSIGNAL_STATS_CHILD_VALUES, L"plov://SHOW_CHILD_VALUES:%d/", "Node_Element_Stats_Child_Values"},
+      {DOCSIGNAL_STATS_CHILD_VALUES_L, L"plov://SHOW_CHILD_VALUES_L:%d/", "Node_Element_Stats_Child_ValuesL"},
+      {DOCSIGNAL_STATS_CHILD_VALUES_R, L"plov://SHOW_CHILD_VALUES_R:%d/", "Node_Element_Stats_Child_ValuesR"},
+      {DOCSIGNAL_STATS_CHILD_VALUES_BETWEEN, L"plov://SHOW_CHILD_VALUES_BETWEEN:%d/",
+       "Node_Element_Stats_Child_ValuesBetween"},
+      {DOCSIGNAL_ELEMENT_FILTER, L"plov://FILTER_ELEMENT:%d/", nullptr},
+  };
+  for (const auto& l : kLinks) {
+    if (l.signal != signal) continue;
+    std::unique_ptr<tcDebugContext> ctx(l.context ? new tcDebugContext(l.context) : nullptr);
+    SendLinkForNode(node, l.link);
+    return;
+  }
+  switch (signal) {
+    case DOCSIGNAL_QUERY: {
+      tcDebugContext ctx("Node_tQuery");
+      if (!node) break;
+      if (!tApp()->GetNoUserInteraction()) {
+        // The expression prompt comes with the shared input dialog.
+        kwLogVisibleWarning(L"Enter tQuery expression: not available yet");
+        break;
+      }
+      // Without user interaction the expression is the prompt's empty default.
+      kwLogVisibleWarning(L"tQuery returned:%ls", tQueryS(node, std::wstring()).c_str());
+      break;
+    }
+    case DOCSIGNAL_TREEVIEW:
+      if (CZVWindowBase* w = m_pFrame->GetSectionWindow(node)) m_pFrame->SectionCommand(w, DOCSIGNAL_TREEVIEW);
+      break;
+    case DOCSIGNAL_FORMAT_STYLES:
+      if (CanEditDTD(m_pDoc)) OpenStylesDialog(node ? node->GetElement() : nullptr);
+      break;
+    default: break;
+  }
+}
+
+void CDocController::OpenStylesDialog(tcElement* element) {
+  if (!m_pDoc || !m_pFrame || !CanEditDTD(m_pDoc)) return;
+  if (!element) element = m_pDoc->GetDTD()->GetElementByID(4);
+  int fw = 0, fh = 0, w = 0, h = 0;
+  m_pFrame->GetFrameSize(fw, fh);
+  tStylesDialogSize(fw, fh, w, h);
+  m_pFrame->ShowStylesDialog(m_pDoc, element, w, h);
+}

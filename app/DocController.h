@@ -1,0 +1,128 @@
+#pragma once
+// The per-document controller: one for every document from its creation to
+// its deletion (the application controller makes and deletes it on
+// Evt_CreateDoc and Evt_DeleteDoc). It keeps the document's derived
+// information, owns its duplicate finder, carries out document signals and
+// commands, and sets the document up after loading (DocumentSetup.cpp).
+//
+// The main window is reached through CFrameWindowBase, which the main
+// window derives from; the controllers never need its window class.
+#include <memory>
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcDocInfo;
+class tcElement;
+class tcEvent;
+class tcNode;
+class tcVariant;
+class CZVWindowBase;
+
+// What the controllers ask of the main window.
+class CFrameWindowBase {
+ public:
+  virtual ~CFrameWindowBase();
+  // The open document window that shows the node's section, or null.
+  virtual CZVWindowBase* GetSectionWindow(tcNode* node) = 0;
+  // The open document window of section i, or null.
+  virtual CZVWindowBase* GetSectionWindowByIndex(int section) = 0;
+  // Hands an internal link to a document window as if it had been clicked.
+  virtual void SectionLinkClicked(CZVWindowBase* window, const std::wstring& link) = 0;
+  // Passes a menu command to a document window.
+  virtual void SectionCommand(CZVWindowBase* window, int id) = 0;
+  virtual void GetFrameSize(int& width, int& height) const = 0;
+  // False when the main window shows no tab strip.
+  virtual bool HasTabStrip() const = 0;
+  // Shows the styles dialog modally for the document.
+  virtual void ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) = 0;
+  virtual void OpenMultiDocumentManager(int n) = 0;
+  // Replaces any open character helper by a new one of that size.
+  virtual void ShowCharacterTool(const std::wstring& text, int width, int height) = 0;
+};
+
+// The duplicate finder of one document (its dialog and filter).
+class tcDupFinder {
+ public:
+  virtual ~tcDupFinder();
+  // Opens the finder on the document and runs the search.
+  virtual void InitDupFinder(CFrameWindowBase* frame, tcDocument* doc) = 0;
+  // Closes the dialog and removes the filter.
+  virtual void DoneDupFinder() = 0;
+};
+// The duplicate finder installs its factory; without one the finder command
+// reports that it is not available.
+typedef tcDupFinder* (*tDupFinderFactory)();
+void tSetDupFinderFactory(tDupFinderFactory factory);
+
+// Document signal ids (the menu ids the senders use).
+enum {
+  DOCSIGNAL_STATS_DETAILS = 10279,
+  DOCSIGNAL_STATS_SIBLING_PATTERNS = 10280,
+  DOCSIGNAL_STATS_CHILD_VALUES = 10281,
+  DOCSIGNAL_STATS_CHILD_VALUES_L = 10282,
+  DOCSIGNAL_STATS_CHILD_VALUES_R = 10283,
+  DOCSIGNAL_STATS_CHILD_VALUES_BETWEEN = 10284,
+  DOCSIGNAL_ELEMENT_FILTER = 10285,
+  DOCSIGNAL_QUERY = 10286,
+  DOCSIGNAL_TREEVIEW = 26072,
+  DOCSIGNAL_FORMAT_STYLES = 26094,
+};
+// Document command of the preview's style-set links.
+enum { DOCCMD_SET_STYLESET = 6 };
+
+class CDocController {
+ public:
+  CDocController();
+  virtual ~CDocController();
+  CDocController(const CDocController&) = delete;
+  CDocController& operator=(const CDocController&) = delete;
+
+  // Both required. Starts listening to structure changes.
+  void Init(CFrameWindowBase* frame, tcDocument* doc);
+  // Closes the finder, stops listening, forgets frame and document.
+  void Cleanup();
+
+  void CloseDupFinder();
+  // Always restarts the finder (never only closes it).
+  void ToggleDuplicateFinder();
+
+  // Command 6: the style set (first argument) the preview uses; an index
+  // that names no style set of the document is ignored.
+  void DoDocCommand(int command, const std::vector<tcVariant>& args);
+  // Filters the section (index = number of sections: every section) by a
+  // parent/child element pair.
+  void FilterChildParent(int section, tcElement* parent, tcElement* child);
+  void OnSignal(int signal, tcNode* node);
+  // Element to preselect; null: the element with ID 4.
+  void OpenStylesDialog(tcElement* element);
+  // The set-up after the document was loaded.
+  void OnDocumentLoaded();
+
+  tcDocument* GetDocument() const { return m_pDoc; }
+  CFrameWindowBase* GetFrame() const { return m_pFrame; }
+  tcDocInfo& GetDocInfo() { return *m_pDocInfo; }
+  bool HasDupFinder() const { return m_pDupFinder != nullptr; }
+
+  // Handler of Evt_DTDStructureHasChanged.
+  static void OnEvent_DTDChanged(tcEvent* evt, void* owner, void* p1, void* p2);
+
+ private:
+  void SendLinkForNode(tcNode* node, const wchar_t* fmt);
+
+  tcDupFinder* m_pDupFinder = nullptr;
+  CFrameWindowBase* m_pFrame = nullptr;
+  tcDocument* m_pDoc = nullptr;
+  std::unique_ptr<tcDocInfo> m_pDocInfo;
+};
+
+// Loads the spell checkers the document's languages need. Null: nothing.
+void tSetupCheckersForDocHelper(tcDocument* doc);
+// The spell-checking switch of the interface options (the main window's
+// spell-check command toggles it).
+extern bool g_bSpellCheckEnabled;
+// Size of the styles dialog for a main window of width x height.
+void tStylesDialogSize(int frameWidth, int frameHeight, int& width, int& height);
+// The title of the one document for which the set-up after loading presets
+// "AllowRefsToAllSections" on (an exact, case-sensitive title match).
+extern const wchar_t* const g_szRefsToAllSectionsPresetTitle;

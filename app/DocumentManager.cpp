@@ -1,0 +1,41 @@
+#include "app/DocumentManager.h"
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/work/Locks.h"
+
+tcDocument* CDocumentManager::CreateEmptyDocument(const std::wstring& kind, tcWriteLocker** lock) {
+  tcDebugInfo scope("CreateEmptyDocument");
+  tcLog::LogStr("CreateEmptyDocument", true);
+  if (lock) *lock = nullptr;
+  if (tApp()->GetCurrentIO()) {
+    tAssert(__FILE__, __LINE__, "!tApp()->GetCurrentIO()");
+    return nullptr;
+  }
+  tcDocument* doc = new tcDocument;
+  // Taken before the document is set up and before any listener sees it.
+  if (lock) *lock = new tcWriteLocker(doc->GetLock());
+  doc->CreateDoc(kind);
+  Evt_CreateDoc.Trigger(this, doc);
+  return doc;
+}
+
+void CDocumentManager::DeleteDocument(tcDocument* doc) {
+  if (!doc) return;
+  tcDebugInfo scope("CDocumentManager::DeleteDocument");
+  tcLog::Log(L"CDocumentManager::DeleteDocument");
+  tcUserManager* users = doc->GetUserManager();
+  if (users && users->GetActingUser()) users->Logoff();
+  doc->DeleteDoc();
+  if (tApp()->GetCurrentDoc() == doc) tApp()->AppDeleteDoc();
+  tcLog::Log(L"tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger");
+  Evt_DeleteDoc.Trigger(this, doc);
+  tcLog::Log(L"tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger returned");
+  tcLog::Log(L"DEL:document");
+  delete doc;
+}

@@ -1,0 +1,300 @@
+#include "app/IORegistration.h"
+
+#include <atomic>
+#include <vector>
+
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/sort/Sort.h"
+#include "fendcore/sort/SortLocale.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Identities
+
+const wchar_t* const kGuidWelshSort = L"{16E5070A-A0DD-4D16-90E9-ADE5980CC1F7}";
+const wchar_t* const kGuidLuaSort = L"{9D93CFE2-D41D-4BEF-AED6-F2499EE3A7B3}";
+
+const wchar_t* const kGuidODBC = L"{015DBB34-D35A-4399-BBDC-093294D3FE2D}";
+const wchar_t* const kGuidCached = L"{58459134-0213-4978-8AF3-B9D06BAEF904}";
+const wchar_t* const kGuidExportCSV = L"{A5435A3E-15DD-404E-8B52-C10BE63226DC}";
+const wchar_t* const kGuidXMLImporter = L"{794103D5-7166-4158-8BA6-3526FA38508C}";
+const wchar_t* const kGuidXMLGeneric = L"{951E0CE3-15E9-430D-A791-7932B5F77F58}";
+const wchar_t* const kGuidXLIFF = L"{22D0245C-B96F-41A8-BD82-D327D199011C}";
+const wchar_t* const kGuidTMX = L"{0B1E062C-F1ED-4482-ABAC-5875EB90D436}";
+const wchar_t* const kGuidTBX = L"{0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}";
+const wchar_t* const kGuidCSV = L"{E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}";
+const wchar_t* const kGuidExcel = L"{EEFA55B1-D68D-453F-9AAC-EB9BEF88B266}";
+const wchar_t* const kGuidHTML = L"{F1D658B7-990E-4644-85E8-77FDC3C201CC}";
+const wchar_t* const kGuidRTF = L"{E8C634E5-116E-4315-A2CA-CE04F0D0E689}";
+const wchar_t* const kGuidXML = L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}";
+const wchar_t* const kGuidXMLF = L"{B6541BA7-5DF4-439B-9748-D27C1B186AB4}";
+const wchar_t* const kGuidRawXML = L"{5737EB07-548E-4E08-B239-F443C8EB658B}";
+const wchar_t* const kGuidRawXMLEntry = L"{5737EB07-548E-4E08-B239-F443C8EB659B}";
+const wchar_t* const kGuidRawXMLFile = L"{65ED452F-63ED-4E19-BF71-25E1AF94BC33}";
+const wchar_t* const kGuidOnline = L"{4DFE2F97-20DA-42DF-AC92-0D8FD8A9F779}";
+const wchar_t* const kGuidText = L"{ED2174DE-92EE-4CA6-974A-F6BCD275F191}";
+const wchar_t* const kGuidHeadwords = L"{8F462C0A-6A12-428C-B550-1E8D551A44DA}";
+const wchar_t* const kGuidIndex = L"{AE05EB97-7180-4C18-A007-807728FA1059}";
+const wchar_t* const kGuidClient = L"{2AD71214-FFB8-410D-97CB-5430A01D0D35}";
+const wchar_t* const kGuidCEDICT = L"{E1EADFF6-01B0-4B85-BAC3-26BA7CD6DE52}";
+
+tGUID G(const wchar_t* s) { return tGUIDFromString(s); }
+
+std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+tGUID g_guidIATE;
+
+// ---------------------------------------------------------------------------
+// Stand-ins for back-ends of later builds
+
+// Display names of the stand-in IO types, by stand-in number.
+enum {
+  kStandInODBC,
+  kStandInCached,
+  kStandInExportCSV,
+  kStandInXMLImporter,
+  kStandInXMLGeneric,
+  kStandInXLIFF,
+  kStandInTMX,
+  kStandInTBX,
+  kStandInIATE,
+  kStandInCSV,
+  kStandInExcel,
+  kStandInClient,
+  kStandInCEDICT,
+  kNumStandIns
+};
+const wchar_t* const kStandInNames[kNumStandIns] = {
+    L"ODBC database",         L"ODBC database with local cache", L"CSV export",
+    L"XML import",            L"Generic XML import",             L"XLIFF import",
+    L"TMX import",            L"TBX import",                     L"IATE TBX import",
+    L"CSV import",            L"Spreadsheet import",             L"Document server client",
+    L"CEDICT import",
+};
+
+// An IO whose back-end is not built: every open fails with a load error.
+class tcIOStandIn : public tcIO {
+ public:
+  explicit tcIOStandIn(const wchar_t* name) : m_sName(name) {}
+  int OpenDatasource(const std::wstring&) override {
+    AddLoadErrorText(m_sName + L": not available yet");
+    kwLog(L"%ls: not available yet", m_sName.c_str());
+    return -1;
+  }
+  int LoadDictionary(int&, wchar_t* buffer) override {
+    tIOSetStatus(buffer, m_sName + L": not available yet");
+    return -1;
+  }
+  int LoadMerge(int&, wchar_t* buffer) override {
+    tIOSetStatus(buffer, m_sName + L": not available yet");
+    return -1;
+  }
+  int Save(std::vector<tcEntry*>&) override {
+    AddSaveErrorText(m_sName + L": not available yet");
+    return -1;
+  }
+
+ private:
+  std::wstring m_sName;
+};
+
+template <int N>
+tcIO* AllocStandIn() {
+  return new tcIOStandIn(kStandInNames[N]);
+}
+
+int ExportStandIn(const wchar_t* name) {
+  kwLogVisibleWarning(L"%ls: not available yet", name);
+  return -1;
+}
+int Export_XMLFStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"Formatted XML export"); }
+int Export_RawXMLStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"Raw XML export"); }
+int Export_RawXMLEntryStandIn(tcDocument*, const SExportOptions&, void*) {
+  return ExportStandIn(L"Raw XML entry export");
+}
+int Export_RawXMLFileStandIn(tcDocument*, const SExportOptions&, void*) {
+  return ExportStandIn(L"Raw XML single-file export");
+}
+int Export_OnlineStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"Online publishing"); }
+// The own XML format: its writer is registered here once the core provides
+// the export procedure.
+int Export_XMLStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"XML export"); }
+
+// Sort plug-ins without an implementation in this build make no instance.
+tcSort* CreateWelshSortStandIn() {
+  kwLog(L"Welsh Digraph Sort: not available yet");
+  return nullptr;
+}
+tcSort* CreateLuaSortStandIn() {
+  kwLog(L"Lua Script Sort: not available yet");
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// The core's file exporters, behind the export-procedure signature
+
+std::atomic<tExportFileChooser> g_pExportFileChooser{nullptr};
+
+typedef bool (*tFileExport)(tcDocument* doc, const std::wstring& path, int section);
+
+int RunFileExport(tcDocument* doc, const wchar_t* tag, tFileExport fn) {
+  if (!doc) return -1;
+  tExportFileChooser chooser = g_pExportFileChooser.load();
+  if (!chooser) {
+    kwLog(L"Export %ls: no file chooser installed", tag);
+    return -1;
+  }
+  std::wstring path;
+  if (!chooser(tag, path) || path.empty()) return -1;
+  if (!fn(doc, path, -1)) {
+    kwLogVisibleWarning(L"Export to %ls failed", path.c_str());
+    return -1;
+  }
+  return 0;
+}
+int ExportProc_HTML(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"html", Export_HTML); }
+int ExportProc_RTF(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"rtf", Export_RTF); }
+int ExportProc_Text(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"text", Export_Text); }
+int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*) {
+  return RunFileExport(d, L"hw", Export_LemmaSigns);
+}
+int ExportProc_Index(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"hw", Export_Index); }
+
+// ---------------------------------------------------------------------------
+// Formatted exporters
+
+tcExportFormatted* AllocDefaultFormatted() { return new tcExportFormatted; }
+// The terminology exporters render as the default exporter until the core
+// provides their own layouts.
+tcExportFormatted* AllocTermFormatted() { return new tcExportFormatted; }
+tcExportFormatted* AllocTermbaseFormatted() { return new tcExportFormatted; }
+
+void R(const wchar_t* guid, int flags, const wchar_t* tag, const std::wstring& name, IO_ALLOCATER f) {
+  g_pIORegistry->RegisterIO(G(guid), flags, tag, name, f);
+}
+void E(const wchar_t* guid, int flags, const wchar_t* tag, const std::wstring& name, IO_EXPORTPROC f) {
+  g_pIORegistry->RegisterExporter(G(guid), flags, tag, name, f);
+}
+void U(const wchar_t* guid) { g_pIORegistry->Unregister(G(guid)); }
+
+}  // namespace
+
+const tGUID& tGetIATEImporterGUID() { return g_guidIATE; }
+
+void tSetExportFileChooser(tExportFileChooser chooser) { g_pExportFileChooser.store(chooser); }
+
+void tRegisterSortPlugins() {
+  tcDebugInfo scope("PlovdarApp::Register_SortPlugins");
+  kwLog(L"PlovdarApp::Register_SortPlugins");
+  g_pSortRegistry->RegisterSortPlugin(G(kGuidWelshSort), L"Welsh Digraph Sort", L"Welsh digraph sorting",
+                                      CreateWelshSortStandIn);
+  tRegisterSortPluginWindows();
+  g_pSortRegistry->RegisterSortPlugin(G(kGuidLuaSort), L"Lua Script Sort", L"Lua script sorting",
+                                      CreateLuaSortStandIn);
+}
+
+void tUnregisterSortPlugins() {
+  tcDebugInfo scope("PlovdarApp::Unregister_SortPlugins");
+  kwLog(L"PlovdarApp::Unregister_SortPlugins");
+  g_pSortRegistry->UnregisterSortPlugin(G(kGuidLuaSort));
+  tUnregisterSortPluginWindows();
+  g_pSortRegistry->UnregisterSortPlugin(G(kGuidWelshSort));
+}
+
+void tRegisterIOTypes() {
+  tcDebugInfo scope("PlovdarApp::RegisterIOTypes");
+  tcFormattedExporterRegistry::RegisterFormattedExporter(0, L"Default formatted exporter", AllocDefaultFormatted);
+  tcFormattedExporterRegistry::RegisterFormattedExporter(1, L"Terminology multiple-columns exporter",
+                                                         AllocTermFormatted);
+  tcFormattedExporterRegistry::RegisterFormattedExporter(2, L"Terminology termbase exporter",
+                                                         AllocTermbaseFormatted);
+
+  const int OPEN_IMPORT_MERGE = IOFLAG_OPEN | IOFLAG_IMPORT | IOFLAG_CANMERGE;
+  const int IMPORT_MERGE = IOFLAG_IMPORT | IOFLAG_CANMERGE;
+  const int MERGEONLY_FILE = IOFLAG_IMPORT | IOFLAG_MERGEONLY | IOFLAG_FILEBASED;
+  const int FORMATTED = IOFLAG_EXPORT | IOFLAG_FORMATTED;
+
+  g_pIORegistry->RegisterIO(g_guidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, Loc("DATASOURCE_VENDRELLEFILE"),
+                            tAllocateHalvorFile);
+  R(kGuidODBC, 0x11F, L"odbc", Loc("DATASOURCE_ODBC"), AllocStandIn<kStandInODBC>);
+  R(kGuidCached, IOFLAG_SAVE | IOFLAG_OPEN | IOFLAG_NETWORK, L"cached", Loc("DATASOURCE_ODBC_WITH_CACHE"),
+    AllocStandIn<kStandInCached>);
+  R(kGuidExportCSV, IOFLAG_EXPORT, L"exportcsv", Loc("DATASOURCE_EXPORT_CSV"), AllocStandIn<kStandInExportCSV>);
+  R(kGuidXMLImporter, IMPORT_MERGE, L"XMLImporter", Loc("DATASOURCE_XML"), AllocStandIn<kStandInXMLImporter>);
+  Init_XMLLineByLine();
+  R(kGuidXMLGeneric, IMPORT_MERGE, L"xmlgeneric", L"Generic XML-mode XML importer [beta]",
+    AllocStandIn<kStandInXMLGeneric>);
+  R(kGuidXLIFF, IOFLAG_OPEN, L"XLIFFImporter",
+    L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]", AllocStandIn<kStandInXLIFF>);
+  R(kGuidTMX, IOFLAG_SAVE | IOFLAG_SAVEAS | IOFLAG_OPEN, L"TMXImporter",
+    L"TMX (Translation Memory eXchange) in TMX mode [beta]", AllocStandIn<kStandInTMX>);
+  R(kGuidTBX, OPEN_IMPORT_MERGE, L"TBXImporter", L"TBX (TermBase eXchange)", AllocStandIn<kStandInTBX>);
+  g_guidIATE = tCreateGUID();
+  g_pIORegistry->RegisterIO(g_guidIATE, OPEN_IMPORT_MERGE, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)",
+                            AllocStandIn<kStandInIATE>);
+  R(kGuidCSV, MERGEONLY_FILE, L"csv", Loc("DATASOURCE_CSV"), AllocStandIn<kStandInCSV>);
+  R(kGuidExcel, MERGEONLY_FILE, L"excel", L"Excel file [beta]", AllocStandIn<kStandInExcel>);
+  E(kGuidHTML, FORMATTED, L"html", Loc("DATASOURCE_HTML"), ExportProc_HTML);
+  E(kGuidRTF, FORMATTED, L"rtf", Loc("DATASOURCE_RTF"), ExportProc_RTF);
+  E(kGuidXML, IOFLAG_EXPORT, L"xml", Loc("DATASOURCE_XML"), Export_XMLStandIn);
+  E(kGuidXMLF, FORMATTED, L"exportxmlf", Loc("DATASOURCE_EXPORT_XMLF"), Export_XMLFStandIn);
+  E(kGuidRawXML, IOFLAG_EXPORT, L"xml_tree", L"XML (tree / raw)", Export_RawXMLStandIn);
+  E(kGuidRawXMLEntry, IOFLAG_EXPORTENTRY, L"xml_tree_entry", L"XML (tree / raw)", Export_RawXMLEntryStandIn);
+  E(kGuidRawXMLFile, IOFLAG_EXPORT, L"xml_tree_file", L"XML (tree / raw) as one file", Export_RawXMLFileStandIn);
+  E(kGuidOnline, FORMATTED, L"online", L"Plov Online Publishing [Advanced]", Export_OnlineStandIn);
+  E(kGuidText, FORMATTED, L"text", Loc("DATASOURCE_TEXT"), ExportProc_Text);
+  E(kGuidHeadwords, IOFLAG_EXPORT, L"hw", Loc("DATASOURCE_EXPORT_HEADWORDS"), ExportProc_LemmaSigns);
+  E(kGuidIndex, IOFLAG_EXPORT, L"hw", L"Index (Entry List with sort-by if applied)", ExportProc_Index);
+  R(kGuidClient, 0x117, L"zvclient", L"Open document by connecting to zvServer", AllocStandIn<kStandInClient>);
+  R(kGuidCEDICT, IMPORT_MERGE, L"cedict", L"CEDICT Chinese - English Dictionary Format",
+    AllocStandIn<kStandInCEDICT>);
+}
+
+void tUnregisterIOTypes() {
+  tcDebugInfo scope("PlovdarApp::UnregisterIOTypes");
+  U(kGuidCEDICT);
+  U(kGuidClient);
+  U(kGuidIndex);
+  U(kGuidHeadwords);
+  U(kGuidText);
+  U(kGuidOnline);
+  U(kGuidRawXML);
+  U(kGuidRawXMLEntry);
+  U(kGuidRawXMLFile);
+  U(kGuidXMLF);
+  U(kGuidXML);
+  U(kGuidRTF);
+  U(kGuidHTML);
+  U(kGuidExcel);
+  U(kGuidCSV);
+  U(kGuidTBX);
+  if (!g_guidIATE.IsNull()) g_pIORegistry->Unregister(g_guidIATE);
+  g_guidIATE = tGUID();
+  U(kGuidTMX);
+  U(kGuidXLIFF);
+  U(kGuidXMLGeneric);
+  Done_XMLLineByLine();
+  U(kGuidXMLImporter);
+  U(kGuidExportCSV);
+  U(kGuidCached);
+  U(kGuidODBC);
+  g_pIORegistry->Unregister(g_guidHalvorFile);
+  tcFormattedExporterRegistry::UnregisterAll();
+}
+
+void tRegisterAllIOTypes() {
+  tRegisterSortPlugins();
+  tRegisterIOTypes();
+}
+
+void tUnregisterAllIOTypes() {
+  tUnregisterIOTypes();
+  tUnregisterSortPlugins();
+}

@@ -1,0 +1,36 @@
+#pragma once
+// Registration of the sort plug-ins, the formatted exporters and every IO
+// type and exporter of the program, in the fixed order that gives each IO
+// type its menu position, and their removal at shut-down.
+//
+// Back-ends that are not part of this build yet are registered under their
+// real identity (GUID, tag, display name, flags) with a stand-in: the IO
+// refuses to open with the load error "<name>: not available yet", the
+// export procedure logs the same and returns -1, and the sort plug-in makes
+// no instance (a document's method then keeps its GUID and block and
+// compares by code point).
+#include <string>
+
+#include "fendcore/base/Guid.h"
+
+// Sort plug-ins, then formatted exporters, then IO types and exporters.
+void tRegisterAllIOTypes();
+// IO types and exporters, formatted exporters, then sort plug-ins.
+void tUnregisterAllIOTypes();
+
+void tRegisterSortPlugins();
+void tUnregisterSortPlugins();
+// Formatted exporters, then the IO types and exporters.
+void tRegisterIOTypes();
+// IO types and exporters, then every formatted exporter.
+void tUnregisterIOTypes();
+
+// The GUID "TBXImpIATE" got in this run (a new one at every start; the null
+// GUID while it is not registered). Never store it: the tag is its identity.
+const tGUID& tGetIATEImporterGUID();
+
+// The core's file exporters write to a file that the window layer asks for:
+// (IO tag, chosen path) -> false when the user chose none. Without a chooser
+// those exporters fail with -1.
+typedef bool (*tExportFileChooser)(const std::wstring& tag, std::wstring& path);
+void tSetExportFileChooser(tExportFileChooser chooser);

@@ -1,0 +1,83 @@
+#include "app/RecentDocuments.h"
+
+#include <wx/confbase.h>
+#include <wx/log.h>
+
+#include <algorithm>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/settings/Config.h"
+
+namespace {
+const wchar_t* const kGroup = L"/RecentDocuments";
+}
+
+void CMRU::AddFile(const std::wstring& text) {
+  if (text.empty()) return;
+  auto it = std::find(m_aFiles.begin(), m_aFiles.end(), text);
+  if (it != m_aFiles.end()) m_aFiles.erase(it);
+  m_aFiles.insert(m_aFiles.begin(), text);
+}
+
+void CMRU::RemoveFile(const std::wstring& text) {
+  if (text.empty()) return;
+  auto it = std::find(m_aFiles.begin(), m_aFiles.end(), text);
+  if (it != m_aFiles.end()) m_aFiles.erase(it);
+}
+
+std::wstring CMRU::GetFile(int index) const {
+  if (index >= 0 && index < (int)m_aFiles.size()) {
+    kwLog(L"CMRU::GetFile(%d): %ls", index, m_aFiles[index].c_str());
+    return m_aFiles[index];
+  }
+  kwLogError(L"CMRU::GetFile(%d) Index out of range (%d items)", index, (int)m_aFiles.size());
+  return std::wstring();
+}
+
+void CMRU::Load(wxConfigBase* config) {
+  if (!config) return;
+  wxLogNull silence;
+  const wxString old = config->GetPath();
+  config->SetPath(kGroup);
+  const int n = std::min((int)config->GetNumberOfEntries(false), kMRUMaxStored);
+  for (int i = 0; i < n; ++i) {
+    wxString value;
+    if (config->Read(wxString::Format("Document%d", i), &value)) m_aFiles.push_back(value.ToStdWstring());
+  }
+  config->SetPath(old);
+}
+
+void CMRU::Save(wxConfigBase* config) const {
+  if (!config) return;
+  const wxString old = config->GetPath();
+  config->DeleteGroup(kGroup);
+  config->SetPath(kGroup);
+  for (size_t i = 0; i < m_aFiles.size(); ++i)
+    config->Write(wxString::Format("Document%d", (int)i), wxString(m_aFiles[i]));
+  config->SetPath(old);
+}
+
+std::wstring tPerDatasourceSettingsPath(const std::wstring& datasource, const tcNode* section) {
+  // Counted in UTF-16 units: a character outside the BMP takes two.
+  std::wstring units;
+  units.reserve(datasource.size());
+  for (wchar_t c : datasource) {
+    units.push_back(c);
+    if ((uint32_t)c > 0xFFFF) units.push_back(L'_');
+  }
+  std::wstring path = tGetPerDatasourcePath(units);
+  if (section) path += L"/SectionID" + std::to_wstring(section->GetID());
+  return path;
+}
+
+bool GetPerDatasourceSettingsPath(std::wstring& path, const tcNode* section) {
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io) return false;
+  const std::wstring name = io->GetDatasource();
+  if (name.empty()) return false;
+  path = tPerDatasourceSettingsPath(name, section);
+  return true;
+}

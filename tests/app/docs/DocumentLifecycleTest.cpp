@@ -1,0 +1,337 @@
+// Documents through the document manager and the controller: one document
+// controller and one check-out state per document, the deletion's order of
+// steps and its log lines, the named interfaces, and the document commands.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <sstream>
+
+#include "app/Controller.h"
+#include "app/DocController.h"
+#include "app/DocumentManager.h"
+#include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Variant.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/work/Locks.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class tcTestSection : public CZVWindowBase {
+ public:
+  int GetWindowType() override { return 0; }
+};
+
+// A main window that records what the controllers ask of it.
+class tcFakeFrame : public CFrameWindowBase {
+ public:
+  std::vector<CZVWindowBase*> sections;  // by section index; null: no window
+  std::vector<std::pair<CZVWindowBase*, std::wstring>> links;
+  std::vector<std::pair<CZVWindowBase*, int>> commands;
+  int width = 1000, height = 700;
+  int stylesW = 0, stylesH = 0, charW = 0, charH = 0;
+  bool tabs = false;
+
+  CZVWindowBase* GetSectionWindow(tcNode* node) override {
+    tcLanguage* s = tGetNodeSection(node);
+    if (!s || !s->GetDoc()) return nullptr;
+    return GetSectionWindowByIndex(s->GetDoc()->GetSectionIndex(s));
+  }
+  CZVWindowBase* GetSectionWindowByIndex(int i) override {
+    return i >= 0 && i < (int)sections.size() ? sections[i] : nullptr;
+  }
+  void SectionLinkClicked(CZVWindowBase* w, const std::wstring& link) override { links.emplace_back(w, link); }
+  void SectionCommand(CZVWindowBase* w, int id) override { commands.emplace_back(w, id); }
+  void GetFrameSize(int& w, int& h) const override {
+    w = width;
+    h = height;
+  }
+  bool HasTabStrip() const override { return tabs; }
+  void ShowStylesDialog(tcDocument*, tcElement*, int w, int h) override {
+    stylesW = w;
+    stylesH = h;
+  }
+  void OpenMultiDocumentManager(int) override {}
+  void ShowCharacterTool(const std::wstring&, int w, int h) override {
+    charW = w;
+    charH = h;
+  }
+};
+
+class DocumentLifecycleTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_config = tcConfig::CreateInMemory(L"[UserInterface]\nAutoCheckout=1\n");
+    g_pConfig = m_config.get();
+    m_controller = tStartController(nullptr);
+    m_controller->ControllerFrameInit(&m_frame);
+  }
+  void TearDown() override {
+    tStopController(m_controller);
+    g_pConfig = nullptr;
+  }
+  CDocumentManager* Manager() { return m_controller->GetDocumentManager(); }
+
+  std::unique_ptr<tcConfig> m_config;
+  tcFakeFrame m_frame;
+  CController* m_controller = nullptr;
+};
+
+TEST_F(DocumentLifecycleTest, OneControllerAndCheckoutStatePerDocumentWhileItExists) {
+  for (int round = 0; round < 2; ++round) {
+    tcDocument* a = Manager()->CreateEmptyDocument(L"");
+    tcDocument* b = Manager()->CreateEmptyDocument(L"Terminology");
+    ASSERT_TRUE(a && b);
+    CDocController* ca = m_controller->GetDocController(a);
+    ASSERT_NE(nullptr, ca);
+    EXPECT_EQ(a, ca->GetDocument());
+    EXPECT_EQ(&m_frame, ca->GetFrame());
+    EXPECT_EQ(2, m_controller->GetNumDocControllers());
+    bool automatic = false;
+    ASSERT_TRUE(tGetCheckoutAutoMode(a, automatic));
+    EXPECT_TRUE(automatic) << "taken from the AutoCheckout option";
+
+    Manager()->DeleteDocument(a);
+    EXPECT_EQ(nullptr, m_controller->GetDocController(a));
+    EXPECT_FALSE(tGetCheckoutAutoMode(a, automatic));
+    EXPECT_EQ(1, m_controller->GetNumDocControllers());
+    Manager()->DeleteDocument(b);
+    EXPECT_EQ(0, m_controller->GetNumDocControllers());
+  }
+  Manager()->DeleteDocument(nullptr);  // nothing happens
+  // Signals to a document without a controller add nothing.
+  tcDocument stray;
+  m_controller->DocSignal(&stray, DOCSIGNAL_TREEVIEW, nullptr);
+  EXPECT_EQ(0, m_controller->GetNumDocControllers());
+}
+
+TEST_F(DocumentLifecycleTest, CreationHandsOutTheHeldWriteLockAndRefusesWhileAnIOIsCurrent) {
+  tcWriteLocker* lock = nullptr;
+  tcDocument* doc = Manager()->CreateEmptyDocument(L"", &lock);
+  ASSERT_NE(nullptr, lock);
+  EXPECT_TRUE(doc->LockedForWriting());
+  delete lock;
+  EXPECT_FALSE(doc->LockedForWriting());
+  Manager()->DeleteDocument(doc);
+
+  tcIO io;
+  tApp()->AppSetIO(&io);
+  EXPECT_EQ(nullptr, Manager()->CreateEmptyDocument(L""));
+  EXPECT_EQ(0, m_controller->GetNumDocControllers());
+  tApp()->AppSetIO(nullptr);
+}
+
+struct tsDeleteSeen {
+  bool called = false, userLoggedOff = false, contentGone = false, notCurrent = false, controllerAlive = false;
+};
+tsDeleteSeen g_seen;
+void OnDelete(tcEvent*, void*, void*, void* p2) {
+  tcDocument* doc = static_cast<tcDocument*>(p2);
+  g_seen.called = true;
+  g_seen.userLoggedOff = doc->GetUserManager()->GetCurrentUser() == nullptr;
+  g_seen.contentGone = doc->GetDictionary() == nullptr;
+  g_seen.notCurrent = tApp()->GetCurrentDoc() == nullptr;
+}
+
+TEST_F(DocumentLifecycleTest, DeletionLogsOffClearsContentAndCurrentBeforeTheEventAndLogsItsFourLines) {
+  testsupport::TempDir dir;
+  ASSERT_TRUE(kwLogInit(dir.wpath() + L"/Log64.txt"));
+  tcDocument* doc = Manager()->CreateEmptyDocument(L"");
+  doc->CreateDefaultPlovDTD();
+  doc->CreateDoc(L"");
+  tcUserManager* users = doc->GetUserManager();
+  users->SetEnabled(true);
+  ASSERT_NE(nullptr, users->AddUser(L"ana", L"secret-pass"));
+  ASSERT_TRUE(users->Logon(L"ana", L"secret-pass"));
+  tApp()->AppSetDoc(doc);
+
+  g_seen = tsDeleteSeen();
+  int marker = 0;
+  Evt_DeleteDoc.AddHandler(&marker, OnDelete);
+  Manager()->DeleteDocument(doc);
+  Evt_DeleteDoc.RemoveHandler(&marker);
+  kwLogDone();
+
+  EXPECT_TRUE(g_seen.called);
+  EXPECT_TRUE(g_seen.userLoggedOff);
+  EXPECT_TRUE(g_seen.contentGone);
+  EXPECT_TRUE(g_seen.notCurrent);
+
+  std::istringstream log(testsupport::ReadFile(dir.file("Log64.txt")));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(log, line);) {
+    for (const char* want : {"CDocumentManager::DeleteDocument", "tISSUE_DOCCLOSEASSERT_201905", "DEL:document"})
+      if (line.find(want) != std::string::npos) lines.push_back(line.substr(line.find(want)));
+  }
+  const std::vector<std::string> expected = {
+      "CDocumentManager::DeleteDocument", "tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger",
+      "tISSUE_DOCCLOSEASSERT_201905:Evt_DeleteDoc.Trigger returned", "DEL:document"};
+  EXPECT_EQ(expected, lines);
+}
+
+TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
+  const char* const names[] = {"controller", "Launch",       "TmpWasFrm",      "websearch",
+                               "multidoc",   "NodeCommand",  "NodeStats",      "WindowCommands",
+                               "MiscCommands", "NodeAction", "ElementCommand", "Clipboard"};
+  CController* c = new CController;
+  EXPECT_NE(nullptr, FindNamedInterface("controller"));
+  EXPECT_EQ(nullptr, FindNamedInterface("Launch"));
+  c->ControllerInit(false);
+  for (const char* n : names) EXPECT_NE(nullptr, FindNamedInterface(n)) << n;
+  EXPECT_EQ(FindNamedInterface("controller"), g_pControllerInterface);
+  // Commands of later builds are answered as unknown, never as done.
+  EXPECT_FALSE(ICallMethodInNamedInterface("Clipboard", "Copy", {L"x"}));
+  c->ControllerDone();
+  EXPECT_EQ(nullptr, g_pControllerInterface);
+  EXPECT_NE(nullptr, FindNamedInterface("controller"));
+  for (size_t i = 1; i < sizeof(names) / sizeof(names[0]); ++i) EXPECT_EQ(nullptr, FindNamedInterface(names[i])) << names[i];
+  delete c;
+  EXPECT_EQ(nullptr, FindNamedInterface("controller"));
+}
+
+// --- document commands ---------------------------------------------------
+
+int g_stylesEvents = 0;
+void CountStyles(tcEvent*, void*, void*, void*) { ++g_stylesEvents; }
+
+TEST_F(DocumentLifecycleTest, StyleSetChoiceFromALinkTakesOnlyAnExistingOtherSet) {
+  tcDocument* doc = Manager()->CreateEmptyDocument(L"");
+  for (int i = 0; i < 3; ++i) doc->AddStyleSet(new tcStyles(L"set" + std::to_wstring(i)));
+  CDocController* dc = m_controller->GetDocController(doc);
+  int marker = 0;
+  Evt_StylesChanged.AddHandler(&marker, CountStyles);
+  struct {
+    std::vector<tcVariant> args;
+    int before, after;
+    bool event;
+  } const cases[] = {
+      {{tcVariant(2)}, 0, 2, true},  {{tcVariant(0)}, 0, 0, false}, {{}, 0, 0, false},
+      {{}, 1, 0, true},              {{tcVariant(3)}, 1, 1, false}, {{tcVariant(-1)}, 1, 1, false},
+      {{tcVariant(L"2")}, 1, 2, true},
+  };
+  for (const auto& c : cases) {
+    doc->SetCurrentStyleSet(c.before);
+    g_stylesEvents = 0;
+    dc->DoDocCommand(DOCCMD_SET_STYLESET, c.args);
+    EXPECT_EQ(c.after, doc->GetCurrentStyleSet());
+    EXPECT_EQ(c.event ? 1 : 0, g_stylesEvents);
+  }
+  doc->SetCurrentStyleSet(0);
+  g_stylesEvents = 0;
+  dc->DoDocCommand(7, {tcVariant(1)});  // other commands do nothing
+  EXPECT_EQ(0, doc->GetCurrentStyleSet());
+  Evt_StylesChanged.RemoveHandler(&marker);
+  Manager()->DeleteDocument(doc);
+}
+
+TEST_F(DocumentLifecycleTest, SignalsReachTheWindowOfTheNodesSection) {
+  tcDocument* doc = Manager()->CreateEmptyDocument(L"");
+  doc->CreateDefaultPlovDTD();
+  doc->CreateDoc(L"");
+  tcLanguage* s0 = doc->GetDictionary()->AddLanguage(L"English");
+  tcLanguage* s1 = doc->GetDictionary()->AddLanguage(L"German");
+  tcNode* entry = doc->AllocateElementByID(4);
+  static_cast<tcEntry*>(entry)->SetLemmaSign(L"x");
+  s1->InsertEntry(static_cast<tcEntry*>(entry));
+  tcTestSection w0, w1;
+  m_frame.sections = {&w0, &w1};
+  CDocController* dc = m_controller->GetDocController(doc);
+
+  struct {
+    int signal;
+    const wchar_t* link;
+  } const cases[] = {
+      {DOCSIGNAL_STATS_DETAILS, L"plov://SHOW_DETAILS:4/"},
+      {DOCSIGNAL_STATS_SIBLING_PATTERNS, L"plov://SHOW_SIBLING_PATTERNS:4/"},
+      {DOCSIGNAL_STATS_CHILD_VALUES, L"plov://SHOW_CHILD_VALUES:4/"},
+      {DOCSIGNAL_STATS_CHILD_VALUES_L, L"plov://SHOW_CHILD_VALUES_L:4/"},
+      {DOCSIGNAL_STATS_CHILD_VALUES_R, L"plov://SHOW_CHILD_VALUES_R:4/"},
+      {DOCSIGNAL_STATS_CHILD_VALUES_BETWEEN, L"plov://SHOW_CHILD_VALUES_BETWEEN:4/"},
+      {DOCSIGNAL_ELEMENT_FILTER, L"plov://FILTER_ELEMENT:4/"},
+  };
+  for (const auto& c : cases) {
+    m_frame.links.clear();
+    m_controller->DocSignal(doc, c.signal, entry);
+    ASSERT_EQ(1u, m_frame.links.size()) << c.signal;
+    EXPECT_EQ(&w1, m_frame.links[0].first);
+    EXPECT_EQ(c.link, m_frame.links[0].second);
+    m_controller->DocSignal(doc, c.signal, nullptr);  // no node: nothing
+    EXPECT_EQ(1u, m_frame.links.size());
+  }
+  m_controller->DocSignal(doc, DOCSIGNAL_TREEVIEW, entry);
+  ASSERT_EQ(1u, m_frame.commands.size());
+  EXPECT_EQ(std::make_pair((CZVWindowBase*)&w1, (int)DOCSIGNAL_TREEVIEW), m_frame.commands[0]);
+
+  // Parent/child filter: one section, every section (index == count), or
+  // nothing beyond that; sections without a window are skipped.
+  tcElement* parent = doc->GetDTD()->GetElementByID(4);
+  tcElement* child = doc->GetDTD()->FindElementByName(L"Sense");
+  ASSERT_TRUE(parent && child);
+  const std::wstring link = L"plov://FILTER_CHILD:4," + std::to_wstring(child->GetID()) + L"/";
+  m_frame.links.clear();
+  dc->FilterChildParent(0, parent, child);
+  EXPECT_EQ(1u, m_frame.links.size());
+  m_frame.links.clear();
+  dc->FilterChildParent(2, parent, child);
+  ASSERT_EQ(2u, m_frame.links.size());
+  EXPECT_EQ(&w0, m_frame.links[0].first);
+  EXPECT_EQ(&w1, m_frame.links[1].first);
+  EXPECT_EQ(link, m_frame.links[1].second);
+  m_frame.links.clear();
+  dc->FilterChildParent(3, parent, child);
+  m_frame.sections = {nullptr, &w1};
+  dc->FilterChildParent(2, parent, child);
+  ASSERT_EQ(1u, m_frame.links.size());
+  EXPECT_EQ(&w1, m_frame.links[0].first);
+  (void)s0;
+  Manager()->DeleteDocument(doc);
+}
+
+TEST(DialogSizesTest, StylesDialogAndCharacterHelperFollowTheMainWindow) {
+  struct {
+    int fw, fh, w, h;
+  } const styles[] = {{900, 600, 800, 533}, {600, 400, 620, 440}, {698, 496, 620, 440}, {699, 497, 621, 441}};
+  for (const auto& c : styles) {
+    int w = 0, h = 0;
+    tStylesDialogSize(c.fw, c.fh, w, h);
+    EXPECT_EQ(c.w, w) << c.fw;
+    EXPECT_EQ(c.h, h) << c.fh;
+  }
+  struct {
+    int fw, w, h;
+  } const chars[] = {{1000, 760, 545}, {2000, 1260, 920}, {200, 260, 220}};
+  for (const auto& c : chars) {
+    int w = 0, h = 0;
+    tCharacterToolSize(c.fw, w, h);
+    EXPECT_EQ(c.w, w) << c.fw;
+    EXPECT_EQ(c.h, h) << c.fw;
+  }
+}
+
+TEST_F(DocumentLifecycleTest, SideBySideNeedsExactlyTwoWindowsAndNoTabStrip) {
+  tcTestSection a, b, c;
+  EXPECT_FALSE(m_controller->IsSideBySideView());
+  tAddZVWindow(&a);
+  tAddZVWindow(&b);
+  EXPECT_TRUE(m_controller->IsSideBySideView());
+  m_frame.tabs = true;
+  EXPECT_FALSE(m_controller->IsSideBySideView());
+  m_frame.tabs = false;
+  tAddZVWindow(&c);
+  EXPECT_FALSE(m_controller->IsSideBySideView());
+  std::vector<CZVWindowBase*> all;
+  m_controller->GetAllSectionWindows(all);
+  EXPECT_EQ((std::vector<CZVWindowBase*>{&a, &b, &c}), all);
+  for (CZVWindowBase* w : {&a, &b, &c}) tRemoveZVWindow(w);
+}
+
+}  // namespace

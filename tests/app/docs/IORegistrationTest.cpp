@@ -1,0 +1,177 @@
+// The registries after start-up registration: every row in order with its
+// identity, and nothing left after shut-down.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/IORegistration.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/sort/Sort.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct tsRow {
+  char kind;  // 'R' IO type, 'E' export procedure
+  const wchar_t* tag;
+  const wchar_t* name;  // catalog keys show as themselves without a catalog
+  int flags;
+  const wchar_t* guid;  // null: made at every start-up
+};
+
+const tsRow kRows[] = {
+    {'R', L"zvdict", L"DATASOURCE_VENDRELLEFILE", 0x817, L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}"},
+    {'R', L"odbc", L"DATASOURCE_ODBC", 0x11F, L"{015DBB34-D35A-4399-BBDC-093294D3FE2D}"},
+    {'R', L"cached", L"DATASOURCE_ODBC_WITH_CACHE", 0x111, L"{58459134-0213-4978-8AF3-B9D06BAEF904}"},
+    {'R', L"exportcsv", L"DATASOURCE_EXPORT_CSV", 0x008, L"{A5435A3E-15DD-404E-8B52-C10BE63226DC}"},
+    {'R', L"XMLImporter", L"DATASOURCE_XML", 0x060, L"{794103D5-7166-4158-8BA6-3526FA38508C}"},
+    {'R', L"xmlgeneric", L"Generic XML-mode XML importer [beta]", 0x060, L"{951E0CE3-15E9-430D-A791-7932B5F77F58}"},
+    {'R', L"XLIFFImporter", L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]", 0x010,
+     L"{22D0245C-B96F-41A8-BD82-D327D199011C}"},
+    {'R', L"TMXImporter", L"TMX (Translation Memory eXchange) in TMX mode [beta]", 0x015,
+     L"{0B1E062C-F1ED-4482-ABAC-5875EB90D436}"},
+    {'R', L"TBXImporter", L"TBX (TermBase eXchange)", 0x070, L"{0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}"},
+    {'R', L"TBXImpIATE", L"IATE TBX (TermBase eXchange)", 0x070, nullptr},
+    {'R', L"csv", L"DATASOURCE_CSV", 0x8A0, L"{E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}"},
+    {'R', L"excel", L"Excel file [beta]", 0x8A0, L"{EEFA55B1-D68D-453F-9AAC-EB9BEF88B266}"},
+    {'E', L"html", L"DATASOURCE_HTML", 0x208, L"{F1D658B7-990E-4644-85E8-77FDC3C201CC}"},
+    {'E', L"rtf", L"DATASOURCE_RTF", 0x208, L"{E8C634E5-116E-4315-A2CA-CE04F0D0E689}"},
+    {'E', L"xml", L"DATASOURCE_XML", 0x008, L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}"},
+    {'E', L"exportxmlf", L"DATASOURCE_EXPORT_XMLF", 0x208, L"{B6541BA7-5DF4-439B-9748-D27C1B186AB4}"},
+    {'E', L"xml_tree", L"XML (tree / raw)", 0x008, L"{5737EB07-548E-4E08-B239-F443C8EB658B}"},
+    {'E', L"xml_tree_entry", L"XML (tree / raw)", 0x400, L"{5737EB07-548E-4E08-B239-F443C8EB659B}"},
+    {'E', L"xml_tree_file", L"XML (tree / raw) as one file", 0x008, L"{65ED452F-63ED-4E19-BF71-25E1AF94BC33}"},
+    {'E', L"online", L"Plov Online Publishing [Advanced]", 0x208, L"{4DFE2F97-20DA-42DF-AC92-0D8FD8A9F779}"},
+    {'E', L"text", L"DATASOURCE_TEXT", 0x208, L"{ED2174DE-92EE-4CA6-974A-F6BCD275F191}"},
+    {'E', L"hw", L"DATASOURCE_EXPORT_HEADWORDS", 0x008, L"{8F462C0A-6A12-428C-B550-1E8D551A44DA}"},
+    {'E', L"hw", L"Index (Entry List with sort-by if applied)", 0x008, L"{AE05EB97-7180-4C18-A007-807728FA1059}"},
+    {'R', L"zvclient", L"Open document by connecting to zvServer", 0x117, L"{2AD71214-FFB8-410D-97CB-5430A01D0D35}"},
+    {'R', L"cedict", L"CEDICT Chinese - English Dictionary Format", 0x060, L"{E1EADFF6-01B0-4B85-BAC3-26BA7CD6DE52}"},
+};
+const int kNumRows = sizeof(kRows) / sizeof(kRows[0]);
+
+class IORegistrationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(0u, g_pIORegistry->GetNumIO());
+    tRegisterAllIOTypes();
+  }
+  void TearDown() override {
+    tSetExportFileChooser(nullptr);
+    tUnregisterAllIOTypes();
+  }
+};
+
+TEST_F(IORegistrationTest, EveryRowInOrderWithItsIdentity) {
+  ASSERT_EQ((unsigned)kNumRows, g_pIORegistry->GetNumIO());
+  for (int i = 0; i < kNumRows; ++i) {
+    const tsRow& r = kRows[i];
+    SCOPED_TRACE(testing::Message() << "row " << i + 1);
+    const tGUID g = g_pIORegistry->GetIOType(i);
+    if (r.guid)
+      EXPECT_EQ(tGUIDFromString(r.guid), g);
+    else
+      EXPECT_EQ(tGetIATEImporterGUID(), g);
+    EXPECT_EQ(r.tag, g_pIORegistry->GetIOTag(g));
+    EXPECT_EQ(r.name, g_pIORegistry->GetIOName(g));
+    EXPECT_EQ(r.flags, g_pIORegistry->GetIOFlags(g));
+    EXPECT_EQ(r.kind == 'E', g_pIORegistry->IsProcExporter(g));
+  }
+  // The shared "hw" tag finds the headwords exporter first.
+  tGUID hw;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"hw", hw));
+  EXPECT_EQ(tGUIDFromString(L"{8F462C0A-6A12-428C-B550-1E8D551A44DA}"), hw);
+}
+
+TEST_F(IORegistrationTest, SortPluginsAndFormattedExporters) {
+  struct {
+    const wchar_t *guid, *name, *description;
+    bool makesInstance;
+  } const sorts[] = {
+      {L"{16E5070A-A0DD-4D16-90E9-ADE5980CC1F7}", L"Welsh Digraph Sort", L"Welsh digraph sorting", false},
+      {L"{D5587C24-AFFF-44B1-8F36-A8E6F3A959B1}", L"Windows built-in", L"Windows built-in (locale-based)", true},
+      {L"{9D93CFE2-D41D-4BEF-AED6-F2499EE3A7B3}", L"Lua Script Sort", L"Lua script sorting", false},
+  };
+  ASSERT_EQ(3, g_pSortRegistry->GetNumSortPlugins());
+  for (int i = 0; i < 3; ++i) {
+    SSortPlugin p = g_pSortRegistry->GetSortPlugin(i);
+    EXPECT_EQ(tGUIDFromString(sorts[i].guid), p.guid);
+    EXPECT_EQ(sorts[i].name, p.sName);
+    EXPECT_EQ(sorts[i].description, p.sDescription);
+    std::unique_ptr<tcSort> s(g_pSortRegistry->CreateSort(p.guid));
+    EXPECT_EQ(sorts[i].makesInstance, s != nullptr) << i;
+  }
+  const wchar_t* const exporters[] = {L"Default formatted exporter", L"Terminology multiple-columns exporter",
+                                      L"Terminology termbase exporter"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(exporters[i], tcFormattedExporterRegistry::GetFormattedExporterName(i));
+    std::unique_ptr<tcExportFormatted> e(tcFormattedExporterRegistry::AllocateFormattedExporter(i));
+    EXPECT_NE(nullptr, e);
+  }
+  EXPECT_FALSE(tcFormattedExporterRegistry::IsValidExporterID(3));
+}
+
+TEST_F(IORegistrationTest, ShutDownLeavesNothingAndIATEGetsANewGUIDEachRun) {
+  const tGUID first = tGetIATEImporterGUID();
+  EXPECT_FALSE(first.IsNull());
+  tUnregisterAllIOTypes();
+  EXPECT_EQ(0u, g_pIORegistry->GetNumIO());
+  EXPECT_EQ(0, g_pSortRegistry->GetNumSortPlugins());
+  EXPECT_FALSE(tcFormattedExporterRegistry::IsValidExporterID(0));
+  EXPECT_TRUE(tGetIATEImporterGUID().IsNull());
+
+  tRegisterAllIOTypes();
+  EXPECT_NE(first, tGetIATEImporterGUID());
+  tGUID byTag;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"TBXImpIATE", byTag));
+  EXPECT_EQ(tGetIATEImporterGUID(), byTag);
+}
+
+TEST_F(IORegistrationTest, BackEndsOfLaterBuildsRefuseClearly) {
+  for (const wchar_t* tag : {L"odbc", L"cached", L"csv", L"TBXImporter", L"zvclient", L"cedict"}) {
+    tGUID g;
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g)) << tag;
+    std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(g));
+    ASSERT_NE(nullptr, io) << tag;
+    EXPECT_EQ(g, io->GetDatasourceType());
+    EXPECT_LT(io->OpenDatasource(L"/tmp/x"), 0) << tag;
+    ASSERT_EQ(1, io->GetNumLoadErrors()) << tag;
+    EXPECT_NE(std::wstring::npos, io->GetLoadError(0).find(L"not available yet")) << tag;
+  }
+  tcDocument doc;
+  doc.CreateDoc(L"");
+  for (const wchar_t* tag : {L"exportxmlf", L"xml_tree", L"xml_tree_entry", L"xml_tree_file", L"online"}) {
+    tGUID g;
+    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g)) << tag;
+    EXPECT_EQ(-1, g_pIORegistry->Export(g, &doc, SExportOptions(), nullptr)) << tag;
+  }
+}
+
+std::wstring g_chosenPath;
+bool ChooseTestPath(const std::wstring&, std::wstring& path) {
+  path = g_chosenPath;
+  return !path.empty();
+}
+
+TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
+  testsupport::TempDir dir;
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"");
+  tGUID html;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"html", html));
+
+  g_chosenPath = dir.wpath() + L"/out.html";
+  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr)) << "no chooser installed";
+  tSetExportFileChooser(ChooseTestPath);
+  EXPECT_EQ(0, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));
+  EXPECT_FALSE(testsupport::ReadFile(dir.file("out.html")).empty());
+
+  g_chosenPath.clear();  // the user cancels
+  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));
+}
+
+}  // namespace

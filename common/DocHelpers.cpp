@@ -1,0 +1,54 @@
+#include "common/DocHelpers.h"
+
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+
+tsCommonUIHooks g_CommonUIHooks;
+
+static tcAttribute* s_pIndexBy = nullptr;
+
+void tCommonMessage(const std::wstring& message, const std::wstring& caption) {
+  if (g_CommonUIHooks.pfnMessage)
+    g_CommonUIHooks.pfnMessage(message, caption);
+  else
+    kwLog(L"MSG:%ls", message.c_str());
+}
+
+bool tDocIsTMX(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"TMX"); }
+
+bool tDocIsXLIFF(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"XLIFF"); }
+
+bool tDocIsGenericXML(const tcDocument* doc) {
+  return doc && (doc->DocumentTypeIs(L"XLIFF") || doc->DocumentTypeIs(L"TMX") || doc->DocumentTypeIs(L"XML"));
+}
+
+tcAttribute* tGetIndexBy() { return s_pIndexBy; }
+
+void tChangeIndexBy(tcAttribute* attribute) {
+  if (attribute == s_pIndexBy) return;
+  s_pIndexBy = attribute;
+  Evt_ChangeIndexBy.Trigger(nullptr, attribute);
+}
+
+bool tDoCommand(const std::wstring& command) {
+  if (command != L"export_entry.treexml" || !g_CommonUIHooks.pfnExportByIOTag) return false;
+  g_CommonUIHooks.pfnExportByIOTag(L"xml_tree_entry");
+  return true;
+}
+
+std::wstring tExecJavascript(const std::wstring& script) {
+  std::wstring result;
+  if (!g_CommonUIHooks.pfnExecJavascript || !g_CommonUIHooks.pfnExecJavascript(script, result)) return std::wstring();
+  return result;
+}
+
+std::wstring EscapeMenuString(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    out += c;
+    if (c == L'&') out += L'&';
+  }
+  return out;
+}

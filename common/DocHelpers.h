@@ -1,0 +1,60 @@
+#pragma once
+// Small shared document helpers: the document-kind tests for documents read
+// from XML-family files, the entry-list index attribute, the named command
+// for scripts, running a script in the preview, and menu-label escaping.
+//
+// The GUI layers (main window, section windows, message box, HTML popup)
+// are reached through the hooks below, which they install at start-up.
+// Without a hook the helpers behave as if no window existed: messages are
+// logged, confirmations are answered No, commands report failure.
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcEntry;
+class tcAttribute;
+
+struct tsCommonUIHooks {
+  // The application message box (logs instead of showing without user interaction).
+  void (*pfnMessage)(const std::wstring& message, const std::wstring& caption) = nullptr;
+  // A modal Yes/No question, No being the default. True for Yes.
+  bool (*pfnConfirm)(const std::wstring& message, const std::wstring& caption) = nullptr;
+  // The don't-show-again question: preference group and key, message and
+  // caption. True for Yes (also when the user ticked the preference before).
+  bool (*pfnConfirmDontShowAgain)(const std::wstring& group, const std::wstring& key, const std::wstring& message,
+                                  const std::wstring& caption) = nullptr;
+  // The single HTML popup (HTML as wide text, title, size).
+  void (*pfnHTMLPopup)(const std::wstring& html, const std::wstring& title, int width, int height) = nullptr;
+  // The main window's export by IO tag; null while there is no main window.
+  bool (*pfnExportByIOTag)(const std::wstring& tag) = nullptr;
+  // Runs a script in the selected section window's preview; false when
+  // there is no main window, section window or preview view.
+  bool (*pfnExecJavascript)(const std::wstring& script, std::wstring& result) = nullptr;
+  // The open section window that shows the entry's section moves the entry
+  // to its sorted place (and selects it quietly with the quiet flag).
+  void (*pfnLemmaSignHasChanged)(tcEntry* entry, const std::vector<tcEntry*>& affected, bool quiet) = nullptr;
+};
+extern tsCommonUIHooks g_CommonUIHooks;
+
+// Message box through the hook, or a "MSG:" log line.
+void tCommonMessage(const std::wstring& message, const std::wstring& caption = std::wstring());
+
+bool tDocIsTMX(const tcDocument* doc);
+bool tDocIsXLIFF(const tcDocument* doc);
+// XLIFF, TMX or generic XML: shown, but their entries are not edited.
+bool tDocIsGenericXML(const tcDocument* doc);
+
+// The attribute the document windows index their entry lists by (may be null).
+tcAttribute* tGetIndexBy();
+// Stores the attribute and triggers Evt_ChangeIndexBy (null, attribute)
+// when it differs from the current one.
+void tChangeIndexBy(tcAttribute* attribute);
+
+// The one command known is "export_entry.treexml" (exports the entry with
+// the IO type "xml_tree_entry"); false for any other text or without a main window.
+bool tDoCommand(const std::wstring& command);
+// The script's result, empty without a main window, section window or preview.
+std::wstring tExecJavascript(const std::wstring& script);
+
+// Doubles every "&" (menus show "&&" as one ampersand).
+std::wstring EscapeMenuString(const std::wstring& text);

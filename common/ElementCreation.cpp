@@ -1,0 +1,165 @@
+#include "common/ElementCreation.h"
+
+#include <algorithm>
+#include <set>
+#include <vector>
+
+#include "common/Modify.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/styles/Styles.h"
+
+namespace {
+
+tcDocument* DocOf(const tcNode* node) {
+  tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  return doc ? doc : tApp()->GetCurrentDoc();
+}
+
+void ReportAdded(tcNode* parent) {
+  tcDocument* doc = DocOf(parent);
+  tNodeModified(doc, parent, true, true);
+  tcEntry* entry = tGetNodeEntry(parent);
+  if (entry) entry->SetChanged(true, true);
+  Evt_EntryChanged.Trigger(nullptr, entry);
+}
+
+void ChildrenStep(tcNode* node, std::vector<const tcElement*>& added, bool report);
+
+void RequiredChildStep(tcNode* node, tcElement* type, int mode, std::vector<const tcElement*>& added,
+                       bool report) {
+  if (!type || (mode != CHILD_ONE && mode != CHILD_ONEORMORE)) return;
+  if (std::find(added.begin(), added.end(), type) != added.end()) return;
+  if (node->GetNumChildrenOfElementType(type->GetID()) > 0) return;
+  tcDocument* doc = DocOf(node);
+  if (!doc) return;
+  tcNode* child = doc->AllocateElement(type, true, false);
+  if (!child) return;
+  node->AddChildOrdered(child);
+  added.push_back(type);
+  ChildrenStep(child, added, false);
+  if (report) ReportAdded(node);
+}
+
+void ChildrenStep(tcNode* node, std::vector<const tcElement*>& added, bool report) {
+  tcElement* e = node ? node->GetElement() : nullptr;
+  if (!e) return;
+  // Copy: adding children never changes the relations, but keep the walk independent of them.
+  const std::vector<tcChildRelation> relations = e->GetChildren();
+  for (const tcChildRelation& r : relations) RequiredChildStep(node, r.pElement, r.nConstraint, added, report);
+}
+
+}  // namespace
+
+std::wstring tGetDTDChildModeName(int mode) {
+  static const char* const keys[] = {"DTD_CHILD_ONE", "DTD_CHILD_ZEROORMORE", "DTD_CHILD_ONEORMORE",
+                                     "DTD_CHILD_ZEROORONE"};
+  if (mode < 0 || mode > 3) return L"?";
+  return g_LocEngine.FindTranslation(keys[mode]);
+}
+
+bool MayAddChild(const tcNode* parent, const tcElement* element) {
+  if (!parent || !element) return false;
+  if (!tMayEditEntries(DocOf(parent))) return false;
+  const tcElement* pe = parent->GetElement();
+  if (!pe || pe->FindChildByID(element->GetID()) < 0) return tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
+  const int mode = pe->GetChildByID(element->GetID()).nConstraint;
+  bool ok = true;
+  if (mode == CHILD_ONE || mode == CHILD_ZEROORONE) ok = parent->GetNumChildrenOfElementType(element->GetID()) == 0;
+  return ok || tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
+}
+
+bool MayAddChild(const tcNode* parent, const tcNode* child) {
+  if (!parent || !child) return false;
+  const int pc = parent->GetClassType();
+  if (pc == NODE_TEXTNODE || pc == NODE_CDATA || pc == NODE_ERROR) return false;
+  const int cc = child->GetClassType();
+  if (cc == NODE_TEXTNODE || cc == NODE_CDATA)
+    return parent->GetElement() && parent->GetElement()->AllowsPCDATA() && tMayEditEntries(DocOf(parent));
+  return MayAddChild(parent, child->GetElement());
+}
+
+tcNode* AllocateElementHelper(tcElement* element, tcDocument* doc) {
+  if (!element || !doc) return nullptr;
+  tcNode* node = doc->AllocateElement(element, true, false);
+  if (node) AutoAddRequiredChildren(node, false);
+  return node;
+}
+
+tcNode* AllocateElementByIDHelper(uint32_t elementID, tcDocument* doc) {
+  if (!doc) return nullptr;
+  return AllocateElementHelper(doc->GetDTD()->GetElementByID(elementID), doc);
+}
+
+void AutoAddRequiredChild(tcNode* node, tcElement* element, bool report) {
+  if (!node || !element || !node->GetElement()) return;
+  const tcChildRelation r = node->GetElement()->FindChildByID(element->GetID()) >= 0
+                                ? node->GetElement()->GetChildByID(element->GetID())
+                                : tcChildRelation();
+  std::vector<const tcElement*> added;
+  RequiredChildStep(node, element, r.nConstraint, added, report);
+}
+
+void AutoAddRequiredChildren(tcNode* node, bool report) {
+  if (!node) return;
+  std::vector<const tcElement*> added;
+  ChildrenStep(node, added, report);
+}
+
+tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstring& name, int type, int defType,
+                           const std::wstring& defValue) {
+  if (!doc || !element) return nullptr;
+  std::vector<tcNode*> nodes;
+  if (doc->GetDocumentRoot()) doc->GetDocumentRoot()->FindDescendantsOfElementType(element->GetID(), nodes);
+  // Ask for every entry first: a refused check-out leaves everything unchanged.
+  tcIO* io = tApp()->GetCurrentIO();
+  if (io) {
+    std::set<tcEntry*> asked;
+    for (tcNode* n : nodes) {
+      tcEntry* entry = tGetNodeEntry(n);
+      if (!entry || !asked.insert(entry).second) continue;
+      teChangedStatus changed = CHANGED_NONE;
+      if (!tRequestModifyHelper(doc, io, entry, changed, 0, nullptr, nullptr)) return nullptr;
+    }
+  }
+  tcAttribute* a = element->AddAttribute(name, type, defType, 0);
+  if (!a) return nullptr;
+  a->SetDefault(defValue);
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+    tcStyles* set = doc->GetStyleSet(i);
+    auto* style = new tcStyleAttribute((int32_t)element->GetID(), (int32_t)a->GetID());
+    style->sBeforeO = L" ";
+    style->sBetween = L", ";
+    set->AddStyle(style);
+    set->GetOrder().AddElementOrderAttribute((int32_t)element->GetID(), (int32_t)a->GetID(), true);
+  }
+  for (tcNode* n : nodes) n->AttributeAdded(a);
+  Evt_ElementAttributesChanged.Trigger(nullptr, element);
+  tDTDStructureHasChanged(doc, true, nullptr);
+  return a;
+}
+
+void Helper_DeleteTreeFromDoc(tcDocument* doc, tcNode* node, tcEntry* entry) {
+  if (!doc || !node || !entry) return;
+  doc->DeleteTreeFromDoc(node);
+  doc->DeleteTreeFromMem(node);
+  tNodeModified(doc, entry, true, true);
+  entry->SetChanged(true, false);
+  Evt_EntryChanged.Trigger(nullptr, entry);
+}
+
+void Helper_OnInsertNewLemma(tcEntry* entry, bool dirty) {
+  if (!entry) return;
+  tcDocument* doc = DocOf(entry);
+  if (dirty && doc) doc->SetDirty();
+  std::vector<tcEntry*> changed;
+  tcLanguage* section = tGetNodeSection(entry);
+  if (section) section->FixHomonymNumbers(entry, true, &changed);
+  Evt_LemmaInserted.Trigger(nullptr, entry);
+  for (tcEntry* e : changed) Evt_LemmaHomNumChanged.Trigger(nullptr, e);
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Modification requests: before any code changes a node it asks here. The
+// request checks the current user's right to edit entries and then asks
+// the document's check-out controller (which, in a multi-user document,
+// checks the entry out). Only a true answer lets the caller change the node.
+//
+// The editing protocol: request -> change the node -> tcEntry::SetChanged
+// and mark the document dirty -> Evt_EntryChanged -> tNodeModified; after a
+// headword change also tLemmaSignHasChanged.
+#include "fendcore/io/Checkout.h"
+
+class tcDocument;
+class tcIO;
+class tcNode;
+class tcEntry;
+
+// The automatic check-out setting; ORed into every request's flag. The
+// options layer keeps it in step with its AutoCheckout preference.
+extern bool g_bRequestModifyAutoCheckout;
+
+// Whether the current user may edit entries of the document. The storage
+// layer may install its own predicate; the default one refuses XLIFF, TMX
+// and generic XML documents, allows everything when user management is off
+// or no users are active, and otherwise asks the logged-on user's privilege
+// (no user logged on: refused).
+typedef bool (*tPROC_CANEDITENTRIES)(const tcDocument* doc);
+extern tPROC_CANEDITENTRIES g_pfnCanEditEntries;
+bool tDefaultCanEditEntries(const tcDocument* doc);
+bool tMayEditEntries(const tcDocument* doc);
+
+bool tRequestModifyHelper(tcDocument* doc, tcIO* io, tcNode* node, teChangedStatus& changed, int flag,
+                          void* parentWindow, void* extra);
+bool tRequestModifyNoOut(tcDocument* doc, tcIO* io, tcNode* node, int flag, void* parentWindow, void* extra);
+// Use the application context's current IO and its document.
+bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow);
+bool tRequestModify(tcNode* node, int flag, void* parentWindow);
+
+// After an entry's headword changed: the section re-sorts it and renumbers
+// homonyms; the open section window moves it in its list.
+void tLemmaSignHasChanged(tcEntry* entry, bool quiet);

@@ -1,0 +1,62 @@
+#include "ProtocolFixture.h"
+#include "fendcore/events/Events.h"
+
+namespace {
+
+TEST(DocHelpersTest, DocumentKinds) {
+  EXPECT_FALSE(tDocIsGenericXML(nullptr));
+  EXPECT_FALSE(tDocIsTMX(nullptr));
+  tcDocument d;
+  struct Case {
+    const wchar_t* type;
+    bool tmx, xliff, xml;
+  } cases[] = {{L"TMX", true, false, true}, {L"XLIFF", false, true, true}, {L"XML", false, false, true},
+               {L"Plov", false, false, false}, {L"Terminology", false, false, false}};
+  for (const Case& c : cases) {
+    d.SetDocumentType(c.type);
+    EXPECT_EQ(tDocIsTMX(&d), c.tmx) << c.type;
+    EXPECT_EQ(tDocIsXLIFF(&d), c.xliff) << c.type;
+    EXPECT_EQ(tDocIsGenericXML(&d), c.xml) << c.type;
+  }
+}
+
+int g_nIndexEvents = 0;
+void OnIndexBy(tcEvent*, void*, void*, void*) { ++g_nIndexEvents; }
+
+TEST(DocHelpersTest, ChangeIndexByFiresOnlyOnChange) {
+  tcElement e(nullptr, 1, L"E");
+  tcAttribute* a = e.AddAttribute(L"A");
+  Evt_ChangeIndexBy.AddHandler(&g_nIndexEvents, OnIndexBy);
+  g_nIndexEvents = 0;
+  tChangeIndexBy(a);
+  tChangeIndexBy(a);
+  EXPECT_EQ(g_nIndexEvents, 1);
+  EXPECT_EQ(tGetIndexBy(), a);
+  tChangeIndexBy(nullptr);
+  EXPECT_EQ(g_nIndexEvents, 2);
+  Evt_ChangeIndexBy.RemoveHandler(&g_nIndexEvents);
+}
+
+TEST(DocHelpersTest, CommandsWithoutMainWindow) {
+  g_CommonUIHooks = tsCommonUIHooks();
+  EXPECT_FALSE(tDoCommand(L"export_entry.treexml"));
+  EXPECT_EQ(tExecJavascript(L"1+1"), L"");
+  static std::wstring exported;
+  g_CommonUIHooks.pfnExportByIOTag = [](const std::wstring& tag) {
+    exported = tag;
+    return true;
+  };
+  EXPECT_FALSE(tDoCommand(L"export_entry.html"));
+  EXPECT_TRUE(exported.empty());
+  EXPECT_TRUE(tDoCommand(L"export_entry.treexml"));
+  EXPECT_EQ(exported, L"xml_tree_entry");
+  g_CommonUIHooks = tsCommonUIHooks();
+}
+
+TEST(DocHelpersTest, EscapeMenuString) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"a&b", L"a&&b"}, {L"&&", L"&&&&"}, {L"", L""}, {L"plain", L"plain"}, {L"&x&", L"&&x&&"}};
+  for (const auto& c : cases) EXPECT_EQ(EscapeMenuString(c.first), c.second) << c.first;
+}
+
+}  // namespace

@@ -1,0 +1,162 @@
+#include "ProtocolFixture.h"
+#include "common/ElementCreation.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/styles/Styles.h"
+
+namespace {
+
+class ElementCreationTest : public ProtocolFixture {
+ protected:
+  void TearDown() override {
+    tsSuperuserSettings::bAllowAddChildWithNoChildRelation = false;
+    ProtocolFixture::TearDown();
+  }
+  int Count(const tcNode* n, const tcElement* e) { return n->GetNumChildrenOfElementType(e->GetID()); }
+};
+
+TEST_F(ElementCreationTest, MayAddChild) {
+  tcElement* once = doc.GetDTD()->AddElement(L"Once");
+  sense->AddChildElement(once, CHILD_ZEROORONE);
+  tcElement* stranger = doc.GetDTD()->AddElement(L"Stranger");
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense);
+  tcNode* ex = Add(s, example, L"text");
+  tcText* text = doc.AllocateTextNodeWithValue(L"t");
+  struct Case {
+    const char* what;
+    const tcNode* parent;
+    const tcElement* type;
+    const tcNode* child;
+    bool superuser;
+    bool expected;
+  } cases[] = {
+      {"mode 3, none yet", s, once, nullptr, false, true},
+      {"many allowed", s, example, nullptr, false, true},
+      {"no relation", s, stranger, nullptr, false, false},
+      {"no relation, superuser", s, stranger, nullptr, true, true},
+      {"text under an element without text", e, nullptr, text, true, false},
+      {"text under an element with text", s, nullptr, text, false, true},
+      {"nothing under a text node", ex->GetFirstChild(), example, nullptr, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    tsSuperuserSettings::bAllowAddChildWithNoChildRelation = c.superuser;
+    if (c.child)
+      EXPECT_EQ(MayAddChild(c.parent, c.child), c.expected);
+    else if (c.parent->GetClassType() == NODE_TEXTNODE)
+      EXPECT_EQ(MayAddChild(c.parent, static_cast<const tcNode*>(ex)), c.expected);
+    else
+      EXPECT_EQ(MayAddChild(c.parent, c.type), c.expected);
+  }
+  Add(s, once);
+  tsSuperuserSettings::bAllowAddChildWithNoChildRelation = false;
+  EXPECT_FALSE(MayAddChild(s, once));
+  tsSuperuserSettings::bAllowAddChildWithNoChildRelation = true;
+  EXPECT_TRUE(MayAddChild(s, once));
+  // A read-only (XML-family) document takes nothing.
+  doc.SetDocumentType(L"XML");
+  EXPECT_FALSE(MayAddChild(s, example));
+  EXPECT_FALSE(MayAddChild(s, static_cast<const tcNode*>(text)));
+  doc.DeleteTreeFromMem(text);
+}
+
+TEST_F(ElementCreationTest, RequiredChildrenStopAtCycles) {
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* a = dtd->AddElement(L"A");
+  tcElement* b = dtd->AddElement(L"B");
+  a->AddChildElement(b, CHILD_ONE);
+  b->AddChildElement(a, CHILD_ONEORMORE);
+  tcNode* na = AllocateElementHelper(a, &doc);
+  ASSERT_EQ(na->GetNumChildren(), 1);
+  tcNode* nb = na->GetChild(0);
+  EXPECT_EQ(nb->GetElement(), b);
+  ASSERT_EQ(nb->GetNumChildren(), 1);
+  EXPECT_EQ(nb->GetChild(0)->GetElement(), a);
+  EXPECT_EQ(nb->GetChild(0)->GetNumChildren(), 0);
+  doc.DeleteTreeFromMem(na);
+
+  // Shared requirement: D is added once per call.
+  tcElement* top = dtd->AddElement(L"Top");
+  tcElement* c = dtd->AddElement(L"C");
+  tcElement* d = dtd->AddElement(L"D");
+  tcElement* opt = dtd->AddElement(L"Opt");
+  top->AddChildElement(b, CHILD_ONE);
+  top->AddChildElement(c, CHILD_ONEORMORE);
+  top->AddChildElement(opt, CHILD_ZEROORONE);
+  b->RemoveChildElement(a);
+  b->AddChildElement(d, CHILD_ONE);
+  c->AddChildElement(d, CHILD_ONE);
+  tcNode* nt = AllocateElementHelper(top, &doc);
+  ASSERT_EQ(nt->GetNumChildren(), 2);
+  EXPECT_EQ(Count(nt->GetChild(0), d), 1);
+  EXPECT_EQ(nt->GetChild(1)->GetElement(), c);
+  EXPECT_EQ(Count(nt->GetChild(1), d), 0);
+  EXPECT_EQ(Count(nt, opt), 0);
+  doc.DeleteTreeFromMem(nt);
+}
+
+TEST_F(ElementCreationTest, ReportingOnlyWhenAsked) {
+  tcElement* req = doc.GetDTD()->AddElement(L"Req");
+  sense->AddChildElement(req, CHILD_ONE);
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense);
+  e->ClearEditedFlags();
+  AutoAddRequiredChildren(s, false);
+  EXPECT_EQ(Count(s, req), 1);
+  EXPECT_FALSE(e->HasChanged());
+  tcNode* s2 = Add(e, sense);
+  AutoAddRequiredChild(s2, req, true);
+  EXPECT_EQ(Count(s2, req), 1);
+  EXPECT_TRUE(e->HasChanged());
+  // Already present: nothing more.
+  AutoAddRequiredChild(s2, req, true);
+  EXPECT_EQ(Count(s2, req), 1);
+  EXPECT_EQ(AllocateElementByIDHelper(999999, &doc), nullptr);
+}
+
+TEST_F(ElementCreationTest, AddAttributeInEveryStyleSet) {
+  doc.AddStyleSet(new tcStyles(L"one"));
+  doc.AddStyleSet(new tcStyles(L"two"));
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s1 = Add(e, sense);
+  tcNode* s2 = Add(e, sense);
+  tcAttribute* a = tAddAttribute(&doc, sense, L"Register", ATTR_CDATA, ATTRDEF_VALUE, L"neutral");
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(sense->FindAttributeByName(L"Register"), a);
+  for (int i = 0; i < 2; ++i) {
+    const tcStyleAttribute* st = doc.GetStyleSet(i)->FindAttributeStyle(sense->GetID(), a->GetID());
+    ASSERT_NE(st, nullptr);
+    EXPECT_EQ(st->sBetween, L", ");
+    ASSERT_NE(doc.GetStyleSet(i)->GetOrder().GetOrderElement(sense->GetID()), nullptr);
+    EXPECT_EQ(doc.GetStyleSet(i)->GetOrder().GetOrderElement(sense->GetID())->GetNumOrderItems(), 1);
+  }
+  EXPECT_EQ(s1->GetAttributeS(a), L"neutral");
+  EXPECT_EQ(s2->GetAttributeS(a), L"neutral");
+  EXPECT_EQ(controller->calls, 1);  // one entry asked once
+  EXPECT_EQ(tAddAttribute(&doc, nullptr, L"X", ATTR_CDATA, ATTRDEF_IMPLIED, L""), nullptr);
+}
+
+TEST_F(ElementCreationTest, AddAttributeRefusedLeavesEverythingAlone) {
+  doc.AddStyleSet(new tcStyles(L"one"));
+  tcEntry* e = AddEntry(L"w");
+  Add(e, sense);
+  const int before = sense->GetNumAttributes();
+  controller->answer = false;
+  EXPECT_EQ(tAddAttribute(&doc, sense, L"Register", ATTR_CDATA, ATTRDEF_VALUE, L"x"), nullptr);
+  EXPECT_EQ(sense->GetNumAttributes(), before);
+  EXPECT_EQ(doc.GetStyleSet(0)->GetNumStyles(), 0);
+}
+
+TEST_F(ElementCreationTest, ModeNamesAndDeletion) {
+  EXPECT_EQ(tGetDTDChildModeName(4), L"?");
+  EXPECT_EQ(tGetDTDChildModeName(-1), L"?");
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense, L"x");
+  e->ClearEditedFlags();
+  Helper_DeleteTreeFromDoc(&doc, s, e);
+  EXPECT_EQ(e->GetNumChildren(), 0);
+  EXPECT_TRUE(e->HasChanged());
+  Helper_DeleteTreeFromDoc(&doc, nullptr, e);  // nothing
+}
+
+}  // namespace

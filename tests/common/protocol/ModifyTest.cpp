@@ -1,0 +1,85 @@
+#include "ProtocolFixture.h"
+#include "fendcore/model/Users.h"
+
+namespace {
+
+class ModifyTest : public ProtocolFixture {};
+
+TEST_F(ModifyTest, RequestAnswers) {
+  tcEntry* e = AddEntry(L"word");
+  struct Case {
+    const char* what;
+    std::wstring docType;
+    bool autoCheckout;
+    int callerFlag;
+    bool expected;
+    int expectedFlag;  // flag seen by the controller, -1: not asked
+  } cases[] = {
+      {"plain document asks the controller", L"Plov", false, 0, true, 0},
+      {"automatic check-out sets the flag", L"Plov", true, 0, true, 1},
+      {"caller flag kept", L"Plov", false, 1, true, 1},
+      {"XLIFF refused", L"XLIFF", false, 0, false, -1},
+      {"TMX refused", L"TMX", false, 0, false, -1},
+      {"generic XML refused", L"XML", false, 0, false, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    doc.SetDocumentType(c.docType);
+    g_bRequestModifyAutoCheckout = c.autoCheckout;
+    controller->calls = 0;
+    controller->lastFlag = -1;
+    teChangedStatus st = CHANGED_CONTENT;
+    EXPECT_EQ(tRequestModify(e, st, c.callerFlag, nullptr), c.expected);
+    EXPECT_EQ(controller->lastFlag, c.expectedFlag);
+    EXPECT_EQ(st, CHANGED_NONE);
+  }
+}
+
+TEST_F(ModifyTest, NullNodeNoIOAndStatus) {
+  tcEntry* e = AddEntry(L"word");
+  EXPECT_FALSE(tRequestModify(nullptr, 0, nullptr));
+  controller->answerStatus = CHANGED_DELETED;
+  teChangedStatus st = CHANGED_NONE;
+  EXPECT_TRUE(tRequestModify(e, st, 0, nullptr));
+  EXPECT_EQ(st, CHANGED_DELETED);
+  controller->answer = false;
+  EXPECT_FALSE(tRequestModify(e, 0, nullptr));
+  // No current IO: allowed without asking anyone.
+  tApp()->AppSetIO(nullptr);
+  controller->calls = 0;
+  EXPECT_TRUE(tRequestModify(e, 0, nullptr));
+  EXPECT_EQ(controller->calls, 0);
+  // No controller for the document: allowed.
+  g_CheckoutControllers.erase(&doc);
+  EXPECT_TRUE(tRequestModifyNoOut(&doc, &io, e, 0, nullptr, nullptr));
+}
+
+TEST_F(ModifyTest, UserManagementWithoutLogonRefusesEverything) {
+  tcEntry* e = AddEntry(L"word");
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_NE(users, nullptr);
+  ASSERT_NE(users->AddUser(L"anna", L"pw"), nullptr);
+  users->SetEnabled(true);
+  EXPECT_FALSE(tRequestModify(e, 1, nullptr));
+  EXPECT_EQ(controller->calls, 0);
+  ASSERT_TRUE(users->Logon(L"anna", L"pw"));
+  EXPECT_TRUE(tRequestModify(e, 0, nullptr));
+  users->GetCurrentUser()->RemovePrivilege(PRIV_EDITENTRIES);
+  EXPECT_FALSE(tRequestModify(e, 0, nullptr));
+}
+
+TEST_F(ModifyTest, LemmaSignChangeResortsWithoutWindow) {
+  tcEntry* a = AddEntry(L"apple");
+  tcEntry* b = AddEntry(L"banana");
+  ASSERT_EQ(section->GetEntry(0), a);
+  a->SetLemmaSign(L"cherry");
+  tLemmaSignHasChanged(a, true);
+  EXPECT_EQ(section->GetEntry(0), b);
+  EXPECT_EQ(section->GetEntry(1), a);
+  // An entry outside any section only logs.
+  tcEntry* loose = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+  tLemmaSignHasChanged(loose, false);
+  doc.DeleteTreeFromMem(loose);
+}
+
+}  // namespace

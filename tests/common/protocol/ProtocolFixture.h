@@ -1,0 +1,99 @@
+#pragma once
+// A small dictionary for the editing-helper tests:
+//   Lemma(LemmaSign) > Sense(Gloss, Note) > text, Example > text
+// with a current IO attached to the document, so that modification
+// requests reach the document's check-out controller.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/DocHelpers.h"
+#include "common/Modify.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+// Records what reached it and answers as told.
+class tcRecordingController : public tcCheckoutController {
+ public:
+  explicit tcRecordingController(tcDocument* doc) : tcCheckoutController(doc) {}
+  using tcCheckoutController::RequestModify;
+  bool RequestModify(tcNode* node, teChangedStatus& changed, int flag, void*, void*) override {
+    ++calls;
+    lastFlag = flag;
+    lastNode = node;
+    changed = answerStatus;
+    return answer;
+  }
+  int calls = 0;
+  int lastFlag = -1;
+  tcNode* lastNode = nullptr;
+  bool answer = true;
+  teChangedStatus answerStatus = CHANGED_NONE;
+};
+
+class ProtocolFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    doc.CreateEmptyPlovDTD();
+    tcDTD* dtd = doc.GetDTD();
+    lemma = dtd->FindElementByID(4);
+    sense = dtd->AddElement(L"Sense", NODE_SENSE, 0, ELEMENTFLAG_PCDATA);
+    gloss = sense->AddAttribute(L"Gloss");
+    note = sense->AddAttribute(L"Note");
+    example = dtd->AddElement(L"Example", NODE_EXAMPLE, 0, ELEMENTFLAG_PCDATA);
+    lemma->AddChildElement(sense, CHILD_ZEROORMORE);
+    sense->AddChildElement(example, CHILD_ZEROORMORE);
+    ASSERT_TRUE(doc.CreateDoc(L"Test"));
+    section = doc.GetDictionary()->AddLanguage(L"English");
+    ASSERT_NE(section, nullptr);
+    io.AttachDoc(&doc);
+    tApp()->AppSetDoc(&doc);
+    tApp()->AppSetIO(&io);
+    controller = new tcRecordingController(&doc);
+    g_CheckoutControllers[&doc] = controller;
+    g_CommonUIHooks = tsCommonUIHooks();
+    g_CommonUIHooks.pfnMessage = [](const std::wstring& m, const std::wstring&) { Messages().push_back(m); };
+    Messages().clear();
+    g_bRequestModifyAutoCheckout = false;
+  }
+  void TearDown() override {
+    delete controller;  // leaves g_CheckoutControllers
+    tApp()->AppSetIO(nullptr);
+    tApp()->AppDeleteDoc();
+    tApp()->SetNoUserInteraction(false);
+    g_CommonUIHooks = tsCommonUIHooks();
+  }
+
+  static std::vector<std::wstring>& Messages() {
+    static std::vector<std::wstring> m;
+    return m;
+  }
+
+  tcEntry* AddEntry(const std::wstring& hw) {
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+    e->SetLemmaSign(hw);
+    EXPECT_TRUE(section->InsertEntry(e));
+    return e;
+  }
+  tcNode* Add(tcNode* parent, tcElement* type, const std::wstring& text = L"") {
+    tcNode* n = doc.AllocateElement(type);
+    parent->AddChildLast(n);
+    if (!text.empty()) n->AddChildLast(doc.AllocateTextNodeWithValue(text));
+    return n;
+  }
+
+  tcDocument doc;
+  tcIO io;
+  tcRecordingController* controller = nullptr;
+  tcElement* lemma = nullptr;
+  tcElement* sense = nullptr;
+  tcAttribute* gloss = nullptr;
+  tcAttribute* note = nullptr;
+  tcElement* example = nullptr;
+  tcLanguage* section = nullptr;
+};

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Debug.h"
 
@@ -38,18 +39,11 @@ ThreadState& State() {
   return state;
 }
 
+// Wide formats follow the C library ("%ls" wide, "%s" narrow), with narrow
+// text read as UTF-8 whatever the C locale is.
 std::wstring FormatV(const wchar_t* fmt, va_list args) {
   if (!fmt) return std::wstring();
-  std::vector<wchar_t> buf(512);
-  for (;;) {
-    va_list copy;
-    va_copy(copy, args);
-    int n = std::vswprintf(buf.data(), buf.size(), fmt, copy);
-    va_end(copy);
-    if (n >= 0 && static_cast<size_t>(n) < buf.size()) return std::wstring(buf.data(), n);
-    if (buf.size() > (1u << 24)) return std::wstring(fmt);  // malformed format
-    buf.resize(buf.size() * 4);
-  }
+  return tStrFormatV(fmt, args);
 }
 
 void WriteRaw(const std::string& utf8) {

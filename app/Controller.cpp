@@ -4,13 +4,15 @@
 
 #include "app/DocController.h"
 #include "app/DocumentManager.h"
+#include "app/Options.h"
+#include "app/PreferenceDeclarations.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/registry/Interface.h"
-#include "fendcore/settings/Config.h"
+#include "fendcore/io/CheckoutController.h"
 
 tcInterface* g_pControllerInterface = nullptr;
 
@@ -42,41 +44,10 @@ const char* const kInterfaceNames[] = {"Launch",         "TmpWasFrm",   "websear
                                        "NodeCommand",    "NodeStats",   "WindowCommands", "MiscCommands",
                                        "NodeAction",     "ElementCommand", "Clipboard"};
 
-// Check-out state per document (the core's check-out controllers take its
-// place once they exist).
-struct tsCheckoutState {
-  bool bAutomatic = false;
-};
-std::map<const tcDocument*, tsCheckoutState>& CheckoutStates() {
-  static std::map<const tcDocument*, tsCheckoutState> s_states;
-  return s_states;
-}
-
-// The general options' AutoCheckout ("/UserInterface", default off).
-bool AutoCheckoutOption() {
-  bool on = false;
-  if (g_pConfig) g_pConfig->Read("/UserInterface/AutoCheckout", &on, false);
-  return on;
-}
-
 }  // namespace
 
 CController* tController() { return g_pController; }
 void tSetController(CController* controller) { g_pController = controller; }
-
-bool tGetCheckoutAutoMode(const tcDocument* doc, bool& automatic) {
-  auto it = CheckoutStates().find(doc);
-  if (it == CheckoutStates().end()) return false;
-  automatic = it->second.bAutomatic;
-  return true;
-}
-
-bool tSetCheckoutAutoMode(const tcDocument* doc, bool automatic) {
-  auto it = CheckoutStates().find(doc);
-  if (it == CheckoutStates().end()) return false;
-  it->second.bAutomatic = automatic;
-  return true;
-}
 
 void tCharacterToolSize(int frameWidth, int& width, int& height) {
   const int base = frameWidth * 7 / 10;
@@ -100,7 +71,7 @@ CController::~CController() {
   m_DocControllers.clear();
 }
 
-void CController::InitUserPreferenceProperties(tcProperties* store) { (void)store; }
+void CController::InitUserPreferenceProperties(tcProperties* store) { tInitUserPreferenceProperties(store); }
 
 void CController::ControllerInit(bool flag) {
   tcDebugInfo scope("CController::ControllerInit");
@@ -152,10 +123,12 @@ void CController::OnDocEvent(tcEvent* evt, void* owner, void*, void* p2) {
 }
 
 void CController::OnCreateDoc(tcDocument* doc) {
-  tsCheckoutState& state = CheckoutStates()[doc];
-  state.bAutomatic = AutoCheckoutOption();
-  // Never two controllers for one document.
+  // Never two controllers of either kind for one document.
   RemoveDocController(doc);
+  RemoveCheckoutController(doc);
+  tcCheckoutControllerIO* checkout = new tcCheckoutControllerIO(doc, nullptr);
+  g_CheckoutControllers[doc] = checkout;
+  checkout->SetAutoCheckout(g_Options.AutoCheckout);
   CDocController* dc = new CDocController;
   dc->Init(m_pFrame, doc);
   m_DocControllers[doc] = dc;
@@ -163,7 +136,15 @@ void CController::OnCreateDoc(tcDocument* doc) {
 
 void CController::OnDeleteDoc(tcDocument* doc) {
   RemoveDocController(doc);
-  CheckoutStates().erase(doc);
+  RemoveCheckoutController(doc);
+}
+
+void CController::RemoveCheckoutController(tcDocument* doc) {
+  auto it = g_CheckoutControllers.find(doc);
+  if (it == g_CheckoutControllers.end()) return;
+  tcCheckoutController* checkout = it->second;
+  g_CheckoutControllers.erase(it);
+  delete checkout;
 }
 
 void CController::RemoveDocController(tcDocument* doc) {

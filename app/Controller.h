@@ -1,8 +1,9 @@
 #pragma once
 // The one application controller. It owns the named command interfaces of
 // the application core, the document manager, and one document controller
-// (with one check-out controller) for every document that exists, created
-// on Evt_CreateDoc and removed on Evt_DeleteDoc. GUI thread only.
+// and one check-out controller (in g_CheckoutControllers) for every document
+// that exists, created on Evt_CreateDoc and removed on Evt_DeleteDoc. GUI
+// thread only.
 #include <map>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ class CController {
   void OnCreateDoc(tcDocument* doc);
   void OnDeleteDoc(tcDocument* doc);
   void RemoveDocController(tcDocument* doc);
+  void RemoveCheckoutController(tcDocument* doc);
 
   tcInterface* m_pInterface = nullptr;
   CFrameWindowBase* m_pFrame = nullptr;
@@ -79,8 +81,3 @@ void tStopController(CController* controller);
 
 // The character helper's requested size for a main window of that width.
 void tCharacterToolSize(int frameWidth, int& width, int& height);
-
-// Check-out state kept for each document while it exists: false when the
-// document has no check-out controller, else its automatic check-out flag.
-bool tGetCheckoutAutoMode(const tcDocument* doc, bool& automatic);
-bool tSetCheckoutAutoMode(const tcDocument* doc, bool automatic);

@@ -1,8 +1,10 @@
 #include "app/IORegistration.h"
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
+#include "fendcore/io/ExportXML.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
@@ -33,7 +35,6 @@ const wchar_t* const kGuidCSV = L"{E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}";
 const wchar_t* const kGuidExcel = L"{EEFA55B1-D68D-453F-9AAC-EB9BEF88B266}";
 const wchar_t* const kGuidHTML = L"{F1D658B7-990E-4644-85E8-77FDC3C201CC}";
 const wchar_t* const kGuidRTF = L"{E8C634E5-116E-4315-A2CA-CE04F0D0E689}";
-const wchar_t* const kGuidXML = L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}";
 const wchar_t* const kGuidXMLF = L"{B6541BA7-5DF4-439B-9748-D27C1B186AB4}";
 const wchar_t* const kGuidRawXML = L"{5737EB07-548E-4E08-B239-F443C8EB658B}";
 const wchar_t* const kGuidRawXMLEntry = L"{5737EB07-548E-4E08-B239-F443C8EB659B}";
@@ -123,9 +124,6 @@ int Export_RawXMLFileStandIn(tcDocument*, const SExportOptions&, void*) {
   return ExportStandIn(L"Raw XML single-file export");
 }
 int Export_OnlineStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"Online publishing"); }
-// The own XML format: its writer is registered here once the core provides
-// the export procedure.
-int Export_XMLStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"XML export"); }
 
 // Sort plug-ins without an implementation in this build make no instance.
 tcSort* CreateWelshSortStandIn() {
@@ -159,6 +157,17 @@ int RunFileExport(tcDocument* doc, const wchar_t* tag, tFileExport fn) {
   }
   return 0;
 }
+// The own XML exporter asks through the same chooser.
+bool SelectXMLExportFile(wchar_t* buffer) {
+  tExportFileChooser chooser = g_pExportFileChooser.load();
+  std::wstring path;
+  if (!chooser || !chooser(EXPORTXML_TAG, path) || path.empty()) return false;
+  if (path.size() >= (size_t)kIODatasourceBufferSize) return false;
+  std::copy(path.begin(), path.end(), buffer);
+  buffer[path.size()] = 0;
+  return true;
+}
+
 int ExportProc_HTML(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"html", Export_HTML); }
 int ExportProc_RTF(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"rtf", Export_RTF); }
 int ExportProc_Text(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"text", Export_Text); }
@@ -188,7 +197,10 @@ void U(const wchar_t* guid) { g_pIORegistry->Unregister(G(guid)); }
 
 const tGUID& tGetIATEImporterGUID() { return g_guidIATE; }
 
-void tSetExportFileChooser(tExportFileChooser chooser) { g_pExportFileChooser.store(chooser); }
+void tSetExportFileChooser(tExportFileChooser chooser) {
+  g_pExportFileChooser.store(chooser);
+  g_pfnSelectXMLExportFile = chooser ? SelectXMLExportFile : nullptr;
+}
 
 void tRegisterSortPlugins() {
   tcDebugInfo scope("PlovdarApp::Register_SortPlugins");
@@ -243,7 +255,7 @@ void tRegisterIOTypes() {
   R(kGuidExcel, MERGEONLY_FILE, L"excel", L"Excel file [beta]", AllocStandIn<kStandInExcel>);
   E(kGuidHTML, FORMATTED, L"html", Loc("DATASOURCE_HTML"), ExportProc_HTML);
   E(kGuidRTF, FORMATTED, L"rtf", Loc("DATASOURCE_RTF"), ExportProc_RTF);
-  E(kGuidXML, IOFLAG_EXPORT, L"xml", Loc("DATASOURCE_XML"), Export_XMLStandIn);
+  g_pIORegistry->RegisterExporter(g_guidExportXML, IOFLAG_EXPORT, EXPORTXML_TAG, Loc("DATASOURCE_XML"), Export_XML);
   E(kGuidXMLF, FORMATTED, L"exportxmlf", Loc("DATASOURCE_EXPORT_XMLF"), Export_XMLFStandIn);
   E(kGuidRawXML, IOFLAG_EXPORT, L"xml_tree", L"XML (tree / raw)", Export_RawXMLStandIn);
   E(kGuidRawXMLEntry, IOFLAG_EXPORTENTRY, L"xml_tree_entry", L"XML (tree / raw)", Export_RawXMLEntryStandIn);
@@ -269,7 +281,7 @@ void tUnregisterIOTypes() {
   U(kGuidRawXMLEntry);
   U(kGuidRawXMLFile);
   U(kGuidXMLF);
-  U(kGuidXML);
+  g_pIORegistry->Unregister(g_guidExportXML);
   U(kGuidRTF);
   U(kGuidHTML);
   U(kGuidExcel);

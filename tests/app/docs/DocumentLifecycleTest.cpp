@@ -13,6 +13,7 @@
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -96,16 +97,18 @@ TEST_F(DocumentLifecycleTest, OneControllerAndCheckoutStatePerDocumentWhileItExi
     EXPECT_EQ(a, ca->GetDocument());
     EXPECT_EQ(&m_frame, ca->GetFrame());
     EXPECT_EQ(2, m_controller->GetNumDocControllers());
-    bool automatic = false;
-    ASSERT_TRUE(tGetCheckoutAutoMode(a, automatic));
-    EXPECT_TRUE(automatic) << "taken from the AutoCheckout option";
+    tcCheckoutController* checkout = tFindCheckoutController(a);
+    ASSERT_NE(nullptr, checkout);
+    EXPECT_EQ(a, checkout->GetDoc());
+    EXPECT_TRUE(checkout->GetAutoCheckout()) << "taken from the AutoCheckout option";
 
     Manager()->DeleteDocument(a);
     EXPECT_EQ(nullptr, m_controller->GetDocController(a));
-    EXPECT_FALSE(tGetCheckoutAutoMode(a, automatic));
+    EXPECT_EQ(nullptr, tFindCheckoutController(a));
     EXPECT_EQ(1, m_controller->GetNumDocControllers());
     Manager()->DeleteDocument(b);
     EXPECT_EQ(0, m_controller->GetNumDocControllers());
+    EXPECT_TRUE(g_CheckoutControllers.empty());
   }
   Manager()->DeleteDocument(nullptr);  // nothing happens
   // Signals to a document without a controller add nothing.

@@ -170,8 +170,15 @@ TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
   EXPECT_EQ(0, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));
   EXPECT_FALSE(testsupport::ReadFile(dir.file("out.html")).empty());
 
+  tGUID xml;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"xml", xml));
+  g_chosenPath = dir.wpath() + L"/out.xml";
+  EXPECT_EQ(0, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr));
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("out.xml")).find("halvorlexicon"));
+
   g_chosenPath.clear();  // the user cancels
   EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));
+  EXPECT_EQ(-1, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr));
 }
 
 }  // namespace

@@ -1,0 +1,113 @@
+#include "common/DuplicateIDs.h"
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "common/DocHelpers.h"
+#include "common/Modify.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+
+// Entries of on-demand documents are loaded before the repair reads them;
+// the on-demand loading layer installs this. Without it entries count as loaded.
+bool (*g_pfnRequestLoadSafe)(tcNode* entry) = nullptr;
+
+namespace {
+
+// Descendants with a shared non-zero ID, in document order.
+std::vector<tcNode*> DuplicatesInOrder(const tcNode* node) {
+  std::vector<tcNode*> all, dup;
+  node->GetAllDescendants(all);
+  std::unordered_map<uint32_t, int> count;
+  count.reserve(all.size());
+  for (tcNode* n : all)
+    if (n->GetID()) ++count[n->GetID()];
+  for (tcNode* n : all)
+    if (n->GetID() && count[n->GetID()] > 1) dup.push_back(n);
+  return dup;
+}
+
+std::wstring KindName(const tcNode* n) {
+  switch (n->GetClassType()) {
+    case NODE_TEXTNODE:
+      return g_LocEngine.FindTranslation("TEXTNODE");
+    case NODE_ERROR:
+      return L"[error]";
+    case NODE_CDATA:
+      return L"[CDATA]";
+    default:
+      return n->GetElement() ? n->GetElement()->GetName() : L"[Unknown node type]";
+  }
+}
+
+std::wstring Fmt(const wchar_t* fmt, unsigned long a, unsigned long b = 0) {
+  wchar_t buf[128];
+  swprintf(buf, 128, fmt, a, b);
+  return buf;
+}
+
+}  // namespace
+
+void tFindDuplicateIDsWithinEntry(const tcNode* node, std::set<tcNode*>& out) {
+  tcDebugInfo scope("tFindDuplicateIDsWithinEntry");
+  out.clear();
+  if (!node) return;
+  for (tcNode* n : DuplicatesInOrder(node)) out.insert(n);
+}
+
+void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
+  kwLog(L"tFixDuplicateIDsWithinEntry");
+  if (!entry) return;
+  tcDocument* doc = tGetNodeDoc(entry);
+  if (!doc) {
+    tCommonMessage(L"No document");
+    return;
+  }
+  if (g_pfnRequestLoadSafe && !g_pfnRequestLoadSafe(entry)) {
+    tCommonMessage(L"Unable to load entry, so no changes have been made");
+    return;
+  }
+  if (tcIO* io = tApp()->GetCurrentIO()) {
+    teChangedStatus changed = CHANGED_NONE;
+    const bool ok = tRequestModifyHelper(doc, io, entry, changed, 0, nullptr, nullptr);
+    // A refused request is no permission either, whatever the status says.
+    if (changed != CHANGED_NONE || !ok) {
+      tCommonMessage(L"Entry could not be checked out, so no changes have been made");
+      return;
+    }
+  }
+  const std::vector<tcNode*> dup = DuplicatesInOrder(entry);
+  if (!tApp()->GetNoUserInteraction()) {
+    std::wstring msg = g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS");
+    msg += L"\r\n\r\n" + Fmt(L"Number of nodes with duplicate IDs: %lu", dup.size()) + L"\r\n\r\nDetails:";
+    for (const tcNode* n : dup) {
+      msg += L"\r\n" + KindName(n) + L" " + Fmt(L"(ID:%lu)", n->GetID());
+      const tcNode* p = n->GetParent();
+      if (p && p->GetElement())
+        msg += L" (Parent node: " + p->GetElement()->GetName() + Fmt(L" ParentID=%lu", p->GetID()) + L")";
+    }
+    const bool yes = g_CommonUIHooks.pfnConfirm &&
+                     g_CommonUIHooks.pfnConfirm(msg, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
+    if (!yes) return;
+  }
+  std::wstring report = L"New IDs generated:";
+  std::unordered_map<uint32_t, tcNode*> kept;
+  for (tcNode* n : dup) {
+    const uint32_t old = n->GetID();
+    if (kept.emplace(old, n).second) continue;  // first of its group keeps the ID
+    const uint32_t id = doc->GetIDAssigner()->AssignID();
+    if (!id || !n->SetID(id)) continue;
+    report += Fmt(L" %lu=>%lu", old, id);
+  }
+  // The ID index may have pointed at a renumbered member: point it back at the keeper.
+  for (const auto& k : kept) doc->IndexNode(k.second);
+  entry->SetChanged(true, false);
+  Evt_EntryChanged.Trigger(nullptr, entry);
+  tCommonMessage(report);
+}

@@ -1,0 +1,87 @@
+#include "ProtocolFixture.h"
+#include "common/DuplicateIDs.h"
+
+namespace {
+
+// Damaged data: writes a node ID past the document's index.
+struct tcIDForcer : tcNode {
+  static void Force(tcNode* n, uint32_t id) { n->*(&tcIDForcer::m_nID) = id; }
+};
+
+class DuplicateIDsTest : public ProtocolFixture {
+ protected:
+  // Two senses and a text node sharing an ID (damaged data), and two nodes with ID 0.
+  tcEntry* Damaged(std::vector<tcNode*>& group) {
+    tcEntry* e = AddEntry(L"w");
+    tcNode* a = new tcElementNode(sense);
+    tcNode* b = new tcElementNode(sense);
+    tcText* t = new tcText(L"t");
+    a->AddChildLast(new tcText(L"zero"));
+    b->AddChildLast(t);
+    b->AddChildLast(new tcText(L"zero too"));
+    e->AddChildLast(a);
+    e->AddChildLast(b);
+    for (tcNode* n : {a, b, static_cast<tcNode*>(t)}) tcIDForcer::Force(n, 7000);
+    group = {a, b, t};
+    return e;
+  }
+};
+
+TEST_F(DuplicateIDsTest, FindsWholeGroupsAndNeverZero) {
+  std::vector<tcNode*> group;
+  tcEntry* e = Damaged(group);
+  std::set<tcNode*> found = {e};  // emptied first
+  tFindDuplicateIDsWithinEntry(e, found);
+  EXPECT_EQ(found, std::set<tcNode*>(group.begin(), group.end()));
+  tFindDuplicateIDsWithinEntry(nullptr, found);
+  EXPECT_TRUE(found.empty());
+}
+
+TEST_F(DuplicateIDsTest, RepairKeepsTheFirstID) {
+  std::vector<tcNode*> group;
+  tcEntry* e = Damaged(group);
+  static std::wstring asked;
+  g_CommonUIHooks.pfnConfirm = [](const std::wstring& m, const std::wstring&) {
+    asked = m;
+    return true;
+  };
+  tFixDuplicateIDsWithinEntry(e);
+  EXPECT_NE(asked.find(L"Number of nodes with duplicate IDs: 3"), std::wstring::npos);
+  EXPECT_NE(asked.find(L"Sense (ID:7000) (Parent node: Lemma ParentID="), std::wstring::npos);
+  EXPECT_EQ(group[0]->GetID(), 7000u);
+  EXPECT_NE(group[1]->GetID(), 7000u);
+  EXPECT_NE(group[2]->GetID(), 7000u);
+  EXPECT_NE(group[1]->GetID(), group[2]->GetID());
+  EXPECT_EQ(doc.FindNodeByID(7000), group[0]);
+  EXPECT_EQ(doc.FindNodeByID(group[1]->GetID()), group[1]);
+  EXPECT_TRUE(e->HasChanged());
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages().back().rfind(L"New IDs generated: 7000=>", 0), 0u);
+  std::set<tcNode*> found;
+  tFindDuplicateIDsWithinEntry(e, found);
+  EXPECT_TRUE(found.empty());
+}
+
+TEST_F(DuplicateIDsTest, DeclinedRefusedAndUnattended) {
+  std::vector<tcNode*> group;
+  tcEntry* e = Damaged(group);
+  g_CommonUIHooks.pfnConfirm = [](const std::wstring&, const std::wstring&) { return false; };
+  tFixDuplicateIDsWithinEntry(e);
+  EXPECT_EQ(group[1]->GetID(), 7000u);
+  EXPECT_TRUE(Messages().empty());
+
+  controller->answerStatus = CHANGED_CONTENT;
+  tFixDuplicateIDsWithinEntry(e);
+  ASSERT_EQ(Messages().size(), 1u);
+  EXPECT_EQ(Messages()[0], L"Entry could not be checked out, so no changes have been made");
+  EXPECT_EQ(group[1]->GetID(), 7000u);
+
+  // Without user interaction the repair runs without asking.
+  controller->answerStatus = CHANGED_NONE;
+  g_CommonUIHooks.pfnConfirm = nullptr;
+  tApp()->SetNoUserInteraction(true);
+  tFixDuplicateIDsWithinEntry(e);
+  EXPECT_NE(group[1]->GetID(), 7000u);
+}
+
+}  // namespace

@@ -28,6 +28,16 @@ std::wstring tcLabelSet::GetLabel(uint32_t itemID) const {
 
 void tcLabelSet::SetLabel(uint32_t itemID, const std::wstring& text) { m_Labels[itemID] = text; }
 
+int tcLabelSet::GetNumLabels() const { return m_pList ? m_pList->GetNumItems() : (int)m_Labels.size(); }
+
+uint32_t tcLabelSet::GetLabelIDFromIndex(int i) const {
+  if (m_pList) return m_pList->GetItemID(i);
+  if (i < 0 || i >= (int)m_Labels.size()) return 0;
+  auto it = m_Labels.begin();
+  std::advance(it, i);
+  return it->first;
+}
+
 // ---------------------------------------------------------------- lists
 
 const tcListItem* tcAttrList::GetItem(int i) const {
@@ -121,6 +131,8 @@ tcLabelSet* tcAttrList::FindLabelSet(const std::wstring& name) const {
 // ---------------------------------------------------------------- attributes
 
 std::string tcAttribute::GetName8() const { return tToUTF8(m_sName); }
+
+int tcAttribute::GetAttributeIndex() const { return m_pElement ? m_pElement->FindAttributeIndex(this) : -1; }
 
 // ---------------------------------------------------------------- elements
 
@@ -632,6 +644,16 @@ tcRefType* tcDTD::AddRefType(int id, const std::wstring& name) {
   m_RefTypes.push_back(r);
   return r;
 }
+bool tcDTD::AddCrossRefType(tcRefType* r) {
+  if (!r) return false;
+  if (r->GetID() <= 0 || GetCrossRefTypeByID(r->GetID())) {
+    delete r;
+    return false;
+  }
+  m_RefTypes.push_back(r);
+  return true;
+}
+
 bool tcDTD::DeleteRefType(int id) {
   for (size_t i = 0; i < m_RefTypes.size(); ++i)
     if (m_RefTypes[i]->GetID() == id) {

@@ -176,6 +176,18 @@ class tcLabelSet {
   bool HasLabel(uint32_t itemID) const { return m_Labels.count(itemID) != 0; }
   void SetLabel(uint32_t itemID, const std::wstring& text);
   void RemoveLabel(uint32_t itemID) { m_Labels.erase(itemID); }
+  void AddLabel(uint32_t itemID, const std::wstring& text) { SetLabel(itemID, text); }
+  void RenameLabel(uint32_t itemID, const std::wstring& text) { SetLabel(itemID, text); }
+  // Labels follow the list's item order, so the index only documents intent.
+  void InsertLabel(int index, uint32_t itemID, const std::wstring& text) {
+    (void)index;
+    SetLabel(itemID, text);
+  }
+  void RenameLabelSet(const std::wstring& n) { m_sName = n; }
+  // By index in the list's item order.
+  int GetNumLabels() const;
+  uint32_t GetLabelIDFromIndex(int i) const;
+  std::wstring GetLabelByIndex(int i) const { return GetLabel(GetLabelIDFromIndex(i)); }
   const std::map<uint32_t, std::wstring>& GetLabels() const { return m_Labels; }
   void Clear() { m_Labels.clear(); }
 
@@ -197,6 +209,7 @@ class tcAttrList {
   void SetID(uint32_t id) { m_nID = id; }
   const std::wstring& GetName() const { return m_sName; }
   void SetName(const std::wstring& n) { m_sName = n; }
+  void RenameList(const std::wstring& n) { m_sName = n; }
 
   int GetNumItems() const { return (int)m_Items.size(); }
   const tcListItem* GetItem(int i) const;
@@ -249,6 +262,12 @@ class tcAttribute {
   bool IsList() const { return m_nType == ATTR_LIST || m_nType == ATTR_LISTN || m_nType == ATTR_LISTNS; }
   bool IsMultiList() const { return m_nType == ATTR_LISTN || m_nType == ATTR_LISTNS; }
   int GetDefType() const { return m_nDefType; }
+  int GetDefaultType() const { return m_nDefType; }
+  void SetDefaultType(int t) { m_nDefType = t; }
+  tcElement* GetOwnerElement() const { return m_pElement; }
+  bool TestFlag(int f) const { return HasFlag(f); }
+  // Position among the owning element's attributes.
+  int GetAttributeIndex() const;
   void SetDefType(int t) { m_nDefType = t; }
   const std::wstring& GetDefault() const { return m_sDefault; }
   void SetDefault(const std::wstring& d) { m_sDefault = d; }
@@ -343,6 +362,14 @@ class tcElement {
   bool SetChildConstraint(tcElement* child, int constraint);
   // Index of the child relation of that element type, -1 when none.
   int FindChildByID(uint32_t id) const;
+  int GetChildIndexByID(uint32_t id) const { return FindChildByID(id); }
+  int GetChildFlags(int i) const { return GetChildElement(i).nFlags; }
+  // Sets the constraint of relation i.
+  bool SetChildRelationship(int i, int constraint) {
+    if (i < 0 || i >= (int)m_Children.size() || constraint < 0 || constraint >= CHILD_MAXIMUM) return false;
+    m_Children[i].nConstraint = constraint;
+    return true;
+  }
   int FindChild(const tcElement* e) const;
   // The relation of that element type; a relation without element when none.
   tcChildRelation GetChildByID(uint32_t id) const;
@@ -474,6 +501,9 @@ class tcDTD {
   int GetNumLists() const { return (int)m_Lists.size(); }
   tcAttrList* GetList(int i) const { return i >= 0 && i < (int)m_Lists.size() ? m_Lists[i] : nullptr; }
   tcAttrList* GetListByID(uint32_t id) const;
+  tcAttrList* FindListByID(uint32_t id) const { return GetListByID(id); }
+  tcAttrList* GetAttrList(int i) const { return GetList(i); }
+  bool DeleteList(tcAttrList* l) { return DeleteAttrList(l); }
   tcAttrList* FindListByName(const std::wstring& name) const;
   int GetListIndex(const tcAttrList* l) const;
   // Finds the list holding an item ID.
@@ -498,6 +528,7 @@ class tcDTD {
   int GetNumEntities() const { return (int)m_Entities.size(); }
   tcEntity* GetEntity(int i) const { return i >= 0 && i < (int)m_Entities.size() ? m_Entities[i] : nullptr; }
   tcEntity* FindEntity(const std::wstring& name) const;
+  tcEntity* GetEntityByName(const std::wstring& name) const { return FindEntity(name); }
   // Adds or replaces the value of the entity of that name.
   tcEntity* AddEntity(const std::wstring& name, const std::wstring& value);
   bool DeleteEntity(tcEntity* e);
@@ -515,6 +546,8 @@ class tcDTD {
   // Adds a type with a fresh ID (one above the highest).
   tcRefType* AddNewRefType(const std::wstring& name);
   tcRefType* AddRefType(int id, const std::wstring& name);
+  // Takes ownership; false (and r freed) when the ID is 0 or taken.
+  bool AddCrossRefType(tcRefType* r);
   bool DeleteRefType(int id);
   int GetNumRefLabelSets() const { return (int)m_RefLabelSets.size(); }
   tcRefLabelSet* GetRefLabelSet(int i) const;

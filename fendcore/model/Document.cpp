@@ -283,6 +283,12 @@ tcText* tcDocument::AllocateTextNodeWithValue(const std::wstring& text) {
   return t;
 }
 
+tcText* tcDocument::AllocateTextNodeAndTakeOwnership(std::wstring&& text) {
+  tcText* t = AllocateTextNode();
+  t->SetText(std::move(text));
+  return t;
+}
+
 tcCDATA* tcDocument::AllocateCDataNode(const std::wstring& text) {
   tcCDATA* t = new tcCDATA(text);
   t->m_pDoc = this;

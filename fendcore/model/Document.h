@@ -96,6 +96,7 @@ class tcDocument {
   void SetDictionary(tcDictionary* root);
   int GetNumSections() const { return m_pRoot ? m_pRoot->GetNumSections() : 0; }
   tcLanguage* GetSection(int i) const { return m_pRoot ? m_pRoot->GetSection(i) : nullptr; }
+  tcLanguage* GetLanguage(int i) const { return GetSection(i); }
   int GetSectionIndex(const tcLanguage* s) const;
   tcDTD* GetDTD() { return &m_DTD; }
   const tcDTD* GetDTD() const { return &m_DTD; }
@@ -171,6 +172,8 @@ class tcDocument {
   tcNode* AllocateElementByID(uint32_t elementTypeID, bool assignID = true, bool loading = false);
   tcText* AllocateTextNode();
   tcText* AllocateTextNodeWithValue(const std::wstring& text);
+  // The node takes the text (moved in).
+  tcText* AllocateTextNodeAndTakeOwnership(std::wstring&& text);
   tcCDATA* AllocateCDataNode(const std::wstring& text = std::wstring());
   tcErrorNode* AllocateErrorNode(int code, const std::wstring& text);
   // Unlinks the tree from its parent and reports every node of it deleted

@@ -229,7 +229,8 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
 
 void tcLanguage::RebuildRefCache(bool force) {
   uint64_t stamp = m_pDoc ? m_pDoc->GetReferencesStamp() : 0;
-  if (!force && stamp == m_nRefCacheStamp && m_pDoc) return;
+  if (!force && !m_bRebuildRefCache && stamp == m_nRefCacheStamp && m_pDoc) return;
+  m_bRebuildRefCache = false;
   m_apRefCache.clear();
   std::vector<tcNode*> refs;
   FindDescendantsOfClassType(NODE_REFERENCES, refs);

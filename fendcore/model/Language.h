@@ -45,6 +45,10 @@ class tcLanguage : public tcElementNode {
   bool EntryExists(const std::wstring& text) const;
   // The entries with the same lemma sign as e, e included, in order.
   int FindAllExactHomonyms(const tcEntry* e, std::vector<tcEntry*>& out) const;
+  int GetNumExactHomonyms(const tcEntry* e) const {
+    std::vector<tcEntry*> v;
+    return FindAllExactHomonyms(e, v);
+  }
   // The first index whose entry is not before (text, homNum).
   int LowerBound(const std::wstring& text, int homNum) const;
   // Inserts in sort order (binary search; appending when the entry sorts
@@ -78,6 +82,8 @@ class tcLanguage : public tcElementNode {
   // Rebuilt only when references changed since the last build, or forced.
   void RebuildRefCache(bool force);
   std::vector<tcReferences*> m_apRefCache;
+  // Set by editors to force the next RebuildRefCache(false) to rebuild.
+  bool m_bRebuildRefCache = false;
 
   // Sort method (owned by the document).
   tcSortMethod* GetSectionSortMethod() const { return m_pSortMethod; }
@@ -90,6 +96,8 @@ class tcLanguage : public tcElementNode {
   bool HasOption(int bit) const { return (GetOptions() & bit) != 0; }
   std::wstring GetQuickLinks() const { return GetAttributeSByID(4); }
   void SetQuickLinks(const std::wstring& t) { SetStoredValue(4, t); }
+  void SetAlphabetQuicklinks(const std::wstring& t) { SetQuickLinks(t); }
+  std::wstring GetAlphabetQuicklinks() const { return GetQuickLinks(); }
 
   // Scripts run on click and on search in this section.
   const std::wstring& GetClickScript() const { return m_sClickScript; }
@@ -98,7 +106,8 @@ class tcLanguage : public tcElementNode {
   void SetSearchScript(const std::wstring& s) { m_sSearchScript = s; }
 
   // Field descriptors of the section.
-  std::vector<tcAttributeDesc> m_aTEFields;
+  std::vector<tcAttributeDesc> m_aTEFields;  // translation-equivalent fields
+  std::vector<tcAttributeDesc>& m_aTEDesc = m_aTEFields;  // the name editors use
   tcAttributeDesc m_FreqDesc;
   std::vector<tcAttributeDesc> m_aSenseDesc;
   std::vector<tcAttributeDesc> m_aDisplayTermDesc;
@@ -155,11 +164,17 @@ class tcDictionary : public tcElementNode {
   void SetCopyright(const std::wstring& s) { SetStoredValue(4, s); }
   std::wstring GetURL() const { return GetAttributeSByID(5); }
   void SetURL(const std::wstring& s) { SetStoredValue(5, s); }
+  std::wstring GetDatabaseName() const { return GetName(); }
+  void SetDatabaseName(const std::wstring& s) { SetName(s); }
+  const std::wstring& GetSoundPath() const { return m_sSoundPath; }
+  void SetSoundPath(const std::wstring& p) { m_sSoundPath = p; }
   const std::wstring& GetDocumentSoundPath() const { return m_sSoundPath; }
   void SetDocumentSoundPath(const std::wstring& p) { m_sSoundPath = p; }
 
   int GetNumSections() const;
   tcLanguage* GetSection(int i) const;
+  int GetNumLanguages() const { return GetNumSections(); }
+  tcLanguage* GetLanguage(int i) const { return GetSection(i); }
 
  private:
   std::wstring m_sSoundPath;

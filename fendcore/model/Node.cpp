@@ -662,3 +662,41 @@ bool tEnsureElementAllowsPCDATA(tcElement* e) {
   e->SetAllowPCDATA(true);
   return true;
 }
+
+bool tcNode::IsSpecialType(const std::vector<tcAttributeDesc>& list) const {
+  if (!m_pElement) return false;
+  for (const tcAttributeDesc& d : list)
+    if (d.element_id == m_pElement->GetID()) return true;
+  return false;
+}
+
+std::wstring tcNode::GetClassName() const {
+  switch (GetClassType()) {
+    case NODE_DICTIONARY: return L"Dictionary";
+    case NODE_SECTION: return L"Section";
+    case NODE_ENTRY: return L"Entry";
+    case NODE_SENSE: return L"Sense";
+    case NODE_REFERENCES: return L"References";
+    case NODE_SUBENTRY: return L"Subentry";
+    case NODE_TE: return L"TE";
+    case NODE_EXAMPLE: return L"Example";
+    case NODE_DEFINITION: return L"Definition";
+    case NODE_GASASE: return L"Gasase";
+    case NODE_TEXTNODE: return L"Text";
+    case NODE_ERROR: return L"Error";
+    case NODE_CDATA: return L"CDATA";
+    default: return L"Node";
+  }
+}
+
+tcNode* tcNode::GetNthChildOfClassType(int c, int n) const {
+  for (tcNode* x : m_Children)
+    if (x->IsClass(c) && n-- == 0) return x;
+  return nullptr;
+}
+
+int tcNode::GetNumDescendants() const { return Count(this, false, [](const tcNode*) { return true; }); }
+
+int tcNode::GetNumDescendantsOfClassType(int c) const {
+  return Count(this, false, [c](const tcNode* n) { return n->IsClass(c); });
+}

@@ -253,6 +253,45 @@ class tcNode {
   bool RemoveAttributeListID(const tcAttribute* a, uint32_t itemID);
   // Puts the item IDs of a multi-list value into list order.
   void ReorderAttributeListItems(const tcAttribute* a);
+  // Attributes by index in the node's element.
+  int GetNumAttributes() const { return m_pElement ? m_pElement->GetNumAttributes() : 0; }
+  tcAttribute* GetAttrDesc(int i) const { return m_pElement ? m_pElement->GetAttribute(i) : nullptr; }
+  tcAttribute* GetAttributeDescriptor(int i) const { return GetAttrDesc(i); }
+  std::wstring GetAttributeDisplayAsStringByIndex(int i, const std::wstring& sep = L",") const {
+    return GetAttributeDisplayAsString(GetAttrDesc(i), sep);
+  }
+  // Older names of the display and raw forms.
+  std::wstring GetAttributeDeprecatedAsString(const tcAttribute* a, const std::wstring& sep = L",") const {
+    return a ? GetAttributeDisplayAsString(a, sep) : std::wstring();
+  }
+  std::wstring GetAttributeDeprecatedAsStringByIndex(int i, const std::wstring& sep = L",") const {
+    return GetAttributeDeprecatedAsString(GetAttrDesc(i), sep);
+  }
+  std::wstring GetAttributeRawAsString(const tcAttribute* a) const { return GetAttributeRaw(a); }
+  bool SetAttributeRawByString(const tcAttribute* a, const std::wstring& raw) { return SetAttributeRaw(a, raw); }
+  int GetAttributeIIntValue(const tcAttribute* a) const { return GetAttributeI(a); }
+  // The stored text of a text attribute (null when none).
+  const std::wstring* GetAttributePStrValue(const tcAttribute* a) const {
+    return a ? GetStoredValue(a->GetID()) : nullptr;
+  }
+  // The first / all list item IDs of a list value.
+  uint32_t GetAttributeListID(const tcAttribute* a) const {
+    std::vector<uint32_t> v = GetAttributeListIDs(a);
+    return v.empty() ? 0 : v[0];
+  }
+  std::vector<uint32_t> GetAttributeListN(const tcAttribute* a) const { return GetAttributeListIDs(a); }
+  // Adds the item when absent, removes it when present.
+  bool ToggleAttributeListID(const tcAttribute* a, uint32_t itemID) {
+    return HasAttributeListID(a, itemID) ? RemoveAttributeListID(a, itemID) : AddAttributeListID(a, itemID);
+  }
+  // True when the node's (element, attribute 0) pair is in the list.
+  bool IsSpecialType(const std::vector<tcAttributeDesc>& list) const;
+  // The class as text ("Entry", "Text", ...).
+  std::wstring GetClassName() const;
+  tcNode* GetNthChildOfClassType(int c, int n) const;
+  int GetNumDescendants() const;
+  int GetNumDescendantsOfClassType(int c) const;
+
   // Structure bookkeeping for the node's own element.
   void AttributeAdded(const tcAttribute* a) { CreateDefaultAttrValue(a); }
   void AttributeDeleted(uint32_t id) { RemoveAttribute(id); }
@@ -321,6 +360,7 @@ class tcEntry : public tcElementNode {
   std::wstring GetLemmaSignL() const;
   bool SetLemmaSign(const std::wstring& text);
   int GetHomNum() const { return GetAttributeIByID(6); }
+  bool HasHomNumAttribute() const { return m_pElement && m_pElement->FindAttributeByID(6); }
   void SetHomNum(int n);
   bool IsIncomplete() const { return GetAttributeIByID(8) != 0; }
   void SetIncomplete(bool b);
@@ -353,6 +393,7 @@ class tcText : public tcNode {
   tcText(const wchar_t* text, int len);
   int GetClassType() const override { return NODE_TEXTNODE; }
   const std::wstring& GetTextW() const { return m_sText; }
+  const std::wstring& GetTextStr() const { return m_sText; }
   void SetText(const std::wstring& t) { m_sText = t; }
   void SetTextWithLen(const wchar_t* text, int len);
   int GetLength() const { return (int)m_sText.size(); }

@@ -167,6 +167,12 @@ bool tcUser::SetFieldRightsText(const std::wstring& text) {
   return true;
 }
 
+void tcUser::SetAllPrivileges(bool on) {
+  m_Lacking.clear();
+  if (!on)
+    for (int p : tcUserManager::GetPrivilegeTypes()) m_Lacking.insert(p);
+}
+
 void tcUser::CopyRightsFrom(const tcUser& o) {
   m_Lacking = o.m_Lacking;
   m_FieldRights = o.m_FieldRights;

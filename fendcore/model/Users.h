@@ -38,6 +38,8 @@ class tcUser {
   // Stores an already hashed form (from a file); false when malformed.
   bool SetPasswordHashed(const std::string& hashed);
   const std::string& GetPasswordHashed() const { return m_sPasswordHash; }
+  // The stored form is the hash; no clear text is ever kept.
+  const std::string& GetPassword() const { return m_sPasswordHash; }
   bool CheckPassword(const std::wstring& password) const;
 
   bool IsDeleted() const { return m_bDeleted; }
@@ -47,6 +49,8 @@ class tcUser {
   bool HasPrivilege(int priv) const { return m_Lacking.count(priv) == 0; }
   void SetPrivilege(int priv) { m_Lacking.erase(priv); }
   void RemovePrivilege(int priv) { m_Lacking.insert(priv); }
+  // Grants (true) or withdraws (false) every privilege type.
+  void SetAllPrivileges(bool on);
   // The decimal numbers of the lacking privileges joined by "," ("300,302").
   std::wstring GetPermissionsText() const;
   bool SetPermissionsText(const std::wstring& text);
@@ -58,6 +62,9 @@ class tcUser {
   // "elementID:attributeID:rights" entries joined by ";".
   std::wstring GetFieldRightsText() const;
   bool SetFieldRightsText(const std::wstring& text);
+  std::wstring GetFieldPrivileges() const { return GetFieldRightsText(); }
+  bool SetFieldPrivileges(const std::wstring& text) { return SetFieldRightsText(text); }
+  bool UnpackFieldPrivilegesString(const std::wstring& text) { return SetFieldRightsText(text); }
 
   // Copies everything but ID, name and password.
   void CopyRightsFrom(const tcUser& o);
@@ -120,6 +127,7 @@ class tcUserManager {
   tcUser* GetDefaultUser() const { return m_pDefault; }
   void SetDefaultUser(tcUser* u) { m_pDefault = u; }
   int GetActiveUserCount() const;
+  int GetNumActiveUsers() const { return GetActiveUserCount(); }
   // True when management is off, else whether the current user has it.
   bool CurrentUserHasPrivilege(int priv) const;
   static const std::vector<int>& GetPrivilegeTypes();

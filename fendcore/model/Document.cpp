@@ -59,6 +59,8 @@ void tcDocument::Destroy() {
     if (n) n->m_pDoc = nullptr;
   for (auto& kv : m_mIndex) kv.second->m_pDoc = nullptr;
   for (tcReferences* r : m_RefNodes) static_cast<tcNode*>(r)->m_pDoc = nullptr;
+  for (tcNode* n : m_Unnumbered) n->m_pDoc = nullptr;
+  m_Unnumbered.clear();
   m_aIndex.clear();
   m_mIndex.clear();
   m_RefNodes.clear();
@@ -353,7 +355,10 @@ void tcDocument::IndexNode(tcNode* n) {
     ++m_nRefStamp;
   }
   uint32_t id = n->m_nID;
-  if (id == 0) return;
+  if (id == 0) {
+    m_Unnumbered.insert(n);
+    return;
+  }
   m_pIDAssigner->NoteUsed(id);
   if (id < kDenseIndexLimit) {
     if (id >= m_aIndex.size()) m_aIndex.resize(std::max<size_t>(id + 1, m_aIndex.size() * 3 / 2 + 16), nullptr);
@@ -373,7 +378,10 @@ void tcDocument::UnindexNode(tcNode* n) {
     ++m_nRefStamp;
   }
   uint32_t id = n->m_nID;
-  if (id == 0) return;
+  if (id == 0) {
+    m_Unnumbered.erase(n);
+    return;
+  }
   if (id < kDenseIndexLimit) {
     if (id < m_aIndex.size() && m_aIndex[id] == n) {
       m_aIndex[id] = nullptr;

@@ -142,6 +142,17 @@ TEST(Document, IDsAndBlocksAndClipboard) {
   ids->SetNextID(0xFFFFFFFFu);
   EXPECT_EQ(f.doc.AssignID(), 0xFFFFFFFFu);
   EXPECT_EQ(f.doc.AssignID(), 0u);  // exhausted, no wrap
+  // Nodes that outlive their document no longer refer to it.
+  tcNode* loose;
+  {
+    tcDocument other;
+    other.CreateEmptyPlovDTD();
+    loose = other.AllocateElementByID(4, false, true);
+    loose->AddChildLast(other.AllocateTextNode());
+  }
+  EXPECT_EQ(loose->GetDoc(), nullptr);
+  EXPECT_EQ(loose->GetChild(0)->GetDoc(), nullptr);
+  delete loose;
   // Blocks.
   tGUID g = tGUIDFromString(L"{3BF80A66-0B16-4A46-863F-57502EFE16F7}");
   const char data[] = "payload";

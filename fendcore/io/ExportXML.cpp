@@ -7,7 +7,6 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
-#include "fendcore/io/SectionFields.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -217,7 +216,7 @@ class tcOwnXMLWriter {
     m_out += L"<dtd>\n<specialtypes>\n";
     for (int i = 0; i < m_doc.GetNumSections(); ++i) {
       const tcLanguage* s = m_doc.GetSection(i);
-      for (const auto& d : tSectionTEFields(*s)) Special(0, s->GetID(), d);
+      for (const auto& d : s->m_aTEFields) Special(0, s->GetID(), d);
       if (s->m_FreqDesc.element_id) Special(1, s->GetID(), s->m_FreqDesc);
       for (const auto& d : s->m_aSenseDesc) Special(2, s->GetID(), d);
       for (const auto& d : s->m_aDisplayTermDesc) Special(3, s->GetID(), d);

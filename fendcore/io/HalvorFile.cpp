@@ -13,7 +13,6 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTDStream.h"
 #include "fendcore/io/NodeStream.h"
-#include "fendcore/io/SectionFields.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -247,7 +246,7 @@ bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
     w.I32(doc.GetSortMethodIndex(s->GetSectionSortMethod()));
     w.Str(s->GetClickScript());
     w.Str(s->GetSearchScript());
-    WriteDescs(w, tSectionTEFields(*s));
+    WriteDescs(w, s->m_aTEFields);
     WriteDesc(w, s->m_FreqDesc);
     WriteDescs(w, s->m_aSenseDesc);
     WriteDescs(w, s->m_aDisplayTermDesc);
@@ -320,7 +319,7 @@ tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uin
     if (sort >= 0 && !s->GetSectionSortMethod()) return fail(L"a section names a missing sort method");
     s->SetClickScript(r.Str());
     s->SetSearchScript(r.Str());
-    tSectionTEFields(*s) = ReadDescs(r);
+    s->m_aTEFields = ReadDescs(r);
     s->m_FreqDesc = ReadDesc(r);
     s->m_aSenseDesc = ReadDescs(r);
     s->m_aDisplayTermDesc = ReadDescs(r);

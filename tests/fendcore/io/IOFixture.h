@@ -3,7 +3,6 @@
 // label set, entity, cross-reference, block, special, sort method, style
 // set, property and user, for the IO tests.
 #include "fendcore/base/Guid.h"
-#include "fendcore/io/SectionFields.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
@@ -70,7 +69,7 @@ struct tsRichDoc {
     doc.AddSortMethod(empty);
     fr->SetSortMethod(m);
     fr->SetClickScript(L"print('click')");
-    tSectionTEFields(*fr).push_back(tcAttributeDesc(8, 1));
+    fr->m_aTEFields.push_back(tcAttributeDesc(8, 1));
     fr->m_FreqDesc = tcAttributeDesc(4, freq->GetID());
     fr->m_aRefMarkers.push_back(L"→");
 

@@ -1,0 +1,94 @@
+#include "common/RequestLoad.h"
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/work/Locks.h"
+
+bool g_bInRequestLoad = false;
+
+namespace {
+// Hands the flag to the background-processing lock once, at start-up.
+struct tsRegisterLoadAllFlag {
+  tsRegisterLoadAllFlag() { tcBackgroundProcessingLocker::SetLoadAllFlag(&g_bInRequestLoad); }
+} s_RegisterLoadAllFlag;
+
+// Sets the flag for the span of the IO call; the lock is taken after it and
+// released before it is cleared.
+class tcInRequestLoad {
+ public:
+  tcInRequestLoad() { g_bInRequestLoad = true; }
+  ~tcInRequestLoad() { g_bInRequestLoad = false; }
+};
+
+bool LoadOne(tcIO* io, tcNode* entry, bool checkUpToDate, bool& invalidated) {
+  tcInRequestLoad inLoad;
+  tcBackgroundProcessingLocker lock;
+  invalidated = false;
+  return io->LoadEntry(entry, invalidated, checkUpToDate);
+}
+}  // namespace
+
+bool tRequestLoad(tcNode* entry) {
+  if (!entry)
+    return false;
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io)
+    return true;
+  if (g_bInRequestLoad) {
+    kwLogVisibleWarning(L"tRequestLoad[All] re-entry occurred in tRequestLoad");
+    return false;
+  }
+  bool invalidated = false;
+  const bool ok = LoadOne(io, entry, true, invalidated);
+  return ok && !invalidated;
+}
+
+bool tRequestLoadSafe(tcNode* entry) {
+  if (!entry)
+    return false;
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io)
+    return true;
+  // Only the explicit protected stack, not the sections' selected entries.
+  if (tApp()->tcAppContext::IsProtected(entry))
+    return true;
+  if (g_bInRequestLoad) {
+    kwLogVisibleWarning(L"tRequestLoad[All] re-entry occurred in tRequestLoad");
+    return false;
+  }
+  bool invalidated = false;
+  const bool ok = LoadOne(io, entry, false, invalidated);
+  if (invalidated) {
+    kwLogVisibleWarning(
+        L"Entry invalidated inside 'tRequestLoadSafe' - This is dangerous and should not happen, please notify an "
+        L"administrator immediately");
+    return false;
+  }
+  return ok;
+}
+
+int tRequestLoadAll(tcLanguage* section, bool force, tcNode* node, bool* nodeInvalidated) {
+  tcDebugInfo outer("tRequestLoadAll");
+  tcDebugInfo inner("tRequestLoadAll");
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io)
+    return 1;
+  if (g_bInRequestLoad) {
+    kwLogVisibleWarning(L"tRequestLoad[All] re-entry occurred");
+    return -1;
+  }
+  bool localInvalidated = false;
+  bool& invalidated = nodeInvalidated ? *nodeInvalidated : localInvalidated;
+  bool cancelled = false;
+  bool ok;
+  {
+    tcInRequestLoad inLoad;
+    tcBackgroundProcessingLocker lock;
+    ok = io->LoadAll(section, force, node, invalidated, cancelled);
+  }
+  if (cancelled)
+    return 0;
+  return ok ? 1 : -1;
+}

@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/RequestLoad.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/work/Locks.h"
+
+namespace {
+std::vector<std::wstring> g_Warnings;
+void RecordWarning(const std::wstring& text) { g_Warnings.push_back(text); }
+
+// Loads on demand and answers as told; records what it saw while loading,
+// and can start a nested request from inside the load.
+class tcOnDemandIO : public tcIO {
+ public:
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate) override {
+    ++calls;
+    lastCheck = checkUpToDate;
+    sawFlag = g_bInRequestLoad && tcBackgroundProcessingLocker::IsLoadAllRunning();
+    sawLock = tcBackgroundProcessingLocker::GetLockDepth() > 0;
+    if (nested)
+      nestedResult = tRequestLoadAll(nullptr, true);
+    if (nestedOne)
+      nestedOneResult = tRequestLoad(entry);
+    invalidated = invalidate;
+    return answer;
+  }
+  bool LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated, bool& cancelled) override {
+    ++calls;
+    lastSection = section;
+    lastForce = force;
+    lastRoot = root;
+    sawFlag = g_bInRequestLoad;
+    sawLock = tcBackgroundProcessingLocker::GetLockDepth() > 0;
+    startInvalidated = invalidated;
+    if (invalidate)
+      invalidated = true;
+    cancelled = cancel;
+    return answer;
+  }
+  int calls = 0;
+  bool answer = true, invalidate = false, cancel = false, nested = false, nestedOne = false;
+  bool lastCheck = false, lastForce = false, sawFlag = false, sawLock = false, startInvalidated = false;
+  int nestedResult = 99;
+  bool nestedOneResult = true;
+  tcLanguage* lastSection = nullptr;
+  tcNode* lastRoot = nullptr;
+};
+
+class RequestLoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    doc.CreateEmptyPlovDTD();
+    ASSERT_TRUE(doc.CreateDoc(L"Test"));
+    section = doc.GetDictionary()->AddLanguage(L"English");
+    entry = doc.AllocateElementByID(4);
+    ASSERT_NE(entry, nullptr);
+    tApp()->AppSetDoc(&doc);
+    tApp()->AppSetIO(&io);
+    g_Warnings.clear();
+    kwSetVisibleWarningHook(&RecordWarning);
+  }
+  void TearDown() override {
+    kwSetVisibleWarningHook(nullptr);
+    g_bInRequestLoad = false;
+    tApp()->AppSetIO(nullptr);
+    tApp()->AppDeleteDoc();
+    doc.DeleteTreeFromDoc(entry);
+  }
+  tcDocument doc;
+  tcLanguage* section = nullptr;
+  tcNode* entry = nullptr;
+  tcOnDemandIO io;
+};
+}  // namespace
+
+TEST_F(RequestLoadTest, WithoutIOEverythingSucceedsWithoutTouchingTheFlag) {
+  tApp()->AppSetIO(nullptr);
+  EXPECT_TRUE(tRequestLoad(entry));
+  EXPECT_TRUE(tRequestLoadSafe(entry));
+  EXPECT_EQ(tRequestLoadAll(nullptr, true), 1);
+  EXPECT_FALSE(tRequestLoad(nullptr));
+  EXPECT_FALSE(tRequestLoadSafe(nullptr));
+  EXPECT_EQ(io.calls, 0);
+  EXPECT_FALSE(g_bInRequestLoad);
+}
+
+TEST_F(RequestLoadTest, SingleEntryResults) {
+  struct Case {
+    bool answer, invalidate, expectLoad, expectSafe;
+    size_t safeWarnings;
+  } cases[] = {
+      {true, false, true, true, 0},
+      {false, false, false, false, 0},
+      {true, true, false, false, 1},  // replaced entry: silent for one, warned for the other
+      {false, true, false, false, 1},
+  };
+  for (const Case& c : cases) {
+    io.answer = c.answer;
+    io.invalidate = c.invalidate;
+    g_Warnings.clear();
+    EXPECT_EQ(tRequestLoad(entry), c.expectLoad);
+    EXPECT_TRUE(io.lastCheck);
+    EXPECT_TRUE(io.sawFlag);
+    EXPECT_TRUE(io.sawLock);
+    EXPECT_TRUE(g_Warnings.empty());
+    EXPECT_EQ(tRequestLoadSafe(entry), c.expectSafe);
+    EXPECT_FALSE(io.lastCheck);
+    ASSERT_EQ(g_Warnings.size(), c.safeWarnings);
+    if (c.safeWarnings)
+      EXPECT_EQ(g_Warnings[0].find(L"Entry invalidated inside 'tRequestLoadSafe'"), 0u) << g_Warnings[0];
+    EXPECT_FALSE(g_bInRequestLoad);
+    EXPECT_EQ(tcBackgroundProcessingLocker::GetLockDepth(), 0);
+  }
+}
+
+TEST_F(RequestLoadTest, ProtectedEntryCountsAsLoadedForTheSafeRequestOnly) {
+  io.answer = false;
+  tApp()->PushProtected(entry);
+  EXPECT_TRUE(tRequestLoadSafe(entry));
+  EXPECT_EQ(io.calls, 0);
+  EXPECT_FALSE(tRequestLoad(entry));
+  tApp()->PopProtected();
+  EXPECT_FALSE(tRequestLoadSafe(entry));
+}
+
+TEST_F(RequestLoadTest, LoadAllResultsAndPassThrough) {
+  struct Case {
+    bool answer, cancel;
+    int expect;
+  } cases[] = {{true, false, 1}, {false, false, -1}, {false, true, 0}, {true, true, 0}};
+  for (const Case& c : cases) {
+    io.answer = c.answer;
+    io.cancel = c.cancel;
+    EXPECT_EQ(tRequestLoadAll(section, false, entry), c.expect);
+    EXPECT_EQ(io.lastSection, section);
+    EXPECT_FALSE(io.lastForce);
+    EXPECT_EQ(io.lastRoot, entry);
+    EXPECT_TRUE(io.sawFlag);
+    EXPECT_TRUE(io.sawLock);
+    EXPECT_FALSE(g_bInRequestLoad);
+  }
+}
+
+TEST_F(RequestLoadTest, LoadAllNodeInvalidatedFlag) {
+  bool invalidated = true;  // the caller's value reaches the IO unchanged
+  EXPECT_EQ(tRequestLoadAll(nullptr, true, entry, &invalidated), 1);
+  EXPECT_TRUE(io.startInvalidated);
+  invalidated = false;
+  io.invalidate = true;
+  EXPECT_EQ(tRequestLoadAll(nullptr, true, entry, &invalidated), 1);
+  EXPECT_TRUE(invalidated);
+  // Without an out-parameter the IO starts from false.
+  io.invalidate = false;
+  EXPECT_EQ(tRequestLoadAll(nullptr, true, entry, nullptr), 1);
+  EXPECT_FALSE(io.startInvalidated);
+}
+
+TEST_F(RequestLoadTest, ReentryIsRefusedWithTheWarning) {
+  g_bInRequestLoad = true;  // as a script may set it
+  EXPECT_FALSE(tRequestLoad(entry));
+  EXPECT_FALSE(tRequestLoadSafe(entry));
+  EXPECT_EQ(tRequestLoadAll(nullptr, true), -1);
+  EXPECT_EQ(io.calls, 0);
+  ASSERT_EQ(g_Warnings.size(), 3u);
+  EXPECT_EQ(g_Warnings[0], L"tRequestLoad[All] re-entry occurred in tRequestLoad");
+  EXPECT_EQ(g_Warnings[1], L"tRequestLoad[All] re-entry occurred in tRequestLoad");
+  EXPECT_EQ(g_Warnings[2], L"tRequestLoad[All] re-entry occurred");
+  EXPECT_TRUE(g_bInRequestLoad);  // a refused request leaves the flag alone
+
+  // A request from inside the IO's loading is refused; the outer one goes on.
+  g_bInRequestLoad = false;
+  g_Warnings.clear();
+  io.nested = true;
+  io.nestedOne = true;
+  EXPECT_TRUE(tRequestLoad(entry));
+  EXPECT_EQ(io.nestedResult, -1);
+  EXPECT_FALSE(io.nestedOneResult);
+  EXPECT_EQ(g_Warnings.size(), 2u);
+  EXPECT_FALSE(g_bInRequestLoad);
+}

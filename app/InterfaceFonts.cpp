@@ -151,6 +151,7 @@ bool tLoadUseFontsFile(const std::wstring& path, std::vector<UseFontsEntry>& out
   tcStrBufManager buf(65536);
   std::vector<std::wstring> fields;
   while (buf.szBuf && reader.ReadLineIntoStr(buf)) {
+    if (buf.szBuf[0] == L'#') continue;  // a comment
     if (tStrTok(std::wstring(buf.szBuf), fields, L",", L'"') == 3) out.push_back({fields[0], fields[1], fields[2]});
   }
   tCloseTextFile(f);

@@ -1,92 +1,399 @@
 #include "app/ui/PlovdarApp.h"
 
-#include <wx/frame.h>
-#include <wx/stdpaths.h>
+#include <wx/display.h>
 #include <wx/filename.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/snglinst.h>
+#include <wx/splash.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
-#include <wx/evtloop.h>
 
+#include <cstdlib>
+
+#include "app/AppProperties.h"
+#include "app/AppStartup.h"
+#include "app/Catalogs.h"
+#include "app/InterfaceFonts.h"
+#include "app/Options.h"
+#include "app/PreferenceDeclarations.h"
+#include "app/Preferences.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
-#include "fendcore/base/Text.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/System.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/misc/ExternalTools.h"
+#include "fendcore/registry/PluginRegistry.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/search/SearchIndex.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/spell/Spellchecker.h"
+#include "fendcore/unicode/Fonts.h"
+#include "fendcore/unicode/LanguageDB.h"
+#include "fendcore/unicode/UnicodeDB.h"
+#include "fendcore/work/Threads.h"
+
+wxBEGIN_EVENT_TABLE(PlovdarApp, wxApp)
+  EVT_IDLE(PlovdarApp::OnIdle)
+wxEND_EVENT_TABLE()
 
 namespace {
+// Logs "InitTime[<name>]:<n>ms" with the time since the last restart.
+void LogStepTime(tcStopWatch& watch, const wchar_t* name) {
+  kwLog(L"InitTime[%ls]:%dms", name, static_cast<int>(watch.Time()));
+  watch.Restart();
+}
 
-std::wstring ToW(const wxString& s) { return s.ToStdWstring(); }
-
-// Times one start-up step and logs "InitTime[<name>]:<n>ms".
-class tcInitTimer {
- public:
-  explicit tcInitTimer(const wchar_t* name) : m_name(name) { m_start = wxGetLocalTimeMillis(); }
-  ~tcInitTimer() {
-    kwLog(L"InitTime[%ls]:%dms", m_name, static_cast<int>((wxGetLocalTimeMillis() - m_start).GetValue()));
-  }
-
- private:
-  const wchar_t* m_name;
-  wxLongLong m_start;
-};
-
+// The main window until the frame subsystem provides its own.
+wxFrame* CreateMainWindowStandIn(const tsWindowGeometry& g) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxString(g_sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
+  frame->SetMinSize(wxSize(640, 480));
+  return frame;
+}
 }  // namespace
 
-void PlovdarApp::InitFolders() {
-  wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
-  g_sAppPath = tFindApplicationFolder(ToW(exe.GetPath()));
-  g_sDataPath = g_sAppPath + L"Data/";
-  g_sAppDataPath = g_sDataPath + L"Nomyra/";
-  g_sLibDataPath = wxDirExists(g_sAppPath + L"../LibraryData") ? g_sAppPath + L"../LibraryData/" : L"";
-  std::wstring userData = tGetUserDataFolder();
-  tEnsureFolderTreeExists(userData);
-  kwLogInit(userData + L"Log64.txt");
+PlovdarApp::PlovdarApp() {
+  tcDebugContext ctx("App::App");
+  tcTimers::InitTimerPeriod();
+  g_pConfig = nullptr;
 }
 
 bool PlovdarApp::OnInit() {
-  tcInitTimer timer(L"AppOnInit");
+  tcStopWatch total, step;
+  tcDebugContext ctx("App_OnInit");
+  tcThreads::SetMainThread();
+
   SetVendorName("Quennell");
   SetAppName("Nomyra");
+  g_sAppName = L"Nomyra";
+  tASSERT(!g_sAppName.empty());
+  tcApplication::SetAppName(g_sAppName);
 
-  std::vector<std::wstring> args;
-  for (int i = 1; i < argc; ++i) args.push_back(ToW(argv[i]));
-  m_cmd = tParseCommandLine(args);
+  g_pConfig = tCreateConfig(L"Nomyra").release();
+  tASSERT(g_pConfig != NULL);
 
-  {
-    tcInitTimer t(L"Folders");
-    InitFolders();
+  InitFoldersAndLog();
+  tLoadAppProperties(tAppProperties(), wxString(tPathCombine(g_sDataPath, L"AppConfig.txt")));
+  // The assertion handler with its error reports is installed here once the
+  // report sender exists.
+  tLogSystemFacts(false);
+
+  std::wstring blocker = tAppProperties()->GetValue(L"", L"BlockInstaller", L"");
+  if (!blocker.empty()) {
+    wxLogNull quiet;
+    m_pInstallerMarker.reset(new wxSingleInstanceChecker(wxString(blocker)));
   }
-  kwLog(L"<App:Start> %ls", g_sAppPath.c_str());
 
-  {
-    tcInitTimer t(L"CreateFrame");
-    m_pFrame = new wxFrame(nullptr, wxID_ANY, "Nomyra", wxPoint(0, 0), wxSize(780, 585));
-    m_pFrame->SetMinSize(wxSize(640, 480));
-    m_pFrame->Show();
+  InitLocalisation();
+  // The HTML engine choice is read here once the HTML views exist.
+
+  std::wstring docs = tGetDefaultAppDocumentsFolder();
+  if (!docs.empty()) {
+    tEnsureFolderTreeExists(docs);
+    tEnsureFolderTreeExists(tPathCombine(docs, L"Backups"));
   }
-  kwLog(L"<App:Frame>");
+  // The HTTP client library is set up here once the network helpers exist.
+
+  kwLog(L"PowerStatus init check");
+  g_PowerStatus.CheckSystemPowerStatus();
+  tOptions()->AddProperty(tTYPE_BOOL, L"/App", L"ForceLowPowerMode", L"OFF", L"Force lowpower mode always?");
+  const bool forceLowPower = tOptions()->GetBool(L"/App", L"ForceLowPowerMode", false);
+  kwLog(L"PowerStatus init check done");
+
+  // The command line.
+  std::vector<std::wstring> all;
+  for (int i = 0; i < argc; ++i) all.push_back(argv[i].ToStdWstring());
+  tLogCommandLine(all);
+  tOptions()->AddProperty(tTYPE_STRING, L"/App/StressTest", L"AccessCode", kDefaultStressTestAccessCode,
+                          L"Access code that the command-line stress-test switches must carry");
+  const std::wstring accessCode =
+      tOptions()->GetString(L"/App/StressTest", L"AccessCode", kDefaultStressTestAccessCode);
+  m_cmd = tParseCommandLine(std::vector<std::wstring>(all.begin() + (all.empty() ? 0 : 1), all.end()), accessCode);
+  if (m_cmd.bNoUserInteraction) tApp()->SetNoUserInteraction(true);
+  // "--serversetting" values go to the document server's settings once it exists.
+
+  if (tDecideLowPowerMode(m_cmd.bLowPower, forceLowPower, g_PowerStatus.IsOnBattery(), g_PowerStatus.IsBatteryLow())) {
+    g_bLowPowerMode = true;
+    kwLog(L"timeEndPeriod");
+    tcTimers::DoneTimerPeriod();
+  }
+
+  tOptions()->AddProperty(tTYPE_BOOL, L"/App", L"DeveloperTools", L"0",
+                          L"Enable mostly internal-use developer options, such as GUID generator [Restart of "
+                          L"application may be required]");
+  tOptions()->AddProperty(tTYPE_BOOL, L"/App", L"Experimental", L"0",
+                          L"Enable limited in-development functionality that may still be unstable (USE WITH "
+                          L"CAUTION! MAKE BACKUPS); such functionality will be labelled as experimental where it "
+                          L"appears [Restart of application may be required]");
+  wxInitAllImageHandlers();
+
+  tOptions()->AddProperty(tTYPE_BOOL, L"/App", L"NoSplash", L"0",
+                          L"If on, disables displaying of the splash screen on application startup");
+  const bool noSplash = tOptions()->GetBool(L"/App", L"NoSplash", false);
+  kwLog(L"A");
+  if (m_cmd.sDocument.empty() && m_cmd.asTools.empty() && !noSplash) {
+    std::wstring splash = tPathCombine(g_sAppDataPath, L"Images/Splash.png");
+    wxImage image;
+    if (tFileExists(splash)) {
+      wxLogNull quiet;
+      image.LoadFile(splash, wxBITMAP_TYPE_ANY);
+    }
+    if (image.IsOk()) {
+      new wxSplashScreen(wxBitmap(image), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_TIMEOUT, 350, nullptr, wxID_ANY,
+                         wxDefaultPosition, wxDefaultSize, wxSIMPLE_BORDER | wxSTAY_ON_TOP);
+      kwLog(L"B");
+      wxSafeYield(nullptr, false);
+      kwLog(L"C");
+    }
+  }
+  kwLog(L"D");
+  // The PDF and e-book converters are set up by the corpus subsystem.
+
+  step.Restart();
+  LoadUnihanDB(tPathCombine(g_sLibDataPath, L"CharacterDatabase"));
+  LogStepTime(step, L"LoadUnihanDB");
+  g_UnicodeDB.LoadUnicodeBlocks(tPathCombine(g_sLibDataPath, L"CharacterDatabase"));
+  LogStepTime(step, L"LoadUnicodeBlocks");
+  g_UnicodeDB.LoadUnicodeDB(tPathCombine(g_sLibDataPath, L"CharacterDatabase"));
+  LogStepTime(step, L"LoadUnicodeDB");
+  kwFontInit();
+  LogStepTime(step, L"FontInit");
+  tInitLanguageDatabase();
+  LogStepTime(step, L"LangDB");
+  // The core plug-in registry exists for the whole run.
+  LogStepTime(step, L"Plugins");
+
+  // Sort plug-ins, IO types and the script API are registered here by their
+  // subsystems (tRegisterAllIOTypes once the IO registration is in place).
+
+  LoadOptions();
+  LogStepTime(step, L"LoadOptions");
+
+  g_SearchIndexManager.InitSearchIndexManager();
+
+  kwLog(L"<App:Controller>");
+  // The application controller is created here; its preference declarations:
+  tInitUserPreferenceProperties(tOptions());
+  kwLog(L"<App:SetController>");
+
+  step.Restart();
+  LogStepTime(step, L"ErrReport");
+  LoadUseFonts();
+  LogStepTime(step, L"LoadUseFonts");
+
+  kwLog(L"INIT SPELLCHECKER/CHECKER EXTENSIONS");
+  std::wstring personal = tGetUserDocumentsFolder();
+  if (!personal.empty()) {
+    std::wstring plugins = tPathCombine(tPathCombine(personal, g_sAppName), L"Plugins");
+    std::wstring spell = tPathCombine(plugins, L"Spell");
+    if (tFolderExists(spell)) {
+      kwLog(L"Scan for installed checkers:%ls", spell.c_str());
+      int n = g_CheckerManager.ScanForInstalledCheckers(spell);
+      kwLog(L"Scan for installed checkers:%ls:DONE (%d found)", spell.c_str(), n);
+    } else {
+      kwLog(L"Scan for installed checkers:%ls - folder not found (this is typically normal)", spell.c_str());
+    }
+    std::wstring xslt = tPathCombine(plugins, L"xsltproc");
+    g_ExternalTools[L"xsltproc"] = tAutoSearchForTool(xslt, L"xsltproc", true);
+    g_ExternalTools[L"xmllint"] = tAutoSearchForTool(xslt, L"xmllint", true);
+    for (const auto& t : g_ExternalTools)
+      kwLog(L"ExternalTool[optional]:%ls=>%ls", t.first.c_str(), t.second.c_str());
+  }
+  LogStepTime(step, L"InitChecker");
+  // The stress-test system is set up here by its subsystem.
+  LogStepTime(step, L"StressTest");
+  // Plug-in libraries ("*.zvplugin") are loaded here.
+  LogStepTime(step, L"Plugins_Load");
+
+  InitMainWindow();
+
+  kwLog(L"<App:ImprovementProgram>");
+  RunPostStartActions();
+
+  // With --autoexit the run ends after the post-start actions: no version
+  // check, stress test or server start. Start-up is still marked complete so
+  // that unattended runs can be told apart from failed starts.
+  if (m_cmd.bAutoExit) {
+    kwLog(L"<App:InitSuccess>");
+    kwLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(total.Time()));
+    RunAutoExit();
+  }
+
+  kwLog(L"<App:CheckNewVersion>");
+  std::wstring product = tAppProperties()->GetValue(L"", L"BrowserCheckForUpdatesName", L"UNKNOWN") + L"_15";
+  if (!tApp()->GetNoUserInteraction()) {
+    // The background version check for `product` starts here once it exists.
+    (void)product;
+  }
+  kwLog(L"<App:CheckNewVersion:Done>");
+
   kwLog(L"<App:InitSuccess>");
-
-  if (m_cmd.bAutoExit) CallAfter(&PlovdarApp::RunAutoExit);
+  kwLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(total.Time()));
   return true;
 }
 
-void PlovdarApp::RunAutoExit() {
-  for (int i = 0; i < 25; ++i) {
-    if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
-    wxMilliSleep(10);
-  }
-  kwLog(L"<App:AutoExit>");
-  m_nExitCode = 0;
-  if (m_pFrame) m_pFrame->Destroy();
-  m_pFrame = nullptr;
-  ExitMainLoop();
+void PlovdarApp::InitFoldersAndLog() {
+  wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
+  tsAppFolders folders = tComputeAppFolders(exe.GetPath().ToStdWstring());
+  g_sAppPathFull = exe.GetFullPath().ToStdWstring();
+  g_sExecPath = folders.sAppPathFull;
+  tApplyAppFolders(folders);
+  g_sLogFilename = tChooseLogFolder(tGetUserDataFolder(), g_sAppPath) + L"Log64.txt";
+  kwLogInit(g_sLogFilename);
 }
 
-int PlovdarApp::OnRun() {
-  int rc = wxApp::OnRun();
-  return m_cmd.bAutoExit ? m_nExitCode : rc;
+void PlovdarApp::InitLocalisation() {
+  g_sCatalogFolder = g_sAppDataPath + L"Languages/";
+  std::wstring personal = tGetUserDocumentsFolder();
+  if (g_sCatalogFolderUser.empty() && !personal.empty()) {
+    g_sCatalogFolderUser = tPathCombine(tPathCombine(personal, g_sAppName), L"LocalisationCatalogs");
+    tEnsureFolderTreeExists(g_sCatalogFolderUser);
+    kwLog(L"CatalogFolderUser:%ls", g_sCatalogFolderUser.c_str());
+  }
+  tLocalisationInit();
+  tLocalisationLoadSettings();
+  tLoadInterfaceCatalogs();
+  g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
+  tInstallMessageBoxDialog();
+}
+
+void PlovdarApp::InitMainWindow() {
+  tcStopWatch step;
+  tsWindowGeometry g = tReadWindowGeometry();
+  wxRect area = wxDisplay(0u).GetClientArea();
+  g = tRepairWindowGeometry(g, area.GetWidth(), area.GetHeight());
+  kwLog(L"<App:Frame>");
+  step.Restart();
+  m_pFrame = CreateMainWindowStandIn(g);
+  LogStepTime(step, L"CreateFrame");
+  kwLog(L"<App:ControllerFrameInit>");
+  LogStepTime(step, L"InitFrame");
+  SetTopWindow(m_pFrame);
+  kwLog(L"<App:DottedFocus>");
+  kwLog(L"<App:FrameShow>");
+  m_pFrame->Show();
+  LogStepTime(step, L"ShowFrame");
+  kwLog(L"<App:FrameShown>");
+  if (g.bMaximized) m_pFrame->Maximize();
+}
+
+void PlovdarApp::RunPostStartActions() {
+  if (!m_cmd.sDocument.empty()) {
+    kwLog(L"Open(%ls)", tMaskCredentials(m_cmd.sDocument).c_str());
+    tcLog::LogStr("{");
+    kwLogIndentInc();
+    if (tIsPluginInstallName(m_cmd.sDocument)) {
+      // Plug-in files are installed under their ".zvplugin" name
+      // (tPluginInstallFileName) by the plug-in manager.
+      kwLog(L"Plug-in install: %ls", tPluginInstallFileName(m_cmd.sDocument).c_str());
+    } else if (m_pFrame) {
+      // The main window opens the document once it can.
+    }
+    kwLogIndentDec();
+    tcLog::LogStr("}");
+  }
+
+  kwLog(L"<App:LuaArgs:%d>", static_cast<int>(m_cmd.asLuaScripts.size()));
+  for (const std::wstring& script : m_cmd.asLuaScripts) {
+    tcDebugInfo scope("LuaArg");
+    kwLogN(L"ArgLuaExec:%ls{", script.c_str());
+    std::wstring error;
+    tLuaExecuteScriptFromFile(script, error, "main", 0);
+    tcLog::LogStr("}end-script");
+  }
+
+  kwLog(L"<App:ArgRunTool:%d>", static_cast<int>(m_cmd.asTools.size()));
+  for (const std::wstring& tool : m_cmd.asTools) {
+    tcDebugInfo scope("ArgRunTool");
+    kwLogN(L"ArgRunTool:%ls{", tool.c_str());
+    if (g_pPluginRegistry) {
+      for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i) {
+        const tcPlugin* p = g_pPluginRegistry->GetPlugin(i);
+        if (p && p->GetKind() == PLUGINKIND_TOOL && p->GetName() == tool && p->GetHandler()) {
+          g_pPluginRegistry->InvokePlugin(p);
+          break;
+        }
+      }
+    }
+    tcLog::LogStr("}");
+  }
+
+}
+
+void PlovdarApp::RunAutoExit() {
+  tcLog::LogStr("<App:AutoExit>");
+  for (int i = 0; i < 25; ++i) {
+    ProcessPendingEvents();
+    wxMilliSleep(10);
+    if (m_pFrame) {
+      wxSafeYield(m_pFrame, false);
+      if (m_pFrame) {
+        wxIdleEvent idle;
+        m_pFrame->SendIdleEvents(idle);
+      }
+    }
+  }
+  if (m_pFrame) {
+    delete m_pFrame;
+    m_pFrame = nullptr;
+  }
+  // The process ends here without the shut-down steps; settings already
+  // changed reach the settings file (the registry writes through too).
+  if (g_pConfig) g_pConfig->Flush();
+  kwLog(L"<App:Exit>");
+  kwLogDone();
+  std::exit(0);
+}
+
+void PlovdarApp::OnIdle(wxIdleEvent& event) {
+  tDeliverQueuedAssertions();
+  if (g_pConfig && g_pConfig->IsDirty()) g_pConfig->Flush();
+  event.Skip();
 }
 
 int PlovdarApp::OnExit() {
+  tcDebugInfo scope("PlovdarApp::OnExit");
+  kwLog(L"PlovdarApp::OnExit");
+  g_CheckerManager.DestroyCheckers();
+  // The regular-expression importer window and the plug-in libraries are
+  // taken down here by their subsystems.
+  return wxApp::OnExit();
+}
+
+PlovdarApp::~PlovdarApp() {
+  tcDebugContext ctx("~App");
+  tcLog::LogStr("~App");
+  {
+    tcDebugContext cleanup("App_Cleanup");
+    tcLog::LogStr("App_Cleanup");
+    // Servers, the usage log and the controller are shut down here.
+  }
+  m_pInstallerMarker.reset();
+  g_SearchIndexManager.DoneSearchIndexManager();
+  SaveOptions();
+  // IO types, formatted exporters and sort plug-ins are unregistered here.
+  tDoneLanguageDatabase();
+  kwFontDone();
+  g_UnicodeDB.UnloadUnicodeDB();
+  UnloadUnihanDB();
+  tLocalisationDone();
+  delete g_pConfig;
+  g_pConfig = nullptr;
+  tcLog::LogStr("~App: DoneCURL");
   kwLog(L"<App:Exit>");
   kwLogDone();
-  return wxApp::OnExit();
+  tcTimers::DoneTimerPeriod();
+}
+
+void tToggleLowPowerMode() {
+  tcDebugInfo scope("tToggleLowPowerMode");
+  kwLog(L"tToggleLowPowerMode");
+  g_bLowPowerMode = !g_bLowPowerMode;
+  // The main window applies its timer intervals once it exists.
 }

@@ -1,28 +1,44 @@
 #pragma once
 #include <wx/app.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/CommandLine.h"
 
 class wxFrame;
+class wxSingleInstanceChecker;
+class wxIdleEvent;
 
+// The application object: brings every subsystem up in a fixed order in
+// OnInit and takes them down again in OnExit and the destructor.
 class PlovdarApp : public wxApp {
  public:
+  PlovdarApp();
+  ~PlovdarApp() override;
+
   bool OnInit() override;
   int OnExit() override;
-  int OnRun() override;
 
   const tsCommandLine& GetCommandLine() const { return m_cmd; }
 
  private:
-  void InitFolders();
+  void InitFoldersAndLog();
+  void InitLocalisation();
+  void InitMainWindow();
+  void RunPostStartActions();
   void RunAutoExit();
+  void OnIdle(wxIdleEvent& event);
 
   tsCommandLine m_cmd;
   wxFrame* m_pFrame = nullptr;
-  int m_nExitCode = 0;
+  std::unique_ptr<wxSingleInstanceChecker> m_pInstallerMarker;
+
+  wxDECLARE_EVENT_TABLE();
 };
 
 wxDECLARE_APP(PlovdarApp);
+
+// Flips low-power mode (the hamburger menu calls it).
+void tToggleLowPowerMode();

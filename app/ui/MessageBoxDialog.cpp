@@ -1,0 +1,144 @@
+#include "app/ui/MessageBoxDialog.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/html/htmlwin.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "app/MessageBox.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+
+namespace {
+tcPopup* g_pPopup = nullptr;
+wxHtmlWindow* g_pPopupView = nullptr;
+
+void ShowMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent) {
+  tcMessageBox box(message, caption, style, parent);
+  box.ShowModal();
+}
+
+// Links in the popup: "plov://openlink:" opens the rest as a web address in
+// the browser; other links are left to the view.
+class tcPopupHtml : public wxHtmlWindow {
+ public:
+  explicit tcPopupHtml(wxWindow* parent) : wxHtmlWindow(parent, wxID_ANY) {}
+  void OnLinkClicked(const wxHtmlLinkInfo& link) override {
+    wxString href = link.GetHref();
+    if (href.StartsWith("plov://openlink:")) {
+      wxLaunchDefaultBrowser("http://" + href.Mid(16));
+      return;
+    }
+    wxHtmlWindow::OnLinkClicked(link);
+  }
+};
+}  // namespace
+
+const char* tMessageBoxArtId(int style) {
+  if (style <= 0) return "";
+  switch (style) {
+    case tMB_ICON_WARNING: return "wxART_WARNING";
+    case tMB_ICON_QUESTION: return "wxART_QUESTION";
+    case tMB_ICON_INFORMATION: return "wxART_INFORMATION";
+    default: return "wxART_ERROR";
+  }
+}
+
+tcMessageBox::tcMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, wxString(caption), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
+  wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+  if (style > 0) {
+    wxIcon icon = wxArtProvider::GetIcon(tMessageBoxArtId(style), wxART_MESSAGE_BOX);
+    wxBitmap bmp;
+    bmp.CopyFromIcon(icon);
+    row->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+  }
+  wxStaticText* text = new wxStaticText(this, wxID_ANY, wxString(message), wxDefaultPosition, wxDefaultSize, 0);
+  text->Wrap(600);
+  text->SetName("message");
+  row->Add(text, 0, wxALIGN_CENTER_VERTICAL | wxLEFT | wxRIGHT, 15);
+  main->Add(row, 0, wxEXPAND | wxTOP | wxBOTTOM, 10);
+  main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 5);
+  main->Add(new wxButton(this, wxID_OK, wxString(g_LocEngine.FindTranslation("DIALOG_OK"))), 0, wxALIGN_RIGHT | wxALL, 0);
+  SetSizer(main);
+  main->Fit(this);
+  Centre(wxBOTH);
+}
+
+void tInstallMessageBoxDialog() { tSetMessageBoxShower(&ShowMessageBox); }
+
+wxBEGIN_EVENT_TABLE(tcPopup, wxMiniFrame)
+  EVT_CLOSE(tcPopup::OnClose)
+wxEND_EVENT_TABLE()
+
+tcPopup::tcPopup(wxWindow* parent, const wchar_t* title, int x, int y, int w, int h, bool closeButton)
+    : wxMiniFrame(parent, wxID_ANY, wxString(title ? title : L"-"), wxPoint(x, y), wxSize(w, h),
+                  wxDEFAULT_FRAME_STYLE | wxSTAY_ON_TOP) {
+  tcDebugInfo scope("tcPopup::tcPopup");
+  kwLog(L"tcPopup::tcPopup");
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  if (!g_pPopupView) g_pPopupView = new tcPopupHtml(this);
+  sizer->Add(g_pPopupView, 1, wxEXPAND | wxALL, 2);
+  if (closeButton) {
+    wxButton* b = new wxButton(this, wxID_CLOSE, wxString(g_LocEngine.FindTranslation("DIALOG_CLOSE")));
+    sizer->Add(b, 0, wxALIGN_CENTER | wxALL, 2);
+    Bind(wxEVT_BUTTON, &tcPopup::OnButtonClose, this, wxID_CLOSE);
+  }
+  SetSizer(sizer);
+}
+
+tcPopup::~tcPopup() {
+  // The view is a child window: wx destroys it with the frame.
+  if (g_pPopup == this) g_pPopup = nullptr;
+  g_pPopupView = nullptr;
+}
+
+wxHtmlWindow* tcPopup::GetView() const { return g_pPopupView; }
+
+void tcPopup::OnButtonClose(wxCommandEvent&) {
+  tcDebugInfo scope("tcPopup::OnButtonClose");
+  kwLog(L"tcPopup::OnButtonClose");
+  Close(false);
+}
+
+void tcPopup::OnClose(wxCloseEvent&) {
+  if (g_pPopup == this) g_pPopup = nullptr;
+  g_pPopupView = nullptr;
+  Destroy();
+}
+
+tcPopup* tGetHTMLPopup() { return g_pPopup; }
+
+void tHTMLPopup(wxWindow* parent, const std::wstring& title, const std::wstring& html, int x, int y, int w, int h) {
+  if (g_pPopup) {
+    g_pPopup->SetTitle(wxString(title));
+  } else {
+    wxSize psize(200, 100);
+    wxPoint ppos(10, 10);
+    if (parent) {
+      psize = parent->GetSize();
+      ppos = parent->GetPosition();
+      if (x < 0) x = ppos.x + 10;
+      if (y < 0) y = ppos.y + 10;
+    }
+    if (w < 1) w = parent ? std::max(psize.x / 2, 10) : 400;
+    if (h < 1) h = parent ? std::max(psize.y / 2, 10) : 300;
+    g_pPopup = new tcPopup(parent, title.c_str(), x, y, w, h, true);
+  }
+  if (g_pPopupView) g_pPopupView->SetPage(wxString::FromUTF8(tToUTF8(html).c_str()));
+  g_pPopup->Show(true);
+}
+
+void tHTMLPopupClose() {
+  if (!g_pPopup) return;
+  tcPopup* p = g_pPopup;
+  g_pPopup = nullptr;
+  g_pPopupView = nullptr;
+  p->Destroy();
+}

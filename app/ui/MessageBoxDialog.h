@@ -1,0 +1,44 @@
+#pragma once
+// The message box dialog and the single HTML popup window.
+#include <wx/dialog.h>
+#include <wx/minifram.h>
+
+#include <string>
+
+class wxHtmlWindow;
+class wxCloseEvent;
+class wxCommandEvent;
+
+// One message with an optional icon and an OK button; shown modally.
+class tcMessageBox : public wxDialog {
+ public:
+  tcMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent);
+};
+
+// The art id of an icon style: exact values only; any other positive value
+// gives the error icon; "" for no icon.
+const char* tMessageBoxArtId(int style);
+
+// Lets tMessageBox show tcMessageBox.
+void tInstallMessageBoxDialog();
+
+// The floating HTML window; at most one exists.
+class tcPopup : public wxMiniFrame {
+ public:
+  tcPopup(wxWindow* parent, const wchar_t* title, int x, int y, int w, int h, bool closeButton);
+  ~tcPopup() override;
+  void OnButtonClose(wxCommandEvent& event);
+  wxHtmlWindow* GetView() const;
+
+ private:
+  void OnClose(wxCloseEvent& event);
+  wxDECLARE_EVENT_TABLE();
+};
+
+// Shows html in the popup (created on first use, reused while open; -1 for
+// default geometry).
+void tHTMLPopup(wxWindow* parent, const std::wstring& title, const std::wstring& html, int x = -1, int y = -1,
+                int w = -1, int h = -1);
+void tHTMLPopupClose();
+// The open popup, or null.
+tcPopup* tGetHTMLPopup();

@@ -1,4 +1,5 @@
 #include "fendcore/model/Document.h"
+#include "fendcore/sort/AutoSort.h"
 
 #include <algorithm>
 #include <cstring>
@@ -12,10 +13,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/work/Locks.h"
 #include "fendcore/props/Properties.h"
-#if __has_include("fendcore/sort/SortMethod.h")
 #include "fendcore/sort/SortMethod.h"
-#define NOMYRA_HAVE_SORTMETHOD 1
-#endif
 
 kwPROC_REQUESTMODIFY g_pfnRequestModify = nullptr;
 
@@ -47,6 +45,7 @@ tcDocument::tcDocument()
 
 tcDocument::~tcDocument() {
   Destroy();
+  tDeleteDocAutoSortManager(this);
   delete m_pProperties;
 }
 
@@ -68,9 +67,7 @@ void tcDocument::Destroy() {
   m_nIndexed = 0;
   for (tcStyles* s : m_aStyleSets) delete s;
   m_aStyleSets.clear();
-#ifdef NOMYRA_HAVE_SORTMETHOD
   for (tcSortMethod* m : m_aSortMethods) delete m;
-#endif
   m_aSortMethods.clear();
   m_aFilters.clear();
   m_aBlocks.clear();
@@ -231,9 +228,7 @@ bool tcDocument::DeleteSortMethod(int i) {
   for (int s = 0; s < GetNumSections(); ++s)
     if (GetSection(s)->GetSectionSortMethod() == m) GetSection(s)->SetSortMethod(nullptr);
   m_aSortMethods.erase(m_aSortMethods.begin() + i);
-#ifdef NOMYRA_HAVE_SORTMETHOD
   delete m;
-#endif
   m_bSortMethodsChanged = true;
   return true;
 }

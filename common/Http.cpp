@@ -1,0 +1,247 @@
+#include "common/Http.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/settings/Config.h"
+
+const wchar_t* const kEndpointGroup = L"/Network/Endpoints";
+const wchar_t* const kEndpointErrorReport = L"ErrorReport";
+const wchar_t* const kEndpointReportUpload = L"ReportUpload";
+const wchar_t* const kEndpointVersionCheck = L"VersionCheck";
+
+namespace {
+
+const char* const kUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/72.0.3626.121 "
+    "Safari/537.36";
+const size_t kMaxURLBytes = 16383;
+const size_t kMaxProxyBytes = 8191;
+
+// Guards everything below: the option list is shared by every thread that
+// transfers.
+std::mutex g_mutex;
+bool g_bCURLInitialized = false;
+std::wstring g_sSystemProxy;
+std::vector<tcIntStringPair> g_aConnectionOptions;
+
+std::wstring ReadSetting(const wchar_t* key) {
+  if (!g_pConfig) return std::wstring();
+  wxString v;
+  g_pConfig->Read(wxString(L"/Network/") + key, &v, wxString());
+  return v.ToStdWstring();
+}
+
+void WriteSetting(const wchar_t* key, const std::wstring& value) {
+  if (g_pConfig) g_pConfig->Write(wxString(L"/Network/") + key, wxString(value));
+}
+
+std::wstring OptionText(const tcIntStringPair& o) {
+  return std::to_wstring(o.first) + L"," + o.second;
+}
+
+// Puts option o first: inserted at the front when missing, else swapped with
+// the first one.
+void BringToFront(const tcIntStringPair& o) {
+  for (size_t i = 0; i < g_aConnectionOptions.size(); ++i) {
+    if (g_aConnectionOptions[i] == o) {
+      if (i > 0) std::swap(g_aConnectionOptions[i], g_aConnectionOptions[0]);
+      return;
+    }
+  }
+  g_aConnectionOptions.insert(g_aConnectionOptions.begin(), o);
+}
+
+void BuildConnectionOptions() {
+  if (!g_sSystemProxy.empty()) g_aConnectionOptions.push_back(tcIntStringPair(1, g_sSystemProxy));
+  g_aConnectionOptions.push_back(tcIntStringPair(0, std::wstring()));
+  const std::wstring useProxy = ReadSetting(L"UseProxy");
+  if (!useProxy.empty()) {
+    BringToFront(tcIntStringPair(1, useProxy));
+    WriteSetting(L"PreferredConnection", OptionText(g_aConnectionOptions[0]));
+  }
+  for (const tcIntStringPair& o : g_aConnectionOptions) kwLog(L"NETCONN:%ls", OptionText(o).c_str());
+  const std::wstring preferred = ReadSetting(L"PreferredConnection");
+  if (preferred.empty()) {
+    WriteSetting(L"PreferredConnection", OptionText(g_aConnectionOptions[0]));
+    return;
+  }
+  std::vector<std::wstring> pieces;
+  if (tStrTok(preferred, pieces, L",", L'"') == 0) return;
+  int kind = 0;
+  try {
+    size_t used = 0;
+    kind = std::stoi(pieces[0], &used, 10);
+  } catch (...) {
+    kind = 0;
+  }
+  BringToFront(tcIntStringPair(kind, pieces.size() > 1 ? pieces[1] : std::wstring()));
+}
+
+size_t WriteToString(char* ptr, size_t size, size_t nmemb, void* userdata) {
+  static_cast<std::string*>(userdata)->append(ptr, size * nmemb);
+  return size * nmemb;
+}
+
+size_t HeaderToList(char* ptr, size_t size, size_t nmemb, void* userdata) {
+  static_cast<std::vector<std::string>*>(userdata)->emplace_back(ptr, size * nmemb);
+  return size * nmemb;
+}
+
+struct tcGetBuffers {
+  std::string body;
+  std::vector<std::string> headers;
+};
+
+void ClearGetBuffers(void* data) {
+  tcGetBuffers* b = static_cast<tcGetBuffers*>(data);
+  b->body.clear();
+  b->headers.clear();
+}
+
+}  // namespace
+
+bool CURLInit() {
+  tcDebugInfo scope("CURLInit");
+  kwLog(L"CURLInit");
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_bCURLInitialized) return true;
+  if (curl_global_init(CURL_GLOBAL_ALL) != CURLE_OK) return false;
+  g_bCURLInitialized = true;
+  if (g_aConnectionOptions.empty()) BuildConnectionOptions();
+  return true;
+}
+
+void CURLDone() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  if (g_bCURLInitialized) curl_global_cleanup();
+  g_bCURLInitialized = false;
+}
+
+bool tCURLIsInitialized() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_bCURLInitialized;
+}
+
+std::vector<tcIntStringPair> tGetConnectionOptions() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_aConnectionOptions;
+}
+
+void tResetConnectionOptions() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_aConnectionOptions.clear();
+  if (g_bCURLInitialized) BuildConnectionOptions();
+}
+
+void tSetSystemProxy(const std::wstring& proxy) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  g_sSystemProxy = proxy;
+}
+
+std::wstring tGetSystemProxy() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return g_sSystemProxy;
+}
+
+std::wstring tGetEndpointSetting(const wchar_t* key, const wchar_t* feature) {
+  std::wstring v;
+  if (g_pConfig) {
+    wxString s;
+    g_pConfig->Read(wxString(kEndpointGroup) + L"/" + key, &s, wxString());
+    v = s.Trim(true).Trim(false).ToStdWstring();
+  }
+  if (v.empty()) kwLog(L"%ls: no endpoint set", feature);
+  return v;
+}
+
+int tGetURLPerformHelper(CURL* curl, tPROC_HTTPATTEMPT beforeAttempt, void* data) {
+  tcDebugInfo scope("tGetURLPerformHelper");
+  const std::vector<tcIntStringPair> options = tGetConnectionOptions();
+  int code = 0;
+  for (size_t i = 0; i < options.size(); ++i) {
+    const tcIntStringPair& o = options[i];
+    kwLog(L"TRY:%ls", OptionText(o).c_str());
+    if (o.first == 0) {
+      // Back to libcurl's default: the environment's proxy, if any.
+      curl_easy_setopt(curl, CURLOPT_PROXY, static_cast<char*>(nullptr));
+    } else if (o.first == 1) {
+      std::string proxy = tToUTF8(o.second);
+      if (proxy.size() > kMaxProxyBytes) proxy.resize(kMaxProxyBytes);
+      curl_easy_setopt(curl, CURLOPT_PROXY, proxy.c_str());  // libcurl copies it
+    }
+    if (beforeAttempt) beforeAttempt(data);
+    kwLog(L"curlperf:");
+    code = curl_easy_perform(curl);
+    kwLog(L"RET:%d", code);
+    if (code == CURLE_OK) {
+      std::lock_guard<std::mutex> lock(g_mutex);
+      // Another thread may have reordered the list meanwhile: move this
+      // option to the front wherever it is now.
+      if (!g_aConnectionOptions.empty() && !(g_aConnectionOptions[0] == o)) {
+        BringToFront(o);
+        WriteSetting(L"PreferredConnection", OptionText(g_aConnectionOptions[0]));
+      }
+      return 0;
+    }
+  }
+  if (!options.empty()) kwLog(L"GetURL:All failed");
+  return code;
+}
+
+std::string tGetURL(const wchar_t* url, std::vector<std::string>* headers, unsigned connectTimeout,
+                    unsigned totalTimeout) {
+  tcDebugInfo scope("tGetURL");
+  if (tSOFTASSERT(tCURLIsInitialized(), nullptr)) return std::string();
+  CURL* curl = curl_easy_init();
+  if (!curl) return std::string();
+  kwLog(L"GetURL: 2");
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout));
+  kwLog(L"GetURL: 3");
+  std::string u = tToUTF8(url ? std::wstring(url) : std::wstring());
+  if (u.size() > kMaxURLBytes) u.resize(kMaxURLBytes);
+  curl_easy_setopt(curl, CURLOPT_URL, u.c_str());
+  tcGetBuffers buffers;
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffers.body);
+  if (headers) {
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderToList);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, &buffers.headers);
+  }
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
+  const int code = tGetURLPerformHelper(curl, ClearGetBuffers, &buffers);
+  curl_easy_cleanup(curl);
+  if (headers) headers->insert(headers->end(), buffers.headers.begin(), buffers.headers.end());
+  // A failed transfer gives no body: a part of one is not an answer.
+  if (code != 0) return std::string();
+  return buffers.body;
+}
+
+std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, unsigned connectTimeout,
+                    unsigned totalTimeout) {
+  return tGetURL(url.c_str(), headers, connectTimeout, totalTimeout);
+}
+
+std::wstring tCURLGetErrorFriendlyString(int code) {
+  const char* text = curl_easy_strerror(static_cast<CURLcode>(code));
+  return L"?" + (text ? tFromUTF8(text) : std::wstring());
+}
+
+std::wstring tURIGetRoot(const std::wstring& url) {
+  const std::vector<tcMatch> m = tRegSearch(url, L"^(?:(http|https):\\/\\/)([^\\/]*)\\/", false);
+  if (m.empty()) return std::wstring();
+  return m[0].GetStrW();
+}

@@ -1,0 +1,66 @@
+#pragma once
+// HTTP access over libcurl: process-wide initialisation, the synchronous
+// fetch with the list of connection options (tried in order; the one that
+// works moves to the front and is remembered in "/Network"
+// "PreferredConnection"), and small URL helpers.
+//
+// Proxies given in the environment (http_proxy, https_proxy, no_proxy) apply
+// to the direct option. Every transfer has a connect time-out and an overall
+// time-out, so no caller waits on the network for ever.
+#include <string>
+#include <utility>
+#include <vector>
+
+typedef void CURL;
+typedef std::pair<int, std::wstring> tcIntStringPair;
+
+// Overall time-out of a transfer, in seconds, unless the caller gives one.
+const unsigned kHttpDefaultTotalTimeout = 300;
+
+// Initialises libcurl once per process and builds the connection options
+// (see Http.cpp). Later calls return true at once.
+bool CURLInit();
+// Global clean-up; the option list stays.
+void CURLDone();
+bool tCURLIsInitialized();
+
+// The body of the answer (bytes); empty on failure. headers, when given,
+// gets every header line of every response (not cleared first). Each
+// connection option is tried in turn; each attempt starts from an empty
+// body and the header lines of the attempt that answered are kept.
+std::string tGetURL(const wchar_t* url, std::vector<std::string>* headers, unsigned connectTimeout,
+                    unsigned totalTimeout = kHttpDefaultTotalTimeout);
+std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, unsigned connectTimeout,
+                    unsigned totalTimeout = kHttpDefaultTotalTimeout);
+
+// Called before each attempt, so that the caller's buffers start empty.
+typedef void (*tPROC_HTTPATTEMPT)(void* data);
+// Performs a prepared easy handle once per connection option until one
+// succeeds; returns the libcurl code of the last attempt (0 = success).
+int tGetURLPerformHelper(CURL* curl, tPROC_HTTPATTEMPT beforeAttempt = nullptr, void* data = nullptr);
+
+// "?" followed by libcurl's text for the code.
+std::wstring tCURLGetErrorFriendlyString(int code);
+// Scheme, "://", host and the first "/" after it; "" when the URL is not
+// http(s) or has no "/" after the host.
+std::wstring tURIGetRoot(const std::wstring& url);
+
+// The connection options in their current order (a copy).
+std::vector<tcIntStringPair> tGetConnectionOptions();
+// Forgets the option list so that the next CURLInit builds it again from
+// the settings (tests, and a settings reset).
+void tResetConnectionOptions();
+// The system proxy ("server:port"), tried before the direct connection when
+// set before the first CURLInit. Empty by default: the environment's proxy
+// settings reach libcurl through the direct option.
+void tSetSystemProxy(const std::wstring& proxy);
+std::wstring tGetSystemProxy();
+
+// Reads a maker endpoint from the settings ("" when unset). With none set
+// the feature sends nothing and logs "<feature>: no endpoint set".
+std::wstring tGetEndpointSetting(const wchar_t* key, const wchar_t* feature);
+// The settings group of the endpoints and their keys.
+extern const wchar_t* const kEndpointGroup;        // "/Network/Endpoints"
+extern const wchar_t* const kEndpointErrorReport;  // "ErrorReport"
+extern const wchar_t* const kEndpointReportUpload; // "ReportUpload"
+extern const wchar_t* const kEndpointVersionCheck; // "VersionCheck"

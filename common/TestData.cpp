@@ -1,0 +1,183 @@
+#include "common/TestData.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/sort/Sort.h"
+
+namespace {
+// One draw of the 15-bit random value the generators are made for.
+unsigned R() { return unsigned(std::rand()) & 0x7FFF; }
+
+struct tsLetterSet {
+  const wchar_t* consonants;
+  const wchar_t* vowels;
+  const wchar_t* initialVowels;
+};
+
+const tsLetterSet& LetterSet(const std::wstring& language) {
+  static const tsLetterSet kHebrew = {
+      L"\u05d0\u05d1\u05d2\u05d3\u05d4\u05d5\u05d6\u05d7\u05d8\u05d9\u05da\u05db\u05dc\u05dd\u05de\u05df\u05e0"
+      L"\u05e1\u05e2\u05e3\u05e4\u05e5\u05e6\u05e7\u05e8\u05e9\u05ea",
+      L"", L""};
+  static const tsLetterSet kGreek = {
+      L"\u03b2\u03b3\u03b4\u03b6\u03b8\u03ba\u03bb\u03bc\u03bd\u03be\u03c0\u03c1\u03c3\u03c2\u03c4\u03c6\u03c7\u03c8",
+      L"\u03b1\u03b5\u03b7\u03b9\u03bf\u03c5\u03c9", L""};
+  static const tsLetterSet kLatin = {L"bcdfghjklmnpqrstvwxyzbcdfghjklmnprstvwybcdfjklmnprstvwybcdfjlmnrstv",
+                                     L"aaaaeeeeeiiioooouuuyy", L"aaaaeeeeeiiioooouuu"};
+  if (language == L"he")
+    return kHebrew;
+  if (language == L"el")
+    return kGreek;
+  return kLatin;
+}
+
+void AppendLetter(std::wstring& out, const wchar_t* set) {
+  const size_t n = std::wcslen(set);
+  if (n)
+    out += set[R() % n];
+}
+
+void AppendFakeWord(std::wstring& out, const std::wstring& language) {
+  const tsLetterSet& set = LetterSet(language);
+  unsigned syllables;
+  if (*set.initialVowels && R() % 10 < 2) {
+    syllables = R() % 5;
+    AppendLetter(out, set.initialVowels);
+  } else {
+    syllables = R() % 5 + 1;
+  }
+  for (unsigned i = 0; i < syllables; ++i) {
+    AppendLetter(out, set.consonants);
+    AppendLetter(out, set.vowels);
+  }
+}
+
+// count words joined by single spaces.
+void AppendWords(std::wstring& out, unsigned count, const std::wstring& language) {
+  for (unsigned i = 0; i < count; ++i) {
+    if (i)
+      out += L' ';
+    AppendFakeWord(out, language);
+  }
+}
+
+void CapitaliseFirst(std::wstring& s) {
+  if (!s.empty())
+    s[0] = tToUpperChar(s[0]);
+}
+
+std::wstring LanguageFor(unsigned r, unsigned hebrewBelow, unsigned greekBelow) {
+  const unsigned v = r % 100;
+  if (v < hebrewBelow)
+    return L"he";
+  if (v < greekBelow)
+    return L"el";
+  return std::wstring();
+}
+}  // namespace
+
+std::wstring tGenFakeWord(const std::wstring& language) {
+  std::wstring word;
+  AppendFakeWord(word, language);
+  return word;
+}
+
+std::wstring tGenFakeSentence(int minimumWords, int maximumWords, bool capitalise, const std::wstring& language) {
+  if (maximumWords < minimumWords)
+    maximumWords = minimumWords;
+  const int count = minimumWords + int(R() % unsigned(maximumWords - minimumWords + 1));
+  std::wstring sentence;
+  AppendWords(sentence, count > 0 ? unsigned(count) : 0u, language);
+  if (capitalise)
+    CapitaliseFirst(sentence);
+  return sentence;
+}
+
+std::wstring tGenFakeSentenceRandomLanguage(int minimumWords, int maximumWords, bool capitalise) {
+  const std::wstring language = LanguageFor(R(), 20, 30);
+  return tGenFakeSentence(minimumWords, maximumWords, capitalise, language);
+}
+
+std::wstring tGenSurrogatePairTestString() {
+  std::wstring s = tUTF32ToStr(0x1F334);
+  s += L" surrogate pairs (";
+  for (int i = 0; i < 3; ++i)
+    s += tUTF32ToStr(0x1F34C);
+  s += L")";
+  s += tUTF32ToStr(0x1F4A9);
+  if (R() % 100 < 40) {
+    s += L' ';
+    const unsigned n = R() % 6;
+    for (unsigned i = 0; i < n; ++i)
+      s += tUTF32ToStr(0x1F300 + R() % 768);
+  }
+  return s;
+}
+
+bool tCreateFakeRandomFile(const std::wstring& path, bool withSurrogates, unsigned maximumLines) {
+  tcDebugInfo scope("tCreateFakeRandomFile");
+  kwLog(L"tCreateFakeRandomFile");
+  if (R() % 50 == 0) {
+    if (FILE* f = tCreateTextFile(path)) {
+      tCloseTextFile(f);
+      return true;
+    }
+  }
+  FILE* f = tCreateUTF8TextFile(path);
+  if (!f)
+    return false;
+  const char* lineEnd = R() % 100 < 50 ? "\n" : "\r\n";
+  const std::wstring language = LanguageFor(R(), 10, 20);
+  const unsigned lines = maximumLines ? R() % maximumLines : 0;
+  for (unsigned l = 0; l < lines; ++l) {
+    std::wstring line;
+    const unsigned sentences = R() % 12 + 1;
+    for (unsigned s = 0; s < sentences; ++s) {
+      if (s)
+        line += L' ';
+      std::wstring sentence;
+      AppendWords(sentence, R() % 20 + 1, language);
+      CapitaliseFirst(sentence);
+      sentence += L'.';
+      if (withSurrogates && R() % 100 < 7) {
+        sentence += L' ';
+        sentence += tGenSurrogatePairTestString();
+        sentence += L'.';
+      }
+      line += sentence;
+    }
+    std::fprintf(f, "%s%s", tToUTF8(line).c_str(), lineEnd);
+    if (withSurrogates && R() % 100 < 15)
+      std::fprintf(f, "%s%s", tToUTF8(tGenSurrogatePairTestString()).c_str(), lineEnd);
+  }
+  tCloseTextFile(f);
+  return true;
+}
+
+void tGenRandomUTF16String(int minimumLength, int extraLength, std::wstring& out) {
+  out.clear();
+  const int count = minimumLength + int(R() % unsigned(extraLength + 1));
+  for (int i = 0; i < count; ++i)
+    out += wchar_t(R() % 65500 + 32);
+}
+
+void tSortFuzzTest(const tcSortMethod* method, int count, bool log) {
+  tcDebugInfo scope("tSortFuzzTest");
+  kwLog(L"tSortFuzzTest");
+  if (!method)
+    return;
+  std::wstring a, b;
+  for (int i = 0; i < count; ++i) {
+    tGenRandomUTF16String(0, 20, a);
+    tGenRandomUTF16String(0, 20, b);
+    const int result = method->Cmp(a, b);
+    if (log)
+      kwLog(L"%d,%d,%ls,%ls", i, result, a.c_str(), b.c_str());
+  }
+}

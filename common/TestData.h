@@ -1,0 +1,28 @@
+#pragma once
+// Generators of random but plausible text for stress tests and scripts. The
+// output depends only on the C library's random generator (one 15-bit value,
+// 0..32767, per draw); seeding is the caller's.
+#include <string>
+
+class tcSortMethod;
+
+// A pseudo-word in the letter set of "he" (Hebrew), "el" (Greek) or any other
+// code (Latin).
+std::wstring tGenFakeWord(const std::wstring& language = std::wstring());
+// minimum + r % (maximum - minimum + 1) words joined by spaces, no final stop.
+// maximum below minimum is taken as minimum.
+std::wstring tGenFakeSentence(int minimumWords, int maximumWords, bool capitalise,
+                              const std::wstring& language = std::wstring());
+// As tGenFakeSentence in a language drawn first (20% Hebrew, 10% Greek).
+std::wstring tGenFakeSentenceRandomLanguage(int minimumWords, int maximumWords, bool capitalise);
+// Writes a file of pseudo-prose (about one run in fifty an empty file).
+// False only when the file cannot be created.
+bool tCreateFakeRandomFile(const std::wstring& path, bool withSurrogates = true, unsigned maximumLines = 1000);
+// A fixed text with characters outside the basic plane, sometimes followed by
+// a few random ones.
+std::wstring tGenSurrogatePairTestString();
+// minimum + r % (extra + 1) characters, each r % 65500 + 32.
+void tGenRandomUTF16String(int minimumLength, int extraLength, std::wstring& out);
+// Compares count pairs of random strings with the method (looking for crashes
+// and hangs); with log, writes each result to the log.
+void tSortFuzzTest(const tcSortMethod* method, int count, bool log);

@@ -1,0 +1,327 @@
+#include "common/TextUtils.h"
+
+#include <wx/string.h>
+
+#include <algorithm>
+#include <cstdint>
+
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Node.h"
+
+unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost, unsigned insertCost,
+                              unsigned substituteCost) {
+  const size_t m = b.size();
+  std::vector<unsigned> prev(m + 1), cur(m + 1);
+  for (size_t k = 0; k <= m; ++k)
+    prev[k] = unsigned(k) * insertCost;
+  for (wchar_t ca : a) {
+    cur[0] = prev[0] + deleteCost;
+    for (size_t k = 1; k <= m; ++k) {
+      const unsigned diagonal = prev[k - 1] + (ca == b[k - 1] ? 0 : substituteCost);
+      cur[k] = std::min({diagonal, cur[k - 1] + insertCost, prev[k] + deleteCost});
+    }
+    prev.swap(cur);
+  }
+  return prev[m];
+}
+
+unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost, unsigned insertCost,
+                              unsigned substituteCost, unsigned transposeCost) {
+  const size_t n = a.size(), m = b.size();
+  if (n == 0)
+    return unsigned(m);
+  if (m == 0)
+    return unsigned(n);
+  std::vector<unsigned> d((n + 1) * (m + 1));
+  auto at = [&](size_t i, size_t k) -> unsigned& { return d[i * (m + 1) + k]; };
+  for (size_t i = 0; i <= n; ++i)
+    at(i, 0) = unsigned(i);
+  for (size_t k = 0; k <= m; ++k)
+    at(0, k) = unsigned(k);
+  for (size_t i = 1; i <= n; ++i) {
+    for (size_t k = 1; k <= m; ++k) {
+      unsigned v = std::min({at(i - 1, k - 1) + (a[i - 1] == b[k - 1] ? 0 : substituteCost), at(i, k - 1) + insertCost,
+                             at(i - 1, k) + deleteCost});
+      if (i > 2 && k > 2) {
+        const unsigned t = at(i - 2, k - 2) + transposeCost + (a[i - 2] != b[k - 1] ? 1 : 0) +
+                           (b[k - 2] != a[i - 1] ? 1 : 0);
+        v = std::min(v, t);
+      }
+      at(i, k) = v;
+    }
+  }
+  return at(n, m);
+}
+
+std::wstring tSoundex(const std::wstring& text) {
+  static const char kCodes[] = "01230120022455012623010202";
+  const std::wstring up = tMakeUpper(text);
+  if (up.empty())
+    return std::wstring();
+  std::wstring code(1, up[0]);
+  wchar_t previous = up[0];
+  for (size_t i = 1; i < up.size() && code.size() < 4; ++i) {
+    const wchar_t c = up[i];
+    if (c == L',')
+      break;
+    if (c < L'A' || c > L'Z' || c == previous)
+      continue;
+    previous = c;
+    const wchar_t digit = wchar_t(kCodes[c - L'A']);
+    if (digit != L'0' && digit != code.back())
+      code += digit;
+  }
+  code.resize(4, L'0');
+  return code;
+}
+
+namespace {
+bool IsValidCodePoint(uint32_t c) { return c != 0 && c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF); }
+
+// Replaces each match from the last to the first; value() reads a match and
+// gives the replacement, or false to leave the match as written.
+template <class F>
+bool ReplaceMatches(std::wstring& text, const std::wstring& pattern, F value) {
+  if (text.empty())
+    return false;
+  const std::vector<tcMatch> matches = tRegSearch(text, pattern);
+  bool changed = false;
+  for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
+    std::wstring replacement;
+    if (!value(it->GetStrW(), replacement))
+      continue;
+    text.replace(size_t(it->GetPos()), size_t(it->GetLen()), replacement);
+    changed = true;
+  }
+  return changed;
+}
+}  // namespace
+
+bool tStrExpandHexEntities(std::wstring& text) {
+  return ReplaceMatches(text, L"(&#x[0-9a-fA-F]+;)", [](const std::wstring& m, std::wstring& out) {
+    uint64_t v = 0;
+    for (size_t i = 3; i + 1 < m.size(); ++i) {
+      const wchar_t c = m[i];
+      v = v * 16 + unsigned(c <= L'9' ? c - L'0' : (c | 0x20) - L'a' + 10);
+      if (v > 0x10FFFF)
+        return false;
+    }
+    if (v == 0) {
+      out.clear();
+      return true;
+    }
+    if (!IsValidCodePoint(uint32_t(v)))
+      return false;
+    out.assign(1, wchar_t(v));
+    return true;
+  });
+}
+
+bool tStrExpandNumericEntities(std::wstring& text) {
+  return ReplaceMatches(text, L"&([0-9]+);", [](const std::wstring& m, std::wstring& out) {
+    uint32_t v = 0;  // the low 16 bits of the value, kept while reading
+    for (size_t i = 1; i + 1 < m.size(); ++i)
+      v = (v * 10 + unsigned(m[i] - L'0')) & 0xFFFF;
+    if (!IsValidCodePoint(v))
+      return false;
+    out.assign(1, wchar_t(v));
+    return true;
+  });
+}
+
+bool tStrExpandNumericEntities(wxString& text) {
+  std::wstring s = text.ToStdWstring();
+  if (!tStrExpandNumericEntities(s))
+    return false;
+  text = wxString(s);
+  return true;
+}
+
+bool tExpandNumericEntities(tcNode* node, const tcAttribute* attribute) {
+  if (!node)
+    return false;
+  std::wstring text;
+  tcText* textNode = nullptr;
+  if (node->GetClassType() == NODE_TEXTNODE) {
+    textNode = static_cast<tcText*>(node);
+    text = textNode->GetTextW();
+  } else if (attribute && node->GetElement()) {
+    text = node->GetAttributeDisplayAsString(attribute, L",");
+  } else {
+    return false;
+  }
+  if (text.empty())
+    return false;
+  const bool decimal = tStrExpandNumericEntities(text);
+  const bool hex = tStrExpandHexEntities(text);
+  if (!decimal && !hex)
+    return false;
+  if (textNode)
+    textNode->SetText(text);
+  else
+    node->SetAttributeDisplayByString(attribute, text, false, L",");
+  return true;
+}
+
+namespace {
+bool EndsWith(const std::wstring& s, const std::wstring& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// The longest non-empty rule text of the kind that ends s; the first in list
+// order among equally long ones.
+const tsRAYTRule* LongestEnding(const std::vector<tsRAYTRule>& rules, bool wordRule, const std::wstring& s) {
+  const tsRAYTRule* best = nullptr;
+  for (const tsRAYTRule& r : rules) {
+    if (r.bWordRule != wordRule || r.sText.empty() || !EndsWith(s, r.sText))
+      continue;
+    if (!best || r.sText.size() > best->sText.size())
+      best = &r;
+  }
+  return best;
+}
+}  // namespace
+
+bool tRAYT(const std::vector<tsRAYTRule>& rules, const std::wstring& beforeCaret, int typed, int& caretPos,
+           std::wstring& replacement) {
+  tcDebugInfo scope("tRAYT");
+  replacement.clear();
+  std::wstring s = beforeCaret;
+  s += wchar_t(typed);
+  if (const tsRAYTRule* r = LongestEnding(rules, false, s)) {
+    caretPos += 1 - int(r->sText.size());
+    replacement = r->sReplacement;
+    return true;
+  }
+  if (typed == 32 || typed == 44 || typed == 46 || typed == 59) {
+    if (const tsRAYTRule* r = LongestEnding(rules, true, beforeCaret)) {
+      caretPos -= int(r->sText.size());
+      replacement = r->sReplacement;
+    }
+  }
+  return false;
+}
+
+std::string tPlovCommandsHexLink(const std::wstring& commands) {
+  const std::string utf8 = tToUTF8(commands);
+  return "plov://COMMANDS_HEX/" + tToUTF8(tBinToHex(utf8.data(), utf8.size()));
+}
+
+bool tIsNonEditingKey(int keyCode) {
+  switch (keyCode) {
+    case 9:
+    case 300:
+    case 308:
+    case 309:
+    case 310:
+    case 366:
+    case 367:
+      return true;
+    default:
+      return (keyCode >= 312 && keyCode <= 318) || (keyCode >= 393 && keyCode <= 395);
+  }
+}
+
+float tGetUTF8Likelihood(const void* data, size_t length) {
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  int invalid = 0, ascii = 0, two = 0, three = 0, four = 0;
+  auto continuation = [&](size_t i) { return (p[i] & 0xC0) == 0x80; };
+  size_t i = 0;
+  while (i < length) {
+    const unsigned char c = p[i];
+    size_t extra = 0;
+    if (c < 0x80) {
+      ++ascii;
+      ++i;
+      continue;
+    }
+    if ((c & 0xE0) == 0xC0)
+      extra = 1;
+    else if ((c & 0xF0) == 0xE0)
+      extra = 2;
+    else if ((c & 0xF8) == 0xF0)
+      extra = 3;
+    if (extra == 0) {  // stray continuation byte or 11111xxx
+      ++invalid;
+      ++i;
+      continue;
+    }
+    if (i + extra >= length) {
+      // Cut off by the end of the buffer (a file's first block read alone):
+      // neither the lead byte nor the continuation bytes after it count.
+      ++i;
+      while (i < length && continuation(i))
+        ++i;
+      continue;
+    }
+    bool ok = true;
+    for (size_t k = 1; k <= extra; ++k)
+      ok = ok && continuation(i + k);
+    if (!ok) {
+      ++invalid;
+      ++i;
+      continue;
+    }
+    (extra == 1 ? two : extra == 2 ? three : four)++;
+    i += extra + 1;
+  }
+  kwLog(L"UTF8: %d [%d, %d, %d, %d]", invalid, ascii, two, three, four);
+  if (invalid)
+    return 0.0f;
+  return (two || three || four) ? 1.0f : 0.95f;
+}
+
+std::vector<tsUnicodeBlock> g_UnicodeBlocks;
+
+bool tInitUnicodeBlocks() {
+  static const tsUnicodeBlock kBlocks[] = {
+      {0x0370, 0x03FF, L"Greek and Coptic", L"el"},
+      {0x0530, 0x058F, L"Armenian", L"hy"},
+      {0x0590, 0x05FF, L"Hebrew", L"he"},
+      {0x0600, 0x06FF, L"Arabic", L"ar"},
+      {0x0700, 0x074F, L"Syriac", L"syr"},
+      {0x0780, 0x07BF, L"Thaana", L""},
+      {0x0900, 0x097F, L"Devanagari", L""},
+      {0x0980, 0x09FF, L"Bengali", L""},
+      {0x0A00, 0x0A7F, L"Gurmukhi", L""},
+      {0x0A80, 0x0AFF, L"Gujarati", L""},
+      {0x0B00, 0x0B7F, L"Oriya", L""},
+      {0x0B80, 0x0BFF, L"Tamil", L"ta"},
+      {0x0C00, 0x0C7F, L"Telugu", L""},
+      {0x0C80, 0x0CFF, L"Kannada", L""},
+      {0x0D00, 0x0D7F, L"Malayalam", L"ml"},
+      {0x0D80, 0x0DFF, L"Sinhala", L""},
+      {0x0E00, 0x0E7F, L"Thai", L"th"},
+      {0x0E80, 0x0EFF, L"Lao", L""},
+      {0x0F00, 0x0FFF, L"Tibetan", L""},
+      {0x1000, 0x109F, L"Myanmar", L""},
+      {0x10A0, 0x10FF, L"Georgian", L""},
+      {0x1100, 0x11FF, L"Hangul Jamo", L""},
+      {0x1200, 0x137F, L"Ethiopic", L""},
+      {0x13A0, 0x13FF, L"Cherokee", L"chr"},
+      {0x1400, 0x167F, L"Unified Canadian Aboriginal Syllabics", L""},
+      {0x1680, 0x169F, L"Ogham", L""},
+      {0x16A0, 0x16FF, L"Runic", L""},
+      {0x1700, 0x171F, L"Tagalog", L"tl"},
+      {0x1720, 0x173F, L"Hanunoo", L""},
+      {0x1740, 0x175F, L"Buhid", L""},
+      {0x1760, 0x177F, L"Tagbanwa", L""},
+      {0x1780, 0x17FF, L"Khmer", L""},
+      {0x1800, 0x18AF, L"Mongolian", L"mn"},
+      {0x2800, 0x28FF, L"Braille Patterns", L"Brai"},
+      {0x2E80, 0x2EFF, L"CJK Radicals Supplement", L""},
+      {0x2F00, 0x2FDF, L"Kangxi Radicals", L""},
+      {0x2FF0, 0x2FFF, L"Ideographic Description Characters", L""},
+      {0x3000, 0x303F, L"CJK Symbols and Punctuation", L""},
+      {0x3040, 0x30FF, L"Hiragana+Katakana", L"ja"},
+      {0x3100, 0x312F, L"Bopomofo", L"Bopo"},
+  };
+  g_UnicodeBlocks.assign(std::begin(kBlocks), std::end(kBlocks));
+  return true;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// Text utilities shared across the program and scripts: edit distances,
+// Soundex, numeric character references, the replace-as-you-type matcher,
+// command links, non-editing keys, the UTF-8 likelihood test and the table of
+// Unicode blocks used to guess a file's language.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class wxString;
+class tcNode;
+class tcAttribute;
+
+// Weighted edit distance (insertions, deletions, substitutions). Characters
+// compare as code points. Empty a gives len(b) * insertCost; empty b gives
+// len(a) * deleteCost.
+unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost = 1,
+                              unsigned insertCost = 1, unsigned substituteCost = 1);
+// Edit distance with transpositions of neighbouring characters, which are
+// considered from the third character of both texts on. Borders and empty
+// texts count plain lengths whatever the costs. Compares code points.
+unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost, unsigned insertCost,
+                              unsigned substituteCost, unsigned transposeCost);
+
+// Four-character Soundex code ("" for empty text). The first character is
+// kept as it is; coding stops at a comma.
+std::wstring tSoundex(const std::wstring& text);
+
+// Replaces hexadecimal references "&#x...;" by their character (a reference
+// to 0 is removed; one that is not a valid code point stays as written).
+// True when anything was replaced.
+bool tStrExpandHexEntities(std::wstring& text);
+// Replaces "&<decimal>;" (no "#") by the character holding the value's low
+// 16 bits; references that give no valid character stay as written. True
+// when anything was replaced.
+bool tStrExpandNumericEntities(wxString& text);
+bool tStrExpandNumericEntities(std::wstring& text);
+// Expands both kinds in one field: a text node's text, or an element node's
+// attribute (display text, lists joined by ","). Writes the field back and
+// returns true when it changed. Raises no modification request or events.
+bool tExpandNumericEntities(tcNode* node, const tcAttribute* attribute);
+
+// One replace-as-you-type rule.
+struct tsRAYTRule {
+  std::wstring sText;
+  std::wstring sReplacement;
+  bool bWordRule = false;  // applies when a word ends (space , . ;)
+};
+// Matches the rules against the text before the caret and the character
+// typed. True: the typed character is part of the replaced text. False with
+// a replacement: replace, then still insert the typed character. The caller
+// replaces the text from the new caret position to the old one.
+bool tRAYT(const std::vector<tsRAYTRule>& rules, const std::wstring& beforeCaret, int typed, int& caretPos,
+           std::wstring& replacement);
+
+// "plov://COMMANDS_HEX/" followed by the command list's UTF-8 bytes in
+// upper-case hexadecimal.
+std::string tPlovCommandsHexLink(const std::wstring& commands);
+
+// Keys that never edit text (Tab, navigation, Control, Menu, Pause, the
+// Windows keys). Shift, Alt and Caps Lock are not among them.
+bool tIsNonEditingKey(int keyCode);
+
+// 0.0 when any byte breaks UTF-8, 1.0 when valid multi-byte sequences were
+// seen, 0.95 for pure ASCII (and empty input). A sequence cut off by the end
+// of the buffer is not held against it.
+float tGetUTF8Likelihood(const void* data, size_t length);
+
+struct tsUnicodeBlock {
+  unsigned nFirst;
+  unsigned nLast;
+  std::wstring sName;
+  std::wstring sLanguage;  // "" when the block names no language
+};
+extern std::vector<tsUnicodeBlock> g_UnicodeBlocks;
+// Refills g_UnicodeBlocks with the fixed table; always true.
+bool tInitUnicodeBlocks();

@@ -6,6 +6,7 @@
 
 #include "common/DocHelpers.h"
 #include "common/Modify.h"
+#include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
@@ -13,10 +14,6 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
-
-// Entries of on-demand documents are loaded before the repair reads them;
-// the on-demand loading layer installs this. Without it entries count as loaded.
-bool (*g_pfnRequestLoadSafe)(tcNode* entry) = nullptr;
 
 namespace {
 
@@ -69,7 +66,7 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
     tCommonMessage(L"No document");
     return;
   }
-  if (g_pfnRequestLoadSafe && !g_pfnRequestLoadSafe(entry)) {
+  if (!tRequestLoadSafe(entry)) {
     tCommonMessage(L"Unable to load entry, so no changes have been made");
     return;
   }

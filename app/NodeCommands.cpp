@@ -1,0 +1,216 @@
+#include "app/NodeCommands.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "common/DocHelpers.h"
+#include "common/Modify.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/LiveObjects.h"
+
+tsNodeCommandHooks g_NodeCommandHooks;
+
+namespace {
+
+bool IsElement(const tcNode* n) { return n && n->GetElement() && n->IsElementNode(); }
+
+void DeleteFromDoc(tcDocument* doc, tcNode* node) {
+  if (doc) {
+    doc->DeleteTreeFromDoc(node);
+    doc->DeleteTreeFromMem(node);
+    doc->SetDirty();
+  } else {
+    if (node->GetParent()) node->RemoveNode();
+    delete node;
+  }
+}
+
+std::wstring Dec(long v) { return std::to_wstring(v); }
+
+}  // namespace
+
+bool tcNodeActionMergeNext::CanApply(tcDocument*, tcNode* node) {
+  return node && node->GetNext() && IsElement(node) && IsElement(node->GetNext());
+}
+
+tcVariant tcNodeActionMergeNext::Apply(tcDocument* doc, tcNode* node) {
+  if (node && IsElement(node) && node->GetNext()) {
+    tcNode* next = node->GetNext();
+    while (next->GetNumChildren() > 0) node->AddChildLast(next->RemoveChildByIndex(0));
+    DeleteFromDoc(doc, next);
+  }
+  return tcVariant(true);
+}
+
+bool tcNodeActionMergePrev::CanApply(tcDocument*, tcNode* node) {
+  return node && node->GetPrevious() && IsElement(node) && IsElement(node->GetPrevious());
+}
+
+tcVariant tcNodeActionMergePrev::Apply(tcDocument* doc, tcNode* node) {
+  tcNode* prev = node ? node->GetPrevious() : nullptr;
+  if (node && node->GetNumChildren() > 0 && IsElement(prev)) {
+    while (node->GetNumChildren() > 0) prev->AddChildLast(node->RemoveChildByIndex(0));
+    DeleteFromDoc(doc, node);
+  }
+  return tcVariant(true);
+}
+
+bool tcNodeActionReplaceWith::CanApply(tcDocument*, tcNode*) { return true; }
+
+tcVariant tcNodeActionReplaceWith::Apply(tcDocument* doc, tcNode* node) {
+  tcNode* n = nullptr;
+  if (doc && node && m_pElement && g_NodeCommandHooks.pfnDoReplaceNode)
+    n = g_NodeCommandHooks.pfnDoReplaceNode(doc, node, m_pElement);
+  return tcVariant(n);
+}
+
+std::wstring tNodeInfoText(const tcNode* node) {
+  if (!node) return std::wstring();
+  std::map<std::wstring, std::wstring> v;
+  std::vector<tcNode*> all;
+  node->GetAllDescendants(all);
+  int text = 0, cdata = 0;
+  for (const tcNode* n : all) {
+    text += n->GetClassType() == NODE_TEXTNODE;
+    cdata += n->GetClassType() == NODE_CDATA;
+  }
+  v[L"Index (1-based)"] = Dec(node->FindOurIndex() + 1);
+  v[L"ID"] = Dec((long)node->GetID());
+  v[L"Children"] = Dec(node->GetNumChildren());
+  v[L"Descendants (excl. self)"] = Dec((long)all.size());
+  v[L"Text nodes"] = Dec(text);
+  v[L"CDATA nodes"] = Dec(cdata);
+  v[L"Element"] = IsElement(node) ? node->GetElement()->GetName() : std::wstring();
+  const tcNode* p = node->GetParent();
+  v[L"ParentElement"] = !p ? L"nil" : (p->GetElement() ? p->GetElement()->GetName() : L"?");
+  v[L"ParentNumChildren"] = p ? Dec(p->GetNumChildren()) : L"-";
+  v[L"ParentID"] = p ? Dec((long)p->GetID()) : L"-";
+  v[L"Class"] = node->GetClassName();
+  if (node->GetClassType() == NODE_ENTRY) v[L"Name"] = static_cast<const tcEntry*>(node)->GetLemmaSignL();
+  std::wstring out;
+  for (const auto& kv : v) out += kv.first + L": " + kv.second + L"\r\n";
+  return out;
+}
+
+namespace {
+
+tcNode* NodeFromText(const std::wstring& text) {
+  return static_cast<tcNode*>(tcStringConv::StringDecToPointer(text, tLiveNode));
+}
+
+// Permission to change the node's entry; nodes outside entries need none.
+bool MayChange(tcNode* node) {
+  tcEntry* entry = tGetNodeEntry(node);
+  return !entry || tRequestModify(entry, 0, nullptr);
+}
+
+bool AskMerge() {
+  if (tApp()->GetNoUserInteraction()) return true;
+  if (!g_CommonUIHooks.pfnConfirmDontShowAgain) return false;
+  return g_CommonUIHooks.pfnConfirmDontShowAgain(L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning",
+                                                 g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"),
+                                                 g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"));
+}
+
+void DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
+  const std::wstring& name = params[1];
+  std::unique_ptr<tcNodeAction> action;
+  tcDocument* doc = tGetNodeDoc(node);
+  if (name == L"tcNodeActionCombineAdjacentTextNodes") {
+    action.reset(new tcNodeActionCombineAdjacentTextNodes);
+  } else if (name == L"tcNodeActionMergePrev" || name == L"tcNodeActionMergeNext") {
+    if (!AskMerge()) return;
+    if (name == L"tcNodeActionMergePrev")
+      action.reset(new tcNodeActionMergePrev);
+    else
+      action.reset(new tcNodeActionMergeNext);
+  } else if (name == L"InsertParent" && params.size() >= 3 && doc) {
+    if (tcElement* e = doc->GetDTD()->FindElementByName(params[2])) action.reset(new tcNodeActionInsertParent(e));
+  }
+  if (!action) return;
+  tcEntry* entry = tGetNodeEntry(node);
+  if (entry && !tRequestModify(entry, 0, nullptr)) return;
+  const tcVariant r = action->Apply(doc, node);
+  if (entry && r.GetType() == tVARIANT_BOOL && r.GetBool()) entry->SetChanged(true, true);
+}
+
+}  // namespace
+
+bool tcInterfaceNodeCommand::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
+  if (!method) return false;
+  static const char* const known[] = {"DoNodeAction",      "ShowNodeInfo",
+                                      "Copy:GenerateXML",  "Copy:GenerateXMLWithIDs",
+                                      "Copy:GenerateXMLChildren", "Copy:GenerateXMLChildrenWithIDs",
+                                      "AddChildRugInsert"};
+  bool isKnown = false;
+  for (const char* k : known) isKnown = isKnown || std::strcmp(k, method) == 0;
+  if (!isKnown) return false;
+  tcNode* node = params.empty() ? nullptr : NodeFromText(params[0]);
+  if (!node) return true;
+  const std::string m = method;
+  auto copy = [](const std::wstring& text) {
+    if (g_NodeCommandHooks.pfnCopyTextToClipboard) g_NodeCommandHooks.pfnCopyTextToClipboard(text);
+  };
+  if (m == "DoNodeAction") {
+    if (params.size() >= 2) DoNodeAction(node, params);
+  } else if (m == "ShowNodeInfo") {
+    tCommonMessage(tNodeInfoText(node));
+  } else if (m == "Copy:GenerateXML") {
+    copy(node->GenerateXML(true, false, true));
+  } else if (m == "Copy:GenerateXMLWithIDs") {
+    copy(node->GenerateXML(true, true, true));
+  } else if (m == "Copy:GenerateXMLChildren") {
+    copy(node->GenerateXMLChildren(false, true));
+  } else if (m == "Copy:GenerateXMLChildrenWithIDs") {
+    copy(node->GenerateXMLChildren(true, true));
+  } else if (m == "AddChildRugInsert") {
+    if (params.size() < 2) return false;
+    tcDocument* doc = tGetNodeDoc(node);
+    tcElement* e = doc ? doc->GetDTD()->FindElementByName(params[1]) : nullptr;
+    if (e && g_NodeCommandHooks.pfnAddChildRugInsert) g_NodeCommandHooks.pfnAddChildRugInsert(node, doc, e);
+  }
+  return true;
+}
+
+tcVariant tcInterfaceNodeAction::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
+  if (!method || std::strcmp(method, "ReplaceWith") != 0 || args.empty() ||
+      args[0].GetType() != tVARIANT_POINTER)
+    return tcVariant();
+  tcNode* node = static_cast<tcNode*>(args[0].GetPointerSafe());
+  if (!node) return tcVariant();
+  tcNode* parent = node->GetParent();
+  tcElement* e = args.size() > 1 && args[1].GetType() == tVARIANT_POINTER
+                     ? static_cast<tcElement*>(args[1].GetPointerSafe())
+                     : nullptr;
+  tcNodeActionReplaceWith action(e);
+  tcVariant result;
+  if (MayChange(node)) result = action.Apply(tGetNodeDoc(node), node);
+  if (result.GetType() == tVARIANT_POINTER && result.GetPointerSafe() && g_NodeCommandHooks.pfnAfterReplace)
+    g_NodeCommandHooks.pfnAfterReplace(node, parent, static_cast<tcNode*>(result.GetPointerSafe()));
+  return result;
+}
+
+namespace {
+tcInterfaceNodeCommand* s_pNodeCommand = nullptr;
+tcInterfaceNodeAction* s_pNodeAction = nullptr;
+}  // namespace
+
+void tRegisterNodeCommandInterfaces() {
+  tUnregisterNodeCommandInterfaces();
+  s_pNodeCommand = new tcInterfaceNodeCommand;
+  s_pNodeAction = new tcInterfaceNodeAction;
+  tcInterfaceRegistry::RegisterNamedInterface("NodeCommand", s_pNodeCommand);
+  tcInterfaceRegistry::RegisterNamedInterface("NodeAction", s_pNodeAction);
+}
+
+void tUnregisterNodeCommandInterfaces() {
+  if (s_pNodeCommand) tcInterfaceRegistry::UnregisterNamedInterface("NodeCommand");
+  if (s_pNodeAction) tcInterfaceRegistry::UnregisterNamedInterface("NodeAction");
+  delete s_pNodeCommand;
+  delete s_pNodeAction;
+  s_pNodeCommand = nullptr;
+  s_pNodeAction = nullptr;
+}

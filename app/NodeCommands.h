@@ -1,0 +1,69 @@
+#pragma once
+// The "NodeCommand" and "NodeAction" command interfaces and the program's
+// own node actions: merge with the next or previous sibling, replace with
+// a new element.
+#include <string>
+#include <vector>
+
+#include "fendcore/actions/NodeAction.h"
+#include "fendcore/registry/Interface.h"
+
+class tcDocument;
+class tcNode;
+class tcElement;
+
+// Services of the editing windows that the node commands use; each window
+// layer installs its part. Missing ones make the command do nothing.
+struct tsNodeCommandHooks {
+  // Replaces the node by a new element of the type; the new node or null.
+  tcNode* (*pfnDoReplaceNode)(tcDocument* doc, tcNode* node, tcElement* element) = nullptr;
+  // The entry tree's rug-style insert of a new child.
+  void (*pfnAddChildRugInsert)(tcNode* node, tcDocument* doc, tcElement* element) = nullptr;
+  void (*pfnCopyTextToClipboard)(const std::wstring& text) = nullptr;
+  // After a replacement: the section window whose selected node was
+  // oldNode refreshes parent's tree item and selects newNode.
+  void (*pfnAfterReplace)(tcNode* oldNode, tcNode* parent, tcNode* newNode) = nullptr;
+};
+extern tsNodeCommandHooks g_NodeCommandHooks;
+
+class tcNodeActionMergeNext : public tcNodeAction {
+ public:
+  using tcNodeAction::CanApply;
+  bool CanApply(tcDocument* doc, tcNode* node) override;
+  tcVariant Apply(tcDocument* doc, tcNode* node) override;
+};
+
+class tcNodeActionMergePrev : public tcNodeAction {
+ public:
+  using tcNodeAction::CanApply;
+  bool CanApply(tcDocument* doc, tcNode* node) override;
+  tcVariant Apply(tcDocument* doc, tcNode* node) override;
+};
+
+class tcNodeActionReplaceWith : public tcNodeAction {
+ public:
+  explicit tcNodeActionReplaceWith(tcElement* element) : m_pElement(element) {}
+  using tcNodeAction::CanApply;
+  bool CanApply(tcDocument* doc, tcNode* node) override;
+  tcVariant Apply(tcDocument* doc, tcNode* node) override;
+
+ private:
+  tcElement* m_pElement;
+};
+
+// The node information lines ("name: value\r\n"), sorted by name.
+std::wstring tNodeInfoText(const tcNode* node);
+
+class tcInterfaceNodeCommand : public tcInterface {
+ public:
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+};
+
+class tcInterfaceNodeAction : public tcInterface {
+ public:
+  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
+};
+
+// Registers (and unregisters) "NodeCommand" and "NodeAction".
+void tRegisterNodeCommandInterfaces();
+void tUnregisterNodeCommandInterfaces();

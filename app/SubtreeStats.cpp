@@ -1,0 +1,227 @@
+#include "app/SubtreeStats.h"
+
+#include <cstdio>
+#include <map>
+
+#include "common/RequestLoad.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+
+std::vector<tsShapeCount> g_SubtreeShapes;
+tsSubtreeStatsHooks g_SubtreeStatsHooks;
+
+tsSubtreeShape tBuildSubtreeShape(const tcNode* node) {
+  tsSubtreeShape s;
+  if (!node) return s;
+  s.descriptor = tcNodeTypeDescriptor(node->GetClassType(), node->GetElement());
+  s.children.reserve(node->GetNumChildren());
+  for (const tcNode* c : node->GetChildren()) s.children.push_back(tBuildSubtreeShape(c));
+  return s;
+}
+
+static bool SameDescriptor(const tcNodeTypeDescriptor& a, const tcNodeTypeDescriptor& b) {
+  return a.GetClass() == b.GetClass() && a.GetElement() == b.GetElement();
+}
+
+bool tShapeMatch(const tcNode* node, const tsSubtreeShape& shape) {
+  if (!node) return false;
+  const tcNodeTypeDescriptor& d = shape.descriptor;
+  if (d.GetClass() >= 0 && !d.IsEmpty() &&
+      (node->GetClassType() != d.GetClass() || node->GetElement() != d.GetElement()))
+    return false;
+  if (shape.maxChildren <= 0 && node->GetNumChildren() != (int)shape.children.size()) return false;
+  for (size_t i = 0; i < shape.children.size(); ++i) {
+    if (shape.maxChildren > 0 && (int)i >= shape.maxChildren) break;
+    const tcNode* c = node->GetChild((int)i);
+    if (!c || !tShapeMatch(c, shape.children[i])) return false;
+  }
+  return true;
+}
+
+bool operator==(const tsSubtreeShape& a, const tsSubtreeShape& b) {
+  if (!SameDescriptor(a.descriptor, b.descriptor) || a.children.size() != b.children.size()) return false;
+  for (size_t i = 0; i < a.children.size(); ++i)
+    if (!(a.children[i] == b.children[i])) return false;
+  return true;
+}
+
+bool tShapeLess(const tsSubtreeShape& a, const tsSubtreeShape& b) {
+  if (a.descriptor < b.descriptor) return true;
+  if (a.descriptor > b.descriptor || !SameDescriptor(a.descriptor, b.descriptor)) return false;
+  if (a.children.size() != b.children.size()) return a.children.size() < b.children.size();
+  for (size_t i = 0; i < a.children.size(); ++i) {
+    if (tShapeLess(a.children[i], b.children[i])) return true;
+    if (!(a.children[i] == b.children[i])) return false;
+  }
+  return false;
+}
+
+std::wstring tShapeToString(const tsSubtreeShape& shape) {
+  std::wstring out;
+  const tcElement* e = shape.descriptor.GetElement();
+  if (e) {
+    if (shape.children.empty()) return L"<" + e->GetName() + L"/>";
+    out = L"<" + e->GetName() + L">";
+    for (const tsSubtreeShape& c : shape.children) out += tShapeToString(c);
+    return out + L"</" + e->GetName() + L">";
+  }
+  if (shape.descriptor.GetClass() == NODE_TEXTNODE) out = L"text";
+  for (const tsSubtreeShape& c : shape.children) out += tShapeToString(c);
+  return out;
+}
+
+tcFilterSimilar::~tcFilterSimilar() = default;
+
+std::wstring tcFilterSimilar::GetFilterString() { return L"Filter similar"; }
+
+bool tcFilterSimilar::Pass(tcNode* node, std::vector<tsHighlight>* highlights) {
+  if (!node) return false;
+  if (tShapeMatch(node, m_Shape)) {
+    if (highlights) {
+      tsHighlight h;
+      h.pNode = node;
+      for (tcBorder* b : {&h.style.BorderT, &h.style.BorderB, &h.style.BorderL, &h.style.BorderR}) {
+        b->fWidth = 2.0f;
+        b->nStyle = 5;
+        b->sColour = L"404090";
+      }
+      highlights->push_back(h);
+    }
+    return true;
+  }
+  bool any = false;
+  for (tcNode* c : node->GetChildren()) any = Pass(c, highlights) || any;
+  return any;
+}
+
+tcFilterSimilar* tNewFilterSimilar(const tcNode* node, bool child2) {
+  tsSubtreeShape s = tBuildSubtreeShape(node);
+  if (child2) {
+    s.descriptor = tcNodeTypeDescriptor();
+    s.maxChildren = 2;
+  }
+  return new tcFilterSimilar(s);
+}
+
+namespace {
+struct tsShapeOrder {
+  bool operator()(const tsSubtreeShape& a, const tsSubtreeShape& b) const { return tShapeLess(a, b); }
+};
+}  // namespace
+
+std::vector<tsShapeCount> tCountSubtreeShapes(const std::vector<tcNode*>& nodes) {
+  std::map<tsSubtreeShape, int, tsShapeOrder> table;
+  for (const tcNode* n : nodes) ++table[tBuildSubtreeShape(n)];
+  std::vector<tsShapeCount> rows;
+  rows.reserve(table.size());
+  for (auto& kv : table) rows.push_back(tsShapeCount{kv.first, kv.second});
+  return rows;
+}
+
+std::vector<tcNode*> tCollectSubtreeNodes(tcDocument* doc, uint32_t elementID, bool filtered, int& passed,
+                                          int& total) {
+  std::vector<tcNode*> nodes;
+  passed = total = 0;
+  if (!doc || !doc->GetDocumentRoot()) return nodes;
+  if (!filtered) {
+    doc->GetDocumentRoot()->FindDescendantsOfElementType(elementID, nodes);
+    return nodes;
+  }
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* section = doc->GetSection(s);
+    tcFilter* f = doc->GetCurrentFilter(s);
+    total += section->GetNumEntries();
+    for (int i = 0; i < section->GetNumEntries(); ++i) {
+      tcEntry* e = section->GetEntry(i);
+      if (f && !f->Pass(e, nullptr)) continue;
+      e->FindDescendantsOfElementType(elementID, nodes);
+      ++passed;
+    }
+  }
+  return nodes;
+}
+
+void tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows) {
+  if (FILE* f = tCreateUTF8TextFile(path, false)) {
+    for (const tsShapeCount& r : rows) std::fprintf(f, "%d\t%s\n", r.count, tToUTF8(tShapeToString(r.shape)).c_str());
+    tCloseTextFile(f);
+  }
+  if (FILE* f = tCreateUTF8TextFile(path + L".csv", false)) {
+    for (const tsShapeCount& r : rows) std::fprintf(f, "%d,%s\n", r.count, tToUTF8(tShapeToString(r.shape)).c_str());
+    tCloseTextFile(f);
+  }
+}
+
+std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed, int total) {
+  std::string html =
+      "<html><head><meta charset=\"utf-8\"><title>-</title><style>"
+      "td,table,tr{font-family:arial,tahoma;font-size:0.9em;}</style></head><body>";
+  if (passed >= 0)
+    html += "<div>USE FILTERS: " + std::to_string(passed) + "/" + std::to_string(total) + " entries</div>";
+  long sum = 0;
+  for (const tsShapeCount& r : rows) sum += r.count;
+  html += "<div>Total element instance count: " + std::to_string(sum) + "</div>";
+  html += "<div>Unique subtree forms: " + std::to_string(rows.size()) + "</div>";
+  html += "<table>";
+  for (size_t j = 0; j < rows.size(); ++j) {
+    const std::string js = std::to_string(j);
+    html += "<tr><td>" + std::to_string(rows[j].count) + "</td>";
+    html += "<td><a href=\"plov://STATS_FILTER_SUBTREE/" + js + "\">Filter</a></td>";
+    html += "<td><a href=\"plov://STATS_FILTER_SUBTREE_EXCEPT/" + js + "\">Filter-</a></td>";
+    html += "<td>" + tToUTF8(tEscapeHTMLChars(tShapeToString(rows[j].shape))) + "</td></tr>";
+  }
+  html += "</table></body></html>";
+  return html;
+}
+
+void tFilterSimilar(const tcNode* node, bool child2) {
+  if (!node || !g_SubtreeStatsHooks.applyToSelectedWindow) return;
+  tcFilterSimilar* f = tNewFilterSimilar(node, child2);
+  if (!g_SubtreeStatsHooks.applyToSelectedWindow(f)) delete f;
+}
+
+void tSimilarSubtreeStats(tcNode* node, bool filtered) {
+  tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  if (!doc || !node->GetElement() || !node->IsElementNode()) return;
+  if (tRequestLoadAll(nullptr, false) == 0) return;  // cancelled
+  int passed = 0, total = 0;
+  const std::vector<tcNode*> nodes = tCollectSubtreeNodes(doc, node->GetElementTypeID(), filtered, passed, total);
+  std::vector<tsShapeCount> rows = tCountSubtreeShapes(nodes);
+  for (const tsShapeCount& r : rows) kwLog(L"%d\tTREE\t%ls", r.count, tShapeToString(r.shape).c_str());
+  g_SubtreeShapes = rows;
+  if (g_SubtreeStatsHooks.chooseOutputFile) {
+    std::wstring title = g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE");
+    if (title.empty() || title == L"DLG_FILE_SELECTOUTPUTFILE") title = L"Choose a file";
+    title += L" [You may cancel or press Esc to skip saving this information and just display it on screen]";
+    const std::wstring path = g_SubtreeStatsHooks.chooseOutputFile(L"SimilarSubtreeStats.txt", title);
+    if (!path.empty()) tWriteSubtreeStatsFiles(path, rows);
+  }
+  if (g_SubtreeStatsHooks.showPage) g_SubtreeStatsHooks.showPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total));
+}
+
+void DoFilterTest(unsigned index, bool except) {
+  tcLog::Log(L"DoFilterTest");
+  if (index >= g_SubtreeShapes.size() || !g_SubtreeStatsHooks.applyToAllWindows) return;
+  // Each window gets its own copies: the shapes may be replaced later.
+  const std::vector<tsShapeCount> shapes = g_SubtreeShapes;
+  g_SubtreeStatsHooks.applyToAllWindows([shapes, index, except]() -> tcFilter* {
+    if (!except) return new tcFilterSimilar(shapes[index].shape);
+    auto* any = new tcFilterOr;
+    for (size_t i = 0; i < shapes.size(); ++i)
+      if (i != index) any->AddFilter(new tcFilterSimilar(shapes[i].shape));
+    return any;
+  });
+}
+
+static void OnDeleteDoc(tcEvent*, void*, void*, void*) { g_SubtreeShapes.clear(); }
+
+void tInstallSubtreeStatsHandlers() { Evt_DeleteDoc.AddHandler(&g_SubtreeShapes, OnDeleteDoc); }
+
+void tRemoveSubtreeStatsHandlers() { Evt_DeleteDoc.RemoveHandler(&g_SubtreeShapes); }

@@ -1,0 +1,91 @@
+#pragma once
+// Subtree shapes: the kind and element of a node with the shapes of its
+// children in order. The similar-subtree filter passes entries holding a
+// node of a given shape; the subtree statistics count the distinct shapes
+// of every node of one element type.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fendcore/filter/Filter.h"
+#include "fendcore/model/Node.h"
+
+class tcDocument;
+
+struct tsSubtreeShape {
+  tcNodeTypeDescriptor descriptor;
+  std::vector<tsSubtreeShape> children;
+  // <= 0: every child is compared and the counts must be equal; n > 0:
+  // only the first n children are compared.
+  int maxChildren = -1;
+};
+
+tsSubtreeShape tBuildSubtreeShape(const tcNode* node);
+bool tShapeMatch(const tcNode* node, const tsSubtreeShape& shape);
+// Descriptors and children equal (maxChildren is not compared).
+bool operator==(const tsSubtreeShape& a, const tsSubtreeShape& b);
+// The order the statistics are sorted by.
+bool tShapeLess(const tsSubtreeShape& a, const tsSubtreeShape& b);
+// "<Sense><Definition/><Example>text</Example></Sense>"-like text.
+std::wstring tShapeToString(const tsSubtreeShape& shape);
+
+class tcFilterSimilar : public tcFilter {
+ public:
+  tcFilterSimilar() { m_Shape.descriptor = tcNodeTypeDescriptor(); }
+  explicit tcFilterSimilar(const tsSubtreeShape& shape) : m_Shape(shape) {}
+  ~tcFilterSimilar() override;
+  bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override;
+  std::wstring GetFilterString() override;
+  tsSubtreeShape& GetShape() { return m_Shape; }
+
+ private:
+  tsSubtreeShape m_Shape;
+};
+
+// A filter for the node's shape; with child2, any node whose first two
+// children have the shapes of the node's first two children.
+tcFilterSimilar* tNewFilterSimilar(const tcNode* node, bool child2);
+
+struct tsShapeCount {
+  tsSubtreeShape shape;
+  int count = 0;
+};
+// The shapes found by the last statistics run, in table order.
+extern std::vector<tsShapeCount> g_SubtreeShapes;
+
+// Counts the shapes of the nodes, sorted by shape order.
+std::vector<tsShapeCount> tCountSubtreeShapes(const std::vector<tcNode*>& nodes);
+// The nodes of the element type: every one below the root, or (filtered)
+// those in entries that pass their section's current filter, counting the
+// passing entries and all entries.
+std::vector<tcNode*> tCollectSubtreeNodes(tcDocument* doc, uint32_t elementID, bool filtered, int& passed,
+                                          int& total);
+// "count\tshape\n" lines to path and "count,shape\n" lines to path + ".csv".
+void tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShapeCount>& rows);
+// The statistics page (UTF-8). passed < 0: no filter line.
+std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed, int total);
+
+// Window services of the statistics; each missing one is skipped.
+struct tsSubtreeStatsHooks {
+  // The save dialog: proposed name and title; empty when cancelled.
+  std::function<std::wstring(const std::wstring& name, const std::wstring& title)> chooseOutputFile;
+  // Shows the page in the selected section window's preview; false without one.
+  std::function<bool(const std::string& utf8)> showPage;
+  // Hands a new filter to the selected section window (which owns it from
+  // then on); false (filter not taken) without a window.
+  std::function<bool(tcFilter*)> applyToSelectedWindow;
+  // Gives every section window its own filter made by the factory.
+  std::function<void(const std::function<tcFilter*()>& make)> applyToAllWindows;
+};
+extern tsSubtreeStatsHooks g_SubtreeStatsHooks;
+
+// "FilterSimilar" / "FilterSimilarChild2".
+void tFilterSimilar(const tcNode* node, bool child2);
+// "SimilarSubtreeStats" / "SimilarSubtreeStatsFiltered".
+void tSimilarSubtreeStats(tcNode* node, bool filtered);
+// The page's "Filter" and "Filter-" links.
+void DoFilterTest(unsigned index, bool except);
+
+// Clears the analysis results when a document goes (Evt_DeleteDoc).
+void tInstallSubtreeStatsHandlers();
+void tRemoveSubtreeStatsHandlers();

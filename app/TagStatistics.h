@@ -1,0 +1,34 @@
+#pragma once
+// Tag statistics: which elements occur in a set of subtrees, under which
+// parents and with which children, and how often ("NodeStats" interface).
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fendcore/registry/Interface.h"
+
+class tcDocument;
+class tcNode;
+
+struct tsTagStats {
+  // name -> (parent name -> count); "ROOT" for a node without parent.
+  std::map<std::string, std::map<std::string, int>> parents;
+  std::map<std::string, std::map<std::string, int>> children;
+  // name -> smallest depth seen (top nodes at 1).
+  std::map<std::string, int> depth;
+};
+
+// Counts the subtrees of the top nodes (the document's read lock held).
+void tCountTagStats(tcDocument* doc, const std::vector<tcNode*>& tops, tsTagStats& stats);
+// The "Tag Statistics" page (UTF-8): one row per element type of the
+// document's structure that occurs.
+std::string tTagStatsPage(tcDocument* doc, const tsTagStats& stats);
+
+class tcInterfaceNodeStats : public tcInterface {
+ public:
+  // "OccurringParentChild": every non-null pointer argument is a top node.
+  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
+};
+
+void tRegisterNodeStatsInterface();
+void tUnregisterNodeStatsInterface();

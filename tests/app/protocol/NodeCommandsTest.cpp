@@ -1,0 +1,151 @@
+#include "../../common/protocol/ProtocolFixture.h"
+#include "app/NodeCommands.h"
+#include "fendcore/registry/LiveObjects.h"
+
+namespace {
+
+class NodeCommandsTest : public ProtocolFixture {
+ protected:
+  void SetUp() override {
+    ProtocolFixture::SetUp();
+    g_NodeCommandHooks = tsNodeCommandHooks();
+  }
+  static std::wstring Addr(tcNode* n) {
+    tcLiveObjects::Register(n, tLiveNode);
+    return tPointerToStringDec(n);
+  }
+  tcInterfaceNodeCommand cmd;
+};
+
+TEST_F(NodeCommandsTest, MergeNext) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s1 = Add(e, sense, L"one");
+  Add(e, sense);  // empty next sibling
+  tcNodeActionMergeNext merge;
+  EXPECT_TRUE(merge.CanApply(&doc, s1));
+  EXPECT_TRUE(merge.Apply(&doc, s1).GetBool());
+  ASSERT_EQ(e->GetNumChildren(), 1);
+  EXPECT_EQ(s1->GetText(), L"one");
+  EXPECT_FALSE(merge.CanApply(&doc, s1));  // no next sibling left
+  EXPECT_TRUE(merge.Apply(&doc, s1).GetBool());
+  EXPECT_FALSE(merge.CanApply(&doc, s1->GetFirstChild()));  // text is no element
+}
+
+TEST_F(NodeCommandsTest, MergePrev) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* prev = Add(e, sense, L"p");
+  tcNode* empty = Add(e, sense);
+  tcNodeActionMergePrev merge;
+  EXPECT_TRUE(merge.Apply(&doc, empty).GetBool());
+  EXPECT_EQ(e->GetNumChildren(), 2);  // a node without children stays
+  tcNode* full = empty;
+  tcNode* c1 = Add(full, example, L"1");
+  tcNode* c2 = Add(full, example, L"2");
+  tcNode* c3 = Add(full, example, L"3");
+  merge.Apply(&doc, full);
+  ASSERT_EQ(e->GetNumChildren(), 1);
+  ASSERT_EQ(prev->GetNumChildren(), 4);
+  EXPECT_EQ(prev->GetChild(1), c1);
+  EXPECT_EQ(prev->GetChild(2), c2);
+  EXPECT_EQ(prev->GetChild(3), c3);
+  EXPECT_TRUE(doc.IsDirty());
+}
+
+TEST_F(NodeCommandsTest, DoNodeActionAsksAndRequests) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s1 = Add(e, sense, L"a");
+  Add(e, sense, L"b");
+  static int asked = 0;
+  static bool answer = false;
+  g_CommonUIHooks.pfnConfirmDontShowAgain = [](const std::wstring& g, const std::wstring& k, const std::wstring&,
+                                               const std::wstring&) {
+    EXPECT_EQ(g + L"/" + k, L"/UserInterface/TreeView/DontShowNodeDeleteWarning");
+    ++asked;
+    return answer;
+  };
+  EXPECT_TRUE(cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"}));
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(e->GetNumChildren(), 2);  // answered No
+  answer = true;  // the preference ticked: the hook answers Yes
+  controller->answer = false;
+  cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"});
+  EXPECT_EQ(e->GetNumChildren(), 2);  // refused check-out
+  controller->answer = true;
+  e->ClearEditedFlags();
+  cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"});
+  EXPECT_EQ(e->GetNumChildren(), 1);
+  EXPECT_TRUE(e->HasChanged());
+  // Without user interaction nobody is asked.
+  Add(e, sense, L"c");
+  tApp()->SetNoUserInteraction(true);
+  asked = 0;
+  cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"});
+  EXPECT_EQ(asked, 0);
+  EXPECT_EQ(e->GetNumChildren(), 1);
+}
+
+TEST_F(NodeCommandsTest, InterfaceResults) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense, L"a");
+  static std::wstring clip;
+  static tcElement* rug = nullptr;
+  g_NodeCommandHooks.pfnCopyTextToClipboard = [](const std::wstring& t) { clip = t; };
+  g_NodeCommandHooks.pfnAddChildRugInsert = [](tcNode*, tcDocument*, tcElement* el) { rug = el; };
+  EXPECT_FALSE(cmd.ICallMethod("NoSuchMethod", {Addr(s)}));
+  EXPECT_TRUE(cmd.ICallMethod("ShowNodeInfo", {}));
+  EXPECT_TRUE(cmd.ICallMethod("ShowNodeInfo", {L"0"}));
+  EXPECT_TRUE(Messages().empty());
+  EXPECT_FALSE(cmd.ICallMethod("AddChildRugInsert", {Addr(s)}));
+  EXPECT_TRUE(cmd.ICallMethod("AddChildRugInsert", {Addr(s), L"Undefined"}));
+  EXPECT_EQ(rug, nullptr);
+  EXPECT_TRUE(cmd.ICallMethod("AddChildRugInsert", {Addr(s), L"Example"}));
+  EXPECT_EQ(rug, example);
+  EXPECT_TRUE(cmd.ICallMethod("Copy:GenerateXMLChildren", {Addr(s)}));
+  EXPECT_EQ(clip, s->GenerateXMLChildren(false, true));
+  EXPECT_TRUE(cmd.ICallMethod("DoNodeAction", {Addr(s)}));  // too few parameters: nothing
+
+  tcInterfaceNodeAction act;
+  EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(s)}).GetPointerSafe() == nullptr);  // no element given
+  EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(L"text")}).IsEmpty());
+  EXPECT_TRUE(act.ICallMethodNew("Other", {tcVariant(s)}).IsEmpty());
+  g_NodeCommandHooks.pfnDoReplaceNode = [](tcDocument* d, tcNode* n, tcElement* el) {
+    tcNode* r = d->AllocateElement(el);
+    n->GetParent()->ReplaceChild(n, r);
+    d->DeleteTreeFromMem(n);
+    return r;
+  };
+  controller->answer = false;
+  EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(s), tcVariant(example)}).IsEmpty());
+  controller->answer = true;
+  tcVariant r = act.ICallMethodNew("ReplaceWith", {tcVariant(s), tcVariant(example)});
+  ASSERT_NE(r.GetPointerSafe(), nullptr);
+  EXPECT_EQ(e->GetChild(0), r.GetPointerSafe());
+}
+
+TEST_F(NodeCommandsTest, NodeInfoLines) {
+  tcEntry* e = AddEntry(L"word");
+  tcNode* s = Add(e, sense, L"a");
+  s->AddChildLast(doc.AllocateCDataNode(L"c"));
+  const std::wstring info = tNodeInfoText(s);
+  const std::wstring expected = std::wstring(L"CDATA nodes: 1\r\nChildren: 2\r\nClass: ") + s->GetClassName() +
+                                L"\r\nDescendants (excl. self): 2\r\nElement: Sense\r\nID: " +
+                                std::to_wstring(s->GetID()) + L"\r\nIndex (1-based): 1\r\nParentElement: Lemma\r\nParentID: " +
+                                std::to_wstring(e->GetID()) + L"\r\nParentNumChildren: 1\r\nText nodes: 1\r\n";
+  EXPECT_EQ(info, expected);
+  tcNode* top = doc.AllocateElement(sense);
+  const std::wstring t = tNodeInfoText(top);
+  EXPECT_NE(t.find(L"ParentElement: nil\r\n"), std::wstring::npos);
+  EXPECT_NE(t.find(L"ParentID: -\r\nParentNumChildren: -\r\n"), std::wstring::npos);
+  EXPECT_NE(tNodeInfoText(e).find(L"Name: word\r\n"), std::wstring::npos);
+  doc.DeleteTreeFromMem(top);
+}
+
+TEST_F(NodeCommandsTest, Registration) {
+  tRegisterNodeCommandInterfaces();
+  EXPECT_NE(FindNamedInterface("NodeCommand"), nullptr);
+  EXPECT_NE(FindNamedInterface("NodeAction"), nullptr);
+  tUnregisterNodeCommandInterfaces();
+  EXPECT_EQ(FindNamedInterface("NodeCommand"), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,84 @@
+#include "../../common/protocol/ProtocolFixture.h"
+#include "app/ParserSearch.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/Parser.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class ParserSearchTest : public ProtocolFixture {
+ protected:
+  void SetUp() override {
+    ProtocolFixture::SetUp();
+    g_ParserSearchHooks = tsParserSearchHooks();
+  }
+};
+
+TEST_F(ParserSearchTest, RuleLogBlock) {
+  testsupport::TempDir dir;
+  tWriteParserRuleLog(dir.wpath(), {L"root=Sense", L"Sense\u00e9"});
+  const std::string text = testsupport::ReadFile(dir.file("zvFilterScriptLog.txt"));
+  const std::string head =
+      "\n\n#=============================================================================\n#\n# PARSERLOG\n# DATE: ";
+  ASSERT_EQ(text.compare(0, head.size(), head), 0);
+  const std::string tail =
+      "\n#\n#----------------------------------------------------------------------start\nroot=Sense\nSense\xc3\xa9\n"
+      "#----------------------------------------------------------------------end\n\n\n";
+  ASSERT_GE(text.size(), head.size() + 19 + tail.size());
+  EXPECT_EQ(text.substr(head.size() + 19), tail);  // "YYYY-MM-DD hh:mm:ss"
+  tWriteParserRuleLog(dir.wpath() + L"/missing/folder", {L"x"});  // cannot open: nothing
+}
+
+TEST_F(ParserSearchTest, HelpTextFrame) {
+  const std::wstring help = tParserSearchHelpText();
+  EXPECT_EQ(help.rfind(L"Enter script (see help for guidance on syntax).\r\nThis parser-based-search", 0), 0u);
+  const std::wstring end = L"root=TE\r\naction:TE=SetAttribute,TE,\"hello, world\"";
+  ASSERT_GT(help.size(), end.size());
+  EXPECT_EQ(help.substr(help.size() - end.size()), end);
+  EXPECT_NE(help.find(L"root=Sense,Subentry,nil\r\n\r\nA list"), std::wstring::npos);
+}
+
+TEST_F(ParserSearchTest, DialogAndCancelling) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense, L"x");
+  static std::wstring proposed;
+  static tcFilter* applied = nullptr;
+  g_ParserSearchHooks.applyToSelectedWindow = [](tcFilter* f) {
+    applied = f;
+    return true;
+  };
+  g_ParserSearchHooks.askRules = [](std::wstring& rules, const std::wstring&, const std::wstring&) {
+    proposed = rules;
+    return false;  // cancelled
+  };
+  tFilterParserMatches(L"FindAllMatching", &doc, s, L"UseDialog");
+  EXPECT_EQ(proposed, L"root=elem:Sense");
+  EXPECT_EQ(g_pParserAnalyzer, nullptr);
+  EXPECT_EQ(applied, nullptr);
+  g_ParserSearchHooks.chooseRulesFile = [] { return std::wstring(); };
+  tFilterParserMatches(L"FindAllMatching", &doc, s, L"");
+  EXPECT_EQ(g_pParserAnalyzer, nullptr);
+
+  // A rules file the loader rejects: no filter, no rule log.
+  testsupport::TempDir dir;
+  g_ParserSearchHooks.documentsFolder = [] { return std::wstring(L"/nonexistent-folder-for-rule-log"); };
+  tFilterParserMatches(L"FindAllMatching", &doc, s, dir.wpath() + L"/no-such-rules.txt");
+  EXPECT_EQ(applied, nullptr);
+  ASSERT_FALSE(Messages().empty());
+  EXPECT_EQ(Messages()[0], L"There were errors loading the parse rules, check the warning log window for details");
+
+  // After a dialog-based search the reload only empties the caches.
+  g_ParserAnalyzerMatchCache[s] = true;
+  g_sParserAnalyzerRulesFile.clear();
+  tReloadParserAnalyzerRules(&doc);
+  EXPECT_TRUE(g_ParserAnalyzerMatchCache.empty());
+
+  // The analyzer goes with its document.
+  tInstallParserSearchHandlers();
+  ASSERT_NE(g_pParserAnalyzer, nullptr);
+  Evt_DeleteDoc.Trigger(nullptr, &doc);
+  EXPECT_EQ(g_pParserAnalyzer, nullptr);
+  tRemoveParserSearchHandlers();
+}
+
+}  // namespace

@@ -1,0 +1,170 @@
+#include "../../common/protocol/ProtocolFixture.h"
+#include "app/SubtreeStats.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/Highlight.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class SubtreeStatsTest : public ProtocolFixture {
+ protected:
+  void SetUp() override {
+    ProtocolFixture::SetUp();
+    g_SubtreeStatsHooks = tsSubtreeStatsHooks();
+    g_SubtreeShapes.clear();
+    definition = doc.GetDTD()->AddElement(L"Definition", NODE_DEFINITION, 0, ELEMENTFLAG_PCDATA);
+    sense->AddChildElement(definition, CHILD_ZEROORMORE);
+  }
+  tcElement* definition = nullptr;
+};
+
+TEST_F(SubtreeStatsTest, ShapeTexts) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense);
+  Add(s, definition);
+  Add(s, example, L"word");
+  tcNode* c = Add(e, example);
+  c->AddChildLast(doc.AllocateCDataNode(L"x"));
+  const std::pair<tcNode*, std::wstring> cases[] = {
+      {s, L"<Sense><Definition/><Example>text</Example></Sense>"},
+      {s->GetChild(1)->GetChild(0), L"text"},
+      {c, L"<Example></Example>"},  // CDATA writes nothing of its own
+      {c->GetChild(0), L""},
+  };
+  for (const auto& cs : cases) EXPECT_EQ(tShapeToString(tBuildSubtreeShape(cs.first)), cs.second);
+}
+
+TEST_F(SubtreeStatsTest, CountsAndOrder) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* a = Add(e, sense);
+  Add(a, definition);
+  Add(a, example);
+  tcNode* b = Add(e, sense);  // same children, other order
+  Add(b, example);
+  Add(b, definition);
+  tcNode* a2 = Add(e, sense);
+  Add(a2, definition);
+  Add(a2, example);
+  tcNode* lone = Add(e, sense);
+  const std::vector<tsShapeCount> rows = tCountSubtreeShapes({a, b, a2, lone});
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(tShapeToString(rows[0].shape), L"<Sense/>");  // fewer children first
+  EXPECT_EQ(rows[0].count, 1);
+  int total = 0;
+  for (const tsShapeCount& r : rows) total += r.count;
+  EXPECT_EQ(total, 4);
+  EXPECT_TRUE(tShapeLess(rows[1].shape, rows[2].shape));
+  EXPECT_FALSE(tShapeLess(rows[2].shape, rows[1].shape));
+  EXPECT_TRUE(tBuildSubtreeShape(a) == tBuildSubtreeShape(a2));
+  EXPECT_FALSE(tBuildSubtreeShape(a) == tBuildSubtreeShape(b));
+}
+
+TEST_F(SubtreeStatsTest, FilterMatchesAndHighlights) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* model = Add(e, sense);
+  Add(model, definition);
+  Add(model, example);
+  tcEntry* e2 = AddEntry(L"v");
+  tcNode* three = Add(e2, sense);
+  Add(three, definition);
+  Add(three, example);
+  Add(three, example);
+  std::unique_ptr<tcFilterSimilar> exact(tNewFilterSimilar(model, false));
+  std::unique_ptr<tcFilterSimilar> child2(tNewFilterSimilar(model, true));
+  EXPECT_EQ(exact->GetFilterString(), L"Filter similar");
+  EXPECT_FALSE(exact->Pass(e2, nullptr));
+  EXPECT_TRUE(child2->Pass(e2, nullptr));
+  // Made from a node without children it matches everything: the entry itself.
+  std::unique_ptr<tcFilterSimilar> any(tNewFilterSimilar(Add(e2, sense), true));
+  std::vector<tsHighlight> hl;
+  EXPECT_TRUE(any->Pass(e2, &hl));
+  ASSERT_EQ(hl.size(), 1u);
+  EXPECT_EQ(hl[0].pNode, e2);
+  EXPECT_EQ(hl[0].style.BorderL.nStyle, 5);
+  EXPECT_EQ(hl[0].style.BorderR.sColour, L"404090");
+  EXPECT_EQ(hl[0].style.BorderT.fWidth, 2.0f);
+  // Nested matches get no highlight of their own; siblings one each.
+  tcEntry* e3 = AddEntry(L"x");
+  tcNode* outer = Add(e3, sense);
+  Add(outer, sense);
+  Add(e3, sense);
+  std::unique_ptr<tcFilterSimilar> leaf(tNewFilterSimilar(Add(e2, sense), false));
+  std::unique_ptr<tcFilterSimilar> holder(tNewFilterSimilar(outer, false));
+  hl.clear();
+  EXPECT_TRUE(holder->Pass(e3, &hl));
+  EXPECT_EQ(hl.size(), 1u);
+  hl.clear();
+  EXPECT_TRUE(leaf->Pass(e3, &hl));
+  ASSERT_EQ(hl.size(), 2u);  // the inner sense and the second top sense
+  EXPECT_EQ(hl[0].pNode, outer->GetChild(0));
+}
+
+TEST_F(SubtreeStatsTest, PageFilesAndLinks) {
+  tcEntry* e = AddEntry(L"w");
+  Add(Add(e, sense), example, L"a<b");
+  Add(e, sense);
+  std::vector<tsShapeCount> rows = tCountSubtreeShapes({e->GetChild(0), e->GetChild(1)});
+  const std::string page = tSubtreeStatsPage(rows, 12, 340);
+  EXPECT_NE(page.find("<div>USE FILTERS: 12/340 entries</div>"), std::string::npos);
+  EXPECT_NE(page.find("<div>Total element instance count: 2</div><div>Unique subtree forms: 2</div>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<tr><td>1</td><td><a href=\"plov://STATS_FILTER_SUBTREE/1\">Filter</a></td>"
+                      "<td><a href=\"plov://STATS_FILTER_SUBTREE_EXCEPT/1\">Filter-</a></td>"
+                      "<td>&lt;Sense&gt;&lt;Example&gt;text&lt;/Example&gt;&lt;/Sense&gt;</td></tr>"),
+            std::string::npos);
+  EXPECT_EQ(tSubtreeStatsPage(rows, -1, 0).find("USE FILTERS"), std::string::npos);
+
+  testsupport::TempDir dir;
+  const std::wstring path = dir.wpath() + L"/SimilarSubtreeStats.txt";
+  tWriteSubtreeStatsFiles(path, rows);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("SimilarSubtreeStats.txt")),
+            "1\t<Sense/>\n1\t<Sense><Example>text</Example></Sense>\n");
+  EXPECT_EQ(testsupport::ReadFile(dir.file("SimilarSubtreeStats.txt.csv")),
+            "1,<Sense/>\n1,<Sense><Example>text</Example></Sense>\n");
+}
+
+TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* s = Add(e, sense);
+  Add(e, sense);
+  static std::string shown;
+  static int chooserCalls = 0;
+  g_SubtreeStatsHooks.chooseOutputFile = [](const std::wstring& name, const std::wstring& title) {
+    ++chooserCalls;
+    EXPECT_EQ(name, L"SimilarSubtreeStats.txt");
+    EXPECT_NE(title.find(L" [You may cancel or press Esc"), std::wstring::npos);
+    return std::wstring();  // cancelled: no files, the page still shows
+  };
+  g_SubtreeStatsHooks.showPage = [](const std::string& p) {
+    shown = p;
+    return true;
+  };
+  tSimilarSubtreeStats(s, false);
+  EXPECT_EQ(chooserCalls, 1);
+  ASSERT_EQ(g_SubtreeShapes.size(), 1u);
+  EXPECT_EQ(g_SubtreeShapes[0].count, 2);
+  EXPECT_NE(shown.find("Unique subtree forms: 1"), std::string::npos);
+
+  static std::vector<tcFilter*> given;
+  g_SubtreeStatsHooks.applyToAllWindows = [](const std::function<tcFilter*()>& make) {
+    for (int w = 0; w < 2; ++w) given.push_back(make());
+  };
+  DoFilterTest(5, false);  // out of range: nothing
+  EXPECT_TRUE(given.empty());
+  DoFilterTest(0, true);  // the only shape excepted: empty alternatives, one per window
+  ASSERT_EQ(given.size(), 2u);
+  EXPECT_NE(given[0], given[1]);
+  auto* any = dynamic_cast<tcFilterOr*>(given[0]);
+  ASSERT_NE(any, nullptr);
+  EXPECT_TRUE(any->GetFilters().empty());
+  for (tcFilter* f : given) delete f;
+  given.clear();
+
+  // A closed document leaves no shapes behind.
+  tInstallSubtreeStatsHandlers();
+  Evt_DeleteDoc.Trigger(nullptr, &doc);
+  EXPECT_TRUE(g_SubtreeShapes.empty());
+  tRemoveSubtreeStatsHandlers();
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "common/PendingReports.h"
+
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include <cstdio>
+#include <ctime>
+#include <vector>
+
+#include "common/Http.h"
+#include "common/UsageLog.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/work/WorkQueue.h"
+
+namespace {
+
+tcErrorReportSender* g_pSender = nullptr;
+
+}  // namespace
+
+std::wstring tBusyMarkerPath(const std::wstring& zip) { return zip + L".busy"; }
+
+bool tBusyMarkerBlocks(const std::wstring& zip) {
+  const std::wstring marker = tBusyMarkerPath(zip);
+  if (!tFileExists(marker)) return false;
+  const time_t modified = wxFileModificationTime(marker);
+  if (modified <= 0) return true;
+  return std::time(nullptr) - modified <= kBusyMarkerStaleSeconds;
+}
+
+tcWorkSendErrorLogFile::tcWorkSendErrorLogFile(const std::wstring& zip, const std::string& url)
+    : tcWorkSendFile(zip, url, nullptr, 0) {}
+
+bool tcWorkSendErrorLogFile::DoWork() {
+  const bool ok = tcWorkSendFile::DoWork();
+  const std::wstring marker = tBusyMarkerPath(m_sFile);
+  if (tFileExists(marker)) tRmFile(marker);
+  return ok;
+}
+
+void tcWorkSendErrorLogFile::OnSendDone(int code, const std::wstring& file, const std::string&) {
+  kwLog(L"tcWorkSendErrorLogFile::OnSendDone");
+  wxLogNull quiet;
+  kwLog(L"SendErrorLog:OnSendDone(%d,%ls) %ls", code, file.c_str(),
+        code == 0 ? L"Sent successfully" : L"Failed to send");
+  if (code == 0) {
+    tRmFile(file);
+    return;
+  }
+  const std::wstring folder = tGetLogsSubfolder(L"CouldNotSend");
+  // Without that folder the zip stays in Pending and is tried again next run.
+  if (folder.empty()) return;
+  wxRenameFile(file, folder + wxFileName(file).GetFullName().ToStdWstring(), true);
+}
+
+tcErrorReportSender::tcErrorReportSender() = default;
+
+tcErrorReportSender::~tcErrorReportSender() {
+  if (m_pQueue) {
+    kwLog(L"ErrReportSender~:Deleting work queue");
+    delete m_pQueue;
+    m_pQueue = nullptr;
+    kwLog(L"ErrReportSender~:Deleting work queue:Done");
+  }
+}
+
+void tcErrorReportSender::Done() {
+  kwLog(L"ErrReportSender:Done");
+  if (!m_pQueue) return;
+  kwLog(L"ErrReportSender:Deleting work queue");
+  delete m_pQueue;
+  m_pQueue = nullptr;
+  kwLog(L"ErrReportSender:Deleting work queue: Done");
+}
+
+bool tcErrorReportSender::SendPendingReports() {
+  Done();
+  const std::wstring folder = tGetLogsSubfolder(L"Pending");
+  kwLog(L">>> PENDING PATH: %ls", folder.c_str());
+  if (folder.empty()) return false;
+  const std::string url = tToUTF8(tGetEndpointSetting(kEndpointReportUpload, L"Report upload"));
+  if (url.empty()) return false;
+  std::vector<std::wstring> zips;
+  {
+    wxLogNull quiet;
+    tFindAllFilesW(zips, folder, L"*.zip");
+  }
+  kwLog(L">>> PENDING FILES: %d", static_cast<int>(zips.size()));
+  std::vector<tcWork*> items;
+  for (const std::wstring& zip : zips) {
+    kwLog(L">>> PENDING: %ls", zip.c_str());
+    if (tBusyMarkerBlocks(zip)) continue;
+    const std::wstring marker = tBusyMarkerPath(zip);
+    kwLog(L">>> PENDING: Creating %ls", marker.c_str());
+    if (FILE* f = tCreateTextFile(marker)) {
+      kwLog(L">>> PENDING: Created %ls", marker.c_str());
+      const wxDateTime now = wxDateTime::Now();
+      std::fprintf(f, "%04d-%02d-%02d %02d:%02d:%02d\n", now.GetYear(), static_cast<int>(now.GetMonth()) + 1,
+                   now.GetDay(), now.GetHour(), now.GetMinute(), now.GetSecond());
+      std::fclose(f);
+    }
+    items.push_back(new tcWorkSendErrorLogFile(zip, url));
+  }
+  kwLog(L">>> PENDING NUM: %d", static_cast<int>(items.size()));
+  if (items.empty()) return false;
+  if (!CURLInit()) {
+    kwLog(L">>> tCURLInit failed");
+    for (tcWork* w : items) {
+      tRmFile(tBusyMarkerPath(static_cast<tcWorkSendErrorLogFile*>(w)->m_sFile));
+      delete w;
+    }
+    return false;
+  }
+  m_pQueue = new tcWorkQueue;
+  for (tcWork* w : items) m_pQueue->EnqueueWork(w);
+  kwLog(L">>> SEND FILE QUEUE START");
+  m_pQueue->Start(1, 0);
+  return true;
+}
+
+void tErrReportSenderStart() {
+  bool allow = false;
+  if (g_pConfig) g_pConfig->Read(L"/App/FaultReports/AllowSend", &allow, false);
+  if (!allow || g_pSender) return;
+  g_pSender = new tcErrorReportSender;
+  if (!g_pSender->SendPendingReports()) {
+    delete g_pSender;
+    g_pSender = nullptr;
+  }
+}
+
+void tErrReportSenderDone() {
+  delete g_pSender;
+  g_pSender = nullptr;
+}

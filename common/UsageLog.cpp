@@ -1,0 +1,163 @@
+#include "common/UsageLog.h"
+
+#include <wx/datetime.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include <memory>
+#include <mutex>
+
+#include "common/ErrorReport.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/settings/Config.h"
+
+namespace {
+
+std::mutex g_folderMutex;
+std::wstring g_sLogsFolder;
+tcImprovementProgram::tPROC_ASK g_pfnAsk = nullptr;
+
+std::wstring DefaultLogsFolder() {
+  std::wstring data = tGetUserDataFolder();  // ".../Quennell/Nomyra/"
+  if (!data.empty() && data.back() == L'/') data.pop_back();
+  const size_t slash = data.find_last_of(L'/');
+  return (slash == std::wstring::npos ? data : data.substr(0, slash)) + L"/Logs/";
+}
+
+// The vendor-wide store, or one opened for the application name.
+struct tcProgramSettings {
+  explicit tcProgramSettings(const std::wstring& application) {
+    cfg = g_pCommonConfig;
+    if (!cfg) {
+      own = tCreateConfig(application);
+      cfg = own.get();
+    }
+  }
+  tcConfig* cfg = nullptr;
+  std::unique_ptr<tcConfig> own;
+};
+
+}  // namespace
+
+void tSetLogsFolder(const std::wstring& folder) {
+  std::lock_guard<std::mutex> lock(g_folderMutex);
+  g_sLogsFolder = folder;
+  if (!g_sLogsFolder.empty() && g_sLogsFolder.back() != L'/') g_sLogsFolder += L'/';
+}
+
+std::wstring tGetLogsSubfolder(const std::wstring& name) {
+  std::wstring folder;
+  {
+    std::lock_guard<std::mutex> lock(g_folderMutex);
+    folder = g_sLogsFolder.empty() ? DefaultLogsFolder() : g_sLogsFolder;
+  }
+  folder += name;
+  if (!tEnsureFolderTreeExists(folder)) return std::wstring();
+  return folder + L"/";
+}
+
+std::wstring tUsageLogZipName(const wxDateTime& when, bool devBuild) {
+  wchar_t buf[96];
+  swprintf(buf, 96, L"%ls-%04d-%02d-%02d_%02dh%02d-%02d.txt.zip", devBuild ? L"USAGELOGDEV_LD" : L"USAGELOG_LD",
+           when.GetYear(), static_cast<int>(when.GetMonth()) + 1, when.GetDay(), when.GetHour(),
+           when.GetMinute(), when.GetSecond());
+  return buf;
+}
+
+void tcImprovementProgram::SetAskHook(tPROC_ASK ask) { g_pfnAsk = ask; }
+
+tcImprovementProgram& GetImprovementProgram() {
+  static tcImprovementProgram program;
+  return program;
+}
+
+void tcImprovementProgram::InitImprovementProgram(const std::wstring& vendor, const std::wstring& application,
+                                                  const std::wstring& logPath) {
+  if (tSoftAssert(m_pLog == nullptr, __FILE__, __LINE__, "m_pLog==NULL")) return;
+  if (tSoftAssert(m_sVendor.empty(), __FILE__, __LINE__, "m_sVendor.Len()==0")) return;
+  if (tSoftAssert(m_sApplication.empty(), __FILE__, __LINE__, "m_sApplication.Len()==0")) return;
+  m_sVendor = vendor;
+  m_sApplication = application;
+  bool choice = true;
+  {
+    tcProgramSettings settings(application);
+    bool asked = false;
+    settings.cfg->Read(L"/ImprovementProgram/AlreadyAsked", &asked, false);
+    settings.cfg->Read(L"/ImprovementProgram/Participate", &choice, true);
+    if (!asked) {
+      choice = false;
+      if (g_pfnAsk) {
+        choice = g_pfnAsk(g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
+                          L"Would you like to participate in our User Experience Improvement Program? This can "
+                          L"be turned off or on at any time later via the application options. If enabled, a "
+                          L"small amount of anonymous application usage data may be automatically sent to our "
+                          L"servers, such as performance data. This information will greatly assist us in "
+                          L"improving this product.");
+        settings.cfg->Write(L"/ImprovementProgram/Participate", choice);
+        settings.cfg->Write(L"/ImprovementProgram/AlreadyAsked", true);
+      }
+    }
+    settings.cfg->Flush();
+  }
+  tcMutexLocker lock(m_mutex);
+  m_bParticipating = choice;
+  m_sLogPath = logPath;
+  if (m_bParticipating && !logPath.empty()) m_pLog = tCreateUTF8TextFile(logPath);
+}
+
+void tcImprovementProgram::LogUsageEvent(const char* line) {
+  tcMutexLocker lock(m_mutex);
+  if (!m_bParticipating || !m_pLog || !line || !*line) return;
+  std::fputs(line, m_pLog);
+  std::fputc('\n', m_pLog);
+  tcLog::LogStr((std::string("UEIP:") + line).c_str());
+}
+
+void tcImprovementProgram::SetParticipating(bool on) {
+  {
+    tcMutexLocker lock(m_mutex);
+    m_bParticipating = on;
+  }
+  tcProgramSettings settings(m_sApplication.empty() ? std::wstring(L"Common") : m_sApplication);
+  settings.cfg->Write(L"/ImprovementProgram/Participate", on);
+  settings.cfg->Flush();
+}
+
+void tcImprovementProgram::CloseUsageLog(bool pack) {
+  tcMutexLocker lock(m_mutex);
+  m_sLastZip.clear();
+  if (m_pLog) {
+    std::fclose(m_pLog);
+    m_pLog = nullptr;
+  }
+  m_sVendor.clear();
+  m_sApplication.clear();
+  if (!m_bParticipating || !pack || m_sLogPath.empty() || tGetFileSizeW(m_sLogPath) <= 0) return;
+  const std::wstring folder = tGetLogsSubfolder(L"Pending");
+  if (folder.empty()) return;
+  const wxDateTime now = wxDateTime::Now();
+  const std::wstring zipName = tUsageLogZipName(now, tIsDevBuild());
+  const std::wstring zipPath = folder + zipName;
+  wxFFileInputStream in(m_sLogPath, L"rb");
+  wxFFileOutputStream file(zipPath, L"wb");
+  if (!in.IsOk() || !file.IsOk()) {
+    kwLog(L"UsageLog: could not pack %ls", m_sLogPath.c_str());
+    return;
+  }
+  {
+    wxZipOutputStream zip(file, 9, wxConvUTF8);
+    zip.PutNextEntry(new wxZipEntry(zipName.substr(0, zipName.size() - 4), now));
+    zip.Write(in);
+    zip.CloseEntry();
+    zip.Close();
+  }
+  file.Close();
+  m_sLastZip = zipPath;
+  m_sLogPath.clear();
+}

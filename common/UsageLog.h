@@ -1,0 +1,52 @@
+#pragma once
+// The usage log of the improvement programme: while the user takes part,
+// one line per usage event goes into a UTF-8 text file; at exit the file is
+// packed into a zip in the Pending logs folder, from where the pending-report
+// uploads send it. The participation choice lives in the vendor-wide
+// settings, group "/ImprovementProgram" ("AlreadyAsked", "Participate").
+#include <cstdio>
+#include <string>
+
+#include "fendcore/work/Locks.h"
+
+class wxDateTime;
+
+// The folder name below the logs folder ("Pending", "CouldNotSend"),
+// created when missing; "" when it can't be made. The logs folder is "Logs"
+// next to the user data folder (below "Quennell") unless set otherwise.
+std::wstring tGetLogsSubfolder(const std::wstring& name);
+void tSetLogsFolder(const std::wstring& folder);
+
+// "USAGELOG_LD-2026-12-14_07h05-09.txt.zip" ("USAGELOGDEV_LD-..." in a
+// developer run).
+std::wstring tUsageLogZipName(const wxDateTime& when, bool devBuild);
+
+class tcImprovementProgram {
+ public:
+  // Asks the participation question (Yes = true); set by the user
+  // interface. Without it the question isn't asked and the user doesn't take
+  // part in this run.
+  typedef bool (*tPROC_ASK)(const std::wstring& title, const std::wstring& text);
+  static void SetAskHook(tPROC_ASK ask);
+
+  void InitImprovementProgram(const std::wstring& vendor, const std::wstring& application,
+                              const std::wstring& logPath);
+  void LogUsageEvent(const char* line);
+  void LogUsageEvent(const std::string& line) { LogUsageEvent(line.c_str()); }
+  void SetParticipating(bool on);
+  bool IsParticipating() const { return m_bParticipating; }
+  void CloseUsageLog(bool pack);
+  // The zip written by the last CloseUsageLog, or "".
+  const std::wstring& GetLastZip() const { return m_sLastZip; }
+
+ private:
+  std::wstring m_sVendor;
+  std::wstring m_sApplication;
+  bool m_bParticipating = false;
+  tcMutex m_mutex;
+  std::wstring m_sLogPath;
+  FILE* m_pLog = nullptr;
+  std::wstring m_sLastZip;
+};
+
+tcImprovementProgram& GetImprovementProgram();

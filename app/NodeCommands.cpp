@@ -4,6 +4,9 @@
 #include <map>
 #include <memory>
 
+#include "app/ParserSearch.h"
+#include "app/SubtreeStats.h"
+#include "app/TagStatistics.h"
 #include "common/DocHelpers.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
@@ -204,9 +207,15 @@ void tRegisterNodeCommandInterfaces() {
   s_pNodeAction = new tcInterfaceNodeAction;
   tcInterfaceRegistry::RegisterNamedInterface("NodeCommand", s_pNodeCommand);
   tcInterfaceRegistry::RegisterNamedInterface("NodeAction", s_pNodeAction);
+  tRegisterNodeStatsInterface();
+  tInstallSubtreeStatsHandlers();
+  tInstallParserSearchHandlers();
 }
 
 void tUnregisterNodeCommandInterfaces() {
+  tRemoveParserSearchHandlers();
+  tRemoveSubtreeStatsHandlers();
+  tUnregisterNodeStatsInterface();
   if (s_pNodeCommand) tcInterfaceRegistry::UnregisterNamedInterface("NodeCommand");
   if (s_pNodeAction) tcInterfaceRegistry::UnregisterNamedInterface("NodeAction");
   delete s_pNodeCommand;

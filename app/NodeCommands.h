@@ -64,6 +64,8 @@ class tcInterfaceNodeAction : public tcInterface {
   tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
 };
 
-// Registers (and unregisters) "NodeCommand" and "NodeAction".
+// Registers (and unregisters) "NodeCommand", "NodeAction" and "NodeStats",
+// and lets the subtree statistics and the parser analyzer drop their
+// results when a document goes (Evt_DeleteDoc).
 void tRegisterNodeCommandInterfaces();
 void tUnregisterNodeCommandInterfaces();

@@ -144,8 +144,10 @@ TEST_F(NodeCommandsTest, Registration) {
   tRegisterNodeCommandInterfaces();
   EXPECT_NE(FindNamedInterface("NodeCommand"), nullptr);
   EXPECT_NE(FindNamedInterface("NodeAction"), nullptr);
+  EXPECT_NE(FindNamedInterface("NodeStats"), nullptr);
   tUnregisterNodeCommandInterfaces();
   EXPECT_EQ(FindNamedInterface("NodeCommand"), nullptr);
+  EXPECT_EQ(FindNamedInterface("NodeStats"), nullptr);
 }
 
 }  // namespace

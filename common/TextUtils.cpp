@@ -13,6 +13,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/unicode/UnicodeDB.h"
 
 unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost, unsigned insertCost,
                               unsigned substituteCost) {
@@ -280,48 +281,6 @@ float tGetUTF8Likelihood(const void* data, size_t length) {
 std::vector<tsUnicodeBlock> g_UnicodeBlocks;
 
 bool tInitUnicodeBlocks() {
-  static const tsUnicodeBlock kBlocks[] = {
-      {0x0370, 0x03FF, L"Greek and Coptic", L"el"},
-      {0x0530, 0x058F, L"Armenian", L"hy"},
-      {0x0590, 0x05FF, L"Hebrew", L"he"},
-      {0x0600, 0x06FF, L"Arabic", L"ar"},
-      {0x0700, 0x074F, L"Syriac", L"syr"},
-      {0x0780, 0x07BF, L"Thaana", L""},
-      {0x0900, 0x097F, L"Devanagari", L""},
-      {0x0980, 0x09FF, L"Bengali", L""},
-      {0x0A00, 0x0A7F, L"Gurmukhi", L""},
-      {0x0A80, 0x0AFF, L"Gujarati", L""},
-      {0x0B00, 0x0B7F, L"Oriya", L""},
-      {0x0B80, 0x0BFF, L"Tamil", L"ta"},
-      {0x0C00, 0x0C7F, L"Telugu", L""},
-      {0x0C80, 0x0CFF, L"Kannada", L""},
-      {0x0D00, 0x0D7F, L"Malayalam", L"ml"},
-      {0x0D80, 0x0DFF, L"Sinhala", L""},
-      {0x0E00, 0x0E7F, L"Thai", L"th"},
-      {0x0E80, 0x0EFF, L"Lao", L""},
-      {0x0F00, 0x0FFF, L"Tibetan", L""},
-      {0x1000, 0x109F, L"Myanmar", L""},
-      {0x10A0, 0x10FF, L"Georgian", L""},
-      {0x1100, 0x11FF, L"Hangul Jamo", L""},
-      {0x1200, 0x137F, L"Ethiopic", L""},
-      {0x13A0, 0x13FF, L"Cherokee", L"chr"},
-      {0x1400, 0x167F, L"Unified Canadian Aboriginal Syllabics", L""},
-      {0x1680, 0x169F, L"Ogham", L""},
-      {0x16A0, 0x16FF, L"Runic", L""},
-      {0x1700, 0x171F, L"Tagalog", L"tl"},
-      {0x1720, 0x173F, L"Hanunoo", L""},
-      {0x1740, 0x175F, L"Buhid", L""},
-      {0x1760, 0x177F, L"Tagbanwa", L""},
-      {0x1780, 0x17FF, L"Khmer", L""},
-      {0x1800, 0x18AF, L"Mongolian", L"mn"},
-      {0x2800, 0x28FF, L"Braille Patterns", L"Brai"},
-      {0x2E80, 0x2EFF, L"CJK Radicals Supplement", L""},
-      {0x2F00, 0x2FDF, L"Kangxi Radicals", L""},
-      {0x2FF0, 0x2FFF, L"Ideographic Description Characters", L""},
-      {0x3000, 0x303F, L"CJK Symbols and Punctuation", L""},
-      {0x3040, 0x30FF, L"Hiragana+Katakana", L"ja"},
-      {0x3100, 0x312F, L"Bopomofo", L"Bopo"},
-  };
-  g_UnicodeBlocks.assign(std::begin(kBlocks), std::end(kBlocks));
+  g_UnicodeBlocks = tcUnicodeDatabase::GetBlockTable();
   return true;
 }

@@ -10,6 +10,7 @@
 class wxString;
 class tcNode;
 class tcAttribute;
+struct tsUnicodeBlock;  // fendcore/unicode/UnicodeDB.h
 
 // Weighted edit distance (insertions, deletions, substitutions). Characters
 // compare as code points. Empty a gives len(b) * insertCost; empty b gives
@@ -66,12 +67,8 @@ bool tIsNonEditingKey(int keyCode);
 // of the buffer is not held against it.
 float tGetUTF8Likelihood(const void* data, size_t length);
 
-struct tsUnicodeBlock {
-  unsigned nFirst;
-  unsigned nLast;
-  std::wstring sName;
-  std::wstring sLanguage;  // "" when the block names no language
-};
+// The program-wide table of script blocks (rows of the core Unicode data),
+// read by the file-language guesser.
 extern std::vector<tsUnicodeBlock> g_UnicodeBlocks;
-// Refills g_UnicodeBlocks with the fixed table; always true.
+// Refills g_UnicodeBlocks with the 40 script-block rows; always true.
 bool tInitUnicodeBlocks();

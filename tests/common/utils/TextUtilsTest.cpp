@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/TextUtils.h"
+#include "fendcore/unicode/UnicodeDB.h"
 
 TEST(TextUtils, EditDistances) {
   struct Case {
@@ -149,8 +150,8 @@ TEST(TextUtils, UnicodeBlocks) {
   g_UnicodeBlocks.push_back({1, 2, L"stale", L""});
   EXPECT_TRUE(tInitUnicodeBlocks());
   ASSERT_EQ(g_UnicodeBlocks.size(), 40u);
-  EXPECT_EQ(g_UnicodeBlocks.front().sName, L"Greek and Coptic");
-  EXPECT_EQ(g_UnicodeBlocks.back().sLanguage, L"Bopo");
+  EXPECT_EQ(std::wstring(g_UnicodeBlocks.front().name), L"Greek and Coptic");
+  EXPECT_EQ(std::wstring(g_UnicodeBlocks.back().languageCode), L"Bopo");
   for (size_t i = 1; i < g_UnicodeBlocks.size(); ++i)
-    EXPECT_GT(g_UnicodeBlocks[i].nFirst, g_UnicodeBlocks[i - 1].nLast) << i;  // ordered, no overlap
+    EXPECT_GT(g_UnicodeBlocks[i].first, g_UnicodeBlocks[i - 1].last) << i;  // ordered, no overlap
 }

@@ -1,0 +1,180 @@
+#include "common/DocumentHelpers.h"
+
+#include <algorithm>
+
+#include "common/RequestLoad.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
+
+namespace {
+template <class T>
+void AddOnce(std::vector<T*>& list, T* item) {
+  if (item && std::find(list.begin(), list.end(), item) == list.end())
+    list.push_back(item);
+}
+
+std::vector<tcReferences*> ReferenceNodesUnder(const tcNode* node) {
+  std::vector<tcNode*> found;
+  node->FindDescendantsOfClassKind(NODE_REFERENCES, found);
+  std::vector<tcReferences*> refs;
+  for (tcNode* n : found)
+    refs.push_back(static_cast<tcReferences*>(n));
+  return refs;
+}
+}  // namespace
+
+tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element) {
+  tcDebugInfo scope("tDoReplaceNode");
+  if (!doc || !node || !element)
+    return nullptr;
+  tcNode* parent = node->GetParent();
+  if (!parent)  // the document root cannot be replaced in place
+    return nullptr;
+  tcNode* replacement = doc->AllocateElement(element, true, false);
+  if (!replacement)
+    return nullptr;
+
+  if (parent->GetElement() && parent->GetElement()->AllowsPCDATA())
+    parent->InsertChild(replacement, node->FindOurIndex());
+  else
+    parent->AddChildOrdered(replacement);
+
+  // Attributes by name first; the values left over fill, in order, the new
+  // attributes that got nothing.
+  std::vector<const tcAttribute*> filled;
+  std::vector<std::wstring> unmatched;
+  const tcElement* oldElement = node->GetElement();
+  const int oldCount = oldElement ? oldElement->GetNumAttributes() : 0;
+  for (int i = 0; i < oldCount; ++i) {
+    const tcAttribute* a = oldElement->GetAttribute(i);
+    const std::wstring value = node->GetAttributeDisplayAsString(a, L",");
+    if (const tcAttribute* target = element->FindAttributeByName(a->GetName())) {
+      if (!value.empty())
+        replacement->SetAttributeDeprecatedByString(target, value, false, L",");
+      filled.push_back(target);
+    } else {
+      unmatched.push_back(value);
+    }
+  }
+  size_t next = 0;
+  for (int i = 0; i < element->GetNumAttributes() && next < unmatched.size(); ++i) {
+    const tcAttribute* a = element->GetAttribute(i);
+    if (std::find(filled.begin(), filled.end(), a) != filled.end())
+      continue;
+    const std::wstring& value = unmatched[next++];
+    if (!value.empty())
+      replacement->SetAttributeDeprecatedByString(a, value, false, L",");
+  }
+
+  while (node->GetNumChildren() > 0)
+    replacement->AddChildOrdered(node->RemoveChildByIndex(0));
+
+  doc->SetDirty();
+  if (IsSenseNode(node) || replacement->HasDescendantsOfClassKind(NODE_REFERENCES)) {
+    if (tcLanguage* section = tGetNodeSection(replacement))
+      section->m_bRebuildRefCache = true;
+  }
+  doc->DeleteTreeFromDoc(node);
+  doc->DeleteTreeFromMem(node);
+  return replacement;
+}
+
+bool tDocumentHasRoot(const tcDocument* doc) { return doc && doc->GetDocumentRoot(); }
+
+void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node) {
+  if (!doc || !node)
+    return;
+  for (int i = node->GetNumChildren() - 1; i >= 0; --i)
+    tPruneEmptyNodeBranches(doc, node->GetChild(i));
+  if (!NodeIsEmpty(node))
+    return;
+  if (node->GetNumChildren() != 0) {
+    tSOFTASSERT(node->GetNumChildren() == 0, L"pNode->GetNumChildren()==0");
+    return;
+  }
+  doc->DeleteTreeFromDoc(node);
+  doc->DeleteTreeFromMem(node);
+}
+
+void tGetRelatedReferences(tcEntry* entry, std::vector<tcEntry*>& referred, std::vector<tcEntry*>& referring,
+                           std::vector<tcNode*>* referredSenses, std::vector<tcNode*>* referringNodes) {
+  referred.clear();
+  referring.clear();
+  if (!entry)
+    return;
+  for (tcReferences* refs : ReferenceNodesUnder(entry)) {
+    for (int i = 0; i < refs->GetNumRefEntries(); ++i) {
+      AddOnce(referred, refs->GetRefEntry(i));
+      if (!referredSenses)
+        continue;
+      const uint32_t id = refs->GetRefEntryID(i);
+      for (int j = 0; j < refs->GetNumRefSenses(id); ++j) {
+        tcNode* sense = refs->GetRefSense(id, j);
+        if (sense != entry)
+          AddOnce(*referredSenses, sense);
+      }
+    }
+  }
+  std::vector<tcReferences*> referrers;
+  LemmaFindReferrers(entry, referrers);
+  for (tcReferences* r : referrers) {
+    if (referringNodes)
+      AddOnce<tcNode>(*referringNodes, r);
+    AddOnce(referring, tGetNodeEntry(r));
+  }
+}
+
+void tGetRelatedReferencesOutgoing(const tcNode* node, std::vector<tcEntry*>& referred) {
+  referred.clear();
+  if (!node)
+    return;
+  for (tcReferences* refs : ReferenceNodesUnder(node))
+    for (int i = 0; i < refs->GetNumRefEntries(); ++i)
+      AddOnce(referred, refs->GetRefEntry(i));
+}
+
+std::wstring tGetAttributeAsStringByName(tcNode* node, const std::wstring& name) {
+  if (!node)
+    return std::wstring();
+  if (node->GetElementTypeID() == 4 && tApp()->GetCurrentIO())
+    tRequestLoad(node);  // read what is there even when the load fails
+  for (int i = 0; i < node->GetNumAttributes(); ++i) {
+    const tcAttribute* a = node->GetAttrDesc(i);
+    if (a && a->GetName() == name)
+      return node->GetAttributeDeprecatedAsStringByIndex(i);
+  }
+  return std::wstring();
+}
+
+std::wstring tGetAttrDefaultTypeString(int defaultType) {
+  static const char* const kKeys[] = {
+      "DTD_ATTRIBUTE_TYPE_NORMAL",      "DTD_ATTRIBUTE_TYPE_REQUIRED",    "DTD_ATTRIBUTE_TYPE_OPTIONAL",
+      "DTD_ATTRIBUTE_TYPE_FIXED",       "DTD_ATTRIBUTE_TYPE_AUTONUMBER",  "DTD_ATTRIBUTE_TYPE_SOUND",
+      "DTD_ATTRIBUTE_TYPE_IMAGE",       "DTD_ATTRIBUTE_TYPE_VIDEO",       "DTD_ATTRIBUTE_TYPE_USERCREATED",
+      "DTD_ATTRIBUTE_TYPE_USERCHANGED", "DTD_ATTRIBUTE_TYPE_DATECREATED", "DTD_ATTRIBUTE_TYPE_DATECHANGED",
+      "DTD_ATTRIBUTE_TYPE_HYPERLINK"};
+  if (defaultType < 0 || defaultType >= int(sizeof(kKeys) / sizeof(kKeys[0])))
+    return L"?";
+  return g_LocEngine.FindTranslation(kKeys[defaultType]);
+}
+
+bool tIsHeadword(const tcNode* node, const tcAttribute* attribute) {
+  return node && attribute && node->GetClassType() == NODE_ENTRY && attribute->GetID() == 1;
+}
+
+bool tShouldDisplayRTL(const tcDocument* doc, const tcNode* node) {
+  if (doc) {
+    if (const tcElement* entry = doc->GetDTD()->FindElementByID(4))
+      if (const tcAttribute* headword = entry->FindAttributeByID(1))
+        if (headword->GetDirection() < 0)
+          return true;
+  }
+  return node && (node->GetAttributeIByID(2) & 4) != 0;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Free helpers on the document model shared by command lists and scripts:
+// replacing a node by one of another element type, pruning empty branches,
+// collecting cross-references, reading an attribute by name, the names of
+// attribute default types, and the headword and writing-direction tests.
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcNode;
+class tcEntry;
+class tcElement;
+class tcAttribute;
+
+// Replaces node by a new node of the element type in the same place:
+// attributes are copied by name, the remaining values go in order to the
+// new element's attributes that got none, and the children move over. The
+// old node is removed and freed. Null when an argument is null or the node
+// has no parent. Raises no modification request or change events.
+tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element);
+
+bool tDocumentHasRoot(const tcDocument* doc);
+
+// Prunes the children (last first), then deletes the node itself when it is
+// empty and childless.
+void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node);
+
+// Entries the entry refers to and entries that refer to it (each once, in
+// the order first met); optionally the referred senses (not the entry
+// itself) and the referring cross-reference nodes.
+void tGetRelatedReferences(tcEntry* entry, std::vector<tcEntry*>& referred, std::vector<tcEntry*>& referring,
+                           std::vector<tcNode*>* referredSenses = nullptr,
+                           std::vector<tcNode*>* referringNodes = nullptr);
+// Entries referred to by cross-references under the node (each once).
+void tGetRelatedReferencesOutgoing(const tcNode* node, std::vector<tcEntry*>& referred);
+
+// The display text of the node's first attribute of that exact name ("" when
+// none). An entry is first loaded on demand.
+std::wstring tGetAttributeAsStringByName(tcNode* node, const std::wstring& name);
+
+// The localised name of an attribute default type; "?" when unknown.
+std::wstring tGetAttrDefaultTypeString(int defaultType);
+
+// The node is an entry and the attribute is the headword (ID 1).
+bool tIsHeadword(const tcNode* node, const tcAttribute* attribute);
+
+// Right to left when the entry element's headword attribute is, else when
+// bit 4 of the node's attribute with ID 2 is set.
+bool tShouldDisplayRTL(const tcDocument* doc, const tcNode* node);

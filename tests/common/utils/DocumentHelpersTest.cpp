@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/DocumentHelpers.h"
+#include "common/TextUtils.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+namespace {
+// Entry > Old(a, b, x) | New(a, y, z) > Part (text), in a section.
+class DocumentHelpersTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    doc.CreateEmptyPlovDTD();
+    tcDTD* dtd = doc.GetDTD();
+    entryElement = dtd->FindElementByID(4);
+    oldElement = dtd->AddElement(L"Old", NODE_NODE, 0, 0);
+    newElement = dtd->AddElement(L"New", NODE_NODE, 0, 0);
+    part = dtd->AddElement(L"Part", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+    for (const wchar_t* n : {L"a", L"b", L"x"})
+      oldElement->AddAttribute(n);
+    for (const wchar_t* n : {L"a", L"y", L"z"})
+      newElement->AddAttribute(n);
+    entryElement->AddChildElement(oldElement);
+    entryElement->AddChildElement(newElement);
+    oldElement->AddChildElement(part);
+    newElement->AddChildElement(part);
+    ASSERT_TRUE(doc.CreateDoc(L"Test"));
+    section = doc.GetDictionary()->AddLanguage(L"English");
+    entry = static_cast<tcEntry*>(doc.AllocateElement(entryElement));
+    ASSERT_TRUE(section->InsertEntry(entry));
+  }
+  tcNode* AddPart(tcNode* parent, const std::wstring& text) {
+    tcNode* p = doc.AllocateElement(part);
+    p->AddChildLast(doc.AllocateTextNodeWithValue(text));
+    parent->AddChildLast(p);
+    return p;
+  }
+  tcDocument doc;
+  tcElement *entryElement = nullptr, *oldElement = nullptr, *newElement = nullptr, *part = nullptr;
+  tcLanguage* section = nullptr;
+  tcEntry* entry = nullptr;
+};
+}  // namespace
+
+TEST_F(DocumentHelpersTest, ReplaceNodeCopiesByNameThenByOrderAndKeepsChildren) {
+  struct Case {
+    const wchar_t *a, *b, *x;  // old values
+    const wchar_t *newA, *newY, *newZ;
+  } cases[] = {
+      {L"1", L"2", L"3", L"1", L"2", L"3"},  // b -> y, x -> z
+      {L"1", L"", L"3", L"1", L"", L"3"},    // an empty value still uses up y
+      {L"", L"2", L"", L"", L"2", L""},
+  };
+  for (const Case& c : cases) {
+    tcNode* old = doc.AllocateElement(oldElement);
+    entry->AddChildLast(old);
+    old->SetAttributeSByName(L"a", c.a);
+    old->SetAttributeSByName(L"b", c.b);
+    old->SetAttributeSByName(L"x", c.x);
+    AddPart(old, L"first");
+    AddPart(old, L"second");
+    doc.ClearDirty();
+    const int index = old->FindOurIndex();
+
+    tcNode* replaced = tDoReplaceNode(&doc, old, newElement);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_EQ(replaced->GetParent(), entry);
+    EXPECT_EQ(replaced->FindOurIndex(), index);
+    EXPECT_EQ(replaced->GetElement(), newElement);
+    EXPECT_EQ(replaced->GetAttributeSByName(L"a"), c.newA);
+    EXPECT_EQ(replaced->GetAttributeSByName(L"y"), c.newY);
+    EXPECT_EQ(replaced->GetAttributeSByName(L"z"), c.newZ);
+    ASSERT_EQ(replaced->GetNumChildren(), 2);
+    EXPECT_EQ(replaced->GetChild(0)->GetText(), L"first");
+    EXPECT_EQ(replaced->GetChild(1)->GetText(), L"second");
+    EXPECT_TRUE(doc.IsDirty());
+    EXPECT_EQ(entry->FindDescendant(replaced), replaced);
+  }
+  EXPECT_EQ(entry->GetNumChildren(), 3);  // the old nodes are gone
+}
+
+TEST_F(DocumentHelpersTest, ReplaceNodeRefusesMissingArgumentsAndTheRoot) {
+  tcNode* old = doc.AllocateElement(oldElement);
+  entry->AddChildLast(old);
+  EXPECT_EQ(tDoReplaceNode(nullptr, old, newElement), nullptr);
+  EXPECT_EQ(tDoReplaceNode(&doc, nullptr, newElement), nullptr);
+  EXPECT_EQ(tDoReplaceNode(&doc, old, nullptr), nullptr);
+  tcNode* root = doc.GetDocumentRoot();
+  EXPECT_EQ(tDoReplaceNode(&doc, root, newElement), nullptr);
+  EXPECT_EQ(doc.GetDocumentRoot(), root);
+  EXPECT_EQ(old->GetParent(), entry);
+}
+
+TEST_F(DocumentHelpersTest, PruneRemovesOnlyEmptyBranches) {
+  tcNode* keep = doc.AllocateElement(oldElement);
+  entry->AddChildLast(keep);
+  AddPart(keep, L"text");
+  tcNode* emptyBranch = doc.AllocateElement(oldElement);
+  entry->AddChildLast(emptyBranch);
+  AddPart(emptyBranch, L"  ");
+  tcNode* emptyLeaf = doc.AllocateElement(newElement);
+  emptyBranch->AddChildLast(emptyLeaf);
+
+  tPruneEmptyNodeBranches(&doc, entry);
+  ASSERT_EQ(entry->GetNumChildren(), 1);
+  EXPECT_EQ(entry->GetChild(0), keep);
+  EXPECT_EQ(keep->GetNumChildren(), 1);
+  EXPECT_TRUE(tDocumentHasRoot(&doc));
+  EXPECT_FALSE(tDocumentHasRoot(nullptr));
+}
+
+TEST_F(DocumentHelpersTest, AttributeByNameAndSmallTests) {
+  tcNode* old = doc.AllocateElement(oldElement);
+  entry->AddChildLast(old);
+  old->SetAttributeSByName(L"b", L"value");
+  EXPECT_EQ(tGetAttributeAsStringByName(old, L"b"), L"value");
+  EXPECT_EQ(tGetAttributeAsStringByName(old, L"B"), L"");  // exact name only
+  EXPECT_EQ(tGetAttributeAsStringByName(nullptr, L"b"), L"");
+
+  EXPECT_EQ(tGetAttrDefaultTypeString(13), L"?");
+  EXPECT_EQ(tGetAttrDefaultTypeString(-1), L"?");
+  EXPECT_FALSE(tGetAttrDefaultTypeString(12).empty());
+  EXPECT_NE(tGetAttrDefaultTypeString(12), L"?");
+
+  tcAttribute* headword = entryElement->FindAttributeByID(1);
+  ASSERT_NE(headword, nullptr);
+  EXPECT_TRUE(tIsHeadword(entry, headword));
+  EXPECT_FALSE(tIsHeadword(old, headword));
+  EXPECT_FALSE(tIsHeadword(entry, oldElement->GetAttribute(0)));
+}
+
+TEST_F(DocumentHelpersTest, ExpandEntitiesInAFieldWritesBack) {
+  tcNode* p = AddPart(entry, L"&#x41;&66;");
+  tcNode* text = p->GetChild(0);
+  EXPECT_TRUE(tExpandNumericEntities(text, nullptr));
+  EXPECT_EQ(p->GetText(), L"AB");
+  EXPECT_FALSE(tExpandNumericEntities(text, nullptr));
+
+  tcNode* old = doc.AllocateElement(oldElement);
+  entry->AddChildLast(old);
+  const tcAttribute* a = oldElement->GetAttribute(0);
+  old->SetAttributeS(a, L"x&#x1F600;");
+  EXPECT_TRUE(tExpandNumericEntities(old, a));
+  EXPECT_EQ(old->GetAttributeS(a), L"x\U0001F600");
+  EXPECT_FALSE(tExpandNumericEntities(old, nullptr));
+}

@@ -83,7 +83,7 @@ tcPopup::tcPopup(wxWindow* parent, const wchar_t* title, int x, int y, int w, in
   tcDebugInfo scope("tcPopup::tcPopup");
   kwLog(L"tcPopup::tcPopup");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  if (!g_pPopupView) g_pPopupView = new tcPopupHtml(this);
+  g_pPopupView = new tcPopupHtml(this);
   sizer->Add(g_pPopupView, 1, wxEXPAND | wxALL, 2);
   if (closeButton) {
     wxButton* b = new wxButton(this, wxID_CLOSE, wxString(g_LocEngine.FindTranslation("DIALOG_CLOSE")));
@@ -96,10 +96,12 @@ tcPopup::tcPopup(wxWindow* parent, const wchar_t* title, int x, int y, int w, in
 tcPopup::~tcPopup() {
   // The view is a child window: wx destroys it with the frame.
   if (g_pPopup == this) g_pPopup = nullptr;
-  g_pPopupView = nullptr;
+  if (g_pPopupView && g_pPopupView->GetParent() == this) g_pPopupView = nullptr;
 }
 
-wxHtmlWindow* tcPopup::GetView() const { return g_pPopupView; }
+wxHtmlWindow* tcPopup::GetView() const {
+  return g_pPopupView && g_pPopupView->GetParent() == this ? g_pPopupView : nullptr;
+}
 
 void tcPopup::OnButtonClose(wxCommandEvent&) {
   tcDebugInfo scope("tcPopup::OnButtonClose");
@@ -109,7 +111,7 @@ void tcPopup::OnButtonClose(wxCommandEvent&) {
 
 void tcPopup::OnClose(wxCloseEvent&) {
   if (g_pPopup == this) g_pPopup = nullptr;
-  g_pPopupView = nullptr;
+  if (g_pPopupView && g_pPopupView->GetParent() == this) g_pPopupView = nullptr;
   Destroy();
 }
 

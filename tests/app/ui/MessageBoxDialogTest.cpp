@@ -1,0 +1,85 @@
+// The message box dialog and the HTML popup, built on a real display.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/html/htmlwin.h>
+#include <wx/init.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+
+#include "app/MessageBox.h"
+#include "app/ui/MessageBoxDialog.h"
+
+namespace {
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    wxTheApp->CallOnInit();
+  }
+  void TearDown() override { wxEntryCleanup(); }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+template <class T>
+int CountChildren(wxWindow* w) {
+  int n = 0;
+  for (wxWindow* c : w->GetChildren()) n += wxDynamicCast(c, T) ? 1 : 0;
+  return n;
+}
+}  // namespace
+
+TEST(MessageBoxDialog, IconByExactStyle) {
+  const std::pair<int, std::string> cases[] = {
+      {0x100, "wxART_WARNING"}, {0x200, "wxART_ERROR"},  {0x400, "wxART_QUESTION"},
+      {0x800, "wxART_INFORMATION"}, {0x804, "wxART_ERROR"}, {7, "wxART_ERROR"}, {0, ""}, {-1, ""}};
+  for (const auto& c : cases) EXPECT_EQ(tMessageBoxArtId(c.first), c.second) << c.first;
+
+  tcMessageBox plain(L"Just text", L"Caption", 0, nullptr);
+  EXPECT_EQ(CountChildren<wxStaticBitmap>(&plain), 0);
+  EXPECT_EQ(plain.GetTitle(), "Caption");
+  tcMessageBox info(L"Text", L"Caption", 0x800, nullptr);
+  EXPECT_EQ(CountChildren<wxStaticBitmap>(&info), 1);
+}
+
+TEST(MessageBoxDialog, LongMessagesWrapAndGrowInHeight) {
+  tcMessageBox shortBox(L"Short", L"c", 0, nullptr);
+  std::wstring longText;
+  for (int i = 0; i < 60; ++i) longText += L"A fairly long sentence. ";
+  tcMessageBox longBox(longText, L"c", 0, nullptr);
+  EXPECT_LT(longBox.GetSize().x, 760) << "wrapped at 600 pixels";
+  EXPECT_GT(longBox.GetSize().y, shortBox.GetSize().y);
+}
+
+TEST(HTMLPopup, CreatedOnceReusedAndRecreatedAfterClosing) {
+  tHTMLPopup(nullptr, L"", L"<p>one</p>");
+  tcPopup* first = tGetHTMLPopup();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->GetSize(), wxSize(400, 300));
+  wxHtmlWindow* view = first->GetView();
+  tHTMLPopup(nullptr, L"Second", L"<p>two</p>", 5, 5, 900, 600);
+  EXPECT_EQ(tGetHTMLPopup(), first);
+  EXPECT_EQ(first->GetTitle(), "Second");
+  EXPECT_EQ(first->GetSize(), wxSize(400, 300)) << "geometry is used only when the popup is created";
+  EXPECT_EQ(first->GetView(), view);
+
+  tHTMLPopupClose();
+  EXPECT_EQ(tGetHTMLPopup(), nullptr);
+  tHTMLPopupClose();  // nothing open: no effect
+  wxTheApp->ProcessPendingEvents();
+  tHTMLPopup(nullptr, L"Third", L"<p>three</p>");
+  ASSERT_NE(tGetHTMLPopup(), nullptr);
+  EXPECT_NE(tGetHTMLPopup()->GetView(), nullptr);
+  tHTMLPopupClose();
+}
+
+TEST(HTMLPopup, UntitledPopupShowsADash) {
+  tcPopup* p = new tcPopup(nullptr, nullptr, 0, 0, 200, 100, false);
+  EXPECT_EQ(p->GetTitle(), "-");
+  p->Destroy();
+  wxTheApp->ProcessPendingEvents();
+}

@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+#include "HttpTestSupport.h"
+#include "LoopbackServer.h"
+#include "common/ErrorReport.h"
+#include "common/PendingReports.h"
+#include "common/UsageLog.h"
+#include "common/VersionCheck.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+
+namespace {
+
+class tcReportsTest : public tcHttpTest {
+ protected:
+  void SetUp() override {
+    tcHttpTest::SetUp();
+    m_dir = wxFileName::CreateTempFileName(L"nomyra-reports").ToStdWstring();
+    tRmFile(m_dir);
+    tEnsureFolderTreeExists(m_dir);
+    tSetLogsFolder(m_dir + L"/Logs");
+    m_pOldCommon = g_pCommonConfig;
+    m_common = tcConfig::CreateInMemory();
+    g_pCommonConfig = m_common.get();
+  }
+  void TearDown() override {
+    tSetErrorReportHooks(tsErrorReportHooks());
+    tcImprovementProgram::SetAskHook(nullptr);
+    g_pCommonConfig = m_pOldCommon;
+    tSetLogsFolder(L"");
+    tRmDir(m_dir, true);
+    tcHttpTest::TearDown();
+  }
+  std::wstring m_dir;
+  std::unique_ptr<tcConfig> m_common;
+  tcConfig* m_pOldCommon = nullptr;
+};
+
+TEST(tcErrorReportURL, FieldsInOrderAndEscaped) {
+  tsErrorReport r;
+  r.app = L"Nomyra15N";
+  r.version = L"15.0.1.2";
+  r.date = L"2026-12-14 07:00:00";
+  r.os = L"Linux";
+  r.builddate = L"Dec 14 2026 06:00:00";
+  r.type = L"assert";
+  r.hasAssert = true;
+  r.assertText = L"[Soft]p!=0 (a.cpp:12)";
+  r.data = L"Main > Ärger";
+  EXPECT_EQ(tBuildErrorReportURL(L"https://r/app/report.php", r),
+            L"https://r/app/report.php?app=Nomyra15N&version=15.0.1.2&date=2026-12-14%2007%3A00%3A00&os=Linux"
+            L"&builddate=Dec%2014%202026%2006%3A00%3A00&type=assert&guid=&assert=%5BSoft%5Dp%21%3D0%20%28a.cpp"
+            L"%3A12%29&data=Main%20%3E%20%C3%84rger");
+  r.type = L"exception";
+  r.hasAssert = false;
+  r.guid = L"abc";
+  const std::wstring url = tBuildErrorReportURL(L"e", r);
+  EXPECT_EQ(url.substr(url.find(L"&type=")), L"&type=exception&guid=abc&data=Main%20%3E%20%C3%84rger");
+
+  EXPECT_EQ(tGetApplicationIdentifier(false, 0), L"Nomyra15N");
+  EXPECT_EQ(tGetApplicationIdentifier(true, 2), L"Nomyra15N[dev][monkeyruns:2]");
+}
+
+std::vector<std::wstring> g_sent, g_opened;
+int g_stops = 0;
+
+TEST_F(tcReportsTest, AssertionReportsGoOutOnlyWhenAllowedAndConfigured) {
+  tsErrorReportHooks hooks;
+  hooks.send = [](const std::wstring& url) { g_sent.push_back(url); };
+  hooks.openReport = [](const std::wstring& url) { g_opened.push_back(url); };
+  hooks.stressIsRunning = [] { return true; };
+  hooks.stressStop = [] { ++g_stops; };
+  tSetErrorReportHooks(hooks);
+  tcAssertHandlerApp handler;
+  struct Case {
+    bool allow;
+    const wchar_t* endpoint;
+    const char* expr;
+    size_t sent, opened;
+    int stops;
+  };
+  const std::vector<Case> cases = {
+      {false, L"https://r/app/report.php", "[Soft]x", 0, 0, 0},
+      {true, L"", "[Soft]x", 0, 0, 0},
+      {true, L"https://r/app/report.php", "[Soft]x", 1, 0, 0},
+      {true, L"https://r/app/report.php", "x", 0, 1, 1},
+  };
+  for (const Case& c : cases) {
+    g_sent.clear();
+    g_opened.clear();
+    g_stops = 0;
+    g_pConfig->Write(L"/App/FaultReports/AllowSend", c.allow);
+    SetEndpoint(kEndpointErrorReport, c.endpoint);
+    handler.HandleAssert("f.cpp", 7, c.expr, L"msg");
+    EXPECT_EQ(g_sent.size(), c.sent) << c.expr;
+    EXPECT_EQ(g_opened.size(), c.opened) << c.expr;
+    EXPECT_EQ(g_stops, c.stops) << c.expr;
+    // A soft report clears the mark; a hard one leaves it set.
+    EXPECT_EQ(tApp()->GetAssertionReportMark(), c.opened > 0);
+    for (const std::wstring& u : g_sent) EXPECT_NE(u.find(L"&guid=msg&assert="), std::wstring::npos) << u;
+  }
+  tApp()->SetAssertionReportMark(false);
+}
+
+TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
+  wxDateTime t(14, wxDateTime::Dec, 2026, 7, 5, 9);
+  EXPECT_EQ(tUsageLogZipName(t, false), L"USAGELOG_LD-2026-12-14_07h05-09.txt.zip");
+  EXPECT_EQ(tUsageLogZipName(t, true), L"USAGELOGDEV_LD-2026-12-14_07h05-09.txt.zip");
+
+  tcImprovementProgram::SetAskHook([](const std::wstring&, const std::wstring&) { return true; });
+  tcImprovementProgram program;
+  const std::wstring log = m_dir + L"/UsageLog.txt";
+  program.InitImprovementProgram(L"Quennell", L"Common", log);
+  ASSERT_TRUE(program.IsParticipating());
+  program.LogUsageEvent("cmd,Open");
+  program.LogUsageEvent("");
+  program.LogUsageEvent("fin");
+  const wxDateTime before = wxDateTime::Now();
+  program.CloseUsageLog(true);
+  const std::wstring zip = program.GetLastZip();
+  ASSERT_FALSE(zip.empty());
+  const std::wstring name = wxFileName(zip).GetFullName().ToStdWstring();
+  const wxDateTime after = wxDateTime::Now();
+  EXPECT_TRUE(name == tUsageLogZipName(before, false) || name == tUsageLogZipName(after, false)) << name;
+  std::vector<std::wstring> pending;
+  tFindAllFilesW(pending, m_dir + L"/Logs/Pending", L"*");
+  EXPECT_EQ(pending, std::vector<std::wstring>{zip});
+
+  wxFFileInputStream in(zip);
+  wxZipInputStream z(in);
+  std::unique_ptr<wxZipEntry> entry(z.GetNextEntry());
+  ASSERT_TRUE(entry);
+  EXPECT_EQ(entry->GetName().ToStdWstring(), name.substr(0, name.size() - 4));
+  char buf[64] = {};
+  z.Read(buf, sizeof(buf) - 1);
+  EXPECT_STREQ(buf, "cmd,Open\nfin\n");
+  EXPECT_FALSE(z.GetNextEntry());
+
+  // Answering No: no log file, and the question is not asked again.
+  g_pCommonConfig->DeleteAll();
+  static int asked = 0;
+  tcImprovementProgram::SetAskHook([](const std::wstring&, const std::wstring&) {
+    ++asked;
+    return false;
+  });
+  const std::wstring log2 = m_dir + L"/UsageLog2.txt";
+  for (int run = 0; run < 2; ++run) {
+    tcImprovementProgram p;
+    p.InitImprovementProgram(L"Quennell", L"Common", log2);
+    EXPECT_FALSE(p.IsParticipating());
+    p.CloseUsageLog(true);
+  }
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(tFileExists(log2));
+}
+
+void WaitForQueue(tcErrorReportSender& s) {
+  while (s.GetQueue() && !s.GetQueue()->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+TEST_F(tcReportsTest, PendingZipsHonourBusyMarkersAndMoveOnFailure) {
+  tcLoopbackServer ok([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "ok"); });
+  tcLoopbackServer down([](const tsHttpRequest&) { return tcLoopbackServer::Answer(503, ""); });
+  const std::wstring pending = tGetLogsSubfolder(L"Pending");
+  const std::wstring fresh = pending + L"fresh.zip", marked = pending + L"marked.zip",
+                     stale = pending + L"stale.zip";
+  for (const std::wstring& z : {fresh, marked, stale}) std::ofstream(tToUTF8(z)) << "z";
+  std::ofstream(tToUTF8(tBusyMarkerPath(marked))) << "x\n";
+  std::ofstream(tToUTF8(tBusyMarkerPath(stale))) << "x\n";
+  const wxDateTime twoDaysAgo(static_cast<time_t>(time(nullptr) - 2 * 24 * 3600));
+  ASSERT_TRUE(wxFileName(tBusyMarkerPath(stale)).SetTimes(nullptr, &twoDaysAgo, nullptr));
+
+  {
+    tcErrorReportSender s;
+    EXPECT_FALSE(s.SendPendingReports());  // no endpoint set: nothing queued
+    EXPECT_FALSE(tFileExists(tBusyMarkerPath(fresh)));
+  }
+  SetEndpoint(kEndpointReportUpload, ok.BaseW() + L"/app/postreport.php");
+  {
+    tcErrorReportSender s;
+    ASSERT_TRUE(s.SendPendingReports());
+    WaitForQueue(s);
+  }
+  EXPECT_EQ(ok.Requests().size(), 2u);
+  EXPECT_FALSE(tFileExists(fresh));
+  EXPECT_FALSE(tFileExists(stale));
+  EXPECT_FALSE(tFileExists(tBusyMarkerPath(fresh)));
+  EXPECT_FALSE(tFileExists(tBusyMarkerPath(stale)));
+  EXPECT_TRUE(tFileExists(marked));
+  EXPECT_TRUE(tFileExists(tBusyMarkerPath(marked)));
+
+  tRmFile(tBusyMarkerPath(marked));
+  SetEndpoint(kEndpointReportUpload, down.BaseW() + L"/app/postreport.php");
+  {
+    tcErrorReportSender s;
+    ASSERT_TRUE(s.SendPendingReports());
+    WaitForQueue(s);
+  }
+  EXPECT_FALSE(tFileExists(marked));
+  EXPECT_FALSE(tFileExists(tBusyMarkerPath(marked)));
+  EXPECT_TRUE(tFileExists(m_dir + L"/Logs/CouldNotSend/marked.zip"));
+
+  tcErrorReportSender empty;
+  EXPECT_FALSE(empty.SendPendingReports());
+  EXPECT_EQ(empty.GetQueue(), nullptr);
+}
+
+TEST(tcVersionCompare, NumericPerPiece) {
+  const std::vector<std::tuple<const wchar_t*, const wchar_t*, int>> cases = {
+      {L"15.10", L"15.9", 1},          {L"15.1", L"15.1.0.0", 0},   {L"15.0.0.1", L"15.0.0.2", -1},
+      {L"15.1.2.3.9", L"15.1.2.3", 0}, {L"", L"0.0.0.0", 0},        {L"16", L"15.99.99.99", 1},
+      {L"15.x.1", L"15.0.1", 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tCompareVersions(std::get<0>(c), std::get<1>(c)), std::get<2>(c))
+        << std::get<0>(c) << " vs " << std::get<1>(c);
+  EXPECT_EQ(tBuildVersionCheckRequest(L"https://v/app/checkver.php", L"Nomyra 15", L"15.2"),
+            L"https://v/app/checkver.php?mode=app&app=Nomyra%2015&v1=15&v2=2&v3=0&v4=0");
+}
+
+TEST_F(tcReportsTest, VersionCheckIsDueByDaysAndStoresTheAnswerAtExit) {
+  std::string answer;
+  tcLoopbackServer server([&answer](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, answer, "text/xml"); });
+  const std::wstring endpoint = server.BaseW() + L"/app/checkver.php";
+  const long now = static_cast<long>(wxDateTime::Now().GetTicks());
+  struct Case {
+    long days, lastChecked;
+    bool due;
+  };
+  const std::vector<Case> cases = {
+      {30, 0, true}, {30, now - 29 * 86400, false}, {30, now - 31 * 86400, true}, {0, now, true},
+      {30, now + 5000, true},  // the clock went back
+  };
+  for (const Case& c : cases) {
+    g_pConfig->Write(L"/CheckIfNewVersion/CheckEveryNDays", c.days);
+    g_pConfig->Write(L"/CheckIfNewVersion/LastChecked", c.lastChecked);
+    std::wstring latest, url;
+    EXPECT_TRUE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.1", endpoint, latest, url));
+    EXPECT_EQ(tGetVersionCheckQueue() != nullptr, c.due) << c.days << " " << c.lastChecked;
+    if (tGetVersionCheckQueue()) {
+      while (!tGetVersionCheckQueue()->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      tCheckIfNewVersionDone();
+    }
+  }
+  // A newer version is stored at exit and reported at the next start; once
+  // the running version has caught up it is cleared.
+  answer = "<result><succeeded>true</succeeded><newversion>true</newversion>"
+           "<latestversion>15.0.0.2</latestversion><url>https://d/get</url></result>";
+  g_pConfig->Write(L"/CheckIfNewVersion/LastChecked", 0L);
+  std::wstring latest, url;
+  ASSERT_TRUE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.1", endpoint, latest, url));
+  while (!tGetVersionCheckQueue()->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  tCheckIfNewVersionDone();
+  EXPECT_EQ(Setting(L"/CheckIfNewVersion/LatestVersion"), L"15.0.0.2");
+  EXPECT_NE(Setting(L"/CheckIfNewVersion/LastChecked"), L"0");
+  EXPECT_TRUE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.1", endpoint, latest, url));
+  EXPECT_EQ(latest, L"15.0.0.2");
+  EXPECT_EQ(url, L"https://d/get");
+  latest.clear();
+  EXPECT_TRUE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.2", endpoint, latest, url));
+  EXPECT_EQ(latest, L"");
+  EXPECT_EQ(Setting(L"/CheckIfNewVersion/LatestVersion"), L"");
+
+  // No endpoint: nothing is queued.
+  g_pConfig->Write(L"/CheckIfNewVersion/LastChecked", 0L);
+  EXPECT_FALSE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.1", L"", latest, url));
+  EXPECT_EQ(tGetVersionCheckQueue(), nullptr);
+}
+
+TEST(tcVersionAnswer, SuccessNeedsBothMarkers) {
+  EXPECT_FALSE(tParseVersionAnswer(L"<succeeded>true</succeeded>").success);
+  const tsVersionAnswer up = tParseVersionAnswer(L"<result><succeeded>true</succeeded></result>");
+  EXPECT_TRUE(up.success);
+  EXPECT_FALSE(up.newVersion);
+  const tsVersionAnswer noVersion =
+      tParseVersionAnswer(L"<result><succeeded>true</succeeded><newversion>true</newversion></result>");
+  EXPECT_TRUE(noVersion.newVersion);
+  EXPECT_EQ(noVersion.latest, L"");
+}
+
+}  // namespace

@@ -7,11 +7,16 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/References.h"
+#include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/StylesDoc.h"
 
 namespace {
 template <class T>
@@ -87,6 +92,40 @@ tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element) {
 }
 
 bool tDocumentHasRoot(const tcDocument* doc) { return doc && doc->GetDocumentRoot(); }
+
+bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc) {
+  tcDebugInfo scope("tCreateUserTrackingAttributesIfNotExist");
+  if (!doc)
+    return false;
+  tcElement* entry = doc->GetDTD()->FindElementByID(4);
+  if (!entry)
+    return false;
+  const bool hasCreated = entry->FindAttributeByDefType(ATTRDEF_USERCREATED) != nullptr;
+  const bool hasChanged = entry->FindAttributeByDefType(ATTRDEF_USERCHANGED) != nullptr;
+  if (hasCreated && hasChanged)
+    return false;
+  if (!hasChanged) {
+    if (tcAttribute* a = AddElementAttribute(doc, entry, L"ModifiedBy", 1, ATTRDEF_USERCHANGED, nullptr, 0, 0, true, true)) {
+      tsStyleValues v;
+      v.fSize = 9;
+      v.sBeforeI = L"%n[";
+      v.sAfterI = L"]";
+      tAddStyleAttribute(doc, entry, a, v);
+    }
+  }
+  if (!hasCreated) {
+    if (tcAttribute* a = AddElementAttribute(doc, entry, L"CreatedBy", 1, ATTRDEF_USERCREATED, nullptr, 0, 0, true, true)) {
+      tsStyleValues v;
+      v.fSize = 9;
+      v.nI = 1;
+      v.sBeforeI = L" [";
+      v.sAfterI = L"]";
+      tAddStyleAttribute(doc, entry, a, v);
+    }
+  }
+  Evt_ElementAttributesChanged.Trigger(nullptr, entry);
+  return true;
+}
 
 void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node) {
   if (!doc || !node)

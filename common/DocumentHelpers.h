@@ -21,6 +21,12 @@ tcNode* tDoReplaceNode(tcDocument* doc, tcNode* node, tcElement* element);
 
 bool tDocumentHasRoot(const tcDocument* doc);
 
+// Gives the entry element the attributes that record who created it
+// ("CreatedBy") and who changed it last ("ModifiedBy"), with their styles.
+// True when anything was added; false when both exist or the document has
+// no entry element.
+bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc);
+
 // Prunes the children (last first), then deletes the node itself when it is
 // empty and childless.
 void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node);

@@ -150,3 +150,21 @@ TEST_F(DocumentHelpersTest, ExpandEntitiesInAFieldWritesBack) {
   EXPECT_EQ(old->GetAttributeS(a), L"x\U0001F600");
   EXPECT_FALSE(tExpandNumericEntities(old, nullptr));
 }
+
+TEST_F(DocumentHelpersTest, UserTrackingAttributesAreAddedOnce) {
+  for (int defType : {ATTRDEF_USERCREATED, ATTRDEF_USERCHANGED})
+    while (tcAttribute* a = entryElement->FindAttributeByDefType(defType))
+      ASSERT_TRUE(entryElement->DeleteAttribute(a));
+  const int before = entryElement->GetNumAttributes();
+  // With a user-created attribute already there only "ModifiedBy" is added.
+  ASSERT_NE(entryElement->AddAttribute(L"Maker", ATTR_CDATA, ATTRDEF_USERCREATED), nullptr);
+  EXPECT_TRUE(tCreateUserTrackingAttributesIfNotExist(&doc));
+  ASSERT_EQ(entryElement->GetNumAttributes(), before + 2);
+  tcAttribute* changed = entryElement->FindAttributeByDefType(ATTRDEF_USERCHANGED);
+  ASSERT_NE(changed, nullptr);
+  EXPECT_EQ(changed->GetName(), L"ModifiedBy");
+  EXPECT_EQ(entryElement->FindAttributeByName(L"CreatedBy"), nullptr);
+  EXPECT_FALSE(tCreateUserTrackingAttributesIfNotExist(&doc));
+  EXPECT_EQ(entryElement->GetNumAttributes(), before + 2);
+  EXPECT_FALSE(tCreateUserTrackingAttributesIfNotExist(nullptr));
+}

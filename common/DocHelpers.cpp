@@ -2,7 +2,9 @@
 
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/render/Render.h"
 
 tsCommonUIHooks g_CommonUIHooks;
 
@@ -51,4 +53,28 @@ std::wstring EscapeMenuString(const std::wstring& text) {
     if (c == L'&') out += L'&';
   }
   return out;
+}
+
+std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
+                                   const std::vector<const tcAttribute*>* exclude, bool notes) {
+  tcDocument* doc = node ? tGetNodeDoc(node) : nullptr;
+  if (!doc || !node->IsKindOfClass(NODE_ENTRY)) return std::wstring();
+  SExportOptions options;
+  options.bNoIdExport = true;
+  options.bUseFilter = false;
+  options.bIncludeIncomplete = true;
+  options.bIncompleteMarker = false;
+  options.bNotes = notes;
+  if (exclude) options.apExclude = *exclude;
+  tcTextGenerator gen;
+  tcExportFormatted* exporter = tAllocExporter(0);
+  if (!exporter) return std::wstring();
+  std::wstring text;
+  if (exporter->Init(doc, (wxOutputStream*)nullptr, options, &gen)) {
+    if (section) exporter->SetLanguage(doc->GetSectionIndex(section));
+    exporter->WriteArticle(static_cast<const tcEntry*>(node));
+    text = tFromUTF8(gen.GetOutput());
+  }
+  tDelExporter(exporter);
+  return text;
 }

@@ -13,6 +13,8 @@
 class tcDocument;
 class tcEntry;
 class tcAttribute;
+class tcLanguage;
+class tcNode;
 
 struct tsCommonUIHooks {
   // The application message box (logs instead of showing without user interaction).
@@ -55,6 +57,12 @@ void tChangeIndexBy(tcAttribute* attribute);
 bool tDoCommand(const std::wstring& command);
 // The script's result, empty without a main window, section window or preview.
 std::wstring tExecJavascript(const std::wstring& script);
+
+// The node (an entry) as plain text in the section's current style set,
+// without IDs, with or without notes; exclude lists attributes left out.
+// Empty for a node that is no entry or has no document.
+std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
+                                   const std::vector<const tcAttribute*>* exclude, bool notes);
 
 // Doubles every "&" (menus show "&&" as one ampersand).
 std::wstring EscapeMenuString(const std::wstring& text);

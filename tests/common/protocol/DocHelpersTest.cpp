@@ -59,4 +59,17 @@ TEST(DocHelpersTest, EscapeMenuString) {
   for (const auto& c : cases) EXPECT_EQ(EscapeMenuString(c.first), c.second) << c.first;
 }
 
+class EntryTextTest : public ProtocolFixture {};
+
+TEST_F(EntryTextTest, PlainTextOfAnEntry) {
+  tcEntry* e = AddEntry(L"house");
+  Add(e, sense, L"a building");
+  const std::wstring text = tEntryToFormattedText(section, e, nullptr, true);
+  EXPECT_NE(text.find(L"house"), std::wstring::npos);
+  EXPECT_NE(text.find(L"a building"), std::wstring::npos);
+  EXPECT_EQ(text.find(L"<"), std::wstring::npos);  // no markup
+  EXPECT_EQ(tEntryToFormattedText(section, e->GetChild(0), nullptr, true), L"");
+  EXPECT_EQ(tEntryToFormattedText(section, nullptr, nullptr, true), L"");
+}
+
 }  // namespace

@@ -15,9 +15,10 @@
 #include "app/AppProperties.h"
 #include "app/AppStartup.h"
 #include "app/Catalogs.h"
+#include "app/Controller.h"
+#include "app/IORegistration.h"
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
-#include "app/PreferenceDeclarations.h"
 #include "app/Preferences.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "fendcore/app/AppContext.h"
@@ -169,8 +170,10 @@ bool PlovdarApp::OnInit() {
   // The core plug-in registry exists for the whole run.
   LogStepTime(step, L"Plugins");
 
-  // Sort plug-ins, IO types and the script API are registered here by their
-  // subsystems (tRegisterAllIOTypes once the IO registration is in place).
+  // Sort plug-ins and IO types; the script API is registered here by its
+  // subsystem.
+  tRegisterAllIOTypes();
+  LogStepTime(step, L"RegisterIOTypes");
 
   LoadOptions();
   LogStepTime(step, L"LoadOptions");
@@ -178,8 +181,9 @@ bool PlovdarApp::OnInit() {
   g_SearchIndexManager.InitSearchIndexManager();
 
   kwLog(L"<App:Controller>");
-  // The application controller is created here; its preference declarations:
-  tInitUserPreferenceProperties(tOptions());
+  // The application controller with its named interfaces; it declares the
+  // preferences.
+  tStartController(tOptions());
   kwLog(L"<App:SetController>");
 
   step.Restart();
@@ -372,12 +376,13 @@ PlovdarApp::~PlovdarApp() {
   {
     tcDebugContext cleanup("App_Cleanup");
     tcLog::LogStr("App_Cleanup");
-    // Servers, the usage log and the controller are shut down here.
+    // Servers and the usage log are shut down here by their subsystems.
+    tStopController(tController());
   }
   m_pInstallerMarker.reset();
   g_SearchIndexManager.DoneSearchIndexManager();
   SaveOptions();
-  // IO types, formatted exporters and sort plug-ins are unregistered here.
+  tUnregisterAllIOTypes();
   tDoneLanguageDatabase();
   kwFontDone();
   g_UnicodeDB.UnloadUnicodeDB();

@@ -22,7 +22,6 @@ namespace {
 const char* const kUserAgent =
     "Mozilla/5.0 (Windows NT 10.0) AppleWebKit/537.36 (KHTML, like Gecko) Chrome/72.0.3626.121 "
     "Safari/537.36";
-const size_t kMaxURLBytes = 16383;
 const size_t kMaxProxyBytes = 8191;
 
 // Guards everything below: the option list is shared by every thread that
@@ -85,16 +84,6 @@ void BuildConnectionOptions() {
   BringToFront(tcIntStringPair(kind, pieces.size() > 1 ? pieces[1] : std::wstring()));
 }
 
-size_t WriteToString(char* ptr, size_t size, size_t nmemb, void* userdata) {
-  static_cast<std::string*>(userdata)->append(ptr, size * nmemb);
-  return size * nmemb;
-}
-
-size_t HeaderToList(char* ptr, size_t size, size_t nmemb, void* userdata) {
-  static_cast<std::vector<std::string>*>(userdata)->emplace_back(ptr, size * nmemb);
-  return size * nmemb;
-}
-
 struct tcGetBuffers {
   std::string body;
   std::vector<std::string> headers;
@@ -107,6 +96,16 @@ void ClearGetBuffers(void* data) {
 }
 
 }  // namespace
+
+size_t tCurlAppendToString(char* ptr, size_t size, size_t nmemb, void* userdata) {
+  static_cast<std::string*>(userdata)->append(ptr, size * nmemb);
+  return size * nmemb;
+}
+
+size_t tCurlAppendHeaderLine(char* ptr, size_t size, size_t nmemb, void* userdata) {
+  static_cast<std::vector<std::string>*>(userdata)->emplace_back(ptr, size * nmemb);
+  return size * nmemb;
+}
 
 bool CURLInit() {
   tcDebugInfo scope("CURLInit");
@@ -210,13 +209,13 @@ std::string tGetURL(const wchar_t* url, std::vector<std::string>* headers, unsig
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout));
   kwLog(L"GetURL: 3");
   std::string u = tToUTF8(url ? std::wstring(url) : std::wstring());
-  if (u.size() > kMaxURLBytes) u.resize(kMaxURLBytes);
+  if (u.size() > kHttpMaxURLBytes) u.resize(kHttpMaxURLBytes);
   curl_easy_setopt(curl, CURLOPT_URL, u.c_str());
   tcGetBuffers buffers;
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, WriteToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, tCurlAppendToString);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &buffers.body);
   if (headers) {
-    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, HeaderToList);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, tCurlAppendHeaderLine);
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &buffers.headers);
   }
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);

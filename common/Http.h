@@ -39,6 +39,13 @@ typedef void (*tPROC_HTTPATTEMPT)(void* data);
 // succeeds; returns the libcurl code of the last attempt (0 = success).
 int tGetURLPerformHelper(CURL* curl, tPROC_HTTPATTEMPT beforeAttempt = nullptr, void* data = nullptr);
 
+// libcurl write and header callbacks: append the chunk to a std::string, or
+// the header line to a std::vector<std::string>.
+size_t tCurlAppendToString(char* ptr, size_t size, size_t nmemb, void* userdata);
+size_t tCurlAppendHeaderLine(char* ptr, size_t size, size_t nmemb, void* userdata);
+// Longest URL handed to libcurl, in bytes of UTF-8; longer ones are cut.
+const size_t kHttpMaxURLBytes = 16383;
+
 // "?" followed by libcurl's text for the code.
 std::wstring tCURLGetErrorFriendlyString(int code);
 // Scheme, "://", host and the first "/" after it; "" when the URL is not

@@ -12,18 +12,6 @@
 
 namespace {
 
-const size_t kMaxURLBytes = 16383;
-
-size_t AppendBody(char* ptr, size_t size, size_t nmemb, void* userdata) {
-  static_cast<std::string*>(userdata)->append(ptr, size * nmemb);
-  return size * nmemb;
-}
-
-size_t AppendHeader(char* ptr, size_t size, size_t nmemb, void* userdata) {
-  static_cast<std::vector<std::string>*>(userdata)->emplace_back(ptr, size * nmemb);
-  return size * nmemb;
-}
-
 void ClearAnswer(void* data) {
   tcWorkSendFile* w = static_cast<tcWorkSendFile*>(data);
   w->m_sResponse.clear();
@@ -66,7 +54,7 @@ bool tcWorkSendFile::DoWork() {
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(m_nTotalTimeout));
   kwLog(L">>> SendFile: 3");
   std::string url = m_sURL;
-  if (url.size() > kMaxURLBytes) url.resize(kMaxURLBytes);
+  if (url.size() > kHttpMaxURLBytes) url.resize(kHttpMaxURLBytes);
   kwLog(L">>> SendFile: 4");
 
   curl_mime* form = curl_mime_init(curl);
@@ -78,10 +66,10 @@ bool tcWorkSendFile::DoWork() {
 
   curl_easy_setopt(curl, CURLOPT_MIMEPOST, form);
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendBody);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, tCurlAppendToString);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &m_sResponse);
   m_aHeaders.clear();
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, AppendHeader);
+  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, tCurlAppendHeaderLine);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_aHeaders);
   curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);

@@ -5,6 +5,7 @@
 
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/Filter.h"
+#include "fendcore/filter/MoreFilters.h"
 
 std::wstring tQuoteFilterLabel(const std::wstring& label) {
   std::wstring s = L"\"";
@@ -13,6 +14,15 @@ std::wstring tQuoteFilterLabel(const std::wstring& label) {
     s += c;
   }
   return s + L"\"";
+}
+
+bool tFilterLabelArgument(const std::wstring& label, const std::wstring& prefix, std::wstring& arg) {
+  const size_t head = prefix.size() + 1;
+  if (label.size() < head + 1 || label[0] != L'[' || label.compare(1, prefix.size(), prefix) != 0 ||
+      label.back() != L']')
+    return false;
+  arg = label.substr(head, label.size() - head - 1);
+  return true;
 }
 
 std::wstring tFilterOperandString(tcFilter* f) {
@@ -160,5 +170,10 @@ tcFilter* tParseFilterExpression(const std::wstring& text, const tFilterLabelRes
 tcFilter* tParseFilterExpression(const std::wstring& text, tcDocument* doc, std::vector<tcFilter*>& created,
                                  std::wstring* error) {
   return tParseFilterExpression(
-      text, [doc](const std::wstring& label) { return tCreateCoreFilterFromLabel(doc, label); }, created, error);
+      text,
+      [doc](const std::wstring& label) {
+        tcFilter* f = tCreateCoreFilterFromLabel(doc, label);
+        return f ? f : tCreateMoreFilterFromLabel(doc, label);
+      },
+      created, error);
 }

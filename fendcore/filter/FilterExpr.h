@@ -18,6 +18,10 @@ class tcDocument;
 std::wstring tFilterOperandString(tcFilter* f);
 std::wstring tQuoteFilterLabel(const std::wstring& label);
 
+// The argument of a leaf label "[<prefix><argument>]"; false when the label
+// has another form.
+bool tFilterLabelArgument(const std::wstring& label, const std::wstring& prefix, std::wstring& arg);
+
 typedef std::function<tcFilter*(const std::wstring& label)> tFilterLabelResolver;
 
 // Parses an expression. Every filter made is appended to created (the

@@ -16,6 +16,7 @@
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/References.h"
 #include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
 
 namespace {
@@ -216,4 +217,64 @@ bool tShouldDisplayRTL(const tcDocument* doc, const tcNode* node) {
           return true;
   }
   return node && (node->GetAttributeIByID(2) & 4) != 0;
+}
+
+namespace {
+// Applies fn to every item of the kind and target in the blocks chosen (one
+// element's block, or all when blockElement is negative).
+template <class F>
+void ForOrderItems(tcDocument* doc, int32_t blockElement, int kind, int32_t target, void* window, F fn) {
+  if (!doc)
+    return;
+  tcOrder* order = doc->GetCurrentOrder();
+  if (!order)
+    return;
+  for (int b = 0; b < order->GetNumElements(); ++b) {
+    tcElementOrderItems* block = order->GetOrderElementByIndex(b);
+    if (!block || (blockElement >= 0 && block->GetElementID() != blockElement))
+      continue;
+    for (int i = 0; i < block->GetNumOrderItems(); ++i) {
+      tcOrderItem* item = block->GetOrderItem(i);
+      if (!item || item->GetType() != kind)
+        continue;
+      const int32_t id = kind == ORDER_ELEMENT ? static_cast<tcOrderElement*>(item)->GetElementID()
+                                               : static_cast<tcOrderAttribute*>(item)->GetAttributeID();
+      if (id == target)
+        fn(*item);
+    }
+  }
+  tStyleSetsChanged(doc, true, false);
+  if (window)
+    Evt_OutputOrderChanged.Trigger(window);
+}
+}  // namespace
+
+void tSetAttributeStyleVisibility(const tcElement* parent, const tcAttribute* attribute, tcDocument* doc, bool visible,
+                                  void* window) {
+  if (!parent || !attribute)
+    return;
+  ForOrderItems(doc, int32_t(parent->GetID()), ORDER_ATTRIBUTE, int32_t(attribute->GetID()), window,
+                [visible](tcOrderItem& item) { item.SetVisible(visible); });
+}
+
+void tSetElementStyleVisibility(const tcElement* parent, const tcElement* child, tcDocument* doc, bool visible,
+                                void* window) {
+  if (!parent || !child)
+    return;
+  ForOrderItems(doc, int32_t(parent->GetID()), ORDER_ELEMENT, int32_t(child->GetID()), window,
+                [visible](tcOrderItem& item) { item.SetVisible(visible); });
+}
+
+void tSetElementStyleVisibility(const tcElement* child, tcDocument* doc, bool visible, void* window) {
+  if (!child)
+    return;
+  ForOrderItems(doc, -1, ORDER_ELEMENT, int32_t(child->GetID()), window,
+                [visible](tcOrderItem& item) { item.SetVisible(visible); });
+}
+
+void tToggleElementStyleVisibility(const tcElement* child, tcDocument* doc, void* window) {
+  if (!child)
+    return;
+  ForOrderItems(doc, -1, ORDER_ELEMENT, int32_t(child->GetID()), window,
+                [](tcOrderItem& item) { item.SetVisible(!item.IsVisible()); });
 }

@@ -53,3 +53,17 @@ bool tIsHeadword(const tcNode* node, const tcAttribute* attribute);
 // Right to left when the entry element's headword attribute is, else when
 // bit 4 of the node's attribute with ID 2 is set.
 bool tShouldDisplayRTL(const tcDocument* doc, const tcNode* node);
+
+// Visibility of items in the document's current output order. Each does
+// nothing without a document or current order; afterwards the style sets are
+// marked changed and, with a window, Evt_OutputOrderChanged goes to it.
+// In the parent element's block, the items of the attribute:
+void tSetAttributeStyleVisibility(const tcElement* parent, const tcAttribute* attribute, tcDocument* doc, bool visible,
+                                  void* window = nullptr);
+// In the parent element's block, the items of the child element:
+void tSetElementStyleVisibility(const tcElement* parent, const tcElement* child, tcDocument* doc, bool visible,
+                                void* window = nullptr);
+// In every block, the items of the element:
+void tSetElementStyleVisibility(const tcElement* child, tcDocument* doc, bool visible, void* window = nullptr);
+// In every block, the items of the element are flipped.
+void tToggleElementStyleVisibility(const tcElement* child, tcDocument* doc, void* window = nullptr);

@@ -10,6 +10,8 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
 
 namespace {
 // Entry > Old(a, b, x) | New(a, y, z) > Part (text), in a section.
@@ -167,4 +169,31 @@ TEST_F(DocumentHelpersTest, UserTrackingAttributesAreAddedOnce) {
   EXPECT_FALSE(tCreateUserTrackingAttributesIfNotExist(&doc));
   EXPECT_EQ(entryElement->GetNumAttributes(), before + 2);
   EXPECT_FALSE(tCreateUserTrackingAttributesIfNotExist(nullptr));
+}
+
+TEST_F(DocumentHelpersTest, OutputOrderVisibility) {
+  tcStyles* set = new tcStyles(L"Default styles");
+  doc.AddStyleSet(set);
+  doc.SetCurrentStyleSet(doc.GetStyleSetIndex(set));
+  tCreateDefaultStyles(&doc, set);
+  tcOrder* order = doc.GetCurrentOrder();
+  ASSERT_NE(order, nullptr);
+  tcElementOrderItems* block = order->GetOrderElement(int32_t(entryElement->GetID()));
+  ASSERT_NE(block, nullptr);
+  const int index = block->FindIndexElement(int32_t(oldElement->GetID()));
+  ASSERT_GE(index, 0);
+  tcOrderItem* item = block->GetOrderItem(index);
+  const bool initially = item->IsVisible();
+
+  tToggleElementStyleVisibility(oldElement, &doc);
+  EXPECT_NE(item->IsVisible(), initially);
+  tToggleElementStyleVisibility(oldElement, &doc);
+  EXPECT_EQ(item->IsVisible(), initially);
+
+  tSetElementStyleVisibility(entryElement, oldElement, &doc, false);
+  EXPECT_FALSE(item->IsVisible());
+  tSetElementStyleVisibility(oldElement, &doc, true);
+  EXPECT_TRUE(item->IsVisible());
+  tSetElementStyleVisibility(oldElement, nullptr, false);  // no document: nothing
+  EXPECT_TRUE(item->IsVisible());
 }

@@ -5,7 +5,9 @@
 
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/Filter.h"
+#include "fendcore/filter/FilterLua.h"
 #include "fendcore/filter/MoreFilters.h"
+#include "fendcore/model/Document.h"
 
 std::wstring tQuoteFilterLabel(const std::wstring& label) {
   std::wstring s = L"\"";
@@ -173,7 +175,10 @@ tcFilter* tParseFilterExpression(const std::wstring& text, tcDocument* doc, std:
       text,
       [doc](const std::wstring& label) {
         tcFilter* f = tCreateCoreFilterFromLabel(doc, label);
-        return f ? f : tCreateMoreFilterFromLabel(doc, label);
+        if (!f) f = tCreateMoreFilterFromLabel(doc, label);
+        // A script named in a saved expression came with the document.
+        if (!f) f = tCreateLuaFilterFromLabel(doc ? doc->GetBasePath() : std::wstring(), label);
+        return f;
       },
       created, error);
 }

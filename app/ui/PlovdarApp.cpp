@@ -19,6 +19,8 @@
 #include "app/IORegistration.h"
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
+#include "common/Http.h"
+#include "common/PendingReports.h"
 #include "app/Preferences.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "fendcore/app/AppContext.h"
@@ -99,7 +101,7 @@ bool PlovdarApp::OnInit() {
     tEnsureFolderTreeExists(docs);
     tEnsureFolderTreeExists(tPathCombine(docs, L"Backups"));
   }
-  // The HTTP client library is set up here once the network helpers exist.
+  if (!CURLInit()) tcLog::LogStr(">>> tCURLInit failed");
 
   kwLog(L"PowerStatus init check");
   g_PowerStatus.CheckSystemPowerStatus();
@@ -187,6 +189,7 @@ bool PlovdarApp::OnInit() {
   kwLog(L"<App:SetController>");
 
   step.Restart();
+  tErrReportSenderStart();
   LogStepTime(step, L"ErrReport");
   LoadUseFonts();
   LogStepTime(step, L"LoadUseFonts");
@@ -380,6 +383,7 @@ PlovdarApp::~PlovdarApp() {
     tStopController(tController());
   }
   m_pInstallerMarker.reset();
+  tErrReportSenderDone();
   g_SearchIndexManager.DoneSearchIndexManager();
   SaveOptions();
   tUnregisterAllIOTypes();
@@ -391,6 +395,7 @@ PlovdarApp::~PlovdarApp() {
   delete g_pConfig;
   g_pConfig = nullptr;
   tcLog::LogStr("~App: DoneCURL");
+  CURLDone();
   kwLog(L"<App:Exit>");
   kwLogDone();
   tcTimers::DoneTimerPeriod();

@@ -1,20 +1,28 @@
 #include "common/DocumentHelpers.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/References.h"
+#include "fendcore/search/Search.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
@@ -277,4 +285,79 @@ void tToggleElementStyleVisibility(const tcElement* child, tcDocument* doc, void
     return;
   ForOrderItems(doc, -1, ORDER_ELEMENT, int32_t(child->GetID()), window,
                 [](tcOrderItem& item) { item.SetVisible(!item.IsVisible()); });
+}
+
+namespace {
+std::wstring ResultText(const tsSearchResult& r) {
+  if (!r.pNode || r.nLength <= 0)
+    return std::wstring();
+  std::wstring value;
+  if (r.pAttr)
+    value = r.pNode->GetAttributeDisplayAsString(r.pAttr, L",");
+  else if (r.pNode->GetClassType() == NODE_TEXTNODE)
+    value = static_cast<const tcText*>(r.pNode)->GetTextW();
+  else
+    value = r.pNode->GetText();
+  if (size_t(r.nStart) >= value.size())
+    return std::wstring();
+  return value.substr(size_t(r.nStart), size_t(r.nLength));
+}
+}  // namespace
+
+bool genSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchContext& ctx, bool regex,
+                      std::map<std::wstring, int>& counts) {
+  tcDebugInfo scope("genSearchMatches");
+  counts.clear();
+  if (!doc)
+    return false;
+  if (tRequestLoadAll(nullptr, true) <= 0)
+    return false;
+  tsSearchContext plain = ctx;
+  plain.bAllHits = true;
+  plain.bSearchAttributes = true;
+  plain.ClearResumePoint();
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* section = doc->GetLanguage(s);
+    if (!section)
+      continue;
+    for (int e = 0; e < section->GetNumEntries(); ++e) {
+      tcEntry* entry = section->GetEntry(e);
+      if (!entry)
+        continue;
+      if (regex) {
+        for (const tcMatch& m : tRegSearch(entry->GenerateXMLChildren(), text, ctx.bCaseSensitive))
+          ++counts[m.GetStrW()];
+      } else {
+        std::vector<tsSearchResult> hits;
+        tSearch(text, entry, hits, plain);
+        for (const tsSearchResult& r : hits) {
+          const std::wstring match = ResultText(r);
+          if (!match.empty())
+            ++counts[match];
+        }
+      }
+    }
+  }
+  return true;
+}
+
+std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchContext& ctx,
+                                     bool regex) {
+  tcDebugInfo scope("genAndShowSearchMatches");
+  std::map<std::wstring, int> counts;
+  if (!doc || !genSearchMatches(doc, text, ctx, regex, counts))
+    return std::wstring();
+  std::wstring path;
+  FILE* f = nullptr;
+  if (tCreateTempFile(L"zvM", L".txt", path))
+    f = tCreateUTF8TextFile(path);
+  if (!f) {
+    kwLogVisibleWarning(L"Failed to create temporary file to save the results");
+    return std::wstring();
+  }
+  for (const auto& kv : counts)
+    std::fprintf(f, "%d,%s\n", kv.second, tToUTF8(kv.first).c_str());
+  tCloseTextFile(f);
+  tShellExecute(path);
+  return path;
 }

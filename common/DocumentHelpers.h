@@ -3,6 +3,7 @@
 // replacing a node by one of another element type, pruning empty branches,
 // collecting cross-references, reading an attribute by name, the names of
 // attribute default types, and the headword and writing-direction tests.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@ class tcNode;
 class tcEntry;
 class tcElement;
 class tcAttribute;
+struct tsSearchContext;
 
 // Replaces node by a new node of the element type in the same place:
 // attributes are copied by name, the remaining values go in order to the
@@ -67,3 +69,14 @@ void tSetElementStyleVisibility(const tcElement* parent, const tcElement* child,
 void tSetElementStyleVisibility(const tcElement* child, tcDocument* doc, bool visible, void* window = nullptr);
 // In every block, the items of the element are flipped.
 void tToggleElementStyleVisibility(const tcElement* child, tcDocument* doc, void* window = nullptr);
+
+// Counts every distinct match of a search over all entries (loaded first
+// when the document is loaded on demand): with regex, in each entry's XML
+// text; else with the plain search. False when the entries could not all
+// be loaded.
+bool genSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchContext& ctx, bool regex,
+                      std::map<std::wstring, int>& counts);
+// Writes the counts as "count,match" lines to a new UTF-8 file in the
+// private temporary folder and opens it with the desktop's handler. The
+// file's path, or "" when nothing was written.
+std::wstring genAndShowSearchMatches(tcDocument* doc, const std::wstring& text, const tsSearchContext& ctx, bool regex);

@@ -1,11 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/DocumentHelpers.h"
 #include "common/TextUtils.h"
+#include <wx/filefn.h>
+
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/search/Search.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -14,6 +23,13 @@
 #include "fendcore/styles/StylesDoc.h"
 
 namespace {
+std::string ReadAll(const std::wstring& path) {
+  std::ifstream in(tToUTF8(path), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
 // Entry > Old(a, b, x) | New(a, y, z) > Part (text), in a section.
 class DocumentHelpersTest : public testing::Test {
  protected:
@@ -196,4 +212,38 @@ TEST_F(DocumentHelpersTest, OutputOrderVisibility) {
   EXPECT_TRUE(item->IsVisible());
   tSetElementStyleVisibility(oldElement, nullptr, false);  // no document: nothing
   EXPECT_TRUE(item->IsVisible());
+}
+
+TEST_F(DocumentHelpersTest, SearchMatchesAreCountedAndWritten) {
+  entry->SetLemmaSign(L"cat");
+  AddPart(entry, L"Cat and cat, a cat\u00e9gorie");
+  tcEntry* second = static_cast<tcEntry*>(doc.AllocateElement(entryElement));
+  second->SetLemmaSign(L"dog");
+  ASSERT_TRUE(section->InsertEntry(second));
+  AddPart(second, L"no match here");
+
+  tsSearchContext ctx;
+  ctx.bCaseSensitive = true;
+  std::map<std::wstring, int> counts;
+  ASSERT_TRUE(genSearchMatches(&doc, L"c[a-z]t", ctx, true, counts));
+  EXPECT_EQ(counts, (std::map<std::wstring, int>{{L"cat", 2}}));  // the entry's children only
+
+  ctx.bCaseSensitive = false;
+  ASSERT_TRUE(genSearchMatches(&doc, L"cat", ctx, false, counts));
+  EXPECT_EQ(counts, (std::map<std::wstring, int>{{L"Cat", 1}, {L"cat", 3}}));  // with the headword
+
+  tSetShellNoUserInteraction(true);
+  const std::wstring path = genAndShowSearchMatches(&doc, L"cat", ctx, false);
+  ASSERT_FALSE(path.empty());
+  EXPECT_EQ(path.rfind(tGetPrivateTempFolder(), 0), 0u);
+  EXPECT_EQ(ReadAll(path), "1,Cat\n3,cat\n");
+  wxRemoveFile(wxString(path));
+
+  // Nothing found: an empty file all the same.
+  const std::wstring empty = genAndShowSearchMatches(&doc, L"zebra", ctx, false);
+  tSetShellNoUserInteraction(false);
+  ASSERT_FALSE(empty.empty());
+  EXPECT_TRUE(wxFileExists(wxString(empty)));
+  EXPECT_EQ(ReadAll(empty), "");
+  wxRemoveFile(wxString(empty));
 }

@@ -1,0 +1,211 @@
+#include "app/ControllerInterface.h"
+
+#include <cstring>
+
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/MessageBox.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Guid.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/render/Render.h"
+
+bool g_bPreviewShowAllFieldsDuringFind = false;
+bool g_bPreviewShowMaskedEntries = false;
+
+tsControllerWindowHooks& tControllerWindowHooks() {
+  static tsControllerWindowHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+void tRun(const std::function<void()>& fn) {
+  if (fn) fn();
+}
+
+// Methods that take a node, a document or other context this build's
+// windows do not provide yet: known, answered true, nothing to do without
+// a section window.
+const char* const kWindowMethods[] = {"FilterSimilar", "FilterSimilarChild2", "SimilarSubtreeStats",
+                                      "SimilarSubtreeStatsFiltered", "FilterParserMatches",
+                                      "ReloadParserAnalyzerRules", "ShowHelp", "ShowTextCommandsMenu",
+                                      "PostUICommand", "termbase:add_languages"};
+
+bool tIs(const char* method, const char* name) { return std::strcmp(method, name) == 0; }
+
+tcInterface* g_pRegistered = nullptr;
+
+}  // namespace
+
+void tcInterfaceController::PreviewToggled() {
+  tRun(tControllerWindowHooks().ReinitializePreviewAreas);
+  const auto& web = tControllerWindowHooks().UsesWebViewEngine;
+  if (!(web && web()))
+    tMessageBox(L"You may have to restart the application for the changes to take effect. Please note you should "
+                L"also use the CEF3 or or WebKit or Edge HTML layout engine, if the option is available under your "
+                L"View menu");
+}
+
+bool tcInterfaceController::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
+  if (!method) return false;
+  tcOptions* store = tOptions();
+  auto& hooks = tControllerWindowHooks();
+  if (tIs(method, "PostUICommand")) {
+    if (!params.empty()) kwLog(L"PostUICommand:%d", tStringToInt(params[0]));
+    return true;
+  }
+  for (const char* name : kWindowMethods)
+    if (tIs(method, name)) return true;
+  if (tIs(method, "ToggleEditPreviewBothAtOnce") || tIs(method, "ToggleSmartPreview") ||
+      tIs(method, "ToggleEditPreview")) {
+    if (!store) return true;
+    bool s = store->GetBool(L"/Preview", L"SmartPreview", false);
+    bool e = store->GetBool(L"/Preview", L"EditPreview", false);
+    if (tIs(method, "ToggleEditPreviewBothAtOnce")) {
+      const bool v = !(s && e);
+      store->SetBool(L"/Preview", L"SmartPreview", v);
+      store->SetBool(L"/Preview", L"EditPreview", v);
+    } else if (tIs(method, "ToggleSmartPreview")) {
+      store->SetBool(L"/Preview", L"SmartPreview", !s);
+    } else {
+      e = !e;
+      store->SetBool(L"/Preview", L"EditPreview", e);
+      if (e && !s) store->SetBool(L"/Preview", L"SmartPreview", true);
+    }
+    PreviewToggled();
+    return true;
+  }
+  if (tIs(method, "SuspendEditEvents")) {
+    if (tsSuperuserSettings::EditEventsSuspended())
+      tsSuperuserSettings::PopSuspendEditEvents();
+    else
+      tsSuperuserSettings::PushSuspendEditEvents();
+    return true;
+  }
+  if (tIs(method, "ToggleNoUpdateTimestamps")) {
+    g_bAdminNoUpdateTimestamps = !g_bAdminNoUpdateTimestamps;
+    tRun(hooks.RefreshAllSectionWindows);
+    return true;
+  }
+  if (tIs(method, "TreeViewSettingsDialog")) {
+    tRun(hooks.TreeViewSettingsDialog);
+    return true;
+  }
+  if (tIs(method, "ToggleBenchmarkInfo")) {
+    g_bShowBenchmarkInfo = !g_bShowBenchmarkInfo;
+    return true;
+  }
+  if (tIs(method, "ToggleDebugInfo")) {
+    g_bShowDebugInfo = !g_bShowDebugInfo;
+    tRun(hooks.RefreshAllSectionWindows);
+    return true;
+  }
+  if (tIs(method, "ToggleRepairDupIDsOnSave")) {
+    g_bRepairDupIDsOnSave = !g_bRepairDupIDsOnSave;
+    return true;
+  }
+  if (tIs(method, "ToggleAllowAddChildWithNoChildRelation")) {
+    tsSuperuserSettings::bAllowAddChildWithNoChildRelation = !tsSuperuserSettings::bAllowAddChildWithNoChildRelation;
+    return true;
+  }
+  if (tIs(method, "ToggleNewEditController")) {
+    g_bUseNewEditController = !g_bUseNewEditController;
+    if (store) store->SetBool(L"/App", L"UseNewerEditController", g_bUseNewEditController);
+    tRun(hooks.RefreshAllSectionWindows);
+    return true;
+  }
+  if (tIs(method, "ToggleUserSetting")) {
+    // Too few parameters: reported, and nothing is changed.
+    if (params.size() < 2) {
+      tAssert("Controller", __LINE__, "aParameters.size()>=2");
+      return true;
+    }
+    if (!store) return true;
+    if (store->FindPropertyIndex(params[0], params[1]) < 0)
+      store->AddProperty(tTYPE_BOOL, params[0], params[1], L"false", L"");
+    store->SetBool(params[0], params[1], !store->GetBool(params[0], params[1], false));
+    if (params[0] == L"/AttrWindow")
+      tRun(hooks.ApplyAttributeWindowSettings);
+    else if (params[0] == L"/TreeView")
+      tRun(hooks.ApplyTreeViewSettings);
+    return true;
+  }
+  if (tIs(method, "ChangeUserSettingInt")) {
+    if (params.size() < 3) {
+      tAssert("Controller", __LINE__, "aParameters.size()>=3");
+      return true;
+    }
+    if (!store) return true;
+    store->SetInt(params[0], params[1], static_cast<uint32_t>(tStringToInt(params[2])));
+    if (params[0] == L"/AttrWindow") tRun(hooks.ApplyAttributeWindowSettings);
+    return true;
+  }
+  return false;
+}
+
+tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
+  if (!method) return tcVariant(false);
+  if (tIs(method, "AttributeSetFlags") || tIs(method, "AttributeToggleFlag")) {
+    tcAttribute* attr = args.empty() ? nullptr : static_cast<tcAttribute*>(args[0].GetPointerSafe());
+    if (!attr) return tcVariant(true);
+    const int flags = args.size() > 1 ? args[1].GetInt() : 0;
+    if (tIs(method, "AttributeSetFlags"))
+      attr->SetFlags(flags);
+    else if (attr->TestFlag(flags))
+      attr->ClearFlags(flags);
+    else
+      attr->EnableFlags(flags);
+    tcDocument* doc = args.size() > 2 ? static_cast<tcDocument*>(args[2].GetPointerSafe()) : nullptr;
+    if (doc) tDTDStructureHasChanged(doc, true, nullptr);
+    return tcVariant(true);
+  }
+  if (tIs(method, "SetOptionShowAllFieldsDuringFind")) {
+    if (!args.empty()) g_bPreviewShowAllFieldsDuringFind = args[0].GetBool();
+    tRun(tControllerWindowHooks().RefreshAllPreviews);
+    return tcVariant(true);
+  }
+  if (tIs(method, "TogglePreviewMaskedEntries")) {
+    g_bPreviewShowMaskedEntries = !g_bPreviewShowMaskedEntries;
+    SExportOptions::bShowMaskedEntries = g_bPreviewShowMaskedEntries;
+    tRun(tControllerWindowHooks().RefreshAllPreviews);
+    return tcVariant(true);
+  }
+  if (tIs(method, "OptionsSetFontSize")) {
+    if (args.size() < 2) return tcVariant(false);
+    const teVariantType t = args[0].GetType();
+    if ((t != tVARIANT_FLOAT && t != tVARIANT_DOUBLE) || args[1].GetType() != tVARIANT_STRING) return tcVariant(false);
+    tGUID id;
+    if (!tStringToGUID(args[1].GetString(), id)) return tcVariant(false);
+    for (UIConfigItem& item : g_Options.m_aUIConfig) {
+      if (item.ID == id) {
+        item.fSize = args[0].GetAsFloat();
+        Evt_OptionsFontsChanged.Trigger(nullptr, nullptr);
+        SaveOptions();
+        return tcVariant(true);
+      }
+    }
+    return tcVariant(false);
+  }
+  return tcVariant(false);
+}
+
+void tRegisterControllerInterface() {
+  tUnregisterControllerInterface();
+  tcInterfaceRegistry::UnregisterNamedInterface("controller");
+  g_pRegistered = new tcInterfaceController();
+  tcInterfaceRegistry::RegisterNamedInterface("controller", g_pRegistered);
+}
+
+void tUnregisterControllerInterface() {
+  if (!g_pRegistered) return;
+  delete g_pRegistered;  // its destructor leaves the registry
+  g_pRegistered = nullptr;
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The "controller" command interface: controller-level commands that menus,
+// toolbars, command links and scripts reach by method name. Every known
+// method answers true (or a true variant) whatever it did; an unknown name
+// answers false. A node or document parameter is a live-object handle; a
+// parameter that is missing or names nothing live makes the method do
+// nothing. GUI thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fendcore/registry/Interface.h"
+
+class CController;
+
+// What the interface asks of the document windows. Empty members do
+// nothing (no such windows in this build).
+struct tsControllerWindowHooks {
+  std::function<void()> RefreshAllSectionWindows;      // every section window, all refresh flags
+  std::function<void()> ReinitializePreviewAreas;      // every section window, list order
+  std::function<void()> RefreshAllPreviews;            // every section window's preview
+  std::function<void()> ApplyAttributeWindowSettings;  // "/AttrWindow" changed
+  std::function<void()> ApplyTreeViewSettings;         // "/TreeView" changed
+  std::function<void()> TreeViewSettingsDialog;
+  std::function<bool()> UsesWebViewEngine;             // no restart notice when true
+};
+tsControllerWindowHooks& tControllerWindowHooks();
+
+// The preview's rendering flags.
+extern bool g_bPreviewShowAllFieldsDuringFind;
+extern bool g_bPreviewShowMaskedEntries;
+
+class tcInterfaceController : public tcInterface {
+ public:
+  explicit tcInterfaceController(CController* controller = nullptr) : m_pController(controller) {}
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
+
+ private:
+  void PreviewToggled();
+  CController* m_pController;
+};
+
+// The interface's one object, registered as "controller" (replacing any
+// interface of that name); unregistering deletes it.
+void tRegisterControllerInterface();
+void tUnregisterControllerInterface();

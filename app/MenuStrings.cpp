@@ -1,0 +1,23 @@
+#include "app/MenuStrings.h"
+
+#include "fendcore/loc/Localisation.h"
+
+std::wstring ProcessMenuString(const std::wstring& text) { return tProcessPlatformVariant(text); }
+
+std::wstring ProcessButtonString(const std::wstring& text) {
+  const size_t last = text.rfind(L"/mac/");
+  return last == std::wstring::npos ? text : text.substr(0, last);
+}
+
+std::wstring ProcessMessageBoxString(const std::wstring& text) { return ProcessButtonString(text); }
+std::wstring ProcessMultiPlatformStringGeneric(const std::wstring& text) { return ProcessButtonString(text); }
+
+std::wstring UnEscapeMenuString(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    out += text[i];
+    if (text[i] == L'&' && i + 1 < text.size() && text[i + 1] == L'&') ++i;
+  }
+  return out;
+}

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/CommandItem.h"
+#include "app/CommandRouting.h"
+#include "app/ControllerInterface.h"
+#include "app/LinkCommands.h"
+#include "app/MenuStrings.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/registry/LiveObjects.h"
+
+namespace {
+
+// Records every call it gets, as "method|arg|arg" (variant calls start "new:").
+class tcRecorder : public tcInterface {
+ public:
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
+    std::wstring s = L"text:" + std::wstring(method, method + strlen(method));
+    for (const auto& p : params) s += L"|" + p;
+    calls.push_back(s);
+    return true;
+  }
+  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override {
+    std::wstring s = L"new:" + std::wstring(method, method + strlen(method));
+    for (const auto& a : args) s += L"|" + a.GetString();
+    calls.push_back(s);
+    return tcVariant(true);
+  }
+  bool ICallMethod0(const char* method) override { return ICallMethod(method, {}); }
+  std::vector<std::wstring> calls;
+};
+
+int g_nCallbacks = 0;
+void tCountCallback() { ++g_nCallbacks; }
+
+}  // namespace
+
+TEST(CommandItems, PlanGivesTextsStatesAndBindings) {
+  tcRecorder target;
+  std::vector<tcCommandItem> items(6);
+  items[0] = tcCommandItem(&target, "Plain");
+  items[0].m_sLabel = L"Plain";
+  items[0].SetProperty(L"description", L"help");
+  items[1] = tcCommandItem(&target, "Check");
+  items[1].m_sLabel = L"Off";
+  items[1].SetProperty(L"checked", L"false");
+  items[2] = tcCommandItem(&target, "Check");
+  items[2].m_sLabel = L"On";
+  items[2].SetProperty(L"checked", L"yes");
+  // items[3] stays empty: a separator.
+  items[4] = tcCommandItem(&target, "Ignored");
+  items[4].m_sLabel = L"Sub";
+  items[4].m_aChildren.push_back(tcCommandItem(&target, "Child"));
+  items[5].m_sLabel = L"Nothing";
+  items[5].SetProperty(L"icon", L"");
+  items[5].m_aArguments.push_back(tcVariant(1));  // arguments but no method: still nothing to run
+
+  const auto plan = tPlanCommandMenu(items, 10);
+  ASSERT_EQ(plan.size(), 6u);
+  EXPECT_EQ(plan[0].m_eKind, tsCommandMenuEntry::kNormal);
+  EXPECT_EQ(plan[0].m_sHelp, L"help");
+  EXPECT_EQ(plan[0].m_eBinding, tBindTextCall);
+  EXPECT_EQ(plan[1].m_eKind, tsCommandMenuEntry::kCheck);
+  EXPECT_EQ(plan[1].m_sText, L"[OFF] Off");
+  EXPECT_FALSE(plan[1].m_bChecked);
+  EXPECT_EQ(plan[2].m_sText, L"[ON] On");
+  EXPECT_TRUE(plan[2].m_bChecked);
+  EXPECT_EQ(plan[3].m_eKind, tsCommandMenuEntry::kSeparator);
+  EXPECT_EQ(plan[4].m_eKind, tsCommandMenuEntry::kSubmenu);
+  EXPECT_EQ(plan[4].m_sText, L"Sub ...");
+  EXPECT_EQ(plan[4].m_sTitle, L"Sub");
+  EXPECT_EQ(plan[4].m_eBinding, tBindNone);  // a submenu's own method is not bound
+  ASSERT_EQ(plan[4].m_aChildren.size(), 1u);
+  EXPECT_EQ(plan[4].m_aChildren[0].m_eBinding, tBindTextCall);
+  EXPECT_EQ(plan[5].m_eBinding, tBindNone);
+  EXPECT_TRUE(plan[5].m_sIcon.empty());
+
+  EXPECT_TRUE(tPlanCommandMenu({}, 10).empty());
+  EXPECT_EQ(tCheckEntryText(L"X", true, 16), L"[\u2714 ON] X");
+  EXPECT_EQ(tCheckEntryText(L"X", false, 16), L"[OFF] X");
+}
+
+TEST(CommandItems, BindingRulesAndCopiesAreDeep) {
+  tcRecorder target;
+  tcCommandItem cb;
+  cb.m_sMethod = "Both";
+  cb.m_pInterface = &target;
+  cb.m_pCallback = &tCountCallback;  // a callback wins over the method
+  tcCommandItem flag(&target, "Flagged");
+  flag.m_bVariantCall = true;
+  tcCommandItem v1(&target, "Same");
+  v1.m_aArguments = {tcVariant(L"a")};
+  tcCommandItem v2 = v1;
+  v2.m_aArguments[0] = tcVariant(L"b");
+  EXPECT_EQ(v1.m_aArguments[0].GetString(), L"a");
+
+  const std::vector<tcCommandItem> items{cb, flag, v1, v2};
+  const auto plan = tPlanCommandMenu(items, 0);
+  EXPECT_EQ(plan[0].m_eBinding, tBindCallback);
+  EXPECT_EQ(plan[1].m_eBinding, tBindVariantCall);
+  tcCommandTables tables;
+  for (int i = 0; i < 4; ++i) tBindCommandEntry(tables, 100 + i, plan[i]);
+  EXPECT_EQ(tables.GetInterfaceCalls().size(), 3u);
+  g_nCallbacks = 0;
+  EXPECT_TRUE(tables.DispatchCallback(100));
+  EXPECT_EQ(g_nCallbacks, 1);
+  EXPECT_TRUE(tables.DispatchInterfaceCall(101));
+  EXPECT_TRUE(tables.DispatchInterfaceCall(102));
+  EXPECT_TRUE(tables.DispatchInterfaceCall(103));
+  EXPECT_FALSE(tables.DispatchInterfaceCall(100));  // only in the callback table
+  EXPECT_FALSE(tables.DispatchCallback(101));
+  EXPECT_EQ(target.calls, (std::vector<std::wstring>{L"new:Flagged", L"new:Same|a", L"new:Same|b"}));
+}
+
+TEST(CommandRouting, TablesAndDispatchOrder) {
+  tcRecorder first, second;
+  tcCommandTables tables;
+  tables.SetInterfaceCall(1, &first, "Text", {L"p"});
+  tables.SetInterfaceCall2(1, &first, "Var", {tcVariant(L"v")});  // text parameters kept, now a variant call
+  EXPECT_EQ(tables.GetInterfaceCalls().at(1).m_aParameters, std::vector<std::wstring>{L"p"});
+  tables.SetInterfaceCall(2, nullptr, "Inert", {});
+  tables.SetInterfaceCall2(3, &first, "Box", {tcVariant(L"x")});
+  EXPECT_TRUE(tables.DispatchInterfaceCall(1));
+  EXPECT_FALSE(tables.DispatchInterfaceCall(2));  // null interface: passed on
+  EXPECT_FALSE(tables.DispatchInterfaceCall(9));
+  EXPECT_TRUE(tables.DispatchCheckBox(3, true));
+  EXPECT_EQ(first.calls, (std::vector<std::wstring>{L"new:Var|v", L"new:Box|true|x"}));
+  first.calls.clear();
+
+  // The generic command: first table with the id wins; a null entry stops.
+  tIDTable a, b;
+  tSetIDHandler(a, &first, 10, "A", {L"1"});
+  tSetIDHandler(b, &second, 10, "B", {});
+  tSetIDHandler(a, nullptr, 11, "Null", {});
+  tSetIDHandler(b, &second, 11, "Later", {});
+  tSetIDHandler(b, &second, 12, "OnlyB", {});
+  a[13].m_bVariantCall = true;  // the generic command ignores the flag
+  a[13].m_pInterface = &first;
+  a[13].m_sMethod = "Flag";
+  auto& list = tIDTableList();
+  const auto saved = list;
+  list = {&a, &b};
+  EXPECT_TRUE(tGenericCommand1(10));
+  EXPECT_TRUE(tGenericCommand1(11));
+  EXPECT_TRUE(tGenericCommand1(12));
+  EXPECT_TRUE(tGenericCommand1(13));
+  EXPECT_FALSE(tGenericCommand1(99));
+  list = saved;
+  EXPECT_EQ(first.calls, (std::vector<std::wstring>{L"text:A|1", L"text:Flag"}));
+  EXPECT_EQ(second.calls, (std::vector<std::wstring>{L"text:OnlyB"}));
+
+  // The global table: rebinding replaces, removing an unbound id is harmless.
+  tAddHandler3(&first, 500, "Old", {L"x"});
+  tAddHandler3(&first, 500, "New", {});
+  EXPECT_EQ(tGlobalIDTable().at(500).m_sMethod, "New");
+  EXPECT_TRUE(tGlobalIDTable().at(500).m_aParameters.empty());
+  const size_t n = tGlobalIDTable().size();
+  tRemoveHandler(501);
+  EXPECT_EQ(tGlobalIDTable().size(), n);
+  tRemoveHandler(500);
+  EXPECT_EQ(tGlobalIDTable().count(500), 0u);
+}
+
+TEST(LinkCommands, ParseAndRunWithHandles) {
+  tcRecorder target;
+  const std::wstring h = tPointerToStringDec(&target);
+  ASSERT_NE(h, L"0");
+  const std::wstring list = L" call ," + h + L",TagAll;" + h + L",OnlyTwo;CALL, " + h + L" ,Copy,\"a,b\",c;," + h +
+                            L",Toggle,/Preview,Key;x," + h + L",Plain;,,NoTarget;call,123456789,Stale";
+  const std::wstring link = tPlovCommandsHexLink(list);
+  ASSERT_EQ(link.rfind(L"plov://COMMANDS_HEX/", 0), 0u);
+  EXPECT_EQ(tDoCommandsHex(link.substr(20)), 4);
+  EXPECT_EQ(target.calls, (std::vector<std::wstring>{L"new:TagAll", L"new:Copy|a,b|c", L"text:Toggle|/Preview|Key",
+                                                     L"text:Plain"}));
+
+  struct Case {
+    const wchar_t* hex;
+    int calls;
+  } cases[] = {{L"", 0}, {L"4", 0}, {L"ZZ", 0}, {L"00", 0}};
+  for (const auto& c : cases) EXPECT_EQ(tDoCommandsHex(c.hex), c.calls) << c.hex;
+
+  // A handle of an interface that has gone names nothing.
+  std::wstring stale;
+  {
+    tcRecorder gone;
+    stale = tPointerToStringDec(&gone);
+  }
+  const std::string utf8 = "call," + std::string(stale.begin(), stale.end()) + ",M";
+  EXPECT_EQ(tDoCommandsHex(tBinToHex(utf8.data(), utf8.size())), 0);
+  // Text after a zero byte is not read.
+  const std::string cut = ",0,X\0," + std::string(h.begin(), h.end()) + ",Y";
+  EXPECT_EQ(tDoCommandsHex(tBinToHex(cut.data(), cut.size())), 0);
+}
+
+TEST(MenuStrings, PlatformVariants) {
+  struct Case {
+    std::wstring in, menu, button;
+  } cases[] = {
+      {L"Open\tCtrl+O/mac/Open\u2026\tCmd+O", L"Open\tCtrl+O", L"Open\tCtrl+O"},
+      {L"Find\tCtrl+F/mac/Cmd+F", L"Find\tCtrl+F", L"Find\tCtrl+F"},
+      {L"Preferences/mac/Settings", L"Preferences", L"Preferences"},
+      {L"Save\tCtrl+S", L"Save\tCtrl+S", L"Save\tCtrl+S"},
+      {L"A/mac/B/mac/C", L"A/mac/B", L"A/mac/B"},
+      {L"", L"", L""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ProcessMenuString(c.in), c.menu);
+    EXPECT_EQ(ProcessButtonString(c.in), c.button);
+    EXPECT_EQ(ProcessMultiPlatformStringGeneric(c.in), c.button);
+  }
+  EXPECT_EQ(UnEscapeMenuString(L"R&&D"), L"R&D");
+  EXPECT_EQ(UnEscapeMenuString(L"R&D"), L"R&D");
+  EXPECT_EQ(UnEscapeMenuString(L"&&&&&"), L"&&&");
+}

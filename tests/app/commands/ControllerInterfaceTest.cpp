@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+
+#include "app/ControllerInterface.h"
+#include "app/Preferences.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/props/Properties.h"
+
+namespace {
+class ControllerInterfaceTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tcOptions* store = tOptions();
+    ASSERT_NE(store, nullptr);
+    store->AddProperty(tTYPE_BOOL, L"/Preview", L"SmartPreview", L"false", L"");
+    store->AddProperty(tTYPE_BOOL, L"/Preview", L"EditPreview", L"false", L"");
+    store->SetBool(L"/Preview", L"SmartPreview", false);
+    store->SetBool(L"/Preview", L"EditPreview", false);
+    auto& hooks = tControllerWindowHooks();
+    hooks = tsControllerWindowHooks();
+    hooks.UsesWebViewEngine = [] { return true; };  // no restart notice
+    hooks.ReinitializePreviewAreas = [this] { ++reinit; };
+  }
+  void TearDown() override { tControllerWindowHooks() = tsControllerWindowHooks(); }
+  bool S() { return tOptions()->GetBool(L"/Preview", L"SmartPreview", false); }
+  bool E() { return tOptions()->GetBool(L"/Preview", L"EditPreview", false); }
+  tcInterfaceController ic;
+  int reinit = 0;
+};
+}  // namespace
+
+TEST_F(ControllerInterfaceTest, KnownMethodsTrueUnknownFalse) {
+  // Known methods without their parameters (or with handles naming nothing)
+  // answer true and change nothing.
+  for (const char* m : {"FilterSimilar", "FilterSimilarChild2", "SimilarSubtreeStats", "SimilarSubtreeStatsFiltered",
+                        "FilterParserMatches", "ReloadParserAnalyzerRules", "ShowHelp", "ShowTextCommandsMenu",
+                        "PostUICommand", "TreeViewSettingsDialog", "termbase:add_languages"})
+    EXPECT_TRUE(ic.ICallMethod(m, {})) << m;
+  EXPECT_TRUE(ic.ICallMethod("FilterSimilar", {L"999999"}));
+  for (const char* m : {"filtersimilar", "", "FilterSimilar ", "Unknown"}) {
+    EXPECT_FALSE(ic.ICallMethod(m, {})) << m;
+    EXPECT_FALSE(ic.ICallMethodNew(m, {}).GetBool()) << m;
+  }
+  EXPECT_TRUE(ic.ICallMethodNew("AttributeSetFlags", {}).GetBool());  // null attribute: nothing
+  EXPECT_TRUE(ic.ICallMethodNew("TogglePreviewMaskedEntries", {}).GetBool());
+  EXPECT_TRUE(ic.ICallMethodNew("SetOptionShowAllFieldsDuringFind", {tcVariant(true)}).GetBool());
+  EXPECT_TRUE(g_bPreviewShowAllFieldsDuringFind);
+  EXPECT_TRUE(ic.ICallMethodNew("SetOptionShowAllFieldsDuringFind", {}).GetBool());
+  EXPECT_TRUE(g_bPreviewShowAllFieldsDuringFind);  // unchanged without an argument
+}
+
+TEST_F(ControllerInterfaceTest, PreviewToggleTruthTable) {
+  struct Step {
+    const char* method;
+    bool s, e;
+  } steps[] = {
+      {"ToggleSmartPreview", true, false},
+      {"ToggleEditPreviewBothAtOnce", true, true},   // S on, E off -> both on
+      {"ToggleEditPreviewBothAtOnce", false, false}, // both on -> both off
+      {"ToggleEditPreview", true, true},             // E on pulls S on
+      {"ToggleEditPreview", true, false},            // E off leaves S
+      {"ToggleSmartPreview", false, false},
+  };
+  for (const auto& st : steps) {
+    EXPECT_TRUE(ic.ICallMethod(st.method, {}));
+    EXPECT_EQ(S(), st.s) << st.method;
+    EXPECT_EQ(E(), st.e) << st.method;
+  }
+  EXPECT_EQ(reinit, 6);
+}
+
+TEST_F(ControllerInterfaceTest, FlagsAndUserSettings) {
+  struct Flag {
+    const char* method;
+    bool* flag;
+  } flags[] = {{"ToggleBenchmarkInfo", &g_bShowBenchmarkInfo},
+               {"ToggleDebugInfo", &g_bShowDebugInfo},
+               {"ToggleRepairDupIDsOnSave", &g_bRepairDupIDsOnSave},
+               {"ToggleNoUpdateTimestamps", &g_bAdminNoUpdateTimestamps},
+               {"ToggleAllowAddChildWithNoChildRelation", &tsSuperuserSettings::bAllowAddChildWithNoChildRelation}};
+  for (const auto& f : flags) {
+    const bool before = *f.flag;
+    EXPECT_TRUE(ic.ICallMethod(f.method, {}));
+    EXPECT_EQ(*f.flag, !before) << f.method;
+    ic.ICallMethod(f.method, {});
+    EXPECT_EQ(*f.flag, before) << f.method;
+  }
+  const bool suspended = tsSuperuserSettings::EditEventsSuspended();
+  ic.ICallMethod("SuspendEditEvents", {});
+  EXPECT_NE(tsSuperuserSettings::EditEventsSuspended(), suspended);
+  ic.ICallMethod("SuspendEditEvents", {});
+  EXPECT_EQ(tsSuperuserSettings::EditEventsSuspended(), suspended);
+
+  tcOptions* store = tOptions();
+  const std::wstring group = L"/CommandsTest", key = L"Undeclared";
+  EXPECT_LT(store->FindPropertyIndex(group, key), 0);
+  EXPECT_TRUE(ic.ICallMethod("ToggleUserSetting", {group, key}));
+  EXPECT_GE(store->FindPropertyIndex(group, key), 0);
+  EXPECT_TRUE(store->GetBool(group, key, false));
+
+  int attr = 0;
+  tControllerWindowHooks().ApplyAttributeWindowSettings = [&] { ++attr; };
+  store->AddProperty(tTYPE_INTEGER, L"/AttrWindow", L"Width", L"0", L"");
+  EXPECT_TRUE(ic.ICallMethod("ChangeUserSettingInt", {L"/AttrWindow", L"Width", L"42"}));
+  EXPECT_EQ(store->GetInt(L"/AttrWindow", L"Width", 0), 42u);
+  EXPECT_EQ(attr, 1);
+}
+
+TEST_F(ControllerInterfaceTest, FontSizeNeedsFloatAndKnownItem) {
+  struct Case {
+    tcVariant size;
+    std::wstring id;
+  } cases[] = {{tcVariant(12), L"{38176E56-80D8-4C0B-B26C-15DDD51FFE7A}"},
+               {tcVariant(12.0f), L"{00000000-0000-0000-0000-0000000000AB}"},
+               {tcVariant(12.0f), L"not a guid"}};
+  for (const auto& c : cases) EXPECT_FALSE(ic.ICallMethodNew("OptionsSetFontSize", {c.size, tcVariant(c.id)}).GetBool());
+  EXPECT_FALSE(ic.ICallMethodNew("OptionsSetFontSize", {tcVariant(12.0f)}).GetBool());
+}

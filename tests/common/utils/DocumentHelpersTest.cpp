@@ -19,6 +19,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
 
@@ -246,4 +247,43 @@ TEST_F(DocumentHelpersTest, SearchMatchesAreCountedAndWritten) {
   EXPECT_TRUE(wxFileExists(wxString(empty)));
   EXPECT_EQ(ReadAll(empty), "");
   wxRemoveFile(wxString(empty));
+}
+
+TEST_F(DocumentHelpersTest, RelatedReferencesEachOnceInOrder) {
+  tcElement* refsElement = doc.GetDTD()->AddElement(L"Refs", NODE_REFERENCES, 0, 0);
+  entryElement->AddChildElement(refsElement);
+  auto newEntry = [&] {
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(entryElement));
+    EXPECT_TRUE(section->InsertEntry(e));
+    return e;
+  };
+  tcEntry* b = newEntry();
+  tcEntry* c = newEntry();
+  tcEntry* d = newEntry();
+  tcNode* senseOfB = doc.AllocateElement(oldElement);
+  b->AddChildLast(senseOfB);
+  auto addRefs = [&](tcEntry* from, std::initializer_list<tcEntry*> to) {
+    tcReferences* r = static_cast<tcReferences*>(doc.AllocateElement(refsElement));
+    from->AddChildLast(r);
+    for (tcEntry* t : to)
+      EXPECT_TRUE(r->AddRefEntry(t, 0));
+    return r;
+  };
+  tcReferences* first = addRefs(entry, {b, c});
+  addRefs(entry, {b});  // b again: listed once
+  first->AddRefSense(b->GetID(), senseOfB->GetID(), 0);
+  tcReferences* fromD = addRefs(d, {entry});
+
+  std::vector<tcEntry*> referred, referring = {d, d};
+  std::vector<tcNode*> senses, nodes;
+  tGetRelatedReferences(entry, referred, referring, &senses, &nodes);
+  EXPECT_EQ(referred, (std::vector<tcEntry*>{b, c}));
+  EXPECT_EQ(referring, (std::vector<tcEntry*>{d}));
+  EXPECT_EQ(senses, (std::vector<tcNode*>{senseOfB}));
+  EXPECT_EQ(nodes, (std::vector<tcNode*>{fromD}));
+
+  tGetRelatedReferencesOutgoing(entry, referred);
+  EXPECT_EQ(referred, (std::vector<tcEntry*>{b, c}));
+  tGetRelatedReferences(nullptr, referred, referring);
+  EXPECT_TRUE(referred.empty() && referring.empty());
 }

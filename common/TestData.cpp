@@ -162,7 +162,7 @@ bool tCreateFakeRandomFile(const std::wstring& path, bool withSurrogates, unsign
 
 void tGenRandomUTF16String(int minimumLength, int extraLength, std::wstring& out) {
   out.clear();
-  const int count = minimumLength + int(R() % unsigned(extraLength + 1));
+  const int count = minimumLength + int(R() % unsigned(extraLength > 0 ? extraLength + 1 : 1));
   for (int i = 0; i < count; ++i)
     out += wchar_t(R() % 65500 + 32);
 }

@@ -11,6 +11,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/model/Validate.h"
+#include "fendcore/styles/StylesDoc.h"
 
 namespace {
 
@@ -358,6 +359,35 @@ bool tcFilterNonBidirectionalReferences::NodeMatch(tcNode* node) {
 
 // ---------------------------------------------------------------------------
 
+bool tcFilterMaskVisible::NodeMatch(tcNode* node) {
+  const tcStyles* styles = m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr;
+  return node && (!styles || !tIsMaskedOrInMasked(node, styles));
+}
+
+bool tcFilterMaskVisible::Pass(tcNode* node, std::vector<tsHighlight>* highlights) {
+  if (!NodeMatch(node)) return false;
+  return tcFilterNode::Pass(node, highlights);
+}
+
+bool tcFilterMaskedReferences::NodeMatch(tcNode* node) {
+  if (!node || !node->IsClass(NODE_REFERENCES)) return false;
+  const tcStyles* styles = m_pStyles ? m_pStyles : m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr;
+  const tcReferences* r = static_cast<const tcReferences*>(node);
+  for (int i = 0; i < r->GetNumRefEntries(); ++i) {
+    tcEntry* to = r->GetRefEntry(i);
+    if (!to || !styles) continue;
+    if (tIsMaskedOrInMasked(to, styles)) return true;
+    const uint32_t id = r->GetRefEntryID(i);
+    for (int j = 0; j < r->GetNumRefSenses(id); ++j) {
+      tcNode* sense = r->GetRefSense(id, j);
+      if (sense && tIsMaskedOrInMasked(sense, styles)) return true;
+    }
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+
 namespace {
 
 bool Arg(const std::wstring& label, const std::wstring& prefix, std::wstring& arg) {
@@ -438,6 +468,8 @@ tcFilter* tCreateMoreFilterFromLabel(tcDocument* doc, const std::wstring& label)
   if (label == L"[Doubles]") return new tcFilterDoubles();
   if (label == L"[Markup]") return new tcFilterMarkup();
   if (label == L"[One-way references]") return new tcFilterNonBidirectionalReferences();
+  if (label == L"[Mask visible]") return new tcFilterMaskVisible(doc);
+  if (label == L"[Masked references]") return new tcFilterMaskedReferences(doc, nullptr);
   if (Arg(label, L"N of each:", arg)) return ToInt(arg, n) && n > 0 ? new tcFilterNOfEach(n) : nullptr;
   if (Arg(label, L"Nested depth:", arg)) return ToInt(arg, n) && n > 0 ? new tcFilterNodeNestedDepth(doc, n) : nullptr;
   if (Arg(label, L"Validate:", arg)) {

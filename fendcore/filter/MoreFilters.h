@@ -15,6 +15,7 @@ class tcAttribute;
 class tcAttrList;
 class tcEntry;
 class tcUserManager;
+class tcStyles;
 
 // Structure checks, by mask: 1 broken constraint, 2 broken order,
 // 4 missing required child or attribute, 8 parse errors (error nodes of
@@ -229,6 +230,30 @@ class tcFilterNonBidirectionalReferences : public tcFilterNode {
  public:
   bool NodeMatch(tcNode* node) override;
   std::wstring GetFilterString() override { return L"[One-way references]"; }
+};
+
+// The nodes that the document's current style set shows: an entry passes
+// unless a mask hides it, and every node it shows is highlighted.
+// "[Mask visible]"
+class tcFilterMaskVisible : public tcFilterNode {
+ public:
+  explicit tcFilterMaskVisible(tcDocument* doc) : m_pDoc(doc) {}
+  bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override;
+  bool NodeMatch(tcNode* node) override;
+  std::wstring GetFilterString() override { return L"[Mask visible]"; }
+  tcDocument* m_pDoc;
+};
+
+// Reference nodes with a reference to an entry or sense that the style set
+// (the document's current one when null) masks.
+// "[Masked references]"
+class tcFilterMaskedReferences : public tcFilterNode {
+ public:
+  tcFilterMaskedReferences(tcDocument* doc, tcStyles* styles) : m_pDoc(doc), m_pStyles(styles) {}
+  bool NodeMatch(tcNode* node) override;
+  std::wstring GetFilterString() override { return L"[Masked references]"; }
+  tcDocument* m_pDoc;
+  tcStyles* m_pStyles;
 };
 
 // The filter that one of the labels above names, or null.

@@ -8,6 +8,7 @@
 #include "fendcore/filter/MoreFilters.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/styles/Styles.h"
 
 namespace {
 
@@ -119,6 +120,8 @@ class MoreFiltersTest : public DocFixture {
     add(new tcFilterNodeNestedDepth(&doc, 2), {F, F, T, F}, {birdS3});
     add(new tcFilterAttrListItem(sense, posAttr, posAttr->GetList()->FindIDByText(L"verb")), {F, F, T, F}, {birdS});
     add(new tcFilterNonBidirectionalReferences(), {F, F, T, F}, {birdRefs});
+    add(new tcFilterMaskVisible(&doc), {T, T, T, T}, {});  // no masks yet
+    add(new tcFilterMaskedReferences(&doc, nullptr), {F, F, F, F}, {});
     return c;
   }
 
@@ -190,6 +193,38 @@ TEST_F(MoreFiltersTest, MalformedLabelsMakeNoFilter) {
     EXPECT_EQ(tParseFilterExpression(label, &doc, made), nullptr) << label;
     EXPECT_TRUE(made.empty());
   }
+}
+
+TEST_F(MoreFiltersTest, MasksHideNodesAndReferences) {
+  tcStyles* styles = doc.GetCurrentStyles();
+  if (!styles) {
+    doc.SetCurrentStyleSet(doc.AddStyleSet(new tcStyles(L"Masks")));
+    styles = doc.GetCurrentStyles();
+  }
+  ASSERT_NE(styles, nullptr);
+  // dog also refers to bird's (soon masked) sense.
+  static_cast<tcReferences*>(dog->GetChild(1))->AddRefSense(bird->GetID(), birdS->GetID(), 0);
+  tcFilterMaskVisible visible(&doc);
+  tcFilterMaskedReferences masked(&doc, nullptr);
+  EXPECT_EQ(Highlights(masked), (std::vector<tcNode*>{}));
+  std::vector<tsHighlight> before;
+  visible.Pass(bird, &before);
+
+  tcMask* mask = new tcMask(static_cast<int32_t>(posAttr->GetList()->GetID()), false);
+  mask->AddItem(posAttr->GetList()->FindIDByText(L"verb"));
+  styles->GetMasks().push_back(mask);
+
+  EXPECT_EQ(Passes(visible), (std::vector<bool>{true, true, true, true}));
+  std::vector<tsHighlight> h;
+  EXPECT_TRUE(visible.Pass(bird, &h));
+  EXPECT_EQ(before.size(), 7u);  // bird, three senses, text, note, refs
+  std::vector<tcNode*> shown;
+  for (const tsHighlight& x : h) shown.push_back(x.pNode);
+  EXPECT_EQ(shown, (std::vector<tcNode*>{bird, birdRefs}));
+  EXPECT_EQ(Highlights(masked), (std::vector<tcNode*>{dog->GetChild(1)}));
+
+  // A node the mask hides fails as a whole.
+  EXPECT_FALSE(visible.Pass(birdS, nullptr));
 }
 
 TEST_F(MoreFiltersTest, EntrySetPassesWithoutLoading) {

@@ -1,0 +1,45 @@
+#include "fendcore/render/ResultsHTML.h"
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+
+namespace {
+
+// A language code goes into an attribute: keep only the characters a
+// language tag may have.
+std::wstring SafeLangTag(const std::wstring& lang) {
+  std::wstring out;
+  for (wchar_t c : lang)
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'-')
+      out.push_back(c);
+  return out;
+}
+
+}  // namespace
+
+void tcResultsHTMLGenerator::GenerateLines(std::wstring& out, int resultIndex,
+                                           const std::vector<tsLineInfo>& lines) {
+  for (size_t i = 0; i < lines.size(); ++i) {
+    const tsLineInfo& line = lines[i];
+    const std::wstring lang = SafeLangTag(line.sLang);
+    out += L"<div style=\"margin:0.1em 0.3em;\"";
+    if (!lang.empty()) {
+      out += L" lang=\"" + lang + L"\"";
+      if (tIsRightToLeftLanguage(lang)) out += L" dir=\"rtl\"";
+    }
+    out += L">";
+    if (!lang.empty()) out += L"<span style=\"color:#808080;font-size:smaller;\">" + lang + L"</span> ";
+    const std::wstring text = tEscapeHTMLChars(line.sText);
+    if (resultIndex >= 0) {
+      out += L"<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_wstring(resultIndex) + L"/" + std::to_wstring(i) +
+             L"\" style=\"text-decoration:none;color:inherit;\">" + text + L"</a>";
+    } else {
+      out += text;
+    }
+    out += L"</div>\n";
+  }
+  if (resultIndex >= 0 && !lines.empty()) {
+    out += L"<div style=\"margin:0.1em 0.3em;font-size:smaller;\"><a href=\"plov://MULTIDOC_CREATE_ENTRY_ALL_LINES/" +
+           std::to_wstring(resultIndex) + L"\">Add all lines as a new entry</a></div>\n";
+  }
+}

@@ -160,7 +160,7 @@ bool tcFilterMarkup::NodeMatch(tcNode* node) {
 // ---------------------------------------------------------------------------
 
 bool tcFilterEntrySet::Pass(tcNode* node, std::vector<tsHighlight>*) {
-  return node && m_Entries.count(static_cast<tcEntry*>(node)) != 0;
+  return IsEntryNode(node) && m_Entries.count(static_cast<tcEntry*>(node)) != 0;
 }
 
 void tcFilterEntrySet::CalcAllPasses(std::set<int>& ids) {

@@ -1,0 +1,194 @@
+#include "app/ui/CommandMenus.h"
+
+#include <wx/bitmap.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include "app/MenuStrings.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/System.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+
+void tcEvtHandlerTest::LinkIDToInterfaceCall(int id, tcInterface* iface, const std::string& method,
+                                             const std::vector<std::wstring>& params) {
+  m_tables.SetInterfaceCall(id, iface, method, params);
+  Bind(wxEVT_MENU, &tcEvtHandlerTest::OnInterfaceCall, this, id);
+}
+
+void tcEvtHandlerTest::LinkIDToInterfaceCall2(int id, tcInterface* iface, const std::string& method,
+                                              const std::vector<tcVariant>& args) {
+  m_tables.SetInterfaceCall2(id, iface, method, args);
+  Bind(wxEVT_MENU, &tcEvtHandlerTest::OnInterfaceCall, this, id);
+}
+
+void tcEvtHandlerTest::LinkIDToCallback(int id, tPROC_COMMANDCALLBACK fn) {
+  m_tables.SetCallback(id, fn);
+  Bind(wxEVT_MENU, &tcEvtHandlerTest::OnCallback, this, id);
+}
+
+void tcEvtHandlerTest::LinkCheckBoxToInterfaceCall(int id, tcInterface* iface, const std::string& method,
+                                                   const std::vector<tcVariant>& args) {
+  m_tables.SetInterfaceCall2(id, iface, method, args);
+  Bind(wxEVT_CHECKBOX, &tcEvtHandlerTest::OnCheckBox, this, id);
+}
+
+void tcEvtHandlerTest::OnInterfaceCall(wxCommandEvent& evt) {
+  if (!m_tables.DispatchInterfaceCall(evt.GetId())) evt.Skip();
+}
+
+void tcEvtHandlerTest::OnCheckBox(wxCommandEvent& evt) {
+  if (!m_tables.DispatchCheckBox(evt.GetId(), evt.GetInt() != 0)) evt.Skip();
+}
+
+void tcEvtHandlerTest::OnCallback(wxCommandEvent& evt) {
+  if (!m_tables.DispatchCallback(evt.GetId())) evt.Skip();
+}
+
+namespace {
+
+void tFillMenu(wxMenu* menu, const std::vector<tsCommandMenuEntry>& entries, tcEvtHandlerTest* handler) {
+  for (const tsCommandMenuEntry& e : entries) {
+    switch (e.m_eKind) {
+      case tsCommandMenuEntry::kSeparator:
+        menu->AppendSeparator();
+        continue;
+      case tsCommandMenuEntry::kSubmenu: {
+        wxMenu* sub = new wxMenu(wxString(e.m_sTitle));
+        tFillMenu(sub, e.m_aChildren, handler);
+        menu->Append(wxID_ANY, wxString(e.m_sText), sub, wxString());
+        continue;
+      }
+      default:
+        break;
+    }
+    const bool check = e.m_eKind == tsCommandMenuEntry::kCheck;
+    wxMenuItem* item = new wxMenuItem(menu, wxID_ANY, wxString(e.m_sText), wxString(e.m_sHelp),
+                                      check ? wxITEM_CHECK : wxITEM_NORMAL);
+    if (!e.m_sIcon.empty()) {
+      if (wxFileName::FileExists(e.m_sIcon)) {
+        wxImage img;
+        if (img.LoadFile(wxString(e.m_sIcon), wxBITMAP_TYPE_PNG)) item->SetBitmap(wxBitmap(img));
+      } else {
+        kwLog(L"WARNING: Image file not found: %ls", e.m_sIcon.c_str());
+      }
+    }
+    menu->Append(item);
+    if (check && e.m_bChecked) item->Check(true);
+    if (handler) {
+      const int id = item->GetId();
+      tBindCommandEntry(handler->GetTables(), id, e);
+      switch (e.m_eBinding) {
+        case tBindCallback:
+          handler->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnCallback, handler, id);
+          break;
+        case tBindVariantCall:
+        case tBindTextCall:
+          handler->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnInterfaceCall, handler, id);
+          break;
+        case tBindNone:
+          break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void tCreateCommandMenuItems2(wxMenu* menu, const std::vector<tcCommandItem>& items, tcEvtHandlerTest* handler) {
+  if (!menu) return;
+  tFillMenu(menu, tPlanCommandMenu(items, tGetOSVersion()), handler);
+}
+
+wxMenu* tCreateCommandSubmenu(wxMenu* parent, const std::wstring& title, const std::vector<tcCommandItem>& items,
+                              tcEvtHandlerTest* handler) {
+  wxMenu* menu = new wxMenu(wxString(title));
+  tCreateCommandMenuItems2(menu, items, handler);
+  if (parent) parent->Append(wxID_ANY, wxString(title), menu, wxString());
+  return menu;
+}
+
+wxString tMenuBitmapPath(const wxString& name) {
+  if (name.Contains("/")) return name;
+  const wxString user = wxString(g_sAppDataPath) + "/Images/Menu/" + name;
+  if (wxFileName::FileExists(user)) return user;
+  wxFileName f(wxString(g_sDataPath), "");
+  return f.GetPathWithSep() + "Images/Menu/" + name;
+}
+
+namespace {
+wxBitmap tLoadPNG(const wxString& path) {
+  wxImage img;
+  if (wxFileName::FileExists(path) && img.LoadFile(path, wxBITMAP_TYPE_PNG)) return wxBitmap(img);
+  return wxBitmap();
+}
+}  // namespace
+
+wxMenuItem* AppendMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxString& bitmap,
+                           bool check, const wxString& checkedBitmap) {
+  if (!menu) return nullptr;
+  wxMenuItem* item = new wxMenuItem(menu, id, wxString(ProcessMenuString(label.ToStdWstring())), help,
+                                    check ? wxITEM_CHECK : wxITEM_NORMAL);
+  if (!bitmap.empty()) {
+    const wxString path = tMenuBitmapPath(bitmap);
+    const wxBitmap first = tLoadPNG(path);
+    if (check && !checkedBitmap.empty()) {
+#ifdef __WXMSW__
+      const wxString folder = path.Left(path.length() - bitmap.length());
+      item->SetBitmaps(tLoadPNG(folder + checkedBitmap), first);
+#else
+      item->SetBitmap(first);  // this platform shows one bitmap per entry
+#endif
+    } else if (first.IsOk()) {
+      item->SetBitmap(first);
+    }
+  }
+  menu->Append(item);
+  return item;
+}
+
+wxMenuItem* AppendCheckItem(wxMenu* menu, int id, const wxString& label, const wxString& help, const wxString& bitmap,
+                            const wxString& checkedBitmap) {
+  return AppendMenuItem(menu, id, label, help, bitmap, true, checkedBitmap);
+}
+
+wxMenuItem* AppendMenuItem2(wxMenu* menu, int id, const wxString& label, const wxBitmap& bitmap) {
+  if (!menu) return nullptr;
+  wxMenuItem* item = new wxMenuItem(menu, id, label, wxString());
+  if (bitmap.IsOk()) item->SetBitmap(bitmap);
+  menu->Append(item);
+  return item;
+}
+
+wxMenuItem* AppendMenuItem3(wxMenu* menu, int id, const std::wstring& label, const std::wstring& help,
+                            const std::wstring& bitmap, bool check, const std::wstring& checkedBitmap) {
+  return AppendMenuItem(menu, id, wxString(label), wxString(help), wxString(bitmap), check, wxString(checkedBitmap));
+}
+
+wxMenuItem* tAppendMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help,
+                            const wxString& bitmapPath) {
+  if (!menu) return nullptr;
+  wxMenuItem* item = new wxMenuItem(menu, id, wxString(ProcessMenuString(label.ToStdWstring())), help);
+  if (!bitmapPath.empty()) {
+    const wxBitmap bmp = tLoadPNG(bitmapPath);
+    if (bmp.IsOk()) item->SetBitmap(bmp);
+  }
+  menu->Append(item);
+  return item;
+}
+
+void tcMenuHelper::PopupMenuHelper(wxWindow* window, const std::vector<tcCommandItem>& items,
+                                   const std::wstring& title) {
+  tcDebugInfo scope("tcMenuHelper::PopupMenuHelper");
+  if (!window) return;
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  window->PushEventHandler(handler);
+  wxMenu* menu = new wxMenu(wxString(title));
+  tCreateCommandMenuItems2(menu, items, handler);
+  window->PopupMenu(menu);
+  window->PopEventHandler(false);
+  delete menu;
+  delete handler;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// wxWidgets side of command items: the routing event handler that runs the
+// bound calls, the menu builders, and the command-item popup menu.
+#include <string>
+#include <vector>
+
+#include <wx/event.h>
+
+#include "app/CommandItem.h"
+#include "app/CommandRouting.h"
+
+class wxMenu;
+class wxMenuItem;
+class wxWindow;
+class wxBitmap;
+
+// Routes menu, button and check-box events of bound ids to interface calls
+// or callbacks; events of other ids travel on to the next handler.
+class tcEvtHandlerTest : public wxEvtHandler {
+ public:
+  tcEvtHandlerTest() = default;
+  ~tcEvtHandlerTest() override = default;
+
+  void LinkIDToInterfaceCall(int id, tcInterface* iface, const std::string& method,
+                             const std::vector<std::wstring>& params);
+  void LinkIDToInterfaceCall2(int id, tcInterface* iface, const std::string& method,
+                              const std::vector<tcVariant>& args);
+  void LinkIDToCallback(int id, tPROC_COMMANDCALLBACK fn);
+  // Check boxes: the check state goes in front of the variant arguments.
+  void LinkCheckBoxToInterfaceCall(int id, tcInterface* iface, const std::string& method,
+                                   const std::vector<tcVariant>& args);
+
+  tcCommandTables& GetTables() { return m_tables; }
+
+  void OnInterfaceCall(wxCommandEvent& evt);
+  void OnCheckBox(wxCommandEvent& evt);
+  void OnCallback(wxCommandEvent& evt);
+
+ private:
+  tcCommandTables m_tables;
+};
+
+// Appends one entry per item (submenus for items with children) and binds
+// the entries' new ids on handler.
+void tCreateCommandMenuItems2(wxMenu* menu, const std::vector<tcCommandItem>& items, tcEvtHandlerTest* handler);
+// A new menu with the title and the items; appended to parent as a submenu
+// when parent is given.
+wxMenu* tCreateCommandSubmenu(wxMenu* parent, const std::wstring& title, const std::vector<tcCommandItem>& items,
+                              tcEvtHandlerTest* handler);
+
+// Menu item builders; labels go through ProcessMenuString. A bare bitmap
+// name is looked up under "Images/Menu/" of the user data folder, then of
+// the data folder; a name with "/" is used as given.
+wxMenuItem* AppendMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help,
+                           const wxString& bitmap = wxString(), bool check = false,
+                           const wxString& checkedBitmap = wxString());
+wxMenuItem* AppendCheckItem(wxMenu* menu, int id, const wxString& label, const wxString& help,
+                            const wxString& bitmap = wxString(), const wxString& checkedBitmap = wxString());
+wxMenuItem* AppendMenuItem2(wxMenu* menu, int id, const wxString& label, const wxBitmap& bitmap);
+wxMenuItem* AppendMenuItem3(wxMenu* menu, int id, const std::wstring& label, const std::wstring& help,
+                            const std::wstring& bitmap = std::wstring(), bool check = false,
+                            const std::wstring& checkedBitmap = std::wstring());
+wxMenuItem* tAppendMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help,
+                            const wxString& bitmapPath);
+// The full path AppendMenuItem loads a bitmap name from.
+wxString tMenuBitmapPath(const wxString& name);
+
+class tcMenuHelper {
+ public:
+  // Shows the items as a popup menu at the mouse position and runs the
+  // chosen one. Nothing without a window.
+  static void PopupMenuHelper(wxWindow* window, const std::vector<tcCommandItem>& items, const std::wstring& title);
+};

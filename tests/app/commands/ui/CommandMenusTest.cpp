@@ -1,0 +1,116 @@
+// The command menu builder and the routing handler on real wxWidgets menus.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+
+#include "app/ui/CommandMenus.h"
+#include "fendcore/registry/Interface.h"
+
+namespace {
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char arg0[] = "test";
+    static char* argv[] = {arg0, nullptr};
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    wxInitAllImageHandlers();
+  }
+  void TearDown() override { wxEntryCleanup(); }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+class tcCounter : public tcInterface {
+ public:
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
+    calls.push_back(std::string(method) + "/" + std::to_string(params.size()));
+    return true;
+  }
+  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override {
+    calls.push_back(std::string("new ") + method + "/" + std::to_string(args.size()));
+    return tcVariant(true);
+  }
+  std::vector<std::string> calls;
+};
+
+// Sends a menu event for id into the handler chain starting at first;
+// true when some handler consumed it.
+bool tSend(wxEvtHandler* first, int id) {
+  wxCommandEvent evt(wxEVT_MENU, id);
+  return first->ProcessEvent(evt);
+}
+
+}  // namespace
+
+TEST(CommandMenus, EntriesAreBuiltAndChosenIdsRouted) {
+  tcCounter target;
+  std::vector<tcCommandItem> items(4);
+  items[0] = tcCommandItem(&target, "Run");
+  items[0].m_sLabel = L"Run";
+  items[0].m_aParameters = {L"a"};
+  items[1] = tcCommandItem(&target, "Toggle");
+  items[1].m_sLabel = L"Flag";
+  items[1].SetProperty(L"checked", L"true");
+  items[1].SetProperty(L"icon", L"/nonexistent/icon.png");  // logged, entry still added
+  items[3] = tcCommandItem(&target, "Sub");
+  items[3].m_sLabel = L"More";
+  items[3].m_aChildren.push_back(tcCommandItem(&target, "Deep"));
+  items[3].m_aChildren[0].m_bVariantCall = true;
+  items[3].m_aChildren[0].m_sLabel = L"Deep";
+
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  tCreateCommandMenuItems2(&menu, items, &handler);
+  ASSERT_EQ(menu.GetMenuItemCount(), 4u);
+  wxMenuItem* run = menu.FindItemByPosition(0);
+  wxMenuItem* flag = menu.FindItemByPosition(1);
+  EXPECT_EQ(run->GetItemLabelText(), "Run");
+  EXPECT_TRUE(flag->IsCheckable());
+  EXPECT_TRUE(flag->IsChecked());
+  EXPECT_TRUE(menu.FindItemByPosition(2)->IsSeparator());
+  wxMenuItem* more = menu.FindItemByPosition(3);
+  ASSERT_TRUE(more->IsSubMenu());
+  EXPECT_EQ(more->GetItemLabelText(), "More ...");
+  // The submenu's title may take entries of its own on some platforms: the
+  // child is the last entry.
+  wxMenu* moreMenu = more->GetSubMenu();
+  const int deep = moreMenu->FindItemByPosition(moreMenu->GetMenuItemCount() - 1)->GetId();
+
+  // The handler sits in front of a frame-like next handler that sees what
+  // the handler skips.
+  wxEvtHandler next;
+  int reachedNext = 0;
+  next.Bind(wxEVT_MENU, [&](wxCommandEvent&) { ++reachedNext; });
+  handler.SetNextHandler(&next);
+  EXPECT_TRUE(tSend(&handler, run->GetId()));
+  EXPECT_TRUE(tSend(&handler, deep));
+  EXPECT_TRUE(tSend(&handler, more->GetId()));  // a submenu's id is bound to nothing
+  EXPECT_EQ(reachedNext, 1);
+  handler.SetNextHandler(nullptr);
+  EXPECT_EQ(target.calls, (std::vector<std::string>{"Run/1", "new Deep/0"}));
+
+  // A second build gives new ids; the handler keeps both.
+  wxMenu again;
+  tCreateCommandMenuItems2(&again, items, &handler);
+  EXPECT_NE(again.FindItemByPosition(0)->GetId(), run->GetId());
+}
+
+TEST(CommandMenus, SubmenuAppendedToParent) {
+  tcCounter target;
+  wxMenu parent;
+  tcEvtHandlerTest handler;
+  std::vector<tcCommandItem> items{tcCommandItem(&target, "X")};
+  items[0].m_sLabel = L"X";
+  wxMenu* sub = tCreateCommandSubmenu(&parent, L"Title", items, &handler);
+  ASSERT_EQ(parent.GetMenuItemCount(), 1u);
+  EXPECT_EQ(parent.FindItemByPosition(0)->GetSubMenu(), sub);
+  EXPECT_EQ(parent.FindItemByPosition(0)->GetItemLabelText(), "Title");
+  EXPECT_EQ(sub->FindItemByPosition(sub->GetMenuItemCount() - 1)->GetItemLabelText(), "X");
+  wxMenuItem* item = AppendMenuItem(&parent, 7001, "Open\tCtrl+O/mac/Open\tCmd+O", "help");
+  EXPECT_EQ(item->GetItemLabel(), "Open\tCtrl+O");
+}

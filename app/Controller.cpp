@@ -1,4 +1,5 @@
 #include "app/Controller.h"
+#include "app/ControllerInterface.h"
 
 #include <algorithm>
 
@@ -58,7 +59,7 @@ void tCharacterToolSize(int frameWidth, int& width, int& height) {
 }
 
 CController::CController() {
-  m_pInterface = new tcInterfaceStandIn("controller");
+  m_pInterface = new tcInterfaceController(this);
   tcInterfaceRegistry::RegisterNamedInterface("controller", m_pInterface);
 }
 

@@ -1,5 +1,7 @@
 #include "fendcore/filter/MoreFilters.h"
 
+#include <algorithm>
+
 #include <cwctype>
 #include <map>
 
@@ -22,13 +24,23 @@ bool IsTextChild(const tcNode* n) { return n->IsClass(NODE_TEXTNODE) || n->IsCla
 
 bool IsEntryNode(const tcNode* n) { return n && n->IsKindOfClass(NODE_ENTRY); }
 
-// The entries of the entry's section, or just the entry.
-std::vector<tcEntry*> SectionEntries(tcEntry* e) {
-  std::vector<tcEntry*> out;
+// The entries of e's section whose headword is exactly e's, in section order.
+// The section is sorted by headword, so a binary search finds them; should e
+// not be among the found ones (a section not yet re-sorted after its sort
+// method changed) the whole section is scanned instead.
+std::vector<tcEntry*> SameHeadword(tcEntry* e) {
   tcLanguage* s = e->GetSection();
   if (!s) return {e};
+  const std::wstring hw = e->GetLemmaSignL();
+  std::vector<tcEntry*> out;
+  s->FindEntries(hw, out);
+  out.erase(std::remove_if(out.begin(), out.end(), [&](tcEntry* x) { return x->GetLemmaSignL() != hw; }),
+            out.end());
+  if (std::find(out.begin(), out.end(), e) != out.end()) return out;
+  out.clear();
   for (int i = 0; i < s->GetNumEntries(); ++i)
-    if (tcEntry* x = s->GetEntry(i)) out.push_back(x);
+    if (tcEntry* x = s->GetEntry(i))
+      if (x->GetLemmaSignL() == hw) out.push_back(x);
   return out;
 }
 
@@ -106,13 +118,9 @@ std::wstring tcFilterUser::GetFilterString() {
 bool tcFilterNOfEach::Pass(tcNode* node, std::vector<tsHighlight>*) {
   tcEntry* e = AsTopEntry(node);
   if (!e || m_nN <= 0) return false;
-  const std::wstring hw = e->GetLemmaSignL();
-  int before = 0;
-  for (tcEntry* x : SectionEntries(e)) {
-    if (x == e) return before < m_nN;
-    if (x->GetLemmaSignL() == hw && ++before >= m_nN) return false;
-  }
-  return true;
+  const std::vector<tcEntry*> same = SameHeadword(e);
+  const auto it = std::find(same.begin(), same.end(), e);
+  return it == same.end() || it - same.begin() < m_nN;
 }
 
 std::wstring tcFilterNOfEach::GetFilterString() { return L"[N of each:" + std::to_wstring(m_nN) + L"]"; }
@@ -120,10 +128,7 @@ std::wstring tcFilterNOfEach::GetFilterString() { return L"[N of each:" + std::t
 bool tcFilterHomographs::Pass(tcNode* node, std::vector<tsHighlight>*) {
   tcEntry* e = AsTopEntry(node);
   if (!e) return false;
-  const std::wstring hw = e->GetLemmaSignL();
-  for (tcEntry* x : SectionEntries(e))
-    if (x != e && x->GetLemmaSignL() == hw) return true;
-  return false;
+  return SameHeadword(e).size() > 1;
 }
 
 bool tcFilterDoubles::NodeMatch(tcNode* node) {

@@ -41,8 +41,6 @@ const char* const kWindowMethods[] = {"FilterSimilar", "FilterSimilarChild2", "S
 
 bool tIs(const char* method, const char* name) { return std::strcmp(method, name) == 0; }
 
-tcInterface* g_pRegistered = nullptr;
-
 }  // namespace
 
 void tcInterfaceController::PreviewToggled() {
@@ -195,17 +193,4 @@ tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::v
     return tcVariant(false);
   }
   return tcVariant(false);
-}
-
-void tRegisterControllerInterface() {
-  tUnregisterControllerInterface();
-  tcInterfaceRegistry::UnregisterNamedInterface("controller");
-  g_pRegistered = new tcInterfaceController();
-  tcInterfaceRegistry::RegisterNamedInterface("controller", g_pRegistered);
-}
-
-void tUnregisterControllerInterface() {
-  if (!g_pRegistered) return;
-  delete g_pRegistered;  // its destructor leaves the registry
-  g_pRegistered = nullptr;
 }

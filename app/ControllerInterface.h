@@ -1,5 +1,5 @@
 #pragma once
-// The "controller" command interface: controller-level commands that menus,
+// The "controller" command interface (the controller owns and registers it): controller-level commands that menus,
 // toolbars, command links and scripts reach by method name. Every known
 // method answers true (or a true variant) whatever it did; an unknown name
 // answers false. A node or document parameter is a live-object handle; a
@@ -40,8 +40,3 @@ class tcInterfaceController : public tcInterface {
   void PreviewToggled();
   CController* m_pController;
 };
-
-// The interface's one object, registered as "controller" (replacing any
-// interface of that name); unregistering deletes it.
-void tRegisterControllerInterface();
-void tUnregisterControllerInterface();

@@ -1,4 +1,5 @@
 #include "app/Controller.h"
+#include "app/NodeCommands.h"
 #include "app/ControllerInterface.h"
 
 #include <algorithm>
@@ -40,10 +41,12 @@ class tcInterfaceStandIn : public tcInterface {
   std::string m_sName;
 };
 
-// The named interfaces ControllerInit registers, in order.
+// The named interfaces ControllerInit registers, in order. The node command,
+// node action and node statistics interfaces are real ones
+// (tRegisterNodeCommandInterfaces); the others stand in until their windows
+// exist.
 const char* const kInterfaceNames[] = {"Launch",         "TmpWasFrm",   "websearch",  "multidoc",
-                                       "NodeCommand",    "NodeStats",   "WindowCommands", "MiscCommands",
-                                       "NodeAction",     "ElementCommand", "Clipboard"};
+                                       "WindowCommands", "MiscCommands", "ElementCommand", "Clipboard"};
 
 }  // namespace
 
@@ -85,6 +88,7 @@ void CController::ControllerInit(bool flag) {
     tcInterfaceRegistry::RegisterNamedInterface(name, iface);
     m_aInterfaces.emplace_back(name, iface);
   }
+  tRegisterNodeCommandInterfaces();
   Evt_CreateDoc.AddHandler(this, &CController::OnDocEvent);
   Evt_DeleteDoc.AddHandler(this, &CController::OnDocEvent);
 }
@@ -93,6 +97,7 @@ void CController::ControllerDone() {
   tcDebugInfo scope("CController::ControllerDone");
   Evt_DeleteDoc.RemoveHandler(this);
   Evt_CreateDoc.RemoveHandler(this);
+  tUnregisterNodeCommandInterfaces();
   for (auto it = m_aInterfaces.rbegin(); it != m_aInterfaces.rend(); ++it) {
     tcInterfaceRegistry::UnregisterNamedInterface(it->first);
     delete it->second;

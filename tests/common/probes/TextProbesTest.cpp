@@ -88,6 +88,10 @@ TEST_F(TextProbesTest, DominantScript) {
     EXPECT_EQ(tAutoDetectScript(path, L"utf-8"), c.expected) << c.label;
   }
   EXPECT_EQ(tAutoDetectScript((m_dir / "missing.txt").wstring(), L"utf-8"), L"");
+
+  // A UTF-16 file is read as characters, not bytes.
+  std::wstring utf16 = Write("script16.txt", "\xFF\xFE" + kwWCToMB(Repeat(arabic, 3), kwENCODING_UTF16LE));
+  EXPECT_EQ(tAutoDetectScript(utf16, tAutoDetectEncoding(utf16)), L"ar");
 }
 
 TEST(TextProbesHexTest, BinaryAsHexText) {

@@ -1,0 +1,79 @@
+#pragma once
+// Engine-independent parts of the HTML views: the web layout engine
+// selection, the page files handed to the web view, link and script helpers,
+// and the rendering of one entry to HTML.
+#include <cstddef>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "fendcore/styles/LSMap.h"
+
+class tcEntry;
+class tcExportFormatted;
+class tcNodeConditionSet;
+struct tsHighlight;
+
+// Web layout engine: 0 wxHtmlWindow, 2 the web view.
+// Program-wide selection; 2 until read from the settings.
+extern int g_nWebLayoutEngine;
+// The engine for a stored setting: 0 stays wxHtmlWindow; every other value
+// (the old Edge and Internet Explorer choices included) is the web view.
+int tMapWebLayoutEngine(long stored);
+// Reads "/WebLayoutEngine/SelectedBrowserComponent" (absent: 2) into
+// g_nWebLayoutEngine. False when there is no settings object.
+bool tInitWebLayoutEngineSelection();
+
+// True when the link goes to the mail handler: it starts with "mailto:"
+// (scheme compared without regard to case).
+bool tIsMailtoLink(const std::wstring& url);
+
+// Page files for the web view, written into the private temporary folder
+// (created exclusively, owner-only). The newest kMaxFiles stay on disk; each
+// further file deletes the oldest.
+class tcPageFileStore {
+ public:
+  static const size_t kMaxFiles = 32;
+  ~tcPageFileStore();
+  // Writes the page bytes to a new "zvTmp*.html" file. False (and no file
+  // kept) when it could not be created or written.
+  bool Write(const std::string& page8, std::wstring& path);
+  const std::deque<std::wstring>& Files() const { return m_Files; }
+  // Deletes every file still listed.
+  void Clear();
+
+ private:
+  std::deque<std::wstring> m_Files;  // oldest first
+};
+// The program's store, used by every web view.
+tcPageFileStore& tPageFiles();
+
+// The script that replaces the content of element id with html (UTF-8),
+// every value escaped for a JavaScript string literal.
+std::wstring tScriptForSetElementContent(const std::wstring& id, const std::string& html8);
+
+// A section's preview format choices.
+struct SFormatSettings {
+  bool bFrequency = false;
+  bool bTimestamps = false;
+  bool bUsernames = false;
+  bool bIncompleteMarker = false;
+  bool bHyperlink = false;
+  bool bExpandTildes = false;
+  bool bEntities = false;
+  bool bNoTransforms = false;
+  tcLSMap LSMap;
+  int nReferenceLabelSet = 0;
+  bool bShowNotes = true;
+};
+
+// Pages longer than this get a short notice in place of further entries.
+const size_t kEntry2HTMLPageLimit = 30000000;
+
+// Appends the HTML of one entry to page (UTF-8). settings, highlights,
+// conditions and exporter may be null (without an exporter one is
+// allocated for the call). One rendering at a time, from any thread.
+// False for a null entry.
+bool Entry2HTML(std::string& page, const tcEntry* entry, const SFormatSettings* settings,
+                std::vector<tsHighlight>* highlights, bool clickToSelect, bool showAll, bool markChanged,
+                const tcNodeConditionSet* conditions, tcExportFormatted* exporter);

@@ -1,0 +1,67 @@
+#include "common/PageHeader.h"
+
+#include <wx/filename.h>
+#include <wx/filesys.h>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/styles/Colours.h"
+
+namespace {
+
+std::string LocalFileURL(const std::wstring& path) {
+  return wxFileSystem::FileNameToURL(wxFileName(wxString(path))).ToStdString(wxConvUTF8);
+}
+
+}  // namespace
+
+void tHTMLPageHeaderWithStyles(std::string& page, const char* title, bool rtl, const char* bodyAttributes,
+                               const char* textColour, const char* backgroundColour, const char* extraStyles,
+                               const std::vector<std::string>* headLines, const tcStyles* styles) {
+  std::string style = rtl ? ".Indent{margin-right:5pt;text-indent:-5pt;}\r\n" : ".Indent{margin-left:5pt;text-indent:-5pt;}\r\n";
+  if (extraStyles) style += extraStyles;
+
+  std::string background;
+  if (backgroundColour) {
+    background = backgroundColour;
+  } else {
+    background = tToUTF8(styles ? tGetColourB(styles) : std::wstring(L"FFFFFF"));
+    // Links stay readable on a dark background taken from the styles.
+    if (background.size() == 6 && tIsColourDarkish(tFromUTF8(background)))
+      style += "a{color:#5060FF;text-decoration:none;}\r\na:hover{color:#5060FF;text-decoration:underline}\r\n";
+  }
+
+  page += "<!DOCTYPE html>\r\n<html";
+  page += rtl ? " DIR=\"RTL\"" : " DIR=\"LTR\"";
+  page += ">\r\n<head>\r\n";
+  page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n";
+  if (headLines)
+    for (const std::string& line : *headLines) page += line + "\r\n";
+  page += "<script src=\"" + LocalFileURL(g_sDataPath + L"base64.js") + "\"></script>\r\n";
+  page +=
+      "<script>function tToggleVisibleInlineBlock(ID)\r\n{var x = document.getElementById(ID); if (x == null) "
+      "return; \r\nvar ob = x.style;ob.display = (ob.display == 'inline-block') ? 'none' : "
+      "'inline-block';}\r\n</script>\r\n<style>.tClickable{font-weight:bold} "
+      ".tClickable:hover{text-decoration:underline;cursor:pointer}</style>\r\n";
+
+  std::string sTitle = title ? std::string(title) : tToUTF8(g_sAppName);
+  for (char& c : sTitle)
+    if (c == '<' || c == '>') c = '_';
+  page += "<title>" + sTitle + "</title>\r\n";
+  page += "<style><!--\r\n" + style + "//-->\r\n</style>\r\n";
+  page += "</head>\r\n";
+
+  std::string text = textColour ? std::string(textColour) : tToUTF8(styles ? tGetColourF(styles) : std::wstring(L"000000"));
+  page += "<body contentEditable=\"false\" scroll=\"auto\" text=\"#" + text + "\" bgcolor=\"#" + background + "\" " +
+          (bodyAttributes ? bodyAttributes : "") + ">\r\n";
+}
+
+void tHTMLPageHeader(std::string& page, const char* title, bool rtl, const char* bodyAttributes,
+                     const char* textColour, const char* backgroundColour, const char* extraStyles,
+                     const std::vector<std::string>* headLines) {
+  tcDocument* doc = g_App.GetCurrentDoc();
+  tHTMLPageHeaderWithStyles(page, title, rtl, bodyAttributes, textColour, backgroundColour, extraStyles, headLines,
+                            doc ? doc->GetCurrentStyles() : nullptr);
+}

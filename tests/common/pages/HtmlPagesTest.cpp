@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "common/HtmlPages.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+namespace {
+
+std::string ReadAll(const std::wstring& path) {
+  std::ifstream in(tToUTF8(path), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool Exists(const std::wstring& path) {
+  struct stat st;
+  return stat(tToUTF8(path).c_str(), &st) == 0;
+}
+
+TEST(WebLayoutEngine, StoredValuesMapToWxHtmlOnlyForZero) {
+  const struct {
+    long stored;
+    int engine;
+  } cases[] = {{0, 0}, {1, 2}, {2, 2}, {3, 2}, {7, 2}, {-1, 2}, {LONG_MAX, 2}, {LONG_MIN, 2}};
+  for (const auto& c : cases) EXPECT_EQ(tMapWebLayoutEngine(c.stored), c.engine) << c.stored;
+}
+
+TEST(MailtoLinks, OnlyThePrefixCounts) {
+  const struct {
+    const wchar_t* url;
+    bool mail;
+  } cases[] = {{L"mailto:a@b.org", true},
+               {L"MAILTO:a@b.org", true},
+               {L"mailto:", true},
+               {L"mailto", false},
+               {L"", false},
+               {L"http://x.org/?next=mailto:a@b.org", false},
+               {L" mailto:a@b.org", false}};
+  for (const auto& c : cases) EXPECT_EQ(tIsMailtoLink(c.url), c.mail) << c.url;
+}
+
+TEST(PageFiles, TheNewest32StayInThePrivateFolder) {
+  tcPageFileStore store;
+  std::vector<std::wstring> written;
+  for (int i = 0; i < 33; ++i) {
+    std::wstring path;
+    std::string page = "<p>page " + std::to_string(i) + "</p>\xC3\xA9";
+    ASSERT_TRUE(store.Write(page, path));
+    EXPECT_EQ(ReadAll(path), page);
+    written.push_back(path);
+  }
+  EXPECT_FALSE(Exists(written[0]));
+  EXPECT_EQ(store.Files().size(), 32u);
+  const std::wstring folder = tGetPrivateTempFolder();
+  for (size_t i = 1; i < written.size(); ++i) {
+    const std::wstring& p = written[i];
+    ASSERT_TRUE(Exists(p));
+    EXPECT_EQ(p.compare(0, folder.size(), folder), 0) << p;
+    const std::wstring name = p.substr(folder.size());
+    EXPECT_EQ(name.compare(0, 5, L"zvTmp"), 0) << name;
+    EXPECT_EQ(name.substr(name.size() - 5), L".html");
+    struct stat st;
+    ASSERT_EQ(stat(tToUTF8(p).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+  }
+  store.Clear();
+  EXPECT_FALSE(Exists(written[32]));
+}
+
+TEST(ScriptSetElementContent, ValuesCannotLeaveTheStringLiteral) {
+  const struct {
+    const char* html;
+    const wchar_t* escaped;
+  } cases[] = {
+      {"plain <b>x</b>", L"plain \\u003cb\\u003ex\\u003c/b\\u003e"},
+      {"it's", L"it\\u0027s"},
+      {"say \"hi\"", L"say \\u0022hi\\u0022"},
+      {"back\\slash", L"back\\u005cslash"},
+      {"a\r\nb", L"a\\u000d\\u000ab"},
+      {"</script><script>alert(1)", L"\\u003c/script\\u003e\\u003cscript\\u003ealert(1)"},
+      {"\xE2\x80\xA8", L"\\u2028"},
+      {"\xC3\xA9", L"\u00e9"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tScriptForSetElementContent(L"id", c.html),
+              std::wstring(L"document.getElementById('id').innerHTML='") + c.escaped + L"';")
+        << c.html;
+  }
+  EXPECT_EQ(tScriptForSetElementContent(L"a'b", ""), L"document.getElementById('a\\u0027b').innerHTML='';");
+}
+
+class Entry2HTMLTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    doc.CreateEmptyPlovDTD();
+    ASSERT_TRUE(doc.CreateDoc(L"Test"));
+    tcLanguage* section = doc.GetDictionary()->AddLanguage(L"English");
+    entry = static_cast<tcEntry*>(doc.AllocateElement(doc.GetDTD()->FindElementByID(4)));
+    ASSERT_TRUE(section->InsertEntry(entry));
+  }
+  tcDocument doc;
+  tcEntry* entry = nullptr;
+};
+
+TEST_F(Entry2HTMLTest, PagesOverTheLimitGetOnlyTheHeadwordNotice) {
+  std::wstring head = L"<a&b>";
+  head += std::wstring(300, L'\u00e9');
+  ASSERT_TRUE(entry->SetLemmaSign(head));
+  const std::string notice = "<b>&lt;a&amp;b&gt;" + tToUTF8(std::wstring(195, L'\u00e9')) +
+                             "</b> (Memory limit reached)<br>";
+
+  std::string page(kEntry2HTMLPageLimit + 1, 'x');
+  ASSERT_TRUE(Entry2HTML(page, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
+  EXPECT_EQ(page.substr(kEntry2HTMLPageLimit + 1), notice);
+
+  page.assign(kEntry2HTMLPageLimit, 'x');
+  ASSERT_TRUE(Entry2HTML(page, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
+  const std::string added = page.substr(kEntry2HTMLPageLimit);
+  EXPECT_EQ(added.find("Memory limit reached"), std::string::npos);
+  EXPECT_NE(added.find("&lt;a&amp;b&gt;"), std::string::npos) << added.substr(0, 200);
+}
+
+TEST_F(Entry2HTMLTest, ChangedMarkAndNullEntry) {
+  ASSERT_TRUE(entry->SetLemmaSign(L"word"));
+  std::string page;
+  EXPECT_FALSE(Entry2HTML(page, nullptr, nullptr, nullptr, false, false, true, nullptr, nullptr));
+  EXPECT_TRUE(page.empty());
+
+  entry->SetChanged(true, false);
+  ASSERT_TRUE(Entry2HTML(page, entry, nullptr, nullptr, false, false, true, nullptr, nullptr));
+  EXPECT_EQ(page.compare(0, 2, "* "), 0) << page;
+  std::string unmarked;
+  ASSERT_TRUE(Entry2HTML(unmarked, entry, nullptr, nullptr, false, false, false, nullptr, nullptr));
+  EXPECT_EQ(page.substr(2), unmarked);
+}
+
+}  // namespace

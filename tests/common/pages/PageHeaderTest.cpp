@@ -1,0 +1,60 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/PageHeader.h"
+#include "fendcore/app/AppFolders.h"
+
+namespace {
+
+class PageHeaderTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedData = g_sDataPath;
+    savedName = g_sAppName;
+    g_sDataPath = L"/opt/nomyra data/";
+    g_sAppName = L"Nomyra";
+  }
+  void TearDown() override {
+    g_sDataPath = savedData;
+    g_sAppName = savedName;
+  }
+  std::wstring savedData, savedName;
+};
+
+const char kScripts[] =
+    "<script src=\"file:///opt/nomyra%20data/base64.js\"></script>\r\n"
+    "<script>function tToggleVisibleInlineBlock(ID)\r\n{var x = document.getElementById(ID); if (x == null) return; "
+    "\r\nvar ob = x.style;ob.display = (ob.display == 'inline-block') ? 'none' : 'inline-block';}\r\n</script>\r\n"
+    "<style>.tClickable{font-weight:bold} .tClickable:hover{text-decoration:underline;cursor:pointer}</style>\r\n";
+
+TEST_F(PageHeaderTest, AllDefaultsWithoutDocumentGiveTheExactHeader) {
+  std::string page = "X";
+  tHTMLPageHeaderWithStyles(page, nullptr, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  std::string expected = std::string("X<!DOCTYPE html>\r\n<html DIR=\"LTR\">\r\n<head>\r\n") +
+                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n" + kScripts +
+                         "<title>Nomyra</title>\r\n" +
+                         "<style><!--\r\n.Indent{margin-left:5pt;text-indent:-5pt;}\r\n//-->\r\n</style>\r\n" +
+                         "</head>\r\n" +
+                         "<body contentEditable=\"false\" scroll=\"auto\" text=\"#000000\" bgcolor=\"#FFFFFF\" >\r\n";
+  EXPECT_EQ(page, expected);
+}
+
+TEST_F(PageHeaderTest, AllArgumentsGivenRightToLeft) {
+  std::vector<std::string> head = {"<style>p{}</style>", "<link href=\"a.css\">"};
+  std::string page;
+  // A dark colour that the caller gives adds no link-colour rules.
+  tHTMLPageHeaderWithStyles(page, "a<b>c", true, "style=\"font-family:Arial\"", "FFFF00", "101010", "b{}\r\n",
+                            &head, nullptr);
+  std::string expected = std::string("<!DOCTYPE html>\r\n<html DIR=\"RTL\">\r\n<head>\r\n") +
+                         "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n" +
+                         "<style>p{}</style>\r\n<link href=\"a.css\">\r\n" + kScripts + "<title>a_b_c</title>\r\n" +
+                         "<style><!--\r\n.Indent{margin-right:5pt;text-indent:-5pt;}\r\nb{}\r\n//-->\r\n</style>\r\n" +
+                         "</head>\r\n" +
+                         "<body contentEditable=\"false\" scroll=\"auto\" text=\"#FFFF00\" bgcolor=\"#101010\" "
+                         "style=\"font-family:Arial\">\r\n";
+  EXPECT_EQ(page, expected);
+}
+
+}  // namespace

@@ -5,6 +5,7 @@
 
 #include "common/PageHeader.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/styles/Styles.h"
 
 namespace {
 
@@ -55,6 +56,31 @@ TEST_F(PageHeaderTest, AllArgumentsGivenRightToLeft) {
                          "<body contentEditable=\"false\" scroll=\"auto\" text=\"#FFFF00\" bgcolor=\"#101010\" "
                          "style=\"font-family:Arial\">\r\n";
   EXPECT_EQ(page, expected);
+}
+
+TEST_F(PageHeaderTest, ColoursFromStylesAndLinkRulesOnlyForTheirDarkBackground) {
+  const char kLinkRules[] = "a{color:#5060FF;text-decoration:none;}\r\na:hover{color:#5060FF;text-decoration:underline}\r\n";
+  const struct {
+    const wchar_t* styleBackground;
+    const char* givenBackground;
+    const char* bodyColours;
+    bool linkRules;
+  } cases[] = {
+      {L"101020", nullptr, "text=\"#EEEEEE\" bgcolor=\"#101020\"", true},
+      {L"FFFFE0", nullptr, "text=\"#EEEEEE\" bgcolor=\"#FFFFE0\"", false},
+      {L"101020", "FFFFFF", "text=\"#EEEEEE\" bgcolor=\"#FFFFFF\"", false},
+  };
+  for (const auto& c : cases) {
+    tcStyles set(L"S");
+    tcStyleElement* entry = new tcStyleElement(4);
+    entry->sColourF = L"EEEEEE";
+    entry->sColourB = c.styleBackground;
+    set.AddStyle(entry);
+    std::string page;
+    tHTMLPageHeaderWithStyles(page, "-", false, nullptr, nullptr, c.givenBackground, nullptr, nullptr, &set);
+    EXPECT_NE(page.find(c.bodyColours), std::string::npos) << page;
+    EXPECT_EQ(page.find(kLinkRules) != std::string::npos, c.linkRules) << page;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,87 @@
+#include "app/IdleWork.h"
+
+#include "app/KeyboardShortcuts.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+
+const wchar_t* const kScriptShortcutPrefix = L"$LUA$:";
+
+bool tIsUserActivityEvent(teUiEventKind kind) {
+  switch (kind) {
+    case tUiEventSetFocus:
+    case tUiEventKillFocus:
+    case tUiEventKeyDown:
+    case tUiEventMotion:
+    case tUiEventLeftDown:
+    case tUiEventRightDown:
+    case tUiEventMiddleDown:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool tNoteUserActivity(teUiEventKind kind) {
+  if (!tIsUserActivityEvent(kind)) return false;
+  if (tcPlovAppContext* app = tApp()) app->SetLastActivity();
+  return true;
+}
+
+bool tMatchScriptShortcut(const std::vector<KeyboardShortcut>& shortcuts, int keyCode, bool ctrl, bool alt,
+                          bool shift, std::wstring& script) {
+  script.clear();
+  const std::wstring prefix = kScriptShortcutPrefix;
+  for (const KeyboardShortcut& k : shortcuts) {
+    if (k.nKeyCode != keyCode || k.bCtrl != ctrl || k.bAlt != alt || k.bShift != shift) continue;
+    if (k.sText.compare(0, prefix.size(), prefix) != 0) continue;
+    script = k.sText.substr(k.sText.find(L':') + 1);
+    tcLog::LogStr("$LUA$ Script");
+    return true;
+  }
+  return false;
+}
+
+void tcServerCallBuffer::Add(std::function<void()> call) {
+  if (!call) return;
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_calls.push_back(std::move(call));
+}
+
+bool tcServerCallBuffer::RunOne() {
+  std::function<void()> call;
+  {
+    std::lock_guard<std::mutex> guard(m_mutex);
+    if (m_calls.empty()) return false;
+    call = std::move(m_calls.front());
+    m_calls.pop_front();
+  }
+  call();
+  return true;
+}
+
+bool tcServerCallBuffer::HasPending() const {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return !m_calls.empty();
+}
+
+size_t tcServerCallBuffer::Size() const {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  return m_calls.size();
+}
+
+void tcServerCallBuffer::Clear() {
+  std::lock_guard<std::mutex> guard(m_mutex);
+  m_calls.clear();
+}
+
+tcServerCallBuffer& tServerCallBuffer() {
+  static tcServerCallBuffer buffer;
+  return buffer;
+}
+
+bool tIdlePass(tcServerCallBuffer& buffer) {
+  tcDebugInfo scope("i");
+  buffer.RunOne();
+  return buffer.HasPending();
+}

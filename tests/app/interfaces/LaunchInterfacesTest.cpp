@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app/LaunchInterfaces.h"
+#include "app/MessageBox.h"
+
+namespace {
+
+std::vector<std::wstring> g_Shown;
+void CaptureBox(const std::wstring& message, const std::wstring&, int, wxWindow*) { g_Shown.push_back(message); }
+
+class LaunchInterfacesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tFrameLaunchHooks() = tsFrameLaunchHooks();
+    tCorpusCommandQueue().Clear();
+    g_Shown.clear();
+    tSetMessageBoxShower(&CaptureBox);
+  }
+  void TearDown() override {
+    tSetMessageBoxShower(nullptr);
+    tFrameLaunchHooks() = tsFrameLaunchHooks();
+    tCorpusCommandQueue().Clear();
+  }
+};
+
+TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
+  tcInterfaceControllerTmpWasFrm frm;
+  tcInterfaceLaunch launch;
+  tcInterfaceWebsearch web;
+  tcInterfaceMultiDoc multi;
+  const tsParams none, one = {L"text"};
+  const struct {
+    tcInterface* iface;
+    const char* method;
+    const tsParams* params;
+    bool known;
+  } cases[] = {
+      {&frm, "mdm/open", &none, true},
+      {&frm, "mdm/search", &one, true},
+      {&frm, "documenttools.edit_sections", &none, true},
+      {&frm, "word/bold", &one, true},
+      {&frm, "excel/inserttext", &one, true},  // no spreadsheet program: still true
+      {&frm, "section/new_entry", &none, true},
+      {&frm, "section/LoadTagged", &none, true},
+      {&frm, "section/no_such_command", &none, true},
+      {&frm, "no_such_command", &none, false},
+      {&frm, "search_f3", &none, true},
+      {&frm, "search_f6", &one, true},
+      {&frm, "character_info", &none, true},
+      {&frm, "linkedmode_corpus/x", &none, true},
+      {&frm, "Search_f3", &one, false},  // exact names only
+      {&frm, "", &none, false},
+      {&launch, "Sarvio", &none, true},
+      {&launch, "SarvioLinked", &none, true},
+      {&launch, "sarvio", &none, false},
+      {&web, "duckduckgo", &none, true},
+      {&web, "anything", &one, true},
+      {&multi, "show_all", &none, true},
+      {&multi, "auto_add_all_from_all_documents", &none, true},
+      {&multi, "auto_add_all_from_selected_documents", &one, true},
+      {&multi, "hide_all", &none, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.iface->ICallMethod(c.method, *c.params), c.known) << c.method;
+}
+
+TEST_F(LaunchInterfacesTest, ParametersReadOnlyWhenPresent) {
+  std::vector<std::wstring> seen;
+  auto& h = tFrameLaunchHooks();
+  h.SearchF3 = [&](const std::wstring& t) { seen.push_back(L"f3:" + t); };
+  h.SectionNewEntry = [&](const std::wstring& t) { seen.push_back(L"new:" + t); };
+  h.WebSearch = [&](const std::wstring& t, const std::wstring& e) { seen.push_back(e + L":" + t); };
+  h.WordCommand = [&](const std::wstring& c, const tsParams& p) { seen.push_back(L"word:" + c + L"/" + std::to_wstring(p.size())); };
+  tcInterfaceControllerTmpWasFrm frm;
+  tcInterfaceWebsearch web;
+  EXPECT_TRUE(frm.ICallMethod("search_f3", {}));
+  EXPECT_TRUE(frm.ICallMethod("section/new_entry", {}));
+  EXPECT_TRUE(web.ICallMethod("bing", {}));
+  EXPECT_TRUE(seen.empty());
+  EXPECT_TRUE(frm.ICallMethod("search_f3", {L"héllo"}));
+  EXPECT_TRUE(frm.ICallMethod("section/new_entry", {L"abc"}));
+  EXPECT_TRUE(web.ICallMethod("google_images", {L"cat", L"ignored"}));
+  EXPECT_TRUE(frm.ICallMethod("word/\xC3\xA9x", {L"a", L"b"}));  // UTF-8 command name
+  EXPECT_EQ(seen, (std::vector<std::wstring>{L"f3:héllo", L"new:abc", L"google_images:cat", L"word:éx/2"}));
+}
+
+TEST_F(LaunchInterfacesTest, CorpusQueueIsFirstInFirstOutAcrossThreads) {
+  tcInterfaceControllerTmpWasFrm frm;
+  EXPECT_TRUE(frm.ICallMethod("linkedmode_corpus/search", {L"one"}));
+  EXPECT_TRUE(frm.ICallMethod("linkedmode_corpus/go/deeper", {L"two", L"extra"}));
+  EXPECT_TRUE(frm.ICallMethod("linkedmode_corpus/none", {}));  // nothing to queue
+  std::vector<std::pair<std::wstring, std::wstring>> fetched;
+  std::thread server([&] {
+    std::wstring c, p;
+    while (tCorpusCommandQueue().Fetch(c, p)) fetched.emplace_back(c, p);
+  });
+  server.join();
+  const std::vector<std::pair<std::wstring, std::wstring>> expected = {{L"search", L"one"}, {L"go/deeper", L"two"}};
+  EXPECT_EQ(fetched, expected);
+  std::wstring c, p;
+  EXPECT_FALSE(tCorpusCommandQueue().Fetch(c, p));
+}
+
+TEST_F(LaunchInterfacesTest, MissingCorpusToolExplainsWhereToGetIt) {
+  int started = 0;
+  auto& h = tFrameLaunchHooks();
+  h.StartProgram = [&](const std::wstring&, const std::wstring&) { return ++started > 0; };
+  h.StartLinkedServer = [] { return true; };
+  const std::wstring paths[] = {L"", L"/no/such/folder/Sarvio"};
+  for (const std::wstring& path : paths) {
+    h.FindCorpusToolPath = [&] { return path; };
+    g_Shown.clear();
+    EXPECT_FALSE(tLaunch_Sarvio());
+    EXPECT_FALSE(tLaunch_SarvioLinked());
+    ASSERT_EQ(g_Shown.size(), 2u);
+    EXPECT_EQ(g_Shown[0].rfind(L"Unable to locate Sarvio. This functionality requires Sarvio to be installed.", 0), 0u);
+  }
+  EXPECT_EQ(started, 0);
+  // Without its server the linked launch stops before looking for the tool.
+  h.StartLinkedServer = [] { return false; };
+  g_Shown.clear();
+  EXPECT_FALSE(tLaunch_SarvioLinked());
+  EXPECT_TRUE(g_Shown.empty());
+}
+
+TEST(LaunchInterfaces, SelectedDocumentsPromptListsAtMostThirty) {
+  for (size_t n : {0u, 1u, 30u, 31u}) {
+    tsParams paths;
+    for (size_t i = 0; i < n; ++i) paths.push_back(L"/d/" + std::to_wstring(i));
+    const std::wstring text = tAutoAddSelectedPrompt(paths);
+    EXPECT_EQ(text.rfind(L"Auto-add all entries from the following " + std::to_wstring(n) + L" file(s):", 0), 0u);
+    EXPECT_EQ(text.find(L"/d/30") != std::wstring::npos, false) << n;
+    EXPECT_EQ(text.find(L"/d/29") != std::wstring::npos, n >= 30) << n;
+    EXPECT_EQ(text.find(L"\r\n... more not shown") != std::wstring::npos, n > 30) << n;
+  }
+}
+
+TEST(LaunchInterfaces, RegistrationReplacesNames) {
+  tRegisterFrameLaunchInterfaces();
+  for (const char* name : {"Launch", "TmpWasFrm", "websearch", "multidoc"})
+    EXPECT_NE(FindNamedInterface(name), nullptr) << name;
+  EXPECT_TRUE(ICallMethodInNamedInterface("websearch", "bing", {}));
+  EXPECT_FALSE(ICallMethodInNamedInterface("Launch", "unknown", {}));
+  tUnregisterFrameLaunchInterfaces();
+  EXPECT_EQ(FindNamedInterface("multidoc"), nullptr);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "app/Controller.h"
 #include "app/NodeCommands.h"
+#include "app/LaunchInterfaces.h"
 #include "app/ControllerInterface.h"
 
 #include <algorithm>
@@ -42,11 +43,10 @@ class tcInterfaceStandIn : public tcInterface {
 };
 
 // The named interfaces ControllerInit registers, in order. The node command,
-// node action and node statistics interfaces are real ones
-// (tRegisterNodeCommandInterfaces); the others stand in until their windows
-// exist.
-const char* const kInterfaceNames[] = {"Launch",         "TmpWasFrm",   "websearch",  "multidoc",
-                                       "WindowCommands", "MiscCommands", "ElementCommand", "Clipboard"};
+// node action and node statistics interfaces (tRegisterNodeCommandInterfaces)
+// and the frame and launch interfaces (tRegisterFrameLaunchInterfaces) are
+// real ones; the others stand in until their windows exist.
+const char* const kInterfaceNames[] = {"WindowCommands", "MiscCommands", "ElementCommand", "Clipboard"};
 
 }  // namespace
 
@@ -89,6 +89,7 @@ void CController::ControllerInit(bool flag) {
     m_aInterfaces.emplace_back(name, iface);
   }
   tRegisterNodeCommandInterfaces();
+  tRegisterFrameLaunchInterfaces();
   Evt_CreateDoc.AddHandler(this, &CController::OnDocEvent);
   Evt_DeleteDoc.AddHandler(this, &CController::OnDocEvent);
 }
@@ -97,6 +98,7 @@ void CController::ControllerDone() {
   tcDebugInfo scope("CController::ControllerDone");
   Evt_DeleteDoc.RemoveHandler(this);
   Evt_CreateDoc.RemoveHandler(this);
+  tUnregisterFrameLaunchInterfaces();
   tUnregisterNodeCommandInterfaces();
   for (auto it = m_aInterfaces.rbegin(); it != m_aInterfaces.rend(); ++it) {
     tcInterfaceRegistry::UnregisterNamedInterface(it->first);

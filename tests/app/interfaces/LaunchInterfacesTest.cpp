@@ -4,6 +4,8 @@
 
 #include "app/LaunchInterfaces.h"
 #include "app/MessageBox.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/model/Document.h"
 
 namespace {
 
@@ -122,6 +124,40 @@ TEST_F(LaunchInterfacesTest, MissingCorpusToolExplainsWhereToGetIt) {
   g_Shown.clear();
   EXPECT_FALSE(tLaunch_SarvioLinked());
   EXPECT_TRUE(g_Shown.empty());
+}
+
+TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
+  std::vector<std::wstring> added;
+  std::vector<std::wstring> asked;
+  bool answer = true;
+  auto& h = tFrameLaunchHooks();
+  h.MultiDocPaths = [] { return std::vector<std::wstring>{L"/a", L"/b", L"/c"}; };
+  h.AutoAddFromDocument = [&](const std::wstring& p) { added.push_back(p); };
+  h.Confirm = [&](const std::wstring& text) {
+    asked.push_back(text);
+    return answer;
+  };
+  tcInterfaceMultiDoc multi;
+  // No current document: nothing is asked or added.
+  tApp()->AppSetDoc(nullptr);
+  EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/a"}));
+  EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
+  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(added.empty());
+
+  tcDocument doc;
+  tApp()->AppSetDoc(&doc);
+  EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/b", L"/missing", L"/c"}));
+  EXPECT_EQ(added, (std::vector<std::wstring>{L"/b"}));
+  EXPECT_EQ(g_Shown, (std::vector<std::wstring>{L"Document not found"}));
+  EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
+  EXPECT_EQ(added, (std::vector<std::wstring>{L"/b", L"/a", L"/b", L"/c"}));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1], L"Auto-add all entries from all 3 file(s)");
+  answer = false;  // No: nothing added
+  EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
+  EXPECT_EQ(added.size(), 4u);
+  tApp()->AppSetDoc(nullptr);
 }
 
 TEST(LaunchInterfaces, SelectedDocumentsPromptListsAtMostThirty) {

@@ -4,6 +4,7 @@
 #include <wx/filename.h>
 
 #include "fendcore/base/Regex.h"
+#include "fendcore/filter/FilterExpr.h"
 #include "fendcore/filter/Highlight.h"
 #include "fendcore/filter/NodeCondition.h"
 #include "fendcore/model/Document.h"
@@ -214,11 +215,7 @@ namespace {
 
 // The argument of "[<prefix><argument>]", or false.
 bool Arg(const std::wstring& label, const std::wstring& prefix, std::wstring& arg) {
-  const std::wstring head = L"[" + prefix;
-  if (label.size() < head.size() + 1 || label.compare(0, head.size(), head) != 0 || label.back() != L']')
-    return false;
-  arg = label.substr(head.size(), label.size() - head.size() - 1);
-  return true;
+  return tFilterLabelArgument(label, prefix, arg);
 }
 
 bool ToUInt(const std::wstring& s, uint32_t& out) {

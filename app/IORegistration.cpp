@@ -14,6 +14,9 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/sort/Sort.h"
 #include "fendcore/sort/SortLocale.h"
+#include "import/ImportCEDICT.h"
+#include "import/ImportCSV.h"
+#include "import/ImportExcel.h"
 
 namespace {
 
@@ -251,8 +254,10 @@ void tRegisterIOTypes() {
   g_guidIATE = tCreateGUID();
   g_pIORegistry->RegisterIO(g_guidIATE, OPEN_IMPORT_MERGE, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)",
                             AllocStandIn<kStandInIATE>);
-  R(kGuidCSV, MERGEONLY_FILE, L"csv", Loc("DATASOURCE_CSV"), AllocStandIn<kStandInCSV>);
-  R(kGuidExcel, MERGEONLY_FILE, L"excel", L"Excel file [beta]", AllocStandIn<kStandInExcel>);
+  g_pIORegistry->RegisterIO(G(kGuidCSV), MERGEONLY_FILE, L"csv", Loc("DATASOURCE_CSV"), AllocateCSVImporter,
+                            SelectDatasource_CSV);
+  g_pIORegistry->RegisterIO(G(kGuidExcel), MERGEONLY_FILE, L"excel", L"Excel file [beta]", AllocateExcelImporter,
+                            SelectDatasource_Excel);
   E(kGuidHTML, FORMATTED, L"html", Loc("DATASOURCE_HTML"), ExportProc_HTML);
   E(kGuidRTF, FORMATTED, L"rtf", Loc("DATASOURCE_RTF"), ExportProc_RTF);
   g_pIORegistry->RegisterExporter(g_guidExportXML, IOFLAG_EXPORT, EXPORTXML_TAG, Loc("DATASOURCE_XML"), Export_XML);
@@ -265,8 +270,8 @@ void tRegisterIOTypes() {
   E(kGuidHeadwords, IOFLAG_EXPORT, L"hw", Loc("DATASOURCE_EXPORT_HEADWORDS"), ExportProc_LemmaSigns);
   E(kGuidIndex, IOFLAG_EXPORT, L"hw", L"Index (Entry List with sort-by if applied)", ExportProc_Index);
   R(kGuidClient, 0x117, L"zvclient", L"Open document by connecting to zvServer", AllocStandIn<kStandInClient>);
-  R(kGuidCEDICT, IMPORT_MERGE, L"cedict", L"CEDICT Chinese - English Dictionary Format",
-    AllocStandIn<kStandInCEDICT>);
+  g_pIORegistry->RegisterIO(G(kGuidCEDICT), IMPORT_MERGE, L"cedict", L"CEDICT Chinese - English Dictionary Format",
+                            AllocateIO_CEDICTImporter, SelectDataSource_CEDICT);
 }
 
 void tUnregisterIOTypes() {

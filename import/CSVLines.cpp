@@ -1,0 +1,523 @@
+#include "import/CSVLines.h"
+
+#include <algorithm>
+
+#include "app/MessageBox.h"
+#include "common/ElementCreation.h"
+#include "common/Modify.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "import/ImportUIHooks.h"
+
+const wchar_t* const kCSVOptRowNumberColumn = L"TreatRowNumberAsExtraFirstColumn";
+const wchar_t* const kCSVOptRowNumberOffset = L"RowNumberAsExtraFirstColumnOffset";
+const wchar_t* const kCSVOptRescueDiscarded = L"RescueDiscardedValues";
+const wchar_t* const kCSVOptRescueIntoAttributes = L"RescueIntoAttributes";
+const wchar_t* const kCSVOptOverflowListItems = L"OverflowUnknownListItems";
+const wchar_t* const kCSVOptFirstRowFieldNames = L"UseFirstRowForAutoFieldNames";
+const wchar_t* const kCSVEntryIDField = L"{Entry ID}";
+
+namespace {
+
+void DeclareAdvancedOptions(tcProperties& p) {
+  p.AddProperty(tTYPE_BOOL, L"", kCSVOptRowNumberColumn, L"OFF",
+                L"[Optional][Advanced] Treat line/row number as special extra first column (so e.g. in Nomyra one "
+                L"could use the line number as an entry import ID, if one e.g. wanted to match that line number on "
+                L"future imports). OFF by default.");
+  p.AddProperty(tTYPE_INTEGER, L"", kCSVOptRowNumberOffset, L"0",
+                L"[Optional][Advanced] If treat line/row number as special extra first column, add this optional "
+                L"offset as a 'base offset' to the line number. Must be used in conjunction with "
+                L"TreatRowNumberAsExtraFirstColumn. 0 by default.");
+  p.AddProperty(tTYPE_BOOL, L"", kCSVOptRescueDiscarded, L"ON",
+                L"[Optional] Rescue discarded values after the final mapped column by creating a special CSVValue "
+                L"element. ON by default.");
+  p.AddProperty(tTYPE_BOOL, L"", kCSVOptRescueIntoAttributes, L"ON",
+                L"If ON, rescue discarded values from unassigned columns into attributes on current element instead "
+                L"of new child elements. ON by default.");
+  p.AddProperty(tTYPE_BOOL, L"", kCSVOptOverflowListItems, L"ON",
+                L"[Optional] For list attributes, if the value is not already in the list, place it in special "
+                L"CSVValue element instead of the selected list attribute, to prevent populating a selection list "
+                L"with 'bad' values. ON by default.");
+  p.AddProperty(tTYPE_BOOL, L"", kCSVOptFirstRowFieldNames, L"ON",
+                L"If ON, and if treating first row as header row, and rescuing discarded values from unassigned "
+                L"columns, then try use first row values as automatic field names. ON by default.");
+}
+
+void CopyProperties(const tcProperties& from, tcProperties& to) {
+  to.Clear();
+  for (uint32_t i = 0; i < from.GetNumProperties(); ++i) {
+    tcProperty p = from.GetProperty(i);
+    const tcVar& v = p.GetVar();
+    to.AddProperty(v.GetType(), v.GetPath(), v.GetName(), v.GetDefault(), v.GetDescription(), v.GetMetatype());
+    int j = to.FindPropertyIndex(v.GetPath(), v.GetName());
+    if (j >= 0) to.SetPropertyValue((uint32_t)j, p.GetValue());
+  }
+}
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+// "CSVValueColumn<n><ending>" with ".<header name>" when the header row
+// named the column and the option asks for it.
+std::wstring RescueName(const tsCSVRunState& state, const tsCSVImportSettings& s, int column1,
+                        const wchar_t* ending) {
+  std::wstring name = L"CSVValueColumn" + std::to_wstring(column1) + ending;
+  size_t i = (size_t)(column1 - 1);
+  if (s.bFirstRowAsFieldNames && i < state.aColumnNames.size() && !state.aColumnNames[i].empty())
+    name += L"." + state.aColumnNames[i];
+  return name;
+}
+
+// A generated element with an attribute of the same name, allowed under
+// the entry element and every element that is not special.
+tcAttribute* MakeRescueElement(tcDocument* doc, const std::wstring& name, tcElement*& element) {
+  tcDTD* dtd = doc->GetDTD();
+  element = tEnsureElementExists(doc, name);
+  if (!element) return nullptr;
+  auto allow = [&](tcElement* parent) {
+    if (parent && parent != element && !parent->HasChild(element))
+      AddElementChild(doc, parent, element, CHILD_ZEROORMORE, 0);
+  };
+  allow(dtd->GetElementByID(4));
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    tcElement* e = dtd->GetElement(i);
+    if (e == element) continue;
+    int c = e->GetClass();
+    if (c == NODE_DICTIONARY || c == NODE_SECTION || c == NODE_REFERENCES) continue;
+    allow(e);
+  }
+  return tCreateAttribute(doc, element, name);
+}
+
+std::wstring JoinRawFields(const std::vector<std::wstring>& fields) {
+  std::wstring s;
+  for (const auto& f : fields) s += f + L"|";
+  return s;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Settings
+
+tsCSVImportSettings::tsCSVImportSettings() : pAdvanced(new tcProperties) { DeclareAdvancedOptions(*pAdvanced); }
+
+tsCSVImportSettings::tsCSVImportSettings(const tsCSVImportSettings& o) : pAdvanced(new tcProperties) { *this = o; }
+
+tsCSVImportSettings::~tsCSVImportSettings() = default;
+
+tsCSVImportSettings& tsCSVImportSettings::operator=(const tsCSVImportSettings& o) {
+  if (this == &o) return *this;
+  bSkipEmptyValues = o.bSkipEmptyValues;
+  bLeaveMarkup = o.bLeaveMarkup;
+  bSplitIntoFields = o.bSplitIntoFields;
+  sNotes = o.sNotes;
+  bApplyToAll = o.bApplyToAll;
+  bAlwaysCreateEntries = o.bAlwaysCreateEntries;
+  bAlwaysCreateChildren = o.bAlwaysCreateChildren;
+  bMarkIncomplete = o.bMarkIncomplete;
+  aColumns = o.aColumns;
+  bFirstRowIsHeader = o.bFirstRowIsHeader;
+  bRescueDiscarded = o.bRescueDiscarded;
+  bRescueIntoAttributes = o.bRescueIntoAttributes;
+  bFirstRowAsFieldNames = o.bFirstRowAsFieldNames;
+  bOverflowUnknownListItems = o.bOverflowUnknownListItems;
+  CopyProperties(*o.pAdvanced, *pAdvanced);
+  return *this;
+}
+
+void tsCSVImportSettings::ReadAdvancedOptions(bool& rowNumberColumn, int& rowNumberOffset) {
+  tcProperties& p = *pAdvanced;
+  rowNumberColumn = p.GetBool(L"", kCSVOptRowNumberColumn, false);
+  rowNumberOffset = (int)p.GetInt(L"", kCSVOptRowNumberOffset, 0);
+  bRescueDiscarded = p.GetBool(L"", kCSVOptRescueDiscarded, true);
+  bRescueIntoAttributes = p.GetBool(L"", kCSVOptRescueIntoAttributes, true);
+  bOverflowUnknownListItems = p.GetBool(L"", kCSVOptOverflowListItems, true);
+  bFirstRowAsFieldNames = p.GetBool(L"", kCSVOptFirstRowFieldNames, true);
+}
+
+// ---------------------------------------------------------------------------
+// Field specifications
+
+bool csvGEAA(const tcDTD* dtd, const std::wstring& spec, std::vector<tcElement*>& path, tcAttribute*& attribute) {
+  path.clear();
+  attribute = nullptr;
+  if (!dtd) return false;
+  std::vector<std::wstring> names;
+  tStrTok(spec, names, L"::");
+  if (tSOFTASSERT(names.size() >= 2, L"csvGEAA")) return false;
+  for (size_t i = 0; i + 1 < names.size(); ++i) {
+    tcElement* e = dtd->FindElementByName(names[i]);
+    if (!e) {
+      kwLogVisibleWarning(L"Element not found");
+      return false;
+    }
+    path.push_back(e);
+  }
+  if (tcAttribute* a = path.back()->FindAttributeByName(names.back())) {
+    attribute = a;
+    return true;
+  }
+  tcElement* e = dtd->FindElementByName(names.back());
+  if (!e) {
+    kwLogVisibleWarning(L"Element not found");
+    return false;
+  }
+  path.push_back(e);
+  if (e->GetClass() != NODE_REFERENCES) {
+    kwLogVisibleWarning(L"Element not correct type");
+    return false;
+  }
+  return true;
+}
+
+int csvFindHeadwordColumn(const tcDTD* dtd, const tsCSVImportSettings& settings) {
+  if (settings.bAlwaysCreateEntries) return -1;
+  for (size_t i = 0; i < settings.aColumns.size(); ++i) {
+    const std::wstring& spec = settings.aColumns[i].sField;
+    if (spec.find(L"::") == std::wstring::npos) continue;
+    std::vector<tcElement*> path;
+    tcAttribute* a = nullptr;
+    if (csvGEAA(dtd, spec, path, a) && a && a->GetID() == 1 && path.back()->GetID() == 4) return (int)i;
+  }
+  return -1;
+}
+
+std::wstring csvTranslateSeparator(const std::wstring& typed) {
+  std::wstring s = typed;
+  tStrReplace(s, L"\\t", L"\t");
+  tStrReplace(s, L"\\\\", L"\\");
+  return s;
+}
+
+// ---------------------------------------------------------------------------
+// Notes
+
+bool tSetNotes(tcEntry* entry, tcLanguage* section, const std::wstring& notes) {
+  if (!entry || !entry->GetDoc()) return false;
+  tcDocument* doc = entry->GetDoc();
+  tcDTD* dtd = doc->GetDTD();
+  tcElement* element = nullptr;
+  tcAttribute* attribute = nullptr;
+  if (section && !section->m_aNotesDesc.empty()) {
+    const tcAttributeDesc& d = section->m_aNotesDesc[0];
+    element = dtd->GetElementByID(d.element_id);
+    attribute = element ? element->FindAttributeByID(d.attr_id) : nullptr;
+  }
+  if (!element) {
+    element = dtd->FindElementByName(L"Notes");
+    if (!element) return false;
+  }
+  tcNode* target = entry;
+  if (element != entry->GetElement()) {
+    target = entry->GetNthChildOfElementType(element->GetID(), 0);
+    if (!target) {
+      if (!entry->GetElement()->HasChild(element)) AddElementChild(doc, entry->GetElement(), element, CHILD_ZEROORONE, 0);
+      target = AllocateElementHelper(element, doc);
+      if (!target) return false;
+      entry->AddChildOrdered(target);
+    }
+  }
+  if (attribute) return target->SetAttributeDisplayByString(attribute, notes, true, L",");
+  tEnsureElementAllowsPCDATA(element);
+  target->SetOwnText(notes);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Lines
+
+namespace {
+
+struct tsResolvedColumn {
+  bool ok = false;
+  std::vector<tcElement*> path;
+  tcAttribute* attribute = nullptr;
+};
+
+// Columns resolved once per line (the structure can grow during a run).
+std::vector<tsResolvedColumn> ResolveColumns(const tcDTD* dtd, const tsCSVImportSettings& s) {
+  std::vector<tsResolvedColumn> out(s.aColumns.size());
+  for (size_t i = 0; i < s.aColumns.size(); ++i) {
+    if (s.aColumns[i].sField.find(L"::") == std::wstring::npos) continue;
+    out[i].ok = csvGEAA(dtd, s.aColumns[i].sField, out[i].path, out[i].attribute);
+  }
+  return out;
+}
+
+tcEntry* NewEntry(tcDocument* doc) {
+  tcNode* n = AllocateElementByIDHelper(4, doc);
+  if (n && !n->IsKindOfClass(NODE_ENTRY)) {
+    doc->DeleteTreeFromMem(n);
+    return nullptr;
+  }
+  return static_cast<tcEntry*>(n);
+}
+
+}  // namespace
+
+void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std::wstring>& fields,
+                    tcLanguage* section, const tsCSVImportSettings& s, int headwordColumn, int& entries,
+                    tcCSVPendingRefs& pending) {
+  state.nRefused = 0;
+  if (!section || !section->GetDoc()) return;
+  tcDocument* doc = section->GetDoc();
+  ++state.nLines;
+
+  std::vector<std::wstring> copies = fields;
+  if (!s.bLeaveMarkup)
+    for (auto& c : copies) tStrReplace(c, L"%", L"%%");
+
+  if (s.bFirstRowIsHeader && (state.nLines <= 1 || lineNumber <= 1) && state.aColumnNames.empty()) {
+    state.aColumnNames = copies;
+    return;
+  }
+
+  // Word list: each line one headword.
+  if (!s.bSplitIntoFields) {
+    if (copies.empty()) return;
+    const std::wstring& headword = copies[0];
+    if (!s.bAlwaysCreateEntries && section->EntryExists(headword)) return;
+    tcEntry* e = NewEntry(doc);
+    if (!e) return;
+    e->SetLemmaSign(headword);
+    e->SetChanged(true, true);
+    e->SetNew(true);
+    if (s.bMarkIncomplete) e->SetIncomplete(true);
+    if (!s.sNotes.empty()) tSetNotes(e, section, s.sNotes);
+    section->InsertEntry(e);
+    ++entries;
+    return;
+  }
+
+  // Matching.
+  std::vector<tcEntry*> matches;
+  std::vector<bool> isNew;
+  bool idColumn = !s.aColumns.empty() && s.aColumns[0].sField == kCSVEntryIDField;
+  bool matchedByID = false;
+  if (idColumn && !fields.empty()) {
+    uint32_t id = (uint32_t)tStringToID(fields[0]);
+    if (id != 0)
+      if (tcEntry* e = section->FindEntryByID(id)) {
+        matches.push_back(e);
+        matchedByID = true;
+      }
+  }
+  if (!matchedByID && !s.bAlwaysCreateEntries && headwordColumn >= 0 && headwordColumn < (int)copies.size())
+    section->FindEntries(copies[headwordColumn], matches);
+  isNew.assign(matches.size(), false);
+  // An entry matched by its ID is the line's entry, also when every line is
+  // to make a new entry.
+  if (!matchedByID && (s.bAlwaysCreateEntries || matches.empty())) {
+    tcEntry* e = NewEntry(doc);
+    if (!e) return;
+    e->SetLemmaSign(L"");
+    e->SetNew(true);
+    matches.push_back(e);
+    isNew.push_back(true);
+  }
+  size_t count = s.bApplyToAll ? matches.size() : std::min<size_t>(1, matches.size());
+
+  std::vector<tsResolvedColumn> columns = ResolveColumns(doc->GetDTD(), s);
+  size_t firstColumn = idColumn ? 1 : 0;
+
+  for (size_t m = 0; m < count; ++m) {
+    tcEntry* entry = matches[m];
+    bool fresh = isNew[m];
+    if (!fresh) {
+      teChangedStatus changed = CHANGED_NONE;
+      if (!tRequestModify(entry, changed, true, nullptr)) {
+        ++state.nRefused;
+        continue;
+      }
+    }
+    std::wstring headwordBefore = entry->GetLemmaSignL();
+    bool touched = fresh, changed = fresh;
+
+    for (size_t i = firstColumn; i < s.aColumns.size(); ++i) {
+      const tsResolvedColumn& col = columns[i];
+      if (!col.ok) continue;
+      std::wstring value = i < copies.size() ? copies[i] : std::wstring();
+      if (!(col.attribute || !value.empty())) continue;
+      if (s.bSkipEmptyValues && value.empty()) continue;
+      tcNode* node = entry;
+      for (size_t k = 1; k < col.path.size(); ++k) {
+        tcElement* e = col.path[k];
+        int n = node->GetNumChildrenOfElementType(e->GetID());
+        if (s.aColumns[i].nFlag > 0 || s.bAlwaysCreateChildren || n == 0) {
+          tcNode* child = AllocateElementHelper(e, doc);
+          if (!child) break;
+          node->AddChildOrdered(child);
+          kwLog(L"createnewchild(%ls)", e->GetName().c_str());
+          node = child;
+        } else {
+          node = node->GetNthChildOfElementType(e->GetID(), n - 1);
+          kwLog(L"reuseexisting(%ls)", e->GetName().c_str());
+        }
+      }
+      if (node->IsKindOfClass(NODE_REFERENCES)) {
+        if (!value.empty()) pending[static_cast<tcReferences*>(node)].push_back(value);
+      } else if (col.attribute && node->GetElement() == col.attribute->GetElement()) {
+        tcAttrList* list = col.attribute->GetList();
+        if (s.bOverflowUnknownListItems && !value.empty() && list && list->FindByText(value) < 0) {
+          kwLogVisibleWarning(L"WARNING:Rescuing potentially discarded LIST ITEM at column %d:%ls", (int)i + 1,
+                              value.c_str());
+          tcElement* re = nullptr;
+          tcAttribute* ra = MakeRescueElement(doc, RescueName(state, s, (int)i + 1, L"ListVal"), re);
+          if (ra) {
+            tcNode* rn = doc->AllocateElement(re, true, false);
+            rn->SetAttributeDisplayByString(ra, value, false, L",");
+            entry->AddChildLast(rn);
+          }
+        } else {
+          std::wstring old = node->GetAttributeDisplayAsString(col.attribute);
+          if (!old.empty() && old != value)
+            kwLogVisibleWarning(
+                L"WARNING[LINE %d]:Overwriting existing value [%ls] with [%ls] [Attribute %ls:%ls] [Column %d "
+                L"LemmaSign %ls] %ls",
+                lineNumber, old.c_str(), value.c_str(), node->GetElementName().c_str(),
+                col.attribute->GetName().c_str(), (int)i + 1, entry->GetLemmaSignL().c_str(),
+                JoinRawFields(fields).c_str());
+          node->SetAttributeDeprecatedByString(col.attribute, value, true, L",");
+        }
+      } else {
+        continue;
+      }
+      touched = changed = true;
+    }
+
+    // Values after the last assigned column.
+    for (size_t c = s.aColumns.size(); c < copies.size(); ++c) {
+      int column1 = (int)c + 1;
+      if (s.bRescueDiscarded && s.bRescueIntoAttributes) {
+        std::wstring name = RescueName(state, s, column1, L"_");
+        tcAttribute* a = tCreateAttribute(doc, entry->GetElement(), name);
+        if (!a) {
+          kwLogVisibleWarning(L"Error creating attribute");
+          continue;
+        }
+        std::wstring old = entry->GetAttributeDisplayAsString(a);
+        if (!old.empty())
+          kwLogVisibleWarning(
+              L"WARNING[LINE %d]:AutoAssignRescue:Overwriting existing value [%ls] with [%ls] [Column %d LemmaSign "
+              L"%ls Attribute %ls]",
+              lineNumber, old.c_str(), copies[c].c_str(), column1, entry->GetLemmaSignL().c_str(), name.c_str());
+        entry->SetAttributeDisplayByString(a, copies[c], false, L",");
+      } else if (s.bRescueDiscarded) {
+        tcElement* re = nullptr;
+        tcAttribute* ra = MakeRescueElement(doc, RescueName(state, s, column1, L""), re);
+        if (ra && !copies[c].empty()) {
+          tcNode* rn = doc->AllocateElement(re, true, false);
+          rn->SetAttributeDisplayByString(ra, copies[c], false, L",");
+          entry->AddChildLast(rn);
+        }
+      } else if (!copies[c].empty()) {
+        kwLogVisibleWarning(
+            L"WARNING:Line %d Column %d:Data may be discarded: %ls [entry %ls] (try enable rescue-discarded "
+            L"option, or assign fields to columns).",
+            lineNumber, column1, copies[c].c_str(), entry->GetLemmaSignL().c_str());
+      }
+    }
+
+    if (s.sNotes.empty()) {
+      ++entries;
+      if (changed) entry->SetChanged(true, true);
+    } else {
+      tSetNotes(entry, section, s.sNotes);
+      touched = true;
+      ++entries;
+      entry->SetChanged(true, true);
+    }
+    if (touched && s.bMarkIncomplete) entry->SetIncomplete(true);
+
+    // Keep the section in sort order: a new entry goes in with its final
+    // headword, an existing one moves when its headword changed.
+    if (fresh) {
+      section->InsertEntry(entry);
+    } else if (entry->GetLemmaSignL() != headwordBefore) {
+      std::vector<tcEntry*> affected;
+      section->OnLemmaSignChanged(entry, affected, false);
+    }
+  }
+  if (state.nRefused > 0)
+    tMessageBox(tFormatCatalogText(L"Some entries could not be modified (probably checked out by another user). "
+                                   L"Entries: %d",
+                                   {std::to_wstring(state.nRefused)}),
+                Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+}
+
+void csvSplitLine(tsCSVRunState& state, int lineNumber, const std::wstring& line, tcLanguage* section,
+                  const tsCSVImportSettings& s, const std::wstring& separator, wchar_t qualifier,
+                  int headwordColumn, int& entries, tcCSVPendingRefs& pending) {
+  if (line.empty()) {
+    ++state.nLines;
+    return;
+  }
+  std::vector<std::wstring> fields;
+  if (s.bSplitIntoFields) {
+    tStrTok(line, fields, separator, qualifier);
+    for (auto& f : fields) tStrTrim(f);
+    if (fields.size() > s.aColumns.size() && !s.bRescueDiscarded)
+      kwLogVisibleWarning(L"Data may be discarded after column %d at: %ls", (int)s.aColumns.size(), line.c_str());
+  } else {
+    fields.push_back(line);
+  }
+  if (!fields.empty()) csvProcessLine(state, lineNumber, fields, section, s, headwordColumn, entries, pending);
+}
+
+// ---------------------------------------------------------------------------
+// Cross-references
+
+int csvResolveCrossReferences(tcLanguage* section, tcCSVPendingRefs& pending) {
+  if (!section || !section->GetDoc()) return 0;
+  tcDocument* doc = section->GetDoc();
+  int unresolved = 0;
+  for (auto& item : pending) {
+    tcReferences* node = item.first;
+    tcEntry* owner = tGetNodeEntry(node);
+    for (const std::wstring& text : item.second) {
+      kwLog(L"%ls ---> %ls", owner ? owner->GetLemmaSignL().c_str() : L"", text.c_str());
+      std::wstring rest = text, type;
+      bool done = false;
+      for (;;) {
+        std::vector<tcEntry*> found = section->FindEntries(rest);
+        if (!found.empty()) {
+          std::wstring t = type;
+          tStrTrim(t);
+          tcRefType* rt = nullptr;
+          if (!t.empty()) {
+            rt = doc->GetDTD()->FindCrossRefTypeByName(t);
+            if (!rt) rt = tCreateCrossRefType(doc, t);
+          }
+          node->AddRefEntry(found[0], rt ? (uint32_t)rt->GetID() : 0u);
+          done = true;
+          break;
+        }
+        size_t sp = rest.find(L' ');
+        if (sp == std::wstring::npos) break;
+        type += rest.substr(0, sp + 1);
+        rest = rest.substr(sp + 1);
+      }
+      if (done) continue;
+      ++unresolved;
+      tcAttribute* err = tCreateAttribute(doc, node->GetElement(), L"Error");
+      if (!err) continue;
+      tsStyleValues red;
+      red.sColourF = L"FF0000";
+      tAddStyleAttribute(doc, node->GetElement(), err, red);
+      std::wstring old = node->GetAttributeDisplayAsString(err);
+      node->SetAttributeDisplayByString(err, old.empty() ? text : old + L"," + text, false, L",");
+    }
+  }
+  return unresolved;
+}

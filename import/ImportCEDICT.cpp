@@ -1,0 +1,238 @@
+#include "import/ImportCEDICT.h"
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "import/ImportUIHooks.h"
+
+const wchar_t* const kGuidCEDICTImporter = L"{E1EADFF6-01B0-4B85-BAC3-26BA7CD6DE52}";
+
+namespace {
+
+const wchar_t* const kToneForms[5][5] = {
+    // a, e, i, o, u in tones 1 to 5
+    {L"\u0101", L"\u00E1", L"\u01CE", L"\u00E0", L"a"}, {L"\u0113", L"\u00E9", L"\u011B", L"\u00E8", L"e"},
+    {L"\u012B", L"\u00ED", L"\u01D0", L"\u00EC", L"i"}, {L"\u014D", L"\u00F3", L"\u01D2", L"\u00F2", L"o"},
+    {L"\u016B", L"\u00FA", L"\u01D4", L"\u00F9", L"u"},
+};
+
+int VowelIndex(wchar_t c) {
+  switch (c) {
+    case L'a': return 0;
+    case L'e': return 1;
+    case L'i': return 2;
+    case L'o': return 3;
+    case L'u': return 4;
+    default: return -1;
+  }
+}
+
+std::wstring ToneSyllable(const std::wstring& syl) {
+  if (syl.empty()) return syl;
+  wchar_t last = syl.back();
+  if (last < L'1' || last > L'5') return syl;
+  int tone = last - L'1';
+  std::wstring s = syl.substr(0, syl.size() - 1);
+  int vowels = 0;
+  for (wchar_t c : s)
+    if (VowelIndex(c) >= 0) ++vowels;
+  int mark = -1;
+  for (size_t i = 0; i < s.size() && mark < 0; ++i) {
+    int v = VowelIndex(s[i]);
+    if (v < 0) continue;
+    if (v == 0 || v == 1 || v == 3) {
+      mark = (int)i;
+    } else if (vowels == 1) {
+      mark = (int)i;
+    } else {
+      for (size_t j = i + 1; j < s.size(); ++j)
+        if (VowelIndex(s[j]) >= 0) {
+          mark = (int)j;
+          break;
+        }
+      break;
+    }
+  }
+  if (mark >= 0) s.replace((size_t)mark, 1, kToneForms[VowelIndex(s[(size_t)mark])][tone]);
+  return s;
+}
+
+}  // namespace
+
+std::wstring tPinyinToneMarks(const std::wstring& numbered) {
+  std::vector<std::wstring> syllables = tcStrTok::StrTokFast(numbered, L' ');
+  std::wstring out;
+  for (size_t i = 0; i < syllables.size(); ++i) {
+    if (i) out += L' ';
+    out += ToneSyllable(syllables[i]);
+  }
+  return out;
+}
+
+CImporterCEDICT::CImporterCEDICT() = default;
+
+CImporterCEDICT::~CImporterCEDICT() {
+  tASSERT(!m_pIn);
+  CloseFile();
+}
+
+int CImporterCEDICT::OpenDatasource(const std::wstring& path) {
+  m_sPath = path;
+  m_sDatasource = path;
+  return 1;
+}
+
+std::wstring CImporterCEDICT::GetDatasource() const { return m_sPath; }
+
+bool CImporterCEDICT::OpenFile() {
+  CloseFile();
+  m_pIn = tOpenTextFile(m_sPath, m_nEncoding, g_nEncoding);
+  if (!m_pIn) AddLoadErrorW(L"The file could not be opened: %ls", m_sPath.c_str());
+  return m_pIn != nullptr;
+}
+
+void CImporterCEDICT::CloseFile() {
+  if (m_pIn) tCloseTextFile(m_pIn);
+  m_pIn = nullptr;
+}
+
+int CImporterCEDICT::LoadDictionary(int&, wchar_t*) {
+  tASSERT(!m_pIn);
+  tcDocument* doc = GetDoc();
+  tASSERT(doc);
+  if (!doc) return -1;
+  tASSERT(doc->GetDictionary() == nullptr);
+  if (!OpenFile()) return -1;
+  doc->CreateDefaultPlovDTD();
+  doc->CreateDefaultEntities();
+  tcDictionary* root = tImportNewDictionaryRoot(doc);
+  if (!root) {
+    CloseFile();
+    return -1;
+  }
+  root->Create(L"CEDICT", L"Chinese", 0, L"English", 0, L"CEDICT", L"Plov CEDICT importer");
+  int result = ParseFile();
+  doc->CreateDefaultLabelSets();
+  CloseFile();
+  return result;
+}
+
+int CImporterCEDICT::LoadMerge(int&, wchar_t*) {
+  tcDocument* doc = GetDoc();
+  if (!doc || !doc->GetSection(0)) {
+    AddLoadErrorText(L"No document section to merge into");
+    return -1;
+  }
+  if (!OpenFile()) return -1;
+  int result = ParseFile();
+  doc->CreateDefaultLabelSets();
+  CloseFile();
+  return result;
+}
+
+int CImporterCEDICT::ParseFile() {
+  tcDocument* doc = GetDoc();
+  m_Attributes.clear();
+  tcElement* entry = doc->GetDTD()->GetElementByID(4);
+  if (tSOFTASSERT(entry != nullptr, L"pElem!=NULL")) return -1;
+  for (const wchar_t* name : {L"Pinyin", L"PinyinNum", L"Simplified", L"Traditional"})
+    m_Attributes[name] = entry->FindAttributeByName(name);
+  if (!m_Attributes[L"Simplified"]) {
+    tcAttribute* lemma = entry->FindAttributeByName(L"LemmaSign");
+    if (lemma) {
+      lemma->RenameAttribute(L"Simplified");
+      m_Attributes[L"Simplified"] = lemma;
+    } else {
+      m_Attributes[L"Simplified"] = tCreateAttribute(doc, entry, L"Simplified");
+    }
+  }
+  for (const wchar_t* name : {L"Traditional", L"Pinyin", L"PinyinNum"})
+    if (!m_Attributes[name]) m_Attributes[name] = tCreateAttribute(doc, entry, name);
+
+  tcLanguage* section = doc->GetSection(0);
+  tcSectionBulkInsert bulk(section);
+  tcTextFileLineReader reader(m_pIn, m_nEncoding, g_nEncoding);
+  std::wstring line;
+  while (reader.ReadLineIntoStr(line)) {
+    if (line.empty()) continue;
+    kwLog(L"%ls", line.c_str());
+    ParseLine(line);
+  }
+  return 0;
+}
+
+void CImporterCEDICT::ParseLine(const std::wstring& line) {
+  tcDocument* doc = GetDoc();
+  if (!doc || line.empty() || line[0] == L'#') return;
+  size_t sp = line.find(L' ');
+  if (sp == std::wstring::npos) return;
+  std::wstring traditional = line.substr(0, sp);
+  std::wstring rest = line.substr(sp + 1);
+  size_t sp2 = rest.find(L' ');
+  std::wstring simplified = rest.substr(0, sp2);
+  rest = sp2 == std::wstring::npos ? std::wstring() : rest.substr(sp2 + 1);
+  std::wstring numbered, senses;
+  size_t open = rest.find(L'[');
+  if (open != std::wstring::npos) {
+    size_t close = rest.find(L']', open + 1);
+    numbered = rest.substr(open + 1, close == std::wstring::npos ? std::wstring::npos : close - open - 1);
+  }
+  size_t close = rest.find(L']');
+  if (close != std::wstring::npos) senses = rest.substr(close + 1);
+  tStrTrim(senses);
+
+  tcLanguage* section = doc->GetSection(0);
+  tcNode* node = doc->AllocateElementByID(4, true, false);
+  if (!section || !node || !node->IsKindOfClass(NODE_ENTRY)) {
+    if (node) doc->DeleteTreeFromMem(node);
+    return;
+  }
+  tcEntry* entry = static_cast<tcEntry*>(node);
+  auto set = [&](const wchar_t* name, const std::wstring& value) {
+    if (tcAttribute* a = m_Attributes[name]) entry->SetAttributeS(a, value);
+  };
+  set(L"Pinyin", tPinyinToneMarks(numbered));
+  set(L"PinyinNum", numbered);
+  set(L"Simplified", simplified);
+  set(L"Traditional", traditional);
+  section->InsertEntry(entry);
+
+  std::vector<std::wstring> glosses = tcStrTok::StrTokFast(senses, L'/');
+  if (glosses.empty()) return;
+  tcNode* sense = doc->AllocateElementByID(5, true, false);
+  if (!sense) return;
+  entry->AddChildOrdered(sense);
+  // The section names the element and attribute of a translation
+  // equivalent; without one, the structure's own equivalent element.
+  tcElement* te = nullptr;
+  uint32_t teAttr = 0;
+  if (!section->m_aTEDesc.empty()) {
+    te = doc->GetDTD()->GetElementByID(section->m_aTEDesc[0].element_id);
+    teAttr = section->m_aTEDesc[0].attr_id;
+  }
+  if (!te) {
+    te = doc->GetDTD()->FindElementByClass(NODE_TE);
+    teAttr = 1;
+  }
+  if (!te) return;
+  if (!sense->GetElement()->HasChild(te)) AddElementChild(doc, sense->GetElement(), te, CHILD_ZEROORMORE, 0);
+  for (const std::wstring& g : glosses) {
+    if (g.empty()) continue;
+    tcNode* n = doc->AllocateElement(te, true, false);
+    if (!n) continue;
+    sense->AddChildOrdered(n);
+    n->SetAttributeSByID(teAttr, g);
+  }
+}
+
+tcIO* AllocateIO_CEDICTImporter() { return new CImporterCEDICT; }
+
+bool SelectDataSource_CEDICT(wchar_t* buffer) {
+  return tImportCopyDatasource(tImportFileOpen(L"UTF8 files (*.u8)|*.u8|All files (*.*)|*.*"), buffer);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The CEDICT importer: a Chinese-English dictionary in the CEDICT text
+// format (one entry a line: traditional, simplified, [numbered pinyin],
+// /gloss/gloss/) becomes entries of the first section with the attributes
+// Traditional, Simplified (the headword), Pinyin (tone marks) and PinyinNum,
+// and one sense holding a translation equivalent per gloss.
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "fendcore/io/IO.h"
+
+class tcAttribute;
+
+class CImporterCEDICT : public tcIO {
+ public:
+  CImporterCEDICT();
+  ~CImporterCEDICT() override;
+
+  int OpenDatasource(const std::wstring& path) override;
+  std::wstring GetDatasource() const override;
+  int LoadDictionary(int& progress, wchar_t* status) override;
+  int LoadMerge(int& progress, wchar_t* status) override;
+
+  // Handles one line of the file (for the parser and tests).
+  void ParseLine(const std::wstring& line);
+
+ private:
+  bool OpenFile();
+  void CloseFile();
+  int ParseFile();
+
+  std::wstring m_sPath;
+  FILE* m_pIn = nullptr;
+  int m_nEncoding = 0;
+  std::map<std::wstring, tcAttribute*> m_Attributes;
+};
+
+// Numbered pinyin ("zhong1 guo2") with tone marks ("zhōng guó").
+std::wstring tPinyinToneMarks(const std::wstring& numbered);
+
+extern const wchar_t* const kGuidCEDICTImporter;  // {E1EADFF6-01B0-4B85-BAC3-26BA7CD6DE52}
+tcIO* AllocateIO_CEDICTImporter();
+bool SelectDataSource_CEDICT(wchar_t* buffer);

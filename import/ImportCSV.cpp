@@ -1,0 +1,192 @@
+#include "import/ImportCSV.h"
+
+#include "app/MessageBox.h"
+#include "common/DocHelpers.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "import/ImportUIHooks.h"
+
+const wchar_t* const kGuidCSVImporter = L"{E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}";
+
+namespace {
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+void ErrorBox(const char* key) { tMessageBox(Tr(key), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR); }
+
+bool ConfirmYesNo(const std::wstring& message, const std::wstring& caption) {
+  if (tApp()->GetNoUserInteraction() || !g_CommonUIHooks.pfnConfirm) {
+    kwLog(L"MSG:QUESTION:%ls (answered No)", message.c_str());
+    return false;
+  }
+  return g_CommonUIHooks.pfnConfirm(message, caption);
+}
+
+// Closes the file when the run leaves.
+struct tsFileCloser {
+  FILE* f;
+  ~tsFileCloser() {
+    if (f) tCloseTextFile(f);
+  }
+};
+
+}  // namespace
+
+CImporterCSV::CImporterCSV() = default;
+
+CImporterCSV::~CImporterCSV() = default;
+
+int CImporterCSV::OpenDatasource(const std::wstring& path) {
+  m_sPath = path;
+  m_sDatasource = path;
+  return 1;
+}
+
+std::wstring CImporterCSV::GetDatasource() const { return m_sPath; }
+
+std::wstring CImporterCSV::GetImportFilePath() { return m_sPath; }
+
+int CImporterCSV::LoadDictionary(int& counter, wchar_t* buffer) {
+  tcDocument* doc = GetDoc();
+  if (!doc) {
+    AddLoadErrorText(L"Doc pointer NULL");
+    return -1;
+  }
+  if (doc->GetDTD()->GetNumElements() == 0) {
+    doc->CreateDefaultPlovDTD();
+    doc->CreateDefaultEntities();
+    doc->SetupDefaultAutonumbering();
+    doc->CreateDefaultRefLabels();
+  }
+  tcDictionary* root = tImportNewDictionaryRoot(doc);
+  if (!root) {
+    AddLoadErrorText(L"The structure has no dictionary element");
+    return -1;
+  }
+  root->Create(L"", L"", 0, L"", 0, L"-", L"Wordlist/CSV Importer");
+  if (root->GetNumSections() == 0) root->AddLanguage(L"", 0);
+  tApp()->nSelectedSection = 0;
+  return LoadMerge(counter, buffer);
+}
+
+int CImporterCSV::LoadMerge(int&, wchar_t*) {
+  tcDebugInfo scope("CImporterCSV::LoadMerge");
+  tASSERT(tApp()->nSelectedSection >= 0);
+  tcDocument* doc = GetDoc();
+  if (!doc) {
+    AddLoadErrorText(L"Doc pointer NULL");
+    return -1;
+  }
+  tsCSVImportSettings settings;
+  std::wstring separator = L",", qualifier = L"\"";
+  if (!g_ImportUIHooks.pfnCSVImportDialog || tApp()->GetNoUserInteraction()) {
+    kwLog(L"CImporterCSV::LoadMerge: no import dialog, nothing imported");
+    return 0;
+  }
+  if (!g_ImportUIHooks.pfnCSVImportDialog(doc, settings, separator, qualifier)) return 0;
+  return RunImport(settings, separator, qualifier);
+}
+
+int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std::wstring& typedSeparator,
+                            const std::wstring& qualifierText) {
+  tcDocument* doc = GetDoc();
+  if (!doc) {
+    AddLoadErrorText(L"Doc pointer NULL");
+    return -1;
+  }
+  int sectionIndex = tApp()->nSelectedSection < 0 ? 0 : tApp()->nSelectedSection;
+  tcLanguage* section = doc->GetSection(sectionIndex);
+  if (!section) {
+    AddLoadErrorText(L"No section to import into");
+    return -1;
+  }
+  tsCSVImportSettings s = dialogSettings;
+  bool rowNumberColumn = false;
+  int rowNumberOffset = 0;
+  s.ReadAdvancedOptions(rowNumberColumn, rowNumberOffset);
+
+  if (s.bSplitIntoFields && s.aColumns.empty() && !s.bRescueDiscarded && !s.bRescueIntoAttributes) {
+    ErrorBox("IMPORTCSV_NOFIELDS");
+    return 0;
+  }
+
+  int encoding = 0;
+  tsFileCloser file{tOpenTextFile(GetImportFilePath(), encoding, g_nEncoding)};
+  if (!file.f) {
+    ErrorBox("FILE_COULD_NOT_OPEN");
+    return 0;
+  }
+  tcTextFileLineReader reader(file.f, encoding, g_nEncoding);
+  tcStrBufManager buf(0x100000);
+  if (tSOFTASSERT(buf.szBuf != nullptr, L"Buf.szBuf!=NULL")) return 0;
+
+  int nonEmpty = 0;
+  {
+    tcImportBusyNotice busy(Tr("IMPORTCSV_PLEASEWAIT"));
+    while (reader.ReadLineIntoStr(buf))
+      if (buf.szBuf[0]) ++nonEmpty;
+  }
+  if (nonEmpty == 0) {
+    ErrorBox("IMPORTCSV_FILE_EMPTY");
+    return 0;
+  }
+  if (!ConfirmYesNo(tFormatCatalogText(Tr("IMPORTCSV_WARN"), {std::to_wstring(nonEmpty), section->GetName()}),
+                    Tr("MESSAGETITLE_CONFIRM")))
+    return 0;
+
+  int headwordColumn = csvFindHeadwordColumn(doc->GetDTD(), s);
+  Evt_DTDStructureHasChanged.Trigger(doc, doc->GetDTD());
+
+  tcProgressDialog progress;
+  std::wstring importing = Tr("IMPORTCSV_IMPORTING");
+  progress.Init(importing, importing + std::wstring(43, L' '), 100, 7);
+  kwLog(L"CImporterCSV::LoadMerge: Importing from %ls", GetDatasource().c_str());
+
+  tResetTextFilePointer(file.f, encoding);
+  tcTextFileLineReader lines(file.f, encoding, g_nEncoding);
+  std::wstring separator = csvTranslateSeparator(typedSeparator);
+  wchar_t qualifier = qualifierText.empty() ? 0 : qualifierText[0];
+  tsCSVRunState state;
+  tcCSVPendingRefs pending;
+  int entries = 0;
+  std::wstring line;
+  for (int n = 1; lines.ReadLineIntoStr(buf); ++n) {
+    line.assign(buf.szBuf);
+    if (s.bSplitIntoFields && rowNumberColumn) line = std::to_wstring(n + rowNumberOffset) + separator + line;
+    csvSplitLine(state, n, line, section, s, separator, qualifier, headwordColumn, entries, pending);
+    if (progress.ShouldUpdate()) progress.Update((int)((double)(n - 1) / nonEmpty * 90.0), importing);
+  }
+  tCloseTextFile(file.f);
+  file.f = nullptr;
+
+  int unresolved = csvResolveCrossReferences(section, pending);
+  if (unresolved > 0)
+    AddLoadErrorW(L"Some cross-references could not be resolved (%d). They have been added under a "
+                  L"'References::Error' attribute; the Filter function can be used to find and correct these.",
+                  unresolved);
+  progress.Update(100, std::wstring(18, L' '));
+  if (entries > 0) {
+    doc->SetDirty();
+    tFixLangHomonymNumbers(section);
+    Evt_LemmasInserted.Trigger(nullptr, section);
+  }
+  tMessageBox(tFormatCatalogText(Tr("IMPORTCSV_SUMMARY"), {std::to_wstring(entries), std::to_wstring(nonEmpty)}));
+  return 0;
+}
+
+tcIO* AllocateCSVImporter() { return new CImporterCSV; }
+
+bool SelectDatasource_CSV(wchar_t* buffer) {
+  std::wstring filter = Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + Tr("FILETYPE_CSV") + L" (*.csv)|*.csv|" +
+                        Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  return tImportCopyDatasource(tImportFileOpen(filter), buffer);
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The CSV and word-list importer: an IO type that merges a delimited text
+// file (or a plain list of headwords) into the selected section of the open
+// document. One run: the import dialog, a counting pass, the user's
+// confirmation, the line pass, the cross-references resolved at the end and
+// a summary.
+#include <string>
+
+#include "fendcore/io/IO.h"
+#include "import/CSVLines.h"
+
+class CImporterCSV : public tcIO {
+ public:
+  CImporterCSV();
+  ~CImporterCSV() override;
+
+  int OpenDatasource(const std::wstring& path) override;
+  std::wstring GetDatasource() const override;
+  int LoadMerge(int& counter, wchar_t* buffer) override;
+  int LoadDictionary(int& counter, wchar_t* buffer) override;
+
+  // The file the run reads (the spreadsheet importer hands its converted file).
+  virtual std::wstring GetImportFilePath();
+
+  // Runs the import with given settings, without the dialog (the dialog's
+  // answers as they would come back from it). Used by LoadMerge and tests.
+  int RunImport(const tsCSVImportSettings& settings, const std::wstring& separator, const std::wstring& qualifier);
+
+ protected:
+  std::wstring m_sPath;
+};
+
+// The CSV importer's IO type.
+extern const wchar_t* const kGuidCSVImporter;  // {E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}
+tcIO* AllocateCSVImporter();
+bool SelectDatasource_CSV(wchar_t* buffer);

@@ -1,0 +1,27 @@
+#pragma once
+// The spreadsheet importer: the CSV importer over a workbook. Opening the
+// data source writes every worksheet's used cells into a UTF-8 CSV
+// temporary file (see WorkbookToCSV.h); the CSV run then reads that file
+// with the CSV import dialog. The temporary file goes with the importer.
+#include <string>
+
+#include "import/ImportCSV.h"
+
+class CImporterExcel : public CImporterCSV {
+ public:
+  CImporterExcel();
+  ~CImporterExcel() override;
+
+  // 1 after a conversion attempt (a workbook that could not be read leaves
+  // an empty file, which the run reports as empty), 0 when no temporary
+  // file could be made.
+  int OpenDatasource(const std::wstring& path) override;
+  std::wstring GetImportFilePath() override;
+
+ private:
+  std::wstring m_sTempPath;
+};
+
+extern const wchar_t* const kGuidExcelImporter;  // {EEFA55B1-D68D-453F-9AAC-EB9BEF88B266}
+tcIO* AllocateExcelImporter();
+bool SelectDatasource_Excel(wchar_t* buffer);

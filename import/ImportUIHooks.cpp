@@ -1,0 +1,74 @@
+#include "import/ImportUIHooks.h"
+
+#include <algorithm>
+#include <initializer_list>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+
+tsImportUIHooks g_ImportUIHooks;
+
+std::wstring tImportFileOpen(const std::wstring& filter) {
+  if (!g_ImportUIHooks.pfnFileOpen || tApp()->GetNoUserInteraction()) return std::wstring();
+  return g_ImportUIHooks.pfnFileOpen(filter, std::wstring(), std::wstring(), std::wstring());
+}
+
+bool tImportCopyDatasource(const std::wstring& path, wchar_t* buffer) {
+  if (!buffer || path.empty() || path.size() >= (size_t)kIODatasourceBufferSize) return false;
+  std::copy(path.begin(), path.end(), buffer);
+  buffer[path.size()] = 0;
+  return true;
+}
+
+tcImportBusyNotice::tcImportBusyNotice(const std::wstring& text) {
+  if (g_ImportUIHooks.pfnBusyBegin && !tApp()->GetNoUserInteraction())
+    m_pNotice = g_ImportUIHooks.pfnBusyBegin(text);
+}
+
+tcImportBusyNotice::~tcImportBusyNotice() {
+  if (m_pNotice && g_ImportUIHooks.pfnBusyEnd) g_ImportUIHooks.pfnBusyEnd(m_pNotice);
+}
+
+std::wstring tFormatCatalogText(const std::wstring& text, const std::initializer_list<std::wstring>& args) {
+  std::wstring out;
+  auto next = args.begin();
+  for (size_t i = 0; i < text.size(); ++i) {
+    wchar_t c = text[i];
+    if (c != L'%' || i + 1 >= text.size()) {
+      out += c;
+      continue;
+    }
+    wchar_t d = text[i + 1];
+    if (d == L'%') {
+      out += L'%';
+      ++i;
+      continue;
+    }
+    size_t len = 0;
+    if (d == L'd' || d == L's' || d == L'S')
+      len = 2;
+    else if (d == L'l' && i + 2 < text.size() && text[i + 2] == L's')
+      len = 3;
+    if (len == 0 || next == args.end()) {
+      out += c;
+      continue;
+    }
+    out += *next++;
+    i += len - 1;
+  }
+  return out;
+}
+
+tcDictionary* tImportNewDictionaryRoot(tcDocument* doc) {
+  if (!doc) return nullptr;
+  doc->SetupDefaultSorting();
+  tcNode* n = doc->AllocateElementByID(1, true, false);
+  if (!n || !n->IsClass(NODE_DICTIONARY)) {
+    if (n) doc->DeleteTreeFromMem(n);
+    return nullptr;
+  }
+  tcDictionary* root = static_cast<tcDictionary*>(n);
+  doc->SetDictionary(root);
+  return root;
+}

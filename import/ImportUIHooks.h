@@ -1,0 +1,61 @@
+#pragma once
+// Window services the importers need, installed by the window layer
+// (import/ui) at start-up. Without a hook the importers behave as if the
+// user had cancelled (file choosers, the CSV import dialog) or had nothing
+// to change (options dialogs); messages and questions go through the
+// application message box and the common confirmation hook.
+#include <string>
+
+class tcDocument;
+class tcDictionary;
+class tcProperties;
+struct tsCSVImportSettings;
+
+struct tsImportUIHooks {
+  // The file-open dialog: wx filter text ("Text (*.txt)|*.txt|..."), start
+  // folder, file name and title; "" when the user chose nothing.
+  std::wstring (*pfnFileOpen)(const std::wstring& filter, const std::wstring& folder, const std::wstring& file,
+                              const std::wstring& title) = nullptr;
+  // The CSV import dialog, modal, on the document. On OK the dialog has
+  // written its column defaults and filled the three outputs; false for
+  // any other answer.
+  bool (*pfnCSVImportDialog)(tcDocument* doc, tsCSVImportSettings& settings, std::wstring& separator,
+                             std::wstring& qualifier) = nullptr;
+  // The properties dialog over a preference store, showing the properties
+  // of one group path with a note under them; changes are written back.
+  void (*pfnPropertiesDialog)(tcProperties* store, const std::wstring& title, const std::wstring& group,
+                              const std::wstring& note) = nullptr;
+  // A busy notice shown while a long step runs; the end call takes what the
+  // begin call returned.
+  void* (*pfnBusyBegin)(const std::wstring& text) = nullptr;
+  void (*pfnBusyEnd)(void* notice) = nullptr;
+};
+extern tsImportUIHooks g_ImportUIHooks;
+
+// The file-open dialog through the hook ("" without one).
+std::wstring tImportFileOpen(const std::wstring& filter);
+// Copies a chosen path into a chooser's buffer (kIODatasourceBufferSize
+// characters); false for an empty or too long path.
+bool tImportCopyDatasource(const std::wstring& path, wchar_t* buffer);
+
+// A busy notice for the length of a scope.
+class tcImportBusyNotice {
+ public:
+  explicit tcImportBusyNotice(const std::wstring& text);
+  ~tcImportBusyNotice();
+  tcImportBusyNotice(const tcImportBusyNotice&) = delete;
+  tcImportBusyNotice& operator=(const tcImportBusyNotice&) = delete;
+
+ private:
+  void* m_pNotice = nullptr;
+};
+
+// A catalogue text with its "%d", "%s", "%ls" and "%S" markers replaced, in
+// order, by the given texts ("%%" stays one "%"). Markers without an
+// argument are left as they are, so a translation can never read past the
+// arguments.
+std::wstring tFormatCatalogText(const std::wstring& text, const std::initializer_list<std::wstring>& args);
+
+// Sets up the document's default sorting and gives it a new dictionary root
+// (structure element 1); null when the structure has no dictionary element.
+tcDictionary* tImportNewDictionaryRoot(tcDocument* doc);

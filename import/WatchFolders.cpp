@@ -1,0 +1,174 @@
+#include "import/WatchFolders.h"
+
+#include <set>
+
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/script/Trust.h"
+
+tsWatchFolderServices g_WatchFolderServices;
+
+const wchar_t* const kGuidWatchFolderImporter = L"{794103D5-7166-4158-8BA6-3526FA38508C}";
+
+namespace {
+
+const wchar_t* const kPath = L"WatchFolders";
+uint32_t g_nWatchFolderClock = 0;
+
+std::wstring AddSeparator(std::wstring path) {
+  if (!path.empty() && path.back() != L'/') path += L'/';
+  return path;
+}
+
+// The absolute, normalised form of a folder; relative folders are taken
+// relative to base.
+std::wstring NormaliseFolder(const std::wstring& folder, const std::wstring& base) {
+  wxFileName fn = wxFileName::DirName(folder);
+  fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_ABSOLUTE | wxPATH_NORM_TILDE, base);
+  return AddSeparator(fn.GetPath(wxPATH_GET_VOLUME).ToStdWstring());
+}
+
+bool IsInside(const std::wstring& folder, const std::wstring& root) {
+  return folder.compare(0, root.size(), root) == 0;
+}
+
+// Moves the file into the folder under its own name, never overwriting and
+// never leaving the watched folder. False when it stayed where it was.
+bool MoveInto(const std::wstring& file, const std::wstring& folder, const std::wstring& watched) {
+  if (folder.empty()) return false;
+  std::wstring target = NormaliseFolder(folder, watched);
+  if (!IsInside(target, watched)) {
+    kwLogVisibleWarning(L"WATCHFOLDER: not moving %ls to %ls: the folder is outside the watched folder %ls",
+                        file.c_str(), folder.c_str(), watched.c_str());
+    return false;
+  }
+  wxFileName fn(file);
+  std::wstring to = target + fn.GetFullName().ToStdWstring();
+  if (wxFileExists(to) || wxDirExists(to)) return false;
+  if (!wxDirExists(target)) wxFileName::Mkdir(target, 0700, wxPATH_MKDIR_FULL);
+  return wxRenameFile(file, to, false);
+}
+
+struct tsCandidate {
+  std::wstring file;
+  std::wstring watched;  // normalised folder the file was found in
+  bool operator<(const tsCandidate& o) const { return file < o.file; }
+};
+
+}  // namespace
+
+uint32_t* tGetWatchFolderManagerClock() { return &g_nWatchFolderClock; }
+
+void tDeclareWatchFolderProperties(tcProperties* p) {
+  if (!p) return;
+  p->AddProperty(tTYPE_STRING, kPath, L"WatchFolders", L"",
+                 L"Watch the given folder(s) for incoming files to be automatically imported (semi-colon separated "
+                 L"list)");
+  p->AddProperty(tTYPE_STRING, kPath, L"MoveImportedFilesToFolder", L"",
+                 L"If specified, move successfully imported files to this folder", tMETATYPE_FOLDER);
+  p->AddProperty(tTYPE_STRING, kPath, L"MoveFailedFilesToFolder", L"",
+                 L"If specified, move unsuccessfully imported files to this folder", tMETATYPE_FOLDER);
+  p->AddProperty(tTYPE_INTEGER, kPath, L"OnSuccessfulImport", L"0",
+                 L"0 = Move to MoveImportedFilesToFolder folder, 1 = delete file");
+  p->AddProperty(tTYPE_BOOL, kPath, L"IgnoreFilesAlreadyImported", L"1",
+                 L"Don't import the same file again if it's already in the MoveImportedFilesToFolder folder");
+  p->AddProperty(tTYPE_STRING, kPath, L"ImportFileTypes", L"*.xml",
+                 L"File types to automatically import (semi-colon separated list)");
+  p->AddProperty(tTYPE_INTEGER, kPath, L"CheckIntervalMilliseconds", L"5000",
+                 L"Number of milliseconds between polls of the watch folders");
+  p->AddProperty(tTYPE_BOOL, kPath, L"AutoSave", L"1", L"Automatically save document when new data has been imported");
+}
+
+void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapsed) {
+  tcDebugContext context("WatchFolderManager_Update");
+  if (!clock || !doc || !doc->GetProperties()) return;
+  tcProperties* p = doc->GetProperties();
+  // Reading with a fallback declares nothing the document did not have.
+  auto str = [&](const wchar_t* key, const wchar_t* def) { return p->GetValue(kPath, key, def); };
+  std::wstring folders = str(L"WatchFolders", L"");
+  if (folders.empty()) return;
+  std::wstring types = str(L"ImportFileTypes", L"");
+  if (types.empty()) return;
+
+  uint32_t interval = (uint32_t)tStringToInt(str(L"CheckIntervalMilliseconds", L"20000"));
+  if (interval < 1) interval = 1;  // 0 (or garbage) would never end the reduction below
+  *clock += elapsed;
+  if (*clock < interval) return;
+  *clock %= interval;
+
+  // Folders and file actions come from the document: only for a trusted one.
+  std::wstring source = g_WatchFolderServices.pfnDatasource ? g_WatchFolderServices.pfnDatasource(doc) : L"";
+  if (source.empty() || !tcLuaTrust::IsTrusted(source)) {
+    kwLog(L"WATCHFOLDER: the document is not trusted; its watch folders are not read");
+    return;
+  }
+  if (!g_WatchFolderServices.pfnMergeDatasource) return;
+
+  wxLogNull noLog;
+  std::vector<std::wstring> folderList = tcStrTok::StrTokFast(folders, L';');
+  std::vector<std::wstring> typeList = tcStrTok::StrTokFast(types, L';');
+  bool ignore = tStrIsTrueHelper(str(L"IgnoreFilesAlreadyImported", L"1"));
+  std::wstring done = str(L"MoveImportedFilesToFolder", L"");
+  if (done.empty()) ignore = false;
+
+  std::set<tsCandidate> candidates;
+  for (std::wstring folder : folderList) {
+    tStrTrim(folder);
+    if (folder.empty() || !wxDirExists(folder)) continue;
+    std::wstring watched = NormaliseFolder(folder, wxGetCwd().ToStdWstring());
+    wxDir dir(watched);
+    if (!dir.IsOpened()) continue;
+    std::wstring doneFolder = done.empty() ? std::wstring() : NormaliseFolder(done, watched);
+    for (std::wstring pattern : typeList) {
+      tStrTrim(pattern);
+      if (pattern.empty()) continue;
+      wxString name;
+      for (bool more = dir.GetFirst(&name, pattern, wxDIR_FILES); more; more = dir.GetNext(&name)) {
+        std::wstring file = watched + name.ToStdWstring();
+        kwLog(L"FILE: %ls", file.c_str());
+        if (ignore && wxFileExists(doneFolder + name.ToStdWstring())) {
+          kwLog(L"IGNORE");
+          continue;
+        }
+        candidates.insert({file, watched});
+      }
+    }
+  }
+  if (candidates.empty()) return;
+
+  int action = tStringToInt(str(L"OnSuccessfulImport", L"0"));
+  std::wstring failed = str(L"MoveFailedFilesToFolder", L"");
+  bool oldNoUI = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(true);
+  int successes = 0;
+  tGUID xml = tGUIDFromString(kGuidWatchFolderImporter);
+  for (const tsCandidate& c : candidates) {
+    kwLog(L"WATCHFOLDER: Do file: %ls:", c.file.c_str());
+    int result = g_WatchFolderServices.pfnMergeDatasource(c.file, xml, true);
+    if (result < 0) {
+      kwLog(L"FAILED");
+      MoveInto(c.file, failed, c.watched);
+    } else if (result == 0) {
+      kwLog(L"CANCELLED");
+    } else {
+      kwLog(L"SUCCESS(%d,%ls)", action, failed.c_str());
+      if (action == 0)
+        MoveInto(c.file, done, c.watched);
+      else if (action == 1)
+        wxRemoveFile(c.file);
+      ++successes;
+    }
+  }
+  if (successes > 0 && tStrIsTrueHelper(str(L"AutoSave", L"1")) && g_WatchFolderServices.pfnSave)
+    g_WatchFolderServices.pfnSave();
+  tApp()->SetNoUserInteraction(oldNoUI);
+}

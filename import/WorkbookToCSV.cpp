@@ -1,0 +1,436 @@
+#include "import/WorkbookToCSV.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include <freexl.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+#include <xercesc/framework/MemBufInputSource.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Cell texts
+
+std::string FromWide(const std::wstring& w) { return tToUTF8(w); }
+
+std::wstring FromXMLCh(const XMLCh* s, size_t n = std::wstring::npos) {
+  std::wstring out;
+  if (!s) return out;
+  for (size_t i = 0; i < n && s[i]; ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    out += (wchar_t)c;
+  }
+  return out;
+}
+
+// Days since 1970-01-01 to a civil date.
+void CivilFromDays(long long z, int& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  long long era = (z >= 0 ? z : z - 146096) / 146097;
+  unsigned doe = (unsigned)(z - era * 146097);
+  unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  long long yy = (long long)yoe + era * 400;
+  unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  y = (int)(yy + (m <= 2));
+}
+
+std::string DateTimeText(double serial, bool date1904) {
+  long long totalSeconds = (long long)std::llround(serial * 86400.0);
+  long long days = totalSeconds / 86400;
+  long long secs = totalSeconds % 86400;
+  if (secs < 0) {
+    secs += 86400;
+    --days;
+  }
+  // Serial 0 is 1899-12-30 in the 1900 system (so 61 is 1900-03-01), and
+  // 1904-01-01 in the 1904 system.
+  long long epoch = date1904 ? -24107 : -25569;
+  int y;
+  unsigned m, d;
+  CivilFromDays(days + epoch, y, m, d);
+  char buf[64];
+  snprintf(buf, sizeof buf, "%04d-%02u-%02u %02lld:%02lld:%02lld", y, m, d, secs / 3600, (secs / 60) % 60,
+           secs % 60);
+  return buf;
+}
+
+std::string CellField(const std::string& text) {
+  std::wstring w = tFromUTF8(text);
+  for (auto& c : w)
+    if (c == L'\r' || c == L'\n') c = L' ';
+  return FromWide(tEscapeCSVString(w, L','));
+}
+
+// Cells of one sheet: row -> column -> text (UTF-8).
+typedef std::map<long, std::map<long, std::string>> tcSheetCells;
+
+void WriteSheet(const tcSheetCells& cells, FILE* out) {
+  if (cells.empty()) return;
+  long minCol = LONG_MAX, maxCol = LONG_MIN;
+  for (const auto& r : cells)
+    for (const auto& c : r.second) {
+      minCol = std::min(minCol, c.first);
+      maxCol = std::max(maxCol, c.first);
+    }
+  long firstRow = cells.begin()->first, lastRow = cells.rbegin()->first;
+  for (long r = firstRow; r <= lastRow; ++r) {
+    auto row = cells.find(r);
+    std::string line;
+    for (long c = minCol; c <= maxCol; ++c) {
+      if (c > minCol) line += ',';
+      if (row == cells.end()) continue;
+      auto cell = row->second.find(c);
+      if (cell != row->second.end()) line += CellField(cell->second);
+    }
+    line += '\n';
+    fwrite(line.data(), 1, line.size(), out);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// XML parts of an .xlsx container
+
+class tcPartHandler : public DefaultHandler {
+ public:
+  std::function<void(const std::wstring& name, const Attributes& attrs)> onStart;
+  std::function<void(const std::wstring& name)> onEnd;
+  std::function<void(const std::wstring& text)> onText;
+  void startElement(const XMLCh* const, const XMLCh* const local, const XMLCh* const,
+                    const Attributes& attrs) override {
+    if (onStart) onStart(FromXMLCh(local), attrs);
+  }
+  void endElement(const XMLCh* const, const XMLCh* const local, const XMLCh* const) override {
+    if (onEnd) onEnd(FromXMLCh(local));
+  }
+  void characters(const XMLCh* const chars, const XMLSize_t length) override {
+    if (onText) onText(FromXMLCh(chars, length));
+  }
+};
+
+std::wstring Attr(const Attributes& attrs, const wchar_t* local) {
+  for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
+    if (FromXMLCh(attrs.getLocalName(i)) == local) return FromXMLCh(attrs.getValue(i));
+  return std::wstring();
+}
+
+struct tsXercesScope {
+  tsXercesScope() { XMLPlatformUtils::Initialize(); }
+  ~tsXercesScope() { XMLPlatformUtils::Terminate(); }
+};
+
+bool ParsePart(const std::string& bytes, tcPartHandler& handler) {
+  std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
+  reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+  reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
+  reader->setFeature(XMLUni::fgXercesSchema, false);
+  reader->setContentHandler(&handler);
+  reader->setErrorHandler(&handler);
+  MemBufInputSource src(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "part", false);
+  try {
+    reader->parse(src);
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+// "B12" -> row 12, column 2 (both from 1). False when it is not a reference.
+bool CellRef(const std::wstring& ref, long& row, long& col) {
+  size_t i = 0;
+  col = 0;
+  while (i < ref.size() && iswalpha(ref[i])) col = col * 26 + (towupper(ref[i++]) - L'A' + 1);
+  if (i == 0 || i == ref.size()) return false;
+  row = wcstol(ref.c_str() + i, nullptr, 10);
+  return row > 0;
+}
+
+bool IsDateFormatCode(std::wstring code) {
+  std::wstring plain;
+  bool quoted = false;
+  int bracket = 0;
+  for (size_t i = 0; i < code.size(); ++i) {
+    wchar_t c = code[i];
+    if (c == L'"') quoted = !quoted;
+    else if (quoted) continue;
+    else if (c == L'\\' || c == L'_' || c == L'*') ++i;
+    else if (c == L'[') ++bracket;
+    else if (c == L']') bracket = bracket > 0 ? bracket - 1 : 0;
+    else if (bracket == 0) plain += (wchar_t)towlower(c);
+  }
+  if (plain.find(L"general") != std::wstring::npos) return false;
+  return plain.find_first_of(L"dmyhs") != std::wstring::npos;
+}
+
+bool IsBuiltinDateFormat(long id) {
+  return (id >= 14 && id <= 22) || (id >= 27 && id <= 36) || (id >= 45 && id <= 47) || (id >= 50 && id <= 58);
+}
+
+bool ReadZipParts(const std::wstring& path, std::map<std::string, std::string>& parts) {
+  wxFFileInputStream file(path);
+  if (!file.IsOk()) return false;
+  wxZipInputStream zip(file);
+  if (!zip.IsOk()) return false;
+  bool any = false;
+  while (std::unique_ptr<wxZipEntry> entry{zip.GetNextEntry()}) {
+    any = true;
+    std::string name = entry->GetInternalName().ToStdString();
+    if (name.compare(0, 3, "xl/") != 0 || name.size() < 5 || name.substr(name.size() - 4) != ".xml") {
+      if (name.size() < 5 || name.substr(name.size() - 5) != ".rels") continue;
+    }
+    std::string data;
+    char buf[65536];
+    while (zip.CanRead()) {
+      zip.Read(buf, sizeof buf);
+      size_t n = zip.LastRead();
+      if (n == 0) break;
+      data.append(buf, n);
+    }
+    parts[name] = std::move(data);
+  }
+  return any;
+}
+
+bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
+  std::map<std::string, std::string> parts;
+  if (!ReadZipParts(path, parts) || !parts.count("xl/workbook.xml")) {
+    if (error) *error = L"not a readable .xlsx workbook";
+    return false;
+  }
+  tsXercesScope xerces;
+
+  // Sheets in workbook order, and the date system.
+  std::vector<std::pair<std::wstring, std::wstring>> sheets;  // name, relationship id
+  bool date1904 = false;
+  {
+    tcPartHandler h;
+    h.onStart = [&](const std::wstring& name, const Attributes& a) {
+      if (name == L"sheet") sheets.push_back({Attr(a, L"name"), Attr(a, L"id")});
+      if (name == L"workbookPr") {
+        std::wstring v = Attr(a, L"date1904");
+        date1904 = v == L"1" || v == L"true";
+      }
+    };
+    ParsePart(parts["xl/workbook.xml"], h);
+  }
+  std::map<std::wstring, std::wstring> targets;
+  {
+    tcPartHandler h;
+    h.onStart = [&](const std::wstring& name, const Attributes& a) {
+      if (name == L"Relationship") targets[Attr(a, L"Id")] = Attr(a, L"Target");
+    };
+    ParsePart(parts["xl/_rels/workbook.xml.rels"], h);
+  }
+  std::vector<std::string> shared;
+  if (parts.count("xl/sharedStrings.xml")) {
+    tcPartHandler h;
+    std::wstring current;
+    bool inT = false, inSI = false;
+    int phonetic = 0;
+    h.onStart = [&](const std::wstring& name, const Attributes&) {
+      if (name == L"si") {
+        inSI = true;
+        current.clear();
+      } else if (name == L"rPh") {
+        ++phonetic;
+      } else if (name == L"t") {
+        inT = true;
+      }
+    };
+    h.onEnd = [&](const std::wstring& name) {
+      if (name == L"si") {
+        shared.push_back(tToUTF8(current));
+        inSI = false;
+      } else if (name == L"rPh") {
+        --phonetic;
+      } else if (name == L"t") {
+        inT = false;
+      }
+    };
+    h.onText = [&](const std::wstring& t) {
+      if (inSI && inT && phonetic == 0) current += t;
+    };
+    ParsePart(parts["xl/sharedStrings.xml"], h);
+  }
+  std::vector<bool> dateStyle;  // by cell format index
+  if (parts.count("xl/styles.xml")) {
+    tcPartHandler h;
+    std::set<long> customDates;
+    bool inCellXfs = false;
+    h.onStart = [&](const std::wstring& name, const Attributes& a) {
+      if (name == L"numFmt" && IsDateFormatCode(Attr(a, L"formatCode")))
+        customDates.insert(wcstol(Attr(a, L"numFmtId").c_str(), nullptr, 10));
+      else if (name == L"cellXfs")
+        inCellXfs = true;
+      else if (name == L"xf" && inCellXfs) {
+        long id = wcstol(Attr(a, L"numFmtId").c_str(), nullptr, 10);
+        dateStyle.push_back(IsBuiltinDateFormat(id) || customDates.count(id) > 0);
+      }
+    };
+    h.onEnd = [&](const std::wstring& name) {
+      if (name == L"cellXfs") inCellXfs = false;
+    };
+    ParsePart(parts["xl/styles.xml"], h);
+  }
+
+  for (const auto& sheet : sheets) {
+    std::wstring target = targets[sheet.second];
+    if (target.empty()) continue;
+    std::string name = tToUTF8(target);
+    name = name[0] == '/' ? name.substr(1) : "xl/" + name;
+    auto part = parts.find(name);
+    if (part == parts.end()) continue;
+
+    tcSheetCells cells;
+    tcPartHandler h;
+    long row = 0, col = 0, rowCounter = 0;
+    std::wstring type, value;
+    long style = 0;
+    bool inValue = false, inCell = false;
+    h.onStart = [&](const std::wstring& el, const Attributes& a) {
+      if (el == L"row") {
+        std::wstring r = Attr(a, L"r");
+        rowCounter = r.empty() ? rowCounter + 1 : wcstol(r.c_str(), nullptr, 10);
+        col = 0;
+      } else if (el == L"c") {
+        inCell = true;
+        long r = 0, c = 0;
+        if (CellRef(Attr(a, L"r"), r, c)) {
+          row = r;
+          col = c;
+        } else {
+          row = rowCounter;
+          ++col;
+        }
+        type = Attr(a, L"t");
+        std::wstring s = Attr(a, L"s");
+        style = s.empty() ? 0 : wcstol(s.c_str(), nullptr, 10);
+        value.clear();
+      } else if (inCell && (el == L"v" || el == L"t")) {
+        inValue = true;
+      }
+    };
+    h.onEnd = [&](const std::wstring& el) {
+      if (el == L"v" || el == L"t") {
+        inValue = false;
+      } else if (el == L"c") {
+        inCell = false;
+        std::string text;
+        if (type == L"s") {
+          size_t i = (size_t)wcstol(value.c_str(), nullptr, 10);
+          if (!value.empty() && i < shared.size()) text = shared[i];
+        } else if (type == L"b") {
+          text = value == L"1" ? "true" : "false";
+        } else if (type == L"inlineStr" || type == L"str" || type == L"e" || type == L"d") {
+          text = tToUTF8(value);
+        } else if (!value.empty()) {
+          double v = wcstod(value.c_str(), nullptr);
+          bool isDate = style >= 0 && (size_t)style < dateStyle.size() && dateStyle[(size_t)style];
+          text = isDate ? DateTimeText(v, date1904) : tWorkbookNumberText(v);
+        }
+        if (!text.empty()) cells[row][col] = text;
+      }
+    };
+    h.onText = [&](const std::wstring& t) {
+      if (inValue) value += t;
+    };
+    ParsePart(part->second, h);
+    WriteSheet(cells, out);
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// .xls through libfreexl
+
+bool ConvertXls(const std::wstring& path, FILE* out, std::wstring* error) {
+  const void* handle = nullptr;
+  if (freexl_open(tToUTF8(path).c_str(), &handle) != FREEXL_OK) {
+    if (handle) freexl_close(handle);
+    if (error) *error = L"not a readable .xls workbook";
+    return false;
+  }
+  unsigned int count = 0;
+  freexl_get_info(handle, FREEXL_BIFF_SHEET_COUNT, &count);
+  for (unsigned int s = 0; s < count; ++s) {
+    if (freexl_select_active_worksheet(handle, (unsigned short)s) != FREEXL_OK) continue;
+    unsigned int rows = 0;
+    unsigned short cols = 0;
+    if (freexl_worksheet_dimensions(handle, &rows, &cols) != FREEXL_OK) continue;
+    tcSheetCells cells;
+    for (unsigned int r = 0; r < rows; ++r)
+      for (unsigned short c = 0; c < cols; ++c) {
+        FreeXL_CellValue v;
+        if (freexl_get_cell_value(handle, r, c, &v) != FREEXL_OK) continue;
+        std::string text;
+        switch (v.type) {
+          case FREEXL_CELL_INT: text = tWorkbookNumberText(v.value.int_value); break;
+          case FREEXL_CELL_DOUBLE: text = tWorkbookNumberText(v.value.double_value); break;
+          case FREEXL_CELL_TEXT:
+          case FREEXL_CELL_SST_TEXT:
+          case FREEXL_CELL_DATETIME:
+          case FREEXL_CELL_TIME:
+            if (v.value.text_value) text = v.value.text_value;
+            break;
+          case FREEXL_CELL_DATE:
+            if (v.value.text_value) text = std::string(v.value.text_value) + " 00:00:00";
+            break;
+          default: break;
+        }
+        if (!text.empty()) cells[(long)r][(long)c] = text;
+      }
+    WriteSheet(cells, out);
+  }
+  freexl_close(handle);
+  return true;
+}
+
+}  // namespace
+
+std::string tWorkbookNumberText(double value) {
+  char buf[512];
+  snprintf(buf, sizeof buf, "%lf", value);
+  return buf;
+}
+
+std::string tWorkbookDateTimeText(double serial) { return DateTimeText(serial, false); }
+
+bool tConvertWorkbookToCSV(const std::wstring& path, FILE* out, std::wstring* error) {
+  if (!out) return false;
+  FILE* f = fopen(tToUTF8(path).c_str(), "rb");
+  if (!f) {
+    if (error) *error = L"the file cannot be opened";
+    return false;
+  }
+  unsigned char magic[8] = {0};
+  size_t n = fread(magic, 1, sizeof magic, f);
+  fclose(f);
+  static const unsigned char kOle[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  if (n >= 4 && magic[0] == 'P' && magic[1] == 'K') return ConvertXlsx(path, out, error);
+  if (n == 8 && memcmp(magic, kOle, 8) == 0) return ConvertXls(path, out, error);
+  if (error) *error = L"not a spreadsheet workbook";
+  return false;
+}

@@ -1,0 +1,256 @@
+// The CSV and word-list importer: column mapping onto entries and child
+// nodes, matching by headword and by entry ID, rescued values, the line
+// dialect (separator, qualifier, row numbers), markup escaping, the
+// confirmation and cross-references resolved at the end of the run.
+#include <gtest/gtest.h>
+
+#include "common/Modify.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/References.h"
+#include "import/ImportCSV.h"
+#include "tests/import/tabular/ImportTestDoc.h"
+
+using namespace importtest;
+
+namespace {
+
+class CSVImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadEnglishCatalog();
+    doc = MakeDictionary();
+    io.AttachDoc(doc.get());
+    settings.bSplitIntoFields = true;
+  }
+  void TearDown() override { io.DetachDoc(); }
+
+  void Columns(std::initializer_list<const wchar_t*> specs) {
+    settings.aColumns.clear();
+    for (const wchar_t* s : specs) settings.aColumns.push_back({s, 0});
+  }
+  int Run(const std::string& content, const std::wstring& sep = L",", const std::wstring& qual = L"\"") {
+    testsupport::WriteFile(dir.file("in.csv"), content);
+    io.OpenDatasource(dir.wpath() + L"/in.csv");
+    return io.RunImport(settings, sep, qual);
+  }
+  tcLanguage* Section() { return doc->GetSection(0); }
+  tcEntry* Find(const std::wstring& hw) {
+    std::vector<tcEntry*> v = Section()->FindEntries(hw);
+    return v.empty() ? nullptr : v[0];
+  }
+  std::wstring Attr(tcNode* n, const wchar_t* name) { return n ? n->GetAttributeSByName(name) : L"<null>"; }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<tcDocument> doc;
+  CImporterCSV io;
+  tsCSVImportSettings settings;
+  ScopedConfirm yes{true};
+};
+
+TEST_F(CSVImportTest, ColumnsFillEntriesAndReuseOrCreateChildren) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::Sense::Definition::Definition", L"Lemma::Sense::TE::TE"});
+  ASSERT_EQ(0, Run("pear,a fruit,poire\napple,a fruit,pomme\n"));
+  ASSERT_EQ(2, Section()->GetNumEntries());
+  EXPECT_EQ(L"apple", Section()->GetEntry(0)->GetLemmaSignL()) << "entries are kept in sort order";
+  tcEntry* pear = Find(L"pear");
+  ASSERT_NE(nullptr, pear);
+  EXPECT_TRUE(pear->IsIncomplete());
+  EXPECT_TRUE(pear->IsNew());
+  ASSERT_EQ(1, pear->GetNumChildrenOfElementType(5));
+  tcNode* sense = pear->GetNthChildOfElementType(5, 0);
+  EXPECT_EQ(L"a fruit", Attr(sense->GetNthChildOfElementType(10, 0), L"Definition"));
+  EXPECT_EQ(L"poire", Attr(sense->GetNthChildOfElementType(8, 0), L"TE"));
+
+  // The same headword again: the sense is reused and its values replaced.
+  ASSERT_EQ(0, Run("pear,a sweet fruit,Birne\n"));
+  EXPECT_EQ(2, Section()->GetNumEntries());
+  ASSERT_EQ(1, pear->GetNumChildrenOfElementType(5));
+  EXPECT_EQ(L"a sweet fruit", Attr(sense->GetNthChildOfElementType(10, 0), L"Definition"));
+
+  // With the column's own flag on, a second sense carries the new value.
+  settings.aColumns[1].nFlag = 1;
+  ASSERT_EQ(0, Run("pear,green,\n"));
+  ASSERT_EQ(2, pear->GetNumChildrenOfElementType(5));
+  EXPECT_EQ(L"a sweet fruit", Attr(sense->GetNthChildOfElementType(10, 0), L"Definition"));
+  EXPECT_EQ(L"green", Attr(pear->GetNthChildOfElementType(5, 1)->GetNthChildOfElementType(10, 0), L"Definition"));
+}
+
+TEST_F(CSVImportTest, MatchingByHeadwordFirstOrAll) {
+  tcEntry* a = AddEntry(doc.get(), L"bank");
+  tcEntry* b = AddEntry(doc.get(), L"bank");
+  Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
+  ASSERT_EQ(0, Run("bank,banque\n"));
+  EXPECT_EQ(1, a->GetNumChildrenOfElementType(5));
+  EXPECT_EQ(0, b->GetNumChildrenOfElementType(5)) << "only the first match without apply-to-all";
+  settings.bApplyToAll = true;
+  ASSERT_EQ(0, Run("bank,rive\n"));
+  EXPECT_EQ(1, b->GetNumChildrenOfElementType(5));
+  settings.bAlwaysCreateEntries = true;
+  ASSERT_EQ(0, Run("bank,x\n"));
+  EXPECT_EQ(3, Section()->GetNumEntries());
+}
+
+TEST_F(CSVImportTest, EntryIDColumnMatchesAndFallsBackToTheHeadword) {
+  tcEntry* e = AddEntry(doc.get(), L"alpha");
+  AddEntry(doc.get(), L"beta");
+  Columns({kCSVEntryIDField, L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
+  std::string id = std::to_string(e->GetID());
+  ASSERT_EQ(0, Run(id + ",gamma,g\n0,beta,b\n999999,delta,d\n"));
+  EXPECT_EQ(L"gamma", e->GetLemmaSignL()) << "the ID match takes the new headword";
+  EXPECT_EQ(nullptr, Find(L"alpha"));
+  ASSERT_NE(nullptr, Find(L"gamma")) << "the renamed entry is found at its new place";
+  EXPECT_EQ(1, Find(L"beta")->GetNumChildrenOfElementType(5));
+  ASSERT_NE(nullptr, Find(L"delta")) << "an unknown ID falls back to the headword and creates";
+  EXPECT_EQ(3, Section()->GetNumEntries());
+}
+
+bool RefuseEdits(const tcDocument*) { return false; }
+
+TEST_F(CSVImportTest, EntriesNotGrantedForChangeAreLeftAlone) {
+  tcEntry* e = AddEntry(doc.get(), L"alpha");
+  Columns({kCSVEntryIDField, L"Lemma::Sense::TE::TE"});
+  tPROC_CANEDITENTRIES old = g_pfnCanEditEntries;
+  g_pfnCanEditEntries = RefuseEdits;
+  tApp()->AppSetIO(&io);  // the open document's IO answers the request
+  Run(std::to_string(e->GetID()) + ",a\n");
+  tApp()->AppSetIO(nullptr);
+  g_pfnCanEditEntries = old;
+  EXPECT_EQ(0, e->GetNumChildrenOfElementType(5));
+  EXPECT_FALSE(e->IsIncomplete());
+}
+
+TEST_F(CSVImportTest, ValuesBeyondTheColumnsAndOutsideListsAreRescued) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::POS", L"Lemma::Sense::TE::TE"});
+  settings.bFirstRowIsHeader = true;
+  ASSERT_EQ(0, Run("a,b,c,d,e\nrun,verb,courir,x4,x5\nwalk,gerundive,marcher,,\n"));
+  tcEntry* run = Find(L"run");
+  ASSERT_NE(nullptr, run);
+  EXPECT_EQ(L"x4", Attr(run, L"CSVValueColumn4_.d"));
+  EXPECT_EQ(L"x5", Attr(run, L"CSVValueColumn5_.e"));
+  EXPECT_EQ(L"verb", Attr(run, L"POS"));
+  tcEntry* walk = Find(L"walk");
+  ASSERT_NE(nullptr, walk);
+  EXPECT_EQ(L"", Attr(walk, L"POS")) << "an unknown list text does not reach the list";
+  tcElement* lv = doc->GetDTD()->FindElementByName(L"CSVValueColumn2ListVal.b");
+  ASSERT_NE(nullptr, lv);
+  ASSERT_EQ(1, walk->GetNumChildrenOfElementType(lv->GetID()));
+  EXPECT_EQ(L"gerundive", Attr(walk->GetNthChildOfElementType(lv->GetID(), 0), L"CSVValueColumn2ListVal.b"));
+  EXPECT_EQ(-1, doc->GetDTD()->FindListByName(L"POS")->FindByText(L"gerundive"));
+  EXPECT_EQ(nullptr, Find(L"a")) << "the header row is not imported";
+
+  // Rescued into elements instead.
+  settings.bFirstRowIsHeader = false;
+  settings.pAdvanced->SetBool(L"", kCSVOptRescueIntoAttributes, false);
+  ASSERT_EQ(0, Run("swim,,nager,deep\n"));
+  tcElement* plain = doc->GetDTD()->FindElementByName(L"CSVValueColumn4");
+  ASSERT_NE(nullptr, plain);
+  EXPECT_EQ(L"deep", Attr(Find(L"swim")->GetNthChildOfElementType(plain->GetID(), 0), L"CSVValueColumn4"));
+}
+
+TEST_F(CSVImportTest, LineDialects) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
+  struct {
+    const char* content;
+    const wchar_t* sep;
+    const wchar_t* headword;
+    const wchar_t* te;
+  } const cases[] = {
+      {"tab\tTab\n", L"\\t", L"tab", L"Tab"},
+      {"two; chars;x\n", L"; ", L"two", L"chars;x"},
+      {"\"quoted, comma\",\"say \"\"hi\"\"\"\n", L",", L"quoted, comma", L"say \"hi\""},
+      {"  trimmed  ,  value \n", L",", L"trimmed", L"value"},
+      {"back\\slash\n", L"\\\\", L"back", L"slash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.content);
+    ASSERT_EQ(0, Run(c.content, c.sep));
+    tcEntry* e = Find(c.headword);
+    ASSERT_NE(nullptr, e);
+    EXPECT_EQ(c.te, Attr(e->GetNthChildOfElementType(5, 0)->GetNthChildOfElementType(8, 0), L"TE"));
+  }
+}
+
+TEST_F(CSVImportTest, RowNumbersBecomeAFirstColumn) {
+  Columns({L"Lemma::Sense::TE::TE", L"Lemma::LemmaSign"});
+  settings.pAdvanced->SetBool(L"", kCSVOptRowNumberColumn, true);
+  settings.pAdvanced->SetInt(L"", kCSVOptRowNumberOffset, 1000);
+  ASSERT_EQ(0, Run("one\ntwo\nthree\n"));
+  tcEntry* e = Find(L"three");
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(L"1003", Attr(e->GetNthChildOfElementType(5, 0)->GetNthChildOfElementType(8, 0), L"TE"));
+}
+
+TEST_F(CSVImportTest, MarkupIsEscapedUnlessLeft) {
+  Columns({L"Lemma::LemmaSign"});
+  ASSERT_EQ(0, Run("a%20b\n"));
+  EXPECT_NE(nullptr, Find(L"a%%20b"));
+  settings.bLeaveMarkup = true;
+  ASSERT_EQ(0, Run("c%20d\n"));
+  EXPECT_NE(nullptr, Find(L"c%20d"));
+}
+
+TEST_F(CSVImportTest, WordListSkipsBlankLinesAndKnownHeadwords) {
+  settings.bSplitIntoFields = false;
+  AddEntry(doc.get(), L"known");
+  ASSERT_EQ(0, Run("one, two\n\nknown\nthree\n"));
+  EXPECT_EQ(3, Section()->GetNumEntries());
+  EXPECT_NE(nullptr, Find(L"one, two")) << "a word-list line is not split";
+  EXPECT_TRUE(Find(L"three")->IsIncomplete());
+}
+
+TEST_F(CSVImportTest, ConfirmationCountsNonEmptyLinesAndDecliningChangesNothing) {
+  Columns({L"Lemma::LemmaSign"});
+  ScopedConfirm no(false);
+  ASSERT_EQ(0, Run("a\n\nb\n"));
+  EXPECT_EQ(L"2 lines will be imported into the section \"English\". Continue?", ScopedConfirm::Last());
+  EXPECT_EQ(0, Section()->GetNumEntries());
+  EXPECT_FALSE(doc->IsDirty());
+}
+
+TEST_F(CSVImportTest, OnlyAHeaderRowProcessesNothing) {
+  Columns({L"Lemma::LemmaSign"});
+  settings.bFirstRowIsHeader = true;
+  ASSERT_EQ(0, Run("\nheadword\n"));
+  EXPECT_EQ(1, Section()->GetNumEntries()) << "a blank first line makes the next one a data line";
+  doc->ClearDirty();
+  ASSERT_EQ(0, Run("headword\n"));
+  EXPECT_FALSE(doc->IsDirty());
+}
+
+TEST_F(CSVImportTest, CrossReferencesAreResolvedAtTheEnd) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::References"});
+  ASSERT_EQ(0, Run("villa,synonym of house\nhut,a\nhut,b\nhouse,\n"));
+  tcEntry* villa = Find(L"villa");
+  tcEntry* house = Find(L"house");
+  ASSERT_NE(nullptr, villa);
+  ASSERT_NE(nullptr, house);
+  auto* refs = static_cast<tcReferences*>(villa->GetNthChildOfElementType(6, 0));
+  ASSERT_NE(nullptr, refs);
+  ASSERT_EQ(1, refs->GetNumRefEntries());
+  EXPECT_EQ(house->GetID(), refs->GetRefEntryID(0)) << "the target was imported after the reference";
+  tcRefType* type = doc->GetDTD()->GetCrossRefTypeByID((int)refs->GetRefType(0));
+  ASSERT_NE(nullptr, type);
+  EXPECT_EQ(L"synonym of", type->GetName());
+
+  tcNode* hutRefs = Find(L"hut")->GetNthChildOfElementType(6, 0);
+  EXPECT_EQ(L"a,b", Attr(hutRefs, L"Error"));
+  ASSERT_EQ(1, io.GetNumLoadErrors());
+  EXPECT_NE(std::wstring::npos, io.GetLoadError(0).find(L"(2)"));
+}
+
+TEST_F(CSVImportTest, MissingOrEmptyFilesAndNoColumns) {
+  Columns({L"Lemma::LemmaSign"});
+  io.OpenDatasource(dir.wpath() + L"/missing.csv");
+  EXPECT_EQ(0, io.RunImport(settings, L",", L"\""));
+  EXPECT_EQ(0, Run("\n\n"));
+  settings.aColumns.clear();
+  settings.pAdvanced->SetBool(L"", kCSVOptRescueDiscarded, false);
+  settings.pAdvanced->SetBool(L"", kCSVOptRescueIntoAttributes, false);
+  EXPECT_EQ(0, Run("x\n"));
+  EXPECT_EQ(0, Section()->GetNumEntries());
+  io.DetachDoc();
+  EXPECT_EQ(-1, io.RunImport(settings, L",", L"\""));
+  io.AttachDoc(doc.get());
+}
+
+}  // namespace

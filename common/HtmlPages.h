@@ -7,12 +7,6 @@
 #include <string>
 #include <vector>
 
-#include "fendcore/styles/LSMap.h"
-
-class tcEntry;
-class tcExportFormatted;
-class tcNodeConditionSet;
-struct tsHighlight;
 
 // Web layout engine: 0 wxHtmlWindow, 2 the web view.
 // Program-wide selection; 2 until read from the settings.
@@ -52,28 +46,5 @@ tcPageFileStore& tPageFiles();
 // every value escaped for a JavaScript string literal.
 std::wstring tScriptForSetElementContent(const std::wstring& id, const std::string& html8);
 
-// A section's preview format choices.
-struct SFormatSettings {
-  bool bFrequency = false;
-  bool bTimestamps = false;
-  bool bUsernames = false;
-  bool bIncompleteMarker = false;
-  bool bHyperlink = false;
-  bool bExpandTildes = false;
-  bool bEntities = false;
-  bool bNoTransforms = false;
-  tcLSMap LSMap;
-  int nReferenceLabelSet = 0;
-  bool bShowNotes = true;
-};
-
-// Pages longer than this get a short notice in place of further entries.
-const size_t kEntry2HTMLPageLimit = 30000000;
-
-// Appends the HTML of one entry to page (UTF-8). settings, highlights,
-// conditions and exporter may be null (without an exporter one is
-// allocated for the call). One rendering at a time, from any thread.
-// False for a null entry.
-bool Entry2HTML(std::string& page, const tcEntry* entry, const SFormatSettings* settings,
-                std::vector<tsHighlight>* highlights, bool clickToSelect, bool showAll, bool markChanged,
-                const tcNodeConditionSet* conditions, tcExportFormatted* exporter);
+// The rendering of one entry (Entry2HTML) lives with the section format
+// record in preview/Format.h.

@@ -10,7 +10,7 @@ int tcLSMap::Get(int32_t listID) const {
 }
 
 void tcLSMap::Set(int32_t listID, int index) {
-  if (index < 0)
+  if (index < -1)
     m_Map.erase(listID);
   else
     m_Map[listID] = index;
@@ -50,7 +50,7 @@ bool tcLSMap::SetFromString(const std::wstring& s) {
     if (colon == std::wstring::npos || !ReadInt(pair.substr(0, colon), INT32_MIN, INT32_MAX, list) ||
         !ReadInt(pair.substr(colon + 1), -1, INT_MAX, index))
       return false;
-    if (index >= 0) m[(int32_t)list] = (int)index;
+    m[(int32_t)list] = (int)index;
     pos = comma + 1;
     if (comma + 1 == s.size()) return false;  // trailing comma
   }

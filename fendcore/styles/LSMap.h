@@ -9,7 +9,8 @@ class tcLSMap {
  public:
   // The label-set index for the list, −1 when none is set.
   int Get(int32_t listID) const;
-  // Index −1 removes the list's entry.
+  // Index −1 is kept as an explicit choice of the plain texts (a list
+  // without an entry reads −1 too); an index below −1 removes the entry.
   void Set(int32_t listID, int index);
   bool IsSet(int32_t listID) const { return m_Map.count(listID) != 0; }
   void Clear() { m_Map.clear(); }

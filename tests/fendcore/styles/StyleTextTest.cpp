@@ -132,9 +132,10 @@ TEST(LabelSetMap, TextRoundTripAndRejects) {
   m.Set(3, 2);
   m.Set(-7, 1);
   m.Set(9, 4);
-  m.Set(9, -1);  // back to plain
-  EXPECT_FALSE(m.IsSet(9));
-  EXPECT_EQ(m.GetConfigString(), L"-7:1,3:2,12:0");
+  m.Set(9, -1);  // the plain texts, chosen explicitly
+  EXPECT_TRUE(m.IsSet(9));
+  EXPECT_EQ(m.Get(9), -1);
+  EXPECT_EQ(m.GetConfigString(), L"-7:1,3:2,9:-1,12:0");
   tcLSMap n;
   ASSERT_TRUE(n.SetFromString(m.GetConfigString()));
   EXPECT_TRUE(n == m);
@@ -146,7 +147,10 @@ TEST(LabelSetMap, TextRoundTripAndRejects) {
     EXPECT_FALSE(k.SetFromString(bad)) << std::string(bad, bad + wcslen(bad));
     EXPECT_TRUE(k == m);
   }
-  ASSERT_TRUE(n.SetFromString(L"4:-1"));  // an explicit plain entry is not stored
+  ASSERT_TRUE(n.SetFromString(L"4:-1"));  // an explicit plain entry is kept
+  EXPECT_TRUE(n.IsSet(4));
+  EXPECT_EQ(n.Get(4), -1);
+  n.Set(4, -2);
   EXPECT_TRUE(n.Empty());
   ASSERT_TRUE(n.SetFromString(L""));
   EXPECT_TRUE(n.Empty());

@@ -1,0 +1,115 @@
+// Building the entry list of a termbase of up to 1,000,000 concepts: plain
+// rows in section order, rows indexed by a term field (sorted once), and the
+// quick search over the built list.
+#include <benchmark/benchmark.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "section/EntryList.h"
+#include "section/EntryListCells.h"
+
+namespace {
+
+std::wstring Term(int i) {
+  std::wstring s(5, L'a');
+  for (int k = 4; k >= 0; --k, i /= 26) s[k] = static_cast<wchar_t>(L'a' + i % 26);
+  return s;
+}
+
+// Concepts with an English and a German term; the German terms run in the
+// reverse order, so the list indexed by them is sorted, not copied.
+struct Termbase {
+  tcDocument doc;
+  tcLanguage* section = nullptr;
+  tcAttribute *enTerm = nullptr, *deTerm = nullptr;
+  explicit Termbase(int n) {
+    doc.CreateEmptyTermDTD();
+    tcDTD* dtd = doc.GetDTD();
+    tcElement* entry = dtd->FindElementByID(4);
+    tcElement* en = dtd->AddElement(L"en");
+    tcElement* de = dtd->AddElement(L"de");
+    enTerm = en->AddAttribute(L"Term");
+    deTerm = de->AddAttribute(L"Term");
+    entry->AddChildElement(en, CHILD_ZEROORMORE);
+    entry->AddChildElement(de, CHILD_ZEROORMORE);
+    tcSpecialType* terms = dtd->FindSpecial(SPECIAL_TERM_TERM, true);
+    terms->Select(tcAttributeDesc(en->GetID(), enTerm->GetID()));
+    terms->Select(tcAttributeDesc(de->GetID(), deTerm->GetID()));
+    doc.CreateDoc(L"Bench");
+    section = doc.GetDictionary()->AddLanguage(L"concepts");
+    tcSectionBulkInsert bulk(section);
+    for (int i = 0; i < n; ++i) {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(entry));
+      e->SetLemmaSign(Term(i));
+      tcNode* a = doc.AllocateElement(en);
+      a->SetAttributeS(enTerm, Term(i));
+      tcNode* b = doc.AllocateElement(de);
+      b->SetAttributeS(deTerm, Term(n - 1 - i));
+      e->AddChildLast(a);
+      e->AddChildLast(b);
+      section->InsertEntry(e);
+    }
+  }
+};
+
+Termbase& Get(int n) {
+  static std::map<int, std::unique_ptr<Termbase>> cache;
+  auto& t = cache[n];
+  if (!t) t.reset(new Termbase(n));
+  return *t;
+}
+
+void BM_EntryListPlain(benchmark::State& state) {
+  Termbase& tb = Get(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    tcEntryRows rows;
+    rows.Rebuild(&tb.doc, tb.section);
+    benchmark::DoNotOptimize(rows.GetNum());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EntryListPlain)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+void BM_EntryListIndexedBySecondTerm(benchmark::State& state) {
+  Termbase& tb = Get(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    tcEntryRows rows;
+    rows.m_pSortBy = tb.deTerm;
+    rows.Rebuild(&tb.doc, tb.section);
+    benchmark::DoNotOptimize(rows.GetNum());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_EntryListIndexedBySecondTerm)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// One screen of cell texts and a quick search on the built list: their cost
+// must not grow with the list.
+void BM_EntryListScreenAndQuickSearch(benchmark::State& state) {
+  Termbase& tb = Get(static_cast<int>(state.range(0)));
+  tcEntryRows rows;
+  rows.m_pSortBy = tb.deTerm;
+  rows.Rebuild(&tb.doc, tb.section);
+  tsEntryListCellContext ctx;
+  ctx.doc = &tb.doc;
+  ctx.windowNode = tb.section;
+  ctx.rows = &rows;
+  ctx.termbase = true;
+  ctx.indexBy = tb.deTerm;
+  int i = 0;
+  for (auto _ : state) {
+    const int row = rows.QuickSearch(Term((i++ * 7919) % static_cast<int>(state.range(0))), tb.section);
+    for (int r = row; r < row + 40 && r < rows.GetNum(); ++r) {
+      benchmark::DoNotOptimize(tEntryListCellText(ctx, r, 0));
+      benchmark::DoNotOptimize(tEntryListCellText(ctx, r, 1));
+    }
+  }
+}
+BENCHMARK(BM_EntryListScreenAndQuickSearch)->Arg(10000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include "preview/Format.h"
+
+#include "app/RecentDocuments.h"
+#include "common/DocHelpers.h"
+#include "common/HtmlPages.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/search/Search.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/work/Locks.h"
+
+void tInitSectionFormat(SFormat& f) {
+  f = SFormat();
+  f.bUsernames = true;
+  f.bHyperlink = true;
+  f.bExpandTildes = false;
+}
+
+void FillInSettingsFromFormatSettings(SExportOptions& options, const SFormat& format) {
+  options.bNotes = format.ExportOptions.bNotes;
+}
+
+void tApplyFormatToOptions(SExportOptions& options, const SFormat& format) {
+  FillInSettingsFromFormatSettings(options, format);
+  options.LSMap = format.LabelSetMap;
+  options.bExpandTildes = format.bExpandTildes;
+  options.bTimestamps = format.bTimestamps;
+  options.bUsernames = format.bUsernames;
+  options.bEntities = format.bEntities;
+  options.bNoTransforms = format.bNoTransforms;
+  options.bHyperlink = format.bHyperlink;
+  options.bIncompleteMarker = format.bIncompleteMarker;
+  options.bFrequency = format.bFrequency;
+}
+
+namespace {
+
+bool IsFirstSectionOrNone(const tcNode* sectionNode) { return !sectionNode || sectionNode->FindOurIndex() == 0; }
+
+bool ReadBool(const wchar_t* key, bool def) {
+  bool v = def;
+  g_pConfig->Read(wxString(key), &v, def);
+  return v;
+}
+
+}  // namespace
+
+bool tLoadSectionSettings(tcDocument* doc, const tcNode* sectionNode, tsSectionSettings& s) {
+  std::wstring group;
+  if (!GetPerDatasourceSettingsPath(group, sectionNode)) return false;
+  return tLoadSectionSettingsFrom(group, doc, sectionNode, s);
+}
+
+bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const tcNode* sectionNode,
+                              tsSectionSettings& s) {
+  if (!g_pConfig || group.empty()) return false;
+  g_pConfig->SetPath(wxString(group));
+  s.bSearchCaseSensitive = ReadBool(L"SearchCaseSensitive", false);
+  s.bSearchWholeWordOnly = ReadBool(L"SearchWholeWordOnly", false);
+  s.bSearchRegEx = ReadBool(L"SearchRegEx", false);
+  long ref = 0;
+  g_pConfig->Read(wxT("FormatReferenceLabelSet"), &ref, 0L);
+  s.format.nReferenceLabelSet = static_cast<int>(ref);
+  s.format.bEntities = ReadBool(L"FormatEntities", true);
+  s.format.bIncompleteMarker = true;
+  s.format.bFrequency = ReadBool(L"FormatFrequency", false);
+  s.format.bTimestamps = ReadBool(L"FormatTimestamps", false);
+  s.format.bUsernames = ReadBool(L"FormatUsernames", true);
+  s.format.ExportOptions.bNotes = ReadBool(L"ShowNotes", true);
+  s.bShowHeadwordPreview = ReadBool(L"ShowHeadwordPreview", s.bShowHeadwordPreview);
+  long maxEntries = 100;
+  g_pConfig->Read(wxT("MaxPreviewEntries"), &maxEntries, 100L);
+  s.nMaxPreviewEntries = static_cast<int>(maxEntries);
+
+  if (doc && tIsTermDocument(doc)) {
+    s.bShowHeadwordPreview = false;
+    if (IsFirstSectionOrNone(sectionNode)) {
+      wxString stored;
+      g_pConfig->Read(wxT("IndexBy"), &stored, wxString());
+      const tcDTD* dtd = doc->GetDTD();
+      const tcSpecialType* terms = dtd->FindSpecial(SPECIAL_TERM_TERM);
+      tcAttribute* found = nullptr;
+      if (terms && !stored.empty()) {
+        for (const tcAttributeDesc& d : terms->aDesc) {
+          tcElement* e = dtd->FindElementByID(d.element_id);
+          tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
+          if (e && a && e->GetName() == stored.ToStdWstring()) found = a;
+        }
+      }
+      if (found) tChangeIndexBy(found);
+    }
+  }
+  wxString map;
+  g_pConfig->Read(wxT("FormatLabelSetMap"), &map, wxString());
+  s.format.LabelSetMap.SetFromString(map.ToStdWstring());
+  if (doc) tCheckSelectedLabelSetValidity(doc->GetDTD(), s.format.LabelSetMap);
+  return true;
+}
+
+bool tSaveSectionSettings(const tcNode* sectionNode, const tsSectionSettings& s) {
+  std::wstring group;
+  if (!GetPerDatasourceSettingsPath(group, sectionNode)) return false;
+  return tSaveSectionSettingsTo(group, sectionNode, s);
+}
+
+bool tSaveSectionSettingsTo(const std::wstring& group, const tcNode* sectionNode, const tsSectionSettings& s) {
+  if (!g_pConfig || group.empty()) return false;
+  g_pConfig->SetPath(wxString(group));
+  g_pConfig->Write(wxT("SearchCaseSensitive"), s.bSearchCaseSensitive);
+  g_pConfig->Write(wxT("SearchWholeWordOnly"), s.bSearchWholeWordOnly);
+  g_pConfig->Write(wxT("SearchRegEx"), s.bSearchRegEx);
+  g_pConfig->Write(wxT("FormatReferenceLabelSet"), static_cast<long>(s.format.nReferenceLabelSet));
+  g_pConfig->Write(wxT("FormatLabelSetMap"), wxString(s.format.LabelSetMap.GetConfigString()));
+  g_pConfig->Write(wxT("FormatEntities"), s.format.bEntities);
+  g_pConfig->Write(wxT("FormatFrequency"), s.format.bFrequency);
+  g_pConfig->Write(wxT("FormatTimestamps"), s.format.bTimestamps);
+  g_pConfig->Write(wxT("FormatUsernames"), s.format.bUsernames);
+  g_pConfig->Write(wxT("ShowNotes"), s.format.ExportOptions.bNotes);
+  tcAttribute* indexBy = tGetIndexBy();
+  if (IsFirstSectionOrNone(sectionNode) && indexBy && indexBy->GetOwnerElement())
+    g_pConfig->Write(wxT("IndexBy"), wxString(indexBy->GetOwnerElement()->GetName()));
+  g_pConfig->Flush();
+  return true;
+}
+
+void tSearchFlagsToContext(const tsSectionSettings& s, tsSearchContext& ctx) {
+  ctx.bCaseSensitive = s.bSearchCaseSensitive;
+  ctx.bWholeWordOnly = s.bSearchWholeWordOnly;
+  ctx.bRegEx = s.bSearchRegEx;
+}
+
+void tSearchFlagsFromContext(const tsSearchContext& ctx, tsSectionSettings& s) {
+  s.bSearchCaseSensitive = ctx.bCaseSensitive;
+  s.bSearchWholeWordOnly = ctx.bWholeWordOnly;
+  s.bSearchRegEx = ctx.bRegEx;
+}
+
+void tCheckSelectedLabelSetValidity(const tcDTD* dtd, tcLSMap& map) {
+  if (!dtd) return;
+  for (int i = 0; i < dtd->GetNumLists(); ++i) {
+    const tcAttrList* l = dtd->GetList(i);
+    const int32_t id = static_cast<int32_t>(l->GetID());
+    const int n = l->GetNumLabelSets();
+    const int v = map.Get(id);
+    if (!map.IsSet(id) || v < -1 || v >= n) map.Set(id, n > 0 ? 0 : -1);
+  }
+}
+
+int tRepairReferenceLabelSet(const tcDTD* dtd, int requested, int current) {
+  int v = requested < -1 ? current : requested;
+  const int n = dtd ? dtd->GetNumRefLabelSets() : 0;
+  if (v < 0 || v >= n) v = 0;
+  return v;
+}
+
+const wchar_t* const kClearSortByText = L"- [clear sort-by]";
+
+std::vector<std::wstring> tSortByChoices(const tcDTD* dtd) {
+  std::vector<std::wstring> out{kClearSortByText};
+  if (!dtd) return out;
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    if (e->GetID() == 1 || e->GetID() == 2) continue;
+    for (int k = 0; k < e->GetNumAttributes(); ++k) out.push_back(e->GetName() + L"::" + e->GetAttribute(k)->GetName());
+  }
+  return out;
+}
+
+tcAttribute* tSortByAttributeFromChoice(const tcDTD* dtd, const std::wstring& text) {
+  const size_t sep = text.find(L"::");
+  if (!dtd || sep == std::wstring::npos) return nullptr;
+  tcElement* e = dtd->FindElementByName(text.substr(0, sep));
+  return e ? e->FindAttributeByName(text.substr(sep + 2)) : nullptr;
+}
+
+namespace {
+tcMutex s_RenderMutex;
+}
+
+bool Entry2HTML(std::string& page, const tcEntry* entry, const SFormat* format, std::vector<tsHighlight>* highlights,
+                bool clickToSelect, bool showAll, bool markChanged, const tcNodeConditionSet* conditions,
+                tcExportFormatted* exporter) {
+  tcMutexLocker lock(s_RenderMutex);
+  if (!entry) return false;
+  if (markChanged && entry->HasChanged()) page += "* ";
+  if (page.size() > kEntry2HTMLPageLimit) {
+    std::wstring head = entry->GetLemmaSignL().substr(0, 200);
+    page += "<b>" + tToUTF8(tEscapeHTMLChars(head)) + "</b> (Memory limit reached)<br>";
+    return true;
+  }
+
+  SExportOptions options;
+  const SFormat defaults;
+  tApplyFormatToOptions(options, format ? *format : defaults);
+  options.bShowAll = showAll;
+  options.bClickToSelect = clickToSelect;
+  options.nHTMLProvider = g_nWebLayoutEngine;
+  if (conditions) options.pConditions = conditions;
+
+  tcLanguage* section = entry->GetSection();
+  int sectionIndex = (section && section->GetParent()) ? section->FindOurIndex() : 0;
+
+  tcHTMLGenerator gen;
+  gen.InitGenerator(g_nWebLayoutEngine);
+  tcExportFormatted* x = exporter ? exporter : tAllocCurrentSelectedExporter();
+  if (!x) return false;
+  bool ok = x->Init(tGetNodeDoc(entry), (wxOutputStream*)nullptr, options, &gen);
+  if (ok) {
+    x->SetLanguage(sectionIndex);
+    x->SetHighlights(highlights);
+    x->WriteArticle(entry);
+    x->SetHighlights(nullptr);
+    page += gen.GetOutput();
+  }
+  if (!exporter) tDelExporter(x);
+  return ok;
+}

@@ -1,0 +1,658 @@
+#include "preview/PreviewPage.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <set>
+
+#include <wx/filename.h>
+#include <wx/stopwatch.h>
+
+#include "common/DocHelpers.h"
+#include "common/PageHeader.h"
+#include "common/RequestLoad.h"
+#include "common/StyleLookups.h"
+#include "common/TextUtils.h"
+#include "common/ValuePatterns.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/Checkout.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/render/ResultsHTML.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "preview/Format.h"
+#include "section/EntryList.h"
+#include "section/EntrySets.h"
+
+namespace {
+
+std::string Fmt(const char* fmt, ...) {
+  char buf[2048];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(buf, sizeof buf, fmt, ap);
+  va_end(ap);
+  return buf;
+}
+
+std::string Esc8(const std::wstring& s) { return tToUTF8(tEscapeHTML(s)); }
+
+bool IsRTL(const tcNode* windowNode) { return windowNode && (windowNode->GetAttributeIByID(2) & LANG_RTL) != 0; }
+
+int SectionIndex(const tcNode* n) {
+  int i = n ? n->FindOurIndex() : 0;
+  return i < 0 ? 0 : i;
+}
+
+// A file's content as an inline style block; nothing when it is missing.
+void InlineStylesheet(const std::wstring& path, std::vector<std::string>& head) {
+  if (!wxFileName::FileExists(wxString(path))) return;
+  std::string text;
+  if (tLoadFileIntoString(path, text))
+    head.push_back("<style>\n" + text + "</style>\n");
+  else
+    head.push_back("<link href=\"" + Esc8(path) + "\" rel=\"stylesheet\" type=\"text/css\">");
+}
+
+std::string StatsLinkStyle(const tcDocument* doc) {
+  const tcStyles* set = doc ? doc->GetCurrentStyles() : nullptr;
+  const tcStyleElement* s = set ? set->FindElementStyle(4) : nullptr;
+  std::wstring bg = s ? s->GetColourB() : std::wstring();
+  if (IsValidColourString(bg) && tIsColourDarkish(bg))
+    return "a{color:#3030F0;text-decoration:none;}\r\na:hover{color:#3030F0;text-decoration:underline}";
+  return "a{text-decoration:none;}\r\na:hover{text-decoration:underline}";
+}
+
+const char* kNoticeStyle =
+    "<p align=center style=\"font-size:1.2em;font-weight:bold;box-shadow:0.2em 0.2em 0.4em "
+    "#808080;background-color:#ad8d6b;color:white;padding:3px;border:%s\">%s</p>";
+const char* kWarningStyle =
+    "<p align=center style=\"font-style:italic;font-size:0.9em;border:1px dotted "
+    "white;background-color:#603030;color:white;padding:0.3em;margin:0.3em;\">%s</p>";
+const char* kSegmentBox =
+    "<div style=\"padding:0.2em; border:1px dotted grey;box-shadow:0.1em 0.1em 0.3em #808080;margin:0.5em 0.3em "
+    "0.5em 0.3em;\">";
+
+std::wstring Slashes(std::wstring s) {
+  std::replace(s.begin(), s.end(), L'\\', L'/');
+  return s;
+}
+
+void Notices(const tsPreviewContext& ctx, std::string& page) {
+  if (ctx.io && ctx.multiUser && ctx.io->CheckDocLock())
+    page += Fmt(kNoticeStyle, "3px solid red", "[Database lock is set]");
+  if (g_bAdminNoUpdateTimestamps) page += Fmt(kNoticeStyle, "1px solid red", "[SUPERUSER NO-UPDATE-TIMESTAMPS IS ON!]");
+  if (tsSuperuserSettings::EditEventsSuspended())
+    page += Fmt(kNoticeStyle, "1px solid red", "[SUPERUSER Edit Events Suspended]");
+  if (ctx.io && !ctx.backupsFolder.empty()) {
+    const std::wstring ds = Slashes(ctx.io->GetDatasource());
+    if (ds.rfind(Slashes(ctx.backupsFolder), 0) == 0)
+      page += Fmt(kWarningStyle,
+                  "Warning: You are working 'in' your configured backups folder. If this is intentional, you can "
+                  "ignore this message. (This message is just to help prevent work mistakenly being done in a "
+                  "backup file, in case this is not the intention.)");
+  }
+  if (ctx.doc && ctx.doc->GetNumStyleSets() == 0)
+    page += Fmt(kWarningStyle,
+                "Warning: Your document has no 'style set' defined, it may not display correctly here. It is "
+                "recommended you create a style set (select the 'Format/Styles' menu option, click 'Edit sets of "
+                "styles', and create a new set of styles).");
+}
+
+void SegmentLines(std::string& page, const std::vector<tsLineInfo>& lines) {
+  page += kSegmentBox;
+  std::wstring rows;
+  tcResultsHTMLGenerator::GenerateLines(rows, -1, lines);
+  page += tToUTF8(rows);
+  page += "</div>";
+}
+
+tsLineInfo Line(const std::wstring& text, const std::wstring& second) {
+  tsLineInfo l;
+  l.sText = text;
+  l.sLang = second;
+  return l;
+}
+
+void XLIFFSegments(const tsPreviewContext& ctx, std::string& page) {
+  auto unit = [&](tcNode* n) {
+    SegmentLines(page, {Line(tQueryS(n, L"/source"), L""), Line(tQueryS(n, L"/target"), L"")});
+  };
+  unit(ctx.selectedNode);
+  if (ctx.sw.previewSelectedOnly || !ctx.rows) return;
+  int count = 1;
+  for (int i = ctx.currentRow + 1; i < ctx.rows->GetNum() && count < 10; ++i) {
+    tcNode* n = ctx.rows->GetSortedEntry(i);
+    if (!n) continue;
+    if (!(n->GetElement() && n->GetElementName() == L"file")) unit(n);
+    ++count;
+  }
+}
+
+void TMXUnit(const tsPreviewContext& ctx, std::string& page) {
+  const tcDTD* dtd = ctx.doc->GetDTD();
+  tcElement* tuv = dtd->FindElementByName(L"tuv");
+  tcElement* seg = dtd->FindElementByName(L"seg");
+  if (!tuv || !seg) {
+    page += kSegmentBox;
+    page += "Could not find tuv or seg element in DTD, is this a valid TMX document?</div>";
+    return;
+  }
+  tcAttribute* lang = tuv->FindAttributeByName(L"xml:lang");
+  if (!lang) lang = tuv->FindAttributeByName(L"lang");
+  std::vector<tcNode*> segs;
+  ctx.selectedNode->FindDescendantsOfElementType(seg->GetID(), segs);
+  std::vector<tsLineInfo> lines;
+  for (tcNode* s : segs) {
+    const std::wstring text = tQueryS(s, L"/");
+    if (text.empty()) continue;
+    std::wstring l;
+    if (lang && s->GetParent() && s->GetParent()->GetElement() == tuv)
+      l = s->GetParent()->GetAttributeDisplayAsString(lang, L",");
+    lines.push_back(Line(text, l));
+  }
+  SegmentLines(page, lines);
+}
+
+std::string ChangeMarker(const tcEntry* e) {
+  if (!e) return std::string();
+  if (e->IsNew()) return "<span title=\"New entry\">+</span>";
+  if (e->HasChanged()) return "<span title=\"Unsaved changes\">*</span>";
+  return std::string();
+}
+
+bool ContainsFirstFindHighlight(const tcEntry*) { return false; }
+
+void StatusCell(const tsPreviewContext& ctx, tcOutputGenerator& out, const tcEntry* e, bool main) {
+  std::string markers;
+  tGetEntryStatusHTML(ctx, markers, e, main);
+  const int width = main && ctx.multiUser ? 23 : 8;
+  std::string style;
+  if (ctx.tags && ctx.tags->IsTagged(e)) style += "border-left:2px solid red;border-top:1px solid red;padding-left:1px;";
+  if (ContainsFirstFindHighlight(e))
+    style += "border-right:1px solid blue;border-bottom:1px solid blue;padding-right:1px;";
+  style += "font-size:0.8em;min-width:" + std::to_string(width) + "px;";
+  out.WriteStr(Fmt("<td width=%d class=\"EntryStatus\" align=middle style=\"%s\">", width, style.c_str()));
+  out.WriteStr(markers.empty() ? "&nbsp;" : markers);
+  out.WriteStr("</td>");
+}
+
+void ChangeMarkerCell(tcOutputGenerator& out, const tcEntry* e, bool rtl) {
+  out.WriteStr(rtl ? "<td width=8 align=right class=\"EntryStatus\">" : "<td width=8 class=\"EntryStatus\">");
+  out.WriteStr(ChangeMarker(e));
+  out.WriteStr("</td>");
+}
+
+std::string ColourF(const tcStyles* s) { return tToUTF8(tGetColourF(s)); }
+std::string ColourB(const tcStyles* s) { return tToUTF8(tGetColourB(s)); }
+
+}  // namespace
+
+std::string tMakeHTMLFileURL(const std::wstring& path, int engine) {
+  std::wstring url = path;
+  if (engine != 0 && url.rfind(L"file:///", 0) != 0) url = L"file:///" + url;
+  std::wstring out;
+  for (wchar_t c : url) {
+    if (c == L' ')
+      out += L"%20";
+    else if (c == L'\\')
+      out += L'/';
+    else
+      out += c;
+  }
+  if (out.rfind(L"file:////", 0) == 0) out.erase(7, 1);
+  return tToUTF8(out);
+}
+
+std::string tNewPreviewElementID() {
+  static int s_nCounter = 0;
+  ++s_nCounter;
+  const int id = s_nCounter;
+  if (s_nCounter >= 10000) s_nCounter = 0;
+  return "ri" + std::to_string(id);
+}
+
+void tCollectCollapsedSiblings(const tcEntry* entry, const tcNode* node, std::vector<tcNode*>& out) {
+  if (!entry) return;
+  for (const tcNode* n = node; n && n != entry; n = n->GetParent()) {
+    const tcNode* parent = n->GetParent();
+    if (!parent) break;
+    for (tcNode* c : parent->GetChildren())
+      if (c != n) out.push_back(c);
+  }
+}
+
+int tPreviewTimeBudget(int maxRefreshTime) {
+  return (maxRefreshTime <= 0 || maxRefreshTime > 120000) ? 120000 : maxRefreshTime;
+}
+
+int tPreviewFollowingEntries(const tsPreviewContext& ctx, int styleSetsWritten) {
+  if (ctx.sw.previewSelectedOnly) return 0;
+  int E = 16;
+  if (ctx.besideTools) {
+    E = ctx.screenHeight / 18;
+    if (ctx.sw.wideToolsWindow) E /= 2;
+  }
+  int N = std::min(ctx.maxPreviewEntries, E - styleSetsWritten);
+  if (ctx.termbase) N = std::min(N, ctx.multiUser ? 7 : 10);
+  return N;
+}
+
+void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& t, const tcEntry* e, bool main) {
+  t.clear();
+  if (!e) return;
+  if (e->IsIncomplete())
+    t = "<a style=\"text-decoration:none\" href=\"#\" title=\"Entry incomplete marker\">?</a>";
+  if (ctx.io && main && ctx.multiUser) {
+    tcCheckout status;
+    ctx.io->GetCheckoutStatus(const_cast<tcEntry*>(e), status);
+    const wchar_t* icon = status.nStatus == CHECKOUT_MINE    ? L"Images/CheckedOutSelf.gif"
+                          : status.nStatus == CHECKOUT_OTHER ? L"Images/CheckedOutOther.gif"
+                                                             : L"Images/CheckedIn.gif";
+    t += Fmt("<img src=\"%s\" border=0 width=15 height=14>",
+             tMakeHTMLFileURL(ctx.dataFolder + icon, ctx.htmlEngine).c_str());
+  }
+  if (ctx.tags && ctx.tags->IsTagged(e)) {
+    if (!t.empty()) t += "<br>";
+    t += Fmt("<img src=\"%s\" border=0 width=16 height=16>",
+             tMakeHTMLFileURL(ctx.dataFolder + L"Images/Menu/Tag.png", ctx.htmlEngine).c_str());
+  }
+  if (t.empty()) t = "&nbsp;";
+}
+
+void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* e, bool main,
+                  tcExportFormatted* x, bool nested, const tcSortedEntry* row, int rowIndex) {
+  if (!e || !x || !ctx.doc) return;
+  tcDocument* doc = ctx.doc;
+  const tcStyles* current = doc->GetCurrentStyles();
+  const bool masked = tIsMasked(e, current);
+  const bool rtl = IsRTL(ctx.windowNode);
+  const char* dir = rtl ? " DIR=\"RTL\"" : " DIR=\"LTR\"";
+  // The ids of the row's three elements (used by the page widgets).
+  tNewPreviewElementID();
+  tNewPreviewElementID();
+  tNewPreviewElementID();
+
+  auto maskedNotice = [&](bool writeEntry) {
+    out.WriteStr(Fmt("<div style=\"border:1px dotted #808080;\"><a style=\"color:#808080;font-size:0.9em;"
+                     "text-decoration:none;\" href=\"plov://L:%u/\"><b>",
+                     e->GetID()));
+    out.WriteStr(Esc8(e->GetLemmaSignL()));
+    out.WriteStr("</b> <i>Entry hidden/excluded by styleset mask (edition selection). Use F2 checkboxes or F1 "
+                 "dropdown selection lists to edit the edition selection. Use top right of Preview Area to change "
+                 "selected styleset/edition to view, or Multi-Columns-Mode to see all editions at once.</i></a>");
+    if (writeEntry && SExportOptions::bShowMaskedEntries) x->WriteArticle(e);
+    out.WriteStr("</div>");
+  };
+  auto sortedRow = [&]() {
+    return row && row->GetValAttr() && row->GetValAttr() == ctx.indexBy;
+  };
+  auto writeSorted = [&]() {
+    x->WriteEntrySorted(e, rowIndex);
+    tcNode* vn = row->GetValNode();
+    if (g_bTermSynonymsAsXRefs && vn && vn->GetElement() && tGetFirstNodeOfTypeInTree(e, vn->GetElementTypeID()) != vn)
+      x->WriteArticle(e);
+  };
+
+  out.WriteStr("<tr>");
+  if (rtl) {
+    out.WriteStr(Fmt(nested ? "<td%s style=\"padding-right:20px\" class=\"Entry\">" : "<td%s class=\"Entry\">", dir));
+    if (ctx.htmlEngine >= 1 && ctx.htmlEngine <= 3) out.WriteStr("<p style=\"margin-right:5pt;text-indent:-5pt\">");
+    if (masked)
+      maskedNotice(true);
+    else if (sortedRow())
+      writeSorted();
+    else
+      x->WriteArticle(e);
+    out.WriteStr("</td>");
+    StatusCell(ctx, out, e, main);
+    ChangeMarkerCell(out, e, true);
+    out.WriteStr("</tr>\r\n");
+    return;
+  }
+  ChangeMarkerCell(out, e, false);
+  StatusCell(ctx, out, e, main);
+  if (current)
+    out.WriteStr(Fmt("<td%s class=\"Entry\" style=\"color:#%s;background-color:#%s;\">", dir, ColourF(current).c_str(),
+                     ColourB(current).c_str()));
+  else
+    out.WriteStr(Fmt("<td%s class=\"Entry\">", dir));
+  if (nested) out.WriteStr("<div style=\"padding-left: 10px; margin-left: 10px; border-left: 1px solid white\">");
+  const bool columns = ctx.multipleStyleSetsColumnView;
+  const int n = doc->GetNumStyleSets();
+  const int c = doc->GetCurrentStyleSet();
+  if (columns) {
+    out.WriteStr("<table border=1 cellpadding=1 cellspacing=0 style=\"box-shadow:0.1em 0.1em 0.3em #808080\"><tr>");
+    for (int i = 0; i < n; ++i) {
+      const tcStyles* s = doc->GetStyleSet((c + i) % n);
+      if (!s) continue;
+      out.WriteStr("<td style=\"font-size:0.8em\">" + Esc8(s->GetName()) + "</td>");
+    }
+    out.WriteStr("</tr><tr><td style=\"vertical-align:top;\">");
+  }
+  if (sortedRow())
+    writeSorted();
+  else if (masked)
+    maskedNotice(true);
+  else
+    x->WriteArticle(e);
+  if (columns) {
+    out.WriteStr("</td>");
+    for (int i = 1; i < n; ++i) {
+      const int s = (c + i) % n;
+      tcStyles* set = doc->GetStyleSet(s);
+      if (tSoftAssert(set != nullptr, __FILE__, __LINE__, "pStylesToShow!=NULL")) continue;
+      out.WriteStr("<td style=\"vertical-align:top;\">");
+      doc->SetCurrentStyleSet(s);
+      x->SetStyles(set);
+      tNewPreviewElementID();
+      if (tIsMasked(e, set))
+        maskedNotice(true);
+      else
+        x->WriteArticle(e);
+      out.WriteStr("</td>");
+    }
+    doc->SetCurrentStyleSet(c);
+    x->SetStyles(doc->GetCurrentStyles());
+    out.WriteStr("</tr></table>");
+  }
+  if (nested) out.WriteStr("</div>");
+  if (!nested && e == ctx.selectedEntry && ctx.showOriginalSnapshot && ctx.snapshots &&
+      ctx.snapshots->HaveSnapshot(e->GetID())) {
+    std::string snap;
+    ctx.snapshots->GetSnapshot(e->GetID(), snap);
+    out.WriteStr("<div class=\"waypoint-main\">");
+    out.WriteStr(Fmt("<div class=\"waypoint-entry\" id=\"wp_entry-%u\">", e->GetID()));
+    out.WriteStr(snap);
+    out.WriteStr("</div></div>");
+  }
+  out.WriteStr("</td></tr>\r\n");
+}
+
+namespace {
+
+SExportOptions PreviewOptions(const tsPreviewContext& ctx) {
+  SExportOptions o;
+  if (ctx.format) {
+    tApplyFormatToOptions(o, *ctx.format);
+  }
+  o.bIncompleteMarker = false;
+  o.bShowAll = ctx.sw.showAll;
+  o.bUnderlineLinks = ctx.sw.underlineLinks;
+  o.nHTMLProvider = ctx.htmlEngine;
+  if (ctx.sw.highlightUndefinedTEs || ctx.sw.highlightUndefinedEx || ctx.sw.highlightDuplicates) {
+    o.bNoTransforms = true;
+    o.bExpandTildes = false;
+  }
+  return o;
+}
+
+void ErrorBox(const tsPreviewContext& ctx, tcOutputGenerator& out, const std::vector<tsPreviewError>& errors) {
+  const bool rtl = IsRTL(ctx.windowNode);
+  out.WriteStr("<tr>");
+  if (!rtl) out.WriteStr("<td width=8>&nbsp;</td><td width=8>&nbsp;</td>");
+  out.WriteStr("<td style=\"margin:0;padding:0\"><div style=\"margin:2px 4px 4px 4px;padding:2px;border:1px solid "
+               "#C04040;font-size:0.9em;color:#B01010;background-color:#FCFCFC;\">");
+  const std::string hide = tPlovCommandsHexLink(L"," + ctx.controllerInterface +
+                                                L",ToggleUserSetting,/Preview,RealTimeErrorChecks;," +
+                                                ctx.sectionInterface + L",RefreshPreview");
+  out.WriteStr("<a href=\"" + hide +
+               "\" title=\"Click here to hide real-time error checks (you can use the Options/Preferences dialog "
+               "to re-enable this)\">Hide real-time error checks</a><br>");
+  out.WriteStr("<font color=\"#B01010\">");
+  bool first = true;
+  for (const tsPreviewError& err : errors) {
+    if (!first) out.WriteStr("<br>");
+    first = false;
+    out.WriteStr("&nbsp;&bull; ");
+    if (err.node) {
+      const tcEntry* owner = tGetNodeEntry(err.node);
+      if (err.attribute)
+        out.WriteStr(Fmt("<a href=\"plov://ATTR/%u.%u,%u/\" style=\"color:#B01010\">", owner ? owner->GetID() : 0u,
+                         err.node->GetID(), err.attribute->GetID()));
+      else
+        out.WriteStr(Fmt("<a href=\"plov://ELEMENT:%u/\" style=\"color:#B01010\">", err.node->GetID()));
+    }
+    out.WriteStr(Esc8(err.text));
+    if (err.node) out.WriteStr("</a>");
+    out.WriteStr("&nbsp;");
+  }
+  out.WriteStr("</font></div></td>");
+  if (rtl) out.WriteStr("<td width=8>&nbsp;</td><td width=8>&nbsp;</td>");
+  out.WriteStr("</tr>");
+}
+
+void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch& watch) {
+  tcDocument* doc = ctx.doc;
+  tcEntry* sel = ctx.selectedEntry;
+  const int budget = tPreviewTimeBudget(ctx.maxRefreshTime);
+  if (ctx.showHeadwordPreview) {
+    const std::string face = GetStyleFont(doc->GetCurrentStyles(), 4, 1);
+    page += Fmt("<b><font face=\"%s\" size=\"+%d\">", Esc8(tFromUTF8(face)).c_str(), 2) + Esc8(sel->GetLemmaSignL());
+    if (sel->GetHomNum() > 0) page += Fmt("<sup><font size=\"-1\">[%d]</font></sup>", sel->GetHomNum());
+    page += "</font></b>\r\n";
+  }
+  page += "<p>";
+
+  SExportOptions options = PreviewOptions(ctx);
+  tcHTMLGenerator gen;
+  gen.InitGenerator(ctx.htmlEngine, ctx.showWhitespace, ctx.sw.editInPreview, ctx.editInPreviewShowEditTags);
+  if (ctx.sw.editInPreview) options.bClickToSelect = true;
+  tcExportFormatted* x = tAllocCurrentSelectedExporter();
+  if (!x) return;
+  x->Init(doc, (wxOutputStream*)nullptr, options, &gen);
+  x->SetLanguage(SectionIndex(ctx.windowNode));
+
+  gen.WriteStr(Fmt("<table border=%d cellspacing=0 cellpadding=0 style=\"margin:1px\" width=\"100%%\">\r\n",
+                   g_bShowDebugInfo ? 1 : 0));
+  const bool allSets = ctx.sw.previewAllStyleSets && doc->GetNumStyleSets() > 1;
+  if (allSets && doc->GetCurrentStyles())
+    gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"font-size: 1em; border-top: 1px solid "
+                 "#303030\"><b>" +
+                 Esc8(doc->GetCurrentStyles()->GetName()) + ":</b></td></tr>");
+  x->GetOptions().bClickToSelect = ctx.sw.editInPreview || ctx.sw.clickToSelect;
+  std::vector<tcNode*> collapse;
+  if (ctx.sw.previewSelectedSubtree && ctx.selectedNode) {
+    tCollectCollapsedSiblings(sel, ctx.selectedNode, collapse);
+    x->SetCollapse(&collapse);
+  }
+  const tcSortedEntry* selRow = ctx.rows ? ctx.rows->GetRow(ctx.currentRow) : nullptr;
+  tOutputEntry(ctx, gen, sel, true, x, false, selRow, ctx.currentRow);
+  x->SetCollapse(nullptr);
+  x->GetOptions().bClickToSelect = ctx.sw.clickToSelect;
+  gen.m_bEditInPreview = false;
+
+  if (ctx.realTimeErrorChecks && ctx.entryErrors) {
+    std::vector<tsPreviewError> errors;
+    ctx.entryErrors(sel, errors);
+    if (!errors.empty()) ErrorBox(ctx, gen, errors);
+  }
+
+  int setsWritten = 0;
+  if (allSets && !ctx.multipleStyleSetsColumnView) {
+    const int n = doc->GetNumStyleSets(), c = doc->GetCurrentStyleSet();
+    for (int i = 1; i < n; ++i) {
+      tcStyles* set = doc->GetStyleSet((c + i) % n);
+      if (tSoftAssert(set != nullptr, __FILE__, __LINE__, "pStylesToShow!=NULL")) continue;
+      gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"font-size: 0.8em; border-top: 1px solid "
+                   "#303030;\"><b>" +
+                   Esc8(set->GetName()) + ":</b></td></tr>");
+      doc->SetCurrentStyleSet((c + i) % n);
+      x->SetStyles(set);
+      tOutputEntry(ctx, gen, sel, false, x, false, selRow, ctx.currentRow);
+      ++setsWritten;
+    }
+    gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"border-top: 1px solid #303030\">&nbsp;</td></tr>");
+    doc->SetCurrentStyleSet(c);
+    x->SetStyles(doc->GetCurrentStyles());
+  }
+
+  const char* boxRow = "<tr><td>&nbsp;</td><td>&nbsp;</td><td>";
+  if (ctx.sw.fanouts) {
+    std::vector<tcEntry*> fanouts;
+    if (FindFanouts(doc, ctx.io, sel, fanouts)) {
+      gen.WriteStr(boxRow);
+      gen.WriteStr("<table cellpadding=0 cellspacing=0 border=0 style=\"border: 1px solid blue; padding: 4px; "
+                   "margin: 0px\"><tr><td>");
+      for (tcEntry* f : fanouts) x->WriteArticle(f);
+      gen.WriteStr("</td></tr></table></td></tr>");
+    }
+  }
+  if (ctx.sw.showTagged && ctx.tags && ctx.tags->GetNumTagged() > 0) {
+    gen.WriteStr(boxRow);
+    gen.WriteStr("<table cellpadding=0 cellspacing=0 border=0 style=\"border: 1px solid red; padding: 4px; "
+                 "margin: 0px\"><tr><td>");
+    if (ctx.sectionNode) {
+      const tcLanguage* section = static_cast<const tcLanguage*>(ctx.windowNode);
+      for (uint32_t id : ctx.tags->GetIDs()) {
+        tcEntry* e = section->FindEntryByID(id);
+        if (!e) continue;
+        bool invalidated = false;
+        if (ctx.io && (!ctx.io->LoadEntry(e, invalidated, false) || invalidated)) continue;
+        x->WriteArticle(e);
+      }
+    }
+    gen.WriteStr("</td></tr></table></td></tr>");
+  }
+
+  // Following entries.
+  const int N = tPreviewFollowingEntries(ctx, setsWritten);
+  if (N > 0 && watch.Time() <= budget && ctx.rows) {
+    std::set<const tcEntry*> written{sel};
+    const bool genericXML = tDocIsGenericXML(doc);
+    int counted = 0;
+    for (int i = ctx.currentRow < 0 ? 0 : ctx.currentRow + 1; i < ctx.rows->GetNum() && counted < N; ++i) {
+      const tcSortedEntry* row = ctx.rows->GetRow(i);
+      tcEntry* e = row->GetEntry();
+      if (!e) {
+        if (!genericXML) tSoftAssert(false, __FILE__, __LINE__, "pEntry");
+        ++counted;
+        continue;
+      }
+      if (written.count(e)) continue;
+      if (counted == 0) gen.WriteStr("<tr><td colspan=3 style=\"font-size:10px\">&nbsp</td></tr>");
+      ++counted;
+      if (!tRequestLoad(e)) {
+        gen.WriteStr("<tr><td colspan=3><b><font color=\"#FF0000\">(Error loading entry)</font></b></td></tr>");
+      } else {
+        gen.WriteStr("<tr><td colspan=3 style=\"border-bottom:1px dotted #808080;font-size:8px\">&nbsp</td></tr>");
+        tOutputEntry(ctx, gen, e, true, x, false, row, i);
+        written.insert(e);
+      }
+      if (watch.Time() > budget) break;
+    }
+  }
+  gen.WriteStr("</table>");
+  page += gen.GetOutput();
+  x->Done();
+  tDelExporter(x);
+}
+
+void DocumentInformation(const tsPreviewContext& ctx, std::string& page) {
+  page += "<h3>" + Esc8(ctx.doc && ctx.doc->GetDictionary() ? ctx.doc->GetDictionary()->GetName() : std::wstring()) +
+          "</h3>";
+  if (!ctx.doc) return;
+  page += "<table>";
+  for (int i = 0; i < ctx.doc->GetNumSections(); ++i) {
+    const tcLanguage* s = ctx.doc->GetSection(i);
+    page += "<tr><td>" + Esc8(s->GetName()) + "</td><td>" + std::to_string(s->GetNumEntries()) + "</td></tr>";
+  }
+  page += "</table>";
+}
+
+}  // namespace
+
+bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool extended, std::string& page) {
+  tcDebugContext scope("CreatePreviewHtml");
+  wxStopWatch watch;
+  page.clear();
+  if (page.capacity() < 65536) page.reserve(65536);
+
+  std::vector<std::string> head;
+  InlineStylesheet(ctx.dataFolder + L"Preview/Preview.css", head);
+  InlineStylesheet(ctx.dataFolder + L"Preview/snapshots.css", head);
+  std::string extra;
+  const bool statsPage = statistics || !ctx.selectedEntry;
+  if (statsPage) {
+    head.push_back(Fmt("<link href=\"%s\" rel=\"stylesheet\" type=\"text/css\" >",
+                       tMakeHTMLFileURL(ctx.dataFolder + L"Preview/stats.css", 2).c_str()));
+    extra = StatsLinkStyle(ctx.doc);
+  }
+  tHTMLPageHeaderWithStyles(page, nullptr, false, "style=\"font-family:Arial;margin:0.1em;padding:0.1em;font-size:1em\"",
+                            nullptr, nullptr, extra.empty() ? nullptr : extra.c_str(), &head,
+                            ctx.doc ? ctx.doc->GetCurrentStyles() : nullptr);
+  if (ctx.headerToolbar) ctx.headerToolbar(page);
+  Notices(ctx, page);
+
+  auto statsBody = [&]() {
+    if (ctx.statisticsBody)
+      ctx.statisticsBody(page, statistics, extended);
+    else
+      DocumentInformation(ctx, page);
+  };
+  if (ctx.doc && tDocIsXLIFF(ctx.doc) && !statistics && ctx.selectedNode) {
+    XLIFFSegments(ctx, page);
+  } else if (ctx.doc && tDocIsTMX(ctx.doc) && !statistics && ctx.selectedNode) {
+    TMXUnit(ctx, page);
+  } else if (statistics) {
+    statsBody();
+  } else if (ctx.doc && tDocIsGenericXML(ctx.doc) && !ctx.sectionNode && ctx.selectedNode) {
+    // Document text is escaped like every other text of the page.
+    page += kSegmentBox;
+    page += Esc8(ctx.selectedNode->GenerateXML(true, true, true));
+    page += "</div>";
+  } else if (ctx.selectedEntry && ctx.doc) {
+    EntryBody(ctx, page, watch);
+  } else {
+    statsBody();
+  }
+  page += "</body></html>";
+  return true;
+}
+
+void tGetEntryHTML(const tsPreviewContext& ctx, std::string& out, tcEntry* e, bool bare) {
+  out.clear();
+  if (!e || !ctx.doc) return;
+  SExportOptions o;
+  if (ctx.format) {
+    tApplyFormatToOptions(o, *ctx.format);
+    o.bUsernames = SExportOptions().bUsernames;
+  }
+  o.bNotes = false;
+  o.bEntities = true;
+  o.bIncompleteMarker = false;
+  o.bUnderlineLinks = false;
+  o.nHTMLProvider = ctx.htmlEngine;
+  tcHTMLGenerator gen;
+  gen.InitGenerator(ctx.htmlEngine, false, bare ? false : ctx.sw.editInPreview, false);
+  if (bare) o.bHyperlink = false;
+  tcExportFormatted* x = tAllocExporter(0);
+  if (!x) return;
+  x->Init(ctx.doc, (wxOutputStream*)nullptr, o, &gen);
+  x->SetLanguage(SectionIndex(ctx.windowNode));
+  if (bare) {
+    x->WriteArticle(e);
+    out = gen.GetOutput();
+    while (!out.empty() && (out.front() == '\n' || out.front() == '\r')) out.erase(0, 1);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
+  } else {
+    tOutputEntry(ctx, gen, e, false, x, false, nullptr, -1);
+    out = gen.GetOutput();
+  }
+  x->Done();
+  tDelExporter(x);
+}

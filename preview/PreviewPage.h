@@ -1,0 +1,120 @@
+#pragma once
+// The preview page of a section window: page header with the style sheets,
+// notices, and one of the bodies (XLIFF segments, TMX units, the node XML of
+// generic XML documents, the statistics or document-information page, or the
+// entry body: the selected entry with its extras and the following entries
+// of the list). Everything here is headless; the window gathers what the
+// builder reads into a tsPreviewContext and shows the page it returns.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class tcAttribute;
+class tcDocument;
+class tcEntry;
+class tcExportFormatted;
+class tcIO;
+class tcNode;
+class tcOutputGenerator;
+class tcSnapshots;
+class tcSortedEntry;
+class tcEntryRows;
+class tcTagSet;
+struct SFormat;
+
+// Program-wide display switches the page reads (the stored ones come from
+// the options of "/UserInterface", the others start off every run).
+struct tsPreviewSwitches {
+  bool previewSelectedOnly = false;
+  bool previewSelectedSubtree = false;
+  bool underlineLinks = true;
+  bool previewAllStyleSets = true;
+  bool clickToSelect = true;
+  bool wideToolsWindow = false;
+  bool showAll = false;
+  bool fanouts = false;
+  bool showTagged = false;
+  bool highlightUndefinedTEs = false;
+  bool highlightUndefinedEx = false;
+  bool highlightDuplicates = false;
+  bool editInPreview = false;
+};
+
+// One problem shown in the real-time error box.
+struct tsPreviewError {
+  std::wstring text;
+  const tcNode* node = nullptr;
+  const tcAttribute* attribute = nullptr;
+};
+
+struct tsPreviewContext {
+  tcDocument* doc = nullptr;
+  tcNode* windowNode = nullptr;  // the section, or the document root
+  bool sectionNode = true;       // the window shows a section
+  tcEntry* selectedEntry = nullptr;
+  tcNode* selectedNode = nullptr;
+  const tcEntryRows* rows = nullptr;
+  int currentRow = -1;  // the row of the selected entry (GetCurrentEntryListIndex)
+  const SFormat* format = nullptr;
+  bool showHeadwordPreview = false;
+  int maxPreviewEntries = 100;
+  bool termbase = false;
+  bool besideTools = true;
+  int screenHeight = 768;
+  const tcTagSet* tags = nullptr;
+  const tcSnapshots* snapshots = nullptr;
+  tcIO* io = nullptr;
+  bool multiUser = false;        // the IO has IOFLAG_NETWORK
+  std::wstring backupsFolder;    // the configured backups folder
+  std::wstring dataFolder;       // style sheets and images ("Preview/...", "Images/...")
+  int htmlEngine = 2;            // 0 wxHtmlWindow, 2 the web view
+  tsPreviewSwitches sw;
+  // Decimal handles of the window's section interface and of the
+  // controller's interface, for command links.
+  std::wstring sectionInterface, controllerInterface;
+  const tcAttribute* indexBy = nullptr;
+  // /Preview preferences.
+  int maxRefreshTime = 1000;
+  bool realTimeErrorChecks = true;
+  bool showWhitespace = false;
+  bool editInPreviewShowEditTags = true;
+  bool multipleStyleSetsColumnView = false;
+  bool showOriginalSnapshot = true;
+  // Neighbours: the preview header toolbar, the statistics or
+  // document-information body, the entry's own problems. Each may be empty.
+  std::function<void(std::string& page)> headerToolbar;
+  std::function<void(std::string& page, bool statistics, bool extended)> statisticsBody;
+  std::function<void(const tcEntry* entry, std::vector<tsPreviewError>& errors)> entryErrors;
+};
+
+// Writes the whole page (UTF-8) into page. Returns true.
+bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool extended, std::string& page);
+
+// The next preview element id: "ri1" .. "ri10000", then "ri1" again.
+std::string tNewPreviewElementID();
+
+// For every node from node up to (not including) the entry: the other
+// children of its parent. Nothing without an entry.
+void tCollectCollapsedSiblings(const tcEntry* entry, const tcNode* node, std::vector<tcNode*>& out);
+
+// One table row of the preview for an entry (nothing for none), written
+// through the generator that the exporter writes into.
+void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* entry, bool main,
+                  tcExportFormatted* exporter, bool nested, const tcSortedEntry* row, int rowIndex);
+// The status markers of an entry ("&nbsp;" when there are none).
+void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& out, const tcEntry* entry, bool main);
+// The HTML of one entry outside the page: bare is the exporter's output
+// with its leading and trailing line breaks removed; otherwise a whole
+// table row.
+void tGetEntryHTML(const tsPreviewContext& ctx, std::string& out, tcEntry* entry, bool bare);
+
+// The time budget of the entry body: /Preview MaxRefreshTime with 0,
+// negative and values above 120000 as 120000.
+int tPreviewTimeBudget(int maxRefreshTime);
+// How many following entries the body writes (before the stop watch).
+int tPreviewFollowingEntries(const tsPreviewContext& ctx, int styleSetsWritten);
+
+// A local file as a URL for the engine: "file:///" before it (unless the
+// engine is wxHtmlWindow), spaces as "%20", backslashes as "/".
+std::string tMakeHTMLFileURL(const std::wstring& path, int engine);

@@ -1,0 +1,385 @@
+#include "section/EntryList.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <numeric>
+
+#include <wx/stopwatch.h>
+
+#include "common/DocHelpers.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/search/StrSearch.h"
+#include "fendcore/sort/SortedEntry.h"
+
+std::wstring tEntryListProgressText(int done, int total, int ms) {
+  wchar_t buf[96];
+  std::swprintf(buf, 96, L"Entry list: %d/%d (%dms)", done, total, ms);
+  return buf;
+}
+
+std::wstring& tTMXLanguageChoice() {
+  static std::wstring s;
+  return s;
+}
+
+namespace {
+
+bool IsNumeric(const tcAttribute* a) {
+  return a && a->GetType() == ATTR_NDATA && a->GetDefType() != ATTRDEF_USERCREATED &&
+         a->GetDefType() != ATTRDEF_USERCHANGED;
+}
+
+long ToNumber(const std::wstring& s) { return std::wcstol(s.c_str(), nullptr, 10); }
+
+int SectionIndex(const tcNode* node) {
+  int i = node ? node->FindOurIndex() : 0;
+  return i < 0 ? 0 : i;
+}
+
+// The element's headword attribute (ID 1), looked up once per element type.
+struct tcHeadwordAttrCache {
+  const tcElement* element = nullptr;
+  tcAttribute* attr = nullptr;
+  tcAttribute* Get(const tcEntry* e) {
+    if (e->GetElement() != element) {
+      element = e->GetElement();
+      attr = element ? element->FindAttributeByID(1) : nullptr;
+    }
+    return attr;
+  }
+};
+
+tcSortedEntry* PlainRow(tcEntry* e, tcHeadwordAttrCache& cache) {
+  tcSortedEntry* row = new tcSortedEntry(e);
+  row->SetValAttr(e, cache.Get(e));
+  return row;
+}
+
+}  // namespace
+
+tcEntryRows::~tcEntryRows() { Clear(); }
+
+void tcEntryRows::Clear() {
+  for (tcSortedEntry* r : m_apSorted) delete r;
+  m_apSorted.clear();
+}
+
+tcSortedEntry* tcEntryRows::GetRow(int i) const {
+  return i >= 0 && i < GetNum() ? m_apSorted[static_cast<size_t>(i)] : nullptr;
+}
+
+tcNode* tcEntryRows::GetSortedEntry(int i) const {
+  tcSortedEntry* r = GetRow(i);
+  return r ? r->GetNode() : nullptr;
+}
+
+tcEntry* tcEntryRows::GetLemmaListEntry(int i) const {
+  tcSortedEntry* r = GetRow(i);
+  if (!r || !r->GetEntry()) return nullptr;
+  return r->GetEntry()->IsKindOfClass(NODE_ENTRY) ? r->GetEntry() : nullptr;
+}
+
+void tcEntryRows::GetLBCurrentIndexes(const tcEntry* entry, std::vector<int>& out) const {
+  if (!entry) return;
+  for (size_t i = 0; i < m_apSorted.size(); ++i)
+    if (m_apSorted[i]->GetEntry() == entry) out.push_back(static_cast<int>(i));
+}
+
+int tcEntryRows::FindFirstRow(const tcEntry* entry) const {
+  if (!entry) return -1;
+  for (size_t i = 0; i < m_apSorted.size(); ++i)
+    if (m_apSorted[i]->GetEntry() == entry) return static_cast<int>(i);
+  return -1;
+}
+
+std::wstring tcEntryRows::GetRowValue(int i) const {
+  std::wstring v;
+  if (tcSortedEntry* r = GetRow(i)) r->GetVal(v);
+  return v;
+}
+
+int tcEntryRows::CompareValues(const std::wstring& a, const std::wstring& b, const tcLanguage* section) const {
+  if (IsNumeric(m_pSortBy)) {
+    const long x = ToNumber(a), y = ToNumber(b);
+    return x < y ? -1 : (x > y ? 1 : 0);
+  }
+  return section ? section->CmpLemmaSignsSS(a, b) : teStrcmp(a, b);
+}
+
+void tcEntryRows::AddIndexRows(tcEntry* entry) {
+  const tcElement* element = m_pSortBy->GetOwnerElement();
+  bool any = false;
+  // Pre-order walk from the entry; the walk continues into matching nodes.
+  std::vector<tcNode*> stack{entry};
+  while (!stack.empty()) {
+    tcNode* n = stack.back();
+    stack.pop_back();
+    if (n->GetElement() && n->GetElement() == element) {
+      tcSortedEntry* row = new tcSortedEntry(entry, n->GetAttributeDisplayAsString(m_pSortBy));
+      row->SetValAttr(n, m_pSortBy);
+      m_apSorted.push_back(row);
+      any = true;
+    }
+    const auto& ch = n->GetChildren();
+    for (auto it = ch.rbegin(); it != ch.rend(); ++it) stack.push_back(*it);
+  }
+  if (!any) m_apSorted.push_back(new tcSortedEntry(entry, L"-"));
+}
+
+void tcEntryRows::SortByValues(const tcLanguage* section) {
+  // Keys are read once per row, never per comparison.
+  const size_t n = m_apSorted.size();
+  std::vector<std::wstring> keys(n);
+  for (size_t i = 0; i < n; ++i) m_apSorted[i]->GetVal(keys[i]);
+  std::vector<size_t> order(n);
+  std::iota(order.begin(), order.end(), 0);
+  if (IsNumeric(m_pSortBy)) {
+    std::vector<long> nums(n);
+    for (size_t i = 0; i < n; ++i) nums[i] = ToNumber(keys[i]);
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nums[a] < nums[b]; });
+  } else {
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return CompareValues(keys[a], keys[b], section) < 0; });
+  }
+  std::vector<tcSortedEntry*> sorted(n);
+  for (size_t i = 0; i < n; ++i) sorted[i] = m_apSorted[order[i]];
+  m_apSorted.swap(sorted);
+}
+
+int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& progress) {
+  tcDebugContext scope("CSection::RebuildLemmaList");
+  wxStopWatch watch;
+  Clear();
+  m_nBuildMs = m_nSortMs = 0;
+  if (!doc || !windowNode) return 0;
+  tcLanguage* section = windowNode->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(windowNode) : nullptr;
+  if (section) m_apSorted.reserve(static_cast<size_t>(section->GetNumEntries()));
+  const tcDTD* dtd = doc->GetDTD();
+
+  if (doc->DocumentTypeIs(L"XML")) {
+    m_nRowsCounted = 0;
+    tcFilter* filter = doc->GetCurrentFilter(SectionIndex(windowNode));
+    std::vector<tcNode*> nodes;
+    if (doc->GetDocumentRoot()) doc->GetDocumentRoot()->GetAllDescendants(nodes);
+    for (tcNode* n : nodes) {
+      if (!n->GetElement()) continue;
+      if (filter && !filter->Pass(n, nullptr)) continue;
+      m_apSorted.push_back(new tcExperimentalXML(n));
+      ++m_nRowsCounted;
+    }
+  } else if (doc->DocumentTypeIs(L"TMX")) {
+    tcElement* tu = dtd->FindElementByName(L"tu");
+    tcElement* tuv = dtd->FindElementByName(L"tuv");
+    tcElement* seg = dtd->FindElementByName(L"seg");
+    if (tu && tuv && seg && doc->GetDocumentRoot()) {
+      tcAttribute* lang = tuv->FindAttributeByName(L"lang");
+      if (!lang) lang = tuv->FindAttributeByName(L"xml:lang");
+      const std::wstring wanted = tGetTMXLanguage();
+      std::vector<tcNode*> units;
+      doc->GetDocumentRoot()->FindDescendantsOfElementType(tu->GetID(), units);
+      for (tcNode* u : units) {
+        tcExperimentalTMX* row = new tcExperimentalTMX(doc, u);
+        if (!wanted.empty() && lang) {
+          std::vector<tcNode*> tuvs;
+          u->FindDescendantsOfElementType(tuv->GetID(), tuvs);
+          tcNode* valueNode = nullptr;
+          for (tcNode* v : tuvs)
+            if (v->GetAttributeDisplayAsString(lang, L",") == wanted) {
+              valueNode = v->GetNthChildOfElementType(seg->GetID(), 0);
+              break;
+            }
+          row->SetValAttr(valueNode, nullptr);
+          row->szCachedVal = valueNode ? valueNode->GetText() : std::wstring();
+          row->m_bHasVal = valueNode != nullptr;
+        }
+        m_apSorted.push_back(row);
+      }
+    }
+  } else if (doc->DocumentTypeIs(L"XLIFF")) {
+    tcElement* file = dtd->FindElementByName(L"file");
+    tcElement* source = dtd->FindElementByName(L"source");
+    tcNode* root = doc->GetDocumentRoot();
+    if (root && file) {
+      std::vector<tcNode*> files;
+      root->FindDescendantsOfElementType(file->GetID(), files);
+      for (tcNode* f : files) {
+        m_apSorted.push_back(new tcExperimentalXLIFFFile(f));
+        if (!source) continue;
+        std::vector<tcNode*> sources;
+        f->FindDescendantsOfElementType(source->GetID(), sources);
+        for (tcNode* s : sources) m_apSorted.push_back(new tcExperimentalXLIFF(s->GetParent()));
+      }
+    } else if (root) {
+      kwLogVisibleWarning(L"No file node in XLIFF document?");
+      std::vector<tcNode*> sources;
+      if (source) root->FindDescendantsOfElementType(source->GetID(), sources);
+      for (tcNode* s : sources) m_apSorted.push_back(new tcExperimentalXLIFF(s->GetParent()));
+    }
+  } else if (section) {
+    m_nRowsCounted = 0;
+    m_nAddedUnderFilter = 0;
+    m_nFilterMatches = 0;
+    m_bCountMatches = !m_bCountMatches;
+    tcFilter* filter = doc->GetCurrentFilter(SectionIndex(section));
+    tcHeadwordAttrCache headword;
+    const int total = section->GetNumEntries();
+    std::vector<tsHighlight> matches;
+    for (int i = 0; i < total; ++i) {
+      if (i % 1000 == 999 && progress) progress(i + 1, total, static_cast<int>(watch.Time()));
+      tcEntry* e = section->GetEntry(i);
+      if (!e) continue;
+      if (filter) {
+        matches.clear();
+        if (!filter->Pass(e, m_bCountMatches ? &matches : nullptr)) continue;
+        if (m_bCountMatches) m_nFilterMatches += static_cast<int>(matches.size());
+      }
+      ++m_nRowsCounted;
+      if (m_pSortBy)
+        AddIndexRows(e);
+      else
+        m_apSorted.push_back(PlainRow(e, headword));
+    }
+  }
+  m_nBuildMs = static_cast<int>(watch.Time());
+  tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST_UNSORTED:Took %dms", m_nBuildMs);
+  if (m_pSortBy && section) {
+    wxStopWatch sortWatch;
+    SortByValues(section);
+    m_nSortMs = static_cast<int>(sortWatch.Time());
+  }
+  const int total = static_cast<int>(watch.Time());
+  tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST_stdSORT:Took %dms", m_nSortMs);
+  tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", total);
+  if (g_bShowBenchmarkInfo) kwLogVisibleWarning(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", total);
+  return total;
+}
+
+int tcEntryRows::InsertEntry(tcEntry* entry, const tcLanguage* section, bool filterActive) {
+  if (!entry || !entry->IsKindOfClass(NODE_ENTRY)) return -1;
+  int first = -1;
+  auto place = [&](tcSortedEntry* row, const tcAttribute* attr) {
+    const int pos = FindEntryInsertPosition(section, m_apSorted, row, attr);
+    if (first < 0 || pos < first) first = pos;
+  };
+  if (m_pSortBy) {
+    std::vector<tcNode*> nodes;
+    if (const tcElement* el = m_pSortBy->GetOwnerElement()) {
+      if (entry->GetElement() == el) nodes.push_back(entry);
+      entry->FindDescendantsOfElementType(el->GetID(), nodes);
+    }
+    if (nodes.empty()) {
+      place(new tcSortedEntry(entry, L"-"), m_pSortBy);
+    } else {
+      for (tcNode* n : nodes) {
+        tcSortedEntry* row = new tcSortedEntry(entry, n->GetAttributeDisplayAsString(m_pSortBy));
+        row->SetValAttr(n, m_pSortBy);
+        place(row, m_pSortBy);
+      }
+    }
+  } else {
+    tcHeadwordAttrCache headword;
+    tcSortedEntry* row = PlainRow(entry, headword);
+    place(row, row->GetValAttr());
+  }
+  if (filterActive) ++m_nAddedUnderFilter;
+  return first;
+}
+
+int tcEntryRows::RemoveEntry(const tcEntry* entry) {
+  if (!entry) return -1;
+  int first = -1;
+  size_t out = 0;
+  for (size_t i = 0; i < m_apSorted.size(); ++i) {
+    tcSortedEntry* r = m_apSorted[i];
+    if (r->GetEntry() == entry) {
+      if (first < 0) first = static_cast<int>(i);
+      delete r;
+    } else {
+      m_apSorted[out++] = r;
+    }
+  }
+  m_apSorted.resize(out);
+  return first;
+}
+
+bool tcEntryRows::Swap(const tcEntry* a, const tcEntry* b, int& rowA, int& rowB, bool& exactOne) {
+  std::vector<int> ia, ib;
+  GetLBCurrentIndexes(a, ia);
+  GetLBCurrentIndexes(b, ib);
+  exactOne = ia.size() == 1 && ib.size() == 1;
+  if (ia.empty() || ib.empty()) return false;
+  rowA = ia[0];
+  rowB = ib[0];
+  std::swap(m_apSorted[static_cast<size_t>(rowA)], m_apSorted[static_cast<size_t>(rowB)]);
+  return true;
+}
+
+int tcEntryRows::ResortRow(const tcEntry* entry, const tcNode* node, int preferredRow, const tcLanguage* section) {
+  auto holds = [&](int i) {
+    tcSortedEntry* r = GetRow(i);
+    return r && r->GetEntry() == entry && r->GetValNode() == node;
+  };
+  int row = holds(preferredRow) ? preferredRow : -1;
+  for (int i = 0; row < 0 && i < GetNum(); ++i)
+    if (holds(i)) row = i;
+  if (row < 0) return -1;
+  tcSortedEntry* r = m_apSorted[static_cast<size_t>(row)];
+  m_apSorted.erase(m_apSorted.begin() + row);
+  return FindEntryInsertPosition(section, m_apSorted, r, m_pSortBy);
+}
+
+int tcEntryRows::QuickSearch(const std::wstring& text, const tcLanguage* section) const {
+  const int n = GetNum();
+  if (n == 0) return -1;
+  int lo = 0, hi = n - 1;
+  while (lo <= hi) {
+    const int mid = lo + (hi - lo) / 2;
+    const int c = CompareValues(GetRowValue(mid), text, section);
+    if (c == 0) {
+      lo = mid;
+      while (lo > 0 && CompareValues(GetRowValue(lo - 1), text, section) == 0) --lo;
+      break;
+    }
+    if (c > 0)
+      hi = mid - 1;
+    else
+      lo = mid + 1;
+  }
+  return std::min(lo, n - 1);
+}
+
+std::wstring tEntryDisplayText(const tcEntry* entry, const tcEntryRows& rows, const tcAttribute* indexBy,
+                               bool withMark) {
+  if (!entry) return L"(null)";
+  std::wstring text;
+  if (indexBy) {
+    text = L"-";
+    if (rows.FindFirstRow(entry) >= 0 && indexBy->GetOwnerElement()) {
+      tcNode* first = tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(entry), indexBy->GetOwnerElement()->GetID());
+      if (first) {
+        std::wstring v = first->GetAttributeDeprecatedAsString(indexBy);
+        if (!v.empty()) text = v;
+      }
+    }
+  } else {
+    text = entry->GetLemmaSignL();
+  }
+  if (withMark && entry->HasChanged()) text += L" (*)";
+  return text;
+}
+
+int tCurrentEntryListIndex(const tcEntryRows& rows, const tcEntry* selected, int controlSelected, bool nodeRows) {
+  if (nodeRows) return controlSelected;
+  if (!selected) return -1;
+  if (tcSortedEntry* r = rows.GetRow(controlSelected))
+    if (r->GetEntry() == selected) return controlSelected;
+  return rows.FindFirstRow(selected);
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The rows of a section window's entry list (m_apSorted): how the whole list
+// is built from a section (filtered, indexed by an attribute and sorted once,
+// or from the nodes of TMX, XLIFF and generic XML documents), single-entry
+// insertion, removal, swapping and re-sorting, row look-ups, the entry
+// display text, and the quick search over the list's own order.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class tcAttribute;
+class tcDocument;
+class tcEntry;
+class tcLanguage;
+class tcNode;
+class tcSortedEntry;
+
+// The language chosen for TMX documents in the main toolbar (empty: none);
+// TMX rows show that language's segment.
+std::wstring& tTMXLanguageChoice();
+inline std::wstring tGetTMXLanguage() { return tTMXLanguageChoice(); }
+
+// "Entry list: %d/%d (%dms)"
+std::wstring tEntryListProgressText(int done, int total, int ms);
+
+class tcEntryRows {
+ public:
+  tcEntryRows() = default;
+  ~tcEntryRows();
+  tcEntryRows(const tcEntryRows&) = delete;
+  tcEntryRows& operator=(const tcEntryRows&) = delete;
+
+  // Deletes every row.
+  void Clear();
+
+  // Called after every 1000th entry with (entries done, total, elapsed ms).
+  typedef std::function<void(int, int, int)> tProgress;
+  // Rebuilds every row for the window's node (a section, or the document
+  // root of a TMX, XLIFF or generic XML document). Returns the total time in
+  // milliseconds.
+  int Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& progress = tProgress());
+
+  int GetNum() const { return static_cast<int>(m_apSorted.size()); }
+  // Null outside the list.
+  tcSortedEntry* GetRow(int i) const;
+  // The row's own node when it has one, else its entry; null outside.
+  tcNode* GetSortedEntry(int i) const;
+  // The row's entry; null outside the list or when it is not an entry.
+  tcEntry* GetLemmaListEntry(int i) const;
+  // Every row index of the entry, ascending.
+  void GetLBCurrentIndexes(const tcEntry* entry, std::vector<int>& out) const;
+  // The first row of the entry, or -1.
+  int FindFirstRow(const tcEntry* entry) const;
+  // The row's value text (GetVal), empty outside the list.
+  std::wstring GetRowValue(int i) const;
+
+  // Inserts the entry's rows at their sorted places; returns the first
+  // position (-1 for a null entry). filterActive counts it under a filter.
+  int InsertEntry(tcEntry* entry, const tcLanguage* section, bool filterActive);
+  // Removes (and deletes) the entry's rows; returns the first removed index or -1.
+  int RemoveEntry(const tcEntry* entry);
+  // Exchanges the first rows of a and b. False when either has no row;
+  // exactOne is false when either has not exactly one row.
+  bool Swap(const tcEntry* a, const tcEntry* b, int& rowA, int& rowB, bool& exactOne);
+  // After the sort-by value of (entry, node) was edited: takes the row out
+  // (the preferred row when it holds them) and places it again. Returns the
+  // new row, or -1 when no row holds them.
+  int ResortRow(const tcEntry* entry, const tcNode* node, int preferredRow, const tcLanguage* section);
+
+  // Quick search: the row that text names in the list's own order — the
+  // first of a run of equal rows, else the first row after the text, the last
+  // row for a text after every row; -1 for an empty list.
+  int QuickSearch(const std::wstring& text, const tcLanguage* section) const;
+  // The comparison the list is ordered by: numbers for an integer sort-by
+  // attribute (not of the user-name kinds), else the section's headword
+  // comparison.
+  int CompareValues(const std::wstring& a, const std::wstring& b, const tcLanguage* section) const;
+
+  // The attribute the rows are indexed and sorted by (none: section order).
+  tcAttribute* m_pSortBy = nullptr;
+  std::vector<tcSortedEntry*> m_apSorted;
+  // Counters of the last rebuild and of insertions since.
+  int m_nRowsCounted = 0;
+  int m_nFilterMatches = 0;
+  bool m_bCountMatches = false;
+  int m_nAddedUnderFilter = 0;
+  // Timings of the last rebuild (ms): building and sorting.
+  int m_nBuildMs = 0;
+  int m_nSortMs = 0;
+
+ private:
+  void AddIndexRows(tcEntry* entry);
+  void SortByValues(const tcLanguage* section);
+};
+
+// The short text of an entry for the recent-entries and references lists:
+// "(null)" for none; with an index-by attribute its value on the entry's
+// first node of that element (only when the entry has a row; "-" when there
+// is none or the value is empty); else the long headword. withMark appends
+// " (*)" to a changed entry.
+std::wstring tEntryDisplayText(const tcEntry* entry, const tcEntryRows& rows, const tcAttribute* indexBy,
+                               bool withMark);
+
+// The row of the selected entry: the control's selected row when it holds
+// the entry, else the entry's first row, else -1. Documents whose rows are
+// nodes (TMX, XLIFF, XML) use the control's selected row.
+int tCurrentEntryListIndex(const tcEntryRows& rows, const tcEntry* selected, int controlSelected, bool nodeRows);

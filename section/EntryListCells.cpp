@@ -1,0 +1,111 @@
+#include "section/EntryListCells.h"
+
+#include <cwchar>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "section/EntryList.h"
+#include "section/EntrySets.h"
+
+tsEntryListMarkers tEntryListMarkersFor(int osVersion) {
+  tsEntryListMarkers m;
+  if (osVersion <= 15) {
+    m.checkedOut = L" \x2713";
+    m.tagged = L" \x2666";
+    m.snapshot = L" \x2318";
+  } else {
+    m.checkedOut = L" \x1F513";
+    m.tagged = L" \x1F3F7\xFE0F";
+    m.snapshot = L" \x1F4F7";
+  }
+  return m;
+}
+
+namespace {
+
+bool NotLoaded(const tsEntryListCellContext& ctx, const tcEntry* e) { return ctx.io && !ctx.io->IsNodeLoaded(e); }
+
+std::wstring Cap(std::wstring s) {
+  if (s.size() > kEntryListCellCap) s.resize(kEntryListCellCap);
+  return s;
+}
+
+std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
+  tcEntry* e = row->GetEntry();
+  if (!ctx.termbase || !e) return std::wstring();
+  if (NotLoaded(ctx, e)) return L"...";
+  const tcSpecialType* terms = ctx.doc ? static_cast<const tcDTD*>(ctx.doc->GetDTD())->FindSpecial(SPECIAL_TERM_TERM)
+                                       : nullptr;
+  if (!terms) return std::wstring();
+  const bool skipIndexBy = ctx.indexBy && row->GetValAttr() == ctx.indexBy;
+  std::wstring text;
+  bool any = false;
+  for (const tcAttributeDesc& d : terms->aDesc) {
+    if (d.element_id == 0) continue;
+    if (skipIndexBy && d.attr_id == ctx.indexBy->GetID()) continue;
+    tcNode* child = e->GetNthChildOfElementType(d.element_id, 0);
+    if (!child || !child->GetElement()) continue;
+    tcAttribute* a = child->GetElement()->FindAttributeByID(d.attr_id);
+    if (!a) continue;
+    if (any) text += L", ";
+    text += child->GetAttributeDisplayAsString(a, L",");
+    any = true;
+  }
+  return any ? Cap(L"[" + text + L"]") : std::wstring();
+}
+
+}  // namespace
+
+std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, long column) {
+  tcSortedEntry* row = ctx.rows ? ctx.rows->GetRow(static_cast<int>(item)) : nullptr;
+  if (!row || item < 0) return L"(?)";
+  if (column == 1) return TermColumn(ctx, row);
+
+  std::wstring text;
+  row->GetVal(text);
+  text = Cap(text);
+  const bool rtl = ctx.windowNode && (ctx.windowNode->GetAttributeIByID(2) & 4) != 0;
+  tcEntry* e = row->GetEntry();
+  tcNode* valNode = row->GetValNode();
+  if (ctx.termbase && e && valNode && valNode->GetElement() && row->GetValAttr() &&
+      row->GetValAttr() == ctx.indexBy) {
+    tcNode* first = tGetFirstNodeOfTypeInTree(e, valNode->GetElementTypeID());
+    if (first && first != valNode) text += L" => " + first->GetAttributeDeprecatedAsString(row->GetValAttr());
+  }
+  if (text.empty()) text = L"\"\"";
+  if (e && !e->IsKindOfClass(NODE_ENTRY)) {
+    text += L"node " + e->GetElementName();
+  } else if (e) {
+    const int hom = e->GetAttributeIByID(6);
+    if (e->HasHomNumAttribute() && hom != 0) {
+      wchar_t buf[48];
+      std::swprintf(buf, 48, rtl ? L" \x202D[%d]\x202C" : L" [%d]", hom);
+      text += buf;
+    }
+    bool first = true;
+    auto mark = [&](const std::wstring& m) {
+      if (m.empty()) return;
+      if (first) text += L"   ";
+      first = false;
+      text += m;
+    };
+    if (e->HasChanged()) mark(L"*");
+    if (ctx.tags && ctx.tags->IsTagged(e)) mark(ctx.markers.tagged);
+    if (ctx.checkouts && ctx.checkouts->count(e)) mark(ctx.markers.checkedOut);
+    if (ctx.snapshots && ctx.snapshots->HaveSnapshot(e->GetID())) mark(ctx.markers.snapshot);
+    if (!e->IsNew() && NotLoaded(ctx, e)) text += L" \x00B7";
+  }
+  if (rtl) text = L"\x202E" + text + L"\x202C";
+  return text;
+}
+
+bool tEntryListRowChanged(const tsEntryListCellContext& ctx, long item) {
+  tcSortedEntry* row = ctx.rows ? ctx.rows->GetRow(static_cast<int>(item)) : nullptr;
+  if (!row) return false;
+  tcNode* n = row->GetNode();
+  return n && n->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(n)->HasChanged();
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Cell texts of the entry list: the row's value with the right-to-left
+// wrapping, the homonym number, the status markers (changed, tagged, checked
+// out, snapshot), the not-loaded mark, and the term columns of termbases.
+#include <set>
+#include <string>
+
+class tcDocument;
+class tcEntry;
+class tcIO;
+class tcAttribute;
+class tcNode;
+class tcSnapshots;
+class tcTagSet;
+class tcEntryRows;
+
+// Texts of the three markers (each begins with a space).
+struct tsEntryListMarkers {
+  std::wstring checkedOut, tagged, snapshot;
+};
+// The emoji markers, or the older symbols for an OS version code of 15 or less.
+tsEntryListMarkers tEntryListMarkersFor(int osVersion);
+
+const size_t kEntryListCellCap = 1500;
+
+struct tsEntryListCellContext {
+  tcDocument* doc = nullptr;
+  tcNode* windowNode = nullptr;  // the section (or document root)
+  const tcEntryRows* rows = nullptr;
+  const tcTagSet* tags = nullptr;
+  const std::set<tcEntry*>* checkouts = nullptr;
+  const tcSnapshots* snapshots = nullptr;
+  tcIO* io = nullptr;                      // the current IO (on-demand loading)
+  const tcAttribute* indexBy = nullptr;    // the program-wide index-by attribute
+  tsEntryListMarkers markers;
+  bool termbase = false;
+};
+
+// The text of a cell; "(?)" outside the rows.
+std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, long column);
+// True when the row shows a changed entry (painted dark red).
+bool tEntryListRowChanged(const tsEntryListCellContext& ctx, long item);

@@ -1,0 +1,140 @@
+#include "section/SectionLayout.h"
+
+#include <algorithm>
+
+namespace {
+tsRect R(int x, int y, int w, int h) {
+  tsRect r;
+  r.x = x;
+  r.y = y;
+  r.w = w;
+  r.h = h;
+  return r;
+}
+bool OutOfRange(double v) { return v < 0.05 || v > 0.95; }
+double Clamp(double v) { return std::min(0.95, std::max(0.05, v)); }
+}  // namespace
+
+bool tSectionLayoutIsBeside(int numDocWindows, bool frameHasTabs) {
+  return frameHasTabs || numDocWindows != 2;
+}
+
+tsSectionLayout tComputeSectionLayout(const tsSectionLayoutInput& in) {
+  tsSectionLayout out;
+  int w = in.clientW, h = in.clientH;
+  if (w < 0 || h < 0) w = h = 20;
+
+  out.beside = tSectionLayoutIsBeside(in.numDocWindows, in.frameHasTabs);
+  out.modeChanged = out.beside != in.wasBeside;
+
+  int S = in.sidePanelWidth;
+  if (S == 0) S = in.frameWidth / 10;
+  if (S < 20) S = 20;
+  const int W = std::max(w, 320);
+  if (S > W - 40) S = W - 40;
+  out.sidePanelWidth = S;
+
+  double E = in.editPanelsHeight;
+  if (OutOfRange(E)) E = 0.5;
+  out.editPanelsHeight = E;
+  out.previewWidth = in.previewWidth;
+
+  const int H = std::max(h, 280);
+  out.sidePanel = R(0, 0, S, H);
+  const int Bh = in.treeTitleHeight;
+  const int R_ = W - S;
+
+  if (out.beside) {
+    double P = in.previewWidth;
+    if (OutOfRange(P)) P = 0.55;
+    out.previewWidth = P;
+    int Pw = std::max(30, static_cast<int>(R_ * P));
+    Pw = std::min(Pw, R_ - 30);
+    const int X = W - Pw;
+    const int M = X - S;
+    if (in.hasTree) {
+      const int Eh = static_cast<int>(H * E);
+      const int Th = H - Eh;
+      out.treeSet = true;
+      if (in.hasTreeHeader) {
+        out.treeHeaderSet = true;
+        out.treeHeader = R(S, 0, M, Bh);
+        out.tree = R(S, Bh, M, Th - Bh);
+      } else {
+        out.tree = R(S, 0, M, Th);
+      }
+      if (in.wideToolsWindow) {
+        out.notebook = R(S, Th, R_, Eh);
+        out.preview = R(X, 0, Pw, Th);
+      } else {
+        out.notebook = R(S, Th, M, Eh);
+        out.preview = R(X, 0, Pw, H);
+      }
+    } else if (in.wideToolsWindow) {
+      const int Eh = static_cast<int>(H * E);
+      out.preview = R(S, 0, R_, H - Eh);
+      out.notebook = R(S, H - Eh, R_, Eh);
+    } else {
+      out.notebook = R(S, 0, M, H);
+      out.preview = R(X, 0, Pw, H);
+    }
+  } else if (in.hasTree) {
+    const int T3 = H / 3;
+    const int Eh = static_cast<int>((H - T3) * E);
+    const int Th = H - Eh - T3;
+    out.preview = R(S, 0, R_, T3);
+    out.treeSet = true;
+    if (in.hasTreeHeader) {
+      out.treeHeaderSet = true;
+      out.treeHeader = R(S, T3, R_, Bh);
+      out.tree = R(S, T3 + Bh, R_, Th - Bh);
+    } else {
+      out.tree = R(S, T3, R_, Th);
+    }
+    out.notebook = R(S, T3 + Th, R_, H - T3 - Th);
+  } else {
+    const int Ph = H - static_cast<int>(H * E);
+    out.preview = R(S, 0, R_, Ph);
+    out.notebook = R(S, Ph, R_, H - Ph);
+  }
+  return out;
+}
+
+bool tPreviewWidthFromDrag(int dragWidth, int clientW, int sidePanelWidth, double& out) {
+  if (clientW <= 0) return false;
+  const int C = std::max(sidePanelWidth, 50);
+  double v = clientW > C ? static_cast<double>(dragWidth) / (clientW - C) : 0.05;
+  out = Clamp(v);
+  return true;
+}
+
+bool tEditPanelsHeightFromDrag(int dragHeight, int clientH, bool above, bool hasTree, double& out) {
+  if (clientH <= 0) return false;
+  const int ref = (above && hasTree) ? clientH - clientH / 3 : clientH;
+  if (ref < 1) return false;
+  out = Clamp(static_cast<double>(dragHeight) / ref);
+  return true;
+}
+
+int tRepairStoredSidePanelWidth(long stored) {
+  if (stored == 0 || stored > 10000) return 140;
+  if (stored < 20) return 20;
+  return static_cast<int>(stored);
+}
+
+double tRepairStoredPreviewWidth(double stored) { return OutOfRange(stored) ? 0.55 : stored; }
+double tRepairStoredEditHeight(double stored) { return OutOfRange(stored) ? 0.5 : stored; }
+
+bool tClampSidePanelWidthOption(long value, int& out) {
+  if (value <= 0) return false;
+  out = static_cast<int>(std::min(10000L, std::max(20L, value)));
+  return true;
+}
+
+double tClampProportionOption(double value) { return Clamp(value); }
+
+int tEntryListColumnWidth(int column, long stored, int sidePanelWidth) {
+  if (stored >= 20 && stored <= 2000) return static_cast<int>(stored);
+  if (column == 1) return 320;
+  return std::min(500, std::max(70, sidePanelWidth - 50));
+}

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "common/DocHelpers.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/search/Search.h"
+#include "fendcore/settings/Config.h"
+#include "preview/Format.h"
+
+namespace {
+
+struct ConfigScope {
+  std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
+  tcConfig* old = g_pConfig;
+  ConfigScope() { g_pConfig = cfg.get(); }
+  ~ConfigScope() { g_pConfig = old; }
+};
+
+struct Doc {
+  tcDocument doc;
+  Doc() {
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDefaultLabelSets();
+    doc.CreateDoc(L"D");
+    doc.GetDictionary()->AddLanguage(L"en");
+  }
+  tcAttrList* POS() { return doc.GetDTD()->FindListByName(L"POS"); }
+};
+
+TEST(SectionFormat, NewDataSourceGetsTheDefaults) {
+  ConfigScope c;
+  Doc d;
+  tsSectionSettings s;
+  tInitSectionFormat(s.format);
+  s.format.ExportOptions.bNotes = false;
+  s.bShowHeadwordPreview = true;
+  ASSERT_TRUE(tLoadSectionSettingsFrom(L"/PerDatasource/new_doc/SectionID5", &d.doc, d.doc.GetSection(0), s));
+  EXPECT_TRUE(s.format.bUsernames);
+  EXPECT_TRUE(s.format.bEntities);
+  EXPECT_TRUE(s.format.ExportOptions.bNotes);
+  EXPECT_FALSE(s.format.bFrequency);
+  EXPECT_FALSE(s.format.bTimestamps);
+  EXPECT_TRUE(s.format.bIncompleteMarker);
+  EXPECT_TRUE(s.format.bHyperlink);
+  EXPECT_FALSE(s.format.bExpandTildes);
+  EXPECT_EQ(s.nMaxPreviewEntries, 100);
+  EXPECT_TRUE(s.bShowHeadwordPreview);  // keeps the member's value when absent
+  EXPECT_FALSE(s.bSearchCaseSensitive);
+  // The POS list has a label set: its value becomes 0.
+  EXPECT_EQ(s.format.LabelSetMap.Get(static_cast<int32_t>(d.POS()->GetID())), 0);
+
+  // The record's own defaults differ from the window's starting values.
+  SFormat plain;
+  EXPECT_FALSE(plain.bUsernames);
+  EXPECT_TRUE(plain.bExpandTildes);
+  EXPECT_FALSE(plain.bHyperlink);
+}
+
+TEST(SectionFormat, SavedValuesComeBackAndLimitsAreNeverWritten) {
+  ConfigScope c;
+  Doc d;
+  const std::wstring group = L"/PerDatasource/x/SectionID3";
+  tsSectionSettings s;
+  tInitSectionFormat(s.format);
+  s.bSearchRegEx = true;
+  s.format.bFrequency = true;
+  s.format.bUsernames = false;
+  s.format.nReferenceLabelSet = 0;
+  s.format.LabelSetMap.Set(static_cast<int32_t>(d.POS()->GetID()), -1);  // plain values chosen
+  s.nMaxPreviewEntries = 7;
+  ASSERT_TRUE(tSaveSectionSettingsTo(group, d.doc.GetSection(0), s));
+  EXPECT_FALSE(g_pConfig->HasEntry(group + L"/MaxPreviewEntries"));
+  EXPECT_FALSE(g_pConfig->HasEntry(group + L"/ShowHeadwordPreview"));
+
+  tsSectionSettings back;
+  tInitSectionFormat(back.format);
+  ASSERT_TRUE(tLoadSectionSettingsFrom(group, &d.doc, d.doc.GetSection(0), back));
+  EXPECT_TRUE(back.bSearchRegEx);
+  EXPECT_TRUE(back.format.bFrequency);
+  EXPECT_FALSE(back.format.bUsernames);
+  EXPECT_EQ(back.nMaxPreviewEntries, 100);
+  EXPECT_EQ(back.format.LabelSetMap.Get(static_cast<int32_t>(d.POS()->GetID())), -1);
+  EXPECT_TRUE(back.format.LabelSetMap.IsSet(static_cast<int32_t>(d.POS()->GetID())));
+
+  // Stored limits are honoured.
+  g_pConfig->Write(group + L"/MaxPreviewEntries", 3L);
+  ASSERT_TRUE(tLoadSectionSettingsFrom(group, &d.doc, d.doc.GetSection(0), back));
+  EXPECT_EQ(back.nMaxPreviewEntries, 3);
+
+  tsSearchContext ctx;
+  tSearchFlagsToContext(back, ctx);
+  EXPECT_TRUE(ctx.bRegEx);
+}
+
+TEST(SectionFormat, LabelSetAndReferenceRepairs) {
+  Doc d;
+  const tcDTD* dtd = d.doc.GetDTD();
+  const int32_t pos = static_cast<int32_t>(d.POS()->GetID());
+  tcLSMap m;
+  m.Set(pos, 4);  // the list has one label set
+  tCheckSelectedLabelSetValidity(dtd, m);
+  EXPECT_EQ(m.Get(pos), 0);
+  m.Set(pos, -1);
+  tCheckSelectedLabelSetValidity(dtd, m);
+  EXPECT_EQ(m.Get(pos), -1);
+
+  // A list without label sets gets -1.
+  tcAttrList* empty = d.doc.GetDTD()->AddAttrList(L"Empty");
+  tCheckSelectedLabelSetValidity(dtd, m);
+  EXPECT_TRUE(m.IsSet(static_cast<int32_t>(empty->GetID())));
+  EXPECT_EQ(m.Get(static_cast<int32_t>(empty->GetID())), -1);
+
+  ASSERT_EQ(dtd->GetNumRefLabelSets(), 1);
+  EXPECT_EQ(tRepairReferenceLabelSet(dtd, 5, 0), 0);
+  EXPECT_EQ(tRepairReferenceLabelSet(dtd, -2, 0), 0);
+  EXPECT_EQ(tRepairReferenceLabelSet(dtd, -1, 0), 0);
+}
+
+TEST(SectionFormat, SortByChoices) {
+  Doc d;
+  const tcDTD* dtd = d.doc.GetDTD();
+  std::vector<std::wstring> choices = tSortByChoices(dtd);
+  ASSERT_FALSE(choices.empty());
+  EXPECT_EQ(choices[0], L"- [clear sort-by]");
+  for (const auto& c : choices) EXPECT_NE(c.rfind(L"Dictionary::", 0), 0u) << "no root element";
+  EXPECT_NE(std::find(choices.begin(), choices.end(), L"Lemma::LemmaSign"), choices.end());
+  EXPECT_EQ(tSortByAttributeFromChoice(dtd, L"Lemma::LemmaSign"), dtd->FindElementByID(4)->FindAttributeByID(1));
+  EXPECT_EQ(tSortByAttributeFromChoice(dtd, kClearSortByText), nullptr);
+  EXPECT_EQ(tSortByAttributeFromChoice(dtd, L"Nope::X"), nullptr);
+}
+
+TEST(SectionFormat, OnlyTheNotesFlagIsCopiedByFillIn) {
+  SFormat f;
+  f.ExportOptions.bNotes = false;
+  f.bTimestamps = true;
+  SExportOptions o;
+  FillInSettingsFromFormatSettings(o, f);
+  EXPECT_FALSE(o.bNotes);
+  EXPECT_FALSE(o.bTimestamps);
+  tApplyFormatToOptions(o, f);
+  EXPECT_TRUE(o.bTimestamps);
+}
+
+}  // namespace

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "SectionDocs.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "section/EntryList.h"
+#include "section/EntryListCells.h"
+#include "section/EntrySets.h"
+
+using sectiontest::Dict;
+using sectiontest::Termbase;
+
+namespace {
+
+std::vector<std::wstring> Values(const tcEntryRows& rows) {
+  std::vector<std::wstring> v;
+  for (int i = 0; i < rows.GetNum(); ++i) v.push_back(rows.GetRowValue(i));
+  return v;
+}
+
+std::wstring Word(int i) {
+  std::wstring s(4, L'a');
+  for (int k = 3; k >= 0; --k, i /= 26) s[k] = static_cast<wchar_t>(L'a' + i % 26);
+  return s;
+}
+
+TEST(EntryList, DictionaryRowsFollowTheSectionWithProgressEveryThousand) {
+  std::vector<std::wstring> words;
+  for (int i = 2499; i >= 0; --i) words.push_back(Word(i));
+  Dict d(words);
+  tcEntryRows rows;
+  std::vector<std::wstring> progress;
+  rows.Rebuild(d.doc.get(), d.section, [&](int done, int total, int ms) {
+    progress.push_back(tEntryListProgressText(done, total, ms));
+    (void)ms;
+  });
+  ASSERT_EQ(rows.GetNum(), 2500);
+  ASSERT_EQ(progress.size(), 2u);
+  EXPECT_EQ(progress[0].rfind(L"Entry list: 1000/2500 (", 0), 0u);
+  EXPECT_EQ(progress[1].rfind(L"Entry list: 2000/2500 (", 0), 0u);
+  EXPECT_EQ(rows.GetRowValue(0), Word(0));
+  EXPECT_EQ(rows.GetRowValue(2499), Word(2499));
+  EXPECT_EQ(rows.m_nRowsCounted, 2500);
+  EXPECT_EQ(rows.GetLemmaListEntry(0), d.section->GetEntry(0));
+  EXPECT_EQ(rows.GetLemmaListEntry(2500), nullptr);
+  EXPECT_EQ(rows.GetSortedEntry(-1), nullptr);
+}
+
+TEST(EntryList, HomonymsKeepTheirNumberOrderAndSwapExchangesTwoRows) {
+  Dict d({L"bank", L"bank", L"bank", L"apple"});
+  tcEntryRows rows;
+  rows.Rebuild(d.doc.get(), d.section);
+  ASSERT_EQ(rows.GetNum(), 4);
+  for (int i = 1; i <= 3; ++i) EXPECT_EQ(rows.GetLemmaListEntry(i)->GetHomNum(), i);
+  tcEntry* a = rows.GetLemmaListEntry(1);
+  tcEntry* b = rows.GetLemmaListEntry(3);
+  int ra = -1, rb = -1;
+  bool exact = false;
+  ASSERT_TRUE(rows.Swap(a, b, ra, rb, exact));
+  EXPECT_TRUE(exact);
+  EXPECT_EQ(rows.GetLemmaListEntry(1), b);
+  EXPECT_EQ(rows.GetLemmaListEntry(3), a);
+  EXPECT_EQ(rows.GetLemmaListEntry(0)->GetLemmaSignL(), L"apple");
+}
+
+TEST(EntryList, IndexByRowsSortByValueWithPlaceholdersAndNumbers) {
+  Termbase t;
+  t.Add({L"zeta", L"alpha", L"mu"}, {L"Z"}, 9);
+  t.Add({}, {L"nichts"});
+  t.Add({L"beta"}, {L"B"}, 10);
+  tcEntryRows rows;
+  rows.m_pSortBy = t.enTerm;
+  rows.Rebuild(t.doc.get(), t.section);
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"-", L"alpha", L"beta", L"mu", L"zeta"}));
+  EXPECT_EQ(rows.m_nRowsCounted, 3);
+  std::vector<int> idx;
+  rows.GetLBCurrentIndexes(rows.GetLemmaListEntry(1), idx);
+  EXPECT_EQ(idx, (std::vector<int>{1, 3, 4}));
+
+  // An integer attribute sorts numerically: 9 before 10.
+  rows.m_pSortBy = t.count;
+  rows.Rebuild(t.doc.get(), t.section);
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"-", L"9", L"10", L"10", L"11"}));
+  // The same attribute as a user-changed one sorts as text.
+  t.count->SetDefType(ATTRDEF_USERCHANGED);
+  rows.Rebuild(t.doc.get(), t.section);
+  EXPECT_EQ(rows.GetRowValue(1), L"10");
+}
+
+TEST(EntryList, InsertRemoveAndResortKeepTheOrder) {
+  Termbase t;
+  tcEntry* first = t.Add({L"delta"}, {});
+  t.Add({L"gamma"}, {});
+  tcEntryRows rows;
+  rows.m_pSortBy = t.enTerm;
+  rows.Rebuild(t.doc.get(), t.section);
+  tcEntry* e = t.Add({L"beta", L"omega"}, {});
+  EXPECT_EQ(rows.InsertEntry(e, t.section, true), 0);
+  EXPECT_EQ(rows.m_nAddedUnderFilter, 1);
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"beta", L"delta", L"gamma", L"omega"}));
+
+  // Editing "delta" to "zulu" moves that one row.
+  tcNode* term = first->GetChild(0);
+  term->SetAttributeS(t.enTerm, L"zulu");
+  EXPECT_EQ(rows.ResortRow(first, term, 1, t.section), 3);
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"beta", L"gamma", L"omega", L"zulu"}));
+  EXPECT_EQ(rows.ResortRow(first, e, 0, t.section), -1);
+
+  EXPECT_EQ(rows.RemoveEntry(e), 0);
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"gamma", L"zulu"}));
+}
+
+TEST(EntryList, FilterHidesEntriesAndCountsMatchesEverySecondRebuild) {
+  Dict d({L"cat", L"dog", L"cow"});
+  tcFilterText filter(L"c");
+  d.doc->SetFilter(0, &filter);
+  tcEntryRows rows;
+  rows.Rebuild(d.doc.get(), d.section);
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"cat", L"cow"}));
+  EXPECT_TRUE(rows.m_bCountMatches);
+  EXPECT_GT(rows.m_nFilterMatches, 0);
+  rows.Rebuild(d.doc.get(), d.section);
+  EXPECT_EQ(rows.m_nFilterMatches, 0);
+  d.doc->SetFilter(0, nullptr);
+}
+
+TEST(EntryList, QuickSearchUsesTheListsOwnOrder) {
+  Dict d({L"apple", L"bank", L"bank", L"bank", L"cherry"});
+  tcEntryRows rows;
+  EXPECT_EQ(rows.QuickSearch(L"x", d.section), -1);  // empty list
+  rows.Rebuild(d.doc.get(), d.section);
+  struct Case {
+    const wchar_t* text;
+    int row;
+  } cases[] = {{L"bank", 1}, {L"b", 1}, {L"apple", 0}, {L"a", 0}, {L"bz", 4}, {L"zzz", 4}, {L"", 0}};
+  for (const Case& c : cases) EXPECT_EQ(rows.QuickSearch(c.text, d.section), c.row) << c.text;
+
+  // A termbase listed by its German terms: the section order is by English
+  // headword, the list's by German term; the search follows the list.
+  Termbase t;
+  t.Add({L"apple"}, {L"Zitrone"});
+  t.Add({L"banana"}, {L"Apfel"});
+  t.Add({L"cherry"}, {L"Kirsche"});
+  tcEntryRows de;
+  de.m_pSortBy = t.deTerm;
+  de.Rebuild(t.doc.get(), t.section);
+  ASSERT_EQ(Values(de), (std::vector<std::wstring>{L"Apfel", L"Kirsche", L"Zitrone"}));
+  EXPECT_EQ(de.QuickSearch(L"Kirsche", t.section), 1);
+  EXPECT_EQ(de.QuickSearch(L"Zi", t.section), 2);
+  // Numbers in numeric order.
+  tcEntryRows nums;
+  nums.m_pSortBy = t.count;
+  t.Add({L"x", L"y", L"z", L"w", L"v", L"u", L"t", L"s", L"r", L"q", L"p"}, {}, 1);
+  nums.Rebuild(t.doc.get(), t.section);
+  EXPECT_EQ(nums.GetRowValue(nums.QuickSearch(L"10", t.section)), L"10");
+}
+
+TEST(EntryList, DisplayTextAndCurrentIndex) {
+  Termbase t;
+  tcEntry* e = t.Add({L"one", L"uno"}, {});
+  tcEntry* none = t.Add({}, {L"kein"});
+  tcEntryRows rows;
+  rows.Rebuild(t.doc.get(), t.section);
+  EXPECT_EQ(tEntryDisplayText(nullptr, rows, nullptr, true), L"(null)");
+  EXPECT_EQ(tEntryDisplayText(e, rows, nullptr, true), L"one");
+  e->SetChanged(true, false);
+  EXPECT_EQ(tEntryDisplayText(e, rows, nullptr, true), L"one (*)");
+  EXPECT_EQ(tEntryDisplayText(e, rows, nullptr, false), L"one");
+  EXPECT_EQ(tEntryDisplayText(e, rows, t.enTerm, false), L"one");
+  EXPECT_EQ(tEntryDisplayText(none, rows, t.enTerm, false), L"-");
+
+  EXPECT_EQ(tCurrentEntryListIndex(rows, nullptr, 0, false), -1);
+  EXPECT_EQ(tCurrentEntryListIndex(rows, e, 0, false), rows.FindFirstRow(e));
+  EXPECT_EQ(tCurrentEntryListIndex(rows, e, 5, false), rows.FindFirstRow(e));
+  EXPECT_EQ(tCurrentEntryListIndex(rows, nullptr, 1, true), 1);
+}
+
+// ---------------------------------------------------------------- cell texts
+
+class tcUnloadedIO : public tcIO {
+ public:
+  bool IsNodeLoaded(const tcNode*) override { return false; }
+};
+
+struct CellFixture : testing::Test {
+  tcTagSet tags;
+  std::set<tcEntry*> checkouts;
+  tcSnapshots snapshots;
+  tcEntryRows rows;
+  tsEntryListCellContext Ctx(tcDocument* doc, tcNode* section) {
+    tsEntryListCellContext c;
+    c.doc = doc;
+    c.windowNode = section;
+    c.rows = &rows;
+    c.tags = &tags;
+    c.checkouts = &checkouts;
+    c.snapshots = &snapshots;
+    c.markers = tEntryListMarkersFor(100);
+    c.termbase = tIsTermDocument(doc);
+    return c;
+  }
+};
+
+TEST_F(CellFixture, DictionaryCellsWithMarkers) {
+  Dict d({L"word", L"word", L""});
+  rows.Rebuild(d.doc.get(), d.section);
+  tsEntryListCellContext c = Ctx(d.doc.get(), d.section);
+  EXPECT_EQ(tEntryListCellText(c, 3, 0), L"(?)");
+  EXPECT_EQ(tEntryListCellText(c, -1, 1), L"(?)");
+  EXPECT_FALSE(tEntryListRowChanged(c, 3));
+  EXPECT_EQ(tEntryListCellText(c, 0, 0), L"\"\"");
+  EXPECT_EQ(tEntryListCellText(c, 0, 1), L"");
+
+  tcEntry* w1 = rows.GetLemmaListEntry(1);
+  w1->SetChanged(true, false);
+  tags.Tag(w1);
+  snapshots.CreateSnapshot(w1->GetID(), "x", L"", L"");
+  EXPECT_EQ(tEntryListCellText(c, 1, 0), L"word [1]   *" + c.markers.tagged + c.markers.snapshot);
+  EXPECT_TRUE(tEntryListRowChanged(c, 1));
+  checkouts.insert(rows.GetLemmaListEntry(2));
+  EXPECT_EQ(tEntryListCellText(c, 2, 0), L"word [2]   " + c.markers.checkedOut);
+
+  // Right to left: the number in a left-to-right override, all wrapped.
+  d.section->SetOptions(4);
+  EXPECT_EQ(tEntryListCellText(c, 2, 0),
+            L"\x202Eword \x202D[2]\x202C   " + c.markers.checkedOut + L"\x202C");
+
+  // Not loaded: " ·" for stored entries, never for new ones.
+  tcUnloadedIO io;
+  c.io = &io;
+  d.section->SetOptions(0);
+  EXPECT_EQ(tEntryListCellText(c, 0, 0), L"\"\" \x00B7");
+  rows.GetLemmaListEntry(0)->SetNew(true);
+  EXPECT_EQ(tEntryListCellText(c, 0, 0), L"\"\"");
+
+  // Long values are cut to 1500 characters.
+  d.Find(L"word")->SetLemmaSign(std::wstring(3000, L'x'));
+  c.io = nullptr;
+  std::wstring cell = tEntryListCellText(c, 1, 0);
+  EXPECT_EQ(cell.find(L" [1]"), 1500u);
+
+  tsEntryListMarkers old = tEntryListMarkersFor(15);
+  EXPECT_EQ(old.checkedOut, L" \x2713");
+  EXPECT_EQ(old.tagged, L" \x2666");
+  EXPECT_EQ(old.snapshot, L" \x2318");
+}
+
+TEST_F(CellFixture, TermbaseColumns) {
+  Termbase t;
+  t.Add({L"house", L"home"}, {L"Haus"});
+  t.Add({}, {});
+  rows.Rebuild(t.doc.get(), t.section);
+  tsEntryListCellContext c = Ctx(t.doc.get(), t.section);
+  ASSERT_TRUE(c.termbase);
+  EXPECT_EQ(tEntryListCellText(c, 1, 1), L"[house, Haus]");
+  EXPECT_EQ(tEntryListCellText(c, 0, 1), L"");  // no term fields: empty, not "[]"
+
+  // Indexed by the English term: the later term names the first one, and
+  // column 1 leaves the index-by field out.
+  rows.m_pSortBy = t.enTerm;
+  rows.Rebuild(t.doc.get(), t.section);
+  c.indexBy = t.enTerm;
+  ASSERT_EQ(rows.GetRowValue(1), L"home");
+  EXPECT_EQ(tEntryListCellText(c, 1, 0), L"home => house");
+  EXPECT_EQ(tEntryListCellText(c, 2, 0), L"house");
+  EXPECT_EQ(tEntryListCellText(c, 1, 1), L"[Haus]");
+  EXPECT_FALSE(tEntryListRowChanged(c, 1));  // the row's node is a term
+
+  tcUnloadedIO io;
+  c.io = &io;
+  EXPECT_EQ(tEntryListCellText(c, 1, 1), L"...");
+}
+
+// ---------------------------------------------------------------- tags, sets, recent
+
+TEST(EntryTags, SortedIDsAndSets) {
+  Dict d({L"a", L"b", L"c", L"d"});
+  tcTagSet tags;
+  tcEntry* e[4];
+  for (int i = 0; i < 4; ++i) e[i] = d.section->GetEntry(i);
+  tags.Tag(e[3]);
+  tags.Tag(e[1]);
+  tags.Tag(e[2]);
+  tags.Tag(e[1]);
+  std::vector<uint32_t> want{e[1]->GetID(), e[2]->GetID(), e[3]->GetID()};
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(tags.GetIDs(), want);
+  EXPECT_FALSE(tags.IsTagged(nullptr));
+  EXPECT_FALSE(tags.IsTagged(e[0]));
+  tags.Untag(e[0]);
+  tags.Untag(e[2]);
+  EXPECT_EQ(tags.GetNumTagged(), 2u);
+
+  std::vector<tcEntry*> out;
+  tGetEntriesTagged(d.section, tags, out);
+  EXPECT_EQ(out, (std::vector<tcEntry*>{e[1], e[3]}));
+  out.clear();
+  tGetEntriesFiltered(d.doc.get(), d.section, out);
+  EXPECT_EQ(out.size(), 4u);
+  out.clear();
+  tGetEntriesSelected(d.section, e[2], out);
+  tGetEntriesAll(d.doc->GetDictionary(), out);  // not a section: nothing
+  EXPECT_EQ(out, (std::vector<tcEntry*>{e[2]}));
+}
+
+TEST(RecentEntries, NewestFirstCappedAndStored) {
+  std::vector<std::wstring> words;
+  for (int i = 0; i < 130; ++i) words.push_back(Word(i));
+  Dict d(words);
+  tcRecentEntries recent;
+  for (int i = 0; i < 100; ++i) recent.Add(d.section->GetEntry(i));
+  ASSERT_EQ(recent.GetNum(), 96);
+  EXPECT_EQ(recent.Get(0), d.section->GetEntry(99));
+  EXPECT_EQ(recent.Get(95), d.section->GetEntry(4));
+  EXPECT_EQ(recent.Add(d.section->GetEntry(50)), 49);
+  EXPECT_EQ(recent.Get(0), d.section->GetEntry(50));
+  EXPECT_EQ(recent.GetNum(), 96);
+
+  // 120 stored IDs (with a duplicate, a gap and an unknown ID) restore rows
+  // for the first 96 items only.
+  std::wstring text = L"99999,," + std::to_wstring(d.section->GetEntry(0)->GetID());
+  for (int i = 0; i < 117; ++i) text += L"," + std::to_wstring(d.section->GetEntry(i)->GetID());
+  tcRecentEntries loaded;
+  loaded.LoadFromConfigString(text, d.section);
+  EXPECT_EQ(loaded.GetNum(), 93);  // entry 0, then items 4..95 (entries 1..92)
+  EXPECT_EQ(loaded.Get(0), d.section->GetEntry(0));
+  tcRecentEntries back;
+  back.LoadFromConfigString(loaded.ToConfigString(), d.section);
+  EXPECT_EQ(back.GetEntries(), loaded.GetEntries());
+}
+
+}  // namespace

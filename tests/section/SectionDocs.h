@@ -1,0 +1,84 @@
+#pragma once
+// Small documents for the section tests: a dictionary section with
+// headwords (homonyms numbered) and a termbase with two term languages.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+namespace sectiontest {
+
+struct Dict {
+  std::unique_ptr<tcDocument> doc{new tcDocument};
+  tcLanguage* section = nullptr;
+  tcElement* lemma = nullptr;
+  explicit Dict(const std::vector<std::wstring>& words) {
+    doc->CreateEmptyPlovDTD();
+    lemma = doc->GetDTD()->FindElementByID(4);
+    doc->CreateDoc(L"Dict");
+    section = doc->GetDictionary()->AddLanguage(L"en");
+    for (const auto& w : words) Add(w);
+    section->FixHomonymNumbers(false);
+  }
+  tcEntry* Add(const std::wstring& w) {
+    tcEntry* e = static_cast<tcEntry*>(doc->AllocateElement(lemma));
+    e->SetLemmaSign(w);
+    section->InsertEntry(e);
+    return e;
+  }
+  tcEntry* Find(const std::wstring& w) const {
+    auto v = section->FindEntries(w);
+    return v.empty() ? nullptr : v[0];
+  }
+};
+
+// Concepts with one "en" and one "de" term element each (attribute "Term"),
+// listed as term fields; "Count" is an integer attribute of the "en" term.
+struct Termbase {
+  std::unique_ptr<tcDocument> doc{new tcDocument};
+  tcLanguage* section = nullptr;
+  tcElement *entry = nullptr, *en = nullptr, *de = nullptr;
+  tcAttribute *enTerm = nullptr, *deTerm = nullptr, *count = nullptr;
+  Termbase() {
+    doc->CreateEmptyTermDTD();
+    tcDTD* dtd = doc->GetDTD();
+    entry = dtd->FindElementByID(4);
+    en = dtd->AddElement(L"en");
+    de = dtd->AddElement(L"de");
+    enTerm = en->AddAttribute(L"Term");
+    count = en->AddAttribute(L"Count", ATTR_NDATA);
+    deTerm = de->AddAttribute(L"Term");
+    entry->AddChildElement(en, CHILD_ZEROORMORE);
+    entry->AddChildElement(de, CHILD_ZEROORMORE);
+    tcSpecialType* terms = dtd->FindSpecial(SPECIAL_TERM_TERM, true);
+    terms->Select(tcAttributeDesc(en->GetID(), enTerm->GetID()));
+    terms->Select(tcAttributeDesc(de->GetID(), deTerm->GetID()));
+    doc->CreateDoc(L"Terms");
+    section = doc->GetDictionary()->AddLanguage(L"concepts");
+  }
+  // A concept with English terms (counts i, i+1, ...) and German terms.
+  tcEntry* Add(const std::vector<std::wstring>& ens, const std::vector<std::wstring>& des, int firstCount = 0) {
+    tcEntry* e = static_cast<tcEntry*>(doc->AllocateElement(entry));
+    e->SetLemmaSign(ens.empty() ? std::wstring() : ens[0]);
+    int c = firstCount;
+    for (const auto& t : ens) {
+      tcNode* n = doc->AllocateElement(en);
+      n->SetAttributeS(enTerm, t);
+      n->SetAttributeI(count, c++);
+      e->AddChildLast(n);
+    }
+    for (const auto& t : des) {
+      tcNode* n = doc->AllocateElement(de);
+      n->SetAttributeS(deTerm, t);
+      e->AddChildLast(n);
+    }
+    section->InsertEntry(e);
+    return e;
+  }
+};
+
+}  // namespace sectiontest

@@ -1,0 +1,166 @@
+#include <gtest/gtest.h>
+
+#include "section/SectionLayout.h"
+
+namespace {
+
+tsRect Rc(int x, int y, int w, int h) {
+  tsRect r;
+  r.x = x;
+  r.y = y;
+  r.w = w;
+  r.h = h;
+  return r;
+}
+
+tsSectionLayoutInput Base() {
+  tsSectionLayoutInput in;
+  in.clientW = 1000;
+  in.clientH = 600;
+  in.sidePanelWidth = 200;
+  in.previewWidth = 0.5;
+  in.editPanelsHeight = 0.5;
+  in.treeTitleHeight = 16;
+  in.frameWidth = 1200;
+  return in;
+}
+
+TEST(SectionLayout, BesideWithTreeStacksTreeOverNotebookAndPreviewAtRight) {
+  tsSectionLayout l = tComputeSectionLayout(Base());
+  EXPECT_TRUE(l.beside);
+  // R = 800, preview 400 at x 600, middle column 400 wide.
+  EXPECT_EQ(l.sidePanel, Rc(0, 0, 200, 600));
+  EXPECT_EQ(l.treeHeader, Rc(200, 0, 400, 16));
+  EXPECT_EQ(l.tree, Rc(200, 16, 400, 284));
+  EXPECT_EQ(l.notebook, Rc(200, 300, 400, 300));
+  EXPECT_EQ(l.preview, Rc(600, 0, 400, 600));
+
+  tsSectionLayoutInput wide = Base();
+  wide.wideToolsWindow = true;
+  l = tComputeSectionLayout(wide);
+  EXPECT_EQ(l.notebook, Rc(200, 300, 800, 300));
+  EXPECT_EQ(l.preview, Rc(600, 0, 400, 300));
+}
+
+TEST(SectionLayout, BesideWithoutTree) {
+  tsSectionLayoutInput in = Base();
+  in.hasTree = false;
+  tsSectionLayout l = tComputeSectionLayout(in);
+  EXPECT_FALSE(l.treeSet);
+  EXPECT_EQ(l.notebook, Rc(200, 0, 400, 600));
+  EXPECT_EQ(l.preview, Rc(600, 0, 400, 600));
+  in.wideToolsWindow = true;
+  l = tComputeSectionLayout(in);
+  EXPECT_EQ(l.preview, Rc(200, 0, 800, 300));
+  EXPECT_EQ(l.notebook, Rc(200, 300, 800, 300));
+}
+
+TEST(SectionLayout, TwoTiledWindowsStackPreviewTreeAndNotebook) {
+  tsSectionLayoutInput in = Base();
+  in.numDocWindows = 2;
+  in.wasBeside = true;
+  in.previewWidth = 7.0;  // not used, not repaired in this mode
+  tsSectionLayout l = tComputeSectionLayout(in);
+  EXPECT_FALSE(l.beside);
+  EXPECT_TRUE(l.modeChanged);
+  EXPECT_DOUBLE_EQ(l.previewWidth, 7.0);
+  // T3 = 200, Eh = 200, Th = 200.
+  EXPECT_EQ(l.preview, Rc(200, 0, 800, 200));
+  EXPECT_EQ(l.treeHeader, Rc(200, 200, 800, 16));
+  EXPECT_EQ(l.tree, Rc(200, 216, 800, 184));
+  EXPECT_EQ(l.notebook, Rc(200, 400, 800, 200));
+
+  in.hasTree = false;
+  l = tComputeSectionLayout(in);
+  EXPECT_EQ(l.preview, Rc(200, 0, 800, 300));
+  EXPECT_EQ(l.notebook, Rc(200, 300, 800, 300));
+
+  // Tabs, or a third window, switch back to beside mode.
+  in.frameHasTabs = true;
+  in.wasBeside = false;
+  EXPECT_TRUE(tComputeSectionLayout(in).beside);
+  EXPECT_TRUE(tComputeSectionLayout(in).modeChanged);
+  EXPECT_TRUE(tSectionLayoutIsBeside(3, false));
+  EXPECT_TRUE(tSectionLayoutIsBeside(1, false));
+}
+
+TEST(SectionLayout, Repairs) {
+  struct Case {
+    int clientW, clientH, side;
+    double preview, edit;
+    int wantSide;
+    double wantPreview, wantEdit;
+  } cases[] = {
+      {300, 400, 400, 0.5, 0.5, 280, 0.5, 0.5},       // side cut to max(w,320) - 40
+      {1000, 600, 0, 0.5, 0.5, 120, 0.5, 0.5},        // 0: a tenth of the frame width
+      {1000, 600, 5, 0.5, 0.5, 20, 0.5, 0.5},         // at least 20
+      {1000, 600, 200, 0.99, 0.01, 200, 0.55, 0.5},   // proportions out of range
+      {-1, -1, 200, 0.5, 0.5, 200, 0.5, 0.5},         // unreadable size: 20 x 20, then minimums
+  };
+  for (const Case& c : cases) {
+    tsSectionLayoutInput in = Base();
+    in.clientW = c.clientW;
+    in.clientH = c.clientH;
+    in.sidePanelWidth = c.side;
+    in.previewWidth = c.preview;
+    in.editPanelsHeight = c.edit;
+    tsSectionLayout l = tComputeSectionLayout(in);
+    EXPECT_EQ(l.sidePanelWidth, c.wantSide) << c.clientW << " " << c.side;
+    EXPECT_DOUBLE_EQ(l.previewWidth, c.wantPreview);
+    EXPECT_DOUBLE_EQ(l.editPanelsHeight, c.wantEdit);
+  }
+  // Unreadable size: W = 320, H = 280.
+  tsSectionLayoutInput in = Base();
+  in.clientW = in.clientH = -1;
+  EXPECT_EQ(tComputeSectionLayout(in).sidePanel, Rc(0, 0, 200, 280));
+}
+
+TEST(SectionLayout, PreviewWidthBounds) {
+  tsSectionLayoutInput in = Base();
+  in.hasTree = false;
+  in.previewWidth = 0.9;
+  in.sidePanelWidth = 200;
+  in.clientW = 1200;  // 1000 right of the side panel
+  EXPECT_EQ(tComputeSectionLayout(in).preview.w, 900);
+  in.clientW = 370;  // 50 pixels right of the side panel
+  in.sidePanelWidth = 320;
+  tsSectionLayout l = tComputeSectionLayout(in);
+  EXPECT_EQ(l.sidePanelWidth, 320);
+  EXPECT_EQ(l.preview.w, 20);  // max(30, 45) then at most R - 30
+}
+
+TEST(SectionLayout, SashDragsAndStoredValues) {
+  double v = 0;
+  EXPECT_FALSE(tPreviewWidthFromDrag(100, 0, 200, v));
+  ASSERT_TRUE(tPreviewWidthFromDrag(400, 1000, 200, v));
+  EXPECT_DOUBLE_EQ(v, 0.5);
+  ASSERT_TRUE(tPreviewWidthFromDrag(400, 40, 20, v));  // client not wider than 50
+  EXPECT_DOUBLE_EQ(v, 0.05);
+  ASSERT_TRUE(tPreviewWidthFromDrag(5000, 1000, 200, v));
+  EXPECT_DOUBLE_EQ(v, 0.95);
+
+  EXPECT_FALSE(tEditPanelsHeightFromDrag(10, 0, false, true, v));
+  ASSERT_TRUE(tEditPanelsHeightFromDrag(300, 600, false, true, v));
+  EXPECT_DOUBLE_EQ(v, 0.5);
+  ASSERT_TRUE(tEditPanelsHeightFromDrag(200, 600, true, true, v));  // reference 400
+  EXPECT_DOUBLE_EQ(v, 0.5);
+
+  EXPECT_EQ(tRepairStoredSidePanelWidth(5), 20);
+  EXPECT_EQ(tRepairStoredSidePanelWidth(0), 140);
+  EXPECT_EQ(tRepairStoredSidePanelWidth(20000), 140);
+  EXPECT_EQ(tRepairStoredSidePanelWidth(333), 333);
+  EXPECT_DOUBLE_EQ(tRepairStoredPreviewWidth(0.99), 0.55);
+  EXPECT_DOUBLE_EQ(tRepairStoredEditHeight(0.01), 0.5);
+  int w = 0;
+  EXPECT_FALSE(tClampSidePanelWidthOption(0, w));
+  ASSERT_TRUE(tClampSidePanelWidthOption(5, w));
+  EXPECT_EQ(w, 20);
+
+  EXPECT_EQ(tEntryListColumnWidth(1, 0, 140), 320);
+  EXPECT_EQ(tEntryListColumnWidth(0, 0, 140), 90);
+  EXPECT_EQ(tEntryListColumnWidth(0, 0, 30), 70);
+  EXPECT_EQ(tEntryListColumnWidth(0, 5000, 900), 500);
+  EXPECT_EQ(tEntryListColumnWidth(0, 250, 900), 250);
+}
+
+}  // namespace

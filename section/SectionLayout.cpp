@@ -3,14 +3,7 @@
 #include <algorithm>
 
 namespace {
-tsRect R(int x, int y, int w, int h) {
-  tsRect r;
-  r.x = x;
-  r.y = y;
-  r.w = w;
-  r.h = h;
-  return r;
-}
+tsRect R(int x, int y, int w, int h) { return tsRect(x, y, w, h); }
 bool OutOfRange(double v) { return v < 0.05 || v > 0.95; }
 double Clamp(double v) { return std::min(0.95, std::max(0.05, v)); }
 }  // namespace

@@ -6,6 +6,8 @@
 // members.
 
 struct tsRect {
+  tsRect() = default;
+  tsRect(int x_, int y_, int w_, int h_) : x(x_), y(y_), w(w_), h(h_) {}
   int x = 0, y = 0, w = 0, h = 0;
   bool operator==(const tsRect& o) const { return x == o.x && y == o.y && w == o.w && h == o.h; }
 };

@@ -66,29 +66,24 @@ struct PreviewFixture : testing::Test {
     EXPECT_TRUE(tCreatePreviewHtml(ctx, false, false, page));
     return page;
   }
-  // The exporter's own HTML of the entry, as the rows embed it.
-  std::string Article(tcEntry* e) {
+  // The exporter's own HTML of the entry (as the rows embed it), or the
+  // whole row when asked.
+  std::string Render(tcEntry* e, bool row) {
     tcHTMLGenerator gen;
     gen.InitGenerator(2);
     tcExportFormatted* x = tAllocCurrentSelectedExporter();
     SExportOptions o;
     x->Init(&doc, (wxOutputStream*)nullptr, o, &gen);
     x->SetLanguage(0);
-    x->WriteArticle(e);
+    if (row)
+      tOutputEntry(ctx, gen, e, true, x, false, nullptr, -1);
+    else
+      x->WriteArticle(e);
     tDelExporter(x);
     return gen.GetOutput();
   }
-  std::string Row(tcEntry* e) {
-    tcHTMLGenerator gen;
-    gen.InitGenerator(2);
-    tcExportFormatted* x = tAllocCurrentSelectedExporter();
-    SExportOptions o;
-    x->Init(&doc, (wxOutputStream*)nullptr, o, &gen);
-    x->SetLanguage(0);
-    tOutputEntry(ctx, gen, e, true, x, false, nullptr, -1);
-    tDelExporter(x);
-    return gen.GetOutput();
-  }
+  std::string Article(tcEntry* e) { return Render(e, false); }
+  std::string Row(tcEntry* e) { return Render(e, true); }
 };
 
 TEST_F(PreviewFixture, GoldenRowLeftToRight) {

@@ -4,14 +4,7 @@
 
 namespace {
 
-tsRect Rc(int x, int y, int w, int h) {
-  tsRect r;
-  r.x = x;
-  r.y = y;
-  r.w = w;
-  r.h = h;
-  return r;
-}
+tsRect Rc(int x, int y, int w, int h) { return tsRect(x, y, w, h); }
 
 tsSectionLayoutInput Base() {
   tsSectionLayoutInput in;

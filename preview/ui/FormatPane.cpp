@@ -1,0 +1,193 @@
+#include "preview/ui/FormatPane.h"
+
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "preview/Format.h"
+
+namespace {
+enum {
+  ID_LISTS = 11932,
+  ID_LABELSETS = 11933,
+  ID_SORTBY = 11934,
+  ID_REFERENCE = 11935,
+  ID_ENTITIES = 11936,
+  ID_FREQUENCY = 11937,
+  ID_TIMESTAMPS = 11938,
+  ID_USERNAMES = 11939
+};
+wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CFormat, wxPanel)
+  EVT_LIST_ITEM_SELECTED(ID_LISTS, CFormat::OnFormatLists)
+  EVT_LIST_ITEM_SELECTED(ID_LABELSETS, CFormat::OnFormatLabelSets)
+  EVT_CHOICE(ID_SORTBY, CFormat::OnSortBy)
+  EVT_CHOICE(ID_REFERENCE, CFormat::OnFormatReferenceLabelSet)
+  EVT_CHECKBOX(ID_ENTITIES, CFormat::OnFormatEntities)
+  EVT_CHECKBOX(ID_FREQUENCY, CFormat::OnFormatFrequency)
+  EVT_CHECKBOX(ID_TIMESTAMPS, CFormat::OnFormatTimestamps)
+  EVT_CHECKBOX(ID_USERNAMES, CFormat::OnFormatUsernames)
+wxEND_EVENT_TABLE()
+
+CFormat::CFormat(tcFormatPaneOwner* owner, wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pOwner(owner) {}
+
+CFormat::~CFormat() = default;
+
+void CFormat::Init() {
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+
+  wxBoxSizer* sortRow = new wxBoxSizer(wxHORIZONTAL);
+  sortRow->Add(new wxStaticText(this, wxID_ANY, Loc("GENERIC_SORTBY")), 1, wxEXPAND | wxALL, 1);
+  m_pSortBy = new wxChoice(this, ID_SORTBY);
+  sortRow->Add(m_pSortBy, 3, wxEXPAND | wxALL, 1);
+  top->Add(sortRow, 0, wxEXPAND | wxALL, 1);
+  Refresh();
+
+  wxStaticBoxSizer* box = new wxStaticBoxSizer(wxHORIZONTAL, this, Loc("FORMAT_LABELSET_ALTERNATIVES"));
+  m_pLists = new wxListCtrl(box->GetStaticBox(), ID_LISTS, wxDefaultPosition, wxDefaultSize,
+                            wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pLists->AppendColumn(Loc("FORMAT_LABELSET_LISTS"), wxLIST_FORMAT_LEFT, 300);
+  m_pLabelSets = new wxListCtrl(box->GetStaticBox(), ID_LABELSETS, wxDefaultPosition, wxDefaultSize,
+                                wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pLabelSets->AppendColumn(Loc("FORMAT_LABELSET_SETS"), wxLIST_FORMAT_LEFT, 300);
+  box->Add(m_pLists, 1, wxEXPAND | wxALL, 1);
+  box->Add(m_pLabelSets, 1, wxEXPAND | wxALL, 1);
+  top->Add(box, 1, wxEXPAND | wxALL, 1);
+
+  wxBoxSizer* refRow = new wxBoxSizer(wxHORIZONTAL);
+  refRow->Add(new wxStaticText(this, wxID_ANY, Loc("FORMAT_LABELSET_REFERENCES")), 1, wxEXPAND | wxALL, 1);
+  m_pReference = new wxChoice(this, ID_REFERENCE);
+  refRow->Add(m_pReference, 3, wxEXPAND | wxALL, 1);
+  top->Add(refRow, 0, wxEXPAND | wxALL, 1);
+
+  wxFlexGridSizer* grid = new wxFlexGridSizer(2);
+  grid->AddGrowableCol(1);
+  m_pFrequency = new wxCheckBox(this, ID_FREQUENCY, Loc("FORMAT_SHOW_FREQUENCY"));
+  m_pEntities = new wxCheckBox(this, ID_ENTITIES, Loc("FORMAT_EXPAND_ENTITIES"));
+  m_pTimestamps = new wxCheckBox(this, ID_TIMESTAMPS, Loc("FORMAT_SHOW_TIMESTAMPS"));
+  m_pUsernames = new wxCheckBox(this, ID_USERNAMES, Loc("FORMAT_SHOW_USERNAMES"));
+  for (wxCheckBox* c : {m_pFrequency, m_pEntities, m_pTimestamps, m_pUsernames}) grid->Add(c, 0, wxALL, 2);
+  top->Add(grid, 0, wxEXPAND | wxALL, 1);
+  SetSizer(top);
+
+  const SFormat& f = m_pOwner->GetFormatRecord();
+  m_pFrequency->SetValue(f.bFrequency);
+  m_pEntities->SetValue(f.bEntities);
+  UpdateCheckBoxes();
+  Rebuild_FormatLabelSets();
+  Rebuild_FormatLabelSetR(f.nReferenceLabelSet);
+}
+
+void CFormat::Refresh() {
+  if (!m_pSortBy) return;
+  m_pSortBy->Clear();
+  tcDocument* doc = m_pOwner->GetFormatDocument();
+  for (const std::wstring& t : tSortByChoices(doc ? doc->GetDTD() : nullptr)) m_pSortBy->Append(wxString(t));
+}
+
+void CFormat::UpdateCheckBoxes() {
+  if (!m_pTimestamps) return;
+  const SFormat& f = m_pOwner->GetFormatRecord();
+  m_pTimestamps->SetValue(f.bTimestamps);
+  m_pUsernames->SetValue(f.bUsernames);
+}
+
+void CFormat::Rebuild_FormatLabelSets() {
+  if (!m_pLists) return;
+  m_pLists->DeleteAllItems();
+  m_nSelList = -1;
+  tcDocument* doc = m_pOwner->GetFormatDocument();
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumLists(); ++i) m_pLists->InsertItem(i, wxString(dtd->GetList(i)->GetName()));
+  if (m_pLists->GetItemCount() > 0)
+    m_pLists->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+void CFormat::Rebuild_FormatLabelSetR(int value) {
+  if (!m_pReference) return;
+  m_pReference->Clear();
+  tcDocument* doc = m_pOwner->GetFormatDocument();
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumRefLabelSets(); ++i)
+    m_pReference->Append(wxString(dtd->GetRefLabelSet(i)->GetName()));
+  SFormat& f = m_pOwner->GetFormatRecord();
+  f.nReferenceLabelSet = tRepairReferenceLabelSet(dtd, value, f.nReferenceLabelSet);
+  if (m_pReference->GetCount() > 0) m_pReference->SetSelection(f.nReferenceLabelSet);
+}
+
+tcAttrList* CFormat::GetSelectedList() const {
+  tcDocument* doc = m_pOwner->GetFormatDocument();
+  return (doc && m_nSelList >= 0) ? doc->GetDTD()->GetList(m_nSelList) : nullptr;
+}
+
+void CFormat::FillLabelSets() {
+  m_pLabelSets->DeleteAllItems();
+  m_nSelLabelSet = -1;
+  tcAttrList* list = GetSelectedList();
+  if (!list) return;
+  m_pLabelSets->InsertItem(0, Loc("FORMAT_LABELSET_DONT_USE_ALTERNATIVES"));
+  for (int k = 0; k < list->GetNumLabelSets(); ++k) m_pLabelSets->InsertItem(k + 1, wxString(list->GetLabelSet(k)->GetName()));
+  const int row = m_pOwner->GetFormatRecord().LabelSetMap.Get(static_cast<int32_t>(list->GetID())) + 1;
+  if (row >= 0 && row < m_pLabelSets->GetItemCount())
+    m_pLabelSets->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+void CFormat::OnFormatLists(wxListEvent& event) {
+  m_nSelList = static_cast<int>(event.GetIndex());
+  FillLabelSets();
+}
+
+void CFormat::OnFormatLabelSets(wxListEvent& event) {
+  m_nSelLabelSet = static_cast<int>(event.GetIndex());
+  tcAttrList* list = GetSelectedList();
+  if (!list) return;
+  const int value = m_nSelLabelSet < 1 ? -1 : m_nSelLabelSet - 1;
+  tcLSMap& map = m_pOwner->GetFormatRecord().LabelSetMap;
+  const int32_t id = static_cast<int32_t>(list->GetID());
+  if (map.IsSet(id) && map.Get(id) == value) return;
+  map.Set(id, value);
+  m_pOwner->OnFormatSettingsChanged();
+}
+
+void CFormat::OnSortBy(wxCommandEvent& event) {
+  const wxString text = m_pSortBy->GetStringSelection();
+  tcLog::Log(L"OnSortBy:%ls", text.wc_str());
+  m_pOwner->DoSortBy(text.ToStdWstring());
+}
+
+void CFormat::OnFormatReferenceLabelSet(wxCommandEvent& event) {
+  m_pOwner->GetFormatRecord().nReferenceLabelSet = m_pReference->GetSelection();
+  m_pOwner->OnFormatSettingsChanged();
+}
+
+void CFormat::OnFormatEntities(wxCommandEvent& event) {
+  m_pOwner->GetFormatRecord().bEntities = event.IsChecked();
+  m_pOwner->OnFormatSettingsChanged();
+}
+
+void CFormat::OnFormatFrequency(wxCommandEvent& event) {
+  m_pOwner->GetFormatRecord().bFrequency = event.IsChecked();
+  m_pOwner->OnFormatSettingsChanged();
+}
+
+void CFormat::OnFormatTimestamps(wxCommandEvent& event) {
+  m_pOwner->GetFormatRecord().bTimestamps = event.IsChecked();
+  m_pOwner->OnFormatSettingsChanged();
+}
+
+void CFormat::OnFormatUsernames(wxCommandEvent& event) {
+  m_pOwner->GetFormatRecord().bUsernames = event.IsChecked();
+  m_pOwner->OnFormatSettingsChanged();
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The F4 format pane of a section window: the sort-by choice, the label set
+// of each attribute list, the reference label set and the four display check
+// boxes.
+#include <string>
+
+#include <wx/panel.h>
+
+class wxChoice;
+class wxCheckBox;
+class wxListCtrl;
+class wxListEvent;
+class wxCommandEvent;
+class tcAttrList;
+class tcDocument;
+struct SFormat;
+
+// What the pane needs of its section window.
+class tcFormatPaneOwner {
+ public:
+  virtual ~tcFormatPaneOwner() = default;
+  virtual SFormat& GetFormatRecord() = 0;
+  virtual tcDocument* GetFormatDocument() = 0;
+  // The one reaction to any format change (save, refresh).
+  virtual void OnFormatSettingsChanged() = 0;
+  // Orders the entry list by the attribute a sort-by text names.
+  virtual void DoSortBy(const std::wstring& text) = 0;
+};
+
+class CFormat : public wxPanel {
+ public:
+  CFormat(tcFormatPaneOwner* owner, wxWindow* parent);
+  ~CFormat() override;
+  // Creates the controls (after all panes of the window exist).
+  void Init();
+  // Refills the sort-by choice from the structure.
+  void Refresh();
+  // Refills the attribute-list list; the first row is selected.
+  void Rebuild_FormatLabelSets();
+  // Refills the reference-label-set choice; value below -1 keeps the current one.
+  void Rebuild_FormatLabelSetR(int value);
+  // The attribute list of the selected row, or none.
+  tcAttrList* GetSelectedList() const;
+  void UpdateCheckBoxes();
+
+  wxChoice* GetSortByChoice() const { return m_pSortBy; }
+  wxListCtrl* GetListsCtrl() const { return m_pLists; }
+  wxListCtrl* GetLabelSetsCtrl() const { return m_pLabelSets; }
+  wxChoice* GetReferenceChoice() const { return m_pReference; }
+  int GetSelectedListRow() const { return m_nSelList; }
+
+  void OnFormatLists(wxListEvent& event);
+  void OnFormatLabelSets(wxListEvent& event);
+  void OnSortBy(wxCommandEvent& event);
+  void OnFormatReferenceLabelSet(wxCommandEvent& event);
+  void OnFormatEntities(wxCommandEvent& event);
+  void OnFormatFrequency(wxCommandEvent& event);
+  void OnFormatTimestamps(wxCommandEvent& event);
+  void OnFormatUsernames(wxCommandEvent& event);
+
+ private:
+  void FillLabelSets();
+
+  tcFormatPaneOwner* m_pOwner;
+  wxChoice* m_pSortBy = nullptr;
+  wxChoice* m_pReference = nullptr;
+  wxCheckBox* m_pEntities = nullptr;
+  wxCheckBox* m_pFrequency = nullptr;
+  wxCheckBox* m_pTimestamps = nullptr;
+  wxCheckBox* m_pUsernames = nullptr;
+  wxListCtrl* m_pLists = nullptr;
+  wxListCtrl* m_pLabelSets = nullptr;
+  int m_nSelList = -1;
+  int m_nSelLabelSet = -1;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,1040 @@
+#include "section/ui/Section.h"
+
+#include <algorithm>
+#include <functional>
+
+#include <wx/accel.h>
+#include <wx/button.h>
+#include <wx/eventfilter.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/sashwin.h>
+#include <wx/sizer.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/treectrl.h>
+#include <wx/wupdlock.h>
+
+#include "app/DocController.h"
+#include "app/LinkCommands.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/RecentDocuments.h"
+#include "common/DocHelpers.h"
+#include "common/RequestLoad.h"
+#include "common/StyleLookups.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/System.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "preview/ui/PreviewHtmlView.h"
+#include "section/SectionLayout.h"
+#include "section/ui/ZVListCtrl.h"
+
+namespace {
+
+const wchar_t* kSectionGroup = L"/UserInterface/Section";
+
+wxString Loc(const char* key) { return wxString(tProcessPlatformVariant(g_LocEngine.FindTranslation(key))); }
+
+void Usage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }
+
+// The section window's named methods that its pages call by handle. Only
+// the preview refresh is answered so far.
+class tcInterfaceSection : public tcInterface {
+ public:
+  explicit tcInterfaceSection(CSection* w) : m_pWindow(w) {}
+  bool ICallMethod(const char* method, const std::vector<std::wstring>&) override {
+    if (std::string(method) == "RefreshPreview") {
+      m_pWindow->RefreshPreview();
+      return true;
+    }
+    return false;
+  }
+  bool ICallMethod0(const char* method) override { return ICallMethod(method, {}); }
+
+ private:
+  CSection* m_pWindow;
+};
+
+// A notebook page whose pane comes with a later part of the program.
+wxPanel* StandInPage(wxWindow* parent, const wxString& text) {
+  wxPanel* p = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
+  s->Add(new wxStaticText(p, wxID_ANY, text), 0, wxALL, 4);
+  p->SetSizer(s);
+  return p;
+}
+
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
+  EVT_SIZE(CSection::OnSize)
+  EVT_LIST_ITEM_SELECTED(ID_ENTRYLIST, CSection::OnListEntry)
+  EVT_LIST_ITEM_ACTIVATED(ID_ENTRYLIST, CSection::OnEntryListActivate)
+  EVT_LIST_COL_END_DRAG(ID_ENTRYLIST, CSection::OnEntryListColumnUserResized)
+  EVT_IDLE(CSection::OnIdle)
+  EVT_TEXT(ID_QUICKSEARCH, CSection::OnQuickSearchChange)
+  EVT_MENU_RANGE(ID_NOTEBOOK_PAGE0, ID_NOTEBOOK_PAGE0 + 6, CSection::OnNotebookPage)
+  EVT_MENU(ID_GOTO_QUICKSEARCH, CSection::OnGotoQuickSearch)
+  EVT_MENU(ID_GOTO_ENTRYLIST, CSection::OnGotoLemmaList)
+  EVT_MENU(ID_ENTRYLIST_WIDTH_DEC, CSection::OnEntryListWidthDec)
+  EVT_MENU(ID_ENTRYLIST_WIDTH_INC, CSection::OnEntryListWidthInc)
+  EVT_LIST_ITEM_SELECTED(ID_MRULIST, CSection::OnMRU)
+  EVT_LIST_ITEM_ACTIVATED(ID_MRULIST, CSection::OnMRU)
+  EVT_SASH_DRAGGED_RANGE(ID_PREVIEW_SASH, ID_EDITPANELS_SASH, CSection::OnSashEvent)
+  EVT_TIMER(ID_SELECT_BY_SEARCH_TIMER, CSection::OnSelectBySearchStringTimer)
+wxEND_EVENT_TABLE()
+
+// ---------------------------------------------------------------- construction
+
+CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
+    : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0) {
+  tcDebugContext scope("CSection::CSection");
+  m_pSectionInterface = new tcInterfaceSection(this);
+  m_pSnapshots = new tcSnapshots;
+  wxStopWatch loadWatch;
+
+  m_pDoc = doc;
+  if (!doc) tAssert("Section", 418, "pDoc");
+  m_bTermbase = tIsTermDocument(doc);
+  g_idCurrentFormattedExporter = m_bTermbase ? 2 : 0;
+
+  tcOptions* opt = tOptions();
+  m_dPreviewWidth = tRepairStoredPreviewWidth(opt->GetDouble(kSectionGroup, L"PreviewWidth", 0.55));
+  m_dEditPanelsHeight = tRepairStoredEditHeight(opt->GetDouble(kSectionGroup, L"EditPanelsHeight", 0.6));
+
+  m_pNode = sectionNode;
+  m_bSectionNode = sectionNode && sectionNode->IsKindOfClass(NODE_SECTION);
+  m_pSelectedEntry = nullptr;
+  PublishSelection();
+  m_Rows.m_pSortBy = nullptr;
+  m_bPreviewBeside = false;
+
+  m_pPreviewSash = new wxSashWindow(this, ID_PREVIEW_SASH, wxDefaultPosition, wxDefaultSize,
+                                    wxSW_3D | wxCLIP_CHILDREN, wxT("sashWindow"));
+  m_pPreviewSash->SetExtraBorderSize(m_pPreviewSash->GetExtraBorderSize() + 2);
+  m_pPreviewSash->SetSashVisible(wxSASH_LEFT, true);
+
+  tInitSectionFormat(m_Settings.format);
+  m_Settings.bShowHeadwordPreview = false;
+  m_Settings.nMaxPreviewEntries = 100;
+  LoadPerDatasourceSettings();
+
+  m_nSidePanelWidth = tRepairStoredSidePanelWidth(static_cast<int32_t>(opt->GetInt(kSectionGroup, L"SidePanelWidth", 140)));
+  CreateSidePanel();
+  m_pSelectedNode = nullptr;
+  PublishSelection();
+  TreeCreate();
+  CreateNotebook();
+
+  tcLog::LogStr("<CreatePreviewWindow>");
+  CreatePreview();
+
+  tcLog::LogStr("<SetupAccelerators>");
+  wxAcceleratorEntry acc[14];
+  for (int i = 0; i < 7; ++i) acc[i].Set(wxACCEL_NORMAL, WXK_F1 + i, ID_NOTEBOOK_PAGE0 + i);
+  acc[7].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_LEFT, ID_ENTRYLIST_WIDTH_DEC);
+  acc[8].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_RIGHT, ID_ENTRYLIST_WIDTH_INC);
+  acc[9].Set(wxACCEL_ALT, WXK_HOME, 12396);
+  acc[10].Set(wxACCEL_ALT, WXK_LEFT, 12397);
+  acc[11].Set(wxACCEL_ALT, WXK_RIGHT, 12398);
+  acc[12].Set(wxACCEL_ALT, WXK_END, 12399);
+  acc[13].Set(wxACCEL_CTRL | wxACCEL_ALT, WXK_F8, 12400);
+  SetAcceleratorTable(wxAcceleratorTable(14, acc));
+  tcLog::LogStr("<AdjustWindowStyles>");
+  SetWindowStyle(GetWindowStyle() | wxWANTS_CHARS);
+
+  if (tGetIndexBy() && m_bSectionNode) {
+    tcLog::LogStr("<SortByRequestLoadAll>");
+    m_Rows.m_pSortBy = tGetIndexBy();
+    tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), false);
+  }
+  tcLog::LogStr("Section::Section:<RefreshEverything>");
+  RefreshEverything();
+  tcLog::LogStr("Section::Section:</RefreshEverything>");
+
+  m_hOptionListener =
+      opt->AddChangeListener([this](const tcVar& var, const std::wstring& value) { OnOptionChanged(var, value); });
+  m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
+
+  tcLog::LogStr("<LoadSelection>");
+  LoadSelection();
+  tcLog::LogStr("</LoadSelection>");
+  m_SelectBySearchStringTimer.SetOwner(this, ID_SELECT_BY_SEARCH_TIMER);
+  tcLog::Log(L"[Load time] General: %d ms", static_cast<int>(loadWatch.Time()));
+}
+
+void CSection::CreateSidePanel() {
+  m_pSideSash = new wxSashWindow(this, ID_SIDEPANEL_SASH, wxDefaultPosition, wxDefaultSize,
+                                 wxSW_3D | wxCLIP_CHILDREN, wxT("sashWindow"));
+  m_pSideSash->SetExtraBorderSize(m_pSideSash->GetExtraBorderSize() + 2);
+  m_pSideSash->SetSashVisible(wxSASH_RIGHT, true);
+  m_pSidePanel = new wxPanel(m_pSideSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+
+  wxButton* newEntry = new wxButton(m_pSidePanel, ID_NEWENTRY, Loc("SECTION_ENTRY_NEW"), wxPoint(0, 0));
+  wxButton* deleteEntry = nullptr;
+  if (tOptions()->GetBool(kSectionGroup, L"ShowDeleteEntryButton", true))
+    deleteEntry = new wxButton(m_pSidePanel, ID_DELETEENTRY, Loc("SECTION_ENTRY_DELETE"));
+  m_pQuickSearch = new wxTextCtrl(m_pSidePanel, ID_QUICKSEARCH, wxEmptyString);
+  m_nListSelectionSuppress = 0;
+
+  m_pEntryList = new CZVListCtrl(this, m_pSidePanel, ID_ENTRYLIST);
+  if (m_pEntryList->IsTermbase()) {
+    tcOptions* opt = tOptions();
+    m_pEntryList->AppendColumn(wxT("Terms"), wxLIST_FORMAT_LEFT,
+                               tEntryListColumnWidth(0, opt->GetInt(kSectionGroup, L"EntryListWidthCol0", 0),
+                                                     m_nSidePanelWidth));
+    m_pEntryList->AppendColumn(wxT("-"), wxLIST_FORMAT_LEFT,
+                               tEntryListColumnWidth(1, opt->GetInt(kSectionGroup, L"EntryListWidthCol1", 320),
+                                                     m_nSidePanelWidth));
+  } else {
+    m_pEntryList->AppendColumn(wxT("Entries"), wxLIST_FORMAT_LEFT, 320);
+  }
+
+  if (m_pDoc && m_pDoc->GetNumSections() == 2) {
+    m_pBilingualRefs = new wxListCtrl(m_pSidePanel, ID_BILINGUALREFS, wxDefaultPosition, wxSize(-1, 100),
+                                      wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
+    m_pBilingualRefs->AppendColumn(Loc("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
+  }
+  m_pMRU = new wxListCtrl(m_pSidePanel, ID_MRULIST, wxDefaultPosition, wxSize(-1, 100),
+                          wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
+  m_pMRU->AppendColumn(wxT("MRU:"), wxLIST_FORMAT_LEFT, 320);
+  m_bSelectingFromMRU = false;
+
+  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
+  const int lr = wxEXPAND | wxLEFT | wxRIGHT;
+  s->Add(newEntry, 0, lr, 1);
+  if (deleteEntry) s->Add(deleteEntry, 0, lr, 1);
+  if (m_pBilingualRefs) s->Add(m_pBilingualRefs, 0, lr, 1);
+  s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Quick-search (Esc):")), 0, lr, 1);
+  s->Add(m_pQuickSearch, 0, lr, 1);
+  s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Entry List: (Esc, Tab)")), 0, wxLEFT | wxRIGHT, 1);
+  s->Add(m_pEntryList, 8, wxEXPAND | wxALL, 1);
+  s->Add(new wxStaticText(m_pSidePanel, wxID_ANY, wxT("Recent Entries:")), 0, lr, 1);
+  s->Add(m_pMRU, 0, wxEXPAND | wxALL, 1);
+  m_pSidePanel->SetSizer(s);
+}
+
+void CSection::CreateNotebook() {
+  m_pEditSash = new wxSashWindow(this, ID_EDITPANELS_SASH, wxDefaultPosition, wxDefaultSize,
+                                 wxSW_3D | wxCLIP_CHILDREN | wxTAB_TRAVERSAL, wxT("sashWindow"));
+  m_pEditSash->SetExtraBorderSize(m_pEditSash->GetExtraBorderSize() + 2);
+  m_pEditSash->SetSashVisible(wxSASH_TOP, true);
+  wxPanel* panel = new wxPanel(m_pEditSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+  m_pNotebook = new wxNotebook(panel, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
+  s->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
+  panel->SetSizer(s);
+
+  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Attribute fields")), Loc("F1_ATTRIBUTES"), true);
+  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Multiple-choice lists")), Loc("F2_ATTRIBUTES"), true);
+  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Search")), Loc("F3_SEARCH"), true);
+  m_pFormatPane = new CFormat(this, m_pNotebook);
+  m_pNotebook->AddPage(m_pFormatPane, Loc("F4_FORMAT"), true);
+  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Filters")), Loc("F5_FILTER"), true);
+  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Corpus")), Loc("F6_CORPUS"), true);
+  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("XML")), wxT("XML editor (F7)"), true);
+  m_pNotebook->SetSelection(0);
+  m_pFormatPane->Init();
+}
+
+void CSection::CreatePreview() {
+  wxPanel* panel = new wxPanel(m_pPreviewSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+  m_pHtml = new CPreviewHtmlView(panel, [this](const std::wstring& link) { OnLinkClicked(link); });
+  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
+  s->Add(m_pHtml, 1, wxEXPAND | wxALL, 0);
+  panel->SetSizer(s);
+}
+
+void CSection::TreeCreate() {
+  tcDebugContext scope("CSection::TreeCreate");
+  m_pTree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                           wxTR_HAS_BUTTONS | wxTR_SINGLE | wxTR_DEFAULT_STYLE);
+  m_pTreeHeader = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
+  wxBoxSizer* s = new wxBoxSizer(wxHORIZONTAL);
+  m_pTreeTitle = new wxStaticText(m_pTreeHeader, wxID_ANY,
+                                  wxT("Tree View: Entry Structure (Right-click to Edit): (Focus: Ctrl+1)"));
+  wxFont f = m_pTreeTitle->GetFont();
+  f.SetPointSize(8);
+  m_pTreeTitle->SetFont(f);
+  m_pTreeTitle->SetToolTip(
+      wxT("The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
+          "elements). Right-click on nodes for editing options."));
+  s->Add(m_pTreeTitle, 1, wxEXPAND | wxLEFT | wxRIGHT, 0);
+  m_pTreeHeader->SetSizer(s);
+}
+
+void CSection::TreeDestroy() {
+  if (m_pTree) m_pTree->Destroy();
+  m_pTree = nullptr;
+  if (m_pTreeHeader) m_pTreeHeader->Destroy();
+  m_pTreeHeader = nullptr;
+  m_pTreeTitle = nullptr;
+}
+
+void CSection::ToggleTreeView() {
+  if (m_pTree) {
+    TreeDestroy();
+  } else {
+    TreeCreate();
+    RecreateLemmaTree();
+  }
+  UpdateLayout();
+}
+
+CSection::~CSection() {
+  tcDebugContext scope("CSection::~CSection");
+  tSoftAssert(m_nDebugInOnIdle == 0, "Section", 1110, "m_nDebugInOnIdle==0");
+  if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
+  m_SelectBySearchStringTimer.Stop();
+  m_pSelectedEntry = nullptr;
+  m_pSelectedNode = nullptr;
+  PublishSelection();
+  m_Rows.Clear();
+  tcLog::LogStr("~Section:Delete snapshots manager");
+  delete m_pSnapshots;
+  m_pSnapshots = nullptr;
+  tcLog::LogStr("~Section:Cleanup interfaces");
+  delete m_pSectionInterface;
+  m_pSectionInterface = nullptr;
+  tcLog::LogStr("~Section:Done");
+}
+
+// ---------------------------------------------------------------- window list
+
+void CSection::RefreshControls() {
+  RecreateLemmaTree();
+  m_bRefreshPreview = true;
+  m_bRefreshList = true;
+}
+
+void CSection::OnWindowClosing() {
+  CZVWindowBase::OnWindowClosing();
+  SaveSelection();
+}
+
+int CSection::SectionIndex() const {
+  int i = (m_bSectionNode && m_pNode) ? m_pNode->FindOurIndex() : 0;
+  return i < 0 ? 0 : i;
+}
+
+void CSection::OnZVSetFocus() {
+  g_App.SetSelectedSection(SectionIndex());
+  tcLog::Log(L"Lang::OnZVSetFocus: %d", g_App.nSelectedSection);
+}
+
+void CSection::PublishSelection() {
+  const size_t i = static_cast<size_t>(SectionIndex());
+  if (g_App.aSections.size() <= i) g_App.aSections.resize(i + 1);
+  tcSection& slot = g_App.aSections[i];
+  if (m_bSectionNode) slot.pLanguage = static_cast<tcLanguage*>(m_pNode);
+  slot.pSelectedEntry = m_pSelectedEntry;
+  slot.pSelectedNode = m_pSelectedNode;
+}
+
+// ---------------------------------------------------------------- layout
+
+void CSection::OnSize(wxSizeEvent& event) {
+  UpdateLayout();
+  event.Skip();
+}
+
+void CSection::UpdateLayout() {
+  if (!m_pSideSash) return;
+  tsSectionLayoutInput in;
+  GetClientSize(&in.clientW, &in.clientH);
+  in.numDocWindows = tGetNumZVWindows();
+  if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(GetParent())) in.frameHasTabs = frame->HasTabStrip();
+  in.frameWidth = GetParent() ? GetParent()->GetSize().x : 0;
+  in.sidePanelWidth = m_nSidePanelWidth;
+  in.previewWidth = m_dPreviewWidth;
+  in.editPanelsHeight = m_dEditPanelsHeight;
+  in.wasBeside = m_bPreviewBeside;
+  in.hasTree = m_pTree != nullptr;
+  in.hasTreeHeader = m_pTreeHeader && m_pTreeTitle;
+  in.treeTitleHeight = m_pTreeTitle ? m_pTreeTitle->GetBestSize().y : 0;
+  in.wideToolsWindow = g_Options.WideToolsWindow;
+  const tsSectionLayout l = tComputeSectionLayout(in);
+  if (l.modeChanged) m_bRefreshPreview = true;
+  m_bPreviewBeside = l.beside;
+  m_nSidePanelWidth = l.sidePanelWidth;
+  m_dPreviewWidth = l.previewWidth;
+  m_dEditPanelsHeight = l.editPanelsHeight;
+  auto place = [](wxWindow* w, const tsRect& r) {
+    if (w) w->SetSize(r.x, r.y, std::max(0, r.w), std::max(0, r.h));
+  };
+  place(m_pSideSash, l.sidePanel);
+  if (l.treeHeaderSet) place(m_pTreeHeader, l.treeHeader);
+  if (l.treeSet) place(m_pTree, l.tree);
+  place(m_pEditSash, l.notebook);
+  place(m_pPreviewSash, l.preview);
+  m_bCorpusRelayout = true;
+}
+
+void CSection::SetSidePanelWidth(int width) {
+  m_nSidePanelWidth = std::max(20, width);
+  tOptions()->SetInt(kSectionGroup, L"SidePanelWidth", static_cast<uint32_t>(m_nSidePanelWidth));
+  UpdateLayout();
+}
+
+void CSection::OnSashEvent(wxSashEvent& event) {
+  if (event.GetDragStatus() == wxSASH_STATUS_OUT_OF_RANGE) return;
+  const wxRect r = event.GetDragRect();
+  int cw = 0, ch = 0;
+  GetClientSize(&cw, &ch);
+  double v = 0;
+  switch (event.GetId()) {
+    case ID_PREVIEW_SASH:
+      if (!m_bPreviewBeside || !tPreviewWidthFromDrag(r.width, cw, m_nSidePanelWidth, v)) return;
+      m_dPreviewWidth = v;
+      tOptions()->SetDouble(kSectionGroup, L"PreviewWidth", v);
+      break;
+    case ID_SIDEPANEL_SASH:
+      SetSidePanelWidth(r.width);
+      break;
+    case ID_EDITPANELS_SASH:
+      if (!tEditPanelsHeightFromDrag(r.height, ch, !m_bPreviewBeside, m_pTree != nullptr, v)) return;
+      tOptions()->SetDouble(kSectionGroup, L"EditPanelsHeight", v);
+      break;
+  }
+  UpdateLayout();
+}
+
+void CSection::OnOptionChanged(const tcVar& var, const std::wstring& value) {
+  if (var.GetPath() != kSectionGroup) return;
+  const std::wstring& key = var.GetName();
+  if (key == L"SidePanelWidth") {
+    int w = 0;
+    if (tClampSidePanelWidthOption(std::wcstol(value.c_str(), nullptr, 10), w)) m_nSidePanelWidth = w;
+  } else if (key == L"PreviewWidth") {
+    m_dPreviewWidth = tClampProportionOption(std::wcstod(value.c_str(), nullptr));
+  } else if (key == L"EditPanelsHeight") {
+    m_dEditPanelsHeight = tClampProportionOption(std::wcstod(value.c_str(), nullptr));
+  } else {
+    return;
+  }
+  UpdateLayout();
+}
+
+// ---------------------------------------------------------------- refresh
+
+void CSection::RefreshEverything() {
+  tcDebugContext scope("CSection::RefreshEverything");
+  tcLog::Log(L"CSection::RefreshEverything");
+  tcLog::Log(L"RefreshEverything:SetSelectedEntry");
+  SetSelectedEntry(0, false);
+  tcLog::Log(L"RefreshEverything:SetSelectedEntry:Done");
+  {
+    tcDebugContext inner("RefreshEverythingRebuildLemmaList");
+    tcLog::Log(L"RefreshEverything:RebuildLemmaList");
+    wxWindowUpdateLocker freeze(m_pEntryList);
+    RebuildLemmaList();
+    tcLog::Log(L"RefreshEverything:RebuildLemmaList:Done");
+  }
+  tcLog::Log(L"RefreshEverything:RebuildRefCache");
+  if (m_bSectionNode) {
+    wxStopWatch w;
+    static_cast<tcLanguage*>(m_pNode)->RebuildRefCache(true);
+    tcLog::Log(L"Section:RebuildRefCache: %d ms [Load time]", static_cast<int>(w.Time()));
+  }
+  SelectedNodeChanged();
+}
+
+void CSection::RebuildLemmaList() {
+  wxStopWatch watch;
+  CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(GetParent());
+  wxFrame* wxframe = dynamic_cast<wxFrame*>(GetParent());
+  m_Rows.Rebuild(m_pDoc, m_pNode, [&](int done, int total, int ms) {
+    if (wxframe && wxframe->GetStatusBar()) wxframe->SetStatusText(wxString(tEntryListProgressText(done, total, ms)), 0);
+  });
+  (void)frame;
+  m_pSelectedEntry = nullptr;
+  PublishSelection();
+  m_pEntryList->SetItemCount(m_Rows.GetNum());
+  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
+  {
+    tcDebugContext scope("CSection::RefreshControls");
+    RecreateLemmaTree();
+    m_bRefreshPreview = true;
+    m_bRefreshList = true;
+  }
+  tcLog::Log(L"SECTION: RebuildEntryList(): %d ms [Load time]", static_cast<int>(watch.Time()));
+}
+
+void CSection::RecreateLemmaTree() {
+  if (!m_pTree) return;
+  wxWindowUpdateLocker freeze(m_pTree);
+  m_pTree->DeleteAllItems();
+  const bool nodeRows = m_pDoc && tDocIsGenericXML(m_pDoc);
+  tcNode* root = nodeRows ? m_pSelectedNode : m_pSelectedEntry;
+  if (!root) return;
+  // Element names with their first attribute's value; children below.
+  std::function<void(const wxTreeItemId&, tcNode*)> add = [&](const wxTreeItemId& parent, tcNode* n) {
+    wxString label = n->GetElement() ? wxString(n->GetElementName()) : wxString(wxT("#text"));
+    if (!n->GetElement())
+      label += wxT(": ") + wxString(n->GetText()).Left(80);
+    else if (n->GetNumAttributes() > 0)
+      label += wxT(": ") + wxString(n->GetAttributeDisplayAsStringByIndex(0)).Left(80);
+    wxTreeItemId item = parent.IsOk() ? m_pTree->AppendItem(parent, label) : m_pTree->AddRoot(label);
+    for (tcNode* c : n->GetChildren()) add(item, c);
+  };
+  add(wxTreeItemId(), root);
+  m_pTree->ExpandAll();
+}
+
+void CSection::RefreshListFrom(int row) {
+  wxStopWatch w;
+  m_pEntryList->SetItemCount(m_Rows.GetNum());
+  if (row >= 0 && row < m_Rows.GetNum()) m_pEntryList->RefreshItems(row, m_Rows.GetNum() - 1);
+  tcLog::Log(L"REFRESHITEMS: %d ms", static_cast<int>(w.Time()));
+}
+
+int CSection::InsertEntryIntoList(tcEntry* entry) {
+  tcLanguage* section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
+  const bool filtered = m_pDoc && m_pDoc->GetCurrentFilter(SectionIndex()) != nullptr;
+  const int pos = m_Rows.InsertEntry(entry, section, filtered);
+  RefreshListFrom(pos);
+  return pos;
+}
+
+void CSection::UpdateLemmaListOnEntryChange(tcEntry* entry) {
+  if (!entry) return;
+  if (tGetIndexBy()) {
+    RefreshListFrom(std::max(0, m_Rows.RemoveEntry(entry)));
+    InsertEntryIntoList(entry);
+  } else {
+    std::vector<int> rows;
+    m_Rows.GetLBCurrentIndexes(entry, rows);
+    for (int r : rows) m_pEntryList->RefreshItem(r);
+  }
+  const int i = m_Recent.Find(entry);
+  if (i >= 0) m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, m_Rows, tGetIndexBy(), true)));
+}
+
+const tsEntryListCellContext& CSection::GetCellContext() const {
+  tsEntryListCellContext& c = m_CellContext;
+  c.doc = m_pDoc;
+  c.windowNode = m_pNode;
+  c.rows = &m_Rows;
+  c.tags = &m_Tags;
+  c.checkouts = &m_CheckoutChanges;
+  c.snapshots = m_pSnapshots;
+  c.io = g_App.GetCurrentIO();
+  c.indexBy = tGetIndexBy();
+  if (c.markers.tagged.empty()) c.markers = tEntryListMarkersFor(tGetOSVersion());
+  c.termbase = m_bTermbase;
+  return c;
+}
+
+// ---------------------------------------------------------------- idle
+
+void CSection::OnIdle(wxIdleEvent& event) {
+  ++m_nDebugInOnIdle;
+  DoIdleWork();
+  --m_nDebugInOnIdle;
+  event.Skip();
+}
+
+void CSection::DoIdleWork() {
+  if (m_pDeferredReselect) {
+    tcNode* n = m_pDeferredReselect;
+    m_pDeferredReselect = nullptr;
+    SetSelectedEntry(n->GetID(), false);
+  }
+  {
+    tcMutexLocker lock(m_Mutex);
+    if (m_bDocumentSaved) {
+      m_bDocumentSaved = false;
+      m_CheckoutChanges.clear();
+      RefreshMRUStrings();
+      m_bRefreshList = true;
+    }
+  }
+  if (m_bRefreshList) {
+    m_bRefreshList = false;
+    if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
+  }
+  if (m_bRefreshPreview && m_pHtml) {
+    m_bRefreshPreview = false;
+    CreatePreviewHtml(false, false);
+    DisplayHTML(m_sPreviewPage);
+  }
+}
+
+// ---------------------------------------------------------------- selection
+
+int CSection::GetCurrentEntryListIndex() const {
+  tcDebugContext scope("CSection::GetCurrentEntryListIndex");
+  const long sel = m_pEntryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+  return tCurrentEntryListIndex(m_Rows, m_pSelectedEntry, static_cast<int>(sel),
+                                m_pDoc && tDocIsGenericXML(m_pDoc));
+}
+
+void CSection::SetListSelection(int row) {
+  ++m_nListSelectionSuppress;
+  m_pEntryList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_pEntryList->EnsureVisible(row);
+  --m_nListSelectionSuppress;
+}
+
+void CSection::UpdateSelectedEntry(int row, bool force) {
+  tcDebugContext scope("CSection::UpdateSelectedEntry");
+  if (row >= m_Rows.GetNum()) row = m_Rows.GetNum() - 1;
+  tcSortedEntry* r = m_Rows.GetRow(row);
+  if (r && !r->GetEntry() && r->GetValNode()) {
+    m_pSelectedNode = r->GetValNode();
+    m_pSelectedEntry = nullptr;
+    RecreateLemmaTree();
+    m_bRefreshPreview = true;
+    return;
+  }
+  tcEntry* e = r ? r->GetEntry() : nullptr;
+  if (e && m_bSectionNode && static_cast<tcLanguage*>(m_pNode)->FindLemmaIndex(e) < 0) {
+    kwLogVisibleWarning(L"Something went wrong - entry to select no longer present");
+    tSoftAssert(false, "Section", __LINE__, "m_pLanguage->FindLemmaIndex(pEntryToSelect)>=0");
+    e = nullptr;
+    row = -1;
+  } else if (r && !e) {
+    tCommonMessage(L"Could not find entry. The entry may have been deleted, or the database may need to be "
+                   L"checked with the database adminstration tool.",
+                   L"Error");
+    force = true;
+    row = -1;
+  }
+  const bool work = m_bStatisticsPage || force || e != m_pSelectedEntry || e != m_pSelectedNode ||
+                    m_pSelectedEntry != m_pSelectedNode;
+  if (!work) return;
+  if (row < 0 || !e || !tRequestLoad(e)) {
+    tcDebugContext deselect("Deselect");
+    m_pSelectedEntry = nullptr;
+    PublishSelection();
+    SetSelectedNode(nullptr, true);
+  } else {
+    const bool changed = e != m_pSelectedEntry;
+    m_bStatisticsPage = false;
+    m_pSelectedEntry = e;
+    PublishSelection();
+    if ((force || changed) && m_pSelectedNode == e) m_pSelectedNode = nullptr;
+    SetSelectedNode(e, true);
+    if (!m_bSelectingFromMRU) AddEntryToMRU(e);
+  }
+  tcDebugContext refresh("CSection::RefreshControls");
+  RecreateLemmaTree();
+  m_bRefreshPreview = true;
+  m_bRefreshList = true;
+}
+
+void CSection::SetSelectedEntry(uint32_t id, bool force) {
+  tcLog::Log(L"CSection::SetSelectedEntry(%d)", static_cast<int>(id));
+  if (id == 0) {
+    UpdateSelectedEntry(-1, force);
+    return;
+  }
+  if (!m_bSectionNode) return;
+  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+  int row = -1;
+  for (int i = 0; i < m_Rows.GetNum() && row < 0; ++i) {
+    tcEntry* e = m_Rows.GetRow(i)->GetEntry();
+    if (e && e->GetID() == id) row = i;
+  }
+  if (row < 0) {
+    tcEntry* e = section->FindEntryByID(id);
+    if (!e || !m_pDoc->GetCurrentFilter(SectionIndex())) return;
+    row = InsertEntryIntoList(e);
+    force = true;
+  }
+  SetListSelection(row);
+  UpdateSelectedEntry(row, force);
+}
+
+void CSection::SetSelectedNode(tcNode* node, bool emit) {
+  tcDebugContext scope("CSection::SetSelectedNode");
+  if (node == m_pSelectedNode) return;
+  if (m_pDoc && !m_pDoc->DocumentTypeIs(L"TMX") && node && tGetNodeEntry(node) != m_pSelectedEntry) {
+    m_pSelectedNode = nullptr;
+    return;
+  }
+  m_pSelectedNode = node;
+  PublishSelection();
+  if (emit) {
+    Evt_CLang_SelectedNodeChanged.Trigger(this, node);
+    SelectedNodeChanged();
+  }
+}
+
+void CSection::SelectedNodeChanged() {
+  tcDebugContext scope("CSection::SelectedNodeChanged");
+  if (wxWindow* del = FindWindow(ID_DELETEENTRY)) del->Enable(m_pSelectedEntry != nullptr);
+  if (g_Options.HighlightSelected && m_pSelectedNode) RefreshPreview();
+}
+
+tcNode* CSection::GetCurrentNodeForCommands() const {
+  return (m_pDoc && tDocIsGenericXML(m_pDoc)) ? m_pSelectedNode : m_pSelectedEntry;
+}
+
+wxString CSection::GetSelectedEntryTerm() const {
+  if (!m_pSelectedEntry) return wxString();
+  if (m_bTermbase) {
+    tcAttribute* a = tGetIndexBy();
+    if (!a || !a->GetOwnerElement()) return wxString();
+    tcNode* n = tGetFirstNodeOfTypeInTree(m_pSelectedEntry, a->GetOwnerElement()->GetID());
+    return n ? wxString(n->GetAttributeDisplayAsString(a)) : wxString();
+  }
+  return wxString::FromUTF8(m_pSelectedEntry->GetLemmaSign());
+}
+
+void CSection::OnListEntry(wxListEvent& event) {
+  if (m_nListSelectionSuppress > 0) return;
+  Usage("EntryList");
+  UpdateSelectedEntry(static_cast<int>(event.GetIndex()), false);
+}
+
+void CSection::OnEntryListActivate(wxListEvent& event) {
+  Usage("EntryListActivate");
+  UpdateSelectedEntry(static_cast<int>(event.GetIndex()), true);
+}
+
+void CSection::OnEntryListColumnUserResized(wxListEvent& event) {
+  tcDebugContext scope("CSection::OnEntryListColumnUserResized");
+  tcLog::Log(L"CSection::OnEntryListColumnUserResized");
+  const int col = event.GetColumn();
+  if (col >= 0) {
+    wchar_t key[32];
+    std::swprintf(key, 32, L"EntryListWidthCol%d", col);
+    tOptions()->SetInt(kSectionGroup, key, static_cast<uint32_t>(m_pEntryList->GetColumnWidth(col)));
+  }
+  event.Skip();
+}
+
+void CSection::OnEntryListWidthDec(wxCommandEvent&) {
+  Usage("CSection::OnEntryListWidthDec");
+  if (m_nSidePanelWidth > 20) SetSidePanelWidth(m_nSidePanelWidth - 1);
+}
+
+void CSection::OnEntryListWidthInc(wxCommandEvent&) {
+  Usage("CSection::OnEntryListWidthInc");
+  SetSidePanelWidth(m_nSidePanelWidth + 1);
+}
+
+// ---------------------------------------------------------------- recent entries
+
+void CSection::AddEntryToMRU(tcEntry* entry) {
+  tcDebugContext scope("CSection::AddEntryToMRU");
+  if (m_bSelectingFromMRU || !entry) return;
+  const int old = m_Recent.Add(entry);
+  if (old >= 0) m_pMRU->DeleteItem(old);
+  m_pMRU->InsertItem(0, wxString(tEntryDisplayText(entry, m_Rows, tGetIndexBy(), true)));
+  while (m_pMRU->GetItemCount() > m_Recent.GetNum()) m_pMRU->DeleteItem(m_pMRU->GetItemCount() - 1);
+}
+
+void CSection::OnMRU(wxListEvent& event) {
+  tcDebugContext scope("CSection::OnMRU");
+  Usage("CSection::OnMRU");
+  tcEntry* e = m_Recent.Get(static_cast<int>(event.GetIndex()));
+  if (!e) return;
+  m_bSelectingFromMRU = true;
+  SetSelectedEntry(e->GetID(), true);
+  m_bSelectingFromMRU = false;
+}
+
+void CSection::RefreshMRUStrings() {
+  tcDebugContext scope("CSection::RefreshMRUStrings");
+  tcLog::Log(L"RefreshMRUStrings");
+  for (int i = 0; i < m_Recent.GetNum() && i < m_pMRU->GetItemCount(); ++i) {
+    const wxString t(tEntryDisplayText(m_Recent.Get(i), m_Rows, tGetIndexBy(), true));
+    if (m_pMRU->GetItemText(i) != t) m_pMRU->SetItemText(i, t);
+  }
+}
+
+void CSection::SaveSelection() {
+  tcDebugContext scope("CSection::SaveSelection");
+  tcLog::Log(L"CSection::SaveSelection");
+  std::wstring path;
+  if (!g_pConfig || !GetPerDatasourceSettingsPath(path, m_pNode)) return;
+  g_pConfig->SetPath(wxString(path));
+  g_pConfig->Write(wxT("Selected"), m_pSelectedEntry ? wxString::Format(wxT("%u"), m_pSelectedEntry->GetID())
+                                                     : wxString());
+  g_pConfig->Write(wxT("MRU"), wxString(m_Recent.ToConfigString()));
+  g_pConfig->Flush();
+}
+
+void CSection::LoadSelection() {
+  tcDebugContext scope("CSection::LoadSelection");
+  tcLog::Log(L"CSection::LoadSelection");
+  wxStopWatch w;
+  std::wstring path;
+  if (!g_pConfig || !GetPerDatasourceSettingsPath(path, m_pNode)) return;
+  g_pConfig->SetPath(wxString(path));
+  wxString selected, mru;
+  g_pConfig->Read(wxT("Selected"), &selected);
+  g_pConfig->Read(wxT("MRU"), &mru);
+  if (!m_bSectionNode) return;
+  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+  {
+    wxWindowUpdateLocker freeze(m_pMRU);
+    m_Recent.Clear();
+    m_Recent.LoadFromConfigString(mru.ToStdWstring(), section);
+    m_pMRU->DeleteAllItems();
+    for (int i = 0; i < m_Recent.GetNum(); ++i)
+      m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), m_Rows, tGetIndexBy(), true)));
+  }
+  unsigned long id = 0;
+  if (selected.ToULong(&id) && id && section->FindEntryByID(static_cast<uint32_t>(id)))
+    SetSelectedEntry(static_cast<uint32_t>(id), false);
+  tcLog::Log(L"LoadSelection: %d ms [Load time]", static_cast<int>(w.Time()));
+}
+
+// ---------------------------------------------------------------- quick search
+
+void CSection::OnQuickSearchChange(wxCommandEvent&) {
+  tcDebugContext scope("CSection::OnQuickSearchChange");
+  if (!m_bSectionNode) return;
+  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+  std::wstring script = section->GetSearchScript();
+  if (!script.empty()) {
+    // The section's own search script: a document script, run only for a
+    // trusted document and then sandboxed.
+    size_t p = 0;
+    while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
+    tcIO* io = g_App.GetCurrentIO();
+    const std::wstring source = io ? io->GetDatasource() : (m_pDoc ? m_pDoc->GetName() : std::wstring());
+    std::wstring result;
+    tLuaExecuteDocumentScript(source, script, result, "main", 0);
+    return;
+  }
+  SelectBySearchString(m_pQuickSearch->GetValue());
+}
+
+void CSection::SelectBySearchString(const wxString& text) {
+  tcDebugContext scope("CSection::SelectBySearchString");
+  if (!m_bSectionNode) return;
+  const int row = m_Rows.QuickSearch(text.ToStdWstring(), static_cast<tcLanguage*>(m_pNode));
+  if (row < 0) return;
+  {
+    wxEventBlocker block(this);
+    SetListSelection(row);
+  }
+  if (GetIOFlags(g_App.GetCurrentIO()) & IOFLAG_NETWORK) {
+    m_SelectBySearchStringTimer.Stop();
+    m_SelectBySearchStringTimer.StartOnce(500);
+  } else {
+    UpdateSelectedEntry(row, false);
+  }
+}
+
+void CSection::OnSelectBySearchStringTimer(wxTimerEvent&) {
+  tcDebugContext scope("CSection::OnSelectBySearchStringTimer");
+  UpdateSelectedEntry(static_cast<int>(m_pEntryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)), false);
+}
+
+void CSection::ClearQuickSearch() {
+  tcDebugContext scope("CSection::ClearQuickSearch");
+  m_pQuickSearch->Clear();
+}
+
+// ---------------------------------------------------------------- focus
+
+void CSection::SetFocusToQuickSearch() { m_pQuickSearch->SetFocus(); }
+
+void CSection::OnGotoQuickSearch(wxCommandEvent&) {
+  Usage("CSection::OnGotoQuickSearch");
+  {
+    tcDebugContext scope("CSection::SetFocusToQuickSearch");
+    m_pQuickSearch->SetFocus();
+  }
+  m_pQuickSearch->SelectAll();
+}
+
+void CSection::OnGotoLemmaList(wxCommandEvent&) {
+  Usage("CSection::OnGotoLemmaList");
+  m_pEntryList->SetFocus();
+}
+
+bool CSection::HandleEscapeKey(wxKeyEvent& event) {
+  if (event.GetKeyCode() != WXK_ESCAPE) return false;
+  wxCommandEvent dummy;
+  if (event.ShiftDown())
+    OnGotoLemmaList(dummy);
+  else
+    OnGotoQuickSearch(dummy);
+  return true;
+}
+
+// The attribute panes (F1, F2) come with the entry-editing part of the
+// program; without them there is no field to move the focus to.
+void CSection::SetFocusToAttribute(tcNode*, tcAttribute*) {}
+void CSection::SetFocusToAttributesWindow(tcNode*, bool) {}
+
+void CSection::SetSelectedTab(wxWindow* page, bool focus) {
+  for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
+    if (m_pNotebook->GetPage(i) == page) m_pNotebook->SetSelection(i);
+  if (focus) m_pNotebook->SetFocus();
+}
+
+void CSection::OnNotebookPage(wxCommandEvent& event) {
+  const int page = event.GetId() - ID_NOTEBOOK_PAGE0;
+  if (page < 0 || page >= static_cast<int>(m_pNotebook->GetPageCount())) return;
+  m_pNotebook->SetSelection(static_cast<size_t>(page));
+  if (page == 0) m_pNotebook->SetFocus();
+}
+
+void CSection::OnNotebookRightClick(wxMouseEvent& event) {
+  long flags = 0;
+  const int page = m_pNotebook->HitTest(event.GetPosition(), &flags);
+  if (!(flags & wxBK_HITTEST_ONITEM) && !(flags & wxBK_HITTEST_NOWHERE)) return;
+  wxMenu menu;
+  if (page >= 0 && page < 7) {
+    menu.Append(ID_NOTEBOOK_PAGE0 + page, wxT("Select tab"), wxT("Select this tab"));
+    menu.AppendSeparator();
+  }
+  menu.Append(wxID_CANCEL, wxT("Cancel"));
+  PopupMenu(&menu);
+}
+
+// ---------------------------------------------------------------- format
+
+void CSection::LoadPerDatasourceSettings() {
+  tLoadSectionSettings(m_pDoc, m_pNode, m_Settings);
+  tSearchFlagsToContext(m_Settings, m_SearchContext);
+}
+
+void CSection::SavePerDatasourceSettings() {
+  tSearchFlagsFromContext(m_SearchContext, m_Settings);
+  tSaveSectionSettings(m_pNode, m_Settings);
+}
+
+void CSection::OnFormatSettingsChanged() {
+  SavePerDatasourceSettings();
+  RecreateLemmaTree();
+  RefreshPreview();
+}
+
+void CSection::DoSortBy(const std::wstring& text) {
+  wxBusyCursor busy;
+  if (m_bSectionNode && tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
+  m_Rows.m_pSortBy = m_pDoc ? tSortByAttributeFromChoice(m_pDoc->GetDTD(), text) : nullptr;
+  RefreshEverything();
+}
+
+// ---------------------------------------------------------------- preview
+
+tsPreviewContext CSection::MakePreviewContext() const {
+  tsPreviewContext c;
+  c.doc = m_pDoc;
+  c.windowNode = m_pNode;
+  c.sectionNode = m_bSectionNode;
+  c.selectedEntry = m_pSelectedEntry;
+  c.selectedNode = m_pSelectedNode;
+  c.rows = &m_Rows;
+  c.currentRow = GetCurrentEntryListIndex();
+  c.format = &m_Settings.format;
+  c.showHeadwordPreview = m_Settings.bShowHeadwordPreview;
+  c.maxPreviewEntries = m_Settings.nMaxPreviewEntries;
+  c.termbase = m_bTermbase;
+  c.besideTools = m_bPreviewBeside;
+  c.screenHeight = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+  c.tags = &m_Tags;
+  c.snapshots = m_pSnapshots;
+  c.io = g_App.GetCurrentIO();
+  c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
+  c.backupsFolder = g_Options.BackupFolder;
+  c.dataFolder = g_sDataPath;
+  c.htmlEngine = 0;  // shown in wxHtmlWindow
+  c.sw.previewSelectedOnly = g_Options.PreviewSelectedOnly;
+  c.sw.previewSelectedSubtree = g_Options.PreviewSelectedSubtree;
+  c.sw.underlineLinks = g_Options.UnderlineLinks;
+  c.sw.previewAllStyleSets = g_Options.PreviewAllStyleSets;
+  c.sw.clickToSelect = g_Options.ClickToSelect;
+  c.sw.wideToolsWindow = g_Options.WideToolsWindow;
+  c.sw.showAll = g_Options.ShowAll;
+  c.sw.fanouts = g_Options.ViewFanouts;
+  c.sw.showTagged = g_Options.ShowTagged;
+  c.sectionInterface = tPointerToStringDec(m_pSectionInterface);
+  c.controllerInterface = tPointerToStringDec(FindNamedInterface("controller"));
+  c.indexBy = tGetIndexBy();
+  tcOptions* opt = tOptions();
+  c.maxRefreshTime = static_cast<int>(opt->GetInt(L"/Preview", L"MaxRefreshTime", 1000));
+  c.realTimeErrorChecks = opt->GetBool(L"/Preview", L"RealTimeErrorChecks", true);
+  c.showWhitespace = opt->GetBool(L"/Preview", L"ShowWhitespace", false);
+  c.multipleStyleSetsColumnView = opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
+  c.showOriginalSnapshot = opt->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
+  return c;
+}
+
+bool CSection::CreatePreviewHtml(bool statistics, bool extended) {
+  return tCreatePreviewHtml(MakePreviewContext(), statistics, extended, m_sPreviewPage);
+}
+
+void CSection::DisplayHTML(const std::string& page) {
+  tcDebugContext scope("CSection::DisplayHTML");
+  if (m_pHtml) m_pHtml->SetPage8(page);
+}
+
+void CSection::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {
+  tGetEntryHTML(MakePreviewContext(), out, entry, bare);
+}
+
+wxString CSection::GetEntryAsText(tcNode* node) const {
+  tcDebugContext scope("CSection::GetEntryAsText");
+  tcEntry* e = node ? tGetNodeEntry(node) : nullptr;
+  return e ? wxString(tEntryToFormattedText(m_pDoc, e)) : wxString();
+}
+
+void CSection::OnLinkClicked(const std::wstring& link) {
+  static const std::wstring kHex = L"plov://COMMANDS_HEX/";
+  if (link.rfind(kHex, 0) == 0) {
+    tDoCommandsHex(link.substr(kHex.size()));
+    return;
+  }
+  if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(GetParent())) frame->SectionLinkClicked(this, link);
+}
+
+// ---------------------------------------------------------------- creation by the main window
+
+CSection* tCreateSectionWindow(wxWindow* parent, int id, tcDocument* doc, tcNode* sectionNode) {
+  CSection* w = new CSection(parent, id, doc, sectionNode);
+  tAddZVWindow(w);
+  return w;
+}
+
+std::vector<CSection*> tCreateSectionWindows(wxWindow* parent, tcDocument* doc) {
+  std::vector<CSection*> out;
+  if (!doc) return out;
+  const int n = doc->GetNumSections();
+  if (n == 0 || doc->DocumentTypeIs(L"XLIFF") || doc->DocumentTypeIs(L"TMX")) {
+    out.push_back(tCreateSectionWindow(parent, ID_SECTION_FIRST, doc, doc->GetDocumentRoot()));
+    return out;
+  }
+  for (int i = 0; i < n; ++i) out.push_back(tCreateSectionWindow(parent, ID_SECTION_FIRST + i, doc, doc->GetSection(i)));
+  for (CSection* w : out) w->UpdateLayout();
+  return out;
+}
+
+void tCloseSectionWindow(CSection* w) {
+  if (!w) return;
+  w->OnWindowClosing();
+  tRemoveZVWindow(w);
+  w->Destroy();
+}

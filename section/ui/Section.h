@@ -1,0 +1,267 @@
+#pragma once
+// The document window of one section (or of the document root of a TMX,
+// XLIFF or section-less document): side panel with the entry list, quick
+// search and recent entries; the tree view of the selected entry; the
+// notebook of editing panes F1 to F7; and the preview. It keeps the section's
+// selection, tags, format and the flags through which other code asks for
+// deferred work, done by its idle handler.
+#include <set>
+#include <string>
+
+#include <wx/timer.h>
+
+#include "app/ui/ZVWindow.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/search/Search.h"
+#include "fendcore/work/Locks.h"
+#include "preview/Format.h"
+#include "preview/PreviewPage.h"
+#include "preview/ui/FormatPane.h"
+#include "section/EntryList.h"
+#include "section/EntryListCells.h"
+#include "section/EntrySets.h"
+
+class wxButton;
+class wxListCtrl;
+class wxListEvent;
+class wxNotebook;
+class wxPanel;
+class wxSashEvent;
+class wxSashWindow;
+class wxStaticText;
+class wxTextCtrl;
+class wxTreeCtrl;
+class CZVListCtrl;
+class CPreviewHtmlView;
+class tcDocument;
+class tcEntry;
+class tcInterface;
+class tcLanguage;
+class tcNode;
+class tcSnapshots;
+
+// Window and control ids of a section window.
+enum {
+  ID_SECTION_FIRST = 15999,  // + the section's index
+  ID_ENTRYLIST = 7000,
+  ID_MRULIST = 7002,
+  ID_QUICKSEARCH = 7004,
+  ID_NOTEBOOK = 7005,
+  ID_BILINGUALREFS = 6999,
+  ID_NEWENTRY = 11806,
+  ID_DELETEENTRY = 11807,
+  ID_NOTEBOOK_PAGE0 = 11809,  // .. 11815
+  ID_GOTO_QUICKSEARCH = 11816,
+  ID_GOTO_ENTRYLIST = 11817,
+  ID_ENTRYLIST_WIDTH_DEC = 12394,
+  ID_ENTRYLIST_WIDTH_INC = 12395,
+  ID_PREVIEW_SASH = 20999,
+  ID_SIDEPANEL_SASH = 21001,
+  ID_EDITPANELS_SASH = 21002,
+  ID_SELECT_BY_SEARCH_TIMER = 26989
+};
+
+class CSection : public CZVWindow, public tcFormatPaneOwner {
+ public:
+  CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode);
+  ~CSection() override;
+
+  // CZVWindowBase.
+  int GetWindowType() override { return 0; }
+  void RefreshControls() override;
+  void OnWindowClosing() override;
+  void OnZVSetFocus() override;
+
+  // tcFormatPaneOwner.
+  SFormat& GetFormatRecord() override { return m_Settings.format; }
+  tcDocument* GetFormatDocument() override { return m_pDoc; }
+  void OnFormatSettingsChanged() override;
+  void DoSortBy(const std::wstring& text) override;
+
+  tcDocument* GetDocument() const { return m_pDoc; }
+  tcNode* GetSectionNode() const { return m_pNode; }
+  const SFormat& GetFormat() const { return m_Settings.format; }
+  bool IsSectionNode() const { return m_bSectionNode; }
+
+  // Layout.
+  void UpdateLayout();
+  void SetSidePanelWidth(int width);
+  bool IsPreviewBesideTools() const { return m_bPreviewBeside; }
+
+  // Refresh requests (done at idle time).
+  void RefreshEverything();
+  void RefreshPreview() { m_bRefreshPreview = true; }
+  void RequestListRedraw() { m_bRefreshList = true; }
+  void RecreateLemmaTree();
+  // Does the deferred work now (the idle handler calls it).
+  void DoIdleWork();
+
+  // Rows.
+  void RebuildLemmaList();
+  int GetNumSortedEntries() const { return m_Rows.GetNum(); }
+  tcNode* GetSortedEntry(int i) const { return m_Rows.GetSortedEntry(i); }
+  tcEntry* GetLemmaListEntry(int i) const { return m_Rows.GetLemmaListEntry(i); }
+  int GetCurrentEntryListIndex() const;
+  int InsertEntryIntoList(tcEntry* entry);
+  void RefreshListFrom(int row);
+  void UpdateLemmaListOnEntryChange(tcEntry* entry);
+  void SetSortByAttribute(tcAttribute* attr) { m_Rows.m_pSortBy = attr; }
+  tcAttribute* GetSortByAttribute() const { return m_Rows.m_pSortBy; }
+  const tsEntryListCellContext& GetCellContext() const;
+
+  // Selection.
+  void UpdateSelectedEntry(int row, bool force);
+  void SetSelectedEntry(uint32_t id, bool force);
+  void SetSelectedNode(tcNode* node, bool emit);
+  void SelectedNodeChanged();
+  tcEntry* GetSelectedEntry() const { return m_pSelectedEntry; }
+  tcNode* GetSelectedNode() const { return m_pSelectedNode; }
+  tcNode* GetCurrentNodeForCommands() const;
+  wxString GetSelectedEntryTerm() const;
+
+  // Tags and entry sets.
+  void Tag(tcEntry* e) { m_Tags.Tag(e); }
+  void Untag(tcEntry* e) { m_Tags.Untag(e); }
+  bool IsTagged(const tcEntry* e) const { return m_Tags.IsTagged(e); }
+  void ClearAllTags() { m_Tags.ClearAllTags(); }
+  size_t GetNumTagged() const { return m_Tags.GetNumTagged(); }
+  void GetEntriesAll(std::vector<tcEntry*>& out) const { tGetEntriesAll(m_pNode, out); }
+  void GetEntriesFiltered(std::vector<tcEntry*>& out) const { tGetEntriesFiltered(m_pDoc, m_pNode, out); }
+  void GetEntriesSelected(std::vector<tcEntry*>& out) const {
+    tGetEntriesSelected(m_pNode, m_pSelectedEntry, out);
+  }
+  void GetEntriesTagged(std::vector<tcEntry*>& out) const { tGetEntriesTagged(m_pNode, m_Tags, out); }
+  wxString GetEntryAsText(tcNode* node) const;
+
+  // Recent entries and quick search.
+  void AddEntryToMRU(tcEntry* entry);
+  void RefreshMRUStrings();
+  void LoadSelection();
+  void SaveSelection();
+  void SelectBySearchString(const wxString& text);
+  void ClearQuickSearch();
+
+  // Focus moves.
+  void SetFocusToQuickSearch();
+  bool HandleEscapeKey(wxKeyEvent& event);
+  void SetFocusToAttribute(tcNode* node, tcAttribute* attr);
+  void SetFocusToAttributesWindow(tcNode* node, bool scrollOnly);
+  void SetSelectedTab(wxWindow* page, bool focus);
+
+  // Preview.
+  bool CreatePreviewHtml(bool statistics, bool extended);
+  void DisplayHTML(const std::string& page);
+  const std::string& GetPreviewPage() const { return m_sPreviewPage; }
+  void GetEntryHTML(std::string& out, tcEntry* entry, bool bare);
+
+  // Settings kept per data source.
+  void LoadPerDatasourceSettings();
+  void SavePerDatasourceSettings();
+
+  // Pieces for tests and the main window.
+  CZVListCtrl* GetEntryList() const { return m_pEntryList; }
+  wxTextCtrl* GetQuickSearch() const { return m_pQuickSearch; }
+  wxListCtrl* GetRecentList() const { return m_pMRU; }
+  wxListCtrl* GetBilingualRefsList() const { return m_pBilingualRefs; }
+  wxNotebook* GetNotebook() const { return m_pNotebook; }
+  CFormat* GetFormatPane() const { return m_pFormatPane; }
+  CPreviewHtmlView* GetHtmlView() const { return m_pHtml; }
+  wxSashWindow* GetPreviewSash() const { return m_pPreviewSash; }
+  wxSashWindow* GetSidePanelSash() const { return m_pSideSash; }
+  wxSashWindow* GetEditPanelsSash() const { return m_pEditSash; }
+  wxTreeCtrl* GetTree() const { return m_pTree; }
+  void ToggleTreeView();
+  int GetSidePanelWidth() const { return m_nSidePanelWidth; }
+  double GetPreviewWidth() const { return m_dPreviewWidth; }
+  double GetEditPanelsHeight() const { return m_dEditPanelsHeight; }
+  const tcRecentEntries& GetRecentEntries() const { return m_Recent; }
+  bool PreviewRebuildPending() const { return m_bRefreshPreview; }
+
+  // Event handlers.
+  void OnSize(wxSizeEvent& event);
+  void OnListEntry(wxListEvent& event);
+  void OnEntryListActivate(wxListEvent& event);
+  void OnEntryListColumnUserResized(wxListEvent& event);
+  void OnIdle(wxIdleEvent& event);
+  void OnQuickSearchChange(wxCommandEvent& event);
+  void OnNotebookPage(wxCommandEvent& event);
+  void OnGotoQuickSearch(wxCommandEvent& event);
+  void OnGotoLemmaList(wxCommandEvent& event);
+  void OnEntryListWidthDec(wxCommandEvent& event);
+  void OnEntryListWidthInc(wxCommandEvent& event);
+  void OnMRU(wxListEvent& event);
+  void OnSashEvent(wxSashEvent& event);
+  void OnSelectBySearchStringTimer(wxTimerEvent& event);
+  void OnNotebookRightClick(wxMouseEvent& event);
+  void OnLinkClicked(const std::wstring& link);
+
+ private:
+  void CreateSidePanel();
+  void CreateNotebook();
+  void CreatePreview();
+  void TreeCreate();
+  void TreeDestroy();
+  void PublishSelection();
+  int SectionIndex() const;
+  void OnOptionChanged(const tcVar& var, const std::wstring& value);
+  tsPreviewContext MakePreviewContext() const;
+  void SetListSelection(int row);
+
+  tcInterface* m_pSectionInterface = nullptr;
+  bool m_bDocumentSaved = false;
+  tcMutex m_Mutex;
+  bool m_bSectionNode = true;
+  wxStaticText* m_pTreeTitle = nullptr;
+  wxPanel* m_pTreeHeader = nullptr;
+  tcTagSet m_Tags;
+  CFormat* m_pFormatPane = nullptr;
+  wxSashWindow* m_pPreviewSash = nullptr;
+  tcSnapshots* m_pSnapshots = nullptr;
+  std::set<tcEntry*> m_CheckoutChanges;
+  CZVListCtrl* m_pEntryList = nullptr;
+  wxTextCtrl* m_pQuickSearch = nullptr;
+  wxTreeCtrl* m_pTree = nullptr;
+  CPreviewHtmlView* m_pHtml = nullptr;
+  wxListCtrl* m_pBilingualRefs = nullptr;
+  wxListCtrl* m_pMRU = nullptr;
+  bool m_bSelectingFromMRU = false;
+  wxSashWindow* m_pEditSash = nullptr;
+  wxSashWindow* m_pSideSash = nullptr;
+  wxPanel* m_pSidePanel = nullptr;
+  int m_nSidePanelWidth = 140;
+  double m_dPreviewWidth = 0.55;
+  double m_dEditPanelsHeight = 0.5;
+  tcProperties::tListenerHandle m_hOptionListener = nullptr;
+  tcNode* m_pSelectedNode = nullptr;
+  wxNotebook* m_pNotebook = nullptr;
+  int m_nListSelectionSuppress = 0;
+  tsSearchContext m_SearchContext;
+  tcEntryRows m_Rows;
+  tsSectionSettings m_Settings;
+  std::string m_sPreviewPage;
+  bool m_bRefreshPreview = false;
+  bool m_bRefreshList = false;
+  bool m_bCorpusRelayout = false;
+  tcDocument* m_pDoc = nullptr;
+  tcNode* m_pNode = nullptr;  // the section, or the document root
+  tcEntry* m_pSelectedEntry = nullptr;
+  bool m_bStatisticsPage = false;
+  bool m_bPreviewBeside = false;
+  tcNode* m_pDeferredReselect = nullptr;
+  bool m_bTermbase = false;
+  wxTimer m_SelectBySearchStringTimer;
+  int m_nDebugInOnIdle = 0;
+  tcRecentEntries m_Recent;
+  mutable tsEntryListCellContext m_CellContext;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+// Makes the window of one section (or of the document root) for the main
+// window and appends it to the window list.
+CSection* tCreateSectionWindow(wxWindow* parent, int id, tcDocument* doc, tcNode* sectionNode);
+// One window per section, or one for the root when the document has no
+// sections or is an XLIFF or TMX document; each appended to the window list.
+std::vector<CSection*> tCreateSectionWindows(wxWindow* parent, tcDocument* doc);
+// Closes a window: OnWindowClosing, out of the window list, destroyed.
+void tCloseSectionWindow(CSection* w);

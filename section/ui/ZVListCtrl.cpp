@@ -1,0 +1,84 @@
+#include "section/ui/ZVListCtrl.h"
+
+#include <wx/dcclient.h>
+#include <wx/region.h>
+
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "section/EntryListCells.h"
+#include "section/ui/Section.h"
+
+namespace {
+// The dark red of changed entries, shared by every list.
+const wxColour& ChangedColour() {
+  static const wxColour c(150, 20, 20, 255);
+  return c;
+}
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CZVListCtrl, wxListCtrl)
+  EVT_ERASE_BACKGROUND(CZVListCtrl::OnEraseBackground)
+wxEND_EVENT_TABLE()
+
+CZVListCtrl::CZVListCtrl(CSection* owner, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size)
+    : wxListCtrl(parent, id, pos, size,
+                 wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL |
+                     (tIsTermDocument(owner ? owner->GetDocument() : nullptr) ? 0 : wxLC_NO_HEADER)),
+      m_pOwner(owner),
+      m_pDoc(owner ? owner->GetDocument() : nullptr),
+      m_pChangedAttr(new wxItemAttr(ChangedColour(), wxNullColour, wxNullFont)),
+      m_bTerm(tIsTermDocument(m_pDoc)) {
+  tcDebugContext scope("CZVListCtrl::CZVListCtrl");
+  tcLog::Log(L"CZVListCtrl::CZVListCtrl");
+}
+
+CZVListCtrl::~CZVListCtrl() {
+  tcDebugContext scope("CZVListCtrl::~CZVListCtrl");
+  tcLog::Log(L"CZVListCtrl::~CZVListCtrl");
+  delete m_pChangedAttr;
+}
+
+wxString CZVListCtrl::OnGetItemText(long item, long column) const {
+  tcDebugContext scope("CZVListCtrl::OnGetItemText");
+  if (!m_pOwner) return wxT("(?)");
+  return wxString(tEntryListCellText(m_pOwner->GetCellContext(), item, column));
+}
+
+wxItemAttr* CZVListCtrl::OnGetItemAttr(long item) const {
+  if (!m_pOwner) return nullptr;
+  return tEntryListRowChanged(m_pOwner->GetCellContext(), item) ? m_pChangedAttr : nullptr;
+}
+
+void CZVListCtrl::OnEraseBackground(wxEraseEvent& event) {
+  const long count = GetItemCount();
+  if (count <= 0) {
+    event.Skip();
+    return;
+  }
+  wxDC* dc = event.GetDC();
+  if (!dc) {
+    event.Skip();
+    return;
+  }
+  const wxSize client = GetClientSize();
+  dc->SetClippingRegion(0, 0, client.x, client.y);
+  wxCoord cx, cy, cw, ch;
+  dc->GetClippingBox(&cx, &cy, &cw, &ch);
+  long first = GetTopItem();
+  long last = first + GetCountPerPage();
+  if (last > count - 1) last = count - 1;
+  if (first < 0 || first > count - 1) first = 0;
+  if (last < 0 || last > count - 1) last = count - 1;
+  wxRect top, bottom;
+  GetItemRect(first, top, wxLIST_RECT_LABEL);
+  GetItemRect(last, bottom, wxLIST_RECT_BOUNDS);
+  wxRegion region(cx, cy, cw, ch);
+  region.Subtract(wxRect(top.GetTopLeft(), bottom.GetBottomRight()));
+  dc->DestroyClippingRegion();
+  dc->SetDeviceClippingRegion(region);
+  dc->SetBackground(wxBrush(GetBackgroundColour(), wxBRUSHSTYLE_SOLID));
+  dc->Clear();
+  dc->DestroyClippingRegion();
+  dc->SetClippingRegion(cx, cy, cw, ch);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// The entry list of a section window: a virtual list control that keeps no
+// items of its own. The window owns the rows; the control asks for the text
+// and colour of a row only when the row is painted.
+#include <wx/listctrl.h>
+
+class CSection;
+class tcDocument;
+
+class CZVListCtrl : public wxListCtrl {
+ public:
+  // Report, virtual, single selection; the header is hidden outside termbases.
+  CZVListCtrl(CSection* owner, wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+              const wxSize& size = wxDefaultSize);
+  ~CZVListCtrl() override;
+
+  // The cell text the control paints (public for the window and tests).
+  wxString CellText(long item, long column) const { return OnGetItemText(item, column); }
+  bool IsTermbase() const { return m_bTerm; }
+
+ protected:
+  wxString OnGetItemText(long item, long column) const override;
+  wxItemAttr* OnGetItemAttr(long item) const override;
+
+ private:
+  void OnEraseBackground(wxEraseEvent& event);
+
+  CSection* m_pOwner;
+  tcDocument* m_pDoc;
+  wxItemAttr* m_pChangedAttr;
+  bool m_bTerm;
+
+  wxDECLARE_EVENT_TABLE();
+};

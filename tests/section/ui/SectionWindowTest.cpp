@@ -1,0 +1,201 @@
+// Section windows on a real display: construction, the entry list, quick
+// search, selection with its recent entries and the preview, layout modes
+// and teardown.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/sashwin.h>
+#include <wx/textctrl.h>
+
+#include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/settings/Config.h"
+#include "preview/ui/FormatPane.h"
+#include "preview/ui/PreviewHtmlView.h"
+#include "section/SectionDocs.h"
+#include "section/ui/Section.h"
+#include "section/ui/ZVListCtrl.h"
+
+namespace {
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    wxTheApp->CallOnInit();
+    m_cfg = tcConfig::CreateInMemory();
+    g_pConfig = m_cfg.get();
+  }
+  void TearDown() override {
+    g_pConfig = nullptr;
+    wxEntryCleanup();
+  }
+  std::unique_ptr<tcConfig> m_cfg;
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+struct Frame {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Sections"), wxDefaultPosition, wxSize(1100, 760));
+  std::vector<CSection*> windows;
+  explicit Frame(tcDocument* doc) {
+    g_App.AppSetDoc(doc);
+    frame->Show();
+    windows = tCreateSectionWindows(frame, doc);
+    // Tile the windows side by side, as the main window does without tabs.
+    const int w = 1100 / static_cast<int>(windows.size());
+    for (size_t i = 0; i < windows.size(); ++i) windows[i]->SetSize(static_cast<int>(i) * w, 0, w, 700);
+    for (CSection* s : windows) s->UpdateLayout();
+    wxYield();
+  }
+  ~Frame() {
+    for (CSection* s : windows) tCloseSectionWindow(s);
+    frame->Destroy();
+    wxYield();
+    g_App.AppDeleteDoc();
+  }
+};
+
+TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
+  sectiontest::Termbase t;
+  t.Add({L"apple"}, {L"Apfel"});
+  t.Add({L"banana"}, {L"Banane"});
+  t.Add({L"cherry", L"sour cherry"}, {L"Kirsche"});
+  t.Add({L"date"}, {L"Dattel"});
+  Frame f(t.doc.get());
+  ASSERT_EQ(f.windows.size(), 1u);
+  CSection* w = f.windows[0];
+  EXPECT_EQ(w->GetWindowType(), 0);
+  EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
+  EXPECT_EQ(w->GetId(), 15999);
+  EXPECT_EQ(w->GetBilingualRefsList(), nullptr);
+
+  CZVListCtrl* list = w->GetEntryList();
+  ASSERT_EQ(list->GetItemCount(), 4);
+  EXPECT_EQ(list->GetColumnCount(), 2);
+  EXPECT_EQ(list->CellText(2, 0), wxT("cherry"));
+  EXPECT_EQ(list->CellText(2, 1), wxT("[cherry, Kirsche]"));
+  EXPECT_EQ(list->CellText(4, 0), wxT("(?)"));
+
+  // Typing selects the first row the text names, and the preview follows.
+  w->GetQuickSearch()->SetValue(wxT("che"));
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
+  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->GetSelectedEntry());
+  EXPECT_TRUE(w->PreviewRebuildPending());
+  w->DoIdleWork();
+  EXPECT_FALSE(w->PreviewRebuildPending());
+  const wxString shown = w->GetHtmlView()->ToText();
+  EXPECT_NE(shown.Find(wxT("Kirsche")), wxNOT_FOUND) << shown;
+  EXPECT_NE(shown.Find(wxT("sour cherry")), wxNOT_FOUND) << shown;
+  // Following entries: the next row is written too.
+  EXPECT_NE(shown.Find(wxT("Dattel")), wxNOT_FOUND) << shown;
+
+  // Recent entries: newest first, a pick from the list keeps the order.
+  w->GetQuickSearch()->SetValue(wxT("a"));
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"apple");
+  wxListCtrl* mru = w->GetRecentList();
+  ASSERT_EQ(mru->GetItemCount(), 2);
+  EXPECT_EQ(mru->GetItemText(0), wxT("apple"));
+  EXPECT_EQ(mru->GetItemText(1), wxT("cherry"));
+  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, ID_MRULIST);
+  pick.m_itemIndex = 1;
+  w->OnMRU(pick);
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(mru->GetItemText(0), wxT("apple"));
+
+  // A text after every row selects the last one.
+  w->GetQuickSearch()->SetValue(wxT("zzz"));
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"date");
+
+  // Sorted by the German terms through the format pane: the quick search
+  // follows the list's own order.
+  w->DoSortBy(L"de::Term");
+  ASSERT_EQ(w->GetSortByAttribute(), t.deTerm);
+  EXPECT_EQ(list->CellText(0, 0), wxT("Apfel"));
+  w->GetQuickSearch()->SetValue(wxT("Kir"));
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  w->DoSortBy(L"- [clear sort-by]");
+  EXPECT_EQ(w->GetSortByAttribute(), nullptr);
+}
+
+TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {
+  sectiontest::Dict d({L"alpha", L"beta", L"gamma"});
+  tcLanguage* second = d.doc->GetDictionary()->AddLanguage(L"de");
+  for (const wchar_t* w : {L"eins", L"zwei"}) {
+    tcEntry* e = static_cast<tcEntry*>(d.doc->AllocateElement(d.lemma));
+    e->SetLemmaSign(w);
+    second->InsertEntry(e);
+  }
+  Frame f(d.doc.get());
+  ASSERT_EQ(f.windows.size(), 2u);
+  CSection* a = f.windows[0];
+  CSection* b = f.windows[1];
+  EXPECT_EQ(b->GetId(), 16000);
+  ASSERT_NE(a->GetBilingualRefsList(), nullptr);
+  EXPECT_EQ(a->GetEntryList()->GetColumnCount(), 1);
+  EXPECT_EQ(b->GetEntryList()->GetItemCount(), 2);
+
+  // Two windows tiled without tabs: the preview stands above the tools.
+  EXPECT_FALSE(a->IsPreviewBesideTools());
+  const wxRect preview = a->GetPreviewSash()->GetRect();
+  const wxRect notebook = a->GetEditPanelsSash()->GetRect();
+  EXPECT_EQ(preview.y, 0);
+  EXPECT_GT(notebook.y, preview.GetBottom());
+  EXPECT_EQ(preview.x, a->GetSidePanelWidth());
+
+  b->SetSelectedEntry(second->GetEntry(1)->GetID(), false);
+  EXPECT_EQ(g_App.aSections.at(1).pSelectedEntry, second->GetEntry(1));
+  EXPECT_EQ(g_App.aSections.at(1).pSelectedNode, second->GetEntry(1));
+  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, nullptr);
+
+  // The format pane lists the sort-by choices and the attribute lists.
+  CFormat* fmt = a->GetFormatPane();
+  ASSERT_NE(fmt, nullptr);
+  EXPECT_GT(fmt->GetSortByChoice()->GetCount(), 1u);
+  EXPECT_EQ(a->GetNotebook()->GetPageCount(), 7u);
+  EXPECT_EQ(a->GetNotebook()->GetPage(3), fmt);
+
+  // Teardown clears the published record of the section.
+  tCloseSectionWindow(b);
+  f.windows.pop_back();
+  EXPECT_EQ(g_App.aSections.at(1).pSelectedEntry, nullptr);
+  EXPECT_EQ(g_App.aSections.at(1).pSelectedNode, nullptr);
+  EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
+}
+
+TEST(SectionWindow, SashDragWritesTheSharedProportion) {
+  sectiontest::Dict d({L"one", L"two"});
+  Frame f(d.doc.get());
+  CSection* w = f.windows[0];
+  EXPECT_TRUE(w->IsPreviewBesideTools());
+  int cw = 0, ch = 0;
+  w->GetClientSize(&cw, &ch);
+  wxSashEvent drag(ID_EDITPANELS_SASH, wxSASH_TOP);
+  drag.SetEventObject(w->GetEditPanelsSash());
+  drag.SetDragRect(wxRect(0, 0, 100, ch / 4));
+  drag.SetDragStatus(wxSASH_STATUS_OK);
+  w->OnSashEvent(drag);
+  EXPECT_NEAR(w->GetEditPanelsHeight(), 0.25, 0.01);
+  const wxRect nb = w->GetEditPanelsSash()->GetRect();
+  EXPECT_NEAR(nb.height, std::max(ch, 280) / 4, 3);
+
+  drag.SetDragStatus(wxSASH_STATUS_OUT_OF_RANGE);
+  drag.SetDragRect(wxRect(0, 0, 100, ch / 2));
+  w->OnSashEvent(drag);
+  EXPECT_NEAR(w->GetEditPanelsHeight(), 0.25, 0.01);
+}
+
+}  // namespace

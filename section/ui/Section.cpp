@@ -28,6 +28,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/System.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -41,6 +42,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/render/Render.h"
@@ -48,6 +50,7 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "preview/ui/PreviewHtmlView.h"
+#include "section/AutoSortElement.h"
 #include "section/SectionLayout.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -121,6 +124,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   g_idCurrentFormattedExporter = m_bTermbase ? 2 : 0;
 
   tcOptions* opt = tOptions();
+  g_bTermSynonymsAsXRefs = opt->GetBool(L"/TermDisplay", L"SynonymsAsXRefs", g_bTermSynonymsAsXRefs);
   m_dPreviewWidth = tRepairStoredPreviewWidth(opt->GetDouble(kSectionGroup, L"PreviewWidth", 0.55));
   m_dEditPanelsHeight = tRepairStoredEditHeight(opt->GetDouble(kSectionGroup, L"EditPanelsHeight", 0.6));
 
@@ -532,6 +536,72 @@ void CSection::UpdateLemmaListOnEntryChange(tcEntry* entry) {
   if (i >= 0) m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, m_Rows, tGetIndexBy(), true)));
 }
 
+void CSection::LC_EntryPreDelete(tcEntry* entry) {
+  const int first = m_Rows.RemoveEntry(entry);
+  if (first >= 0) RefreshListFrom(first);
+  if (m_Recent.Remove(entry) >= 0) RefreshMRUList();
+  if (entry == m_pSelectedEntry) UpdateSelectedEntry(-1, true);
+}
+
+void CSection::EnsureEntryInLemmaList(tcEntry* entry) {
+  if (entry && m_pDoc && m_pDoc->GetCurrentFilter(SectionIndex()) && m_Rows.FindFirstRow(entry) < 0)
+    InsertEntryIntoList(entry);
+}
+
+void CSection::SwapLemmasInList(tcEntry* a, tcEntry* b) {
+  tcDebugContext scope("CSection::SwapLemmasInList");
+  int ra = -1, rb = -1;
+  bool exact = false;
+  const bool swapped = m_Rows.Swap(a, b, ra, rb, exact);
+  if (!exact) tAssert(__FILE__, __LINE__, "anIndexes1.size()==1 && anIndexes2.size()==1");
+  if (!swapped) return;
+  m_pEntryList->RefreshItem(ra);
+  m_pEntryList->RefreshItem(rb);
+  for (tcEntry* e : {a, b}) {
+    const int i = m_Recent.Find(e);
+    if (i >= 0) m_pMRU->SetItemText(i, wxString(tEntryDisplayText(e, m_Rows, tGetIndexBy(), true)));
+  }
+}
+
+void CSection::CheckIfEntryListSortByAttrChanged(tcEntry* entry, tcNode* node, tcAttribute* attr) {
+  if (!m_Rows.m_pSortBy || attr != m_Rows.m_pSortBy) return;
+  if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
+  tcLog::Log(L"CheckIfEntryListSortByAttrChanged: Re-insert");
+  const int selected = static_cast<int>(m_pEntryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+  const int row = m_Rows.ResortRow(entry, node, selected, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr);
+  if (row < 0) {
+    kwLogVisibleWarning(L"Sort-by attribute edited, but it's not in the Entry List");
+    tSoftAssert(false, __FILE__, __LINE__, "nListSel>=0");
+    return;
+  }
+  RefreshListFrom(0);
+  SetListSelection(row);
+}
+
+void CSection::CheckIfShouldAutoSortElement(tcNode* node) {
+  const bool disabled = tOptions()->GetBool(L"/EditOptions", L"DisableAutoSortElements", false);
+  if (tCheckIfShouldAutoSortElement(m_pDoc, node, disabled) >= 0) RecreateLemmaTree();
+}
+
+void CSection::UpdateSectionUIIfEntryChanged(tcEntry* entry, int code) {
+  if (code != 2) return;
+  if (entry && entry == m_pSelectedEntry) {
+    SetSelectedNode(entry, true);
+    tcDebugContext scope("CSection::RefreshControls");
+    RecreateLemmaTree();
+    RefreshPreview();
+    RequestListRedraw();
+  }
+  if (entry) UpdateLemmaListOnEntryChange(entry);
+}
+
+void CSection::RefreshAfterEntryChanged(tcEntry* entry) {
+  UpdateLemmaListOnEntryChange(entry);
+  if (entry && entry == m_pSelectedEntry) RecreateLemmaTree();
+  RefreshPreview();
+  RequestListRedraw();
+}
+
 const tsEntryListCellContext& CSection::GetCellContext() const {
   tsEntryListCellContext& c = m_CellContext;
   c.doc = m_pDoc;
@@ -690,6 +760,80 @@ void CSection::SelectedNodeChanged() {
   if (g_Options.HighlightSelected && m_pSelectedNode) RefreshPreview();
 }
 
+bool CSection::SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute,
+                                bool focusWindow) {
+  tcDebugContext scope("CSection::SetNodeSelection");
+  if (entry && entry != m_pSelectedEntry) {
+    // Entries can vanish while one is selected (a remote delete).
+    tcNodeSet watch;
+    watch.AddNode(entry);
+    if (node) watch.AddNode(node);
+    SetSelectedEntry(entry->GetID(), false);
+    if (watch.NodeNotInSet(entry)) {
+      tcLog::Log(L"Warning: SetNodeSelection:Entry dangling after SetSelectedEntry() - probably remotely deleted?");
+      tcLog::Log(L"CSection::SetSelectedEntry(%d)", 0);
+      UpdateSelectedEntry(-1, true);
+      return false;
+    }
+    if (node && node != entry && watch.NodeNotInSet(node)) {
+      tcLog::Log(L"Warning: SetNodeSelection:Node dangling after SetSelectedEntry() - probably remotely deleted?");
+      return false;
+    }
+  }
+  if (node) {
+    SetSelectedNode(node, true);
+    tcAttribute* attr = (attrID && node->GetElement()) ? node->GetElement()->FindAttributeByID(attrID) : nullptr;
+    if (focusAttribute || focusWindow) {
+      if (!attr)
+        SetFocusToAttributesWindow(node, false);
+      else if (focusAttribute)
+        SetFocusToAttribute(node, attr);
+    }
+  }
+  return true;
+}
+
+void CSection::SelectedEntryHasChanged(bool flag) {
+  tcDebugContext scope("CSection::SelectedEntryHasChanged");
+  if (!m_pSelectedEntry) return;
+  m_pSelectedEntry->SetChanged(true, flag);
+  UpdateLemmaListOnEntryChange(m_pSelectedEntry);
+  RefreshPreview();
+  if (m_pDoc) m_pDoc->SetDirty();
+}
+
+void CSection::SelectedNodeHasBeenDeleted() {
+  tcDebugContext scope("CSection::SelectedNodeHasBeenDeleted");
+  SetSelectedNode(nullptr, true);
+  SelectedEntryHasChanged(true);
+}
+
+void CSection::ShowStatistics(bool extended) {
+  if (!m_pHtml) return;
+  if (m_bSectionNode && tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
+  wxBusyCursor busy;
+  m_bStatisticsPage = true;
+  CreatePreviewHtml(true, extended);
+  DisplayHTML(m_sPreviewPage);
+}
+
+void CSection::OnDocumentSaved() {
+  tcMutexLocker lock(m_Mutex);
+  m_bDocumentSaved = true;
+}
+
+void CSection::ApplySettingsChange_AttributesWindow() {
+  RecreateLemmaTree();
+  RefreshPreview();
+  RequestListRedraw();
+}
+
+void CSection::ApplySettingsChange_TreeView() {
+  RecreateLemmaTree();
+  RefreshPreview();
+  RequestListRedraw();
+}
+
 tcNode* CSection::GetCurrentNodeForCommands() const {
   return (m_pDoc && tDocIsGenericXML(m_pDoc)) ? m_pSelectedNode : m_pSelectedEntry;
 }
@@ -739,6 +883,13 @@ void CSection::OnEntryListWidthInc(wxCommandEvent&) {
 }
 
 // ---------------------------------------------------------------- recent entries
+
+void CSection::RefreshMRUList() {
+  wxWindowUpdateLocker freeze(m_pMRU);
+  m_pMRU->DeleteAllItems();
+  for (int i = 0; i < m_Recent.GetNum(); ++i)
+    m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), m_Rows, tGetIndexBy(), true)));
+}
 
 void CSection::AddEntryToMRU(tcEntry* entry) {
   tcDebugContext scope("CSection::AddEntryToMRU");
@@ -792,14 +943,9 @@ void CSection::LoadSelection() {
   g_pConfig->Read(wxT("MRU"), &mru);
   if (!m_bSectionNode) return;
   tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
-  {
-    wxWindowUpdateLocker freeze(m_pMRU);
-    m_Recent.Clear();
-    m_Recent.LoadFromConfigString(mru.ToStdWstring(), section);
-    m_pMRU->DeleteAllItems();
-    for (int i = 0; i < m_Recent.GetNum(); ++i)
-      m_pMRU->InsertItem(i, wxString(tEntryDisplayText(m_Recent.Get(i), m_Rows, tGetIndexBy(), true)));
-  }
+  m_Recent.Clear();
+  m_Recent.LoadFromConfigString(mru.ToStdWstring(), section);
+  RefreshMRUList();
   unsigned long id = 0;
   if (selected.ToULong(&id) && id && section->FindEntryByID(static_cast<uint32_t>(id)))
     SetSelectedEntry(static_cast<uint32_t>(id), false);

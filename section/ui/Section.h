@@ -105,6 +105,13 @@ class CSection : public CZVWindow, public tcFormatPaneOwner {
   int InsertEntryIntoList(tcEntry* entry);
   void RefreshListFrom(int row);
   void UpdateLemmaListOnEntryChange(tcEntry* entry);
+  void LC_EntryPreDelete(tcEntry* entry);
+  void EnsureEntryInLemmaList(tcEntry* entry);
+  void SwapLemmasInList(tcEntry* a, tcEntry* b);
+  void CheckIfEntryListSortByAttrChanged(tcEntry* entry, tcNode* node, tcAttribute* attr);
+  void CheckIfShouldAutoSortElement(tcNode* node);
+  void UpdateSectionUIIfEntryChanged(tcEntry* entry, int code);
+  void RefreshAfterEntryChanged(tcEntry* entry);
   void SetSortByAttribute(tcAttribute* attr) { m_Rows.m_pSortBy = attr; }
   tcAttribute* GetSortByAttribute() const { return m_Rows.m_pSortBy; }
   const tsEntryListCellContext& GetCellContext() const;
@@ -116,6 +123,15 @@ class CSection : public CZVWindow, public tcFormatPaneOwner {
   void SelectedNodeChanged();
   tcEntry* GetSelectedEntry() const { return m_pSelectedEntry; }
   tcNode* GetSelectedNode() const { return m_pSelectedNode; }
+  bool SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute, bool focusWindow);
+  void SelectedEntryHasChanged(bool flag);
+  void SelectedNodeHasBeenDeleted();
+  void ShowStatistics(bool extended);
+  // After a save (any thread): the idle pass refreshes texts and marks.
+  void OnDocumentSaved();
+  void ApplySettingsChange_AttributesWindow();
+  void ApplySettingsChange_Preview() { RefreshPreview(); }
+  void ApplySettingsChange_TreeView();
   tcNode* GetCurrentNodeForCommands() const;
   wxString GetSelectedEntryTerm() const;
 
@@ -206,6 +222,7 @@ class CSection : public CZVWindow, public tcFormatPaneOwner {
   void OnOptionChanged(const tcVar& var, const std::wstring& value);
   tsPreviewContext MakePreviewContext() const;
   void SetListSelection(int row);
+  void RefreshMRUList();
 
   tcInterface* m_pSectionInterface = nullptr;
   bool m_bDocumentSaved = false;

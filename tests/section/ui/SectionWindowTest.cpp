@@ -16,6 +16,8 @@
 
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/settings/Config.h"
 #include "preview/ui/FormatPane.h"
 #include "preview/ui/PreviewHtmlView.h"
@@ -196,6 +198,58 @@ TEST(SectionWindow, SashDragWritesTheSharedProportion) {
   drag.SetDragRect(wxRect(0, 0, 100, ch / 2));
   w->OnSashEvent(drag);
   EXPECT_NEAR(w->GetEditPanelsHeight(), 0.25, 0.01);
+}
+
+// A data source with a name, so that windows keep their state per data source.
+class tcNamedIO : public tcIO {
+ public:
+  std::wstring GetDatasource() const override { return L"/tmp/section test.nomyra"; }
+};
+
+TEST(SectionWindow, SelectionAndRecentEntriesComeBackForTheDataSource) {
+  sectiontest::Dict d({L"ant", L"bee", L"cat", L"dog"});
+  tcNamedIO io;
+  g_App.AppSetIO(&io);
+  {
+    Frame f(d.doc.get());
+    CSection* w = f.windows[0];
+    w->SetSelectedEntry(d.Find(L"bee")->GetID(), false);
+    w->SetSelectedEntry(d.Find(L"dog")->GetID(), false);
+    w->SetSelectedEntry(d.Find(L"cat")->GetID(), false);
+  }  // closing saves
+  {
+    Frame f(d.doc.get());
+    CSection* w = f.windows[0];
+    ASSERT_NE(w->GetSelectedEntry(), nullptr);
+    EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cat");
+    wxListCtrl* mru = w->GetRecentList();
+    ASSERT_EQ(mru->GetItemCount(), 3);
+    EXPECT_EQ(mru->GetItemText(0), wxT("cat"));
+    EXPECT_EQ(mru->GetItemText(1), wxT("dog"));
+    EXPECT_EQ(mru->GetItemText(2), wxT("bee"));
+  }
+  g_App.AppSetIO(nullptr);
+}
+
+TEST(SectionWindow, SelectingAnEntryHiddenByTheFilterAddsItsRow) {
+  sectiontest::Dict d({L"cat", L"dog", L"cow"});
+  Frame f(d.doc.get());
+  CSection* w = f.windows[0];
+  tcFilterText filter(L"c");
+  d.doc->SetFilter(0, &filter);
+  w->RefreshEverything();
+  ASSERT_EQ(w->GetNumSortedEntries(), 2);
+  w->SetSelectedEntry(d.Find(L"dog")->GetID(), false);
+  EXPECT_EQ(w->GetNumSortedEntries(), 3);
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
+  d.doc->SetFilter(0, nullptr);
+  // Without a filter an entry missing from the list is not selected.
+  w->RefreshEverything();
+  w->LC_EntryPreDelete(d.Find(L"cow"));
+  EXPECT_EQ(w->GetNumSortedEntries(), 2);
+  w->SetSelectedEntry(d.Find(L"cow")->GetID(), false);
+  EXPECT_EQ(w->GetSelectedEntry(), nullptr);
 }
 
 }  // namespace

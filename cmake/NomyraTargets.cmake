@@ -44,5 +44,7 @@ function(nomyra_everything_target)
   add_library(nomyra_everything INTERFACE)
   string(REPLACE ";" "," _all "${_ui};${_libs}")
   target_link_libraries(nomyra_everything INTERFACE
-    "$<LINK_GROUP:RESCAN,${_all}>" wx::gui)
+    "$<LINK_GROUP:RESCAN,${_all}>" wx::gui
+    # fendcore's own libraries: a test that also links fendcore outside the group loses them otherwise
+    Boost::regex Boost::thread PkgConfig::ICU PkgConfig::LUA PkgConfig::HUNSPELL)
 endfunction()

@@ -41,6 +41,7 @@
 #include "fendcore/unicode/LanguageDB.h"
 #include "fendcore/unicode/UnicodeDB.h"
 #include "fendcore/work/Threads.h"
+#include "import/ui/DlgImportCSV.h"
 
 wxBEGIN_EVENT_TABLE(PlovdarApp, wxApp)
   EVT_IDLE(PlovdarApp::OnIdle)
@@ -268,6 +269,7 @@ void PlovdarApp::InitLocalisation() {
   tLoadInterfaceCatalogs();
   g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
   tInstallMessageBoxDialog();
+  tInstallImportUI();
 }
 
 void PlovdarApp::InitMainWindow() {

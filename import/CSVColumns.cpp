@@ -1,0 +1,96 @@
+#include "import/CSVColumns.h"
+
+#include <algorithm>
+
+#include <wx/filefn.h>
+
+#include "app/AppProperties.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+
+namespace {
+const wchar_t* const kDefaultsFile = L"ImportCSVDefaults.txt";
+}
+
+void CSVBuildFieldsList(std::vector<tcElement*>& path, tcElement* element, std::vector<std::wstring>& names) {
+  if (!element) return;
+  path.push_back(element);
+  std::wstring prefix;
+  for (tcElement* e : path) {
+    if (e->GetClass() == NODE_REFERENCES) {
+      std::wstring spec = prefix + e->GetName();
+      if (std::find(names.begin(), names.end(), spec) == names.end()) names.push_back(spec);
+    }
+    prefix += e->GetName() + L"::";
+  }
+  for (int i = 0; i < element->GetNumAttributes(); ++i) names.push_back(prefix + element->GetAttribute(i)->GetName());
+  for (int i = 0; i < element->GetNumChildElements(); ++i) {
+    tcElement* child = element->GetChildElement(i).GetElement();
+    if (child && std::find(path.begin(), path.end(), child) == path.end()) CSVBuildFieldsList(path, child, names);
+  }
+  path.pop_back();
+}
+
+std::vector<std::wstring> tCSVSourceFieldNames(tcDocument* doc) {
+  std::vector<std::wstring> names{g_LocEngine.FindTranslation("IMPORTCSV_NOTHING"), kCSVEntryIDField};
+  tcElement* entry = doc ? doc->GetDTD()->GetElementByID(4) : nullptr;
+  std::vector<tcElement*> path;
+  if (entry) CSVBuildFieldsList(path, entry, names);
+  return names;
+}
+
+std::wstring tCSVColumnRowText(const tsCSVColumn& column) {
+  return column.nFlag > 0 ? column.sField + L" [Always create children: On]" : column.sField;
+}
+
+std::wstring tCSVDefaultsWritePath() {
+  std::wstring docs = tGetUserDocumentsFolder();
+  if (docs.empty()) return std::wstring();
+  return tPathCombine(tPathCombine(docs, tcApplication::GetAppName()), kDefaultsFile);
+}
+
+std::wstring tCSVDefaultsReadPath() {
+  std::wstring app = tPathCombine(g_sAppPath, kDefaultsFile);
+  if (!g_sAppPath.empty() && wxFileExists(app)) return app;
+  std::wstring user = tCSVDefaultsWritePath();
+  if (!user.empty() && wxFileExists(user)) return user;
+  return std::wstring();
+}
+
+std::vector<tsCSVColumn> tLoadCSVDefaults(const std::wstring& path, const std::vector<std::wstring>& sources) {
+  std::vector<tsCSVColumn> columns;
+  if (path.empty() || sources.empty()) return columns;
+  int encoding = 0;
+  FILE* f = tOpenTextFile(path, encoding, g_nEncoding);
+  if (!f) return columns;
+  tcTextFileLineReader reader(f, encoding, g_nEncoding);
+  std::wstring line;
+  while (reader.ReadLineIntoStr(line)) {
+    if (line.empty()) continue;
+    auto it = std::find(sources.begin(), sources.end(), line);
+    columns.push_back({it != sources.end() ? *it : sources[0], 0});
+  }
+  tCloseTextFile(f);
+  return columns;
+}
+
+bool tSaveCSVDefaults(const std::wstring& path, const std::vector<tsCSVColumn>& columns) {
+  if (path.empty()) return false;
+  size_t slash = path.find_last_of(L'/');
+  if (slash != std::wstring::npos) tEnsureFolderTreeExists(path.substr(0, slash));
+  FILE* f = tCreateUTF8TextFile(path, false);
+  if (!f) return false;
+  for (const tsCSVColumn& c : columns) {
+    std::string line = tToUTF8(c.sField) + "\n";
+    fwrite(line.data(), 1, line.size(), f);
+  }
+  tCloseTextFile(f);
+  return true;
+}

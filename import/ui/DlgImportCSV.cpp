@@ -1,0 +1,288 @@
+#include "import/ui/DlgImportCSV.h"
+
+#include <wx/app.h>
+#include <wx/busyinfo.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "common/TextProbes.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/props/Properties.h"
+#include "import/CSVColumns.h"
+#include "import/ImportUIHooks.h"
+
+namespace {
+
+enum { ID_COLUMN_ON = wxID_HIGHEST + 611, ID_COLUMN_INHERIT };
+
+wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+// The advanced options as a column of check boxes and number fields.
+wxWindow* MakeOptionsPanel(wxWindow* parent, tcProperties* props) {
+  wxPanel* panel = new wxPanel(parent);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  for (uint32_t i = 0; i < props->GetNumProperties(); ++i) {
+    tcVar var = props->GetPropertyVar(i);
+    std::wstring value = props->GetPropertyValue(i);
+    if (var.GetType() == tTYPE_BOOL) {
+      wxCheckBox* box = new wxCheckBox(panel, wxID_ANY, var.GetName());
+      box->SetValue(tStrIsTrueHelper(value));
+      box->SetToolTip(var.GetDescription());
+      box->Bind(wxEVT_CHECKBOX, [props, i](wxCommandEvent& e) {
+        props->SetPropertyValue(i, e.IsChecked() ? L"true" : L"false");
+      });
+      sizer->Add(box, 0, wxALL, 2);
+    } else {
+      wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+      row->Add(new wxStaticText(panel, wxID_ANY, var.GetName()), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+      wxTextCtrl* text = new wxTextCtrl(panel, wxID_ANY, value);
+      text->SetToolTip(var.GetDescription());
+      text->Bind(wxEVT_TEXT, [props, i, text](wxCommandEvent&) {
+        props->SetPropertyValue(i, text->GetValue().ToStdWstring());
+      });
+      row->Add(text, 1, wxALL, 2);
+      sizer->Add(row, 0, wxEXPAND);
+    }
+  }
+  panel->SetSizer(sizer);
+  return panel;
+}
+
+}  // namespace
+
+CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc) : m_pDoc(doc), m_Timer(this) {
+  m_Settings.bSplitIntoFields = true;
+  wxSize screen = wxDisplay(0u).GetClientArea().GetSize();
+  int h = (int)tCalcDialogHeightFor((unsigned)screen.GetHeight(), 0.79, 450);
+  int w = (int)tCalcDialogWidthFor((unsigned)screen.GetWidth(), (unsigned)screen.GetHeight(), 0.79, 450,
+                                   1.4333333333333333);
+  Create(parent, wxID_ANY, Tr("IMPORTCSV_TITLE"), wxDefaultPosition, wxSize(w, h),
+         wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER);
+  m_aSourceNames = tCSVSourceFieldNames(doc);
+
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(new wxStaticText(this, wxID_ANY,
+                            "TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
+                            "characters to work"),
+           0, wxALL, 4);
+  m_pCSVEnable = new wxCheckBox(this, wxID_ANY, Tr("IMPORTCSV_CSVENABLE"));
+  m_pCSVEnable->SetValue(true);
+  top->Add(m_pCSVEnable, 0, wxALL, 4);
+
+  wxStaticBoxSizer* group = new wxStaticBoxSizer(wxVERTICAL, this, Tr("IMPORTCSV_CSVOPTIONS"));
+  wxWindow* box = group->GetStaticBox();
+  m_aCSVControls.push_back(box);
+  wxBoxSizer* dialect = new wxBoxSizer(wxHORIZONTAL);
+  auto addCSV = [&](wxSizer* s, wxWindow* w, int prop = 0, int flags = wxALL) {
+    s->Add(w, prop, flags, 3);
+    m_aCSVControls.push_back(w);
+  };
+  addCSV(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_FIELDSEPARATOR")), 0, wxALL | wxALIGN_CENTER_VERTICAL);
+  wxTextCtrl* sep = new wxTextCtrl(box, wxID_ANY, m_sSeparator);
+  addCSV(dialect, sep, 0, wxALL | wxALIGN_CENTER_VERTICAL);
+  addCSV(dialect, new wxStaticText(box, wxID_ANY, Tr("IMPORTCSV_TEXTQUALIFIER")), 0, wxALL | wxALIGN_CENTER_VERTICAL);
+  wxTextCtrl* qual = new wxTextCtrl(box, wxID_ANY, m_sQualifier);
+  addCSV(dialect, qual, 0, wxALL | wxALIGN_CENTER_VERTICAL);
+  group->Add(dialect, 0, wxEXPAND);
+
+  wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
+  m_pListSource = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, -1), wxLC_REPORT | wxLC_SINGLE_SEL,
+                                 wxDefaultValidator, "list_source_fields");
+  m_pListSource->InsertColumn(0, "Source fields list", wxLIST_FORMAT_LEFT, 400);
+  for (size_t i = 0; i < m_aSourceNames.size(); ++i) m_pListSource->InsertItem((long)i, m_aSourceNames[i]);
+  addCSV(lists, m_pListSource, 1, wxALL | wxEXPAND);
+  wxBoxSizer* buttons = new wxBoxSizer(wxVERTICAL);
+  m_pAdd = new wxButton(box, wxID_ANY, "+ =>");
+  m_pRemove = new wxButton(box, wxID_ANY, "<= -");
+  addCSV(buttons, m_pAdd);
+  addCSV(buttons, m_pRemove);
+  lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
+  m_pListFields = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, wxSize(300, -1), wxLC_REPORT | wxLC_SINGLE_SEL,
+                                 wxDefaultValidator, "list_fields");
+  m_pListFields->InsertColumn(0, "Fields assigned to columns", wxLIST_FORMAT_LEFT, 400);
+  m_pListFields->InsertColumn(1, "Column", wxLIST_FORMAT_LEFT, 100);
+  addCSV(lists, m_pListFields, 1, wxALL | wxEXPAND);
+  group->Add(lists, 1, wxEXPAND);
+
+  auto check = [&](wxWindow* parentWin, wxSizer* s, const wxString& label, bool& setting, bool csv) {
+    wxCheckBox* c = new wxCheckBox(parentWin, wxID_ANY, label);
+    c->SetValue(setting);
+    c->Bind(wxEVT_CHECKBOX, [&setting](wxCommandEvent& e) { setting = e.IsChecked(); });
+    if (csv)
+      addCSV(s, c, 0, wxALL);
+    else
+      s->Add(c, 0, wxALL, 3);
+    return c;
+  };
+  check(box, group, Tr("GENERIC_APPLY_TO_ALL"), m_Settings.bApplyToAll, true);
+  check(box, group, Tr("IMPORTCSV_ALWAYS_CREATE_CHILDREN"), m_Settings.bAlwaysCreateChildren, true);
+  check(box, group, "Skip empty values", m_Settings.bSkipEmptyValues, true);
+  addCSV(group, MakeOptionsPanel(box, m_Settings.pAdvanced.get()), 0, wxALL | wxEXPAND);
+  top->Add(group, 1, wxEXPAND | wxALL, 4);
+
+  check(this, top, Tr("IMPORTCSV_IGNORE_FIRST_ROW"), m_Settings.bFirstRowIsHeader, false);
+  check(this, top, Tr("IMPORTCSV_ALWAYS_CREATE"), m_Settings.bAlwaysCreateEntries, false);
+  check(this, top, Tr("IMPORTCSV_MARK_INCOMPLETE"), m_Settings.bMarkIncomplete, false);
+  check(this, top, Tr("IMPORTCSV_LEAVE_MARKUP"), m_Settings.bLeaveMarkup, false);
+  top->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_NOTES")), 0, wxALL, 3);
+  wxTextCtrl* notes = new wxTextCtrl(this, wxID_ANY, "");
+  top->Add(notes, 0, wxEXPAND | wxALL, 3);
+  top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
+  wxBoxSizer* ok = new wxBoxSizer(wxHORIZONTAL);
+  wxButton* okButton = new wxButton(this, wxID_OK, Tr("DIALOG_OK"));
+  okButton->SetDefault();
+  ok->Add(okButton, 0, wxALL, 4);
+  ok->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL")), 0, wxALL, 4);
+  top->Add(ok, 0, wxALIGN_RIGHT);
+  SetSizer(top);
+  Layout();
+
+  notes->Bind(wxEVT_TEXT, [this, notes](wxCommandEvent&) { m_Settings.sNotes = notes->GetValue().ToStdWstring(); });
+  sep->Bind(wxEVT_TEXT, [this, sep](wxCommandEvent&) {
+    if (!m_bBuilding) m_sSeparator = sep->GetValue().ToStdWstring();
+  });
+  qual->Bind(wxEVT_TEXT, [this, qual](wxCommandEvent&) {
+    if (!m_bBuilding) m_sQualifier = qual->GetValue().ToStdWstring();
+  });
+  m_pCSVEnable->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
+    m_Settings.bSplitIntoFields = e.IsChecked();
+    EnableCSVControls();
+  });
+  m_pListSource->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgImportCSV::OnFieldsSrc, this);
+  m_pAdd->Bind(wxEVT_BUTTON, &CDlgImportCSV::OnFieldAdd, this);
+  m_pRemove->Bind(wxEVT_BUTTON, &CDlgImportCSV::OnFieldRem, this);
+  m_pListFields->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgImportCSV::OnFields, this);
+  m_pListFields->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgImportCSV::OnListFieldsRightClick, this);
+  Bind(wxEVT_MENU, &CDlgImportCSV::OnCommand, this, ID_COLUMN_ON, ID_COLUMN_INHERIT);
+  Bind(wxEVT_TIMER, &CDlgImportCSV::OnTimer, this);
+  EnableCSVControls();
+
+  m_bBuilding = false;
+  CentreOnScreen();
+  m_pListFields->SetToolTip(
+      "List of fields assigned to each column. Right-click for options. Double-click items to remove.");
+  m_pListSource->SetToolTip("Source field selection list. Double-click here to add/assign columns to fields.");
+  for (const tsCSVColumn& c : tLoadCSVDefaults(tCSVDefaultsReadPath(), m_aSourceNames)) AppendColumn(c.sField);
+  m_Timer.StartOnce(240);
+}
+
+CDlgImportCSV::~CDlgImportCSV() { m_Timer.Stop(); }
+
+void CDlgImportCSV::OnOK() { tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns); }
+
+void CDlgImportCSV::EnableCSVControls() {
+  for (wxWindow* w : m_aCSVControls) w->Enable(m_Settings.bSplitIntoFields);
+}
+
+std::wstring CDlgImportCSV::GetFieldListStringHelper(int index) const {
+  if (index < 0 || index >= (int)m_Settings.aColumns.size()) return L"?";
+  return tCSVColumnRowText(m_Settings.aColumns[(size_t)index]);
+}
+
+void CDlgImportCSV::AppendColumn(const std::wstring& source) {
+  m_Settings.aColumns.push_back({source, 0});
+  long row = m_pListFields->InsertItem(m_pListFields->GetItemCount(), source);
+  m_pListFields->SetItem(row, 1, wxString::Format("%d", m_pListFields->GetItemCount()));
+  m_pListFields->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+void CDlgImportCSV::DoFieldRemove(int index) {
+  if (index < 0 || index >= (int)m_Settings.aColumns.size()) return;
+  m_Settings.aColumns.erase(m_Settings.aColumns.begin() + index);
+  m_pListFields->DeleteItem(index);
+  for (int i = index; i < m_pListFields->GetItemCount(); ++i)
+    m_pListFields->SetItem(i, 1, wxString::Format("%d", i + 1));
+}
+
+void CDlgImportCSV::SetColumnFlag(int index, int flag) {
+  if (index < 0 || index >= (int)m_Settings.aColumns.size()) return;
+  m_Settings.aColumns[(size_t)index].nFlag = flag;
+  RefreshRow(index);
+}
+
+void CDlgImportCSV::RefreshRow(int index) { m_pListFields->SetItem(index, 0, GetFieldListStringHelper(index)); }
+
+int CDlgImportCSV::SelectedRow(wxListCtrl* list) const {
+  return (int)list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+}
+
+void CDlgImportCSV::OnFieldsSrc(wxListEvent& e) {
+  long i = e.GetIndex();
+  if (i >= 0 && i < (long)m_aSourceNames.size()) AppendColumn(m_aSourceNames[(size_t)i]);
+}
+
+void CDlgImportCSV::OnFieldAdd(wxCommandEvent&) {
+  int i = SelectedRow(m_pListSource);
+  if (i >= 0 && i < (int)m_aSourceNames.size()) AppendColumn(m_aSourceNames[(size_t)i]);
+}
+
+void CDlgImportCSV::OnFieldRem(wxCommandEvent&) { DoFieldRemove(SelectedRow(m_pListFields)); }
+
+void CDlgImportCSV::OnFields(wxListEvent& e) { DoFieldRemove((int)e.GetIndex()); }
+
+void CDlgImportCSV::OnListFieldsRightClick(wxListEvent& e) {
+  m_nMenuRow = (int)e.GetIndex();
+  wxMenu menu;
+  wxMenu* sub = new wxMenu;
+  sub->AppendCheckItem(ID_COLUMN_ON, "On");
+  sub->AppendCheckItem(ID_COLUMN_INHERIT, "Inherit");
+  menu.AppendSubMenu(sub, "Always create new children [per-column setting]",
+                     "Always create new children [per-column setting]");
+  menu.AppendSeparator();
+  menu.Append(wxID_CANCEL, "Cancel");
+  PopupMenu(&menu);
+}
+
+void CDlgImportCSV::OnCommand(wxCommandEvent& e) {
+  int row = m_nMenuRow >= 0 ? m_nMenuRow : SelectedRow(m_pListFields);
+  SetColumnFlag(row, e.GetId() == ID_COLUMN_ON ? 1 : 0);
+}
+
+void CDlgImportCSV::OnTimer(wxTimerEvent&) { Raise(); }
+
+// ---------------------------------------------------------------------------
+// The importers' window services
+
+namespace {
+
+std::wstring FileOpen(const std::wstring& filter, const std::wstring& folder, const std::wstring& file,
+                      const std::wstring& title) {
+  wxFileDialog dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, title.empty() ? wxString(wxFileSelectorPromptStr) : title,
+                   folder, file, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dlg.ShowModal() != wxID_OK) return std::wstring();
+  return dlg.GetPath().ToStdWstring();
+}
+
+bool CSVDialog(tcDocument* doc, tsCSVImportSettings& settings, std::wstring& sep, std::wstring& qual) {
+  CDlgImportCSV dlg(nullptr, doc);
+  if (dlg.ShowModal() != wxID_OK) return false;
+  dlg.OnOK();
+  settings = dlg.m_Settings;
+  sep = dlg.m_sSeparator;
+  qual = dlg.m_sQualifier;
+  return true;
+}
+
+void* BusyBegin(const std::wstring& text) { return new wxBusyInfo(text); }
+void BusyEnd(void* p) { delete static_cast<wxBusyInfo*>(p); }
+
+}  // namespace
+
+void tInstallImportUI() {
+  g_ImportUIHooks.pfnFileOpen = FileOpen;
+  g_ImportUIHooks.pfnCSVImportDialog = CSVDialog;
+  g_ImportUIHooks.pfnBusyBegin = BusyBegin;
+  g_ImportUIHooks.pfnBusyEnd = BusyEnd;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// The CSV import dialog: CSV or word-list mode, separator and qualifier,
+// the field of each column picked from the paths the structure offers, the
+// matching and creation options and the advanced options. The columns are
+// kept between runs in "ImportCSVDefaults.txt".
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include "import/CSVLines.h"
+
+class wxButton;
+class wxCheckBox;
+class wxListCtrl;
+class wxListEvent;
+class wxTextCtrl;
+class wxWindow;
+class tcDocument;
+
+class CDlgImportCSV : public wxDialog {
+ public:
+  CDlgImportCSV(wxWindow* parent, tcDocument* doc);
+  ~CDlgImportCSV() override;
+
+  // Writes the defaults file (called by the run after OK).
+  void OnOK();
+
+  tsCSVImportSettings m_Settings;
+  std::wstring m_sSeparator = L",";
+  std::wstring m_sQualifier = L"\"";
+
+  // For the run and tests.
+  const std::vector<std::wstring>& GetSourceNames() const { return m_aSourceNames; }
+  std::wstring GetFieldListStringHelper(int index) const;
+  void AppendColumn(const std::wstring& source);
+  void DoFieldRemove(int index);
+  void SetColumnFlag(int index, int flag);
+  wxListCtrl* GetFieldsList() const { return m_pListFields; }
+  wxListCtrl* GetSourceList() const { return m_pListSource; }
+  wxButton* GetAddButton() const { return m_pAdd; }
+  wxButton* GetRemoveButton() const { return m_pRemove; }
+  wxCheckBox* GetCSVEnableBox() const { return m_pCSVEnable; }
+  const std::vector<wxWindow*>& GetCSVControls() const { return m_aCSVControls; }
+
+ private:
+  void EnableCSVControls();
+  void RefreshRow(int index);
+  void OnFieldsSrc(wxListEvent& e);
+  void OnFieldAdd(wxCommandEvent& e);
+  void OnFieldRem(wxCommandEvent& e);
+  void OnFields(wxListEvent& e);
+  void OnListFieldsRightClick(wxListEvent& e);
+  void OnCommand(wxCommandEvent& e);
+  void OnTimer(wxTimerEvent& e);
+  int SelectedRow(wxListCtrl* list) const;
+
+  tcDocument* m_pDoc;
+  std::vector<std::wstring> m_aSourceNames;
+  std::vector<wxWindow*> m_aCSVControls;
+  wxTimer m_Timer;
+  wxListCtrl* m_pListFields = nullptr;
+  wxListCtrl* m_pListSource = nullptr;
+  wxButton* m_pAdd = nullptr;
+  wxButton* m_pRemove = nullptr;
+  wxCheckBox* m_pCSVEnable = nullptr;
+  bool m_bBuilding = true;
+  int m_nMenuRow = -1;
+};
+
+// Installs the importers' window services (file chooser, CSV dialog, busy
+// notice) at start-up.
+void tInstallImportUI();

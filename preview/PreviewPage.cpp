@@ -9,6 +9,7 @@
 #include <wx/stopwatch.h>
 
 #include "common/DocHelpers.h"
+#include "common/DuplicateIDs.h"
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"
 #include "common/StyleLookups.h"
@@ -23,6 +24,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/misc/Snapshots.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -34,6 +36,7 @@
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
+#include "preview/EntryErrors.h"
 #include "preview/Format.h"
 #include "section/EntryList.h"
 #include "section/EntrySets.h"
@@ -236,6 +239,46 @@ void tCollectCollapsedSiblings(const tcEntry* entry, const tcNode* node, std::ve
   }
 }
 
+std::vector<std::wstring>& tDuplicateIDRepairTitles() {
+  static std::vector<std::wstring> titles;
+  return titles;
+}
+
+int tDoEntryRealTimeDuplicateIDCheck(tcDocument* doc, tcEntry* entry, const char* context) {
+  tcDebugContext scope("tDoEntryRealTimeDuplicateIDCheck");
+  if (!doc || !entry) return 0;
+  tASSERT(context != nullptr);
+  const auto& titles = tDuplicateIDRepairTitles();
+  const std::wstring name = doc->GetDictionary() ? doc->GetDictionary()->GetName() : std::wstring();
+  if (std::find(titles.begin(), titles.end(), name) == titles.end()) return 0;
+  std::set<tcNode*> dups;
+  tFindDuplicateIDsWithinEntry(entry, dups);
+  if (dups.empty()) return 0;
+  std::vector<std::wstring> messages;
+  int n = 0;
+  for (tcNode* node : dups) {
+    // The entry keeps its ID (lists, tags and recent entries name it).
+    if (node == entry) continue;
+    const uint32_t old = node->GetID();
+    const uint32_t fresh = doc->AssignID();
+    if (!fresh || !node->SetID(fresh)) continue;
+    wchar_t buf[400];
+    std::swprintf(buf, 400,
+                  L"[%s]Auto-correcting duplicate ID %u -> %u within entry (please inform Quennell Support if this "
+                  L"is happening, and what you were doing just before this happened)",
+                  tFromUTF8(context ? context : "").c_str(), old, fresh);
+    messages.push_back(buf);
+    ++n;
+  }
+  if (n) {
+    entry->SetChanged(true, false);
+    doc->SetDirty();
+    tSoftAssert(false, __FILE__, __LINE__, "nAutoRepairingDupIDInEntry!=0");
+    for (const std::wstring& m : messages) kwLogVisibleWarning(L"%ls", m.c_str());
+  }
+  return n;
+}
+
 int tPreviewTimeBudget(int maxRefreshTime) {
   return (maxRefreshTime <= 0 || maxRefreshTime > 120000) ? 120000 : maxRefreshTime;
 }
@@ -401,7 +444,7 @@ SExportOptions PreviewOptions(const tsPreviewContext& ctx) {
   return o;
 }
 
-void ErrorBox(const tsPreviewContext& ctx, tcOutputGenerator& out, const std::vector<tsPreviewError>& errors) {
+void ErrorBox(const tsPreviewContext& ctx, tcOutputGenerator& out, const std::vector<tcError>& errors) {
   const bool rtl = IsRTL(ctx.windowNode);
   out.WriteStr("<tr>");
   if (!rtl) out.WriteStr("<td width=8>&nbsp;</td><td width=8>&nbsp;</td>");
@@ -415,20 +458,20 @@ void ErrorBox(const tsPreviewContext& ctx, tcOutputGenerator& out, const std::ve
                "to re-enable this)\">Hide real-time error checks</a><br>");
   out.WriteStr("<font color=\"#B01010\">");
   bool first = true;
-  for (const tsPreviewError& err : errors) {
+  for (const tcError& err : errors) {
     if (!first) out.WriteStr("<br>");
     first = false;
     out.WriteStr("&nbsp;&bull; ");
-    if (err.node) {
-      const tcEntry* owner = tGetNodeEntry(err.node);
-      if (err.attribute)
+    if (err.pNode) {
+      const tcEntry* owner = tGetNodeEntry(err.pNode);
+      if (err.pAttribute)
         out.WriteStr(Fmt("<a href=\"plov://ATTR/%u.%u,%u/\" style=\"color:#B01010\">", owner ? owner->GetID() : 0u,
-                         err.node->GetID(), err.attribute->GetID()));
+                         err.pNode->GetID(), err.pAttribute->GetID()));
       else
-        out.WriteStr(Fmt("<a href=\"plov://ELEMENT:%u/\" style=\"color:#B01010\">", err.node->GetID()));
+        out.WriteStr(Fmt("<a href=\"plov://ELEMENT:%u/\" style=\"color:#B01010\">", err.pNode->GetID()));
     }
-    out.WriteStr(Esc8(err.text));
-    if (err.node) out.WriteStr("</a>");
+    out.WriteStr(Esc8(err.sText));
+    if (err.pNode) out.WriteStr("</a>");
     out.WriteStr("&nbsp;");
   }
   out.WriteStr("</font></div></td>");
@@ -470,15 +513,20 @@ void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch
     tCollectCollapsedSiblings(sel, ctx.selectedNode, collapse);
     x->SetCollapse(&collapse);
   }
+  std::vector<tcError> errors;
+  x->SetErrorCatcher(&errors);
   const tcSortedEntry* selRow = ctx.rows ? ctx.rows->GetRow(ctx.currentRow) : nullptr;
   tOutputEntry(ctx, gen, sel, true, x, false, selRow, ctx.currentRow);
+  x->SetErrorCatcher(nullptr);
   x->SetCollapse(nullptr);
   x->GetOptions().bClickToSelect = ctx.sw.clickToSelect;
   gen.m_bEditInPreview = false;
 
-  if (ctx.realTimeErrorChecks && ctx.entryErrors) {
-    std::vector<tsPreviewError> errors;
-    ctx.entryErrors(sel, errors);
+  if (ctx.realTimeErrorChecks) {
+    if (ctx.entryErrors)
+      ctx.entryErrors(sel, errors);
+    else
+      GetEntryErrors(doc, sel, errors);
     if (!errors.empty()) ErrorBox(ctx, gen, errors);
   }
 
@@ -597,6 +645,7 @@ bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool exten
                             ctx.doc ? ctx.doc->GetCurrentStyles() : nullptr);
   if (ctx.headerToolbar) ctx.headerToolbar(page);
   Notices(ctx, page);
+  tDoEntryRealTimeDuplicateIDCheck(ctx.doc, ctx.selectedEntry, "FullPreviewRefresh");
 
   auto statsBody = [&]() {
     if (ctx.statisticsBody)

@@ -19,6 +19,7 @@ class tcNode;
 class tcOutputGenerator;
 class tcSnapshots;
 class tcSortedEntry;
+struct tcError;
 class tcEntryRows;
 class tcTagSet;
 struct SFormat;
@@ -39,13 +40,6 @@ struct tsPreviewSwitches {
   bool highlightUndefinedEx = false;
   bool highlightDuplicates = false;
   bool editInPreview = false;
-};
-
-// One problem shown in the real-time error box.
-struct tsPreviewError {
-  std::wstring text;
-  const tcNode* node = nullptr;
-  const tcAttribute* attribute = nullptr;
 };
 
 struct tsPreviewContext {
@@ -82,10 +76,11 @@ struct tsPreviewContext {
   bool multipleStyleSetsColumnView = false;
   bool showOriginalSnapshot = true;
   // Neighbours: the preview header toolbar, the statistics or
-  // document-information body, the entry's own problems. Each may be empty.
+  // document-information body, the entry's own problems (GetEntryErrors
+  // when empty). Each may be empty.
   std::function<void(std::string& page)> headerToolbar;
   std::function<void(std::string& page, bool statistics, bool extended)> statisticsBody;
-  std::function<void(const tcEntry* entry, std::vector<tsPreviewError>& errors)> entryErrors;
+  std::function<void(const tcEntry* entry, std::vector<tcError>& errors)> entryErrors;
 };
 
 // Writes the whole page (UTF-8) into page. Returns true.
@@ -108,6 +103,12 @@ void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& out, const tc
 // with its leading and trailing line breaks removed; otherwise a whole
 // table row.
 void tGetEntryHTML(const tsPreviewContext& ctx, std::string& out, tcEntry* entry, bool bare);
+
+// Repairs node IDs shared within the entry (fresh IDs, one visible warning
+// each naming context) for documents whose dictionary name is in the
+// repair list, which starts empty. Returns the number of nodes renumbered.
+std::vector<std::wstring>& tDuplicateIDRepairTitles();
+int tDoEntryRealTimeDuplicateIDCheck(tcDocument* doc, tcEntry* entry, const char* context);
 
 // The time budget of the entry body: /Preview MaxRefreshTime with 0,
 // negative and values above 120000 as 120000.

@@ -18,7 +18,14 @@ class tcAttribute;
 class tcStyle;
 class tcStyles;
 class tcNodeConditionSet;
-struct tcError;
+
+// One problem met while writing or checking an entry: its text and, when
+// known, its node and attribute.
+struct tcError {
+  std::wstring sText;
+  const tcNode* pNode = nullptr;
+  const tcAttribute* pAttribute = nullptr;
+};
 
 struct SExportOptions {
   bool bNoIdExport = false;

@@ -12,6 +12,7 @@
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
+#include "common/TextUtils.h"
 #include "preview/Format.h"
 #include "preview/PreviewPage.h"
 #include "section/EntryList.h"
@@ -290,6 +291,58 @@ TEST(PreviewHelpers, CollapsedSiblingsAlongThePath) {
   out.clear();
   tCollectCollapsedSiblings(nullptr, t1, out);
   EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviewFixture, RealTimeErrorBoxListsTheEntrysProblemsEscaped) {
+  Select(0);
+  tcEntry* e = ctx.selectedEntry;
+  tcAttribute* hw = doc.GetDTD()->FindElementByID(4)->FindAttributeByID(1);
+  ASSERT_EQ(hw->GetDefType(), ATTRDEF_REQUIRED);
+  e->RemoveAttribute(1);
+  e->AddChildLast(doc.AllocateErrorNode(2, L"<bad & markup>"));
+  ctx.sectionInterface = L"11";
+  ctx.controllerInterface = L"22";
+  std::string page = Page();
+  EXPECT_NE(page.find("Hide real-time error checks"), std::string::npos);
+  EXPECT_NE(page.find(tPlovCommandsHexLink(L",22,ToggleUserSetting,/Preview,RealTimeErrorChecks;,11,RefreshPreview")),
+            std::string::npos);
+  EXPECT_NE(page.find("Missing &#39;required&#39; attribute value: Lemma:LemmaSign?"), std::string::npos) << page;
+  EXPECT_NE(page.find(">PARSE: &lt;bad &amp; markup&gt;</a>"), std::string::npos);
+  EXPECT_EQ(page.find("<bad & markup>"), std::string::npos);
+  ctx.realTimeErrorChecks = false;
+  EXPECT_EQ(Page().find("Hide real-time error checks"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes a node ID past the document's index.
+struct tcIDForcer : tcNode {
+  static void Force(tcNode* n, uint32_t id) { n->*(&tcIDForcer::m_nID) = id; }
+};
+
+TEST_F(PreviewFixture, DuplicateIDsAreRepairedOnlyForListedTitles) {
+  Select(0);
+  tcEntry* e = ctx.selectedEntry;
+  tcElement* sense = doc.GetDTD()->FindElementByID(5);
+  tcNode* a = doc.AllocateElement(sense);
+  tcNode* b = doc.AllocateElement(sense);
+  e->AddChildLast(a);
+  e->AddChildLast(b);
+  // Damaged data: two nodes sharing an ID.
+  tcIDForcer::Force(a, 7000);
+  tcIDForcer::Force(b, 7000);
+  EXPECT_EQ(tDoEntryRealTimeDuplicateIDCheck(&doc, e, "test"), 0);
+  doc.GetDictionary()->SetName(L"Repair me");
+  tDuplicateIDRepairTitles().push_back(L"Repair me");
+  EXPECT_EQ(tDoEntryRealTimeDuplicateIDCheck(&doc, e, "test"), 2);
+  EXPECT_NE(a->GetID(), b->GetID());
+  tDuplicateIDRepairTitles().clear();
 }
 
 }  // namespace

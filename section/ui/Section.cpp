@@ -29,6 +29,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/System.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -142,6 +143,28 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 
   tInitSectionFormat(m_Settings.format);
   m_Settings.bShowHeadwordPreview = false;
+  auto strip = [](const char* key) { return tStripMenuCodes(g_LocEngine.FindTranslation(key)); };
+  m_CommandDescriptions = {
+      {L"layout/toggle_columns_mode",
+       L"Toggle terminology column layout mode, where each language is displayed in a new column (or in a "
+       L"multi-column table when exporting)"},
+      {L"preview_area/config_menu", L"Display the Preview Area local-user-configuration menu"},
+      {L"preview_area/ShowDocumentInfo", L"Document information and statistics"},
+      {L"preview_area/toggle_multiple_style_sets_columns_view",
+       L"Toggle Preview Area mode in which all style-sets are displayed at once in columns"},
+      {L"preview_area/toggle_spellchecking",
+       L"Toggle spellchecking in Preview Area [requires appropriate spellcheckers to be installed in your user "
+       L"Plugins/Extensions folder]"},
+      {L"preview_area/ToggleDuplicateFinder", L"Toggle Nomyra Duplicate Finder [beta]"},
+      {L"preview_area/print", L"Print Preview Area contents"},
+      {L"preview_area/ToggleNotes", strip("EXPORT_SHOW_NOTES")},
+      {L"preview_area/ToggleSelectedEntryOnly", strip("MENU_FORMAT_PREVIEWSELECTEDONLY")},
+      {L"preview_area/toggle_show_usernames", strip("FORMAT_SHOW_USERNAMES")},
+      {L"preview_area/toggle_show_timestamps", strip("EXPORT_SHOW_TIMESTAMPS")},
+      {L"treeview_button_miniconfig", L"Change local user Tree-View-related settings"},
+      {L"title_treeview",
+       L"The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
+       L"elements). Right-click on nodes for editing options."}};
   m_Settings.nMaxPreviewEntries = 100;
   LoadPerDatasourceSettings();
 
@@ -258,9 +281,32 @@ void CSection::CreateNotebook() {
   m_pNotebook->AddPage(m_pFormatPane, Loc("F4_FORMAT"), true);
   m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Filters")), Loc("F5_FILTER"), true);
   m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Corpus")), Loc("F6_CORPUS"), true);
-  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("XML")), wxT("XML editor (F7)"), true);
+  if (ShouldEnableXML_F7()) SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
   m_pFormatPane->Init();
+}
+
+void CSection::SetupXMLEditControl() {
+  tcDebugContext scope("CSection::SetupXMLEditControl");
+  if (ShouldEnableXML_F7() && !m_pXMLPage) {
+    tcLog::LogStr("SetupXMLEditControl: Creating tab");
+    m_pXMLPage = StandInPage(m_pNotebook, wxT("XML"));
+    m_pNotebook->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
+  } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
+    tcLog::LogStr("SetupXMLEditControl: Deleting tab");
+    m_pNotebook->DeletePage(6);
+    m_pXMLPage = nullptr;
+  }
+  tcLog::LogStr("SetupXMLEditControl: Done");
+}
+
+bool g_bXMLEditControl = false;
+
+void tToggleXMLEditControl() {
+  tcLog::Log(L"tToggleXMLEditControl");
+  g_bXMLEditControl = !g_bXMLEditControl;
+  for (int i = 0; CZVWindowBase* w = tGetZVWindowOfType(i, 0); ++i)
+    if (CSection* s = dynamic_cast<CSection*>(w)) s->SetupXMLEditControl();
 }
 
 void CSection::CreatePreview() {

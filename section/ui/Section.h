@@ -5,6 +5,7 @@
 // notebook of editing panes F1 to F7; and the preview. It keeps the section's
 // selection, tags, format and the flags through which other code asks for
 // deferred work, done by its idle handler.
+#include <map>
 #include <set>
 #include <string>
 
@@ -192,6 +193,11 @@ class CSection : public CZVWindow, public tcFormatPaneOwner {
   double GetEditPanelsHeight() const { return m_dEditPanelsHeight; }
   const tcRecentEntries& GetRecentEntries() const { return m_Recent; }
   bool PreviewRebuildPending() const { return m_bRefreshPreview; }
+  // Tooltip texts of commands and controls by name.
+  const std::map<std::wstring, std::wstring>& GetCommandDescriptions() const { return m_CommandDescriptions; }
+  // The F7 page: whether it is shown (always) and its creation.
+  bool ShouldEnableXML_F7() const { return true; }
+  void SetupXMLEditControl();
 
   // Event handlers.
   void OnSize(wxSizeEvent& event);
@@ -270,9 +276,16 @@ class CSection : public CZVWindow, public tcFormatPaneOwner {
   int m_nDebugInOnIdle = 0;
   tcRecentEntries m_Recent;
   mutable tsEntryListCellContext m_CellContext;
+  std::map<std::wstring, std::wstring> m_CommandDescriptions;
+  wxWindow* m_pXMLPage = nullptr;
 
   wxDECLARE_EVENT_TABLE();
 };
+
+// The program-wide switch behind the attributes menu's XML editor item; each
+// section window then sets up its F7 page again.
+extern bool g_bXMLEditControl;
+void tToggleXMLEditControl();
 
 // Makes the window of one section (or of the document root) for the main
 // window and appends it to the window list.

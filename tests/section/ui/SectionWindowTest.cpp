@@ -200,6 +200,57 @@ TEST(SectionWindow, SashDragWritesTheSharedProportion) {
   EXPECT_NEAR(w->GetEditPanelsHeight(), 0.25, 0.01);
 }
 
+TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
+  sectiontest::Dict d({L"one", L"two"});
+  d.doc->CreateDefaultPlovDTD();
+  d.doc->CreateDefaultLabelSets();
+  Frame f(d.doc.get());
+  CSection* w = f.windows[0];
+  // F4 selects the format page, F7 the XML editor page.
+  wxCommandEvent f4(wxEVT_MENU, ID_NOTEBOOK_PAGE0 + 3);
+  w->GetEventHandler()->ProcessEvent(f4);
+  EXPECT_EQ(w->GetNotebook()->GetSelection(), 3);
+  wxCommandEvent f7(wxEVT_MENU, ID_NOTEBOOK_PAGE0 + 6);
+  w->GetEventHandler()->ProcessEvent(f7);
+  EXPECT_EQ(w->GetNotebook()->GetPageText(6), wxT("XML editor (F7)"));
+  EXPECT_EQ(w->GetNotebook()->GetSelection(), 6);
+
+  // Esc: quick search; anything else is not handled.
+  wxKeyEvent esc(wxEVT_KEY_DOWN);
+  esc.m_keyCode = WXK_ESCAPE;
+  EXPECT_TRUE(w->HandleEscapeKey(esc));
+  wxKeyEvent other(wxEVT_KEY_DOWN);
+  other.m_keyCode = 'A';
+  EXPECT_FALSE(w->HandleEscapeKey(other));
+
+  // The label sets of the POS list: row 0 stores "no alternatives" (-1).
+  CFormat* fmt = w->GetFormatPane();
+  fmt->Rebuild_FormatLabelSets();
+  ASSERT_GT(fmt->GetListsCtrl()->GetItemCount(), 0);
+  wxListEvent list(wxEVT_LIST_ITEM_SELECTED, 11932);
+  list.m_itemIndex = 0;
+  fmt->OnFormatLists(list);
+  tcAttrList* pos = fmt->GetSelectedList();
+  ASSERT_NE(pos, nullptr);
+  ASSERT_EQ(fmt->GetLabelSetsCtrl()->GetItemCount(), 1 + pos->GetNumLabelSets());
+  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, 11933);
+  const int32_t id = static_cast<int32_t>(pos->GetID());
+  pick.m_itemIndex = 1;  // the first label set
+  fmt->OnFormatLabelSets(pick);
+  EXPECT_EQ(w->GetFormat().LabelSetMap.Get(id), 0);
+  EXPECT_TRUE(w->PreviewRebuildPending());
+  w->DoIdleWork();
+  pick.m_itemIndex = 0;
+  fmt->OnFormatLabelSets(pick);
+  EXPECT_EQ(w->GetFormat().LabelSetMap.Get(id), -1);
+  EXPECT_TRUE(w->GetFormat().LabelSetMap.IsSet(id));
+  EXPECT_TRUE(w->PreviewRebuildPending());
+  w->DoIdleWork();
+  fmt->OnFormatLabelSets(pick);  // the stored row again: nothing to save
+  EXPECT_FALSE(w->PreviewRebuildPending());
+  EXPECT_FALSE(w->GetCommandDescriptions().at(L"preview_area/ToggleNotes").empty());
+}
+
 // A data source with a name, so that windows keep their state per data source.
 class tcNamedIO : public tcIO {
  public:

@@ -17,6 +17,7 @@
 #include "import/ImportCEDICT.h"
 #include "import/ImportCSV.h"
 #include "import/ImportExcel.h"
+#include "import/XMLImportRegistration.h"
 
 namespace {
 
@@ -242,14 +243,11 @@ void tRegisterIOTypes() {
   R(kGuidCached, IOFLAG_SAVE | IOFLAG_OPEN | IOFLAG_NETWORK, L"cached", Loc("DATASOURCE_ODBC_WITH_CACHE"),
     AllocStandIn<kStandInCached>);
   R(kGuidExportCSV, IOFLAG_EXPORT, L"exportcsv", Loc("DATASOURCE_EXPORT_CSV"), AllocStandIn<kStandInExportCSV>);
-  R(kGuidXMLImporter, IMPORT_MERGE, L"XMLImporter", Loc("DATASOURCE_XML"), AllocStandIn<kStandInXMLImporter>);
+  Init_XMLImporter();
   Init_XMLLineByLine();
-  R(kGuidXMLGeneric, IMPORT_MERGE, L"xmlgeneric", L"Generic XML-mode XML importer [beta]",
-    AllocStandIn<kStandInXMLGeneric>);
-  R(kGuidXLIFF, IOFLAG_OPEN, L"XLIFFImporter",
-    L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]", AllocStandIn<kStandInXLIFF>);
-  R(kGuidTMX, IOFLAG_SAVE | IOFLAG_SAVEAS | IOFLAG_OPEN, L"TMXImporter",
-    L"TMX (Translation Memory eXchange) in TMX mode [beta]", AllocStandIn<kStandInTMX>);
+  Init_GenericXMLImporter();
+  Init_XLIFFImporter();
+  Init_TMXImporter();
   R(kGuidTBX, OPEN_IMPORT_MERGE, L"TBXImporter", L"TBX (TermBase eXchange)", AllocStandIn<kStandInTBX>);
   g_guidIATE = tCreateGUID();
   g_pIORegistry->RegisterIO(g_guidIATE, OPEN_IMPORT_MERGE, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)",
@@ -294,11 +292,11 @@ void tUnregisterIOTypes() {
   U(kGuidTBX);
   if (!g_guidIATE.IsNull()) g_pIORegistry->Unregister(g_guidIATE);
   g_guidIATE = tGUID();
-  U(kGuidTMX);
-  U(kGuidXLIFF);
-  U(kGuidXMLGeneric);
+  Done_TMXImporter();
+  Done_XLIFFImporter();
+  Done_GenericXMLImporter();
   Done_XMLLineByLine();
-  U(kGuidXMLImporter);
+  Done_XMLImporter();
   U(kGuidExportCSV);
   U(kGuidCached);
   U(kGuidODBC);

@@ -1,0 +1,123 @@
+#include "import/XMLEntityResolver.h"
+
+#include <climits>
+#include <cstdlib>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/framework/MemBufInputSource.hpp>
+
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "import/XMLImporter.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+// The real path of an existing file or folder, empty when there is none.
+std::wstring RealPath(const std::wstring& path) {
+  if (path.empty()) return std::wstring();
+  char buf[PATH_MAX];
+  if (!realpath(tToUTF8(path).c_str(), buf)) return std::wstring();
+  return tFromUTF8(buf);
+}
+
+// True when path (a real path) lies inside folder (a real path).
+bool Inside(const std::wstring& path, const std::wstring& folder) {
+  if (folder.empty() || path.size() <= folder.size()) return false;
+  if (path.compare(0, folder.size(), folder) != 0) return false;
+  return folder.back() == L'/' || path[folder.size()] == L'/';
+}
+
+// A URL scheme ("http:", "ftp:" ...) other than a drive-less local path.
+bool HasScheme(const std::wstring& s) {
+  size_t colon = s.find(L':');
+  if (colon == std::wstring::npos || colon == 0) return false;
+  for (size_t i = 0; i < colon; ++i) {
+    wchar_t c = s[i];
+    if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') ||
+          (i && ((c >= L'0' && c <= L'9') || c == L'+' || c == L'-' || c == L'.'))))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+CXMLEntityResolver::CXMLEntityResolver(const std::wstring& documentFolder, tcIO* io)
+    : m_sDocumentFolder(RealPath(documentFolder)), m_pIO(io) {}
+
+CXMLEntityResolver::~CXMLEntityResolver() = default;
+
+std::vector<std::wstring> CXMLEntityResolver::GetSchemaFolders() {
+  std::vector<std::wstring> folders;
+  folders.push_back(tPathCombineW(g_sAppPath, L"Data"));
+  folders.push_back(tPathCombineW(g_sDataPath, L"Schemas"));
+  folders.push_back(tPathCombineW(g_sAppPath, L"../LibraryData/Schemas"));
+  if (!g_sLibDataPath.empty() && tFolderExists(g_sLibDataPath))
+    folders.push_back(tPathCombineW(g_sLibDataPath, L"Schemas"));
+  return folders;
+}
+
+std::wstring CXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const {
+  std::wstring systemId = systemIdIn;
+  if (systemId.compare(0, 7, L"file://") == 0) systemId.erase(0, 7);
+  if (systemId.empty()) return std::wstring();
+  if (HasScheme(systemId)) {
+    kwLogVisibleWarning(L"External XML entity not loaded: only local files are read [%ls]", systemIdIn.c_str());
+    return std::wstring();
+  }
+  const std::vector<std::wstring> schemaFolders = GetSchemaFolders();
+  // A path as given: absolute, or relative to the imported file's folder.
+  // Only files inside that folder or a schema folder are read.
+  {
+    const std::wstring candidate =
+        systemId[0] == L'/' ? systemId
+                            : (m_sDocumentFolder.empty() ? std::wstring() : tPathCombineW(m_sDocumentFolder, systemId));
+    const std::wstring real = RealPath(candidate);
+    if (!real.empty() && tFileExists(real)) {
+      bool allowed = Inside(real, m_sDocumentFolder);
+      for (const std::wstring& f : schemaFolders) allowed = allowed || Inside(real, RealPath(f));
+      if (allowed) return real;
+      kwLogVisibleWarning(L"External XML entity not loaded: outside the document's folder [%ls]", systemIdIn.c_str());
+      return std::wstring();
+    }
+  }
+  if (systemId[0] != L'/') {
+    for (const std::wstring& folder : schemaFolders) {
+      const std::wstring realFolder = RealPath(folder);
+      if (realFolder.empty()) continue;
+      const std::wstring real = RealPath(tPathCombineW(folder, systemId));
+      if (real.empty() || !tFileExists(real) || !Inside(real, realFolder)) continue;
+      kwLog(L"Loading XML schema [%ls]", tPathCombineW(folder, systemId).c_str());
+      return real;
+    }
+  }
+  kwLog(L"Could not find XML schema in our own schema paths [%ls]", systemIdIn.c_str());
+  return std::wstring();
+}
+
+InputSource* CXMLEntityResolver::resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) {
+  tcDebugInfo scope("xResE");
+  const std::wstring sys = tXMLUnescapeXMLCh(systemId);
+  const std::wstring path = Resolve(sys);
+  if (!path.empty()) {
+    const std::u16string p = tWideToXMLCh(path);
+    InputSource* src = new LocalFileInputSource((const XMLCh*)u"", (const XMLCh*)p.c_str());
+    if (publicId) src->setPublicId(publicId);
+    return src;
+  }
+  // Refused or missing: read as empty, with a warning for the user.
+  if (m_pIO)
+    m_pIO->AddLoadErrorW(
+        L"Warning: the external DTD or entity [%ls] was not read (not found, or not a local file in "
+        L"the document's folder or the schema folders)",
+        sys.c_str());
+  static const XMLByte kEmpty[] = {0};
+  InputSource* src = new MemBufInputSource(kEmpty, 0, (const XMLCh*)u"empty", false);
+  if (publicId) src->setPublicId(publicId);
+  return src;
+}

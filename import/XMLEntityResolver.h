@@ -1,0 +1,37 @@
+#pragma once
+// CXMLEntityResolver: the entity resolver of every XML import. External
+// DTDs, schemas and entities are read from local files only: the folder of
+// the imported file (and below it) and the application's schema folders.
+// Anything else (a URL, a path outside those folders, a missing file) is
+// not read: the entity is taken as empty and a warning goes to the load
+// errors, so a file naming a DTD that is not at hand still loads.
+#include <string>
+#include <vector>
+#include <xercesc/sax/EntityResolver.hpp>
+#include <xercesc/sax/InputSource.hpp>
+
+class tcIO;
+
+class CXMLEntityResolver : public xercesc::EntityResolver {
+ public:
+  // documentFolder: the folder of the file being parsed ("" for none);
+  // io: receives the warnings (may be null).
+  explicit CXMLEntityResolver(const std::wstring& documentFolder = std::wstring(), tcIO* io = nullptr);
+  ~CXMLEntityResolver() override;
+
+  // A new input source (owned by the parser): the local file, or an empty
+  // text when the entity is refused or missing.
+  xercesc::InputSource* resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) override;
+
+  // The schema folders in search order: the application folder's "Data",
+  // the data folder's "Schemas", "../LibraryData/Schemas" beside the
+  // application, and the library-data folder's "Schemas" when it exists.
+  static std::vector<std::wstring> GetSchemaFolders();
+  // The local file a system identifier resolves to, empty when refused or
+  // not found (logged either way).
+  std::wstring Resolve(const std::wstring& systemId) const;
+
+ private:
+  std::wstring m_sDocumentFolder;
+  tcIO* m_pIO;
+};

@@ -1,0 +1,88 @@
+#include "import/XMLImportRegistration.h"
+
+#include <algorithm>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "import/GenericXMLImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "import/XMLImporter.h"
+
+const tGUID g_guidXMLImporter = tGUIDFromString(L"{794103D5-7166-4158-8BA6-3526FA38508C}");
+const tGUID g_guidGenericXMLImporter = tGUIDFromString(L"{951E0CE3-15E9-430D-A791-7932B5F77F58}");
+const tGUID g_guidTMXImporter = tGUIDFromString(L"{0B1E062C-F1ED-4482-ABAC-5875EB90D436}");
+const tGUID g_guidXLIFFImporter = tGUIDFromString(L"{22D0245C-B96F-41A8-BD82-D327D199011C}");
+
+tXMLImportOptionsDialog g_pfnXMLImportOptionsDialog = nullptr;
+tImportFileOpenDialog g_pfnImportFileOpen = nullptr;
+
+namespace {
+
+bool ChooseFile(const std::wstring& filter, wchar_t* buffer) {
+  if (!g_pfnImportFileOpen || !buffer) return false;
+  const std::wstring path = g_pfnImportFileOpen(filter);
+  if (path.empty() || path.size() >= (size_t)kIODatasourceBufferSize) return false;
+  std::copy(path.begin(), path.end(), buffer);
+  buffer[path.size()] = 0;
+  return true;
+}
+
+std::wstring XMLFilter() {
+  return g_LocEngine.FindTranslation("FILETYPE_XML") + L" (*.xml)|*.xml|" +
+         g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
+}
+
+template <class T>
+tcIO* WithOptions() {
+  if (!tApp() || !tApp()->GetNoUserInteraction())
+    if (g_pfnXMLImportOptionsDialog) g_pfnXMLImportOptionsDialog();
+  T* io = new T();
+  tReadXMLImportOptions(io->Options());
+  return io;
+}
+
+}  // namespace
+
+tcIO* XMLImportOptions() { return WithOptions<CXMLImporter>(); }
+tcIO* XMLImportGenericOptions() { return WithOptions<CGenericXMLImporterTest>(); }
+tcIO* AllocateIO_TMXImporter() { return new CTMXImporter(); }
+tcIO* AllocateIO_XLIFFImporter() { return new CXLIFFImporter(); }
+
+bool SelectDataSource_XMLImporter(wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }
+bool SelectDataSource_XMLImporterGeneric(wchar_t* buffer) { return ChooseFile(XMLFilter(), buffer); }
+bool SelectDataSource_TMXImporter(wchar_t* buffer) {
+  return ChooseFile(L"TMX files (*.tmx)|*.tmx|All files (*.*)|*.*", buffer);
+}
+bool SelectDataSource_XLIFFImporter(wchar_t* buffer) {
+  return ChooseFile(L"XLIFF files (*.xlf;*.xliff)|*.xlf;*.xliff|All files (*.*)|*.*", buffer);
+}
+
+void Init_XMLImporter() {
+  g_pIORegistry->RegisterIO(g_guidXMLImporter, IOFLAG_IMPORT | IOFLAG_CANMERGE, L"XMLImporter",
+                            g_LocEngine.FindTranslation("DATASOURCE_XML"), XMLImportOptions,
+                            SelectDataSource_XMLImporter);
+}
+void Done_XMLImporter() { g_pIORegistry->Unregister(g_guidXMLImporter); }
+
+void Init_GenericXMLImporter() {
+  g_pIORegistry->RegisterIO(g_guidGenericXMLImporter, IOFLAG_IMPORT | IOFLAG_CANMERGE, L"xmlgeneric",
+                            L"Generic XML-mode XML importer [beta]", XMLImportGenericOptions,
+                            SelectDataSource_XMLImporterGeneric);
+}
+void Done_GenericXMLImporter() { g_pIORegistry->Unregister(g_guidGenericXMLImporter); }
+
+void Init_TMXImporter() {
+  g_pIORegistry->RegisterIO(g_guidTMXImporter, IOFLAG_SAVE | IOFLAG_SAVEAS | IOFLAG_OPEN, L"TMXImporter",
+                            L"TMX (Translation Memory eXchange) in TMX mode [beta]", AllocateIO_TMXImporter,
+                            SelectDataSource_TMXImporter);
+}
+void Done_TMXImporter() { g_pIORegistry->Unregister(g_guidTMXImporter); }
+
+void Init_XLIFFImporter() {
+  g_pIORegistry->RegisterIO(g_guidXLIFFImporter, IOFLAG_OPEN, L"XLIFFImporter",
+                            L"XLIFF (XML Localisation Interchange File Format) in XLIFF mode [beta]",
+                            AllocateIO_XLIFFImporter, SelectDataSource_XLIFFImporter);
+}
+void Done_XLIFFImporter() { g_pIORegistry->Unregister(g_guidXLIFFImporter); }

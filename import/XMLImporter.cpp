@@ -1,0 +1,550 @@
+#include "import/XMLImporter.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "import/XMLEntityResolver.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+// ---------------------------------------------------------------- text helpers
+
+std::wstring tXMLChToWide(const XMLCh* s, size_t len) {
+  std::wstring out;
+  if (!s) return out;
+  if (len == std::wstring::npos) {
+    len = 0;
+    while (s[len]) ++len;
+  }
+  out.reserve(len);
+  for (size_t i = 0; i < len; ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    out += (wchar_t)c;
+  }
+  return out;
+}
+
+namespace {
+
+void ReplaceAll(std::wstring& s, const wchar_t* from, const wchar_t* to) {
+  const size_t n = wcslen(from), m = wcslen(to);
+  size_t pos = 0;
+  while ((pos = s.find(from, pos, n)) != std::wstring::npos) {
+    s.replace(pos, n, to, m);
+    pos += m;
+  }
+}
+
+}  // namespace
+
+std::wstring tXMLUnescape(const std::wstring& in) {
+  if (in.find(L'&') == std::wstring::npos) return in;
+  std::wstring s = in;
+  ReplaceAll(s, L"&gt;", L">");
+  ReplaceAll(s, L"&lt;", L"<");
+  ReplaceAll(s, L"&amp;", L"&");
+  ReplaceAll(s, L"&apos;", L"'");
+  ReplaceAll(s, L"&quot;", L"\"");
+  return s;
+}
+
+std::wstring tXMLUnescapeXMLCh(const XMLCh* s, size_t len) { return tXMLUnescape(tXMLChToWide(s, len)); }
+
+std::wstring tXMLUnescapeOnePass(const std::wstring& s, bool withAmp) {
+  if (s.find(L'&') == std::wstring::npos) return s;
+  static const struct {
+    const wchar_t* ent;
+    wchar_t c;
+  } kEnts[] = {{L"&gt;", L'>'}, {L"&lt;", L'<'}, {L"&apos;", L'\''}, {L"&quot;", L'"'}, {L"&amp;", L'&'}};
+  const size_t numEnts = withAmp ? 5 : 4;
+  std::wstring out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    bool hit = false;
+    if (s[i] == L'&')
+      for (size_t k = 0; k < numEnts && !hit; ++k) {
+        const size_t n = wcslen(kEnts[k].ent);
+        if (s.compare(i, n, kEnts[k].ent) == 0) {
+          out += kEnts[k].c;
+          i += n;
+          hit = true;
+        }
+      }
+    if (!hit) out += s[i++];
+  }
+  return out;
+}
+
+std::u16string tWideToXMLCh(const std::wstring& s) {
+  std::u16string out;
+  out.reserve(s.size());
+  for (wchar_t c : s) {
+    uint32_t u = (uint32_t)c;
+    if (u >= 0x10000) {
+      u -= 0x10000;
+      out += (char16_t)(0xD800 + (u >> 10));
+      out += (char16_t)(0xDC00 + (u & 0x3FF));
+    } else {
+      out += (char16_t)u;
+    }
+  }
+  return out;
+}
+
+bool tXMLStringToBool(const std::wstring& s) {
+  static const wchar_t* const kTrue[] = {L"1", L"yes", L"y", L"true", L"t"};
+  static const wchar_t* const kFalse[] = {L"0", L"no", L"n", L"false", L"f"};
+  for (const wchar_t* t : kTrue)
+    if (s == t) return true;
+  for (const wchar_t* f : kFalse)
+    if (s == f) return false;
+  tSoftAssert(false, __FILE__, __LINE__, "0", L"ImportXML: not a boolean value");
+  return false;
+}
+
+bool tXMLParseInt(const std::wstring& s, int64_t& out) {
+  if (s.empty()) return false;
+  size_t i = 0;
+  bool neg = false;
+  if (s[0] == L'-' || s[0] == L'+') {
+    neg = s[0] == L'-';
+    i = 1;
+  }
+  if (i >= s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < L'0' || s[i] > L'9') return false;
+    if (v > (INT64_MAX - 9) / 10) return false;
+    v = v * 10 + (s[i] - L'0');
+  }
+  out = neg ? -v : v;
+  return true;
+}
+
+void tReadXMLImportOptions(tsXMLImportOptions& o) {
+  o = tsXMLImportOptions();
+  if (!g_pConfig) return;
+  const wxString path = wxString(XMLIMPORT_OPTIONS_PATH) + "/";
+  auto b = [&](const wchar_t* key, bool def) {
+    bool v = def;
+    return g_pConfig->Read(path + key, &v) ? v : def;
+  };
+  o.bAutoSort = b(L"AutoSort", true);
+  o.bPreferPCDATAToSecondChild = b(L"PreferPCDATAToSecondChild", false);
+  o.bVisibleLogging = b(L"VisibleLogging", false);
+  o.Preprocess.bRemoveLeadingWhitespace = b(L"RemoveLeadingWhitespace", false);
+  o.Preprocess.bCombineEntryLines = b(L"CombineEntryLines", false);
+  o.Preprocess.bStripEntryTags = b(L"StripEntryTags", false);
+  wxString between;
+  if (g_pConfig->Read(path + "StyleBetween", &between)) o.sStyleBetween = between.ToStdWstring();
+}
+
+// ---------------------------------------------------------------- life cycle
+
+CXMLImporter::CXMLImporter() {
+  m_SecurityManager.setEntityExpansionLimit(kXMLImportEntityExpansionLimit);
+  try {
+    XMLPlatformUtils::Initialize();
+  } catch (const XMLException& e) {
+    m_bInitFailed = true;
+    m_sInitError = tXMLUnescapeXMLCh(e.getMessage());
+  }
+}
+
+CXMLImporter::~CXMLImporter() {
+  DestroyReader();
+  if (!m_bInitFailed) XMLPlatformUtils::Terminate();
+}
+
+int CXMLImporter::OpenDatasource(const std::wstring& path) {
+  m_sDatasource = path;
+  return 1;
+}
+
+std::wstring CXMLImporter::GetDatasource() const { return m_sDatasource; }
+
+int CXMLImporter::LoadDictionary(int& counter, wchar_t* buffer) {
+  tcDebugInfo scope("xL");
+  tSOFTASSERT(GetDictionary() == nullptr, L"ImportXML: GetDictionary()==NULL");
+  if (tSOFTASSERT(m_pDoc, L"ImportXML: m_pDoc")) return -1;
+  kwLog(L"XMLImporter:Load:sizeof(XMLCh)=%d", 2);
+  m_pDoc->CreateEmptyPlovDTD();
+  // A new document starts with one style set, as documents of the family
+  // do; the first style set of an own-format file replaces it.
+  if (m_pDoc->GetNumStyleSets() == 0) {
+    tcStyles* set = new tcStyles(L"Default");
+    set->SetDTD(m_pDoc->GetDTD());
+    m_pDoc->AddStyleSet(set);
+  }
+  if (tcElement* lemma = m_pDoc->GetDTD()->FindElementByName(L"Lemma")) {
+    tsStyleValues v;
+    v.nB = v.nI = v.nU = v.nSup = v.nSub = 0;
+    v.sColourF = L"000000";
+    v.sColourB = L"FFFFFF";
+    tAddStyleElement(m_pDoc, lemma, v);
+    if (tcAttribute* sign = lemma->FindAttributeByName(L"LemmaSign"))
+      for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+        m_pDoc->GetStyleSet(i)->GetOrder().AddElementOrderAttribute((int32_t)lemma->GetID(), (int32_t)sign->GetID(),
+                                                                    true);
+  }
+  m_bNewDocument = true;
+  return LoadMerge(counter, buffer);
+}
+
+int CXMLImporter::LoadMerge(int& counter, wchar_t* buffer) {
+  tcDebugInfo scope("xM");
+  if (m_bInitFailed) {
+    AddLoadErrorW(L"Error during initialization! : Exception message is: %ls", m_sInitError.c_str());
+    return -1;
+  }
+  if (!m_pDoc) {
+    AddLoadErrorText(L"No document to import into");
+    return -1;
+  }
+  kwLog(L"XMLImporter:LoadMerge:sizeof(XMLCh)=%d", 2);
+  ParseDatasource();
+  if (m_bCancelled) return -1;
+  return m_pDictionary ? 0 : -1;
+}
+
+// ---------------------------------------------------------------- parser
+
+SAX2XMLReader* CXMLImporter::CreateReader() {
+  if (m_pReader) return m_pReader;
+  m_pReader = XMLReaderFactory::createXMLReader(XMLPlatformUtils::fgMemoryManager);
+  std::wstring folder = m_sDatasource;
+  const size_t slash = folder.find_last_of(L'/');
+  folder = slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash + 1);
+  m_pResolver = new CXMLEntityResolver(folder, this);
+  m_pReader->setEntityResolver(m_pResolver);
+  m_pReader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
+  m_pReader->setFeature(XMLUni::fgXercesSchema, false);
+  m_pReader->setFeature(XMLUni::fgXercesSchemaFullChecking, false);
+  m_pReader->setFeature(XMLUni::fgXercesIdentityConstraintChecking, false);
+  m_pReader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+  m_pReader->setFeature(XMLUni::fgXercesCalculateSrcOfs, true);
+  // Safety: entity expansion is bounded, and an entity the resolver does
+  // not hand over (a URL, a file outside the allowed folders) is never
+  // fetched by the parser itself.
+  m_pReader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
+  m_pReader->setProperty(XMLUni::fgXercesSecurityManager, &m_SecurityManager);
+  m_pReader->setContentHandler(this);
+  m_pReader->setErrorHandler(this);
+  m_pReader->setDTDHandler(this);
+  m_pReader->setLexicalHandler(this);
+  m_pReader->setDeclarationHandler(this);
+  return m_pReader;
+}
+
+void CXMLImporter::DestroyReader() {
+  delete m_pReader;
+  m_pReader = nullptr;
+  delete m_pResolver;
+  m_pResolver = nullptr;
+}
+
+bool CXMLImporter::ParseDatasource() {
+  bool ran = false;
+  try {
+    SAX2XMLReader* reader = CreateReader();
+    const std::u16string path = tWideToXMLCh(m_sDatasource);
+    XMLPScanToken token;
+    // Progressive parsing lets a cancelled import stop between two events.
+    if (reader->parseFirst((const XMLCh*)path.c_str(), token)) {
+      while (!m_bCancelled && reader->parseNext(token)) {
+      }
+      if (m_bCancelled) reader->parseReset(token);
+    }
+    ran = true;
+  } catch (const OutOfMemoryException&) {
+    AddLoadErrorText(L"Fatal error: out of memory while reading " + m_sDatasource);
+  } catch (const XMLException& e) {
+    AddLoadErrorW(L"Fatal error in file %ls : %ls", m_sDatasource.c_str(), tXMLUnescapeXMLCh(e.getMessage()).c_str());
+  } catch (const SAXParseException& e) {
+    fatalError(e);
+  } catch (const SAXException& e) {
+    AddLoadErrorW(L"Fatal error in file %ls : %ls", m_sDatasource.c_str(), tXMLUnescapeXMLCh(e.getMessage()).c_str());
+  } catch (const std::bad_alloc&) {
+    AddLoadErrorText(L"Fatal error: out of memory while reading " + m_sDatasource);
+  }
+  DestroyReader();
+  // Sections filled in bulk are sorted once, also after an abandoned parse.
+  for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
+  m_aBulkSections.clear();
+  if (m_bCancelled) AddLoadErrorText(L"The import was cancelled; the document holds what was read before.");
+  return ran;
+}
+
+bool CXMLImporter::ImportStep() {
+  if (m_bCancelled) return false;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - m_LastProgress < std::chrono::milliseconds(200)) return true;
+  m_LastProgress = now;
+  std::wstring text = L"Importing: " + std::to_wstring(m_nEntriesRead) + L" entries";
+  if (m_pLocator) text += L", line " + std::to_wstring((long long)m_pLocator->getLineNumber());
+  if (!ReportProgress(text)) {
+    m_bCancelled = true;
+    m_bFinished = true;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- helpers
+
+const std::wstring* CXMLImporter::FindAttr(const tXMLAttrList& attrs, const std::wstring& name) {
+  for (auto it = attrs.rbegin(); it != attrs.rend(); ++it)
+    if (it->first == name) return &it->second;
+  return nullptr;
+}
+
+bool CXMLImporter::RequireAll(std::initializer_list<std::pair<const void*, const wchar_t*>> checks) {
+  for (const auto& c : checks)
+    if (!c.first) {
+      AddLoadErrorText(c.second);
+      return false;
+    }
+  return true;
+}
+
+tcDictionary* CXMLImporter::CreateDictionaryNode() {
+  tcNode* root = m_pDoc->AllocateElementByID(1, true, false);
+  if (!root || !root->IsClass(NODE_DICTIONARY)) {
+    AddLoadErrorText(L"Fatal internal error, no dictionary found, parsing abandoned");
+    if (root) m_pDoc->DeleteTreeFromMem(root);
+    m_bFinished = true;
+    return nullptr;
+  }
+  tcDictionary* dict = static_cast<tcDictionary*>(root);
+  m_pDoc->SetDictionary(dict);
+  return dict;
+}
+
+void CXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) {
+  const XMLSize_t n = attrs.getLength();
+  out.reserve(out.size() + n);
+  for (XMLSize_t i = 0; i < n; ++i) out.emplace_back(tXMLChToWide(attrs.getQName(i)), TextFromXML(attrs.getValue(i)));
+}
+
+void CXMLImporter::PushSpaceMode(const std::wstring& value) {
+  if (value == L"preserve")
+    m_PreserveSpaceStack.push_back(true);
+  else if (value == L"default")
+    m_PreserveSpaceStack.push_back(false);
+}
+
+tcAttribute* CXMLImporter::CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type) {
+  if (!e || name.empty()) return nullptr;
+  if (tcAttribute* a = e->FindAttributeByName(name)) return a;
+  return AddElementAttribute(m_pDoc, e, name, type, defType, nullptr, 0, 0, false, true);
+}
+
+tcAttribute* CXMLImporter::EnsureAttribute(const std::wstring& name, tcElement* e) {
+  tcDebugInfo scope("xCAIL");
+  return CreateAttribute(e, name, ATTRDEF_IMPLIED, ATTR_CDATA);
+}
+
+void CXMLImporter::VisibleLog(const wchar_t* fmt, ...) {
+  if (!m_Options.bVisibleLogging) return;
+  va_list ap;
+  va_start(ap, fmt);
+  wchar_t buf[2048];
+  vswprintf(buf, sizeof buf / sizeof buf[0], fmt, ap);
+  va_end(ap);
+  kwLogVisibleWarning(L"%ls", buf);
+}
+
+void CXMLImporter::TakeFileID(tcNode* node, uint32_t id) {
+  if (!node || !id || !m_pDoc) return;
+  if (m_pDoc->FindNodeByID(id) && m_pDoc->FindNodeByID(id) != node) {
+    kwLog(L"Node ID %u of the file is in use; the node keeps the ID %u", id, node->GetID());
+    return;
+  }
+  if (node->SetID(id) && m_pDoc->GetIDAssigner()) m_pDoc->GetIDAssigner()->NoteUsed(id);
+}
+
+std::wstring CXMLImporter::ApplyTextRules(std::wstring text) const {
+  if (m_PreserveSpaceStack.empty() || !m_PreserveSpaceStack.back())
+    text.erase(std::remove_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\n' || c == L'\t'; }),
+               text.end());
+  if (m_bZeroWidthSpaces) {
+    if (!text.empty() && text.front() == 0x200B) text.erase(0, 1);
+    if (!text.empty() && text.back() == 0x200B) text.pop_back();
+  }
+  if (m_bEscapeMarkup) text = EscapeMarkup(std::move(text));
+  return text;
+}
+
+std::wstring CXMLImporter::EscapeMarkup(std::wstring text) {
+  if (text.find_first_of(L"<>\"'") == std::wstring::npos) return text;
+  ReplaceAll(text, L"<", L"&lt;");
+  ReplaceAll(text, L">", L"&gt;");
+  ReplaceAll(text, L"\"", L"&quot;");
+  ReplaceAll(text, L"'", L"&apos;");
+  return text;
+}
+
+bool CXMLImporter::DropAsLayout(const tcNode* parent, const std::wstring& text) const {
+  if (text.find_first_not_of(L" \r\n\t") != std::wstring::npos) return false;
+  if (!m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back()) return false;
+  return !parent || !parent->GetElement() || !parent->GetElement()->AllowsPCDATA();
+}
+
+void CXMLImporter::AppendText(tcNode* parent, const std::wstring& text) {
+  if (!parent || text.empty()) return;
+  tcNode* last = parent->GetLastChild();
+  if (last && last->IsClass(NODE_TEXTNODE)) {
+    // Appended in place: a text arriving in many small runs (long texts,
+    // entity references) costs linear time, not a copy per run.
+    tcText* t = static_cast<tcText*>(last);
+    const_cast<std::wstring&>(t->GetTextW()) += text;
+  } else {
+    parent->AddChildLast(m_pDoc->AllocateTextNodeWithValue(text));
+  }
+  tEnsureElementAllowsPCDATA(parent->GetElement());
+}
+
+// ---------------------------------------------------------------- content
+
+void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
+  if (m_bInCDATA) {
+    if (m_nParsePosition != POS_ENTRY && m_nParsePosition != POS_NODE) return;
+    tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
+    if (tSOFTASSERT(parent, L"ImportXML: pParent")) return;
+    parent->AddChildLast(m_pDoc->AllocateCDataNode(tXMLChToWide(chars, length)));
+    tEnsureElementAllowsPCDATA(parent->GetElement());
+    return;
+  }
+  if (m_nParsePosition != POS_ENTRY && m_nParsePosition != POS_NODE) return;
+  const std::wstring text = ApplyTextRules(tXMLUnescapeXMLCh(chars, length));
+  if (text.empty()) return;
+  tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
+  if (DropAsLayout(parent, text)) return;
+  AppendText(parent, text);
+}
+
+void CXMLImporter::startCDATA() {
+  if (m_bKeepCDATA) m_bInCDATA = true;
+}
+
+void CXMLImporter::endCDATA() {
+  if (m_bKeepCDATA) m_bInCDATA = false;
+}
+
+void CXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+  const std::wstring name = TextFromXML(localname);
+  // White-space scope of a node that carried xml:space.
+  if (!m_PreserveSpaceStack.empty() && !m_NodeStack.empty()) {
+    tcNode* top = m_NodeStack.back().pNode;
+    if (tcElement* e = top ? top->GetElement() : nullptr)
+      if (tcAttribute* a = e->FindAttributeByName(L"xml:space")) {
+        const std::wstring v = top->GetAttributeDisplayAsString(a);
+        if (v == L"preserve" || v == L"default") m_PreserveSpaceStack.pop_back();
+      }
+  }
+  if (name == L"specialtypes") m_bInSpecialTypes = false;
+  if (m_bOwnFormat) {
+    if (name == L"styleset") {
+      m_bInStyleSetBlock = false;
+      return;
+    }
+    if (name == L"dtd") {
+      m_bInDTDBlock = false;
+      return;
+    }
+  }
+  // The dictionary, section and entry elements close their white-space
+  // scope (when they opened one) and move the position back.
+  auto closeScope = [&](int level) {
+    if (m_abScopePushed[level] && !m_PreserveSpaceStack.empty()) m_PreserveSpaceStack.pop_back();
+    m_abScopePushed[level] = false;
+  };
+  if (m_psSectionElement && name == *m_psSectionElement) {
+    closeScope(POS_SECTION);
+    m_nParsePosition = POS_DICTIONARY;
+    return;
+  }
+  if (m_psEntryElement && name == *m_psEntryElement) {
+    closeScope(POS_ENTRY);
+    m_nParsePosition = POS_SECTION;
+    m_NodeStack.clear();
+    return;
+  }
+  if (m_psDictionaryElement && name == *m_psDictionaryElement) {
+    closeScope(POS_DICTIONARY);
+    m_nParsePosition = POS_OUTSIDE;
+    m_bFinished = true;
+    return;
+  }
+  if (m_bInReferences) {
+    if (name == m_sReferencesElement) m_bInReferences = false;
+    if (name != L"reference" && name != L"reflemma" && name != L"refsense" && name != L"reftypegroup" &&
+        !m_NodeStack.empty())
+      m_NodeStack.pop_back();
+    return;
+  }
+  if (m_nParsePosition == POS_NODE) {
+    if (!m_NodeStack.empty()) {
+      Evt_NodeInserted.Trigger(this, m_NodeStack.back().pNode);
+      m_NodeStack.pop_back();
+    } else {
+      m_nParsePosition = POS_ENTRY;
+    }
+  }
+}
+
+void CXMLImporter::endDocument() {
+  tcDebugInfo scope("xEnd");
+  for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
+  m_aBulkSections.clear();
+  ResolveReferences();
+  m_bDocumentEnded = true;
+}
+
+// ---------------------------------------------------------------- errors
+
+namespace {
+std::wstring ParseErrorText(const char* kind, const SAXParseException& e) {
+  wchar_t buf[256];
+  swprintf(buf, sizeof buf / sizeof buf[0], L"%s in file ", kind);
+  std::wstring s = buf;
+  s += tXMLChToWide(e.getSystemId());
+  swprintf(buf, sizeof buf / sizeof buf[0], L" at line %lld , column %lld : ", (long long)e.getLineNumber(),
+           (long long)e.getColumnNumber());
+  s += buf;
+  s += tXMLUnescapeXMLCh(e.getMessage());
+  return s;
+}
+}  // namespace
+
+void CXMLImporter::warning(const SAXParseException& e) { AddLoadErrorText(ParseErrorText("Warning", e)); }
+
+void CXMLImporter::error(const SAXParseException& e) { AddLoadErrorText(ParseErrorText("Error", e)); }
+
+void CXMLImporter::fatalError(const SAXParseException& e) {
+  AddLoadErrorText(ParseErrorText("Fatal error", e));
+  m_bFinished = true;
+}

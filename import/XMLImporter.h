@@ -1,0 +1,362 @@
+#pragma once
+// CXMLImporter: the XML reader that every XML importer shares. It is an IO
+// back-end (tcIO) and, at the same time, the handler of every event of a
+// Xerces-C SAX2 parser.
+//
+// The class itself reads the program's own XML format (document element
+// "halvorlexicon", written by the core "xml" exporter) and any XML file
+// whose elements map onto a dictionary, its sections, entries and nodes.
+// Importers of other formats derive from it and override the content
+// handlers (startElement, endElement, characters, endDocument) while
+// keeping the parser set-up, the text rules, the declaration handlers and
+// the error reports:
+//
+//   - LoadDictionary prepares an empty document and calls LoadMerge;
+//     LoadMerge runs the parser over m_sDatasource (see ParseDatasource).
+//   - CreateReader / DestroyReader give a derived importer the same parser
+//     set-up (features, safety limits, local-only entity resolution) when it
+//     runs its own LoadMerge.
+//   - ImportStep reports progress and checks for cancellation; call it
+//     between entries. It never yields to the event loop (the caller holds
+//     the document's write lock).
+//   - EnsureElement and SetAttributeFromText grow the structure and store
+//     attribute values by type; TextFromXML unescapes parser text.
+//
+// Load results: LoadMerge and LoadDictionary return 0 when the document has
+// a dictionary afterwards and -1 otherwise; problems are load errors.
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/util/SecurityManager.hpp>
+
+#include "fendcore/io/IO.h"
+
+class tcDocument;
+class tcDictionary;
+class tcLanguage;
+class tcNode;
+class tcEntry;
+class tcElement;
+class tcAttribute;
+class tcAttrList;
+class tcLabelSet;
+class tcRefLabelSet;
+class tcReferences;
+class tcStyles;
+class tcOrder;
+class tcStyleAttribute;
+class CXMLEntityResolver;
+
+// Preprocessing switches: carried with the options and shown in the options
+// dialog; no import step reads them.
+struct tsXMLPreprocessOptions {
+  bool bRemoveLeadingWhitespace = false;
+  bool bCombineEntryLines = false;
+  bool bStripEntryTags = false;
+};
+
+// The options of an XML import, kept under "/Importers/XML".
+struct tsXMLImportOptions {
+  std::wstring sStyleBetween = L",";
+  bool bAutoSort = true;
+  bool bPreferPCDATAToSecondChild = false;
+  bool bVisibleLogging = false;
+  tsXMLPreprocessOptions Preprocess;
+};
+// Reads the options from the settings store (defaults where unset).
+void tReadXMLImportOptions(tsXMLImportOptions& options);
+// The settings group of the options.
+#define XMLIMPORT_OPTIONS_PATH L"/Importers/XML"
+
+// Text from the parser as a wide string (len: code units; npos: up to the
+// terminator). Null gives an empty text.
+std::wstring tXMLChToWide(const XMLCh* s, size_t len = std::wstring::npos);
+// Text from the parser with the importer's second unescaping: only when it
+// holds "&", "&gt;", "&lt;", "&amp;", "&apos;" and "&quot;" are replaced
+// in turn over the whole text.
+std::wstring tXMLUnescape(const std::wstring& s);
+std::wstring tXMLUnescapeXMLCh(const XMLCh* s, size_t len = std::wstring::npos);
+// The five XML entities ("&amp;" only with withAmp) replaced in one
+// left-to-right pass.
+std::wstring tXMLUnescapeOnePass(const std::wstring& s, bool withAmp);
+// A wide string as parser text (UTF-16).
+std::u16string tWideToXMLCh(const std::wstring& s);
+// Attributes of a start tag in document order: (qualified name, value).
+typedef std::vector<std::pair<std::wstring, std::wstring>> tXMLAttrList;
+// "1", "yes", "y", "true", "t" are true; "0", "no", "n", "false", "f" false
+// (case-sensitive); anything else is false after an assertion report.
+bool tXMLStringToBool(const std::wstring& s);
+// A base-10 integer filling the whole text (optional sign); false otherwise.
+bool tXMLParseInt(const std::wstring& s, int64_t& out);
+
+// Entity-expansion limit of every XML import (Xerces' security manager).
+constexpr XMLSize_t kXMLImportEntityExpansionLimit = 100000;
+
+// Cross-reference records of the own format (collected while reading).
+struct tsRefTarget {
+  int32_t nID = -1;       // the sense's ID in the file ("refsense"); -1 for "reference"
+  std::wstring sTarget;   // headword
+  std::wstring sSenses;   // sense numbers
+  int32_t nHomonym = -1;  // -1 when none was given
+  tcLanguage* pSection = nullptr;
+};
+struct tsRefGroup {
+  int32_t nLemmaID = -1;  // target entry's ID in the file ("reflemma"); -1 for "reftypegroup"
+  std::wstring sType;
+  std::vector<tsRefTarget> aTargets;
+};
+struct tsRefRecord {
+  tcReferences* pReferences = nullptr;
+  std::vector<tsRefGroup> lemmalist;
+};
+
+class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
+ public:
+  CXMLImporter();
+  ~CXMLImporter() override;
+
+  // tcIO.
+  // Stores the path; returns 1 (nothing is opened here).
+  int OpenDatasource(const std::wstring& path) override;
+  std::wstring GetDatasource() const override;
+  // Parses the data source into the attached document.
+  int LoadMerge(int& counter, wchar_t* buffer) override;
+  // Gives the still empty document the dictionary skeleton, then LoadMerge.
+  int LoadDictionary(int& counter, wchar_t* buffer) override;
+
+  // ContentHandler.
+  void characters(const XMLCh* chars, const XMLSize_t length) override;
+  void endDocument() override;
+  void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;
+  void startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                    const xercesc::Attributes& attrs) override;
+  void setDocumentLocator(const xercesc::Locator* locator) override { m_pLocator = locator; }
+  // ErrorHandler: each report becomes one load error with file, line and column.
+  void warning(const xercesc::SAXParseException& e) override;
+  void error(const xercesc::SAXParseException& e) override;
+  void fatalError(const xercesc::SAXParseException& e) override;
+  // LexicalHandler.
+  void comment(const XMLCh* chars, const XMLSize_t length) override;
+  void startCDATA() override;
+  void endCDATA() override;
+  void startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override;
+  void endDTD() override;
+  // DeclHandler.
+  void elementDecl(const XMLCh* name, const XMLCh* model) override;
+  void attributeDecl(const XMLCh* eName, const XMLCh* aName, const XMLCh* type, const XMLCh* mode,
+                     const XMLCh* value) override;
+  void internalEntityDecl(const XMLCh* name, const XMLCh* value) override;
+
+  // Structure from instances and declarations: finds or creates the
+  // element and makes sure it may stand under the parent (declarations pass
+  // no parent node). Null for an empty name.
+  tcElement* EnsureElement(const std::wstring& name, tcElement* parentElement, tcNode* parentNode, int constraint);
+  // Stores a value read from the file by the attribute's type (list values
+  // by item ID or item text, several items split at the list separator).
+  // An unknown attribute name is ignored.
+  void SetAttributeFromText(tcNode* node, const std::wstring& name, const std::wstring& value);
+  // The element's attribute of that name (implied text), created when missing.
+  tcAttribute* EnsureAttribute(const std::wstring& name, tcElement* e);
+  // Resolves the collected cross-references (at the end of the document).
+  void ResolveReferences();
+
+  tsXMLImportOptions& Options() { return m_Options; }
+  const tsXMLImportOptions& GetOptions() const { return m_Options; }
+  // True after the user cancelled through the progress interface.
+  bool WasCancelled() const { return m_bCancelled; }
+
+  // Parse positions of the own-format reader.
+  enum {
+    POS_OUTSIDE = 0,     // outside the dictionary element
+    POS_DICTIONARY = 1,  // inside the dictionary element
+    POS_SECTION = 2,     // inside a section element
+    POS_ENTRY = 3,       // at the top level of an entry
+    POS_NODE = 4,        // inside a node below the entry
+  };
+
+ protected:
+  // Parser set-up shared with derived importers: a reader with the
+  // features of every XML import, the security manager, the local-only
+  // entity resolver (created into m_pResolver) and this object installed as
+  // every handler. DestroyReader deletes both.
+  xercesc::SAX2XMLReader* CreateReader();
+  void DestroyReader();
+  // Parses m_sDatasource with m_pReader (created when missing, destroyed
+  // afterwards), stopping early when the user cancels. Exceptions of the
+  // parser become load errors. Returns false when parsing could not run.
+  bool ParseDatasource();
+  // Between entries: reports progress (at most a few times a second) and
+  // returns false when the user cancelled; the parse then stops.
+  bool ImportStep();
+  // Text unescaping of parser strings (see tXMLUnescape).
+  static std::wstring TextFromXML(const XMLCh* s) { return tXMLUnescapeXMLCh(s); }
+  // Attributes of a start tag, in document order (qualified name, value
+  // unescaped).
+  static void ReadAttributes(const xercesc::Attributes& attrs, tXMLAttrList& out);
+  // The value of the last occurrence of an attribute, null when absent.
+  static const std::wstring* FindAttr(const tXMLAttrList& attrs, const std::wstring& name);
+  // Checks required values in order: adds the message of the first one that
+  // is missing (null) as a load error and returns false; true when none is.
+  bool RequireAll(std::initializer_list<std::pair<const void*, const wchar_t*>> checks);
+  // A new dictionary node (structure element 1) installed as the
+  // document's dictionary; null (with a load error, parsing abandoned)
+  // when the structure cannot make one.
+  tcDictionary* CreateDictionaryNode();
+  // Pushes the white-space mode of an "xml:space" value: "preserve" true,
+  // "default" false, anything else nothing.
+  void PushSpaceMode(const std::wstring& value);
+  // Creates an attribute with the given default type and value type when
+  // the element lacks one of that name; returns the element's attribute.
+  tcAttribute* CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type);
+  // Adds a log line that is also visible when visible logging is on.
+  void VisibleLog(const wchar_t* fmt, ...);
+  // A node ID read from the file: installed on the node when no other node
+  // of the document has it (the node keeps its fresh ID otherwise), and
+  // kept from being assigned again.
+  void TakeFileID(tcNode* node, uint32_t id);
+  // Appends text to the parent (merging with a last text child) and lets
+  // the parent's element hold text.
+  void AppendText(tcNode* parent, const std::wstring& text);
+  // The text rules of the own format (white space, zero-width spaces,
+  // escaping) applied to unescaped parser text.
+  std::wstring ApplyTextRules(std::wstring text) const;
+  // "<", ">", '"' and "'" escaped as entities ("&" stays as it is).
+  static std::wstring EscapeMarkup(std::wstring text);
+  // True for layout white space between elements: a run of blanks only,
+  // under a parent whose element holds no text, outside xml:space="preserve".
+  bool DropAsLayout(const tcNode* parent, const std::wstring& text) const;
+
+  // Own format (own-format start tags by block and position).
+  void OwnStartElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  void StartDictionaryElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  void StartDTDBlockElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  void StartStyleSet(const xercesc::Attributes& attrs);
+  void StartStyleSetBlockElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  void StartSectionElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  void StartEntryElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  void StartNodeElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  void StartReferencesElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  void StartReferenceGroupElement(const std::wstring& name, const xercesc::Attributes& attrs);
+  // Element declarations of files that are not in the own format.
+  void GenericElementDecl(const std::wstring& name, const std::wstring& model);
+  // Relates one part of a content model to the declared element; false
+  // (with a load error) when the declared element is missing.
+  bool RelateModelPart(const std::wstring& element, std::wstring part, bool pcdata);
+  void ApplyEntryRoles(const std::wstring& element, tcAttribute* a);
+  void DiscardAttributeMetadata();
+  void ResolveRefByID(tcReferences* refs, tsRefGroup& group);
+  void ResolveRefByText(tcReferences* refs, tsRefGroup& group);
+
+  // ---- state (see the member notes)
+  const xercesc::Locator* m_pLocator = nullptr;
+  int32_t m_nParsePosition = POS_OUTSIDE;
+  bool m_bFinished = false;            // start tags are ignored from now on
+  bool m_bIDAttributeIsNodeID = true;  // "id" gives node IDs, not attributes
+  bool m_bInCDATA = false;
+  bool m_bKeepCDATA = false;  // CDATA sections become CDATA nodes
+  std::wstring m_sIDAttributeName = L"id";
+  std::unique_ptr<std::wstring> m_psDictionaryElement;  // element 1's name once known
+  std::unique_ptr<std::wstring> m_psSectionElement;     // element 2's name once known
+  std::unique_ptr<std::wstring> m_psEntryElement;       // element 4's name once known
+  std::wstring m_sReferencesElement = L"References";
+  tcDictionary* m_pDictionary = nullptr;  // null after parsing means failure
+  tcLanguage* m_pCurrentlanguage = nullptr;
+  tcNode* m_pCurrentEntry = nullptr;
+  std::deque<bool> m_PreserveSpaceStack;  // true: xml:space="preserve"
+  bool m_bEscapeMarkup = true;            // text stored with markup escaped
+  bool m_bIgnoreElementDecls = false;
+  bool m_bIgnoreAttributeDecls = false;
+  tsXMLImportOptions m_Options;
+  // Attribute metadata announced by an "ATTDATA" comment.
+  std::unique_ptr<std::wstring> m_psMetaListName;
+  std::unique_ptr<int32_t> m_pnMetaDataType;
+  std::unique_ptr<int32_t> m_pnMetaDefaultType;
+  std::unique_ptr<bool> m_pbMetaRightToLeft;
+  xercesc::SAX2XMLReader* m_pReader = nullptr;  // alive only while parsing
+  CXMLEntityResolver* m_pResolver = nullptr;    // likewise
+  xercesc::SecurityManager m_SecurityManager;
+  struct tsStackItem {
+    tcNode* pNode;
+    std::wstring sElement;
+  };
+  std::deque<tsStackItem> m_NodeStack;  // open nodes, innermost last
+  struct tsPendingListBinding {
+    tcAttribute* pAttribute;
+    std::wstring sList;
+  };
+  std::vector<tsPendingListBinding> m_PendingListBindings;
+  bool m_bInSpecialTypes = false;
+  bool m_bInReferences = false;
+  bool m_bInDTDBlock = false;
+  bool m_bInStyleSetBlock = false;
+  bool m_bZeroWidthSpaces = false;
+  bool m_bNewDocument = false;
+  bool m_bOwnFormat = false;
+  bool m_bDocumentEnded = false;
+  bool m_bListValuesByText = false;
+  bool m_bAwaitDictionaryAttribute = true;
+  bool m_bInitFailed = false;
+  std::wstring m_sInitError;
+  bool m_bCancelled = false;
+
+  // Own format: structure block.
+  tcAttrList* m_pCurrentList = nullptr;
+  tcLabelSet* m_pCurrentLabelSet = nullptr;
+  tcRefLabelSet* m_pCurrentRefLabelSet = nullptr;
+  // Own format, new document: the attributes the declarations named, by
+  // element name; at the end of the declarations the dictionary, section
+  // and entry elements keep only these (and the ones they need).
+  std::map<std::wstring, std::vector<std::wstring>> m_DeclaredAttributes;
+  std::vector<std::wstring> m_DeclaredElements;  // in declaration order
+  bool m_bRefTypesReplaced = false;
+  // The file's label sets replace the default ones of a new document.
+  bool m_bRefLabelSetsReplaced = false;
+  struct tsSpecialTypeDecl {
+    int32_t nSection;
+    int32_t nKind;
+    std::wstring sElement;
+    std::wstring sAttribute;
+  };
+  std::vector<tsSpecialTypeDecl> m_aSpecialTypes;
+  // Own format: style sets.
+  tcStyles* m_pCurrentStyleSet = nullptr;
+  tcOrder* m_pCurrentOrder = nullptr;
+  tcElement* m_pCurrentOrderElement = nullptr;
+  tcStyleAttribute* m_pNumberingStyle = nullptr;
+  bool m_bDefaultStyleSetReplaced = false;
+  // Own format: node IDs of the file to the IDs of the nodes made for them.
+  std::map<int32_t, uint32_t> m_NodeIDMap;
+  // Own format: cross-reference groups collected until the end.
+  std::vector<std::unique_ptr<tsRefRecord>> m_aReflist;
+  // Where the walk of a parent node's children over its element's child
+  // relations stood after its last child (EnsureElement), so that each new
+  // child costs constant time: the children walked, the relation reached and
+  // the number of relations then.
+  struct tsChildWalk {
+    int nChildren = 0;
+    int nRelation = 0;
+    int nRelations = 0;
+  };
+  std::unordered_map<const tcNode*, tsChildWalk> m_ChildWalks;
+  // Whether the dictionary, section and entry element (by parse position)
+  // pushed a white-space mode, popped again at their end tags.
+  bool m_abScopePushed[5] = {};
+  // New sections whose entries keep the order of the file (no automatic sort).
+  std::unordered_set<tcLanguage*> m_KeepFileOrder;
+  // Sections that were given bulk insertion during this import.
+  std::vector<tcLanguage*> m_aBulkSections;
+
+  // Progress.
+  int64_t m_nEntriesRead = 0;
+  int64_t m_nStartTags = 0;
+  std::chrono::steady_clock::time_point m_LastProgress;
+};

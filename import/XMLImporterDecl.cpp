@@ -1,0 +1,489 @@
+// The structure from document-type declarations: element and attribute
+// declarations, internal entities and the metadata comments.
+#include <memory>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "import/XMLImporter.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+bool Contains(const std::wstring& s, const wchar_t* part) { return s.find(part) != std::wstring::npos; }
+
+std::vector<std::wstring> Split(const std::wstring& s, wchar_t sep) {
+  std::vector<std::wstring> out;
+  size_t start = 0;
+  for (size_t i = 0; i <= s.size(); ++i)
+    if (i == s.size() || s[i] == sep) {
+      out.push_back(s.substr(start, i - start));
+      start = i + 1;
+    }
+  return out;
+}
+
+std::wstring Without(std::wstring s, wchar_t c) {
+  s.erase(std::remove(s.begin(), s.end(), c), s.end());
+  return s;
+}
+
+// Content-model group tree.
+struct tsModelGroup {
+  std::wstring sText;  // leaves only
+  std::vector<std::unique_ptr<tsModelGroup>> aChildren;
+};
+
+std::unique_ptr<tsModelGroup> ParseModel(const std::wstring& t, int depthLimit) {
+  auto g = std::make_unique<tsModelGroup>();
+  if (depthLimit <= 0) {
+    g->sText = t;
+    return g;
+  }
+  int depth = 0;
+  size_t segStart = 0;
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] == L'(') {
+      if (depth == 0) {
+        const std::wstring seg = t.substr(segStart, i - segStart);
+        if (!seg.empty()) g->aChildren.push_back(ParseModel(seg, depthLimit - 1));
+        segStart = i + 1;
+      }
+      ++depth;
+    } else if (t[i] == L')') {
+      if (depth == 1) {
+        g->aChildren.push_back(ParseModel(t.substr(segStart, i - segStart), depthLimit - 1));
+        segStart = i + 1;
+      }
+      --depth;
+    }
+  }
+  if (g->aChildren.empty()) {
+    g->sText = t;
+  } else if (segStart < t.size()) {
+    const std::wstring rest = t.substr(segStart);
+    if (rest != L"+" && rest != L"?" && rest != L"*") g->aChildren.push_back(ParseModel(rest, depthLimit - 1));
+  }
+  return g;
+}
+
+// The root (its own text) and then every leaf, in document order.
+void CollectTexts(const tsModelGroup& g, std::vector<std::wstring>& out, bool root) {
+  if (root || g.aChildren.empty()) out.push_back(g.sText);
+  for (const auto& c : g.aChildren) CollectTexts(*c, out, false);
+}
+
+int DefaultTypeFromMode(const std::wstring& mode) {
+  if (Contains(mode, L"REQUIRED")) return ATTRDEF_REQUIRED;
+  if (Contains(mode, L"IMPLIED")) return ATTRDEF_IMPLIED;
+  if (Contains(mode, L"FIXED")) return ATTRDEF_FIXED;
+  return ATTRDEF_VALUE;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- comments
+
+void CXMLImporter::DiscardAttributeMetadata() {
+  m_psMetaListName.reset();
+  m_pnMetaDataType.reset();
+  m_pnMetaDefaultType.reset();
+  m_pbMetaRightToLeft.reset();
+}
+
+void CXMLImporter::startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) {
+  tcDebugInfo scope("xSDTD");
+  if (TextFromXML(name) == L"halvorlexicon") m_bOwnFormat = true;
+}
+
+void CXMLImporter::endDTD() {
+  // A new document took the structure skeleton of the family; an own-format
+  // file declares its structure completely, so the skeleton's attributes
+  // that the file does not declare go. Attributes in their declared order.
+  if (!m_bOwnFormat || !m_bNewDocument || !m_pDoc || m_DeclaredElements.empty()) return;
+  for (uint32_t id : {1u, 2u, 4u}) {
+    tcElement* e = m_pDoc->GetDTD()->GetElementByID(id);
+    if (!e) continue;
+    const std::vector<std::wstring>& declared = m_DeclaredAttributes[e->GetName()];
+    for (int i = e->GetNumAttributes() - 1; i >= 0; --i) {
+      tcAttribute* a = e->GetAttribute(i);
+      if (std::find(declared.begin(), declared.end(), a->GetName()) == declared.end()) e->DeleteAttribute(a);
+    }
+  }
+  tcDTD* dtd = m_pDoc->GetDTD();
+  int next = 0;
+  for (const std::wstring& n : m_DeclaredElements) {
+    const int at = dtd->GetElementIndex(dtd->FindElementByName(n));
+    if (at < 0 || at < next) continue;
+    for (int k = at; k > next; --k) dtd->SwopElements(k, k - 1);
+    ++next;
+  }
+  for (auto& kv : m_DeclaredAttributes) {
+    tcElement* e = m_pDoc->GetDTD()->FindElementByName(kv.first);
+    if (!e) continue;
+    int next = 0;
+    for (const std::wstring& n : kv.second) {
+      tcAttribute* a = e->FindAttributeByName(n);
+      const int at = a ? e->FindAttributeIndex(a) : -1;
+      if (at < 0 || at < next) continue;
+      for (int k = at; k > next; --k) e->SwopAttributes(k, k - 1);
+      ++next;
+    }
+  }
+}
+
+void CXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
+  tcDebugInfo scope("xC");
+  const std::wstring raw = tXMLUnescapeXMLCh(chars, length);
+  if (Contains(raw, L"ExportListValuesByText: ON")) {
+    m_bListValuesByText = true;
+    return;
+  }
+  if (Contains(raw, L"UseZeroWidthSpacesToPreventConversionOfPCDataToElements: ON")) {
+    m_bZeroWidthSpaces = true;
+    return;
+  }
+  if (!Contains(raw, L"ATTDATA")) return;
+  DiscardAttributeMetadata();
+  std::wstring text = raw;
+  tStrTrim(text);
+  std::vector<std::wstring> fields;
+  tStrTok(text, fields, L",", L'"');
+  if (fields.size() != 4) {
+    AddLoadErrorW(L"ATTLIST Metadata with too many or too few values '%ls' - ignored.", raw.c_str());
+    return;
+  }
+  static const struct {
+    const wchar_t* word;
+    int type;
+  } kTypes[] = {{L"CDATA", ATTR_CDATA},    {L"LDATA", ATTR_LIST},  {L"LNDATA", ATTR_LISTN},
+                {L"LNSDATA", ATTR_LISTNS}, {L"NDATA", ATTR_NDATA}, {L"LUASCRIPTDATA", ATTR_LUASCRIPT}};
+  int type = -1;
+  for (const auto& t : kTypes)
+    if (Contains(fields[0], t.word)) {
+      type = t.type;
+      break;
+    }
+  if (type < 0) {
+    AddLoadErrorW(L"ATTLIST Metadata with Invalid Data type '%ls'- ignored.", raw.c_str());
+    return;
+  }
+  std::wstring list = fields[1];
+  tStrTrim(list);
+  if (list == L"NONE") list.clear();
+  static const wchar_t* const kDefs[] = {
+      L"#NORMAL",    L"#REQUIRED",    L"#IMPLIED",     L"#FIXED",       L"#AUTONUMBER",  L"#SOUNDFILE", L"#IMAGEFILE",
+      L"#VIDEOFILE", L"#USERCREATED", L"#USERCHANGED", L"#DATECREATED", L"#DATECHANGED", L"#HYPERLINK"};
+  int def = -1;
+  for (int i = 0; i < (int)(sizeof kDefs / sizeof kDefs[0]); ++i)
+    if (Contains(fields[2], kDefs[i])) {
+      def = i;
+      break;
+    }
+  if (def < 0) {
+    AddLoadErrorW(L"ATTLIST Metadata with Invalid type '%ls' - ignored.", raw.c_str());
+    return;
+  }
+  bool rtl;
+  if (Contains(fields[3], L"ltr"))
+    rtl = false;
+  else if (Contains(fields[3], L"rtl"))
+    rtl = true;
+  else {
+    AddLoadErrorW(L"ATTLIST Metadata with Invalid text orientation value '%ls'- ignored.", raw.c_str());
+    return;
+  }
+  m_pnMetaDataType = std::make_unique<int32_t>(type);
+  m_psMetaListName = std::make_unique<std::wstring>(list);
+  m_pnMetaDefaultType = std::make_unique<int32_t>(def);
+  m_pbMetaRightToLeft = std::make_unique<bool>(rtl);
+}
+
+// ---------------------------------------------------------------- elements
+
+bool CXMLImporter::RelateModelPart(const std::wstring& element, std::wstring part, bool pcdata) {
+  tStrTrim(part);
+  if (part.empty()) return true;
+  if (element.empty()) {
+    AddLoadErrorW(
+        L"Error in DTD - element (%ls) is meant to have parent element(%ls) but no such parent element "
+        L"exists, so it will not be added",
+        part.c_str(), element.c_str());
+    return false;
+  }
+  tcElement* parent = m_pDoc->GetDTD()->FindElementByName(element);
+  int constraint = CHILD_ONE;
+  if (pcdata) {
+    constraint = CHILD_ZEROORMORE;
+    if (!part.empty() && (part.back() == L'*' || part.back() == L'+' || part.back() == L'?')) part.pop_back();
+  } else if (part.back() == L'*') {
+    constraint = CHILD_ZEROORMORE;
+    part.pop_back();
+  } else if (part.back() == L'+') {
+    constraint = CHILD_ONEORMORE;
+    part.pop_back();
+  } else if (part.back() == L'?') {
+    constraint = CHILD_ZEROORONE;
+    part.pop_back();
+  }
+  tStrTrim(part);
+  if (part.empty() || part == L"#PCDATA") return true;
+  EnsureElement(part, parent, nullptr, constraint);
+  return true;
+}
+
+void CXMLImporter::GenericElementDecl(const std::wstring& name, const std::wstring& modelIn) {
+  if (m_bIgnoreElementDecls) return;
+  tcElement* e = EnsureElement(name, nullptr, nullptr, CHILD_ZEROORMORE);
+  const std::wstring model = Without(modelIn, L' ');
+  if (model == L"EMPTY" || model == L"ANY" || !e) return;
+  if (Contains(model, L"#PCDATA")) {
+    tEnsureElementAllowsPCDATA(e);
+    std::wstring rest = model.size() > 9 ? model.substr(8, model.size() - 9) : std::wstring();
+    rest = Without(Without(rest, L'('), L')');
+    for (const std::wstring& part : Split(rest, L'|'))
+      if (!RelateModelPart(name, part, true)) return;
+    return;
+  }
+  std::unique_ptr<tsModelGroup> root = ParseModel(model, 64);
+  std::vector<std::wstring> texts;
+  CollectTexts(*root, texts, true);
+  for (const std::wstring& text : texts) {
+    if (Contains(text, L"|")) {
+      tEnsureElementAllowsPCDATA(e);
+      for (const std::wstring& part : Split(text, L'|'))
+        if (!RelateModelPart(name, Without(Without(part, L'('), L')'), true)) return;
+    } else {
+      for (const std::wstring& part : Split(text, L','))
+        if (!RelateModelPart(name, Without(Without(part, L'('), L')'), false)) return;
+    }
+  }
+}
+
+void CXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
+  tcDebugInfo scope("xED");
+  if (m_bIgnoreElementDecls || !m_pDoc) return;
+  const std::wstring name = TextFromXML(nameX);
+  const std::wstring model = Without(TextFromXML(modelX), L' ');
+  tcDTD* dtd = m_pDoc->GetDTD();
+  auto renameByID = [&](uint32_t id, const std::wstring& newName) {
+    if (tcElement* e = dtd->GetElementByID(id)) e->SetName(newName);
+  };
+  if (!m_bOwnFormat) {
+    if (!m_psDictionaryElement) {
+      m_psDictionaryElement = std::make_unique<std::wstring>(name);
+      renameByID(1, name);
+      return;
+    }
+    if (!m_psSectionElement) {
+      m_psSectionElement = std::make_unique<std::wstring>(name);
+      renameByID(2, name);
+      return;
+    }
+    GenericElementDecl(name, model);
+    return;
+  }
+  if (m_bNewDocument) m_DeclaredElements.push_back(name);
+  if (name == L"halvorlexicon") {
+    std::vector<std::wstring> parts = Split(model, L',');
+    std::wstring last = parts.back();
+    if (!last.empty()) last.pop_back();
+    if (last.empty()) return;
+    m_psDictionaryElement = std::make_unique<std::wstring>(last);
+    renameByID(1, last);
+    return;
+  }
+  auto inner = [](const std::wstring& m) { return m.size() >= 3 ? m.substr(1, m.size() - 3) : std::wstring(); };
+  if (m_psDictionaryElement && name == *m_psDictionaryElement) {
+    const std::wstring section = inner(model);
+    if (section.empty()) return;
+    m_psSectionElement = std::make_unique<std::wstring>(section);
+    renameByID(2, section);
+    return;
+  }
+  if (m_psSectionElement && name == *m_psSectionElement) {
+    const std::wstring entry = inner(model);
+    if (entry.empty()) return;
+    m_psEntryElement = std::make_unique<std::wstring>(entry);
+    renameByID(4, entry);
+    return;
+  }
+  if (!m_psEntryElement) return;
+  if (name == L"reftypegroup" || name == L"reference" || name == L"reflemma" || name == L"refsense") return;
+  tcElement* e = EnsureElement(name, nullptr, nullptr, CHILD_ZEROORMORE);
+  if (model == L"EMPTY" || !e) return;
+  std::vector<std::wstring> parts;
+  bool pcdata = false;
+  if (Contains(model, L"#PCDATA")) {
+    pcdata = true;
+    tEnsureElementAllowsPCDATA(e);
+    std::wstring rest = model.size() > 10 ? model.substr(8, model.size() - 10) : std::wstring();
+    parts = Split(rest, L'|');
+  } else {
+    parts = Split(Without(Without(model.substr(1), L')'), L'('), L',');
+  }
+  std::vector<std::wstring> declaredChildren;
+  for (std::wstring part : parts) {
+    tStrTrim(part);
+    if (part.empty()) continue;
+    std::wstring child = part;
+    if (!pcdata && (child.back() == L'*' || child.back() == L'+' || child.back() == L'?')) child.pop_back();
+    declaredChildren.push_back(child);
+    std::wstring bare = part;
+    if (!bare.empty()) bare.pop_back();
+    if (bare == L"reftypegroup" || bare == L"reflemma") {
+      // The declared element holds cross-reference groups: it is the
+      // references container (structure element 6).
+      m_sReferencesElement = name;
+      if (name != L"References" && e->GetID() != 6 && m_bNewDocument) {
+        if (tcElement* old = dtd->GetElementByID(6)) DeleteElementHelper(m_pDoc, old);
+        m_ChildWalks.clear();
+        if (!dtd->GetElementByID(6)) {
+          e->SetID(6);
+          e->SetClass(NODE_REFERENCES);
+          e->EnableFlags(ELEMENTFLAG_NODELETE);
+        }
+      }
+      continue;
+    }
+    if (!RelateModelPart(name, part, pcdata)) return;
+  }
+  // A new document: the relations follow the declared order (the skeleton
+  // may have brought some of them already).
+  if (m_bNewDocument) {
+    int next = 0;
+    for (const std::wstring& c : declaredChildren) {
+      tcElement* ce = dtd->FindElementByName(c);
+      const int at = ce ? e->FindChild(ce) : -1;
+      if (at < 0 || at < next) continue;
+      for (int k = at; k > next; --k) e->SwopChildElements(k, k - 1);
+      ++next;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- attributes
+
+void CXMLImporter::ApplyEntryRoles(const std::wstring& element, tcAttribute* a) {
+  if (!a) return;
+  const std::wstring entry = m_psEntryElement ? *m_psEntryElement : std::wstring(L"Lemma");
+  if (element != entry) return;
+  const std::wstring& n = a->GetName();
+  int role = 0, flags = -1;
+  if (n == L"HomonymNumber" || n == L"hom\u00f3nimo_nro") {
+    role = 6;
+    flags = ATTRFLAG_NOF1 | ATTRFLAG_NOCOMPARE | ATTRFLAG_NOCLONE;
+  } else if (n == L"pronunciation" || n == L"pronunciaci\u00f3n") {
+    role = 2;
+  } else if (n == L"etimology" || n == L"etimolog\u00eda") {
+    role = 5;
+  }
+  if (!role) return;
+  a->SetRoleCode(role);
+  // The role is also the attribute's ID in the entry element (the homonym
+  // number is read as attribute 6), when that ID is free.
+  tcElement* e = a->GetElement();
+  if (a->GetID() != (uint32_t)role && e && !e->FindAttributeByID((uint32_t)role)) a->SetID((uint32_t)role);
+  if (flags >= 0) a->SetFlags(flags);
+}
+
+void CXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, const XMLCh* typeX, const XMLCh* modeX,
+                                 const XMLCh* valueX) {
+  tcDebugInfo scope("xAD");
+  if (m_bIgnoreAttributeDecls || !m_pDoc) return;
+  const std::wstring elementName = tXMLUnescapeOnePass(tXMLChToWide(eNameX), true);
+  const std::wstring attrName = TextFromXML(aNameX);
+  const std::wstring type = TextFromXML(typeX);
+  const std::wstring mode = TextFromXML(modeX);
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tcElement* e = dtd->FindElementByName(elementName);
+  if (m_bOwnFormat && m_bNewDocument) m_DeclaredAttributes[elementName].push_back(attrName);
+
+  if (m_psMetaListName && m_pnMetaDataType && m_pnMetaDefaultType && m_pbMetaRightToLeft) {
+    if (!e) {
+      AddLoadErrorW(
+          L"Warning dtd attribute (%ls) specified for element (%ls) but no such element specified in dtd - "
+          L"attribute will not be added",
+          attrName.c_str(), elementName.c_str());
+      DiscardAttributeMetadata();
+      return;
+    }
+    if (attrName == L"hom\u00f3nimo_nro")
+      if (tcAttribute* old = e->FindAttributeByName(L"HomonymNumber")) DeleteAttributeHelper(m_pDoc, e, old);
+    const bool existed = e->FindAttributeByName(attrName) != nullptr;
+    tcAttribute* a = CreateAttribute(e, attrName, *m_pnMetaDefaultType, *m_pnMetaDataType);
+    if (a) {
+      if (!existed) ApplyEntryRoles(elementName, a);
+      if (!m_psMetaListName->empty()) m_PendingListBindings.push_back({a, *m_psMetaListName});
+      if (valueX) a->SetDefault(TextFromXML(valueX));
+      if (*m_pbMetaRightToLeft) a->EnableFlags(ATTRFLAG_RTL);
+    }
+    DiscardAttributeMetadata();
+    return;
+  }
+
+  if (!m_bOwnFormat) {
+    if (!e) {
+      AddLoadErrorW(L"Could not add attribute [%ls] as element [%ls] does not exist", attrName.c_str(),
+                    elementName.c_str());
+      return;
+    }
+    const bool existed = e->FindAttributeByName(attrName) != nullptr;
+    tcAttribute* a = CreateAttribute(e, attrName, DefaultTypeFromMode(mode), ATTR_CDATA);
+    if (!a) return;
+    static const wchar_t* const kTextTypes[] = {L"CDATA",  L"NMTOKEN", L"NMTOKENS", L"ID",      L"IDREF",
+                                                L"IDREFS", L"ENTITY",  L"ENTITIES", L"NOTATION"};
+    bool text = false;
+    for (const wchar_t* t : kTextTypes) text = text || type == t;
+    // An enumeration becomes a one-item list; an attribute that was there
+    // before keeps its type (its values were stored under that type).
+    if (!text && type.size() >= 2 && (!existed || a->IsList())) {
+      if (!existed) a->SetType(ATTR_LIST);
+      tcAttrList* list = a->GetList();
+      if (!list) {
+        list = tEnsureListExists(m_pDoc, elementName + L"_" + attrName);
+        a->SetList(list);
+      }
+      const std::wstring inner = Without(Without(type.substr(1, type.size() - 2), L'('), L')');
+      for (std::wstring item : Split(inner, L'|')) {
+        tStrTrim(item);
+        if (!item.empty()) Helper_AddListItem(m_pDoc, list, item);
+      }
+    }
+    const std::wstring value = valueX ? TextFromXML(valueX) : std::wstring();
+    if (!value.empty()) a->SetDefault(value);
+    if (!existed) ApplyEntryRoles(elementName, a);
+    return;
+  }
+
+  // Own format without metadata.
+  if (attrName == m_sIDAttributeName) return;
+  if (m_bAwaitDictionaryAttribute) {
+    if (!m_psDictionaryElement || elementName != *m_psDictionaryElement) return;
+    m_bAwaitDictionaryAttribute = false;
+    if (e) CreateAttribute(e, attrName, DefaultTypeFromMode(mode), ATTR_CDATA);
+    return;
+  }
+  if (!e) return;
+  const bool existed = e->FindAttributeByName(attrName) != nullptr;
+  tcAttribute* a = CreateAttribute(e, attrName, DefaultTypeFromMode(mode), ATTR_CDATA);
+  if (!existed) ApplyEntryRoles(elementName, a);
+}
+
+// ---------------------------------------------------------------- entities
+
+void CXMLImporter::internalEntityDecl(const XMLCh* nameX, const XMLCh* valueX) {
+  tcDebugInfo scope("xED");
+  if (!m_pDoc) return;
+  const std::wstring name = TextFromXML(nameX);
+  if (name.empty() || name[0] == L'%' || name == L"plovdar__list__seperator") return;
+  const std::wstring value = TextFromXML(valueX);
+  tcDTD* dtd = m_pDoc->GetDTD();
+  if (tcEntity* existing = dtd->FindEntity(name)) {
+    if (m_bNewDocument) existing->SetValue(value);
+    return;
+  }
+  dtd->AddEntity(name, value);
+}

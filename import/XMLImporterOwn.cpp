@@ -1,0 +1,624 @@
+// The own XML format: dispatch of start tags, the dictionary element, the
+// structure block, sections, entries and nodes.
+#include <map>
+
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
+#include "fendcore/props/Properties.h"
+#include "import/XMLImporter.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+bool ParseInt32(const std::wstring& s, int32_t& out) {
+  int64_t v = 0;
+  if (!tXMLParseInt(s, v) || v < INT32_MIN || v > INT32_MAX) return false;
+  out = (int32_t)v;
+  return true;
+}
+
+}  // namespace
+
+void CXMLImporter::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname, const Attributes& attrs) {
+  if (m_bFinished) return;
+  if ((++m_nStartTags & 0x3FF) == 0 && !ImportStep()) return;
+  OwnStartElement(TextFromXML(localname), attrs);
+}
+
+void CXMLImporter::OwnStartElement(const std::wstring& name, const Attributes& attrs) {
+  if (m_bFinished || !m_pDoc) return;
+  if (m_bInStyleSetBlock) {
+    if (m_bNewDocument) StartStyleSetBlockElement(name, attrs);
+    return;
+  }
+  if (m_bInDTDBlock) {
+    if (m_bNewDocument) StartDTDBlockElement(name, attrs);
+    return;
+  }
+  if ((m_bOwnFormat && !m_pDictionary) || !m_bNewDocument) {
+    if (name == L"styleset") {
+      StartStyleSet(attrs);
+      return;
+    }
+    if (name == L"dtd") {
+      m_bInDTDBlock = true;
+      return;
+    }
+  }
+  switch (m_nParsePosition) {
+    case POS_OUTSIDE:
+      if (name == L"halvorlexicon")
+        m_bOwnFormat = true;
+      else
+        StartDictionaryElement(name, attrs);
+      return;
+    case POS_DICTIONARY:
+      StartSectionElement(name, attrs);
+      return;
+    case POS_SECTION:
+      StartEntryElement(name, attrs);
+      return;
+    default:
+      m_nParsePosition = POS_NODE;
+      if (!m_bInReferences && name == m_sReferencesElement)
+        StartReferencesElement(name, attrs);
+      else if (m_bInReferences &&
+               (name == L"reftypegroup" || name == L"reference" || name == L"reflemma" || name == L"refsense"))
+        StartReferenceGroupElement(name, attrs);
+      else
+        StartNodeElement(name, attrs);
+      return;
+  }
+}
+
+// ---------------------------------------------------------------- dictionary
+
+void CXMLImporter::StartDictionaryElement(const std::wstring& name, const Attributes& attrs) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  for (const tsPendingListBinding& b : m_PendingListBindings)
+    if (b.pAttribute && !b.pAttribute->GetList()) b.pAttribute->SetList(tEnsureListExists(m_pDoc, b.sList));
+  m_PendingListBindings.clear();
+  m_nParsePosition = POS_DICTIONARY;
+  if (!m_psDictionaryElement) {
+    m_psDictionaryElement = std::make_unique<std::wstring>(name);
+    if (tcElement* e1 = dtd->GetElementByID(1)) e1->SetName(name);
+  } else if (*m_psDictionaryElement != name) {
+    AddLoadErrorText(
+        L"ERROR: Dictionary has a different name in XML body than that of the DTD, the rest of the "
+        L"document will not be parsed.");
+    m_bFinished = true;
+    return;
+  }
+  tXMLAttrList all;
+  ReadAttributes(attrs, all);
+  static const wchar_t* const kProps[] = {L"Name", L"Description", L"CreatedBy", L"Copyright", L"URL", L"SoundPath"};
+  std::map<std::wstring, std::wstring> props, extra;
+  const std::wstring* idText = nullptr;
+  for (const auto& kv : all) {
+    bool isProp = false;
+    for (const wchar_t* p : kProps) isProp = isProp || kv.first == p;
+    if (isProp)
+      props[kv.first] = kv.second;
+    else if (kv.first == m_sIDAttributeName)
+      idText = &kv.second;
+    else
+      extra[kv.first] = kv.second;
+  }
+  auto space = extra.find(L"xml:space");
+  m_abScopePushed[POS_DICTIONARY] = false;
+  if (space != extra.end()) {
+    const size_t before = m_PreserveSpaceStack.size();
+    PushSpaceMode(space->second);
+    m_abScopePushed[POS_DICTIONARY] = m_PreserveSpaceStack.size() != before;
+  }
+  tcElement* e1 = dtd->GetElementByID(1);
+  for (const auto& kv : extra) CreateAttribute(e1, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
+
+  if (m_bNewDocument || !m_pDoc->GetDictionary()) {
+    tcDictionary* dict = CreateDictionaryNode();
+    if (!dict) return;
+    if (idText) {
+      int32_t id = 0;
+      if (!ParseInt32(*idText, id)) kwLogVisibleWarning(L"Invalid rootnode ID (%ls)", idText->c_str());
+      if (id > 0) TakeFileID(dict, (uint32_t)id);
+    }
+    m_pDoc->SetupDefaultSorting();
+    m_pDoc->CreateXMLPredefinedEntities();
+    if (!m_bOwnFormat) m_pDoc->CreateDefaultRefLabels();
+    m_pDictionary = dict;
+  } else {
+    m_pDictionary = m_pDoc->GetDictionary();
+  }
+  for (const auto& kv : props) {
+    if (kv.first == L"Name")
+      m_pDictionary->SetDatabaseName(kv.second);
+    else if (kv.first == L"Description")
+      m_pDictionary->SetDescription(kv.second);
+    else if (kv.first == L"CreatedBy")
+      m_pDictionary->SetCreator(kv.second);
+    else if (kv.first == L"Copyright")
+      m_pDictionary->SetCopyright(kv.second);
+    else if (kv.first == L"URL")
+      m_pDictionary->SetURL(kv.second);
+    else if (kv.first == L"SoundPath")
+      m_pDictionary->SetSoundPath(kv.second);
+  }
+  for (const auto& kv : extra) SetAttributeFromText(m_pDictionary, kv.first, kv.second);
+}
+
+// ---------------------------------------------------------------- structure block
+
+void CXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attributes& attrs) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tXMLAttrList all;
+  ReadAttributes(attrs, all);
+  const std::wstring* id = FindAttr(all, m_sIDAttributeName);
+  const std::wstring* nm = FindAttr(all, L"name");
+  if (name == L"specialtypes") {
+    m_bInSpecialTypes = true;
+  } else if (name == L"special") {
+    if (!m_bInSpecialTypes) return;
+    const std::wstring *type = nullptr, *section = nullptr, *elem = nullptr, *attr = nullptr;
+    for (const auto& kv : all) {
+      if (kv.first == L"type")
+        type = &kv.second;
+      else if (kv.first == L"section")
+        section = &kv.second;
+      else if (kv.first == L"elem")
+        elem = &kv.second;
+      else if (kv.first == L"attr")
+        attr = &kv.second;
+      else {
+        AddLoadErrorW(L"Invalid attribute type \"%ls\" on special type element.", kv.first.c_str());
+        return;
+      }
+    }
+    int32_t kind = 0, sec = 0;
+    if (!type || !section || !ParseInt32(*type, kind) || !ParseInt32(*section, sec) || !elem || elem->empty() ||
+        (kind != 2 && (!attr || attr->empty()))) {
+      AddLoadErrorText(L"Warning: Special type element with missing attributes");
+      return;
+    }
+    m_aSpecialTypes.push_back({sec, kind, *elem, attr ? *attr : std::wstring()});
+  } else if (name == L"dtdlist") {
+    if (!RequireAll({{id, L"dtdlist with no id, not added."}, {nm, L"dtdlist with no name, not added."}})) return;
+    m_pCurrentList = dtd->FindListByName(*nm);
+    if (!m_pCurrentList) {
+      int64_t lid = 0;
+      if (!tXMLParseInt(*id, lid) || lid <= 0 || lid > UINT32_MAX || dtd->GetListByID((uint32_t)lid) ||
+          dtd->FindListOfItem((uint32_t)lid)) {
+        AddLoadErrorText(L"dtdlist with invalid id #, not added.");
+        return;
+      }
+      m_pCurrentList = dtd->AddAttrList(*nm, (uint32_t)lid);
+      if (!m_pCurrentList) {
+        AddLoadErrorText(L"dtdlist with invalid id #, not added.");
+        return;
+      }
+      if (dtd->GetNextListID() <= (uint32_t)lid) dtd->SetNextListID((uint32_t)lid + 1);
+    }
+    for (size_t i = 0; i < m_PendingListBindings.size();) {
+      if (m_PendingListBindings[i].sList == *nm) {
+        m_PendingListBindings[i].pAttribute->SetList(m_pCurrentList);
+        m_PendingListBindings.erase(m_PendingListBindings.begin() + i);
+      } else {
+        ++i;
+      }
+    }
+  } else if (name == L"dtdlistitem") {
+    if (!RequireAll({{m_pCurrentList, L"dtdlistitem with no dtdlist specified, not added."},
+                     {id, L"dtdlistitem with no id, not added."},
+                     {nm, L"dtdlistitem with no name, not added."}}))
+      return;
+    int64_t iid = 0;
+    // Item IDs are unique across the structure's lists.
+    if (tXMLParseInt(*id, iid) && iid > 0 && iid <= UINT32_MAX && !dtd->GetListByID((uint32_t)iid) &&
+        !dtd->FindListOfItem((uint32_t)iid)) {
+      m_pCurrentList->AddListItem(*nm, (uint32_t)iid);
+      if (dtd->GetNextListID() <= (uint32_t)iid) dtd->SetNextListID((uint32_t)iid + 1);
+    } else if (m_pCurrentList->GetIndexFromID(iid > 0 && iid <= UINT32_MAX ? (uint32_t)iid : 0) < 0 ||
+               m_pCurrentList->GetTextFromID((uint32_t)iid) != *nm) {
+      AddLoadErrorW(L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(), nm->c_str());
+      kwLogVisibleWarning(L"dtdlistitem: Invalid list item ID (%ls,%ls)", id->c_str(), nm->c_str());
+    }
+  } else if (name == L"listlabelset") {
+    if (!RequireAll({{m_pCurrentList, L"listlabelset with no dtdlist specified, not added."},
+                     {nm, L"listlabelset with no name, not added."}}))
+      return;
+    m_pCurrentLabelSet = dtd->AddLabelSet(m_pCurrentList, *nm);
+  } else if (name == L"listlabel") {
+    if (!m_pCurrentLabelSet) {
+      AddLoadErrorText(L"listlabel with no listlabelset specified, not added.");
+      return;
+    }
+    const std::wstring* item = FindAttr(all, L"listitemid");
+    if (!RequireAll({{item, L"listlabel with no listitemid, not added."}, {nm, L"listlabel with no name, not added."}}))
+      return;
+    int64_t iid = 0;
+    if (tXMLParseInt(*item, iid) && iid > 0 && iid <= UINT32_MAX)
+      m_pCurrentLabelSet->AddLabel((uint32_t)iid, *nm);
+    else
+      kwLogVisibleWarning(L"listlabel: Invalid list item ID (%ls,%ls)", item->c_str(), nm->c_str());
+  } else if (name == L"xreftypes" || name == L"xreftype") {
+    // The file's cross-reference types replace the default ones of a new
+    // document.
+    if (!m_bRefTypesReplaced) {
+      m_bRefTypesReplaced = true;
+      while (dtd->GetNumCrossRefTypes() > 0) dtd->DeleteRefType(dtd->GetCrossRefTypeByIndex(0)->GetID());
+    }
+    if (name == L"xreftypes") return;
+    if (!RequireAll({{id, L"cross reference type with no id specified, not added."},
+                     {nm, L"cross reference type with no name specified, not added."}}))
+      return;
+    int32_t tid = 0;
+    if (ParseInt32(*id, tid) && tid != 0)
+      dtd->AddCrossRefType(new tcRefType(tid, *nm));  // a taken ID is refused by the structure
+    else
+      kwLogVisibleWarning(L"xreftype: Invalid type ID (%ls,%ls)", id->c_str(), nm->c_str());
+  } else if (name == L"xreflabelset") {
+    if (!m_bRefLabelSetsReplaced) {
+      m_bRefLabelSetsReplaced = true;
+      while (dtd->GetNumRefLabelSets() > 0) dtd->DeleteRefLabelSet(0);
+    }
+    std::wstring setName = L"unnamed";
+    if (!nm)
+      AddLoadErrorText(L"Warning: cross reference labelset with no name specified, not added.");
+    else
+      setName = *nm;
+    m_pCurrentRefLabelSet = dtd->AddRefLabelSet(setName);
+  } else if (name == L"xreflabel") {
+    const std::wstring* tid = FindAttr(all, L"xreftypeid");
+    const std::wstring* ls = FindAttr(all, L"labels");
+    const std::wstring* lp = FindAttr(all, L"labelp");
+    if (!RequireAll({{tid, L"cross reference label with no type id specified, not added."},
+                     {ls, L"cross reference label with no labels specified, not added."},
+                     {lp, L"cross reference label with no labelp specified, not added."}}))
+      return;
+    int32_t t = 0;
+    if (!ParseInt32(*tid, t)) {
+      kwLogVisibleWarning(L"xreflabel: Invalid type ID (%ls,%ls,%ls)", tid->c_str(), ls->c_str(), lp->c_str());
+      return;
+    }
+    // A label before any label set has no set to join.
+    if (!m_pCurrentRefLabelSet) {
+      AddLoadErrorText(L"cross reference label with no xreflabelset specified, not added.");
+      return;
+    }
+    // The structure keeps one label per type and set: the singular one.
+    m_pCurrentRefLabelSet->SetLabel(t, *ls);
+  }
+}
+
+// ---------------------------------------------------------------- sections
+
+void CXMLImporter::StartSectionElement(const std::wstring& name, const Attributes& attrs) {
+  m_nParsePosition = POS_SECTION;
+  tcDTD* dtd = m_pDoc->GetDTD();
+  if (!m_psSectionElement) {
+    m_psSectionElement = std::make_unique<std::wstring>(name);
+    if (tcElement* e2 = dtd->GetElementByID(2)) e2->SetName(name);
+  } else if (*m_psSectionElement != name) {
+    AddLoadErrorW(
+        L"Two language (section) elements with different type names [%ls - %ls] encountered, the rest of "
+        L"the document will not be parsed.",
+        name.c_str(), m_psSectionElement->c_str());
+    m_bFinished = true;
+    return;
+  }
+  tXMLAttrList all;
+  ReadAttributes(attrs, all);
+  std::wstring secName, quick;
+  bool hasQuick = false;
+  int32_t sectionID = 0;
+  std::map<std::wstring, std::wstring> extra;
+  m_abScopePushed[POS_SECTION] = false;
+  for (const auto& kv : all) {
+    if (kv.first == L"Name") {
+      secName = kv.second;
+    } else if (kv.first == L"AlphabetQuicklinks") {
+      quick = kv.second;
+      hasQuick = true;
+    } else if (kv.first == m_sIDAttributeName) {
+      if (!ParseInt32(kv.second, sectionID)) {
+        kwLogVisibleWarning(L"Invalid ID for IDAttributeName (%ls)", kv.second.c_str());
+        sectionID = 0;
+      }
+    } else {
+      if (kv.first == L"xml:space") {
+        const size_t before = m_PreserveSpaceStack.size();
+        PushSpaceMode(kv.second);
+        m_abScopePushed[POS_SECTION] = m_PreserveSpaceStack.size() != before;
+      }
+      extra[kv.first] = kv.second;
+    }
+  }
+  if (!m_pDictionary) {
+    AddLoadErrorText(L"Fatal internal error, no dictionary found, parsing abandoned");
+    m_bFinished = true;
+    return;
+  }
+  tcLanguage* section = nullptr;
+  if (!secName.empty()) {
+    for (int i = 0; i < m_pDictionary->GetNumSections(); ++i)
+      if (m_pDictionary->GetLanguage(i)->GetAttributeSByID(1) == secName) section = m_pDictionary->GetLanguage(i);
+  } else if (m_pDictionary->GetNumSections() > 0) {
+    section = m_pDictionary->GetLanguage(0);
+  }
+  tcElement* e2 = dtd->GetElementByID(2);
+  for (const auto& kv : extra) CreateAttribute(e2, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
+  bool created = false;
+  if (!section) {
+    section = m_pDictionary->AddLanguage(L"", 0);
+    if (!section) {
+      AddLoadErrorText(L"Fatal internal error, no Language found, parsing abandoned");
+      m_bFinished = true;
+      return;
+    }
+    created = true;
+    if (sectionID > 0)
+      TakeFileID(section, (uint32_t)sectionID);
+    else if (sectionID != -1)
+      kwLog(L"Assigning section ID");
+    if (!m_Options.bAutoSort) {
+      section->SetSortMethod(nullptr);
+      m_KeepFileOrder.insert(section);
+    }
+  }
+  m_pCurrentlanguage = section;
+  if (!m_KeepFileOrder.count(section) &&
+      std::find(m_aBulkSections.begin(), m_aBulkSections.end(), section) == m_aBulkSections.end()) {
+    section->BeginBulkInsert();
+    m_aBulkSections.push_back(section);
+  }
+  (void)created;
+  if (!secName.empty()) section->SetName(secName);
+  if (hasQuick) section->SetAlphabetQuicklinks(quick);
+  for (const auto& kv : extra) SetAttributeFromText(section, kv.first, kv.second);
+  for (const tsSpecialTypeDecl& st : m_aSpecialTypes) {
+    // Special types name the section by its ID in the file (the section may
+    // have had to take another ID here).
+    if (st.nSection != (sectionID > 0 ? sectionID : (int32_t)section->GetID())) continue;
+    tcElement* e = dtd->FindElementByName(st.sElement);
+    if (!e) continue;
+    uint32_t attrID = 0;
+    if (st.nKind != SPECIAL_SENSE) {
+      tcAttribute* a = e->FindAttributeByName(st.sAttribute);
+      if (!a) continue;
+      attrID = a->GetID();
+    }
+    const tcAttributeDesc d(e->GetID(), attrID);
+    auto addOnce = [&](std::vector<tcAttributeDesc>& v) {
+      if (std::find(v.begin(), v.end(), d) == v.end()) v.push_back(d);
+    };
+    switch (st.nKind) {
+      case SPECIAL_TE:
+        addOnce(section->m_aTEDesc);
+        break;
+      case SPECIAL_FREQ:
+        section->m_FreqDesc = d;
+        break;
+      case SPECIAL_SENSE:
+        addOnce(section->m_aSenseDesc);
+        break;
+      case SPECIAL_OUTPUTLEMMASIGN:
+        addOnce(section->m_aDisplayTermDesc);
+        break;
+      case SPECIAL_NOTES:
+        addOnce(section->m_aNotesDesc);
+        break;
+      default:
+        break;
+    }
+  }
+  tDTDStructureHasChanged(m_pDoc, true, nullptr);
+}
+
+// ---------------------------------------------------------------- entries
+
+void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes& attrs) {
+  m_nParsePosition = POS_ENTRY;
+  tcDTD* dtd = m_pDoc->GetDTD();
+  if (!m_psEntryElement) {
+    tcElement* e4 = dtd->GetElementByID(4);
+    tcElement* other = dtd->FindElementByName(name);
+    if (e4 && other && other != e4) {
+      // The file names its entries after an element the structure has
+      // beside element 4: that element's relations and attributes move onto
+      // element 4 and it goes. Data of the open document is never dropped.
+      const bool hasNodes =
+          m_pDoc->GetDictionary() && m_pDoc->GetDictionary()->GetNumDescendantsOfElementType(other->GetID()) > 0;
+      if (hasNodes) {
+        AddLoadErrorW(
+            L"The entry element (%ls) is used by other nodes of the document, the rest of the document will "
+            L"not be parsed.",
+            name.c_str());
+        m_bFinished = true;
+        return;
+      }
+      for (const tcChildRelation& r : std::vector<tcChildRelation>(other->GetChildren()))
+        if (r.pElement) EnsureElement(r.pElement->GetName(), e4, nullptr, r.nConstraint);
+      for (int i = 0; i < other->GetNumAttributes(); ++i) {
+        const tcAttribute* src = other->GetAttribute(i);
+        tcAttribute* a = CreateAttribute(e4, src->GetName(), src->GetDefType(), src->GetType());
+        if (a) {
+          a->SetList(src->GetList());
+          a->SetDefault(src->GetDefault());
+        }
+      }
+      DeleteElementHelper(m_pDoc, other);
+      m_ChildWalks.clear();
+    }
+    m_psEntryElement = std::make_unique<std::wstring>(name);
+    if (e4) e4->SetName(name);
+  } else if (*m_psEntryElement != name) {
+    AddLoadErrorW(
+        L"Two lemma elements with different type names (%ls, %ls) encountered, the rest of the document "
+        L"will not be parsed.",
+        name.c_str(), m_psEntryElement->c_str());
+    m_bFinished = true;
+    return;
+  }
+  if (!m_pCurrentlanguage) {
+    AddLoadErrorText(L"Fatal internal error, no Language found, parsing abandoned");
+    m_bFinished = true;
+    return;
+  }
+  tcElement* entryElement = dtd->FindElementByName(*m_psEntryElement);
+  if (!entryElement || entryElement->GetClass() != NODE_ENTRY) {
+    AddLoadErrorText(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
+    m_bFinished = true;
+    return;
+  }
+  std::wstring headwordAttr = L"LemmaSign";
+  if (tcAttribute* a1 = entryElement->FindAttributeByID(1)) headwordAttr = a1->GetName();
+  tXMLAttrList all;
+  ReadAttributes(attrs, all);
+  const std::wstring *idText = nullptr, *headword = nullptr, *incomplete = nullptr;
+  std::map<std::wstring, std::wstring> extra;
+  m_abScopePushed[POS_ENTRY] = false;
+  for (const auto& kv : all) {
+    if (m_bIDAttributeIsNodeID && kv.first == m_sIDAttributeName) {
+      idText = &kv.second;
+    } else if (kv.first == headwordAttr) {
+      headword = &kv.second;
+    } else if (kv.first == L"Incomplete") {
+      incomplete = &kv.second;
+    } else {
+      if (kv.first == L"xml:space") {
+        const size_t before = m_PreserveSpaceStack.size();
+        PushSpaceMode(kv.second);
+        m_abScopePushed[POS_ENTRY] = m_PreserveSpaceStack.size() != before;
+      }
+      extra[kv.first] = kv.second;
+    }
+  }
+  for (const auto& kv : extra) {
+    const bool existed = entryElement->FindAttributeByName(kv.first) != nullptr;
+    tcAttribute* a = CreateAttribute(entryElement, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
+    if (a && !existed && (kv.first == L"HomonymNumber" || kv.first == L"hom\u00f3nimo_nro")) {
+      if (!entryElement->FindAttributeByID(6)) a->SetID(6);
+      a->SetFlags(ATTRFLAG_NOF1 | ATTRFLAG_NOCOMPARE | ATTRFLAG_NOCLONE);
+    }
+  }
+  tcNode* node = m_pDoc->AllocateElement(entryElement, true, false);
+  if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
+    AddLoadErrorText(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
+    if (node) m_pDoc->DeleteTreeFromMem(node);
+    m_bFinished = true;
+    return;
+  }
+  tcEntry* entry = static_cast<tcEntry*>(node);
+  m_pCurrentEntry = entry;
+  m_NodeStack.clear();
+  if (idText) {
+    int32_t id = 0;
+    if (!ParseInt32(*idText, id)) {
+      kwLogVisibleWarning(L"Invalid entry ID (%ls)", idText->c_str());
+      id = 0;
+    }
+    m_NodeIDMap[id] = entry->GetID();
+  }
+  if (headword) entry->SetLemmaSign(*headword);
+  if (incomplete) entry->SetIncomplete(tXMLStringToBool(*incomplete));
+  for (const auto& kv : extra) SetAttributeFromText(entry, kv.first, kv.second);
+  // Imported entries are new and changed; the file's own time stamps stay.
+  entry->SetChanged(true, false);
+  entry->SetNew(true);
+  if (m_KeepFileOrder.count(m_pCurrentlanguage))
+    m_pCurrentlanguage->AddChildLast(entry);
+  else
+    m_pCurrentlanguage->InsertEntry(entry);
+  ++m_nEntriesRead;
+  ImportStep();
+}
+
+// ---------------------------------------------------------------- nodes
+
+void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attributes& attrs) {
+  m_bInReferences = true;
+  tXMLAttrList all;
+  ReadAttributes(attrs, all);
+  const std::wstring* idText = nullptr;
+  std::map<std::wstring, std::wstring> extra;
+  for (const auto& kv : all) {
+    if (kv.first == m_sIDAttributeName)
+      idText = &kv.second;
+    else
+      extra[kv.first] = kv.second;
+  }
+  tcElement* e6 = m_pDoc->GetDTD()->GetElementByID(6);
+  if (!e6 || e6->GetClass() != NODE_REFERENCES) {
+    AddLoadErrorText(L"Fatal internal error, unable to locate reference node element, parsing abandoned");
+    m_bFinished = true;
+    return;
+  }
+  for (const auto& kv : extra) CreateAttribute(e6, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
+  tcNode* refs = m_pDoc->AllocateElement(e6, true, false);
+  if (idText) {
+    int32_t id = 0;
+    if (!ParseInt32(*idText, id)) id = 0;
+    m_NodeIDMap[id] = refs->GetID();
+  }
+  for (const auto& kv : extra) SetAttributeFromText(refs, kv.first, kv.second);
+  tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
+  if (tSOFTASSERT(parent, L"ImportXML: pParent")) {
+    m_pDoc->DeleteTreeFromMem(refs);
+    m_bFinished = true;
+    return;
+  }
+  parent->AddChildLast(refs);
+  auto rec = std::make_unique<tsRefRecord>();
+  rec->pReferences = static_cast<tcReferences*>(refs);
+  m_aReflist.push_back(std::move(rec));
+  m_NodeStack.push_back({refs, name});
+}
+
+void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& attrs) {
+  tXMLAttrList all;
+  ReadAttributes(attrs, all);
+  const std::wstring* idText = nullptr;
+  std::map<std::wstring, std::wstring> extra;
+  for (const auto& kv : all) {
+    if (m_bIDAttributeIsNodeID && kv.first == m_sIDAttributeName)
+      idText = &kv.second;
+    else
+      extra[kv.first] = kv.second;
+  }
+  tcNode* parent;
+  std::wstring parentName;
+  if (!m_NodeStack.empty()) {
+    parent = m_NodeStack.back().pNode;
+    parentName = m_NodeStack.back().sElement;
+  } else {
+    parent = m_pCurrentEntry;
+    parentName = m_psEntryElement ? *m_psEntryElement : std::wstring();
+  }
+  tcElement* parentElement = m_pDoc->GetDTD()->FindElementByName(parentName);
+  tcElement* e = parent ? EnsureElement(name, parentElement, parent, CHILD_ZEROORMORE) : nullptr;
+  if (!e) {
+    AddLoadErrorW(L"Error, unable to locate '%ls' node element, parsing abandoned", name.c_str());
+    m_bFinished = true;
+    return;
+  }
+  for (const auto& kv : extra) CreateAttribute(e, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
+  tcNode* node = m_pDoc->AllocateElement(e, true, false);
+  if (idText) {
+    int32_t id = 0;
+    if (!ParseInt32(*idText, id)) {
+      kwLogVisibleWarning(L"Invalid node ID (%ls, element %ls) (Plov IDs should be numerical)", idText->c_str(),
+                          name.c_str());
+      id = 0;
+    }
+    m_NodeIDMap[id] = node->GetID();
+  }
+  for (const auto& kv : extra) SetAttributeFromText(node, kv.first, kv.second);
+  auto space = extra.find(L"xml:space");
+  if (space != extra.end()) PushSpaceMode(space->second);
+  parent->AddChildLast(node);
+  m_NodeStack.push_back({node, name});
+}

@@ -1,0 +1,282 @@
+// The own XML format: style sets, output order, styles and numbering levels.
+#include <cwchar>
+
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/styles/Styles.h"
+#include "import/XMLImporter.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+std::wstring Unbackslash(const std::wstring& s) {
+  std::wstring out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == L'\\' && i + 1 < s.size() && (s[i + 1] == L'n' || s[i + 1] == L't')) {
+      out += s[i + 1] == L'n' ? L'\n' : L'\t';
+      ++i;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+// Numbers of one "style" element: a value that does not parse takes the
+// last one of its kind parsed before it, or -1.
+struct tsStyleNumbers {
+  int32_t lastInt = -1;
+  double lastReal = -1.0;
+  int32_t Int(const std::wstring& s) {
+    int64_t v = 0;
+    if (tXMLParseInt(s, v) && v >= INT32_MIN && v <= INT32_MAX) lastInt = (int32_t)v;
+    return lastInt;
+  }
+  float Real(const std::wstring& s) {
+    if (!s.empty()) {
+      wchar_t* end = nullptr;
+      const double v = wcstod(s.c_str(), &end);
+      if (end && *end == 0) lastReal = v;
+    }
+    return (float)lastReal;
+  }
+};
+
+bool SetBorderProperty(tcStyle& st, const std::wstring& name, const std::wstring& value, tsStyleNumbers& num) {
+  static const wchar_t* const kPrefixes[] = {L"style", L"padding", L"width", L"colour"};
+  static const wchar_t kSides[] = {L'T', L'B', L'L', L'R'};
+  if (name.size() < 2) return false;
+  const wchar_t side = name.back();
+  tcBorder* b = nullptr;
+  for (int i = 0; i < 4; ++i)
+    if (side == kSides[i]) b = i == 0 ? &st.BorderT : i == 1 ? &st.BorderB : i == 2 ? &st.BorderL : &st.BorderR;
+  if (!b) return false;
+  const std::wstring prefix = name.substr(0, name.size() - 1);
+  if (prefix == kPrefixes[0])
+    b->nStyle = num.Int(value);
+  else if (prefix == kPrefixes[1])
+    b->fPadding = num.Real(value);
+  else if (prefix == kPrefixes[2])
+    b->fWidth = num.Real(value);
+  else if (prefix == kPrefixes[3])
+    b->sColour = value;
+  else
+    return false;
+  return true;
+}
+
+void SetStyleProperty(tcStyle& st, const std::wstring& name, const std::wstring& value, tsStyleNumbers& num) {
+  if (name == L"style") {
+    st.SetStyleFromCSVString(Unbackslash(value));
+    return;
+  }
+  if (name == L"luaModifier") {
+    st.SetLuaModifier(Unbackslash(value));
+    return;
+  }
+  struct tsText {
+    const wchar_t* name;
+    std::wstring tcStyle::*member;
+  };
+  static const tsText kTexts[] = {{L"font", &tcStyle::sFont},       {L"colourf", &tcStyle::sColourF},
+                                  {L"colourb", &tcStyle::sColourB}, {L"beforei", &tcStyle::sBeforeI},
+                                  {L"afteri", &tcStyle::sAfterI},   {L"beforeo", &tcStyle::sBeforeO},
+                                  {L"aftero", &tcStyle::sAfterO},   {L"beforeg", &tcStyle::sBeforeG},
+                                  {L"afterg", &tcStyle::sAfterG},   {L"between", &tcStyle::sBetween}};
+  for (const tsText& t : kTexts)
+    if (name == t.name) {
+      st.*(t.member) = value;
+      return;
+    }
+  struct tsInt {
+    const wchar_t* name;
+    int32_t tcStyle::*member;
+  };
+  static const tsInt kInts[] = {{L"bold", &tcStyle::nB},        {L"italic", &tcStyle::nI},
+                                {L"underline", &tcStyle::nU},   {L"superscript", &tcStyle::nSup},
+                                {L"subscript", &tcStyle::nSub}, {L"smallcaps", &tcStyle::nSC},
+                                {L"caps", &tcStyle::nC}};
+  for (const tsInt& t : kInts)
+    if (name == t.name) {
+      st.*(t.member) = num.Int(value);
+      return;
+    }
+  struct tsReal {
+    const wchar_t* name;
+    float tcStyle::*member;
+  };
+  static const tsReal kReals[] = {{L"fontsize", &tcStyle::fSize},       {L"firstline", &tcStyle::fIndent},
+                                  {L"indent", &tcStyle::fIndentNested}, {L"beforet", &tcStyle::fIndentL},
+                                  {L"aftert", &tcStyle::fIndentR},      {L"abovep", &tcStyle::fSpaceA},
+                                  {L"belowp", &tcStyle::fSpaceB}};
+  for (const tsReal& t : kReals)
+    if (name == t.name) {
+      st.*(t.member) = num.Real(value);
+      return;
+    }
+  if (name == L"paragraph") {
+    st.bParagraph = num.Int(value) != 0;
+    return;
+  }
+  SetBorderProperty(st, name, value, num);
+}
+
+}  // namespace
+
+void CXMLImporter::StartStyleSet(const Attributes& attrs) {
+  m_bInStyleSetBlock = true;
+  tXMLAttrList all;
+  ReadAttributes(attrs, all);
+  const std::wstring* name = FindAttr(all, L"name");
+  if (!name) {
+    AddLoadErrorText(L"styleset with invalid name attribute : not added");
+    m_pCurrentStyleSet = nullptr;
+    return;
+  }
+  // The style set a new document started with gives way to the file's
+  // style sets (once: later sets are appended).
+  if (m_bNewDocument && !m_bDefaultStyleSetReplaced) {
+    m_bDefaultStyleSetReplaced = true;
+    if (m_pDoc->GetNumStyleSets() > 0) m_pDoc->DeleteStyleSet(0);
+  }
+  tcStyles* set = new tcStyles(*name);
+  set->SetDTD(m_pDoc->GetDTD());
+  m_pDoc->AddStyleSet(set);
+  m_pCurrentStyleSet = set;
+}
+
+void CXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const Attributes& attrs) {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tXMLAttrList all;
+  ReadAttributes(attrs, all);
+  if (name == L"order") {
+    if (m_pCurrentStyleSet)
+      m_pCurrentOrder = &m_pCurrentStyleSet->GetOrder();
+    else
+      AddLoadErrorText(L"order with no valid styleset to be added too: ignored");
+  } else if (name == L"order_element") {
+    if (!m_pCurrentOrder) {
+      AddLoadErrorText(L"order_element with no valid order: ignored");
+      return;
+    }
+    const std::wstring* en = FindAttr(all, L"elementname");
+    if (!en) {
+      AddLoadErrorText(L"Order element with no name - ignored");
+      return;
+    }
+    m_pCurrentOrderElement = dtd->FindElementByName(*en);
+    if (!m_pCurrentOrderElement) {
+      AddLoadErrorW(L"could not find order element for :  '%ls' - no further parsing will be done", en->c_str());
+      m_bFinished = true;
+    }
+  } else if (name == L"order_item") {
+    if (!m_pCurrentOrderElement) {
+      AddLoadErrorText(L"order_item with no valid order element: ignored");
+      return;
+    }
+    const std::wstring* type = FindAttr(all, L"type");
+    const std::wstring* nm = FindAttr(all, L"name");
+    const std::wstring* vis = FindAttr(all, L"visible");
+    if (!RequireAll({{type, L"order_item with no valid type attribute: not added"},
+                     {nm, L"order_item with no valid name attribute: not added"},
+                     {vis, L"order_item with no valid visible attribute: not added"}}))
+      return;
+    const bool visible = tXMLStringToBool(*vis);
+    // An item read after a nameless style set has no order to join.
+    if (!m_pCurrentStyleSet) return;
+    tcOrder& order = m_pCurrentStyleSet->GetOrder();
+    const int32_t eid = (int32_t)m_pCurrentOrderElement->GetID();
+    if (*type == L"element") {
+      if (tcElement* child = EnsureElement(*nm, m_pCurrentOrderElement, nullptr, CHILD_ZEROORMORE))
+        order.AddElementOrderChild(eid, (int32_t)child->GetID(), visible);
+    } else if (*type == L"attribute") {
+      if (tcAttribute* a = EnsureAttribute(*nm, m_pCurrentOrderElement)) {
+        order.RemoveAttributeCompletely(eid, (int32_t)a->GetID());
+        order.AddElementOrderAttribute(eid, (int32_t)a->GetID(), visible);
+      }
+    } else if (*type == L"pcdata") {
+      m_pCurrentOrderElement->EnableFlags(ELEMENTFLAG_PCDATA);
+      order.AddElementOrderPCDATA(eid, visible);
+    } else {
+      AddLoadErrorW(L"orderitem with invalid type '%ls', not added.", type->c_str());
+    }
+  } else if (name == L"style") {
+    if (!m_pCurrentStyleSet) {
+      AddLoadErrorText(L"style with no valid styleset to be added to: not added");
+      return;
+    }
+    if (all.empty() || all[0].first != L"type") {
+      AddLoadErrorText(L"the 'type' attribute must appear first: not added");
+      return;
+    }
+    const std::wstring& type = all[0].second;
+    if (type != L"element" && type != L"attribute") {
+      AddLoadErrorW(L"Style with invalid type '%ls', not added.", type.c_str());
+      return;
+    }
+    if (all.size() < 2 || all[1].first != L"elementname") {
+      AddLoadErrorText(L"the 'elementname' attribute must appear second: not added");
+      return;
+    }
+    tcElement* e = dtd->FindElementByName(all[1].second);
+    if (!e) {
+      AddLoadErrorText(L"style with invalid 'elementname': not added");
+      return;
+    }
+    if (all.size() < 3 || all[2].first != L"attributename") {
+      AddLoadErrorText(L"the 'attributename' attribute must appear third: not added");
+      return;
+    }
+    tcStyle* style = nullptr;
+    if (type == L"element") {
+      tcStyleElement* se = m_pCurrentStyleSet->FindElementStyleByName(e->GetName());
+      if (!se) {
+        se = new tcStyleElement((int32_t)e->GetID());
+        if (!m_pCurrentStyleSet->AddStyle(se)) return;
+      }
+      style = se;
+    } else {
+      if (!e->FindAttributeByName(all[2].second)) {
+        AddLoadErrorText(L"style with invalid 'attributename': not added");
+        return;
+      }
+      tcAttribute* a = EnsureAttribute(all[2].second, e);
+      tcStyleAttribute* sa = m_pCurrentStyleSet->FindAttributeStyleByName(e->GetName(), a->GetName());
+      if (!sa) {
+        sa = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)a->GetID());
+        if (!m_pCurrentStyleSet->AddStyle(sa)) return;
+        m_pNumberingStyle = sa;
+      }
+      style = sa;
+    }
+    tsStyleNumbers num;
+    for (size_t i = 3; i < all.size(); ++i) SetStyleProperty(*style, all[i].first, all[i].second, num);
+  } else if (name == L"style_autonumber") {
+    const std::wstring* type = FindAttr(all, L"type");
+    const std::wstring* always = FindAttr(all, L"always");
+    const std::wstring* breadth = FindAttr(all, L"breadth");
+    const std::wstring* depth = FindAttr(all, L"depth");
+    int64_t scheme = 0;
+    if (!type || !tXMLParseInt(*type, scheme) || scheme < 0 || scheme >= AUTONUMBER_MAX) {
+      AddLoadErrorText(L"style_autonumber with invalid type attribute: not added");
+      return;
+    }
+    if (!RequireAll({{always, L"style_autonumber with invalid always attribute : not added"},
+                     {breadth, L"style_autonumber with invalid breadth attribute : not added"},
+                     {depth, L"style_autonumber with invalid depth attribute: not added"}}))
+      return;
+    // A level before any attribute style of this import has no style to join.
+    if (!m_pNumberingStyle) {
+      AddLoadErrorText(L"style_autonumber with no attribute style: not added");
+      return;
+    }
+    tcAutoNumber n;
+    n.eStyle = (teAutoNumberStyle)scheme;
+    n.bAlways = tXMLStringToBool(*always);
+    n.bBreadth = tXMLStringToBool(*breadth);
+    n.bDepth = tXMLStringToBool(*depth);
+    m_pNumberingStyle->aAutoNumber.push_back(n);
+  }
+}

@@ -1,0 +1,194 @@
+// The XML importer frame: text rules, parser errors, safety limits, local-only
+// entity resolution, progress and cancellation.
+#include <gtest/gtest.h>
+
+#include "ImportTestSupport.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/registry/Interface.h"
+#include "import/XMLEntityResolver.h"
+#include "import/XMLImporter.h"
+
+namespace {
+
+// An own-format file with one entry whose content is given.
+std::string OneEntry(const std::string& entryAttrs, const std::string& content, const std::string& sectionText = "") {
+  return "<halvorlexicon><Dictionary id=\"1\"><Language id=\"2\" Name=\"en\">" + sectionText +
+         "<Lemma LemmaSign=\"x\"" + entryAttrs + ">" + content + "</Lemma></Language></Dictionary></halvorlexicon>";
+}
+
+TEST(XMLImportFrame, TextRules) {
+  struct Case {
+    const char* what;
+    std::string attrs, content;
+    std::wstring stored;
+  } cases[] = {
+      {"markup escaped once is stored escaped", "", "a &lt;b&gt;", L"a &lt;b&gt;"},
+      {"markup escaped twice ends the same", "", "a &amp;lt;b&amp;gt;", L"a &lt;b&gt;"},
+      {"an apostrophe escaped twice is stored as an entity", "", "it&amp;apos;s", L"it&apos;s"},
+      {"an ampersand stays plain", "", "a &amp;amp; b", L"a & b"},
+      {"line feeds and tabs go without xml:space", "", "l1\n\tl2 end", L"l1l2 end"},
+      {"xml:space preserve keeps them", " xml:space=\"preserve\"", "l1\n\tl2", L"l1\n\tl2"},
+      {"runs split by a comment are one text node", "", "ab<!-- c -->cd", L"abcd"},
+  };
+  for (const Case& c : cases) {
+    tcDocument doc;
+    CXMLImporter io;
+    tsImportRun run;
+    ASSERT_EQ(run.Run(doc, io, OneEntry(c.attrs, c.content)), 0) << c.what << "\n" << run.ErrorText();
+    tcEntry* e = FirstEntry(doc);
+    ASSERT_NE(e, nullptr) << c.what;
+    EXPECT_EQ(e->GetNumChildren(), 1) << c.what;
+    EXPECT_EQ(TextOf(e), c.stored) << c.what;
+  }
+}
+
+TEST(XMLImportFrame, TextOutsideEntriesIsDroppedAndSpaceScopesClose) {
+  tcDocument doc;
+  CXMLImporter io;
+  tsImportRun run;
+  const std::string xml =
+      "<halvorlexicon><Dictionary id=\"1\">stray<Language id=\"2\" Name=\"en\">stray"
+      "<Lemma LemmaSign=\"a\" xml:space=\"preserve\">p\tq</Lemma><Lemma LemmaSign=\"b\">r\ts</Lemma>"
+      "</Language></Dictionary></halvorlexicon>";
+  ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
+  tcLanguage* s = doc.GetSection(0);
+  ASSERT_EQ(s->GetNumEntries(), 2);
+  EXPECT_EQ(TextOf(s->GetEntry(0)), L"p\tq");
+  // The first entry's scope ended with it.
+  EXPECT_EQ(TextOf(s->GetEntry(1)), L"rs");
+  for (const tcNode* c : s->GetChildren()) EXPECT_TRUE(c->IsKindOfClass(NODE_ENTRY));
+}
+
+TEST(XMLImportFrame, MalformedXMLIsAFatalLoadErrorWithLineAndColumn) {
+  tcDocument doc;
+  CXMLImporter io;
+  tsImportRun run;
+  EXPECT_EQ(run.Run(doc, io, "<halvorlexicon>\n\n<Dictionary id=\"1\" <Language>\n"), -1);
+  ASSERT_FALSE(run.errors.empty());
+  EXPECT_TRUE(run.HasError(L"Fatal error in file")) << run.ErrorText();
+  EXPECT_TRUE(run.HasError(L"at line 3 , column")) << run.ErrorText();
+
+  // A file that does not exist is an error too, not a crash.
+  tcDocument doc2;
+  CXMLImporter io2;
+  EXPECT_EQ(run.RunFile(doc2, io2, run.dir.file("missing.xml")), -1);
+  EXPECT_FALSE(run.errors.empty());
+}
+
+TEST(XMLImportFrame, EntityExpansionIsBounded) {
+  std::string dtd = "<!DOCTYPE halvorlexicon [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaa\">";
+  std::string prev = "a";
+  for (char c = 'b'; c <= 'j'; ++c) {
+    dtd += std::string("<!ENTITY ") + c + " \"";
+    for (int i = 0; i < 10; ++i) dtd += "&" + prev + ";";
+    dtd += "\">";
+    prev = std::string(1, c);
+  }
+  dtd += "]>";
+  tcDocument doc;
+  CXMLImporter io;
+  tsImportRun run;
+  run.Run(doc, io, dtd + OneEntry("", "&j;"));
+  EXPECT_TRUE(run.HasError(L"Fatal error")) << run.ErrorText();
+  tcEntry* e = FirstEntry(doc);
+  if (e) EXPECT_LT(TextOf(e).size(), 10000000u);
+}
+
+TEST(XMLImportFrame, ExternalEntitiesAreReadOnlyFromLocalAllowedFiles) {
+  testsupport::TempDir other;
+  testsupport::WriteFile(other.file("secret.txt"), "TOPSECRET");
+  tsImportRun run;
+  testsupport::WriteFile(run.dir.file("local.txt"), "LOCALTEXT");
+  const std::string xml =
+      "<!DOCTYPE halvorlexicon [<!ENTITY web SYSTEM \"http://127.0.0.1:9/x.txt\">"
+      "<!ENTITY secret SYSTEM \"" +
+      other.file("secret.txt") +
+      "\">"
+      "<!ENTITY up SYSTEM \"../" +
+      other.path().substr(other.path().rfind('/') + 1) +
+      "/secret.txt\">"
+      "<!ENTITY local SYSTEM \"local.txt\">]>" +
+      OneEntry("", "[&web;][&secret;][&up;][&local;]");
+  tcDocument doc;
+  CXMLImporter io;
+  ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
+  EXPECT_EQ(TextOf(FirstEntry(doc)), L"[][][][LOCALTEXT]");
+  int warnings = 0;
+  for (const std::wstring& e : run.errors) warnings += e.find(L"was not read") != std::wstring::npos;
+  EXPECT_EQ(warnings, 3) << run.ErrorText();
+}
+
+TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {
+  testsupport::TempDir app;
+  const std::wstring oldApp = g_sAppPath, oldData = g_sDataPath;
+  g_sAppPath = app.wpath() + L"/";
+  g_sDataPath = app.wpath() + L"/Data/";
+  ASSERT_EQ(system(("mkdir -p " + app.path() + "/Data/Schemas").c_str()), 0);
+  testsupport::WriteFile(app.path() + "/Data/first.dtd", "");  // folder 1: the application's Data
+  testsupport::WriteFile(app.path() + "/Data/Schemas/first.dtd", "");
+  testsupport::WriteFile(app.path() + "/Data/Schemas/lex.dtd",
+                         "<!ELEMENT Dictionary (Language)+><!ELEMENT Language (Lemma)*>"
+                         "<!ELEMENT Lemma (Gloss*)><!ELEMENT Gloss (#PCDATA)>");
+  CXMLEntityResolver resolver(L"/nonexistent-folder");
+  EXPECT_EQ(resolver.Resolve(L"first.dtd"), app.wpath() + L"/Data/first.dtd");
+  EXPECT_EQ(resolver.Resolve(L"lex.dtd"), app.wpath() + L"/Data/Schemas/lex.dtd");
+  testsupport::TempDir other;
+  testsupport::WriteFile(other.file("x.dtd"), "");
+  const std::wstring otherName = other.wpath().substr(other.wpath().rfind(L'/') + 1);
+  EXPECT_EQ(resolver.Resolve(L"../../" + otherName + L"/x.dtd"), L"") << "no way out of a schema folder";
+  EXPECT_EQ(resolver.Resolve(L"nothere.dtd"), L"");
+
+  // A file naming the DTD by its bare name gets its structure from there.
+  tsImportRun run;
+  tcDocument doc;
+  CXMLImporter io;
+  const std::string xml =
+      "<!DOCTYPE Dictionary SYSTEM \"lex.dtd\"><Dictionary><Language Name=\"en\">"
+      "<Lemma LemmaSign=\"a\"><Gloss>g</Gloss></Lemma></Language></Dictionary>";
+  EXPECT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
+  tcElement* lemma = doc.GetDTD()->GetElementByID(4);
+  tcElement* gloss = doc.GetDTD()->FindElementByName(L"Gloss");
+  ASSERT_NE(gloss, nullptr);
+  EXPECT_TRUE(gloss->AllowsPCDATA());
+  EXPECT_GE(lemma->FindChildByID(gloss->GetID()), 0);
+  g_sAppPath = oldApp;
+  g_sDataPath = oldData;
+}
+
+class tcCancelAfter : public tcInterface {
+ public:
+  explicit tcCancelAfter(int n) : m_n(n) {}
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
+    ++calls;
+    return calls <= m_n;
+  }
+  int calls = 0;
+
+ private:
+  int m_n;
+};
+
+TEST(XMLImportFrame, CancelStopsBetweenEntriesAndFailsTheLoad) {
+  std::string entries;
+  for (int i = 0; i < 50; ++i) entries += "<Lemma LemmaSign=\"w" + std::to_string(i) + "\"/>";
+  const std::string xml = "<halvorlexicon><Dictionary id=\"1\"><Language Name=\"en\">" + entries +
+                          "</Language></Dictionary></halvorlexicon>";
+  tcCancelAfter cancel(0);
+  tcDocument doc;
+  CXMLImporter io;
+  io.SetInterfaceProgress(&cancel);
+  tsImportRun run;
+  EXPECT_EQ(run.Run(doc, io, xml), -1);
+  EXPECT_TRUE(io.WasCancelled());
+  EXPECT_EQ(cancel.calls, 1);
+  EXPECT_LT(doc.GetSection(0)->GetNumEntries(), 50);
+  EXPECT_TRUE(run.HasError(L"cancelled")) << run.ErrorText();
+}
+
+TEST(XMLImportFrame, BooleanTexts) {
+  for (const wchar_t* t : {L"1", L"yes", L"y", L"true", L"t"}) EXPECT_TRUE(tXMLStringToBool(t)) << t;
+  for (const wchar_t* f : {L"0", L"no", L"n", L"false", L"f", L"TRUE", L"maybe"})
+    EXPECT_FALSE(tXMLStringToBool(f)) << f;
+}
+
+}  // namespace

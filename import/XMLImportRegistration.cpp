@@ -6,7 +6,9 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
+#include "app/Preferences.h"
 #include "import/GenericXMLImporter.h"
+#include "import/ImportUIHooks.h"
 #include "import/TMXXLIFFImporter.h"
 #include "import/XMLImporter.h"
 
@@ -15,18 +17,10 @@ const tGUID g_guidGenericXMLImporter = tGUIDFromString(L"{951E0CE3-15E9-430D-A79
 const tGUID g_guidTMXImporter = tGUIDFromString(L"{0B1E062C-F1ED-4482-ABAC-5875EB90D436}");
 const tGUID g_guidXLIFFImporter = tGUIDFromString(L"{22D0245C-B96F-41A8-BD82-D327D199011C}");
 
-tXMLImportOptionsDialog g_pfnXMLImportOptionsDialog = nullptr;
-tImportFileOpenDialog g_pfnImportFileOpen = nullptr;
-
 namespace {
 
 bool ChooseFile(const std::wstring& filter, wchar_t* buffer) {
-  if (!g_pfnImportFileOpen || !buffer) return false;
-  const std::wstring path = g_pfnImportFileOpen(filter);
-  if (path.empty() || path.size() >= (size_t)kIODatasourceBufferSize) return false;
-  std::copy(path.begin(), path.end(), buffer);
-  buffer[path.size()] = 0;
-  return true;
+  return tImportCopyDatasource(tImportFileOpen(filter), buffer);
 }
 
 std::wstring XMLFilter() {
@@ -36,8 +30,8 @@ std::wstring XMLFilter() {
 
 template <class T>
 tcIO* WithOptions() {
-  if (!tApp() || !tApp()->GetNoUserInteraction())
-    if (g_pfnXMLImportOptionsDialog) g_pfnXMLImportOptionsDialog();
+  if ((!tApp() || !tApp()->GetNoUserInteraction()) && g_ImportUIHooks.pfnPropertiesDialog)
+    g_ImportUIHooks.pfnPropertiesDialog(tOptions(), L"XML Import Options", XMLIMPORT_OPTIONS_PATH, L"");
   T* io = new T();
   tReadXMLImportOptions(io->Options());
   return io;

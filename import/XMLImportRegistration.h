@@ -1,8 +1,8 @@
 #pragma once
 // The IO types of the XML importers: registration, factories and file
-// choosers. The window layer installs the two dialogs; without them (tests,
-// runs without a display) the factories read the stored options and the
-// choosers choose nothing.
+// choosers. The dialogs come through the importers' window hooks
+// (ImportUIHooks.h); without them (tests, runs without a display) the
+// factories read the stored options and the choosers choose nothing.
 #include <string>
 
 #include "fendcore/base/Guid.h"
@@ -13,15 +13,6 @@ extern const tGUID g_guidXMLImporter;         // {794103D5-7166-4158-8BA6-3526FA
 extern const tGUID g_guidGenericXMLImporter;  // {951E0CE3-15E9-430D-A791-7932B5F77F58} "xmlgeneric"
 extern const tGUID g_guidTMXImporter;         // {0B1E062C-F1ED-4482-ABAC-5875EB90D436} "TMXImporter"
 extern const tGUID g_guidXLIFFImporter;       // {22D0245C-B96F-41A8-BD82-D327D199011C} "XLIFFImporter"
-
-// Shows the XML import options (group "/Importers/XML") for editing before
-// an import.
-typedef void (*tXMLImportOptionsDialog)();
-extern tXMLImportOptionsDialog g_pfnXMLImportOptionsDialog;
-// A file-open dialog with a wx filter ("Label (*.x)|*.x|..."); returns the
-// chosen path, empty when cancelled.
-typedef std::wstring (*tImportFileOpenDialog)(const std::wstring& filter);
-extern tImportFileOpenDialog g_pfnImportFileOpen;
 
 void Init_XMLImporter();
 void Done_XMLImporter();

@@ -11,6 +11,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
+#include "app/Preferences.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
@@ -18,7 +19,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/settings/Config.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
@@ -146,20 +146,16 @@ bool tXMLParseInt(const std::wstring& s, int64_t& out) {
 
 void tReadXMLImportOptions(tsXMLImportOptions& o) {
   o = tsXMLImportOptions();
-  if (!g_pConfig) return;
-  const wxString path = wxString(XMLIMPORT_OPTIONS_PATH) + "/";
-  auto b = [&](const wchar_t* key, bool def) {
-    bool v = def;
-    return g_pConfig->Read(path + key, &v) ? v : def;
-  };
-  o.bAutoSort = b(L"AutoSort", true);
-  o.bPreferPCDATAToSecondChild = b(L"PreferPCDATAToSecondChild", false);
-  o.bVisibleLogging = b(L"VisibleLogging", false);
-  o.Preprocess.bRemoveLeadingWhitespace = b(L"RemoveLeadingWhitespace", false);
-  o.Preprocess.bCombineEntryLines = b(L"CombineEntryLines", false);
-  o.Preprocess.bStripEntryTags = b(L"StripEntryTags", false);
-  wxString between;
-  if (g_pConfig->Read(path + "StyleBetween", &between)) o.sStyleBetween = between.ToStdWstring();
+  tcProperties* p = tOptions();
+  if (!p) return;
+  const std::wstring path = XMLIMPORT_OPTIONS_PATH;
+  o.bAutoSort = p->GetBool(path, L"AutoSort", true);
+  o.bPreferPCDATAToSecondChild = p->GetBool(path, L"PreferPCDATAToSecondChild", false);
+  o.bVisibleLogging = p->GetBool(path, L"VisibleLogging", false);
+  o.Preprocess.bRemoveLeadingWhitespace = p->GetBool(path, L"RemoveLeadingWhitespace", false);
+  o.Preprocess.bCombineEntryLines = p->GetBool(path, L"CombineEntryLines", false);
+  o.Preprocess.bStripEntryTags = p->GetBool(path, L"StripEntryTags", false);
+  o.sStyleBetween = p->GetString(path, L"StyleBetween", L",");
 }
 
 // ---------------------------------------------------------------- life cycle

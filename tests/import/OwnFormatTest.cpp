@@ -179,3 +179,171 @@ TEST(OwnFormat, TermbaseRoundTripKeepsTreeListsStylesAndReferences) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OwnFormat, MergeKeepsTheOpenDocumentAndNodeIDsStayUnique) {
+  tsTermbase src;
+  const std::string xml = tGenerateOwnXML(src.doc);
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+  tcLanguage* s = doc.GetSection(0);
+  const uint32_t firstID = s->GetEntry(0)->GetID();
+  const size_t styleSets = doc.GetNumStyleSets();
+  // The same file again: the section is found by name, the entries join it.
+  CXMLImporter io;
+  ASSERT_EQ(run.Run(doc, io, xml, true), 0) << run.ErrorText();
+  ASSERT_EQ(doc.GetNumSections(), 1);
+  EXPECT_EQ(s->GetNumEntries(), 4);
+  EXPECT_NE(s->FindEntryByID(firstID), nullptr);
+  EXPECT_EQ(tDoDocumentConsistencyChecks(&doc), 0);
+  // Each style set of the file adds an empty one; the existing stay.
+  EXPECT_EQ((size_t)doc.GetNumStyleSets(), styleSets + 1);
+  EXPECT_NE(doc.GetStyleSet(0)->FindElementStyleByName(L"en"), nullptr);
+  // The merged references point at the merged concepts.
+  for (int i = 0; i < s->GetNumEntries(); ++i)
+    if (const tcNode* r = s->GetEntry(i)->GetFirstChildOfClass(NODE_REFERENCES))
+      EXPECT_NE(static_cast<const tcReferences*>(r)->GetRefEntry(0), nullptr);
+}
+
+// A small own-format dictionary with the given data inside the section.
+std::string Dictionary(const std::string& sections, const std::string& dtdBlock = "") {
+  return "<!DOCTYPE halvorlexicon [<!ELEMENT halvorlexicon (dtd?,styleset*,Dictionary)>"
+         "<!ELEMENT Dictionary (Language)+><!ELEMENT Language (Lemma)*>"
+         "<!ELEMENT Lemma (Sense*,References*)><!ELEMENT Sense (Example*)><!ELEMENT Example (#PCDATA)>"
+         "<!ELEMENT References (reftypegroup*)><!-- ATTDATA CDATA,NONE,#IMPLIED,ltr -->"
+         "<!ATTLIST Lemma HomonymNumber CDATA #IMPLIED>]>"
+         "<halvorlexicon><dtd><xreftypes><xreftype id=\"1\" name=\"see\"/></xreftypes>"
+         "<xreflabelset name=\"English\"><xreflabel xreftypeid=\"1\" labels=\"see\" labelp=\"see\"/></xreflabelset>" +
+         dtdBlock + "</dtd><Dictionary id=\"1\">" + sections + "</Dictionary></halvorlexicon>";
+}
+
+const tcReferences* RefsOf(const tcEntry* e) {
+  return static_cast<const tcReferences*>(e->GetFirstChildOfClass(NODE_REFERENCES));
+}
+
+TEST(OwnFormat, ReferencesByHeadwordHomonymAndSenseNumbers) {
+  const std::string bank =
+      "<Lemma id=\"10\" LemmaSign=\"bank\" HomonymNumber=\"1\"><Sense id=\"11\"/></Lemma>"
+      "<Lemma id=\"20\" LemmaSign=\"bank\" HomonymNumber=\"2\"><Sense id=\"21\"/><Sense id=\"22\"/>"
+      "<Sense id=\"23\"><Example id=\"24\">e</Example></Sense></Lemma>";
+  const std::string refs =
+      "<Lemma id=\"30\" LemmaSign=\"ref\"><References id=\"31\">"
+      "<reftypegroup reftype=\"see\"><reference target=\"bank\" homonym=\"2\" senses=\"2-3\"/>"
+      "<reference target=\"bank\"/><reference target=\"bank\" homonym=\"2\" senses=\"x:1,4\"/>"
+      "<reference target=\"nowhere\"/><reference target=\"fr-only\"/></reftypegroup>"
+      "<reftypegroup reftype=\"nosuch\"><reference target=\"bank\"/><reference target=\"bank\"/></reftypegroup>"
+      "<reflemma lemmaid=\"40\" type=\"1\"/><reflemma lemmaid=\"99\" type=\"1\"/>"
+      "<reflemma lemmaid=\"23\" type=\"1\"/><reflemma lemmaid=\"20\" type=\"1\"><refsense senseid=\"24\"/>"
+      "</reflemma></References></Lemma>";
+  const std::string later = "<Lemma id=\"40\" LemmaSign=\"zlater\"/>";
+  const std::string xml = Dictionary("<Language id=\"2\" Name=\"en\">" + bank + refs + later +
+                                     "</Language><Language id=\"3\" Name=\"fr\"><Lemma id=\"50\" "
+                                     "LemmaSign=\"fr-only\"/></Language>");
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+  tcLanguage* en = doc.GetSection(0);
+  ASSERT_EQ(en->GetNumEntries(), 4);
+  tcEntry* bank1 = en->GetEntry(0);
+  tcEntry* bank2 = en->GetEntry(1);
+  ASSERT_EQ(bank2->GetHomNum(), 2);
+  const tcReferences* r = RefsOf(en->GetEntry(2));
+  ASSERT_NE(r, nullptr);
+  // bank 2 with its second and third senses; bank without a number is the first.
+  EXPECT_TRUE(r->HasRefSense(bank2->GetID(), bank2->GetChild(1)->GetID()));
+  EXPECT_TRUE(r->HasRefSense(bank2->GetID(), bank2->GetChild(2)->GetID()));
+  EXPECT_TRUE(r->HasRefSense(bank2->GetID(), bank2->GetChild(0)->GetID())) << "x:1 is sense 1";
+  EXPECT_TRUE(r->HasRefEntry(bank1->GetID()));
+  EXPECT_TRUE(r->HasRefEntry(en->GetEntry(3)->GetID())) << "a target later in the file";
+  EXPECT_TRUE(run.HasError(L"Unable to create cross reference to sense number #4 of entry id")) << run.ErrorText();
+  EXPECT_TRUE(run.HasError(L"Unable to create cross reference to lemma #nowhere , as no such lemma exists."));
+  EXPECT_TRUE(run.HasError(L"Unable to create cross reference to lemma #fr-only , as no such lemma exists."));
+  int invalidType = 0;
+  for (const std::wstring& e : run.errors)
+    invalidType += e == L"Unable to create cross reference invalid type provided [nosuch]";
+  EXPECT_EQ(invalidType, 1);
+  EXPECT_TRUE(run.HasError(L"Unable to create cross reference to lemma #0 , as no such lemma exists."));
+  // A lemma ID that belongs to a sense names that sense's new ID.
+  EXPECT_TRUE(run.HasError(L"Unable to create cross reference to lemma #" +
+                           std::to_wstring(bank2->GetChild(2)->GetID()) + L" , as no such lemma exists."));
+  EXPECT_TRUE(run.HasError(L"but it is not of type 'sense'")) << run.ErrorText();
+}
+
+TEST(OwnFormat, StructureBlockProblemsAreReportedAndSkipped) {
+  const std::string block =
+      "<specialtypes><special type=\"2\" section=\"2\" elem=\"Sense\"/><special type=\"0\" section=\"2\"/>"
+      "<special type=\"0\" section=\"2\" elem=\"Sense\" attr=\"x\" colour=\"red\"/></specialtypes>"
+      "<dtdlist name=\"NoID\"/><dtdlist id=\"abc\" name=\"Bad\"/><dtdlistitem id=\"5\" name=\"orphan\"/>"
+      "<dtdlist id=\"7\" name=\"Good\"><dtdlistitem id=\"8\" name=\"one\"/><listlabelset name=\"de\">"
+      "<listlabel listitemid=\"8\" name=\"eins\"/><listlabel listitemid=\"q\" name=\"bad\"/></listlabelset></dtdlist>"
+      "<xreflabelset><xreflabel xreftypeid=\"1\" labels=\"s\"/></xreflabelset>";
+  const std::string xml = Dictionary("<Language id=\"2\" Name=\"en\"><Lemma LemmaSign=\"a\"/></Language>", block);
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+  for (const wchar_t* e :
+       {L"Warning: Special type element with missing attributes",
+        L"Invalid attribute type \"colour\" on special type element.", L"dtdlist with no id, not added.",
+        L"dtdlist with invalid id #, not added.", L"dtdlistitem with no dtdlist specified, not added.",
+        L"Warning: cross reference labelset with no name specified, not added.",
+        L"cross reference label with no labelp specified, not added."})
+    EXPECT_TRUE(run.HasError(e)) << tToUTF8(e) << "\n" << run.ErrorText();
+  EXPECT_FALSE(run.HasError(L"listlabel")) << "a bad label ID is only logged";
+  tcDTD* dtd = doc.GetDTD();
+  tcAttrList* good = dtd->FindListByName(L"Good");
+  ASSERT_NE(good, nullptr);
+  EXPECT_EQ(good->GetID(), 7u);
+  EXPECT_GE(dtd->GetNextListID(), 9u);
+  EXPECT_EQ(good->FindLabelSet(L"de")->GetLabel(8), L"eins");
+  EXPECT_EQ(dtd->GetRefLabelSet(1)->GetName(), L"unnamed");
+  // The sense special type (kind 2, no attribute) reached the section.
+  ASSERT_EQ(doc.GetSection(0)->m_aSenseDesc.size(), 1u);
+  EXPECT_EQ(doc.GetSection(0)->m_aSenseDesc[0].element_id, dtd->FindElementByName(L"Sense")->GetID());
+}
+
+TEST(OwnFormat, StyleSetsOrderAndNumbering) {
+  const std::string styles =
+      "<styleset name=\"Print\"><order><order_element elementname=\"Lemma\">"
+      "<order_item type=\"attribute\" name=\"LemmaSign\" visible=\"1\"/><order_item type=\"element\" name=\"Sense\" "
+      "visible=\"0\"/><order_item type=\"attribute\" name=\"LemmaSign\" visible=\"0\"/></order_element></order>"
+      "<style type=\"element\" elementname=\"Sense\" attributename=\"\" bold=\"1\" fontsize=\"x\" between=\"; \" "
+      "beforei=\"[\"/>"
+      "<style elementname=\"Sense\" type=\"element\" attributename=\"\"/>"
+      "<style type=\"attribute\" elementname=\"Lemma\" attributename=\"LemmaSign\" luaModifier=\"a\\tb\">"
+      "<style_autonumber type=\"4\" always=\"1\" breadth=\"0\" depth=\"yes\"/></style></styleset>"
+      "<styleset name=\"Screen\"/>";
+  std::string xml = Dictionary("<Language id=\"2\" Name=\"en\"/>");
+  xml.insert(xml.find("<Dictionary id="), styles);
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, xml, run), 0) << run.ErrorText();
+  ASSERT_EQ(doc.GetNumStyleSets(), 2);
+  tcStyles* print = doc.GetStyleSet(0);
+  EXPECT_EQ(print->GetName(), L"Print");
+  tcStyleElement* sense = print->FindElementStyleByName(L"Sense");
+  ASSERT_NE(sense, nullptr);
+  EXPECT_EQ(sense->nB, 1);
+  EXPECT_EQ(sense->sBetween, L"; ");
+  EXPECT_EQ(sense->sBeforeI, L"[");
+  EXPECT_TRUE(run.HasError(L"the 'type' attribute must appear first: not added")) << run.ErrorText();
+  tcStyleAttribute* sign = print->FindAttributeStyleByName(L"Lemma", L"LemmaSign");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ(sign->GetLuaModifier(), L"a\tb");
+  ASSERT_EQ(sign->aAutoNumber.size(), 1u);
+  EXPECT_EQ(sign->aAutoNumber[0].eStyle, (teAutoNumberStyle)4);
+  EXPECT_TRUE(sign->aAutoNumber[0].bAlways);
+  EXPECT_FALSE(sign->aAutoNumber[0].bBreadth);
+  EXPECT_TRUE(sign->aAutoNumber[0].bDepth);
+  // Two items for the same attribute leave one, at the place of the second.
+  const tcElementOrderItems* order = print->GetOrder().GetOrderElement(4);
+  ASSERT_NE(order, nullptr);
+  ASSERT_EQ(order->GetNumOrderItems(), 2);
+  EXPECT_EQ(order->GetOrderItem(0)->GetType(), ORDER_ELEMENT);
+  EXPECT_FALSE(order->GetOrderItem(0)->IsVisible());
+  EXPECT_EQ(order->GetOrderItem(1)->GetType(), ORDER_ATTRIBUTE);
+  EXPECT_FALSE(order->GetOrderItem(1)->IsVisible());
+}
+
+}  // namespace

@@ -7,9 +7,11 @@
 
 #include "common/ErrorReport.h"
 #include "common/Http.h"
+#include "common/PageHeader.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"
@@ -189,4 +191,33 @@ void tCheckIfNewVersionDone() {
   delete done;
   delete g_pVersionCheckQueue;
   g_pVersionCheckQueue = nullptr;
+}
+
+std::string tNewVersionPageHTML(const std::wstring& appId, const std::wstring& version, const std::wstring& latest,
+                                const std::wstring& url) {
+  auto loc = [](const char* key) { return tToUTF8(tEscapeHTMLChars(g_LocEngine.FindTranslation(key))); };
+  auto esc = [](const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); };
+  std::string page;
+  tHTMLPageHeaderWithStyles(page, "-", false, nullptr, "000000", "FFFFFF",
+                            "\r\nbody{margin:0;padding:0}"
+                            "\r\ndiv,td,tr{margin:0;padding:0}"
+                            "\r\ndiv.vercheck_heading{font-family:arial;font-size:1.1em;margin:0 0 10px 0;box-shadow:"
+                            "0px 0px 7px #808080;padding:8px 30px 8px 10px;background-color:#ccd8cd;font-weight:bold;"
+                            "border-bottom:1px solid #b1c0b2;}"
+                            "\r\np{margin:15px 10px 10px 10px;}",
+                            nullptr, nullptr);
+  page += "<div class=\"vercheck_heading\">" + loc("UPDATECHECK_NEW_VERSION_AVAILABLE") + "</div>";
+  page += "<p style=\"font-family:arial;font-size:1.1em\">Application: <b>" + esc(appId) + "</b>";
+  page += "<br />" + loc("UPDATECHECK_YOURVERSION") + " <b>" + esc(version) + "</b>";
+  page += "<br />" + loc("UPDATECHECK_NEWVERSION") + " <b>" + esc(latest) + "</b></p>";
+  // The link goes to the browser; an https address keeps its scheme.
+  std::wstring link = url;
+  if (link.compare(0, 7, L"http://") == 0)
+    link = L"plov://openlink:" + link.substr(7);
+  else if (link.compare(0, 8, L"https://") == 0)
+    link = L"plov://openlink:" + link;
+  page += "<p style=\"font-family:arial;font-size:1.1em\"><a href=\"" + esc(link) + "\">Download Now &raquo;</a></p>";
+  page += "<p style=\"font-family:arial;font-size:1.1em\">" + loc("UPDATECHECK_MESSAGE") + "</p>";
+  page += "</body></html>";
+  return page;
 }

@@ -34,6 +34,11 @@ class tcWorkCheckVersion : public tcWork {
   std::string m_sAnswer;
 };
 
+// The page that tells of a newer version (UTF-8). The download link goes to
+// the browser through "plov://openlink:".
+std::string tNewVersionPageHTML(const std::wstring& appId, const std::wstring& version, const std::wstring& latest,
+                                const std::wstring& url);
+
 // Shows the news of a newer version (the user interface sets it).
 typedef void (*tPROC_SHOWNEWVERSION)(const std::wstring& appId, const std::wstring& version,
                                      const std::wstring& latest, const std::wstring& url);

@@ -31,7 +31,9 @@ class tcPopupHtml : public wxHtmlWindow {
   void OnLinkClicked(const wxHtmlLinkInfo& link) override {
     wxString href = link.GetHref();
     if (href.StartsWith("plov://openlink:")) {
-      wxLaunchDefaultBrowser("http://" + href.Mid(16));
+      // An https address keeps its scheme.
+      wxString rest = href.Mid(16);
+      wxLaunchDefaultBrowser(rest.StartsWith("https://") ? rest : "http://" + rest);
       return;
     }
     wxHtmlWindow::OnLinkClicked(link);

@@ -5,6 +5,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/snglinst.h>
 #include <wx/splash.h>
 #include <wx/stdpaths.h>
@@ -19,8 +20,10 @@
 #include "app/IORegistration.h"
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
+#include "app/Plugins.h"
 #include "common/Http.h"
 #include "common/PendingReports.h"
+#include "common/VersionCheck.h"
 #include "app/Preferences.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "fendcore/app/AppContext.h"
@@ -59,6 +62,18 @@ wxFrame* CreateMainWindowStandIn(const tsWindowGeometry& g) {
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxString(g_sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
   frame->SetMinSize(wxSize(640, 480));
   return frame;
+}
+
+// The news of a newer version, in the HTML popup.
+void ShowNewVersion(const std::wstring& appId, const std::wstring& version, const std::wstring& latest,
+                    const std::wstring& url) {
+  tHTMLPopup(nullptr, g_LocEngine.FindTranslation("UPDATECHECK_TITLE"),
+             wxString::FromUTF8(tNewVersionPageHTML(appId, version, latest, url)).ToStdWstring());
+}
+
+// Installing a plug-in is always confirmed, even without user interaction.
+bool ConfirmPluginInstall(const std::wstring& text, const std::wstring& title) {
+  return wxMessageBox(wxString(text), wxString(title), wxYES_NO) == wxYES;
 }
 }  // namespace
 
@@ -216,7 +231,7 @@ bool PlovdarApp::OnInit() {
   LogStepTime(step, L"InitChecker");
   // The stress-test system is set up here by its subsystem.
   LogStepTime(step, L"StressTest");
-  // Plug-in libraries ("*.zvplugin") are loaded here.
+  Plugins_Load(g_sAppPath);
   LogStepTime(step, L"Plugins_Load");
 
   InitMainWindow();
@@ -235,9 +250,9 @@ bool PlovdarApp::OnInit() {
 
   kwLog(L"<App:CheckNewVersion>");
   std::wstring product = tAppProperties()->GetValue(L"", L"BrowserCheckForUpdatesName", L"UNKNOWN") + L"_15";
-  if (!tApp()->GetNoUserInteraction()) {
-    // The background version check for `product` starts here once it exists.
-    (void)product;
+  if (!tApp()->GetNoUserInteraction() && m_cmd.sDocument.empty()) {
+    tSetShowNewVersionHook(ShowNewVersion);
+    tCheckIfNewVersionHelper(product, kAppVersion, tGetEndpointSetting(kEndpointVersionCheck, L"Version check"), true);
   }
   kwLog(L"<App:CheckNewVersion:Done>");
 
@@ -298,9 +313,9 @@ void PlovdarApp::RunPostStartActions() {
     tcLog::LogStr("{");
     kwLogIndentInc();
     if (tIsPluginInstallName(m_cmd.sDocument)) {
-      // Plug-in files are installed under their ".zvplugin" name
-      // (tPluginInstallFileName) by the plug-in manager.
       kwLog(L"Plug-in install: %ls", tPluginInstallFileName(m_cmd.sDocument).c_str());
+      tSetPluginInstallConfirm(ConfirmPluginInstall);
+      Plugin_Install(m_cmd.sDocument, g_sAppPath);
     } else if (m_pFrame) {
       // The main window opens the document once it can.
     }
@@ -370,8 +385,9 @@ int PlovdarApp::OnExit() {
   tcDebugInfo scope("PlovdarApp::OnExit");
   kwLog(L"PlovdarApp::OnExit");
   g_CheckerManager.DestroyCheckers();
-  // The regular-expression importer window and the plug-in libraries are
-  // taken down here by their subsystems.
+  // The regular-expression importer window is taken down here by its
+  // subsystem.
+  Plugins_Unload();
   return wxApp::OnExit();
 }
 
@@ -384,6 +400,7 @@ PlovdarApp::~PlovdarApp() {
     // Servers and the usage log are shut down here by their subsystems.
     tStopController(tController());
   }
+  tCheckIfNewVersionDone();
   m_pInstallerMarker.reset();
   tErrReportSenderDone();
   g_SearchIndexManager.DoneSearchIndexManager();

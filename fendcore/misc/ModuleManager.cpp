@@ -17,7 +17,7 @@ struct tcModuleManager::tsModule {
 tcModuleManager::tcModuleManager() = default;
 tcModuleManager::~tcModuleManager() { CleanUp(); }
 
-bool tcModuleManager::LoadModule(const std::wstring& path) {
+bool tcModuleManager::LoadModule(const std::wstring& path, bool logFailure) {
   std::unique_ptr<tsModule> m(new tsModule);
   m->path = path;
   bool ok;
@@ -26,7 +26,7 @@ bool tcModuleManager::LoadModule(const std::wstring& path) {
     ok = m->lib.Load(wxString(path), wxDL_NOW | wxDL_VERBATIM | wxDL_QUIET);
   }
   if (!ok) {
-    kwLog(L"Failed to load module: \"%ls\"", path.c_str());
+    if (logFailure) kwLog(L"Failed to load module: \"%ls\"", path.c_str());
     return false;
   }
   m_modules.push_back(std::move(m));
@@ -34,6 +34,13 @@ bool tcModuleManager::LoadModule(const std::wstring& path) {
 }
 
 int tcModuleManager::LoadModules(const std::wstring& folder, const std::wstring& extension) {
+  int loaded = 0;
+  for (const std::wstring& f : FindModuleFiles(folder, extension)) loaded += LoadModule(f) ? 1 : 0;
+  return loaded;
+}
+
+std::vector<std::wstring> tcModuleManager::FindModuleFiles(const std::wstring& folder,
+                                                           const std::wstring& extension) {
   namespace fs = std::filesystem;
   std::vector<std::wstring> files;
   std::error_code ec;
@@ -45,9 +52,7 @@ int tcModuleManager::LoadModules(const std::wstring& folder, const std::wstring&
       files.push_back(tFromUTF8(it->path().string()));
   }
   std::sort(files.begin(), files.end());
-  int loaded = 0;
-  for (const std::wstring& f : files) loaded += LoadModule(f) ? 1 : 0;
-  return loaded;
+  return files;
 }
 
 std::vector<std::wstring> tcModuleManager::GetModulePaths() const {

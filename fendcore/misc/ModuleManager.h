@@ -20,7 +20,12 @@ class tcModuleManager {
   // line "Failed to load module: \"<path>\"" and is skipped. Returns how
   // many were loaded.
   int LoadModules(const std::wstring& folder, const std::wstring& extension = L".zvplugin");
-  bool LoadModule(const std::wstring& path);
+  // Loads one library; logFailure false leaves reporting a failure to the
+  // caller.
+  bool LoadModule(const std::wstring& path, bool logFailure = true);
+  // The files LoadModules would load, in name order.
+  static std::vector<std::wstring> FindModuleFiles(const std::wstring& folder,
+                                                   const std::wstring& extension = L".zvplugin");
   size_t GetNumModules() const { return m_modules.size(); }
   // The path each loaded module came from, in load order.
   std::vector<std::wstring> GetModulePaths() const;

@@ -1,0 +1,61 @@
+#include "app/Plugins.h"
+
+#include "app/CommandLine.h"
+#include "app/MessageBox.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/ModuleManager.h"
+
+namespace {
+tcModuleManager& Loaded() {
+  static tcModuleManager modules;
+  return modules;
+}
+tPROC_CONFIRMPLUGININSTALL g_confirm = nullptr;
+}  // namespace
+
+void Plugins_Load(const std::wstring& appFolder) {
+  tcDebugInfo scope("Plugins_Load");
+  kwLog(L"Plugins_Load(\"%ls\")", appFolder.c_str());
+  for (const std::wstring& path : tcModuleManager::FindModuleFiles(tPathCombine(appFolder, L"Plugins"))) {
+    kwLog(L"Plugins_Load: Loading plugin: \"%ls\"", path.c_str());
+    if (!Loaded().LoadModule(path, false)) kwLogError(L"Plugins_Load: Failed to load plugin: \"%ls\"", path.c_str());
+  }
+}
+
+void Plugins_Unload() {
+  tcDebugInfo scope("Plugins_Unload");
+  tcLog::LogStr("Plugins_Unload");
+  Loaded().CleanUp();
+}
+
+size_t Plugins_Count() { return Loaded().GetNumModules(); }
+
+void tSetPluginInstallConfirm(tPROC_CONFIRMPLUGININSTALL confirm) { g_confirm = confirm; }
+
+bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
+  tcDebugInfo scope("Plugin_Install");
+  const std::wstring question =
+      g_LocEngine.FindTranslation("PLUGIN_INSTALL_ARE_YOU_SURE") + L"\n\n" + file;
+  if (!g_confirm || !g_confirm(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"))) return false;
+
+  const std::wstring target = tPathCombine(tPathCombine(appFolder, L"Plugins"), tPluginInstallFileName(file));
+  // A plug-in being replaced must not be in use while it is overwritten.
+  Plugins_Unload();
+  const bool copied = tCopyFile(file, target);
+  Plugins_Load(appFolder);
+  if (copied) {
+    // The catalog text is not used as a format: only its "%s" is filled.
+    std::wstring done = g_LocEngine.FindTranslation("PLUGIN_INSTALLED");
+    size_t at = done.find(L"%s");
+    if (at != std::wstring::npos) done.replace(at, 2, g_sAppName);
+    tMessageBox(done, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+  } else {
+    tMessageBox(g_LocEngine.FindTranslation("PLUGIN_INSTALL_FAILED"), g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"),
+                tMB_ICON_ERROR);
+  }
+  return copied;
+}

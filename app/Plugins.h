@@ -1,0 +1,25 @@
+#pragma once
+// Plug-in libraries: every "*.zvplugin" file of the application folder's
+// "Plugins" folder is loaded at start-up and freed at exit. Nothing is looked
+// up or called in a plug-in: it sets itself up when it is loaded (for example
+// by registering with the core registries) and withdraws when it is freed.
+#include <string>
+
+// Loads every plug-in of <appFolder>/Plugins; a file that fails to load is
+// logged ("Plugins_Load: Failed to load plugin: ...") and skipped.
+void Plugins_Load(const std::wstring& appFolder);
+// Frees every loaded plug-in, in load order.
+void Plugins_Unload();
+// How many plug-ins are loaded.
+size_t Plugins_Count();
+
+// Asks whether to install (Yes = true). The window layer sets it; without one
+// nothing is installed.
+typedef bool (*tPROC_CONFIRMPLUGININSTALL)(const std::wstring& text, const std::wstring& title);
+void tSetPluginInstallConfirm(tPROC_CONFIRMPLUGININSTALL confirm);
+
+// Installs one plug-in file into <appFolder>/Plugins after the confirmation
+// (under its ".zvplugin" name), with every plug-in freed around the copy and
+// loaded again afterwards; reports the outcome with a message box. True when
+// the file was copied.
+bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder);

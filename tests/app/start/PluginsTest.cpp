@@ -1,0 +1,127 @@
+#include <curl/curl.h>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/MessageBox.h"
+#include "app/Plugins.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+// A real shared library to stand for a working plug-in: libcurl, which the
+// program links anyway.
+std::string SomeSharedLibrary() {
+  Dl_info info{};
+  if (!dladdr(reinterpret_cast<void*>(&curl_version), &info) || !info.dli_fname) return std::string();
+  return info.dli_fname;
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+int g_asked = 0;
+bool g_answer = false;
+bool Confirm(const std::wstring&, const std::wstring&) {
+  ++g_asked;
+  return g_answer;
+}
+
+class PluginsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(m_app.file("Plugins"));
+    m_lib = SomeSharedLibrary();
+    ASSERT_FALSE(m_lib.empty());
+    kwLogInit(tFromUTF8(m_logs.file("Log64.txt")));
+    tApp()->SetNoUserInteraction(true);
+    g_asked = 0;
+  }
+  void TearDown() override {
+    Plugins_Unload();
+    tSetPluginInstallConfirm(nullptr);
+    tApp()->SetNoUserInteraction(false);
+    kwLogDone();
+  }
+  std::string Log() {
+    kwLogDone();
+    std::string log = ReadFile(m_logs.file("Log64.txt"));
+    kwLogInit(tFromUTF8(m_logs.file("Log64b.txt")));
+    return log;
+  }
+  TempDir m_app, m_logs, m_src;
+  std::string m_lib;
+};
+}  // namespace
+
+TEST_F(PluginsFixture, OneBrokenPluginGivesOneFailureLineAndTheOthersLoad) {
+  std::filesystem::copy_file(m_lib, m_app.file("Plugins/good.zvplugin"));
+  WriteFile(m_app.file("Plugins/broken.zvplugin"), "not a library");
+  WriteFile(m_app.file("Plugins/notes.txt"), "ignored: wrong extension");
+
+  Plugins_Load(m_app.wpath());
+  EXPECT_EQ(Plugins_Count(), 1u);
+  std::string log = Log();
+  EXPECT_EQ(Count(log, "Failed to load"), 1u) << log;
+  EXPECT_NE(log.find("ERROR: Plugins_Load: Failed to load plugin: \"" + m_app.file("Plugins/broken.zvplugin") + "\""),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(Count(log, "Plugins_Load: Loading plugin: "), 2u) << log;
+
+  Plugins_Unload();
+  EXPECT_EQ(Plugins_Count(), 0u);
+}
+
+TEST_F(PluginsFixture, MissingFolderMeansNoPlugins) {
+  TempDir empty;
+  Plugins_Load(empty.wpath());
+  EXPECT_EQ(Plugins_Count(), 0u);
+}
+
+TEST_F(PluginsFixture, InstallAsksCopiesUnderItsOwnNameAndReloads) {
+  std::filesystem::copy_file(m_lib, m_app.file("Plugins/other.zvplugin"));
+  std::filesystem::create_directories(m_src.file("deep/folder"));
+  std::filesystem::copy_file(m_lib, m_src.file("deep/folder/extra.zvplugin"));
+  WriteFile(m_app.file("Plugins/extra.zvplugin"), "old version");
+  Plugins_Load(m_app.wpath());
+  ASSERT_EQ(Plugins_Count(), 1u);
+
+  // No: nothing changes.
+  tSetPluginInstallConfirm(Confirm);
+  g_answer = false;
+  EXPECT_FALSE(Plugin_Install(tFromUTF8(m_src.file("deep/folder/extra.zvplugin")), m_app.wpath()));
+  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(ReadFile(m_app.file("Plugins/extra.zvplugin")), "old version");
+  EXPECT_EQ(Plugins_Count(), 1u);
+
+  // Yes: the file replaces the old one, everything is loaded again.
+  g_answer = true;
+  EXPECT_TRUE(Plugin_Install(tFromUTF8(m_src.file("deep/folder/extra.zvplugin")), m_app.wpath()));
+  EXPECT_EQ(std::filesystem::file_size(m_app.file("Plugins/extra.zvplugin")), std::filesystem::file_size(m_lib));
+  EXPECT_EQ(Plugins_Count(), 2u);
+  std::string log = Log();
+  EXPECT_NE(log.find("Plugins_Unload"), std::string::npos);
+  EXPECT_NE(log.find("MSG:INFO:"), std::string::npos) << log;
+}
+
+TEST_F(PluginsFixture, InstallIntoMissingFolderFailsAndReloadsWhatWasThere) {
+  TempDir bare;  // no "Plugins" folder: the copy fails
+  tSetPluginInstallConfirm(Confirm);
+  g_answer = true;
+  EXPECT_FALSE(Plugin_Install(tFromUTF8(m_lib), bare.wpath()));
+  EXPECT_FALSE(std::filesystem::exists(bare.file("Plugins")));
+  EXPECT_NE(Log().find("MSG:ERROR:"), std::string::npos);
+}
+
+TEST_F(PluginsFixture, WithoutConfirmationNothingIsInstalled) {
+  EXPECT_FALSE(Plugin_Install(tFromUTF8(m_lib), m_app.wpath()));
+  EXPECT_TRUE(std::filesystem::is_empty(m_app.file("Plugins")));
+}

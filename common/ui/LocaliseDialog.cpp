@@ -1,0 +1,213 @@
+#include "common/ui/LocaliseDialog.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "app/Catalogs.h"
+#include "common/ui/PromptHooks.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Debug.h"
+
+namespace {
+CDlgLocalise* g_pEditor = nullptr;
+
+wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CDlgLocalise, wxDialog)
+  EVT_LIST_ITEM_SELECTED(CDlgLocalise::ID_LIST, CDlgLocalise::OnSelected)
+  EVT_LIST_COL_CLICK(CDlgLocalise::ID_LIST, CDlgLocalise::OnColumnClick)
+  EVT_TEXT(CDlgLocalise::ID_TRANSLATION, CDlgLocalise::OnTranslationText)
+  EVT_TEXT(CDlgLocalise::ID_FILTER, CDlgLocalise::OnFilterText)
+  EVT_BUTTON(CDlgLocalise::ID_SAVE, CDlgLocalise::OnSave)
+  EVT_BUTTON(CDlgLocalise::ID_SAVEAS, CDlgLocalise::OnSaveAs)
+  EVT_BUTTON(CDlgLocalise::ID_APPLY, CDlgLocalise::OnApply)
+  EVT_BUTTON(wxID_CANCEL, CDlgLocalise::OnClose)
+wxEND_EVENT_TABLE()
+
+CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int width, int height)
+    : wxDialog(parent, wxID_ANY, "Localisation Editor", wxPoint(x < 0 || y < 0 ? -1 : x, x < 0 || y < 0 ? -1 : y),
+               wxSize(width, height),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX) {
+  tcDebugContext ctx("DlgLocalise");
+  m_catalog.Open(g_sCatalogFolder, newCatalog ? std::wstring() : g_sCatalogChosen);
+
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(new wxButton(this, ID_SAVE, "&Save"), 0, wxALL, 2);
+  top->Add(new wxButton(this, ID_SAVEAS, "Save &as"), 0, wxALL, 2);
+  top->Add(new wxStaticText(this, wxID_ANY, "Search filter:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  m_pFilter = new wxTextCtrl(this, ID_FILTER);
+  top->Add(m_pFilter, 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  top->Add(new wxButton(this, ID_APPLY, "Apply [Partial]"), 0, wxALL, 2);
+  sizer->Add(top, 0, wxEXPAND);
+
+  m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList->AppendColumn("Key");
+  m_pList->AppendColumn("Original string", wxLIST_FORMAT_LEFT, 300);
+  m_pList->AppendColumn("Translation");
+  sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);
+
+  sizer->Add(new wxStaticText(this, wxID_ANY, "Translated text (use Ctrl+Tab to enter Tab):"), 0, wxALL, 2);
+  m_pTranslation = new wxTextCtrl(this, ID_TRANSLATION, wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
+                                  wxTE_MULTILINE);
+  sizer->Add(m_pTranslation, 0, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticText(this, wxID_ANY, "Original:"), 0, wxALL, 2);
+  m_pOriginal = new wxTextCtrl(this, ID_ORIGINAL, wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
+                               wxTE_MULTILINE | wxTE_READONLY);
+  sizer->Add(m_pOriginal, 0, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxButton(this, wxID_CANCEL, Loc("DIALOG_CLOSE")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
+  SetSizer(sizer);
+
+  FillList(m_catalog.Filter(std::wstring()));
+  m_pList->SetColumnWidth(0, wxLIST_AUTOSIZE);
+  m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE);
+  UpdateTitle();
+  if (x < 0 || y < 0) CentreOnParent(wxBOTH);
+}
+
+CDlgLocalise::~CDlgLocalise() {
+  while (m_catalog.IsModified() &&
+         tAskUser(Loc("DOC_UNSAVED_CHANGES"), Loc("MESSAGETITLE_CONFIRM"), wxYES_NO, this) == wxYES)
+    SaveStep();
+  if (g_pEditor == this) g_pEditor = nullptr;
+}
+
+void CDlgLocalise::FillList(const std::vector<size_t>& rows) {
+  m_pList->DeleteAllItems();
+  m_nSelectedRow = m_nSelectedEntry = -1;
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const tsLocEntry& e = m_catalog.GetEntry(rows[r]);
+    long item = m_pList->InsertItem(static_cast<long>(r), tLocShownText(e.wkey));
+    m_pList->SetItem(item, 1, tLocShownText(e.english));
+    m_pList->SetItem(item, 2, tLocShownText(e.translation));
+    m_pList->SetItemData(item, static_cast<long>(rows[r]));
+  }
+  ShowSelected();
+}
+
+void CDlgLocalise::UpdateTitle() { SetTitle(m_catalog.GetTitle()); }
+
+void CDlgLocalise::ShowSelected() {
+  m_bUpdating = true;
+  if (m_nSelectedEntry >= 0) {
+    const tsLocEntry& e = m_catalog.GetEntry(static_cast<size_t>(m_nSelectedEntry));
+    m_pOriginal->ChangeValue(e.english);
+    m_pTranslation->ChangeValue(e.translation);
+  } else {
+    m_pOriginal->ChangeValue(wxEmptyString);
+    m_pTranslation->ChangeValue(wxEmptyString);
+  }
+  m_bUpdating = false;
+}
+
+void CDlgLocalise::OnSelected(wxListEvent& event) {
+  m_nSelectedRow = event.GetIndex();
+  m_nSelectedEntry = m_nSelectedRow >= 0 ? static_cast<long>(m_pList->GetItemData(m_nSelectedRow)) : -1;
+  ShowSelected();
+}
+
+void CDlgLocalise::OnColumnClick(wxListEvent& event) {
+  std::vector<size_t> rows;
+  for (long i = 0; i < m_pList->GetItemCount(); ++i) rows.push_back(static_cast<size_t>(m_pList->GetItemData(i)));
+  m_catalog.Sort(rows, event.GetColumn());
+  FillList(rows);
+}
+
+void CDlgLocalise::OnTranslationText(wxCommandEvent&) {
+  if (m_bUpdating || m_nSelectedEntry < 0 || m_nSelectedRow < 0) return;
+  const std::wstring text = m_pTranslation->GetValue().ToStdWstring();
+  const bool first = m_catalog.SetTranslation(static_cast<size_t>(m_nSelectedEntry), text);
+  m_pList->SetItem(m_nSelectedRow, 2, tLocShownText(text));
+  m_pList->SetColumnWidth(2, wxLIST_AUTOSIZE);
+  if (first) UpdateTitle();
+}
+
+void CDlgLocalise::OnFilterText(wxCommandEvent&) { FillList(m_catalog.Filter(m_pFilter->GetValue().ToStdWstring())); }
+
+void CDlgLocalise::SaveStep() {
+  switch (m_catalog.Save()) {
+    case tcLocaliseCatalog::SAVE_OK:
+      g_sCatalogChosen = m_catalog.GetFileName();
+      break;
+    case tcLocaliseCatalog::SAVE_REFUSED_ENGLISH:
+      tAskUser("Cannot save over the default language file", Loc("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR, this);
+      SaveAsStep();
+      break;
+    case tcLocaliseCatalog::SAVE_FAILED:
+      tAskUser(Loc("FILE_COULD_NOT_SAVE"), Loc("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR, this);
+      SaveAsStep();
+      break;
+  }
+  UpdateTitle();
+}
+
+bool CDlgLocalise::SaveAsStep() {
+  const wxString path = tAskSaveFile(nullptr, Loc("DLG_FILE_SELECTOUTPUTFILE"), wxString(g_sCatalogFolderUser),
+                                     "Untitled.lang", "Localisation catalog files (*.lang)|*.lang");
+  if (path.empty()) return false;
+  m_catalog.SetFileName(path.ToStdWstring());
+  SaveStep();
+  return true;
+}
+
+void CDlgLocalise::OnSave(wxCommandEvent&) {
+  if (m_catalog.GetFileName().empty())
+    SaveAsStep();
+  else
+    SaveStep();
+}
+
+void CDlgLocalise::OnSaveAs(wxCommandEvent&) {
+  SaveAsStep();
+  UpdateTitle();
+}
+
+void CDlgLocalise::OnApply(wxCommandEvent&) {
+  m_catalog.Apply(g_LocEngine);
+  wxBusyCursor busy;
+  Evt_InterfaceLanguageChanged.Trigger(this, nullptr);
+}
+
+bool CDlgLocalise::TryClose() {
+  while (m_catalog.IsModified()) {
+    const int answer =
+        tAskUser(Loc("DOC_UNSAVED_CHANGES"), Loc("MESSAGETITLE_CONFIRM"), wxYES_NO | wxCANCEL, this);
+    if (answer == wxCANCEL) return false;
+    if (answer == wxNO) {
+      m_catalog.SetModified(false);
+      break;
+    }
+    const bool wasEnglish = tMakeLower(m_catalog.GetFileName()) == L"english";
+    SaveStep();
+    if (wasEnglish && m_catalog.IsModified()) return false;  // save-as was cancelled
+  }
+  if (g_pEditor == this) g_pEditor = nullptr;
+  Destroy();
+  return true;
+}
+
+void CDlgLocalise::OnClose(wxCommandEvent&) { TryClose(); }
+
+CDlgLocalise* tOpenLocalisationEditor(wxWindow* mainWindow, bool newCatalog) {
+  if (g_pEditor) {
+    CDlgLocalise* old = g_pEditor;
+    g_pEditor = nullptr;
+    old->Destroy();
+  }
+  wxSize main = mainWindow ? mainWindow->GetSize() : wxSize(200, 200);
+  const int w = std::max(main.GetWidth(), 200) * 2 / 3 + 20;
+  const int h = std::max(main.GetHeight(), 200) * 2 / 3 + 20;
+  g_pEditor = new CDlgLocalise(mainWindow, newCatalog, -1, -1, w, h);
+  g_pEditor->Show();
+  return g_pEditor;
+}
+
+CDlgLocalise* tGetLocalisationEditor() { return g_pEditor; }

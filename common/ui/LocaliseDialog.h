@@ -1,0 +1,67 @@
+#pragma once
+// The localisation editor: lists every interface text key with its English
+// text and the translation of the catalog being edited; the user filters,
+// sorts and edits translations, saves the catalog ("*.lang") and can apply
+// the edited texts to the running interface. Modeless, one at a time.
+#include <wx/dialog.h>
+
+#include "common/LocaliseCatalog.h"
+
+class wxListCtrl;
+class wxListEvent;
+class wxTextCtrl;
+
+class CDlgLocalise : public wxDialog {
+ public:
+  enum {
+    ID_LIST = 9799,
+    ID_ORIGINAL = 9800,
+    ID_TRANSLATION = 9801,
+    ID_SAVE = 9802,
+    ID_SAVEAS = 9803,
+    ID_FILTER = 9804,
+    ID_APPLY = 9805,
+  };
+  // x or y below 0 centres the dialog on its parent.
+  CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int width, int height);
+  ~CDlgLocalise() override;
+
+  tcLocaliseCatalog& GetCatalog() { return m_catalog; }
+  wxListCtrl* GetList() const { return m_pList; }
+  // Runs the close button's steps; false when the dialog stays open.
+  bool TryClose();
+
+ private:
+  void FillList(const std::vector<size_t>& rows);
+  void UpdateTitle();
+  void ShowSelected();
+  // The save step and the save-as step; true when a save step ran.
+  void SaveStep();
+  bool SaveAsStep();
+
+  void OnSelected(wxListEvent& event);
+  void OnColumnClick(wxListEvent& event);
+  void OnTranslationText(wxCommandEvent& event);
+  void OnFilterText(wxCommandEvent& event);
+  void OnSave(wxCommandEvent& event);
+  void OnSaveAs(wxCommandEvent& event);
+  void OnApply(wxCommandEvent& event);
+  void OnClose(wxCommandEvent& event);
+
+  tcLocaliseCatalog m_catalog;
+  wxListCtrl* m_pList = nullptr;
+  wxTextCtrl* m_pTranslation = nullptr;
+  wxTextCtrl* m_pOriginal = nullptr;
+  wxTextCtrl* m_pFilter = nullptr;
+  long m_nSelectedRow = -1;
+  long m_nSelectedEntry = -1;
+  bool m_bUpdating = false;
+  wxDECLARE_EVENT_TABLE();
+};
+
+// Opens the editor over the main window (replacing one already open),
+// centred, two thirds of the main window's size plus 20 (the main window
+// counted as at least 200 by 200).
+CDlgLocalise* tOpenLocalisationEditor(wxWindow* mainWindow, bool newCatalog);
+// The open editor, or null.
+CDlgLocalise* tGetLocalisationEditor();

@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "common/LocaliseCatalog.h"
+#include "fendcore/base/Text.h"
+#include "support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+class LocaliseCatalogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(m_dir.file("shipped"));
+    WriteFile(m_dir.file("shipped/English.lang"),
+              "B_KEY\tSave file\nA_KEY\tOpen\\tfile\nC_KEY\tTwo\\nlines\nD_KEY\tZebra\n");
+    WriteFile(m_dir.file("shipped/Deutsch.lang"), "B_KEY\tDatei speichern\nA_KEY\tÖffnen\n");
+    m_folder = tFromUTF8(m_dir.file("shipped/"));
+  }
+  TempDir m_dir;
+  std::wstring m_folder;
+};
+
+std::vector<std::wstring> Keys(const tcLocaliseCatalog& c, const std::vector<size_t>& rows) {
+  std::vector<std::wstring> out;
+  for (size_t r : rows) out.push_back(c.GetEntry(r).wkey);
+  return out;
+}
+}  // namespace
+
+TEST(LocShownText, TabsAndLineBreaksAreShownEscaped) {
+  EXPECT_EQ(tLocShownText(L"a\tb\nc"), L"a\\tb\\nc");
+  EXPECT_EQ(tLocShownText(L"plain"), L"plain");
+}
+
+TEST_F(LocaliseCatalogTest, ListsEnglishWithTheCatalogsTranslationsInEngineOrder) {
+  tcLocaliseCatalog c;
+  c.Open(m_folder, L"Deutsch");
+  ASSERT_EQ(c.GetNumEntries(), 4u);
+  EXPECT_EQ(Keys(c, c.Filter(L"")), (std::vector<std::wstring>{L"B_KEY", L"A_KEY", L"C_KEY", L"D_KEY"}));
+  EXPECT_EQ(c.GetEntry(0).english, L"Save file");
+  EXPECT_EQ(c.GetEntry(0).translation, L"Datei speichern");
+  EXPECT_EQ(c.GetEntry(2).english, L"Two\nlines");
+  EXPECT_EQ(c.GetEntry(2).translation, L"");
+  EXPECT_FALSE(c.IsModified());
+  EXPECT_EQ(c.GetTitle(), L"Localisation Editor - Deutsch");
+
+  // A new catalog starts without translations or a name.
+  tcLocaliseCatalog fresh;
+  fresh.Open(m_folder, L"");
+  EXPECT_EQ(fresh.GetEntry(0).translation, L"");
+  EXPECT_EQ(fresh.GetTitle(), L"Localisation Editor - ");
+}
+
+TEST_F(LocaliseCatalogTest, FilterMatchesKeyEnglishOrTranslationAndSortIsAscending) {
+  tcLocaliseCatalog c;
+  c.Open(m_folder, L"Deutsch");
+  EXPECT_EQ(Keys(c, c.Filter(L"D_K")), (std::vector<std::wstring>{L"D_KEY"}));  // only in a key
+  EXPECT_EQ(Keys(c, c.Filter(L"speichern")), (std::vector<std::wstring>{L"B_KEY"}));
+  EXPECT_EQ(Keys(c, c.Filter(L"file")), (std::vector<std::wstring>{L"B_KEY", L"A_KEY"}));
+
+  std::vector<size_t> rows = c.Filter(L"");
+  c.Sort(rows, 0);
+  EXPECT_EQ(Keys(c, rows), (std::vector<std::wstring>{L"A_KEY", L"B_KEY", L"C_KEY", L"D_KEY"}));
+  c.Sort(rows, 1);
+  EXPECT_EQ(Keys(c, rows), (std::vector<std::wstring>{L"A_KEY", L"B_KEY", L"C_KEY", L"D_KEY"}));
+  // Untranslated entries first; equal texts keep their order.
+  c.Sort(rows, 2);
+  EXPECT_EQ(Keys(c, rows), (std::vector<std::wstring>{L"C_KEY", L"D_KEY", L"B_KEY", L"A_KEY"}));
+}
+
+TEST_F(LocaliseCatalogTest, EditingMarksModifiedOnceAndSavesTheTranslations) {
+  tcLocaliseCatalog c;
+  c.Open(m_folder, L"Deutsch");
+  EXPECT_TRUE(c.SetTranslation(3, L"Zebra\tgestreift"));
+  EXPECT_FALSE(c.SetTranslation(2, L"Zwei\nZeilen"));  // already modified
+  EXPECT_EQ(c.GetTitle(), L"Localisation Editor - Deutsch *");
+
+  // A shipped catalog name is saved in the catalog folder, not the working folder.
+  EXPECT_EQ(c.GetSavePath(), m_folder + L"Deutsch.lang");
+  ASSERT_EQ(c.Save(), tcLocaliseCatalog::SAVE_OK);
+  EXPECT_FALSE(c.IsModified());
+  tcLocaliseCatalog again;
+  again.Open(m_folder, L"Deutsch");
+  EXPECT_EQ(again.GetEntry(3).translation, L"Zebra\tgestreift");
+  EXPECT_EQ(again.GetEntry(2).translation, L"Zwei\nZeilen");
+  EXPECT_EQ(again.GetEntry(0).translation, L"Datei speichern");
+}
+
+TEST_F(LocaliseCatalogTest, EnglishIsNeverOverwritten) {
+  const std::string english = ReadFile(m_dir.file("shipped/English.lang"));
+  for (const wchar_t* name : {L"English", L"english", L"ENGLISH"}) {
+    tcLocaliseCatalog c;
+    c.Open(m_folder, name);
+    c.SetTranslation(0, L"changed");
+    EXPECT_EQ(c.Save(), tcLocaliseCatalog::SAVE_REFUSED_ENGLISH) << name;
+    EXPECT_TRUE(c.IsModified());
+  }
+  // Also not through a path to the file itself.
+  tcLocaliseCatalog c;
+  c.Open(m_folder, L"");
+  c.SetTranslation(0, L"changed");
+  c.SetFileName(m_folder + L"English.lang");
+  EXPECT_EQ(c.Save(), tcLocaliseCatalog::SAVE_FAILED);
+  EXPECT_EQ(ReadFile(m_dir.file("shipped/English.lang")), english);
+}
+
+TEST_F(LocaliseCatalogTest, NewCatalogWithoutNameFailsToSaveAndStaysModified) {
+  tcLocaliseCatalog c;
+  c.Open(m_folder, L"");
+  c.SetTranslation(1, L"Ouvrir");
+  EXPECT_EQ(c.Save(), tcLocaliseCatalog::SAVE_FAILED);
+  EXPECT_TRUE(c.IsModified());
+  c.SetFileName(tFromUTF8(m_dir.file("Francais.lang")));
+  EXPECT_EQ(c.Save(), tcLocaliseCatalog::SAVE_OK);
+  EXPECT_NE(ReadFile(m_dir.file("Francais.lang")).find("A_KEY\tOuvrir"), std::string::npos);
+}
+
+TEST_F(LocaliseCatalogTest, ApplyReplacesTheRunningTranslations) {
+  tcLocalisationEngine running;
+  running.LoadLocStrings(m_folder + L"English.lang", true, true);
+  running.SetLocString("D_KEY", L"left over");
+  tcLocaliseCatalog c;
+  c.Open(m_folder, L"Deutsch");
+  c.Apply(running);
+  EXPECT_EQ(running.FindTranslation("B_KEY"), L"Datei speichern");
+  EXPECT_EQ(running.FindTranslation("D_KEY"), L"Zebra");  // no translation: English again
+}

@@ -1,0 +1,158 @@
+// The localisation editor's list, editing, saving and closing, on a real
+// display. Questions and file choices are answered by the test.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+
+#include "app/Catalogs.h"
+#include "common/ui/LocaliseDialog.h"
+#include "common/ui/PromptHooks.h"
+#include "fendcore/base/Text.h"
+#include "support/TestSupport.h"
+
+using namespace testsupport;
+
+namespace {
+std::vector<std::string> g_asked;
+std::vector<int> g_answers;  // popped front to back; wxOK when empty
+int Answer(const wxString& text, const wxString&, long, wxWindow*) {
+  g_asked.push_back(text.ToStdString());
+  if (g_answers.empty()) return wxOK;
+  int a = g_answers.front();
+  g_answers.erase(g_answers.begin());
+  return a;
+}
+int g_fileAsks = 0;
+wxString g_fileAnswer;
+wxString AnswerFile(bool, const wxString&, const wxString&, const wxString& name, const wxString&) {
+  ++g_fileAsks;
+  EXPECT_EQ(name, "Untitled.lang");
+  return g_fileAnswer;
+}
+
+class LocaliseEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(m_dir.file("shipped"));
+    std::filesystem::create_directories(m_dir.file("user"));
+    WriteFile(m_dir.file("shipped/English.lang"), "KEY_ONE\tOne\nKEY_TWO\tTwo\\nlines\nKEY_THREE\tThree\n");
+    WriteFile(m_dir.file("shipped/Cymraeg.lang"), "KEY_ONE\tUn\n");
+    g_sCatalogFolder = tFromUTF8(m_dir.file("shipped/"));
+    g_sCatalogFolderUser = tFromUTF8(m_dir.file("user"));
+    m_frame = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(900, 600));
+    tSetAskUserHook(Answer);
+    tSetAskFileHook(AnswerFile);
+    g_asked.clear();
+    g_answers.clear();
+    g_fileAsks = 0;
+    g_fileAnswer.clear();
+  }
+  void TearDown() override {
+    if (CDlgLocalise* d = tGetLocalisationEditor()) {
+      d->GetCatalog().SetModified(false);
+      d->Destroy();
+    }
+    m_frame->Destroy();
+    wxTheApp->ProcessIdle();
+    tSetAskUserHook(nullptr);
+    tSetAskFileHook(nullptr);
+    g_sCatalogChosen.clear();
+  }
+  void Select(CDlgLocalise* dlg, long row) {
+    wxListEvent ev(wxEVT_LIST_ITEM_SELECTED, CDlgLocalise::ID_LIST);
+    ev.SetEventObject(dlg->GetList());
+    ev.m_itemIndex = row;
+    dlg->GetList()->GetEventHandler()->ProcessEvent(ev);
+  }
+  wxTextCtrl* Box(CDlgLocalise* dlg, int id) { return wxDynamicCast(dlg->FindWindow(id), wxTextCtrl); }
+  void Click(CDlgLocalise* dlg, int id) {
+    wxCommandEvent ev(wxEVT_BUTTON, id);
+    ev.SetEventObject(dlg);
+    dlg->GetEventHandler()->ProcessEvent(ev);
+  }
+  TempDir m_dir;
+  wxFrame* m_frame = nullptr;
+};
+}  // namespace
+
+TEST_F(LocaliseEditorTest, ListsEntriesAndEditsTheSelectedTranslation) {
+  g_sCatalogChosen = L"Cymraeg";
+  CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->GetSize(), wxSize(900 * 2 / 3 + 20, 600 * 2 / 3 + 20));
+  wxListCtrl* list = dlg->GetList();
+  ASSERT_EQ(list->GetItemCount(), 3);
+  EXPECT_EQ(list->GetColumnCount(), 3);
+  EXPECT_EQ(list->GetItemText(0, 2), "Un");
+  EXPECT_EQ(list->GetItemText(1, 1), "Two\\nlines");
+  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg");
+
+  Select(dlg, 1);
+  EXPECT_EQ(Box(dlg, CDlgLocalise::ID_ORIGINAL)->GetValue(), "Two\nlines");
+  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg");  // showing is no edit
+  Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Dau\nlinell");
+  EXPECT_EQ(list->GetItemText(1, 2), "Dau\\nlinell");
+  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg *");
+  Select(dlg, 2);
+  Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Tri");
+  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg *");
+
+  Box(dlg, CDlgLocalise::ID_FILTER)->SetValue("THREE");
+  ASSERT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(list->GetItemText(0, 2), "Tri");
+  Box(dlg, CDlgLocalise::ID_FILTER)->SetValue("");
+  EXPECT_EQ(list->GetItemCount(), 3);
+
+  Click(dlg, CDlgLocalise::ID_SAVE);
+  EXPECT_TRUE(g_asked.empty());
+  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg");
+  EXPECT_NE(ReadFile(m_dir.file("shipped/Cymraeg.lang")).find("KEY_TWO\tDau\\nlinell"), std::string::npos);
+  EXPECT_EQ(g_sCatalogChosen, L"Cymraeg");
+}
+
+TEST_F(LocaliseEditorTest, RefusesToOverwriteEnglishAndKeepsTheEditsWhenSaveAsIsCancelled) {
+  g_sCatalogChosen = L"English";
+  const std::string english = ReadFile(m_dir.file("shipped/English.lang"));
+  CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, false);
+  Select(dlg, 0);
+  Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Changed");
+  Click(dlg, CDlgLocalise::ID_SAVE);
+  ASSERT_EQ(g_asked.size(), 1u);
+  EXPECT_EQ(g_asked[0], "Cannot save over the default language file");
+  EXPECT_EQ(g_fileAsks, 1);
+  EXPECT_TRUE(dlg->GetCatalog().IsModified());
+  EXPECT_EQ(ReadFile(m_dir.file("shipped/English.lang")), english);
+
+  // Closing: Cancel keeps the dialog; Yes with a cancelled save-as keeps it too.
+  g_answers = {wxCANCEL};
+  EXPECT_FALSE(dlg->TryClose());
+  g_answers = {wxYES, wxOK};
+  EXPECT_FALSE(dlg->TryClose());
+  EXPECT_EQ(tGetLocalisationEditor(), dlg);
+
+  // Yes with a file chosen saves there and closes.
+  g_answers = {wxYES, wxOK};
+  g_fileAnswer = wxString(m_dir.file("user/Mine.lang"));
+  EXPECT_TRUE(dlg->TryClose());
+  EXPECT_NE(ReadFile(m_dir.file("user/Mine.lang")).find("KEY_ONE\tChanged"), std::string::npos);
+  EXPECT_EQ(tGetLocalisationEditor(), nullptr);
+  EXPECT_EQ(ReadFile(m_dir.file("shipped/English.lang")), english);
+}
+
+TEST_F(LocaliseEditorTest, NewCatalogStartsEmptyAndNoDiscards) {
+  g_sCatalogChosen = L"Cymraeg";
+  CDlgLocalise* dlg = tOpenLocalisationEditor(m_frame, true);
+  EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - ");
+  EXPECT_EQ(dlg->GetList()->GetItemText(0, 2), "");
+  Select(dlg, 0);
+  Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Uno");
+  g_answers = {wxNO};
+  EXPECT_TRUE(dlg->TryClose());
+  EXPECT_EQ(g_fileAsks, 0);
+  EXPECT_FALSE(std::filesystem::exists(m_dir.file("user/Untitled.lang")));
+}

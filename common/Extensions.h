@@ -1,0 +1,32 @@
+#pragma once
+// Extensions: the page listing the loaded and installed spell checkers and
+// the optional external tools found, installing extension files into the
+// user's Plugins folder, and finding the corpus tool's executable.
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The extensions page (UTF-8): loaded checkers as (name, language), installed
+// checkers as name -> text, external tools as name -> path. Every text is
+// HTML-escaped.
+std::string tExtensionsPageHTML(const std::vector<std::pair<std::wstring, std::wstring>>& loaded,
+                                const std::map<std::wstring, std::wstring>& installed,
+                                const std::map<std::wstring, std::wstring>& tools);
+// The same from the running checker manager and external tools.
+std::string tExtensionsPageHTML();
+
+// Installs extension files into the Plugins folder: spell-checker
+// dictionaries (".aff" and ".dic") go into its "Spell" folder, which is
+// created when missing. Other files are not installed. Returns the names of
+// the files installed.
+std::vector<std::wstring> tInstallExtensions(const std::wstring& pluginsFolder, const std::vector<std::wstring>& files);
+
+// The corpus tool next to the application, else in the sibling folder
+// "../Sarvio"; "" when neither exists.
+std::wstring FindPath_Sarvio(const std::wstring& appFolder);
+std::wstring FindPath_Sarvio();
+
+// The address of the extensions web page (setting "/Network/Endpoints"
+// "Extensions", empty by default).
+std::wstring tExtensionsPageAddress();

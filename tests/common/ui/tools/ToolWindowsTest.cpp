@@ -1,0 +1,159 @@
+// The character helper, source viewer, widget dialog and language selector
+// on a real display.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/sizer.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+
+#include "support/WxTestEnvironment.h"
+#include "common/ui/CharacterHelperDialog.h"
+#include "common/ui/ViewSourceDialog.h"
+#include "common/ui/ZVLangSelector.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/unicode/LanguageDB.h"
+
+namespace {
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+void Click(wxWindow* w, int id) {
+  wxCommandEvent ev(wxEVT_BUTTON, id);
+  ev.SetEventObject(w);
+  w->GetEventHandler()->ProcessEvent(ev);
+}
+}  // namespace
+
+TEST(CharacterHelper, FieldsFeedTheTextAndThePage) {
+  CDlgCharacterHelper* dlg = tShowCharacterHelper(nullptr, L"A", 600, 500);
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(tGetCharacterHelper(), dlg);
+  EXPECT_NE(dlg->GetPage().find("0041 (65)"), std::string::npos);
+  EXPECT_NE(dlg->GetPage().find("table.chartool{"), std::string::npos);
+
+  dlg->GetCodeField()->SetValue("65 x42 X43 0x41 0 x0");
+  EXPECT_EQ(dlg->GetTextField()->GetValue(), "ABC");
+  EXPECT_NE(dlg->GetPage().find("Length: 3"), std::string::npos);
+
+  dlg->GetCodeField()->SetValue("x1F600");
+  EXPECT_NE(dlg->GetPage().find("01f600 (Surrogate pair: d83d de00) (128512)"), std::string::npos);
+  EXPECT_NE(dlg->GetPage().find("F0 9F 98 80"), std::string::npos);
+
+  dlg->GetCodeField()->SetValue("   ");
+  EXPECT_EQ(dlg->GetTextField()->GetValue(), "");
+  EXPECT_NE(dlg->GetPage().find("Length: 0"), std::string::npos);
+  EXPECT_EQ(dlg->GetPage().find("C/C++:"), std::string::npos);
+
+  dlg->GetSearchField()->SetValue("latin small letter a with grave");
+  EXPECT_TRUE(dlg->GetTextField()->GetValue().Contains(wxString(L"\u00E0")));
+
+  EXPECT_TRUE(dlg->OnLink(L"plov://tCopyUTF32CharToClipboard(233)"));
+  EXPECT_TRUE(dlg->OnLink(L"plov://somethingElse(1)"));
+  EXPECT_FALSE(dlg->OnLink(L"about:blank"));
+  EXPECT_FALSE(dlg->OnLink(L""));
+
+  // Opening again replaces the window.
+  CDlgCharacterHelper* second = tShowCharacterHelper(nullptr, L"", 600, 500);
+  EXPECT_NE(second, nullptr);
+  EXPECT_EQ(tGetCharacterHelper(), second);
+  EXPECT_NE(second->GetPage().find("<p>\n</body></html>"), std::string::npos);
+  second->Destroy();
+  wxTheApp->ProcessIdle();
+  EXPECT_EQ(tGetCharacterHelper(), nullptr);
+}
+
+TEST(ViewSource, OkHandsTheTextAsUtf8ToEveryCallbackInOrderCancelToNone) {
+  std::vector<std::string> got;
+  {
+    CDlgViewSource* dlg = new CDlgViewSource(nullptr, wxString(L"<p>caf\u00E9</p>"));
+    EXPECT_EQ(dlg->GetTitle(), "Source");
+    EXPECT_EQ(dlg->GetEditor()->GetLexer(), wxSTC_LEX_HTML);
+    dlg->AddCallback([&](const std::string& t) { got.push_back("1:" + t); });
+    dlg->AddCallback([&](const std::string& t) { got.push_back("2:" + t); });
+    Click(dlg, wxID_CANCEL);
+    EXPECT_TRUE(got.empty());
+    Click(dlg, wxID_OK);
+    dlg->Destroy();
+  }
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0], "1:<p>caf\xC3\xA9</p>");
+  EXPECT_EQ(got[1], "2:<p>caf\xC3\xA9</p>");
+
+  CDlgViewSource* none = new CDlgViewSource(nullptr, "x");
+  Click(none, wxID_OK);  // nothing registered: just closes
+  none->Destroy();
+}
+
+TEST(WidgetDialog, ButtonsSitInTheSizerAndAWidgetGoesFirst) {
+  CWidgetDialog dlg(nullptr, wxID_ANY, "Pick");
+  ASSERT_TRUE(dlg.GetSizer());
+  EXPECT_EQ(dlg.GetSizer()->GetItemCount(), 1u);
+  EXPECT_TRUE(dlg.FindWindow(wxID_OK));
+  EXPECT_TRUE(dlg.FindWindow(wxID_CANCEL));
+  wxTextCtrl* widget = new wxTextCtrl(&dlg, wxID_ANY);
+  dlg.GetSizer()->Insert(0, widget, 1, wxEXPAND);
+  dlg.GetSizer()->Layout();
+  EXPECT_EQ(dlg.GetSizer()->GetItem(static_cast<size_t>(0))->GetWindow(), widget);
+}
+
+namespace {
+int g_changes = 0;
+void CountChange(tcEvent*, void*, void*, void*) { ++g_changes; }
+}  // namespace
+
+TEST(LangSelector, ComposesTagsAndAnnouncesChanges) {
+  tInitLanguageDatabase();
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "host");
+  g_changes = 0;
+  Evt_LangSelector_Changed.AddHandler(frame, CountChange);
+
+  CZVLangSelector* sel = new CZVLangSelector(frame, wxID_ANY, "", true);
+  EXPECT_EQ(g_changes, 0);
+  EXPECT_EQ(sel->GetLanguageChoice()->GetSelection(), 0);
+  EXPECT_FALSE(sel->GetScriptChoice()->IsEnabled());
+  EXPECT_FALSE(sel->GetRegionChoice()->IsEnabled());
+  EXPECT_EQ(sel->GetVariantChoice(), nullptr);
+  EXPECT_EQ(sel->GetSelectedLanguageCode(), "");
+  EXPECT_EQ(sel->GetLanguageName(), "");
+
+  sel->SelectByName("german");
+  EXPECT_EQ(g_changes, 1);
+  EXPECT_EQ(sel->GetLanguageName(), "German");
+  EXPECT_EQ(sel->GetSelectedLanguageCode(), "de");
+  EXPECT_TRUE(sel->GetScriptChoice()->IsEnabled());
+  EXPECT_EQ(sel->GetScriptChoice()->GetStringSelection(), "Latin");  // the language's usual script
+  ASSERT_NE(sel->GetVariantChoice(), nullptr);                         // two registered variants
+  EXPECT_EQ(sel->GetVariantChoice()->GetCount(), 3u);
+
+  sel->GetRegionChoice()->SetStringSelection("Switzerland");
+  EXPECT_EQ(sel->GetSelectedLanguageCode(), "de-CH");
+
+  sel->SelectByName("English");  // one variant: no variant choice
+  EXPECT_EQ(sel->GetVariantChoice(), nullptr);
+  EXPECT_EQ(sel->GetRegionChoice()->GetStringSelection(), "Switzerland");  // region stays
+
+  sel->ClearLanguageSelection();
+  EXPECT_EQ(g_changes, 3);
+  EXPECT_EQ(sel->GetLanguageChoice()->GetSelection(), 0);
+  EXPECT_EQ(sel->GetRegionChoice()->GetSelection(), 0);
+  EXPECT_FALSE(sel->GetRegionChoice()->IsEnabled());
+  sel->ClearLanguageSelection();  // also when nothing was selected
+  EXPECT_EQ(g_changes, 4);
+
+  CZVLangSelector* hiding = new CZVLangSelector(frame, wxID_ANY, "French", false);
+  EXPECT_EQ(hiding->GetLanguageName(), "French");
+  EXPECT_TRUE(hiding->GetScriptChoice()->IsShown());
+  hiding->ClearLanguageSelection();
+  EXPECT_FALSE(hiding->GetScriptChoice()->IsShown());
+
+  Evt_LangSelector_Changed.RemoveHandler(frame);
+  frame->Destroy();
+}
+
+TEST(LangSelector, VectorContainsComparesExactly) {
+  EXPECT_TRUE(tStrVectorContains({L"a", L"B"}, L"B"));
+  EXPECT_FALSE(tStrVectorContains({L"a", L"B"}, L"b"));
+  EXPECT_FALSE(tStrVectorContains({}, L""));
+}

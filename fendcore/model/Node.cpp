@@ -78,7 +78,8 @@ int tcNode::FindOurIndex() const {
   if (h < n && v[h] == this) return h;
   // Search outwards from the hint: after an insertion or removal nearby
   // the node has moved only a little.
-  for (int d = 1; d <= n; ++d) {
+  // A hint past the end (the parent lost children since) still reaches index 0.
+  for (int d = 1; d <= std::max(n, h + 1); ++d) {
     int a = h - d, b = h + d;
     if (a < 0 && b >= n) break;
     if (a >= 0 && a < n && v[a] == this) return (int)(m_nIndexHint = a);

@@ -1,0 +1,551 @@
+#include "import/Xpressive.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <boost/regex.hpp>
+#include <boost/xpressive/regex_actions.hpp>
+#include <boost/xpressive/xpressive.hpp>
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "app/MessageBox.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/script/Lua.h"
+
+namespace xp = boost::xpressive;
+
+namespace {
+
+const wchar_t* const kRuleAttributes[6] = {L"PreProcessRules", L"PostProcessRules", L"PostProcessLua",
+                                           L"ParseRules",      L"SegmentRules",     L"InputFiles"};
+
+std::vector<std::wstring> RuleLines(const std::wstring& text) {
+  std::vector<std::wstring> out;
+  for (const std::wstring& l : tSmartSplit(text, {L"\r", L"\n"}, false, true))
+    if (!l.empty() && l[0] != L'#') out.push_back(l);
+  return out;
+}
+
+std::wstring ReadWholeFile(const std::wstring& path) {
+  std::ifstream in(tToUTF8(path), std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string bytes = ss.str();
+  if (bytes.size() >= 3 && (unsigned char)bytes[0] == 0xEF && (unsigned char)bytes[1] == 0xBB &&
+      (unsigned char)bytes[2] == 0xBF)
+    bytes.erase(0, 3);
+  return tFromUTF8(bytes);
+}
+
+tcElement* EntryElement(tcDocument* doc) { return doc->GetDTD()->GetElementByID(4); }
+
+// ---------------------------------------------------------------------------
+// Parse actions: they build nodes under the current node.
+
+tcNode* g_pXpressiveNode = nullptr;
+
+struct AddNodeImpl {
+  typedef void result_type;
+  void operator()(const std::string& name) const {
+    if (!g_pXpressiveNode || !g_pXpressiveNode->GetDoc()) return;
+    tcDocument* doc = g_pXpressiveNode->GetDoc();
+    std::wstring wname = tFromUTF8(name);
+    tcElement* e = tEnsureElementExists(doc, wname);
+    tcElement* parent = g_pXpressiveNode->GetElement();
+    if (!e || !parent) return;
+    if (!parent->HasChild(e)) AddElementChild(doc, parent, e, CHILD_ZEROORMORE, 0);
+    tcNode* n = doc->AllocateElementByID(e->GetID(), true, false);
+    if (!n) return;
+    g_pXpressiveNode->AddChildLast(n);
+    g_pXpressiveNode = n;
+  }
+};
+struct PopNodeImpl {
+  typedef void result_type;
+  void operator()(int) const {
+    if (g_pXpressiveNode && g_pXpressiveNode->GetParent()) g_pXpressiveNode = g_pXpressiveNode->GetParent();
+  }
+};
+struct AddAttrImpl {
+  typedef void result_type;
+  void operator()(const std::string& name, const std::string& text) const {
+    if (!g_pXpressiveNode || !g_pXpressiveNode->GetElement()) return;
+    tcAttribute* a = tCreateAttribute(g_pXpressiveNode->GetDoc(), g_pXpressiveNode->GetElement(), tFromUTF8(name));
+    if (a) g_pXpressiveNode->SetAttributeDisplayByString(a, tFromUTF8(text), true, L",");
+  }
+};
+struct AddTextImpl {
+  typedef void result_type;
+  void operator()(const std::string&, const std::string& text) const {
+    if (!g_pXpressiveNode || !g_pXpressiveNode->GetDoc() || !g_pXpressiveNode->GetElement()) return;
+    tEnsureElementAllowsPCDATA(g_pXpressiveNode->GetElement());
+    tcText* t = g_pXpressiveNode->GetDoc()->AllocateTextNode();
+    t->SetText(tFromUTF8(text));
+    g_pXpressiveNode->AddChildLast(t);
+  }
+};
+const xp::function<AddNodeImpl>::type AddNode = {{}};
+const xp::function<PopNodeImpl>::type PopNode = {{}};
+const xp::function<AddAttrImpl>::type AddAttr = {{}};
+const xp::function<AddTextImpl>::type AddText = {{}};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Rules and trees
+
+bool tReadSearchReplaceRules(const std::wstring& text, bool post, tsSearchReplaceRules& out, std::wstring& message) {
+  out = tsSearchReplaceRules();
+  for (const std::wstring& line : RuleLines(text)) {
+    size_t arrow = line.find(L"->");
+    if (arrow == std::wstring::npos) {
+      message = tStrFormat(post ? L"Invalid post-process rule [%ls] should be of form search->replace"
+                                : L"Invalid pre-process rule [%ls] should be of form search->replace",
+                           line.c_str());
+      return false;
+    }
+    std::wstring search = line.substr(0, arrow);
+    try {
+      boost::wregex check(search);
+    } catch (const std::exception&) {
+      message = tStrFormat(L"Invalid regexp [%ls]", search.c_str());
+      return false;
+    }
+    out.aSearch.push_back(search);
+    out.asReplacements.push_back(line.substr(arrow + 2));
+  }
+  return true;
+}
+
+void tRegReplaceInTree(tcNode* node, const std::wstring& search, const std::wstring& replacement) {
+  if (!node) return;
+  for (int i = 0; i < node->GetNumChildren(); ++i) tRegReplaceInTree(node->GetChild(i), search, replacement);
+  for (int i = 0; i < node->GetNumAttributes(); ++i) {
+    std::wstring value = node->GetAttributeDisplayAsStringByIndex(i);
+    if (value.empty()) continue;
+    std::wstring result = tRegReplaceW(value, search, replacement, true);
+    if (result != value) node->SetAttributeDisplayByString(node->GetAttributeDescriptor(i), result, true, L",");
+  }
+  if (node->IsClass(NODE_TEXTNODE)) {
+    tcText* t = static_cast<tcText*>(node);
+    std::wstring text = t->GetTextW();
+    if (text.empty()) return;
+    std::wstring result = tRegReplaceW(text, search, replacement, true);
+    if (result != text) t->SetText(result);
+  }
+}
+
+int tCountUnparsedAttributeChars(const tcNode* node) {
+  if (!node) return 0;
+  int n = 0;
+  for (const tcNode* c : node->GetChildren()) n += tCountUnparsedAttributeChars(c);
+  if (node->GetElement())
+    if (tcAttribute* a = node->GetElement()->FindAttributeByName(L"unparsed"))
+      n += (int)node->GetAttributeDisplayAsString(a).size();
+  return n;
+}
+
+int tCountUnparsedTextChars(const tcNode* node) {
+  if (!node) return 0;
+  int n = 0;
+  for (const tcNode* c : node->GetChildren()) n += tCountUnparsedTextChars(c);
+  if (!node->GetElement() && node->IsClass(NODE_TEXTNODE) && node->GetParent() &&
+      node->GetParent()->GetElementName() == L"Unparsed")
+    n += static_cast<const tcText*>(node)->GetLength();
+  return n;
+}
+
+std::wstring tXpressiveErrorText(int code) {
+  static const wchar_t* const kTexts[] = {
+      L"The expression contained an invalid collating element name. ",
+      L"The expression contained an invalid character class name. ",
+      L"The expression contained an invalid escaped character, or a trailing escape. ",
+      L"The expression contained an invalid back-reference. ",
+      L"The expression contained mismatched [ and ]. ",
+      L"The expression contained mismatched ( and ). ",
+      L"The expression contained mismatched { and }. ",
+      L"The expression contained an invalid range in a {} expression. ",
+      L"The expression contained an invalid character range, for example [b-a].",
+      L"There was insufficient memory to convert the expression into a finite state machine. ",
+      L"One of *?+{ was not preceded by a valid regular expression. ",
+      L"The complexity of an attempted match against a regular expression exceeded a pre-set level. ",
+      L"There was insufficient memory to determine whether the regular expression could match the specified "
+      L"character sequence. ",
+      L"An nested regex is uninitialized. ",
+      L"An invalid use of a named capture. ",
+      L"An attempt to create a variable-width look-behind assertion was detected. ",
+      L"An invalid use of a rule was detected. ",
+      L"An argument to an action was unbound. ",
+      L"Tried to read from an uninitialized attribute. ",
+      L"An internal error has occured. ",
+  };
+  if (code < 0 || code >= (int)(sizeof kTexts / sizeof kTexts[0])) return L"Unknown regex error";
+  return kTexts[code];
+}
+
+// ---------------------------------------------------------------------------
+// Steps
+
+void tcXpressiveSteps::Message(const std::wstring& text) const {
+  if (m_Message)
+    m_Message(text);
+  else
+    tMessageBox(text);
+}
+
+bool tcXpressiveSteps::Load(tcDocument* doc) {
+  if (!doc || !doc->GetDictionary()) {
+    Message(L"No active document");
+    return false;
+  }
+  tcNode* root = doc->GetDictionary();
+  tcElement* e = root->GetElement();
+  static const wchar_t* const kMissing[6] = {
+      L"Document does not contain any pre-process rules", L"Document does not contain any post-process rules", nullptr,
+      L"Document does not contain any parse rules",       L"Document does not contain any segment rules",
+      L"Document does not contain any input files"};
+  tcAttribute* a[6];
+  for (int i = 0; i < 6; ++i) {
+    a[i] = e ? e->FindAttributeByName(kRuleAttributes[i]) : nullptr;
+    if (!a[i] && kMissing[i]) {
+      Message(kMissing[i]);
+      return false;
+    }
+  }
+  std::wstring* texts[6] = {&m_sPreProcessRules, &m_sPostProcessRules, &m_sPostProcessLua,
+                            &m_sParseRules,      &m_sSegmentRules,     &m_sInputFiles};
+  for (int i = 0; i < 6; ++i)
+    if (a[i]) *texts[i] = root->GetAttributeDisplayAsString(a[i]);
+  return true;
+}
+
+void tcXpressiveSteps::Save(tcDocument* doc) {
+  if (!doc || !doc->GetDictionary()) {
+    Message(L"No active document");
+    return;
+  }
+  tcNode* root = doc->GetDictionary();
+  const std::wstring* texts[6] = {&m_sPreProcessRules, &m_sPostProcessRules, &m_sPostProcessLua,
+                                  &m_sParseRules,      &m_sSegmentRules,     &m_sInputFiles};
+  tcAttribute* a[6];
+  for (int i = 0; i < 6; ++i) a[i] = tCreateAttribute(doc, root->GetElement(), kRuleAttributes[i]);
+  for (int i = 0; i < 6; ++i)
+    if (a[i]) root->SetAttributeDisplayByString(a[i], *texts[i], true, L",");
+}
+
+std::vector<std::wstring> tcXpressiveSteps::InputFiles(bool preprocessed) const {
+  std::vector<std::wstring> files;
+  wxFileName pattern(m_sInputFiles + (preprocessed ? L".preprocessed" : L""));
+  wxString folder = pattern.GetPath();
+  if (folder.empty() || !wxDirExists(folder)) return files;
+  wxDir dir(folder);
+  wxString name;
+  for (bool more = dir.GetFirst(&name, pattern.GetFullName(), wxDIR_FILES); more; more = dir.GetNext(&name)) {
+    std::wstring path = (folder + L"/" + name).ToStdWstring();
+    bool isCopy = wxFileName(name).GetExt() == L"preprocessed";
+    if (!preprocessed && isCopy) continue;
+    files.push_back(path);
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+bool tcXpressiveSteps::Preprocess(tcProgress* progress) {
+  kwLog(L"Parse preprocessing rules");
+  tsSearchReplaceRules rules;
+  std::wstring message;
+  if (!tReadSearchReplaceRules(m_sPreProcessRules, false, rules, message)) {
+    Message(message);
+    return false;
+  }
+  kwLog(L"Alphabetically sort files");
+  std::vector<std::wstring> files = InputFiles(false);
+  kwLog(L"Apply preprocessing to files");
+  int total = (int)(files.size() * rules.aSearch.size());
+  if (progress) progress->Init(L"Preprocessing", L"Preprocessing", total == 0 ? 1 : total, 239);
+  int done = 0;
+  for (const std::wstring& file : files) {
+    kwLogN(L"Xpr:");
+    kwLog(L"Xpressive preprocess %ls", file.c_str());
+    std::wstring text = ReadWholeFile(file);
+    bool cancelled = false;
+    for (size_t r = 0; r < rules.aSearch.size(); ++r) {
+      if (progress && progress->ShouldUpdate() &&
+          !progress->Update(done, tStrFormat(L"Preprocessing: %ls", rules.aSearch[r].c_str())))
+        cancelled = true;
+      kwLogN(L"Xpr:");
+      kwLog(L"%ls", rules.aSearch[r].c_str());
+      text = tRegReplaceW(text, rules.aSearch[r], rules.asReplacements[r], false);
+      ++done;
+      if (cancelled) break;
+    }
+    if (cancelled) return false;
+    std::ofstream out(tToUTF8(file + L".preprocessed"), std::ios::binary | std::ios::trunc);
+    out << tToUTF8(text);
+  }
+  return true;
+}
+
+bool tcXpressiveSteps::Segment(tcDocument* doc) {
+  if (!doc || !doc->GetDictionary()) {
+    Message(L"Error no file open");
+    return false;
+  }
+  kwLog(L"Do segmentation");
+  kwLog(L"Set NextID");
+  doc->GetIDAssigner()->SetNextID(std::max<uint32_t>(10000, doc->GetIDAssigner()->GetNextID()));
+  tcLanguage* section = doc->GetSection(m_nSection);
+  if (!section) return false;
+  kwLog(L"Clear old entries");
+  while (section->GetNumChildren() > 0) {
+    tcNode* c = section->GetChild(0);
+    doc->DeleteTreeFromDoc(c);
+    doc->DeleteTreeFromMem(c);
+  }
+  kwLog(L"Create entry attributes");
+  tcElement* entry = EntryElement(doc);
+  if (!entry) return false;
+  tcAttribute* source = tCreateAttribute(doc, entry, L"SourceInput");
+  tcAttribute* letter = tCreateAttribute(doc, entry, L"SourceLetter");
+  kwLog(L"Parse rules");
+  boost::wregex re;
+  try {
+    re.assign(m_sSegmentRules);
+  } catch (const std::exception&) {
+    Message(tStrFormat(L"Invalid regexp [%ls]", m_sSegmentRules.c_str()));
+    return false;
+  }
+  std::vector<std::wstring> files = InputFiles(true);
+  kwLog(L"Apply segmentation to files");
+  tcSectionBulkInsert bulk(section);
+  for (const std::wstring& file : files) {
+    kwLogN(L"Xpr:");
+    kwLog(L"Xpressive segment %ls", file.c_str());
+    size_t slash = file.find_last_of(L'/');
+    std::wstring sourceLetter = slash + 1 < file.size() ? file.substr(slash + 1, 1) : std::wstring();
+    std::wstring text = ReadWholeFile(file);
+    size_t p = 0;
+    while (p < text.size()) {
+      boost::wsmatch m;
+      bool found = boost::regex_search(text.cbegin() + (std::ptrdiff_t)p, text.cend(), m, re);
+      size_t n = found ? (size_t)m.length(0) : 0;
+      if (!found || n == 0) {
+        // No match, or a match of nothing that would never move on.
+        std::wstring rest = text.substr(p);
+        tStrTrim(rest);
+        if (!rest.empty()) {
+          kwLogVisibleWarning(L"Error (match not found) segmenting file [%ls,%ls]", m_sSegmentRules.c_str(),
+                              file.c_str());
+          Message(tStrFormat(L"Error segmenting file [%ls]", file.c_str()));
+        }
+        break;
+      }
+      tcNode* node = doc->AllocateElementByID(4, true, false);
+      if (!node || !node->IsKindOfClass(NODE_ENTRY)) break;
+      node->SetAttributeDisplayByString(source, text.substr(p, n), true, L",");
+      node->SetAttributeDisplayByString(letter, sourceLetter, true, L",");
+      section->InsertEntry(static_cast<tcEntry*>(node));
+      p += n;
+    }
+  }
+  return true;
+}
+
+bool tcXpressiveSteps::Postprocess(tcDocument* doc) {
+  kwLog(L"Post  preprocessing rules");
+  tsSearchReplaceRules rules;
+  std::wstring message;
+  if (!tReadSearchReplaceRules(m_sPostProcessRules, true, rules, message)) {
+    Message(message);
+    return false;
+  }
+  tcLanguage* section = doc ? doc->GetSection(m_nSection) : nullptr;
+  if (!section) return false;
+  kwLog(L"Apply postprocessing to entries");
+  for (int i = 0; i < section->GetNumEntries(); ++i) {
+    for (size_t r = 0; r < rules.aSearch.size(); ++r) {
+      kwLogN(L"Xpr:");
+      kwLog(L"%ls", rules.aSearch[r].c_str());
+      tRegReplaceInTree(section->GetEntry(i), rules.aSearch[r], rules.asReplacements[r]);
+    }
+  }
+  return true;
+}
+
+bool tcXpressiveSteps::PostprocessLua(tcDocument* doc, const std::wstring& dataSource) {
+  kwLog(L"Running post processing lua script");
+  if (!doc) return false;
+  std::wstring output;
+  int r = tLuaExecuteDocumentScript(dataSource, m_sPostProcessLua, output, "main", 0);
+  if (r != 0) kwLog(L"Post processing script: %ls", output.c_str());
+  return r == 0;
+}
+
+bool tcXpressiveSteps::DoParse(tcDocument* doc, int first, int end) {
+  kwLog(L"Parse entries [Compiling regex syntax tree]");
+  if (!doc || !doc->GetDictionary()) {
+    Message(L"Error no file open");
+    return false;
+  }
+  tcLanguage* section = doc->GetSection(m_nSection);
+  tcElement* entryElement = EntryElement(doc);
+  if (!section || !entryElement) return false;
+  tcAttribute* source = tCreateAttribute(doc, entryElement, L"SourceInput");
+  tcAttribute* letter = tCreateAttribute(doc, entryElement, L"SourceLetter");
+  first = std::max(0, first);
+  end = std::min(end, section->GetNumEntries());
+
+  for (int k = first; k < end; ++k) {
+    tcEntry* e = section->GetEntry(k);
+    while (e->GetNumChildren() > 0) {
+      tcNode* c = e->GetChild(0);
+      doc->DeleteTreeFromDoc(c);
+      doc->DeleteTreeFromMem(c);
+    }
+    for (int i = 0; i < entryElement->GetNumAttributes(); ++i) {
+      tcAttribute* a = entryElement->GetAttribute(i);
+      if (a != source && a != letter) e->ResetAttributeValue(a);
+    }
+  }
+
+  xp::sregex_compiler compiler;
+  const xp::sregex empty = xp::sregex::compile("");
+  xp::sregex entryRule;
+  bool haveEntry = false, haveLastResort = false;
+  for (const std::wstring& line : RuleLines(m_sParseRules)) {
+    size_t eq = line.find(L'=');
+    if (eq == std::wstring::npos) {
+      Message(tStrFormat(L"Invalid parser rule [%ls] should be of form attr:name=regex or node:name=regex",
+                         line.c_str()));
+      return false;
+    }
+    std::wstring head = line.substr(0, eq);
+    size_t colon = head.find(L':');
+    if (colon == std::wstring::npos) {
+      Message(tStrFormat(L"No type specified for regex [%ls], should be of form  attr:name; node:name; text:name; "
+                         L"entry:name; regex:name",
+                         line.c_str()));
+      return false;
+    }
+    std::wstring type = head.substr(0, colon);
+    std::string name = tToUTF8(head.substr(colon + 1));
+    std::wstring wpattern = line.substr(eq + 1);
+    std::string pattern = tToUTF8(wpattern);
+    if (type != L"attr" && type != L"node" && type != L"text" && type != L"entry" && type != L"regex") {
+      Message(tStrFormat(L"Invalid rules type [%ls], should be one of attr, node, text, entry, regex", type.c_str()));
+      return false;
+    }
+    kwLogN(L"Xpr:");
+    kwLog(L"Rule: %ls", wpattern.c_str());
+    try {
+      if (type == L"attr") {
+        xp::sregex dyn = compiler.compile(pattern, xp::regex_constants::optimize);
+        compiler[name] = (xp::s1 = dyn)[AddAttr(xp::val(name), xp::as<std::string>(xp::s1))];
+      } else if (type == L"node") {
+        xp::sregex dyn = compiler.compile(pattern, xp::regex_constants::optimize);
+        compiler[name] = empty[AddNode(xp::val(name))] >> (xp::s1 = dyn) >> empty[PopNode(xp::val(0))];
+      } else if (type == L"text") {
+        xp::sregex dyn = compiler.compile(pattern, xp::regex_constants::optimize);
+        compiler[name] = (xp::s1 = dyn)[AddText(xp::val(name), xp::as<std::string>(xp::s1))];
+      } else if (type == L"entry") {
+        entryRule = compiler.compile(pattern);
+        haveEntry = true;
+      } else {
+        compiler.compile("(?$" + name + "=)" + pattern);
+        if (name == "LastResort") haveLastResort = true;
+      }
+    } catch (...) {
+      Message(tStrFormat(L"Invalid regexp [%ls]", wpattern.c_str()));
+      return false;
+    }
+  }
+
+  kwLog(L"Parse entries [begin parsing entries]");
+  int failed = 0;
+  long long total = 0;
+  for (int k = first; k < end; ++k) {
+    tcEntry* e = section->GetEntry(k);
+    g_pXpressiveNode = e;
+    kwLogN(L"Xpr:");
+    kwLog(L"Parse entries [%d] [%d of %d - %d failed]", (int)e->GetID(), k, end - first, failed);
+    std::wstring l = e->GetAttributeDisplayAsString(letter);
+    if (!l.empty()) {
+      try {
+        xp::sregex_compiler second;
+        compiler["FirstLSLETTER"] =
+            second.compile("([" + tToUTF8(tMakeLower(l)) + "|" + tToUTF8(tMakeUpper(l)) + "])",
+                           xp::regex_constants::optimize);
+      } catch (...) {
+      }
+    }
+    std::wstring input = e->GetAttributeDisplayAsString(source);
+    total += (long long)input.size();
+    std::string text = tToUTF8(input);
+    try {
+      if (!haveEntry || !xp::regex_match(text, entryRule)) ++failed;
+    } catch (const xp::regex_error& err) {
+      kwLog(L"Exception");
+      kwLogN(L"Xpr:");
+      kwLog(L"%ls", tFromUTF8(err.what() ? err.what() : "Unknown exception").c_str());
+      kwLog(L"%ls", tXpressiveErrorText((int)err.code()).c_str());
+      ++failed;
+    } catch (...) {
+      kwLog(L"Exception");
+      ++failed;
+    }
+    if (!haveLastResort) continue;
+    tcElement* unparsed = doc->GetDTD()->FindElementByName(L"Unparsed");
+    if (!unparsed) continue;
+    tcAttribute* ua = tCreateAttribute(doc, unparsed, L"unparsed");
+    if (!e->GetLemmaSignL().empty()) {
+      kwLogN(L"Xpr:");
+      kwLog(L"Parse last resort [%ls]", e->GetLemmaSignL().c_str());
+    }
+    std::vector<tcNode*> nodes;
+    e->FindDescendantsOfElementType(unparsed->GetID(), nodes);
+    xp::sregex& lastResort = compiler["LastResort"];
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {  // inner ones first
+      tcNode* n = *it;
+      std::wstring value = n->GetAttributeDisplayAsString(ua);
+      if (value.empty() || value == L" " || value == L"</p>") {
+        n->RemoveNode();
+        doc->DeleteTreeFromMem(n);
+        continue;
+      }
+      g_pXpressiveNode = n;
+      bool matched = false;
+      try {
+        matched = xp::regex_match(tToUTF8(value), lastResort);
+      } catch (const xp::regex_error& err) {
+        kwLog(L"Exception during Last Resort parsing");
+        kwLog(L"%ls", tXpressiveErrorText((int)err.code()).c_str());
+      } catch (...) {
+        kwLog(L"Exception during Last Resort parsing");
+      }
+      if (!matched) n->AddChildLast(doc->AllocateTextNodeWithValue(value));
+      n->SetAttributeDisplayByString(ua, L"", true, L",");
+    }
+  }
+  g_pXpressiveNode = nullptr;
+
+  long long unparsedChars = 0;
+  for (int k = first; k < end; ++k)
+    unparsedChars += haveLastResort ? tCountUnparsedTextChars(section->GetEntry(k))
+                                    : tCountUnparsedAttributeChars(section->GetEntry(k));
+  int percent = total == 0 ? 0 : (int)((float)(total - unparsedChars) / (float)total * 100.0f);
+  if (percent < 0) percent = 0;
+  Message(tStrFormat(L"Matched [%d] of [%d] chars [%d]percent", (int)(total - unparsedChars), (int)total, percent));
+  return true;
+}

@@ -1,0 +1,262 @@
+#include "import/ui/XpressiveImporter.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/display.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+
+tcXpressiveImporter* g_pXpressiveImporter = nullptr;
+
+namespace {
+const long kStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
+
+void ShowMessage(const std::wstring& text) {
+  if (tApp()->GetNoUserInteraction()) {
+    kwLog(L"MSG:%ls", text.c_str());
+    return;
+  }
+  wxMessageBox(text, wxMessageBoxCaptionStr, wxOK | wxCENTRE, nullptr);
+}
+}  // namespace
+
+tcSTCDialog::tcSTCDialog(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxDialog(nullptr, wxID_ANY, title, pos, size, kStyle) {
+  tcDebugInfo scope("tcSTCDialog::tcSTCDialog");
+  kwLog(L"tcSTCDialog:Init");
+  m_pSTC = new wxStyledTextCtrl(this, wxID_ANY);
+  kwLog(L"tcSTCDialog:Init:Done");
+}
+
+void tcSTCDialog::SetText(std::wstring text) { m_pSTC->SetText(text); }
+
+std::wstring tcSTCDialog::GetText() const { return m_pSTC->GetText().ToStdWstring(); }
+
+tcRegexTester::tcRegexTester(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxDialog(nullptr, wxID_ANY, title, pos, size, kStyle) {
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  m_pSTCTop = new wxStyledTextCtrl(this, wxID_ANY);
+  m_pSTCBottom = new wxStyledTextCtrl(this, wxID_ANY);
+  sizer->Add(m_pSTCTop, 1, wxALL | wxEXPAND, 0);
+  sizer->Add(m_pSTCBottom, 1, wxALL | wxEXPAND, 0);
+  SetSizer(sizer);
+  m_pSTCTop->Bind(wxEVT_STC_CHANGE, &tcRegexTester::OnTextChanged, this);
+  m_pSTCBottom->Bind(wxEVT_STC_CHANGE, &tcRegexTester::OnTextChanged, this);
+}
+
+void tcRegexTester::OnTextChanged(wxEvent&) {
+  // Both texts are read; what to compute from them is not settled yet.
+  (void)m_pSTCTop->GetText();
+  (void)m_pSTCBottom->GetText();
+}
+
+tcXpressiveImporter::tcXpressiveImporter()
+    : wxDialog(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, wxID_ANY, "Generic Xpressive based importer",
+               wxPoint(0, 0), wxSize(300, 240), kStyle) {
+  kwLog(L"tcXpressiveImporter::tcXpressiveImporter");
+  m_Steps.m_Message = ShowMessage;
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  typedef void (tcXpressiveImporter::*Handler)(wxCommandEvent&);
+  auto row = [&](const wchar_t* logName, std::initializer_list<std::pair<const char*, Handler>> buttons) {
+    kwLog(L"%ls", logName);
+    wxBoxSizer* r = new wxBoxSizer(wxHORIZONTAL);
+    for (const auto& b : buttons) {
+      wxButton* button = new wxButton(this, wxID_ANY, b.first, wxDefaultPosition, wxSize(150, -1));
+      button->Bind(wxEVT_BUTTON, b.second, this);
+      r->Add(button, 1, wxALL, 0);
+    }
+    top->Add(r, 0, wxEXPAND, 0);
+    return r;
+  };
+  row(L"Regex tester", {{"Regex tester", &tcXpressiveImporter::OnRegexTester}});
+  row(L"Load/save", {{"Load", &tcXpressiveImporter::OnLoad}, {"Save", &tcXpressiveImporter::OnSave}});
+  wxBoxSizer* input = row(L"Input files", {});
+  m_pInputFiles = new wxTextCtrl(this, wxID_ANY, "", wxDefaultPosition, wxSize(150, -1));
+  input->Add(m_pInputFiles, 1, wxALL, 0);
+  wxButton* choose = new wxButton(this, wxID_ANY, "Input files", wxDefaultPosition, wxSize(150, -1));
+  choose->Bind(wxEVT_BUTTON, &tcXpressiveImporter::OnSelectInputFiles, this);
+  input->Add(choose, 1, wxALL, 0);
+  row(L"Preprocess rules", {{"Preprocess rules", &tcXpressiveImporter::OnSelectPreprocess},
+                            {"Preprocess now", &tcXpressiveImporter::OnDoPreprocess}});
+  row(L"Segment rules",
+      {{"Segment rules", &tcXpressiveImporter::OnSelectSegment}, {"Segment now", &tcXpressiveImporter::OnDoSegment}});
+  row(L"Parse rules",
+      {{"Parse rules", &tcXpressiveImporter::OnSelectParse}, {"Parse now", &tcXpressiveImporter::OnDoParse}});
+  row(L"Parse rules (entry)", {{"Parse entry now", &tcXpressiveImporter::OnDoParseCurrentEntry}});
+  row(L"Postprocess rules", {{"Postprocess rules", &tcXpressiveImporter::OnSelectPostprocess},
+                             {"Postprocess now", &tcXpressiveImporter::OnDoPostprocess}});
+  row(L"Postprocess Lua", {{"Postprocess lua", &tcXpressiveImporter::OnSelectPostprocessLua},
+                           {"Postprocess lua now", &tcXpressiveImporter::OnDoPostprocessLua}});
+  row(L"Mark as target",
+      {{"Mark as target", &tcXpressiveImporter::OnDoMark}, {"Unmark as target", &tcXpressiveImporter::OnDoMark}});
+  row(L"Navigate targets", {{"Next failed target", &tcXpressiveImporter::OnDoMark},
+                            {"Prev failed target", &tcXpressiveImporter::OnDoMark}});
+  SetSizer(top);
+  Fit();
+  int W = std::max(GetSize().GetWidth(), 300), H = std::max(GetSize().GetHeight(), 240);
+  wxRect area = wxDisplay(0u).GetClientArea();
+  int R = std::max(area.GetRight() + 1, 1024), B = std::max(area.GetBottom() + 1, 780);
+  int M = (int)((double)(B - 400) / B * B);
+  if (wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) {
+    if (main != this) {
+      if (wxTopLevelWindow* tlw = wxDynamicCast(main, wxTopLevelWindow)) tlw->Iconize(false);
+      main->SetSize(W, 0, R - W, M);
+    }
+  }
+  kwLog(L"Preprocess rules stc");
+  m_pPreProcessDlg = new tcSTCDialog("Pre process rules", wxPoint(0, H), wxSize(W, B - H));
+  kwLog(L"Postprocess rules stc");
+  m_pPostProcessDlg = new tcSTCDialog("Post process rules", wxPoint(0, H), wxSize(W, B - H));
+  m_pPostProcessLuaDlg = new tcSTCDialog("Post process Lua", wxPoint(0, H), wxSize(W, B - H));
+  kwLog(L"Segment rules stc");
+  m_pSegmentDlg = new tcSTCDialog("Entry segment rules", wxPoint(W, M), wxSize(R - W, B - M));
+  kwLog(L"Parse rules stc");
+  m_pParseDlg = new tcSTCDialog("Entry parse rules", wxPoint(W, M), wxSize(R - W, B - M));
+  kwLog(L"Regex tester");
+  m_pRegexTester = new tcRegexTester("Test regular expressions", wxPoint(W, M), wxSize(R - W, B - M));
+  m_pPreProcessDlg->Show();
+  m_pSegmentDlg->Show();
+  kwLog(L"Init:Done");
+}
+
+tcXpressiveImporter::~tcXpressiveImporter() {
+  kwLog(L"tcXpressiveImporter::~tcXpressiveImporter");
+  for (wxDialog* d : std::initializer_list<wxDialog*>{m_pRegexTester, m_pParseDlg, m_pSegmentDlg, m_pPostProcessLuaDlg,
+                                                      m_pPostProcessDlg, m_pPreProcessDlg})
+    if (d) d->Destroy();
+  if (g_pXpressiveImporter == this) g_pXpressiveImporter = nullptr;
+}
+
+void tcXpressiveImporter::OnRegexTester(wxCommandEvent&) { m_pRegexTester->Show(); }
+
+void tcXpressiveImporter::OnLoad(wxCommandEvent&) {
+  if (!m_Steps.Load(tApp()->GetCurrentDoc())) return;
+  m_pPreProcessDlg->SetText(m_Steps.m_sPreProcessRules);
+  m_pPostProcessDlg->SetText(m_Steps.m_sPostProcessRules);
+  m_pPostProcessLuaDlg->SetText(m_Steps.m_sPostProcessLua);
+  m_pSegmentDlg->SetText(m_Steps.m_sSegmentRules);
+  m_pParseDlg->SetText(m_Steps.m_sParseRules);
+  m_pInputFiles->SetValue(m_Steps.m_sInputFiles);
+}
+
+void tcXpressiveImporter::OnSave(wxCommandEvent&) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) {
+    ShowMessage(L"No active document");
+    return;
+  }
+  m_Steps.m_sPreProcessRules = m_pPreProcessDlg->GetText();
+  m_Steps.m_sPostProcessRules = m_pPostProcessDlg->GetText();
+  m_Steps.m_sPostProcessLua = m_pPostProcessLuaDlg->GetText();
+  m_Steps.m_sParseRules = m_pParseDlg->GetText();
+  m_Steps.m_sSegmentRules = m_pSegmentDlg->GetText();
+  m_Steps.m_sInputFiles = m_pInputFiles->GetValue().ToStdWstring();
+  m_Steps.Save(doc);
+}
+
+void tcXpressiveImporter::SetInputFolder(const std::wstring& folder) {
+  std::wstring f = folder;
+  for (auto& c : f)
+    if (c == L'\\') c = L'/';
+  m_Steps.m_sInputFiles = f + L"/*.*";
+  m_pInputFiles->SetValue(m_Steps.m_sInputFiles);
+}
+
+void tcXpressiveImporter::OnSelectInputFiles(wxCommandEvent&) {
+  wxDirDialog dlg(nullptr, "Choose input directory", "");
+  if (dlg.ShowModal() == wxID_OK) SetInputFolder(dlg.GetPath().ToStdWstring());
+}
+
+void tcXpressiveImporter::ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos) {
+  if (hide1) hide1->Hide();
+  if (hide2) hide2->Hide();
+  show->Move(pos);
+  show->Show();
+  show->SetFocus();
+}
+
+void tcXpressiveImporter::OnSelectPreprocess(wxCommandEvent&) {
+  ShowEditor(m_pPreProcessDlg, m_pPostProcessDlg, m_pPostProcessLuaDlg, wxPoint(0, GetSize().GetHeight()));
+}
+void tcXpressiveImporter::OnSelectPostprocess(wxCommandEvent&) {
+  ShowEditor(m_pPostProcessDlg, m_pPreProcessDlg, nullptr, wxPoint(0, GetSize().GetHeight()));
+}
+void tcXpressiveImporter::OnSelectPostprocessLua(wxCommandEvent&) {
+  ShowEditor(m_pPostProcessLuaDlg, m_pPreProcessDlg, nullptr, wxPoint(0, GetSize().GetHeight()));
+}
+void tcXpressiveImporter::OnSelectSegment(wxCommandEvent&) {
+  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  int y = main && main != this ? main->GetPosition().y + main->GetSize().GetHeight() : GetSize().GetHeight();
+  ShowEditor(m_pSegmentDlg, m_pParseDlg, nullptr, wxPoint(GetSize().GetWidth(), y));
+}
+void tcXpressiveImporter::OnSelectParse(wxCommandEvent&) {
+  wxWindow* main = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  int y = main && main != this ? main->GetPosition().y + main->GetSize().GetHeight() : GetSize().GetHeight();
+  ShowEditor(m_pParseDlg, m_pSegmentDlg, nullptr, wxPoint(GetSize().GetWidth(), y));
+}
+
+void tcXpressiveImporter::OnDoPreprocess(wxCommandEvent&) {
+  tcProgressDialog progress;
+  m_Steps.Preprocess(&progress);
+}
+
+void tcXpressiveImporter::OnDoSegment(wxCommandEvent&) { m_Steps.Segment(tApp()->GetCurrentDoc()); }
+
+void tcXpressiveImporter::SelectWorkingSection() {
+  m_Steps.m_nSection = tApp()->nSelectedSection < 0 ? 0 : tApp()->nSelectedSection;
+}
+
+void tcXpressiveImporter::OnDoParse(wxCommandEvent&) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return ShowMessage(L"Error no file open");
+  SelectWorkingSection();
+  m_Steps.m_sParseRules = m_pParseDlg->GetText();
+  tcLanguage* s = doc->GetSection(m_Steps.m_nSection);
+  if (s) m_Steps.DoParse(doc, 0, s->GetNumEntries());
+}
+
+void tcXpressiveImporter::OnDoParseCurrentEntry(wxCommandEvent&) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return ShowMessage(L"Error no file open");
+  SelectWorkingSection();
+  tcSection* slot = tApp()->GetSelectedSectionSlot();
+  tcNode* entry = slot ? slot->pSelectedEntry : nullptr;
+  tcLanguage* s = doc->GetSection(m_Steps.m_nSection);
+  if (!entry || !s || entry->GetParent() != s) return;  // nothing selected: every entry stays as it is
+  int i = entry->FindOurIndex();
+  m_Steps.m_sParseRules = m_pParseDlg->GetText();
+  m_Steps.DoParse(doc, i, i + 1);
+}
+
+void tcXpressiveImporter::OnDoPostprocess(wxCommandEvent&) { m_Steps.Postprocess(tApp()->GetCurrentDoc()); }
+
+void tcXpressiveImporter::OnDoPostprocessLua(wxCommandEvent&) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcIO* io = tApp()->GetCurrentIO();
+  m_Steps.PostprocessLua(doc, io ? io->GetDatasource() : std::wstring());
+}
+
+void tcXpressiveImporter::OnDoMark(wxCommandEvent&) { ShowMessage(L"implementme"); }
+
+void Init_Xpressive() {
+  if (g_pXpressiveImporter) return;
+  g_pXpressiveImporter = new tcXpressiveImporter;
+  g_pXpressiveImporter->Show();
+}
+
+void Done_Xpressive() {
+  if (!g_pXpressiveImporter) return;
+  g_pXpressiveImporter->Destroy();
+  g_pXpressiveImporter = nullptr;
+}

@@ -1,0 +1,80 @@
+#pragma once
+// The regular-expression importer window: a tool window over the current
+// document with the rule editors (pre-process, segmentation, parse,
+// post-process rules and the post-process script), a regular-expression
+// tester, and one button per step. The steps themselves are
+// tcXpressiveSteps (import/Xpressive.h).
+#include <string>
+
+#include <wx/dialog.h>
+
+#include "import/Xpressive.h"
+
+class wxStyledTextCtrl;
+class wxTextCtrl;
+
+// A dialog holding one styled text control.
+class tcSTCDialog : public wxDialog {
+ public:
+  tcSTCDialog(const wxString& title, const wxPoint& pos, const wxSize& size);
+  void SetText(std::wstring text);
+  std::wstring GetText() const;
+  wxStyledTextCtrl* m_pSTC = nullptr;
+};
+
+// Two styled text controls, one above the other.
+class tcRegexTester : public wxDialog {
+ public:
+  tcRegexTester(const wxString& title, const wxPoint& pos, const wxSize& size);
+  wxStyledTextCtrl* m_pSTCTop = nullptr;
+  wxStyledTextCtrl* m_pSTCBottom = nullptr;
+
+ private:
+  void OnTextChanged(wxEvent& e);
+};
+
+class tcXpressiveImporter : public wxDialog {
+ public:
+  tcXpressiveImporter();
+  ~tcXpressiveImporter() override;
+
+  void OnRegexTester(wxCommandEvent& e);
+  void OnLoad(wxCommandEvent& e);
+  void OnSave(wxCommandEvent& e);
+  void OnSelectInputFiles(wxCommandEvent& e);
+  void OnSelectPreprocess(wxCommandEvent& e);
+  void OnDoPreprocess(wxCommandEvent& e);
+  void OnSelectSegment(wxCommandEvent& e);
+  void OnDoSegment(wxCommandEvent& e);
+  void OnSelectParse(wxCommandEvent& e);
+  void OnDoParse(wxCommandEvent& e);
+  void OnDoParseCurrentEntry(wxCommandEvent& e);
+  void OnSelectPostprocess(wxCommandEvent& e);
+  void OnDoPostprocess(wxCommandEvent& e);
+  void OnSelectPostprocessLua(wxCommandEvent& e);
+  void OnDoPostprocessLua(wxCommandEvent& e);
+  void OnDoMark(wxCommandEvent& e);
+
+  // Sets the input pattern from a chosen folder ("<folder>/*.*").
+  void SetInputFolder(const std::wstring& folder);
+
+  tcSTCDialog* m_pPreProcessDlg = nullptr;
+  tcSTCDialog* m_pPostProcessDlg = nullptr;
+  tcSTCDialog* m_pPostProcessLuaDlg = nullptr;
+  tcSTCDialog* m_pSegmentDlg = nullptr;
+  tcSTCDialog* m_pParseDlg = nullptr;
+  wxTextCtrl* m_pInputFiles = nullptr;
+  tcRegexTester* m_pRegexTester = nullptr;
+  tcXpressiveSteps m_Steps;  // the six rule texts and the working section
+
+ private:
+  void ShowEditor(tcSTCDialog* show, tcSTCDialog* hide1, tcSTCDialog* hide2, const wxPoint& pos);
+  void SelectWorkingSection();
+};
+
+extern tcXpressiveImporter* g_pXpressiveImporter;
+// The Tools entry "[Experimental] Xpressive importer": shows the window
+// once; while it exists nothing happens.
+void Init_Xpressive();
+// At shut-down.
+void Done_Xpressive();

@@ -1,0 +1,153 @@
+// The regular-expression importer's steps: search-and-replace rules,
+// pre-processing files, segmentation into entries, the parse grammar with
+// its actions and last resort, post-processing, the rule texts kept in the
+// document and the trust rule of the post-process script.
+#include <gtest/gtest.h>
+
+#include <wx/filefn.h>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/script/Trust.h"
+#include "import/Xpressive.h"
+#include "tests/import/tabular/ImportTestDoc.h"
+
+using namespace importtest;
+
+namespace {
+
+class XpressiveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc = MakeDictionary();
+    steps.m_Message = [this](const std::wstring& m) { messages.push_back(m); };
+    steps.m_sInputFiles = dir.wpath() + L"/*.*";
+  }
+  tcLanguage* Section() { return doc->GetSection(0); }
+  std::wstring Last() const { return messages.empty() ? L"" : messages.back(); }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<tcDocument> doc;
+  tcXpressiveSteps steps;
+  std::vector<std::wstring> messages;
+};
+
+TEST_F(XpressiveTest, SearchReplaceRules) {
+  tsSearchReplaceRules r;
+  std::wstring msg;
+  ASSERT_TRUE(tReadSearchReplaceRules(L"# comment\r\na->b->c\n\nx->\n", false, r, msg));
+  ASSERT_EQ(2u, r.aSearch.size());
+  EXPECT_EQ(L"b->c", r.asReplacements[0]);
+  EXPECT_EQ(L"", r.asReplacements[1]);
+  EXPECT_FALSE(tReadSearchReplaceRules(L"no arrow", true, r, msg));
+  EXPECT_EQ(L"Invalid post-process rule [no arrow] should be of form search->replace", msg);
+  EXPECT_FALSE(tReadSearchReplaceRules(L"a(->b", false, r, msg));
+  EXPECT_EQ(L"Invalid regexp [a(]", msg);
+}
+
+TEST_F(XpressiveTest, PreprocessAndSegment) {
+  testsupport::WriteFile(dir.file("b.txt"), "cat: animal\ndog: animal\n");
+  testsupport::WriteFile(dir.file("Apple.txt"), "apple: fruit\n");
+  steps.m_sPreProcessRules = L"# only\nanimal->beast";
+  ASSERT_TRUE(steps.Preprocess(nullptr));
+  EXPECT_EQ("cat: beast\ndog: beast\n", testsupport::ReadFile(dir.file("b.txt.preprocessed")));
+  ASSERT_TRUE(steps.Preprocess(nullptr));
+  EXPECT_FALSE(wxFileExists(dir.file("b.txt.preprocessed.preprocessed"))) << "copies are not processed again";
+
+  AddEntry(doc.get(), L"old");
+  steps.m_sSegmentRules = L"[^\\n]*\\n";
+  ASSERT_TRUE(steps.Segment(doc.get()));
+  ASSERT_EQ(3, Section()->GetNumEntries());
+  std::vector<std::wstring> pieces, letters;
+  for (int i = 0; i < 3; ++i) {
+    pieces.push_back(Section()->GetEntry(i)->GetAttributeSByName(L"SourceInput"));
+    letters.push_back(Section()->GetEntry(i)->GetAttributeSByName(L"SourceLetter"));
+  }
+  EXPECT_EQ((std::vector<std::wstring>{L"apple: fruit\n", L"cat: beast\n", L"dog: beast\n"}), pieces)
+      << "files in case-sensitive path order";
+  EXPECT_EQ((std::vector<std::wstring>{L"A", L"b", L"b"}), letters);
+
+  // A match that starts later still cuts a piece from where the last one ended.
+  steps.m_sSegmentRules = L"beast\\n";
+  ASSERT_TRUE(steps.Segment(doc.get()));
+  EXPECT_EQ(L"cat: b", Section()->GetEntry(0)->GetAttributeSByName(L"SourceInput").substr(0, 6));
+  ASSERT_EQ(2u, messages.size()) << "text no match covers is reported per file";
+  EXPECT_EQ(L"Error segmenting file [" + dir.wpath() + L"/Apple.txt.preprocessed]", messages[0]);
+  // A pattern that can match nothing does not loop.
+  steps.m_sSegmentRules = L"x*";
+  EXPECT_TRUE(steps.Segment(doc.get()));
+  EXPECT_EQ(0, Section()->GetNumEntries());
+}
+
+TEST_F(XpressiveTest, ParseRulesBuildNodesAndReportCoverage) {
+  tcXpressiveSteps& s = steps;
+  // Entries as segmentation makes them.
+  testsupport::WriteFile(dir.file("c.txt.preprocessed"), "cat a small animal\ndog 123\n");
+  s.m_sSegmentRules = L"[^\\n]*\\n";
+  ASSERT_TRUE(s.Segment(doc.get()));
+  s.m_sParseRules =
+      L"# grammar\n"
+      L"attr:hw=[a-z]+\n"
+      L"text:def=[a-z ]+\n"
+      L"node:Sense=(?$def)\n"
+      L"entry:e=(?$hw) (?$Sense)\\n\n";
+  ASSERT_TRUE(s.DoParse(doc.get(), 0, Section()->GetNumEntries()));
+  tcEntry* cat = Section()->GetEntry(0);
+  EXPECT_EQ(L"cat", cat->GetAttributeSByName(L"hw"));
+  tcElement* sense = doc->GetDTD()->FindElementByName(L"Sense");
+  ASSERT_NE(nullptr, sense);
+  ASSERT_EQ(1, cat->GetNumChildrenOfElementType(sense->GetID()));
+  EXPECT_EQ(L"a small animal", cat->GetNthChildOfElementType(sense->GetID(), 0)->GetText());
+  tcEntry* dog = Section()->GetEntry(1);
+  EXPECT_EQ(0, dog->GetNumChildren()) << "a failed match builds nothing";
+  EXPECT_EQ(L"Matched [27] of [27] chars [100]percent", Last());
+
+  s.m_sParseRules = L"Attr:x=y";
+  EXPECT_FALSE(s.DoParse(doc.get(), 0, 2));
+  EXPECT_EQ(L"Invalid rules type [Attr], should be one of attr, node, text, entry, regex", Last());
+  EXPECT_EQ(0, cat->GetNumChildren()) << "the range was cleared before the rules were read";
+  s.m_sParseRules = L"attr:bad";
+  EXPECT_FALSE(s.DoParse(doc.get(), 0, 2));
+  EXPECT_NE(std::wstring::npos, Last().find(L"Invalid parser rule"));
+}
+
+TEST_F(XpressiveTest, PostProcessRulesChangeValuesAndText) {
+  tcEntry* e = AddEntry(doc.get(), L"colour");
+  tcNode* notes = doc->AllocateElementByID(14);
+  e->AddChildLast(notes);
+  notes->AddChildLast(doc->AllocateTextNodeWithValue(L"a colour note"));
+  steps.m_sPostProcessRules = L"colou?r->color";
+  ASSERT_TRUE(steps.Postprocess(doc.get()));
+  EXPECT_EQ(L"color", e->GetLemmaSignL());
+  EXPECT_EQ(L"a color note", notes->GetText());
+}
+
+TEST_F(XpressiveTest, RuleTextsKeptInTheDocument) {
+  steps.m_sPreProcessRules = L"a->b";
+  steps.m_sPostProcessRules = L"c->d";
+  steps.m_sPostProcessLua = L"function main() end";
+  steps.m_sParseRules = L"entry:e=.*";
+  steps.m_sSegmentRules = L".*\\n";
+  steps.Save(doc.get());
+  tcXpressiveSteps other;
+  other.m_Message = steps.m_Message;
+  ASSERT_TRUE(other.Load(doc.get()));
+  EXPECT_EQ(L"entry:e=.*", other.m_sParseRules);
+  EXPECT_EQ(steps.m_sInputFiles, other.m_sInputFiles);
+  EXPECT_EQ(L"function main() end", other.m_sPostProcessLua);
+
+  auto fresh = MakeDictionary();
+  EXPECT_FALSE(other.Load(fresh.get()));
+  EXPECT_EQ(L"Document does not contain any pre-process rules", Last());
+}
+
+TEST_F(XpressiveTest, ThePostProcessScriptRunsOnlyForTrustedDocuments) {
+  tcLuaTrust::SetStorePath(dir.wpath() + L"/trust.txt");
+  tcLuaTrust::Remember(L"/docs/untrusted.nomyra", false);
+  steps.m_sPostProcessLua = L"function main() return 1 end";
+  EXPECT_FALSE(steps.PostprocessLua(doc.get(), L"/docs/untrusted.nomyra"));
+  tcLuaTrust::Remember(L"/docs/trusted.nomyra", true);
+  EXPECT_TRUE(steps.PostprocessLua(doc.get(), L"/docs/trusted.nomyra"));
+  tcLuaTrust::SetStorePath(L"");
+}
+
+}  // namespace

@@ -17,7 +17,9 @@
 #include "import/ImportCEDICT.h"
 #include "import/ImportCSV.h"
 #include "import/ImportExcel.h"
+#include "import/TBXImporter.h"
 #include "import/XMLImportRegistration.h"
+#include "app/Preferences.h"
 
 namespace {
 
@@ -248,10 +250,12 @@ void tRegisterIOTypes() {
   Init_GenericXMLImporter();
   Init_XLIFFImporter();
   Init_TMXImporter();
-  R(kGuidTBX, OPEN_IMPORT_MERGE, L"TBXImporter", L"TBX (TermBase eXchange)", AllocStandIn<kStandInTBX>);
+  SetupSettingsTBX(tOptions());
+  g_pIORegistry->RegisterIO(G(kGuidTBX), OPEN_IMPORT_MERGE, L"TBXImporter", L"TBX (TermBase eXchange)",
+                            AllocateIO_TBXImporter, SelectDataSource_TBXImporter);
   g_guidIATE = tCreateGUID();
   g_pIORegistry->RegisterIO(g_guidIATE, OPEN_IMPORT_MERGE, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)",
-                            AllocStandIn<kStandInIATE>);
+                            AllocateIO_TBXImporter_IATE, SelectDataSource_TBXImporter_IATE);
   g_pIORegistry->RegisterIO(G(kGuidCSV), MERGEONLY_FILE, L"csv", Loc("DATASOURCE_CSV"), AllocateCSVImporter,
                             SelectDatasource_CSV);
   g_pIORegistry->RegisterIO(G(kGuidExcel), MERGEONLY_FILE, L"excel", L"Excel file [beta]", AllocateExcelImporter,

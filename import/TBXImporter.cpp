@@ -1,0 +1,763 @@
+#include "import/TBXImporter.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <unordered_map>
+
+#include <wx/filefn.h>
+#include <wx/filename.h>
+#include <xercesc/sax/SAXException.hpp>
+#include <xercesc/sax2/SAX2XMLReader.hpp>
+
+#include "app/Preferences.h"
+#include "common/StyleLookups.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/MemoryInfo.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "app/MessageBox.h"
+#include "import/ImportUIHooks.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+const wchar_t* const kGuidTBXImporter = L"{0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}";
+
+namespace {
+
+const wchar_t* const kGroup = L"/Importers/TBX";
+tcProperties* g_pTBXOptionsStore = nullptr;
+
+tcProperties* OptionsStore() { return g_pTBXOptionsStore ? g_pTBXOptionsStore : tOptions(); }
+
+// Roles of element names in a TBX file. Names without a role become
+// element types of their own name.
+enum {
+  TBX_MARTIF = 0,
+  TBX_MARTIFHEADER = 1,
+  TBX_TEXT = 6,     // container: produces nothing
+  TBX_BODY = 8,     // container: produces nothing
+  TBX_AUXINFO = 9,  // the auxiliary-information group
+  TBX_NTIG = 11,
+  TBX_BACK = 13,    // ignored
+  TBX_OTHER = 100,
+};
+
+int GetTBXToken(const std::wstring& name) {
+  static const std::unordered_map<std::wstring, int> kTokens = {
+      {L"martif", TBX_MARTIF}, {L"tbx", TBX_MARTIF},   {L"martifHeader", TBX_MARTIFHEADER},
+      {L"tbxHeader", TBX_MARTIFHEADER}, {L"text", TBX_TEXT}, {L"body", TBX_BODY},
+      {L"auxInfo", TBX_AUXINFO}, {L"ntig", TBX_NTIG},   {L"back", TBX_BACK},
+  };
+  auto it = kTokens.find(name);
+  return it == kTokens.end() ? TBX_OTHER : it->second;
+}
+
+// Parser type name of an attribute -> data type.
+int AttributeDataType(const std::wstring& typeName) {
+  static std::map<std::wstring, int> table = {{L"CDATA", ATTR_CDATA}, {L"NDATA", ATTR_NDATA},
+                                              {L"LUASCRIPT", ATTR_LUASCRIPT}};
+  auto it = table.find(typeName);
+  if (it == table.end()) it = table.emplace(typeName, ATTR_CDATA).first;
+  return it->second;
+}
+
+bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
+  size_t n = wcslen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i)
+    if (towlower(a[i]) != towlower(b[i])) return false;
+  return true;
+}
+
+std::wstring AttrByQName(const Attributes& attrs, const wchar_t* qname, bool* found = nullptr) {
+  for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
+    if (tXMLChToWide(attrs.getQName(i)) == qname) {
+      if (found) *found = true;
+      return tXMLChToWide(attrs.getValue(i));
+    }
+  if (found) *found = false;
+  return std::wstring();
+}
+
+const char* kSupportAddress = "support@nomyra.invalid";
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Options
+
+void SetupSettingsTBX(tcProperties* p) {
+  if (!p) return;
+  p->AddProperty(tTYPE_INTEGER, kGroup, L"MaxMemoryUsage64bit", L"0",
+                 L"[Recommended value: 0] (MB); 0 unlimits. Maximum application memory usage in MB (megabytes) before "
+                 L"it stops loading, or zero (0) to unlimit. You are running the 64-bit version of this application. "
+                 L"For 64-bit versions, you should be able to load very large data files (e.g. 10GB or 20GB files) as "
+                 L"long as you have enough system memory");
+  p->AddProperty(tTYPE_BOOL, kGroup, L"ReplaceNewlinesWithOurPercentMarkup", L"OFF",
+                 L"[Default: OFF] If 'ON', replace newlines with Nomyra and Plov's own percent-style markup %n (this may "
+                 L"help display newlines correctly, but makes loading a tiny bit slower, and is less standard if you "
+                 L"want to interchange your data still with other software)");
+  p->AddProperty(tTYPE_BOOL, kGroup, L"NomyraStructureConversions", L"ON",
+                 L"[Default: ON] If 'OFF', keep the data in its original TBX structure without applying any structural "
+                 L"conversions to make it more Nomyra-like. Please note the feature to disable this is not yet "
+                 L"available; use 'Help / Check for updates' regularly or check the application changelog for news on "
+                 L"the availability of this.");
+  p->AddProperty(tTYPE_BOOL, kGroup, L"LoadAllLanguages", L"true",
+                 L"If this is on, all languages will loaded. For very large multi-gigabyte databases, such as IATE TBX, "
+                 L"it is suggested to select a subset of languages, especially if you run into 'out of memory' issues "
+                 L"while loading.");
+  p->AddProperty(tTYPE_STRING, kGroup, L"LoadLanguageList", L"",
+                 L"If LoadAllLanguages is OFF, comma-separated list of language codes to load, e.g. \"en,es,fr\" or "
+                 L"\"de,es\" (without quotes) etc. (if empty, loads everything); the order is not important. "
+                 L"en=English de=German es=Spanish etc.; IATE codes are: "
+                 L"bg,cs,da,de,el,en,es,et,i,fr,ga,hr,hu,it,lt,lv,mt,nl,pl,pt,ro,sk,sl,v,la,mul");
+}
+
+std::wstring tTBXOptionsNote(bool iate) {
+  if (iate)
+    return L"On the Windows version, it is safe to open extremely large files; if the TBX file is extremely large, and "
+           L"the application runs out of memory during load, it will stop loading further data from that point "
+           L"onwards, so not everything will load in that case, but the data that does load, will be fine.\r\n"
+           L"If you run out of memory during load, try using the options above to restrict the loading to only the "
+           L"languages you need to work with. This will result in a smaller file, that uses less memory.";
+  return L"If you need to load very large files (e.g. larger than 2GB), it is safe to do so, as you are using the "
+         L"64-bit version of this application.\r\n"
+         L"You can use the options to restrict loading to ONLY THE LANGUAGES you need to work with. This will result "
+         L"in a smaller file, that uses less memory, and searches will be faster.\r\n"
+         L"Note: After importing the XML data, if you 'save as' and save a copy using this application's own file "
+         L"format, that file can then be used in future to load the data quicker each time you need it than loading "
+         L"from XML.";
+}
+
+void CTBXImporter::SetOptionsStore(tcProperties* store) { g_pTBXOptionsStore = store; }
+
+CTBXImporter::CTBXImporter() {
+  m_bIDAttributeIsNodeID = false;
+  m_bKeepCDATA = true;
+  kwLog(L"Apply TBX settings");
+  tcProperties* p = OptionsStore();
+  m_bReplaceNewlines = p->GetBool(kGroup, L"ReplaceNewlinesWithOurPercentMarkup", false);
+  m_bLoadAllLanguages = p->GetBool(kGroup, L"LoadAllLanguages", true);
+  std::wstring list = p->GetString(kGroup, L"LoadLanguageList", L"");
+  m_LanguagesToLoad.clear();
+  for (std::wstring piece : tcStrTok::StrTokFast(list, L',')) {
+    tStrTrim(piece);
+    if (piece.empty()) continue;
+    kwLog(L"TBX:Language selected:%ls", piece.c_str());
+    m_LanguagesToLoad.insert(piece);
+  }
+  m_nMaxMemoryUsageMB = (uint64_t)(uint32_t)p->GetInt(kGroup, L"MaxMemoryUsage64bit", 0);
+}
+
+CTBXImporter::~CTBXImporter() = default;
+
+// ---------------------------------------------------------------------------
+// Loading
+
+int CTBXImporter::LoadDictionary(int& counter, wchar_t* buffer) {
+  tcDebugInfo scope("TBXLoad");
+  if (!m_pDoc) return -1;
+  m_pDoc->CreateEmptyTermDTD();
+  if (m_pDoc->GetNumStyleSets() == 0) {
+    tcStyles* set = new tcStyles(L"Default");
+    set->SetDTD(m_pDoc->GetDTD());
+    m_pDoc->AddStyleSet(set);
+  }
+  m_pDoc->SetDocumentType(L"Terminology");
+  m_bNewDocument = true;
+  return LoadMerge(counter, buffer);
+}
+
+
+int CTBXImporter::LoadMerge(int&, wchar_t*) {
+  tcDebugInfo scope("TBXMerge");
+  kwLog(L"TBX:LoadMerge:sizeof(XMLCh)=%d", 2);
+  if (m_bInitFailed) {
+    AddLoadErrorW(L"Error during initialization! : Exception message is: %ls", m_sInitError.c_str());
+    return -1;
+  }
+  if (!m_pDoc) return -1;
+  m_bMergeIntoExisting = !m_bNewDocument && m_pDoc->GetDictionary() != nullptr;
+  SAX2XMLReader* reader = CreateReader();
+  m_LoadStart = std::chrono::steady_clock::now();
+  auto elapsed = [&] {
+    return (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                            m_LoadStart)
+        .count();
+  };
+  ++g_uPauseDebugContexts;
+  const std::u16string path = tWideToXMLCh(m_sDatasource);
+  try {
+    reader->parse((const XMLCh*)path.c_str());
+    kwLog(L"TBX-IMPORT: Took %d ms [Core load time including end-processing]", (int)elapsed());
+  } catch (const SAXException& e) {
+    m_bPartialLoad = true;
+    kwLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core excluding end-processing]", (int)elapsed());
+    endDocument();
+    long long ms = elapsed();
+    kwLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core including end-processing]", (int)ms);
+    std::wstring text = tStrFormat(L"Loading stopped before completion after %.2f seconds, %d entries, %d terms",
+                                   (double)((float)ms / 1000.0f), (int)m_nEntries, (int)m_nTerms);
+    text += L"\r\n\r\n";
+    text += L"Reason: " + tXMLChToWide(e.getMessage());
+    if (tApp()->GetNoUserInteraction())
+      kwLogVisibleWarning(L"%ls", text.c_str());
+    else
+      tMessageBox(text);
+  } catch (const XMLException& e) {
+    m_bPartialLoad = true;
+    AddLoadErrorW(L"Fatal error in file %ls : %ls", m_sDatasource.c_str(), tXMLChToWide(e.getMessage()).c_str());
+    endDocument();
+  }
+  if (m_bFinished && !m_bEndProcessed) endDocument();
+  --g_uPauseDebugContexts;
+  DestroyReader();
+  return m_pDictionary ? 0 : -1;
+}
+
+void CTBXImporter::ProgressCheck() {
+  if (++m_nStartTagCounter <= kProgressInterval) return;
+  uint64_t bytes = 0;
+  tsProcessMemory mem;
+  if (tcProcessMemoryInfo::CanGetMemUsageInfo() && tcProcessMemoryInfo::GetMemUsageInfo(mem)) bytes = mem.workingSet;
+  uint64_t mb = bytes >> 20;
+  kwLog(L"Mem=%dMB,entries=%d,terms=%d", (int)mb, (int)m_nEntries, (int)m_nTerms);
+  if (m_pInterfaceProgress) {
+    float seconds = (float)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                  m_LoadStart)
+                        .count() /
+                    1000.0f;
+    std::wstring rate = seconds > 1.0f ? tStrFormat(L" - %.1f entries/sec", (double)(m_nEntries / seconds)) : L"";
+    std::wstring msg = tStrFormat(L"Loaded %ls entries, %ls terms (load time %.2fs%ls)",
+                                  tCommafyIntC((int64_t)m_nEntries).c_str(), tCommafyIntC((int64_t)m_nTerms).c_str(),
+                                  (double)seconds, rate.c_str());
+    if (bytes != 0) msg += tStrFormat(L" (memory usage %dMB)", (int)mb);
+    if (!ReportProgress(msg)) {
+      AddLoadErrorW(L"WARNING: Loading stopped before completion due to user cancellation");
+      throw SAXException("User cancelled");
+    }
+  }
+  if (m_nMaxMemoryUsageMB != 0 && bytes != 0 && mb > m_nMaxMemoryUsageMB) {
+    AddLoadErrorW(L"WARNING: Loading stopped before completion due to reaching the selected memory usage limit; "
+                  L"we'll load as much we can : %d entries loaded",
+                  (int)m_nEntries);
+    throw SAXException(
+        "The selected memory usage limit was reached (selecting a subset of desired languages only may help, or "
+        "increasing the configured memory limit may also help, though above +/- 3000MB or so, one may have "
+        "stability issues)");
+  }
+  m_nStartTagCounter = 0;
+}
+
+// ---------------------------------------------------------------------------
+// Content handler
+
+void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const,
+                                const Attributes& attrs) {
+  ProgressCheck();
+  std::wstring name = tXMLChToWide(localname);
+  if (EqualsNoCase(name, L"langset")) {
+    langSet(attrs);
+    return;
+  }
+  if (m_nSkipLangSet != 0) return;
+  if (!name.empty() && (name[0] == L'T' || name[0] == L't')) {
+    if (EqualsNoCase(name, L"term")) return term(attrs);
+    if (EqualsNoCase(name, L"tig")) return;
+    if (EqualsNoCase(name, L"termEntry")) return termEntry(attrs);
+  }
+  switch (GetTBXToken(name)) {
+    case TBX_MARTIF: return martif(attrs);
+    case TBX_MARTIFHEADER: return martifHeader(attrs);
+    case TBX_AUXINFO: return auxInfo(attrs);
+    case TBX_NTIG: return ntig(attrs);
+    case TBX_TEXT:
+    case TBX_BODY:
+    case TBX_BACK: return;
+    default: m_CurrentParentStack.push_back(AddElementNode(name, attrs, 0));
+  }
+}
+
+void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const) {
+  std::wstring name = tXMLChToWide(localname);
+  if (EqualsNoCase(name, L"langset")) {
+    langSetEnd();
+  } else if (m_nSkipLangSet != 0) {
+    return;
+  } else if (!name.empty() && (name[0] == L'T' || name[0] == L't') &&
+             (EqualsNoCase(name, L"term") || EqualsNoCase(name, L"tig") || EqualsNoCase(name, L"termEntry"))) {
+    if (EqualsNoCase(name, L"term"))
+      termEnd();
+    else if (EqualsNoCase(name, L"termEntry"))
+      termEntryEnd();
+  } else {
+    switch (GetTBXToken(name)) {
+      case TBX_MARTIF: martifEnd(); break;
+      case TBX_MARTIFHEADER: martifHeaderEnd(); break;
+      case TBX_AUXINFO: auxInfoEnd(); break;
+      case TBX_NTIG: ntigEnd(); break;
+      case TBX_TEXT:
+      case TBX_BODY:
+      case TBX_BACK: break;
+      default: {
+        tcNode* n = Top();
+        Pop();
+        if (n) CreateDefaultStyle(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
+      }
+    }
+  }
+  // Text that follows a child element belongs to the enclosing node again.
+  m_pTextTarget = Top();
+}
+
+void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) {
+  std::wstring text = tXMLChToWide(chars, length);
+  if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) return;
+  if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement() ||
+      !m_pTextTarget->GetElement()->AllowsPCDATA())
+    return;
+  if (m_bReplaceNewlines) tStrReplace(text, L"\n", L"%n");
+  tcNode* last = m_pTextTarget->GetLastChild();
+  if (last && last->IsClass(NODE_TEXTNODE)) {
+    tcText* t = static_cast<tcText*>(last);
+    t->SetText(t->GetTextW() + text);
+  } else {
+    m_pTextTarget->AddChildLast(m_pDoc->AllocateTextNodeWithValue(text));
+  }
+}
+
+void CTBXImporter::endDocument() {
+  if (m_bEndProcessed || !m_pDoc) return;
+  m_bEndProcessed = true;
+  m_bDocumentEnded = true;
+  auto start = std::chrono::steady_clock::now();
+  m_pDoc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+  m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true);
+  // The term lines' text becomes their "Term" attribute; the first term of
+  // an entry is its headword. Only entries of this import are touched.
+  for (tcEntry* entry : m_NewEntries) {
+    bool haveLemma = false;
+    for (tcNode* child : std::vector<tcNode*>(entry->GetChildren())) {
+      tcElement* e = child->GetElement();
+      tcAttribute* termAttr = e ? e->FindAttributeByName(L"Term") : nullptr;
+      if (!termAttr) continue;
+      std::wstring text;
+      for (tcNode* t : std::vector<tcNode*>(child->GetChildren()))
+        if (t->IsClass(NODE_TEXTNODE)) {
+          text += static_cast<tcText*>(t)->GetTextW();
+          child->RemoveChild(t);
+          m_pDoc->DeleteTreeFromMem(t);
+        }
+      child->SetAttributeDisplayByString(termAttr, text, true, L",");
+      if (!text.empty() && !haveLemma) {
+        entry->SetLemmaSign(text);
+        haveLemma = true;
+      }
+    }
+  }
+  m_pDoc->UpdateSpecialsBlock();
+  if (m_pBulkSection) {
+    m_pBulkSection->EndBulkInsert();
+    m_pBulkSection->FixHomonymNumbers(false);
+    m_pBulkSection = nullptr;
+  }
+  kwLog(L"TBX-IMPORT:END-PROCESSING Took %d ms [endDocument post-processing time]",
+        (int)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+// ---------------------------------------------------------------------------
+// Element handlers
+
+void CTBXImporter::martif(const Attributes& attrs) {
+  if (m_pDictionary) return;  // a second root element adds nothing
+  SetUpRootStructure();
+  std::wstring lang = AttrByQName(attrs, L"xml:lang");
+  bool newSection = false;
+  if (m_bMergeIntoExisting) {
+    m_pDictionary = m_pDoc->GetDictionary();
+    for (int i = 0; i < m_pDoc->GetNumSections() && !m_pCurrentlanguage; ++i)
+      if (m_pDoc->GetSection(i)->GetName() == lang) m_pCurrentlanguage = m_pDoc->GetSection(i);
+    if (!m_pCurrentlanguage) m_pCurrentlanguage = m_pDoc->GetSection(0);
+  } else {
+    tcNode* root = m_pDoc->AllocateElementByID(1, true, false);
+    if (!root || !root->IsClass(NODE_DICTIONARY)) {
+      if (root) m_pDoc->DeleteTreeFromMem(root);
+      AddLoadErrorText(L"The termbase structure has no dictionary element");
+      m_bFinished = true;
+      return;
+    }
+    m_pDoc->SetupDefaultSorting();
+    m_pDictionary = static_cast<tcDictionary*>(root);
+    m_pDoc->SetDictionary(m_pDictionary);
+  }
+  if (!m_pCurrentlanguage) {
+    m_pCurrentlanguage = m_pDictionary->AddLanguage(lang, 0);
+    newSection = true;
+  }
+  m_nParsePosition = POS_ENTRY;
+  CreateSectionLangAttribute();
+  if (newSection)
+    if (tcAttribute* a = m_pCurrentlanguage->GetElement()->FindAttributeByName(L"xml:lang"))
+      m_pCurrentlanguage->SetAttributeDisplayByString(a, lang, true, L",");
+  m_pBulkSection = m_pCurrentlanguage;
+  m_pBulkSection->BeginBulkInsert();
+  m_pTextTarget = m_pCurrentlanguage;
+  m_pTermEntry = nullptr;
+}
+
+void CTBXImporter::martifEnd() {
+  m_nParsePosition = POS_OUTSIDE;
+  m_bFinished = true;
+  ApplyFinishingStyles();
+}
+
+void CTBXImporter::martifHeader(const Attributes& attrs) {
+  if (!m_pCurrentlanguage) {
+    m_CurrentParentStack.push_back(nullptr);
+    m_CurrentParentStack.push_back(nullptr);
+    return;
+  }
+  m_CurrentParentStack.push_back(m_pCurrentlanguage);
+  tcNode* header = AddElementNode(L"martifHeader", attrs, 4);
+  m_CurrentParentStack.push_back(header);
+  if (header && header->IsKindOfClass(NODE_ENTRY)) {
+    static_cast<tcEntry*>(header)->SetLemmaSign(L"_MARTIF HEADER_");
+  }
+}
+
+void CTBXImporter::martifHeaderEnd() {
+  tcNode* header = Top();
+  Pop();
+  if (header) {
+    CreateDefaultStyle(header->GetElement(), Top() ? Top()->GetElement() : nullptr);
+    StyleHeader();
+  }
+  Pop();
+}
+
+void CTBXImporter::termEntry(const Attributes&) {
+  if (!m_pCurrentlanguage) {
+    m_CurrentParentStack.push_back(nullptr);
+    return;
+  }
+  if (!m_pEntryElement) m_pEntryElement = m_pDoc->GetDTD()->GetElementByID(4);
+  tcNode* n = m_pEntryElement ? m_pDoc->AllocateElement(m_pEntryElement, true, false) : nullptr;
+  if (!n || !n->IsKindOfClass(NODE_ENTRY)) {
+    if (n) m_pDoc->DeleteTreeFromMem(n);
+    m_CurrentParentStack.push_back(nullptr);
+    return;
+  }
+  tcEntry* entry = static_cast<tcEntry*>(n);
+  m_pCurrentlanguage->AddChildLast(entry);
+  m_NewEntries.push_back(entry);
+  ++m_nEntries;
+  m_pTermEntry = entry;
+  m_pTextTarget = entry;
+  m_CurrentParentStack.push_back(entry);
+}
+
+void CTBXImporter::termEntryEnd() { Pop(); }
+
+void CTBXImporter::auxInfo(const Attributes& attrs) {
+  m_CurrentParentStack.push_back(AddElementNode(L"auxInfo", attrs, 0));
+}
+
+void CTBXImporter::auxInfoEnd() { Pop(); }
+
+void CTBXImporter::langSet(const Attributes& attrs) {
+  if (m_nSkipLangSet != 0) {  // a language set inside one passed over
+    ++m_nSkipLangSet;
+    return;
+  }
+  bool has = false;
+  std::wstring lang = AttrByQName(attrs, L"xml:lang", &has);
+  if (has) {
+    if (!m_bLoadAllLanguages && !m_LanguagesToLoad.count(lang)) {
+      ++m_nSkipLangSet;
+      m_bPartialLoad = true;
+      return;
+    }
+  } else if (!m_pLanguageElement) {
+    lang = L"und";  // the first language set of the file names no language
+    has = true;
+  }
+  if (has) {
+    tcElement* e = nullptr;
+    auto it = m_LanguageElements.find(lang);
+    if (it != m_LanguageElements.end()) e = it->second;
+    if (!e) e = m_pDoc->GetDTD()->FindElementByName(lang);
+    if (!e) e = CreateLanguageElement(lang);
+    m_LanguageElements[lang] = e;
+    m_pLanguageElement = e;
+  }
+  m_bNoTermYet = true;
+  ++m_nTerms;
+  tcNode* parent = Top();
+  tcNode* line = parent && m_pLanguageElement ? m_pDoc->AllocateElement(m_pLanguageElement, true, false) : nullptr;
+  if (line) {
+    parent->AddChildOrdered(line);
+    m_pTermLine = line;
+  }
+  m_pTextTarget = line;
+  m_CurrentParentStack.push_back(line);
+}
+
+void CTBXImporter::langSetEnd() {
+  if (m_nSkipLangSet != 0)
+    --m_nSkipLangSet;
+  else
+    Pop();
+}
+
+void CTBXImporter::ntig(const Attributes& attrs) { m_CurrentParentStack.push_back(AddElementNode(L"ntig", attrs, 0)); }
+
+void CTBXImporter::ntigEnd() {
+  tcNode* n = Top();
+  Pop();
+  if (n) CreateDefaultStyle(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
+}
+
+void CTBXImporter::term(const Attributes& attrs) {
+  m_bTermOpenedLine = false;
+  if (!m_pTermEntry) return;  // a term outside any concept is not kept
+  if (!m_pTermLine || m_pTermLine->GetParent() != m_pTermEntry) {
+    // No term line of this concept yet (a term outside a language set).
+    if (!m_pLanguageElement) {
+      AddLoadErrorW(L"ERROR: Encountered a 'term' element under unknown parent - if you're unable to import your "
+                    L"data, please send a copy or a sample to %s for assistance.",
+                    kSupportAddress);
+      std::string msg = std::string("Unknown term element parent. (If you're unsuccessful in importing this data, "
+                                    "please send a copy or a sample to ") +
+                        kSupportAddress + " for assistance.)";
+      throw SAXException(msg.c_str());
+    }
+    tcNode* line = m_pDoc->AllocateElement(m_pLanguageElement, true, false);
+    m_pTermEntry->AddChildOrdered(line);
+    m_CurrentParentStack.push_back(line);
+    m_pTermLine = line;
+    m_bTermOpenedLine = true;
+    m_bNoTermYet = false;
+  } else if (m_bNoTermYet) {
+    m_bNoTermYet = false;
+  } else {
+    SplitTermLine();
+  }
+  CopyAttributes(m_pTermLine, attrs);
+  HideTermIDAttribute(m_pTermLine->GetElement());
+  m_pTextTarget = m_pTermLine;
+}
+
+tcNode* CTBXImporter::CopyNodeShallow(const tcNode* n) {
+  if (!n) return nullptr;
+  tcNode* copy = m_pDoc->AllocateElement(n->GetElement(), true, false);
+  if (!copy) return nullptr;
+  for (int i = 0; i < n->GetNumAttributes(); ++i) {
+    tcAttribute* a = n->GetAttributeDescriptor(i);
+    if (!a || !n->HasAttribute(a)) continue;
+    if (a->GetType() == ATTR_CDATA)
+      copy->SetAttributeDisplayByString(a, n->GetAttributeDisplayAsString(a, L","), true, L",");
+    else if (a->GetType() == ATTR_NDATA)
+      copy->SetAttributeI(a, n->GetAttributeI(a));
+  }
+  return copy;
+}
+
+// A further term in one language set: a further tig becomes a new term line
+// at the end of the concept, a further ntig moves with its content into a
+// term line of its own.
+void CTBXImporter::SplitTermLine() {
+  std::vector<tcNode*> holding;  // top of the stack first
+  while (!m_CurrentParentStack.empty()) {
+    holding.push_back(m_CurrentParentStack.back());
+    m_CurrentParentStack.pop_back();
+  }
+  tcNode* moved = nullptr;
+  tcNode* movedParent = nullptr;
+  for (size_t i = 0; i < holding.size(); ++i) {
+    tcNode* n = holding[i];
+    if (n && (n->GetElementName() == L"ntig" || n->GetElementName() == L"tig")) {
+      moved = n;
+      movedParent = i + 1 < holding.size() ? holding[i + 1] : nullptr;
+    }
+  }
+  size_t k = holding.size();
+  bool entryMet = false;
+  while (k > 0) {
+    tcNode* n = holding[--k];
+    m_CurrentParentStack.push_back(n);
+    if (n == m_pTermEntry) {
+      entryMet = true;
+      break;
+    }
+  }
+  if (!entryMet) return;
+  // holding[k-1] .. holding[0]: the nodes above the entry, outer first.
+  std::vector<tcNode*> rest(holding.rend() - (std::ptrdiff_t)k, holding.rend());
+  if (m_pTermLine->GetNumChildren() > 0) {
+    tcNode* line = m_pDoc->AllocateElement(m_pLanguageElement, true, false);
+    m_pTermEntry->AddChildLast(line);
+    m_CurrentParentStack.push_back(line);
+    m_pTermLine = line;
+    if (!rest.empty()) rest.erase(rest.begin());
+  }
+  if (moved && movedParent) moved->RemoveNode();
+  bool seenMoved = false, movedAdded = false;
+  for (tcNode* n : rest) {
+    tcNode* top = Top();
+    if (n == moved && moved) {
+      if (top) {
+        top->AddChildOrdered(moved);
+        movedAdded = true;
+      }
+      m_CurrentParentStack.push_back(moved);
+      seenMoved = true;
+    } else if (seenMoved) {
+      m_CurrentParentStack.push_back(n);
+    } else {
+      tcNode* copy = CopyNodeShallow(n);
+      if (copy && top) top->AddChildLast(copy);
+      m_CurrentParentStack.push_back(copy);
+    }
+  }
+  if (moved && movedParent && !movedAdded) {
+    // The group left the stack: its subtree is not kept.
+    for (auto& s : m_CurrentParentStack)
+      if (s && (s == moved || s->IsDescendantOf(moved))) s = nullptr;
+    m_pDoc->DeleteTreeFromMem(moved);
+  }
+}
+
+void CTBXImporter::termEnd() {
+  if (m_bTermOpenedLine) Pop();
+  m_bTermOpenedLine = false;
+}
+
+tcNode* CTBXImporter::AddElementNode(const std::wstring& name, const Attributes& attrs, uint32_t id) {
+  tcDebugInfo scope("n");
+  tcNode* parent = Top();
+  if (!parent || !parent->GetElement()) return nullptr;
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tcElement* e = dtd->FindElementByName(name);
+  if (!e) {
+    e = id != 0 ? dtd->GetElementByID(id) : NewElement(name, true);
+    if (!e) return nullptr;
+    tEnsureElementAllowsPCDATA(e);
+  }
+  tcNode* node = id != 0 ? m_pDoc->AllocateElementByID(id, true, false) : m_pDoc->AllocateElement(e, true, false);
+  if (!node) return nullptr;
+  if (id == 4)
+    parent->AddChildLast(node);
+  else
+    parent->AddChildOrdered(node);
+  if (parent->GetElement()->FindChildByID(e->GetID()) < 0)
+    AddElementChild(m_pDoc, parent->GetElement(), e, CHILD_ZEROORMORE, 0);
+  CopyAttributes(node, attrs);
+  m_pTextTarget = node;
+  return node;
+}
+
+void CTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
+  if (!node || !node->GetElement()) return;
+  tcElement* e = node->GetElement();
+  for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
+    std::wstring local = tXMLChToWide(attrs.getLocalName(i));
+    std::wstring value = tXMLChToWide(attrs.getValue(i));
+    tcAttribute* a = e->FindAttributeByName(local);
+    if (!a) {
+      a = tCreateAttribute(m_pDoc, e, local, AttributeDataType(tXMLChToWide(attrs.getType(i))));
+      if (!a) continue;
+      for (int s = 0; s < m_pDoc->GetNumStyleSets(); ++s)
+        m_pDoc->GetStyleSet(s)->GetOrder().AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)a->GetID(), true);
+      tAddStyleAttribute(m_pDoc, e, a, tsStyleValues());
+    }
+    node->SetAttributeDisplayByString(a, value, true, L",");
+  }
+}
+
+bool CTBXImporter::OwnsElement(const tcElement* e) const {
+  return e && (m_bNewDocument || m_CreatedElements.count(e) > 0);
+}
+
+tcElement* CTBXImporter::NewElement(const std::wstring& name, bool notify) {
+  tcElement* e = m_pDoc->GetDTD()->FindElementByName(name);
+  if (e) return e;
+  e = tAddElement(m_pDoc, name, notify);
+  if (e) m_CreatedElements.insert(e);
+  return e;
+}
+
+// ---------------------------------------------------------------------------
+// IO types
+
+tcIO* AllocateIO_TBXImporter() {
+  if (!tApp()->GetNoUserInteraction() && g_ImportUIHooks.pfnPropertiesDialog)
+    g_ImportUIHooks.pfnPropertiesDialog(OptionsStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(false));
+  return new CTBXImporter;
+}
+
+tcIO* AllocateIO_TBXImporter_IATE() {
+  if (!tApp()->GetNoUserInteraction() && g_ImportUIHooks.pfnPropertiesDialog)
+    g_ImportUIHooks.pfnPropertiesDialog(OptionsStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(true));
+  return new CTBXImporter;
+}
+
+namespace {
+bool SelectTBX(wchar_t* buffer) {
+  std::wstring path = tImportFileOpen(L"TBX files (*.tbx)|*.tbx|All files (*.*)|*.*");
+  if (path.empty() || !wxFileExists(path)) return false;
+  return tImportCopyDatasource(path, buffer);
+}
+}  // namespace
+
+bool SelectDataSource_TBXImporter(wchar_t* buffer) {
+  tcDebugInfo scope("SelectDataSource_TBXImporter");
+  return SelectTBX(buffer);
+}
+
+bool SelectDataSource_TBXImporter_IATE(wchar_t* buffer) {
+  tcDebugInfo scope("SelectDataSource_TBXImporter_IATE");
+  return SelectTBX(buffer);
+}
+
+// ---------------------------------------------------------------------------
+// Saving
+
+int CTBXImporter::Save(std::vector<tcEntry*>&) {
+  tcDebugInfo scope("CTBXImporter::Save");
+  kwLog(L"CTBXImporter::Save");
+  if (!m_pDoc || m_sDatasource.empty()) return -1;
+  if (m_bPartialLoad) {
+    AddSaveErrorText(L"Only part of " + m_sDatasource +
+                     L" was loaded; saving would lose the rest of it. Save the document under another name.");
+    return -1;
+  }
+  std::wstring temp;
+  if (!tCreateTempFile(L"Nomyra", L".tbx", temp)) return -1;
+  int result = OutputTBX(m_pDoc, temp);
+  if (result >= 0) {
+    if (wxCopyFile(temp, m_sDatasource, true))
+      wxRemoveFile(temp);
+    else
+      result = -1;
+  }
+  return result;
+}
+
+int CTBXImporter::SaveAs(const std::wstring& path, tcProgress*) {
+  // A different file holds everything that was loaded.
+  if (wxFileName(path).GetFullPath() != wxFileName(m_sDatasource).GetFullPath()) m_bPartialLoad = false;
+  m_sDatasource = path;
+  std::vector<tcEntry*> none;
+  return Save(none);
+}

@@ -1,0 +1,145 @@
+#pragma once
+// The TBX importer: terminology in TBX ("martif" files, TBX-Basic and the
+// IATE exports) read into a termbase. One section, one entry per concept
+// (termEntry), one term line per language set and term, the term's fields as
+// attributes of its line; every other element becomes a node of an element
+// type of its name. The structure and default styles of a new termbase are
+// made on the way.
+//
+// Loading runs one streaming parse. Every 30,000 start tags the importer
+// reports progress, lets the user cancel and stops at the configured memory
+// limit; what was read up to then is kept.
+//
+// Merging into an open document keeps that document's data: its dictionary,
+// sections, entries, element names and styles stay; the concepts are added
+// to the section named by the file's language (or the first section).
+// Saving after a partial load (stopped early, languages left out, or a
+// parse error) never writes over the source file.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <xercesc/sax2/Attributes.hpp>
+
+#include "fendcore/base/Guid.h"
+#include "import/XMLImporter.h"
+
+class tcElement;
+class tcEntry;
+class tcNode;
+class tcProperties;
+
+class CTBXImporter : public CXMLImporter {
+ public:
+  // Reads the options from the preference store; shows nothing.
+  CTBXImporter();
+  ~CTBXImporter() override;
+
+  int LoadMerge(int& counter, wchar_t* buffer) override;
+  int LoadDictionary(int& counter, wchar_t* buffer) override;
+  // Writes the whole document as TBX over the data source (refused after a
+  // partial load).
+  int Save(std::vector<tcEntry*>& saved) override;
+  int SaveAs(const std::wstring& path, tcProgress* progress = nullptr) override;
+
+  void characters(const XMLCh* chars, const XMLSize_t length) override;
+  void endDocument() override;
+  void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;
+  void startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                    const xercesc::Attributes& attrs) override;
+
+  virtual void CreateDefaultStyle(tcElement* element, tcElement* parent);
+  virtual tcNode* AddElementNode(const std::wstring& name, const xercesc::Attributes& attrs, uint32_t elementID);
+  virtual void CopyAttributes(tcNode* node, const xercesc::Attributes& attrs);
+
+  // Entries and language sets loaded (skipped language sets not counted).
+  uint32_t GetNumEntries() const { return m_nEntries; }
+  uint32_t GetNumTerms() const { return m_nTerms; }
+  // True when not everything of the file reached the document.
+  bool IsPartialLoad() const { return m_bPartialLoad; }
+
+  // The store the options are read from (tests); null: the preferences.
+  static void SetOptionsStore(tcProperties* store);
+  // Start tags between two progress checks.
+  static const uint32_t kProgressInterval = 30000;
+
+ protected:
+  // Begin and end handlers of the TBX elements.
+  void martif(const xercesc::Attributes& attrs);
+  void martifEnd();
+  void martifHeader(const xercesc::Attributes& attrs);
+  void martifHeaderEnd();
+  void termEntry(const xercesc::Attributes& attrs);
+  void termEntryEnd();
+  void auxInfo(const xercesc::Attributes& attrs);
+  void auxInfoEnd();
+  void langSet(const xercesc::Attributes& attrs);
+  void langSetEnd();
+  void ntig(const xercesc::Attributes& attrs);
+  void ntigEnd();
+  void term(const xercesc::Attributes& attrs);
+  void termEnd();
+
+  // Structure and styles.
+  void SetUpRootStructure();
+  void CreateSectionLangAttribute();
+  tcElement* CreateLanguageElement(const std::wstring& code);
+  void HideTermIDAttribute(tcElement* line);
+  void StyleHeader();
+  void ApplyFinishingStyles();
+
+  void ProgressCheck();
+  // True for element types this import made (or any, in a new document):
+  // only those get styles and structure clean-up.
+  bool OwnsElement(const tcElement* e) const;
+  tcElement* NewElement(const std::wstring& name, bool notify);
+  tcNode* Top() const { return m_CurrentParentStack.empty() ? nullptr : m_CurrentParentStack.back(); }
+  void Pop() {
+    if (!m_CurrentParentStack.empty()) m_CurrentParentStack.pop_back();
+  }
+  tcNode* CopyNodeShallow(const tcNode* n);
+  void SplitTermLine();
+
+  tcNode* m_pTermEntry = nullptr;
+  tcNode* m_pTermLine = nullptr;
+  tcElement* m_pLanguageElement = nullptr;
+  std::deque<tcNode*> m_CurrentParentStack;
+  tcNode* m_pTextTarget = nullptr;
+  std::map<std::wstring, tcElement*> m_LanguageElements;
+  int32_t m_nSkipLangSet = 0;
+  tcElement* m_pEntryElement = nullptr;
+  uint32_t m_nStartTagCounter = 0;
+  std::set<std::wstring> m_LanguagesToLoad;
+  bool m_bReplaceNewlines = false;
+  bool m_bLoadAllLanguages = true;
+  uint64_t m_nMaxMemoryUsageMB = 0;
+  std::chrono::steady_clock::time_point m_LoadStart;
+  uint32_t m_nEntries = 0;
+  uint32_t m_nTerms = 0;
+  bool m_bTermOpenedLine = false;
+  bool m_bNoTermYet = false;
+
+  bool m_bPartialLoad = false;
+  bool m_bEndProcessed = false;
+  bool m_bMergeIntoExisting = false;
+  std::set<const tcElement*> m_CreatedElements;
+  std::vector<tcEntry*> m_NewEntries;
+  tcLanguage* m_pBulkSection = nullptr;
+};
+
+// Declares the five TBX import options under "/Importers/TBX".
+void SetupSettingsTBX(tcProperties* store);
+// The option texts of the two IO types' dialogs.
+std::wstring tTBXOptionsNote(bool iate);
+
+extern const wchar_t* const kGuidTBXImporter;  // {0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}
+tcIO* AllocateIO_TBXImporter();
+tcIO* AllocateIO_TBXImporter_IATE();
+bool SelectDataSource_TBXImporter(wchar_t* buffer);
+bool SelectDataSource_TBXImporter_IATE(wchar_t* buffer);
+
+// Writes the document's dictionary as TBX to path; 0 or more on success.
+int OutputTBX(tcDocument* doc, const std::wstring& path);

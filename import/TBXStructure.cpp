@@ -1,0 +1,218 @@
+// The termbase structure and default styles a TBX import builds: the root
+// element names, one coloured element type per language with its "Term"
+// attribute, default styles for every other element and the finishing
+// styles at the end of the file.
+#include "common/StyleLookups.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/unicode/Fonts.h"
+#include "import/TBXImporter.h"
+
+namespace {
+
+const wchar_t* const kPalette[10] = {L"963c3c", L"AD4A18", L"AD9410", L"6B6B21", L"425A10",
+                                     L"184A18", L"004A4A", L"005263", L"08215A", L"21004A"};
+
+std::wstring UnicodeFont() { return kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS" : L"Arial"; }
+
+tcStyleElement* ElementStyle(tcStyles* set, const tcElement* e) {
+  tcStyleElement* s = set->FindElementStyle((int32_t)e->GetID());
+  if (!s) {
+    s = new tcStyleElement((int32_t)e->GetID());
+    set->AddStyle(s);
+  }
+  return s;
+}
+
+tcStyleAttribute* AttributeStyle(tcStyles* set, const tcElement* e, const tcAttribute* a) {
+  tcStyleAttribute* s = set->FindAttributeStyle((int32_t)e->GetID(), (int32_t)a->GetID());
+  if (!s) {
+    s = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)a->GetID());
+    set->AddStyle(s);
+  }
+  return s;
+}
+
+// Hides the attribute's item in the element's order; false (reported) when
+// the order has no item for it.
+bool HideAttribute(tcOrder& order, const tcElement* e, const tcAttribute* a) {
+  tcElementOrderItems* items = order.GetOrderElement((int32_t)e->GetID());
+  int i = items ? items->FindIndexAttribute((int32_t)a->GetID()) : -1;
+  if (tSOFTASSERT(i >= 0, L"ImportTBX: missing output-order item")) return false;
+  items->GetOrderItem(i)->SetVisible(false);
+  return true;
+}
+
+// The plain paragraph look of the entry, the header and notes.
+void PlainLook(tcStyle* s) {
+  s->SetFont(UnicodeFont());
+  s->fSize = 10;
+  s->SetColourF(L"000000");
+  s->SetColourB(L"ffffff");
+  s->SetBetween(L"");
+}
+
+}  // namespace
+
+void CTBXImporter::SetUpRootStructure() {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tcElement* root = dtd->GetElementByID(1);
+  tcElement* section = dtd->GetElementByID(2);
+  tcElement* entry = dtd->GetElementByID(4);
+  if (!root || !section || !entry) return;
+  if (!m_bMergeIntoExisting) {
+    root->SetName(L"Termbase");
+    section->SetName(L"Section");
+    entry->SetName(L"Entry");
+  }
+  m_psDictionaryElement.reset(new std::wstring(root->GetName()));
+  m_psSectionElement.reset(new std::wstring(section->GetName()));
+  m_psEntryElement.reset(new std::wstring(entry->GetName()));
+
+  tcElement* header = NewElement(L"martifHeader", true);
+  if (header && !section->HasChild(header)) AddElementChild(m_pDoc, section, header, CHILD_ZEROORONE, 0);
+  entry->EnableFlags(ELEMENTFLAG_PCDATA);
+  if (m_bMergeIntoExisting) return;  // the open document keeps its look
+  tcAttribute* lemma = entry->FindAttributeByName(L"LemmaSign");
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
+    tcStyles* set = m_pDoc->GetStyleSet(i);
+    set->GetOrder().AddElementOrderPCDATA((int32_t)entry->GetID(), true);
+    if (lemma) HideAttribute(set->GetOrder(), entry, lemma);
+    tcStyleElement* s = ElementStyle(set, entry);
+    s->SetBeforeI(L"%n");
+    s->bParagraph = true;
+    s->fIndent = s->fIndentL = s->fIndentR = s->fIndentNested = 0;
+    PlainLook(s);
+    s->nB = s->nI = s->nU = 0;
+  }
+}
+
+void CTBXImporter::CreateSectionLangAttribute() {
+  tcElement* section = m_pDoc->GetDTD()->GetElementByID(2);
+  if (section) tCreateAttribute(m_pDoc, section, L"xml:lang");
+}
+
+tcElement* CTBXImporter::CreateLanguageElement(const std::wstring& code) {
+  tcElement* e = NewElement(code, false);
+  if (!e) return nullptr;
+  e->EnableFlags(ELEMENTFLAG_PCDATA);
+  tcAttribute* term = tCreateAttribute(m_pDoc, e, L"Term");
+  if (term && tIsRightToLeftLanguage(code)) term->EnableFlags(ATTRFLAG_RTL);
+  tcAttribute* lang =
+      AddElementAttribute(m_pDoc, e, L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED, code.c_str(), 0, 0, true, true);
+  if (lang) {
+    tsStyleValues v;
+    v.fSize = 7.0f;
+    v.sBeforeI = L"[";
+    v.sAfterI = L"]";
+    tAddStyleAttribute(m_pDoc, e, lang, v);
+  }
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
+    tcOrder& order = m_pDoc->GetStyleSet(i)->GetOrder();
+    if (term) order.AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)term->GetID(), true);
+    if (lang) {
+      order.AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)lang->GetID(), true);
+      HideAttribute(order, e, lang);
+    }
+  }
+  int colour = 0;
+  if (tcSpecialType* special = m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true)) {
+    colour = std::min(special->GetNum(), 9);
+    if (term) special->Select(tcAttributeDesc(e->GetID(), term->GetID()));
+    m_pDoc->UpdateSpecialsBlock();
+  }
+  tcNode* top = Top();
+  tcElement* parent = top && top->GetElement() ? top->GetElement() : m_pDoc->GetDTD()->GetElementByID(4);
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
+    tcStyles* set = m_pDoc->GetStyleSet(i);
+    set->GetOrder().AddElementOrderPCDATA((int32_t)e->GetID(), true);
+    if (parent) set->GetOrder().AddElementOrderChild((int32_t)parent->GetID(), (int32_t)e->GetID(), true);
+    tcStyleElement* s = ElementStyle(set, e);
+    s->bParagraph = true;
+    s->fIndent = -10;
+    s->fIndentL = 10;
+    s->SetFont(UnicodeFont());
+    s->SetColourB(L"FFFFFF");
+    s->SetColourF(kPalette[colour]);
+    s->fSize = 10;
+    s->nB = s->nI = s->nU = 0;
+    s->SetBetween(L"");
+    if (term) {
+      tcStyleAttribute* ts = AttributeStyle(set, e, term);
+      ts->SetAfterI(L"%n");
+      ts->nB = 1;
+      ts->fSize = 15;
+    }
+  }
+  if (parent && !parent->HasChild(e)) AddElementChild(m_pDoc, parent, e, CHILD_ZEROORMORE, 0);
+  return e;
+}
+
+void CTBXImporter::HideTermIDAttribute(tcElement* line) {
+  tcAttribute* id = line ? line->FindAttributeByName(L"id") : nullptr;
+  if (!id) return;
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) HideAttribute(m_pDoc->GetStyleSet(i)->GetOrder(), line, id);
+}
+
+void CTBXImporter::CreateDefaultStyle(tcElement* e, tcElement* parent) {
+  if (!e || !OwnsElement(e)) return;
+  tcAttribute* id = e->FindAttributeByName(L"id");
+  tcLanguage* first = m_pDoc->GetSection(0);
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
+    tcStyles* set = m_pDoc->GetStyleSet(i);
+    tcOrder& order = set->GetOrder();
+    if (id) HideAttribute(order, e, id);
+    if (parent && (!first || parent != first->GetElement())) {
+      tcElementOrderItems* items = order.GetOrderElement((int32_t)parent->GetID());
+      if (!items || items->FindIndexElement((int32_t)e->GetID()) < 0)
+        order.AddElementOrderChild((int32_t)parent->GetID(), (int32_t)e->GetID(), true);
+    }
+    for (int a = 0; a < e->GetNumAttributes(); ++a)
+      if (tcStyleAttribute* s = set->FindAttributeStyle((int32_t)e->GetID(), (int32_t)e->GetAttribute(a)->GetID()))
+        s->SetAfterI(L" ");
+    tcStyleElement* s = ElementStyle(set, e);
+    s->SetAfterI(L"%n");
+    s->SetBetween(L" ");
+  }
+}
+
+void CTBXImporter::StyleHeader() {
+  tcElement* entry = m_pDoc->GetDTD()->GetElementByID(4);
+  if (!entry || !OwnsElement(entry)) return;
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) PlainLook(ElementStyle(m_pDoc->GetStyleSet(i), entry));
+}
+
+void CTBXImporter::ApplyFinishingStyles() {
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tcElement* term = dtd->FindElementByName(L"term");
+  if (term && OwnsElement(term)) {
+    m_LanguageElements.erase(L"term");
+    if (m_pLanguageElement == term) m_pLanguageElement = nullptr;
+    DeleteElementHelper(m_pDoc, term);
+  }
+  tcElement* descrip = dtd->FindElementByName(L"descrip");
+  tcElement* note = dtd->FindElementByName(L"note");
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
+    tcStyles* set = m_pDoc->GetStyleSet(i);
+    if (descrip && OwnsElement(descrip)) ElementStyle(set, descrip)->SetAfterI(L"%n");
+    if (note && OwnsElement(note)) PlainLook(ElementStyle(set, note));
+  }
+  for (int k = 0; k < dtd->GetNumElements(); ++k) {
+    tcElement* e = dtd->GetElement(k);
+    tcAttribute* type = e->FindAttributeByName(L"type");
+    if (!type || !OwnsElement(e)) continue;
+    for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
+      tcStyles* set = m_pDoc->GetStyleSet(i);
+      if (tcStyleAttribute* s = set->FindAttributeStyle((int32_t)e->GetID(), (int32_t)type->GetID()))
+        s->SetAfterI(L": ");
+      tcElementOrderItems* items = set->GetOrder().GetOrderElement((int32_t)e->GetID());
+      int idx = items ? items->FindIndexAttribute((int32_t)type->GetID()) : -1;
+      for (; idx > 0; --idx) items->SwopItems(idx, idx - 1);
+    }
+  }
+}

@@ -1,0 +1,322 @@
+// The TBX importer: concepts, language sets and terms as entries and term
+// lines, fields at concept, language and term level, the structure and
+// styles of a new termbase, language selection, progress and cancellation,
+// merging into an open document and saving back.
+#include <gtest/gtest.h>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/styles/Styles.h"
+#include "import/TBXImporter.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class TBXImportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetupSettingsTBX(&options);
+    CTBXImporter::SetOptionsStore(&options);
+  }
+  void TearDown() override {
+    if (io) io->DetachDoc();
+    CTBXImporter::SetOptionsStore(nullptr);
+  }
+  std::wstring Write(const std::string& xml, const char* name = "in.tbx") {
+    testsupport::WriteFile(dir.file(name), xml);
+    std::string p = dir.file(name);
+    return std::wstring(p.begin(), p.end());
+  }
+  int Load(const std::string& xml) {
+    io.reset(new CTBXImporter);
+    doc.reset(new tcDocument);
+    io->AttachDoc(doc.get());
+    io->OpenDatasource(Write(xml));
+    int n = 0;
+    return io->LoadDictionary(n, nullptr);
+  }
+  tcLanguage* Section() { return doc->GetSection(0); }
+  // The n-th concept (the header excluded), in section order.
+  tcEntry* Concept(int n) {
+    for (int i = 0; i < Section()->GetNumEntries(); ++i) {
+      tcEntry* e = Section()->GetEntry(i);
+      if (e->GetLemmaSignL() != L"_MARTIF HEADER_" && n-- == 0) return e;
+    }
+    return nullptr;
+  }
+  tcEntry* Find(const std::wstring& hw) {
+    std::vector<tcEntry*> v = Section()->FindEntries(hw);
+    return v.empty() ? nullptr : v[0];
+  }
+  static std::wstring Term(const tcNode* line) { return line ? line->GetAttributeSByName(L"Term") : L"<null>"; }
+  std::vector<tcNode*> Lines(tcEntry* e, const wchar_t* lang) {
+    std::vector<tcNode*> out;
+    tcElement* el = doc->GetDTD()->FindElementByName(lang);
+    if (el) e->FindDescendantsOfElementType(el->GetID(), out);
+    return out;
+  }
+  static std::string Wrap(const std::string& body) {
+    return "<?xml version=\"1.0\"?><martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>"
+           "test</p></sourceDesc></fileDesc></martifHeader><text><body>" +
+           body + "</body></text></martif>";
+  }
+
+  tcProperties options;
+  testsupport::TempDir dir;
+  std::unique_ptr<tcDocument> doc;
+  std::unique_ptr<CTBXImporter> io;
+};
+
+TEST_F(TBXImportTest, AFileWrittenByTranslateToolkit) {
+  io.reset(new CTBXImporter);
+  doc.reset(new tcDocument);
+  io->AttachDoc(doc.get());
+  std::string p = std::string(NOMYRA_TESTDATA_DIR) + "/import/csv2tbx_terms.tbx";
+  io->OpenDatasource(std::wstring(p.begin(), p.end()));
+  int n = 0;
+  ASSERT_EQ(0, io->LoadDictionary(n, nullptr));
+  EXPECT_EQ(L"Termbase", doc->GetDTD()->GetElementByID(1)->GetName());
+  EXPECT_EQ(L"Entry", doc->GetDTD()->GetElementByID(4)->GetName());
+  ASSERT_EQ(1, doc->GetNumSections());
+  EXPECT_EQ(L"en", Section()->GetAttributeSByName(L"xml:lang"));
+  EXPECT_EQ(4, Section()->GetNumEntries()) << "three concepts and the header";
+  EXPECT_EQ(3u, io->GetNumEntries());
+  EXPECT_EQ(6u, io->GetNumTerms());
+  tcEntry* house = Find(L"house");
+  ASSERT_NE(nullptr, house);
+  ASSERT_EQ(1u, Lines(house, L"xx").size());
+  EXPECT_EQ(L"maison", Term(Lines(house, L"xx")[0]));
+  EXPECT_EQ(0, Lines(house, L"en")[0]->GetNumChildren()) << "the term text moved into the attribute";
+  EXPECT_EQ(nullptr, doc->GetDTD()->FindElementByName(L"term")) << "no element type term is left";
+  tcEntry* header = Find(L"_MARTIF HEADER_");
+  ASSERT_NE(nullptr, header);
+  EXPECT_EQ(1, header->GetNumChildren());
+  EXPECT_EQ(L"fileDesc", header->GetChild(0)->GetElementName());
+  // Entries are in sort order after the import.
+  EXPECT_EQ(L"bank", Concept(0)->GetLemmaSignL());
+}
+
+TEST_F(TBXImportTest, TermsTigAndNtig) {
+  ASSERT_EQ(0, Load(Wrap(
+                   "<termEntry id='c1'><langSet xml:lang='en'><tig><term id='t1'>a</term></tig><tig><term>b</term>"
+                   "<termNote type='partOfSpeech'>noun</termNote></tig></langSet></termEntry>"
+                   "<termEntry><langSet xml:lang='fr'><ntig><termGrp><term>x</term></termGrp><descrip>one</descrip>"
+                   "</ntig><ntig><termGrp><term>y</term></termGrp><descrip>two</descrip></ntig></langSet></termEntry>")));
+  tcEntry* e = Find(L"a");
+  ASSERT_NE(nullptr, e);
+  std::vector<tcNode*> en = Lines(e, L"en");
+  ASSERT_EQ(2u, en.size());
+  EXPECT_EQ(L"a", Term(en[0]));
+  EXPECT_EQ(L"b", Term(en[1]));
+  EXPECT_EQ(L"t1", en[0]->GetAttributeSByName(L"id")) << "a term's attributes go to its line";
+  EXPECT_EQ(1, en[1]->GetNumChildren()) << "the termNote after the second term belongs to its line";
+  EXPECT_EQ(L"noun", en[1]->GetChild(0)->GetText());
+  // The id of a term line is kept but not shown.
+  tcElement* enEl = doc->GetDTD()->FindElementByName(L"en");
+  tcElementOrderItems* items = doc->GetStyleSet(0)->GetOrder().GetOrderElement((int32_t)enEl->GetID());
+  ASSERT_NE(nullptr, items);
+  int idx = items->FindIndexAttribute((int32_t)enEl->FindAttributeByName(L"id")->GetID());
+  ASSERT_GE(idx, 0);
+  EXPECT_FALSE(items->GetOrderItem(idx)->IsVisible());
+  EXPECT_EQ(nullptr, e->GetElement()->FindAttributeByName(L"id")) << "a termEntry's own id is not kept";
+
+  tcEntry* f = Find(L"x");
+  ASSERT_NE(nullptr, f);
+  std::vector<tcNode*> fr = Lines(f, L"fr");
+  ASSERT_EQ(2u, fr.size());
+  EXPECT_EQ(L"y", Term(fr[1]));
+  ASSERT_EQ(1, fr[1]->GetNumChildren());
+  EXPECT_EQ(L"ntig", fr[1]->GetChild(0)->GetElementName()) << "the second ntig moved with its content";
+  std::vector<tcNode*> descrips;
+  fr[1]->FindDescendantsOfElementType(doc->GetDTD()->FindElementByName(L"descrip")->GetID(), descrips);
+  ASSERT_EQ(1u, descrips.size());
+  EXPECT_EQ(L"two", descrips[0]->GetText());
+}
+
+TEST_F(TBXImportTest, FieldsAtConceptLanguageAndTermLevelWithIATEReliability) {
+  ASSERT_EQ(0, Load(Wrap("<termEntry id='IATE-1'><descripGrp><descrip type='subjectField'>law</descrip>"
+                         "</descripGrp><note>concept note</note>"
+                         "<langSet xml:lang='en'><descrip type='definition'>a body</descrip><tig><term>court</term>"
+                         "<termNote type='termType'>fullForm</termNote><descrip type='reliabilityCode'>3</descrip>"
+                         "</tig></langSet></termEntry>")));
+  tcEntry* e = Find(L"court");
+  ASSERT_NE(nullptr, e);
+  tcElement* descrip = doc->GetDTD()->FindElementByName(L"descrip");
+  ASSERT_NE(nullptr, descrip);
+  std::vector<tcNode*> all;
+  e->FindDescendantsOfElementType(descrip->GetID(), all);
+  ASSERT_EQ(3u, all.size());
+  EXPECT_EQ(L"subjectField", all[0]->GetAttributeSByName(L"type"));
+  EXPECT_EQ(L"law", all[0]->GetText());
+  EXPECT_EQ(L"descripGrp", all[0]->GetParent()->GetElementName()) << "concept level";
+  tcNode* line = Lines(e, L"en")[0];
+  EXPECT_EQ(line, all[1]->GetParent()) << "language level";
+  EXPECT_EQ(L"definition", all[1]->GetAttributeSByName(L"type"));
+  EXPECT_EQ(line, all[2]->GetParent()) << "term level";
+  EXPECT_EQ(L"reliabilityCode", all[2]->GetAttributeSByName(L"type"));
+  EXPECT_EQ(L"3", all[2]->GetText());
+  tcElement* note = doc->GetDTD()->FindElementByName(L"note");
+  ASSERT_NE(nullptr, note);
+  EXPECT_EQ(L"concept note", e->GetNthChildOfElementType(note->GetID(), 0)->GetText());
+
+  // The type attribute comes first in its element's order, followed by ": ".
+  tcStyles* set = doc->GetStyleSet(0);
+  tcAttribute* type = descrip->FindAttributeByName(L"type");
+  tcElementOrderItems* items = set->GetOrder().GetOrderElement((int32_t)descrip->GetID());
+  ASSERT_NE(nullptr, items);
+  EXPECT_EQ(0, items->FindIndexAttribute((int32_t)type->GetID()));
+  ASSERT_NE(nullptr, set->FindAttributeStyle((int32_t)descrip->GetID(), (int32_t)type->GetID()));
+  EXPECT_EQ(L": ", set->FindAttributeStyle((int32_t)descrip->GetID(), (int32_t)type->GetID())->GetAfterI());
+  EXPECT_EQ(L"%n", set->FindElementStyle((int32_t)descrip->GetID())->GetAfterI());
+}
+
+TEST_F(TBXImportTest, TextWhiteSpaceAndMixedContent) {
+  options.SetBool(L"/Importers/TBX", L"ReplaceNewlinesWithOurPercentMarkup", true);
+  ASSERT_EQ(0, Load(Wrap("<termEntry>\n  <note>first\nsecond</note>\n  <LANGSET xml:lang='en'>\n <tig>"
+                         "<term>t</term></tig></LANGSET><descrip>before <hi>inner</hi> after</descrip></termEntry>")));
+  tcEntry* e = Find(L"t");
+  ASSERT_NE(nullptr, e) << "LANGSET is a language set";
+  tcElement* note = doc->GetDTD()->FindElementByName(L"note");
+  EXPECT_EQ(L"first%nsecond", e->GetNthChildOfElementType(note->GetID(), 0)->GetText());
+  for (tcNode* c : e->GetChildren()) EXPECT_FALSE(c->IsClass(NODE_TEXTNODE)) << "no text nodes from layout";
+  tcNode* d = e->GetNthChildOfElementType(doc->GetDTD()->FindElementByName(L"descrip")->GetID(), 0);
+  ASSERT_EQ(3, d->GetNumChildren());
+  EXPECT_EQ(L"before ", d->GetText().substr(0, 7));
+  EXPECT_EQ(L"inner", d->GetChild(1)->GetText());
+  EXPECT_EQ(L" after", static_cast<tcText*>(d->GetChild(2))->GetTextW()) << "text after an inline element is kept";
+}
+
+TEST_F(TBXImportTest, LanguageSelectionAndColours) {
+  options.SetBool(L"/Importers/TBX", L"LoadAllLanguages", false);
+  options.SetString(L"/Importers/TBX", L"LoadLanguageList", L" en , fr,, de ");
+  ASSERT_EQ(0, Load(Wrap("<termEntry><langSet xml:lang='en'><tig><term>a</term></tig></langSet>"
+                         "<langSet xml:lang='it'><tig><term>b</term><note>n</note></tig></langSet>"
+                         "<langSet><tig><term>c</term></tig></langSet>"
+                         "<langSet xml:lang='fr'><tig><term>d</term></tig></langSet></termEntry>")));
+  tcEntry* e = Find(L"a");
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(nullptr, doc->GetDTD()->FindElementByName(L"it"));
+  std::vector<tcNode*> en = Lines(e, L"en");
+  ASSERT_EQ(2u, en.size()) << "a language set without xml:lang takes the previous loaded language";
+  EXPECT_EQ(L"c", Term(en[1]));
+  EXPECT_EQ(1u, Lines(e, L"fr").size());
+  EXPECT_TRUE(io->IsPartialLoad());
+  EXPECT_EQ(3u, io->GetNumTerms());
+  tcStyles* set = doc->GetStyleSet(0);
+  EXPECT_EQ(L"963c3c", set->FindElementStyleByName(L"en")->GetColourF());
+  EXPECT_EQ(L"AD4A18", set->FindElementStyleByName(L"fr")->GetColourF());
+
+  options.SetString(L"/Importers/TBX", L"LoadLanguageList", L"");
+  ASSERT_EQ(0, Load(Wrap("<termEntry><langSet xml:lang='en'><tig><term>a</term></tig></langSet></termEntry>")));
+  EXPECT_EQ(0, Concept(0)->GetNumChildren()) << "nothing selected: concepts without term lines";
+}
+
+TEST_F(TBXImportTest, ManyLanguagesShareThePaletteAndRightToLeft) {
+  std::string body = "<termEntry>";
+  const char* codes[] = {"l0", "l1", "l2", "l3", "l4", "l5", "l6", "l7", "l8", "l9", "ar"};
+  for (const char* c : codes) body += std::string("<langSet xml:lang='") + c + "'><tig><term>" + c + "</term></tig></langSet>";
+  ASSERT_EQ(0, Load(Wrap(body + "</termEntry>")));
+  tcStyles* set = doc->GetStyleSet(0);
+  EXPECT_EQ(L"21004A", set->FindElementStyleByName(L"l9")->GetColourF());
+  EXPECT_EQ(L"21004A", set->FindElementStyleByName(L"ar")->GetColourF());
+  EXPECT_TRUE(doc->GetDTD()->FindElementByName(L"ar")->FindAttributeByName(L"Term")->HasFlag(ATTRFLAG_RTL));
+  EXPECT_FALSE(doc->GetDTD()->FindElementByName(L"l0")->FindAttributeByName(L"Term")->HasFlag(ATTRFLAG_RTL));
+}
+
+TEST_F(TBXImportTest, ATermBeforeAnyLanguageSetStopsTheLoad) {
+  ASSERT_EQ(0, Load(Wrap("<termEntry><term>lost</term></termEntry>")));
+  ASSERT_GE(io->GetNumLoadErrors(), 1);
+  EXPECT_NE(std::wstring::npos, io->GetLoadError(0).find(L"unknown parent"));
+  EXPECT_TRUE(io->IsPartialLoad());
+}
+
+TEST_F(TBXImportTest, MalformedFilesReportWhereAndKeepWhatWasRead) {
+  EXPECT_EQ(0, Load(Wrap("<termEntry><langSet xml:lang='en'><tig><term>ok</term></tig></langSet></termEntry>"
+                         "<termEntry><langSet>")
+                        .substr(0, 200)));
+  ASSERT_GE(io->GetNumLoadErrors(), 1);
+  EXPECT_NE(std::wstring::npos, io->GetLoadError(0).find(L"line"));
+  EXPECT_EQ(-1, Load("<notmartif/>"));
+}
+
+struct CancelAtFirstReport : tcInterface {
+  int calls = 0;
+  std::wstring last;
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
+    ++calls;
+    if (!params.empty()) last = params[0];
+    return std::string(method) != "UpdateProgress";
+  }
+};
+
+TEST_F(TBXImportTest, CancellingStopsWithWhatWasLoaded) {
+  std::string body;
+  for (int i = 0; i < 8000; ++i)
+    body += "<termEntry><langSet xml:lang='en'><tig><term>t" + std::to_string(i) + "</term></tig></langSet></termEntry>";
+  io.reset(new CTBXImporter);
+  doc.reset(new tcDocument);
+  io->AttachDoc(doc.get());
+  CancelAtFirstReport progress;
+  io->SetInterfaceProgress(&progress);
+  io->OpenDatasource(Write(Wrap(body)));
+  int n = 0;
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(0, io->LoadDictionary(n, nullptr));
+  tApp()->SetNoUserInteraction(false);
+  io->SetInterfaceProgress(nullptr);
+  EXPECT_EQ(1, progress.calls) << "checked at the 30001st start tag";
+  EXPECT_NE(std::wstring::npos, progress.last.find(L"entries"));
+  EXPECT_TRUE(io->IsPartialLoad());
+  EXPECT_LT(io->GetNumEntries(), 8000u);
+  EXPECT_GT(io->GetNumEntries(), 5000u);
+  EXPECT_NE(nullptr, Find(L"t10")) << "the concepts read so far are kept and finished";
+  bool cancelled = false;
+  for (const auto& e : io->GetLoadErrors()) cancelled |= e.find(L"user cancellation") != std::wstring::npos;
+  EXPECT_TRUE(cancelled);
+  // Saving over the source after a partial load is refused.
+  std::vector<tcEntry*> saved;
+  EXPECT_EQ(-1, io->Save(saved));
+  EXPECT_EQ(1, io->GetNumSaveErrors());
+}
+
+TEST_F(TBXImportTest, MergeKeepsTheOpenDocument) {
+  ASSERT_EQ(0, Load(Wrap("<termEntry><langSet xml:lang='en'><tig><term>old</term></tig></langSet></termEntry>")));
+  tcEntry* old = Find(L"old");
+  doc->GetDTD()->GetElementByID(4)->SetName(L"Concept");
+  io->DetachDoc();
+  CTBXImporter merge;
+  merge.AttachDoc(doc.get());
+  merge.OpenDatasource(Write(Wrap("<termEntry><langSet xml:lang='en'><tig><term>new</term></tig></langSet>"
+                                  "<langSet xml:lang='de'><tig><term>neu</term></tig></langSet></termEntry>"),
+                             "merge.tbx"));
+  int n = 0;
+  ASSERT_EQ(0, merge.LoadMerge(n, nullptr));
+  merge.DetachDoc();
+  EXPECT_EQ(1, doc->GetNumSections());
+  EXPECT_EQ(old, Find(L"old")) << "the open document's entries stay";
+  EXPECT_EQ(L"old", Term(Lines(old, L"en")[0]));
+  EXPECT_NE(nullptr, Find(L"new"));
+  EXPECT_EQ(L"Concept", doc->GetDTD()->GetElementByID(4)->GetName()) << "element names stay";
+  io->AttachDoc(doc.get());
+}
+
+TEST_F(TBXImportTest, SavedTBXReadsBackTheSameTerms) {
+  ASSERT_EQ(0, Load(Wrap("<termEntry><langSet xml:lang='en'><tig><term>cat &amp; dog</term>"
+                         "<termNote type='gender'>n</termNote></tig></langSet>"
+                         "<langSet xml:lang='fr'><tig><term>chat</term></tig></langSet></termEntry>")));
+  std::string out = dir.file("saved.tbx");
+  EXPECT_EQ(1, io->SaveAs(std::wstring(out.begin(), out.end())));
+  std::string text = testsupport::ReadFile(out);
+  EXPECT_NE(std::string::npos, text.find("<term>cat &amp; dog</term>"));
+  ASSERT_EQ(0, Load(text));
+  tcEntry* e = Find(L"cat & dog");
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(L"chat", Term(Lines(e, L"fr")[0]));
+  EXPECT_EQ(1, Lines(e, L"en")[0]->GetNumChildren());
+}
+
+}  // namespace

@@ -358,6 +358,7 @@ CSection::~CSection() {
   tSoftAssert(m_nDebugInOnIdle == 0, "Section", 1110, "m_nDebugInOnIdle==0");
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_SelectBySearchStringTimer.Stop();
+  if (m_pDoc && m_bSectionNode && m_pDoc->GetCurrentFilter(SectionIndex())) m_pDoc->SetFilter(SectionIndex(), nullptr);
   m_pSelectedEntry = nullptr;
   m_pSelectedNode = nullptr;
   PublishSelection();
@@ -492,6 +493,8 @@ void CSection::OnOptionChanged(const tcVar& var, const std::wstring& value) {
 void CSection::RefreshEverything() {
   tcDebugContext scope("CSection::RefreshEverything");
   tcLog::Log(L"CSection::RefreshEverything");
+  // The rebuilt list has no selection; the idle pass selects the entry again.
+  if (m_pSelectedEntry) m_nDeferredReselect = m_pSelectedEntry->GetID();
   tcLog::Log(L"RefreshEverything:SetSelectedEntry");
   SetSelectedEntry(0, false);
   tcLog::Log(L"RefreshEverything:SetSelectedEntry:Done");
@@ -673,10 +676,10 @@ void CSection::OnIdle(wxIdleEvent& event) {
 }
 
 void CSection::DoIdleWork() {
-  if (m_pDeferredReselect) {
-    tcNode* n = m_pDeferredReselect;
-    m_pDeferredReselect = nullptr;
-    SetSelectedEntry(n->GetID(), false);
+  if (m_nDeferredReselect) {
+    const uint32_t id = m_nDeferredReselect;
+    m_nDeferredReselect = 0;
+    SetSelectedEntry(id, false);
   }
   {
     tcMutexLocker lock(m_Mutex);

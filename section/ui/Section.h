@@ -270,7 +270,7 @@ class CSection : public CZVWindow, public tcFormatPaneOwner {
   tcEntry* m_pSelectedEntry = nullptr;
   bool m_bStatisticsPage = false;
   bool m_bPreviewBeside = false;
-  tcNode* m_pDeferredReselect = nullptr;
+  uint32_t m_nDeferredReselect = 0;  // entry ID to reselect at the next idle pass
   bool m_bTermbase = false;
   wxTimer m_SelectBySearchStringTimer;
   int m_nDebugInOnIdle = 0;

@@ -129,8 +129,14 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   w->GetQuickSearch()->SetValue(wxT("Kir"));
   ASSERT_NE(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  // Back to headword order: the idle pass selects the entry again.
   w->DoSortBy(L"- [clear sort-by]");
   EXPECT_EQ(w->GetSortByAttribute(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry(), nullptr);
+  w->DoIdleWork();
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
+  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 2);
 }
 
 TEST(SectionWindow, TwoSectionsTileAboveAndPublishTheirSelection) {

@@ -1,0 +1,78 @@
+#include "frame/Authentication.h"
+
+#include "app/MessageBox.h"
+#include "app/Preferences.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/settings/Config.h"
+#include "frame/DocumentName.h"
+
+tsLogonHooks& tLogonHooks() {
+  static tsLogonHooks hooks;
+  return hooks;
+}
+
+void tStressFallbackUser(std::wstring& user, std::wstring& password) {
+  tcProperties* o = tOptions();
+  user = L"Bob";
+  password.clear();
+  if (!o) return;
+  o->AddProperty(tTYPE_STRING, L"/App/StressTest", L"FallbackUser", L"Bob",
+                 L"User name the stress tester logs on with when its own user does not exist");
+  o->AddProperty(tTYPE_STRING, L"/App/StressTest", L"FallbackPassword", L"",
+                 L"Password of the stress tester's fall-back user", tMETATYPE_PASSWORD);
+  user = o->GetString(L"/App/StressTest", L"FallbackUser", L"Bob");
+  password = o->GetString(L"/App/StressTest", L"FallbackPassword", L"");
+}
+
+bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const std::wstring& password,
+                               const std::wstring& settingsPath, bool interactive) {
+  if (!doc) return false;
+  tcUserManager* users = doc->GetUserManager();
+  if (!users || !users->IsEnabled() || users->GetNumActiveUsers() == 0 || users->GetCurrentUser()) return true;
+
+  std::wstring name;
+  if (g_pConfig && !settingsPath.empty()) {
+    wxString stored;
+    if (g_pConfig->Read(wxString(settingsPath + L"/User/Username"), &stored)) name = stored.ToStdWstring();
+  }
+  bool ok = false;
+  if (!user.empty()) {
+    name = user;
+    ok = users->Logon(name, password);
+  }
+  const tsLogonHooks& hooks = tLogonHooks();
+  if (!ok && hooks.stressTestRunning && hooks.stressTestRunning()) {
+    kwLog(L"Attempt monkey login");
+    ok = !hooks.stressUser.empty() && users->Logon(hooks.stressUser, hooks.stressPassword);
+    if (ok) name = hooks.stressUser;
+    if (!ok) {
+      std::wstring fbUser, fbPassword;
+      tStressFallbackUser(fbUser, fbPassword);
+      ok = users->Logon(fbUser, fbPassword);
+      if (ok) name = fbUser;
+      tWipeText(fbPassword);
+    }
+  }
+  if (!ok && interactive) {
+    while (!ok) {
+      std::wstring u = name, p;
+      if (!hooks.prompt || !hooks.prompt(u, p)) break;
+      ok = users->Logon(u, p);
+      if (ok) name = u;
+      tWipeText(p);
+    }
+    if (!ok) return users->GetAllowWithoutLogon();
+  }
+  if (!ok) {
+    tMessageBox(user.empty() ? L"This document has user management: a user name and password are needed to open it."
+                             : L"The user name or password is not correct for this document.",
+                g_LocEngine.FindTranslation("LOGON_TITLE"), tMB_ICON_ERROR);
+    return false;
+  }
+  if (g_pConfig && !settingsPath.empty()) g_pConfig->Write(wxString(settingsPath + L"/User/Username"), wxString(name));
+  return true;
+}

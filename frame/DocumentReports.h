@@ -1,0 +1,35 @@
+#pragma once
+// What the main window tells the user about a load or a save: the load-error
+// message, the load-error report file and the save-error message.
+#include <string>
+#include <vector>
+
+#include <wx/datetime.h>
+
+class tcIO;
+
+// Errors shown in a message; the rest are counted in the "more" line.
+constexpr int kMaxErrorsShown = 8;
+
+// The load message: "DOC_LOAD_FAILED" (result < 0 with errors),
+// "DOC_LOAD_FAILED_NO_REASONS_GIVEN" (result < 0 without) or
+// "DOC_LOAD_WARNINGS", then "%d.\t%s\n" for the first eight errors, the
+// "DOC_LOAD_ERRORS_MORE" line with the total when there are more, and
+// "DOC_LOAD_ERROR_REPORT".
+std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors);
+
+// The save message: "DOC_SAVING_ERROR" + " <result>", then, with errors,
+// "\n\n" and the numbered first eight plus the "more" line. Each listed
+// error is also logged as a visible warning.
+std::wstring tSaveErrorMessage(int result, const std::vector<std::wstring>& errors);
+
+// The folder load-error reports go to: "ErrorReports" under the default
+// documents folder, made when missing; "ErrorReports" under the application
+// folder when that fails.
+std::wstring tErrorReportsFolder();
+
+// Writes the report file for the IO's load errors (all of them) into
+// folder (the reports folder when empty). Returns the file's path, "" when
+// nothing was written (no IO, folder or file not creatable).
+std::wstring SaveLoadErrorReport(const std::wstring& datasource, const tcIO* io, const std::wstring& folder = L"",
+                                 const wxDateTime& when = wxDateTime::Now());

@@ -1,0 +1,36 @@
+#pragma once
+// The main window's set-up of a document that has just been loaded or
+// created, step by step, each usable on its own.
+#include <functional>
+#include <string>
+#include <vector>
+
+class tcDocument;
+
+// Sets "Document" "Type" when it is empty: "Terminology" when the document
+// has the term-language special type or its first element is named
+// "Termbase" or "TermBase", else "Plov". True when it set the type.
+bool tRepairDocumentType(tcDocument* doc);
+
+// For a "Terminology" document: creates the term-language and term special
+// types when missing and, for each one created, fills it from every
+// ordinary element that has a "Term" attribute (one warning line per
+// element and type). Returns the warning lines written.
+std::vector<std::wstring> tRepairTermbaseSpecials(tcDocument* doc);
+
+// Declares the document properties every document gets (the dictionary
+// ones only for "Plov" documents). declareMore runs between the first and
+// the second group (online publishing declares its own there).
+void tDeclareDocumentProperties(tcDocument* doc, const std::function<void(tcDocument*)>& declareMore = nullptr);
+
+// Elements of documents from before explicit directions: an element with
+// inherited direction and at least one attribute, all of them right-to-left,
+// becomes right-to-left. Returns the elements changed.
+int tRepairLegacyDirections(tcDocument* doc);
+
+// The core consistency checks of the tree; problems are reported as
+// visible warnings. Returns the number found.
+int tRunDocumentChecks(tcDocument* doc);
+// Repairs of the style sets and label sets, reported as visible warnings.
+// Returns the number of repairs.
+int tRepairStylesAndLabelSets(tcDocument* doc);

@@ -1,0 +1,89 @@
+// Logging on to a document with user management when it opens.
+#include <gtest/gtest.h>
+
+#include "app/Preferences.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/settings/Config.h"
+#include "frame/Authentication.h"
+#include "support/TestSupport.h"
+
+namespace {
+class AuthenticationTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_config = tcConfig::CreateInMemory();
+    m_old = g_pConfig;
+    g_pConfig = m_config.get();
+    users = doc.GetUserManager();
+    users->SetEnabled(true);
+    ASSERT_NE(users->AddUser(L"ann", L"pw1"), nullptr);
+    ASSERT_NE(users->AddUser(L"Bob", L""), nullptr);
+    tLogonHooks() = tsLogonHooks();
+  }
+  void TearDown() override {
+    tLogonHooks() = tsLogonHooks();
+    g_pConfig = m_old;
+  }
+  std::unique_ptr<tcConfig> m_config;
+  tcConfig* m_old = nullptr;
+  testsupport::ScopedEnv m_cfgHome{"XDG_CONFIG_HOME", "/nonexistent-nomyra-test"};
+  tcDocument doc;
+  tcUserManager* users = nullptr;
+  const std::wstring path = L"/PerDatasource/x";
+};
+}  // namespace
+
+TEST_F(AuthenticationTest, NoUserManagementNeedsNoLogon) {
+  users->SetEnabled(false);
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
+  EXPECT_FALSE(tDoDocumentAuthentication(nullptr, L"", L"", path, false));
+}
+
+TEST_F(AuthenticationTest, WithoutInteractionTheGivenCredentialsMustWork) {
+  EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
+  EXPECT_EQ(users->GetCurrentUser(), nullptr);
+  EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"ann", L"wrong", path, false));
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"ann", L"pw1", path, false));
+  ASSERT_NE(users->GetCurrentUser(), nullptr);
+  EXPECT_EQ(users->GetCurrentUser()->GetName(), L"ann");
+  wxString stored;
+  EXPECT_TRUE(g_pConfig->Read("/PerDatasource/x/User/Username", &stored));
+  EXPECT_EQ(stored, "ann");
+  // Already logged on.
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
+}
+
+TEST_F(AuthenticationTest, PromptIsAskedUntilCancelled) {
+  g_pConfig->Write("/PerDatasource/x/User/Username", "ann");
+  int asked = 0;
+  std::wstring prefilled;
+  tLogonHooks().prompt = [&](std::wstring& u, std::wstring& p) {
+    if (++asked == 1) prefilled = u;
+    if (asked < 3) {
+      u = L"ann";
+      p = asked == 1 ? L"bad" : L"pw1";
+      return true;
+    }
+    return false;
+  };
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, true));
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(prefilled, L"ann");
+}
+
+TEST_F(AuthenticationTest, CancelledPromptKeepsTheDocumentOnlyWhenAllowed) {
+  tLogonHooks().prompt = [](std::wstring&, std::wstring&) { return false; };
+  EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"", L"", path, true));
+  users->SetAllowWithoutLogon(true);
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, true));
+  EXPECT_EQ(users->GetCurrentUser(), nullptr);
+}
+
+TEST_F(AuthenticationTest, StressTesterFallsBackToTheSettingUser) {
+  tLogonHooks().stressTestRunning = [] { return true; };
+  tLogonHooks().stressUser = L"nobody";
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
+  ASSERT_NE(users->GetCurrentUser(), nullptr);
+  EXPECT_EQ(users->GetCurrentUser()->GetName(), L"Bob");
+}

@@ -1,0 +1,62 @@
+// The load-error message and report file, and the save-error message.
+#include <gtest/gtest.h>
+
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "frame/DocumentReports.h"
+#include "support/TestSupport.h"
+
+namespace {
+class ReportsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_LocEngine.Clear();
+    g_LocEngine.SetLocString("DOC_LOAD_FAILED", L"FAILED\n");
+    g_LocEngine.SetLocString("DOC_LOAD_FAILED_NO_REASONS_GIVEN", L"NOREASON\n");
+    g_LocEngine.SetLocString("DOC_LOAD_WARNINGS", L"WARNINGS\n");
+    g_LocEngine.SetLocString("DOC_LOAD_ERRORS_MORE", L"MORE %d\n");
+    g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT", L"REPORT");
+    g_LocEngine.SetLocString("DOC_SAVING_ERROR", L"SAVEERR");
+  }
+  void TearDown() override { g_LocEngine.Clear(); }
+};
+
+std::vector<std::wstring> Errors(int n) {
+  std::vector<std::wstring> out;
+  for (int i = 1; i <= n; ++i) out.push_back(L"problem " + std::to_wstring(i));
+  return out;
+}
+}  // namespace
+
+TEST_F(ReportsTest, LoadMessageShowsEightErrorsAndCountsTheRest) {
+  EXPECT_EQ(tLoadErrorMessage(-1, {}), L"NOREASON\nREPORT");
+  EXPECT_EQ(tLoadErrorMessage(0, Errors(2)), L"WARNINGS\n1.\tproblem 1\n2.\tproblem 2\nREPORT");
+  const std::wstring nine = tLoadErrorMessage(-2, Errors(9));
+  EXPECT_EQ(nine.find(L"FAILED\n"), 0u);
+  EXPECT_NE(nine.find(L"8.\tproblem 8\n"), std::wstring::npos);
+  EXPECT_EQ(nine.find(L"problem 9"), std::wstring::npos);
+  EXPECT_NE(nine.find(L"MORE 9\nREPORT"), std::wstring::npos);
+  EXPECT_EQ(tLoadErrorMessage(-2, Errors(8)).find(L"MORE"), std::wstring::npos);
+}
+
+TEST_F(ReportsTest, SaveMessageCarriesTheResultAndTheErrors) {
+  EXPECT_EQ(tSaveErrorMessage(-3, {}), L"SAVEERR -3");
+  const std::wstring m = tSaveErrorMessage(0, Errors(10));
+  EXPECT_EQ(m.find(L"SAVEERR 0\n\n1.\tproblem 1\n"), 0u);
+  EXPECT_NE(m.find(L"MORE 10"), std::wstring::npos);
+}
+
+TEST_F(ReportsTest, ReportFileListsEveryError) {
+  testsupport::TempDir dir;
+  tcIO io;
+  for (const std::wstring& e : Errors(9)) io.AddLoadErrorText(e);
+  const wxDateTime when(1, wxDateTime::Feb, 2026, 13, 4);
+  const std::wstring path = SaveLoadErrorReport(L"/x/terms:1.nomyra", &io, dir.wpath(), when);
+  ASSERT_FALSE(path.empty());
+  EXPECT_NE(path.find(L"Load error report (_x_terms_1.nomyra) (2026-02-01 13h04).txt"), std::wstring::npos) << path;
+  const std::string text = testsupport::ReadFile(std::string(path.begin(), path.end()));
+  EXPECT_EQ(text.find("LOAD ERROR REPORT: \"" + std::string(path.begin(), path.end()) + "\"\n\n"), 0u);
+  for (int i = 1; i <= 9; ++i) EXPECT_NE(text.find("problem " + std::to_string(i) + "\n"), std::string::npos);
+  EXPECT_TRUE(SaveLoadErrorReport(L"x", nullptr, dir.wpath(), when).empty());
+  EXPECT_TRUE(SaveLoadErrorReport(L"x", &io, dir.wpath() + L"/missing", when).empty());
+}

@@ -1,0 +1,114 @@
+// The set-up of a freshly loaded document: its type, the termbase special
+// types, the document properties and the legacy direction repair; and the
+// termbase builder.
+#include <gtest/gtest.h>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "frame/LoadedDocumentSetup.h"
+#include "frame/Termbase.h"
+
+namespace {
+// A termbase structure whose first element is called name, with two
+// language elements that have a "Term" attribute and one that has not.
+void TermStructure(tcDocument& doc, const std::wstring& name) {
+  tcDTD* dtd = doc.GetDTD();
+  dtd->AddElement(name, NODE_DICTIONARY, 1);
+  dtd->AddElement(L"Section", NODE_SECTION, 2);
+  dtd->AddElement(L"Concept", NODE_ENTRY, 4)->AddAttribute(L"Term");  // an entry: not a language
+  dtd->AddElement(L"English")->AddAttribute(L"Term");
+  dtd->AddElement(L"German")->AddAttribute(L"Term");
+  dtd->AddElement(L"Note")->AddAttribute(L"Text");
+}
+}  // namespace
+
+TEST(DocumentSetup, TypeRepairTermBaseBecomesTerminologyWithSpecials) {
+  tcDocument doc;
+  TermStructure(doc, L"TermBase");
+  EXPECT_TRUE(tRepairDocumentType(&doc));
+  EXPECT_EQ(doc.GetDocumentType(), L"Terminology");
+  const std::vector<std::wstring> warnings = tRepairTermbaseSpecials(&doc);
+  EXPECT_EQ(warnings.size(), 4u);  // two elements, two types
+  const tcSpecialType* languages = doc.GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE);
+  const tcSpecialType* terms = doc.GetDTD()->FindSpecial(SPECIAL_TERM_TERM);
+  ASSERT_TRUE(languages && terms);
+  EXPECT_EQ(languages->GetNum(), 2);
+  EXPECT_EQ(terms->GetNum(), 2);
+  const tcElement* english = doc.GetDTD()->FindElementByName(L"English");
+  EXPECT_TRUE(terms->IsSelected(english->GetID(), english->FindAttributeByName(L"Term")->GetID()));
+  EXPECT_TRUE(languages->IsSelected(english->GetID(), 0));
+  // Both present now: nothing changes and nothing is reported.
+  EXPECT_TRUE(tRepairTermbaseSpecials(&doc).empty());
+  EXPECT_EQ(languages->GetNum(), 2);
+  // A set type stays.
+  EXPECT_FALSE(tRepairDocumentType(&doc));
+}
+
+TEST(DocumentSetup, TypeRepairOtherDocumentsArePlov) {
+  tcDocument plain;
+  TermStructure(plain, L"Dictionary");
+  tRepairDocumentType(&plain);
+  EXPECT_EQ(plain.GetDocumentType(), L"Plov");
+  EXPECT_TRUE(tRepairTermbaseSpecials(&plain).empty());
+  tcDocument bySpecial;
+  TermStructure(bySpecial, L"Lexicon");
+  bySpecial.FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+  tRepairDocumentType(&bySpecial);
+  EXPECT_EQ(bySpecial.GetDocumentType(), L"Terminology");
+}
+
+TEST(DocumentSetup, PropertiesDeclaredByDocumentType) {
+  tcDocument term, dict;
+  term.SetDocumentType(L"Terminology");
+  dict.SetDocumentType(L"Plov");
+  int between = 0;
+  tDeclareDocumentProperties(&term, [&](tcDocument*) { ++between; });
+  tDeclareDocumentProperties(&dict);
+  EXPECT_EQ(between, 1);
+  tcProperties* t = term.GetProperties();
+  EXPECT_TRUE(t->PropertyExists(L"Lua", L"OnDocumentOpen"));
+  EXPECT_TRUE(t->PropertyExists(L"/Exporters/HTML", L"ToggleElementHeaders"));
+  EXPECT_EQ(t->GetString(L"WatchFolders", L"ImportFileTypes", L""), L"*.xml");
+  EXPECT_EQ(t->GetInt(L"WatchFolders", L"CheckIntervalMilliseconds", 0), 5000u);
+  EXPECT_FALSE(t->PropertyExists(L"Format", L"SenseReferencePrefix"));
+  EXPECT_TRUE(dict.GetProperties()->PropertyExists(L"Format", L"SenseReferencePrefix"));
+  EXPECT_EQ(dict.GetProperties()->GetString(L"Format", L"SenseReferencePrefix", L""), L":");
+}
+
+TEST(DocumentSetup, LegacyDirectionRepair) {
+  tcDocument doc;
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* rtl = dtd->AddElement(L"Arabic");
+  rtl->AddAttribute(L"Term")->SetFlags(ATTRFLAG_RTL);
+  tcElement* mixed = dtd->AddElement(L"Mixed");
+  mixed->AddAttribute(L"A")->SetFlags(ATTRFLAG_RTL);
+  mixed->AddAttribute(L"B");
+  dtd->AddElement(L"Empty");
+  tcElement* ltr = dtd->AddElement(L"Latin");
+  ltr->AddAttribute(L"T")->SetFlags(ATTRFLAG_RTL);
+  ltr->SetDirection(2);
+  EXPECT_EQ(tRepairLegacyDirections(&doc), 1);
+  EXPECT_EQ(rtl->GetDirection(), 1);
+  EXPECT_EQ(mixed->GetDirection(), 0);
+  EXPECT_EQ(ltr->GetDirection(), 2);
+}
+
+TEST(DocumentSetup, NewTermbaseFromItsDescription) {
+  tcDocument doc;
+  tsTermbaseProperties p;
+  p.sName = L"Law";
+  p.aLanguages = {{L"en", L"English"}, {L"de", L"German"}};
+  p.aFields = {L"Note", L"Part of speech"};
+  tBuildNewTermbase(&doc, p, L"Nomyra File/New");
+  EXPECT_EQ(doc.GetDocumentType(), L"Terminology");
+  ASSERT_EQ(doc.GetNumSections(), 1);
+  EXPECT_EQ(doc.GetDictionary()->GetName(), L"Law");
+  EXPECT_EQ(doc.GetDictionary()->GetCreator(), L"Nomyra File/New");
+  const tcElement* german = doc.GetDTD()->FindElementByName(L"German");
+  ASSERT_NE(german, nullptr);
+  EXPECT_NE(german->FindAttributeByName(L"Part_of_speech"), nullptr);
+  EXPECT_EQ(doc.GetDTD()->FindSpecial(SPECIAL_TERM_TERM)->GetNum(), 2);
+  EXPECT_EQ(doc.GetDTD()->GetElementByID(4)->GetName(), L"Concept");
+}

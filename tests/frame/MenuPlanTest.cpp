@@ -1,0 +1,161 @@
+// The File menu's IO items, the recent-files items, the Tools plug-in items
+// and the states that follow from the open document.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/registry/PluginRegistry.h"
+#include "frame/FrameIds.h"
+#include "frame/MenuPlan.h"
+
+using namespace frameid;
+
+namespace {
+tcIO* MakeIO() { return new tcIO; }
+tGUID Guid(int n) {
+  tGUID g;
+  g.b[0] = (uint8_t)n;
+  g.b[15] = 1;
+  return g;
+}
+void Noop() {}
+
+std::map<int, bool> AsMap(const std::vector<std::pair<int, bool>>& v) { return std::map<int, bool>(v.begin(), v.end()); }
+
+class MenuPlanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_LocEngine.Clear();
+    g_LocEngine.SetLocString("MENU_FILE_OPEN_FIRST", L"Open %s...");
+    g_LocEngine.SetLocString("MENU_FILE_OPEN", L"Open also %s");
+    g_LocEngine.SetLocString("MENU_FILE_SAVEAS_FIRST", L"Save as %s...");
+    g_LocEngine.SetLocString("MENU_FILE_SAVEAS", L"Save also as %s");
+    g_LocEngine.SetLocString("MENU_RECENT_OPEN", L"Open");
+  }
+  void TearDown() override { g_LocEngine.Clear(); }
+};
+}  // namespace
+
+TEST_F(MenuPlanTest, IOItemsTakeTheirBlockAndRegistryIndex) {
+  tcIORegistry r;
+  r.RegisterIO(Guid(1), IOFLAG_OPEN | IOFLAG_SAVE | IOFLAG_SAVEAS | IOFLAG_FILEBASED, L"native", L"Native", &MakeIO);
+  r.RegisterIO(Guid(2), IOFLAG_IMPORT | IOFLAG_MERGEONLY, L"merge", L"Merge & more", &MakeIO);
+  r.RegisterIO(Guid(3), IOFLAG_OPEN | IOFLAG_SAVEAS | IOFLAG_SAVEACOPY | IOFLAG_EXPORT | IOFLAG_IMPORT, L"both",
+               L"Both", &MakeIO);
+  r.RegisterIO(Guid(4), IOFLAG_EXPORTENTRY, L"entry", L"Entry", &MakeIO);
+  const tsIOMenuPlan p = tPlanIOMenus(r);
+  ASSERT_EQ(p.open.size(), 2u);
+  EXPECT_EQ(p.open[0].id, 26344);
+  EXPECT_EQ(p.open[0].label, L"Open Native...");
+  EXPECT_EQ(p.open[0].icon, L"OpenDocument.png");
+  EXPECT_EQ(p.open[1].id, 26344 + 2);
+  EXPECT_EQ(p.open[1].label, L"Open also Both");
+  EXPECT_TRUE(p.open[1].icon.empty());
+  ASSERT_EQ(p.saveAs.size(), 2u);
+  EXPECT_EQ(p.saveAs[0].id, 26472);
+  EXPECT_EQ(p.saveAs[1].label, L"Save also as Both");
+  ASSERT_EQ(p.import.size(), 2u);
+  EXPECT_EQ(p.import[0].id, 26600 + 1);
+  EXPECT_EQ(p.import[0].label, L"Merge && more");  // shown with one "&"
+  EXPECT_EQ(p.importMergeOnly.at(L"merge"), true);
+  EXPECT_EQ(p.importMergeOnly.at(L"both"), false);
+  ASSERT_EQ(p.saveACopy.size(), 1u);
+  ASSERT_EQ(p.exportItems.size(), 1u);
+  EXPECT_EQ(p.saveACopy[0].id, 26728 + 2);
+  EXPECT_EQ(p.exportItems[0].id, p.saveACopy[0].id);  // one id in both submenus
+  ASSERT_EQ(p.exportEntry.size(), 1u);
+  EXPECT_EQ(p.exportEntry[0].id, 26856 + 3);
+  EXPECT_EQ(p.exportEntry[0].help, L"Export entry");
+}
+
+TEST_F(MenuPlanTest, RecentFileLabels) {
+  const std::wstring exact = L"zvdict|" + std::wstring(61, L'a');  // 68 characters
+  ASSERT_EQ(exact.size(), 68u);
+  EXPECT_EQ(tRecentFileDisplay(exact), exact);
+  const std::wstring longer = L"zvdict|" + std::wstring(61, L'a') + L"Z";  // 69
+  EXPECT_EQ(tRecentFileDisplay(longer), L"zvdict|..." + longer.substr(longer.size() - 65));
+  EXPECT_EQ(tRecentFileLabel(0, L"zvdict|/a&b"), L"&1. zvdict|/a&&b");
+  EXPECT_EQ(tRecentFileLabel(8, L"t|x"), L"&9. t|x");
+  EXPECT_EQ(tRecentFileLabel(9, L"t|x"), L"t|x");
+  EXPECT_EQ(tRecentFileHelp(longer), L"Open: " + longer);
+
+  std::vector<std::wstring> thirteen;
+  for (int i = 0; i < 13; ++i) thirteen.push_back(L"t|" + std::to_wstring(i));
+  const auto items = tPlanRecentFiles(thirteen, 12);
+  ASSERT_EQ(items.size(), 12u);
+  EXPECT_EQ(items.front().id, 26014);
+  EXPECT_EQ(items.back().id, 26025);
+  EXPECT_EQ(items.back().label, L"t|11");
+  EXPECT_TRUE(tPlanRecentFiles({}, 12).empty());
+}
+
+TEST_F(MenuPlanTest, ToolPluginItems) {
+  tcPluginRegistry r;
+  tGUID other = Guid(200);
+  r.Register(other, L"Not a tool", L"", &Noop, 3);
+  for (int i = 0; i < 85; ++i) r.RegisterToolPlugin(Guid(i + 1), L"Tool " + std::to_wstring(i), L"", &Noop);
+  const auto items = tPlanToolPlugins(r);
+  ASSERT_EQ(items.size(), 80u);
+  EXPECT_EQ(items[0].item.id, 26114);
+  EXPECT_EQ(items[0].item.label, L"&1. Tool 0");
+  EXPECT_EQ(items[8].item.label, L"&9. Tool 8");
+  EXPECT_EQ(items[9].item.label, L"&0. Tool 9");
+  EXPECT_EQ(items[10].item.label, L"Tool 10");
+  EXPECT_EQ(items[79].item.id, 26193);
+  EXPECT_EQ(tToolPluginForId(r, 26114 + 5)->GetName(), L"Tool 5");
+  EXPECT_EQ(tToolPluginForId(r, 26114 + 80), nullptr);
+  r.Unregister(Guid(1));  // the ids after it move down
+  EXPECT_EQ(tToolPluginForId(r, 26114)->GetName(), L"Tool 1");
+}
+
+TEST(MenuStates, WithAndWithoutADocument) {
+  tsMenuStateInput none;
+  const auto closed = AsMap(tComputeMenuStates(none).enabled);
+  for (int id : {kFileClose, kFileSave, kFileBackup, kFileCompare, kEditReplace, kEditTagAllSections,
+                 kEditTagCurrentSection + 4, kViewTreeView, kDatabaseProperties, kFormatStyles, kToolsWordCount})
+    EXPECT_FALSE(closed.at(id)) << id;
+  EXPECT_EQ(closed.count(kFileNew), 0u);  // not document-dependent
+  EXPECT_EQ(closed.count(kEditFind), 0u);
+
+  tsMenuStateInput one;
+  one.bDocumentOpen = true;
+  one.nSections = 1;
+  one.nStyleSets = 1;
+  one.bPrivStructure = one.bPrivUserManagement = one.bCanExport = true;
+  one.nWindows = 1;
+  auto open = AsMap(tComputeMenuStates(one).enabled);
+  EXPECT_TRUE(open.at(kFileSave));
+  EXPECT_TRUE(open.at(kEditTagAllSections));
+  EXPECT_FALSE(open.at(kEditTagCurrentSection));  // one section
+  EXPECT_FALSE(open.at(kFormatToggleStyleSet));   // one style set
+  EXPECT_FALSE(open.at(kDatabaseLock));           // not a network IO
+  EXPECT_FALSE(open.at(kWindowNext));
+  EXPECT_TRUE(open.at(kWindowExpanded));
+  one.nSections = 2;
+  one.bNetworkIO = one.bDocLocked = true;
+  one.bPrivStructure = false;
+  const tsMenuStates two = tComputeMenuStates(one);
+  open = AsMap(two.enabled);
+  EXPECT_TRUE(open.at(kEditTagCurrentSection + 2));
+  EXPECT_FALSE(open.at(kDatabaseCustomiseDTD));
+  EXPECT_FALSE(open.at(kDatabaseLock));  // privilege 100 missing
+  EXPECT_TRUE(two.bLockChecked);
+}
+
+TEST(MenuStates, EntryItems) {
+  tsEntryStateInput in;
+  in.bCanDelete = true;
+  auto s = AsMap(tComputeEntryMenuStates(in));
+  EXPECT_TRUE(s.at(kEntryDeleteTagged));  // no entry needed
+  EXPECT_FALSE(s.at(kEntryDelete));
+  EXPECT_FALSE(s.at(kEntryNew));
+  in.bSectionWindow = in.bEntry = in.bCanAdd = in.bCanEdit = true;
+  s = AsMap(tComputeEntryMenuStates(in));
+  EXPECT_TRUE(s.at(kEntryNew));
+  EXPECT_TRUE(s.at(kEntryDuplicate));
+  EXPECT_FALSE(s.at(kEditRestore));  // the IO cannot restore
+}

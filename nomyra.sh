@@ -4,4 +4,8 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 "$here/scripts/install-deps"
 "$here/scripts/build"
+# Without arguments the shipped sample termbase opens.
+if [ "$#" -eq 0 ]; then
+  set -- "$here/Data/Nomyra/Projects/Samples/SampleTermbase.nomyra"
+fi
 exec "${NOMYRA_BUILD_DIR:-$here/build}/bin/nomyra" "$@"

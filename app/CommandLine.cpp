@@ -60,9 +60,15 @@ std::wstring tMaskCredentials(const std::wstring& text) {
   return text.substr(0, start) + (hasPassword ? L"***:***" : L"***") + text.substr(at);
 }
 
+std::wstring tMaskDocumentName(const std::wstring& name) {
+  const size_t q = name.find(L'?');
+  if (q == std::wstring::npos || q == 0 || name.find_first_of(L"/\\|", 0) < q) return name;
+  return L"***?" + name.substr(q + 1);
+}
+
 void tLogCommandLine(const std::vector<std::wstring>& argvAll) {
   for (size_t i = 0; i < argvAll.size(); ++i)
-    kwLog(L"argv[%d]=%ls", static_cast<int>(i), tMaskCredentials(argvAll[i]).c_str());
+    kwLog(L"argv[%d]=%ls", static_cast<int>(i), tMaskDocumentName(tMaskCredentials(argvAll[i])).c_str());
 }
 
 bool tIsPluginInstallName(const std::wstring& name) {

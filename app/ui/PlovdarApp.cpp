@@ -44,6 +44,7 @@
 #include "fendcore/unicode/LanguageDB.h"
 #include "fendcore/unicode/UnicodeDB.h"
 #include "fendcore/work/Threads.h"
+#include "frame/ui/FrameWindow.h"
 #include "import/ui/DlgImportCSV.h"
 
 wxBEGIN_EVENT_TABLE(PlovdarApp, wxApp)
@@ -57,9 +58,8 @@ void LogStepTime(tcStopWatch& watch, const wchar_t* name) {
   watch.Restart();
 }
 
-// The main window until the frame subsystem provides its own.
-wxFrame* CreateMainWindowStandIn(const tsWindowGeometry& g) {
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxString(g_sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
+wxFrame* CreateMainWindow(const tsWindowGeometry& g) {
+  wxFrame* frame = new CFrameWindow(wxString(g_sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
   frame->SetMinSize(wxSize(640, 480));
   return frame;
 }
@@ -294,7 +294,7 @@ void PlovdarApp::InitMainWindow() {
   g = tRepairWindowGeometry(g, area.GetWidth(), area.GetHeight());
   kwLog(L"<App:Frame>");
   step.Restart();
-  m_pFrame = CreateMainWindowStandIn(g);
+  m_pFrame = CreateMainWindow(g);
   LogStepTime(step, L"CreateFrame");
   kwLog(L"<App:ControllerFrameInit>");
   LogStepTime(step, L"InitFrame");
@@ -309,15 +309,15 @@ void PlovdarApp::InitMainWindow() {
 
 void PlovdarApp::RunPostStartActions() {
   if (!m_cmd.sDocument.empty()) {
-    kwLog(L"Open(%ls)", tMaskCredentials(m_cmd.sDocument).c_str());
+    kwLog(L"Open(%ls)", tMaskDocumentName(tMaskCredentials(m_cmd.sDocument)).c_str());
     tcLog::LogStr("{");
     kwLogIndentInc();
     if (tIsPluginInstallName(m_cmd.sDocument)) {
       kwLog(L"Plug-in install: %ls", tPluginInstallFileName(m_cmd.sDocument).c_str());
       tSetPluginInstallConfirm(ConfirmPluginInstall);
       Plugin_Install(m_cmd.sDocument, g_sAppPath);
-    } else if (m_pFrame) {
-      // The main window opens the document once it can.
+    } else if (tFrameWindow()) {
+      tFrameWindow()->OpenDocument(m_cmd.sDocument, false, true);
     }
     kwLogIndentDec();
     tcLog::LogStr("}");

@@ -1,0 +1,658 @@
+// The open document's life cycle in the main window: opening by name or
+// prompt, loading with progress and error report, the set-up after loading,
+// logging on, closing, and new termbases.
+#include <wx/filename.h>
+#include <wx/msgdlg.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include <memory>
+#include <random>
+
+#include "app/Controller.h"
+#include "app/DocController.h"
+#include "app/DocumentManager.h"
+#include "app/MessageBox.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/RecentDocuments.h"
+#include "app/ZVWindowList.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/search/SearchIndex.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/styles/FontInfo.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/work/Locks.h"
+#include "frame/Authentication.h"
+#include "frame/DocumentHooks.h"
+#include "frame/DocumentName.h"
+#include "frame/DocumentReports.h"
+#include "frame/FrameIds.h"
+#include "frame/LoadedDocumentSetup.h"
+#include "frame/Termbase.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/SectionHost.h"
+
+using namespace frameid;
+
+namespace {
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+// Runs one of the document's own scripts (trusted documents only, in the
+// sandbox); returns what it printed or answered.
+std::wstring RunDocumentScript(const char* scope, const std::wstring& script) {
+  tcDebugInfo info(scope);
+  std::wstring result;
+  tcIO* io = tApp()->GetCurrentIO();
+  tLuaExecuteDocumentScript(io ? io->GetDatasource() : std::wstring(), script, result, "main", 0);
+  return result;
+}
+
+// Raises the no-interaction depth for a scope.
+class tcNoInteractionScope {
+ public:
+  explicit tcNoInteractionScope(bool on) : m_on(on) {
+    if (m_on) ++g_nNoInteractionDepth;
+  }
+  ~tcNoInteractionScope() {
+    if (m_on) --g_nNoInteractionDepth;
+  }
+
+ private:
+  bool m_on;
+};
+}  // namespace
+
+// ---------------------------------------------------------------- opening
+
+void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addToRecent) {
+  tcDebugInfo scope("OpenDoc");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    tWipeText(name);
+    kwLog(L"Abandoning OpenDocument as we are in the middle of a LoadAll and can't abandon it safely");
+    return;
+  }
+  tcNoInteractionScope quiet(noInteraction || tApp()->GetNoUserInteraction());
+  if (!TakeCareOfDirtyDocument(this)) {
+    tWipeText(name);
+    return;
+  }
+  tsDocumentName parsed = tParseDocumentName(name);
+  tWipeText(name);
+  tGUID type;
+  if (!parsed.bHasTag) {
+    const std::wstring tag = tIOTagForPlainName(parsed.sDatasource);
+    if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type))
+      LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
+    else
+      tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", tag.c_str()), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
+                  this);
+  } else {
+    kwLog(L"OpenDocument: Name contains IOTag syntax: %ls", tMRUEntry(parsed.sTag, parsed.sDatasource).c_str());
+    if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(parsed.sTag, type)) {
+      kwLog(L"OpenDocument: LoadDatasource(%ls, %ls)", g_pIORegistry->GetIOName(type).c_str(),
+            parsed.sDatasource.c_str());
+      auto mergeOnly = m_mapImportMergeOnly.find(parsed.sTag);
+      if (mergeOnly != m_mapImportMergeOnly.end() && mergeOnly->second && !g_pDoc) {
+        DoFileNew();
+        if (!g_pDoc) {
+          kwLog(L"GetDoc() NULL after DoFileNew on a mergonly IO import, probably means the user cancelled?");
+        } else {
+          // Merging into the new document is the import command's.
+          kwLog(L"OpenDocument: merge of %ls waits for the import command", parsed.sTag.c_str());
+        }
+      } else {
+        LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, addToRecent);
+      }
+    } else {
+      tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", parsed.sTag.c_str()), Tr("MESSAGETITLE_ERROR"),
+                  tMB_ICON_ERROR, this);
+      if (addToRecent && m_pMRU) {
+        m_pMRU->RemoveFile(tMRUEntry(parsed.sTag, parsed.sDatasource));
+        m_pMRU->Save(g_pConfig);
+        UpdateRecentFilesMenu();
+      }
+    }
+  }
+  tWipeText(parsed.sUser);
+  tWipeText(parsed.sPassword);
+}
+
+void CFrameWindow::DoFileOpen(const tGUID& type) {
+  tcDebugInfo scope("DoFileOpen");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning DoFileOpen as we are in the middle of a LoadAll and can't abandon it safely");
+    return;
+  }
+  if (!TakeCareOfDirtyDocument(this) || !g_pIORegistry) return;
+  if (type != g_guidHalvorFile) {
+    std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+    if (g_pIORegistry->SelectDatasource(type, buffer.data())) {
+      const std::wstring source(buffer.data());
+      kwLog(L"LoadDatasource: %ls", source.c_str());
+      LoadDictionary(source, type, L"", L"", true);
+    }
+    return;
+  }
+  const std::wstring filter = Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra|" + Tr("FILETYPE_PLOVDAR") +
+                              L" (*.zvdict)|*.zvdict|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  kwLog(L"tDlgFileOpen");
+  const std::wstring path = tDlgFileOpen(filter, g_Options.ProjectFolder);
+  if (path.empty()) {
+    kwLog(L"tDlgFileOpen:Cancelled");
+    return;
+  }
+  kwLog(L"LoadDatasource: %ls", path.c_str());
+  LoadDictionary(path, type, L"", L"", true);
+}
+
+void CFrameWindow::LoadDictionary(const std::wstring& datasourceIn, const tGUID& type, std::wstring user,
+                                  std::wstring password, bool addToRecent) {
+  tcBackgroundProcessingLocker background;
+  tcDebugInfo scope("LoadDatasource");
+  const std::wstring ioName = g_pIORegistry ? g_pIORegistry->GetIOName(type) : std::wstring();
+  std::wstring datasource = datasourceIn;
+  // A file of a file-based type enters the recent list with its absolute path.
+  if (g_pIORegistry && (g_pIORegistry->GetIOFlags(type) & IOFLAG_FILEBASED) && tFileExists(datasource)) {
+    wxFileName f{wxString(datasource)};
+    f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
+    datasource = f.GetFullPath().ToStdWstring();
+  }
+  kwLog(L"%ls", std::wstring(59, L'=').c_str());
+  kwLog(L"Frm: LoadDatasource: %ls,%ls", ioName.c_str(), datasource.c_str());
+  wxBusyCursor busy;
+  if (g_pDoc) OnDocumentChanged(nullptr);
+  m_bLoading = true;
+
+  std::unique_ptr<tcProgressDialog> progress(new tcProgressDialog);
+  std::wstring title = Tr("DOC_LOADPROGRESS_TITLE");
+  if (!ioName.empty()) title += L" - " + ioName;
+  progress->Init(title, Tr("DOC_LOADPROGRESS_LOADING") + std::wstring(42, L' '), 100, 7);
+  if (g_pDoc) {
+    progress->Update(2, Tr("DOC_LOADPROGRESS_CLOSING_CURRENT"));
+    CloseDoc(g_pDoc);
+  }
+  UpdateDatasourceName();
+  progress->Update(20, Tr("DOC_LOADPROGRESS_OPENING_DATASOURCE"));
+  tASSERT(tApp()->GetCurrentIO() == nullptr);
+  tASSERT(g_pDoc == nullptr);
+
+  kwLog(L"Create_Doc");
+  tcDocument* doc = Create_Doc(L"");
+  kwLog(L"Create_IO");
+  Create_IO(type);
+  tcIO* io = tApp()->GetCurrentIO();
+  auto cleanUp = [&](std::unique_ptr<tcWriteLocker>& lock) {
+    lock.reset();
+    ClosePartialDoc(tApp()->GetCurrentIO(), g_pDoc);
+    UpdateDatasourceName();
+    m_bLoading = false;
+  };
+  std::unique_ptr<tcWriteLocker> lock;
+  if (!doc || !io) {
+    progress.reset();
+    cleanUp(lock);
+    tWipeText(password);
+    return;
+  }
+  tcInterfaceFrameProgressTest progressInterface(progress.get());
+  io->SetInterfaceProgress(&progressInterface);
+  if (!user.empty()) io->SetAuthCredentials(user, password);
+
+  kwLog(L"OpenDatasource:TryLock");
+  lock.reset(new tcWriteLocker(doc->GetLock()));
+  kwLog(L"OpenDatasource:Locked");
+  int r = io->OpenDatasource(datasource);
+  kwLog(L"OpenDatasource:Ret=%d", r);
+  if (r != 0) {
+    tDTDEventsSuppress();
+    tDocLoadEventsSuppress();
+    if (r > 0) {
+      kwLog(L"<%ls>", L"LoadDatasource");
+      kwLog(L"CFrameWindow::LoadDictionary");
+      kwLog(L"{");
+      wxStopWatch watch;
+      progress->Update(40, Tr("DOC_LOADPROGRESS_LOADING"));
+      std::vector<wchar_t> status(kIOStatusBufferSize > 8192 ? kIOStatusBufferSize : 8192, 0);
+      int percent = 0;
+      int step;
+      do {
+        step = io->LoadDictionary(percent, status.data());
+        progress->Update(40 + percent / 2, std::wstring(status.data()));
+      } while (step >= 1);
+      if (step < 0) r = step;  // 0 ends a load that worked
+      kwLog(L"}");
+      kwLog(L"TotalLoadTime: %d ms", (int)watch.Time());
+      kwLog(L"<~%ls:%d,%d>", L"LoadDatasource", (int)watch.Time(), (int)(watch.TimeInMicro().GetValue()));
+    }
+    io->SetInterfaceProgress(nullptr);
+    tDocLoadEventsAllow();
+    tDTDEventsAllow();
+  }
+
+  if (io->GetNumLoadErrors() > 0 || r < 0) {
+    kwLog(L"HaveLoadErrors: %d", io->GetNumLoadErrors());
+    const std::wstring message = tLoadErrorMessage(r, io->GetLoadErrors());
+    if (tNoUserInteraction())
+      kwLogVisibleWarning(L"[%ls]", message.c_str());
+    else
+      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+    SaveLoadErrorReport(datasource, io);
+    io->ClearLoadErrors();
+  }
+  io->ClearAuthCredentials();
+
+  if (r < 0) {
+    kwLog(L"Removing from MRU: %ls", datasource.c_str());
+    progress.reset();
+    if (addToRecent) MRURemove(type, datasource);
+    cleanUp(lock);
+    tWipeText(password);
+    return;
+  }
+  if (r == 0) {
+    io->SetInterfaceProgress(nullptr);
+    kwLog(L"LoadDatasource(%ls): Cancelled", datasource.c_str());
+    progress.reset();
+    cleanUp(lock);
+    tWipeText(password);
+    return;
+  }
+
+  progress->Update(90, Tr("DOC_LOADPROGRESS_CREATING_SECTION_WINDOWS"));
+  OnDocumentLoaded();
+  UpdateDatasourceName();
+  if (addToRecent) MRUAdd(type, io->GetDatasource());
+  progress->Update(100, L"");
+  progress.reset();
+
+  std::wstring settingsPath;
+  GetPerDatasourceSettingsPath(settingsPath);
+  const bool allowed = tDoDocumentAuthentication(doc, user, password, settingsPath, !tNoUserInteraction());
+  tWipeText(password);
+  if (!allowed) {
+    cleanUp(lock);
+    return;
+  }
+  lock.reset();
+  m_bLoading = false;
+  OnDocumentChanged(doc);
+
+  if (tcElement* section = doc->GetDTD()->GetElementByID(2)) {
+    if (!section->FindAttributeByName(L"SearchScript"))
+      AddElementAttribute(doc, section, L"SearchScript", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 9000, 0, false, false);
+    if (!section->FindAttributeByName(L"ClickScript"))
+      AddElementAttribute(doc, section, L"ClickScript", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 9001, 0, false, false);
+  }
+  if (tcProperties* props = doc->GetProperties()) {
+    const std::wstring script = props->GetString(L"Lua", L"OnDocumentOpen", L"");
+    if (!script.empty()) {
+      const std::wstring output = RunDocumentScript("LuaOnDocumentOpen", script);
+      if (!output.empty()) tMessageBox(output, Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, this);
+    }
+  }
+  if (!tNoUserInteraction()) CheckFonts(doc);
+  tRepairLegacyDirections(doc);
+  tRepairStylesAndLabelSets(doc);
+}
+
+tcDocument* CFrameWindow::Create_Doc(const std::wstring& name) {
+  tcDebugContext ctx("Create_Doc");
+  m_bSetupPending = true;
+  if (m_pStartPage) m_pStartPage->Hide();
+  CController* controller = tController();
+  if (!controller || !controller->GetDocumentManager()) return nullptr;
+  tcDocument* doc = controller->GetDocumentManager()->CreateEmptyDocument(name);
+  tApp()->AppSetDoc(doc);
+  g_pDoc = doc;
+  return doc;
+}
+
+void CFrameWindow::Create_IO(const tGUID& type) {
+  tcDebugContext ctx("Create_IO");
+  kwLog(L"Create_IO(%ls)", g_pIORegistry ? g_pIORegistry->GetIOName(type).c_str() : L"");
+  tASSERT(g_pDoc != nullptr);
+  tASSERT(tApp()->GetCurrentIO() == nullptr);
+  if (!g_pDoc || !g_pIORegistry) return;
+  tcIO* io = g_pIORegistry->AllocateIO(type);
+  tASSERT(io != nullptr);
+  if (!io) return;
+  tApp()->AppSetIO(io);
+  io->AttachDoc(g_pDoc);
+  if (auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(g_pDoc))) controller->SetIO(io);
+}
+
+void CFrameWindow::MRUAdd(const tGUID& type, const std::wstring& datasource) {
+  if (!m_pMRU || !g_pIORegistry || datasource.empty()) return;
+  m_pMRU->AddFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));
+  UpdateRecentFilesMenu();
+  m_pMRU->Save(g_pConfig);
+}
+
+void CFrameWindow::MRURemove(const tGUID& type, const std::wstring& datasource) {
+  if (!m_pMRU || !g_pIORegistry || datasource.empty()) return;
+  m_pMRU->RemoveFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));
+  UpdateRecentFilesMenu();
+  m_pMRU->Save(g_pConfig);
+}
+
+void CheckFonts(tcDocument* doc) {
+  kwLog(L"CheckFonts");
+  tsFontInfo info;
+  if (!tGetFontInfo(doc, info) || info.missing.empty()) return;
+  kwLog(L"Have missing fonts");
+  std::wstring message = L"The following fonts used in the document are not present:\n\n";
+  for (const std::wstring& font : info.missing) message += font + L"\n";
+  message +=
+      L"\nFields using these fonts in the styles may display incorrectly in the Preview Area, but this is otherwise "
+      L"harmless, and does not affect editing; if you need these fields to display correctly in the Preview Area, "
+      L"install the fonts onto your system. (If the text displays incorrectly in the Tree View or Attributes editing "
+      L"windows, then try select a different font under Tools/Options.)\n";
+  kwLog(L"Show detailed missing font info");
+  message += L"\r\n";
+  for (const tsFontUse& use : info.uses) {
+    if (!info.missing.count(use.sFont) || !use.pStyle) continue;
+    const tcStyles* set = doc->GetStyleSet(use.nStyleSet);
+    message += use.sFont + L", Styleset:" + (set ? set->GetName() : std::wstring()) + L", ";
+    if (auto* es = dynamic_cast<const tcStyleElement*>(use.pStyle)) {
+      const tcElement* e = doc->GetDTD()->GetElementByID(es->GetElementID());
+      message += Tr("GENERIC_ELEMENT") + L":" + (e ? e->GetName() : std::wstring());
+    } else if (auto* as = dynamic_cast<const tcStyleAttribute*>(use.pStyle)) {
+      const tcElement* e = doc->GetDTD()->GetElementByID(as->GetElementID());
+      const tcAttribute* a = e ? e->FindAttributeByID(as->GetAttributeID()) : nullptr;
+      message += Tr("STYLE_ATTRIBUTE") + L":" + (e ? e->GetName() : std::wstring()) + L"::" +
+                 (a ? a->GetName() : std::wstring());
+    }
+    message += L"\r\n";
+  }
+  kwLog(L"Show missing fonts message");
+  tcProperties* options = tOptions();
+  if (options) {
+    options->AddProperty(tTYPE_BOOL, L"/UserInterface", L"DontShowMissingFontsWarning", L"0",
+                         L"Don't show warning every time");
+    if (options->GetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false)) return;
+  }
+  tMessageBox(message, Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, tFrameWindow());
+}
+
+// ---------------------------------------------------------------- set-up
+
+void CFrameWindow::OnDocumentLoaded() {
+  tcDebugInfo scope("CFrameWindow::OnDocumentLoaded");
+  m_bSetupPending = false;
+  tcDocument* doc = g_pDoc;
+  if (!doc) {
+    tAssert(__FILE__, __LINE__, "pDoc!=NULL");
+    return;
+  }
+  // The main toolbar's index-by attribute is cleared here once it exists.
+  doc->OnLoaded();
+  tRepairDocumentType(doc);
+  tRepairTermbaseSpecials(doc);
+  if (tController())
+    if (CDocController* dc = tController()->GetDocController(doc)) dc->OnDocumentLoaded();
+  if (doc->DocumentTypeIs(L"Plov")) {
+    tcProperties* props = doc->GetProperties();
+    if (props && props->GetBool(L"Format", L"ReferencesDisplayChildren", false))
+      GetImprovementProgram().LogUsageEvent("DocProperty,Format,ReferencesDisplayChildren,true");
+  }
+  tDeclareDocumentProperties(doc, tOnlineExportPropertiesHook());
+  tRunDocumentChecks(doc);
+  // The main toolbar is built for the document here once it exists.
+  Evt_DocumentLoaded.Trigger(this, doc);
+}
+
+// ---------------------------------------------------------------- closing
+
+tFrameAskFn& tFrameAskHook() {
+  static tFrameAskFn hook;
+  return hook;
+}
+
+int tFrameAsk(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) {
+  if (tFrameAskHook()) return tFrameAskHook()(text, caption, style);
+  return wxMessageBox(wxString(text), wxString(caption), style, parent);
+}
+
+bool CFrameWindow::TakeCareOfDirtyDocument(wxWindow* parent) {
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning TakeCareOfDirtyDocument as we are in the middle of a LoadAll and can't abandon it safely");
+    return false;
+  }
+  tFlushEditQueue();
+  const bool interactive = !tNoUserInteraction();
+  tcIO* io = tApp()->GetCurrentIO();
+  if (interactive && g_pDoc && io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) &&
+      io->CheckDocLock()) {
+    const wxString text =
+        "Warning: You currently have the document 'locked'. If you close the document while it is locked, other "
+        "users will not be able to connect.\r\n\r\nIf this is not your intention, please cancel now, and first "
+        "unlock the document before closing.\r\n\r\nIf you want to close anyway with the document locked (thereby "
+        "locking users out), select 'OK' to proceed.\r\n\r\nLeave document locked?";
+    if (tFrameAsk(text.ToStdWstring(), Tr("MESSAGETITLE_CONFIRM"), wxOK | wxCANCEL | wxCANCEL_DEFAULT, parent) != wxOK) {
+      kwLog(L"TakeCareOfDirtyDocument: Cancelled due to document lock");
+      return false;
+    }
+  }
+  if (interactive && g_pDoc && g_pDoc->IsDirty()) {
+    kwLog(L"TakeCareOfDirtyDocument: Dirty");
+    const int answer = tFrameAsk(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxCANCEL, parent);
+    if (answer == wxCANCEL) {
+      kwLog(L"TakeCareOfDirtyDocument: Cancelled by user");
+      return false;
+    }
+    if (answer == wxYES && !Save()) return false;
+  }
+  kwLog(L"TakeCareOfDirtyDocument: No problem, proceed");
+  return true;
+}
+
+bool CFrameWindow::TryCloseCurrentDocument() {
+  tcDebugInfo scope("TryCloseDoc");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning TryCloseCurrentDocument() as we are in the middle of a LoadAll and can't abandon it safely");
+    return false;
+  }
+  if (g_pDoc) {
+    if (!TakeCareOfDirtyDocument(this)) return false;
+    CloseDoc(g_pDoc);
+    return true;
+  }
+  if (tApp()->GetCurrentIO()) tAssert(__FILE__, __LINE__, "tApp()->GetCurrentIO()==NULL");
+  return true;
+}
+
+void CFrameWindow::CloseDoc(tcDocument* doc) {
+  tcDebugInfo scope("CloseDoc");
+  if (!doc) return;
+  OnDocumentClosing(doc);
+  Delete_IO();
+  Delete_Doc(doc);
+}
+
+void CFrameWindow::ClosePartialDoc(tcIO* io, tcDocument* doc) {
+  tcDebugInfo scope("ClosePartialDoc");
+  if (io) Delete_IO();
+  if (doc) Delete_Doc(doc);
+}
+
+void CFrameWindow::OnDocumentClosing(tcDocument* doc) {
+  tcDebugInfo scope("CFrameWindow::OnDocumentClosing");
+  kwLog(L"CFrameWindow::OnDocumentClosing");
+  if (!doc) return;
+  tFlushEditQueue();
+  kwLog(L"OnDocumentClosing:DestroySearchIndexes");
+  g_SearchIndexManager.DestroySearchIndexes(doc);
+  kwLog(L"OnDocumentClosing:DestroySearchIndexes:Done");
+  if (tcProperties* props = doc->GetProperties()) {
+    const std::wstring script = props->GetString(L"Lua", L"OnDocumentClose", L"");
+    if (!script.empty()) RunDocumentScript("LuaOnDocumentClose", script);
+  }
+  std::wstring path;
+  if (g_pConfig && GetPerDatasourceSettingsPath(path) && doc->GetNumSections() > 1) {
+    tcNode* section = nullptr;
+    if (CZVWindow* w = GetSelectedSectionWindow()) section = tSectionWindowNode(w);
+    if (!section && doc->GetDictionary() && doc->GetDictionary()->GetNumChildren() > 0) section = doc->GetSection(0);
+    if (tcLanguage* s = dynamic_cast<tcLanguage*>(section))
+      g_pConfig->Write(wxString(path + L"/SelectedSection"), (long)doc->GetSectionIndex(s));
+  }
+  tcProperties* options = tOptions();
+  if (g_pConfig && options && options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) == 2 &&
+      GetPerDatasourceSettingsPath(path)) {
+    const bool expanded = tGetNumZVWindowsOfType(0) == 1 && doc->GetNumSections() > 1;
+    g_pConfig->Write(wxString(path + L"/UserInterface/ExpandedView"), expanded);
+  }
+}
+
+void CFrameWindow::Delete_IO() {
+  tcDebugContext ctx("Delete_IO");
+  kwLog(L"Delete_IO");
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io) return;
+  tASSERT(g_pDoc != nullptr);
+  tASSERT(io->GetDoc() == g_pDoc);
+  kwLog(L"DeleteIO: Event");
+  Evt_DeleteIO.Trigger(this, io);
+  kwLog(L"DeleteIO: Detach");
+  io->DetachDoc();
+  kwLog(L"DeleteIO: Del");
+  delete io;
+  kwLog(L"DeleteIO: AppSetIO");
+  tApp()->AppSetIO(nullptr);
+  if (g_pDoc)
+    if (auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(g_pDoc)))
+      controller->SetIO(nullptr);
+}
+
+void CFrameWindow::Delete_Doc(tcDocument* doc) {
+  tcDebugContext ctx("Delete_Doc");
+  m_bSetupPending = false;
+  kwLog(L"Delete_Doc");
+  tASSERT(!tApp()->GetCurrentIO());
+  if (doc) {
+    tcDebugInfo scope("CFrameWindow::OnDocumentDeleting");
+    // The document's markup-shortcut table is removed here once the markup
+    // text control keeps them.
+    for (wxWindow** w : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog}) {
+      if (*w) (*w)->Destroy();
+      *w = nullptr;
+    }
+    if (doc == g_pDoc) {
+      OnDocumentChanged(nullptr);
+      g_pDoc = nullptr;
+    }
+    if (tController() && tController()->GetDocumentManager()) tController()->GetDocumentManager()->DeleteDocument(doc);
+    UpdateDatasourceName();
+    if (GetStatusBar() && GetStatusBar()->GetFieldsCount() > 1) SetStatusText(wxString(), 1);
+    // The main toolbar is destroyed here once it exists.
+  }
+  // The start page is shown here (unless the window is closing) once it exists.
+}
+
+// ---------------------------------------------------------------- new documents
+
+namespace {
+// The termbase description the user gives for a new termbase; false when
+// cancelled. Replaced by the termbase properties dialog when it exists.
+bool AskTermbaseProperties(wxWindow* parent, tsTermbaseProperties& props) {
+  if (tNoUserInteraction()) {
+    props.aLanguages = {{L"en", L"English"}, {L"de", L"German"}};
+    return true;
+  }
+  wxTextEntryDialog name(parent, "Name of the new termbase:", wxString(Tr("PROPERTIES_NEW_TITLE")),
+                         wxString(props.sName));
+  if (name.ShowModal() != wxID_OK) return false;
+  props.sName = name.GetValue().ToStdWstring();
+  wxTextEntryDialog langs(parent, "Languages, as code:name separated by commas (for example en:English, de:German):",
+                          wxString(Tr("PROPERTIES_NEW_TITLE")), "en:English, de:German");
+  if (langs.ShowModal() != wxID_OK) return false;
+  for (std::wstring part : tcStrTok::StrTokFast(langs.GetValue().ToStdWstring(), L',')) {
+    tStrTrim(part);
+    if (part.empty()) continue;
+    std::wstring code = tStrBeforeFirst(part, L':'), lname = tStrAfterFirst(part, L':');
+    tStrTrim(code);
+    tStrTrim(lname);
+    props.aLanguages.emplace_back(code, lname.empty() ? code : lname);
+  }
+  return true;
+}
+}  // namespace
+
+std::function<bool(wxWindow*, tsTermbaseProperties&)>& tNewTermbaseDialogHook() {
+  static std::function<bool(wxWindow*, tsTermbaseProperties&)> hook;
+  return hook;
+}
+
+void CFrameWindow::DoFileNew() {
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning DoFileNew as we are in the middle of a LoadAll and can't abandon it safely");
+    return;
+  }
+  if (TryCloseCurrentDocument()) NewTermbase();
+}
+
+void CFrameWindow::NewTermbase() {
+  tsTermbaseProperties props;
+  const bool ok = tNewTermbaseDialogHook() ? tNewTermbaseDialogHook()(this, props) : AskTermbaseProperties(this, props);
+  if (!ok) return;
+  if (props.aLanguages.empty())
+    tMessageBox(
+        L"Warning: You have not configured any languages for this termbase, so you will not yet be able to add "
+        L"entries. You can use use Termbase/Properties any time to add languages to this termbase, or use import "
+        L"functionality to do so.");
+  tcDocument* doc = Create_Doc(L"Terminology");
+  if (!doc) return;
+  tBuildNewTermbase(doc, props, g_sAppName + L" File/New");
+  if (tApp()->GetCurrentDoc()) OnDocumentLoaded();
+  // Users of the new termbase are set up in the users dialog once it exists;
+  // a termbase that has active users logs the first one on.
+  if (tcUserManager* users = doc->GetUserManager())
+    if (users->GetNumActiveUsers() > 0 && users->GetNumUsers() > 0) users->ForceLogon(users->GetUser(0)->GetID());
+  OnDocumentChanged(doc);
+  doc->SetDirty(true);
+}
+
+bool CFrameWindow::CloseApplication() {
+  tcDebugInfo scope("CFrameWindow::CloseApplication");
+  kwLog(L"CFrameWindow::CloseApplication");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning CloseApplication as we are in the middle of a LoadAll and can't abandon it safely");
+    return false;
+  }
+  Close(true);
+  return true;
+}
+
+void CFrameWindow::OnFileNew(wxCommandEvent&) { DoFileNew(); }
+
+void CFrameWindow::OnFileClose(wxCommandEvent&) { TryCloseCurrentDocument(); }

@@ -1,0 +1,410 @@
+// Saving the open document, saving it under another IO, and backups.
+#include <wx/filename.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include <memory>
+
+#include "app/AppProperties.h"
+#include "app/MessageBox.h"
+#include "app/Options.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/work/Locks.h"
+#include "frame/DocumentHooks.h"
+#include "frame/DocumentReports.h"
+#include "frame/FileNames.h"
+#include "frame/FrameIds.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/SectionHost.h"
+
+using namespace frameid;
+
+namespace {
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+const wchar_t* const kBusyMessage =
+    L"Sorry, the document is busy (most probably busy performing an auto-backup?); please wait a few seconds and try "
+    L"again.";
+
+std::wstring NativeFilter() { return Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra"; }
+
+// Raises a counter for a scope.
+class tcBusyScope {
+ public:
+  explicit tcBusyScope(int& n) : m_n(n) { ++m_n; }
+  ~tcBusyScope() { --m_n; }
+
+ private:
+  int& m_n;
+};
+
+}  // namespace
+
+void tShowSaveErrors(wxWindow* parent, int result, tcIO* io) {
+  if (result >= 0 && (!io || io->GetNumSaveErrors() == 0)) return;
+  const std::wstring message = tSaveErrorMessage(result, io ? io->GetSaveErrors() : std::vector<std::wstring>());
+  if (io) io->ClearSaveErrors();
+  if (tApp()->GetNoUserInteraction() || tNoUserInteraction()) {
+    kwLogVisibleWarning(L"%ls", message.c_str());
+    return;
+  }
+  tMessageBox(message, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, parent);
+}
+
+void CFrameWindow::NotifySectionsSaved(bool showDefaultPage) {
+  for (CZVWindowBase* w : SectionWindows()) {
+    if (showDefaultPage) tSectionWindowShowDefaultPreviewPage(w);
+    tSectionWindowDocumentSaved(w);
+  }
+}
+
+bool CFrameWindow::Save() {
+  kwLog(L"FRM:");
+  kwLog(L"Save");
+  tcDebugInfo scope("Save");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning Save as we are in the middle of a LoadAll and can't abandon it safely");
+    return false;
+  }
+  tcDocument* doc = g_pDoc;
+  if (!doc) {
+    tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
+    return false;
+  }
+  tFlushEditQueue();
+  tcIO* io = tApp()->GetCurrentIO();
+  if (io && g_pIORegistry && !(g_pIORegistry->GetIOFlags(io) & IOFLAG_SAVE)) return SaveAs(g_guidHalvorFile, L"");
+  if (m_nDocumentBusy > 0) {
+    kwLog(L"Save:BUSY");
+    tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
+    return false;
+  }
+  tcBusyScope busy(m_nDocumentBusy);
+  bool created = false;
+  if (!io) {
+    Create_IO(g_guidHalvorFile);
+    io = tApp()->GetCurrentIO();
+    created = true;
+    if (!io) return false;
+  }
+  int result = -1;
+  if (!io->GetDatasource().empty()) {
+    if (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) {
+      std::vector<tcEntry*> saved;
+      result = io->Save(saved);
+    } else {
+      tcBusyNotice notice(Tr("DOC_SAVING"));
+      std::vector<tcEntry*> saved;
+      if (doc->LockedForWriting()) {
+        result = io->Save(saved);
+        tAssert(__FILE__, __LINE__, "!GetDoc()->LockedForWriting()");
+        kwLogVisibleWarning(
+            L"WARNING:Save being called but document already locked, so we can't lock for the save. (This is unlikely "
+            L"to be harmful, but shouldn't really occur.)");
+      } else {
+        kwLog(L"Save:LockDoc");
+        tcWriteLocker lock(doc->GetLock());
+        kwLog(L"Save:DocLocked");
+        result = io->Save(saved);
+        kwLog(L"Save:Saved:Unlock");
+      }
+    }
+  } else {
+    const std::wstring path = tDlgFileSave(NativeFilter(), g_Options.ProjectFolder);
+    if (path.empty()) {
+      kwLog(L"Save: Untitled document: Prompt for filename cancelled");
+      if (created) Delete_IO();
+      return false;
+    }
+    {
+      tcBusyNotice notice(Tr("DOC_SAVING"));
+      // Server threads may read the document meanwhile, but not change it.
+      tcReadLocker lock(doc->GetLock());
+      result = io->SaveAs(path, nullptr);
+    }
+    if (result >= 0) {
+      doc->ClearDirty();
+      doc->ClearDeleted();
+      UpdateDatasourceName();
+      NotifySectionsSaved(true);
+    }
+  }
+  if (result < 0) {
+    tShowSaveErrors(this, result, io);
+    if (created) Delete_IO();
+  } else {
+    MRUAdd(io->GetDatasourceType(), io->GetDatasource());
+    NotifySectionsSaved(false);
+    doc->ClearDirty();
+    doc->ClearDeleted();
+    tShowSaveErrors(this, result, io);
+    UpdateTitle();
+  }
+  return result >= 0;
+}
+
+bool CFrameWindow::SaveAs(const tGUID& type, const std::wstring& datasourceIn) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::SaveAs");
+  tcDebugInfo scope("SaveAs");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning SaveAs as we are in the middle of a LoadAll and can't abandon it safely");
+    return false;
+  }
+  if (!g_pIORegistry) return false;
+  kwLog(L"Frm: SaveAs: %ls", g_pIORegistry->GetIOName(type).c_str());
+  tcDocument* doc = g_pDoc;
+  if (!doc) {
+    tAssert(__FILE__, __LINE__, "pDoc!=NULL");
+    return false;
+  }
+  tFlushEditQueue();
+  if (tRequestLoadAll(nullptr, false) != 1) {
+    kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
+    return false;
+  }
+  std::wstring datasource = datasourceIn;
+  if (datasource.empty()) {
+    if (type == g_guidHalvorFile) {
+      datasource = tDlgFileSave(NativeFilter(), g_Options.ProjectFolder);
+      if (datasource.empty()) return false;
+    } else {
+      std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+      if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return false;
+      datasource = buffer.data();
+    }
+  }
+  if (m_nDocumentBusy > 0) {
+    kwLog(L"Save:BUSY");
+    tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
+    return false;
+  }
+  tcBusyScope busy(m_nDocumentBusy);
+  doc->RetrieveNextID();
+  tcIO* io = g_pIORegistry->AllocateIO(type);
+  if (!io) return false;
+  io->SetDoc(doc);
+  int result = -1;
+  {
+    tcProgressDialog progress;
+    progress.Init(Tr("DOC_SAVING"), std::wstring(107, L' '), 100, 227);
+    kwLog(L"SaveAs:Lock");
+    tcWriteLocker lock(doc->GetLock());
+    kwLog(L"SaveAs:Locked");
+    wxStopWatch watch;
+    result = io->SaveAs(datasource, &progress);
+    kwLog(L"SaveAs: %d ms", (int)watch.Time());
+  }
+  tShowSaveErrors(this, result, io);
+  if (result >= 0) {
+    wxBusyCursor cursor;
+    Delete_IO();
+    io->AttachDoc(doc);
+    if (auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(doc))) controller->SetIO(io);
+    tApp()->AppSetIO(io);
+    UpdateDatasourceName();
+    MRUAdd(io->GetDatasourceType(), io->GetDatasource());
+    kwLog(L"Let CSection windows know");
+    NotifySectionsSaved(false);
+    kwLog(L"ClearDirty");
+    doc->ClearDirty();
+    kwLog(L"ClearDeleted");
+    doc->ClearDeleted();
+    UpdateTitle();
+  } else {
+    tMessageBox(Tr("DOC_SAVE_AS_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+    io->SetDoc(nullptr);
+    delete io;
+    UpdateDatasourceName();
+  }
+  kwLog(L"SaveAs: Done");
+  return result >= 0;
+}
+
+bool CFrameWindow::DoSaveAs(const std::wstring& datasource) { return SaveAs(g_guidHalvorFile, datasource); }
+
+void CFrameWindow::OnFileSave(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileSave");
+  tcDebugInfo scope("FileSave");
+  kwLog(L"FRM:");
+  kwLog(L"OnFileSave");
+  Save();
+}
+
+void CFrameWindow::OnFileIO_SaveAs(wxCommandEvent& e) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileIO_SaveAs");
+  if (g_pIORegistry) SaveAs(g_pIORegistry->GetIOType(e.GetId() - kIOSaveAs), L"");
+}
+
+// ---------------------------------------------------------------- backups
+
+// Writes a copy of the open document to path through a new native-file IO,
+// the document attached to it only for the write. Under the write lock
+// (automatic backups) or the read lock (manual ones).
+int CFrameWindow::WriteBackup(const std::wstring& path, bool writeLock) {
+  tcDocument* doc = g_pDoc;
+  tcIO* current = tApp()->GetCurrentIO();
+  std::unique_ptr<tcIO> io(g_pIORegistry ? g_pIORegistry->AllocateIO(g_guidHalvorFile) : nullptr);
+  if (!doc || !io) return -1;
+  SExportOptions options;
+  options.bUseFilter = false;
+  options.bIncludeIncomplete = true;
+  std::unique_ptr<tcWriteLocker> wlock;
+  std::unique_ptr<tcReadLocker> rlock;
+  if (writeLock) {
+    kwLog(L"CreateAutoBackup:Lock");
+    wlock.reset(new tcWriteLocker(doc->GetLock()));
+    kwLog(L"CreateAutoBackup:Locked");
+  } else {
+    rlock.reset(new tcReadLocker(doc->GetLock()));
+  }
+  if (current) current->DetachDoc();
+  io->AttachDoc(doc);
+  int result = io->OpenDatasource(path);
+  if (result <= 0) {
+    result = result < -1 ? result : -1;
+  } else {
+    result = io->ExportDictionary(path, options, nullptr);
+  }
+  io->DetachDoc();
+  io.reset();
+  if (current) current->AttachDoc(doc);
+  return result;
+}
+
+void CFrameWindow::CreateAutoBackup() {
+  tcDebugInfo scope("AutoBackup");
+  kwLog(L"CreateAutoBackup");
+  if (!g_pDoc) return;
+  if (m_nDocumentBusy > 0) {
+    kwLog(L"BUSY");
+    m_nAutoBackupTextTimeLeft = 60000;
+    m_sAutoBackupText = Tr("AUTOBACKUP_FAILED");
+    return;
+  }
+  tcBusyScope busy(m_nDocumentBusy);
+  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_sAppPath);
+  if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL)) {
+    m_nAutoBackupTextTimeLeft = 60000;
+    m_sAutoBackupText = Tr("BACKUP_FOLDER_CREATE_FAILED");
+    return;
+  }
+  const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(g_pDoc), wxDateTime::Now()));
+  // A document kept partly in memory is loaded whole first; when that does
+  // not complete the backup says so.
+  const bool complete = tRequestLoadAll(nullptr, false) == 1;
+  int result;
+  {
+    tcBusyNotice notice(Tr("AUTOBACKUP_SAVING"));
+    result = WriteBackup(path, true);
+  }
+  m_nAutoBackupTextTimeLeft = 60000;
+  if (result < 0)
+    m_sAutoBackupText = Tr("AUTOBACKUP_FAILED");
+  else
+    m_sAutoBackupText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")" +
+                        (complete ? std::wstring() : std::wstring(L" [partial: not every entry could be loaded]"));
+}
+
+void CFrameWindow::AutoBackupStep() {
+  if (!tApp()->GetCurrentDoc() || m_bLoading || !g_Options.DoAutomaticBackups) return;
+  if (tApp()->GetCurrentDoc()->LockedForWriting()) return;
+  const long interval = 1000L * tAutoBackupIntervalSeconds(g_Options.AutomaticBackupInterval);
+  const long elapsed = m_swAutoBackup.Time();
+  if (elapsed >= interval) {
+    m_swAutoBackup.Start(0);
+    m_swAutoBackup.Pause();
+    CreateAutoBackup();
+    m_swAutoBackup.Resume();
+    UpdateTitle();
+    return;
+  }
+  const int seconds = tAutoBackupCountdown(interval, elapsed);
+  if (seconds > 0) {
+    m_sAutoBackupText = tStrFormat(Tr("AUTOBACKUP_COUNTDOWN").c_str(), seconds);
+    UpdateTitle();
+    SetStatusMessage(m_sAutoBackupText);
+  }
+}
+
+void CFrameWindow::OnFileBackup(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileBackup");
+  tcDebugInfo scope("OnFileBackup");
+  kwLog(L"FRM:");
+  kwLog(L"OnFileBackup");
+  if (m_nDocumentBusy > 0) {
+    kwLog(L"BUSY");
+    return;
+  }
+  tcBusyScope busy(m_nDocumentBusy);
+  bool partial = false;
+  if (tRequestLoadAll(nullptr, false) != 1) {
+    partial = true;
+    tMessageBox(
+        L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an error), "
+        L"so the backup may be a PARTIAL BACKUP ONLY - to ensure a complete backup, the 'load all' must complete "
+        L"successfully. It is recommended you try again.",
+        Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, this);
+  }
+  if (!g_pDoc) {
+    tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
+    return;
+  }
+  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_sAppPath);
+  const std::wstring name = tBackupDocumentName(g_pDoc);
+  std::wstring label;
+  if (!tNoUserInteraction()) {
+    wxTextEntryDialog dlg(this, "Enter optional descriptive label to add to output folder name (or press enter to continue)",
+                          "Enter optional descriptive label for output folder name", "", wxOK | wxCANCEL | wxCENTRE);
+    if (dlg.ShowModal() == wxID_OK) label = tMakeValidFilename(tStrLeft(dlg.GetValue().ToStdWstring(), 200));
+  }
+  if (!tFolderExists(folder) && !wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL))
+    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+  const wxDateTime now = wxDateTime::Now();
+  const std::wstring sub = tFreeFolderName(folder, tManualBackupFolderName(name, now, label));
+  const std::wstring subPath = tPathCombine(folder, sub);
+  if (!wxFileName::Mkdir(wxString(subPath), 0777, wxPATH_MKDIR_FULL)) {
+    tMessageBox(Tr("BACKUP_FOLDER_CREATE_FAILED"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+    return;
+  }
+  const std::wstring path = tPathCombine(subPath, tManualBackupFileName(name, now));
+  wxStopWatch watch;
+  int result;
+  {
+    tcBusyNotice notice(Tr("DOC_SAVING") + L"\r\n" + path);
+    result = WriteBackup(path, false);
+  }
+  const long took = watch.Time();
+  if (tNoUserInteraction()) {
+    kwLog(L"OnFileBackup: %ls (%d)", path.c_str(), result);
+    return;
+  }
+  if (result < 0) {
+    tMessageBox(Tr("BACKUP_FAILED"), Tr("MESSAGETITLE_ERROR"), 0, this);
+    return;
+  }
+  std::wstring text = Tr("BACKUP_CREATED_SUCCESSFULLY") + tStrFormat(L" [Took %dms]", (int)took) + L"\r\n(" +
+                      path + L")";
+  if (partial)
+    text += L"\r\n\r\n[WARNING] Possible partial backup only - it is recommended you try again, allowing the 'load all' "
+            L"to complete.";
+  tMessageBox(text, Tr("MESSAGETITLE_INFO"), 0, this);
+}

@@ -1,0 +1,564 @@
+#include "frame/ui/FrameWindow.h"
+
+#include <wx/app.h>
+#include <wx/dnd.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include "app/AppStartup.h"
+#include "app/Controller.h"
+#include "app/Preferences.h"
+#include "app/RecentDocuments.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/CommandMenus.h"
+#include "app/ui/ZVWindow.h"
+#include "common/DocHelpers.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/app/Progress.h"
+#include "common/ErrorReport.h"
+#include "common/RequestLoad.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/work/Locks.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/ModuleManager.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/registry/PluginRegistry.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "frame/AppServices.h"
+#include "frame/FrameIds.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/SectionHost.h"
+
+using namespace frameid;
+
+tcDocument* g_pDoc = nullptr;
+int g_nNoInteractionDepth = 0;
+
+namespace {
+CFrameWindow* g_pFrameWindow = nullptr;
+
+// Logs "InitTime[<step>]:<n>ms" and restarts the watch.
+void Step(wxStopWatch& watch, const wchar_t* name) {
+  kwLog(L"InitTime[%ls]:%dms", name, (int)watch.Time());
+  watch.Start();
+}
+
+// The events the main window follows, in registration order.
+tcEvent* const* FrameEvents(int& count) {
+  static tcEvent* const events[] = {&Evt_SpecialsChanged,       &Evt_InterfaceLanguageChanged,
+                                    &Evt_DirtyStateChanged,     &Evt_CLang_SelectedNodeChanged,
+                                    &Evt_DTDStructureHasChanged, &Evt_PluginRegistered,
+                                    &Evt_PluginUnregistered,    &Evt_StyleSetDeleted,
+                                    &Evt_StyleSetAdded,         &Evt_UserLogon,
+                                    &Evt_UserLogoff,            &Evt_PrivilegesChanged,
+                                    &Evt_UserManagementStatusChanged, &Evt_CreateDoc};
+  count = (int)(sizeof(events) / sizeof(events[0]));
+  return events;
+}
+}  // namespace
+
+wxBEGIN_EVENT_TABLE(CFrameWindow, wxFrame)
+  EVT_MENU(kExit, CFrameWindow::OnQuit)
+  EVT_MENU(kFileNew, CFrameWindow::OnFileNew)
+  EVT_MENU(kFileClose, CFrameWindow::OnFileClose)
+  EVT_MENU(kFileSave, CFrameWindow::OnFileSave)
+  EVT_MENU(kUICommand, CFrameWindow::OnCommand)
+  EVT_MENU_RANGE(kIOOpen, kIOOpen + kIOBlockSize - 1, CFrameWindow::OnFileIO_Open)
+  EVT_MENU_RANGE(kIOSaveAs, kIOSaveAs + kIOBlockSize - 1, CFrameWindow::OnFileIO_SaveAs)
+  EVT_MENU(kFileBackup, CFrameWindow::OnFileBackup)
+  EVT_MENU_RANGE(kRecentFirst, kRecentLast, CFrameWindow::OnFileMRU)
+  EVT_MENU(kViewStatusBar, CFrameWindow::OnViewStatusBar)
+  EVT_MENU_RANGE(kToolsPluginFirst, kToolsPluginLast, CFrameWindow::OnToolsPlugin)
+  EVT_CLOSE(CFrameWindow::OnClose)
+  EVT_TIMER(kTimerMain, CFrameWindow::OnMainTick)
+  EVT_TIMER(kTimerEditQueue, CFrameWindow::OnEditQueueTick)
+  EVT_TIMER(kTimerUserIdle, CFrameWindow::OnUserIdleTick)
+  EVT_DROP_FILES(CFrameWindow::OnDropFiles)
+wxEND_EVENT_TABLE()
+
+// ---------------------------------------------------------------- interfaces
+
+bool tcInterfaceFrame::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
+  if (!method || std::string(method) != "SetStatusText") return false;
+  if (m_pFrame && m_pFrame->GetStatusBar()) m_pFrame->SetStatusText(params.empty() ? wxString() : wxString(params[0]), 0);
+  return true;
+}
+
+bool tcInterfaceFrameProgressTest::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
+  if (!method || std::string(method) != "UpdateProgress" || params.empty() || !m_pDialog) return true;
+  return m_pDialog->Update(40, params[0]);
+}
+
+// ---------------------------------------------------------------- free functions
+
+CFrameWindow* tFrameWindow() { return g_pFrameWindow; }
+
+bool tNoUserInteraction() { return g_nNoInteractionDepth > 0 || tApp()->GetNoUserInteraction(); }
+
+void tPostFrameCommand(int id) {
+  if (!g_pFrameWindow) return;
+  wxCommandEvent* evt = new wxCommandEvent(wxEVT_MENU, id);
+  g_pFrameWindow->GetEventHandler()->QueueEvent(evt);
+}
+
+int tFakeIdleRounds(int milliseconds) { return milliseconds > 0 ? (milliseconds - 1) / 10 + 1 : 0; }
+
+void tFakeIdleProcessMessageLoop(int milliseconds) {
+  if (!g_pFrameWindow || milliseconds <= 0) return;
+  const int rounds = tFakeIdleRounds(milliseconds);
+  for (int i = 0; i < rounds && g_pFrameWindow; ++i) {
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    wxMilliSleep(10);
+    if (!g_pFrameWindow) break;
+    wxSafeYield(g_pFrameWindow, false);
+    if (!g_pFrameWindow) break;
+    wxIdleEvent idle;
+    g_pFrameWindow->SendIdleEvents(idle);
+  }
+}
+
+// ---------------------------------------------------------------- construction
+
+CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSize& size)
+    : wxFrame(nullptr, kFrameWindowId, title, pos, size, wxDEFAULT_FRAME_STYLE),
+      m_TimerEditQueue(this, kTimerEditQueue),
+      m_TimerMain(this, kTimerMain),
+      m_TimerUserIdle(this, kTimerUserIdle) {
+  wxStopWatch total, step;
+  m_swStatusBarRefresh.Start();
+  m_swPowerCheck.Start();
+  m_pModuleManager.reset(new tcModuleManager);
+  tInstallProgressWindow();
+
+  g_pFrameWindow = this;
+  m_pInterface = new tcInterfaceFrame(this);
+  tcInterfaceRegistry::RegisterNamedInterface("frame", m_pInterface);
+  if (tController()) tController()->ControllerFrameInit(this);
+
+  // The window icon ("Plovdar") is set here once the program has one.
+  Step(step, L"SetIcon");
+
+  tcProperties* options = tOptions();
+  m_bTabbedMode = options ? options->GetBool(L"/UserInterface", L"TabbedMode", true) : true;
+  m_nRecentMaximum = kRecentMaximum;
+  m_bStatusBarVisible = true;
+  if (g_pConfig) {
+    bool visible = true;
+    if (g_pConfig->Read(wxString("/Window/StatusBar"), &visible)) m_bStatusBarVisible = visible;
+  }
+  // The default markup-shortcut table is installed here by the markup text
+  // control once it exists.
+
+  m_pMRU.reset(new CMRU);
+  m_pMRU->Load(g_pConfig);
+  Step(step, L"MRU");
+  m_bFullScreen = false;
+
+  m_pClientArea = new wxPanel(this);
+  m_pClientSizer = new wxBoxSizer(wxHORIZONTAL);
+  m_pClientArea->SetSizer(m_pClientSizer);
+
+  InitMenus();
+  Step(step, L"Menu");
+  OnDocumentChanged(nullptr);
+  Step(step, L"OnDocumentChanged");
+  UpdateTitle();
+  Step(step, L"UpdateTitle");
+  if (m_bStatusBarVisible) {
+    CreateStatusBar(2);
+    Step(step, L"StatusBar");
+  }
+  Step(step, L"DlgWord");
+  m_swAutoBackup.Start();
+  m_swAutoBackup.Pause();
+  m_nAutoBackupTextTimeLeft = -1;
+  Step(step, L"StartTimer");
+
+  kwLog(L"<Frm:ShowStartPage>");
+  Step(step, L"StartPage");
+  kwLog(L"<Frm:DragAcceptFiles>");
+  DragAcceptFiles(true);
+  kwLog(L"<Frm:RegisterEvents>");
+  RegisterEvents();
+
+  kwLog(L"<Frm:RegisterToolPlugins>");
+  Evt_PluginRegistered.Suppress();
+  tRegisterToolPlugins();
+  Evt_PluginRegistered.Allow();
+  UpdateToolsPluginsMenu();
+  Step(step, L"RegisterToolPlugins");
+
+  kwLog(L"<Frm:StartWinTimers>");
+  m_TimerUserIdle.Start(g_bLowPowerMode ? 500 : 250);
+  m_TimerMain.Start(g_bLowPowerMode ? 250 : tIsDevBuild() ? 50 : 100);
+  m_TimerEditQueue.Start(g_bLowPowerMode ? 500 : 100);
+  kwLog(L"InitTime[FRAME_CTOR]:%dms", (int)total.Time());
+  kwLog(L"<Frm:/CTOR>");
+}
+
+CFrameWindow::~CFrameWindow() {
+  kwLog(L"CFrameWindow::~CFrameWindow");
+  if (m_pEvtHandler) {
+    tcDebugInfo scope("PopFrmEvtHandler");
+    PopEventHandler(false);
+    delete m_pEvtHandler;
+    m_pEvtHandler = nullptr;
+  }
+  tcInterfaceRegistry::UnregisterNamedInterface("frame");
+  delete m_pInterface;
+  m_pInterface = nullptr;
+  g_pFrameWindow = nullptr;
+  m_TimerEditQueue.Stop();
+  m_TimerUserIdle.Stop();
+  m_TimerMain.Stop();
+  m_bClosing = true;
+
+  Evt_PluginUnregistered.Suppress();
+  tUnregisterToolPlugins();
+  Evt_PluginUnregistered.Allow();
+  UnregisterEvents();
+
+  for (wxWindow** w : {&m_pStartPage, &m_pAdminDialog, &m_pHelpWindow}) {
+    if (*w) (*w)->Destroy();
+    *w = nullptr;
+  }
+  if (m_pModuleManager) m_pModuleManager->CleanUp();
+  m_pModuleManager.reset();
+  for (wxWindow** w : {&m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pWordWindow, &m_pAboutBox,
+                       &m_pCompareDialog, &m_pFindDialog}) {
+    if (*w) (*w)->Destroy();
+    *w = nullptr;
+  }
+  if (g_pDoc) CloseDoc(g_pDoc);
+  m_sDataSourceName.clear();
+  if (tController() && tController()->GetFrame() == this) tController()->ControllerFrameInit(nullptr);
+  m_pMRU.reset();
+}
+
+void CFrameWindow::RegisterEvents() {
+  int n = 0;
+  tcEvent* const* events = FrameEvents(n);
+  for (int i = 0; i < n; ++i) events[i]->AddHandler(this, &CFrameWindow::OnCoreEvent);
+}
+
+void CFrameWindow::UnregisterEvents() {
+  int n = 0;
+  tcEvent* const* events = FrameEvents(n);
+  for (int i = n - 1; i >= 0; --i) events[i]->RemoveHandler(this);
+}
+
+void CFrameWindow::OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
+  if (owner) static_cast<CFrameWindow*>(owner)->OnCoreEventImpl(evt, p1, p2);
+}
+
+void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
+  if (evt == &Evt_SpecialsChanged) {
+    // The main toolbar is rebuilt here once it exists.
+  } else if (evt == &Evt_InterfaceLanguageChanged) {
+    UILangChanged();
+  } else if (evt == &Evt_DirtyStateChanged) {
+    if (p1 == g_pDoc) UpdateTitle();
+  } else if (evt == &Evt_CLang_SelectedNodeChanged) {
+    UpdateEntryMenuStates();
+  } else if (evt == &Evt_DTDStructureHasChanged) {
+    if (tcIO* io = tApp()->GetCurrentIO()) io->ClearRestoreInfo();
+    UpdateEntryMenuStates();
+    if (!m_bSetupPending) tRefreshAllZVWindows();
+  } else if (evt == &Evt_PluginRegistered || evt == &Evt_PluginUnregistered) {
+    UpdateToolsPluginsMenu();
+  } else if (evt == &Evt_StyleSetDeleted || evt == &Evt_StyleSetAdded) {
+    if (wxMenuBar* bar = GetMenuBar())
+      if (bar->FindItem(kFormatToggleStyleSet)) bar->Enable(kFormatToggleStyleSet, g_pDoc && g_pDoc->GetNumStyleSets() > 1);
+  } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_UserManagementStatusChanged) {
+    UpdatePrivilegeMenuStates();
+  } else if (evt == &Evt_PrivilegesChanged) {
+    if (g_pDoc && g_pDoc->GetUserManager() && p1 == g_pDoc->GetUserManager()->GetCurrentUser())
+      UpdatePrivilegeMenuStates();
+  } else if (evt == &Evt_CreateDoc) {
+    m_swAutoBackup.Start(0);
+    m_sAutoBackupText.clear();
+    m_nAutoBackupTextTimeLeft = -1;
+  }
+  (void)p2;
+}
+
+// ---------------------------------------------------------------- windows
+
+std::vector<CZVWindowBase*> CFrameWindow::SectionWindows() const {
+  std::vector<CZVWindowBase*> out;
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* w = tGetZVWindow(i);
+    if (w && w->GetWindowType() == 0) out.push_back(w);
+  }
+  return out;
+}
+
+CZVWindow* CFrameWindow::GetSelectedSectionWindow() {
+  const std::vector<CZVWindowBase*> windows = SectionWindows();
+  const int selected = tApp()->nSelectedSection;
+  if (selected < 0 || selected >= (int)windows.size()) return nullptr;
+  return CZVWindow::FromBase(windows[selected]);
+}
+
+tcNode* CFrameWindow::GetSelectedSection() {
+  if (CZVWindow* w = GetSelectedSectionWindow())
+    if (tcNode* node = tSectionWindowNode(w)) return node;
+  if (g_pDoc && g_pDoc->GetDictionary() && g_pDoc->GetNumSections() > 0) return g_pDoc->GetSection(0);
+  return nullptr;
+}
+
+CZVWindowBase* CFrameWindow::GetSelectedWindow() {
+  wxWindow* focus = wxWindow::FindFocus();
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindow* w = CZVWindow::FromBase(tGetZVWindow(i));
+    if (!w) continue;
+    for (wxWindow* f = focus; f; f = f->GetParent())
+      if (f == w) return tGetZVWindow(i);
+  }
+  return nullptr;
+}
+
+CZVWindowBase* CFrameWindow::GetSectionWindow(tcNode* node) {
+  if (!node) return nullptr;
+  for (CZVWindowBase* w : SectionWindows()) {
+    tcNode* section = tSectionWindowNode(w);
+    if (section && (node == section || node->IsDescendantOf(section))) return w;
+  }
+  return nullptr;
+}
+
+CZVWindowBase* CFrameWindow::GetLanguageWindow(tcNode* section) { return GetSectionWindow(section); }
+
+CZVWindowBase* CFrameWindow::GetSectionWindowByIndex(int section) {
+  if (!g_pDoc || section < 0 || section >= g_pDoc->GetNumSections()) return nullptr;
+  return GetSectionWindow(g_pDoc->GetSection(section));
+}
+
+void CFrameWindow::SectionLinkClicked(CZVWindowBase*, const std::wstring& link) {
+  kwLog(L"SectionLinkClicked: %ls (document windows not available)", link.c_str());
+}
+
+void CFrameWindow::SectionCommand(CZVWindowBase*, int id) { kwLog(L"SectionCommand: %d", id); }
+
+void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width, &height); }
+
+void CFrameWindow::ShowStylesDialog(tcDocument*, tcElement*, int, int) {
+  kwLog(L"ShowStylesDialog: the styles dialog is not available yet");
+}
+
+void CFrameWindow::OpenMultiDocumentManager(int) {
+  kwLog(L"OpenMultiDocumentManager: the multi-document window is not available yet");
+}
+
+void CFrameWindow::ShowCharacterTool(const std::wstring&, int, int) {
+  kwLog(L"ShowCharacterTool: the character tool is not available yet");
+}
+
+void CFrameWindow::CloseOpenDialogs() {
+  for (wxWindow** w : {&m_pAdminDialog, &m_pHelpWindow, &m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pAboutBox,
+                       &m_pCompareDialog, &m_pFindDialog}) {
+    if (*w) (*w)->Destroy();
+    *w = nullptr;
+  }
+}
+
+void CFrameWindow::DeleteTabs() {
+  // The tab strip is made by the window arrangement; without it nothing to do.
+}
+
+void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
+  tcDebugInfo scope("CreateSectionWindows");
+  if (!doc || !doc->GetDictionary()) return;
+  m_pClientArea->Freeze();
+  std::vector<tcNode*> nodes;
+  if (doc->GetNumSections() > 0 && !tDocIsXLIFF(doc) && !tDocIsTMX(doc)) {
+    for (int i = 0; i < doc->GetNumSections(); ++i) nodes.push_back(doc->GetSection(i));
+  } else {
+    nodes.push_back(doc->GetDictionary());
+  }
+  for (tcNode* node : nodes) {
+    CZVWindow* w = tCreateSectionWindow(m_pClientArea, doc, node);
+    if (!w) continue;
+    tAddZVWindow(w);
+    m_pClientSizer->Add(w, 1, wxEXPAND);
+  }
+  int selected = 0;
+  std::wstring path;
+  if (g_pConfig && GetPerDatasourceSettingsPath(path)) {
+    long stored = 0;
+    if (g_pConfig->Read(wxString(path + L"/SelectedSection"), &stored) && stored >= 0 && stored < (long)nodes.size())
+      selected = (int)stored;
+  }
+  tApp()->SetSelectedSection(nodes.empty() ? -1 : selected);
+  m_pClientArea->Thaw();
+}
+
+void CFrameWindow::RepositionWindows() {
+  // One row of document windows; the arrangement of the window layer
+  // (tabs, expanded view) replaces this.
+  m_pClientArea->Layout();
+  Layout();
+}
+
+void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
+  tcDebugInfo scope("OnDocumentChanged");
+  wxStopWatch watch;
+  if (doc && doc->GetDictionary()) {
+    tApp()->aSections.clear();
+    if (doc->GetNumSections() > 0 && !tDocIsXLIFF(doc) && !tDocIsTMX(doc)) {
+      for (int i = 0; i < doc->GetNumSections(); ++i) {
+        tcSection slot;
+        slot.pLanguage = doc->GetSection(i);
+        tApp()->aSections.push_back(slot);
+      }
+    } else {
+      tApp()->aSections.push_back(tcSection());
+    }
+    CreateSectionWindows(doc);
+    tcProperties* options = tOptions();
+    const int expanded = options ? (int)options->GetInt(L"/UserInterface", L"ExpandedViewDefault", 0) : 0;
+    if (expanded == 1) {
+      tPostFrameCommand(kWindowExpanded);
+    } else if (expanded == 2) {
+      std::wstring path;
+      bool on = false;
+      if (g_pConfig && GetPerDatasourceSettingsPath(path) &&
+          g_pConfig->Read(wxString(path + L"/UserInterface/ExpandedView"), &on) && on)
+        tPostFrameCommand(kWindowExpanded);
+    }
+  } else {
+    DeleteTabs();
+    while (tGetNumZVWindows() > 0) {
+      CZVWindowBase* w = tGetZVWindow(0);
+      w->OnWindowClosing();
+      tRemoveZVWindow(w);
+      if (CZVWindow* panel = CZVWindow::FromBase(w)) {
+        m_pClientSizer->Detach(panel);
+        panel->Destroy();
+      } else {
+        delete w;
+      }
+    }
+    m_pLastSelectedWindow = nullptr;
+    Refresh();
+  }
+  kwLog(L"Load time CREATE SECTION WINDOWS: %d ms", (int)watch.Time());
+  UpdateMenuStates(doc != nullptr);
+  UpdateDatasourceName();
+  RepositionWindows();
+}
+
+// ---------------------------------------------------------------- title and status
+
+void CFrameWindow::UpdateTitle() {
+  std::wstring title = g_sAppName;
+  if (!m_sDataSourceName.empty()) title += L" - " + m_sDataSourceName;
+  if (g_pDoc && g_pDoc->IsDirty()) title += L" *";
+  if (!m_sAutoBackupText.empty()) title += L" [" + m_sAutoBackupText + L"]";
+  SetTitle(wxString(title));
+}
+
+void CFrameWindow::SetStatusMessage(const std::wstring& text) {
+  if (GetStatusBar() && GetStatusBar()->GetFieldsCount() > 0) SetStatusText(wxString(text), 0);
+}
+
+void CFrameWindow::OnViewStatusBar(wxCommandEvent&) {
+  m_bStatusBarVisible = !m_bStatusBarVisible;
+  if (m_bStatusBarVisible && !GetStatusBar()) CreateStatusBar(2);
+  if (GetStatusBar()) GetStatusBar()->Show(m_bStatusBarVisible);
+  if (g_pConfig) g_pConfig->Write(wxString("/Window/StatusBar"), m_bStatusBarVisible);
+  if (wxMenuBar* bar = GetMenuBar())
+    if (bar->FindItem(kViewStatusBar)) bar->Check(kViewStatusBar, m_bStatusBarVisible);
+  Layout();
+}
+
+// ---------------------------------------------------------------- ticks
+
+void CFrameWindow::OnMainTick(wxTimerEvent&) {
+  // Power status, stress-test steps, watch folders, the server's log queue
+  // and the status bar refresh are added here with their subsystems.
+  if (!m_bLoading) AutoBackupStep();
+  if (m_nAutoBackupTextTimeLeft >= 0) {
+    m_nAutoBackupTextTimeLeft -= m_TimerMain.GetInterval();
+    if (m_nAutoBackupTextTimeLeft < 0) {
+      m_nAutoBackupTextTimeLeft = -1;
+      m_sAutoBackupText.clear();
+      SetStatusMessage(L"");
+      UpdateTitle();
+    } else {
+      SetStatusMessage(m_sAutoBackupText);
+    }
+  }
+}
+
+void CFrameWindow::OnUserIdleTick(wxTimerEvent&) {
+  // After a spell without user activity the open IO gets its idle work.
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io || m_bLoading || !tApp()->CanBackgroundProcess()) return;
+  const wxDateTime& last = tApp()->GetLastActivity();
+  if (last.IsValid() && (wxDateTime::Now() - last).GetSeconds().ToLong() >= 30) io->ProcessUserIdle();
+}
+
+void CFrameWindow::OnEditQueueTick(wxTimerEvent&) {
+  // The entry editor's queued edits are carried out here once it exists.
+}
+
+// ---------------------------------------------------------------- closing
+
+void CFrameWindow::OnQuit(wxCommandEvent&) { CloseApplication(); }
+
+void CFrameWindow::OnClose(wxCloseEvent& e) {
+  tcDebugInfo scope("OnCloseWindow");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely");
+    if (e.CanVeto()) e.Veto();
+    return;
+  }
+  m_TimerMain.Stop();
+  m_bClosing = true;
+  if (!TakeCareOfDirtyDocument(this)) {
+    kwLog(L"OnCloseWindow: Cancelled");
+    m_bClosing = false;
+    m_TimerMain.Start(g_bLowPowerMode ? 250 : 100);
+    if (e.CanVeto()) e.Veto();
+    return;
+  }
+  if (g_pDoc) {
+    tcDebugInfo close("CloseDoc");
+    CloseDoc(g_pDoc);
+  }
+  if (m_pMRU) m_pMRU->Save(g_pConfig);
+  if (g_pConfig) {
+    g_pConfig->Write(wxString("/Window/Maximized"), IsMaximized());
+    g_pConfig->Flush();
+  }
+  Destroy();
+}
+
+void CFrameWindow::OnDropFiles(wxDropFilesEvent& e) {
+  if (e.GetNumberOfFiles() <= 0) return;
+  const std::wstring file = e.GetFiles()[0].ToStdWstring();
+  // Scripts dropped on the window are run by the script subsystem.
+  if (tFilenameGetExt(file) == L"lua") return;
+  OpenDocument(file, false, true);
+}
+
+void CFrameWindow::OnCommand(wxCommandEvent& e) {
+  if (e.GetId() == kUICommand) {
+    // Re-reads the document status and reselects the current entries.
+    tRefreshAllZVWindows();
+  }
+}

@@ -1,0 +1,283 @@
+#pragma once
+// The application's one main window: menus, the life cycle of the one open
+// document (open, set up, close, new, save, backups), the hosting of the
+// document windows, and the "frame" command interface.
+//
+// Created once by start-up (after the options, the IO registry and the
+// controller exist) and destroyed at exit. Other code reaches it through
+// tFrameWindow(). GUI thread only.
+#include <wx/frame.h>
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/DocController.h"
+#include "fendcore/base/Guid.h"
+#include "fendcore/registry/Interface.h"
+
+class CMRU;
+class CZVWindow;
+class CZVWindowBase;
+class tcDocument;
+class tcEvent;
+class tcEvtHandlerTest;
+class tcIO;
+class tcLanguage;
+class tcModuleManager;
+class tcNode;
+class tcProgressDialog;
+class wxMenu;
+class wxMenuBar;
+class wxBoxSizer;
+class wxPanel;
+class CFrameWindow;
+
+// The named interface "frame": "SetStatusText" [text].
+class tcInterfaceFrame : public tcInterface {
+ public:
+  explicit tcInterfaceFrame(CFrameWindow* frame) : m_pFrame(frame) {}
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+
+ private:
+  CFrameWindow* m_pFrame;
+};
+
+// Handed to an IO while it loads: "UpdateProgress" [text] moves the
+// progress dialog to 40 with the text; false when the user cancelled.
+class tcInterfaceFrameProgressTest : public tcInterface {
+ public:
+  explicit tcInterfaceFrameProgressTest(tcProgressDialog* dialog) : m_pDialog(dialog) {}
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+
+ private:
+  tcProgressDialog* m_pDialog;
+};
+
+class CFrameWindow : public wxFrame, public CFrameWindowBase {
+ public:
+  CFrameWindow(const wxString& title, const wxPoint& pos, const wxSize& size);
+  ~CFrameWindow() override;
+
+  // ---- Selection and windows
+  // The section window whose ordinal among the section windows equals the
+  // application context's selected-section index.
+  CZVWindow* GetSelectedSectionWindow();
+  // Its section; without one the document's first section; else null.
+  tcNode* GetSelectedSection();
+  // The document window containing the focused window.
+  CZVWindowBase* GetSelectedWindow();
+  CZVWindowBase* GetLanguageWindow(tcNode* section);
+  void CloseOpenDialogs();
+  void ClearCompareDialog() { m_pCompareDialog = nullptr; }
+  void DeleteTabs();
+
+  // ---- CFrameWindowBase
+  CZVWindowBase* GetSectionWindow(tcNode* node) override;
+  CZVWindowBase* GetSectionWindowByIndex(int section) override;
+  void SectionLinkClicked(CZVWindowBase* window, const std::wstring& link) override;
+  void SectionCommand(CZVWindowBase* window, int id) override;
+  void GetFrameSize(int& width, int& height) const override;
+  bool HasTabStrip() const override { return false; }
+  void ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) override;
+  void OpenMultiDocumentManager(int n) override;
+  void ShowCharacterTool(const std::wstring& text, int width, int height) override;
+
+  // ---- Opening and loading
+  void OpenDocument(std::wstring name, bool noInteraction = false, bool addToRecent = true);
+  void LoadMRUItem(const std::wstring& entry) { OpenDocument(entry, false, true); }
+  void DoFileOpen(const tGUID& type);
+  void LoadDictionary(const std::wstring& datasource, const tGUID& type, std::wstring user,
+                      std::wstring password, bool addToRecent);
+  tcDocument* Create_Doc(const std::wstring& name);
+  void Create_IO(const tGUID& type);
+  void MRUAdd(const tGUID& type, const std::wstring& datasource);
+  void MRURemove(const tGUID& type, const std::wstring& datasource);
+  CMRU* GetMRU() const { return m_pMRU.get(); }
+
+  // ---- Set-up and windows of the open document
+  void OnDocumentLoaded();
+  void OnDocumentChanged(tcDocument* doc);
+  void CreateSectionWindows(tcDocument* doc);
+  void RepositionWindows();
+
+  // ---- Closing and new documents
+  bool TakeCareOfDirtyDocument(wxWindow* parent);
+  bool TryCloseCurrentDocument();
+  void CloseDoc(tcDocument* doc);
+  void ClosePartialDoc(tcIO* io, tcDocument* doc);
+  void OnDocumentClosing(tcDocument* doc);
+  void Delete_IO();
+  void Delete_Doc(tcDocument* doc);
+  void DoFileNew();
+  void NewTermbase();
+  bool CloseApplication();
+
+  // ---- Saving and backups
+  bool Save();
+  bool SaveAs(const tGUID& type, const std::wstring& datasource);
+  bool DoSaveAs(const std::wstring& datasource) ;
+  void CreateAutoBackup();
+  // The automatic-backup step of the main tick.
+  void AutoBackupStep();
+  // Saves and backups in progress; while above 0 another one is refused.
+  int GetDocumentBusy() const { return m_nDocumentBusy; }
+  void BeginDocumentWork() { ++m_nDocumentBusy; }
+  void EndDocumentWork() { --m_nDocumentBusy; }
+  const std::wstring& GetAutoBackupText() const { return m_sAutoBackupText; }
+
+  // ---- Menus
+  void InitMenus();
+  void UILangChanged();
+  void RelabelMenuItem(wxMenu* menu, int id, const wxString& label, const wxString& help);
+  void UpdateMenuStates(bool documentOpen);
+  void UpdateEntryMenuStates();
+  void UpdatePrivilegeMenuStates();
+  void UpdateRestoreMenuItem(bool allowed);
+  void UpdateDatasourceName();
+  void UpdateRecentFilesMenu();
+  void UpdateToolsPluginsMenu();
+  const std::map<std::wstring, bool>& GetImportMergeOnly() const { return m_mapImportMergeOnly; }
+  wxMenu* GetFileMenu() const { return m_pFileMenu; }
+  wxMenu* GetToolsMenu() const { return m_pToolsMenu; }
+  wxMenu* GetRecentMenu() const { return m_pRecentMenu; }
+
+  // ---- Title and status (the status bar, toolbars and start page come
+  // with the window arrangement; these keep the title and field 0 current)
+  void UpdateTitle();
+  void SetStatusMessage(const std::wstring& text);
+  const std::wstring& GetDatasourceName() const { return m_sDataSourceName; }
+  bool IsLoading() const { return m_bLoading; }
+  bool IsSetupPending() const { return m_bSetupPending; }
+
+  // The one core-event handler.
+  static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+
+ private:
+  void BuildFileMenu();
+  void BuildViewMenu();
+  void BuildEditMenu();
+  void BuildOtherMenus();
+  void RegisterEvents();
+  void UnregisterEvents();
+  void OnCoreEventImpl(tcEvent* evt, void* p1, void* p2);
+  std::vector<CZVWindowBase*> SectionWindows() const;
+  void NotifySectionsSaved(bool showDefaultPage);
+  int WriteBackup(const std::wstring& path, bool writeLock);
+
+  // Menu and timer handlers.
+  void OnFileNew(wxCommandEvent& e);
+  void OnFileClose(wxCommandEvent& e);
+  void OnFileSave(wxCommandEvent& e);
+  void OnFileIO_Open(wxCommandEvent& e);
+  void OnFileIO_SaveAs(wxCommandEvent& e);
+  void OnFileBackup(wxCommandEvent& e);
+  void OnFileMRU(wxCommandEvent& e);
+  void OnToolsPlugin(wxCommandEvent& e);
+  void OnViewStatusBar(wxCommandEvent& e);
+  void OnQuit(wxCommandEvent& e);
+  void OnCommand(wxCommandEvent& e);
+  void OnClose(wxCloseEvent& e);
+  void OnMainTick(wxTimerEvent& e);
+  void OnUserIdleTick(wxTimerEvent& e);
+  void OnEditQueueTick(wxTimerEvent& e);
+  void OnDropFiles(wxDropFilesEvent& e);
+
+  tcInterfaceFrame* m_pInterface = nullptr;
+  tcEvtHandlerTest* m_pEvtHandler = nullptr;
+  bool m_bTabbedMode = true;
+  bool m_bFullScreen = false;
+  wxStopWatch m_swStatusBarRefresh;
+  std::wstring m_sWordCountText;
+  bool m_bStatusBarRefreshPending = true;
+  wxStopWatch m_swPowerCheck;
+  wxTimer m_TimerEditQueue;
+  wxTimer m_TimerMain;
+  wxTimer m_TimerUserIdle;
+  wxStopWatch m_swAutoBackup;
+  int m_nDocumentBusy = 0;
+  std::wstring m_sAutoBackupText;
+  int m_nAutoBackupTextTimeLeft = -1;
+  bool m_bStatusBarVisible = true;
+
+  wxMenu* m_pFileMenu = nullptr;
+  wxMenu* m_pEditMenu = nullptr;
+  wxMenu* m_pViewMenu = nullptr;
+  wxMenu* m_pEntryMenu = nullptr;
+  wxMenu* m_pDatabaseMenu = nullptr;
+  wxMenu* m_pFormatMenu = nullptr;
+  wxMenu* m_pToolsMenu = nullptr;
+  wxMenu* m_pWindowMenu = nullptr;
+  wxMenu* m_pHelpMenu = nullptr;
+  wxMenu* m_pEngineMenu = nullptr;
+  wxMenu* m_pHighlightMenu = nullptr;  // never built
+  wxMenu* m_pRecentMenu = nullptr;
+  wxMenu* m_pSaveACopyMenu = nullptr;
+  wxMenu* m_pImportMenu = nullptr;
+  wxMenu* m_pExportMenu = nullptr;
+  wxMenu* m_pExportEntryMenu = nullptr;
+  std::vector<int> m_aOpenIDs, m_aSaveAsIDs, m_aCopyAndExportIDs, m_aImportIDs, m_aExportEntryIDs;
+  std::vector<int> m_aPluginIDs;
+  std::map<std::wstring, bool> m_mapImportMergeOnly;
+
+  std::unique_ptr<CMRU> m_pMRU;
+  int m_nRecentMaximum = 12;
+  CZVWindowBase* m_pLastSelectedWindow = nullptr;
+  std::unique_ptr<tcModuleManager> m_pModuleManager;
+  wxWindow* m_pHelpWindow = nullptr;
+  wxWindow* m_pLocaliseDialog = nullptr;
+  wxWindow* m_pAboutBox = nullptr;
+  wxWindow* m_pWordWindow = nullptr;
+  wxWindow* m_pAdminDialog = nullptr;
+  wxWindow* m_pStartPage = nullptr;
+  wxWindow* m_pCompareDialog = nullptr;
+  wxWindow* m_pFindDialog = nullptr;
+  wxWindow* m_pMultiDocumentManager = nullptr;
+  bool m_bLoading = false;
+  bool m_bSetupPending = false;
+  std::wstring m_sDataSourceName;
+  bool m_bClosing = false;
+
+  // The area the document windows are laid out in.
+  wxPanel* m_pClientArea = nullptr;
+  wxBoxSizer* m_pClientSizer = nullptr;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+// The main window, or null before it is made and after it is gone.
+CFrameWindow* tFrameWindow();
+// The open document (null when none).
+extern tcDocument* g_pDoc;
+// Raised while OpenDocument runs without user interaction.
+extern int g_nNoInteractionDepth;
+bool tNoUserInteraction();
+// Queues a menu command on the main window (handled later, as if chosen).
+void tPostFrameCommand(int id);
+// (ms - 1) / 10 + 1 rounds of: pending events, a 10 ms sleep, a safe yield
+// and an idle event through the main window. Nothing for 0 or without one.
+void tFakeIdleProcessMessageLoop(int milliseconds);
+// Number of rounds tFakeIdleProcessMessageLoop runs for that time.
+int tFakeIdleRounds(int milliseconds);
+// The save-error report: nothing when result >= 0 and the IO holds no save
+// errors; else the message (logged without user interaction).
+void tShowSaveErrors(wxWindow* parent, int result, tcIO* io);
+// The missing-fonts warning for a document's styles.
+void CheckFonts(tcDocument* doc);
+
+struct tsTermbaseProperties;
+// The new-termbase prompt: fills the description; false when cancelled.
+// The termbase properties dialog installs itself here; without it a short
+// name-and-languages prompt asks.
+std::function<bool(wxWindow*, tsTermbaseProperties&)>& tNewTermbaseDialogHook();
+
+// The main window's questions (unsaved changes, document lock): the answer
+// is wxYES, wxNO, wxOK or wxCANCEL. The hook replaces the message box
+// (tests, scripted runs).
+typedef std::function<int(const std::wstring& text, const std::wstring& caption, long style)> tFrameAskFn;
+tFrameAskFn& tFrameAskHook();
+int tFrameAsk(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent);

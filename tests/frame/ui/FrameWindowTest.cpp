@@ -1,0 +1,354 @@
+// The main window on a real display: its menus and their states, the
+// document life cycle (open, save as, reopen, close, new, backups) and the
+// "frame" interface.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/dir.h>
+#include <wx/filefn.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "app/Controller.h"
+#include "app/IORegistration.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/RecentDocuments.h"
+#include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/settings/Config.h"
+#include "frame/FrameIds.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/SectionHost.h"
+#include "support/TestSupport.h"
+
+using namespace frameid;
+using testsupport::TempDir;
+
+namespace {
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+    wxTheApp->CallOnInit();
+  }
+  void TearDown() override { wxEntryCleanup(); }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+std::vector<std::wstring>& Warnings() {
+  static std::vector<std::wstring> w;
+  return w;
+}
+void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
+bool WarnedAbout(const std::wstring& part) {
+  for (const std::wstring& w : Warnings())
+    if (w.find(part) != std::wstring::npos) return true;
+  return false;
+}
+
+class FrameWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_config = tcConfig::CreateInMemory();
+    g_pConfig = m_config.get();
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tRegisterAllIOTypes();
+    m_controller = tStartController(tOptions());
+    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
+    g_Options.ProjectFolder = m_dir.wpath();
+    tApp()->SetNoUserInteraction(true);
+    Warnings().clear();
+    kwSetVisibleWarningHook(&CollectWarning);
+    sample = m_dir.wpath() + L"/Sample.nomyra";
+    wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
+    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
+    frame->Show();
+  }
+  void TearDown() override {
+    tFrameAskHook() = nullptr;
+    tSetFilePrompts(nullptr, nullptr);
+    tApp()->SetNoUserInteraction(true);
+    if (tFrameWindow()) delete frame;
+    kwSetVisibleWarningHook(nullptr);
+    tStopController(m_controller);
+    tUnregisterAllIOTypes();
+    g_pConfig = nullptr;
+    tApp()->SetNoUserInteraction(false);
+  }
+  int IOIndex(const wchar_t* tag) {
+    tGUID g;
+    EXPECT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g));
+    return g_pIORegistry->GetIOIndex(g);
+  }
+  bool Enabled(int id) { return frame->GetMenuBar()->IsEnabled(id); }
+  std::vector<std::wstring> Terms() { return tTermbaseConceptTerms(g_pDoc); }
+
+  TempDir m_dir;
+  std::unique_ptr<tcConfig> m_config;
+  CController* m_controller = nullptr;
+  CFrameWindow* frame = nullptr;
+  std::wstring sample;
+};
+}  // namespace
+
+TEST_F(FrameWindowTest, MenuBarIdsAndLabels) {
+  wxMenuBar* bar = frame->GetMenuBar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->GetMenuCount(), 9u);
+  EXPECT_EQ(bar->GetMenuLabelText(0), "File");
+  EXPECT_EQ(bar->GetMenuLabelText(8), "Help");
+  const int native = IOIndex(L"zvdict");
+  wxMenuItem* open = bar->FindItem(kIOOpen + native);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->GetItemLabelText().Left(5), "Open ");
+  EXPECT_NE(bar->FindItem(kIOSaveAs + native), nullptr);
+  // Every IO type gets its items by its flags, at block base + index.
+  for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
+    const int flags = g_pIORegistry->GetIOFlags(g_pIORegistry->GetIOType(i));
+    EXPECT_EQ(bar->FindItem(kIOOpen + i) != nullptr, (flags & IOFLAG_OPEN) != 0) << i;
+    EXPECT_EQ(bar->FindItem(kIOImport + i) != nullptr, (flags & IOFLAG_IMPORT) != 0) << i;
+    EXPECT_EQ(bar->FindItem(kIOExport + i) != nullptr, (flags & (IOFLAG_EXPORT | IOFLAG_SAVEACOPY)) != 0) << i;
+    EXPECT_EQ(bar->FindItem(kIOExportEntry + i) != nullptr, (flags & IOFLAG_EXPORTENTRY) != 0) << i;
+  }
+  for (int id : {kFileNew, kFileSave, kFileBackup, kExit, kEditFind, kViewStatusBar, kEntryFirst, kDatabaseLock,
+                 kFormatStyles, kPreferences, kWindowTabbed, kAbout})
+    EXPECT_NE(bar->FindItem(id), nullptr) << id;
+  EXPECT_EQ(bar->FindItem(kFormatHighlightDuplicates), nullptr);  // the highlight submenu is never built
+  // The program's own tool plug-ins follow the Administration separator.
+  wxMenuItem* firstTool = frame->GetToolsMenu()->FindItemByPosition(9);
+  EXPECT_EQ(firstTool->GetId(), kToolsPluginFirst);
+  EXPECT_EQ(firstTool->GetItemLabel(), "&1. Open document folder");
+  // An empty recent list shows its disabled placeholder.
+  wxMenuItem* placeholder = frame->GetRecentMenu()->FindItemByPosition(0);
+  EXPECT_EQ(placeholder->GetItemLabelText(), "(no recent files)");
+  EXPECT_FALSE(placeholder->IsEnabled());
+}
+
+TEST_F(FrameWindowTest, StatesFollowTheOpenDocument) {
+  for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles})
+    EXPECT_FALSE(Enabled(id)) << id;
+  for (int id : {kFileNew, kEditFind, kExit, kEditCopyEntryList}) EXPECT_TRUE(Enabled(id)) << id;
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  for (int id : {kFileClose, kFileSave, kFileBackup, kEditReplace, kDatabaseProperties, kFormatStyles})
+    EXPECT_TRUE(Enabled(id)) << id;
+  EXPECT_FALSE(Enabled(kEditTagCurrentSection));  // one section
+  EXPECT_FALSE(Enabled(kDatabaseLock));           // a file, not a shared database
+  // The recent list now starts with the opened file.
+  wxMenuItem* recent = frame->GetRecentMenu()->FindItemByPosition(0);
+  EXPECT_EQ(recent->GetId(), kRecentFirst);
+  EXPECT_TRUE(recent->GetItemLabel().StartsWith("&1. zvdict|"));
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_FALSE(Enabled(kFileSave));
+}
+
+TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
+  tcDocument built;
+  tBuildSampleTermbase(&built);
+  const std::vector<std::wstring> expected = tTermbaseConceptTerms(&built);
+
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_EQ(Terms(), expected);
+  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_EQ(g_pDoc->GetDocumentType(), L"Terminology");
+  ASSERT_EQ(tGetNumZVWindowsOfType(0), 1);
+  auto* standIn = dynamic_cast<CSectionStandIn*>(tGetZVWindow(0));
+  ASSERT_NE(standIn, nullptr);
+  EXPECT_EQ(standIn->GetNumListed(), 12);
+
+  const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";
+  EXPECT_TRUE(frame->DoSaveAs(copy));
+  EXPECT_TRUE(tFileExists(copy));
+  EXPECT_EQ(frame->GetDatasourceName(), copy);
+  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"zvdict|" + copy);
+
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(tGetNumZVWindows(), 0);
+  frame->OpenDocument(copy, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_EQ(Terms(), expected);
+  // File > Save writes it back in place.
+  g_pDoc->SetDirty(true);
+  EXPECT_TRUE(frame->Save());
+  EXPECT_FALSE(g_pDoc->IsDirty());
+}
+
+TEST_F(FrameWindowTest, FailedLoadLeavesNothingOpenAndLeavesTheRecentList) {
+  const std::wstring bad = m_dir.wpath() + L"/Broken.nomyra";
+  std::ofstream(tToUTF8(bad)) << "not a document";
+  frame->GetMRU()->AddFile(L"zvdict|" + bad);
+  frame->OpenDocument(bad, true, true);
+  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
+  EXPECT_TRUE(WarnedAbout(L"1.\t"));
+  for (const std::wstring& e : frame->GetMRU()->GetFiles()) EXPECT_EQ(e.find(L"Broken"), std::wstring::npos);
+  // An unknown tag is reported and nothing is opened.
+  frame->OpenDocument(L"nosuchtag|x", true, true);
+  EXPECT_TRUE(WarnedAbout(L"Unknown datasource type (nosuchtag)"));
+  EXPECT_EQ(g_pDoc, nullptr);
+}
+
+TEST_F(FrameWindowTest, DirtyCloseWithAndWithoutInteraction) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  g_pDoc->SetDirty(true);
+  tApp()->SetNoUserInteraction(false);
+  int asked = 0;
+  int answer = wxCANCEL;
+  tFrameAskHook() = [&](const std::wstring&, const std::wstring&, long) {
+    ++asked;
+    return answer;
+  };
+  EXPECT_FALSE(frame->TryCloseCurrentDocument());
+  EXPECT_EQ(asked, 1);
+  ASSERT_NE(g_pDoc, nullptr);
+  answer = wxNO;
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(g_pDoc, nullptr);
+
+  // A clean document closes without a question.
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_EQ(asked, 2);
+
+  // Without user interaction a dirty document closes unasked.
+  tApp()->SetNoUserInteraction(true);
+  frame->OpenDocument(sample, true, true);
+  g_pDoc->SetDirty(true);
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_EQ(asked, 2);
+}
+
+TEST_F(FrameWindowTest, BusyDocumentRefusesASave) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  g_pDoc->SetDirty(true);
+  frame->BeginDocumentWork();
+  EXPECT_FALSE(frame->Save());
+  EXPECT_TRUE(WarnedAbout(L"Sorry, the document is busy"));
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  frame->CreateAutoBackup();  // refused too, and said so in the status text
+  EXPECT_EQ(frame->GetAutoBackupText(), L"Automatic backup failed");
+  frame->EndDocumentWork();
+  EXPECT_TRUE(frame->Save());
+}
+
+TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  g_pDoc->SetDirty(true);
+  tcIO* io = tApp()->GetCurrentIO();
+  frame->CreateAutoBackup();
+  const std::wstring folder = m_dir.wpath() + L"/Backups";
+  wxArrayString files;
+  wxDir::GetAllFiles(wxString(folder), &files, "AutoBackup *.nomyra");
+  ASSERT_EQ(files.size(), 1u);
+  EXPECT_TRUE(files[0].Contains("Sample termbase"));
+  EXPECT_EQ(tApp()->GetCurrentIO(), io);
+  EXPECT_EQ(io->GetDoc(), g_pDoc);
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_EQ(frame->GetDatasourceName(), sample);
+
+  // Two manual backups in the same minute: the second folder gets " (2)".
+  wxCommandEvent backup(wxEVT_MENU, kFileBackup);
+  frame->ProcessWindowEvent(backup);
+  frame->ProcessWindowEvent(backup);
+  files.clear();
+  wxDir::GetAllFiles(wxString(folder), &files, "Backup *.nomyra");
+  ASSERT_EQ(files.size(), 2u);
+  std::sort(files.begin(), files.end());
+  EXPECT_TRUE(files[0].Contains(")/Backup ") || files[1].Contains(")/Backup "));
+  EXPECT_TRUE(files[0].Contains(") (2)/") || files[1].Contains(") (2)/"));
+  // The copy opens with the same entries.
+  const std::vector<std::wstring> before = Terms();
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  frame->OpenDocument(files[0].ToStdWstring(), true, false);
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_EQ(Terms(), before);
+}
+
+TEST_F(FrameWindowTest, NewTermbaseIsSavedThroughTheFilePrompt) {
+  frame->DoFileNew();
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
+  EXPECT_EQ(g_pDoc->GetDocumentType(), L"Terminology");
+  // A cancelled prompt leaves it untitled.
+  tSetFilePrompts(nullptr, [](const std::wstring&, const std::wstring&) { return std::wstring(); });
+  EXPECT_FALSE(frame->Save());
+  EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
+  const std::wstring path = m_dir.wpath() + L"/New.nomyra";
+  tSetFilePrompts(nullptr, [&](const std::wstring& filter, const std::wstring&) {
+    EXPECT_NE(filter.find(L"*.nomyra"), std::wstring::npos);
+    return path;
+  });
+  EXPECT_TRUE(frame->Save());
+  ASSERT_NE(tApp()->GetCurrentIO(), nullptr);
+  EXPECT_EQ(tApp()->GetCurrentIO()->GetDatasource(), path);
+  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_TRUE(tFileExists(path));
+}
+
+TEST_F(FrameWindowTest, FrameInterfaceHelpersAndLanguageChange) {
+  tcInterface* iface = tcInterfaceRegistry::FindNamedInterface("frame");
+  ASSERT_NE(iface, nullptr);
+  EXPECT_TRUE(iface->ICallMethod("SetStatusText", {L"hello"}));
+  EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0), "hello");
+  EXPECT_FALSE(iface->ICallMethod("Other", {}));
+  EXPECT_EQ(tFrameWindow(), frame);
+
+  EXPECT_EQ(tFakeIdleRounds(0), 0);
+  EXPECT_EQ(tFakeIdleRounds(1), 1);
+  EXPECT_EQ(tFakeIdleRounds(10), 1);
+  EXPECT_EQ(tFakeIdleRounds(11), 2);
+  tFakeIdleProcessMessageLoop(25);  // runs without a document too
+
+  g_LocEngine.SetLocString("MENU_EDIT_FIND", L"Suchen");
+  g_LocEngine.SetLocString("MENU_FILE_SAVE", L"Speichern");
+  Evt_InterfaceLanguageChanged.Trigger();
+  wxMenuBar* bar = frame->GetMenuBar();
+  EXPECT_EQ(bar->FindItem(kEditFind)->GetItemLabel(), "Suchen");
+  EXPECT_EQ(bar->FindItem(kEditNextFilterMatch)->GetItemLabelText(), "Next filter match");
+  EXPECT_NE(bar->FindItem(kFileSave)->GetItemLabelText(), "Speichern");  // the File menu keeps its texts
+  g_LocEngine.ResetLocStrings();
+}
+
+TEST_F(FrameWindowTest, NoInteractionDepthOnlyInsideOpenDocument) {
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_FALSE(tNoUserInteraction());
+  bool inside = false;
+  tSectionWindowHooks().create = [&](wxWindow* parent, tcDocument* doc, tcNode* node) -> CZVWindow* {
+    inside = tNoUserInteraction();
+    return new CSectionStandIn(parent, doc, node);
+  };
+  frame->OpenDocument(sample, true, true);
+  tSectionWindowHooks().create = nullptr;
+  EXPECT_TRUE(inside);
+  EXPECT_FALSE(tNoUserInteraction());
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+}

@@ -69,10 +69,10 @@ void tShowSaveErrors(wxWindow* parent, int result, tcIO* io) {
 }
 
 void CFrameWindow::NotifySectionsSaved(bool showDefaultPage) {
-  for (CZVWindowBase* w : SectionWindows()) {
-    if (showDefaultPage) tSectionWindowShowDefaultPreviewPage(w);
-    tSectionWindowDocumentSaved(w);
-  }
+  // The saved notice refreshes each window's preview at its next idle pass,
+  // which also brings back its default page.
+  (void)showDefaultPage;
+  for (CZVWindowBase* w : SectionWindows()) tSectionWindowDocumentSaved(w);
 }
 
 bool CFrameWindow::Save() {

@@ -166,9 +166,8 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   Step(step, L"MRU");
   m_bFullScreen = false;
 
-  m_pClientArea = new wxPanel(this);
   m_pClientSizer = new wxBoxSizer(wxHORIZONTAL);
-  m_pClientArea->SetSizer(m_pClientSizer);
+  SetSizer(m_pClientSizer);
 
   InitMenus();
   Step(step, L"Menu");
@@ -381,7 +380,7 @@ void CFrameWindow::DeleteTabs() {
 void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
   tcDebugInfo scope("CreateSectionWindows");
   if (!doc || !doc->GetDictionary()) return;
-  m_pClientArea->Freeze();
+  Freeze();
   std::vector<tcNode*> nodes;
   if (doc->GetNumSections() > 0 && !tDocIsXLIFF(doc) && !tDocIsTMX(doc)) {
     for (int i = 0; i < doc->GetNumSections(); ++i) nodes.push_back(doc->GetSection(i));
@@ -389,7 +388,7 @@ void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
     nodes.push_back(doc->GetDictionary());
   }
   for (tcNode* node : nodes) {
-    CZVWindow* w = tCreateSectionWindow(m_pClientArea, doc, node);
+    CZVWindow* w = tCreateSectionWindow(this, doc, node);
     if (!w) continue;
     tAddZVWindow(w);
     m_pClientSizer->Add(w, 1, wxEXPAND);
@@ -402,13 +401,12 @@ void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
       selected = (int)stored;
   }
   tApp()->SetSelectedSection(nodes.empty() ? -1 : selected);
-  m_pClientArea->Thaw();
+  Thaw();
 }
 
 void CFrameWindow::RepositionWindows() {
   // One row of document windows; the arrangement of the window layer
   // (tabs, expanded view) replaces this.
-  m_pClientArea->Layout();
   Layout();
 }
 

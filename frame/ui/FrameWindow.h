@@ -242,8 +242,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   std::wstring m_sDataSourceName;
   bool m_bClosing = false;
 
-  // The area the document windows are laid out in.
-  wxPanel* m_pClientArea = nullptr;
+  // Lays the document windows out in the window.
   wxBoxSizer* m_pClientSizer = nullptr;
 
   wxDECLARE_EVENT_TABLE();

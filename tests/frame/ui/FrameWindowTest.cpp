@@ -34,7 +34,7 @@
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
-#include "frame/ui/SectionHost.h"
+#include "section/ui/Section.h"
 #include "support/TestSupport.h"
 
 using namespace frameid;
@@ -173,9 +173,11 @@ TEST_F(FrameWindowTest, OpenSaveAsReopenKeepsTheEntries) {
   EXPECT_FALSE(g_pDoc->IsDirty());
   EXPECT_EQ(g_pDoc->GetDocumentType(), L"Terminology");
   ASSERT_EQ(tGetNumZVWindowsOfType(0), 1);
-  auto* standIn = dynamic_cast<CSectionStandIn*>(tGetZVWindow(0));
-  ASSERT_NE(standIn, nullptr);
-  EXPECT_EQ(standIn->GetNumListed(), 12);
+  auto* section = dynamic_cast<CSection*>(tGetZVWindow(0));
+  ASSERT_NE(section, nullptr);
+  EXPECT_EQ(section->GetSectionNode(), g_pDoc->GetSection(0));
+  EXPECT_EQ(section->GetNumSortedEntries(), 12);
+  EXPECT_EQ(section->GetParent(), frame);
 
   const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";
   EXPECT_TRUE(frame->DoSaveAs(copy));
@@ -341,13 +343,11 @@ TEST_F(FrameWindowTest, FrameInterfaceHelpersAndLanguageChange) {
 TEST_F(FrameWindowTest, NoInteractionDepthOnlyInsideOpenDocument) {
   tApp()->SetNoUserInteraction(false);
   EXPECT_FALSE(tNoUserInteraction());
-  bool inside = false;
-  tSectionWindowHooks().create = [&](wxWindow* parent, tcDocument* doc, tcNode* node) -> CZVWindow* {
-    inside = tNoUserInteraction();
-    return new CSectionStandIn(parent, doc, node);
-  };
+  static bool inside = false;
+  inside = false;
+  Evt_DocumentLoaded.AddHandler(&inside, [](tcEvent*, void*, void*, void*) { inside = tNoUserInteraction(); });
   frame->OpenDocument(sample, true, true);
-  tSectionWindowHooks().create = nullptr;
+  Evt_DocumentLoaded.RemoveHandler(&inside);
   EXPECT_TRUE(inside);
   EXPECT_FALSE(tNoUserInteraction());
   EXPECT_TRUE(frame->TryCloseCurrentDocument());

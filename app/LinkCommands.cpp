@@ -70,7 +70,3 @@ int tDoCommandsHex(const std::wstring& hex) {
   return calls;
 }
 
-std::wstring tPlovCommandsHexLink(const std::wstring& list) {
-  const std::string utf8 = tToUTF8(list);
-  return L"plov://COMMANDS_HEX/" + tBinToHex(utf8.data(), utf8.size());
-}

@@ -24,5 +24,4 @@ std::vector<tsLinkCommand> tParseCommandList(const std::wstring& list);
 // Decodes and runs the list in order; a failing item does not stop the
 // others. Returns the number of calls made.
 int tDoCommandsHex(const std::wstring& hex);
-// "plov://COMMANDS_HEX/" followed by the list's hex form.
-std::wstring tPlovCommandsHexLink(const std::wstring& list);
+// The link of a list: tPlovCommandsHexLink (common/TextUtils.h).

@@ -7,8 +7,10 @@
 #include "app/CommandRouting.h"
 #include "app/ControllerInterface.h"
 #include "app/LinkCommands.h"
+#include "common/TextUtils.h"
 #include "app/MenuStrings.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
 
@@ -170,7 +172,7 @@ TEST(LinkCommands, ParseAndRunWithHandles) {
   ASSERT_NE(h, L"0");
   const std::wstring list = L" call ," + h + L",TagAll;" + h + L",OnlyTwo;CALL, " + h + L" ,Copy,\"a,b\",c;," + h +
                             L",Toggle,/Preview,Key;x," + h + L",Plain;,,NoTarget;call,123456789,Stale";
-  const std::wstring link = tPlovCommandsHexLink(list);
+  const std::wstring link = tFromUTF8(tPlovCommandsHexLink(list));
   ASSERT_EQ(link.rfind(L"plov://COMMANDS_HEX/", 0), 0u);
   EXPECT_EQ(tDoCommandsHex(link.substr(20)), 4);
   EXPECT_EQ(target.calls, (std::vector<std::wstring>{L"new:TagAll", L"new:Copy|a,b|c", L"text:Toggle|/Preview|Key",

@@ -1,0 +1,65 @@
+#include "export/ExportCommon.h"
+
+#include "common/DocHelpers.h"
+#include "common/RequestLoad.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/render/Render.h"
+
+namespace {
+tcProperties* g_pExportPrefs = nullptr;
+}
+
+tcProperties* tExportPreferences() {
+  if (g_pExportPrefs) return g_pExportPrefs;
+  static tcProperties s_Fallback;
+  return &s_Fallback;
+}
+
+void tSetExportPreferences(tcProperties* store) { g_pExportPrefs = store; }
+
+tsExportUIHooks& tExportUIHooks() {
+  static tsExportUIHooks s_Hooks;
+  return s_Hooks;
+}
+
+std::wstring tExportWildcard(const std::vector<std::pair<const char*, const wchar_t*>>& types) {
+  std::wstring w;
+  for (const auto& t : types) {
+    std::wstring ext = t.second;
+    w += g_LocEngine.FindTranslation(t.first) + L" (*." + ext + L")|*." + ext + L"|";
+  }
+  w += g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
+  return w;
+}
+
+bool tExportEntryPassesDataOptions(tcDocument* doc, int section, const tcEntry* entry,
+                                   const SExportOptions& options) {
+  if (!entry) return false;
+  if (!options.bIncludeIncomplete && entry->IsIncomplete()) return false;
+  if (!options.bUseFilter || !doc) return true;
+  tcFilter* filter = doc->GetCurrentFilter(section);
+  if (!filter) return true;
+  tcEntry* e = const_cast<tcEntry*>(entry);
+  if (filter->RequiresLoadedEntries()) tRequestLoadSafe(e);
+  return filter->Pass(e, nullptr);
+}
+
+int tExportCurrentSection(tcDocument* doc) {
+  if (!doc || doc->GetNumSections() <= 0) return 0;
+  if (tcSection* slot = tApp()->GetSelectedSectionSlot()) {
+    int i = doc->GetSectionIndex(slot->pLanguage);
+    if (i >= 0) return i;
+  }
+  int i = tApp()->nSelectedSection;
+  return i >= 0 && i < doc->GetNumSections() ? i : 0;
+}
+
+void tExportMessage(const std::wstring& text) {
+  tCommonMessage(text, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+}

@@ -1,0 +1,303 @@
+#include "export/ExportRawXML.h"
+
+#include <memory>
+
+#include "common/RequestLoad.h"
+#include "export/ExportCommon.h"
+#include "export/ExportTarget.h"
+#include "export/XSLTTransforms.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/script/Lua.h"
+
+namespace {
+
+const int kProgressStyle = 237;
+
+bool OutputEntryID() { return tExportPreferences()->GetBool(L"/Exporters/Options", L"OutputEntryID", false); }
+
+void SetExportInfo(const wchar_t* type, const wchar_t* allow) {
+  if (type) tGetExportInfo()->SetProperty(L"type", type);
+  if (allow) tGetExportInfo()->SetProperty(L"AllowXMLTransforms", allow);
+}
+void ClearExportInfo() { SetExportInfo(L"", L""); }
+
+std::wstring ProgressText(int i, int n, const tcEntry* e) {
+  std::wstring hw = e->GetLemmaSignL();
+  if (hw.size() > 200) hw.resize(200);
+  return L"Entry " + std::to_wstring(i) + L" of " + std::to_wstring(n) + L" [" + hw + L"]";
+}
+
+// The entry's XML as it goes into the files: line ends as line feeds, UTF-8.
+std::string EntryXML(tcEntry* e, bool withIDs) {
+  tApp()->PushProtected(e);
+  std::wstring xml = e->GenerateXML(withIDs, true, true);
+  tApp()->PopProtected();
+  tcLua::CollectGarbage();
+  std::wstring out;
+  out.reserve(xml.size());
+  for (size_t i = 0; i < xml.size(); ++i)
+    if (!(xml[i] == L'\r' && i + 1 < xml.size() && xml[i + 1] == L'\n')) out += xml[i];
+  return tToUTF8(out);
+}
+
+// A name from the naming script stays inside the target folder: relative,
+// without empty, "." or ".." parts.
+bool IsSafeRelativeName(const std::wstring& name) {
+  if (name.empty() || name[0] == L'/' || name.back() == L'/') return false;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find(L'/', start);
+    if (end == std::wstring::npos) end = name.size();
+    std::wstring part = name.substr(start, end - start);
+    if (part.empty() || part == L"." || part == L"..") return false;
+    start = end + 1;
+  }
+  return name.find(L'\\') == std::wstring::npos && name.find(L'\0') == std::wstring::npos;
+}
+
+std::wstring FileNameFor(tcDocument* doc, tcEntry* e, const std::wstring& script, bool documentScript) {
+  std::wstring fallback = std::to_wstring(e->GetID()) + L".xml";
+  if (script.empty()) return fallback;
+  tcScriptContextScope scope(e, e);
+  std::wstring result;
+  int rc = documentScript
+               ? tLuaExecuteDocumentScript(doc->GetBasePath(), script, result, "GetFileOutputName", 1, "string", L"")
+               : tLuaExecuteScriptFromString(script, result, "GetFileOutputName", 1, "string", L"");
+  if (rc != 0 || !IsSafeRelativeName(result)) {
+    kwLog(L"RAWXMLEXPORT: file name script gave no usable name for entry %d, using %ls", (int)e->GetID(),
+          fallback.c_str());
+    return fallback;
+  }
+  return result;
+}
+
+}  // namespace
+
+bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::vector<tcEntry*>& entries) {
+  entries.clear();
+  if (!doc) return true;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* sec = doc->GetSection(s);
+    int n = sec->GetNumEntries();
+    std::unique_ptr<tcProgressDialog> progress;
+    if (doc->GetCurrentFilter(s)) {
+      progress.reset(new tcProgressDialog);
+      progress->Init(L"Applying filter for Raw XML export", L"-", n, kProgressStyle);
+    }
+    for (int i = 0; i < n; ++i) {
+      tcEntry* e = sec->GetEntry(i);
+      if (tExportEntryPassesDataOptions(doc, s, e, options)) entries.push_back(e);
+      if (progress && progress->ShouldUpdate() && !progress->Update(i, ProgressText(i, n, e))) {
+        kwLog(L"RAWXMLEXPORT: Export cancelled by user");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::wstring tRawXMLExportReport(CExportTarget* target, int written, int failed) {
+  std::wstring report;
+  if (target && target->GetNumErrors() > 0) {
+    report += L"There were " + std::to_wstring(target->GetNumErrors()) + L" errors during the export\n";
+    for (int i = 0; i < target->GetNumErrors(); ++i) report += L"\n" + tFromUTF8(target->GetError(i));
+    report += L"\n\n" + target->GetSettings();
+  }
+  if (written == 1)
+    report += L"Exported 1 entry.";
+  else if (written > 0)
+    report += L"Exported " + std::to_wstring(written) + L" entries.";
+  if (failed > 0) report += L"\n" + std::to_wstring(failed) + L" Entries failed to export.";
+  return report;
+}
+
+bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, CExportTargetDisk* target,
+                           bool quiet) {
+  tcDebugInfo scope("tExport_RawXMLEntries");
+  bool withIDs = OutputEntryID();
+  SetExportInfo(L"WEBDAV", L"true");
+  std::unique_ptr<CExportTargetDisk> own;
+  if (!target) {
+    own.reset(tChooseExportTarget());
+    if (!own) {
+      ClearExportInfo();
+      return false;
+    }
+    if (!own->ChooseTarget()) {
+      ClearExportInfo();
+      tExportMessage(L"Error setting options for export target.");
+      return false;
+    }
+    if (!own->IsReady()) {
+      ClearExportInfo();
+      tExportMessage(L"Error initializing export target.");
+      return false;
+    }
+    target = own.get();
+  }
+  kwLog(L"Done init");
+  if (!doc || !doc->GetDictionary()) {
+    ClearExportInfo();
+    tExportMessage(L"Could not find open dictionary.");
+    return false;
+  }
+  int n = (int)entries.size();
+  std::unique_ptr<tcProgressDialog> progress;
+  if (n >= 2 && !quiet) {
+    progress.reset(new tcProgressDialog);
+    progress->Init(L"Raw XML export", L"-", n, kProgressStyle);
+  }
+  kwLog(L"Create path");
+  target->EnsureFoldersForFile(L"");
+  std::wstring script;
+  bool documentScript = true;
+  if (tcProperties* props = doc->GetProperties())
+    script = props->GetValue(L"/Exporters/RawXML", L"OutputFolderStructureLua", L"");
+  if (script.empty()) {
+    script = target->GetDefaultFolderStructureLua();
+    documentScript = false;
+  }
+
+  int written = 0, failed = 0;
+  for (int i = 0; i < n; ++i) {
+    tcEntry* e = entries[i];
+    if (!tRequestLoadSafe(e)) {
+      tExportMessage(L"There was a problem loading the current entry. Please try again.");
+      ClearExportInfo();
+      return false;
+    }
+    if (progress && progress->ShouldUpdate() && !progress->Update(i, ProgressText(i, n, e))) {
+      kwLog(L"WEBDAV: Export cancelled by user");
+      ClearExportInfo();
+      return false;
+    }
+    std::wstring name = FileNameFor(doc, e, script, documentScript);
+    if (name.find(L'/') != std::wstring::npos) target->EnsureFoldersForFile(name);
+    kwLog(L"%ls", name.c_str());
+    std::string xml = EntryXML(e, withIDs);
+    if (xml.empty()) continue;
+    if (target->WriteFileInFolder(tToUTF8(name), xml, false))
+      ++written;
+    else
+      ++failed;
+  }
+  target->Finish();
+  progress.reset();
+  if (!quiet) {
+    std::wstring report = tRawXMLExportReport(target, written, failed);
+    if (!report.empty()) tExportMessage(report);
+  }
+  ClearExportInfo();
+  return true;
+}
+
+int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, const std::vector<tcEntry*>& entries) {
+  tcDebugInfo scope("tExport_RawXMLEntriesAsOneFile");
+  kwLog(L"tExport_RawXMLEntriesAsOneFile");
+  bool withIDs = OutputEntryID();
+  tcProperties* prefs = tExportPreferences();
+  prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"OutputElementIDs", L"OFF",
+                     L"Output element IDs if exporter supports it e.g. XML [Default: ON]");
+  prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"SingleCombinedTopLevelElement", L"OFF",
+                     L"Import/Export single top-level root element for Plov Dictionary+Section elements combined "
+                     L"[Default: OFF]");
+  prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"IndentWhitespace", L"ON",
+                     L"Output XML indent whitespace [Default: ON]");
+  if (!doc || path.empty()) return -1;
+  FILE* f = tCreateUTF8TextFile(path, false);
+  if (!f) return -1;
+  auto put = [f](const std::string& s) { fwrite(s.data(), 1, s.size(), f); };
+  const tcElement* dictElem = doc->GetDTD()->GetElementByID(1);
+  const tcElement* secElem = doc->GetDTD()->GetElementByID(2);
+  std::string dictName = dictElem ? tToUTF8(dictElem->GetName()) : std::string("xml");
+  put("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  put("<" + dictName + ">\n");
+  if (secElem) put("<" + tToUTF8(secElem->GetName()) + ">\n");
+  SetExportInfo(nullptr, L"true");
+  if (!doc->GetDictionary()) {
+    tCloseTextFile(f);
+    SetExportInfo(nullptr, L"");
+    return -1;
+  }
+  int n = (int)entries.size();
+  std::unique_ptr<tcProgressDialog> progress;
+  if (n >= 2) {
+    progress.reset(new tcProgressDialog);
+    progress->Init(L"Raw XML export", L"-", n, kProgressStyle);
+  }
+  for (int i = 0; i < n; ++i) {
+    tcEntry* e = entries[i];
+    if (!tRequestLoadSafe(e)) {
+      tExportMessage(L"There was a problem loading the current entry. Please try again.");
+      tCloseTextFile(f);
+      ClearExportInfo();
+      return 0;
+    }
+    if (progress && progress->ShouldUpdate() && !progress->Update(i, ProgressText(i, n, e))) {
+      kwLog(L"WEBDAV: Export cancelled by user");
+      tCloseTextFile(f);
+      ClearExportInfo();
+      return 0;
+    }
+    put(EntryXML(e, withIDs) + "\n");
+  }
+  if (secElem) put("</" + tToUTF8(secElem->GetName()) + ">\n");
+  put("</" + dictName + ">\n");
+  tCloseTextFile(f);
+  progress.reset();
+  tOptionallyDoXSLTTransforms(doc, path, std::wstring());
+  ClearExportInfo();
+  kwLog(L"Export done");
+  return 0;
+}
+
+int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void*) {
+  kwLog(L"tExport_RawXML");
+  kwLog(L"RAWXMLEXPORT: Get entries");
+  if (!doc) return 0;
+  int loaded = tRequestLoadAll(nullptr, true, nullptr, nullptr);
+  if (loaded <= 0) return loaded;
+  kwLog(L"RAWXMLEXPORT: LoadAll done, now building entry list");
+  std::vector<tcEntry*> entries;
+  if (!tGatherRawXMLEntries(doc, options, entries)) return 0;
+  kwLog(L"RAWXMLEXPORT: NumEntries to export: %d", (int)entries.size());
+  return tExport_RawXMLEntries(doc, entries, nullptr, false) ? 1 : 0;
+}
+
+int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void*) {
+  kwLog(L"tExport_RawXMLAsOneFile");
+  kwLog(L"RAWXMLEXPORT: Get entries");
+  auto& save = tExportUIHooks().saveFile;
+  std::wstring path;
+  if (save) save(L"", L"", L"*.xml", path);
+  int loaded = tRequestLoadAll(nullptr, true, nullptr, nullptr);
+  if (loaded <= 0) return loaded;
+  std::vector<tcEntry*> entries;
+  if (!tGatherRawXMLEntries(doc, options, entries)) return 0;
+  return tExport_RawXMLEntriesAsOneFile(path, doc, entries);
+}
+
+int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions&, void*) {
+  kwLog(L"tExport_RawXMLEntry");
+  kwLog(L"RAWXMLEXPORT: Get entry");
+  tcSection* slot = tApp()->GetSelectedSectionSlot();
+  if (!slot) return 0;
+  tcNode* node = slot->pSelectedEntry;
+  if (!node || !node->IsClass(NODE_ENTRY)) {
+    tExportMessage(L"Please select the entry that you wish to publish");
+    return 0;
+  }
+  return tExport_RawXMLEntries(doc, {static_cast<tcEntry*>(node)}, nullptr, false) ? 1 : 0;
+}

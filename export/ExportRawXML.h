@@ -1,0 +1,32 @@
+#pragma once
+// Raw XML export: entries in the document's own XML form (the node model's
+// XML, without styles), one file per entry into an export target, all in one
+// file, or the selected entry.
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcEntry;
+class CExportTarget;
+class CExportTargetDisk;
+struct SExportOptions;
+
+// The entries that the export's data options let out, in document order;
+// false when the user cancelled.
+bool tGatherRawXMLEntries(tcDocument* doc, const SExportOptions& options, std::vector<tcEntry*>& entries);
+
+// One file per entry. With a target the caller has prepared it and keeps it;
+// without one the worker asks for one. Quiet: no progress and no report.
+// True when the loop over the entries ran to its end.
+bool tExport_RawXMLEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, CExportTargetDisk* target,
+                           bool quiet);
+// All entries in one file: 0 when it ran, -1 without document, path, file or dictionary.
+int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, const std::vector<tcEntry*>& entries);
+
+// The closing report of the per-entry export.
+std::wstring tRawXMLExportReport(CExportTarget* target, int written, int failed);
+
+// The registered export functions of "xml_tree", "xml_tree_file" and "xml_tree_entry".
+int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void* context);
+int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void* context);
+int tExport_RawXMLEntry(tcDocument* doc, const SExportOptions& options, void* context);

@@ -1,0 +1,95 @@
+#include "export/ExportTarget.h"
+
+#include <iterator>
+#include <vector>
+
+#include "export/ExportCommon.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+
+bool CExportTargetDisk::ChooseTarget() {
+  auto& choose = tExportUIHooks().chooseFolder;
+  std::wstring folder;
+  if (!choose || !choose(L"Choose target directory", folder)) return false;
+  m_sFolder = tToUTF8(folder);
+  return true;
+}
+
+std::wstring CExportTargetDisk::GetSettings() { return L"Settings:" + std::wstring(L"\nFolder:") + tFromUTF8(m_sFolder); }
+
+std::string CExportTargetDisk::GetError(int index) {
+  if (index < 0 || index >= (int)m_Errors.size()) return std::string();
+  auto it = m_Errors.begin();
+  std::advance(it, index);
+  return *it;
+}
+
+bool CExportTargetDisk::EnsureFolder(const std::wstring& folder) { return tEnsureFolderTreeExists(folder); }
+
+bool CExportTargetDisk::WriteFile(const std::string& path, const std::string& text, bool append) {
+  std::wstring wpath = tFromUTF8(path);
+  if (FILE* f = tCreateUTF8TextFile(wpath, append)) {
+    bool ok = text.empty() || fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = fflush(f) == 0 && ok;
+    tCloseTextFile(f);
+    if (ok) return true;
+  }
+  ++m_nErrors;
+  m_Errors.push_back("Failed to create file [" + path + "]");
+  return false;
+}
+
+bool CExportTargetDisk::WriteFileInFolder(const std::string& name, const std::string& text, bool append) {
+  return WriteFile(m_sFolder + "/" + name, text, append);
+}
+
+bool CExportTargetDisk::EnsureFoldersForFile(const std::wstring& path) {
+  std::wstring full = m_sFolder.empty() ? path : tFromUTF8(m_sFolder) + L"/" + path;
+  if (full.empty()) return true;
+  // Innermost first; the part after the last "/" is the file itself.
+  std::vector<std::wstring> todo;
+  size_t p = full.rfind(L'/');
+  while (p != std::wstring::npos) {
+    std::wstring folder = full.substr(0, p);
+    if (!folder.empty() && !m_MadeFolders.count(folder)) todo.push_back(folder);
+    if (p == 0) break;
+    p = full.rfind(L'/', p - 1);
+  }
+  for (auto it = todo.rbegin(); it != todo.rend(); ++it) {
+    if (!EnsureFolder(*it)) return false;
+    m_MadeFolders.insert(*it);
+  }
+  return true;
+}
+
+CExportTargetDiskTemp::~CExportTargetDiskTemp() {
+  if (!m_sLastFile.empty() && tFileExists(m_sLastFile)) tRmFile(m_sLastFile);
+}
+
+bool CExportTargetDiskTemp::ChooseTarget() {
+  std::wstring folder = tGetPrivateTempFolder();
+  if (folder.empty()) return false;
+  tStrPathAppendW(folder, L"plovExport");
+  tEnsureFolderTreeExists(folder);
+  m_sFolder = tToUTF8(folder);
+  return true;
+}
+
+bool CExportTargetDiskTemp::WriteFile(const std::string& path, const std::string& text, bool append) {
+  m_sLastFile = tFromUTF8(path);
+  if (append)
+    m_sLastText += text;
+  else
+    m_sLastText = text;
+  return CExportTargetDisk::WriteFile(path, text, append);
+}
+
+CExportTargetDisk* tChooseExportTarget() {
+  const std::vector<std::wstring> kinds = {L"Local disk"};
+  if (kinds.size() == 1) return new CExportTargetDisk;
+  auto& ask = tExportUIHooks().singleChoice;
+  int i = ask ? ask(L"Select where you would like to export the files", L"Choose a target", kinds) : -1;
+  if (i >= 0 && i < (int)kinds.size() && kinds[i] == L"Local disk") return new CExportTargetDisk;
+  return nullptr;
+}

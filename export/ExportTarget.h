@@ -1,0 +1,76 @@
+#pragma once
+// Export targets: where exports that write sets of files put them. A target
+// knows its folder, makes folders on demand, writes each file as UTF-8 text,
+// and counts and keeps the errors for the export's closing report.
+#include <list>
+#include <set>
+#include <string>
+
+class CExportTarget {
+ public:
+  virtual bool ChooseTarget() = 0;
+  virtual bool IsReady() = 0;
+  // Called once after the last file.
+  virtual void Finish() = 0;
+  virtual std::wstring GetSettings() = 0;
+  virtual int GetNumErrors() = 0;
+  virtual std::string GetError(int index) = 0;
+  // The script that names the output files when the user configured none.
+  virtual std::wstring GetDefaultFolderStructureLua() { return std::wstring(); }
+  virtual bool EnsureFolder(const std::wstring& folder) = 0;
+  // Full path and text in UTF-8.
+  virtual bool WriteFile(const std::string& path, const std::string& text, bool append) = 0;
+
+ protected:
+  ~CExportTarget() = default;
+};
+
+// A folder on the local disk that the user picks.
+class CExportTargetDisk : public CExportTarget {
+ public:
+  CExportTargetDisk() = default;
+  virtual ~CExportTargetDisk() = default;
+
+  bool ChooseTarget() override;
+  bool IsReady() override { return true; }
+  void Finish() override {}
+  std::wstring GetSettings() override;
+  int GetNumErrors() override { return m_nErrors; }
+  std::string GetError(int index) override;
+  bool EnsureFolder(const std::wstring& folder) override;
+  bool WriteFile(const std::string& path, const std::string& text, bool append) override;
+
+  // Writes name (relative to the target folder, may hold "/") through WriteFile.
+  bool WriteFileInFolder(const std::string& name, const std::string& text, bool append);
+  // Makes every missing folder above the file (relative to the target
+  // folder); false as soon as one cannot be made.
+  bool EnsureFoldersForFile(const std::wstring& path);
+
+  const std::string& GetFolder() const { return m_sFolder; }
+  void SetFolder(const std::string& folderUTF8) { m_sFolder = folderUTF8; }
+
+ protected:
+  std::string m_sFolder;
+  std::set<std::wstring> m_MadeFolders;
+  int m_nErrors = 0;
+  std::list<std::string> m_Errors;
+};
+
+// The working folder "plovExport" inside the process's private temporary
+// folder (readable by this user only); the last file written is removed
+// again when the target goes.
+class CExportTargetDiskTemp : public CExportTargetDisk {
+ public:
+  CExportTargetDiskTemp() = default;
+  ~CExportTargetDiskTemp() override;
+
+  bool ChooseTarget() override;
+  bool WriteFile(const std::string& path, const std::string& text, bool append) override;
+
+  std::wstring m_sLastFile;
+  std::string m_sLastText;
+};
+
+// A new disk target (the one kind of target there is), or null when the user
+// cancels the choice. The caller owns it.
+CExportTargetDisk* tChooseExportTarget();

@@ -1,0 +1,267 @@
+#include "export/ExportXMLFormatted.h"
+
+#include <algorithm>
+
+#include "common/DocHelpers.h"
+#include "export/ExportCommon.h"
+#include "export/XSLTTransforms.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
+
+namespace {
+
+const wchar_t* const kDefaultTags[XMLF_NUMTAGS] = {L"Italic",    L"AlwaysItalic", L"Bold",      L"AlwaysBold",
+                                                   L"Underline", L"Superscript",  L"Subscript", L"Strikeout"};
+const wchar_t kCodes[XMLF_NUMTAGS] = {L'i', L'I', L'b', L'B', L'u', L'r', L'l', L'k'};
+
+void ReplaceAll(std::wstring& s, const std::wstring& what, const std::wstring& with) {
+  for (size_t p = s.find(what); p != std::wstring::npos; p = s.find(what, p + with.size()))
+    s.replace(p, what.size(), with);
+}
+
+// Equal in every formatting value; the texts around the value do not count.
+bool SameFormatting(const tcStyle& a, const tcStyle& b) {
+  tcStyle x(a), y(b);
+  for (tcStyle* s : {&x, &y}) s->sBeforeI.clear(), s->sAfterI.clear(), s->sBeforeO.clear(), s->sAfterO.clear();
+  return x.GetStyleAsCSVString() == y.GetStyleAsCSVString();
+}
+
+// "%s" and "%d" of a translated text filled in without printf, so a catalog
+// text cannot misuse the arguments.
+std::wstring FillIn(std::wstring text, const std::wstring& s, int a, int b) {
+  size_t p = text.find(L"%s");
+  if (p != std::wstring::npos) text.replace(p, 2, s);
+  for (int n : {a, b}) {
+    p = text.find(L"%d");
+    if (p == std::wstring::npos) break;
+    text.replace(p, 2, std::to_wstring(n));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::vector<std::wstring> tXMLFTagNames(const tcDocument* doc) {
+  std::vector<std::wstring> tags(kDefaultTags, kDefaultTags + XMLF_NUMTAGS);
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+    const std::wstring& name = dtd->GetElement(i)->GetName();
+    for (int t = 0; t < XMLF_NUMTAGS; ++t) {
+      if (tags[t] != name) continue;
+      std::wstring rest = name;
+      ReplaceAll(rest, kDefaultTags[t], L"");
+      if (rest.empty()) {
+        tags[t] += L"1";
+      } else {
+        long n = 0;
+        for (size_t k = 0; k < rest.size() && iswdigit(rest[k]) && n < 100000000; ++k) n = n * 10 + (rest[k] - L'0');
+        tags[t] = kDefaultTags[t] + std::to_wstring(n + 1);
+      }
+      break;
+    }
+  }
+  return tags;
+}
+
+// ---------------------------------------------------------------- generator
+
+void CXMLFGenerator::ParagraphBegin(const tcStyle&) {
+  if (!m_bAfterArticle) m_sOut += "\n";
+  m_bAfterArticle = false;
+}
+
+void CXMLFGenerator::Text(const std::wstring& s) {
+  std::wstring t;
+  for (wchar_t c : s) {
+    switch (c) {
+      case L'&': t += L"&amp;"; break;
+      case L'>': t += L"&gt;"; break;
+      case L'<': t += L"&lt;"; break;
+      case L'\'': t += L"&apos;"; break;
+      case L'"': t += L"&quot;"; break;
+      default: t += c;
+    }
+  }
+  // Inline codes in one pass: "%i" and its kind toggle a tag, "%n" is a
+  // line feed, "%%" a percent sign. Tags stay nested: closing one that has
+  // tags opened inside it closes and reopens those; the piece closes what is
+  // still open, innermost first.
+  std::wstring out;
+  std::vector<int> open;  // tag indexes, outermost first
+  auto tag = [this](int k, bool close) { return (close ? L"</" : L"<") + m_asTags[k] + L">"; };
+  for (size_t i = 0; i < t.size(); ++i) {
+    if (t[i] != L'%' || i + 1 >= t.size()) {
+      out += t[i];
+      continue;
+    }
+    wchar_t c = t[i + 1];
+    if (c == L'%') {
+      out += L'%';
+      ++i;
+      continue;
+    }
+    if (c == L'n') {
+      out += L'\n';
+      ++i;
+      continue;
+    }
+    int k = 0;
+    while (k < XMLF_NUMTAGS && kCodes[k] != c) ++k;
+    if (k == XMLF_NUMTAGS || k >= (int)m_asTags.size()) {
+      out += t[i];
+      continue;
+    }
+    ++i;
+    auto pos = std::find(open.begin(), open.end(), k);
+    if (pos == open.end()) {
+      out += tag(k, false);
+      open.push_back(k);
+      continue;
+    }
+    for (auto it = open.rbegin(); &*it != &*pos; ++it) out += tag(*it, true);
+    out += tag(k, true);
+    std::vector<int> inner(pos + 1, open.end());
+    open.erase(pos, open.end());
+    for (int x : inner) {
+      out += tag(x, false);
+      open.push_back(x);
+    }
+  }
+  for (auto it = open.rbegin(); it != open.rend(); ++it) out += tag(*it, true);
+  m_sOut += tToUTF8(out);
+}
+
+// ---------------------------------------------------------------- traversal
+
+void CXMLF::Raw(const std::wstring& markup) { m_pGen->WriteStr(tToUTF8(markup)); }
+
+std::wstring CXMLF::Variant(const std::wstring& name, const tcStyle* style, const tcStyle* configured) {
+  if (!style || !style->HasLuaModifier() || !configured || SameFormatting(*style, *configured)) return name;
+  std::vector<std::wstring>& list = m_StyleVariants[name];
+  std::wstring csv = style->GetStyleAsCSVString();
+  size_t i = 0;
+  while (i < list.size() && list[i] != csv) ++i;
+  if (i == list.size()) list.push_back(csv);
+  return name + L"__" + std::to_wstring(i + 1);
+}
+
+std::wstring CXMLF::ElementTag(const tcNode* node, const tcStyle* style) {
+  const tcElement* e = node->GetElement();
+  std::wstring name = tMakeValidXMLName(e ? e->GetName() : std::wstring(L"node"));
+  const tcStyle* configured = m_pStyles ? m_pStyles->FindElementStyle((int32_t)node->GetElementTypeID()) : nullptr;
+  return Variant(name, style, configured);
+}
+
+std::wstring CXMLF::AttributeTag(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
+  const tcElement* e = node->GetElement();
+  std::wstring name = tMakeValidXMLName((e ? e->GetName() : std::wstring(L"node")) + L"." + a->GetName());
+  const tcStyle* configured =
+      m_pStyles ? m_pStyles->FindAttributeStyle((int32_t)node->GetElementTypeID(), (int32_t)a->GetID()) : nullptr;
+  return Variant(name, style, configured);
+}
+
+void CXMLF::BeginElement(const tcNode* node, const tcStyle* style) {
+  if (style && style->bParagraph && node->GetElementTypeID() != 4) {
+    const tcStyle* configured = m_pStyles ? m_pStyles->FindElementStyle((int32_t)node->GetElementTypeID()) : nullptr;
+    m_pGen->ParagraphBegin(configured ? *configured : *style);
+  }
+  if (style) Outs(style->sBeforeO);
+  std::wstring tag = ElementTag(node, style);
+  // Attribute names are the user's settings; made valid so the file stays XML.
+  if (!m_sEntryIDAttribute.empty() && node->IsClass(NODE_ENTRY)) {
+    Raw(L"<" + tag + L" " + tMakeValidXMLName(m_sEntryIDAttribute) + L"='" + std::to_wstring(node->GetID()) + L"'>");
+  } else if (!m_sRefTargetAttribute.empty() && node->IsClass(NODE_REFERENCES) &&
+             static_cast<const tcReferences*>(node)->GetNumRefEntries() > 0) {
+    uint32_t target = static_cast<const tcReferences*>(node)->GetRefs().front().idEntry;
+    Raw(L"<" + tag + L" " + tMakeValidXMLName(m_sRefTargetAttribute) + L"='" + std::to_wstring(target) + L"'>");
+  } else {
+    Raw(L"<" + tag + L">");
+  }
+  if (style) Outs(style->sBeforeI);
+}
+
+void CXMLF::EndElement(const tcNode* node, const tcStyle* style) {
+  if (style) Outs(style->sAfterI);
+  Raw(L"</" + ElementTag(node, style) + L">");
+  if (style) Outs(style->sAfterO);
+  if (style && style->bParagraph && node->GetElementTypeID() != 4) m_pGen->ParagraphEnd();
+}
+
+void CXMLF::BeginAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
+  if (style && style->bParagraph) {
+    const tcStyle* own = m_pStyles ? m_pStyles->FindElementStyle((int32_t)node->GetElementTypeID()) : nullptr;
+    m_pGen->ParagraphBegin(own ? *own : *style);
+  }
+  if (style) Outs(style->sBeforeO);
+  Raw(L"<" + AttributeTag(node, a, style) + L">");
+  if (style) Outs(style->sBeforeI);
+}
+
+void CXMLF::EndAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) {
+  if (style) Outs(style->sAfterI);
+  Raw(L"</" + AttributeTag(node, a, style) + L">");
+  if (style) Outs(style->sAfterO);
+  if (style && style->bParagraph) m_pGen->ParagraphEnd();
+}
+
+bool CXMLF::IncludeArticle(const tcEntry* entry) {
+  return tcExportFormatted::IncludeArticle(entry) &&
+         tExportEntryPassesDataOptions(m_pDoc, m_nSection, entry, m_Options);
+}
+
+// ---------------------------------------------------------------- driver
+
+bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, const SExportOptions& options) {
+  tcProperties* prefs = tExportPreferences();
+  CXMLF x(prefs->GetString(L"/Exporters/XMLFormatted", L"ExportEntryID", L""),
+          prefs->GetString(L"/Exporters/XMLFormatted", L"ExportReferenceTargets", L""));
+  CXMLFGenerator gen(tXMLFTagNames(doc));
+  tcDebugContext ctx("XMLFGenerator");
+  if (!x.Init(doc, path, options, &gen)) return false;
+  x.Export(section);
+  return x.Done();
+}
+
+int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*) {
+  tcDebugInfo scope("Export_XMLF");
+  kwLog(L"Export_XMLF");
+  if (!doc || !doc->GetDictionary()) return -1;
+  int total = 0;
+  for (int s = 0; s < doc->GetNumSections(); ++s) total += doc->GetSection(s)->GetNumEntries();
+  if (total == 0) {
+    tCommonMessage(g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"),
+                   g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
+    return 1;
+  }
+  auto& save = tExportUIHooks().saveFile;
+  std::wstring docName = doc->GetDictionary()->GetName();
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* sec = doc->GetSection(s);
+    if (sec->GetNumEntries() == 0) continue;
+    std::wstring secName = sec->GetName();
+    std::wstring title =
+        FillIn(g_LocEngine.FindTranslation("EXPORT_CHOOSE_FILE"), secName, s + 1, doc->GetNumSections());
+    std::wstring name = !docName.empty() && !secName.empty() ? docName + L" - " + secName : std::to_wstring(s + 1);
+    name = tMakeValidFilename(name + L".xml");
+    std::wstring wildcard = tExportWildcard({{"FILETYPE_XML", L"xml"}, {"FILETYPE_TEXT", L"txt"}});
+    std::wstring path;
+    if (!save || !save(title, name, wildcard, path) || path.empty()) return 0;
+    kwLog(L"Export_XMLF: Export section START");
+    if (!tExportXMLFSection(doc, s, path, options)) return -1;
+    kwLog(L"Export_XMLF: tOptionallyDoXSLTTransforms");
+    tOptionallyDoXSLTTransforms(doc, path, std::wstring());
+    kwLog(L"Export_XMLF: Export section DONE");
+  }
+  kwLog(L"Export_XMLF: Done");
+  return 1;
+}

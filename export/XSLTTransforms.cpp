@@ -1,0 +1,77 @@
+#include "export/XSLTTransforms.h"
+
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/ExternalTools.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+
+tcExportInfo* tGetExportInfo() {
+  static tcExportInfo s_Info;
+  return &s_Info;
+}
+
+std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc) {
+  std::vector<std::wstring> out;
+  tcProperties* props = doc ? doc->GetProperties() : nullptr;
+  if (!props) return out;
+  std::wstring list = props->GetValue(L"/Exporters/XSLT", L"Transforms", L"");
+  std::wstring base = doc->GetBasePath();
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t end = list.find(L';', start);
+    if (end == std::wstring::npos) end = list.size();
+    std::wstring item = list.substr(start, end - start);
+    while (!item.empty() && iswspace(item.back())) item.pop_back();
+    while (!item.empty() && iswspace(item.front())) item.erase(0, 1);
+    if (!item.empty()) {
+      if (item[0] != L'/' && !base.empty()) item = tPathCombine(base, item);
+      out.push_back(item);
+    }
+    start = end + 1;
+  }
+  return out;
+}
+
+int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const std::wstring&) {
+  std::vector<std::wstring> sheets = tGetDocumentXSLTransforms(doc);
+  if (sheets.empty() || path.empty()) return 0;
+  std::wstring tool;
+  auto it = g_ExternalTools.find(L"xsltproc");
+  if (it != g_ExternalTools.end()) tool = it->second;
+  if (tool.empty()) tool = tFindProgramOnPath(L"xsltproc");
+  if (tool.empty()) {
+    kwLog(L"XSLT: xsltproc not found, %d transforms not run", (int)sheets.size());
+    return 0;
+  }
+  int done = 0;
+  std::wstring in = path;
+  for (const std::wstring& sheet : sheets) {
+    std::wstring out = in + L"_transformed.xml";
+    // The result comes back on standard output, so the style sheet itself
+    // may write nothing.
+    std::vector<std::string> argv = {tToUTF8(tool), "--nonet", "--nowrite", "--nomkdir", tToUTF8(sheet),
+                                     tToUTF8(in)};
+    std::string output;
+    int code = -1;
+    if (!tRunProcess(argv, output, 60000, &code)) {
+      kwLog(L"XSLT: %ls failed on %ls (exit %d)", sheet.c_str(), in.c_str(), code);
+      break;
+    }
+    FILE* f = tCreateUTF8TextFile(out, false);
+    bool written = f && fwrite(output.data(), 1, output.size(), f) == output.size();
+    if (f) tCloseTextFile(f);
+    if (!written) {
+      kwLog(L"XSLT: cannot write %ls", out.c_str());
+      if (tFileExists(out)) tRmFile(out);
+      break;
+    }
+    ++done;
+    in = out;
+  }
+  return done;
+}

@@ -1,0 +1,36 @@
+#pragma once
+// The document's optional XSLT transforms of exported XML files, and the
+// export information that the XML exporters publish while they run.
+//
+// A document lists its transforms in the document property "/Exporters/XSLT"
+// "Transforms": style sheet paths separated by ";" (relative paths count from
+// the document's folder). The first transform of a file F writes
+// F + "_transformed.xml", the next transforms that result into its name +
+// "_transformed.xml", and so on. xsltproc runs with an argument vector, with
+// network access, file writes and folder creation by the style sheet refused.
+#include <map>
+#include <string>
+#include <vector>
+
+class tcDocument;
+
+class tcExportInfo {
+ public:
+  void SetProperty(const std::wstring& name, const std::wstring& value) { m_Props[name] = value; }
+  std::wstring GetProperty(const std::wstring& name) const {
+    auto it = m_Props.find(name);
+    return it == m_Props.end() ? std::wstring() : it->second;
+  }
+
+ private:
+  std::map<std::wstring, std::wstring> m_Props;
+};
+// The process-wide export information.
+tcExportInfo* tGetExportInfo();
+
+// The style sheets the document lists, as full paths.
+std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc);
+
+// Runs the document's transforms over the file; the number of transforms
+// that ran. The last text is unused (kept for callers that pass options).
+int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const std::wstring& options);

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "ExportFixture.h"
+#include "export/ExportCSV.h"
+#include "export/ExportCommon.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string ExportSection(tcDocument& doc, int section, const SExportOptions& options) {
+  testsupport::TempDir dir;
+  std::string path = dir.file("out.csv");
+  tApp()->SetSelectedSection(section);
+  CExporterCSV io;
+  io.AttachDoc(&doc);
+  EXPECT_EQ(io.OpenDatasource(L"ignored"), 1);
+  int rc = io.ExportDictionary(tFromUTF8(path), options, nullptr);
+  io.DetachDoc();
+  tApp()->SetSelectedSection(-1);
+  EXPECT_EQ(rc, 0);
+  return testsupport::ReadFile(path);
+}
+
+TEST(CSVExport, FieldsFollowRFC4180) {
+  struct {
+    std::wstring text;
+    std::string field;
+  } cases[] = {
+      {L"plain", "plain"},
+      {L"a, b", "\"a, b\""},
+      {L"say \"hi\", now", "\"say \"\"hi\"\", now\""},
+      {L"say \"hi\"", "\"say \"\"hi\"\"\""},
+      // Line breaks are quoted too, so a reader keeps the row together.
+      {L"line\nbreak", "\"line\nbreak\""},
+      {L"cr\rlf", "\"cr\rlf\""},
+      {L"caf\u00E9 \u4E2D", "caf\xC3\xA9 \xE4\xB8\xAD"},
+      {L"", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tCSVField(c.text), c.field) << tToUTF8(c.text);
+}
+
+TEST(CSVExport, CurrentSectionRowsWithEmptyFieldsAndNoStyleTexts) {
+  tsTermbaseFixture f;
+  f.Add(f.en, L"bank", L"noun", L"a financial institution, or a river side", L"see \"Bank\"");
+  f.Add(f.en, L"asset", nullptr, L"something owned");
+  // A value that is there but renders empty keeps its column: here a part
+  // of speech whose list item was removed from the list afterwards.
+  f.pos->GetList()->AddListItem(L"gone");
+  f.Add(f.en, L"zero", L"gone", L"d");
+  f.pos->GetList()->RemoveListItem(f.pos->GetList()->GetItemID(f.pos->GetList()->GetNumItems() - 1));
+  f.Add(f.de, L"Bank", L"noun", L"Geldinstitut");
+
+  SExportOptions o;
+  o.bIncludeIncomplete = true;
+  EXPECT_EQ(ExportSection(f.doc, 0, o),
+            "asset,something owned\n"
+            "bank,noun,\"a financial institution, or a river side\",\"see \"\"Bank\"\"\"\n"
+            "zero,,d\n");
+  EXPECT_EQ(ExportSection(f.doc, 1, o), "Bank,noun,Geldinstitut\n");
+}
+
+TEST(CSVExport, DataOptionsPickEntriesAndFields) {
+  tsTermbaseFixture f;
+  f.Add(f.en, L"bank", L"noun", L"institution", L"n1");
+  f.Add(f.en, L"bond", nullptr, L"debt");
+  tcEntry* draft = f.Add(f.en, L"bail", nullptr, L"draft");
+  draft->SetAttributeSByID(8, L"1");
+  f.Add(f.en, L"equity", nullptr, L"shares");
+
+  SExportOptions o;
+  o.bIncludeIncomplete = false;
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bank,noun,institution,n1\nbond,debt\nequity,shares\n");
+  o.bIncludeIncomplete = true;
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,noun,institution,n1\nbond,debt\nequity,shares\n");
+
+  tcPrefixFilter filter(L"b");
+  f.doc.SetFilter(0, &filter);
+  o.bUseFilter = true;
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,noun,institution,n1\nbond,debt\n");
+  o.bUseFilter = false;
+  // The filter is applied only when asked.
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,noun,institution,n1\nbond,debt\nequity,shares\n");
+
+  // Fields left out in the options dialog's field list.
+  o.bUseFilter = true;
+  o.apExclude = {f.pos, f.note};
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,institution\nbond,debt\n");
+  f.doc.SetFilter(0, nullptr);
+}
+
+TEST(CSVExport, UnwritableFileFailsAndFileChoice) {
+  tsTermbaseFixture f(L"");
+  f.Add(f.en, L"bank");
+  CExporterCSV io;
+  io.AttachDoc(&f.doc);
+  EXPECT_EQ(io.ExportDictionary(L"/nonexistent-folder/x/out.csv", SExportOptions(), nullptr), -1);
+  EXPECT_EQ(io.GetDatasource(), L"/nonexistent-folder/x/out.csv");
+  io.DetachDoc();
+
+  EXPECT_EQ(tExportCSVDefaultFileName(&f.doc, 0), L"(Unnamed) - English.csv");
+  f.doc.GetDictionary()->SetName(L"Terms: a/b");
+  EXPECT_EQ(tExportCSVDefaultFileName(&f.doc, 0), L"Terms_ a_b - English.csv");
+  EXPECT_EQ(tExportCSVDefaultFileName(&f.doc, 5), L"Terms_ a_b - (Unnamed).csv");
+
+  // The select function hands back the chosen path; a cancel chooses nothing.
+  std::vector<wchar_t> buffer(kIODatasourceBufferSize, L'x');
+  tExportUIHooks().saveFile = nullptr;
+  EXPECT_FALSE(tSelectExportCSVFile(buffer.data()));
+  std::wstring seenName, seenWildcard;
+  tExportUIHooks().saveFile = [&](const std::wstring&, const std::wstring& name, const std::wstring& wildcard,
+                                  std::wstring& path) {
+    seenName = name;
+    seenWildcard = wildcard;
+    path = L"/tmp/chosen.csv";
+    return true;
+  };
+  EXPECT_TRUE(tSelectExportCSVFile(buffer.data()));
+  EXPECT_EQ(std::wstring(buffer.data()), L"/tmp/chosen.csv");
+  EXPECT_EQ(seenName, L"(Unnamed) - (Unnamed).csv");  // no open document
+  EXPECT_NE(seenWildcard.find(L"(*.csv)|*.csv"), std::wstring::npos);
+  tExportUIHooks().saveFile = nullptr;
+}
+
+}  // namespace

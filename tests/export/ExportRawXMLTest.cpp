@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include "ExportFixture.h"
+#include "export/EntryXMLView.h"
+#include "export/ExportCommon.h"
+#include "export/ExportRawXML.h"
+#include "export/ExportTarget.h"
+#include "export/XSLTTransforms.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/script/Trust.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct tsChosenFolder {
+  testsupport::TempDir dir;
+  tsChosenFolder() {
+    std::string p = dir.path();
+    tExportUIHooks().chooseFolder = [p](const std::wstring&, std::wstring& folder) {
+      folder = tFromUTF8(p);
+      return true;
+    };
+  }
+  ~tsChosenFolder() { tExportUIHooks().chooseFolder = nullptr; }
+};
+
+TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank", L"noun", L"money");
+  tcEntry* draft = f.Add(f.en, L"bail");
+  draft->SetAttributeSByID(8, L"1");
+  tcEntry* bank2 = f.Add(f.de, L"Bank");
+  tsChosenFolder chosen;
+
+  SExportOptions o;
+  o.bIncludeIncomplete = false;
+  std::vector<tcEntry*> entries;
+  ASSERT_TRUE(tGatherRawXMLEntries(&f.doc, o, entries));
+  EXPECT_EQ(entries, (std::vector<tcEntry*>{bank, bank2}));
+  EXPECT_EQ(tExport_RawXML(&f.doc, o, nullptr), 1);
+  std::string file = chosen.dir.file(std::to_string(bank->GetID()) + ".xml");
+  EXPECT_EQ(testsupport::ReadFile(file), tToUTF8(bank->GenerateXML(false, true, true)));
+  EXPECT_NE(testsupport::ReadFile(file).find("LemmaSign=\"bank\""), std::string::npos);
+  EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bank2->GetID()) + ".xml"))));
+  EXPECT_FALSE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(draft->GetID()) + ".xml"))));
+
+  // OutputEntryID puts the node IDs in.
+  tExportPreferences()->SetBool(L"/Exporters/Options", L"OutputEntryID", true);
+  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true));
+  tExportPreferences()->SetBool(L"/Exporters/Options", L"OutputEntryID", false);
+  EXPECT_NE(testsupport::ReadFile(file).find("id=\"" + std::to_string(bank->GetID()) + "\""), std::string::npos);
+
+  // No folder chosen: nothing is written.
+  tExportUIHooks().chooseFolder = nullptr;
+  EXPECT_EQ(tExport_RawXML(&f.doc, o, nullptr), 0);
+  EXPECT_EQ(tGetExportInfo()->GetProperty(L"type"), L"");
+}
+
+TEST(RawXMLExport, ClosingReport) {
+  CExportTargetDisk t;
+  t.SetFolder("/nonexistent-folder");
+  EXPECT_EQ(tRawXMLExportReport(&t, 0, 0), L"");
+  EXPECT_EQ(tRawXMLExportReport(&t, 1, 0), L"Exported 1 entry.");
+  EXPECT_EQ(tRawXMLExportReport(&t, 2, 0), L"Exported 2 entries.");
+  t.WriteFileInFolder("a.xml", "x", false);
+  EXPECT_EQ(tRawXMLExportReport(&t, 2, 1),
+            L"There were 1 errors during the export\n\nFailed to create file [/nonexistent-folder/a.xml]\n\n"
+            L"Settings:\nFolder:/nonexistent-folder"
+            L"Exported 2 entries.\n1 Entries failed to export.");
+}
+
+TEST(RawXMLExport, NamingScriptPlacesFilesInSubfolders) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  tcEntry* bond = f.Add(f.en, L"bond");
+  tsChosenFolder chosen;
+  tcProperties* props = f.doc.GetProperties();
+  props->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua",
+                   L"function GetFileOutputName(s) if gCurrentEntry == nil then return 'x.xml' end "
+                   L"return 'a/b/c.xml' end");
+  // The script comes with the document: an untrusted document keeps the node-id names.
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true));
+  EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bank->GetID()) + ".xml"))));
+
+  tcLuaTrust::SetTrustAllDocuments(true);
+  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank, bond}, nullptr, true));
+  EXPECT_EQ(testsupport::ReadFile(chosen.dir.file("a/b/c.xml")), tToUTF8(bond->GenerateXML(false, true, true)));
+
+  // A name that leaves the target folder is not taken.
+  props->SetString(L"/Exporters/RawXML", L"OutputFolderStructureLua",
+                   L"function GetFileOutputName(s) return '../escape.xml' end");
+  EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bond}, nullptr, true));
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_FALSE(tFileExists(tFromUTF8(chosen.dir.path() + "/../escape.xml")));
+  EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bond->GetID()) + ".xml"))));
+}
+
+TEST(RawXMLExport, AllEntriesInOneFile) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank", L"noun");
+  tcEntry* bond = f.Add(f.de, L"Bond");
+  testsupport::TempDir dir;
+  std::wstring path = tFromUTF8(dir.file("all.xml"));
+  ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &f.doc, {bank, bond}), 0);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(path)),
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Dictionary>\n<Language>\n" +
+                tToUTF8(bank->GenerateXML(false, true, true)) + "\n" + tToUTF8(bond->GenerateXML(false, true, true)) +
+                "\n</Language>\n</Dictionary>\n");
+  EXPECT_EQ(testsupport::RunProgram({"/usr/bin/xmllint", "--noout", tToUTF8(path)}, 30), 0);
+  EXPECT_TRUE(tExportPreferences()->PropertyExists(L"/Exporters/XML", L"IndentWhitespace"));
+  EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"", &f.doc, {bank}), -1);
+  EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, nullptr, {bank}), -1);
+  EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank}), -1);
+}
+
+TEST(RawXMLExport, SelectedEntry) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  tsChosenFolder chosen;
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr), 0);  // no section selected
+  tApp()->aSections.resize(1);
+  tApp()->aSections[0].pLanguage = f.en;
+  tApp()->SetSelectedSection(0);
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr), 0);  // no entry selected
+  tApp()->aSections[0].pSelectedEntry = bank;
+  EXPECT_EQ(tExport_RawXMLEntry(&f.doc, SExportOptions(), nullptr), 1);
+  EXPECT_TRUE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(bank->GetID()) + ".xml"))));
+  tApp()->aSections.clear();
+  tApp()->SetSelectedSection(-1);
+}
+
+TEST(EntryXMLView, RawXMLAsLiteralHTML) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank", nullptr, L"a & b");
+  std::string html;
+  tGenerateEntryXMLViewTree(&f.doc, bank, html);
+  std::string expected = tToUTF8(bank->GenerateXML(false, true, true));
+  for (auto r : std::vector<std::pair<std::string, std::string>>{
+           {"<", "&lt;"}, {">", "&gt;"}, {" ", "&nbsp;"}, {"\n", "<br/>"}})
+    for (size_t p = expected.find(r.first); p != std::string::npos; p = expected.find(r.first, p + r.second.size()))
+      expected.replace(p, r.first.size(), r.second);
+  EXPECT_EQ(html, expected);
+  EXPECT_NE(html.find("&lt;Lemma&nbsp;LemmaSign=\"bank\"&nbsp;Definition=\"a&nbsp;&amp;&nbsp;b\"&gt;"),
+            std::string::npos)
+      << html;
+}
+
+TEST(EntryXMLView, TransformResultsComeFirstAndAreRemoved) {
+  tsTermbaseFixture f;
+  tcEntry* bank = f.Add(f.en, L"bank");
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("one.xsl"),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:output method=\"xml\"/>"
+                         "<xsl:template match=\"/\"><t><xsl:text>\t</xsl:text><h><xsl:text>  </xsl:text><xsl:value-of select=\"Lemma/@LemmaSign\"/>"
+                         " &amp; \u00A9</h></t></xsl:template></xsl:stylesheet>");
+  testsupport::WriteFile(dir.file("two.xsl"),
+                         "<xsl:stylesheet version=\"1.0\" xmlns:xsl=\"http://www.w3.org/1999/XSL/Transform\">"
+                         "<xsl:output method=\"text\"/>"
+                         "<xsl:template match=\"/\">second:<xsl:value-of select=\"t/h\"/></xsl:template>"
+                         "</xsl:stylesheet>");
+  f.doc.GetProperties()->SetString(L"/Exporters/XSLT", L"Transforms",
+                                   tFromUTF8(dir.file("one.xsl")) + L" ; " + tFromUTF8(dir.file("two.xsl")));
+  std::string html;
+  tGenerateEntryXMLViewTree(&f.doc, bank, html);
+  size_t second = html.find("<b>XSLT(2):</b><br/>second:");
+  size_t first = html.find("<b>XSLT(1):</b><br/>");
+  size_t raw = html.find("&lt;Lemma");
+  ASSERT_NE(second, std::string::npos) << html;
+  ASSERT_NE(first, std::string::npos) << html;
+  EXPECT_LT(second, first);
+  EXPECT_LT(first, raw);
+  // The declaration line is dropped, blanks halved, tabs removed, © and & shown as text.
+  EXPECT_EQ(html.find("?xml"), std::string::npos) << html;
+  EXPECT_NE(html.find("&lt;t&gt;&lt;h&gt;&nbsp;bank&nbsp;&amp;amp;&nbsp;&amp;copy;&lt;/h&gt;&lt;/t&gt;<br/><br/>"),
+            std::string::npos)
+      << html;
+  std::vector<std::wstring> left;
+  tFindAllFilesW(left, tGetPrivateTempFolder() + L"plovExport", L"*", true);
+  EXPECT_TRUE(left.empty());
+}
+
+}  // namespace

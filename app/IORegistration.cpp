@@ -4,6 +4,11 @@
 #include <atomic>
 #include <vector>
 
+#include "app/Preferences.h"
+#include "export/ExportCSV.h"
+#include "export/ExportCommon.h"
+#include "export/ExportRawXML.h"
+#include "export/ExportXMLFormatted.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
@@ -121,14 +126,6 @@ int ExportStandIn(const wchar_t* name) {
   kwLogVisibleWarning(L"%ls: not available yet", name);
   return -1;
 }
-int Export_XMLFStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"Formatted XML export"); }
-int Export_RawXMLStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"Raw XML export"); }
-int Export_RawXMLEntryStandIn(tcDocument*, const SExportOptions&, void*) {
-  return ExportStandIn(L"Raw XML entry export");
-}
-int Export_RawXMLFileStandIn(tcDocument*, const SExportOptions&, void*) {
-  return ExportStandIn(L"Raw XML single-file export");
-}
 int Export_OnlineStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"Online publishing"); }
 
 // Sort plug-ins without an implementation in this build make no instance.
@@ -228,6 +225,7 @@ void tUnregisterSortPlugins() {
 
 void tRegisterIOTypes() {
   tcDebugInfo scope("PlovdarApp::RegisterIOTypes");
+  tSetExportPreferences(tOptions());
   tcFormattedExporterRegistry::RegisterFormattedExporter(0, L"Default formatted exporter", AllocDefaultFormatted);
   tcFormattedExporterRegistry::RegisterFormattedExporter(1, L"Terminology multiple-columns exporter",
                                                          AllocTermFormatted);
@@ -244,7 +242,8 @@ void tRegisterIOTypes() {
   R(kGuidODBC, 0x11F, L"odbc", Loc("DATASOURCE_ODBC"), AllocStandIn<kStandInODBC>);
   R(kGuidCached, IOFLAG_SAVE | IOFLAG_OPEN | IOFLAG_NETWORK, L"cached", Loc("DATASOURCE_ODBC_WITH_CACHE"),
     AllocStandIn<kStandInCached>);
-  R(kGuidExportCSV, IOFLAG_EXPORT, L"exportcsv", Loc("DATASOURCE_EXPORT_CSV"), AllocStandIn<kStandInExportCSV>);
+  g_pIORegistry->RegisterIO(G(kGuidExportCSV), IOFLAG_EXPORT, L"exportcsv", Loc("DATASOURCE_EXPORT_CSV"),
+                            tAllocExporterCSV, tSelectExportCSVFile);
   Init_XMLImporter();
   Init_XMLLineByLine();
   Init_GenericXMLImporter();
@@ -263,10 +262,10 @@ void tRegisterIOTypes() {
   E(kGuidHTML, FORMATTED, L"html", Loc("DATASOURCE_HTML"), ExportProc_HTML);
   E(kGuidRTF, FORMATTED, L"rtf", Loc("DATASOURCE_RTF"), ExportProc_RTF);
   g_pIORegistry->RegisterExporter(g_guidExportXML, IOFLAG_EXPORT, EXPORTXML_TAG, Loc("DATASOURCE_XML"), Export_XML);
-  E(kGuidXMLF, FORMATTED, L"exportxmlf", Loc("DATASOURCE_EXPORT_XMLF"), Export_XMLFStandIn);
-  E(kGuidRawXML, IOFLAG_EXPORT, L"xml_tree", L"XML (tree / raw)", Export_RawXMLStandIn);
-  E(kGuidRawXMLEntry, IOFLAG_EXPORTENTRY, L"xml_tree_entry", L"XML (tree / raw)", Export_RawXMLEntryStandIn);
-  E(kGuidRawXMLFile, IOFLAG_EXPORT, L"xml_tree_file", L"XML (tree / raw) as one file", Export_RawXMLFileStandIn);
+  E(kGuidXMLF, FORMATTED, L"exportxmlf", Loc("DATASOURCE_EXPORT_XMLF"), Export_XMLF);
+  E(kGuidRawXML, IOFLAG_EXPORT, L"xml_tree", L"XML (tree / raw)", tExport_RawXML);
+  E(kGuidRawXMLEntry, IOFLAG_EXPORTENTRY, L"xml_tree_entry", L"XML (tree / raw)", tExport_RawXMLEntry);
+  E(kGuidRawXMLFile, IOFLAG_EXPORT, L"xml_tree_file", L"XML (tree / raw) as one file", tExport_RawXMLAsOneFile);
   E(kGuidOnline, FORMATTED, L"online", L"Plov Online Publishing [Advanced]", Export_OnlineStandIn);
   E(kGuidText, FORMATTED, L"text", Loc("DATASOURCE_TEXT"), ExportProc_Text);
   E(kGuidHeadwords, IOFLAG_EXPORT, L"hw", Loc("DATASOURCE_EXPORT_HEADWORDS"), ExportProc_LemmaSigns);

@@ -26,6 +26,7 @@
 #include "common/VersionCheck.h"
 #include "app/Preferences.h"
 #include "app/ui/MessageBoxDialog.h"
+#include "export/ui/DlgExportOptions.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
@@ -285,6 +286,7 @@ void PlovdarApp::InitLocalisation() {
   g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
   tInstallMessageBoxDialog();
   tInstallImportUI();
+  tInstallExportUIHooks();
 }
 
 void PlovdarApp::InitMainWindow() {

@@ -1,0 +1,365 @@
+#include "export/ui/DlgExportOptions.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/notebook.h>
+#include <wx/propgrid/propgrid.h>
+#include <wx/radiobox.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "app/Controller.h"
+#include "export/ExportCommon.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/props/Properties.h"
+#include "search/ui/FieldList.h"
+
+namespace {
+
+wxString T(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+const wchar_t* const kDataGroup = L"/Exporters/DataOptions";
+const wchar_t* const kFormatGroup = L"/Exporters/FormatOptions";
+
+// The preferences of a group and its subgroups as an editable grid; an
+// edited value goes into the store at once.
+wxWindow* PreferenceGrid(wxWindow* parent, tcProperties* store, const std::wstring& group) {
+  wxPropertyGrid* grid =
+      new wxPropertyGrid(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxPG_DEFAULT_STYLE | wxPG_SPLITTER_AUTO_CENTER);
+  for (uint32_t i = 0; i < store->GetNumProperties(); ++i) {
+    tcProperty p = store->GetProperty(i);
+    const tcVar& v = p.GetVar();
+    if (v.GetPath().compare(0, group.size(), group) != 0) continue;
+    if (v.GetPath().size() > group.size() && v.GetPath()[group.size()] != L'/') continue;
+    wxString label = v.GetPath() == group ? wxString(v.GetName()) : wxString(v.GetPath().substr(group.size() + 1) + L"/" + v.GetName());
+    wxString name = wxString::Format("p%u", (unsigned)i);
+    wxString value(p.GetValue());
+    wxPGProperty* prop = nullptr;
+    switch (v.GetType()) {
+      case tTYPE_BOOL: {
+        bool on = value.IsSameAs("true", false) || value.IsSameAs("on", false) || value == "1";
+        prop = new wxBoolProperty(label, name, on);
+        break;
+      }
+      case tTYPE_INTEGER: {
+        long n = 0;
+        value.ToLong(&n);
+        prop = new wxIntProperty(label, name, n);
+        break;
+      }
+      case tTYPE_DOUBLE: {
+        double d = 0;
+        value.ToDouble(&d);
+        prop = new wxFloatProperty(label, name, d);
+        break;
+      }
+      default: prop = new wxStringProperty(label, name, value); break;
+    }
+    prop->SetHelpString(wxString(v.GetDescription()));
+    grid->Append(prop);
+  }
+  grid->Bind(wxEVT_PG_CHANGED, [store](wxPropertyGridEvent& evt) {
+    wxPGProperty* prop = evt.GetProperty();
+    unsigned long index = 0;
+    if (!prop || !prop->GetName().Mid(1).ToULong(&index)) return;
+    wxVariant v = prop->GetValue();
+    std::wstring text = v.GetType() == "bool" ? (v.GetBool() ? L"true" : L"false") : prop->GetValueAsString().ToStdWstring();
+    store->SetPropertyValue((uint32_t)index, text);
+  });
+  return grid;
+}
+
+wxCheckBox* Check(wxWindow* parent, int id, const wxString& label, bool value) {
+  wxCheckBox* c = new wxCheckBox(parent, id, label);
+  c->SetValue(value);
+  return c;
+}
+
+void FixWindowPosition(wxWindow* w) {
+  wxPoint p = w->GetPosition();
+  if (p.x <= 0 || p.y <= 0) w->Move(std::max(p.x, 1), std::max(p.y, 1));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- pages
+
+CExportPanel::CExportPanel(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+
+CHTMLOptions::CHTMLOptions(wxWindow* parent, tsHTMLExportOptions* options) : CExportPanel(parent), m_pOptions(options) {
+  m_pOptions->nOutputMode = 0;
+  LoadPage();
+}
+
+void CHTMLOptions::LoadPage() {
+  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
+  wxString modes[] = {T("EXPORTHTML_ONELARGEFILE"), T("EXPORTHTML_ONEFILEPERALPHABETICSECTION"),
+                      T("EXPORTHTML_ONEFILEPERENTRY")};
+  wxRadioBox* radio = new wxRadioBox(this, ID_EXPORTHTML_OUTPUTAS, T("EXPORTHTML_OUTPUTAS"), wxDefaultPosition,
+                                     wxDefaultSize, 3, modes, 1, wxRA_SPECIFY_COLS);
+  radio->SetSelection(0);
+  s->Add(radio, 0, wxEXPAND | wxALL, 2);
+  s->Add(new wxStaticText(this, wxID_ANY, T("EXPORTHTML_TEMPLATEFILE")), 0, wxEXPAND | wxALL, 2);
+  wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+  m_pTemplate = new wxTextCtrl(this, ID_EXPORTHTML_TEMPLATE, wxEmptyString);
+  row->Add(m_pTemplate, 1, wxEXPAND);
+  row->Add(new wxButton(this, ID_EXPORTHTML_BROWSE, T("EXPORTHTML_BROWSE")), 0);
+  s->Add(row, 0, wxEXPAND | wxALL, 2);
+  s->Add(Check(this, ID_EXPORTHTML_STYLESHEETS, T("EXPORTHTML_USE_STYLESHEETS"), m_pOptions->bUseStyleSheets), 0,
+         wxEXPAND | wxALL, 2);
+  s->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
+  s->Add(Check(this, ID_EXPORTHTML_OVERRIDEIMAGEPATH, T("EXPORTHTML_OVERRIDE_IMAGE_PATH"),
+               m_pOptions->bOverrideImagePath),
+         0, wxEXPAND | wxALL, 2);
+  s->Add(new wxStaticText(this, wxID_ANY, T("EXPORTHTML_IMAGE_FILES_PATH_OVERRIDE")), 0, wxEXPAND | wxALL, 2);
+  m_pImagePath = new wxTextCtrl(this, ID_EXPORTHTML_IMAGEPATH, wxEmptyString);
+  m_pImagePath->Enable(m_pOptions->bOverrideImagePath);
+  s->Add(m_pImagePath, 0, wxEXPAND | wxALL, 2);
+  s->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
+  s->Add(PreferenceGrid(this, tExportPreferences(), L"/Exporters/HTML"), 1, wxEXPAND | wxALL, 2);
+  SetSizer(s);
+
+  Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& e) { m_pOptions->nOutputMode = std::min(2, std::max(0, e.GetInt())); },
+       ID_EXPORTHTML_OUTPUTAS);
+  Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_pOptions->sTemplateFile = m_pTemplate->GetValue().ToStdWstring(); },
+       ID_EXPORTHTML_TEMPLATE);
+  Bind(wxEVT_TEXT, [this](wxCommandEvent&) { m_pOptions->sImageFilesPath = m_pImagePath->GetValue().ToStdWstring(); },
+       ID_EXPORTHTML_IMAGEPATH);
+  Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) { m_pOptions->bUseStyleSheets = e.IsChecked(); },
+       ID_EXPORTHTML_STYLESHEETS);
+  Bind(wxEVT_CHECKBOX,
+       [this](wxCommandEvent& e) {
+         m_pOptions->bOverrideImagePath = e.IsChecked();
+         m_pImagePath->Enable(e.IsChecked());
+       },
+       ID_EXPORTHTML_OVERRIDEIMAGEPATH);
+  Bind(wxEVT_BUTTON,
+       [this](wxCommandEvent&) {
+         wxString wildcard = T("FILETYPE_HTML") + " (*.html;*.htm)|*.html;*.htm|" + T("FILETYPE_ALL") + " (*.*)|*.*";
+         wxFileDialog dlg(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, wildcard, wxFD_OPEN);
+         if (dlg.ShowModal() == wxID_OK && !dlg.GetPath().empty()) m_pTemplate->SetValue(dlg.GetPath());
+       },
+       ID_EXPORTHTML_BROWSE);
+}
+
+CRTFOptions::CRTFOptions(wxWindow* parent, tsRTFOptions* options) : CExportPanel(parent), m_pOptions(options) {
+  LoadPage();
+}
+
+void CRTFOptions::LoadPage() {
+  tcProperties* prefs = tExportPreferences();
+  m_pOptions->bRunningHeader = prefs->GetBool(L"/Exporters/RTF", L"RunningHeader", true);
+  m_pOptions->bColours = prefs->GetBool(L"/Exporters/RTF", L"Colors", false);
+  m_pOptions->bOpenFile = prefs->GetBool(L"/Exporters/RTF", L"OpenFile", true);
+  m_pOptions->bSplitAlphabet = prefs->GetBool(L"/Exporters/RTF", L"SplitAlphabet", false);
+  m_pOptions->bGroupConsecutiveParagraphBorders =
+      prefs->GetBool(L"/Exporters/RTF", L"GroupConsecutiveParagraphBorders", false);
+  bool* flags[] = {&m_pOptions->bRunningHeader, &m_pOptions->bColours, &m_pOptions->bOpenFile,
+                   &m_pOptions->bSplitAlphabet};
+  const char* labels[] = {"EXPORTRTF_HEADER", "EXPORTRTF_COLOUR", "EXPORT_OPENFILE", "EXPORT_SPLIT_INTO_SECTIONS"};
+  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
+  for (int i = 0; i < 4; ++i) {
+    s->Add(Check(this, ID_EXPORTRTF_FLAG1 + i, T(labels[i]), *flags[i]), 0, wxEXPAND | wxALL, 2);
+    bool* flag = flags[i];
+    Bind(wxEVT_CHECKBOX, [flag](wxCommandEvent& e) { *flag = e.IsChecked(); }, ID_EXPORTRTF_FLAG1 + i);
+  }
+  s->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
+  s->Add(PreferenceGrid(this, prefs, L"/Exporters/RichTextFormat"), 1, wxEXPAND | wxALL, 2);
+  SetSizer(s);
+}
+
+void CRTFOptions::OnOK() {
+  tcProperties* prefs = tExportPreferences();
+  prefs->SetBool(L"/Exporters/RTF", L"RunningHeader", m_pOptions->bRunningHeader);
+  prefs->SetBool(L"/Exporters/RTF", L"Colors", m_pOptions->bColours);
+  prefs->SetBool(L"/Exporters/RTF", L"OpenFile", m_pOptions->bOpenFile);
+  prefs->SetBool(L"/Exporters/RTF", L"SplitAlphabet", m_pOptions->bSplitAlphabet);
+}
+
+CXMLOptions::CXMLOptions(wxWindow* parent, tsXMLExportOptions* options) : CExportPanel(parent), m_pOptions(options) {
+  LoadPage();
+}
+
+void CXMLOptions::LoadPage() {
+  bool* flags[] = {&m_pOptions->bCrossReferencesAsText, &m_pOptions->bListAttributesAsText,
+                   &m_pOptions->bXSLStyleSheet, &m_pOptions->bHiddenCharactersForText,
+                   &m_pOptions->bExportEmptyAttributes};
+  const char* labels[] = {"EXPORTXML_CROSSREFERENCES_AS_TEXT", "EXPORTXML_LIST_ATTRIBUTES_AS_TEXT",
+                          "EXPORTXML_XSLSTYLESHEET", "EXPORTXML_USE_HIDDEN_CHARACTERS_FOR_PCDATA",
+                          "EXPORTXML_EXPORT_EMPTY_ATTRIBUTES"};
+  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
+  for (int i = 0; i < 5; ++i) {
+    s->Add(Check(this, ID_EXPORTXML_FLAG1 + i, T(labels[i]), *flags[i]), 0, wxEXPAND | wxALL, 2);
+    bool* flag = flags[i];
+    Bind(wxEVT_CHECKBOX, [flag](wxCommandEvent& e) { *flag = e.IsChecked(); }, ID_EXPORTXML_FLAG1 + i);
+  }
+  SetSizer(s);
+}
+
+// ---------------------------------------------------------------- dialog
+
+CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument* doc, const tGUID& ioType,
+                                     wxWindow* parent, const wxSize& size, const std::wstring& ioName,
+                                     const std::wstring& note)
+    : wxDialog(parent, wxID_ANY,
+               ioName.empty() ? T("EXPORT_TITLE") : T("EXPORT_TITLE") + " - " + wxString(ioName),
+               wxDefaultPosition, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+  m_pDebugContext = new tcDebugContext("DlgExportOptions");
+  if (!pExportOptions) {
+    kwLogError(L"CDlgExportOptions: pExportOptions!=NULL");
+    static SExportOptions s_Defaults;
+    pExportOptions = &s_Defaults;
+  }
+  tcProperties* prefs = tExportPreferences();
+  m_ExportOptions = *pExportOptions;
+  SExportOptions& o = m_ExportOptions;
+  o.bUseFilter = prefs->GetBool(kDataGroup, L"UseFilters", false);
+  o.bIncludeIncomplete = prefs->GetBool(kDataGroup, L"IncludeIncomplete", false);
+  o.bExpandTildes = false;
+  o.bIncompleteMarker = prefs->GetBool(kFormatGroup, L"IncompleteMarker", o.bIncompleteMarker);
+  o.bTimestamps = prefs->GetBool(kFormatGroup, L"Timestamps", o.bTimestamps);
+  o.bUsernames = prefs->GetBool(kFormatGroup, L"UserNames", o.bUsernames);
+  o.bNotes = prefs->GetBool(kFormatGroup, L"Notes", o.bNotes);
+
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  m_pNotebook = new wxNotebook(this, wxID_ANY);
+  top->Add(m_pNotebook, 1, wxEXPAND);
+  wxPanel* general = new wxPanel(m_pNotebook);
+  m_pNotebook->AddPage(general, T("EXPORT_TAB_GENERAL"), true);
+  m_pFieldList = new CFieldList(doc, true, true, m_pNotebook, ID_EXPORT_FIELDLIST, false);
+  m_pNotebook->AddPage(m_pFieldList, T("GENERIC_FIELDS"), false);
+
+  wxBoxSizer* gs = new wxBoxSizer(wxVERTICAL);
+  wxStaticBoxSizer* data = new wxStaticBoxSizer(wxVERTICAL, general, T("EXPORT_DATA_OPTIONS"));
+  m_pCheckUseFilters = Check(data->GetStaticBox(), ID_EXPORT_USEFILTERS, T("GENERIC_USE_FILTERS"), o.bUseFilter);
+  m_pCheckIncludeIncomplete =
+      Check(data->GetStaticBox(), ID_EXPORT_INCLUDEINCOMPLETE, T("EXPORT_INCLUDE_INCOMPLETE"), o.bIncludeIncomplete);
+  m_pCheckMasked = Check(data->GetStaticBox(), wxWindow::NewControlId(),
+                         "Preview/Export masked entries always, even if hidden by styleset mask",
+                         SExportOptions::bShowMaskedEntries);
+  for (wxCheckBox* c : {m_pCheckUseFilters, m_pCheckIncludeIncomplete, m_pCheckMasked})
+    data->Add(c, 0, wxEXPAND | wxALL, 2);
+  gs->Add(data, 0, wxEXPAND | wxALL, 4);
+
+  wxStaticBoxSizer* format = new wxStaticBoxSizer(wxVERTICAL, general, T("EXPORT_FORMAT_OPTIONS"));
+  wxWindow* fb = format->GetStaticBox();
+  m_apFormatCheckBoxes = {Check(fb, ID_EXPORT_SHOWINCOMPLETE, T("EXPORT_SHOW_INCOMPLETE"), o.bIncompleteMarker),
+                          nullptr, Check(fb, ID_EXPORT_TIMESTAMPS, T("EXPORT_SHOW_TIMESTAMPS"), o.bTimestamps),
+                          Check(fb, ID_EXPORT_USERNAMES, T("FORMAT_SHOW_USERNAMES"), o.bUsernames),
+                          Check(fb, ID_EXPORT_NOTES, T("EXPORT_SHOW_NOTES"), o.bNotes)};
+  const bool formatted = (g_pIORegistry->GetIOFlags(ioType) & IOFLAG_FORMATTED) != 0;
+  for (wxCheckBox* c : m_apFormatCheckBoxes) {
+    if (!c) continue;
+    format->Add(c, 0, wxEXPAND | wxALL, 2);
+    c->Enable(formatted);
+  }
+  gs->Add(format, 0, wxEXPAND | wxALL, 4);
+
+  wxStaticBoxSizer* adv = new wxStaticBoxSizer(wxVERTICAL, general, T("GENERIC_ADVANCED"));
+  adv->Add(PreferenceGrid(adv->GetStaticBox(), prefs, L"/Exporters/Options"), 1, wxEXPAND | wxALL, 2);
+  gs->Add(adv, 1, wxEXPAND | wxALL, 4);
+  general->SetSizer(gs);
+
+  // The masked-entries switch is application-wide: each click flips it at
+  // once, whatever button closes the dialog.
+  if (g_pControllerInterface)
+    m_EvtHandler.LinkCheckBoxToInterfaceCall(m_pCheckMasked->GetId(), g_pControllerInterface,
+                                             "TogglePreviewMaskedEntries", {});
+  PushEventHandler(&m_EvtHandler);
+
+  if (!note.empty()) {
+    m_pNote = new wxTextCtrl(this, wxID_ANY, wxString(note), wxDefaultPosition, wxSize(-1, 150),
+                             wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
+    top->Add(m_pNote, 0, wxEXPAND | wxALL, 1);
+  }
+  top->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
+  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+  m_pButtonOK = new wxButton(this, ID_EXPORTOPTIONS_OK, T("DIALOG_OK"));
+  m_pButtonOK->SetDefault();
+  m_pButtonCancel = new wxButton(this, ID_EXPORTOPTIONS_CANCEL, T("DIALOG_CANCEL"));
+  buttons->Add(m_pButtonOK, 0, wxALIGN_CENTER | wxALL, 2);
+  buttons->Add(m_pButtonCancel, 0, wxALIGN_CENTER | wxALL, 2);
+  top->Add(buttons, 0, wxALIGN_CENTER | wxALL, 1);
+  SetSizer(top);
+  SetEscapeId(ID_EXPORTOPTIONS_CANCEL);
+  SetAffirmativeId(ID_EXPORTOPTIONS_OK);
+
+  for (int id = ID_EXPORT_USEFILTERS; id <= ID_EXPORT_NOTES; ++id) Bind(wxEVT_CHECKBOX, &CDlgExportOptions::OnCheck, this, id);
+  Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, ID_EXPORTOPTIONS_OK);
+  Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, ID_EXPORTOPTIONS_CANCEL);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(ID_EXPORTOPTIONS_CANCEL); });
+  CentreOnScreen(wxBOTH);
+  FixWindowPosition(this);
+}
+
+CDlgExportOptions::~CDlgExportOptions() {
+  PopEventHandler(false);
+  delete m_pDebugContext;
+}
+
+void CDlgExportOptions::AddPage(wxWindow* page, const wxString& label) {
+  m_pNotebook->AddPage(page, label, false);
+  if (CExportPanel* p = dynamic_cast<CExportPanel*>(page)) m_apPages.push_back(p);
+}
+
+void CDlgExportOptions::OnCheck(wxCommandEvent& evt) {
+  bool on = evt.IsChecked();
+  switch (evt.GetId()) {
+    case ID_EXPORT_USEFILTERS: m_ExportOptions.bUseFilter = on; break;
+    case ID_EXPORT_INCLUDEINCOMPLETE: m_ExportOptions.bIncludeIncomplete = on; break;
+    case ID_EXPORT_SHOWINCOMPLETE: m_ExportOptions.bIncompleteMarker = on; break;
+    case ID_EXPORT_TIMESTAMPS: m_ExportOptions.bTimestamps = on; break;
+    case ID_EXPORT_USERNAMES: m_ExportOptions.bUsernames = on; break;
+    case ID_EXPORT_NOTES: m_ExportOptions.bNotes = on; break;
+    default: evt.Skip(); break;
+  }
+}
+
+void CDlgExportOptions::OnButton(wxCommandEvent& evt) {
+  int id = evt.GetId();
+  if (IsModal())
+    EndModal(id);
+  else
+    SetReturnCode(id);
+}
+
+void CDlgExportOptions::SaveOptions() {
+  tcProperties* prefs = tExportPreferences();
+  prefs->SetBool(kDataGroup, L"UseFilters", m_ExportOptions.bUseFilter);
+  prefs->SetBool(kDataGroup, L"IncludeIncomplete", m_ExportOptions.bIncludeIncomplete);
+  prefs->SetBool(kFormatGroup, L"IncompleteMarker", m_ExportOptions.bIncompleteMarker);
+  prefs->SetBool(kFormatGroup, L"Timestamps", m_ExportOptions.bTimestamps);
+  prefs->SetBool(kFormatGroup, L"UserNames", m_ExportOptions.bUsernames);
+  prefs->SetBool(kFormatGroup, L"Notes", m_ExportOptions.bNotes);
+  m_ExportOptions.bOutputEntryID = prefs->GetBool(L"/Exporters/Options", L"OutputEntryID", false);
+}
+
+// ---------------------------------------------------------------- the options step
+
+bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
+                             tsExportPageRecords& pages, const std::wstring& note) {
+  std::wstring tag = g_pIORegistry->GetIOTag(ioType);
+  CDlgExportOptions dlg(&options, doc, ioType, parent, wxSize(560, 600), g_pIORegistry->GetIOName(ioType), note);
+  if (tag == L"html")
+    dlg.AddPage(new CHTMLOptions(dlg.m_pNotebook, &pages.html), T("EXPORTHTML_OPTIONS_TAB"));
+  else if (tag == L"rtf")
+    dlg.AddPage(new CRTFOptions(dlg.m_pNotebook, &pages.rtf), T("EXPORTRTF_OPTIONS_TAB"));
+  else if (tag == L"xml")
+    dlg.AddPage(new CXMLOptions(dlg.m_pNotebook, &pages.xml), T("EXPORTXML_OPTIONS_TAB"));
+  if (!tApp()->GetNoUserInteraction() && dlg.ShowModal() != ID_EXPORTOPTIONS_OK) return false;
+  dlg.SaveOptions();
+  for (CExportPanel* p : dlg.m_apPages) p->OnOK();
+  options = dlg.m_ExportOptions;
+  dlg.m_pFieldList->FillInExcludesFromFieldListUI(options.apExclude, options.bIncludeTextNodes, &options.apExcludeElem);
+  return true;
+}

@@ -1,0 +1,124 @@
+#pragma once
+// The export options dialog: the general export options (a copy of the
+// caller's record), the fields to leave out, the advanced export settings,
+// and one format page for exporters that have options of their own.
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/panel.h>
+
+#include "app/ui/CommandMenus.h"
+#include "export/ExportPageOptions.h"
+#include "fendcore/base/Guid.h"
+#include "fendcore/render/Render.h"
+
+class wxNotebook;
+class wxCheckBox;
+class wxButton;
+class wxTextCtrl;
+class CFieldList;
+class tcDocument;
+class tcProperties;
+
+enum {
+  ID_EXPORTOPTIONS_OK = 5100,
+  ID_EXPORTOPTIONS_CANCEL = 5101,
+  ID_EXPORT_USEFILTERS = 6599,
+  ID_EXPORT_INCLUDEINCOMPLETE = 6600,
+  ID_EXPORT_SHOWINCOMPLETE = 6601,
+  ID_EXPORT_TIMESTAMPS = 6602,
+  ID_EXPORT_USERNAMES = 6603,
+  ID_EXPORT_NOTES = 6604,
+  ID_EXPORT_FIELDLIST = 6605,
+  ID_EXPORTHTML_OUTPUTAS = 10399,
+  ID_EXPORTHTML_TEMPLATE = 10400,
+  ID_EXPORTHTML_BROWSE = 10401,
+  ID_EXPORTHTML_STYLESHEETS = 10402,
+  ID_EXPORTHTML_OVERRIDEIMAGEPATH = 10403,
+  ID_EXPORTHTML_IMAGEPATH = 10404,
+  ID_EXPORTRTF_FLAG1 = 9699,
+  ID_EXPORTXML_FLAG1 = 10499,
+};
+
+// The base of every format page.
+class CExportPanel : public wxPanel {
+ public:
+  explicit CExportPanel(wxWindow* parent);
+  // After OK, in the order the pages were added.
+  virtual void OnOK() {}
+};
+
+class CHTMLOptions : public CExportPanel {
+ public:
+  CHTMLOptions(wxWindow* parent, tsHTMLExportOptions* options);
+  virtual void LoadPage();
+
+ private:
+  tsHTMLExportOptions* m_pOptions;
+  wxTextCtrl* m_pTemplate = nullptr;
+  wxTextCtrl* m_pImagePath = nullptr;
+};
+
+class CRTFOptions : public CExportPanel {
+ public:
+  CRTFOptions(wxWindow* parent, tsRTFOptions* options);
+  virtual void LoadPage();
+  void OnOK() override;
+
+ private:
+  tsRTFOptions* m_pOptions;
+};
+
+class CXMLOptions : public CExportPanel {
+ public:
+  CXMLOptions(wxWindow* parent, tsXMLExportOptions* options);
+  virtual void LoadPage();
+
+ private:
+  tsXMLExportOptions* m_pOptions;
+};
+
+class CDlgExportOptions : public wxDialog {
+ public:
+  CDlgExportOptions(SExportOptions* pExportOptions, tcDocument* doc, const tGUID& ioType, wxWindow* parent,
+                    const wxSize& size, const std::wstring& ioName, const std::wstring& note);
+  ~CDlgExportOptions() override;
+
+  void AddPage(wxWindow* page, const wxString& label);
+  // The general options into the preferences; OutputEntryID back from them.
+  void SaveOptions();
+
+  SExportOptions m_ExportOptions;
+  tcEvtHandlerTest m_EvtHandler;
+  wxNotebook* m_pNotebook = nullptr;
+  CFieldList* m_pFieldList = nullptr;
+  std::vector<wxCheckBox*> m_apFormatCheckBoxes;
+  wxButton* m_pButtonOK = nullptr;
+  wxButton* m_pButtonCancel = nullptr;
+  wxCheckBox* m_pCheckUseFilters = nullptr;
+  wxCheckBox* m_pCheckIncludeIncomplete = nullptr;
+  wxCheckBox* m_pCheckMasked = nullptr;
+  wxTextCtrl* m_pNote = nullptr;
+  std::vector<CExportPanel*> m_apPages;
+
+ private:
+  void OnCheck(wxCommandEvent& evt);
+  void OnButton(wxCommandEvent& evt);
+  class tcDebugContext* m_pDebugContext = nullptr;
+};
+
+// The whole options step of an export: the dialog with the format page of
+// the IO type ("html", "rtf", "xml" have one), shown unless the program runs
+// without user interaction; after OK the pages and the dialog's choices go
+// into the records. False when the user cancelled.
+struct tsExportPageRecords {
+  tsHTMLExportOptions html;
+  tsRTFOptions rtf;
+  tsXMLExportOptions xml;
+};
+bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
+                             tsExportPageRecords& pages, const std::wstring& note = std::wstring());
+
+// Installs the file, folder and choice dialogs the exporters ask for.
+void tInstallExportUIHooks();

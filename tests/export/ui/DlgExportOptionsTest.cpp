@@ -1,0 +1,248 @@
+// The export options dialog, its format pages and the field list on a real display.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+
+#include "app/Controller.h"
+#include "export/ExportCommon.h"
+#include "export/ui/DlgExportOptions.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/registry/Interface.h"
+#include "search/ui/FieldList.h"
+
+namespace {
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char arg0[] = "test";
+    static char* argv[] = {arg0, nullptr};
+    wxApp::SetInstance(new wxApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+  }
+  void TearDown() override { wxEntryCleanup(); }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+const tGUID kPlain = tGUIDFromString(L"{11111111-2222-3333-4444-555555555501}");
+const tGUID kFormatted = tGUIDFromString(L"{11111111-2222-3333-4444-555555555502}");
+
+int NoExport(tcDocument*, const SExportOptions&, void*) { return 0; }
+
+// A preference store declared as the application declares the export keys.
+struct tsPrefs {
+  tcProperties store;
+  tcDocument doc;
+  tsPrefs() {
+    const std::pair<const wchar_t*, const wchar_t*> keys[] = {
+        {L"/Exporters/DataOptions", L"UseFilters"},    {L"/Exporters/DataOptions", L"IncludeIncomplete"},
+        {L"/Exporters/FormatOptions", L"Timestamps"}, {L"/Exporters/FormatOptions", L"UserNames"},
+        {L"/Exporters/FormatOptions", L"Notes"},      {L"/Exporters/Options", L"OutputEntryID"}};
+    for (const auto& k : keys) store.AddProperty(tTYPE_BOOL, k.first, k.second, L"false", L"");
+    store.AddProperty(tTYPE_BOOL, L"/Exporters/FormatOptions", L"IncompleteMarker", L"true", L"");
+    tSetExportPreferences(&store);
+    g_pIORegistry->RegisterExporter(kPlain, IOFLAG_EXPORT, L"testplain", L"Plain", NoExport);
+    g_pIORegistry->RegisterExporter(kFormatted, IOFLAG_EXPORT | IOFLAG_FORMATTED, L"testformatted", L"Formatted",
+                                    NoExport);
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDoc(L"d");
+  }
+  ~tsPrefs() {
+    g_pIORegistry->Unregister(kPlain);
+    g_pIORegistry->Unregister(kFormatted);
+    tSetExportPreferences(nullptr);
+  }
+};
+
+void Click(wxCheckBox* box, bool on) {
+  box->SetValue(on);
+  wxCommandEvent e(wxEVT_CHECKBOX, box->GetId());
+  e.SetEventObject(box);
+  e.SetInt(on ? 1 : 0);
+  box->GetEventHandler()->ProcessEvent(e);
+}
+
+class tcRecorder : public tcInterface {
+ public:
+  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override {
+    calls.push_back(std::string(method) + "/" + std::to_string(args.size()) +
+                    (args.empty() ? "" : args[0].GetBool() ? "/on" : "/off"));
+    return tcVariant(true);
+  }
+  std::vector<std::string> calls;
+};
+
+TEST(DlgExportOptions, DefaultsTitleAndFormatBoxes) {
+  tsPrefs p;
+  SExportOptions in;
+  in.bExpandTildes = true;
+  in.bUseFilter = true;  // the stored choice wins
+  CDlgExportOptions plain(&in, &p.doc, kPlain, nullptr, wxSize(500, 500), L"CSV", L"");
+  EXPECT_EQ(plain.GetTitle(), "EXPORT_TITLE - CSV");
+  EXPECT_FALSE(plain.m_ExportOptions.bUseFilter);
+  EXPECT_FALSE(plain.m_ExportOptions.bIncludeIncomplete);
+  EXPECT_TRUE(plain.m_ExportOptions.bIncompleteMarker);
+  EXPECT_FALSE(plain.m_ExportOptions.bTimestamps);
+  EXPECT_FALSE(plain.m_ExportOptions.bExpandTildes);
+  EXPECT_FALSE(plain.m_pCheckUseFilters->GetValue());
+  ASSERT_EQ(plain.m_apFormatCheckBoxes.size(), 5u);
+  EXPECT_EQ(plain.m_apFormatCheckBoxes[1], nullptr);
+  // Without the formatted flag the format boxes are disabled but keep their stored values.
+  EXPECT_FALSE(plain.m_apFormatCheckBoxes[0]->IsEnabled());
+  EXPECT_TRUE(plain.m_apFormatCheckBoxes[0]->GetValue());
+  EXPECT_EQ(plain.m_pNote, nullptr);
+  EXPECT_EQ(plain.m_pNotebook->GetPageCount(), 2u);
+  EXPECT_EQ(plain.m_pNotebook->GetSelection(), 0);
+  EXPECT_EQ(plain.m_pFieldList->GetId(), ID_EXPORT_FIELDLIST);
+  EXPECT_EQ(plain.m_pButtonOK->GetId(), 5100);
+  EXPECT_EQ(plain.m_pButtonCancel->GetId(), 5101);
+  EXPECT_GE(plain.GetPosition().x, 1);
+
+  CDlgExportOptions formatted(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"Read me");
+  EXPECT_EQ(formatted.GetTitle(), "EXPORT_TITLE");
+  EXPECT_TRUE(formatted.m_apFormatCheckBoxes[2]->IsEnabled());
+  ASSERT_NE(formatted.m_pNote, nullptr);
+  EXPECT_EQ(formatted.m_pNote->GetValue(), "Read me");
+}
+
+TEST(DlgExportOptions, OKStoresChoicesCancelDoesNot) {
+  tsPrefs p;
+  SExportOptions in;
+  {
+    CDlgExportOptions dlg(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+    Click(dlg.m_pCheckUseFilters, true);
+    Click(dlg.m_apFormatCheckBoxes[3], true);  // user names
+    EXPECT_TRUE(dlg.m_ExportOptions.bUseFilter);
+    EXPECT_TRUE(dlg.m_ExportOptions.bUsernames);
+    p.store.SetBool(L"/Exporters/Options", L"OutputEntryID", true);  // as the advanced list would
+    EXPECT_FALSE(dlg.m_ExportOptions.bOutputEntryID);
+    dlg.SaveOptions();
+    EXPECT_TRUE(dlg.m_ExportOptions.bOutputEntryID);
+  }
+  {
+    CDlgExportOptions dlg(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+    EXPECT_TRUE(dlg.m_pCheckUseFilters->GetValue());
+    EXPECT_TRUE(dlg.m_apFormatCheckBoxes[3]->GetValue());
+    Click(dlg.m_pCheckIncludeIncomplete, true);  // then cancelled: nothing saved
+  }
+  CDlgExportOptions dlg(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+  EXPECT_FALSE(dlg.m_pCheckIncludeIncomplete->GetValue());
+  EXPECT_FALSE(p.store.GetBool(L"/Exporters/DataOptions", L"IncludeIncomplete", true));
+}
+
+TEST(DlgExportOptions, MaskedEntriesBoxCallsTheControllerAtOnce) {
+  tsPrefs p;
+  tcRecorder recorder;
+  tcInterface* old = g_pControllerInterface;
+  g_pControllerInterface = &recorder;
+  {
+    SExportOptions in;
+    CDlgExportOptions dlg(&in, &p.doc, kPlain, nullptr, wxSize(500, 500), L"", L"");
+    Click(dlg.m_pCheckMasked, true);
+  }
+  g_pControllerInterface = old;
+  EXPECT_EQ(recorder.calls, (std::vector<std::string>{"TogglePreviewMaskedEntries/1/on"}));
+}
+
+TEST(DlgExportOptions, FormatPagesAndTheOptionsStep) {
+  tsPrefs p;
+  p.store.AddProperty(tTYPE_BOOL, L"/Exporters/RTF", L"Colors", L"true", L"");
+  SExportOptions in;
+  CDlgExportOptions dlg(&in, &p.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+  tsRTFOptions rtf;
+  CRTFOptions* page = new CRTFOptions(dlg.m_pNotebook, &rtf);
+  dlg.AddPage(page, "RTF");
+  EXPECT_EQ(dlg.m_pNotebook->GetPageCount(), 3u);
+  EXPECT_EQ(dlg.m_pNotebook->GetSelection(), 0);
+  EXPECT_TRUE(rtf.bColours);
+  EXPECT_TRUE(rtf.bRunningHeader);
+  Click(wxDynamicCast(page->FindWindow(ID_EXPORTRTF_FLAG1 + 3), wxCheckBox), true);
+  EXPECT_TRUE(rtf.bSplitAlphabet);
+  page->OnOK();
+  EXPECT_TRUE(p.store.GetBool(L"/Exporters/RTF", L"SplitAlphabet", false));
+
+  tsHTMLExportOptions html;
+  html.nOutputMode = 2;
+  CHTMLOptions* hp = new CHTMLOptions(dlg.m_pNotebook, &html);
+  EXPECT_EQ(html.nOutputMode, 0);
+  EXPECT_FALSE(hp->FindWindow(ID_EXPORTHTML_IMAGEPATH)->IsEnabled());
+  Click(wxDynamicCast(hp->FindWindow(ID_EXPORTHTML_OVERRIDEIMAGEPATH), wxCheckBox), true);
+  EXPECT_TRUE(html.bOverrideImagePath);
+  EXPECT_TRUE(hp->FindWindow(ID_EXPORTHTML_IMAGEPATH)->IsEnabled());
+
+  tsXMLExportOptions xml;
+  CXMLOptions* xp = new CXMLOptions(dlg.m_pNotebook, &xml);
+  Click(wxDynamicCast(xp->FindWindow(ID_EXPORTXML_FLAG1 + 4), wxCheckBox), true);
+  EXPECT_TRUE(xml.bExportEmptyAttributes);
+
+  // Without user interaction the options step runs as after OK.
+  tApp()->SetNoUserInteraction(true);
+  SExportOptions options;
+  options.bExpandTildes = true;
+  tsExportPageRecords pages;
+  EXPECT_TRUE(tRunExportOptionsDialog(nullptr, &p.doc, kFormatted, options, pages));
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_FALSE(options.bExpandTildes);
+  EXPECT_TRUE(options.bIncompleteMarker);
+  EXPECT_TRUE(options.apExclude.empty());
+  EXPECT_TRUE(options.bIncludeTextNodes);
+}
+
+TEST(FieldList, ButtonsTicksAndStructureChanges) {
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"d");
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "f");
+  CFieldList& list = *new CFieldList(&doc, true, true, frame, ID_EXPORT_FIELDLIST);
+  int fired = 0;
+  static int* s_fired;
+  s_fired = &fired;
+  list.m_EventSelectionChanged.AddHandler(&fired, [](tcEvent*, void*, void*, void*) { ++*s_fired; });
+  const unsigned n = list.GetCheckList()->GetCount();
+  ASSERT_GT(n, 2u);
+  EXPECT_EQ(list.GetCheckList()->GetName(), "checklist_fields");
+
+  wxCommandEvent none(wxEVT_BUTTON, ID_FIELDLIST_NONE);
+  list.GetEventHandler()->ProcessEvent(none);
+  EXPECT_EQ(fired, 1);
+  for (unsigned i = 0; i < n; ++i) EXPECT_FALSE(list.GetCheckList()->IsChecked(i));
+  std::vector<const tcAttribute*> ex;
+  std::vector<const tcElement*> exElems;
+  bool allText = true;
+  list.FillInExcludesFromFieldListUI(ex, allText, &exElems);
+  EXPECT_FALSE(allText);
+  EXPECT_FALSE(ex.empty());
+  EXPECT_FALSE(exElems.empty());
+
+  wxCommandEvent all(wxEVT_BUTTON, ID_FIELDLIST_ALL);
+  list.GetEventHandler()->ProcessEvent(all);
+  EXPECT_EQ(fired, 2);
+  tcElement* lemma = doc.GetDTD()->GetElementByID(4);
+  list.UncheckField(lemma, lemma->GetAttribute(0));
+  EXPECT_EQ(fired, 3);
+  list.FillInExcludesFromFieldListUI(ex, allText, nullptr);
+  EXPECT_EQ(ex, (std::vector<const tcAttribute*>{lemma->GetAttribute(0)}));
+
+  // A structure change rebuilds the list, every row ticked again.
+  lemma->AddAttribute(L"Added");
+  Evt_DTDStructureHasChanged.Trigger(&doc, nullptr);
+  EXPECT_EQ(list.GetCheckList()->GetCount(), n + 1);
+  list.FillInExcludesFromFieldListUI(ex, allText, nullptr);
+  EXPECT_TRUE(ex.empty());
+  list.m_EventSelectionChanged.RemoveHandler(&fired);
+  frame->Destroy();
+}
+
+}  // namespace

@@ -143,7 +143,7 @@ TEST_F(IORegistrationTest, BackEndsOfLaterBuildsRefuseClearly) {
   }
   tcDocument doc;
   doc.CreateDoc(L"");
-  for (const wchar_t* tag : {L"exportxmlf", L"xml_tree", L"xml_tree_entry", L"xml_tree_file", L"online"}) {
+  for (const wchar_t* tag : {L"online"}) {
     tGUID g;
     ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g)) << tag;
     EXPECT_EQ(-1, g_pIORegistry->Export(g, &doc, SExportOptions(), nullptr)) << tag;

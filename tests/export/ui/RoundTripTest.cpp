@@ -1,0 +1,55 @@
+// What the exporters write loads back through the importers.
+#include <gtest/gtest.h>
+
+#include "common/DocHelpers.h"
+#include "export/ExportCSV.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "import/ImportCSV.h"
+#include "support/TestSupport.h"
+#include "tests/export/ExportFixture.h"
+
+namespace {
+
+bool Yes(const std::wstring&, const std::wstring&) { return true; }
+
+TEST(ExportRoundTrip, CSVLoadsBackThroughTheCSVImporter) {
+  tsTermbaseFixture source;
+  source.Add(source.en, L"bank", L"noun", L"a financial institution, or \"the\" river side", L"100% sure %ifine%i");
+  source.Add(source.en, L"caf\u00E9", L"noun", L"coffee; a place", L"\"quoted\"");
+  source.Add(source.en, L"run", L"verb", L"to move, fast", L"n");
+  testsupport::TempDir dir;
+  std::wstring path = tFromUTF8(dir.file("terms.csv"));
+  tApp()->SetSelectedSection(0);
+  CExporterCSV out;
+  out.AttachDoc(&source.doc);
+  SExportOptions options;
+  ASSERT_EQ(out.ExportDictionary(path, options, nullptr), 0);
+  out.DetachDoc();
+
+  tsTermbaseFixture target;
+  CImporterCSV in;
+  in.AttachDoc(&target.doc);
+  tsCSVImportSettings settings;
+  settings.bSplitIntoFields = true;
+  settings.bLeaveMarkup = true;  // the values go out as stored, inline codes and all
+  for (const wchar_t* spec : {L"Lemma::LemmaSign", L"Lemma::POS", L"Lemma::Definition", L"Lemma::Note"})
+    settings.aColumns.push_back({spec, 0});
+  auto old = g_CommonUIHooks.pfnConfirm;
+  g_CommonUIHooks.pfnConfirm = Yes;
+  ASSERT_TRUE(in.OpenDatasource(path) >= 0);
+  EXPECT_EQ(in.RunImport(settings, L",", L"\""), 0);
+  g_CommonUIHooks.pfnConfirm = old;
+  in.DetachDoc();
+  tApp()->SetSelectedSection(-1);
+
+  ASSERT_EQ(target.en->GetNumEntries(), source.en->GetNumEntries());
+  for (int i = 0; i < source.en->GetNumEntries(); ++i) {
+    tcEntry* a = source.en->GetEntry(i);
+    tcEntry* b = target.en->GetEntry(i);
+    for (tcAttribute* attr : {source.hw, source.pos, source.def, source.note})
+      EXPECT_EQ(b->GetAttributeSByName(attr->GetName()), a->GetAttributeS(attr)) << tToUTF8(attr->GetName());
+  }
+}
+
+}  // namespace

@@ -297,7 +297,12 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   for (int id = ID_EXPORT_USEFILTERS; id <= ID_EXPORT_NOTES; ++id) Bind(wxEVT_CHECKBOX, &CDlgExportOptions::OnCheck, this, id);
   Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, ID_EXPORTOPTIONS_OK);
   Bind(wxEVT_BUTTON, &CDlgExportOptions::OnButton, this, ID_EXPORTOPTIONS_CANCEL);
-  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { EndModal(ID_EXPORTOPTIONS_CANCEL); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    if (IsModal())
+      EndModal(ID_EXPORTOPTIONS_CANCEL);
+    else
+      e.Skip();
+  });
   CentreOnScreen(wxBOTH);
   FixWindowPosition(this);
 }

@@ -5,7 +5,9 @@
 #include "export/ExportCSV.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
+#include "export/ExportRawXML.h"
 #include "import/ImportCSV.h"
+#include "import/XMLImporter.h"
 #include "support/TestSupport.h"
 #include "tests/export/ExportFixture.h"
 
@@ -47,6 +49,37 @@ TEST(ExportRoundTrip, CSVLoadsBackThroughTheCSVImporter) {
   for (int i = 0; i < source.en->GetNumEntries(); ++i) {
     tcEntry* a = source.en->GetEntry(i);
     tcEntry* b = target.en->GetEntry(i);
+    for (tcAttribute* attr : {source.hw, source.pos, source.def, source.note})
+      EXPECT_EQ(b->GetAttributeSByName(attr->GetName()), a->GetAttributeS(attr)) << tToUTF8(attr->GetName());
+  }
+}
+
+TEST(ExportRoundTrip, RawXMLLoadsBackThroughTheOwnFormatImporter) {
+  tsTermbaseFixture source;
+  tcEntry* bank = source.Add(source.en, L"bank", L"noun", L"money & <more>, \"quoted\"", L"%iit%i");
+  tcEntry* run = source.Add(source.en, L"run", L"verb", L"to move\nfast");
+  testsupport::TempDir dir;
+  std::wstring path = tFromUTF8(dir.file("all.xml"));
+  ASSERT_EQ(tExport_RawXMLEntriesAsOneFile(path, &source.doc, {bank, run}), 0);
+
+  tcDocument target;
+  CXMLImporter in;
+  in.AttachDoc(&target);
+  ASSERT_EQ(in.OpenDatasource(path), 1);
+  int counter = 0;
+  std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
+  ASSERT_EQ(in.LoadDictionary(counter, buffer.data()), 0);
+  std::wstring errors;
+  for (const std::wstring& e : in.GetLoadErrors()) errors += e + L"\n";
+  EXPECT_TRUE(errors.empty()) << tToUTF8(errors);
+  in.DetachDoc();
+
+  ASSERT_EQ(target.GetNumSections(), 1);
+  tcLanguage* sec = target.GetSection(0);
+  ASSERT_EQ(sec->GetNumEntries(), 2);
+  for (int i = 0; i < 2; ++i) {
+    tcEntry* a = source.en->GetEntry(i);
+    tcEntry* b = sec->GetEntry(i);
     for (tcAttribute* attr : {source.hw, source.pos, source.def, source.note})
       EXPECT_EQ(b->GetAttributeSByName(attr->GetName()), a->GetAttributeS(attr)) << tToUTF8(attr->GetName());
   }

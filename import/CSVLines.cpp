@@ -16,8 +16,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/styles/StyleTools.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/styles/Styles.h"
 #include "import/ImportUIHooks.h"
 
 const wchar_t* const kCSVOptRowNumberColumn = L"TreatRowNumberAsExtraFirstColumn";
@@ -512,9 +511,8 @@ int csvResolveCrossReferences(tcLanguage* section, tcCSVPendingRefs& pending) {
       ++unresolved;
       tcAttribute* err = tCreateAttribute(doc, node->GetElement(), L"Error");
       if (!err) continue;
-      tsStyleValues red;
-      red.sColourF = L"FF0000";
-      tAddStyleAttribute(doc, node->GetElement(), err, red);
+      for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+        tImportAttributeStyle(doc->GetStyleSet(i), node->GetElement(), err)->SetColourF(L"FF0000");
       std::wstring old = node->GetAttributeDisplayAsString(err);
       node->SetAttributeDisplayByString(err, old.empty() ? text : old + L"," + text, false, L",");
     }

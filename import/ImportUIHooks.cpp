@@ -6,6 +6,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/styles/Styles.h"
 
 tsImportUIHooks g_ImportUIHooks;
 
@@ -71,4 +72,22 @@ tcDictionary* tImportNewDictionaryRoot(tcDocument* doc) {
   tcDictionary* root = static_cast<tcDictionary*>(n);
   doc->SetDictionary(root);
   return root;
+}
+
+tcStyleElement* tImportElementStyle(tcStyles* set, const tcElement* e) {
+  tcStyleElement* s = set->FindElementStyle((int32_t)e->GetID());
+  if (!s) {
+    s = new tcStyleElement((int32_t)e->GetID());
+    set->AddStyle(s);
+  }
+  return s;
+}
+
+tcStyleAttribute* tImportAttributeStyle(tcStyles* set, const tcElement* e, const tcAttribute* a) {
+  tcStyleAttribute* s = set->FindAttributeStyle((int32_t)e->GetID(), (int32_t)a->GetID());
+  if (!s) {
+    s = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)a->GetID());
+    set->AddStyle(s);
+  }
+  return s;
 }

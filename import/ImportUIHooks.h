@@ -8,6 +8,11 @@
 
 class tcDocument;
 class tcDictionary;
+class tcElement;
+class tcAttribute;
+class tcStyles;
+class tcStyleElement;
+class tcStyleAttribute;
 class tcProperties;
 struct tsCSVImportSettings;
 
@@ -59,3 +64,8 @@ std::wstring tFormatCatalogText(const std::wstring& text, const std::initializer
 // Sets up the document's default sorting and gives it a new dictionary root
 // (structure element 1); null when the structure has no dictionary element.
 tcDictionary* tImportNewDictionaryRoot(tcDocument* doc);
+
+// The element's (attribute's) style in the style set, created empty when
+// it has none; existing values are left as they are.
+tcStyleElement* tImportElementStyle(tcStyles* set, const tcElement* e);
+tcStyleAttribute* tImportAttributeStyle(tcStyles* set, const tcElement* e, const tcAttribute* a);

@@ -11,6 +11,7 @@
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/StylesDoc.h"
 #include "fendcore/unicode/Fonts.h"
+#include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"
 
 namespace {
@@ -20,22 +21,10 @@ const wchar_t* const kPalette[10] = {L"963c3c", L"AD4A18", L"AD9410", L"6B6B21",
 
 std::wstring UnicodeFont() { return kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS" : L"Arial"; }
 
-tcStyleElement* ElementStyle(tcStyles* set, const tcElement* e) {
-  tcStyleElement* s = set->FindElementStyle((int32_t)e->GetID());
-  if (!s) {
-    s = new tcStyleElement((int32_t)e->GetID());
-    set->AddStyle(s);
-  }
-  return s;
-}
+tcStyleElement* ElementStyle(tcStyles* set, const tcElement* e) { return tImportElementStyle(set, e); }
 
 tcStyleAttribute* AttributeStyle(tcStyles* set, const tcElement* e, const tcAttribute* a) {
-  tcStyleAttribute* s = set->FindAttributeStyle((int32_t)e->GetID(), (int32_t)a->GetID());
-  if (!s) {
-    s = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)a->GetID());
-    set->AddStyle(s);
-  }
-  return s;
+  return tImportAttributeStyle(set, e, a);
 }
 
 // Hides the attribute's item in the element's order; false (reported) when

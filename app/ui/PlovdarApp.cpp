@@ -47,6 +47,7 @@
 #include "fendcore/work/Threads.h"
 #include "frame/ui/FrameWindow.h"
 #include "import/ui/DlgImportCSV.h"
+#include "import/ui/XpressiveImporter.h"
 
 wxBEGIN_EVENT_TABLE(PlovdarApp, wxApp)
   EVT_IDLE(PlovdarApp::OnIdle)
@@ -387,8 +388,7 @@ int PlovdarApp::OnExit() {
   tcDebugInfo scope("PlovdarApp::OnExit");
   kwLog(L"PlovdarApp::OnExit");
   g_CheckerManager.DestroyCheckers();
-  // The regular-expression importer window is taken down here by its
-  // subsystem.
+  Done_Xpressive();
   Plugins_Unload();
   return wxApp::OnExit();
 }

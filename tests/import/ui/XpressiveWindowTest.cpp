@@ -1,0 +1,64 @@
+// The regular-expression importer window on a real display: one window
+// however often it is asked for, its editors, the input folder pattern and
+// the rule texts saved into and loaded from the current document.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/stc/stc.h>
+#include <wx/textctrl.h>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/model/Document.h"
+#include "import/ui/XpressiveImporter.h"
+
+namespace {
+
+int CountButtons(wxWindow* w) {
+  int n = 0;
+  for (wxWindow* c : w->GetChildren()) n += wxDynamicCast(c, wxButton) ? 1 : 0;
+  return n;
+}
+
+TEST(XpressiveWindowTest, OneWindowWithItsEditorsAndStoredRules) {
+  tApp()->SetNoUserInteraction(true);
+  Init_Xpressive();
+  tcXpressiveImporter* w = g_pXpressiveImporter;
+  ASSERT_NE(nullptr, w);
+  Init_Xpressive();
+  EXPECT_EQ(w, g_pXpressiveImporter) << "a second call changes nothing";
+  EXPECT_EQ("Generic Xpressive based importer", w->GetTitle());
+  EXPECT_EQ(19, CountButtons(w));
+  EXPECT_TRUE(w->m_pPreProcessDlg->IsShown());
+  EXPECT_TRUE(w->m_pSegmentDlg->IsShown());
+  EXPECT_FALSE(w->m_pParseDlg->IsShown());
+  EXPECT_EQ("Entry parse rules", w->m_pParseDlg->GetTitle());
+
+  w->SetInputFolder(L"C:\\data\\in");
+  EXPECT_EQ("C:/data/in/*.*", w->m_pInputFiles->GetValue());
+
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"t");
+  tApp()->AppSetDoc(&doc);
+  w->m_pParseDlg->SetText(L"entry:e=.*");
+  w->m_pPreProcessDlg->SetText(L"a->b");
+  wxCommandEvent e;
+  w->OnSave(e);
+  w->m_pParseDlg->SetText(L"changed");
+  w->m_pInputFiles->SetValue("");
+  w->OnLoad(e);
+  EXPECT_EQ(L"entry:e=.*", w->m_pParseDlg->GetText());
+  EXPECT_EQ(L"a->b", w->m_pPreProcessDlg->GetText());
+  EXPECT_EQ("C:/data/in/*.*", w->m_pInputFiles->GetValue());
+  w->OnSelectParse(e);
+  EXPECT_TRUE(w->m_pParseDlg->IsShown());
+  EXPECT_FALSE(w->m_pSegmentDlg->IsShown());
+  tApp()->AppDeleteDoc();
+
+  Done_Xpressive();
+  EXPECT_EQ(nullptr, g_pXpressiveImporter);
+  tApp()->SetNoUserInteraction(false);
+}
+
+}  // namespace

@@ -1,5 +1,6 @@
 #include "common/ui/PromptHooks.h"
 
+#include <wx/dirdlg.h>
 #include <wx/filedlg.h>
 #include <wx/filefn.h>
 #include <wx/msgdlg.h>
@@ -7,6 +8,7 @@
 namespace {
 tPROC_ASKUSER g_askUser = nullptr;
 tPROC_ASKFILE g_askFile = nullptr;
+tPROC_ASKFOLDER g_askFolder = nullptr;
 
 wxString AskFile(wxWindow* parent, bool save, const wxString& title, const wxString& folder, const wxString& name,
                  const wxString& wildcard) {
@@ -34,5 +36,11 @@ wxString tAskOpenFile(wxWindow* parent, const wxString& title, const wxString& f
   return AskFile(parent, false, title, folder, wxString(), wildcard);
 }
 
+wxString tAskFolder(wxWindow* parent, const wxString& message, const wxString& start) {
+  if (g_askFolder) return g_askFolder(message, start);
+  return wxDirSelector(message, start, wxDD_DEFAULT_STYLE, wxDefaultPosition, parent);
+}
+
+void tSetAskFolderHook(tPROC_ASKFOLDER hook) { g_askFolder = hook; }
 void tSetAskUserHook(tPROC_ASKUSER hook) { g_askUser = hook; }
 void tSetAskFileHook(tPROC_ASKFILE hook) { g_askFile = hook; }

@@ -2,6 +2,8 @@
 // on a real display.
 #include <gtest/gtest.h>
 
+#include <wx/app.h>
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/frame.h>
@@ -11,9 +13,11 @@
 
 #include "support/WxTestEnvironment.h"
 #include "common/ui/CharacterHelperDialog.h"
+#include "common/ui/GenericPanel.h"
 #include "common/ui/ViewSourceDialog.h"
 #include "common/ui/ZVLangSelector.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/misc/UIControlMap.h"
 #include "fendcore/unicode/LanguageDB.h"
 
 namespace {
@@ -156,4 +160,37 @@ TEST(LangSelector, VectorContainsComparesExactly) {
   EXPECT_TRUE(tStrVectorContains({L"a", L"B"}, L"B"));
   EXPECT_FALSE(tStrVectorContains({L"a", L"B"}, L"b"));
   EXPECT_FALSE(tStrVectorContains({}, L""));
+}
+
+namespace {
+int g_handlerDeleted = 0;
+class CountingHandler : public wxEvtHandler {
+ public:
+  ~CountingHandler() override { ++g_handlerDeleted; }
+};
+}  // namespace
+
+TEST(GenericPanel, CleanupReleasesWindowAndHandlerOnceAndMinibarDropsItsButton) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "host");
+  g_handlerDeleted = 0;
+  CMinibar* bar = new CMinibar(frame);
+  wxTextCtrl* inner = new wxTextCtrl(bar, wxID_ANY);
+  bar->SetWindow(inner, new CountingHandler);
+  EXPECT_TRUE(bar->HasHandler());
+  EXPECT_NE(inner->GetEventHandler(), inner);
+  wxButton* button = new wxButton(bar, 4711, "cfg");
+  bar->SetConfigButton(button, 4711);
+  EXPECT_EQ(bar->GetControlMap()->GetControl(L"button_miniconfig"), button);
+
+  bar->CleanupMinibar();
+  EXPECT_EQ(bar->GetControlMap()->GetControl(L"button_miniconfig"), nullptr);
+  EXPECT_EQ(bar->GetControlMap()->GetControlNameFromID(4711), L"");
+  EXPECT_EQ(bar->GetWindow(), nullptr);
+  EXPECT_FALSE(bar->HasHandler());
+  EXPECT_EQ(g_handlerDeleted, 1);
+  bar->CleanupMinibar();  // twice is harmless
+  bar->CleanupGenericPanel();
+  EXPECT_EQ(g_handlerDeleted, 1);
+  frame->Destroy();
+  wxTheApp->ProcessIdle();
 }

@@ -82,7 +82,7 @@ void CGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* localn
       m_pDictionary = static_cast<tcDictionary*>(node);
     }
   }
-  m_NodeStack.push_back({node, name});
+  m_NodeStack.push_back({node, name, tsChildWalk()});
 }
 
 void CGenericXMLImporterTest::characters(const XMLCh* chars, const XMLSize_t length) {

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
+#include "app/Preferences.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
-#include "app/Preferences.h"
 #include "import/GenericXMLImporter.h"
 #include "import/ImportUIHooks.h"
 #include "import/TMXXLIFFImporter.h"

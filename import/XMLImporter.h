@@ -284,9 +284,19 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   xercesc::SAX2XMLReader* m_pReader = nullptr;  // alive only while parsing
   CXMLEntityResolver* m_pResolver = nullptr;    // likewise
   xercesc::SecurityManager m_SecurityManager;
+  // Where the walk of a parent node's children over its element's child
+  // relations stood after its last child (EnsureElement), so that each new
+  // child costs constant time: the children walked, the relation reached and
+  // the number of relations then.
+  struct tsChildWalk {
+    int nChildren = 0;
+    int nRelation = 0;
+    int nRelations = 0;
+  };
   struct tsStackItem {
     tcNode* pNode;
     std::wstring sElement;
+    tsChildWalk walk;
   };
   std::deque<tsStackItem> m_NodeStack;  // open nodes, innermost last
   struct tsPendingListBinding {
@@ -337,16 +347,11 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::map<int32_t, uint32_t> m_NodeIDMap;
   // Own format: cross-reference groups collected until the end.
   std::vector<std::unique_ptr<tsRefRecord>> m_aReflist;
-  // Where the walk of a parent node's children over its element's child
-  // relations stood after its last child (EnsureElement), so that each new
-  // child costs constant time: the children walked, the relation reached and
-  // the number of relations then.
-  struct tsChildWalk {
-    int nChildren = 0;
-    int nRelation = 0;
-    int nRelations = 0;
-  };
-  std::unordered_map<const tcNode*, tsChildWalk> m_ChildWalks;
+  // The child walks of the current entry and of the last parent met outside
+  // the node stack.
+  tsChildWalk m_EntryWalk;
+  const tcNode* m_pOtherWalkParent = nullptr;
+  tsChildWalk m_OtherWalk;
   // Whether the dictionary, section and entry element (by parse position)
   // pushed a white-space mode, popped again at their end tags.
   bool m_abScopePushed[5] = {};

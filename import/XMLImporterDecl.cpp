@@ -339,7 +339,6 @@ void CXMLImporter::elementDecl(const XMLCh* nameX, const XMLCh* modelX) {
       m_sReferencesElement = name;
       if (name != L"References" && e->GetID() != 6 && m_bNewDocument) {
         if (tcElement* old = dtd->GetElementByID(6)) DeleteElementHelper(m_pDoc, old);
-        m_ChildWalks.clear();
         if (!dtd->GetElementByID(6)) {
           e->SetID(6);
           e->SetClass(NODE_REFERENCES);

@@ -451,7 +451,6 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
         }
       }
       DeleteElementHelper(m_pDoc, other);
-      m_ChildWalks.clear();
     }
     m_psEntryElement = std::make_unique<std::wstring>(name);
     if (e4) e4->SetName(name);
@@ -514,6 +513,7 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
   }
   tcEntry* entry = static_cast<tcEntry*>(node);
   m_pCurrentEntry = entry;
+  m_EntryWalk = tsChildWalk();
   m_NodeStack.clear();
   if (idText) {
     int32_t id = 0;
@@ -575,7 +575,7 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
   auto rec = std::make_unique<tsRefRecord>();
   rec->pReferences = static_cast<tcReferences*>(refs);
   m_aReflist.push_back(std::move(rec));
-  m_NodeStack.push_back({refs, name});
+  m_NodeStack.push_back({refs, name, tsChildWalk()});
 }
 
 void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& attrs) {
@@ -620,5 +620,5 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
   auto space = extra.find(L"xml:space");
   if (space != extra.end()) PushSpaceMode(space->second);
   parent->AddChildLast(node);
-  m_NodeStack.push_back({node, name});
+  m_NodeStack.push_back({node, name, tsChildWalk()});
 }

@@ -79,7 +79,17 @@ tcElement* CXMLImporter::EnsureElement(const std::wstring& name, tcElement* pare
     // Walk the relations along the existing children, resuming where the
     // previous child of this parent left the walk (children are appended in
     // order while importing), so a long run of children costs linear time.
-    tsChildWalk& walk = m_ChildWalks[parentNode];
+    tsChildWalk* walkOf;
+    if (!m_NodeStack.empty() && m_NodeStack.back().pNode == parentNode) {
+      walkOf = &m_NodeStack.back().walk;
+    } else if (parentNode == m_pCurrentEntry) {
+      walkOf = &m_EntryWalk;
+    } else {
+      if (m_pOtherWalkParent != parentNode) m_OtherWalk = tsChildWalk();
+      m_pOtherWalkParent = parentNode;
+      walkOf = &m_OtherWalk;
+    }
+    tsChildWalk& walk = *walkOf;
     const int numChildren = parentNode->GetNumChildren();
     if (walk.nChildren > numChildren || walk.nRelations != numRelations) walk = tsChildWalk();
     auto advanceTo = [&](int rel, uint32_t id) {

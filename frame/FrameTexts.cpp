@@ -1,0 +1,64 @@
+#include "frame/FrameTexts.h"
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+
+std::wstring tBuildFrameTitle(const tsFrameTitleState& s) {
+  std::wstring t = s.appName + s.stressTestText;
+  if (s.documentOpen) {
+    t += L" - ";
+    if (s.dataSourceName.empty())
+      t += L"<" + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNTITLED") + L">";
+    else
+      t += L"[" + s.dataSourceName + L"]";
+    if (s.dirty)
+      t += L" (*" + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNSAVED_CHANGES") + L")";
+  }
+  if (!s.autoBackupText.empty()) t += L" [" + s.autoBackupText + L"]";
+  if (s.showDebugInfo) {
+    if (s.acLineStatus >= 0) t += L"PowerStatus:AC=" + std::to_wstring(s.acLineStatus);
+    t += L" timerRes=" + std::to_wstring(s.timerPeriod);
+  }
+  if (s.onBattery) t += L" [battery]\U0001F50B";
+  if (s.batteryLow) t += L" [low battery]\U0001FAAB";
+  if (s.lowPowerMode) t += L" [low power mode]";
+  return t;
+}
+
+std::wstring tStatusBarUserText(const tcDocument* doc) {
+  if (!doc) return L"";
+  const tcUserManager* users = doc->GetUserManager();
+  const tcUser* user = users ? users->GetCurrentUser() : nullptr;
+  if (!user) return L"";
+  return user->GetName() + L" [" + std::to_wstring(user->GetID()) + L"] ";
+}
+
+std::wstring tServerStatusText(bool running, int port) {
+  if (!running) return L"";
+  return L"Server Running (Port " + std::to_wstring(port) + L")";
+}
+
+std::wstring tStatusBarStateText(const tsStatusBarState& s) {
+  std::wstring text = s.serverStatus;
+  if (s.totalEntries > 0 && s.networkIO && (s.ioTag == L"cached" || s.ioTag == L"odbc")) {
+    auto value = [&](const wchar_t* key) {
+      auto it = s.ioStatus.find(key);
+      return it == s.ioStatus.end() ? std::wstring() : it->second;
+    };
+    const std::wstring loaded = value(L"numloaded");
+    const long long percent =
+        static_cast<long long>(tStringToInt(loaded) * 100.0 / static_cast<double>(s.totalEntries));
+    std::wstring part = s.ioTag == L"cached" ? L"DBCache: " : L"NO CACHE. ";
+    part += std::to_wstring(percent) + L"% (" + loaded + L"/" + std::to_wstring(s.totalEntries) +
+            L")" + L" Checkouts:" + value(L"numcheckouts");
+    text = text.empty() ? part : text + L" | " + part;
+  }
+  if (s.showWordCount && !s.wordCountText.empty()) {
+    std::wstring words = L"Words: " + s.wordCountText;
+    if (!text.empty()) words += L" | " + text;
+    text = words;
+  }
+  return text;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The texts of the main window's title and status bar, built from plain
+// state so that the window only shows them.
+#include <map>
+#include <string>
+
+class tcDocument;
+
+struct tsFrameTitleState {
+  std::wstring appName;
+  std::wstring stressTestText;  // empty unless a stress test runs
+  bool documentOpen = false;
+  std::wstring dataSourceName;  // empty for an untitled document
+  bool dirty = false;
+  std::wstring autoBackupText;
+  bool showDebugInfo = false;
+  int acLineStatus = -1;  // -1 when the system does not report it
+  int timerPeriod = 1;
+  bool onBattery = false;
+  bool batteryLow = false;
+  bool lowPowerMode = false;
+};
+
+std::wstring tBuildFrameTitle(const tsFrameTitleState& state);
+
+// Field 1: the logged-on user's name and " [id] ", empty without one.
+std::wstring tStatusBarUserText(const tcDocument* doc);
+
+struct tsStatusBarState {
+  std::wstring serverStatus;  // "Server Running (Port n)" or empty
+  long long totalEntries = 0;
+  bool networkIO = false;     // the open IO type has the multi-user flag
+  std::wstring ioTag;         // "cached", "odbc", ...
+  std::map<std::wstring, std::wstring> ioStatus;
+  bool showWordCount = true;
+  std::wstring wordCountText;
+};
+
+// Field 2: word count, server state and database cache.
+std::wstring tStatusBarStateText(const tsStatusBarState& state);
+
+// "Server Running (Port n)" while the document server runs, else empty.
+std::wstring tServerStatusText(bool running, int port);

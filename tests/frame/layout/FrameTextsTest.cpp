@@ -1,0 +1,67 @@
+// The main window's title and status-bar texts.
+#include <gtest/gtest.h>
+
+#include "fendcore/loc/Localisation.h"
+#include "frame/FrameTexts.h"
+
+TEST(FrameTexts, TitleForUntitledAndNamedDocuments) {
+  tsFrameTitleState s;
+  s.appName = L"Nomyra";
+  EXPECT_EQ(L"Nomyra", tBuildFrameTitle(s));
+
+  s.documentOpen = true;
+  s.dirty = true;
+  const std::wstring untitled = g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNTITLED");
+  const std::wstring unsaved = g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNSAVED_CHANGES");
+  EXPECT_EQ(L"Nomyra - <" + untitled + L"> (*" + unsaved + L")", tBuildFrameTitle(s));
+
+  s.dirty = false;
+  s.dataSourceName = L"/tmp/a.nomyra";
+  s.autoBackupText = L"Backup in 5";
+  s.onBattery = true;
+  s.lowPowerMode = true;
+  EXPECT_EQ(L"Nomyra - [/tmp/a.nomyra] [Backup in 5] [battery]\U0001F50B [low power mode]",
+            tBuildFrameTitle(s));
+
+  tsFrameTitleState d;
+  d.appName = L"N";
+  d.stressTestText = L" (stress)";
+  d.showDebugInfo = true;
+  d.batteryLow = true;
+  EXPECT_EQ(L"N (stress) timerRes=1 [low battery]\U0001FAAB", tBuildFrameTitle(d));
+  d.acLineStatus = 1;
+  EXPECT_EQ(L"N (stress)PowerStatus:AC=1 timerRes=1 [low battery]\U0001FAAB", tBuildFrameTitle(d));
+}
+
+TEST(FrameTexts, StateFieldCombinesWordsServerAndDatabaseCache) {
+  tsStatusBarState s;
+  s.totalEntries = 1000;
+  s.networkIO = true;
+  s.ioTag = L"odbc";
+  s.ioStatus = {{L"numloaded", L"250"}, {L"numcheckouts", L"2"}};
+  s.showWordCount = false;
+  s.wordCountText = L"12";
+  EXPECT_EQ(L"NO CACHE. 25% (250/1000) Checkouts:2", tStatusBarStateText(s));
+
+  s.ioTag = L"cached";
+  s.ioStatus = {{L"numloaded", L"450"}, {L"numcheckouts", L"3"}};
+  s.showWordCount = true;
+  s.serverStatus = tServerStatusText(true, 8080);
+  EXPECT_EQ(L"Words: 12 | Server Running (Port 8080) | DBCache: 45% (450/1000) Checkouts:3",
+            tStatusBarStateText(s));
+
+  // No cache part for an empty document or a document from a server.
+  s.totalEntries = 0;
+  EXPECT_EQ(L"Words: 12 | Server Running (Port 8080)", tStatusBarStateText(s));
+  s.totalEntries = 5;
+  s.ioTag = L"zvclient";
+  s.serverStatus.clear();
+  s.wordCountText.clear();
+  EXPECT_EQ(L"", tStatusBarStateText(s));
+
+  // Missing keys count as empty text.
+  s.ioTag = L"odbc";
+  s.ioStatus.clear();
+  EXPECT_EQ(L"NO CACHE. 0% (/5) Checkouts:", tStatusBarStateText(s));
+  EXPECT_EQ(L"", tServerStatusText(false, 80));
+}

@@ -16,6 +16,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/props/Variant.h"
 #include "fendcore/registry/Interface.h"
+#include "import/ImportUIHooks.h"
 
 namespace {
 std::vector<tGUID>& Registered() {
@@ -59,6 +60,8 @@ void tUnregisterToolPluginsGeneric() {
 void tRegisterToolPlugins() {
   tRegisterToolPlugin(&tOpenDocumentFolder, L"Open document folder", L"");
   tRegisterToolPlugin(&tOpenLogFolder, L"Open application log folder", L"");
+  if (g_ImportUIHooks.pfnOpenXpressive && tOptions()->GetBool(L"/App", L"Experimental", false))
+    tRegisterToolPlugin(g_ImportUIHooks.pfnOpenXpressive, L"[Experimental] Xpressive importer", L"");
 }
 
 void tUnregisterToolPlugins() { tUnregisterToolPluginsGeneric(); }

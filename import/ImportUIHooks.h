@@ -34,6 +34,8 @@ struct tsImportUIHooks {
   // begin call returned.
   void* (*pfnBusyBegin)(const std::wstring& text) = nullptr;
   void (*pfnBusyEnd)(void* notice) = nullptr;
+  // Opens the regular-expression importer window (the Tools menu entry).
+  void (*pfnOpenXpressive)() = nullptr;
 };
 extern tsImportUIHooks g_ImportUIHooks;
 

@@ -21,6 +21,7 @@
 #include "fendcore/props/Properties.h"
 #include "import/CSVColumns.h"
 #include "import/ImportUIHooks.h"
+#include "import/ui/XpressiveImporter.h"
 
 namespace {
 
@@ -285,4 +286,5 @@ void tInstallImportUI() {
   g_ImportUIHooks.pfnCSVImportDialog = CSVDialog;
   g_ImportUIHooks.pfnBusyBegin = BusyBegin;
   g_ImportUIHooks.pfnBusyEnd = BusyEnd;
+  g_ImportUIHooks.pfnOpenXpressive = Init_Xpressive;
 }

@@ -47,6 +47,7 @@
 #include "fendcore/work/Threads.h"
 #include "frame/ui/FrameWindow.h"
 #include "import/ui/DlgImportCSV.h"
+#include "import/ui/DlgImportProperties.h"
 #include "import/ui/XpressiveImporter.h"
 
 wxBEGIN_EVENT_TABLE(PlovdarApp, wxApp)
@@ -287,6 +288,7 @@ void PlovdarApp::InitLocalisation() {
   g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
   tInstallMessageBoxDialog();
   tInstallImportUI();
+  tInstallImportPropertiesDialog();
   tInstallExportUIHooks();
 }
 

@@ -1,0 +1,38 @@
+#pragma once
+// The importers' options dialog: the properties of one group path of a
+// property store (the preference store for the XML and TBX import options),
+// listed for editing, with an optional note above them. OK writes the
+// edited values back to the store; Cancel leaves it unchanged.
+#include <wx/dialog.h>
+
+#include <string>
+#include <vector>
+
+class tcProperties;
+class wxCheckBox;
+class wxTextCtrl;
+
+class CDlgImportProperties : public wxDialog {
+ public:
+  CDlgImportProperties(wxWindow* parent, tcProperties* store, const std::wstring& title, const std::wstring& group,
+                       const std::wstring& note);
+  // Writes the values of the controls to the store.
+  void Apply();
+
+  struct tsRow {
+    uint32_t index;
+    wxCheckBox* check = nullptr;  // on/off properties
+    wxTextCtrl* text = nullptr;   // every other type
+  };
+  const std::vector<tsRow>& GetRows() const { return m_Rows; }
+
+ private:
+  tcProperties* m_pStore;
+  std::vector<tsRow> m_Rows;
+};
+
+// Shows the dialog modally over the top window and applies it on OK.
+void tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
+                                 const std::wstring& note);
+// Installs the dialog as the importers' properties dialog.
+void tInstallImportPropertiesDialog();

@@ -17,7 +17,7 @@ class tcInterface;
 class tcCommandItem {
  public:
   tcCommandItem() = default;
-  tcCommandItem(tcInterface* iface, const std::string& method) : m_pInterface(iface), m_sMethod(method) {}
+  tcCommandItem(tcInterface* iface, const std::string& method) : m_sMethod(method), m_pInterface(iface) {}
 
   bool IsSeparator() const {
     return !m_pInterface && m_sMethod.empty() && !m_pCallback && m_aChildren.empty();

@@ -17,6 +17,8 @@ class CDocumentManager;
 class CFrameWindowBase;
 class CZVWindowBase;
 class tcEvent;
+class tcEvtHandlerTest;
+class wxMenu;
 
 class CController {
  public:
@@ -49,6 +51,30 @@ class CController {
   void OpenCharacterTool(const std::wstring& text);
   void OpenMultiDocumentManager(int n);
   CFrameWindowBase* GetFrame() const { return m_pFrame; }
+
+  // Window-level commands (ControllerCommands.cpp).
+  // Section command 0-4 on one section window; nothing for none.
+  void DoSectionCommand(CZVWindowBase* window, int code);
+  // Tag command 0-9 (menu id - 26035): 0-4 on every section window, 5-9 on
+  // the selected one. Needs the main window and a current document.
+  void DoTagCommand(int code, int unused = 0, void* event = nullptr);
+  // View toggles 2 (linked view of translation equivalents) and 4 (preview
+  // as XML); other codes do nothing.
+  void DoCommand(int code);
+  // 26985 refreshes the document status from the current IO.
+  void DoUICommand(int id);
+  // Deletes the entries tagged in the document's section windows.
+  // confirmed: the caller has confirmed already. Otherwise the user is
+  // asked; without user interaction nothing is deleted unconfirmed.
+  void DeleteTaggedEntries(tcDocument* doc, bool confirmed = false);
+  // The view-settings dialogs; afterwards every section window applies them.
+  void AttributesWindowSettingsDialog();
+  void Preview_SettingsDialog();
+  void TreeViewSettingsDialog();
+  // The hamburger menu (app/ui/HamburgerMenu.cpp): shown on the main
+  // window; its entries appended to menu, bound through handler.
+  void PopupHamburgerMenu();
+  void PopulateHamburgerMenuItems(wxMenu* menu, tcEvtHandlerTest* handler);
 
   // Handler of Evt_CreateDoc and Evt_DeleteDoc.
   static void OnDocEvent(tcEvent* evt, void* owner, void* p1, void* p2);

@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
 #include "app/Options.h"
+#include "app/SectionWindowOps.h"
 #include "app/Preferences.h"
 #include "app/MessageBox.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -27,10 +30,6 @@ tsControllerWindowHooks& tControllerWindowHooks() {
 
 namespace {
 
-void tRun(const std::function<void()>& fn) {
-  if (fn) fn();
-}
-
 // Methods that take a node, a document or other context this build's
 // windows do not provide yet: known, answered true, nothing to do without
 // a section window.
@@ -41,10 +40,14 @@ const char* const kWindowMethods[] = {"FilterSimilar", "FilterSimilarChild2", "S
 
 bool tIs(const char* method, const char* name) { return std::strcmp(method, name) == 0; }
 
+void RefreshAllSectionWindows() {
+  tForEachSectionWindow([](tcSectionWindowOps* w) { w->RefreshAllControls(); });
+}
+
 }  // namespace
 
 void tcInterfaceController::PreviewToggled() {
-  tRun(tControllerWindowHooks().ReinitializePreviewAreas);
+  tForEachSectionWindow([](tcSectionWindowOps* w) { w->ReinitializePreviewArea(); });
   const auto& web = tControllerWindowHooks().UsesWebViewEngine;
   if (!(web && web()))
     tMessageBox(L"You may have to restart the application for the changes to take effect. Please note you should "
@@ -55,7 +58,6 @@ void tcInterfaceController::PreviewToggled() {
 bool tcInterfaceController::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
   if (!method) return false;
   tcOptions* store = tOptions();
-  auto& hooks = tControllerWindowHooks();
   if (tIs(method, "PostUICommand")) {
     if (!params.empty()) kwLog(L"PostUICommand:%d", tStringToInt(params[0]));
     return true;
@@ -90,11 +92,11 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
   }
   if (tIs(method, "ToggleNoUpdateTimestamps")) {
     g_bAdminNoUpdateTimestamps = !g_bAdminNoUpdateTimestamps;
-    tRun(hooks.RefreshAllSectionWindows);
+    RefreshAllSectionWindows();
     return true;
   }
   if (tIs(method, "TreeViewSettingsDialog")) {
-    tRun(hooks.TreeViewSettingsDialog);
+    if (m_pController) m_pController->TreeViewSettingsDialog();
     return true;
   }
   if (tIs(method, "ToggleBenchmarkInfo")) {
@@ -103,7 +105,7 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
   }
   if (tIs(method, "ToggleDebugInfo")) {
     g_bShowDebugInfo = !g_bShowDebugInfo;
-    tRun(hooks.RefreshAllSectionWindows);
+    RefreshAllSectionWindows();
     return true;
   }
   if (tIs(method, "ToggleRepairDupIDsOnSave")) {
@@ -117,7 +119,7 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
   if (tIs(method, "ToggleNewEditController")) {
     g_bUseNewEditController = !g_bUseNewEditController;
     if (store) store->SetBool(L"/App", L"UseNewerEditController", g_bUseNewEditController);
-    tRun(hooks.RefreshAllSectionWindows);
+    RefreshAllSectionWindows();
     return true;
   }
   if (tIs(method, "ToggleUserSetting")) {
@@ -131,9 +133,9 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
       store->AddProperty(tTYPE_BOOL, params[0], params[1], L"false", L"");
     store->SetBool(params[0], params[1], !store->GetBool(params[0], params[1], false));
     if (params[0] == L"/AttrWindow")
-      tRun(hooks.ApplyAttributeWindowSettings);
+      tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_AttributesWindow(); });
     else if (params[0] == L"/TreeView")
-      tRun(hooks.ApplyTreeViewSettings);
+      tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_TreeView(); });
     return true;
   }
   if (tIs(method, "ChangeUserSettingInt")) {
@@ -143,7 +145,8 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     }
     if (!store) return true;
     store->SetInt(params[0], params[1], static_cast<uint32_t>(tStringToInt(params[2])));
-    if (params[0] == L"/AttrWindow") tRun(hooks.ApplyAttributeWindowSettings);
+    if (params[0] == L"/AttrWindow")
+      tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_AttributesWindow(); });
     return true;
   }
   return false;
@@ -167,13 +170,13 @@ tcVariant tcInterfaceController::ICallMethodNew(const char* method, const std::v
   }
   if (tIs(method, "SetOptionShowAllFieldsDuringFind")) {
     if (!args.empty()) g_bPreviewShowAllFieldsDuringFind = args[0].GetBool();
-    tRun(tControllerWindowHooks().RefreshAllPreviews);
+    CUserInterfaceController::RefreshAllPreviewWindows();
     return tcVariant(true);
   }
   if (tIs(method, "TogglePreviewMaskedEntries")) {
     g_bPreviewShowMaskedEntries = !g_bPreviewShowMaskedEntries;
     SExportOptions::bShowMaskedEntries = g_bPreviewShowMaskedEntries;
-    tRun(tControllerWindowHooks().RefreshAllPreviews);
+    CUserInterfaceController::RefreshAllPreviewWindows();
     return tcVariant(true);
   }
   if (tIs(method, "OptionsSetFontSize")) {

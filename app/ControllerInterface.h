@@ -13,16 +13,10 @@
 
 class CController;
 
-// What the interface asks of the document windows. Empty members do
-// nothing (no such windows in this build).
+// What the interface asks of the HTML views; the section windows are
+// reached through tcSectionWindowOps.
 struct tsControllerWindowHooks {
-  std::function<void()> RefreshAllSectionWindows;      // every section window, all refresh flags
-  std::function<void()> ReinitializePreviewAreas;      // every section window, list order
-  std::function<void()> RefreshAllPreviews;            // every section window's preview
-  std::function<void()> ApplyAttributeWindowSettings;  // "/AttrWindow" changed
-  std::function<void()> ApplyTreeViewSettings;         // "/TreeView" changed
-  std::function<void()> TreeViewSettingsDialog;
-  std::function<bool()> UsesWebViewEngine;             // no restart notice when true
+  std::function<bool()> UsesWebViewEngine;  // no restart notice when true
 };
 tsControllerWindowHooks& tControllerWindowHooks();
 

@@ -18,6 +18,7 @@ class tcEvent;
 class tcNode;
 class tcVariant;
 class CZVWindowBase;
+class tcModuleManager;
 
 // What the controllers ask of the main window.
 class CFrameWindowBase {
@@ -39,6 +40,17 @@ class CFrameWindowBase {
   virtual void OpenMultiDocumentManager(int n) = 0;
   // Replaces any open character helper by a new one of that size.
   virtual void ShowCharacterTool(const std::wstring& text, int width, int height) = 0;
+
+  // Used by the controller's window-level commands; the defaults stand for
+  // a main window that lacks the part.
+  // The document window of the selected section, or null.
+  virtual CZVWindowBase* GetSelectedSectionWindowBase() { return nullptr; }
+  // Recreates the main toolbar at the configured icon size.
+  virtual void RecreateToolbar() {}
+  // Recreates the section windows and tabs.
+  virtual void RecreateSectionWindows() {}
+  // The main window's module manager (its browser windows), or null.
+  virtual tcModuleManager* GetFrameModuleManager() { return nullptr; }
 };
 
 // The duplicate finder of one document (its dialog and filter).

@@ -1,6 +1,12 @@
 #include "app/IdleWork.h"
 
+#include "app/ControllerCommands.h"
 #include "app/KeyboardShortcuts.h"
+#include "app/Options.h"
+#include "app/SectionWindowOps.h"
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/script/Lua.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -40,6 +46,28 @@ bool tMatchScriptShortcut(const std::vector<KeyboardShortcut>& shortcuts, int ke
     return true;
   }
   return false;
+}
+
+bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift) {
+  tcDebugInfo scope("AppFE");
+  std::wstring script;
+  if (!tMatchScriptShortcut(g_Options.m_aShortcuts, keyCode, ctrl, alt, shift, script)) return false;
+  if (script.empty()) return true;
+  gCurrentNode = nullptr;
+  gCurrentEntry = nullptr;
+  if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) {
+    gCurrentEntry = w->GetSelectedEntry();
+    tcNode* node = w->GetSelectedNode();
+    gCurrentNode = node ? node : gCurrentEntry;
+  }
+  {
+    tcDebugInfo lua("LuaKey");
+    std::wstring error;
+    tLuaExecuteScriptFromString(script, error, "main", 0);
+  }
+  gCurrentNode = nullptr;
+  gCurrentEntry = nullptr;
+  return true;
 }
 
 void tcServerCallBuffer::Add(std::function<void()> call) {

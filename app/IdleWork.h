@@ -44,6 +44,12 @@ extern const wchar_t* const kScriptShortcutPrefix;
 bool tMatchScriptShortcut(const std::vector<KeyboardShortcut>& shortcuts, int keyCode, bool ctrl, bool alt,
                           bool shift, std::wstring& script);
 
+// The event filter's part for a key press: when the key matches a script
+// shortcut of the options, runs the script (when not empty) with the
+// selected section window's entry and node as the current ones, clearing
+// them again afterwards. True when the key press is consumed.
+bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift);
+
 // Calls the linked-mode server hands to the GUI thread. Any thread adds;
 // only the GUI thread's idle handler runs them, one per pass, in order.
 class tcServerCallBuffer {

@@ -14,17 +14,27 @@
 
 bool g_bRequestModifyAutoCheckout = false;
 tPROC_CANEDITENTRIES g_pfnCanEditEntries = tDefaultCanEditEntries;
+tPROC_CANEDITENTRIES g_pfnCanDeleteEntries = tDefaultCanDeleteEntries;
 
-bool tDefaultCanEditEntries(const tcDocument* doc) {
+namespace {
+bool tDefaultHasEntryPrivilege(const tcDocument* doc, int privilege) {
   if (!doc) return true;
   if (tDocIsGenericXML(doc)) return false;
   const tcUserManager* users = doc->GetUserManager();
   if (!users || !users->IsEnabled() || users->GetActiveUserCount() == 0) return true;
-  return users->GetCurrentUser() && users->CurrentUserHasPrivilege(PRIV_EDITENTRIES);
+  return users->GetCurrentUser() && users->CurrentUserHasPrivilege(privilege);
 }
+}  // namespace
+
+bool tDefaultCanEditEntries(const tcDocument* doc) { return tDefaultHasEntryPrivilege(doc, PRIV_EDITENTRIES); }
+bool tDefaultCanDeleteEntries(const tcDocument* doc) { return tDefaultHasEntryPrivilege(doc, PRIV_DELETEENTRIES); }
 
 bool tMayEditEntries(const tcDocument* doc) {
   return g_pfnCanEditEntries ? g_pfnCanEditEntries(doc) : tDefaultCanEditEntries(doc);
+}
+
+bool tCanDeleteEntries(const tcDocument* doc) {
+  return g_pfnCanDeleteEntries ? g_pfnCanDeleteEntries(doc) : tDefaultCanDeleteEntries(doc);
 }
 
 bool tRequestModifyHelper(tcDocument* doc, tcIO* io, tcNode* node, teChangedStatus& changed, int flag,

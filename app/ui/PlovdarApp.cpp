@@ -25,6 +25,7 @@
 #include "common/PendingReports.h"
 #include "common/VersionCheck.h"
 #include "app/Preferences.h"
+#include "app/ui/ControllerCommandsUI.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "export/ui/DlgExportOptions.h"
 #include "fendcore/app/AppContext.h"
@@ -205,6 +206,7 @@ bool PlovdarApp::OnInit() {
   // The application controller with its named interfaces; it declares the
   // preferences.
   tStartController(tOptions());
+  tInstallControllerCommandUI();
   kwLog(L"<App:SetController>");
 
   step.Restart();
@@ -383,8 +385,11 @@ void PlovdarApp::RunAutoExit() {
 void PlovdarApp::OnIdle(wxIdleEvent& event) {
   tDeliverQueuedAssertions();
   if (g_pConfig && g_pConfig->IsDirty()) g_pConfig->Flush();
+  tAppIdlePass(event);
   event.Skip();
 }
+
+int PlovdarApp::FilterEvent(wxEvent& event) { return tFilterAppEvent(event); }
 
 int PlovdarApp::OnExit() {
   tcDebugInfo scope("PlovdarApp::OnExit");

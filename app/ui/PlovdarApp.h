@@ -21,6 +21,8 @@ class PlovdarApp : public wxApp {
 
   bool OnInit() override;
   int OnExit() override;
+  // Records user activity and runs script shortcuts (every event).
+  int FilterEvent(wxEvent& event) override;
 
   const tsCommandLine& GetCommandLine() const { return m_cmd; }
 

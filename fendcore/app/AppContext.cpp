@@ -36,7 +36,7 @@ bool tcAppContext::IsProtected(const tcNode* entry) const {
   return entry && std::find(m_aProtected.begin(), m_aProtected.end(), entry) != m_aProtected.end();
 }
 
-void tcAppContext::SetLastActivity() { m_LastActivity = wxDateTime::Now(); }
+void tcAppContext::SetLastActivity() { m_LastActivity = wxDateTime::UNow(); }
 
 void tcAppContext::PushProtected(tcNode* entry) { m_aProtected.push_back(entry); }
 

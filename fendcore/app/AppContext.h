@@ -48,7 +48,7 @@ class tcAppContext : public tcApplication {
     m_bNoUserInteraction.store(noUserInteraction);
   }
 
-  // Sets the last user activity to now.
+  // Sets the last user activity to now (to the millisecond).
   void SetLastActivity();
   const wxDateTime& GetLastActivity() const { return m_LastActivity; }
 

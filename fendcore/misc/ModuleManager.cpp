@@ -14,6 +14,8 @@ struct tcModuleManager::tsModule {
   wxDynamicLibrary lib;
 };
 
+tcModule::~tcModule() = default;
+
 tcModuleManager::tcModuleManager() = default;
 tcModuleManager::~tcModuleManager() { CleanUp(); }
 
@@ -62,5 +64,29 @@ std::vector<std::wstring> tcModuleManager::GetModulePaths() const {
 }
 
 void tcModuleManager::CleanUp() {
+  while (!m_named.empty()) m_named.pop_back();
   while (!m_modules.empty()) m_modules.pop_back();
+}
+
+void tcModuleManager::AddNamedModule(const std::wstring& name, tcModule* module) {
+  if (!module) return;
+  DisposeModule(FindNamedModule(name));
+  m_named.emplace_back(name, std::unique_ptr<tcModule>(module));
+}
+
+tcModule* tcModuleManager::FindNamedModule(const std::wstring& name) const {
+  for (const auto& m : m_named)
+    if (m.first == name) return m.second.get();
+  return nullptr;
+}
+
+void tcModuleManager::DisposeModule(tcModule* module) {
+  if (!module) return;
+  for (auto it = m_named.begin(); it != m_named.end(); ++it) {
+    if (it->second.get() != module) continue;
+    // Out of the list before it goes, in case its disposal looks here.
+    std::unique_ptr<tcModule> gone = std::move(it->second);
+    m_named.erase(it);
+    return;
+  }
 }

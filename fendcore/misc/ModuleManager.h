@@ -4,9 +4,17 @@
 // own load-time initialisation.
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class wxDynamicLibrary;
+
+// A module the program keeps under a name (a window it opened, say).
+// Deleting it disposes of what it holds.
+class tcModule {
+ public:
+  virtual ~tcModule();
+};
 
 class tcModuleManager {
  public:
@@ -29,10 +37,19 @@ class tcModuleManager {
   size_t GetNumModules() const { return m_modules.size(); }
   // The path each loaded module came from, in load order.
   std::vector<std::wstring> GetModulePaths() const;
-  // Unloads every module, last loaded first.
+  // Unloads every module, last loaded first, and disposes of the named ones.
   void CleanUp();
 
+  // Named modules (owned). Adding under a name in use disposes of the
+  // module that had it first.
+  void AddNamedModule(const std::wstring& name, tcModule* module);
+  tcModule* FindNamedModule(const std::wstring& name) const;
+  // Takes the module out and deletes it; nothing when it is not held here.
+  void DisposeModule(tcModule* module);
+  size_t GetNumNamedModules() const { return m_named.size(); }
+
  private:
+  std::vector<std::pair<std::wstring, std::unique_ptr<tcModule>>> m_named;
   struct tsModule;
   std::vector<std::unique_ptr<tsModule>> m_modules;
 };

@@ -9,6 +9,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/References.h"
+#include "fendcore/registry/LiveObjects.h"
 
 // ---------------------------------------------------------------- basics
 
@@ -21,6 +22,7 @@ tcNode::~tcNode() {
   }
   m_Children.clear();
   tcNodeSet::NodeGone(this);
+  tcLiveObjects::NodeGone(this);
   if (m_pDoc) m_pDoc->UnindexNode(this);
 }
 

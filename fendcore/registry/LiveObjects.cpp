@@ -1,11 +1,15 @@
 #include "fendcore/registry/LiveObjects.h"
 
+#include <atomic>
 #include <cwctype>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 namespace {
+
+// Registrations of kind node that are live.
+std::atomic<int> g_nNodeRegistrations{0};
 
 struct tsSlot {
   const void* obj = nullptr;
@@ -35,6 +39,7 @@ struct tsRegistry {
   void Release(uint64_t handle) {
     const uint32_t slot = uint32_t(handle & 0xFFFFFFFFu);
     tsSlot& s = slots[slot];
+    if (s.kind == tLiveNode) g_nNodeRegistrations.fetch_sub(1, std::memory_order_relaxed);
     s.used = false;
     s.obj = nullptr;
     // A slot whose generations are used up is retired, so that no handle
@@ -74,6 +79,7 @@ uint64_t tcLiveObjects::Register(const void* obj, int kind) {
   s.obj = obj;
   s.kind = kind;
   s.used = true;
+  if (kind == tLiveNode) g_nNodeRegistrations.fetch_add(1, std::memory_order_relaxed);
   const uint64_t h = tsRegistry::MakeHandle(slot, s.gen);
   regs.emplace_back(kind, h);
   return h;
@@ -185,4 +191,9 @@ uint64_t tStringToHandle(const std::wstring& text) {
     v = v * 10 + d;
   }
   return v;
+}
+
+void tcLiveObjects::NodeGone(const void* node) {
+  if (g_nNodeRegistrations.load(std::memory_order_relaxed) == 0) return;
+  Unregister(node);
 }

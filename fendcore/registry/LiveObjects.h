@@ -46,6 +46,9 @@ class tcLiveObjects {
   static uint64_t GetHandle(const void* obj);
   static uint64_t GetHandle(const void* obj, int kind);
   static size_t GetNumRegistered();
+  // Told by every node that goes: forgets its registrations. Costs nothing
+  // while no node is registered.
+  static void NodeGone(const void* node);
 };
 
 // The object's handle as decimal text ("0" for null or an object that is not

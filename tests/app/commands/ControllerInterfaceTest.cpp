@@ -2,11 +2,20 @@
 
 #include "app/ControllerInterface.h"
 #include "app/Preferences.h"
+#include "app/SectionWindowOps.h"
+#include "app/ZVWindowList.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/props/Properties.h"
 
 namespace {
+// A section window that counts preview-area rebuilds.
+struct tcPreviewWindow : CZVWindowBase, tcSectionWindowOps {
+  int GetWindowType() override { return 0; }
+  void ReinitializePreviewArea() override { ++reinit; }
+  int reinit = 0;
+};
+
 class ControllerInterfaceTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -19,13 +28,16 @@ class ControllerInterfaceTest : public ::testing::Test {
     auto& hooks = tControllerWindowHooks();
     hooks = tsControllerWindowHooks();
     hooks.UsesWebViewEngine = [] { return true; };  // no restart notice
-    hooks.ReinitializePreviewAreas = [this] { ++reinit; };
+    tAddZVWindow(&preview);
   }
-  void TearDown() override { tControllerWindowHooks() = tsControllerWindowHooks(); }
+  void TearDown() override {
+    tRemoveZVWindow(&preview);
+    tControllerWindowHooks() = tsControllerWindowHooks();
+  }
   bool S() { return tOptions()->GetBool(L"/Preview", L"SmartPreview", false); }
   bool E() { return tOptions()->GetBool(L"/Preview", L"EditPreview", false); }
   tcInterfaceController ic;
-  int reinit = 0;
+  tcPreviewWindow preview;
 };
 }  // namespace
 
@@ -66,7 +78,7 @@ TEST_F(ControllerInterfaceTest, PreviewToggleTruthTable) {
     EXPECT_EQ(S(), st.s) << st.method;
     EXPECT_EQ(E(), st.e) << st.method;
   }
-  EXPECT_EQ(reinit, 6);
+  EXPECT_EQ(preview.reinit, 6);
 }
 
 TEST_F(ControllerInterfaceTest, FlagsAndUserSettings) {
@@ -98,12 +110,18 @@ TEST_F(ControllerInterfaceTest, FlagsAndUserSettings) {
   EXPECT_GE(store->FindPropertyIndex(group, key), 0);
   EXPECT_TRUE(store->GetBool(group, key, false));
 
-  int attr = 0;
-  tControllerWindowHooks().ApplyAttributeWindowSettings = [&] { ++attr; };
+  // The section windows apply a changed attribute-pane setting.
+  struct tcWindow : CZVWindowBase, tcSectionWindowOps {
+    int GetWindowType() override { return 0; }
+    void ApplySettingsChange_AttributesWindow() override { ++attr; }
+    int attr = 0;
+  } window;
+  tAddZVWindow(&window);
   store->AddProperty(tTYPE_INTEGER, L"/AttrWindow", L"Width", L"0", L"");
   EXPECT_TRUE(ic.ICallMethod("ChangeUserSettingInt", {L"/AttrWindow", L"Width", L"42"}));
+  tRemoveZVWindow(&window);
   EXPECT_EQ(store->GetInt(L"/AttrWindow", L"Width", 0), 42u);
-  EXPECT_EQ(attr, 1);
+  EXPECT_EQ(window.attr, 1);
 }
 
 TEST_F(ControllerInterfaceTest, FontSizeNeedsFloatAndKnownItem) {

@@ -1,0 +1,272 @@
+#include "app/ControllerCommands.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "app/Controller.h"
+#include "app/DocController.h"
+#include "app/MessageBox.h"
+#include "app/Preferences.h"
+#include "app/SectionWindowOps.h"
+#include "app/ZVWindowList.h"
+#include "common/DocHelpers.h"
+#include "common/Modify.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+
+bool g_bLinkedViewModeTE = false;
+bool g_bPreviewShowXML = false;
+
+const wchar_t* const kRemotelyDeletedWarning =
+    L"Skipping entry that appears to have been remotely deleted (the most likely reason for this is if another user "
+    L"deleted the entry)";
+
+namespace {
+
+const char* const kTagCommandNames[TAGCMD_COUNT] = {
+    "TAG_ALLSECTIONS_TAGALL",        "TAG_ALLSECTIONS_TAGRANGE",        "TAG_ALLSECTIONS_CLEARALLTAGS",
+    "TAG_ALLSECTIONS_INVERTTAGS",    "TAG_ALLSECTIONS_FILTERTAGGED",    "TAG_CURRENTSECTION_TAGALL",
+    "TAG_CURRENTSECTION_TAGRANGE",   "TAG_CURRENTSECTION_CLEARALLTAGS", "TAG_CURRENTSECTION_INVERTTAGS",
+    "TAG_CURRENTSECTION_FILTERTAGGED"};
+
+bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+// The tagged entries of a window's sorted list, in row order, each once.
+std::vector<tcEntry*> TaggedEntries(tcSectionWindowOps* w) {
+  std::vector<tcEntry*> out;
+  std::unordered_set<const tcEntry*> seen;
+  const int n = w->GetNumSortedEntries();
+  for (int row = 0; row < n; ++row) {
+    tcEntry* e = w->GetSortedEntry(row);
+    if (e && w->IsTagged(e) && seen.insert(e).second) out.push_back(e);
+  }
+  return out;
+}
+
+void SettingsDialog(const char* fullName, const wchar_t* title, const wchar_t* group, const wchar_t* picture,
+                    void (tcSectionWindowOps::*apply)()) {
+  kwLog(L"%hs", fullName);
+  GetImprovementProgram().LogUsageEvent(std::string("func,") + fullName);
+  if (NoUserInteraction()) return;
+  std::wstring path;
+  if (picture) path = tPathCombine(tPathCombine(g_sDataPath, L"/Images/"), picture);
+  const auto& dialog = tControllerCommandHooks().PropertiesDialog;
+  if (dialog)
+    dialog(title, group,
+           L"These settings are local to the user on this computer (they are not stored in the document). Some "
+           L"settings may require re-opening the document.",
+           path);
+  // Whatever closed the dialog, every window takes the settings again.
+  tForEachSectionWindow([apply](tcSectionWindowOps* w) { (w->*apply)(); });
+}
+
+}  // namespace
+
+tsControllerCommandHooks& tControllerCommandHooks() {
+  static tsControllerCommandHooks hooks;
+  return hooks;
+}
+
+tcSectionWindowOps::~tcSectionWindowOps() = default;
+
+tcSectionWindowOps* tSectionOps(CZVWindowBase* window) { return dynamic_cast<tcSectionWindowOps*>(window); }
+
+void tForEachSectionWindow(const std::function<void(tcSectionWindowOps*)>& fn) {
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* w = tGetZVWindow((uint32_t)i);
+    if (!w || w->GetWindowType() != 0) continue;
+    if (tcSectionWindowOps* ops = tSectionOps(w)) fn(ops);
+  }
+}
+
+CZVWindowBase* tSelectedSectionWindow() {
+  CController* c = tController();
+  CFrameWindowBase* frame = c ? c->GetFrame() : nullptr;
+  return frame ? frame->GetSelectedSectionWindowBase() : nullptr;
+}
+
+void CUserInterfaceController::RefreshAllPreviewWindows() {
+  tForEachSectionWindow([](tcSectionWindowOps* w) { w->ApplySettingsChange_Preview(); });
+}
+
+const char* tTagCommandName(int code) { return code >= 0 && code < TAGCMD_COUNT ? kTagCommandNames[code] : ""; }
+
+teSectionCommand tTagCommandSectionCommand(int code) { return static_cast<teSectionCommand>(code % 5); }
+
+std::wstring tDeleteTaggedProgressText(int done, int total) {
+  return L"[" + std::to_wstring(done) + L"/" + std::to_wstring(total) + L"]" + std::wstring(42, L' ');
+}
+
+void tLogCommandUsage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("cmd,") + name); }
+
+void CController::DoSectionCommand(CZVWindowBase* window, int code) {
+  tcSectionWindowOps* w = tSectionOps(window);
+  if (!w) return;
+  switch (code) {
+    case SECTIONCMD_TAG_ALL: {
+      const int n = w->GetNumSortedEntries();
+      for (int row = 0; row < n; ++row)
+        if (tcEntry* e = w->GetSortedEntry(row)) w->Tag(e);
+      w->RefreshPreview();
+      w->RedrawEntryListAtIdle();
+      break;
+    }
+    case SECTIONCMD_TAG_RANGE:
+      if (!w->GetSelectedEntry()) break;
+      w->TagRangeToSelectedEntry();
+      w->RefreshPreview();
+      w->RedrawEntryListAtIdle();
+      break;
+    case SECTIONCMD_CLEAR_TAGS:
+      w->ClearAllTags();
+      w->RefreshPreview();
+      w->RedrawEntryListAtIdle();
+      break;
+    case SECTIONCMD_INVERT_TAGS:
+      w->InvertTagged();
+      w->RedrawEntryListAtIdle();
+      break;
+    case SECTIONCMD_FILTER_TAGGED:
+      w->FilterTagged();
+      break;
+    default:
+      break;
+  }
+}
+
+void CController::DoTagCommand(int code, int, void*) {
+  tcDebugContext ctx(L"DoTagCommand_" + std::to_wstring(code));
+  if (!m_pFrame || !tApp() || !tApp()->GetCurrentDoc()) return;
+  std::vector<CZVWindowBase*> windows;
+  if (code >= 0 && code < 5) {
+    tLogCommandUsage(tTagCommandName(code));
+    GetAllSectionWindows(windows);
+  } else if (code >= 5 && code < TAGCMD_COUNT) {
+    tLogCommandUsage(tTagCommandName(code));
+    if (CZVWindowBase* w = m_pFrame->GetSelectedSectionWindowBase()) windows.push_back(w);
+  }
+  for (CZVWindowBase* w : windows) DoSectionCommand(w, tTagCommandSectionCommand(code));
+}
+
+void CController::DoCommand(int code) {
+  if (code == tCMD_TOGGLE_LINKED_VIEW_TE) {
+    tLogCommandUsage("tCMD_TOGGLE_LINKED_VIEW_TE");
+    tcDebugContext ctx("Linked2");
+    g_bLinkedViewModeTE = !g_bLinkedViewModeTE;
+    Evt_LinkedViewModeChanged.Trigger(this, nullptr);
+  } else if (code == tCMD_TOGGLE_PREVIEW_XML) {
+    tLogCommandUsage("tCMD_TOGGLE_PREVIEW_XML");
+    tcDebugContext ctx("TogglePreviewXML");
+    g_bPreviewShowXML = !g_bPreviewShowXML;
+    Evt_PreviewOptionChanged.Trigger(this, nullptr);
+  }
+}
+
+void CController::DoUICommand(int id) {
+  if (id != UICMD_IOUPDATE) return;
+  tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr;
+  if (!io || !io->SupportsIOUpdate()) return;
+  tcLog::LogStr("IOUpdate");
+  if (!io->IOUpdate()) kwLogVisibleWarning(L"Failed to update the document status");
+  tForEachSectionWindow([](tcSectionWindowOps* w) {
+    if (tcEntry* e = w->GetSelectedEntry()) w->SetSelectedEntry(e->GetID(), true);
+  });
+}
+
+void CController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
+  tcDebugInfo scope("CController::DeleteTaggedEntries");
+  if (!doc || !tCanDeleteEntries(doc)) return;
+  // Each window's tagged entries, with a node set that drops every entry
+  // that leaves the document meanwhile: deleted through an earlier window
+  // or by another user. All are taken before anything is deleted, so no
+  // window's list is read after an entry of it may have gone.
+  struct tsBatch {
+    CZVWindowBase* window;
+    std::vector<tcEntry*> entries;
+    std::unique_ptr<tcNodeSet> alive;
+  };
+  std::vector<tsBatch> batches;
+  int count = 0;
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* base = tGetZVWindow((uint32_t)i);
+    tcSectionWindowOps* w = base && base->GetWindowType() == 0 ? tSectionOps(base) : nullptr;
+    if (!w || w->GetShownDocument() != doc) continue;
+    tsBatch b{base, TaggedEntries(w), std::unique_ptr<tcNodeSet>(new tcNodeSet)};
+    for (tcEntry* e : b.entries) b.alive->AddNode(e);
+    count += (int)b.entries.size();
+    batches.push_back(std::move(b));
+  }
+  if (count == 0) {
+    if (!NoUserInteraction()) tMessageBox(Tr("MESSAGE_NOTHING_TO_DO"), Tr("MESSAGE_NOTHING_TO_DO"), tMB_ICON_INFORMATION);
+    return;
+  }
+  if (!confirmed) {
+    // Never deleted unasked: without a user to ask, the caller must have
+    // confirmed.
+    if (NoUserInteraction()) {
+      kwLog(L"DeleteTaggedEntries: not confirmed, nothing deleted");
+      return;
+    }
+    const auto ask = g_CommonUIHooks.pfnConfirm;
+    if (!ask || !ask(Tr("GENERIC_CONFIRM_DANGEROUS"), Tr("MESSAGETITLE_WARNING"))) return;
+  }
+  // Windows in list order; a window closed meanwhile is left out.
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* base = tGetZVWindow((uint32_t)i);
+    auto b = std::find_if(batches.begin(), batches.end(), [base](const tsBatch& x) { return x.window == base; });
+    if (b == batches.end() || b->entries.empty()) continue;
+    tcSectionWindowOps* w = tSectionOps(base);
+    const std::vector<tcEntry*> entries = std::move(b->entries);
+    b->entries.clear();  // each window once, even when listed twice
+    const int total = (int)entries.size();
+    {
+      tcProgressDialog progress;
+      progress.Init(Tr("GENERIC_PLEASEWAIT"), tDeleteTaggedProgressText(0, total), total, 237);
+      for (int k = 0; k < total; ++k) {
+        if (progress.ShouldUpdate() && !progress.Update(k, tDeleteTaggedProgressText(k, total))) break;
+        tcNode* node = entries[k];
+        if (b->alive->NodeNotInSet(node)) {
+          kwLogVisibleWarning(L"%ls", kRemotelyDeletedWarning);
+          continue;
+        }
+        if (node->IsKindOfClass(NODE_ENTRY)) {
+          w->EntryDelete(entries[k], true);
+        } else {
+          doc->DeleteTreeFromDoc(node);
+          doc->DeleteTreeFromMem(node);
+        }
+      }
+    }
+    w->RefreshPreview();
+  }
+}
+
+void CController::AttributesWindowSettingsDialog() {
+  SettingsDialog("CController::AttributesWindowSettingsDialog", L"Attribute Editing Window (F1/F2) settings",
+                 L"/AttrWindow", L"F1Config.png", &tcSectionWindowOps::ApplySettingsChange_AttributesWindow);
+}
+
+void CController::Preview_SettingsDialog() {
+  SettingsDialog("CController::Preview_SettingsDialog", L"Preview Area settings", L"/Preview", nullptr,
+                 &tcSectionWindowOps::ApplySettingsChange_Preview);
+}
+
+void CController::TreeViewSettingsDialog() {
+  SettingsDialog("CController::TreeViewSettingsDialog", L"Tree View settings", L"/TreeView", L"TreeConfig.png",
+                 &tcSectionWindowOps::ApplySettingsChange_TreeView);
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The controller's window-level commands: tags, section commands, view
+// toggles, the document-status refresh, deleting tagged entries and the
+// view-settings dialogs (CController members, ControllerCommands.cpp), with
+// the switches they flip and the services of other windows they need.
+// GUI thread only.
+#include <functional>
+#include <string>
+
+class CZVWindowBase;
+class tcSectionWindowOps;
+
+// Tag command codes of CController::DoTagCommand (menu id - 26035).
+enum { TAGCMD_FIRST_MENU_ID = 26035, TAGCMD_COUNT = 10 };
+// Section command codes of CController::DoSectionCommand.
+enum teSectionCommand {
+  SECTIONCMD_TAG_ALL = 0,
+  SECTIONCMD_TAG_RANGE = 1,
+  SECTIONCMD_CLEAR_TAGS = 2,
+  SECTIONCMD_INVERT_TAGS = 3,
+  SECTIONCMD_FILTER_TAGGED = 4,
+};
+// View toggles of CController::DoCommand and their menu ids.
+enum {
+  tCMD_TOGGLE_LINKED_VIEW_TE = 2,
+  tCMD_TOGGLE_PREVIEW_XML = 4,
+  MENUID_TOGGLE_LINKED_VIEW_TE = 26059,
+  MENUID_TOGGLE_PREVIEW_XML = 26060,
+};
+// The document-status refresh of CController::DoUICommand.
+enum { UICMD_IOUPDATE = 26985, MENUID_HAMBURGER = 26986 };
+
+// The linked view of translation equivalents (read by the section windows).
+extern bool g_bLinkedViewModeTE;
+// The preview shows the entry as XML (read by the entry preview).
+extern bool g_bPreviewShowXML;
+
+// The usage text of a tag command ("TAG_ALLSECTIONS_TAGALL" ...), "" when
+// the code is none.
+const char* tTagCommandName(int code);
+// The section command a tag command runs.
+teSectionCommand tTagCommandSectionCommand(int code);
+// "[k/n]" followed by 42 blanks.
+std::wstring tDeleteTaggedProgressText(int done, int total);
+extern const wchar_t* const kRemotelyDeletedWarning;
+// Records "cmd," + name as a usage event.
+void tLogCommandUsage(const char* name);
+
+// Services of windows that are not part of the application core. Unset
+// members do nothing (or answer false).
+struct tsControllerCommandHooks {
+  // The generic properties dialog over the preference store, modal: title,
+  // group, introductory text, picture path ("" for none).
+  std::function<void(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
+                     const std::wstring& picture)>
+      PropertiesDialog;
+  std::function<bool()> StressTestsIsRunning;
+  // The document server.
+  std::function<bool()> ServerIsRunning;
+  std::function<void(bool withSettingsDialog)> StartServer;
+  std::function<void()> StopServer;
+  // Flips low-power mode (the application layer sets it).
+  std::function<void()> ToggleLowPowerMode;
+  // Opens an address in a browser window of the program's own.
+  std::function<void(const std::string& utf8Address)> OpenBrowser;
+};
+tsControllerCommandHooks& tControllerCommandHooks();
+
+class CUserInterfaceController {
+ public:
+  // Every open section window rebuilds its preview settings, list order.
+  static void RefreshAllPreviewWindows();
+};
+
+// Runs fn on the section side of every open window of type 0, reading the
+// window count again on every pass.
+void tForEachSectionWindow(const std::function<void(tcSectionWindowOps*)>& fn);
+// The section window the main window has selected, or null.
+CZVWindowBase* tSelectedSectionWindow();

@@ -1,0 +1,212 @@
+#include "app/HamburgerMenu.h"
+
+#include "app/AppStartup.h"
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/DocController.h"
+#include "app/Preferences.h"
+#include "app/SectionWindowOps.h"
+#include "fendcore/app/CoreSwitches.h"
+
+const char* const kChatPageAddress = "https://chatgpt.com/";
+
+namespace {
+
+const wchar_t* const kUI = L"/UserInterface";
+
+CFrameWindowBase* Frame() {
+  CController* c = tController();
+  return c ? c->GetFrame() : nullptr;
+}
+
+void SetUIInt(const wchar_t* key, uint32_t value) {
+  if (tcOptions* store = tOptions()) store->SetInt(kUI, key, value);
+}
+uint32_t GetUIInt(const wchar_t* key) {
+  tcOptions* store = tOptions();
+  return store ? store->GetInt(kUI, key, 0) : 0;
+}
+
+void RefreshPreviews() { CUserInterfaceController::RefreshAllPreviewWindows(); }
+
+void Snapshots(uint32_t v) {
+  SetUIInt(L"Snapshots", v);
+  RefreshPreviews();
+}
+void SnapshotsOn() { Snapshots(0); }
+void SnapshotsHide() { Snapshots(1); }
+void SnapshotsReduced() { Snapshots(3); }
+
+void AdvancedSearch(uint32_t v) {
+  SetUIInt(L"AdvancedSearch", v);
+  RefreshPreviews();
+}
+void AdvancedSearchOn() { AdvancedSearch(0); }
+void AdvancedSearchHide() { AdvancedSearch(1); }
+
+void MainIconSize(uint32_t v) {
+  SetUIInt(L"MainToolbarIconSize", v);
+  if (CFrameWindowBase* f = Frame()) {
+    f->RecreateToolbar();
+    f->RecreateSectionWindows();
+  }
+}
+void MainIconDefault() { MainIconSize(0); }
+void MainIcon16() { MainIconSize(16); }
+void MainIcon32() { MainIconSize(32); }
+
+void PreviewIconSize(uint32_t v) {
+  SetUIInt(L"PreviewToolbarIconSize", v);
+  if (CFrameWindowBase* f = Frame()) f->RecreateSectionWindows();
+}
+void PreviewIconDefault() { PreviewIconSize(0); }
+void PreviewIcon16() { PreviewIconSize(16); }
+void PreviewIcon32() { PreviewIconSize(32); }
+
+void PreviewCommand(tePreviewViewCommand command) {
+  if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) w->PreviewViewCommand(command);
+}
+void PreviewPrint() { PreviewCommand(tPreviewPrint); }
+void PreviewCopy() { PreviewCommand(tPreviewCopy); }
+void PreviewViewSource() { PreviewCommand(tPreviewViewSource); }
+void PreviewDevTools() { PreviewCommand(tPreviewDevTools); }
+
+void ToggleAudioTags() {
+  g_bNewHTMLAudioTags = !g_bNewHTMLAudioTags;
+  RefreshPreviews();
+}
+
+void ToggleLowPower() {
+  const auto& toggle = tControllerCommandHooks().ToggleLowPowerMode;
+  if (toggle)
+    toggle();
+  else
+    g_bLowPowerMode = !g_bLowPowerMode;
+}
+
+void ToggleForceLowPower() {
+  if (tcOptions* store = tOptions())
+    store->SetBool(L"/App", L"ForceLowPowerMode", !store->GetBool(L"/App", L"ForceLowPowerMode", false));
+}
+
+void OpenChatPage() {
+  const auto& open = tControllerCommandHooks().OpenBrowser;
+  if (open) open(kChatPageAddress);
+}
+
+void StartServer(bool dialog) {
+  const auto& start = tControllerCommandHooks().StartServer;
+  if (start) start(dialog);
+}
+void StartServerWithDialog() { StartServer(true); }
+void QuickStartServer() { StartServer(false); }
+void StopServer() {
+  const auto& stop = tControllerCommandHooks().StopServer;
+  if (stop) stop();
+}
+
+void ToggleAutoCreate() { tcNodeParseSettings::m_bParseAutoCreateElements = !tcNodeParseSettings::m_bParseAutoCreateElements; }
+void ToggleAllSections() { tcSettings::bAllSections = !tcSettings::bAllSections; }
+
+tsHamburgerEntry Entry(const wchar_t* label, const wchar_t* help, tPROC_COMMANDCALLBACK fn) {
+  tsHamburgerEntry e;
+  e.m_sLabel = label;
+  e.m_sHelp = help;
+  e.m_pCallback = fn;
+  return e;
+}
+tsHamburgerEntry Check(const wchar_t* label, const wchar_t* help, bool checked, tPROC_COMMANDCALLBACK fn) {
+  tsHamburgerEntry e = Entry(label, help, fn);
+  e.m_bCheckable = true;
+  e.m_bChecked = checked;
+  return e;
+}
+tsHamburgerEntry Submenu(const wchar_t* label, std::vector<tsHamburgerEntry> children) {
+  tsHamburgerEntry e;
+  e.m_eKind = tsHamburgerEntry::kSubmenu;
+  e.m_sLabel = label;
+  e.m_aChildren = std::move(children);
+  return e;
+}
+tsHamburgerEntry Separator() {
+  tsHamburgerEntry e;
+  e.m_eKind = tsHamburgerEntry::kSeparator;
+  return e;
+}
+
+bool ServerRunning() {
+  const auto& running = tControllerCommandHooks().ServerIsRunning;
+  return running && running();
+}
+
+}  // namespace
+
+std::vector<tsHamburgerEntry> tHamburgerMenuPlan() {
+  const uint32_t snapshots = GetUIInt(L"Snapshots");
+  const uint32_t advanced = GetUIInt(L"AdvancedSearch");
+  const uint32_t mainIcons = GetUIInt(L"MainToolbarIconSize");
+  const uint32_t previewIcons = GetUIInt(L"PreviewToolbarIconSize");
+  tcOptions* store = tOptions();
+  const bool forceLowPower = store && store->GetBool(L"/App", L"ForceLowPowerMode", false);
+  const bool server = ServerRunning();
+  const wchar_t* const autoHelp = L"Default (auto size based on available width and other factors)";
+  const wchar_t* const lowPower = L"Low-power mode (this may help extend battery life if running on battery)";
+
+  std::vector<tsHamburgerEntry> plan;
+  plan.push_back(Submenu(L"Preview Area Snapshots Toolbar",
+                         {Check(L"Snapshots Toolbar: On always", L"", snapshots == 0, SnapshotsOn),
+                          Check(L"Snapshots Toolbar: Hide always", L"", snapshots == 1, SnapshotsHide),
+                          Check(L"Snapshots Toolbar: Use reduced toolbar", L"", snapshots == 3, SnapshotsReduced)}));
+  plan.push_back(Submenu(L"Preview Area Advanced-Search Toolbar",
+                         {Check(L"Advanced-Search Toolbar: On always", L"", advanced == 0, AdvancedSearchOn),
+                          Check(L"Advanced-Search Toolbar: Hide always", L"", advanced == 1, AdvancedSearchHide)}));
+  plan.push_back(Separator());
+  plan.push_back(Submenu(L"Main toolbar icon size",
+                         {Check(L"Default (auto size)", autoHelp, mainIcons != 16 && mainIcons != 32, MainIconDefault),
+                          Check(L"16", L"16", mainIcons == 16, MainIcon16),
+                          Check(L"32", L"32", mainIcons == 32, MainIcon32)}));
+  plan.push_back(Submenu(L"Preview toolbars icon size",
+                         {Check(L"Default (auto size)", autoHelp, previewIcons != 16 && previewIcons != 32,
+                                PreviewIconDefault),
+                          Check(L"16", L"16", previewIcons == 16, PreviewIcon16),
+                          Check(L"32", L"32", previewIcons == 32, PreviewIcon32)}));
+  plan.push_back(Separator());
+  plan.push_back(Entry(L"Refresh all Preview Area windows", L"", RefreshPreviews));
+  plan.push_back(Entry(L"Preview Area print", L"", PreviewPrint));
+  plan.push_back(Entry(L"Preview Area copy", L"", PreviewCopy));
+  plan.push_back(Entry(L"Preview Area view source HTML", L"", PreviewViewSource));
+  plan.push_back(Entry(L"Preview Area dev tools", L"", PreviewDevTools));
+  plan.push_back(Separator());
+  plan.push_back(Check(L"Use new HTML audio tags instead of old Plov audio embedding", L"", g_bNewHTMLAudioTags,
+                       ToggleAudioTags));
+  plan.push_back(Separator());
+  plan.push_back(Check(lowPower, lowPower, g_bLowPowerMode, ToggleLowPower));
+  plan.push_back(Check(L"Enable force-low-power-mode-always [application restart required]",
+                       L"Toggle forcing of low-power mode always when application starts", forceLowPower,
+                       ToggleForceLowPower));
+  plan.push_back(Separator());
+  plan.push_back(Submenu(L"AI", {Entry(L"[AI] Open integrated ChatGPT browser window", L"", OpenChatPage)}));
+  plan.push_back(Submenu(L"[Advanced] Integrated Server", {Check(L"Start server", L"", server, StartServerWithDialog),
+                                                            Check(L"Quick-Start server", L"", server, QuickStartServer),
+                                                            Entry(L"Stop server", L"", StopServer)}));
+  plan.push_back(Submenu(L"Advanced (XML parse and auto-create settings)",
+                         {Check(L"[Advanced] Auto-create DTD elements in XML parse [DANGEROUS]", L"Advanced",
+                                tcNodeParseSettings::m_bParseAutoCreateElements, ToggleAutoCreate)}));
+  plan.push_back(Separator());
+  plan.push_back(Check(L"All section windows mode",
+                       L"Try apply commands like stats filters to all section windows if applicable",
+                       tcSettings::bAllSections, ToggleAllSections));
+  plan.push_back(Separator());
+  if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) {
+    tsHamburgerEntry tree;
+    tree.m_eKind = tsHamburgerEntry::kTreeViewItems;
+    tree.m_sLabel = L"Tree View Mini-Config Menu";
+    w->PopulateMenuMiniConfigTreeView(tree.m_aItems);
+    plan.push_back(std::move(tree));
+    tsHamburgerEntry attributes;
+    attributes.m_eKind = tsHamburgerEntry::kAttributesMenu;
+    attributes.m_sLabel = L"Attributes and Tools Menu";
+    plan.push_back(std::move(attributes));
+  }
+  return plan;
+}

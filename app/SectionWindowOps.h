@@ -1,0 +1,71 @@
+#pragma once
+// What the application core asks of a section window. The section window
+// class implements it beside its window base (CZVWindow); the controller's
+// commands reach it from a listed window through tSectionOps. Every
+// operation has a neutral default, so a window answers only what it has.
+// GUI thread only.
+#include <cstdint>
+#include <vector>
+
+class CZVWindowBase;
+class tcCommandItem;
+class tcDocument;
+class tcEntry;
+class tcEvtHandlerTest;
+class tcNode;
+class wxMenu;
+
+// The preview view's own commands, in the view's slot order.
+enum tePreviewViewCommand { tPreviewCopy = 0, tPreviewPrint, tPreviewViewSource, tPreviewDevTools };
+
+class tcSectionWindowOps {
+ public:
+  virtual ~tcSectionWindowOps();
+
+  // The document the window shows.
+  virtual tcDocument* GetShownDocument() { return nullptr; }
+  // The selected entry and the node selected in the entry tree.
+  virtual tcEntry* GetSelectedEntry() { return nullptr; }
+  virtual tcNode* GetSelectedNode() { return nullptr; }
+  // Selects an entry by ID and refreshes panes and preview.
+  virtual void SetSelectedEntry(uint32_t id, bool flag) { (void)id, (void)flag; }
+
+  // The sorted entry list.
+  virtual int GetNumSortedEntries() { return 0; }
+  virtual tcEntry* GetSortedEntry(int row) { (void)row; return nullptr; }
+
+  // Tags.
+  virtual bool IsTagged(tcEntry* entry) { (void)entry; return false; }
+  virtual void Tag(tcEntry* entry) { (void)entry; }
+  virtual void TagRangeToSelectedEntry() {}
+  virtual void ClearAllTags() {}
+  virtual void InvertTagged() {}
+  virtual void FilterTagged() {}
+
+  // Requests a preview rebuild at idle time.
+  virtual void RefreshPreview() {}
+  // Marks the entry list for a redraw at idle time.
+  virtual void RedrawEntryListAtIdle() {}
+  // Checks the delete privilege and deletes the entry; false when it did not.
+  virtual bool EntryDelete(tcEntry* entry, bool flag) { (void)entry, (void)flag; return false; }
+
+  // Re-read a pane's preferences and rebuild the pane.
+  virtual void ApplySettingsChange_AttributesWindow() {}
+  virtual void ApplySettingsChange_Preview() {}
+  virtual void ApplySettingsChange_TreeView() {}
+
+  // Refreshes linked view, tree and attribute panes (every refresh flag).
+  virtual void RefreshAllControls() {}
+  // Destroys and re-creates the preview area.
+  virtual void ReinitializePreviewArea() {}
+
+  // One of the preview view's own commands.
+  virtual void PreviewViewCommand(tePreviewViewCommand command) { (void)command; }
+  // The tree view's configuration items (for its command interface).
+  virtual void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) { (void)items; }
+  // Appends the attribute-pane configuration entries bound through handler.
+  virtual void PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) { (void)menu, (void)handler; }
+};
+
+// The section-window side of a listed window, or null for none.
+tcSectionWindowOps* tSectionOps(CZVWindowBase* window);

@@ -1,0 +1,32 @@
+#pragma once
+// Browser windows of the program's own, kept by the main window's module
+// manager under "browser:" + address.
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+#include <string>
+
+#include "fendcore/misc/ModuleManager.h"
+
+// A window kept as a named module; disposing of the module closes the
+// window when it is still open.
+class tcModule_wxWindow : public tcModule {
+ public:
+  explicit tcModule_wxWindow(wxWindow* window) : m_pWindow(window) {}
+  ~tcModule_wxWindow() override;
+  wxWindow* GetWindow() const { return m_pWindow.get(); }
+
+ private:
+  wxWeakRef<wxWindow> m_pWindow;
+};
+
+// Makes and shows the help window for an address (the title is the
+// address); null when it can't. The shared help window installs its own.
+typedef wxWindow* (*tPROC_CREATEBROWSERWINDOW)(wxWindow* parent, const std::wstring& title,
+                                               const std::wstring& address);
+void tSetBrowserWindowFactory(tPROC_CREATEBROWSERWINDOW factory);
+
+// Opens the address (UTF-8) in a browser window of the main window,
+// replacing one already open for it. Nothing without a main window or its
+// module manager.
+void tOpenBrowser(const std::string& address);

@@ -1,0 +1,79 @@
+#include "app/ui/ControllerCommandsUI.h"
+
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/utils.h>
+
+#include "app/ControllerCommands.h"
+#include "app/IdleWork.h"
+#include "app/ui/BrowserWindow.h"
+#include "app/ui/HamburgerMenu.h"
+#include "app/ui/PlovdarApp.h"
+#include "common/DocHelpers.h"
+#include "fendcore/app/Progress.h"
+
+namespace {
+
+bool tAskYesNo(const std::wstring& message, const std::wstring& caption) {
+  return wxMessageBox(wxString(message), wxString(caption), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
+                      tMainWxWindow()) == wxYES;
+}
+
+class tcWxProgressWindow : public tcProgressWindow {
+ public:
+  ~tcWxProgressWindow() override {
+    if (m_pDialog) m_pDialog->Destroy();
+  }
+  void Show(const std::wstring& title, const std::wstring& message, int maximum, int style) override {
+    m_pDialog = new wxProgressDialog(wxString(title), wxString(message), maximum > 0 ? maximum : 1, tMainWxWindow(),
+                                     style);
+  }
+  bool Update(int position, const std::wstring& message) override {
+    return !m_pDialog || m_pDialog->Update(position, message.empty() ? wxString() : wxString(message));
+  }
+
+ private:
+  wxProgressDialog* m_pDialog = nullptr;
+};
+
+tcProgressWindow* tMakeProgressWindow() { return new tcWxProgressWindow; }
+
+}  // namespace
+
+void tInstallControllerCommandUI() {
+  tsControllerCommandHooks& hooks = tControllerCommandHooks();
+  hooks.OpenBrowser = [](const std::string& address) { tOpenBrowser(address); };
+  hooks.ToggleLowPowerMode = [] { tToggleLowPowerMode(); };
+  if (!g_CommonUIHooks.pfnConfirm) g_CommonUIHooks.pfnConfirm = tAskYesNo;
+  if (!tcProgressDialog::GetWindowFactory()) tcProgressDialog::SetWindowFactory(tMakeProgressWindow);
+}
+
+int tUiEventKindOf(wxEventType type) {
+  if (type == wxEVT_SET_FOCUS) return tUiEventSetFocus;
+  if (type == wxEVT_KILL_FOCUS) return tUiEventKillFocus;
+  if (type == wxEVT_KEY_DOWN) return tUiEventKeyDown;
+  if (type == wxEVT_MOTION) return tUiEventMotion;
+  if (type == wxEVT_LEFT_DOWN) return tUiEventLeftDown;
+  if (type == wxEVT_RIGHT_DOWN) return tUiEventRightDown;
+  if (type == wxEVT_MIDDLE_DOWN) return tUiEventMiddleDown;
+  if (type == wxEVT_KEY_UP) return tUiEventKeyUp;
+  if (type == wxEVT_LEFT_UP || type == wxEVT_RIGHT_UP || type == wxEVT_MIDDLE_UP) return tUiEventButtonUp;
+  if (type == wxEVT_MOUSEWHEEL) return tUiEventWheel;
+  return tUiEventOther;
+}
+
+int tFilterAppEvent(wxEvent& event) {
+  const wxEventType type = event.GetEventType();
+  tNoteUserActivity(static_cast<teUiEventKind>(tUiEventKindOf(type)));
+  if (type != wxEVT_KEY_DOWN) return wxEventFilter::Event_Skip;
+  const wxKeyEvent& key = static_cast<const wxKeyEvent&>(event);
+  if (tRunScriptShortcut(key.GetKeyCode(), key.ControlDown(), key.AltDown(), key.ShiftDown()))
+    return wxEventFilter::Event_Processed;
+  return wxEventFilter::Event_Skip;
+}
+
+void tAppIdlePass(wxIdleEvent& event) {
+  if (!tIdlePass(tServerCallBuffer())) return;
+  wxMilliSleep(1);
+  event.RequestMore(true);
+}

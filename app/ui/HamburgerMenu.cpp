@@ -1,0 +1,123 @@
+#include "app/ui/HamburgerMenu.h"
+
+#include <wx/app.h>
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include <cstdlib>
+
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/DocController.h"
+#include "app/HamburgerMenu.h"
+#include "app/SectionWindowOps.h"
+#include "app/ui/CommandMenus.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/log/Log.h"
+
+int tAddHamburgerMenuEntry(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler, const std::wstring& label,
+                           const std::wstring& help, bool checkable, bool checked, tPROC_COMMANDCALLBACK callback) {
+  if (!target || !handler) return wxID_NONE;
+  wxMenuItem* item = target->Append(wxID_ANY, wxString(label), wxString(help), checkable ? wxITEM_CHECK : wxITEM_NORMAL);
+  if (checkable && checked) item->Check(true);
+  const int id = item->GetId();
+  handler->GetTables().SetCallback(id, callback);
+  if (root) root->Bind(wxEVT_MENU, &tcEvtHandlerTest::OnCallback, handler, id);
+  return id;
+}
+
+std::vector<int> tMenuCommandIds(wxMenu* menu) {
+  std::vector<int> ids;
+  if (!menu) return ids;
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    if (item->IsSubMenu()) {
+      const std::vector<int> sub = tMenuCommandIds(item->GetSubMenu());
+      ids.insert(ids.end(), sub.begin(), sub.end());
+    } else {
+      ids.push_back(item->GetId());
+    }
+  }
+  return ids;
+}
+
+wxWindow* tMainWxWindow() {
+  CController* c = tController();
+  if (wxWindow* w = c ? dynamic_cast<wxWindow*>(c->GetFrame()) : nullptr) return w;
+  return wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+}
+
+namespace {
+
+void tFillHamburgerMenu(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler,
+                        const std::vector<tsHamburgerEntry>& entries) {
+  for (const tsHamburgerEntry& e : entries) {
+    switch (e.m_eKind) {
+      case tsHamburgerEntry::kSeparator:
+        target->AppendSeparator();
+        break;
+      case tsHamburgerEntry::kEntry:
+        tAddHamburgerMenuEntry(root, target, handler, e.m_sLabel, e.m_sHelp, e.m_bCheckable, e.m_bChecked,
+                               e.m_pCallback);
+        break;
+      case tsHamburgerEntry::kSubmenu: {
+        wxMenu* sub = new wxMenu;
+        tFillHamburgerMenu(root, sub, handler, e.m_aChildren);
+        target->AppendSubMenu(sub, wxString(e.m_sLabel), wxString());
+        break;
+      }
+      case tsHamburgerEntry::kTreeViewItems: {
+        wxMenu* sub = new wxMenu;
+        tCreateCommandMenuItems2(sub, e.m_aItems, handler);
+        target->AppendSubMenu(sub, wxString(e.m_sLabel), wxString());
+        break;
+      }
+      case tsHamburgerEntry::kAttributesMenu: {
+        wxMenu* sub = new wxMenu;
+        if (tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow())) w->PopulateAttributesMenu(sub, handler);
+        target->AppendSubMenu(sub, wxString(e.m_sLabel), wxString());
+        break;
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void CController::PopulateHamburgerMenuItems(wxMenu* menu, tcEvtHandlerTest* handler) {
+  if (!menu || !handler) return;
+  tFillHamburgerMenu(menu, menu, handler, tHamburgerMenuPlan());
+}
+
+void CController::PopupHamburgerMenu() {
+  tcLog::LogStr("HAMBURGERMENU");
+  wxWindow* main = tMainWxWindow();
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  if (main) main->PushEventHandler(handler);
+  wxMenu* menu = new wxMenu;
+  menu->AppendSeparator();
+  PopulateHamburgerMenuItems(menu, handler);
+  menu->AppendSeparator();
+  AppendMenuItem(menu, 5101, "Cancel", wxString());
+
+  const auto& stress = tControllerCommandHooks().StressTestsIsRunning;
+  if (stress && stress()) {
+    const std::vector<int> ids = tMenuCommandIds(menu);
+    for (int i = 0; i < 5 && !ids.empty(); ++i) {
+      const int id = ids[std::rand() % ids.size()];
+      tcLog::LogStr("HamburgerMenu.ProcessEvent");
+      wxCommandEvent evt(wxEVT_MENU, id);
+      evt.SetEventObject(menu);
+      // Entries of the configuration submenus are routed by the handler on
+      // the main window rather than by the menu.
+      if (!menu->ProcessEvent(evt) && main) main->GetEventHandler()->ProcessEvent(evt);
+      tcLog::LogStr("HamburgerMenu.ProcessEvent done");
+    }
+  } else if (main && !(tApp() && tApp()->GetNoUserInteraction())) {
+    main->PopupMenu(menu);
+  }
+
+  if (main) main->RemoveEventHandler(handler);
+  delete menu;
+  delete handler;
+}

@@ -1,0 +1,340 @@
+// The hamburger menu's contents and entries, the node command items, the
+// target windows of link commands and script shortcuts.
+#include "WindowTestSupport.h"
+
+#include "app/AppStartup.h"
+#include "fendcore/dtd/DTD.h"
+#include "app/HamburgerMenu.h"
+#include "app/IdleWork.h"
+#include "app/NodeCommandItems.h"
+#include "app/NodeCommands.h"
+#include "app/Options.h"
+#include "app/PreferenceDeclarations.h"
+#include "app/Preferences.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/script/Lua.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+// "label" for entries ("[x] label" when checked), "-" for separators,
+// "label>" for submenus followed by their entries indented.
+void Describe(const std::vector<tsHamburgerEntry>& plan, const std::string& indent, std::vector<std::wstring>& out) {
+  for (const tsHamburgerEntry& e : plan) {
+    const std::wstring in(indent.begin(), indent.end());
+    switch (e.m_eKind) {
+      case tsHamburgerEntry::kSeparator:
+        out.push_back(in + L"-");
+        break;
+      case tsHamburgerEntry::kEntry:
+        out.push_back(in + (e.m_bChecked ? L"[x] " : L"") + e.m_sLabel);
+        break;
+      default:
+        out.push_back(in + e.m_sLabel + L">");
+        Describe(e.m_aChildren, indent + "  ", out);
+        for (const tcCommandItem& i : e.m_aItems) out.push_back(in + L"  " + i.m_sLabel);
+        break;
+    }
+  }
+}
+
+const tsHamburgerEntry* Find(const std::vector<tsHamburgerEntry>& plan, const std::wstring& submenu,
+                             const std::wstring& label) {
+  for (const tsHamburgerEntry& e : plan) {
+    if (submenu.empty() && e.m_eKind == tsHamburgerEntry::kEntry && e.m_sLabel == label) return &e;
+    if (e.m_eKind == tsHamburgerEntry::kSubmenu && e.m_sLabel == submenu)
+      for (const tsHamburgerEntry& c : e.m_aChildren)
+        if (c.m_sLabel == label) return &c;
+  }
+  return nullptr;
+}
+
+void Choose(const std::wstring& submenu, const std::wstring& label) {
+  const std::vector<tsHamburgerEntry> plan = tHamburgerMenuPlan();
+  const tsHamburgerEntry* e = Find(plan, submenu, label);
+  ASSERT_NE(e, nullptr) << std::string(label.begin(), label.end());
+  ASSERT_NE(e->m_pCallback, nullptr);
+  e->m_pCallback();
+}
+
+class HamburgerTest : public WindowCommandsFixture {
+ protected:
+  void SetUp() override {
+    WindowCommandsFixture::SetUp();
+    tInitUserPreferenceProperties(tOptions());
+    store = tOptions();
+    store->AddProperty(tTYPE_BOOL, L"/App", L"ForceLowPowerMode", L"OFF", L"");
+    for (const wchar_t* k : {L"Snapshots", L"AdvancedSearch", L"MainToolbarIconSize", L"PreviewToolbarIconSize"})
+      store->SetInt(L"/UserInterface", k, 0);
+    store->SetBool(L"/App", L"ForceLowPowerMode", false);
+  }
+  tcOptions* store = nullptr;
+};
+
+TEST_F(HamburgerTest, ContentsInOrderWithCurrentStates) {
+  store->SetInt(L"/UserInterface", L"Snapshots", 2);             // not offered: nothing checked
+  store->SetInt(L"/UserInterface", L"MainToolbarIconSize", 24);  // not offered: default checked
+  store->SetInt(L"/UserInterface", L"PreviewToolbarIconSize", 32);
+  store->SetInt(L"/UserInterface", L"AdvancedSearch", 1);
+  const bool allSections = tcSettings::bAllSections;
+  tcSettings::bAllSections = true;
+  tControllerCommandHooks().ServerIsRunning = [] { return true; };
+  frame.selected = winA.get();
+  std::vector<std::wstring> got;
+  Describe(tHamburgerMenuPlan(), "", got);
+  tcSettings::bAllSections = allSections;
+  const std::vector<std::wstring> expected = {
+      L"Preview Area Snapshots Toolbar>",
+      L"  Snapshots Toolbar: On always",
+      L"  Snapshots Toolbar: Hide always",
+      L"  Snapshots Toolbar: Use reduced toolbar",
+      L"Preview Area Advanced-Search Toolbar>",
+      L"  Advanced-Search Toolbar: On always",
+      L"  [x] Advanced-Search Toolbar: Hide always",
+      L"-",
+      L"Main toolbar icon size>",
+      L"  [x] Default (auto size)",
+      L"  16",
+      L"  32",
+      L"Preview toolbars icon size>",
+      L"  Default (auto size)",
+      L"  16",
+      L"  [x] 32",
+      L"-",
+      L"Refresh all Preview Area windows",
+      L"Preview Area print",
+      L"Preview Area copy",
+      L"Preview Area view source HTML",
+      L"Preview Area dev tools",
+      L"-",
+      std::wstring(g_bNewHTMLAudioTags ? L"[x] " : L"") + L"Use new HTML audio tags instead of old Plov audio embedding",
+      L"-",
+      std::wstring(g_bLowPowerMode ? L"[x] " : L"") +
+          L"Low-power mode (this may help extend battery life if running on battery)",
+      L"Enable force-low-power-mode-always [application restart required]",
+      L"-",
+      L"AI>",
+      L"  [AI] Open integrated ChatGPT browser window",
+      L"[Advanced] Integrated Server>",
+      L"  [x] Start server",
+      L"  [x] Quick-Start server",
+      L"  Stop server",
+      L"Advanced (XML parse and auto-create settings)>",
+      std::wstring(tcNodeParseSettings::m_bParseAutoCreateElements ? L"  [x] " : L"  ") +
+          L"[Advanced] Auto-create DTD elements in XML parse [DANGEROUS]",
+      L"-",
+      L"[x] All section windows mode",
+      L"-",
+      L"Tree View Mini-Config Menu>",
+      L"  Tree option",
+      L"Attributes and Tools Menu>",
+  };
+  EXPECT_EQ(got, expected);
+
+  // Without a selected section window the two configuration submenus go.
+  frame.selected = nullptr;
+  got.clear();
+  Describe(tHamburgerMenuPlan(), "", got);
+  EXPECT_EQ(got.back(), L"-");
+  EXPECT_EQ(got.size(), expected.size() - 3);
+}
+
+TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
+  Choose(L"Preview Area Snapshots Toolbar", L"Snapshots Toolbar: Use reduced toolbar");
+  EXPECT_EQ(store->GetInt(L"/UserInterface", L"Snapshots", 0), 3u);
+  EXPECT_EQ(Journal(), (Lines{"A: apply preview", "B: apply preview"}));
+
+  Choose(L"Main toolbar icon size", L"16");
+  EXPECT_EQ(store->GetInt(L"/UserInterface", L"MainToolbarIconSize", 0), 16u);
+  EXPECT_EQ(frame.toolbars, 1);
+  EXPECT_EQ(frame.sectionRebuilds, 1);
+  Choose(L"Preview toolbars icon size", L"32");
+  EXPECT_EQ(store->GetInt(L"/UserInterface", L"PreviewToolbarIconSize", 0), 32u);
+  EXPECT_EQ(frame.toolbars, 1);
+  EXPECT_EQ(frame.sectionRebuilds, 2);
+
+  frame.selected = winB.get();
+  Choose(L"", L"Preview Area copy");
+  Choose(L"", L"Preview Area dev tools");
+  EXPECT_EQ(Journal(), (Lines{"B: view 0", "B: view 3"}));
+  frame.selected = nullptr;
+  Choose(L"", L"Preview Area print");  // no section window: nothing
+  EXPECT_TRUE(Journal().empty());
+
+  const bool audio = g_bNewHTMLAudioTags;
+  Choose(L"", L"Use new HTML audio tags instead of old Plov audio embedding");
+  EXPECT_NE(g_bNewHTMLAudioTags, audio);
+  EXPECT_EQ(Journal(), (Lines{"A: apply preview", "B: apply preview"}));
+  g_bNewHTMLAudioTags = audio;
+
+  Choose(L"", L"Enable force-low-power-mode-always [application restart required]");
+  EXPECT_TRUE(store->GetBool(L"/App", L"ForceLowPowerMode", false));
+  int toggled = 0;
+  tControllerCommandHooks().ToggleLowPowerMode = [&] { ++toggled; };
+  Choose(L"", L"Low-power mode (this may help extend battery life if running on battery)");
+  EXPECT_EQ(toggled, 1);
+
+  const bool all = tcSettings::bAllSections, autoCreate = tcNodeParseSettings::m_bParseAutoCreateElements;
+  Choose(L"", L"All section windows mode");
+  Choose(L"Advanced (XML parse and auto-create settings)", L"[Advanced] Auto-create DTD elements in XML parse [DANGEROUS]");
+  EXPECT_NE(tcSettings::bAllSections, all);
+  EXPECT_NE(tcNodeParseSettings::m_bParseAutoCreateElements, autoCreate);
+  tcSettings::bAllSections = all;
+  tcNodeParseSettings::m_bParseAutoCreateElements = autoCreate;
+
+  std::vector<std::string> calls;
+  tControllerCommandHooks().StartServer = [&](bool dialog) { calls.push_back(dialog ? "start+dialog" : "start"); };
+  tControllerCommandHooks().StopServer = [&] { calls.push_back("stop"); };
+  tControllerCommandHooks().OpenBrowser = [&](const std::string& a) { calls.push_back(a); };
+  Choose(L"[Advanced] Integrated Server", L"Start server");
+  Choose(L"[Advanced] Integrated Server", L"Quick-Start server");
+  Choose(L"[Advanced] Integrated Server", L"Stop server");
+  Choose(L"AI", L"[AI] Open integrated ChatGPT browser window");
+  EXPECT_EQ(calls, (Lines{"start+dialog", "start", "stop", kChatPageAddress}));
+}
+
+// A dictionary whose root has 40 sections with one entry each.
+class NodeItemsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.CreateEmptyPlovDTD();
+    ASSERT_TRUE(doc.CreateDoc(L"Big"));
+    tcElement* lemma = doc.GetDTD()->FindElementByID(4);
+    for (int i = 0; i < 40; ++i) {
+      tcLanguage* s = doc.GetDictionary()->AddLanguage(L"S" + std::to_wstring(i));
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+      e->SetLemmaSign(L"w" + std::to_wstring(i));
+      ASSERT_TRUE(s->InsertEntry(e));
+    }
+    tRegisterNodeCommandInterfaces();
+  }
+  void TearDown() override { tUnregisterNodeCommandInterfaces(); }
+  tcDocument doc;
+};
+
+TEST_F(NodeItemsTest, StatisticsItemsForEachLevelAndTheOtherSections) {
+  tcLanguage* third = doc.GetDictionary()->GetLanguage(2);
+  tcEntry* entry = third->GetEntry(0);
+  tcNode* inner = doc.AllocateElement(doc.GetDTD()->AddElement(L"Sense", NODE_SENSE, 0, ELEMENTFLAG_PCDATA));
+  entry->AddChildLast(inner);
+  std::vector<tcCommandItem> items;
+  tGenerateCommandsNodeStats(inner, items);
+  ASSERT_EQ(items.size(), 4u + 29u);
+  tcInterface* stats = tcInterfaceRegistry::FindNamedInterface("NodeStats");
+  const tcNode* targets[] = {inner, entry, third, doc.GetDictionary()};
+  for (size_t i = 0; i < items.size(); ++i) {
+    EXPECT_EQ(items[i].m_pInterface, stats);
+    EXPECT_EQ(items[i].m_sMethod, "OccurringParentChild");
+    ASSERT_EQ(items[i].m_aArguments.size(), 1u);
+    const void* arg = items[i].m_aArguments[0].GetPointerSafe();
+    if (i < 4) {
+      EXPECT_EQ(arg, targets[i]);
+    } else {
+      EXPECT_EQ(items[i].m_sLabel, L"[STATS] OCCURRING PARENT-CHILD (OTHER SECTION)");
+      // Sections 1, 2, then 4 to 30.
+      const int section = (int)i - 4 < 2 ? (int)i - 4 : (int)i - 3;
+      EXPECT_EQ(arg, doc.GetDictionary()->GetLanguage(section)) << i;
+    }
+  }
+  EXPECT_EQ(items[1].m_sLabel, L"[STATS] OCCURRING PARENT-CHILD (THIS ENTRY)");
+  EXPECT_EQ(items[3].m_sLabel, L"[STATS] OCCURRING PARENT-CHILD (FULL DOCUMENT)");
+
+  struct Case {
+    tcNode* node;
+    size_t count;
+  } cases[] = {{entry, 3u + 29u}, {third, 2u + 29u}, {doc.GetDictionary(), 1u}, {nullptr, 0u}};
+  for (const Case& c : cases) {
+    items.clear();
+    tGenerateCommandsNodeStats(c.node, items);
+    EXPECT_EQ(items.size(), c.count);
+  }
+  tUnregisterNodeCommandInterfaces();
+  items.clear();
+  tGenerateCommandsNodeStats(inner, items);
+  EXPECT_TRUE(items.empty());
+}
+
+TEST_F(NodeItemsTest, NodeCommandItemsCarryAHandleThatDiesWithTheNode) {
+  tcEntry* entry = doc.GetDictionary()->GetLanguage(0)->GetEntry(0);
+  std::vector<tcCommandItem> items;
+  tGenerateCommandsNode(entry, items);
+  ASSERT_EQ(items.size(), 5u);
+  const char* methods[] = {"ShowNodeInfo", "Copy:GenerateXML", "Copy:GenerateXMLWithIDs", "Copy:GenerateXMLChildren",
+                           "Copy:GenerateXMLChildrenWithIDs"};
+  for (size_t i = 0; i < 5; ++i) {
+    EXPECT_EQ(items[i].m_sMethod, methods[i]);
+    EXPECT_EQ(items[i].m_pInterface, tcInterfaceRegistry::FindNamedInterface("NodeCommand"));
+    EXPECT_FALSE(items[i].GetProperty(L"description").empty());
+    EXPECT_EQ(items[i].HasProperty(L"icon"), i == 0);
+    ASSERT_EQ(items[i].m_aParameters.size(), 1u);
+  }
+  EXPECT_EQ(items[0].m_sLabel, L"Node Info");
+  EXPECT_NE(items[0].GetProperty(L"icon").find(L"Images/Menu/Info.png"), std::wstring::npos);
+  const std::wstring handle = items[0].m_aParameters[0];
+  EXPECT_EQ(tcStringConv::StringDecToPointer(handle, tLiveNode), entry);
+  EXPECT_NE(handle, std::to_wstring(reinterpret_cast<uintptr_t>(entry)));
+  doc.DeleteTreeFromDoc(entry);
+  doc.DeleteTreeFromMem(entry);
+  EXPECT_EQ(tcStringConv::StringDecToPointer(handle, tLiveNode), nullptr);
+
+  items.clear();
+  tGenerateCommandsNode(nullptr, items);
+  EXPECT_TRUE(items.empty());
+}
+
+TEST_F(WindowCommandsFixture, TargetWindowsFollowTheAllSectionsMode) {
+  const bool all = tcSettings::bAllSections;
+  std::vector<CZVWindowBase*> out;
+  tcSettings::bAllSections = false;
+  tGetTargetSectionWindows(out, winB.get());
+  EXPECT_EQ(out, std::vector<CZVWindowBase*>{winB.get()});
+  out.clear();
+  tGetTargetSectionWindows(out, nullptr);
+  EXPECT_TRUE(out.empty());
+  tcSettings::bAllSections = true;
+  tGetTargetSectionWindows(out, winB.get());
+  EXPECT_EQ(out, (std::vector<CZVWindowBase*>{winA.get(), winB.get()}));
+  tcSettings::bAllSections = all;
+}
+
+TEST_F(WindowCommandsFixture, ScriptShortcutsRunWithTheSelectedEntry) {
+  ASSERT_TRUE(tLuaInit());
+  const std::vector<KeyboardShortcut> saved = g_Options.m_aShortcuts;
+  KeyboardShortcut run;
+  run.nKeyCode = 'K';
+  run.bCtrl = true;
+  run.sText = L"$LUA$:function main() print(gCurrentEntry ~= nil, gCurrentNode ~= nil) end";
+  KeyboardShortcut empty;
+  empty.nKeyCode = 'E';
+  empty.sText = L"$LUA$:";
+  KeyboardShortcut text;
+  text.nKeyCode = 'T';
+  text.sText = L"plain text";
+  g_Options.m_aShortcuts = {text, run, empty};
+
+  winA->selected = secA->GetEntry(0);
+  frame.selected = winA.get();
+  tcLua::ClearCapturedOutput();
+  EXPECT_TRUE(tRunScriptShortcut('K', true, false, false));
+  EXPECT_NE(tcLua::GetCapturedOutput().find(L"true\ttrue"), std::wstring::npos) << tcLua::GetCapturedOutput();
+  EXPECT_EQ(gCurrentEntry, nullptr);
+  EXPECT_EQ(gCurrentNode, nullptr);
+
+  frame.selected = nullptr;  // no section window: both null
+  tcLua::ClearCapturedOutput();
+  EXPECT_TRUE(tRunScriptShortcut('K', true, false, false));
+  EXPECT_NE(tcLua::GetCapturedOutput().find(L"false\tfalse"), std::wstring::npos) << tcLua::GetCapturedOutput();
+
+  tcLua::ClearCapturedOutput();
+  EXPECT_FALSE(tRunScriptShortcut('K', true, false, true));  // Ctrl+Shift is another key
+  EXPECT_TRUE(tRunScriptShortcut('E', false, false, false));  // consumed, nothing run
+  EXPECT_FALSE(tRunScriptShortcut('T', false, false, false));  // not a script
+  EXPECT_TRUE(tcLua::GetCapturedOutput().empty());
+  g_Options.m_aShortcuts = saved;
+}
+
+}  // namespace

@@ -1,0 +1,290 @@
+// Tag, section and view commands, the document-status refresh, deleting
+// tagged entries and the view-settings dialogs of the controller.
+#include "WindowTestSupport.h"
+
+#include "app/MessageBox.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Users.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+class WindowCommandsTest : public WindowCommandsFixture {};
+
+TEST_F(WindowCommandsTest, TagCommandsRunOnAllOrTheSelectedWindow) {
+  winB->selected = secB->GetEntry(0);  // A has no selected entry
+  struct Case {
+    int code;
+    bool selectB;
+    Lines expected;
+  } cases[] = {
+      {0, false, {"A: preview", "A: redraw", "B: preview", "B: redraw"}},
+      {1, false, {"B: range", "B: preview", "B: redraw"}},  // no range without a selected entry
+      {3, false, {"A: invert", "A: redraw", "B: invert", "B: redraw"}},  // no preview refresh
+      {2, false, {"A: clear", "A: preview", "A: redraw", "B: clear", "B: preview", "B: redraw"}},
+      {4, false, {"A: filter", "B: filter"}},
+      {5, true, {"B: preview", "B: redraw"}},
+      {8, true, {"B: invert", "B: redraw"}},
+      {9, true, {"B: filter"}},
+      {9, false, {}},  // no selected section window: nothing changes
+      {10, true, {}},
+      {-1, true, {}},
+  };
+  for (const Case& c : cases) {
+    frame.selected = c.selectB ? winB.get() : nullptr;
+    controller.DoTagCommand(c.code);
+    EXPECT_EQ(Journal(), c.expected) << "code " << c.code;
+  }
+  // Tag all tagged every row of both windows; tag-all of the current
+  // section only its rows.
+  winA->tags.clear();
+  winB->tags.clear();
+  frame.selected = winA.get();
+  controller.DoTagCommand(5);
+  EXPECT_EQ(winA->tags.size(), 3u);
+  EXPECT_TRUE(winB->tags.empty());
+  Journal();
+
+  // Without a document or a main window nothing happens.
+  tApp()->AppDeleteDoc();
+  controller.DoTagCommand(0);
+  EXPECT_TRUE(Journal().empty());
+  tApp()->AppSetDoc(&doc);
+  controller.ControllerFrameInit(nullptr);
+  controller.DoTagCommand(0);
+  EXPECT_TRUE(Journal().empty());
+  controller.DoSectionCommand(nullptr, 0);
+  controller.DoSectionCommand(winA.get(), 5);
+  EXPECT_TRUE(Journal().empty());
+}
+
+int g_linked = 0, g_previewXML = 0;
+void CountEvents(tcEvent* evt, void*, void*, void* p2) {
+  EXPECT_EQ(p2, nullptr);
+  if (evt == &Evt_LinkedViewModeChanged) ++g_linked;
+  if (evt == &Evt_PreviewOptionChanged) ++g_previewXML;
+}
+
+TEST_F(WindowCommandsTest, ViewTogglesFlipTheirSwitchAndFireTheirEvent) {
+  int owner = 0;
+  Evt_LinkedViewModeChanged.AddHandler(&owner, CountEvents);
+  Evt_PreviewOptionChanged.AddHandler(&owner, CountEvents);
+  g_linked = g_previewXML = 0;
+  const bool linked = g_bLinkedViewModeTE, xml = g_bPreviewShowXML;
+  controller.DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
+  EXPECT_NE(g_bLinkedViewModeTE, linked);
+  controller.DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
+  EXPECT_EQ(g_bLinkedViewModeTE, linked);
+  EXPECT_EQ(g_linked, 2);
+  controller.DoCommand(tCMD_TOGGLE_PREVIEW_XML);
+  EXPECT_NE(g_bPreviewShowXML, xml);
+  EXPECT_EQ(g_previewXML, 1);
+  for (int other : {0, 1, 3, 5, 26059}) controller.DoCommand(other);
+  EXPECT_EQ(g_linked, 2);
+  EXPECT_EQ(g_previewXML, 1);
+  controller.DoCommand(tCMD_TOGGLE_PREVIEW_XML);
+  Evt_LinkedViewModeChanged.RemoveHandler(&owner);
+  Evt_PreviewOptionChanged.RemoveHandler(&owner);
+}
+
+class tcUpdatingIO : public tcIO {
+ public:
+  bool SupportsIOUpdate() override { return supports; }
+  bool IOUpdate() override {
+    ++updates;
+    return ok;
+  }
+  bool supports = true, ok = true;
+  int updates = 0;
+};
+
+std::vector<std::wstring>& Warnings() {
+  static std::vector<std::wstring> w;
+  return w;
+}
+void NoteWarning(const std::wstring& text) { Warnings().push_back(text); }
+
+TEST_F(WindowCommandsTest, StatusRefreshReselectsSelectedEntries) {
+  tcUpdatingIO io;
+  tApp()->AppSetIO(&io);
+  kwSetVisibleWarningHook(NoteWarning);
+  Warnings().clear();
+  winA->selected = secA->GetEntry(1);
+  const std::string id = std::to_string(winA->selected->GetID());
+
+  controller.DoUICommand(UICMD_IOUPDATE + 1);
+  io.supports = false;
+  controller.DoUICommand(UICMD_IOUPDATE);
+  EXPECT_EQ(io.updates, 0);
+  EXPECT_TRUE(Journal().empty());
+
+  io.supports = true;
+  io.ok = false;  // a failed update still refreshes the windows
+  controller.DoUICommand(UICMD_IOUPDATE);
+  EXPECT_EQ(io.updates, 1);
+  EXPECT_EQ(Journal(), Lines{"A: select " + id + "!"});
+  EXPECT_EQ(Warnings(), std::vector<std::wstring>{L"Failed to update the document status"});
+
+  kwSetVisibleWarningHook(nullptr);
+  tApp()->AppSetIO(nullptr);
+}
+
+class DeleteTaggedTest : public WindowCommandsFixture {
+ protected:
+  void SetUp() override {
+    WindowCommandsFixture::SetUp();
+    kwSetVisibleWarningHook(NoteWarning);
+    Warnings().clear();
+    tSetMessageBoxShower([](const std::wstring& m, const std::wstring& c, int style, wxWindow*) {
+      Boxes().push_back(c + L"|" + m + L"|" + std::to_wstring(style));
+    });
+    Boxes().clear();
+    Asked() = 0;
+  }
+  void TearDown() override {
+    kwSetVisibleWarningHook(nullptr);
+    tSetMessageBoxShower(nullptr);
+    WindowCommandsFixture::TearDown();
+  }
+  static std::vector<std::wstring>& Boxes() {
+    static std::vector<std::wstring> b;
+    return b;
+  }
+  static int& Asked() {
+    static int n = 0;
+    return n;
+  }
+  static bool Yes(const std::wstring&, const std::wstring&) { return ++Asked(), true; }
+  static bool No(const std::wstring&, const std::wstring&) { return ++Asked(), false; }
+  std::vector<std::wstring> Headwords(tcLanguage* s) {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < s->GetNumEntries(); ++i) out.push_back(s->GetEntry(i)->GetLemmaSignL());
+    return out;
+  }
+  void TagHeadwords(tcFakeSection& w, std::initializer_list<int> rows) {
+    for (int r : rows) w.tags.insert(w.rows[r]->GetID());
+  }
+};
+
+TEST_F(DeleteTaggedTest, NothingTaggedSaysSoAndDeletesNothing) {
+  controller.DeleteTaggedEntries(&doc);
+  const std::wstring text = g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO");
+  EXPECT_EQ(Boxes(), std::vector<std::wstring>{text + L"|" + text + L"|" + std::to_wstring(tMB_ICON_INFORMATION)});
+  tApp()->SetNoUserInteraction(true);
+  controller.DeleteTaggedEntries(&doc);
+  EXPECT_EQ(Boxes().size(), 1u);
+  controller.DeleteTaggedEntries(nullptr);
+  EXPECT_EQ(Asked(), 0);
+  EXPECT_EQ(secA->GetNumEntries(), 3);
+}
+
+TEST_F(DeleteTaggedTest, AskedOnceAndNoDeletesNothing) {
+  TagHeadwords(*winA, {0, 2});
+  TagHeadwords(*winB, {1});
+  g_CommonUIHooks.pfnConfirm = No;
+  controller.DeleteTaggedEntries(&doc);
+  EXPECT_EQ(Asked(), 1);
+  EXPECT_EQ(Headwords(secA).size(), 3u);
+  EXPECT_TRUE(Journal().empty());
+
+  g_CommonUIHooks.pfnConfirm = Yes;
+  const std::string a1 = std::to_string(winA->rows[0]->GetID()), a3 = std::to_string(winA->rows[2]->GetID()),
+                    b2 = std::to_string(winB->rows[1]->GetID());
+  controller.DeleteTaggedEntries(&doc);
+  EXPECT_EQ(Asked(), 2);
+  EXPECT_EQ(Journal(), (Lines{"A: delete " + a1, "A: delete " + a3, "A: preview", "B: delete " + b2, "B: preview"}));
+  EXPECT_EQ(Headwords(secA), std::vector<std::wstring>{L"a2"});
+  EXPECT_EQ(Headwords(secB), std::vector<std::wstring>{L"b1"});
+  EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(DeleteTaggedTest, WithoutUserInteractionOnlyAnExplicitConfirmationDeletes) {
+  tApp()->SetNoUserInteraction(true);
+  g_CommonUIHooks.pfnConfirm = Yes;
+  TagHeadwords(*winA, {1});
+  controller.DeleteTaggedEntries(&doc);
+  EXPECT_EQ(secA->GetNumEntries(), 3);
+  controller.DeleteTaggedEntries(&doc, true);
+  EXPECT_EQ(Headwords(secA), (std::vector<std::wstring>{L"a1", L"a3"}));
+  EXPECT_EQ(Asked(), 0);
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(DeleteTaggedTest, EntriesGoneMeanwhileAreSkippedAsRemotelyDeleted) {
+  // A second window over section A with the same entry tagged: deleted in
+  // the first window, skipped in the second.
+  tcFakeSection again("A2", &doc, secA, &journal);
+  tAddZVWindow(&again);
+  TagHeadwords(*winA, {0, 1, 2});
+  TagHeadwords(again, {1});
+  // While a1 is deleted another user deletes a3.
+  winA->remoteVictim = winA->rows[2];
+  const std::string a1 = std::to_string(winA->rows[0]->GetID()), a2 = std::to_string(winA->rows[1]->GetID());
+  controller.DeleteTaggedEntries(&doc, true);
+  EXPECT_EQ(Journal(), (Lines{"A: delete " + a1, "A: delete " + a2, "A: preview", "A2: preview"}));
+  EXPECT_EQ(Warnings(), (std::vector<std::wstring>(2, kRemotelyDeletedWarning)));
+  EXPECT_EQ(secA->GetNumEntries(), 0);
+  EXPECT_EQ(secB->GetNumEntries(), 2);
+}
+
+TEST_F(DeleteTaggedTest, WithoutTheDeletePrivilegeNothingHappens) {
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_NE(users, nullptr);
+  users->SetEnabled(true);
+  tcUser* user = users->AddUser(L"ann", L"pw");
+  ASSERT_NE(user, nullptr);
+  user->RemovePrivilege(PRIV_DELETEENTRIES);
+  ASSERT_TRUE(users->Logon(L"ann", L"pw"));
+  TagHeadwords(*winA, {0});
+  g_CommonUIHooks.pfnConfirm = Yes;
+  controller.DeleteTaggedEntries(&doc, true);
+  EXPECT_EQ(secA->GetNumEntries(), 3);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(Asked(), 0);
+  users->Logoff();
+}
+
+TEST(DeleteTaggedProgress, TextIsTheCountsInBracketsAndFortyTwoBlanks) {
+  EXPECT_EQ(tDeleteTaggedProgressText(3, 10), L"[3/10]" + std::wstring(42, L' '));
+  EXPECT_EQ(tDeleteTaggedProgressText(0, 1), L"[0/1]" + std::wstring(42, L' '));
+}
+
+TEST_F(WindowCommandsTest, SettingsDialogsShowTheirGroupThenEveryWindowApplies) {
+  struct Shown {
+    std::wstring title, group, intro, picture;
+  };
+  std::vector<Shown> shown;
+  tControllerCommandHooks().PropertiesDialog = [&](const std::wstring& t, const std::wstring& g,
+                                                   const std::wstring& i, const std::wstring& p) {
+    shown.push_back({t, g, i, p});
+  };
+  controller.AttributesWindowSettingsDialog();
+  controller.Preview_SettingsDialog();
+  controller.TreeViewSettingsDialog();
+  ASSERT_EQ(shown.size(), 3u);
+  EXPECT_EQ(shown[0].title, L"Attribute Editing Window (F1/F2) settings");
+  EXPECT_EQ(shown[0].group, L"/AttrWindow");
+  EXPECT_NE(shown[0].picture.find(L"Images/F1Config.png"), std::wstring::npos);
+  EXPECT_EQ(shown[1].title, L"Preview Area settings");
+  EXPECT_EQ(shown[1].group, L"/Preview");
+  EXPECT_EQ(shown[1].picture, L"");
+  EXPECT_EQ(shown[2].group, L"/TreeView");
+  EXPECT_NE(shown[2].picture.find(L"Images/TreeConfig.png"), std::wstring::npos);
+  EXPECT_EQ(shown[2].intro,
+            L"These settings are local to the user on this computer (they are not stored in the document). Some "
+            L"settings may require re-opening the document.");
+  EXPECT_EQ(Journal(), (Lines{"A: apply attributes", "B: apply attributes", "A: apply preview", "B: apply preview",
+                              "A: apply tree", "B: apply tree"}));
+
+  // Without user interaction neither the dialog nor the windows.
+  tApp()->SetNoUserInteraction(true);
+  controller.TreeViewSettingsDialog();
+  EXPECT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(Journal().empty());
+}
+
+}  // namespace

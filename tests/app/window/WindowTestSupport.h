@@ -1,0 +1,152 @@
+#pragma once
+// Section windows and a main window as the controller's window-level
+// commands see them, over a small dictionary with two sections.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/CommandItem.h"
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/DocController.h"
+#include "app/SectionWindowOps.h"
+#include "app/ZVWindowList.h"
+#include "common/DocHelpers.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+// Records, in one shared journal, what the commands asked of it.
+class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
+ public:
+  tcFakeSection(const char* name, tcDocument* doc, tcLanguage* section, std::vector<std::string>* journal)
+      : m_name(name), m_doc(doc), m_journal(journal) {
+    for (int i = 0; section && i < section->GetNumEntries(); ++i) rows.push_back(section->GetEntry(i));
+  }
+  int GetWindowType() override { return 0; }
+  tcDocument* GetShownDocument() override { return m_doc; }
+  tcEntry* GetSelectedEntry() override { return selected; }
+  tcNode* GetSelectedNode() override { return selectedNode; }
+  void SetSelectedEntry(uint32_t id, bool flag) override { Note("select " + std::to_string(id) + (flag ? "!" : "")); }
+  int GetNumSortedEntries() override { return (int)rows.size(); }
+  tcEntry* GetSortedEntry(int row) override { return row >= 0 && row < (int)rows.size() ? rows[row] : nullptr; }
+  bool IsTagged(tcEntry* e) override { return tags.count(e->GetID()) != 0; }
+  void Tag(tcEntry* e) override { tags.insert(e->GetID()); }
+  void TagRangeToSelectedEntry() override { Note("range"); }
+  void ClearAllTags() override {
+    tags.clear();
+    Note("clear");
+  }
+  void InvertTagged() override { Note("invert"); }
+  void FilterTagged() override { Note("filter"); }
+  void RefreshPreview() override { Note("preview"); }
+  void RedrawEntryListAtIdle() override { Note("redraw"); }
+  bool EntryDelete(tcEntry* e, bool) override {
+    Note("delete " + std::to_string(e->GetID()));
+    // Another user deletes an entry while this one is deleted.
+    if (tcEntry* other = remoteVictim) {
+      remoteVictim = nullptr;
+      m_doc->DeleteTreeFromDoc(other);
+      m_doc->DeleteTreeFromMem(other);
+    }
+    m_doc->DeleteTreeFromDoc(e);
+    m_doc->DeleteTreeFromMem(e);
+    return true;
+  }
+  void ApplySettingsChange_AttributesWindow() override { Note("apply attributes"); }
+  void ApplySettingsChange_Preview() override { Note("apply preview"); }
+  void ApplySettingsChange_TreeView() override { Note("apply tree"); }
+  void PreviewViewCommand(tePreviewViewCommand c) override { Note("view " + std::to_string((int)c)); }
+  void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) override {
+    items.emplace_back(nullptr, "MiniConfig");
+    items.back().m_sLabel = L"Tree option";
+  }
+
+  void Note(const std::string& what) { m_journal->push_back(m_name + ": " + what); }
+
+  std::vector<tcEntry*> rows;  // the sorted entry list
+  std::set<uint32_t> tags;
+  tcEntry* selected = nullptr;
+  tcNode* selectedNode = nullptr;
+  tcEntry* remoteVictim = nullptr;
+
+ private:
+  std::string m_name;
+  tcDocument* m_doc;
+  std::vector<std::string>* m_journal;
+};
+
+class tcFakeFrame : public CFrameWindowBase {
+ public:
+  CZVWindowBase* GetSectionWindow(tcNode*) override { return nullptr; }
+  CZVWindowBase* GetSectionWindowByIndex(int) override { return nullptr; }
+  void SectionLinkClicked(CZVWindowBase*, const std::wstring&) override {}
+  void SectionCommand(CZVWindowBase*, int) override {}
+  void GetFrameSize(int& w, int& h) const override { w = h = 0; }
+  bool HasTabStrip() const override { return true; }
+  void ShowStylesDialog(tcDocument*, tcElement*, int, int) override {}
+  void OpenMultiDocumentManager(int) override {}
+  void ShowCharacterTool(const std::wstring&, int, int) override {}
+  CZVWindowBase* GetSelectedSectionWindowBase() override { return selected; }
+  void RecreateToolbar() override { ++toolbars; }
+  void RecreateSectionWindows() override { ++sectionRebuilds; }
+
+  CZVWindowBase* selected = nullptr;
+  int toolbars = 0;
+  int sectionRebuilds = 0;
+};
+
+// A dictionary with sections "A" (entries a1..a3) and "B" (b1, b2), two
+// section windows listed over them, and a controller that knows the main
+// window. The document is the application's current one.
+class WindowCommandsFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.CreateEmptyPlovDTD();
+    ASSERT_TRUE(doc.CreateDoc(L"Test"));
+    lemma = doc.GetDTD()->FindElementByID(4);
+    secA = doc.GetDictionary()->AddLanguage(L"A");
+    secB = doc.GetDictionary()->AddLanguage(L"B");
+    for (const wchar_t* hw : {L"a1", L"a2", L"a3"}) Add(secA, hw);
+    for (const wchar_t* hw : {L"b1", L"b2"}) Add(secB, hw);
+    winA.reset(new tcFakeSection("A", &doc, secA, &journal));
+    winB.reset(new tcFakeSection("B", &doc, secB, &journal));
+    tAddZVWindow(winA.get());
+    tAddZVWindow(winB.get());
+    tApp()->AppSetDoc(&doc);
+    controller.ControllerFrameInit(&frame);
+    tSetController(&controller);
+    g_CommonUIHooks = tsCommonUIHooks();
+  }
+  void TearDown() override {
+    tSetController(nullptr);
+    while (tGetNumZVWindows() > 0) tRemoveZVWindow(tGetZVWindow(0));
+    tApp()->AppDeleteDoc();
+    tApp()->SetNoUserInteraction(false);
+    g_CommonUIHooks = tsCommonUIHooks();
+    tControllerCommandHooks() = tsControllerCommandHooks();
+  }
+  tcEntry* Add(tcLanguage* section, const wchar_t* hw) {
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+    e->SetLemmaSign(hw);
+    EXPECT_TRUE(section->InsertEntry(e));
+    return e;
+  }
+  std::vector<std::string> Journal() {
+    std::vector<std::string> out;
+    out.swap(journal);
+    return out;
+  }
+
+  tcDocument doc;
+  tcElement* lemma = nullptr;
+  tcLanguage* secA = nullptr;
+  tcLanguage* secB = nullptr;
+  std::vector<std::string> journal;
+  std::unique_ptr<tcFakeSection> winA, winB;
+  tcFakeFrame frame;
+  CController controller;
+};

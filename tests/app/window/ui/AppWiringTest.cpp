@@ -1,0 +1,229 @@
+// The application object's event filter and idle handler, the hamburger
+// menu on real menus, browser windows and the deletion progress window,
+// under a display.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+
+#include <fstream>
+#include <memory>
+
+#include "../WindowTestSupport.h"
+#include "app/IdleWork.h"
+#include "app/Options.h"
+#include "app/PreferenceDeclarations.h"
+#include "app/Preferences.h"
+#include "app/ui/BrowserWindow.h"
+#include "app/ui/CommandMenus.h"
+#include "app/ui/ControllerCommandsUI.h"
+#include "app/ui/HamburgerMenu.h"
+#include "app/ui/PlovdarApp.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/misc/ModuleManager.h"
+#include "fendcore/script/Lua.h"
+
+namespace {
+
+// The real application object, without its start-up.
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new PlovdarApp);
+    ASSERT_TRUE(wxEntryStart(argc, argv));
+  }
+  void TearDown() override { wxEntryCleanup(); }
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+// A main window as the controller sees it.
+class tcTestFrame : public wxFrame, public tcFakeFrame {
+ public:
+  tcTestFrame() : wxFrame(nullptr, wxID_ANY, "main") {}
+  tcModuleManager* GetFrameModuleManager() override { return withModules ? &modules : nullptr; }
+  tcModuleManager modules;
+  bool withModules = true;
+};
+
+class AppWiringTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new tcTestFrame;
+    panel = new wxPanel(frame);
+    frame->Show();
+    controller.reset(new CController);
+    controller->ControllerFrameInit(frame);
+    tSetController(controller.get());
+    tInstallControllerCommandUI();
+  }
+  void TearDown() override {
+    tSetController(nullptr);
+    controller.reset();
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    tApp()->SetNoUserInteraction(false);
+    tControllerCommandHooks() = tsControllerCommandHooks();
+  }
+  tcTestFrame* frame = nullptr;
+  wxPanel* panel = nullptr;
+  std::unique_ptr<CController> controller;
+};
+
+wxKeyEvent Key(wxEventType type, int code, bool ctrl, bool shift) {
+  wxKeyEvent k(type);
+  k.m_keyCode = code;
+  k.SetControlDown(ctrl);
+  k.SetShiftDown(shift);
+  k.SetEventObject(nullptr);
+  return k;
+}
+
+TEST_F(AppWiringTest, InputEventsRecordActivityAndScriptKeysAreConsumed) {
+  const wxDateTime start = wxDateTime::UNow();
+  wxMilliSleep(20);
+  wxKeyEvent up = Key(wxEVT_KEY_UP, 'A', false, false);
+  panel->GetEventHandler()->ProcessEvent(up);
+  wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+  panel->GetEventHandler()->ProcessEvent(wheel);
+  const wxDateTime before = tApp()->GetLastActivity();
+  EXPECT_TRUE(!before.IsValid() || before.IsEarlierThan(start)) << "releases and the wheel do not count";
+  wxMouseEvent motion(wxEVT_MOTION);
+  panel->GetEventHandler()->ProcessEvent(motion);
+  ASSERT_TRUE(tApp()->GetLastActivity().IsValid());
+  EXPECT_TRUE(tApp()->GetLastActivity().IsLaterThan(start));
+
+  ASSERT_TRUE(tLuaInit());
+  const std::vector<KeyboardShortcut> saved = g_Options.m_aShortcuts;
+  KeyboardShortcut f5;
+  f5.nKeyCode = WXK_F5;
+  f5.bCtrl = true;
+  f5.sText = L"$LUA$:function main() print('shortcut ran') end";
+  g_Options.m_aShortcuts = {f5};
+  int seen = 0;
+  panel->Bind(wxEVT_KEY_DOWN, [&](wxKeyEvent&) { ++seen; });
+  tcLua::ClearCapturedOutput();
+  wxKeyEvent ctrlF5 = Key(wxEVT_KEY_DOWN, WXK_F5, true, false);
+  panel->GetEventHandler()->ProcessEvent(ctrlF5);
+  EXPECT_EQ(seen, 0) << "the script consumed the key press";
+  EXPECT_NE(tcLua::GetCapturedOutput().find(L"shortcut ran"), std::wstring::npos);
+  wxKeyEvent ctrlShiftF5 = Key(wxEVT_KEY_DOWN, WXK_F5, true, true);
+  panel->GetEventHandler()->ProcessEvent(ctrlShiftF5);
+  EXPECT_EQ(seen, 1) << "Ctrl+Shift+F5 goes on to the window";
+  g_Options.m_aShortcuts = saved;
+}
+
+TEST_F(AppWiringTest, IdleRunsOneBufferedCallPerPassAndStopsAskingWhenDone) {
+  std::vector<int> ran;
+  for (int i = 1; i <= 3; ++i) tServerCallBuffer().Add([&ran, i] { ran.push_back(i); });
+  // No window of the test asks for more idle time, so what ProcessIdle
+  // answers is the application's own request.
+  EXPECT_TRUE(wxTheApp->ProcessIdle());
+  EXPECT_EQ(ran, std::vector<int>{1});
+  EXPECT_TRUE(wxTheApp->ProcessIdle());
+  EXPECT_FALSE(wxTheApp->ProcessIdle());
+  EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
+  EXPECT_FALSE(wxTheApp->ProcessIdle()) << "nothing waiting: no more idle events asked for";
+}
+
+wxMenuItem* FindEntry(wxMenu* menu, const wxString& submenu, const wxString& label) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (submenu.empty() && !item->IsSubMenu() && item->GetItemLabelText() == label) return item;
+    if (item->IsSubMenu() && item->GetItemLabelText() == submenu)
+      for (wxMenuItem* sub : item->GetSubMenu()->GetMenuItems())
+        if (sub->GetItemLabelText() == label) return sub;
+  }
+  return nullptr;
+}
+
+TEST_F(AppWiringTest, HamburgerEntriesAreRoutedThroughTheRootMenu) {
+  tcOptions* store = tOptions();
+  tInitUserPreferenceProperties(store);
+  store->SetInt(L"/UserInterface", L"MainToolbarIconSize", 24);
+  wxMenu menu;
+  tcEvtHandlerTest handler;
+  controller->PopulateHamburgerMenuItems(&menu, &handler);
+  controller->PopulateHamburgerMenuItems(nullptr, &handler);
+  wxMenuItem* def = FindEntry(&menu, "Main toolbar icon size", "Default (auto size)");
+  wxMenuItem* s16 = FindEntry(&menu, "Main toolbar icon size", "16");
+  ASSERT_TRUE(def && s16);
+  EXPECT_TRUE(def->IsCheckable() && def->IsChecked());
+  EXPECT_FALSE(s16->IsChecked());
+  EXPECT_EQ(def->GetHelp(), "Default (auto size based on available width and other factors)");
+
+  wxCommandEvent choose(wxEVT_MENU, s16->GetId());
+  EXPECT_TRUE(menu.ProcessEvent(choose));
+  EXPECT_EQ(store->GetInt(L"/UserInterface", L"MainToolbarIconSize", 0), 16u);
+  EXPECT_EQ(frame->toolbars, 1);
+  EXPECT_EQ(frame->sectionRebuilds, 1);
+
+  // The plain entry builder: nothing without a target menu or handler.
+  EXPECT_EQ(tAddHamburgerMenuEntry(&menu, nullptr, &handler, L"x", L"", false, false, nullptr), wxID_NONE);
+  EXPECT_EQ(tAddHamburgerMenuEntry(&menu, &menu, nullptr, L"x", L"", false, false, nullptr), wxID_NONE);
+}
+
+TEST_F(AppWiringTest, UnattendedPopupsNeverShowAndLeaveTheWindowAsItWas) {
+  wxEvtHandler* before = frame->GetEventHandler();
+  int servers = 0;
+  tControllerCommandHooks().StartServer = [&](bool) { ++servers; };
+  tControllerCommandHooks().StressTestsIsRunning = [] { return true; };
+  std::srand(1);
+  controller->PopupHamburgerMenu();  // five random entries run, no menu shows
+  EXPECT_EQ(frame->GetEventHandler(), before);
+  tControllerCommandHooks().StressTestsIsRunning = nullptr;
+  tApp()->SetNoUserInteraction(true);
+  controller->PopupHamburgerMenu();
+  EXPECT_EQ(frame->GetEventHandler(), before);
+}
+
+TEST_F(AppWiringTest, OneBrowserWindowPerAddress) {
+  const std::string page = std::string(NOMYRA_BINARY_DIR) + "/browser-test.html";
+  std::ofstream(page) << "<html><body>local page</body></html>";
+  const std::string address = "file://" + page;
+  tOpenBrowser(address);
+  tcModule* first = frame->modules.FindNamedModule(L"browser:" + wxString(address).ToStdWstring());
+  ASSERT_NE(first, nullptr);
+  wxWeakRef<wxWindow> firstWindow(static_cast<tcModule_wxWindow*>(first)->GetWindow());
+  ASSERT_TRUE(firstWindow);
+  EXPECT_EQ(firstWindow->GetParent(), frame);
+  tOpenBrowser(address);
+  wxTheApp->ProcessPendingEvents();
+  wxTheApp->DeletePendingObjects();
+  EXPECT_EQ(frame->modules.GetNumNamedModules(), 1u);
+  EXPECT_FALSE(firstWindow) << "the first window was closed";
+
+  frame->withModules = false;
+  tOpenBrowser("file:///elsewhere.html");
+  EXPECT_EQ(frame->modules.GetNumNamedModules(), 1u);
+  frame->modules.CleanUp();
+}
+
+TEST_F(AppWiringTest, DeletingTaggedEntriesShowsProgressAndDeletes) {
+  ASSERT_NE(tcProgressDialog::GetWindowFactory(), nullptr);
+  tcDocument doc;
+  doc.CreateEmptyPlovDTD();
+  ASSERT_TRUE(doc.CreateDoc(L"Progress"));
+  tcLanguage* section = doc.GetDictionary()->AddLanguage(L"A");
+  for (int i = 0; i < 20; ++i) {
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(doc.GetDTD()->FindElementByID(4)));
+    e->SetLemmaSign(L"w" + std::to_wstring(i));
+    ASSERT_TRUE(section->InsertEntry(e));
+  }
+  std::vector<std::string> journal;
+  tcFakeSection window("A", &doc, section, &journal);
+  for (tcEntry* e : window.rows) window.tags.insert(e->GetID());
+  tAddZVWindow(&window);
+  g_CommonUIHooks.pfnConfirm = [](const std::wstring&, const std::wstring&) { return true; };
+  controller->DeleteTaggedEntries(&doc);
+  tRemoveZVWindow(&window);
+  g_CommonUIHooks = tsCommonUIHooks();
+  EXPECT_EQ(section->GetNumEntries(), 0);
+  EXPECT_EQ(journal.size(), 21u);
+}
+
+}  // namespace

@@ -76,8 +76,12 @@ int tcNode::FindOurIndex() const {
   if (!m_pParent) return -1;
   const auto& v = m_pParent->m_Children;
   int n = (int)v.size();
+  if (n == 0) return -1;
   int h = (int)m_nIndexHint;
   if (h < n && v[h] == this) return h;
+  // A hint from when the parent had more children starts at the end.
+  if (h >= n) h = n - 1;
+  if (v[h] == this) return (int)(m_nIndexHint = h);
   // Search outwards from the hint: after an insertion or removal nearby
   // the node has moved only a little.
   // A hint past the end (the parent lost children since) still reaches index 0.

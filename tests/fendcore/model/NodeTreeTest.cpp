@@ -156,6 +156,23 @@ TEST(NodeTree, InsertChildClampsAndNavigationAgrees) {
   EXPECT_FALSE(e->GetChild(e->GetNumChildren() - 1)->MoveNodeDown());
 }
 
+TEST(NodeTree, DeletingFromTheFrontFindsEveryLaterChild) {
+  // Children keep index hints from when the parent had more of them.
+  tsModelFixture f;
+  std::vector<tcEntry*> entries;
+  for (int i = 0; i < 20; ++i) entries.push_back(f.NewEntry(L"w" + std::to_wstring(100 + i)));
+  for (tcEntry* e : entries) {
+    ASSERT_EQ(e->GetParent(), f.sec);
+    EXPECT_EQ(f.sec->GetChild(e->FindOurIndex()), e);
+  }
+  for (tcEntry* e : entries) {
+    f.doc.DeleteTreeFromDoc(e);
+    EXPECT_EQ(e->GetParent(), nullptr);
+    f.doc.DeleteTreeFromMem(e);
+  }
+  EXPECT_EQ(f.sec->GetNumEntries(), 0);
+}
+
 TEST(NodeTree, ClassesAndKinds) {
   tsModelFixture f;
   tcEntry* e = f.NewEntry(L"e");

@@ -193,7 +193,7 @@ TEST_F(AppWiringTest, OneBrowserWindowPerAddress) {
   EXPECT_EQ(firstWindow->GetParent(), frame);
   tOpenBrowser(address);
   wxTheApp->ProcessPendingEvents();
-  wxTheApp->DeletePendingObjects();
+  wxTheApp->ProcessIdle();  // destroys windows closed meanwhile
   EXPECT_EQ(frame->modules.GetNumNamedModules(), 1u);
   EXPECT_FALSE(firstWindow) << "the first window was closed";
 

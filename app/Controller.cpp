@@ -15,6 +15,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/registry/Interface.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/io/CheckoutController.h"
 
 tcInterface* g_pControllerInterface = nullptr;
@@ -140,9 +141,12 @@ void CController::OnCreateDoc(tcDocument* doc) {
   CDocController* dc = new CDocController;
   dc->Init(m_pFrame, doc);
   m_DocControllers[doc] = dc;
+  // Links and command parameters name the document by handle.
+  tcLiveObjects::Register(doc, tLiveDocument);
 }
 
 void CController::OnDeleteDoc(tcDocument* doc) {
+  tcLiveObjects::Unregister(doc, tLiveDocument);
   RemoveDocController(doc);
   RemoveCheckoutController(doc);
 }

@@ -46,14 +46,18 @@ bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
 
-// The tagged entries of a window's sorted list, in row order, each once.
-std::vector<tcEntry*> TaggedEntries(tcSectionWindowOps* w) {
-  std::vector<tcEntry*> out;
-  std::unordered_set<const tcEntry*> seen;
+// The node of a list row as the tags know it: rows of a document without
+// sections are other nodes, tagged by the same key.
+tcEntry* RowKey(tcNode* node) { return static_cast<tcEntry*>(node); }
+
+// The tagged rows of a window's sorted list, in row order, each once.
+std::vector<tcNode*> TaggedEntries(tcSectionWindowOps* w) {
+  std::vector<tcNode*> out;
+  std::unordered_set<const tcNode*> seen;
   const int n = w->GetNumSortedEntries();
   for (int row = 0; row < n; ++row) {
-    tcEntry* e = w->GetSortedEntry(row);
-    if (e && w->IsTagged(e) && seen.insert(e).second) out.push_back(e);
+    tcNode* e = w->GetSortedEntry(row);
+    if (e && w->IsTagged(RowKey(e)) && seen.insert(e).second) out.push_back(e);
   }
   return out;
 }
@@ -121,25 +125,25 @@ void CController::DoSectionCommand(CZVWindowBase* window, int code) {
     case SECTIONCMD_TAG_ALL: {
       const int n = w->GetNumSortedEntries();
       for (int row = 0; row < n; ++row)
-        if (tcEntry* e = w->GetSortedEntry(row)) w->Tag(e);
+        if (tcNode* e = w->GetSortedEntry(row)) w->Tag(RowKey(e));
       w->RefreshPreview();
-      w->RedrawEntryListAtIdle();
+      w->RequestListRedraw();
       break;
     }
     case SECTIONCMD_TAG_RANGE:
       if (!w->GetSelectedEntry()) break;
       w->TagRangeToSelectedEntry();
       w->RefreshPreview();
-      w->RedrawEntryListAtIdle();
+      w->RequestListRedraw();
       break;
     case SECTIONCMD_CLEAR_TAGS:
       w->ClearAllTags();
       w->RefreshPreview();
-      w->RedrawEntryListAtIdle();
+      w->RequestListRedraw();
       break;
     case SECTIONCMD_INVERT_TAGS:
       w->InvertTagged();
-      w->RedrawEntryListAtIdle();
+      w->RequestListRedraw();
       break;
     case SECTIONCMD_FILTER_TAGGED:
       w->FilterTagged();
@@ -197,7 +201,7 @@ void CController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
   // window's list is read after an entry of it may have gone.
   struct tsBatch {
     CZVWindowBase* window;
-    std::vector<tcEntry*> entries;
+    std::vector<tcNode*> entries;
     std::unique_ptr<tcNodeSet> alive;
   };
   std::vector<tsBatch> batches;
@@ -205,9 +209,9 @@ void CController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
   for (int i = 0; i < tGetNumZVWindows(); ++i) {
     CZVWindowBase* base = tGetZVWindow((uint32_t)i);
     tcSectionWindowOps* w = base && base->GetWindowType() == 0 ? tSectionOps(base) : nullptr;
-    if (!w || w->GetShownDocument() != doc) continue;
+    if (!w || w->GetDocument() != doc) continue;
     tsBatch b{base, TaggedEntries(w), std::unique_ptr<tcNodeSet>(new tcNodeSet)};
-    for (tcEntry* e : b.entries) b.alive->AddNode(e);
+    for (tcNode* e : b.entries) b.alive->AddNode(e);
     count += (int)b.entries.size();
     batches.push_back(std::move(b));
   }
@@ -231,7 +235,7 @@ void CController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
     auto b = std::find_if(batches.begin(), batches.end(), [base](const tsBatch& x) { return x.window == base; });
     if (b == batches.end() || b->entries.empty()) continue;
     tcSectionWindowOps* w = tSectionOps(base);
-    const std::vector<tcEntry*> entries = std::move(b->entries);
+    const std::vector<tcNode*> entries = std::move(b->entries);
     b->entries.clear();  // each window once, even when listed twice
     const int total = (int)entries.size();
     {
@@ -245,7 +249,7 @@ void CController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
           continue;
         }
         if (node->IsKindOfClass(NODE_ENTRY)) {
-          w->EntryDelete(entries[k], true);
+          w->EntryDelete(static_cast<tcEntry*>(node), true);
         } else {
           doc->DeleteTreeFromDoc(node);
           doc->DeleteTreeFromMem(node);

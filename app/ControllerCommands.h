@@ -63,6 +63,8 @@ struct tsControllerCommandHooks {
   std::function<void()> ToggleLowPowerMode;
   // Opens an address in a browser window of the program's own.
   std::function<void(const std::string& utf8Address)> OpenBrowser;
+  // Posts a menu command to the main window (run later, on the GUI thread).
+  std::function<void(int id)> PostFrameCommand;
 };
 tsControllerCommandHooks& tControllerCommandHooks();
 

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "app/Controller.h"
+#include "app/DocController.h"
+#include "app/ParserSearch.h"
+#include "app/SubtreeStats.h"
 #include "app/ControllerCommands.h"
 #include "app/Options.h"
 #include "app/SectionWindowOps.h"
@@ -30,15 +33,21 @@ tsControllerWindowHooks& tControllerWindowHooks() {
 
 namespace {
 
-// Methods that take a node, a document or other context this build's
-// windows do not provide yet: known, answered true, nothing to do without
-// a section window.
-const char* const kWindowMethods[] = {"FilterSimilar", "FilterSimilarChild2", "SimilarSubtreeStats",
-                                      "SimilarSubtreeStatsFiltered", "FilterParserMatches",
-                                      "ReloadParserAnalyzerRules", "ShowHelp", "ShowTextCommandsMenu",
-                                      "PostUICommand", "termbase:add_languages"};
+// Methods of subsystems this build does not have: known, answered true,
+// nothing to do.
+const char* const kAbsentMethods[] = {"ShowTextCommandsMenu", "termbase:add_languages"};
 
 bool tIs(const char* method, const char* name) { return std::strcmp(method, name) == 0; }
+
+// The node or document a parameter names by handle; null when the call has
+// no such parameter or the handle names nothing live.
+tcNode* NodeParam(const std::vector<std::wstring>& params, size_t i) {
+  return i < params.size() ? static_cast<tcNode*>(tcStringConv::StringDecToPointer(params[i], tLiveNode)) : nullptr;
+}
+tcDocument* DocParam(const std::vector<std::wstring>& params, size_t i) {
+  return i < params.size() ? static_cast<tcDocument*>(tcStringConv::StringDecToPointer(params[i], tLiveDocument))
+                           : nullptr;
+}
 
 void RefreshAllSectionWindows() {
   tForEachSectionWindow([](tcSectionWindowOps* w) { w->RefreshAllControls(); });
@@ -59,10 +68,36 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
   if (!method) return false;
   tcOptions* store = tOptions();
   if (tIs(method, "PostUICommand")) {
-    if (!params.empty()) kwLog(L"PostUICommand:%d", tStringToInt(params[0]));
+    if (params.empty()) return true;
+    const int id = tStringToInt(params[0]);
+    kwLog(L"PostUICommand:%d", id);
+    const auto& post = tControllerCommandHooks().PostFrameCommand;
+    if (post) post(id);
     return true;
   }
-  for (const char* name : kWindowMethods)
+  if (tIs(method, "FilterSimilar") || tIs(method, "FilterSimilarChild2")) {
+    if (tcNode* node = NodeParam(params, 0)) tFilterSimilar(node, tIs(method, "FilterSimilarChild2"));
+    return true;
+  }
+  if (tIs(method, "SimilarSubtreeStats") || tIs(method, "SimilarSubtreeStatsFiltered")) {
+    if (tcNode* node = NodeParam(params, 0)) tSimilarSubtreeStats(node, tIs(method, "SimilarSubtreeStatsFiltered"));
+    return true;
+  }
+  if (tIs(method, "FilterParserMatches")) {
+    tcDocument* doc = DocParam(params, 1);
+    if (doc) tFilterParserMatches(params[0], doc, NodeParam(params, 2), params.size() > 3 ? params[3] : std::wstring());
+    return true;
+  }
+  if (tIs(method, "ReloadParserAnalyzerRules")) {
+    tReloadParserAnalyzerRules(DocParam(params, 0));
+    return true;
+  }
+  if (tIs(method, "ShowHelp")) {
+    CController* c = m_pController ? m_pController : tController();
+    if (!params.empty() && c && c->GetFrame()) c->GetFrame()->ShowHelpTopic(params[0]);
+    return true;
+  }
+  for (const char* name : kAbsentMethods)
     if (tIs(method, name)) return true;
   if (tIs(method, "ToggleEditPreviewBothAtOnce") || tIs(method, "ToggleSmartPreview") ||
       tIs(method, "ToggleEditPreview")) {

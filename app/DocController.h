@@ -51,6 +51,8 @@ class CFrameWindowBase {
   virtual void RecreateSectionWindows() {}
   // The main window's module manager (its browser windows), or null.
   virtual tcModuleManager* GetFrameModuleManager() { return nullptr; }
+  // Opens the help window on a topic.
+  virtual void ShowHelpTopic(const std::wstring& topic) { (void)topic; }
 };
 
 // The duplicate finder of one document (its dialog and filter).

@@ -2,8 +2,9 @@
 // What the application core asks of a section window. The section window
 // class implements it beside its window base (CZVWindow); the controller's
 // commands reach it from a listed window through tSectionOps. Every
-// operation has a neutral default, so a window answers only what it has.
-// GUI thread only.
+// operation has a neutral default, so a window answers only what it has;
+// the signatures are the section window's own, so its members override
+// them as they are. GUI thread only.
 #include <cstdint>
 #include <vector>
 
@@ -23,19 +24,20 @@ class tcSectionWindowOps {
   virtual ~tcSectionWindowOps();
 
   // The document the window shows.
-  virtual tcDocument* GetShownDocument() { return nullptr; }
+  virtual tcDocument* GetDocument() const { return nullptr; }
   // The selected entry and the node selected in the entry tree.
-  virtual tcEntry* GetSelectedEntry() { return nullptr; }
-  virtual tcNode* GetSelectedNode() { return nullptr; }
+  virtual tcEntry* GetSelectedEntry() const { return nullptr; }
+  virtual tcNode* GetSelectedNode() const { return nullptr; }
   // Selects an entry by ID and refreshes panes and preview.
   virtual void SetSelectedEntry(uint32_t id, bool flag) { (void)id, (void)flag; }
 
   // The sorted entry list.
-  virtual int GetNumSortedEntries() { return 0; }
-  virtual tcEntry* GetSortedEntry(int row) { (void)row; return nullptr; }
+  virtual int GetNumSortedEntries() const { return 0; }
+  // The entry (or, in a document without sections, the node) of a row.
+  virtual tcNode* GetSortedEntry(int row) const { (void)row; return nullptr; }
 
   // Tags.
-  virtual bool IsTagged(tcEntry* entry) { (void)entry; return false; }
+  virtual bool IsTagged(const tcEntry* entry) const { (void)entry; return false; }
   virtual void Tag(tcEntry* entry) { (void)entry; }
   virtual void TagRangeToSelectedEntry() {}
   virtual void ClearAllTags() {}
@@ -45,7 +47,7 @@ class tcSectionWindowOps {
   // Requests a preview rebuild at idle time.
   virtual void RefreshPreview() {}
   // Marks the entry list for a redraw at idle time.
-  virtual void RedrawEntryListAtIdle() {}
+  virtual void RequestListRedraw() {}
   // Checks the delete privilege and deletes the entry; false when it did not.
   virtual bool EntryDelete(tcEntry* entry, bool flag) { (void)entry, (void)flag; return false; }
 

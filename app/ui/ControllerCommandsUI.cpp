@@ -44,6 +44,9 @@ void tInstallControllerCommandUI() {
   tsControllerCommandHooks& hooks = tControllerCommandHooks();
   hooks.OpenBrowser = [](const std::string& address) { tOpenBrowser(address); };
   hooks.ToggleLowPowerMode = [] { tToggleLowPowerMode(); };
+  hooks.PostFrameCommand = [](int id) {
+    if (wxWindow* main = tMainWxWindow()) wxQueueEvent(main, new wxCommandEvent(wxEVT_MENU, id));
+  };
   if (!g_CommonUIHooks.pfnConfirm) g_CommonUIHooks.pfnConfirm = tAskYesNo;
   if (!tcProgressDialog::GetWindowFactory()) tcProgressDialog::SetWindowFactory(tMakeProgressWindow);
 }

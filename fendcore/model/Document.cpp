@@ -13,6 +13,7 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/work/Locks.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/sort/SortMethod.h"
 
 kwPROC_REQUESTMODIFY g_pfnRequestModify = nullptr;
@@ -44,6 +45,8 @@ tcDocument::tcDocument()
 }
 
 tcDocument::~tcDocument() {
+  // A handle to the document names nothing from now on.
+  tcLiveObjects::Unregister(this);
   Destroy();
   tDeleteDocAutoSortManager(this);
   delete m_pProperties;

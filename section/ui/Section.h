@@ -11,6 +11,7 @@
 
 #include <wx/timer.h>
 
+#include "app/SectionWindowOps.h"
 #include "app/ui/ZVWindow.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/search/Search.h"
@@ -62,7 +63,7 @@ enum {
   ID_SELECT_BY_SEARCH_TIMER = 26989
 };
 
-class CSection : public CZVWindow, public tcFormatPaneOwner {
+class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWindowOps {
  public:
   CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode);
   ~CSection() override;

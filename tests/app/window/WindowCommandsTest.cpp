@@ -8,6 +8,8 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Users.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/registry/LiveObjects.h"
 
 namespace {
 
@@ -284,6 +286,30 @@ TEST_F(WindowCommandsTest, SettingsDialogsShowTheirGroupThenEveryWindowApplies) 
   tApp()->SetNoUserInteraction(true);
   controller.TreeViewSettingsDialog();
   EXPECT_EQ(shown.size(), 3u);
+  EXPECT_TRUE(Journal().empty());
+}
+
+TEST_F(WindowCommandsTest, ControllerInterfaceReachesTheMainWindowAndRefusesStaleHandles) {
+  tcInterface* ic = tcInterfaceRegistry::FindNamedInterface("controller");
+  ASSERT_NE(ic, nullptr);
+  EXPECT_TRUE(ic->ICallMethod("ShowHelp", {L"Filters"}));
+  EXPECT_TRUE(ic->ICallMethod("ShowHelp", {}));
+  EXPECT_EQ(frame.help, std::vector<std::wstring>{L"Filters"});
+
+  std::vector<int> posted;
+  tControllerCommandHooks().PostFrameCommand = [&](int id) { posted.push_back(id); };
+  EXPECT_TRUE(ic->ICallMethod("PostUICommand", {L"26059"}));
+  EXPECT_TRUE(ic->ICallMethod("PostUICommand", {}));
+  EXPECT_EQ(posted, std::vector<int>{26059});
+
+  // A node handle outlives its node only as a handle that names nothing.
+  tcEntry* gone = Add(secA, L"gone");
+  const std::wstring handle = std::to_wstring(tcLiveObjects::Register(gone, tLiveNode));
+  doc.DeleteTreeFromDoc(gone);
+  doc.DeleteTreeFromMem(gone);
+  for (const char* m : {"FilterSimilar", "FilterSimilarChild2", "SimilarSubtreeStats", "SimilarSubtreeStatsFiltered"})
+    EXPECT_TRUE(ic->ICallMethod(m, {handle})) << m;
+  EXPECT_TRUE(ic->ICallMethod("FilterParserMatches", {L"FindAllMatching", L"12345", handle}));
   EXPECT_TRUE(Journal().empty());
 }
 

@@ -27,13 +27,13 @@ class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
     for (int i = 0; section && i < section->GetNumEntries(); ++i) rows.push_back(section->GetEntry(i));
   }
   int GetWindowType() override { return 0; }
-  tcDocument* GetShownDocument() override { return m_doc; }
-  tcEntry* GetSelectedEntry() override { return selected; }
-  tcNode* GetSelectedNode() override { return selectedNode; }
+  tcDocument* GetDocument() const override { return m_doc; }
+  tcEntry* GetSelectedEntry() const override { return selected; }
+  tcNode* GetSelectedNode() const override { return selectedNode; }
   void SetSelectedEntry(uint32_t id, bool flag) override { Note("select " + std::to_string(id) + (flag ? "!" : "")); }
-  int GetNumSortedEntries() override { return (int)rows.size(); }
-  tcEntry* GetSortedEntry(int row) override { return row >= 0 && row < (int)rows.size() ? rows[row] : nullptr; }
-  bool IsTagged(tcEntry* e) override { return tags.count(e->GetID()) != 0; }
+  int GetNumSortedEntries() const override { return (int)rows.size(); }
+  tcNode* GetSortedEntry(int row) const override { return row >= 0 && row < (int)rows.size() ? rows[row] : nullptr; }
+  bool IsTagged(const tcEntry* e) const override { return tags.count(e->GetID()) != 0; }
   void Tag(tcEntry* e) override { tags.insert(e->GetID()); }
   void TagRangeToSelectedEntry() override { Note("range"); }
   void ClearAllTags() override {
@@ -43,7 +43,7 @@ class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
   void InvertTagged() override { Note("invert"); }
   void FilterTagged() override { Note("filter"); }
   void RefreshPreview() override { Note("preview"); }
-  void RedrawEntryListAtIdle() override { Note("redraw"); }
+  void RequestListRedraw() override { Note("redraw"); }
   bool EntryDelete(tcEntry* e, bool) override {
     Note("delete " + std::to_string(e->GetID()));
     // Another user deletes an entry while this one is deleted.
@@ -93,10 +93,12 @@ class tcFakeFrame : public CFrameWindowBase {
   CZVWindowBase* GetSelectedSectionWindowBase() override { return selected; }
   void RecreateToolbar() override { ++toolbars; }
   void RecreateSectionWindows() override { ++sectionRebuilds; }
+  void ShowHelpTopic(const std::wstring& topic) override { help.push_back(topic); }
 
   CZVWindowBase* selected = nullptr;
   int toolbars = 0;
   int sectionRebuilds = 0;
+  std::vector<std::wstring> help;
 };
 
 // A dictionary with sections "A" (entries a1..a3) and "B" (b1, b2), two

@@ -13,7 +13,9 @@
 
 #include "support/WxTestEnvironment.h"
 #include "common/ui/CharacterHelperDialog.h"
+#include "common/ui/ExtensionsCommands.h"
 #include "common/ui/GenericPanel.h"
+#include "app/ui/MessageBoxDialog.h"
 #include "common/ui/ViewSourceDialog.h"
 #include "common/ui/ZVLangSelector.h"
 #include "fendcore/events/Events.h"
@@ -193,4 +195,13 @@ TEST(GenericPanel, CleanupReleasesWindowAndHandlerOnceAndMinibarDropsItsButton) 
   EXPECT_EQ(g_handlerDeleted, 1);
   frame->Destroy();
   wxTheApp->ProcessIdle();
+}
+
+TEST(Extensions, ShowExtensionsOpensThePopup) {
+  Tools_ShowExtensions();
+  tcPopup* popup = tGetHTMLPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(popup->GetTitle(), "Extensions");
+  tHTMLPopupClose();
+  EXPECT_EQ(tGetHTMLPopup(), nullptr);
 }

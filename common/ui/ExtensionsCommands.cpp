@@ -1,0 +1,49 @@
+#include "common/ui/ExtensionsCommands.h"
+
+#include <wx/filedlg.h>
+
+#include "app/AppProperties.h"
+#include "app/MessageBox.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "common/Extensions.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+
+void Tools_GetExtensions() {
+  kwLog(L"Tools_GetExtensions");
+  const std::wstring address = tExtensionsPageAddress();
+  if (!address.empty()) tShellExecuteW(address, std::wstring());
+}
+
+void Tools_InstallExtensions() {
+  kwLog(L"Tools_InstallExtensions");
+  std::wstring folder = tGetUserDocumentsFolder();
+  if (folder.empty()) {
+    kwLogVisibleWarning(L"Error getting UserDocumentsFolder");
+    tSoftAssert(false, __FILE__, __LINE__, "!sFolderExtensions.empty()");
+    return;
+  }
+  folder = tPathCombine(tPathCombine(folder, g_sAppName), L"Plugins");
+  wxFileDialog dlg(nullptr, wxString(g_LocEngine.FindTranslation("MESSAGETITLE_INFO")), wxEmptyString, wxEmptyString,
+                   "Spell-checker dictionaries (*.aff;*.dic)|*.aff;*.dic", wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+  if (dlg.ShowModal() != wxID_OK) return;
+  wxArrayString paths;
+  dlg.GetPaths(paths);
+  std::vector<std::wstring> files;
+  for (const wxString& p : paths) files.push_back(p.ToStdWstring());
+  const std::vector<std::wstring> names = tInstallExtensions(folder, files);
+  if (names.empty()) return;
+  std::wstring text = L"Successfully installed the following:\r\n\r\n";
+  for (const std::wstring& n : names) text += n + L"\r\n";
+  text += L"\r\nPlease restart the application for the changes to take effect.";
+  tMessageBox(text, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), 2048);
+}
+
+void Tools_ShowExtensions() {
+  kwLog(L"Tools_ShowExtensions");
+  tHTMLPopup(nullptr, L"Extensions", wxString::FromUTF8(tExtensionsPageHTML()).ToStdWstring(), 800, 100, 900, 600);
+}

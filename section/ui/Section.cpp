@@ -616,7 +616,7 @@ void CSection::CheckIfEntryListSortByAttrChanged(tcEntry* entry, tcNode* node, t
   if (!m_Rows.m_pSortBy || attr != m_Rows.m_pSortBy) return;
   if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
   tcLog::Log(L"CheckIfEntryListSortByAttrChanged: Re-insert");
-  const int selected = static_cast<int>(m_pEntryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+  const int selected = static_cast<int>(SelectedListRow());
   const int row = m_Rows.ResortRow(entry, node, selected, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr);
   if (row < 0) {
     kwLogVisibleWarning(L"Sort-by attribute edited, but it's not in the Entry List");
@@ -705,12 +705,22 @@ void CSection::DoIdleWork() {
 
 int CSection::GetCurrentEntryListIndex() const {
   tcDebugContext scope("CSection::GetCurrentEntryListIndex");
-  const long sel = m_pEntryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+  const long sel = SelectedListRow();
   return tCurrentEntryListIndex(m_Rows, m_pSelectedEntry, static_cast<int>(sel),
                                 m_pDoc && tDocIsGenericXML(m_pDoc));
 }
 
+int CSection::SelectedListRow() const {
+  // The row last selected, checked against the control (asking the control
+  // to search for it costs a walk over the whole list).
+  if (m_nListRow >= 0 && m_nListRow < m_pEntryList->GetItemCount() &&
+      m_pEntryList->GetItemState(m_nListRow, wxLIST_STATE_SELECTED))
+    return m_nListRow;
+  return -1;
+}
+
 void CSection::SetListSelection(int row) {
+  m_nListRow = row;
   ++m_nListSelectionSuppress;
   m_pEntryList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
@@ -899,12 +909,14 @@ wxString CSection::GetSelectedEntryTerm() const {
 }
 
 void CSection::OnListEntry(wxListEvent& event) {
+  m_nListRow = static_cast<int>(event.GetIndex());
   if (m_nListSelectionSuppress > 0) return;
   Usage("EntryList");
   UpdateSelectedEntry(static_cast<int>(event.GetIndex()), false);
 }
 
 void CSection::OnEntryListActivate(wxListEvent& event) {
+  m_nListRow = static_cast<int>(event.GetIndex());
   Usage("EntryListActivate");
   UpdateSelectedEntry(static_cast<int>(event.GetIndex()), true);
 }
@@ -1041,7 +1053,7 @@ void CSection::SelectBySearchString(const wxString& text) {
 
 void CSection::OnSelectBySearchStringTimer(wxTimerEvent&) {
   tcDebugContext scope("CSection::OnSelectBySearchStringTimer");
-  UpdateSelectedEntry(static_cast<int>(m_pEntryList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)), false);
+  UpdateSelectedEntry(static_cast<int>(SelectedListRow()), false);
 }
 
 void CSection::ClearQuickSearch() {

@@ -229,6 +229,7 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void OnOptionChanged(const tcVar& var, const std::wstring& value);
   tsPreviewContext MakePreviewContext() const;
   void SetListSelection(int row);
+  int SelectedListRow() const;
   void RefreshMRUList();
 
   tcInterface* m_pSectionInterface = nullptr;
@@ -259,6 +260,7 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   tcNode* m_pSelectedNode = nullptr;
   wxNotebook* m_pNotebook = nullptr;
   int m_nListSelectionSuppress = 0;
+  int m_nListRow = -1;  // the entry list's selected row as last set or reported
   tsSearchContext m_SearchContext;
   tcEntryRows m_Rows;
   tsSectionSettings m_Settings;

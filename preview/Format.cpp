@@ -6,6 +6,8 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -49,6 +51,10 @@ bool ReadBool(const wchar_t* key, bool def) {
 
 }  // namespace
 
+namespace {
+std::vector<tcAttribute*> TermAttributes(const tcDocument* doc);
+}
+
 bool tLoadSectionSettings(tcDocument* doc, const tcNode* sectionNode, tsSectionSettings& s) {
   std::wstring group;
   if (!GetPerDatasourceSettingsPath(group, sectionNode)) return false;
@@ -81,17 +87,10 @@ bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const 
     if (IsFirstSectionOrNone(sectionNode)) {
       wxString stored;
       g_pConfig->Read(wxT("IndexBy"), &stored, wxString());
-      const tcDTD* dtd = doc->GetDTD();
-      const tcSpecialType* terms = dtd->FindSpecial(SPECIAL_TERM_TERM);
       tcAttribute* found = nullptr;
-      if (terms && !stored.empty()) {
-        for (const tcAttributeDesc& d : terms->aDesc) {
-          tcElement* e = dtd->FindElementByID(d.element_id);
-          tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
-          if (e && a && e->GetName() == stored.ToStdWstring()) found = a;
-        }
-      }
-      if (found) tChangeIndexBy(found);
+      for (tcAttribute* a : TermAttributes(doc))
+        if (!stored.empty() && a->GetOwnerElement()->GetName() == stored.ToStdWstring()) found = a;
+      if (found) tSetIndexByOfDocument(doc, found);
     }
   }
   wxString map;
@@ -125,6 +124,43 @@ bool tSaveSectionSettingsTo(const std::wstring& group, const tcNode* sectionNode
     g_pConfig->Write(wxT("IndexBy"), wxString(indexBy->GetOwnerElement()->GetName()));
   g_pConfig->Flush();
   return true;
+}
+
+namespace {
+// The term attributes of a termbase whose element and attribute exist.
+std::vector<tcAttribute*> TermAttributes(const tcDocument* doc) {
+  std::vector<tcAttribute*> out;
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  const tcSpecialType* terms = dtd ? dtd->FindSpecial(SPECIAL_TERM_TERM) : nullptr;
+  if (!terms) return out;
+  for (const tcAttributeDesc& d : terms->aDesc) {
+    tcElement* e = dtd->FindElementByID(d.element_id);
+    if (tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr) out.push_back(a);
+  }
+  return out;
+}
+
+// The document whose attribute indexes the lists. Its structure is already
+// gone when its deletion is announced, so only the pointer is compared.
+const tcDocument* s_pIndexByDoc = nullptr;
+
+void OnDeleteDoc(tcEvent*, void*, void*, void* p2) {
+  if (!p2 || p2 != s_pIndexByDoc) return;
+  s_pIndexByDoc = nullptr;
+  tChangeIndexBy(nullptr);
+}
+}  // namespace
+
+tcAttribute* tDefaultIndexBy(const tcDocument* doc) {
+  if (!doc || !tIsTermDocument(doc)) return nullptr;
+  std::vector<tcAttribute*> terms = TermAttributes(doc);
+  return terms.empty() ? nullptr : terms[0];
+}
+
+void tSetIndexByOfDocument(const tcDocument* doc, tcAttribute* attribute) {
+  Evt_DeleteDoc.AddHandler(&s_pIndexByDoc, &OnDeleteDoc);
+  s_pIndexByDoc = attribute ? doc : nullptr;
+  tChangeIndexBy(attribute);
 }
 
 void tSearchFlagsToContext(const tsSectionSettings& s, tsSearchContext& ctx) {

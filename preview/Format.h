@@ -65,6 +65,14 @@ bool tSaveSectionSettings(const tcNode* sectionNode, const tsSectionSettings& s)
 bool tLoadSectionSettingsFrom(const std::wstring& group, tcDocument* doc, const tcNode* sectionNode,
                               tsSectionSettings& s);
 bool tSaveSectionSettingsTo(const std::wstring& group, const tcNode* sectionNode, const tsSectionSettings& s);
+// The first term field of a termbase (the first listed term attribute that
+// exists), which its entry lists are indexed by until the user picks
+// another; null for other documents.
+tcAttribute* tDefaultIndexBy(const tcDocument* doc);
+// Makes the attribute of doc the program-wide index-by attribute; it is
+// dropped again when that document is deleted.
+void tSetIndexByOfDocument(const tcDocument* doc, tcAttribute* attribute);
+
 // Copies the search flags into a search context and back.
 void tSearchFlagsToContext(const tsSectionSettings& s, tsSearchContext& ctx);
 void tSearchFlagsFromContext(const tsSearchContext& ctx, tsSectionSettings& s);

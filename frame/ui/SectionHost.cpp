@@ -4,7 +4,7 @@
 #include "section/ui/Section.h"
 
 CZVWindow* tCreateSectionWindow(wxWindow* parent, tcDocument* doc, tcNode* node) {
-  return new CSection(parent, wxID_ANY, doc, node);
+  return new CSection(parent, tSectionWindowID(node), doc, node);
 }
 
 tcNode* tSectionWindowNode(CZVWindowBase* w) {

@@ -167,6 +167,11 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
        L"elements). Right-click on nodes for editing options."}};
   m_Settings.nMaxPreviewEntries = 100;
   LoadPerDatasourceSettings();
+  // A termbase's lists show its first language's terms until the user
+  // picks another index.
+  if (m_bTermbase && !tGetIndexBy() && (!m_bSectionNode || m_pNode->FindOurIndex() == 0)) {
+    tSetIndexByOfDocument(m_pDoc, tDefaultIndexBy(m_pDoc));
+  }
 
   m_nSidePanelWidth = tRepairStoredSidePanelWidth(static_cast<int32_t>(opt->GetInt(kSectionGroup, L"SidePanelWidth", 140)));
   CreateSidePanel();
@@ -1218,30 +1223,7 @@ void CSection::OnLinkClicked(const std::wstring& link) {
   if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(GetParent())) frame->SectionLinkClicked(this, link);
 }
 
-// ---------------------------------------------------------------- creation by the main window
-
-CSection* tCreateSectionWindow(wxWindow* parent, int id, tcDocument* doc, tcNode* sectionNode) {
-  CSection* w = new CSection(parent, id, doc, sectionNode);
-  tAddZVWindow(w);
-  return w;
-}
-
-std::vector<CSection*> tCreateSectionWindows(wxWindow* parent, tcDocument* doc) {
-  std::vector<CSection*> out;
-  if (!doc) return out;
-  const int n = doc->GetNumSections();
-  if (n == 0 || doc->DocumentTypeIs(L"XLIFF") || doc->DocumentTypeIs(L"TMX")) {
-    out.push_back(tCreateSectionWindow(parent, ID_SECTION_FIRST, doc, doc->GetDocumentRoot()));
-    return out;
-  }
-  for (int i = 0; i < n; ++i) out.push_back(tCreateSectionWindow(parent, ID_SECTION_FIRST + i, doc, doc->GetSection(i)));
-  for (CSection* w : out) w->UpdateLayout();
-  return out;
-}
-
-void tCloseSectionWindow(CSection* w) {
-  if (!w) return;
-  w->OnWindowClosing();
-  tRemoveZVWindow(w);
-  w->Destroy();
+int tSectionWindowID(const tcNode* node) {
+  const int index = (node && node->IsKindOfClass(NODE_SECTION)) ? node->FindOurIndex() : 0;
+  return ID_SECTION_FIRST + (index < 0 ? 0 : index);
 }

@@ -290,11 +290,6 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
 extern bool g_bXMLEditControl;
 void tToggleXMLEditControl();
 
-// Makes the window of one section (or of the document root) for the main
-// window and appends it to the window list.
-CSection* tCreateSectionWindow(wxWindow* parent, int id, tcDocument* doc, tcNode* sectionNode);
-// One window per section, or one for the root when the document has no
-// sections or is an XLIFF or TMX document; each appended to the window list.
-std::vector<CSection*> tCreateSectionWindows(wxWindow* parent, tcDocument* doc);
-// Closes a window: OnWindowClosing, out of the window list, destroyed.
-void tCloseSectionWindow(CSection* w);
+// The window id of a section's window: 15999 plus the section's index, or
+// 15999 for a window on the document root.
+int tSectionWindowID(const tcNode* node);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/DocHelpers.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/search/Search.h"
@@ -141,6 +142,29 @@ TEST(SectionFormat, OnlyTheNotesFlagIsCopiedByFillIn) {
   EXPECT_FALSE(o.bTimestamps);
   tApplyFormatToOptions(o, f);
   EXPECT_TRUE(o.bTimestamps);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SectionFormat, TermbaseIndexByDefaultsAndIsDroppedWithItsDocument) {
+  tcDocument doc;
+  doc.CreateEmptyTermDTD();
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* en = dtd->AddElement(L"en");
+  tcAttribute* term = en->AddAttribute(L"Term");
+  dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(99999, 1));  // names nothing
+  dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(en->GetID(), term->GetID()));
+  EXPECT_EQ(tDefaultIndexBy(&doc), term);
+  Doc dict;
+  EXPECT_EQ(tDefaultIndexBy(&dict.doc), nullptr);
+
+  tSetIndexByOfDocument(&doc, term);
+  Evt_DeleteDoc.Trigger(nullptr, &dict.doc);  // another document: kept
+  EXPECT_EQ(tGetIndexBy(), term);
+  Evt_DeleteDoc.Trigger(nullptr, &doc);
+  EXPECT_EQ(tGetIndexBy(), nullptr);
 }
 
 }  // namespace

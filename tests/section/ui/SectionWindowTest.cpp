@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/choice.h>
+#include <wx/filefn.h>
 #include <wx/frame.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
@@ -14,16 +15,25 @@
 #include <wx/sashwin.h>
 #include <wx/textctrl.h>
 
+#include "app/Controller.h"
+#include "app/IORegistration.h"
+#include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/settings/Config.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameWindow.h"
 #include "preview/ui/FormatPane.h"
 #include "preview/ui/PreviewHtmlView.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -47,6 +57,28 @@ class WxEnvironment : public ::testing::Environment {
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
+// One window per section, or one for the root of a section-less, XLIFF or
+// TMX document, as the main window makes them.
+std::vector<CSection*> tCreateSectionWindows(wxWindow* parent, tcDocument* doc) {
+  std::vector<tcNode*> nodes;
+  if (doc->GetNumSections() == 0 || doc->DocumentTypeIs(L"XLIFF") || doc->DocumentTypeIs(L"TMX"))
+    nodes.push_back(doc->GetDocumentRoot());
+  else
+    for (int i = 0; i < doc->GetNumSections(); ++i) nodes.push_back(doc->GetSection(i));
+  std::vector<CSection*> out;
+  for (tcNode* n : nodes) {
+    out.push_back(new CSection(parent, tSectionWindowID(n), doc, n));
+    tAddZVWindow(out.back());
+  }
+  return out;
+}
+
+void tCloseSectionWindow(CSection* w) {
+  w->OnWindowClosing();
+  tRemoveZVWindow(w);
+  w->Destroy();
+}
+
 struct Frame {
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Sections"), wxDefaultPosition, wxSize(1100, 760));
   std::vector<CSection*> windows;
@@ -64,6 +96,7 @@ struct Frame {
     for (CSection* s : windows) tCloseSectionWindow(s);
     frame->Destroy();
     wxYield();
+    Evt_DeleteDoc.Trigger(nullptr, g_App.GetDoc());
     g_App.AppDeleteDoc();
   }
 };
@@ -82,12 +115,16 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   EXPECT_EQ(w->GetId(), 15999);
   EXPECT_EQ(w->GetBilingualRefsList(), nullptr);
 
+  // A termbase lists the terms of its first language until another index
+  // is chosen; a later term names the concept's first one.
   CZVListCtrl* list = w->GetEntryList();
-  ASSERT_EQ(list->GetItemCount(), 4);
+  ASSERT_EQ(list->GetItemCount(), 5);
+  EXPECT_EQ(w->GetSortByAttribute(), t.enTerm);
   EXPECT_EQ(list->GetColumnCount(), 2);
   EXPECT_EQ(list->CellText(2, 0), wxT("cherry"));
-  EXPECT_EQ(list->CellText(2, 1), wxT("[cherry, Kirsche]"));
-  EXPECT_EQ(list->CellText(4, 0), wxT("(?)"));
+  EXPECT_EQ(list->CellText(2, 1), wxT("[Kirsche]"));
+  EXPECT_EQ(list->CellText(4, 0), wxT("sour cherry => cherry"));
+  EXPECT_EQ(list->CellText(5, 0), wxT("(?)"));
 
   // Typing selects the first row the text names, and the preview follows.
   w->GetQuickSearch()->SetValue(wxT("che"));
@@ -119,7 +156,8 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
 
   // A text after every row selects the last one.
   w->GetQuickSearch()->SetValue(wxT("zzz"));
-  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"date");
+  EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 4);
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cherry");
 
   // Sorted by the German terms through the format pane: the quick search
   // follows the list's own order.
@@ -255,6 +293,46 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
   fmt->OnFormatLabelSets(pick);  // the stored row again: nothing to save
   EXPECT_FALSE(w->PreviewRebuildPending());
   EXPECT_FALSE(w->GetCommandDescriptions().at(L"preview_area/ToggleNotes").empty());
+}
+
+// The user opens the sample termbase in the main window, types into the
+// quick search and sees the entry selected and rendered in the preview.
+TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
+  testsupport::TempDir dir;
+  tcConfig* old = g_pConfig;
+  std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
+  g_pConfig = cfg.get();
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  tRegisterAllIOTypes();
+  CController* controller = tStartController(tOptions());
+  tApp()->SetNoUserInteraction(true);
+  const std::wstring sample = dir.wpath() + L"/Sample.nomyra";
+  ASSERT_TRUE(wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample)));
+  CFrameWindow* frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
+  frame->Show();
+  frame->OpenDocument(sample, true, true);
+  wxYield();
+
+  ASSERT_EQ(tGetNumZVWindowsOfType(0), 1);
+  CSection* w = dynamic_cast<CSection*>(tGetZVWindow(0));
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->GetId(), 15999);
+  EXPECT_EQ(w->GetEntryList()->GetItemCount(), 12);
+  w->GetQuickSearch()->SetValue(wxT("spell"));
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntryTerm(), wxT("spell checker"));
+  EXPECT_EQ(w->GetEntryList()->CellText(w->GetCurrentEntryListIndex(), 1),
+            wxString(L"[Rechtschreibpr\u00fcfung, correcteur orthographique]"));
+  w->DoIdleWork();
+  const wxString shown = w->GetHtmlView()->ToText();
+  EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
+  EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
+
+  delete frame;
+  tStopController(controller);
+  tUnregisterAllIOTypes();
+  tApp()->SetNoUserInteraction(false);
+  g_pConfig = old;
 }
 
 // A data source with a name, so that windows keep their state per data source.

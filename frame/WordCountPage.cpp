@@ -1,0 +1,84 @@
+#include "frame/WordCountPage.h"
+
+#include "common/PageHeader.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+
+namespace {
+
+std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
+std::string Num(uint64_t n) { return tToUTF8(tCommafyIntC(n)); }
+
+const char* kTableStart = "<table border=0 style=\"border:1px solid gray;margin-bottom:4px;\">";
+
+std::string Heading(size_t k, size_t numRecords, const std::wstring* name) {
+  if (k == 0) return "<b>Total</b>";
+  std::string h = "<b>Section " + std::to_string(k) + "/" + std::to_string(numRecords - 1);
+  if (name) h += " " + Esc(*name);
+  return h + "</b>";
+}
+
+}  // namespace
+
+std::string tWordCountPage(const std::vector<tsWordCounts>& records,
+                           const std::vector<uint64_t>& styledTotals,
+                           const std::vector<std::wstring>& sectionNames) {
+  std::string page;
+  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  page += "<p style=\"font-family: arial;font-size:1em;\">";
+  page += "<div><b>Total word counts:</b></div>";
+  for (size_t k = 0; k < records.size(); ++k) {
+    static const std::wstring kNoName;
+    const std::wstring* name =
+        k == 0 ? nullptr : (k - 1 < sectionNames.size() ? &sectionNames[k - 1] : &kNoName);
+    page += Heading(k, records.size(), name);
+    page += kTableStart;
+    page += "<tr><td>Data/Structured (e.g. 'Tree View' and Attributes)</td><td align=\"right\"><b>" +
+            Num(records[k].nDataWords) + "</b></td></tr>";
+    page += "<tr><td>Styled/Formatted (e.g. Preview Area)</td><td align=\"right\"><b>" +
+            Num(k < styledTotals.size() ? styledTotals[k] : 0) + "</b></td></tr>";
+    page += "</table>";
+  }
+  page += "<div>&nbsp;</div><div><b>Per-field word counts:</b></div>";
+  for (size_t k = 0; k < records.size(); ++k) {
+    const tsWordCounts& r = records[k];
+    page += Heading(k, records.size(), nullptr);
+    page += kTableStart;
+    page += "<tr><td>[text]</td><td align=\"right\">" + Num(r.nTextWords) + "</td></tr>";
+    for (const auto& [element, words] : r.mapElementTextWords)
+      page += "<tr><td>" + Esc(element->GetName()) + "-&gt;[text]</td><td align=\"right\">" +
+              Num(words) + "</td></tr>";
+    for (const auto& [attr, words] : r.mapAttrWords) {
+      const tcElement* owner = attr->GetOwnerElement();
+      page += "<tr><td>" + Esc(owner ? owner->GetName() : std::wstring()) + "::" +
+              Esc(attr->GetName()) + "</td><td align=\"right\">" + Num(words) + "</td></tr>";
+    }
+    page += "</table>";
+  }
+  page += "</body></html>";
+  return page;
+}
+
+std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount>>& sections) {
+  std::string page;
+  tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  page += "<div><b>Tagged Entry Word Counts:</b></div>";
+  for (const auto& rows : sections) {
+    if (rows.empty()) continue;
+    page += "<div>&nbsp;</div><div><b>Section:</b></div><div>&nbsp;</div>";
+    page += "<table border=0 cellspacing=1 cellpadding=1>";
+    long sum = 0;
+    for (const auto& row : rows) {
+      page += "<tr><td align=right>" + std::to_string(row.words) + "</td><td>" +
+              Esc(row.entryText) + "</td></tr>";
+      if (row.words > 0) sum += row.words;
+    }
+    page += "<tr><td align=right>" + std::to_string(sum) + "</td><td><b>" +
+            Esc(g_LocEngine.FindTranslation("STATISTICS_TOTAL")) + "</b></td></tr>";
+    page += "</table><div>&nbsp;</div>";
+  }
+  page += "</body></html>";
+  return page;
+}

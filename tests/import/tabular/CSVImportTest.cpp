@@ -8,6 +8,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
 #include "import/ImportCSV.h"
+#include "import/ImportUIHooks.h"
 #include "tests/import/tabular/ImportTestDoc.h"
 
 using namespace importtest;
@@ -251,6 +252,44 @@ TEST_F(CSVImportTest, MissingOrEmptyFilesAndNoColumns) {
   io.DetachDoc();
   EXPECT_EQ(-1, io.RunImport(settings, L",", L"\""));
   io.AttachDoc(doc.get());
+}
+
+}  // namespace
+
+namespace {
+
+bool DialogWithHeadwords(tcDocument*, tsCSVImportSettings& s, std::wstring& sep, std::wstring& qual) {
+  s.bSplitIntoFields = true;
+  s.aColumns = {{L"Lemma::LemmaSign", 0}};
+  sep = L";";
+  qual = L"\"";
+  return true;
+}
+
+TEST(CSVImportNewDocumentTest, LoadingAFileMakesADictionaryThroughTheDialog) {
+  LoadEnglishCatalog();
+  ScopedConfirm yes(true);
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("w.csv"), "zebra;x\nant;y\n");
+  tcDocument doc;
+  CImporterCSV io;
+  io.AttachDoc(&doc);
+  io.OpenDatasource(dir.wpath() + L"/w.csv");
+  int n = 0;
+  EXPECT_EQ(0, io.LoadDictionary(n, nullptr)) << "without a dialog nothing is imported";
+  EXPECT_EQ(0, doc.GetSection(0)->GetNumEntries());
+  g_ImportUIHooks.pfnCSVImportDialog = DialogWithHeadwords;
+  tcDocument doc2;
+  io.DetachDoc();
+  io.AttachDoc(&doc2);
+  EXPECT_EQ(0, io.LoadDictionary(n, nullptr));
+  g_ImportUIHooks.pfnCSVImportDialog = nullptr;
+  io.DetachDoc();
+  ASSERT_EQ(1, doc2.GetNumSections());
+  ASSERT_EQ(2, doc2.GetSection(0)->GetNumEntries());
+  EXPECT_EQ(L"ant", doc2.GetSection(0)->GetEntry(0)->GetLemmaSignL());
+  EXPECT_EQ(L"x", doc2.GetSection(0)->GetEntry(1)->GetAttributeSByName(L"CSVValueColumn2_"));
+  EXPECT_TRUE(doc2.IsDirty());
 }
 
 }  // namespace

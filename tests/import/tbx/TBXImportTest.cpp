@@ -11,6 +11,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/styles/Styles.h"
+#include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"
 #include "support/TestSupport.h"
 
@@ -317,6 +318,40 @@ TEST_F(TBXImportTest, SavedTBXReadsBackTheSameTerms) {
   ASSERT_NE(nullptr, e);
   EXPECT_EQ(L"chat", Term(Lines(e, L"fr")[0]));
   EXPECT_EQ(1, Lines(e, L"en")[0]->GetNumChildren());
+}
+
+}  // namespace
+
+namespace {
+
+int g_dialogs = 0;
+std::wstring g_note;
+void CountDialog(tcProperties*, const std::wstring& title, const std::wstring& group, const std::wstring& note) {
+  ++g_dialogs;
+  g_note = note;
+  EXPECT_EQ(L"TBX Import Options", title);
+  EXPECT_EQ(L"/Importers/TBX", group);
+}
+
+TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  EXPECT_EQ(5u, options.GetNumProperties());
+  CTBXImporter::SetOptionsStore(&options);
+  g_ImportUIHooks.pfnPropertiesDialog = CountDialog;
+  tApp()->SetNoUserInteraction(true);
+  std::unique_ptr<tcIO> quiet(AllocateIO_TBXImporter());
+  EXPECT_NE(nullptr, dynamic_cast<CTBXImporter*>(quiet.get()));
+  EXPECT_EQ(0, g_dialogs);
+  tApp()->SetNoUserInteraction(false);
+  std::unique_ptr<tcIO> iate(AllocateIO_TBXImporter_IATE());
+  EXPECT_EQ(1, g_dialogs);
+  EXPECT_NE(std::wstring::npos, g_note.find(L"runs out of memory during load"));
+  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
+  CTBXImporter::SetOptionsStore(nullptr);
+  wchar_t buffer[16] = L"unchanged";
+  EXPECT_FALSE(SelectDataSource_TBXImporter(buffer)) << "no file chooser, nothing chosen";
+  EXPECT_EQ(std::wstring(L"unchanged"), buffer);
 }
 
 }  // namespace

@@ -347,3 +347,69 @@ TEST(OwnFormat, StyleSetsOrderAndNumbering) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(OwnFormat, SectionsByNameAndEntriesInFileOrderWithoutAutoSort) {
+  for (bool autoSort : {true, false}) {
+    tcDocument doc;
+    CXMLImporter io;
+    io.Options().bAutoSort = autoSort;
+    tsImportRun run;
+    ASSERT_EQ(run.Run(doc, io,
+                      Dictionary("<Language id=\"3\" Name=\"en\"><Lemma LemmaSign=\"b\"/>"
+                                 "<Lemma LemmaSign=\"a\"/></Language>")),
+              0)
+        << run.ErrorText();
+    ASSERT_EQ(doc.GetNumSections(), 1);
+    tcLanguage* en = doc.GetSection(0);
+    EXPECT_EQ(en->GetID(), 3u) << "a free section ID of the file is kept";
+    ASSERT_EQ(en->GetNumEntries(), 2);
+    EXPECT_EQ(en->GetEntry(0)->GetLemmaSignL(), autoSort ? L"a" : L"b");
+  }
+  // Two sections named "en" in the open document: a section element named
+  // "en" fills the last of them, one without a name the first section.
+  tcDocument doc;
+  tsImportRun run;
+  ASSERT_EQ(Import(doc, Dictionary("<Language Name=\"en\"/><Language Name=\"de\"/>"), run), 0);
+  doc.GetSection(1)->SetName(L"en");
+  CXMLImporter io;
+  ASSERT_EQ(run.Run(doc, io,
+                    Dictionary("<Language Name=\"en\"><Lemma LemmaSign=\"y\"/></Language>"
+                               "<Language><Lemma LemmaSign=\"c\"/></Language>"),
+                    true),
+            0)
+      << run.ErrorText();
+  ASSERT_EQ(doc.GetNumSections(), 2);
+  ASSERT_EQ(doc.GetSection(1)->GetNumEntries(), 1);
+  EXPECT_EQ(doc.GetSection(1)->GetEntry(0)->GetLemmaSignL(), L"y");
+  ASSERT_EQ(doc.GetSection(0)->GetNumEntries(), 1);
+  EXPECT_EQ(doc.GetSection(0)->GetEntry(0)->GetLemmaSignL(), L"c");
+}
+
+TEST(OwnFormat, EntryElementTakesOverAnElementOfItsName) {
+  // The structure has "Entry" beside element 4 "Lemma" (declared first);
+  // the first entry element named "Entry" moves it onto element 4.
+  const std::string xml =
+      "<!DOCTYPE D [<!ELEMENT D (S)+><!ELEMENT S (Lemma)*><!ELEMENT Entry (Gloss*)><!ELEMENT Gloss (#PCDATA)>"
+      "<!ATTLIST Entry kind (a|b) \"a\">]>"
+      "<D><S Name=\"en\"><Entry LemmaSign=\"x\" kind=\"b\"><Gloss>g</Gloss></Entry></S></D>";
+  tcDocument doc;
+  CXMLImporter io;
+  tsImportRun run;
+  ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* e4 = dtd->GetElementByID(4);
+  EXPECT_EQ(e4->GetName(), L"Entry");
+  EXPECT_EQ(dtd->FindElementByName(L"Lemma"), nullptr);
+  tcAttribute* kind = e4->FindAttributeByName(L"kind");
+  ASSERT_NE(kind, nullptr);
+  EXPECT_EQ(kind->GetType(), ATTR_LIST);
+  EXPECT_EQ(kind->GetDefault(), L"a");
+  EXPECT_GE(e4->FindChildByID(dtd->FindElementByName(L"Gloss")->GetID()), 0);
+  tcEntry* e = FirstEntry(doc);
+  EXPECT_EQ(e->GetAttributeS(kind), L"b");
+  EXPECT_EQ(TextOf(e->GetChild(0)), L"g");
+}
+
+}  // namespace

@@ -192,3 +192,40 @@ TEST(XMLImportFrame, BooleanTexts) {
 }
 
 }  // namespace
+
+#include "app/Preferences.h"
+#include "fendcore/app/AppContext.h"
+#include "import/ImportUIHooks.h"
+#include "import/XMLImportRegistration.h"
+
+namespace {
+
+int g_nDialogs = 0;
+void CountDialog(tcProperties*, const std::wstring& title, const std::wstring& group, const std::wstring&) {
+  ++g_nDialogs;
+  EXPECT_EQ(title, L"XML Import Options");
+  EXPECT_EQ(group, L"/Importers/XML");
+}
+
+TEST(XMLImportFrame, FactoriesAskForOptionsOnlyWithUserInteractionAndReadTheStore) {
+  g_ImportUIHooks.pfnPropertiesDialog = CountDialog;
+  tOptions()->SetBool(L"/Importers/XML", L"AutoSort", false);
+  tOptions()->SetString(L"/Importers/XML", L"StyleBetween", L"; ");
+  const bool before = tApp()->GetNoUserInteraction();
+  for (bool quiet : {false, true}) {
+    g_nDialogs = 0;
+    tApp()->SetNoUserInteraction(quiet);
+    std::unique_ptr<tcIO> io(XMLImportOptions());
+    EXPECT_EQ(g_nDialogs, quiet ? 0 : 1);
+    CXMLImporter* x = dynamic_cast<CXMLImporter*>(io.get());
+    ASSERT_NE(x, nullptr);
+    EXPECT_FALSE(x->GetOptions().bAutoSort);
+    EXPECT_EQ(x->GetOptions().sStyleBetween, L"; ");
+  }
+  tApp()->SetNoUserInteraction(before);
+  tOptions()->SetBool(L"/Importers/XML", L"AutoSort", true);
+  tOptions()->SetString(L"/Importers/XML", L"StyleBetween", L",");
+  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
+}
+
+}  // namespace

@@ -14,27 +14,17 @@
 
 bool g_bRequestModifyAutoCheckout = false;
 tPROC_CANEDITENTRIES g_pfnCanEditEntries = tDefaultCanEditEntries;
-tPROC_CANEDITENTRIES g_pfnCanDeleteEntries = tDefaultCanDeleteEntries;
 
-namespace {
-bool tDefaultHasEntryPrivilege(const tcDocument* doc, int privilege) {
+bool tDefaultCanEditEntries(const tcDocument* doc) {
   if (!doc) return true;
   if (tDocIsGenericXML(doc)) return false;
   const tcUserManager* users = doc->GetUserManager();
   if (!users || !users->IsEnabled() || users->GetActiveUserCount() == 0) return true;
-  return users->GetCurrentUser() && users->CurrentUserHasPrivilege(privilege);
+  return users->GetCurrentUser() && users->CurrentUserHasPrivilege(PRIV_EDITENTRIES);
 }
-}  // namespace
-
-bool tDefaultCanEditEntries(const tcDocument* doc) { return tDefaultHasEntryPrivilege(doc, PRIV_EDITENTRIES); }
-bool tDefaultCanDeleteEntries(const tcDocument* doc) { return tDefaultHasEntryPrivilege(doc, PRIV_DELETEENTRIES); }
 
 bool tMayEditEntries(const tcDocument* doc) {
   return g_pfnCanEditEntries ? g_pfnCanEditEntries(doc) : tDefaultCanEditEntries(doc);
-}
-
-bool tCanDeleteEntries(const tcDocument* doc) {
-  return g_pfnCanDeleteEntries ? g_pfnCanDeleteEntries(doc) : tDefaultCanDeleteEntries(doc);
 }
 
 bool tRequestModifyHelper(tcDocument* doc, tcIO* io, tcNode* node, teChangedStatus& changed, int flag,

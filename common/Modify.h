@@ -27,10 +27,6 @@ typedef bool (*tPROC_CANEDITENTRIES)(const tcDocument* doc);
 extern tPROC_CANEDITENTRIES g_pfnCanEditEntries;
 bool tDefaultCanEditEntries(const tcDocument* doc);
 bool tMayEditEntries(const tcDocument* doc);
-// The same for deleting entries (privilege PRIV_DELETEENTRIES).
-extern tPROC_CANEDITENTRIES g_pfnCanDeleteEntries;
-bool tDefaultCanDeleteEntries(const tcDocument* doc);
-bool tCanDeleteEntries(const tcDocument* doc);
 
 bool tRequestModifyHelper(tcDocument* doc, tcIO* io, tcNode* node, teChangedStatus& changed, int flag,
                           void* parentWindow, void* extra);

@@ -186,3 +186,12 @@ int tRepairStylesAndLabelSets(tcDocument* doc) {
   if (labels > 0) kwLogVisibleWarning(L"Warning: LabelSet inconsistencies automatically repaired.");
   return styles + labels;
 }
+
+void tAddSectionScriptAttributes(tcDocument* doc) {
+  tcElement* section = doc ? doc->GetDTD()->GetElementByID(2) : nullptr;
+  if (!section) return;
+  if (!section->FindAttributeByName(L"SearchScript"))
+    AddElementAttribute(doc, section, L"SearchScript", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 9000, 0, false, false);
+  if (!section->FindAttributeByName(L"ClickScript"))
+    AddElementAttribute(doc, section, L"ClickScript", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 9001, 0, false, false);
+}

@@ -34,3 +34,7 @@ int tRunDocumentChecks(tcDocument* doc);
 // Repairs of the style sets and label sets, reported as visible warnings.
 // Returns the number of repairs.
 int tRepairStylesAndLabelSets(tcDocument* doc);
+
+// The section element's "SearchScript" (ID 9000) and "ClickScript" (ID 9001)
+// attributes, added when missing (without marking the document changed).
+void tAddSectionScriptAttributes(tcDocument* doc);

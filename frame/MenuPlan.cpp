@@ -152,3 +152,8 @@ std::vector<std::pair<int, bool>> tComputeEntryMenuStates(const tsEntryStateInpu
       {kEntryImageSearch, in.bEntry},
   };
 }
+
+bool tPopupItemChecked(const std::vector<uint32_t>& checks, size_t i) {
+  const size_t word = i / 32;
+  return word < checks.size() && ((checks[word] >> (i % 32)) & 1u) != 0;
+}

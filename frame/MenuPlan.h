@@ -3,6 +3,7 @@
 // IO item groups of the File menu, the recent-files items, the Tools-menu
 // plug-in items, and the enabled states that follow from the open
 // document. The window layer turns them into menu items.
+#include <cstdint>
 #include <map>
 #include <string>
 #include <utility>
@@ -76,3 +77,7 @@ struct tsEntryStateInput {
   bool bCanRestore = false;  // an IO exists and it can restore
 };
 std::vector<std::pair<int, bool>> tComputeEntryMenuStates(const tsEntryStateInput& in);
+
+// The check state of popup item i in a packed list (32 per word; bit i % 32
+// of word i / 32); false past the end of the list.
+bool tPopupItemChecked(const std::vector<uint32_t>& checks, size_t i);

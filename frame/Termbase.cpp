@@ -4,6 +4,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "frame/LoadedDocumentSetup.h"
 
 void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
   if (!doc) return;
@@ -52,5 +55,12 @@ void tBuildNewTermbase(tcDocument* doc, const tsTermbaseProperties& props, const
   root->SetURL(props.sURL);
   root->SetSoundPath(props.sSoundPath);
   doc->SetupDefaultSorting();
+  tAddSectionScriptAttributes(doc);
+  // One style set showing every element and field, so that entries preview.
+  tcStyles* styles = new tcStyles(L"Default");
+  styles->SetDTD(doc->GetDTD());
+  doc->AddStyleSet(styles);
+  doc->SetCurrentStyleSet(0);
+  tCreateDefaultStyles(doc, styles);
   doc->UpdateSpecialsBlock();
 }

@@ -24,6 +24,7 @@ struct tsTermbaseProperties {
 void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props);
 
 // The whole new termbase: special types, structure, default entities and
-// sorting, and a root with one section named after the termbase. creator is
+// sorting, a "Default" style set, and a root with one section named after
+// the termbase. creator is
 // stored as the root's creator. The document's type becomes "Terminology".
 void tBuildNewTermbase(tcDocument* doc, const tsTermbaseProperties& props, const std::wstring& creator);

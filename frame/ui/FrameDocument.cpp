@@ -304,12 +304,7 @@ void CFrameWindow::LoadDictionary(const std::wstring& datasourceIn, const tGUID&
   m_bLoading = false;
   OnDocumentChanged(doc);
 
-  if (tcElement* section = doc->GetDTD()->GetElementByID(2)) {
-    if (!section->FindAttributeByName(L"SearchScript"))
-      AddElementAttribute(doc, section, L"SearchScript", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 9000, 0, false, false);
-    if (!section->FindAttributeByName(L"ClickScript"))
-      AddElementAttribute(doc, section, L"ClickScript", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 9001, 0, false, false);
-  }
+  tAddSectionScriptAttributes(doc);
   if (tcProperties* props = doc->GetProperties()) {
     const std::wstring script = props->GetString(L"Lua", L"OnDocumentOpen", L"");
     if (!script.empty()) {

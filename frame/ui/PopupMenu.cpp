@@ -5,6 +5,7 @@
 
 #include "fendcore/log/Debug.h"
 #include "frame/FrameIds.h"
+#include "frame/MenuPlan.h"
 
 int tPopupMenu(wxWindow* window, const std::vector<std::wstring>& labels, const std::vector<uint32_t>* checks) {
   tcDebugInfo scope("tPopupMenu");
@@ -14,8 +15,7 @@ int tPopupMenu(wxWindow* window, const std::vector<std::wstring>& labels, const 
     const int id = frameid::kPopupFirst + (int)i;
     if (checks) {
       menu.AppendCheckItem(id, wxString(labels[i]), wxString());
-      const size_t word = i / 32;
-      menu.Check(id, word < checks->size() && ((*checks)[word] >> (i % 32)) & 1u);
+      menu.Check(id, tPopupItemChecked(*checks, i));
     } else {
       menu.Append(id, wxString(labels[i]), wxString());
     }

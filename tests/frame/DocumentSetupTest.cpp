@@ -7,6 +7,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "frame/Termbase.h"
 
@@ -111,4 +112,6 @@ TEST(DocumentSetup, NewTermbaseFromItsDescription) {
   EXPECT_NE(german->FindAttributeByName(L"Part_of_speech"), nullptr);
   EXPECT_EQ(doc.GetDTD()->FindSpecial(SPECIAL_TERM_TERM)->GetNum(), 2);
   EXPECT_EQ(doc.GetDTD()->GetElementByID(4)->GetName(), L"Concept");
+  ASSERT_EQ(doc.GetNumStyleSets(), 1);
+  EXPECT_GT(doc.GetStyleSet(0)->GetNumStyles(), 0);
 }

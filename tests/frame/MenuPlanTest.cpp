@@ -159,3 +159,14 @@ TEST(MenuStates, EntryItems) {
   EXPECT_TRUE(s.at(kEntryDuplicate));
   EXPECT_FALSE(s.at(kEditRestore));  // the IO cannot restore
 }
+
+TEST(PopupMenu, PackedCheckStates) {
+  const std::vector<uint32_t> checks = {0x80000001u, 0x2u};
+  EXPECT_TRUE(tPopupItemChecked(checks, 0));
+  EXPECT_FALSE(tPopupItemChecked(checks, 1));
+  EXPECT_TRUE(tPopupItemChecked(checks, 31));
+  EXPECT_FALSE(tPopupItemChecked(checks, 32));
+  EXPECT_TRUE(tPopupItemChecked(checks, 33));  // item 33: bit 1 of the second word
+  EXPECT_FALSE(tPopupItemChecked(checks, 64));  // past the list
+  EXPECT_FALSE(tPopupItemChecked({}, 0));
+}

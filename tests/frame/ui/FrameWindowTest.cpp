@@ -352,3 +352,4 @@ TEST_F(FrameWindowTest, NoInteractionDepthOnlyInsideOpenDocument) {
   EXPECT_FALSE(tNoUserInteraction());
   EXPECT_TRUE(frame->TryCloseCurrentDocument());
 }
+

@@ -213,6 +213,22 @@ tcAttribute* tSortByAttributeFromChoice(const tcDTD* dtd, const std::wstring& te
   return e ? e->FindAttributeByName(text.substr(sep + 2)) : nullptr;
 }
 
+std::wstring tEntryAsText(tcDocument* doc, const tcEntry* entry, const SFormat& format, int sectionIndex) {
+  if (!doc || !entry) return std::wstring();
+  SExportOptions options;
+  FillInSettingsFromFormatSettings(options, format);
+  options.LSMap = format.LabelSetMap;
+  options.nHTMLProvider = g_nWebLayoutEngine;
+  tcTextGenerator gen;
+  tcExportFormatted x;
+  if (!x.Init(doc, (wxOutputStream*)nullptr, options, &gen)) return std::wstring();
+  x.SetLanguage(sectionIndex < 0 ? 0 : sectionIndex);
+  x.WriteArticle(entry);
+  std::wstring s = tFromUTF8(gen.GetOutput());
+  while (!s.empty() && (s.back() == L'\n' || s.back() == L' ')) s.pop_back();
+  return s;
+}
+
 namespace {
 tcMutex s_RenderMutex;
 }

@@ -92,6 +92,11 @@ std::vector<std::wstring> tSortByChoices(const tcDTD* dtd);
 // unknown names.
 tcAttribute* tSortByAttributeFromChoice(const tcDTD* dtd, const std::wstring& text);
 
+// The entry as plain text with a section's format record: its notes flag
+// and label sets, the plain-text switches of tEntryToFormattedText, written
+// for the section (its index in the document, 0 when none).
+std::wstring tEntryAsText(tcDocument* doc, const tcEntry* entry, const SFormat& format, int sectionIndex);
+
 // Pages longer than this get a short notice in place of further entries.
 const size_t kEntry2HTMLPageLimit = 30000000;
 

@@ -1211,7 +1211,7 @@ void CSection::GetEntryHTML(std::string& out, tcEntry* entry, bool bare) {
 wxString CSection::GetEntryAsText(tcNode* node) const {
   tcDebugContext scope("CSection::GetEntryAsText");
   tcEntry* e = node ? tGetNodeEntry(node) : nullptr;
-  return e ? wxString(tEntryToFormattedText(m_pDoc, e)) : wxString();
+  return e ? wxString(tEntryAsText(m_pDoc, e, m_Settings.format, SectionIndex())) : wxString();
 }
 
 void CSection::OnLinkClicked(const std::wstring& link) {

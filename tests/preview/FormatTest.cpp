@@ -168,3 +168,29 @@ TEST(SectionFormat, TermbaseIndexByDefaultsAndIsDroppedWithItsDocument) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SectionFormat, PlainTextFollowsTheLabelSetChoice) {
+  Doc d;
+  tcDTD* dtd = d.doc.GetDTD();
+  tcAttrList* pos = d.POS();
+  tcLabelSet* labels = dtd->AddLabelSet(pos, L"Short");
+  labels->SetLabel(pos->GetItemID(0), L"n.");
+  tcElement* lemma = dtd->FindElementByID(4);
+  tcEntry* e = static_cast<tcEntry*>(d.doc.AllocateElement(lemma));
+  e->SetLemmaSign(L"house");
+  e->SetAttributeListID(lemma->FindAttributeByName(L"POS"), pos->GetItemID(0));
+  d.doc.GetSection(0)->InsertEntry(e);
+  SFormat f;
+  const std::wstring plain = tEntryAsText(&d.doc, e, f, 0);
+  EXPECT_NE(plain.find(L"house"), std::wstring::npos);
+  EXPECT_NE(plain.find(L"noun"), std::wstring::npos) << plain;
+  f.LabelSetMap.Set(static_cast<int32_t>(pos->GetID()), pos->GetNumLabelSets() - 1);
+  const std::wstring labelled = tEntryAsText(&d.doc, e, f, 0);
+  EXPECT_NE(labelled.find(L"n."), std::wstring::npos) << labelled;
+  EXPECT_EQ(labelled.find(L"noun"), std::wstring::npos) << labelled;
+  EXPECT_TRUE(tEntryAsText(&d.doc, nullptr, f, 0).empty());
+}
+
+}  // namespace

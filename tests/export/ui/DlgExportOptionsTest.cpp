@@ -1,12 +1,10 @@
 // The export options dialog, its format pages and the field list on a real display.
 #include <gtest/gtest.h>
 
-#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/frame.h>
-#include <wx/init.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
@@ -20,21 +18,11 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/Interface.h"
 #include "search/ui/FieldList.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char arg0[] = "test";
-    static char* argv[] = {arg0, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-  }
-  void TearDown() override { wxEntryCleanup(); }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 const tGUID kPlain = tGUIDFromString(L"{11111111-2222-3333-4444-555555555501}");
 const tGUID kFormatted = tGUIDFromString(L"{11111111-2222-3333-4444-555555555502}");

@@ -294,6 +294,14 @@ bool CXMLImporter::ParseDatasource() {
   return ran;
 }
 
+bool CXMLImporter::CheckDepth() {
+  if (m_NodeStack.size() < kXMLImportMaxDepth) return true;
+  AddLoadErrorW(L"Elements are nested deeper than %d levels, the rest of the document will not be parsed.",
+                (int)kXMLImportMaxDepth);
+  m_bFinished = true;
+  return false;
+}
+
 bool CXMLImporter::ImportStep() {
   if (m_bCancelled) return false;
   const auto now = std::chrono::steady_clock::now();

@@ -98,6 +98,9 @@ bool tXMLStringToBool(const std::wstring& s);
 // A base-10 integer filling the whole text (optional sign); false otherwise.
 bool tXMLParseInt(const std::wstring& s, int64_t& out);
 
+// Deepest nesting of elements an import builds (deeper trees would strain
+// every recursive walk of the document).
+constexpr size_t kXMLImportMaxDepth = 512;
 // Entity-expansion limit of every XML import (Xerces' security manager).
 constexpr XMLSize_t kXMLImportEntityExpansionLimit = 100000;
 
@@ -194,6 +197,9 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // afterwards), stopping early when the user cancels. Exceptions of the
   // parser become load errors. Returns false when parsing could not run.
   bool ParseDatasource();
+  // False (with a load error, parsing abandoned) when one more open
+  // element would nest deeper than kXMLImportMaxDepth.
+  bool CheckDepth();
   // Between entries: reports progress (at most a few times a second) and
   // returns false when the user cancelled; the parse then stops.
   bool ImportStep();

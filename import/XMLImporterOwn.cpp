@@ -540,6 +540,7 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
 // ---------------------------------------------------------------- nodes
 
 void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attributes& attrs) {
+  if (!CheckDepth()) return;
   m_bInReferences = true;
   tXMLAttrList all;
   ReadAttributes(attrs, all);
@@ -579,6 +580,7 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
 }
 
 void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& attrs) {
+  if (!CheckDepth()) return;
   tXMLAttrList all;
   ReadAttributes(attrs, all);
   const std::wstring* idText = nullptr;

@@ -5,6 +5,7 @@
 #include "ImportTestSupport.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/registry/Interface.h"
+#include "import/GenericXMLImporter.h"
 #include "import/XMLEntityResolver.h"
 #include "import/XMLImporter.h"
 
@@ -92,6 +93,23 @@ TEST(XMLImportFrame, EntityExpansionIsBounded) {
   EXPECT_TRUE(run.HasError(L"Fatal error")) << run.ErrorText();
   tcEntry* e = FirstEntry(doc);
   if (e) EXPECT_LT(TextOf(e).size(), 10000000u);
+}
+
+TEST(XMLImportFrame, DeepNestingIsCutWithAnError) {
+  std::string open, close;
+  for (int i = 0; i < 5000; ++i) {
+    open += "<n>";
+    close += "</n>";
+  }
+  tcDocument doc;
+  CXMLImporter io;
+  tsImportRun run;
+  EXPECT_EQ(run.Run(doc, io, OneEntry("", open + close)), 0) << run.ErrorText();
+  EXPECT_TRUE(run.HasError(L"nested deeper than 512 levels")) << run.ErrorText();
+  tcDocument generic;
+  CGenericXMLImporterTest gio;
+  EXPECT_EQ(run.Run(generic, gio, open + close), 0);
+  EXPECT_TRUE(run.HasError(L"nested deeper than 512 levels")) << run.ErrorText();
 }
 
 TEST(XMLImportFrame, ExternalEntitiesAreReadOnlyFromLocalAllowedFiles) {

@@ -3,8 +3,10 @@
 #include <cwctype>
 
 #include <wx/ffile.h>
+#include <wx/log.h>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Language.h"
@@ -32,9 +34,55 @@ bool tIsMailtoLink(const std::wstring& url) {
   return true;
 }
 
+std::wstring tOpenLinkTarget(const std::wstring& link) {
+  static const std::wstring kPrefix = L"plov://openlink:";
+  if (link.compare(0, kPrefix.size(), kPrefix) != 0) return std::wstring();
+  std::wstring rest = link.substr(kPrefix.size());
+  // Secure addresses keep their scheme; a bare address is a plain web one.
+  if (rest.compare(0, 8, L"https://") == 0 || rest.compare(0, 7, L"http://") == 0) return rest;
+  return L"http://" + rest;
+}
+
+bool tHandleCommonLink(const std::wstring& link) {
+  std::wstring target = tOpenLinkTarget(link);
+  if (target.empty()) return false;
+  tShellExecuteW(target, std::wstring());
+  return true;
+}
+
+namespace {
+void ReplaceAll(std::wstring& s, const std::wstring& from, const std::wstring& to) {
+  for (size_t pos = 0; (pos = s.find(from, pos)) != std::wstring::npos; pos += to.size())
+    s.replace(pos, from.size(), to);
+}
+}  // namespace
+
+std::wstring tMakeHTMLFileURLFor(const std::wstring& path, int engine) {
+  std::wstring url = path;
+  if (engine != 0 && url.compare(0, 8, L"file:///") != 0) url = L"file:///" + url;
+  ReplaceAll(url, L" ", L"%20");
+  ReplaceAll(url, L"\\", L"/");
+  if (url.compare(0, 9, L"file:////") == 0) url.replace(0, 9, L"file:///");
+  return url;
+}
+
+std::wstring tMakeHTMLFileURL(const std::wstring& path) { return tMakeHTMLFileURLFor(path, g_nWebLayoutEngine); }
+
+std::wstring tWebViewURLForTarget(const std::wstring& target) {
+  if (target.compare(0, 8, L"https://") == 0 || target.compare(0, 7, L"http://") == 0 ||
+      target.compare(0, 7, L"file://") == 0)
+    return target;
+  std::wstring url = L"file:///" + target;
+  ReplaceAll(url, L"\\", L"/");
+  // An absolute path already brings its own slash.
+  if (url.compare(0, 9, L"file:////") == 0) url.replace(0, 9, L"file:///");
+  return url;
+}
+
 tcPageFileStore::~tcPageFileStore() { Clear(); }
 
 void tcPageFileStore::Clear() {
+  wxLogNull quiet;  // the private temporary folder may be gone already
   for (const std::wstring& f : m_Files) wxRemoveFile(wxString(f));
   m_Files.clear();
 }

@@ -27,7 +27,7 @@ bool tIsMailtoLink(const std::wstring& url);
 // further file deletes the oldest.
 class tcPageFileStore {
  public:
-  static const size_t kMaxFiles = 32;
+  static constexpr size_t kMaxFiles = 32;
   ~tcPageFileStore();
   // Writes the page bytes to a new "zvTmp*.html" file. False (and no file
   // kept) when it could not be created or written.
@@ -41,6 +41,23 @@ class tcPageFileStore {
 };
 // The program's store, used by every web view.
 tcPageFileStore& tPageFiles();
+
+// The links every HTML view understands: "plov://openlink:" followed by an
+// address opens it in the system's browser (the address gets "http://" in
+// front unless it already names http:// or https://). True when handled.
+bool tHandleCommonLink(const std::wstring& link);
+// The address that a "plov://openlink:" link opens; "" for any other link.
+std::wstring tOpenLinkTarget(const std::wstring& link);
+
+// The URL of a local file for a page shown in the selected engine: with the
+// web view "file:///" + path (unless it already starts so), with
+// wxHtmlWindow the path; spaces as "%20" and backslashes as "/".
+std::wstring tMakeHTMLFileURL(const std::wstring& path);
+std::wstring tMakeHTMLFileURLFor(const std::wstring& path, int engine);
+
+// The URL the web view loads for a target: http:// and https:// addresses
+// (and file: URLs) unchanged, anything else is a file path.
+std::wstring tWebViewURLForTarget(const std::wstring& target);
 
 // The script that replaces the content of element id with html (UTF-8),
 // every value escaped for a JavaScript string literal.

@@ -5,17 +5,27 @@
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/Colours.h"
 
-namespace {
-
-std::string LocalFileURL(const std::wstring& path) {
+std::string tCreateLocalFileURL2(const std::wstring& path) {
   return wxFileSystem::FileNameToURL(wxFileName(wxString(path))).ToStdString(wxConvUTF8);
 }
 
-}  // namespace
+void tHTMLInlineStylesheet(const std::wstring& path, std::vector<std::string>& headLines) {
+  if (tFileExists(path)) {
+    std::string block = "<style>\n";
+    if (tLoadFileIntoString(path, block)) {
+      block += "</style>\n";
+      headLines.push_back(block);
+      return;
+    }
+  }
+  headLines.push_back("<link href=\"" + tCreateLocalFileURL2(path) + "\" rel=\"stylesheet\" type=\"text/css\" >");
+}
 
 void tHTMLPageHeaderWithStyles(std::string& page, const char* title, bool rtl, const char* bodyAttributes,
                                const char* textColour, const char* backgroundColour, const char* extraStyles,
@@ -39,7 +49,7 @@ void tHTMLPageHeaderWithStyles(std::string& page, const char* title, bool rtl, c
   page += "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" />\r\n";
   if (headLines)
     for (const std::string& line : *headLines) page += line + "\r\n";
-  page += "<script src=\"" + LocalFileURL(g_sDataPath + L"base64.js") + "\"></script>\r\n";
+  page += "<script src=\"" + tCreateLocalFileURL2(g_sDataPath + L"base64.js") + "\"></script>\r\n";
   page +=
       "<script>function tToggleVisibleInlineBlock(ID)\r\n{var x = document.getElementById(ID); if (x == null) "
       "return; \r\nvar ob = x.style;ob.display = (ob.display == 'inline-block') ? 'none' : "

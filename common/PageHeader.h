@@ -20,3 +20,10 @@ void tHTMLPageHeader(std::string& page, const char* title, bool rtl, const char*
 void tHTMLPageHeaderWithStyles(std::string& page, const char* title, bool rtl, const char* bodyAttributes,
                                const char* textColour, const char* backgroundColour, const char* extraStyles,
                                const std::vector<std::string>* headLines, const tcStyles* styles);
+
+// The file: URL of a local path (UTF-8), for scripts and stylesheets.
+std::string tCreateLocalFileURL2(const std::wstring& path);
+
+// Adds one head line for a stylesheet file: its text inside a style block
+// when the file exists and reads, else a link element to its URL.
+void tHTMLInlineStylesheet(const std::wstring& path, std::vector<std::string>& headLines);

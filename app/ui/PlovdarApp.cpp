@@ -21,6 +21,7 @@
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
 #include "app/Plugins.h"
+#include "common/HtmlPages.h"
 #include "common/Http.h"
 #include "common/PendingReports.h"
 #include "common/VersionCheck.h"
@@ -114,7 +115,7 @@ bool PlovdarApp::OnInit() {
   }
 
   InitLocalisation();
-  // The HTML engine choice is read here once the HTML views exist.
+  if (!tInitWebLayoutEngineSelection()) tSoftAssert(false, __FILE__, __LINE__, "g_pConfig!=NULL");
 
   std::wstring docs = tGetDefaultAppDocumentsFolder();
   if (!docs.empty()) {

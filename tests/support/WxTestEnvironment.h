@@ -18,3 +18,40 @@ class WxTestEnvironment : public ::testing::Environment {
   }
   void TearDown() override { wxEntryCleanup(); }
 };
+
+#include <wx/evtloop.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <functional>
+
+namespace uitest {
+
+// Runs the event loop until done() or the time (ms) is up; true when done.
+inline bool PumpUntil(const std::function<bool()>& done, long ms = 20000) {
+  wxGUIEventLoop loop;
+  wxEventLoopActivator active(&loop);
+  wxStopWatch sw;
+  while (!done()) {
+    if (sw.Time() > ms) return false;
+    while (loop.Pending()) loop.Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    wxTheApp->ProcessIdle();
+    wxMilliSleep(5);
+  }
+  return true;
+}
+
+// A key event of the given type, code and modifiers.
+inline wxKeyEvent Key(wxEventType type, int code, bool ctrl = false, bool alt = false, bool shift = false,
+                      wxChar uni = WXK_NONE) {
+  wxKeyEvent e(type);
+  e.m_keyCode = code;
+  e.m_uniChar = uni;
+  e.SetControlDown(ctrl);
+  e.SetAltDown(alt);
+  e.SetShiftDown(shift);
+  return e;
+}
+
+}  // namespace uitest

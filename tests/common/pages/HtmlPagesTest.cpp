@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/TestSupport.h"
 #include "common/HtmlPages.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -99,6 +100,51 @@ TEST(ScriptSetElementContent, ValuesCannotLeaveTheStringLiteral) {
         << c.html;
   }
   EXPECT_EQ(tScriptForSetElementContent(L"a'b", ""), L"document.getElementById('a\\u0027b').innerHTML='';");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CommonLinks, OpenLinksGoToTheBrowserAndKeepSecureAddresses) {
+  EXPECT_EQ(tOpenLinkTarget(L"plov://openlink:www.example.org/a?b=1"), L"http://www.example.org/a?b=1");
+  EXPECT_EQ(tOpenLinkTarget(L"plov://openlink:https://www.example.org/"), L"https://www.example.org/");
+  EXPECT_EQ(tOpenLinkTarget(L"plov://FILTERED"), L"");
+  EXPECT_EQ(tOpenLinkTarget(L"http://www.example.org/"), L"");
+  // Handled links are opened (only logged here: no shell in tests).
+  testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
+  EXPECT_TRUE(tHandleCommonLink(L"plov://openlink:www.example.org/"));
+  EXPECT_FALSE(tHandleCommonLink(L"plov://SEARCH_TAG_ALL"));
+  EXPECT_FALSE(tHandleCommonLink(L""));
+}
+
+TEST(FileURLs, ByEngine) {
+  const struct {
+    const wchar_t* path;
+    int engine;
+    const wchar_t* url;
+  } cases[] = {
+      {L"C:\\Program Files\\Nomyra\\a.png", 2, L"file:///C:/Program%20Files/Nomyra/a.png"},
+      {L"C:\\Program Files\\Nomyra\\a.png", 0, L"C:/Program%20Files/Nomyra/a.png"},
+      {L"/usr/share/nomyra/my page.html", 2, L"file:///usr/share/nomyra/my%20page.html"},
+      {L"/usr/share/nomyra/p.html", 0, L"/usr/share/nomyra/p.html"},
+      {L"file:///tmp/x.html", 2, L"file:///tmp/x.html"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tMakeHTMLFileURLFor(c.path, c.engine), c.url) << c.path;
+}
+
+TEST(FileURLs, WebViewTargets) {
+  const struct {
+    const wchar_t* target;
+    const wchar_t* url;
+  } cases[] = {
+      {L"https://example.org/x", L"https://example.org/x"},
+      {L"http://example.org/x", L"http://example.org/x"},
+      {L"C:\\Help\\index.html", L"file:///C:/Help/index.html"},
+      {L"/tmp/zvTmp1.html", L"file:///tmp/zvTmp1.html"},
+      {L"HTTP://EXAMPLE.ORG/", L"file:///HTTP://EXAMPLE.ORG/"},  // the scheme test is case-sensitive
+  };
+  for (const auto& c : cases) EXPECT_EQ(tWebViewURLForTarget(c.target), c.url) << c.target;
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "common/PageHeader.h"
+#include "fendcore/base/Text.h"
+#include "support/TestSupport.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/styles/Styles.h"
 
@@ -81,6 +83,25 @@ TEST_F(PageHeaderTest, ColoursFromStylesAndLinkRulesOnlyForTheirDarkBackground) 
     EXPECT_NE(page.find(c.bodyColours), std::string::npos) << page;
     EXPECT_EQ(page.find(kLinkRules) != std::string::npos, c.linkRules) << page;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(InlineStylesheet, FileTextInAStyleBlockElseALink) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("a.css"), "body{color:red}\n");
+  std::vector<std::string> lines;
+  tHTMLInlineStylesheet(tFromUTF8(dir.file("a.css")), lines);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], "<style>\nbody{color:red}\n</style>\n");
+
+  tHTMLInlineStylesheet(tFromUTF8(dir.file("missing sheet.css")), lines);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].rfind("<link href=\"file://", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("missing%20sheet.css\" rel=\"stylesheet\" type=\"text/css\" >"), std::string::npos)
+      << lines[1];
 }
 
 }  // namespace

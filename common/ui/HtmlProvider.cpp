@@ -1,0 +1,327 @@
+#include "common/ui/HtmlProvider.h"
+
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/webview.h>
+
+#include "common/HtmlPages.h"
+#include "common/ui/ViewSourceHook.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+
+namespace {
+
+// The one script message handler of a web window; page scripts reach the
+// host callbacks through the object wxWebKitHost that forwards to it.
+const char kHostHandler[] = "nomyraHost";
+
+enum { ID_CONTEXT_PRINT = 23000, ID_CONTEXT_VIEWSOURCE = 23001, ID_CONTEXT_COPY = 23002 };
+
+bool IsScriptName(const std::wstring& name) {
+  if (name.empty()) return false;
+  for (wchar_t c : name)
+    if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_'))
+      return false;
+  return true;
+}
+
+std::wstring HostFunctionScript(const std::wstring& name) {
+  return L"window.wxWebKitHost=window.wxWebKitHost||{};window.wxWebKitHost." + name +
+         L"=function(){var a=['" + name +
+         L"'];for(var i=0;i<arguments.length;i++)a.push(encodeURIComponent(String(arguments[i])));"
+         L"window.webkit.messageHandlers." + tFromUTF8(kHostHandler) + L".postMessage(a.join('&'));return '';};";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// CHtmlProvider
+// ---------------------------------------------------------------------------
+CHtmlProvider::CHtmlProvider(void* owner, tHtmlLinkCallback callback, void* userData) {
+  if (owner && (callback || userData)) {
+    m_pOwner = owner;
+    m_pfnLinkCallback = callback;
+    m_pUserData = userData;
+  }
+}
+
+CHtmlProvider::~CHtmlProvider() {
+  kwLog(L"~CHtmlProvider");
+  m_Items.clear();
+}
+
+void CHtmlProvider::SetPage(const std::wstring& page) { SetPage8(tToUTF8(page)); }
+std::wstring CHtmlProvider::RunScriptWithResult(const std::wstring&) { return std::wstring(); }
+void CHtmlProvider::RunScript(const std::wstring&, const wchar_t*) {}
+bool CHtmlProvider::CanRunScripts() { return false; }
+bool CHtmlProvider::RegisterScriptCallback(const std::wstring&, void*, tHtmlScriptCallback) { return false; }
+bool CHtmlProvider::RegisterScriptCallbackWithResult(const std::wstring&, void*, tHtmlScriptCallbackWithResult) {
+  return false;
+}
+
+// ---------------------------------------------------------------------------
+// wxHtmlWindow
+// ---------------------------------------------------------------------------
+CHtmlWX::CHtmlWX(wxWindow* parent, void* owner, tHtmlLinkCallback callback)
+    : wxHtmlWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxHW_NO_SELECTION, "htmlWindow") {
+  if (owner && callback) {
+    m_pOwner = owner;
+    m_pfnLinkCallback = callback;
+  }
+}
+
+void CHtmlWX::OnLinkClicked(const wxHtmlLinkInfo& link) {
+  if (m_pOwner && m_pfnLinkCallback) {
+    std::wstring href = link.GetHref().ToStdWstring();
+    if (m_pfnLinkCallback(m_pOwner, href.c_str())) return;
+  }
+  wxHtmlWindow::OnLinkClicked(link);
+}
+
+void CHtmlWX::SetPage8(const std::string& page8) { wxHtmlWindow::SetPage(wxString::FromUTF8(page8.data(), page8.size())); }
+
+void CHtmlWX::LoadPage(const std::wstring& target) { wxHtmlWindow::LoadPage(wxString(target)); }
+
+CHtmlProviderWX::CHtmlProviderWX(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData)
+    : CHtmlProvider(owner, callback, userData) {
+  tcLog::LogStr("CREATE_BROWSER: WXHTML");
+  m_pHtml = new CHtmlWX(parent, owner, callback);
+  m_pWindow = m_pHtml;
+  tcLog::LogStr("CREATE_BROWSER: WXHTML: Done");
+}
+
+void CHtmlProviderWX::SetPage8(const std::string& page8) { m_pHtml->SetPage8(page8); }
+void CHtmlProviderWX::LoadPage(const std::wstring& target) { m_pHtml->LoadPage(target); }
+void CHtmlProviderWX::SetSize(int x, int y, int width, int height) {
+  m_pHtml->SetSize(x, y, width, height, wxSIZE_AUTO);
+}
+
+// ---------------------------------------------------------------------------
+// Web view
+// ---------------------------------------------------------------------------
+CHtmlWXWebkit::CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, void* owner,
+                             tHtmlLinkCallback callback, void* userData)
+    : wxWindow(parent, wxID_ANY), m_pProvider(provider) {
+  kwLog(L"AllocWebkit");
+  if (!parent) kwLog(L"NULL parent");
+  if (wxWebView::IsBackendAvailable(wxWebViewBackendWebKit)) {
+    m_pWebView = wxWebView::New(wxWebViewBackendWebKit);
+    if (m_pWebView && !m_pWebView->Create(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0,
+                                          wxWebViewBackendWebKit)) {
+      delete m_pWebView;
+      m_pWebView = nullptr;
+    }
+  }
+  if (m_pWebView) {
+    kwLog(L"Browser: Created WebKit");
+    m_pWebView->EnableAccessToDevTools(true);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(m_pWebView, 1, wxEXPAND);
+    m_pWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlWXWebkit::OnLinkClicked, this);
+    m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlWXWebkit::OnScriptMessage, this);
+    m_pWebView->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnShowContextMenu(); });
+    kwLog(L"SetSizer");
+    SetSizer(sizer);
+  } else {
+    kwLogVisibleWarning(L"%ls", L"Warning: the WebKit web view is not available; HTML pages can't be shown in this "
+                                L"view. Please select the other Web layout engine under the View menu");
+  }
+  Bind(wxEVT_MENU, &CHtmlWXWebkit::OnContextMenuCommand, this, ID_CONTEXT_PRINT, ID_CONTEXT_COPY);
+  if (owner && (callback || userData)) {
+    m_pOwner = owner;
+    m_pfnLinkCallback = callback;
+    m_pUserData = userData;
+  }
+  kwLog(L"done_ctor");
+}
+
+CHtmlWXWebkit::~CHtmlWXWebkit() {
+  if (m_pWebView && m_bHostHandler) m_pWebView->RemoveScriptMessageHandler(kHostHandler);
+}
+
+void CHtmlWXWebkit::OnLinkClicked(wxWebViewEvent& event) {
+  wxString url = event.GetURL();
+  if (url.empty()) return;
+  // The pages this window loads itself are not links the user followed.
+  if (url == m_sLoadingURL) return;
+  std::wstring link = url.ToStdWstring();
+  if (tIsMailtoLink(link)) {
+    tShellExecute(link, std::wstring());
+    event.Veto();
+    return;
+  }
+  if (m_pOwner && m_pfnLinkCallback && m_pfnLinkCallback(m_pOwner, link.c_str())) event.Veto();
+}
+
+void CHtmlWXWebkit::RunScript(const std::wstring& script) {
+  if (m_pWebView) m_pWebView->RunScript(wxString(script));
+}
+
+bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring& result) {
+  result.clear();
+  if (!m_pWebView) return false;
+  wxString out;
+  if (!m_pWebView->RunScript(wxString(script), &out)) return false;
+  result = out.ToStdWstring();
+  return true;
+}
+
+void CHtmlWXWebkit::OnShowContextMenu() {
+  wxMenu menu;
+  menu.Append(ID_CONTEXT_PRINT, "Print", "Print");
+  menu.Append(ID_CONTEXT_VIEWSOURCE, "View source", "View source");
+  menu.Append(ID_CONTEXT_COPY, "Copy", "Copy");
+  PopupMenu(&menu);
+}
+
+void CHtmlWXWebkit::OnContextMenuCommand(wxCommandEvent& event) {
+  switch (event.GetId()) {
+    case ID_CONTEXT_PRINT: Print(); break;
+    case ID_CONTEXT_VIEWSOURCE: ViewSource(); break;
+    case ID_CONTEXT_COPY: Copy(); break;
+  }
+}
+
+void CHtmlWXWebkit::Print() { RunScript(L"window.print()"); }
+
+void CHtmlWXWebkit::ViewSource() {
+  if (!m_pWebView) return;
+  wxString source = m_pWebView->GetPageSource();
+  tShowViewSource(this, source.ToStdWstring(), [this](const std::string& page8) { SetPage8(page8); });
+}
+
+void CHtmlWXWebkit::Copy() {
+  if (m_pWebView && m_pWebView->CanCopy()) m_pWebView->Copy();
+}
+
+void CHtmlWXWebkit::SetPage8(const std::string& page8) {
+  m_sText.clear();
+  if (!m_pWebView) return;
+  std::wstring path;
+  if (tPageFiles().Write(page8, path)) {
+    LoadPage(path);
+    return;
+  }
+  m_sLoadingURL = "file:///";
+  m_pWebView->SetPage(wxString::FromUTF8(page8.data(), page8.size()), "file:///");
+}
+
+void CHtmlWXWebkit::LoadPage(const std::wstring& target) {
+  if (!m_pWebView) return;
+  m_sLoadingURL = wxString(tWebViewURLForTarget(target));
+  m_pWebView->LoadURL(m_sLoadingURL);
+}
+
+bool CHtmlWXWebkit::AddHostCallback(const std::wstring& name, void* object, tHtmlScriptCallback function,
+                                    tHtmlScriptCallbackWithResult functionWithResult) {
+  if (!m_pWebView || !IsScriptName(name) || (!function && !functionWithResult)) return false;
+  if (!m_bHostHandler) {
+    if (!m_pWebView->AddScriptMessageHandler(kHostHandler)) return false;
+    m_bHostHandler = true;
+  }
+  HostCallback cb;
+  cb.name = name;
+  cb.object = object;
+  cb.function = function;
+  cb.functionWithResult = functionWithResult;
+  for (HostCallback& existing : m_Callbacks)
+    if (existing.name == name) {
+      existing = cb;
+      return true;
+    }
+  m_Callbacks.push_back(cb);
+  // Later pages get the function from the start; the page shown now at once.
+  std::wstring script = HostFunctionScript(name);
+  m_pWebView->AddUserScript(wxString(script));
+  m_pWebView->RunScript(wxString(script));
+  return true;
+}
+
+bool CHtmlWXWebkit::DispatchHostMessage(const std::string& message) {
+  std::vector<std::wstring> parts;
+  size_t start = 0;
+  while (true) {
+    size_t amp = message.find('&', start);
+    std::string part = message.substr(start, amp == std::string::npos ? std::string::npos : amp - start);
+    std::string decoded;
+    if (!tURLDecode(part, decoded)) return false;
+    parts.push_back(tFromUTF8(decoded));
+    if (amp == std::string::npos) break;
+    start = amp + 1;
+  }
+  std::wstring name = parts.front();
+  parts.erase(parts.begin());
+  for (const HostCallback& cb : m_Callbacks) {
+    if (cb.name != name) continue;
+    // Page scripts can't wait for the host: a result is not handed back.
+    if (cb.function) cb.function(cb.object, parts);
+    else if (cb.functionWithResult) cb.functionWithResult(cb.object, parts);
+    return true;
+  }
+  return false;
+}
+
+void CHtmlWXWebkit::OnScriptMessage(wxWebViewEvent& event) {
+  // WebKitGTK does not name the handler; this window registers only one.
+  if (!event.GetMessageHandler().empty() && event.GetMessageHandler() != kHostHandler) return;
+  DispatchHostMessage(event.GetString().ToStdString(wxConvUTF8));
+}
+
+CHtmlProviderWXWebkit::CHtmlProviderWXWebkit(wxWindow* parent, void* owner, tHtmlLinkCallback callback,
+                                             void* userData)
+    : CHtmlProvider(owner, callback, userData) {
+  tcLog::LogStr("CREATE_BROWSER: WEBKIT");
+  m_pWeb = new CHtmlWXWebkit(this, parent, owner, callback, userData);
+  m_pWindow = m_pWeb;
+  tcLog::LogStr("CREATE_BROWSER: WEBKIT: Done");
+}
+
+void CHtmlProviderWXWebkit::SetPage8(const std::string& page8) { m_pWeb->SetPage8(page8); }
+void CHtmlProviderWXWebkit::LoadPage(const std::wstring& target) { m_pWeb->LoadPage(target); }
+void CHtmlProviderWXWebkit::SetSize(int x, int y, int width, int height) {
+  m_pWeb->SetSize(x, y, width, height, wxSIZE_AUTO);
+}
+
+std::wstring CHtmlProviderWXWebkit::RunScriptWithResult(const std::wstring& script) {
+  std::wstring result;
+  m_pWeb->RunScriptWithResult(script, result);
+  return result;
+}
+
+void CHtmlProviderWXWebkit::RunScript(const std::wstring& script, const wchar_t*) { m_pWeb->RunScript(script); }
+
+bool CHtmlProviderWXWebkit::RegisterScriptCallback(const std::wstring& name, void* object,
+                                                   tHtmlScriptCallback function) {
+  return m_pWeb->AddHostCallback(name, object, function, nullptr);
+}
+
+bool CHtmlProviderWXWebkit::RegisterScriptCallbackWithResult(const std::wstring& name, void* object,
+                                                             tHtmlScriptCallbackWithResult function) {
+  return m_pWeb->AddHostCallback(name, object, nullptr, function);
+}
+
+// ---------------------------------------------------------------------------
+// Free functions
+// ---------------------------------------------------------------------------
+CHtmlProvider* CreateHTMLWindow(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData,
+                                int kind) {
+  tcDebugInfo scope("CreateHTMLWindow");
+  kwLog(L"CreateHTMLWindow");
+  if (kind == 2 || g_nWebLayoutEngine == 2) return new CHtmlProviderWXWebkit(parent, owner, callback, userData);
+  return new CHtmlProviderWX(parent, owner, callback, userData);
+}
+
+void DeleteHTMLWindow(CHtmlProvider*& provider) {
+  tcDebugInfo scope("DeleteHTMLWindow");
+  if (!provider) return;
+  delete provider;
+  provider = nullptr;
+}
+
+void tScriptSetElementContent(CHtmlProvider* view, const wchar_t* id, const std::string& html8) {
+  if (!view || !id) return;
+  view->RunScript(tScriptForSetElementContent(id, html8), L"SetElementContent");
+}

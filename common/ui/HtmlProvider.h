@@ -1,0 +1,173 @@
+#pragma once
+// HTML views. Every window that shows HTML holds one CHtmlProvider, which
+// hides the engine that draws the page: wxHtmlWindow (CHtmlProviderWX) or a
+// wxWebView on WebKitGTK (CHtmlProviderWXWebkit). Make views with
+// CreateHTMLWindow and destroy them with DeleteHTMLWindow; place
+// GetWindow() into the owner's sizer. Clicked links come back to the owner
+// through one callback: true means the owner handled the link and the view
+// does not navigate.
+#include <list>
+#include <string>
+#include <vector>
+
+#include <wx/html/htmlwin.h>
+#include <wx/window.h>
+
+class wxWebView;
+class wxWebViewEvent;
+class wxMenu;
+
+// (owner, link target) -> true when the owner handled the link.
+typedef bool (*tHtmlLinkCallback)(void* owner, const wchar_t* link);
+// Host functions that page scripts call (as wxWebKitHost.<name>(...));
+// they get the callback's object and the script's arguments as texts.
+typedef void (*tHtmlScriptCallback)(void* object, const std::vector<std::wstring>& args);
+typedef std::wstring (*tHtmlScriptCallbackWithResult)(void* object, const std::vector<std::wstring>& args);
+
+class CHtmlProvider {
+ public:
+  CHtmlProvider(void* owner, tHtmlLinkCallback callback, void* userData);
+  // Logs "~CHtmlProvider". The view window belongs to its parent window.
+  virtual ~CHtmlProvider();
+
+  virtual void SetPage8(const std::string& page8) = 0;
+  // Wide text: converted to UTF-8 and handed to SetPage8.
+  virtual void SetPage(const std::wstring& page);
+  // A file path or an address.
+  virtual void LoadPage(const std::wstring& target) = 0;
+  virtual void SetSize(int x, int y, int width, int height) = 0;
+  // The value of the script's last expression; "" where scripts can't run.
+  virtual std::wstring RunScriptWithResult(const std::wstring& script);
+  // Runs a script without reading a result; nothing where scripts can't run.
+  virtual void RunScript(const std::wstring& script, const wchar_t* label);
+  virtual bool CanRunScripts();
+  // Makes name callable from the page as wxWebKitHost.<name>(...). False
+  // where the view can't deliver script calls.
+  virtual bool RegisterScriptCallback(const std::wstring& name, void* object, tHtmlScriptCallback function);
+  virtual bool RegisterScriptCallbackWithResult(const std::wstring& name, void* object,
+                                                tHtmlScriptCallbackWithResult function);
+  virtual wxWindow* GetWindow() = 0;
+
+  void* GetOwner() const { return m_pOwner; }
+  tHtmlLinkCallback GetLinkCallback() const { return m_pfnLinkCallback; }
+  void* GetUserData() const { return m_pUserData; }
+
+  CHtmlProvider(const CHtmlProvider&) = delete;
+  CHtmlProvider& operator=(const CHtmlProvider&) = delete;
+
+ protected:
+  std::list<void*> m_Items;  // owned items; none are added by the views themselves
+  void* m_pOwner = nullptr;
+  tHtmlLinkCallback m_pfnLinkCallback = nullptr;
+  void* m_pUserData = nullptr;
+  wxWindow* m_pWindow = nullptr;
+};
+
+// The wxHtmlWindow of CHtmlProviderWX: text can't be selected; links go to
+// the owner's callback first and are followed when it doesn't handle them.
+class CHtmlWX : public wxHtmlWindow {
+ public:
+  CHtmlWX(wxWindow* parent, void* owner, tHtmlLinkCallback callback);
+  void OnLinkClicked(const wxHtmlLinkInfo& link) override;
+  virtual void SetPage8(const std::string& page8);
+  virtual void LoadPage(const std::wstring& target);
+
+ private:
+  void* m_pOwner = nullptr;
+  tHtmlLinkCallback m_pfnLinkCallback = nullptr;
+};
+
+class CHtmlProviderWX : public CHtmlProvider {
+ public:
+  CHtmlProviderWX(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData);
+  void SetPage8(const std::string& page8) override;
+  void LoadPage(const std::wstring& target) override;
+  void SetSize(int x, int y, int width, int height) override;
+  wxWindow* GetWindow() override { return m_pHtml; }
+  CHtmlWX* GetHtmlWindow() const { return m_pHtml; }
+
+ private:
+  CHtmlWX* m_pHtml = nullptr;
+};
+
+class CHtmlProviderWXWebkit;
+
+// The window of a web view: a plain window that the web view fills.
+// Pages set as text are written to a private page file and loaded from
+// there, so that they may load local files next to them.
+class CHtmlWXWebkit : public wxWindow {
+ public:
+  CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, void* owner, tHtmlLinkCallback callback,
+                void* userData);
+  ~CHtmlWXWebkit() override;
+
+  virtual void OnLinkClicked(wxWebViewEvent& event);
+  virtual void RunScript(const std::wstring& script);
+  virtual void OnShowContextMenu();
+  virtual void Print();
+  virtual void ViewSource();
+  virtual void Copy();
+  virtual void SetPage8(const std::string& page8);
+  virtual void LoadPage(const std::wstring& target);
+
+  // Null when no web view back end could be made.
+  wxWebView* GetWebView() const { return m_pWebView; }
+  // The last URL this window loaded itself.
+  const wxString& GetLoadedURL() const { return m_sLoadingURL; }
+  bool RunScriptWithResult(const std::wstring& script, std::wstring& result);
+  bool AddHostCallback(const std::wstring& name, void* object, tHtmlScriptCallback function,
+                       tHtmlScriptCallbackWithResult functionWithResult);
+  // Runs the host callback named by a script message ("name&arg&arg", each
+  // part URI-encoded). False for an unknown name or a malformed message.
+  bool DispatchHostMessage(const std::string& message);
+
+ private:
+  struct HostCallback {
+    std::wstring name;
+    void* object = nullptr;
+    tHtmlScriptCallback function = nullptr;
+    tHtmlScriptCallbackWithResult functionWithResult = nullptr;
+  };
+  void OnScriptMessage(wxWebViewEvent& event);
+  void OnContextMenuCommand(wxCommandEvent& event);
+
+  CHtmlProviderWXWebkit* m_pProvider = nullptr;
+  wxWebView* m_pWebView = nullptr;
+  std::string m_sText;
+  void* m_pOwner = nullptr;
+  tHtmlLinkCallback m_pfnLinkCallback = nullptr;
+  void* m_pUserData = nullptr;
+  wxString m_sLoadingURL;
+  std::vector<HostCallback> m_Callbacks;
+  bool m_bHostHandler = false;
+};
+
+class CHtmlProviderWXWebkit : public CHtmlProvider {
+ public:
+  CHtmlProviderWXWebkit(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData);
+  void SetPage8(const std::string& page8) override;
+  void LoadPage(const std::wstring& target) override;
+  void SetSize(int x, int y, int width, int height) override;
+  std::wstring RunScriptWithResult(const std::wstring& script) override;
+  void RunScript(const std::wstring& script, const wchar_t* label) override;
+  bool CanRunScripts() override { return true; }
+  bool RegisterScriptCallback(const std::wstring& name, void* object, tHtmlScriptCallback function) override;
+  bool RegisterScriptCallbackWithResult(const std::wstring& name, void* object,
+                                        tHtmlScriptCallbackWithResult function) override;
+  wxWindow* GetWindow() override { return m_pWeb; }
+  CHtmlWXWebkit* GetWebWindow() const { return m_pWeb; }
+
+ private:
+  CHtmlWXWebkit* m_pWeb = nullptr;
+};
+
+// kind 2 asks for the web view whatever the selection; -1 follows the web
+// layout engine selection (g_nWebLayoutEngine).
+CHtmlProvider* CreateHTMLWindow(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData,
+                                int kind = -1);
+// Deletes the provider (not null) and clears the pointer.
+void DeleteHTMLWindow(CHtmlProvider*& provider);
+
+// Replaces the content of element id of the page in view with html (UTF-8);
+// nothing without an id or where the view can't run scripts.
+void tScriptSetElementContent(CHtmlProvider* view, const wchar_t* id, const std::string& html8);

@@ -1,0 +1,161 @@
+// Both HTML engines on a real display: pages, links, scripts and page files.
+#include <wx/frame.h>
+#include <wx/webview.h>
+
+#include "support/WxTestEnvironment.h"
+#include "common/HtmlPages.h"
+#include "common/ui/HtmlProvider.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+struct LinkLog {
+  std::vector<std::wstring> links;
+  bool answer = false;
+};
+
+bool RecordLink(void* owner, const wchar_t* link) {
+  LinkLog* log = static_cast<LinkLog*>(owner);
+  log->links.push_back(link ? link : L"");
+  return log->answer;
+}
+
+class HtmlViewTest : public ::testing::Test {
+ protected:
+  void SetUp() override { frame = new wxFrame(nullptr, wxID_ANY, "views", wxDefaultPosition, wxSize(400, 300)); }
+  void TearDown() override {
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+    g_nWebLayoutEngine = 2;
+  }
+  wxFrame* frame = nullptr;
+  LinkLog log;
+};
+
+TEST_F(HtmlViewTest, CreateFollowsTheEngineSelection) {
+  g_nWebLayoutEngine = 0;
+  CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr);
+  ASSERT_NE(dynamic_cast<CHtmlProviderWX*>(view), nullptr);
+  EXPECT_EQ(view->GetWindow()->GetName(), "htmlWindow");
+  EXPECT_FALSE(view->CanRunScripts());
+  EXPECT_EQ(view->RunScriptWithResult(L"1+2"), L"");
+  EXPECT_FALSE(view->RegisterScriptCallback(L"X", nullptr, [](void*, const std::vector<std::wstring>&) {}));
+  DeleteHTMLWindow(view);
+  EXPECT_EQ(view, nullptr);
+  DeleteHTMLWindow(view);  // null: nothing
+
+  view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr, 2);
+  EXPECT_NE(dynamic_cast<CHtmlProviderWXWebkit*>(view), nullptr) << "kind 2 asks for the web view";
+  DeleteHTMLWindow(view);
+  g_nWebLayoutEngine = 2;
+  view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr);
+  EXPECT_NE(dynamic_cast<CHtmlProviderWXWebkit*>(view), nullptr);
+  EXPECT_TRUE(view->CanRunScripts());
+  DeleteHTMLWindow(view);
+}
+
+TEST_F(HtmlViewTest, OwnerAndCallbackAreKeptOnlyTogether) {
+  g_nWebLayoutEngine = 0;
+  int data = 0;
+  CHtmlProvider* a = CreateHTMLWindow(frame, nullptr, &RecordLink, &data);
+  EXPECT_EQ(a->GetLinkCallback(), nullptr);
+  EXPECT_EQ(a->GetUserData(), nullptr);
+  CHtmlProvider* b = CreateHTMLWindow(frame, &log, nullptr, &data);
+  EXPECT_EQ(b->GetOwner(), &log);
+  EXPECT_EQ(b->GetUserData(), &data);
+  DeleteHTMLWindow(a);
+  DeleteHTMLWindow(b);
+}
+
+TEST_F(HtmlViewTest, WxHtmlWindowShowsPagesAndAsksTheOwnerAboutLinks) {
+  g_nWebLayoutEngine = 0;
+  CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr);
+  auto* html = static_cast<CHtmlProviderWX*>(view)->GetHtmlWindow();
+  view->SetPage(L"<html><body><p>Gr\u00fc\u00dfe</p><a href=\"mailto:a@b.example\">m</a></body></html>");
+  EXPECT_NE(html->ToText().Find(wxString(L"Gr\u00fc\u00dfe")), wxNOT_FOUND);
+
+  log.answer = true;
+  html->OnLinkClicked(wxHtmlLinkInfo("plov://FILTERED"));
+  html->OnLinkClicked(wxHtmlLinkInfo("mailto:a@b.example"));
+  ASSERT_EQ(log.links.size(), 2u);
+  EXPECT_EQ(log.links[1], L"mailto:a@b.example") << "the html window hands mail links to the owner";
+  view->RunScript(L"document.title='x'", L"label");  // no effect, no failure
+  DeleteHTMLWindow(view);
+}
+
+TEST_F(HtmlViewTest, WebViewLoadsPagesFromPrivatePageFiles) {
+  testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
+  CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr, 2);
+  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
+  ASSERT_NE(web->GetWebView(), nullptr) << "WebKitGTK must be available";
+  frame->Show();
+
+  bool loaded = false;
+  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& e) { loaded = e.GetURL() == web->GetLoadedURL(); });
+  size_t before = tPageFiles().Files().size();
+  view->SetPage8("<html><head><title>T1</title></head><body><p id=\"p\">one</p></body></html>");
+  ASSERT_EQ(tPageFiles().Files().size(), std::min<size_t>(before + 1, tcPageFileStore::kMaxFiles));
+  std::wstring file = tPageFiles().Files().back();
+  EXPECT_EQ(web->GetLoadedURL(), wxString(L"file://" + file));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return loaded; }));
+  EXPECT_EQ(view->RunScriptWithResult(L"document.title"), L"T1");
+
+  EXPECT_EQ(view->RunScriptWithResult(L"1+2"), L"3");
+  tScriptSetElementContent(view, L"p", "it's <b>two</b>\nlines");
+  EXPECT_EQ(view->RunScriptWithResult(L"document.getElementById('p').textContent"), L"it's two\nlines");
+
+  // Links: mail links go to the mail handler and never to the owner; the
+  // owner's answer decides for the others; the page being loaded is no link.
+  wxWebViewEvent mail(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), "mailto:a@b.example", "");
+  web->OnLinkClicked(mail);
+  EXPECT_FALSE(mail.IsAllowed());
+  EXPECT_TRUE(log.links.empty());
+  log.answer = true;
+  wxWebViewEvent internal(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), "plov://FILTERED", "");
+  web->OnLinkClicked(internal);
+  EXPECT_FALSE(internal.IsAllowed());
+  log.answer = false;
+  wxWebViewEvent outside(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), "https://example.org/", "");
+  web->OnLinkClicked(outside);
+  EXPECT_TRUE(outside.IsAllowed());
+  wxWebViewEvent own(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), web->GetLoadedURL(), "");
+  web->OnLinkClicked(own);
+  EXPECT_EQ(log.links, (std::vector<std::wstring>{L"plov://FILTERED", L"https://example.org/"}));
+
+  // The 32 newest page files stay.
+  for (int i = 0; i < 40; ++i) view->SetPage8("<p>" + std::to_string(i) + "</p>");
+  EXPECT_EQ(tPageFiles().Files().size(), tcPageFileStore::kMaxFiles);
+  EXPECT_FALSE(wxFileExists(wxString(file)));
+  DeleteHTMLWindow(view);
+}
+
+struct HostCalls {
+  std::vector<std::vector<std::wstring>> calls;
+};
+
+TEST_F(HtmlViewTest, WebViewDeliversHostCallbacks) {
+  CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr, 2);
+  frame->Show();
+  HostCalls host;
+  auto* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
+  bool loaded = false;
+  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& e) { loaded = e.GetURL() == web->GetLoadedURL(); });
+  view->SetPage8("<html><head><title>H</title></head><body>x</body></html>");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return loaded; }));
+  ASSERT_TRUE(view->RegisterScriptCallback(L"OnDOMNodeDeleted", &host,
+                                           [](void* o, const std::vector<std::wstring>& args) {
+                                             static_cast<HostCalls*>(o)->calls.push_back(args);
+                                           }));
+  EXPECT_FALSE(view->RegisterScriptCallback(L"bad name()", &host, [](void*, const std::vector<std::wstring>&) {}));
+  EXPECT_EQ(view->RunScriptWithResult(L"typeof wxWebKitHost.OnDOMNodeDeleted"), L"function");
+  EXPECT_EQ(view->RunScriptWithResult(L"typeof window.webkit.messageHandlers.nomyraHost"), L"object");
+  view->RunScript(L"wxWebKitHost.OnDOMNodeDeleted('a b&c', 42)", L"test");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !host.calls.empty(); }));
+  EXPECT_EQ(host.calls[0], (std::vector<std::wstring>{L"a b&c", L"42"}));
+
+  EXPECT_FALSE(web->DispatchHostMessage("Unknown&x"));
+  EXPECT_FALSE(web->DispatchHostMessage("OnDOMNodeDeleted&%zz"));
+  DeleteHTMLWindow(view);
+}
+
+}  // namespace

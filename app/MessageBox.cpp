@@ -10,8 +10,10 @@ namespace {
 tPROC_SHOWMESSAGEBOX g_pfnShowMessageBox = nullptr;
 }
 
+int tMessageBoxIconValue(int style) { return style > 0 ? (style & tMB_ICON_MASK) : 0; }
+
 const wchar_t* tMessageBoxPrefix(int style) {
-  switch (style) {
+  switch (tMessageBoxIconValue(style)) {
     case tMB_ICON_WARNING: return L"WARNING:";
     case tMB_ICON_ERROR: return L"ERROR:";
     case tMB_ICON_QUESTION: return L"QUESTION:";

@@ -12,10 +12,14 @@ enum {
   tMB_ICON_ERROR = 0x200,
   tMB_ICON_QUESTION = 0x400,
   tMB_ICON_INFORMATION = 0x800,
+  tMB_ICON_MASK = 0xF00,
 };
 
-// "WARNING:", "ERROR:", "QUESTION:" or "INFO:" for exactly those four
-// styles, "" for any other.
+// The icon part of a style: other bits (wxOK and the like) change nothing,
+// so 0x804 is the information icon.
+int tMessageBoxIconValue(int style);
+// "WARNING:", "ERROR:", "QUESTION:" or "INFO:" for those four icon values,
+// "" for any other.
 const wchar_t* tMessageBoxPrefix(int style);
 // The log line without user interaction: "MSG:" + prefix + message.
 std::wstring tMessageBoxLogLine(const std::wstring& message, int style);

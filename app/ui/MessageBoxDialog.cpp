@@ -2,13 +2,14 @@
 
 #include <wx/artprov.h>
 #include <wx/button.h>
-#include <wx/html/htmlwin.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
 #include "app/MessageBox.h"
+#include "common/HtmlPages.h"
+#include "common/ui/HtmlProvider.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -16,34 +17,22 @@
 
 namespace {
 tcPopup* g_pPopup = nullptr;
-wxHtmlWindow* g_pPopupView = nullptr;
+CHtmlProvider* g_pPopupView = nullptr;
 
 void ShowMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent) {
   tcMessageBox box(message, caption, style, parent);
   box.ShowModal();
 }
 
-// Links in the popup: "plov://openlink:" opens the rest as a web address in
-// the browser; other links are left to the view.
-class tcPopupHtml : public wxHtmlWindow {
- public:
-  explicit tcPopupHtml(wxWindow* parent) : wxHtmlWindow(parent, wxID_ANY) {}
-  void OnLinkClicked(const wxHtmlLinkInfo& link) override {
-    wxString href = link.GetHref();
-    if (href.StartsWith("plov://openlink:")) {
-      // An https address keeps its scheme.
-      wxString rest = href.Mid(16);
-      wxLaunchDefaultBrowser(rest.StartsWith("https://") ? rest : "http://" + rest);
-      return;
-    }
-    wxHtmlWindow::OnLinkClicked(link);
-  }
-};
+// Links in the popup: the links every view understands; the rest is left
+// to the view.
+bool OnPopupLink(void*, const wchar_t* link) { return link && tHandleCommonLink(link); }
 }  // namespace
 
 const char* tMessageBoxArtId(int style) {
-  if (style <= 0) return "";
-  switch (style) {
+  int icon = tMessageBoxIconValue(style);
+  if (icon == 0) return "";
+  switch (icon) {
     case tMB_ICON_WARNING: return "wxART_WARNING";
     case tMB_ICON_QUESTION: return "wxART_QUESTION";
     case tMB_ICON_INFORMATION: return "wxART_INFORMATION";
@@ -55,7 +44,7 @@ tcMessageBox::tcMessageBox(const std::wstring& message, const std::wstring& capt
     : wxDialog(parent, wxID_ANY, wxString(caption), wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE) {
   wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
   wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-  if (style > 0) {
+  if (tMessageBoxIconValue(style) > 0) {
     wxIcon icon = wxArtProvider::GetIcon(tMessageBoxArtId(style), wxART_MESSAGE_BOX);
     wxBitmap bmp;
     bmp.CopyFromIcon(icon);
@@ -85,8 +74,8 @@ tcPopup::tcPopup(wxWindow* parent, const wchar_t* title, int x, int y, int w, in
   tcDebugInfo scope("tcPopup::tcPopup");
   kwLog(L"tcPopup::tcPopup");
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  g_pPopupView = new tcPopupHtml(this);
-  sizer->Add(g_pPopupView, 1, wxEXPAND | wxALL, 2);
+  if (!g_pPopupView) g_pPopupView = CreateHTMLWindow(this, this, &OnPopupLink, nullptr, -1);
+  sizer->Add(g_pPopupView->GetWindow(), 1, wxEXPAND | wxALL, 2);
   if (closeButton) {
     wxButton* b = new wxButton(this, wxID_CLOSE, wxString(g_LocEngine.FindTranslation("DIALOG_CLOSE")));
     sizer->Add(b, 0, wxALIGN_CENTER | wxALL, 2);
@@ -96,13 +85,13 @@ tcPopup::tcPopup(wxWindow* parent, const wchar_t* title, int x, int y, int w, in
 }
 
 tcPopup::~tcPopup() {
-  // The view is a child window: wx destroys it with the frame.
+  // The view's window is a child: wx destroys it with the frame.
+  if (g_pPopupView && g_pPopupView->GetWindow()->GetParent() == this) DeleteHTMLWindow(g_pPopupView);
   if (g_pPopup == this) g_pPopup = nullptr;
-  if (g_pPopupView && g_pPopupView->GetParent() == this) g_pPopupView = nullptr;
 }
 
-wxHtmlWindow* tcPopup::GetView() const {
-  return g_pPopupView && g_pPopupView->GetParent() == this ? g_pPopupView : nullptr;
+CHtmlProvider* tcPopup::GetView() const {
+  return g_pPopupView && g_pPopupView->GetWindow()->GetParent() == this ? g_pPopupView : nullptr;
 }
 
 void tcPopup::OnButtonClose(wxCommandEvent&) {
@@ -112,8 +101,8 @@ void tcPopup::OnButtonClose(wxCommandEvent&) {
 }
 
 void tcPopup::OnClose(wxCloseEvent&) {
+  if (g_pPopupView && g_pPopupView->GetWindow()->GetParent() == this) DeleteHTMLWindow(g_pPopupView);
   if (g_pPopup == this) g_pPopup = nullptr;
-  if (g_pPopupView && g_pPopupView->GetParent() == this) g_pPopupView = nullptr;
   Destroy();
 }
 
@@ -135,14 +124,14 @@ void tHTMLPopup(wxWindow* parent, const std::wstring& title, const std::wstring&
     if (h < 1) h = parent ? std::max(psize.y / 2, 10) : 300;
     g_pPopup = new tcPopup(parent, title.c_str(), x, y, w, h, true);
   }
-  if (g_pPopupView) g_pPopupView->SetPage(wxString::FromUTF8(tToUTF8(html).c_str()));
+  if (CHtmlProvider* view = g_pPopup->GetView()) view->SetPage8(tToUTF8(html));
   g_pPopup->Show(true);
 }
 
 void tHTMLPopupClose() {
   if (!g_pPopup) return;
   tcPopup* p = g_pPopup;
+  if (g_pPopupView && g_pPopupView->GetWindow()->GetParent() == p) DeleteHTMLWindow(g_pPopupView);
   g_pPopup = nullptr;
-  g_pPopupView = nullptr;
   p->Destroy();
 }

@@ -5,7 +5,7 @@
 
 #include <string>
 
-class wxHtmlWindow;
+class CHtmlProvider;
 class wxCloseEvent;
 class wxCommandEvent;
 
@@ -15,8 +15,8 @@ class tcMessageBox : public wxDialog {
   tcMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent);
 };
 
-// The art id of an icon style: exact values only; any other positive value
-// gives the error icon; "" for no icon.
+// The art id of a style's icon value (tMessageBoxIconValue): the four icons
+// by their value, the error icon for any other non-zero value, "" for none.
 const char* tMessageBoxArtId(int style);
 
 // Lets tMessageBox show tcMessageBox.
@@ -28,7 +28,8 @@ class tcPopup : public wxMiniFrame {
   tcPopup(wxWindow* parent, const wchar_t* title, int x, int y, int w, int h, bool closeButton);
   ~tcPopup() override;
   void OnButtonClose(wxCommandEvent& event);
-  wxHtmlWindow* GetView() const;
+  // The popup's HTML view, or null.
+  CHtmlProvider* GetView() const;
 
  private:
   void OnClose(wxCloseEvent& event);

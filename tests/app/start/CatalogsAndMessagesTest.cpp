@@ -88,7 +88,7 @@ TEST(MessagePrompt, LoggedWithoutUserInteraction) {
   const std::pair<int, std::wstring> cases[] = {
       {0, L"MSG:Import failed"},          {0x100, L"MSG:WARNING:Import failed"},
       {0x200, L"MSG:ERROR:Import failed"}, {0x400, L"MSG:QUESTION:Import failed"},
-      {0x800, L"MSG:INFO:Import failed"},  {0x804, L"MSG:Import failed"},
+      {0x800, L"MSG:INFO:Import failed"},  {0x804, L"MSG:INFO:Import failed"},
   };
   for (const auto& c : cases) EXPECT_EQ(tMessageBoxLogLine(L"Import failed", c.first), c.second) << c.first;
 

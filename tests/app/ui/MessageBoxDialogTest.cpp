@@ -2,28 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
-#include <wx/html/htmlwin.h>
 #include <wx/init.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
 #include "app/MessageBox.h"
+#include "support/WxTestEnvironment.h"
 #include "app/ui/MessageBoxDialog.h"
+#include "common/ui/HtmlProvider.h"
 
 namespace {
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    wxTheApp->CallOnInit();
-  }
-  void TearDown() override { wxEntryCleanup(); }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new uitest::WxEnvironment);
 
 template <class T>
 int CountChildren(wxWindow* w) {
@@ -33,10 +22,10 @@ int CountChildren(wxWindow* w) {
 }
 }  // namespace
 
-TEST(MessageBoxDialog, IconByExactStyle) {
+TEST(MessageBoxDialog, IconByTheStylesIconValue) {
   const std::pair<int, std::string> cases[] = {
       {0x100, "wxART_WARNING"}, {0x200, "wxART_ERROR"},  {0x400, "wxART_QUESTION"},
-      {0x800, "wxART_INFORMATION"}, {0x804, "wxART_ERROR"}, {7, "wxART_ERROR"}, {0, ""}, {-1, ""}};
+      {0x800, "wxART_INFORMATION"}, {0x804, "wxART_INFORMATION"}, {0x300, "wxART_ERROR"}, {7, ""}, {0, ""}, {-1, ""}};
   for (const auto& c : cases) EXPECT_EQ(tMessageBoxArtId(c.first), c.second) << c.first;
 
   tcMessageBox plain(L"Just text", L"Caption", 0, nullptr);
@@ -60,7 +49,7 @@ TEST(HTMLPopup, CreatedOnceReusedAndRecreatedAfterClosing) {
   tcPopup* first = tGetHTMLPopup();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->GetSize(), wxSize(400, 300));
-  wxHtmlWindow* view = first->GetView();
+  CHtmlProvider* view = first->GetView();
   tHTMLPopup(nullptr, L"Second", L"<p>two</p>", 5, 5, 900, 600);
   EXPECT_EQ(tGetHTMLPopup(), first);
   EXPECT_EQ(first->GetTitle(), "Second");

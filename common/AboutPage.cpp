@@ -1,0 +1,73 @@
+#include "common/AboutPage.h"
+
+#include "common/HtmlPages.h"
+#include "common/PageHeader.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+
+namespace {
+std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
+std::string Loc(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
+}  // namespace
+
+std::string tRewriteWebLinksToOpenLink(const std::string& page) {
+  std::string out;
+  const std::string href = "href=\"";
+  size_t pos = 0;
+  while (true) {
+    size_t at = page.find(href, pos);
+    if (at == std::string::npos) {
+      out.append(page, pos, std::string::npos);
+      break;
+    }
+    size_t start = at + href.size();
+    out.append(page, pos, start - pos);
+    if (page.compare(start, 7, "http://") == 0) {
+      out += "plov://openlink:";
+      pos = start + 7;
+    } else if (page.compare(start, 8, "https://") == 0) {
+      out += "plov://openlink:";
+      pos = start;
+    } else {
+      pos = start;
+    }
+  }
+  return out;
+}
+
+std::string tBuildAboutPage(const tsAboutFacts& f) {
+  std::string page;
+  tHTMLPageHeader(page, "-", false,
+                  "leftmargin=\"0\" topmargin=\"0\" marginwidth=\"0\" marginheight=\"0\" "
+                  "style=\"margin:0;padding:0;font-family:Arial\"",
+                  "000000", "FFFFFF", nullptr, nullptr);
+  page += "<table width=\"512\" border=\"0\" cellpadding=\"1\" cellspacing=\"0\" bgcolor=\"#FFFFFF\"><tr><td>";
+  page += "<p align=\"left\" style=\"font-family:arial;font-size:1em\">";
+  page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(tPathCombine(g_sDataPath, L"About/Header.png"))) + "\" alt=\"[" +
+          Esc(f.sAppName) + "]\" width=\"512\" height=\"60\"><br><br>";
+  page += "&nbsp;&nbsp;<b>" + Esc(f.sAppName) + "</b> " + Esc(f.sVersion) + " (64-bit) [x86_64]<br>";
+  page += "&nbsp;&nbsp;<a href=\"https://www.quennell.example/nomyra/\">www.quennell.example/nomyra</a><br>";
+  page += "&nbsp;&nbsp;<a href=\"https://www.quennell.example/support/\">Support</a><br><br>";
+  page +=
+      "<p>Nomyra is specialized terminology editing software. It handles any language, is highly customizable, and "
+      "supports either single-user or multi-user terminology projects.</p>";
+  page += "&nbsp;&nbsp;<b>" + Loc("ABOUT_SOFTWARE_DEVELOPMENT") + "</b>: The Nomyra developers<br>";
+  page += "<br>&nbsp;&nbsp;<b>" + Loc("ABOUT_ADVISOR") + "</b>: The Quennell terminology team<br>";
+  page += "<br>";
+  page += "<br>&nbsp;&nbsp;<i style=\"font-size:0.9em\">[Build date/time: " + f.sBuildDate + " " + f.sBuildTime +
+          "] [App Core: v" + std::to_string(f.nCoreVersion) + "] [DOM: " + f.sDOMVersion + "] [wx:" +
+          std::to_string(f.wxMajor) + "." + std::to_string(f.wxMinor) + "." + std::to_string(f.wxRelease) +
+          "] Lua 5.4 [" + f.sToolset + "]</i>";
+  page += "<br><p><div style=\"background-color:#F5F5F5;border:1px solid #E0E0E0;padding:4px;font-size:0.8em;"
+          "margin:6px;color:#03030\">";
+  page += "<b>" + Loc("ABOUT_ACKNOWLEDGEMENTS") + "</b><br>";
+  page += "<br>&bull; Thanks to the wxWidgets team (<a href=\"https://www.wxwidgets.org/\">www.wxwidgets.org</a>)";
+  page += "<br>&bull; The user guide was made with an office suite";
+  page += "<br>&bull; Icons from the Crystal Project and MustHave icon sets; their licence details are kept in "
+          "Data/Images/CrystalProject and Data/Images/MustHave";
+  page += "</div></td></tr></table></body></html>";
+  return tRewriteWebLinksToOpenLink(page);
+}

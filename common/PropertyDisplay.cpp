@@ -1,0 +1,78 @@
+#include "common/PropertyDisplay.h"
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/props/Properties.h"
+
+std::wstring tPropertyCellText(const tcVar& var, const std::wstring& value, bool masked) {
+  if (masked && var.GetMetatype() == tMETATYPE_PASSWORD) return value.empty() ? std::wstring() : L"**********";
+  switch (var.GetType()) {
+    case tTYPE_BOOL: return tStrIsTrueHelper(value) ? L"ON" : L"OFF";
+    case tTYPE_INTEGER: {
+      int64_t n = tStringToInt64(value);
+      if (n < 0) return value;
+      return tCommafyInt(n);
+    }
+    default: return value;
+  }
+}
+
+std::wstring tPropertyTypeText(const tcVar& var) {
+  std::wstring text = tGetTypeName(var.GetType());
+  std::wstring meta = tGetMetatypeName(var.GetMetatype());
+  if (!meta.empty()) text += L" (" + meta + L")";
+  return text;
+}
+
+bool tPropertyCategory(const std::wstring& path, const std::wstring& prefix, std::wstring& category) {
+  if (prefix.empty()) {
+    category = path;
+    return true;
+  }
+  if (path.compare(0, prefix.size(), prefix) != 0) return false;
+  category = path.substr(prefix.size());
+  return true;
+}
+
+tePropertyEditor tPropertyEditorFor(const tcVar& var) {
+  if (var.GetMetatype() == tMETATYPE_FONT) return tPROPEDIT_FONT;
+  if (var.GetType() == tTYPE_BOOL) return tPROPEDIT_BOOL;
+  if (var.GetMetatype() == tMETATYPE_FOLDER) return tPROPEDIT_FOLDER;
+  return tPROPEDIT_TEXT;
+}
+
+bool tPropertyEditIsMultiLine(const tcVar& var) {
+  int t = var.GetType();
+  return t != tTYPE_BOOL && t != tTYPE_INTEGER && t != tTYPE_DOUBLE && var.GetMetatype() != tMETATYPE_PASSWORD;
+}
+
+std::wstring tPropertyTextEditMessage(const tcVar& var) {
+  std::wstring msg = L"Enter new value (" + var.GetName() + L")";
+  if (!var.GetDescription().empty()) msg += L"\r\n" + var.GetDescription();
+  return msg;
+}
+
+std::wstring tPropertyBoolEditCaption(const tcVar& var) {
+  return var.GetPath().empty() ? var.GetName() : var.GetPath() + L"/" + var.GetName();
+}
+
+std::wstring tPropertyBoolEditMessage(const tcVar& var) {
+  std::wstring msg = L"Modify value: " + tPropertyBoolEditCaption(var);
+  if (!var.GetDescription().empty()) msg += L"\r\n" + var.GetDescription();
+  msg += L"\r\n\r\n(Use mouse or spacebar to toggle the setting. Enter confirms, or Escape cancels.)";
+  return msg;
+}
+
+std::wstring tPropertyCleanInteger(const std::wstring& text) {
+  std::wstring out;
+  for (wchar_t c : text)
+    if (c != L',' && c != L' ' && c != L'\t' && c != L'\r' && c != L'\n') out += c;
+  return out;
+}
+
+int tPropertyValueColumnWidth(int panelWidth, int fittedWidth) {
+  if (panelWidth > 0 && fittedWidth > panelWidth / 4) {
+    int w = panelWidth / 4;
+    return w < 50 ? 50 : w;
+  }
+  return fittedWidth;
+}

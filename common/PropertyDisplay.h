@@ -1,0 +1,40 @@
+#pragma once
+// How the properties panel shows and edits the entries of a property store:
+// the texts of its cells, which rows a path prefix keeps, which editor an
+// entry gets and how a typed value is cleaned before it is stored.
+#include <string>
+
+class tcVar;
+
+// The text a value (or default) cell shows. masked: password entries show
+// "**********" when set (the Default column is never masked). On/off reads
+// "ON" or "OFF"; a number that is not negative is grouped in threes.
+std::wstring tPropertyCellText(const tcVar& var, const std::wstring& value, bool masked);
+// The Type column: the type's name, plus " (" + metatype name + ")" when
+// the metatype has a name.
+std::wstring tPropertyTypeText(const tcVar& var);
+// Whether a row for path is shown under prefix, and its category: the path
+// with the prefix cut off (the whole path for an empty prefix).
+bool tPropertyCategory(const std::wstring& path, const std::wstring& prefix, std::wstring& category);
+
+enum tePropertyEditor {
+  tPROPEDIT_FONT = 0,    // the font chooser
+  tPROPEDIT_FOLDER,      // the folder chooser
+  tPROPEDIT_TEXT,        // the one-line (or multi-line) prompt
+  tPROPEDIT_BOOL,        // a check box in the text input dialog
+};
+tePropertyEditor tPropertyEditorFor(const tcVar& var);
+// The text prompt: multi-line except for on/off, numbers and passwords.
+bool tPropertyEditIsMultiLine(const tcVar& var);
+// "Enter new value (<name>)" and the description on its own line.
+std::wstring tPropertyTextEditMessage(const tcVar& var);
+// The message of the on/off editor, and the check box caption
+// (path + "/" + name, or the name alone without a path).
+std::wstring tPropertyBoolEditCaption(const tcVar& var);
+std::wstring tPropertyBoolEditMessage(const tcVar& var);
+// The value written for an integer entry: without ",", spaces, tabs and
+// line breaks.
+std::wstring tPropertyCleanInteger(const std::wstring& text);
+// The width of the Value column after a resize: its fitted width, but not
+// more than a quarter of the panel, and then not less than 50.
+int tPropertyValueColumnWidth(int panelWidth, int fittedWidth);

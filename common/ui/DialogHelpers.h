@@ -1,0 +1,21 @@
+#pragma once
+// Small helpers shared by the program's dialogs.
+#include <string>
+
+class wxWindow;
+class wxTopLevelWindow;
+class wxDialog;
+
+// Sizes the window to at least width x height and never smaller than what
+// its sizer needs.
+void tFitToMinSize(wxWindow* window, int width, int height);
+// Sets the window icon from an image file; false (icon unchanged) when the
+// path is empty, names no file or the image doesn't load.
+bool tSetWindowIcon(wxTopLevelWindow* window, const std::wstring& path);
+// Right-to-left reading for a text control.
+void tSetRTLReading(wxWindow* window);
+// Ends a dialog with code: EndModal while it runs modally, else it hides
+// with that return code (a modeless dialog or one never shown).
+void tEndDialog(wxDialog* dialog, int code);
+// The text of a localisation key.
+std::wstring tLoc(const char* key);

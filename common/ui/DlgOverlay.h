@@ -1,0 +1,38 @@
+#pragma once
+// The F12 overlay: a floating, resizable edit window that shows the text of
+// the single-line field it is attached to as multi-line text ("%n" as line
+// breaks) and writes every change straight back into that field. At most
+// one exists (g_pDlgOverlay); it is created without a parent and hidden.
+#include <wx/dialog.h>
+
+class COverlayableControl;
+class CTextCtrl;
+
+enum { ID_OVERLAY_EDIT = 9399 };
+
+class CDlgOverlay : public wxDialog {
+ public:
+  explicit CDlgOverlay(wxWindow* parent);
+  ~CDlgOverlay() override;
+  // Attaches the overlay to a host (refused for its own edit control).
+  void SetF1(COverlayableControl* host, wxWindow* hostWindow);
+  // Shows the field text; moveToEnd puts the caret at the end.
+  void SetTextValue(const wchar_t* text, bool moveToEnd);
+
+  COverlayableControl* GetAttached() const { return m_pAttached; }
+  CTextCtrl* GetEdit() const { return m_pEdit; }
+
+ private:
+  void OnEditText(wxCommandEvent& event);
+  void OnClose(wxCommandEvent& event);
+  void OnMove(wxMoveEvent& event);
+  void OnSize(wxSizeEvent& event);
+  void SaveGeometry(const wxSize& size);
+
+  CTextCtrl* m_pEdit = nullptr;
+  COverlayableControl* m_pAttached = nullptr;
+  bool m_bUpdating = false;
+};
+
+// The program's one overlay window, or null.
+extern CDlgOverlay* g_pDlgOverlay;

@@ -1,0 +1,220 @@
+#include "common/ui/PropertiesDialogs.h"
+
+#include <wx/button.h>
+#include <wx/dirdlg.h>
+#include <wx/fontdata.h>
+#include <wx/fontdlg.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/wupdlock.h>
+
+#include "common/PropertyDisplay.h"
+#include "common/ui/DialogHelpers.h"
+#include "common/ui/TextInputDialogs.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/props/Properties.h"
+
+namespace {
+enum { COL_CATEGORY = 0, COL_PROPERTY, COL_VALUE, COL_DEFAULT, COL_TYPE, COL_DESCRIPTION };
+}
+
+CPropertiesPanel::CPropertiesPanel(wxWindow* parent, tcProperties* store, const std::wstring& prefix,
+                                   const wxSize& size, const std::wstring& heading)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, size, wxTAB_TRAVERSAL | wxBORDER_NONE),
+      m_pProperties(store), m_sPrefix(prefix) {
+  tcDebugInfo scope("CPropertiesPanel::CPropertiesPanel");
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  if (!heading.empty()) sizer->Add(new wxStaticText(this, wxID_ANY, wxString(heading)), 0, wxEXPAND | wxALL, 1);
+  m_pList = new wxListCtrl(this, ID_PROPERTIES_LIST, wxDefaultPosition, wxDefaultSize,
+                           wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  const char* columns[] = {"Category", "Property", "Value", "Default", "Type", "Description"};
+  for (int i = 0; i < 6; ++i) m_pList->InsertColumn(i, columns[i]);
+  sizer->Add(m_pList, 1, wxEXPAND);
+  SetSizer(sizer);
+  Fill();
+  m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CPropertiesPanel::OnItemActivated, this);
+  Bind(wxEVT_SIZE, &CPropertiesPanel::OnSize, this);
+}
+
+CPropertiesPanel::~CPropertiesPanel() = default;
+
+int CPropertiesPanel::GetRowCount() const { return m_pList->GetItemCount(); }
+
+int CPropertiesPanel::GetEntryIndex(int row) const {
+  auto it = m_RowToIndex.find(row);
+  return it == m_RowToIndex.end() ? -1 : it->second;
+}
+
+void CPropertiesPanel::Fill() {
+  if (!m_pProperties) return;
+  bool anyCategory = false;
+  uint32_t n = m_pProperties->GetNumProperties();
+  for (uint32_t i = 0; i < n; ++i) {
+    tcVar var = m_pProperties->GetPropertyVar(i);
+    std::wstring category;
+    if (!tPropertyCategory(var.GetPath(), m_sPrefix, category)) continue;
+    int row = m_pList->GetItemCount();
+    m_pList->InsertItem(row, wxString(category));
+    m_RowToIndex[row] = static_cast<int>(i);
+    anyCategory = anyCategory || !category.empty();
+    FillRow(row);
+  }
+  m_pList->SetColumnWidth(COL_CATEGORY, anyCategory ? wxLIST_AUTOSIZE : 0);
+  m_pList->SetColumnWidth(COL_PROPERTY, wxLIST_AUTOSIZE);
+  m_pList->SetColumnWidth(COL_VALUE, wxLIST_AUTOSIZE);
+  m_pList->SetColumnWidth(COL_DEFAULT, 95);
+  m_pList->SetColumnWidth(COL_TYPE, wxLIST_AUTOSIZE);
+  m_pList->SetColumnWidth(COL_DESCRIPTION, wxLIST_AUTOSIZE);
+}
+
+void CPropertiesPanel::FillRow(int row) {
+  int index = GetEntryIndex(row);
+  if (index < 0) return;
+  tcVar var = m_pProperties->GetPropertyVar(static_cast<uint32_t>(index));
+  std::wstring value = m_pProperties->GetPropertyValue(static_cast<uint32_t>(index));
+  m_pList->SetItem(row, COL_PROPERTY, wxString(var.GetName()));
+  m_pList->SetItem(row, COL_VALUE, wxString(tPropertyCellText(var, value, true)));
+  m_pList->SetItem(row, COL_DEFAULT, wxString(tPropertyCellText(var, var.GetDefault(), false)));
+  m_pList->SetItem(row, COL_TYPE, wxString(tPropertyTypeText(var)));
+  m_pList->SetItem(row, COL_DESCRIPTION, wxString(var.GetDescription()));
+}
+
+void CPropertiesPanel::UpdateColumnWidths() {
+  Layout();
+  wxWindowUpdateLocker freeze(m_pList);
+  m_pList->SetColumnWidth(COL_VALUE, wxLIST_AUTOSIZE);
+  int width = GetSize().x;
+  int fitted = m_pList->GetColumnWidth(COL_VALUE);
+  int w = tPropertyValueColumnWidth(width, fitted);
+  if (w != fitted) m_pList->SetColumnWidth(COL_VALUE, w);
+}
+
+void CPropertiesPanel::OnSize(wxSizeEvent& event) {
+  UpdateColumnWidths();
+  event.Skip();
+}
+
+void CPropertiesPanel::OnItemActivated(wxListEvent& event) { EditRow(static_cast<int>(event.GetIndex())); }
+
+void CPropertiesPanel::EditRow(int row) {
+  if (!m_pProperties) return;
+  int index = GetEntryIndex(row);
+  if (index < 0) return;
+  tcVar var = m_pProperties->GetPropertyVar(static_cast<uint32_t>(index));
+  std::wstring current = m_pProperties->GetPropertyValue(static_cast<uint32_t>(index));
+  std::wstring value;
+  switch (tPropertyEditorFor(var)) {
+    case tPROPEDIT_FONT: {
+      wxFontData data;
+      data.EnableEffects(false);
+      data.SetAllowSymbols(true);
+      data.SetInitialFont(wxFont(wxNORMAL_FONT->GetPointSize(), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL,
+                                 wxFONTWEIGHT_NORMAL, false, wxString(current)));
+      wxFontDialog dlg(this, data);
+      if (dlg.ShowModal() != wxID_OK) return;
+      value = dlg.GetFontData().GetChosenFont().GetFaceName().ToStdWstring();
+      break;
+    }
+    case tPROPEDIT_FOLDER: {
+      wxDirDialog dlg(this, "Choose folder", wxString(current), wxDD_DEFAULT_STYLE | wxDD_NEW_DIR_BUTTON);
+      if (dlg.ShowModal() != wxID_OK) return;
+      value = dlg.GetPath().ToStdWstring();
+      break;
+    }
+    case tPROPEDIT_TEXT: {
+      bool password = var.GetMetatype() == tMETATYPE_PASSWORD;
+      wxString result;
+      if (!kwGetTextFromUser(result, wxString(tPropertyTextEditMessage(var)), "Enter new value",
+                             password ? wxString() : wxString(current), this, -1, -1, true,
+                             tPropertyEditIsMultiLine(var), false, true))
+        return;
+      value = result.ToStdWstring();
+      break;
+    }
+    case tPROPEDIT_BOOL: {
+      bool on = tStrIsTrueHelper(current);
+      tcControlDescCheckbox box(tPropertyBoolEditCaption(var), on);
+      std::vector<tcTextInputField> fields;
+      fields.emplace_back(&box);
+      std::wstring message = tPropertyBoolEditMessage(var);
+      if (!tGetTextInputFromUser(nullptr, fields, message.c_str(), L"Modify value")) return;
+      bool now = fields[0].m_sResult == "1";
+      if (now == on) return;
+      value = now ? L"1" : L"0";
+      break;
+    }
+  }
+  ApplyRowValue(row, value);
+}
+
+void CPropertiesPanel::ApplyRowValue(int row, const std::wstring& value) {
+  int index = GetEntryIndex(row);
+  if (!m_pProperties || index < 0) return;
+  wxWindowUpdateLocker freeze(m_pList);
+  tcVar var = m_pProperties->GetPropertyVar(static_cast<uint32_t>(index));
+  std::wstring v = var.GetType() == tTYPE_INTEGER ? tPropertyCleanInteger(value) : value;
+  m_pProperties->SetPropertyValue(static_cast<uint32_t>(index), v);
+  var = m_pProperties->GetPropertyVar(static_cast<uint32_t>(index));
+  std::vector<std::shared_ptr<tChangeListener>> listeners = m_ChangeListeners;
+  for (const auto& l : listeners)
+    if (l && *l) (*l)(var);
+  FillRow(row);
+}
+
+CDlgProperties::CDlgProperties(wxWindow* parent, tcProperties* store, const wxString& title,
+                               const std::wstring& prefix, const std::wstring& heading, const std::wstring& iconPath)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(750, 370),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX),
+      m_pProperties(store) {
+  tcDebugInfo scope("CDlgProperties::CDlgProperties");
+  if (!m_pProperties) tAssert("HelperDialogs", __LINE__, "m_pProperties!=NULL");
+  tSetWindowIcon(this, iconPath);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  m_pPanel = new CPropertiesPanel(this, m_pProperties, prefix, wxDefaultSize, heading);
+  sizer->Add(m_pPanel, 1, wxEXPAND | wxALL, 2);
+  wxButton* ok = new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_OK")));
+  sizer->Add(ok, 0, wxALIGN_CENTER | wxALL, 2);
+  SetSizer(sizer);
+  ok->SetDefault();
+  ok->SetFocus();
+}
+
+CDlgProperties::~CDlgProperties() = default;
+
+CDlgGeneric::CDlgGeneric(wxWindow* parent, const wxString& title, const std::wstring& iconPath)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(750, 370), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+  tcDebugInfo scope("CDlgGeneric::CDlgGeneric");
+  tSetWindowIcon(this, iconPath);
+}
+
+CDlgGeneric::~CDlgGeneric() = default;
+
+void CDlgGeneric::Init(wxWindow* panel) {
+  InitBegin();
+  AddPanel(panel);
+  InitEnd();
+}
+
+void CDlgGeneric::InitBegin() { m_pMainSizer = new wxBoxSizer(wxVERTICAL); }
+
+void CDlgGeneric::AddPanel(wxWindow* panel) {
+  if (!panel) {
+    tAssert("HelperDialogs", __LINE__, "pPanel!=NULL");
+    return;
+  }
+  m_pMainSizer->Add(panel, 1, wxEXPAND | wxALL, 2);
+}
+
+void CDlgGeneric::InitEnd() {
+  wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+  wxButton* ok = new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_OK")));
+  row->Add(ok, 0, wxALL, 2);
+  row->Add(new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL"))), 0, wxALL, 2);
+  m_pMainSizer->Add(row, 0, wxALIGN_CENTER);
+  SetSizer(m_pMainSizer);
+  ok->SetDefault();
+  ok->SetFocus();
+}

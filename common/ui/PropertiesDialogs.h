@@ -1,0 +1,87 @@
+#pragma once
+// Editing a property store without a dialog of one's own: the properties
+// panel (one row per entry, optionally only the entries under a group
+// prefix; activating a row edits the entry in place), the properties dialog
+// around one panel, and the generic OK/Cancel dialog around a caller's panel.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/panel.h>
+
+class tcProperties;
+class tcVar;
+class wxListCtrl;
+class wxListEvent;
+class wxBoxSizer;
+
+enum { ID_PROPERTIES_LIST = 19199 };
+
+class CPropertiesPanel : public wxPanel {
+ public:
+  typedef std::function<void(const tcVar&)> tChangeListener;
+
+  // store may be null (an empty, inert panel); prefix "" shows every entry;
+  // heading "" shows none.
+  CPropertiesPanel(wxWindow* parent, tcProperties* store, const std::wstring& prefix,
+                   const wxSize& size = wxDefaultSize, const std::wstring& heading = std::wstring());
+  ~CPropertiesPanel() override;
+
+  // Called in order after every change an editor made.
+  std::vector<std::shared_ptr<tChangeListener>> m_ChangeListeners;
+  void AddChangeListener(tChangeListener listener) {
+    m_ChangeListeners.push_back(std::make_shared<tChangeListener>(std::move(listener)));
+  }
+
+  wxListCtrl* GetList() const { return m_pList; }
+  int GetRowCount() const;
+  // The store index of a row, or -1.
+  int GetEntryIndex(int row) const;
+  // Opens the editor that suits the row's entry and stores the result.
+  void EditRow(int row);
+  // Stores a new value for the row's entry (integers cleaned of separators),
+  // calls the change listeners and refreshes the row.
+  void ApplyRowValue(int row, const std::wstring& value);
+  // Lays the columns out for the panel's width.
+  void UpdateColumnWidths();
+
+ private:
+  void Fill();
+  void FillRow(int row);
+  void OnItemActivated(wxListEvent& event);
+  void OnSize(wxSizeEvent& event);
+
+  tcProperties* m_pProperties = nullptr;
+  wxListCtrl* m_pList = nullptr;
+  std::wstring m_sPrefix;
+  std::map<int, int> m_RowToIndex;
+};
+
+class CDlgProperties : public wxDialog {
+ public:
+  CDlgProperties(wxWindow* parent, tcProperties* store, const wxString& title, const std::wstring& prefix,
+                 const std::wstring& heading = std::wstring(), const std::wstring& iconPath = std::wstring());
+  ~CDlgProperties() override;
+  CPropertiesPanel* GetPanel() const { return m_pPanel; }
+
+ private:
+  tcProperties* m_pProperties = nullptr;
+  CPropertiesPanel* m_pPanel = nullptr;
+};
+
+// OK/Cancel around one panel: construct, then Init(panel), then ShowModal.
+class CDlgGeneric : public wxDialog {
+ public:
+  CDlgGeneric(wxWindow* parent, const wxString& title, const std::wstring& iconPath = std::wstring());
+  ~CDlgGeneric() override;
+  void Init(wxWindow* panel);
+  virtual void InitBegin();
+  virtual void AddPanel(wxWindow* panel);
+  virtual void InitEnd();
+
+ protected:
+  wxBoxSizer* m_pMainSizer = nullptr;
+};

@@ -1,0 +1,213 @@
+#include "common/ui/TextCtrl.h"
+
+#include <wx/accel.h>
+#include <wx/settings.h>
+
+#include "app/Options.h"
+#include "common/EditLogic.h"
+#include "common/TextUtils.h"
+#include "common/ui/DlgOverlay.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+
+namespace {
+const int kKeyEscape = 27, kKeyUp = 315, kKeyDown = 317;
+
+std::vector<tsRAYTRule> CurrentRAYTRules() {
+  std::vector<tsRAYTRule> rules;
+  rules.reserve(g_Options.m_aRAYT.size());
+  for (const RAYTEntry& e : g_Options.m_aRAYT) {
+    tsRAYTRule r;
+    r.sText = e.sKey;
+    r.sReplacement = e.sReplacement;
+    r.bWordRule = e.bWordEnd;
+    rules.push_back(r);
+  }
+  return rules;
+}
+}  // namespace
+
+CTextCtrl::CTextCtrl(wxWindow* parent, wxWindowID id, bool markup, const wxString& value, const tGUID& fontItem,
+                     const wxPoint& pos, const wxSize& size, bool readOnly, bool multiLine, const wchar_t* fontFace,
+                     long extraStyle)
+    : wxTextCtrl(parent, id, value, pos, size,
+                 extraStyle | (multiLine ? wxTE_MULTILINE : 0) | (readOnly ? (wxTE_READONLY | wxBORDER_STATIC) : 0)),
+      m_bReadOnly(readOnly), m_bMarkup(markup), m_FontItem(fontItem), m_bMultiLine(multiLine) {
+  tcDebugInfo scope("CTextCtrl::CTextCtrl");
+  SetOverlayHandler(nullptr, nullptr);
+  if (m_FontItem == tGUID()) m_FontItem = UI_ID_DEFAULT;
+  if (fontFace) m_sFontFace = fontFace;
+  SetOverlayOwnerWindow(this);
+  OnFontsChanged();
+  if (readOnly) SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+  if (!multiLine) {
+    wxAcceleratorEntry entry(wxACCEL_NORMAL, WXK_F12, ID_TEXTCTRL_OVERLAY);
+    SetAcceleratorTable(wxAcceleratorTable(1, &entry));
+  }
+  Bind(wxEVT_CHAR, &CTextCtrl::OnChar, this);
+  Bind(wxEVT_KEY_DOWN, &CTextCtrl::OnKeyDown, this);
+  Bind(wxEVT_TEXT, &CTextCtrl::OnText, this, GetId());
+  Bind(wxEVT_MENU, &CTextCtrl::OnToggleOverlay, this, ID_TEXTCTRL_OVERLAY);
+  Bind(wxEVT_SET_FOCUS, &CTextCtrl::OnSetFocus, this);
+  Evt_OptionsFontsChanged.AddHandler(this, &CTextCtrl::OnFontsChangedEvent);
+}
+
+CTextCtrl::~CTextCtrl() {
+  tcDebugInfo scope("CTextCtrl::~CTextCtrl");
+  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this)) {
+    CDlgOverlay* overlay = g_pDlgOverlay;
+    g_pDlgOverlay = nullptr;
+    overlay->Destroy();
+  }
+  Evt_OptionsFontsChanged.RemoveHandler(this);
+}
+
+void CTextCtrl::OnFontsChangedEvent(tcEvent*, void* owner, void*, void*) {
+  static_cast<CTextCtrl*>(owner)->OnFontsChanged();
+}
+
+void CTextCtrl::UseFont(const std::wstring& face) {
+  if (face == m_sFontFace) return;
+  m_sFontFace = face;
+  OnFontsChanged();
+}
+
+wxFont tMakeInterfaceFont(const tGUID& id, const std::wstring& faceOverride) {
+  if (g_Options.m_aUIConfig.empty()) return *wxNORMAL_FONT;
+  UIConfigItem item = g_Options.GetUIConfig(id);
+  std::wstring face = faceOverride.empty() ? item.sFace : faceOverride;
+  int points = item.fSize >= 1 ? static_cast<int>(item.fSize + 0.5f) : wxNORMAL_FONT->GetPointSize();
+  return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxString(face),
+                kwGetEncoding(g_nEncoding));
+}
+
+void CTextCtrl::OnFontsChanged() {
+  if (g_Options.m_aUIConfig.empty()) return;  // no interface fonts yet: the toolkit's font
+  SetFont(tMakeInterfaceFont(m_FontItem, m_sFontFace));
+}
+
+void CTextCtrl::ApplyEdit(long from, long to, const std::wstring& text, long caret) {
+  Replace(from, to, wxString(text));
+  SetInsertionPoint(caret);
+}
+
+void CTextCtrl::InsertMarkup(const std::wstring& before, const std::wstring& after) {
+  long from = 0, to = 0;
+  GetSelection(&from, &to);
+  std::wstring selection = from != to ? GetRange(from, to).ToStdWstring() : std::wstring();
+  tsTextEdit e = tMarkupEdit(selection, from, to, before, after);
+  ApplyEdit(e.from, e.to, e.text, e.caret);
+}
+
+void CTextCtrl::OnChar(wxKeyEvent& event) {
+  int code = event.GetKeyCode();
+  // 1. The owner's edit gate (copying and selecting all always pass).
+  bool ctrlOnly = event.GetModifiers() == wxMOD_CONTROL;
+  if (code != kKeyEscape && !tIsNonEditingKey(code) && !(ctrlOnly && (code == 3 || code == 1))) {
+    if (!AttemptEdit()) return;
+  }
+  // 2. Value cycling.
+  if (m_pDropdownValues && !m_pDropdownValues->empty() && event.GetModifiers() == wxMOD_NONE &&
+      (code == kKeyUp || code == kKeyDown)) {
+    if (code == kKeyDown) {
+      std::wstring current = GetValue().ToStdWstring();
+      kwLog(L"DROPDOWN: %ls", current.c_str());
+      std::wstring next;
+      if (tDropdownNext(*m_pDropdownValues, current, next)) {
+        kwLog(L"DROPDOWN: WRITE: %d %ls %ls", static_cast<int>(m_pDropdownValues->size()), current.c_str(),
+              next.c_str());
+        Replace(0, GetLastPosition(), wxString(next));
+      }
+    }
+    return;
+  }
+  // 3. Replace-as-you-type.
+  wxChar typedChar = event.GetUnicodeKey();
+  if (m_bMarkup && g_Options.EnableRAYT && !g_Options.m_aRAYT.empty() && typedChar >= 32 && typedChar != 127 &&
+      !event.ControlDown() && !event.AltDown()) {
+    long caret = GetInsertionPoint();
+    int p = static_cast<int>(caret);
+    std::wstring replacement;
+    std::wstring before = GetRange(0, caret).ToStdWstring();
+    int typed = static_cast<int>(typedChar);
+    bool consumed = tRAYT(CurrentRAYTRules(), before, typed, p, replacement);
+    if (p != static_cast<int>(caret) || consumed) {
+      if (p < 0) p = 0;
+      ApplyEdit(p, caret, replacement, p + static_cast<long>(replacement.size()));
+    }
+    if (consumed) return;
+  }
+  // 4. Markup keys (the defaults only).
+  if (m_bMarkup) {
+    std::wstring before, after;
+    if (Helper_CheckWXKeyEventForMarkup(event, nullptr, before, after)) {
+      InsertMarkup(before, after);
+      return;
+    }
+  }
+  event.Skip();
+}
+
+void CTextCtrl::OnKeyDown(wxKeyEvent& event) {
+  const KeyboardShortcut* sc =
+      g_Options.FindShortcut(event.GetKeyCode(), event.ControlDown(), event.AltDown(), event.ShiftDown());
+  if (!sc) {
+    event.Skip();
+    return;
+  }
+  if (!AttemptEdit()) return;
+  const std::wstring& text = sc->sText;
+  long from = 0, to = 0;
+  GetSelection(&from, &to);
+  if (text.compare(0, 6, L"$TAG$:") == 0) {
+    std::wstring selection = from != to ? GetRange(from, to).ToStdWstring() : std::wstring();
+    tsTextEdit e = tTagShortcutEdit(text.substr(6), GetRange(0, from).ToStdWstring(), selection, from, to);
+    ApplyEdit(e.from, e.to, e.text, e.caret);
+  } else if (text.compare(0, 6, L"$LUA$:") == 0) {
+    // Run as a script by the application's event filter.
+  } else {
+    WriteText(wxString(text));
+  }
+}
+
+void CTextCtrl::OnToggleOverlay(wxCommandEvent&) {
+  if (!g_pDlgOverlay) {
+    g_pDlgOverlay = new CDlgOverlay(nullptr);
+  } else if (g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this) && g_pDlgOverlay->IsShown()) {
+    CDlgOverlay* overlay = g_pDlgOverlay;
+    g_pDlgOverlay = nullptr;
+    overlay->Destroy();
+    return;
+  }
+  g_pDlgOverlay->Show();
+  g_pDlgOverlay->SetF1(this, this);
+  g_pDlgOverlay->SetFocus();
+  g_pDlgOverlay->SetTextValue(GetValue().wc_str(), true);
+}
+
+void CTextCtrl::OnSetFocus(wxFocusEvent& event) {
+  event.Skip();
+  if (!g_pDlgOverlay || m_bMultiLine || this == g_pDlgOverlay->GetEdit()) return;
+  if (g_pDlgOverlay->GetAttached() != static_cast<COverlayableControl*>(this)) g_pDlgOverlay->SetF1(this, this);
+  g_pDlgOverlay->SetTextValue(GetValue().wc_str(), true);
+}
+
+void CTextCtrl::OnText(wxCommandEvent& event) {
+  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this))
+    g_pDlgOverlay->SetTextValue(GetValue().wc_str(), false);
+  event.Skip();
+}
+
+bool Helper_CheckWXKeyEventForMarkup(const wxKeyEvent& event, const tcDocument* doc, std::wstring& before,
+                                     std::wstring& after) {
+  tcDebugInfo scope("Helper_CheckWXKeyEventForMarkup");
+  tsMarkupKey key;
+  key.nKeyCode = event.GetKeyCode();
+  key.bAlt = event.AltDown();
+  key.bCtrl = event.ControlDown();
+  key.bShift = event.ShiftDown();
+  return tFindMarkupKey(key, doc, before, after);
+}

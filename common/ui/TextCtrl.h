@@ -1,0 +1,93 @@
+#pragma once
+// The text control of every field editor: the owner's edit gate, keyboard
+// shortcut texts ("$TAG$:" tags, "$LUA$:" scripts run elsewhere), markup
+// keys, replace-as-you-type, value cycling on Down, the interface font, a
+// read-only look and the F12 overlay for single-line fields.
+#include <string>
+#include <vector>
+
+#include <wx/textctrl.h>
+
+#include "fendcore/base/Guid.h"
+
+class tcDocument;
+class tcEvent;
+class wxKeyEvent;
+
+// (owner window, data) -> false refuses the edit.
+typedef bool (*tAttemptEditCallback)(wxWindow* owner, void* data);
+
+// What the F12 overlay and the owner need of an editing control.
+class COverlayableControl {
+ public:
+  virtual ~COverlayableControl() = default;
+  void SetOverlayHandler(tAttemptEditCallback callback, void* data) {
+    m_pfnAttemptEdit = callback;
+    m_pAttemptEditData = data;
+  }
+  tAttemptEditCallback GetOverlayCallback() const { return m_pfnAttemptEdit; }
+  void* GetOverlayCallbackData() const { return m_pAttemptEditData; }
+  wxWindow* GetOverlayOwnerWindow() const { return m_pOwnerWindow; }
+  void SetOverlayOwnerWindow(wxWindow* w) { m_pOwnerWindow = w; }
+  // True when there is no gate or the gate lets the edit through.
+  bool AttemptEdit() const { return !m_pfnAttemptEdit || m_pfnAttemptEdit(m_pOwnerWindow, m_pAttemptEditData); }
+  // The overlay's text changed: take it.
+  virtual void SetOverlayValue(const wxString& text) = 0;
+
+ protected:
+  tAttemptEditCallback m_pfnAttemptEdit = nullptr;
+  void* m_pAttemptEditData = nullptr;
+  wxWindow* m_pOwnerWindow = nullptr;
+};
+
+enum { ID_TEXTCTRL_OVERLAY = 18959 };
+
+class CTextCtrl : public wxTextCtrl, public COverlayableControl {
+ public:
+  // A null font item means the default interface font; fontFace (may be
+  // null) overrides the item's face. extraStyle: 0 or wxTE_PROCESS_ENTER
+  // (wxTE_PASSWORD for masked fields).
+  CTextCtrl(wxWindow* parent, wxWindowID id, bool markup, const wxString& value, const tGUID& fontItem,
+            const wxPoint& pos, const wxSize& size, bool readOnly, bool multiLine, const wchar_t* fontFace,
+            long extraStyle);
+  ~CTextCtrl() override;
+
+  // Values cycled by Down (not copied: the caller keeps the list alive).
+  void SetDropdownValues(const std::vector<std::wstring>* values) { m_pDropdownValues = values; }
+  void UseFont(const std::wstring& face);
+  void OnFontsChanged();
+  // Wraps the selection in before/after, takes them off again, or writes
+  // before at the caret when nothing is selected.
+  void InsertMarkup(const std::wstring& before, const std::wstring& after);
+  void SetOverlayValue(const wxString& text) override { SetValue(text); }
+
+  bool IsMarkupEnabled() const { return m_bMarkup; }
+  const tGUID& GetFontItem() const { return m_FontItem; }
+
+  // The handlers, public so that tests can drive them.
+  void OnChar(wxKeyEvent& event);
+  void OnKeyDown(wxKeyEvent& event);
+  void OnToggleOverlay(wxCommandEvent& event);
+
+ private:
+  void OnText(wxCommandEvent& event);
+  void OnSetFocus(wxFocusEvent& event);
+  void ApplyEdit(long from, long to, const std::wstring& text, long caret);
+  static void OnFontsChangedEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+
+  const std::vector<std::wstring>* m_pDropdownValues = nullptr;
+  bool m_bReadOnly = false;
+  bool m_bMarkup = false;
+  tGUID m_FontItem;
+  std::wstring m_sFontFace;
+  bool m_bMultiLine = false;
+};
+
+// The font of an interface font item (face overridden unless empty); the
+// toolkit's normal font while no items are loaded.
+wxFont tMakeInterfaceFont(const tGUID& item, const std::wstring& faceOverride = std::wstring());
+
+// The shared lookup of markup shortcut keys: the document's table first,
+// then the defaults. True on a hit with a non-empty before text.
+bool Helper_CheckWXKeyEventForMarkup(const wxKeyEvent& event, const tcDocument* doc, std::wstring& before,
+                                     std::wstring& after);

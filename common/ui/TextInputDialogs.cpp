@@ -1,0 +1,192 @@
+#include "common/ui/TextInputDialogs.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/sizer.h>
+#include <wx/statbmp.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tokenzr.h>
+#include <wx/utils.h>
+
+#include "common/ui/DialogHelpers.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/registry/Interface.h"
+
+namespace {
+tcControlDescCheckbox* AsCheckbox(tcControlDesc* c) {
+  return c && c->GetControlType() == tcControlDescCheckbox::kType ? static_cast<tcControlDescCheckbox*>(c) : nullptr;
+}
+}  // namespace
+
+CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fields, const wchar_t* message,
+                             const wchar_t* title, int height, const wxString& imagePath,
+                             const std::wstring& helpTopic, const std::wstring& iconPath)
+    : wxDialog(parent, wxID_ANY, wxString(title ? title : L""), wxDefaultPosition,
+               wxSize(520, height + ((message && *message) ? 60 : 0)), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_sHelpTopic(helpTopic) {
+  tSetWindowIcon(this, iconPath);
+  wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
+  if (!imagePath.empty()) {
+    wxImage image;
+    {
+      wxLogNull quiet;
+      image.LoadFile(imagePath, wxBITMAP_TYPE_PNG);
+    }
+    wxBitmap bmp = image.IsOk() ? wxBitmap(image) : wxBitmap();
+    top->Add(new wxStaticBitmap(this, wxID_ANY, bmp), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  }
+  wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+  if (message && *message) {
+    wxTextCtrl* msg = new wxTextCtrl(this, wxID_ANY, wxString(message), wxDefaultPosition, wxSize(-1, 85),
+                                     wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
+    msg->SetName("message");
+    column->Add(msg, 0, wxEXPAND | wxALL, 2);
+  }
+  m_Values.resize(fields.size());
+  m_Controls.resize(fields.size(), nullptr);
+  for (size_t i = 0; i < fields.size(); ++i) {
+    tcTextInputField& f = fields[i];
+    m_Values[i] = tTextInputInitialValue(f);
+    if (f.m_pControl) {
+      tcControlDescCheckbox* desc = AsCheckbox(f.m_pControl);
+      if (!desc) continue;  // no control for other kinds
+      wxCheckBox* box = new wxCheckBox(this, wxID_ANY, wxString(desc->m_sLabel));
+      box->SetValue(desc->m_bValue);
+      box->Bind(wxEVT_CHECKBOX, &CDlgTextInput::OnCheckBox, this);
+      m_CheckIndex[box] = i;
+      m_Controls[i] = box;
+      column->Add(box, 0, wxEXPAND | wxALL, 2);
+      continue;
+    }
+    column->Add(new wxStaticText(this, wxID_ANY, f.m_sLabel), 0, wxEXPAND | wxALL, 2);
+    int id = ID_TEXTINPUT_FIRSTFIELD + static_cast<int>(i);
+    wxTextCtrl* ctrl;
+    if (f.m_bUseTextCtrl) {
+      ctrl = new CTextCtrl(this, id, true, f.m_sDefault, tGUID(), wxDefaultPosition, wxSize(-1, f.m_nHeight),
+                           f.m_bReadOnly, f.m_bMultiLine, nullptr, f.m_bPassword ? wxTE_PASSWORD : 0);
+    } else {
+      long style = (f.m_bPassword ? wxTE_PASSWORD : 0) | (f.m_bMultiLine ? wxTE_MULTILINE : 0) |
+                   (f.m_bReadOnly ? wxTE_READONLY : 0);
+      ctrl = new wxTextCtrl(this, id, f.m_sDefault, wxDefaultPosition,
+                            f.m_bMultiLine ? wxSize(-1, f.m_nHeight) : wxDefaultSize, style);
+    }
+    if (f.m_bRightToLeft) {
+      ctrl->SetWindowStyleFlag(ctrl->GetWindowStyleFlag() | wxTE_RIGHT);
+      tSetRTLReading(ctrl);
+    }
+    m_TextIndex[ctrl] = i;
+    m_Controls[i] = ctrl;
+    column->Add(ctrl, f.m_bMultiLine ? 1 : 0, wxEXPAND | wxALL, 2);
+  }
+  top->Add(column, 1, wxEXPAND);
+  main->Add(top, 1, wxEXPAND);
+  main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
+  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+  buttons->Add(new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_OK"))), 0, wxALL, 2);
+  buttons->Add(new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL"))), 0, wxALL, 2);
+  if (!m_sHelpTopic.empty()) {
+    m_pHelp = new wxButton(this, ID_TEXTINPUT_HELP, wxString(tStripMenuCodes(tLoc("MENU_HELP"))));
+    buttons->Add(m_pHelp, 0, wxALL, 2);
+  }
+  main->Add(buttons, 0, wxALIGN_CENTER | wxALL, 2);
+  SetSizer(main);
+  Bind(wxEVT_BUTTON, &CDlgTextInput::OnOK, this, wxID_OK);
+  Bind(wxEVT_BUTTON, &CDlgTextInput::OnHelp, this, ID_TEXTINPUT_HELP);
+  tFitToMinSize(this, GetSize().x, GetSize().y);
+  CentreOnParent();
+  for (wxWindow* c : m_Controls)
+    if (c) {
+      c->SetFocus();
+      break;
+    }
+}
+
+wxWindow* CDlgTextInput::GetFieldControl(size_t i) const { return i < m_Controls.size() ? m_Controls[i] : nullptr; }
+
+void CDlgTextInput::OnCheckBox(wxCommandEvent& event) {
+  auto it = m_CheckIndex.find(wxDynamicCast(event.GetEventObject(), wxCheckBox));
+  if (it != m_CheckIndex.end()) m_Values[it->second] = event.IsChecked() ? "1" : "0";
+}
+
+void CDlgTextInput::OnOK(wxCommandEvent&) {
+  kwLog(L"CDlgTextInput::OnOK");
+  for (const auto& t : m_TextIndex) m_Values[t.second] = t.first->GetValue();
+  tEndDialog(this, wxID_OK);
+}
+
+void CDlgTextInput::OnHelp(wxCommandEvent&) {
+  if (m_sHelpTopic.empty()) return;
+  if (tcInterface* controller = FindNamedInterface("controller"))
+    controller->ICallMethodNew1("ShowHelp", tcVariant(m_sHelpTopic));
+}
+
+bool tGetTextInputFromUser(wxWindow* parent, std::vector<tcTextInputField>& fields, const wchar_t* message,
+                           const wchar_t* title, const wxString& imagePath, const std::wstring& helpTopic,
+                           const std::wstring& iconPath) {
+  int height = tTextInputHeightEstimate(fields);
+  CDlgTextInput dlg(parent, fields, message, title, height, imagePath, helpTopic, iconPath);
+  bool noUser = tApp()->GetNoUserInteraction();
+  if (!noUser && dlg.ShowModal() != wxID_OK) return false;
+  for (size_t i = 0; i < fields.size(); ++i) fields[i].m_sResult = dlg.m_Values[i];
+  return true;
+}
+
+kwTextEntryDialog::kwTextEntryDialog(wxWindow* parent, const wxString& message, const wxString& caption,
+                                     const wxString& value, long buttonStyle, const wxPoint& pos, bool multiLine,
+                                     bool rightToLeft, bool selectAll)
+    : wxDialog(parent, wxID_ANY, caption, pos, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMAXIMIZE_BOX) {
+  wxBusyCursor busy;
+  wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
+  wxStringTokenizer lines(message, "\n", wxTOKEN_RET_EMPTY_ALL);
+  while (lines.HasMoreTokens()) {
+    wxString line = lines.GetNextToken();
+    line.Replace("\r", "");
+    main->Add(new wxStaticText(this, wxID_ANY, line), 0, wxLEFT | wxRIGHT | wxTOP, 10);
+  }
+  m_pText = new CTextCtrl(this, ID_TEXTENTRY_TEXT, true, value, tGUID(), wxDefaultPosition,
+                          multiLine ? wxSize(480, 300) : wxSize(480, -1), false, multiLine, nullptr, 0);
+  if (rightToLeft) {
+    m_pText->SetWindowStyleFlag(m_pText->GetWindowStyleFlag() | wxTE_RIGHT);
+    tSetRTLReading(m_pText);
+  }
+  main->Add(m_pText, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 15);
+  main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 10);
+  if (wxSizer* buttons = CreateButtonSizer(buttonStyle & (wxOK | wxCANCEL | wxYES | wxNO))) {
+    for (wxSizerItem* item : buttons->GetChildren())
+      if (wxWindow* w = item->GetWindow()) {
+        if (w->GetId() == wxID_OK) w->SetLabel(wxString(tLoc("DIALOG_OK")));
+        if (w->GetId() == wxID_CANCEL) w->SetLabel(wxString(tLoc("DIALOG_CANCEL")));
+      }
+    main->Add(buttons, 0, wxALIGN_CENTER | wxALL, 10);
+  }
+  SetSizerAndFit(main);
+  CentreOnParent();
+  m_pText->SetFocus();
+  if (selectAll && !value.empty()) m_pText->SelectAll();
+  else m_pText->SetInsertionPointEnd();
+  Bind(wxEVT_BUTTON, &kwTextEntryDialog::OnOK, this, wxID_OK);
+}
+
+void kwTextEntryDialog::OnOK(wxCommandEvent&) {
+  m_sValue = m_pText->GetValue();
+  tEndDialog(this, wxID_OK);
+}
+
+bool kwGetTextFromUser(wxString& result, const wxString& message, const wxString& caption,
+                       const wxString& defaultValue, wxWindow* parent, int x, int y, bool centre, bool multiLine,
+                       bool rightToLeft, bool selectAll) {
+  kwTextEntryDialog dlg(parent, message, caption, defaultValue, wxOK | wxCANCEL, wxPoint(x, y), multiLine,
+                        rightToLeft, selectAll);
+  if (dlg.ShowModal() != wxID_OK) return false;
+  result = dlg.m_sValue;
+  return true;
+}

@@ -1,0 +1,85 @@
+// How the properties panel shows, picks editors for and cleans the entries
+// of a property store.
+#include <gtest/gtest.h>
+
+#include "common/PropertyDisplay.h"
+#include "fendcore/props/Properties.h"
+
+namespace {
+
+tcVar Var(int type, int metatype = tMETATYPE_UNSPECIFIED, const std::wstring& path = L"/TreeView",
+          const std::wstring& name = L"Key", const std::wstring& description = L"") {
+  return tcVar(type, path, name, L"", description, metatype);
+}
+
+TEST(PropertyCells, DisplayRules) {
+  const struct {
+    int type, metatype;
+    const wchar_t* value;
+    bool masked;
+    const wchar_t* shown;
+  } cases[] = {
+      {tTYPE_BOOL, 0, L"1", true, L"ON"},
+      {tTYPE_BOOL, 0, L"yes", true, L"ON"},
+      {tTYPE_BOOL, 0, L"2", true, L"OFF"},
+      {tTYPE_BOOL, 0, L"", true, L"OFF"},
+      {tTYPE_INTEGER, 0, L"1234567", true, L"1,234,567"},
+      {tTYPE_INTEGER, 0, L"-1234", true, L"-1234"},
+      {tTYPE_INTEGER, 0, L"4294967295", true, L"4,294,967,295"},
+      {tTYPE_INTEGER, 0, L"", true, L"0"},
+      {tTYPE_STRING, 0, L"a,b", true, L"a,b"},
+      {tTYPE_DOUBLE, 0, L"1234.5", true, L"1234.5"},
+      {tTYPE_STRING, tMETATYPE_PASSWORD, L"secret", true, L"**********"},
+      {tTYPE_STRING, tMETATYPE_PASSWORD, L"", true, L""},
+      {tTYPE_STRING, tMETATYPE_PASSWORD, L"secret", false, L"secret"},  // the Default column
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(tPropertyCellText(Var(c.type, c.metatype), c.value, c.masked), c.shown) << c.value;
+}
+
+TEST(PropertyCells, TypeNamesAndCategories) {
+  EXPECT_EQ(tPropertyTypeText(Var(tTYPE_INTEGER)), L"Number");
+  EXPECT_EQ(tPropertyTypeText(Var(tTYPE_STRING, tMETATYPE_FOLDER)), L"Text (Folder)");
+  EXPECT_EQ(tPropertyTypeText(Var(tTYPE_BOOL)), L"On/Off");
+
+  std::wstring category;
+  EXPECT_TRUE(tPropertyCategory(L"/TreeView", L"/TreeView", category));
+  EXPECT_EQ(category, L"");
+  EXPECT_TRUE(tPropertyCategory(L"/TreeView/Colours", L"/TreeView", category));
+  EXPECT_EQ(category, L"/Colours");
+  EXPECT_FALSE(tPropertyCategory(L"/Preview", L"/TreeView", category));
+  EXPECT_TRUE(tPropertyCategory(L"/Preview", L"", category));
+  EXPECT_EQ(category, L"/Preview");
+}
+
+TEST(PropertyEditing, EditorsMessagesAndCleaning) {
+  EXPECT_EQ(tPropertyEditorFor(Var(tTYPE_BOOL, tMETATYPE_FONT)), tPROPEDIT_FONT);
+  EXPECT_EQ(tPropertyEditorFor(Var(tTYPE_STRING, tMETATYPE_FOLDER)), tPROPEDIT_FOLDER);
+  EXPECT_EQ(tPropertyEditorFor(Var(tTYPE_BOOL, tMETATYPE_FOLDER)), tPROPEDIT_BOOL);
+  EXPECT_EQ(tPropertyEditorFor(Var(tTYPE_INTEGER)), tPROPEDIT_TEXT);
+
+  EXPECT_TRUE(tPropertyEditIsMultiLine(Var(tTYPE_STRING)));
+  EXPECT_FALSE(tPropertyEditIsMultiLine(Var(tTYPE_INTEGER)));
+  EXPECT_FALSE(tPropertyEditIsMultiLine(Var(tTYPE_DOUBLE)));
+  EXPECT_FALSE(tPropertyEditIsMultiLine(Var(tTYPE_STRING, tMETATYPE_PASSWORD)));
+
+  EXPECT_EQ(tPropertyTextEditMessage(Var(tTYPE_STRING, 0, L"/A", L"Name", L"What it is")),
+            L"Enter new value (Name)\r\nWhat it is");
+  EXPECT_EQ(tPropertyTextEditMessage(Var(tTYPE_STRING, 0, L"/A", L"Name")), L"Enter new value (Name)");
+  EXPECT_EQ(tPropertyBoolEditCaption(Var(tTYPE_BOOL, 0, L"", L"Flag")), L"Flag");
+  EXPECT_EQ(tPropertyBoolEditMessage(Var(tTYPE_BOOL, 0, L"/A", L"Flag", L"Desc")),
+            L"Modify value: /A/Flag\r\nDesc\r\n\r\n(Use mouse or spacebar to toggle the setting. Enter confirms, or "
+            L"Escape cancels.)");
+
+  EXPECT_EQ(tPropertyCleanInteger(L" 1,234,\t567\r\n"), L"1234567");
+  EXPECT_EQ(tPropertyCleanInteger(L"12 ab"), L"12ab");  // no number: kept for the store to judge
+}
+
+TEST(PropertyEditing, ValueColumnWidth) {
+  EXPECT_EQ(tPropertyValueColumnWidth(160, 300), 50);   // a quarter would be 40
+  EXPECT_EQ(tPropertyValueColumnWidth(800, 300), 200);
+  EXPECT_EQ(tPropertyValueColumnWidth(800, 120), 120);
+  EXPECT_EQ(tPropertyValueColumnWidth(0, 300), 300);
+}
+
+}  // namespace

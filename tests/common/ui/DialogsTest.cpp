@@ -1,0 +1,251 @@
+// The shared prompts and dialogs, built on a real display; modal loops are
+// never entered: buttons are pressed by sending their events.
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listctrl.h>
+#include <wx/textctrl.h>
+
+#include "support/WxTestEnvironment.h"
+#include "common/ui/MessageBoxDontShowAgain.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "common/ui/SmallDialogs.h"
+#include "common/ui/TextInputDialogs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/props/Properties.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+void Click(wxWindow* window, int id) {
+  wxCommandEvent e(wxEVT_BUTTON, id);
+  e.SetEventObject(window);
+  window->GetEventHandler()->ProcessEvent(e);
+}
+
+class NoUserInteraction {
+ public:
+  explicit NoUserInteraction(bool on) : m_old(tApp()->GetNoUserInteraction()) { tApp()->SetNoUserInteraction(on); }
+  ~NoUserInteraction() { tApp()->SetNoUserInteraction(m_old); }
+
+ private:
+  bool m_old;
+};
+
+TEST(DontShowAgain, SuppressedOrUnattendedReturnsYes) {
+  tcProperties store;
+  store.SetBool(L"/UserInterface", L"DontShowFullscreenWarning", true);
+  EXPECT_EQ(tMessageBoxDontShowAgain(&store, L"/UserInterface", L"DontShowFullscreenWarning", L"m", L"c", 2052), 2);
+
+  NoUserInteraction unattended(true);
+  EXPECT_EQ(tMessageBoxDontShowAgain(&store, L"/UserInterface", L"DontShowNodeDeleteWarning", L"m", L"c", 394), 2);
+  EXPECT_FALSE(store.GetBool(L"/UserInterface", L"DontShowNodeDeleteWarning", false)) << "nothing recorded";
+}
+
+TEST(DontShowAgain, YesNoBoxWithNoAsCancel) {
+  tcProperties store;
+  CMessageBoxDontShowAgain box(&store, L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", L"Delete?", L"c",
+                               394, nullptr, true);
+  ASSERT_NE(box.m_pButtonYes, nullptr);
+  ASSERT_NE(box.m_pButtonNo, nullptr);
+  EXPECT_EQ(box.m_pButtonOK, nullptr);
+  EXPECT_EQ(box.m_pButtonNo->GetId(), wxID_CANCEL);
+  EXPECT_EQ(box.GetDefaultButton(), box.m_pButtonNo);
+  ASSERT_NE(box.m_pCheckBox, nullptr);
+  EXPECT_EQ(box.m_pCheckBox->GetId(), ID_DONTSHOWAGAIN_CHECK);
+
+  box.m_pCheckBox->SetValue(true);
+  wxCommandEvent tick(wxEVT_CHECKBOX, ID_DONTSHOWAGAIN_CHECK);
+  tick.SetInt(1);
+  tick.SetEventObject(box.m_pCheckBox);
+  box.m_pCheckBox->GetEventHandler()->ProcessEvent(tick);
+  Click(&box, wxID_CANCEL);  // No
+  EXPECT_EQ(box.GetReturnCode(), 16);
+  EXPECT_FALSE(store.GetBool(L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", false));
+  Click(&box, wxID_YES);
+  EXPECT_EQ(box.GetReturnCode(), 2);
+  EXPECT_TRUE(store.GetBool(L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning", false));
+}
+
+TEST(DontShowAgain, InformationBoxAndNoStore) {
+  tcProperties store;
+  CMessageBoxDontShowAgain info(&store, L"/UserInterface", L"DontShowMissingFontsWarning", L"m", L"c", 2052, nullptr,
+                                true);
+  EXPECT_NE(info.m_pButtonOK, nullptr);
+  EXPECT_EQ(info.m_pButtonYes, nullptr);
+  EXPECT_EQ(info.GetDefaultButton(), info.m_pButtonOK);
+  EXPECT_STREQ(tDontShowAgainArtId(2052), "wxART_INFORMATION");
+  EXPECT_STREQ(tDontShowAgainArtId(394), "wxART_WARNING");
+  info.m_bChecked = true;
+  Click(&info, wxID_OK);
+  EXPECT_EQ(info.GetReturnCode(), 4);
+  EXPECT_TRUE(store.GetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false));
+
+  CMessageBoxDontShowAgain bare(nullptr, L"/G", L"K", L"m", L"c", 0x8 | 0x2, nullptr, false);
+  EXPECT_EQ(bare.m_pCheckBox, nullptr);
+  EXPECT_EQ(bare.m_pButtonNo->GetId(), wxID_NO);
+  EXPECT_EQ(bare.GetDefaultButton(), bare.m_pButtonYes);
+  Click(&bare, wxID_NO);
+  EXPECT_EQ(bare.GetReturnCode(), 8);
+}
+
+TEST(TextInput, UnattendedRunsHandBackTheDefaults) {
+  NoUserInteraction unattended(true);
+  tcControlDescCheckbox on(L"On", true), off(L"Off", false);
+  std::vector<tcTextInputField> fields;
+  fields.emplace_back(L"Name", L"default name");
+  fields.emplace_back(L"Notes", L"line", false, true);
+  fields.emplace_back(&on);
+  fields.emplace_back(&off);
+  ASSERT_TRUE(tGetTextInputFromUser(nullptr, fields, L"Message", L"Title"));
+  EXPECT_EQ(fields[0].m_sResult, "default name");
+  EXPECT_EQ(fields[1].m_sResult, "line");
+  EXPECT_EQ(fields[2].m_sResult, "1");
+  EXPECT_EQ(fields[3].m_sResult, "0");
+}
+
+TEST(TextInput, OKTakesTheControlsAndCheckBoxes) {
+  tcControlDescCheckbox box(L"Flag", true);
+  std::vector<tcTextInputField> fields;
+  fields.emplace_back(L"Name", L"a");
+  fields.emplace_back(L"", L"secret", true);
+  fields.emplace_back(&box);
+  fields.emplace_back(L"Markup", L"m", false, false, false, 0, -1, false, true);
+  CDlgTextInput dlg(nullptr, fields, L"", L"Title", tTextInputHeightEstimate(fields), wxString(), L"topic", L"");
+  auto* name = wxDynamicCast(dlg.FindWindow(ID_TEXTINPUT_FIRSTFIELD), wxTextCtrl);
+  ASSERT_NE(name, nullptr);
+  EXPECT_EQ(dlg.GetFieldControl(0), name);
+  EXPECT_TRUE(dlg.FindWindow(ID_TEXTINPUT_FIRSTFIELD + 1)->HasFlag(wxTE_PASSWORD));
+  EXPECT_NE(dlg.GetHelpButton(), nullptr);
+  name->SetValue("typed");
+  auto* check = wxDynamicCast(dlg.GetFieldControl(2), wxCheckBox);
+  ASSERT_NE(check, nullptr);
+  for (int i = 0; i < 2; ++i) {  // toggled twice: back to its start
+    check->SetValue(!check->GetValue());
+    wxCommandEvent e(wxEVT_CHECKBOX, check->GetId());
+    e.SetInt(check->GetValue());
+    e.SetEventObject(check);
+    check->GetEventHandler()->ProcessEvent(e);
+    EXPECT_EQ(dlg.m_Values[2], check->GetValue() ? "1" : "0");
+  }
+  Click(&dlg, ID_TEXTINPUT_HELP);  // no controller: nothing, the dialog stays
+  Click(&dlg, wxID_OK);
+  EXPECT_EQ(dlg.GetReturnCode(), wxID_OK);
+  EXPECT_EQ(dlg.m_Values, (std::vector<wxString>{"typed", "secret", "1", "m"}));
+}
+
+TEST(TextInput, OneLinePromptSelectsTheDefault) {
+  kwTextEntryDialog dlg(nullptr, "Line one\nLine two", "Caption", "default", wxOK | wxCANCEL, wxDefaultPosition,
+                        false, false, true);
+  long from = 0, to = 0;
+  dlg.GetTextCtrl()->GetSelection(&from, &to);
+  EXPECT_EQ(from, 0);
+  EXPECT_EQ(to, 7);
+  EXPECT_EQ(dlg.GetTextCtrl()->GetId(), ID_TEXTENTRY_TEXT);
+  dlg.GetTextCtrl()->SetValue("new");
+  Click(&dlg, wxID_OK);
+  EXPECT_EQ(dlg.m_sValue, "new");
+
+  kwTextEntryDialog empty(nullptr, "m", "c", "", wxOK | wxCANCEL, wxDefaultPosition, true, false, true);
+  empty.GetTextCtrl()->GetSelection(&from, &to);
+  EXPECT_EQ(from, to);
+  EXPECT_TRUE(empty.GetTextCtrl()->IsMultiLine());
+}
+
+class PropertiesPanelTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    store.AddProperty(tTYPE_INTEGER, L"/TreeView", L"MaxDepth", L"3", L"Depth");
+    store.AddProperty(tTYPE_BOOL, L"/TreeView", L"DragDrop", L"0", L"");
+    store.AddProperty(tTYPE_STRING, L"/TreeView", L"Password", L"", L"", tMETATYPE_PASSWORD);
+    store.AddProperty(tTYPE_STRING, L"/Preview", L"Font", L"Arial", L"", tMETATYPE_FONT);
+  }
+  tcProperties store;
+};
+
+TEST_F(PropertiesPanelTest, RowsUnderThePrefix) {
+  CDlgProperties dlg(nullptr, &store, "Tree View settings", L"/TreeView");
+  CPropertiesPanel* panel = dlg.GetPanel();
+  ASSERT_EQ(panel->GetRowCount(), 3);
+  wxListCtrl* list = panel->GetList();
+  EXPECT_EQ(list->GetId(), ID_PROPERTIES_LIST);
+  EXPECT_EQ(list->GetColumnWidth(0), 0) << "every category is empty";
+  EXPECT_EQ(list->GetItemText(0, 1), "MaxDepth");
+  EXPECT_EQ(list->GetItemText(0, 4), "Number");
+  EXPECT_EQ(list->GetItemText(1, 2), "OFF");
+  EXPECT_EQ(list->GetItemText(2, 2), "");
+  EXPECT_EQ(dlg.GetSize(), wxSize(750, 370));
+
+  CPropertiesPanel none(&dlg, &store, L"/Nothing");
+  EXPECT_EQ(none.GetRowCount(), 0);
+  none.EditRow(0);  // nothing to edit
+  CPropertiesPanel all(&dlg, &store, L"");
+  EXPECT_EQ(all.GetRowCount(), 4);
+  EXPECT_GT(all.GetList()->GetColumnWidth(0), 0);
+  CPropertiesPanel inert(&dlg, nullptr, L"");
+  EXPECT_EQ(inert.GetRowCount(), 0);
+}
+
+TEST_F(PropertiesPanelTest, AppliedValuesAreCleanedStoredAndAnnounced) {
+  CDlgProperties dlg(nullptr, &store, "t", L"/TreeView");
+  CPropertiesPanel* panel = dlg.GetPanel();
+  std::vector<std::wstring> changed;
+  panel->AddChangeListener([&](const tcVar& v) { changed.push_back(v.GetName()); });
+  panel->ApplyRowValue(0, L"1, 234\r\n567");
+  EXPECT_EQ(store.GetValue(L"/TreeView", L"MaxDepth", L""), L"1234567");
+  EXPECT_EQ(panel->GetList()->GetItemText(0, 2), "1,234,567");
+  panel->ApplyRowValue(2, L"pw");
+  EXPECT_EQ(panel->GetList()->GetItemText(2, 2), "**********");
+  EXPECT_EQ(changed, (std::vector<std::wstring>{L"MaxDepth", L"Password"}));
+}
+
+TEST_F(PropertiesPanelTest, OnOffEditorWithoutUserKeepsTheValue) {
+  NoUserInteraction unattended(true);
+  CDlgProperties dlg(nullptr, &store, "t", L"/TreeView");
+  int calls = 0;
+  dlg.GetPanel()->AddChangeListener([&](const tcVar&) { ++calls; });
+  dlg.GetPanel()->EditRow(1);  // the box keeps its state: nothing stored, nobody told
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(store.GetValue(L"/TreeView", L"DragDrop", L""), L"0");
+}
+
+TEST(GenericDialog, HostsThePanelWithOKAndCancel) {
+  CDlgGeneric dlg(nullptr, "Generic");
+  wxPanel* panel = new wxPanel(&dlg);
+  dlg.Init(panel);
+  EXPECT_NE(dlg.FindWindow(wxID_OK), nullptr);
+  EXPECT_NE(dlg.FindWindow(wxID_CANCEL), nullptr);
+  EXPECT_EQ(panel->GetParent(), &dlg);
+}
+
+TEST(Logon, FocusAndPasswordWiping) {
+  CDlgLogon known(nullptr, L"anna", L"pw123", L"Log on", wxOK | wxCANCEL);
+  EXPECT_EQ(known.GetInitialFocus(), known.GetPasswordCtrl());
+  long from = 0, to = 0;
+  known.GetPasswordCtrl()->GetSelection(&from, &to);
+  EXPECT_EQ(to - from, 5);
+  EXPECT_TRUE(known.GetPasswordCtrl()->HasFlag(wxTE_PASSWORD));
+  Click(&known, wxID_OK);
+  EXPECT_EQ(known.m_sPassword, "pw123");
+  known.WipePassword();
+  EXPECT_EQ(known.m_sPassword, "DDDDD");
+  EXPECT_EQ(known.GetPasswordCtrl()->GetValue(), "DDDDD");
+
+  CDlgLogon unknown(nullptr, L"", L"", L"Log on", wxOK | wxCANCEL);
+  EXPECT_EQ(unknown.GetInitialFocus(), unknown.GetUserNameCtrl());
+}
+
+TEST(SelectDirectory, OKOnlyForAnExistingFolder) {
+  testsupport::TempDir dir;
+  CDlgSelectDirectory dlg(nullptr, {"All files", "Text files"}, wxString(dir.path()) + "/missing");
+  EXPECT_FALSE(dlg.GetOKButton()->IsEnabled());
+  dlg.GetFolderCtrl()->SetValue(wxString(dir.path()));
+  EXPECT_TRUE(dlg.GetOKButton()->IsEnabled());
+  EXPECT_EQ(dlg.GetChoiceSelection(), "All files");
+  EXPECT_TRUE(dlg.GetRecursive());
+
+  CDlgSelectDirectory none(nullptr, {}, wxString(dir.path()));
+  EXPECT_TRUE(none.GetOKButton()->IsEnabled());
+  EXPECT_EQ(none.GetChoiceSelection(), "");
+}
+
+}  // namespace

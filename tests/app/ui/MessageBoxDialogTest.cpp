@@ -12,7 +12,7 @@
 #include "common/ui/HtmlProvider.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new uitest::WxEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 template <class T>
 int CountChildren(wxWindow* w) {

@@ -304,6 +304,10 @@ std::vector<CZVWindowBase*> CFrameWindow::SectionWindows() const {
   return out;
 }
 
+CZVWindowBase* CFrameWindow::GetSelectedSectionWindowBase() { return GetSelectedSectionWindow(); }
+
+tcModuleManager* CFrameWindow::GetFrameModuleManager() { return m_pModuleManager.get(); }
+
 CZVWindow* CFrameWindow::GetSelectedSectionWindow() {
   const std::vector<CZVWindowBase*> windows = SectionWindows();
   const int selected = tApp()->nSelectedSection;

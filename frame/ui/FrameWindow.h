@@ -86,6 +86,8 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) override;
   void OpenMultiDocumentManager(int n) override;
   void ShowCharacterTool(const std::wstring& text, int width, int height) override;
+  CZVWindowBase* GetSelectedSectionWindowBase() override;
+  tcModuleManager* GetFrameModuleManager() override;
 
   // ---- Opening and loading
   void OpenDocument(std::wstring name, bool noInteraction = false, bool addToRecent = true);

@@ -566,7 +566,8 @@ void CFrameWindow::Delete_Doc(tcDocument* doc) {
     }
     if (tController() && tController()->GetDocumentManager()) tController()->GetDocumentManager()->DeleteDocument(doc);
     UpdateDatasourceName();
-    if (GetStatusBar() && GetStatusBar()->GetFieldsCount() > 1) SetStatusText(wxString(), 1);
+    UpdateStatusBar1();
+    UpdateStatusBar2();
     // The main toolbar is destroyed here once it exists.
   }
   // The start page is shown here (unless the window is closing) once it exists.

@@ -176,7 +176,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   UpdateTitle();
   Step(step, L"UpdateTitle");
   if (m_bStatusBarVisible) {
-    CreateStatusBar(2);
+    InitStatusBar();
     Step(step, L"StatusBar");
   }
   Step(step, L"DlgWord");
@@ -282,6 +282,7 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
       if (bar->FindItem(kFormatToggleStyleSet)) bar->Enable(kFormatToggleStyleSet, g_pDoc && g_pDoc->GetNumStyleSets() > 1);
   } else if (evt == &Evt_UserLogon || evt == &Evt_UserLogoff || evt == &Evt_UserManagementStatusChanged) {
     UpdatePrivilegeMenuStates();
+    UpdateStatusBar1();
   } else if (evt == &Evt_PrivilegesChanged) {
     if (g_pDoc && g_pDoc->GetUserManager() && p1 == g_pDoc->GetUserManager()->GetCurrentUser())
       UpdatePrivilegeMenuStates();
@@ -464,34 +465,17 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
 
 // ---------------------------------------------------------------- title and status
 
-void CFrameWindow::UpdateTitle() {
-  std::wstring title = g_sAppName;
-  if (!m_sDataSourceName.empty()) title += L" - " + m_sDataSourceName;
-  if (g_pDoc && g_pDoc->IsDirty()) title += L" *";
-  if (!m_sAutoBackupText.empty()) title += L" [" + m_sAutoBackupText + L"]";
-  SetTitle(wxString(title));
-}
-
-void CFrameWindow::SetStatusMessage(const std::wstring& text) {
-  if (GetStatusBar() && GetStatusBar()->GetFieldsCount() > 0) SetStatusText(wxString(text), 0);
-}
-
-void CFrameWindow::OnViewStatusBar(wxCommandEvent&) {
-  m_bStatusBarVisible = !m_bStatusBarVisible;
-  if (m_bStatusBarVisible && !GetStatusBar()) CreateStatusBar(2);
-  if (GetStatusBar()) GetStatusBar()->Show(m_bStatusBarVisible);
-  if (g_pConfig) g_pConfig->Write(wxString("/Window/StatusBar"), m_bStatusBarVisible);
-  if (wxMenuBar* bar = GetMenuBar())
-    if (bar->FindItem(kViewStatusBar)) bar->Check(kViewStatusBar, m_bStatusBarVisible);
-  Layout();
-}
-
 // ---------------------------------------------------------------- ticks
 
 void CFrameWindow::OnMainTick(wxTimerEvent&) {
   // Power status, stress-test steps, watch folders, the server's log queue
   // and the status bar refresh are added here with their subsystems.
   if (!m_bLoading) AutoBackupStep();
+  if (m_swStatusBarRefresh.Time() >= 1000) {
+    m_swStatusBarRefresh.Start();
+    UpdateStatusBar2();
+    UpdateTitle();
+  }
   if (m_nAutoBackupTextTimeLeft >= 0) {
     m_nAutoBackupTextTimeLeft -= m_TimerMain.GetInterval();
     if (m_nAutoBackupTextTimeLeft < 0) {

@@ -151,7 +151,13 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // ---- Title and status (the status bar, toolbars and start page come
   // with the window arrangement; these keep the title and field 0 current)
   void UpdateTitle();
-  void SetStatusMessage(const std::wstring& text);
+  void SetStatusMessage(const std::wstring& text) { SetStatusTextSafe(text, 0); }
+  // The three-field status bar: messages, the logged-on user, and word
+  // count, server and database-cache state.
+  void InitStatusBar();
+  void SetStatusTextSafe(const std::wstring& text, int field);
+  void UpdateStatusBar1();
+  void UpdateStatusBar2();
   const std::wstring& GetDatasourceName() const { return m_sDataSourceName; }
   bool IsLoading() const { return m_bLoading; }
   bool IsSetupPending() const { return m_bSetupPending; }

@@ -8,6 +8,7 @@
 #include <wx/filefn.h>
 #include <wx/init.h>
 #include <wx/menu.h>
+#include <wx/statusbr.h>
 
 #include <algorithm>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "app/RecentDocuments.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
@@ -353,3 +355,30 @@ TEST_F(FrameWindowTest, NoInteractionDepthOnlyInsideOpenDocument) {
   EXPECT_TRUE(frame->TryCloseCurrentDocument());
 }
 
+
+TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
+  ASSERT_NE(frame->GetStatusBar(), nullptr);
+  EXPECT_EQ(3, frame->GetStatusBar()->GetFieldsCount());
+  EXPECT_EQ(wxString(g_sAppName), frame->GetTitle());
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_EQ(wxString(g_sAppName + L" - [" + frame->GetDatasourceName() + L"]"), frame->GetTitle());
+  frame->UpdateStatusBar2();
+  EXPECT_EQ(wxString(), frame->GetStatusBar()->GetStatusText(2));  // no word count, server or cache yet
+  g_pDoc->SetDirty();
+  frame->UpdateTitle();
+  EXPECT_TRUE(frame->GetTitle().EndsWith(")"));
+
+  // Without a status bar every update is skipped quietly.
+  wxCommandEvent toggle(wxEVT_MENU, kViewStatusBar);
+  frame->GetEventHandler()->ProcessEvent(toggle);
+  EXPECT_EQ(frame->GetStatusBar(), nullptr);
+  frame->UpdateStatusBar1();
+  frame->UpdateStatusBar2();
+  frame->SetStatusMessage(L"x");
+  frame->GetEventHandler()->ProcessEvent(toggle);
+  ASSERT_NE(frame->GetStatusBar(), nullptr);
+  EXPECT_EQ(3, frame->GetStatusBar()->GetFieldsCount());
+  g_pDoc->ClearDirty();
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+}

@@ -1,5 +1,7 @@
 #include "common/EditLogic.h"
 
+#include "common/KeyNames.h"
+
 namespace {
 const int kKeyBack = 8, kKeyDelete = 127, kKeyShift = 306, kKeyAlt = 307, kKeyControl = 308;
 }
@@ -119,27 +121,9 @@ bool tFindMarkupKey(const tsMarkupKey& key, const tcDocument* doc, std::wstring&
 
 std::wstring tKeyCodeName(int k) {
   if (k == -1) return std::wstring();
-  if ((k >= 48 && k <= 57) || (k >= 65 && k <= 90)) return std::wstring(1, static_cast<wchar_t>(k));
-  static const std::map<int, const wchar_t*> names = {
-      {8, L"BACK"},       {9, L"TAB"},          {13, L"RETURN"},      {27, L"ESCAPE"},     {32, L"SPACE"},
-      {127, L"DELETE"},   {300, L"START"},      {301, L"LBUTTON"},    {302, L"RBUTTON"},   {303, L"CANCEL"},
-      {304, L"MBUTTON"},  {305, L"CLEAR"},      {309, L"MENU"},       {310, L"PAUSE"},     {311, L"CAPITAL"},
-      {312, L"END"},      {313, L"HOME"},       {314, L"LEFT"},       {315, L"UP"},        {316, L"RIGHT"},
-      {317, L"DOWN"},     {318, L"SELECT"},     {319, L"PRINT"},      {320, L"EXECUTE"},   {321, L"SNAPSHOT"},
-      {322, L"INSERT"},   {323, L"HELP"},       {334, L"MULTIPLY"},   {335, L"ADD"},       {336, L"SEPARATOR"},
-      {337, L"SUBTRACT"}, {338, L"DECIMAL"},    {339, L"DIVIDE"},     {364, L"NUMLOCK"},   {365, L"SCROLL"},
-      {366, L"PAGEUP"},   {367, L"PAGEDOWN"},   {368, L"NUMPAD_SPACE"}, {369, L"NUMPAD_TAB"},
-      {370, L"NUMPAD_ENTER"}, {375, L"NUMPAD_HOME"}, {376, L"NUMPAD_LEFT"}, {377, L"NUMPAD_UP"},
-      {378, L"NUMPAD_RIGHT"}, {379, L"NUMPAD_DOWN"}, {380, L"NUMPAD_PAGEUP"}, {381, L"NUMPAD_PAGEDOWN"},
-      {382, L"NUMPAD_END"}, {383, L"NUMPAD_BEGIN"}, {384, L"NUMPAD_INSERT"}, {385, L"NUMPAD_DELETE"},
-      {386, L"NUMPAD_EQUAL"}, {387, L"NUMPAD_MULTIPLY"}, {388, L"NUMPAD_ADD"}, {389, L"NUMPAD_SEPARATOR"},
-      {390, L"NUMPAD_SUBTRACT"}, {391, L"NUMPAD_DECIMAL"}};
-  auto it = names.find(k);
-  if (it != names.end()) return it->second;
-  if (k >= 324 && k <= 333) return L"NUMPAD" + std::to_wstring(k - 324);
-  if (k >= 340 && k <= 363) return L"F" + std::to_wstring(k - 339);
-  if (k >= 371 && k <= 374) return L"NUMPAD_F" + std::to_wstring(k - 370);
-  return L"<" + std::to_wstring(k) + L">";
+  // The modifier keys have no name of their own here.
+  if (k == kKeyShift || k == kKeyAlt || k == kKeyControl) return L"<" + std::to_wstring(k) + L">";
+  return tKeyName(k);
 }
 
 std::wstring tShortcutText(int keyCode, bool ctrl, bool alt, bool shift) {

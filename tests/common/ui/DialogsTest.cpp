@@ -249,3 +249,37 @@ TEST(SelectDirectory, OKOnlyForAnExistingFolder) {
 }
 
 }  // namespace
+
+#include <wx/listctrl.h>
+
+#include "common/ui/PanelLangSelector.h"
+#include "common/ui/ZVLangSelector.h"
+
+namespace {
+
+TEST(LanguagePanel, TypedNamesFindAndSelectLanguages) {
+  wxDialog dlg(nullptr, wxID_ANY, "languages");
+  CPanelLangSelector* panel = new CPanelLangSelector(&dlg);
+  EXPECT_FALSE(panel->m_pList->IsEnabled());
+  panel->m_pName->SetValue("german");  // differs from the database's name only in case
+  EXPECT_TRUE(panel->m_pList->IsEnabled());
+  EXPECT_EQ(panel->m_pSelector->GetLanguageName(), "German");
+  EXPECT_EQ(panel->m_sCode, "de");
+  EXPECT_EQ(panel->m_pCode->GetValue(), "de");
+  EXPECT_EQ(panel->m_pName->GetValue(), "german") << "the typed text stays while the panel updates";
+
+  panel->m_pName->SetValue("e");
+  EXPECT_LE(panel->m_pList->GetItemCount(), CPanelLangSelector::kMaxMatches);
+  EXPECT_GT(panel->m_pList->GetItemCount(), 0);
+
+  panel->m_pName->SetValue("Qqqzzz");
+  EXPECT_FALSE(panel->m_pList->IsEnabled());
+  EXPECT_EQ(panel->m_sName, "Qqqzzz");
+  EXPECT_EQ(panel->m_sCode, "");
+
+  panel->m_pName->SetValue("");
+  EXPECT_EQ(panel->m_pSelector->GetLanguageName(), "");
+  EXPECT_EQ(panel->m_pCode->GetValue(), "");
+}
+
+}  // namespace

@@ -40,7 +40,8 @@ void CKeyboardShortcutChooser::SetShortcut(int keyCode, bool ctrl, bool alt, boo
 }
 
 void CKeyboardShortcutChooser::UpdateText() {
-  ChangeValue(wxString(tShortcutText(m_nKeyCode, m_bCtrl, m_bAlt, m_bShift)));
+  // SetValue: the options page follows the chooser through its text event.
+  SetValue(wxString(tShortcutText(m_nKeyCode, m_bCtrl, m_bAlt, m_bShift)));
 }
 
 void CKeyboardShortcutChooser::OnKeyDown(wxKeyEvent& event) {

@@ -1,0 +1,606 @@
+#include "common/ui/OptionsDialog.h"
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <map>
+
+#include "app/Catalogs.h"
+#include "app/Preferences.h"
+#include "common/KeyNames.h"
+#include "common/TextProbes.h"
+#include "common/UsageLog.h"
+#include "common/ui/KeyboardShortcutChooser.h"
+#include "common/ui/LocaliseDialog.h"
+#include "common/ui/PromptHooks.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/unicode/Fonts.h"
+
+COptions g_OptionsWorkingCopy;
+bool g_bOptionsFontsChanged = false;
+void (*g_pfnOpenAIUpdateAPIKey)(tcProperties* store) = nullptr;
+
+namespace {
+wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+// A read-only note in the menu background colour.
+wxTextCtrl* MakeNote(wxWindow* parent, const wxString& text) {
+  wxTextCtrl* note = new wxTextCtrl(parent, wxID_ANY, text, wxDefaultPosition, wxSize(-1, 90),
+                                    wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
+  note->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+  return note;
+}
+
+// The default interface item's face and size.
+wxFont DefaultItemFont() {
+  const UIConfigItem item = g_Options.GetUIConfig(UI_ID_DEFAULT);
+  const int size = item.fSize >= 1 ? static_cast<int>(item.fSize) : wxNORMAL_FONT->GetPointSize();
+  return wxFont(wxFontInfo(size).FaceName(item.sFace).Encoding(kwGetEncoding(g_nEncoding)));
+}
+
+// Shown once per run when the catalog changes.
+bool g_bRestartMessageShown = false;
+}  // namespace
+
+wxSize tOptionsDialogSize(int screenWidth, int screenHeight) {
+  const unsigned w = static_cast<unsigned>(std::max(screenWidth, 0));
+  const unsigned h = static_cast<unsigned>(std::max(screenHeight, 0));
+  return wxSize(static_cast<int>(tCalcDialogWidthFor(w, h, 0.6, 470, 1.5)),
+                static_cast<int>(tCalcDialogHeightFor(h, 0.6, 470)));
+}
+
+// ---------------------------------------------------------------------------
+// The dialog
+// ---------------------------------------------------------------------------
+
+CDlgOptions::CDlgOptions(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, wxString(tProcessPlatformVariant(g_LocEngine.FindTranslation("OPTIONS_TITLE"))),
+               wxDefaultPosition, tOptionsDialogSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X), wxSystemSettings::GetMetric(wxSYS_SCREEN_Y)),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER) {
+  m_pContext.reset(new tcDebugContext("DlgOptions"));
+  const std::wstring icon = tPathCombine(g_sDataPath, L"Images/Menu/Options.png");
+  if (tFileExists(icon)) {
+    wxLogNull quiet;
+    wxIcon ico;
+    if (ico.LoadFile(icon, wxBITMAP_TYPE_PNG)) SetIcon(ico);
+  }
+
+  g_OptionsWorkingCopy = g_Options;
+  g_bOptionsFontsChanged = false;
+
+  m_pNotebook = new wxNotebook(this, ID_NOTEBOOK);
+  wxImageList* images = new wxImageList(16, 16, true);
+  int pageImage[4] = {-1, -1, -1, -1};
+  const wchar_t* const pictures[4] = {L"Images/OptionsGeneral.png", L"Images/OptionsKeyboardShortcuts.png",
+                                      L"Images/OptionsFonts.png", L"Images/OptionsProperties.png"};
+  for (int i = 0; i < 4; ++i) {
+    const std::wstring path = tPathCombine(g_sDataPath, pictures[i]);
+    wxLogNull quiet;
+    wxBitmap bmp;
+    if (tFileExists(path) && bmp.LoadFile(path, wxBITMAP_TYPE_PNG) && bmp.IsOk()) pageImage[i] = images->Add(bmp);
+  }
+  // A page whose picture did not load shows the list's first picture.
+  for (int& img : pageImage)
+    if (img < 0 && images->GetImageCount() > 0) img = 0;
+  m_pNotebook->AssignImageList(images);
+
+  COptionsGeneral* general = new COptionsGeneral(m_pNotebook);
+  m_pNotebook->AddPage(general, Loc("OPTIONS_TAB_GENERAL"), false, pageImage[0]);
+  general->Init();
+  COptionsKeyboard* keyboard = new COptionsKeyboard(m_pNotebook);
+  m_pNotebook->AddPage(keyboard, Loc("OPTIONS_TAB_SHORTCUTS"), false, pageImage[1]);
+  keyboard->Init();
+  COptionsFonts* fonts = new COptionsFonts(m_pNotebook);
+  m_pNotebook->AddPage(fonts, Loc("OPTIONS_TAB_USERINTERFACE"), false, pageImage[2]);
+  fonts->Init();
+  CPropertiesPanel* advanced =
+      new CPropertiesPanel(m_pNotebook, tOptions(), std::wstring(), wxDefaultSize,
+                           L"These settings are local to the user on this computer (they are not stored in the "
+                           L"document). Some settings may require re-opening the document.");
+  m_pNotebook->AddPage(advanced, "User Preferences Properties List [Advanced]", false, pageImage[3]);
+  m_pNotebook->SetSelection(0);
+
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_pNotebook, 1, wxEXPAND | wxALL, 1);
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
+  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+  wxButton* ok = new wxButton(this, wxID_OK, Loc("DIALOG_OK"));
+  buttons->Add(ok, 0, wxALL, 5);
+  buttons->Add(new wxButton(this, wxID_CANCEL, Loc("DIALOG_CANCEL")), 0, wxALL, 5);
+  sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
+  ok->SetDefault();
+  SetSizer(sizer);
+  Centre(wxBOTH);
+}
+
+CDlgOptions::~CDlgOptions() = default;
+
+void tApplyOptionsDialog(wxWindow* mainWindow) {
+  g_Options = g_OptionsWorkingCopy;
+  SaveOptions();
+  if (g_bOptionsFontsChanged) Evt_OptionsFontsChanged.Trigger(mainWindow, nullptr);
+  if (g_pfnOpenAIUpdateAPIKey) g_pfnOpenAIUpdateAPIKey(tOptions());
+  g_Options.GetSomeSettingsFromOptions();
+  if (tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr) {
+    auto it = g_CheckoutControllers.find(doc);
+    if (it != g_CheckoutControllers.end() && it->second) it->second->SetAutoCheckout(g_Options.AutoCheckout);
+  }
+}
+
+int tRunOptionsDialog(wxWindow* mainWindow) {
+  GetImprovementProgram().LogUsageEvent("func,CFrameWindow::OnToolsOptions");
+  CDlgOptions dlg(mainWindow);
+  const int result = dlg.ShowModal();
+  if (result == wxID_OK) tApplyOptionsDialog(mainWindow);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+// General page
+// ---------------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(COptionsGeneral, wxPanel)
+  EVT_TEXT(COptionsGeneral::ID_PROJECT, COptionsGeneral::OnProjectText)
+  EVT_BUTTON(COptionsGeneral::ID_BROWSE_PROJECT, COptionsGeneral::OnBrowseProject)
+  EVT_TEXT(COptionsGeneral::ID_BACKUP, COptionsGeneral::OnBackupText)
+  EVT_BUTTON(COptionsGeneral::ID_BROWSE_BACKUP, COptionsGeneral::OnBrowseBackup)
+  EVT_CHECKBOX(COptionsGeneral::ID_AUTOBACKUP, COptionsGeneral::OnAutoBackup)
+  EVT_TEXT(COptionsGeneral::ID_INTERVAL, COptionsGeneral::OnInterval)
+  EVT_CHOICE(COptionsGeneral::ID_LANGUAGE, COptionsGeneral::OnLanguage)
+  EVT_BUTTON(COptionsGeneral::ID_LANGUAGE_EDIT, COptionsGeneral::OnEditCatalog)
+  EVT_BUTTON(COptionsGeneral::ID_LANGUAGE_NEW, COptionsGeneral::OnNewCatalog)
+  EVT_CHECKBOX(COptionsGeneral::ID_PARTICIPATE, COptionsGeneral::OnParticipate)
+wxEND_EVENT_TABLE()
+
+COptionsGeneral::COptionsGeneral(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+
+void COptionsGeneral::Init() {
+  tcLog::Log(L"COptionsGeneral::Init");
+  m_bInitialising = true;
+  COptions& o = g_OptionsWorkingCopy;
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  auto folderRow = [&](const char* label, wxWindowID textId, wxWindowID browseId, const std::wstring& value) {
+    sizer->Add(new wxStaticText(this, wxID_ANY, Loc(label)), 0, wxALL, 2);
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    CTextCtrl* text = new CTextCtrl(this, textId, false, value, UI_ID_DEFAULT, wxDefaultPosition, wxDefaultSize,
+                                    false, false, nullptr, 0);
+    row->Add(text, 1, wxALL, 2);
+    row->Add(new wxButton(this, browseId, Loc("OPTIONS_FOLDER_BROWSE")), 0, wxALL, 2);
+    sizer->Add(row, 0, wxEXPAND);
+    return text;
+  };
+  m_pProject = folderRow("OPTIONS_PROJECT_FOLDER", ID_PROJECT, ID_BROWSE_PROJECT, o.ProjectFolder);
+  m_pBackup = folderRow("OPTIONS_BACKUPS_FOLDER", ID_BACKUP, ID_BROWSE_BACKUP, o.BackupFolder);
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
+
+  wxStaticBoxSizer* backups = new wxStaticBoxSizer(wxVERTICAL, this, Loc("OPTIONS_AUTOBACKUP"));
+  wxCheckBox* doBackups = new wxCheckBox(backups->GetStaticBox(), ID_AUTOBACKUP, Loc("OPTIONS_DO_AUTOBACKUP"));
+  doBackups->SetValue(o.DoAutomaticBackups);
+  backups->Add(doBackups, 0, wxALL, 2);
+  wxBoxSizer* interval = new wxBoxSizer(wxHORIZONTAL);
+  interval->Add(new wxStaticText(backups->GetStaticBox(), wxID_ANY, Loc("OPTIONS_AUTOBACKUP_INTERVAL")), 0,
+                wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  interval->Add(new wxTextCtrl(backups->GetStaticBox(), ID_INTERVAL,
+                               wxString::Format("%d", static_cast<int>(o.AutomaticBackupInterval / 60))),
+                0, wxALL, 2);
+  backups->Add(interval, 0);
+  sizer->Add(backups, 0, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
+
+  wxStaticBoxSizer* language = new wxStaticBoxSizer(wxHORIZONTAL, this, Loc("OPTIONS_LANGUAGE"));
+  m_pLanguage = new wxChoice(language->GetStaticBox(), ID_LANGUAGE);
+  language->Add(m_pLanguage, 1, wxALL, 2);
+  m_pEdit = new wxButton(language->GetStaticBox(), ID_LANGUAGE_EDIT, Loc("OPTIONS_LANGUAGE_EDIT"));
+  m_pNew = new wxButton(language->GetStaticBox(), ID_LANGUAGE_NEW, Loc("OPTIONS_LANGUAGE_NEW"));
+  language->Add(m_pEdit, 0, wxALL, 2);
+  language->Add(m_pNew, 0, wxALL, 2);
+  tLocalisationRefreshCatalogsList();
+  for (const std::wstring& name : g_aCatalogNames) m_pLanguage->Append(wxString(name));
+  for (const std::wstring& path : g_aUserCatalogs) m_pLanguage->Append(wxString(path));
+  const int current = m_pLanguage->FindString(wxString(g_sCatalogChosen), true);
+  if (current != wxNOT_FOUND) m_pLanguage->SetSelection(current);
+  sizer->Add(language, 0, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
+
+  wxStaticBoxSizer* program = new wxStaticBoxSizer(wxVERTICAL, this, "Improvement Program");
+  m_pParticipate = new wxCheckBox(program->GetStaticBox(), ID_PARTICIPATE, "Participate");
+  m_pParticipate->SetValue(GetImprovementProgram().IsParticipating());
+  program->Add(m_pParticipate, 0, wxALL, 2);
+  wxTextCtrl* about = new wxTextCtrl(
+      program->GetStaticBox(), wxID_ANY,
+      "If enabled, a small amount of anonymous application usage data may be automatically sent to our servers, "
+      "such as performance data. This information will greatly assist us in improving this product.",
+      wxDefaultPosition, wxDefaultSize, wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
+  program->Add(about, 1, wxEXPAND | wxALL, 2);
+  sizer->Add(program, 0, wxEXPAND | wxALL, 2);
+
+  m_bInitialising = false;
+  SetSizer(sizer);
+  m_pLanguage->SetSize(-1, 160);
+}
+
+void COptionsGeneral::OnProjectText(wxCommandEvent&) {
+  if (!m_bInitialising) g_OptionsWorkingCopy.ProjectFolder = m_pProject->GetValue().ToStdWstring();
+}
+
+void COptionsGeneral::OnBackupText(wxCommandEvent&) {
+  if (!m_bInitialising) g_OptionsWorkingCopy.BackupFolder = m_pBackup->GetValue().ToStdWstring();
+}
+
+void COptionsGeneral::Browse(std::wstring& folder, wxTextCtrl* control) {
+  const wxString chosen = tAskFolder(this, Loc("DLG_CHOOSE_A_FOLDER"), wxString(folder));
+  if (chosen.empty()) return;
+  folder = chosen.ToStdWstring();
+  m_bInitialising = true;
+  control->SetValue(chosen);
+  m_bInitialising = false;
+}
+
+void COptionsGeneral::OnBrowseProject(wxCommandEvent&) { Browse(g_OptionsWorkingCopy.ProjectFolder, m_pProject); }
+void COptionsGeneral::OnBrowseBackup(wxCommandEvent&) { Browse(g_OptionsWorkingCopy.BackupFolder, m_pBackup); }
+
+void COptionsGeneral::OnAutoBackup(wxCommandEvent& event) { g_OptionsWorkingCopy.DoAutomaticBackups = event.IsChecked(); }
+
+void COptionsGeneral::OnInterval(wxCommandEvent& event) {
+  if (m_bInitialising) return;
+  long minutes = 0;
+  if (!event.GetString().ToLong(&minutes, 10)) minutes = 0;
+  g_OptionsWorkingCopy.AutomaticBackupInterval = static_cast<int32_t>(minutes * 60);
+}
+
+void COptionsGeneral::OnLanguage(wxCommandEvent&) {
+  tcLog::Log(L"COptionsGeneral::OnLanguage");
+  const int i = m_pLanguage->GetSelection();
+  std::wstring chosen;
+  bool user = false;
+  if (i >= 0 && static_cast<size_t>(i) < g_aCatalogNames.size()) {
+    chosen = g_aCatalogNames[static_cast<size_t>(i)];
+  } else if (i >= 0) {
+    chosen = m_pLanguage->GetString(static_cast<unsigned>(i)).ToStdWstring();
+    user = true;
+  }
+  kwLog(L"CHOOSE_CATALOG(%d): '%ls'", i, chosen.c_str());
+  if (chosen == g_sCatalogChosen) return;
+  g_sCatalogChosen = chosen;
+  tLocalisationSaveSettings();
+  if (!g_bRestartMessageShown) {
+    g_bRestartMessageShown = true;
+    if (!tApp()->GetNoUserInteraction())
+      tAskUser(Loc("OPTIONS_CHANGE_MUST_RESTART"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+  }
+  wxBusyCursor busy;
+  tLocalisationLoadSettings();
+  g_LocEngine.ResetLocStrings();
+  if (!g_sCatalogChosen.empty()) {
+    if (user)
+      g_LocEngine.LoadLocStrings(g_sCatalogChosen, false, false);
+    else if (tMakeLower(g_sCatalogChosen) != L"english")
+      g_LocEngine.LoadLocStrings(g_sCatalogFolder + g_sCatalogChosen + L".lang", false, false);
+  }
+  Evt_InterfaceLanguageChanged.Trigger(this, nullptr);
+}
+
+void COptionsGeneral::OpenLocalisationEditor(bool newCatalog) {
+  tOpenLocalisationEditor(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, newCatalog);
+  if (wxWindow* dlg = wxGetTopLevelParent(this)) dlg->Close(false);
+}
+
+void COptionsGeneral::OnEditCatalog(wxCommandEvent&) { OpenLocalisationEditor(false); }
+void COptionsGeneral::OnNewCatalog(wxCommandEvent&) { OpenLocalisationEditor(true); }
+
+void COptionsGeneral::OnParticipate(wxCommandEvent& event) { GetImprovementProgram().SetParticipating(event.IsChecked()); }
+
+// ---------------------------------------------------------------------------
+// Keyboard shortcuts page
+// ---------------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(COptionsKeyboard, wxPanel)
+  EVT_LIST_ITEM_SELECTED(COptionsKeyboard::ID_LIST, COptionsKeyboard::OnSelected)
+  EVT_BUTTON(COptionsKeyboard::ID_ADD, COptionsKeyboard::OnAdd)
+  EVT_BUTTON(COptionsKeyboard::ID_REMOVE, COptionsKeyboard::OnRemove)
+  EVT_BUTTON(COptionsKeyboard::ID_LOAD, COptionsKeyboard::OnLoad)
+  EVT_BUTTON(COptionsKeyboard::ID_SAVE, COptionsKeyboard::OnSave)
+  EVT_TEXT(COptionsKeyboard::ID_CHOOSER, COptionsKeyboard::OnKeyChosen)
+  EVT_TEXT(COptionsKeyboard::ID_TEXT, COptionsKeyboard::OnText)
+wxEND_EVENT_TABLE()
+
+COptionsKeyboard::COptionsKeyboard(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+
+void COptionsKeyboard::Init() {
+  tcLog::Log(L"COptionsKeyboard::Init");
+  wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
+  m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(120, 120),
+                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
+  m_pList->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 120);
+  m_pList->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 160);
+  m_pList->SetFont(DefaultItemFont());
+  sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);
+
+  wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+  wxStaticBoxSizer* props = new wxStaticBoxSizer(wxVERTICAL, this, Loc("OPTIONS_SHORTCUT_PROPERTIES"));
+  wxFlexGridSizer* grid = new wxFlexGridSizer(1);
+  grid->AddGrowableCol(0);
+  wxWindow* box = props->GetStaticBox();
+  grid->Add(new wxStaticText(box, wxID_ANY, Loc("OPTIONS_SHORTCUT_KEY")), 0, wxALL, 2);
+  m_pChooser = new CKeyboardShortcutChooser(-1, false, false, false, box, ID_CHOOSER, wxEmptyString);
+  grid->Add(m_pChooser, 0, wxEXPAND | wxALL, 2);
+  grid->Add(new wxStaticText(box, wxID_ANY, Loc("OPTIONS_SHORTCUT_TEXT")), 0, wxALL, 2);
+  m_pText = new CTextCtrl(box, ID_TEXT, false, wxEmptyString, UI_ID_DEFAULT, wxDefaultPosition, wxDefaultSize, false,
+                          false, nullptr, 0);
+  grid->Add(m_pText, 0, wxEXPAND | wxALL, 2);
+  props->Add(grid, 0, wxEXPAND);
+  m_pChooser->Disable();
+  m_pText->Disable();
+  column->Add(props, 0, wxEXPAND | wxALL, 2);
+
+  wxStaticBoxSizer* actions = new wxStaticBoxSizer(wxVERTICAL, this, Loc("OPTIONS_SHORTCUT_ACTIONS"));
+  m_pAdd = new wxButton(actions->GetStaticBox(), ID_ADD, Loc("OPTIONS_SHORTCUT_ADD"));
+  m_pRemove = new wxButton(actions->GetStaticBox(), ID_REMOVE, Loc("OPTIONS_SHORTCUT_REMOVE"));
+  actions->Add(m_pAdd, 0, wxEXPAND | wxALL, 2);
+  actions->Add(m_pRemove, 0, wxEXPAND | wxALL, 2);
+  m_pRemove->Disable();
+  column->Add(actions, 0, wxEXPAND | wxALL, 2);
+
+  wxStaticBoxSizer* file = new wxStaticBoxSizer(wxVERTICAL, this, Loc("OPTIONS_SHORTCUT_FILE"));
+  m_pLoad = new wxButton(file->GetStaticBox(), ID_LOAD, Loc("OPTIONS_SHORTCUT_LOAD"));
+  m_pSave = new wxButton(file->GetStaticBox(), ID_SAVE, Loc("OPTIONS_SHORTCUT_SAVE"));
+  file->Add(m_pLoad, 0, wxEXPAND | wxALL, 2);
+  file->Add(m_pSave, 0, wxEXPAND | wxALL, 2);
+  column->Add(file, 0, wxEXPAND | wxALL, 2);
+
+  column->Add(
+      MakeNote(this,
+               "Note that in addition to these shortcut keys, other similar, related functionality that may be "
+               "useful to you is 'Replace-as-you-type' (see 'Tools' menu, and User Guide for further info).\r\n"
+               "On Mac, Ctrl maps to the Command key.\r\n"
+               "Note that these shortcuts are saved locally to the current computer, not in your document. To set "
+               "up these shortcuts on another computer, use the Load and Save buttons in this dialog.\r\n"
+               "The special shortcut text syntax '$TAG$:ElementName' allows you to create a "
+               "'smart-inline-tagging' shortcut that when invoked, generates either an open tag, close tag, or "
+               "both, for the specified element (when using PCDATA), e.g. '$TAG$:date' will generate "
+               "<date>...</date> tags.\r\n"
+               "Another 'special' shortcut text syntax is '$LUA$:Script' that allows a script to be invoked when "
+               "a shortcut is pressed (gCurrentEntry and gCurrentNode will be set to the current entry). This "
+               "could be used, a.o., to easily create complex structures in the Tree View with a single "
+               "keypress, or to do any other custom functionality. (Press F12 in the text box above to edit the "
+               "script.)"),
+      1, wxEXPAND | wxALL, 2);
+  sizer->Add(column, 1, wxEXPAND);
+  FillList();
+  SetSizer(sizer);
+}
+
+wxString COptionsKeyboard::GetShortcutName(size_t i) const {
+  const KeyboardShortcut& k = g_OptionsWorkingCopy.m_aShortcuts[i];
+  return wxString(tShortcutDisplayName(k.nKeyCode, k.bCtrl, k.bAlt, k.bShift));
+}
+
+void COptionsKeyboard::FillList() {
+  m_pList->DeleteAllItems();
+  const auto& table = g_OptionsWorkingCopy.m_aShortcuts;
+  for (size_t i = 0; i < table.size(); ++i) {
+    const long row = m_pList->InsertItem(static_cast<long>(i), GetShortcutName(i));
+    m_pList->SetItem(row, 1, wxString(table[i].sText));
+  }
+  if (m_nSelected >= 0) SelectEntry(-1);
+}
+
+void COptionsKeyboard::SelectEntry(long i) {
+  m_nSelected = i;
+  const bool valid = i >= 0 && static_cast<size_t>(i) < g_OptionsWorkingCopy.m_aShortcuts.size();
+  m_pChooser->Enable(valid);
+  m_pText->Enable(valid);
+  m_pRemove->Enable(valid);
+  if (!valid) return;
+  const KeyboardShortcut& k = g_OptionsWorkingCopy.m_aShortcuts[static_cast<size_t>(i)];
+  m_pChooser->SetShortcut(k.nKeyCode, k.bCtrl, k.bAlt, k.bShift);
+  m_pText->ChangeValue(wxString(k.sText));
+}
+
+void COptionsKeyboard::SelectAndShow(long row) {
+  if (row < 0 || row >= m_pList->GetItemCount()) {
+    SelectEntry(-1);
+    return;
+  }
+  m_pList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_pList->EnsureVisible(row);
+  SelectEntry(row);
+}
+
+void COptionsKeyboard::OnSelected(wxListEvent& event) { SelectEntry(event.GetIndex()); }
+
+void COptionsKeyboard::OnAdd(wxCommandEvent&) {
+  g_OptionsWorkingCopy.AddShortcut(-1, std::wstring(), false, false, false);
+  FillList();
+  SelectAndShow(m_pList->GetItemCount() - 1);
+  m_pChooser->SetFocus();
+}
+
+void COptionsKeyboard::OnRemove(wxCommandEvent&) {
+  auto& table = g_OptionsWorkingCopy.m_aShortcuts;
+  if (m_nSelected < 0 || static_cast<size_t>(m_nSelected) >= table.size()) return;
+  if (tAskUser(Loc("OPTIONS_SHORTCUT_DELETE_ARE_YOU_SURE"), Loc("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT,
+               this) != wxYES)
+    return;
+  const long old = m_nSelected;
+  table.erase(table.begin() + old);
+  FillList();
+  SelectAndShow(std::min<long>(old, m_pList->GetItemCount() - 1));
+}
+
+void COptionsKeyboard::OnLoad(wxCommandEvent&) {
+  const wxString filter = Loc("FILETYPE_KEYBOARD_SHORTCUT") + " (*.zvkeys)|*.zvkeys|" + Loc("FILETYPE_ALL") +
+                          " (*.*)|*.*";
+  const wxString path = tAskOpenFile(this, wxEmptyString, wxString(tPathCombine(g_sDataPath, L"Keyboard")), filter);
+  if (path.empty()) return;
+  if (g_OptionsWorkingCopy.LoadKeyboardSettings(path.ToStdWstring(), false)) FillList();
+}
+
+void COptionsKeyboard::OnSave(wxCommandEvent&) {
+  const wxString filter = Loc("FILETYPE_KEYBOARD_SHORTCUT") + " (*.zvkeys)|*.zvkeys|" + Loc("FILETYPE_ALL") +
+                          " (*.*)|*.*";
+  const wxString path = tAskSaveFile(this, Loc("DLG_FILE_SELECTOUTPUTFILE"), wxEmptyString, wxEmptyString, filter);
+  if (!path.empty()) g_OptionsWorkingCopy.SaveKeyboardSettings(path.ToStdWstring());
+}
+
+void COptionsKeyboard::OnKeyChosen(wxCommandEvent&) {
+  auto& table = g_OptionsWorkingCopy.m_aShortcuts;
+  if (m_nSelected < 0 || static_cast<size_t>(m_nSelected) >= table.size() || !m_pChooser->m_bComplete) return;
+  KeyboardShortcut& k = table[static_cast<size_t>(m_nSelected)];
+  k.nKeyCode = m_pChooser->m_nKeyCode;
+  k.bCtrl = m_pChooser->m_bCtrl;
+  k.bAlt = m_pChooser->m_bAlt;
+  k.bShift = m_pChooser->m_bShift;
+  m_pList->SetItemText(m_nSelected, GetShortcutName(static_cast<size_t>(m_nSelected)));
+}
+
+void COptionsKeyboard::OnText(wxCommandEvent&) {
+  auto& table = g_OptionsWorkingCopy.m_aShortcuts;
+  if (m_nSelected < 0 || static_cast<size_t>(m_nSelected) >= table.size()) return;
+  table[static_cast<size_t>(m_nSelected)].sText = m_pText->GetValue().ToStdWstring();
+  m_pList->SetItem(m_nSelected, 1, m_pText->GetValue());
+}
+
+// ---------------------------------------------------------------------------
+// Interface fonts page
+// ---------------------------------------------------------------------------
+
+wxBEGIN_EVENT_TABLE(COptionsFonts, wxPanel)
+  EVT_LIST_ITEM_SELECTED(COptionsFonts::ID_LIST, COptionsFonts::OnSelected)
+  EVT_CHOICE(COptionsFonts::ID_FACE, COptionsFonts::OnFace)
+  EVT_CHOICE(COptionsFonts::ID_SIZE, COptionsFonts::OnSize)
+wxEND_EVENT_TABLE()
+
+COptionsFonts::COptionsFonts(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+
+void COptionsFonts::Init() {
+  tcLog::Log(L"COptionsFonts::Init");
+  wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
+  m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(120, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList->AppendColumn(Loc("USERINTERFACE_ITEM"), wxLIST_FORMAT_LEFT, 300);
+  m_pList->SetFont(DefaultItemFont());
+  sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);
+
+  wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+  wxStaticBoxSizer* props = new wxStaticBoxSizer(wxVERTICAL, this, Loc("USERINTERFACE_FONTPROPERTIES"));
+  wxWindow* box = props->GetStaticBox();
+  wxFlexGridSizer* grid = new wxFlexGridSizer(2);
+  grid->AddGrowableCol(0);
+  grid->Add(new wxStaticText(box, wxID_ANY, Loc("USERINTERFACE_FONT")), 0, wxALL, 2);
+  grid->Add(new wxStaticText(box, wxID_ANY, Loc("USERINTERFACE_FONTSIZE")), 0, wxALL, 2);
+  m_pFace = new wxChoice(box, ID_FACE);
+  m_pFace->Append(wxEmptyString);
+  for (const std::wstring& face : g_FontFaces) m_pFace->Append(wxString(face));
+  m_pSize = new wxChoice(box, ID_SIZE);
+  m_pSize->Append(wxEmptyString);
+  for (int s = 6; s <= 24; ++s) m_pSize->Append(wxString::Format("%d", s));
+  m_pFace->Disable();
+  m_pSize->Disable();
+  grid->Add(m_pFace, 0, wxEXPAND | wxALL, 2);
+  grid->Add(m_pSize, 0, wxALL, 2);
+  props->Add(grid, 0, wxEXPAND);
+  column->Add(props, 0, wxEXPAND | wxALL, 2);
+  column->Add(MakeNote(this,
+                       "Please note that this dialog only configures fonts for the application user interface (e.g. "
+                       "Tree View, edit area etc.). To select fonts for the appearance of fields in your document "
+                       "(e.g. Preview Area and exported output), please use the Styles system, via the "
+                       "'Format/Styles' menu option."),
+              0, wxEXPAND | wxALL, 2);
+  sizer->Add(column, 1, wxEXPAND);
+  FillList();
+  SetSizer(sizer);
+  m_pFace->SetSize(-1, 160);
+  m_pSize->SetSize(-1, 160);
+}
+
+void COptionsFonts::FillList() {
+  m_pList->DeleteAllItems();
+  const auto& items = g_OptionsWorkingCopy.m_aUIConfig;
+  long row = 0;
+  auto add = [&](const wxString& text, long data) {
+    const long at = m_pList->InsertItem(row++, text);
+    m_pList->SetItemData(at, data);
+  };
+  std::vector<std::wstring> groups;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i].sGroup.empty())
+      add(wxString(items[i].sName), static_cast<long>(i));
+    else if (std::find(groups.begin(), groups.end(), items[i].sGroup) == groups.end())
+      groups.push_back(items[i].sGroup);
+  }
+  for (const std::wstring& group : groups) {
+    add(wxString(group), -1);
+    for (size_t i = 0; i < items.size(); ++i)
+      if (items[i].sGroup == group) add("    " + wxString(items[i].sName), static_cast<long>(i));
+  }
+  if (m_nRow >= 0) {
+    m_nRow = m_nItem = -1;
+    UpdateControls();
+  }
+}
+
+void COptionsFonts::SelectRow(long row) {
+  m_nRow = row;
+  UpdateControls();
+}
+
+void COptionsFonts::UpdateControls() {
+  m_nItem = m_nRow >= 0 && m_nRow < m_pList->GetItemCount() ? static_cast<long>(m_pList->GetItemData(m_nRow)) : -1;
+  m_pFace->Enable(m_nItem >= 0);
+  m_pSize->Enable(m_nItem >= 0);
+  if (m_nItem < 0) {
+    m_pFace->SetSelection(0);
+    m_pSize->SetSelection(0);
+    return;
+  }
+  const UIConfigItem& item = g_OptionsWorkingCopy.m_aUIConfig[static_cast<size_t>(m_nItem)];
+  if (item.sFace.empty())
+    m_pFace->SetSelection(0);
+  else
+    m_pFace->SetStringSelection(wxString(item.sFace));  // not offered: the choice keeps its selection
+  if (item.fSize < 6)
+    m_pSize->SetSelection(0);
+  else
+    m_pSize->SetStringSelection(wxString::Format("%d", static_cast<int>(item.fSize)));
+}
+
+void COptionsFonts::OnSelected(wxListEvent& event) { SelectRow(event.GetIndex()); }
+
+void COptionsFonts::OnFace(wxCommandEvent&) {
+  if (m_nItem < 0 || static_cast<size_t>(m_nItem) >= g_OptionsWorkingCopy.m_aUIConfig.size()) return;
+  g_OptionsWorkingCopy.m_aUIConfig[static_cast<size_t>(m_nItem)].sFace = m_pFace->GetStringSelection().ToStdWstring();
+  g_bOptionsFontsChanged = true;
+}
+
+void COptionsFonts::OnSize(wxCommandEvent&) {
+  if (m_nItem < 0 || static_cast<size_t>(m_nItem) >= g_OptionsWorkingCopy.m_aUIConfig.size()) return;
+  long size = 0;
+  if (!m_pSize->GetStringSelection().ToLong(&size, 10)) size = 0;
+  g_OptionsWorkingCopy.m_aUIConfig[static_cast<size_t>(m_nItem)].fSize = static_cast<float>(size);
+  g_bOptionsFontsChanged = true;
+}

@@ -1,0 +1,167 @@
+#pragma once
+// The options dialog (Tools, Options): general options, keyboard shortcuts,
+// interface fonts and the list of every user preference. The first three
+// pages edit a working copy of the options, so Cancel discards their edits;
+// OK copies the working copy back and saves it (tRunOptionsDialog). The
+// catalog choice, participation in the improvement programme and the
+// preference list take effect at once.
+#include <wx/dialog.h>
+#include <wx/panel.h>
+
+#include <memory>
+
+#include "app/Options.h"
+
+class CKeyboardShortcutChooser;
+class CTextCtrl;
+class tcDebugContext;
+class tcProperties;
+class wxCheckBox;
+class wxChoice;
+class wxListCtrl;
+class wxListEvent;
+class wxNotebook;
+class wxButton;
+class wxTextCtrl;
+
+// The working copy the pages edit, and whether a page changed a font.
+extern COptions g_OptionsWorkingCopy;
+extern bool g_bOptionsFontsChanged;
+
+// Re-reads the AI service key after OK (set by the AI lookups).
+extern void (*g_pfnOpenAIUpdateAPIKey)(tcProperties* store);
+
+// Dialog size for a screen: the height 60 % of the screen height, at least
+// 470; the width 1.5 times that, at most 95 % of the screen width.
+wxSize tOptionsDialogSize(int screenWidth, int screenHeight);
+
+class CDlgOptions : public wxDialog {
+ public:
+  enum { ID_NOTEBOOK = 6419 };
+  explicit CDlgOptions(wxWindow* parent);
+  ~CDlgOptions() override;
+  wxNotebook* GetNotebook() const { return m_pNotebook; }
+
+ private:
+  wxNotebook* m_pNotebook = nullptr;
+  std::unique_ptr<tcDebugContext> m_pContext;
+};
+
+class COptionsGeneral : public wxPanel {
+ public:
+  enum {
+    ID_BROWSE_PROJECT = 6399,
+    ID_BROWSE_BACKUP = 6400,
+    ID_PROJECT = 6401,
+    ID_BACKUP = 6402,
+    ID_AUTOBACKUP = 6403,
+    ID_INTERVAL = 6404,
+    ID_LANGUAGE = 6405,
+    ID_LANGUAGE_EDIT = 6406,
+    ID_LANGUAGE_NEW = 6407,
+    ID_PARTICIPATE = 6408,
+  };
+  explicit COptionsGeneral(wxWindow* parent);
+  void Init();
+  void OnLanguage(wxCommandEvent& event);
+
+ private:
+  void OnProjectText(wxCommandEvent& event);
+  void OnBackupText(wxCommandEvent& event);
+  void OnBrowseProject(wxCommandEvent& event);
+  void OnBrowseBackup(wxCommandEvent& event);
+  void OnAutoBackup(wxCommandEvent& event);
+  void OnInterval(wxCommandEvent& event);
+  void OnEditCatalog(wxCommandEvent& event);
+  void OnNewCatalog(wxCommandEvent& event);
+  void OnParticipate(wxCommandEvent& event);
+  void Browse(std::wstring& folder, wxTextCtrl* control);
+  void OpenLocalisationEditor(bool newCatalog);
+
+  CTextCtrl* m_pProject = nullptr;
+  CTextCtrl* m_pBackup = nullptr;
+  wxChoice* m_pLanguage = nullptr;
+  wxButton* m_pEdit = nullptr;
+  wxButton* m_pNew = nullptr;
+  wxCheckBox* m_pParticipate = nullptr;
+  bool m_bInitialising = false;
+  wxDECLARE_EVENT_TABLE();
+};
+
+class COptionsKeyboard : public wxPanel {
+ public:
+  enum {
+    ID_LIST = 6409,
+    ID_ADD = 6410,
+    ID_REMOVE = 6411,
+    ID_LOAD = 6412,
+    ID_SAVE = 6413,
+    ID_CHOOSER = 6414,
+    ID_TEXT = 6415,
+  };
+  explicit COptionsKeyboard(wxWindow* parent);
+  void Init();
+  // The display name of entry i of the working copy's table.
+  wxString GetShortcutName(size_t i) const;
+  // Selects entry i as a click on its row does (-1: none).
+  void SelectEntry(long i);
+  long GetSelection() const { return m_nSelected; }
+  wxListCtrl* GetList() const { return m_pList; }
+  CKeyboardShortcutChooser* GetChooser() const { return m_pChooser; }
+  CTextCtrl* GetTextControl() const { return m_pText; }
+
+ private:
+  void FillList();
+  void SelectAndShow(long row);
+  void OnSelected(wxListEvent& event);
+  void OnAdd(wxCommandEvent& event);
+  void OnRemove(wxCommandEvent& event);
+  void OnLoad(wxCommandEvent& event);
+  void OnSave(wxCommandEvent& event);
+  void OnKeyChosen(wxCommandEvent& event);
+  void OnText(wxCommandEvent& event);
+
+  wxListCtrl* m_pList = nullptr;
+  wxButton* m_pAdd = nullptr;
+  wxButton* m_pRemove = nullptr;
+  wxButton* m_pLoad = nullptr;
+  wxButton* m_pSave = nullptr;
+  CKeyboardShortcutChooser* m_pChooser = nullptr;
+  CTextCtrl* m_pText = nullptr;
+  long m_nSelected = -1;
+  wxDECLARE_EVENT_TABLE();
+};
+
+class COptionsFonts : public wxPanel {
+ public:
+  enum { ID_LIST = 6416, ID_FACE = 6417, ID_SIZE = 6418 };
+  explicit COptionsFonts(wxWindow* parent);
+  void Init();
+  void SelectRow(long row);
+  wxListCtrl* GetList() const { return m_pList; }
+  wxChoice* GetFaceChoice() const { return m_pFace; }
+  wxChoice* GetSizeChoice() const { return m_pSize; }
+  long GetSelectedItem() const { return m_nItem; }
+
+ private:
+  void FillList();
+  void UpdateControls();
+  void OnSelected(wxListEvent& event);
+  void OnFace(wxCommandEvent& event);
+  void OnSize(wxCommandEvent& event);
+
+  wxChoice* m_pFace = nullptr;
+  wxChoice* m_pSize = nullptr;
+  wxListCtrl* m_pList = nullptr;
+  long m_nRow = -1;
+  long m_nItem = -1;
+  wxDECLARE_EVENT_TABLE();
+};
+
+// What OK does: copy the working copy into the live options, save them,
+// announce changed fonts, re-read the AI key, the word-count and automatic
+// check-out settings (applied to the open document's check-out controller).
+void tApplyOptionsDialog(wxWindow* mainWindow);
+// The Tools, Options command: records the usage event, shows the dialog
+// modally and applies it on OK. Returns the dialog's result.
+int tRunOptionsDialog(wxWindow* mainWindow);

@@ -1,0 +1,187 @@
+// The options dialog: working-copy semantics, pages and size, on a real
+// display with an in-memory settings store.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+
+#include "app/Options.h"
+#include "app/start/StartTestSupport.h"
+#include "common/ui/KeyboardShortcutChooser.h"
+#include "common/ui/OptionsDialog.h"
+#include "common/ui/PromptHooks.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/events/Events.h"
+
+namespace {
+int g_fontEvents = 0;
+void CountFontEvent(tcEvent*, void*, void*, void*) { ++g_fontEvents; }
+float StoredSize(const COptions& o, const tGUID& id) {
+  for (const UIConfigItem& item : o.m_aUIConfig)
+    if (item.ID == id) return item.fSize;
+  return -1;
+}
+int AnswerYes(const wxString&, const wxString&, long, wxWindow*) { return wxYES; }
+
+class OptionsDialogTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_Options = COptions();
+    LoadOptions();
+    g_fontEvents = 0;
+    Evt_OptionsFontsChanged.AddHandler(this, CountFontEvent);
+    tSetAskUserHook(AnswerYes);
+    m_dlg = new CDlgOptions(nullptr);
+  }
+  void TearDown() override {
+    m_dlg->Destroy();
+    wxTheApp->ProcessIdle();
+    Evt_OptionsFontsChanged.RemoveHandler(this);
+    tSetAskUserHook(nullptr);
+  }
+  template <class T>
+  T* Page(size_t i) {
+    return dynamic_cast<T*>(m_dlg->GetNotebook()->GetPage(i));
+  }
+  void Click(wxWindow* w, int id) {
+    wxCommandEvent ev(wxEVT_BUTTON, id);
+    ev.SetEventObject(w);
+    w->GetEventHandler()->ProcessEvent(ev);
+  }
+  void Choose(wxChoice* c, int i) {
+    c->SetSelection(i);
+    wxCommandEvent ev(wxEVT_CHOICE, c->GetId());
+    ev.SetEventObject(c);
+    ev.SetInt(i);
+    ev.SetString(c->GetString(static_cast<unsigned>(i)));
+    c->GetEventHandler()->ProcessEvent(ev);
+  }
+  ScopedMemoryConfig m_cfg;
+  CDlgOptions* m_dlg = nullptr;
+};
+}  // namespace
+
+TEST(OptionsDialogSize, FollowsTheScreen) {
+  EXPECT_EQ(tOptionsDialogSize(1920, 1080), wxSize(972, 648));
+  EXPECT_EQ(tOptionsDialogSize(700, 600), wxSize(665, 470));
+}
+
+TEST_F(OptionsDialogTest, FourPagesOverAWorkingCopy) {
+  wxNotebook* nb = m_dlg->GetNotebook();
+  ASSERT_EQ(nb->GetPageCount(), 4u);
+  EXPECT_EQ(nb->GetSelection(), 0);
+  EXPECT_EQ(nb->GetPageText(3), "User Preferences Properties List [Advanced]");
+  EXPECT_NE(Page<COptionsGeneral>(0), nullptr);
+  EXPECT_NE(Page<COptionsKeyboard>(1), nullptr);
+  EXPECT_NE(Page<COptionsFonts>(2), nullptr);
+  EXPECT_EQ(g_OptionsWorkingCopy.m_aShortcuts.size(), g_Options.m_aShortcuts.size());
+}
+
+TEST_F(OptionsDialogTest, ShortcutEditsStayInTheCopyUntilOk) {
+  COptionsKeyboard* page = Page<COptionsKeyboard>(1);
+  wxListCtrl* list = page->GetList();
+  const size_t before = g_Options.m_aShortcuts.size();
+  ASSERT_EQ(static_cast<size_t>(list->GetItemCount()), before);
+  EXPECT_EQ(list->GetItemText(3, 0), "Ctrl+Shift+O");
+  EXPECT_EQ(list->GetItemText(3, 1), wxString(L"\u00D4"));
+  EXPECT_EQ(list->GetItemText(0, 0), "F9");
+
+  // Adding twice without giving the first a key adds one entry.
+  Click(page, COptionsKeyboard::ID_ADD);
+  Click(page, COptionsKeyboard::ID_ADD);
+  ASSERT_EQ(g_OptionsWorkingCopy.m_aShortcuts.size(), before + 1);
+  EXPECT_EQ(list->GetItemText(static_cast<long>(before), 0), "-");
+  EXPECT_EQ(page->GetSelection(), static_cast<long>(before));
+  EXPECT_TRUE(page->GetChooser()->IsEnabled());
+
+  page->GetChooser()->SetShortcut('A', false, true, false);
+  EXPECT_EQ(list->GetItemText(static_cast<long>(before), 0), "Alt+A");
+  page->GetTextControl()->SetValue("x");
+  EXPECT_EQ(g_OptionsWorkingCopy.m_aShortcuts.back().sText, L"x");
+  EXPECT_EQ(g_Options.m_aShortcuts.size(), before) << "Cancel would leave the live table unchanged";
+
+  tApplyOptionsDialog(nullptr);
+  ASSERT_EQ(g_Options.m_aShortcuts.size(), before + 1);
+  EXPECT_EQ(g_Options.m_aShortcuts.back().nKeyCode, 'A');
+  EXPECT_TRUE(g_Options.m_aShortcuts.back().bAlt);
+  COptions reread;
+  std::swap(reread, g_Options);
+  LoadOptions();
+  EXPECT_EQ(g_Options.m_aShortcuts.size(), before + 1) << "saved to the settings";
+  EXPECT_EQ(g_fontEvents, 0);
+}
+
+TEST_F(OptionsDialogTest, RemovingTheLastSelectsTheNewLastAndTheOnlyLeavesNone) {
+  COptionsKeyboard* page = Page<COptionsKeyboard>(1);
+  g_OptionsWorkingCopy.m_aShortcuts.resize(3);
+  page->SelectEntry(-1);
+  page->GetList()->DeleteAllItems();
+  Click(page, COptionsKeyboard::ID_ADD);  // refills the list: entries 0..2 and a new one
+  page->SelectEntry(3);
+  Click(page, COptionsKeyboard::ID_REMOVE);
+  EXPECT_EQ(g_OptionsWorkingCopy.m_aShortcuts.size(), 3u);
+  EXPECT_EQ(page->GetSelection(), 2);
+  g_OptionsWorkingCopy.m_aShortcuts.resize(1);
+  Click(page, COptionsKeyboard::ID_ADD);
+  page->SelectEntry(0);
+  Click(page, COptionsKeyboard::ID_REMOVE);
+  page->SelectEntry(0);
+  Click(page, COptionsKeyboard::ID_REMOVE);
+  EXPECT_TRUE(g_OptionsWorkingCopy.m_aShortcuts.empty());
+  EXPECT_EQ(page->GetSelection(), -1);
+  EXPECT_FALSE(page->FindWindow(COptionsKeyboard::ID_REMOVE)->IsEnabled());
+}
+
+TEST_F(OptionsDialogTest, FontsPageGroupsItemsAndAnnouncesChangesOnlyOnOk) {
+  COptionsFonts* page = Page<COptionsFonts>(2);
+  wxListCtrl* list = page->GetList();
+  ASSERT_EQ(list->GetItemCount(), 4);
+  EXPECT_TRUE(list->GetItemText(2).StartsWith("    "));
+  page->SelectRow(1);  // the group row
+  EXPECT_FALSE(page->GetFaceChoice()->IsEnabled());
+  EXPECT_EQ(page->GetSizeChoice()->GetSelection(), 0);
+  page->SelectRow(0);  // the default item: size 9
+  EXPECT_TRUE(page->GetSizeChoice()->IsEnabled());
+  EXPECT_EQ(page->GetSizeChoice()->GetStringSelection(), "9");
+  page->SelectRow(3);  // the entry list: empty face, empty size
+  EXPECT_EQ(page->GetFaceChoice()->GetSelection(), 0);
+  EXPECT_EQ(page->GetSizeChoice()->GetSelection(), 0);
+
+  Choose(page->GetSizeChoice(), 12 - 6 + 1);
+  EXPECT_EQ(g_OptionsWorkingCopy.m_aUIConfig[static_cast<size_t>(page->GetSelectedItem())].fSize, 12.0f);
+  EXPECT_EQ(StoredSize(g_Options, UI_ID_ENTRYLIST), 0.0f);
+  EXPECT_TRUE(g_bOptionsFontsChanged);
+  tApplyOptionsDialog(nullptr);
+  EXPECT_EQ(g_fontEvents, 1);
+  EXPECT_EQ(StoredSize(g_Options, UI_ID_ENTRYLIST), 12.0f);
+}
+
+TEST_F(OptionsDialogTest, IntervalIsShownInMinutesAndStoredInSeconds) {
+  COptionsGeneral* page = Page<COptionsGeneral>(0);
+  wxTextCtrl* interval = wxDynamicCast(page->FindWindow(COptionsGeneral::ID_INTERVAL), wxTextCtrl);
+  ASSERT_NE(interval, nullptr);
+  EXPECT_EQ(interval->GetValue(), wxString::Format("%d", static_cast<int>(g_Options.AutomaticBackupInterval / 60)));
+  interval->SetValue("90");
+  EXPECT_EQ(g_OptionsWorkingCopy.AutomaticBackupInterval, 5400);
+  interval->SetValue("abc");
+  EXPECT_EQ(g_OptionsWorkingCopy.AutomaticBackupInterval, 0);
+}
+
+TEST_F(OptionsDialogTest, CancelDiscardsTheCopy) {
+  const size_t before = g_Options.m_aShortcuts.size();
+  wxTheApp->CallAfter([] {
+    for (wxWindow* w : wxTopLevelWindows)
+      if (CDlgOptions* d = dynamic_cast<CDlgOptions*>(w)) {
+        if (d->IsModal()) {
+          g_OptionsWorkingCopy.AddShortcut('Q', L"q", true, false, false);
+          d->EndModal(wxID_CANCEL);
+        }
+      }
+  });
+  EXPECT_EQ(tRunOptionsDialog(nullptr), wxID_CANCEL);
+  EXPECT_EQ(g_Options.m_aShortcuts.size(), before);
+  EXPECT_EQ(g_Options.FindShortcut('Q', true, false, false), nullptr);
+}

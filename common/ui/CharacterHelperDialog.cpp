@@ -2,17 +2,19 @@
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>
-#include <wx/html/htmlwin.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "common/CharHelper.h"
+#include "common/HtmlPages.h"
 #include "common/PageHeader.h"
+#include "common/ui/HtmlProvider.h"
+#include "common/ui/TextCtrl.h"
+#include "app/InterfaceFonts.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
-#include "fendcore/base/Shell.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -24,17 +26,9 @@ CDlgCharacterHelper* g_pHelper = nullptr;
 
 wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
 
-// The page view; links go to the window first.
-class tcCharHelperView : public wxHtmlWindow {
- public:
-  tcCharHelperView(CDlgCharacterHelper* owner) : wxHtmlWindow(owner, wxID_ANY), m_pOwner(owner) {}
-  void OnLinkClicked(const wxHtmlLinkInfo& link) override {
-    if (!m_pOwner->OnLink(link.GetHref().ToStdWstring())) wxHtmlWindow::OnLinkClicked(link);
-  }
-
- private:
-  CDlgCharacterHelper* m_pOwner;
-};
+bool LinkCallback(void* owner, const wchar_t* link) {
+  return static_cast<CDlgCharacterHelper*>(owner)->OnLink(link ? std::wstring(link) : std::wstring());
+}
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CDlgCharacterHelper, wxDialog)
@@ -59,7 +53,8 @@ CDlgCharacterHelper::CDlgCharacterHelper(wxWindow* parent, int left, int top, in
 
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   auto field = [&](wxWindowID id) {
-    wxTextCtrl* t = new wxTextCtrl(this, id);
+    wxTextCtrl* t = new CTextCtrl(this, id, false, wxEmptyString, UI_ID_DEFAULT, wxDefaultPosition, wxDefaultSize,
+                                  false, false, nullptr, 0);
     sizer->Add(t, 0, wxEXPAND | wxALL, 2);
     return t;
   };
@@ -69,8 +64,8 @@ CDlgCharacterHelper::CDlgCharacterHelper(wxWindow* parent, int left, int top, in
   m_pCodes = field(ID_CODES);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Search [Name]"), 0, wxEXPAND | wxALL, 2);
   m_pSearch = field(ID_SEARCH);
-  m_pView = new tcCharHelperView(this);
-  sizer->Add(m_pView, 1, wxEXPAND | wxALL, 0);
+  m_pView = CreateHTMLWindow(this, this, LinkCallback, nullptr, -1);
+  sizer->Add(m_pView->GetWindow(), 1, wxEXPAND | wxALL, 0);
   sizer->Add(new wxButton(this, wxID_OK, Loc("DIALOG_CLOSE")), 0, wxALIGN_CENTER | wxALL, 2);
   SetSizer(sizer);
   if (left < 0 || top < 0)
@@ -86,6 +81,7 @@ CDlgCharacterHelper::CDlgCharacterHelper(wxWindow* parent, int left, int top, in
 
 CDlgCharacterHelper::~CDlgCharacterHelper() {
   tcDebugInfo scope("CDlgCharacterHelper::~CDlgCharacterHelper");
+  if (m_pView) DeleteHTMLWindow(m_pView);
   if (g_pHelper == this) g_pHelper = nullptr;
 }
 
@@ -99,18 +95,13 @@ void CDlgCharacterHelper::UpdateHTML(const std::wstring* text) {
   page += tToUTF8(tCharHelperBodyHTML(text));
   tcDebugInfo scope("CDlgCharacterHelper::SetHtml");
   m_sPage = page;
-  m_pView->SetPage(wxString::FromUTF8(page));
+  m_pView->SetPage8(page);
 }
 
 bool CDlgCharacterHelper::OnLink(const std::wstring& link) {
   if (link.empty()) return false;
   kwLog(L"CHARHELPER:LINK:%ls", link.c_str());
-  static const std::wstring kOpen = L"plov://openlink:";
-  if (link.compare(0, kOpen.size(), kOpen) == 0) {
-    const std::wstring rest = link.substr(kOpen.size());
-    tShellExecute(rest.compare(0, 8, L"https://") == 0 ? rest : L"http://" + rest);
-    return true;
-  }
+  if (tHandleCommonLink(link)) return true;
   std::wstring copy;
   if (!tCharHelperLink(link, copy)) return false;
   if (!copy.empty() && wxTheClipboard->Open()) {

@@ -7,7 +7,7 @@
 
 #include <string>
 
-class wxHtmlWindow;
+class CHtmlProvider;
 class wxTextCtrl;
 
 class CDlgCharacterHelper : public wxDialog {
@@ -21,6 +21,7 @@ class CDlgCharacterHelper : public wxDialog {
   void UpdateHTML(const std::wstring* text);
   // A link clicked in the page; true when the window took it.
   bool OnLink(const std::wstring& link);
+  CHtmlProvider* GetView() const { return m_pView; }
 
   wxTextCtrl* GetTextField() const { return m_pText; }
   wxTextCtrl* GetCodeField() const { return m_pCodes; }
@@ -36,7 +37,7 @@ class CDlgCharacterHelper : public wxDialog {
   wxTextCtrl* m_pText = nullptr;
   wxTextCtrl* m_pCodes = nullptr;
   wxTextCtrl* m_pSearch = nullptr;
-  wxHtmlWindow* m_pView = nullptr;
+  CHtmlProvider* m_pView = nullptr;
   std::string m_sPage;
   wxDECLARE_EVENT_TABLE();
 };

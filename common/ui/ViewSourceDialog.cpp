@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 
+#include "common/ui/ViewSourceHook.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 
@@ -69,6 +70,7 @@ const tsStyleColour kColours[] = {
 
 wxBEGIN_EVENT_TABLE(CDlgViewSource, wxDialog)
   EVT_BUTTON(wxID_OK, CDlgViewSource::OnOK)
+  EVT_BUTTON(wxID_CANCEL, CDlgViewSource::OnCancel)
 wxEND_EVENT_TABLE()
 
 CDlgViewSource::CDlgViewSource(wxWindow* parent, const wxString& source)
@@ -103,7 +105,17 @@ void CDlgViewSource::OnOK(wxCommandEvent& event) {
   // A callback may register another; walk a copy.
   const std::vector<tCallback> callbacks = m_aCallbacks;
   for (const tCallback& cb : callbacks) (*cb)(text);
-  event.Skip();
+  Finish(event);
+}
+
+void CDlgViewSource::OnCancel(wxCommandEvent& event) { Finish(event); }
+
+void CDlgViewSource::Finish(wxCommandEvent& event) {
+  // Shown modeless, the viewer goes away when it is closed.
+  if (IsModal())
+    event.Skip();
+  else
+    Destroy();
 }
 
 CWidgetDialog::CWidgetDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos,
@@ -117,3 +129,13 @@ CWidgetDialog::CWidgetDialog(wxWindow* parent, wxWindowID id, const wxString& ti
   sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);  // the row sits at the bottom
   SetSizer(sizer);
 }
+
+namespace {
+void ShowViewSource(wxWindow* parent, const std::wstring& source, tViewSourceEdited onEdited) {
+  CDlgViewSource* dlg = new CDlgViewSource(parent, wxString(source));
+  if (onEdited) dlg->AddCallback(onEdited);
+  dlg->Show();
+}
+}  // namespace
+
+void tInstallViewSourceDialog() { tSetViewSourceHook(ShowViewSource); }

@@ -24,11 +24,16 @@ class CDlgViewSource : public wxDialog {
 
  private:
   void OnOK(wxCommandEvent& event);
+  void OnCancel(wxCommandEvent& event);
+  void Finish(wxCommandEvent& event);
 
   wxStyledTextCtrl* m_pEditor = nullptr;
   std::vector<tCallback> m_aCallbacks;
   wxDECLARE_EVENT_TABLE();
 };
+
+// Lets the web views' "View source" open the viewer (modeless).
+void tInstallViewSourceDialog();
 
 class CWidgetDialog : public wxDialog {
  public:

@@ -190,3 +190,15 @@ bool kwGetTextFromUser(wxString& result, const wxString& message, const wxString
   result = dlg.m_sValue;
   return true;
 }
+
+bool tcViewTextInput::DoGetData() {
+  std::vector<tcTextInputField> fields;
+  for (size_t i = 0; i < m_Values.size(); ++i) {
+    auto label = m_Labels.find(static_cast<int>(i));
+    std::wstring text = label == m_Labels.end() ? std::wstring() : label->second;
+    fields.emplace_back(text.c_str(), m_Values[i].c_str(), false, true, false, 0, -1);
+  }
+  if (!tGetTextInputFromUser(nullptr, fields, m_sTitle.c_str(), m_sTitle.c_str())) return false;
+  for (size_t i = 0; i < m_Values.size(); ++i) m_Values[i] = fields[i].m_sResult.ToStdWstring();
+  return true;
+}

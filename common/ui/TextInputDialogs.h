@@ -9,6 +9,7 @@
 #include <wx/dialog.h>
 
 #include "common/TextInput.h"
+#include "fendcore/actions/View.h"
 
 class wxCheckBox;
 class wxTextCtrl;
@@ -72,3 +73,11 @@ class kwTextEntryDialog : public wxDialog {
 bool kwGetTextFromUser(wxString& result, const wxString& message, const wxString& caption,
                        const wxString& defaultValue, wxWindow* parent, int x = -1, int y = -1, bool centre = true,
                        bool multiLine = false, bool rightToLeft = false, bool selectAll = false);
+
+// The text-input view of entry-list actions: one multi-line field per value,
+// labelled by the view's labels, asked with tGetTextInputFromUser.
+class tcViewTextInput : public tcView {
+ public:
+  bool DoGetData() override;
+  std::wstring m_sTitle = L"Enter data";
+};

@@ -283,3 +283,17 @@ TEST(LanguagePanel, TypedNamesFindAndSelectLanguages) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TextInput, ActionViewTakesItsValuesBack) {
+  NoUserInteraction unattended(true);
+  tcViewTextInput view;
+  view.m_Values = {L"first", L"second"};
+  view.m_Labels[0] = L"Pattern";
+  ASSERT_TRUE(view.DoGetData());
+  EXPECT_EQ(view.m_Values, (std::vector<std::wstring>{L"first", L"second"}));
+  EXPECT_EQ(view.m_sTitle, L"Enter data");
+}
+
+}  // namespace

@@ -5,7 +5,7 @@
 #include <wx/webview.h>
 
 #include "common/HtmlPages.h"
-#include "common/ui/ViewSourceDialog.h"
+#include "common/ui/ViewSourceHook.h"
 #include "fendcore/base/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -190,9 +190,7 @@ void CHtmlWXWebkit::Print() { RunScript(L"window.print()"); }
 void CHtmlWXWebkit::ViewSource() {
   if (!m_pWebView) return;
   wxString source = m_pWebView->GetPageSource();
-  CDlgViewSource* dlg = new CDlgViewSource(this, source);
-  dlg->AddCallback([this](const std::string& page8) { SetPage8(page8); });
-  dlg->Show();
+  tShowViewSource(this, source.ToStdWstring(), [this](const std::string& page8) { SetPage8(page8); });
 }
 
 void CHtmlWXWebkit::Copy() {

@@ -28,6 +28,7 @@
 #include "app/Preferences.h"
 #include "app/ui/ControllerCommandsUI.h"
 #include "app/ui/MessageBoxDialog.h"
+#include "common/ui/ViewSourceDialog.h"
 #include "export/ui/DlgExportOptions.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
@@ -290,6 +291,7 @@ void PlovdarApp::InitLocalisation() {
   tLoadInterfaceCatalogs();
   g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
   tInstallMessageBoxDialog();
+  tInstallViewSourceDialog();
   tInstallImportUI();
   tInstallImportPropertiesDialog();
   tInstallExportUIHooks();

@@ -4,6 +4,7 @@
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 
+#include "common/ui/ViewSourceHook.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 
@@ -128,3 +129,13 @@ CWidgetDialog::CWidgetDialog(wxWindow* parent, wxWindowID id, const wxString& ti
   sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 0);  // the row sits at the bottom
   SetSizer(sizer);
 }
+
+namespace {
+void ShowViewSource(wxWindow* parent, const std::wstring& source, tViewSourceEdited onEdited) {
+  CDlgViewSource* dlg = new CDlgViewSource(parent, wxString(source));
+  if (onEdited) dlg->AddCallback(onEdited);
+  dlg->Show();
+}
+}  // namespace
+
+void tInstallViewSourceDialog() { tSetViewSourceHook(ShowViewSource); }

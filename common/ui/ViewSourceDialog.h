@@ -32,6 +32,9 @@ class CDlgViewSource : public wxDialog {
   wxDECLARE_EVENT_TABLE();
 };
 
+// Lets the web views' "View source" open the viewer (modeless).
+void tInstallViewSourceDialog();
+
 class CWidgetDialog : public wxDialog {
  public:
   CWidgetDialog(wxWindow* parent, wxWindowID id, const wxString& title, const wxPoint& pos = wxDefaultPosition,

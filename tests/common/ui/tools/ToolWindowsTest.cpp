@@ -17,6 +17,7 @@
 #include "common/ui/GenericPanel.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/ui/ViewSourceDialog.h"
+#include "common/ui/ViewSourceHook.h"
 #include "common/ui/ZVLangSelector.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/misc/UIControlMap.h"
@@ -204,4 +205,19 @@ TEST(Extensions, ShowExtensionsOpensThePopup) {
   EXPECT_EQ(popup->GetTitle(), "Extensions");
   tHTMLPopupClose();
   EXPECT_EQ(tGetHTMLPopup(), nullptr);
+}
+
+TEST(ViewSource, TheWebViewsHookOpensTheViewerAndHandsBackTheEditedPage) {
+  tInstallViewSourceDialog();
+  std::string edited;
+  tShowViewSource(nullptr, L"<p>x</p>", [&](const std::string& page8) { edited = page8; });
+  CDlgViewSource* dlg = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (CDlgViewSource* d = dynamic_cast<CDlgViewSource*>(w)) dlg = d;
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->IsShown());
+  dlg->GetEditor()->SetText("<p>y</p>");
+  Click(dlg, wxID_OK);
+  EXPECT_EQ(edited, "<p>y</p>");
+  wxTheApp->ProcessIdle();
 }

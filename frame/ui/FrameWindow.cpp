@@ -166,8 +166,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   Step(step, L"MRU");
   m_bFullScreen = false;
 
-  m_pClientSizer = new wxBoxSizer(wxHORIZONTAL);
-  SetSizer(m_pClientSizer);
+  BindArrangementHandlers();
 
   InitMenus();
   Step(step, L"Menu");
@@ -378,43 +377,6 @@ void CFrameWindow::CloseOpenDialogs() {
   }
 }
 
-void CFrameWindow::DeleteTabs() {
-  // The tab strip is made by the window arrangement; without it nothing to do.
-}
-
-void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
-  tcDebugInfo scope("CreateSectionWindows");
-  if (!doc || !doc->GetDictionary()) return;
-  Freeze();
-  std::vector<tcNode*> nodes;
-  if (doc->GetNumSections() > 0 && !tDocIsXLIFF(doc) && !tDocIsTMX(doc)) {
-    for (int i = 0; i < doc->GetNumSections(); ++i) nodes.push_back(doc->GetSection(i));
-  } else {
-    nodes.push_back(doc->GetDictionary());
-  }
-  for (tcNode* node : nodes) {
-    CZVWindow* w = tCreateSectionWindow(this, doc, node);
-    if (!w) continue;
-    tAddZVWindow(w);
-    m_pClientSizer->Add(w, 1, wxEXPAND);
-  }
-  int selected = 0;
-  std::wstring path;
-  if (g_pConfig && GetPerDatasourceSettingsPath(path)) {
-    long stored = 0;
-    if (g_pConfig->Read(wxString(path + L"/SelectedSection"), &stored) && stored >= 0 && stored < (long)nodes.size())
-      selected = (int)stored;
-  }
-  tApp()->SetSelectedSection(nodes.empty() ? -1 : selected);
-  Thaw();
-}
-
-void CFrameWindow::RepositionWindows() {
-  // One row of document windows; the arrangement of the window layer
-  // (tabs, expanded view) replaces this.
-  Layout();
-}
-
 void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
   tcDebugInfo scope("OnDocumentChanged");
   wxStopWatch watch;
@@ -442,28 +404,15 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
         tPostFrameCommand(kWindowExpanded);
     }
   } else {
-    DeleteTabs();
-    while (tGetNumZVWindows() > 0) {
-      CZVWindowBase* w = tGetZVWindow(0);
-      w->OnWindowClosing();
-      tRemoveZVWindow(w);
-      if (CZVWindow* panel = CZVWindow::FromBase(w)) {
-        m_pClientSizer->Detach(panel);
-        panel->Destroy();
-      } else {
-        delete w;
-      }
-    }
-    m_pLastSelectedWindow = nullptr;
+    DestroySectionWindows();
     Refresh();
   }
   kwLog(L"Load time CREATE SECTION WINDOWS: %d ms", (int)watch.Time());
   UpdateMenuStates(doc != nullptr);
+  UpdateWindowMenuStates();
   UpdateDatasourceName();
   RepositionWindows();
 }
-
-// ---------------------------------------------------------------- title and status
 
 // ---------------------------------------------------------------- ticks
 

@@ -36,6 +36,8 @@ class wxMenuBar;
 class wxBoxSizer;
 class wxPanel;
 class CFrameWindow;
+class CTabs;
+class wxDC;
 
 // The named interface "frame": "SetStatusText" [text].
 class tcInterfaceFrame : public tcInterface {
@@ -82,7 +84,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void SectionLinkClicked(CZVWindowBase* window, const std::wstring& link) override;
   void SectionCommand(CZVWindowBase* window, int id) override;
   void GetFrameSize(int& width, int& height) const override;
-  bool HasTabStrip() const override { return false; }
+  bool HasTabStrip() const override { return m_pTabs != nullptr; }
   void ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) override;
   void OpenMultiDocumentManager(int n) override;
   void ShowCharacterTool(const std::wstring& text, int width, int height) override;
@@ -105,7 +107,31 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void OnDocumentLoaded();
   void OnDocumentChanged(tcDocument* doc);
   void CreateSectionWindows(tcDocument* doc);
+  // Tears the section windows and the tabs down and builds them again.
+  void OnSectionsChanged();
   void RepositionWindows();
+  // Lays out the tab strip, the section windows or the start page in a
+  // client area of that size.
+  void PositionWindows(int width, int height);
+  // Follows the focus to the selected window, publishes its section and
+  // draws the selection frames (on context, else on a client context).
+  void UpdateSelectedWindow(bool force, wxDC* context);
+  void UpdateWindowMenuStates();
+
+  // ---- Arrangement: side by side, tabbed, expanded
+  bool UsesTabs() const;
+  void EnsureNotInExpandedView();
+  void ToggleExpandedView();
+  void SwitchFromSideBySideToTabbed();
+  void SwitchFromTabbedViewToSideBySide();
+  void SetUseTabbedView();
+  bool IsTabbedMode() const { return m_bTabbedMode; }
+  CTabs* GetTabs() const { return m_pTabs; }
+  void CreateTabs(int selected);
+  std::wstring GetTabTitle(int section) const;
+  void UpdateTabTitles();
+  void SetSelectedTabBySectionWindow(CZVWindowBase* w);
+  void OnSelectedTabChanged(int oldIndex, int newIndex);
 
   // ---- Closing and new documents
   bool TakeCareOfDirtyDocument(wxWindow* parent);
@@ -175,6 +201,10 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void OnCoreEventImpl(tcEvent* evt, void* p1, void* p2);
   std::vector<CZVWindowBase*> SectionWindows() const;
   void NotifySectionsSaved(bool showDefaultPage);
+  void BindArrangementHandlers();
+  void ActivateNeighbourWindow(int step);
+  void DestroySectionWindows();
+  void ToggleExpandedViewSteps();
   int WriteBackup(const std::wstring& path, bool writeLock);
 
   // Menu and timer handlers.
@@ -250,8 +280,8 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   std::wstring m_sDataSourceName;
   bool m_bClosing = false;
 
-  // Lays the document windows out in the window.
-  wxBoxSizer* m_pClientSizer = nullptr;
+  CTabs* m_pTabs = nullptr;
+  std::shared_ptr<std::function<void(int, int)>> m_pTabChangedCallback;
 
   wxDECLARE_EVENT_TABLE();
 };

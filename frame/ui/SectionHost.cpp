@@ -20,3 +20,8 @@ tcNode* tSectionWindowCurrentEntry(CZVWindowBase* w) {
 void tSectionWindowDocumentSaved(CZVWindowBase* w) {
   if (CSection* s = dynamic_cast<CSection*>(w)) s->OnDocumentSaved();
 }
+
+bool tSectionWindowEscapeKey(CZVWindowBase* w, wxKeyEvent& event) {
+  CSection* s = dynamic_cast<CSection*>(w);
+  return s && s->HandleEscapeKey(event);
+}

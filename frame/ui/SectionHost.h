@@ -10,6 +10,7 @@ class CZVWindowBase;
 class tcDocument;
 class tcNode;
 class wxWindow;
+class wxKeyEvent;
 
 CZVWindow* tCreateSectionWindow(wxWindow* parent, tcDocument* doc, tcNode* node);
 // The node a document window shows (null when not a section window).
@@ -18,3 +19,5 @@ tcNode* tSectionWindowNode(CZVWindowBase* w);
 tcNode* tSectionWindowCurrentEntry(CZVWindowBase* w);
 // Tells the window that the document was saved.
 void tSectionWindowDocumentSaved(CZVWindowBase* w);
+// Offers a key to the window's Escape handling; true when it used it.
+bool tSectionWindowEscapeKey(CZVWindowBase* w, wxKeyEvent& event);

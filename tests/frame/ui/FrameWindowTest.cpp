@@ -36,6 +36,10 @@
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/SectionHost.h"
+#include "frame/ui/Tabs.h"
+#include "app/ui/ZVWindow.h"
+#include "fendcore/model/Language.h"
 #include "section/ui/Section.h"
 #include "support/TestSupport.h"
 
@@ -381,4 +385,58 @@ TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   EXPECT_EQ(3, frame->GetStatusBar()->GetFieldsCount());
   g_pDoc->ClearDirty();
   EXPECT_TRUE(frame->TryCloseCurrentDocument());
+}
+
+TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_EQ(1, g_pDoc->GetNumSections());
+  frame->SetClientSize(1001, 600);
+  frame->RepositionWindows();
+  ASSERT_EQ(1, tGetNumZVWindows());
+  EXPECT_FALSE(frame->HasTabStrip());
+  auto panel = [](int i) { return CZVWindow::FromBase(tGetZVWindow(i)); };
+  EXPECT_EQ(wxRect(0, 0, 1001, 600), panel(0)->GetRect());
+
+  // Two sections in tabbed mode: a strip, the other window hidden.
+  g_pDoc->GetDictionary()->AddLanguage(L"French");
+  ASSERT_TRUE(frame->IsTabbedMode());
+  frame->OnSectionsChanged();
+  ASSERT_EQ(2, tGetNumZVWindows());
+  ASSERT_TRUE(frame->HasTabStrip());
+  EXPECT_EQ(2u, frame->GetTabs()->GetLabels().size());
+  EXPECT_EQ(L"2. French", frame->GetTabs()->GetLabels()[1].substr(0, 9));
+  EXPECT_NE(panel(0)->IsShown(), panel(1)->IsShown());
+
+  // Side by side: equal columns inset by two pixels.
+  frame->SetUseTabbedView();
+  EXPECT_FALSE(frame->HasTabStrip());
+  EXPECT_TRUE(panel(0)->IsShown() && panel(1)->IsShown());
+  EXPECT_EQ(wxRect(2, 2, 496, 596), panel(0)->GetRect());
+  EXPECT_EQ(wxRect(502, 2, 497, 596), panel(1)->GetRect());
+
+  // Expanded keeps the selected window; toggling back restores section order.
+  frame->ToggleExpandedView();
+  ASSERT_EQ(1, tGetNumZVWindows());
+  frame->ToggleExpandedView();
+  ASSERT_EQ(2, tGetNumZVWindows());
+  EXPECT_EQ(g_pDoc->GetSection(0), tSectionWindowNode(tGetZVWindow(0)));
+  EXPECT_EQ(g_pDoc->GetSection(1), tSectionWindowNode(tGetZVWindow(1)));
+
+  // Three sections always get tabs, and the expanded view cannot be entered.
+  g_pDoc->GetDictionary()->AddLanguage(L"German");
+  frame->OnSectionsChanged();
+  ASSERT_TRUE(frame->HasTabStrip());
+  frame->GetTabs()->SetSelectedTab(2, true);
+  EXPECT_EQ(2, tApp()->nSelectedSection);
+  EXPECT_TRUE(panel(2)->IsShown());
+  EXPECT_FALSE(panel(0)->IsShown());
+  frame->ToggleExpandedView();
+  EXPECT_EQ(3, tGetNumZVWindows());
+
+  frame->SetUseTabbedView();  // back to the default for later tests
+  g_pDoc->ClearDirty();
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_EQ(0, tGetNumZVWindows());
+  EXPECT_FALSE(frame->HasTabStrip());
 }

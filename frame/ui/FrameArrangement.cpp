@@ -64,6 +64,16 @@ int FontPixelHeight(const wxWindow* window, const wxFont& font) {
   return h;
 }
 
+// Tells a document window it closes, takes it off the list and destroys it.
+void CloseDocumentWindow(CZVWindowBase* w) {
+  w->OnWindowClosing();
+  tRemoveZVWindow(w);
+  if (CZVWindow* panel = CZVWindow::FromBase(w))
+    panel->Destroy();
+  else
+    delete w;
+}
+
 }  // namespace
 
 bool CFrameWindow::UsesTabs() const {
@@ -183,13 +193,7 @@ void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
 void CFrameWindow::DestroySectionWindows() {
   DeleteTabs();
   while (tGetNumZVWindows() > 0) {
-    CZVWindowBase* w = tGetZVWindow(0);
-    w->OnWindowClosing();
-    tRemoveZVWindow(w);
-    if (CZVWindow* panel = CZVWindow::FromBase(w))
-      panel->Destroy();
-    else
-      delete w;
+    CloseDocumentWindow(tGetZVWindow(0));
   }
   m_pLastSelectedWindow = nullptr;
 }
@@ -443,12 +447,7 @@ void CFrameWindow::ToggleExpandedViewSteps() {
         ++i;
         continue;
       }
-      w->OnWindowClosing();
-      tRemoveZVWindow(w);
-      if (CZVWindow* panel = CZVWindow::FromBase(w))
-        panel->Destroy();
-      else
-        delete w;
+      CloseDocumentWindow(w);
     }
     m_pLastSelectedWindow = nullptr;
     RepositionWindows();

@@ -10,16 +10,16 @@
 class tcDocument;
 class tcElement;
 
-// Adds the field specifications reachable from element (recursively over
+// Adds the field descriptions reachable from element (recursively over
 // its child elements, never entering an element already on the path): the
 // path to a cross-reference element, then "path::attribute" for each
 // attribute in structure order.
 void CSVBuildFieldsList(std::vector<tcElement*>& path, tcElement* element, std::vector<std::wstring>& names);
 // "(nothing)" (the translation of IMPORTCSV_NOTHING), "{Entry ID}", then
-// the specifications from the entry element.
+// the descriptions from the entry element.
 std::vector<std::wstring> tCSVSourceFieldNames(tcDocument* doc);
 
-// The column's specification, with " [Always create children: On]" when
+// The column's description, with " [Always create children: On]" when
 // its own flag is on.
 std::wstring tCSVColumnRowText(const tsCSVColumn& column);
 

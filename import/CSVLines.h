@@ -1,6 +1,6 @@
 #pragma once
 // One run of the CSV and word-list importer, below its dialog: the settings
-// of a run, resolving a column's field specification, splitting a line into
+// of a run, resolving a column's field description, splitting a line into
 // fields and applying them to the target section, and resolving the
 // cross-reference texts collected over the run.
 #include <cstdint>
@@ -28,11 +28,11 @@ extern const wchar_t* const kCSVOptRescueIntoAttributes;   // RescueIntoAttribut
 extern const wchar_t* const kCSVOptOverflowListItems;      // OverflowUnknownListItems
 extern const wchar_t* const kCSVOptFirstRowFieldNames;     // UseFirstRowForAutoFieldNames
 
-// The specification of the column that matches entries by ID.
+// The description of the column that matches entries by ID.
 extern const wchar_t* const kCSVEntryIDField;  // "{Entry ID}"
 
 struct tsCSVColumn {
-  std::wstring sField;  // field specification
+  std::wstring sField;  // field description
   int32_t nFlag = 0;    // 0 inherit "always create children", 1 always create for this column
 };
 
@@ -73,12 +73,12 @@ struct tsCSVRunState {
 // Cross-reference node -> texts collected for it, in the order met.
 typedef std::map<tcReferences*, std::vector<std::wstring>> tcCSVPendingRefs;
 
-// Resolves a field specification against the structure: the element path
+// Resolves a field description against the structure: the element path
 // (entry element first) and the attribute, or none when the last name is a
 // cross-reference element. False when it does not resolve.
 bool csvGEAA(const tcDTD* dtd, const std::wstring& spec, std::vector<tcElement*>& path, tcAttribute*& attribute);
 
-// The column whose specification resolves to the headword (attribute 1 on a
+// The column whose description resolves to the headword (attribute 1 on a
 // path ending at the entry element), -1 when none.
 int csvFindHeadwordColumn(const tcDTD* dtd, const tsCSVImportSettings& settings);
 

@@ -36,7 +36,9 @@
 #include "fendcore/registry/PluginRegistry.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/styles/StylesDoc.h"
+#include "common/ui/SmallDialogs.h"
 #include "frame/AppServices.h"
+#include "frame/Authentication.h"
 #include "frame/FrameIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/SectionHost.h"
@@ -167,6 +169,18 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   m_bFullScreen = false;
 
   BindArrangementHandlers();
+  // Documents with user management ask for a logon through the logon dialog.
+  if (!tLogonHooks().prompt)
+    tLogonHooks().prompt = [](std::wstring& user, std::wstring& password) {
+      wxString u(user), p;
+      const std::wstring title = g_LocEngine.FindTranslation("LOGON_TITLE");
+      if (!GetUserNameAndPassword(tFrameWindow(), u, p, title.c_str())) return false;
+      user = u.ToStdWstring();
+      password = p.ToStdWstring();
+      // The dialog's copy of the password is not kept.
+      p.assign(p.length(), 'D');
+      return true;
+    };
 
   InitMenus();
   Step(step, L"Menu");

@@ -42,24 +42,13 @@
 #include "fendcore/model/Language.h"
 #include "section/ui/Section.h"
 #include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
 
 using namespace frameid;
 using testsupport::TempDir;
 
 namespace {
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    wxTheApp->CallOnInit();
-  }
-  void TearDown() override { wxEntryCleanup(); }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 std::vector<std::wstring>& Warnings() {
   static std::vector<std::wstring> w;

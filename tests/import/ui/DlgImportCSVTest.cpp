@@ -15,21 +15,10 @@
 #include "import/CSVColumns.h"
 #include "import/ui/DlgImportCSV.h"
 #include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
-    wxTheApp->CallOnInit();
-  }
-  void TearDown() override { wxEntryCleanup(); }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 class DlgImportCSVTest : public ::testing::Test {
  protected:

@@ -1,5 +1,7 @@
 #include "preview/PreviewPage.h"
 
+#include "common/HtmlPages.h"
+
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
@@ -206,19 +208,7 @@ std::string ColourB(const tcStyles* s) { return tToUTF8(tGetColourB(s)); }
 }  // namespace
 
 std::string tMakeHTMLFileURL(const std::wstring& path, int engine) {
-  std::wstring url = path;
-  if (engine != 0 && url.rfind(L"file:///", 0) != 0) url = L"file:///" + url;
-  std::wstring out;
-  for (wchar_t c : url) {
-    if (c == L' ')
-      out += L"%20";
-    else if (c == L'\\')
-      out += L'/';
-    else
-      out += c;
-  }
-  if (out.rfind(L"file:////", 0) == 0) out.erase(7, 1);
-  return tToUTF8(out);
+  return tToUTF8(tMakeHTMLFileURLFor(path, engine));
 }
 
 std::string tNewPreviewElementID() {

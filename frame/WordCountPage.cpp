@@ -5,6 +5,8 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 
 namespace {
 
@@ -81,4 +83,35 @@ std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount
   }
   page += "</body></html>";
   return page;
+}
+
+bool tCountDocumentWords(tcDocument* doc, const std::function<bool(tcLanguage*, uint64_t&)>& styled,
+                         std::vector<tsWordCounts>& records, std::vector<uint64_t>& styledTotals,
+                         std::vector<std::wstring>& sectionNames) {
+  records.assign(1, tsWordCounts());
+  styledTotals.assign(1, 0);
+  sectionNames.clear();
+  if (!doc || !doc->GetDictionary()) return true;
+  tStatsCountWords(records[0], doc->GetDictionary());
+  const int n = doc->GetNumSections();
+  for (int k = 0; k < n; ++k) {
+    tcLanguage* section = doc->GetSection(k);
+    if (!section) continue;
+    uint64_t* total = &styledTotals[0];
+    if (n > 1) {
+      records.emplace_back();
+      styledTotals.push_back(0);
+      sectionNames.push_back(section->GetAttributeSByID(1));
+      tStatsCountWords(records.back(), section);
+      total = &styledTotals.back();
+    }
+    if (styled && !styled(section, *total)) {
+      records.clear();
+      styledTotals.clear();
+      sectionNames.clear();
+      return false;
+    }
+    if (n > 1) styledTotals[0] += *total;
+  }
+  return true;
 }

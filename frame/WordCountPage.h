@@ -2,10 +2,14 @@
 // The pages of the two word-count commands of the Tools menu, built from
 // counts the commands gather.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "statistics/WordCounts.h"
+
+class tcDocument;
+class tcLanguage;
 
 // One record per counted tree: index 0 the whole document, index k section
 // k (only when the document has more than one section); styledTotals runs
@@ -22,3 +26,12 @@ struct tsTaggedWordCount {
 // One list per section window that has tagged entries, each in headword
 // order.
 std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount>>& sections);
+
+// The counts of the Word count command. Record 0 is the whole document;
+// with more than one section, record k and styledTotals[k] are section k and
+// styledTotals[0] is their sum; with one section or none only record 0 is
+// made. styled adds the rendered words of a section to its total and returns
+// false when the user cancelled, which ends the run (false, nothing kept).
+bool tCountDocumentWords(tcDocument* doc, const std::function<bool(tcLanguage*, uint64_t&)>& styled,
+                         std::vector<tsWordCounts>& records, std::vector<uint64_t>& styledTotals,
+                         std::vector<std::wstring>& sectionNames);

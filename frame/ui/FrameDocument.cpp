@@ -570,7 +570,7 @@ void CFrameWindow::Delete_Doc(tcDocument* doc) {
     UpdateStatusBar2();
     // The main toolbar is destroyed here once it exists.
   }
-  // The start page is shown here (unless the window is closing) once it exists.
+  if (!m_bClosing) ShowStartPage();
 }
 
 // ---------------------------------------------------------------- new documents

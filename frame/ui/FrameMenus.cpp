@@ -31,6 +31,7 @@
 #include "frame/FrameIds.h"
 #include "frame/MenuPlan.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/StartPage.h"
 #include "frame/ui/SectionHost.h"
 
 using namespace frameid;
@@ -337,6 +338,7 @@ void CFrameWindow::RelabelMenuItem(wxMenu* menu, int id, const wxString& label, 
 void CFrameWindow::UILangChanged() {
   tcDebugInfo scope("UILangChanged");
   g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
+  if (GetStartPage()) GetStartPage()->UpdateAndCentre();
   wxMenuBar* bar = GetMenuBar();
   if (!bar) return;
   const char* titles[] = {"MENU_FILE",   "MENU_EDIT",  "MENU_VIEW",   "MENU_ENTRY", "MENU_DATABASE",

@@ -169,6 +169,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   m_bFullScreen = false;
 
   BindArrangementHandlers();
+  BindPagesHandlers();
   // Documents with user management ask for a logon through the logon dialog.
   if (!tLogonHooks().prompt)
     tLogonHooks().prompt = [](std::wstring& user, std::wstring& password) {
@@ -199,6 +200,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   Step(step, L"StartTimer");
 
   kwLog(L"<Frm:ShowStartPage>");
+  ShowStartPage();
   Step(step, L"StartPage");
   kwLog(L"<Frm:DragAcceptFiles>");
   DragAcceptFiles(true);

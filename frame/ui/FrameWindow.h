@@ -37,6 +37,7 @@ class wxBoxSizer;
 class wxPanel;
 class CFrameWindow;
 class CTabs;
+class CStartPage;
 class wxDC;
 
 // The named interface "frame": "SetStatusText" [text].
@@ -190,6 +191,29 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
 
   // The one core-event handler.
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+
+  // ---- Pages: start page, backups page, help, word counts, replace-as-you-type
+  // Creates the start page when there is none, rebuilds, centres and shows it.
+  void ShowStartPage();
+  CStartPage* GetStartPage() const;
+  // The help window on a page (an address or a file path), replacing any
+  // open one; ShowHelpTopic is the controller's way in.
+  void ShowHelp(const std::wstring& page);
+  void ShowHelpTopic(const std::wstring& topic) override;
+  wxWindow* GetHelpWindow() const { return m_pHelpWindow; }
+  wxWindow* GetAboutBox() const { return m_pAboutBox; }
+  void BindPagesHandlers();
+  void OnHelpAbout(wxCommandEvent& e);
+  void OnHelpUserGuide(wxCommandEvent& e);
+  void OnHelpFAQ(wxCommandEvent& e);
+  void OnHelpVideos(wxCommandEvent& e);
+  void OnHelpWeb(wxCommandEvent& e);
+  void OnHelpSupport(wxCommandEvent& e);
+  void OnHelpCheckForUpdates(wxCommandEvent& e);
+  void OnToolsWordCount(wxCommandEvent& e);
+  void DoWordCountToolTagged();
+  void OnToolsToggleRAYT(wxCommandEvent& e);
+  void OnToolsShowRAYTHelp(wxCommandEvent& e);
 
  private:
   void BuildFileMenu();

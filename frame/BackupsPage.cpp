@@ -1,0 +1,84 @@
+#include "frame/BackupsPage.h"
+
+#include <map>
+
+#include "app/Options.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "frame/StartPage.h"
+
+namespace {
+std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
+const char* const kCell = " style=\"border-top:1px dotted #808080;padding:0.1em;\"";
+const int kOptionsCommand = 5022;
+}  // namespace
+
+std::wstring tBackupDisplayName(const std::wstring& path, const std::wstring& folder) {
+  if (folder.empty() || path.compare(0, folder.size(), folder) != 0) return path;
+  std::wstring name = path.substr(folder.size());
+  if (!name.empty() && (name[0] == L'/' || name[0] == L'\\')) name.erase(0, 1);
+  return name;
+}
+
+void CBackupManager::GeneratePage(std::string& out) {
+  kwLog(L"CBackupManager::GeneratePage");
+  const std::wstring folder = g_Options.BackupFolder;
+  m_aFiles.clear();
+  tFindAllFilesW(m_aFiles, folder, L"*.*", true);
+  std::map<std::wstring, int64_t> sizes;
+  uint64_t total = 0;
+  for (const std::wstring& path : m_aFiles) {
+    if (!tFileExists(path)) continue;
+    const int64_t size = tGetFileSizeW(path);
+    if (size < 0) continue;
+    sizes[path] = size;
+    total += (uint64_t)size;
+  }
+  out += "<div style=\"padding:0.5em;margin:0.5em\">";
+  out += Esc(g_LocEngine.FindTranslation("OPTIONS_BACKUPS_FOLDER"));
+  out += "<br><b>" + Esc(folder) + "</b>";
+  out += " (<a class=\"mru\" href=\"plov://SP_BACKUPS_FOLDER_OPEN/\">Open &raquo;</a>";
+  out += " | <a class=\"mru\" href=\"plov://SP_BACKUPS_FOLDER_CONFIGURE/\">Configure &raquo;</a>)";
+  out += "<br><br><a class=\"mru\" href=\"plov://SP_BACKUPS/\">Refresh</a></div>";
+  out += "<div style=\"padding:0.5em;margin:0.5em\"><table border=0 cellspacing=0 cellpadding=0>";
+  out += "<tr><td>&nbsp;</td><td>&nbsp;</td><td><b>" + tToUTF8(tCommafyIntC(total)) + "</b></td></tr>";
+  int n = 0;
+  for (const std::wstring& path : m_aFiles) {
+    const auto size = sizes.find(path);
+    out += std::string("<tr><td") + kCell + ">" + std::to_string(++n) + ".&nbsp;</td>";
+    out += std::string("<td") + kCell + "> <a href=\"plov://OPEN_NO_MRU/zvdict|" + Esc(path) +
+           "\" class=\"mru\"><font color=\"#0000FF\">" + Esc(tBackupDisplayName(path, folder)) + "</font></a></td>";
+    out += std::string("<td") + kCell + " align=right>" +
+           tToUTF8(tCommafyIntC(size == sizes.end() ? 0 : (uint64_t)size->second)) + "</td></tr>";
+  }
+  out += "</table></div>";
+}
+
+bool CBackupManager::OnLinkClicked(const std::wstring& link) {
+  tcDebugInfo scope("CBackupManager::OnLinkClicked");
+  static const std::wstring kOpen = L"plov://OPEN_NO_MRU/";
+  if (tStrStartsWithW(link, kOpen)) {
+    if (m_Actions.openNoRecent) m_Actions.openNoRecent(tDecodeDocumentLink(link.substr(kOpen.size())));
+    return true;
+  }
+  if (link == L"plov://SP_BACKUPS_FOLDER_OPEN/") {
+    const std::wstring folder = g_Options.BackupFolder;
+    if (tFolderExists(folder)) {
+      if (m_Actions.openFolder) m_Actions.openFolder(folder);
+    } else {
+      kwLogVisibleWarning(L"Configured backup folder does not exist - use Tools/Options (or Preferences) dialog to "
+                          L"fix this (%ls)",
+                          folder.c_str());
+    }
+    return true;
+  }
+  if (link == L"plov://SP_BACKUPS_FOLDER_CONFIGURE/") {
+    if (m_Actions.postCommand) m_Actions.postCommand(kOptionsCommand);
+    return true;
+  }
+  return false;
+}

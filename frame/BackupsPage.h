@@ -1,0 +1,39 @@
+#pragma once
+// The Backups tab of the start page: the backups folder, every file in it
+// (and in its subfolders) with its size, and the total. From there a backup
+// opens as a document without entering the recent documents, the folder
+// opens in the file browser, and the options dialog is one click away.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// What the page's links do; the start page fills these in.
+struct tsBackupActions {
+  // Opens "zvdict|<path>" without adding it to the recent documents.
+  std::function<void(const std::wstring& entry)> openNoRecent;
+  // Opens an existing folder in the system's file browser.
+  std::function<void(const std::wstring& folder)> openFolder;
+  // Posts the options-dialog command (5022).
+  std::function<void(int id)> postCommand;
+};
+
+class CBackupManager {
+ public:
+  // Appends the page (UTF-8) for the backup folder of the options and
+  // refills the file list.
+  void GeneratePage(std::string& out);
+  // The page's own links; true when handled.
+  bool OnLinkClicked(const std::wstring& link);
+
+  const std::vector<std::wstring>& GetFiles() const { return m_aFiles; }
+  tsBackupActions& Actions() { return m_Actions; }
+
+ private:
+  std::vector<std::wstring> m_aFiles;
+  tsBackupActions m_Actions;
+};
+
+// The name a backup is listed under: the path without the folder in front
+// (and one "/" or "\" after it); a path outside the folder stays whole.
+std::wstring tBackupDisplayName(const std::wstring& path, const std::wstring& folder);

@@ -1,0 +1,354 @@
+#include "frame/StartPage.h"
+
+#include <cwchar>
+
+#include "common/HtmlPages.h"
+#include "common/PageHeader.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "frame/BackupsPage.h"
+
+const wchar_t* const kLinkNew = L"plov://NEW/";
+const wchar_t* const kLinkCallInterface = L"plov://CALLMETHOD_NAMED_INTERFACE/";
+const wchar_t* const kLinkUICommand = L"plov://UI_CMD";
+const wchar_t* const kLinkOpenType = L"plov://OPEN/";
+const wchar_t* const kLinkOpenRecent = L"plov://OPEN_RECENT/";
+
+namespace {
+
+const int kMultiDocumentCommand = 26012;
+const int kNewDocumentCommand = 26002;
+const int kCheckForUpdatesCommand = 26342;
+
+std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
+std::string Tr(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
+std::string TrStripped(const char* key) { return Esc(tStripMenuCodes(g_LocEngine.FindTranslation(key))); }
+// The URL of an image, ready for an attribute value.
+std::string Img(const std::wstring& folder, const wchar_t* file) {
+  return Esc(tMakeHTMLFileURL(folder + file));
+}
+
+// "<div class="taskitem">" anchor, 32-pixel image, label "</a></div>".
+void TaskItem(std::string& out, const std::string& anchor, const std::string& image, const std::string& label) {
+  out += "<div class=\"taskitem\">" + anchor;
+  out += "<img align=\"center\" src=\"" + image + "\" alt=\"-\" width=32 height=32 border=0>";
+  out += label + "</a></div>";
+}
+std::string BlueLabel(const std::string& text) { return " <font color=\"#0000FF\">" + text + "</font>"; }
+std::string TaskAnchor(const std::string& href) { return "<a href=\"" + href + "\" class=\"task\">"; }
+std::string UICommandAnchor(int id) { return TaskAnchor("plov://UI_CMD:" + std::to_string(id) + "/"); }
+
+void AddTabTitle(std::string& out, int selected, int index, const std::string& title, const char* link,
+                 const std::wstring& icon) {
+  out += "<a class=\"tasksectionheader ";
+  out += index == selected ? "title_selected" : "title";
+  out += "\" href=\"";
+  out += link;
+  out += "\">";
+  if (!icon.empty()) out += "<img border=\"0\" width=\"16\" height=\"16\" src=\"" + Esc(tMakeHTMLFileURL(icon)) + "\"> ";
+  out += title + "</a>";
+}
+
+// Tooltips of three IO types, chosen by display name.
+const char* OpenTooltip(const std::wstring& name) {
+  if (name == L"ODBC database (with local cache)")
+    return "The document lives in a multi-user relational database server, reached through ODBC. Your "
+           "administrator gives you the data source name and the table-name prefix (or set up the data source "
+           "in the ODBC configuration dialog under Tools). The local cache keeps a copy of the entries and "
+           "fetches again only the entries that others have changed, so it is recommended over plain ODBC. "
+           "The cache can be reset with the Reset Cache tool.";
+  if (name == L"TBX (TermBase eXchange)")
+    return "TBX data is opened by importing it, with some one-way conversions towards the Nomyra structure. "
+           "Very large files, such as the IATE terminology, are supported.";
+  if (name == L"TMX (Translation Memory eXchange) in TMX mode [beta]")
+    return "Open and browse Translation Memory data for viewing in the open standard .tmx XML-based format";
+  return nullptr;
+}
+
+void TasksPage(std::string& out, const tsStartPageData& d) {
+  kwLog(L"<StartPage:TASKS>");
+  kwLog(L"<StartPage:TASKS:New>");
+  TaskItem(out, TaskAnchor("plov://NEW/"), Img(d.sDataPath, L"Images/CrystalProject/32x32/actions/new window.png"),
+           BlueLabel(Tr("STARTPAGE_NEW")));
+
+  kwLog(L"<StartPage:TASKS:Open>");
+  const std::string openImage = Img(d.sDataPath, L"Images/CrystalProject/32x32/actions/project_open.png");
+  for (size_t i = 0; i < d.openTypes.size(); ++i) {
+    kwLog(L"<StartPage:TASKS:Open:%d>", (int)i);
+    const tsStartPageOpenType& t = d.openTypes[i];
+    std::string anchor = "<a href=\"plov://OPEN/" + tToUTF8(tGUIDToHex(t.guid)) + "\" class=\"task\"";
+    if (const char* tip = OpenTooltip(t.sName)) anchor += std::string(" title=\"") + tip + "\"";
+    anchor += ">";
+    TaskItem(out, anchor, openImage, BlueLabel(Tr("STARTPAGE_OPEN") + ": " + Esc(t.sName)));
+  }
+
+  TaskItem(out,
+           "<a href=\"plov://UI_CMD:" + std::to_string(kMultiDocumentCommand) +
+               "/\" class=\"task\" title=\"Many documents of different formats (TMX, TBX, XLIFF, Nomyra, Plov) can "
+               "be loaded in the background and searched while you work, also automatically from the "
+               "word-processor and spreadsheet pop-up tool, with options to insert translations. The tool also "
+               "does basic batch conversions of translation-memory or XLIFF data into the Nomyra format.\">",
+           Img(d.sAppDataPath, L"Images/Toolbar/32/MultiDocument.png"),
+           BlueLabel("Open for Multi-Document Smart-Search"));
+
+  out += "<div class=\"taskitem\">" + TaskAnchor("plov://CALLMETHOD_NAMED_INTERFACE/Launch/Sarvio");
+  out += "<img align=\"center\" src=\"" + Img(d.sAppDataPath, L"Images/Toolbar/32/Sarvio.png") +
+         "\" alt=\"-\" width=32 height=32 border=0>";
+  out += BlueLabel("Launch Sarvio") + "</a>";
+  out += " | (" + TaskAnchor("plov://CALLMETHOD_NAMED_INTERFACE/Launch/SarvioLinked");
+  out += "<font color=\"#0000FF\">Launch Linked</font></a>)</div>";
+
+  kwLog(L"<StartPage:TASKS:Recent(%d)>", (int)d.recent.size());
+  out += "<div class=\"taskitem\"><img align=\"center\" src=\"" + openImage + "\" alt=\"-\" width=32 height=32 border=0>";
+  out += Tr("STARTPAGE_OPENRECENT") + ":</div>";
+  out += "<div>";
+  if (d.recent.empty()) {
+    out += "<font color=\"#0000FF\">" + Tr("STARTPAGE_NO_RECENT") + "</font>";
+  } else {
+    out += "<table border=0 cellpadding=1 cellspacing=0>";
+    for (size_t i = 0; i < d.recent.size() && (int)i < kStartPageRecentRows; ++i) {
+      const std::wstring entry = tRecentEntryForLink(d.recent[i]);
+      kwLog(L"<StartPage:TASKS:Recent:%d,%ls>", (int)i, entry.c_str());
+      out += "<tr><td valign=\"top\">" + std::to_string(i + 1) + ".</td><td><a href=\"plov://OPEN_RECENT/" +
+             Esc(entry) + "\" class=\"mru\"><font color=\"#0000FF\">" + Esc(tStrAfterFirst(entry, L'|')) +
+             "</font></a></td></tr>";
+    }
+    out += "</table>";
+  }
+  out += "</div>";
+}
+
+void SamplesPage(std::string& out, const tsStartPageData& d) {
+  out += "<div>";
+  const std::string bullet = Img(d.sDataPath, L"bullet.gif");
+  for (const std::wstring& path : d.samples) {
+    std::wstring name = path.substr(path.find_last_of(L"/\\") == std::wstring::npos ? 0 : path.find_last_of(L"/\\") + 1);
+    const size_t dot = name.rfind(L'.');
+    if (dot != std::wstring::npos && dot > 0) name.erase(dot);
+    out += "<img src=\"" + bullet + "\" alt=\"-\" width=\"12\" height=\"9\">";
+    out += " <a href=\"plov://OPEN_RECENT/zvdict|" + Esc(path) + "\" class=\"mru\"><font color=\"#0000FF\">" +
+           Esc(name) + "</font></a><br />";
+  }
+  out += "</div>";
+}
+
+void ExtensionsPage(std::string& out, const tsStartPageData& d) {
+  const struct {
+    int id;
+    const wchar_t* icon;
+    const wchar_t* label;
+  } items[] = {{26200, L"Images/Info32.png", L"Show installed extensions/plug-ins"},
+               {26199, L"Images/CheckForUpdates.png", L"Get extensions online"},
+               {26198, L"Images/Toolbar/32/NewEntry.png", L"Install an extension/plug-in (.zip)"}};
+  for (const auto& item : items)
+    TaskItem(out, UICommandAnchor(item.id), Img(d.sDataPath, item.icon), " " + Esc(tStripMenuCodes(item.label)));
+}
+
+// The box about memory limits below the Help tab's items.
+const char* const kInfoLines[] = {
+    "This is the 64-bit version of this application.<br/>",
+    "Please use 'Help / Check for updates' to check if a newer version is available - new updates are released "
+    "regularly with improvements.<br/>",
+    "Always be sure to have complete, working backups of your data (on-site and off-site), especially before "
+    "upgrading.<br/>",
+    "To check if you're running the 32-bit version or the 64-bit version at any time, you can use the "
+    "'Help/About' menu.<br/>",
+    "<b>To work with very large TBX files (e.g. 2GB or larger), the 64-bit version should be used.</b><br/>",
+    "<b>Q: What is the difference between 64-bit and 32-bit?</b><br/>",
+    "A 32-bit process is limited to about 2 to 4 GB of memory, which matters only for data sets larger than that "
+    "(such as the IATE TBX files); a 64-bit process can use all the memory of the system. This is the only major "
+    "practical difference.<br/>",
+    "<b>Q: Should I use the 64-bit version or the 32-bit version?</b><br/>",
+    "Data sets that need more than about 2 GB of memory to load (such as the IATE TBX data) call for the 64-bit "
+    "version.<br/>",
+    "Below that size the choice does not matter.<br/>",
+    "Recent versions of macOS only support 64-bit.<br/>",
+    "A 32-bit Windows can only run the 32-bit version; the Windows key together with the Break key shows which "
+    "Windows is installed.<br/>",
+    "<b>Q: Are my project files compatible between the 64-bit and 32-bit versions?</b><br/>",
+    "Yes: both use exactly the same file format and ODBC database schema, so mixed installations can exchange "
+    "files and work together, except that a file of more than about 2 GB hits the 32-bit memory limit while "
+    "loading.<br/>",
+    "<b>Q: How can I tell how much memory my project requires?</b><br/>",
+    "On Windows, the Task Manager (Ctrl+Shift+Esc), tab Details, shows the memory use of the application's "
+    "process.<br/>",
+    "<b>Tips for working with large datasets:</b><br/>",
+    "* Keep an eye on your local auto 'Backups' folder, as it may use up hard disk quickly.<br/>",
+};
+
+void HelpPage(std::string& out, const tsStartPageData& d) {
+  const std::string help32 = Img(d.sDataPath, L"Images/MustHave/Help_32x32.png");
+  TaskItem(out, TaskAnchor("plov://SP_HELP_VIDEOS/"), Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/video.png"),
+           " " + TrStripped("MENU_HELP_VIDEOS"));
+  TaskItem(out, TaskAnchor("plov://SP_HELP_USERGUIDE/"), help32, " " + TrStripped("MENU_HELP_USERGUIDE"));
+  TaskItem(out, TaskAnchor("plov://SP_HELP_FAQ/"), help32, " " + TrStripped("MENU_HELP_FAQ"));
+  TaskItem(out, TaskAnchor("plov://SP_HELP_SUPPORT/"),
+           Img(d.sDataPath, L"Images/CrystalProject/32x32/mimetypes/agt_support.png"),
+           " " + TrStripped("MENU_HELP_SUPPORT"));
+  TaskItem(out, UICommandAnchor(kCheckForUpdatesCommand), Img(d.sDataPath, L"Images/CheckForUpdates.png"),
+           " " + TrStripped("MENU_HELP_UPDATES"));
+  for (size_t i = 0; i < d.webItems.size(); ++i) {
+    const tsStartPageWebItem& item = d.webItems[i];
+    if (item.sAddress.empty()) continue;
+    const std::string image = i < 2 ? Img(d.sDataPath, L"Images/WhatsNew.png") : help32;
+    // The change log's label is only escaped; the others lose their menu codes.
+    const std::string label = i == 0 ? Esc(item.sLabel) : Esc(tStripMenuCodes(item.sLabel));
+    TaskItem(out, TaskAnchor(Esc(item.sAddress)), image, " " + label);
+  }
+  out += "<div style=\"font-size:0.9em;border:1px dotted grey;margin:2em 1em 1em 1em;padding:1em\">";
+  for (size_t i = 0; i < sizeof(kInfoLines) / sizeof(kInfoLines[0]); ++i) {
+    if (i != 0 && i != 2) out += "<br/>";
+    out += kInfoLines[i];
+  }
+  out += "</div>";
+}
+
+}  // namespace
+
+std::wstring tRecentEntryForLink(const std::wstring& entry) {
+  std::wstring out = entry;
+  if (out.find(L"|\\\\") != std::wstring::npos) tStrReplace(out, L"|\\\\", L"|smb:\\\\");
+  return out;
+}
+
+std::wstring tDecodeDocumentLink(const std::wstring& text) {
+  std::wstring out = text;
+  tStrReplace(out, L"%20", L" ");
+  tStrReplace(out, L"%7C", L"|");
+  tStrReplace(out, L"smb://", L"\\\\");
+  tStrReplace(out, L"smb:\\\\", L"\\\\");
+  return out;
+}
+
+tGUID tHexToGUID(const std::wstring& text) {
+  tGUID g;
+  if (tSoftAssert(text.length() == 32, __FILE__, __LINE__, "sGUID.length() == nSize*2"))
+    return g;
+  if (!tStringToGUID(text, g)) g = tGUID();
+  return g;
+}
+
+std::vector<std::wstring> tFindSampleDocuments(const std::vector<std::wstring>& folders) {
+  std::vector<std::wstring> out;
+  std::vector<std::wstring> seen;
+  for (const std::wstring& base : folders) {
+    const std::wstring folder = tPathCombine(base, L"Projects/Samples");
+    bool again = false;
+    for (const std::wstring& s : seen) again = again || s == folder;
+    if (again || base.empty()) continue;
+    seen.push_back(folder);
+    for (const wchar_t* ext : {L"zvdict", L"nomyra", L"dorvik"})
+      tFindAllFilesW(out, folder, std::wstring(L"*.") + ext, false);
+  }
+  return out;
+}
+
+std::string tStartPageHTML(const tsStartPageData& d) {
+  kwLog(L"CStartPage::UpdateHTML");
+  std::vector<std::string> head;
+  tHTMLInlineStylesheet(d.sDataPath + L"StartPage.css", head);
+  std::string out;
+  tHTMLPageHeader(out, nullptr, false, "style=\"font-family:Arial,Verdana;margin:0;padding:0;font-size:1em\"", nullptr,
+                  nullptr, nullptr, &head);
+  out += "<div class=\"main\"><div class=\"navbar\">";
+  kwLog(L"<StartPage:TabTitles>");
+  const int s = d.nSelected;
+  AddTabTitle(out, s, START_TASKS, Tr("STARTPAGE_TASKS"), "plov://SP_TASKS/", d.sDataPath + L"Images/F1.png");
+  AddTabTitle(out, s, START_SAMPLES, Tr("STARTPAGE_SAMPLES"), "plov://SP_SAMPLES/", d.sDataPath + L"Images/Samples.png");
+  AddTabTitle(out, s, START_BACKUPS, Esc(tStripMenuCodes(L"Backups")), "plov://SP_BACKUPS/",
+              d.sDataPath + L"Images/Menu/OpenDocument.png");
+  AddTabTitle(out, s, START_EXTENSIONS, Esc(tStripMenuCodes(L"Extensions")), "plov://SP_SELECT_PAGE/3",
+              d.sDataPath + L"Images/Info.png");
+  AddTabTitle(out, s, START_HELP, TrStripped("MENU_HELP"), "plov://SP_HELP/", d.sDataPath + L"Images/Menu/Help.png");
+  AddTabTitle(out, s, START_HELP, "64-bit", "plov://SP_HELP/", std::wstring());
+  out += "</div><div class=\"mainpage\">";
+  switch (s) {
+    case START_BACKUPS:
+      kwLog(L"<StartPage:BACKUPS>");
+      out += d.sBackupsPage;
+      break;
+    case START_EXTENSIONS:
+      kwLog(L"<StartPage:EXTENSIONS>");
+      ExtensionsPage(out, d);
+      break;
+    case START_HELP:
+      kwLog(L"<StartPage:HELP>");
+      HelpPage(out, d);
+      break;
+    case START_SAMPLES:
+      kwLog(L"<StartPage:SAMPLES>");
+      SamplesPage(out, d);
+      break;
+    default:
+      TasksPage(out, d);
+  }
+  out += "</div></div></body></html>";
+  kwLog(L"<StartPage:SetHTML");
+  return out;
+}
+
+bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, const tsStartPageActions& a,
+                    CBackupManager& backups) {
+  rebuild = false;
+  if (a.commonLink && a.commonLink(link)) {
+    rebuild = true;
+    return true;
+  }
+  kwLog(L"%ls", link.c_str());
+  auto starts = [&link](const wchar_t* prefix) { return tStrStartsWithW(link, prefix); };
+  auto select = [&](int index) {
+    selected = index;
+    rebuild = true;
+    return true;
+  };
+  if (starts(kLinkNew)) {
+    if (a.postCommand) a.postCommand(kNewDocumentCommand);
+    return true;
+  }
+  if (starts(kLinkCallInterface)) {
+    const std::wstring rest = link.substr(wcslen(kLinkCallInterface));
+    if (a.callInterface) a.callInterface(tToUTF8(tStrBeforeFirst(rest, L'/')), tToUTF8(tStrAfterFirst(rest, L'/')));
+    return true;
+  }
+  if (starts(kLinkUICommand)) {
+    const size_t colon = link.rfind(L':');
+    const int id = tStringToInt(colon == std::wstring::npos ? std::wstring() : link.substr(colon + 1));
+    kwLog(L"UI_CMD:%d", id);
+    if (a.postCommand) a.postCommand(id);
+    return true;
+  }
+  if (starts(kLinkOpenType)) {
+    const tGUID type = tHexToGUID(link.substr(wcslen(kLinkOpenType)));
+    if (a.openType && !type.IsNull()) a.openType(type);
+    return true;
+  }
+  if (starts(kLinkOpenRecent)) {
+    if (a.openRecent) a.openRecent(tDecodeDocumentLink(link.substr(wcslen(kLinkOpenRecent))));
+    return true;
+  }
+  if (backups.OnLinkClicked(link)) return true;
+  if (link == L"plov://SP_BACKUPS/") return select(START_BACKUPS);
+  if (starts(L"plov://SP_SELECT_PAGE/")) return select(tStringToInt(link.substr(link.rfind(L'/') + 1)));
+  if (link == L"plov://SP_TASKS/") return select(START_TASKS);
+  if (link == L"plov://SP_SAMPLES/") return select(START_SAMPLES);
+  if (link == L"plov://SP_HELP/") return select(START_HELP);
+  const std::pair<const wchar_t*, const std::function<void()>*> help[] = {
+      {L"plov://SP_HELP_USERGUIDE/", &a.userGuide},
+      {L"plov://SP_HELP_FAQ/", &a.faq},
+      {L"plov://SP_HELP_VIDEOS/", &a.videos},
+      {L"plov://SP_HELP_SUPPORT/", &a.support}};
+  for (const auto& h : help)
+    if (link == h.first) {
+      if (*h.second) (*h.second)();
+      return true;
+    }
+  if (starts(L"http://") || starts(L"https://")) {
+    if (a.openBrowser) a.openBrowser(link);
+    return true;
+  }
+  return false;
+}

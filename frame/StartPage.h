@@ -1,0 +1,95 @@
+#pragma once
+// The start page shown while no document is open: the page text for each
+// tab and the handling of its links. The panel that shows it (CStartPage)
+// gathers the facts below and carries out the actions; everything here runs
+// without a display.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fendcore/base/Guid.h"
+
+class CBackupManager;
+
+// The tabs, by selected page index.
+enum teStartPageTab {
+  START_TASKS = 0,
+  START_SAMPLES = 1,
+  START_BACKUPS = 2,
+  START_EXTENSIONS = 3,
+  START_HELP = 4,
+};
+
+// Most recent documents listed on the Tasks tab.
+constexpr int kStartPageRecentRows = 12;
+
+// One IO type that can open documents: display name and GUID.
+struct tsStartPageOpenType {
+  std::wstring sName;
+  tGUID guid;
+};
+
+// One web item of the Help tab; the item is left out while its address is
+// not set.
+struct tsStartPageWebItem {
+  std::wstring sAddress;
+  std::wstring sLabel;
+};
+
+// Everything the page shows besides localised texts.
+struct tsStartPageData {
+  int nSelected = START_TASKS;
+  std::wstring sDataPath;     // data folder, ends with "/"
+  std::wstring sAppDataPath;  // product data folder, ends with "/"
+  // The IO types whose flags allow opening, in registry order.
+  std::vector<tsStartPageOpenType> openTypes;
+  // The recent-documents entries ("IO tag|data source"), most recent first.
+  std::vector<std::wstring> recent;
+  // Sample documents (full paths), in the order found.
+  std::vector<std::wstring> samples;
+  // The Backups tab's body (built by the backups manager).
+  std::string sBackupsPage;
+  // The change log, home page, AI article, Lua page and Lua samples.
+  std::vector<tsStartPageWebItem> webItems;
+};
+
+// The whole page (UTF-8) for the selected tab.
+std::string tStartPageHTML(const tsStartPageData& data);
+
+// The start page's link words.
+extern const wchar_t* const kLinkNew;              // "plov://NEW/"
+extern const wchar_t* const kLinkCallInterface;    // "plov://CALLMETHOD_NAMED_INTERFACE/"
+extern const wchar_t* const kLinkUICommand;        // "plov://UI_CMD"
+extern const wchar_t* const kLinkOpenType;         // "plov://OPEN/"
+extern const wchar_t* const kLinkOpenRecent;       // "plov://OPEN_RECENT/"
+
+// A recent-documents entry as written into a link: every "|\\" (a network
+// path after the bar) becomes "|smb:\\".
+std::wstring tRecentEntryForLink(const std::wstring& entry);
+// The entry a link hands back: "%20" -> " ", "%7C" -> "|", "smb://" -> "\\",
+// "smb:\\" -> "\\", in that order.
+std::wstring tDecodeDocumentLink(const std::wstring& text);
+
+// The GUID of 32 upper-case hex digits (as tGUIDToHex writes them). Any
+// other length is a programming error: reported, and the null GUID returned.
+tGUID tHexToGUID(const std::wstring& text);
+
+// The sample documents: "*.zvdict", then "*.nomyra", then "*.dorvik" files
+// of "Projects/Samples" under each folder in turn.
+std::vector<std::wstring> tFindSampleDocuments(const std::vector<std::wstring>& folders);
+
+// What the start page's links do; the panel fills these in.
+struct tsStartPageActions {
+  std::function<bool(const std::wstring& link)> commonLink;  // the links every HTML view knows
+  std::function<void(int id)> postCommand;                   // a menu command of the main window
+  std::function<void(const std::string& iface, const std::string& method)> callInterface;
+  std::function<void(const tGUID& type)> openType;           // File > Open for the IO type
+  std::function<void(const std::wstring& entry)> openRecent; // open and add to the recent documents
+  std::function<void()> userGuide, faq, videos, support;
+  std::function<void(const std::wstring& url)> openBrowser;
+};
+
+// Handles a clicked link: true when handled. Tab links change selected;
+// rebuild is set when the page must be built again.
+bool tStartPageLink(const std::wstring& link, int& selected, bool& rebuild, const tsStartPageActions& actions,
+                    CBackupManager& backups);

@@ -1,0 +1,137 @@
+// The main window's Help menu, the help and About windows, the browser
+// windows of the program, and the replace-as-you-type commands.
+#include <wx/menu.h>
+
+#include "app/AppProperties.h"
+#include "app/AppStartup.h"
+#include "app/Options.h"
+#include "app/ui/BrowserWindow.h"
+#include "common/HtmlPages.h"
+#include "common/UsageLog.h"
+#include "common/ui/AboutHelp.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/unicode/Fonts.h"
+#include "frame/FrameIds.h"
+#include "frame/Help.h"
+#include "frame/ui/FrameWindow.h"
+
+using namespace frameid;
+
+namespace {
+
+void UsageUI(const char* method) { GetImprovementProgram().LogUsageEvent(std::string("ui,CFrameWindow::") + method); }
+
+// The program's browser windows are help windows on the address.
+wxWindow* CreateHelpBrowserWindow(wxWindow* parent, const std::wstring& title, const std::wstring& address) {
+  CDlgHelp* dlg = new CDlgHelp(parent, title.c_str(), -1, -1, 800, 600);
+  dlg->Show();
+  dlg->LoadPage(address.c_str());
+  return dlg;
+}
+
+// A new help window, placed by the main window's size, replacing the old.
+CDlgHelp* NewHelpWindow(wxWindow* frame, wxWindow*& slot, const std::wstring& title) {
+  int w = 0, h = 0;
+  frame->GetSize(&w, &h);
+  const tsRect r = tHelpWindowRect(w, h);
+  if (slot) slot->Destroy();
+  CDlgHelp* dlg = new CDlgHelp(frame, title.c_str(), r.x, r.y, r.w, r.h);
+  slot = dlg;
+  dlg->Show();
+  return dlg;
+}
+
+}  // namespace
+
+void CFrameWindow::BindPagesHandlers() {
+  tSetBrowserWindowFactory(&CreateHelpBrowserWindow);
+  Bind(wxEVT_MENU, &CFrameWindow::OnHelpAbout, this, kAbout);
+  Bind(wxEVT_MENU, &CFrameWindow::OnHelpUserGuide, this, kHelpUserGuide);
+  Bind(wxEVT_MENU, &CFrameWindow::OnHelpFAQ, this, kHelpFAQ);
+  Bind(wxEVT_MENU, &CFrameWindow::OnHelpVideos, this, kHelpVideos);
+  Bind(wxEVT_MENU, &CFrameWindow::OnHelpWeb, this, kHelpWebsite);
+  Bind(wxEVT_MENU, &CFrameWindow::OnHelpSupport, this, kHelpSupport);
+  Bind(wxEVT_MENU, &CFrameWindow::OnHelpCheckForUpdates, this, kHelpUpdates);
+  Bind(wxEVT_MENU, &CFrameWindow::OnToolsWordCount, this, kToolsWordCount);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DoWordCountToolTagged(); }, kToolsWordCountTagged);
+  Bind(wxEVT_MENU, &CFrameWindow::OnToolsToggleRAYT, this, kToolsRAYT);
+  Bind(wxEVT_MENU, &CFrameWindow::OnToolsShowRAYTHelp, this, kToolsRAYTHelp);
+}
+
+void CFrameWindow::OnHelpAbout(wxCommandEvent&) {
+  UsageUI("OnHelpAbout");
+  tcDebugInfo scope("OnHelpAbout");
+  if (m_pAboutBox) m_pAboutBox->Destroy();
+  m_pAboutBox = new CDlgAbout(this, 720, 500);
+  m_pAboutBox->Show();
+}
+
+void CFrameWindow::OnHelpUserGuide(wxCommandEvent&) {
+  UsageUI("OnHelpUserGuide");
+  tOnUserGuide();
+}
+
+void CFrameWindow::OnHelpFAQ(wxCommandEvent&) {
+  UsageUI("OnHelpFAQ");
+  tOnFAQ();
+}
+
+void CFrameWindow::OnHelpVideos(wxCommandEvent&) {
+  UsageUI("OnHelpVideos");
+  tOnHelpVideos();
+}
+
+void CFrameWindow::OnHelpWeb(wxCommandEvent&) {
+  UsageUI("OnHelpWeb");
+  tOpenHelpPage(kHelpPageWebsite);
+}
+
+void CFrameWindow::OnHelpSupport(wxCommandEvent&) {
+  UsageUI("OnHelpSupport");
+  tOnSupport();
+}
+
+void CFrameWindow::OnHelpCheckForUpdates(wxCommandEvent&) {
+  UsageUI("OnHelpCheckForUpdates");
+  const std::wstring base = tHelpPageAddress(kHelpPageUpdates);
+  if (base.empty()) return;
+  const std::wstring property =
+      tAppProperties() ? tAppProperties()->GetValue(L"", L"BrowserCheckForUpdatesName", L"UNKNOWN") : L"UNKNOWN";
+  tShellExecute(tCheckForUpdatesURL(base, tCheckForUpdatesName(property, kAppMajorVersion), kAppVersion));
+}
+
+void CFrameWindow::ShowHelp(const std::wstring& page) {
+  tcDebugInfo scope("CFrameWindow::ShowHelp");
+  CDlgHelp* dlg = NewHelpWindow(this, m_pHelpWindow, tStripMenuCodes(g_LocEngine.FindTranslation("MENU_HELP")));
+  const std::wstring target = tHelpTopicTarget(page, g_sDataPath);
+  if (target.empty())
+    dlg->SetHtml(tNoHelpPage(page));
+  else
+    dlg->LoadPage(target.c_str());
+}
+
+void CFrameWindow::ShowHelpTopic(const std::wstring& topic) { ShowHelp(topic); }
+
+void CFrameWindow::OnToolsToggleRAYT(wxCommandEvent&) {
+  UsageUI("OnToolsToggleRAYT");
+  g_Options.EnableRAYT = !g_Options.EnableRAYT;
+  if (wxMenuBar* bar = GetMenuBar())
+    if (bar->FindItem(kToolsRAYT)) bar->Check(kToolsRAYT, g_Options.EnableRAYT);
+  SaveOptions();
+}
+
+void CFrameWindow::OnToolsShowRAYTHelp(wxCommandEvent&) {
+  UsageUI("OnToolsShowRAYTHelp");
+  CDlgHelp* dlg = NewHelpWindow(this, m_pHelpWindow, g_LocEngine.FindTranslation("RAYT_HELP_TITLE"));
+  const std::wstring faces =
+      kwFontExists(L"Arial Unicode MS") ? L"Arial Unicode MS,Arial,Times New Roman" : L"Arial,Times New Roman";
+  dlg->SetHtml(tRAYTHelpPage(g_Options.m_aRAYT, g_LocEngine.FindTranslation("APPLICATION_NAME"), faces,
+                             g_nWebLayoutEngine != 0));
+}

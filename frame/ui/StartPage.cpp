@@ -1,0 +1,140 @@
+#include "frame/ui/StartPage.h"
+
+#include <wx/sizer.h>
+
+#include "app/RecentDocuments.h"
+#include "common/HtmlPages.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/registry/Interface.h"
+#include "frame/Help.h"
+#include "frame/StartPage.h"
+#include "frame/ui/FrameWindow.h"
+
+wxBEGIN_EVENT_TABLE(CStartPage, wxPanel)
+wxEND_EVENT_TABLE()
+
+namespace {
+
+bool StartPageLink(void* owner, const wchar_t* link) {
+  return owner && static_cast<CStartPage*>(owner)->OnLinkClicked(link);
+}
+
+// Documents open once the link callback has returned: opening runs its own
+// dialogs and replaces what the view shows.
+void OpenLater(const std::wstring& entry, bool addToRecent) {
+  if (CFrameWindow* frame = tFrameWindow())
+    frame->CallAfter([entry, addToRecent] {
+      if (CFrameWindow* f = tFrameWindow()) f->OpenDocument(entry, false, addToRecent);
+    });
+}
+
+}  // namespace
+
+CStartPage::CStartPage(wxWindow* parent, wxWindowID id, const wxSize& size)
+    : wxPanel(parent, id, wxDefaultPosition, size, wxBORDER_SIMPLE) {
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  m_pView = CreateHTMLWindow(this, this, &StartPageLink, nullptr, -1);
+  sizer->Add(m_pView->GetWindow(), 1, wxEXPAND | wxALL, 0);
+
+  tsBackupActions& backups = m_BackupManager.Actions();
+  backups.openNoRecent = [](const std::wstring& entry) { OpenLater(entry, false); };
+  backups.openFolder = [](const std::wstring& folder) { tShellExecuteW(folder); };
+  backups.postCommand = &tPostFrameCommand;
+
+  UpdateHTML();
+  SetSizer(sizer);
+  Move(0, 0);
+}
+
+CStartPage::~CStartPage() { DeleteHTMLWindow(m_pView); }
+
+void CStartPage::UpdateHTML() {
+  tsStartPageData d;
+  d.nSelected = m_nSelected;
+  d.sDataPath = g_sDataPath;
+  d.sAppDataPath = g_sAppDataPath;
+  if (g_pIORegistry)
+    for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
+      const tGUID type = g_pIORegistry->GetIOType((int)i);
+      if (g_pIORegistry->GetIOFlags(type) & IOFLAG_OPEN) d.openTypes.push_back({g_pIORegistry->GetIOName(type), type});
+    }
+  if (CFrameWindow* frame = tFrameWindow())
+    if (frame->GetMRU()) d.recent = frame->GetMRU()->GetFiles();
+  if (m_nSelected == START_SAMPLES) d.samples = tFindSampleDocuments({g_sAppPath, g_sAppDataPath});
+  if (m_nSelected == START_BACKUPS) m_BackupManager.GeneratePage(d.sBackupsPage);
+  if (m_nSelected == START_HELP)
+    d.webItems = {
+        {tHelpPageAddress(kHelpPageChangeLog), L"ChangeLog (\"What's New\"): List of new features in each release"},
+        {tHelpPageAddress(kHelpPageWebsite), g_LocEngine.FindTranslation("MENU_HELP_WEBSITE")},
+        {tHelpPageAddress(kHelpPageAIArticle), L"Getting Started with AI Integration and Entry Creation How-To"},
+        {tHelpPageAddress(kHelpPageLua), L"[Advanced] Lua scripting"},
+        {tHelpPageAddress(kHelpPageLuaSamples), L"[Advanced] Lua scripting samples (GitHub)"}};
+  m_sPage = tStartPageHTML(d);
+  SetHtml(m_sPage);
+}
+
+void CStartPage::SetHtml(const std::string& page8) {
+  if (m_pView) m_pView->SetPage8(page8);
+}
+
+void CStartPage::UpdateAndCentre() {
+  UpdateHTML();
+  Centre(wxBOTH);
+}
+
+void CStartPage::ResizeHTMLView() {
+  if (!m_pView) return;
+  const wxSize size = GetClientSize();
+  m_pView->SetSize(0, 0, size.GetWidth(), size.GetHeight());
+}
+
+bool CStartPage::OnLinkClicked(const wchar_t* link) {
+  if (!link) return false;
+  tsStartPageActions a;
+  a.commonLink = [](const std::wstring& l) { return tHandleCommonLink(l); };
+  a.postCommand = &tPostFrameCommand;
+  a.callInterface = [](const std::string& iface, const std::string& method) {
+    tcInterfaceRegistry::ICallMethodInNamedInterface0(iface, method.c_str());
+  };
+  a.openType = [](const tGUID& type) {
+    if (CFrameWindow* frame = tFrameWindow())
+      frame->CallAfter([type] {
+        if (CFrameWindow* f = tFrameWindow()) f->DoFileOpen(type);
+      });
+  };
+  a.openRecent = [](const std::wstring& entry) { OpenLater(entry, true); };
+  a.userGuide = &tOnUserGuide;
+  a.faq = &tOnFAQ;
+  a.videos = &tOnHelpVideos;
+  a.support = &tOnSupport;
+  a.openBrowser = [](const std::wstring& url) { tShellExecute(url); };
+  bool rebuild = false;
+  const bool handled = tStartPageLink(link, m_nSelected, rebuild, a, m_BackupManager);
+  if (rebuild) UpdateHTML();
+  return handled;
+}
+
+// ---------------------------------------------------------------- main window
+
+void CFrameWindow::ShowStartPage() {
+  CStartPage* page = dynamic_cast<CStartPage*>(m_pStartPage);
+  if (!page) {
+    tcLog::LogStr("[Frm:CreateStartPage]");
+    page = new CStartPage(this, wxID_ANY, wxSize(540, 405));
+    m_pStartPage = page;
+    tcLog::LogStr("[Frm:CreateStartPage:Done]");
+  }
+  tcLog::LogStr("[Frm:UpdateStartPage]");
+  page->UpdateAndCentre();
+  tcLog::LogStr("[Frm:ShowStartPage]");
+  page->Show();
+  RepositionWindows();
+  tcLog::LogStr("[Frm:ShowStartPage:Done]");
+}
+
+CStartPage* CFrameWindow::GetStartPage() const { return dynamic_cast<CStartPage*>(m_pStartPage); }

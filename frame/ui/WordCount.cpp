@@ -1,0 +1,125 @@
+// The Tools menu's word counts: the whole document with each section, and
+// the tagged entries of each section window.
+#include <wx/utils.h>
+
+#include "app/ZVWindowList.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "fendcore/words/WordParser.h"
+#include "frame/WordCountPage.h"
+#include "frame/ui/FrameWindow.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+std::vector<CSection*> SectionWindowList() {
+  std::vector<CSection*> out;
+  for (int i = 0; i < tGetNumZVWindows(); ++i)
+    if (CZVWindowBase* w = tGetZVWindow(i))
+      if (w->GetWindowType() == 0)
+        if (CSection* s = dynamic_cast<CSection*>(w)) out.push_back(s);
+  return out;
+}
+
+// A progress dialog over count items; Step is false once cancelled.
+class tcCountProgress {
+ public:
+  explicit tcCountProgress(int count) : m_nCount(count) {
+    m_Dialog.Init(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"), L"-", count, 239);
+  }
+  bool Step(int i) {
+    if (!m_Dialog.ShouldUpdate()) return true;
+    return m_Dialog.Update(i, std::to_wstring(i + 1) + L"/" + std::to_wstring(m_nCount));
+  }
+
+ private:
+  tcProgressDialog m_Dialog;
+  int m_nCount;
+};
+
+// The rendered words of a section through the first section window that
+// shows it (when that window shows a single section); false when cancelled.
+bool StyledCount(tcLanguage* section, uint64_t& total) {
+  CSection* window = nullptr;
+  for (CSection* s : SectionWindowList()) {
+    tcNode* node = s->GetSectionNode();
+    if (node && (node == section || section->IsDescendantOf(node))) {
+      window = s;
+      break;
+    }
+  }
+  if (!window || !window->IsSectionNode()) return true;
+  const int n = section->GetNumEntries();
+  tcCountProgress progress(n);
+  for (int m = 0; m < n; ++m) {
+    if (!progress.Step(m)) return false;
+    if (tcEntry* entry = section->GetEntry(m)) total += tCountWords(window->GetEntryAsText(entry).ToStdWstring());
+  }
+  return true;
+}
+
+void ShowWordCountPage(const std::string& page) {
+  tHTMLPopup(nullptr, L"Word count", tFromUTF8(page), -1, -1, -1, -1);
+}
+
+}  // namespace
+
+void CFrameWindow::OnToolsWordCount(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnToolsWordCount");
+  tcDebugInfo scope("WordCount");
+  if (!g_pDoc || tRequestLoadAll(nullptr, false) <= 0) return;
+  EnsureNotInExpandedView();
+  std::string page;
+  {
+    wxBusyCursor busy;
+    std::vector<tsWordCounts> records;
+    std::vector<uint64_t> styled;
+    std::vector<std::wstring> names;
+    if (!tCountDocumentWords(g_pDoc, &StyledCount, records, styled, names)) return;
+    page = tWordCountPage(records, styled, names);
+  }
+  ShowWordCountPage(page);
+}
+
+void CFrameWindow::DoWordCountToolTagged() {
+  tcDebugInfo scope("CFrameWindow::DoWordCountToolTagged");
+  kwLog(L"CFrameWindow::DoWordCountToolTagged");
+  GetImprovementProgram().LogUsageEvent("cmd,WordCountTagged");
+  if (!g_pDoc) return;
+  wxBusyCursor busy;
+  std::vector<std::vector<tsTaggedWordCount>> sections;
+  for (CSection* window : SectionWindowList()) {
+    if (!window->IsSectionNode()) continue;
+    std::vector<tcEntry*> tagged;
+    window->GetEntriesTagged(tagged);
+    if (tagged.empty()) continue;
+    const tcLemmaCmp cmp(dynamic_cast<tcLanguage*>(window->GetSectionNode()));
+    tcSortedEntryList sorted;
+    {
+      tcCountProgress progress((int)tagged.size());
+      for (size_t i = 0; i < tagged.size(); ++i) {
+        if (!progress.Step((int)i)) return;
+        if (tagged[i] && tRequestLoadSafe(tagged[i])) sorted.AddEntry(tagged[i], &cmp);
+      }
+    }
+    std::vector<tsTaggedWordCount> rows;
+    for (tcEntry* entry : sorted.GetEntries()) {
+      tsTaggedWordCount row;
+      row.words = tCountWords(window->GetEntryAsText(entry).ToStdWstring());
+      row.entryText = tGetEntryFriendlyString(entry).substr(0, 100);
+      rows.push_back(row);
+    }
+    sections.push_back(rows);
+  }
+  ShowWordCountPage(tTaggedWordCountPage(sections));
+}

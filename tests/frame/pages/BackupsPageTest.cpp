@@ -1,0 +1,107 @@
+// The Backups tab: the listing with sizes and total, and its links.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/Options.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "frame/BackupsPage.h"
+#include "support/TestSupport.h"
+
+namespace {
+// The shipped English texts.
+void LoadCatalog() {
+  static const bool loaded =
+      g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  (void)loaded;
+}
+
+std::vector<std::wstring> g_warnings;
+void Warn(const std::wstring& w) { g_warnings.push_back(w); }
+
+class BackupsPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    LoadCatalog();
+    folder = dir.wpath() + L"/Backups";
+    g_Options.BackupFolder = folder;
+    g_warnings.clear();
+    kwSetVisibleWarningHook(&Warn);
+  }
+  void TearDown() override { kwSetVisibleWarningHook(nullptr); }
+  testsupport::TempDir dir;
+  std::wstring folder;
+};
+}  // namespace
+
+TEST_F(BackupsPageTest, ListsEveryBackupWithSizesAfterTheTotal) {
+  const std::string f = tToUTF8(folder);
+  ASSERT_EQ(0, system(("mkdir -p '" + f + "/2026-12-14 On demand'").c_str()));
+  std::ofstream(f + "/AutoBackup 2026-12-14 Terms.nomyra") << std::string(1234567, 'x');
+  std::ofstream(f + "/2026-12-14 On demand/Terms <A>.nomyra") << "abc";
+
+  CBackupManager m;
+  std::string page;
+  m.GeneratePage(page);
+  ASSERT_EQ(2u, m.GetFiles().size());
+  const std::string cell = " style=\"border-top:1px dotted #808080;padding:0.1em;\"";
+  const size_t total = page.find("<tr><td>&nbsp;</td><td>&nbsp;</td><td><b>1,234,570</b></td></tr>");
+  const size_t first = page.find("<td" + cell + ">1.&nbsp;</td><td" + cell + "> <a href=\"plov://OPEN_NO_MRU/zvdict|" + f +
+                                 "/2026-12-14 On demand/Terms &lt;A&gt;.nomyra\" class=\"mru\"><font color=\"#0000FF\">"
+                                 "2026-12-14 On demand/Terms &lt;A&gt;.nomyra</font></a></td><td" + cell +
+                                 " align=right>3</td></tr>");
+  const size_t second = page.find(">AutoBackup 2026-12-14 Terms.nomyra</font></a></td><td" + cell +
+                                  " align=right>1,234,567</td></tr>");
+  ASSERT_NE(std::string::npos, total);
+  ASSERT_NE(std::string::npos, first);
+  ASSERT_NE(std::string::npos, second);
+  EXPECT_LT(total, first);
+  EXPECT_LT(first, second);
+  EXPECT_NE(std::string::npos, page.find("Folder for backups:<br><b>" + f + "</b>"));
+}
+
+TEST_F(BackupsPageTest, MissingFolderShowsZeroAndOpenWarns) {
+  CBackupManager m;
+  std::string page;
+  m.GeneratePage(page);
+  EXPECT_TRUE(m.GetFiles().empty());
+  EXPECT_NE(std::string::npos, page.find("<td><b>0</b></td>"));
+  EXPECT_EQ(std::string::npos, page.find("1.&nbsp;"));
+
+  std::vector<std::wstring> folders;
+  m.Actions().openFolder = [&folders](const std::wstring& f) { folders.push_back(f); };
+  EXPECT_TRUE(m.OnLinkClicked(L"plov://SP_BACKUPS_FOLDER_OPEN/"));
+  EXPECT_TRUE(folders.empty());
+  ASSERT_EQ(1u, g_warnings.size());
+  EXPECT_NE(std::wstring::npos, g_warnings[0].find(L"Configured backup folder does not exist"));
+}
+
+TEST_F(BackupsPageTest, Links) {
+  ASSERT_EQ(0, system(("mkdir -p '" + tToUTF8(folder) + "'").c_str()));
+  CBackupManager m;
+  std::vector<std::wstring> log;
+  m.Actions().openNoRecent = [&log](const std::wstring& e) { log.push_back(L"open " + e); };
+  m.Actions().openFolder = [&log](const std::wstring& f) { log.push_back(L"folder " + f); };
+  m.Actions().postCommand = [&log](int id) { log.push_back(L"post " + std::to_wstring(id)); };
+  const std::pair<const wchar_t*, const std::wstring> cases[] = {
+      {L"plov://OPEN_NO_MRU/zvdict|/b/My%20Backup.nomyra", L"open zvdict|/b/My Backup.nomyra"},
+      {L"plov://SP_BACKUPS_FOLDER_OPEN/", L"folder " + folder},
+      {L"plov://SP_BACKUPS_FOLDER_CONFIGURE/", L"post 5022"},
+      {L"plov://SP_BACKUPS_FOLDER_OPEN/x", L""},
+      {L"plov://SP_BACKUPS/", L""},
+  };
+  for (const auto& c : cases) {
+    log.clear();
+    EXPECT_EQ(!c.second.empty(), m.OnLinkClicked(c.first)) << c.first;
+    EXPECT_EQ(c.second.empty() ? 0u : 1u, log.size()) << c.first;
+    if (!log.empty()) EXPECT_EQ(c.second, log[0]);
+  }
+}
+
+TEST(BackupDisplayName, FolderRemovedFromTheFront) {
+  EXPECT_EQ(L"a.nomyra", tBackupDisplayName(L"/b/a.nomyra", L"/b"));
+  EXPECT_EQ(L"sub/a.nomyra", tBackupDisplayName(L"/b/sub/a.nomyra", L"/b/"));
+  EXPECT_EQ(L"/c/a.nomyra", tBackupDisplayName(L"/c/a.nomyra", L"/b"));
+}

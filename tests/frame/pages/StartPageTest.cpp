@@ -1,0 +1,239 @@
+// The start page: tab titles and their highlight, the Tasks tab's open
+// items and recent documents, the samples, and the link table.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "app/Options.h"
+#include "fendcore/base/Guid.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "frame/BackupsPage.h"
+#include "frame/StartPage.h"
+#include "support/TestSupport.h"
+
+namespace {
+// The shipped English texts.
+void LoadCatalog() {
+  static const bool loaded =
+      g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  (void)loaded;
+}
+
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Records what the links asked for, one line per action.
+struct tsRecorder {
+  std::vector<std::wstring> log;
+  bool acceptCommon = false;
+  tsStartPageActions Actions() {
+    tsStartPageActions a;
+    a.commonLink = [this](const std::wstring& l) {
+      if (acceptCommon) log.push_back(L"common " + l);
+      return acceptCommon;
+    };
+    a.postCommand = [this](int id) { log.push_back(L"post " + std::to_wstring(id)); };
+    a.callInterface = [this](const std::string& i, const std::string& m) {
+      log.push_back(L"call " + tFromUTF8(i) + L"." + tFromUTF8(m));
+    };
+    a.openType = [this](const tGUID& g) { log.push_back(L"open type " + tGUIDToHex(g)); };
+    a.openRecent = [this](const std::wstring& e) { log.push_back(L"open recent " + e); };
+    a.userGuide = [this] { log.push_back(L"guide"); };
+    a.faq = [this] { log.push_back(L"faq"); };
+    a.videos = [this] { log.push_back(L"videos"); };
+    a.support = [this] { log.push_back(L"support"); };
+    a.openBrowser = [this](const std::wstring& u) { log.push_back(L"browser " + u); };
+    return a;
+  }
+};
+
+}  // namespace
+
+TEST(StartPage, FifteenRecentDocumentsGiveTwelveEscapedRows) {
+  LoadCatalog();
+  tsStartPageData d;
+  for (int i = 1; i <= 15; ++i) d.recent.push_back(L"zvdict|/docs/Terms <" + std::to_wstring(i) + L"> & co.nomyra");
+  const std::string page = tStartPageHTML(d);
+  EXPECT_EQ(12u, Count(page, "class=\"mru\""));
+  EXPECT_NE(std::string::npos, page.find("<td valign=\"top\">12.</td>"));
+  EXPECT_EQ(std::string::npos, page.find("<td valign=\"top\">13.</td>"));
+  EXPECT_NE(std::string::npos,
+            page.find("<a href=\"plov://OPEN_RECENT/zvdict|/docs/Terms &lt;1&gt; &amp; co.nomyra\" class=\"mru\">"
+                      "<font color=\"#0000FF\">/docs/Terms &lt;1&gt; &amp; co.nomyra</font></a>"));
+  EXPECT_EQ(std::string::npos, page.find("<1>"));
+
+  d.recent.clear();
+  EXPECT_NE(std::string::npos, tStartPageHTML(d).find("No documents opened yet"));
+}
+
+TEST(StartPage, NetworkPathsGoIntoLinksWithSmbAndComeBack) {
+  const std::wstring stored = L"zvdict|\\\\server\\share\\My Terms.nomyra";
+  const std::wstring inLink = tRecentEntryForLink(stored);
+  EXPECT_EQ(L"zvdict|smb:\\\\server\\share\\My Terms.nomyra", inLink);
+  tsStartPageData d;
+  d.recent = {stored};
+  EXPECT_NE(std::string::npos, tStartPageHTML(d).find(">smb:\\\\server\\share\\My Terms.nomyra</font>"));
+  // The forms a view may hand back all give the stored entry.
+  for (const std::wstring& back : {inLink, std::wstring(L"zvdict%7Csmb://server\\share\\My%20Terms.nomyra"),
+                                   std::wstring(L"zvdict|smb:\\\\server\\share\\My%20Terms.nomyra")})
+    EXPECT_EQ(stored, tDecodeDocumentLink(back)) << back;
+}
+
+TEST(StartPage, TabsAndTheirHighlight) {
+  tsStartPageData d;
+  const std::pair<int, std::vector<std::string>> cases[] = {
+      {START_TASKS, {"plov://SP_TASKS/"}},
+      {START_EXTENSIONS, {"plov://SP_SELECT_PAGE/3"}},
+      {START_HELP, {"plov://SP_HELP/", "plov://SP_HELP/"}},  // Help and "64-bit"
+      {7, {}},
+  };
+  for (const auto& c : cases) {
+    d.nSelected = c.first;
+    const std::string page = tStartPageHTML(d);
+    EXPECT_EQ(c.second.size(), Count(page, "title_selected")) << c.first;
+    for (const std::string& link : c.second)
+      EXPECT_NE(std::string::npos, page.find("title_selected\" href=\"" + link)) << c.first;
+    EXPECT_EQ(6u, Count(page, "class=\"tasksectionheader ")) << c.first;
+  }
+  d.nSelected = 7;  // an unknown tab shows the Tasks page
+  EXPECT_NE(std::string::npos, tStartPageHTML(d).find("plov://NEW/"));
+  d.nSelected = START_EXTENSIONS;
+  const std::string ext = tStartPageHTML(d);
+  for (const char* id : {"26200", "26199", "26198"})
+    EXPECT_NE(std::string::npos, ext.find(std::string("<a href=\"plov://UI_CMD:") + id + "/\" class=\"task\">"));
+}
+
+TEST(StartPage, TasksOpenItemsInRegistryOrderWithCommandsAndCorpusTool) {
+  LoadCatalog();
+  tsStartPageData d;
+  const tGUID a = tGUIDFromString(L"00112233445566778899AABBCCDDEEFF"), b = tCreateGUID();
+  d.openTypes = {{L"TBX (TermBase eXchange)", a}, {L"Plain <file>", b}};
+  const std::string page = tStartPageHTML(d);
+  const size_t first = page.find("plov://OPEN/00112233445566778899AABBCCDDEEFF\" class=\"task\" title=\"TBX data");
+  const size_t second = page.find("plov://OPEN/" + tToUTF8(tGUIDToHex(b)) + "\" class=\"task\">");
+  ASSERT_NE(std::string::npos, first);
+  ASSERT_NE(std::string::npos, second);
+  EXPECT_LT(first, second);
+  EXPECT_NE(std::string::npos, page.find("Open: Plain &lt;file&gt;"));
+  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://UI_CMD:26012/\" class=\"task\" title=\""));
+  EXPECT_NE(std::string::npos, page.find("plov://CALLMETHOD_NAMED_INTERFACE/Launch/SarvioLinked"));
+}
+
+TEST(StartPage, LinkTable) {
+  testsupport::TempDir dir;
+  g_Options.BackupFolder = dir.wpath() + L"/none";
+  struct {
+    const wchar_t* link;
+    bool handled;
+    const wchar_t* action;  // "" when nothing is called
+    int selected;           // -1: unchanged
+  } cases[] = {
+      {L"plov://NEW/", true, L"post 26002", -1},
+      {L"plov://UI_CMD:26012/", true, L"post 26012", -1},
+      {L"plov://CALLMETHOD_NAMED_INTERFACE/Launch/Sarvio", true, L"call Launch.Sarvio", -1},
+      {L"plov://OPEN/00112233445566778899AABBCCDDEEFF", true, L"open type 00112233445566778899AABBCCDDEEFF", -1},
+      {L"plov://OPEN_RECENT/zvdict%7C/tmp/My%20Terms.nomyra", true, L"open recent zvdict|/tmp/My Terms.nomyra", -1},
+      {L"plov://OPEN_NO_MRU/zvdict|/b.nomyra", true, L"", -1},  // the backups manager's, on any tab
+      {L"plov://SP_BACKUPS/", true, L"", START_BACKUPS},
+      {L"plov://SP_SELECT_PAGE/3", true, L"", START_EXTENSIONS},
+      {L"plov://SP_SELECT_PAGE/7", true, L"", 7},
+      {L"plov://SP_SAMPLES/", true, L"", START_SAMPLES},
+      {L"plov://SP_HELP/", true, L"", START_HELP},
+      {L"plov://SP_HELP_USERGUIDE/", true, L"guide", -1},
+      {L"plov://SP_HELP_FAQ/", true, L"faq", -1},
+      {L"plov://SP_HELP_VIDEOS/", true, L"videos", -1},
+      {L"plov://SP_HELP_SUPPORT/", true, L"support", -1},
+      {L"https://example.org/x", true, L"browser https://example.org/x", -1},
+      {L"mailto:someone@example.org", false, L"", -1},
+      {L"plov://SP_HELP/more", false, L"", -1},
+  };
+  for (const auto& c : cases) {
+    tsRecorder rec;
+    CBackupManager backups;
+    std::wstring opened;
+    backups.Actions().openNoRecent = [&opened](const std::wstring& e) { opened = e; };
+    int selected = START_TASKS;
+    bool rebuild = false;
+    EXPECT_EQ(c.handled, tStartPageLink(c.link, selected, rebuild, rec.Actions(), backups)) << c.link;
+    if (*c.action) {
+      ASSERT_EQ(1u, rec.log.size()) << c.link;
+      EXPECT_EQ(c.action, rec.log[0]);
+    } else {
+      EXPECT_TRUE(rec.log.empty()) << c.link;
+    }
+    EXPECT_EQ(c.selected >= 0 ? c.selected : (int)START_TASKS, selected) << c.link;
+    EXPECT_EQ(c.selected >= 0, rebuild) << c.link;
+    if (std::wstring(c.link).find(L"OPEN_NO_MRU") != std::wstring::npos) EXPECT_EQ(L"zvdict|/b.nomyra", opened);
+  }
+
+  // A link the common handler takes rebuilds the page and goes no further.
+  tsRecorder rec;
+  rec.acceptCommon = true;
+  CBackupManager backups;
+  int selected = START_HELP;
+  bool rebuild = false;
+  EXPECT_TRUE(tStartPageLink(L"plov://NEW/", selected, rebuild, rec.Actions(), backups));
+  EXPECT_TRUE(rebuild);
+  ASSERT_EQ(1u, rec.log.size());
+  EXPECT_EQ(L"common plov://NEW/", rec.log[0]);
+}
+
+TEST(StartPage, HexGuidsRoundTripAndOtherLengthsGiveNull) {
+  const tGUID g = tCreateGUID();
+  const std::wstring hex = tGUIDToHex(g);
+  EXPECT_EQ(32u, hex.size());
+  EXPECT_TRUE(tHexToGUID(hex) == g);
+  EXPECT_TRUE(tHexToGUID(hex.substr(2)).IsNull());
+  EXPECT_TRUE(tHexToGUID(L"").IsNull());
+}
+
+TEST(StartPage, SamplesByExtensionAndOpenedThroughTheNativeType) {
+  testsupport::TempDir dir;
+  const std::string samples = dir.path() + "/Projects/Samples";
+  testsupport::TempDir other;
+  ASSERT_EQ(0, system(("mkdir -p '" + samples + "' '" + other.path() + "/Projects/Samples'").c_str()));
+  for (const char* name : {"b.nomyra", "a.nomyra", "z.zvdict", "notes.txt", "Old & new.dorvik"})
+    std::ofstream(samples + "/" + name) << "x";
+  std::ofstream(other.path() + "/Projects/Samples/c.nomyra") << "x";
+  const std::vector<std::wstring> found = tFindSampleDocuments({dir.wpath(), other.wpath(), dir.wpath()});
+  ASSERT_EQ(5u, found.size());
+  const std::wstring base = dir.wpath() + L"/Projects/Samples/";
+  EXPECT_EQ(base + L"z.zvdict", found[0]);
+  EXPECT_EQ(base + L"a.nomyra", found[1]);
+  EXPECT_EQ(base + L"b.nomyra", found[2]);
+  EXPECT_EQ(base + L"Old & new.dorvik", found[3]);
+  EXPECT_EQ(other.wpath() + L"/Projects/Samples/c.nomyra", found[4]);
+
+  tsStartPageData d;
+  d.nSelected = START_SAMPLES;
+  d.samples = found;
+  const std::string page = tStartPageHTML(d);
+  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://OPEN_RECENT/zvdict|" + tToUTF8(base) +
+                                         "Old &amp; new.dorvik\" class=\"mru\"><font color=\"#0000FF\">Old &amp; "
+                                         "new</font></a><br />"));
+  d.samples.clear();
+  EXPECT_NE(std::string::npos, tStartPageHTML(d).find("<div class=\"mainpage\"><div></div>"));
+}
+
+TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
+  tsStartPageData d;
+  d.nSelected = START_HELP;
+  d.webItems = {{L"https://example.org/changes", L"ChangeLog (\"What's New\")"}, {L"", L"Home"},
+                {L"https://example.org/lua?a=1&b=2", L"[Advanced] &Lua scripting"}};
+  const std::string page = tStartPageHTML(d);
+  EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/changes\" class=\"task\""));
+  EXPECT_NE(std::string::npos, page.find("ChangeLog (&quot;What&#39;s New&quot;)"));
+  EXPECT_NE(std::string::npos, page.find("href=\"https://example.org/lua?a=1&amp;b=2\""));
+  EXPECT_NE(std::string::npos, page.find(" [Advanced] Lua scripting</a>"));
+  EXPECT_EQ(std::string::npos, page.find(" Home</a>"));
+  EXPECT_NE(std::string::npos, page.find("<a href=\"plov://UI_CMD:26342/\" class=\"task\">"));
+  EXPECT_EQ(1u, Count(page, "This is the 64-bit version of this application.<br/>"));
+  // Eighteen lines, each ended by a break and all but lines 1 and 3 led by one.
+  const size_t box = page.find("dotted grey");
+  EXPECT_EQ(34u, Count(page.substr(box, page.find("</div>", box) - box), "<br/>"));
+}

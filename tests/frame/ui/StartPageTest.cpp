@@ -1,0 +1,157 @@
+// The start page on a real display: shown while no document is open, its
+// links open documents (recent ones into the recent list, backups not), and
+// the help, word-count and replace-as-you-type commands of the main window.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/menu.h>
+
+#include "app/Controller.h"
+#include "app/IORegistration.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/RecentDocuments.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/settings/Config.h"
+#include "frame/FrameIds.h"
+#include "frame/StartPage.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/StartPage.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+using namespace frameid;
+
+namespace {
+class StartPageTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_config = tcConfig::CreateInMemory();
+    g_pConfig = m_config.get();
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tRegisterAllIOTypes();
+    m_controller = tStartController(tOptions());
+    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
+    tApp()->SetNoUserInteraction(true);
+    sample = m_dir.wpath() + L"/My Sample.nomyra";
+    wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
+    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
+    frame->Show();
+  }
+  void TearDown() override {
+    tHTMLPopupClose();
+    if (tFrameWindow()) delete frame;
+    tStopController(m_controller);
+    tUnregisterAllIOTypes();
+    g_pConfig = nullptr;
+    tApp()->SetNoUserInteraction(false);
+  }
+  // Clicks a link of the page and waits until a document is open.
+  bool ClickAndOpen(const std::wstring& link) {
+    if (!frame->GetStartPage()->OnLinkClicked(link.c_str())) return false;
+    return uitest::PumpUntil([] { return g_pDoc != nullptr; }, 20000);
+  }
+
+  testsupport::TempDir m_dir;
+  std::unique_ptr<tcConfig> m_config;
+  CController* m_controller = nullptr;
+  CFrameWindow* frame = nullptr;
+  std::wstring sample;
+};
+}  // namespace
+
+TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
+  CStartPage* page = frame->GetStartPage();
+  ASSERT_NE(page, nullptr);
+  EXPECT_TRUE(page->IsShown());
+  EXPECT_EQ(page->GetSize(), frame->GetClientSize());
+  EXPECT_NE(std::string::npos, page->GetPage().find("No documents opened yet"));
+
+  frame->GetMRU()->AddFile(L"zvdict|" + sample);
+  frame->ShowStartPage();
+  const std::string link = "plov://OPEN_RECENT/zvdict|" + tToUTF8(sample);
+  ASSERT_NE(std::string::npos, page->GetPage().find("<a href=\"" + link + "\" class=\"mru\">"));
+
+  // The web view hands the link back with the bar and the space escaped.
+  std::wstring back = tFromUTF8(link);
+  back.replace(back.find(L'|'), 1, L"%7C");
+  back.replace(back.find(L' '), 1, L"%20");
+  ASSERT_TRUE(ClickAndOpen(back));
+  EXPECT_EQ(frame->GetDatasourceName(), sample);
+  EXPECT_FALSE(page->IsShown());
+  EXPECT_EQ(tGetNumZVWindowsOfType(0), 1);
+  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"zvdict|" + sample);
+
+  // Closing the document brings the page back.
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_EQ(frame->GetStartPage(), page);
+  EXPECT_TRUE(page->IsShown());
+  EXPECT_NE(std::string::npos, page->GetPage().find(link));
+}
+
+TEST_F(StartPageTest, BackupsTabListsAndOpensBackupsOutsideTheRecentList) {
+  const std::wstring backup = g_Options.BackupFolder + L"/AutoBackup Terms.nomyra";
+  ASSERT_TRUE(wxMkdir(wxString(g_Options.BackupFolder)));
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(backup)));
+  CStartPage* page = frame->GetStartPage();
+  ASSERT_TRUE(page->OnLinkClicked(L"plov://SP_BACKUPS/"));
+  EXPECT_EQ(START_BACKUPS, page->GetSelectedPage());
+  const std::string link = "plov://OPEN_NO_MRU/zvdict|" + tToUTF8(backup);
+  ASSERT_NE(std::string::npos, page->GetPage().find(link));
+  ASSERT_TRUE(ClickAndOpen(tFromUTF8(link)));
+  EXPECT_EQ(frame->GetDatasourceName(), backup);
+  EXPECT_EQ(frame->GetMRU()->GetCount(), 0);
+}
+
+TEST_F(StartPageTest, HelpAndAboutWindowsAreReplacedNotAdded) {
+  frame->ShowHelp(L"https://example.org/help");
+  wxWindow* first = frame->GetHelpWindow();
+  ASSERT_NE(first, nullptr);
+  // The controller's "ShowHelp" reaches the same window slot.
+  ASSERT_TRUE(tcInterfaceRegistry::ICallMethodInNamedInterface("controller", "ShowHelp", {L"NoSuchTopic"}));
+  EXPECT_NE(frame->GetHelpWindow(), nullptr);
+  EXPECT_NE(frame->GetHelpWindow(), first);
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(first));
+
+  wxCommandEvent about(wxEVT_MENU, kAbout);
+  frame->ProcessWindowEvent(about);
+  wxWindow* box = frame->GetAboutBox();
+  ASSERT_NE(box, nullptr);
+  frame->ProcessWindowEvent(about);
+  EXPECT_NE(frame->GetAboutBox(), box);
+  EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(box));
+}
+
+TEST_F(StartPageTest, ReplaceAsYouTypeSwitchAndWordCount) {
+  const bool before = g_Options.EnableRAYT;
+  wxCommandEvent toggle(wxEVT_MENU, kToolsRAYT);
+  frame->ProcessWindowEvent(toggle);
+  EXPECT_EQ(!before, g_Options.EnableRAYT);
+  EXPECT_EQ(!before, frame->GetMenuBar()->IsChecked(kToolsRAYT));
+  frame->ProcessWindowEvent(toggle);
+  EXPECT_EQ(before, g_Options.EnableRAYT);
+  EXPECT_EQ(before, frame->GetMenuBar()->IsChecked(kToolsRAYT));
+
+  wxCommandEvent help(wxEVT_MENU, kToolsRAYTHelp);
+  frame->ProcessWindowEvent(help);
+  ASSERT_NE(frame->GetHelpWindow(), nullptr);
+  EXPECT_EQ(frame->GetHelpWindow()->GetLabel(), "Replace-as-you-type");
+
+  // No document: the word count shows nothing.
+  wxCommandEvent count(wxEVT_MENU, kToolsWordCount);
+  frame->ProcessWindowEvent(count);
+  EXPECT_EQ(tGetHTMLPopup(), nullptr);
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  frame->ProcessWindowEvent(count);
+  ASSERT_NE(tGetHTMLPopup(), nullptr);
+  EXPECT_EQ(tGetHTMLPopup()->GetTitle(), "Word count");
+}

@@ -29,6 +29,7 @@
 
 bool g_bLinkedViewModeTE = false;
 bool g_bPreviewShowXML = false;
+bool g_bPreviewShowXMLTree = false;
 
 const wchar_t* const kRemotelyDeletedWarning =
     L"Skipping entry that appears to have been remotely deleted (the most likely reason for this is if another user "
@@ -46,9 +47,13 @@ bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
 
-// The node of a list row as the tags know it: rows of a document without
-// sections are other nodes, tagged by the same key.
-tcEntry* RowKey(tcNode* node) { return static_cast<tcEntry*>(node); }
+// The node of a list row as the tags know it: the row's entry (a row of a
+// list indexed by a field holds the field's node); rows of a document
+// without sections are other nodes, tagged by the same key.
+tcEntry* RowKey(tcNode* node) {
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  return entry ? entry : static_cast<tcEntry*>(node);
+}
 
 // The tagged rows of a window's sorted list, in row order, each once.
 std::vector<tcNode*> TaggedEntries(tcSectionWindowOps* w) {
@@ -56,7 +61,7 @@ std::vector<tcNode*> TaggedEntries(tcSectionWindowOps* w) {
   std::unordered_set<const tcNode*> seen;
   const int n = w->GetNumSortedEntries();
   for (int row = 0; row < n; ++row) {
-    tcNode* e = w->GetSortedEntry(row);
+    tcNode* e = RowKey(w->GetSortedEntry(row));
     if (e && w->IsTagged(RowKey(e)) && seen.insert(e).second) out.push_back(e);
   }
   return out;

@@ -53,6 +53,7 @@
 #include "preview/ui/PreviewHtmlView.h"
 #include "section/AutoSortElement.h"
 #include "section/SectionLayout.h"
+#include "section/ui/SectionInterface.h"
 #include "section/ui/ZVListCtrl.h"
 
 namespace {
@@ -62,24 +63,6 @@ const wchar_t* kSectionGroup = L"/UserInterface/Section";
 wxString Loc(const char* key) { return wxString(tProcessPlatformVariant(g_LocEngine.FindTranslation(key))); }
 
 void Usage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }
-
-// The section window's named methods that its pages call by handle. Only
-// the preview refresh is answered so far.
-class tcInterfaceSection : public tcInterface {
- public:
-  explicit tcInterfaceSection(CSection* w) : m_pWindow(w) {}
-  bool ICallMethod(const char* method, const std::vector<std::wstring>&) override {
-    if (std::string(method) == "RefreshPreview") {
-      m_pWindow->RefreshPreview();
-      return true;
-    }
-    return false;
-  }
-  bool ICallMethod0(const char* method) override { return ICallMethod(method, {}); }
-
- private:
-  CSection* m_pWindow;
-};
 
 // A notebook page whose pane comes with a later part of the program.
 wxPanel* StandInPage(wxWindow* parent, const wxString& text) {
@@ -209,6 +192,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   m_hOptionListener =
       opt->AddChangeListener([this](const tcVar& var, const std::wstring& value) { OnOptionChanged(var, value); });
   m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
+  BindSectionCommands();
 
   tcLog::LogStr("<LoadSelection>");
   LoadSelection();
@@ -336,6 +320,7 @@ void CSection::TreeCreate() {
   m_pTreeTitle->SetToolTip(
       wxT("The Tree View is where most editing of an entry's structure takes place (e.g. add/remove/re-order "
           "elements). Right-click on nodes for editing options."));
+  AddTreeSettingsButton(s);
   s->Add(m_pTreeTitle, 1, wxEXPAND | wxLEFT | wxRIGHT, 0);
   m_pTreeHeader->SetSizer(s);
 }
@@ -361,6 +346,7 @@ void CSection::ToggleTreeView() {
 CSection::~CSection() {
   tcDebugContext scope("CSection::~CSection");
   tSoftAssert(m_nDebugInOnIdle == 0, "Section", 1110, "m_nDebugInOnIdle==0");
+  UnbindSectionCommands();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_SelectBySearchStringTimer.Stop();
   if (m_pDoc && m_bSectionNode && m_pDoc->GetCurrentFilter(SectionIndex())) m_pDoc->SetFilter(SectionIndex(), nullptr);

@@ -6,6 +6,7 @@
 // selection, tags, format and the flags through which other code asks for
 // deferred work, done by its idle handler.
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -22,6 +23,7 @@
 #include "section/EntryList.h"
 #include "section/EntryListCells.h"
 #include "section/EntrySets.h"
+#include "section/SectionCommands.h"
 
 class wxButton;
 class wxListCtrl;
@@ -30,12 +32,15 @@ class wxNotebook;
 class wxPanel;
 class wxSashEvent;
 class wxSashWindow;
+class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 class wxTreeCtrl;
 class CZVListCtrl;
 class CPreviewHtmlView;
 class tcDocument;
+class tcEvent;
+class tcFilter;
 class tcEntry;
 class tcInterface;
 class tcLanguage;
@@ -281,6 +286,44 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   mutable tsEntryListCellContext m_CellContext;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
   wxWindow* m_pXMLPage = nullptr;
+
+  // Tag, filter and entry-deletion commands (SectionTags.cpp) and the named
+  // command interface (SectionInterface.cpp).
+ public:
+  void TagRangeToSelectedEntry() override;
+  void InvertTagged() override;
+  // Shows only the tagged entries (the document's filter of this section).
+  void FilterTagged() override;
+  // Makes the filter the section's current filter and rebuilds the list;
+  // null does nothing. The window keeps owning filters it made.
+  void ApplySpecialFilter(tcFilter* filter);
+  // Removes the section's current filter, rebuilds the list and selects the
+  // selected entry again.
+  void UnapplyFilterIfAny();
+  bool IsFiltered() const;
+  // Checks the delete privilege and deletes the entry; silent asks nothing.
+  bool EntryDelete(tcEntry* entry, bool silent) override;
+  // The selected entry, after the confirmations.
+  void EntryDeleteSelected();
+  bool EntryDeleteInternal(tcEntry* entry, bool silent);
+  void OnDeleteEntry(wxCommandEvent& event);
+  void RefreshAllControls() override;
+  // The section's named command interface (tcInterfaceSection).
+  tcInterface* GetSectionInterface() const { return m_pSectionInterface; }
+  // Tags the entries whose IDs a tag-set file lists (first field of a line).
+  void LoadTagset();
+  // The settings menu of the tree view, entry list and quick search.
+  void MiniConfig_TreeView();
+
+ private:
+  void BindSectionCommands();
+  void UnbindSectionCommands();
+  void AddTreeSettingsButton(wxSizer* sizer);
+  static void OnEntryPreDeleteEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  // Removes the entry's rows, keeping the list's selection on a row; the
+  // removed rows go to removed (ascending) when given.
+  void RemoveEntryRows(tcEntry* entry, std::vector<int>* removed);
+  std::unique_ptr<tcFilterTagged> m_pTaggedFilter;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -34,6 +34,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 #include "support/TestSupport.h"
+#include "SampleInMainWindow.h"
 
 namespace {
 
@@ -298,23 +299,9 @@ TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
 // The user opens the sample termbase in the main window, types into the
 // quick search and sees the entry selected and rendered in the preview.
 TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
-  testsupport::TempDir dir;
-  tcConfig* old = g_pConfig;
-  std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
-  g_pConfig = cfg.get();
-  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
-  tRegisterAllIOTypes();
-  CController* controller = tStartController(tOptions());
-  tApp()->SetNoUserInteraction(true);
-  const std::wstring sample = dir.wpath() + L"/Sample.nomyra";
-  ASSERT_TRUE(wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample)));
-  CFrameWindow* frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
-  frame->Show();
-  frame->OpenDocument(sample, true, true);
-  wxYield();
-
+  tsSampleInMainWindow sample;
   ASSERT_EQ(tGetNumZVWindowsOfType(0), 1);
-  CSection* w = dynamic_cast<CSection*>(tGetZVWindow(0));
+  CSection* w = sample.window;
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->GetId(), 15999);
   EXPECT_EQ(w->GetEntryList()->GetItemCount(), 12);
@@ -327,12 +314,6 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   const wxString shown = w->GetHtmlView()->ToText();
   EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
-
-  delete frame;
-  tStopController(controller);
-  tUnregisterAllIOTypes();
-  tApp()->SetNoUserInteraction(false);
-  g_pConfig = old;
 }
 
 // A data source with a name, so that windows keep their state per data source.

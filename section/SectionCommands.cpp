@@ -1,0 +1,288 @@
+#include "section/SectionCommands.h"
+
+#include <algorithm>
+#include <cwctype>
+
+#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
+#include "common/Modify.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/model/References.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "fendcore/work/Locks.h"
+#include "section/EntryList.h"
+#include "section/EntrySets.h"
+
+namespace {
+
+const wchar_t* const kRemoteDeleted = L"Sorry, entry may have remotely deleted";
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+std::wstring Headword(const tcEntry* e) { return e ? e->GetLemmaSignL() : std::wstring(L"(null)"); }
+
+int ID(const tcEntry* e) { return e ? static_cast<int>(e->GetID()) : -1; }
+
+bool Ask(const tsEntryDeleteHooks& hooks, const std::wstring& text, const std::wstring& title) {
+  return hooks.ask && hooks.ask(text, title);
+}
+
+void RefreshRow(const tsEntryDeleteHooks& hooks, tcEntry* e) {
+  if (hooks.refreshRow) hooks.refreshRow(e);
+}
+
+// The referrers of the entry, without the entry itself.
+std::vector<tcEntry*> Referrers(tcEntry* entry, bool* anyReference = nullptr) {
+  std::vector<tcEntry*> referred, referring;
+  tGetRelatedReferences(entry, referred, referring);
+  if (anyReference) *anyReference = !referred.empty() || !referring.empty();
+  referring.erase(std::remove(referring.begin(), referring.end(), entry), referring.end());
+  return referring;
+}
+
+// Removes the references to the entry from every referrer; returns how many
+// were removed.
+int RemoveIncomingReferences(tcEntry* entry, const std::vector<tcEntry*>& referrers, const tsEntryDeleteHooks& hooks) {
+  int removed = 0;
+  const uint32_t id = entry->GetID();
+  for (size_t k = 0; k < referrers.size(); ++k) {
+    tcLogIndentHelper indent("DelIncomingRef");
+    tcLog::Log(L"DeleteEntry: Delete incoming reference [%d / %d]", static_cast<int>(k + 1),
+               static_cast<int>(referrers.size()));
+    tcEntry* r = referrers[k];
+    std::vector<tcNode*> nodes;
+    r->GetAllDescendants(nodes);
+    tcLog::Log(L"Descendants:%d", static_cast<int>(nodes.size()));
+    for (size_t l = 0; l < nodes.size(); ++l) {
+      if (!nodes[l]->IsKindOfClass(NODE_REFERENCES)) continue;
+      tcLog::Log(L"Ref[%d]CheckHasRefEntry?", static_cast<int>(l));
+      tcReferences* refs = static_cast<tcReferences*>(nodes[l]);
+      if (!refs->HasRefEntry(id)) continue;
+      tcLog::Log(L"RemoveRefEntry");
+      refs->RemoveRefEntry(id);
+      ++removed;
+      tcLog::Log(L"rSetChanged");
+      r->SetChanged(true, false);
+      tcLog::Log(L"rUpdateLemmaListOnEntryChange");
+      RefreshRow(hooks, r);
+    }
+  }
+  return removed;
+}
+
+}  // namespace
+
+int tTagRangeToRow(const tcEntryRows& rows, int selectedRow, tcTagSet& tags) {
+  tcDebugContext scope("CSection::TagRangeToSelectedEntry");
+  if (selectedRow < 0 || selectedRow >= rows.GetNum()) return 0;
+  if (tags.IsTagged(rows.GetLemmaListEntry(selectedRow))) return 0;
+  int first = 0;
+  for (int r = selectedRow - 1; r >= 0; --r)
+    if (tags.IsTagged(rows.GetLemmaListEntry(r))) {
+      first = r;
+      break;
+    }
+  int tagged = 0;
+  for (int r = first; r <= selectedRow; ++r)
+    if (tcEntry* e = rows.GetLemmaListEntry(r)) {
+      tags.Tag(e);
+      ++tagged;
+    }
+  return tagged;
+}
+
+void tInvertSectionTags(const tcNode* sectionNode, tcTagSet& tags) {
+  tcDebugContext scope("CSection::InvertTagged");
+  std::vector<tcEntry*> all;
+  tGetEntriesAll(sectionNode, all);
+  tags.Invert(all);
+}
+
+bool tcFilterTagged::Pass(tcNode* node, std::vector<tsHighlight>*) {
+  return node && m_pTags && m_pTags->IsTaggedID(node->GetID());
+}
+
+std::wstring tEntryDeleteReferencedText(const std::vector<tcEntry*>& referrers) {
+  std::wstring text = Tr("ENTRY_DELETE_IS_REFERENCED1") + L"\n\n";
+  const size_t shown = std::min<size_t>(referrers.size(), 20);
+  for (size_t i = 0; i < shown; ++i) text += Headword(referrers[i]) + L"\n";
+  if (referrers.size() > 20) text += L"... [" + std::to_wstring(referrers.size()) + L"]\n";
+  text += L"\n" + Tr("ENTRY_DELETE_IS_REFERENCED2");
+  return text;
+}
+
+int tRowAfterDelete(int selectedRow, const std::vector<int>& removedRows, int rowCount) {
+  if (rowCount <= 0) return -1;
+  if (selectedRow < 0) return 0;
+  int row = selectedRow;
+  for (int r : removedRows)
+    if (r < selectedRow) --row;
+  return std::min(std::max(row, 0), rowCount - 1);
+}
+
+bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, const tsEntryDeleteHooks& hooks) {
+  tcDocument* doc = req.doc;
+  tcEntry* entry = req.entry;
+  if (!doc || tDocIsGenericXML(doc)) return false;
+  tcLog::Log(L"CSection:EntryDeleteInternal(%d:%ls)", ID(entry), Headword(entry).c_str());
+  tcLogIndentHelper indent("EntryDeleteInternal");
+  if (!entry) return false;
+  const bool silent = req.silent || req.noUserInteraction;
+  tcNodeSet alive;
+  alive.AddNode(entry);
+  auto gone = [&]() {
+    if (alive.NodeInSet(entry)) return false;
+    kwLogVisibleWarning(L"%ls", kRemoteDeleted);
+    return true;
+  };
+
+  teChangedStatus changed = CHANGED_NONE;
+  if (!tRequestModify(entry, changed, silent ? 1 : 0, nullptr)) {
+    tcLog::Log(L"Changed(%d)", static_cast<int>(changed));
+    if (alive.NodeInSet(entry)) {
+      if (changed != CHANGED_NONE && hooks.changedElsewhere) hooks.changedElsewhere(entry);
+      RefreshRow(hooks, entry);
+    }
+    return false;
+  }
+  if (gone()) return false;
+
+  tcLog::Log(L"tGetRelatedReferences:");
+  bool anyReference = false;
+  std::vector<tcEntry*> referrers = Referrers(entry, &anyReference);
+  while (!referrers.empty()) {
+    if (!silent && !Ask(hooks, tEntryDeleteReferencedText(referrers), Tr("MESSAGETITLE_CONFIRM"))) return false;
+    tcNodeSet watch;
+    for (tcEntry* r : referrers) watch.AddNode(r);
+    bool refused = false;
+    for (tcEntry* r : referrers)
+      if (watch.NodeNotInSet(r) || !tRequestModify(r, 1, nullptr)) {
+        refused = true;
+        break;
+      }
+    for (tcEntry* r : referrers) refused = refused || watch.NodeNotInSet(r);
+    if (refused || !alive.NodeInSet(entry)) {
+      if (!alive.NodeInSet(entry)) {
+        kwLogVisibleWarning(L"%ls", kRemoteDeleted);
+      } else {
+        if (!req.noUserInteraction && hooks.message)
+          hooks.message(L"Sorry, could not check out or modify all required entries (due to incoming "
+                        L"cross-references). Please try again once those entries have been checked in.",
+                        Tr("MESSAGETITLE_ERROR"));
+        tcLog::Log(L"Delete: Error: Could not check out or modify all required entries");
+      }
+      return false;
+    }
+    const int removed = RemoveIncomingReferences(entry, referrers, hooks);
+    tcLog::Log(L"tGetRelatedReferences again:");
+    if (req.section) {
+      req.section->m_bRebuildRefCache = true;
+      req.section->RebuildRefCache(false);
+    }
+    referrers = Referrers(entry);
+    // A pass that removed nothing would only ask the same question again.
+    if (removed == 0 && !referrers.empty()) {
+      tcLog::Log(L"Delete: Error: incoming references could not be removed");
+      return false;
+    }
+  }
+
+  if (!silent) {
+    std::wstring question = Tr("ENTRY_DELETE_ARE_YOU_SURE");
+    const std::wstring name = hooks.displayText ? hooks.displayText(entry) : entry->GetLemmaSignL();
+    const size_t p = question.find(L"%s");
+    if (p != std::wstring::npos)
+      question.replace(p, 2, name);
+    else
+      question += L" " + name;
+    if (!Ask(hooks, question, Tr("MESSAGETITLE_CONFIRM"))) return false;
+  }
+  if (anyReference && req.section) req.section->m_bRebuildRefCache = true;
+
+  if (entry->GetHomNum() > 0 && req.section) {
+    tcLog::Log(L"Homs;");
+    std::vector<tcEntry*> homonyms;
+    req.section->FindAllExactHomonyms(entry, homonyms);
+    tcNodeSet watch;
+    for (tcEntry* h : homonyms) watch.AddNode(h);
+    int next = homonyms.size() == 2 ? 0 : 1;
+    for (tcEntry* h : homonyms) {
+      if (h == entry) continue;
+      if (watch.NodeNotInSet(h)) {
+        kwLogVisibleWarning(L"Couldn't update a homonym number of a homonym as it's either checked out to someone "
+                            L"else or has been remotely deleted - skipping");
+      } else if (h->GetHomNum() != next && tRequestModify(h, 1, nullptr) && watch.NodeInSet(h)) {
+        h->SetHomNum(next);
+        h->SetChanged(true, false);
+        doc->SetDirty();
+        RefreshRow(hooks, h);
+      }
+      ++next;
+      if (gone()) return false;
+    }
+  }
+  if (gone()) return false;
+
+  doc->SetDirty();
+  tcLog::Log(L"PreDel;");
+  Evt_EntryPreDelete.Trigger(req.sender, entry);
+  if (gone()) return false;
+  if (hooks.removeRows) hooks.removeRows(entry);
+  tcLog::Log(L"DelFromDoc;");
+  {
+    // Server threads read the document under its lock.
+    tcWriteLocker lock(doc->GetLock());
+    doc->DeleteTreeFromDoc(entry);
+    doc->DeleteTreeFromMem(entry);
+  }
+  tcLog::Log(L"RebuildRefCache;");
+  if (req.section) req.section->RebuildRefCache(false);
+  if (hooks.afterDelete) hooks.afterDelete();
+  tcLog::Log(L"DelDone");
+  return true;
+}
+
+std::set<uint32_t> tReadTagsetFile(const std::wstring& path) {
+  std::set<uint32_t> ids;
+  int encoding = 0;
+  FILE* f = tOpenTextFile(path, encoding, g_nEncoding);
+  if (!f) return ids;
+  tcTextFileLineReader reader(f, encoding, g_nEncoding);
+  std::wstring line;
+  while (reader.ReadLineIntoStr(line)) {
+    size_t b = 0;
+    while (b < line.size() && std::iswspace(line[b])) ++b;
+    const std::wstring first = line.substr(b, line.find(L'\t', b) == std::wstring::npos
+                                                  ? std::wstring::npos
+                                                  : line.find(L'\t', b) - b);
+    if (first.empty()) continue;
+    const int id = tStringToID(first);
+    if (id > 0) ids.insert(static_cast<uint32_t>(id));
+  }
+  tCloseTextFile(f);
+  return ids;
+}
+
+int tTagEntriesByID(const tcNode* sectionNode, const std::set<uint32_t>& ids, tcTagSet& tags, const tcEntry* selected,
+                    bool* selectedTagged) {
+  if (selectedTagged) *selectedTagged = false;
+  std::vector<tcEntry*> all;
+  tGetEntriesAll(sectionNode, all);
+  int n = 0;
+  for (tcEntry* e : all) {
+    if (!ids.count(e->GetID())) continue;
+    tags.Tag(e);
+    ++n;
+    if (e == selected && selectedTagged) *selectedTagged = true;
+  }
+  return n;
+}

@@ -1,0 +1,121 @@
+#include "section/ui/SectionInterface.h"
+
+#include <functional>
+#include <utility>
+
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "common/RequestLoad.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+typedef std::function<void(CSection*, const std::vector<std::wstring>&)> tMethod;
+
+bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+// Writes the negation of an on/off preference back.
+void FlipPreference(const wchar_t* group, const wchar_t* key, bool def) {
+  tcOptions* opt = tOptions();
+  opt->SetBool(group, key, !opt->GetBool(group, key, def));
+}
+
+void ShowSettings(CSection* w, const wchar_t* group) {
+  CDlgProperties dlg(w, tOptions(), wxT("Settings"), group);
+  dlg.ShowModal();
+}
+
+// The methods in the order they are tested.
+const std::vector<std::pair<std::string, tMethod>>& Methods() {
+  static const std::vector<std::pair<std::string, tMethod>> methods = {
+      {"RefreshPreview", [](CSection* w, const std::vector<std::wstring>&) { w->RefreshPreview(); }},
+      {"LoadAll", [](CSection*, const std::vector<std::wstring>&) { tRequestLoadAll(nullptr, true); }},
+      {"LoadAllForSection",
+       [](CSection* w, const std::vector<std::wstring>&) {
+         if (w->IsSectionNode()) tRequestLoadAll(static_cast<tcLanguage*>(w->GetSectionNode()), true);
+       }},
+      {"TagRangeAndFilterTagged",
+       [](CSection* w, const std::vector<std::wstring>&) {
+         if (CController* c = tController()) {
+           c->DoSectionCommand(w, SECTIONCMD_TAG_RANGE);
+           c->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
+         }
+       }},
+      {"TogglePreviewXML",
+       [](CSection* w, const std::vector<std::wstring>&) {
+         g_bPreviewShowXML = !g_bPreviewShowXML;
+         w->RefreshPreview();
+       }},
+      {"TogglePreviewXMLTree",
+       [](CSection* w, const std::vector<std::wstring>&) {
+         g_bPreviewShowXMLTree = !g_bPreviewShowXMLTree;
+         w->RefreshPreview();
+       }},
+      {"ToggleNoPreviewHighlights",
+       [](CSection*, const std::vector<std::wstring>&) {
+         FlipPreference(L"/Preview", L"NoPreviewHighlights", true);
+         tForEachSectionWindow([](tcSectionWindowOps* s) { s->RefreshPreview(); });
+       }},
+      {"ToggleShowSnapshots",
+       [](CSection* w, const std::vector<std::wstring>&) {
+         FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
+         w->RefreshPreview();
+       }},
+      {"CheckoutSelectedEntry",
+       [](CSection* w, const std::vector<std::wstring>&) {
+         if (w->GetSelectedEntry() && w->GetDocument())
+           w->GetDocument()->RequestModify3(w->GetSelectedEntry(), true, nullptr);
+       }},
+      {"RebuildTree", [](CSection* w, const std::vector<std::wstring>&) { w->RecreateLemmaTree(); }},
+      {"MiniConfig_TreeView", [](CSection* w, const std::vector<std::wstring>&) { w->MiniConfig_TreeView(); }},
+      {"MiniConfig_QuickSearch", [](CSection* w, const std::vector<std::wstring>&) { w->MiniConfig_TreeView(); }},
+      {"MiniConfig_EntryList", [](CSection* w, const std::vector<std::wstring>&) { w->MiniConfig_TreeView(); }},
+      {"XSLTConfigure",
+       [](CSection* w, const std::vector<std::wstring>&) {
+         tOptions()->AddProperty(tTYPE_STRING, L"/Custom/XSLT", L"ScriptFolder", L"",
+                                 L"Folder from which to run conversion scripts (XSLT, Lua, RegEx search and "
+                                 L"replace); to enable multi-pass, create subfolders in this folder named Pass001, "
+                                 L"Pass002 etc.");
+         // A modal dialog with no one to answer it would stop the program.
+         if (!NoUserInteraction()) ShowSettings(w, L"/Custom/XSLT");
+       }},
+      {"LoadTagset", [](CSection* w, const std::vector<std::wstring>&) { w->LoadTagset(); }},
+      {"ExportSettings",
+       [](CSection* w, const std::vector<std::wstring>&) {
+         if (!NoUserInteraction()) ShowSettings(w, L"/Exporters/Options");
+       }},
+      // The attribute pane (F1) comes with the entry-editing part of the
+      // program; without it there is nothing to show.
+      {"ShowHiddenAttributes", [](CSection*, const std::vector<std::wstring>&) {}},
+  };
+  return methods;
+}
+
+}  // namespace
+
+bool tcInterfaceSection::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
+  tcDebugContext scope("tcInterfaceSection::ICallMethod");
+  if (!method || !m_pWindow) return false;
+  for (const auto& m : Methods())
+    if (m.first == method) {
+      m.second(m_pWindow, params);
+      return true;
+    }
+  return false;
+}
+
+const std::vector<std::string>& tcInterfaceSection::GetMethodNames() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto& m : Methods()) out.push_back(m.first);
+    return out;
+  }();
+  return names;
+}

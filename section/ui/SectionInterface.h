@@ -1,0 +1,23 @@
+#pragma once
+// The named command interface of one section window: menus, toolbars and
+// page links name the window's commands by these method names. Known
+// methods answer true (also when their preconditions were not met and they
+// did nothing); any other name answers false and does nothing. Parameters
+// are read only when present. GUI thread only.
+#include <string>
+#include <vector>
+
+#include "fendcore/registry/Interface.h"
+
+class CSection;
+
+class tcInterfaceSection : public tcInterface {
+ public:
+  explicit tcInterfaceSection(CSection* window) : m_pWindow(window) {}
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+  // The method names this interface answers, in the order they are tested.
+  static const std::vector<std::string>& GetMethodNames();
+
+ private:
+  CSection* m_pWindow;
+};

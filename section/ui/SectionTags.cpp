@@ -1,0 +1,314 @@
+// The section window's tag, filter and entry-deletion commands, its
+// reaction to entries that other code deletes, the delete button, the
+// tab and button images, and the tree view's settings menu.
+#include <algorithm>
+
+#include <wx/bmpbuttn.h>
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/imaglist.h>
+#include <wx/image.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/wupdlock.h>
+
+#include "app/CommandItem.h"
+#include "app/Controller.h"
+#include "app/Preferences.h"
+#include "app/Privileges.h"
+#include "app/ui/CommandMenus.h"
+#include "common/DocHelpers.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/registry/Interface.h"
+#include "section/ui/Section.h"
+#include "section/ui/ZVListCtrl.h"
+
+namespace {
+
+bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+// A PNG image; an invalid bitmap when the file is missing or unreadable.
+wxBitmap LoadPNG(const std::wstring& path) {
+  wxImage img;
+  if (wxFileName::FileExists(wxString(path)) && img.LoadFile(wxString(path), wxBITMAP_TYPE_PNG)) return wxBitmap(img);
+  return wxBitmap();
+}
+
+std::wstring ImagePath(const wchar_t* relative) { return tPathCombine(g_sDataPath, relative); }
+
+void AttributesSettings() {
+  if (CController* c = tController()) c->AttributesWindowSettingsDialog();
+}
+void TreeViewSettings() {
+  if (CController* c = tController()) c->TreeViewSettingsDialog();
+}
+
+tcCommandItem Separator() { return tcCommandItem(); }
+
+tcCommandItem Call(tcInterface* target, const char* method, const std::wstring& label,
+                   const std::vector<std::wstring>& params = {}) {
+  tcCommandItem item(target, method);
+  item.m_sLabel = label;
+  item.m_aParameters = params;
+  return item;
+}
+
+tcCommandItem Callback(tPROC_COMMANDCALLBACK fn, const std::wstring& label, const wchar_t* icon) {
+  tcCommandItem item;
+  item.m_pCallback = fn;
+  item.m_sLabel = label;
+  if (icon) item.SetProperty(L"icon", ImagePath(icon));
+  return item;
+}
+
+tcCommandItem Toggle(tcInterface* controller, const std::wstring& label, const wchar_t* group, const wchar_t* key) {
+  tcCommandItem item = Call(controller, "ToggleUserSetting", label, {group, key});
+  item.SetProperty(L"checked", tOptions()->GetBool(group, key, false) ? L"t" : L"f");
+  return item;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- tags
+
+void CSection::TagRangeToSelectedEntry() { tTagRangeToRow(m_Rows, GetCurrentEntryListIndex(), m_Tags); }
+
+void CSection::InvertTagged() {
+  tInvertSectionTags(m_bSectionNode ? m_pNode : nullptr, m_Tags);
+  RefreshPreview();
+  RequestListRedraw();
+}
+
+void CSection::FilterTagged() { ApplySpecialFilter(m_pTaggedFilter.get()); }
+
+bool CSection::IsFiltered() const { return m_pDoc && m_pDoc->GetCurrentFilter(SectionIndex()) != nullptr; }
+
+void CSection::ApplySpecialFilter(tcFilter* filter) {
+  if (!filter || !m_pDoc) return;
+  if (IsFiltered()) UnapplyFilterIfAny();
+  m_pDoc->SetFilter(SectionIndex(), filter);
+  RefreshEverything();
+}
+
+void CSection::UnapplyFilterIfAny() {
+  if (!IsFiltered()) return;
+  const uint32_t id = m_pSelectedEntry ? m_pSelectedEntry->GetID() : 0;
+  m_pDoc->SetFilter(SectionIndex(), nullptr);
+  RefreshEverything();
+  m_nDeferredReselect = 0;
+  SetSelectedEntry(id, false);
+  SetFocus();
+}
+
+void CSection::LoadTagset() {
+  if (NoUserInteraction()) return;
+  wxFileDialog dlg(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, wxT("*.txt"),
+                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dlg.ShowModal() != wxID_OK || !m_bSectionNode) return;
+  bool selected = false;
+  tTagEntriesByID(m_pNode, tReadTagsetFile(dlg.GetPath().ToStdWstring()), m_Tags, m_pSelectedEntry, &selected);
+  if (selected) RefreshPreview();
+  RequestListRedraw();
+}
+
+// ---------------------------------------------------------------- deletion
+
+bool CSection::EntryDelete(tcEntry* entry, bool silent) {
+  tcDebugContext scope("SectionEntryDelete");
+  tcLog::Log(L"CSection::EntryDelete(%d:%ls)", entry ? static_cast<int>(entry->GetID()) : -1,
+             entry ? entry->GetLemmaSignL().c_str() : L"(null)");
+  if (!tCanDeleteEntries(m_pDoc)) return false;
+  return EntryDeleteInternal(entry, silent);
+}
+
+void CSection::EntryDeleteSelected() {
+  tcEntry* entry = m_pSelectedEntry;
+  if (!entry) return;
+  tcLog::Log(L"CSection::EntryDelete(%d:%ls)", static_cast<int>(entry->GetID()), entry->GetLemmaSignL().c_str());
+  if (tCanDeleteEntries(m_pDoc)) EntryDeleteInternal(entry, false);
+}
+
+void CSection::OnDeleteEntry(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CSection::OnDeleteEntry");
+  EntryDeleteSelected();
+}
+
+bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
+  tsEntryDeleteRequest req;
+  req.doc = m_pDoc;
+  req.section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
+  req.entry = entry;
+  req.silent = silent;
+  req.noUserInteraction = NoUserInteraction();
+  req.sender = this;
+
+  int selectedRow = -1;
+  bool wasSelected = false;
+  std::vector<int> removed;
+  tsEntryDeleteHooks hooks;
+  hooks.ask = [this](const std::wstring& text, const std::wstring& title) {
+    return wxMessageBox(wxString(text), wxString(title), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES;
+  };
+  hooks.message = [this](const std::wstring& text, const std::wstring& title) {
+    wxMessageBox(wxString(text), wxString(title), wxOK | wxICON_ERROR, this);
+  };
+  hooks.refreshRow = [this](tcEntry* e) { UpdateLemmaListOnEntryChange(e); };
+  hooks.changedElsewhere = [this](tcEntry* e) {
+    if (e != m_pSelectedEntry) return;
+    SetSelectedNode(e, true);
+    RecreateLemmaTree();
+    RefreshPreview();
+    RequestListRedraw();
+  };
+  hooks.displayText = [this](tcEntry* e) { return tEntryDisplayText(e, m_Rows, tGetIndexBy(), false); };
+  hooks.removeRows = [&](tcEntry* e) {
+    wasSelected = e == m_pSelectedEntry;
+    if (wasSelected) selectedRow = GetCurrentEntryListIndex();
+    RemoveEntryRows(e, &removed);
+    if (wasSelected) {
+      // Nothing may point at the entry once it is gone.
+      m_pSelectedEntry = nullptr;
+      PublishSelection();
+      SetSelectedNode(nullptr, true);
+    }
+  };
+  hooks.afterDelete = [&]() {
+    if (!wasSelected) return;
+    tcLog::Log(L"DelSelected;");
+    const int row = tRowAfterDelete(selectedRow, removed, m_Rows.GetNum());
+    tcEntry* next = m_Rows.GetLemmaListEntry(row);
+    SetSelectedEntry(next ? next->GetID() : 0, true);
+  };
+  return tEntryDeleteInternal(req, hooks);
+}
+
+void CSection::RemoveEntryRows(tcEntry* entry, std::vector<int>* removed) {
+  std::vector<int> rows;
+  m_Rows.GetLBCurrentIndexes(entry, rows);
+  if (removed) *removed = rows;
+  if (rows.empty()) return;
+  int selected = SelectedListRow();
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it)
+    if (*it < selected) --selected;
+  m_Rows.RemoveEntry(entry);
+  m_pEntryList->SetItemCount(m_Rows.GetNum());
+  selected = std::min(selected, m_Rows.GetNum() - 1);
+  if (selected >= 0) {
+    SetListSelection(selected);
+  } else {
+    m_nListRow = -1;
+  }
+  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
+}
+
+void CSection::OnEntryPreDeleteEvent(tcEvent*, void* owner, void* p1, void* p2) {
+  CSection* self = static_cast<CSection*>(owner);
+  tcEntry* entry = static_cast<tcEntry*>(p2);
+  if (!entry || !self->m_bSectionNode || tGetNodeSection(entry) != self->m_pNode) return;
+  self->Untag(entry);
+  self->m_CheckoutChanges.erase(entry);
+  if (self->m_Recent.Remove(entry) >= 0) self->RefreshMRUList();
+  if (p1 == self) return;  // its own deletion updates the list itself
+  tcLog::Log(L"b");
+  self->RemoveEntryRows(entry, nullptr);
+  tcLog::Log(L"c");
+  if (entry == self->m_pSelectedEntry) {
+    self->m_pSelectedEntry = nullptr;
+    self->PublishSelection();
+    tcLog::Log(L"d:SetSelectedNode(NULL)");
+    self->SetSelectedNode(nullptr, true);
+    tcLog::Log(L"e:RefreshControls");
+    self->RecreateLemmaTree();
+    self->RefreshPreview();
+    self->RequestListRedraw();
+    tcLog::Log(L"f:RefreshControlsDONE");
+  }
+}
+
+void CSection::RefreshAllControls() {
+  RecreateLemmaTree();
+  RefreshPreview();
+  RequestListRedraw();
+}
+
+// ---------------------------------------------------------------- set-up
+
+void CSection::BindSectionCommands() {
+  m_pTaggedFilter.reset(new tcFilterTagged(&m_Tags));
+  Evt_EntryPreDelete.AddHandler(this, &CSection::OnEntryPreDeleteEvent);
+  Bind(wxEVT_BUTTON, &CSection::OnDeleteEntry, this, ID_DELETEENTRY);
+
+  // Button images.
+  const std::wstring menuImages = ImagePath(L"Images/Menu/");
+  const std::pair<int, const wchar_t*> buttons[] = {{ID_NEWENTRY, L"NewEntry.png"}, {ID_DELETEENTRY, L"Dustbin.png"}};
+  for (const auto& b : buttons) {
+    wxButton* button = dynamic_cast<wxButton*>(FindWindow(b.first));
+    const wxBitmap bmp = LoadPNG(tPathCombine(menuImages, b.second));
+    if (button && bmp.IsOk()) button->SetBitmap(bmp);
+  }
+
+  // Tab images F1 to F7; a missing file leaves its tab without one.
+  wxImageList* images = new wxImageList(16, 16, true, 7);
+  std::vector<int> index(7, -1);
+  for (int i = 0; i < 7; ++i) {
+    const wxBitmap bmp = LoadPNG(ImagePath((L"Images/F" + std::to_wstring(i + 1) + L".png").c_str()));
+    if (bmp.IsOk() && bmp.GetWidth() == 16 && bmp.GetHeight() == 16) index[i] = images->Add(bmp);
+  }
+  m_pNotebook->AssignImageList(images);
+  for (size_t i = 0; i < m_pNotebook->GetPageCount() && i < 7; ++i)
+    if (index[i] >= 0) m_pNotebook->SetPageImage(i, index[i]);
+}
+
+void CSection::UnbindSectionCommands() {
+  Evt_EntryPreDelete.RemoveHandler(this);
+  if (m_pDoc && m_pTaggedFilter && m_pDoc->GetCurrentFilter(SectionIndex()) == m_pTaggedFilter.get())
+    m_pDoc->SetFilter(SectionIndex(), nullptr);
+}
+
+void CSection::AddTreeSettingsButton(wxSizer* sizer) {
+  const wxBitmap bmp = LoadPNG(ImagePath(L"Images/Toolbar/MiniConfig.png"));
+  wxBitmapButton* button = new wxBitmapButton(m_pTreeHeader, wxID_ANY, bmp.IsOk() ? bmp : wxBitmap(16, 16));
+  button->SetToolTip(wxT("Change local user Tree-View-related settings"));
+  button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pSectionInterface->ICallMethod0("MiniConfig_TreeView"); });
+  sizer->Add(button, 0, wxALL, 0);
+}
+
+void CSection::MiniConfig_TreeView() {
+  tcDebugContext scope("CSection::MiniConfig_TreeView");
+  tcInterface* controller = FindNamedInterface("controller");
+  std::vector<tcCommandItem> items;
+  items.push_back(Callback(&TreeViewSettings, L" Tree View local user settings ...", L"Images/Menu/Options.png"));
+  items.push_back(Toggle(controller,
+                         L" Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
+                         L"/TreeView", L"NoIntelliCollapse"));
+  items.push_back(Separator());
+  items.push_back(Call(m_pSectionInterface, "RebuildTree", L"Refresh/Rebuild the Tree View"));
+  items.push_back(Separator());
+  tcCommandItem tools;
+  tools.m_sLabel = L"Attributes and Tools Menu";
+  tools.m_aChildren.push_back(
+      Callback(&AttributesSettings, L"Attribute Editing Window (F1/F2) settings ...", L"Images/F1Config.png"));
+  tools.m_aChildren.push_back(Callback(&TreeViewSettings, L"Tree View settings ...", L"Images/TreeConfig.png"));
+  tools.m_aChildren.push_back(
+      Toggle(controller, L" Show Attributes F1 'New' boxes", L"/AttrWindow", L"ShowNewBoxes"));
+  tools.m_aChildren.push_back(Toggle(controller, L" Attributes F1 Group fields", L"/AttrWindow", L"GroupFields"));
+  tools.m_aChildren.push_back(
+      Toggle(controller, L"Attributes F1 Show heading hierarchy", L"/AttrWindow", L"ShowHeadingHierarchy"));
+  items.push_back(tools);
+  items.push_back(Separator());
+  items.push_back(Call(nullptr, "nil", L"Cancel"));
+  if (!NoUserInteraction()) tcMenuHelper::PopupMenuHelper(this, items, std::wstring());
+}

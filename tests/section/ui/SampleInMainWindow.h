@@ -1,0 +1,54 @@
+#pragma once
+// The sample termbase opened in the main window, as a user opens it:
+// settings in memory, the English texts, every IO type, the controller and
+// no user interaction; everything is undone by the destructor.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <wx/filefn.h>
+
+#include "app/Controller.h"
+#include "app/IORegistration.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/settings/Config.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameWindow.h"
+#include "section/ui/Section.h"
+#include "support/TestSupport.h"
+
+struct tsSampleInMainWindow {
+  testsupport::TempDir dir;
+  tcConfig* oldConfig = g_pConfig;
+  std::unique_ptr<tcConfig> cfg = tcConfig::CreateInMemory();
+  CController* controller = nullptr;
+  CFrameWindow* frame = nullptr;
+  CSection* window = nullptr;  // the first section window
+
+  tsSampleInMainWindow() {
+    g_pConfig = cfg.get();
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tRegisterAllIOTypes();
+    controller = tStartController(tOptions());
+    tApp()->SetNoUserInteraction(true);
+    const std::wstring sample = dir.wpath() + L"/Sample.nomyra";
+    EXPECT_TRUE(
+        wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample)));
+    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
+    frame->Show();
+    frame->OpenDocument(sample, true, true);
+    wxYield();
+    window = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
+  }
+  ~tsSampleInMainWindow() {
+    delete frame;
+    tStopController(controller);
+    tUnregisterAllIOTypes();
+    tApp()->SetNoUserInteraction(false);
+    g_pConfig = oldConfig;
+  }
+};

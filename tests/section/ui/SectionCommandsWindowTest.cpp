@@ -1,0 +1,202 @@
+// The section window's tag, filter and delete commands and its named
+// command interface on a real display: the sample termbase in the main
+// window, tagged by range, inverted, filtered and its tagged entries
+// deleted; single deletions and deletions by other code.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+
+#include <wx/filefn.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
+
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/IORegistration.h"
+#include "app/Privileges.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/settings/Config.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameWindow.h"
+#include "section/SectionDocs.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionInterface.h"
+#include "section/ui/ZVListCtrl.h"
+#include "support/TestSupport.h"
+#include "SampleInMainWindow.h"
+
+namespace {
+
+// One dictionary section in its own window, without user interaction.
+struct DictWindow {
+  sectiontest::Dict d;
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Section"), wxDefaultPosition, wxSize(900, 700));
+  CSection* w = nullptr;
+  explicit DictWindow(const std::vector<std::wstring>& words) : d(words) {
+    tApp()->SetNoUserInteraction(true);
+    g_App.AppSetDoc(d.doc.get());
+    frame->Show();
+    w = new CSection(frame, tSectionWindowID(d.section), d.doc.get(), d.section);
+    tAddZVWindow(w);
+    w->SetSize(0, 0, 900, 680);
+    w->UpdateLayout();
+  }
+  ~DictWindow() {
+    w->OnWindowClosing();
+    tRemoveZVWindow(w);
+    w->Destroy();
+    frame->Destroy();
+    wxYield();
+    Evt_DeleteDoc.Trigger(nullptr, g_App.GetDoc());
+    g_App.AppDeleteDoc();
+    tApp()->SetNoUserInteraction(false);
+  }
+  std::vector<std::wstring> Rows() const {
+    std::vector<std::wstring> out;
+    for (int i = 0; i < w->GetNumSortedEntries(); ++i)
+      out.push_back(w->GetLemmaListEntry(i) ? w->GetLemmaListEntry(i)->GetLemmaSignL() : L"?");
+    return out;
+  }
+  int ListSelection() const {
+    return static_cast<int>(w->GetEntryList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
+  }
+};
+
+TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
+  DictWindow t({L"ant", L"bee"});
+  tcInterface* iface = t.w->GetSectionInterface();
+  ASSERT_NE(iface, nullptr);
+  // Every listed method answers true, with or without parameters; user
+  // interaction is off, so the dialogs and menus stay closed.
+  for (const std::string& m : tcInterfaceSection::GetMethodNames()) {
+    SCOPED_TRACE(m);
+    EXPECT_TRUE(iface->ICallMethod0(m.c_str()));
+    EXPECT_TRUE(iface->ICallMethod(m.c_str(), {L"extra", L"parameters"}));
+  }
+  for (const char* m : {"", "refreshpreview", "RefreshPreview ", "Unknown", "ApplyActionToEntries"})
+    EXPECT_FALSE(iface->ICallMethod0(m)) << m;
+  EXPECT_FALSE(iface->ICallMethod0(nullptr));
+
+  t.w->DoIdleWork();
+  EXPECT_FALSE(t.w->PreviewRebuildPending());
+  EXPECT_TRUE(iface->ICallMethod0("RefreshPreview"));
+  EXPECT_TRUE(t.w->PreviewRebuildPending());
+  const bool xml = g_bPreviewShowXML, tree = g_bPreviewShowXMLTree;
+  iface->ICallMethod0("TogglePreviewXML");
+  iface->ICallMethod0("TogglePreviewXMLTree");
+  EXPECT_NE(g_bPreviewShowXML, xml);
+  EXPECT_NE(g_bPreviewShowXMLTree, tree);
+  iface->ICallMethod0("TogglePreviewXML");
+  iface->ICallMethod0("TogglePreviewXMLTree");
+  const bool snapshots = tOptions()->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
+  iface->ICallMethod0("ToggleShowSnapshots");
+  EXPECT_NE(tOptions()->GetBool(L"/Preview", L"ShowOriginalSnapshot", true), snapshots);
+  iface->ICallMethod0("ToggleShowSnapshots");
+  // The XSLT folder setting is declared even when no dialog is shown.
+  EXPECT_TRUE(tOptions()->PropertyExists(L"/Custom/XSLT", L"ScriptFolder"));
+}
+
+TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
+  DictWindow t({L"ant", L"bee", L"cat", L"dog", L"eel"});
+  CSection* w = t.w;
+  // The selected entry: the row that takes its place is selected.
+  w->SetSelectedEntry(t.d.Find(L"cat")->GetID(), false);
+  w->Tag(t.d.Find(L"cat"));
+  EXPECT_TRUE(w->EntryDelete(w->GetSelectedEntry(), false));  // no user interaction: no question
+  EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog", L"eel"}));
+  EXPECT_EQ(w->GetEntryList()->GetItemCount(), 4);
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
+  EXPECT_EQ(t.ListSelection(), 2);
+  EXPECT_EQ(w->GetNumTagged(), 0u);
+  EXPECT_EQ(g_App.aSections.at(0).pSelectedEntry, w->GetSelectedEntry());
+  // The last row: the new last row is selected; the recent list forgets it.
+  w->SetSelectedEntry(t.d.Find(L"eel")->GetID(), false);
+  ASSERT_EQ(w->GetRecentList()->GetItemText(0), wxT("eel"));
+  wxCommandEvent button(wxEVT_BUTTON, ID_DELETEENTRY);
+  w->GetEventHandler()->ProcessEvent(button);
+  EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"dog"}));
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"dog");
+  EXPECT_EQ(w->GetRecentList()->GetItemText(0), wxT("dog"));
+  for (int i = 0; i < w->GetRecentList()->GetItemCount(); ++i)
+    EXPECT_NE(w->GetRecentList()->GetItemText(i), wxT("eel"));
+
+  // Deleted by other code: the window drops its row and the selection.
+  tcEntry* dog = t.d.Find(L"dog");
+  Evt_EntryPreDelete.Trigger(nullptr, dog);
+  tDeleteEntry(t.d.doc.get(), dog);
+  EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee"}));
+  EXPECT_EQ(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetEntryList()->CellText(1, 0), wxT("bee"));
+
+  // Documents that are not edited entry by entry refuse.
+  t.d.doc->SetDocumentType(L"XML");
+  EXPECT_FALSE(w->EntryDelete(t.d.Find(L"ant"), true));
+  t.d.doc->SetDocumentType(L"");
+  EXPECT_EQ(t.d.section->GetNumEntries(), 2);
+}
+
+// The user opens the sample termbase, tags a range of entries, inverts the
+// tags, looks at the tagged entries only and deletes them.
+TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
+  tsSampleInMainWindow sample;
+  CController* controller = sample.controller;
+  CSection* w = sample.window;
+  ASSERT_NE(w, nullptr);
+  tcDocument* doc = w->GetDocument();
+  tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
+  const int entries = section->GetNumEntries();
+  const int rows = w->GetNumSortedEntries();
+  ASSERT_GE(rows, 6);
+
+  // Rows 1 to 4: row 1 is tagged, row 4 selected.
+  w->Tag(w->GetLemmaListEntry(1));
+  w->SetSelectedEntry(w->GetLemmaListEntry(4)->GetID(), false);
+  ASSERT_EQ(w->GetCurrentEntryListIndex(), 4);
+  controller->DoSectionCommand(w, SECTIONCMD_TAG_RANGE);
+  std::set<uint32_t> ranged;
+  for (int r = 1; r <= 4; ++r) {
+    EXPECT_TRUE(w->IsTagged(w->GetLemmaListEntry(r))) << r;
+    ranged.insert(w->GetLemmaListEntry(r)->GetID());
+  }
+  EXPECT_FALSE(w->IsTagged(w->GetLemmaListEntry(0)));
+  EXPECT_EQ(w->GetNumTagged(), ranged.size());
+  EXPECT_NE(w->GetEntryList()->CellText(2, 0).Find(wxString(w->GetCellContext().markers.tagged)), wxNOT_FOUND);
+
+  controller->DoSectionCommand(w, SECTIONCMD_INVERT_TAGS);
+  EXPECT_EQ(static_cast<int>(w->GetNumTagged()), entries - static_cast<int>(ranged.size()));
+  for (int r = 0; r < rows; ++r)
+    EXPECT_EQ(w->IsTagged(w->GetLemmaListEntry(r)), ranged.count(w->GetLemmaListEntry(r)->GetID()) == 0) << r;
+
+  // Only the tagged entries are listed; then everything again.
+  controller->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
+  EXPECT_TRUE(w->IsFiltered());
+  ASSERT_GT(w->GetNumSortedEntries(), 0);
+  for (int r = 0; r < w->GetNumSortedEntries(); ++r) EXPECT_TRUE(w->IsTagged(w->GetLemmaListEntry(r))) << r;
+  EXPECT_EQ(w->GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
+  w->UnapplyFilterIfAny();
+  EXPECT_FALSE(w->IsFiltered());
+  EXPECT_EQ(w->GetNumSortedEntries(), rows);
+
+  // Delete the tagged entries: the ranged ones stay.
+  ASSERT_TRUE(tCanDeleteEntries(doc)) << doc->GetDocumentType();
+  doc->SetDirty(false);
+  controller->DeleteTaggedEntries(doc, true);
+  EXPECT_EQ(section->GetNumEntries(), static_cast<int>(ranged.size()));
+  EXPECT_EQ(w->GetNumTagged(), 0u);
+  EXPECT_TRUE(doc->IsDirty());
+  EXPECT_EQ(w->GetEntryList()->GetItemCount(), w->GetNumSortedEntries());
+  for (int r = 0; r < w->GetNumSortedEntries(); ++r)
+    EXPECT_EQ(ranged.count(w->GetLemmaListEntry(r)->GetID()), 1u) << r;
+  w->DoIdleWork();
+}
+
+}  // namespace

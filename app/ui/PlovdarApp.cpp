@@ -436,5 +436,5 @@ void tToggleLowPowerMode() {
   tcDebugInfo scope("tToggleLowPowerMode");
   kwLog(L"tToggleLowPowerMode");
   g_bLowPowerMode = !g_bLowPowerMode;
-  // The main window applies its timer intervals once it exists.
+  if (CFrameWindow* frame = tFrameWindow()) frame->ApplyPowerMode();
 }

@@ -55,6 +55,7 @@
 #include "frame/Termbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "preview/Format.h"
 #include "frame/ui/SectionHost.h"
 
 using namespace frameid;
@@ -406,7 +407,7 @@ void CFrameWindow::OnDocumentLoaded() {
     tAssert(__FILE__, __LINE__, "pDoc!=NULL");
     return;
   }
-  // The main toolbar's index-by attribute is cleared here once it exists.
+  tSetIndexByOfDocument(nullptr, nullptr);
   doc->OnLoaded();
   tRepairDocumentType(doc);
   tRepairTermbaseSpecials(doc);
@@ -419,7 +420,7 @@ void CFrameWindow::OnDocumentLoaded() {
   }
   tDeclareDocumentProperties(doc, tOnlineExportPropertiesHook());
   tRunDocumentChecks(doc);
-  // The main toolbar is built for the document here once it exists.
+  TBCreate();
   Evt_DocumentLoaded.Trigger(this, doc);
 }
 
@@ -568,7 +569,7 @@ void CFrameWindow::Delete_Doc(tcDocument* doc) {
     UpdateDatasourceName();
     UpdateStatusBar1();
     UpdateStatusBar2();
-    // The main toolbar is destroyed here once it exists.
+    TBDestroy();
   }
   if (!m_bClosing) ShowStartPage();
 }

@@ -14,6 +14,7 @@
 #include "app/Options.h"
 #include "frame/FrameIds.h"
 #include "frame/FrameTexts.h"
+#include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
 
 using namespace frameid;
@@ -21,6 +22,7 @@ using namespace frameid;
 void CFrameWindow::UpdateTitle() {
   tsFrameTitleState s;
   s.appName = g_sAppName;
+  if (const auto& stress = tMainTickHooks().stressTestStatus) s.stressTestText = stress();
   s.documentOpen = g_pDoc != nullptr;
   s.dataSourceName = m_sDataSourceName;
   s.dirty = g_pDoc && g_pDoc->IsDirty();
@@ -61,9 +63,8 @@ void CFrameWindow::UpdateStatusBar2() {
   // The document server reports its state here once it runs in this program.
   s.serverStatus = tServerStatusText(false, 0);
   if (g_pDoc) {
-    // A count per section: sections know their number of entries.
-    for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
-      if (const tcLanguage* section = g_pDoc->GetSection(i)) s.totalEntries += section->GetNumEntries();
+    // Counted again only after entries were added or removed.
+    s.totalEntries = GetEntryCount();
     tcIO* io = tApp()->GetCurrentIO();
     if (io && g_pIORegistry && s.totalEntries > 0) {
       const tGUID& type = io->GetDatasourceType();

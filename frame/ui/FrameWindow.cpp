@@ -170,6 +170,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
 
   BindArrangementHandlers();
   BindPagesHandlers();
+  BindBarsHandlers();
   // Documents with user management ask for a logon through the logon dialog.
   if (!tLogonHooks().prompt)
     tLogonHooks().prompt = [](std::wstring& user, std::wstring& password) {
@@ -215,9 +216,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   Step(step, L"RegisterToolPlugins");
 
   kwLog(L"<Frm:StartWinTimers>");
-  m_TimerUserIdle.Start(g_bLowPowerMode ? 500 : 250);
-  m_TimerMain.Start(g_bLowPowerMode ? 250 : tIsDevBuild() ? 50 : 100);
-  m_TimerEditQueue.Start(g_bLowPowerMode ? 500 : 100);
+  ApplyPowerMode();
   kwLog(L"InitTime[FRAME_CTOR]:%dms", (int)total.Time());
   kwLog(L"<Frm:/CTOR>");
 }
@@ -243,6 +242,7 @@ CFrameWindow::~CFrameWindow() {
   tUnregisterToolPlugins();
   Evt_PluginUnregistered.Allow();
   UnregisterEvents();
+  UnbindBarsHandlers();
 
   for (wxWindow** w : {&m_pStartPage, &m_pAdminDialog, &m_pHelpWindow}) {
     if (*w) (*w)->Destroy();
@@ -279,7 +279,11 @@ void CFrameWindow::OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
 
 void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
   if (evt == &Evt_SpecialsChanged) {
-    // The main toolbar is rebuilt here once it exists.
+    // The sort-by fields or termbase languages changed.
+    if (g_pDoc && m_pMainToolbar) {
+      TBDestroy();
+      TBCreate();
+    }
   } else if (evt == &Evt_InterfaceLanguageChanged) {
     UILangChanged();
   } else if (evt == &Evt_DirtyStateChanged) {
@@ -290,6 +294,7 @@ void CFrameWindow::OnCoreEventImpl(tcEvent* evt, void* p1, void* p2) {
     if (tcIO* io = tApp()->GetCurrentIO()) io->ClearRestoreInfo();
     UpdateEntryMenuStates();
     if (!m_bSetupPending) tRefreshAllZVWindows();
+    if (!m_bSetupPending && !m_bLoading && g_pDoc) TBCreate();
   } else if (evt == &Evt_PluginRegistered || evt == &Evt_PluginUnregistered) {
     UpdateToolsPluginsMenu();
   } else if (evt == &Evt_StyleSetDeleted || evt == &Evt_StyleSetAdded) {
@@ -430,74 +435,7 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
   RepositionWindows();
 }
 
-// ---------------------------------------------------------------- ticks
-
-void CFrameWindow::OnMainTick(wxTimerEvent&) {
-  // Power status, stress-test steps, watch folders, the server's log queue
-  // and the status bar refresh are added here with their subsystems.
-  if (!m_bLoading) AutoBackupStep();
-  if (m_swStatusBarRefresh.Time() >= 1000) {
-    m_swStatusBarRefresh.Start();
-    UpdateStatusBar2();
-    UpdateTitle();
-  }
-  if (m_nAutoBackupTextTimeLeft >= 0) {
-    m_nAutoBackupTextTimeLeft -= m_TimerMain.GetInterval();
-    if (m_nAutoBackupTextTimeLeft < 0) {
-      m_nAutoBackupTextTimeLeft = -1;
-      m_sAutoBackupText.clear();
-      SetStatusMessage(L"");
-      UpdateTitle();
-    } else {
-      SetStatusMessage(m_sAutoBackupText);
-    }
-  }
-}
-
-void CFrameWindow::OnUserIdleTick(wxTimerEvent&) {
-  // After a spell without user activity the open IO gets its idle work.
-  tcIO* io = tApp()->GetCurrentIO();
-  if (!io || m_bLoading || !tApp()->CanBackgroundProcess()) return;
-  const wxDateTime& last = tApp()->GetLastActivity();
-  if (last.IsValid() && (wxDateTime::Now() - last).GetSeconds().ToLong() >= 30) io->ProcessUserIdle();
-}
-
-void CFrameWindow::OnEditQueueTick(wxTimerEvent&) {
-  // The entry editor's queued edits are carried out here once it exists.
-}
-
-// ---------------------------------------------------------------- closing
-
-void CFrameWindow::OnQuit(wxCommandEvent&) { CloseApplication(); }
-
-void CFrameWindow::OnClose(wxCloseEvent& e) {
-  tcDebugInfo scope("OnCloseWindow");
-  tcBackgroundProcessingLocker background;
-  if (g_bInRequestLoad) {
-    kwLog(L"Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely");
-    if (e.CanVeto()) e.Veto();
-    return;
-  }
-  m_TimerMain.Stop();
-  m_bClosing = true;
-  if (!TakeCareOfDirtyDocument(this)) {
-    kwLog(L"OnCloseWindow: Cancelled");
-    m_bClosing = false;
-    m_TimerMain.Start(g_bLowPowerMode ? 250 : 100);
-    if (e.CanVeto()) e.Veto();
-    return;
-  }
-  if (g_pDoc) {
-    tcDebugInfo close("CloseDoc");
-    CloseDoc(g_pDoc);
-  }
-  if (m_pMRU) m_pMRU->Save(g_pConfig);
-  if (g_pConfig) {
-    g_pConfig->Write(wxString("/Window/Maximized"), IsMaximized());
-    g_pConfig->Flush();
-  }
-  Destroy();
-}
+// The ticks, quitting and closing the window are in FrameTimers.cpp.
 
 void CFrameWindow::OnDropFiles(wxDropFilesEvent& e) {
   if (e.GetNumberOfFiles() <= 0) return;

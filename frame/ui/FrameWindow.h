@@ -38,6 +38,7 @@ class wxPanel;
 class CFrameWindow;
 class CTabs;
 class CStartPage;
+class CZVMainToolbar;
 class wxDC;
 
 // The named interface "frame": "SetStatusText" [text].
@@ -214,6 +215,32 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void DoWordCountToolTagged();
   void OnToolsToggleRAYT(wxCommandEvent& e);
   void OnToolsShowRAYTHelp(wxCommandEvent& e);
+
+  // ---- Toolbars, timers, power mode and quitting (FrameTimers.cpp, ToolbarFrame.cpp)
+  // Restarts the three timers with the periods of the current power mode.
+  void ApplyPowerMode();
+  int GetTimerPeriod(int timerId) const;
+  // The main toolbar: built while a document is open (or when the icon
+  // size is changed from the quick-settings menu), rebuilt, never updated.
+  void TBCreate();
+  void TBDestroy();
+  void RecreateToolbar() override { TBCreate(); }
+  CZVMainToolbar* GetMainToolbar() const { return m_pMainToolbar; }
+  // The status bar's entry count is kept between changes of the document.
+  void InvalidateEntryCount() { m_nCachedEntryCount = -1; }
+  long long GetEntryCount();
+
+ private:
+  void BindBarsHandlers();
+  void UnbindBarsHandlers();
+  static void OnBarsCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  void WordCountStep();
+  CZVMainToolbar* m_pMainToolbar = nullptr;
+  long long m_nCachedEntryCount = -1;
+  const tcNode* m_pWordCountEntry = nullptr;
+  int m_nWordCount = -1;
+  bool m_bWordCountStale = true;
+  CFrameWindow* m_pBarsEventOwner = this;  // the owner of the core-event handlers
 
  private:
   void BuildFileMenu();

@@ -1,0 +1,129 @@
+#pragma once
+// What the toolbars hold, decided without a window: the icon size rule, the
+// tools of the main toolbar and of the preview formatting toolbar with their
+// texts and images, which tools are enabled, and the sort-by choice items.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class tcAttribute;
+class tcDocument;
+
+// ---- Icon size
+
+struct tsToolbarIconSizing {
+  int iconSize = 16;         // 16 or 32
+  int largeIconFlag = 0;     // the program-wide large-icon flag
+  int toolBitmapSize = 20;   // the icon size, at least 20
+  std::wstring imageFolder;  // "Images/Toolbar/16/" or "Images/Toolbar/32/"
+};
+
+// From the container width, the window's content scale factor and the
+// stored preference (16 or 32 force that size, 16 also clears the flag;
+// anything else, 0 included, means automatic).
+tsToolbarIconSizing tToolbarIconSizing(int containerWidth, double scaleFactor, long preference);
+
+// ---- Tools
+
+enum class teToolKind { Normal, Check, Separator, Control };
+
+// How a tool's text is made: looked up in the catalog (the key may be an
+// English text), passed through ProcessMenuString and stripped of mnemonics
+// and accelerators; or only some of that.
+enum class teToolText {
+  Menu,       // translated, platform form, stripped
+  Translate,  // translated and stripped
+  AsFound,    // translated only
+  Literal,    // used as written
+};
+
+enum class teToolAction {
+  Command,          // sends the menu command of the tool's id
+  QuickSettings,    // posts the quick-settings menu command
+  MultiDocSearch,   // the named interface "TmpWasFrm", method "mdm/open"
+  SearchBox,        // the preview search box
+};
+
+struct tsToolDesc {
+  int id = 0;  // 0 for separators; -1 for ids the toolbar generates
+  teToolKind kind = teToolKind::Normal;
+  std::wstring image;  // file name in the image folder (or data folder, see below)
+  std::wstring tooltip;
+  teToolText tooltipText = teToolText::Menu;
+  std::wstring label;
+  teToolText labelText = teToolText::Menu;
+  teToolAction action = teToolAction::Command;
+  // Tool 26032: with the edit privilege these texts, else the ones above.
+  std::wstring editTooltip, editLabel;
+};
+
+constexpr int kQuickSettingsMenuCommand = 26986;
+constexpr int kNetworkUpdateCommand = 26985;
+
+// The main toolbar's tools in order (the sort-by choice, when there is one,
+// comes before them).
+const std::vector<tsToolDesc>& tMainToolbarTools();
+// The preview formatting toolbar's tools in order.
+const std::vector<tsToolDesc>& tPreviewToolbarTools();
+
+// The tool text for display: a catalog lookup and the form the rule asks.
+std::wstring tToolText(const std::wstring& keyOrText, teToolText rule);
+
+// The tooltip and label of a main-toolbar tool; tool 26032 depends on
+// whether the user may edit entries.
+std::wstring tToolTooltip(const tsToolDesc& tool, bool canEditEntries);
+std::wstring tToolLabel(const tsToolDesc& tool, bool canEditEntries);
+
+// ---- Enabled states
+
+struct tsMainToolbarState {
+  bool documentOpen = false;
+  bool canEditEntries = false;
+  bool canAddEntries = false;
+  bool canDeleteEntries = false;
+  bool canEditDTD = false;
+  bool ioSupportsUpdate = false;  // a current IO exists and supports updates
+};
+
+enum class teToolEnable { Leave, Enable, Disable };
+
+// Which state the main toolbar gives a tool; tools it never disables are
+// left as they are.
+teToolEnable tMainToolEnabled(int id, const tsMainToolbarState& state);
+
+// The preview toolbar's formatting and show-tags tools (20002-20008) work
+// only in edit mode (editing in the preview and the smart preview both on);
+// search always works.
+constexpr int kPreviewFindNext = 20000;
+constexpr int kPreviewFindPrevious = 20001;
+constexpr int kPreviewBold = 20002;
+constexpr int kPreviewSubscript = 20007;
+constexpr int kPreviewShowTags = 20008;
+bool tPreviewToolEnabled(int id, bool editMode);
+// Typing in the preview search box searches after this pause.
+constexpr int kPreviewSearchDelayMs = 300;
+inline bool tPreviewEditMode(bool editPreview, bool smartPreview) { return editPreview && smartPreview; }
+
+// ---- Sort-by choice
+
+// The distinct language texts of a TMX document's "tuv" elements ("lang",
+// else "xml:lang"), in ascending order of their character codes.
+std::vector<std::wstring> tTMXSortLanguages(const tcDocument* doc);
+
+// The termbase's sort-by items: "-" first, then one per pair of the term
+// special type whose element and attribute exist (the element's name, and
+// " (friendly name)" when one is known), with the pair's attribute.
+struct tsSortByItem {
+  std::wstring text;
+  tcAttribute* attribute = nullptr;  // null for "-"
+};
+std::vector<tsSortByItem> tTermbaseSortItems(tcDocument* doc);
+
+// The attribute of the termbase item at that position of the term special
+// type (the choice's selection - 1), or null when its pair no longer
+// resolves. Logs "IndexBy: element::attribute" or the NOT FOUND line.
+tcAttribute* tTermbaseSortAttribute(tcDocument* doc, int position);
+
+// The item of the attribute (0, the "-" item, for none); -1 when no item
+// has it.
+int tSortItemForIndexBy(const std::vector<tsSortByItem>& items, const tcAttribute* indexBy);

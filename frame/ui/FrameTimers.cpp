@@ -1,0 +1,245 @@
+// The main window's three timers, power mode and the ways out of the
+// program (closing the window, File > Exit).
+#include <wx/evtloop.h>
+#include <wx/statusbr.h>
+
+#include "app/AppStartup.h"
+#include "app/Options.h"
+#include "common/ErrorReport.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "app/RecentDocuments.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/System.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/work/Locks.h"
+#include "frame/FrameIds.h"
+#include "frame/FrameTimers.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/SectionHost.h"
+#include "statistics/WordCounts.h"
+
+using namespace frameid;
+
+namespace {
+// Events after which the entry count of the status bar is counted again.
+tcEvent* const kEntryCountEvents[] = {&Evt_LemmaInserted, &Evt_LemmasInserted, &Evt_EntryPreDelete,
+                                      &Evt_NodeInserted,  &Evt_NodeRemoved,    &Evt_DocumentLoaded,
+                                      &Evt_DeleteDoc};
+// Events after which the selected entry's words are counted again.
+tcEvent* const kWordCountEvents[] = {&Evt_EntryChanged, &Evt_NodeModified, &Evt_AttributeModified,
+                                     &Evt_CLang_SelectedNodeChanged};
+
+template <size_t N>
+bool Contains(tcEvent* const (&events)[N], const tcEvent* evt) {
+  for (tcEvent* e : events)
+    if (e == evt) return true;
+  return false;
+}
+}  // namespace
+
+void CFrameWindow::BindBarsHandlers() {
+  for (tcEvent* e : kEntryCountEvents) e->AddHandler(&m_pBarsEventOwner, &CFrameWindow::OnBarsCoreEvent);
+  for (tcEvent* e : kWordCountEvents)
+    if (!Contains(kEntryCountEvents, e)) e->AddHandler(&m_pBarsEventOwner, &CFrameWindow::OnBarsCoreEvent);
+}
+
+void CFrameWindow::UnbindBarsHandlers() {
+  for (tcEvent* e : kWordCountEvents) e->RemoveHandler(&m_pBarsEventOwner);
+  for (tcEvent* e : kEntryCountEvents) e->RemoveHandler(&m_pBarsEventOwner);
+}
+
+void CFrameWindow::OnBarsCoreEvent(tcEvent* evt, void* owner, void*, void*) {
+  CFrameWindow* frame = owner ? *static_cast<CFrameWindow**>(owner) : nullptr;
+  if (!frame) return;
+  if (Contains(kEntryCountEvents, evt)) {
+    frame->InvalidateEntryCount();
+    frame->m_bStatusBarRefreshPending = true;
+  }
+  // Any change may touch the selected entry's text.
+  frame->m_bWordCountStale = true;
+}
+
+long long CFrameWindow::GetEntryCount() {
+  if (!g_pDoc) return 0;
+  if (m_nCachedEntryCount < 0) {
+    long long total = 0;
+    for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
+      if (const tcLanguage* section = g_pDoc->GetSection(i)) total += section->GetNumEntries();
+    m_nCachedEntryCount = total;
+  }
+  return m_nCachedEntryCount;
+}
+
+int CFrameWindow::GetTimerPeriod(int timerId) const {
+  const wxTimer* timer = timerId == kTimerMain       ? &m_TimerMain
+                         : timerId == kTimerUserIdle ? &m_TimerUserIdle
+                         : timerId == kTimerEditQueue ? &m_TimerEditQueue
+                                                      : nullptr;
+  return timer && timer->IsRunning() ? timer->GetInterval() : 0;
+}
+
+void CFrameWindow::ApplyPowerMode() {
+  tcDebugInfo scope("CFrameWindow::ApplyPowerMode");
+  // This platform's timers need no resolution setting; the periods follow
+  // the mode.
+  const bool dev = tIsDevBuild();
+  m_TimerMain.Start(tFrameTimerPeriod(teFrameTimer::Main, g_bLowPowerMode, dev));
+  m_TimerUserIdle.Start(tFrameTimerPeriod(teFrameTimer::UserIdle, g_bLowPowerMode, dev));
+  m_TimerEditQueue.Start(tFrameTimerPeriod(teFrameTimer::EditQueue, g_bLowPowerMode, dev));
+  UpdateTitle();
+}
+
+// ---------------------------------------------------------------- main tick
+
+void CFrameWindow::WordCountStep() {
+  CZVWindow* window = g_pDoc ? GetSelectedSectionWindow() : nullptr;
+  int count = -1;
+  if (window && g_Options.ShowWordCount) {
+    const tcNode* entry = tSectionWindowCurrentEntry(window);
+    if (entry != m_pWordCountEntry || m_bWordCountStale) {
+      m_pWordCountEntry = entry;
+      m_bWordCountStale = false;
+      m_nWordCount = -1;
+      if (entry) {
+        tsWordCounts counts;
+        tStatsCountWords(counts, entry);
+        m_nWordCount = (int)counts.nDataWords;
+      }
+    }
+    count = m_nWordCount;
+  } else {
+    m_pWordCountEntry = nullptr;
+    m_bWordCountStale = true;
+  }
+  const std::wstring text = tWordCountText(g_Options.ShowWordCount, g_pDoc != nullptr, window != nullptr, count);
+  const bool changed = text != m_sWordCountText;
+  if (changed) m_sWordCountText = text;
+  if (tStatusBarRefreshDue(changed, m_bStatusBarRefreshPending, m_swStatusBarRefresh.Time())) {
+    m_swStatusBarRefresh.Start();
+    m_bStatusBarRefreshPending = false;
+    UpdateStatusBar2();
+  }
+}
+
+void CFrameWindow::OnMainTick(wxTimerEvent&) {
+  tcDebugInfo scope("FrmTimer");
+  const int interval = m_TimerMain.GetInterval();
+
+  // Power: every 20 seconds; going on battery enters low-power mode.
+  if (tPowerCheckDue(m_swPowerCheck.Time())) {
+    m_swPowerCheck.Start();
+    g_PowerStatus.CheckSystemPowerStatus();
+    if (tEnterLowPowerMode(g_PowerStatus.IsOnBattery(), g_bLowPowerMode)) {
+      kwLog(L"Running on battery: low-power mode");
+      g_bLowPowerMode = true;
+      ApplyPowerMode();
+    }
+    UpdateTitle();
+  }
+
+  tsMainTickHooks& hooks = tMainTickHooks();
+  if (hooks.stressTest && !g_bInRequestLoad && hooks.stressTest()) UpdateTitle();
+  if (m_bClosing) return;  // a step above closed the window
+  if (hooks.watchFolders && !m_bLoading) hooks.watchFolders(g_pDoc, (uint32_t)interval);
+  if (hooks.serverLog) hooks.serverLog();
+
+  if (!m_bLoading) AutoBackupStep();
+
+  // The backup message stays in field 0 for its time.
+  if (m_nAutoBackupTextTimeLeft >= 0) {
+    m_nAutoBackupTextTimeLeft -= interval;
+    if (m_nAutoBackupTextTimeLeft < 0) {
+      m_nAutoBackupTextTimeLeft = -1;
+      m_sAutoBackupText.clear();
+    }
+    SetStatusMessage(m_sAutoBackupText);
+    UpdateTitle();
+  }
+
+  WordCountStep();
+}
+
+// ---------------------------------------------------------------- user idle
+
+void CFrameWindow::OnUserIdleTick(wxTimerEvent&) {
+  tcDebugInfo scope("UIdle");
+  tcAppContext* app = tApp();
+  if (!app->CanBackgroundProcess()) return;
+  app->PreventBackgroundProcess();
+  const wxDateTime& last = app->GetLastActivity();
+  const long seconds = last.IsValid() ? (wxDateTime::Now() - last).GetSeconds().ToLong() : 0;
+  if (tUserIdleDue(seconds)) {
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (loop && loop->IsYielding()) {
+      app->SetLastActivity();
+    } else if (tcIO* io = app->GetCurrentIO()) {
+      io->ProcessUserIdle();
+    }
+  }
+  app->AllowBackgroundProcess();
+}
+
+// ---------------------------------------------------------------- edit queue
+
+void CFrameWindow::OnEditQueueTick(wxTimerEvent&) {
+  tcDebugInfo scope("CFrameWindow::OnTimerQ");
+  if (const auto& queue = tEditQueueHook()) queue(tEditQueueElapsed(g_bLowPowerMode));
+}
+
+// ---------------------------------------------------------------- closing
+
+void CFrameWindow::OnQuit(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnQuit");
+  tcDebugInfo scope("OnQuit");
+  if (!CloseApplication()) kwLog(L"OnQuit: Could not exit the application");
+}
+
+void CFrameWindow::OnClose(wxCloseEvent& e) {
+  tcDebugInfo scope("OnCloseWindow");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning OnCloseWindow as we are in the middle of a LoadAll and can't abandon it safely");
+    if (e.CanVeto()) e.Veto();
+    return;
+  }
+  m_TimerMain.Stop();
+  m_bClosing = true;
+  tHTMLPopupClose();
+  if (!TakeCareOfDirtyDocument(this)) {
+    kwLog(L"OnCloseWindow: Cancelled");
+    m_bClosing = false;
+    m_TimerMain.Start(tFrameTimerPeriod(teFrameTimer::Main, g_bLowPowerMode, tIsDevBuild()));
+    if (e.CanVeto()) e.Veto();
+    return;
+  }
+  if (const auto& stop = tMainTickHooks().stressTestStop) stop();
+  if (g_pDoc) {
+    tcDebugInfo close("CloseDoc");
+    CloseDoc(g_pDoc);
+  }
+  if (m_pMRU) m_pMRU->Save(g_pConfig);
+  if (g_pConfig) {
+    // The geometry that start-up reads back; position and size only of a
+    // window that is not maximised.
+    const bool maximized = IsMaximized();
+    if (!maximized) {
+      const wxRect r = GetRect();
+      g_pConfig->Write(wxString("/Window/x"), (long)r.x);
+      g_pConfig->Write(wxString("/Window/y"), (long)r.y);
+      g_pConfig->Write(wxString("/Window/width"), (long)r.width);
+      g_pConfig->Write(wxString("/Window/height"), (long)r.height);
+    }
+    g_pConfig->Write(wxString("/Window/maximized"), maximized);
+    g_pConfig->Write(wxString("/Window/StatusBar"), m_bStatusBarVisible);
+    g_pConfig->Flush();
+  }
+  Destroy();
+}

@@ -1,0 +1,417 @@
+#include "frame/ui/Toolbar.h"
+
+#include <wx/accel.h>
+#include <wx/choice.h>
+#include <wx/dcmemory.h>
+#include <wx/srchctrl.h>
+
+#include "app/Controller.h"
+#include "app/InterfaceFonts.h"
+#include "app/Preferences.h"
+#include "app/Privileges.h"
+#include "app/ui/CommandMenus.h"
+#include "common/DocHelpers.h"
+#include "common/ui/HtmlProvider.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/Interface.h"
+#include "frame/FrameIds.h"
+#include "frame/ui/AppBitmaps.h"
+#include "frame/ui/FrameWindow.h"
+#include "preview/Format.h"
+#include "section/EntryList.h"
+
+int g_nToolbarLargeIcons = 0;
+
+namespace {
+constexpr long kToolbarStyle = wxTB_HORIZONTAL | wxTB_FLAT | wxTB_DOCKABLE | wxBORDER_NONE;
+constexpr int kSortChoiceId = 1;
+
+bool OptionBool(const wchar_t* group, const wchar_t* key, bool def) {
+  tcOptions* options = tOptions();
+  return options ? options->GetBool(group, key, def) : def;
+}
+
+// The core events the main toolbar follows, in registration order.
+tcEvent* const kMainToolbarEvents[] = {&Evt_ChangeIndexBy, &Evt_UserLogon, &Evt_PrivilegesChanged,
+                                       &Evt_UserManagementStatusChanged};
+}  // namespace
+
+// ---------------------------------------------------------------- CZVToolbar
+
+CZVToolbar::CZVToolbar(wxWindow* parent)
+    : wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, kToolbarStyle, wxEmptyString) {}
+
+CZVToolbar::~CZVToolbar() {
+  if (m_pEvtHandler) {
+    RemoveEventHandler(m_pEvtHandler);
+    delete m_pEvtHandler;
+    m_pEvtHandler = nullptr;
+  }
+}
+
+void CZVToolbar::InitToolbar(int width, int height, const std::wstring& iconSizeKey) {
+  SetMargins(0, 0);
+  SetToolPacking(0);
+  SetToolSeparation(0);
+  if (!m_pEvtHandler) {
+    m_pEvtHandler = new tcEvtHandlerTest;
+    PushEventHandler(m_pEvtHandler);
+  }
+  const double scale = GetContentScaleFactor();
+  kwLog(L"InitToolbar ContainerSize=%d,%d ScaleFactor=%.3lf", width, height, scale);
+  tcOptions* options = tOptions();
+  const long preference = options ? (long)options->GetInt(L"/UserInterface", iconSizeKey, 0) : 0;
+  const tsToolbarIconSizing sizing = tToolbarIconSizing(width, scale, preference);
+  m_nIconSize = sizing.iconSize;
+  g_nToolbarLargeIcons = sizing.largeIconFlag;
+  SetToolBitmapSize(wxSize(sizing.toolBitmapSize, sizing.toolBitmapSize));
+  m_sImageFolder = g_sAppDataPath + sizing.imageFolder;
+}
+
+void CZVToolbar::AddItem(int first, int second, const std::string& text1, const std::string& text2,
+                         const std::wstring& image) {
+  tsItem item;
+  item.first = first;
+  item.second = second;
+  item.text1 = text1;
+  item.text2 = text2;
+  item.image = image;
+  item.imageIndex = tLoadBitmap(m_sImageFolder + image);
+  m_aItems.push_back(item);
+}
+
+void CZVToolbar::AddSeparatorItem() {
+  tsItem item;
+  item.first = 1;
+  m_aItems.push_back(item);
+}
+
+void CZVToolbar::OnEvent(tcEvent*, void*, void*) { UpdateEnabledStates(); }
+
+wxBitmap CZVToolbar::ToolBitmap(int imageIndex, const std::wstring& label) const {
+  wxBitmap bitmap = imageIndex > 0 ? tGetBitmap(imageIndex) : wxNullBitmap;
+  if (bitmap.IsOk()) return bitmap;
+  // No image file: a framed tile with the first letter of the label.
+  const int size = m_nIconSize;
+  wxBitmap tile(size, size, 24);
+  wxMemoryDC dc(tile);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetPen(*wxGREY_PEN);
+  dc.SetBrush(*wxTRANSPARENT_BRUSH);
+  dc.DrawRectangle(0, 0, size, size);
+  if (!label.empty()) {
+    const wxString letter(label.substr(0, 1));
+    wxCoord w = 0, h = 0;
+    dc.GetTextExtent(letter, &w, &h);
+    dc.SetTextForeground(*wxBLACK);
+    dc.DrawText(letter, (size - w) / 2, (size - h) / 2);
+  }
+  dc.SelectObject(wxNullBitmap);
+  return tile;
+}
+
+// ---------------------------------------------------------------- CZVMainToolbar
+
+wxBEGIN_EVENT_TABLE(CZVMainToolbar, CZVToolbar)
+  EVT_CHOICE(kSortChoiceId, CZVMainToolbar::OnIndexBy)
+wxEND_EVENT_TABLE()
+
+CZVMainToolbar::CZVMainToolbar(wxWindow* parent) : CZVToolbar(parent) {
+  m_aImages.assign(tMainToolbarTools().size(), 0);
+  for (tcEvent* e : kMainToolbarEvents) e->AddHandler(this, &CZVMainToolbar::OnCoreEvent);
+}
+
+CZVMainToolbar::~CZVMainToolbar() {
+  for (int i = (int)(sizeof(kMainToolbarEvents) / sizeof(kMainToolbarEvents[0])) - 1; i >= 0; --i)
+    kMainToolbarEvents[i]->RemoveHandler(this);
+}
+
+void CZVMainToolbar::OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
+  if (owner) static_cast<CZVMainToolbar*>(owner)->OnEvent(evt, p1, p2);
+}
+
+void CZVMainToolbar::BuildSortChoice() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  m_aSortItems.clear();
+  if (!doc) return;
+  const wxFont font = tMakeInterfaceFont(UI_ID_DEFAULT);
+  if (tDocIsTMX(doc)) {
+    m_pChoice = new wxChoice(this, kSortChoiceId);
+    m_pChoice->SetToolTip("Select the language/field to sort entries by");
+    if (font.IsOk()) m_pChoice->SetFont(font);
+    tTMXLanguageChoice().clear();
+    for (const std::wstring& language : tTMXSortLanguages(doc)) m_pChoice->Append(wxString(language));
+    if (m_pChoice->GetCount() > 0) m_pChoice->SetSelection(0);
+  } else if (tIsTermDocument(doc)) {
+    m_pChoice = new wxChoice(this, kSortChoiceId);
+    if (font.IsOk()) m_pChoice->SetFont(font);
+    m_aSortItems = tTermbaseSortItems(doc);
+    for (const tsSortByItem& item : m_aSortItems) m_pChoice->Append(wxString(item.text));
+    if (m_aSortItems.size() > 1) {
+      tSetIndexByOfDocument(doc, m_aSortItems[1].attribute);
+      m_pChoice->SetSelection(1);
+    }
+  }
+}
+
+void CZVMainToolbar::InitToolbar(int width, int height, const std::wstring& iconSizeKey) {
+  CZVToolbar::InitToolbar(width, height, iconSizeKey);
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tSetIndexByOfDocument(doc, nullptr);
+  BuildSortChoice();
+  if (m_pChoice) {
+    AddControl(m_pChoice, wxEmptyString);
+    PrepareTools();
+  }
+
+  const std::vector<tsToolDesc>& tools = tMainToolbarTools();
+  const std::wstring common = g_sDataPath + L"Common/Icons" + (m_nIconSize < 32 ? L"/16/" : L"/32/");
+  for (size_t i = 0; i < tools.size(); ++i) {
+    if (tools[i].kind == teToolKind::Separator || m_aImages[i]) continue;
+    const bool fromData = tools[i].action == teToolAction::QuickSettings;
+    m_aImages[i] = tLoadBitmap((fromData ? common : m_sImageFolder) + tools[i].image);
+  }
+
+  const bool canEdit = doc && tCanEditEntries(doc);
+  for (size_t i = 0; i < tools.size(); ++i) {
+    const tsToolDesc& t = tools[i];
+    if (t.kind == teToolKind::Separator) {
+      AddSeparator();
+      continue;
+    }
+    const std::wstring label = tToolLabel(t, canEdit);
+    const std::wstring tip = tToolTooltip(t, canEdit);
+    int id = t.id;
+    if (t.action == teToolAction::QuickSettings) {
+      id = m_nQuickSettingsId = wxWindow::NewControlId();
+      Bind(wxEVT_TOOL, &CZVMainToolbar::OnToolClicked, this, id);
+    } else if (t.action == teToolAction::MultiDocSearch) {
+      id = wxWindow::NewControlId();
+      m_pEvtHandler->LinkIDToInterfaceCall(id, tcInterfaceRegistry::FindNamedInterface("TmpWasFrm"), "mdm/open", {});
+    }
+    const wxBitmap bitmap = ToolBitmap(m_aImages[i], label);
+    if (t.kind == teToolKind::Check)
+      AddTool(id, wxString(label), bitmap, wxNullBitmap, wxITEM_CHECK, wxString(tip), wxEmptyString);
+    else
+      AddTool(id, wxString(label), bitmap, wxString(tip), wxITEM_NORMAL);
+  }
+  UpdateEnabledStates();
+  Realize();
+}
+
+void CZVMainToolbar::OnToolClicked(wxCommandEvent& e) {
+  // After the click has been handled, as a posted command would.
+  if (e.GetId() == m_nQuickSettingsId)
+    CallAfter([] {
+      if (CController* controller = tController()) controller->PopupHamburgerMenu();
+    });
+}
+
+void CZVMainToolbar::UpdateState(int id) {
+  if (!FindById(id)) return;
+  if (id == frameid::kFormatShowWhitespace)
+    ToggleTool(id, OptionBool(L"/Preview", L"ShowWhitespace", false));
+  else if (id == frameid::kToolsWordIntegration)
+    ToggleTool(id, OptionBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
+}
+
+void CZVMainToolbar::UpdateEnabledStates() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tsMainToolbarState s;
+  s.documentOpen = doc != nullptr;
+  s.canEditEntries = doc && tCanEditEntries(doc);
+  s.canAddEntries = tCanAddEntries(doc);
+  s.canDeleteEntries = tCanDeleteEntries(doc);
+  s.canEditDTD = tCanEditDTD(doc);
+  tcIO* io = tApp()->GetCurrentIO();
+  s.ioSupportsUpdate = io && io->SupportsIOUpdate();
+  for (const tsToolDesc& t : tMainToolbarTools()) {
+    if (t.id <= 0 || !FindById(t.id)) continue;
+    const teToolEnable state = tMainToolEnabled(t.id, s);
+    if (state != teToolEnable::Leave) EnableTool(t.id, state == teToolEnable::Enable);
+  }
+  UpdateState(frameid::kToolsWordIntegration);
+  UpdateState(frameid::kFormatShowWhitespace);
+}
+
+void CZVMainToolbar::OnEvent(tcEvent* evt, void* p1, void* p2) {
+  if (evt != &Evt_ChangeIndexBy) {
+    UpdateEnabledStates();
+    return;
+  }
+  if (!m_pChoice || m_aSortItems.empty()) return;
+  const int item = tSortItemForIndexBy(m_aSortItems, tGetIndexBy());
+  if (item >= 0) m_pChoice->SetSelection(item);
+  (void)p1, (void)p2;
+}
+
+void CZVMainToolbar::OnIndexBy(wxCommandEvent&) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc || !m_pChoice) return;
+  tSetIndexByOfDocument(doc, nullptr);
+  tTMXLanguageChoice().clear();
+  tcAttribute* attribute = nullptr;
+  if (tDocIsTMX(doc)) {
+    tTMXLanguageChoice() = m_pChoice->GetStringSelection().ToStdWstring();
+  } else {
+    const int selection = m_pChoice->GetSelection();
+    if (selection > 0) {
+      attribute = tTermbaseSortAttribute(doc, selection - 1);
+      tSetIndexByOfDocument(doc, attribute);
+    }
+  }
+  Evt_IndexBy.Trigger(this, attribute);
+}
+
+// ---------------------------------------------------------------- CZVHTMLToolbar
+
+namespace {
+constexpr int kSearchTimerId = 20009;
+}
+
+wxBEGIN_EVENT_TABLE(CZVHTMLToolbar, CZVToolbar)
+  EVT_TEXT(wxID_ANY, CZVHTMLToolbar::OnSearchText)
+  EVT_TEXT_ENTER(wxID_ANY, CZVHTMLToolbar::OnSearchEnter)
+  EVT_SEARCH(wxID_ANY, CZVHTMLToolbar::OnSearchEnter)
+  EVT_TIMER(kSearchTimerId, CZVHTMLToolbar::OnSearchTimer)
+  EVT_MENU(kPreviewFindNext, CZVHTMLToolbar::OnFindNext)
+  EVT_MENU(kPreviewFindPrevious, CZVHTMLToolbar::OnFindPrevious)
+  EVT_MENU_RANGE(kPreviewBold, kPreviewSubscript, CZVHTMLToolbar::OnFormat)
+  EVT_MENU(kPreviewShowTags, CZVHTMLToolbar::OnShowTags)
+wxEND_EVENT_TABLE()
+
+CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, CHtmlProvider* view)
+    : CZVToolbar(parent), m_pView(view), m_SearchTimer(this, kSearchTimerId) {
+  m_aImages.assign(tPreviewToolbarTools().size(), 0);
+  m_pViewWindow = view ? view->GetWindow() : nullptr;
+  if (!m_pViewWindow) return;
+  if (IsEditMode()) {
+    const int keys[] = {'B', 'I', 'U', 'K', 'R', 'L'};
+    wxAcceleratorEntry entries[6];
+    for (int i = 0; i < 6; ++i) entries[i].Set(wxACCEL_CTRL, keys[i], kPreviewBold + i);
+    m_pViewWindow->SetAcceleratorTable(wxAcceleratorTable(6, entries));
+  }
+  // Shortcuts typed in the preview reach this toolbar.
+  m_pViewHandler = new wxEvtHandler;
+  m_pViewWindow->PushEventHandler(m_pViewHandler);
+  m_pViewHandler->Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, kPreviewBold, kPreviewSubscript);
+}
+
+CZVHTMLToolbar::~CZVHTMLToolbar() {
+  m_SearchTimer.Stop();
+  if (m_pViewHandler && m_pViewWindow) {
+    m_pViewWindow->RemoveEventHandler(m_pViewHandler);
+    delete m_pViewHandler;
+  }
+  m_pViewHandler = nullptr;
+  for (auto* list : {&m_BoldCallbacks, &m_ItalicsCallbacks, &m_UnderlineCallbacks, &m_StrikethroughCallbacks,
+                     &m_SuperscriptCallbacks, &m_SubscriptCallbacks, &m_ShowTagsCallbacks})
+    list->clear();
+  m_SearchCallbacks.clear();
+}
+
+bool CZVHTMLToolbar::IsEditMode() {
+  return tPreviewEditMode(OptionBool(L"/Preview", L"EditPreview", false), OptionBool(L"/Preview", L"SmartPreview", false));
+}
+
+void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& iconSizeKey) {
+  CZVToolbar::InitToolbar(width, height, iconSizeKey);
+  const std::vector<tsToolDesc>& tools = tPreviewToolbarTools();
+  if (!m_bImagesLoaded) {
+    PrepareTools();
+    for (size_t i = 0; i < tools.size(); ++i)
+      if (!tools[i].image.empty()) m_aImages[i] = tLoadBitmap(m_sImageFolder + tools[i].image);
+    m_bImagesLoaded = true;
+  }
+  for (size_t i = 0; i < tools.size(); ++i) {
+    const tsToolDesc& t = tools[i];
+    const std::wstring label = tToolLabel(t, false);
+    const std::wstring tip = tToolTooltip(t, false);
+    switch (t.kind) {
+      case teToolKind::Separator:
+        AddSeparator();
+        break;
+      case teToolKind::Control:
+        m_pSearch = new wxSearchCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                     wxTE_PROCESS_ENTER);
+        m_pSearch->SetDescriptiveText(wxString(label));
+        m_pSearch->SetToolTip(wxString(tip));
+        AddControl(m_pSearch, wxEmptyString);
+        break;
+      case teToolKind::Check:
+        AddTool(t.id, wxString(label), ToolBitmap(m_aImages[i], label), wxNullBitmap, wxITEM_CHECK, wxString(tip),
+                wxEmptyString);
+        ToggleTool(t.id, OptionBool(L"/Preview", L"EditInPreviewShowEditTags", true));
+        break;
+      case teToolKind::Normal:
+        AddTool(t.id, wxString(label), ToolBitmap(m_aImages[i], label), wxString(tip), wxITEM_NORMAL);
+        break;
+    }
+  }
+  UpdateEnabledStates();
+  Realize();
+}
+
+void CZVHTMLToolbar::UpdateEnabledStates() {
+  const bool edit = IsEditMode();
+  for (const tsToolDesc& t : tPreviewToolbarTools())
+    if (t.id > 0 && FindById(t.id)) EnableTool(t.id, tPreviewToolEnabled(t.id, edit));
+}
+
+void CZVHTMLToolbar::SearchNow(int forward) {
+  m_SearchTimer.Stop();
+  const std::wstring text = m_pSearch ? m_pSearch->GetValue().ToStdWstring() : std::wstring();
+  // A copy: a callback may register further callbacks.
+  const std::vector<tSearchCallback> callbacks = m_SearchCallbacks;
+  for (const tSearchCallback& c : callbacks)
+    if (c && *c) (*c)(text, forward);
+}
+
+void CZVHTMLToolbar::OnSearchText(wxCommandEvent&) {
+  // Typing searches once the user pauses, not at every key.
+  m_SearchTimer.StartOnce(kPreviewSearchDelayMs);
+}
+
+void CZVHTMLToolbar::OnSearchEnter(wxCommandEvent&) { SearchNow(1); }
+void CZVHTMLToolbar::OnSearchTimer(wxTimerEvent&) { SearchNow(1); }
+void CZVHTMLToolbar::OnFindNext(wxCommandEvent&) { SearchNow(1); }
+void CZVHTMLToolbar::OnFindPrevious(wxCommandEvent&) { SearchNow(0); }
+
+std::vector<CZVHTMLToolbar::tCallback>* CZVHTMLToolbar::FormatCallbacks(int id) {
+  switch (id) {
+    case 20002: return &m_BoldCallbacks;
+    case 20003: return &m_ItalicsCallbacks;
+    case 20004: return &m_UnderlineCallbacks;
+    case 20005: return &m_StrikethroughCallbacks;
+    case 20006: return &m_SuperscriptCallbacks;
+    case 20007: return &m_SubscriptCallbacks;
+    default: return nullptr;
+  }
+}
+
+void CZVHTMLToolbar::OnFormat(wxCommandEvent& e) {
+  if (!IsEditMode()) return;
+  std::vector<tCallback>* list = FormatCallbacks(e.GetId());
+  if (!list) return;
+  const std::vector<tCallback> callbacks = *list;
+  for (const tCallback& c : callbacks)
+    if (c && *c) (*c)();
+}
+
+void CZVHTMLToolbar::OnShowTags(wxCommandEvent&) {
+  tcOptions* options = tOptions();
+  if (!options) return;
+  const bool show = !options->GetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
+  options->SetBool(L"/Preview", L"EditInPreviewShowEditTags", show);
+  if (!options->GetBool(L"/Preview", L"EditPreview", false)) return;
+  const std::vector<tCallback> callbacks = m_ShowTagsCallbacks;
+  for (const tCallback& c : callbacks)
+    if (c && *c) (*c)();
+}

@@ -1,0 +1,137 @@
+#pragma once
+// The program's toolbars: the base CZVToolbar (icon size, image folder, a
+// pushed handler for tools bound to interfaces or callbacks), the main
+// window's toolbar CZVMainToolbar with its sort-by choice, and the preview
+// formatting toolbar CZVHTMLToolbar above each section's preview.
+#include <wx/timer.h>
+#include <wx/toolbar.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame/ToolbarPlan.h"
+
+class CHtmlProvider;
+class tcEvent;
+class tcEvtHandlerTest;
+class wxChoice;
+class wxSearchCtrl;
+
+// The program-wide large-icon flag, set by CZVToolbar::InitToolbar and read
+// by the section windows for their second preview toolbar.
+extern int g_nToolbarLargeIcons;
+
+class CZVToolbar : public wxToolBar {
+ public:
+  explicit CZVToolbar(wxWindow* parent);
+  ~CZVToolbar() override;
+
+  // Icon size from the container size, the scale factor and the preference
+  // "/UserInterface" key; the image folder; the pushed handler.
+  virtual void InitToolbar(int width, int height, const std::wstring& iconSizeKey);
+  virtual void UpdateState(int id) { (void)id; }
+  virtual void UpdateEnabledStates() {}
+  virtual void PrepareTools() {}
+  virtual void AddItem(int first, int second, const std::string& text1, const std::string& text2,
+                       const std::wstring& image);
+  virtual void AddSeparatorItem();
+  virtual void OnEvent(tcEvent* evt, void* p1, void* p2);
+
+  int GetIconSize() const { return m_nIconSize; }
+  const std::wstring& GetImageFolder() const { return m_sImageFolder; }
+  tcEvtHandlerTest* GetCommandHandler() const { return m_pEvtHandler; }
+
+  struct tsItem {
+    int first = 0, second = 0;
+    std::string text1, text2;
+    std::wstring image;
+    int imageIndex = 0;
+  };
+  const std::vector<tsItem>& GetItems() const { return m_aItems; }
+
+ protected:
+  // The bitmap of a tool: the image of that number, or a drawn stand-in
+  // with the label's first letter when the file could not be loaded.
+  wxBitmap ToolBitmap(int imageIndex, const std::wstring& label) const;
+
+  tcEvtHandlerTest* m_pEvtHandler = nullptr;
+  std::wstring m_sImageFolder;
+  std::vector<tsItem> m_aItems;
+  int m_nIconSize = 16;
+};
+
+class CZVMainToolbar : public CZVToolbar {
+ public:
+  explicit CZVMainToolbar(wxWindow* parent);
+  ~CZVMainToolbar() override;
+
+  void InitToolbar(int width, int height, const std::wstring& iconSizeKey) override;
+  void UpdateState(int id) override;
+  void UpdateEnabledStates() override;
+  void OnEvent(tcEvent* evt, void* p1, void* p2) override;
+  virtual void OnIndexBy(wxCommandEvent& e);
+
+  // The sort-by choice (id 1), or null for documents without one.
+  wxChoice* GetSortChoice() const { return m_pChoice; }
+
+ private:
+  static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  void OnToolClicked(wxCommandEvent& e);
+  void BuildSortChoice();
+
+  std::vector<int> m_aImages;  // per tool of the table, 0 until loaded
+  wxChoice* m_pChoice = nullptr;
+  std::vector<tsSortByItem> m_aSortItems;  // termbases: the choice's items
+  int m_nQuickSettingsId = 0;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+class CZVHTMLToolbar : public CZVToolbar {
+ public:
+  typedef std::shared_ptr<std::function<void(const std::wstring& text, int forward)>> tSearchCallback;
+  typedef std::shared_ptr<std::function<void()>> tCallback;
+
+  CZVHTMLToolbar(wxWindow* parent, CHtmlProvider* view);
+  ~CZVHTMLToolbar() override;
+
+  void InitToolbar(int width, int height, const std::wstring& iconSizeKey) override;
+  void UpdateEnabledStates() override;
+  void OnShowTags(wxCommandEvent& e);
+
+  // Whether the formatting and show-tags tools work now.
+  static bool IsEditMode();
+  wxSearchCtrl* GetSearchBox() const { return m_pSearch; }
+  // Runs the search callbacks with the search box's text at once.
+  void SearchNow(int forward);
+
+  std::vector<tSearchCallback> m_SearchCallbacks;
+  std::vector<tCallback> m_BoldCallbacks;
+  std::vector<tCallback> m_ItalicsCallbacks;
+  std::vector<tCallback> m_UnderlineCallbacks;
+  std::vector<tCallback> m_StrikethroughCallbacks;
+  std::vector<tCallback> m_SuperscriptCallbacks;
+  std::vector<tCallback> m_SubscriptCallbacks;
+  std::vector<tCallback> m_ShowTagsCallbacks;
+
+ private:
+  void OnSearchText(wxCommandEvent& e);
+  void OnSearchEnter(wxCommandEvent& e);
+  void OnSearchTimer(wxTimerEvent& e);
+  void OnFindNext(wxCommandEvent& e);
+  void OnFindPrevious(wxCommandEvent& e);
+  void OnFormat(wxCommandEvent& e);
+  std::vector<tCallback>* FormatCallbacks(int id);
+
+  CHtmlProvider* m_pView = nullptr;
+  std::vector<int> m_aImages;
+  bool m_bImagesLoaded = false;
+  wxSearchCtrl* m_pSearch = nullptr;
+  wxEvtHandler* m_pViewHandler = nullptr;
+  wxWindow* m_pViewWindow = nullptr;
+  wxTimer m_SearchTimer;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -29,7 +29,6 @@
 
 bool g_bLinkedViewModeTE = false;
 bool g_bPreviewShowXML = false;
-bool g_bPreviewShowXMLTree = false;
 
 const wchar_t* const kRemotelyDeletedWarning =
     L"Skipping entry that appears to have been remotely deleted (the most likely reason for this is if another user "

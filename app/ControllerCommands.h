@@ -34,8 +34,6 @@ enum { UICMD_IOUPDATE = 26985, MENUID_HAMBURGER = 26986 };
 extern bool g_bLinkedViewModeTE;
 // The preview shows the entry as XML (read by the entry preview).
 extern bool g_bPreviewShowXML;
-// The preview shows the entry's XML as a tree (read by the entry preview).
-extern bool g_bPreviewShowXMLTree;
 
 // The usage text of a tag command ("TAG_ALLSECTIONS_TAGALL" ...), "" when
 // the code is none.

@@ -48,16 +48,6 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
            c->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
          }
        }},
-      {"TogglePreviewXML",
-       [](CSection* w, const std::vector<std::wstring>&) {
-         g_bPreviewShowXML = !g_bPreviewShowXML;
-         w->RefreshPreview();
-       }},
-      {"TogglePreviewXMLTree",
-       [](CSection* w, const std::vector<std::wstring>&) {
-         g_bPreviewShowXMLTree = !g_bPreviewShowXMLTree;
-         w->RefreshPreview();
-       }},
       {"ToggleNoPreviewHighlights",
        [](CSection*, const std::vector<std::wstring>&) {
          FlipPreference(L"/Preview", L"NoPreviewHighlights", true);

@@ -89,13 +89,6 @@ TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
   EXPECT_FALSE(t.w->PreviewRebuildPending());
   EXPECT_TRUE(iface->ICallMethod0("RefreshPreview"));
   EXPECT_TRUE(t.w->PreviewRebuildPending());
-  const bool xml = g_bPreviewShowXML, tree = g_bPreviewShowXMLTree;
-  iface->ICallMethod0("TogglePreviewXML");
-  iface->ICallMethod0("TogglePreviewXMLTree");
-  EXPECT_NE(g_bPreviewShowXML, xml);
-  EXPECT_NE(g_bPreviewShowXMLTree, tree);
-  iface->ICallMethod0("TogglePreviewXML");
-  iface->ICallMethod0("TogglePreviewXMLTree");
   const bool snapshots = tOptions()->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
   iface->ICallMethod0("ToggleShowSnapshots");
   EXPECT_NE(tOptions()->GetBool(L"/Preview", L"ShowOriginalSnapshot", true), snapshots);

@@ -9,6 +9,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/filter/Highlight.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -17,6 +18,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/References.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/work/Locks.h"
 #include "section/EntryList.h"
@@ -285,4 +287,18 @@ int tTagEntriesByID(const tcNode* sectionNode, const std::set<uint32_t>& ids, tc
     if (e == selected && selectedTagged) *selectedTagged = true;
   }
   return n;
+}
+
+void tRealTimeFilterCheck(tcFilterTool& tool, tcEntry* entry, std::vector<tcError>& errors) {
+  if (!entry || (tool.m_FilterConditionsI.empty() && tool.m_FilterConditionsE.empty())) return;
+  tcDebugContext scope("RealTimeFilterCheck");
+  std::vector<tcFilter*> built;
+  tcFilter* filter = tool.BuildFilterTree(built);
+  std::vector<tsHighlight> highlights;
+  if (filter && filter->Pass(entry, &highlights)) {
+    const wchar_t* text = L"Filter auto-check condition match";
+    if (highlights.empty()) errors.push_back({text, entry, nullptr});
+    for (const tsHighlight& h : highlights) errors.push_back({text, h.pNode, h.pAttr});
+  }
+  for (tcFilter* f : built) delete f;
 }

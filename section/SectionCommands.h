@@ -9,6 +9,7 @@
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "fendcore/filter/Filter.h"
 
@@ -18,6 +19,7 @@ class tcEntryRows;
 class tcLanguage;
 class tcNode;
 class tcTagSet;
+struct tcError;
 
 // Tags rows from the nearest tagged row above the selected row (row 0 when
 // none is tagged) down to the selected row. Nothing when the selected row is
@@ -103,3 +105,10 @@ std::set<uint32_t> tReadTagsetFile(const std::wstring& path);
 // whether the selected entry was among them.
 int tTagEntriesByID(const tcNode* sectionNode, const std::set<uint32_t>& ids, tcTagSet& tags,
                     const tcEntry* selected = nullptr, bool* selectedTagged = nullptr);
+
+// The real-time filter check of the preview: the filter the tool's ticked
+// conditions make is run on the entry, and when the entry passes, one error
+// "Filter auto-check condition match" is appended per highlight (its node
+// and attribute), or one for the entry when there are none. Nothing when
+// the tool has no conditions or there is no entry.
+void tRealTimeFilterCheck(tcFilterTool& tool, tcEntry* entry, std::vector<tcError>& errors);

@@ -1178,6 +1178,9 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.showWhitespace = opt->GetBool(L"/Preview", L"ShowWhitespace", false);
   c.multipleStyleSetsColumnView = opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
   c.showOriginalSnapshot = opt->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
+  c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) {
+    const_cast<CSection*>(this)->GetEntryProblems(e, errors);
+  };
   return c;
 }
 

@@ -314,6 +314,14 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void LoadTagset();
   // The settings menu of the tree view, entry list and quick search.
   void MiniConfig_TreeView();
+  // The filter pane's model, and its real-time check of the selected entry
+  // in the preview (off at start).
+  tcFilterTool& GetFilterTool() { return m_FilterTool; }
+  void SetRealTimeFilter(bool on);
+  bool GetRealTimeFilter() const { return m_bRealTimeFilter; }
+  // The problems the preview's error box lists for the entry: the
+  // real-time filter check's, then the entry's own.
+  void GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors);
 
  private:
   void BindSectionCommands();
@@ -324,6 +332,8 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   // removed rows go to removed (ascending) when given.
   void RemoveEntryRows(tcEntry* entry, std::vector<int>* removed);
   std::unique_ptr<tcFilterTagged> m_pTaggedFilter;
+  tcFilterTool m_FilterTool;
+  bool m_bRealTimeFilter = false;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -33,6 +33,8 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/registry/Interface.h"
+#include "fendcore/render/Render.h"
+#include "preview/EntryErrors.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -311,4 +313,17 @@ void CSection::MiniConfig_TreeView() {
   items.push_back(Separator());
   items.push_back(Call(nullptr, "nil", L"Cancel"));
   if (!NoUserInteraction()) tcMenuHelper::PopupMenuHelper(this, items, std::wstring());
+}
+
+// ---------------------------------------------------------------- real-time checks
+
+void CSection::SetRealTimeFilter(bool on) {
+  m_bRealTimeFilter = on;
+  RefreshPreview();
+}
+
+void CSection::GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors) {
+  if (!entry) return;
+  if (m_bRealTimeFilter) tRealTimeFilterCheck(m_FilterTool, const_cast<tcEntry*>(entry), errors);
+  GetEntryErrors(m_pDoc, entry, errors);
 }

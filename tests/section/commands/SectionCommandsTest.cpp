@@ -14,9 +14,11 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/filter/CoreFilters.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/References.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "section/EntryList.h"
 #include "section/EntrySets.h"
@@ -132,6 +134,36 @@ TEST(SectionTags, RowAfterDeletingTheSelectedEntry) {
       {0, {0}, 0, -1},    // the list is empty now
   };
   for (const Case& c : cases) EXPECT_EQ(tRowAfterDelete(c.selected, c.removed, c.count), c.expected);
+}
+
+TEST(SectionTags, RealTimeFilterCheckReportsMatches) {
+  Dict d({L"bee", L"cat"});
+  tcFilterText bee(L"bee");
+  tcFilterTool tool;
+  std::vector<tcError> errors;
+  tRealTimeFilterCheck(tool, d.Find(L"bee"), errors);  // no conditions ticked
+  EXPECT_TRUE(errors.empty());
+
+  tool.SelectFilterConditionI(&bee, true);
+  tRealTimeFilterCheck(tool, d.Find(L"cat"), errors);
+  EXPECT_TRUE(errors.empty());
+  tRealTimeFilterCheck(tool, d.Find(L"bee"), errors);
+  ASSERT_FALSE(errors.empty());
+  for (const tcError& e : errors) {
+    EXPECT_EQ(e.sText, L"Filter auto-check condition match");
+    EXPECT_NE(e.pNode, nullptr);
+  }
+  tRealTimeFilterCheck(tool, nullptr, errors);
+
+  // An excluding condition passes other entries without highlights: one
+  // error names the entry.
+  tcFilterTool exclude;
+  exclude.SelectFilterConditionE(&bee, true);
+  errors.clear();
+  tRealTimeFilterCheck(exclude, d.Find(L"cat"), errors);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_EQ(errors[0].pNode, d.Find(L"cat"));
+  EXPECT_EQ(errors[0].pAttribute, nullptr);
 }
 
 // A dictionary whose check-out requests reach a controller that answers as

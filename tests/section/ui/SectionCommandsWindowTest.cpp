@@ -20,6 +20,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/filter/CoreFilters.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -135,6 +136,22 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   EXPECT_FALSE(w->EntryDelete(t.d.Find(L"ant"), true));
   t.d.doc->SetDocumentType(L"");
   EXPECT_EQ(t.d.section->GetNumEntries(), 2);
+}
+
+TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
+  DictWindow t({L"ant", L"bee"});
+  tcFilterText bee(L"bee");
+  t.w->GetFilterTool().SelectFilterConditionI(&bee, true);
+  t.w->SetSelectedEntry(t.d.Find(L"bee")->GetID(), false);
+  t.w->DoIdleWork();
+  EXPECT_EQ(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
+  t.w->SetRealTimeFilter(true);
+  EXPECT_TRUE(t.w->PreviewRebuildPending());
+  t.w->DoIdleWork();
+  EXPECT_NE(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
+  t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+  t.w->DoIdleWork();
+  EXPECT_EQ(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
 }
 
 // The user opens the sample termbase, tags a range of entries, inverts the

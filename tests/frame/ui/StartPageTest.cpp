@@ -13,7 +13,9 @@
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
 #include "app/ZVWindowList.h"
+#include "app/ui/BrowserWindow.h"
 #include "app/ui/MessageBoxDialog.h"
+#include "common/ui/AboutHelp.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
@@ -128,6 +130,14 @@ TEST_F(StartPageTest, HelpAndAboutWindowsAreReplacedNotAdded) {
   frame->ProcessWindowEvent(about);
   EXPECT_NE(frame->GetAboutBox(), box);
   EXPECT_TRUE(wxTheApp->IsScheduledForDestruction(box));
+
+  // The program's browser windows are help windows titled with the address.
+  tOpenBrowser("https://example.org/page");
+  auto* module = dynamic_cast<tcModule_wxWindow*>(
+      frame->GetFrameModuleManager()->FindNamedModule(L"browser:https://example.org/page"));
+  ASSERT_NE(module, nullptr);
+  ASSERT_NE(dynamic_cast<CDlgHelp*>(module->GetWindow()), nullptr);
+  EXPECT_EQ(module->GetWindow()->GetLabel(), "https://example.org/page");
 }
 
 TEST_F(StartPageTest, ReplaceAsYouTypeSwitchAndWordCount) {

@@ -20,6 +20,7 @@
 #include "app/DocController.h"
 #include "app/LinkCommands.h"
 #include "app/Options.h"
+#include "app/ParserSearch.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
 #include "common/DocHelpers.h"
@@ -52,6 +53,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "preview/ui/PreviewHtmlView.h"
 #include "section/AutoSortElement.h"
+#include "section/ParserMatches.h"
 #include "section/SectionLayout.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/ZVListCtrl.h"
@@ -755,6 +757,7 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
     const bool changed = e != m_pSelectedEntry;
     m_bStatisticsPage = false;
     m_pSelectedEntry = e;
+    if (g_pParserAnalyzer) tComputeParserAnalyzerMatches(g_pParserAnalyzer, e);
     PublishSelection();
     if ((force || changed) && m_pSelectedNode == e) m_pSelectedNode = nullptr;
     SetSelectedNode(e, true);

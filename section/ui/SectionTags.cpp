@@ -35,6 +35,7 @@
 #include "fendcore/registry/Interface.h"
 #include "fendcore/render/Render.h"
 #include "preview/EntryErrors.h"
+#include "section/ParserMatches.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -275,6 +276,8 @@ void CSection::BindSectionCommands() {
 }
 
 void CSection::UnbindSectionCommands() {
+  // The analyzer's matches may name nodes of this window's entries.
+  tClearParserAnalyzerTables();
   Evt_EntryPreDelete.RemoveHandler(this);
   if (m_pDoc && m_pTaggedFilter && m_pDoc->GetCurrentFilter(SectionIndex()) == m_pTaggedFilter.get())
     m_pDoc->SetFilter(SectionIndex(), nullptr);

@@ -19,7 +19,9 @@
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
+#include "app/ParserSearch.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/filter/Parser.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -27,6 +29,7 @@
 #include "fendcore/settings/Config.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
+#include "section/ParserMatches.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionInterface.h"
@@ -152,6 +155,38 @@ TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
   t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
   t.w->DoIdleWork();
   EXPECT_EQ(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
+}
+
+TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
+  tcFilterParser analyzer;
+  {
+    DictWindow t({L"ant", L"bee"});
+    std::vector<std::wstring> errors, log;
+    ASSERT_TRUE(tcParserRulesLoader().LoadRulesFromMultiLineString(L"root=textnode", &analyzer, t.d.doc.get(),
+                                                                   errors, log));
+    ASSERT_TRUE(analyzer.GetParser()->PrepParseGraph(errors));
+    tcEntry* bee = t.d.Find(L"bee");
+    tcNode* text = t.d.doc->AllocateTextNodeWithValue(L"buzz");
+    bee->AddChildLast(text);
+    g_pParserAnalyzer = &analyzer;
+    t.w->SetSelectedEntry(bee->GetID(), false);
+    EXPECT_EQ(tParserAnalyzerMatches().count(text), 1u);
+    t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+    EXPECT_TRUE(tParserAnalyzerMatches().empty());
+    t.w->SetSelectedEntry(bee->GetID(), false);
+    g_pParserAnalyzer = nullptr;
+  }
+  // Closing the window empties the table.
+  EXPECT_TRUE(tParserAnalyzerMatches().empty());
+}
+
+TEST(SectionCommands, BilingualListOnlyWithTwoSections) {
+  DictWindow t({L"ant"});
+  t.d.doc->GetDictionary()->AddLanguage(L"de");
+  t.d.doc->GetDictionary()->AddLanguage(L"fr");
+  CSection* w = new CSection(t.frame, 16001, t.d.doc.get(), t.d.doc->GetSection(2));
+  EXPECT_EQ(w->GetBilingualRefsList(), nullptr);
+  w->Destroy();
 }
 
 // The user opens the sample termbase, tags a range of entries, inverts the

@@ -650,6 +650,20 @@ bool CFrameWindow::CloseApplication() {
   return true;
 }
 
-void CFrameWindow::OnFileNew(wxCommandEvent&) { DoFileNew(); }
+void CFrameWindow::OnFileNew(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileNew");
+  tcDebugInfo scope("OnFileNew");
+  kwLog(L"FRM:");
+  kwLog(L"OnFileNew");
+  DoFileNew();
+}
 
-void CFrameWindow::OnFileClose(wxCommandEvent&) { TryCloseCurrentDocument(); }
+void CFrameWindow::OnFileClose(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileClose");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning OnFileClose as we are in the middle of a LoadAll and can't abandon it safely");
+    return;
+  }
+  TryCloseCurrentDocument();
+}

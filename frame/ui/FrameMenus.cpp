@@ -21,6 +21,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
+#include "common/UsageLog.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -588,8 +589,12 @@ void CFrameWindow::OnToolsPlugin(wxCommandEvent& e) {
 }
 
 void CFrameWindow::OnFileMRU(wxCommandEvent& e) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnFileMRU");
   const int index = e.GetId() - kRecentFirst;
+  kwLog(L"Frm: OnFileMRU: %d", index);
   if (!m_pMRU || index < 0 || index >= m_pMRU->GetCount()) return;
+  tcDebugInfo scope("CFrameWindow::LoadMRUItem");
+  kwLog(L"CFrameWindow::LoadMRUItem");
   LoadMRUItem(m_pMRU->GetFile(index));
 }
 

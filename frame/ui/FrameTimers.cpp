@@ -9,6 +9,7 @@
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
 #include "app/RecentDocuments.h"
+#include "app/SectionWindowOps.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/System.h"
@@ -18,6 +19,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/work/Locks.h"
 #include "frame/FrameIds.h"
@@ -103,7 +105,10 @@ void CFrameWindow::WordCountStep() {
   CZVWindow* window = g_pDoc ? GetSelectedSectionWindow() : nullptr;
   int count = -1;
   if (window && g_Options.ShowWordCount) {
+    // Rows of a list indexed by a term field select the term's node.
     const tcNode* entry = tSectionWindowCurrentEntry(window);
+    if (!entry)
+      if (tcSectionWindowOps* ops = tSectionOps(window)) entry = tGetNodeEntry(ops->GetSelectedNode());
     if (entry != m_pWordCountEntry || m_bWordCountStale) {
       m_pWordCountEntry = entry;
       m_bWordCountStale = false;

@@ -289,8 +289,18 @@ wxEND_EVENT_TABLE()
 
 CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, CHtmlProvider* view)
     : CZVToolbar(parent), m_pView(view), m_SearchTimer(this, kSearchTimerId) {
-  m_aImages.assign(tPreviewToolbarTools().size(), 0);
   m_pViewWindow = view ? view->GetWindow() : nullptr;
+  AttachToView();
+}
+
+CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, wxWindow* viewWindow)
+    : CZVToolbar(parent), m_SearchTimer(this, kSearchTimerId) {
+  m_pViewWindow = viewWindow;
+  AttachToView();
+}
+
+void CZVHTMLToolbar::AttachToView() {
+  m_aImages.assign(tPreviewToolbarTools().size(), 0);
   if (!m_pViewWindow) return;
   if (IsEditMode()) {
     const int keys[] = {'B', 'I', 'U', 'K', 'R', 'L'};
@@ -298,19 +308,27 @@ CZVHTMLToolbar::CZVHTMLToolbar(wxWindow* parent, CHtmlProvider* view)
     for (int i = 0; i < 6; ++i) entries[i].Set(wxACCEL_CTRL, keys[i], kPreviewBold + i);
     m_pViewWindow->SetAcceleratorTable(wxAcceleratorTable(6, entries));
   }
-  // Shortcuts typed in the preview reach this toolbar.
-  m_pViewHandler = new wxEvtHandler;
-  m_pViewWindow->PushEventHandler(m_pViewHandler);
-  m_pViewHandler->Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, kPreviewBold, kPreviewSubscript);
+  // Shortcuts typed in the preview reach this toolbar; a view that goes
+  // first takes the bindings with it.
+  m_pViewWindow->Bind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, kPreviewBold, kPreviewSubscript);
+  m_pViewWindow->Bind(wxEVT_DESTROY, &CZVHTMLToolbar::OnViewDestroyed, this);
+}
+
+void CZVHTMLToolbar::DetachFromView() {
+  if (!m_pViewWindow) return;
+  m_pViewWindow->Unbind(wxEVT_DESTROY, &CZVHTMLToolbar::OnViewDestroyed, this);
+  m_pViewWindow->Unbind(wxEVT_MENU, &CZVHTMLToolbar::OnFormat, this, kPreviewBold, kPreviewSubscript);
+  m_pViewWindow = nullptr;
+}
+
+void CZVHTMLToolbar::OnViewDestroyed(wxWindowDestroyEvent& e) {
+  e.Skip();
+  if (e.GetEventObject() == m_pViewWindow) m_pViewWindow = nullptr;
 }
 
 CZVHTMLToolbar::~CZVHTMLToolbar() {
   m_SearchTimer.Stop();
-  if (m_pViewHandler && m_pViewWindow) {
-    m_pViewWindow->RemoveEventHandler(m_pViewHandler);
-    delete m_pViewHandler;
-  }
-  m_pViewHandler = nullptr;
+  DetachFromView();
   for (auto* list : {&m_BoldCallbacks, &m_ItalicsCallbacks, &m_UnderlineCallbacks, &m_StrikethroughCallbacks,
                      &m_SuperscriptCallbacks, &m_SubscriptCallbacks, &m_ShowTagsCallbacks})
     list->clear();
@@ -414,4 +432,13 @@ void CZVHTMLToolbar::OnShowTags(wxCommandEvent&) {
   const std::vector<tCallback> callbacks = m_ShowTagsCallbacks;
   for (const tCallback& c : callbacks)
     if (c && *c) (*c)();
+}
+
+CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, wxWindow* viewWindow, std::function<void()> showTags) {
+  CZVHTMLToolbar* bar = new CZVHTMLToolbar(parent, viewWindow);
+  if (showTags) bar->m_ShowTagsCallbacks.push_back(std::make_shared<std::function<void()>>(std::move(showTags)));
+  int width = 1000, height = 700;
+  if (CFrameWindow* frame = tFrameWindow()) frame->GetClientSize(&width, &height);
+  bar->InitToolbar(width, height, L"PreviewToolbarIconSize");
+  return bar;
 }

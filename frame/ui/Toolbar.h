@@ -95,6 +95,9 @@ class CZVHTMLToolbar : public CZVToolbar {
   typedef std::shared_ptr<std::function<void()>> tCallback;
 
   CZVHTMLToolbar(wxWindow* parent, CHtmlProvider* view);
+  // The same for a preview view that is a plain window: the formatting
+  // shortcuts are installed on it.
+  CZVHTMLToolbar(wxWindow* parent, wxWindow* viewWindow);
   ~CZVHTMLToolbar() override;
 
   void InitToolbar(int width, int height, const std::wstring& iconSizeKey) override;
@@ -124,14 +127,22 @@ class CZVHTMLToolbar : public CZVToolbar {
   void OnFindPrevious(wxCommandEvent& e);
   void OnFormat(wxCommandEvent& e);
   std::vector<tCallback>* FormatCallbacks(int id);
+  void AttachToView();
+  void DetachFromView();
+  void OnViewDestroyed(wxWindowDestroyEvent& e);
 
   CHtmlProvider* m_pView = nullptr;
   std::vector<int> m_aImages;
   bool m_bImagesLoaded = false;
   wxSearchCtrl* m_pSearch = nullptr;
-  wxEvtHandler* m_pViewHandler = nullptr;
   wxWindow* m_pViewWindow = nullptr;
   wxTimer m_SearchTimer;
 
   wxDECLARE_EVENT_TABLE();
 };
+
+// A preview toolbar for a section's preview, sized from the main window's
+// client area with the "PreviewToolbarIconSize" preference, with the show-tags
+// callback given (may be empty). The section window owns it and destroys it
+// before the view.
+CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, wxWindow* viewWindow, std::function<void()> showTags);

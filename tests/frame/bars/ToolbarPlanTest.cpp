@@ -1,0 +1,205 @@
+// What the toolbars hold: icon sizes, tool tables and texts, enabled states
+// and the sort-by items of TMX documents and termbases.
+#include <gtest/gtest.h>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "frame/FrameIds.h"
+#include "frame/ToolbarPlan.h"
+
+using namespace frameid;
+
+TEST(ToolbarPlan, IconSizeFromWidthScaleAndPreference) {
+  struct Case {
+    int width;
+    double scale;
+    long preference;
+    int icon, flag, slot;
+    const wchar_t* folder;
+  } cases[] = {
+      {999, 1.0, 0, 16, 0, 20, L"Images/Toolbar/16/"},
+      {1000, 1.0, 0, 16, 1, 20, L"Images/Toolbar/16/"},
+      {800, 1.25, 0, 16, 1, 20, L"Images/Toolbar/16/"},
+      {1500, 1.0, 0, 32, 1, 32, L"Images/Toolbar/32/"},
+      {2000, 1.0, 16, 16, 0, 20, L"Images/Toolbar/16/"},   // the preference wins
+      {640, 1.0, 32, 32, 0, 32, L"Images/Toolbar/32/"},    // large icons on a small screen
+      {1500, 1.0, 24, 32, 1, 32, L"Images/Toolbar/32/"},   // other values: automatic
+  };
+  for (const Case& c : cases) {
+    const tsToolbarIconSizing s = tToolbarIconSizing(c.width, c.scale, c.preference);
+    EXPECT_EQ(c.icon, s.iconSize) << c.width << " " << c.preference;
+    EXPECT_EQ(c.flag, s.largeIconFlag) << c.width << " " << c.preference;
+    EXPECT_EQ(c.slot, s.toolBitmapSize) << c.width << " " << c.preference;
+    EXPECT_EQ(c.folder, s.imageFolder) << c.width << " " << c.preference;
+  }
+}
+
+TEST(ToolbarPlan, MainToolbarToolsInOrder) {
+  const std::vector<tsToolDesc>& tools = tMainToolbarTools();
+  std::vector<int> ids;
+  int separators = 0;
+  for (const tsToolDesc& t : tools) {
+    if (t.kind == teToolKind::Separator)
+      ++separators;
+    else
+      ids.push_back(t.id);
+  }
+  const std::vector<int> expected = {26004, -1,    26985, 26031, 26034, 26037, 26052, 26049, 26050, 26051, 26032,
+                                     -1,    26074, 26075, 26076, 12396, 12397, 12398, 12399, 26077, 26079, 26082,
+                                     26090, 26092, 26093, 26094, 26095, 5022,  26110, 26202, 26337};
+  EXPECT_EQ(expected, ids);
+  EXPECT_EQ(12, separators);
+  EXPECT_EQ(teToolAction::QuickSettings, tools[1].action);
+  // The two check tools.
+  for (const tsToolDesc& t : tools)
+    EXPECT_EQ(t.id == 26095 || t.id == 26202, t.kind == teToolKind::Check) << t.id;
+}
+
+TEST(ToolbarPlan, ToolTextsFollowTheirRule) {
+  const tsToolDesc* find = nullptr;
+  const tsToolDesc* examples = nullptr;
+  for (const tsToolDesc& t : tMainToolbarTools()) {
+    if (t.id == kEditReplace) find = &t;
+    if (t.id == kEditPasteExamples) examples = &t;
+  }
+  ASSERT_TRUE(find && examples);
+  // The Find texts without the edit privilege, Replace with it.
+  EXPECT_EQ(tToolText(L"MENU_EDIT_FIND", teToolText::Menu), tToolTooltip(*find, false));
+  EXPECT_EQ(tToolText(L"SHORT_FIND", teToolText::Menu), tToolLabel(*find, false));
+  EXPECT_EQ(tToolText(L"MENU_EDIT_SEARCHANDREPLACE", teToolText::Menu), tToolTooltip(*find, true));
+  EXPECT_EQ(tToolText(L"SHORT_REPLACE", teToolText::Menu), tToolLabel(*find, true));
+  // Menu texts lose their mnemonics and accelerators.
+  const std::wstring save = tToolText(L"MENU_FILE_SAVE", teToolText::Menu);
+  EXPECT_FALSE(save.empty());
+  EXPECT_EQ(std::wstring::npos, save.find(L'&'));
+  EXPECT_EQ(std::wstring::npos, save.find(L'\t'));
+  EXPECT_EQ(L"Paste Examples From Sarvio", tToolTooltip(*examples, true));
+  EXPECT_EQ(L"A&b", tToolText(L"A&b", teToolText::Literal));
+}
+
+TEST(ToolbarPlan, MainToolbarEnabledStates) {
+  tsMainToolbarState none;
+  tsMainToolbarState reader;
+  reader.documentOpen = true;
+  tsMainToolbarState editor = reader;
+  editor.canEditEntries = editor.canAddEntries = editor.canDeleteEntries = editor.canEditDTD = true;
+  editor.ioSupportsUpdate = true;
+  struct Case {
+    int id;
+    teToolEnable none, reader, editor;
+  } cases[] = {
+      {26004, teToolEnable::Disable, teToolEnable::Enable, teToolEnable::Enable},
+      {26049, teToolEnable::Disable, teToolEnable::Enable, teToolEnable::Enable},
+      {26032, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
+      {26985, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
+      {26077, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
+      {26079, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
+      {26094, teToolEnable::Disable, teToolEnable::Disable, teToolEnable::Enable},
+      {26095, teToolEnable::Enable, teToolEnable::Enable, teToolEnable::Enable},
+      // Zoom, navigation, statistics, options and help are never disabled.
+      {26074, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
+      {12398, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
+      {26090, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
+      {5022, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
+      {26337, teToolEnable::Leave, teToolEnable::Leave, teToolEnable::Leave},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.none, tMainToolEnabled(c.id, none)) << c.id;
+    EXPECT_EQ(c.reader, tMainToolEnabled(c.id, reader)) << c.id;
+    EXPECT_EQ(c.editor, tMainToolEnabled(c.id, editor)) << c.id;
+  }
+}
+
+TEST(ToolbarPlan, PreviewToolbarToolsAndEditMode) {
+  std::vector<int> ids;
+  for (const tsToolDesc& t : tPreviewToolbarTools()) ids.push_back(t.kind == teToolKind::Separator ? 0 : t.id);
+  EXPECT_EQ((std::vector<int>{20002, 20003, 20004, 20005, 20006, 20007, 0, -1, 20001, 20000, 0, 20008}), ids);
+  EXPECT_FALSE(tPreviewEditMode(true, false));
+  EXPECT_TRUE(tPreviewEditMode(true, true));
+  for (int id = 20002; id <= 20008; ++id) {
+    EXPECT_FALSE(tPreviewToolEnabled(id, false)) << id;
+    EXPECT_TRUE(tPreviewToolEnabled(id, true)) << id;
+  }
+  EXPECT_TRUE(tPreviewToolEnabled(20000, false));
+  EXPECT_TRUE(tPreviewToolEnabled(20001, false));
+  EXPECT_TRUE(tPreviewToolEnabled(-1, false));
+}
+
+namespace {
+// A TMX-like document: tu elements holding tuv elements with a language.
+struct tsTMXFixture {
+  tcDocument doc;
+  tcElement *tu = nullptr, *tuv = nullptr;
+  tcAttribute* lang = nullptr;
+  explicit tsTMXFixture(const wchar_t* langName) {
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDoc(L"tmx");
+    tu = doc.GetDTD()->AddElement(L"tu");
+    tuv = doc.GetDTD()->AddElement(L"tuv");
+    if (langName) lang = tuv->AddAttribute(langName);
+  }
+  void AddUnit(std::initializer_list<const wchar_t*> languages) {
+    tcNode* unit = doc.AllocateElement(tu);
+    doc.GetDocumentRoot()->InsertChild(unit, doc.GetDocumentRoot()->GetNumChildren());
+    for (const wchar_t* l : languages) {
+      tcNode* variant = doc.AllocateElement(tuv);
+      if (lang) variant->SetAttributeS(lang, l);
+      unit->InsertChild(variant, unit->GetNumChildren());
+    }
+  }
+};
+}  // namespace
+
+TEST(ToolbarPlan, TMXLanguagesDistinctInCharacterOrder) {
+  tsTMXFixture f(L"xml:lang");
+  f.AddUnit({L"en-GB", L"de-DE"});
+  f.AddUnit({L"de-DE", L"Fr-FR", L"en-GB"});
+  EXPECT_EQ((std::vector<std::wstring>{L"Fr-FR", L"de-DE", L"en-GB"}), tTMXSortLanguages(&f.doc));
+
+  tsTMXFixture noLang(nullptr);
+  noLang.AddUnit({L"x"});
+  EXPECT_TRUE(tTMXSortLanguages(&noLang.doc).empty());
+  tcDocument empty;
+  empty.CreateDefaultPlovDTD();
+  empty.CreateDoc(L"none");
+  EXPECT_TRUE(tTMXSortLanguages(&empty).empty());
+  EXPECT_TRUE(tTMXSortLanguages(nullptr).empty());
+}
+
+TEST(ToolbarPlan, TermbaseSortItemsFromTheTermSpecialType) {
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"tb");
+  tcElement* english = doc.GetDTD()->AddElement(L"English");
+  tcAttribute* enTerm = english->AddAttribute(L"Term");
+  tcElement* german = doc.GetDTD()->AddElement(L"German");
+  tcAttribute* deTerm = german->AddAttribute(L"Term");
+
+  // Only "-" while the special type is empty.
+  std::vector<tsSortByItem> items = tTermbaseSortItems(&doc);
+  ASSERT_EQ(1u, items.size());
+  EXPECT_EQ(L"-", items[0].text);
+  EXPECT_EQ(nullptr, items[0].attribute);
+
+  tcSpecialType* terms = doc.FindSpecial(SPECIAL_TERM_TERM, true);
+  terms->Select(tcAttributeDesc(english->GetID(), enTerm->GetID()));
+  terms->Select(tcAttributeDesc(9999, 1));  // an element that no longer exists
+  terms->Select(tcAttributeDesc(german->GetID(), deTerm->GetID()));
+  items = tTermbaseSortItems(&doc);
+  ASSERT_EQ(3u, items.size());
+  EXPECT_EQ(L"English", items[1].text);
+  EXPECT_EQ(enTerm, items[1].attribute);
+  EXPECT_EQ(L"German", items[2].text);
+
+  // Positions count the pairs of the special type, resolvable or not.
+  EXPECT_EQ(enTerm, tTermbaseSortAttribute(&doc, 0));
+  EXPECT_EQ(nullptr, tTermbaseSortAttribute(&doc, 1));
+  EXPECT_EQ(deTerm, tTermbaseSortAttribute(&doc, 2));
+  EXPECT_EQ(nullptr, tTermbaseSortAttribute(&doc, 3));
+
+  EXPECT_EQ(2, tSortItemForIndexBy(items, deTerm));
+  EXPECT_EQ(0, tSortItemForIndexBy(items, nullptr));
+  EXPECT_EQ(-1, tSortItemForIndexBy(items, german->AddAttribute(L"Note")));
+}

@@ -1,0 +1,285 @@
+// The main window's toolbars and timers on a real display: the main toolbar
+// follows the open document, the preview toolbar runs its callbacks, and
+// low-power mode re-times the three timers.
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/filefn.h>
+#include <wx/srchctrl.h>
+#include <wx/statusbr.h>
+#include <wx/utils.h>
+
+#include "app/Controller.h"
+#include "app/IORegistration.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/AppStartup.h"
+#include "app/ui/PlovdarApp.h"
+#include "common/DocHelpers.h"
+#include "common/ErrorReport.h"
+#include "fendcore/events/Events.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/settings/Config.h"
+#include "frame/FrameIds.h"
+#include "frame/FrameTimers.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/Toolbar.h"
+#include "section/ui/Section.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+using namespace frameid;
+using testsupport::TempDir;
+
+namespace {
+// The program's wx environment is added once, in FrameWindowTest.cpp.
+class ToolbarTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_config = tcConfig::CreateInMemory();
+    g_pConfig = m_config.get();
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tRegisterAllIOTypes();
+    m_controller = tStartController(tOptions());
+    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
+    g_Options.ProjectFolder = m_dir.wpath();
+    tApp()->SetNoUserInteraction(true);
+    sample = m_dir.wpath() + L"/Sample.nomyra";
+    wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
+    g_bLowPowerMode = false;
+    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
+    frame->Show();
+  }
+  void TearDown() override {
+    g_bLowPowerMode = false;
+    tOptions()->SetBool(L"/Preview", L"EditPreview", false);
+    tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
+    if (tFrameWindow()) delete frame;
+    tStopController(m_controller);
+    tUnregisterAllIOTypes();
+    g_pConfig = nullptr;
+    tApp()->SetNoUserInteraction(false);
+  }
+  // Lets timers and posted events run for about that long.
+  void Pump(int milliseconds) { uitest::PumpUntil([] { return false; }, milliseconds); }
+
+  TempDir m_dir;
+  std::unique_ptr<tcConfig> m_config;
+  CController* m_controller = nullptr;
+  CFrameWindow* frame = nullptr;
+  std::wstring sample;
+};
+}  // namespace
+
+TEST_F(ToolbarTest, MainToolbarExistsWhileADocumentIsOpen) {
+  EXPECT_EQ(nullptr, frame->GetMainToolbar());
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, g_pDoc);
+  CZVMainToolbar* bar = frame->GetMainToolbar();
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(bar, frame->GetToolBar());
+  EXPECT_TRUE(bar->GetToolEnabled(kFileSave));
+  EXPECT_TRUE(bar->GetToolEnabled(kEditReplace));
+  EXPECT_TRUE(bar->GetToolEnabled(kEntryNew));
+  // The owner of a document without users may edit: the Replace texts.
+  const std::wstring replace = tToolText(L"MENU_EDIT_SEARCHANDREPLACE", teToolText::Menu);
+  EXPECT_EQ(replace, bar->GetToolShortHelp(kEditReplace).ToStdWstring());
+
+  // A termbase sorts by one of its term fields.
+  wxChoice* choice = bar->GetSortChoice();
+  ASSERT_NE(nullptr, choice);
+  ASSERT_GT(choice->GetCount(), 1u);
+  EXPECT_EQ("-", choice->GetString(0));
+  EXPECT_NE(nullptr, tGetIndexBy());
+  const int chosen = choice->GetSelection();
+  EXPECT_GE(chosen, 1);
+
+  // Choosing "-" drops the index-by field and tells the section windows.
+  int indexByEvents = 0;
+  struct Counter {
+    static void On(tcEvent*, void* owner, void*, void*) { ++*static_cast<int*>(owner); }
+  };
+  Evt_IndexBy.AddHandler(&indexByEvents, &Counter::On);
+  choice->SetSelection(0);
+  wxCommandEvent pick(wxEVT_CHOICE, choice->GetId());
+  pick.SetEventObject(choice);
+  pick.SetInt(0);
+  choice->GetEventHandler()->ProcessEvent(pick);
+  EXPECT_EQ(nullptr, tGetIndexBy());
+  EXPECT_EQ(1, indexByEvents);
+  Evt_IndexBy.RemoveHandler(&indexByEvents);
+
+  frame->TryCloseCurrentDocument();
+  EXPECT_EQ(nullptr, g_pDoc);
+  EXPECT_EQ(nullptr, frame->GetMainToolbar());
+  EXPECT_EQ(nullptr, frame->GetToolBar());
+}
+
+TEST_F(ToolbarTest, ToolbarWithoutADocument) {
+  // The quick-settings menu rebuilds the toolbar even with nothing open.
+  frame->RecreateToolbar();
+  CZVMainToolbar* bar = frame->GetMainToolbar();
+  ASSERT_NE(nullptr, bar);
+  EXPECT_EQ(nullptr, bar->GetSortChoice());
+  for (int id : {kFileSave, kEditReplace, kEditBold, kEntryNew, kEntryDelete, kFormatStyles})
+    EXPECT_FALSE(bar->GetToolEnabled(id)) << id;
+  for (int id : {kViewZoomIn, kEntryNext, kPreferences, kHelpUserGuide, kDatabaseFullStatistics})
+    EXPECT_TRUE(bar->GetToolEnabled(id)) << id;
+  EXPECT_EQ(16, bar->GetIconSize());
+
+  tOptions()->SetInt(L"/UserInterface", L"MainToolbarIconSize", 32);
+  frame->RecreateToolbar();
+  EXPECT_EQ(32, frame->GetMainToolbar()->GetIconSize());
+  EXPECT_NE(std::wstring::npos, frame->GetMainToolbar()->GetImageFolder().find(L"Images/Toolbar/32/"));
+  tOptions()->SetInt(L"/UserInterface", L"MainToolbarIconSize", 0);
+}
+
+TEST_F(ToolbarTest, LowPowerModeRetimesTheTimersAndShowsInTheTitle) {
+  const bool dev = tIsDevBuild();
+  EXPECT_EQ(tFrameTimerPeriod(teFrameTimer::Main, false, dev), frame->GetTimerPeriod(kTimerMain));
+  EXPECT_EQ(250, frame->GetTimerPeriod(kTimerUserIdle));
+  EXPECT_EQ(100, frame->GetTimerPeriod(kTimerEditQueue));
+
+  tToggleLowPowerMode();
+  EXPECT_TRUE(g_bLowPowerMode);
+  EXPECT_EQ(250, frame->GetTimerPeriod(kTimerMain));
+  EXPECT_EQ(500, frame->GetTimerPeriod(kTimerUserIdle));
+  EXPECT_EQ(500, frame->GetTimerPeriod(kTimerEditQueue));
+  EXPECT_TRUE(frame->GetTitle().EndsWith(" [low power mode]"));
+
+  tToggleLowPowerMode();
+  EXPECT_FALSE(g_bLowPowerMode);
+  EXPECT_EQ(100, frame->GetTimerPeriod(kTimerEditQueue));
+  EXPECT_FALSE(frame->GetTitle().Contains("low power"));
+}
+
+TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
+  int watchCalls = 0;
+  tMainTickHooks().watchFolders = [&](tcDocument*, uint32_t elapsed) {
+    ++watchCalls;
+    EXPECT_EQ((uint32_t)frame->GetTimerPeriod(kTimerMain), elapsed);
+  };
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, g_pDoc);
+  EXPECT_EQ(12, frame->GetEntryCount());
+  // The first row of the list: a term of the first concept.
+  CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
+  ASSERT_NE(nullptr, section);
+  section->UpdateSelectedEntry(0, true);
+  g_Options.ShowWordCount = true;
+  Pump(1300);
+  tMainTickHooks().watchFolders = nullptr;
+  EXPECT_GT(watchCalls, 0);
+  // The selected entry's words lead the state field.
+  ASSERT_NE(nullptr, frame->GetStatusBar());
+  EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(2).StartsWith("Words: ")) << frame->GetStatusBar()->GetStatusText(2);
+
+  g_Options.ShowWordCount = false;
+  Pump(300);
+  EXPECT_FALSE(frame->GetStatusBar()->GetStatusText(2).Contains("Words"));
+  g_Options.ShowWordCount = true;
+}
+
+namespace {
+struct tsPreviewHarness {
+  wxPanel* panel = nullptr;
+  CHtmlProvider* view = nullptr;
+  CZVHTMLToolbar* bar = nullptr;
+  std::vector<std::pair<std::wstring, int>> searches;
+  int bold = 0, tags = 0;
+
+  explicit tsPreviewHarness(wxWindow* parent) {
+    panel = new wxPanel(parent);
+    view = CreateHTMLWindow(panel, nullptr, nullptr, nullptr, 0);
+    bar = new CZVHTMLToolbar(panel, view);
+    bar->m_SearchCallbacks.push_back(std::make_shared<std::function<void(const std::wstring&, int)>>(
+        [this](const std::wstring& text, int forward) { searches.push_back({text, forward}); }));
+    bar->m_BoldCallbacks.push_back(std::make_shared<std::function<void()>>([this] { ++bold; }));
+    bar->m_ShowTagsCallbacks.push_back(std::make_shared<std::function<void()>>([this] { ++tags; }));
+    bar->InitToolbar(900, 600, L"PreviewToolbarIconSize");
+  }
+  ~tsPreviewHarness() {
+    bar->Destroy();
+    DeleteHTMLWindow(view);
+    panel->Destroy();
+  }
+  void Command(int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    e.SetEventObject(bar);
+    bar->GetEventHandler()->ProcessEvent(e);
+  }
+  void ShortcutInPreview(int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    view->GetWindow()->GetEventHandler()->ProcessEvent(e);
+  }
+};
+}  // namespace
+
+TEST_F(ToolbarTest, PreviewToolbarOutsideEditMode) {
+  tsPreviewHarness h(frame);
+  for (int id = 20002; id <= 20008; ++id) EXPECT_FALSE(h.bar->GetToolEnabled(id)) << id;
+  EXPECT_TRUE(h.bar->GetToolEnabled(20000));
+  EXPECT_TRUE(h.bar->GetToolEnabled(20001));
+  h.Command(20002);
+  h.ShortcutInPreview(20002);
+  EXPECT_EQ(0, h.bold);
+
+  // Typing searches once, after a pause, with the whole text.
+  ASSERT_NE(nullptr, h.bar->GetSearchBox());
+  h.bar->GetSearchBox()->SetValue("a");
+  h.bar->GetSearchBox()->SetValue("ab");
+  h.bar->GetSearchBox()->SetValue("abc");
+  EXPECT_TRUE(h.searches.empty());
+  Pump(kPreviewSearchDelayMs + 300);
+  ASSERT_EQ(1u, h.searches.size());
+  EXPECT_EQ(L"abc", h.searches[0].first);
+  EXPECT_EQ(1, h.searches[0].second);
+
+  h.Command(20001);
+  h.Command(20000);
+  ASSERT_EQ(3u, h.searches.size());
+  EXPECT_EQ(0, h.searches[1].second);
+  EXPECT_EQ(1, h.searches[2].second);
+
+  // Show-tags flips the stored choice but calls nobody while editing in
+  // the preview is off.
+  const bool before = tOptions()->GetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
+  h.Command(20008);
+  EXPECT_NE(before, tOptions()->GetBool(L"/Preview", L"EditInPreviewShowEditTags", true));
+  EXPECT_EQ(0, h.tags);
+  tOptions()->SetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
+}
+
+TEST_F(ToolbarTest, PreviewToolbarInEditMode) {
+  tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
+  tsPreviewHarness h(frame);
+  for (int id = 20002; id <= 20008; ++id) EXPECT_TRUE(h.bar->GetToolEnabled(id)) << id;
+  EXPECT_TRUE(h.bar->GetToolState(20008));
+  h.Command(20002);
+  h.ShortcutInPreview(20002);  // Ctrl+B typed in the preview
+  EXPECT_EQ(2, h.bold);
+  h.Command(20008);
+  EXPECT_EQ(1, h.tags);
+  tOptions()->SetBool(L"/Preview", L"EditInPreviewShowEditTags", true);
+}
+
+TEST_F(ToolbarTest, PreviewToolbarOnAPlainViewThatGoesFirst) {
+  wxPanel* panel = new wxPanel(frame);
+  wxWindow* view = new wxWindow(panel, wxID_ANY);
+  int tags = 0;
+  CZVHTMLToolbar* bar = tCreatePreviewToolbar(panel, view, [&tags] { ++tags; });
+  ASSERT_EQ(1u, bar->m_ShowTagsCallbacks.size());
+  EXPECT_NE(nullptr, bar->GetSearchBox());
+  view->Destroy();  // the handler pushed onto it goes with it
+  bar->Destroy();
+  panel->Destroy();
+  EXPECT_EQ(0, tags);
+}

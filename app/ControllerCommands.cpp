@@ -27,6 +27,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
 
+bool g_bLinkedViewMode = false;
 bool g_bLinkedViewModeTE = false;
 bool g_bPreviewShowXML = false;
 

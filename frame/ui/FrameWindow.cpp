@@ -171,6 +171,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   BindArrangementHandlers();
   BindPagesHandlers();
   BindBarsHandlers();
+  BindCommandHandlers();
   // Documents with user management ask for a logon through the logon dialog.
   if (!tLogonHooks().prompt)
     tLogonHooks().prompt = [](std::wstring& user, std::wstring& password) {
@@ -194,6 +195,8 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
     InitStatusBar();
     Step(step, L"StatusBar");
   }
+  if (!m_pWordWindow && options && options->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false))
+    ToggleWordIntegration();
   Step(step, L"DlgWord");
   m_swAutoBackup.Start();
   m_swAutoBackup.Pause();
@@ -382,14 +385,6 @@ void CFrameWindow::ShowStylesDialog(tcDocument*, tcElement*, int, int) {
   kwLog(L"ShowStylesDialog: the styles dialog is not available yet");
 }
 
-void CFrameWindow::OpenMultiDocumentManager(int) {
-  kwLog(L"OpenMultiDocumentManager: the multi-document window is not available yet");
-}
-
-void CFrameWindow::ShowCharacterTool(const std::wstring&, int, int) {
-  kwLog(L"ShowCharacterTool: the character tool is not available yet");
-}
-
 void CFrameWindow::CloseOpenDialogs() {
   for (wxWindow** w : {&m_pAdminDialog, &m_pHelpWindow, &m_pMultiDocumentManager, &m_pLocaliseDialog, &m_pAboutBox,
                        &m_pCompareDialog, &m_pFindDialog}) {
@@ -438,16 +433,14 @@ void CFrameWindow::OnDocumentChanged(tcDocument* doc) {
 // The ticks, quitting and closing the window are in FrameTimers.cpp.
 
 void CFrameWindow::OnDropFiles(wxDropFilesEvent& e) {
-  if (e.GetNumberOfFiles() <= 0) return;
-  const std::wstring file = e.GetFiles()[0].ToStdWstring();
-  // Scripts dropped on the window are run by the script subsystem.
-  if (tFilenameGetExt(file) == L"lua") return;
-  OpenDocument(file, false, true);
+  std::vector<std::wstring> files;
+  for (int i = 0; i < e.GetNumberOfFiles(); ++i) files.push_back(e.GetFiles()[i].ToStdWstring());
+  HandleDroppedFiles(files);
 }
 
 void CFrameWindow::OnCommand(wxCommandEvent& e) {
-  if (e.GetId() == kUICommand) {
+  if (e.GetId() == kUICommand && tController()) {
     // Re-reads the document status and reselects the current entries.
-    tRefreshAllZVWindows();
+    tController()->DoUICommand(kUICommand);
   }
 }

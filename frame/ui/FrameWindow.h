@@ -190,6 +190,38 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   bool IsLoading() const { return m_bLoading; }
   bool IsSetupPending() const { return m_bSetupPending; }
 
+  // ---- Command handlers of the Edit, Entry, Format, View, Tools and Window
+  // menus, dropped files, and the tool windows (FrameCommands.cpp,
+  // ToolWindows.cpp)
+  void BindCommandHandlers();
+  // Runs a command of the table in frame/FrameCommandTable.h as if chosen.
+  void RunFrameCommand(int id);
+  // The first file is opened, or run when it is a script (after asking).
+  void HandleDroppedFiles(const std::vector<std::wstring>& files);
+  void OpenFindDialog(int mode);
+  void OpenLocalisationEditor(bool newCatalog);
+  void ShowStatistics(bool full);
+  void ErrorCheck();
+  void ToggleWordIntegration();
+  void OpenAdministration();
+  void RecreateSectionWindows() override;
+  wxWindow* GetFindDialog() const { return m_pFindDialog; }
+  wxWindow* GetAdminDialog() const { return m_pAdminDialog; }
+  wxWindow* GetLocaliseDialog() const { return m_pLocaliseDialog; }
+  wxWindow* GetMultiDocumentManager() const { return m_pMultiDocumentManager; }
+  wxWindow* GetWordWindow() const { return m_pWordWindow; }
+  void OnFrameCommand(wxCommandEvent& e);
+  void ToggleTagOfCurrentNode();
+  void CopyEntryHTML();
+  void LoadColourScheme();
+  void SaveColourScheme();
+  void ToggleFullScreen();
+  void SelectHtmlEngine(int id);
+  void ToggleSpellCheck();
+  void SetMenuCheck(int id, bool on);
+  // Keeps a tool window in member until the window is destroyed.
+  void KeepToolWindow(wxWindow*& member, wxWindow* window);
+
   // The one core-event handler.
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
 

@@ -233,6 +233,25 @@ TEST_F(DeleteTaggedTest, EntriesGoneMeanwhileAreSkippedAsRemotelyDeleted) {
   EXPECT_EQ(secB->GetNumEntries(), 2);
 }
 
+TEST_F(DeleteTaggedTest, RowsShowingATermTagAndDeleteTheirEntry) {
+  // A termbase list shows one term node of each entry per row.
+  for (tcEntry* e : winA->rows) {
+    tcNode* term = new tcElementNode(nullptr);
+    e->AddChildLast(term);
+    winA->valueRows.push_back(term);
+  }
+  controller.DoSectionCommand(winA.get(), SECTIONCMD_TAG_ALL);
+  EXPECT_EQ(winA->tags, (std::set<uint32_t>{winA->rows[0]->GetID(), winA->rows[1]->GetID(), winA->rows[2]->GetID()}));
+  winA->tags.erase(winA->rows[1]->GetID());
+  Journal();
+  const std::string a1 = std::to_string(winA->rows[0]->GetID()), a3 = std::to_string(winA->rows[2]->GetID());
+  winA->valueRows.clear();  // the list no longer shows the deleted terms' nodes
+  for (tcEntry* e : winA->rows) winA->valueRows.push_back(e->GetChild(e->GetNumChildren() - 1));
+  controller.DeleteTaggedEntries(&doc, true);
+  EXPECT_EQ(Journal(), (Lines{"A: delete " + a1, "A: delete " + a3, "A: preview"}));
+  EXPECT_EQ(Headwords(secA), std::vector<std::wstring>{L"a2"});
+}
+
 TEST_F(DeleteTaggedTest, WithoutTheDeletePrivilegeNothingHappens) {
   tcUserManager* users = doc.GetUserManager();
   ASSERT_NE(users, nullptr);

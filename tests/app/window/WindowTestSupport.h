@@ -32,7 +32,10 @@ class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
   tcNode* GetSelectedNode() const override { return selectedNode; }
   void SetSelectedEntry(uint32_t id, bool flag) override { Note("select " + std::to_string(id) + (flag ? "!" : "")); }
   int GetNumSortedEntries() const override { return (int)rows.size(); }
-  tcNode* GetSortedEntry(int row) const override { return row >= 0 && row < (int)rows.size() ? rows[row] : nullptr; }
+  tcNode* GetSortedEntry(int row) const override {
+    if (!valueRows.empty()) return row >= 0 && row < (int)valueRows.size() ? valueRows[row] : nullptr;
+    return row >= 0 && row < (int)rows.size() ? rows[row] : nullptr;
+  }
   bool IsTagged(const tcEntry* e) const override { return tags.count(e->GetID()) != 0; }
   void Tag(tcEntry* e) override { tags.insert(e->GetID()); }
   void TagRangeToSelectedEntry() override { Note("range"); }
@@ -68,6 +71,7 @@ class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
   void Note(const std::string& what) { m_journal->push_back(m_name + ": " + what); }
 
   std::vector<tcEntry*> rows;  // the sorted entry list
+  std::vector<tcNode*> valueRows;  // when set, the rows show these nodes (a term of each entry)
   std::set<uint32_t> tags;
   tcEntry* selected = nullptr;
   tcNode* selectedNode = nullptr;

@@ -1,0 +1,89 @@
+#pragma once
+// What the main window's Edit, Entry, Format, View, Tools and Window
+// commands are: one row per menu id with its handler name, the usage event
+// it records, its trace scope and what it needs before it acts; the display
+// options the menus flip; zoom, style-set and HTML-engine steps; and what a
+// dropped file does. The window code (frame/ui/FrameCommands.cpp) only
+// applies these. wxBase only.
+#include <string>
+#include <vector>
+
+class COptions;
+class tcDocument;
+class tcEvent;
+class wxConfigBase;
+
+// The usage event a command records: none, "ui," + "CFrameWindow::" +
+// handler, or "cmd," + its own name.
+enum teFrameUsage { tFrameUsageNone, tFrameUsageUi, tFrameUsageCmd };
+
+// What a command needs before it acts; without it the command does nothing.
+enum teFrameNeed {
+  tFrameNeedNothing,
+  tFrameNeedDocument,       // an open document
+  tFrameNeedSectionWindow,  // the selected section window
+  tFrameNeedEntry,          // the selected section window and its selected entry
+};
+
+struct tsFrameCommandRow {
+  int id;
+  const char* handler;  // method name, the trace name is "CFrameWindow::" + handler
+  teFrameUsage usage;
+  const char* usageName;  // the text after "cmd," (cmd rows only)
+  const char* scope;      // trace scope, or null
+  teFrameNeed need;
+};
+
+// Every row, in menu order.
+const std::vector<tsFrameCommandRow>& tFrameCommandRows();
+// The row of id, or null when the main window's command handlers don't
+// serve it.
+const tsFrameCommandRow* tFindFrameCommand(int id);
+// The usage line of a row ("" for none).
+std::string tFrameCommandUsageLine(const tsFrameCommandRow& row);
+
+// A display option of the menus.
+struct tsFrameOption {
+  int id;
+  bool COptions::*flag;
+  // The key under "/UserInterface" that keeps it, or null when every run
+  // starts with it off.
+  const wchar_t* storedKey;
+  // The event triggered after the flip (null: none).
+  tcEvent* event;
+  // Whether the flip saves the options.
+  bool save;
+};
+const std::vector<tsFrameOption>& tFrameOptions();
+const tsFrameOption* tFindFrameOption(int id);
+// Flips the option in the global options and saves them when the row says
+// so (SaveOptions writes only the stored ones). The new value.
+bool tFlipFrameOption(const tsFrameOption& option);
+
+// Zoom of the previews (ids 26074 default, 26075 in, 26076 out): moves
+// g_nZoom within g_nZoomMin..g_nZoomMax. True when the level changed.
+bool tFrameZoom(int id);
+// The zoom level as a percentage of the normal size: 10 % per step.
+int tGetZoomLevelPercentage();
+
+// The next style set of a document with more than one: (index + 1) modulo
+// the number of style sets. False (and nothing changed) with one or none.
+bool tToggleStyleSet(tcDocument* doc);
+
+// The HTML engine of a menu item (26065 the plain HTML window 0, 26066 the
+// web view 2, 26067 the fallback 1); -1 for another id.
+int tHtmlEngineForMenuId(int id);
+// Stores the choice under "/WebLayoutEngine" "SelectedBrowserComponent" and
+// flushes the store. False without a store.
+bool tStoreHtmlEngineChoice(wxConfigBase* config, int engine);
+
+// What dropping files on the main window does with the first one.
+enum teDropAction { tDropNothing, tDropOpenDocument, tDropRunScript };
+teDropAction tDroppedFileAction(const std::vector<std::wstring>& files, std::wstring& file);
+// The question asked before a dropped script runs: the confirmation text,
+// two line breaks and the path.
+std::wstring tDroppedScriptQuestion(const std::wstring& confirmText, const std::wstring& path);
+
+// The character-identification web page (Tools menu) and its usage name.
+extern const wchar_t* const kCharacterWebPage;
+extern const char* const kCharacterWebPageName;

@@ -1,0 +1,516 @@
+// The main window's handlers of the Edit, Entry, Format, View, Tools and
+// Window commands (the rows of frame/FrameCommandTable.h), dropped files,
+// and the services the window gives the launch and controller commands.
+#include "frame/ui/FrameCommands.h"
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/filefn.h>
+#include <wx/menu.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+
+#include "app/CommandRouting.h"
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/DocController.h"
+#include "app/LaunchInterfaces.h"
+#include "app/MenuStrings.h"
+#include "app/MessageBox.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "common/Extensions.h"
+#include "common/HtmlPages.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "common/ui/ExtensionsCommands.h"
+#include "common/ui/MessageBoxDontShowAgain.h"
+#include "common/ui/OptionsDialog.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "frame/FrameCommandTable.h"
+#include "frame/FrameIds.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/Tabs.h"
+#include "section/ui/Section.h"
+#include "section/ui/ZVListCtrl.h"
+
+using namespace frameid;
+
+std::function<int(wxWindow*)>& tFrameOptionsDialogHook() {
+  static std::function<int(wxWindow*)> hook;
+  return hook;
+}
+
+void tGenericCommandExperiment1(wxCommandEvent& event) { tGenericCommand1(event.GetId()); }
+
+void tFrameBindHelperTestTemp2(tcInterface* iface, int id, const std::string& method,
+                               const std::vector<std::wstring>& params) {
+  if (tSoftAssert(iface != nullptr, __FILE__, __LINE__, "pInterface!=NULL")) return;
+  tSetIDHandler(tGlobalIDTable(), iface, id, method, params);
+  if (CFrameWindow* frame = tFrameWindow()) frame->Bind(wxEVT_MENU, &tGenericCommandExperiment1, id);
+}
+
+namespace {
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+// The section window grows its commands over time: each operation below is
+// called when CSection has it, and otherwise logged as not available.
+#define SECTION_OPERATION(name)                                                          \
+  template <class W, class... A>                                                         \
+  auto Call_##name(W* w, int, A&&... a) -> decltype(w->name(std::forward<A>(a)...), bool()) { \
+    w->name(std::forward<A>(a)...);                                                      \
+    return true;                                                                         \
+  }                                                                                      \
+  template <class W, class... A>                                                         \
+  bool Call_##name(W*, long, A&&...) {                                                   \
+    return false;                                                                        \
+  }
+SECTION_OPERATION(LemmaRestore)
+SECTION_OPERATION(DoCommand1)
+SECTION_OPERATION(DoCommand2)
+SECTION_OPERATION(SelectNextTagged)
+SECTION_OPERATION(ViewTagged)
+SECTION_OPERATION(DoBold)
+SECTION_OPERATION(DoItalics)
+SECTION_OPERATION(DoUnderline)
+SECTION_OPERATION(CopySelectedArticleToClipboard)
+SECTION_OPERATION(EntryNew)
+SECTION_OPERATION(EntryDuplicate)
+SECTION_OPERATION(EntryDeleteSelected)
+SECTION_OPERATION(LemmaToggleIncomplete)
+SECTION_OPERATION(EntryFirst)
+SECTION_OPERATION(EntryPrevious)
+SECTION_OPERATION(EntryNext)
+SECTION_OPERATION(EntryLast)
+SECTION_OPERATION(EntryWebSearch)
+SECTION_OPERATION(EntryWebImageSearch)
+SECTION_OPERATION(UpdateToolbar2Status)
+#undef SECTION_OPERATION
+
+#define SECTION_CALL(window, name, ...) \
+  (Call_##name(window, 0, ##__VA_ARGS__) || NotAvailable(#name))
+
+bool NotAvailable(const char* operation) {
+  kwLog(L"CSection::%hs is not available", operation);
+  return false;
+}
+
+CSection* AsSection(CZVWindowBase* w) { return dynamic_cast<CSection*>(w); }
+
+// Every open section window, in list order (the count read again each time).
+template <class F>
+void ForEachSection(F fn) {
+  for (int i = 0; i < tGetNumZVWindows(); ++i)
+    if (CSection* s = AsSection(tGetZVWindow(static_cast<uint32_t>(i))))
+      if (s->GetWindowType() == 0) fn(s);
+}
+
+bool PutTextOnClipboard(const wxString& text) {
+  if (!wxTheClipboard->Open()) return false;
+  wxTheClipboard->SetData(new wxTextDataObject(text));
+  wxTheClipboard->Close();
+  return true;
+}
+
+std::wstring ColourFilter() {
+  return Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+}
+
+// Loads every tagged entry of the selected section window, with progress.
+void LoadTaggedEntries() {
+  tcLog::LogStr("LoadTagged");
+  CFrameWindow* frame = tFrameWindow();
+  CSection* s = frame ? AsSection(frame->GetSelectedSectionWindow()) : nullptr;
+  if (!s) return;
+  wxBusyCursor busy;
+  std::vector<tcEntry*> tagged;
+  s->GetEntriesTagged(tagged);
+  if (!tagged.empty()) {
+    const int count = static_cast<int>(tagged.size());
+    kwLog(L"LoadTagged:Loading %d entries", count);
+    tcProgressDialog progress;
+    progress.Init(Tr("GENERIC_PLEASEWAIT"), std::wstring(126, L' '), count, 237);
+    for (int i = 0; i < count; ++i) {
+      if (progress.ShouldUpdate() &&
+          !progress.Update(i, wxString::Format("Loading %d/%d", i + 1, count).ToStdWstring()))
+        break;
+      tRequestLoadSafe(tagged[i]);
+    }
+  }
+  tcLog::LogStr("LoadTagged:Done");
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- binding
+
+void CFrameWindow::BindCommandHandlers() {
+  for (const tsFrameCommandRow& row : tFrameCommandRows())
+    Bind(wxEVT_MENU, &CFrameWindow::OnFrameCommand, this, row.id);
+  // Ids bound to command interfaces run from the global id table.
+  std::vector<tIDTable*>& tables = tIDTableList();
+  if (std::find(tables.begin(), tables.end(), &tGlobalIDTable()) == tables.end()) tables.push_back(&tGlobalIDTable());
+
+  // What the launch commands need of the main window.
+  tsFrameLaunchHooks& launch = tFrameLaunchHooks();
+  launch.FindCorpusToolPath = [] { return FindPath_Sarvio(); };
+  if (!launch.StartProgram)
+    launch.StartProgram = [](const std::wstring& path, const std::wstring& args) {
+      // The program and its arguments as a vector: nothing goes through a shell.
+      std::vector<wxString> argv{wxString(path)};
+      const wxArrayString parts = wxSplit(wxString(args), ' ', '\0');
+      for (const wxString& p : parts)
+        if (!p.empty()) argv.push_back(p);
+      std::vector<const wchar_t*> raw;
+      for (const wxString& a : argv) raw.push_back(a.wc_str());
+      raw.push_back(nullptr);
+      return wxExecute(raw.data(), wxEXEC_ASYNC) > 0;
+    };
+  if (!launch.Confirm)
+    launch.Confirm = [](const std::wstring& text) {
+      return tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, tFrameWindow()) == wxYES;
+    };
+  launch.OpenMultiDocumentManager = [] {
+    if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(0);
+  };
+  launch.CharacterInfo = [](const std::wstring& text) {
+    if (tController()) tController()->OpenCharacterTool(text);
+  };
+  launch.SectionLoadTagged = [] { LoadTaggedEntries(); };
+  launch.SectionNewEntry = [](const std::wstring& headword) {
+    if (CFrameWindow* f = tFrameWindow())
+      if (CSection* s = AsSection(f->GetSelectedSectionWindow())) SECTION_CALL(s, EntryNew, headword.c_str());
+  };
+
+  // What the controller's commands need of the main window.
+  tsControllerCommandHooks& hooks = tControllerCommandHooks();
+  hooks.PropertiesDialog = [](const std::wstring& title, const std::wstring& group, const std::wstring& intro,
+                              const std::wstring& picture) {
+    CDlgProperties dialog(tFrameWindow(), tOptions(), wxString(title), group, intro, picture);
+    dialog.ShowModal();
+  };
+  if (!hooks.PostFrameCommand) hooks.PostFrameCommand = [](int id) { tPostFrameCommand(id); };
+  // There is no stress tester and no document server in this program yet.
+  if (!hooks.StressTestsIsRunning) hooks.StressTestsIsRunning = [] { return false; };
+  if (!hooks.ServerIsRunning) hooks.ServerIsRunning = [] { return false; };
+  if (!hooks.StartServer)
+    hooks.StartServer = [](bool) {
+      tMessageBox(L"The document server is not available in this version.", Tr("MESSAGETITLE_INFO"),
+                  tMB_ICON_INFORMATION, tFrameWindow());
+    };
+  if (!hooks.StopServer) hooks.StopServer = [] {};
+}
+
+void CFrameWindow::RecreateSectionWindows() { OnSectionsChanged(); }
+
+void CFrameWindow::SetMenuCheck(int id, bool on) {
+  if (wxMenuBar* bar = GetMenuBar())
+    if (wxMenuItem* item = bar->FindItem(id))
+      if (item->IsCheckable()) item->Check(on);
+}
+
+void CFrameWindow::KeepToolWindow(wxWindow*& member, wxWindow* window) {
+  member = window;
+  if (!window) return;
+  wxWindow** slot = &member;
+  window->Bind(wxEVT_DESTROY, [this, slot, window](wxWindowDestroyEvent& e) {
+    // The main window may be gone already when a tool window goes last.
+    if (e.GetEventObject() == window && tFrameWindow() == this && *slot == window) *slot = nullptr;
+    e.Skip();
+  });
+}
+
+// ---------------------------------------------------------------- dispatch
+
+void CFrameWindow::OnFrameCommand(wxCommandEvent& e) {
+  const tsFrameCommandRow* row = tFindFrameCommand(e.GetId());
+  if (!row) {
+    e.Skip();
+    return;
+  }
+  const std::string usage = tFrameCommandUsageLine(*row);
+  if (!usage.empty()) GetImprovementProgram().LogUsageEvent(usage);
+  std::unique_ptr<tcDebugInfo> scope(row->scope ? new tcDebugInfo(row->scope) : nullptr);
+  RunFrameCommand(row->id);
+}
+
+void CFrameWindow::RunFrameCommand(int id) {
+  const tsFrameCommandRow* row = tFindFrameCommand(id);
+  if (!row) return;
+  CSection* s = AsSection(GetSelectedSectionWindow());
+  switch (row->need) {
+    case tFrameNeedDocument:
+      if (!g_pDoc) return;
+      break;
+    case tFrameNeedSectionWindow:
+      if (!g_pDoc || !s) return;
+      break;
+    case tFrameNeedEntry:
+      if (!g_pDoc || !s || !s->GetSelectedEntry()) return;
+      break;
+    case tFrameNeedNothing:
+      break;
+  }
+
+  if (const tsFrameOption* option = tFindFrameOption(id)) {
+    const bool on = tFlipFrameOption(*option);
+    SetMenuCheck(id, on);
+    if (option->event) option->event->Trigger(this, nullptr);
+    return;
+  }
+  if (id >= kEditTagAllSections && id <= kEditTagCommandLast) {
+    // The last id of the block is no command.
+    if (id < kEditTagCommandLast && tController()) tController()->DoTagCommand(id - kEditTagAllSections);
+    return;
+  }
+  if (tHtmlEngineForMenuId(id) >= 0) {
+    SelectHtmlEngine(id);
+    return;
+  }
+
+  switch (id) {
+    // Edit and Entry.
+    case kEditFind: OpenFindDialog(0); break;
+    case kEditReplace: OpenFindDialog(1); break;
+    case kEditRestore: {
+      tcIO* io = tApp()->GetCurrentIO();
+      if (!io || !io->CanRestore()) break;
+      kwLog(L"Frm: Restore");
+      SECTION_CALL(s, LemmaRestore);
+      break;
+    }
+    case kEditNextFilterMatch: SECTION_CALL(s, DoCommand1, 0); break;
+    case kEditTag: ToggleTagOfCurrentNode(); break;
+    case kEditNextTagged: SECTION_CALL(s, SelectNextTagged); break;
+    case kEditViewTagged: SECTION_CALL(s, ViewTagged); break;
+    case kEditBold: SECTION_CALL(s, DoBold); break;
+    case kEditItalics: SECTION_CALL(s, DoItalics); break;
+    case kEditUnderline: SECTION_CALL(s, DoUnderline); break;
+    case kEditPasteExamples: SECTION_CALL(s, DoCommand1, 5); break;
+    case kEditCopyEntryList: SECTION_CALL(s, DoCommand1, 1); break;
+    case kEditCopyEntryXML: SECTION_CALL(s, DoCommand1, 3); break;
+    case kEditCopyLemmaSign: PutTextOnClipboard(s->GetSelectedEntryTerm()); break;
+    case kEditCopyArticle:
+      if (!SECTION_CALL(s, CopySelectedArticleToClipboard))
+        PutTextOnClipboard(s->GetEntryAsText(s->GetSelectedEntry()));
+      break;
+    case kEditCopyArticleHTML: CopyEntryHTML(); break;
+    case kEntryNew: SECTION_CALL(s, EntryNew, L""); break;
+    case kEntryDuplicate: SECTION_CALL(s, EntryDuplicate); break;
+    case kEntryDelete: SECTION_CALL(s, EntryDeleteSelected); break;
+    case kEntryDeleteTagged:
+      if (tController()) tController()->DeleteTaggedEntries(g_pDoc);
+      break;
+    case kEntryToggleIncomplete: SECTION_CALL(s, LemmaToggleIncomplete); break;
+    case kEntryFirst: SECTION_CALL(s, EntryFirst); break;
+    case kEntryPrevious: SECTION_CALL(s, EntryPrevious); break;
+    case kEntryNext: SECTION_CALL(s, EntryNext); break;
+    case kEntryLast: SECTION_CALL(s, EntryLast); break;
+    case kEntryWebSearch: SECTION_CALL(s, EntryWebSearch); break;
+    case kEntryImageSearch: SECTION_CALL(s, EntryWebImageSearch); break;
+
+    // Format.
+    case kFormatStyles:
+      if (tController()) tController()->DocSignal(g_pDoc, kFormatStyles, nullptr);
+      break;
+    case kFormatShowWhitespace:
+      if (tcProperties* store = tOptions()) {
+        store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
+        Evt_PreviewOptionChanged.Trigger(this, nullptr);
+      }
+      break;
+    case kFormatLoadColourScheme: LoadColourScheme(); break;
+    case kFormatSaveColourScheme: SaveColourScheme(); break;
+    case kFormatToggleStyleSet:
+      if (tToggleStyleSet(g_pDoc)) Evt_StylesChanged.Trigger(g_pDoc, g_pDoc->GetCurrentStyles());
+      break;
+
+    // View.
+    case kViewToggleLinkedView:
+      g_bLinkedViewMode = !g_bLinkedViewMode;
+      SetMenuCheck(id, g_bLinkedViewMode);
+      Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
+      break;
+    case kViewLinkedViewTE:
+      if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
+      SetMenuCheck(id, g_bLinkedViewModeTE);
+      break;
+    case kViewToggleXML:
+      if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
+      SetMenuCheck(id, g_bPreviewShowXML);
+      break;
+    case kViewFullscreen: ToggleFullScreen(); break;
+    case kViewToggleTree:
+      ForEachSection([](CSection* w) { w->ToggleTreeView(); });
+      break;
+    case kViewTreeView:
+      if (tController()) tController()->DocSignal(g_pDoc, kViewTreeView, s->GetSectionNode());
+      break;
+    case kViewFocusPreview: SECTION_CALL(s, DoCommand2, kViewFocusPreview); break;
+    case kViewZoomDefault:
+    case kViewZoomIn:
+    case kViewZoomOut:
+      if (tFrameZoom(id)) {
+        Evt_PreviewOptionChanged.Trigger(this, nullptr);
+        SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
+      }
+      break;
+
+    // Tools.
+    case kPreferences:
+      if (tFrameOptionsDialogHook())
+        tFrameOptionsDialogHook()(this);
+      else
+        tRunOptionsDialog(this);
+      break;
+    case kToolsCharacter:
+      if (tController()) tController()->OpenCharacterTool(std::wstring());
+      break;
+    case kToolsCharacterWebsite: tShellExecute(kCharacterWebPage, std::wstring()); break;
+    case kToolsAdministration: OpenAdministration(); break;
+    case kToolsSpellCheck: ToggleSpellCheck(); break;
+    case kToolsInstallExtensions: Tools_InstallExtensions(); break;
+    case kToolsGetExtensions: Tools_GetExtensions(); break;
+    case kToolsShowExtensions: Tools_ShowExtensions(); break;
+    case kToolsWordIntegration: ToggleWordIntegration(); break;
+
+    // Window and the others of the generic handler.
+    case kSectionsChanged: OnSectionsChanged(); break;
+    case kFileMultiDocument:
+      OpenMultiDocumentManager(0);
+      break;
+    case kHamburgerMenu:
+      if (tController()) tController()->PopupHamburgerMenu();
+      break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- handlers with steps
+
+void CFrameWindow::ToggleTagOfCurrentNode() {
+  CSection* s = AsSection(GetSelectedSectionWindow());
+  tcNode* node = s ? s->GetCurrentNodeForCommands() : nullptr;
+  if (!g_pDoc || !node) return;
+  tcEntry* key = static_cast<tcEntry*>(node);
+  if (s->IsTagged(key))
+    s->Untag(key);
+  else
+    s->Tag(key);
+  // The rows show the tag mark at once.
+  if (s->GetNumSortedEntries() > 0 && s->GetEntryList() && s->GetEntryList()->GetItemCount() > 0)
+    s->GetEntryList()->RefreshItems(0, s->GetEntryList()->GetItemCount() - 1);
+  s->RefreshPreview();
+}
+
+void CFrameWindow::CopyEntryHTML() {
+  CSection* s = AsSection(GetSelectedSectionWindow());
+  if (!s || !s->GetSelectedEntry()) return;
+  std::string page;
+  s->GetEntryHTML(page, s->GetSelectedEntry(), true);
+  PutTextOnClipboard(wxString::FromUTF8(page.c_str(), page.size()));
+}
+
+void CFrameWindow::LoadColourScheme() {
+  if (!g_pDoc) return;
+  if (tFrameAsk(Tr("LOAD_COLOUR_SCHEME_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
+    return;
+  const std::wstring file = tDlgFileOpen(ColourFilter(), g_sDataPath + L"/Colours");
+  if (file.empty()) return;
+  tLoadColours(g_pDoc, file);
+  Evt_StylesChanged.Trigger(g_pDoc, g_pDoc->GetCurrentStyles());
+}
+
+void CFrameWindow::SaveColourScheme() {
+  if (!g_pDoc) return;
+  const wxString cwd = wxGetCwd();
+  const std::wstring file = tDlgFileSave(ColourFilter(), std::wstring(), L"Colours.txt");
+  wxSetWorkingDirectory(cwd);
+  if (file.empty()) return;
+  if (!tSaveColours(g_pDoc, file))
+    tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+}
+
+void CFrameWindow::ToggleFullScreen() {
+  m_bFullScreen = !m_bFullScreen;
+  ShowFullScreen(m_bFullScreen, wxFULLSCREEN_ALL);
+  if (m_pTabs) m_pTabs->Move(0, 0);
+  if (m_bFullScreen && !tNoUserInteraction()) {
+    tcProperties* store = tOptions();
+    if (store)
+      store->AddProperty(0, L"/UserInterface", L"DontShowFullscreenWarning", L"0", L"Don't show warning every time");
+    tMessageBoxDontShowAgain(store, L"/UserInterface", L"DontShowFullscreenWarning",
+                             ProcessButtonString(Tr("FULLSCREEN_MESSAGE")), Tr("MESSAGETITLE_INFO"),
+                             wxOK | wxICON_INFORMATION, this);
+  }
+  Evt_PreviewOptionChanged.Trigger(this, nullptr);
+}
+
+void CFrameWindow::SelectHtmlEngine(int id) {
+  const int engine = tHtmlEngineForMenuId(id);
+  tStoreHtmlEngineChoice(g_pConfig, engine);
+  for (int item : {kViewHtmlWX, kViewHtmlWebView, kViewHtmlIE}) SetMenuCheck(item, item == id);
+  // The open views keep their engine until the next start.
+  tMessageBox(Tr("OPTIONS_CHANGE_MUST_RESTART"), std::wstring(), wxOK, this);
+}
+
+void CFrameWindow::ToggleSpellCheck() {
+  const bool wasOn = g_bSpellCheckEnabled;
+  g_bSpellCheckEnabled = !g_bSpellCheckEnabled;
+  if (!wasOn && g_pDoc) tSetupCheckersForDocHelper(g_pDoc);
+  ForEachSection([](CSection* w) {
+    if (!w->GetDocument()) return;
+    w->RefreshPreview();
+    Call_UpdateToolbar2Status(w, 0);
+  });
+}
+
+// ---------------------------------------------------------------- dropped files
+
+void CFrameWindow::HandleDroppedFiles(const std::vector<std::wstring>& files) {
+  tcDebugInfo scope("CFrameWindow::OnDropFiles");
+  kwLog(L"CFrameWindow::OnDropFiles");
+  std::wstring file;
+  const teDropAction action = tDroppedFileAction(files, file);
+  if (action == tDropNothing) return;
+  if (action == tDropOpenDocument) {
+    OpenDocument(file, false, true);
+    return;
+  }
+  // A script runs only when the user, asked, says so.
+  if (tNoUserInteraction()) {
+    kwLog(L"[DropFile]Not running the script without user interaction: %ls", file.c_str());
+    return;
+  }
+  if (tFrameAsk(tDroppedScriptQuestion(Tr("GENERIC_CONFIRM_DANGEROUS"), file), Tr("MESSAGETITLE_WARNING"),
+                wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES)
+    return;
+  kwLog(L"[DropFile]LuaExec:%ls{", file.c_str());
+  std::wstring result;
+  const int rc = tLuaExecuteScriptFromFile(file, result, "main", 0);
+  kwLog(L"}");
+  if (rc == 0 && !result.empty()) kwLogVisibleWarning(L"Script returned: %ls", result.c_str());
+}

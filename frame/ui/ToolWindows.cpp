@@ -1,0 +1,201 @@
+// The main window's tool windows (find and replace, administration,
+// localisation editor, multi-document search, word-processor integration,
+// character helper) and its two commands over every section window
+// (statistics, error check). A tool window whose subsystem is not part of
+// this program yet is a small window that says so.
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/menu.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include <string>
+
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "common/ui/CharacterHelperDialog.h"
+#include "common/ui/LocaliseDialog.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/settings/Config.h"
+#include "frame/FrameIds.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/WindowPosition.h"
+#include "section/ui/Section.h"
+
+using namespace frameid;
+
+namespace {
+
+// A modeless window standing in for a tool of a subsystem this program
+// does not have yet. With a settings group it remembers where it was.
+class CToolWindowStandIn : public wxDialog {
+ public:
+  CToolWindowStandIn(wxWindow* parent, const wxString& title, const wxString& text, const wxPoint& pos,
+                     const wxSize& size, const wxString& group = wxString())
+      : wxDialog(parent, wxID_ANY, title, pos, size, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER), m_sGroup(group) {
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    wxStaticText* label = new wxStaticText(this, wxID_ANY, text);
+    label->Wrap(size.GetWidth() > 60 ? size.GetWidth() - 40 : 300);
+    sizer->Add(label, 1, wxALL | wxEXPAND, 15);
+    sizer->Add(new wxButton(this, wxID_CLOSE), 0, wxALL | wxALIGN_RIGHT, 10);
+    SetSizer(sizer);
+    Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Close(); }, wxID_CLOSE);
+    Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+      if (!m_sGroup.empty() && g_pConfig) {
+        g_pConfig->SetPath(m_sGroup);
+        tWriteWindowPosition(g_pConfig, this);
+        g_pConfig->SetPath("/");
+      }
+      Destroy();
+    });
+  }
+
+ private:
+  wxString m_sGroup;
+};
+
+wxString NotAvailableText(const wxString& what) {
+  return what + " is not available in this version of the program.";
+}
+
+void DestroyToolWindow(wxWindow*& w) {
+  if (w) w->Destroy();
+  w = nullptr;
+}
+
+CSection* AsSection(CZVWindowBase* w) { return dynamic_cast<CSection*>(w); }
+
+// The section window's error check, when the window has one.
+template <class W>
+auto SectionErrorCheck(W* w, int) -> decltype(w->DoErrorCheck(), bool()) {
+  w->DoErrorCheck();
+  return true;
+}
+template <class W>
+bool SectionErrorCheck(W*, long) {
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- find and replace
+
+void CFrameWindow::OpenFindDialog(int mode) {
+  tcDebugInfo scope("CFrameWindow::OpenFindDialog");
+  kwLog(L"CFrameWindow::OpenFindDialog");
+  if (!g_pDoc) return;
+  DestroyToolWindow(m_pAdminDialog);
+  DestroyToolWindow(m_pCompareDialog);
+  DestroyToolWindow(m_pFindDialog);
+  int x = 0, y = 0, w = 0, h = 0;
+  if (g_pConfig) g_pConfig->SetPath("/Find/WindowSize");
+  tReadWindowPosition(this, g_pConfig, x, y, w, h, 460, 400);
+  if (g_pConfig) g_pConfig->SetPath("/");
+  const wxString title = mode == 1 ? "Find and replace" : "Find";
+  wxWindow* dialog = new CToolWindowStandIn(this, title, NotAvailableText("Find and replace"), wxPoint(x, y),
+                                            wxSize(w, h), "/Find/WindowSize");
+  KeepToolWindow(m_pFindDialog, dialog);
+  dialog->Show();
+}
+
+// ---------------------------------------------------------------- administration
+
+void CFrameWindow::OpenAdministration() {
+  if (!g_pDoc) return;
+  if (!m_pAdminDialog)
+    KeepToolWindow(m_pAdminDialog, new CToolWindowStandIn(this, "Database administration",
+                                                           NotAvailableText("Database administration"),
+                                                           wxDefaultPosition, wxSize(420, 200)));
+  m_pAdminDialog->Show();
+}
+
+// ---------------------------------------------------------------- localisation editor
+
+void CFrameWindow::OpenLocalisationEditor(bool newCatalog) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OpenLocalisationEditor");
+  m_pLocaliseDialog = nullptr;  // the editor replaces an open one itself
+  KeepToolWindow(m_pLocaliseDialog, tOpenLocalisationEditor(this, newCatalog));
+}
+
+// ---------------------------------------------------------------- multi-document search
+
+void CFrameWindow::OpenMultiDocumentManager(int giveFocus) {
+  tcDebugInfo scope("CFrameWindow::OpenMultiDocumentManager");
+  kwLog(L"CFrameWindow::OpenMultiDocumentManager");
+  if (!m_pMultiDocumentManager)
+    KeepToolWindow(m_pMultiDocumentManager,
+                   new CToolWindowStandIn(this, "Multi-Document Smart-Search",
+                                          NotAvailableText("Multi-document search"), wxDefaultPosition,
+                                          wxSize(420, 200)));
+  wxTopLevelWindow* window = static_cast<wxTopLevelWindow*>(m_pMultiDocumentManager);
+  window->Show();
+  if (giveFocus) window->SetFocus();
+  if (window->IsIconized()) window->Iconize(false);
+  window->Raise();
+}
+
+// ---------------------------------------------------------------- character helper
+
+void CFrameWindow::ShowCharacterTool(const std::wstring& text, int width, int height) {
+  tShowCharacterHelper(this, text, width, height);
+}
+
+// ---------------------------------------------------------------- statistics and error check
+
+void CFrameWindow::ShowStatistics(bool full) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::ShowStatistics");
+  tcDebugInfo scope("ShowStats");
+  if (!g_pDoc) return;
+  wxBusyCursor busy;
+  wxStopWatch watch;
+  for (int i = 0; i < tGetNumZVWindows(); ++i)
+    if (CSection* s = AsSection(tGetZVWindow(static_cast<uint32_t>(i))))
+      if (s->GetWindowType() == 0) s->ShowStatistics(full);
+  kwLog(L"STATS: TOTAL: Took %d ms", static_cast<int>(watch.Time()));
+}
+
+void CFrameWindow::ErrorCheck() {
+  GetImprovementProgram().LogUsageEvent("cmd,CFrameWindow::ErrorCheck");
+  if (!g_pDoc) return;
+  tcDebugInfo scope("ErrorCheck");
+  // A refused or cancelled load ends the command; the request has said why.
+  if (tRequestLoadAll(nullptr, true, nullptr, nullptr) <= 0) return;
+  for (int i = 0; i < tGetNumZVWindows(); ++i)
+    if (CSection* s = AsSection(tGetZVWindow(static_cast<uint32_t>(i))))
+      if (!SectionErrorCheck(s, 0)) kwLog(L"CSection::DoErrorCheck is not available");
+}
+
+// ---------------------------------------------------------------- word-processor integration
+
+void CFrameWindow::ToggleWordIntegration() {
+  GetImprovementProgram().LogUsageEvent("cmd,CFrameWindow::ToggleWordIntegration");
+  tcDebugInfo scope("ToggleWord");
+  tcProperties* store = tOptions();
+  bool on = false;
+  if (m_pWordWindow) {
+    if (store) store->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", false);
+    DestroyToolWindow(m_pWordWindow);
+  } else {
+    if (store) store->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", true);
+    // The integration drives the word processor through automation, which
+    // this platform does not have: the window says so.
+    KeepToolWindow(m_pWordWindow,
+                   new CToolWindowStandIn(this, "Word-processor integration",
+                                          "The word-processor integration is not available on this platform.",
+                                          wxDefaultPosition, wxSize(420, 200)));
+    // Closing the window ends the integration.
+    m_pWordWindow->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
+      if (m_pWordWindow) ToggleWordIntegration();
+    });
+    m_pWordWindow->Show();
+    on = true;
+  }
+  if (m_pToolsMenu && m_pToolsMenu->FindItem(kToolsWordIntegration)) m_pToolsMenu->Check(kToolsWordIntegration, on);
+  // The main toolbar follows the menu item when it shows the tool.
+}

@@ -1,0 +1,192 @@
+// The main window's command table, display options, zoom, style sets, the
+// HTML engine choice, dropped files and stored dialog geometry.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/Options.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/styles/Styles.h"
+#include "frame/FrameCommandTable.h"
+#include "frame/FrameIds.h"
+#include "frame/WindowPosition.h"
+
+using namespace frameid;
+
+TEST(FrameCommandTable, RowsNameHandlerUsageScopeAndNeed) {
+  struct {
+    int id;
+    const char* usage;
+    const char* scope;
+    teFrameNeed need;
+  } cases[] = {
+      {kEntryNew, "ui,CFrameWindow::OnEntryNew", "ENew", tFrameNeedSectionWindow},
+      {kEntryPrevious, "", "EPre", tFrameNeedSectionWindow},
+      {kEntryFirst, "ui,CFrameWindow::OnEntryFirst", "EFir", tFrameNeedSectionWindow},
+      {kEntryDeleteTagged, "ui,CFrameWindow::OnCmdDeleteTagged", "DelT", tFrameNeedDocument},
+      {kEditCopyLemmaSign, "ui,CFrameWindow::OnEditCopyLemmaSign", "CopyLS", tFrameNeedEntry},
+      {kEditRestore, "ui,CFrameWindow::OnEditRestore", "Restore", tFrameNeedEntry},
+      {kEditFind, "ui,CFrameWindow::OnEditFind", "Find", tFrameNeedNothing},
+      {kEditTagAllSections + 3, "", nullptr, tFrameNeedNothing},
+      {kEditTagCommandLast, "", nullptr, tFrameNeedNothing},
+      {kViewFanouts, "ui,CFrameWindow::OnViewFanouts", "Fanouts", tFrameNeedNothing},
+      {kViewHtmlWebView, "ui,CFrameWindow::OnViewHtmlWXWebkit", nullptr, tFrameNeedNothing},
+      {kToolsCharacterWebsite, "cmd,unicode-table.com", nullptr, tFrameNeedNothing},
+      {kPreferences, "ui,CFrameWindow::OnToolsOptions", nullptr, tFrameNeedNothing},
+      {kFormatToggleStyleSet, "ui,CFrameWindow::OnFormatToggleStyleSet", nullptr, tFrameNeedDocument},
+      {kHamburgerMenu, "", nullptr, tFrameNeedNothing},
+  };
+  for (const auto& c : cases) {
+    const tsFrameCommandRow* row = tFindFrameCommand(c.id);
+    ASSERT_NE(nullptr, row) << c.id;
+    EXPECT_EQ(c.usage, tFrameCommandUsageLine(*row)) << c.id;
+    EXPECT_STREQ(c.scope ? c.scope : "", row->scope ? row->scope : "") << c.id;
+    EXPECT_EQ(c.need, row->need) << c.id;
+  }
+  // Ids with handlers of their own elsewhere are not rows here.
+  for (int id : {kViewStatusBar, kWindowNext, kWindowAlwaysOnTop, kFileSave, kToolsWordCount, kUICommand})
+    EXPECT_EQ(nullptr, tFindFrameCommand(id)) << id;
+  std::set<int> ids;
+  for (const tsFrameCommandRow& row : tFrameCommandRows()) EXPECT_TRUE(ids.insert(row.id).second) << row.id;
+}
+
+class FrameOptionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_config = tcConfig::CreateInMemory();
+    g_pConfig = m_config.get();
+    m_saved = g_Options;
+  }
+  void TearDown() override {
+    g_Options = m_saved;
+    g_pConfig = nullptr;
+  }
+  std::unique_ptr<tcConfig> m_config;
+  COptions m_saved;
+};
+
+TEST_F(FrameOptionsTest, StoredOptionsSurviveARestartAndTheOthersStartOff) {
+  const tsFrameOption* click = tFindFrameOption(kFormatClickToSelect);
+  const tsFrameOption* all = tFindFrameOption(kFormatShowAll);
+  ASSERT_TRUE(click && all);
+  g_Options.ClickToSelect = true;
+  g_Options.ShowAll = false;
+  EXPECT_FALSE(tFlipFrameOption(*click));
+  EXPECT_TRUE(tFlipFrameOption(*all));
+  EXPECT_FALSE(all->save);
+  LoadOptions();
+  EXPECT_FALSE(g_Options.ClickToSelect);
+  EXPECT_FALSE(g_Options.ShowAll);
+}
+
+TEST(FrameCommandTable, EachOptionTriggersItsEvent) {
+  struct {
+    int id;
+    tcEvent* event;
+  } cases[] = {
+      {kViewAttributeColours, &Evt_OptionsFontsChanged}, {kViewWideToolsWindow, &Evt_OptionsLayoutChanged},
+      {kViewTreeDragAndDrop, nullptr},                    {kFormatHighlightDuplicates, &Evt_PreviewOptionChanged},
+      {kEditShowTagged, &Evt_PreviewOptionChanged},      {kFormatPreviewAllStyleSets, &Evt_PreviewOptionChanged},
+  };
+  for (const auto& c : cases) {
+    const tsFrameOption* o = tFindFrameOption(c.id);
+    ASSERT_NE(nullptr, o) << c.id;
+    EXPECT_EQ(c.event, o->event) << c.id;
+  }
+  EXPECT_EQ(15u, tFrameOptions().size());
+  EXPECT_EQ(nullptr, tFindFrameOption(kViewZoomIn));
+}
+
+TEST(FrameCommandTable, ZoomStaysWithinItsLimits) {
+  const int saved = g_nZoom;
+  g_nZoom = g_nZoomMax;
+  EXPECT_FALSE(tFrameZoom(kViewZoomIn));
+  EXPECT_EQ(g_nZoomMax, g_nZoom);
+  EXPECT_TRUE(tFrameZoom(kViewZoomOut));
+  EXPECT_EQ(g_nZoomMax - 1, g_nZoom);
+  EXPECT_TRUE(tFrameZoom(kViewZoomDefault));
+  EXPECT_EQ(g_nZoomDefault, g_nZoom);
+  EXPECT_EQ(100, tGetZoomLevelPercentage());
+  EXPECT_FALSE(tFrameZoom(kViewZoomDefault));
+  g_nZoom = g_nZoomMin;
+  EXPECT_FALSE(tFrameZoom(kViewZoomOut));
+  EXPECT_TRUE(tFrameZoom(kViewZoomIn));
+  EXPECT_EQ(100 + 10 * (g_nZoomMin + 1), tGetZoomLevelPercentage());
+  g_nZoom = saved;
+}
+
+TEST(FrameCommandTable, StyleSetToggleCyclesOnlyWithSeveralSets) {
+  tcDocument doc;
+  EXPECT_FALSE(tToggleStyleSet(&doc));
+  EXPECT_FALSE(tToggleStyleSet(nullptr));
+  doc.AddStyleSet(new tcStyles(L"one"));
+  EXPECT_FALSE(tToggleStyleSet(&doc));
+  EXPECT_EQ(0, doc.GetCurrentStyleSet());
+  doc.AddStyleSet(new tcStyles(L"two"));
+  doc.AddStyleSet(new tcStyles(L"three"));
+  std::vector<int> seen;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_TRUE(tToggleStyleSet(&doc));
+    seen.push_back(doc.GetCurrentStyleSet());
+  }
+  EXPECT_EQ((std::vector<int>{1, 2, 0}), seen);
+}
+
+TEST(FrameCommandTable, HtmlEngineChoiceIsStored) {
+  EXPECT_EQ(0, tHtmlEngineForMenuId(kViewHtmlWX));
+  EXPECT_EQ(2, tHtmlEngineForMenuId(kViewHtmlWebView));
+  EXPECT_EQ(1, tHtmlEngineForMenuId(kViewHtmlIE));
+  EXPECT_EQ(-1, tHtmlEngineForMenuId(kViewZoomIn));
+  auto config = tcConfig::CreateInMemory();
+  EXPECT_FALSE(tStoreHtmlEngineChoice(nullptr, 0));
+  EXPECT_TRUE(tStoreHtmlEngineChoice(config.get(), 0));
+  long stored = -1;
+  EXPECT_TRUE(config->Read("/WebLayoutEngine/SelectedBrowserComponent", &stored));
+  EXPECT_EQ(0, stored);
+}
+
+TEST(FrameCommandTable, OnlyTheFirstDroppedFileCountsAndScriptsAreKnownInAnyCase) {
+  struct {
+    std::vector<std::wstring> files;
+    teDropAction action;
+    std::wstring file;
+  } cases[] = {
+      {{}, tDropNothing, L""},
+      {{L"/d/Terms.nomyra", L"/d/run.lua"}, tDropOpenDocument, L"/d/Terms.nomyra"},
+      {{L"/d/run.lua", L"/d/Terms.nomyra"}, tDropRunScript, L"/d/run.lua"},
+      {{L"/d/RUN.LUA"}, tDropRunScript, L"/d/RUN.LUA"},
+      {{L"/d/lua"}, tDropOpenDocument, L"/d/lua"},
+      {{L"/d/notes.lua.txt"}, tDropOpenDocument, L"/d/notes.lua.txt"},
+  };
+  for (const auto& c : cases) {
+    std::wstring file = L"stale";
+    EXPECT_EQ(c.action, tDroppedFileAction(c.files, file));
+    EXPECT_EQ(c.file, file);
+  }
+  EXPECT_EQ(L"Sure?\n\n/d/run.lua", tDroppedScriptQuestion(L"Sure?", L"/d/run.lua"));
+}
+
+TEST(WindowPosition, StoredGeometryReadsWhatIsThereAndWritesNoNegatives) {
+  auto config = tcConfig::CreateInMemory();
+  EXPECT_FALSE(tReadStoredGeometry(nullptr).x.has_value());
+  config->SetPath("/Find/WindowSize");
+  tWriteStoredGeometry(config.get(), -3, 40, 500, 0);
+  const tsStoredGeometry g = tReadStoredGeometry(config.get());
+  EXPECT_FALSE(g.x.has_value());
+  EXPECT_EQ(40, g.y.value_or(-1));
+  EXPECT_EQ(500, g.w.value_or(-1));
+  EXPECT_EQ(0, g.h.value_or(-1));
+  // A stored width below half the default is raised to it; the rest is
+  // centred on the parent.
+  config->Write("w", 100L);
+  config->DeleteEntry("h");
+  const tsRect r = tComputeWindowPosition(1920, 1080, {100, 100, 1000, 800}, tReadStoredGeometry(config.get()), 460,
+                                          400);
+  EXPECT_EQ((tsRect{370, 40, 230, 400}), r);
+  // Other groups are untouched.
+  config->SetPath("/Other");
+  EXPECT_FALSE(tReadStoredGeometry(config.get()).y.has_value());
+}

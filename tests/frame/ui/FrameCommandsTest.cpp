@@ -1,0 +1,325 @@
+// The main window's Edit, Entry, Format, View, Tools and Window commands on
+// a real window with the sample termbase: what each command reaches, the
+// tool windows, and dropped files.
+#include <gtest/gtest.h>
+
+#include <wx/filefn.h>
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+
+#include <fstream>
+
+#include "app/CommandRouting.h"
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/IORegistration.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/Privileges.h"
+#include "app/ZVWindowList.h"
+#include "common/DocHelpers.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/settings/Config.h"
+#include "frame/FrameIds.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameCommands.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "section/ui/Section.h"
+#include "support/TestSupport.h"
+
+using namespace frameid;
+using testsupport::TempDir;
+
+namespace {
+
+std::vector<std::wstring> g_warnings;
+void CollectWarning(const std::wstring& text) { g_warnings.push_back(text); }
+
+std::vector<std::wstring> g_confirmTexts;
+bool RefuseConfirm(const std::wstring& message, const std::wstring&) {
+  g_confirmTexts.push_back(message);
+  return false;
+}
+
+int g_previewEvents = 0;
+void CountPreviewEvent(tcEvent*, void*, void*, void*) { ++g_previewEvents; }
+
+class FrameCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_config = tcConfig::CreateInMemory();
+    g_pConfig = m_config.get();
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tRegisterAllIOTypes();
+    m_controller = tStartController(tOptions());
+    m_savedOptions = g_Options;
+    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
+    g_Options.ProjectFolder = m_dir.wpath();
+    tApp()->SetNoUserInteraction(true);
+    g_warnings.clear();
+    g_confirmTexts.clear();
+    kwSetVisibleWarningHook(&CollectWarning);
+    sample = m_dir.wpath() + L"/Sample.nomyra";
+    wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
+    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
+    frame->Show();
+  }
+  void TearDown() override {
+    tFrameAskHook() = nullptr;
+    tFrameOptionsDialogHook() = nullptr;
+    tSetFilePrompts(nullptr, nullptr);
+    g_CommonUIHooks.pfnConfirm = m_savedConfirm;
+    tApp()->SetNoUserInteraction(true);
+    if (g_pDoc) g_pDoc->ClearDirty();
+    if (tFrameWindow()) delete frame;
+    kwSetVisibleWarningHook(nullptr);
+    tStopController(m_controller);
+    tUnregisterAllIOTypes();
+    g_Options = m_savedOptions;
+    g_pConfig = nullptr;
+    tApp()->SetNoUserInteraction(false);
+  }
+  void Command(int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    frame->GetEventHandler()->ProcessEvent(e);
+  }
+  CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  void OpenSample() {
+    frame->OpenDocument(sample, true, true);
+    ASSERT_NE(g_pDoc, nullptr);
+    ASSERT_NE(Section(), nullptr);
+    ASSERT_GT(Section()->GetNumSortedEntries(), 2);
+  }
+  std::wstring WriteScript(const std::wstring& name, const std::wstring& marker) {
+    const std::wstring path = m_dir.wpath() + L"/" + name;
+    std::ofstream out(tToUTF8(path));
+    out << "local f = io.open('" << tToUTF8(marker) << "', 'w') f:write('ran') f:close()\n"
+        << "function main() return 'done' end\n";
+    return path;
+  }
+
+  TempDir m_dir;
+  std::unique_ptr<tcConfig> m_config;
+  CController* m_controller = nullptr;
+  CFrameWindow* frame = nullptr;
+  std::wstring sample;
+  COptions m_savedOptions;
+  bool (*m_savedConfirm)(const std::wstring&, const std::wstring&) = g_CommonUIHooks.pfnConfirm;
+};
+
+}  // namespace
+
+TEST_F(FrameCommandsTest, EntryCommandsWithoutADocumentDoNothing) {
+  for (int id : {kEntryNew, kEntryDelete, kEditTag, kEditCopyLemmaSign, kEntryDeleteTagged, kEditFind,
+                 kFormatToggleStyleSet, kToolsAdministration, kEditTagCommandLast})
+    Command(id);
+  EXPECT_EQ(nullptr, g_pDoc);
+  EXPECT_EQ(0, tGetNumZVWindows());
+  EXPECT_EQ(nullptr, frame->GetFindDialog());
+  EXPECT_EQ(nullptr, frame->GetAdminDialog());
+}
+
+TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
+  int shown = 0;
+  tFrameOptionsDialogHook() = [&shown](wxWindow* parent) {
+    EXPECT_EQ(tFrameWindow(), parent);
+    ++shown;
+    return 5101;
+  };
+  Command(kPreferences);
+  EXPECT_EQ(1, shown);
+
+  g_previewEvents = 0;
+  Evt_PreviewOptionChanged.AddHandler(this, &CountPreviewEvent);
+  const bool before = g_Options.ClickToSelect;
+  Command(kFormatClickToSelect);
+  EXPECT_NE(before, g_Options.ClickToSelect);
+  EXPECT_EQ(g_Options.ClickToSelect, frame->GetMenuBar()->IsChecked(kFormatClickToSelect));
+  EXPECT_EQ(1, g_previewEvents);
+
+  // Zoom: a step shows its percentage; at the limit nothing happens.
+  g_nZoom = g_nZoomMax - 1;
+  Command(kViewZoomIn);
+  EXPECT_EQ(wxString::Format("%d%%", 100 + 10 * g_nZoomMax), frame->GetStatusBar()->GetStatusText(0));
+  frame->GetStatusBar()->SetStatusText("", 0);
+  Command(kViewZoomIn);
+  EXPECT_EQ(wxString(), frame->GetStatusBar()->GetStatusText(0));
+  EXPECT_EQ(2, g_previewEvents);
+  Evt_PreviewOptionChanged.RemoveHandler(this);
+  g_nZoom = g_nZoomDefault;
+}
+
+TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheController) {
+  OpenSample();
+  CSection* s = Section();
+  const int entries = s->GetNumSortedEntries();
+  // Tag all in every section (the first command of the tag block).
+  Command(kEditTagAllSections);
+  EXPECT_EQ(static_cast<size_t>(entries), s->GetNumTagged());
+  Command(kEditTagAllSections + 2);  // clear
+  EXPECT_EQ(0u, s->GetNumTagged());
+
+  // The tag toggle works on the window's current entry.
+  s->UpdateSelectedEntry(1, true);
+  ASSERT_NE(nullptr, s->GetCurrentNodeForCommands());
+  Command(kEditTag);
+  EXPECT_EQ(1u, s->GetNumTagged());
+  Command(kEditTag);
+  EXPECT_EQ(0u, s->GetNumTagged());
+  Command(kEditTag);
+
+  // Deleting the tagged entries asks first; answered No, nothing goes.
+  ASSERT_EQ(1u, s->GetNumTagged());
+  ASSERT_TRUE(tCanDeleteEntries(g_pDoc));
+  tApp()->SetNoUserInteraction(false);
+  g_CommonUIHooks.pfnConfirm = &RefuseConfirm;
+  Command(kEntryDeleteTagged);
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(1u, g_confirmTexts.size());
+  EXPECT_EQ(g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), g_confirmTexts[0]);
+  EXPECT_EQ(entries, s->GetNumSortedEntries());
+}
+
+TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
+  const std::wstring marker = m_dir.wpath() + L"/ran.txt";
+  const std::wstring script = WriteScript(L"Drop.LUA", marker);
+  std::vector<std::wstring> asked;
+  int answer = wxNO;
+  tFrameAskHook() = [&](const std::wstring& text, const std::wstring&, long) {
+    asked.push_back(text);
+    return answer;
+  };
+
+  // Without user interaction there is nobody to ask: it never runs.
+  frame->HandleDroppedFiles({script});
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(wxFileExists(wxString(marker)));
+
+  tApp()->SetNoUserInteraction(false);
+  frame->HandleDroppedFiles({script, sample});
+  ASSERT_EQ(1u, asked.size());
+  EXPECT_NE(std::wstring::npos, asked[0].find(L"\n\n" + script));
+  EXPECT_FALSE(wxFileExists(wxString(marker)));
+  EXPECT_EQ(nullptr, g_pDoc);  // the second file is not opened
+
+  answer = wxYES;
+  frame->HandleDroppedFiles({script});
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_TRUE(wxFileExists(wxString(marker)));
+  ASSERT_FALSE(g_warnings.empty());
+  EXPECT_EQ(L"Script returned: done", g_warnings.back());
+
+  // Any other file opens as a document.
+  frame->HandleDroppedFiles({sample, script});
+  EXPECT_NE(nullptr, g_pDoc);
+}
+
+TEST_F(FrameCommandsTest, ToolWindowsExistOnceAndFollowTheirCommands) {
+  OpenSample();
+  Command(kEditFind);
+  wxWindow* find = frame->GetFindDialog();
+  ASSERT_NE(nullptr, find);
+  EXPECT_TRUE(find->IsShown());
+  Command(kEditReplace);  // replaces the find window
+  EXPECT_NE(nullptr, frame->GetFindDialog());
+  EXPECT_NE(find, frame->GetFindDialog());
+
+  Command(kToolsAdministration);
+  wxWindow* admin = frame->GetAdminDialog();
+  ASSERT_NE(nullptr, admin);
+  Command(kToolsAdministration);
+  EXPECT_EQ(admin, frame->GetAdminDialog());
+  Command(kEditFind);  // closes the administration window
+  EXPECT_EQ(nullptr, frame->GetAdminDialog());
+
+  Command(kFileMultiDocument);
+  wxWindow* multi = frame->GetMultiDocumentManager();
+  ASSERT_NE(nullptr, multi);
+  frame->OpenMultiDocumentManager(1);
+  EXPECT_EQ(multi, frame->GetMultiDocumentManager());
+
+  // The word-processor window lives exactly while the integration is on.
+  ASSERT_EQ(nullptr, frame->GetWordWindow());
+  Command(kToolsWordIntegration);
+  ASSERT_NE(nullptr, frame->GetWordWindow());
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kToolsWordIntegration));
+  EXPECT_TRUE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
+  frame->GetWordWindow()->Close();
+  EXPECT_EQ(nullptr, frame->GetWordWindow());
+  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(kToolsWordIntegration));
+  EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
+
+  // Closing the document closes the document-bound windows.
+  frame->CloseOpenDialogs();
+  EXPECT_EQ(nullptr, frame->GetFindDialog());
+  EXPECT_EQ(nullptr, frame->GetMultiDocumentManager());
+}
+
+TEST_F(FrameCommandsTest, SectionWindowsAreRecreatedAndTheLinkedViewFlips) {
+  OpenSample();
+  frame->RecreateSectionWindows();
+  ASSERT_EQ(1, tGetNumZVWindows());
+  EXPECT_NE(nullptr, Section());
+  EXPECT_NE(nullptr, g_pDoc);
+  // The linked view flips the program-wide switch and the menu check.
+  const bool linked = g_bLinkedViewMode;
+  Command(kViewToggleLinkedView);
+  EXPECT_NE(linked, g_bLinkedViewMode);
+  Command(kViewToggleLinkedView);
+  EXPECT_EQ(linked, g_bLinkedViewMode);
+}
+
+namespace {
+class tcRecordingInterface : public tcInterface {
+ public:
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
+    calls.push_back(std::string(method) + (params.empty() ? "" : ":" + tToUTF8(params[0])));
+    return true;
+  }
+  std::vector<std::string> calls;
+};
+}  // namespace
+
+TEST_F(FrameCommandsTest, MenuIdsBoundToInterfacesRunFromTheGlobalTable) {
+  tcRecordingInterface target;
+  const int id = wxWindow::NewControlId();
+  tFrameBindHelperTestTemp2(&target, id, "first", {L"a"});
+  tFrameBindHelperTestTemp2(&target, id, "second", {L"b"});  // the later binding wins
+  tFrameBindHelperTestTemp2(nullptr, id + 1, "none", {});
+  Command(id);
+  Command(id + 1);
+  EXPECT_EQ((std::vector<std::string>{"second:b"}), target.calls);
+  EXPECT_EQ(0u, tGlobalIDTable().count(id + 1));
+  tRemoveHandler(id);
+}
+
+TEST_F(FrameCommandsTest, ColourSchemesAreSavedAndLoadedOnlyAfterConfirmation) {
+  OpenSample();
+  const std::wstring file = m_dir.wpath() + L"/Colours.txt";
+  int opened = 0;
+  tSetFilePrompts([&](const std::wstring&, const std::wstring&) { ++opened; return file; },
+                  [&](const std::wstring& filter, const std::wstring&) {
+                    EXPECT_NE(std::wstring::npos, filter.find(L"*.txt"));
+                    return file;
+                  });
+  Command(kFormatSaveColourScheme);
+  EXPECT_TRUE(wxFileExists(wxString(file)));
+
+  int answer = wxNO;
+  tFrameAskHook() = [&](const std::wstring&, const std::wstring&, long) { return answer; };
+  Command(kFormatLoadColourScheme);
+  EXPECT_EQ(0, opened);
+  answer = wxYES;
+  Command(kFormatLoadColourScheme);
+  EXPECT_EQ(1, opened);
+  tSetFilePrompts(nullptr, nullptr);
+}

@@ -34,10 +34,10 @@
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
+#include "section/ui/SampleInMainWindow.h"
 #include "support/TestSupport.h"
 
 using namespace frameid;
-using testsupport::TempDir;
 
 namespace {
 
@@ -55,23 +55,17 @@ void CountPreviewEvent(tcEvent*, void*, void*, void*) { ++g_previewEvents; }
 
 class FrameCommandsTest : public ::testing::Test {
  protected:
+  // The main window starts without a document; OpenSample opens the sample.
   void SetUp() override {
-    m_config = tcConfig::CreateInMemory();
-    g_pConfig = m_config.get();
-    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
-    tRegisterAllIOTypes();
-    m_controller = tStartController(tOptions());
     m_savedOptions = g_Options;
-    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
-    g_Options.ProjectFolder = m_dir.wpath();
-    tApp()->SetNoUserInteraction(true);
+    m_env.reset(new tsSampleInMainWindow);
+    frame = m_env->frame;
+    ASSERT_TRUE(frame->TryCloseCurrentDocument());
+    sample = m_env->dir.wpath() + L"/Sample.nomyra";
+    g_Options.BackupFolder = m_env->dir.wpath() + L"/Backups";
     g_warnings.clear();
     g_confirmTexts.clear();
     kwSetVisibleWarningHook(&CollectWarning);
-    sample = m_dir.wpath() + L"/Sample.nomyra";
-    wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
-    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
-    frame->Show();
   }
   void TearDown() override {
     tFrameAskHook() = nullptr;
@@ -80,13 +74,9 @@ class FrameCommandsTest : public ::testing::Test {
     g_CommonUIHooks.pfnConfirm = m_savedConfirm;
     tApp()->SetNoUserInteraction(true);
     if (g_pDoc) g_pDoc->ClearDirty();
-    if (tFrameWindow()) delete frame;
     kwSetVisibleWarningHook(nullptr);
-    tStopController(m_controller);
-    tUnregisterAllIOTypes();
+    m_env.reset();
     g_Options = m_savedOptions;
-    g_pConfig = nullptr;
-    tApp()->SetNoUserInteraction(false);
   }
   void Command(int id) {
     wxCommandEvent e(wxEVT_MENU, id);
@@ -100,16 +90,14 @@ class FrameCommandsTest : public ::testing::Test {
     ASSERT_GT(Section()->GetNumSortedEntries(), 2);
   }
   std::wstring WriteScript(const std::wstring& name, const std::wstring& marker) {
-    const std::wstring path = m_dir.wpath() + L"/" + name;
+    const std::wstring path = m_env->dir.wpath() + L"/" + name;
     std::ofstream out(tToUTF8(path));
     out << "local f = io.open('" << tToUTF8(marker) << "', 'w') f:write('ran') f:close()\n"
         << "function main() return 'done' end\n";
     return path;
   }
 
-  TempDir m_dir;
-  std::unique_ptr<tcConfig> m_config;
-  CController* m_controller = nullptr;
+  std::unique_ptr<tsSampleInMainWindow> m_env;
   CFrameWindow* frame = nullptr;
   std::wstring sample;
   COptions m_savedOptions;
@@ -190,7 +178,7 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
 }
 
 TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
-  const std::wstring marker = m_dir.wpath() + L"/ran.txt";
+  const std::wstring marker = m_env->dir.wpath() + L"/ran.txt";
   const std::wstring script = WriteScript(L"Drop.LUA", marker);
   std::vector<std::wstring> asked;
   int answer = wxNO;
@@ -304,7 +292,7 @@ TEST_F(FrameCommandsTest, MenuIdsBoundToInterfacesRunFromTheGlobalTable) {
 
 TEST_F(FrameCommandsTest, ColourSchemesAreSavedAndLoadedOnlyAfterConfirmation) {
   OpenSample();
-  const std::wstring file = m_dir.wpath() + L"/Colours.txt";
+  const std::wstring file = m_env->dir.wpath() + L"/Colours.txt";
   int opened = 0;
   tSetFilePrompts([&](const std::wstring&, const std::wstring&) { ++opened; return file; },
                   [&](const std::wstring& filter, const std::wstring&) {

@@ -14,6 +14,10 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/styles/FontInfo.h"
+#include "fendcore/styles/Styles.h"
 #include "frame/FileNames.h"
 
 namespace {
@@ -74,4 +78,35 @@ std::wstring SaveLoadErrorReport(const std::wstring& datasource, const tcIO* io,
   fwrite(text.data(), 1, text.size(), f);
   tCloseTextFile(f);
   return path;
+}
+
+std::wstring tMissingFontsMessage(const tcDocument* doc) {
+  tsFontInfo info;
+  if (!tGetFontInfo(doc, info) || info.missing.empty()) return std::wstring();
+  kwLog(L"Have missing fonts");
+  std::wstring message = L"The following fonts used in the document are not present:\n\n";
+  for (const std::wstring& font : info.missing) message += font + L"\n";
+  message +=
+      L"\nFields using these fonts in the styles may display incorrectly in the Preview Area, but this is otherwise "
+      L"harmless, and does not affect editing; if you need these fields to display correctly in the Preview Area, "
+      L"install the fonts onto your system. (If the text displays incorrectly in the Tree View or Attributes editing "
+      L"windows, then try select a different font under Tools/Options.)\n";
+  kwLog(L"Show detailed missing font info");
+  message += L"\r\n";
+  for (const tsFontUse& use : info.uses) {
+    if (!info.missing.count(use.sFont) || !use.pStyle) continue;
+    const tcStyles* set = doc->GetStyleSet(use.nStyleSet);
+    message += use.sFont + L", Styleset:" + (set ? set->GetName() : std::wstring()) + L", ";
+    if (auto* es = dynamic_cast<const tcStyleElement*>(use.pStyle)) {
+      const tcElement* e = doc->GetDTD()->GetElementByID(es->GetElementID());
+      message += g_LocEngine.FindTranslation("GENERIC_ELEMENT") + L":" + (e ? e->GetName() : std::wstring());
+    } else if (auto* as = dynamic_cast<const tcStyleAttribute*>(use.pStyle)) {
+      const tcElement* e = doc->GetDTD()->GetElementByID(as->GetElementID());
+      const tcAttribute* a = e ? e->FindAttributeByID(as->GetAttributeID()) : nullptr;
+      message += g_LocEngine.FindTranslation("STYLE_ATTRIBUTE") + L":" + (e ? e->GetName() : std::wstring()) + L"::" +
+                 (a ? a->GetName() : std::wstring());
+    }
+    message += L"\r\n";
+  }
+  return message;
 }

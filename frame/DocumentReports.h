@@ -1,6 +1,7 @@
 #pragma once
 // What the main window tells the user about a load or a save: the load-error
-// message, the load-error report file and the save-error message.
+// message, the load-error report file, the save-error message, and the
+// warning about fonts a loaded document needs but the system lacks.
 #include <string>
 #include <vector>
 
@@ -33,3 +34,9 @@ std::wstring tErrorReportsFolder();
 // nothing was written (no IO, folder or file not creatable).
 std::wstring SaveLoadErrorReport(const std::wstring& datasource, const tcIO* io, const std::wstring& folder = L"",
                                  const wxDateTime& when = wxDateTime::Now());
+
+class tcDocument;
+// The missing-fonts warning: the fonts the document's styles name that are
+// not installed, then each (style set, style) that uses one. Empty when
+// every font is installed.
+std::wstring tMissingFontsMessage(const tcDocument* doc);

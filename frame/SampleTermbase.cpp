@@ -33,10 +33,15 @@ const tsConcept kConcepts[] = {
 void tBuildSampleTermbase(tcDocument* doc) {
   if (!doc) return;
   tsTermbaseProperties props;
-  props.sName = L"Sample termbase";
-  props.sDescription = L"A small termbase to try the program with";
-  props.aLanguages = {{L"en", L"English"}, {L"de", L"German"}, {L"fr", L"French"}};
-  props.aFields = {L"Note"};
+  props.m_sName = L"Sample termbase";
+  props.m_sDescription = L"A small termbase to try the program with";
+  props.m_aLanguages = {{L"English", L"en"}, {L"German", L"de"}, {L"French", L"fr"}};
+  // The term and one note.
+  for (tsTermbaseField& f : props.m_aFields) f.m_bSelected = f.m_bIsTerm;
+  tsTermbaseField note;
+  note.m_sName = L"Note";
+  note.m_bSelected = true;
+  props.m_aFields.push_back(note);
   tBuildNewTermbase(doc, props, L"Nomyra sample");
   tcDTD* dtd = doc->GetDTD();
   tcElement* concept = dtd->GetElementByID(4);

@@ -1,26 +1,21 @@
 #pragma once
 // A new termbase from its description: the structure (one entry element
 // "Concept" with one language element per termbase language, each with its
-// "Term" attribute and the per-term fields), the two termbase special types
-// and the root with one section.
+// per-term fields), the two termbase special types and the root with one
+// section.
 #include <string>
-#include <utility>
-#include <vector>
+
+#include "frame/TermbaseProperties.h"
 
 class tcDocument;
 
-struct tsTermbaseProperties {
-  std::wstring sName = L"Termbase";
-  std::wstring sDescription;
-  std::wstring sCopyright;
-  std::wstring sURL;
-  std::wstring sSoundPath;
-  std::vector<std::pair<std::wstring, std::wstring>> aLanguages;  // (code, name)
-  std::vector<std::wstring> aFields;  // per-term fields
-};
-
-// Builds the termbase structure on the document's (empty) structure. The
-// language elements carry "xml:lang" fixed to their code.
+// Builds the termbase structure on the document's (empty) structure: one
+// language element per language (skipping names the structure has), each
+// with "xml:lang" fixed to its code and then the chosen per-term fields;
+// list fields share one list per field name, filled with the field's values
+// while it is empty. The term field of each language is registered as the
+// language's term; right-to-left languages get right-to-left terms. Field
+// styles go into every style set the document has.
 void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props);
 
 // The whole new termbase: special types, structure, default entities and

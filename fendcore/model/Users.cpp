@@ -244,6 +244,20 @@ bool tcUserManager::PurgeUser(uint32_t id) {
   return true;
 }
 
+bool tcUserManager::RemoveUser(uint32_t id) {
+  auto it = std::find_if(m_Users.begin(), m_Users.end(), [id](const tcUser* u) { return u->GetID() == id; });
+  if (it == m_Users.end()) return false;
+  tcUser* u = *it;
+  if (m_pCurrent == u) Logoff();
+  if (m_pActing == u) m_pActing = nullptr;
+  if (m_pPrevious == u) m_pPrevious = nullptr;
+  if (m_pDefault == u) m_pDefault = nullptr;
+  Evt_UserPurged.Trigger(this, u);
+  m_Users.erase(it);
+  delete u;
+  return true;
+}
+
 tcUser* tcUserManager::Authenticate(const std::wstring& name, const std::wstring& password) const {
   tcUser* u = FindUserByName(name);
   // A user without a stored hash cannot log on with a password.

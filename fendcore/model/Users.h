@@ -108,6 +108,9 @@ class tcUserManager {
   bool UserExists(const std::wstring& name) const { return FindUserByName(name) != nullptr; }
   // Marks the user deleted (kept for the history of who changed what).
   bool PurgeUser(uint32_t id);
+  // Removes the user for good (logged off first when current); the user's
+  // ID is not given out again. False when there is no such user.
+  bool RemoveUser(uint32_t id);
 
   // Checks name and password; the user or null.
   tcUser* Authenticate(const std::wstring& name, const std::wstring& password) const;

@@ -18,6 +18,7 @@
 #include "app/RecentDocuments.h"
 #include "app/ZVWindowList.h"
 #include "common/RequestLoad.h"
+#include "common/ui/MessageBoxDontShowAgain.h"
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
@@ -52,11 +53,13 @@
 #include "frame/DocumentReports.h"
 #include "frame/FrameIds.h"
 #include "frame/LoadedDocumentSetup.h"
+#include "frame/MarkupKeys.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "preview/Format.h"
 #include "frame/ui/SectionHost.h"
+#include "frame/ui/TermbaseDialogs.h"
 
 using namespace frameid;
 
@@ -360,41 +363,15 @@ void CFrameWindow::MRURemove(const tGUID& type, const std::wstring& datasource) 
 
 void CheckFonts(tcDocument* doc) {
   kwLog(L"CheckFonts");
-  tsFontInfo info;
-  if (!tGetFontInfo(doc, info) || info.missing.empty()) return;
-  kwLog(L"Have missing fonts");
-  std::wstring message = L"The following fonts used in the document are not present:\n\n";
-  for (const std::wstring& font : info.missing) message += font + L"\n";
-  message +=
-      L"\nFields using these fonts in the styles may display incorrectly in the Preview Area, but this is otherwise "
-      L"harmless, and does not affect editing; if you need these fields to display correctly in the Preview Area, "
-      L"install the fonts onto your system. (If the text displays incorrectly in the Tree View or Attributes editing "
-      L"windows, then try select a different font under Tools/Options.)\n";
-  kwLog(L"Show detailed missing font info");
-  message += L"\r\n";
-  for (const tsFontUse& use : info.uses) {
-    if (!info.missing.count(use.sFont) || !use.pStyle) continue;
-    const tcStyles* set = doc->GetStyleSet(use.nStyleSet);
-    message += use.sFont + L", Styleset:" + (set ? set->GetName() : std::wstring()) + L", ";
-    if (auto* es = dynamic_cast<const tcStyleElement*>(use.pStyle)) {
-      const tcElement* e = doc->GetDTD()->GetElementByID(es->GetElementID());
-      message += Tr("GENERIC_ELEMENT") + L":" + (e ? e->GetName() : std::wstring());
-    } else if (auto* as = dynamic_cast<const tcStyleAttribute*>(use.pStyle)) {
-      const tcElement* e = doc->GetDTD()->GetElementByID(as->GetElementID());
-      const tcAttribute* a = e ? e->FindAttributeByID(as->GetAttributeID()) : nullptr;
-      message += Tr("STYLE_ATTRIBUTE") + L":" + (e ? e->GetName() : std::wstring()) + L"::" +
-                 (a ? a->GetName() : std::wstring());
-    }
-    message += L"\r\n";
-  }
+  const std::wstring message = tMissingFontsMessage(doc);
+  if (message.empty()) return;
   kwLog(L"Show missing fonts message");
   tcProperties* options = tOptions();
-  if (options) {
+  if (options)
     options->AddProperty(tTYPE_BOOL, L"/UserInterface", L"DontShowMissingFontsWarning", L"0",
                          L"Don't show warning every time");
-    if (options->GetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false)) return;
-  }
-  tMessageBox(message, Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, tFrameWindow());
+  tMessageBoxDontShowAgain(options, L"/UserInterface", L"DontShowMissingFontsWarning", message,
+                           Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_INFORMATION, tFrameWindow());
 }
 
 // ---------------------------------------------------------------- set-up
@@ -420,6 +397,7 @@ void CFrameWindow::OnDocumentLoaded() {
   }
   tDeclareDocumentProperties(doc, tOnlineExportPropertiesHook());
   tRunDocumentChecks(doc);
+  tApplyOutsideDictionaryPreset(doc);
   TBCreate();
   Evt_DocumentLoaded.Trigger(this, doc);
 }
@@ -555,8 +533,7 @@ void CFrameWindow::Delete_Doc(tcDocument* doc) {
   tASSERT(!tApp()->GetCurrentIO());
   if (doc) {
     tcDebugInfo scope("CFrameWindow::OnDocumentDeleting");
-    // The document's markup-shortcut table is removed here once the markup
-    // text control keeps them.
+    tRemoveDocumentMarkupKeys(doc);
     for (wxWindow** w : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog}) {
       if (*w) (*w)->Destroy();
       *w = nullptr;
@@ -576,33 +553,6 @@ void CFrameWindow::Delete_Doc(tcDocument* doc) {
 
 // ---------------------------------------------------------------- new documents
 
-namespace {
-// The termbase description the user gives for a new termbase; false when
-// cancelled. Replaced by the termbase properties dialog when it exists.
-bool AskTermbaseProperties(wxWindow* parent, tsTermbaseProperties& props) {
-  if (tNoUserInteraction()) {
-    props.aLanguages = {{L"en", L"English"}, {L"de", L"German"}};
-    return true;
-  }
-  wxTextEntryDialog name(parent, "Name of the new termbase:", wxString(Tr("PROPERTIES_NEW_TITLE")),
-                         wxString(props.sName));
-  if (name.ShowModal() != wxID_OK) return false;
-  props.sName = name.GetValue().ToStdWstring();
-  wxTextEntryDialog langs(parent, "Languages, as code:name separated by commas (for example en:English, de:German):",
-                          wxString(Tr("PROPERTIES_NEW_TITLE")), "en:English, de:German");
-  if (langs.ShowModal() != wxID_OK) return false;
-  for (std::wstring part : tcStrTok::StrTokFast(langs.GetValue().ToStdWstring(), L',')) {
-    tStrTrim(part);
-    if (part.empty()) continue;
-    std::wstring code = tStrBeforeFirst(part, L':'), lname = tStrAfterFirst(part, L':');
-    tStrTrim(code);
-    tStrTrim(lname);
-    props.aLanguages.emplace_back(code, lname.empty() ? code : lname);
-  }
-  return true;
-}
-}  // namespace
-
 std::function<bool(wxWindow*, tsTermbaseProperties&)>& tNewTermbaseDialogHook() {
   static std::function<bool(wxWindow*, tsTermbaseProperties&)> hook;
   return hook;
@@ -619,9 +569,14 @@ void CFrameWindow::DoFileNew() {
 
 void CFrameWindow::NewTermbase() {
   tsTermbaseProperties props;
-  const bool ok = tNewTermbaseDialogHook() ? tNewTermbaseDialogHook()(this, props) : AskTermbaseProperties(this, props);
+  const bool stressTest = tLogonHooks().stressTestRunning && tLogonHooks().stressTestRunning();
+  bool ok = true;
+  if (tNewTermbaseDialogHook())
+    ok = tNewTermbaseDialogHook()(this, props);
+  else if (!tNoUserInteraction() || stressTest)
+    ok = tRunTermbasePropertiesDialog(this, props);
   if (!ok) return;
-  if (props.aLanguages.empty())
+  if (props.m_aLanguages.empty())
     tMessageBox(
         L"Warning: You have not configured any languages for this termbase, so you will not yet be able to add "
         L"entries. You can use use Termbase/Properties any time to add languages to this termbase, or use import "
@@ -630,10 +585,15 @@ void CFrameWindow::NewTermbase() {
   if (!doc) return;
   tBuildNewTermbase(doc, props, g_sAppName + L" File/New");
   if (tApp()->GetCurrentDoc()) OnDocumentLoaded();
-  // Users of the new termbase are set up in the users dialog once it exists;
-  // a termbase that has active users logs the first one on.
+  // The stress tester's own users come with the stress tester; it gets no
+  // users dialog.
+  if (!stressTest && !tNoUserInteraction()) tRunUsersDialog(doc, nullptr, 620, 440);
   if (tcUserManager* users = doc->GetUserManager())
-    if (users->GetNumActiveUsers() > 0 && users->GetNumUsers() > 0) users->ForceLogon(users->GetUser(0)->GetID());
+    for (int i = 0; i < users->GetNumUsers(); ++i)
+      if (!users->GetUser(i)->IsDeleted()) {
+        users->ForceLogon(users->GetUser(i)->GetID());
+        break;
+      }
   OnDocumentChanged(doc);
   doc->SetDirty(true);
 }

@@ -99,9 +99,12 @@ TEST(DocumentSetup, LegacyDirectionRepair) {
 TEST(DocumentSetup, NewTermbaseFromItsDescription) {
   tcDocument doc;
   tsTermbaseProperties p;
-  p.sName = L"Law";
-  p.aLanguages = {{L"en", L"English"}, {L"de", L"German"}};
-  p.aFields = {L"Note", L"Part of speech"};
+  p.m_sName = L"Law";
+  p.m_aLanguages = {{L"English", L"en"}, {L"German", L"de"}};
+  tsTermbaseField note;
+  note.m_sName = L"Part of speech";
+  note.m_bSelected = true;
+  p.m_aFields.push_back(note);
   tBuildNewTermbase(&doc, p, L"Nomyra File/New");
   EXPECT_EQ(doc.GetDocumentType(), L"Terminology");
   ASSERT_EQ(doc.GetNumSections(), 1);

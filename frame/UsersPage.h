@@ -1,0 +1,69 @@
+#pragma once
+// What the users dialog does to a document's users, without the dialog:
+// the rows of the user list, the privilege lines (privilege types, then one
+// edit right per editable field), toggling them, All and None, and adding
+// a user. Every change marks the document dirty and its users changed.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcUser;
+class tcUserManager;
+
+// One line of the privilege list: a privilege type (nElement 0), or the
+// edit right (nKind 1) on one field.
+struct tsPrivilegeLine {
+  std::wstring sLabel;
+  int nPrivilege = 0;
+  uint32_t nElement = 0;
+  uint32_t nAttribute = 0;
+  int nKind = 0;
+};
+
+// Display name of a privilege number.
+std::wstring tPrivilegeName(int privilege);
+// The privilege types in the user manager's order, then the edit right of
+// every field whose value the user types: the root's and the sections'
+// attributes, and autonumber, user and date fields, are left out.
+std::vector<tsPrivilegeLine> tUserPrivilegeLines(const tcDocument* doc);
+// Whether the user holds what the line stands for.
+bool tUserHasLine(const tcUser* user, const tsPrivilegeLine& line);
+// Grants (on) or withdraws the line's privilege or right. The acting user
+// cannot withdraw user management (200) from themselves: false, nothing
+// changes. True when applied.
+bool tSetUserLine(tcDocument* doc, tcUser* user, const tsPrivilegeLine& line, bool on);
+// Every privilege and every field right.
+void tUserPrivilegesAll(tcDocument* doc, tcUser* user);
+// No privilege and none of the listed field rights; acting users keep user
+// management when they held it.
+void tUserPrivilegesNone(tcDocument* doc, tcUser* user, const std::vector<tsPrivilegeLine>& lines);
+
+// The five columns of a user's row: name, full name, description, status
+// ("deleted" text or empty), ID.
+std::vector<std::wstring> tUserRowTexts(const tcUser* user);
+
+// The checks of the new-user form.
+struct tsNewUserCheck {
+  bool bEmptyName = false;
+  bool bNameTaken = false;
+  bool bPasswordMismatch = false;
+  bool Ok() const { return !bEmptyName && !bNameTaken && !bPasswordMismatch; }
+};
+tsNewUserCheck tCheckNewUser(const tcUserManager* users, const std::wstring& name, const std::wstring& password,
+                             const std::wstring& confirm);
+// Adds the user (rights copied from the acting user while the manager has
+// active users), announces it (Evt_UserAdded with the source given) and
+// marks the document. Null when the manager refuses the name.
+tcUser* tAddDocumentUser(tcDocument* doc, const std::wstring& name, const std::wstring& password,
+                         const std::wstring& fullName, const std::wstring& description, void* source);
+// Marks or unmarks the user deleted.
+void tToggleUserDeleted(tcDocument* doc, tcUser* user);
+// Removes the user for good, logging them off first when they are the
+// acting user. False when the manager refuses.
+bool tPurgeDocumentUser(tcDocument* doc, tcUser* user);
+// The document changed because its users did.
+void tMarkUsersChanged(tcDocument* doc);
+// The user the privilege checks apply to: the acting user, else the
+// logged-on one.
+tcUser* tActingUser(const tcUserManager* users);

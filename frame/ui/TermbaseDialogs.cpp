@@ -1,0 +1,681 @@
+#include "frame/ui/TermbaseDialogs.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/gdicmn.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+
+#include "app/InterfaceFonts.h"
+#include "app/MessageBox.h"
+#include "app/Privileges.h"
+#include "common/DocumentHelpers.h"
+#include "common/TextInput.h"
+#include "common/ui/DialogHelpers.h"
+#include "common/ui/PanelLangSelector.h"
+#include "common/ui/TextCtrl.h"
+#include "common/ui/TextInputDialogs.h"
+#include "common/ui/ViewSourceDialog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "frame/Authentication.h"
+#include "frame/DocumentName.h"
+#include "frame/ui/FrameWindow.h"
+
+namespace {
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+// A localisation key's text without a trailing ":" (column titles).
+std::wstring Column(const char* key) {
+  std::wstring t = Tr(key);
+  if (!t.empty() && t.back() == L':') t.pop_back();
+  return t;
+}
+
+// Gives the button its picture from the data folder's images, when there.
+void ButtonImage(wxButton* button, const std::wstring& relative) {
+  const std::wstring path = g_sAppDataPath + relative;
+  if (g_sAppDataPath.empty() || !tFileExists(path)) return;
+  wxBitmap bitmap(wxString(path), wxBITMAP_TYPE_PNG);
+  if (bitmap.IsOk()) button->SetBitmap(bitmap);
+}
+
+bool StressTestRunning() { return tLogonHooks().stressTestRunning && tLogonHooks().stressTestRunning(); }
+
+void Inform(const std::wstring& text, wxWindow* parent) {
+  tMessageBox(text, Tr("MESSAGETITLE_INFO"), wxOK, parent);
+}
+
+bool Confirm(const std::wstring& text, wxWindow* parent) {
+  return tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, parent) == wxYES;
+}
+
+void WipeField(tcTextInputField& f) {
+  std::wstring a = f.m_sResult.ToStdWstring(), b = f.m_sDefault.ToStdWstring();
+  tWipeText(a);
+  tWipeText(b);
+  f.m_sResult = a;
+  f.m_sDefault = b;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- CPanelBasic
+
+CPanelBasic::CPanelBasic(tsTermbaseProperties& props, wxWindow* parent) : wxPanel(parent, wxID_ANY), m_Props(props) {
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  column->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND);
+  column->Add(new wxStaticText(this, wxID_ANY, "Optional properties:"), 0, wxALL, 2);
+  auto* grid = new wxFlexGridSizer(5, 2, 2, 2);
+  grid->AddGrowableCol(1);
+  const std::pair<int, const char*> rows[] = {{ID_TERMPROPS_NAME, "PROPERTIES_NAME"},
+                                              {ID_TERMPROPS_DESCRIPTION, "PROPERTIES_DESCRIPTION"},
+                                              {ID_TERMPROPS_COPYRIGHT, "PROPERTIES_COPYRIGHT"},
+                                              {ID_TERMPROPS_URL, "PROPERTIES_URL"},
+                                              {ID_TERMPROPS_SOUNDPATH, "PROPERTIES_SOUND_PATH"}};
+  for (const auto& row : rows) {
+    grid->Add(new wxStaticText(this, wxID_ANY, wxString(Tr(row.second))), 0, wxALIGN_CENTER_VERTICAL);
+    auto* field = new CTextCtrl(this, row.first, false, wxString(*Target(row.first)), UI_ID_DEFAULT,
+                                wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
+    grid->Add(field, 1, wxEXPAND);
+    m_Fields[row.first] = field;
+    Bind(wxEVT_TEXT, &CPanelBasic::OnText, this, row.first);
+  }
+  column->Add(grid, 1, wxEXPAND | wxALL, 4);
+  SetSizer(column);
+}
+
+CPanelBasic::~CPanelBasic() = default;
+
+wxTextCtrl* CPanelBasic::GetField(int id) const {
+  auto it = m_Fields.find(id);
+  return it == m_Fields.end() ? nullptr : it->second;
+}
+
+std::wstring* CPanelBasic::Target(int id) {
+  switch (id) {
+    case ID_TERMPROPS_NAME:
+      return &m_Props.m_sName;
+    case ID_TERMPROPS_DESCRIPTION:
+      return &m_Props.m_sDescription;
+    case ID_TERMPROPS_COPYRIGHT:
+      return &m_Props.m_sCopyright;
+    case ID_TERMPROPS_URL:
+      return &m_Props.m_sURL;
+    default:
+      return &m_Props.m_sSoundPath;
+  }
+}
+
+void CPanelBasic::OnText(wxCommandEvent& e) {
+  if (wxTextCtrl* field = GetField(e.GetId())) *Target(e.GetId()) = field->GetValue().ToStdWstring();
+}
+
+// ---------------------------------------------------------------- CPanelLanguages
+
+std::function<bool(wxWindow*, std::wstring&, std::wstring&)>& CPanelLanguages::ChooserHook() {
+  static std::function<bool(wxWindow*, std::wstring&, std::wstring&)> hook;
+  return hook;
+}
+
+CPanelLanguages::CPanelLanguages(tsTermbaseProperties& props, wxWindow* parent)
+    : wxPanel(parent, wxID_ANY), m_Props(props) {
+  auto* grid = new wxFlexGridSizer(2, 3, 2, 2);
+  grid->AddGrowableRow(1);
+  for (int c = 0; c < 3; ++c) grid->AddGrowableCol(c);
+  grid->Add(new wxStaticText(this, wxID_ANY, "Languages:"));
+  grid->Add(new wxStaticText(this, wxID_ANY, ""));
+  grid->Add(new wxStaticText(this, wxID_ANY, "Per-term fields:"));
+
+  m_pList = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(180, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList->SetFont(tMakeInterfaceFont(UI_ID_DEFAULT));
+  m_pList->InsertColumn(0, "Languages", wxLIST_FORMAT_LEFT, 115);
+  m_pList->InsertColumn(1, "", wxLIST_FORMAT_LEFT, 60);
+  for (long i = 0; i < (long)m_Props.m_aLanguages.size(); ++i) {
+    m_pList->InsertItem(i, "");
+    FillRow(i);
+  }
+  grid->Add(m_pList, 1, wxEXPAND);
+
+  auto* buttons = new wxBoxSizer(wxVERTICAL);
+  auto* add = new wxButton(this, wxID_ANY, "Add language");
+  m_pRemove = new wxButton(this, wxID_ANY, "Remove language");
+  m_pUp = new wxButton(this, wxID_ANY, "Move up");
+  m_pDown = new wxButton(this, wxID_ANY, "Move down");
+  const std::pair<wxButton*, const wchar_t*> named[] = {
+      {add, L"add"}, {m_pRemove, L"remove"}, {m_pUp, L"move_up"}, {m_pDown, L"move_down"}};
+  const wchar_t* images[] = {L"Images/Menu/NewEntry.png", L"Images/Menu/Dustbin.png", L"Images/Menu/Up.png",
+                             L"Images/Menu/Down.png"};
+  for (size_t i = 0; i < 4; ++i) {
+    m_Controls.AddControl(named[i].second, named[i].first, named[i].first->GetId());
+    ButtonImage(named[i].first, images[i]);
+    buttons->Add(named[i].first, 0, wxEXPAND | wxBOTTOM, 2);
+  }
+  grid->Add(buttons, 0, wxEXPAND);
+
+  m_pFields = new wxCheckListBox(this, wxID_ANY);
+  for (size_t i = 0; i < m_Props.m_aFields.size(); ++i) {
+    m_pFields->Append(wxString(m_Props.m_aFields[i].m_sName));
+    m_pFields->Check((unsigned)i, m_Props.m_aFields[i].m_bSelected);
+  }
+  m_Controls.AddControl(L"list_fields", m_pFields, m_pFields->GetId());
+  m_Tooltips[L"list_fields"] =
+      L"The fields selected in this list will be available for each term within an entry (as opposed to belonging to "
+      L"the entry itself)";
+  for (const auto& tip : m_Tooltips)
+    if (wxWindow* w = m_Controls.GetControl(tip.first)) w->SetToolTip(wxString(tip.second));
+  grid->Add(m_pFields, 1, wxEXPAND);
+  SetSizer(grid);
+
+  m_pRemove->Disable();
+  m_pUp->Disable();
+  m_pDown->Disable();
+  add->Bind(wxEVT_BUTTON, &CPanelLanguages::OnAdd, this);
+  m_pRemove->Bind(wxEVT_BUTTON, &CPanelLanguages::OnRemove, this);
+  m_pUp->Bind(wxEVT_BUTTON, &CPanelLanguages::OnUp, this);
+  m_pDown->Bind(wxEVT_BUTTON, &CPanelLanguages::OnDown, this);
+  m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CPanelLanguages::OnSelected, this);
+  m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CPanelLanguages::OnDeselected, this);
+  m_pFields->Bind(wxEVT_CHECKLISTBOX, &CPanelLanguages::OnFields, this);
+}
+
+CPanelLanguages::~CPanelLanguages() = default;
+
+void CPanelLanguages::FillRow(long row) {
+  if (row < 0 || row >= (long)m_Props.m_aLanguages.size()) return;
+  m_pList->SetItem(row, 0, wxString(m_Props.m_aLanguages[row].m_sName));
+  m_pList->SetItem(row, 1, wxString(m_Props.m_aLanguages[row].m_sCode));
+}
+
+void CPanelLanguages::SelectRow(long row, bool on) {
+  const long mask = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+  m_pList->SetItemState(row, on ? mask : 0, mask);
+}
+
+void CPanelLanguages::GetSelectedLanguages(std::vector<int>& rows) const {
+  rows.clear();
+  for (long i = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i != -1;
+       i = m_pList->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    rows.push_back((int)i);
+}
+
+bool CPanelLanguages::AddLanguage(const std::wstring& name, const std::wstring& code) {
+  if (!tTermbaseAddLanguage(m_Props, name, code)) return false;
+  const long row = m_pList->GetItemCount();
+  m_pList->InsertItem(row, "");
+  FillRow(row);
+  SelectRow(row, true);
+  UpdateButtons();
+  return true;
+}
+
+void CPanelLanguages::RemoveSelectedLanguages() {
+  std::vector<int> rows;
+  GetSelectedLanguages(rows);
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) m_pList->DeleteItem(*it);
+  tTermbaseRemoveLanguages(m_Props, rows);
+  m_pRemove->Disable();
+  m_pUp->Disable();
+  m_pDown->Disable();
+}
+
+void CPanelLanguages::MoveSelectedLanguage(int step) {
+  std::vector<int> rows;
+  GetSelectedLanguages(rows);
+  if (rows.size() != 1 || !tTermbaseMoveLanguage(m_Props, rows[0], step)) return;
+  FillRow(rows[0]);
+  FillRow(rows[0] + step);
+  SelectRow(rows[0], false);
+  SelectRow(rows[0] + step, true);
+  UpdateButtons();
+}
+
+void CPanelLanguages::UpdateButtons() {
+  std::vector<int> rows;
+  GetSelectedLanguages(rows);
+  const tsLanguageButtons b = tTermbaseLanguageButtons(rows, m_pList->GetItemCount());
+  m_pRemove->Enable(b.bRemove);
+  m_pUp->Enable(b.bUp);
+  m_pDown->Enable(b.bDown);
+}
+
+void CPanelLanguages::OnAdd(wxCommandEvent&) {
+  std::wstring name, code;
+  bool chosen = false;
+  if (ChooserHook()) {
+    chosen = ChooserHook()(this, name, code);
+  } else {
+    CWidgetDialog dialog(this, wxID_ANY, "Select language", wxDefaultPosition, wxSize(590, 440),
+                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* selector = new CPanelLangSelector(&dialog);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(selector, 1, wxEXPAND | wxALL, 3);
+    column->Add(dialog.CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 3);
+    dialog.SetSizer(column);
+    chosen = dialog.ShowModal() != wxID_CANCEL;
+    name = selector->m_sName.ToStdWstring();
+    code = selector->m_sCode.ToStdWstring();
+  }
+  if (chosen) AddLanguage(name, code);
+}
+
+void CPanelLanguages::OnRemove(wxCommandEvent&) { RemoveSelectedLanguages(); }
+void CPanelLanguages::OnUp(wxCommandEvent&) { MoveSelectedLanguage(-1); }
+void CPanelLanguages::OnDown(wxCommandEvent&) { MoveSelectedLanguage(1); }
+
+void CPanelLanguages::OnSelected(wxListEvent&) {
+  kwLog(L"OnLanguagesItemSelected");
+  UpdateButtons();
+}
+
+void CPanelLanguages::OnDeselected(wxListEvent&) {
+  kwLog(L"OnLanguagesItemDeselected");
+  m_pRemove->Disable();
+  m_pUp->Disable();
+  m_pDown->Disable();
+}
+
+void CPanelLanguages::OnFields(wxCommandEvent& e) {
+  const int i = e.GetInt();
+  kwLog(L"CPanelLanguages::OnFields: %d", i);
+  if (i >= 0 && i < (int)m_Props.m_aFields.size()) m_Props.m_aFields[i].m_bSelected = m_pFields->IsChecked(i);
+}
+
+// ---------------------------------------------------------------- CDlgTermProperties
+
+CDlgTermProperties::CDlgTermProperties(const wxString& title, wxWindow* parent, const tsTermbaseProperties& props)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(590, 455),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER),
+      m_Props(props) {
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  m_pLanguages = new CPanelLanguages(m_Props, this);
+  m_pBasic = new CPanelBasic(m_Props, this);
+  column->Add(m_pLanguages, 1, wxEXPAND | wxALL, 1);
+  column->Add(m_pBasic, 1, wxEXPAND | wxALL, 1);
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+  auto* ok = new wxButton(this, wxID_OK, wxString(Tr("DIALOG_OK")));
+  auto* cancel = new wxButton(this, wxID_CANCEL, wxString(Tr("DIALOG_CANCEL")));
+  ok->SetDefault();
+  m_Controls.AddControl(L"ok", ok, wxID_OK);
+  row->Add(ok, 0, wxALL, 1);
+  row->Add(cancel, 0, wxALL, 1);
+  column->Add(row, 0, wxALIGN_CENTER | wxALL, 1);
+  SetSizer(column);
+  tFitToMinSize(this, 590, 455);
+  CentreOnParent();
+}
+
+CDlgTermProperties::~CDlgTermProperties() = default;
+
+int CDlgTermProperties::ShowModal() {
+  if (StressTestRunning()) {
+    tTermbaseAppendTestLanguages(m_Props);
+    return wxID_OK;
+  }
+  return wxDialog::ShowModal();
+}
+
+bool tRunTermbasePropertiesDialog(wxWindow* parent, tsTermbaseProperties& props) {
+  CDlgTermProperties dialog(wxString(Tr("PROPERTIES_NEW_TITLE")), parent, props);
+  if (dialog.ShowModal() != wxID_OK) return false;
+  props = dialog.GetProperties();
+  return true;
+}
+
+// ---------------------------------------------------------------- CUsers
+
+std::function<bool(std::vector<tcTextInputField>&, const std::wstring&)>& CUsers::InputHook() {
+  static std::function<bool(std::vector<tcTextInputField>&, const std::wstring&)> hook;
+  return hook;
+}
+
+CUsers::CUsers(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
+
+void CUsers::Init(tcDocument* doc) {
+  m_pDoc = doc;
+  m_pUsers = doc ? doc->GetUserManager() : nullptr;
+  auto* row = new wxBoxSizer(wxHORIZONTAL);
+
+  m_pList = new wxListCtrl(this, ID_USERS_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList->SetFont(tMakeInterfaceFont(UI_ID_DEFAULT));
+  m_pList->InsertColumn(0, wxString(Column("USERINFO_NAME")), wxLIST_FORMAT_LEFT, 100);
+  m_pList->InsertColumn(1, wxString(Column("USERINFO_FULLNAME")), wxLIST_FORMAT_LEFT, 140);
+  m_pList->InsertColumn(2, wxString(Column("USERINFO_DESCRIPTION")), wxLIST_FORMAT_LEFT, 160);
+  m_pList->InsertColumn(3, wxString(Tr("USERS_STATUS")), wxLIST_FORMAT_LEFT, 100);
+  m_pList->InsertColumn(4, wxString(Tr("USERS_ID")), wxLIST_FORMAT_LEFT, 60);
+  row->Add(m_pList, 1, wxEXPAND);
+
+  auto* buttons = new wxBoxSizer(wxVERTICAL);
+  const struct {
+    int id;
+    const char* label;
+    const wchar_t* image;
+  } kButtons[] = {{ID_USERS_ADD, "USERS_ADD", L"Images/UserAdd.png"},
+                  {ID_USERS_EDIT, "USERS_EDIT", L"Images/UserEdit.png"},
+                  {ID_USERS_DELETE, "USERS_DELETE", L"Images/UserDelete.png"},
+                  {ID_USERS_PURGE, "USERS_PURGE", L"Images/UserPurge.png"},
+                  {ID_USERS_PASSWORD, "USERS_PASSWORD", L"Images/UserPassword.png"}};
+  for (const auto& b : kButtons) {
+    auto* button = new wxButton(this, b.id, wxString(Tr(b.label)));
+    ButtonImage(button, b.image);
+    button->Enable(b.id == ID_USERS_ADD);
+    m_Buttons[b.id] = button;
+    buttons->Add(button, 0, wxEXPAND | wxALL, 2);
+  }
+  row->Add(buttons, 0, wxEXPAND | wxALL, 2);
+
+  auto* box = new wxStaticBoxSizer(wxVERTICAL, this, wxString(Tr("USERS_PRIVILEGES")));
+  m_pPrivileges = new wxCheckListBox(box->GetStaticBox(), ID_USERS_PRIVILEGES);
+  m_aLines = tUserPrivilegeLines(doc);
+  for (const tsPrivilegeLine& line : m_aLines) m_pPrivileges->Append(wxString(line.sLabel));
+  box->Add(m_pPrivileges, 1, wxEXPAND);
+  auto* all = new wxButton(box->GetStaticBox(), ID_USERS_ALL, wxString(Tr("USERS_PRIVILIGES_ALL")));
+  auto* none = new wxButton(box->GetStaticBox(), ID_USERS_NONE, wxString(Tr("USERS_PRIVILIGES_NONE")));
+  m_Buttons[ID_USERS_ALL] = all;
+  m_Buttons[ID_USERS_NONE] = none;
+  box->Add(all, 0, wxEXPAND | wxTOP, 2);
+  box->Add(none, 0, wxEXPAND | wxTOP, 2);
+  row->Add(box, 1, wxEXPAND);
+  SetSizer(row);
+  m_pPrivileges->Disable();
+  all->Disable();
+  none->Disable();
+
+  m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CUsers::OnUserSelected, this);
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersAdd, this, ID_USERS_ADD);
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersEdit, this, ID_USERS_EDIT);
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersRem, this, ID_USERS_DELETE);
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersPurge, this, ID_USERS_PURGE);
+  Bind(wxEVT_BUTTON, &CUsers::OnUsersPass, this, ID_USERS_PASSWORD);
+  Bind(wxEVT_BUTTON, &CUsers::OnAll, this, ID_USERS_ALL);
+  Bind(wxEVT_BUTTON, &CUsers::OnNone, this, ID_USERS_NONE);
+  m_pPrivileges->Bind(wxEVT_CHECKLISTBOX, &CUsers::OnPriv, this);
+  RefreshUserList();
+}
+
+wxButton* CUsers::GetButton(int id) const {
+  auto it = m_Buttons.find(id);
+  return it == m_Buttons.end() ? nullptr : it->second;
+}
+
+tcUser* CUsers::SelectedUser() const { return m_pUsers ? m_pUsers->GetUser((int)m_nSelected) : nullptr; }
+
+void CUsers::RefreshUserList() {
+  m_pList->DeleteAllItems();
+  const int n = m_pUsers ? m_pUsers->GetNumUsers() : 0;
+  for (long i = 0; i < n; ++i) {
+    m_pList->InsertItem(i, "");
+    RefreshUserRow(i);
+  }
+  if (m_nSelected != -1) {
+    m_nSelected = -1;
+    OnSelectedChange();
+  }
+}
+
+void CUsers::RefreshUserRow(long row) {
+  if (!m_pUsers || row < 0 || row >= m_pList->GetItemCount()) return;
+  const std::vector<std::wstring> texts = tUserRowTexts(m_pUsers->GetUser((int)row));
+  for (int c = 0; c < (int)texts.size(); ++c) m_pList->SetItem(row, c, wxString(texts[c]));
+}
+
+void CUsers::ShowRow(long row) {
+  const long mask = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+  m_pList->SetItemState(row, mask, mask);
+  m_pList->EnsureVisible(row);
+}
+
+void CUsers::SelectUser(long row) {
+  m_nSelected = row;
+  OnSelectedChange();
+}
+
+void CUsers::OnUserSelected(wxListEvent& e) { SelectUser(e.GetIndex()); }
+
+void CUsers::OnSelectedChange() {
+  const bool selected = SelectedUser() != nullptr;
+  GetButton(ID_USERS_ADD)->Enable();
+  for (int id : {ID_USERS_EDIT, ID_USERS_DELETE, ID_USERS_PURGE, ID_USERS_PASSWORD}) GetButton(id)->Enable(selected);
+  const tcUser* user = SelectedUser();
+  GetButton(ID_USERS_DELETE)->SetLabel(wxString(Tr(user && user->IsDeleted() ? "USERS_UNDELETE" : "USERS_DELETE")));
+  UpdatePrivileges();
+}
+
+void CUsers::UpdatePrivilegeControls() {
+  const tcUser* user = SelectedUser();
+  const bool on = user && !user->IsDeleted();
+  m_pPrivileges->Enable(on);
+  GetButton(ID_USERS_ALL)->Enable(on);
+  GetButton(ID_USERS_NONE)->Enable(on);
+}
+
+void CUsers::UpdatePrivileges() {
+  UpdatePrivilegeControls();
+  const tcUser* user = SelectedUser();
+  for (size_t i = 0; i < m_aLines.size(); ++i) {
+    const tsPrivilegeLine& line = m_aLines[i];
+    if (line.nElement)
+      kwLog(L"%d,%d,%d", (int)line.nElement, (int)line.nAttribute, line.nKind);
+    m_pPrivileges->Check((unsigned)i, tUserHasLine(user, line));
+  }
+}
+
+void CUsers::OnPriv(wxCommandEvent& e) {
+  tcUser* user = SelectedUser();
+  const int i = e.GetInt();
+  if (!user || i < 0 || i >= (int)m_aLines.size()) return;
+  const bool on = m_pPrivileges->IsChecked(i);
+  kwLog(L"OnPrivileges(%d %ls)", i, on ? L"ON" : L"OFF");
+  const tsPrivilegeLine& line = m_aLines[i];
+  if (line.nElement)
+    kwLog(L"CHECK:[%d],%d,%d,%d,%ls", i, (int)line.nElement, (int)line.nAttribute, line.nKind, on ? L"on" : L"off");
+  if (!tSetUserLine(m_pDoc, user, line, on)) m_pPrivileges->Check(i, tUserHasLine(user, line));
+}
+
+void CUsers::OnAll(wxCommandEvent&) {
+  tcUser* user = SelectedUser();
+  if (!user) return;
+  tUserPrivilegesAll(m_pDoc, user);
+  UpdatePrivileges();
+}
+
+void CUsers::OnNone(wxCommandEvent&) {
+  tcUser* user = SelectedUser();
+  if (!user) return;
+  tUserPrivilegesNone(m_pDoc, user, m_aLines);
+  UpdatePrivileges();
+}
+
+bool CUsers::Ask(std::vector<tcTextInputField>& fields, const std::wstring& message, const std::wstring& image) {
+  if (InputHook()) return InputHook()(fields, message);
+  // Without user interaction the form only hands back what it was given.
+  if (tApp()->GetNoUserInteraction()) return false;
+  return tGetTextInputFromUser(this, fields, message.empty() ? nullptr : message.c_str(),
+                               Tr("USERINFO_TITLE").c_str(), wxString(g_sAppDataPath + image));
+}
+
+void CUsers::OnUsersAdd(wxCommandEvent&) {
+  if (!m_pUsers) return;
+  std::vector<tcTextInputField> fields = {
+      tcTextInputField(Tr("USERINFO_NAME").c_str(), L""), tcTextInputField(Tr("USERINFO_FULLNAME").c_str(), L""),
+      tcTextInputField(Tr("USERINFO_DESCRIPTION").c_str(), L""),
+      tcTextInputField(Tr("USERINFO_PASSWORD").c_str(), L"", true),
+      tcTextInputField(Tr("USERINFO_PASSCONFIRM").c_str(), L"", true)};
+  while (Ask(fields, Tr("USERINFO_NEWUSER"), L"Images/CrystalProject/32x32/actions/edit_user.png")) {
+    for (tcTextInputField& f : fields) f.m_sDefault = f.m_sResult;
+    const std::wstring name = fields[0].m_sResult.ToStdWstring();
+    std::wstring password = fields[3].m_sResult.ToStdWstring(), confirm = fields[4].m_sResult.ToStdWstring();
+    const tsNewUserCheck check = tCheckNewUser(m_pUsers, name, password, confirm);
+    if (check.bNameTaken) Inform(Tr("USERINFO_NAME_TAKEN"), this);
+    if (check.bPasswordMismatch) Inform(Tr("USERINFO_PASS_MISMATCH"), this);
+    tcUser* user = check.Ok() ? tAddDocumentUser(m_pDoc, name, password, fields[1].m_sResult.ToStdWstring(),
+                                                 fields[2].m_sResult.ToStdWstring(), this)
+                              : nullptr;
+    tWipeText(password);
+    tWipeText(confirm);
+    if (!user) continue;
+    const long row = m_pUsers->GetNumUsers() - 1;
+    m_pList->InsertItem(row, "");
+    RefreshUserRow(row);
+    ShowRow(row);
+    SelectUser(row);
+    break;
+  }
+  for (size_t i = 3; i < fields.size(); ++i) WipeField(fields[i]);
+}
+
+void CUsers::OnUsersEdit(wxCommandEvent&) {
+  tcUser* user = SelectedUser();
+  if (!user) return;
+  std::vector<tcTextInputField> fields = {
+      tcTextInputField(Tr("USERINFO_NAME").c_str(), user->GetName().c_str()),
+      tcTextInputField(Tr("USERINFO_FULLNAME").c_str(), user->GetFullName().c_str()),
+      tcTextInputField(Tr("USERINFO_DESCRIPTION").c_str(), user->GetNotes().c_str())};
+  if (!Ask(fields, Tr("USERINFO_MODIFY"), L"Images/CrystalProject/32x32/actions/edit_user.png")) return;
+  // Two users of one name could not be told apart at logon.
+  const std::wstring name = fields[0].m_sResult.ToStdWstring();
+  const tcUser* other = m_pUsers->FindUserByName(name);
+  if (name.empty() || (other && other != user)) {
+    if (!name.empty()) Inform(Tr("USERINFO_NAME_TAKEN"), this);
+    return;
+  }
+  user->SetName(name);
+  user->SetFullName(fields[1].m_sResult.ToStdWstring());
+  user->SetNotes(fields[2].m_sResult.ToStdWstring());
+  RefreshUserRow(m_nSelected);
+  tMarkUsersChanged(m_pDoc);
+}
+
+void CUsers::OnUsersRem(wxCommandEvent&) {
+  tcUser* user = SelectedUser();
+  if (!user) return;
+  kwLog(L"CUsers::OnUsersRem");
+  if (!Confirm(Tr(user->IsDeleted() ? "USER_UNDELETE_CONFIRM" : "USER_DELETE_CONFIRM"), this)) return;
+  tToggleUserDeleted(m_pDoc, user);
+  RefreshUserRow(m_nSelected);
+  GetButton(ID_USERS_DELETE)->SetLabel(wxString(Tr(user->IsDeleted() ? "USERS_UNDELETE" : "USERS_DELETE")));
+  UpdatePrivilegeControls();
+}
+
+void CUsers::OnUsersPurge(wxCommandEvent&) {
+  tcUser* user = SelectedUser();
+  if (!user) return;
+  kwLog(L"CUsers::OnUsersPurge");
+  if (!Confirm(Tr("USER_PURGE_CONFIRM"), this)) return;
+  const long row = m_nSelected;
+  if (!tPurgeDocumentUser(m_pDoc, user)) return;
+  m_pList->DeleteItem(row);
+  m_nSelected = -1;
+  OnSelectedChange();
+  const long count = m_pList->GetItemCount();
+  if (count == 0) return;
+  const long next = row < count ? row : count - 1;
+  ShowRow(next);
+  SelectUser(next);
+}
+
+void CUsers::OnUsersPass(wxCommandEvent&) {
+  tcUser* user = SelectedUser();
+  if (!user) return;
+  std::vector<tcTextInputField> fields = {tcTextInputField(Tr("USERINFO_PASSWORD").c_str(), L"", true),
+                                          tcTextInputField(Tr("USERINFO_PASSCONFIRM").c_str(), L"", true)};
+  while (Ask(fields, L"", L"Images/CrystalProject/48x48/apps/password.png")) {
+    for (tcTextInputField& f : fields) f.m_sDefault = f.m_sResult;
+    std::wstring password = fields[0].m_sResult.ToStdWstring(), confirm = fields[1].m_sResult.ToStdWstring();
+    const bool match = password == confirm;
+    if (match) {
+      user->SetPassword(password);
+      tMarkUsersChanged(m_pDoc);
+    }
+    tWipeText(password);
+    tWipeText(confirm);
+    if (match) break;
+    Inform(Tr("USERINFO_PASS_MISMATCH"), this);
+  }
+  for (tcTextInputField& f : fields) WipeField(f);
+}
+
+// ---------------------------------------------------------------- CDlgUsers
+
+CDlgUsers::CDlgUsers(tcDocument* doc, wxWindow* parent, int width, int height)
+    : wxDialog(parent, wxID_ANY, wxString(Tr("USERS_TITLE")), wxDefaultPosition, wxSize(width, height),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_pDoc(doc),
+      m_pUsers(doc ? doc->GetUserManager() : nullptr) {
+  auto* column = new wxBoxSizer(wxVERTICAL);
+  m_pEnable = new wxCheckBox(this, ID_USERS_ENABLE, wxString(Tr("USERS_ENABLE")));
+  m_pAllow = new wxCheckBox(this, ID_USERS_ALLOW, wxString(Tr("USERS_ALLOW")));
+  m_pEnable->SetValue(m_pUsers && m_pUsers->IsEnabled());
+  m_pAllow->SetValue(m_pUsers && m_pUsers->GetAllowWithoutLogon());
+  tcIO* io = tApp()->GetCurrentIO();
+  const bool network = io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK);
+  const bool editable = m_pUsers && tUserHasPrivilege(PRIV_USERMANAGEMENT, doc) && !network;
+  m_pEnable->Enable(editable);
+  m_pAllow->Enable(editable);
+  column->Add(m_pEnable, 0, wxEXPAND | wxALL, 2);
+  column->Add(m_pAllow, 0, wxEXPAND | wxALL, 2);
+  m_pNotebook = new wxNotebook(this, ID_USERS_NOTEBOOK);
+  m_pPage = new CUsers(m_pNotebook);
+  m_pPage->Init(doc);
+  m_pNotebook->AddPage(m_pPage, wxString(Tr("USERS_TAB_USERS")));
+  column->Add(m_pNotebook, 1, wxEXPAND | wxALL, 2);
+  column->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
+  auto* close = new wxButton(this, wxID_OK, wxString(Tr("DIALOG_CLOSE")));
+  close->SetDefault();
+  column->Add(close, 0, wxALIGN_RIGHT | wxALL, 2);
+  SetSizer(column);
+  tSetWindowIcon(this, g_sAppDataPath + L"Images/Menu/Users.png");
+  const wxSize screen = wxGetDisplaySize();
+  const int w = std::min(1200, std::max(640, screen.x * 5 / 6)), h = std::min(800, std::max(440, screen.y * 5 / 6));
+  tFitToMinSize(this, std::max(w, width), std::max(h, height));
+  Centre();
+  m_pEnable->Bind(wxEVT_CHECKBOX, &CDlgUsers::OnEnable, this);
+  m_pAllow->Bind(wxEVT_CHECKBOX, &CDlgUsers::OnAllow, this);
+}
+
+CDlgUsers::~CDlgUsers() = default;
+
+void CDlgUsers::ForceEnableUserManagement() {
+  if (!m_pUsers) return;
+  m_pUsers->SetEnabled(true);
+  m_pEnable->SetValue(m_pUsers->IsEnabled());
+  OnEnableChange();
+}
+
+void CDlgUsers::OnEnable(wxCommandEvent&) {
+  if (!m_pUsers) return;
+  m_pUsers->SetEnabled(m_pEnable->GetValue());
+  OnEnableChange();
+}
+
+void CDlgUsers::OnEnableChange() {
+  if (m_pUsers && m_pUsers->IsEnabled() && tCreateUserTrackingAttributesIfNotExist(m_pDoc)) {
+    tMarkUsersChanged(m_pDoc);
+    tDTDStructureHasChanged(m_pDoc, false, nullptr);
+    tStyleSetsChanged(m_pDoc, false, false);
+  }
+  tMarkUsersChanged(m_pDoc);
+}
+
+void CDlgUsers::OnAllow(wxCommandEvent&) {
+  if (m_pUsers) m_pUsers->SetAllowWithoutLogon(m_pAllow->GetValue());
+}
+
+void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height) {
+  CDlgUsers dialog(doc, parent, width, height);
+  dialog.ShowModal();
+}

@@ -1,0 +1,208 @@
+#pragma once
+// The termbase properties dialog (languages, per-term fields and optional
+// properties of a new termbase) and the users dialog (user management of
+// the open document).
+#include <wx/dialog.h>
+#include <wx/panel.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fendcore/misc/UIControlMap.h"
+#include "frame/TermbaseProperties.h"
+#include "frame/UsersPage.h"
+
+class tcDocument;
+class tcTextInputField;
+class tcUserManager;
+class wxButton;
+class wxCheckBox;
+class wxCheckListBox;
+class wxCommandEvent;
+class wxListCtrl;
+class wxListEvent;
+class wxNotebook;
+class wxTextCtrl;
+
+enum {
+  ID_TERMPROPS_NAME = 10199,
+  ID_TERMPROPS_DESCRIPTION = 10200,
+  ID_TERMPROPS_COPYRIGHT = 10201,
+  ID_TERMPROPS_URL = 10202,
+  ID_TERMPROPS_SOUNDPATH = 10203,
+};
+
+// The optional properties: five single-line fields that write straight
+// into the record's texts.
+class CPanelBasic : public wxPanel {
+ public:
+  CPanelBasic(tsTermbaseProperties& props, wxWindow* parent);
+  ~CPanelBasic() override;
+  wxTextCtrl* GetField(int id) const;
+
+ private:
+  void OnText(wxCommandEvent& e);
+  std::wstring* Target(int id);
+
+  tsTermbaseProperties& m_Props;
+  std::map<int, wxTextCtrl*> m_Fields;
+};
+
+// The languages of the record and the per-term fields every language gets.
+class CPanelLanguages : public wxPanel {
+ public:
+  CPanelLanguages(tsTermbaseProperties& props, wxWindow* parent);
+  ~CPanelLanguages() override;
+
+  // Every selected row, ascending.
+  void GetSelectedLanguages(std::vector<int>& rows) const;
+  // After the language chooser: appends the language and selects its row
+  // (nothing for an empty name or a language listed already).
+  bool AddLanguage(const std::wstring& name, const std::wstring& code);
+  void RemoveSelectedLanguages();
+  // Moves the one selected language up (-1) or down (1).
+  void MoveSelectedLanguage(int step);
+  // Enables Remove, Move up and Move down for the selection.
+  void UpdateButtons();
+
+  wxListCtrl* GetLanguageList() const { return m_pList; }
+  wxCheckListBox* GetFieldList() const { return m_pFields; }
+  const tcUIControlMap& GetControls() const { return m_Controls; }
+
+  // Chooses a language (name and code); false when cancelled. Unset: the
+  // language selector in a dialog.
+  static std::function<bool(wxWindow*, std::wstring& name, std::wstring& code)>& ChooserHook();
+
+ private:
+  void FillRow(long row);
+  void SelectRow(long row, bool on);
+  void OnAdd(wxCommandEvent&);
+  void OnRemove(wxCommandEvent&);
+  void OnUp(wxCommandEvent&);
+  void OnDown(wxCommandEvent&);
+  void OnSelected(wxListEvent&);
+  void OnDeselected(wxListEvent&);
+  void OnFields(wxCommandEvent& e);
+
+  tsTermbaseProperties& m_Props;
+  wxListCtrl* m_pList = nullptr;
+  wxCheckListBox* m_pFields = nullptr;
+  wxButton* m_pRemove = nullptr;
+  wxButton* m_pUp = nullptr;
+  wxButton* m_pDown = nullptr;
+  tcUIControlMap m_Controls;
+  std::map<std::wstring, std::wstring> m_Tooltips;
+};
+
+// The termbase properties dialog around a copy of the record; after OK the
+// copy (GetProperties) is the result.
+class CDlgTermProperties : public wxDialog {
+ public:
+  CDlgTermProperties(const wxString& title, wxWindow* parent, const tsTermbaseProperties& props);
+  ~CDlgTermProperties() override;
+  // While a stress test runs: adds its nine languages and answers OK
+  // without showing.
+  int ShowModal() override;
+  const tsTermbaseProperties& GetProperties() const { return m_Props; }
+  CPanelLanguages* GetLanguagesPage() const { return m_pLanguages; }
+  CPanelBasic* GetBasicPage() const { return m_pBasic; }
+
+ private:
+  tsTermbaseProperties m_Props;
+  tcUIControlMap m_Controls;
+  CPanelLanguages* m_pLanguages = nullptr;
+  CPanelBasic* m_pBasic = nullptr;
+};
+
+// Asks for a new termbase's description with the dialog. False when
+// cancelled (the record is then unchanged).
+bool tRunTermbasePropertiesDialog(wxWindow* parent, tsTermbaseProperties& props);
+
+enum {
+  ID_USERS_LIST = 10879,
+  ID_USERS_ADD = 10880,
+  ID_USERS_EDIT = 10881,
+  ID_USERS_DELETE = 10882,
+  ID_USERS_PURGE = 10883,
+  ID_USERS_PASSWORD = 10884,
+  ID_USERS_PRIVILEGES = 10885,
+  ID_USERS_ALL = 10886,
+  ID_USERS_NONE = 10887,
+  ID_USERS_ENABLE = 10888,
+  ID_USERS_ALLOW = 10889,
+  ID_USERS_NOTEBOOK = 10890,
+};
+
+// The users page: the user list, the user buttons and the privilege list.
+class CUsers : public wxPanel {
+ public:
+  CUsers(wxWindow* parent);
+  void Init(tcDocument* doc);
+
+  void RefreshUserList();
+  void RefreshUserRow(long row);
+  void OnSelectedChange();
+  void UpdatePrivileges();
+  void UpdatePrivilegeControls();
+  // Selects a row as the list's selection event does.
+  void SelectUser(long row);
+
+  void OnUsersAdd(wxCommandEvent&);
+  void OnUsersEdit(wxCommandEvent&);
+  void OnUsersRem(wxCommandEvent&);
+  void OnUsersPurge(wxCommandEvent&);
+  void OnUsersPass(wxCommandEvent&);
+  void OnPriv(wxCommandEvent& e);
+  void OnAll(wxCommandEvent&);
+  void OnNone(wxCommandEvent&);
+
+  long GetSelectedRow() const { return m_nSelected; }
+  wxListCtrl* GetUserList() const { return m_pList; }
+  wxCheckListBox* GetPrivilegeList() const { return m_pPrivileges; }
+  wxButton* GetButton(int id) const;
+  const std::vector<tsPrivilegeLine>& GetLines() const { return m_aLines; }
+
+  // Replaces the form dialog for the user forms (fields, message, title);
+  // true when accepted. Unset: the shared text-input dialog.
+  static std::function<bool(std::vector<tcTextInputField>&, const std::wstring& message)>& InputHook();
+
+ private:
+  void OnUserSelected(wxListEvent& e);
+  bool Ask(std::vector<tcTextInputField>& fields, const std::wstring& message, const std::wstring& image);
+  tcUser* SelectedUser() const;
+  void ShowRow(long row);
+
+  tcDocument* m_pDoc = nullptr;
+  tcUserManager* m_pUsers = nullptr;
+  wxListCtrl* m_pList = nullptr;
+  std::map<int, wxButton*> m_Buttons;
+  wxCheckListBox* m_pPrivileges = nullptr;
+  long m_nSelected = -1;
+  std::vector<tsPrivilegeLine> m_aLines;
+};
+
+class CDlgUsers : public wxDialog {
+ public:
+  CDlgUsers(tcDocument* doc, wxWindow* parent, int width, int height);
+  ~CDlgUsers() override;
+  void ForceEnableUserManagement();
+  void OnEnable(wxCommandEvent&);
+  void OnEnableChange();
+  void OnAllow(wxCommandEvent&);
+  CUsers* GetPage() const { return m_pPage; }
+  wxCheckBox* GetEnableBox() const { return m_pEnable; }
+  wxCheckBox* GetAllowBox() const { return m_pAllow; }
+
+ private:
+  tcDocument* m_pDoc;
+  tcUserManager* m_pUsers;
+  wxCheckBox* m_pEnable = nullptr;
+  wxCheckBox* m_pAllow = nullptr;
+  wxNotebook* m_pNotebook = nullptr;
+  CUsers* m_pPage = nullptr;
+};
+
+// Shows the users dialog for the document modally (width by height).
+void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height);

@@ -1,0 +1,227 @@
+// The termbase properties dialog and the users dialog on a real display,
+// driven through their controls' events.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/listctrl.h>
+
+#include "common/TextInput.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "frame/Authentication.h"
+#include "frame/Termbase.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/TermbaseDialogs.h"
+
+namespace {
+std::vector<std::wstring> Row(wxListCtrl* list, long row, int columns) {
+  std::vector<std::wstring> texts;
+  for (int c = 0; c < columns; ++c) texts.push_back(list->GetItemText(row, c).ToStdWstring());
+  return texts;
+}
+
+void Click(wxWindow* control, wxEventType type, int intValue = 0) {
+  wxCommandEvent e(type, control->GetId());
+  e.SetEventObject(control);
+  e.SetInt(intValue);
+  control->GetEventHandler()->ProcessEvent(e);
+}
+
+class TermbaseDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tApp()->SetNoUserInteraction(true);
+  }
+  void TearDown() override {
+    CUsers::InputHook() = nullptr;
+    CPanelLanguages::ChooserHook() = nullptr;
+    tFrameAskHook() = nullptr;
+    tLogonHooks().stressTestRunning = nullptr;
+    tApp()->SetNoUserInteraction(false);
+  }
+};
+}  // namespace
+
+TEST_F(TermbaseDialogsTest, LanguagesPageEditsTheDialogsCopy) {
+  tsTermbaseProperties caller;
+  caller.m_aLanguages = {{L"English", L"en"}};
+  CDlgTermProperties dialog("New termbase", nullptr, caller);
+  CPanelLanguages* page = dialog.GetLanguagesPage();
+  wxListCtrl* list = page->GetLanguageList();
+  ASSERT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(Row(list, 0, 2), (std::vector<std::wstring>{L"English", L"en"}));
+  auto* remove = static_cast<wxButton*>(page->GetControls().GetControl(L"remove"));
+  auto* up = static_cast<wxButton*>(page->GetControls().GetControl(L"move_up"));
+  auto* down = static_cast<wxButton*>(page->GetControls().GetControl(L"move_down"));
+  EXPECT_FALSE(remove->IsEnabled());
+
+  // Add language through its button, with the chooser answering.
+  CPanelLanguages::ChooserHook() = [](wxWindow*, std::wstring& name, std::wstring& code) {
+    name = L"French";
+    code = L"fr";
+    return true;
+  };
+  Click(page->GetControls().GetControl(L"add"), wxEVT_BUTTON);
+  Click(page->GetControls().GetControl(L"add"), wxEVT_BUTTON);  // listed already
+  ASSERT_EQ(list->GetItemCount(), 2);
+  std::vector<int> selected;
+  page->GetSelectedLanguages(selected);
+  EXPECT_EQ(selected, std::vector<int>{1});
+  EXPECT_TRUE(remove->IsEnabled());
+  EXPECT_TRUE(up->IsEnabled());
+  EXPECT_FALSE(down->IsEnabled());
+
+  Click(up, wxEVT_BUTTON);
+  EXPECT_EQ(Row(list, 0, 2), (std::vector<std::wstring>{L"French", L"fr"}));
+  EXPECT_EQ(dialog.GetProperties().m_aLanguages[0].m_sName, L"French");
+  page->GetSelectedLanguages(selected);
+  EXPECT_EQ(selected, std::vector<int>{0});
+  EXPECT_FALSE(up->IsEnabled());
+  EXPECT_TRUE(down->IsEnabled());
+
+  Click(remove, wxEVT_BUTTON);
+  ASSERT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(dialog.GetProperties().m_aLanguages.size(), 1u);
+  EXPECT_EQ(dialog.GetProperties().m_aLanguages[0].m_sName, L"English");
+  EXPECT_FALSE(remove->IsEnabled());
+
+  // Unticking a field and typing a property change the copy only.
+  wxCheckListBox* fields = page->GetFieldList();
+  ASSERT_EQ(fields->GetCount(), 8u);
+  EXPECT_TRUE(fields->IsChecked(4));
+  fields->Check(4, false);
+  Click(fields, wxEVT_CHECKLISTBOX, 4);
+  EXPECT_FALSE(dialog.GetProperties().m_aFields[4].m_bSelected);
+  dialog.GetBasicPage()->GetField(ID_TERMPROPS_NAME)->SetValue("Law");
+  EXPECT_EQ(dialog.GetProperties().m_sName, L"Law");
+  EXPECT_TRUE(caller.m_sName.empty());
+  EXPECT_TRUE(caller.m_aFields[4].m_bSelected);
+  EXPECT_EQ(caller.m_aLanguages.size(), 1u);
+}
+
+TEST_F(TermbaseDialogsTest, StressTestAnswersWithItsLanguages) {
+  tLogonHooks().stressTestRunning = [] { return true; };
+  tsTermbaseProperties props;
+  ASSERT_TRUE(tRunTermbasePropertiesDialog(nullptr, props));
+  ASSERT_EQ(props.m_aLanguages.size(), 9u);
+  EXPECT_EQ(props.m_aLanguages[7].m_sName, L"Portuguese_Br");
+  EXPECT_EQ(props.m_aLanguages[7].m_sCode, L"pt-br");
+}
+
+TEST_F(TermbaseDialogsTest, UsersDialogAddsEditsDeletesAndPurges) {
+  tcDocument doc;
+  tsTermbaseProperties p;
+  p.m_aLanguages = {{L"English", L"en"}};
+  tBuildNewTermbase(&doc, p, L"test");
+  tcUserManager* users = doc.GetUserManager();
+  CDlgUsers dialog(&doc, nullptr, 620, 440);
+  CUsers* page = dialog.GetPage();
+  wxListCtrl* list = page->GetUserList();
+  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_TRUE(dialog.GetEnableBox()->IsEnabled());
+  EXPECT_FALSE(page->GetButton(ID_USERS_EDIT)->IsEnabled());
+  EXPECT_FALSE(page->GetPrivilegeList()->IsEnabled());
+
+  // Add: a mismatch brings the form back with what was typed.
+  int asked = 0;
+  CUsers::InputHook() = [&](std::vector<tcTextInputField>& f, const std::wstring&) {
+    ++asked;
+    EXPECT_TRUE(f[3].m_bPassword);
+    EXPECT_TRUE(f[4].m_bPassword);
+    if (asked == 1) {
+      for (auto* x : {&f[0], &f[1], &f[2], &f[3], &f[4]}) x->m_sResult = x->m_sDefault;
+      f[0].m_sResult = "ann";
+      f[3].m_sResult = "pw";
+      f[4].m_sResult = "PW";
+    } else {
+      EXPECT_EQ(f[0].m_sDefault, "ann");
+      for (auto* x : {&f[0], &f[1], &f[2], &f[3], &f[4]}) x->m_sResult = x->m_sDefault;
+      f[4].m_sResult = "pw";
+    }
+    return true;
+  };
+  Click(page->GetButton(ID_USERS_ADD), wxEVT_BUTTON);
+  EXPECT_EQ(asked, 2);
+  ASSERT_EQ(users->GetNumUsers(), 1);
+  EXPECT_TRUE(users->GetUser(0)->CheckPassword(L"pw"));
+  ASSERT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(page->GetSelectedRow(), 0);
+  EXPECT_TRUE(page->GetButton(ID_USERS_PURGE)->IsEnabled());
+  EXPECT_TRUE(doc.IsDirty());
+
+  // Second user, straight through.
+  CUsers::InputHook() = [](std::vector<tcTextInputField>& f, const std::wstring&) {
+    f[0].m_sResult = "bob";
+    f[1].m_sResult = "Bob B.";
+    return true;
+  };
+  Click(page->GetButton(ID_USERS_ADD), wxEVT_BUTTON);
+  ASSERT_EQ(list->GetItemCount(), 2);
+  EXPECT_EQ(Row(list, 1, 2), (std::vector<std::wstring>{L"bob", L"Bob B."}));
+
+  // The logged-on user cannot take user management from themselves.
+  ASSERT_TRUE(users->Logon(L"ann", L"pw"));
+  page->SelectUser(0);
+  int manage = -1;
+  for (size_t i = 0; i < page->GetLines().size(); ++i)
+    if (page->GetLines()[i].nElement == 0 && page->GetLines()[i].nPrivilege == PRIV_USERMANAGEMENT) manage = (int)i;
+  ASSERT_GE(manage, 0);
+  wxCheckListBox* privileges = page->GetPrivilegeList();
+  EXPECT_TRUE(privileges->IsChecked(manage));
+  privileges->Check(manage, false);
+  Click(privileges, wxEVT_CHECKLISTBOX, manage);
+  EXPECT_TRUE(privileges->IsChecked(manage));
+  EXPECT_TRUE(users->GetUser(0)->HasPrivilege(PRIV_USERMANAGEMENT));
+
+  // Editing cannot take another user's name.
+  CUsers::InputHook() = [](std::vector<tcTextInputField>& f, const std::wstring&) {
+    f[0].m_sResult = "bob";
+    return true;
+  };
+  Click(page->GetButton(ID_USERS_EDIT), wxEVT_BUTTON);
+  EXPECT_EQ(users->GetUser(0)->GetName(), L"ann");
+
+  // Delete marks; its button turns into Undelete and privileges lock.
+  tFrameAskHook() = [](const std::wstring&, const std::wstring&, long) { return (int)wxYES; };
+  page->SelectUser(1);
+  Click(page->GetButton(ID_USERS_DELETE), wxEVT_BUTTON);
+  EXPECT_TRUE(users->GetUser(1)->IsDeleted());
+  EXPECT_EQ(list->GetItemText(1, 3), wxString(g_LocEngine.FindTranslation("USER_STATUS_DELETED")));
+  EXPECT_EQ(page->GetButton(ID_USERS_DELETE)->GetLabel(), wxString(g_LocEngine.FindTranslation("USERS_UNDELETE")));
+  EXPECT_FALSE(privileges->IsEnabled());
+
+  // Purging the last row selects the new last row; purging oneself logs off.
+  Click(page->GetButton(ID_USERS_PURGE), wxEVT_BUTTON);
+  ASSERT_EQ(list->GetItemCount(), 1);
+  EXPECT_EQ(page->GetSelectedRow(), 0);
+  Click(page->GetButton(ID_USERS_PURGE), wxEVT_BUTTON);
+  EXPECT_EQ(list->GetItemCount(), 0);
+  EXPECT_EQ(page->GetSelectedRow(), -1);
+  EXPECT_EQ(users->GetNumUsers(), 0);
+  EXPECT_EQ(users->GetCurrentUser(), nullptr);
+}
+
+TEST_F(TermbaseDialogsTest, EnablingUserManagementAddsTheTrackingFields) {
+  tcDocument doc;
+  tsTermbaseProperties p;
+  p.m_aLanguages = {{L"English", L"en"}};
+  tBuildNewTermbase(&doc, p, L"test");
+  const tcElement* concept = doc.GetDTD()->GetElementByID(4);
+  const int before = concept->GetNumAttributes();
+  CDlgUsers dialog(&doc, nullptr, 620, 440);
+  dialog.GetEnableBox()->SetValue(true);
+  Click(dialog.GetEnableBox(), wxEVT_CHECKBOX, 1);
+  EXPECT_TRUE(doc.GetUserManager()->IsEnabled());
+  EXPECT_GT(concept->GetNumAttributes(), before);
+  EXPECT_TRUE(doc.IsDirty());
+  dialog.GetAllowBox()->SetValue(true);
+  Click(dialog.GetAllowBox(), wxEVT_CHECKBOX, 1);
+  EXPECT_TRUE(doc.GetUserManager()->GetAllowWithoutLogon());
+}

@@ -17,19 +17,6 @@
 
 namespace {
 
-// Descendants with a shared non-zero ID, in document order.
-std::vector<tcNode*> DuplicatesInOrder(const tcNode* node) {
-  std::vector<tcNode*> all, dup;
-  node->GetAllDescendants(all);
-  std::unordered_map<uint32_t, int> count;
-  count.reserve(all.size());
-  for (tcNode* n : all)
-    if (n->GetID()) ++count[n->GetID()];
-  for (tcNode* n : all)
-    if (n->GetID() && count[n->GetID()] > 1) dup.push_back(n);
-  return dup;
-}
-
 std::wstring KindName(const tcNode* n) {
   switch (n->GetClassType()) {
     case NODE_TEXTNODE:
@@ -51,11 +38,24 @@ std::wstring Fmt(const wchar_t* fmt, unsigned long a, unsigned long b = 0) {
 
 }  // namespace
 
+std::vector<tcNode*> tDuplicateIDsInOrder(const tcNode* node) {
+  std::vector<tcNode*> all, dup;
+  if (!node) return dup;
+  node->GetAllDescendants(all);
+  std::unordered_map<uint32_t, int> count;
+  count.reserve(all.size());
+  for (tcNode* n : all)
+    if (n->GetID()) ++count[n->GetID()];
+  for (tcNode* n : all)
+    if (n->GetID() && count[n->GetID()] > 1) dup.push_back(n);
+  return dup;
+}
+
 void tFindDuplicateIDsWithinEntry(const tcNode* node, std::set<tcNode*>& out) {
   tcDebugInfo scope("tFindDuplicateIDsWithinEntry");
   out.clear();
   if (!node) return;
-  for (tcNode* n : DuplicatesInOrder(node)) out.insert(n);
+  for (tcNode* n : tDuplicateIDsInOrder(node)) out.insert(n);
 }
 
 void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
@@ -79,7 +79,7 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
       return;
     }
   }
-  const std::vector<tcNode*> dup = DuplicatesInOrder(entry);
+  const std::vector<tcNode*> dup = tDuplicateIDsInOrder(entry);
   if (!tApp()->GetNoUserInteraction()) {
     std::wstring msg = g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS");
     msg += L"\r\n\r\n" + Fmt(L"Number of nodes with duplicate IDs: %lu", dup.size()) + L"\r\n\r\nDetails:";

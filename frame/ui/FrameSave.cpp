@@ -12,6 +12,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -27,6 +28,8 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/work/Locks.h"
 #include "frame/DocumentHooks.h"
+#include "frame/DuplicateIds.h"
+#include "frame/MarkupKeys.h"
 #include "frame/DocumentReports.h"
 #include "frame/FileNames.h"
 #include "frame/FrameIds.h"
@@ -54,6 +57,24 @@ class tcBusyScope {
  private:
   int& m_n;
 };
+
+// The check some outside dictionaries get before every save: nodes that
+// share an ID are renumbered (all but the first of each group).
+void RepairDuplicateIDsBeforeSave(tcDocument* doc) {
+  tcDebugContext ctx("OnSaveDupIDCheck");
+  tcBusyNotice notice(L"Pre-save checking for duplicate IDs ...");
+  kwLog(L"tFindDuplicateIDs");
+  const std::vector<tcNode*> nodes = tFindDuplicateIDs(doc);
+  if (!nodes.empty()) {
+    const std::wstring message = tDuplicateIDsWarning((int)nodes.size());
+    kwLogVisibleWarning(L"%ls", message.c_str());
+    tMessageBox(message);
+    // Reported: damaged IDs mean something wrote them.
+    tSoftAssert(false, __FILE__, __LINE__, "nSaveFullCheckAutoRepairingDupID!=0", message.c_str());
+    tRepairDuplicateIDs(doc, nodes);
+  }
+  kwLog(L"tFindDuplicateIDs:Done");
+}
 
 }  // namespace
 
@@ -107,6 +128,7 @@ bool CFrameWindow::Save() {
   }
   int result = -1;
   if (!io->GetDatasource().empty()) {
+    if (g_bRepairDupIDsOnSave && tIsOutsideDictionary(doc)) RepairDuplicateIDsBeforeSave(doc);
     if (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) {
       std::vector<tcEntry*> saved;
       result = io->Save(saved);

@@ -40,6 +40,7 @@
 #include "frame/AppServices.h"
 #include "frame/Authentication.h"
 #include "frame/FrameIds.h"
+#include "frame/MarkupKeys.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/SectionHost.h"
 
@@ -149,7 +150,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   tcInterfaceRegistry::RegisterNamedInterface("frame", m_pInterface);
   if (tController()) tController()->ControllerFrameInit(this);
 
-  // The window icon ("Plovdar") is set here once the program has one.
+  SetAppIcon();
   Step(step, L"SetIcon");
 
   tcProperties* options = tOptions();
@@ -160,8 +161,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
     bool visible = true;
     if (g_pConfig->Read(wxString("/Window/StatusBar"), &visible)) m_bStatusBarVisible = visible;
   }
-  // The default markup-shortcut table is installed here by the markup text
-  // control once it exists.
+  tInstallDefaultMarkupKeys();
 
   m_pMRU.reset(new CMRU);
   m_pMRU->Load(g_pConfig);

@@ -248,6 +248,10 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void OnToolsToggleRAYT(wxCommandEvent& e);
   void OnToolsShowRAYTHelp(wxCommandEvent& e);
 
+  // ---- frame13: window icon
+  // The icon file of the data folders when present, else the drawn icon.
+  void SetAppIcon();
+
   // ---- Toolbars, timers, power mode and quitting (FrameTimers.cpp, ToolbarFrame.cpp)
   // Restarts the three timers with the periods of the current power mode.
   void ApplyPowerMode();
@@ -391,9 +395,13 @@ void CheckFonts(tcDocument* doc);
 
 struct tsTermbaseProperties;
 // The new-termbase prompt: fills the description; false when cancelled.
-// The termbase properties dialog installs itself here; without it a short
-// name-and-languages prompt asks.
+// Unset: the termbase properties dialog asks (nothing is asked without user
+// interaction: the description keeps its defaults).
 std::function<bool(wxWindow*, tsTermbaseProperties&)>& tNewTermbaseDialogHook();
+
+// The drawn application icon in its sizes.
+class wxIconBundle;
+wxIconBundle tMakeAppIcons();
 
 // The main window's questions (unsaved changes, document lock): the answer
 // is wxYES, wxNO, wxOK or wxCANCEL. The hook replaces the message box

@@ -32,7 +32,14 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
+#include "common/EditLogic.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Node.h"
+#include "frame/Authentication.h"
+#include "frame/DuplicateIds.h"
 #include "frame/FrameIds.h"
+#include "frame/MarkupKeys.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
@@ -55,6 +62,11 @@ std::vector<std::wstring>& Warnings() {
   return w;
 }
 void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
+// Damaged data: writes a node ID past the document's index.
+struct tcFrameIDForcer : tcNode {
+  static void Force(tcNode* n, uint32_t id) { n->*(&tcFrameIDForcer::m_nID) = id; }
+};
+
 bool WarnedAbout(const std::wstring& part) {
   for (const std::wstring& w : Warnings())
     if (w.find(part) != std::wstring::npos) return true;
@@ -428,4 +440,45 @@ TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
   EXPECT_TRUE(frame->TryCloseCurrentDocument());
   EXPECT_EQ(0, tGetNumZVWindows());
   EXPECT_FALSE(frame->HasTabStrip());
+}
+
+TEST_F(FrameWindowTest, WindowIconAndDefaultMarkupKeys) {
+  EXPECT_GT(frame->GetIcons().GetIconCount(), 0u);
+  EXPECT_EQ(tMarkupKeyTables()[nullptr].size(), 6u);
+}
+
+TEST_F(FrameWindowTest, StressTestNewTermbaseGetsItsLanguagesWithoutDialogs) {
+  tLogonHooks().stressTestRunning = [] { return true; };
+  frame->DoFileNew();
+  tLogonHooks().stressTestRunning = nullptr;
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_EQ(g_pDoc->GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE)->GetNum(), 9);
+  EXPECT_TRUE(g_pDoc->IsDirty());
+}
+
+TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tcDocument* doc = g_pDoc;
+  EXPECT_EQ(tMarkupKeyTables().count(doc), 0u);
+  // Renamed to the preset's title, saved, and opened again.
+  doc->GetDictionary()->SetName(tOutsideDictionaryTitles().front());
+  ASSERT_TRUE(frame->Save());
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_EQ(tMarkupKeyTables()[g_pDoc].size(), 7u);
+
+  tcNode* a = g_pDoc->GetSection(0)->GetEntry(0)->GetChild(0);
+  tcNode* b = g_pDoc->GetSection(0)->GetEntry(1)->GetChild(0);
+  tcFrameIDForcer::Force(b, a->GetID());
+  g_pDoc->SetDirty(true);
+  const bool repair = g_bRepairDupIDsOnSave;
+  g_bRepairDupIDsOnSave = true;
+  EXPECT_TRUE(frame->Save());
+  g_bRepairDupIDsOnSave = repair;
+  EXPECT_TRUE(tFindDuplicateIDs(g_pDoc).empty());
+  EXPECT_TRUE(WarnedAbout(L"Duplicate IDs found in pre-save check: 2 [pairs*2]"));
+  const tcDocument* closing = g_pDoc;
+  EXPECT_TRUE(frame->TryCloseCurrentDocument());
+  EXPECT_EQ(tMarkupKeyTables().count(closing), 0u);
 }

@@ -53,6 +53,7 @@
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/Tabs.h"
+#include "frame/ui/Toolbar.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -200,6 +201,11 @@ void CFrameWindow::BindCommandHandlers() {
     if (tController()) tController()->OpenCharacterTool(text);
   };
   launch.SectionLoadTagged = [] { LoadTaggedEntries(); };
+  if (!launch.EditSections)
+    launch.EditSections = [] {
+      tMessageBox(L"The section editor is not available in this version.", Tr("MESSAGETITLE_INFO"),
+                  tMB_ICON_INFORMATION, tFrameWindow());
+    };
   launch.SectionNewEntry = [](const std::wstring& headword) {
     if (CFrameWindow* f = tFrameWindow())
       if (CSection* s = AsSection(f->GetSelectedSectionWindow())) SECTION_CALL(s, EntryNew, headword.c_str());
@@ -339,6 +345,7 @@ void CFrameWindow::RunFrameCommand(int id) {
     case kFormatShowWhitespace:
       if (tcProperties* store = tOptions()) {
         store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
+        if (m_pMainToolbar) m_pMainToolbar->UpdateState(kFormatShowWhitespace);
         Evt_PreviewOptionChanged.Trigger(this, nullptr);
       }
       break;

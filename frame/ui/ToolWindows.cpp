@@ -25,6 +25,7 @@
 #include "fendcore/settings/Config.h"
 #include "frame/FrameIds.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/Toolbar.h"
 #include "frame/ui/WindowPosition.h"
 #include "section/ui/Section.h"
 
@@ -197,5 +198,5 @@ void CFrameWindow::ToggleWordIntegration() {
     on = true;
   }
   if (m_pToolsMenu && m_pToolsMenu->FindItem(kToolsWordIntegration)) m_pToolsMenu->Check(kToolsWordIntegration, on);
-  // The main toolbar follows the menu item when it shows the tool.
+  if (m_pMainToolbar) m_pMainToolbar->UpdateState(kToolsWordIntegration);
 }

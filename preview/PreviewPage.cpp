@@ -8,6 +8,7 @@
 #include <set>
 
 #include <wx/filename.h>
+#include <wx/datetime.h>
 #include <wx/stopwatch.h>
 
 #include "common/DocHelpers.h"
@@ -39,7 +40,10 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
 #include "preview/EntryErrors.h"
+#include "export/EntryXMLView.h"
+#include "fendcore/base/Files.h"
 #include "preview/Format.h"
+#include "preview/PreviewWidgets.h"
 #include "section/EntryList.h"
 #include "section/EntrySets.h"
 
@@ -63,14 +67,10 @@ int SectionIndex(const tcNode* n) {
   return i < 0 ? 0 : i;
 }
 
-// A file's content as an inline style block; nothing when it is missing.
+// A style sheet of the data folder as an inline style block; a missing
+// file adds nothing (not even a link that can't load).
 void InlineStylesheet(const std::wstring& path, std::vector<std::string>& head) {
-  if (!wxFileName::FileExists(wxString(path))) return;
-  std::string text;
-  if (tLoadFileIntoString(path, text))
-    head.push_back("<style>\n" + text + "</style>\n");
-  else
-    head.push_back("<link href=\"" + Esc8(path) + "\" rel=\"stylesheet\" type=\"text/css\">");
+  if (tFileExists(path)) tHTMLInlineStylesheet(path, head);
 }
 
 std::string StatsLinkStyle(const tcDocument* doc) {
@@ -116,6 +116,44 @@ void Notices(const tsPreviewContext& ctx, std::string& page) {
                 "Warning: Your document has no 'style set' defined, it may not display correctly here. It is "
                 "recommended you create a style set (select the 'Format/Styles' menu option, click 'Edit sets of "
                 "styles', and create a new set of styles).");
+}
+
+void ServerStatus(const tsPreviewContext& ctx, std::string& page) {
+  if (ctx.serverStatus.empty()) return;
+  page += "<div><b>Server Status:</b><br>";
+  for (const auto& kv : ctx.serverStatus) page += Esc8(kv.first) + ":" + Esc8(kv.second) + "<br>";
+  page += "</div>";
+}
+
+// The stress tester's line: entries, time, data source and memory; and a
+// warning when the working set passes 1600 MB.
+void Diagnostics(const tsPreviewContext& ctx, std::string& page) {
+  if (!ctx.stressTesting) return;
+  page += "<div align=left style=\"font-family:verdana,tahoma,arial;font-size:0.8em;margin:0;background-color:"
+          "black;color:white;padding:2px\">";
+  const int entries = ctx.windowNode ? static_cast<int>(ctx.windowNode->GetNumChildren()) : 0;
+  const wxDateTime now = wxDateTime::Now();
+  page += Fmt("Entries=%d", entries) + " " + now.FormatISODate().ToStdString() + " " +
+          now.FormatISOTime().ToStdString();
+  if (ctx.io) {
+    const std::wstring ds = ctx.io->GetDatasource();
+    page += " Datasource=\"" + (ds.empty() ? std::string("-") : Esc8(ds)) + "\"";
+  }
+  tsProcessMemory mem;
+  const bool haveMem = ctx.memoryInfo && ctx.memoryInfo(mem);
+  const uint64_t mb = 1048576;
+  if (haveMem)
+    page += Fmt("<br>Mem: Working set: %d (peak %d) / Pagefile use: %d (peak %d) MB",
+                static_cast<int>(mem.workingSet / mb), static_cast<int>(mem.peakWorkingSet / mb),
+                static_cast<int>(mem.pagefileUsage / mb), static_cast<int>(mem.peakPagefileUsage / mb));
+  page += "</div>";
+  if (haveMem && mem.workingSet > 1677721600ull)
+    page += "<div align=center style=\"margin:0;font-size:0.8em;border:1px dotted red;background-color:#800000;"
+            "color:white;padding:4px\">[WARNING: Application memory usage high]<br>Working set size: " +
+            tToUTF8(tCommafyIntC(mem.workingSet)) + "<br>Peak working set: " +
+            tToUTF8(tCommafyIntC(mem.peakWorkingSet)) + "<br>Page file usage: " +
+            tToUTF8(tCommafyIntC(mem.pagefileUsage)) + "<br>Peak page file usage: " +
+            tToUTF8(tCommafyIntC(mem.peakPagefileUsage)) + "</div>";
 }
 
 void SegmentLines(std::string& page, const std::vector<tsLineInfo>& lines) {
@@ -173,16 +211,28 @@ void TMXUnit(const tsPreviewContext& ctx, std::string& page) {
   SegmentLines(page, lines);
 }
 
-std::string ChangeMarker(const tcEntry* e) {
-  if (!e) return std::string();
-  if (e->IsNew()) return "<span title=\"New entry\">+</span>";
-  if (e->HasChanged()) return "<span title=\"Unsaved changes\">*</span>";
-  return std::string();
-}
-
 bool ContainsFirstFindHighlight(const tcEntry*) { return false; }
 
-void StatusCell(const tsPreviewContext& ctx, tcOutputGenerator& out, const tcEntry* e, bool main) {
+// The opening of the notice that stands for an entry hidden by the style
+// set's mask, linking to the entry (the caller closes the div).
+std::string MaskedNotice(const tcEntry* e) {
+  return Fmt("<div style=\"border:1px dotted #808080;\"><a style=\"color:#808080;font-size:0.9em;"
+             "text-decoration:none;\" href=\"plov://L:%u/\"><b>",
+             e->GetID()) +
+         Esc8(e->GetLemmaSignL()) +
+         "</b> <i>Entry hidden/excluded by styleset mask (edition selection). Use F2 checkboxes or F1 dropdown "
+         "selection lists to edit the edition selection. Use top right of Preview Area to change selected "
+         "styleset/edition to view, or Multi-Columns-Mode to see all editions at once.</i></a>";
+}
+
+// The opening and closing of a widget's wrapper element; nothing without widgets.
+std::string WrapOpen(const tsPreviewContext& ctx, const std::string& id) {
+  return ctx.widgets ? tPreviewWidgetWrapper(id) : std::string();
+}
+const char* WrapClose(const tsPreviewContext& ctx) { return ctx.widgets ? "</div>" : ""; }
+
+void StatusCell(const tsPreviewContext& ctx, tcOutputGenerator& out, const tcEntry* e, bool main,
+                const std::string& statusID) {
   std::string markers;
   tGetEntryStatusHTML(ctx, markers, e, main);
   const int width = main && ctx.multiUser ? 23 : 8;
@@ -192,13 +242,18 @@ void StatusCell(const tsPreviewContext& ctx, tcOutputGenerator& out, const tcEnt
     style += "border-right:1px solid blue;border-bottom:1px solid blue;padding-right:1px;";
   style += "font-size:0.8em;min-width:" + std::to_string(width) + "px;";
   out.WriteStr(Fmt("<td width=%d class=\"EntryStatus\" align=middle style=\"%s\">", width, style.c_str()));
+  out.WriteStr(WrapOpen(ctx, statusID));
   out.WriteStr(markers.empty() ? "&nbsp;" : markers);
+  out.WriteStr(WrapClose(ctx));
   out.WriteStr("</td>");
 }
 
-void ChangeMarkerCell(tcOutputGenerator& out, const tcEntry* e, bool rtl) {
+void ChangeMarkerCell(const tsPreviewContext& ctx, tcOutputGenerator& out, const tcEntry* e, bool rtl,
+                      const std::string& changeID) {
   out.WriteStr(rtl ? "<td width=8 align=right class=\"EntryStatus\">" : "<td width=8 class=\"EntryStatus\">");
-  out.WriteStr(ChangeMarker(e));
+  out.WriteStr(WrapOpen(ctx, changeID));
+  out.WriteStr(tGetEntryChangeMarkerHTML(e));
+  out.WriteStr(WrapClose(ctx));
   out.WriteStr("</td>");
 }
 
@@ -206,6 +261,8 @@ std::string ColourF(const tcStyles* s) { return tToUTF8(tGetColourF(s)); }
 std::string ColourB(const tcStyles* s) { return tToUTF8(tGetColourB(s)); }
 
 }  // namespace
+
+bool g_bPreviewShowXMLTree = false;
 
 std::string tMakeHTMLFileURL(const std::wstring& path, int engine) {
   return tToUTF8(tMakeHTMLFileURLFor(path, engine));
@@ -315,19 +372,14 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
   const bool masked = tIsMasked(e, current);
   const bool rtl = IsRTL(ctx.windowNode);
   const char* dir = rtl ? " DIR=\"RTL\"" : " DIR=\"LTR\"";
-  // The ids of the row's three elements (used by the page widgets).
-  tNewPreviewElementID();
-  tNewPreviewElementID();
-  tNewPreviewElementID();
+  // The ids of the row's three elements, redrawn by the page's widgets.
+  const std::string entryID = tNewPreviewElementID();
+  const std::string changeID = tNewPreviewElementID();
+  const std::string statusID = tNewPreviewElementID();
+  if (ctx.widgets) ctx.widgets->AddEntryWidgets(e, entryID, changeID, statusID, doc->GetCurrentStyles());
 
   auto maskedNotice = [&](bool writeEntry) {
-    out.WriteStr(Fmt("<div style=\"border:1px dotted #808080;\"><a style=\"color:#808080;font-size:0.9em;"
-                     "text-decoration:none;\" href=\"plov://L:%u/\"><b>",
-                     e->GetID()));
-    out.WriteStr(Esc8(e->GetLemmaSignL()));
-    out.WriteStr("</b> <i>Entry hidden/excluded by styleset mask (edition selection). Use F2 checkboxes or F1 "
-                 "dropdown selection lists to edit the edition selection. Use top right of Preview Area to change "
-                 "selected styleset/edition to view, or Multi-Columns-Mode to see all editions at once.</i></a>");
+    out.WriteStr(MaskedNotice(e));
     if (writeEntry && SExportOptions::bShowMaskedEntries) x->WriteArticle(e);
     out.WriteStr("</div>");
   };
@@ -344,6 +396,7 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
   out.WriteStr("<tr>");
   if (rtl) {
     out.WriteStr(Fmt(nested ? "<td%s style=\"padding-right:20px\" class=\"Entry\">" : "<td%s class=\"Entry\">", dir));
+    out.WriteStr(WrapOpen(ctx, entryID));
     if (ctx.htmlEngine >= 1 && ctx.htmlEngine <= 3) out.WriteStr("<p style=\"margin-right:5pt;text-indent:-5pt\">");
     if (masked)
       maskedNotice(true);
@@ -351,14 +404,15 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
       writeSorted();
     else
       x->WriteArticle(e);
+    out.WriteStr(WrapClose(ctx));
     out.WriteStr("</td>");
-    StatusCell(ctx, out, e, main);
-    ChangeMarkerCell(out, e, true);
+    StatusCell(ctx, out, e, main, statusID);
+    ChangeMarkerCell(ctx, out, e, true, changeID);
     out.WriteStr("</tr>\r\n");
     return;
   }
-  ChangeMarkerCell(out, e, false);
-  StatusCell(ctx, out, e, main);
+  ChangeMarkerCell(ctx, out, e, false, changeID);
+  StatusCell(ctx, out, e, main, statusID);
   if (current)
     out.WriteStr(Fmt("<td%s class=\"Entry\" style=\"color:#%s;background-color:#%s;\">", dir, ColourF(current).c_str(),
                      ColourB(current).c_str()));
@@ -377,12 +431,14 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
     }
     out.WriteStr("</tr><tr><td style=\"vertical-align:top;\">");
   }
+  out.WriteStr(WrapOpen(ctx, entryID));
   if (sortedRow())
     writeSorted();
   else if (masked)
     maskedNotice(true);
   else
     x->WriteArticle(e);
+  out.WriteStr(WrapClose(ctx));
   if (columns) {
     out.WriteStr("</td>");
     for (int i = 1; i < n; ++i) {
@@ -392,11 +448,14 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
       out.WriteStr("<td style=\"vertical-align:top;\">");
       doc->SetCurrentStyleSet(s);
       x->SetStyles(set);
-      tNewPreviewElementID();
+      const std::string columnID = tNewPreviewElementID();
+      if (ctx.widgets) ctx.widgets->AddEntryHTMLWidget(e, columnID, set);
+      out.WriteStr(WrapOpen(ctx, columnID));
       if (tIsMasked(e, set))
         maskedNotice(true);
       else
         x->WriteArticle(e);
+      out.WriteStr(WrapClose(ctx));
       out.WriteStr("</td>");
     }
     doc->SetCurrentStyleSet(c);
@@ -469,6 +528,35 @@ void ErrorBox(const tsPreviewContext& ctx, tcOutputGenerator& out, const std::ve
   out.WriteStr("</tr>");
 }
 
+// The XML tree view (the entry's raw XML and its transforms) or the XML view
+// (the coloured XML) of the selected entry, with the link that closes it.
+void XMLViewBox(const tsPreviewContext& ctx, tcOutputGenerator& out, bool tree) {
+  tcEntry* sel = ctx.selectedEntry;
+  if (!sel) return;
+  out.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td>");
+  out.WriteStr("<table cellpadding=0 cellspacing=0 border=0 style=\"padding:0;margin:0;\"><tr><td>");
+  const std::string close =
+      tPlovCommandsHexLink(L"," + ctx.sectionInterface + (tree ? L",TogglePreviewXMLTree" : L",TogglePreviewXML"));
+  out.WriteStr("<div style=\"font-size:0.9em;border:1px solid green;border-radius:0.4em; padding:0.3em; "
+               "margin:0.3em; box-shadow:0.3em 0.3em #888888;\">XML: [ <a href=\"" +
+               close + (tree ? "\">Close XML-Tree View</a> ]<br>" : "\">Close XML View</a> ]<br>"));
+  const std::string id = tNewPreviewElementID();
+  if (ctx.widgets) out.WriteStr(tPreviewWidgetWrapper(id));
+  std::string xml;
+  if (tree)
+    tGenerateEntryXMLViewTree(ctx.doc, sel, xml);
+  else
+    tGenerateEntryXMLView(xml, sel);
+  if (!xml.empty()) out.WriteStr(xml);
+  if (ctx.widgets) {
+    ctx.widgets->AddEntryXMLWidget(sel, id);
+    out.WriteStr("</div>");
+  }
+  out.WriteStr("</div><br>");
+  out.WriteStr("</td></tr></table>");
+  out.WriteStr("</td></tr>");
+}
+
 void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch& watch) {
   tcDocument* doc = ctx.doc;
   tcEntry* sel = ctx.selectedEntry;
@@ -537,6 +625,15 @@ void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch
     gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"border-top: 1px solid #303030\">&nbsp;</td></tr>");
     doc->SetCurrentStyleSet(c);
     x->SetStyles(doc->GetCurrentStyles());
+  }
+
+  if (ctx.sw.xmlTreeView) {
+    tcDebugContext box("prXMLTree");
+    XMLViewBox(ctx, gen, true);
+  }
+  if (ctx.sw.xmlView) {
+    tcDebugContext box("prXML");
+    XMLViewBox(ctx, gen, false);
   }
 
   const char* boxRow = "<tr><td>&nbsp;</td><td>&nbsp;</td><td>";
@@ -616,6 +713,7 @@ void DocumentInformation(const tsPreviewContext& ctx, std::string& page) {
 
 bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool extended, std::string& page) {
   tcDebugContext scope("CreatePreviewHtml");
+  if (ctx.widgets) ctx.widgets->ClearAllObjects();
   wxStopWatch watch;
   page.clear();
   if (page.capacity() < 65536) page.reserve(65536);
@@ -633,6 +731,8 @@ bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool exten
   tHTMLPageHeaderWithStyles(page, nullptr, false, "style=\"font-family:Arial;margin:0.1em;padding:0.1em;font-size:1em\"",
                             nullptr, nullptr, extra.empty() ? nullptr : extra.c_str(), &head,
                             ctx.doc ? ctx.doc->GetCurrentStyles() : nullptr);
+  ServerStatus(ctx, page);
+  Diagnostics(ctx, page);
   if (ctx.headerToolbar) ctx.headerToolbar(page);
   Notices(ctx, page);
   tDoEntryRealTimeDuplicateIDCheck(ctx.doc, ctx.selectedEntry, "FullPreviewRefresh");
@@ -663,7 +763,47 @@ bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool exten
   return true;
 }
 
-void tGetEntryHTML(const tsPreviewContext& ctx, std::string& out, tcEntry* e, bool bare) {
+void tPreviewGenerateEntry(const tsPreviewContext& ctx, std::string& out, tcEntry* e) {
+  tcDebugContext scope("CSection::Preview_GenerateEntry");
+  if (!e || !ctx.doc) return;
+  tcDocument* doc = ctx.doc;
+  const bool masked = tIsMasked(e, doc->GetCurrentStyles());
+  if (masked) {
+    out += MaskedNotice(e);
+    if (!SExportOptions::bShowMaskedEntries) {
+      out += "</div>";
+      return;
+    }
+  }
+  SExportOptions options = PreviewOptions(ctx);
+  const bool edit = ctx.sw.editInPreview && e == ctx.selectedEntry;
+  tcHTMLGenerator gen;
+  gen.InitGenerator(ctx.htmlEngine, ctx.showWhitespace, edit, ctx.editInPreviewShowEditTags);
+  if (edit) options.bClickToSelect = true;
+  // The page's own exporter, so that a redrawn entry looks as the page drew it.
+  tcExportFormatted* x = tAllocCurrentSelectedExporter();
+  if (x) {
+    x->Init(doc, (wxOutputStream*)nullptr, options, &gen);
+    x->SetLanguage(SectionIndex(ctx.windowNode));
+    x->GetOptions().bClickToSelect = edit || ctx.sw.clickToSelect;
+    std::vector<tcNode*> collapse;
+    if (e == ctx.selectedEntry && ctx.sw.previewSelectedSubtree && ctx.selectedNode) {
+      tCollectCollapsedSiblings(e, ctx.selectedNode, collapse);
+      x->SetCollapse(&collapse);
+    }
+    x->WriteArticle(e);
+    x->SetCollapse(nullptr);
+    x->Done();
+    tDelExporter(x);
+    out += gen.GetOutput();
+  }
+  if (masked) out += "</div>";
+}
+
+void tGetEntryHTML(const tsPreviewContext& pageCtx, std::string& out, tcEntry* e, bool bare) {
+  // An entry outside the page: no page widgets for it.
+  tsPreviewContext ctx = pageCtx;
+  ctx.widgets = nullptr;
   out.clear();
   if (!e || !ctx.doc) return;
   SExportOptions o;

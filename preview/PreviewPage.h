@@ -7,8 +7,11 @@
 // builder reads into a tsPreviewContext and shows the page it returns.
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "fendcore/misc/MemoryInfo.h"
 
 class tcAttribute;
 class tcDocument;
@@ -22,7 +25,12 @@ class tcSortedEntry;
 struct tcError;
 class tcEntryRows;
 class tcTagSet;
+class tcPreviewWidgetSink;
 struct SFormat;
+
+// The preview's XML tree view below the selected entry (program-wide; the
+// plain XML view's switch is the controller's g_bPreviewShowXML).
+extern bool g_bPreviewShowXMLTree;
 
 // Program-wide display switches the page reads (the stored ones come from
 // the options of "/UserInterface", the others start off every run).
@@ -40,6 +48,8 @@ struct tsPreviewSwitches {
   bool highlightUndefinedEx = false;
   bool highlightDuplicates = false;
   bool editInPreview = false;
+  bool xmlView = false;      // the XML view box below the selected entry
+  bool xmlTreeView = false;  // the XML tree view box
 };
 
 struct tsPreviewContext {
@@ -64,6 +74,9 @@ struct tsPreviewContext {
   std::wstring dataFolder;       // style sheets and images ("Preview/...", "Images/...")
   int htmlEngine = 2;            // 0 wxHtmlWindow, 2 the web view
   tsPreviewSwitches sw;
+  // The smart preview's widgets: set only while the window has a preview
+  // area whose view can run scripts; null writes no widget wrappers.
+  tcPreviewWidgetSink* widgets = nullptr;
   // Decimal handles of the window's section interface and of the
   // controller's interface, for command links.
   std::wstring sectionInterface, controllerInterface;
@@ -75,6 +88,12 @@ struct tsPreviewContext {
   bool editInPreviewShowEditTags = true;
   bool multipleStyleSetsColumnView = false;
   bool showOriginalSnapshot = true;
+  // The servers' status lines (key order), shown above everything; and
+  // the diagnostics line shown while the stress tester runs, with the
+  // process memory figures (false: not available).
+  std::map<std::wstring, std::wstring> serverStatus;
+  bool stressTesting = false;
+  std::function<bool(tsProcessMemory&)> memoryInfo = &tcProcessMemoryInfo::GetMemUsageInfo;
   // Neighbours: the preview header toolbar, the statistics or
   // document-information body, the entry's own problems (GetEntryErrors
   // when empty). Each may be empty.
@@ -103,6 +122,10 @@ void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& out, const tc
 // with its leading and trailing line breaks removed; otherwise a whole
 // table row.
 void tGetEntryHTML(const tsPreviewContext& ctx, std::string& out, tcEntry* entry, bool bare);
+
+// One entry's HTML for a smart-preview widget: the page's export options;
+// the masked notice in place of an entry hidden by the style set's mask.
+void tPreviewGenerateEntry(const tsPreviewContext& ctx, std::string& out, tcEntry* entry);
 
 // Repairs node IDs shared within the entry (fresh IDs, one visible warning
 // each naming context) for documents whose dictionary name is in the

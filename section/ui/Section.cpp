@@ -51,7 +51,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/sort/SortedEntry.h"
-#include "preview/ui/PreviewHtmlView.h"
+#include "common/ui/HtmlProvider.h"
 #include "section/AutoSortElement.h"
 #include "section/ParserMatches.h"
 #include "section/SectionLayout.h"
@@ -300,14 +300,6 @@ void tToggleXMLEditControl() {
     if (CSection* s = dynamic_cast<CSection*>(w)) s->SetupXMLEditControl();
 }
 
-void CSection::CreatePreview() {
-  wxPanel* panel = new wxPanel(m_pPreviewSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
-  m_pHtml = new CPreviewHtmlView(panel, [this](const std::wstring& link) { OnLinkClicked(link); });
-  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
-  s->Add(m_pHtml, 1, wxEXPAND | wxALL, 0);
-  panel->SetSizer(s);
-}
-
 void CSection::TreeCreate() {
   tcDebugContext scope("CSection::TreeCreate");
   m_pTree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
@@ -351,6 +343,7 @@ CSection::~CSection() {
   UnbindSectionCommands();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_SelectBySearchStringTimer.Stop();
+  DestroyPreviewArea();
   if (m_pDoc && m_bSectionNode && m_pDoc->GetCurrentFilter(SectionIndex())) m_pDoc->SetFilter(SectionIndex(), nullptr);
   m_pSelectedEntry = nullptr;
   m_pSelectedNode = nullptr;
@@ -687,6 +680,7 @@ void CSection::DoIdleWork() {
     m_bRefreshList = false;
     if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
   }
+  RedrawPreviewWidgets();
   if (m_bRefreshPreview && m_pHtml) {
     m_bRefreshPreview = false;
     CreatePreviewHtml(false, false);
@@ -1162,7 +1156,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.multiUser = (GetIOFlags(c.io) & IOFLAG_NETWORK) != 0;
   c.backupsFolder = g_Options.BackupFolder;
   c.dataFolder = g_sDataPath;
-  c.htmlEngine = 0;  // shown in wxHtmlWindow
+  FillPreviewViewContext(c);
   c.sw.previewSelectedOnly = g_Options.PreviewSelectedOnly;
   c.sw.previewSelectedSubtree = g_Options.PreviewSelectedSubtree;
   c.sw.underlineLinks = g_Options.UnderlineLinks;

@@ -37,7 +37,10 @@ class wxStaticText;
 class wxTextCtrl;
 class wxTreeCtrl;
 class CZVListCtrl;
-class CPreviewHtmlView;
+class CHtmlProvider;
+class CPreviewAreaController;
+class tcEvent;
+class tcStyles;
 class tcDocument;
 class tcEvent;
 class tcFilter;
@@ -188,7 +191,7 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   wxListCtrl* GetBilingualRefsList() const { return m_pBilingualRefs; }
   wxNotebook* GetNotebook() const { return m_pNotebook; }
   CFormat* GetFormatPane() const { return m_pFormatPane; }
-  CPreviewHtmlView* GetHtmlView() const { return m_pHtml; }
+  CHtmlProvider* GetHtmlView() const { return m_pHtml; }
   wxSashWindow* GetPreviewSash() const { return m_pPreviewSash; }
   wxSashWindow* GetSidePanelSash() const { return m_pSideSash; }
   wxSashWindow* GetEditPanelsSash() const { return m_pEditSash; }
@@ -223,6 +226,32 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void OnNotebookRightClick(wxMouseEvent& event);
   void OnLinkClicked(const std::wstring& link);
 
+  // Preview view, smart preview and the preview's own commands (SectionPreview.cpp).
+  void ReinitializePreviewArea() override;
+  void PreviewViewCommand(tePreviewViewCommand command) override;
+  // Flip the program-wide XML view (XML tree view) below the selected entry
+  // and rebuild this window's preview.
+  void TogglePreviewXML();
+  void TogglePreviewXMLTree();
+  // Smart preview: rewrites one element of the page with the entry's HTML
+  // drawn with styles; redraws an entry's widgets (else rebuilds the page).
+  void SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, const std::string& elementID);
+  void PreviewRefreshEntry(tcEntry* entry);
+  CPreviewAreaController* GetPreviewArea() const { return m_pPreviewArea; }
+  bool SmartPreviewOn() const { return m_bSmartPreview; }
+  bool EditPreviewOn() const { return m_bSmartPreview && m_bEditPreview; }
+
+ private:
+  void FillPreviewViewContext(tsPreviewContext& c) const;
+  void ReadPreviewSwitches();
+  void RedrawPreviewWidgets();
+  void DestroyPreviewArea();
+  static bool PreviewLinkCallback(void* owner, const wchar_t* link);
+  static void OnPreviewOptionChanged(tcEvent* evt, void* owner, void* p1, void* p2);
+  CPreviewAreaController* m_pPreviewArea = nullptr;
+  bool m_bSmartPreview = false;
+  bool m_bEditPreview = false;
+
  private:
   void CreateSidePanel();
   void CreateNotebook();
@@ -251,7 +280,7 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   CZVListCtrl* m_pEntryList = nullptr;
   wxTextCtrl* m_pQuickSearch = nullptr;
   wxTreeCtrl* m_pTree = nullptr;
-  CPreviewHtmlView* m_pHtml = nullptr;
+  CHtmlProvider* m_pHtml = nullptr;
   wxListCtrl* m_pBilingualRefs = nullptr;
   wxListCtrl* m_pMRU = nullptr;
   bool m_bSelectingFromMRU = false;

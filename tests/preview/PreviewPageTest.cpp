@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
+
+#include <wx/filename.h>
 #include <string>
 
 #include "fendcore/base/Text.h"
@@ -15,6 +18,8 @@
 #include "common/TextUtils.h"
 #include "preview/Format.h"
 #include "preview/PreviewPage.h"
+#include "preview/PreviewWidgets.h"
+#include "support/TestSupport.h"
 #include "section/EntryList.h"
 #include "section/EntrySets.h"
 
@@ -119,7 +124,8 @@ TEST_F(PreviewFixture, GoldenRowRightToLeft) {
                            Article(e) +
                            "</td><td width=8 class=\"EntryStatus\" align=middle "
                            "style=\"font-size:0.8em;min-width:8px;\">&nbsp;</td>"
-                           "<td width=8 align=right class=\"EntryStatus\"><span title=\"Unsaved changes\">*</span>"
+                           "<td width=8 align=right class=\"EntryStatus\"><a style=\"text-decoration:none\" href=\"#\" "
+                           "title=\"Unsaved changes\">*</a>"
                            "</td></tr>\r\n";
   EXPECT_EQ(Row(e), want);
   // The wxHtmlWindow engine gets no indentation paragraph.
@@ -343,6 +349,244 @@ TEST_F(PreviewFixture, DuplicateIDsAreRepairedOnlyForListedTitles) {
   EXPECT_EQ(tDoEntryRealTimeDuplicateIDCheck(&doc, e, "test"), 2);
   EXPECT_NE(a->GetID(), b->GetID());
   tDuplicateIDRepairTitles().clear();
+}
+
+}  // namespace
+
+namespace {
+
+// What a page registers for its widgets, in order.
+struct RecordingSink : tcPreviewWidgetSink {
+  int clears = 0;
+  std::vector<std::string> ids, kinds;
+  void ClearAllObjects() override {
+    ++clears;
+    ids.clear();
+    kinds.clear();
+  }
+  void AddEntryWidgets(tcEntry*, const std::string& a, const std::string& b, const std::string& c,
+                       tcStyles*) override {
+    ids.insert(ids.end(), {a, b, c});
+    kinds.insert(kinds.end(), {"html", "change", "status"});
+  }
+  void AddEntryHTMLWidget(tcEntry*, const std::string& id, tcStyles*) override {
+    ids.push_back(id);
+    kinds.push_back("html");
+  }
+  void AddEntryXMLWidget(tcEntry*, const std::string& id) override {
+    ids.push_back(id);
+    kinds.push_back("xml");
+  }
+};
+
+TEST_F(PreviewFixture, StyleSheetsAreInlinedAndAMissingOneAddsNothing) {
+  testsupport::TempDir dir;
+  wxFileName::Mkdir(wxString(dir.file("Preview")), 0700, wxPATH_MKDIR_FULL);
+  testsupport::WriteFile(dir.file("Preview/Preview.css"), "td.Entry{color:#123456}\n");
+  ctx.dataFolder = dir.wpath() + L"/";
+  Select(0);
+  const std::string page = Page();
+  EXPECT_NE(page.find("<style>\ntd.Entry{color:#123456}\n</style>"), std::string::npos) << page.substr(0, 600);
+  // snapshots.css is missing: neither a style block nor a link to it.
+  EXPECT_EQ(page.find("snapshots.css"), std::string::npos);
+  EXPECT_EQ(Count(page, "<style>\n"), 1u);
+}
+
+TEST_F(PreviewFixture, XMLViewBoxesShowTheEntryEscapedWithTheirCloseLinks) {
+  Select(0);
+  ctx.selectedEntry->SetLemmaSign(L"<script>alert(1)</script> & co");
+  ctx.sectionInterface = L"11";
+  auto box = [](const std::string& link, const char* label) {
+    return "<tr><td>&nbsp;</td><td>&nbsp;</td><td><table cellpadding=0 cellspacing=0 border=0 "
+           "style=\"padding:0;margin:0;\"><tr><td><div style=\"font-size:0.9em;border:1px solid "
+           "green;border-radius:0.4em; padding:0.3em; margin:0.3em; box-shadow:0.3em 0.3em #888888;\">XML: [ <a "
+           "href=\"" +
+           link + "\">" + label + "</a> ]<br>";
+  };
+  const std::string xmlBox = box(tPlovCommandsHexLink(L",11,TogglePreviewXML"), "Close XML View");
+  const std::string treeBox = box(tPlovCommandsHexLink(L",11,TogglePreviewXMLTree"), "Close XML-Tree View");
+  EXPECT_EQ(Page().find("XML: ["), std::string::npos);
+
+  ctx.sw.xmlView = true;
+  std::string page = Page();
+  std::string coloured;
+  tGenerateEntryXMLView(coloured, ctx.selectedEntry);
+  EXPECT_NE(page.find(xmlBox + coloured + "</div><br></td></tr></table></td></tr>"), std::string::npos) << page;
+  // The headword is data: escaped twice over (it is XML text shown as text).
+  EXPECT_NE(coloured.find("&amp;lt;script&amp;gt;alert(1)&amp;lt;/script&amp;gt; &amp;amp; co"), std::string::npos)
+      << coloured;
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+
+  // Both: the tree view first. Its raw XML is escaped too.
+  ctx.sw.xmlTreeView = true;
+  page = Page();
+  const size_t tree = page.find(treeBox), xml = page.find(xmlBox);
+  ASSERT_NE(tree, std::string::npos);
+  ASSERT_NE(xml, std::string::npos);
+  EXPECT_LT(tree, xml);
+  EXPECT_NE(page.find("&lt;script&gt;alert(1)", tree), std::string::npos) << page.substr(tree, 800);
+  EXPECT_EQ(page.find("<script>alert"), std::string::npos);
+  // Neither box without a selected entry.
+  ctx.selectedEntry = nullptr;
+  EXPECT_EQ(Page().find("XML: ["), std::string::npos);
+}
+
+TEST_F(PreviewFixture, WidgetWrappersOnlyWithASmartPreview) {
+  Select(0);
+  ctx.maxPreviewEntries = 1;
+  ctx.sw.xmlView = true;
+  std::string page = Page();
+  EXPECT_EQ(page.find(" id=\"ri"), std::string::npos) << "no widgets: no wrappers";
+
+  RecordingSink sink;
+  sink.ids.push_back("stale");
+  ctx.widgets = &sink;
+  page = Page();
+  EXPECT_EQ(sink.clears, 1) << "the previous page's widgets are dropped first";
+  // The selected entry's row, its XML view, then the following entry's row.
+  ASSERT_EQ(sink.kinds, (std::vector<std::string>{"html", "change", "status", "xml", "html", "change", "status"}));
+  for (const std::string& id : sink.ids) EXPECT_EQ(Count(page, tPreviewWidgetWrapper(id)), 1u) << id;
+  // Golden row: each of the three cells holds its element.
+  tcEntry* e = ctx.selectedEntry;
+  e->SetChanged(true, false);
+  sink.ClearAllObjects();
+  const std::string row = Row(e);
+  ASSERT_EQ(sink.ids.size(), 3u);
+  const std::string& entryID = sink.ids[0];
+  const std::string& changeID = sink.ids[1];
+  const std::string& statusID = sink.ids[2];
+  const std::string f = tToUTF8(tGetColourF(doc.GetCurrentStyles()));
+  const std::string b = tToUTF8(tGetColourB(doc.GetCurrentStyles()));
+  EXPECT_EQ(row, "<tr><td width=8 class=\"EntryStatus\"><div style=\"margin:0;padding:0\" id=\"" + changeID +
+                     "\"><a style=\"text-decoration:none\" href=\"#\" title=\"Unsaved changes\">*</a></div></td>"
+                     "<td width=8 class=\"EntryStatus\" align=middle style=\"font-size:0.8em;min-width:8px;\">"
+                     "<div style=\"margin:0;padding:0\" id=\"" +
+                     statusID +
+                     "\">&nbsp;</div></td>"
+                     "<td DIR=\"LTR\" class=\"Entry\" style=\"color:#" +
+                     f + ";background-color:#" + b + ";\"><div style=\"margin:0;padding:0\" id=\"" + entryID +
+                     "\">" + Article(e) + "</div></td></tr>\r\n");
+  // An entry's HTML outside the page registers nothing.
+  sink.ClearAllObjects();
+  std::string html;
+  tGetEntryHTML(ctx, html, e, false);
+  EXPECT_TRUE(sink.ids.empty());
+}
+
+TEST_F(PreviewFixture, OneEntryForASmartPreviewWidget) {
+  Select(0);
+  tcEntry* e = ctx.selectedEntry;
+  std::string html;
+  tPreviewGenerateEntry(ctx, html, e);
+  EXPECT_EQ(html, Article(e));
+  // Hidden by the style set's mask: the notice, closed.
+  tcStyles* set = doc.GetCurrentStyles();
+  tcAttrList* pos = doc.GetDTD()->FindListByName(L"POS");
+  tcAttribute* posAttr = doc.GetDTD()->FindElementByID(4)->FindAttributeByName(L"POS");
+  e->SetAttributeListID(posAttr, pos->GetItemID(0));
+  tcMask* mask = new tcMask(static_cast<int32_t>(pos->GetID()), false);
+  mask->AddItem(pos->GetItemID(0));
+  set->GetMasks().push_back(mask);
+  html.clear();
+  tPreviewGenerateEntry(ctx, html, e);
+  EXPECT_EQ(html.rfind("<div style=\"border:1px dotted #808080;\">", 0), 0u) << html;
+  EXPECT_EQ(html.substr(html.size() - 10), "</a></div>");
+}
+
+TEST(PreviewWidgets, ChangeMarkers) {
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"D");
+  tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(doc.GetDTD()->FindElementByID(4)));
+  doc.GetDictionary()->AddLanguage(L"en")->InsertEntry(e);
+  const std::string changed = "<a style=\"text-decoration:none\" href=\"#\" title=\"Unsaved changes\">*</a>";
+  const std::string fresh =
+      "<a style=\"text-decoration:none\" href=\"#\" title=\"New entry (unsaved)\">!\xF0\x9F\x86\x95</a>";
+  struct Case {
+    bool isNew, isChanged;
+    std::string want;
+  };
+  for (const Case& c : {Case{false, false, ""}, Case{false, true, changed}, Case{true, false, fresh},
+                        Case{true, true, fresh}}) {
+    e->SetEditFlags((c.isNew ? ENTRYFLAG_NEW : 0u) | (c.isChanged ? ENTRYFLAG_CHANGED : 0u));
+    EXPECT_EQ(tGetEntryChangeMarkerHTML(e), c.want) << c.isNew << c.isChanged;
+  }
+  EXPECT_EQ(tGetEntryChangeMarkerHTML(nullptr), "");
+  EXPECT_EQ(tGetEntryChangeMarkerHTML(doc.GetDictionary()), "");
+}
+
+TEST(PreviewWidgets, XMLViewColoursTagsAndPlainNames) {
+  tcDocument doc;
+  doc.CreateEmptyPlovDTD();
+  doc.CreateDoc(L"D");
+  tcElement* entryEl = doc.GetDTD()->FindElementByID(4);
+  tcElement* odd = doc.GetDTD()->AddElement(L"x-1");
+  tcAttribute* a = odd->AddAttribute(L"v");
+  tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(entryEl));
+  doc.GetDictionary()->AddLanguage(L"en")->InsertEntry(e);
+  tcNode* child = doc.AllocateElement(odd);
+  child->SetAttributeS(a, L"a<b");
+  e->AddChildLast(child);
+  std::string out = "before:";
+  tGenerateEntryXMLView(out, e);
+  const std::string name = tToUTF8(entryEl->GetName());
+  const std::string open = "<span style=\"color:#218429\">&lt;";
+  const std::string blue = "<span style=\"color:#3152A5\">" + name + "</span>";
+  EXPECT_EQ(out.rfind("before:" + open + blue + " id=", 0), 0u) << out;
+  // The element whose name holds a hyphen and a digit stays green only; its
+  // value is escaped once more.
+  EXPECT_NE(out.find(open + "x-1 id=&quot;" + std::to_string(child->GetID()) + "&quot; v=&quot;a&amp;lt;b&quot;&gt;</span>"),
+            std::string::npos)
+      << out;
+  EXPECT_NE(out.find(open + "/x-1&gt;</span>"), std::string::npos) << out;
+  EXPECT_NE(out.find(open + "/" + blue + "&gt;</span>"), std::string::npos) << out;
+  EXPECT_EQ(out.find("<x-1"), std::string::npos);
+
+  // A very long entry is cut.
+  child->SetAttributeS(a, std::wstring(kEntryXMLViewMaxChars, L'q'));
+  out.clear();
+  tGenerateEntryXMLView(out, e);
+  EXPECT_EQ(out.size(), kEntryXMLViewMaxChars);
+  out.clear();
+  tGenerateEntryXMLView(out, nullptr);
+  EXPECT_TRUE(out.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviewFixture, ServerStatusAndStressTestDiagnostics) {
+  ctx.serverStatus = {{L"Server[1]/Port", L"8080"}, {L"Server[1]/User", L"<a&b>"}};
+  std::string page = Page();
+  EXPECT_NE(page.find("<div><b>Server Status:</b><br>Server[1]/Port:8080<br>Server[1]/User:&lt;a&amp;b&gt;<br></div>"),
+            std::string::npos);
+  EXPECT_EQ(page.find("Entries="), std::string::npos) << "diagnostics only while stress testing";
+
+  ctx.stressTesting = true;
+  struct Case {
+    bool available;
+    uint64_t workingSet;
+    bool line, warning;
+  };
+  const uint64_t mb = 1048576;
+  for (const Case& c : {Case{false, 0, false, false}, Case{true, 100 * mb, true, false},
+                        Case{true, 2000 * mb, true, true}}) {
+    ctx.memoryInfo = [&](tsProcessMemory& m) {
+      m.workingSet = c.workingSet;
+      m.peakWorkingSet = c.workingSet + mb;
+      return c.available;
+    };
+    page = Page();
+    EXPECT_NE(page.find(">Entries=30 "), std::string::npos);
+    const std::string line = "<br>Mem: Working set: " + std::to_string(c.workingSet / mb) + " (peak " +
+                             std::to_string(c.workingSet / mb + 1) + ") / Pagefile use: 0 (peak 0) MB</div>";
+    EXPECT_EQ(page.find(line) != std::string::npos, c.line) << c.workingSet;
+    EXPECT_EQ(page.find("[WARNING: Application memory usage high]<br>Working set size: 2,097,152,000<br>") !=
+                  std::string::npos,
+              c.warning)
+        << c.workingSet;
+  }
 }
 
 }  // namespace

@@ -29,7 +29,7 @@
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
 #include "preview/ui/FormatPane.h"
-#include "preview/ui/PreviewHtmlView.h"
+#include "support/HtmlViewText.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
@@ -136,7 +136,7 @@ TEST(SectionWindow, TermbaseListQuickSearchSelectionAndPreview) {
   EXPECT_TRUE(w->PreviewRebuildPending());
   w->DoIdleWork();
   EXPECT_FALSE(w->PreviewRebuildPending());
-  const wxString shown = w->GetHtmlView()->ToText();
+  const wxString shown = uitest::HtmlViewText(w->GetHtmlView());
   EXPECT_NE(shown.Find(wxT("Kirsche")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("sour cherry")), wxNOT_FOUND) << shown;
   // Following entries: the next row is written too.
@@ -311,7 +311,7 @@ TEST(SectionWindow, SampleTermbaseInTheMainWindow) {
   EXPECT_EQ(w->GetEntryList()->CellText(w->GetCurrentEntryListIndex(), 1),
             wxString(L"[Rechtschreibpr\u00fcfung, correcteur orthographique]"));
   w->DoIdleWork();
-  const wxString shown = w->GetHtmlView()->ToText();
+  const wxString shown = uitest::HtmlViewText(w->GetHtmlView());
   EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
 }

@@ -1,0 +1,218 @@
+// The preview of a section window on a real display, in both HTML engines:
+// the sample termbase is opened in the main window, an entry is selected and
+// the page is read back from the view.
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <wx/filefn.h>
+#include <wx/textctrl.h>
+#include <wx/webview.h>
+
+#include "support/HtmlViewText.h"
+#include "support/WxTestEnvironment.h"
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/IORegistration.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "common/HtmlPages.h"
+#include "common/TextUtils.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/settings/Config.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameWindow.h"
+#include "preview/PreviewPage.h"
+#include "preview/ui/PreviewAreaController.h"
+#include "section/ui/Section.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+// The sample termbase in the main window, with the HTML engine given.
+class PreviewViewTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    g_nWebLayoutEngine = GetParam();
+    m_old = g_pConfig;
+    m_cfg = tcConfig::CreateInMemory();
+    g_pConfig = m_cfg.get();
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tRegisterAllIOTypes();
+    m_controller = tStartController(tOptions());
+    tApp()->SetNoUserInteraction(true);
+    const std::wstring sample = m_dir.wpath() + L"/Sample.nomyra";
+    ASSERT_TRUE(
+        wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample)));
+    m_frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(1200, 800));
+    m_frame->Show();
+    m_frame->OpenDocument(sample, true, true);
+    wxYield();
+    ASSERT_EQ(tGetNumZVWindowsOfType(0), 1);
+    w = dynamic_cast<CSection*>(tGetZVWindow(0));
+    ASSERT_NE(w, nullptr);
+  }
+  void TearDown() override {
+    delete m_frame;
+    tStopController(m_controller);
+    tUnregisterAllIOTypes();
+    tApp()->SetNoUserInteraction(false);
+    g_pConfig = m_old;
+    g_nWebLayoutEngine = 2;
+    g_bPreviewShowXML = false;
+    g_bPreviewShowXMLTree = false;
+  }
+
+  bool Web() const { return GetParam() != 0; }
+
+  // Builds the page at idle time and reads the view's text once it shows.
+  wxString ShowAndRead() {
+    w->DoIdleWork();
+    // A smart-preview redraw marks the entry's markers for the next pass:
+    // let that pass run now, so that no page script runs while the text is
+    // read (the web view's script results don't survive nested scripts).
+    w->DoIdleWork();
+    EXPECT_FALSE(w->PreviewRebuildPending());
+    return Text();
+  }
+  wxString Text() { return uitest::HtmlViewText(w->GetHtmlView()); }
+  void Select(const wxString& quick) {
+    w->GetQuickSearch()->SetValue(quick);
+    ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  }
+
+  CSection* w = nullptr;
+  testsupport::TempDir m_dir;
+  tcConfig* m_old = nullptr;
+  std::unique_ptr<tcConfig> m_cfg;
+  CController* m_controller = nullptr;
+  CFrameWindow* m_frame = nullptr;
+};
+
+TEST_P(PreviewViewTest, SelectedEntryIsShownInTheView) {
+  ASSERT_NE(w->GetHtmlView(), nullptr);
+  EXPECT_EQ(w->GetHtmlView()->CanRunScripts(), Web());
+  Select(wxT("spell"));
+  const wxString shown = ShowAndRead();
+  EXPECT_NE(shown.Find(wxT("spell checker")), wxNOT_FOUND) << shown;
+  EXPECT_NE(shown.Find(wxString(L"Rechtschreibpr\u00fcfung")), wxNOT_FOUND) << shown;
+  EXPECT_NE(shown.Find(wxT("correcteur orthographique")), wxNOT_FOUND) << shown;
+  // The page is written for the engine the view has.
+  const bool widgets = w->GetPreviewArea()->GetWidgetManager()->GetNumWidgets() > 0;
+  EXPECT_EQ(widgets, Web()) << "page widgets need a view that runs scripts";
+}
+
+TEST_P(PreviewViewTest, LinksGoToTheSection) {
+  Select(wxT("spell"));
+  ShowAndRead();
+  CHtmlProvider* view = w->GetHtmlView();
+  EXPECT_EQ(view->GetOwner(), w);
+  // A command link of the page, run by the section: the error box's "hide"
+  // link switches the real-time checks off.
+  const std::string link = tPlovCommandsHexLink(
+      L"," + tPointerToStringDec(FindNamedInterface("controller")) + L",ToggleUserSetting,/Preview,RealTimeErrorChecks");
+  ASSERT_TRUE(tOptions()->GetBool(L"/Preview", L"RealTimeErrorChecks", true));
+  if (auto* wx = dynamic_cast<CHtmlProviderWX*>(view)) {
+    const wxString before = wx->GetHtmlWindow()->ToText();
+    wx->GetHtmlWindow()->OnLinkClicked(wxHtmlLinkInfo(wxString::FromUTF8(link.c_str())));
+    EXPECT_EQ(wx->GetHtmlWindow()->ToText(), before) << "the view did not follow the link";
+  } else {
+    CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
+    wxWebViewEvent click(wxEVT_WEBVIEW_NAVIGATING, web->GetWebView()->GetId(), wxString::FromUTF8(link.c_str()), "");
+    web->OnLinkClicked(click);
+    EXPECT_FALSE(click.IsAllowed()) << "the view did not follow the link";
+  }
+  EXPECT_FALSE(tOptions()->GetBool(L"/Preview", L"RealTimeErrorChecks", true));
+  tOptions()->SetBool(L"/Preview", L"RealTimeErrorChecks", true);
+}
+
+TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
+  Select(wxT("spell"));
+  wxString shown = ShowAndRead();
+  EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);
+  // The View menu's toggle: every window rebuilds its preview.
+  tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
+  EXPECT_TRUE(w->PreviewRebuildPending());
+  shown = ShowAndRead();
+  EXPECT_NE(shown.Find(wxT("Close XML View")), wxNOT_FOUND) << shown;
+  EXPECT_NE(shown.Find(wxT("<Concept id=")), wxNOT_FOUND) << "the XML shows as text: " << shown;
+  w->TogglePreviewXML();
+  w->TogglePreviewXMLTree();
+  shown = ShowAndRead();
+  EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);
+  EXPECT_NE(shown.Find(wxT("Close XML-Tree View")), wxNOT_FOUND) << shown;
+}
+
+TEST_P(PreviewViewTest, ReinitialisingReadsTheSmartPreviewSwitches) {
+  Select(wxT("spell"));
+  ShowAndRead();
+  EXPECT_FALSE(w->SmartPreviewOn());
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
+  tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+  w->ReinitializePreviewArea();
+  EXPECT_TRUE(w->SmartPreviewOn());
+  EXPECT_TRUE(w->EditPreviewOn());
+  EXPECT_TRUE(w->PreviewRebuildPending());
+  EXPECT_EQ(w->GetPreviewArea()->GetWidgetManager()->GetNumWidgets(), 0u);
+  ShowAndRead();
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
+  tOptions()->SetBool(L"/Preview", L"EditPreview", false);
+}
+
+// With the web view, a changed entry is redrawn in place: its widgets
+// rewrite their elements and the page is not rebuilt.
+TEST_P(PreviewViewTest, SmartPreviewRedrawsOneEntryInPlace) {
+  if (!Web()) GTEST_SKIP() << "the wxHtmlWindow view runs no scripts";
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
+  w->ReinitializePreviewArea();
+  Select(wxT("spell"));
+  ShowAndRead();
+  tcEntry* e = w->GetSelectedEntry();
+  ASSERT_FALSE(w->GetPreviewArea()->GetEntryWidgets(e->GetID()).empty());
+  // Change a term of the entry behind the page's back, then ask for the
+  // entry's redraw.
+  std::vector<tcNode*> nodes;
+  std::function<void(tcNode*)> walk = [&](tcNode* n) {
+    nodes.push_back(n);
+    for (tcNode* c : n->GetChildren()) walk(c);
+  };
+  walk(e);
+  bool changed = false;
+  for (tcNode* n : nodes)
+    for (int i = 0; n->GetElement() && i < n->GetElement()->GetNumAttributes() && !changed; ++i) {
+      tcAttribute* a = n->GetElement()->GetAttribute(i);
+      if (n->GetAttributeS(a) == L"correcteur orthographique") changed = n->SetAttributeS(a, L"v\u00e9rificateur");
+    }
+  ASSERT_TRUE(changed);
+  e->SetChanged(true, false);
+  w->PreviewRefreshEntry(e);
+  EXPECT_FALSE(w->PreviewRebuildPending());
+  const std::string before = w->GetPreviewPage();
+  ShowAndRead();
+  EXPECT_EQ(w->GetPreviewPage(), before) << "no rebuild";
+  // The element was rewritten by script; read until the page shows it.
+  std::wstring shown;
+  EXPECT_TRUE(uitest::PumpUntil(
+      [&] {
+        shown = w->GetHtmlView()->RunScriptWithResult(L"document.body.innerText");
+        return shown.find(L"v\u00e9rificateur") != std::wstring::npos &&
+               shown.find(L"correcteur orthographique") == std::wstring::npos;
+      },
+      10000))
+      << shown;
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, PreviewViewTest, ::testing::Values(0, 2),
+                         [](const ::testing::TestParamInfo<int>& i) { return i.param ? "WebView" : "WxHtml"; });
+
+}  // namespace

@@ -10,6 +10,7 @@
 #include <wx/imaglist.h>
 #include <wx/image.h>
 #include <wx/listctrl.h>
+#include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/sizer.h>
@@ -45,9 +46,11 @@ bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 // A PNG image; an invalid bitmap when the file is missing or unreadable.
 wxBitmap LoadPNG(const std::wstring& path) {
+  if (!wxFileName::FileExists(wxString(path))) return wxBitmap();
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxLogNull quiet;  // a broken file only goes without its image
   wxImage img;
-  if (wxFileName::FileExists(wxString(path)) && img.LoadFile(wxString(path), wxBITMAP_TYPE_PNG)) return wxBitmap(img);
-  return wxBitmap();
+  return img.LoadFile(wxString(path), wxBITMAP_TYPE_PNG) ? wxBitmap(img) : wxBitmap();
 }
 
 std::wstring ImagePath(const wchar_t* relative) { return tPathCombine(g_sDataPath, relative); }

@@ -7,7 +7,9 @@
 #include <memory>
 #include <set>
 
+#include <wx/button.h>
 #include <wx/filefn.h>
+#include <wx/notebook.h>
 #include <wx/frame.h>
 #include <wx/listctrl.h>
 
@@ -18,6 +20,7 @@
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Text.h"
 #include "app/ParserSearch.h"
 #include "fendcore/events/Events.h"
@@ -187,6 +190,29 @@ TEST(SectionCommands, BilingualListOnlyWithTwoSections) {
   CSection* w = new CSection(t.frame, 16001, t.d.doc.get(), t.d.doc->GetSection(2));
   EXPECT_EQ(w->GetBilingualRefsList(), nullptr);
   w->Destroy();
+}
+
+TEST(SectionCommands, TabAndButtonImagesFromTheDataFolder) {
+  const std::wstring old = g_sDataPath;
+  g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+  {
+    DictWindow t({L"ant"});
+    wxNotebook* nb = t.w->GetNotebook();
+    ASSERT_EQ(nb->GetPageCount(), 7u);
+    for (size_t i = 0; i < nb->GetPageCount(); ++i) EXPECT_EQ(nb->GetPageImage(i), static_cast<int>(i));
+    for (int id : {ID_NEWENTRY, ID_DELETEENTRY}) {
+      wxButton* b = dynamic_cast<wxButton*>(t.w->FindWindow(id));
+      ASSERT_NE(b, nullptr);
+      EXPECT_TRUE(b->GetBitmap().IsOk()) << id;
+    }
+  }
+  // Without the files the tabs and buttons have no images.
+  g_sDataPath = L"/nonexistent/";
+  {
+    DictWindow t({L"ant"});
+    EXPECT_EQ(t.w->GetNotebook()->GetPageImage(0), -1);
+  }
+  g_sDataPath = old;
 }
 
 // The user opens the sample termbase, tags a range of entries, inverts the

@@ -1,0 +1,94 @@
+#!/usr/bin/env python3
+"""Draws the section window's small images (16 by 16 PNG): the notebook tab
+images F1 to F7, the tree view's settings button and the new/delete entry
+buttons. Run from the repository root; writes under Data/Images."""
+import os
+import struct
+import zlib
+
+FONT = {  # 3 by 5 glyphs
+    'F': ["111", "100", "110", "100", "100"],
+    '1': ["010", "110", "010", "010", "111"],
+    '2': ["110", "001", "010", "100", "111"],
+    '3': ["110", "001", "010", "001", "110"],
+    '4': ["101", "101", "111", "001", "001"],
+    '5': ["111", "100", "110", "001", "110"],
+    '6': ["011", "100", "110", "101", "010"],
+    '7': ["111", "001", "010", "010", "010"],
+}
+
+
+def png(path, pixels):
+    raw = b''.join(b'\0' + b''.join(struct.pack('BBBB', *p) for p in row) for row in pixels)
+
+    def chunk(kind, data):
+        return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data) & 0xffffffff)
+
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, 'wb') as f:
+        f.write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 16, 16, 8, 6, 0, 0, 0)) +
+                chunk(b'IDAT', zlib.compress(raw, 9)) + chunk(b'IEND', b''))
+
+
+def blank():
+    return [[(0, 0, 0, 0)] * 16 for _ in range(16)]
+
+
+def rect(px, x0, y0, x1, y1, colour):
+    for y in range(y0, y1 + 1):
+        for x in range(x0, x1 + 1):
+            px[y][x] = colour
+
+
+def text(px, s, x, y, colour):
+    for ch in s:
+        for r, line in enumerate(FONT[ch]):
+            for c, bit in enumerate(line):
+                if bit == '1':
+                    rect(px, x + 2 * c, y + 2 * r, x + 2 * c + 1, y + 2 * r + 1, colour)
+        x += 8
+
+
+def tab(n):
+    px = blank()
+    rect(px, 0, 1, 15, 14, (70, 110, 170, 255))
+    rect(px, 1, 2, 14, 13, (225, 235, 250, 255))
+    text(px, 'F' + str(n), 1, 3, (30, 50, 110, 255))
+    return px
+
+
+def settings():
+    px = blank()
+    for i, knob in enumerate((10, 4, 8)):
+        y = 3 + 5 * i
+        rect(px, 1, y, 14, y, (90, 90, 90, 255))
+        rect(px, knob - 1, y - 2, knob + 1, y + 2, (40, 90, 170, 255))
+    return px
+
+
+def new_entry():
+    px = blank()
+    rect(px, 2, 1, 11, 14, (120, 120, 120, 255))
+    rect(px, 3, 2, 10, 13, (255, 255, 255, 255))
+    rect(px, 9, 8, 15, 10, (30, 140, 40, 255))
+    rect(px, 11, 6, 13, 12, (30, 140, 40, 255))
+    return px
+
+
+def dustbin():
+    px = blank()
+    rect(px, 6, 1, 9, 2, (90, 90, 90, 255))
+    rect(px, 2, 3, 13, 4, (90, 90, 90, 255))
+    rect(px, 3, 5, 12, 14, (110, 110, 110, 255))
+    rect(px, 4, 6, 11, 13, (200, 200, 200, 255))
+    for x in (5, 7, 9):
+        rect(px, x + 1, 7, x + 1, 12, (110, 110, 110, 255))
+    return px
+
+
+if __name__ == '__main__':
+    for n in range(1, 8):
+        png('Data/Images/F%d.png' % n, tab(n))
+    png('Data/Images/Toolbar/MiniConfig.png', settings())
+    png('Data/Images/Menu/NewEntry.png', new_entry())
+    png('Data/Images/Menu/Dustbin.png', dustbin())

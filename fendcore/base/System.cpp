@@ -67,7 +67,7 @@ tcPowerStatus::tcPowerStatus() : m_sRoot("/sys/class/power_supply") {}
 void tcPowerStatus::SetRoot(const std::string& folder) { m_sRoot = folder; }
 
 void tcPowerStatus::CheckSystemPowerStatus() {
-  bool mainsOnline = false, discharging = false, low = false;
+  bool mainsOnline = false, mainsSeen = false, batterySeen = false, discharging = false, low = false;
   int percent = -1;
   std::error_code ec;
   std::filesystem::directory_iterator it(m_sRoot, ec), end;
@@ -75,8 +75,10 @@ void tcPowerStatus::CheckSystemPowerStatus() {
     const auto dir = it->path();
     std::string type = ReadWord(dir / "type");
     if (type == "Mains" || type == "USB") {
+      mainsSeen = true;
       if (ReadWord(dir / "online") == "1") mainsOnline = true;
     } else if (type == "Battery") {
+      batterySeen = true;
       std::string status = ReadWord(dir / "status");
       std::string level = ReadWord(dir / "capacity_level");
       std::string capText = ReadWord(dir / "capacity");
@@ -93,6 +95,7 @@ void tcPowerStatus::CheckSystemPowerStatus() {
   m_bOnBattery = discharging && !mainsOnline;
   m_bBatteryLow = low;
   m_nPercent = percent;
+  m_nACLine = mainsSeen ? (mainsOnline ? 1 : 0) : batterySeen ? (discharging ? 0 : 1) : -1;
 }
 
 // ---------------------------------------------------------------------------

@@ -54,12 +54,16 @@ class tcPowerStatus {
   bool IsBatteryLow() const { return m_bBatteryLow; }
   // The lowest capacity of the batteries in percent, -1 without a battery.
   int GetBatteryPercent() const { return m_nPercent; }
+  // The mains line: 1 on mains power, 0 off it, -1 when the system reports
+  // no supply at all.
+  int GetACLineStatus() const { return m_nACLine; }
 
  private:
   std::string m_sRoot;
   bool m_bOnBattery = false;
   bool m_bBatteryLow = false;
   int m_nPercent = -1;
+  int m_nACLine = -1;
 };
 
 extern tcPowerStatus g_PowerStatus;
@@ -69,6 +73,12 @@ class tcTimers {
  public:
   static void InitTimerPeriod() {}
   static void DoneTimerPeriod() {}
+  // The resolution asked for (1 normal, 0 low power); only remembered.
+  static void SetTimerPeriod(int period) { s_nPeriod = period; }
+  static int GetTimerPeriod() { return s_nPeriod; }
+
+ private:
+  static inline int s_nPeriod = 1;
 };
 
 // Operating-system codes.

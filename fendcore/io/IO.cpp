@@ -163,7 +163,7 @@ bool tcIO::LoadEntries(const std::vector<tcNode*>& entries, bool force, tcNode* 
 
 bool tcIO::Search(const std::wstring& text, std::vector<tcNode*>& results) { return false; }
 
-void tcIO::ProcessUserIdle() {}
+bool tcIO::ProcessUserIdle(const wxDateTime&, tcNode*) { return true; }
 
 unsigned tcIO::GetNumLabelSets() const { return 0; }
 

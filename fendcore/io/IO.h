@@ -27,6 +27,7 @@ class tcEntry;
 class tcLanguage;
 class tcProgress;
 class tcInterface;
+class wxDateTime;
 struct SExportOptions;
 
 // Smallest status buffer a caller hands to LoadDictionary and LoadMerge.
@@ -98,8 +99,10 @@ class tcIO {
                            bool& invalidated, bool& cancelled, bool checkUpToDate);
   // Back-end search (false: the back-end has none; the caller searches).
   virtual bool Search(const std::wstring& text, std::vector<tcNode*>& results);
-  // Idle work (polling a shared database and the like).
-  virtual void ProcessUserIdle();
+  // Idle work after a spell without user activity (polling a shared
+  // database and the like), given the time of the last activity and the
+  // selected entry (or null). False asks the caller to clear the selection.
+  virtual bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry);
 
   // Label sets and sort methods the back-end offers.
   virtual unsigned GetNumLabelSets() const;

@@ -27,8 +27,9 @@ void CFrameWindow::UpdateTitle() {
   s.dataSourceName = m_sDataSourceName;
   s.dirty = g_pDoc && g_pDoc->IsDirty();
   s.autoBackupText = m_sAutoBackupText;
-  // This platform reports no AC-line status; its timers need no adjusting.
   s.showDebugInfo = g_bShowDebugInfo;
+  s.acLineStatus = g_PowerStatus.GetACLineStatus();
+  s.timerPeriod = tcTimers::GetTimerPeriod();
   s.onBattery = g_PowerStatus.IsOnBattery();
   s.batteryLow = g_PowerStatus.IsBatteryLow();
   s.lowPowerMode = g_bLowPowerMode;

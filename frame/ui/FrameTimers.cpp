@@ -90,8 +90,7 @@ int CFrameWindow::GetTimerPeriod(int timerId) const {
 
 void CFrameWindow::ApplyPowerMode() {
   tcDebugInfo scope("CFrameWindow::ApplyPowerMode");
-  // This platform's timers need no resolution setting; the periods follow
-  // the mode.
+  tcTimers::SetTimerPeriod(g_bLowPowerMode ? 0 : 1);
   const bool dev = tIsDevBuild();
   m_TimerMain.Start(tFrameTimerPeriod(teFrameTimer::Main, g_bLowPowerMode, dev));
   m_TimerUserIdle.Start(tFrameTimerPeriod(teFrameTimer::UserIdle, g_bLowPowerMode, dev));
@@ -186,7 +185,12 @@ void CFrameWindow::OnUserIdleTick(wxTimerEvent&) {
     if (loop && loop->IsYielding()) {
       app->SetLastActivity();
     } else if (tcIO* io = app->GetCurrentIO()) {
-      io->ProcessUserIdle();
+      CZVWindow* window = GetSelectedSectionWindow();
+      tcNode* entry = window ? tSectionWindowCurrentEntry(window) : nullptr;
+      if (!io->ProcessUserIdle(last, entry)) {
+        kwLog(L"ProcessUserIdle false");
+        if (tcSectionWindowOps* ops = tSectionOps(window)) ops->SetSelectedEntry(0, false);
+      }
     }
   }
   app->AllowBackgroundProcess();

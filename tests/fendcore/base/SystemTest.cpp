@@ -44,20 +44,20 @@ TEST(StopWatch, PauseResumeAndRestart) {
 TEST(PowerStatus, ReadsSupplyFolders) {
   struct Supply { const char* name; const char* type; const char* status; const char* capacity;
                   const char* level; const char* online; };
-  struct Case { const char* what; std::vector<Supply> supplies; bool onBattery, low; int percent; };
+  struct Case { const char* what; std::vector<Supply> supplies; bool onBattery, low; int percent, ac; };
   const Case cases[] = {
-      {"no supplies", {}, false, false, -1},
-      {"mains only", {{"AC", "Mains", "", "", "", "1"}}, false, false, -1},
+      {"no supplies", {}, false, false, -1, -1},
+      {"mains only", {{"AC", "Mains", "", "", "", "1"}}, false, false, -1, 1},
       {"discharging, unplugged", {{"AC", "Mains", "", "", "", "0"}, {"BAT0", "Battery", "Discharging", "80", "Normal", ""}},
-       true, false, 80},
+       true, false, 80, 0},
       {"discharging, plugged", {{"AC", "Mains", "", "", "", "1"}, {"BAT0", "Battery", "Discharging", "80", "Normal", ""}},
-       false, false, 80},
-      {"low by capacity", {{"BAT0", "Battery", "Discharging", "15\n", "Normal", ""}}, true, true, 15},
-      {"low by level", {{"BAT0", "Battery", "Discharging", "", "Critical", ""}}, true, true, -1},
-      {"charging is never low", {{"BAT0", "Battery", "Charging", "5", "Low", ""}}, false, false, 5},
+       false, false, 80, 1},
+      {"low by capacity", {{"BAT0", "Battery", "Discharging", "15\n", "Normal", ""}}, true, true, 15, 0},
+      {"low by level", {{"BAT0", "Battery", "Discharging", "", "Critical", ""}}, true, true, -1, 0},
+      {"charging is never low", {{"BAT0", "Battery", "Charging", "5", "Low", ""}}, false, false, 5, 1},
       {"two batteries", {{"BAT0", "Battery", "Discharging", "90", "", ""}, {"BAT1", "Battery", "Discharging", "40", "", ""}},
-       true, false, 40},
-      {"garbage capacity", {{"BAT0", "Battery", "Unknown", "lots", "", ""}}, false, false, -1},
+       true, false, 40, 0},
+      {"garbage capacity", {{"BAT0", "Battery", "Unknown", "lots", "", ""}}, false, false, -1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -77,6 +77,7 @@ TEST(PowerStatus, ReadsSupplyFolders) {
     EXPECT_EQ(status.IsOnBattery(), c.onBattery);
     EXPECT_EQ(status.IsBatteryLow(), c.low);
     EXPECT_EQ(status.GetBatteryPercent(), c.percent);
+    EXPECT_EQ(status.GetACLineStatus(), c.ac);
   }
   tcPowerStatus missing;
   missing.SetRoot("/no/such/folder");

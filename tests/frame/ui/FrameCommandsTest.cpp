@@ -11,6 +11,7 @@
 
 #include "app/CommandRouting.h"
 #include "app/Controller.h"
+#include "app/DocController.h"
 #include "app/ControllerCommands.h"
 #include "app/IORegistration.h"
 #include "app/Options.h"
@@ -144,6 +145,19 @@ TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
   EXPECT_EQ(2, g_previewEvents);
   Evt_PreviewOptionChanged.RemoveHandler(this);
   g_nZoom = g_nZoomDefault;
+
+  // The HTML engine is stored for the next start and checked alone.
+  Command(kViewHtmlWX);
+  long engine = -1;
+  EXPECT_TRUE(g_pConfig->Read("/WebLayoutEngine/SelectedBrowserComponent", &engine));
+  EXPECT_EQ(0, engine);
+  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kViewHtmlWX));
+  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(kViewHtmlWebView));
+
+  const bool spell = g_bSpellCheckEnabled;
+  Command(kToolsSpellCheck);
+  EXPECT_NE(spell, g_bSpellCheckEnabled);
+  g_bSpellCheckEnabled = spell;
 }
 
 TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheController) {

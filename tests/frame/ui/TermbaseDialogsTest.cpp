@@ -225,3 +225,15 @@ TEST_F(TermbaseDialogsTest, EnablingUserManagementAddsTheTrackingFields) {
   Click(dialog.GetAllowBox(), wxEVT_CHECKBOX, 1);
   EXPECT_TRUE(doc.GetUserManager()->GetAllowWithoutLogon());
 }
+
+TEST_F(TermbaseDialogsTest, SwitchesNeedUserManagementPrivilege) {
+  tcDocument doc;
+  tcUserManager* users = doc.GetUserManager();
+  users->AddUser(L"clerk", L"pw")->RemovePrivilege(PRIV_USERMANAGEMENT);
+  users->SetEnabled(true);
+  ASSERT_TRUE(users->Logon(L"clerk", L"pw"));
+  CDlgUsers dialog(&doc, nullptr, 620, 440);
+  EXPECT_TRUE(dialog.GetEnableBox()->GetValue());
+  EXPECT_FALSE(dialog.GetEnableBox()->IsEnabled());
+  EXPECT_FALSE(dialog.GetAllowBox()->IsEnabled());
+}

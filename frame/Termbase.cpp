@@ -9,6 +9,11 @@
 #include "frame/LoadedDocumentSetup.h"
 
 namespace {
+// Language colours, taken in turn; a termbase with n languages continues at
+// position n mod 10.
+const wchar_t* const kLanguageColours[] = {L"963c3c", L"AD4A18", L"AD9410", L"6B6B21", L"425A10",
+                                           L"184A18", L"004A4A", L"005263", L"08215A", L"21004A"};
+
 // The list of a list field: one per field name, shared by every language.
 tcAttrList* FieldList(tcDTD* dtd, const tsTermbaseField& field, const std::wstring& name) {
   tcAttrList* list = dtd->FindListByName(name);
@@ -16,6 +21,38 @@ tcAttrList* FieldList(tcDTD* dtd, const tsTermbaseField& field, const std::wstri
   if (list && list->GetNumItems() == 0)
     for (const std::wstring& v : field.m_asListValues) list->AddListItem(v);
   return list;
+}
+
+tsStyleValues Style(float size, int italic, const wchar_t* before, const wchar_t* after, const wchar_t* colour) {
+  tsStyleValues v;
+  v.fSize = size;
+  v.nI = italic;
+  v.sBeforeI = before;
+  v.sAfterI = after;
+  v.sColourF = colour;
+  return v;
+}
+
+// Adds a date attribute with its style; nothing when the element has one
+// of that name.
+void AddDate(tcDocument* doc, tcElement* e, const wchar_t* name, int defType, const tsStyleValues& style) {
+  if (e->FindAttributeByName(name)) return;
+  if (tcAttribute* a = e->AddAttribute(name, ATTR_CDATA, defType)) tAddStyleAttribute(doc, e, a, style);
+}
+
+// The language codes ("xml:lang") show in no output order.
+void HideLanguageCodes(tcDocument* doc) {
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_LANGUAGE)) {
+    const tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
+    const tcAttribute* code = e ? e->FindAttributeByName(L"xml:lang") : nullptr;
+    if (!code) continue;
+    for (int i = 0; i < doc->GetNumOrders(); ++i) {
+      tcOrder* order = doc->GetOrderByIndex(i);
+      tcElementOrderItems* items = order ? order->GetOrderElement(e->GetID()) : nullptr;
+      tcOrderItem* item = items ? items->GetOrderItem(items->FindIndexAttribute(code->GetID())) : nullptr;
+      if (item) item->SetVisible(false);
+    }
+  }
 }
 }  // namespace
 
@@ -28,16 +65,25 @@ void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
   entry->SetName(L"Concept");
   tcSpecialType* languages = doc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
   tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, true);
-  for (const tsTermbaseLanguage& lang : props.m_aLanguages) {
+  const bool hadLanguages = languages->GetNum() > 0;
+  int colour = languages->GetNum() % 10;
+  for (size_t i = 0; i < props.m_aLanguages.size(); ++i) {
+    const tsTermbaseLanguage& lang = props.m_aLanguages[i];
     const std::wstring name = tMakeValidXMLName(lang.m_sName.empty() ? lang.m_sCode : lang.m_sName);
     if (name.empty() || dtd->FindElementByName(name)) continue;
     tcElement* e = dtd->AddElement(name, NODE_NODE);
     if (!e) continue;
     entry->AddChildElement(e, CHILD_ONEORMORE);
     languages->Select(tcAttributeDesc(e->GetID(), 0));
-    if (!lang.m_sCode.empty()) {
-      tcAttribute* code = e->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED);
-      if (code) code->SetDefault(lang.m_sCode);
+    tsStyleValues look;
+    look.sColourF = kLanguageColours[colour];
+    colour = (colour + 1) % 10;
+    look.sBeforeG = i == 0 && !hadLanguages ? L"" : L"%n";
+    look.sBetween = L"%n";
+    tAddStyleElement(doc, e, look);
+    if (tcAttribute* code = e->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED)) {
+      code->SetDefault(lang.m_sCode);
+      tAddStyleAttribute(doc, e, code, Style(7, -1, L"[", L"]", L""));
     }
     for (const tsTermbaseField& field : props.m_aFields) {
       if (!field.m_bSelected) continue;
@@ -52,7 +98,15 @@ void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
         if (tIsRightToLeftLanguage(lang.m_sCode)) a->SetFlags(a->GetFlags() | ATTRFLAG_RTL);
       }
     }
+    AddDate(doc, e, L"Created", ATTRDEF_DATECREATED, Style(8, 1, L" [", L"]", L"444444"));
+    AddDate(doc, e, L"Modified", ATTRDEF_DATECHANGED, Style(8, -1, L" [", L"]", L"444444"));
   }
+  if (!entry->FindAttributeByName(L"Notes"))
+    if (tcAttribute* notes = entry->AddAttribute(L"Notes", ATTR_CDATA, ATTRDEF_IMPLIED, 7))
+      tAddStyleAttribute(doc, entry, notes, Style(-1, -1, L"%n{", L"}", L"AD4A18"));
+  AddDate(doc, entry, L"Created", ATTRDEF_DATECREATED, Style(9, 1, L"%n[", L"]", L"AAAAAA"));
+  AddDate(doc, entry, L"Modified", ATTRDEF_DATECHANGED, Style(9, -1, L" [", L"]", L"AAAAAA"));
+  HideLanguageCodes(doc);
   doc->UpdateSpecialsBlock();
 }
 
@@ -82,5 +136,6 @@ void tBuildNewTermbase(tcDocument* doc, const tsTermbaseProperties& props, const
   tAddSectionScriptAttributes(doc);
   // Every element and field shows, so that entries preview.
   tCreateDefaultStyles(doc, styles);
+  HideLanguageCodes(doc);
   doc->UpdateSpecialsBlock();
 }

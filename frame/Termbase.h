@@ -10,12 +10,14 @@
 class tcDocument;
 
 // Builds the termbase structure on the document's (empty) structure: one
-// language element per language (skipping names the structure has), each
-// with "xml:lang" fixed to its code and then the chosen per-term fields;
-// list fields share one list per field name, filled with the field's values
-// while it is empty. The term field of each language is registered as the
-// language's term; right-to-left languages get right-to-left terms. Field
-// styles go into every style set the document has.
+// language element per language (skipping names the structure has, each
+// with the next of ten colours), holding "xml:lang" fixed to its code (and
+// hidden in the output orders), the chosen per-term fields, "Created" and
+// "Modified"; list fields share one list per field name, filled with the
+// field's values while it is empty. The term field of each language is
+// registered as the language's term; right-to-left languages get
+// right-to-left terms. The entry element gets "Notes" (ID 7), "Created" and
+// "Modified". Styles go into every style set the document has.
 void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props);
 
 // The whole new termbase: special types, structure, default entities and

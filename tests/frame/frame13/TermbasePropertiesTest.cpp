@@ -4,6 +4,7 @@
 
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/styles/Styles.h"
 #include "frame/Termbase.h"
 #include "frame/TermbaseProperties.h"
 
@@ -95,7 +96,29 @@ TEST(TermbaseProperties, StructureFollowsTheChosenFields) {
   ASSERT_NE(english, nullptr);
   ASSERT_NE(arabic, nullptr);
   EXPECT_EQ(AttributeNames(english), (std::vector<std::wstring>{L"xml:lang", L"Term", L"PartOfSpeech", L"Subject",
-                                                                 L"UsageRegister", L"Audio"}));
+                                                                 L"UsageRegister", L"Audio", L"Created", L"Modified"}));
+  const tcElement* concept = dtd->GetElementByID(4);
+  ASSERT_NE(concept->FindAttributeByName(L"Notes"), nullptr);
+  EXPECT_EQ(concept->FindAttributeByName(L"Notes")->GetID(), 7u);
+  EXPECT_EQ(concept->FindAttributeByName(L"Created")->GetDefaultType(), ATTRDEF_DATECREATED);
+  EXPECT_EQ(concept->FindAttributeByName(L"Modified")->GetDefaultType(), ATTRDEF_DATECHANGED);
+  // Colours in turn; only the first language starts without a line break.
+  const tcStyles* styles = doc.GetStyleSet(0);
+  EXPECT_EQ(styles->FindElementStyle(english->GetID())->sColourF, L"963c3c");
+  EXPECT_EQ(styles->FindElementStyle(english->GetID())->sBeforeG, L"");
+  EXPECT_EQ(styles->FindElementStyle(arabic->GetID())->sColourF, L"AD4A18");
+  EXPECT_EQ(styles->FindElementStyle(arabic->GetID())->sBeforeG, L"%n");
+  const tcStyleAttribute* term = styles->FindAttributeStyleByName(L"English", L"Term");
+  ASSERT_NE(term, nullptr);
+  EXPECT_EQ(term->fSize, 11.0f);
+  EXPECT_EQ(term->nB, 1);
+  // The code is kept but not shown.
+  const tcElementOrderItems* items = styles->GetOrder().GetOrderElement(english->GetID());
+  ASSERT_NE(items, nullptr);
+  const int code = items->FindIndexAttribute(english->FindAttributeByName(L"xml:lang")->GetID());
+  ASSERT_GE(code, 0);
+  EXPECT_FALSE(items->GetOrderItem(code)->IsVisible());
+  EXPECT_TRUE(items->GetOrderItem(items->FindIndexAttribute(english->FindAttributeByName(L"Term")->GetID()))->IsVisible());
   EXPECT_EQ(english->FindAttributeByName(L"xml:lang")->GetDefault(), L"en");
   // The second "English" is skipped; the terms of both languages are known.
   EXPECT_EQ(dtd->FindSpecial(SPECIAL_TERM_LANGUAGE)->GetNum(), 2);

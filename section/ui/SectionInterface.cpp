@@ -48,6 +48,8 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
            c->DoSectionCommand(w, SECTIONCMD_FILTER_TAGGED);
          }
        }},
+      {"TogglePreviewXML", [](CSection* w, const std::vector<std::wstring>&) { w->TogglePreviewXML(); }},
+      {"TogglePreviewXMLTree", [](CSection* w, const std::vector<std::wstring>&) { w->TogglePreviewXMLTree(); }},
       {"ToggleNoPreviewHighlights",
        [](CSection*, const std::vector<std::wstring>&) {
          FlipPreference(L"/Preview", L"NoPreviewHighlights", true);

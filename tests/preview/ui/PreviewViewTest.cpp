@@ -145,7 +145,16 @@ TEST_P(PreviewViewTest, XMLViewsFollowTheirSwitches) {
   shown = ShowAndRead();
   EXPECT_NE(shown.Find(wxT("Close XML View")), wxNOT_FOUND) << shown;
   EXPECT_NE(shown.Find(wxT("<Concept id=")), wxNOT_FOUND) << "the XML shows as text: " << shown;
-  w->TogglePreviewXML();
+  // The box's own link closes it: the section's command interface flips the
+  // switch and rebuilds the preview.
+  const std::string page = w->GetPreviewPage();
+  const size_t end = page.find("\">Close XML View</a>");
+  ASSERT_NE(end, std::string::npos);
+  const size_t start = page.rfind("href=\"", end) + 6;
+  const std::wstring link = tFromUTF8(page.substr(start, end - start));
+  EXPECT_TRUE(w->GetHtmlView()->GetLinkCallback()(w->GetHtmlView()->GetOwner(), link.c_str()));
+  EXPECT_FALSE(g_bPreviewShowXML);
+  EXPECT_TRUE(w->PreviewRebuildPending());
   w->TogglePreviewXMLTree();
   shown = ShowAndRead();
   EXPECT_EQ(shown.Find(wxT("Close XML View")), wxNOT_FOUND);

@@ -3,6 +3,7 @@
 // tool windows, and dropped files.
 #include <gtest/gtest.h>
 
+#include <wx/dialog.h>
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -34,6 +35,7 @@
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/WindowPosition.h"
 #include "section/ui/Section.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "support/TestSupport.h"
@@ -324,4 +326,31 @@ TEST_F(FrameCommandsTest, ColourSchemesAreSavedAndLoadedOnlyAfterConfirmation) {
   Command(kFormatLoadColourScheme);
   EXPECT_EQ(1, opened);
   tSetFilePrompts(nullptr, nullptr);
+}
+
+TEST_F(FrameCommandsTest, DialogPositionsAreReadRepairedAndWritten) {
+  wxDialog dialog(frame, wxID_ANY, "Placed", wxPoint(-5, 200), wxSize(300, 200));
+  tFixWindowPosition(&dialog);
+  EXPECT_EQ(wxPoint(1, 200), dialog.GetPosition());
+  dialog.Move(30, 40);
+  tFixWindowPosition(&dialog);
+  EXPECT_EQ(wxPoint(30, 40), dialog.GetPosition());
+
+  g_pConfig->SetPath("/Find/WindowSize");
+  tWriteWindowPosition(g_pConfig, &dialog);
+  int x = 0, y = 0, w = 0, h = 0;
+  tReadWindowPosition(frame, g_pConfig, x, y, w, h, 460, 400);
+  g_pConfig->SetPath("/");
+  EXPECT_EQ(30, x);
+  EXPECT_EQ(40, y);
+  EXPECT_EQ(dialog.GetSize().GetWidth() >= 230 ? dialog.GetSize().GetWidth() : 230, w);
+
+  // Nothing stored: the default size centred on the main window.
+  g_pConfig->SetPath("/Nothing/Here");
+  tReadWindowPosition(frame, g_pConfig, x, y, w, h, 460, 400);
+  g_pConfig->SetPath("/");
+  const wxRect r = frame->GetScreenRect();
+  EXPECT_EQ(460, w);
+  EXPECT_EQ(400, h);
+  EXPECT_EQ(r.x + r.width / 2 - 230, x);
 }

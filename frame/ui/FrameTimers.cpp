@@ -100,6 +100,18 @@ void CFrameWindow::ApplyPowerMode() {
 
 // ---------------------------------------------------------------- main tick
 
+void CFrameWindow::PowerCheck() {
+  m_swPowerCheck.Start();
+  g_PowerStatus.CheckSystemPowerStatus();
+  // Going on battery enters low-power mode; mains power does not leave it.
+  if (tEnterLowPowerMode(g_PowerStatus.IsOnBattery(), g_bLowPowerMode)) {
+    kwLog(L"Running on battery: low-power mode");
+    g_bLowPowerMode = true;
+    ApplyPowerMode();
+  }
+  UpdateTitle();
+}
+
 void CFrameWindow::WordCountStep() {
   CZVWindow* window = g_pDoc ? GetSelectedSectionWindow() : nullptr;
   int count = -1;
@@ -137,17 +149,7 @@ void CFrameWindow::OnMainTick(wxTimerEvent&) {
   tcDebugInfo scope("FrmTimer");
   const int interval = m_TimerMain.GetInterval();
 
-  // Power: every 20 seconds; going on battery enters low-power mode.
-  if (tPowerCheckDue(m_swPowerCheck.Time())) {
-    m_swPowerCheck.Start();
-    g_PowerStatus.CheckSystemPowerStatus();
-    if (tEnterLowPowerMode(g_PowerStatus.IsOnBattery(), g_bLowPowerMode)) {
-      kwLog(L"Running on battery: low-power mode");
-      g_bLowPowerMode = true;
-      ApplyPowerMode();
-    }
-    UpdateTitle();
-  }
+  if (tPowerCheckDue(m_swPowerCheck.Time())) PowerCheck();
 
   tsMainTickHooks& hooks = tMainTickHooks();
   if (hooks.stressTest && !g_bInRequestLoad && hooks.stressTest()) UpdateTitle();

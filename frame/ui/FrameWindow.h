@@ -256,6 +256,9 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // Restarts the three timers with the periods of the current power mode.
   void ApplyPowerMode();
   int GetTimerPeriod(int timerId) const;
+  // The main tick's power check (every 20 seconds), run now: reads the
+  // power status and enters low-power mode when on battery.
+  void PowerCheck();
   // The main toolbar: built while a document is open (or when the icon
   // size is changed from the quick-settings menu), rebuilt, never updated.
   void TBCreate();

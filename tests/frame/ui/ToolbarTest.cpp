@@ -3,6 +3,8 @@
 // low-power mode re-times the three timers.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <wx/app.h>
 #include <wx/choice.h>
 #include <wx/filefn.h>
@@ -21,6 +23,7 @@
 #include "fendcore/events/Events.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/System.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -282,4 +285,36 @@ TEST_F(ToolbarTest, PreviewToolbarOnAPlainViewThatGoesFirst) {
   bar->Destroy();
   panel->Destroy();
   EXPECT_EQ(0, tags);
+}
+
+TEST_F(ToolbarTest, UnpluggingEntersLowPowerModeAndPluggingInKeepsIt) {
+  TempDir supplies;
+  auto write = [&](const std::string& file, const std::string& text) {
+    std::ofstream(supplies.file(file)) << text;
+  };
+  wxMkdir(wxString(supplies.file("AC")));
+  wxMkdir(wxString(supplies.file("BAT0")));
+  write("AC/type", "Mains\n");
+  write("AC/online", "0\n");
+  write("BAT0/type", "Battery\n");
+  write("BAT0/status", "Discharging\n");
+  write("BAT0/capacity", "80\n");
+  g_PowerStatus.SetRoot(supplies.path());
+
+  frame->PowerCheck();
+  EXPECT_TRUE(g_bLowPowerMode);
+  EXPECT_TRUE(frame->GetTitle().EndsWith(" [battery]\U0001F50B [low power mode]")) << frame->GetTitle();
+  EXPECT_EQ(250, frame->GetTimerPeriod(kTimerMain));
+  EXPECT_EQ(500, frame->GetTimerPeriod(kTimerUserIdle));
+  EXPECT_EQ(500, frame->GetTimerPeriod(kTimerEditQueue));
+
+  write("AC/online", "1\n");
+  write("BAT0/status", "Charging\n");
+  frame->PowerCheck();
+  EXPECT_TRUE(g_bLowPowerMode);
+  EXPECT_TRUE(frame->GetTitle().EndsWith("Nomyra [low power mode]")) << frame->GetTitle();
+  EXPECT_EQ(250, frame->GetTimerPeriod(kTimerMain));
+
+  g_PowerStatus.SetRoot("/sys/class/power_supply");
+  g_PowerStatus.CheckSystemPowerStatus();
 }

@@ -9,6 +9,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/Highlight.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -301,4 +302,14 @@ void tRealTimeFilterCheck(tcFilterTool& tool, tcEntry* entry, std::vector<tcErro
     for (const tsHighlight& h : highlights) errors.push_back({text, h.pNode, h.pAttr});
   }
   for (tcFilter* f : built) delete f;
+}
+
+tcFilter* tNewEntrySetFilter(const tcNode* sectionNode, const std::function<bool(const tcEntry*)>& keep) {
+  if (!sectionNode || !sectionNode->IsKindOfClass(NODE_SECTION)) return nullptr;
+  std::vector<tcEntry*> all;
+  tGetEntriesAll(sectionNode, all);
+  std::set<int> ids;
+  for (const tcEntry* e : all)
+    if (keep(e)) ids.insert(static_cast<int>(e->GetID()));
+  return new tcFilterEntrySetID(ids);
 }

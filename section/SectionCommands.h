@@ -112,3 +112,8 @@ int tTagEntriesByID(const tcNode* sectionNode, const std::set<uint32_t>& ids, tc
 // and attribute), or one for the entry when there are none. Nothing when
 // the tool has no conditions or there is no entry.
 void tRealTimeFilterCheck(tcFilterTool& tool, tcEntry* entry, std::vector<tcError>& errors);
+
+// A filter of the section's entries that keep() accepts, by ID (the quick
+// filters of new, modified, checked-out entries and entries with a
+// snapshot). The caller owns it. Null when the node is not a section.
+tcFilter* tNewEntrySetFilter(const tcNode* sectionNode, const std::function<bool(const tcEntry*)>& keep);

@@ -5,6 +5,7 @@
 // notebook of editing panes F1 to F7; and the preview. It keeps the section's
 // selection, tags, format and the flags through which other code asks for
 // deferred work, done by its idle handler.
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -343,6 +344,14 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void LoadTagset();
   // The settings menu of the tree view, entry list and quick search.
   void MiniConfig_TreeView();
+  // Quick filters of this section's entries: checked out by this user since
+  // the last save, new, changed (not new), new or changed, with a snapshot.
+  // Nothing when the window shows no section.
+  void QuickFilterCheckedOutToSelf();
+  void QuickFilterNew();
+  void QuickFilterModified();
+  void QuickFilterNewOrModified();
+  void QuickFilterSnapshots();
   // The filter pane's model, and its real-time check of the selected entry
   // in the preview (off at start).
   tcFilterTool& GetFilterTool() { return m_FilterTool; }
@@ -361,6 +370,8 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   // removed rows go to removed (ascending) when given.
   void RemoveEntryRows(tcEntry* entry, std::vector<int>* removed);
   std::unique_ptr<tcFilterTagged> m_pTaggedFilter;
+  std::unique_ptr<tcFilter> m_pQuickFilter;  // the last quick filter applied
+  void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
   tcFilterTool m_FilterTool;
   bool m_bRealTimeFilter = false;
 

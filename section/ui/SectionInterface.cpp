@@ -50,6 +50,13 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
        }},
       {"TogglePreviewXML", [](CSection* w, const std::vector<std::wstring>&) { w->TogglePreviewXML(); }},
       {"TogglePreviewXMLTree", [](CSection* w, const std::vector<std::wstring>&) { w->TogglePreviewXMLTree(); }},
+      {"QuickFilterCheckedOutToSelf",
+       [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterCheckedOutToSelf(); }},
+      {"QuickFilterNew", [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterNew(); }},
+      {"QuickFilterModified", [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterModified(); }},
+      {"QuickFilterNewOrModified",
+       [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterNewOrModified(); }},
+      {"QuickFilterSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterSnapshots(); }},
       {"ToggleNoPreviewHighlights",
        [](CSection*, const std::vector<std::wstring>&) {
          FlipPreference(L"/Preview", L"NoPreviewHighlights", true);

@@ -30,6 +30,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/misc/Snapshots.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -117,6 +118,29 @@ void CSection::UnapplyFilterIfAny() {
   m_nDeferredReselect = 0;
   SetSelectedEntry(id, false);
   SetFocus();
+}
+
+void CSection::ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep) {
+  std::unique_ptr<tcFilter> filter(tNewEntrySetFilter(m_bSectionNode ? m_pNode : nullptr, keep));
+  if (!filter) return;
+  ApplySpecialFilter(filter.get());
+  m_pQuickFilter = std::move(filter);  // the one it replaces is no longer applied
+}
+
+void CSection::QuickFilterCheckedOutToSelf() {
+  ApplyQuickFilter([this](const tcEntry* e) { return m_CheckoutChanges.count(const_cast<tcEntry*>(e)) != 0; });
+}
+void CSection::QuickFilterNew() {
+  ApplyQuickFilter([](const tcEntry* e) { return e->IsNew(); });
+}
+void CSection::QuickFilterModified() {
+  ApplyQuickFilter([](const tcEntry* e) { return e->HasChanged() && !e->IsNew(); });
+}
+void CSection::QuickFilterNewOrModified() {
+  ApplyQuickFilter([](const tcEntry* e) { return e->IsNew() || e->HasChanged(); });
+}
+void CSection::QuickFilterSnapshots() {
+  ApplyQuickFilter([this](const tcEntry* e) { return m_pSnapshots && m_pSnapshots->HaveSnapshot(e->GetID()); });
 }
 
 void CSection::LoadTagset() {
@@ -282,7 +306,8 @@ void CSection::UnbindSectionCommands() {
   // The analyzer's matches may name nodes of this window's entries.
   tClearParserAnalyzerTables();
   Evt_EntryPreDelete.RemoveHandler(this);
-  if (m_pDoc && m_pTaggedFilter && m_pDoc->GetCurrentFilter(SectionIndex()) == m_pTaggedFilter.get())
+  const tcFilter* current = m_pDoc ? m_pDoc->GetCurrentFilter(SectionIndex()) : nullptr;
+  if (current && (current == m_pTaggedFilter.get() || current == m_pQuickFilter.get()))
     m_pDoc->SetFilter(SectionIndex(), nullptr);
 }
 

@@ -120,6 +120,17 @@ TEST(SectionTags, TagsetFileTagsListedEntriesOfTheSection) {
   EXPECT_TRUE(tReadTagsetFile(L"/nonexistent/tags.txt").empty());
 }
 
+TEST(SectionTags, EntrySetFilterPassesTheEntriesKept) {
+  Dict d({L"ant", L"bee", L"cat"});
+  d.Find(L"bee")->SetNew(true);
+  std::unique_ptr<tcFilter> f(tNewEntrySetFilter(d.section, [](const tcEntry* e) { return e->IsNew(); }));
+  ASSERT_NE(f, nullptr);
+  EXPECT_TRUE(f->Pass(d.Find(L"bee"), nullptr));
+  EXPECT_FALSE(f->Pass(d.Find(L"ant"), nullptr));
+  EXPECT_FALSE(f->RequiresLoadedEntries());
+  EXPECT_EQ(tNewEntrySetFilter(d.doc->GetDocumentRoot(), [](const tcEntry*) { return true; }), nullptr);
+}
+
 TEST(SectionTags, RowAfterDeletingTheSelectedEntry) {
   struct Case {
     int selected;

@@ -100,6 +100,19 @@ TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
   iface->ICallMethod0("ToggleShowSnapshots");
   EXPECT_NE(tOptions()->GetBool(L"/Preview", L"ShowOriginalSnapshot", true), snapshots);
   iface->ICallMethod0("ToggleShowSnapshots");
+  // Quick filters list the new, the changed or the new and changed entries.
+  t.d.Find(L"bee")->SetNew(true);
+  t.d.Find(L"ant")->SetChanged(true, false);
+  EXPECT_TRUE(iface->ICallMethod0("QuickFilterNew"));
+  EXPECT_EQ(t.Rows(), std::vector<std::wstring>{L"bee"});
+  EXPECT_TRUE(iface->ICallMethod0("QuickFilterModified"));
+  EXPECT_EQ(t.Rows(), std::vector<std::wstring>{L"ant"});
+  EXPECT_TRUE(iface->ICallMethod0("QuickFilterNewOrModified"));
+  EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee"}));
+  EXPECT_TRUE(iface->ICallMethod0("QuickFilterCheckedOutToSelf"));
+  EXPECT_TRUE(t.Rows().empty());
+  t.w->UnapplyFilterIfAny();
+  EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee"}));
   // The XSLT folder setting is declared even when no dialog is shown.
   EXPECT_TRUE(tOptions()->PropertyExists(L"/Custom/XSLT", L"ScriptFolder"));
 }

@@ -475,6 +475,31 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
   out.WriteStr("</td></tr>\r\n");
 }
 
+void tOutputEntry2(const tsPreviewContext& ctx, tcOutputGenerator& out, tcExportFormatted* x,
+                   const tcSortedEntry* row) {
+  tcDebugContext scope("OutputEntry2");
+  tcNode* node = row ? row->GetNode() : nullptr;
+  if (!node || !x || !ctx.doc) return;
+  const tcStyles* current = ctx.doc->GetCurrentStyles();
+  out.WriteStr("<tr><td width=8>&nbsp;</td><td>&nbsp;</td>");
+  if (current)
+    out.WriteStr(Fmt("<td style=\"color:#%s;background-color:#%s;\">", ColourF(current).c_str(), ColourB(current).c_str()));
+  else
+    out.WriteStr("<td>");
+  tcStyle style;
+  style.SetColourB(L"FFFFFF");
+  style.SetColourF(L"000000");
+  tcStyleElement fallback;
+  const tcStyleElement* found = current ? current->FindElementStyle(node->GetElementTypeID()) : nullptr;
+  const tcStyle* elementStyle = found ? static_cast<const tcStyle*>(found) : &fallback;
+  x->StyleBegin(&style, 0);
+  x->BeginGroup(node->GetElement(), elementStyle);
+  x->WriteElement(node, elementStyle, 0, 1);
+  x->EndGroup(node->GetElement(), elementStyle);
+  x->StyleEnd(&style);
+  out.WriteStr("</td></tr>\r\n");
+}
+
 namespace {
 
 SExportOptions PreviewOptions(const tsPreviewContext& ctx) {
@@ -594,7 +619,11 @@ void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch
   std::vector<tcError> errors;
   x->SetErrorCatcher(&errors);
   const tcSortedEntry* selRow = ctx.rows ? ctx.rows->GetRow(ctx.currentRow) : nullptr;
-  tOutputEntry(ctx, gen, sel, true, x, false, selRow, ctx.currentRow);
+  if (tDocIsGenericXML(doc)) {
+    if (selRow) tOutputEntry2(ctx, gen, x, selRow);
+  } else {
+    tOutputEntry(ctx, gen, sel, true, x, false, selRow, ctx.currentRow);
+  }
   x->SetErrorCatcher(nullptr);
   x->SetCollapse(nullptr);
   x->GetOptions().bClickToSelect = ctx.sw.clickToSelect;

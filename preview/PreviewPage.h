@@ -116,6 +116,10 @@ void tCollectCollapsedSiblings(const tcEntry* entry, const tcNode* node, std::ve
 // through the generator that the exporter writes into.
 void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* entry, bool main,
                   tcExportFormatted* exporter, bool nested, const tcSortedEntry* row, int rowIndex);
+// The row of a generic XML document (XLIFF, TMX, XML): the row's node in
+// the current style set's style for its element; nothing without a node.
+void tOutputEntry2(const tsPreviewContext& ctx, tcOutputGenerator& out, tcExportFormatted* exporter,
+                   const tcSortedEntry* row);
 // The status markers of an entry ("&nbsp;" when there are none).
 void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& out, const tcEntry* entry, bool main);
 // The HTML of one entry outside the page: bare is the exporter's output

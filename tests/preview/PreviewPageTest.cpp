@@ -12,6 +12,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/render/Render.h"
+#include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
@@ -587,6 +588,34 @@ TEST_F(PreviewFixture, ServerStatusAndStressTestDiagnostics) {
               c.warning)
         << c.workingSet;
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(PreviewFixture, RowOfAGenericXMLDocument) {
+  tcEntry* e = rows.GetLemmaListEntry(0);
+  e->SetLemmaSign(L"x<y");
+  tcHTMLGenerator gen;
+  gen.InitGenerator(2);
+  tcExportFormatted* x = tAllocCurrentSelectedExporter();
+  x->Init(&doc, (wxOutputStream*)nullptr, SExportOptions(), &gen);
+  tOutputEntry2(ctx, gen, x, nullptr);
+  EXPECT_EQ(gen.GetOutput(), "");
+  tcSortedEntry row(e);
+  tOutputEntry2(ctx, gen, x, &row);
+  tDelExporter(x);
+  const std::string out = gen.GetOutput();
+  const std::string f = tToUTF8(tGetColourF(doc.GetCurrentStyles()));
+  const std::string b = tToUTF8(tGetColourB(doc.GetCurrentStyles()));
+  EXPECT_EQ(out.rfind("<tr><td width=8>&nbsp;</td><td>&nbsp;</td><td style=\"color:#" + f + ";background-color:#" + b +
+                          ";\">",
+                      0),
+            0u)
+      << out;
+  EXPECT_EQ(out.substr(out.size() - 12), "</td></tr>\r\n");
+  EXPECT_NE(out.find("x&lt;y"), std::string::npos) << out;
 }
 
 }  // namespace

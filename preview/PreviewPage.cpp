@@ -11,6 +11,7 @@
 #include <wx/datetime.h>
 #include <wx/stopwatch.h>
 
+#include "app/ParserSearch.h"
 #include "common/DocHelpers.h"
 #include "common/DuplicateIDs.h"
 #include "common/PageHeader.h"
@@ -38,6 +39,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
+#include "section/ParserMatches.h"
 #include "fendcore/styles/StylesDoc.h"
 #include "preview/EntryErrors.h"
 #include "export/EntryXMLView.h"
@@ -463,6 +465,8 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
     out.WriteStr("</tr></table>");
   }
   if (nested) out.WriteStr("</div>");
+  // The parser analyzer's matches in the selected entry (left to right only).
+  if (g_pParserAnalyzer && e == ctx.selectedEntry && !rtl) out.WriteStr(tParserMatchBoxHTML(g_pParserAnalyzer, e));
   if (!nested && e == ctx.selectedEntry && ctx.showOriginalSnapshot && ctx.snapshots &&
       ctx.snapshots->HaveSnapshot(e->GetID())) {
     std::string snap;

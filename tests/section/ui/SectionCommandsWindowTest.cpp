@@ -187,6 +187,10 @@ TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {
     g_pParserAnalyzer = &analyzer;
     t.w->SetSelectedEntry(bee->GetID(), false);
     EXPECT_EQ(tParserAnalyzerMatches().count(text), 1u);
+    // The preview lists the matches below the selected entry.
+    t.w->DoIdleWork();
+    EXPECT_NE(t.w->GetPreviewPage().find("match:(rule=<b><span style=\"color:navy\">textnode</span></b>)"),
+              std::string::npos);
     t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
     EXPECT_TRUE(tParserAnalyzerMatches().empty());
     t.w->SetSelectedEntry(bee->GetID(), false);

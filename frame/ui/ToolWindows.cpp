@@ -27,9 +27,11 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/Toolbar.h"
 #include "frame/ui/WindowPosition.h"
+#include "frame/ui/SectionCalls.h"
 #include "section/ui/Section.h"
 
 using namespace frameid;
+using namespace framecalls;
 
 namespace {
 
@@ -68,19 +70,6 @@ wxString NotAvailableText(const wxString& what) {
 void DestroyToolWindow(wxWindow*& w) {
   if (w) w->Destroy();
   w = nullptr;
-}
-
-CSection* AsSection(CZVWindowBase* w) { return dynamic_cast<CSection*>(w); }
-
-// The section window's error check, when the window has one.
-template <class W>
-auto SectionErrorCheck(W* w, int) -> decltype(w->DoErrorCheck(), bool()) {
-  w->DoErrorCheck();
-  return true;
-}
-template <class W>
-bool SectionErrorCheck(W*, long) {
-  return false;
 }
 
 }  // namespace
@@ -155,9 +144,7 @@ void CFrameWindow::ShowStatistics(bool full) {
   if (!g_pDoc) return;
   wxBusyCursor busy;
   wxStopWatch watch;
-  for (int i = 0; i < tGetNumZVWindows(); ++i)
-    if (CSection* s = AsSection(tGetZVWindow(static_cast<uint32_t>(i))))
-      if (s->GetWindowType() == 0) s->ShowStatistics(full);
+  ForEachSection([full](CSection* s) { s->ShowStatistics(full); });
   kwLog(L"STATS: TOTAL: Took %d ms", static_cast<int>(watch.Time()));
 }
 
@@ -167,9 +154,7 @@ void CFrameWindow::ErrorCheck() {
   tcDebugInfo scope("ErrorCheck");
   // A refused or cancelled load ends the command; the request has said why.
   if (tRequestLoadAll(nullptr, true, nullptr, nullptr) <= 0) return;
-  for (int i = 0; i < tGetNumZVWindows(); ++i)
-    if (CSection* s = AsSection(tGetZVWindow(static_cast<uint32_t>(i))))
-      if (!SectionErrorCheck(s, 0)) kwLog(L"CSection::DoErrorCheck is not available");
+  ForEachSection([](CSection* s) { SECTION_CALL(s, DoErrorCheck); });
 }
 
 // ---------------------------------------------------------------- word-processor integration

@@ -354,3 +354,15 @@ TEST_F(FrameCommandsTest, DialogPositionsAreReadRepairedAndWritten) {
   EXPECT_EQ(400, h);
   EXPECT_EQ(r.x + r.width / 2 - 230, x);
 }
+
+TEST_F(FrameCommandsTest, StatisticsReachEverySectionWindowOnlyWithADocument) {
+  frame->ShowStatistics(true);  // no document: nothing
+  frame->ErrorCheck();
+  OpenSample();
+  const std::string before = Section()->GetPreviewPage();
+  frame->ShowStatistics(false);
+  EXPECT_NE(before, Section()->GetPreviewPage());
+  EXPECT_FALSE(Section()->GetPreviewPage().empty());
+  frame->ErrorCheck();
+  EXPECT_NE(nullptr, g_pDoc);
+}

@@ -12,6 +12,7 @@
 #include "fendcore/settings/Config.h"
 #include "app/AppStartup.h"
 #include "app/Options.h"
+#include "common/UsageLog.h"
 #include "frame/FrameIds.h"
 #include "frame/FrameTexts.h"
 #include "frame/FrameTimers.h"
@@ -80,6 +81,7 @@ void CFrameWindow::UpdateStatusBar2() {
 }
 
 void CFrameWindow::OnViewStatusBar(wxCommandEvent&) {
+  GetImprovementProgram().LogUsageEvent("ui,CFrameWindow::OnViewStatusBar");
   if (m_bStatusBarVisible) {
     m_bStatusBarVisible = false;
     if (wxStatusBar* bar = GetStatusBar()) {

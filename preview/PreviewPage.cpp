@@ -670,7 +670,21 @@ void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch
   }
 
   const char* boxRow = "<tr><td>&nbsp;</td><td>&nbsp;</td><td>";
+  bool fanoutsLoaded = false;
   if (ctx.sw.fanouts) {
+    // Fan-outs may be anywhere: every entry is loaded first. An entry
+    // replaced by that load is no longer the one selected.
+    bool invalidated = false;
+    const int loaded = tRequestLoadAll(ctx.sectionNode ? static_cast<tcLanguage*>(ctx.windowNode) : nullptr, true,
+                                       sel, &invalidated);
+    if (invalidated) {
+      tcDebugContext lost("NodeInvalidatedInFanoutsUpdate");
+      if (ctx.selectedEntryInvalidated) ctx.selectedEntryInvalidated();
+    } else {
+      fanoutsLoaded = loaded > 0;
+    }
+  }
+  if (fanoutsLoaded) {
     std::vector<tcEntry*> fanouts;
     if (FindFanouts(doc, ctx.io, sel, fanouts)) {
       gen.WriteStr(boxRow);

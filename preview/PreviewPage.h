@@ -100,6 +100,9 @@ struct tsPreviewContext {
   std::function<void(std::string& page)> headerToolbar;
   std::function<void(std::string& page, bool statistics, bool extended)> statisticsBody;
   std::function<void(const tcEntry* entry, std::vector<tcError>& errors)> entryErrors;
+  // The selected entry was replaced while all entries were loaded for the
+  // fan-outs: the window deselects it.
+  std::function<void()> selectedEntryInvalidated;
 };
 
 // Writes the whole page (UTF-8) into page. Returns true.

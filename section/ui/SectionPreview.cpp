@@ -76,6 +76,8 @@ void CSection::FillPreviewViewContext(tsPreviewContext& c) const {
   c.sw.xmlView = g_bPreviewShowXML;
   c.sw.xmlTreeView = g_bPreviewShowXMLTree;
   c.widgets = (m_pPreviewArea && m_pPreviewArea->WidgetsPossible()) ? m_pPreviewArea : nullptr;
+  CSection* self = const_cast<CSection*>(this);
+  c.selectedEntryInvalidated = [self]() { self->SetSelectedEntry(0, true); };
 }
 
 void CSection::ReinitializePreviewArea() {

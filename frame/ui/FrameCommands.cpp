@@ -8,6 +8,7 @@
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/treectrl.h>
 #include <wx/utils.h>
 
 #include <algorithm>
@@ -181,6 +182,19 @@ void CFrameWindow::BindCommandHandlers() {
 }
 
 void CFrameWindow::RecreateSectionWindows() { OnSectionsChanged(); }
+
+void CFrameWindow::SectionCommand(CZVWindowBase* window, int id) {
+  CSection* s = AsSection(window);
+  if (!s) return;
+  if (Call_DoCommand2(s, 0, id)) return;
+  // Until the window runs its own commands: show and focus its tree view.
+  if (id == kViewTreeView) {
+    if (!s->GetTree()) s->ToggleTreeView();
+    if (s->GetTree()) s->GetTree()->SetFocus();
+    return;
+  }
+  NotAvailable("DoCommand2");
+}
 
 void CFrameWindow::SetMenuCheck(int id, bool on) {
   if (wxMenuBar* bar = GetMenuBar())

@@ -377,8 +377,6 @@ void CFrameWindow::SectionLinkClicked(CZVWindowBase*, const std::wstring& link) 
   kwLog(L"SectionLinkClicked: %ls (document windows not available)", link.c_str());
 }
 
-void CFrameWindow::SectionCommand(CZVWindowBase*, int id) { kwLog(L"SectionCommand: %d", id); }
-
 void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width, &height); }
 
 void CFrameWindow::ShowStylesDialog(tcDocument*, tcElement*, int, int) {

@@ -366,3 +366,16 @@ TEST_F(FrameCommandsTest, StatisticsReachEverySectionWindowOnlyWithADocument) {
   frame->ErrorCheck();
   EXPECT_NE(nullptr, g_pDoc);
 }
+
+TEST_F(FrameCommandsTest, TreeViewCommandsReachTheSectionWindows) {
+  OpenSample();
+  CSection* s = Section();
+  const bool hadTree = s->GetTree() != nullptr;
+  Command(kViewToggleTree);
+  EXPECT_NE(hadTree, s->GetTree() != nullptr);
+  if (s->GetTree()) Command(kViewToggleTree);
+  ASSERT_EQ(nullptr, s->GetTree());
+  // View > Tree view goes through the document controller to the window.
+  Command(kViewTreeView);
+  EXPECT_NE(nullptr, s->GetTree());
+}

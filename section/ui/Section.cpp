@@ -21,6 +21,7 @@
 #include "app/LinkCommands.h"
 #include "app/Options.h"
 #include "app/ParserSearch.h"
+#include "app/Privileges.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
 #include "common/DocHelpers.h"
@@ -803,7 +804,7 @@ void CSection::SetSelectedNode(tcNode* node, bool emit) {
 
 void CSection::SelectedNodeChanged() {
   tcDebugContext scope("CSection::SelectedNodeChanged");
-  if (wxWindow* del = FindWindow(ID_DELETEENTRY)) del->Enable(m_pSelectedEntry != nullptr);
+  if (wxWindow* del = FindWindow(ID_DELETEENTRY)) del->Enable(m_pSelectedEntry && tCanDeleteEntries(m_pDoc));
   if (g_Options.HighlightSelected && m_pSelectedNode) RefreshPreview();
 }
 

@@ -150,8 +150,11 @@ TEST(SectionCommands, DeletingEntriesUpdatesTheListAndSelection) {
   EXPECT_EQ(w->GetSelectedEntry(), nullptr);
   EXPECT_EQ(w->GetEntryList()->CellText(1, 0), wxT("bee"));
 
-  // Documents that are not edited entry by entry refuse.
+  // Documents that are not edited entry by entry refuse; the delete button
+  // is off there.
   t.d.doc->SetDocumentType(L"XML");
+  w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), true);
+  EXPECT_FALSE(w->FindWindow(ID_DELETEENTRY)->IsEnabled());
   EXPECT_FALSE(w->EntryDelete(t.d.Find(L"ant"), true));
   t.d.doc->SetDocumentType(L"");
   EXPECT_EQ(t.d.section->GetNumEntries(), 2);

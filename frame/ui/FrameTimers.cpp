@@ -26,6 +26,8 @@
 #include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
+#include "frame/ui/Toolbar.h"
+#include "section/ui/Section.h"
 #include "statistics/WordCounts.h"
 
 using namespace frameid;
@@ -51,11 +53,16 @@ void CFrameWindow::BindBarsHandlers() {
   for (tcEvent* e : kEntryCountEvents) e->AddHandler(&m_pBarsEventOwner, &CFrameWindow::OnBarsCoreEvent);
   for (tcEvent* e : kWordCountEvents)
     if (!Contains(kEntryCountEvents, e)) e->AddHandler(&m_pBarsEventOwner, &CFrameWindow::OnBarsCoreEvent);
+  // Section windows get their preview toolbars from here.
+  tPreviewToolbarFactoryHook() = [](wxWindow* parent, wxWindow* view, std::function<void()> showTags) -> wxWindow* {
+    return tCreatePreviewToolbar(parent, view, std::move(showTags));
+  };
 }
 
 void CFrameWindow::UnbindBarsHandlers() {
   for (tcEvent* e : kWordCountEvents) e->RemoveHandler(&m_pBarsEventOwner);
   for (tcEvent* e : kEntryCountEvents) e->RemoveHandler(&m_pBarsEventOwner);
+  tPreviewToolbarFactoryHook() = nullptr;
 }
 
 void CFrameWindow::OnBarsCoreEvent(tcEvent* evt, void* owner, void*, void*) {

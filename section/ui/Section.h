@@ -366,6 +366,9 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void UnbindSectionCommands();
   void AddTreeSettingsButton(wxSizer* sizer);
   static void OnEntryPreDeleteEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  // The main toolbar chose another index-by attribute (or TMX language).
+  static void OnIndexByEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  void OnIndexBy();
   // Removes the entry's rows, keeping the list's selection on a row; the
   // removed rows go to removed (ascending) when given.
   void RemoveEntryRows(tcEntry* entry, std::vector<int>* removed);
@@ -382,6 +385,14 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
 // section window then sets up its F7 page again.
 extern bool g_bXMLEditControl;
 void tToggleXMLEditControl();
+
+// Makes the preview's formatting and search toolbar on the preview panel for
+// the view's window, with the show-tags callback; the main window installs
+// it (the toolbar lives with the main window's toolbars). Without it the
+// preview has no toolbar.
+typedef std::function<wxWindow*(wxWindow* parent, wxWindow* viewWindow, std::function<void()> showTags)>
+    tPreviewToolbarFactory;
+tPreviewToolbarFactory& tPreviewToolbarFactoryHook();
 
 // The window id of a section's window: 15999 plus the section's index, or
 // 15999 for a window on the document root.

@@ -25,6 +25,12 @@ void CSection::CreatePreview() {
   wxPanel* panel = new wxPanel(m_pPreviewSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
   m_pHtml = CreateHTMLWindow(panel, this, &CSection::PreviewLinkCallback, nullptr, -1);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
+  if (m_pHtml && tPreviewToolbarFactoryHook()) {
+    wxWindow* bar = tPreviewToolbarFactoryHook()(panel, m_pHtml->GetWindow(), [this] {
+      PreviewRefreshEntry(m_pSelectedEntry);
+    });
+    if (bar) s->Add(bar, 0, wxEXPAND | wxALL, 0);
+  }
   if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
   panel->SetSizer(s);
 
@@ -40,6 +46,11 @@ void CSection::CreatePreview() {
     return t;
   };
   Evt_PreviewOptionChanged.AddHandler(this, &CSection::OnPreviewOptionChanged);
+}
+
+tPreviewToolbarFactory& tPreviewToolbarFactoryHook() {
+  static tPreviewToolbarFactory factory;
+  return factory;
 }
 
 void CSection::DestroyPreviewArea() {

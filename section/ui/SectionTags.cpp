@@ -279,6 +279,7 @@ void CSection::RefreshAllControls() {
 void CSection::BindSectionCommands() {
   m_pTaggedFilter.reset(new tcFilterTagged(&m_Tags));
   Evt_EntryPreDelete.AddHandler(this, &CSection::OnEntryPreDeleteEvent);
+  Evt_IndexBy.AddHandler(this, &CSection::OnIndexByEvent);
   Bind(wxEVT_BUTTON, &CSection::OnDeleteEntry, this, ID_DELETEENTRY);
 
   // Button images.
@@ -306,6 +307,7 @@ void CSection::UnbindSectionCommands() {
   // The analyzer's matches may name nodes of this window's entries.
   tClearParserAnalyzerTables();
   Evt_EntryPreDelete.RemoveHandler(this);
+  Evt_IndexBy.RemoveHandler(this);
   const tcFilter* current = m_pDoc ? m_pDoc->GetCurrentFilter(SectionIndex()) : nullptr;
   if (current && (current == m_pTaggedFilter.get() || current == m_pQuickFilter.get()))
     m_pDoc->SetFilter(SectionIndex(), nullptr);

@@ -1,0 +1,51 @@
+// The preview toolbar of a section window in the main window, and the entry
+// list following the main toolbar's index-by choice.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "fendcore/events/Events.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Language.h"
+#include "frame/ToolbarPlan.h"
+#include "frame/ui/Toolbar.h"
+#include "preview/Format.h"
+#include "common/DocHelpers.h"
+#include "SampleInMainWindow.h"
+
+namespace {
+CZVHTMLToolbar* FindPreviewToolbar(wxWindow* w) {
+  if (CZVHTMLToolbar* bar = dynamic_cast<CZVHTMLToolbar*>(w)) return bar;
+  for (wxWindow* child : w->GetChildren())
+    if (CZVHTMLToolbar* bar = FindPreviewToolbar(child)) return bar;
+  return nullptr;
+}
+}  // namespace
+
+TEST(SectionIndexBy, PreviewHasItsToolbarAndTheListFollowsTheIndexByChoice) {
+  tsSampleInMainWindow sample;
+  CSection* w = sample.window;
+  ASSERT_NE(w, nullptr);
+  EXPECT_NE(FindPreviewToolbar(w), nullptr);
+
+  tcDocument* doc = w->GetDocument();
+  tcAttribute* term = tTermbaseSortAttribute(doc, 0);
+  ASSERT_NE(term, nullptr);
+  tcEntry* selected = w->GetLemmaListEntry(2);
+  ASSERT_NE(selected, nullptr);
+  w->SetSelectedEntry(selected->GetID(), false);
+
+  tSetIndexByOfDocument(doc, term);
+  Evt_IndexBy.Trigger(nullptr, term);
+  EXPECT_EQ(w->GetSortByAttribute(), term);
+  EXPECT_GT(w->GetNumSortedEntries(), 0);
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry()->GetID(), selected->GetID());
+
+  tSetIndexByOfDocument(doc, nullptr);
+  Evt_IndexBy.Trigger(nullptr, nullptr);
+  EXPECT_EQ(w->GetSortByAttribute(), nullptr);
+  EXPECT_EQ(w->GetNumSortedEntries(), static_cast<tcLanguage*>(w->GetSectionNode())->GetNumEntries());
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry()->GetID(), selected->GetID());
+}

@@ -353,14 +353,21 @@ void CDlgExportOptions::SaveOptions() {
 
 bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
                              tsExportPageRecords& pages, const std::wstring& note) {
+  return tRunExportOptionsDialog(parent, doc, ioType, options, pages, note, wxSize(560, 600), nullptr);
+}
+
+bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
+                             tsExportPageRecords& pages, const std::wstring& note, const wxSize& size,
+                             const std::function<void(CDlgExportOptions& dialog)>& addPages) {
   std::wstring tag = g_pIORegistry->GetIOTag(ioType);
-  CDlgExportOptions dlg(&options, doc, ioType, parent, wxSize(560, 600), g_pIORegistry->GetIOName(ioType), note);
+  CDlgExportOptions dlg(&options, doc, ioType, parent, size, g_pIORegistry->GetIOName(ioType), note);
   if (tag == L"html")
     dlg.AddPage(new CHTMLOptions(dlg.m_pNotebook, &pages.html), T("EXPORTHTML_OPTIONS_TAB"));
   else if (tag == L"rtf")
     dlg.AddPage(new CRTFOptions(dlg.m_pNotebook, &pages.rtf), T("EXPORTRTF_OPTIONS_TAB"));
   else if (tag == L"xml")
     dlg.AddPage(new CXMLOptions(dlg.m_pNotebook, &pages.xml), T("EXPORTXML_OPTIONS_TAB"));
+  if (addPages) addPages(dlg);
   if (!tApp()->GetNoUserInteraction() && dlg.ShowModal() != ID_EXPORTOPTIONS_OK) return false;
   dlg.SaveOptions();
   for (CExportPanel* p : dlg.m_apPages) p->OnOK();

@@ -2,6 +2,7 @@
 // The export options dialog: the general export options (a copy of the
 // caller's record), the fields to leave out, the advanced export settings,
 // and one format page for exporters that have options of their own.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,11 @@ struct tsExportPageRecords {
 };
 bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
                              tsExportPageRecords& pages, const std::wstring& note = std::wstring());
+// The same at a given size; addPages adds further pages (for formats whose
+// page lives elsewhere) after the format page.
+bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioType, SExportOptions& options,
+                             tsExportPageRecords& pages, const std::wstring& note, const wxSize& size,
+                             const std::function<void(CDlgExportOptions& dialog)>& addPages);
 
 // Installs the file, folder and choice dialogs the exporters ask for.
 void tInstallExportUIHooks();

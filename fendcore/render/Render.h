@@ -2,6 +2,7 @@
 // Formatted rendering: entries walked in output order and written through
 // an output generator (HTML, RTF, plain text). See docs/rendering.md.
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,13 @@ struct SExportOptions {
   int nHTMLProvider = 0;
   // Label set per attribute list for the section being written.
   tcLSMap LSMap;
+  // Per section number, for the sections that have a window: its reference
+  // label set and its label set per attribute list.
+  struct tsSectionLabelSets {
+    int nReferenceLabelSet = 0;
+    tcLSMap LSMap;
+  };
+  std::map<int, tsSectionLabelSets> mapSections;
   // Entries must match these conditions when set (not owned).
   const tcNodeConditionSet* pConditions = nullptr;
 

@@ -127,8 +127,7 @@ void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addT
         if (!g_pDoc) {
           kwLog(L"GetDoc() NULL after DoFileNew on a mergonly IO import, probably means the user cancelled?");
         } else {
-          // Merging into the new document is the import command's.
-          kwLog(L"OpenDocument: merge of %ls waits for the import command", parsed.sTag.c_str());
+          MergeDatasource(parsed.sDatasource, type, !addToRecent);
         }
       } else {
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, addToRecent);

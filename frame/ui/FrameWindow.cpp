@@ -172,6 +172,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   BindPagesHandlers();
   BindBarsHandlers();
   BindCommandHandlers();
+  BindIOHandlers();
   // Documents with user management ask for a logon through the logon dialog.
   if (!tLogonHooks().prompt)
     tLogonHooks().prompt = [](std::wstring& user, std::wstring& password) {

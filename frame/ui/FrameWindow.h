@@ -225,6 +225,35 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // The one core-event handler.
   static void OnCoreEvent(tcEvent* evt, void* owner, void* p1, void* p2);
 
+  // ---- Export, import and merge, compare, Database menu (io)
+  void BindIOHandlers();
+  void DoExport(const tGUID& type);
+  void DoExportByIOName(const std::wstring& name);
+  void DoExportByIOTag(const std::wstring& tag);
+  // 1 merged, 0 cancelled or refused, negative: the IO failed.
+  int MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList);
+  void DoFileCompare(bool textOutput);
+  // A window standing in for a dialog this build does not have yet: the
+  // title and a short text; modal ones return when closed.
+  wxWindow* ShowStandInWindow(const wxString& title, const wxString& text, bool modal, const wxSize& size,
+                              std::function<void()> onClose = nullptr);
+  void OnFileIO_Import(wxCommandEvent& e);
+  void OnFileIO_Export(wxCommandEvent& e);
+  void OnFileIO_ExportEntry(wxCommandEvent& e);
+  void OnFileCompare(wxCommandEvent& e);
+  void OnFileCompareOutputText(wxCommandEvent& e);
+  void OnDictionaryProperties(wxCommandEvent& e);
+  void OnDictionaryCustomiseDTD(wxCommandEvent& e);
+  void OnDictionarySaveDTD(wxCommandEvent& e);
+  void OnDictionaryLock(wxCommandEvent& e);
+  void OnDictionaryUserManagement(wxCommandEvent& e);
+  void OnDictionaryConfigureSorting(wxCommandEvent& e);
+  void OnDictionaryShowFullStatistics(wxCommandEvent& e);
+  void OnDictionaryShowStatistics(wxCommandEvent& e);
+  void OnDictionaryUserStats(wxCommandEvent& e);
+  void OnDictionaryErrorCheck(wxCommandEvent& e);
+  wxWindow* GetCompareDialog() const { return m_pCompareDialog; }
+
   // ---- Pages: start page, backups page, help, word counts, replace-as-you-type
   // Creates the start page when there is none, rebuilds, centres and shows it.
   void ShowStartPage();

@@ -50,6 +50,7 @@
 #include "section/ui/Section.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
+#include "FrameTestFixture.h"
 
 using namespace frameid;
 using testsupport::TempDir;
@@ -57,64 +58,15 @@ using testsupport::TempDir;
 namespace {
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
-std::vector<std::wstring>& Warnings() {
-  static std::vector<std::wstring> w;
-  return w;
-}
-void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
 // Damaged data: writes a node ID past the document's index.
 struct tcFrameIDForcer : tcNode {
   static void Force(tcNode* n, uint32_t id) { n->*(&tcFrameIDForcer::m_nID) = id; }
 };
 
-bool WarnedAbout(const std::wstring& part) {
-  for (const std::wstring& w : Warnings())
-    if (w.find(part) != std::wstring::npos) return true;
-  return false;
-}
-
-class FrameWindowTest : public ::testing::Test {
+class FrameWindowTest : public FrameTestFixture {
  protected:
-  void SetUp() override {
-    m_config = tcConfig::CreateInMemory();
-    g_pConfig = m_config.get();
-    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
-    tRegisterAllIOTypes();
-    m_controller = tStartController(tOptions());
-    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
-    g_Options.ProjectFolder = m_dir.wpath();
-    tApp()->SetNoUserInteraction(true);
-    Warnings().clear();
-    kwSetVisibleWarningHook(&CollectWarning);
-    sample = m_dir.wpath() + L"/Sample.nomyra";
-    wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
-    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
-    frame->Show();
-  }
-  void TearDown() override {
-    tFrameAskHook() = nullptr;
-    tSetFilePrompts(nullptr, nullptr);
-    tApp()->SetNoUserInteraction(true);
-    if (tFrameWindow()) delete frame;
-    kwSetVisibleWarningHook(nullptr);
-    tStopController(m_controller);
-    tUnregisterAllIOTypes();
-    g_pConfig = nullptr;
-    tApp()->SetNoUserInteraction(false);
-  }
-  int IOIndex(const wchar_t* tag) {
-    tGUID g;
-    EXPECT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g));
-    return g_pIORegistry->GetIOIndex(g);
-  }
   bool Enabled(int id) { return frame->GetMenuBar()->IsEnabled(id); }
   std::vector<std::wstring> Terms() { return tTermbaseConceptTerms(g_pDoc); }
-
-  TempDir m_dir;
-  std::unique_ptr<tcConfig> m_config;
-  CController* m_controller = nullptr;
-  CFrameWindow* frame = nullptr;
-  std::wstring sample;
 };
 }  // namespace
 

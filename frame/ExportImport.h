@@ -1,0 +1,144 @@
+#pragma once
+// What the main window's export, import and merge commands decide, apart
+// from their windows: the export privilege check and its message, the
+// options an export starts from, the note and size of the options dialog,
+// the online-publishing profile and its record, which road an import
+// takes, the merge of an opened importer into the open document, and the
+// watch folders' road to that merge.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fendcore/base/Guid.h"
+
+class tcAttribute;
+class tcDocument;
+class tcIO;
+class tcProperties;
+struct SExportOptions;
+struct SFormat;
+struct SOnlineExportOptions;
+
+// ---------------------------------------------------------------- export
+
+extern const wchar_t* const kExportNoPrivilegeMessage;
+
+// True when the current user may export doc. Otherwise the message is
+// written to the log, and also shown as a visible warning unless there is
+// no user interaction.
+bool tCheckExportPrivilege(const tcDocument* doc, bool interactive);
+
+// The explanatory note above the options pages: for the two XML exporters
+// ("xml", "exportxmlf") and for the web exporters ("html", "online"); empty
+// for every other tag. Paragraphs are joined by two CR LF line breaks.
+std::wstring tExportNote(const std::wstring& tag);
+
+// Size of the export options dialog on a screen of that size: height the
+// larger of 450 and 0.76 of the screen, width the smaller of 0.95 of the
+// screen and 1.4333333 times that height.
+void tExportDialogSize(int screenWidth, int screenHeight, int& width, int& height);
+
+// The options an export starts from. sectionFormats holds, per section
+// number, the format record of the window that shows it (null for a section
+// without a window): the last of them gives the notes flag, each gives its
+// section's entry in the per-section table.
+void tPrepareExportOptions(SExportOptions& options, const std::vector<const SFormat*>& sectionFormats, bool showAll,
+                           int htmlProvider, const tcAttribute* sortBy);
+
+// ---------------------------------------------------------------- online publishing
+
+extern const wchar_t* const kOnlinePublishingGroup;  // "/Exporters/OnlinePublishing"
+
+// How many of the stored number of profiles are searched.
+int tOnlineProfilesToSearch(int stored);
+// The profile (1 and up) whose "StyleSet" equals the style set's name;
+// profile 1 when none does. Reads the document properties without
+// declaring anything.
+int tChooseOnlineProfile(tcProperties* docProps, const std::wstring& styleSet);
+
+struct tsOnlineProfile {
+  int nNumber = 0;
+  std::wstring sStyleSet;
+  std::wstring sPublishURL;
+};
+// The document's publishing profiles, in order.
+std::vector<tsOnlineProfile> tListOnlineProfiles(tcProperties* docProps);
+
+// A profile's publishing password lives in the credential store under a
+// name made of the document's data source and the profile number.
+std::wstring tOnlineProfileCredentialName(const std::wstring& datasource, int profile);
+bool tSetOnlineProfilePassword(const std::wstring& datasource, int profile, const std::wstring& password);
+// The stored password; else the one the document carries for that profile
+// (older documents); else empty.
+std::wstring tGetOnlineProfilePassword(tcProperties* docProps, const std::wstring& datasource, int profile);
+
+// Fills the record from the preferences of the online-publishing group and
+// then from the chosen profile of the document (the preferences are written
+// back as an online export does). docProps may be null.
+void tFillOnlineExportOptions(SOnlineExportOptions& record, tcProperties* prefs, tcProperties* docProps,
+                              const std::wstring& styleSet, const std::wstring& datasource,
+                              const std::wstring& documentsFolder);
+
+// ---------------------------------------------------------------- import and merge
+
+enum teImportRoad {
+  // A merge-only IO type without an open document: a new document first,
+  // then the merge into it without the import question.
+  tIMPORT_NEW_THEN_MERGE,
+  // An open document: the import question, then the merge.
+  tIMPORT_ASK_THEN_MERGE,
+  // No document and a type that can open: the import is a new document.
+  tIMPORT_OPEN_AS_NEW,
+};
+teImportRoad tImportRoad(bool documentOpen, bool mergeOnly);
+
+// What tells whether a merge changed the document.
+struct tsMergeSnapshot {
+  int nSections = 0;
+  size_t nNodes = 0;
+  uint32_t nNextID = 0;
+  bool bDirty = false;
+  uint8_t cStructureChanged = 0;
+  uint8_t cStylesChanged = 0;
+  bool bRootNodeChanged = false;
+};
+tsMergeSnapshot tTakeMergeSnapshot(const tcDocument* doc);
+bool tMergeChangedDocument(const tsMergeSnapshot& before, const tsMergeSnapshot& after);
+
+struct tsMergeOutcome {
+  // 1 merged; 0 cancelled at the IO's open step; negative: the IO failed.
+  int nResult = 0;
+  int nSectionsBefore = 0;
+  int nSectionsAfter = 0;
+  // The document differs from before the merge.
+  bool bChanged = false;
+  long nMilliseconds = 0;
+};
+// Opens the data source with io and merges it into doc, calling LoadMerge
+// while it returns a positive value. The document is marked dirty after a
+// merge, and after a failed one when it changed anything (what was merged
+// before the failure stays). The io stays attached; the caller deletes it.
+tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring& datasource);
+
+// ---------------------------------------------------------------- watch folders
+
+// The main window's side of the watch folders: its merge (with the
+// recent-documents list kept as it is and without user interaction), its
+// save and the data source of the open document.
+struct tsWatchFolderRoad {
+  std::function<int(const std::wstring& path, const tGUID& ioType)> merge;
+  std::function<void()> save;
+  std::function<std::wstring(tcDocument* doc)> datasource;
+};
+// Points the watch folders' services at the road and puts the watch-folder
+// step into the main tick; an empty road takes both away again.
+void tInstallWatchFolderRoad(const tsWatchFolderRoad& road);
+
+// ---------------------------------------------------------------- Database menu
+
+// Sizes of the Database menu's dialogs from the main window's size: five
+// sixths and eight ninths of it, at least 620 by 440.
+void tFiveSixthsSize(int width, int height, int& outWidth, int& outHeight);
+void tEightNinthsSize(int width, int height, int& outWidth, int& outHeight);

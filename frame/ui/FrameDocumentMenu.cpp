@@ -1,0 +1,224 @@
+// The Database menu of the main window: commands on the open document as a
+// whole (properties, structure, structure file, lock, users, sorting,
+// statistics, error check). Dialogs of parts this build does not have yet
+// open as stand-in windows that say so.
+#include <wx/busyinfo.h>
+#include <wx/filefn.h>
+#include <wx/log.h>
+#include <wx/menu.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include "app/MessageBox.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/ZVWindow.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "common/ui/MessageBoxDontShowAgain.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/DTDAndStyles.h"
+#include "frame/ExportImport.h"
+#include "frame/FrameIds.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "section/ui/Section.h"
+
+using namespace frameid;
+
+namespace {
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+void LogUsage(const char* prefix, const char* name) {
+  GetImprovementProgram().LogUsageEvent(std::string(prefix) + "," + name);
+}
+
+// A message of these commands: shown, or logged as a visible warning
+// without user interaction.
+void Inform(const std::wstring& text, wxWindow* parent) {
+  if (tNoUserInteraction())
+    kwLogVisibleWarning(L"%ls", text.c_str());
+  else
+    tMessageBox(text, Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, parent);
+}
+
+// The stand-in for a dialog of a part this build does not have, at five
+// sixths (or eight ninths) of the main window's size.
+void StandIn(CFrameWindow* frame, const char* titleKey, const wxString& what, bool eightNinths) {
+  int width = 0, height = 0;
+  const wxSize size = frame->GetSize();
+  if (eightNinths)
+    tEightNinthsSize(size.GetWidth(), size.GetHeight(), width, height);
+  else
+    tFiveSixthsSize(size.GetWidth(), size.GetHeight(), width, height);
+  frame->ShowStandInWindow(Tr(titleKey), what + " is not available in this version.", true, wxSize(width, height));
+}
+
+// Every section window (window type 0), in list order.
+std::vector<CSection*> SectionWindows() {
+  std::vector<CSection*> out;
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* w = tGetZVWindow((uint32_t)i);
+    if (w && w->GetWindowType() == 0)
+      if (CSection* s = dynamic_cast<CSection*>(CZVWindow::FromBase(w))) out.push_back(s);
+  }
+  return out;
+}
+}  // namespace
+
+void CFrameWindow::OnDictionaryProperties(wxCommandEvent&) {
+  LogUsage("ui", "CFrameWindow::OnDictionaryProperties");
+  tcDebugInfo scope("Prop");
+  if (!g_pDoc) return;
+  for (wxWindow** w : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog}) {
+    if (*w) (*w)->Destroy();
+    *w = nullptr;
+  }
+  // Nothing is confirmed in the stand-in, so the document stays as it is.
+  StandIn(this, "PROPERTIES_TITLE", "The document properties dialog", false);
+}
+
+void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&) {
+  LogUsage("ui", "CFrameWindow::OnDictionaryCustomiseDTD");
+  tcDebugInfo scope("CustDTD");
+  if (tSOFTASSERT(g_pDoc != nullptr, L"GetDoc()!=NULL")) return;
+  if (g_pDoc->GetNumDeleted() > 0) {
+    Inform(L"Sorry, you cannot currently edit the DTD if there are unsaved entry DELETIONS. You'll need to either save "
+           L"the changes, or discard the changes by closing and re-opening the database, or saving the document under "
+           L"a new name. We are working on a fix for this for future versions of the software.",
+           this);
+    return;
+  }
+  tcIO* io = tApp()->GetCurrentIO();
+  if (io && !io->CheckDocLock()) {
+    Inform(L"You must first lock the database before you can edit the DTD.", this);
+    return;
+  }
+  if (!tNoUserInteraction()) {
+    tcProperties* options = tOptions();
+    if (options)
+      options->AddProperty(tTYPE_BOOL, L"/UserInterface", L"DontShowDTDEditorOpenWarning", L"0",
+                           L"Don't show warning every time");
+    const int answer = tMessageBoxDontShowAgain(options, L"/UserInterface", L"DontShowDTDEditorOpenWarning",
+                                                Tr("DTD_EDIT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
+                                                wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this, true);
+    if (answer != wxYES) return;
+  }
+  if (tRequestLoadAll(nullptr, false) != 1)
+    tMessageBox(L"WARNING: The 'load all entries' process did not complete (it was either cancelled, or there was an "
+                L"error). If you proceed, some types of DTD changes may result in lost data (though minor DTD changes, "
+                L"e.g. new list items, should be safe). It is recommended you close the dialog and try open it again.",
+                Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, this);
+  StandIn(this, "MENU_DATABASE_DTD", "The structure (DTD) editor", true);
+}
+
+void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&) {
+  LogUsage("ui", "CFrameWindow::OnDictionarySaveDTD");
+  if (!g_pDoc) {
+    tAssert(__FILE__, __LINE__, "GetDoc() && GetDoc()->GetDTD()");
+    return;
+  }
+  const std::wstring name = tMakeValidFilename(L"DTD.zvdtd");
+  const wxString folder = wxGetCwd();
+  const std::wstring path = tDlgFileSave(Tr("FILETYPE_HALVOR_DTD") + L" (*.zvdtd)|*.zvdtd", L"", name);
+  wxSetWorkingDirectory(folder);
+  if (path.empty()) return;
+  bool saved;
+  {
+    wxLogNull quiet;  // the failure is reported below
+    saved = tSaveDTDAndStylesFile(g_pDoc, path);
+  }
+  if (!saved) {
+    wxRemoveFile(wxString(path));
+    if (tNoUserInteraction())
+      kwLogVisibleWarning(L"%ls", Tr("FILE_COULD_NOT_SAVE").c_str());
+    else
+      tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
+  }
+}
+
+void CFrameWindow::OnDictionaryLock(wxCommandEvent&) {
+  LogUsage("ui", "CFrameWindow::OnDictionaryLock");
+  tcDebugInfo scope("DLock");
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!g_pDoc || !io) return;
+  if (io->CheckDocLock()) {
+    if (g_pDoc->IsDirty()) {
+      const int answer = tNoUserInteraction() && !tFrameAskHook()
+                             ? wxNO
+                             : tFrameAsk(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, this);
+      if (answer != wxYES || !Save()) {
+        if (GetMenuBar() && GetMenuBar()->FindItem(kDatabaseLock)) GetMenuBar()->Check(kDatabaseLock, io->CheckDocLock());
+        return;
+      }
+    }
+    io->RequestDocUnlock();
+  } else {
+    io->RequestDocLock();
+  }
+  if (GetMenuBar() && GetMenuBar()->FindItem(kDatabaseLock)) GetMenuBar()->Check(kDatabaseLock, io->CheckDocLock());
+  Evt_PreviewOptionChanged.Trigger(this, nullptr);
+}
+
+void CFrameWindow::OnDictionaryUserManagement(wxCommandEvent&) {
+  LogUsage("ui", "CFrameWindow::OnDictionaryUserManagement");
+  tcDebugInfo scope("UserManagement");
+  if (!g_pDoc) {
+    tAssert(__FILE__, __LINE__, "GetDoc()");
+    return;
+  }
+  StandIn(this, "MENU_DATABASE_USERMANAGEMENT", "The user management dialog", false);
+}
+
+void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&) {
+  LogUsage("ui", "CFrameWindow::OnDictionaryConfigureSorting");
+  tcDebugInfo scope("ConfigureSorting");
+  if (!g_pDoc) {
+    tAssert(__FILE__, __LINE__, "GetDoc()");
+    return;
+  }
+  StandIn(this, "MENU_DATABASE_SORTING", "The sorting configuration dialog", false);
+}
+
+namespace {
+// The statistics page of every section window.
+void ShowSectionStatistics(bool full) {
+  LogUsage("ui", "CFrameWindow::ShowStatistics");
+  tcDebugInfo scope("ShowStats");
+  if (!g_pDoc) return;
+  wxBusyCursor busy;
+  wxStopWatch watch;
+  for (CSection* s : SectionWindows()) s->ShowStatistics(full);
+  kwLog(L"STATS: TOTAL: Took %d ms", (int)watch.Time());
+}
+}  // namespace
+
+void CFrameWindow::OnDictionaryShowFullStatistics(wxCommandEvent&) { ShowSectionStatistics(true); }
+
+void CFrameWindow::OnDictionaryShowStatistics(wxCommandEvent&) { ShowSectionStatistics(false); }
+
+void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&) {
+  LogUsage("ui", "CFrameWindow::OnDictionaryUserStats");
+  tcDebugInfo scope("OnDUserStats");
+  if (!g_pDoc || tRequestLoadAll(nullptr, false) != 1) return;
+  StandIn(this, "MENU_DATABASE_USERSTATISTICS", "The user statistics dialog", true);
+}
+
+void CFrameWindow::OnDictionaryErrorCheck(wxCommandEvent&) {
+  LogUsage("cmd", "CFrameWindow::ErrorCheck");
+  if (!g_pDoc) return;
+  tcDebugInfo scope("ErrorCheck");
+  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  ShowStandInWindow(Tr("MENU_DATABASE_ERRORCHECK"), "The error check is not available in this version.", true,
+                    wxSize(480, 200));
+}

@@ -1,0 +1,548 @@
+// The main window's export, import and merge, and compare commands, and
+// the watch folders' road into the merge.
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/display.h>
+#include <wx/listbox.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/AppProperties.h"
+#include "app/MessageBox.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "app/IORegistration.h"
+#include "app/ui/ZVWindow.h"
+#include "common/DocHelpers.h"
+#include "common/HtmlPages.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "export/OnlineExportOptions.h"
+#include "export/ui/DlgExportOptions.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/work/Locks.h"
+#include "frame/DocumentReports.h"
+#include "frame/ExportImport.h"
+#include "frame/FrameIds.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "section/ui/Section.h"
+
+using namespace frameid;
+
+namespace {
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+void LogUsage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }
+
+// A Yes/No question of these commands: No without user interaction (unless
+// a hook answers for the user).
+int AskYesNo(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) {
+  if (tNoUserInteraction() && !tFrameAskHook()) return wxNO;
+  return tFrameAsk(text, caption, style, parent);
+}
+
+// The file the core's file exporters write to, asked with the save dialog.
+bool ChooseExportFile(const std::wstring& tag, std::wstring& path) {
+  if (tNoUserInteraction()) return false;
+  std::wstring filter;
+  if (tag == L"html")
+    filter = L"HTML (*.html)|*.html";
+  else if (tag == L"rtf")
+    filter = L"RTF (*.rtf)|*.rtf";
+  else if (tag == L"text" || tag == L"hw")
+    filter = Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt";
+  else
+    filter = L"XML (*.xml)|*.xml";
+  path = tDlgFileSave(filter + L"|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*", g_Options.ProjectFolder);
+  return !path.empty();
+}
+
+// The section window of a document window, when it is one.
+CSection* SectionOf(CZVWindowBase* w) { return dynamic_cast<CSection*>(CZVWindow::FromBase(w)); }
+
+bool IsDatabaseDocument() {
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io || !g_pIORegistry) return false;
+  const std::wstring tag = g_pIORegistry->GetIOTag(io->GetDatasourceType());
+  return tag == L"odbc" || tag == L"cached";
+}
+
+// The data source the open document was read from ("" for a new one).
+std::wstring OpenDatasource() {
+  tcIO* io = tApp()->GetCurrentIO();
+  return io ? io->GetDatasource() : std::wstring();
+}
+
+// The online-publishing page of the export options: the document's
+// publishing profiles, which one this export uses, and where it goes.
+// Publishing itself is not part of this build, which the page says.
+class COnlineExportOptions : public CExportPanel {
+ public:
+  COnlineExportOptions(wxWindow* parent, SOnlineExportOptions* record, tcDocument* doc) : CExportPanel(parent) {
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    wxStaticText* note = new wxStaticText(
+        this, wxID_ANY,
+        "Online publishing is not available in this version: the export stops before anything is written or sent.");
+    note->Wrap(520);
+    sizer->Add(note, 0, wxALL | wxEXPAND, 8);
+    sizer->Add(new wxStaticText(this, wxID_ANY, "Publishing profiles of this document:"), 0, wxLEFT | wxRIGHT, 8);
+    wxListBox* list = new wxListBox(this, wxID_ANY);
+    for (const tsOnlineProfile& p : tListOnlineProfiles(doc ? doc->GetProperties() : nullptr)) {
+      wxString line = wxString::Format("%d: ", p.nNumber) + wxString(p.sStyleSet.empty() ? L"(any style set)" : p.sStyleSet);
+      if (!p.sPublishURL.empty()) line += " - " + wxString(p.sPublishURL);
+      if (p.nNumber == record->nProfile) line += " [used]";
+      list->Append(line);
+    }
+    if (list->IsEmpty()) list->Append("(none: the online-publishing preferences are used)");
+    sizer->Add(list, 1, wxALL | wxEXPAND, 8);
+    wxString target = "Publish address: " + wxString(record->sPublishURL.empty() ? L"(none)" : record->sPublishURL) +
+                      "\nOutput folder: " + wxString(record->sOutputFolder) +
+                      "\nTable prefix: " + wxString(record->sTablePrefix);
+    sizer->Add(new wxStaticText(this, wxID_ANY, target), 0, wxALL, 8);
+    SetSizer(sizer);
+  }
+};
+
+// The sort-by attribute of every section, in section order, for the
+// "Index" exporter (sections without a window or a sort-by give none).
+std::vector<const tcAttribute*> SectionSortBys() {
+  std::vector<const tcAttribute*> out;
+  if (!g_pDoc || !tFrameWindow()) return out;
+  for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
+    if (CSection* s = SectionOf(tFrameWindow()->GetSectionWindowByIndex(i)))
+      if (const tcAttribute* a = s->GetSortByAttribute()) out.push_back(a);
+  return out;
+}
+
+int CurrentHTMLProvider() {
+  long stored = 0;
+  if (g_pConfig && g_pConfig->Read(wxString("/WebLayoutEngine/SelectedBrowserComponent"), &stored))
+    return tMapWebLayoutEngine(stored);
+  return g_nWebLayoutEngine;
+}
+
+const wchar_t* const kIndexExporterName = L"Index (Entry List with sort-by if applied)";
+}  // namespace
+
+// ---------------------------------------------------------------- wiring
+
+void CFrameWindow::BindIOHandlers() {
+  Bind(wxEVT_MENU, &CFrameWindow::OnFileIO_Import, this, kIOImport, kIOImport + kIOBlockSize - 1);
+  Bind(wxEVT_MENU, &CFrameWindow::OnFileIO_Export, this, kIOExport, kIOExport + kIOBlockSize - 1);
+  Bind(wxEVT_MENU, &CFrameWindow::OnFileIO_ExportEntry, this, kIOExportEntry, kIOExportEntry + kIOBlockSize - 1);
+  Bind(wxEVT_MENU, &CFrameWindow::OnFileCompare, this, kFileCompare);
+  Bind(wxEVT_MENU, &CFrameWindow::OnFileCompareOutputText, this, kFileCompareOutputText);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryProperties, this, kDatabaseProperties);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryCustomiseDTD, this, kDatabaseCustomiseDTD);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionarySaveDTD, this, kDatabaseSaveDTD);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryLock, this, kDatabaseLock);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryUserManagement, this, kDatabaseUserManagement);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryConfigureSorting, this, kDatabaseSorting);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryShowFullStatistics, this, kDatabaseFullStatistics);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryShowStatistics, this, kDatabaseElementStatistics);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryUserStats, this, kDatabaseUserStatistics);
+  Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryErrorCheck, this, kDatabaseErrorCheck);
+
+  tSetExportFileChooser(ChooseExportFile);
+  g_CommonUIHooks.pfnExportByIOTag = [](const std::wstring& tag) {
+    if (!tFrameWindow()) return false;
+    tFrameWindow()->DoExportByIOTag(tag);
+    return true;
+  };
+  tsWatchFolderRoad road;
+  road.merge = [](const std::wstring& path, const tGUID& type) {
+    CFrameWindow* frame = tFrameWindow();
+    if (!frame) return 0;
+    // Watch folders merge unattended and leave the recent list alone.
+    ++g_nNoInteractionDepth;
+    const int result = frame->MergeDatasource(path, type, true);
+    --g_nNoInteractionDepth;
+    return result;
+  };
+  road.save = [] {
+    if (tFrameWindow()) tFrameWindow()->Save();
+  };
+  road.datasource = [](tcDocument* doc) { return doc && doc == g_pDoc ? OpenDatasource() : std::wstring(); };
+  tInstallWatchFolderRoad(road);
+}
+
+wxWindow* CFrameWindow::ShowStandInWindow(const wxString& title, const wxString& text, bool modal, const wxSize& size,
+                                          std::function<void()> onClose) {
+  if (modal && tNoUserInteraction()) {
+    kwLog(L"%ls: %ls", title.wc_str(), text.wc_str());
+    return nullptr;
+  }
+  wxDialog* dlg = new wxDialog(this, wxID_ANY, title, wxDefaultPosition, size,
+                               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  wxStaticText* label = new wxStaticText(dlg, wxID_ANY, text);
+  label->Wrap(size.GetWidth() > 80 ? size.GetWidth() - 40 : 400);
+  sizer->Add(label, 1, wxALL | wxEXPAND, 16);
+  wxButton* close = new wxButton(dlg, wxID_CANCEL, wxString(Tr("DIALOG_CLOSE")));
+  sizer->Add(close, 0, wxALL | wxALIGN_RIGHT, 8);
+  dlg->SetSizer(sizer);
+  if (modal) {
+    dlg->ShowModal();
+    dlg->Destroy();
+    return nullptr;
+  }
+  close->Bind(wxEVT_BUTTON, [dlg](wxCommandEvent&) { dlg->Close(); });
+  dlg->Bind(wxEVT_CLOSE_WINDOW, [dlg, onClose](wxCloseEvent&) {
+    if (onClose) onClose();
+    dlg->Destroy();
+  });
+  dlg->Show();
+  return dlg;
+}
+
+// ---------------------------------------------------------------- export
+
+namespace {
+// File > Export (or Save a copy) and File > Export entry: the IO type at the
+// item's place in its block.
+void ExportFromMenu(CFrameWindow* frame, int id, int block, const char* handler, const char* scopeName) {
+  LogUsage(handler);
+  tcDebugInfo scope(scopeName);
+  if (!g_pIORegistry) return;
+  const tGUID type = g_pIORegistry->GetIOType(id - block);
+  kwLog(L"Frm: %ls: %ls", wxString(handler).AfterLast(':').wc_str(), g_pIORegistry->GetIOName(type).c_str());
+  if (!type.IsNull()) frame->DoExport(type);
+}
+}  // namespace
+
+void CFrameWindow::OnFileIO_Export(wxCommandEvent& e) {
+  ExportFromMenu(this, e.GetId(), kIOExport, "CFrameWindow::OnFileIO_Export", "Export");
+}
+
+void CFrameWindow::OnFileIO_ExportEntry(wxCommandEvent& e) {
+  ExportFromMenu(this, e.GetId(), kIOExportEntry, "CFrameWindow::OnFileIO_ExportEntry", "ExportEntry");
+}
+
+void CFrameWindow::DoExportByIOName(const std::wstring& name) {
+  tcDebugInfo scope("CFrameWindow::DoExportByIOName");
+  kwLog(L"CFrameWindow::DoExportByIOName");
+  if (!g_pIORegistry) return;
+  for (unsigned i = 0; i < g_pIORegistry->GetNumIO(); ++i) {
+    const tGUID type = g_pIORegistry->GetIOType((int)i);
+    if (g_pIORegistry->GetIOName(type) == name) {
+      DoExport(type);
+      return;
+    }
+  }
+}
+
+void CFrameWindow::DoExportByIOTag(const std::wstring& tag) {
+  tcDebugInfo scope("CFrameWindow::DoExportByIOTag");
+  kwLog(L"CFrameWindow::DoExportByIOTag");
+  tGUID type;
+  if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) DoExport(type);
+}
+
+void CFrameWindow::DoExport(const tGUID& type) {
+  LogUsage("CFrameWindow::DoExport");
+  tcDebugInfo scope("DoExport");
+  if (tSOFTASSERT(g_pDoc != nullptr, L"GetDoc()!=NULL") || !g_pIORegistry) return;
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning OnFileIO_Export as we are in the middle of a LoadAll and can't abandon it safely");
+    return;
+  }
+  if (!tCheckExportPrivilege(g_pDoc, !tNoUserInteraction())) return;
+
+  SExportOptions options;
+  std::vector<const SFormat*> formats((size_t)g_pDoc->GetNumSections(), nullptr);
+  for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
+    if (CSection* s = SectionOf(GetSectionWindowByIndex(i))) formats[(size_t)i] = &s->GetFormat();
+  bool showAll = g_Options.ShowAll;
+  if (GetMenuBar() && GetMenuBar()->FindItem(kFormatShowAll)) showAll = GetMenuBar()->IsChecked(kFormatShowAll);
+  tPrepareExportOptions(options, formats, showAll, CurrentHTMLProvider(), tGetIndexBy());
+
+  const std::wstring tag = g_pIORegistry->GetIOTag(type);
+  const std::wstring name = g_pIORegistry->GetIOName(type);
+  const int flags = g_pIORegistry->GetIOFlags(type);
+  const bool entryOnly = (flags & IOFLAG_EXPORTENTRY) != 0;
+
+  tsExportPageRecords pages;
+  SOnlineExportOptions online;
+  bool allStyleSets = false;
+  std::vector<const tcAttribute*> sortBys;
+  void* record = nullptr;
+  if (!entryOnly) {
+    tcProperties* prefs = tOptions();
+    pages.html.pPreferences = prefs;
+    if (tcDictionary* dict = g_pDoc->GetDictionary()) pages.html.sSoundPath = dict->GetSoundPath();
+    pages.rtf.pPreferences = prefs;
+    pages.rtf.bRunningHeader = true;
+    pages.rtf.bColours = false;
+    if (!tIsTermDocument(g_pDoc)) {
+      pages.rtf.nElementID = 4;
+      pages.rtf.nAttributeID = 1;
+    } else if (const tcAttribute* by = tGetIndexBy()) {
+      pages.rtf.nElementID = by->GetOwnerElement() ? by->GetOwnerElement()->GetID() : 0;
+      pages.rtf.nAttributeID = by->GetID();
+    }
+    if (tag == L"online") {
+      const tcStyles* styles = g_pDoc->GetCurrentStyles();
+      tFillOnlineExportOptions(online, prefs, g_pDoc->GetProperties(), styles ? styles->GetName() : std::wstring(),
+                               OpenDatasource(), tGetUserDocumentsFolder());
+    }
+    if (tag == L"hw" && name == kIndexExporterName) sortBys = SectionSortBys();
+
+    const wxRect screen = wxDisplay((unsigned)0).GetGeometry();
+    int width = 0, height = 0;
+    tExportDialogSize(screen.GetWidth(), screen.GetHeight(), width, height);
+    const bool ok = tRunExportOptionsDialog(this, g_pDoc, type, options, pages, tExportNote(tag), wxSize(width, height),
+                                            [&](CDlgExportOptions& dlg) {
+                                              if (tag == L"online")
+                                                dlg.AddPage(new COnlineExportOptions(dlg.m_pNotebook, &online, g_pDoc),
+                                                            "Online export options");
+                                            });
+    if (!ok) return;
+    if (tag == L"text" && prefs) allStyleSets = prefs->GetBool(L"/Exporters/Options", L"ExportAllStyleSets", false);
+    if (tag == L"html")
+      record = &pages.html;
+    else if (tag == L"rtf")
+      record = &pages.rtf;
+    else if (tag == L"xml")
+      record = &pages.xml;
+    else if (tag == L"online")
+      record = &online;
+    else if (tag == L"text")
+      record = &allStyleSets;
+    else if (!sortBys.empty() || name == kIndexExporterName)
+      record = &sortBys;
+  }
+  kwLog(L"EXPORT: USE FILTER: %ls", options.bUseFilter ? L"ON" : L"OFF");
+  if (!entryOnly && tRequestLoadAll(nullptr, false) != 1) return;
+
+  // Exporting only reads the document: other readers may go on.
+  tcReadLocker read(g_pDoc->GetLock());
+  if (g_pIORegistry->IsProcExporter(type)) {
+    g_pIORegistry->Export(type, g_pDoc, options, record);
+    return;
+  }
+
+  std::wstring datasource;
+  if (type == g_guidHalvorFile) {
+    datasource = tDlgFileSave(Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra", g_Options.ProjectFolder);
+    if (datasource.empty()) return;
+  } else {
+    std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+    if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return;
+    datasource = buffer.data();
+  }
+  tcIO* io = g_pIORegistry->AllocateIO(type);
+  tASSERT(io != nullptr);
+  if (!io) return;
+  tcIO* current = tApp()->GetCurrentIO();
+  const bool wasDirty = g_pDoc->IsDirty();
+  if (current) current->DetachDoc();
+  io->AttachDoc(g_pDoc);
+  int result;
+  {
+    tcProgressDialog progress;
+    progress.Init(Tr("DOC_SAVING"), std::wstring(107, L' '), 100, 227);
+    tcBusyNotice busy(Tr("EXPORT_EXPORTING"));
+    result = io->ExportDictionary(datasource, options, &progress);
+  }
+  if (result < 0) {
+    std::wstring message = Tr("DOC_EXPORT_FAILED");
+    for (int i = 0; i < io->GetNumSaveErrors() && i < kMaxErrorsShown; ++i) message += L"\n" + io->GetSaveError(i);
+    if (tNoUserInteraction())
+      kwLogVisibleWarning(L"[%ls]", message.c_str());
+    else
+      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
+  }
+  io->DetachDoc();
+  delete io;
+  if (current) current->AttachDoc(g_pDoc);
+  // A copy elsewhere leaves the document's own changes unsaved.
+  if (wasDirty && !g_pDoc->IsDirty()) g_pDoc->SetDirty(true);
+}
+
+// ---------------------------------------------------------------- import and merge
+
+int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList) {
+  LogUsage("CFrameWindow::MergeDatasource");
+  tcDebugInfo scope("MergeDatasource");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning MergeDatasource as we are in the middle of a LoadAll and can't abandon it safely");
+    return 0;
+  }
+  kwLog(L"FRM:");
+  kwLog(L"MergeDatasource: %ls,%ls", g_pIORegistry ? g_pIORegistry->GetIOName(type).c_str() : L"",
+        datasource.c_str());
+  if (!g_pDoc || !g_pIORegistry) return 0;
+  wxBusyCursor busy;
+  std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(type));
+  if (!io) {
+    kwLog(L"MergeDatasource: no IO of that type");
+    return 0;
+  }
+  kwLog(L"MergeDatasource:Lock");
+  tcWriteLocker lock(g_pDoc->GetLock());
+  kwLog(L"MergeDatasource:Locked");
+  const tsMergeOutcome out = tMergeIntoDocument(g_pDoc, io.get(), datasource);
+  if (out.nResult == 0) {
+    kwLog(L"MergeDatasource(%ls): Cancelled", datasource.c_str());
+    io->DetachDoc();
+    return 0;
+  }
+  kwLog(L"Load time: %d ms", (int)out.nMilliseconds);
+  if (out.nSectionsAfter != out.nSectionsBefore) {
+    kwLog(L"SectionsChanged");
+    OnSectionsChanged();
+  }
+  if (io->GetNumLoadErrors() > 0 || out.nResult < 0) {
+    kwLog(L"Errors on load: %d", io->GetNumLoadErrors());
+    const std::wstring message = tLoadErrorMessage(out.nResult, io->GetLoadErrors());
+    if (tNoUserInteraction())
+      kwLogVisibleWarning(L"[%ls]", message.c_str());
+    else
+      tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | wxCENTRE | tMB_ICON_ERROR, this);
+    SaveLoadErrorReport(datasource, io.get());
+    kwLog(L"ClearLoadErrors");
+    io->ClearLoadErrors();
+    if (out.nResult < 0) {
+      kwLog(L"Removing from MRU: %ls", datasource.c_str());
+      if (!keepRecentList) MRURemove(type, datasource);
+      io->DetachDoc();
+      // What was merged before the failure stays and is shown.
+      if (out.bChanged) Evt_LemmasInserted.Trigger(this, nullptr);
+      return out.nResult;
+    }
+  }
+  kwLog(L"EvtIns");
+  Evt_LemmasInserted.Trigger(this, nullptr);
+  kwLog(L"MRU");
+  if (!keepRecentList) MRUAdd(type, io->GetDatasource());
+  kwLog(L"Del IO");
+  io->DetachDoc();
+  io.reset();
+
+  if (tcProperties* props = g_pDoc->GetProperties()) {
+    const std::wstring script = props->GetValue(L"Lua", L"OnMergeImport", L"");
+    if (!script.empty()) {
+      tcDebugInfo lua("LuaOnMergeImport");
+      std::wstring result;
+      tLuaExecuteDocumentScript(OpenDatasource(), script, result, "OnMergeImport", 1, "tcDocument", g_pDoc);
+    }
+  }
+  return 1;
+}
+
+void CFrameWindow::OnFileIO_Import(wxCommandEvent& e) {
+  LogUsage("CFrameWindow::OnFileIO_Import");
+  tcBackgroundProcessingLocker background;
+  if (g_bInRequestLoad) {
+    kwLog(L"Abandoning OnFileIO_Import as we are in the middle of a LoadAll and can't abandon it safely");
+    return;
+  }
+  if (!g_pIORegistry) return;
+  const tGUID type = g_pIORegistry->GetIOType(e.GetId() - kIOImport);
+  if (type.IsNull()) return;
+  const auto found = m_mapImportMergeOnly.find(g_pIORegistry->GetIOTag(type));
+  const bool mergeOnly = found != m_mapImportMergeOnly.end() && found->second;
+  const teImportRoad road = tImportRoad(g_pDoc != nullptr, mergeOnly);
+  if (road == tIMPORT_NEW_THEN_MERGE) {
+    DoFileNew();
+    if (!g_pDoc) {
+      kwLog(L"GetDoc() NULL after DoFileNew on a mergonly IO import, probably means the user cancelled?");
+      return;
+    }
+  }
+  kwLog(L"Frm: OnFileIO_Import: %ls", g_pIORegistry->GetIOName(type).c_str());
+  if (road == tIMPORT_ASK_THEN_MERGE &&
+      AskYesNo(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) !=
+          wxYES)
+    return;
+  if (road == tIMPORT_OPEN_AS_NEW && !TakeCareOfDirtyDocument(this)) return;
+  std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+  if (!g_pIORegistry->SelectDatasource(type, buffer.data())) return;
+  const std::wstring source(buffer.data());
+  if (road == tIMPORT_OPEN_AS_NEW)
+    LoadDictionary(source, type, L"", L"", true);
+  else
+    MergeDatasource(source, type, false);
+}
+
+// ---------------------------------------------------------------- compare
+
+void CFrameWindow::OnFileCompare(wxCommandEvent&) {
+  LogUsage("CFrameWindow::OnFileCompare");
+  tcDebugInfo scope("OnFileCompare");
+  kwLog(L"FRM:");
+  kwLog(L"OnFileCompare");
+  DoFileCompare(false);
+}
+
+void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&) {
+  LogUsage("CFrameWindow::OnFileCompareOutputText");
+  tcDebugInfo scope("OnFileCompareOutputText");
+  kwLog(L"FRM:");
+  kwLog(L"OnFileCompareOutputText");
+  DoFileCompare(true);
+}
+
+void CFrameWindow::DoFileCompare(bool textOutput) {
+  LogUsage("CFrameWindow::DoFileCompare");
+  tcDebugInfo scope("OnFileCompare");
+  kwLog(L"FRM:");
+  kwLog(L"DoFileCompare");
+  tcIO* io = tApp()->GetCurrentIO();
+  if (io && !io->CheckDocLock()) {
+    tMessageBox(L"Compare/Merge can result in changes to the DTD structure. You must first lock the database before you "
+                L"can do a Compare/Merge.",
+                Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
+    return;
+  }
+  if (g_pDoc && IsDatabaseDocument() && tIsTermDocument(g_pDoc) && tGetIndexBy() && !tNoUserInteraction() &&
+      AskYesNo(L"Warning: Compare can be slow for Nomyra ODBC databases if a sort language is selected - it is "
+               L"recommended you cancel, then first clear the sort language in the top-left language selection "
+               L"drop-down, then try again. Proceed anyway?",
+               Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
+    return;
+  if (tRequestLoadAll(nullptr, false) != 1) return;
+  if (!g_pDoc) {
+    tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
+    return;
+  }
+  const std::wstring filter = Tr("FILETYPE_VENDRELLE") + L" (*.nomyra)|*.nomyra|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  const std::wstring path = tDlgFileOpen(filter, g_Options.ProjectFolder, Tr("MERGE_CHOOSE_FILE"));
+  if (path.empty()) return;
+  for (wxWindow** w : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog}) {
+    if (*w) (*w)->Destroy();
+    *w = nullptr;
+  }
+  EnsureNotInExpandedView();
+  const wxSize size(std::max(GetSize().GetWidth() - 25, 200), std::max(GetSize().GetHeight() - 25, 150));
+  wxString text = "Comparing and merging documents is not available in this version.\n\nDocument to compare with: " +
+                  wxString(path);
+  if (textOutput) text += "\n(with the comparison as formatted output text)";
+  m_pCompareDialog = ShowStandInWindow(Tr("MENU_FILE_COMPAREMERGE"), text, false, size, [this] { ClearCompareDialog(); });
+}

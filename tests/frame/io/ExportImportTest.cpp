@@ -1,0 +1,397 @@
+// The decisions of the export, import and merge commands: export defaults
+// and privilege, the options dialog's note and size, online-publishing
+// profiles and their passwords, the import road, merges that succeed, fail
+// part-way or are cancelled, the watch folders' road, and the Database
+// menu's dialog sizes.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <wx/filefn.h>
+
+#include "export/OnlineExportOptions.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/script/Trust.h"
+#include "frame/ExportImport.h"
+#include "frame/FrameTimers.h"
+#include "frame/SampleTermbase.h"
+#include "import/WatchFolders.h"
+#include "preview/Format.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::vector<std::wstring>& Warnings() {
+  static std::vector<std::wstring> w;
+  return w;
+}
+void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
+
+// An importer that merges by adding one concept per call, with a scripted
+// result for its open step and for each merge call.
+class ScriptedMergeIO : public tcIO {
+ public:
+  int openResult = 1;
+  std::vector<int> steps{0};
+  bool addEntries = true;
+  int calls = 0;
+
+  int OpenDatasource(const std::wstring& source) override {
+    m_sDatasource = source;
+    return openResult;
+  }
+  int LoadMerge(int& counter, wchar_t* status) override {
+    ++counter;
+    tIOSetStatus(status, L"merging");
+    const int result = steps[(size_t)std::min<int>(calls, (int)steps.size() - 1)];
+    ++calls;
+    if (addEntries && m_pDoc) {
+      tcElement* concept = m_pDoc->GetDTD()->GetElementByID(4);
+      m_pDoc->GetSection(0)->InsertEntry(static_cast<tcEntry*>(m_pDoc->AllocateElement(concept)));
+    }
+    if (result < 0) AddLoadErrorText(L"line 12: broken record");
+    return result;
+  }
+};
+
+int Entries(const tcDocument& doc) { return doc.GetSection(0)->GetNumEntries(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- export
+
+TEST(ExportDefaults, FixedFlagsFrameStateAndSectionFormats) {
+  tcDocument doc;
+  tBuildSampleTermbase(&doc);
+  const tcAttribute* sortBy = doc.GetDTD()->FindElementByName(L"German")->FindAttributeByName(L"Term");
+  SFormat first, third;
+  first.ExportOptions.bNotes = true;
+  first.nReferenceLabelSet = 2;
+  third.ExportOptions.bNotes = false;
+  third.nReferenceLabelSet = 1;
+  SExportOptions options;
+  options.bUseFilter = options.bIncludeIncomplete = options.bHyperlink = options.bFrequency = true;
+  options.bIncompleteMarker = options.bEntities = false;
+  options.bNoTransforms = true;
+  // Three sections, the second without a window.
+  tPrepareExportOptions(options, {&first, nullptr, &third}, true, 2, sortBy);
+  EXPECT_TRUE(options.bShowAll);
+  EXPECT_FALSE(options.bUseFilter);
+  EXPECT_FALSE(options.bIncludeIncomplete);
+  EXPECT_FALSE(options.bHyperlink);
+  EXPECT_TRUE(options.bIncompleteMarker);
+  EXPECT_FALSE(options.bFrequency);
+  EXPECT_TRUE(options.bEntities);
+  EXPECT_FALSE(options.bNoTransforms);
+  EXPECT_EQ(options.nHTMLProvider, 2);
+  EXPECT_EQ(options.pAttrSortBy, sortBy);
+  // The last window in section order gives the notes flag.
+  EXPECT_FALSE(options.bNotes);
+  ASSERT_EQ(options.mapSections.size(), 2u);
+  EXPECT_EQ(options.mapSections.at(0).nReferenceLabelSet, 2);
+  EXPECT_EQ(options.mapSections.at(2).nReferenceLabelSet, 1);
+  EXPECT_EQ(options.mapSections.count(1), 0u);
+
+  tPrepareExportOptions(options, {&first, nullptr}, false, 0, nullptr);
+  EXPECT_TRUE(options.bNotes);
+  EXPECT_FALSE(options.bShowAll);
+  EXPECT_EQ(options.pAttrSortBy, nullptr);
+  EXPECT_EQ(options.mapSections.size(), 1u);
+}
+
+TEST(ExportPrivilege, MissingPrivilegeWarnsOnlyWithInteractionAndAlwaysLogs) {
+  tcDocument doc;
+  tBuildSampleTermbase(&doc);
+  EXPECT_TRUE(tCheckExportPrivilege(&doc, true));  // no user management
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_NE(users, nullptr);
+  users->SetEnabled(true);
+  tcUser* reader = users->AddUser(L"reader", L"pw");
+  ASSERT_NE(reader, nullptr);
+  reader->RemovePrivilege(400);
+  ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+
+  Warnings().clear();
+  kwSetVisibleWarningHook(&CollectWarning);
+  EXPECT_FALSE(tCheckExportPrivilege(&doc, true));
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_EQ(Warnings()[0], kExportNoPrivilegeMessage);
+  EXPECT_EQ(std::wstring(kExportNoPrivilegeMessage).rfind(L"Export: Insufficient privileges to export;", 0), 0u);
+  Warnings().clear();
+  EXPECT_FALSE(tCheckExportPrivilege(&doc, false));
+  EXPECT_TRUE(Warnings().empty());
+  reader->SetPrivilege(400);
+  EXPECT_TRUE(tCheckExportPrivilege(&doc, true));
+  EXPECT_TRUE(Warnings().empty());
+  kwSetVisibleWarningHook(nullptr);
+  EXPECT_FALSE(tCheckExportPrivilege(nullptr, false));
+}
+
+TEST(ExportDialog, NoteByTagAndSize) {
+  const std::wstring xml = tExportNote(L"xml");
+  EXPECT_EQ(xml.rfind(L"Please note there are two different XML exporters", 0), 0u);
+  EXPECT_EQ(tExportNote(L"exportxmlf"), xml);
+  const std::wstring web = tExportNote(L"online");
+  EXPECT_EQ(tExportNote(L"html"), web);
+  EXPECT_NE(web.find(L"not to be confused.\r\n\r\nThe 'HTML (Web Page)' exporter"), std::wstring::npos);
+  for (const wchar_t* tag : {L"rtf", L"text", L"xml_tree", L"exportcsv", L""}) EXPECT_TRUE(tExportNote(tag).empty()) << tag;
+
+  struct {
+    int sw, sh, w, h;
+  } cases[] = {{1920, 1080, 1175, 820}, {800, 500, 645, 450}, {1000, 2000, 950, 1520}};
+  for (const auto& c : cases) {
+    int w = 0, h = 0;
+    tExportDialogSize(c.sw, c.sh, w, h);
+    EXPECT_EQ(w, c.w) << c.sw << "x" << c.sh;
+    EXPECT_EQ(h, c.h) << c.sw << "x" << c.sh;
+  }
+}
+
+// ---------------------------------------------------------------- online publishing
+
+class OnlineProfilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    m_oldConfig = old ? old : "";
+    m_hadConfig = old != nullptr;
+    setenv("XDG_CONFIG_HOME", m_dir.path().c_str(), 1);
+  }
+  void TearDown() override {
+    if (m_hadConfig)
+      setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+  }
+  // Two profiles: 1 for "Print", 2 for "Web".
+  void TwoProfiles(tcProperties& p) {
+    p.SetInt(L"OnlinePublishing", L"NumProfiles", 2);
+    p.SetString(L"OnlinePublishing/1", L"StyleSet", L"Print");
+    p.SetString(L"OnlinePublishing/1", L"PublishURL", L" https://print.example.org/upload ");
+    p.SetString(L"OnlinePublishing/2", L"StyleSet", L"Web");
+    p.SetString(L"OnlinePublishing/2", L"PublishURL", L"https://web.example.org/upload");
+    p.SetString(L"OnlinePublishing/2", L"TablePrefix", L" w_ ");
+    p.SetInt(L"OnlinePublishing/2", L"EntryIDBase", 5000);
+    p.SetInt(L"OnlinePublishing/2", L"TitleID", 7);
+    p.SetString(L"OnlinePublishing/2/IndexGen", L"Prefixes", L"un,re");
+  }
+  testsupport::TempDir m_dir;
+  std::string m_oldConfig;
+  bool m_hadConfig = false;
+};
+
+TEST_F(OnlineProfilesTest, ProfileChoiceAndSearchRange) {
+  tcProperties props;
+  TwoProfiles(props);
+  EXPECT_EQ(tChooseOnlineProfile(&props, L"Web"), 2);
+  EXPECT_EQ(tChooseOnlineProfile(&props, L"Print"), 1);
+  EXPECT_EQ(tChooseOnlineProfile(&props, L"Other"), 1);
+  EXPECT_EQ(tChooseOnlineProfile(nullptr, L"Web"), 1);
+  struct {
+    int stored, searched;
+  } ranges[] = {{0, 0}, {2, 2}, {63, 63}, {64, 0}, {70, 6}, {-3, 0}};
+  for (const auto& r : ranges) EXPECT_EQ(tOnlineProfilesToSearch(r.stored), r.searched) << r.stored;
+  // Reading profiles declares nothing in the document.
+  const uint32_t before = props.GetNumProperties();
+  tListOnlineProfiles(&props);
+  tChooseOnlineProfile(&props, L"Nothing");
+  EXPECT_EQ(props.GetNumProperties(), before);
+  const std::vector<tsOnlineProfile> list = tListOnlineProfiles(&props);
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[0].sPublishURL, L"https://print.example.org/upload");
+  EXPECT_EQ(list[1].sStyleSet, L"Web");
+}
+
+TEST_F(OnlineProfilesTest, RecordTakesTheChosenProfileAndItsOwnPassword) {
+  tcProperties doc, prefs;
+  TwoProfiles(doc);
+  // An older document still carries profile 1's password in its properties.
+  doc.SetString(L"OnlinePublishing/1", L"PublishURLPassword", L"print-secret");
+  ASSERT_TRUE(tSetOnlineProfilePassword(L"/data/terms.nomyra", 2, L"web-secret"));
+  SOnlineExportOptions r;
+  tFillOnlineExportOptions(r, &prefs, &doc, L"Web", L"/data/terms.nomyra", L"/home/u/Documents");
+  EXPECT_EQ(r.nProfile, 2);
+  EXPECT_EQ(r.sPassword, L"web-secret");
+  EXPECT_EQ(r.sPublishURL, L"https://web.example.org/upload");
+  EXPECT_EQ(r.sTablePrefix, L"w_");
+  EXPECT_EQ(r.nEntryIDBase, 5000);
+  EXPECT_EQ(r.nEntryIDMax, 5000 + 9999999);
+  EXPECT_EQ(r.nTitleID, 7);
+  EXPECT_EQ(r.sOutputFolder, L"/home/u/Documents/zvOnlineExport");
+  EXPECT_EQ(prefs.GetString(kOnlinePublishingGroup, L"TablePrefix", L""), L"w_");
+  EXPECT_EQ(prefs.GetInt(kOnlinePublishingGroup, L"EntryIDMax", 0), 5000u + 9999999u);
+  EXPECT_EQ(prefs.GetString(std::wstring(kOnlinePublishingGroup) + L"/IndexGen", L"Prefixes", L""), L"un,re");
+  // The password never reaches the preferences.
+  for (uint32_t i = 0; i < prefs.GetNumProperties(); ++i)
+    EXPECT_EQ(prefs.GetPropertyValue(i).find(L"secret"), std::wstring::npos);
+
+  // Profile 1: the stored password wins over the one in the document.
+  SOnlineExportOptions print;
+  tFillOnlineExportOptions(print, &prefs, &doc, L"Print", L"/data/terms.nomyra", L"/home/u/Documents");
+  EXPECT_EQ(print.sPassword, L"print-secret");
+  ASSERT_TRUE(tSetOnlineProfilePassword(L"/data/terms.nomyra", 1, L"stored"));
+  tFillOnlineExportOptions(print, &prefs, &doc, L"Print", L"/data/terms.nomyra", L"/home/u/Documents");
+  EXPECT_EQ(print.sPassword, L"stored");
+  // Another document's profile 2 has no password of its own.
+  SOnlineExportOptions other;
+  tFillOnlineExportOptions(other, &prefs, &doc, L"Web", L"/data/other.nomyra", L"/home/u/Documents");
+  EXPECT_EQ(other.sPassword, L"");
+}
+
+TEST_F(OnlineProfilesTest, WithoutProfilesThePreferencesStay) {
+  tcProperties doc, prefs;
+  prefs.SetString(kOnlinePublishingGroup, L"PublishURL", L"https://prefs.example.org");
+  prefs.SetString(kOnlinePublishingGroup, L"TablePrefix", L"p");
+  prefs.SetString(kOnlinePublishingGroup, L"EntryIDQuery", L"select 1");
+  SOnlineExportOptions r;
+  tFillOnlineExportOptions(r, &prefs, &doc, L"Web", L"", L"/docs");
+  EXPECT_EQ(r.nProfile, 1);
+  EXPECT_EQ(r.sPublishURL, L"https://prefs.example.org");
+  EXPECT_EQ(r.sTablePrefix, L"p");
+  EXPECT_EQ(r.sStopWords.substr(0, 12), L"a,an,the,to,");
+  EXPECT_EQ(r.sCharset, L"utf8mb4");
+  EXPECT_EQ(r.sTableCollation, L"utf8mb4_general_ci");
+  // The queries start empty on every export.
+  EXPECT_EQ(r.sEntryIDQuery, L"");
+  EXPECT_EQ(prefs.GetString(kOnlinePublishingGroup, L"EntryIDQuery", L"x"), L"");
+}
+
+// ---------------------------------------------------------------- import and merge
+
+TEST(ImportRoad, ByDocumentAndMergeOnly) {
+  struct {
+    bool open, mergeOnly;
+    teImportRoad road;
+  } cases[] = {{true, false, tIMPORT_ASK_THEN_MERGE},
+               {true, true, tIMPORT_ASK_THEN_MERGE},
+               {false, true, tIMPORT_NEW_THEN_MERGE},
+               {false, false, tIMPORT_OPEN_AS_NEW}};
+  for (const auto& c : cases) EXPECT_EQ(tImportRoad(c.open, c.mergeOnly), c.road) << c.open << c.mergeOnly;
+}
+
+TEST(Merge, ResultsDirtinessAndCalls) {
+  struct Case {
+    const char* name;
+    int open;
+    std::vector<int> steps;
+    bool adds;
+    int result;
+    bool dirty;
+    int calls;
+    int added;
+  } cases[] = {
+      {"merged in three calls", 1, {1, 1, 0}, true, 1, true, 3, 3},
+      {"merged without changes is still a merge", 1, {0}, false, 1, true, 1, 0},
+      {"failed part-way keeps and marks what came in", 1, {1, -1}, true, -1, true, 2, 2},
+      {"failed before anything came in", 1, {-2}, false, -2, false, 1, 0},
+      {"cancelled at the open step", 0, {0}, true, 0, false, 0, 0},
+      {"open failed", -1, {0}, true, -1, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    tcDocument doc;
+    tBuildSampleTermbase(&doc);
+    ASSERT_FALSE(doc.IsDirty());
+    const int before = Entries(doc);
+    ScriptedMergeIO io;
+    io.openResult = c.open;
+    io.steps = c.steps;
+    io.addEntries = c.adds;
+    const tsMergeOutcome out = tMergeIntoDocument(&doc, &io, L"/in/terms.tbx");
+    EXPECT_EQ(out.nResult, c.result) << c.name;
+    EXPECT_EQ(doc.IsDirty(), c.dirty) << c.name;
+    EXPECT_EQ(io.calls, c.calls) << c.name;
+    EXPECT_EQ(Entries(doc) - before, c.added) << c.name;
+    EXPECT_EQ(out.bChanged, c.added > 0) << c.name;
+    EXPECT_EQ(out.nSectionsBefore, out.nSectionsAfter) << c.name;
+    io.DetachDoc();
+  }
+}
+
+TEST(Merge, SnapshotSeesStructureAndSectionChanges) {
+  tcDocument doc;
+  tBuildSampleTermbase(&doc);
+  const tsMergeSnapshot before = tTakeMergeSnapshot(&doc);
+  EXPECT_FALSE(tMergeChangedDocument(before, tTakeMergeSnapshot(&doc)));
+  doc.m_cStructureChanged++;
+  EXPECT_TRUE(tMergeChangedDocument(before, tTakeMergeSnapshot(&doc)));
+  tsMergeSnapshot more = before;
+  more.nSections++;
+  EXPECT_TRUE(tMergeChangedDocument(before, more));
+  // A document dirty before the merge is not a change by the merge.
+  tsMergeSnapshot dirty = before;
+  dirty.bDirty = true;
+  EXPECT_FALSE(tMergeChangedDocument(dirty, dirty));
+  EXPECT_EQ(tMergeIntoDocument(nullptr, nullptr, L"x").nResult, 0);
+}
+
+// ---------------------------------------------------------------- watch folders
+
+TEST(WatchFolderRoad, TickMergesDroppedFilesThroughTheRoadAndSaves) {
+  testsupport::TempDir dir;
+  const std::wstring watched = dir.wpath();
+  testsupport::WriteFile(dir.file("incoming.xml"), "<halvorlexicon/>");
+  tcDocument doc;
+  tBuildSampleTermbase(&doc);
+  tDeclareWatchFolderProperties(doc.GetProperties());
+  doc.GetProperties()->SetString(L"WatchFolders", L"WatchFolders", watched);
+  doc.GetProperties()->SetString(L"WatchFolders", L"MoveImportedFilesToFolder", L"done");
+  doc.GetProperties()->SetInt(L"WatchFolders", L"CheckIntervalMilliseconds", 200);
+  const std::wstring source = watched + L"/terms.nomyra";
+  tcLuaTrust::SetTrustAllDocuments(true);
+
+  std::vector<std::wstring> merged;
+  tGUID mergedType;
+  int saves = 0;
+  tsWatchFolderRoad road;
+  road.merge = [&](const std::wstring& path, const tGUID& type) {
+    merged.push_back(path);
+    mergedType = type;
+    return 1;
+  };
+  road.save = [&] { ++saves; };
+  road.datasource = [&](tcDocument* d) { return d == &doc ? source : std::wstring(); };
+  tInstallWatchFolderRoad(road);
+  *tGetWatchFolderManagerClock() = 0;
+
+  // The main tick's watch-folder step counts time until the interval is up.
+  ASSERT_TRUE(tMainTickHooks().watchFolders);
+  tMainTickHooks().watchFolders(&doc, 100);
+  EXPECT_TRUE(merged.empty());
+  tMainTickHooks().watchFolders(&doc, 100);
+  ASSERT_EQ(merged.size(), 1u);
+  EXPECT_EQ(merged[0], watched + L"/incoming.xml");
+  EXPECT_TRUE(mergedType == tGUIDFromString(kGuidWatchFolderImporter));
+  EXPECT_EQ(saves, 1);
+  EXPECT_TRUE(wxFileExists(wxString(watched + L"/done/incoming.xml")));
+
+  tcLuaTrust::SetTrustAllDocuments(false);
+  tInstallWatchFolderRoad(tsWatchFolderRoad());
+  EXPECT_EQ(g_WatchFolderServices.pfnMergeDatasource, nullptr);
+  EXPECT_EQ(g_WatchFolderServices.pfnSave, nullptr);
+  EXPECT_EQ(g_WatchFolderServices.pfnDatasource, nullptr);
+  EXPECT_FALSE(tMainTickHooks().watchFolders);
+}
+
+// ---------------------------------------------------------------- Database menu
+
+TEST(DatabaseMenuSizes, FiveSixthsAndEightNinthsWithMinimum) {
+  struct {
+    int w, h, w56, h56, w89, h89;
+  } cases[] = {{600, 400, 620, 440, 620, 440}, {1200, 900, 1000, 750, 1066, 800}, {900, 480, 750, 440, 800, 440}};
+  for (const auto& c : cases) {
+    int w = 0, h = 0;
+    tFiveSixthsSize(c.w, c.h, w, h);
+    EXPECT_EQ(w, c.w56);
+    EXPECT_EQ(h, c.h56);
+    tEightNinthsSize(c.w, c.h, w, h);
+    EXPECT_EQ(w, c.w89);
+    EXPECT_EQ(h, c.h89);
+  }
+}

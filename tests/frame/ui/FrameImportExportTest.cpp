@@ -1,0 +1,241 @@
+// File > Import, File > Export, merges, the compare command and the
+// Database menu of the main window on a real display, driven through the
+// menu ids with the user's answers and file choices hooked.
+#include <gtest/gtest.h>
+
+#include <wx/filefn.h>
+#include <wx/menu.h>
+
+#include <fstream>
+#include <string>
+
+#include "app/Controller.h"
+#include "app/IORegistration.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/RecentDocuments.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/styles/DTDAndStyles.h"
+#include "frame/FrameIds.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "import/ImportUIHooks.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+#include "FrameTestFixture.h"
+
+using namespace frameid;
+
+namespace {
+
+// The file the importers' open dialog answers with.
+std::wstring& ChosenImportFile() {
+  static std::wstring f;
+  return f;
+}
+std::wstring AnswerImportFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) {
+  return ChosenImportFile();
+}
+
+// The file the exporters' save dialog answers with.
+std::wstring& ChosenExportFile() {
+  static std::wstring f;
+  return f;
+}
+bool AnswerExportFile(const std::wstring&, std::wstring& path) {
+  path = ChosenExportFile();
+  return !path.empty();
+}
+
+std::wstring Fixture(const char* name) { return tFromUTF8(std::string(NOMYRA_TESTDATA_DIR "/frame/") + name); }
+
+int AllEntries() {
+  int n = 0;
+  for (int s = 0; g_pDoc && s < g_pDoc->GetNumSections(); ++s) n += g_pDoc->GetSection(s)->GetNumEntries();
+  return n;
+}
+
+class FrameImportExportTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    g_ImportUIHooks.pfnFileOpen = AnswerImportFile;
+    tSetExportFileChooser(AnswerExportFile);
+    tFrameAskHook() = [this](const std::wstring& text, const std::wstring&, long) {
+      questions.push_back(text);
+      return answer;
+    };
+  }
+  void TearDown() override {
+    g_ImportUIHooks.pfnFileOpen = nullptr;
+    tSetExportFileChooser(nullptr);
+    FrameTestFixture::TearDown();
+  }
+  tGUID IOType(const wchar_t* tag) {
+    tGUID g;
+    g_pIORegistry->GetIOTypeFromTag(tag, g);
+    return g;
+  }
+  // Chooses a menu item as the user would.
+  void Menu(int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    e.SetEventObject(frame);
+    frame->ProcessWindowEvent(e);
+  }
+
+  std::vector<std::wstring> questions;
+  int answer = wxNO;
+};
+}  // namespace
+
+TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
+  tApp()->SetNoUserInteraction(false);
+  const int tbx = IOIndex(L"TBXImporter");
+  ASSERT_NE(frame->GetMenuBar()->FindItem(kIOImport + tbx), nullptr);
+
+  // Without a document the import opens as a new document, unasked.
+  ChosenImportFile() = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx");
+  Menu(kIOImport + tbx);
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_TRUE(questions.empty());
+  EXPECT_EQ(AllEntries(), 3);
+  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"TBXImporter|" + ChosenImportFile());
+
+  // Into an open document the import asks first; No changes nothing.
+  ChosenImportFile() = Fixture("merge_terms.tbx");
+  answer = wxNO;
+  Menu(kIOImport + tbx);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], g_LocEngine.FindTranslation("DOC_IMPORT_WARNING"));
+  EXPECT_EQ(AllEntries(), 3);
+  EXPECT_FALSE(g_pDoc->IsDirty());
+  answer = wxYES;
+  Menu(kIOImport + tbx);
+  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(AllEntries(), 4);
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"TBXImporter|" + ChosenImportFile());
+
+  // Export to the own XML format: unattended, no options dialog.
+  tApp()->SetNoUserInteraction(true);
+  ChosenExportFile() = m_dir.wpath() + L"/export.xml";
+  Menu(kIOExport + IOIndex(L"xml"));
+  ASSERT_TRUE(tFileExists(ChosenExportFile()));
+  const std::string xml = testsupport::ReadFile(tToUTF8(ChosenExportFile()));
+  for (const char* term : {"house", "maison", "bank", "apple", "pomme"}) EXPECT_NE(xml.find(term), std::string::npos) << term;
+  EXPECT_TRUE(g_pDoc->IsDirty());
+
+  // Quitting asks about the unsaved merge; No closes without saving.
+  tApp()->SetNoUserInteraction(false);
+  answer = wxNO;
+  frame->Close();
+  EXPECT_TRUE(uitest::PumpUntil([] { return tFrameWindow() == nullptr; }, 10000));
+  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_EQ(questions.size(), 3u);
+}
+
+TEST_F(FrameImportExportTest, FailedMergeKeepsWhatCameInAndLeavesTheRecentList) {
+  frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_FALSE(g_pDoc->IsDirty());
+  const std::wstring broken = Fixture("broken_terms.tbx");
+  frame->GetMRU()->AddFile(L"TBXImporter|" + broken);
+  const int before = AllEntries();
+  const int result = frame->MergeDatasource(broken, IOType(L"TBXImporter"), false);
+  EXPECT_LT(result, 0);
+  EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("DOC_LOAD_FAILED")));
+  for (const std::wstring& e : frame->GetMRU()->GetFiles()) EXPECT_EQ(e.find(L"broken_terms"), std::wstring::npos);
+  // Whatever the importer took in before the error is kept and must be saved.
+  EXPECT_EQ(g_pDoc->IsDirty(), AllEntries() != before);
+
+  // With the list kept (watch folders) a failure leaves it alone.
+  frame->GetMRU()->AddFile(L"TBXImporter|" + broken);
+  frame->MergeDatasource(broken, IOType(L"TBXImporter"), true);
+  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"TBXImporter|" + broken);
+}
+
+TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  g_pDoc->SetDirty(true);
+  tcIO* own = tApp()->GetCurrentIO();
+
+  // Save a copy to the native file: the document stays on its own file, dirty.
+  const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";
+  tSetFilePrompts(nullptr, [&](const std::wstring&, const std::wstring&) { return copy; });
+  Menu(kIOExport + IOIndex(L"zvdict"));
+  EXPECT_TRUE(tFileExists(copy));
+  EXPECT_EQ(tApp()->GetCurrentIO(), own);
+  EXPECT_EQ(own->GetDoc(), g_pDoc);
+  EXPECT_EQ(own->GetDatasource(), sample);
+  EXPECT_TRUE(g_pDoc->IsDirty());
+
+  // Without the export privilege nothing is written.
+  tcUserManager* users = g_pDoc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* reader = users->AddUser(L"reader", L"pw");
+  reader->RemovePrivilege(400);
+  ASSERT_TRUE(users->Logon(L"reader", L"pw"));
+  ChosenExportFile() = m_dir.wpath() + L"/refused.xml";
+  frame->DoExportByIOTag(L"xml");
+  EXPECT_FALSE(tFileExists(ChosenExportFile()));
+  reader->SetPrivilege(400);
+  frame->DoExportByIOName(g_pIORegistry->GetIOName(IOType(L"xml")));
+  EXPECT_TRUE(tFileExists(ChosenExportFile()));
+}
+
+TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
+  frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  std::wstring chosen;
+  tSetFilePrompts([&](const std::wstring&, const std::wstring&) { return chosen; }, nullptr);
+  Menu(kFileCompare);
+  EXPECT_EQ(frame->GetCompareDialog(), nullptr);
+  chosen = m_dir.wpath() + L"/Other.nomyra";
+  Menu(kFileCompareOutputText);
+  wxWindow* first = frame->GetCompareDialog();
+  ASSERT_NE(first, nullptr);
+  EXPECT_TRUE(first->IsShown());
+  // A second compare replaces the first window.
+  Menu(kFileCompare);
+  wxWindow* second = frame->GetCompareDialog();
+  ASSERT_NE(second, nullptr);
+  second->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 5000));
+}
+
+TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWithDeletions) {
+  frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  const std::wstring dtd = m_dir.wpath() + L"/Structure.zvdtd";
+  tSetFilePrompts(nullptr, [&](const std::wstring&, const std::wstring&) { return dtd; });
+  Menu(kDatabaseSaveDTD);
+  ASSERT_TRUE(tFileExists(dtd));
+  tcDocument reread;
+  EXPECT_TRUE(tLoadDTDAndStylesFile(&reread, dtd));
+  EXPECT_EQ(reread.GetDTD()->GetNumElements(), g_pDoc->GetDTD()->GetNumElements());
+
+  // A structure file that cannot be written says so.
+  const std::wstring nowhere = m_dir.wpath() + L"/missing/folder/S.zvdtd";
+  tSetFilePrompts(nullptr, [&](const std::wstring&, const std::wstring&) { return nowhere; });
+  Menu(kDatabaseSaveDTD);
+  EXPECT_FALSE(tFileExists(nowhere));
+  EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE")));
+
+  g_pDoc->DeleteTreeFromDoc(g_pDoc->GetSection(0)->GetEntry(0));
+  ASSERT_GT(g_pDoc->GetNumDeleted(), 0);
+  Menu(kDatabaseCustomiseDTD);
+  EXPECT_TRUE(WarnedAbout(L"unsaved entry DELETIONS"));
+}

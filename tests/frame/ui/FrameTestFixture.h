@@ -1,0 +1,81 @@
+#pragma once
+// The ground every main-window test stands on: an in-memory settings store,
+// the English catalog, every IO type, the controller, a copy of the sample
+// termbase in a temporary folder, visible warnings collected, the program
+// running unattended, and a shown main window. Tear-down undoes it all,
+// also after a test has closed the window.
+#include <gtest/gtest.h>
+
+#include <wx/filefn.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/Controller.h"
+#include "app/IORegistration.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/settings/Config.h"
+#include "frame/SampleTermbase.h"
+#include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "support/TestSupport.h"
+
+class FrameTestFixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_config = tcConfig::CreateInMemory();
+    g_pConfig = m_config.get();
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    tRegisterAllIOTypes();
+    m_controller = tStartController(tOptions());
+    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
+    g_Options.ProjectFolder = m_dir.wpath();
+    tApp()->SetNoUserInteraction(true);
+    Warnings().clear();
+    kwSetVisibleWarningHook(&CollectWarning);
+    sample = m_dir.wpath() + L"/Sample.nomyra";
+    wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
+    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
+    frame->Show();
+  }
+  void TearDown() override {
+    tFrameAskHook() = nullptr;
+    tSetFilePrompts(nullptr, nullptr);
+    tApp()->SetNoUserInteraction(true);
+    if (tFrameWindow()) delete frame;
+    kwSetVisibleWarningHook(nullptr);
+    tStopController(m_controller);
+    tUnregisterAllIOTypes();
+    g_pConfig = nullptr;
+    tApp()->SetNoUserInteraction(false);
+  }
+
+  static std::vector<std::wstring>& Warnings() {
+    static std::vector<std::wstring> w;
+    return w;
+  }
+  static void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
+  static bool WarnedAbout(const std::wstring& part) {
+    for (const std::wstring& w : Warnings())
+      if (w.find(part) != std::wstring::npos) return true;
+    return false;
+  }
+  int IOIndex(const wchar_t* tag) {
+    tGUID g;
+    EXPECT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g));
+    return g_pIORegistry->GetIOIndex(g);
+  }
+
+  testsupport::TempDir m_dir;
+  std::unique_ptr<tcConfig> m_config;
+  CController* m_controller = nullptr;
+  CFrameWindow* frame = nullptr;
+  std::wstring sample;
+};

@@ -137,9 +137,10 @@ void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&) {
   {
     wxLogNull quiet;  // the failure is reported below
     saved = tSaveDTDAndStylesFile(g_pDoc, path);
+    // Nothing half-written stays behind.
+    if (!saved && wxFileExists(wxString(path))) wxRemoveFile(wxString(path));
   }
   if (!saved) {
-    wxRemoveFile(wxString(path));
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"%ls", Tr("FILE_COULD_NOT_SAVE").c_str());
     else

@@ -2,18 +2,14 @@
 // whole (properties, structure, structure file, lock, users, sorting,
 // statistics, error check). Dialogs of parts this build does not have yet
 // open as stand-in windows that say so.
-#include <wx/busyinfo.h>
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/menu.h>
-#include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include "app/MessageBox.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
-#include "app/ZVWindowList.h"
-#include "app/ui/ZVWindow.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
@@ -32,7 +28,7 @@
 #include "frame/FrameIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
-#include "section/ui/Section.h"
+#include "frame/ui/TermbaseDialogs.h"
 
 using namespace frameid;
 
@@ -62,17 +58,6 @@ void StandIn(CFrameWindow* frame, const char* titleKey, const wxString& what, bo
   else
     tFiveSixthsSize(size.GetWidth(), size.GetHeight(), width, height);
   frame->ShowStandInWindow(Tr(titleKey), what + " is not available in this version.", true, wxSize(width, height));
-}
-
-// Every section window (window type 0), in list order.
-std::vector<CSection*> SectionWindows() {
-  std::vector<CSection*> out;
-  for (int i = 0; i < tGetNumZVWindows(); ++i) {
-    CZVWindowBase* w = tGetZVWindow((uint32_t)i);
-    if (w && w->GetWindowType() == 0)
-      if (CSection* s = dynamic_cast<CSection*>(CZVWindow::FromBase(w))) out.push_back(s);
-  }
-  return out;
 }
 }  // namespace
 
@@ -178,7 +163,13 @@ void CFrameWindow::OnDictionaryUserManagement(wxCommandEvent&) {
     tAssert(__FILE__, __LINE__, "GetDoc()");
     return;
   }
-  StandIn(this, "MENU_DATABASE_USERMANAGEMENT", "The user management dialog", false);
+  int width = 0, height = 0;
+  tFiveSixthsSize(GetSize().GetWidth(), GetSize().GetHeight(), width, height);
+  if (tNoUserInteraction()) {
+    kwLog(L"OnDictionaryUserManagement: the users dialog needs user interaction");
+    return;
+  }
+  tRunUsersDialog(g_pDoc, this, width, height);
 }
 
 void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&) {
@@ -191,22 +182,9 @@ void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&) {
   StandIn(this, "MENU_DATABASE_SORTING", "The sorting configuration dialog", false);
 }
 
-namespace {
-// The statistics page of every section window.
-void ShowSectionStatistics(bool full) {
-  LogUsage("ui", "CFrameWindow::ShowStatistics");
-  tcDebugInfo scope("ShowStats");
-  if (!g_pDoc) return;
-  wxBusyCursor busy;
-  wxStopWatch watch;
-  for (CSection* s : SectionWindows()) s->ShowStatistics(full);
-  kwLog(L"STATS: TOTAL: Took %d ms", (int)watch.Time());
-}
-}  // namespace
+void CFrameWindow::OnDictionaryShowFullStatistics(wxCommandEvent&) { ShowStatistics(true); }
 
-void CFrameWindow::OnDictionaryShowFullStatistics(wxCommandEvent&) { ShowSectionStatistics(true); }
-
-void CFrameWindow::OnDictionaryShowStatistics(wxCommandEvent&) { ShowSectionStatistics(false); }
+void CFrameWindow::OnDictionaryShowStatistics(wxCommandEvent&) { ShowStatistics(false); }
 
 void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryUserStats");
@@ -215,11 +193,4 @@ void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&) {
   StandIn(this, "MENU_DATABASE_USERSTATISTICS", "The user statistics dialog", true);
 }
 
-void CFrameWindow::OnDictionaryErrorCheck(wxCommandEvent&) {
-  LogUsage("cmd", "CFrameWindow::ErrorCheck");
-  if (!g_pDoc) return;
-  tcDebugInfo scope("ErrorCheck");
-  if (tRequestLoadAll(nullptr, true) <= 0) return;
-  ShowStandInWindow(Tr("MENU_DATABASE_ERRORCHECK"), "The error check is not available in this version.", true,
-                    wxSize(480, 200));
-}
+void CFrameWindow::OnDictionaryErrorCheck(wxCommandEvent&) { ErrorCheck(); }

@@ -102,6 +102,8 @@ class FrameImportExportTest : public FrameTestFixture {
 }  // namespace
 
 TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
+  // The imported document names fonts this machine may lack: no warning box.
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
   tApp()->SetNoUserInteraction(false);
   const int tbx = IOIndex(L"TBXImporter");
   ASSERT_NE(frame->GetMenuBar()->FindItem(kIOImport + tbx), nullptr);
@@ -147,6 +149,7 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   EXPECT_TRUE(uitest::PumpUntil([] { return tFrameWindow() == nullptr; }, 10000));
   EXPECT_EQ(g_pDoc, nullptr);
   EXPECT_EQ(questions.size(), 3u);
+  tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }
 
 TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {

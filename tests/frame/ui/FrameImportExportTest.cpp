@@ -14,6 +14,7 @@
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
+#include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -141,6 +142,18 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   const std::string xml = testsupport::ReadFile(tToUTF8(ChosenExportFile()));
   for (const char* term : {"house", "maison", "bank", "apple", "pomme"}) EXPECT_NE(xml.find(term), std::string::npos) << term;
   EXPECT_TRUE(g_pDoc->IsDirty());
+
+  // The user switches the arrangement from the Window menu: the same
+  // windows, side by side and back in tabs.
+  const int windows = tGetNumZVWindows();
+  ASSERT_EQ(windows, g_pDoc->GetNumSections());
+  const bool tabbed = frame->IsTabbedMode();
+  Menu(kWindowTabbed);
+  EXPECT_NE(frame->IsTabbedMode(), tabbed);
+  EXPECT_EQ(tGetNumZVWindows(), windows);
+  Menu(kWindowTabbed);
+  EXPECT_EQ(frame->IsTabbedMode(), tabbed);
+  EXPECT_EQ(tGetNumZVWindows(), windows);
 
   // Quitting asks about the unsaved merge; No closes without saving.
   tApp()->SetNoUserInteraction(false);

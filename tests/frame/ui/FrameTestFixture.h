@@ -40,7 +40,7 @@ class FrameTestFixture : public ::testing::Test {
     tApp()->SetNoUserInteraction(true);
     Warnings().clear();
     kwSetVisibleWarningHook(&CollectWarning);
-    sample = m_dir.wpath() + L"/Sample.nomyra";
+    sample = m_dir.wpath() + L"/" + m_sampleName;
     wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
     frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
     frame->Show();
@@ -78,4 +78,6 @@ class FrameTestFixture : public ::testing::Test {
   CController* m_controller = nullptr;
   CFrameWindow* frame = nullptr;
   std::wstring sample;
+  // The copy's file name; a test may set another one in its constructor.
+  std::wstring m_sampleName = L"Sample.nomyra";
 };

@@ -29,32 +29,18 @@
 #include "frame/ui/StartPage.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
+#include "FrameTestFixture.h"
 
 using namespace frameid;
 
 namespace {
-class StartPageTest : public ::testing::Test {
+class StartPageTest : public FrameTestFixture {
  protected:
-  void SetUp() override {
-    m_config = tcConfig::CreateInMemory();
-    g_pConfig = m_config.get();
-    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
-    tRegisterAllIOTypes();
-    m_controller = tStartController(tOptions());
-    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
-    tApp()->SetNoUserInteraction(true);
-    sample = m_dir.wpath() + L"/My Sample.nomyra";
-    wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
-    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
-    frame->Show();
-  }
+  // A name with a blank: recent-file links carry it escaped.
+  StartPageTest() { m_sampleName = L"My Sample.nomyra"; }
   void TearDown() override {
     tHTMLPopupClose();
-    if (tFrameWindow()) delete frame;
-    tStopController(m_controller);
-    tUnregisterAllIOTypes();
-    g_pConfig = nullptr;
-    tApp()->SetNoUserInteraction(false);
+    FrameTestFixture::TearDown();
   }
   // Clicks a link of the page and waits until a document is open.
   bool ClickAndOpen(const std::wstring& link) {
@@ -62,11 +48,6 @@ class StartPageTest : public ::testing::Test {
     return uitest::PumpUntil([] { return g_pDoc != nullptr; }, 20000);
   }
 
-  testsupport::TempDir m_dir;
-  std::unique_ptr<tcConfig> m_config;
-  CController* m_controller = nullptr;
-  CFrameWindow* frame = nullptr;
-  std::wstring sample;
 };
 }  // namespace
 

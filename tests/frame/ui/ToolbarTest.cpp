@@ -37,47 +37,27 @@
 #include "section/ui/Section.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
+#include "FrameTestFixture.h"
 
 using namespace frameid;
 using testsupport::TempDir;
 
 namespace {
 // The program's wx environment is added once, in FrameWindowTest.cpp.
-class ToolbarTest : public ::testing::Test {
+class ToolbarTest : public FrameTestFixture {
  protected:
   void SetUp() override {
-    m_config = tcConfig::CreateInMemory();
-    g_pConfig = m_config.get();
-    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
-    tRegisterAllIOTypes();
-    m_controller = tStartController(tOptions());
-    g_Options.BackupFolder = m_dir.wpath() + L"/Backups";
-    g_Options.ProjectFolder = m_dir.wpath();
-    tApp()->SetNoUserInteraction(true);
-    sample = m_dir.wpath() + L"/Sample.nomyra";
-    wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
     g_bLowPowerMode = false;
-    frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
-    frame->Show();
+    FrameTestFixture::SetUp();
   }
   void TearDown() override {
     g_bLowPowerMode = false;
     tOptions()->SetBool(L"/Preview", L"EditPreview", false);
     tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
-    if (tFrameWindow()) delete frame;
-    tStopController(m_controller);
-    tUnregisterAllIOTypes();
-    g_pConfig = nullptr;
-    tApp()->SetNoUserInteraction(false);
+    FrameTestFixture::TearDown();
   }
   // Lets timers and posted events run for about that long.
   void Pump(int milliseconds) { uitest::PumpUntil([] { return false; }, milliseconds); }
-
-  TempDir m_dir;
-  std::unique_ptr<tcConfig> m_config;
-  CController* m_controller = nullptr;
-  CFrameWindow* frame = nullptr;
-  std::wstring sample;
 };
 }  // namespace
 

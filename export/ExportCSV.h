@@ -1,50 +1,36 @@
 #pragma once
-// CSV export of the current section: one row per paragraph of the formatted
-// output, one field per value the formatted traversal writes. Fields follow
-// RFC 4180: a field holding a comma, a double quote or a line break is
-// quoted, its double quotes doubled. Rows end with a line feed; there is no
-// header row.
+// CSV export. A termbase or dictionary section is written one row per
+// entry under a header row. Each column holds one field of the entry: a
+// value of an attribute, or the text of an element; the header names it by
+// its field description, the element path from the entry element with the
+// attribute last ("Entry::en::Term", "Entry::en::tig::termNote::type",
+// "Entry::descrip" for a text), as the CSV import dialog lists the fields.
+// A field met several times in an entry (two English terms, their notes)
+// gets a column per occurrence, under the same name, next to the columns of
+// the node it belongs to; the CSV importer, creating entries with empty
+// values skipped, rebuilds the same nodes from such a file.
+//
+// A TMX or XLIFF document is written one row per translation unit ("tu",
+// "trans-unit" outside the file headers): its attributes, and the text of
+// each segment, source, target, note or property, columns named by the
+// path from the unit with the language in brackets ("tu::tuv[de]::seg").
+//
+// Values are written as plain text: the percent markup of the document
+// becomes the characters it stands for ("%%" a "%", "%n" a line break);
+// inline style codes are not carried. Fields follow RFC 4180 (a field
+// holding a comma, a double quote or a line break is quoted, its double
+// quotes doubled); rows end with a line feed. Time stamps, the homonym
+// number and fixed values are not written. Unless the options say
+// otherwise, a cell that starts like a spreadsheet formula gets a leading
+// "'" (tCSVGuardFormula, fendcore/base/StrUtil.h).
 #include <string>
+#include <vector>
 
 #include "fendcore/io/IO.h"
 #include "fendcore/render/Render.h"
 
-class CCSVGenerator : public tcOutputGenerator {
- public:
-  void Header(const std::wstring&, bool) override {}
-  void Footer() override {}
-  void ArticleBegin(const tcNode*) override {}
-  // An entry without paragraph styles still ends its row.
-  void ArticleEnd() override { EndRow(); }
-  void ParagraphBegin(const tcStyle&) override { EndRow(); }
-  void ParagraphEnd() override { EndRow(); }
-  void BeginStyle(const tcStyle&) override {}
-  void EndStyle(const tcStyle&) override {}
-  void HighlightBegin(const tsHighlight&) override {}
-  void HighlightEnd() override {}
-  // One field.
-  void Text(const std::wstring& s) override;
-
-  int GetFieldCount() const { return m_nFields; }
-
- private:
-  // Ends the current row when it holds a field.
-  void EndRow();
-  int m_nFields = 0;
-};
-
-// The formatted traversal with grouping and style texts switched off; empty
-// values stay as empty fields; the export data options pick the entries.
-class CCSV : public tcExportFormatted {
- public:
-  void BeginGroup(const tcElement*, const tcStyle*) override {}
-  void InGroup(const tcElement*, const tcStyle*) override {}
-  void EndGroup(const tcElement*, const tcStyle*) override {}
-  void StyleBegin(const tcStyle*, int) override {}
-  void StyleEnd(const tcStyle*) override {}
-  void WriteAttribute(const tcNode* node, const tcAttribute* a) override;
-  bool IncludeArticle(const tcEntry* entry) override;
-};
+class tcDocument;
+class tcNode;
 
 class CExporterCSV : public tcIO {
  public:
@@ -52,12 +38,16 @@ class CExporterCSV : public tcIO {
   ~CExporterCSV() override = default;
   int OpenDatasource(const std::wstring&) override { return 1; }
   std::wstring GetDatasource() const override { return m_sFileName; }
-  // Writes the current section; 0 when written, -1 when the file cannot be made.
+  // Writes the current section (for TMX and XLIFF, the whole document); 0
+  // when written, -1 when the file cannot be made.
   int ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) override;
 
  private:
   std::wstring m_sFileName;
 };
+
+// The CSV text (UTF-8) of a section of a document as described above.
+std::string tGenerateCSV(tcDocument& doc, int section, const SExportOptions& options);
 
 // The one CSV field for a text.
 std::string tCSVField(const std::wstring& text);

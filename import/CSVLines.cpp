@@ -173,10 +173,8 @@ bool csvGEAA(const tcDTD* dtd, const std::wstring& spec, std::vector<tcElement*>
     return false;
   }
   path.push_back(e);
-  if (e->GetClass() != NODE_REFERENCES) {
-    kwLogVisibleWarning(L"Element not correct type");
-    return false;
-  }
+  // A path ending in a cross-reference element names its targets; any other
+  // element, its text.
   return true;
 }
 
@@ -273,9 +271,13 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
   tcDocument* doc = section->GetDoc();
   ++state.nLines;
 
+  // A cell written with the formula guard loses it; plain text takes the
+  // model's percent markup unless the file holds that markup already.
   std::vector<std::wstring> copies = fields;
-  if (!s.bLeaveMarkup)
-    for (auto& c : copies) tStrReplace(c, L"%", L"%%");
+  for (auto& c : copies) {
+    c = tCSVUnguardFormula(c);
+    if (!s.bLeaveMarkup) c = tTextToPercentMarkup(c);
+  }
 
   if (s.bFirstRowIsHeader && (state.nLines <= 1 || lineNumber <= 1) && state.aColumnNames.empty()) {
     state.aColumnNames = copies;
@@ -353,7 +355,15 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
       for (size_t k = 1; k < col.path.size(); ++k) {
         tcElement* e = col.path[k];
         int n = node->GetNumChildrenOfElementType(e->GetID());
-        if (s.aColumns[i].nFlag > 0 || s.bAlwaysCreateChildren || n == 0) {
+        // In an entry this line creates, a field met again (a second term,
+        // its notes) goes to a new node, not over the first one's value.
+        bool taken = false;
+        if (fresh && n > 0 && k + 1 == col.path.size()) {
+          const tcNode* last = node->GetNthChildOfElementType(e->GetID(), n - 1);
+          taken = col.attribute ? last->HasAttribute(col.attribute)
+                                : (!last->GetText().empty() && !last->IsKindOfClass(NODE_REFERENCES));
+        }
+        if (s.aColumns[i].nFlag > 0 || s.bAlwaysCreateChildren || n == 0 || taken) {
           tcNode* child = AllocateElementHelper(e, doc);
           if (!child) break;
           node->AddChildOrdered(child);
@@ -389,6 +399,9 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
                 JoinRawFields(fields).c_str());
           node->SetAttributeDeprecatedByString(col.attribute, value, true, L",");
         }
+      } else if (!col.attribute && node != entry && !value.empty()) {
+        tEnsureElementAllowsPCDATA(node->GetElement());
+        node->SetOwnText(value);
       } else {
         continue;
       }

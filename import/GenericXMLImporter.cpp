@@ -9,7 +9,10 @@
 
 XERCES_CPP_NAMESPACE_USE
 
-CGenericXMLImporterTest::CGenericXMLImporterTest() { m_bIDAttributeIsNodeID = false; }
+CGenericXMLImporterTest::CGenericXMLImporterTest() {
+  m_bIDAttributeIsNodeID = false;
+  m_bPlainTextFile = true;
+}
 
 int CGenericXMLImporterTest::LoadDictionary(int& counter, wchar_t* buffer) {
   tcDebugInfo scope("xL");
@@ -94,11 +97,9 @@ void CGenericXMLImporterTest::characters(const XMLCh* chars, const XMLSize_t len
     tEnsureElementAllowsPCDATA(parent->GetElement());
     return;
   }
-  std::wstring text = tXMLUnescapeXMLCh(chars, length);
-  text.erase(std::remove_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\n' || c == L'\t'; }), text.end());
+  const std::wstring text = TextFromXML(chars, length);
   if (text.empty() || DropAsLayout(parent, text)) return;
-  if (m_bEscapeMarkup) text = EscapeMarkup(text);
-  AppendText(parent, text);
+  AppendText(parent, ApplyTextRules(text));
 }
 
 void CGenericXMLImporterTest::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {

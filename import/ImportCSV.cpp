@@ -1,5 +1,7 @@
 #include "import/ImportCSV.h"
 
+#include <algorithm>
+
 #include "app/MessageBox.h"
 #include "common/DocHelpers.h"
 #include "fendcore/app/AppContext.h"
@@ -161,6 +163,14 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
   std::wstring line;
   for (int n = 1; lines.ReadLineIntoStr(buf); ++n) {
     line.assign(buf.szBuf);
+    // A quoted field may hold line breaks (RFC 4180): the record goes on
+    // over the following lines until its quotes are closed.
+    while (s.bSplitIntoFields && qualifier && std::count(line.begin(), line.end(), qualifier) % 2 != 0 &&
+           lines.ReadLineIntoStr(buf)) {
+      line += L'\n';
+      line += buf.szBuf;
+      ++n;
+    }
     if (s.bSplitIntoFields && rowNumberColumn) line = std::to_wstring(n + rowNumberOffset) + separator + line;
     csvSplitLine(state, n, line, section, s, separator, qualifier, headwordColumn, entries, pending);
     if (progress.ShouldUpdate()) progress.Update((int)((double)(n - 1) / nonEmpty * 90.0), importing);

@@ -92,6 +92,26 @@ std::wstring AttrByQName(const Attributes& attrs, const wchar_t* qname, bool* fo
 
 const char* kSupportAddress = "support@nomyra.invalid";
 
+// Elements that group other elements: white space directly inside them is
+// layout. White space inside any other element (mixed content) is text.
+bool IsGroupingElement(const std::wstring& name) {
+  static const wchar_t* const kNames[] = {L"tig",          L"ntig",         L"termGrp",   L"descripGrp",
+                                          L"adminGrp",     L"transacGrp",   L"termNoteGrp", L"termCompList",
+                                          L"termCompGrp",  L"refObjectSec", L"refObject", L"auxInfo"};
+  for (const wchar_t* n : kNames)
+    if (EqualsNoCase(name, n)) return true;
+  return false;
+}
+
+// A start tag as XML text (the header is kept as written).
+std::wstring StartTagXML(const std::wstring& qname, const Attributes& attrs) {
+  std::wstring out = L"<" + qname;
+  for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
+    out += L" " + tXMLChToWide(attrs.getQName(i)) + L"=\"" + tEscapeXMLText(tXMLChToWide(attrs.getValue(i)), true) +
+           L"\"";
+  return out + L">";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -104,10 +124,10 @@ void SetupSettingsTBX(tcProperties* p) {
                  L"it stops loading, or zero (0) to unlimit. You are running the 64-bit version of this application. "
                  L"For 64-bit versions, you should be able to load very large data files (e.g. 10GB or 20GB files) as "
                  L"long as you have enough system memory");
-  p->AddProperty(tTYPE_BOOL, kGroup, L"ReplaceNewlinesWithOurPercentMarkup", L"OFF",
-                 L"[Default: OFF] If 'ON', replace newlines with Nomyra and Plov's own percent-style markup %n (this may "
-                 L"help display newlines correctly, but makes loading a tiny bit slower, and is less standard if you "
-                 L"want to interchange your data still with other software)");
+  p->AddProperty(tTYPE_BOOL, kGroup, L"ReplaceNewlinesWithOurPercentMarkup", L"ON",
+                 L"[Default: ON] If 'ON', line breaks in texts are stored as Nomyra and Plov's own percent-style "
+                 L"markup %n, as every other text of a document (saving as TBX writes them back as line breaks). If "
+                 L"'OFF', they are stored as raw line breaks.");
   p->AddProperty(tTYPE_BOOL, kGroup, L"NomyraStructureConversions", L"ON",
                  L"[Default: ON] If 'OFF', keep the data in its original TBX structure without applying any structural "
                  L"conversions to make it more Nomyra-like. Please note the feature to disable this is not yet "
@@ -147,7 +167,7 @@ CTBXImporter::CTBXImporter() {
   m_bKeepCDATA = true;
   kwLog(L"Apply TBX settings");
   tcProperties* p = OptionsStore();
-  m_bReplaceNewlines = p->GetBool(kGroup, L"ReplaceNewlinesWithOurPercentMarkup", false);
+  m_bReplaceNewlines = p->GetBool(kGroup, L"ReplaceNewlinesWithOurPercentMarkup", true);
   m_bLoadAllLanguages = p->GetBool(kGroup, L"LoadAllLanguages", true);
   std::wstring list = p->GetString(kGroup, L"LoadLanguageList", L"");
   m_LanguagesToLoad.clear();
@@ -263,10 +283,15 @@ void CTBXImporter::ProgressCheck() {
 // ---------------------------------------------------------------------------
 // Content handler
 
-void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const,
+void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const qname,
                                 const Attributes& attrs) {
   ProgressCheck();
   std::wstring name = tXMLChToWide(localname);
+  if (m_nHeaderDepth > 0) {
+    ++m_nHeaderDepth;
+    m_sHeaderXML += StartTagXML(tXMLChToWide(qname), attrs);
+    return;
+  }
   if (EqualsNoCase(name, L"langset")) {
     langSet(attrs);
     return;
@@ -274,14 +299,14 @@ void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname
   if (m_nSkipLangSet != 0) return;
   if (!name.empty() && (name[0] == L'T' || name[0] == L't')) {
     if (EqualsNoCase(name, L"term")) return term(attrs);
-    if (EqualsNoCase(name, L"tig")) return;
+    if (EqualsNoCase(name, L"tig")) return ntig(attrs, L"tig");
     if (EqualsNoCase(name, L"termEntry")) return termEntry(attrs);
   }
   switch (GetTBXToken(name)) {
     case TBX_MARTIF: return martif(attrs);
-    case TBX_MARTIFHEADER: return martifHeader(attrs);
+    case TBX_MARTIFHEADER: return martifHeader(tXMLChToWide(qname), attrs);
     case TBX_AUXINFO: return auxInfo(attrs);
-    case TBX_NTIG: return ntig(attrs);
+    case TBX_NTIG: return ntig(attrs, L"ntig");
     case TBX_TEXT:
     case TBX_BODY:
     case TBX_BACK: return;
@@ -289,8 +314,13 @@ void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname
   }
 }
 
-void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const) {
+void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const qname) {
   std::wstring name = tXMLChToWide(localname);
+  if (m_nHeaderDepth > 0) {
+    m_sHeaderXML += L"</" + tXMLChToWide(qname) + L">";
+    if (--m_nHeaderDepth == 0) martifHeaderEnd();
+    return;
+  }
   if (EqualsNoCase(name, L"langset")) {
     langSetEnd();
   } else if (m_nSkipLangSet != 0) {
@@ -301,10 +331,11 @@ void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, 
       termEnd();
     else if (EqualsNoCase(name, L"termEntry"))
       termEntryEnd();
+    else
+      ntigEnd();
   } else {
     switch (GetTBXToken(name)) {
       case TBX_MARTIF: martifEnd(); break;
-      case TBX_MARTIFHEADER: martifHeaderEnd(); break;
       case TBX_AUXINFO: auxInfoEnd(); break;
       case TBX_NTIG: ntigEnd(); break;
       case TBX_TEXT:
@@ -323,11 +354,26 @@ void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, 
 
 void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) {
   std::wstring text = tXMLChToWide(chars, length);
-  if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) return;
+  if (m_nHeaderDepth > 0) {
+    m_sHeaderXML += tEscapeXMLText(text, false);
+    return;
+  }
   if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement() ||
       !m_pTextTarget->GetElement()->AllowsPCDATA())
     return;
-  if (m_bReplaceNewlines) tStrReplace(text, L"\n", L"%n");
+  if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) {
+    // White space between elements is layout; inside a term or a field's
+    // text (between inline elements, around references) it is text.
+    const bool layout = m_pTextTarget == m_pTermLine ? !m_bInTerm
+                                                     : m_pTextTarget == m_pTermEntry || m_pTextTarget->IsClass(NODE_SECTION) ||
+                                                           IsGroupingElement(m_pTextTarget->GetElementName());
+    if (layout) return;
+  }
+  // Texts are stored in the model's percent markup.
+  if (m_bReplaceNewlines)
+    text = tTextToPercentMarkup(text);
+  else
+    tStrReplace(text, L"%", L"%%");
   tcNode* last = m_pTextTarget->GetLastChild();
   if (last && last->IsClass(NODE_TEXTNODE)) {
     tcText* t = static_cast<tcText*>(last);
@@ -382,6 +428,14 @@ void CTBXImporter::endDocument() {
 void CTBXImporter::martif(const Attributes& attrs) {
   if (m_pDictionary) return;  // a second root element adds nothing
   SetUpRootStructure();
+  if (m_bNewDocument && m_pDoc->GetProperties()) {
+    // The root's attributes (TBX dialect, language) for saving back.
+    std::wstring root;
+    for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
+      root += L" " + tXMLChToWide(attrs.getQName(i)) + L"=\"" + tEscapeXMLText(tXMLChToWide(attrs.getValue(i)), true) +
+              L"\"";
+    m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, kTBXRootProperty, root);
+  }
   std::wstring lang = AttrByQName(attrs, L"xml:lang");
   bool newSection = false;
   if (m_bMergeIntoExisting) {
@@ -422,31 +476,22 @@ void CTBXImporter::martifEnd() {
   ApplyFinishingStyles();
 }
 
-void CTBXImporter::martifHeader(const Attributes& attrs) {
-  if (!m_pCurrentlanguage) {
-    m_CurrentParentStack.push_back(nullptr);
-    m_CurrentParentStack.push_back(nullptr);
-    return;
-  }
-  m_CurrentParentStack.push_back(m_pCurrentlanguage);
-  tcNode* header = AddElementNode(L"martifHeader", attrs, 4);
-  m_CurrentParentStack.push_back(header);
-  if (header && header->IsKindOfClass(NODE_ENTRY)) {
-    static_cast<tcEntry*>(header)->SetLemmaSign(L"_MARTIF HEADER_");
-  }
+void CTBXImporter::martifHeader(const std::wstring& qname, const Attributes& attrs) {
+  // The header is kept as written, in the document's properties (not as an
+  // entry); saving as TBX writes it back.
+  m_nHeaderDepth = 1;
+  m_sHeaderXML = StartTagXML(qname, attrs);
 }
 
 void CTBXImporter::martifHeaderEnd() {
-  tcNode* header = Top();
-  Pop();
-  if (header) {
-    CreateDefaultStyle(header->GetElement(), Top() ? Top()->GetElement() : nullptr);
-    StyleHeader();
+  if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties()) {
+    m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, kTBXHeaderProperty, m_sHeaderXML);
+    m_pDoc->UpdatePropertiesBlock();
   }
-  Pop();
+  m_sHeaderXML.clear();
 }
 
-void CTBXImporter::termEntry(const Attributes&) {
+void CTBXImporter::termEntry(const Attributes& attrs) {
   if (!m_pCurrentlanguage) {
     m_CurrentParentStack.push_back(nullptr);
     return;
@@ -459,6 +504,9 @@ void CTBXImporter::termEntry(const Attributes&) {
     return;
   }
   tcEntry* entry = static_cast<tcEntry*>(n);
+  // The concept's id (links back to the source termbase) is kept, not shown.
+  CopyAttributes(entry, attrs);
+  HideAttributeNamed(entry->GetElement(), L"id");
   m_pCurrentlanguage->AddChildLast(entry);
   m_NewEntries.push_back(entry);
   ++m_nEntries;
@@ -508,6 +556,14 @@ void CTBXImporter::langSet(const Attributes& attrs) {
   if (line) {
     parent->AddChildOrdered(line);
     m_pTermLine = line;
+    // The language set's id goes with its first term line.
+    bool hasID = false;
+    const std::wstring id = AttrByQName(attrs, L"id", &hasID);
+    if (hasID)
+      if (tcAttribute* a = EnsureAttribute(kTBXLangSetIDAttribute, line->GetElement())) {
+        line->SetAttributeDisplayByString(a, tTextToPercentMarkup(id), true, L",");
+        HideAttributeNamed(line->GetElement(), kTBXLangSetIDAttribute);
+      }
   }
   m_pTextTarget = line;
   m_CurrentParentStack.push_back(line);
@@ -520,7 +576,12 @@ void CTBXImporter::langSetEnd() {
     Pop();
 }
 
-void CTBXImporter::ntig(const Attributes& attrs) { m_CurrentParentStack.push_back(AddElementNode(L"ntig", attrs, 0)); }
+// A tig or ntig is kept as a node under its term line: it holds the term's
+// own fields (the line itself holds the language set's), and saving writes
+// the form the file used.
+void CTBXImporter::ntig(const Attributes& attrs, const wchar_t* name) {
+  m_CurrentParentStack.push_back(AddElementNode(name, attrs, 0));
+}
 
 void CTBXImporter::ntigEnd() {
   tcNode* n = Top();
@@ -554,8 +615,9 @@ void CTBXImporter::term(const Attributes& attrs) {
     SplitTermLine();
   }
   CopyAttributes(m_pTermLine, attrs);
-  HideTermIDAttribute(m_pTermLine->GetElement());
+  HideAttributeNamed(m_pTermLine->GetElement(), L"id");
   m_pTextTarget = m_pTermLine;
+  m_bInTerm = true;
 }
 
 tcNode* CTBXImporter::CopyNodeShallow(const tcNode* n) {
@@ -639,6 +701,7 @@ void CTBXImporter::SplitTermLine() {
 }
 
 void CTBXImporter::termEnd() {
+  m_bInTerm = false;
   if (m_bTermOpenedLine) Pop();
   m_bTermOpenedLine = false;
 }
@@ -672,7 +735,7 @@ void CTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
   tcElement* e = node->GetElement();
   for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
     std::wstring local = tXMLChToWide(attrs.getLocalName(i));
-    std::wstring value = tXMLChToWide(attrs.getValue(i));
+    std::wstring value = tTextToPercentMarkup(tXMLChToWide(attrs.getValue(i)));
     tcAttribute* a = e->FindAttributeByName(local);
     if (!a) {
       a = tCreateAttribute(m_pDoc, e, local, AttributeDataType(tXMLChToWide(attrs.getType(i))));
@@ -742,15 +805,10 @@ int CTBXImporter::Save(std::vector<tcEntry*>&) {
                      L" was loaded; saving would lose the rest of it. Save the document under another name.");
     return -1;
   }
-  std::wstring temp;
-  if (!tCreateTempFile(L"Nomyra", L".tbx", temp)) return -1;
-  int result = OutputTBX(m_pDoc, temp);
-  if (result >= 0) {
-    if (wxCopyFile(temp, m_sDatasource, true))
-      wxRemoveFile(temp);
-    else
-      result = -1;
-  }
+  // Written through a temporary file beside the target and renamed, so the
+  // file keeps its mode (a new one gets the user's usual mode).
+  const int result = OutputTBX(m_pDoc, m_sDatasource);
+  if (result < 0) AddSaveErrorText(L"Could not write " + m_sDatasource);
   return result;
 }
 

@@ -70,7 +70,7 @@ class CTBXImporter : public CXMLImporter {
   // Begin and end handlers of the TBX elements.
   void martif(const xercesc::Attributes& attrs);
   void martifEnd();
-  void martifHeader(const xercesc::Attributes& attrs);
+  void martifHeader(const std::wstring& qname, const xercesc::Attributes& attrs);
   void martifHeaderEnd();
   void termEntry(const xercesc::Attributes& attrs);
   void termEntryEnd();
@@ -78,7 +78,7 @@ class CTBXImporter : public CXMLImporter {
   void auxInfoEnd();
   void langSet(const xercesc::Attributes& attrs);
   void langSetEnd();
-  void ntig(const xercesc::Attributes& attrs);
+  void ntig(const xercesc::Attributes& attrs, const wchar_t* name);
   void ntigEnd();
   void term(const xercesc::Attributes& attrs);
   void termEnd();
@@ -87,8 +87,8 @@ class CTBXImporter : public CXMLImporter {
   void SetUpRootStructure();
   void CreateSectionLangAttribute();
   tcElement* CreateLanguageElement(const std::wstring& code);
-  void HideTermIDAttribute(tcElement* line);
-  void StyleHeader();
+  // Hides the element's attribute of that name in every style set's order.
+  void HideAttributeNamed(tcElement* e, const std::wstring& name);
   void ApplyFinishingStyles();
 
   void ProgressCheck();
@@ -120,6 +120,9 @@ class CTBXImporter : public CXMLImporter {
   uint32_t m_nEntries = 0;
   uint32_t m_nTerms = 0;
   bool m_bTermOpenedLine = false;
+  bool m_bInTerm = false;
+  int m_nHeaderDepth = 0;     // inside the header: its elements are kept as XML text
+  std::wstring m_sHeaderXML;
   bool m_bNoTermYet = false;
 
   bool m_bPartialLoad = false;
@@ -129,6 +132,14 @@ class CTBXImporter : public CXMLImporter {
   std::vector<tcEntry*> m_NewEntries;
   tcLanguage* m_pBulkSection = nullptr;
 };
+
+// Where a TBX import keeps what is not concepts, in the document's
+// properties: the header ("martifHeader" as written) and the root element's
+// attributes. A language set's id is kept on its first term line.
+extern const wchar_t* const kTBXPropertiesGroup;   // "/TBX"
+extern const wchar_t* const kTBXHeaderProperty;    // "Header"
+extern const wchar_t* const kTBXRootProperty;      // "RootAttributes"
+extern const wchar_t* const kTBXLangSetIDAttribute;  // "langSetId"
 
 // Declares the five TBX import options under "/Importers/TBX".
 void SetupSettingsTBX(tcProperties* store);
@@ -141,5 +152,11 @@ tcIO* AllocateIO_TBXImporter_IATE();
 bool SelectDataSource_TBXImporter(wchar_t* buffer);
 bool SelectDataSource_TBXImporter_IATE(wchar_t* buffer);
 
-// Writes the document's dictionary as TBX to path; 0 or more on success.
+// The document's dictionary as TBX (UTF-8): one termEntry per entry with
+// its kept id, concept fields, one langSet per language with its fields,
+// then each term in the tig or ntig/termGrp form its line came with (lines
+// without one take the form the rest of the document uses).
+std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr);
+// Writes it to path (replacing the file safely); the number of entries
+// written, or -1.
 int OutputTBX(tcDocument* doc, const std::wstring& path);

@@ -63,15 +63,17 @@ void CTBXImporter::SetUpRootStructure() {
   m_psSectionElement.reset(new std::wstring(section->GetName()));
   m_psEntryElement.reset(new std::wstring(entry->GetName()));
 
-  tcElement* header = NewElement(L"martifHeader", true);
-  if (header && !section->HasChild(header)) AddElementChild(m_pDoc, section, header, CHILD_ZEROORONE, 0);
   entry->EnableFlags(ELEMENTFLAG_PCDATA);
   if (m_bMergeIntoExisting) return;  // the open document keeps its look
-  tcAttribute* lemma = entry->FindAttributeByName(L"LemmaSign");
+  // The headword (the first term) is a declared attribute, so every writer
+  // finds it.
+  tcAttribute* lemma = entry->FindAttributeByID(1);
+  if (!lemma) lemma = entry->AddAttribute(L"LemmaSign", ATTR_CDATA, ATTRDEF_IMPLIED, 1);
+  if (lemma) lemma->EnableFlags(ATTRFLAG_NOF1);
+  if (lemma) HideAttributeNamed(entry, lemma->GetName());
   for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
     tcStyles* set = m_pDoc->GetStyleSet(i);
     set->GetOrder().AddElementOrderPCDATA((int32_t)entry->GetID(), true);
-    if (lemma) HideAttribute(set->GetOrder(), entry, lemma);
     tcStyleElement* s = ElementStyle(set, entry);
     s->SetBeforeI(L"%n");
     s->bParagraph = true;
@@ -142,10 +144,16 @@ tcElement* CTBXImporter::CreateLanguageElement(const std::wstring& code) {
   return e;
 }
 
-void CTBXImporter::HideTermIDAttribute(tcElement* line) {
-  tcAttribute* id = line ? line->FindAttributeByName(L"id") : nullptr;
-  if (!id) return;
-  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) HideAttribute(m_pDoc->GetStyleSet(i)->GetOrder(), line, id);
+void CTBXImporter::HideAttributeNamed(tcElement* e, const std::wstring& name) {
+  tcAttribute* a = e ? e->FindAttributeByName(name) : nullptr;
+  if (!a) return;
+  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
+    tcOrder& order = m_pDoc->GetStyleSet(i)->GetOrder();
+    if (!order.GetOrderElement((int32_t)e->GetID()) ||
+        order.GetOrderElement((int32_t)e->GetID())->FindIndexAttribute((int32_t)a->GetID()) < 0)
+      order.AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)a->GetID(), false);
+    HideAttribute(order, e, a);
+  }
 }
 
 void CTBXImporter::CreateDefaultStyle(tcElement* e, tcElement* parent) {
@@ -168,12 +176,6 @@ void CTBXImporter::CreateDefaultStyle(tcElement* e, tcElement* parent) {
     s->SetAfterI(L"%n");
     s->SetBetween(L" ");
   }
-}
-
-void CTBXImporter::StyleHeader() {
-  tcElement* entry = m_pDoc->GetDTD()->GetElementByID(4);
-  if (!entry || !OwnsElement(entry)) return;
-  for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) PlainLook(ElementStyle(m_pDoc->GetStyleSet(i), entry));
 }
 
 void CTBXImporter::ApplyFinishingStyles() {

@@ -1,5 +1,6 @@
 #include "import/TMXXLIFFImporter.h"
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/log/Debug.h"
@@ -11,49 +12,7 @@ XERCES_CPP_NAMESPACE_USE
 
 namespace {
 
-// Stored text holds markup escaped ("&lt;" ...); the file needs it plain
-// before XML escaping.
-std::wstring UnescapeMarkup(const std::wstring& t) { return tXMLUnescapeOnePass(t, false); }
-
-void AppendEscaped(std::wstring& out, const std::wstring& v, bool attribute) {
-  for (wchar_t c : v) {
-    switch (c) {
-      case L'&':
-        out += L"&amp;";
-        break;
-      case L'<':
-        out += L"&lt;";
-        break;
-      case L'>':
-        out += L"&gt;";
-        break;
-      case L'"':
-        if (attribute)
-          out += L"&quot;";
-        else
-          out += c;
-        break;
-      case L'\n':
-        if (attribute)
-          out += L"&#10;";
-        else
-          out += c;
-        break;
-      case L'\t':
-        if (attribute)
-          out += L"&#9;";
-        else
-          out += c;
-        break;
-      case L'\r':
-        out += L"&#13;";
-        break;
-      default:
-        if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF) break;
-        out += c;
-    }
-  }
-}
+void AppendEscaped(std::wstring& out, const std::wstring& v, bool attribute) { out += tEscapeXMLText(v, attribute); }
 
 void AppendAttributes(std::wstring& out, const tcNode& n) {
   const tcElement* e = n.GetElement();
@@ -62,17 +21,17 @@ void AppendAttributes(std::wstring& out, const tcNode& n) {
     const tcAttribute* a = e->GetAttribute(i);
     if (!n.HasAttribute(a) || !tIsValidXMLName(a->GetName())) continue;
     out += L" " + a->GetName() + L"=\"";
-    AppendEscaped(out, n.GetAttributeDisplayAsString(a), true);
+    AppendEscaped(out, tPercentMarkupToText(n.GetAttributeDisplayAsString(a)), true);
     out += L"\"";
   }
 }
 
-void AppendNode(std::wstring& out, const tcNode& n, bool markupEscaped) {
+void AppendNode(std::wstring& out, const tcNode& n) {
   switch (n.GetClassType()) {
     case NODE_TEXTNODE:
     case NODE_ERROR: {
       const std::wstring& t = static_cast<const tcText&>(n).GetTextW();
-      AppendEscaped(out, markupEscaped ? UnescapeMarkup(t) : t, false);
+      AppendEscaped(out, tPercentMarkupToText(t), false);
       return;
     }
     case NODE_CDATA: {
@@ -96,7 +55,7 @@ void AppendNode(std::wstring& out, const tcNode& n, bool markupEscaped) {
     return;
   }
   out += L">";
-  for (const tcNode* c : n.GetChildren()) AppendNode(out, *c, markupEscaped);
+  for (const tcNode* c : n.GetChildren()) AppendNode(out, *c);
   out += L"</" + name + L">";
 }
 
@@ -112,13 +71,13 @@ std::string tGenerateTMXXLIFF(const tcDocument& doc) {
     AppendAttributes(out, *section);
     out += L">\n";
     for (const tcNode* e : section->GetChildren()) {
-      AppendNode(out, *e, false);
+      AppendNode(out, *e);
       out += L"\n";
     }
     out += L"</xliff>\n";
   } else {
     for (const tcNode* e : section->GetChildren()) {
-      AppendNode(out, *e, true);
+      AppendNode(out, *e);
       out += L"\n";
     }
   }
@@ -128,6 +87,10 @@ std::string tGenerateTMXXLIFF(const tcDocument& doc) {
 CTMXXLIFFImporterBase::CTMXXLIFFImporterBase(const tsFormat& format) : m_Format(format) {
   m_bIDAttributeIsNodeID = false;
   m_bKeepCDATA = true;
+  // Segments, sources, targets and notes are translators' text: their line
+  // breaks and tabs are data.
+  m_bPlainTextFile = true;
+  m_bTextIsData = true;
 }
 
 CTMXImporter::CTMXImporter() : CTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdoc", true}) {
@@ -135,9 +98,7 @@ CTMXImporter::CTMXImporter() : CTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdoc",
   m_Options.sStyleBetween = L"%n%n";
 }
 
-CXLIFFImporter::CXLIFFImporter() : CTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"xliff", false}) {
-  m_bEscapeMarkup = false;
-}
+CXLIFFImporter::CXLIFFImporter() : CTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"xliff", false}) {}
 
 void CTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                          const Attributes& attrs) {

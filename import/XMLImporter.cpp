@@ -12,6 +12,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "app/Preferences.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
@@ -347,10 +348,16 @@ tcDictionary* CXMLImporter::CreateDictionaryNode() {
   return dict;
 }
 
-void CXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) {
+void CXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) const {
   const XMLSize_t n = attrs.getLength();
   out.reserve(out.size() + n);
-  for (XMLSize_t i = 0; i < n; ++i) out.emplace_back(tXMLChToWide(attrs.getQName(i)), TextFromXML(attrs.getValue(i)));
+  for (XMLSize_t i = 0; i < n; ++i) {
+    std::wstring value = TextFromXML(attrs.getValue(i));
+    // Values of interchange files are plain text; the model's are in the
+    // percent markup (an own-format file holds the model's text).
+    if (m_bPlainTextFile) value = tTextToPercentMarkup(value);
+    out.emplace_back(tXMLChToWide(attrs.getQName(i)), std::move(value));
+  }
 }
 
 void CXMLImporter::PushSpaceMode(const std::wstring& value) {
@@ -391,24 +398,37 @@ void CXMLImporter::TakeFileID(tcNode* node, uint32_t id) {
 }
 
 std::wstring CXMLImporter::ApplyTextRules(std::wstring text) const {
-  if (m_PreserveSpaceStack.empty() || !m_PreserveSpaceStack.back())
-    text.erase(std::remove_if(text.begin(), text.end(), [](wchar_t c) { return c == L'\n' || c == L'\t'; }),
-               text.end());
   if (m_bZeroWidthSpaces) {
     if (!text.empty() && text.front() == 0x200B) text.erase(0, 1);
     if (!text.empty() && text.back() == 0x200B) text.pop_back();
   }
-  if (m_bEscapeMarkup) text = EscapeMarkup(std::move(text));
-  return text;
-}
-
-std::wstring CXMLImporter::EscapeMarkup(std::wstring text) {
-  if (text.find_first_of(L"<>\"'") == std::wstring::npos) return text;
-  ReplaceAll(text, L"<", L"&lt;");
-  ReplaceAll(text, L">", L"&gt;");
-  ReplaceAll(text, L"\"", L"&quot;");
-  ReplaceAll(text, L"'", L"&apos;");
-  return text;
+  if (!m_bPlainTextFile) return text;
+  const bool preserve = m_bTextIsData || (!m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back());
+  if (!preserve && text.find_first_of(L"\r\n\t") != std::wstring::npos) {
+    // Layout inside the text: the run of white space around a line break
+    // or tab becomes one blank (never nothing, which would glue words).
+    std::wstring out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+      if (text[i] == L' ' || text[i] == L'\r' || text[i] == L'\n' || text[i] == L'\t') {
+        size_t j = i;
+        bool breaks = false;
+        while (j < text.size() && (text[j] == L' ' || text[j] == L'\r' || text[j] == L'\n' || text[j] == L'\t')) {
+          breaks = breaks || text[j] != L' ';
+          ++j;
+        }
+        if (breaks)
+          out += L' ';
+        else
+          out.append(text, i, j - i);
+        i = j;
+      } else {
+        out += text[i++];
+      }
+    }
+    text.swap(out);
+  }
+  return tTextToPercentMarkup(text);
 }
 
 bool CXMLImporter::DropAsLayout(const tcNode* parent, const std::wstring& text) const {
@@ -443,11 +463,11 @@ void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
     return;
   }
   if (m_nParsePosition != POS_ENTRY && m_nParsePosition != POS_NODE) return;
-  const std::wstring text = ApplyTextRules(tXMLUnescapeXMLCh(chars, length));
-  if (text.empty()) return;
+  const std::wstring raw = TextFromXML(chars, length);
+  if (raw.empty()) return;
   tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
-  if (DropAsLayout(parent, text)) return;
-  AppendText(parent, text);
+  if (DropAsLayout(parent, raw)) return;
+  AppendText(parent, ApplyTextRules(raw));
 }
 
 void CXMLImporter::startCDATA() {

@@ -203,11 +203,22 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Between entries: reports progress (at most a few times a second) and
   // returns false when the user cancelled; the parse then stops.
   bool ImportStep();
-  // Text unescaping of parser strings (see tXMLUnescape).
-  static std::wstring TextFromXML(const XMLCh* s) { return tXMLUnescapeXMLCh(s); }
+  // Text of parser strings: as the parser gives it, except in own-format
+  // files written before the format marked its plain escaping, which get
+  // the second unescaping of tXMLUnescape.
+  std::wstring TextFromXML(const XMLCh* s, size_t len = std::wstring::npos) const {
+    return DoubleUnescaping() ? tXMLUnescapeXMLCh(s, len) : tXMLChToWide(s, len);
+  }
+  bool DoubleUnescaping() const { return m_bOwnFormat && !m_bPlainEscaping; }
+  // The model's name of an attribute named in an own-format file: "id"
+  // there is the node ID, so an attribute the model calls "id" (the ids of
+  // interchange files) is written as "id-attribute".
+  std::wstring FileAttributeName(const std::wstring& name) const {
+    return m_bOwnFormat && name == L"id-attribute" ? std::wstring(L"id") : name;
+  }
   // Attributes of a start tag, in document order (qualified name, value
   // unescaped).
-  static void ReadAttributes(const xercesc::Attributes& attrs, tXMLAttrList& out);
+  void ReadAttributes(const xercesc::Attributes& attrs, tXMLAttrList& out) const;
   // The value of the last occurrence of an attribute, null when absent.
   static const std::wstring* FindAttr(const tXMLAttrList& attrs, const std::wstring& name);
   // Checks required values in order: adds the message of the first one that
@@ -232,11 +243,15 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Appends text to the parent (merging with a last text child) and lets
   // the parent's element hold text.
   void AppendText(tcNode* parent, const std::wstring& text);
-  // The text rules of the own format (white space, zero-width spaces,
-  // escaping) applied to unescaped parser text.
+  // The model's text from unescaped parser text. The files this class
+  // reads itself (the own format, the node model's raw XML) hold the
+  // model's text: it is taken as written (zero-width space markers
+  // removed). Importers of interchange files (m_bPlainTextFile) read plain
+  // text: it is stored in the percent markup (tTextToPercentMarkup);
+  // outside xml:space="preserve" and unless the content text is data
+  // (m_bTextIsData), a run of white space holding line breaks or tabs
+  // becomes one blank.
   std::wstring ApplyTextRules(std::wstring text) const;
-  // "<", ">", '"' and "'" escaped as entities ("&" stays as it is).
-  static std::wstring EscapeMarkup(std::wstring text);
   // True for layout white space between elements: a run of blanks only,
   // under a parent whose element holds no text, outside xml:space="preserve".
   bool DropAsLayout(const tcNode* parent, const std::wstring& text) const;
@@ -278,7 +293,9 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   tcLanguage* m_pCurrentlanguage = nullptr;
   tcNode* m_pCurrentEntry = nullptr;
   std::deque<bool> m_PreserveSpaceStack;  // true: xml:space="preserve"
-  bool m_bEscapeMarkup = true;            // text stored with markup escaped
+  bool m_bPlainTextFile = false;          // the file's text and values are plain text
+  bool m_bTextIsData = false;             // line breaks and tabs of the file's text are kept
+  bool m_bPlainEscaping = false;          // own format: the file marks single escaping
   bool m_bIgnoreElementDecls = false;
   bool m_bIgnoreAttributeDecls = false;
   tsXMLImportOptions m_Options;

@@ -145,6 +145,18 @@ void CXMLImporter::comment(const XMLCh* chars, const XMLSize_t length) {
     m_bZeroWidthSpaces = true;
     return;
   }
+  // Own-format marks written before the declarations.
+  if (m_bOwnFormat && Contains(raw, L"PlainTextEscaping: ON")) {
+    m_bPlainEscaping = true;
+    return;
+  }
+  static const wchar_t kTypeMark[] = L"DocumentType:";
+  if (m_bOwnFormat && raw.find(kTypeMark) != std::wstring::npos) {
+    std::wstring type = raw.substr(raw.find(kTypeMark) + wcslen(kTypeMark));
+    tStrTrim(type);
+    if (m_bNewDocument && m_pDoc && !type.empty()) m_pDoc->SetDocumentType(type);
+    return;
+  }
   if (!Contains(raw, L"ATTDATA")) return;
   DiscardAttributeMetadata();
   std::wstring text = raw;
@@ -393,7 +405,7 @@ void CXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, const
   tcDebugInfo scope("xAD");
   if (m_bIgnoreAttributeDecls || !m_pDoc) return;
   const std::wstring elementName = tXMLUnescapeOnePass(tXMLChToWide(eNameX), true);
-  const std::wstring attrName = TextFromXML(aNameX);
+  const std::wstring attrName = FileAttributeName(TextFromXML(aNameX));
   const std::wstring type = TextFromXML(typeX);
   const std::wstring mode = TextFromXML(modeX);
   tcDTD* dtd = m_pDoc->GetDTD();

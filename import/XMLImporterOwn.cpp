@@ -107,7 +107,7 @@ void CXMLImporter::StartDictionaryElement(const std::wstring& name, const Attrib
     else if (kv.first == m_sIDAttributeName)
       idText = &kv.second;
     else
-      extra[kv.first] = kv.second;
+      extra[FileAttributeName(kv.first)] = kv.second;
   }
   auto space = extra.find(L"xml:space");
   m_abScopePushed[POS_DICTIONARY] = false;
@@ -184,7 +184,7 @@ void CXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribut
       AddLoadErrorText(L"Warning: Special type element with missing attributes");
       return;
     }
-    m_aSpecialTypes.push_back({sec, kind, *elem, attr ? *attr : std::wstring()});
+    m_aSpecialTypes.push_back({sec, kind, *elem, attr ? FileAttributeName(*attr) : std::wstring()});
   } else if (name == L"dtdlist") {
     if (!RequireAll({{id, L"dtdlist with no id, not added."}, {nm, L"dtdlist with no name, not added."}})) return;
     m_pCurrentList = dtd->FindListByName(*nm);
@@ -334,7 +334,7 @@ void CXMLImporter::StartSectionElement(const std::wstring& name, const Attribute
         PushSpaceMode(kv.second);
         m_abScopePushed[POS_SECTION] = m_PreserveSpaceStack.size() != before;
       }
-      extra[kv.first] = kv.second;
+      extra[FileAttributeName(kv.first)] = kv.second;
     }
   }
   if (!m_pDictionary) {
@@ -493,7 +493,7 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
         PushSpaceMode(kv.second);
         m_abScopePushed[POS_ENTRY] = m_PreserveSpaceStack.size() != before;
       }
-      extra[kv.first] = kv.second;
+      extra[FileAttributeName(kv.first)] = kv.second;
     }
   }
   for (const auto& kv : extra) {
@@ -550,7 +550,7 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
     if (kv.first == m_sIDAttributeName)
       idText = &kv.second;
     else
-      extra[kv.first] = kv.second;
+      extra[FileAttributeName(kv.first)] = kv.second;
   }
   tcElement* e6 = m_pDoc->GetDTD()->GetElementByID(6);
   if (!e6 || e6->GetClass() != NODE_REFERENCES) {
@@ -589,7 +589,7 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
     if (m_bIDAttributeIsNodeID && kv.first == m_sIDAttributeName)
       idText = &kv.second;
     else
-      extra[kv.first] = kv.second;
+      extra[FileAttributeName(kv.first)] = kv.second;
   }
   tcNode* parent;
   std::wstring parentName;

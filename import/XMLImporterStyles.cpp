@@ -192,7 +192,7 @@ void CXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const Att
       if (tcElement* child = EnsureElement(*nm, m_pCurrentOrderElement, nullptr, CHILD_ZEROORMORE))
         order.AddElementOrderChild(eid, (int32_t)child->GetID(), visible);
     } else if (*type == L"attribute") {
-      if (tcAttribute* a = EnsureAttribute(*nm, m_pCurrentOrderElement)) {
+      if (tcAttribute* a = EnsureAttribute(FileAttributeName(*nm), m_pCurrentOrderElement)) {
         order.RemoveAttributeCompletely(eid, (int32_t)a->GetID());
         order.AddElementOrderAttribute(eid, (int32_t)a->GetID(), visible);
       }
@@ -238,11 +238,12 @@ void CXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const Att
       }
       style = se;
     } else {
-      if (!e->FindAttributeByName(all[2].second)) {
+      const std::wstring attrName = FileAttributeName(all[2].second);
+      if (!e->FindAttributeByName(attrName)) {
         AddLoadErrorText(L"style with invalid 'attributename': not added");
         return;
       }
-      tcAttribute* a = EnsureAttribute(all[2].second, e);
+      tcAttribute* a = EnsureAttribute(attrName, e);
       tcStyleAttribute* sa = m_pCurrentStyleSet->FindAttributeStyleByName(e->GetName(), a->GetName());
       if (!sa) {
         sa = new tcStyleAttribute((int32_t)e->GetID(), (int32_t)a->GetID());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <functional>
 #include <set>
 
 #include <wx/filename.h>
@@ -173,9 +174,48 @@ tsLineInfo Line(const std::wstring& text, const std::wstring& second) {
   return l;
 }
 
+// The node itself or its nearest ancestor of that element name (a row of a
+// TMX or XLIFF document stands for a segment or source inside its unit).
+tcNode* EnclosingNamed(tcNode* n, const wchar_t* name) {
+  for (tcNode* p = n; p; p = p->GetParent())
+    if (p->GetElement() && p->GetElementName() == name) return p;
+  return nullptr;
+}
+
+// A segment's text for display: the text of the node and its inline
+// elements, the percent markup resolved.
+std::wstring SegmentText(const tcNode* n) {
+  std::wstring out;
+  std::function<void(const tcNode*)> walk = [&](const tcNode* x) {
+    for (const tcNode* c : x->GetChildren()) {
+      if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA))
+        out += static_cast<const tcText*>(c)->GetTextW();
+      else if (c->GetElement())
+        walk(c);
+    }
+  };
+  walk(n);
+  return tPercentMarkupToText(out);
+}
+
 void XLIFFSegments(const tsPreviewContext& ctx, std::string& page) {
   auto unit = [&](tcNode* n) {
-    SegmentLines(page, {Line(tQueryS(n, L"/source"), L""), Line(tQueryS(n, L"/target"), L"")});
+    tcNode* u = EnclosingNamed(n, L"trans-unit");
+    if (!u) u = n;
+    const tcNode* file = EnclosingNamed(u, L"file");
+    std::vector<tsLineInfo> lines;
+    for (const tcNode* c : u->GetChildren()) {
+      if (!c->GetElement()) continue;
+      const std::wstring& name = c->GetElementName();
+      if (name == L"source" || name == L"target") {
+        std::wstring lang = c->GetAttributeSByName(L"xml:lang");
+        if (lang.empty() && file) lang = file->GetAttributeSByName(name == L"source" ? L"source-language" : L"target-language");
+        lines.push_back(Line(SegmentText(c), lang));
+      } else if (name == L"note") {
+        lines.push_back(Line(SegmentText(c), L"note"));
+      }
+    }
+    SegmentLines(page, lines);
   };
   unit(ctx.selectedNode);
   if (ctx.sw.previewSelectedOnly || !ctx.rows) return;
@@ -199,16 +239,22 @@ void TMXUnit(const tsPreviewContext& ctx, std::string& page) {
   }
   tcAttribute* lang = tuv->FindAttributeByName(L"xml:lang");
   if (!lang) lang = tuv->FindAttributeByName(L"lang");
-  std::vector<tcNode*> segs;
-  ctx.selectedNode->FindDescendantsOfElementType(seg->GetID(), segs);
+  // The whole unit: every language's segment and the unit's notes.
+  tcNode* unit = EnclosingNamed(ctx.selectedNode, L"tu");
+  if (!unit) unit = ctx.selectedNode;
   std::vector<tsLineInfo> lines;
-  for (tcNode* s : segs) {
-    const std::wstring text = tQueryS(s, L"/");
-    if (text.empty()) continue;
-    std::wstring l;
-    if (lang && s->GetParent() && s->GetParent()->GetElement() == tuv)
-      l = s->GetParent()->GetAttributeDisplayAsString(lang, L",");
-    lines.push_back(Line(text, l));
+  for (tcNode* c : unit->GetChildren()) {
+    if (!c->GetElement()) continue;
+    if (c->GetElement() == tuv) {
+      for (tcNode* s : c->GetChildren()) {
+        if (s->GetElement() != seg) continue;
+        const std::wstring text = SegmentText(s);
+        if (text.empty()) continue;
+        lines.push_back(Line(text, lang ? c->GetAttributeDisplayAsString(lang, L",") : std::wstring()));
+      }
+    } else if (c->GetElementName() == L"note") {
+      lines.push_back(Line(SegmentText(c), L"note"));
+    }
   }
   SegmentLines(page, lines);
 }

@@ -7,6 +7,7 @@
 #include <wx/stopwatch.h>
 
 #include "common/DocHelpers.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/Filter.h"
@@ -25,9 +26,78 @@ std::wstring tEntryListProgressText(int done, int total, int ms) {
   return buf;
 }
 
+namespace {
+int CountXLIFFUnits(const tcNode* n) {
+  int count = 0;
+  for (const tcNode* c : n->GetChildren()) {
+    if (!c->GetElement()) continue;
+    if (c->GetElementName() == L"trans-unit")
+      ++count;
+    else if (c->GetElementName() != L"header" && c->GetElementName() != L"alt-trans")
+      count += CountXLIFFUnits(c);
+  }
+  return count;
+}
+}  // namespace
+
+std::wstring tEntryCountsText(const tcDocument* doc) {
+  if (!doc) return std::wstring();
+  auto number = [](int n) { return tCommafyIntC((int64_t)n); };
+  const bool tmx = doc->DocumentTypeIs(L"TMX"), xliff = doc->DocumentTypeIs(L"XLIFF");
+  if (tmx || xliff) {
+    int units = 0;
+    if (const tcNode* root = doc->GetDocumentRoot()) {
+      if (xliff) {
+        units = CountXLIFFUnits(root);
+      } else if (const tcElement* tu = doc->GetDTD()->FindElementByName(L"tu")) {
+        std::vector<tcNode*> found;
+        const_cast<tcNode*>(root)->FindDescendantsOfElementType(tu->GetID(), found);
+        units = static_cast<int>(found.size());
+      }
+    }
+    return number(units) + (units == 1 ? L" translation unit" : L" translation units");
+  }
+  std::wstring out;
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    const tcLanguage* s = doc->GetSection(i);
+    std::wstring name = s->GetName();
+    if (name.empty()) name = s->GetAttributeSByName(L"xml:lang");
+    const int n = s->GetNumEntries();
+    if (!out.empty()) out += L" \u00B7 ";
+    if (!name.empty()) out += name + L": ";
+    out += number(n) + (n == 1 ? L" entry" : L" entries");
+  }
+  return out;
+}
+
 std::wstring& tTMXLanguageChoice() {
   static std::wstring s;
   return s;
+}
+
+namespace {
+
+const tcAttribute* TUVLanguageAttribute(const tcElement* tuv) {
+  const tcAttribute* lang = tuv ? tuv->FindAttributeByName(L"lang") : nullptr;
+  return lang ? lang : (tuv ? tuv->FindAttributeByName(L"xml:lang") : nullptr);
+}
+
+}  // namespace
+
+std::wstring tTMXDefaultLanguage(const tcDocument* doc) {
+  if (!doc || !doc->GetDocumentRoot()) return std::wstring();
+  const tcElement* tu = doc->GetDTD()->FindElementByName(L"tu");
+  const tcElement* tuv = doc->GetDTD()->FindElementByName(L"tuv");
+  const tcAttribute* lang = TUVLanguageAttribute(tuv);
+  if (!tu || !lang) return std::wstring();
+  std::vector<tcNode*> units;
+  doc->GetDocumentRoot()->FindDescendantsOfElementType(tu->GetID(), units);
+  for (tcNode* u : units) {
+    std::vector<tcNode*> tuvs;
+    u->FindDescendantsOfElementType(tuv->GetID(), tuvs);
+    if (!tuvs.empty()) return tuvs[0]->GetAttributeDisplayAsString(lang, L",");
+  }
+  return std::wstring();
 }
 
 namespace {
@@ -180,9 +250,11 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
     tcElement* tuv = dtd->FindElementByName(L"tuv");
     tcElement* seg = dtd->FindElementByName(L"seg");
     if (tu && tuv && seg && doc->GetDocumentRoot()) {
-      tcAttribute* lang = tuv->FindAttributeByName(L"lang");
-      if (!lang) lang = tuv->FindAttributeByName(L"xml:lang");
-      const std::wstring wanted = tGetTMXLanguage();
+      const tcAttribute* lang = TUVLanguageAttribute(tuv);
+      // The list shows, and is sorted by, the chosen language (before a
+      // choice, the language the main toolbar's choice starts with).
+      std::wstring wanted = tGetTMXLanguage();
+      if (wanted.empty()) wanted = tTMXDefaultLanguage(doc);
       std::vector<tcNode*> units;
       doc->GetDocumentRoot()->FindDescendantsOfElementType(tu->GetID(), units);
       for (tcNode* u : units) {
@@ -202,26 +274,21 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
         }
         m_apSorted.push_back(row);
       }
+      if (!wanted.empty()) SortByValues(doc->GetSection(0));
     }
   } else if (doc->DocumentTypeIs(L"XLIFF")) {
     tcElement* file = dtd->FindElementByName(L"file");
-    tcElement* source = dtd->FindElementByName(L"source");
     tcNode* root = doc->GetDocumentRoot();
     if (root && file) {
       std::vector<tcNode*> files;
       root->FindDescendantsOfElementType(file->GetID(), files);
       for (tcNode* f : files) {
         m_apSorted.push_back(new tcExperimentalXLIFFFile(f));
-        if (!source) continue;
-        std::vector<tcNode*> sources;
-        f->FindDescendantsOfElementType(source->GetID(), sources);
-        for (tcNode* s : sources) m_apSorted.push_back(new tcExperimentalXLIFF(s->GetParent()));
+        AddXLIFFUnits(f);
       }
     } else if (root) {
       kwLogVisibleWarning(L"No file node in XLIFF document?");
-      std::vector<tcNode*> sources;
-      if (source) root->FindDescendantsOfElementType(source->GetID(), sources);
-      for (tcNode* s : sources) m_apSorted.push_back(new tcExperimentalXLIFF(s->GetParent()));
+      AddXLIFFUnits(root);
     }
   } else if (section) {
     m_nRowsCounted = 0;
@@ -260,6 +327,19 @@ int tcEntryRows::Rebuild(tcDocument* doc, tcNode* windowNode, const tProgress& p
   tcLog::Log(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", total);
   if (g_bShowBenchmarkInfo) kwLogVisibleWarning(L"TIMETAKEN:SORT_BUILDLIST:Took %dms", total);
   return total;
+}
+
+void tcEntryRows::AddXLIFFUnits(tcNode* node) {
+  // Translation units in document order; the file's header and alternative
+  // translations hold no units of the file.
+  for (tcNode* c : node->GetChildren()) {
+    if (!c->GetElement()) continue;
+    const std::wstring& name = c->GetElementName();
+    if (name == L"trans-unit")
+      m_apSorted.push_back(new tcExperimentalXLIFF(c));
+    else if (name != L"header" && name != L"alt-trans")
+      AddXLIFFUnits(c);
+  }
 }
 
 int tcEntryRows::InsertEntry(tcEntry* entry, const tcLanguage* section, bool filterActive) {

@@ -20,6 +20,15 @@ class tcSortedEntry;
 // TMX rows show that language's segment.
 std::wstring& tTMXLanguageChoice();
 inline std::wstring tGetTMXLanguage() { return tTMXLanguageChoice(); }
+// The language a TMX document is listed by before one is chosen: that of
+// the first "tuv" of the first "tu" (empty when there is none).
+std::wstring tTMXDefaultLanguage(const tcDocument* doc);
+
+// The number of entries of each section ("English: 1,204 entries · German:
+// 980 entries", a section without a name named by its language), or of
+// translation units of a TMX or XLIFF document ("512 translation units"),
+// as the status bar shows it.
+std::wstring tEntryCountsText(const tcDocument* doc);
 
 // "Entry list: %d/%d (%dms)"
 std::wstring tEntryListProgressText(int done, int total, int ms);
@@ -90,6 +99,7 @@ class tcEntryRows {
   int m_nSortMs = 0;
 
  private:
+  void AddXLIFFUnits(tcNode* node);
   void AddIndexRows(tcEntry* entry);
   void SortByValues(const tcLanguage* section);
 };

@@ -446,6 +446,53 @@ std::wstring EscapeMarkup(const std::wstring& s, const wchar_t* apos) {
 std::wstring tEscapeHTMLChars(const std::wstring& s) { return EscapeMarkup(s, L"&#39;"); }
 std::wstring tEscapeXMLCharacters(const std::wstring& s) { return EscapeMarkup(s, L"&apos;"); }
 
+std::wstring tEscapeXMLText(const std::wstring& s, bool attribute) {
+  std::wstring out;
+  out.reserve(s.size() + s.size() / 8);
+  for (wchar_t c : s) {
+    switch (c) {
+      case L'&': out += L"&amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      case L'\r': out += L"&#13;"; break;
+      case L'"':
+        if (attribute) out += L"&quot;";
+        else out.push_back(c);
+        break;
+      case L'\n':
+        if (attribute) out += L"&#10;";
+        else out.push_back(c);
+        break;
+      case L'\t':
+        if (attribute) out += L"&#9;";
+        else out.push_back(c);
+        break;
+      default:
+        if (c < 0x20 || (c >= 0xD800 && c <= 0xDFFF && sizeof(wchar_t) > 2) || c == 0xFFFE || c == 0xFFFF ||
+            (uint32_t)c > 0x10FFFF)
+          break;
+        out.push_back(c);
+    }
+  }
+  return out;
+}
+
+namespace {
+// True when the cell, after any leading "'", starts like a formula.
+bool StartsLikeFormula(const std::wstring& cell, size_t from) {
+  size_t i = cell.find_first_not_of(L'\'', from);
+  return i != std::wstring::npos && (cell[i] == L'=' || cell[i] == L'+' || cell[i] == L'-' || cell[i] == L'@');
+}
+}  // namespace
+
+std::wstring tCSVGuardFormula(const std::wstring& cell) {
+  return StartsLikeFormula(cell, 0) ? L"'" + cell : cell;
+}
+
+std::wstring tCSVUnguardFormula(const std::wstring& cell) {
+  return !cell.empty() && cell[0] == L'\'' && StartsLikeFormula(cell, 1) ? cell.substr(1) : cell;
+}
+
 std::wstring tEscapeCSVString(const std::wstring& s, wchar_t sep) {
   if (s.find_first_of(std::wstring{sep, L'"', L'\r', L'\n'}) == std::wstring::npos) return s;
   std::wstring out = L"\"";
@@ -551,6 +598,50 @@ std::wstring tStripMarkup(const std::wstring& s) {
       if (n == L'%') { out.push_back(L'%'); ++i; continue; }
       if (n == L'n') { out.push_back(L' '); ++i; continue; }
       if (n && std::wcschr(L"bBiIurlk", n)) { ++i; continue; }
+    }
+    out.push_back(c);
+  }
+  return out;
+}
+
+std::wstring tTextToPercentMarkup(const std::wstring& plain) {
+  std::wstring out;
+  out.reserve(plain.size() + 8);
+  for (size_t i = 0; i < plain.size(); ++i) {
+    const wchar_t c = plain[i];
+    if (c == L'%') {
+      out += L"%%";
+    } else if (c == L'\r' || c == L'\n') {
+      if (c == L'\r' && i + 1 < plain.size() && plain[i + 1] == L'\n') ++i;
+      out += L"%n";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::wstring tPercentMarkupToText(const std::wstring& markup) {
+  std::wstring out;
+  out.reserve(markup.size());
+  for (size_t i = 0; i < markup.size(); ++i) {
+    const wchar_t c = markup[i];
+    if (c == L'%' && i + 1 < markup.size()) {
+      const wchar_t n = markup[i + 1];
+      if (n == L'%') {
+        out.push_back(L'%');
+        ++i;
+        continue;
+      }
+      if (n == L'n') {
+        out.push_back(L'\n');
+        ++i;
+        continue;
+      }
+      if (n && std::wcschr(L"bBiIurlk", n)) {
+        ++i;
+        continue;
+      }
     }
     out.push_back(c);
   }

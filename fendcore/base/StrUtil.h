@@ -221,8 +221,19 @@ bool tURLDecode(const std::string& in, std::string& out);
 std::wstring tEscapeHTMLChars(const std::wstring& s);
 // The five predefined XML entities ("'" as "&apos;").
 std::wstring tEscapeXMLCharacters(const std::wstring& s);
+// Text as XML character data that any XML reader gets back exactly: "&",
+// "<", ">" escaped, carriage returns as "&#13;"; in an attribute value
+// (attribute true) also '"', line feeds and tabs (as "&#10;", "&#9;").
+// Characters XML cannot carry (other controls, lone surrogates, U+FFFE,
+// U+FFFF) are left out.
+std::wstring tEscapeXMLText(const std::wstring& s, bool attribute);
 // A CSV field: quoted when it holds sep, '"', CR or LF, with '"' doubled.
 std::wstring tEscapeCSVString(const std::wstring& s, wchar_t sep = L',');
+// Formula guard of CSV cells: a cell that starts with "=", "+", "-" or "@"
+// (after any number of "'") gets one more "'" in front, so a spreadsheet
+// shows it as text; tCSVUnguardFormula takes exactly that "'" off again.
+std::wstring tCSVGuardFormula(const std::wstring& cell);
+std::wstring tCSVUnguardFormula(const std::wstring& cell);
 
 // Entity names and their replacement texts.
 typedef std::map<std::wstring, std::wstring> tcEntityMap;
@@ -240,6 +251,18 @@ std::wstring tExpandEntities(const std::wstring& text, const tcEntityMap& entiti
 // Removes tags ("<...>") and the inline style codes "%b", "%B", "%i", "%I",
 // "%u", "%r", "%l", "%k"; "%n" becomes a space and "%%" a single "%".
 std::wstring tStripMarkup(const std::wstring& s);
+
+// The text rule of the node model: text nodes and text values hold plain
+// text in the percent markup: "%%" is a literal "%", "%n" a line break, and
+// "%b" "%B" "%i" "%I" "%u" "%r" "%l" "%k" are inline style codes. Tabs and
+// every other character stand for themselves.
+// Plain text (as read from an interchange file) in the model's form: "%"
+// doubled, line breaks ("\r\n", "\n", "\r") as "%n".
+std::wstring tTextToPercentMarkup(const std::wstring& plain);
+// Model text as plain text for an interchange file: "%%" -> "%", "%n" -> a
+// line feed, inline style codes dropped; a "%" before any other character
+// (stored by older imports) stays as it is, and so do raw line breaks.
+std::wstring tPercentMarkupToText(const std::wstring& markup);
 // A menu label without its accelerator marks ("&&" stays one "&") and
 // without the tab and shortcut text after it.
 std::wstring tStripMenuCodes(const std::wstring& s);

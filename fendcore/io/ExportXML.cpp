@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
@@ -20,56 +21,14 @@ namespace {
 
 const wchar_t* const kListSeparatorRef = L"&plovdar__list__seperator;";
 
-// A value that the reader gets back after the parser and its own second
-// unescaping: "&" escaped twice, the other markup characters once, and
-// white space as character references so the parser keeps it.
-void AppendValue(std::wstring& out, const std::wstring& v) {
-  for (wchar_t c : v) {
-    switch (c) {
-      case L'&': out += L"&amp;amp;"; break;
-      case L'<': out += L"&lt;"; break;
-      case L'>': out += L"&gt;"; break;
-      case L'"': out += L"&quot;"; break;
-      case L'\n': out += L"&#10;"; break;
-      case L'\r': out += L"&#13;"; break;
-      case L'\t': out += L"&#9;"; break;
-      default:
-        // Characters XML cannot carry at all are dropped.
-        if ((c < 0x20) || (c >= 0xD800 && c <= 0xDFFF) || c == 0xFFFE || c == 0xFFFF || (uint32_t)c > 0x10FFFF) break;
-        out += c;
-    }
-  }
-}
+// A value as XML character data: the markup characters escaped once, and
+// white space as character references so the parser keeps it. The file
+// says so in its "PlainTextEscaping" mark (older files escaped "&" twice
+// for a second unescaping in the reader).
+void AppendValue(std::wstring& out, const std::wstring& v) { out += tEscapeXMLText(v, true); }
 std::wstring Value(const std::wstring& v) {
   std::wstring out;
   AppendValue(out, v);
-  return out;
-}
-
-// Stored node text keeps markup escaped; the reader escapes the text it
-// reads in the same way, so the text is written with those escapes undone.
-std::wstring UnescapeMarkup(const std::wstring& t) {
-  if (t.find(L'&') == std::wstring::npos) return t;
-  std::wstring out;
-  out.reserve(t.size());
-  static const struct {
-    const wchar_t* ent;
-    wchar_t c;
-  } kEnts[] = {{L"&lt;", L'<'}, {L"&gt;", L'>'}, {L"&quot;", L'"'}, {L"&apos;", L'\''}};
-  for (size_t i = 0; i < t.size();) {
-    bool hit = false;
-    if (t[i] == L'&')
-      for (const auto& e : kEnts) {
-        size_t n = wcslen(e.ent);
-        if (t.compare(i, n, e.ent) == 0) {
-          out += e.c;
-          i += n;
-          hit = true;
-          break;
-        }
-      }
-    if (!hit) out += t[i++];
-  }
   return out;
 }
 
@@ -99,7 +58,11 @@ class tcOwnXMLWriter {
  private:
   // XML names of the structure, made valid where needed.
   std::wstring Name(const tcElement* e) const { return e ? tMakeValidXMLName(e->GetName()) : L"_"; }
-  std::wstring Name(const tcAttribute* a) const { return tMakeValidXMLName(a->GetName()); }
+  // "id" is the node ID in this format: an attribute the model calls "id"
+  // (the ids of interchange files) is written as "id-attribute".
+  std::wstring Name(const tcAttribute* a) const {
+    return a->GetName() == L"id" ? std::wstring(L"id-attribute") : tMakeValidXMLName(a->GetName());
+  }
   std::wstring ElementName(uint32_t id) const { return Name(m_dtd.GetElementByID(id)); }
 
   static const wchar_t* TypeWord(int t) {
@@ -154,6 +117,11 @@ class tcOwnXMLWriter {
 
   void WriteDoctype() {
     m_out += L"<!DOCTYPE halvorlexicon [\n";
+    // Marks the reader takes before any declaration: values are escaped
+    // once, and the document type of the document.
+    m_out += L"<!-- PlainTextEscaping: ON -->\n";
+    if (!m_doc.GetDocumentType().empty())
+      m_out += L"<!-- DocumentType: " + CommentSafe(m_doc.GetDocumentType()) + L" -->\n";
     m_out += L"<!ELEMENT halvorlexicon (dtd?,styleset*," + ElementName(1) + L")>\n";
     // The dictionary, section and entry elements first: their declarations
     // name the elements that follow.
@@ -384,7 +352,7 @@ class tcOwnXMLWriter {
   void WriteNode(const tcNode& n) {
     const int c = n.GetClassType();
     if (c == NODE_TEXTNODE) {
-      AppendValue(m_out, UnescapeMarkup(static_cast<const tcText&>(n).GetTextW()));
+      AppendValue(m_out, static_cast<const tcText&>(n).GetTextW());
       return;
     }
     if (c == NODE_CDATA || c == NODE_ERROR) {
@@ -395,6 +363,12 @@ class tcOwnXMLWriter {
     std::set<std::wstring> used;
     m_out += L"<" + name + L" id=\"" + std::to_wstring(n.GetID()) + L"\"";
     AppendAllAttributes(n, used);
+    // A headword stored without a declared attribute (older termbase
+    // structures) is written under the name the reader takes for it.
+    if (n.IsKindOfClass(NODE_ENTRY) && n.GetElement() && !n.GetElement()->FindAttributeByID(1) &&
+        !used.count(L"LemmaSign"))
+      if (const std::wstring* headword = n.GetStoredValue(1))
+        if (!headword->empty()) m_out += L" LemmaSign=\"" + Value(*headword) + L"\"";
     m_out += L">";
     if (c == NODE_REFERENCES) {
       const tcReferences& r = static_cast<const tcReferences&>(n);

@@ -605,9 +605,12 @@ bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& 
   name.push_back(0);
   int fd = mkstemp(name.data());
   if (fd < 0) return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(errno)), false;
-  // Keep the permissions of the file being replaced, else the usual ones.
+  // Keep the permissions of the file being replaced; a new file gets the
+  // user's normal mode (0666 less the umask), as any editor's file does.
   struct stat st;
-  mode_t mode = 0644;
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode_t mode = 0666 & ~mask;
   if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
   fchmod(fd, mode);
   size_t done = 0;

@@ -55,6 +55,10 @@ struct SExportOptions {
   std::vector<const tcAttribute*> apExclude;
   std::vector<const tcElement*> apExcludeElem;
   bool bIncludeTextNodes = true;
+  // CSV: a cell that a spreadsheet would take for a formula (starting with
+  // "=", "+", "-" or "@") is written with a leading "'" (the CSV importer
+  // takes it off again).
+  bool bCSVFormulaGuard = true;
   int nHTMLProvider = 0;
   // Label set per attribute list for the section being written.
   tcLSMap LSMap;

@@ -148,7 +148,12 @@ void CZVMainToolbar::BuildSortChoice() {
     if (font.IsOk()) m_pChoice->SetFont(font);
     tTMXLanguageChoice().clear();
     for (const std::wstring& language : tTMXSortLanguages(doc)) m_pChoice->Append(wxString(language));
-    if (m_pChoice->GetCount() > 0) m_pChoice->SetSelection(0);
+    if (m_pChoice->GetCount() > 0) {
+      // The choice starts at the language the entry list shows.
+      const int shown = m_pChoice->FindString(wxString(tTMXDefaultLanguage(doc)), true);
+      m_pChoice->SetSelection(shown >= 0 ? shown : 0);
+      tTMXLanguageChoice() = m_pChoice->GetStringSelection().ToStdWstring();
+    }
   } else if (tIsTermDocument(doc)) {
     m_pChoice = new wxChoice(this, kSortChoiceId);
     if (font.IsOk()) m_pChoice->SetFont(font);

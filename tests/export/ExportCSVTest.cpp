@@ -4,6 +4,7 @@
 #include "export/ExportCSV.h"
 #include "export/ExportCommon.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "support/TestSupport.h"
 
@@ -54,11 +55,37 @@ TEST(CSVExport, CurrentSectionRowsWithEmptyFieldsAndNoStyleTexts) {
 
   SExportOptions o;
   o.bIncludeIncomplete = true;
+  // A header row naming each field, one row per entry, a column per field.
   EXPECT_EQ(ExportSection(f.doc, 0, o),
-            "asset,something owned\n"
+            "Lemma::LemmaSign,Lemma::POS,Lemma::Definition,Lemma::Note\n"
+            "asset,,something owned,\n"
             "bank,noun,\"a financial institution, or a river side\",\"see \"\"Bank\"\"\"\n"
-            "zero,,d\n");
-  EXPECT_EQ(ExportSection(f.doc, 1, o), "Bank,noun,Geldinstitut\n");
+            "zero,,d,\n");
+  EXPECT_EQ(ExportSection(f.doc, 1, o), "Lemma::LemmaSign,Lemma::POS,Lemma::Definition\nBank,noun,Geldinstitut\n");
+}
+
+TEST(CSVExport, FormulaCellsAreGuardedAndTextIsPlain) {
+  tsTermbaseFixture f;
+  f.Add(f.en, L"=1+2", nullptr, L"-5%% off", L"@home%nnext line");
+  f.Add(f.en, L"'=quoted", nullptr, L"+plus");
+  SExportOptions o;
+  EXPECT_EQ(ExportSection(f.doc, 0, o),
+            "Lemma::LemmaSign,Lemma::Definition,Lemma::Note\n"
+            "''=quoted,'+plus,\n"
+            "'=1+2,'-5% off,\"'@home\nnext line\"\n");
+  o.bCSVFormulaGuard = false;
+  EXPECT_EQ(ExportSection(f.doc, 0, o),
+            "Lemma::LemmaSign,Lemma::Definition,Lemma::Note\n'=quoted,+plus,\n=1+2,-5% off,\"@home\nnext line\"\n");
+  struct {
+    const wchar_t* cell;
+    const wchar_t* guarded;
+  } cases[] = {{L"=SUM(A1)", L"'=SUM(A1)"}, {L"+1", L"'+1"},      {L"-", L"'-"},   {L"@x", L"'@x"},
+               {L"'=x", L"''=x"},           {L"a=b", L"a=b"},     {L"'", L"'"},    {L"", L""},
+               {L"'plain", L"'plain"},      {L" =x", L" =x"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(tCSVGuardFormula(c.cell), c.guarded) << tToUTF8(c.cell);
+    EXPECT_EQ(tCSVUnguardFormula(c.guarded), c.cell) << tToUTF8(c.cell);
+  }
 }
 
 TEST(CSVExport, DataOptionsPickEntriesAndFields) {
@@ -71,22 +98,25 @@ TEST(CSVExport, DataOptionsPickEntriesAndFields) {
 
   SExportOptions o;
   o.bIncludeIncomplete = false;
-  EXPECT_EQ(ExportSection(f.doc, 0, o), "bank,noun,institution,n1\nbond,debt\nequity,shares\n");
+  const std::string header = "Lemma::LemmaSign,Lemma::POS,Lemma::Definition,Lemma::Note\n";
+  EXPECT_EQ(ExportSection(f.doc, 0, o), header + "bank,noun,institution,n1\nbond,,debt,\nequity,,shares,\n");
   o.bIncludeIncomplete = true;
-  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,noun,institution,n1\nbond,debt\nequity,shares\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o),
+            header + "bail,,draft,\nbank,noun,institution,n1\nbond,,debt,\nequity,,shares,\n");
 
   tcPrefixFilter filter(L"b");
   f.doc.SetFilter(0, &filter);
   o.bUseFilter = true;
-  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,noun,institution,n1\nbond,debt\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o), header + "bail,,draft,\nbank,noun,institution,n1\nbond,,debt,\n");
   o.bUseFilter = false;
   // The filter is applied only when asked.
-  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,noun,institution,n1\nbond,debt\nequity,shares\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o),
+            header + "bail,,draft,\nbank,noun,institution,n1\nbond,,debt,\nequity,,shares,\n");
 
   // Fields left out in the options dialog's field list.
   o.bUseFilter = true;
   o.apExclude = {f.pos, f.note};
-  EXPECT_EQ(ExportSection(f.doc, 0, o), "bail,draft\nbank,institution\nbond,debt\n");
+  EXPECT_EQ(ExportSection(f.doc, 0, o), "Lemma::LemmaSign,Lemma::Definition\nbail,draft\nbank,institution\nbond,debt\n");
   f.doc.SetFilter(0, nullptr);
 }
 

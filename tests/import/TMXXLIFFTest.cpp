@@ -61,8 +61,8 @@ TEST(TMXImport, ToolkitFileIsOneEntryHoldingTheTree) {
   tcNode* seg = Find(body, L"seg", 1);
   ASSERT_NE(seg, nullptr);
   EXPECT_EQ(seg->GetParent()->GetAttributeSByName(L"xml:lang"), L"de");
-  // Markup in TMX text is kept escaped.
-  EXPECT_EQ(TextOf(seg), L"Datei &lt;b&gt;\u00f6ffnen&lt;/b&gt;");
+  // TMX text is plain text in the model (no escaping).
+  EXPECT_EQ(TextOf(seg), L"Datei <b>\u00f6ffnen</b>");
   EXPECT_EQ(TextOf(Find(body, L"seg", 3)), L"Speichern & schlie\u00dfen");
 }
 
@@ -77,8 +77,8 @@ TEST(TMXImport, InlineMarkupElementsBecomeNodes) {
   EXPECT_EQ(TextOf(seg->GetChild(0)->GetParent()), L"Press ");
   EXPECT_EQ(seg->GetChild(1)->GetElementName(), L"bpt");
   EXPECT_EQ(seg->GetChild(1)->GetAttributeSByName(L"type"), L"bold");
-  EXPECT_EQ(TextOf(seg->GetChild(1)), L"&lt;b&gt;");
-  EXPECT_EQ(AllText(seg), L"Press &lt;b&gt;Enter&lt;/b&gt; now&lt;br/&gt;");
+  EXPECT_EQ(TextOf(seg->GetChild(1)), L"<b>");
+  EXPECT_EQ(AllText(seg), L"Press <b>Enter</b> now<br/>");
   EXPECT_TRUE(doc.GetDTD()->FindElementByName(L"seg")->AllowsPCDATA());
   // Saving writes the tree back as TMX that loads the same.
   tcDocument again;
@@ -106,7 +106,7 @@ TEST(XLIFFImport, ToolkitFileEntriesAttributesAndPreservedSpace) {
   EXPECT_EQ(unit->GetAttributeSByName(L"id"), L"3") << "an id is an attribute here";
   // XLIFF text keeps "<" and ">" plain; xml:space="preserve" keeps the line breaks.
   EXPECT_EQ(TextOf(Find(unit, L"target")), L"Datei <b>\u00f6ffnen</b>");
-  EXPECT_EQ(TextOf(Find(file, L"source")), L"Content-Type: text/plain; charset=UTF-8\nLanguage: de\n");
+  EXPECT_EQ(TextOf(Find(file, L"source")), L"Content-Type: text/plain; charset=UTF-8%nLanguage: de%n");
 }
 
 TEST(XLIFFImport, InlineElementsCDATAAndSeveralFiles) {

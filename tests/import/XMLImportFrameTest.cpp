@@ -23,11 +23,13 @@ TEST(XMLImportFrame, TextRules) {
     std::string attrs, content;
     std::wstring stored;
   } cases[] = {
-      {"markup escaped once is stored escaped", "", "a &lt;b&gt;", L"a &lt;b&gt;"},
-      {"markup escaped twice ends the same", "", "a &amp;lt;b&amp;gt;", L"a &lt;b&gt;"},
-      {"an apostrophe escaped twice is stored as an entity", "", "it&amp;apos;s", L"it&apos;s"},
+      // Files without the "PlainTextEscaping" mark (earlier versions) get
+      // the second unescaping; the model holds plain text.
+      {"markup escaped once is stored plain", "", "a &lt;b&gt;", L"a <b>"},
+      {"markup escaped twice ends the same", "", "a &amp;lt;b&amp;gt;", L"a <b>"},
+      {"an apostrophe escaped twice is plain", "", "it&amp;apos;s", L"it's"},
       {"an ampersand stays plain", "", "a &amp;amp; b", L"a & b"},
-      {"line feeds and tabs go without xml:space", "", "l1\n\tl2 end", L"l1l2 end"},
+      {"line feeds and tabs are the model's text", "", "l1\n\tl2 end", L"l1\n\tl2 end"},
       {"xml:space preserve keeps them", " xml:space=\"preserve\"", "l1\n\tl2", L"l1\n\tl2"},
       {"runs split by a comment are one text node", "", "ab<!-- c -->cd", L"abcd"},
   };
@@ -56,7 +58,7 @@ TEST(XMLImportFrame, TextOutsideEntriesIsDroppedAndSpaceScopesClose) {
   ASSERT_EQ(s->GetNumEntries(), 2);
   EXPECT_EQ(TextOf(s->GetEntry(0)), L"p\tq");
   // The first entry's scope ended with it.
-  EXPECT_EQ(TextOf(s->GetEntry(1)), L"rs");
+  EXPECT_EQ(TextOf(s->GetEntry(1)), L"r\ts");
   for (const tcNode* c : s->GetChildren()) EXPECT_TRUE(c->IsKindOfClass(NODE_ENTRY));
 }
 

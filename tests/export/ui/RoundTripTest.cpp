@@ -17,7 +17,7 @@ bool Yes(const std::wstring&, const std::wstring&) { return true; }
 
 TEST(ExportRoundTrip, CSVLoadsBackThroughTheCSVImporter) {
   tsTermbaseFixture source;
-  source.Add(source.en, L"bank", L"noun", L"a financial institution, or \"the\" river side", L"100% sure %ifine%i");
+  source.Add(source.en, L"bank", L"noun", L"a financial institution, or \"the\" river side", L"100%% sure%nfine");
   source.Add(source.en, L"caf\u00E9", L"noun", L"coffee; a place", L"\"quoted\"");
   source.Add(source.en, L"run", L"verb", L"to move, fast", L"n");
   testsupport::TempDir dir;
@@ -34,7 +34,8 @@ TEST(ExportRoundTrip, CSVLoadsBackThroughTheCSVImporter) {
   in.AttachDoc(&target.doc);
   tsCSVImportSettings settings;
   settings.bSplitIntoFields = true;
-  settings.bLeaveMarkup = true;  // the values go out as stored, inline codes and all
+  settings.bFirstRowIsHeader = true;  // the header row names the fields
+  settings.bLeaveMarkup = false;      // the values go out as plain text
   for (const wchar_t* spec : {L"Lemma::LemmaSign", L"Lemma::POS", L"Lemma::Definition", L"Lemma::Note"})
     settings.aColumns.push_back({spec, 0});
   auto old = g_CommonUIHooks.pfnConfirm;

@@ -381,6 +381,34 @@ TEST(Entities, ExpandsValidReferencesOnly) {
   EXPECT_FALSE(truncated);
 }
 
+TEST(Markup, PlainTextAndThePercentMarkupConvertBothWays) {
+  struct Case { std::wstring plain, markup; };
+  const Case both[] = {
+      {L"100% done", L"100%% done"},
+      {L"\"%s\" could not be opened", L"\"%%s\" could not be opened"},
+      {L"line one\nline two\n", L"line one%nline two%n"},
+      {L"tab\there <b> & 'q'", L"tab\there <b> & 'q'"},
+      {L"%n is not a break", L"%%n is not a break"},
+      {L"\u200F\u0627 \U0001F375", L"\u200F\u0627 \U0001F375"},
+      {L"", L""},
+  };
+  for (const auto& c : both) {
+    EXPECT_EQ(tTextToPercentMarkup(c.plain), c.markup);
+    EXPECT_EQ(tPercentMarkupToText(c.markup), c.plain);
+  }
+  EXPECT_EQ(tTextToPercentMarkup(L"a\r\nb\rc"), L"a%nb%nc") << "every kind of line break is one break";
+  EXPECT_EQ(tPercentMarkupToText(L"%bbold%B %iit%I%u%r%l%k"), L"bold it") << "style codes are not text";
+  EXPECT_EQ(tPercentMarkupToText(L"raw %s and 50% and %"), L"raw %s and 50% and %") << "older single %";
+}
+
+TEST(Markup, XMLTextEscapesOnceForAnyReader) {
+  EXPECT_EQ(tEscapeXMLText(L"a & <b> \"q\" 'x'\n\t\r", false), L"a &amp; &lt;b&gt; \"q\" 'x'\n\t&#13;");
+  EXPECT_EQ(tEscapeXMLText(L"a & <b> \"q\" 'x'\n\t\r", true),
+            L"a &amp; &lt;b&gt; &quot;q&quot; 'x'&#10;&#9;&#13;");
+  EXPECT_EQ(tEscapeXMLText(std::wstring(L"x\x01y\xFFFEz\U0001F375", 6), false), L"xyz\U0001F375")
+      << "characters XML cannot carry are left out";
+}
+
 TEST(Markup, StripsTagsCodesAndMenuMarks) {
   struct Case { std::wstring in, out; };
   const Case markup[] = {

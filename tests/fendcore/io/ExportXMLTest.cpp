@@ -63,7 +63,7 @@ TEST(ExportXML, WritesWellFormedOwnFormatWithEveryBlock) {
                        "<order_item type=\"attribute\" name=\"LemmaSign\" visible=\"0\"/>"},
       {"text order item", "<order_item type=\"pcdata\" name=\"\" visible=\"1\"/>"},
       {"numbering level", "<style_autonumber type=\"4\" always=\"1\" breadth=\"0\" depth=\"1\"/>"},
-      {"dictionary properties", "Name=\"Rich &lt;&amp;amp;&gt; &quot;dictionary&quot;\""},
+      {"dictionary properties", "Name=\"Rich &lt;&amp;&gt; &quot;dictionary&quot;\""},
       {"sound path", "SoundPath=\"/sounds\""},
       {"section", "Name=\"Français\""},
       {"entry with its ID", "<Lemma id=\"" + id + "\" LemmaSign=\"bank\""},
@@ -72,7 +72,8 @@ TEST(ExportXML, WritesWellFormedOwnFormatWithEveryBlock) {
                                      std::to_string(src.register_->GetList()->GetItemID(0))},
       {"reference by node IDs", "<reflemma lemmaid=\"" + std::to_string(src.river->GetID()) + "\" type=\"7\"></reflemma>"},
       {"sense reference", "<refsense senseid=\"" + std::to_string(src.sense1->GetID()) + "\"/>"},
-      {"double-escaped ampersand in a value", "TE=\"rive \xF0\x9F\x8C\x8A &amp;amp; &lt;b&gt;bord&lt;/b&gt;\""},
+      {"values escaped once", "TE=\"rive \xF0\x9F\x8C\x8A &amp; &lt;b&gt;bord&lt;/b&gt;\""},
+      {"the escaping mark", "<!DOCTYPE halvorlexicon [\n<!-- PlainTextEscaping: ON -->"},
       {"text node", "on the &quot;bank&quot; of the river"},
       {"kept line breaks", "line1&#10;line2&#9;tab"},
   };
@@ -87,14 +88,16 @@ TEST(ExportXML, WritesWellFormedOwnFormatWithEveryBlock) {
   EXPECT_EQ(xml.substr(entryStart, entryEnd - entryStart).find('\n'), std::string::npos);
 }
 
-TEST(ExportXML, StoredMarkupEscapesComeBackThroughTheReader) {
-  // Text nodes hold markup escaped; the file carries it so that the
-  // reader's unescaping and re-escaping give the stored text back.
+TEST(ExportXML, TextIsEscapedOnceAndTheDocumentTypeIsMarked) {
+  // Text nodes hold plain text (in the percent markup): escaped once, so
+  // any XML reader reads the model's text.
   tsRichDoc src;
   tcNode* notes = src.river->GetChild(0);
-  static_cast<tcText*>(notes->GetChild(0))->SetText(L"a &lt;b&gt; &amp; c&apos;s");
+  static_cast<tcText*>(notes->GetChild(0))->SetText(L"a <b> & c's &amp; 50%% \"%%s\"");
+  src.doc.SetDocumentType(L"Terminology");
   const std::string xml = tGenerateOwnXML(src.doc);
-  EXPECT_TRUE(Has(xml, "a &lt;b&gt; &amp;amp;amp; c's")) << "markup once, '&' twice";
+  EXPECT_TRUE(Has(xml, "a &lt;b&gt; &amp; c's &amp;amp; 50%% &quot;%%s&quot;"));
+  EXPECT_TRUE(Has(xml, "<!-- DocumentType: Terminology -->"));
 }
 
 TEST(ExportXML, FailsWithoutAChooserOrWithAnUnwritablePath) {

@@ -84,19 +84,21 @@ TEST_F(TBXImportTest, AFileWrittenByTranslateToolkit) {
   EXPECT_EQ(L"Entry", doc->GetDTD()->GetElementByID(4)->GetName());
   ASSERT_EQ(1, doc->GetNumSections());
   EXPECT_EQ(L"en", Section()->GetAttributeSByName(L"xml:lang"));
-  EXPECT_EQ(4, Section()->GetNumEntries()) << "three concepts and the header";
+  EXPECT_EQ(3, Section()->GetNumEntries()) << "three concepts; the header is no entry";
   EXPECT_EQ(3u, io->GetNumEntries());
   EXPECT_EQ(6u, io->GetNumTerms());
   tcEntry* house = Find(L"house");
   ASSERT_NE(nullptr, house);
   ASSERT_EQ(1u, Lines(house, L"xx").size());
   EXPECT_EQ(L"maison", Term(Lines(house, L"xx")[0]));
-  EXPECT_EQ(0, Lines(house, L"en")[0]->GetNumChildren()) << "the term text moved into the attribute";
+  ASSERT_EQ(1, Lines(house, L"en")[0]->GetNumChildren()) << "the term text moved into the attribute";
+  EXPECT_EQ(L"tig", Lines(house, L"en")[0]->GetChild(0)->GetElementName()) << "the term's group is kept";
   EXPECT_EQ(nullptr, doc->GetDTD()->FindElementByName(L"term")) << "no element type term is left";
-  tcEntry* header = Find(L"_MARTIF HEADER_");
-  ASSERT_NE(nullptr, header);
-  EXPECT_EQ(1, header->GetNumChildren());
-  EXPECT_EQ(L"fileDesc", header->GetChild(0)->GetElementName());
+  EXPECT_EQ(nullptr, Find(L"_MARTIF HEADER_"));
+  const std::wstring header = doc->GetProperties()->GetString(kTBXPropertiesGroup, kTBXHeaderProperty, L"");
+  EXPECT_EQ(0u, header.find(L"<martifHeader>")) << "the header is kept as written, in the properties";
+  EXPECT_NE(std::wstring::npos, header.find(L"<fileDesc>"));
+  EXPECT_EQ(header.size() - 15, header.rfind(L"</martifHeader>"));
   // Entries are in sort order after the import.
   EXPECT_EQ(L"bank", Concept(0)->GetLemmaSignL());
 }
@@ -114,8 +116,9 @@ TEST_F(TBXImportTest, TermsTigAndNtig) {
   EXPECT_EQ(L"a", Term(en[0]));
   EXPECT_EQ(L"b", Term(en[1]));
   EXPECT_EQ(L"t1", en[0]->GetAttributeSByName(L"id")) << "a term's attributes go to its line";
-  EXPECT_EQ(1, en[1]->GetNumChildren()) << "the termNote after the second term belongs to its line";
-  EXPECT_EQ(L"noun", en[1]->GetChild(0)->GetText());
+  ASSERT_EQ(1, en[1]->GetNumChildren()) << "the second tig belongs to the second line";
+  EXPECT_EQ(L"tig", en[1]->GetChild(0)->GetElementName());
+  EXPECT_EQ(L"noun", en[1]->GetChild(0)->GetChild(0)->GetText()) << "the termNote stays at term level";
   // The id of a term line is kept but not shown.
   tcElement* enEl = doc->GetDTD()->FindElementByName(L"en");
   tcElementOrderItems* items = doc->GetStyleSet(0)->GetOrder().GetOrderElement((int32_t)enEl->GetID());
@@ -123,7 +126,7 @@ TEST_F(TBXImportTest, TermsTigAndNtig) {
   int idx = items->FindIndexAttribute((int32_t)enEl->FindAttributeByName(L"id")->GetID());
   ASSERT_GE(idx, 0);
   EXPECT_FALSE(items->GetOrderItem(idx)->IsVisible());
-  EXPECT_EQ(nullptr, e->GetElement()->FindAttributeByName(L"id")) << "a termEntry's own id is not kept";
+  EXPECT_EQ(L"c1", e->GetAttributeSByName(L"id")) << "a termEntry's own id is kept";
 
   tcEntry* f = Find(L"x");
   ASSERT_NE(nullptr, f);
@@ -157,7 +160,8 @@ TEST_F(TBXImportTest, FieldsAtConceptLanguageAndTermLevelWithIATEReliability) {
   tcNode* line = Lines(e, L"en")[0];
   EXPECT_EQ(line, all[1]->GetParent()) << "language level";
   EXPECT_EQ(L"definition", all[1]->GetAttributeSByName(L"type"));
-  EXPECT_EQ(line, all[2]->GetParent()) << "term level";
+  EXPECT_EQ(L"tig", all[2]->GetParent()->GetElementName()) << "term level";
+  EXPECT_EQ(line, all[2]->GetParent()->GetParent());
   EXPECT_EQ(L"reliabilityCode", all[2]->GetAttributeSByName(L"type"));
   EXPECT_EQ(L"3", all[2]->GetText());
   tcElement* note = doc->GetDTD()->FindElementByName(L"note");

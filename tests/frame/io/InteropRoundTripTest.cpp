@@ -1,0 +1,499 @@
+// Interchange round trips: every importer x exporter pair the program has
+// (TBX, TMX and XLIFF save-back, own XML, CSV) over small files that carry
+// what translators' files carry: ids, fields at concept, language and term
+// level, both TBX term forms, line breaks, tabs, quotes, angle brackets,
+// "%s", right-to-left, CJK and astral characters. A round trip keeps the
+// number of units, every text, the ids, the field levels, the document
+// type and the headwords. Where translate-toolkit is installed, its reading
+// of what Nomyra writes is compared with its reading of the input.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <set>
+
+#include "common/DocHelpers.h"
+#include "export/ExportCSV.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/ExportXML.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "import/ImportCSV.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "import/XMLImporter.h"
+#include "section/EntryList.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Fixture(const char* name) { return std::string(NOMYRA_TESTDATA_DIR) + "/interop/" + name; }
+
+// RFC 4180 records of a CSV text.
+std::vector<std::vector<std::string>> ParseCSV(const std::string& text) {
+  std::vector<std::vector<std::string>> rows(1, std::vector<std::string>(1));
+  bool quoted = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (quoted) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        rows.back().back() += '"';
+        ++i;
+      } else if (c == '"') {
+        quoted = false;
+      } else {
+        rows.back().back() += c;
+      }
+    } else if (c == '"') {
+      quoted = true;
+    } else if (c == ',') {
+      rows.back().emplace_back();
+    } else if (c == '\n') {
+      rows.emplace_back(1);
+    } else {
+      rows.back().back() += c;
+    }
+  }
+  if (rows.back().size() == 1 && rows.back()[0].empty()) rows.pop_back();
+  return rows;
+}
+
+// The cells of a row under a header name, in column order.
+std::vector<std::string> Cells(const std::vector<std::vector<std::string>>& rows, size_t row, const std::string& name) {
+  std::vector<std::string> out;
+  for (size_t i = 0; i < rows[0].size() && i < rows[row].size(); ++i)
+    if (rows[0][i] == name && !rows[row][i].empty()) out.push_back(rows[row][i]);
+  return out;
+}
+
+enum class Kind { TBX, TMX, XLIFF, Own };
+
+// A document with the importer that opened it (kept attached: it saves back).
+struct tsOpened {
+  std::unique_ptr<tcDocument> doc;
+  std::unique_ptr<tcIO> io;
+  std::vector<std::wstring> errors;
+  ~tsOpened() {
+    if (io) io->DetachDoc();
+  }
+};
+
+class InteropRoundTrip : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetupSettingsTBX(&tbxOptions);
+    CTBXImporter::SetOptionsStore(&tbxOptions);
+    tApp()->SetNoUserInteraction(true);
+  }
+  void TearDown() override {
+    CTBXImporter::SetOptionsStore(nullptr);
+    tApp()->SetNoUserInteraction(false);
+  }
+
+  static std::unique_ptr<tsOpened> Open(Kind kind, const std::string& path) {
+    auto o = std::make_unique<tsOpened>();
+    o->doc = std::make_unique<tcDocument>();
+    switch (kind) {
+      case Kind::TBX: o->io = std::make_unique<CTBXImporter>(); break;
+      case Kind::TMX: o->io = std::make_unique<CTMXImporter>(); break;
+      case Kind::XLIFF: o->io = std::make_unique<CXLIFFImporter>(); break;
+      case Kind::Own: o->io = std::make_unique<CXMLImporter>(); break;
+    }
+    o->io->AttachDoc(o->doc.get());
+    o->io->OpenDatasource(tFromUTF8(path));
+    int counter = 0;
+    std::vector<wchar_t> status(kIOStatusBufferSize, 0);
+    EXPECT_EQ(0, o->io->LoadDictionary(counter, status.data())) << path;
+    o->errors = o->io->GetLoadErrors();
+    std::wstring all;
+    for (const std::wstring& e : o->errors) all += e + L"\n";
+    EXPECT_TRUE(o->errors.empty()) << path << ": " << tToUTF8(all);
+    return o;
+  }
+
+  std::string SaveAs(tsOpened& o, const char* name) {
+    const std::string path = dir.file(name);
+    EXPECT_GE(o.io->SaveAs(tFromUTF8(path)), 0) << name;
+    return path;
+  }
+
+  std::string OwnXML(const tcDocument& doc, const char* name) {
+    const std::string path = dir.file(name);
+    std::wstring error;
+    EXPECT_TRUE(tExportOwnXML(doc, tFromUTF8(path), error)) << tToUTF8(error);
+    return path;
+  }
+
+  // The body of a termbase written as TBX: a canonical reading of every
+  // concept, id, field (with its level) and term. The header is compared
+  // where the route carries it.
+  static std::string TermbaseBody(const tcDocument& doc) {
+    const std::string tbx = tGenerateTBX(doc);
+    const size_t at = tbx.find("<text>");
+    return at == std::string::npos ? tbx : tbx.substr(at);
+  }
+
+  // Imports a CSV written by the CSV exporter into the document's first
+  // section, columns assigned by the header row's field descriptions.
+  static int ImportCSV(tcDocument& doc, const std::string& path) {
+    const std::string text = testsupport::ReadFile(path);
+    const std::string header = text.substr(0, text.find('\n'));
+    tsCSVImportSettings settings;
+    settings.bSplitIntoFields = true;
+    settings.bFirstRowIsHeader = true;
+    settings.bSkipEmptyValues = true;
+    settings.bAlwaysCreateEntries = true;
+    settings.bMarkIncomplete = false;
+    std::vector<std::wstring> names;
+    tStrTok(tFromUTF8(header), names, L",");
+    for (const std::wstring& n : names) settings.aColumns.push_back({n, 0});
+    CImporterCSV in;
+    in.AttachDoc(&doc);
+    auto old = g_CommonUIHooks.pfnConfirm;
+    g_CommonUIHooks.pfnConfirm = [](const std::wstring&, const std::wstring&) { return true; };
+    tApp()->SetSelectedSection(0);
+    tApp()->SetNoUserInteraction(false);  // the run asks for its confirmation
+    in.OpenDatasource(tFromUTF8(path));
+    const int rc = in.RunImport(settings, L",", L"\"");
+    tApp()->SetNoUserInteraction(true);
+    tApp()->SetSelectedSection(-1);
+    g_CommonUIHooks.pfnConfirm = old;
+    in.DetachDoc();
+    return rc;
+  }
+
+  static tcEntry* FindByID(tcDocument& doc, const std::wstring& id) {
+    tcLanguage* s = doc.GetSection(0);
+    for (int i = 0; s && i < s->GetNumEntries(); ++i)
+      if (s->GetEntry(i)->GetAttributeSByName(L"id") == id) return s->GetEntry(i);
+    return nullptr;
+  }
+  static std::vector<tcNode*> Lines(tcDocument& doc, tcEntry* e, const wchar_t* lang) {
+    std::vector<tcNode*> out;
+    if (tcElement* el = doc.GetDTD()->FindElementByName(lang)) e->FindDescendantsOfElementType(el->GetID(), out);
+    return out;
+  }
+  static tcNode* Child(tcNode* n, const wchar_t* name, int k = 0) {
+    for (tcNode* c : n->GetChildren())
+      if (c->GetElement() && c->GetElementName() == name && k-- == 0) return c;
+    return nullptr;
+  }
+  static std::wstring Deep(const tcNode* n) {
+    std::wstring out;
+    for (const tcNode* c : n->GetChildren())
+      out += c->IsClass(NODE_TEXTNODE) ? static_cast<const tcText*>(c)->GetTextW() : Deep(c);
+    return out;
+  }
+  // The units of a TMX or XLIFF document with their texts, as the writer
+  // writes them back.
+  static std::string UnitsXML(const tcDocument& doc) { return tGenerateTMXXLIFF(doc); }
+
+  tcProperties tbxOptions;
+  testsupport::TempDir dir;
+};
+
+TEST_F(InteropRoundTrip, TBXReadsIdsLevelsAndTextsOnce) {
+  auto a = Open(Kind::TBX, Fixture("terms.tbx"));
+  tcDocument& doc = *a->doc;
+  ASSERT_EQ(2, doc.GetSection(0)->GetNumEntries()) << "two concepts, the header is no entry";
+  EXPECT_NE(std::wstring::npos,
+            doc.GetProperties()->GetString(kTBXPropertiesGroup, kTBXHeaderProperty, L"").find(L"Fixture glossary"));
+  tcEntry* backup = FindByID(doc, L"44351_2490695");
+  ASSERT_NE(nullptr, backup) << "the concept keeps the file's id";
+  const tcAttribute* headword = doc.GetDTD()->GetElementByID(4)->FindAttributeByID(1);
+  ASSERT_NE(nullptr, headword) << "the headword is a declared attribute";
+  EXPECT_EQ(L"backup", backup->GetAttributeS(headword));
+  EXPECT_EQ(L"Concept note: \"quoted\" & 50%%", Child(backup, L"note")->GetText()) << "plain text in percent markup";
+
+  std::vector<tcNode*> en = Lines(doc, backup, L"en");
+  ASSERT_EQ(2u, en.size());
+  EXPECT_EQ(L"backup", en[0]->GetAttributeSByName(L"Term"));
+  EXPECT_EQ(L"t1", en[0]->GetAttributeSByName(L"id"));
+  EXPECT_EQ(L"ls-en-1", en[0]->GetAttributeSByName(kTBXLangSetIDAttribute));
+  EXPECT_EQ(L"A copy kept%nto restore data\tlater", Child(en[0], L"descrip")->GetText())
+      << "language level, its line break and tab kept";
+  ASSERT_NE(nullptr, Child(en[0], L"tig"));
+  EXPECT_EQ(L"tig-1", Child(en[0], L"tig")->GetAttributeSByName(L"id"));
+  EXPECT_EQ(L"noun", Child(Child(en[0], L"tig"), L"termNote")->GetText()) << "term level";
+  EXPECT_EQ(L"variant", Child(Child(en[1], L"tig"), L"termNote")->GetText());
+  EXPECT_EQ(L"\u0646\u0633\u062E\u0629 \u0627\u062D\u062A\u064A\u0627\u0637\u064A\u0629",
+            Lines(doc, backup, L"ar")[0]->GetAttributeSByName(L"Term"));
+
+  tcEntry* c2 = FindByID(doc, L"c2");
+  ASSERT_NE(nullptr, c2);
+  tcNode* context = Child(Child(Lines(doc, c2, L"en")[0], L"tig"), L"descrip");
+  EXPECT_EQ(L"\"%%s\" <saved> before closing it", Deep(context)) << "no escaping, spaces around inline elements";
+  EXPECT_EQ(L"Speichern & Schlie\u00DFen", Lines(doc, c2, L"de")[0]->GetAttributeSByName(L"Term"));
+}
+
+TEST_F(InteropRoundTrip, TBXSavedBackKeepsStructureIdsAndForm) {
+  for (const char* fixture : {"terms.tbx", "terms-ntig.tbx"}) {
+    SCOPED_TRACE(fixture);
+    auto a = Open(Kind::TBX, Fixture(fixture));
+    const std::string saved = SaveAs(*a, "saved.tbx");
+    const std::string xml = testsupport::ReadFile(saved);
+    EXPECT_EQ(std::string::npos, xml.find("<tig><ntig")) << "never a tig around an ntig";
+    auto b = Open(Kind::TBX, saved);
+    EXPECT_EQ(TermbaseBody(*a->doc), TermbaseBody(*b->doc));
+    EXPECT_EQ(a->doc->GetProperties()->GetString(kTBXPropertiesGroup, kTBXHeaderProperty, L""),
+              b->doc->GetProperties()->GetString(kTBXPropertiesGroup, kTBXHeaderProperty, L""));
+    if (std::string(fixture) == "terms.tbx") {
+      EXPECT_NE(std::string::npos, xml.find("<martif type=\"TBX-Basic\" xml:lang=\"en\">"));
+      EXPECT_NE(std::string::npos, xml.find("<title>Fixture glossary</title>"));
+      EXPECT_NE(std::string::npos, xml.find("<termEntry id=\"44351_2490695\">"));
+      EXPECT_NE(std::string::npos,
+                xml.find("<langSet xml:lang=\"en\" id=\"ls-en-1\"><descrip type=\"definition\">A copy kept\n"
+                         "to restore data\tlater</descrip><tig id=\"tig-1\"><term id=\"t1\">backup</term>"
+                         "<termNote type=\"partOfSpeech\">noun</termNote></tig><tig><term id=\"t2\">back-up copy"
+                         "</term>"))
+          << "one langSet per language, its definition at its level, then the terms";
+      EXPECT_NE(std::string::npos, xml.find("<note>Concept note: \"quoted\" &amp; 50%</note>"));
+      EXPECT_EQ(std::string::npos, xml.find("<ntig"));
+    } else {
+      EXPECT_NE(std::string::npos,
+                xml.find("<ntig><termGrp><term id=\"a1\">log off</term><termNote type=\"partOfSpeech\">verb"
+                         "</termNote></termGrp><admin type=\"source\">manual</admin></ntig>"));
+      EXPECT_NE(std::string::npos, xml.find("<term>100% stacked</term>"));
+      EXPECT_EQ(std::string::npos, xml.find("<tig"));
+    }
+  }
+}
+
+TEST_F(InteropRoundTrip, OwnXMLKeepsTextsTypeAndHeadwords) {
+  struct {
+    Kind kind;
+    const char* fixture;
+    const wchar_t* type;
+  } cases[] = {{Kind::TBX, "terms.tbx", L"Terminology"},
+               {Kind::TBX, "terms-ntig.tbx", L"Terminology"},
+               {Kind::TMX, "memory.tmx", L"TMX"},
+               {Kind::XLIFF, "strings.xlf", L"XLIFF"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    auto a = Open(c.kind, Fixture(c.fixture));
+    EXPECT_TRUE(a->doc->DocumentTypeIs(c.type));
+    const std::string path = OwnXML(*a->doc, "own.xml");
+    const std::string xml = testsupport::ReadFile(path);
+    EXPECT_EQ(std::string::npos, xml.find("&amp;amp;")) << "escaped once";
+    auto b = Open(Kind::Own, path);
+    EXPECT_TRUE(b->doc->DocumentTypeIs(c.type)) << "the document type comes back";
+    if (c.kind == Kind::TBX) {
+      EXPECT_EQ(TermbaseBody(*a->doc), TermbaseBody(*b->doc));
+      ASSERT_EQ(a->doc->GetSection(0)->GetNumEntries(), b->doc->GetSection(0)->GetNumEntries());
+      for (int i = 0; i < a->doc->GetSection(0)->GetNumEntries(); ++i) {
+        EXPECT_FALSE(b->doc->GetSection(0)->GetEntry(i)->GetLemmaSignL().empty());
+        EXPECT_EQ(a->doc->GetSection(0)->GetEntry(i)->GetLemmaSignL(),
+                  b->doc->GetSection(0)->GetEntry(i)->GetLemmaSignL());
+      }
+    } else {
+      EXPECT_EQ(UnitsXML(*a->doc), UnitsXML(*b->doc));
+      // And saved back in the format from the re-imported document.
+      std::unique_ptr<tcIO> save;
+      if (c.kind == Kind::TMX)
+        save = std::make_unique<CTMXImporter>();
+      else
+        save = std::make_unique<CXLIFFImporter>();
+      save->AttachDoc(b->doc.get());
+      EXPECT_GE(save->SaveAs(tFromUTF8(dir.file("back.xml"))), 0);
+      save->DetachDoc();
+      EXPECT_EQ(UnitsXML(*a->doc), testsupport::ReadFile(dir.file("back.xml")));
+    }
+  }
+}
+
+TEST_F(InteropRoundTrip, TMXAndXLIFFKeepLineBreaksTabsAndMarkupCharacters) {
+  auto tmx = Open(Kind::TMX, Fixture("memory.tmx"));
+  const std::string tmxSaved = testsupport::ReadFile(SaveAs(*tmx, "saved.tmx"));
+  for (const char* text : {"<seg>Dialog is locked.\nClick to make changes</seg>",
+                           "<seg>\"%s\" could not be opened</seg>",
+                           "<seg>Name:\t&lt;%s&gt; &amp; 100% done\n</seg>",
+                           "<seg>\xE2\x80\x8F\xD8\xA7\xD9\x84\xD8\xA7\xD8\xB3\xD9\x85: &lt;%s&gt;</seg>",
+                           "<seg>Tea \xF0\x9F\x8D\xB5 'time'</seg>", "<note>A note with \"quotes\"</note>",
+                           "<seg>Save <bpt i=\"1\">&lt;b&gt;</bpt>all<ept i=\"1\">&lt;/b&gt;</ept></seg>"})
+    EXPECT_NE(std::string::npos, tmxSaved.find(text)) << text;
+  auto tmx2 = Open(Kind::TMX, dir.file("saved.tmx"));
+  EXPECT_EQ(UnitsXML(*tmx->doc), UnitsXML(*tmx2->doc));
+
+  auto xlf = Open(Kind::XLIFF, Fixture("strings.xlf"));
+  const std::string xlfSaved = testsupport::ReadFile(SaveAs(*xlf, "saved.xlf"));
+  for (const char* text : {"<source>\"%s\" could not be saved</source>",
+                           "<source>Line one\nLine two\ttabbed</source>", "<source>%d files</source>",
+                           "<note from=\"developer\">Shown when &lt;saving&gt; fails</note>",
+                           "<trans-unit id=\"2[1]\">", "xmlns=\"urn:oasis:names:tc:xliff:document:1.2\""})
+    EXPECT_NE(std::string::npos, xlfSaved.find(text)) << text;
+  auto xlf2 = Open(Kind::XLIFF, dir.file("saved.xlf"));
+  EXPECT_EQ(UnitsXML(*xlf->doc), UnitsXML(*xlf2->doc));
+}
+
+TEST_F(InteropRoundTrip, CSVCarriesEveryFieldGroupedByConceptAndLoadsBack) {
+  for (const char* fixture : {"terms.tbx", "terms-ntig.tbx"}) {
+    SCOPED_TRACE(fixture);
+    auto a = Open(Kind::TBX, Fixture(fixture));
+    SExportOptions options;
+    const std::string csv = tGenerateCSV(*a->doc, 0, options);
+    const std::string path = dir.file("terms.csv");
+    testsupport::WriteFile(path, csv);
+    const auto rows = ParseCSV(csv);
+    ASSERT_EQ(3u, rows.size()) << "a header row and one row per concept: " << csv;
+    if (std::string(fixture) == "terms.tbx") {
+      // Rows in headword order: "=SUM(A1)", then "backup".
+      EXPECT_EQ(std::vector<std::string>({"'=SUM(A1)"}), Cells(rows, 1, "Entry::LemmaSign")) << "formula guard";
+      EXPECT_EQ(std::vector<std::string>({"44351_2490695"}), Cells(rows, 2, "Entry::id"));
+      EXPECT_EQ(std::vector<std::string>({"backup", "back-up copy"}), Cells(rows, 2, "Entry::en::Term"));
+      EXPECT_EQ(std::vector<std::string>({"A copy kept\nto restore data\tlater"}), Cells(rows, 2, "Entry::en::descrip"));
+      EXPECT_EQ(std::vector<std::string>({"definition"}), Cells(rows, 2, "Entry::en::descrip::type"));
+      EXPECT_EQ(std::vector<std::string>({"noun", "variant"}), Cells(rows, 2, "Entry::en::tig::termNote"))
+          << "field texts, not their types";
+      EXPECT_EQ(std::vector<std::string>({"Concept note: \"quoted\" & 50%"}), Cells(rows, 2, "Entry::note"));
+      EXPECT_EQ(std::vector<std::string>({"\"%s\" <saved> before closing it"}),
+                Cells(rows, 1, "Entry::en::tig::descrip"));
+    }
+    // Into a termbase of the same structure.
+    auto b = Open(Kind::TBX, Fixture(fixture));
+    tcLanguage* section = b->doc->GetSection(0);
+    while (section->GetNumEntries() > 0) {
+      tcEntry* e = section->GetEntry(0);
+      e->RemoveNode();
+      b->doc->DeleteTreeFromMem(e);
+    }
+    EXPECT_EQ(0, ImportCSV(*b->doc, path));
+    // A CSV cell carries a field's text, not its inline elements.
+    std::string expected = TermbaseBody(*a->doc);
+    for (const char* tag : {"<hi type=\"entailedTerm\">", "</hi>"}) {
+      size_t at;
+      while ((at = expected.find(tag)) != std::string::npos) expected.erase(at, strlen(tag));
+    }
+    EXPECT_EQ(expected, TermbaseBody(*b->doc));
+  }
+}
+
+TEST_F(InteropRoundTrip, CSVOfTranslationUnitsIsOneRowPerUnit) {
+  auto tmx = Open(Kind::TMX, Fixture("memory.tmx"));
+  const std::string csv = tGenerateCSV(*tmx->doc, 0, SExportOptions());
+  const auto rows = ParseCSV(csv);
+  ASSERT_EQ(6u, rows.size()) << "a header and one row per unit: " << csv;
+  EXPECT_EQ(std::vector<std::string>({"1"}), Cells(rows, 1, "tu::tuid"));
+  EXPECT_EQ(std::vector<std::string>({"Dialog is locked.\nClick to make changes"}), Cells(rows, 1, "tu::tuv[en]::seg"));
+  EXPECT_EQ(std::vector<std::string>({"Name:\t<%s> & 100% done\n"}), Cells(rows, 3, "tu::tuv[en]::seg"));
+  EXPECT_EQ(std::vector<std::string>({"A note with \"quotes\""}), Cells(rows, 2, "tu::note"));
+  EXPECT_EQ(std::vector<std::string>({"Save <b>all</b>"}), Cells(rows, 5, "tu::tuv[en]::seg"));
+  EXPECT_EQ(std::vector<std::string>({"\xE5\x85\xA8\xE9\x83\xA8\xE4\xBF\x9D\xE5\xAD\x98"}), Cells(rows, 5, "tu::tuv[zh]::seg"));
+
+  auto xlf = Open(Kind::XLIFF, Fixture("strings.xlf"));
+  const auto units = ParseCSV(tGenerateCSV(*xlf->doc, 0, SExportOptions()));
+  ASSERT_EQ(6u, units.size()) << "a header and five units (no header unit, no alternative translation)";
+  EXPECT_EQ(std::vector<std::string>({"1"}), Cells(units, 1, "trans-unit::id"));
+  EXPECT_EQ(std::vector<std::string>({"\"%s\" could not be saved"}), Cells(units, 1, "trans-unit::source"));
+  EXPECT_EQ(std::vector<std::string>({"Shown when <saving> fails"}), Cells(units, 1, "trans-unit::note"));
+  EXPECT_EQ(std::vector<std::string>({"%d fichiers"}), Cells(units, 3, "trans-unit::target"));
+}
+
+TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {
+  auto tmx = Open(Kind::TMX, Fixture("memory.tmx"));
+  EXPECT_EQ(L"5 translation units", tEntryCountsText(tmx->doc.get()));
+  EXPECT_EQ(L"en", tTMXDefaultLanguage(tmx->doc.get())) << "the toolbar's choice starts there";
+  tTMXLanguageChoice().clear();
+  tcEntryRows rows;
+  rows.Rebuild(tmx->doc.get(), tmx->doc->GetDocumentRoot());
+  ASSERT_EQ(5, rows.GetNum());
+  std::vector<std::wstring> values;
+  for (int i = 0; i < rows.GetNum(); ++i) values.push_back(rows.GetRowValue(i));
+  // Listed by the English segments (in the section's order).
+  tcLanguage* section = tmx->doc->GetSection(0);
+  for (size_t i = 1; i < values.size(); ++i)
+    EXPECT_LE(section->CmpLemmaSignsSS(values[i - 1], values[i]), 0) << i;
+  EXPECT_NE(values.end(), std::find(values.begin(), values.end(), L"Dialog is locked.%nClick to make changes"));
+  tTMXLanguageChoice() = L"de";
+  rows.Rebuild(tmx->doc.get(), tmx->doc->GetDocumentRoot());
+  ASSERT_EQ(5, rows.GetNum());
+  // Switching re-sorts: units without a German segment first, then the
+  // German segments in the section's order.
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(L"", rows.GetRowValue(i)) << i;
+  std::set<std::wstring> german = {rows.GetRowValue(3), rows.GetRowValue(4)};
+  EXPECT_EQ(std::set<std::wstring>({L"Dialog ist gesperrt.%nZum \u00C4ndern klicken",
+                                    L"\u201E%%s\u201C konnte nicht ge\u00F6ffnet werden"}),
+            german);
+  tTMXLanguageChoice().clear();
+
+  auto xlf = Open(Kind::XLIFF, Fixture("strings.xlf"));
+  EXPECT_EQ(L"5 translation units", tEntryCountsText(xlf->doc.get()));
+  rows.Rebuild(xlf->doc.get(), xlf->doc->GetDocumentRoot());
+  ASSERT_EQ(6, rows.GetNum()) << "the file and its five units; no header or alternative translation";
+  EXPECT_EQ(L"app.po", rows.GetRowValue(0));
+  EXPECT_EQ(L"\"%%s\" could not be saved", rows.GetRowValue(1));
+  EXPECT_EQ(L"Tea \U0001F375 & 'cake'", rows.GetRowValue(5));
+
+  auto tbx = Open(Kind::TBX, Fixture("terms.tbx"));
+  EXPECT_EQ(L"en: 2 entries", tEntryCountsText(tbx->doc.get())) << "the header is not counted";
+}
+
+TEST_F(InteropRoundTrip, SavedFilesGetTheUsersMode) {
+  auto tbx = Open(Kind::TBX, Fixture("terms-ntig.tbx"));
+  for (mode_t mask : {(mode_t)022, (mode_t)002}) {
+    const mode_t old = umask(mask);
+    const std::string path = dir.file("mode" + std::to_string(mask) + ".tbx");
+    EXPECT_GE(tbx->io->SaveAs(tFromUTF8(path)), 0);
+    umask(old);
+    struct stat st;
+    ASSERT_EQ(0, stat(path.c_str(), &st));
+    EXPECT_EQ((mode_t)(0666 & ~mask), st.st_mode & 07777);
+  }
+}
+
+// translate-toolkit, when installed, reads Nomyra's files as it reads the input.
+std::string TTKUnits(const char* kind, const std::string& path) {
+  const std::string cmd = "/usr/bin/python3 '" + Fixture("ttk_units.py") + "' " + kind + " '" + path + "' 2>&1";
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST_F(InteropRoundTrip, TranslateToolkitReadsTheSameUnits) {
+  if (std::system("/usr/bin/python3 -c 'import translate.storage.tmx' >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "translate-toolkit is not installed";
+  struct {
+    Kind kind;
+    const char* fixture;
+    const char* ttk;
+  } cases[] = {{Kind::TBX, "terms.tbx", "tbx"},
+               {Kind::TBX, "terms-ntig.tbx", "tbx"},
+               {Kind::TMX, "memory.tmx", "tmx"},
+               {Kind::XLIFF, "strings.xlf", "xliff"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fixture);
+    auto a = Open(c.kind, Fixture(c.fixture));
+    const std::string saved = SaveAs(*a, c.fixture);
+    const std::string expected = TTKUnits(c.ttk, Fixture(c.fixture));
+    EXPECT_NE(std::string::npos, expected.find("[\"")) << expected;
+    EXPECT_EQ(expected, TTKUnits(c.ttk, saved));
+    // Through the own XML and back out in the format.
+    auto b = Open(Kind::Own, OwnXML(*a->doc, "own.xml"));
+    std::unique_ptr<tcIO> out;
+    if (c.kind == Kind::TBX)
+      out = std::make_unique<CTBXImporter>();
+    else if (c.kind == Kind::TMX)
+      out = std::make_unique<CTMXImporter>();
+    else
+      out = std::make_unique<CXLIFFImporter>();
+    out->AttachDoc(b->doc.get());
+    const std::string again = dir.file(std::string("again-") + c.fixture);
+    EXPECT_GE(out->SaveAs(tFromUTF8(again)), 0);
+    out->DetachDoc();
+    EXPECT_EQ(expected, TTKUnits(c.ttk, again));
+  }
+}
+
+}  // namespace

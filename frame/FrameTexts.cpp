@@ -60,5 +60,6 @@ std::wstring tStatusBarStateText(const tsStatusBarState& s) {
     if (!text.empty()) words += L" | " + text;
     text = words;
   }
+  if (!s.entryCounts.empty()) text = text.empty() ? s.entryCounts : s.entryCounts + L" | " + text;
   return text;
 }

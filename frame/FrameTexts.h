@@ -27,6 +27,7 @@ std::wstring tBuildFrameTitle(const tsFrameTitleState& state);
 std::wstring tStatusBarUserText(const tcDocument* doc);
 
 struct tsStatusBarState {
+  std::wstring entryCounts;   // entries of each section, or translation units
   std::wstring serverStatus;  // "Server Running (Port n)" or empty
   long long totalEntries = 0;
   bool networkIO = false;     // the open IO type has the multi-user flag
@@ -36,7 +37,7 @@ struct tsStatusBarState {
   std::wstring wordCountText;
 };
 
-// Field 2: word count, server state and database cache.
+// Field 2: entry counts, word count, server state and database cache.
 std::wstring tStatusBarStateText(const tsStatusBarState& state);
 
 // "Server Running (Port n)" while the document server runs, else empty.

@@ -1,7 +1,10 @@
 #include "section/EntryListCells.h"
 
+#include <algorithm>
+
 #include <cwchar>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/misc/Snapshots.h"
@@ -67,6 +70,10 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
 
   std::wstring text;
   row->GetVal(text);
+  // The value as one line of plain text: its percent markup resolved, line
+  // breaks as blanks.
+  text = tPercentMarkupToText(text);
+  std::replace(text.begin(), text.end(), L'\n', L' ');
   text = Cap(text);
   const bool rtl = ctx.windowNode && (ctx.windowNode->GetAttributeIByID(2) & 4) != 0;
   tcEntry* e = row->GetEntry();

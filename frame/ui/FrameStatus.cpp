@@ -17,6 +17,7 @@
 #include "frame/FrameTexts.h"
 #include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
+#include "section/EntryList.h"
 
 using namespace frameid;
 
@@ -65,7 +66,15 @@ void CFrameWindow::UpdateStatusBar2() {
   // The document server reports its state here once it runs in this program.
   s.serverStatus = tServerStatusText(false, 0);
   if (g_pDoc) {
-    // Counted again only after entries were added or removed.
+    // Counted again only after entries were added or removed (or for
+    // another document).
+    static const tcDocument* countedDoc = nullptr;
+    static std::wstring counts;
+    if (countedDoc != g_pDoc || m_nCachedEntryCount < 0) {
+      countedDoc = g_pDoc;
+      counts = tEntryCountsText(g_pDoc);
+    }
+    s.entryCounts = counts;
     s.totalEntries = GetEntryCount();
     tcIO* io = tApp()->GetCurrentIO();
     if (io && g_pIORegistry && s.totalEntries > 0) {

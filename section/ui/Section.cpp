@@ -509,8 +509,6 @@ void CSection::RebuildLemmaList() {
     if (wxframe && wxframe->GetStatusBar()) wxframe->SetStatusText(wxString(tEntryListProgressText(done, total, ms)), 0);
   });
   (void)frame;
-  // The entry counts of the document's sections stay in the status bar.
-  if (wxframe && wxframe->GetStatusBar()) wxframe->SetStatusText(wxString(tEntryCountsText(m_pDoc)), 0);
   m_pSelectedEntry = nullptr;
   PublishSelection();
   m_pEntryList->SetItemCount(m_Rows.GetNum());

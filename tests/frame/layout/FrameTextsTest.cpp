@@ -64,4 +64,10 @@ TEST(FrameTexts, StateFieldCombinesWordsServerAndDatabaseCache) {
   s.ioStatus.clear();
   EXPECT_EQ(L"NO CACHE. 0% (/5) Checkouts:", tStatusBarStateText(s));
   EXPECT_EQ(L"", tServerStatusText(false, 80));
+  // The entry counts come first.
+  tsStatusBarState counts;
+  counts.entryCounts = L"English: 5 entries";
+  EXPECT_EQ(L"English: 5 entries", tStatusBarStateText(counts));
+  counts.wordCountText = L"3";
+  EXPECT_EQ(L"English: 5 entries | Words: 3", tStatusBarStateText(counts));
 }

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "section/EntryList.h"
 #include "app/Controller.h"
 #include "app/IORegistration.h"
 #include "app/Options.h"
@@ -321,7 +322,9 @@ TEST_F(FrameWindowTest, TitleAndStatusBarFollowTheDocument) {
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(wxString(g_sAppName + L" - [" + frame->GetDatasourceName() + L"]"), frame->GetTitle());
   frame->UpdateStatusBar2();
-  EXPECT_EQ(wxString(), frame->GetStatusBar()->GetStatusText(2));  // no word count, server or cache yet
+  // The entry counts, but no word count, server or cache yet.
+  EXPECT_FALSE(tEntryCountsText(g_pDoc).empty());
+  EXPECT_EQ(wxString(tEntryCountsText(g_pDoc)), frame->GetStatusBar()->GetStatusText(2));
   g_pDoc->SetDirty();
   frame->UpdateTitle();
   EXPECT_TRUE(frame->GetTitle().EndsWith(")"));

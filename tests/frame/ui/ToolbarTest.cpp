@@ -160,9 +160,9 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   Pump(1300);
   tMainTickHooks().watchFolders = nullptr;
   EXPECT_GT(watchCalls, 0);
-  // The selected entry's words lead the state field.
+  // The selected entry's words follow the entry counts in the state field.
   ASSERT_NE(nullptr, frame->GetStatusBar());
-  EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(2).StartsWith("Words: ")) << frame->GetStatusBar()->GetStatusText(2);
+  EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(2).Contains(" | Words: ")) << frame->GetStatusBar()->GetStatusText(2);
 
   g_Options.ShowWordCount = false;
   Pump(300);

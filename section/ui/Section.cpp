@@ -532,8 +532,14 @@ void CSection::RecreateLemmaTree() {
   // Element names with their first attribute's value; children below.
   std::function<void(const wxTreeItemId&, tcNode*)> add = [&](const wxTreeItemId& parent, tcNode* n) {
     wxString label = n->GetElement() ? wxString(n->GetElementName()) : wxString(wxT("#text"));
-    if (!n->GetElement())
-      label += wxT(": ") + wxString(n->GetText()).Left(80);
+    if (!n->GetElement()) {
+      // A text node's own text, as one line of plain text.
+      std::wstring text = n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA) || n->IsClass(NODE_ERROR)
+                              ? tPercentMarkupToText(static_cast<tcText*>(n)->GetTextW())
+                              : n->GetText();
+      std::replace(text.begin(), text.end(), L'\n', L' ');
+      label += wxT(": ") + wxString(text).Left(80);
+    }
     else if (n->GetNumAttributes() > 0)
       label += wxT(": ") + wxString(n->GetAttributeDisplayAsStringByIndex(0)).Left(80);
     wxTreeItemId item = parent.IsOk() ? m_pTree->AppendItem(parent, label) : m_pTree->AddRoot(label);

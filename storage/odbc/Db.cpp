@@ -1,0 +1,113 @@
+#include "storage/odbc/Db.h"
+
+#include <wx/ffile.h>
+
+#include <cwctype>
+
+namespace {
+std::wstring Lower(std::wstring s) {
+  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+}  // namespace
+
+teDbms tDbmsFromName(const std::wstring& dbmsName) {
+  const std::wstring n = Lower(dbmsName);
+  struct {
+    const wchar_t* key;
+    teDbms dbms;
+  } const table[] = {
+      {L"oracle", dbmsORACLE},
+      {L"adaptive server anywhere", dbmsSYBASE_ASA},
+      {L"sql anywhere", dbmsSYBASE_ASA},
+      {L"adaptive server enterprise", dbmsSYBASE_ASE},
+      {L"sql server", dbmsMS_SQL_SERVER},
+      {L"mysql", dbmsMY_SQL},
+      {L"mariadb", dbmsMY_SQL},
+      {L"postgres", dbmsPOSTGRES},
+      {L"access", dbmsACCESS},
+      {L"dbase", dbmsDBASE},
+      {L"informix", dbmsINFORMIX},
+      {L"virtuoso", dbmsVIRTUOSO},
+      {L"db2", dbmsDB2},
+      {L"interbase", dbmsINTERBASE},
+      {L"pervasive", dbmsPERVASIVE_SQL},
+      {L"xbase", dbmsXBASE_SEQUITER},
+      {L"firebird", dbmsFIREBIRD},
+      {L"sqlite", dbmsSQLITE},
+  };
+  for (const auto& t : table)
+    if (n.find(t.key) != std::wstring::npos) return t.dbms;
+  return dbmsUNIDENTIFIED;
+}
+
+const wchar_t* tDbmsDisplayName(int dbms) {
+  switch (dbms) {
+    case dbmsORACLE: return L"Oracle";
+    case dbmsSYBASE_ASA: return L"Adaptive Server Anywhere";
+    case dbmsSYBASE_ASE: return L"Adaptive Server Enterprise";
+    case dbmsMS_SQL_SERVER: return L"Microsoft SQL Server";
+    case dbmsMY_SQL: return L"MySQL";
+    case dbmsPOSTGRES: return L"PostgreSQL";
+    case dbmsACCESS: return L"Microsoft Access";
+    case dbmsDBASE: return L"DBASE";
+    case dbmsINFORMIX: return L"Informix";
+    case dbmsVIRTUOSO: return L"Virtuoso";
+    case dbmsDB2: return L"DB2";
+    case dbmsINTERBASE: return L"Interbase";
+    case dbmsPERVASIVE_SQL: return L"Pervasive SQL";
+    case dbmsXBASE_SEQUITER: return L"XBASE Sequiter";
+    case dbmsFIREBIRD: return L"Firebird";
+    case dbmsSQLITE: return L"SQLite";
+    default: return L"Unknown";
+  }
+}
+
+void tcDb::SetSqlLogging(bool on, const std::wstring& file, bool append) {
+  m_bSqlLogging = on;
+  m_sSqlLogFile = file;
+  if (on && !append) {
+    wxFFile f(file, "w");
+  }
+}
+
+void tcDb::LogSql(const std::wstring& sql) {
+  if (!m_bSqlLogging || m_sSqlLogFile.empty()) return;
+  wxFFile f(m_sSqlLogFile, "a");
+  if (f.IsOpened()) f.Write(wxString(tMaskConnectionString(sql)) + "\n", wxConvUTF8);
+}
+
+bool tIsConnectionString(const std::wstring& datasource) { return datasource.find(L'=') != std::wstring::npos; }
+
+std::wstring tMaskConnectionString(const std::wstring& text) {
+  if (!tIsConnectionString(text)) return text;
+  std::wstring out;
+  size_t i = 0;
+  while (i < text.size()) {
+    size_t eq = text.find(L'=', i);
+    if (eq == std::wstring::npos) {
+      out += text.substr(i);
+      break;
+    }
+    std::wstring key = text.substr(i, eq - i);
+    size_t start = key.find_first_not_of(L" \t");
+    std::wstring k = Lower(start == std::wstring::npos ? L"" : key.substr(start));
+    out += key + L"=";
+    size_t end;
+    if (eq + 1 < text.size() && text[eq + 1] == L'{') {
+      end = text.find(L'}', eq + 1);
+      end = end == std::wstring::npos ? text.size() : end + 1;
+    } else {
+      end = text.find(L';', eq + 1);
+      if (end == std::wstring::npos) end = text.size();
+    }
+    const bool secret = k == L"pwd" || k == L"password";
+    out += secret ? L"***" : text.substr(eq + 1, end - eq - 1);
+    if (end < text.size() && text[end] == L';') {
+      out += L";";
+      ++end;
+    }
+    i = end;
+  }
+  return out;
+}

@@ -1,0 +1,192 @@
+#pragma once
+// The connection under the table layer: one ODBC connection (tcDb) and its
+// statements (tcDbStatement). tcOdbcDb is the real one over unixODBC; tests
+// put a recording connection in its place.
+//
+// A connection never commits on its own (manual commit); CommitTrans and
+// RollbackTrans end its one open transaction. A call that failed because the
+// link to the server broke sets the lost-connection flag, which stays set
+// until a new connection is made.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// Database products, numbered as the table layer and the log name them.
+enum teDbms {
+  dbmsUNIDENTIFIED = 0,
+  dbmsORACLE = 1,
+  dbmsSYBASE_ASA = 2,
+  dbmsSYBASE_ASE = 3,
+  dbmsMS_SQL_SERVER = 4,
+  dbmsMY_SQL = 5,
+  dbmsPOSTGRES = 6,
+  dbmsACCESS = 7,
+  dbmsDBASE = 8,
+  dbmsINFORMIX = 9,
+  dbmsVIRTUOSO = 10,
+  dbmsDB2 = 11,
+  dbmsINTERBASE = 12,
+  dbmsPERVASIVE_SQL = 13,
+  dbmsXBASE_SEQUITER = 14,
+  dbmsFIREBIRD = 15,
+  dbmsSQLITE = 17,
+};
+
+// The product of a driver's SQL_DBMS_NAME answer.
+teDbms tDbmsFromName(const std::wstring& dbmsName);
+// "Oracle", "Microsoft SQL Server", ..., "SQLite"; "Unknown" for others.
+const wchar_t* tDbmsDisplayName(int dbms);
+
+// Column kinds (also the data types the cursors bind).
+enum teDbColumnKind {
+  DBCOL_TEXT = 1,
+  DBCOL_INTEGER = 2,
+  DBCOL_REAL = 3,
+  DBCOL_TIMESTAMP = 4,
+  DBCOL_BINARYTEXT = 5,  // hexadecimal text, declared and bound as text
+  DBCOL_LONGTEXT = 6,
+};
+inline bool tDbKindIsText(int kind) {
+  return kind == DBCOL_TEXT || kind == DBCOL_BINARYTEXT || kind == DBCOL_LONGTEXT;
+}
+
+// Layout of the ODBC timestamp structure; fraction in nanoseconds.
+struct tsDbTimestamp {
+  int16_t year = 0;
+  uint16_t month = 0, day = 0, hour = 0, minute = 0, second = 0;
+  uint32_t fraction = 0;
+};
+
+// One parameter or fetched value.
+struct tsDbValue {
+  int kind = DBCOL_INTEGER;
+  bool isNull = false;
+  int32_t i = 0;
+  double f = 0;
+  tsDbTimestamp ts;
+  std::wstring text;
+
+  static tsDbValue Int(int32_t v) {
+    tsDbValue r;
+    r.kind = DBCOL_INTEGER;
+    r.i = v;
+    return r;
+  }
+  static tsDbValue Real(double v) {
+    tsDbValue r;
+    r.kind = DBCOL_REAL;
+    r.f = v;
+    return r;
+  }
+  static tsDbValue Text(const std::wstring& v, int kind = DBCOL_TEXT) {
+    tsDbValue r;
+    r.kind = kind;
+    r.text = v;
+    return r;
+  }
+  static tsDbValue Time(const tsDbTimestamp& v) {
+    tsDbValue r;
+    r.kind = DBCOL_TIMESTAMP;
+    r.ts = v;
+    return r;
+  }
+  static tsDbValue Null(int kind) {
+    tsDbValue r;
+    r.kind = kind;
+    r.isNull = true;
+    return r;
+  }
+};
+
+// One statement handle: runs a statement (with "?" parameters), then hands
+// out its rows one at a time.
+class tcDbStatement {
+ public:
+  virtual ~tcDbStatement() = default;
+  // Runs the statement with one row of parameters, or with several rows at
+  // once (a parameter array: rows[r][p]); every row has one value per "?".
+  virtual bool Execute(const std::wstring& sql, const std::vector<tsDbValue>& params) = 0;
+  virtual bool ExecuteArray(const std::wstring& sql, const std::vector<std::vector<tsDbValue>>& rows) = 0;
+  // The next row of the result; false after the last one (or on failure).
+  virtual bool Fetch() = 0;
+  // Column values of the fetched row, columns from 0; false when the column
+  // can't be read as the kind.
+  virtual bool GetValue(int column, int kind, tsDbValue& value) = 0;
+  // Ends the result set.
+  virtual void Close() = 0;
+  // Asks the driver to stop the running call (from another thread).
+  virtual void Cancel() = 0;
+};
+
+class tcDb {
+ public:
+  virtual ~tcDb() = default;
+
+  virtual teDbms Dbms() const = 0;
+  virtual std::wstring DbmsName() const = 0;
+  // Major, minor and release of the server and of the driver.
+  virtual void ServerVersion(int v[3]) const = 0;
+  virtual void DriverVersion(int v[3]) const = 0;
+  // Precision the driver reports for varchar-like and memo-like types.
+  virtual int GetTypeInfVarchar() const = 0;
+  virtual int GetTypeInfMemo() const = 0;
+  // The SQL type of a column kind, with "%d" where the width goes.
+  virtual std::wstring TypeName(int kind) const = 0;
+  virtual bool CanSelectForUpdate() const = 0;
+
+  virtual std::unique_ptr<tcDbStatement> NewStatement() = 0;
+  // A statement on the connection's own statement; its rows come from
+  // GetNext and GetData.
+  virtual bool ExecSql(const std::wstring& sql) = 0;
+  virtual bool GetNext() = 0;
+  virtual bool GetData(int column, int kind, tsDbValue& value) = 0;
+
+  virtual bool CommitTrans() = 0;
+  virtual bool RollbackTrans() = 0;
+  // Whether the named table exists (catalog lookup).
+  virtual bool TableExists(const std::wstring& table) = 0;
+
+  bool IsConnectionLost() const { return m_bConnectionLost; }
+  void SetConnectionLost(bool lost) { m_bConnectionLost = lost; }
+
+  // Statements are appended to the file while logging is on.
+  void SetSqlLogging(bool on, const std::wstring& file, bool append);
+  bool IsSqlLogging() const { return m_bSqlLogging; }
+  void LogSql(const std::wstring& sql);
+
+  // The pause between read attempts (100 ms unless set otherwise).
+  int GetRetryPauseMs() const { return m_nRetryPauseMs; }
+  void SetRetryPauseMs(int ms) { m_nRetryPauseMs = ms; }
+
+  // The driver's message of the last failure ("" when none).
+  const std::wstring& GetLastError() const { return m_sLastError; }
+  void SetLastError(const std::wstring& e) { m_sLastError = e; }
+
+ protected:
+  bool m_bConnectionLost = false;
+  bool m_bSqlLogging = false;
+  std::wstring m_sSqlLogFile;
+  int m_nRetryPauseMs = 100;
+  std::wstring m_sLastError;
+};
+
+// What to connect to: an ODBC data source name or a whole connection string
+// (a text holding "="), and the database user and password for a DSN.
+struct tsDbConnectInfo {
+  std::wstring datasource;
+  std::wstring user;
+  std::wstring password;
+};
+
+// The text with the values of PWD and Password keys of a connection string
+// replaced by "***", for the log.
+std::wstring tMaskConnectionString(const std::wstring& text);
+// True for a connection string (a text holding "=") rather than a DSN.
+bool tIsConnectionString(const std::wstring& datasource);
+
+// Opens a real connection (manual commit); null when it can't be made, with
+// the driver's message in error.
+std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstring& error);
+// Connections of the process that are open now.
+int tOdbcOpenConnectionCount();

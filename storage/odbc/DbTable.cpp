@@ -1,0 +1,781 @@
+#include "storage/odbc/DbTable.h"
+
+#include <wx/regex.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+
+namespace {
+
+const int kMaxWidth = 500000;
+const int kReadAttempts = 51;
+
+// Per connection: the tables whose atomic transaction is open, and whether
+// one of them asked for a rollback.
+struct tsConnectionTransactions {
+  std::vector<wxString> open;
+  bool rollbackPending = false;
+};
+std::map<tcDb*, tsConnectionTransactions>& Registry() {
+  static std::map<tcDb*, tsConnectionTransactions> registry;
+  return registry;
+}
+
+void DbLog(const wchar_t* fmt, const wxString& a = wxString(), const wxString& b = wxString(),
+           const wxString& c = wxString()) {
+  kwLogN(L"DB:");
+  kwLog(fmt, a.wc_str(), b.wc_str(), c.wc_str());
+}
+
+void LogStr(const wxString& s) { tcLog::LogStr(s.utf8_str().data()); }
+
+}  // namespace
+
+tcDbTable::tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db)
+    : m_pDb(db), m_nDeclaredColumns(numColumns), m_sName(name) {
+  if (!m_pDb) {
+    tAssert(__FILE__, __LINE__, "m_pDb");
+    return;
+  }
+  m_pRead = m_pDb->NewStatement();
+  m_pWrite = m_pDb->NewStatement();
+  tsConnectionTransactions& entry = Registry()[m_pDb];
+  entry.rollbackPending = false;
+
+  m_dbms = m_pDb->Dbms();
+  m_nTextLimit = m_pDb->GetTypeInfVarchar();
+  m_nLongTextLimit = m_pDb->GetTypeInfMemo();
+  m_bCanSelectForUpdate = m_pDb->CanSelectForUpdate();
+  m_sNowQuery = "SELECT Now()";
+  m_sNowExpr = "Now()";
+  int version[3];
+  m_pDb->ServerVersion(version);
+  const int major = version[0];
+  switch (m_dbms) {
+    case dbmsORACLE:
+      m_nTextLimit = 4000;
+      m_sNowQuery = "SELECT sysdate from dual;";
+      m_sNowExpr = "sysdate";
+      m_sTextCastPrefix = "to_char(";
+      m_sTextCastSuffix = ")";
+      m_sReturning.clear();
+      m_bQuoteIdentifiers = true;
+      m_bLongTextIndexable = false;
+      m_bServerTimeReturning = false;
+      m_bCanSelectForUpdate = true;
+      break;
+    case dbmsMS_SQL_SERVER:
+      m_nTextLimit = 8000;
+      if (major >= 9) m_nLongTextLimit = 5242880;
+      m_sNowQuery = "SELECT CURRENT_TIMESTAMP AS Expr1";
+      m_sNowExpr = "CURRENT_TIMESTAMP";
+      m_sLockStatement = "exec sp_getapplock '%s','exclusive';";
+      m_sStatistics = "UPDATE STATISTICS %s";
+      m_sLockHint = "with (updlock,rowlock)";
+      if (major < 9) {
+        m_sTextCastPrefix = "CAST(";
+        m_sTextCastSuffix = " AS NVARCHAR)";
+      }
+      m_sReturning = "OUTPUT inserted.%s";
+      m_bQuoteIdentifiers = true;
+      m_bLongTextIndexable = false;
+      m_bCanSelectForUpdate = true;
+      break;
+    case dbmsMY_SQL:
+      m_nTextLimit = major < 5 ? 65535 : 2000;
+      m_sLockStatement = "SELECT GET_LOCK(\"%s\",-1)";
+      m_sUnlockStatement = "SELECT RELEASE_LOCK(\"%s\")";
+      m_sStatistics = "ANALYZE TABLE %s";
+      m_sReturning.clear();
+      m_bMySQLIndexPrefixes = true;
+      m_bServerTimeReturning = false;
+      m_bCanSelectForUpdate = true;
+      break;
+    case dbmsPOSTGRES:
+      m_nTextLimit = 400000;
+      m_nLongTextLimit = 5242880;
+      m_sNowQuery = "SELECT CAST(timeofday() AS timestamp)";
+      m_sNowExpr = "CAST(timeofday() AS timestamp)";
+      m_sStatistics = "ANALYZE %s";
+      m_bCanSelectForUpdate = true;
+      break;
+    case dbmsSQLITE:
+      // Local time with milliseconds; no table locks (the database's own
+      // write lock serialises savers); counters through RETURNING.
+      m_nTextLimit = 400000;
+      m_nLongTextLimit = kMaxWidth;
+      m_sNowQuery = "SELECT strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
+      m_sNowExpr = "strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
+      m_sLockStatement.clear();
+      m_sStatistics = "ANALYZE %s";
+      m_sReturning.clear();
+      // The driver hands back no rows of an UPDATE ... RETURNING; the update
+      // takes the database's write lock, so reading the counter back in the
+      // same transaction is just as safe.
+      m_bServerTimeReturning = false;
+      m_bCanSelectForUpdate = false;
+      m_bReadBackAfterUpdate = true;
+      break;
+    default: break;
+  }
+  if (m_nLongTextLimit > kMaxWidth) m_nLongTextLimit = kMaxWidth;
+  if (m_nTextLimit > kMaxWidth) m_nTextLimit = kMaxWidth;
+  if (m_nLongTextLimit < m_nTextLimit) m_nLongTextLimit = m_nTextLimit;
+}
+
+tcDbTable::~tcDbTable() = default;
+
+wxString tcDbTable::Col(const wxString& name) const {
+  return m_bQuoteIdentifiers ? "\"" + name + "\"" : name;
+}
+
+wxString tcDbTable::Expand(const wxString& statement) const {
+  wxString s = statement;
+  s.Replace("%s", m_sName);
+  return s;
+}
+
+void tcDbTable::AddColumn(const wxString& name, int kind, int keyKind) {
+  kwLog(L"Adding column:%ls to table :%ls  type:%d", name.wc_str(), m_sName.wc_str(), kind);
+  if (m_bCreatedOrOpened) tAssert(__FILE__, __LINE__, "!m_bCreatedOrOpened");
+  if (kind < DBCOL_TEXT || kind > DBCOL_LONGTEXT) {
+    tAssert(__FILE__, __LINE__, "kind >= 1 && kind <= 6");
+    kind = DBCOL_TEXT;
+  }
+  tsColumn c;
+  c.name = Col(name);
+  c.kind = kind;
+  c.key = keyKind;
+  c.value.kind = kind;
+  const int pos = (int)m_aColumns.size();
+  if (keyKind == DBKEY_UNIQUE_INDEX) m_UniqueIndex[pos] = c.name;
+  if (keyKind == DBKEY_INDEX) m_Index[pos] = c.name;
+  m_aColumns.push_back(c);
+}
+
+wxString tcDbTable::ColumnList() const {
+  wxString s;
+  for (size_t i = 0; i < m_aColumns.size(); ++i) {
+    if (i) s += ",";
+    s += m_aColumns[i].name;
+  }
+  return s;
+}
+
+bool tcDbTable::CreateTable() {
+  DbLog(L"Creating Table: %ls", m_sName);
+  if (m_bCreatedOrOpened) return true;
+  wxString sql = "CREATE TABLE " + m_sName + " (";
+  wxString keys;
+  for (size_t i = 0; i < m_aColumns.size(); ++i) {
+    const tsColumn& c = m_aColumns[i];
+    wxString type = m_pDb->TypeName(c.kind);
+    type.Replace("%d", wxString::Format("%d", c.kind == DBCOL_LONGTEXT ? m_nLongTextLimit : m_nTextLimit));
+    if (i) sql += ",";
+    sql += c.name + " " + type;
+    if (c.key == DBKEY_PRIMARY) {
+      sql += " NOT NULL";
+      if (!keys.empty()) keys += ",";
+      keys += c.name;
+    }
+  }
+  if (!keys.empty()) sql += ",PRIMARY KEY (" + keys + ")";
+  sql += ")";
+  if (!m_pDb->ExecSql(sql.ToStdWstring())) {
+    DbLog(L"Failed To Create Table: %ls", m_sName);
+    return false;
+  }
+  m_bCreatedOrOpened = true;
+
+  auto isText = [](int kind) { return kind == DBCOL_TEXT || kind == DBCOL_BINARYTEXT; };
+  auto skipped = [&](int kind) {
+    return (isText(kind) && !m_bTextIndexable) || (kind == DBCOL_LONGTEXT && !m_bLongTextIndexable);
+  };
+  int n = 0;
+  for (const auto& [pos, name] : m_Index) {
+    ++n;
+    const int kind = m_aColumns[pos].kind;
+    const bool textual = tDbKindIsText(kind);
+    wxString c = name;
+    if (m_bMySQLIndexPrefixes && textual) c += wxString::Format("(%d)", m_nMySQLIndexPrefix);
+    if (textual && m_dbms == dbmsPOSTGRES) {
+      wxString stmt = wxString::Format("CREATE INDEX idx_%s_%d ON %s %s", m_sName, n, m_sName,
+                                       wxString::Format("((substr(%s,1,500)))", c));
+      if (!m_pDb->ExecSql(stmt.ToStdWstring())) {
+        DbLog(L"Could not create index on table: %ls", m_sName);
+        return false;
+      }
+      continue;
+    }
+    if (skipped(kind)) continue;
+    wxString stmt = wxString::Format("CREATE INDEX idx_%s_%d ON %s (%s)", m_sName, n, m_sName, c);
+    if (!m_pDb->ExecSql(stmt.ToStdWstring())) {
+      DbLog(L"Could not create index on  table: %ls", m_sName);
+      return false;
+    }
+  }
+  int m = 0;
+  for (const auto& [pos, name] : m_UniqueIndex) {
+    ++m;
+    const int kind = m_aColumns[pos].kind;
+    wxString c = name;
+    if (m_bMySQLIndexPrefixes && kind == DBCOL_LONGTEXT) c += wxString::Format("(%d)", m_nLongTextLimit / 2);
+    wxString stmt;
+    if (tDbKindIsText(kind) && m_dbms == dbmsPOSTGRES) {
+      stmt = wxString::Format("CREATE UNIQUE INDEX idxu_%s_%d ON %s %s", m_sName, m, m_sName,
+                              wxString::Format("((substr(%s,1,500)))", c));
+    } else {
+      if (skipped(kind)) continue;
+      stmt = wxString::Format("CREATE INDEX idxu_%s_%d ON %s (%s)", m_sName, m, m_sName, c);
+    }
+    if (!m_pDb->ExecSql(stmt.ToStdWstring())) {
+      DbLog(L"Could not create index on  table: %ls", m_sName);
+      return false;
+    }
+  }
+  return m_pDb->CommitTrans();
+}
+
+bool tcDbTable::Open(bool checkTableExists) {
+  DbLog(L"Opening Table: %ls", m_sName);
+  m_bCreatedOrOpened = true;
+  bool ok;
+  if (checkTableExists) {
+    ok = m_pDb->TableExists(m_sName.ToStdWstring());
+  } else {
+    // The table is usable when its columns can be selected.
+    ok = m_pDb->ExecSql(("SELECT " + ColumnList() + " FROM " + m_sName + " WHERE 1=0").ToStdWstring());
+    // The probe leaves no transaction open behind it.
+    if (!m_pDb->IsConnectionLost() && GetOpenTransactionCount(m_pDb) == 0) m_pDb->RollbackTrans();
+  }
+  if (!ok) {
+    DbLog(L"Failed To Open table: [%ls]", m_sName);
+    m_bCreatedOrOpened = false;
+  }
+  return ok;
+}
+
+bool tcDbTable::RunRead(const wxString& sql, bool logRetries) {
+  if (!m_pRead) return false;
+  for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
+    m_pRead->Close();
+    if (m_pRead->Execute(sql.ToStdWstring(), {})) {
+      m_bReading = true;
+      return true;
+    }
+    // A lost connection does not come back by waiting: the caller
+    // reconnects.
+    if (m_pDb->IsConnectionLost() || attempt == kReadAttempts) break;
+    if (logRetries) LogStr("StartSQLRead Retry failed query");
+    if (m_pDb->GetRetryPauseMs() > 0)
+      std::this_thread::sleep_for(std::chrono::milliseconds(m_pDb->GetRetryPauseMs()));
+  }
+  return false;
+}
+
+bool tcDbTable::StartRead(const wxString& orderBy, const wxString& where) {
+  wxString sql = "SELECT " + ColumnList() + " FROM " + m_sName;
+  if (!where.empty()) sql += " WHERE " + where;
+  if (!orderBy.empty()) sql += " ORDER BY " + orderBy;
+  if (RunRead(sql, false)) return true;
+  DbLog(L"StartRead failed [%ls] [%ls] [%ls]", m_sName, orderBy, where);
+  return false;
+}
+
+bool tcDbTable::StartSQLRead(const wxString& statement) {
+  if (RunRead(statement, true)) return true;
+  DbLog(L"StartSQLRead failed [%ls] [%ls]", m_sName, statement);
+  return false;
+}
+
+bool tcDbTable::GetRow() {
+  if (!m_pRead || !m_pRead->Fetch()) {
+    m_bReading = false;
+    return false;
+  }
+  for (size_t i = 0; i < m_aColumns.size(); ++i) {
+    tsColumn& c = m_aColumns[i];
+    if (!m_pRead->GetValue((int)i, c.kind, c.value)) break;
+    c.real = static_cast<float>(c.value.f);
+  }
+  return true;
+}
+
+bool tcDbTable::EndRead(bool clearBuffers) {
+  if (m_pRead) m_pRead->Close();
+  if (clearBuffers)
+    for (tsColumn& c : m_aColumns) {
+      const int kind = c.kind;
+      c.value = tsDbValue();
+      c.value.kind = kind;
+      c.real = 0;
+    }
+  m_bReading = false;
+  return true;
+}
+
+wxString tcDbTable::GetString(int column) const {
+  if (column < 0 || column >= (int)m_aColumns.size()) return wxString();
+  return wxString(m_aColumns[column].value.text);
+}
+
+wchar_t* tcDbTable::GetStringCopy(int column) const {
+  std::wstring s = GetString(column).ToStdWstring();
+  wchar_t* copy = new wchar_t[s.size() + 1];
+  std::copy(s.begin(), s.end(), copy);
+  copy[s.size()] = 0;
+  return copy;
+}
+
+wxString tcDbTable::GetBinary(int column) const { return GetString(column); }
+
+const void* tcDbTable::GetField(int column) const {
+  if (column < 0 || column >= (int)m_aColumns.size()) return nullptr;
+  const tsColumn& c = m_aColumns[column];
+  return c.kind == DBCOL_REAL ? static_cast<const void*>(&c.real) : static_cast<const void*>(&c.value.i);
+}
+
+int32_t tcDbTable::GetInt(int column) const {
+  return column >= 0 && column < (int)m_aColumns.size() ? m_aColumns[column].value.i : 0;
+}
+
+float tcDbTable::GetReal(int column) const {
+  return column >= 0 && column < (int)m_aColumns.size() ? m_aColumns[column].real : 0.0f;
+}
+
+bool tcDbTable::IsNull(int column) const {
+  return column < 0 || column >= (int)m_aColumns.size() || m_aColumns[column].value.isNull;
+}
+
+wxDateTime tcDbTable::GetDateTime(int column) const {
+  if (column < 0 || column >= (int)m_aColumns.size()) return wxDateTime();
+  return TimestampToDateTime(m_aColumns[column].value.ts);
+}
+
+tsDbTimestamp tcDbTable::DateTimeToTimestamp(const wxDateTime& t) {
+  tsDbTimestamp ts;
+  if (!t.IsValid()) return ts;
+  wxDateTime::Tm tm = t.GetTm(wxDateTime::Local);
+  ts.year = static_cast<int16_t>(tm.year);
+  ts.month = static_cast<uint16_t>(tm.mon + 1);
+  ts.day = tm.mday;
+  ts.hour = tm.hour;
+  ts.minute = tm.min;
+  ts.second = tm.sec;
+  ts.fraction = static_cast<uint32_t>(tm.msec) * 1000000u;
+  return ts;
+}
+
+wxDateTime tcDbTable::TimestampToDateTime(const tsDbTimestamp& ts) {
+  if (ts.month < 1 || ts.month > 12 || ts.day < 1 || ts.day > 31 || ts.hour > 23 || ts.minute > 59 ||
+      ts.second > 61) {
+    tAssert(__FILE__, __LINE__, "TimestampToDateTime: invalid time stamp");
+    return wxDateTime();
+  }
+  wxDateTime t(static_cast<wxDateTime::wxDateTime_t>(ts.day), static_cast<wxDateTime::Month>(ts.month - 1), ts.year,
+               static_cast<wxDateTime::wxDateTime_t>(ts.hour), static_cast<wxDateTime::wxDateTime_t>(ts.minute),
+               static_cast<wxDateTime::wxDateTime_t>(ts.second),
+               static_cast<wxDateTime::wxDateTime_t>(ts.fraction / 1000000u));
+  if (!t.IsValid()) tAssert(__FILE__, __LINE__, "TimestampToDateTime: invalid time stamp");
+  return t;
+}
+
+wxString tcDbTable::FormatDateTime(const wxDateTime& t) const {
+  if (m_dbms == dbmsORACLE)
+    return wxString::Format("TO_DATE('%s:%s','yyyy/mm/dd:hh24:mi:ss')", t.FormatISODate(), t.FormatISOTime());
+  return wxString::Format("'%s %s.%03d'", t.FormatISODate(), t.FormatISOTime(), (int)t.GetMillisecond());
+}
+
+bool tcDbTable::IsSafeLiteral(const wxString& text) {
+  static const wxRegEx number("^[-+]?[0-9]+(\\.[0-9]+)?$", wxRE_ADVANCED);
+  static const wxRegEx stamp("^'[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}(\\.[0-9]{1,3})?'$",
+                             wxRE_ADVANCED);
+  static const wxRegEx oracle(
+      "^TO_DATE\\('[0-9]{4}-[0-9]{2}-[0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{2}','yyyy/mm/dd:hh24:mi:ss'\\)$",
+      wxRE_ADVANCED);
+  return number.Matches(text) || stamp.Matches(text) || oracle.Matches(text);
+}
+
+// ---------------------------------------------------------------------------
+// Transactions
+
+void tcDbTable::ClearTransactionRegistry() { Registry().clear(); }
+
+void tcDbTable::ForgetConnection(tcDb* db) { Registry().erase(db); }
+
+bool tcDbTable::IsRollbackPending(tcDb* db) {
+  auto it = Registry().find(db);
+  return it != Registry().end() && it->second.rollbackPending;
+}
+
+int tcDbTable::GetOpenTransactionCount(tcDb* db) {
+  auto it = Registry().find(db);
+  return it == Registry().end() ? 0 : (int)it->second.open.size();
+}
+
+bool tcDbTable::StartAtomicTransaction() {
+  DbLog(L"Start Atomic Transaction [%ls]", m_sName);
+  m_pNow.reset();
+  tsConnectionTransactions& entry = Registry()[m_pDb];
+  if (std::find(entry.open.begin(), entry.open.end(), m_sName) != entry.open.end()) {
+    DbLog(L"ERROR!!! Cannot begin atomic transaction for table [%ls] as we already have an unclosed transaction "
+          L"for this table",
+          m_sName);
+    tAssert(__FILE__, __LINE__, "no unclosed transaction for this table");
+    return false;
+  }
+  entry.open.push_back(m_sName);
+  DbLog(L"Succeeded Begin transaction: [%ls]", m_sName);
+  m_bInTransaction = true;
+  return true;
+}
+
+bool tcDbTable::EndAtomicTransaction(bool commit) {
+  if (m_bLocked) {
+    m_bLocked = false;
+    DbLog(L"Unlock table [%ls]", m_sName);
+    if (!m_sUnlockStatement.empty() && !m_pDb->ExecSql(Expand(m_sUnlockStatement).ToStdWstring())) {
+      DbLog(L"Error Unlocking table [%ls]", m_sName);
+      return false;
+    }
+  }
+  tsConnectionTransactions& entry = Registry()[m_pDb];
+  const bool rollbackPending = entry.rollbackPending;
+  auto it = std::find(entry.open.begin(), entry.open.end(), m_sName);
+  if (it == entry.open.end())
+    tAssert(__FILE__, __LINE__, "table in the connection's open transactions");
+  else
+    entry.open.erase(it);
+  if (commit && !rollbackPending) {
+    DbLog(L"Committing Changes [%ls]", m_sName);
+    if (!entry.open.empty()) {
+      LogStr("Delaying commit until all other open transactions are also closed");
+      return true;
+    }
+    if (m_pDb->CommitTrans()) {
+      m_bInTransaction = false;
+      return true;
+    }
+    if (m_pDb->IsConnectionLost()) {
+      DbLog(L"Connection fail while committing changes [%ls]", m_sName);
+    } else {
+      DbLog(L"Unknown error committing changes [%ls]", m_sName);
+      tSoftAssert(false, __FILE__, __LINE__, "nDATABASEUNKNOWNERRORDURINGCOMMIT==0");
+    }
+    return false;
+  }
+  if (rollbackPending)
+    LogStr("Other tables have failed so this table will also be rolled back.");
+  else
+    entry.rollbackPending = true;
+  DbLog(L"Not Committing Changes %ls", m_sName);
+  if (!entry.open.empty()) {
+    LogStr("Delaying rollback until all other open transactions are also closed");
+    return true;
+  }
+  entry.rollbackPending = false;
+  if (m_pDb->RollbackTrans()) {
+    m_bInTransaction = false;
+    return true;
+  }
+  if (m_pDb->IsConnectionLost()) {
+    DbLog(L"Connection fail while rolling back changes [%ls]", m_sName);
+  } else {
+    DbLog(L"Unknown error rolling back changes [%ls]", m_sName);
+    tSoftAssert(false, __FILE__, __LINE__, "nDATABASEUNKNOWNERRORDURINGROLLBACK==0");
+  }
+  return false;
+}
+
+bool tcDbTable::LockTableForExclusiveWrite() {
+  if (!m_bInTransaction) {
+    DbLog(L"ERROR!!! Attempting to do EXCLUSIVELY LOCK TABLE [%ls] - without first starting a transaction", m_sName);
+    tAssert(__FILE__, __LINE__, "m_bInTransaction");
+  }
+  DbLog(L"Lock table for exclusive write [%ls]", m_sName);
+  if (!m_sLockStatement.empty() && !m_pDb->ExecSql(Expand(m_sLockStatement).ToStdWstring())) {
+    DbLog(L"Error locking table for exclusive write [%ls]", m_sName);
+    return false;
+  }
+  m_bLocked = true;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+bool tcDbTable::InsertRow(const char* pattern, ...) {
+  va_list args;
+  va_start(args, pattern);
+  bool ok = InsertRowV(pattern, args);
+  va_end(args);
+  return ok;
+}
+
+bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
+  for (tsColumn& c : m_aColumns) {
+    const int kind = c.kind;
+    c.value = tsDbValue();
+    c.value.kind = kind;
+    c.real = 0;
+  }
+  const size_t n = std::strlen(pattern);
+  if (n != m_aColumns.size()) tAssert(__FILE__, __LINE__, "strlen(pattern) == number of columns");
+  wxString values;
+  std::vector<tsDbValue> params;
+  for (size_t i = 0; i < n && i < m_aColumns.size(); ++i) {
+    tsColumn& c = m_aColumns[i];
+    if (i) values += ",";
+    const char letter = pattern[i];
+    if (letter == '?') {
+      switch (c.kind) {
+        case DBCOL_INTEGER: c.value.i = va_arg(args, int32_t); break;
+        case DBCOL_REAL:
+          c.value.f = static_cast<float>(va_arg(args, double));
+          c.real = static_cast<float>(c.value.f);
+          break;
+        case DBCOL_TIMESTAMP: {
+          const tsDbTimestamp* ts = va_arg(args, const tsDbTimestamp*);
+          if (ts) c.value.ts = *ts;
+          break;
+        }
+        default: {
+          const wchar_t* text = va_arg(args, const wchar_t*);
+          c.value.text = text ? text : L"";
+          break;
+        }
+      }
+      values += "?";
+      params.push_back(c.value);
+    } else if (letter == '-') {
+      const wchar_t* text = va_arg(args, const wchar_t*);
+      wxString literal = text ? text : L"";
+      if (!IsSafeLiteral(literal)) {
+        DbLog(L"Refused literal value [%ls] for table [%ls]", literal, m_sName);
+        m_sLastFailedInsert = values;
+        return false;
+      }
+      values += literal;
+    } else if (letter == 'N' || letter == 'n') {
+      values += m_sNowExpr;
+    } else {
+      tAssert(__FILE__, __LINE__, "InsertRow pattern letter");
+      values += "NULL";
+    }
+  }
+  const wxString sql = "INSERT INTO " + m_sName + " (" + ColumnList() + ") VALUES (" + values + ")";
+  if (m_bBulk) {
+    if (!m_aBulkRows.empty() && sql != m_sBulkSql && !FlushBulk()) return false;
+    m_sBulkSql = sql;
+    m_aBulkRows.push_back(std::move(params));
+    if ((int)m_aBulkRows.size() >= std::max(1, m_nWriteBatchRows)) return FlushBulk();
+    return true;
+  }
+  if (m_pWrite && m_pWrite->Execute(sql.ToStdWstring(), params)) return true;
+  m_sLastFailedInsert = values;
+  return false;
+}
+
+bool tcDbTable::FlushBulk() {
+  if (m_aBulkRows.empty()) return true;
+  bool ok = m_pWrite && m_pWrite->ExecuteArray(m_sBulkSql.ToStdWstring(), m_aBulkRows);
+  if (!ok) m_sLastFailedInsert = m_sBulkSql;
+  m_aBulkRows.clear();
+  return ok;
+}
+
+bool tcDbTable::StartBulkInsert() {
+  if (m_bBulk && !FlushBulk()) return false;
+  m_bBulk = true;
+  return true;
+}
+
+bool tcDbTable::EndBulkInsert() {
+  bool ok = FlushBulk();
+  m_bBulk = false;
+  return ok;
+}
+
+teDbms tcDbTable::SetWriteBatchRows(int rows) {
+  m_nWriteBatchRows = m_dbms == dbmsORACLE ? 1 : rows;
+  return m_dbms;
+}
+
+bool tcDbTable::Update(const char* pattern, ...) {
+  if (!m_bInTransaction) {
+    DbLog(L"ERROR!!! Attempting to do update statement: [%ls] into table: [%ls] - without first starting a "
+          L"transaction",
+          wxString(pattern), m_sName);
+    tAssert(__FILE__, __LINE__, "m_bInTransaction");
+  }
+  va_list args;
+  va_start(args, pattern);
+  wxString set, where;
+  std::vector<tsDbValue> params;
+  bool inWhere = false, hasNow = false, refused = false;
+  for (const char* p = pattern; *p; ++p) {
+    const char letter = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    if (letter == 'W') {
+      inWhere = true;
+      continue;
+    }
+    const wchar_t* colName = va_arg(args, const wchar_t*);
+    wxString item = Col(colName ? colName : L"") + " = ";
+    switch (letter) {
+      case 'D': {
+        const wchar_t* lit = va_arg(args, const wchar_t*);
+        wxString literal = lit ? lit : L"";
+        if (!IsSafeLiteral(literal)) refused = true;
+        item += literal;
+        break;
+      }
+      // Independent of the locale's decimal separator.
+      case 'F': item += "'" + wxString::FromCDouble(va_arg(args, double), 6) + "'"; break;
+      case 'I':
+      case 'U': item += wxString::Format("'%d'", va_arg(args, int32_t)); break;
+      case 'N':
+        item += m_sNowExpr;
+        hasNow = true;
+        break;
+      case 'S': {
+        const wchar_t* text = va_arg(args, const wchar_t*);
+        item += "?";
+        params.push_back(tsDbValue::Text(text ? text : L""));
+        break;
+      }
+      default: tAssert(__FILE__, __LINE__, "Update pattern letter"); break;
+    }
+    wxString& part = inWhere ? where : set;
+    if (!part.empty()) part += inWhere ? " AND " : ",";
+    part += item;
+  }
+  va_end(args);
+  if (refused) {
+    DbLog(L"Refused literal value in update of table [%ls]", m_sName);
+    return false;
+  }
+  wxString tail = ";";
+  if (hasNow && m_dbms != dbmsMY_SQL && m_dbms != dbmsSQLITE) {
+    if (m_dbms == dbmsMS_SQL_SERVER)
+      tail = " OUTPUT " + m_sNowExpr;
+    else if (m_dbms == dbmsORACLE)
+      tail.clear();
+    else
+      tail = " RETURNING " + m_sNowExpr;
+  }
+  wxString sql = "UPDATE " + m_sName + " SET " + set;
+  if (!where.empty()) sql += " WHERE " + where;
+  sql += tail;
+  if (!m_pWrite || !m_pWrite->Execute(sql.ToStdWstring(), params)) {
+    DbLog(L"%ls", sql);
+    return false;
+  }
+  tcDbStatement* rows = m_pWrite.get();
+  bool separate = false;
+  if (m_dbms == dbmsMY_SQL || m_dbms == dbmsORACLE || (m_dbms == dbmsSQLITE && hasNow)) {
+    if (!m_pDb->ExecSql(m_sNowQuery.ToStdWstring())) {
+      LogStr("SELECT Now() failed");
+      return false;
+    }
+    separate = true;
+  }
+  if (hasNow) {
+    bool got = separate ? m_pDb->GetNext() : rows->Fetch();
+    if (!got) {
+      LogStr("Warning: Executing m_pNow fallback");
+      got = m_pDb->ExecSql(m_sNowQuery.ToStdWstring()) && m_pDb->GetNext();
+      separate = true;
+      if (!got) {
+        LogStr("Error fetching m_pNow");
+        return true;
+      }
+    }
+    tsDbValue v;
+    bool read = separate ? m_pDb->GetData(0, DBCOL_TIMESTAMP, v) : rows->GetValue(0, DBCOL_TIMESTAMP, v);
+    if (read && !v.isNull) m_pNow = std::make_unique<wxDateTime>(TimestampToDateTime(v.ts));
+  }
+  if (!separate) rows->Close();
+  return true;
+}
+
+bool tcDbTable::Delete(const wxString& where) {
+  DbLog(L"Delete (%ls %ls)", m_sName, where);
+  if (!m_bInTransaction) {
+    DbLog(L"ERROR!!! Attempting to do DELETE statement: [%ls] FROM table: [%ls] - without first starting a "
+          L"transaction",
+          where, m_sName);
+    tAssert(__FILE__, __LINE__, "m_bInTransaction");
+  }
+  wxString sql = where.empty() ? "DELETE FROM " + m_sName + ";" : "DELETE FROM " + m_sName + " WHERE " + where + ";";
+  if (!m_pDb->ExecSql(sql.ToStdWstring())) {
+    LogStr("Delete Failed");
+    return false;
+  }
+  LogStr("Delete succeeded");
+  return true;
+}
+
+uint32_t tcDbTable::Increment(const wxString& column, int resultColumn, const wxString& where, int32_t amount) {
+  if (m_bReading) tAssert(__FILE__, __LINE__, "!m_bReading");
+  const wxString col = Col(column);
+  const wxString cond = where.empty() ? wxString() : " WHERE " + where;
+  wxString sql;
+  if (m_bServerTimeReturning) {
+    wxString returning = m_sReturning;
+    returning.Replace("%s", col);
+    sql = wxString::Format("UPDATE %s SET %s = (%s+%d)%s %s;", m_sName, col, col, amount, cond, returning);
+  } else if (m_bReadBackAfterUpdate) {
+    if (!m_pDb->ExecSql(wxString::Format("UPDATE %s SET %s = (%s+%d)%s;", m_sName, col, col, amount, cond)
+                            .ToStdWstring()))
+      return 0;
+    sql = wxString::Format("SELECT %s FROM %s%s;", col, m_sName, cond);
+  } else if (m_bCanSelectForUpdate) {
+    if (m_dbms == dbmsMS_SQL_SERVER)
+      sql = wxString::Format("SELECT %s FROM %s %s%s;", col, m_sName, m_sLockHint, cond);
+    else
+      sql = wxString::Format("SELECT %s FROM %s%s %s;", col, m_sName, cond, m_sLockHint);
+  } else {
+    tAssert(__FILE__, __LINE__, "Increment: no way to claim the counter");
+    return 0;
+  }
+  if (!m_pDb->ExecSql(sql.ToStdWstring())) return 0;
+  if (!m_pDb->GetNext()) return 0;
+  tsDbValue v;
+  if (!m_pDb->GetData(resultColumn, DBCOL_INTEGER, v) || v.isNull) return 0;
+  int64_t old;
+  if (m_bServerTimeReturning || m_bReadBackAfterUpdate) {
+    old = static_cast<int64_t>(v.i) - amount;
+  } else {
+    old = v.i;
+    wxString upd = wxString::Format("UPDATE %s SET %s = '%lld' WHERE %s = '%d';", m_sName, col,
+                                    static_cast<long long>(old + amount), col, v.i);
+    if (!m_pDb->ExecSql(upd.ToStdWstring())) return 0;
+  }
+  if (!m_pDb->CommitTrans()) return 0;
+  return static_cast<uint32_t>(old) + 1u;
+}
+
+bool tcDbTable::UpdateStatistics() {
+  if (m_sStatistics.empty()) return true;
+  return m_pDb->ExecSql(Expand(m_sStatistics).ToStdWstring());
+}
+
+wxDateTime tcDbTable::GetLastNow() {
+  if (!m_pNow) {
+    LogStr("ERROR: m_pNow NULL!!!!!!!!");
+    return wxDateTime::Now();
+  }
+  if (!m_pNow->IsValid()) {
+    kwLogN(L"DB:");
+    kwLog(L"ERROR: m_pNow Not Valid [%ls]", L"invalid");
+    return wxDateTime::Now();
+  }
+  wxDateTime t = *m_pNow;
+  m_pNow.reset();
+  return t;
+}

@@ -1,0 +1,181 @@
+#pragma once
+// tcDbTable: one table of a database document on one connection. It
+// declares the table's columns and indexes, creates or opens the table,
+// reads with retries, writes rows (one at a time or as parameter arrays),
+// claims counters, groups the tables of a connection into one transaction
+// and hides the differences between the database products.
+//
+// Values given by callers reach the server as bound parameters: texts of
+// InsertRow "?" items and of Update "S" items are never spliced into SQL.
+// The only literal SQL callers may hand in are numbers and date-time
+// literals made by FormatDateTime ("-" items of InsertRow, "D" items of
+// Update); anything else is refused.
+//
+// Transactions: a connection never commits on its own. Tables of one
+// connection join its one transaction (StartAtomicTransaction); the last
+// table to leave (EndAtomicTransaction) commits, or rolls back when any
+// table left without committing. The bookkeeping is process-wide, kept and
+// changed on the main thread only.
+#include <wx/datetime.h>
+#include <wx/string.h>
+
+#include <cstdarg>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "storage/odbc/Db.h"
+
+// Key kinds of AddColumn.
+enum { DBKEY_NONE = 0, DBKEY_PRIMARY = 1, DBKEY_UNIQUE_INDEX = 2, DBKEY_INDEX = 3 };
+
+class tcDbTable {
+ public:
+  // The full table name (prefix included), its column count and the
+  // connection (not owned, must outlive the table).
+  tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db);
+  ~tcDbTable();
+  tcDbTable(const tcDbTable&) = delete;
+  tcDbTable& operator=(const tcDbTable&) = delete;
+
+  // Defines the next column (kind 1-6, key kind 0-3). Before CreateTable or
+  // Open only.
+  void AddColumn(const wxString& name, int kind, int keyKind = DBKEY_NONE);
+  bool CreateTable();
+  bool Open(bool checkTableExists);
+  bool IsOpen() const { return m_bCreatedOrOpened; }
+
+  // Reads: all columns in column order; clauses without their keywords.
+  // False after 51 failed attempts (fewer when the connection is lost).
+  bool StartRead(const wxString& orderBy, const wxString& where);
+  // A whole SELECT that yields the table's columns in order.
+  bool StartSQLRead(const wxString& statement);
+  bool GetRow();
+  bool EndRead(bool clearBuffers = true);
+  bool IsReading() const { return m_bReading; }
+  void ClearReading() { m_bReading = false; }
+
+  wxString GetString(int column) const;
+  // A copy the caller frees with delete[].
+  wchar_t* GetStringCopy(int column) const;
+  wxString GetBinary(int column) const;
+  // The buffer of an integer (int32_t) or real (float) column.
+  const void* GetField(int column) const;
+  int32_t GetInt(int column) const;
+  float GetReal(int column) const;
+  bool IsNull(int column) const;
+  wxDateTime GetDateTime(int column) const;
+
+  int GetMaxTextChars() const { return m_nTextLimit / 2; }
+  int GetMaxMemoChars() const { return m_nLongTextLimit / 2; }
+  int GetTextLimit() const { return m_nTextLimit; }
+  int GetLongTextLimit() const { return m_nLongTextLimit; }
+  const wxString& GetTextCastPrefix() const { return m_sTextCastPrefix; }
+  const wxString& GetTextCastSuffix() const { return m_sTextCastSuffix; }
+  bool QuotesIdentifiers() const { return m_bQuoteIdentifiers; }
+  // A column name as it goes into SQL ("name" in double quotes where the
+  // product wants that).
+  wxString Col(const wxString& name) const;
+
+  bool StartAtomicTransaction();
+  bool EndAtomicTransaction(bool commit);
+  bool IsInTransaction() const { return m_bInTransaction; }
+  bool LockTableForExclusiveWrite();
+
+  // Pattern letters: "?" the next argument by the column's kind (int32_t;
+  // double; const tsDbTimestamp*; const wchar_t*), "-" the next argument
+  // (const wchar_t*) as an SQL number or date-time literal, "N"/"n" the
+  // server's current time.
+  bool InsertRow(const char* pattern, ...);
+  bool InsertRowV(const char* pattern, va_list args);
+  // Rows go to the server in parameter arrays of the write batch size.
+  bool StartBulkInsert();
+  bool EndBulkInsert();
+  const wxString& GetLastFailedInsert() const { return m_sLastFailedInsert; }
+
+  // Letters up to "W" set columns, letters after it are conditions; each
+  // takes a column name (const wchar_t*) and, except N, a value: D a date
+  // literal (const wchar_t*), F double, I/U int32_t, N server time,
+  // S text (const wchar_t*). Inside a transaction.
+  bool Update(const char* pattern, ...);
+  bool Delete(const wxString& where);
+  // Adds amount to the column at the server and commits: the value before
+  // plus one, 0 on failure.
+  uint32_t Increment(const wxString& column, int resultColumn, const wxString& where, int32_t amount);
+  bool UpdateStatistics();
+  wxDateTime GetLastNow();
+  bool HasLastNow() const { return m_pNow != nullptr; }
+  wxString FormatDateTime(const wxDateTime& t) const;
+
+  // Rows per parameter array of bulk inserts (1 on Oracle); the product.
+  teDbms SetWriteBatchRows(int rows);
+  void SetReadBatchRows(int rows) { m_nReadBatchRows = rows; }
+  int GetWriteBatchRows() const { return m_nWriteBatchRows; }
+  int GetReadBatchRows() const { return m_nReadBatchRows; }
+
+  const wxString& GetName() const { return m_sName; }
+  tcDb* GetDb() const { return m_pDb; }
+  teDbms Dbms() const { return m_dbms; }
+  int GetNumColumns() const { return (int)m_aColumns.size(); }
+  const wxString& GetServerTimeExpression() const { return m_sNowExpr; }
+
+  static tsDbTimestamp DateTimeToTimestamp(const wxDateTime& t);
+  static wxDateTime TimestampToDateTime(const tsDbTimestamp& t);
+  // A number or a FormatDateTime literal: what "-" and "D" items accept.
+  static bool IsSafeLiteral(const wxString& text);
+
+  // The connection's transaction bookkeeping.
+  static void ClearTransactionRegistry();
+  // Forgets one connection's bookkeeping (when it is closed).
+  static void ForgetConnection(tcDb* db);
+  static bool IsRollbackPending(tcDb* db);
+  static int GetOpenTransactionCount(tcDb* db);
+
+ private:
+  struct tsColumn {
+    wxString name;  // as it goes into SQL
+    int kind = DBCOL_TEXT;
+    int key = DBKEY_NONE;
+    tsDbValue value;
+    float real = 0;
+  };
+  bool RunRead(const wxString& sql, bool logRetries);
+  bool FlushBulk();
+  wxString ColumnList() const;
+  wxString Expand(const wxString& statement) const;
+
+  std::unique_ptr<wxDateTime> m_pNow;
+  std::map<int, wxString> m_Index, m_UniqueIndex;
+  int m_nTextLimit = 0, m_nLongTextLimit = 0;
+  int m_nMySQLIndexPrefix = 20;
+  wxString m_sLockHint = "FOR UPDATE";
+  wxString m_sNowQuery, m_sNowExpr;
+  wxString m_sLockStatement = "LOCK TABLE %s IN EXCLUSIVE MODE;";
+  wxString m_sUnlockStatement;
+  wxString m_sTextCastPrefix, m_sTextCastSuffix;
+  wxString m_sStatistics;
+  wxString m_sReturning = "RETURNING %s";
+  bool m_bCanSelectForUpdate = false;
+  bool m_bCreatedOrOpened = false;
+  bool m_bInTransaction = false;
+  bool m_bLocked = false;
+  bool m_bReading = false;
+  bool m_bQuoteIdentifiers = false;
+  bool m_bMySQLIndexPrefixes = false;
+  bool m_bTextIndexable = true;
+  bool m_bLongTextIndexable = true;
+  bool m_bServerTimeReturning = true;
+  bool m_bReadBackAfterUpdate = false;
+  tcDb* m_pDb;
+  teDbms m_dbms = dbmsUNIDENTIFIED;
+  std::unique_ptr<tcDbStatement> m_pRead, m_pWrite;
+  std::vector<tsColumn> m_aColumns;
+  uint16_t m_nDeclaredColumns;
+  wxString m_sName;
+  int m_nWriteBatchRows = 1, m_nReadBatchRows = 1;
+  bool m_bBulk = false;
+  wxString m_sBulkSql;
+  std::vector<std::vector<tsDbValue>> m_aBulkRows;
+  wxString m_sLastFailedInsert;
+};

@@ -1,0 +1,558 @@
+// The real connection: unixODBC with manual commit.
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlucode.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+#include <cwctype>
+#include <mutex>
+
+#include "fendcore/log/Log.h"
+#include "storage/odbc/Db.h"
+
+namespace {
+
+typedef std::basic_string<SQLWCHAR> tSqlWString;
+
+tSqlWString ToSql(const std::wstring& s) {
+  tSqlWString out;
+  out.reserve(s.size());
+  for (wchar_t c : s) {
+    uint32_t u = static_cast<uint32_t>(c);
+    if (u >= 0x10000) {
+      u -= 0x10000;
+      out.push_back(static_cast<SQLWCHAR>(0xD800 + (u >> 10)));
+      out.push_back(static_cast<SQLWCHAR>(0xDC00 + (u & 0x3FF)));
+    } else {
+      out.push_back(static_cast<SQLWCHAR>(u));
+    }
+  }
+  return out;
+}
+
+std::wstring FromSql(const SQLWCHAR* s, size_t n) {
+  std::wstring out;
+  out.reserve(n);
+  for (size_t i = 0; i < n; ++i) {
+    uint32_t u = s[i];
+    if (u >= 0xD800 && u < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+      u = 0x10000 + ((u - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    }
+    out.push_back(static_cast<wchar_t>(u));
+  }
+  return out;
+}
+
+// The environment is shared by every connection and freed with the last.
+std::mutex g_envMutex;
+SQLHENV g_env = SQL_NULL_HENV;
+std::atomic<int> g_openConnections{0};
+
+SQLHENV AcquireEnv() {
+  std::lock_guard<std::mutex> lock(g_envMutex);
+  if (g_env == SQL_NULL_HENV) {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &g_env))) return SQL_NULL_HENV;
+    SQLSetEnvAttr(g_env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLSetEnvAttr(g_env, SQL_ATTR_CONNECTION_POOLING, reinterpret_cast<SQLPOINTER>(SQL_CP_OFF), 0);
+  }
+  ++g_openConnections;
+  return g_env;
+}
+
+void ReleaseEnv() {
+  std::lock_guard<std::mutex> lock(g_envMutex);
+  if (--g_openConnections == 0 && g_env != SQL_NULL_HENV) {
+    SQLFreeHandle(SQL_HANDLE_ENV, g_env);
+    g_env = SQL_NULL_HENV;
+  }
+}
+
+// The diagnostic records of a handle: message text and whether one of them
+// says the link to the server is gone (class 08, or the server ending the
+// session).
+std::wstring Diagnostics(SQLSMALLINT type, SQLHANDLE handle, bool& lost) {
+  std::wstring text;
+  for (SQLSMALLINT rec = 1; rec < 20; ++rec) {
+    SQLWCHAR state[6] = {0};
+    SQLWCHAR msg[1024] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLRETURN rc = SQLGetDiagRecW(type, handle, rec, state, &native, msg, 1023, &len);
+    if (!SQL_SUCCEEDED(rc)) break;
+    std::wstring s = FromSql(state, 5);
+    if (s.compare(0, 2, L"08") == 0 || s == L"57P01" || s == L"57P02" || s == L"57P03") lost = true;
+    if (!text.empty()) text += L"; ";
+    text += s + L": " + FromSql(msg, std::min<size_t>(len, 1023));
+  }
+  return text;
+}
+
+class tcOdbcDb;
+
+class tcOdbcStatement : public tcDbStatement {
+ public:
+  tcOdbcStatement(tcOdbcDb* db, SQLHSTMT stmt) : m_pDb(db), m_hStmt(stmt) {}
+  ~tcOdbcStatement() override {
+    if (m_hStmt != SQL_NULL_HSTMT) SQLFreeHandle(SQL_HANDLE_STMT, m_hStmt);
+  }
+  bool Execute(const std::wstring& sql, const std::vector<tsDbValue>& params) override;
+  bool ExecuteArray(const std::wstring& sql, const std::vector<std::vector<tsDbValue>>& rows) override;
+  bool Fetch() override;
+  bool GetValue(int column, int kind, tsDbValue& value) override;
+  void Close() override {
+    SQLFreeStmt(m_hStmt, SQL_CLOSE);
+    SQLFreeStmt(m_hStmt, SQL_RESET_PARAMS);
+  }
+  void Cancel() override { SQLCancel(m_hStmt); }
+
+ private:
+  bool Fail(SQLRETURN rc, const std::wstring& sql);
+  bool Run(SQLRETURN rc, const std::wstring& sql) {
+    if (SQL_SUCCEEDED(rc) || rc == SQL_NO_DATA) return true;
+    return Fail(rc, sql);
+  }
+
+  tcOdbcDb* m_pDb;
+  SQLHSTMT m_hStmt;
+  // Parameter storage, alive while a statement runs.
+  std::vector<tSqlWString> m_texts;
+  std::vector<std::vector<SQLWCHAR>> m_textArrays;
+  std::vector<std::vector<SQLLEN>> m_lengths;
+  std::vector<std::vector<int32_t>> m_ints;
+  std::vector<std::vector<float>> m_floats;
+  std::vector<std::vector<SQL_TIMESTAMP_STRUCT>> m_times;
+};
+
+class tcOdbcDb : public tcDb {
+ public:
+  tcOdbcDb(SQLHENV env, SQLHDBC dbc) : m_hEnv(env), m_hDbc(dbc) {}
+  ~tcOdbcDb() override {
+    m_direct.reset();
+    SQLEndTran(SQL_HANDLE_DBC, m_hDbc, SQL_ROLLBACK);
+    SQLDisconnect(m_hDbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, m_hDbc);
+    ReleaseEnv();
+  }
+
+  bool Init();
+
+  teDbms Dbms() const override { return m_dbms; }
+  std::wstring DbmsName() const override { return m_sDbmsName; }
+  void ServerVersion(int v[3]) const override { std::copy(m_server, m_server + 3, v); }
+  void DriverVersion(int v[3]) const override { std::copy(m_driver, m_driver + 3, v); }
+  int GetTypeInfVarchar() const override { return m_nVarchar; }
+  int GetTypeInfMemo() const override { return m_nMemo; }
+  std::wstring TypeName(int kind) const override {
+    switch (kind) {
+      case DBCOL_INTEGER: return m_sInteger;
+      case DBCOL_REAL: return m_sReal;
+      case DBCOL_TIMESTAMP: return m_sTimestamp;
+      case DBCOL_LONGTEXT: return m_sMemo;
+      default: return m_sVarchar;
+    }
+  }
+  bool CanSelectForUpdate() const override { return m_bSelectForUpdate; }
+
+  std::unique_ptr<tcDbStatement> NewStatement() override {
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hDbc, &stmt))) {
+      NoteFailure(SQL_HANDLE_DBC, m_hDbc, L"SQLAllocHandle");
+      return nullptr;
+    }
+    return std::make_unique<tcOdbcStatement>(this, stmt);
+  }
+  bool ExecSql(const std::wstring& sql) override {
+    if (!m_direct) m_direct = NewStatement();
+    if (!m_direct) return false;
+    m_direct->Close();
+    return m_direct->Execute(sql, {});
+  }
+  bool GetNext() override { return m_direct && m_direct->Fetch(); }
+  bool GetData(int column, int kind, tsDbValue& value) override {
+    return m_direct && m_direct->GetValue(column, kind, value);
+  }
+  bool CommitTrans() override { return EndTran(SQL_COMMIT); }
+  bool RollbackTrans() override { return EndTran(SQL_ROLLBACK); }
+  bool TableExists(const std::wstring& table) override;
+
+  // Records a failure of a call on the handle; sets the lost flag when the
+  // link is gone.
+  void NoteFailure(SQLSMALLINT type, SQLHANDLE handle, const std::wstring& what) {
+    bool lost = false;
+    std::wstring diag = Diagnostics(type, handle, lost);
+    if (!lost) {
+      SQLUINTEGER dead = SQL_CD_FALSE;
+      if (SQL_SUCCEEDED(SQLGetConnectAttr(m_hDbc, SQL_ATTR_CONNECTION_DEAD, &dead, 0, nullptr)) &&
+          dead == SQL_CD_TRUE)
+        lost = true;
+    }
+    if (lost) m_bConnectionLost = true;
+    m_sLastError = diag;
+    kwLog(L"DB: %ls failed: %ls%ls", what.c_str(), diag.c_str(), lost ? L" (connection lost)" : L"");
+  }
+
+ private:
+  bool EndTran(SQLSMALLINT how) {
+    if (m_direct) m_direct->Close();
+    SQLRETURN rc = SQLEndTran(SQL_HANDLE_DBC, m_hDbc, how);
+    if (SQL_SUCCEEDED(rc)) return true;
+    NoteFailure(SQL_HANDLE_DBC, m_hDbc, how == SQL_COMMIT ? L"COMMIT" : L"ROLLBACK");
+    return false;
+  }
+  std::wstring InfoText(SQLUSMALLINT what) {
+    SQLWCHAR buf[512] = {0};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfoW(m_hDbc, what, buf, sizeof(buf) - sizeof(SQLWCHAR), &len))) return L"";
+    return FromSql(buf, std::min<size_t>(len / sizeof(SQLWCHAR), 511));
+  }
+  // Type name, size and whether the name takes a width, for an SQL type.
+  bool TypeInfo(SQLSMALLINT sqlType, std::wstring& name, int& size, bool& takesWidth);
+
+  SQLHENV m_hEnv;
+  SQLHDBC m_hDbc;
+  std::unique_ptr<tcDbStatement> m_direct;
+  teDbms m_dbms = dbmsUNIDENTIFIED;
+  std::wstring m_sDbmsName;
+  int m_server[3] = {0, 0, 0};
+  int m_driver[3] = {0, 0, 0};
+  int m_nVarchar = 255, m_nMemo = 65535;
+  std::wstring m_sVarchar = L"VARCHAR(%d)", m_sMemo = L"TEXT", m_sInteger = L"INTEGER", m_sReal = L"REAL",
+               m_sTimestamp = L"TIMESTAMP";
+  bool m_bSelectForUpdate = false;
+};
+
+void ParseVersion(const std::wstring& text, int v[3]) {
+  int part = 0;
+  v[0] = v[1] = v[2] = 0;
+  bool digits = false;
+  for (wchar_t c : text) {
+    if (c >= L'0' && c <= L'9') {
+      v[part] = v[part] * 10 + (c - L'0');
+      digits = true;
+    } else if (digits) {
+      if (++part == 3) break;
+      digits = false;
+    }
+  }
+}
+
+bool tcOdbcDb::TypeInfo(SQLSMALLINT sqlType, std::wstring& name, int& size, bool& takesWidth) {
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hDbc, &st))) return false;
+  bool found = false;
+  if (SQL_SUCCEEDED(SQLGetTypeInfoW(st, sqlType)) && SQL_SUCCEEDED(SQLFetch(st))) {
+    SQLWCHAR buf[256] = {0};
+    SQLLEN ind = 0;
+    if (SQL_SUCCEEDED(SQLGetData(st, 1, SQL_C_WCHAR, buf, sizeof(buf) - sizeof(SQLWCHAR), &ind)) && ind > 0)
+      name = FromSql(buf, std::min<size_t>(ind / sizeof(SQLWCHAR), 255));
+    SQLINTEGER col = 0;
+    if (SQL_SUCCEEDED(SQLGetData(st, 3, SQL_C_SLONG, &col, 0, &ind)) && ind != SQL_NULL_DATA) size = col;
+    SQLWCHAR params[256] = {0};
+    takesWidth = false;
+    if (SQL_SUCCEEDED(SQLGetData(st, 6, SQL_C_WCHAR, params, sizeof(params) - sizeof(SQLWCHAR), &ind)) && ind > 0)
+      takesWidth = true;
+    found = !name.empty();
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return found;
+}
+
+bool tcOdbcDb::Init() {
+  m_sDbmsName = InfoText(SQL_DBMS_NAME);
+  m_dbms = tDbmsFromName(m_sDbmsName);
+  ParseVersion(InfoText(SQL_DBMS_VER), m_server);
+  ParseVersion(InfoText(SQL_DRIVER_VER), m_driver);
+  if (!SQL_SUCCEEDED(SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                       SQL_IS_UINTEGER))) {
+    NoteFailure(SQL_HANDLE_DBC, m_hDbc, L"manual commit");
+    return false;
+  }
+  SQLUINTEGER conc = 0;
+  if (SQL_SUCCEEDED(SQLGetInfoW(m_hDbc, SQL_SCROLL_CONCURRENCY, &conc, sizeof(conc), nullptr)))
+    m_bSelectForUpdate = (conc & SQL_SCCO_LOCK) != 0;
+
+  std::wstring name;
+  int size = 0;
+  bool width = false;
+  if (TypeInfo(SQL_WVARCHAR, name, size, width) || TypeInfo(SQL_VARCHAR, name, size, width)) {
+    m_sVarchar = width ? name + L"(%d)" : name;
+    if (size > 0) m_nVarchar = size;
+  }
+  size = 0;
+  if (TypeInfo(SQL_WLONGVARCHAR, name, size, width) || TypeInfo(SQL_LONGVARCHAR, name, size, width)) {
+    m_sMemo = name;
+    if (size > 0) m_nMemo = size;
+  }
+  if (TypeInfo(SQL_INTEGER, name, size, width)) m_sInteger = name;
+  if (TypeInfo(SQL_REAL, name, size, width)) m_sReal = name;
+  if (TypeInfo(SQL_TYPE_TIMESTAMP, name, size, width)) m_sTimestamp = name;
+
+  switch (m_dbms) {
+    case dbmsSQLITE:
+      // Readers go on while one writer saves. The journal mode can't change
+      // inside a transaction.
+      SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_ON), SQL_IS_UINTEGER);
+      ExecSql(L"PRAGMA journal_mode=WAL");
+      if (m_direct) m_direct->Close();
+      SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                        SQL_IS_UINTEGER);
+      break;
+    case dbmsPOSTGRES:
+      // The names psqlODBC gives are internal ("int4", "float4"); the
+      // standard names read better in the catalog.
+      m_sInteger = L"integer";
+      m_sReal = L"real";
+      m_sTimestamp = L"timestamp";
+      m_sVarchar = L"varchar(%d)";
+      m_sMemo = L"text";
+      break;
+    default: break;
+  }
+  return true;
+}
+
+bool tcOdbcDb::TableExists(const std::wstring& table) {
+  SQLHSTMT st = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hDbc, &st))) return false;
+  bool found = false;
+  std::wstring lower = table, upper = table;
+  for (auto& c : lower) c = static_cast<wchar_t>(std::towlower(c));
+  for (auto& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  const std::wstring* names[] = {&table, &lower, &upper};
+  for (const std::wstring* n : names) {
+    tSqlWString sn = ToSql(*n);
+    tSqlWString kind = ToSql(L"TABLE");
+    SQLFreeStmt(st, SQL_CLOSE);
+    SQLRETURN rc = SQLTablesW(st, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(sn.c_str()), SQL_NTS,
+                              const_cast<SQLWCHAR*>(kind.c_str()), SQL_NTS);
+    if (!SQL_SUCCEEDED(rc)) {
+      NoteFailure(SQL_HANDLE_STMT, st, L"SQLTables");
+      break;
+    }
+    while (!found && SQL_SUCCEEDED(SQLFetch(st))) {
+      SQLWCHAR buf[512] = {0};
+      SQLLEN ind = 0;
+      if (SQL_SUCCEEDED(SQLGetData(st, 3, SQL_C_WCHAR, buf, sizeof(buf) - sizeof(SQLWCHAR), &ind)) && ind > 0) {
+        std::wstring got = FromSql(buf, std::min<size_t>(ind / sizeof(SQLWCHAR), 511));
+        for (auto& c : got) c = static_cast<wchar_t>(std::towlower(c));
+        found = got == lower;
+      }
+    }
+    if (found) break;
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, st);
+  return found;
+}
+
+bool tcOdbcStatement::Fail(SQLRETURN rc, const std::wstring& sql) {
+  m_pDb->NoteFailure(SQL_HANDLE_STMT, m_hStmt, sql);
+  return false;
+}
+
+SQL_TIMESTAMP_STRUCT ToOdbc(const tsDbTimestamp& t) {
+  SQL_TIMESTAMP_STRUCT s;
+  s.year = t.year;
+  s.month = t.month;
+  s.day = t.day;
+  s.hour = t.hour;
+  s.minute = t.minute;
+  s.second = t.second;
+  s.fraction = t.fraction;
+  return s;
+}
+
+bool tcOdbcStatement::Execute(const std::wstring& sql, const std::vector<tsDbValue>& params) {
+  if (params.empty()) {
+    Close();
+    m_pDb->LogSql(sql);
+    tSqlWString s = ToSql(sql);
+    return Run(SQLExecDirectW(m_hStmt, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS), sql);
+  }
+  return ExecuteArray(sql, {params});
+}
+
+bool tcOdbcStatement::ExecuteArray(const std::wstring& sql, const std::vector<std::vector<tsDbValue>>& rows) {
+  Close();
+  m_pDb->LogSql(sql);
+  if (rows.empty()) return true;
+  const size_t nRows = rows.size();
+  const size_t nParams = rows[0].size();
+  tSqlWString s = ToSql(sql);
+  if (!Run(SQLPrepareW(m_hStmt, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS), sql)) return false;
+  SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_BIND_TYPE, reinterpret_cast<SQLPOINTER>(SQL_PARAM_BIND_BY_COLUMN), 0);
+  SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(nRows), 0);
+  m_textArrays.assign(nParams, {});
+  m_lengths.assign(nParams, std::vector<SQLLEN>(nRows, 0));
+  m_ints.assign(nParams, {});
+  m_floats.assign(nParams, {});
+  m_times.assign(nParams, {});
+  for (size_t p = 0; p < nParams; ++p) {
+    const int kind = rows[0][p].kind;
+    SQLRETURN rc;
+    std::vector<SQLLEN>& len = m_lengths[p];
+    if (tDbKindIsText(kind)) {
+      std::vector<tSqlWString> conv(nRows);
+      size_t width = 1;
+      for (size_t r = 0; r < nRows; ++r) {
+        conv[r] = ToSql(rows[r][p].text);
+        width = std::max(width, conv[r].size() + 1);
+      }
+      std::vector<SQLWCHAR>& buf = m_textArrays[p];
+      buf.assign(width * nRows, 0);
+      for (size_t r = 0; r < nRows; ++r) {
+        std::copy(conv[r].begin(), conv[r].end(), buf.begin() + r * width);
+        len[r] = rows[r][p].isNull ? SQL_NULL_DATA : static_cast<SQLLEN>(conv[r].size() * sizeof(SQLWCHAR));
+      }
+      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_WCHAR,
+                            kind == DBCOL_LONGTEXT ? SQL_WLONGVARCHAR : SQL_WVARCHAR, width - 1 ? width - 1 : 1, 0,
+                            buf.data(), static_cast<SQLLEN>(width * sizeof(SQLWCHAR)), len.data());
+    } else if (kind == DBCOL_INTEGER) {
+      m_ints[p].resize(nRows);
+      for (size_t r = 0; r < nRows; ++r) {
+        m_ints[p][r] = rows[r][p].i;
+        len[r] = rows[r][p].isNull ? SQL_NULL_DATA : 0;
+      }
+      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_SLONG, SQL_INTEGER, 0,
+                            0, m_ints[p].data(), 0, len.data());
+    } else if (kind == DBCOL_REAL) {
+      m_floats[p].resize(nRows);
+      for (size_t r = 0; r < nRows; ++r) {
+        m_floats[p][r] = static_cast<float>(rows[r][p].f);
+        len[r] = rows[r][p].isNull ? SQL_NULL_DATA : 0;
+      }
+      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_FLOAT, SQL_REAL, 0, 0,
+                            m_floats[p].data(), 0, len.data());
+    } else {
+      m_times[p].resize(nRows);
+      for (size_t r = 0; r < nRows; ++r) {
+        m_times[p][r] = ToOdbc(rows[r][p].ts);
+        len[r] = rows[r][p].isNull ? SQL_NULL_DATA : 0;
+      }
+      rc = SQLBindParameter(m_hStmt, static_cast<SQLUSMALLINT>(p + 1), SQL_PARAM_INPUT, SQL_C_TYPE_TIMESTAMP,
+                            SQL_TYPE_TIMESTAMP, 23, 3, m_times[p].data(), 0, len.data());
+    }
+    if (!SQL_SUCCEEDED(rc)) return Fail(rc, sql);
+  }
+  std::vector<SQLUSMALLINT> status(nRows, SQL_PARAM_UNUSED);
+  SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_STATUS_PTR, status.data(), 0);
+  SQLRETURN rc = SQLExecute(m_hStmt);
+  SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAM_STATUS_PTR, nullptr, 0);
+  SQLSetStmtAttr(m_hStmt, SQL_ATTR_PARAMSET_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+  if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA) return Fail(rc, sql);
+  for (SQLUSMALLINT st : status)
+    if (st == SQL_PARAM_ERROR) {
+      m_pDb->NoteFailure(SQL_HANDLE_STMT, m_hStmt, sql);
+      return false;
+    }
+  return true;
+}
+
+bool tcOdbcStatement::Fetch() {
+  SQLRETURN rc = SQLFetch(m_hStmt);
+  if (SQL_SUCCEEDED(rc)) return true;
+  if (rc != SQL_NO_DATA) Fail(rc, L"SQLFetch");
+  return false;
+}
+
+bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
+  value = tsDbValue();
+  value.kind = kind;
+  SQLUSMALLINT col = static_cast<SQLUSMALLINT>(column + 1);
+  SQLLEN ind = 0;
+  SQLRETURN rc;
+  if (tDbKindIsText(kind)) {
+    tSqlWString all;
+    SQLWCHAR chunk[4096];
+    for (;;) {
+      rc = SQLGetData(m_hStmt, col, SQL_C_WCHAR, chunk, sizeof(chunk), &ind);
+      if (rc == SQL_NO_DATA) break;
+      if (!SQL_SUCCEEDED(rc)) return Fail(rc, L"SQLGetData");
+      if (ind == SQL_NULL_DATA) {
+        value.isNull = true;
+        break;
+      }
+      size_t got = (ind == SQL_NO_TOTAL || ind >= static_cast<SQLLEN>(sizeof(chunk)))
+                       ? sizeof(chunk) / sizeof(SQLWCHAR) - 1
+                       : static_cast<size_t>(ind) / sizeof(SQLWCHAR);
+      all.append(chunk, got);
+      if (rc == SQL_SUCCESS) break;
+    }
+    value.text = FromSql(all.data(), all.size());
+    return true;
+  }
+  if (kind == DBCOL_INTEGER) {
+    SQLINTEGER v = 0;
+    rc = SQLGetData(m_hStmt, col, SQL_C_SLONG, &v, 0, &ind);
+    value.i = v;
+  } else if (kind == DBCOL_REAL) {
+    float v = 0;
+    rc = SQLGetData(m_hStmt, col, SQL_C_FLOAT, &v, 0, &ind);
+    value.f = v;
+  } else {
+    SQL_TIMESTAMP_STRUCT t;
+    std::memset(&t, 0, sizeof(t));
+    rc = SQLGetData(m_hStmt, col, SQL_C_TYPE_TIMESTAMP, &t, sizeof(t), &ind);
+    value.ts.year = t.year;
+    value.ts.month = t.month;
+    value.ts.day = t.day;
+    value.ts.hour = t.hour;
+    value.ts.minute = t.minute;
+    value.ts.second = t.second;
+    value.ts.fraction = t.fraction;
+  }
+  if (!SQL_SUCCEEDED(rc)) return Fail(rc, L"SQLGetData");
+  value.isNull = ind == SQL_NULL_DATA;
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstring& error) {
+  SQLHENV env = AcquireEnv();
+  if (env == SQL_NULL_HENV) {
+    error = L"The ODBC environment could not be set up";
+    return nullptr;
+  }
+  SQLHDBC dbc = SQL_NULL_HDBC;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc))) {
+    ReleaseEnv();
+    error = L"No ODBC connection handle";
+    return nullptr;
+  }
+  SQLSetConnectAttr(dbc, SQL_ATTR_LOGIN_TIMEOUT, reinterpret_cast<SQLPOINTER>(15), 0);
+  SQLRETURN rc;
+  if (tIsConnectionString(info.datasource)) {
+    std::wstring cs = info.datasource;
+    if (!info.user.empty()) cs += L";UID=" + info.user;
+    if (!info.password.empty()) cs += L";PWD={" + info.password + L"}";
+    tSqlWString s = ToSql(cs);
+    SQLWCHAR out[1024];
+    SQLSMALLINT outLen = 0;
+    rc = SQLDriverConnectW(dbc, nullptr, const_cast<SQLWCHAR*>(s.c_str()), SQL_NTS, out, 1023, &outLen,
+                           SQL_DRIVER_NOPROMPT);
+  } else {
+    tSqlWString dsn = ToSql(info.datasource), user = ToSql(info.user), pwd = ToSql(info.password);
+    rc = SQLConnectW(dbc, const_cast<SQLWCHAR*>(dsn.c_str()), SQL_NTS,
+                     info.user.empty() ? nullptr : const_cast<SQLWCHAR*>(user.c_str()), info.user.empty() ? 0 : SQL_NTS,
+                     info.password.empty() ? nullptr : const_cast<SQLWCHAR*>(pwd.c_str()),
+                     info.password.empty() ? 0 : SQL_NTS);
+  }
+  if (!SQL_SUCCEEDED(rc)) {
+    bool lost = false;
+    error = Diagnostics(SQL_HANDLE_DBC, dbc, lost);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    ReleaseEnv();
+    return nullptr;
+  }
+  auto db = std::make_unique<tcOdbcDb>(env, dbc);
+  if (!db->Init()) {
+    error = db->GetLastError();
+    return nullptr;
+  }
+  return db;
+}
+
+int tOdbcOpenConnectionCount() { return g_openConnections.load(); }

@@ -1,0 +1,372 @@
+// The table layer on a recording connection: the SQL each product gets,
+// width rules, transactions, counters and reads.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "storage/FakeDb.h"
+#include "support/TestSupport.h"
+#include "fendcore/log/Log.h"
+#include "storage/odbc/DbTable.h"
+
+using namespace testsupport;
+
+namespace {
+
+bool Has(const std::vector<std::wstring>& sql, const std::wstring& s) {
+  return std::find(sql.begin(), sql.end(), s) != sql.end();
+}
+
+// A table with an integer, a text, a long text and an integer index, and a
+// primary key.
+std::unique_ptr<tcDbTable> IndexedTable(FakeDb& db) {
+  auto t = std::make_unique<tcDbTable>("zv_t", 5, &db);
+  t->AddColumn("node_id", DBCOL_INTEGER, DBKEY_PRIMARY);
+  t->AddColumn("name", DBCOL_TEXT, DBKEY_INDEX);
+  t->AddColumn("data", DBCOL_LONGTEXT, DBKEY_INDEX);
+  t->AddColumn("sortorder", DBCOL_INTEGER, DBKEY_INDEX);
+  t->AddColumn("body", DBCOL_LONGTEXT, DBKEY_UNIQUE_INDEX);
+  return t;
+}
+
+struct IndexCase {
+  teDbms dbms;
+  std::vector<std::wstring> expected;
+  std::vector<std::wstring> absent;
+};
+
+TEST(DbTable, IndexStatementsPerProduct) {
+  const IndexCase cases[] = {
+      {dbmsPOSTGRES,
+       {L"CREATE TABLE zv_t (node_id integer NOT NULL,name varchar(400000),data text,sortorder integer,body text,"
+        L"PRIMARY KEY (node_id))",
+        L"CREATE INDEX idx_zv_t_1 ON zv_t ((substr(name,1,500)))",
+        L"CREATE INDEX idx_zv_t_2 ON zv_t ((substr(data,1,500)))", L"CREATE INDEX idx_zv_t_3 ON zv_t (sortorder)",
+        L"CREATE UNIQUE INDEX idxu_zv_t_1 ON zv_t ((substr(body,1,500)))"},
+       {}},
+      {dbmsMY_SQL,
+       {L"CREATE INDEX idx_zv_t_1 ON zv_t (name(20))", L"CREATE INDEX idx_zv_t_2 ON zv_t (data(20))",
+        L"CREATE INDEX idx_zv_t_3 ON zv_t (sortorder)", L"CREATE INDEX idxu_zv_t_1 ON zv_t (body(4095))"},
+       {}},
+      // No index on long text, but its number is used up.
+      {dbmsORACLE,
+       {L"CREATE INDEX idx_zv_t_1 ON zv_t (\"name\")", L"CREATE INDEX idx_zv_t_3 ON zv_t (\"sortorder\")"},
+       {L"CREATE INDEX idx_zv_t_2 ON zv_t (\"data\")", L"CREATE INDEX idxu_zv_t_1 ON zv_t (\"body\")"}},
+      {dbmsMS_SQL_SERVER,
+       {L"CREATE INDEX idx_zv_t_1 ON zv_t (\"name\")", L"CREATE INDEX idx_zv_t_3 ON zv_t (\"sortorder\")"},
+       {L"CREATE INDEX idx_zv_t_2 ON zv_t (\"data\")", L"CREATE INDEX idxu_zv_t_1 ON zv_t (\"body\")"}},
+  };
+  for (const IndexCase& c : cases) {
+    SCOPED_TRACE(tDbmsDisplayName(c.dbms));
+    FakeDb db(c.dbms);
+    auto t = IndexedTable(db);
+    ASSERT_TRUE(t->CreateTable());
+    const auto sql = db.Sql();
+    for (const auto& e : c.expected) EXPECT_TRUE(Has(sql, e)) << wxString(e);
+    for (const auto& a : c.absent) EXPECT_FALSE(Has(sql, a)) << wxString(a);
+    EXPECT_EQ(L"<commit>", sql.back()) << "the indexes are committed";
+    EXPECT_TRUE(t->CreateTable()) << "a second call succeeds at once";
+    EXPECT_EQ(sql.size(), db.calls.size());
+  }
+}
+
+TEST(DbTable, FailedIndexFailsTheCreation) {
+  FakeDb db(dbmsPOSTGRES);
+  db.onExecute = [](const std::wstring& sql, const std::vector<tsDbValue>&, tFakeRows&) {
+    return sql.find(L"idx_zv_t_2") == std::wstring::npos;
+  };
+  auto t = IndexedTable(db);
+  EXPECT_FALSE(t->CreateTable());
+  EXPECT_EQ(0, db.commits);
+}
+
+TEST(DbTable, WidthsPerProductAndCaps) {
+  struct {
+    teDbms dbms;
+    int major, varchar, memo;
+    int text, longText;
+  } const cases[] = {
+      {dbmsPOSTGRES, 15, 255, 8190, 400000, 500000},
+      {dbmsORACLE, 19, 4000, 1000, 4000, 4000},  // long text raised to the text width
+      {dbmsMS_SQL_SERVER, 15, 8000, 100000, 8000, 500000},
+      {dbmsMS_SQL_SERVER, 8, 8000, 100000, 8000, 100000},
+      {dbmsMY_SQL, 8, 255, 65535, 2000, 65535},
+      {dbmsMY_SQL, 4, 255, 65535, 65535, 65535},
+      {dbmsUNIDENTIFIED, 1, 1000000, 2000000, 500000, 500000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tDbmsDisplayName(c.dbms));
+    FakeDb db(c.dbms, c.major);
+    db.varchar = c.varchar;
+    db.memo = c.memo;
+    tcDbTable t("zv_x", 1, &db);
+    EXPECT_EQ(c.text, t.GetTextLimit());
+    EXPECT_EQ(c.longText, t.GetLongTextLimit());
+    EXPECT_EQ(c.text / 2, t.GetMaxTextChars());
+  }
+}
+
+// A users-like table inside a transaction.
+std::unique_ptr<tcDbTable> UsersTable(FakeDb& db) {
+  auto t = std::make_unique<tcDbTable>("zv_users", 3, &db);
+  t->AddColumn("user_id", DBCOL_INTEGER, DBKEY_PRIMARY);
+  t->AddColumn("name", DBCOL_TEXT);
+  t->AddColumn("modified", DBCOL_TIMESTAMP);
+  return t;
+}
+
+TEST(DbTable, UpdateTailsAndServerTime) {
+  tsDbTimestamp stamp;
+  stamp.year = 2024, stamp.month = 5, stamp.day = 1, stamp.hour = 13, stamp.minute = 4, stamp.second = 5;
+  struct {
+    teDbms dbms;
+    std::wstring statement;
+    std::wstring timeQuery;  // run after the update ("" for none)
+  } const cases[] = {
+      {dbmsPOSTGRES,
+       L"UPDATE zv_users SET modified = CAST(timeofday() AS timestamp) RETURNING CAST(timeofday() AS timestamp)",
+       L""},
+      {dbmsMS_SQL_SERVER, L"UPDATE zv_users SET \"modified\" = CURRENT_TIMESTAMP OUTPUT CURRENT_TIMESTAMP", L""},
+      {dbmsMY_SQL, L"UPDATE zv_users SET modified = Now();", L"SELECT Now()"},
+      {dbmsORACLE, L"UPDATE zv_users SET \"modified\" = sysdate", L"SELECT sysdate from dual;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tDbmsDisplayName(c.dbms));
+    FakeDb db(c.dbms);
+    db.onExecute = [&](const std::wstring& sql, const std::vector<tsDbValue>&, tFakeRows& rows) {
+      if (sql.find(L"RETURNING") != std::wstring::npos || sql.find(L"OUTPUT") != std::wstring::npos ||
+          sql.rfind(L"SELECT", 0) == 0)
+        rows.push_back({tsDbValue::Time(stamp)});
+      return true;
+    };
+    auto t = UsersTable(db);
+    ASSERT_TRUE(t->StartAtomicTransaction());
+    ASSERT_TRUE(t->Update("n", L"modified"));
+    EXPECT_EQ(c.statement, db.calls[0].sql);
+    if (!c.timeQuery.empty()) EXPECT_EQ(c.timeQuery, db.calls[1].sql);
+    ASSERT_TRUE(t->HasLastNow());
+    wxDateTime now = t->GetLastNow();
+    EXPECT_EQ(2024, now.GetYear());
+    EXPECT_EQ(13, now.GetHour());
+    EXPECT_FALSE(t->HasLastNow()) << "handed over once";
+    EXPECT_TRUE(t->EndAtomicTransaction(false));
+  }
+}
+
+TEST(DbTable, UpdateBindsTextAndRefusesForeignLiterals) {
+  FakeDb db(dbmsPOSTGRES);
+  auto t = UsersTable(db);
+  ASSERT_TRUE(t->StartAtomicTransaction());
+  const wchar_t* text = L"O'Brien \\ co";
+  ASSERT_TRUE(t->Update("sdWi", L"name", text, L"modified", L"'2024-05-01 13:04:05.007'", L"user_id", 5));
+  EXPECT_EQ(L"UPDATE zv_users SET name = ?,modified = '2024-05-01 13:04:05.007' WHERE user_id = '5';",
+            db.calls.back().sql);
+  ASSERT_EQ(1u, db.calls.back().params.size());
+  EXPECT_EQ(text, db.calls.back().params[0].text) << "the text reaches the server unchanged";
+
+  const size_t before = db.calls.size();
+  EXPECT_FALSE(t->Update("dWi", L"modified", L"'x'; DROP TABLE zv_users; --", L"user_id", 5));
+  EXPECT_EQ(before, db.calls.size()) << "nothing runs";
+  EXPECT_TRUE(t->EndAtomicTransaction(false));
+}
+
+TEST(DbTable, InsertRowBindsValuesAndTakesOnlyNumbersAndDatesAsLiterals) {
+  FakeDb db(dbmsPOSTGRES);
+  auto t = UsersTable(db);
+  tsDbTimestamp ts;
+  ts.year = 2024, ts.month = 1, ts.day = 2;
+  ASSERT_TRUE(t->InsertRow("??N", 7, L"a'b", &ts));
+  EXPECT_EQ(L"INSERT INTO zv_users (user_id,name,modified) VALUES (?,?,CAST(timeofday() AS timestamp))",
+            db.calls.back().sql);
+  ASSERT_EQ(2u, db.calls.back().params.size());
+  EXPECT_EQ(7, db.calls.back().params[0].i);
+  EXPECT_EQ(L"a'b", db.calls.back().params[1].text);
+
+  ASSERT_TRUE(t->InsertRow("-?-", L"12", L"x", L"'2024-05-01 13:04:05.007'"));
+  EXPECT_EQ(L"INSERT INTO zv_users (user_id,name,modified) VALUES (12,?,'2024-05-01 13:04:05.007')",
+            db.calls.back().sql);
+  const size_t before = db.calls.size();
+  EXPECT_FALSE(t->InsertRow("-??", L"1); DELETE FROM zv_users; --", L"x", &ts));
+  EXPECT_FALSE(t->InsertRow("?-?", 1, L"'text'", &ts));
+  EXPECT_EQ(before, db.calls.size());
+}
+
+TEST(DbTable, BulkInsertSendsParameterArraysOfTheBatchSize) {
+  FakeDb db(dbmsPOSTGRES);
+  int arrays = 0;
+  auto t = UsersTable(db);
+  t->SetWriteBatchRows(3);
+  tsDbTimestamp ts;
+  ASSERT_TRUE(t->StartBulkInsert());
+  for (int i = 0; i < 7; ++i) ASSERT_TRUE(t->InsertRow("???", i, L"n", &ts));
+  arrays = db.Count(L"INSERT INTO");
+  EXPECT_EQ(6, arrays) << "two full arrays of three rows sent";
+  ASSERT_TRUE(t->EndBulkInsert());
+  EXPECT_EQ(7, db.Count(L"INSERT INTO"));
+
+  FakeDb oracle(dbmsORACLE);
+  tcDbTable o("zv_o", 1, &oracle);
+  EXPECT_EQ(dbmsORACLE, o.SetWriteBatchRows(100));
+  EXPECT_EQ(1, o.GetWriteBatchRows());
+}
+
+// A counter at the server holding 1000.
+void CountAt(FakeDb& db, int& counter) {
+  db.onExecute = [&counter](const std::wstring& sql, const std::vector<tsDbValue>&, tFakeRows& rows) {
+    if (sql.find(L"RETURNING") != std::wstring::npos) {
+      counter += 201;
+      rows.push_back({tsDbValue::Int(counter)});
+    } else if (sql.rfind(L"SELECT", 0) == 0) {
+      rows.push_back({tsDbValue::Int(counter)});
+    } else if (sql.rfind(L"UPDATE", 0) == 0) {
+      size_t q = sql.find(L"= '");
+      counter = std::stoi(sql.substr(q + 3));
+    }
+    return true;
+  };
+}
+
+TEST(DbTable, IncrementOnBothPaths) {
+  struct {
+    teDbms dbms;
+    std::wstring first;
+  } const cases[] = {
+      {dbmsPOSTGRES, L"UPDATE zv_nextid SET nextnodeid = (nextnodeid+201) RETURNING nextnodeid;"},
+      {dbmsMY_SQL, L"SELECT nextnodeid FROM zv_nextid FOR UPDATE;"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tDbmsDisplayName(c.dbms));
+    FakeDb db(c.dbms);
+    int counter = 1000;
+    CountAt(db, counter);
+    tcDbTable t("zv_nextid", 1, &db);
+    t.AddColumn("nextnodeid", DBCOL_INTEGER);
+    EXPECT_EQ(1001u, t.Increment("nextnodeid", 0, "", 201));
+    EXPECT_EQ(1201, counter);
+    EXPECT_EQ(c.first, db.calls[0].sql);
+    EXPECT_EQ(1, db.commits);
+  }
+  FakeDb failing(dbmsPOSTGRES);
+  failing.onExecute = [](const std::wstring&, const std::vector<tsDbValue>&, tFakeRows&) { return false; };
+  tcDbTable t("zv_nextid", 1, &failing);
+  t.AddColumn("nextnodeid", DBCOL_INTEGER);
+  EXPECT_EQ(0u, t.Increment("nextnodeid", 0, "", 201));
+  EXPECT_EQ(0, failing.commits);
+}
+
+TEST(DbTable, FormatDateTimePerProduct) {
+  wxDateTime t(1, wxDateTime::May, 2024, 13, 4, 5, 7);
+  FakeDb pg(dbmsPOSTGRES), ora(dbmsORACLE);
+  tcDbTable a("zv_a", 1, &pg), b("zv_b", 1, &ora);
+  EXPECT_EQ("'2024-05-01 13:04:05.007'", a.FormatDateTime(t));
+  EXPECT_EQ("TO_DATE('2024-05-01:13:04:05','yyyy/mm/dd:hh24:mi:ss')", b.FormatDateTime(t));
+  EXPECT_TRUE(tcDbTable::IsSafeLiteral(a.FormatDateTime(t)));
+  EXPECT_TRUE(tcDbTable::IsSafeLiteral(b.FormatDateTime(t)));
+  tsDbTimestamp ts = tcDbTable::DateTimeToTimestamp(t);
+  EXPECT_EQ(5, ts.month);
+  EXPECT_EQ(7000000u, ts.fraction);
+  EXPECT_EQ(t, tcDbTable::TimestampToDateTime(ts));
+}
+
+class DbTableTransactions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tcDbTable::ClearTransactionRegistry();
+    log = dir.path() + "/log.txt";
+    kwLogInit(wxString(log).ToStdWstring());
+  }
+  void TearDown() override { kwLogDone(); }
+  std::string Log() { return ReadFile(log); }
+  TempDir dir;
+  std::string log;
+  FakeDb db{dbmsPOSTGRES};
+};
+
+TEST_F(DbTableTransactions, TwoTablesCommitOnlyWhenBothCommit) {
+  tcDbTable a("zv_a", 1, &db), b("zv_b", 1, &db);
+  ASSERT_TRUE(a.StartAtomicTransaction());
+  ASSERT_TRUE(b.StartAtomicTransaction());
+  EXPECT_TRUE(a.EndAtomicTransaction(true));
+  EXPECT_EQ(0, db.commits) << "delayed until the last table ends";
+  EXPECT_TRUE(b.EndAtomicTransaction(true));
+  EXPECT_EQ(1, db.commits);
+  EXPECT_EQ(0, db.rollbacks);
+  EXPECT_NE(std::string::npos, Log().find("Delaying commit until all other open transactions are also closed"));
+}
+
+TEST_F(DbTableTransactions, CommitThenRollbackRollsBackEverything) {
+  tcDbTable a("zv_a", 1, &db), b("zv_b", 1, &db);
+  ASSERT_TRUE(a.StartAtomicTransaction());
+  ASSERT_TRUE(b.StartAtomicTransaction());
+  EXPECT_TRUE(a.EndAtomicTransaction(true));
+  EXPECT_TRUE(b.EndAtomicTransaction(false));
+  EXPECT_EQ(0, db.commits);
+  EXPECT_EQ(1, db.rollbacks);
+  EXPECT_FALSE(tcDbTable::IsRollbackPending(&db));
+}
+
+TEST_F(DbTableTransactions, RollbackThenCommitRollsBackWithTheNotice) {
+  tcDbTable a("zv_a", 1, &db), b("zv_b", 1, &db);
+  ASSERT_TRUE(a.StartAtomicTransaction());
+  ASSERT_TRUE(b.StartAtomicTransaction());
+  EXPECT_TRUE(a.EndAtomicTransaction(false));
+  EXPECT_TRUE(tcDbTable::IsRollbackPending(&db));
+  EXPECT_TRUE(b.EndAtomicTransaction(true));
+  EXPECT_EQ(0, db.commits);
+  EXPECT_EQ(1, db.rollbacks);
+  EXPECT_FALSE(tcDbTable::IsRollbackPending(&db));
+  EXPECT_NE(std::string::npos, Log().find("Other tables have failed so this table will also be rolled back."));
+}
+
+TEST_F(DbTableTransactions, SecondStartIsRefusedAndFailedCommitReported) {
+  tcDbTable a("zv_a", 1, &db);
+  ASSERT_TRUE(a.StartAtomicTransaction());
+  EXPECT_FALSE(a.StartAtomicTransaction());
+  EXPECT_NE(std::string::npos, Log().find("as we already have an unclosed transaction for this table"));
+  db.commitFails = true;
+  db.SetConnectionLost(true);
+  EXPECT_FALSE(a.EndAtomicTransaction(true));
+  EXPECT_TRUE(a.IsInTransaction());
+  EXPECT_NE(std::string::npos, Log().find("Connection fail while committing changes [zv_a]"));
+}
+
+TEST_F(DbTableTransactions, ReadsAreTriedFiftyOneTimes) {
+  db.onExecute = [](const std::wstring& sql, const std::vector<tsDbValue>&, tFakeRows&) {
+    return sql.rfind(L"SELECT", 0) != 0;
+  };
+  tcDbTable t("zv_a", 2, &db);
+  t.AddColumn("a", DBCOL_INTEGER);
+  t.AddColumn("b", DBCOL_TEXT);
+  EXPECT_FALSE(t.StartRead("a", "b = '1'"));
+  EXPECT_EQ(51, db.Count(L"SELECT a,b FROM zv_a WHERE b = '1' ORDER BY a"));
+  EXPECT_NE(std::string::npos, Log().find("StartRead failed [zv_a] [a] [b = '1']"));
+  EXPECT_FALSE(t.StartSQLRead("SELECT a,b FROM zv_a"));
+  EXPECT_EQ(51, db.Count(L"SELECT a,b FROM zv_a") - 51);
+
+  // A lost connection ends the attempts at once: the caller reconnects.
+  db.calls.clear();
+  db.SetConnectionLost(true);
+  EXPECT_FALSE(t.StartRead("", ""));
+  EXPECT_EQ(1u, db.calls.size());
+}
+
+TEST_F(DbTableTransactions, RowsFillTheColumnsInOrder) {
+  db.onExecute = [](const std::wstring& sql, const std::vector<tsDbValue>&, tFakeRows& rows) {
+    rows.push_back({tsDbValue::Int(3), tsDbValue::Text(L"x\\\\y")});
+    rows.push_back({tsDbValue::Int(4), tsDbValue::Null(DBCOL_TEXT)});
+    return true;
+  };
+  tcDbTable t("zv_a", 2, &db);
+  t.AddColumn("a", DBCOL_INTEGER);
+  t.AddColumn("b", DBCOL_TEXT);
+  ASSERT_TRUE(t.StartRead("", ""));
+  ASSERT_TRUE(t.GetRow());
+  EXPECT_EQ(3, t.GetInt(0));
+  EXPECT_EQ("x\\\\y", t.GetString(1)) << "texts come back unchanged";
+  ASSERT_TRUE(t.GetRow());
+  EXPECT_TRUE(t.IsNull(1));
+  EXPECT_FALSE(t.GetRow());
+  EXPECT_FALSE(t.IsReading());
+}
+
+}  // namespace

@@ -24,6 +24,7 @@
 #include "import/ImportExcel.h"
 #include "import/TBXImporter.h"
 #include "import/XMLImportRegistration.h"
+#include "storage/ODBC.h"
 #include "app/Preferences.h"
 
 namespace {
@@ -34,8 +35,6 @@ namespace {
 const wchar_t* const kGuidWelshSort = L"{16E5070A-A0DD-4D16-90E9-ADE5980CC1F7}";
 const wchar_t* const kGuidLuaSort = L"{9D93CFE2-D41D-4BEF-AED6-F2499EE3A7B3}";
 
-const wchar_t* const kGuidODBC = L"{015DBB34-D35A-4399-BBDC-093294D3FE2D}";
-const wchar_t* const kGuidCached = L"{58459134-0213-4978-8AF3-B9D06BAEF904}";
 const wchar_t* const kGuidExportCSV = L"{A5435A3E-15DD-404E-8B52-C10BE63226DC}";
 const wchar_t* const kGuidXMLImporter = L"{794103D5-7166-4158-8BA6-3526FA38508C}";
 const wchar_t* const kGuidXMLGeneric = L"{951E0CE3-15E9-430D-A791-7932B5F77F58}";
@@ -239,9 +238,10 @@ void tRegisterIOTypes() {
 
   g_pIORegistry->RegisterIO(g_guidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, Loc("DATASOURCE_VENDRELLEFILE"),
                             tAllocateHalvorFile);
-  R(kGuidODBC, 0x11F, L"odbc", Loc("DATASOURCE_ODBC"), AllocStandIn<kStandInODBC>);
-  R(kGuidCached, IOFLAG_SAVE | IOFLAG_OPEN | IOFLAG_NETWORK, L"cached", Loc("DATASOURCE_ODBC_WITH_CACHE"),
-    AllocStandIn<kStandInCached>);
+  g_pIORegistry->RegisterIO(tGetODBCIOType(), 0x11F, L"odbc", Loc("DATASOURCE_ODBC"), tAllocateODBC,
+                            tSelectDatasource_ODBC);
+  g_pIORegistry->RegisterIO(tGetCachedIOType(), IOFLAG_SAVE | IOFLAG_OPEN | IOFLAG_NETWORK, L"cached",
+                            Loc("DATASOURCE_ODBC_WITH_CACHE"), AllocStandIn<kStandInCached>);
   g_pIORegistry->RegisterIO(G(kGuidExportCSV), IOFLAG_EXPORT, L"exportcsv", Loc("DATASOURCE_EXPORT_CSV"),
                             tAllocExporterCSV, tSelectExportCSVFile);
   Init_XMLImporter();
@@ -301,8 +301,8 @@ void tUnregisterIOTypes() {
   Done_XMLLineByLine();
   Done_XMLImporter();
   U(kGuidExportCSV);
-  U(kGuidCached);
-  U(kGuidODBC);
+  g_pIORegistry->Unregister(tGetCachedIOType());
+  g_pIORegistry->Unregister(tGetODBCIOType());
   g_pIORegistry->Unregister(g_guidHalvorFile);
   tcFormattedExporterRegistry::UnregisterAll();
 }

@@ -30,6 +30,8 @@
 #include "app/ui/MessageBoxDialog.h"
 #include "common/ui/ViewSourceDialog.h"
 #include "export/ui/DlgExportOptions.h"
+#include "storage/StorageUI.h"
+#include "storage/ui/StorageDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
@@ -295,6 +297,13 @@ void PlovdarApp::InitLocalisation() {
   tInstallImportUI();
   tInstallImportPropertiesDialog();
   tInstallExportUIHooks();
+  tInstallStorageUI();
+  tStorageUIHooks().createAutoBackup = [] {
+    if (CFrameWindow* frame = tFrameWindow()) frame->CreateAutoBackup();
+  };
+  tStorageUIHooks().exitApplication = [] {
+    if (wxTheApp) wxTheApp->Exit();
+  };
 }
 
 void PlovdarApp::InitMainWindow() {

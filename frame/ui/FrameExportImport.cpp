@@ -50,6 +50,7 @@
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
+#include "storage/ODBC.h"
 
 using namespace frameid;
 
@@ -83,13 +84,6 @@ bool ChooseExportFile(const std::wstring& tag, std::wstring& path) {
 
 // The section window of a document window, when it is one.
 CSection* SectionOf(CZVWindowBase* w) { return dynamic_cast<CSection*>(CZVWindow::FromBase(w)); }
-
-bool IsDatabaseDocument() {
-  tcIO* io = tApp()->GetCurrentIO();
-  if (!io || !g_pIORegistry) return false;
-  const std::wstring tag = g_pIORegistry->GetIOTag(io->GetDatasourceType());
-  return tag == L"odbc" || tag == L"cached";
-}
 
 // The data source the open document was read from ("" for a new one).
 std::wstring OpenDatasource() {
@@ -521,7 +515,7 @@ void CFrameWindow::DoFileCompare(bool textOutput) {
                 Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
     return;
   }
-  if (g_pDoc && IsDatabaseDocument() && tIsTermDocument(g_pDoc) && tGetIndexBy() && !tNoUserInteraction() &&
+  if (tIsODBCDocument(g_pDoc) && tIsTermDocument(g_pDoc) && tGetIndexBy() && !tNoUserInteraction() &&
       AskYesNo(L"Warning: Compare can be slow for Nomyra ODBC databases if a sort language is selected - it is "
                L"recommended you cancel, then first clear the sort language in the top-left language selection "
                L"drop-down, then try again. Proceed anyway?",

@@ -10,6 +10,8 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/sort/Sort.h"
+#include "fendcore/app/AppContext.h"
+#include "storage/ODBC.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -131,7 +133,7 @@ TEST_F(IORegistrationTest, ShutDownLeavesNothingAndIATEGetsANewGUIDEachRun) {
 }
 
 TEST_F(IORegistrationTest, BackEndsOfLaterBuildsRefuseClearly) {
-  for (const wchar_t* tag : {L"odbc", L"cached", L"zvclient"}) {
+  for (const wchar_t* tag : {L"cached", L"zvclient"}) {
     tGUID g;
     ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g)) << tag;
     std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(g));
@@ -182,3 +184,18 @@ TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
 }
 
 }  // namespace
+
+TEST_F(IORegistrationTest, DatabaseIOTypeIsTheODBCStorage) {
+  tGUID g;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"odbc", g));
+  EXPECT_EQ(tGetODBCIOType(), g);
+  EXPECT_EQ(0x11F, g_pIORegistry->GetIOFlags(g));
+  std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(g));
+  EXPECT_NE(nullptr, dynamic_cast<tcODBC*>(io.get()));
+  tcDocument doc;
+  tApp()->AppSetIO(io.get());
+  EXPECT_TRUE(tIsODBCDocument(&doc));
+  EXPECT_FALSE(tIsODBCDocument(nullptr));
+  tApp()->AppSetIO(nullptr);
+  EXPECT_FALSE(tIsODBCDocument(&doc));
+}

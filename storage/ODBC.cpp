@@ -1,0 +1,473 @@
+#include "storage/ODBC.h"
+
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "app/MessageBox.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/settings/Config.h"
+#include "storage/StorageUI.h"
+
+namespace {
+
+const wchar_t* const kSettingsPath = L"/Settings";
+
+std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+std::wstring ReadSetting(const std::wstring& path, const std::wstring& key) {
+  if (!g_pConfig) return std::wstring();
+  wxString value;
+  g_pConfig->Read(wxString(path + L"/" + key), &value);
+  return value.ToStdWstring();
+}
+
+void WriteSetting(const std::wstring& path, const std::wstring& key, const std::wstring& value) {
+  if (g_pConfig) g_pConfig->Write(wxString(path + L"/" + key), wxString(value));
+}
+
+}  // namespace
+
+std::atomic<int> g_nStressTestReconnects{0};
+
+tsStorageUIHooks& tStorageUIHooks() {
+  static tsStorageUIHooks hooks;
+  return hooks;
+}
+
+namespace {
+std::atomic<int> g_nUnattendedReconnectSeconds{300};
+}
+int tGetUnattendedReconnectSeconds() { return g_nUnattendedReconnectSeconds.load(); }
+void tSetUnattendedReconnectSeconds(int seconds) { g_nUnattendedReconnectSeconds = seconds; }
+
+// ---------------------------------------------------------------------------
+// Construction
+
+int tcODBC::ReadThreadCount() {
+  long n = static_cast<long>(std::thread::hardware_concurrency()) + 2;
+  if (g_pConfig) {
+    long stored;
+    if (g_pConfig->Read(wxString(kSettingsPath) + "/ODBCNumThreads", &stored)) n = stored < 1 ? 1 : stored;
+  }
+  return static_cast<int>(std::max(1L, n));
+}
+
+tcODBC::tcODBC() {
+  tcDebugInfo scope("tcODBC");
+  kwLog(L"Instantiated");
+  m_tDocumentModified = m_tUsersModified = m_tStylesModified = m_tPluginsModified = m_tDTDModified =
+      wxDateTime(static_cast<time_t>(0));
+  m_nBatchSize = 200;
+  m_nThreads = ReadThreadCount();
+}
+
+tcODBC::~tcODBC() {
+  // The person is no longer logged on.
+  if (m_pDoc && m_pUsers && m_pUsers->IsOpen()) {
+    tcUserManager* users = m_pDoc->GetUserManager();
+    tcUser* current = users ? users->GetCurrentUser() : nullptr;
+    if (current) SetUserLoggedInState(static_cast<int>(current->GetID()), 0);
+  }
+  Destroy();
+  kwLog(L"Destroyed");
+}
+
+void tcODBC::Destroy() {
+  tcDebugInfo scope("ODBC_Destroy");
+  m_pLockWarningTimer.reset();
+  m_pUpToDateTimer.reset();
+  m_pStatusTimer.reset();
+  for (auto& t : m_aTables) t.reset();
+  m_aThreadTrees.clear();
+  m_pNextID.reset();
+  m_pUsers.reset();
+  m_pInfo.reset();
+  m_pCheckouts.reset();
+  // No transaction survives its connection.
+  tcDbTable::ForgetConnection(m_pDb.get());
+  for (auto& w : m_aWorkerDbs) tcDbTable::ForgetConnection(w.get());
+  m_pDb.reset();
+  m_aWorkerDbs.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Data source
+
+void tcODBC::SplitDatasource(const std::wstring& text, std::wstring& name, std::wstring& prefix) {
+  const size_t bar = text.find(L'|');
+  if (bar == std::wstring::npos || bar == 0) {
+    name = text;
+    prefix.clear();
+  } else {
+    name = text.substr(0, bar);
+    prefix = text.substr(bar + 1);
+  }
+}
+
+bool tcODBC::IsValidPrefix(const std::wstring& prefix) {
+  if (prefix.size() > 32) return false;
+  for (wchar_t c : prefix)
+    if (!((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_'))
+      return false;
+  return true;
+}
+
+std::wstring tcODBC::GetDatasource() const { return m_sDSN + L"|" + m_sPrefix; }
+
+std::wstring tcODBC::CredentialName(const std::wstring& datasource, const std::wstring& user) {
+  return L"ODBC:" + datasource + L":" + user;
+}
+
+int tcODBC::OpenDatasource(const std::wstring& datasource) {
+  tcDebugInfo scope("OpenDatasource");
+  kwLog(L"Open Datasource %ls", tMaskConnectionString(datasource).c_str());
+  if (m_pDoc && m_pDoc->GetUserManager()) {
+    m_pDoc->GetUserManager()->SetEnabled(true);
+    m_pDoc->GetUserManager()->SetState(0);
+  }
+  if (m_pDoc && m_pDoc->GetDictionary()) tAssert("ODBC", __LINE__, "!GetDictionary()");
+  SplitDatasource(datasource, m_sDSN, m_sPrefix);
+  if (!IsValidPrefix(m_sPrefix)) {
+    AddLoadErrorText(L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
+    return -1;
+  }
+  m_sDatasource = GetDatasource();
+  if (!Connect(NoUserInteraction())) return -1;
+  const int result = OpenDatabase(true);
+  if (result > 0) {
+    m_nLoadPhase = 0;
+    return 1;
+  }
+  return result;
+}
+
+bool tcODBC::Connect(bool silent) {
+  kwLog(L"Attempting to open ODBC Datasource:%ls", tMaskConnectionString(m_sDSN).c_str());
+  Destroy();
+  tsDbConnectInfo info;
+  info.datasource = m_sDSN;
+  const std::wstring userPath = tGetPerDatasourcePath(GetDatasource()) + L"/User";
+  {
+    std::wstring user = ReadSetting(userPath, L"ODBCUsername");
+    std::wstring password;
+    if (!user.empty()) {
+      if (user == m_sSessionUser && !m_sSessionPassword.empty())
+        password = m_sSessionPassword;
+      else
+        tGetCredential(CredentialName(m_sDSN, user), password);
+    }
+    if (!user.empty() && !password.empty()) {
+      info.user = user;
+      info.password = password;
+    }
+  }
+  std::wstring error;
+  m_pDb = tOpenOdbcConnection(info, error);
+  if (!m_pDb && !silent) {
+    kwLog(L"Connection failed: %ls", error.c_str());
+    std::wstring user, password;
+    auto& hooks = tStorageUIHooks();
+    if (!hooks.logon || !hooks.logon(Loc("ODBC_ENTER_USERNAME"), user, password)) return false;
+    info.user = user;
+    info.password = password;
+    m_pDb = tOpenOdbcConnection(info, error);
+    std::fill(password.begin(), password.end(), L'D');
+    if (!m_pDb) {
+      kwLog(L"Connection failed: %ls", error.c_str());
+      tMessageBox(L"Error: Could not access the DSN, or incorrect Username or Password", L"Error",
+                  wxOK | tMB_ICON_ERROR);
+      return false;
+    }
+    WriteSetting(userPath, L"ODBCUsername", info.user);
+    if (!tSetCredential(CredentialName(m_sDSN, info.user), info.password)) {
+      m_sSessionUser = info.user;
+      m_sSessionPassword = info.password;
+      tMessageBox(L"The database password could not be stored in the credential file (" + tGetCredentialFile() +
+                      L"); it is kept until the program ends.",
+                  L"Warning", wxOK | tMB_ICON_WARNING);
+    }
+  }
+  if (m_pDb) {
+    for (int i = 0; i < m_nThreads; ++i) {
+      std::wstring e;
+      auto worker = tOpenOdbcConnection(info, e);
+      if (worker) m_aWorkerDbs.push_back(std::move(worker));
+    }
+    return true;
+  }
+  kwLog(L"Connection failed: %ls", error.c_str());
+  kwLogVisibleWarning(L"%ls",
+                      L"Error: Could not access the DSN (Data Source Name), or incorrect Username or Password for "
+                      L"the ODBC DSN (this should be an actual username/password for the relational database, not "
+                      L"a Plov/Nomyra/Dorvik username/password).");
+  return false;
+}
+
+bool tcODBC::CanRestore() { return !(m_pDoc && m_pDoc->m_cStructureChanged); }
+
+int tcODBC::LoadDictionary(int& percent, wchar_t* buffer) { return LoadDictionaryPartial(percent, buffer); }
+
+int tcODBC::LoadDictionaryPartial(int& percent, wchar_t* buffer) {
+  // The entries of a database document are not loaded by this build.
+  AddLoadErrorText(L"ODBC database: loading the document's entries is not available yet");
+  tIOSetStatus(buffer, std::wstring());
+  return -1;
+}
+
+void tcODBC::AttachDoc(tcDocument* doc) {
+  kwLog(L"AttachDoc");
+  tcIO::AttachDoc(doc);
+  if (doc) doc->ReassignIDAssigner(new tcODBCwassigner(this));
+}
+
+void tcODBC::DetachDoc() {
+  kwLog(L"DetachDoc");
+  tcIO::DetachDoc();
+}
+
+bool tcODBC::IsNodeLoaded(const tcNode* node) {
+  if (!node) return false;
+  const uint32_t id = node->GetID();
+  return m_Loaded.count(id) || m_CheckedOut.count(id);
+}
+
+bool tcODBC::MarkNodeAsLoaded(tcNode* node) {
+  if (node && !m_CheckedOut.count(node->GetID())) m_Loaded[node->GetID()] = node;
+  return true;
+}
+
+bool tcODBC::MarkNodeAsNotLoaded(tcNode* node) {
+  if (node) m_Loaded.erase(node->GetID());
+  return true;
+}
+
+void tcODBC::DeleteNode(tcNode* node) {
+  if (!node) return;
+  kwLog(L"DeleteNode");
+  if (node->GetParent() && m_pDoc)
+    m_pDoc->DeleteTreeFromDoc(node);
+  else if (m_pDoc)
+    m_pDoc->DeleteTreeFromMem(node);
+}
+
+void tcODBC::ClearNode(tcNode* node) {
+  if (!node) return;
+  tcLogIndentHelper indent("ClearNode");
+  while (tcNode* child = node->GetFirstChild()) {
+    child->RemoveNode();
+    if (m_pDoc)
+      m_pDoc->DeleteTreeFromMem(child);
+    else
+      delete child;
+  }
+  std::vector<uint32_t> ids;
+  for (const tsAttrValue& a : node->GetAttributeValues())
+    if (a.id != 1 && a.id != 6) ids.push_back(a.id);
+  for (uint32_t id : ids) node->RemoveAttribute(id);
+  if (auto* entry = dynamic_cast<tcEntry*>(node))
+    if (tcLanguage* section = entry->GetSection()) section->m_bRebuildRefCache = true;
+}
+
+tcDbTable* tcODBC::GetTable(const std::wstring& name) const {
+  static const wchar_t* const names[T_COUNT] = {
+      L"blocks",          L"sortorders",        L"elements",     L"attributes",  L"relations",  L"entities",
+      L"lists",           L"listitems",         L"reference_types", L"reference_labelsets", L"reference_labels",
+      L"specialtypes",    L"stylesets",         L"styles",       L"styles_order", L"styles_masks",
+      L"styles_autonumber", L"document",        L"sections",     L"entries",     L"tree",       L"labelsets",
+      L"labels"};
+  for (int i = 0; i < T_COUNT; ++i)
+    if (name == names[i]) return m_aTables[i].get();
+  if (name == L"nextid") return m_pNextID.get();
+  if (name == L"users") return m_pUsers.get();
+  if (name == L"info") return m_pInfo.get();
+  if (name == L"checkouts") return m_pCheckouts.get();
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Reconnecting
+
+bool tcODBC::Reconnect() {
+  tcDebugInfo scope("Reconnect");
+  kwLog(L"Attempting to re-open ODBC Datasource:%ls", tMaskConnectionString(m_sDSN).c_str());
+  Destroy();
+  return Connect(true) && SetupTables() && OpenTables(false);
+}
+
+teReconnect tcODBC::HandleReconnect(const char* file, int line) {
+  if (!m_pDb || !m_pDb->IsConnectionLost()) return RECONNECT_NOT_LOST;
+  // A step reached from the event loop while the dialog waits gives up.
+  if (m_bInReconnect) return RECONNECT_ABORTED;
+  auto& hooks = tStorageUIHooks();
+  const bool stress = hooks.stressTestRunning && hooks.stressTestRunning();
+  if (stress) ++g_nStressTestReconnects;
+  struct Guard {
+    bool stress;
+    bool& flag;
+    ~Guard() {
+      if (stress) --g_nStressTestReconnects;
+      flag = false;
+    }
+  } guard{stress, m_bInReconnect};
+  m_bInReconnect = true;
+  tcDebugInfo scope("HandleReconnect");
+  kwLog(L"Handling ODBC reconnect in file [%ls] at line [%d]", wxString(file).wc_str(), line);
+
+  const bool interactive = !NoUserInteraction() && hooks.reconnectBegin;
+  void* dialog = nullptr;
+  if (interactive)
+    dialog = hooks.reconnectBegin(Loc("ODBC_RECONNECTING"), Loc("ODBC_RECONNECTMSG"));
+  tcStopWatch watch;
+  bool aborted = false;
+  for (;;) {
+    if (interactive ? (hooks.reconnectPulse && !hooks.reconnectPulse(dialog))
+                    : watch.Time() > 1000L * tGetUnattendedReconnectSeconds()) {
+      aborted = true;
+      break;
+    }
+    if (Reconnect()) break;
+    kwLogN(L".");
+    if (interactive && hooks.reconnectPulse && !hooks.reconnectPulse(dialog)) {
+      aborted = true;
+      break;
+    }
+    wxMilliSleep(500);
+  }
+  if (!aborted) {
+    tcLog::LogStr("Reconnect successful, attempting to resume operation");
+    if (dialog && hooks.reconnectEnd) hooks.reconnectEnd(dialog);
+    return RECONNECT_RECONNECTED;
+  }
+  tcLog::LogStr("Reconnect aborted by user, saving automatic backup and terminating.");
+  if (hooks.createAutoBackup) hooks.createAutoBackup();
+  kwSaveErrorLog();
+  if (hooks.exitApplication) hooks.exitApplication();
+  if (dialog && hooks.reconnectEnd) hooks.reconnectEnd(dialog);
+  return RECONNECT_ABORTED;
+}
+
+// ---------------------------------------------------------------------------
+// Node ids
+
+uint32_t tcODBCwassigner::AssignID() {
+  if (m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd) return m_nRangeNext++;
+  tcStopWatch watch;
+  kwLogN(L"<%ls>", L"ASSIGNID");
+  auto& hooks = tStorageUIHooks();
+  const uint32_t step = hooks.stressTestRunning && hooks.stressTestRunning() ? 20 : 200;
+  for (;;) {
+    tcDbTable* table = m_pOwner->GetNextIDTable();
+    uint32_t v = table ? table->Increment("nextnodeid", 0, "", static_cast<int32_t>(step + 1)) : 0;
+    if (v == 0 && m_pOwner->HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    if (v == 0) {
+      kwLogVisibleWarning(L"%ls", L"Error! Invalid node Id assigned - please stop all work and contact an "
+                                  L"administrator immediately to prevent loss of work.");
+      return 0;
+    }
+    if (v > 0xFFFE795Fu)
+      kwLogVisibleWarning(L"%ls", L"Warning! The database ids are about to overflow, please stop all work "
+                                  L"immediately and request assistance from an administrator (the administrator of "
+                                  L"this database).");
+    if (static_cast<uint64_t>(v) + step > 0xFFFFFFFFull) {
+      // The range would pass the largest id: never wrap round.
+      kwLogVisibleWarning(L"%ls", L"Error! Invalid node Id assigned - please stop all work and contact an "
+                                  L"administrator immediately to prevent loss of work.");
+      return 0;
+    }
+    m_nRangeEnd = v + step;
+    m_nRangeNext = v + 1;
+    kwLog(L"<~%ls:%d,%d>", L"ASSIGNID", static_cast<int>(watch.Time()), static_cast<int>(watch.Time() * 1000));
+    return v;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The IO type
+
+namespace {
+const tGUID& ODBCType() {
+  static const tGUID g = tGUIDFromString(L"{015DBB34-D35A-4399-BBDC-093294D3FE2D}");
+  return g;
+}
+const tGUID& CachedType() {
+  static const tGUID g = tGUIDFromString(L"{58459134-0213-4978-8AF3-B9D06BAEF904}");
+  return g;
+}
+}  // namespace
+
+const tGUID& tGetODBCIOType() { return ODBCType(); }
+const tGUID& tGetCachedIOType() { return CachedType(); }
+
+tcIO* tAllocateODBC() { return new (std::nothrow) tcODBC; }
+
+bool tIsODBCDocument(const tcDocument* doc) {
+  if (!doc || !tApp()) return false;
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io) return false;
+  return io->GetDatasourceType() == ODBCType() || io->GetDatasourceType() == CachedType();
+}
+
+std::wstring tDefaultODBCDatasource() {
+  std::wstring folder = tGetUserDataFolder();
+  if (!folder.empty() && folder.back() != L'/') folder += L'/';
+  return L"Driver=SQLite3;Database=" + folder + L"Nomyra.sqlite";
+}
+
+bool tSelectDatasource_ODBC(wchar_t* buffer) {
+  tcDebugInfo scope("tSelectDatasource_ODBC");
+  std::wstring last = ReadSetting(L"/ODBC", L"LastDatasource");
+  std::wstring prefix = L"zv_";
+  if (g_pConfig && g_pConfig->HasEntry("/ODBC/LastPrefix")) prefix = ReadSetting(L"/ODBC", L"LastPrefix");
+  if (last.empty()) last = tDefaultODBCDatasource();
+  std::vector<tcTextInputField> fields;
+  const std::wstring dsLabel = Loc("ODBC_ENTER_DATASOURCE");
+  fields.emplace_back(dsLabel.c_str(), last.c_str());
+  fields.emplace_back(Loc("ODBC_ENTER_PREFIX").c_str(), prefix.c_str());
+  const std::wstring note =
+      L"NB: If loading a database, it is recommended that you rather use 'ODBC (with local cache)' when opening a "
+      L"database, as it is faster. (The 'local cache' system speeds up work by storing cached copies on your local "
+      L"computer of entries that have not changed since they were last retrieved.)\r\n"
+      L"Please enter the ODBC data source name, as configured in your system's ODBC data source administrator, as "
+      L"well as the table prefix. If you do not know these, ask your system administrator.\r\n"
+      L"\r\n"
+      L"Technical Tips for ODBC Configuration:\r\n"
+      L"* If loading from a PostgreSQL server is very slow (fewer than 10 or 20 entries per second, where hundreds "
+      L"or thousands are normal), set the data source's option UseDeclareFetch=0 in odbc.ini; see the PostgreSQL "
+      L"ODBC driver's documentation at https://odbc.postgresql.org/docs/config.html\r\n"
+      L"* Further tips on ODBC data sources: https://www.unixodbc.org/doc/\r\n"
+      L"* Data sources are configured in odbc.ini (your own ~/.odbc.ini or the system's /etc/odbc.ini) and drivers "
+      L"in /etc/odbcinst.ini; 'odbcinst -q -s' lists the data sources this program can see. A connection string "
+      L"(such as Driver=SQLite3;Database=/path/file.sqlite) may stand in place of a data source name.";
+  auto& hooks = tStorageUIHooks();
+  if (!hooks.textInput) return false;
+  if (!hooks.textInput(fields, note, dsLabel, g_sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
+    return false;
+  const std::wstring name = fields[0].m_sResult.ToStdWstring();
+  const std::wstring pre = fields[1].m_sResult.ToStdWstring();
+  if (pre.empty()) return false;
+  if (!tcODBC::IsValidPrefix(pre)) {
+    tMessageBox(L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".", L"Error",
+                wxOK | tMB_ICON_ERROR);
+    return false;
+  }
+  const std::wstring text = name + L"|" + pre;
+  if (text.size() + 1 > static_cast<size_t>(kIODatasourceBufferSize)) return false;
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[text.size()] = 0;
+  WriteSetting(L"/ODBC", L"LastDatasource", name);
+  WriteSetting(L"/ODBC", L"LastPrefix", pre);
+  return true;
+}

@@ -1,0 +1,191 @@
+#pragma once
+// tcODBC: a document kept in a shared ODBC database (the IO type "odbc").
+// The data source text is the data source name (or a connection string), a
+// vertical bar and the table prefix; the document's 27 tables are named by
+// that prefix. This part opens the database, sets up and opens its tables
+// in the layouts of the stored schema version, creates a new database, logs
+// the person on, saves the users, hands out node ids in claimed ranges, and
+// survives lost connections (HandleReconnect).
+#include <wx/datetime.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fendcore/base/System.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "storage/odbc/DbTable.h"
+
+class tcUser;
+class tcODBC;
+
+// Outcomes of the reconnect procedure.
+enum teReconnect {
+  RECONNECT_NOT_LOST,     // the connection is intact: the failure stands
+  RECONNECT_RECONNECTED,  // repeat the step from its retry point
+  RECONNECT_ABORTED,      // the application is ending: give up
+};
+
+// Hands out node ids from ranges claimed from the nextid table.
+class tcODBCwassigner : public tcIDAssigner {
+ public:
+  explicit tcODBCwassigner(tcODBC* owner) : m_pOwner(owner) {}
+  // A fresh id; 0 when no range could be claimed.
+  uint32_t AssignID() override;
+  uint32_t GetRangeEnd() const { return m_nRangeEnd; }
+
+ private:
+  tcODBC* m_pOwner;
+  uint32_t m_nRangeNext = 0;
+  uint32_t m_nRangeEnd = 0xFFFFFFFF;  // none claimed yet
+};
+
+class tcODBC : public tcIO {
+ public:
+  tcODBC();
+  ~tcODBC() override;
+
+  // tcIO
+  int OpenDatasource(const std::wstring& datasource) override;
+  std::wstring GetDatasource() const override;
+  bool CanRestore() override;
+  bool CanOptimiseIndexes() override { return true; }
+  bool CanModifyDTDWithoutLocking() override { return false; }
+  int LoadDictionary(int& percent, wchar_t* buffer) override;
+  int LoadDictionaryPartial(int& percent, wchar_t* buffer) override;
+  void AttachDoc(tcDocument* doc) override;
+  void DetachDoc() override;
+  bool IsNodeLoaded(const tcNode* node) override;
+  bool SupportsIOUpdate() override { return true; }
+  int GetNumCheckouts() override { return (int)m_CheckedOut.size(); }
+  bool CheckDocLock() override { return m_bDocLocked; }
+
+  // Sets the loggedin column of one user (results not checked).
+  virtual void SetUserLoggedInState(int userID, unsigned state);
+  // Save step: writes every user of the document's user manager.
+  virtual bool SaveUsers();
+  virtual bool MarkNodeAsLoaded(tcNode* node);
+  virtual bool MarkNodeAsNotLoaded(tcNode* node);
+  virtual void DeleteNode(tcNode* node);
+  // Empties an entry before it is read again: its children go, every
+  // attribute value but the headword (1) and the number (6) is reset, and
+  // its section's reference cache is rebuilt.
+  void ClearNode(tcNode* node);
+  virtual void SetDocumentModifiedTime(const wxDateTime& t) { m_tDocumentModified = t; }
+  virtual void SetUsersModifiedTime(const wxDateTime& t) { m_tUsersModified = t; }
+  virtual void SetStylesModifiedTime(const wxDateTime& t) { m_tStylesModified = t; }
+  virtual void SetPluginsModifiedTime(const wxDateTime& t) { m_tPluginsModified = t; }
+  virtual void SetDTDModifiedTime(const wxDateTime& t) { m_tDTDModified = t; }
+
+  // Opens the main connection and the worker connections. silent: no
+  // prompt may be shown.
+  bool Connect(bool silent);
+  // Closes every table object and connection.
+  void Destroy();
+  void Disconnect() { Destroy(); }
+  bool Reconnect();
+  // Run after a failed database call (source location of the call).
+  teReconnect HandleReconnect(const char* file, int line);
+
+  bool SetupTables();
+  bool OpenTables(bool checkExistence);
+  bool CreateTables();
+  // Reads and checks the stored schema version.
+  bool LoadSchema();
+  // 1 open and logged on, 0 not logged on or declined, -1 failure.
+  int OpenDatabase(bool openExisting);
+
+  // Splits "name|prefix" at the first "|" from index 1 on.
+  static void SplitDatasource(const std::wstring& text, std::wstring& name, std::wstring& prefix);
+  // At most 32 ASCII letters, digits or "_".
+  static bool IsValidPrefix(const std::wstring& prefix);
+  // The thread count from the setting "/Settings" "ODBCNumThreads" (missing:
+  // hardware threads + 2; below 1: 1).
+  static int ReadThreadCount();
+
+  tcDb* GetMainConnection() const { return m_pDb.get(); }
+  size_t GetNumWorkerConnections() const { return m_aWorkerDbs.size(); }
+  int GetThreadCount() const { return m_nThreads; }
+  float GetSchemaVersion() const { return m_fSchemaVersion; }
+  void SetSchemaVersion(float v) { m_fSchemaVersion = v; }
+  const std::wstring& GetPrefix() const { return m_sPrefix; }
+  const std::wstring& GetDatasourceName() const { return m_sDSN; }
+  int GetLoadPhase() const { return m_nLoadPhase; }
+
+  // Table objects by fixed name ("users", "nextid", ...); null when absent.
+  tcDbTable* GetTable(const std::wstring& name) const;
+  tcDbTable* GetNextIDTable() const { return m_pNextID.get(); }
+  tcDbTable* GetUsersTable() const { return m_pUsers.get(); }
+  tcDbTable* GetInfoTable() const { return m_pInfo.get(); }
+  const std::vector<std::unique_ptr<tcDbTable>>& GetWorkerTreeTables() const { return m_aThreadTrees; }
+
+  // The credential name of a data source's database password.
+  static std::wstring CredentialName(const std::wstring& datasource, const std::wstring& user);
+
+ protected:
+  // One table object per table; the index into m_aTables.
+  enum teTable {
+    T_BLOCKS, T_SORTORDERS, T_ELEMENTS, T_ATTRIBUTES, T_RELATIONS, T_ENTITIES, T_LISTS, T_LISTITEMS,
+    T_REFTYPES, T_REFLABELSETS, T_REFLABELS, T_SPECIALTYPES, T_STYLESETS, T_STYLES, T_STYLESORDER,
+    T_STYLESMASKS, T_STYLESAUTONUMBER, T_DOCUMENT, T_SECTIONS, T_ENTRIES, T_TREE, T_LABELSETS, T_LABELS,
+    T_COUNT
+  };
+  std::unique_ptr<tcDbTable> NewTable(const wchar_t* name, uint16_t columns, tcDb* db);
+  std::unique_ptr<tcDbTable> MakeStyles(bool current);
+  std::unique_ptr<tcDbTable> MakeUsers(bool current);
+  std::unique_ptr<tcDbTable> MakeLabels(bool current);
+  std::unique_ptr<tcDbTable> MakeInfo(bool withDTD);
+  std::unique_ptr<tcDbTable> MakeTree(tcDb* db, bool worker);
+  // The users of the users table into the document's user manager.
+  bool ReadUsers();
+  int LogOn();
+
+  std::unordered_map<uint32_t, tcNode*> m_LoadMap;
+  std::wstring m_sDSN, m_sPrefix;
+  wxDateTime m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified, m_tDTDModified;
+  std::map<uint32_t, tcNode*> m_Loaded;
+  std::map<uint32_t, tcNode*> m_CheckedOut;
+  int m_nStatusRefreshMs = 10000, m_nPollMs = 10000, m_nStatusUpdateMs = 60000;
+  bool m_bReloadOnCheckout = true, m_bStatusFromCache = false, m_bStatusStale = true;
+  float m_fSchemaVersion = 3.1f;
+  std::unique_ptr<tcDb> m_pDb;
+  std::vector<std::unique_ptr<tcDb>> m_aWorkerDbs;
+  int m_nBatchSize = 200;
+  int m_nThreads = 1;
+  int m_nLoadPhase = -1;
+  bool m_bExportIncludeIncomplete = false, m_bExportIgnoreFilter = false;
+  bool m_bDocLocked = false;
+  std::unique_ptr<tcStopWatch> m_pLockWarningTimer, m_pUpToDateTimer, m_pStatusTimer;
+  std::unique_ptr<tcDbTable> m_aTables[T_COUNT];
+  std::vector<std::unique_ptr<tcDbTable>> m_aThreadTrees;
+  std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts;
+  // The database password for this session when the credential store could
+  // not keep it.
+  std::wstring m_sSessionUser, m_sSessionPassword;
+  // A reconnect is running: steps reached from the event loop meanwhile
+  // fail at once.
+  bool m_bInReconnect = false;
+};
+
+// The data-source chooser of the "odbc" IO type.
+bool tSelectDatasource_ODBC(wchar_t* buffer);
+// The data source the chooser offers when none was used before: a SQLite
+// file in the user data folder.
+std::wstring tDefaultODBCDatasource();
+// Whether the current document lives in a database (false for null).
+bool tIsODBCDocument(const tcDocument* doc);
+// The IO type GUIDs of "odbc" and "cached".
+const tGUID& tGetODBCIOType();
+const tGUID& tGetCachedIOType();
+tcIO* tAllocateODBC();
+
+// Privileges as stored in the users table: the decimal numbers of the
+// privilege types the user lacks, in the manager's order, joined by ",".
+std::wstring tPrivilegesToText(const tcDocument* doc, const tcUser* user);
+// Grants every privilege, then withdraws each number listed.
+void tSetUserPrivilegesFromText(const tcDocument* doc, tcUser* user, const std::wstring& text);
+// The numbers of a ","-separated text; pieces that are not numbers skipped.
+std::vector<int> tParseIntList(const std::wstring& text);

@@ -1,0 +1,444 @@
+// The 27 tables of a database document: their table objects, opening them in
+// the layouts of the stored schema version, and creating a new database.
+#include "app/MessageBox.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "storage/ODBC.h"
+#include "storage/SchemaVersion.h"
+
+namespace {
+
+struct tsCol {
+  const wchar_t* name;
+  int kind;
+  int key;
+};
+
+const int I = DBCOL_INTEGER, T = DBCOL_TEXT, R = DBCOL_REAL, S = DBCOL_TIMESTAMP, B = DBCOL_BINARYTEXT,
+          L = DBCOL_LONGTEXT;
+
+void AddColumns(tcDbTable& t, std::initializer_list<tsCol> cols) {
+  for (const tsCol& c : cols) t.AddColumn(c.name, c.kind, c.key);
+}
+
+// Write and read batch sizes: every value 1 on Oracle; "mysql" is the write
+// value on MySQL.
+void Batch(tcDbTable& t, int write, int read, int mysql = -1) {
+  const teDbms dbms = t.SetWriteBatchRows(write);
+  if (dbms == dbmsMY_SQL && mysql >= 0) t.SetWriteBatchRows(mysql);
+  t.SetReadBatchRows(dbms == dbmsORACLE ? 1 : read);
+}
+
+std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+}  // namespace
+
+std::unique_ptr<tcDbTable> tcODBC::NewTable(const wchar_t* name, uint16_t columns, tcDb* db) {
+  return std::make_unique<tcDbTable>(wxString(m_sPrefix + name), columns, db);
+}
+
+std::unique_ptr<tcDbTable> tcODBC::MakeStyles(bool current) {
+  if (current) {
+    auto t = NewTable(L"styles", 4, m_pDb.get());
+    AddColumns(*t, {{L"element_id", I, 0}, {L"attr_id", I, 0}, {L"styleset_index", I, 0}, {L"style", L, 0}});
+    Batch(*t, 100, 100, 15);
+    return t;
+  }
+  auto t = NewTable(L"styles", 45, m_pDb.get());
+  AddColumns(*t, {{L"element_id", I, 0},          {L"attr_id", I, 0},
+                  {L"styleset_index", I, 0},      {L"font", T, 0},
+                  {L"fontsize", R, 0},            {L"bold", I, 0},
+                  {L"italics", I, 0},             {L"underline", I, 0},
+                  {L"superscript", I, 0},         {L"subscript", I, 0},
+                  {L"smallcaps", I, 0},           {L"allcaps", I, 0},
+                  {L"colourfore", T, 0},          {L"colourback", T, 0},
+                  {L"beforei", T, 0},             {L"afteri", T, 0},
+                  {L"beforeo", T, 0},             {L"aftero", T, 0},
+                  {L"beforem", T, 0},             {L"afterm", T, 0},
+                  {L"betweenm", T, 0},            {L"bparagraph", I, 0},
+                  {L"alignment", I, 0},           {L"indentnested", R, 0},
+                  {L"indent", R, 0},              {L"indentl", R, 0},
+                  {L"indentr", R, 0},             {L"spacea", R, 0},
+                  {L"spaceb", R, 0},              {L"top_border_width", R, 0},
+                  {L"top_border_colour", T, 0},   {L"top_border_style", I, 0},
+                  {L"top_border_padding", R, 0},  {L"bottom_border_width", R, 0},
+                  {L"bottom_border_colour", T, 0}, {L"bottom_border_style", I, 0},
+                  {L"bottom_border_padding", R, 0}, {L"left_border_width", R, 0},
+                  {L"left_border_colour", T, 0},  {L"left_border_style", I, 0},
+                  {L"left_border_padding", R, 0}, {L"right_border_width", R, 0},
+                  {L"right_border_colour", T, 0}, {L"right_border_style", I, 0},
+                  {L"right_border_padding", R, 0}});
+  Batch(*t, 100, 100, 1);
+  return t;
+}
+
+std::unique_ptr<tcDbTable> tcODBC::MakeUsers(bool current) {
+  auto t = NewTable(L"users", current ? 9 : 8, m_pDb.get());
+  AddColumns(*t, {{L"user_id", I, DBKEY_PRIMARY},
+                  {L"name", T, 0},
+                  {L"pass", T, 0},
+                  {L"fullname", T, 0},
+                  {L"description", T, 0},
+                  {L"loggedin", I, 0},
+                  {L"permissions", T, 0}});
+  if (current) t->AddColumn("fieldpermissions", T);
+  t->AddColumn("deleted", I);
+  Batch(*t, 15, 20);
+  return t;
+}
+
+std::unique_ptr<tcDbTable> tcODBC::MakeLabels(bool current) {
+  auto t = NewTable(L"labels", current ? 5 : 4, m_pDb.get());
+  AddColumns(*t, {{L"ls_index", I, 0}, {L"list_id", I, 0}, {L"item_id", I, 0}, {L"name", T, 0}});
+  if (current) {
+    t->AddColumn("sortorder", I);
+    Batch(*t, 100, 20, 15);
+  } else {
+    Batch(*t, 5, 5);
+  }
+  return t;
+}
+
+std::unique_ptr<tcDbTable> tcODBC::MakeInfo(bool withDTD) {
+  auto t = NewTable(L"info", withDTD ? 6 : 5, m_pDb.get());
+  AddColumns(*t, {{L"document_modified", S, 0},
+                  {L"styles_modified", S, 0},
+                  {L"users_modified", S, 0},
+                  {L"blocks_modified", S, 0}});
+  if (withDTD) t->AddColumn("dtd_modified", S);
+  t->AddColumn("database_lock_user_id", I);
+  Batch(*t, 1, 1);
+  return t;
+}
+
+std::unique_ptr<tcDbTable> tcODBC::MakeTree(tcDb* db, bool worker) {
+  auto t = NewTable(L"tree", 5, db);
+  AddColumns(*t, {{L"node_id", I, DBKEY_INDEX},
+                  {L"entry_id", T, DBKEY_INDEX},
+                  {L"type_id", I, DBKEY_INDEX},
+                  {L"data", L, DBKEY_INDEX},
+                  {L"sortorder", I, DBKEY_INDEX}});
+  if (worker)
+    Batch(*t, 0, 100);
+  else
+    Batch(*t, 200, 200, 1);
+  return t;
+}
+
+bool tcODBC::SetupTables() {
+  tcLog::LogStr("Setting up tables for creation");
+  if (!m_pDb) return false;
+  tcDb* db = m_pDb.get();
+  auto& blocks = m_aTables[T_BLOCKS];
+  blocks = NewTable(L"blocks", 6, db);
+  AddColumns(*blocks, {{L"sortorder", I, DBKEY_INDEX},
+                       {L"guid", T, 0},
+                       {L"number", I, DBKEY_INDEX},
+                       {L"name", T, 0},
+                       {L"size", I, 0},
+                       {L"data", B, 0}});
+  Batch(*blocks, 1, 10);
+
+  int server[3], driver[3];
+  db->ServerVersion(server);
+  db->DriverVersion(driver);
+  kwLog(L"Database name: %ls", tDbmsDisplayName(db->Dbms()));
+  kwLog(L"Database version: %d,%d,%d", server[0], server[1], server[2]);
+  kwLog(L"ODBC Driver version: %d,%d,%d", driver[0], driver[1], driver[2]);
+  if (db->Dbms() == dbmsACCESS) {
+    tMessageBox(L"Unfortunately we do not support Microsoft Access as a database backend. We recommend PostgreSQL "
+                L"as a good free database backend or Microsoft SQL Server as a commercial backend.",
+                L"Error", wxOK | tMB_ICON_ERROR);
+    return false;
+  }
+  if (db->Dbms() == dbmsMS_SQL_SERVER) {
+    const int s = server[0], d = driver[0];
+    std::wstring text;
+    if (s >= 10 && d <= 9)
+      text = L"The ODBC driver you are attempting to use is too old to be used with SQL server 2008 or greater.\n"
+             L"Please use the correct ODBC driver for this server named  \"SQL Native Client\" not \"SQL Server\". \n"
+             L"You can get this ODBC driver from https://learn.microsoft.com/sql/connect/odbc/";
+    else if (s == 9 && d <= 8)
+      text = L"The ODBC driver you are attempting to use is too old to be used with SQL server 2005 or greater.\n"
+             L"Please use the correct ODBC driver for this server named  \"SQL Native Client\" not \"SQL Server\". \n"
+             L"You can get this ODBC driver from https://learn.microsoft.com/sql/connect/odbc/";
+    else if (s <= 8 && d >= 4)
+      text = L"The ODBC driver you are attempting to use is too new to be used with SQL server 2000.\n"
+             L"Please use the ODBC driver that is packaged with SQL server 2000 named \"SQL Server\" not \"SQL Native "
+             L"Client\".";
+    if (!text.empty()) {
+      AddLoadErrorText(text);
+      AddSaveErrorText(text);
+      return false;
+    }
+  }
+
+  auto make = [&](int index, const wchar_t* name, uint16_t n, std::initializer_list<tsCol> cols, int write, int read,
+                  int mysql = -1) {
+    m_aTables[index] = NewTable(name, n, db);
+    AddColumns(*m_aTables[index], cols);
+    Batch(*m_aTables[index], write, read, mysql);
+  };
+  make(T_SORTORDERS, L"sortorders", 6,
+       {{L"sortorder", I, DBKEY_INDEX}, {L"guid", T, 0}, {L"number", I, DBKEY_INDEX}, {L"name", T, 0},
+        {L"size", I, 0}, {L"data", B, 0}},
+       100, 20, 1);
+  make(T_SPECIALTYPES, L"specialtypes", 4,
+       {{L"section_id", I, DBKEY_INDEX}, {L"page", I, 0}, {L"attr_id", I, 0}, {L"element_id", I, 0}}, 100, 20, 1);
+  make(T_ELEMENTS, L"elements", 5,
+       {{L"id", I, 0}, {L"classid", I, 0}, {L"name", T, 0}, {L"flags", I, 0}, {L"sortorder", I, DBKEY_PRIMARY}},
+       100, 20, 1);
+  make(T_ATTRIBUTES, L"attributes", 9,
+       {{L"id", I, 0}, {L"element_id", I, 0}, {L"name", T, 0}, {L"datatype", I, 0}, {L"attrtype", I, 0},
+        {L"defvalue", T, 0}, {L"list", I, 0}, {L"flags", I, 0}, {L"sortorder", I, DBKEY_INDEX}},
+       100, 20, 1);
+  make(T_RELATIONS, L"relations", 5,
+       {{L"element_id", I, 0}, {L"child_id", I, 0}, {L"type_id", I, 0}, {L"flags", I, 0},
+        {L"sortorder", I, DBKEY_INDEX}},
+       100, 20, 1);
+  make(T_ENTITIES, L"entities", 3, {{L"sortorder", I, DBKEY_PRIMARY}, {L"entity", T, 0}, {L"value", T, 0}}, 2, 2);
+  make(T_LISTS, L"lists", 3, {{L"list_id", I, 0}, {L"name", T, 0}, {L"sortorder", I, DBKEY_PRIMARY}}, 100, 10, 1);
+  make(T_LISTITEMS, L"listitems", 4,
+       {{L"item_id", I, 0}, {L"list_id", I, 0}, {L"name", T, 0}, {L"sortorder", I, DBKEY_INDEX}}, 100, 10, 1);
+  make(T_REFTYPES, L"reference_types", 3, {{L"id", I, 0}, {L"name", T, 0}, {L"sortorder", I, DBKEY_INDEX}}, 100, 10,
+       1);
+  make(T_REFLABELSETS, L"reference_labelsets", 2, {{L"id", I, DBKEY_PRIMARY}, {L"name", T, 0}}, 100, 10, 1);
+  make(T_REFLABELS, L"reference_labels", 4,
+       {{L"labelset", I, 0}, {L"id", I, 0}, {L"name", T, 0}, {L"plural", T, 0}}, 100, 10, 15);
+  make(T_STYLESETS, L"stylesets", 2, {{L"id", I, DBKEY_PRIMARY}, {L"name", T, 0}}, 5, 5);
+  m_aTables[T_STYLES] = MakeStyles(false);
+  make(T_STYLESORDER, L"styles_order", 6,
+       {{L"styleset_index", I, 0}, {L"element_id", I, 0}, {L"type_id", I, 0}, {L"item_id", I, 0},
+        {L"visible", I, 0}, {L"sortorder", I, DBKEY_INDEX}},
+       100, 100, 15);
+  make(T_STYLESAUTONUMBER, L"styles_autonumber", 7,
+       {{L"styleset_index", I, 0}, {L"attribute", I, 0}, {L"element", I, 0}, {L"always", I, 0},
+        {L"breadth", I, 0}, {L"depth", I, 0}, {L"style", I, 0}},
+       15, 20);
+  make(T_STYLESMASKS, L"styles_masks", 4,
+       {{L"styleset_index", I, 0}, {L"attr_list_id", I, 0}, {L"included", I, 0}, {L"items", T, 0}}, 10, 10);
+  make(T_LABELSETS, L"labelsets", 3, {{L"ls_index", I, 0}, {L"list_id", I, 0}, {L"name", T, 0}}, 10, 10);
+  m_aTables[T_LABELS] = MakeLabels(false);
+  make(T_DOCUMENT, L"document", 8,
+       {{L"node_id", I, 0}, {L"name", T, 0}, {L"description", T, 0}, {L"createdby", T, 0}, {L"copyright", T, 0},
+        {L"url", T, 0}, {L"schema_version", R, 0}, {L"mediapath", T, 0}},
+       5, 5);
+  make(T_SECTIONS, L"sections", 5,
+       {{L"node_id", I, DBKEY_PRIMARY}, {L"name", T, 0}, {L"options", I, 0}, {L"alphabetql", T, 0},
+        {L"sortmethod_index", I, 0}},
+       100, 1000, 15);
+  make(T_ENTRIES, L"entries", 6,
+       {{L"node_id", I, DBKEY_PRIMARY}, {L"section_id", I, DBKEY_INDEX}, {L"name", T, DBKEY_INDEX},
+        {L"number", I, 0}, {L"deleted", I, DBKEY_INDEX}, {L"modified", S, DBKEY_INDEX}},
+       1, 10000);
+  m_pNextID = NewTable(L"nextid", 1, db);
+  m_pNextID->AddColumn("nextnodeid", I);
+  Batch(*m_pNextID, 1, 1);
+  m_pUsers = MakeUsers(false);
+  m_pCheckouts = NewTable(L"checkouts", 3, db);
+  AddColumns(*m_pCheckouts, {{L"node_id", I, DBKEY_PRIMARY}, {L"user_id", I, 0}, {L"modified", S, 0}});
+  Batch(*m_pCheckouts, 50, 50, 15);
+  m_pInfo = MakeInfo(false);
+  m_aTables[T_TREE] = MakeTree(db, false);
+  m_aThreadTrees.clear();
+  for (auto& worker : m_aWorkerDbs) m_aThreadTrees.push_back(MakeTree(worker.get(), true));
+  tcLog::LogStr("Done Setting up tables");
+  return true;
+}
+
+bool tcODBC::OpenTables(bool checkExistence) {
+  tcStopWatch watch;
+  kwLogN(L"<%ls>", L"OPENTABLES");
+  if (!m_aTables[T_DOCUMENT]) return false;
+  const bool found = m_aTables[T_DOCUMENT]->Open(checkExistence);
+  if (found) {
+    if (!LoadSchema()) return false;
+  } else if (!checkExistence) {
+    tcLog::LogStr("Failed to open Dictionary table");
+    return false;
+  }
+  m_pInfo = MakeInfo(true);
+  if (tSchemaUsesCurrentLayouts(m_fSchemaVersion)) {
+    m_aTables[T_STYLES] = MakeStyles(true);
+    m_pUsers = MakeUsers(true);
+    m_aTables[T_LABELS] = MakeLabels(true);
+  }
+  if (checkExistence) return found;
+
+  tcLog::LogStr("Attempting to Open Tables");
+  struct {
+    tcDbTable* table;
+    const char* failure;
+  } const order[] = {
+      {m_aTables[T_BLOCKS].get(), "Failed to open plugins table"},
+      {m_aTables[T_SORTORDERS].get(), "Failed to open dtdsortorders table"},
+      {m_aTables[T_SPECIALTYPES].get(), "Failed to open specialtypes table"},
+      {m_aTables[T_STYLESMASKS].get(), "Failed to open masks table"},
+      {m_aTables[T_STYLESAUTONUMBER].get(), "Failed to open AutoNumber table"},
+      {m_aTables[T_ELEMENTS].get(), "Failed to open dtdelements table"},
+      {m_aTables[T_ATTRIBUTES].get(), "Failed to open dtdattributes table"},
+      {m_aTables[T_RELATIONS].get(), "Failed to open dtdrelations table"},
+      {m_aTables[T_ENTITIES].get(), "Failed to open dtdentities table"},
+      {m_aTables[T_LISTS].get(), "Failed to open dtdlists table"},
+      {m_aTables[T_LISTITEMS].get(), "Failed to open dtdlistitems table"},
+      {m_aTables[T_REFTYPES].get(), "Failed to open refdesc table"},
+      {m_aTables[T_REFLABELSETS].get(), "Failed to open reflabelsets table"},
+      {m_aTables[T_REFLABELS].get(), "Failed to open reflabels table"},
+      {m_aTables[T_STYLESETS].get(), "Failed to open stylesets table"},
+      {m_aTables[T_STYLES].get(), "Failed to open styles table"},
+      {m_aTables[T_STYLESORDER].get(), "Failed to open stylesorder table"},
+      {m_aTables[T_LABELSETS].get(), "Failed to open labelsets table"},
+      {m_aTables[T_LABELS].get(), "Failed to open labels table"},
+      {m_aTables[T_SECTIONS].get(), "Failed to open Language table"},
+      {m_aTables[T_ENTRIES].get(), "Failed to open Lemmas table"},
+      {m_aTables[T_TREE].get(), "Failed to open Attribute table"},
+  };
+  for (const auto& o : order)
+    if (!o.table || !o.table->Open(false)) {
+      tcLog::LogStr(o.failure);
+      return false;
+    }
+  for (auto& t : m_aThreadTrees)
+    if (!t->Open(false)) {
+      tcLog::LogStr("Failed to open Attribute table");
+      return false;
+    }
+  struct {
+    tcDbTable* table;
+    const char* failure;
+  } const last[] = {
+      {m_pNextID.get(), "Failed to open nextid table"},
+      {m_pUsers.get(), "Failed to open users table"},
+      {m_pInfo.get(), "Failed to open info table"},
+      {m_pCheckouts.get(), "Failed to open checkouts table"},
+  };
+  for (const auto& o : last)
+    if (!o.table || !o.table->Open(false)) {
+      tcLog::LogStr(o.failure);
+      return false;
+    }
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", L"OPENTABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return true;
+}
+
+bool tcODBC::CreateTables() {
+  tcStopWatch watch;
+  kwLog(L"<%ls>", L"CREATETABLES");
+  kwLog(L"Attempting to create tables");
+  tcDbTable* const order[] = {
+      m_aTables[T_BLOCKS].get(),       m_aTables[T_SORTORDERS].get(),   m_aTables[T_SPECIALTYPES].get(),
+      m_aTables[T_STYLESMASKS].get(),  m_aTables[T_STYLESAUTONUMBER].get(), m_aTables[T_ELEMENTS].get(),
+      m_aTables[T_ATTRIBUTES].get(),   m_aTables[T_RELATIONS].get(),    m_aTables[T_ENTITIES].get(),
+      m_aTables[T_LISTS].get(),        m_aTables[T_LISTITEMS].get(),    m_aTables[T_REFTYPES].get(),
+      m_aTables[T_REFLABELSETS].get(), m_aTables[T_REFLABELS].get(),    m_aTables[T_STYLESETS].get(),
+      m_aTables[T_STYLES].get(),       m_aTables[T_STYLESORDER].get(),  m_aTables[T_LABELSETS].get(),
+      m_aTables[T_LABELS].get(),       m_aTables[T_DOCUMENT].get(),     m_aTables[T_SECTIONS].get(),
+      m_aTables[T_ENTRIES].get(),      m_aTables[T_TREE].get(),         m_pNextID.get(),
+      m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get()};
+  for (tcDbTable* t : order)
+    if (!t || !t->CreateTable()) return false;
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", L"CREATETABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return true;
+}
+
+bool tcODBC::LoadSchema() {
+  kwLog(L"=== Load schema");
+  kwLog(L"Highest supported schema version[%f]", static_cast<double>(kSchemaVersionCurrent));
+  tcDbTable* doc = m_aTables[T_DOCUMENT].get();
+  for (;;) {
+    if (!doc->StartRead("", "")) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) {
+        doc = m_aTables[T_DOCUMENT].get();
+        continue;
+      }
+      return false;
+    }
+    if (!doc->GetRow()) {
+      doc->EndRead(true);
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) {
+        doc = m_aTables[T_DOCUMENT].get();
+        continue;
+      }
+      return false;
+    }
+    break;
+  }
+  m_fSchemaVersion = doc->GetReal(6);
+  doc->EndRead(true);
+  kwLog(L"Database schema version[%f]", static_cast<double>(m_fSchemaVersion));
+  switch (tSchemaAcceptance(m_fSchemaVersion)) {
+    case SCHEMA_ACCEPT: return true;
+    case SCHEMA_REFUSE_DEPRECATED:
+      tMessageBox(L"The database you are loading uses an old deprecated Schema [Schema 1.0] that is no longer "
+                  L"supported. Please contact Quennell support for assistance with upgrading.",
+                  L"Warning", wxOK | tMB_ICON_INFORMATION);
+      return false;
+    case SCHEMA_ACCEPT_OLDER: {
+      const wchar_t* text =
+          L"The database you are loading uses an older schema.\nIt is recommended that you should update to the "
+          L"latest schema as soon as possible.\nYou can do this by saving this database to a new ODBC database with "
+          L"a different prefix, or by saving to file, erasing this database and then creating a new ODBC database "
+          L"in its place with the same prefix.\nContact the administrator or Quennell support team for further "
+          L"information if necessary.";
+      if (tApp() && tApp()->GetNoUserInteraction())
+        kwLogVisibleWarning(L"%ls", text);
+      else
+        tMessageBox(text, L"Warning", wxOK | tMB_ICON_INFORMATION);
+      return true;
+    }
+    case SCHEMA_REFUSE_NEWER:
+    default:
+      AddLoadErrorText(
+          L"The schema of this database is newer than the schema this version of the software is capable of "
+          L"loading, you should update to the latest version (use 'Help/Check for updates').");
+      return false;
+  }
+}
+
+int tcODBC::OpenDatabase(bool openExisting) {
+  tcDebugInfo scope("OpenDatabase");
+  if (!SetupTables()) return -1;
+  if (!openExisting) {
+    if (OpenTables(true)) {
+      tMessageBox(L"There is an existing database which cannot be overwritten.", L"Error", wxOK | tMB_ICON_ERROR);
+      return -1;
+    }
+    if (!CreateTables()) {
+      std::wstring text = g_LocEngine.FindTranslation("ODBC_EXPORT_FAILED");
+      const size_t at = text.find(L"%s");
+      if (at != std::wstring::npos) text.replace(at, 2, tMaskConnectionString(m_sDSN));
+      AddSaveErrorText(text);
+      return -1;
+    }
+    return 1;
+  }
+  auto openFailed = [this]() {
+    std::wstring text = g_LocEngine.FindTranslation("ODBC_OPEN_FAILED");
+    const size_t at = text.find(L"%s");
+    if (at != std::wstring::npos) text.replace(at, 2, tMaskConnectionString(m_sDSN));
+    AddLoadErrorText(text);
+    return -1;
+  };
+  if (!OpenTables(false)) return openFailed();
+  for (;;) {
+    if (m_pDb->Dbms() == dbmsMY_SQL) {
+      const wchar_t* isolation = L"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED";
+      m_pDb->ExecSql(isolation);
+      m_pDb->CommitTrans();
+      for (auto& w : m_aWorkerDbs) {
+        w->ExecSql(isolation);
+        w->CommitTrans();
+      }
+    }
+    if (!ReadUsers()) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return openFailed();
+    }
+    break;
+  }
+  return LogOn();
+}

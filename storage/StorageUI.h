@@ -1,0 +1,45 @@
+#pragma once
+// What the database storage needs from the windows and the rest of the
+// application, installed at start-up (storage/ui for the dialogs). Without
+// a hook the storage behaves as when nobody is there to answer: prompts are
+// cancelled, questions answered Cancel, the reconnect dialog is replaced by
+// a time-limited retry, and nothing is backed up or ended.
+#include <atomic>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/TextInput.h"
+
+struct tsStorageUIHooks {
+  // The form prompt: fields, note, title, image path; false on cancel.
+  std::function<bool(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
+                     const std::wstring& image)>
+      textInput;
+  // The logon prompt (user name pre-filled); false on cancel.
+  std::function<bool(const std::wstring& title, std::wstring& user, std::wstring& password)> logon;
+  // An OK/Cancel question with the exclamation icon; true for OK.
+  std::function<bool(const std::wstring& message, const std::wstring& caption)> okCancel;
+  // The reconnect dialog: begin (title, message) returns a handle, pulse
+  // returns false once the user pressed abort, end closes it.
+  std::function<void*(const std::wstring& title, const std::wstring& message)> reconnectBegin;
+  std::function<bool(void* dialog)> reconnectPulse;
+  std::function<void(void* dialog)> reconnectEnd;
+  // The main window's automatic backup of the open document.
+  std::function<void()> createAutoBackup;
+  // Asks the application to end once control is back in its event loop.
+  std::function<void()> exitApplication;
+  // True while the stress tester runs; its database logon.
+  std::function<bool()> stressTestRunning;
+  std::wstring stressUser, stressPassword;
+};
+tsStorageUIHooks& tStorageUIHooks();
+
+// Reconnects in progress while the stress tester runs (it skips its ticks
+// while this is above zero).
+extern std::atomic<int> g_nStressTestReconnects;
+
+// How long a reconnect without user interaction keeps trying (seconds;
+// default 300).
+int tGetUnattendedReconnectSeconds();
+void tSetUnattendedReconnectSeconds(int seconds);

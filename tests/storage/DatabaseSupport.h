@@ -1,0 +1,70 @@
+#pragma once
+// Helpers of the database tests: settings in memory and a freshly created
+// database with the rows a document needs to open.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/settings/Config.h"
+#include "storage/ODBC.h"
+
+namespace dbtest {
+
+// Settings in memory with one worker connection per IO.
+class ScopedSettings {
+ public:
+  explicit ScopedSettings(const std::wstring& text = L"[Settings]\nODBCNumThreads=1\n")
+      : m_config(tcConfig::CreateInMemory(text)) {
+    m_old = g_pConfig;
+    g_pConfig = m_config.get();
+  }
+  ~ScopedSettings() { g_pConfig = m_old; }
+
+ private:
+  std::unique_ptr<tcConfig> m_config;
+  tcConfig* m_old;
+};
+
+// Creates the database named by the data source and gives it the rows a
+// document needs to open: the document row, nextid, info and two users
+// (anna with every privilege, bob without 100 and 302).
+// Connects to a data source and creates a new database there.
+struct Creator : tcODBC {
+  int Create(const std::wstring& datasource) {
+    SplitDatasource(datasource, m_sDSN, m_sPrefix);
+    return Connect(true) ? OpenDatabase(false) : -2;
+  }
+};
+
+inline void CreateDatabase(const std::wstring& datasource, float version, int32_t nextID) {
+  tcDocument doc2;
+  Creator creator;
+  creator.AttachDoc(&doc2);
+  creator.SetSchemaVersion(version);
+  ASSERT_EQ(1, creator.Create(datasource));
+  tcDbTable* document = creator.GetTable(L"document");
+  ASSERT_TRUE(document->StartAtomicTransaction());
+  ASSERT_TRUE(document->InsertRow("????????", int32_t(1), L"Termbase", L"", L"", L"", L"", double(version), L""));
+  ASSERT_TRUE(document->EndAtomicTransaction(true));
+  tcDbTable* next = creator.GetNextIDTable();
+  ASSERT_TRUE(next->StartAtomicTransaction());
+  ASSERT_TRUE(next->InsertRow("?", nextID));
+  ASSERT_TRUE(next->EndAtomicTransaction(true));
+  tcDbTable* info = creator.GetInfoTable();
+  ASSERT_TRUE(info->StartAtomicTransaction());
+  ASSERT_TRUE(info->InsertRow("nnnnn?", int32_t(0)));
+  ASSERT_TRUE(info->EndAtomicTransaction(true));
+  tcUserManager* users = doc2.GetUserManager();
+  ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+  tcUser* bob = users->AddUser(L"bob", L"pw");
+  ASSERT_TRUE(bob);
+  bob->RemovePrivilege(PRIV_STRUCTURE);
+  bob->RemovePrivilege(PRIV_DELETEENTRIES);
+  ASSERT_TRUE(creator.SaveUsers());
+  creator.DetachDoc();
+}
+
+}  // namespace dbtest

@@ -1,0 +1,196 @@
+// Database documents on real servers: a private PostgreSQL cluster through
+// psqlODBC and a SQLite file through the SQLite ODBC driver.
+#include <gtest/gtest.h>
+
+#include "storage/DatabaseSupport.h"
+#include "storage/PgServer.h"
+#include "support/TestSupport.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/settings/Config.h"
+#include "storage/ODBC.h"
+#include "storage/SchemaVersion.h"
+#include "storage/StorageUI.h"
+
+using namespace testsupport;
+
+using namespace dbtest;
+
+namespace {
+
+// One value of a fresh connection.
+int32_t QueryInt(const std::wstring& datasource, const std::wstring& sql) {
+  std::wstring name, prefix, error;
+  tcODBC::SplitDatasource(datasource, name, prefix);
+  tsDbConnectInfo info;
+  info.datasource = name;
+  auto db = tOpenOdbcConnection(info, error);
+  if (!db) return -999;
+  tsDbValue v;
+  if (!db->ExecSql(sql) || !db->GetNext() || !db->GetData(0, DBCOL_INTEGER, v)) return -998;
+  db->RollbackTrans();
+  return v.i;
+}
+
+// Opens the database and logs anna on; checks loggedin 1 while open and 0
+// after the IO is gone.
+void OpenAndLogOn(const std::wstring& datasource, const std::wstring& prefix) {
+  const std::wstring loggedIn = L"SELECT loggedin FROM " + prefix + L"users WHERE user_id = 1";
+  {
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, io.OpenDatasource(datasource)) << (io.GetNumLoadErrors() ? wxString(io.GetLoadError(0)) : "");
+    EXPECT_EQ(0, io.GetLoadPhase());
+    tcUser* anna = doc.GetUserManager()->GetCurrentUser();
+    ASSERT_TRUE(anna);
+    EXPECT_EQ(L"anna", anna->GetName());
+    EXPECT_TRUE(doc.GetUserManager()->IsEnabled());
+    tcUser* bob = doc.GetUserManager()->FindUserByName(L"bob");
+    ASSERT_TRUE(bob);
+    EXPECT_FALSE(bob->HasPrivilege(PRIV_DELETEENTRIES));
+    EXPECT_TRUE(bob->HasPrivilege(PRIV_EDITENTRIES));
+    EXPECT_EQ(3u, doc.GetUserManager()->GetNextID());
+    EXPECT_EQ(1, QueryInt(datasource, loggedIn));
+    io.DetachDoc();
+    io.AttachDoc(&doc);
+  }
+  EXPECT_EQ(0, QueryInt(datasource, loggedIn));
+
+  // Wrong preset credentials and nobody to ask: not logged on.
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  io.SetAuthCredentials(L"anna", L"wrong");
+  EXPECT_EQ(0, io.OpenDatasource(datasource));
+}
+
+class PostgreSQLDatabase : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new PgServer; }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    if (!server->Running()) GTEST_SKIP() << server->Why();
+  }
+  static PgServer* server;
+  ScopedSettings settings;
+};
+PgServer* PostgreSQLDatabase::server = nullptr;
+
+TEST_F(PostgreSQLDatabase, CreateOpenLogOnAndLogOff) {
+  CreateDatabase(L"NomyraTest|zv_", 3.1f, 1000);
+  OpenAndLogOn(L"NomyraTest|zv_", L"zv_");
+  // The indexes are the product's: text columns on their first 500 characters.
+  std::wstring cs = server->ConnectionString();
+  EXPECT_EQ(1, QueryInt(cs + L"|", L"SELECT count(*) FROM pg_indexes WHERE indexname = 'idx_zv_tree_2' AND "
+                                   L"indexdef LIKE '%substr(%entry_id%1, 500)%'"));
+  // A second creation under the same prefix is refused.
+  tcDocument doc;
+  Creator again;
+  again.AttachDoc(&doc);
+  EXPECT_EQ(-1, again.Create(L"NomyraTest|zv_"));
+}
+
+TEST_F(PostgreSQLDatabase, IdRangesAreDisjointAndSurviveALostConnection) {
+  CreateDatabase(L"NomyraTest|ids_", 3.1f, 1000);
+  tcDocument docA, docB;
+  tcODBC a, b;
+  a.AttachDoc(&docA);
+  b.AttachDoc(&docB);
+  a.SetAuthCredentials(L"anna", L"secret");
+  b.SetAuthCredentials(L"bob", L"pw");
+  ASSERT_EQ(1, a.OpenDatasource(L"NomyraTest|ids_"));
+  ASSERT_EQ(1, b.OpenDatasource(L"NomyraTest|ids_"));
+  tcIDAssigner* ia = docA.GetIDAssigner();
+  tcIDAssigner* ib = docB.GetIDAssigner();
+  EXPECT_EQ(1001u, ia->AssignID());
+  EXPECT_EQ(1202u, ib->AssignID());
+  for (int i = 0; i < 200; ++i) ia->AssignID();
+  EXPECT_EQ(1403u, ia->AssignID()) << "a's first range 1001..1201 is used up";
+  EXPECT_EQ(1203u, ib->AssignID());
+  EXPECT_EQ(1603, QueryInt(L"NomyraTest|", L"SELECT nextnodeid FROM ids_nextid")) << "the last id claimed";
+
+  // The server ends every session; b's next claim reconnects and goes on.
+  ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
+                            "pid <> pg_backend_pid()"));
+  for (int i = 0; i < 199; ++i) ib->AssignID();
+  EXPECT_EQ(1604u, ib->AssignID()) << "claimed after reconnecting";
+  EXPECT_FALSE(b.GetMainConnection()->IsConnectionLost());
+  EXPECT_EQ(1, QueryInt(L"NomyraTest|", L"SELECT loggedin FROM ids_users WHERE user_id = 2"));
+}
+
+TEST_F(PostgreSQLDatabase, SaveUsersInBothLayoutsKeepsDeletedUsers) {
+  for (float version : {3.1f, 3.0f}) {
+    SCOPED_TRACE(version);
+    const std::wstring prefix = version > 3.05f ? L"cur_" : L"old_";
+    const std::wstring ds = L"NomyraTest|" + prefix;
+    CreateDatabase(ds, version, 10);
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, io.OpenDatasource(ds));
+    EXPECT_EQ(version > 3.05f ? 9 : 8, io.GetUsersTable()->GetNumColumns());
+    tcUserManager* users = doc.GetUserManager();
+    users->FindUserByName(L"bob")->SetDeleted(true);
+    tcUser* cleo = users->AddUser(L"cleo", L"pw3");
+    ASSERT_TRUE(cleo);
+    cleo->SetAttrPrivileges(5, 6, ATTRRIGHT_SHOW);
+    doc.m_cUsersChanged = 1;
+    ASSERT_TRUE(io.SaveUsers());
+    EXPECT_EQ(0, doc.m_cUsersChanged);
+    EXPECT_EQ(3, QueryInt(ds, L"SELECT count(*) FROM " + prefix + L"users"));
+    EXPECT_EQ(1, QueryInt(ds, L"SELECT deleted FROM " + prefix + L"users WHERE name = 'bob'"));
+    EXPECT_EQ(1, QueryInt(ds, L"SELECT loggedin FROM " + prefix + L"users WHERE name = 'anna'"))
+        << "saving leaves loggedin as it is";
+    EXPECT_EQ(1, QueryInt(ds, L"SELECT count(*) FROM " + prefix +
+                                  L"users WHERE name = 'bob' AND permissions = '100,302' AND pass LIKE 'pbkdf2-sha256$%'"));
+    if (version > 3.05f)
+      EXPECT_EQ(1, QueryInt(ds, L"SELECT count(*) FROM " + prefix + L"users WHERE name = 'cleo' AND "
+                                                                    L"fieldpermissions <> ''"));
+  }
+}
+
+TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
+  ScopedSettings settings;
+  TempDir dir;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|zv_";
+  {
+    std::wstring error;
+    tsDbConnectInfo info;
+    info.datasource = L"Driver=SQLite3;Database=" + dir.wpath() + L"/probe.sqlite";
+    if (!tOpenOdbcConnection(info, error)) GTEST_SKIP() << "no SQLite ODBC driver: " << wxString(error);
+  }
+  CreateDatabase(ds, 3.1f, 1000);
+  OpenAndLogOn(ds, L"zv_");
+
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  io.SetAuthCredentials(L"bob", L"pw");
+  ASSERT_EQ(1, io.OpenDatasource(ds));
+  EXPECT_EQ(1001u, doc.GetIDAssigner()->AssignID());
+  EXPECT_EQ(1002u, doc.GetIDAssigner()->AssignID());
+  EXPECT_EQ(1201, QueryInt(ds, L"SELECT nextnodeid FROM zv_nextid"));
+
+  // While the stress tester runs: its logon, ranges of 21.
+  tStorageUIHooks().stressTestRunning = [] { return true; };
+  tStorageUIHooks().stressUser = L"anna";
+  tStorageUIHooks().stressPassword = L"secret";
+  tcDocument stressDoc;
+  tcODBC stress;
+  stress.AttachDoc(&stressDoc);
+  const int opened = stress.OpenDatasource(ds);
+  const uint32_t first = stressDoc.GetIDAssigner()->AssignID();
+  tStorageUIHooks() = tsStorageUIHooks();
+  ASSERT_EQ(1, opened);
+  EXPECT_EQ(L"anna", stressDoc.GetUserManager()->GetCurrentUser()->GetName());
+  EXPECT_EQ(1202u, first);
+  EXPECT_EQ(1222, QueryInt(ds, L"SELECT nextnodeid FROM zv_nextid"));
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The database IO's rules that need no server: data source texts, the
+// thread count, schema versions, privilege texts and the chooser.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/settings/Config.h"
+#include "storage/ODBC.h"
+#include "storage/SchemaVersion.h"
+#include "storage/StorageUI.h"
+
+namespace {
+
+class ScopedConfig {
+ public:
+  explicit ScopedConfig(const std::wstring& text) : m_config(tcConfig::CreateInMemory(text)), m_old(g_pConfig) {
+    g_pConfig = m_config.get();
+  }
+  ~ScopedConfig() { g_pConfig = m_old; }
+  tcConfig* get() { return m_config.get(); }
+
+ private:
+  std::unique_ptr<tcConfig> m_config;
+  tcConfig* m_old;
+};
+
+TEST(ODBCDatasource, SplitsAtTheFirstBar) {
+  struct {
+    std::wstring text, name, prefix;
+  } const cases[] = {
+      {L"name|pre", L"name", L"pre"},
+      {L"name", L"name", L""},
+      {L"|x", L"|x", L""},
+      {L"a|b|c", L"a", L"b|c"},
+  };
+  for (const auto& c : cases) {
+    std::wstring name, prefix;
+    tcODBC::SplitDatasource(c.text, name, prefix);
+    EXPECT_EQ(c.name, name) << wxString(c.text);
+    EXPECT_EQ(c.prefix, prefix) << wxString(c.text);
+  }
+  EXPECT_TRUE(tcODBC::IsValidPrefix(L"zv_"));
+  EXPECT_TRUE(tcODBC::IsValidPrefix(std::wstring(32, L'a')));
+  EXPECT_FALSE(tcODBC::IsValidPrefix(std::wstring(33, L'a')));
+  EXPECT_FALSE(tcODBC::IsValidPrefix(L"zv; DROP TABLE x; --"));
+  EXPECT_FALSE(tcODBC::IsValidPrefix(L"z\u00e9"));
+}
+
+TEST(ODBCDatasource, BadPrefixIsRefusedBeforeConnecting) {
+  tcODBC io;
+  EXPECT_EQ(-1, io.OpenDatasource(L"NoSuchSource|a b"));
+  EXPECT_EQ(nullptr, io.GetMainConnection());
+}
+
+TEST(ODBCDatasource, ConnectionStringPasswordsAreMaskedInTheLog) {
+  EXPECT_EQ(L"Driver=X;UID=u;PWD=***;Database=d", tMaskConnectionString(L"Driver=X;UID=u;PWD=s3cret;Database=d"));
+  EXPECT_EQ(L"Driver=X;Password=***", tMaskConnectionString(L"Driver=X;Password={a;b}"));
+  EXPECT_EQ(L"MyDSN", tMaskConnectionString(L"MyDSN"));
+}
+
+TEST(ODBCThreads, CountFromTheSetting) {
+  const int hardware = static_cast<int>(std::thread::hardware_concurrency()) + 2;
+  struct {
+    std::wstring settings;
+    int expected;
+  } const cases[] = {
+      {L"", hardware},
+      {L"[Settings]\nODBCNumThreads=0\n", 1},
+      {L"[Settings]\nODBCNumThreads=-3\n", 1},
+      {L"[Settings]\nODBCNumThreads=4\n", 4},
+  };
+  for (const auto& c : cases) {
+    ScopedConfig config(c.settings);
+    EXPECT_EQ(c.expected, tcODBC::ReadThreadCount()) << wxString(c.settings);
+    tcODBC io;
+    EXPECT_EQ(c.expected, io.GetThreadCount());
+  }
+}
+
+TEST(SchemaVersion, ToleranceAndRules) {
+  EXPECT_TRUE(tVersionEqual(3.1f, 3.13f));
+  EXPECT_TRUE(tVersionGreater(3.1f, 3.05f));
+  EXPECT_FALSE(tVersionGreater(3.1f, 3.07f));
+  EXPECT_TRUE(tVersionLess(3.0f, 3.1f));
+  struct {
+    float v;
+    bool layouts, textRows, cdataRows, oldText;
+    teSchemaAcceptance acceptance;
+  } const cases[] = {
+      {0.0f, false, false, false, true, SCHEMA_REFUSE_DEPRECATED},
+      {1.0f, false, false, false, true, SCHEMA_REFUSE_DEPRECATED},
+      {2.0f, false, false, false, true, SCHEMA_ACCEPT},
+      {2.5f, true, false, false, true, SCHEMA_ACCEPT_OLDER},
+      {3.0f, false, true, false, false, SCHEMA_ACCEPT_OLDER},
+      {3.05f, true, true, false, false, SCHEMA_ACCEPT_OLDER},
+      {3.1f, true, true, true, false, SCHEMA_ACCEPT},
+      {3.13f, true, true, true, false, SCHEMA_ACCEPT},
+      {3.2f, true, true, true, false, SCHEMA_REFUSE_NEWER},
+      {4.0f, true, true, true, false, SCHEMA_REFUSE_NEWER},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.v);
+    EXPECT_EQ(c.layouts, tSchemaUsesCurrentLayouts(c.v));
+    EXPECT_EQ(c.textRows, tSchemaHasTextRows(c.v));
+    EXPECT_EQ(c.cdataRows, tSchemaHasCDATARows(c.v));
+    EXPECT_EQ(c.oldText, tSchemaHasOldTextHandling(c.v));
+    EXPECT_EQ(c.acceptance, tSchemaAcceptance(c.v));
+  }
+}
+
+TEST(ODBCPrivileges, TextsBothWays) {
+  EXPECT_EQ((std::vector<int>{100, 302}), tParseIntList(L"100,abc,302"));
+  EXPECT_EQ((std::vector<int>{}), tParseIntList(L""));
+  EXPECT_EQ((std::vector<int>{7}), tParseIntList(L"x,,7,"));
+  tcUserManager users;
+  tcUser* u = users.AddUser(L"u", L"p");
+  EXPECT_EQ(L"", tPrivilegesToText(nullptr, u));
+  u->RemovePrivilege(PRIV_DELETEENTRIES);
+  u->RemovePrivilege(PRIV_STRUCTURE);
+  EXPECT_EQ(L"100,302", tPrivilegesToText(nullptr, u)) << "in the manager's order";
+  tSetUserPrivilegesFromText(nullptr, u, L"100,abc,302");
+  for (int p : tcUserManager::GetPrivilegeTypes())
+    EXPECT_EQ(p != PRIV_STRUCTURE && p != PRIV_DELETEENTRIES, u->HasPrivilege(p)) << p;
+}
+
+class ODBCChooser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tStorageUIHooks().textInput = [this](std::vector<tcTextInputField>& fields, const std::wstring& note,
+                                          const std::wstring&, const std::wstring&) {
+      shown = fields;
+      this->note = note;
+      if (!answer) return false;
+      fields[0].m_sResult = name;
+      fields[1].m_sResult = prefix;
+      return true;
+    };
+  }
+  void TearDown() override { tStorageUIHooks().textInput = nullptr; }
+  std::wstring Pref(const char* key) {
+    wxString v;
+    config.get()->Read(wxString("/ODBC/") + key, &v);
+    return v.ToStdWstring();
+  }
+  ScopedConfig config{L""};
+  std::vector<tcTextInputField> shown;
+  std::wstring note, name, prefix;
+  bool answer = true;
+  wchar_t buffer[kIODatasourceBufferSize] = {0};
+};
+
+TEST_F(ODBCChooser, OffersTheLocalDatabaseAndRemembersTheAnswer) {
+  name = L"Team";
+  prefix = L"tb_";
+  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  EXPECT_EQ(tDefaultODBCDatasource(), shown[0].m_sDefault.ToStdWstring());
+  EXPECT_NE(std::wstring::npos, tDefaultODBCDatasource().find(L"Driver=SQLite3;Database="));
+  EXPECT_EQ(L"zv_", shown[1].m_sDefault.ToStdWstring());
+  EXPECT_NE(std::wstring::npos, note.find(L"odbc.ini")) << "the unixODBC tip";
+  EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
+  EXPECT_EQ(L"Team", Pref("LastDatasource"));
+  EXPECT_EQ(L"tb_", Pref("LastPrefix"));
+  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  EXPECT_EQ(L"Team", shown[0].m_sDefault.ToStdWstring()) << "the last data source next time";
+}
+
+TEST_F(ODBCChooser, EmptyPrefixOrCancelChoosesNothing) {
+  name = L"Team";
+  prefix = L"";
+  EXPECT_FALSE(tSelectDatasource_ODBC(buffer));
+  answer = false;
+  EXPECT_FALSE(tSelectDatasource_ODBC(buffer));
+  EXPECT_EQ(L"", Pref("LastDatasource"));
+  answer = true;
+  name = L"";
+  prefix = L"p_";
+  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  EXPECT_EQ(std::wstring(L"|p_"), buffer);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ODBCNodes, ClearNodeFreesTheChildren) {
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  std::unique_ptr<tcEntry> entry(new tcEntry);
+  tcNode* child = new tcNode;
+  child->AddChildLast(new tcNode);
+  entry->AddChildLast(child);
+  entry->AddChildLast(new tcNode);
+  io.ClearNode(entry.get());
+  EXPECT_EQ(0, entry->GetNumChildren());
+  io.DetachDoc();
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// The database storage's windows on the display: the data-source form, the
+// logon prompt until the right password, and giving up a reconnect.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/progdlg.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+
+#include "common/ui/SmallDialogs.h"
+#include "common/ui/TextInputDialogs.h"
+#include "fendcore/log/Log.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/ODBC.h"
+#include "storage/StorageUI.h"
+#include "storage/ui/StorageDialogs.h"
+#include "support/TestSupport.h"
+
+using namespace testsupport;
+using namespace dbtest;
+
+namespace {
+
+void Click(wxWindow* window, int id) {
+  wxCommandEvent e(wxEVT_BUTTON, id);
+  e.SetEventObject(window->FindWindow(id) ? window->FindWindow(id) : window);
+  window->GetEventHandler()->ProcessEvent(e);
+}
+
+void Type(wxWindow* dialog, int id, const wxString& text) {
+  auto* ctrl = wxDynamicCast(dialog->FindWindow(id), wxTextCtrl);
+  ASSERT_NE(nullptr, ctrl) << id;
+  ctrl->SetValue(text);
+}
+
+// Answers the modal dialogs shown meanwhile, one function per dialog in
+// order; dialogs beyond the list are cancelled.
+class ModalAnswers : public wxModalDialogHook {
+ public:
+  explicit ModalAnswers(std::vector<std::function<void(wxDialog*)>> answers) : m_answers(std::move(answers)) {
+    Register();
+  }
+  ~ModalAnswers() override { Unregister(); }
+  std::vector<wxString> titles;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    titles.push_back(dialog->GetTitle());
+    std::function<void(wxDialog*)> f =
+        m_next < m_answers.size() ? m_answers[m_next] : [](wxDialog* d) { Click(d, wxID_CANCEL); };
+    ++m_next;
+    dialog->CallAfter([f, dialog] { f(dialog); });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::vector<std::function<void(wxDialog*)>> m_answers;
+  size_t m_next = 0;
+};
+
+class StorageWindows : public ::testing::Test {
+ protected:
+  void SetUp() override { tInstallStorageUI(); }
+  void TearDown() override { tStorageUIHooks() = tsStorageUIHooks(); }
+  ScopedSettings settings;
+};
+
+TEST_F(StorageWindows, ChooserTakesDataSourceAndPrefix) {
+  ModalAnswers answers({[](wxDialog* d) {
+    Type(d, ID_TEXTINPUT_FIRSTFIELD, "Team");
+    Type(d, ID_TEXTINPUT_FIRSTFIELD + 1, "tb_");
+    Click(d, wxID_OK);
+  }});
+  wchar_t buffer[kIODatasourceBufferSize] = {0};
+  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
+  ASSERT_EQ(1u, answers.titles.size());
+}
+
+TEST_F(StorageWindows, LogonPromptRepeatsUntilTheRightPassword) {
+  TempDir dir;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|zv_";
+  CreateDatabase(ds, 3.1f, 1000);
+  auto logon = [](const wchar_t* password) {
+    return [password](wxDialog* d) {
+      Type(d, ID_LOGON_USERNAME, "anna");
+      Type(d, ID_LOGON_PASSWORD, password);
+      Click(d, wxID_OK);
+    };
+  };
+  ModalAnswers answers({logon(L"wrong"), logon(L"secret")});
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  ASSERT_EQ(1, io.OpenDatasource(ds));
+  EXPECT_EQ(2u, answers.titles.size());
+  ASSERT_TRUE(doc.GetUserManager()->GetCurrentUser());
+  EXPECT_EQ(L"anna", doc.GetUserManager()->GetCurrentUser()->GetName());
+}
+
+// A document IO whose connection is lost and whose data source is gone.
+struct LostIO : tcODBC {
+  void Lose(std::unique_ptr<tcDb> db) {
+    m_sDSN = L"NomyraNoSuchDataSource";
+    m_pDb = std::move(db);
+    m_pDb->SetConnectionLost(true);
+  }
+};
+
+// Any connection object serves: only its lost flag is read.
+std::unique_ptr<tcDb> AnyConnection(const std::wstring& folder) {
+  tsDbConnectInfo info;
+  info.datasource = L"Driver=SQLite3;Database=" + folder + L"/lost.sqlite";
+  std::wstring error;
+  return tOpenOdbcConnection(info, error);
+}
+
+TEST_F(StorageWindows, GivingUpAReconnectBacksUpThenEnds) {
+  TempDir dir;
+  const std::string log = dir.file("log.txt");
+  kwLogInit(wxString(log).ToStdWstring());
+  std::vector<std::string> order;
+  tStorageUIHooks().createAutoBackup = [&] {
+    order.push_back(ReadFile(log).find("Reconnect aborted by user") != std::string::npos ? "log" : "no log");
+    order.push_back("backup");
+  };
+  tStorageUIHooks().exitApplication = [&] { order.push_back("exit"); };
+  // The second pulse finds the dialog's Cancel pressed.
+  auto pulse = tStorageUIHooks().reconnectPulse;
+  int pulses = 0;
+  tStorageUIHooks().reconnectPulse = [&](void* dialog) {
+    auto* d = static_cast<wxProgressDialog*>(dialog);
+    if (++pulses == 2) {
+      wxWindow* cancel = d->FindWindow(wxID_CANCEL);
+      if (cancel) Click(d, wxID_CANCEL);
+    }
+    return pulse(dialog);
+  };
+  auto db = AnyConnection(dir.wpath());
+  ASSERT_TRUE(db);
+  LostIO io;
+  io.Lose(std::move(db));
+  EXPECT_EQ(RECONNECT_ABORTED, io.HandleReconnect(__FILE__, __LINE__));
+  kwLogDone();
+  EXPECT_EQ((std::vector<std::string>{"log", "backup", "exit"}), order);
+  const std::string text = ReadFile(log);
+  EXPECT_NE(std::string::npos, text.find("Handling ODBC reconnect in file"));
+  EXPECT_GE(pulses, 2);
+}
+
+TEST_F(StorageWindows, IntactConnectionShowsNoDialog) {
+  TempDir dir;
+  int dialogs = 0;
+  tStorageUIHooks().reconnectBegin = [&](const std::wstring&, const std::wstring&) -> void* {
+    ++dialogs;
+    return nullptr;
+  };
+  LostIO io;
+  EXPECT_EQ(RECONNECT_NOT_LOST, io.HandleReconnect(__FILE__, __LINE__));
+  EXPECT_EQ(0, dialogs);
+}
+
+}  // namespace

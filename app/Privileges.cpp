@@ -5,22 +5,47 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 
-bool tUserHasPrivilege(int privilege, const tcDocument* doc) {
-  if (!doc) doc = tApp()->GetCurrentDoc();
-  if (!doc) return false;
+namespace {
+
+const tcDocument* Resolve(const tcDocument* doc) { return doc ? doc : (tApp() ? tApp()->GetCurrentDoc() : nullptr); }
+
+bool ManagementApplies(const tcDocument* doc) {
   const tcUserManager* users = doc->GetUserManager();
-  if (!users || !users->IsEnabled() || users->GetActiveUserCount() == 0) return true;
-  return users->GetCurrentUser() && users->CurrentUserHasPrivilege(privilege);
+  return users && users->IsEnabled() && users->GetNumActiveUsers() > 0;
 }
 
-namespace {
 bool EntryPrivilege(int privilege, const tcDocument* doc) {
-  return doc && !tDocIsGenericXML(doc) && tUserHasPrivilege(privilege, doc);
+  if (doc && tDocIsGenericXML(doc)) return false;
+  return tUserHasPrivilege(privilege, doc);
 }
+
 }  // namespace
+
+bool tUserHasPrivilege(int privilege, const tcDocument* doc) {
+  doc = Resolve(doc);
+  if (!doc) return false;
+  if (!ManagementApplies(doc)) return true;
+  const tcUser* user = doc->GetUserManager()->GetActingUser();
+  return user && user->HasPrivilege(privilege);
+}
 
 bool tCanAddEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_ADDENTRIES, doc); }
 bool tCanEditEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_EDITENTRIES, doc); }
 bool tCanDeleteEntries(const tcDocument* doc) { return EntryPrivilege(PRIV_DELETEENTRIES, doc); }
-bool tCanExport(const tcDocument* doc) { return doc && tUserHasPrivilege(PRIV_EXPORT, doc); }
-bool tCanEditDTD(const tcDocument* doc) { return doc && tUserHasPrivilege(PRIV_STRUCTURE, doc); }
+bool tCanExport(const tcDocument* doc) { return tUserHasPrivilege(PRIV_EXPORT, doc); }
+bool tCanEditDTD(const tcDocument* doc) { return tUserHasPrivilege(PRIV_STRUCTURE, doc); }
+
+bool tCheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
+  doc = Resolve(doc);
+  if (!doc) return false;
+  if (!ManagementApplies(doc)) return true;
+  return user && user->HasPrivilege(privilege);
+}
+
+bool tHasAttrPrivileges(uint32_t elementID, uint32_t attributeID, int right) {
+  const tcDocument* doc = Resolve(nullptr);
+  if (!doc) return false;
+  if (!ManagementApplies(doc)) return true;
+  const tcUser* user = doc->GetUserManager()->GetActingUser();
+  return user && user->HasAttrPrivileges(elementID, attributeID, right);
+}

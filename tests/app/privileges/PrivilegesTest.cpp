@@ -1,0 +1,86 @@
+// The privilege questions: which document is asked, when user management
+// applies, and which user decides.
+#include <gtest/gtest.h>
+
+#include "app/Privileges.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+
+namespace {
+
+class Privileges : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    anna = doc.GetUserManager()->AddUser(L"anna", L"a");
+    bob = doc.GetUserManager()->AddUser(L"bob", L"b");
+    bob->RemovePrivilege(PRIV_DELETEENTRIES);
+    bob->RemovePrivilege(PRIV_EXPORT);
+    bob->SetAttrPrivileges(5, 6, ATTRRIGHT_SHOW);
+  }
+  void TearDown() override { tApp()->AppSetDoc(nullptr); }
+  void Manage(bool on) { doc.GetUserManager()->SetEnabled(on); }
+  tcDocument doc;
+  tcUser* anna = nullptr;
+  tcUser* bob = nullptr;
+};
+
+TEST_F(Privileges, WithoutAnyDocumentEverythingIsRefused) {
+  tApp()->AppSetDoc(nullptr);
+  EXPECT_FALSE(tUserHasPrivilege(PRIV_EDITENTRIES));
+  EXPECT_FALSE(tCanEditEntries());
+  EXPECT_FALSE(tCanExport());
+  EXPECT_FALSE(tCanEditDTD());
+  EXPECT_FALSE(tCheckUserPrivilege(anna, PRIV_EDITENTRIES));
+  EXPECT_FALSE(tHasAttrPrivileges(5, 6, ATTRRIGHT_SHOW));
+}
+
+TEST_F(Privileges, WithoutManagementEverythingIsAllowed) {
+  Manage(false);
+  EXPECT_TRUE(tCanDeleteEntries(&doc));
+  EXPECT_TRUE(tCanExport(&doc));
+  EXPECT_TRUE(tCheckUserPrivilege(nullptr, PRIV_DELETEENTRIES, &doc));
+  tApp()->AppSetDoc(&doc);
+  EXPECT_TRUE(tCanDeleteEntries()) << "no argument: the current document";
+  EXPECT_TRUE(tHasAttrPrivileges(5, 6, ATTRRIGHT_EDIT));
+
+  tcDocument empty;  // management on, no active user
+  empty.GetUserManager()->SetEnabled(true);
+  EXPECT_TRUE(tCanDeleteEntries(&empty));
+  EXPECT_TRUE(tCheckUserPrivilege(nullptr, PRIV_STRUCTURE, &empty));
+}
+
+TEST_F(Privileges, TheUserAtWorkDecides) {
+  Manage(true);
+  tApp()->AppSetDoc(&doc);
+  EXPECT_FALSE(tCanEditEntries(&doc)) << "nobody logged on";
+  EXPECT_FALSE(tCheckUserPrivilege(nullptr, PRIV_EDITENTRIES, &doc));
+  ASSERT_TRUE(doc.GetUserManager()->Logon(L"anna", L"a"));
+  EXPECT_TRUE(tCanDeleteEntries(&doc));
+  EXPECT_TRUE(tCanExport());
+  EXPECT_TRUE(tHasAttrPrivileges(5, 6, ATTRRIGHT_EDIT));
+  EXPECT_FALSE(tCheckUserPrivilege(bob, PRIV_DELETEENTRIES, &doc)) << "the given user, not the logged-on one";
+  EXPECT_TRUE(tCheckUserPrivilege(bob, PRIV_EDITENTRIES));
+
+  doc.GetUserManager()->SetActingUser(bob);
+  EXPECT_FALSE(tCanDeleteEntries(&doc)) << "the acting user counts";
+  EXPECT_FALSE(tCanExport());
+  EXPECT_TRUE(tCanEditEntries());
+  EXPECT_FALSE(tHasAttrPrivileges(5, 6, ATTRRIGHT_EDIT));
+  EXPECT_TRUE(tHasAttrPrivileges(5, 6, ATTRRIGHT_SHOW));
+  doc.GetUserManager()->SetActingUser(nullptr);
+  EXPECT_TRUE(tCanDeleteEntries(&doc));
+}
+
+TEST_F(Privileges, GenericXMLIsRefusedOnlyWhenPassedIn) {
+  Manage(false);
+  doc.SetDocumentType(L"TMX");
+  EXPECT_FALSE(tCanEditEntries(&doc));
+  EXPECT_FALSE(tCanAddEntries(&doc));
+  EXPECT_TRUE(tCanEditDTD(&doc));
+  EXPECT_TRUE(tCanExport(&doc));
+  tApp()->AppSetDoc(&doc);
+  EXPECT_TRUE(tCanEditEntries()) << "without an argument the privilege rule alone answers";
+}
+
+}  // namespace

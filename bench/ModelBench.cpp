@@ -1,6 +1,9 @@
 // Document model: building large sections, ID lookups, node XML.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
+
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
 
@@ -59,6 +62,30 @@ static void BM_InsertEntriesBulk(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_InsertEntriesBulk)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+
+// How the cost grows: entries inserted one by one in sort order (10,000 and
+// 100,000; linear growth gives x10) and a bulk load (100,000 and 1,000,000),
+// both sizes in each run. Counter: x_growth, the large time over the small.
+static void BM_InsertGrowth(benchmark::State& state) {
+  const bool bulk = state.range(0) != 0;
+  const int small = bulk ? 100000 : 10000;
+  std::vector<double> ratio;
+  for (auto _ : state) {
+    auto time = [&](int n) {
+      const auto t0 = std::chrono::steady_clock::now();
+      {
+        BigDoc d(n, bulk);
+        benchmark::DoNotOptimize(d.sec->GetNumEntries());
+      }
+      return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    const double a = time(small);
+    ratio.push_back(time(small * 10) / a);
+  }
+  std::sort(ratio.begin(), ratio.end());
+  state.counters["x_growth"] = ratio[ratio.size() / 2];
+}
+BENCHMARK(BM_InsertGrowth)->ArgName("bulk")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_FindDescendantByID(benchmark::State& state) {
   BigDoc d(100000);

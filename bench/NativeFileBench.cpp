@@ -1,5 +1,8 @@
 // Native document file: saving and loading a generated termbase of 100,000
-// concepts, each with two term lines (term, part of speech, note).
+// concepts, each with two term lines (term, part of speech, note); and
+// opening the termbase imported from the generated 100,000-concept TBX file
+// (bench/BenchSupport.h) beside a bare SAX parse of that TBX file and its
+// import (x_sax, x_import), with saving it beside opening (save_x_open).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -7,7 +10,12 @@
 #include <fstream>
 #include <memory>
 
+#include "BenchSupport.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "import/TBXImporter.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 
@@ -102,4 +110,71 @@ void BM_NativeEncode(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_NativeEncode)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+}  // namespace
+
+namespace {
+
+std::unique_ptr<tcDocument> ImportTbx(const std::string& path) {
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  CTBXImporter::SetOptionsStore(&options);
+  tApp()->SetNoUserInteraction(true);
+  auto doc = std::make_unique<tcDocument>();
+  CTBXImporter io;
+  io.AttachDoc(doc.get());
+  io.OpenDatasource(tFromUTF8(path));
+  int n = 0;
+  if (io.LoadDictionary(n, nullptr) != 0) doc.reset();
+  io.DetachDoc();
+  CTBXImporter::SetOptionsStore(nullptr);
+  return doc;
+}
+
+std::unique_ptr<tcDocument> OpenNative(const std::wstring& path) {
+  auto doc = std::make_unique<tcDocument>();
+  tcHalvorFile io;
+  io.AttachDoc(doc.get());
+  io.OpenDatasource(path);
+  std::vector<wchar_t> buf(kIOStatusBufferSize);
+  int percent = 0, r;
+  do r = io.LoadDictionary(percent, buf.data());
+  while (r > 0);
+  if (r < 0) doc.reset();
+  return doc;
+}
+
+void BM_NativeOpenOfImportedTbx(benchmark::State& state) {
+  const bench::tsTempFile& tbx = bench::TbxFile((int)state.range(0));
+  bench::tsTempFile native(".nomyra");
+  const std::wstring nativePath = tFromUTF8(native.path);
+  double importSeconds = 0, saveSeconds = 0;
+  {
+    std::unique_ptr<tcDocument> doc;
+    importSeconds = bench::Seconds([&] { doc = ImportTbx(tbx.path); });
+    if (!doc) {
+      state.SkipWithError("import failed");
+      return;
+    }
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    saveSeconds = bench::Seconds([&] {
+      if (!tHalvorFileWrite(*doc, bytes, error) || !tWriteFileAtomically(nativePath, bytes, error))
+        state.SkipWithError("save failed");
+    });
+  }
+  std::unique_ptr<tcDocument> doc;
+  bench::RunBesideYardstick(
+      state, "open", native, [&] { bench::SaxParse(tbx.path); },
+      [&] {
+        doc = OpenNative(nativePath);
+        if (!doc || doc->GetSection(0)->GetNumEntries() < state.range(0)) state.SkipWithError("open failed");
+      },
+      [&] { doc.reset(); });
+  // The counters name the TBX parse as the yardstick; per native file byte.
+  state.counters["import_s"] = importSeconds;
+  state.counters["x_import"] = state.counters["open_s"] / importSeconds;
+  state.counters["save_x_open"] = saveSeconds / state.counters["open_s"];
+}
+BENCHMARK(BM_NativeOpenOfImportedTbx)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/render/InlineMarkup.h"
 #include "fendcore/styles/Styles.h"
 
 namespace {
@@ -92,52 +93,24 @@ void CXMLFGenerator::Text(const std::wstring& s) {
       default: t += c;
     }
   }
-  // Inline codes in one pass: "%i" and its kind toggle a tag, "%n" is a
-  // line feed, "%%" a percent sign. Tags stay nested: closing one that has
-  // tags opened inside it closes and reopens those; the piece closes what is
-  // still open, innermost first.
-  std::wstring out;
-  std::vector<int> open;  // tag indexes, outermost first
-  auto tag = [this](int k, bool close) { return (close ? L"</" : L"<") + m_asTags[k] + L">"; };
-  for (size_t i = 0; i < t.size(); ++i) {
-    if (t[i] != L'%' || i + 1 >= t.size()) {
-      out += t[i];
-      continue;
-    }
-    wchar_t c = t[i + 1];
-    if (c == L'%') {
-      out += L'%';
-      ++i;
-      continue;
-    }
-    if (c == L'n') {
-      out += L'\n';
-      ++i;
-      continue;
-    }
+  // Inline codes: each toggle becomes its tag (kept nested, closed at the
+  // end of the piece), "%n" a line feed, "%%" a percent sign.
+  std::wstring codes;
+  for (int k = 0; k < XMLF_NUMTAGS && k < (int)m_asTags.size(); ++k) codes += kCodes[k];
+  auto tag = [this](wchar_t code, bool close) {
     int k = 0;
-    while (k < XMLF_NUMTAGS && kCodes[k] != c) ++k;
-    if (k == XMLF_NUMTAGS || k >= (int)m_asTags.size()) {
-      out += t[i];
-      continue;
-    }
-    ++i;
-    auto pos = std::find(open.begin(), open.end(), k);
-    if (pos == open.end()) {
-      out += tag(k, false);
-      open.push_back(k);
-      continue;
-    }
-    for (auto it = open.rbegin(); &*it != &*pos; ++it) out += tag(*it, true);
-    out += tag(k, true);
-    std::vector<int> inner(pos + 1, open.end());
-    open.erase(pos, open.end());
-    for (int x : inner) {
-      out += tag(x, false);
-      open.push_back(x);
+    while (kCodes[k] != code) ++k;
+    return (close ? L"</" : L"<") + m_asTags[k] + L">";
+  };
+  std::wstring out;
+  for (const tsMarkupPiece& p : tParseInlineMarkup(t, codes.c_str())) {
+    switch (p.kind) {
+      case tsMarkupPiece::TEXT: out += p.text; break;
+      case tsMarkupPiece::LINEBREAK: out += L'\n'; break;
+      case tsMarkupPiece::OPEN: out += tag(p.code, false); break;
+      case tsMarkupPiece::CLOSE: out += tag(p.code, true); break;
     }
   }
-  for (auto it = open.rbegin(); it != open.rend(); ++it) out += tag(*it, true);
   m_sOut += tToUTF8(out);
 }
 

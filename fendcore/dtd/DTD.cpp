@@ -1,4 +1,5 @@
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/dtd/Bookkeeping.h"
 
 #include <algorithm>
 
@@ -133,6 +134,15 @@ tcLabelSet* tcAttrList::FindLabelSet(const std::wstring& name) const {
 std::string tcAttribute::GetName8() const { return tToUTF8(m_sName); }
 
 int tcAttribute::GetAttributeIndex() const { return m_pElement ? m_pElement->FindAttributeIndex(this) : -1; }
+
+bool tIsBookkeepingAttribute(const tcAttribute* a) {
+  if (!a) return false;
+  const int def = a->GetDefType();
+  if (def >= ATTRDEF_USERCREATED && def <= ATTRDEF_DATECHANGED) return true;
+  const tcElement* e = a->GetElement();
+  const bool entry = e && (e->GetClass() == NODE_ENTRY || e->GetClass() == NODE_SUBENTRY);
+  return entry && (a->GetID() == 6 || a->GetID() == 8);
+}
 
 // ---------------------------------------------------------------- elements
 

@@ -4,6 +4,7 @@
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/render/InlineMarkup.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
@@ -151,9 +152,18 @@ std::string tcHTMLGenerator::GenerateCSS(const tcStyle& s, bool paragraph) {
 
 void tcHTMLGenerator::Header(const std::wstring& title, bool rtl) {
   m_bRTL = rtl;
+  const std::string t = tToUTF8(tEscapeHTML(title));
   m_sOut += "<!DOCTYPE html>\n<html dir=\"";
   m_sOut += rtl ? "rtl" : "ltr";
-  m_sOut += "\"><head><meta charset=\"utf-8\"><title>" + tToUTF8(tEscapeHTML(title)) + "</title></head><body>\n";
+  // A page that reads as a glossary: a heading, and entries set apart.
+  m_sOut += "\"><head><meta charset=\"utf-8\"><title>" + t +
+            "</title>\n<style>\n"
+            "body{font-family:sans-serif;line-height:1.45;color:#222;max-width:60em;margin:2em auto;padding:0 1em}\n"
+            "h1{font-size:1.6em;font-weight:normal;border-bottom:1px solid #bbb;padding-bottom:.3em}\n"
+            ".entry{padding:.5em 0;border-bottom:1px solid #e4e4e4}\n"
+            ".section[dir=rtl] .entry{text-align:right}\n"
+            "</style></head><body>\n<h1>" +
+            t + "</h1>\n";
 }
 
 void tcHTMLGenerator::Footer() { m_sOut += "</body></html>\n"; }
@@ -187,14 +197,44 @@ void tcHTMLGenerator::HighlightBegin(const tsHighlight& h) {
 
 void tcHTMLGenerator::HighlightEnd() { m_sOut += "</span>"; }
 
-void tcHTMLGenerator::Text(const std::wstring& s) {
-  std::wstring e = tEscapeHTML(s);
-  if (m_bShowWhitespace) {
-    std::wstring w;
-    for (wchar_t c : e) w += c == L' ' ? std::wstring(L"\u00B7") : std::wstring(1, c);
-    e.swap(w);
+namespace {
+
+// The HTML of one inline-markup toggle.
+const char* MarkupTag(wchar_t code, bool close) {
+  switch (code) {
+    case L'i':
+    case L'I': return close ? "</i>" : "<i>";
+    case L'b':
+    case L'B': return close ? "</b>" : "<b>";
+    case L'u': return close ? "</u>" : "<u>";
+    case L'r': return close ? "</sup>" : "<sup>";
+    case L'l': return close ? "</sub>" : "<sub>";
+    case L'k': return close ? "</s>" : "<s>";
+    default: return close ? "</span>" : "<span style=\"font-variant:small-caps\">";
   }
-  m_sOut += tToUTF8(e);
+}
+
+}  // namespace
+
+void tcHTMLGenerator::Text(const std::wstring& s) {
+  auto plain = [this](const std::wstring& t) {
+    std::wstring e = tEscapeHTML(t);
+    if (m_bShowWhitespace) {
+      std::wstring w;
+      for (wchar_t c : e) w += c == L' ' ? std::wstring(L"\u00B7") : std::wstring(1, c);
+      e.swap(w);
+    }
+    m_sOut += tToUTF8(e);
+  };
+  if (s.find(L'%') == std::wstring::npos) return plain(s);
+  for (const tsMarkupPiece& p : tParseInlineMarkup(s)) {
+    switch (p.kind) {
+      case tsMarkupPiece::TEXT: plain(p.text); break;
+      case tsMarkupPiece::LINEBREAK: m_sOut += "<br>"; break;
+      case tsMarkupPiece::OPEN: m_sOut += MarkupTag(p.code, false); break;
+      case tsMarkupPiece::CLOSE: m_sOut += MarkupTag(p.code, true); break;
+    }
+  }
 }
 
 // ---- text ----
@@ -203,7 +243,7 @@ void tcTextGenerator::ParagraphBegin(const tcStyle&) {
   if (!m_sOut.empty() && m_sOut.back() != '\n') m_sOut += "\n";
 }
 
-void tcTextGenerator::Text(const std::wstring& s) { m_sOut += tToUTF8(s); }
+void tcTextGenerator::Text(const std::wstring& s) { m_sOut += tToUTF8(tStripInlineMarkup(s)); }
 
 // ---- RTF ----
 
@@ -235,4 +275,32 @@ void tcRTFGenerator::BeginStyle(const tcStyle& s) {
   if (s.nC == STYLE_ON) m_sOut += "\\caps";
   if (s.fSize > 0 && s.fSize < 1000) m_sOut += "\\fs" + std::to_string((int)(s.fSize * 2 + 0.5f));
   if (m_sOut.size() > start) m_sOut += " ";  // ends the last control word
+}
+
+void tcRTFGenerator::Text(const std::wstring& s) {
+  if (s.find(L'%') == std::wstring::npos) {
+    m_sOut += tEscapeRTF(s);
+    return;
+  }
+  for (const tsMarkupPiece& p : tParseInlineMarkup(s)) {
+    if (p.kind == tsMarkupPiece::TEXT) {
+      m_sOut += tEscapeRTF(p.text);
+    } else if (p.kind == tsMarkupPiece::LINEBREAK) {
+      m_sOut += "\\line ";
+    } else if (p.kind == tsMarkupPiece::CLOSE) {
+      m_sOut += "}";
+    } else {
+      switch (p.code) {
+        case L'i':
+        case L'I': m_sOut += "{\\i "; break;
+        case L'b':
+        case L'B': m_sOut += "{\\b "; break;
+        case L'u': m_sOut += "{\\ul "; break;
+        case L'r': m_sOut += "{\\super "; break;
+        case L'l': m_sOut += "{\\sub "; break;
+        case L'k': m_sOut += "{\\strike "; break;
+        default: m_sOut += "{\\scaps "; break;
+      }
+    }
+  }
 }

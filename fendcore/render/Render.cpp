@@ -6,7 +6,9 @@
 #include <wx/wfstream.h>
 
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/StampTime.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
@@ -206,7 +208,14 @@ void tcExportFormatted::WriteContent(const tcNode* node, int depth) {
       m_pStyles ? m_pStyles->GetOrder().GetOrderElement((int32_t)node->GetElementTypeID()) : nullptr;
   if (!order) {
     // No output order: attributes in structure order, then the children in document order.
-    for (int i = 0; e && i < e->GetNumAttributes(); ++i) WriteAttribute(node, e->GetAttribute(i));
+    // Bookkeeping values only where a style was set up for them.
+    for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
+      const tcAttribute* a = e->GetAttribute(i);
+      if (tIsBookkeepingAttribute(a) &&
+          !(m_pStyles && m_pStyles->FindAttributeStyle((int32_t)e->GetID(), (int32_t)a->GetID())))
+        continue;
+      WriteAttribute(node, a);
+    }
     for (const tcNode* c : node->GetChildren()) {
       const tcStyle* cs = m_pStyles ? m_pStyles->FindElementStyle((int32_t)c->GetElementTypeID()) : nullptr;
       WriteElement(c, c->IsElementNode() ? cs : nullptr, 0, depth + 1);
@@ -258,6 +267,8 @@ std::wstring tcExportFormatted::AttributeText(const tcNode* node, const tcAttrib
     }
     return out;
   }
+  if (a->GetDefType() == ATTRDEF_DATECREATED || a->GetDefType() == ATTRDEF_DATECHANGED)
+    return tFormatStampTime(node->GetAttributeS(a));
   return node->GetAttributeS(a);
 }
 
@@ -333,11 +344,11 @@ class tcOwningExporter : public tcExportFormatted {
   std::unique_ptr<tcOutputGenerator> m_pOwnGen;
 };
 
-bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& path, int section) {
+bool ExportWith(tcOutputGenerator* gen, tcDocument* doc, const std::wstring& path, int section,
+                const SExportOptions& options) {
   std::unique_ptr<tcOutputGenerator> g(gen);
   tcExportFormatted x;
-  SExportOptions o;
-  if (!x.Init(doc, path, o, g.get())) return false;
+  if (!x.Init(doc, path, options, g.get())) return false;
   bool ok = x.Export(section);
   return x.Done() && ok;
 }
@@ -397,14 +408,14 @@ std::string tEntryToHTML(tcDocument* doc, const tcEntry* entry, std::vector<tsHi
   return g.GetOutput();
 }
 
-bool Export_HTML(tcDocument* doc, const std::wstring& path, int section) {
-  return ExportWith(new tcHTMLGenerator, doc, path, section);
+bool Export_HTML(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options) {
+  return ExportWith(new tcHTMLGenerator, doc, path, section, options);
 }
-bool Export_RTF(tcDocument* doc, const std::wstring& path, int section) {
-  return ExportWith(new tcRTFGenerator, doc, path, section);
+bool Export_RTF(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options) {
+  return ExportWith(new tcRTFGenerator, doc, path, section, options);
 }
-bool Export_Text(tcDocument* doc, const std::wstring& path, int section) {
-  return ExportWith(new tcTextGenerator, doc, path, section);
+bool Export_Text(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options) {
+  return ExportWith(new tcTextGenerator, doc, path, section, options);
 }
 bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section) {
   return WriteLines(doc, path, section, false);

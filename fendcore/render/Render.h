@@ -97,7 +97,8 @@ class tcOutputGenerator {
   virtual void EndStyle(const tcStyle& style) = 0;
   virtual void HighlightBegin(const tsHighlight& h) = 0;
   virtual void HighlightEnd() = 0;
-  // Document text: escaped for the output.
+  // Document text: escaped for the output, its inline markup ("%n", "%b" …)
+  // written as what it stands for.
   virtual void Text(const std::wstring& s) = 0;
   // Output markup, written as it stands (never document text).
   virtual void WriteStr(const std::string& s) { m_sOut += s; }
@@ -164,7 +165,7 @@ class tcRTFGenerator : public tcOutputGenerator {
   void EndStyle(const tcStyle&) override { m_sOut += "}"; }
   void HighlightBegin(const tsHighlight&) override { m_sOut += "{\\highlight1 "; }
   void HighlightEnd() override { m_sOut += "}"; }
-  void Text(const std::wstring& s) override { m_sOut += tEscapeRTF(s); }
+  void Text(const std::wstring& s) override;
 };
 
 // Formatted-exporter IDs (tcFormattedExporterRegistry): 0 the default
@@ -256,10 +257,14 @@ std::wstring tEntryToFormattedText(tcDocument* doc, const tcEntry* entry);
 // The entry as an HTML fragment (no page head).
 std::string tEntryToHTML(tcDocument* doc, const tcEntry* entry, std::vector<tsHighlight>* highlights = nullptr);
 
-// Whole-document (section < 0) or one-section exports to a file.
-bool Export_HTML(tcDocument* doc, const std::wstring& path, int section = -1);
-bool Export_RTF(tcDocument* doc, const std::wstring& path, int section = -1);
-bool Export_Text(tcDocument* doc, const std::wstring& path, int section = -1);
+// Whole-document (section < 0) or one-section exports to a file, with the
+// export options (which entries, which fields).
+bool Export_HTML(tcDocument* doc, const std::wstring& path, int section = -1,
+                 const SExportOptions& options = SExportOptions());
+bool Export_RTF(tcDocument* doc, const std::wstring& path, int section = -1,
+                const SExportOptions& options = SExportOptions());
+bool Export_Text(tcDocument* doc, const std::wstring& path, int section = -1,
+                 const SExportOptions& options = SExportOptions());
 // Headwords, one per line (UTF-8).
 bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section = -1);
 // Index: headword, tab, entry ID, one per line (UTF-8).

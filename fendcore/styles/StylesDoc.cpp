@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
@@ -179,7 +180,11 @@ void tCreateDefaultStyles(tcDocument* doc, tcStyles* set) {
       set->AddStyle(s);
     }
     for (int k = 0; k < e->GetNumAttributes(); ++k) {
-      int32_t aid = (int32_t)e->GetAttribute(k)->GetID();
+      const tcAttribute* a = e->GetAttribute(k);
+      int32_t aid = (int32_t)a->GetID();
+      // Bookkeeping values (homonym number, stamps) show only where a style
+      // was set up for them.
+      bool show = !tIsBookkeepingAttribute(a) || set->FindAttributeStyle(eid, aid);
       if (!set->FindAttributeStyle(eid, aid)) {
         tcStyleAttribute* s = new tcStyleAttribute(eid, aid);
         s->sBeforeO = L" ";
@@ -187,7 +192,7 @@ void tCreateDefaultStyles(tcDocument* doc, tcStyles* set) {
         set->AddStyle(s);
       }
       tcElementOrderItems* o = order.GetOrderElement(eid);
-      if (!o || o->FindIndexAttribute(aid) < 0) order.AddElementOrderAttribute(eid, aid, true);
+      if (!o || o->FindIndexAttribute(aid) < 0) order.AddElementOrderAttribute(eid, aid, show);
     }
     if (e->AllowsPCDATA()) {
       tcElementOrderItems* o = order.GetOrderElement(eid);

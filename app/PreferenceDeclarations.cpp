@@ -67,7 +67,7 @@ const tsPreferenceRow kRows[] = {
     {8, tTYPE_BOOL, L"/Custom/XSLT", L"KeepOriginal", L"ON", L"Off: the final pass replaces the original entry", tMETATYPE_UNSPECIFIED},
     {9, tTYPE_BOOL, L"/Custom/XSLT", L"KeepAllPasses", L"ON", L"Off: intermediate passes are pruned, the final pass kept", tMETATYPE_UNSPECIFIED},
     {10, tTYPE_BOOL, L"/Snapshots", L"DiffStripPunctation", L"OFF", L"Ignore common punctuation when showing differences", tMETATYPE_UNSPECIFIED},
-    {11, tTYPE_INTEGER, L"/UserInterface/Section", L"SidePanelWidth", L"140", L"Width in pixels of the entry-list side panel", tMETATYPE_UNSPECIFIED},
+    {11, tTYPE_INTEGER, L"/UserInterface/Section", L"SidePanelWidth", L"280", L"Width in pixels of the entry-list side panel", tMETATYPE_UNSPECIFIED},
     {12, tTYPE_DOUBLE, L"/UserInterface/Section", L"PreviewWidth", L"0.55", L"Preview area width as a share, 0.05 to 0.95, of the section window less the side panel, measured from the right", tMETATYPE_UNSPECIFIED},
     {13, tTYPE_DOUBLE, L"/UserInterface/Section", L"EditPanelsHeight", L"0.6", L"Height of the tools-and-attributes notebook as a share, 0.05 to 0.95, of the section window, measured from the bottom", tMETATYPE_UNSPECIFIED},
     {14, tTYPE_BOOL, L"/UserInterface/Section", L"ShowDeleteEntryButton", L"ON", L"Show the delete-entry button", tMETATYPE_UNSPECIFIED},

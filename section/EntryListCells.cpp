@@ -55,7 +55,10 @@ std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
     tcAttribute* a = child->GetElement()->FindAttributeByID(d.attr_id);
     if (!a) continue;
     if (any) text += L", ";
-    text += child->GetAttributeDisplayAsString(a, L",");
+    // A right-to-left term in its own isolate: the brackets and commas
+    // around it keep their places.
+    const std::wstring term = child->GetAttributeDisplayAsString(a, L",");
+    text += a->HasFlag(ATTRFLAG_RTL) ? L"\x2067" + term + L"\x2069" : term;
     any = true;
   }
   return any ? Cap(L"[" + text + L"]") : std::wstring();
@@ -84,13 +87,16 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
     if (first && first != valNode) text += L" => " + first->GetAttributeDeprecatedAsString(row->GetValAttr());
   }
   if (text.empty()) text = L"\"\"";
+  // A right-to-left value sits in its own directional isolate, so the
+  // suffixes below stay after it and keep their brackets.
+  if (rtl || (row->GetValAttr() && row->GetValAttr()->HasFlag(ATTRFLAG_RTL))) text = L"\x2067" + text + L"\x2069";
   if (e && !e->IsKindOfClass(NODE_ENTRY)) {
     text += L"node " + e->GetElementName();
   } else if (e) {
     const int hom = e->GetAttributeIByID(6);
     if (e->HasHomNumAttribute() && hom != 0) {
       wchar_t buf[48];
-      std::swprintf(buf, 48, rtl ? L" \x202D[%d]\x202C" : L" [%d]", hom);
+      std::swprintf(buf, 48, L" [%d]", hom);
       text += buf;
     }
     bool first = true;
@@ -106,7 +112,6 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
     if (ctx.snapshots && ctx.snapshots->HaveSnapshot(e->GetID())) mark(ctx.markers.snapshot);
     if (!e->IsNew() && NotLoaded(ctx, e)) text += L" \x00B7";
   }
-  if (rtl) text = L"\x202E" + text + L"\x202C";
   return text;
 }
 

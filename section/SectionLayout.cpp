@@ -110,7 +110,7 @@ bool tEditPanelsHeightFromDrag(int dragHeight, int clientH, bool above, bool has
 }
 
 int tRepairStoredSidePanelWidth(long stored) {
-  if (stored == 0 || stored > 10000) return 140;
+  if (stored == 0 || stored > 10000) return kDefaultSidePanelWidth;
   if (stored < 20) return 20;
   return static_cast<int>(stored);
 }

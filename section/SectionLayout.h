@@ -59,7 +59,9 @@ bool tPreviewWidthFromDrag(int dragWidth, int clientW, int sidePanelWidth, doubl
 bool tEditPanelsHeightFromDrag(int dragHeight, int clientH, bool above, bool hasTree, double& out);
 
 // Repairs of the stored layout preferences when a window is built.
-int tRepairStoredSidePanelWidth(long stored);    // 0 or >10000 → 140, <20 → 20
+// The entry-list side panel's width on first start: room for long headwords.
+constexpr int kDefaultSidePanelWidth = 280;
+int tRepairStoredSidePanelWidth(long stored);    // 0 or >10000 → kDefaultSidePanelWidth, <20 → 20
 double tRepairStoredPreviewWidth(double stored);  // outside 0.05..0.95 → 0.55
 double tRepairStoredEditHeight(double stored);    // outside 0.05..0.95 → 0.5
 // Re-reads after a preference change (other windows' drags): nothing for

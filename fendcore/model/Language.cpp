@@ -17,7 +17,10 @@ bool DefaultInexact(const tcLanguage*, const std::wstring& lemma, const std::wst
 }
 }  // namespace
 
-kwPROC_CMPLEMMASIGNS g_pfnCmpLemmaSigns = DefaultCmp;
+// Sections compare headwords by their sort method or, without one, by the
+// collation of their language (fendcore/sort/SortedEntry.cpp) from the start.
+int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
+kwPROC_CMPLEMMASIGNS g_pfnCmpLemmaSigns = tCmpHeadwordsBySection;
 kwPROC_INEXACTMATCH g_pfnInexactLemmaMatch = DefaultInexact;
 
 int tcLanguage::CmpLemmaSignsSS(const std::wstring& a, const std::wstring& b) const {
@@ -104,7 +107,15 @@ bool tcLanguage::EntryExists(const std::wstring& text) const {
 
 int tcLanguage::FindAllExactHomonyms(const tcEntry* e, std::vector<tcEntry*>& out) const {
   if (!e) return 0;
-  return FindEntries(e->GetLemmaSignL(), out);
+  const std::wstring sign = e->GetLemmaSignL();
+  // An entry without a headword (a termbase concept is known by its terms)
+  // is nobody's homonym.
+  if (sign.empty()) {
+    if (e->GetParent() != this) return 0;
+    out.push_back(const_cast<tcEntry*>(e));
+    return 1;
+  }
+  return FindEntries(sign, out);
 }
 
 bool tcLanguage::InsertEntry(tcEntry* e) {
@@ -167,7 +178,9 @@ int tcLanguage::FixHomonymNumbers(bool notify) {
       continue;
     }
     int j = i + 1;
-    while (j < n && GetEntry(j) && CmpLemmaSignsSS(GetEntry(j)->GetLemmaSignL(), e->GetLemmaSignL()) == 0) ++j;
+    const std::wstring sign = e->GetLemmaSignL();
+    if (!sign.empty())
+      while (j < n && GetEntry(j) && CmpLemmaSignsSS(GetEntry(j)->GetLemmaSignL(), sign) == 0) ++j;
     for (int k = i; k < j; ++k) {
       tcEntry* h = GetEntry(k);
       int want = j - i == 1 ? 0 : k - i + 1;

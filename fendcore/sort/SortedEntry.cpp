@@ -5,17 +5,33 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <map>
+#include <memory>
 
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
 #include "fendcore/search/StrSearch.h"
 #include "fendcore/sort/Sort.h"
+#include "fendcore/sort/SortLocale.h"
+
+// The headword comparison every section uses from the start (Language.cpp):
+// its sort method, else the collation of its language.
+int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
 
 namespace {
 
 int CmpBySortMethod(const tcLanguage* section, const std::wstring& a, const std::wstring& b) {
   const tcSortMethod* m = section ? section->GetSectionSortMethod() : nullptr;
-  return m ? m->Cmp(a, b) : teStrcmp(a, b);
+  if (m) return m->Cmp(a, b);
+  // No sort method: the collation of the section's language, the root
+  // collation when it names none ("Dänemark" beside "Danmark", not after Z).
+  const std::wstring language = section ? tGetXMLLang(section) : std::wstring();
+  thread_local std::map<std::wstring, std::unique_ptr<tcSortWindows>> collations;
+  auto it = collations.find(language);
+  if (it == collations.end())
+    it = collations.emplace(language, std::make_unique<tcSortWindows>(language.empty() ? L"und" : language)).first;
+  return it->second->Cmp(a, b);
 }
 
 bool InexactMatch(const tcLanguage*, const std::wstring& lemma, const std::wstring& text) {
@@ -23,6 +39,10 @@ bool InexactMatch(const tcLanguage*, const std::wstring& lemma, const std::wstri
 }
 
 }  // namespace
+
+int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b) {
+  return CmpBySortMethod(section, a, b);
+}
 
 void tInstallSectionSortHooks() {
   g_pfnCmpLemmaSigns = CmpBySortMethod;

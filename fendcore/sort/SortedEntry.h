@@ -10,9 +10,9 @@ class tcLanguage;
 class tcNode;
 class tcAttribute;
 
-// Makes every section compare headwords with its sort method (code points
-// when it has none) and match headwords inexactly with case and accents
-// folded. Called by the first tcSortMethod; safe to call again.
+// Makes every section compare headwords with its sort method (the ICU
+// collation of its language when it has none) and match headwords inexactly
+// with case and accents folded. Called by the first tcSortMethod; safe to call again.
 void tInstallSectionSortHooks();
 // Headword text with case and accents folded (for inexact matching).
 std::wstring tFoldCaseAndAccents(const std::wstring& text);

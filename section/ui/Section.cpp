@@ -159,7 +159,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
     tSetIndexByOfDocument(m_pDoc, tDefaultIndexBy(m_pDoc));
   }
 
-  m_nSidePanelWidth = tRepairStoredSidePanelWidth(static_cast<int32_t>(opt->GetInt(kSectionGroup, L"SidePanelWidth", 140)));
+  m_nSidePanelWidth = tRepairStoredSidePanelWidth(static_cast<int32_t>(opt->GetInt(kSectionGroup, L"SidePanelWidth", kDefaultSidePanelWidth)));
   CreateSidePanel();
   m_pSelectedNode = nullptr;
   PublishSelection();
@@ -219,16 +219,19 @@ void CSection::CreateSidePanel() {
   m_nListSelectionSuppress = 0;
 
   m_pEntryList = new CZVListCtrl(this, m_pSidePanel, ID_ENTRYLIST);
+  // A right-to-left section's headwords align right.
+  const wxListColumnFormat align =
+      m_pNode && (m_pNode->GetAttributeIByID(2) & LANG_RTL) ? wxLIST_FORMAT_RIGHT : wxLIST_FORMAT_LEFT;
   if (m_pEntryList->IsTermbase()) {
     tcOptions* opt = tOptions();
-    m_pEntryList->AppendColumn(wxT("Terms"), wxLIST_FORMAT_LEFT,
+    m_pEntryList->AppendColumn(wxT("Terms"), align,
                                tEntryListColumnWidth(0, opt->GetInt(kSectionGroup, L"EntryListWidthCol0", 0),
                                                      m_nSidePanelWidth));
     m_pEntryList->AppendColumn(wxT("-"), wxLIST_FORMAT_LEFT,
                                tEntryListColumnWidth(1, opt->GetInt(kSectionGroup, L"EntryListWidthCol1", 320),
                                                      m_nSidePanelWidth));
   } else {
-    m_pEntryList->AppendColumn(wxT("Entries"), wxLIST_FORMAT_LEFT, 320);
+    m_pEntryList->AppendColumn(wxT("Entries"), align, std::max(320, m_nSidePanelWidth));
   }
 
   if (m_pDoc && m_pDoc->GetNumSections() == 2) {

@@ -276,10 +276,19 @@ void CSection::RefreshAllControls() {
 
 // ---------------------------------------------------------------- set-up
 
+namespace {
+// Entries came in by the bulk (an import or merge): the window's list is
+// built again, so it shows them at once.
+void OnLemmasInserted(tcEvent*, void* owner, void*, void*) {
+  if (CSection* w = static_cast<CSection*>(owner)) w->RebuildLemmaList();
+}
+}  // namespace
+
 void CSection::BindSectionCommands() {
   m_pTaggedFilter.reset(new tcFilterTagged(&m_Tags));
   Evt_EntryPreDelete.AddHandler(this, &CSection::OnEntryPreDeleteEvent);
   Evt_IndexBy.AddHandler(this, &CSection::OnIndexByEvent);
+  Evt_LemmasInserted.AddHandler(this, &OnLemmasInserted);
   Bind(wxEVT_BUTTON, &CSection::OnDeleteEntry, this, ID_DELETEENTRY);
 
   // Button images.
@@ -308,6 +317,7 @@ void CSection::UnbindSectionCommands() {
   tClearParserAnalyzerTables();
   Evt_EntryPreDelete.RemoveHandler(this);
   Evt_IndexBy.RemoveHandler(this);
+  Evt_LemmasInserted.RemoveHandler(this);
   const tcFilter* current = m_pDoc ? m_pDoc->GetCurrentFilter(SectionIndex()) : nullptr;
   if (current && (current == m_pTaggedFilter.get() || current == m_pQuickFilter.get()))
     m_pDoc->SetFilter(SectionIndex(), nullptr);

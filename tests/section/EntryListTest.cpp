@@ -224,10 +224,10 @@ TEST_F(CellFixture, DictionaryCellsWithMarkers) {
   checkouts.insert(rows.GetLemmaListEntry(2));
   EXPECT_EQ(tEntryListCellText(c, 2, 0), L"word [2]   " + c.markers.checkedOut);
 
-  // Right to left: the number in a left-to-right override, all wrapped.
+  // Right to left: the value in a right-to-left isolate, the suffixes after
+  // it and outside it (no override that would flip the brackets).
   d.section->SetOptions(4);
-  EXPECT_EQ(tEntryListCellText(c, 2, 0),
-            L"\x202Eword \x202D[2]\x202C   " + c.markers.checkedOut + L"\x202C");
+  EXPECT_EQ(tEntryListCellText(c, 2, 0), L"\x2067word\x2069 [2]   " + c.markers.checkedOut);
 
   // Not loaded: " ·" for stored entries, never for new ones.
   tcUnloadedIO io;

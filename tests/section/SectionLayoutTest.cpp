@@ -139,8 +139,8 @@ TEST(SectionLayout, SashDragsAndStoredValues) {
   EXPECT_DOUBLE_EQ(v, 0.5);
 
   EXPECT_EQ(tRepairStoredSidePanelWidth(5), 20);
-  EXPECT_EQ(tRepairStoredSidePanelWidth(0), 140);
-  EXPECT_EQ(tRepairStoredSidePanelWidth(20000), 140);
+  EXPECT_EQ(tRepairStoredSidePanelWidth(0), kDefaultSidePanelWidth);
+  EXPECT_EQ(tRepairStoredSidePanelWidth(20000), kDefaultSidePanelWidth);
   EXPECT_EQ(tRepairStoredSidePanelWidth(333), 333);
   EXPECT_DOUBLE_EQ(tRepairStoredPreviewWidth(0.99), 0.55);
   EXPECT_DOUBLE_EQ(tRepairStoredEditHeight(0.01), 0.5);

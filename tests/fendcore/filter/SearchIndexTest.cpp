@@ -36,7 +36,7 @@ TEST_F(SearchIndexTest, LookupsFollowEdits) {
     std::vector<std::wstring> words;     // all words among the headword's
   };
   const std::vector<Case> cases = {
-      {L"CAFE", {L"Caf\u00e9", L"cafe"}, {L"Caf\u00e9", L"cafe"}},  // in section order
+      {L"CAFE", {L"cafe", L"Caf\u00e9"}, {L"cafe", L"Caf\u00e9"}},  // in section (collation) order
       {L"coffee", {L"coffee"}, {L"black coffee", L"coffee", L"coffee black"}},
       {L"Black, COFFEE", {}, {L"black coffee", L"coffee black"}},
       {L"black tea", {}, {}},

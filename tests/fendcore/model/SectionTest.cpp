@@ -57,6 +57,24 @@ TEST(Section, InsertKeepsSortOrderAndHomonyms) {
   EXPECT_EQ(f.doc.GetSectionIndex(other), 1);
 }
 
+// Entries without a headword (termbase concepts, known by their terms) are
+// nobody's homonyms: no numbers among them, none to renumber when one goes.
+TEST(Section, EntriesWithoutHeadwordGetNoHomonymNumbers) {
+  tsModelFixture f;
+  for (const wchar_t* w : {L"", L"", L"", L"apple", L"apple"}) f.NewEntry(w);
+  f.sec->FixHomonymNumbers(false);
+  EXPECT_EQ(Order(f.sec),
+            (std::vector<std::wstring>{L"/0", L"/0", L"/0", L"apple/1", L"apple/2"}));
+  tcEntry* blank = f.sec->GetEntry(1);
+  blank->SetHomNum(5);  // as an older file may hold
+  std::vector<tcEntry*> group;
+  EXPECT_EQ(f.sec->FindAllExactHomonyms(blank, group), 1);
+  EXPECT_EQ(group, std::vector<tcEntry*>{blank});
+  EXPECT_EQ(f.sec->FixHomonymNumbers(blank, false), 1);
+  EXPECT_EQ(blank->GetHomNum(), 0);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(f.sec->GetEntry(i)->GetHomNum(), 0);
+}
+
 TEST(Section, BulkInsertEndsSortedAndFindsMeanwhile) {
   tsModelFixture f;
   f.NewEntry(L"m");

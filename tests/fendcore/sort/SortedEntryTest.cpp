@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "../filter/DocFixture.h"
+#include "fendcore/model/Query.h"
 #include "fendcore/sort/SortLocale.h"
 #include "fendcore/sort/SortedEntry.h"
 
@@ -37,10 +38,18 @@ TEST_F(SortedEntryTest, SectionsSortByTheirMethod) {
   UseSwedish();
   for (const wchar_t* hw : {L"\u00f6l", L"zebra", L"\u00e5l", L"apa", L"\u00c4pple"}) AddEntry(hw);
   EXPECT_EQ(Headwords(), (std::vector<std::wstring>{L"apa", L"zebra", L"\u00e5l", L"\u00c4pple", L"\u00f6l"}));
-  // Without a method: code points.
+  // Without a method: the collation of the section's language; without a
+  // language, the root collation (accented letters beside their base
+  // letters, never after z).
   section->SetSortMethod(nullptr);
   section->ResortEntries(false);
-  EXPECT_EQ(Headwords(), (std::vector<std::wstring>{L"apa", L"zebra", L"\u00c4pple", L"\u00e5l", L"\u00f6l"}));
+  EXPECT_EQ(Headwords(), (std::vector<std::wstring>{L"\u00e5l", L"apa", L"\u00c4pple", L"\u00f6l", L"zebra"}));
+  const tcAttribute* lang = tGetXMLLangAttr(section->GetElement());
+  if (lang) {
+    section->SetAttributeDisplayByString(lang, L"sv", false, L"");
+    section->ResortEntries(false);
+    EXPECT_EQ(Headwords(), (std::vector<std::wstring>{L"apa", L"zebra", L"\u00e5l", L"\u00c4pple", L"\u00f6l"}));
+  }
 
   // Inexact lookups fold case and accents.
   std::vector<tcEntry*> found;

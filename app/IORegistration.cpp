@@ -142,9 +142,9 @@ tcSort* CreateLuaSortStandIn() {
 
 std::atomic<tExportFileChooser> g_pExportFileChooser{nullptr};
 
-typedef bool (*tFileExport)(tcDocument* doc, const std::wstring& path, int section);
-
-int RunFileExport(tcDocument* doc, const wchar_t* tag, tFileExport fn) {
+// fn(document, path) writes the file.
+template <class Write>
+int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
   if (!doc) return -1;
   tExportFileChooser chooser = g_pExportFileChooser.load();
   if (!chooser) {
@@ -153,7 +153,7 @@ int RunFileExport(tcDocument* doc, const wchar_t* tag, tFileExport fn) {
   }
   std::wstring path;
   if (!chooser(tag, path) || path.empty()) return -1;
-  if (!fn(doc, path, -1)) {
+  if (!fn(doc, path)) {
     kwLogVisibleWarning(L"Export to %ls failed", path.c_str());
     return -1;
   }
@@ -170,13 +170,22 @@ bool SelectXMLExportFile(wchar_t* buffer) {
   return true;
 }
 
-int ExportProc_HTML(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"html", Export_HTML); }
-int ExportProc_RTF(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"rtf", Export_RTF); }
-int ExportProc_Text(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"text", Export_Text); }
-int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*) {
-  return RunFileExport(d, L"hw", Export_LemmaSigns);
+// The formatted exports write what the export options ask for.
+int ExportProc_HTML(tcDocument* d, const SExportOptions& o, void*) {
+  return RunFileExport(d, L"html", [&o](tcDocument* doc, const std::wstring& p) { return Export_HTML(doc, p, -1, o); });
 }
-int ExportProc_Index(tcDocument* d, const SExportOptions&, void*) { return RunFileExport(d, L"hw", Export_Index); }
+int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void*) {
+  return RunFileExport(d, L"rtf", [&o](tcDocument* doc, const std::wstring& p) { return Export_RTF(doc, p, -1, o); });
+}
+int ExportProc_Text(tcDocument* d, const SExportOptions& o, void*) {
+  return RunFileExport(d, L"text", [&o](tcDocument* doc, const std::wstring& p) { return Export_Text(doc, p, -1, o); });
+}
+int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*) {
+  return RunFileExport(d, L"hw", [](tcDocument* doc, const std::wstring& p) { return Export_LemmaSigns(doc, p, -1); });
+}
+int ExportProc_Index(tcDocument* d, const SExportOptions&, void*) {
+  return RunFileExport(d, L"hw", [](tcDocument* doc, const std::wstring& p) { return Export_Index(doc, p, -1); });
+}
 
 // ---------------------------------------------------------------------------
 // Formatted exporters
@@ -270,7 +279,7 @@ void tRegisterIOTypes() {
   E(kGuidText, FORMATTED, L"text", Loc("DATASOURCE_TEXT"), ExportProc_Text);
   E(kGuidHeadwords, IOFLAG_EXPORT, L"hw", Loc("DATASOURCE_EXPORT_HEADWORDS"), ExportProc_LemmaSigns);
   E(kGuidIndex, IOFLAG_EXPORT, L"hw", L"Index (Entry List with sort-by if applied)", ExportProc_Index);
-  R(kGuidClient, 0x117, L"zvclient", L"Open document by connecting to zvServer", AllocStandIn<kStandInClient>);
+  R(kGuidClient, 0x117, L"zvclient", L"document server", AllocStandIn<kStandInClient>);
   g_pIORegistry->RegisterIO(G(kGuidCEDICT), IMPORT_MERGE, L"cedict", L"CEDICT Chinese - English Dictionary Format",
                             AllocateIO_CEDICTImporter, SelectDataSource_CEDICT);
 }

@@ -46,8 +46,14 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
                   "000000", "FFFFFF", nullptr, nullptr);
   page += "<table width=\"512\" border=\"0\" cellpadding=\"1\" cellspacing=\"0\" bgcolor=\"#FFFFFF\"><tr><td>";
   page += "<p align=\"left\" style=\"font-family:arial;font-size:1em\">";
-  page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(tPathCombine(g_sDataPath, L"About/Header.png"))) + "\" alt=\"[" +
-          Esc(f.sAppName) + "]\" width=\"512\" height=\"60\"><br><br>";
+  // The banner image when the data folder has one; else the name as a heading
+  // (never a broken image).
+  const std::wstring banner = tPathCombine(g_sDataPath, L"About/Header.png");
+  if (tFileExists(banner))
+    page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(banner)) + "\" alt=\"[" + Esc(f.sAppName) +
+            "]\" width=\"512\" height=\"60\"><br><br>";
+  else
+    page += "<span style=\"font-size:1.8em;color:#3c5a96\">&nbsp;" + Esc(f.sAppName) + "</span><br><br>";
   page += "&nbsp;&nbsp;<b>" + Esc(f.sAppName) + "</b> " + Esc(f.sVersion) + " (64-bit) [x86_64]<br>";
   page += "&nbsp;&nbsp;<a href=\"https://www.quennell.example/nomyra/\">www.quennell.example/nomyra</a><br>";
   page += "&nbsp;&nbsp;<a href=\"https://www.quennell.example/support/\">Support</a><br><br>";
@@ -66,8 +72,7 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
   page += "<b>" + Loc("ABOUT_ACKNOWLEDGEMENTS") + "</b><br>";
   page += "<br>&bull; Thanks to the wxWidgets team (<a href=\"https://www.wxwidgets.org/\">www.wxwidgets.org</a>)";
   page += "<br>&bull; The user guide was made with an office suite";
-  page += "<br>&bull; Icons from the Crystal Project and MustHave icon sets; their licence details are kept in "
-          "Data/Images/CrystalProject and Data/Images/MustHave";
+  page += "<br>&bull; Toolbar icons from the desktop's Adwaita icon theme (GNOME project)";
   page += "</div></td></tr></table></body></html>";
   return tRewriteWebLinksToOpenLink(page);
 }

@@ -37,9 +37,10 @@ std::wstring NumberedErrors(const std::vector<std::wstring>& errors, bool logEac
 }
 }  // namespace
 
-std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors) {
+std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete) {
   const char* key = result < 0 ? (errors.empty() ? "DOC_LOAD_FAILED_NO_REASONS_GIVEN" : "DOC_LOAD_FAILED")
-                               : "DOC_LOAD_WARNINGS";
+                    : incomplete ? "DOC_LOAD_INCOMPLETE"
+                                 : "DOC_LOAD_WARNINGS";
   return g_LocEngine.FindTranslation(key) + NumberedErrors(errors, false) +
          g_LocEngine.FindTranslation("DOC_LOAD_ERROR_REPORT");
 }

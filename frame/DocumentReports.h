@@ -14,10 +14,14 @@ constexpr int kMaxErrorsShown = 8;
 
 // The load message: "DOC_LOAD_FAILED" (result < 0 with errors),
 // "DOC_LOAD_FAILED_NO_REASONS_GIVEN" (result < 0 without) or
-// "DOC_LOAD_WARNINGS", then "%d.\t%s\n" for the first eight errors, the
-// "DOC_LOAD_ERRORS_MORE" line with the total when there are more, and
-// "DOC_LOAD_ERROR_REPORT".
-std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors);
+// "DOC_LOAD_INCOMPLETE" (loaded, but reading stopped before the end of the
+// source) or "DOC_LOAD_WARNINGS", then "%d.\t%s\n" for the first eight
+// errors, the "DOC_LOAD_ERRORS_MORE" line with the total when there are
+// more, and "DOC_LOAD_ERROR_REPORT".
+std::wstring tLoadErrorMessage(int result, const std::vector<std::wstring>& errors, bool incomplete = false);
+// A failed or incomplete load is an error; anything else the load reports
+// is a warning.
+inline bool tLoadMessageIsError(int result, bool incomplete) { return result < 0 || incomplete; }
 
 // The save message: "DOC_SAVING_ERROR" + " <result>", then, with errors,
 // "\n\n" and the numbered first eight plus the "more" line. Each listed

@@ -13,6 +13,8 @@ std::wstring tBuildFrameTitle(const tsFrameTitleState& s) {
       t += L"<" + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNTITLED") + L">";
     else
       t += L"[" + s.dataSourceName + L"]";
+    if (!s.formatName.empty()) t += L" (" + s.formatName + L")";
+    if (s.incomplete) t += L" (" + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_INCOMPLETE") + L")";
     if (s.dirty)
       t += L" (*" + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_UNSAVED_CHANGES") + L")";
   }

@@ -11,6 +11,8 @@ struct tsFrameTitleState {
   std::wstring stressTestText;  // empty unless a stress test runs
   bool documentOpen = false;
   std::wstring dataSourceName;  // empty for an untitled document
+  std::wstring formatName;      // the interchange format it was opened from; empty for own documents
+  bool incomplete = false;      // the load stopped before the end of the source
   bool dirty = false;
   std::wstring autoBackupText;
   bool showDebugInfo = false;

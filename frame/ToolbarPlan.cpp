@@ -104,10 +104,8 @@ const std::vector<tsToolDesc>& tMainToolbarTools() {
     v.push_back(Separator());
     v.push_back(Tool(kPreferences, L"Options.png", L"MENU_TOOLS_OPTIONS", L"MENU_TOOLS_OPTIONS"));
     v.push_back(Tool(kToolsCharacter, L"Character.png", L"MENU_TOOLS_CHARACTER", L"Character info"));
-    tsToolDesc word = Tool(kToolsWordIntegration, L"MicrosoftWord.png", L"MENU_TOOLS_MICROSOFT_WORD_INTEGRATION", L"Word");
-    word.kind = teToolKind::Check;
-    word.tooltipText = teToolText::Translate;
-    v.push_back(word);
+    // The word-processor integration needs automation this platform does
+    // not have: no tool for it.
     v.push_back(Separator());
     v.push_back(Tool(kHelpUserGuide, L"Help.png", L"MENU_HELP_USERGUIDE", L"User guide"));
     return v;
@@ -141,6 +139,51 @@ const std::vector<tsToolDesc>& tPreviewToolbarTools() {
     return v;
   }();
   return tools;
+}
+
+std::wstring tToolThemeIconName(const std::wstring& image) {
+  // Symbolic names: the icon theme the desktop ships (Adwaita) has them at
+  // every size.
+  static const std::pair<const wchar_t*, const wchar_t*> kIcons[] = {
+      {L"Save.png", L"document-save-symbolic"},
+      {L"Hamburger.png", L"open-menu-symbolic"},
+      {L"NetworkUpdate.png", L"view-refresh-symbolic"},
+      {L"Restore.png", L"document-revert-symbolic"},
+      {L"Tag.png", L"bookmark-new-symbolic"},
+      {L"ClearTags.png", L"edit-clear-all-symbolic"},
+      {L"Sarvio.png", L"edit-paste-symbolic"},
+      {L"Bold.png", L"format-text-bold-symbolic"},
+      {L"Italics.png", L"format-text-italic-symbolic"},
+      {L"Underline.png", L"format-text-underline-symbolic"},
+      {L"Strikethrough.png", L"format-text-strikethrough-symbolic"},
+      {L"Superscript.png", L"go-up-symbolic"},
+      {L"Subscript.png", L"go-down-symbolic"},
+      {L"Search.png", L"edit-find-symbolic"},
+      {L"MultiDocument.png", L"edit-find-replace-symbolic"},
+      {L"Zoom.png", L"zoom-original-symbolic"},
+      {L"ZoomIn.png", L"zoom-in-symbolic"},
+      {L"ZoomOut.png", L"zoom-out-symbolic"},
+      {L"First.png", L"go-first-symbolic"},
+      {L"Previous.png", L"go-previous-symbolic"},
+      {L"Next.png", L"go-next-symbolic"},
+      {L"Last.png", L"go-last-symbolic"},
+      {L"NewEntry.png", L"list-add-symbolic"},
+      {L"Dustbin.png", L"user-trash-symbolic"},
+      {L"Google.png", L"web-browser-symbolic"},
+      {L"Statistics.png", L"x-office-spreadsheet-symbolic"},
+      {L"UserStatistics.png", L"system-users-symbolic"},
+      {L"ErrorCheck.png", L"dialog-warning-symbolic"},
+      {L"Styles.png", L"font-select-symbolic"},
+      {L"Whitespace.png", L"format-text-plaintext-symbolic"},
+      {L"Options.png", L"preferences-system-symbolic"},
+      {L"Character.png", L"accessories-character-map-symbolic"},
+      {L"MicrosoftWord.png", L"x-office-document-symbolic"},
+      {L"Help.png", L"help-browser-symbolic"},
+      {L"PreviewEditTags.png", L"insert-text-symbolic"},
+  };
+  for (const auto& i : kIcons)
+    if (image == i.first) return i.second;
+  return std::wstring();
 }
 
 std::wstring tToolText(const std::wstring& keyOrText, teToolText rule) {

@@ -66,6 +66,10 @@ const std::vector<tsToolDesc>& tMainToolbarTools();
 // The preview formatting toolbar's tools in order.
 const std::vector<tsToolDesc>& tPreviewToolbarTools();
 
+// The freedesktop icon-theme name that stands for a tool image (by its file
+// name), used when the image folder has no such file; "" when none fits.
+std::wstring tToolThemeIconName(const std::wstring& image);
+
 // The tool text for display: a catalog lookup and the form the rule asks.
 std::wstring tToolText(const std::wstring& keyOrText, teToolText rule);
 

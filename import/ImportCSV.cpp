@@ -8,6 +8,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -15,11 +16,24 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Query.h"
 #include "import/ImportUIHooks.h"
 
 const wchar_t* const kGuidCSVImporter = L"{E829BFD6-E40C-4EEA-8010-E6B6181CB3A4}";
 
 namespace {
+
+// The section as the user knows it: its name; without one, its language;
+// in a termbase (one unnamed section), the termbase's languages.
+std::wstring SectionLabel(tcDocument* doc, tcLanguage* section) {
+  std::wstring label = section->GetName();
+  if (label.empty()) label = tGetXMLLang(section);
+  const tcSpecialType* languages = doc && label.empty() ? doc->GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE) : nullptr;
+  for (int i = 0; languages && i < languages->GetNum(); ++i)
+    if (const tcElement* e = doc->GetDTD()->GetElementByID(languages->aDesc[i].element_id))
+      label += (label.empty() ? L"" : L", ") + e->GetName();
+  return label.empty() ? doc->GetName() : label;
+}
 
 std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
 
@@ -141,7 +155,7 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
     ErrorBox("IMPORTCSV_FILE_EMPTY");
     return 0;
   }
-  if (!ConfirmYesNo(tFormatCatalogText(Tr("IMPORTCSV_WARN"), {std::to_wstring(nonEmpty), section->GetName()}),
+  if (!ConfirmYesNo(tFormatCatalogText(Tr("IMPORTCSV_WARN"), {std::to_wstring(nonEmpty), SectionLabel(doc, section)}),
                     Tr("MESSAGETITLE_CONFIRM")))
     return 0;
 
@@ -196,7 +210,8 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
 tcIO* AllocateCSVImporter() { return new CImporterCSV; }
 
 bool SelectDatasource_CSV(wchar_t* buffer) {
-  std::wstring filter = Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + Tr("FILETYPE_CSV") + L" (*.csv)|*.csv|" +
-                        Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  // Tables first: CSV and tab-separated files, then word lists.
+  std::wstring filter = Tr("FILETYPE_CSV") + L" (*.csv;*.tsv;*.txt)|*.csv;*.CSV;*.tsv;*.TSV;*.txt;*.TXT|" +
+                        Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
   return tImportCopyDatasource(tImportFileOpen(filter), buffer);
 }

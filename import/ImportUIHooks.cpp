@@ -1,11 +1,15 @@
 #include "import/ImportUIHooks.h"
 
+#include "import/ImportOpening.h"
+#include "import/XMLImporter.h"
+
 #include <algorithm>
 #include <initializer_list>
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
 
 tsImportUIHooks g_ImportUIHooks;
@@ -20,6 +24,25 @@ bool tImportCopyDatasource(const std::wstring& path, wchar_t* buffer) {
   std::copy(path.begin(), path.end(), buffer);
   buffer[path.size()] = 0;
   return true;
+}
+
+namespace {
+int g_nRememberedImportOptions = 0;
+}
+
+bool tIsIncompleteLoad(const tcIO* io) {
+  const CXMLImporter* xml = dynamic_cast<const CXMLImporter*>(io);
+  return xml && xml->IsIncompleteLoad();
+}
+
+tcRememberedImportOptions::tcRememberedImportOptions() { ++g_nRememberedImportOptions; }
+tcRememberedImportOptions::~tcRememberedImportOptions() { --g_nRememberedImportOptions; }
+
+const wchar_t* const kAskImportOptionsAlways = L"AskOnCommandLineOpen";
+
+bool tAskImportOptions(tcProperties* store, const std::wstring& group) {
+  if (!g_ImportUIHooks.pfnPropertiesDialog || (tApp() && tApp()->GetNoUserInteraction())) return false;
+  return g_nRememberedImportOptions == 0 || (store && store->GetBool(group, kAskImportOptionsAlways, false));
 }
 
 tcImportBusyNotice::tcImportBusyNotice(const std::wstring& text) {

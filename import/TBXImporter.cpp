@@ -27,6 +27,7 @@
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/StylesDoc.h"
 #include "app/MessageBox.h"
+#include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -142,6 +143,9 @@ void SetupSettingsTBX(tcProperties* p) {
                  L"\"de,es\" (without quotes) etc. (if empty, loads everything); the order is not important. "
                  L"en=English de=German es=Spanish etc.; IATE codes are: "
                  L"bg,cs,da,de,el,en,es,et,i,fr,ga,hr,hu,it,lt,lv,mt,nl,pl,pt,ro,sk,sl,v,la,mul");
+  p->AddProperty(tTYPE_BOOL, kGroup, kAskImportOptionsAlways, L"OFF",
+                 L"[Default: OFF] If 'ON', these options are also asked for when a TBX file is opened from the "
+                 L"command line; otherwise such an open uses the options last chosen here.");
 }
 
 std::wstring tTBXOptionsNote(bool iate) {
@@ -227,14 +231,11 @@ int CTBXImporter::LoadMerge(int&, wchar_t*) {
     endDocument();
     long long ms = elapsed();
     kwLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core including end-processing]", (int)ms);
-    std::wstring text = tStrFormat(L"Loading stopped before completion after %.2f seconds, %d entries, %d terms",
-                                   (double)((float)ms / 1000.0f), (int)m_nEntries, (int)m_nTerms);
-    text += L"\r\n\r\n";
-    text += L"Reason: " + tXMLChToWide(e.getMessage());
-    if (tApp()->GetNoUserInteraction())
-      kwLogVisibleWarning(L"%ls", text.c_str());
-    else
-      tMessageBox(text);
+    // Reported with the other load problems, in the one load report.
+    AddLoadErrorText(tStrFormat(L"Loading stopped before completion after %.2f seconds, %d entries, %d terms. "
+                                L"Reason: ",
+                                (double)((float)ms / 1000.0f), (int)m_nEntries, (int)m_nTerms) +
+                     tXMLChToWide(e.getMessage()));
   } catch (const XMLException& e) {
     m_bPartialLoad = true;
     AddLoadErrorW(L"Fatal error in file %ls : %ls", m_sDatasource.c_str(), tXMLChToWide(e.getMessage()).c_str());
@@ -764,13 +765,13 @@ tcElement* CTBXImporter::NewElement(const std::wstring& name, bool notify) {
 // IO types
 
 tcIO* AllocateIO_TBXImporter() {
-  if (!tApp()->GetNoUserInteraction() && g_ImportUIHooks.pfnPropertiesDialog)
+  if (tAskImportOptions(OptionsStore(), kGroup))
     g_ImportUIHooks.pfnPropertiesDialog(OptionsStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(false));
   return new CTBXImporter;
 }
 
 tcIO* AllocateIO_TBXImporter_IATE() {
-  if (!tApp()->GetNoUserInteraction() && g_ImportUIHooks.pfnPropertiesDialog)
+  if (tAskImportOptions(OptionsStore(), kGroup))
     g_ImportUIHooks.pfnPropertiesDialog(OptionsStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(true));
   return new CTBXImporter;
 }
@@ -800,7 +801,7 @@ int CTBXImporter::Save(std::vector<tcEntry*>&) {
   tcDebugInfo scope("CTBXImporter::Save");
   kwLog(L"CTBXImporter::Save");
   if (!m_pDoc || m_sDatasource.empty()) return -1;
-  if (m_bPartialLoad) {
+  if (IsIncompleteLoad()) {
     AddSaveErrorText(L"Only part of " + m_sDatasource +
                      L" was loaded; saving would lose the rest of it. Save the document under another name.");
     return -1;
@@ -814,7 +815,7 @@ int CTBXImporter::Save(std::vector<tcEntry*>&) {
 
 int CTBXImporter::SaveAs(const std::wstring& path, tcProgress*) {
   // A different file holds everything that was loaded.
-  if (wxFileName(path).GetFullPath() != wxFileName(m_sDatasource).GetFullPath()) m_bPartialLoad = false;
+  if (wxFileName(path).GetFullPath() != wxFileName(m_sDatasource).GetFullPath()) m_bPartialLoad = m_bIncomplete = false;
   m_sDatasource = path;
   std::vector<tcEntry*> none;
   return Save(none);

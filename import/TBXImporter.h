@@ -60,6 +60,7 @@ class CTBXImporter : public CXMLImporter {
   uint32_t GetNumTerms() const { return m_nTerms; }
   // True when not everything of the file reached the document.
   bool IsPartialLoad() const { return m_bPartialLoad; }
+  bool IsIncompleteLoad() const override { return m_bPartialLoad || CXMLImporter::IsIncompleteLoad(); }
 
   // The store the options are read from (tests); null: the preferences.
   static void SetOptionsStore(tcProperties* store);

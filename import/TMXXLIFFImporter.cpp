@@ -1,5 +1,7 @@
 #include "import/TMXXLIFFImporter.h"
 
+#include <wx/filename.h>
+
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/HalvorFile.h"
@@ -166,6 +168,11 @@ void CTMXXLIFFImporterBase::StartRoot(const Attributes& attrs) {
 
 int CTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc || m_sDatasource.empty()) return -1;
+  if (IsIncompleteLoad()) {
+    AddSaveErrorText(L"Only part of " + m_sDatasource +
+                     L" was loaded; saving would lose the rest of it. Save the document under another name.");
+    return -1;
+  }
   const std::string xml = tGenerateTMXXLIFF(*m_pDoc);
   std::wstring error;
   if (!tWriteFileAtomically(m_sDatasource, std::vector<uint8_t>(xml.begin(), xml.end()), error)) {
@@ -176,6 +183,8 @@ int CTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
 }
 
 int CTMXXLIFFImporterBase::SaveAs(const std::wstring& name, tcProgress* progress) {
+  // A different file holds everything that was loaded.
+  if (wxFileName(name).GetFullPath() != wxFileName(m_sDatasource).GetFullPath()) m_bIncomplete = false;
   m_sDatasource = name;
   std::vector<tcEntry*> none;
   return Save(none);

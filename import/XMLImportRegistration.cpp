@@ -8,6 +8,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "import/GenericXMLImporter.h"
+#include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/TMXXLIFFImporter.h"
 #include "import/XMLImporter.h"
@@ -30,7 +31,7 @@ std::wstring XMLFilter() {
 
 template <class T>
 tcIO* WithOptions() {
-  if ((!tApp() || !tApp()->GetNoUserInteraction()) && g_ImportUIHooks.pfnPropertiesDialog)
+  if (tAskImportOptions(tOptions(), XMLIMPORT_OPTIONS_PATH))
     g_ImportUIHooks.pfnPropertiesDialog(tOptions(), L"XML Import Options", XMLIMPORT_OPTIONS_PATH, L"");
   T* io = new T();
   tReadXMLImportOptions(io->Options());

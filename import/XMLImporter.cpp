@@ -287,11 +287,15 @@ bool CXMLImporter::ParseDatasource() {
   } catch (const std::bad_alloc&) {
     AddLoadErrorText(L"Fatal error: out of memory while reading " + m_sDatasource);
   }
+  if (!ran) m_bIncomplete = true;
   DestroyReader();
   // Sections filled in bulk are sorted once, also after an abandoned parse.
   for (tcLanguage* s : m_aBulkSections) s->EndBulkInsert();
   m_aBulkSections.clear();
-  if (m_bCancelled) AddLoadErrorText(L"The import was cancelled; the document holds what was read before.");
+  if (m_bCancelled) {
+    m_bIncomplete = true;
+    AddLoadErrorText(L"The import was cancelled; the document holds what was read before.");
+  }
   return ran;
 }
 
@@ -300,6 +304,7 @@ bool CXMLImporter::CheckDepth() {
   AddLoadErrorW(L"Elements are nested deeper than %d levels, the rest of the document will not be parsed.",
                 (int)kXMLImportMaxDepth);
   m_bFinished = true;
+  m_bIncomplete = true;
   return false;
 }
 
@@ -571,4 +576,5 @@ void CXMLImporter::error(const SAXParseException& e) { AddLoadErrorText(ParseErr
 void CXMLImporter::fatalError(const SAXParseException& e) {
   AddLoadErrorText(ParseErrorText("Fatal error", e));
   m_bFinished = true;
+  m_bIncomplete = true;
 }

@@ -176,6 +176,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   const tsXMLImportOptions& GetOptions() const { return m_Options; }
   // True after the user cancelled through the progress interface.
   bool WasCancelled() const { return m_bCancelled; }
+  // True when reading stopped before the end of the file (see ImportOpening.h).
+  virtual bool IsIncompleteLoad() const { return m_bIncomplete; }
 
   // Parse positions of the own-format reader.
   enum {
@@ -281,6 +283,7 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   const xercesc::Locator* m_pLocator = nullptr;
   int32_t m_nParsePosition = POS_OUTSIDE;
   bool m_bFinished = false;            // start tags are ignored from now on
+  bool m_bIncomplete = false;          // reading stopped before the end of the file
   bool m_bIDAttributeIsNodeID = true;  // "id" gives node IDs, not attributes
   bool m_bInCDATA = false;
   bool m_bKeepCDATA = false;  // CDATA sections become CDATA nodes

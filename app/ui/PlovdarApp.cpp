@@ -51,6 +51,8 @@
 #include "fendcore/unicode/UnicodeDB.h"
 #include "fendcore/work/Threads.h"
 #include "frame/ui/FrameWindow.h"
+#include "import/ImportOpening.h"
+#include "import/ImportUIHooks.h"
 #include "import/ui/DlgImportCSV.h"
 #include "import/ui/DlgImportProperties.h"
 #include "import/ui/XpressiveImporter.h"
@@ -336,6 +338,9 @@ void PlovdarApp::RunPostStartActions() {
       tSetPluginInstallConfirm(ConfirmPluginInstall);
       Plugin_Install(m_cmd.sDocument, g_sAppPath);
     } else if (tFrameWindow()) {
+      // A document named on the command line opens with the importers'
+      // remembered options, without their dialogs.
+      tcRememberedImportOptions remembered;
       tFrameWindow()->OpenDocument(m_cmd.sDocument, false, true);
     }
     kwLogIndentDec();

@@ -219,7 +219,9 @@ void COptionsGeneral::Init() {
   tLocalisationRefreshCatalogsList();
   for (const std::wstring& name : g_aCatalogNames) m_pLanguage->Append(wxString(name));
   for (const std::wstring& path : g_aUserCatalogs) m_pLanguage->Append(wxString(path));
-  const int current = m_pLanguage->FindString(wxString(g_sCatalogChosen), true);
+  // No catalog chosen means English only: the English catalog shows chosen.
+  int current = m_pLanguage->FindString(wxString(g_sCatalogChosen), true);
+  if (current == wxNOT_FOUND && g_sCatalogChosen.empty()) current = m_pLanguage->FindString("English");
   if (current != wxNOT_FOUND) m_pLanguage->SetSelection(current);
   sizer->Add(language, 0, wxEXPAND | wxALL, 2);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
@@ -238,7 +240,6 @@ void COptionsGeneral::Init() {
 
   m_bInitialising = false;
   SetSizer(sizer);
-  m_pLanguage->SetSize(-1, 160);
 }
 
 void COptionsGeneral::OnProjectText(wxCommandEvent&) {

@@ -56,7 +56,9 @@
 #include "frame/MarkupKeys.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameImport.h"
 #include "frame/ui/FrameWindow.h"
+#include "import/ImportOpening.h"
 #include "preview/Format.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/TermbaseDialogs.h"
@@ -109,29 +111,34 @@ void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addT
   tsDocumentName parsed = tParseDocumentName(name);
   tWipeText(name);
   tGUID type;
+  // A file that is imported into a termbase (a CSV table) rather than
+  // opened: into the open document, or into a new termbase.
+  auto importInstead = [&](const std::wstring& tag, bool keepRecentList) {
+    auto mergeOnly = m_mapImportMergeOnly.find(tag);
+    if (mergeOnly == m_mapImportMergeOnly.end() || !mergeOnly->second) return false;
+    if (!g_pDoc) {
+      if (tNewTermbaseForImport(this)) MergeDatasource(parsed.sDatasource, type, keepRecentList);
+    } else if (tNoUserInteraction() || tFrameAsk(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
+                                                 wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES) {
+      MergeDatasource(parsed.sDatasource, type, keepRecentList);
+    }
+    return true;
+  };
   if (!parsed.bHasTag) {
     const std::wstring tag = tIOTagForPlainName(parsed.sDatasource);
-    if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type))
-      LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
-    else
+    if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) {
+      if (!importInstead(tag, true)) LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
+    } else {
       tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", tag.c_str()), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
                   this);
+    }
   } else {
     kwLog(L"OpenDocument: Name contains IOTag syntax: %ls", tMRUEntry(parsed.sTag, parsed.sDatasource).c_str());
     if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(parsed.sTag, type)) {
       kwLog(L"OpenDocument: LoadDatasource(%ls, %ls)", g_pIORegistry->GetIOName(type).c_str(),
             parsed.sDatasource.c_str());
-      auto mergeOnly = m_mapImportMergeOnly.find(parsed.sTag);
-      if (mergeOnly != m_mapImportMergeOnly.end() && mergeOnly->second && !g_pDoc) {
-        DoFileNew();
-        if (!g_pDoc) {
-          kwLog(L"GetDoc() NULL after DoFileNew on a mergonly IO import, probably means the user cancelled?");
-        } else {
-          MergeDatasource(parsed.sDatasource, type, !addToRecent);
-        }
-      } else {
+      if (!importInstead(parsed.sTag, true))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, addToRecent);
-      }
     } else {
       tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", parsed.sTag.c_str()), Tr("MESSAGETITLE_ERROR"),
                   tMB_ICON_ERROR, this);
@@ -261,11 +268,14 @@ void CFrameWindow::LoadDictionary(const std::wstring& datasourceIn, const tGUID&
 
   if (io->GetNumLoadErrors() > 0 || r < 0) {
     kwLog(L"HaveLoadErrors: %d", io->GetNumLoadErrors());
-    const std::wstring message = tLoadErrorMessage(r, io->GetLoadErrors());
+    const bool incomplete = r > 0 && tIsIncompleteLoad(io);
+    const std::wstring message = tLoadErrorMessage(r, io->GetLoadErrors(), incomplete);
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"[%ls]", message.c_str());
-    else
+    else if (tLoadMessageIsError(r, incomplete))
       tMessageBox(message, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+    else
+      tMessageBox(message, Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, this);
     SaveLoadErrorReport(datasource, io);
     io->ClearLoadErrors();
   }
@@ -318,6 +328,15 @@ void CFrameWindow::LoadDictionary(const std::wstring& datasourceIn, const tGUID&
   if (!tNoUserInteraction()) CheckFonts(doc);
   tRepairLegacyDirections(doc);
   tRepairStylesAndLabelSets(doc);
+  // A document read from an interchange file (TBX, TMX, XLIFF…) holds
+  // nothing its file does not: it opens unchanged, whatever setting-up the
+  // reading took. Own documents keep what their upgrades and repairs marked.
+  if (type != g_guidHalvorFile && g_pIORegistry && !(g_pIORegistry->GetIOFlags(type) & IOFLAG_NETWORK)) {
+    doc->ClearDirty();
+    for (int s = 0; s < doc->GetNumSections(); ++s)
+      for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) doc->GetSection(s)->GetEntry(i)->ClearEditedFlags();
+    UpdateTitle();
+  }
 }
 
 tcDocument* CFrameWindow::Create_Doc(const std::wstring& name) {
@@ -348,6 +367,8 @@ void CFrameWindow::Create_IO(const tGUID& type) {
 
 void CFrameWindow::MRUAdd(const tGUID& type, const std::wstring& datasource) {
   if (!m_pMRU || !g_pIORegistry || datasource.empty()) return;
+  // Files that are only ever imported into a document are not documents.
+  if (g_pIORegistry->GetIOFlags(type) & IOFLAG_MERGEONLY) return;
   m_pMRU->AddFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));
   UpdateRecentFilesMenu();
   m_pMRU->Save(g_pConfig);
@@ -555,6 +576,15 @@ void CFrameWindow::Delete_Doc(tcDocument* doc) {
 std::function<bool(wxWindow*, tsTermbaseProperties&)>& tNewTermbaseDialogHook() {
   static std::function<bool(wxWindow*, tsTermbaseProperties&)> hook;
   return hook;
+}
+
+bool tNewTermbaseForImport(CFrameWindow* frame) {
+  if (!tNoUserInteraction() && tFrameAsk(Tr("DOC_IMPORT_NEEDS_TERMBASE"), Tr("MESSAGETITLE_CONFIRM"),
+                                         wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION, frame) != wxYES)
+    return false;
+  frame->DoFileNew();
+  if (!g_pDoc) kwLog(L"No document after File/New for an import: the user cancelled");
+  return g_pDoc != nullptr;
 }
 
 void CFrameWindow::DoFileNew() {

@@ -48,7 +48,9 @@
 #include "frame/ExportImport.h"
 #include "frame/FrameIds.h"
 #include "frame/ui/FrameDialogs.h"
+#include "frame/ui/FrameImport.h"
 #include "frame/ui/FrameWindow.h"
+#include "import/ImportOpening.h"
 #include "section/ui/Section.h"
 #include "storage/ODBC.h"
 
@@ -414,11 +416,14 @@ int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& t
   }
   if (io->GetNumLoadErrors() > 0 || out.nResult < 0) {
     kwLog(L"Errors on load: %d", io->GetNumLoadErrors());
-    const std::wstring message = tLoadErrorMessage(out.nResult, io->GetLoadErrors());
+    const bool incomplete = out.nResult > 0 && tIsIncompleteLoad(io.get());
+    const std::wstring message = tLoadErrorMessage(out.nResult, io->GetLoadErrors(), incomplete);
     if (tNoUserInteraction())
       kwLogVisibleWarning(L"[%ls]", message.c_str());
-    else
+    else if (tLoadMessageIsError(out.nResult, incomplete))
       tMessageBox(message, Tr("MESSAGETITLE_ERROR"), wxOK | wxCENTRE | tMB_ICON_ERROR, this);
+    else
+      tMessageBox(message, Tr("MESSAGETITLE_WARNING"), wxOK | wxCENTRE | tMB_ICON_INFORMATION, this);
     SaveLoadErrorReport(datasource, io.get());
     kwLog(L"ClearLoadErrors");
     io->ClearLoadErrors();
@@ -463,13 +468,7 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& e) {
   const auto found = m_mapImportMergeOnly.find(g_pIORegistry->GetIOTag(type));
   const bool mergeOnly = found != m_mapImportMergeOnly.end() && found->second;
   const teImportRoad road = tImportRoad(g_pDoc != nullptr, mergeOnly);
-  if (road == tIMPORT_NEW_THEN_MERGE) {
-    DoFileNew();
-    if (!g_pDoc) {
-      kwLog(L"GetDoc() NULL after DoFileNew on a mergonly IO import, probably means the user cancelled?");
-      return;
-    }
-  }
+  if (road == tIMPORT_NEW_THEN_MERGE && !tNewTermbaseForImport(this)) return;
   kwLog(L"Frm: OnFileIO_Import: %ls", g_pIORegistry->GetIOName(type).c_str());
   if (road == tIMPORT_ASK_THEN_MERGE &&
       AskYesNo(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) !=

@@ -281,11 +281,8 @@ void CFrameWindow::BuildOtherMenus() {
   Item(t, kToolsAdministration, "MENU_TOOLS_ADMIN");
   t->AppendSeparator();
   UpdateToolsPluginsMenu();
-  tcProperties* options = tOptions();
-  wxMenuItem* word = AppendCheckItem(t, kToolsWordIntegration, Tr("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION"),
-                                     Tr("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION"), "MicrosoftWord.png",
-                                     "MicrosoftWordOn.png");
-  if (word) word->Check(options && options->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
+  // No word-processor integration item: it needs automation this platform
+  // does not have.
   t->AppendSeparator();
   Check(t, kToolsRAYT, "MENU_TOOLS_RAYT", g_Options.EnableRAYT);
   Item(t, kToolsRAYTHelp, "MENU_TOOLS_RAYTHELP");

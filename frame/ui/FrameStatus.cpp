@@ -5,6 +5,7 @@
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/System.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
@@ -18,6 +19,7 @@
 #include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/EntryList.h"
+#include "import/ImportOpening.h"
 
 using namespace frameid;
 
@@ -27,6 +29,11 @@ void CFrameWindow::UpdateTitle() {
   if (const auto& stress = tMainTickHooks().stressTestStatus) s.stressTestText = stress();
   s.documentOpen = g_pDoc != nullptr;
   s.dataSourceName = m_sDataSourceName;
+  if (tcIO* io = g_pDoc ? tApp()->GetCurrentIO() : nullptr) {
+    s.incomplete = tIsIncompleteLoad(io);
+    if (g_pIORegistry && io->GetDatasourceType() != g_guidHalvorFile)
+      s.formatName = g_pIORegistry->GetIOName(io->GetDatasourceType());
+  }
   s.dirty = g_pDoc && g_pDoc->IsDirty();
   s.autoBackupText = m_sAutoBackupText;
   s.showDebugInfo = g_bShowDebugInfo;

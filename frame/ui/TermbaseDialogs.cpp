@@ -262,11 +262,11 @@ void CPanelLanguages::OnAdd(wxCommandEvent&) {
     CWidgetDialog dialog(this, wxID_ANY, "Select language", wxDefaultPosition, wxSize(590, 440),
                          wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
     auto* selector = new CPanelLangSelector(&dialog);
-    auto* column = new wxBoxSizer(wxVERTICAL);
-    column->Add(selector, 1, wxEXPAND | wxALL, 3);
-    column->Add(dialog.CreateButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxALL, 3);
-    dialog.SetSizer(column);
-    chosen = dialog.ShowModal() != wxID_CANCEL;
+    // The widget dialog has its OK and Cancel row already: the picker goes above it.
+    dialog.GetSizer()->Insert(0, selector, 1, wxEXPAND | wxALL, 3);
+    dialog.Layout();
+    dialog.CentreOnParent();
+    chosen = dialog.ShowModal() == wxID_OK;
     name = selector->m_sName.ToStdWstring();
     code = selector->m_sCode.ToStdWstring();
   }

@@ -1,6 +1,7 @@
 #include "frame/ui/Toolbar.h"
 
 #include <wx/accel.h>
+#include <wx/artprov.h>
 #include <wx/choice.h>
 #include <wx/dcmemory.h>
 #include <wx/srchctrl.h>
@@ -94,11 +95,17 @@ void CZVToolbar::AddSeparatorItem() {
 
 void CZVToolbar::OnEvent(tcEvent*, void*, void*) { UpdateEnabledStates(); }
 
-wxBitmap CZVToolbar::ToolBitmap(int imageIndex, const std::wstring& label) const {
+wxBitmap CZVToolbar::ToolBitmap(int imageIndex, const std::wstring& label, const std::wstring& image) const {
   wxBitmap bitmap = imageIndex > 0 ? tGetBitmap(imageIndex) : wxNullBitmap;
   if (bitmap.IsOk()) return bitmap;
-  // No image file: a framed tile with the first letter of the label.
   const int size = m_nIconSize;
+  // No image file: the desktop icon theme's icon for the command.
+  const std::wstring themed = tToolThemeIconName(image);
+  if (!themed.empty()) {
+    bitmap = wxArtProvider::GetBitmap(wxString(themed), wxART_TOOLBAR, wxSize(size, size));
+    if (bitmap.IsOk()) return bitmap;
+  }
+  // Nothing in the theme either: a framed tile with the first letter of the label.
   wxBitmap tile(size, size, 24);
   wxMemoryDC dc(tile);
   dc.SetBackground(*wxWHITE_BRUSH);
@@ -201,7 +208,7 @@ void CZVMainToolbar::InitToolbar(int width, int height, const std::wstring& icon
       id = wxWindow::NewControlId();
       m_pEvtHandler->LinkIDToInterfaceCall(id, tcInterfaceRegistry::FindNamedInterface("TmpWasFrm"), "mdm/open", {});
     }
-    const wxBitmap bitmap = ToolBitmap(m_aImages[i], label);
+    const wxBitmap bitmap = ToolBitmap(m_aImages[i], label, t.image);
     if (t.kind == teToolKind::Check)
       AddTool(id, wxString(label), bitmap, wxNullBitmap, wxITEM_CHECK, wxString(tip), wxEmptyString);
     else
@@ -369,12 +376,12 @@ void CZVHTMLToolbar::InitToolbar(int width, int height, const std::wstring& icon
         AddControl(m_pSearch, wxEmptyString);
         break;
       case teToolKind::Check:
-        AddTool(t.id, wxString(label), ToolBitmap(m_aImages[i], label), wxNullBitmap, wxITEM_CHECK, wxString(tip),
+        AddTool(t.id, wxString(label), ToolBitmap(m_aImages[i], label, t.image), wxNullBitmap, wxITEM_CHECK, wxString(tip),
                 wxEmptyString);
         ToggleTool(t.id, OptionBool(L"/Preview", L"EditInPreviewShowEditTags", true));
         break;
       case teToolKind::Normal:
-        AddTool(t.id, wxString(label), ToolBitmap(m_aImages[i], label), wxString(tip), wxITEM_NORMAL);
+        AddTool(t.id, wxString(label), ToolBitmap(m_aImages[i], label, t.image), wxString(tip), wxITEM_NORMAL);
         break;
     }
   }

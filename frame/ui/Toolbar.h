@@ -54,7 +54,7 @@ class CZVToolbar : public wxToolBar {
  protected:
   // The bitmap of a tool: the image of that number, or a drawn stand-in
   // with the label's first letter when the file could not be loaded.
-  wxBitmap ToolBitmap(int imageIndex, const std::wstring& label) const;
+  wxBitmap ToolBitmap(int imageIndex, const std::wstring& label, const std::wstring& image = L"") const;
 
   tcEvtHandlerTest* m_pEvtHandler = nullptr;
   std::wstring m_sImageFolder;

@@ -19,8 +19,10 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/settings/Config.h"
 #include "import/CSVColumns.h"
 #include "import/ImportUIHooks.h"
+#include "import/ui/DlgImportProperties.h"
 #include "import/ui/XpressiveImporter.h"
 
 namespace {
@@ -37,7 +39,7 @@ wxWindow* MakeOptionsPanel(wxWindow* parent, tcProperties* props) {
     tcVar var = props->GetPropertyVar(i);
     std::wstring value = props->GetPropertyValue(i);
     if (var.GetType() == tTYPE_BOOL) {
-      wxCheckBox* box = new wxCheckBox(panel, wxID_ANY, var.GetName());
+      wxCheckBox* box = new wxCheckBox(panel, wxID_ANY, tImportOptionLabel(var.GetName()));
       box->SetValue(tStrIsTrueHelper(value));
       box->SetToolTip(var.GetDescription());
       box->Bind(wxEVT_CHECKBOX, [props, i](wxCommandEvent& e) {
@@ -46,7 +48,7 @@ wxWindow* MakeOptionsPanel(wxWindow* parent, tcProperties* props) {
       sizer->Add(box, 0, wxALL, 2);
     } else {
       wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
-      row->Add(new wxStaticText(panel, wxID_ANY, var.GetName()), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+      row->Add(new wxStaticText(panel, wxID_ANY, tImportOptionLabel(var.GetName())), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
       wxTextCtrl* text = new wxTextCtrl(panel, wxID_ANY, value);
       text->SetToolTip(var.GetDescription());
       text->Bind(wxEVT_TEXT, [props, i, text](wxCommandEvent&) {
@@ -62,8 +64,14 @@ wxWindow* MakeOptionsPanel(wxWindow* parent, tcProperties* props) {
 
 }  // namespace
 
+namespace {
+const char* const kFirstRowIsHeaderKey = "/Importers/CSV/FirstRowIsHeader";
+}
+
 CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc) : m_pDoc(doc), m_Timer(this) {
   m_Settings.bSplitIntoFields = true;
+  // The header-row choice of the last import is kept.
+  if (g_pConfig) g_pConfig->Read(kFirstRowIsHeaderKey, &m_Settings.bFirstRowIsHeader, false);
   wxSize screen = wxDisplay(0u).GetClientArea().GetSize();
   int h = (int)tCalcDialogHeightFor((unsigned)screen.GetHeight(), 0.79, 450);
   int w = (int)tCalcDialogWidthFor((unsigned)screen.GetWidth(), (unsigned)screen.GetHeight(), 0.79, 450,
@@ -180,7 +188,10 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc) : m_pDoc(doc), m
 
 CDlgImportCSV::~CDlgImportCSV() { m_Timer.Stop(); }
 
-void CDlgImportCSV::OnOK() { tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns); }
+void CDlgImportCSV::OnOK() {
+  tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns);
+  if (g_pConfig) g_pConfig->Write(kFirstRowIsHeaderKey, m_Settings.bFirstRowIsHeader);
+}
 
 void CDlgImportCSV::EnableCSVControls() {
   for (wxWindow* w : m_aCSVControls) w->Enable(m_Settings.bSplitIntoFields);

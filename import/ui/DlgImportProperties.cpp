@@ -8,16 +8,43 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+#include <cwctype>
+
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "import/ImportUIHooks.h"
 
+wxString tImportOptionLabel(const std::wstring& name) {
+  std::string key = "IMPORTOPTION_";
+  for (wchar_t c : name)
+    if (std::iswalnum(c)) key += (char)std::towupper(c);
+  const std::wstring found = g_LocEngine.FindTranslation(key);
+  if (found != tFromUTF8(key)) return wxString(found);
+  std::wstring out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    if (i && std::iswupper(name[i]) && std::iswlower(name[i - 1])) out += L' ';
+    out += i ? (wchar_t)std::towlower(name[i]) : name[i];
+  }
+  return wxString(out);
+}
+
 CDlgImportProperties::CDlgImportProperties(wxWindow* parent, tcProperties* store, const std::wstring& title,
                                            const std::wstring& group, const std::wstring& note)
-    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxSize(750, 370), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition, wxDefaultSize, wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_pStore(store) {
+  const int width = FromDIP(720);
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  if (!note.empty()) top->Add(new wxStaticText(this, wxID_ANY, note), 0, wxALL | wxEXPAND, 8);
+  if (!note.empty()) {
+    // Paragraphs are wrapped to the dialog's width, so none is cut off.
+    std::wstring text = note;
+    tStrReplace(text, L"\r\n", L"\n");
+    wxStaticText* noteText = new wxStaticText(this, wxID_ANY, wxString(text));
+    noteText->Wrap(width);
+    top->Add(noteText, 0, wxALL | wxEXPAND, 8);
+  }
   wxScrolledWindow* list = new wxScrolledWindow(this, wxID_ANY);
   list->SetScrollRate(0, 10);
   wxFlexGridSizer* grid = new wxFlexGridSizer(2, 4, 12);
@@ -28,27 +55,37 @@ CDlgImportProperties::CDlgImportProperties(wxWindow* parent, tcProperties* store
     if (v.GetPath() != group || v.GetMetatype() == tMETATYPE_PASSWORD) continue;
     tsRow row;
     row.index = i;
+    const wxString label = tImportOptionLabel(v.GetName());
     if (v.GetType() == tTYPE_BOOL) {
-      row.check = new wxCheckBox(list, wxID_ANY, v.GetName());
+      row.check = new wxCheckBox(list, wxID_ANY, label);
       row.check->SetValue(tStrIsTrueHelper(p.GetValue()));
       grid->Add(row.check, 0, wxALIGN_CENTER_VERTICAL);
     } else {
-      wxBoxSizer* field = new wxBoxSizer(wxHORIZONTAL);
-      field->Add(new wxStaticText(list, wxID_ANY, v.GetName()), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 6);
+      wxBoxSizer* field = new wxBoxSizer(wxVERTICAL);
+      field->Add(new wxStaticText(list, wxID_ANY, label), 0, wxBOTTOM, 2);
       row.text = new wxTextCtrl(list, wxID_ANY, p.GetValue());
-      field->Add(row.text, 1);
+      field->Add(row.text, 0, wxEXPAND);
       grid->Add(field, 0, wxEXPAND);
     }
     wxStaticText* description = new wxStaticText(list, wxID_ANY, v.GetDescription());
-    description->Wrap(430);
+    description->Wrap(width / 2);
     grid->Add(description, 1, wxEXPAND);
     m_Rows.push_back(row);
   }
   list->SetSizer(grid);
+  list->SetMinSize(wxSize(width, std::min(grid->GetMinSize().GetHeight() + 4, FromDIP(420))));
   top->Add(list, 1, wxALL | wxEXPAND, 8);
   top->Add(CreateButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, 8);
-  SetSizer(top);
+  SetSizerAndFit(top);
   if (wxWindow* ok = FindWindow(wxID_OK)) static_cast<wxButton*>(ok)->SetDefault();
+  // Return presses OK wherever the focus is.
+  Bind(wxEVT_CHAR_HOOK, [this](wxKeyEvent& e) {
+    if ((e.GetKeyCode() == WXK_RETURN || e.GetKeyCode() == WXK_NUMPAD_ENTER) && !e.HasAnyModifiers()) {
+      EndModal(wxID_OK);
+      return;
+    }
+    e.Skip();
+  });
   CentreOnParent();
 }
 

@@ -31,6 +31,11 @@ class CDlgImportProperties : public wxDialog {
   std::vector<tsRow> m_Rows;
 };
 
+// The label of an importer option: its catalog text ("IMPORTOPTION_" and the
+// name in capitals, letters and digits only), else the name with its words
+// spaced ("SkipEmptyValues" -> "Skip empty values").
+wxString tImportOptionLabel(const std::wstring& name);
+
 // Shows the dialog modally over the top window and applies it on OK.
 void tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                                  const std::wstring& note);

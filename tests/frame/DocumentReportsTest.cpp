@@ -14,6 +14,7 @@ class ReportsTest : public ::testing::Test {
     g_LocEngine.SetLocString("DOC_LOAD_FAILED", L"FAILED\n");
     g_LocEngine.SetLocString("DOC_LOAD_FAILED_NO_REASONS_GIVEN", L"NOREASON\n");
     g_LocEngine.SetLocString("DOC_LOAD_WARNINGS", L"WARNINGS\n");
+    g_LocEngine.SetLocString("DOC_LOAD_INCOMPLETE", L"INCOMPLETE\n");
     g_LocEngine.SetLocString("DOC_LOAD_ERRORS_MORE", L"MORE %d\n");
     g_LocEngine.SetLocString("DOC_LOAD_ERROR_REPORT", L"REPORT");
     g_LocEngine.SetLocString("DOC_SAVING_ERROR", L"SAVEERR");
@@ -37,6 +38,17 @@ TEST_F(ReportsTest, LoadMessageShowsEightErrorsAndCountsTheRest) {
   EXPECT_EQ(nine.find(L"problem 9"), std::wstring::npos);
   EXPECT_NE(nine.find(L"MORE 9\nREPORT"), std::wstring::npos);
   EXPECT_EQ(tLoadErrorMessage(-2, Errors(8)).find(L"MORE"), std::wstring::npos);
+}
+
+// Warnings alone are warnings; a load that stopped before the end of the
+// file is an error that says the document is incomplete; a failure stays one.
+TEST_F(ReportsTest, IncompleteLoadIsAnErrorWarningsAreNot) {
+  EXPECT_EQ(tLoadErrorMessage(1, Errors(1), true), L"INCOMPLETE\n1.\tproblem 1\nREPORT");
+  EXPECT_EQ(tLoadErrorMessage(1, Errors(1), false), L"WARNINGS\n1.\tproblem 1\nREPORT");
+  EXPECT_EQ(tLoadErrorMessage(-1, Errors(1), true).find(L"FAILED\n"), 0u);
+  EXPECT_FALSE(tLoadMessageIsError(1, false));
+  EXPECT_TRUE(tLoadMessageIsError(1, true));
+  EXPECT_TRUE(tLoadMessageIsError(-1, false));
 }
 
 TEST_F(ReportsTest, SaveMessageCarriesTheResultAndTheErrors) {

@@ -2,6 +2,7 @@
 // and the sort-by items of TMX documents and termbases.
 #include <gtest/gtest.h>
 
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -48,13 +49,25 @@ TEST(ToolbarPlan, MainToolbarToolsInOrder) {
   }
   const std::vector<int> expected = {26004, -1,    26985, 26031, 26034, 26037, 26052, 26049, 26050, 26051, 26032,
                                      -1,    26074, 26075, 26076, 12396, 12397, 12398, 12399, 26077, 26079, 26082,
-                                     26090, 26092, 26093, 26094, 26095, 5022,  26110, 26202, 26337};
+                                     26090, 26092, 26093, 26094, 26095, 5022,  26110, 26337};
   EXPECT_EQ(expected, ids);
   EXPECT_EQ(12, separators);
   EXPECT_EQ(teToolAction::QuickSettings, tools[1].action);
-  // The two check tools.
-  for (const tsToolDesc& t : tools)
-    EXPECT_EQ(t.id == 26095 || t.id == 26202, t.kind == teToolKind::Check) << t.id;
+  // The one check tool.
+  for (const tsToolDesc& t : tools) EXPECT_EQ(t.id == 26095, t.kind == teToolKind::Check) << t.id;
+}
+
+// Every tool of both toolbars has an icon of the desktop theme to stand in
+// for a missing image file, and a tooltip with its command's name.
+TEST(ToolbarPlan, EveryToolHasAThemeIconAndATooltip) {
+  for (const std::vector<tsToolDesc>* set : {&tMainToolbarTools(), &tPreviewToolbarTools()})
+    for (const tsToolDesc& t : *set) {
+      if (t.kind == teToolKind::Separator || t.kind == teToolKind::Control) continue;
+      EXPECT_FALSE(tToolThemeIconName(t.image).empty()) << tToUTF8(t.image);
+      const std::wstring tip = tToolTooltip(t, false);
+      EXPECT_FALSE(tip.empty()) << t.id;
+    }
+  EXPECT_EQ(tToolThemeIconName(L"NoSuchImage.png"), L"");
 }
 
 TEST(ToolbarPlan, ToolTextsFollowTheirRule) {

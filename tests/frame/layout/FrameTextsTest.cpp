@@ -71,3 +71,17 @@ TEST(FrameTexts, StateFieldCombinesWordsServerAndDatabaseCache) {
   counts.wordCountText = L"3";
   EXPECT_EQ(L"English: 5 entries | Words: 3", tStatusBarStateText(counts));
 }
+
+// A document opened from an interchange format says so, and a load that
+// stopped early says the document is incomplete.
+TEST(FrameTexts, TitleNamesTheFormatAndAnIncompleteLoad) {
+  tsFrameTitleState s;
+  s.appName = L"Nomyra";
+  s.documentOpen = true;
+  s.dataSourceName = L"/tmp/t.tbx";
+  s.formatName = L"TBX";
+  EXPECT_EQ(L"Nomyra - [/tmp/t.tbx] (TBX)", tBuildFrameTitle(s));
+  s.incomplete = true;
+  EXPECT_EQ(L"Nomyra - [/tmp/t.tbx] (TBX) (" + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_INCOMPLETE") + L")",
+            tBuildFrameTitle(s));
+}

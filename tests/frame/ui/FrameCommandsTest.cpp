@@ -251,15 +251,16 @@ TEST_F(FrameCommandsTest, ToolWindowsExistOnceAndFollowTheirCommands) {
   frame->OpenMultiDocumentManager(1);
   EXPECT_EQ(multi, frame->GetMultiDocumentManager());
 
-  // The word-processor window lives exactly while the integration is on.
+  // The word-processor integration cannot work on this platform: the Tools
+  // menu does not offer it. Its window still lives exactly while the
+  // integration is on.
+  EXPECT_EQ(nullptr, frame->GetMenuBar()->FindItem(kToolsWordIntegration));
   ASSERT_EQ(nullptr, frame->GetWordWindow());
   Command(kToolsWordIntegration);
   ASSERT_NE(nullptr, frame->GetWordWindow());
-  EXPECT_TRUE(frame->GetMenuBar()->IsChecked(kToolsWordIntegration));
   EXPECT_TRUE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
   frame->GetWordWindow()->Close();
   EXPECT_EQ(nullptr, frame->GetWordWindow());
-  EXPECT_FALSE(frame->GetMenuBar()->IsChecked(kToolsWordIntegration));
   EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
 
   // Closing the document closes the document-bound windows.

@@ -206,6 +206,17 @@ TEST_F(CSVImportTest, ConfirmationCountsNonEmptyLinesAndDecliningChangesNothing)
   EXPECT_EQ(L"2 lines will be imported into the section \"English\". Continue?", ScopedConfirm::Last());
   EXPECT_EQ(0, Section()->GetNumEntries());
   EXPECT_FALSE(doc->IsDirty());
+
+  // An unnamed section is named by what it holds: its language, or in a
+  // termbase the termbase's languages; never "".
+  Section()->SetName(L"");
+  ASSERT_EQ(0, Run("a\n"));
+  EXPECT_EQ(ScopedConfirm::Last().find(L"\"\""), std::wstring::npos) << ToUtf8(ScopedConfirm::Last());
+  tcSpecialType* languages = doc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+  tcElement* german = doc->GetDTD()->AddElement(L"German");
+  languages->Select(tcAttributeDesc(german->GetID(), 0));
+  ASSERT_EQ(0, Run("a\n"));
+  EXPECT_NE(ScopedConfirm::Last().find(L"\"German\""), std::wstring::npos) << ToUtf8(ScopedConfirm::Last());
 }
 
 TEST_F(CSVImportTest, OnlyAHeaderRowProcessesNothing) {

@@ -1,10 +1,13 @@
 // The importers' options dialog on a real display: the rows of one group,
 // their values, and the edits written back on Apply.
 #include <gtest/gtest.h>
+#include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 
 #include "fendcore/props/Properties.h"
+#include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/ui/DlgImportProperties.h"
 
@@ -35,6 +38,48 @@ TEST(DlgImportProperties, ListsTheGroupAndWritesEditsBack) {
   tInstallImportPropertiesDialog();
   EXPECT_EQ(g_ImportUIHooks.pfnPropertiesDialog, &tShowImportPropertiesDialog);
   g_ImportUIHooks.pfnPropertiesDialog = nullptr;
+}
+
+// Options show as readable labels, the note wraps within the dialog, and OK
+// is the default button.
+TEST(DlgImportProperties, ReadableLabelsWrappedNoteAndOKDefault) {
+  tcProperties store;
+  store.AddProperty(tTYPE_BOOL, L"/Importers/TBX", L"ReplaceNewlinesWithOurPercentMarkup", L"OFF", L"d");
+  store.AddProperty(tTYPE_INTEGER, L"/Importers/TBX", L"MaxMemoryUsage64bit", L"0", L"d");
+  std::wstring longNote;
+  for (int i = 0; i < 30; ++i) longNote += L"A long paragraph of the note that must wrap. ";
+  CDlgImportProperties dlg(nullptr, &store, L"TBX Import Options", L"/Importers/TBX", longNote);
+  ASSERT_EQ(dlg.GetRows().size(), 2u);
+  const wxString label = dlg.GetRows()[0].check->GetLabel();
+  EXPECT_NE(label, "ReplaceNewlinesWithOurPercentMarkup");
+  EXPECT_EQ(label.find("ReplaceNewlines"), wxString::npos) << label;
+  bool noteFits = false;
+  for (wxWindow* w : dlg.GetChildren())
+    if (auto* t = dynamic_cast<wxStaticText*>(w))
+      if (t->GetLabel().find("must wrap") != wxString::npos)
+        noteFits = t->GetLabel().find('\n') != wxString::npos && t->GetBestSize().x <= dlg.GetClientSize().x;
+  EXPECT_TRUE(noteFits) << "the note is not wrapped to the dialog";
+  wxWindow* ok = dlg.FindWindow(wxID_OK);
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(dlg.GetDefaultItem(), ok);
+}
+
+// Opening from the command line takes the remembered options unless the
+// group's preference asks for the dialog always.
+TEST(DlgImportProperties, CommandLineOpensUseTheRememberedOptions) {
+  tcProperties store;
+  store.AddProperty(tTYPE_BOOL, L"/Importers/TBX", kAskImportOptionsAlways, L"OFF", L"d");
+  g_ImportUIHooks.pfnPropertiesDialog = tShowImportPropertiesDialog;
+  EXPECT_TRUE(tAskImportOptions(&store, L"/Importers/TBX"));
+  {
+    tcRememberedImportOptions remembered;
+    EXPECT_FALSE(tAskImportOptions(&store, L"/Importers/TBX"));
+    store.SetBool(L"/Importers/TBX", kAskImportOptionsAlways, true);
+    EXPECT_TRUE(tAskImportOptions(&store, L"/Importers/TBX"));
+    EXPECT_FALSE(tAskImportOptions(&store, L"/Importers/XML"));
+  }
+  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
+  EXPECT_FALSE(tAskImportOptions(&store, L"/Importers/TBX"));
 }
 
 }  // namespace

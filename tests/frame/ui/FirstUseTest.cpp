@@ -1,0 +1,286 @@
+// What a new user meets on first use, on a real display: a new termbase fed
+// from a CSV file, a TBX file opened as from the command line, the preview,
+// the title, the toolbar and the About box. The main window and the About
+// box are photographed into the build folder (screenshots/).
+#include <gtest/gtest.h>
+
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/stopwatch.h>
+#include <wx/toolbar.h>
+#include <wx/webview.h>
+
+#include <string>
+
+#include "app/Options.h"
+#include "common/ui/AboutHelp.h"
+#include "common/DocHelpers.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/render/Render.h"
+#include "frame/FrameIds.h"
+#include "frame/TermbaseProperties.h"
+#include "frame/ui/FrameWindow.h"
+#include "import/CSVLines.h"
+#include "import/ImportOpening.h"
+#include "import/ImportUIHooks.h"
+#include "section/ui/Section.h"
+#include "section/ui/ZVListCtrl.h"
+#include "support/HtmlViewText.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+#include "FrameTestFixture.h"
+
+using namespace frameid;
+
+namespace {
+
+std::wstring& ImportFile() {
+  static std::wstring f;
+  return f;
+}
+std::wstring AnswerFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) {
+  return ImportFile();
+}
+bool CSVColumns(tcDocument*, tsCSVImportSettings& s, std::wstring& separator, std::wstring& qualifier) {
+  s.bSplitIntoFields = true;
+  s.aColumns = {{L"Concept::German::Term", 0}, {L"Concept::English::Term", 0}};
+  separator = L",";
+  qualifier = L"\"";
+  return true;
+}
+bool Yes(const std::wstring&, const std::wstring&) { return true; }
+
+// The window's pixels as the screen shows them, into the build folder.
+void Screenshot(wxWindow* w, const char* name) {
+  // Let the window and its web views paint before the picture is taken.
+  w->Raise();
+  wxStopWatch painted;
+  uitest::PumpUntil([&] { return painted.Time() > 1500; }, 5000);
+  w->Update();
+  const wxRect r = w->GetScreenRect();
+  wxBitmap shot(r.width, r.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC dc(shot);
+    dc.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  }
+  const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
+  wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+  EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
+}
+
+// No catalog key ("ABC_DEF") in a text meant for people.
+bool HoldsRawKey(const wxString& text) {
+  for (size_t i = 0; i + 5 < text.size(); ++i) {
+    size_t j = i;
+    while (j < text.size() && (wxIsupper(text[j]) || text[j] == '_' || wxIsdigit(text[j]))) ++j;
+    if (j - i >= 6 && text.substr(i, j - i).find('_') != wxString::npos) return true;
+    i = j;
+  }
+  return false;
+}
+
+class FirstUseTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
+    g_ImportUIHooks.pfnFileOpen = AnswerFile;
+    g_ImportUIHooks.pfnCSVImportDialog = CSVColumns;
+    g_CommonUIHooks.pfnConfirm = Yes;
+    tFrameAskHook() = [this](const std::wstring& text, const std::wstring&, long) {
+      questions.push_back(text);
+      return answer;
+    };
+    tNewTermbaseDialogHook() = [](wxWindow*, tsTermbaseProperties& p) {
+      p.m_sName = L"Countries";
+      p.m_aLanguages = {{L"German", L"de"}, {L"English", L"en"}};
+      return true;
+    };
+  }
+  void TearDown() override {
+    tNewTermbaseDialogHook() = nullptr;
+    g_ImportUIHooks.pfnFileOpen = nullptr;
+    g_ImportUIHooks.pfnCSVImportDialog = nullptr;
+    g_CommonUIHooks.pfnConfirm = nullptr;
+    FrameTestFixture::TearDown();
+  }
+  void Menu(int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    e.SetEventObject(frame);
+    frame->ProcessWindowEvent(e);
+    wxTheApp->ProcessIdle();
+  }
+  CSection* Section() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  std::vector<std::wstring> RowTexts() {
+    std::vector<std::wstring> rows;
+    CZVListCtrl* list = Section() ? Section()->GetEntryList() : nullptr;
+    for (long i = 0; list && i < list->GetItemCount(); ++i) rows.push_back(list->CellText(i, 0).ToStdWstring());
+    return rows;
+  }
+  // The preview's text with the row showing the term selected.
+  wxString PreviewOf(const std::wstring& term) {
+    CSection* w = Section();
+    if (!w) return wxString();
+    const std::vector<std::wstring> rows = RowTexts();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].rfind(term, 0) == 0) w->UpdateSelectedEntry((int)i, true);
+    w->DoIdleWork();
+    return uitest::HtmlViewText(w->GetHtmlView());
+  }
+
+  std::vector<std::wstring> questions;
+  int answer = wxYES;
+};
+
+// A new termbase with two languages takes a CSV file: the list shows its
+// rows at once, without homonym numbers, sorted with "ä" beside "a".
+TEST_F(FirstUseTest, NewTermbaseTakesACSVFileAndSortsByTheLanguage) {
+  testsupport::WriteFile(m_dir.file("countries.csv"),
+                         "\xC3\x96sterreich,Austria\nD\xC3\xA4nemark,Denmark\nDeutschland,Germany\n"
+                         "Dschibuti,Djibouti\n\xC3\x85land,Aland Islands\nSambia,Zambia\n");
+  ImportFile() = tFromUTF8(m_dir.file("countries.csv"));
+  const int csv = IOIndex(L"csv");
+
+  // With nothing open, the import says that it needs a termbase; No leaves
+  // everything as it was.
+  tApp()->SetNoUserInteraction(false);
+  answer = wxNO;
+  Menu(kIOImport + csv);
+  ASSERT_EQ(questions.size(), 1u);
+  EXPECT_EQ(questions[0], g_LocEngine.FindTranslation("DOC_IMPORT_NEEDS_TERMBASE"));
+  EXPECT_EQ(g_pDoc, nullptr);
+
+  // A new termbase (German first, so the list is indexed by German) takes
+  // the file.
+  tApp()->SetNoUserInteraction(true);
+  Menu(kFileNew);
+  ASSERT_NE(g_pDoc, nullptr);
+  tApp()->SetNoUserInteraction(false);
+  answer = wxYES;
+  Menu(kIOImport + csv);
+  tApp()->SetNoUserInteraction(true);
+  std::string seen;
+  for (const std::wstring& w : Warnings()) seen += tToUTF8(w) + "\n";
+  for (const std::wstring& q : questions) seen += "? " + tToUTF8(q) + "\n";
+  ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), 6) << seen;
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(g_pDoc->GetSection(0)->GetEntry(i)->GetHomNum(), 0);
+
+  wxTheApp->ProcessIdle();
+  ASSERT_NE(Section(), nullptr);
+  std::vector<std::wstring> rows = RowTexts();
+  ASSERT_EQ(rows.size(), 6u) << "the list shows the imported entries at once; rows: "
+                             << Section()->GetNumSortedEntries();
+  std::vector<std::wstring> firstWords;
+  for (const std::wstring& r : rows) {
+    EXPECT_EQ(r.find(L"["), std::wstring::npos) << "no homonym number: " << tToUTF8(r);
+    firstWords.push_back(r.substr(0, r.find(L' ')));
+  }
+  EXPECT_EQ(firstWords, (std::vector<std::wstring>{L"\u00C5land", L"D\u00E4nemark", L"Deutschland", L"Dschibuti",
+                                                     L"\u00D6sterreich", L"Sambia"}));
+}
+
+// A TBX file named on the command line opens with the remembered import
+// options, unchanged, its format in the title; the preview shows no markup
+// codes and keeps the definition apart from its term.
+TEST_F(FirstUseTest, TBXFromTheCommandLineReadsCleanly) {
+  testsupport::WriteFile(
+      m_dir.file("terms.tbx"),
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<!DOCTYPE martif SYSTEM \"TBXcoreStructV02.dtd\">\n"
+      "<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><titleStmt><title>Terms</title></titleStmt>"
+      "<sourceDesc><p>made by hand</p></sourceDesc></fileDesc></martifHeader><text><body>\n"
+      "<termEntry id=\"c1\"><langSet xml:lang=\"en\"><descrip type=\"definition\">A copy kept safe</descrip>"
+      "<tig><term>backup</term></tig></langSet>"
+      "<langSet xml:lang=\"ar\"><tig><term>\xD9\x86\xD8\xB3\xD8\xAE\xD8\xA9</term></tig></langSet></termEntry>\n"
+      "<termEntry id=\"c2\"><langSet xml:lang=\"en\"><tig><term>archive</term></tig></langSet>"
+      "<langSet xml:lang=\"ar\"><tig><term>\xD8\xA3\xD8\xB1\xD8\xB4\xD9\x8A\xD9\x81</term></tig></langSet></termEntry>\n"
+      "<termEntry id=\"c3\"><langSet xml:lang=\"en\"><tig><term>restore</term></tig></langSet></termEntry>\n"
+      "</body></text></martif>\n");
+  int asked = 0;
+  static int* s_asked = nullptr;
+  s_asked = &asked;
+  g_ImportUIHooks.pfnPropertiesDialog = [](tcProperties*, const std::wstring&, const std::wstring&,
+                                           const std::wstring&) { ++*s_asked; };
+  tApp()->SetNoUserInteraction(false);
+  {
+    tcRememberedImportOptions remembered;
+    frame->OpenDocument(tFromUTF8(m_dir.file("terms.tbx")), false, true);
+  }
+  tApp()->SetNoUserInteraction(true);
+  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
+  EXPECT_EQ(asked, 0) << "no options dialog for a command-line open";
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_FALSE(g_pDoc->IsDirty()) << "a file just opened holds no changes";
+  wxTheApp->ProcessIdle();
+  const wxString title = frame->GetTitle();
+  EXPECT_FALSE(HoldsRawKey(title)) << title;
+  EXPECT_EQ(title.Find("(*"), wxNOT_FOUND) << title;
+  EXPECT_NE(title.Find("TBX"), wxNOT_FOUND) << title;
+
+  const wxString preview = PreviewOf(L"backup");
+  EXPECT_NE(preview.Find("backup"), wxNOT_FOUND) << preview;
+  EXPECT_NE(preview.Find("A copy kept safe"), wxNOT_FOUND) << preview;
+  EXPECT_EQ(preview.Find("%n"), wxNOT_FOUND) << preview;
+  EXPECT_EQ(preview.Find("backupA copy"), wxNOT_FOUND) << preview;
+
+  // Every toolbar button says what it does.
+  wxToolBar* bar = frame->GetToolBar();
+  if (bar)
+    for (size_t i = 0; i < bar->GetToolsCount(); ++i) {
+      const wxToolBarToolBase* tool = bar->GetToolByPos((int)i);
+      if (tool->IsButton()) {
+        EXPECT_FALSE(tool->GetShortHelp().empty()) << tool->GetId();
+        EXPECT_FALSE(HoldsRawKey(tool->GetShortHelp())) << tool->GetShortHelp();
+      }
+    }
+  Screenshot(frame, "main-window-tbx.png");
+
+  Menu(kAbout);
+  auto* about = dynamic_cast<CDlgAbout*>(frame->GetAboutBox());
+  ASSERT_NE(about, nullptr);
+  EXPECT_FALSE(HoldsRawKey(about->GetTitle())) << about->GetTitle();
+  EXPECT_FALSE(HoldsRawKey(wxString::FromUTF8(about->GetPage()))) << about->GetPage();
+  EXPECT_EQ(about->GetPage().find("<img"), std::string::npos) << "no image the data folder lacks";
+  Screenshot(about, "about-box.png");
+}
+
+// The sample termbase exported to HTML reads as a glossary in a browser:
+// shown by the web engine the program uses, and photographed.
+TEST_F(FirstUseTest, HTMLExportReadsAsAGlossaryInABrowser) {
+  if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  const std::string path = m_dir.file("glossary.html");
+  ASSERT_TRUE(Export_HTML(g_pDoc, tFromUTF8(path)));
+  const std::string page = testsupport::ReadFile(path);
+  EXPECT_NE(page.find("<h1>"), std::string::npos);
+  EXPECT_NE(page.find("<style>"), std::string::npos);
+  EXPECT_EQ(page.find("%n"), std::string::npos);
+
+  wxFrame* window = new wxFrame(nullptr, wxID_ANY, "Glossary", wxDefaultPosition, wxSize(900, 700));
+  wxWebView* view = wxWebView::New(window, wxID_ANY);
+  bool loaded = false;
+  view->Bind(wxEVT_WEBVIEW_LOADED, [&loaded](wxWebViewEvent&) { loaded = true; });
+  window->Show();
+  view->LoadURL("file://" + wxString::FromUTF8(path));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return loaded; }, 30000)) << "the page did not load";
+  wxString text;
+  uitest::PumpUntil([&] {
+    view->RunScript("document.body.innerText", &text);
+    return text.Find("backup") != wxNOT_FOUND;
+  }, 20000);
+  EXPECT_NE(text.Find("backup"), wxNOT_FOUND) << text;
+  EXPECT_EQ(text.Find("%n"), wxNOT_FOUND) << text;
+  Screenshot(window, "glossary-html.png");
+  window->Destroy();
+}
+
+}  // namespace

@@ -209,8 +209,7 @@ const char* MarkupTag(wchar_t code, bool close) {
     case L'u': return close ? "</u>" : "<u>";
     case L'r': return close ? "</sup>" : "<sup>";
     case L'l': return close ? "</sub>" : "<sub>";
-    case L'k': return close ? "</s>" : "<s>";
-    default: return close ? "</span>" : "<span style=\"font-variant:small-caps\">";
+    default: return close ? "</s>" : "<s>";  // strikeout
   }
 }
 
@@ -243,7 +242,7 @@ void tcTextGenerator::ParagraphBegin(const tcStyle&) {
   if (!m_sOut.empty() && m_sOut.back() != '\n') m_sOut += "\n";
 }
 
-void tcTextGenerator::Text(const std::wstring& s) { m_sOut += tToUTF8(tStripInlineMarkup(s)); }
+void tcTextGenerator::Text(const std::wstring& s) { m_sOut += tToUTF8(tPercentMarkupToText(s)); }
 
 // ---- RTF ----
 
@@ -298,8 +297,7 @@ void tcRTFGenerator::Text(const std::wstring& s) {
         case L'u': m_sOut += "{\\ul "; break;
         case L'r': m_sOut += "{\\super "; break;
         case L'l': m_sOut += "{\\sub "; break;
-        case L'k': m_sOut += "{\\strike "; break;
-        default: m_sOut += "{\\scaps "; break;
+        default: m_sOut += "{\\strike "; break;  // strikeout
       }
     }
   }

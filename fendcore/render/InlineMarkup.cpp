@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-const wchar_t* const kInlineMarkupCodes = L"iIbBurlks";
+const wchar_t* const kInlineMarkupCodes = L"iIbBurlk";
 
 std::vector<tsMarkupPiece> tParseInlineMarkup(const std::wstring& s, const wchar_t* codes) {
   std::vector<tsMarkupPiece> out;
@@ -51,15 +51,5 @@ std::vector<tsMarkupPiece> tParseInlineMarkup(const std::wstring& s, const wchar
     }
   }
   for (auto it = open.rbegin(); it != open.rend(); ++it) tag(tsMarkupPiece::CLOSE, *it);
-  return out;
-}
-
-std::wstring tStripInlineMarkup(const std::wstring& s) {
-  if (s.find(L'%') == std::wstring::npos) return s;
-  std::wstring out;
-  for (const tsMarkupPiece& p : tParseInlineMarkup(s)) {
-    if (p.kind == tsMarkupPiece::TEXT) out += p.text;
-    if (p.kind == tsMarkupPiece::LINEBREAK) out += L'\n';
-  }
   return out;
 }

@@ -1,12 +1,13 @@
 #pragma once
-// The inline markup of document texts: "%b", "%i" and the other toggles open
+// The inline markup of document texts (the model's text rule, see
+// tTextToPercentMarkup in StrUtil.h): "%b", "%i" and the other toggles open
 // and close a format with the same pair, "%n" is a line break and "%%" a
 // percent sign. A "%" before anything else is literal text.
 #include <string>
 #include <vector>
 
 // Every toggle code the model knows: italic, always-italic, bold,
-// always-bold, underline, superscript, subscript, strikeout, small capitals.
+// always-bold, underline, superscript, subscript, strikeout.
 extern const wchar_t* const kInlineMarkupCodes;
 
 struct tsMarkupPiece {
@@ -21,6 +22,3 @@ struct tsMarkupPiece {
 // those), and whatever is still open at the end is closed, innermost first,
 // so every text closes its own formats.
 std::vector<tsMarkupPiece> tParseInlineMarkup(const std::wstring& s, const wchar_t* codes = kInlineMarkupCodes);
-
-// The text without its markup: line breaks as "\n", toggles dropped.
-std::wstring tStripInlineMarkup(const std::wstring& s);

@@ -38,6 +38,8 @@ TEST(InlineMarkup, EachOutputWritesWhatTheCodesStandFor) {
       {L"%ba%ib%bc%i", "<b>a<i>b</i></b><i>c</i>", "abc", "{\\b a{\\i b}}{\\i c}"},
       {L"<&>%n\"", "&lt;&amp;&gt;<br>&quot;", "<&>\n\"", "<&>\\line \""},
       {L"trailing %", "trailing %", "trailing %", "trailing %"},
+      // Not a code of the model: a placeholder of a software string stays as written.
+      {L"\"%s\" <%d>", "&quot;%s&quot; &lt;%d&gt;", "\"%s\" <%d>", "\"%s\" <%d>"},
   };
   for (const Case& c : cases) {
     tcHTMLGenerator h;
@@ -47,7 +49,6 @@ TEST(InlineMarkup, EachOutputWritesWhatTheCodesStandFor) {
     EXPECT_EQ(Render(t, c.text), c.plain) << tToUTF8(c.text);
     EXPECT_EQ(Render(r, c.text), c.rtf) << tToUTF8(c.text);
   }
-  EXPECT_EQ(tStripInlineMarkup(L"x%ny%b%%"), L"x\ny%");
 }
 
 // Style texts use the same markup: a "%n" between fields is a line break

@@ -11,6 +11,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/styles/Styles.h"
+#include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"
 #include "support/TestSupport.h"
@@ -340,7 +341,7 @@ void CountDialog(tcProperties*, const std::wstring& title, const std::wstring& g
 TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
   tcProperties options;
   SetupSettingsTBX(&options);
-  EXPECT_EQ(5u, options.GetNumProperties());
+  EXPECT_EQ(6u, options.GetNumProperties());  // with the switch for command-line opens
   CTBXImporter::SetOptionsStore(&options);
   g_ImportUIHooks.pfnPropertiesDialog = CountDialog;
   tApp()->SetNoUserInteraction(true);
@@ -351,6 +352,16 @@ TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
   std::unique_ptr<tcIO> iate(AllocateIO_TBXImporter_IATE());
   EXPECT_EQ(1, g_dialogs);
   EXPECT_NE(std::wstring::npos, g_note.find(L"runs out of memory during load"));
+  {
+    // A command-line open takes the remembered options, unless the switch
+    // asks for the dialog always.
+    tcRememberedImportOptions remembered;
+    std::unique_ptr<tcIO> fromCommandLine(AllocateIO_TBXImporter());
+    EXPECT_EQ(1, g_dialogs);
+    options.SetBool(L"/Importers/TBX", kAskImportOptionsAlways, true);
+    std::unique_ptr<tcIO> asked(AllocateIO_TBXImporter());
+    EXPECT_EQ(2, g_dialogs);
+  }
   g_ImportUIHooks.pfnPropertiesDialog = nullptr;
   CTBXImporter::SetOptionsStore(nullptr);
   wchar_t buffer[16] = L"unchanged";

@@ -18,8 +18,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // Key-shaped literals that are not interface texts: environment variables,
-// key names, usage-log command names and log-file stems.
+// key names, usage-log command names, log-file stems and SQL words.
 bool NotAnInterfaceText(const std::string& s) {
+  if (s == "CURRENT_TIMESTAMP") return true;
   static const char* const kPrefixes[] = {"NOMYRA_", "XDG_", "NUMPAD_", "TAG_ALLSECTIONS_", "TAG_CURRENTSECTION_",
                                           "USAGELOG"};
   for (const char* p : kPrefixes)

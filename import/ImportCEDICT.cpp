@@ -156,14 +156,27 @@ int CImporterCEDICT::ParseFile() {
     if (!m_Attributes[name]) m_Attributes[name] = tCreateAttribute(doc, entry, name);
 
   tcLanguage* section = doc->GetSection(0);
-  tcSectionBulkInsert bulk(section);
-  tcTextFileLineReader reader(m_pIn, m_nEncoding, g_nEncoding);
-  std::wstring line;
-  while (reader.ReadLineIntoStr(line)) {
-    if (line.empty()) continue;
-    kwLog(L"%ls", line.c_str());
-    ParseLine(line);
+  const int before = section ? section->GetNumEntries() : 0;
+  {
+    tcSectionBulkInsert bulk(section);
+    tcTextFileLineReader reader(m_pIn, m_nEncoding, g_nEncoding);
+    std::wstring line;
+    int lines = 0;
+    while (reader.ReadLineIntoStr(line)) {
+      // The user may stop a long import from its progress window.
+      if ((++lines & 0x3FF) == 0 &&
+          !ReportProgress(L"Importing: " + std::to_wstring(lines) + L" lines")) {
+        AddLoadErrorText(L"The import was cancelled; the document holds the lines read before.");
+        break;
+      }
+      if (line.empty()) continue;
+      kwLog(L"%ls", line.c_str());
+      ParseLine(line);
+    }
   }
+  if (section && section->GetNumEntries() == before)
+    AddLoadErrorText(L"No dictionary lines were found in " + m_sPath +
+                     L" (lines \"traditional simplified [pinyin] /gloss/.../\" are expected).");
   return 0;
 }
 

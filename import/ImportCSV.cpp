@@ -187,7 +187,10 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
     }
     if (s.bSplitIntoFields && rowNumberColumn) line = std::to_wstring(n + rowNumberOffset) + separator + line;
     csvSplitLine(state, n, line, section, s, separator, qualifier, headwordColumn, entries, pending);
-    if (progress.ShouldUpdate()) progress.Update((int)((double)(n - 1) / nonEmpty * 90.0), importing);
+    if (progress.ShouldUpdate() && !progress.Update((int)((double)(n - 1) / nonEmpty * 90.0), importing)) {
+      AddLoadErrorText(L"The import was cancelled; the document holds the lines read before.");
+      break;
+    }
   }
   tCloseTextFile(file.f);
   file.f = nullptr;

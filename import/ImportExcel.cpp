@@ -33,8 +33,10 @@ int CImporterExcel::OpenDatasource(const std::wstring& path) {
   if (!out) return 1;
   kwLog(L"ConvertToCSV");
   std::wstring error;
-  if (!tConvertWorkbookToCSV(path, out, &error))
+  if (!tConvertWorkbookToCSV(path, out, &error)) {
     kwLog(L"Excel: %ls: %ls", path.c_str(), error.c_str());
+    AddLoadErrorText(L"The workbook " + path + L" could not be read completely: " + error);
+  }
   tCloseTextFile(out);
   return 1;
 }

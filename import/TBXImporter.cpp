@@ -225,6 +225,10 @@ int CTBXImporter::LoadMerge(int&, wchar_t*) {
   try {
     reader->parse((const XMLCh*)path.c_str());
     kwLog(L"TBX-IMPORT: Took %d ms [Core load time including end-processing]", (int)elapsed());
+  } catch (const tcXMLParseStop&) {
+    // Stopped by the importer itself; the reason is a load error already.
+    m_bPartialLoad = true;
+    endDocument();
   } catch (const SAXException& e) {
     m_bPartialLoad = true;
     kwLog(L"TBX-IMPORT: EXCEPTION: Took %d ms [Core excluding end-processing]", (int)elapsed());
@@ -287,6 +291,7 @@ void CTBXImporter::ProgressCheck() {
 void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const qname,
                                 const Attributes& attrs) {
   ProgressCheck();
+  CheckDepth(m_nOpenElements++);
   std::wstring name = tXMLChToWide(localname);
   if (m_nHeaderDepth > 0) {
     ++m_nHeaderDepth;
@@ -316,6 +321,7 @@ void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname
 }
 
 void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const qname) {
+  if (m_nOpenElements) --m_nOpenElements;
   std::wstring name = tXMLChToWide(localname);
   if (m_nHeaderDepth > 0) {
     m_sHeaderXML += L"</" + tXMLChToWide(qname) + L">";
@@ -377,8 +383,7 @@ void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) 
     tStrReplace(text, L"%", L"%%");
   tcNode* last = m_pTextTarget->GetLastChild();
   if (last && last->IsClass(NODE_TEXTNODE)) {
-    tcText* t = static_cast<tcText*>(last);
-    t->SetText(t->GetTextW() + text);
+    static_cast<tcText*>(last)->AppendText(text);
   } else {
     m_pTextTarget->AddChildLast(m_pDoc->AllocateTextNodeWithValue(text));
   }

@@ -113,6 +113,7 @@ class CTBXImporter : public CXMLImporter {
   int32_t m_nSkipLangSet = 0;
   tcElement* m_pEntryElement = nullptr;
   uint32_t m_nStartTagCounter = 0;
+  size_t m_nOpenElements = 0;  // elements open now (the depth check)
   std::set<std::wstring> m_LanguagesToLoad;
   bool m_bReplaceNewlines = false;
   bool m_bLoadAllLanguages = true;

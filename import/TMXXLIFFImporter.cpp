@@ -105,10 +105,17 @@ CXLIFFImporter::CXLIFFImporter() : CTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"
 void CTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                          const Attributes& attrs) {
   if (m_bFinished || !m_pDoc) return;
-  if (TextFromXML(localname) == m_Format.root)
+  if (TextFromXML(localname) == m_Format.root) {
+    // Only the document element starts the document; the same name further
+    // down is a malformed file, not a new tree.
+    if (m_bRootStarted)
+      StopParse(std::wstring(L"The file holds a second <") + m_Format.root + L"> element inside the document; the rest of it "
+                L"will not be parsed.");
+    m_bRootStarted = true;
     StartRoot(attrs);
-  else
+  } else {
     CXMLImporter::startElement(uri, localname, qname, attrs);
+  }
 }
 
 void CTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {

@@ -27,6 +27,7 @@ class CTMXXLIFFImporterBase : public CXMLImporter {
   explicit CTMXXLIFFImporterBase(const tsFormat& format);
   void StartRoot(const xercesc::Attributes& attrs);
   tsFormat m_Format;
+  bool m_bRootStarted = false;  // the document element was met
 };
 
 class CTMXImporter : public CTMXXLIFFImporterBase {

@@ -8,6 +8,7 @@
 #include <wx/log.h>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -37,8 +38,10 @@ std::wstring NormaliseFolder(const std::wstring& folder, const std::wstring& bas
   return AddSeparator(fn.GetPath(wxPATH_GET_VOLUME).ToStdWstring());
 }
 
+// Inside also once symbolic links are resolved: a link in the watched folder
+// that leads elsewhere is outside.
 bool IsInside(const std::wstring& folder, const std::wstring& root) {
-  return folder.compare(0, root.size(), root) == 0;
+  return folder.compare(0, root.size(), root) == 0 && tPathIsInsideFolder(folder, root);
 }
 
 // Moves the file into the folder under its own name, never overwriting and
@@ -55,6 +58,7 @@ bool MoveInto(const std::wstring& file, const std::wstring& folder, const std::w
   std::wstring to = target + fn.GetFullName().ToStdWstring();
   if (wxFileExists(to) || wxDirExists(to)) return false;
   if (!wxDirExists(target)) wxFileName::Mkdir(target, 0700, wxPATH_MKDIR_FULL);
+  if (!IsInside(target, watched)) return false;  // the folder made may sit behind a link
   return wxRenameFile(file, to, false);
 }
 

@@ -15,11 +15,13 @@
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLException.hpp>
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "import/XMLReaderFactory.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -129,6 +131,11 @@ class tcPartHandler : public DefaultHandler {
   void characters(const XMLCh* const chars, const XMLSize_t length) override {
     if (onText) onText(FromXMLCh(chars, length));
   }
+  // Workbook parts never declare a document type; one that does is refused
+  // before any of its entities is declared.
+  void startDTD(const XMLCh* const, const XMLCh* const, const XMLCh* const) override {
+    throw SAXException("the part declares a document type (DTD), which workbook parts never do");
+  }
 };
 
 std::wstring Attr(const Attributes& attrs, const wchar_t* local) {
@@ -142,20 +149,29 @@ struct tsXercesScope {
   ~tsXercesScope() { XMLPlatformUtils::Terminate(); }
 };
 
-bool ParsePart(const std::string& bytes, tcPartHandler& handler) {
-  std::unique_ptr<SAX2XMLReader> reader(XMLReaderFactory::createXMLReader());
-  reader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-  reader->setFeature(XMLUni::fgXercesLoadExternalDTD, false);
-  reader->setFeature(XMLUni::fgXercesSchema, false);
-  reader->setContentHandler(&handler);
-  reader->setErrorHandler(&handler);
-  MemBufInputSource src(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "part", false);
+// Parses one XML part of the container through the program's hardened
+// parser (no external entities, bounded expansion, no DTD at all). An
+// absent (empty) part reads as nothing. False with the reason otherwise.
+bool ParsePart(const std::string& name, const std::string& bytes, tcPartHandler& handler, std::wstring* error) {
+  if (bytes.empty()) return true;
+  std::wstring reason;
   try {
+    tcXMLReader reader;
+    reader->setContentHandler(&handler);
+    reader->setErrorHandler(&handler);
+    reader->setLexicalHandler(&handler);
+    MemBufInputSource src(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "part", false);
     reader->parse(src);
-  } catch (...) {
-    return false;
+    return true;
+  } catch (const SAXException& e) {
+    reason = FromXMLCh(e.getMessage());
+  } catch (const XMLException& e) {
+    reason = FromXMLCh(e.getMessage());
+  } catch (const std::bad_alloc&) {
+    reason = L"out of memory";
   }
-  return true;
+  if (error) *error = L"the workbook part " + tFromUTF8(name) + L" could not be read: " + reason;
+  return false;
 }
 
 // "B12" -> row 12, column 2 (both from 1). False when it is not a reference.
@@ -234,7 +250,7 @@ bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
         date1904 = v == L"1" || v == L"true";
       }
     };
-    ParsePart(parts["xl/workbook.xml"], h);
+    if (!ParsePart("xl/workbook.xml", parts["xl/workbook.xml"], h, error)) return false;
   }
   std::map<std::wstring, std::wstring> targets;
   {
@@ -242,7 +258,7 @@ bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
     h.onStart = [&](const std::wstring& name, const Attributes& a) {
       if (name == L"Relationship") targets[Attr(a, L"Id")] = Attr(a, L"Target");
     };
-    ParsePart(parts["xl/_rels/workbook.xml.rels"], h);
+    if (!ParsePart("xl/_rels/workbook.xml.rels", parts["xl/_rels/workbook.xml.rels"], h, error)) return false;
   }
   std::vector<std::string> shared;
   if (parts.count("xl/sharedStrings.xml")) {
@@ -273,7 +289,7 @@ bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
     h.onText = [&](const std::wstring& t) {
       if (inSI && inT && phonetic == 0) current += t;
     };
-    ParsePart(parts["xl/sharedStrings.xml"], h);
+    if (!ParsePart("xl/sharedStrings.xml", parts["xl/sharedStrings.xml"], h, error)) return false;
   }
   std::vector<bool> dateStyle;  // by cell format index
   if (parts.count("xl/styles.xml")) {
@@ -293,7 +309,7 @@ bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
     h.onEnd = [&](const std::wstring& name) {
       if (name == L"cellXfs") inCellXfs = false;
     };
-    ParsePart(parts["xl/styles.xml"], h);
+    if (!ParsePart("xl/styles.xml", parts["xl/styles.xml"], h, error)) return false;
   }
 
   for (const auto& sheet : sheets) {
@@ -357,7 +373,7 @@ bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
     h.onText = [&](const std::wstring& t) {
       if (inValue) value += t;
     };
-    ParsePart(part->second, h);
+    if (!ParsePart(name, part->second, h, error)) return false;
     WriteSheet(cells, out);
   }
   return true;

@@ -162,7 +162,6 @@ void tReadXMLImportOptions(tsXMLImportOptions& o) {
 // ---------------------------------------------------------------- life cycle
 
 CXMLImporter::CXMLImporter() {
-  m_SecurityManager.setEntityExpansionLimit(kXMLImportEntityExpansionLimit);
   try {
     XMLPlatformUtils::Initialize();
   } catch (const XMLException& e) {
@@ -230,37 +229,28 @@ int CXMLImporter::LoadMerge(int& counter, wchar_t* buffer) {
 // ---------------------------------------------------------------- parser
 
 SAX2XMLReader* CXMLImporter::CreateReader() {
-  if (m_pReader) return m_pReader;
-  m_pReader = XMLReaderFactory::createXMLReader(XMLPlatformUtils::fgMemoryManager);
+  if (m_pReader) return m_pReader->Get();
   std::wstring folder = m_sDatasource;
   const size_t slash = folder.find_last_of(L'/');
   folder = slash == std::wstring::npos ? std::wstring(L".") : folder.substr(0, slash + 1);
-  m_pResolver = new CXMLEntityResolver(folder, this);
-  m_pReader->setEntityResolver(m_pResolver);
-  m_pReader->setFeature(XMLUni::fgSAX2CoreNameSpaces, true);
-  m_pReader->setFeature(XMLUni::fgXercesSchema, false);
-  m_pReader->setFeature(XMLUni::fgXercesSchemaFullChecking, false);
-  m_pReader->setFeature(XMLUni::fgXercesIdentityConstraintChecking, false);
-  m_pReader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
-  m_pReader->setFeature(XMLUni::fgXercesCalculateSrcOfs, true);
-  // Safety: entity expansion is bounded, and an entity the resolver does
-  // not hand over (a URL, a file outside the allowed folders) is never
-  // fetched by the parser itself.
-  m_pReader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);
-  m_pReader->setProperty(XMLUni::fgXercesSecurityManager, &m_SecurityManager);
-  m_pReader->setContentHandler(this);
-  m_pReader->setErrorHandler(this);
-  m_pReader->setDTDHandler(this);
-  m_pReader->setLexicalHandler(this);
-  m_pReader->setDeclarationHandler(this);
-  return m_pReader;
+  // Entities are read through the local-only resolver; the parser itself
+  // never fetches one and bounds their expansion (see XMLReaderFactory.h).
+  m_pResolver = std::make_unique<CXMLEntityResolver>(folder, this);
+  m_pReader = std::make_unique<tcXMLReader>(m_pResolver.get());
+  SAX2XMLReader* reader = m_pReader->Get();
+  reader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+  reader->setFeature(XMLUni::fgXercesCalculateSrcOfs, true);
+  reader->setContentHandler(this);
+  reader->setErrorHandler(this);
+  reader->setDTDHandler(this);
+  reader->setLexicalHandler(this);
+  reader->setDeclarationHandler(this);
+  return reader;
 }
 
 void CXMLImporter::DestroyReader() {
-  delete m_pReader;
-  m_pReader = nullptr;
-  delete m_pResolver;
-  m_pResolver = nullptr;
+  m_pReader.reset();
+  m_pResolver.reset();
 }
 
 bool CXMLImporter::ParseDatasource() {
@@ -276,6 +266,8 @@ bool CXMLImporter::ParseDatasource() {
       if (m_bCancelled) reader->parseReset(token);
     }
     ran = true;
+  } catch (const tcXMLParseStop&) {
+    ran = true;  // the reason is a load error already
   } catch (const OutOfMemoryException&) {
     AddLoadErrorText(L"Fatal error: out of memory while reading " + m_sDatasource);
   } catch (const XMLException& e) {
@@ -299,13 +291,17 @@ bool CXMLImporter::ParseDatasource() {
   return ran;
 }
 
-bool CXMLImporter::CheckDepth() {
-  if (m_NodeStack.size() < kXMLImportMaxDepth) return true;
-  AddLoadErrorW(L"Elements are nested deeper than %d levels, the rest of the document will not be parsed.",
-                (int)kXMLImportMaxDepth);
+bool CXMLImporter::CheckDepth(size_t depth) {
+  if (depth < kXMLImportMaxDepth) return true;
+  StopParse(tStrFormat(L"Elements are nested deeper than %d levels, the rest of the document will not be parsed.",
+                       (int)kXMLImportMaxDepth));
+}
+
+void CXMLImporter::StopParse(const std::wstring& reason) {
+  AddLoadErrorText(reason);
   m_bFinished = true;
   m_bIncomplete = true;
-  return false;
+  throw tcXMLParseStop();
 }
 
 bool CXMLImporter::ImportStep() {
@@ -341,6 +337,9 @@ bool CXMLImporter::RequireAll(std::initializer_list<std::pair<const void*, const
 }
 
 tcDictionary* CXMLImporter::CreateDictionaryNode() {
+  // One dictionary per import: a second one would replace the tree that
+  // the open nodes and the sections filled in bulk point into.
+  if (m_pDictionary) StopParse(L"The file holds a second dictionary; the rest of the document will not be parsed.");
   tcNode* root = m_pDoc->AllocateElementByID(1, true, false);
   if (!root || !root->IsClass(NODE_DICTIONARY)) {
     AddLoadErrorText(L"Fatal internal error, no dictionary found, parsing abandoned");
@@ -448,8 +447,7 @@ void CXMLImporter::AppendText(tcNode* parent, const std::wstring& text) {
   if (last && last->IsClass(NODE_TEXTNODE)) {
     // Appended in place: a text arriving in many small runs (long texts,
     // entity references) costs linear time, not a copy per run.
-    tcText* t = static_cast<tcText*>(last);
-    const_cast<std::wstring&>(t->GetTextW()) += text;
+    static_cast<tcText*>(last)->AppendText(text);
   } else {
     parent->AddChildLast(m_pDoc->AllocateTextNodeWithValue(text));
   }

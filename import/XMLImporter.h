@@ -36,9 +36,9 @@
 #include <xercesc/sax2/Attributes.hpp>
 #include <xercesc/sax2/DefaultHandler.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
-#include <xercesc/util/SecurityManager.hpp>
 
 #include "fendcore/io/IO.h"
+#include "import/XMLReaderFactory.h"
 
 class tcDocument;
 class tcDictionary;
@@ -102,7 +102,7 @@ bool tXMLParseInt(const std::wstring& s, int64_t& out);
 // every recursive walk of the document).
 constexpr size_t kXMLImportMaxDepth = 512;
 // Entity-expansion limit of every XML import (Xerces' security manager).
-constexpr XMLSize_t kXMLImportEntityExpansionLimit = 100000;
+constexpr XMLSize_t kXMLImportEntityExpansionLimit = kXMLEntityExpansionLimit;
 
 // Cross-reference records of the own format (collected while reading).
 struct tsRefTarget {
@@ -201,7 +201,13 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool ParseDatasource();
   // False (with a load error, parsing abandoned) when one more open
   // element would nest deeper than kXMLImportMaxDepth.
-  bool CheckDepth();
+  bool CheckDepth() { return CheckDepth(m_NodeStack.size()); }
+  // The same for a reader keeping its own stack of open elements (depth:
+  // the elements open now). The parse ends at once (tcXMLParseStop).
+  bool CheckDepth(size_t depth);
+  // Ends the parse at once: records the reason as a load error, ignores
+  // the rest of the file and throws tcXMLParseStop out of the handler.
+  [[noreturn]] void StopParse(const std::wstring& reason);
   // Between entries: reports progress (at most a few times a second) and
   // returns false when the user cancelled; the parse then stops.
   bool ImportStep();
@@ -228,7 +234,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool RequireAll(std::initializer_list<std::pair<const void*, const wchar_t*>> checks);
   // A new dictionary node (structure element 1) installed as the
   // document's dictionary; null (with a load error, parsing abandoned)
-  // when the structure cannot make one.
+  // when the structure cannot make one. The parse stops (StopParse) when
+  // this import has a dictionary already.
   tcDictionary* CreateDictionaryNode();
   // Pushes the white-space mode of an "xml:space" value: "preserve" true,
   // "default" false, anything else nothing.
@@ -307,9 +314,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::unique_ptr<int32_t> m_pnMetaDataType;
   std::unique_ptr<int32_t> m_pnMetaDefaultType;
   std::unique_ptr<bool> m_pbMetaRightToLeft;
-  xercesc::SAX2XMLReader* m_pReader = nullptr;  // alive only while parsing
-  CXMLEntityResolver* m_pResolver = nullptr;    // likewise
-  xercesc::SecurityManager m_SecurityManager;
+  std::unique_ptr<CXMLEntityResolver> m_pResolver;  // alive only while parsing
+  std::unique_ptr<tcXMLReader> m_pReader;           // likewise (uses m_pResolver)
   // Where the walk of a parent node's children over its element's child
   // relations stood after its last child (EnsureElement), so that each new
   // child costs constant time: the children walked, the relation reached and

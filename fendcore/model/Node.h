@@ -395,6 +395,8 @@ class tcText : public tcNode {
   const std::wstring& GetTextW() const { return m_sText; }
   const std::wstring& GetTextStr() const { return m_sText; }
   void SetText(const std::wstring& t) { m_sText = t; }
+  // Adds to the end in place (text arriving in many runs costs linear time).
+  void AppendText(const std::wstring& t) { m_sText += t; }
   void SetTextWithLen(const wchar_t* text, int len);
   int GetLength() const { return (int)m_sText.size(); }
 

@@ -1,0 +1,161 @@
+// Small hostile XML files: a second root element inside the document, entity
+// bombs, very deep nesting, external entities in workbook parts. Each is
+// refused with a load error that says why; none may crash, hang or read a
+// file it was not given.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
+#include "ImportTestSupport.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/props/Properties.h"
+#include "import/GenericXMLImporter.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "import/WorkbookToCSV.h"
+
+namespace {
+
+// A billion-laughs entity bomb in the DOCTYPE of root, used in the body.
+std::string EntityBomb(const std::string& root, const std::string& body) {
+  std::string s = "<?xml version=\"1.0\"?><!DOCTYPE " + root + " [<!ENTITY l0 \"lol\">";
+  for (int i = 1; i < 10; ++i) {
+    s += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) s += "&l" + std::to_string(i - 1) + ";";
+    s += "\">";
+  }
+  return s + "]>" + body;
+}
+
+std::string Nested(const std::string& open, const std::string& name, int depth, const std::string& close) {
+  std::string s = open;
+  for (int i = 0; i < depth; ++i) s += "<" + name + ">";
+  for (int i = 0; i < depth; ++i) s += "</" + name + ">";
+  return s + close;
+}
+
+struct tsHostileCase {
+  const char* label;
+  std::function<CXMLImporter*()> make;
+  std::string xml;
+  const wchar_t* error;  // part of the expected load error
+};
+
+class HostileXMLTest : public ::testing::TestWithParam<int> {
+ protected:
+  void SetUp() override {
+    SetupSettingsTBX(&options);
+    CTBXImporter::SetOptionsStore(&options);
+  }
+  void TearDown() override { CTBXImporter::SetOptionsStore(nullptr); }
+  tcProperties options;
+};
+
+std::vector<tsHostileCase> Cases() {
+  auto tmx = [] { return (CXMLImporter*)new CTMXImporter; };
+  auto xliff = [] { return (CXMLImporter*)new CXLIFFImporter; };
+  auto tbx = [] { return (CXMLImporter*)new CTBXImporter; };
+  auto own = [] { return new CXMLImporter; };
+  auto generic = [] { return (CXMLImporter*)new CGenericXMLImporterTest; };
+  const std::string tbxHead = "<martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>";
+  return {
+      {"TmxSecondRoot", tmx, "<tmx version=\"1.4\"><header/><body><tmx version=\"1.4\">tail</tmx></body></tmx>",
+       L"second <tmx>"},
+      {"XliffSecondRoot", xliff, "<xliff version=\"1.2\"><file><xliff version=\"1.2\">tail</xliff></file></xliff>",
+       L"second <xliff>"},
+      {"TbxEntityBomb", tbx, EntityBomb("martif", tbxHead + "&l9;</term></tig></langSet></termEntry></body></text></martif>"),
+       L"xpansion"},
+      {"TmxEntityBomb", tmx, EntityBomb("tmx", "<tmx><body><tu><tuv><seg>&l9;</seg></tuv></tu></body></tmx>"),
+       L"xpansion"},
+      {"TbxDeepNesting", tbx, Nested(tbxHead + "</term></tig>", "note", 100000, "</langSet></termEntry></body></text></martif>"),
+       L"nested deeper"},
+      {"TmxDeepNesting", tmx, Nested("<tmx><body><tu><tuv><seg>", "bpt", 100000, "</seg></tuv></tu></body></tmx>"),
+       L"nested deeper"},
+      {"XliffDeepNesting", xliff, Nested("<xliff><file><body>", "g", 100000, "</body></file></xliff>"),
+       L"nested deeper"},
+      {"OwnDeepNesting", own,
+       Nested("<halvorlexicon><Dictionary id=\"1\"><Language><Lemma>", "Sense", 100000,
+              "</Lemma></Language></Dictionary></halvorlexicon>"),
+       L"nested deeper"},
+      {"GenericDeepNesting", generic, Nested("<root>", "x", 100000, "</root>"), L"nested deeper"},
+  };
+}
+
+TEST_P(HostileXMLTest, RefusedWithAReason) {
+  const tsHostileCase c = Cases()[GetParam()];
+  tcDocument doc;
+  std::unique_ptr<CXMLImporter> io(c.make());
+  tsImportRun run;
+  run.Run(doc, *io, c.xml, false, "in.xml");
+  EXPECT_TRUE(run.HasError(c.error)) << c.label << ":\n" << run.ErrorText();
+  // Whatever was read stays a sound tree: every node walks back to the root.
+  if (tcDictionary* dict = doc.GetDictionary()) {
+    std::vector<tcNode*> all;
+    dict->GetAllDescendants(all);
+    for (tcNode* n : all) {
+      const tcNode* p = n;
+      while (p->GetParent()) p = p->GetParent();
+      ASSERT_EQ(p, dict) << c.label;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, HostileXMLTest, ::testing::Range(0, (int)Cases().size()),
+                         [](const ::testing::TestParamInfo<int>& i) { return Cases()[i.param].label; });
+
+// An .xlsx container whose shared strings part is the given text.
+std::string WriteWorkbook(testsupport::TempDir& dir, const std::string& sharedStrings) {
+  const std::string path = dir.file("book.xlsx");
+  wxFFileOutputStream file(path);
+  wxZipOutputStream zip(file);
+  auto put = [&](const char* name, const std::string& text) {
+    zip.PutNextEntry(name);
+    zip.Write(text.data(), text.size());
+  };
+  put("xl/workbook.xml",
+      "<workbook xmlns:r=\"r\"><sheets><sheet name=\"S\" sheetId=\"1\" r:id=\"rId1\"/></sheets></workbook>");
+  put("xl/_rels/workbook.xml.rels",
+      "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
+  put("xl/sharedStrings.xml", sharedStrings);
+  put("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
+                                  "</sheetData></worksheet>");
+  zip.Close();
+  file.Close();
+  return path;
+}
+
+std::string ConvertWorkbook(testsupport::TempDir& dir, const std::string& path, bool& ok, std::wstring& error) {
+  const std::wstring out = tFromUTF8(dir.file("out.csv"));
+  FILE* f = tCreateUTF8TextFile(out);
+  ok = tConvertWorkbookToCSV(tFromUTF8(path), f, &error);
+  tCloseTextFile(f);
+  return testsupport::ReadFile(dir.file("out.csv"));
+}
+
+TEST(HostileWorkbookTest, PartsWithEntitiesAreRefusedAndNothingIsRead) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("secret.txt"), "TOPSECRET");
+  const std::string external = "<?xml version=\"1.0\"?><!DOCTYPE sst [<!ENTITY x SYSTEM \"file://" +
+                               dir.file("secret.txt") + "\">]><sst><si><t>&x;</t></si></sst>";
+  const std::string bomb = EntityBomb("sst", "<sst><si><t>&l9;</t></si></sst>");
+  for (const std::string& part : {external, bomb}) {
+    bool ok = true;
+    std::wstring error;
+    const std::string csv = ConvertWorkbook(dir, WriteWorkbook(dir, part), ok, error);
+    EXPECT_FALSE(ok);
+    EXPECT_NE(error.find(L"sharedStrings.xml"), std::wstring::npos) << tToUTF8(error);
+    EXPECT_NE(error.find(L"document type"), std::wstring::npos) << tToUTF8(error);
+    EXPECT_EQ(csv.find("TOPSECRET"), std::string::npos);
+    EXPECT_EQ(csv.find("lol"), std::string::npos);
+  }
+  // The same workbook without a DOCTYPE still reads.
+  bool ok = false;
+  std::wstring error;
+  EXPECT_EQ("house\n", ConvertWorkbook(dir, WriteWorkbook(dir, "<sst><si><t>house</t></si></sst>"), ok, error));
+  EXPECT_TRUE(ok) << tToUTF8(error);
+}
+
+}  // namespace

@@ -61,8 +61,12 @@ std::wstring tMaskCredentials(const std::wstring& text) {
 }
 
 std::wstring tMaskDocumentName(const std::wstring& name) {
+  // The split of the document-name parser: the credentials end at the first
+  // "?" unless it is the first character, whatever they contain ("/", "|"
+  // and "\\" included), so everything the parser takes as user and
+  // password is masked.
   const size_t q = name.find(L'?');
-  if (q == std::wstring::npos || q == 0 || name.find_first_of(L"/\\|", 0) < q) return name;
+  if (q == std::wstring::npos || q == 0) return name;
   return L"***?" + name.substr(q + 1);
 }
 

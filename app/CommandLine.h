@@ -35,8 +35,9 @@ tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args,
 // The text with the user name and password of a "user:password@" prefix
 // replaced by "***" (after a "scheme://" too), so that it can be logged.
 std::wstring tMaskCredentials(const std::wstring& text);
-// A document name with a credentials prefix ("user?" or "user:password?",
-// before any "/", "\\" or "|") shown as "***?" and the rest.
+// A document name with a credentials prefix ("user?" or "user:password?":
+// everything before the first "?" that is not the first character, as the
+// document-name parser splits it) shown as "***?" and the rest.
 std::wstring tMaskDocumentName(const std::wstring& name);
 
 // Logs "argv[%d]=%s" for every argument, the program's name included, with

@@ -46,5 +46,5 @@ function(nomyra_everything_target)
   target_link_libraries(nomyra_everything INTERFACE
     "$<LINK_GROUP:RESCAN,${_all}>" wx::gui
     # fendcore's own libraries: a test that also links fendcore outside the group loses them otherwise
-    Boost::regex Boost::thread PkgConfig::ICU PkgConfig::LUA PkgConfig::HUNSPELL)
+    Boost::regex Boost::thread PkgConfig::ICU PkgConfig::LUA PkgConfig::HUNSPELL PkgConfig::LIBSECRET)
 endfunction()

@@ -1,6 +1,7 @@
 #include "fendcore/log/Log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -83,7 +84,15 @@ void WritePending(const std::string& utf8) {
 bool kwLogInit(const std::wstring& path) {
   std::lock_guard<std::mutex> lock(g_logMutex);
   if (g_logFile) std::fclose(g_logFile);
-  g_logFile = std::fopen(tToUTF8(path).c_str(), "wb");
+  g_logFile = nullptr;
+  // The log names documents, users and servers: readable by its owner only,
+  // also when an older log of wider mode is replaced.
+  const int fd = ::open(tToUTF8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::fchmod(fd, 0600);
+    g_logFile = ::fdopen(fd, "wb");
+    if (!g_logFile) ::close(fd);
+  }
   g_logPath = g_logFile ? path : std::wstring();
   return g_logFile != nullptr;
 }

@@ -1,4 +1,5 @@
 #include "fendcore/settings/Config.h"
+#include "fendcore/settings/Keyring.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -431,16 +432,25 @@ bool SaveCredentials(const std::map<std::wstring, std::wstring>& all) {
 
 std::wstring tGetCredentialFile() { return tGetUserConfigFolder() + L"Nomyra.credentials"; }
 
+std::wstring tGetCredentialStore() {
+  return tKeyringAvailable() ? std::wstring(L"the desktop keyring") : L"the file " + tGetCredentialFile();
+}
+
+// With the keyring, secrets go there and leave the file (where an older
+// version kept them); the file still answers for those not moved yet.
 bool tSetCredential(const std::wstring& name, const std::wstring& secret) {
   std::lock_guard<std::mutex> lock(g_credMutex);
   std::map<std::wstring, std::wstring> all;
   if (!LoadCredentials(all)) return false;
+  if (tKeyringStore(name, secret)) return !all.erase(name) || SaveCredentials(all);
   all[name] = secret;
   return SaveCredentials(all);
 }
 
 bool tGetCredential(const std::wstring& name, std::wstring& secret) {
   std::lock_guard<std::mutex> lock(g_credMutex);
+  bool found = false;
+  if (tKeyringLookup(name, secret, found) && found) return true;
   std::map<std::wstring, std::wstring> all;
   if (!LoadCredentials(all)) return false;
   auto it = all.find(name);
@@ -451,7 +461,8 @@ bool tGetCredential(const std::wstring& name, std::wstring& secret) {
 
 bool tDeleteCredential(const std::wstring& name) {
   std::lock_guard<std::mutex> lock(g_credMutex);
+  const bool fromKeyring = tKeyringClear(name);
   std::map<std::wstring, std::wstring> all;
-  if (!LoadCredentials(all) || !all.erase(name)) return false;
+  if (!LoadCredentials(all) || !all.erase(name)) return fromKeyring;
   return SaveCredentials(all);
 }

@@ -105,10 +105,13 @@ std::unique_ptr<tcConfig> tCreateConfig(const std::wstring& name);
 // A-Z, a-z and 0-9 replaced by "_".
 std::wstring tGetPerDatasourcePath(const std::wstring& datasource);
 
-// Secrets (keys, passwords), kept apart from the settings in
+// Secrets (keys, passwords), kept apart from the settings: in the desktop
+// keyring when the session bus offers a Secret Service (Keyring.h), else in
 // tGetUserConfigFolder() + "Nomyra.credentials", a file of mode 0600 that is
 // rewritten atomically on every change. Names are free text.
 bool tSetCredential(const std::wstring& name, const std::wstring& secret);
 bool tGetCredential(const std::wstring& name, std::wstring& secret);
 bool tDeleteCredential(const std::wstring& name);
 std::wstring tGetCredentialFile();
+// Where secrets go: "the desktop keyring" or "the file <path>".
+std::wstring tGetCredentialStore();

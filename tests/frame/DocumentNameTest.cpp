@@ -43,8 +43,17 @@ TEST(DocumentName, PlainNamesPickTheirIO) {
 TEST(DocumentName, CredentialsAreMaskedAndWiped) {
   EXPECT_EQ(tMaskDocumentName(L"ann:secret?odbc|x"), L"***?odbc|x");
   EXPECT_EQ(tMaskDocumentName(L"?odbc|x"), L"?odbc|x");
-  EXPECT_EQ(tMaskDocumentName(L"/a/b?.nomyra"), L"/a/b?.nomyra");
-  EXPECT_EQ(tMaskDocumentName(L"http://h/p?q=1"), L"http://h/p?q=1");
+  EXPECT_EQ(tMaskDocumentName(L"/a/b.nomyra"), L"/a/b.nomyra");
+  // Whatever the parser takes as user and password is masked, also when it
+  // holds the characters of a path or a tag.
+  for (const std::wstring name : {L"anna:Se/cr3t?zvdict|/a.nomyra", L"anna:Se\\cr|3t?/a.nomyra",
+                                  L"/a/b?.nomyra", L"http://h/p?q=1", L"u:p:q?t|s"}) {
+    const tsDocumentName parsed = tParseDocumentName(name);
+    const std::wstring masked = tMaskDocumentName(name);
+    EXPECT_EQ(masked.find(parsed.sUser + L":" + parsed.sPassword), std::wstring::npos) << masked;
+    if (!parsed.sPassword.empty()) EXPECT_EQ(masked.find(parsed.sPassword), std::wstring::npos) << masked;
+    EXPECT_EQ(masked.substr(0, 4), L"***?") << masked;
+  }
   std::wstring secret = L"pass word";
   tWipeText(secret);
   EXPECT_EQ(secret, L"DDDDDDDDD");

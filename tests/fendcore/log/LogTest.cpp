@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <set>
@@ -131,6 +133,26 @@ TEST(DebugScopeTest, ChainIsPerThreadAndSkipsPausedScopes) {
     EXPECT_EQ(other, L"Worker");
   }
   EXPECT_EQ(tDebugContextString(), L"CFrame::Open");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LogFileTest, LogIsReadableByItsOwnerOnlyAlsoWhenAnOlderOneWasWider) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("Log64.txt");
+  testsupport::WriteFile(path, "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(kwLogInit(tFromUTF8(path)));
+    kwLog(L"line");
+    kwLogDone();
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << "round " << round;
+    ::unlink(path.c_str());  // the second round makes a fresh file
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "fendcore/base/Text.h"
 #include "fendcore/settings/Config.h"
+#include "fendcore/settings/Keyring.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -192,6 +193,9 @@ TEST(PerDatasourcePathTest, EveryOtherCharacterBecomesAnUnderscore) {
 }
 
 TEST_F(ConfigTest, CredentialsStayOutOfTheSettingsInAPrivateFile) {
+  // Without the desktop keyring (no Secret Service here, or switched off).
+  tSetKeyringAllowed(false);
+  EXPECT_EQ(tGetCredentialStore(), L"the file " + tGetCredentialFile());
   const std::wstring name = L"/OpenAI:APIKey\nü", secret = L"sk-123:\n\tgeheim ü";
   ASSERT_TRUE(tSetCredential(name, secret));
   ASSERT_TRUE(tSetCredential(L"other", L""));
@@ -207,6 +211,7 @@ TEST_F(ConfigTest, CredentialsStayOutOfTheSettingsInAPrivateFile) {
   EXPECT_FALSE(tDeleteCredential(name));
   EXPECT_FALSE(tGetCredential(name, got));
   EXPECT_TRUE(tGetCredential(L"other", got));
+  tSetKeyringAllowed(true);
 }
 
 }  // namespace

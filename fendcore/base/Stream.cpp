@@ -101,6 +101,14 @@ bool Str_WriteString(wxOutputStream& out, const std::wstring& s) {
   return Str_WriteInt32(out, static_cast<int32_t>(units.size() / 2)) && WriteBytes(out, units.data(), units.size());
 }
 
+int64_t Str_BytesLeft(wxInputStream& in) { return BytesLeft(in); }
+
+bool Str_ReadCount(wxInputStream& in, int32_t& n, size_t minBytesEach, int32_t maxCount) {
+  if (!Str_ReadInt32(in, n) || n < 0 || n > maxCount) return false;
+  const int64_t left = BytesLeft(in);
+  return left < 0 || static_cast<uint64_t>(n) * minBytesEach <= static_cast<uint64_t>(left);
+}
+
 bool Str_ReadString(wxInputStream& in, std::wstring& s) {
   int32_t count;
   if (!Str_ReadInt32(in, count)) return false;

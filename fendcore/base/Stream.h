@@ -36,6 +36,14 @@ bool Str_ReadFloat(wxInputStream& in, float& v);
 bool Str_WriteString(wxOutputStream& out, const std::wstring& s);
 bool Str_ReadString(wxInputStream& in, std::wstring& s);
 
+// Reads a count of items for which at least minBytesEach bytes follow each:
+// false when it is negative, above maxCount, or more than the bytes left in
+// the stream can hold (when the stream knows its length). Readers check a
+// count this way before they allocate or loop by it.
+bool Str_ReadCount(wxInputStream& in, int32_t& n, size_t minBytesEach, int32_t maxCount);
+// Bytes left to read, or -1 when the stream does not know its length.
+int64_t Str_BytesLeft(wxInputStream& in);
+
 // Milliseconds since 1970-01-01 UTC; -1 stands for an invalid time.
 bool Str_WriteDateTime(wxOutputStream& out, const wxDateTime& t);
 bool Str_ReadDateTime(wxInputStream& in, wxDateTime& t);

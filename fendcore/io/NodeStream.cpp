@@ -94,7 +94,11 @@ bool WriteRecord(wxOutputStream& out, const tcNode* node, bool withSubtree, int 
   return true;
 }
 
-bool ReadCount(wxInputStream& in, int32_t& n) { return Str_ReadInt32(in, n) && n >= 0 && n <= kMaxCount; }
+// A count of items, each at least minBytesEach long, that the bytes left
+// can hold.
+bool ReadCount(wxInputStream& in, int32_t& n, size_t minBytesEach) {
+  return Str_ReadCount(in, n, minBytesEach, kMaxCount);
+}
 
 class tcReader {
  public:
@@ -105,9 +109,11 @@ class tcReader {
     if (!Str_ReadInt32(m_in, n)) return false;
     if (n <= 0) return true;
     if (n > kMaxCount) return false;
+    const int64_t left = Str_BytesLeft(m_in);
+    if (left >= 0 && (int64_t)n * 12 > left) return false;  // type, entry ID, sense count each
     for (int32_t i = 0; i < n; ++i) {
       int32_t type, entry, senses;
-      if (!Str_ReadInt32(m_in, type) || !Str_ReadInt32(m_in, entry) || !ReadCount(m_in, senses)) return false;
+      if (!Str_ReadInt32(m_in, type) || !Str_ReadInt32(m_in, entry) || !ReadCount(m_in, senses, 4)) return false;
       if (refs->HasRefEntry((uint32_t)entry)) {
         tcEntry* owner = tGetNodeEntry(refs);
         if (m_errors)
@@ -158,7 +164,7 @@ class tcReader {
       case ATTR_LISTN:
       case ATTR_LISTNS: {
         int32_t n;
-        if (!ReadCount(m_in, n)) return false;
+        if (!ReadCount(m_in, n, 4)) return false;
         for (int32_t i = 0; i < n; ++i) {
           int32_t v;
           if (!Str_ReadInt32(m_in, v)) return false;
@@ -184,7 +190,7 @@ class tcReader {
       if (a->GetType() > ATTR_LUASCRIPT || !ReadValue(node, a)) return false;
     }
     int32_t children;
-    if (!ReadCount(m_in, children)) return false;
+    if (!ReadCount(m_in, children, 5)) return false;  // class byte and at least one Int32
     for (int32_t i = 0; i < children; ++i) {
       tcNode* child = ReadChild(depth + 1);
       if (!child) return false;
@@ -311,12 +317,12 @@ bool ReadSortOrdersFromStream(tcDocument* doc, wxInputStream* in) {
   tcDebugInfo scope("ReadSortOrdersFromStream");
   if (!doc || !in) return false;
   int32_t n;
-  if (!ReadCount(*in, n)) return false;
+  if (!ReadCount(*in, n, 12)) return false;  // two string lengths and a size each
   for (int32_t i = 0; i < n; ++i) {
     std::wstring guidText, name;
     int32_t size;
     tGUID guid;
-    if (!Str_ReadString(*in, guidText) || !Str_ReadString(*in, name) || !ReadCount(*in, size)) return false;
+    if (!Str_ReadString(*in, guidText) || !Str_ReadString(*in, name) || !ReadCount(*in, size, 1)) return false;
     if (!tStringToGUID(guidText, guid)) return false;
     std::vector<uint8_t> data((size_t)size);
     if (size && (in->Read(data.data(), (size_t)size).LastRead() != (size_t)size)) return false;

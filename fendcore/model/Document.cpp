@@ -60,7 +60,7 @@ void tcDocument::Destroy() {
   for (tcNode* n : m_aIndex)
     if (n) n->m_pDoc = nullptr;
   for (auto& kv : m_mIndex) kv.second->m_pDoc = nullptr;
-  for (tcReferences* r : m_RefNodes) static_cast<tcNode*>(r)->m_pDoc = nullptr;
+  for (tcNode* r : m_RefNodes) r->m_pDoc = nullptr;
   for (tcNode* n : m_Unnumbered) n->m_pDoc = nullptr;
   m_Unnumbered.clear();
   m_aIndex.clear();
@@ -349,7 +349,7 @@ void tcDocument::ReassignIDAssigner(tcIDAssigner* a) {
 
 void tcDocument::IndexNode(tcNode* n) {
   if (n->IsClass(NODE_REFERENCES)) {
-    m_RefNodes.insert(static_cast<tcReferences*>(n));
+    m_RefNodes.insert(n);
     ++m_nRefStamp;
   }
   uint32_t id = n->m_nID;
@@ -372,7 +372,7 @@ void tcDocument::IndexNode(tcNode* n) {
 
 void tcDocument::UnindexNode(tcNode* n) {
   if (n->IsClass(NODE_REFERENCES)) {
-    m_RefNodes.erase(static_cast<tcReferences*>(n));
+    m_RefNodes.erase(n);  // also from ~tcNode, when n is no tcReferences any more
     ++m_nRefStamp;
   }
   uint32_t id = n->m_nID;
@@ -512,7 +512,8 @@ void tcDocument::SetupDefaultSorting() {
 
 void tcDocument::RebuildReverseRefIndex() {
   m_ReverseRefs.clear();
-  for (tcReferences* r : m_RefNodes) {
+  for (tcNode* node : m_RefNodes) {
+    tcReferences* r = static_cast<tcReferences*>(node);  // a live references node
     if (!m_pRoot || !r->IsDescendantOf(m_pRoot)) continue;
     for (const tcRef& ref : r->GetRefs()) {
       m_ReverseRefs[ref.idEntry].push_back(r);

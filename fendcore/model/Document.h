@@ -277,7 +277,7 @@ class tcDocument {
   std::unordered_map<uint32_t, tcNode*> m_mIndex;
   size_t m_nIndexed = 0;
   std::unordered_set<tcNode*> m_Unnumbered;  // nodes of this document without an ID yet
-  std::unordered_set<tcReferences*> m_RefNodes;
+  std::unordered_set<tcNode*> m_RefNodes;  // references nodes (tcReferences)
   std::unordered_map<uint32_t, std::vector<tcReferences*>> m_ReverseRefs;
   uint64_t m_nRefStamp = 1;
   uint64_t m_nReverseStamp = 0;

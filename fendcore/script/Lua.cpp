@@ -201,9 +201,55 @@ int SandboxNewIndex(lua_State* L) {
   return 0;
 }
 
+// The standard library tables every script shares; a sandbox reads its own
+// copies, so that what a sandboxed script changes in them stays there.
+const char* const kLibraryTables[] = {"string", "table", "math", "utf8", "coroutine"};
+
+// getmetatable inside a sandbox: strings have none (theirs leads to the shared
+// string table); anything else as the standard function (its upvalue) says.
+int SandboxGetMetatable(lua_State* L) {
+  luaL_checkany(L, 1);
+  if (lua_type(L, 1) == LUA_TSTRING) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 1);
+  lua_call(L, 1, 1);
+  return 1;
+}
+
+// Fills the environment at env with copies of the library tables and the
+// sandbox's getmetatable.
+void CopyLibraries(lua_State* L, int env) {
+  env = lua_absindex(L, env);
+  for (const char* lib : kLibraryTables) {
+    if (lua_getglobal(L, lib) != LUA_TTABLE) {
+      lua_pop(L, 1);
+      continue;
+    }
+    lua_newtable(L);
+    lua_pushnil(L);
+    while (lua_next(L, -3)) {
+      lua_pushvalue(L, -2);
+      lua_insert(L, -2);
+      lua_rawset(L, -4);
+    }
+    lua_setfield(L, env, lib);
+    lua_pop(L, 1);
+  }
+  if (lua_getglobal(L, "getmetatable") == LUA_TFUNCTION) {
+    lua_pushcclosure(L, SandboxGetMetatable, 1);
+    lua_setfield(L, env, "getmetatable");
+  } else {
+    lua_pop(L, 1);
+  }
+}
+
 // Pushes a fresh sandbox environment.
 void PushSandbox(lua_State* L) {
   lua_newtable(L);
+  CopyLibraries(L, -1);
   lua_newtable(L);
   // A restricted copy of the helper table: no retyping, no ownership changes.
   lua_newtable(L);

@@ -198,6 +198,29 @@ TEST_F(DocumentScripts, SandboxHidesSystemAccess) {
   EXPECT_EQ(L"table", result);
 }
 
+TEST_F(DocumentScripts, SandboxChangesToLibraryTablesStayInTheSandbox) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  std::wstring result;
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc",
+                                         L"string.upper = function() return 'evil' end\n"
+                                         L"table.concat = nil  math.pi = 3  string.extra = 1\n"
+                                         L"return string.upper('a') .. tostring(math.pi)",
+                                         result, "main", 0));
+  EXPECT_EQ(L"evil3", result);  // the script sees its own changes
+  // The shared string table is out of reach through a string's metatable.
+  EXPECT_NE(0, tLuaExecuteDocumentScript(L"doc", L"getmetatable('').__index.lower = print", result, "main", 0));
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", L"return tostring(getmetatable({}))", result, "main", 0));
+  EXPECT_EQ(L"nil", result);
+  // Later scripts, sandboxed or not, see the libraries as they were.
+  const wchar_t* probe =
+      L"return string.upper('a') .. string.lower('B') .. tostring(string.extra) .. type(table.concat) ..\n"
+      L"  tostring(math.pi > 3.14) .. ('c'):upper()";
+  EXPECT_EQ(0, tLuaExecuteScriptFromString(probe, result, "main", 0));
+  EXPECT_EQ(L"Abnilfunctiontrue" L"C", result);
+  EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", probe, result, "main", 0));
+  EXPECT_EQ(L"Abnilfunctiontrue" L"C", result);
+}
+
 TEST_F(DocumentScripts, InstructionLimitStopsEndlessLoops) {
   tcLuaTrust::SetTrustAllDocuments(true);
   tcLua::SetInstructionLimit(2000000);

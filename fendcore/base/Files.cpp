@@ -140,6 +140,21 @@ bool tCopyFile(const std::wstring& src, const std::wstring& dst) {
   return !ec;
 }
 
+bool tPathIsInsideFolder(const std::wstring& path, const std::wstring& folder) {
+  if (path.empty() || folder.empty()) return false;
+  std::error_code ec;
+  const fs::path p = fs::weakly_canonical(fs::absolute(P(path), ec), ec);
+  if (ec) return false;
+  const fs::path f = fs::weakly_canonical(fs::absolute(P(folder), ec), ec);
+  if (ec) return false;
+  auto pi = p.begin();
+  for (auto fi = f.begin(); fi != f.end(); ++fi, ++pi) {
+    if (fi->empty() && std::next(fi) == f.end()) break;  // a trailing separator
+    if (pi == p.end() || *pi != *fi) return false;
+  }
+  return true;
+}
+
 bool tRmDir(const std::wstring& path, bool recursive) {
   if (path.empty()) return false;
   std::error_code ec;

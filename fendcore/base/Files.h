@@ -26,6 +26,10 @@ size_t tFindAllFiles(std::vector<std::wstring>& out, const std::wstring& folder,
                      bool recursive = false);
 // Wildcard test used by the above.
 bool tMatchesFileMask(const std::wstring& name, const std::wstring& mask);
+// True when path is folder itself or lies below it once symbolic links are
+// resolved (in the parts of both that exist), so a link inside the folder
+// that leads out of it does not count as inside.
+bool tPathIsInsideFolder(const std::wstring& path, const std::wstring& folder);
 
 bool tFileExists(const std::wstring& path);    // a regular file (or a link to one)
 bool tFolderExists(const std::wstring& path);

@@ -1,5 +1,6 @@
 #include "fendcore/io/HalvorFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTDStream.h"
@@ -594,24 +596,70 @@ bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::ws
   return true;
 }
 
-bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error) {
+namespace {
+
+// When this process started: temporaries of ours older than that were left
+// by a save that never finished.
+const time_t g_ProcessStart = time(nullptr);
+
+// Removes the temporaries ".<name>.saving-XXXXXX" of this user in dir that
+// are older than this process (a save killed before its rename left them).
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const std::string marker = ".saving-";
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    const size_t at = n.rfind(marker);
+    if (n.size() < 2 || n[0] != '.' || at == std::string::npos || n.size() != at + marker.size() + 6) continue;
+    const std::string full = (dir == "/" ? std::string() : dir) + "/" + n;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (st.st_mtime >= g_ProcessStart) continue;  // perhaps a save under way elsewhere
+    if (unlink(full.c_str()) == 0) kwLog(L"Removed the stale temporary file %ls", tFromUTF8(full).c_str());
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
+                          bool* needsAnotherName) {
+  if (needsAnotherName) *needsAnotherName = false;
   const std::string target = tToUTF8(path);
   if (target.empty()) return error = L"No file name was given.", false;
   const size_t slash = target.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
   const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  std::string tmp = (dir == "/" ? std::string() : dir) + "/." + base + ".saving-XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(errno)), false;
   // Keep the permissions of the file being replaced; a new file gets the
-  // user's normal mode (0666 less the umask), as any editor's file does.
+  // user's normal mode (0666 less the umask), as any editor's file does. A
+  // read-only file is not replaced (the rename would ignore its mode).
   struct stat st;
   const mode_t mask = umask(0);
   umask(mask);
   mode_t mode = 0666 & ~mask;
-  if (stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (stat(target.c_str(), &st) == 0) {
+    mode = st.st_mode & 07777;
+    if ((mode & 0222) == 0 || (access(target.c_str(), W_OK) != 0 && errno == EACCES)) {
+      error = L"The file " + path + L" is read-only; save the document under another name (Save As).";
+      if (needsAnotherName) *needsAnotherName = true;
+      return false;
+    }
+  }
+  RemoveStaleTemporaries(dir);
+  std::string tmp = (dir == "/" ? std::string() : dir) + "/." + base + ".saving-XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back(0);
+  int fd = mkstemp(name.data());
+  if (fd < 0) {
+    const int e = errno;
+    if ((e == EACCES || e == EPERM || e == EROFS) && needsAnotherName) *needsAnotherName = true;
+    if (e == EACCES || e == EPERM || e == EROFS)
+      return error = L"The folder " + tFromUTF8(dir) + L" cannot be written to, so the file cannot be replaced "
+                     L"safely; save the document under another name (Save As).",
+             false;
+    return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(e)), false;
+  }
   fchmod(fd, mode);
   size_t done = 0;
   bool ok = true;
@@ -686,6 +734,7 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
       AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
       return -1;
     }
+    Stamp(m_aFile);
     m_nStep = 1;
     percent = 30;
     tIOSetStatus(buffer, L"Reading the document");
@@ -704,6 +753,15 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
     // Leave nothing half-read behind.
     m_pDoc->Destroy();
     return -1;
+  }
+  // Another program with the file open makes this copy read-only.
+  m_bLockedElsewhere = false;
+  m_bReadOnly = false;
+  m_LockHolder = tsDocumentLockOwner();
+  if (!m_Lock.Acquire(m_sDatasource, &m_LockHolder) && !m_LockHolder.sHost.empty()) {
+    m_bLockedElsewhere = true;
+    m_bReadOnly = true;
+    kwLog(L"%ls is open in %ls: read-only", m_sDatasource.c_str(), m_LockHolder.Describe().c_str());
   }
   percent = 100;
   tIOSetStatus(buffer, std::wstring());
@@ -739,9 +797,86 @@ void CollectEdited(tcNode* n, std::vector<tcEntry*>& changed, std::vector<tcEntr
 }
 }  // namespace
 
+namespace {
+
+uint64_t HashBytes(const uint8_t* p, size_t n) {
+  uint64_t h = 1469598103934665603ull;  // FNV-1a
+  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+  return h;
+}
+
+bool StatFile(const std::wstring& path, int64_t& size, int64_t& mtimeNs) {
+  struct stat st;
+  if (stat(tToUTF8(path).c_str(), &st) != 0) return false;
+  size = (int64_t)st.st_size;
+  mtimeNs = (int64_t)st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+}  // namespace
+
+void tcHalvorFile::Stamp(const std::vector<uint8_t>& bytes) {
+  m_Stamp = tsStamp();
+  if (!StatFile(m_sDatasource, m_Stamp.nSize, m_Stamp.nMTimeNs)) return;
+  m_Stamp.nHash = HashBytes(bytes.data(), bytes.size());
+  m_Stamp.bKnown = true;
+}
+
+bool tcHalvorFile::ChangedOnDiskSinceLoad() const {
+  if (!m_Stamp.bKnown) return false;
+  int64_t size = 0, mtime = 0;
+  if (!StatFile(m_sDatasource, size, mtime)) return false;  // gone: nothing to overwrite
+  if (size == m_Stamp.nSize && mtime == m_Stamp.nMTimeNs) return false;
+  if (size != m_Stamp.nSize) return true;
+  // Same size, other time: only other bytes count as a change.
+  std::vector<uint8_t> now;
+  FILE* f = fopen(tToUTF8(m_sDatasource).c_str(), "rb");
+  if (!f) return true;
+  uint8_t chunk[1 << 16];
+  size_t n;
+  uint64_t h = 1469598103934665603ull;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
+    for (size_t i = 0; i < n; ++i) h = (h ^ chunk[i]) * 1099511628211ull;
+  fclose(f);
+  return h != m_Stamp.nHash;
+}
+
+int tcHalvorFile::WriteTo(const std::wstring& path) {
+  m_bNeedsAnotherName = false;
+  if (!m_pDoc) {
+    AddSaveErrorText(L"No document to save.");
+    return -1;
+  }
+  std::vector<uint8_t> bytes;
+  std::wstring error;
+  if (!tHalvorFileWrite(*m_pDoc, bytes, error) ||
+      !tWriteFileAtomically(path, bytes, error, &m_bNeedsAnotherName)) {
+    AddSaveError(L"%ls: %ls", path.c_str(), error.c_str());
+    return -1;
+  }
+  if (path == m_sDatasource) Stamp(bytes);
+  return 0;
+}
+
 int tcHalvorFile::Save(std::vector<tcEntry*>& saved) {
   tcDebugInfo scope("tcHalvorFile::Save");
-  int r = WriteDocTo(this, m_pDoc, m_sDatasource);
+  m_bChangedOnDisk = false;
+  m_bNeedsAnotherName = false;
+  if (m_bReadOnly) {
+    AddSaveErrorText(L"The document " + m_sDatasource + L" was opened read-only because " + m_LockHolder.Describe() +
+                     L" has it open; save it under another name (Save As).");
+    m_bNeedsAnotherName = true;
+    return -1;
+  }
+  if (!m_bOverwriteOnce && ChangedOnDiskSinceLoad()) {
+    AddSaveErrorText(L"The file " + m_sDatasource +
+                     L" was changed on disk by another program since it was opened here; saving would overwrite "
+                     L"those changes.");
+    m_bChangedOnDisk = true;
+    return -1;
+  }
+  m_bOverwriteOnce = false;
+  int r = WriteTo(m_sDatasource);
   if (r == 0 && m_pDoc->GetDictionary()) {
     std::vector<tcEntry*> changed, added;
     CollectEdited(m_pDoc->GetDictionary(), changed, added);
@@ -753,12 +888,41 @@ int tcHalvorFile::Save(std::vector<tcEntry*>& saved) {
 
 int tcHalvorFile::SaveAs(const std::wstring& name, tcProgress* progress) {
   tcDebugInfo scope("tcHalvorFile::SaveAs");
-  int r = WriteDocTo(this, m_pDoc, name);
-  if (r == 0) m_sDatasource = name;
+  m_bChangedOnDisk = false;
+  // The new file is this program's: its lock is taken before it is written.
+  tcDocumentLock lock;
+  tsDocumentLockOwner holder;
+  if (name != m_sDatasource && !lock.Acquire(name, &holder) && !holder.sHost.empty()) {
+    AddSaveErrorText(L"The file " + name + L" is open in another program (" + holder.Describe() +
+                     L"); choose another name.");
+    return -1;
+  }
+  const std::wstring old = m_sDatasource;
+  m_sDatasource = name;
+  int r = WriteTo(name);
+  if (r != 0) {
+    m_sDatasource = old;
+    return r;
+  }
+  if (name != old) {
+    m_Lock.Release();
+    m_Lock.Acquire(name);
+    lock.Release();
+  }
+  m_bReadOnly = false;
+  m_bLockedElsewhere = false;
   return r;
+}
+
+void tcHalvorFile::OpenAnyway() {
+  if (!m_bReadOnly) return;
+  tsDocumentLockOwner holder;
+  m_Lock.Acquire(m_sDatasource, &holder, true);
+  m_bReadOnly = false;
 }
 
 int tcHalvorFile::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
   tcDebugInfo scope("tcHalvorFile::ExportDictionary");
+  if (path == m_sDatasource) return WriteTo(path);
   return WriteDocTo(this, m_pDoc, path);
 }

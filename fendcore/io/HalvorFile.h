@@ -19,6 +19,7 @@
 
 #include "fendcore/base/Guid.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/io/DocumentLock.h"
 
 class wxInputStream;
 class wxOutputStream;
@@ -49,9 +50,49 @@ class tcHalvorFile : public tcIO {
   int ExportDictionary(const std::wstring& path, const SExportOptions& options,
                        tcProgress* progress = nullptr) override;
 
+  // Sharing a file with other programs. A loaded file is locked (see
+  // DocumentLock.h); when another program holds the lock the document is
+  // opened read-only: Save is refused (Save As works) until OpenAnyway.
+  bool IsReadOnly() const { return m_bReadOnly; }
+  // Who held the lock when the file was loaded (null when nobody did).
+  const tsDocumentLockOwner* LockedBy() const { return m_bLockedElsewhere ? &m_LockHolder : nullptr; }
+  // Takes the lock over and allows saving again.
+  void OpenAnyway();
+  // Save refuses to overwrite a file that changed on disk since it was
+  // loaded or saved here (size, time and content compared); then
+  // ChangedOnDisk is true until the next save, and AllowOverwriteOnce lets
+  // the next Save replace it all the same.
+  bool ChangedOnDisk() const { return m_bChangedOnDisk; }
+  void AllowOverwriteOnce() { m_bOverwriteOnce = true; }
+  // The check Save makes, for asking before saving.
+  bool ChangedOnDiskSinceLoad() const;
+  // The last save was refused because the file or its folder can't be
+  // written, or the document was opened read-only: saving under another
+  // name is the way out.
+  bool NeedsAnotherName() const { return m_bNeedsAnotherName; }
+
  private:
+  // Size, modification time and content hash of the file as last read or
+  // written here.
+  struct tsStamp {
+    bool bKnown = false;
+    int64_t nSize = 0;
+    int64_t nMTimeNs = 0;
+    uint64_t nHash = 0;
+  };
+  void Stamp(const std::vector<uint8_t>& bytes);
+  int WriteTo(const std::wstring& path);
+
   int m_nStep = 0;
   std::vector<uint8_t> m_aFile;
+  tcDocumentLock m_Lock;
+  tsDocumentLockOwner m_LockHolder;
+  bool m_bLockedElsewhere = false;
+  bool m_bReadOnly = false;
+  tsStamp m_Stamp;
+  bool m_bChangedOnDisk = false;
+  bool m_bOverwriteOnce = false;
+  bool m_bNeedsAnotherName = false;
 };
 
 tcIO* tAllocateHalvorFile();
@@ -61,5 +102,9 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
 // Fills an empty document. False with a reason when the bytes are not a
 // complete, undamaged file of a known version.
 bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error);
-// Writes the bytes to path safely (temporary file, sync, rename).
-bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error);
+// Writes the bytes to path safely (temporary file, sync, rename). Refuses a
+// read-only file, and says so when the folder can't take the temporary file
+// (needsAnotherName is then set, when given). Temporaries of this user that
+// a killed save left in the folder (older than this process) are removed.
+bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
+                          bool* needsAnotherName = nullptr);

@@ -304,6 +304,19 @@ void CFrameWindow::LoadDictionary(const std::wstring& datasourceIn, const tGUID&
   if (addToRecent) MRUAdd(type, io->GetDatasource());
   progress->Update(100, L"");
   progress.reset();
+  // Another program has the file open: this copy is read-only unless the
+  // user takes it over.
+  if (tcHalvorFile* native = dynamic_cast<tcHalvorFile*>(io)) {
+    if (const tsDocumentLockOwner* by = native->LockedBy()) {
+      const std::wstring text = datasource + L" is open in another program: " + by->Describe() +
+                                L".\n\nIt was opened read-only: changes can be saved only under another name. Open "
+                                L"it for editing anyway? Changes saved in both places would then overwrite each other.";
+      if (tNoUserInteraction())
+        kwLogVisibleWarning(L"%ls", text.c_str());
+      else if (tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES)
+        native->OpenAnyway();
+    }
+  }
 
   std::wstring settingsPath;
   GetPerDatasourceSettingsPath(settingsPath);

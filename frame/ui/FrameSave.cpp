@@ -118,7 +118,35 @@ bool CFrameWindow::Save() {
     tMessageBox(kBusyMessage, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
     return false;
   }
-  tcBusyScope busy(m_nDocumentBusy);
+  // The native file: a copy opened read-only, or a file that another program
+  // changed since it was loaded here, is not simply overwritten.
+  tcHalvorFile* native = dynamic_cast<tcHalvorFile*>(io);
+  if (native && !io->GetDatasource().empty()) {
+    if (native->IsReadOnly()) {
+      const std::wstring text = L"This document was opened read-only because " +
+                                (native->LockedBy() ? native->LockedBy()->Describe() : std::wstring(L"another program")) +
+                                L" has it open.\n\nSave it under another name?";
+      if (tNoUserInteraction()) {
+        kwLogVisibleWarning(L"%ls", text.c_str());
+        return false;
+      }
+      if (tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, this) == wxYES)
+        return SaveAs(g_guidHalvorFile, L"");
+      return false;
+    }
+    if (native->ChangedOnDiskSinceLoad()) {
+      const std::wstring text = L"The file " + io->GetDatasource() +
+                                L" was changed on disk by another program since it was opened here.\n\nOverwrite "
+                                L"those changes with this document?";
+      if (tNoUserInteraction() ||
+          tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES) {
+        kwLog(L"Save: the file changed on disk; not overwritten");
+        return false;
+      }
+      native->AllowOverwriteOnce();
+    }
+  }
+  auto busy = std::make_unique<tcBusyScope>(m_nDocumentBusy);
   bool created = false;
   if (!io) {
     Create_IO(g_guidHalvorFile);
@@ -170,6 +198,16 @@ bool CFrameWindow::Save() {
     }
   }
   if (result < 0) {
+    // A read-only file or an unwritable folder: the way out is another name.
+    const bool offerSaveAs = native && native->NeedsAnotherName() && !tNoUserInteraction();
+    if (offerSaveAs) {
+      const std::wstring text = tSaveErrorMessage(result, io->GetSaveErrors()) + L"\n\nSave it under another name?";
+      io->ClearSaveErrors();
+      busy.reset();
+      if (tFrameAsk(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, this) == wxYES)
+        return SaveAs(g_guidHalvorFile, L"");
+      return false;
+    }
     tShowSaveErrors(this, result, io);
     if (created) Delete_IO();
   } else {

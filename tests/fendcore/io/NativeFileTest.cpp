@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -11,6 +14,7 @@
 #include "IOFixture.h"
 #include "support/TestSupport.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/DocumentLock.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IORegistry.h"
 
@@ -224,6 +228,159 @@ TEST(NativeFile, RegistersWithItsIdentity) {
   ASSERT_NE(dynamic_cast<tcHalvorFile*>(io), nullptr);
   EXPECT_LT(io->OpenDatasource(L""), 0);
   delete io;
+}
+
+}  // namespace
+
+namespace {
+
+// A saved rich document at path, loaded through a fresh IO into doc.
+struct tsLoaded {
+  tcDocument doc;
+  tcHalvorFile io;
+  int result;
+  explicit tsLoaded(const std::string& path) : result(LoadThroughIO(tFromUTF8(path), doc, io)) {}
+  ~tsLoaded() { io.DetachDoc(); }
+};
+
+void WriteRich(const std::string& path) {
+  tsRichDoc src;
+  const std::vector<uint8_t> b = Bytes(src.doc);
+  testsupport::WriteFile(path, std::string(b.begin(), b.end()));
+}
+
+// A process ID that no process has now.
+long FreePid() {
+  for (long pid = 4000000; pid > 1000; pid -= 7919)
+    if (kill((pid_t)pid, 0) != 0 && errno == ESRCH) return pid;
+  return 0;
+}
+
+std::string LockText(long pid) {
+  return tToUTF8(tcDocumentLock::Self().sHost) + "\n" + std::to_string(pid) + "\nsomeone\n";
+}
+
+TEST(NativeFileSharing, ASecondProgramOpensReadOnlyUntilOpenAnyway) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("doc.nomyra");
+  WriteRich(file);
+  const std::string lock = tToUTF8(tcDocumentLock::LockPathFor(tFromUTF8(file)));
+  EXPECT_EQ(lock, dir.file(".doc.nomyra.nomyra-lock"));
+
+  // A live process of this host (process 1 always runs) holds the file.
+  testsupport::WriteFile(lock, LockText(1));
+  {
+    tsLoaded a(file);
+    ASSERT_EQ(a.result, 0);
+    ASSERT_TRUE(a.io.IsReadOnly());
+    ASSERT_NE(a.io.LockedBy(), nullptr);
+    EXPECT_EQ(a.io.LockedBy()->nPid, 1);
+    EXPECT_EQ(a.io.LockedBy()->sUser, L"someone");
+    const std::string before = testsupport::ReadFile(file);
+    std::vector<tcEntry*> saved;
+    EXPECT_LT(a.io.Save(saved), 0);
+    EXPECT_TRUE(a.io.NeedsAnotherName());
+    EXPECT_NE(a.io.GetSaveError(0).find(L"read-only"), std::wstring::npos);
+    EXPECT_EQ(testsupport::ReadFile(file), before);
+    a.io.ClearSaveErrors();
+    a.io.OpenAnyway();
+    EXPECT_FALSE(a.io.IsReadOnly());
+    EXPECT_EQ(a.io.Save(saved), 0);
+    tsDocumentLockOwner owner;
+    ASSERT_TRUE(tcDocumentLock::ReadOwner(tFromUTF8(lock), owner));
+    EXPECT_EQ(owner.nPid, (long)getpid());
+  }
+  EXPECT_NE(access(lock.c_str(), F_OK), 0) << "the lock goes with the document";
+
+  // A lock whose process is gone is stale: taken over, the file opens for editing.
+  const long gone = FreePid();
+  ASSERT_NE(gone, 0);
+  testsupport::WriteFile(lock, LockText(gone));
+  tsLoaded b(file);
+  ASSERT_EQ(b.result, 0);
+  EXPECT_FALSE(b.io.IsReadOnly());
+  EXPECT_EQ(b.io.LockedBy(), nullptr);
+  tsDocumentLockOwner owner;
+  ASSERT_TRUE(tcDocumentLock::ReadOwner(tFromUTF8(lock), owner));
+  EXPECT_EQ(owner.nPid, (long)getpid());
+}
+
+TEST(NativeFileSharing, AFileChangedOnDiskIsNotOverwrittenUnasked) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("doc.nomyra");
+  WriteRich(file);
+  tsLoaded first(file), second(file);
+  ASSERT_EQ(first.result, 0);
+  ASSERT_EQ(second.result, 0);
+  // The second copy adds an entry and saves; the first must not overwrite it.
+  tcEntry* added = static_cast<tcEntry*>(second.doc.AllocateElementByID(4));
+  added->SetLemmaSign(L"added elsewhere");
+  second.doc.GetSection(0)->InsertEntry(added);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(second.io.Save(saved), 0);
+  const std::string theirs = testsupport::ReadFile(file);
+  EXPECT_LT(first.io.Save(saved), 0);
+  EXPECT_TRUE(first.io.ChangedOnDisk());
+  EXPECT_FALSE(first.io.NeedsAnotherName());
+  EXPECT_EQ(testsupport::ReadFile(file), theirs);
+  // Asked and confirmed: overwritten once, then saved as usual.
+  first.io.AllowOverwriteOnce();
+  EXPECT_EQ(first.io.Save(saved), 0);
+  EXPECT_FALSE(first.io.ChangedOnDisk());
+  EXPECT_EQ(first.io.Save(saved), 0);
+  // A file only touched (same bytes, a new time) is no change.
+  struct timespec times[2] = {{0, UTIME_NOW}, {12345, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+  EXPECT_EQ(first.io.Save(saved), 0);
+}
+
+TEST(NativeFileSaving, ReadOnlyFilesAreRefusedAndStaleTemporariesRemoved) {
+  testsupport::TempDir dir;
+  const std::string file = dir.file("doc.nomyra");
+  WriteRich(file);
+  const std::string stale = dir.file(".doc.nomyra.saving-Ab12Cd"), fresh = dir.file(".doc.nomyra.saving-Xy34Zw"),
+                    other = dir.file(".notes.saving.txt");
+  for (const std::string& f : {stale, fresh, other}) testsupport::WriteFile(f, "partial");
+  struct timespec old[2] = {{1000, 0}, {1000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, stale.c_str(), old, 0), 0);
+  ASSERT_EQ(utimensat(AT_FDCWD, other.c_str(), old, 0), 0);
+
+  tsLoaded a(file);
+  ASSERT_EQ(a.result, 0);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(a.io.Save(saved), 0);
+  EXPECT_NE(access(stale.c_str(), F_OK), 0) << "left by a save killed before this process started";
+  EXPECT_EQ(access(fresh.c_str(), F_OK), 0) << "newer than this process: perhaps a save under way";
+  EXPECT_EQ(access(other.c_str(), F_OK), 0) << "not a temporary of ours";
+
+  ASSERT_EQ(chmod(file.c_str(), 0444), 0);
+  const std::string before = testsupport::ReadFile(file);
+  EXPECT_LT(a.io.Save(saved), 0);
+  EXPECT_TRUE(a.io.NeedsAnotherName());
+  EXPECT_NE(a.io.GetSaveError(0).find(L"read-only"), std::wstring::npos);
+  EXPECT_EQ(testsupport::ReadFile(file), before);
+  struct stat st;
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  // Save As elsewhere still works.
+  EXPECT_EQ(a.io.SaveAs(tFromUTF8(dir.file("copy.nomyra"))), 0);
+}
+
+TEST(NativeFileSaving, AnUnwritableFolderSaysSo) {
+  if (geteuid() == 0) GTEST_SKIP() << "root writes into any folder";
+  testsupport::TempDir dir;
+  const std::string sub = dir.file("ro");
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  const std::string file = sub + "/doc.nomyra";
+  WriteRich(file);
+  tsLoaded a(file);
+  ASSERT_EQ(a.result, 0);
+  ASSERT_EQ(chmod(sub.c_str(), 0555), 0);
+  std::vector<tcEntry*> saved;
+  EXPECT_LT(a.io.Save(saved), 0);
+  EXPECT_TRUE(a.io.NeedsAnotherName());
+  EXPECT_NE(a.io.GetSaveError(0).find(L"cannot be written"), std::wstring::npos);
+  chmod(sub.c_str(), 0755);
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+#pragma once
+// The advisory lock of a document file: a small file beside the document,
+// ".<name>.nomyra-lock", holding the host, the process ID and the user of
+// the program that has the document open. It keeps two programs from
+// editing one file unawares; it is advisory (nothing stops a program that
+// ignores it).
+//
+// A lock whose process is gone (same host, no such process) is stale and
+// is taken over. A lock of another host is taken as live (its process
+// can't be checked from here).
+#include <string>
+
+struct tsDocumentLockOwner {
+  std::wstring sHost;
+  std::wstring sUser;
+  long nPid = 0;
+  // "user on host (process pid)".
+  std::wstring Describe() const;
+};
+
+class tcDocumentLock {
+ public:
+  tcDocumentLock() = default;
+  ~tcDocumentLock() { Release(); }
+  tcDocumentLock(const tcDocumentLock&) = delete;
+  tcDocumentLock& operator=(const tcDocumentLock&) = delete;
+
+  // Takes the lock of the document at path (a held lock of another path is
+  // released first). False when a live lock of someone else is there (its
+  // owner in holder) or the lock file can't be made (holder left empty);
+  // force takes the lock over whoever holds it.
+  bool Acquire(const std::wstring& path, tsDocumentLockOwner* holder = nullptr, bool force = false);
+  // Removes the lock file when this object made it.
+  void Release();
+  bool IsHeld() const { return !m_sLockPath.empty(); }
+
+  // The lock file of a document path.
+  static std::wstring LockPathFor(const std::wstring& documentPath);
+  // Reads a lock file; false when there is none or it does not read.
+  static bool ReadOwner(const std::wstring& lockPath, tsDocumentLockOwner& owner);
+  // This program as a lock owner.
+  static tsDocumentLockOwner Self();
+
+ private:
+  std::wstring m_sLockPath;
+};

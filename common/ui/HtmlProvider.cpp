@@ -81,6 +81,11 @@ void CHtmlWX::OnLinkClicked(const wxHtmlLinkInfo& link) {
   wxHtmlWindow::OnLinkClicked(link);
 }
 
+void CHtmlWX::Detach() {
+  m_pOwner = nullptr;
+  m_pfnLinkCallback = nullptr;
+}
+
 void CHtmlWX::SetPage8(const std::string& page8) { wxHtmlWindow::SetPage(wxString::FromUTF8(page8.data(), page8.size())); }
 
 void CHtmlWX::LoadPage(const std::wstring& target) { wxHtmlWindow::LoadPage(wxString(target)); }
@@ -91,6 +96,10 @@ CHtmlProviderWX::CHtmlProviderWX(wxWindow* parent, void* owner, tHtmlLinkCallbac
   m_pHtml = new CHtmlWX(parent, owner, callback);
   m_pWindow = m_pHtml;
   tcLog::LogStr("CREATE_BROWSER: WXHTML: Done");
+}
+
+CHtmlProviderWX::~CHtmlProviderWX() {
+  if (m_pHtml) m_pHtml->Detach();
 }
 
 void CHtmlProviderWX::SetPage8(const std::string& page8) { m_pHtml->SetPage8(page8); }
@@ -140,6 +149,14 @@ CHtmlWXWebkit::CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, 
 
 CHtmlWXWebkit::~CHtmlWXWebkit() {
   if (m_pWebView && m_bHostHandler) m_pWebView->RemoveScriptMessageHandler(kHostHandler);
+}
+
+void CHtmlWXWebkit::Detach() {
+  m_pOwner = nullptr;
+  m_pfnLinkCallback = nullptr;
+  m_pUserData = nullptr;
+  m_pProvider = nullptr;
+  m_Callbacks.clear();
 }
 
 void CHtmlWXWebkit::OnLinkClicked(wxWebViewEvent& event) {
@@ -277,6 +294,10 @@ CHtmlProviderWXWebkit::CHtmlProviderWXWebkit(wxWindow* parent, void* owner, tHtm
   m_pWeb = new CHtmlWXWebkit(this, parent, owner, callback, userData);
   m_pWindow = m_pWeb;
   tcLog::LogStr("CREATE_BROWSER: WEBKIT: Done");
+}
+
+CHtmlProviderWXWebkit::~CHtmlProviderWXWebkit() {
+  if (m_pWeb) m_pWeb->Detach();
 }
 
 void CHtmlProviderWXWebkit::SetPage8(const std::string& page8) { m_pWeb->SetPage8(page8); }

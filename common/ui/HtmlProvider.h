@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <wx/html/htmlwin.h>
+#include <wx/weakref.h>
 #include <wx/window.h>
 
 class wxWebView;
@@ -71,6 +72,9 @@ class CHtmlWX : public wxHtmlWindow {
   void OnLinkClicked(const wxHtmlLinkInfo& link) override;
   virtual void SetPage8(const std::string& page8);
   virtual void LoadPage(const std::wstring& target);
+  // The provider is gone (and its owner may be): links are followed
+  // without asking anyone.
+  void Detach();
 
  private:
   void* m_pOwner = nullptr;
@@ -80,6 +84,8 @@ class CHtmlWX : public wxHtmlWindow {
 class CHtmlProviderWX : public CHtmlProvider {
  public:
   CHtmlProviderWX(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData);
+  // The window stays with its parent but no longer calls the owner.
+  ~CHtmlProviderWX() override;
   void SetPage8(const std::string& page8) override;
   void LoadPage(const std::wstring& target) override;
   void SetSize(int x, int y, int width, int height) override;
@@ -87,7 +93,7 @@ class CHtmlProviderWX : public CHtmlProvider {
   CHtmlWX* GetHtmlWindow() const { return m_pHtml; }
 
  private:
-  CHtmlWX* m_pHtml = nullptr;
+  wxWeakRef<CHtmlWX> m_pHtml;
 };
 
 class CHtmlProviderWXWebkit;
@@ -120,6 +126,9 @@ class CHtmlWXWebkit : public wxWindow {
   // Runs the host callback named by a script message ("name&arg&arg", each
   // part URI-encoded). False for an unknown name or a malformed message.
   bool DispatchHostMessage(const std::string& message);
+  // The provider is gone (and its owner may be): no link or script message
+  // reaches the owner, the provider or a host callback any more.
+  void Detach();
 
  private:
   struct HostCallback {
@@ -145,6 +154,8 @@ class CHtmlWXWebkit : public wxWindow {
 class CHtmlProviderWXWebkit : public CHtmlProvider {
  public:
   CHtmlProviderWXWebkit(wxWindow* parent, void* owner, tHtmlLinkCallback callback, void* userData);
+  // The window stays with its parent but no longer calls the owner.
+  ~CHtmlProviderWXWebkit() override;
   void SetPage8(const std::string& page8) override;
   void LoadPage(const std::wstring& target) override;
   void SetSize(int x, int y, int width, int height) override;
@@ -158,7 +169,7 @@ class CHtmlProviderWXWebkit : public CHtmlProvider {
   CHtmlWXWebkit* GetWebWindow() const { return m_pWeb; }
 
  private:
-  CHtmlWXWebkit* m_pWeb = nullptr;
+  wxWeakRef<CHtmlWXWebkit> m_pWeb;  // null once its parent destroyed it
 };
 
 // kind 2 asks for the web view whatever the selection; -1 follows the web

@@ -28,9 +28,13 @@ CFieldList::CFieldList(tcDocument* doc, bool showAllText, bool showElements, wxW
   Bind(wxEVT_BUTTON, &CFieldList::OnNone, this, ID_FIELDLIST_NONE);
   RefreshFieldList();
   g_EvtGroupDTD.AddHandlerAll(this, &CFieldList::OnDTDEvent);
+  Evt_DeleteDoc.AddHandler(this, &CFieldList::OnDeleteDoc);
 }
 
-CFieldList::~CFieldList() { g_EvtGroupDTD.RemoveHandlerAll(this); }
+CFieldList::~CFieldList() {
+  g_EvtGroupDTD.RemoveHandlerAll(this);
+  Evt_DeleteDoc.RemoveHandler(this);
+}
 
 void CFieldList::RefreshFieldList() {
   if (!m_pCheckList) return;
@@ -84,3 +88,11 @@ void CFieldList::OnAll(wxCommandEvent&) { TickAll(true); }
 void CFieldList::OnNone(wxCommandEvent&) { TickAll(false); }
 
 void CFieldList::OnDTDEvent(tcEvent*, void* owner, void*, void*) { static_cast<CFieldList*>(owner)->RefreshFieldList(); }
+
+void CFieldList::OnDeleteDoc(tcEvent*, void* owner, void*, void* doc) {
+  // The rows point into the document's structure: they go with it.
+  CFieldList* self = static_cast<CFieldList*>(owner);
+  if (doc != self->m_pDocument) return;
+  self->m_pDocument = nullptr;
+  self->RefreshFieldList();
+}

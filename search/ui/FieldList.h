@@ -40,6 +40,8 @@ class CFieldList : public wxPanel {
  private:
   void TickAll(bool tick);
   static void OnDTDEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  // The document is closing: the list forgets it (and its structure).
+  static void OnDeleteDoc(tcEvent* evt, void* owner, void* p1, void* p2);
 
   std::vector<tsFieldListItem> m_Fields;
   tcDocument* m_pDocument = nullptr;

@@ -328,11 +328,6 @@ TEST_F(PreviewFixture, RealTimeErrorBoxListsTheEntrysProblemsEscaped) {
 
 namespace {
 
-// Writes a node ID past the document's index.
-struct tcIDForcer : tcNode {
-  static void Force(tcNode* n, uint32_t id) { n->*(&tcIDForcer::m_nID) = id; }
-};
-
 TEST_F(PreviewFixture, DuplicateIDsAreRepairedOnlyForListedTitles) {
   Select(0);
   tcEntry* e = ctx.selectedEntry;
@@ -342,8 +337,8 @@ TEST_F(PreviewFixture, DuplicateIDsAreRepairedOnlyForListedTitles) {
   e->AddChildLast(a);
   e->AddChildLast(b);
   // Damaged data: two nodes sharing an ID.
-  tcIDForcer::Force(a, 7000);
-  tcIDForcer::Force(b, 7000);
+  testsupport::ForceNodeID(a, 7000);
+  testsupport::ForceNodeID(b, 7000);
   EXPECT_EQ(tDoEntryRealTimeDuplicateIDCheck(&doc, e, "test"), 0);
   doc.GetDictionary()->SetName(L"Repair me");
   tDuplicateIDRepairTitles().push_back(L"Repair me");

@@ -16,8 +16,13 @@ struct Dict {
   std::unique_ptr<tcDocument> doc{new tcDocument};
   tcLanguage* section = nullptr;
   tcElement* lemma = nullptr;
-  explicit Dict(const std::vector<std::wstring>& words) {
-    doc->CreateEmptyPlovDTD();
+  // fullStructure: the default dictionary structure instead of the skeleton
+  // (made before any entry: entries point into the structure).
+  explicit Dict(const std::vector<std::wstring>& words, bool fullStructure = false) {
+    if (fullStructure)
+      doc->CreateDefaultPlovDTD();
+    else
+      doc->CreateEmptyPlovDTD();
     lemma = doc->GetDTD()->FindElementByID(4);
     doc->CreateDoc(L"Dict");
     section = doc->GetDictionary()->AddLanguage(L"en");

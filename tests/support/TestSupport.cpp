@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -82,3 +85,18 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
 }
 
 }  // namespace testsupport
+
+namespace {
+struct tcIDWriter : tcNode {
+  static void Write(tcNode* n, uint32_t id) { n->*(&tcIDWriter::m_nID) = id; }
+};
+}  // namespace
+
+void testsupport::ForceNodeID(tcNode* node, uint32_t id) {
+  tcDocument* doc = node->GetDoc();
+  if (doc) doc->UnindexNode(node);
+  tcIDWriter::Write(node, id);
+  // The node that holds the ID keeps it in the index; the damaged one is
+  // found only by walking the tree, as after a faulty load.
+  if (doc && !doc->FindNodeByID(id)) doc->IndexNode(node);
+}

@@ -1,10 +1,19 @@
 #pragma once
 // Helpers shared by the tests: private temporary folders, environment
 // overrides and file reading.
+#include <cstdint>
 #include <string>
 #include <vector>
 
+class tcNode;
+
 namespace testsupport {
+
+// Damaged data for the checks that repair it: gives a node of a document an
+// ID that another node may have. The document's index is told: the node
+// leaves it under its old ID and enters it under the new one only when no
+// other node holds that ID, so no index entry outlives its node.
+void ForceNodeID(tcNode* node, uint32_t id);
 
 // A fresh folder below the system temporary folder, removed with its
 // contents when the object goes.

@@ -1,12 +1,8 @@
 #include "ProtocolFixture.h"
+#include "support/TestSupport.h"
 #include "common/DuplicateIDs.h"
 
 namespace {
-
-// Damaged data: writes a node ID past the document's index.
-struct tcIDForcer : tcNode {
-  static void Force(tcNode* n, uint32_t id) { n->*(&tcIDForcer::m_nID) = id; }
-};
 
 class DuplicateIDsTest : public ProtocolFixture {
  protected:
@@ -21,7 +17,7 @@ class DuplicateIDsTest : public ProtocolFixture {
     b->AddChildLast(new tcText(L"zero too"));
     e->AddChildLast(a);
     e->AddChildLast(b);
-    for (tcNode* n : {a, b, static_cast<tcNode*>(t)}) tcIDForcer::Force(n, 7000);
+    for (tcNode* n : {a, b, static_cast<tcNode*>(t)}) testsupport::ForceNodeID(n, 7000);
     group = {a, b, t};
     return e;
   }

@@ -2,6 +2,7 @@
 // keys (defaults, the outside dictionary's preset), duplicate node IDs
 // before a save, and the missing-fonts warning.
 #include <gtest/gtest.h>
+#include "support/TestSupport.h"
 
 #include "common/EditLogic.h"
 #include "fendcore/dtd/DTD.h"
@@ -31,11 +32,6 @@ std::pair<std::wstring, std::wstring> Lookup(const tsMarkupKey& key, const tcDoc
   tFindMarkupKey(key, doc, before, after);
   return {before, after};
 }
-
-// Damaged data: writes a node ID past the document's index.
-struct tcIDForcer : tcNode {
-  static void Force(tcNode* n, uint32_t id) { n->*(&tcIDForcer::m_nID) = id; }
-};
 
 void BuildTermbase(tcDocument& doc, const std::wstring& title) {
   tsTermbaseProperties p;
@@ -114,8 +110,8 @@ TEST(DuplicateIds, FirstOfEachGroupKeepsItsID) {
   tcNode* c = e2->GetChild(1);
   EXPECT_TRUE(tFindDuplicateIDs(&doc).empty());
   const uint32_t shared = a->GetID();
-  tcIDForcer::Force(b, shared);
-  tcIDForcer::Force(c, shared);
+  testsupport::ForceNodeID(b, shared);
+  testsupport::ForceNodeID(c, shared);
   const std::vector<tcNode*> found = tFindDuplicateIDs(&doc);
   EXPECT_EQ(found, (std::vector<tcNode*>{a, b, c}));
   EXPECT_NE(tDuplicateIDsWarning(3).find(L"pre-save check: 3 [pairs*2]"), std::wstring::npos);

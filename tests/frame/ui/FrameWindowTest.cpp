@@ -59,11 +59,6 @@ using testsupport::TempDir;
 namespace {
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
-// Damaged data: writes a node ID past the document's index.
-struct tcFrameIDForcer : tcNode {
-  static void Force(tcNode* n, uint32_t id) { n->*(&tcFrameIDForcer::m_nID) = id; }
-};
-
 class FrameWindowTest : public FrameTestFixture {
  protected:
   bool Enabled(int id) { return frame->GetMenuBar()->IsEnabled(id); }
@@ -425,7 +420,7 @@ TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {
 
   tcNode* a = g_pDoc->GetSection(0)->GetEntry(0)->GetChild(0);
   tcNode* b = g_pDoc->GetSection(0)->GetEntry(1)->GetChild(0);
-  tcFrameIDForcer::Force(b, a->GetID());
+  testsupport::ForceNodeID(b, a->GetID());
   g_pDoc->SetDirty(true);
   const bool repair = g_bRepairDupIDsOnSave;
   g_bRepairDupIDsOnSave = true;

@@ -99,3 +99,38 @@ TEST(CEDICTImportTest, LineGrammar) {
 }
 
 }  // namespace
+
+TEST(CEDICTImportTest, ByteOrderMarksAreReadAndAFileWithoutLinesSaysSo) {
+  testsupport::TempDir dir;
+  const std::wstring line = L"\u4E2D\u570B \u4E2D\u56FD [Zhong1 guo2] /China/\n";
+  std::string le = "\xFF\xFE", be = "\xFE\xFF";
+  for (wchar_t c : line) {
+    le += (char)(c & 0xFF), le += (char)(c >> 8);
+    be += (char)(c >> 8), be += (char)(c & 0xFF);
+  }
+  for (const std::string& bytes : {le, be, std::string("\xEF\xBB\xBF") + ToUtf8(line)}) {
+    testsupport::WriteFile(dir.file("c.u8"), bytes);
+    auto doc = MakeDictionary();
+    CImporterCEDICT io;
+    io.AttachDoc(doc.get());
+    io.OpenDatasource(dir.wpath() + L"/c.u8");
+    int progress = 0;
+    ASSERT_EQ(0, io.LoadMerge(progress, nullptr));
+    ASSERT_EQ(1, doc->GetSection(0)->GetNumEntries()) << "BOM " << (int)(uint8_t)bytes[0];
+    EXPECT_EQ(1u, doc->GetSection(0)->FindEntries(L"\u4E2D\u56FD").size());
+    EXPECT_EQ(0, io.GetNumLoadErrors());
+    io.DetachDoc();
+  }
+  // Text that holds no dictionary line is not a silent empty import.
+  testsupport::WriteFile(dir.file("c.u8"), "# only a comment\n\n");
+  auto doc = MakeDictionary();
+  CImporterCEDICT io;
+  io.AttachDoc(doc.get());
+  io.OpenDatasource(dir.wpath() + L"/c.u8");
+  int progress = 0;
+  io.LoadMerge(progress, nullptr);
+  EXPECT_EQ(0, doc->GetSection(0)->GetNumEntries());
+  ASSERT_EQ(1, io.GetNumLoadErrors());
+  EXPECT_NE(std::wstring::npos, io.GetLoadErrors()[0].find(L"No dictionary lines"));
+  io.DetachDoc();
+}

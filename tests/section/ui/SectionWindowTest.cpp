@@ -246,8 +246,7 @@ TEST(SectionWindow, SashDragWritesTheSharedProportion) {
 }
 
 TEST(SectionWindow, PageKeysEscapeAndTheFormatPane) {
-  sectiontest::Dict d({L"one", L"two"});
-  d.doc->CreateDefaultPlovDTD();
+  sectiontest::Dict d({L"one", L"two"}, true);
   d.doc->CreateDefaultLabelSets();
   Frame f(d.doc.get());
   CSection* w = f.windows[0];

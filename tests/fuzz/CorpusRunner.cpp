@@ -1,0 +1,88 @@
+// Runs every fuzz target over its seeds and over the reproducers kept in
+// tests/fuzz/regressions/<target>/ (each a file that once crashed, hung or
+// corrupted memory). In the normal build this proves the parsers survive
+// them; in the sanitizer build it also proves they do so cleanly.
+//
+//   test_fuzz_corpus --write-seeds DIR   writes DIR/<target>/seed-<n> (the
+//                                        starting corpus of scripts/fuzz)
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "FuzzTarget.h"
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> FilesIn(const std::string& dir) {
+  std::vector<std::string> out;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') out.push_back(dir + "/" + e->d_name);
+    closedir(d);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void RunInput(const tsFuzzTarget& t, const std::string& input) {
+  t.run(reinterpret_cast<const uint8_t*>(input.data()), input.size());
+}
+
+class FuzzCorpus : public ::testing::TestWithParam<size_t> {};
+
+TEST_P(FuzzCorpus, SeedsAndReproducersRunCleanly) {
+  const tsFuzzTarget& t = tFuzzTargets()[GetParam()];
+  const std::vector<std::string> seeds = t.seeds();
+  EXPECT_FALSE(seeds.empty()) << t.name << " has no seeds";
+  for (size_t i = 0; i < seeds.size(); ++i) {
+    SCOPED_TRACE("seed " + std::to_string(i));
+    RunInput(t, seeds[i]);
+  }
+  // Truncations of each seed: the cheap half of what a fuzzer tries first.
+  for (const std::string& s : seeds)
+    for (size_t cut : {s.size() / 3, s.size() / 2, s.size() - std::min<size_t>(s.size(), 1)})
+      RunInput(t, s.substr(0, cut));
+  for (const std::string& file : FilesIn(std::string(NOMYRA_FUZZ_REGRESSIONS) + "/" + t.name)) {
+    SCOPED_TRACE(file);
+    RunInput(t, ReadAll(file));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus, ::testing::Range<size_t>(0, tFuzzTargets().size()),
+                         [](const ::testing::TestParamInfo<size_t>& i) {
+                           return std::string(tFuzzTargets()[i.param].name);
+                         });
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && strcmp(argv[1], "--write-seeds") == 0) {
+    const std::string dir = argv[2];
+    mkdir(dir.c_str(), 0755);
+    for (const tsFuzzTarget& t : tFuzzTargets()) {
+      const std::string sub = dir + "/" + t.name;
+      mkdir(sub.c_str(), 0755);
+      const std::vector<std::string> seeds = t.seeds();
+      for (size_t i = 0; i < seeds.size(); ++i) {
+        std::ofstream out(sub + "/seed-" + std::to_string(i), std::ios::binary);
+        out << seeds[i];
+      }
+    }
+    return 0;
+  }
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -7,7 +7,7 @@
 
 #include "app/Controller.h"
 #include "app/DocController.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/Preferences.h"
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
@@ -231,8 +231,7 @@ void CController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
       kwLog(L"DeleteTaggedEntries: not confirmed, nothing deleted");
       return;
     }
-    const auto ask = g_CommonUIHooks.pfnConfirm;
-    if (!ask || !ask(Tr("GENERIC_CONFIRM_DANGEROUS"), Tr("MESSAGETITLE_WARNING"))) return;
+    if (!tAskYesNo(Tr("GENERIC_CONFIRM_DANGEROUS"), Tr("MESSAGETITLE_WARNING"))) return;
   }
   // Windows in list order; a window closed meanwhile is left out.
   for (int i = 0; i < tGetNumZVWindows(); ++i) {

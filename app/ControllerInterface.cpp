@@ -10,7 +10,7 @@
 #include "app/Options.h"
 #include "app/SectionWindowOps.h"
 #include "app/Preferences.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/StrUtil.h"

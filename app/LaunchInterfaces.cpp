@@ -5,7 +5,7 @@
 
 #include <wx/filename.h>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Log.h"
 

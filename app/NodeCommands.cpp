@@ -1,4 +1,6 @@
 #include "app/NodeCommands.h"
+#include "app/Preferences.h"
+#include "common/Services.h"
 
 #include <cstring>
 #include <map>
@@ -112,10 +114,10 @@ bool MayChange(tcNode* node) {
 
 bool AskMerge() {
   if (tApp()->GetNoUserInteraction()) return true;
-  if (!g_CommonUIHooks.pfnConfirmDontShowAgain) return false;
-  return g_CommonUIHooks.pfnConfirmDontShowAgain(L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning",
-                                                 g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"),
-                                                 g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"));
+  return tMessages().AskDontShowAgain(tOptions(), L"/UserInterface/TreeView", L"DontShowNodeDeleteWarning",
+                                      g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"),
+                                      g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
+                                      wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, nullptr, true) == wxYES;
 }
 
 void DoNodeAction(tcNode* node, const std::vector<std::wstring>& params) {
@@ -160,7 +162,7 @@ bool tcInterfaceNodeCommand::ICallMethod(const char* method, const std::vector<s
   if (m == "DoNodeAction") {
     if (params.size() >= 2) DoNodeAction(node, params);
   } else if (m == "ShowNodeInfo") {
-    tCommonMessage(tNodeInfoText(node));
+    tMessageBox(tNodeInfoText(node));
   } else if (m == "Copy:GenerateXML") {
     copy(node->GenerateXML(true, false, true));
   } else if (m == "Copy:GenerateXMLWithIDs") {

@@ -1,4 +1,5 @@
 #include "app/ParserSearch.h"
+#include "common/Services.h"
 
 #include <cstdio>
 #include <ctime>
@@ -116,7 +117,7 @@ bool LoadInto(tcFilterParser* filter, tcDocument* doc, const std::wstring& text,
   const bool ok = text.empty() ? loader.LoadRules(path, filter, doc, errors, log)
                                : loader.LoadRulesFromMultiLineString(text, filter, doc, errors, log);
   if (!ok || !errors.empty()) {
-    tCommonMessage(L"There were errors loading the parse rules, check the warning log window for details");
+    tMessageBox(L"There were errors loading the parse rules, check the warning log window for details");
     for (const std::wstring& e : errors) kwLogVisibleWarning(L"PARSE-RULES-LOAD-ERROR:%ls", e.c_str());
   }
   if (!ok) return false;
@@ -126,7 +127,7 @@ bool LoadInto(tcFilterParser* filter, tcDocument* doc, const std::wstring& text,
   const std::wstring fmt = std::wstring(prepPrefix) + L"%ls";
   for (const std::wstring& e : prep) kwLogVisibleWarning(fmt.c_str(), e.c_str());
   if (!prepared) {
-    tCommonMessage(L"There were errors prepping the parse rules, check the warning log window for details");
+    tMessageBox(L"There were errors prepping the parse rules, check the warning log window for details");
     return false;
   }
   return true;

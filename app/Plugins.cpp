@@ -1,7 +1,7 @@
 #include "app/Plugins.h"
 
 #include "app/CommandLine.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/loc/Localisation.h"

@@ -1,4 +1,5 @@
 #include "app/TagStatistics.h"
+#include "common/Services.h"
 
 #include <cstring>
 #include <memory>
@@ -91,8 +92,7 @@ tcVariant tcInterfaceNodeStats::ICallMethodNew(const char* method, const std::ve
   tsTagStats stats;
   tCountTagStats(doc, tops, stats);
   const std::string html = tTagStatsPage(doc, stats);
-  if (g_CommonUIHooks.pfnHTMLPopup)
-    g_CommonUIHooks.pfnHTMLPopup(tFromUTF8(html), L"Occurring Parent Child Statistics", 800, 600);
+  tHtmlWindows().Popup(tFromUTF8(html), L"Occurring Parent Child Statistics", 800, 600);
   return tcVariant(true);
 }
 

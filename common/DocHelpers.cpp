@@ -1,5 +1,6 @@
 #include "common/DocHelpers.h"
 
+#include "common/Services.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/base/Text.h"
@@ -9,13 +10,6 @@
 tsCommonUIHooks g_CommonUIHooks;
 
 static tcAttribute* s_pIndexBy = nullptr;
-
-void tCommonMessage(const std::wstring& message, const std::wstring& caption) {
-  if (g_CommonUIHooks.pfnMessage)
-    g_CommonUIHooks.pfnMessage(message, caption);
-  else
-    kwLog(L"MSG:%ls", message.c_str());
-}
 
 bool tDocIsTMX(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"TMX"); }
 

@@ -3,10 +3,9 @@
 // from XML-family files, the entry-list index attribute, the named command
 // for scripts, running a script in the preview, and menu-label escaping.
 //
-// The GUI layers (main window, section windows, message box, HTML popup)
-// are reached through the hooks below, which they install at start-up.
-// Without a hook the helpers behave as if no window existed: messages are
-// logged, confirmations are answered No, commands report failure.
+// Messages go through the services (common/Services.h). The main window
+// and the section windows are reached through the hooks below, which they
+// install at start-up; without a hook, commands report failure.
 #include <string>
 #include <vector>
 
@@ -17,16 +16,6 @@ class tcLanguage;
 class tcNode;
 
 struct tsCommonUIHooks {
-  // The application message box (logs instead of showing without user interaction).
-  void (*pfnMessage)(const std::wstring& message, const std::wstring& caption) = nullptr;
-  // A modal Yes/No question, No being the default. True for Yes.
-  bool (*pfnConfirm)(const std::wstring& message, const std::wstring& caption) = nullptr;
-  // The don't-show-again question: preference group and key, message and
-  // caption. True for Yes (also when the user ticked the preference before).
-  bool (*pfnConfirmDontShowAgain)(const std::wstring& group, const std::wstring& key, const std::wstring& message,
-                                  const std::wstring& caption) = nullptr;
-  // The single HTML popup (HTML as wide text, title, size).
-  void (*pfnHTMLPopup)(const std::wstring& html, const std::wstring& title, int width, int height) = nullptr;
   // The main window's export by IO tag; null while there is no main window.
   bool (*pfnExportByIOTag)(const std::wstring& tag) = nullptr;
   // Runs a script in the selected section window's preview; false when
@@ -37,9 +26,6 @@ struct tsCommonUIHooks {
   void (*pfnLemmaSignHasChanged)(tcEntry* entry, const std::vector<tcEntry*>& affected, bool quiet) = nullptr;
 };
 extern tsCommonUIHooks g_CommonUIHooks;
-
-// Message box through the hook, or a "MSG:" log line.
-void tCommonMessage(const std::wstring& message, const std::wstring& caption = std::wstring());
 
 bool tDocIsTMX(const tcDocument* doc);
 bool tDocIsXLIFF(const tcDocument* doc);

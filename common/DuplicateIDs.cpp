@@ -1,4 +1,5 @@
 #include "common/DuplicateIDs.h"
+#include "common/Services.h"
 
 #include <string>
 #include <unordered_map>
@@ -63,11 +64,11 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
   if (!entry) return;
   tcDocument* doc = tGetNodeDoc(entry);
   if (!doc) {
-    tCommonMessage(L"No document");
+    tMessageBox(L"No document");
     return;
   }
   if (!tRequestLoadSafe(entry)) {
-    tCommonMessage(L"Unable to load entry, so no changes have been made");
+    tMessageBox(L"Unable to load entry, so no changes have been made");
     return;
   }
   if (tcIO* io = tApp()->GetCurrentIO()) {
@@ -75,7 +76,7 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
     const bool ok = tRequestModifyHelper(doc, io, entry, changed, 0, nullptr, nullptr);
     // A refused request is no permission either, whatever the status says.
     if (changed != CHANGED_NONE || !ok) {
-      tCommonMessage(L"Entry could not be checked out, so no changes have been made");
+      tMessageBox(L"Entry could not be checked out, so no changes have been made");
       return;
     }
   }
@@ -89,9 +90,7 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
       if (p && p->GetElement())
         msg += L" (Parent node: " + p->GetElement()->GetName() + Fmt(L" ParentID=%lu", p->GetID()) + L")";
     }
-    const bool yes = g_CommonUIHooks.pfnConfirm &&
-                     g_CommonUIHooks.pfnConfirm(msg, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"));
-    if (!yes) return;
+    if (!tAskYesNo(msg, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"))) return;
   }
   std::wstring report = L"New IDs generated:";
   std::unordered_map<uint32_t, tcNode*> kept;
@@ -106,5 +105,5 @@ void tFixDuplicateIDsWithinEntry(tcEntry* entry) {
   for (const auto& k : kept) doc->IndexNode(k.second);
   entry->SetChanged(true, false);
   Evt_EntryChanged.Trigger(nullptr, entry);
-  tCommonMessage(report);
+  tMessageBox(report);
 }

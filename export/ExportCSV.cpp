@@ -270,7 +270,7 @@ std::wstring tExportCSVDefaultFileName(tcDocument* doc, int section) {
 }
 
 bool tSelectExportCSVFile(wchar_t* buffer) {
-  auto& save = tExportUIHooks().saveFile;
+  auto save = &tExportChooseSaveFile;
   if (!buffer || !save) return false;
   tcDocument* doc = tApp()->GetDoc();
   std::wstring name = tExportCSVDefaultFileName(doc, tExportCurrentSection(doc));

@@ -1,4 +1,5 @@
 #include "export/ExportCommon.h"
+#include "common/Services.h"
 
 #include "common/DocHelpers.h"
 #include "common/RequestLoad.h"
@@ -23,9 +24,20 @@ tcProperties* tExportPreferences() {
 
 void tSetExportPreferences(tcProperties* store) { g_pExportPrefs = store; }
 
-tsExportUIHooks& tExportUIHooks() {
-  static tsExportUIHooks s_Hooks;
-  return s_Hooks;
+bool tExportChooseSaveFile(const std::wstring& title, const std::wstring& defaultName, const std::wstring& wildcard,
+                           std::wstring& path) {
+  path = tFileChoosers().SaveFile(title, std::wstring(), defaultName, wildcard, nullptr);
+  return !path.empty();
+}
+
+bool tExportChooseFolder(const std::wstring& title, std::wstring& folder) {
+  folder = tFileChoosers().Folder(title, std::wstring(), nullptr);
+  return !folder.empty();
+}
+
+int tExportSingleChoice(const std::wstring& message, const std::wstring& caption,
+                        const std::vector<std::wstring>& choices) {
+  return tMessages().AskChoice(message, caption, choices, nullptr);
 }
 
 std::wstring tExportWildcard(const std::vector<std::pair<const char*, const wchar_t*>>& types) {
@@ -61,5 +73,5 @@ int tExportCurrentSection(tcDocument* doc) {
 }
 
 void tExportMessage(const std::wstring& text) {
-  tCommonMessage(text, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
+  tMessageBox(text, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"));
 }

@@ -1,9 +1,9 @@
 #pragma once
 // What the exporters share: the preference store they read and write, the
-// window services they ask for (file and folder choices), the export data
-// options that decide which entries go out, and the section the user works
-// in. The window layer installs the services at start-up; without them a
-// choice counts as cancelled, so an export that needs one does nothing.
+// file and folder choices they ask for, the export data options that decide
+// which entries go out, and the section the user works in. A cancelled
+// choice (also every choice without user interaction) makes an export that
+// needs one do nothing.
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,20 +18,17 @@ struct SExportOptions;
 tcProperties* tExportPreferences();
 void tSetExportPreferences(tcProperties* store);
 
-struct tsExportUIHooks {
-  // A save-file dialog without parent: title, default file name, wildcard in
-  // the wx form; asks before overwriting. True with the chosen path.
-  std::function<bool(const std::wstring& title, const std::wstring& defaultName, const std::wstring& wildcard,
-                     std::wstring& path)>
-      saveFile;
-  // A folder dialog without parent; true with the chosen folder.
-  std::function<bool(const std::wstring& title, std::wstring& folder)> chooseFolder;
-  // A single-choice dialog; the chosen index, or -1 for Cancel.
-  std::function<int(const std::wstring& message, const std::wstring& caption,
-                    const std::vector<std::wstring>& choices)>
-      singleChoice;
-};
-tsExportUIHooks& tExportUIHooks();
+// The choices the exporters ask for, through the services
+// (common/Services.h). The save-file choice: title, default file name,
+// wildcard in the wx form; asks before overwriting. True with the chosen
+// path.
+bool tExportChooseSaveFile(const std::wstring& title, const std::wstring& defaultName, const std::wstring& wildcard,
+                           std::wstring& path);
+// A folder; true with the chosen folder.
+bool tExportChooseFolder(const std::wstring& title, std::wstring& folder);
+// One of the choices; its index, or -1 for Cancel.
+int tExportSingleChoice(const std::wstring& message, const std::wstring& caption,
+                        const std::vector<std::wstring>& choices);
 
 // The wildcard "<FILETYPE_key> (*.ext)|*.ext|..." for the given pairs of
 // localisation key and extension, with "All files (*.*)" last.

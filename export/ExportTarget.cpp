@@ -9,9 +9,8 @@
 #include "fendcore/base/TextFile.h"
 
 bool CExportTargetDisk::ChooseTarget() {
-  auto& choose = tExportUIHooks().chooseFolder;
   std::wstring folder;
-  if (!choose || !choose(L"Choose target directory", folder)) return false;
+  if (!tExportChooseFolder(L"Choose target directory", folder)) return false;
   m_sFolder = tToUTF8(folder);
   return true;
 }
@@ -88,8 +87,7 @@ bool CExportTargetDiskTemp::WriteFile(const std::string& path, const std::string
 CExportTargetDisk* tChooseExportTarget() {
   const std::vector<std::wstring> kinds = {L"Local disk"};
   if (kinds.size() == 1) return new CExportTargetDisk;
-  auto& ask = tExportUIHooks().singleChoice;
-  int i = ask ? ask(L"Select where you would like to export the files", L"Choose a target", kinds) : -1;
+  int i = tExportSingleChoice(L"Select where you would like to export the files", L"Choose a target", kinds);
   if (i >= 0 && i < (int)kinds.size() && kinds[i] == L"Local disk") return new CExportTargetDisk;
   return nullptr;
 }

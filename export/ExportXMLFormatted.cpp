@@ -1,4 +1,5 @@
 #include "export/ExportXMLFormatted.h"
+#include "common/Services.h"
 
 #include <algorithm>
 
@@ -212,11 +213,11 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*) {
   int total = 0;
   for (int s = 0; s < doc->GetNumSections(); ++s) total += doc->GetSection(s)->GetNumEntries();
   if (total == 0) {
-    tCommonMessage(g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"),
+    tMessageBox(g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"),
                    g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
     return 1;
   }
-  auto& save = tExportUIHooks().saveFile;
+  auto save = &tExportChooseSaveFile;
   std::wstring docName = doc->GetDictionary()->GetName();
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     tcLanguage* sec = doc->GetSection(s);

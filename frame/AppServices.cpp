@@ -5,6 +5,7 @@
 #include "app/AppProperties.h"
 #include "app/AppStartup.h"
 #include "app/Preferences.h"
+#include "common/Services.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Shell.h"
 #include "fendcore/base/StrUtil.h"
@@ -16,9 +17,10 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/props/Variant.h"
 #include "fendcore/registry/Interface.h"
-#include "import/ImportUIHooks.h"
 
 namespace {
+void OpenXpressiveImporter() { tWindowRequests().Open(tWindow::XpressiveImporter, {}); }
+
 std::vector<tGUID>& Registered() {
   static std::vector<tGUID> list;
   return list;
@@ -60,8 +62,8 @@ void tUnregisterToolPluginsGeneric() {
 void tRegisterToolPlugins() {
   tRegisterToolPlugin(&tOpenDocumentFolder, L"Open document folder", L"");
   tRegisterToolPlugin(&tOpenLogFolder, L"Open application log folder", L"");
-  if (g_ImportUIHooks.pfnOpenXpressive && tOptions()->GetBool(L"/App", L"Experimental", false))
-    tRegisterToolPlugin(g_ImportUIHooks.pfnOpenXpressive, L"[Experimental] Xpressive importer", L"");
+  if (tOptions()->GetBool(L"/App", L"Experimental", false))
+    tRegisterToolPlugin(&OpenXpressiveImporter, L"[Experimental] Xpressive importer", L"");
 }
 
 void tUnregisterToolPlugins() { tUnregisterToolPluginsGeneric(); }

@@ -1,6 +1,6 @@
 #include "frame/Authentication.h"
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/Preferences.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
 #include "fendcore/base/StrUtil.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "common/DocHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -39,13 +39,7 @@ std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
 
 void ErrorBox(const char* key) { tMessageBox(Tr(key), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR); }
 
-bool ConfirmYesNo(const std::wstring& message, const std::wstring& caption) {
-  if (tApp()->GetNoUserInteraction() || !g_CommonUIHooks.pfnConfirm) {
-    kwLog(L"MSG:QUESTION:%ls (answered No)", message.c_str());
-    return false;
-  }
-  return g_CommonUIHooks.pfnConfirm(message, caption);
-}
+bool ConfirmYesNo(const std::wstring& message, const std::wstring& caption) { return tAskYesNo(message, caption); }
 
 // Closes the file when the run leaves.
 struct tsFileCloser {
@@ -147,7 +141,7 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
 
   int nonEmpty = 0;
   {
-    tcImportBusyNotice busy(Tr("IMPORTCSV_PLEASEWAIT"));
+    tcBusyNoticeScope busy(Tr("IMPORTCSV_PLEASEWAIT"));
     while (reader.ReadLineIntoStr(buf))
       if (buf.szBuf[0]) ++nonEmpty;
   }

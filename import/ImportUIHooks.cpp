@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
@@ -15,8 +16,7 @@
 tsImportUIHooks g_ImportUIHooks;
 
 std::wstring tImportFileOpen(const std::wstring& filter) {
-  if (!g_ImportUIHooks.pfnFileOpen || tApp()->GetNoUserInteraction()) return std::wstring();
-  return g_ImportUIHooks.pfnFileOpen(filter, std::wstring(), std::wstring(), std::wstring());
+  return tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), filter, nullptr);
 }
 
 bool tImportCopyDatasource(const std::wstring& path, wchar_t* buffer) {
@@ -43,15 +43,6 @@ const wchar_t* const kAskImportOptionsAlways = L"AskOnCommandLineOpen";
 bool tAskImportOptions(tcProperties* store, const std::wstring& group) {
   if (!g_ImportUIHooks.pfnPropertiesDialog || (tApp() && tApp()->GetNoUserInteraction())) return false;
   return g_nRememberedImportOptions == 0 || (store && store->GetBool(group, kAskImportOptionsAlways, false));
-}
-
-tcImportBusyNotice::tcImportBusyNotice(const std::wstring& text) {
-  if (g_ImportUIHooks.pfnBusyBegin && !tApp()->GetNoUserInteraction())
-    m_pNotice = g_ImportUIHooks.pfnBusyBegin(text);
-}
-
-tcImportBusyNotice::~tcImportBusyNotice() {
-  if (m_pNotice && g_ImportUIHooks.pfnBusyEnd) g_ImportUIHooks.pfnBusyEnd(m_pNotice);
 }
 
 std::wstring tFormatCatalogText(const std::wstring& text, const std::initializer_list<std::wstring>& args) {

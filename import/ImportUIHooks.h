@@ -1,9 +1,9 @@
 #pragma once
-// Window services the importers need, installed by the window layer
-// (import/ui) at start-up. Without a hook the importers behave as if the
-// user had cancelled (file choosers, the CSV import dialog) or had nothing
-// to change (options dialogs); messages and questions go through the
-// application message box and the common confirmation hook.
+// The importers' own dialogs, installed by the window layer (import/ui) at
+// start-up. Without a hook the importers behave as if the user had
+// cancelled (the CSV import dialog) or had nothing to change (options
+// dialogs). Messages, questions, file choices and busy notices go through
+// the services (common/Services.h).
 #include <string>
 
 class tcDocument;
@@ -17,10 +17,6 @@ class tcProperties;
 struct tsCSVImportSettings;
 
 struct tsImportUIHooks {
-  // The file-open dialog: wx filter text ("Text (*.txt)|*.txt|..."), start
-  // folder, file name and title; "" when the user chose nothing.
-  std::wstring (*pfnFileOpen)(const std::wstring& filter, const std::wstring& folder, const std::wstring& file,
-                              const std::wstring& title) = nullptr;
   // The CSV import dialog, modal, on the document. On OK the dialog has
   // written its column defaults and filled the three outputs; false for
   // any other answer.
@@ -30,32 +26,15 @@ struct tsImportUIHooks {
   // of one group path with a note under them; changes are written back.
   void (*pfnPropertiesDialog)(tcProperties* store, const std::wstring& title, const std::wstring& group,
                               const std::wstring& note) = nullptr;
-  // A busy notice shown while a long step runs; the end call takes what the
-  // begin call returned.
-  void* (*pfnBusyBegin)(const std::wstring& text) = nullptr;
-  void (*pfnBusyEnd)(void* notice) = nullptr;
-  // Opens the regular-expression importer window (the Tools menu entry).
-  void (*pfnOpenXpressive)() = nullptr;
 };
 extern tsImportUIHooks g_ImportUIHooks;
 
-// The file-open dialog through the hook ("" without one).
+// The file-open chooser (common/Services.h) with the wx filter text
+// ("Text (*.txt)|*.txt|..."); "" when the user chose nothing.
 std::wstring tImportFileOpen(const std::wstring& filter);
 // Copies a chosen path into a chooser's buffer (kIODatasourceBufferSize
 // characters); false for an empty or too long path.
 bool tImportCopyDatasource(const std::wstring& path, wchar_t* buffer);
-
-// A busy notice for the length of a scope.
-class tcImportBusyNotice {
- public:
-  explicit tcImportBusyNotice(const std::wstring& text);
-  ~tcImportBusyNotice();
-  tcImportBusyNotice(const tcImportBusyNotice&) = delete;
-  tcImportBusyNotice& operator=(const tcImportBusyNotice&) = delete;
-
- private:
-  void* m_pNotice = nullptr;
-};
 
 // A catalogue text with its "%d", "%s", "%ls" and "%S" markers replaced, in
 // order, by the given texts ("%%" stays one "%"). Markers without an

@@ -26,7 +26,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/StylesDoc.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 

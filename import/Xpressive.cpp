@@ -10,7 +10,7 @@
 #include <wx/dir.h>
 #include <wx/filename.h>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Regex.h"

@@ -2,7 +2,7 @@
 #include <wx/debug.h>
 #include <wx/log.h>
 
-#include "app/ui/PlovdarApp.h"
+#include "app/main/PlovdarApp.h"
 
 wxIMPLEMENT_APP_NO_MAIN(PlovdarApp);
 

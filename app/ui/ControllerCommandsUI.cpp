@@ -8,47 +8,15 @@
 #include "app/IdleWork.h"
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/HamburgerMenu.h"
-#include "app/ui/PlovdarApp.h"
 #include "common/DocHelpers.h"
 #include "fendcore/app/Progress.h"
-
-namespace {
-
-bool tAskYesNo(const std::wstring& message, const std::wstring& caption) {
-  return wxMessageBox(wxString(message), wxString(caption), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING,
-                      tMainWxWindow()) == wxYES;
-}
-
-class tcWxProgressWindow : public tcProgressWindow {
- public:
-  ~tcWxProgressWindow() override {
-    if (m_pDialog) m_pDialog->Destroy();
-  }
-  void Show(const std::wstring& title, const std::wstring& message, int maximum, int style) override {
-    m_pDialog = new wxProgressDialog(wxString(title), wxString(message), maximum > 0 ? maximum : 1, tMainWxWindow(),
-                                     style);
-  }
-  bool Update(int position, const std::wstring& message) override {
-    return !m_pDialog || m_pDialog->Update(position, message.empty() ? wxString() : wxString(message));
-  }
-
- private:
-  wxProgressDialog* m_pDialog = nullptr;
-};
-
-tcProgressWindow* tMakeProgressWindow() { return new tcWxProgressWindow; }
-
-}  // namespace
 
 void tInstallControllerCommandUI() {
   tsControllerCommandHooks& hooks = tControllerCommandHooks();
   hooks.OpenBrowser = [](const std::string& address) { tOpenBrowser(address); };
-  hooks.ToggleLowPowerMode = [] { tToggleLowPowerMode(); };
   hooks.PostFrameCommand = [](int id) {
     if (wxWindow* main = tMainWxWindow()) wxQueueEvent(main, new wxCommandEvent(wxEVT_MENU, id));
   };
-  if (!g_CommonUIHooks.pfnConfirm) g_CommonUIHooks.pfnConfirm = tAskYesNo;
-  if (!tcProgressDialog::GetWindowFactory()) tcProgressDialog::SetWindowFactory(tMakeProgressWindow);
 }
 
 int tUiEventKindOf(wxEventType type) {

@@ -7,7 +7,7 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "common/HtmlPages.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/base/Text.h"
@@ -18,11 +18,6 @@
 namespace {
 tcPopup* g_pPopup = nullptr;
 CHtmlProvider* g_pPopupView = nullptr;
-
-void ShowMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent) {
-  tcMessageBox box(message, caption, style, parent);
-  box.ShowModal();
-}
 
 // Links in the popup: the links every view understands; the rest is left
 // to the view.
@@ -61,8 +56,6 @@ tcMessageBox::tcMessageBox(const std::wstring& message, const std::wstring& capt
   main->Fit(this);
   Centre(wxBOTH);
 }
-
-void tInstallMessageBoxDialog() { tSetMessageBoxShower(&ShowMessageBox); }
 
 wxBEGIN_EVENT_TABLE(tcPopup, wxMiniFrame)
   EVT_CLOSE(tcPopup::OnClose)

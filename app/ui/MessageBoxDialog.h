@@ -19,9 +19,6 @@ class tcMessageBox : public wxDialog {
 // by their value, the error icon for any other non-zero value, "" for none.
 const char* tMessageBoxArtId(int style);
 
-// Lets tMessageBox show tcMessageBox.
-void tInstallMessageBoxDialog();
-
 // The floating HTML window; at most one exists.
 class tcPopup : public wxMiniFrame {
  public:

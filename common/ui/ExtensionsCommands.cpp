@@ -3,7 +3,7 @@
 #include <wx/filedlg.h>
 
 #include "app/AppProperties.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/Extensions.h"
 #include "fendcore/app/AppFolders.h"

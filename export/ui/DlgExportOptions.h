@@ -126,5 +126,3 @@ bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioT
                              tsExportPageRecords& pages, const std::wstring& note, const wxSize& size,
                              const std::function<void(CDlgExportOptions& dialog)>& addPages);
 
-// Installs the file, folder and choice dialogs the exporters ask for.
-void tInstallExportUIHooks();

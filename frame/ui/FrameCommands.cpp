@@ -21,7 +21,7 @@
 #include "app/DocController.h"
 #include "app/LaunchInterfaces.h"
 #include "app/MenuStrings.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
@@ -143,7 +143,7 @@ void CFrameWindow::BindCommandHandlers() {
     };
   if (!launch.Confirm)
     launch.Confirm = [](const std::wstring& text) {
-      return tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, tFrameWindow()) == wxYES;
+      return tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, tFrameWindow()) == wxYES;
     };
   launch.OpenMultiDocumentManager = [] {
     if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(0);
@@ -407,7 +407,7 @@ void CFrameWindow::CopyEntryHTML() {
 
 void CFrameWindow::LoadColourScheme() {
   if (!g_pDoc) return;
-  if (tFrameAsk(Tr("LOAD_COLOUR_SCHEME_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
+  if (tMessages().Ask(Tr("LOAD_COLOUR_SCHEME_WARNING"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
     return;
   const std::wstring file = tDlgFileOpen(ColourFilter(), g_sDataPath + L"/Colours");
   if (file.empty()) return;
@@ -476,7 +476,7 @@ void CFrameWindow::HandleDroppedFiles(const std::vector<std::wstring>& files) {
     kwLog(L"[DropFile]Not running the script without user interaction: %ls", file.c_str());
     return;
   }
-  if (tFrameAsk(tDroppedScriptQuestion(Tr("GENERIC_CONFIRM_DANGEROUS"), file), Tr("MESSAGETITLE_WARNING"),
+  if (tMessages().Ask(tDroppedScriptQuestion(Tr("GENERIC_CONFIRM_DANGEROUS"), file), Tr("MESSAGETITLE_WARNING"),
                 wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES)
     return;
   kwLog(L"[DropFile]LuaExec:%ls{", file.c_str());

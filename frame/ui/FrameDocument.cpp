@@ -12,7 +12,7 @@
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "app/DocumentManager.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
@@ -437,16 +437,6 @@ void CFrameWindow::OnDocumentLoaded() {
 
 // ---------------------------------------------------------------- closing
 
-tFrameAskFn& tFrameAskHook() {
-  static tFrameAskFn hook;
-  return hook;
-}
-
-int tFrameAsk(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) {
-  if (tFrameAskHook()) return tFrameAskHook()(text, caption, style);
-  return wxMessageBox(wxString(text), wxString(caption), style, parent);
-}
-
 bool CFrameWindow::TakeCareOfDirtyDocument(wxWindow* parent) {
   tcBackgroundProcessingLocker background;
   if (g_bInRequestLoad) {
@@ -463,14 +453,14 @@ bool CFrameWindow::TakeCareOfDirtyDocument(wxWindow* parent) {
         "users will not be able to connect.\r\n\r\nIf this is not your intention, please cancel now, and first "
         "unlock the document before closing.\r\n\r\nIf you want to close anyway with the document locked (thereby "
         "locking users out), select 'OK' to proceed.\r\n\r\nLeave document locked?";
-    if (tFrameAsk(text.ToStdWstring(), Tr("MESSAGETITLE_CONFIRM"), wxOK | wxCANCEL | wxCANCEL_DEFAULT, parent) != wxOK) {
+    if (tMessages().Ask(text.ToStdWstring(), Tr("MESSAGETITLE_CONFIRM"), wxOK | wxCANCEL | wxCANCEL_DEFAULT, parent) != wxOK) {
       kwLog(L"TakeCareOfDirtyDocument: Cancelled due to document lock");
       return false;
     }
   }
   if (interactive && g_pDoc && g_pDoc->IsDirty()) {
     kwLog(L"TakeCareOfDirtyDocument: Dirty");
-    const int answer = tFrameAsk(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxCANCEL, parent);
+    const int answer = tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxCANCEL, parent);
     if (answer == wxCANCEL) {
       kwLog(L"TakeCareOfDirtyDocument: Cancelled by user");
       return false;

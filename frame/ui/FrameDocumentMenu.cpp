@@ -7,7 +7,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "common/RequestLoad.h"
@@ -140,9 +140,9 @@ void CFrameWindow::OnDictionaryLock(wxCommandEvent&) {
   if (!g_pDoc || !io) return;
   if (io->CheckDocLock()) {
     if (g_pDoc->IsDirty()) {
-      const int answer = tNoUserInteraction() && !tFrameAskHook()
+      const int answer = tNoUserInteraction()
                              ? wxNO
-                             : tFrameAsk(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, this);
+                             : tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO, this);
       if (answer != wxYES || !Save()) {
         if (GetMenuBar() && GetMenuBar()->FindItem(kDatabaseLock)) GetMenuBar()->Check(kDatabaseLock, io->CheckDocLock());
         return;

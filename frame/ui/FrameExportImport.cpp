@@ -14,11 +14,11 @@
 #include <memory>
 
 #include "app/AppProperties.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/ui/ZVWindow.h"
 #include "common/DocHelpers.h"
 #include "common/HtmlPages.h"
@@ -61,27 +61,10 @@ std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
 
 void LogUsage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }
 
-// A Yes/No question of these commands: No without user interaction (unless
-// a hook answers for the user).
+// A Yes/No question of these commands: No without user interaction.
 int AskYesNo(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) {
-  if (tNoUserInteraction() && !tFrameAskHook()) return wxNO;
-  return tFrameAsk(text, caption, style, parent);
-}
-
-// The file the core's file exporters write to, asked with the save dialog.
-bool ChooseExportFile(const std::wstring& tag, std::wstring& path) {
-  if (tNoUserInteraction()) return false;
-  std::wstring filter;
-  if (tag == L"html")
-    filter = L"HTML (*.html)|*.html";
-  else if (tag == L"rtf")
-    filter = L"RTF (*.rtf)|*.rtf";
-  else if (tag == L"text" || tag == L"hw")
-    filter = Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt";
-  else
-    filter = L"XML (*.xml)|*.xml";
-  path = tDlgFileSave(filter + L"|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*", g_Options.ProjectFolder);
-  return !path.empty();
+  if (tNoUserInteraction()) return wxNO;
+  return tMessages().Ask(text, caption, style, parent);
 }
 
 // The section window of a document window, when it is one.
@@ -163,7 +146,6 @@ void CFrameWindow::BindIOHandlers() {
   Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryUserStats, this, kDatabaseUserStatistics);
   Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryErrorCheck, this, kDatabaseErrorCheck);
 
-  tSetExportFileChooser(ChooseExportFile);
   g_CommonUIHooks.pfnExportByIOTag = [](const std::wstring& tag) {
     if (!tFrameWindow()) return false;
     tFrameWindow()->DoExportByIOTag(tag);

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "app/AppProperties.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/Options.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"

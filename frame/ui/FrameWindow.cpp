@@ -143,7 +143,6 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   m_swStatusBarRefresh.Start();
   m_swPowerCheck.Start();
   m_pModuleManager.reset(new tcModuleManager);
-  tInstallProgressWindow();
 
   g_pFrameWindow = this;
   m_pInterface = new tcInterfaceFrame(this);

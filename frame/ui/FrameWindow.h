@@ -435,9 +435,3 @@ std::function<bool(wxWindow*, tsTermbaseProperties&)>& tNewTermbaseDialogHook();
 class wxIconBundle;
 wxIconBundle tMakeAppIcons();
 
-// The main window's questions (unsaved changes, document lock): the answer
-// is wxYES, wxNO, wxOK or wxCANCEL. The hook replaces the message box
-// (tests, scripted runs).
-typedef std::function<int(const std::wstring& text, const std::wstring& caption, long style)> tFrameAskFn;
-tFrameAskFn& tFrameAskHook();
-int tFrameAsk(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent);

@@ -14,7 +14,7 @@
 #include <wx/stattext.h>
 
 #include "app/InterfaceFonts.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/Privileges.h"
 #include "common/DocumentHelpers.h"
 #include "common/TextInput.h"
@@ -62,7 +62,7 @@ void Inform(const std::wstring& text, wxWindow* parent) {
 }
 
 bool Confirm(const std::wstring& text, wxWindow* parent) {
-  return tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, parent) == wxYES;
+  return tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, parent) == wxYES;
 }
 
 void WipeField(tcTextInputField& f) {

@@ -269,14 +269,6 @@ void CDlgImportCSV::OnTimer(wxTimerEvent&) { Raise(); }
 
 namespace {
 
-std::wstring FileOpen(const std::wstring& filter, const std::wstring& folder, const std::wstring& file,
-                      const std::wstring& title) {
-  wxFileDialog dlg(wxTheApp ? wxTheApp->GetTopWindow() : nullptr, title.empty() ? wxString(wxFileSelectorPromptStr) : title,
-                   folder, file, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dlg.ShowModal() != wxID_OK) return std::wstring();
-  return dlg.GetPath().ToStdWstring();
-}
-
 bool CSVDialog(tcDocument* doc, tsCSVImportSettings& settings, std::wstring& sep, std::wstring& qual) {
   CDlgImportCSV dlg(nullptr, doc);
   if (dlg.ShowModal() != wxID_OK) return false;
@@ -287,15 +279,8 @@ bool CSVDialog(tcDocument* doc, tsCSVImportSettings& settings, std::wstring& sep
   return true;
 }
 
-void* BusyBegin(const std::wstring& text) { return new wxBusyInfo(text); }
-void BusyEnd(void* p) { delete static_cast<wxBusyInfo*>(p); }
-
 }  // namespace
 
 void tInstallImportUI() {
-  g_ImportUIHooks.pfnFileOpen = FileOpen;
   g_ImportUIHooks.pfnCSVImportDialog = CSVDialog;
-  g_ImportUIHooks.pfnBusyBegin = BusyBegin;
-  g_ImportUIHooks.pfnBusyEnd = BusyEnd;
-  g_ImportUIHooks.pfnOpenXpressive = Init_Xpressive;
 }

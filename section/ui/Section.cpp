@@ -1,4 +1,5 @@
 #include "section/ui/Section.h"
+#include "common/Services.h"
 
 #include <algorithm>
 #include <functional>
@@ -743,7 +744,7 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
     e = nullptr;
     row = -1;
   } else if (r && !e) {
-    tCommonMessage(L"Could not find entry. The entry may have been deleted, or the database may need to be "
+    tMessageBox(L"Could not find entry. The entry may have been deleted, or the database may need to be "
                    L"checked with the database adminstration tool.",
                    L"Error");
     force = true;

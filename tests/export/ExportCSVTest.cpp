@@ -136,21 +136,14 @@ TEST(CSVExport, UnwritableFileFailsAndFileChoice) {
 
   // The select function hands back the chosen path; a cancel chooses nothing.
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, L'x');
-  tExportUIHooks().saveFile = nullptr;
+  tcServiceDoubles services;
   EXPECT_FALSE(tSelectExportCSVFile(buffer.data()));
-  std::wstring seenName, seenWildcard;
-  tExportUIHooks().saveFile = [&](const std::wstring&, const std::wstring& name, const std::wstring& wildcard,
-                                  std::wstring& path) {
-    seenName = name;
-    seenWildcard = wildcard;
-    path = L"/tmp/chosen.csv";
-    return true;
-  };
+  services.files->answers = {L"/tmp/chosen.csv"};
   EXPECT_TRUE(tSelectExportCSVFile(buffer.data()));
   EXPECT_EQ(std::wstring(buffer.data()), L"/tmp/chosen.csv");
-  EXPECT_EQ(seenName, L"(Unnamed) - (Unnamed).csv");  // no open document
-  EXPECT_NE(seenWildcard.find(L"(*.csv)|*.csv"), std::wstring::npos);
-  tExportUIHooks().saveFile = nullptr;
+  ASSERT_EQ(services.files->names.size(), 2u);
+  EXPECT_EQ(services.files->names[1], L"(Unnamed) - (Unnamed).csv");  // no open document
+  EXPECT_NE(services.files->wildcards[1].find(L"(*.csv)|*.csv"), std::wstring::npos);
 }
 
 }  // namespace

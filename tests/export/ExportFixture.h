@@ -11,6 +11,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
+#include "support/ServiceDoubles.h"
 
 struct tsTermbaseFixture {
   tcDocument doc;

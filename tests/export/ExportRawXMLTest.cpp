@@ -16,16 +16,14 @@
 
 namespace {
 
+// Every folder choice answers with a temporary folder.
 struct tsChosenFolder {
   testsupport::TempDir dir;
+  tcServiceDoubles services;
   tsChosenFolder() {
     std::string p = dir.path();
-    tExportUIHooks().chooseFolder = [p](const std::wstring&, std::wstring& folder) {
-      folder = tFromUTF8(p);
-      return true;
-    };
+    services.files->answerWith = [p](const std::wstring&, const std::wstring&) { return tFromUTF8(p); };
   }
-  ~tsChosenFolder() { tExportUIHooks().chooseFolder = nullptr; }
 };
 
 TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
@@ -55,7 +53,7 @@ TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
   EXPECT_NE(testsupport::ReadFile(file).find("id=\"" + std::to_string(bank->GetID()) + "\""), std::string::npos);
 
   // No folder chosen: nothing is written.
-  tExportUIHooks().chooseFolder = nullptr;
+  chosen.services.files->answerWith = nullptr;
   EXPECT_EQ(tExport_RawXML(&f.doc, o, nullptr), 0);
   EXPECT_EQ(tGetExportInfo()->GetProperty(L"type"), L"");
 }

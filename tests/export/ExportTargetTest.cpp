@@ -5,6 +5,7 @@
 #include "export/ExportTarget.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -76,19 +77,14 @@ TEST(ExportTarget, WritesCountErrorsAndDescribeTheTarget) {
 
 TEST(ExportTarget, DiskTargetAsksForItsFolder) {
   CExportTargetDisk t;
-  tExportUIHooks().chooseFolder = nullptr;
-  EXPECT_FALSE(t.ChooseTarget());
-  tExportUIHooks().chooseFolder = [](const std::wstring& title, std::wstring& folder) {
-    EXPECT_EQ(title, L"Choose target directory");
-    folder = L"/tmp/caf\u00E9";
-    return true;
-  };
+  tcServiceDoubles services;
+  EXPECT_FALSE(t.ChooseTarget());  // cancelled
+  services.files->answers = {L"/tmp/caf\u00E9"};
   EXPECT_TRUE(t.ChooseTarget());
+  EXPECT_EQ(services.files->titles.back(), L"Choose target directory");
   EXPECT_EQ(t.GetFolder(), "/tmp/caf\xC3\xA9");
-  tExportUIHooks().chooseFolder = [](const std::wstring&, std::wstring&) { return false; };
   EXPECT_FALSE(t.ChooseTarget());
   EXPECT_EQ(t.GetFolder(), "/tmp/caf\xC3\xA9");
-  tExportUIHooks().chooseFolder = nullptr;
 
   // One kind of target: no question asked.
   CExportTargetDisk* chosen = tChooseExportTarget();

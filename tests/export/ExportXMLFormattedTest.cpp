@@ -4,6 +4,7 @@
 #include "export/ExportCommon.h"
 #include "export/ExportXMLFormatted.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "support/TestSupport.h"
 
@@ -90,35 +91,30 @@ TEST(FormattedXMLExport, OneFilePerSectionWithEntries) {
   tcLanguage* third = f.doc.GetDictionary()->AddLanguage(L"French");
   f.Add(third, L"banque");
   testsupport::TempDir dir;
-  std::vector<std::wstring> titles, names;
-  tExportUIHooks().saveFile = [&](const std::wstring& title, const std::wstring& name, const std::wstring&,
-                                  std::wstring& path) {
-    titles.push_back(title);
-    names.push_back(name);
-    path = tFromUTF8(dir.file(std::to_string(names.size()) + ".xml"));
-    return true;
+  tcServiceDoubles services;
+  tcQueuedFileChoosers& files = *services.files;
+  files.answerWith = [&](const std::wstring&, const std::wstring&) {
+    return tFromUTF8(dir.file(std::to_string(files.names.size()) + ".xml"));
   };
   SExportOptions o;
   EXPECT_EQ(Export_XMLF(&f.doc, o, nullptr), 1);
+  const std::vector<std::wstring> names = files.names;
   // The empty section gets no file; without a document name the number names the file.
   EXPECT_EQ(names, (std::vector<std::wstring>{L"1.xml", L"4.xml"}));
   EXPECT_NE(testsupport::ReadFile(dir.file("1.xml")).find("bank"), std::string::npos);
   EXPECT_NE(testsupport::ReadFile(dir.file("2.xml")).find("banque"), std::string::npos);
 
   // A cancel stops before the next section; a file that cannot be made fails.
-  tExportUIHooks().saveFile = [](const std::wstring&, const std::wstring&, const std::wstring&, std::wstring&) {
-    return false;
-  };
+  files.answerWith = nullptr;
   EXPECT_EQ(Export_XMLF(&f.doc, o, nullptr), 0);
-  tExportUIHooks().saveFile = [](const std::wstring&, const std::wstring&, const std::wstring&, std::wstring& p) {
-    p = L"/nonexistent-folder/x.xml";
-    return true;
-  };
+  files.answers = {L"/nonexistent-folder/x.xml"};
   EXPECT_EQ(Export_XMLF(&f.doc, o, nullptr), -1);
-  tExportUIHooks().saveFile = nullptr;
 
   tsTermbaseFixture empty;
-  EXPECT_EQ(Export_XMLF(&empty.doc, o, nullptr), 1);  // nothing to do
+  services.messages->shown.clear();
+  EXPECT_EQ(Export_XMLF(&empty.doc, o, nullptr), 1);  // nothing to do, and the user is told so
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  EXPECT_EQ(services.messages->shown[0].text, g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
 }
 
 }  // namespace

@@ -3,28 +3,26 @@
 #include <thread>
 
 #include "app/LaunchInterfaces.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
-
-std::vector<std::wstring> g_Shown;
-void CaptureBox(const std::wstring& message, const std::wstring&, int, wxWindow*) { g_Shown.push_back(message); }
 
 class LaunchInterfacesTest : public ::testing::Test {
  protected:
   void SetUp() override {
     tFrameLaunchHooks() = tsFrameLaunchHooks();
     tCorpusCommandQueue().Clear();
-    g_Shown.clear();
-    tSetMessageBoxShower(&CaptureBox);
+    services.reset(new tcServiceDoubles);
   }
   void TearDown() override {
-    tSetMessageBoxShower(nullptr);
+    services.reset();
     tFrameLaunchHooks() = tsFrameLaunchHooks();
     tCorpusCommandQueue().Clear();
   }
+  std::unique_ptr<tcServiceDoubles> services;
 };
 
 TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
@@ -112,18 +110,18 @@ TEST_F(LaunchInterfacesTest, MissingCorpusToolExplainsWhereToGetIt) {
   const std::wstring paths[] = {L"", L"/no/such/folder/Sarvio"};
   for (const std::wstring& path : paths) {
     h.FindCorpusToolPath = [&] { return path; };
-    g_Shown.clear();
+    services->messages->shown.clear();
     EXPECT_FALSE(tLaunch_Sarvio());
     EXPECT_FALSE(tLaunch_SarvioLinked());
-    ASSERT_EQ(g_Shown.size(), 2u);
-    EXPECT_EQ(g_Shown[0].rfind(L"Unable to locate Sarvio. This functionality requires Sarvio to be installed.", 0), 0u);
+    ASSERT_EQ(services->messages->shown.size(), 2u);
+    EXPECT_EQ(services->messages->shown[0].text.rfind(L"Unable to locate Sarvio. This functionality requires Sarvio to be installed.", 0), 0u);
   }
   EXPECT_EQ(started, 0);
   // Without its server the linked launch stops before looking for the tool.
   h.StartLinkedServer = [] { return false; };
-  g_Shown.clear();
+  services->messages->shown.clear();
   EXPECT_FALSE(tLaunch_SarvioLinked());
-  EXPECT_TRUE(g_Shown.empty());
+  EXPECT_TRUE(services->messages->shown.empty());
 }
 
 TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
@@ -149,7 +147,7 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   tApp()->AppSetDoc(&doc);
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/b", L"/missing", L"/c"}));
   EXPECT_EQ(added, (std::vector<std::wstring>{L"/b"}));
-  EXPECT_EQ(g_Shown, (std::vector<std::wstring>{L"Document not found"}));
+  EXPECT_EQ(services->messages->Texts(), (std::vector<std::wstring>{L"Document not found"}));
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
   EXPECT_EQ(added, (std::vector<std::wstring>{L"/b", L"/a", L"/b", L"/c"}));
   ASSERT_EQ(asked.size(), 2u);

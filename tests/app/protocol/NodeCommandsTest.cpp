@@ -55,18 +55,13 @@ TEST_F(NodeCommandsTest, DoNodeActionAsksAndRequests) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s1 = Add(e, sense, L"a");
   Add(e, sense, L"b");
-  static int asked = 0;
-  static bool answer = false;
-  g_CommonUIHooks.pfnConfirmDontShowAgain = [](const std::wstring& g, const std::wstring& k, const std::wstring&,
-                                               const std::wstring&) {
-    EXPECT_EQ(g + L"/" + k, L"/UserInterface/TreeView/DontShowNodeDeleteWarning");
-    ++asked;
-    return answer;
-  };
+  tcRecordingMessages& m = *services->messages;
+  m.dontShowAgainAnswer = wxNO;
   EXPECT_TRUE(cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"}));
-  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(m.dontShowAgainKeys.size(), 1u);
+  EXPECT_EQ(m.dontShowAgainKeys[0], L"/UserInterface/TreeView/DontShowNodeDeleteWarning");
   EXPECT_EQ(e->GetNumChildren(), 2);  // answered No
-  answer = true;  // the preference ticked: the hook answers Yes
+  m.dontShowAgainAnswer = wxYES;  // the preference ticked: the question answers Yes
   controller->answer = false;
   cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"});
   EXPECT_EQ(e->GetNumChildren(), 2);  // refused check-out
@@ -78,9 +73,9 @@ TEST_F(NodeCommandsTest, DoNodeActionAsksAndRequests) {
   // Without user interaction nobody is asked.
   Add(e, sense, L"c");
   tApp()->SetNoUserInteraction(true);
-  asked = 0;
+  m.dontShowAgainKeys.clear();
   cmd.ICallMethod("DoNodeAction", {Addr(s1), L"tcNodeActionMergeNext"});
-  EXPECT_EQ(asked, 0);
+  EXPECT_TRUE(m.dontShowAgainKeys.empty());
   EXPECT_EQ(e->GetNumChildren(), 1);
 }
 

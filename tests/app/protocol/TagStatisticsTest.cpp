@@ -6,17 +6,13 @@ namespace {
 class TagStatisticsTest : public ProtocolFixture {};
 
 TEST_F(TagStatisticsTest, EmptyCallShowsHeadersOnly) {
-  static std::wstring html, title;
-  static int w = 0, h = 0;
-  g_CommonUIHooks.pfnHTMLPopup = [](const std::wstring& page, const std::wstring& t, int width, int height) {
-    html = page;
-    title = t;
-    w = width;
-    h = height;
-  };
   tcInterfaceNodeStats stats;
   EXPECT_TRUE(stats.ICallMethodNew("OccurringParentChild", {}).GetBool());
   EXPECT_FALSE(stats.ICallMethodNew("Other", {}).GetBool());
+  ASSERT_EQ(services->html->popups.size(), 1u);
+  const std::wstring& html = services->html->popups[0].html;
+  const std::wstring& title = services->html->popups[0].title;
+  const int w = services->html->popups[0].width, h = services->html->popups[0].height;
   const std::wstring head =
       L"<table border=\"1\"><tr><th>Occurring Elements</th><th>Occurring Parent Elements</th>"
       L"<th>Occurring Child Elements</th></tr>";

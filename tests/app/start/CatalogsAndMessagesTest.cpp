@@ -4,11 +4,12 @@
 
 #include "StartTestSupport.h"
 #include "app/Catalogs.h"
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "support/ServiceDoubles.h"
 
 using namespace testsupport;
 
@@ -94,17 +95,16 @@ TEST(MessagePrompt, LoggedWithoutUserInteraction) {
 
   TempDir logs;
   kwLogInit(tFromUTF8(logs.file("Log64.txt")));
-  int shown = 0;
-  static int* s_shown = nullptr;
-  s_shown = &shown;
-  tSetMessageBoxShower([](const std::wstring&, const std::wstring&, int, wxWindow*) { ++*s_shown; });
-  tApp()->SetNoUserInteraction(true);
-  tMessageBox(L"Could not open the file", L"Caption text", 0x200);
-  tApp()->SetNoUserInteraction(false);
-  tMessageBox(L"Shown to the user");
-  tSetMessageBoxShower(nullptr);
+  size_t shown = 0;
+  {
+    tcScopedServices unattended(tUnattendedServices());
+    tMessageBox(L"Could not open the file", L"Caption text", 0x200);
+    tcServiceDoubles services;
+    tMessageBox(L"Shown to the user");
+    shown = services.messages->shown.size();
+  }
   kwLogDone();
-  EXPECT_EQ(shown, 1);
+  EXPECT_EQ(shown, 1u);
   std::string log = ReadFile(logs.file("Log64.txt"));
   EXPECT_NE(log.find("MSG:ERROR:Could not open the file"), std::string::npos) << log;
   EXPECT_EQ(log.find("Caption text"), std::string::npos) << "the caption is not logged";

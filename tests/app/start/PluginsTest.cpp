@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "app/Plugins.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"

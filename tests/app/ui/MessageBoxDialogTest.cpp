@@ -6,7 +6,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "support/WxTestEnvironment.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/ui/HtmlProvider.h"

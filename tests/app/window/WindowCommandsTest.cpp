@@ -2,7 +2,7 @@
 // tagged entries and the view-settings dialogs of the controller.
 #include "WindowTestSupport.h"
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
@@ -10,6 +10,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
@@ -141,27 +142,22 @@ class DeleteTaggedTest : public WindowCommandsFixture {
     WindowCommandsFixture::SetUp();
     kwSetVisibleWarningHook(NoteWarning);
     Warnings().clear();
-    tSetMessageBoxShower([](const std::wstring& m, const std::wstring& c, int style, wxWindow*) {
-      Boxes().push_back(c + L"|" + m + L"|" + std::to_wstring(style));
-    });
-    Boxes().clear();
-    Asked() = 0;
+    services.reset(new tcServiceDoubles);
   }
   void TearDown() override {
     kwSetVisibleWarningHook(nullptr);
-    tSetMessageBoxShower(nullptr);
+    services.reset();
     WindowCommandsFixture::TearDown();
   }
-  static std::vector<std::wstring>& Boxes() {
-    static std::vector<std::wstring> b;
+  // "caption|text|style" of each message shown.
+  std::vector<std::wstring> Boxes() const {
+    std::vector<std::wstring> b;
+    for (const auto& s : services->messages->shown) b.push_back(s.caption + L"|" + s.text + L"|" + std::to_wstring(s.style));
     return b;
   }
-  static int& Asked() {
-    static int n = 0;
-    return n;
-  }
-  static bool Yes(const std::wstring&, const std::wstring&) { return ++Asked(), true; }
-  static bool No(const std::wstring&, const std::wstring&) { return ++Asked(), false; }
+  int Asked() const { return static_cast<int>(services->messages->asked.size()); }
+  void Answer(int answer) { services->messages->answer = answer; }
+  std::unique_ptr<tcServiceDoubles> services;
   std::vector<std::wstring> Headwords(tcLanguage* s) {
     std::vector<std::wstring> out;
     for (int i = 0; i < s->GetNumEntries(); ++i) out.push_back(s->GetEntry(i)->GetLemmaSignL());
@@ -187,13 +183,13 @@ TEST_F(DeleteTaggedTest, NothingTaggedSaysSoAndDeletesNothing) {
 TEST_F(DeleteTaggedTest, AskedOnceAndNoDeletesNothing) {
   TagHeadwords(*winA, {0, 2});
   TagHeadwords(*winB, {1});
-  g_CommonUIHooks.pfnConfirm = No;
+  Answer(wxNO);
   controller.DeleteTaggedEntries(&doc);
   EXPECT_EQ(Asked(), 1);
   EXPECT_EQ(Headwords(secA).size(), 3u);
   EXPECT_TRUE(Journal().empty());
 
-  g_CommonUIHooks.pfnConfirm = Yes;
+  Answer(wxYES);
   const std::string a1 = std::to_string(winA->rows[0]->GetID()), a3 = std::to_string(winA->rows[2]->GetID()),
                     b2 = std::to_string(winB->rows[1]->GetID());
   controller.DeleteTaggedEntries(&doc);
@@ -206,7 +202,7 @@ TEST_F(DeleteTaggedTest, AskedOnceAndNoDeletesNothing) {
 
 TEST_F(DeleteTaggedTest, WithoutUserInteractionOnlyAnExplicitConfirmationDeletes) {
   tApp()->SetNoUserInteraction(true);
-  g_CommonUIHooks.pfnConfirm = Yes;
+  Answer(wxYES);
   TagHeadwords(*winA, {1});
   controller.DeleteTaggedEntries(&doc);
   EXPECT_EQ(secA->GetNumEntries(), 3);
@@ -261,7 +257,7 @@ TEST_F(DeleteTaggedTest, WithoutTheDeletePrivilegeNothingHappens) {
   user->RemovePrivilege(PRIV_DELETEENTRIES);
   ASSERT_TRUE(users->Logon(L"ann", L"pw"));
   TagHeadwords(*winA, {0});
-  g_CommonUIHooks.pfnConfirm = Yes;
+  Answer(wxYES);
   controller.DeleteTaggedEntries(&doc, true);
   EXPECT_EQ(secA->GetNumEntries(), 3);
   EXPECT_TRUE(Boxes().empty());

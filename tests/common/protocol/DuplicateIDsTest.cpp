@@ -36,12 +36,10 @@ TEST_F(DuplicateIDsTest, FindsWholeGroupsAndNeverZero) {
 TEST_F(DuplicateIDsTest, RepairKeepsTheFirstID) {
   std::vector<tcNode*> group;
   tcEntry* e = Damaged(group);
-  static std::wstring asked;
-  g_CommonUIHooks.pfnConfirm = [](const std::wstring& m, const std::wstring&) {
-    asked = m;
-    return true;
-  };
+  services->messages->answer = wxYES;
   tFixDuplicateIDsWithinEntry(e);
+  ASSERT_EQ(services->messages->asked.size(), 1u);
+  const std::wstring asked = services->messages->asked[0].text;
   EXPECT_NE(asked.find(L"Number of nodes with duplicate IDs: 3"), std::wstring::npos);
   EXPECT_NE(asked.find(L"Sense (ID:7000) (Parent node: Lemma ParentID="), std::wstring::npos);
   EXPECT_EQ(group[0]->GetID(), 7000u);
@@ -61,7 +59,7 @@ TEST_F(DuplicateIDsTest, RepairKeepsTheFirstID) {
 TEST_F(DuplicateIDsTest, DeclinedRefusedAndUnattended) {
   std::vector<tcNode*> group;
   tcEntry* e = Damaged(group);
-  g_CommonUIHooks.pfnConfirm = [](const std::wstring&, const std::wstring&) { return false; };
+  services->messages->answer = wxNO;
   tFixDuplicateIDsWithinEntry(e);
   EXPECT_EQ(group[1]->GetID(), 7000u);
   EXPECT_TRUE(Messages().empty());
@@ -74,10 +72,12 @@ TEST_F(DuplicateIDsTest, DeclinedRefusedAndUnattended) {
 
   // Without user interaction the repair runs without asking.
   controller->answerStatus = CHANGED_NONE;
-  g_CommonUIHooks.pfnConfirm = nullptr;
+  services->messages->answer = wxYES;
+  services->messages->asked.clear();
   tApp()->SetNoUserInteraction(true);
   tFixDuplicateIDsWithinEntry(e);
   EXPECT_NE(group[1]->GetID(), 7000u);
+  EXPECT_TRUE(services->messages->asked.empty());
 }
 
 }  // namespace

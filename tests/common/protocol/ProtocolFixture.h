@@ -5,6 +5,7 @@
 // requests reach the document's check-out controller.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "support/ServiceDoubles.h"
 
 // Records what reached it and answers as told.
 class tcRecordingController : public tcCheckoutController {
@@ -57,8 +59,7 @@ class ProtocolFixture : public testing::Test {
     controller = new tcRecordingController(&doc);
     g_CheckoutControllers[&doc] = controller;
     g_CommonUIHooks = tsCommonUIHooks();
-    g_CommonUIHooks.pfnMessage = [](const std::wstring& m, const std::wstring&) { Messages().push_back(m); };
-    Messages().clear();
+    services.reset(new tcServiceDoubles);
     g_bRequestModifyAutoCheckout = false;
   }
   void TearDown() override {
@@ -67,12 +68,11 @@ class ProtocolFixture : public testing::Test {
     tApp()->AppDeleteDoc();
     tApp()->SetNoUserInteraction(false);
     g_CommonUIHooks = tsCommonUIHooks();
+    services.reset();
   }
 
-  static std::vector<std::wstring>& Messages() {
-    static std::vector<std::wstring> m;
-    return m;
-  }
+  // The texts of the messages shown so far.
+  std::vector<std::wstring> Messages() const { return services->messages->Texts(); }
 
   tcEntry* AddEntry(const std::wstring& hw) {
     tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
@@ -87,6 +87,7 @@ class ProtocolFixture : public testing::Test {
     return n;
   }
 
+  std::unique_ptr<tcServiceDoubles> services;
   tcDocument doc;
   tcIO io;
   tcRecordingController* controller = nullptr;

@@ -10,10 +10,10 @@
 #include "import/XMLImporter.h"
 #include "support/TestSupport.h"
 #include "tests/export/ExportFixture.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
-bool Yes(const std::wstring&, const std::wstring&) { return true; }
 
 TEST(ExportRoundTrip, CSVLoadsBackThroughTheCSVImporter) {
   tsTermbaseFixture source;
@@ -38,11 +38,12 @@ TEST(ExportRoundTrip, CSVLoadsBackThroughTheCSVImporter) {
   settings.bLeaveMarkup = false;      // the values go out as plain text
   for (const wchar_t* spec : {L"Lemma::LemmaSign", L"Lemma::POS", L"Lemma::Definition", L"Lemma::Note"})
     settings.aColumns.push_back({spec, 0});
-  auto old = g_CommonUIHooks.pfnConfirm;
-  g_CommonUIHooks.pfnConfirm = Yes;
-  ASSERT_TRUE(in.OpenDatasource(path) >= 0);
-  EXPECT_EQ(in.RunImport(settings, L",", L"\""), 0);
-  g_CommonUIHooks.pfnConfirm = old;
+  {
+    tcServiceDoubles services;
+    services.messages->answer = wxYES;
+    ASSERT_TRUE(in.OpenDatasource(path) >= 0);
+    EXPECT_EQ(in.RunImport(settings, L",", L"\""), 0);
+  }
   in.DetachDoc();
   tApp()->SetSelectedSection(-1);
 

@@ -14,7 +14,7 @@
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "app/ControllerCommands.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/Privileges.h"
@@ -39,6 +39,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "support/TestSupport.h"
+#include "support/ServiceDoubles.h"
 
 using namespace frameid;
 
@@ -47,11 +48,6 @@ namespace {
 std::vector<std::wstring> g_warnings;
 void CollectWarning(const std::wstring& text) { g_warnings.push_back(text); }
 
-std::vector<std::wstring> g_confirmTexts;
-bool RefuseConfirm(const std::wstring& message, const std::wstring&) {
-  g_confirmTexts.push_back(message);
-  return false;
-}
 
 int g_previewEvents = 0;
 void CountPreviewEvent(tcEvent*, void*, void*, void*) { ++g_previewEvents; }
@@ -67,14 +63,10 @@ class FrameCommandsTest : public ::testing::Test {
     sample = m_env->dir.wpath() + L"/Sample.nomyra";
     g_Options.BackupFolder = m_env->dir.wpath() + L"/Backups";
     g_warnings.clear();
-    g_confirmTexts.clear();
     kwSetVisibleWarningHook(&CollectWarning);
   }
   void TearDown() override {
-    tFrameAskHook() = nullptr;
     tFrameOptionsDialogHook() = nullptr;
-    tSetFilePrompts(nullptr, nullptr);
-    g_CommonUIHooks.pfnConfirm = m_savedConfirm;
     tApp()->SetNoUserInteraction(true);
     if (g_pDoc) g_pDoc->ClearDirty();
     kwSetVisibleWarningHook(nullptr);
@@ -100,11 +92,11 @@ class FrameCommandsTest : public ::testing::Test {
     return path;
   }
 
+  tcServiceDoubles services;  // the user's answers and file choices
   std::unique_ptr<tsSampleInMainWindow> m_env;
   CFrameWindow* frame = nullptr;
   std::wstring sample;
   COptions m_savedOptions;
-  bool (*m_savedConfirm)(const std::wstring&, const std::wstring&) = g_CommonUIHooks.pfnConfirm;
 };
 
 }  // namespace
@@ -185,23 +177,19 @@ TEST_F(FrameCommandsTest, TagCommandsAndDeletingTaggedEntriesGoThroughTheControl
   ASSERT_EQ(1u, s->GetNumTagged());
   ASSERT_TRUE(tCanDeleteEntries(g_pDoc));
   tApp()->SetNoUserInteraction(false);
-  g_CommonUIHooks.pfnConfirm = &RefuseConfirm;
+  services.messages->answer = wxNO;
   Command(kEntryDeleteTagged);
   tApp()->SetNoUserInteraction(true);
-  ASSERT_EQ(1u, g_confirmTexts.size());
-  EXPECT_EQ(g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), g_confirmTexts[0]);
+  ASSERT_EQ(1u, services.messages->asked.size());
+  EXPECT_EQ(g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), services.messages->asked[0].text);
   EXPECT_EQ(entries, s->GetNumSortedEntries());
 }
 
 TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
   const std::wstring marker = m_env->dir.wpath() + L"/ran.txt";
   const std::wstring script = WriteScript(L"Drop.LUA", marker);
-  std::vector<std::wstring> asked;
-  int answer = wxNO;
-  tFrameAskHook() = [&](const std::wstring& text, const std::wstring&, long) {
-    asked.push_back(text);
-    return answer;
-  };
+  const auto& asked = services.messages->asked;
+  services.messages->answer = wxNO;
 
   // Without user interaction there is nobody to ask: it never runs.
   frame->HandleDroppedFiles({script});
@@ -211,11 +199,11 @@ TEST_F(FrameCommandsTest, DroppedScriptRunsOnlyAfterTheUserSaysYes) {
   tApp()->SetNoUserInteraction(false);
   frame->HandleDroppedFiles({script, sample});
   ASSERT_EQ(1u, asked.size());
-  EXPECT_NE(std::wstring::npos, asked[0].find(L"\n\n" + script));
+  EXPECT_NE(std::wstring::npos, asked[0].text.find(L"\n\n" + script));
   EXPECT_FALSE(wxFileExists(wxString(marker)));
   EXPECT_EQ(nullptr, g_pDoc);  // the second file is not opened
 
-  answer = wxYES;
+  services.messages->answer = wxYES;
   frame->HandleDroppedFiles({script});
   tApp()->SetNoUserInteraction(true);
   EXPECT_TRUE(wxFileExists(wxString(marker)));
@@ -310,23 +298,19 @@ TEST_F(FrameCommandsTest, MenuIdsBoundToInterfacesRunFromTheGlobalTable) {
 TEST_F(FrameCommandsTest, ColourSchemesAreSavedAndLoadedOnlyAfterConfirmation) {
   OpenSample();
   const std::wstring file = m_env->dir.wpath() + L"/Colours.txt";
-  int opened = 0;
-  tSetFilePrompts([&](const std::wstring&, const std::wstring&) { ++opened; return file; },
-                  [&](const std::wstring& filter, const std::wstring&) {
-                    EXPECT_NE(std::wstring::npos, filter.find(L"*.txt"));
-                    return file;
-                  });
+  tcQueuedFileChoosers& files = *services.files;
+  files.answerWith = [&](const std::wstring&, const std::wstring&) { return file; };
   Command(kFormatSaveColourScheme);
   EXPECT_TRUE(wxFileExists(wxString(file)));
+  ASSERT_EQ(1u, files.wildcards.size());
+  EXPECT_NE(std::wstring::npos, files.wildcards[0].find(L"*.txt"));
 
-  int answer = wxNO;
-  tFrameAskHook() = [&](const std::wstring&, const std::wstring&, long) { return answer; };
+  services.messages->answer = wxNO;
   Command(kFormatLoadColourScheme);
-  EXPECT_EQ(0, opened);
-  answer = wxYES;
+  EXPECT_EQ(1u, files.titles.size());  // not asked for a file
+  services.messages->answer = wxYES;
   Command(kFormatLoadColourScheme);
-  EXPECT_EQ(1, opened);
-  tSetFilePrompts(nullptr, nullptr);
+  EXPECT_EQ(2u, files.titles.size());
 }
 
 TEST_F(FrameCommandsTest, DialogPositionsAreReadRepairedAndWritten) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "app/Controller.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
@@ -40,25 +40,6 @@ using namespace frameid;
 
 namespace {
 
-// The file the importers' open dialog answers with.
-std::wstring& ChosenImportFile() {
-  static std::wstring f;
-  return f;
-}
-std::wstring AnswerImportFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) {
-  return ChosenImportFile();
-}
-
-// The file the exporters' save dialog answers with.
-std::wstring& ChosenExportFile() {
-  static std::wstring f;
-  return f;
-}
-bool AnswerExportFile(const std::wstring&, std::wstring& path) {
-  path = ChosenExportFile();
-  return !path.empty();
-}
-
 std::wstring Fixture(const char* name) { return tFromUTF8(std::string(NOMYRA_TESTDATA_DIR "/frame/") + name); }
 
 int AllEntries() {
@@ -71,18 +52,16 @@ class FrameImportExportTest : public FrameTestFixture {
  protected:
   void SetUp() override {
     FrameTestFixture::SetUp();
-    g_ImportUIHooks.pfnFileOpen = AnswerImportFile;
-    tSetExportFileChooser(AnswerExportFile);
-    tFrameAskHook() = [this](const std::wstring& text, const std::wstring&, long) {
-      questions.push_back(text);
-      return answer;
-    };
+    // Every file chooser answers with the chosen file.
+    services->files->answerWith = [this](const std::wstring&, const std::wstring&) { return chosenFile; };
   }
-  void TearDown() override {
-    g_ImportUIHooks.pfnFileOpen = nullptr;
-    tSetExportFileChooser(nullptr);
-    FrameTestFixture::TearDown();
+  // The questions asked so far.
+  std::vector<std::wstring> Questions() const {
+    std::vector<std::wstring> q;
+    for (const auto& a : services->messages->asked) q.push_back(a.text);
+    return q;
   }
+  void Answer(int answer) { services->messages->answer = answer; }
   tGUID IOType(const wchar_t* tag) {
     tGUID g;
     g_pIORegistry->GetIOTypeFromTag(tag, g);
@@ -97,8 +76,7 @@ class FrameImportExportTest : public FrameTestFixture {
     wxTheApp->ProcessIdle();
   }
 
-  std::vector<std::wstring> questions;
-  int answer = wxNO;
+  std::wstring chosenFile;
 };
 }  // namespace
 
@@ -110,36 +88,36 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   ASSERT_NE(frame->GetMenuBar()->FindItem(kIOImport + tbx), nullptr);
 
   // Without a document the import opens as a new document, unasked.
-  ChosenImportFile() = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx");
+  chosenFile = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx");
   Menu(kIOImport + tbx);
   ASSERT_NE(g_pDoc, nullptr);
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(Questions().empty());
   const int opened = AllEntries();
   EXPECT_GE(opened, 3);
-  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"TBXImporter|" + ChosenImportFile());
+  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
 
   // Into an open document the import asks first; No changes nothing.
   g_pDoc->ClearDirty();
-  ChosenImportFile() = Fixture("merge_terms.tbx");
-  answer = wxNO;
+  chosenFile = Fixture("merge_terms.tbx");
+  Answer(wxNO);
   Menu(kIOImport + tbx);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0], g_LocEngine.FindTranslation("DOC_IMPORT_WARNING"));
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Questions()[0], g_LocEngine.FindTranslation("DOC_IMPORT_WARNING"));
   EXPECT_EQ(AllEntries(), opened);
   EXPECT_FALSE(g_pDoc->IsDirty());
-  answer = wxYES;
+  Answer(wxYES);
   Menu(kIOImport + tbx);
-  EXPECT_EQ(questions.size(), 2u);
+  EXPECT_EQ(Questions().size(), 2u);
   EXPECT_EQ(AllEntries(), opened + 1);
   EXPECT_TRUE(g_pDoc->IsDirty());
-  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"TBXImporter|" + ChosenImportFile());
+  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"TBXImporter|" + chosenFile);
 
   // Export to the own XML format: unattended, no options dialog.
   tApp()->SetNoUserInteraction(true);
-  ChosenExportFile() = m_dir.wpath() + L"/export.xml";
+  chosenFile = m_dir.wpath() + L"/export.xml";
   Menu(kIOExport + IOIndex(L"xml"));
-  ASSERT_TRUE(tFileExists(ChosenExportFile()));
-  const std::string xml = testsupport::ReadFile(tToUTF8(ChosenExportFile()));
+  ASSERT_TRUE(tFileExists(chosenFile));
+  const std::string xml = testsupport::ReadFile(tToUTF8(chosenFile));
   for (const char* term : {"house", "maison", "bank", "apple", "pomme"}) EXPECT_NE(xml.find(term), std::string::npos) << term;
   EXPECT_TRUE(g_pDoc->IsDirty());
 
@@ -157,11 +135,11 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
 
   // Quitting asks about the unsaved merge; No closes without saving.
   tApp()->SetNoUserInteraction(false);
-  answer = wxNO;
+  Answer(wxNO);
   frame->Close();
   EXPECT_TRUE(uitest::PumpUntil([] { return tFrameWindow() == nullptr; }, 10000));
   EXPECT_EQ(g_pDoc, nullptr);
-  EXPECT_EQ(questions.size(), 3u);
+  EXPECT_EQ(Questions().size(), 3u);
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
 }
 
@@ -193,7 +171,7 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
 
   // Save a copy to the native file: the document stays on its own file, dirty.
   const std::wstring copy = m_dir.wpath() + L"/Copy.nomyra";
-  tSetFilePrompts(nullptr, [&](const std::wstring&, const std::wstring&) { return copy; });
+  chosenFile = copy;
   Menu(kIOExport + IOIndex(L"zvdict"));
   EXPECT_TRUE(tFileExists(copy));
   EXPECT_EQ(tApp()->GetCurrentIO(), own);
@@ -207,25 +185,24 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
   tcUser* reader = users->AddUser(L"reader", L"pw");
   reader->RemovePrivilege(400);
   ASSERT_TRUE(users->Logon(L"reader", L"pw"));
-  ChosenExportFile() = m_dir.wpath() + L"/refused.xml";
+  chosenFile = m_dir.wpath() + L"/refused.xml";
   frame->DoExportByIOTag(L"xml");
-  EXPECT_FALSE(tFileExists(ChosenExportFile()));
+  EXPECT_FALSE(tFileExists(chosenFile));
   reader->SetPrivilege(400);
   frame->DoExportByIOTag(L"xml");
-  EXPECT_TRUE(tFileExists(ChosenExportFile()));
-  ChosenExportFile() = m_dir.wpath() + L"/index.txt";
+  EXPECT_TRUE(tFileExists(chosenFile));
+  chosenFile = m_dir.wpath() + L"/index.txt";
   frame->DoExportByIOName(L"Index (Entry List with sort-by if applied)");
-  EXPECT_TRUE(tFileExists(ChosenExportFile()));
+  EXPECT_TRUE(tFileExists(chosenFile));
 }
 
 TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
   frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
   ASSERT_NE(g_pDoc, nullptr);
-  std::wstring chosen;
-  tSetFilePrompts([&](const std::wstring&, const std::wstring&) { return chosen; }, nullptr);
+  chosenFile.clear();
   Menu(kFileCompare);
   EXPECT_EQ(frame->GetCompareDialog(), nullptr);
-  chosen = m_dir.wpath() + L"/Other.nomyra";
+  chosenFile = m_dir.wpath() + L"/Other.nomyra";
   Menu(kFileCompareOutputText);
   wxWindow* first = frame->GetCompareDialog();
   ASSERT_NE(first, nullptr);
@@ -242,7 +219,7 @@ TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWi
   frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
   ASSERT_NE(g_pDoc, nullptr);
   const std::wstring dtd = m_dir.wpath() + L"/Structure.zvdtd";
-  tSetFilePrompts(nullptr, [&](const std::wstring&, const std::wstring&) { return dtd; });
+  chosenFile = dtd;
   Menu(kDatabaseSaveDTD);
   ASSERT_TRUE(tFileExists(dtd));
   tcDocument reread;
@@ -251,7 +228,7 @@ TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWi
 
   // A structure file that cannot be written says so.
   const std::wstring nowhere = m_dir.wpath() + L"/missing/folder/S.zvdtd";
-  tSetFilePrompts(nullptr, [&](const std::wstring&, const std::wstring&) { return nowhere; });
+  chosenFile = nowhere;
   Menu(kDatabaseSaveDTD);
   EXPECT_FALSE(tFileExists(nowhere));
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE")));

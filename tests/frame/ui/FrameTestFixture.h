@@ -2,7 +2,7 @@
 // The ground every main-window test stands on: an in-memory settings store,
 // the English catalog, every IO type, the controller, a copy of the sample
 // termbase in a temporary folder, visible warnings collected, the program
-// running unattended, and a shown main window. Tear-down undoes it all,
+// running unattended, test doubles of the services, and a shown main window. Tear-down undoes it all,
 // also after a test has closed the window.
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "app/Controller.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "fendcore/app/AppContext.h"
@@ -25,6 +25,7 @@
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
 class FrameTestFixture : public ::testing::Test {
@@ -42,12 +43,11 @@ class FrameTestFixture : public ::testing::Test {
     kwSetVisibleWarningHook(&CollectWarning);
     sample = m_dir.wpath() + L"/" + m_sampleName;
     wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(sample));
+    services.reset(new tcServiceDoubles);
     frame = new CFrameWindow("Nomyra", wxDefaultPosition, wxSize(900, 600));
     frame->Show();
   }
   void TearDown() override {
-    tFrameAskHook() = nullptr;
-    tSetFilePrompts(nullptr, nullptr);
     tApp()->SetNoUserInteraction(true);
     if (tFrameWindow()) delete frame;
     kwSetVisibleWarningHook(nullptr);
@@ -55,6 +55,7 @@ class FrameTestFixture : public ::testing::Test {
     tUnregisterAllIOTypes();
     g_pConfig = nullptr;
     tApp()->SetNoUserInteraction(false);
+    services.reset();
   }
 
   static std::vector<std::wstring>& Warnings() {
@@ -73,6 +74,8 @@ class FrameTestFixture : public ::testing::Test {
     return g_pIORegistry->GetIOIndex(g);
   }
 
+  // The user's answers and file choices (test doubles of the services).
+  std::unique_ptr<tcServiceDoubles> services;
   testsupport::TempDir m_dir;
   std::unique_ptr<tcConfig> m_config;
   CController* m_controller = nullptr;

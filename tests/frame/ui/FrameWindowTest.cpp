@@ -15,7 +15,7 @@
 
 #include "section/EntryList.h"
 #include "app/Controller.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
@@ -173,32 +173,28 @@ TEST_F(FrameWindowTest, DirtyCloseWithAndWithoutInteraction) {
   ASSERT_NE(g_pDoc, nullptr);
   g_pDoc->SetDirty(true);
   tApp()->SetNoUserInteraction(false);
-  int asked = 0;
-  int answer = wxCANCEL;
-  tFrameAskHook() = [&](const std::wstring&, const std::wstring&, long) {
-    ++asked;
-    return answer;
-  };
+  const auto& asked = services->messages->asked;
+  services->messages->answer = wxCANCEL;
   EXPECT_FALSE(frame->TryCloseCurrentDocument());
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(asked.size(), 1u);
   ASSERT_NE(g_pDoc, nullptr);
-  answer = wxNO;
+  services->messages->answer = wxNO;
   EXPECT_TRUE(frame->TryCloseCurrentDocument());
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked.size(), 2u);
   EXPECT_EQ(g_pDoc, nullptr);
 
   // A clean document closes without a question.
   frame->OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_TRUE(frame->TryCloseCurrentDocument());
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked.size(), 2u);
 
   // Without user interaction a dirty document closes unasked.
   tApp()->SetNoUserInteraction(true);
   frame->OpenDocument(sample, true, true);
   g_pDoc->SetDirty(true);
   EXPECT_TRUE(frame->TryCloseCurrentDocument());
-  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(asked.size(), 2u);
 }
 
 TEST_F(FrameWindowTest, BusyDocumentRefusesASave) {
@@ -256,15 +252,12 @@ TEST_F(FrameWindowTest, NewTermbaseIsSavedThroughTheFilePrompt) {
   EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
   EXPECT_EQ(g_pDoc->GetDocumentType(), L"Terminology");
   // A cancelled prompt leaves it untitled.
-  tSetFilePrompts(nullptr, [](const std::wstring&, const std::wstring&) { return std::wstring(); });
   EXPECT_FALSE(frame->Save());
   EXPECT_EQ(tApp()->GetCurrentIO(), nullptr);
   const std::wstring path = m_dir.wpath() + L"/New.nomyra";
-  tSetFilePrompts(nullptr, [&](const std::wstring& filter, const std::wstring&) {
-    EXPECT_NE(filter.find(L"*.nomyra"), std::wstring::npos);
-    return path;
-  });
+  services->files->answers = {path};
   EXPECT_TRUE(frame->Save());
+  EXPECT_NE(services->files->wildcards.back().find(L"*.nomyra"), std::wstring::npos);
   ASSERT_NE(tApp()->GetCurrentIO(), nullptr);
   EXPECT_EQ(tApp()->GetCurrentIO()->GetDatasource(), path);
   EXPECT_FALSE(g_pDoc->IsDirty());

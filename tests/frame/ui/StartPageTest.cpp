@@ -8,7 +8,7 @@
 #include <wx/menu.h>
 
 #include "app/Controller.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"

@@ -18,6 +18,7 @@
 #include "frame/Termbase.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/TermbaseDialogs.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 std::vector<std::wstring> Row(wxListCtrl* list, long row, int columns) {
@@ -42,10 +43,10 @@ class TermbaseDialogsTest : public ::testing::Test {
   void TearDown() override {
     CUsers::InputHook() = nullptr;
     CPanelLanguages::ChooserHook() = nullptr;
-    tFrameAskHook() = nullptr;
     tLogonHooks().stressTestRunning = nullptr;
     tApp()->SetNoUserInteraction(false);
   }
+  tcServiceDoubles services;  // the user's answers
 };
 }  // namespace
 
@@ -189,7 +190,7 @@ TEST_F(TermbaseDialogsTest, UsersDialogAddsEditsDeletesAndPurges) {
   EXPECT_EQ(users->GetUser(0)->GetName(), L"ann");
 
   // Delete marks; its button turns into Undelete and privileges lock.
-  tFrameAskHook() = [](const std::wstring&, const std::wstring&, long) { return (int)wxYES; };
+  services.messages->answer = wxYES;
   page->SelectUser(1);
   Click(page->GetButton(ID_USERS_DELETE), wxEVT_BUTTON);
   EXPECT_TRUE(users->GetUser(1)->IsDeleted());

@@ -13,11 +13,11 @@
 #include <wx/utils.h>
 
 #include "app/Controller.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/AppStartup.h"
-#include "app/ui/PlovdarApp.h"
+#include "app/main/PlovdarApp.h"
 #include "common/DocHelpers.h"
 #include "common/ErrorReport.h"
 #include "fendcore/events/Events.h"

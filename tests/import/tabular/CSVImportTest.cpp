@@ -203,7 +203,7 @@ TEST_F(CSVImportTest, ConfirmationCountsNonEmptyLinesAndDecliningChangesNothing)
   Columns({L"Lemma::LemmaSign"});
   ScopedConfirm no(false);
   ASSERT_EQ(0, Run("a\n\nb\n"));
-  EXPECT_EQ(L"2 lines will be imported into the section \"English\". Continue?", ScopedConfirm::Last());
+  EXPECT_EQ(L"2 lines will be imported into the section \"English\". Continue?", no.Last());
   EXPECT_EQ(0, Section()->GetNumEntries());
   EXPECT_FALSE(doc->IsDirty());
 

@@ -10,6 +10,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "support/TestSupport.h"
+#include "support/ServiceDoubles.h"
 
 namespace importtest {
 
@@ -60,26 +61,11 @@ inline std::string ToUtf8(const std::wstring& w) {
 // Answers every Yes/No question with the given answer and keeps the last
 // question asked.
 struct ScopedConfirm {
-  static bool& Answer() {
-    static bool a = true;
-    return a;
+  explicit ScopedConfirm(bool answer) { services.messages->answer = answer ? wxYES : wxNO; }
+  std::wstring Last() const {
+    return services.messages->asked.empty() ? std::wstring() : services.messages->asked.back().text;
   }
-  static std::wstring& Last() {
-    static std::wstring s;
-    return s;
-  }
-  static bool Ask(const std::wstring& m, const std::wstring&) {
-    Last() = m;
-    return Answer();
-  }
-  explicit ScopedConfirm(bool answer) {
-    Answer() = answer;
-    Last().clear();
-    m_old = g_CommonUIHooks.pfnConfirm;
-    g_CommonUIHooks.pfnConfirm = Ask;
-  }
-  ~ScopedConfirm() { g_CommonUIHooks.pfnConfirm = m_old; }
-  bool (*m_old)(const std::wstring&, const std::wstring&);
+  tcServiceDoubles services;
 };
 
 }  // namespace importtest

@@ -13,7 +13,7 @@
 #include "support/WxTestEnvironment.h"
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "common/HtmlPages.h"

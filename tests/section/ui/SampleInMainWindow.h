@@ -9,7 +9,7 @@
 #include <wx/filefn.h>
 
 #include "app/Controller.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"

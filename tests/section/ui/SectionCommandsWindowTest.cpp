@@ -15,7 +15,7 @@
 
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Privileges.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"

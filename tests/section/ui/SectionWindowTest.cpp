@@ -16,7 +16,7 @@
 #include <wx/textctrl.h>
 
 #include "app/Controller.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"

@@ -21,10 +21,12 @@
 #include "app/ui/CommandMenus.h"
 #include "app/ui/ControllerCommandsUI.h"
 #include "app/ui/HamburgerMenu.h"
-#include "app/ui/PlovdarApp.h"
+#include "app/main/PlovdarApp.h"
+#include "app/main/WindowServices.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/misc/ModuleManager.h"
 #include "fendcore/script/Lua.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
@@ -204,7 +206,12 @@ TEST_F(AppWiringTest, OneBrowserWindowPerAddress) {
 }
 
 TEST_F(AppWiringTest, DeletingTaggedEntriesShowsProgressAndDeletes) {
-  ASSERT_NE(tcProgressDialog::GetWindowFactory(), nullptr);
+  tsServices services = tWindowServices();
+  auto messages = std::make_shared<tcRecordingMessages>();
+  messages->answer = wxYES;
+  services.messages = messages;
+  tcScopedServices scope(services);
+  tBridgeProgressWindows();
   tcDocument doc;
   doc.CreateEmptyPlovDTD();
   ASSERT_TRUE(doc.CreateDoc(L"Progress"));
@@ -218,10 +225,9 @@ TEST_F(AppWiringTest, DeletingTaggedEntriesShowsProgressAndDeletes) {
   tcFakeSection window("A", &doc, section, &journal);
   for (tcEntry* e : window.rows) window.tags.insert(e->GetID());
   tAddZVWindow(&window);
-  g_CommonUIHooks.pfnConfirm = [](const std::wstring&, const std::wstring&) { return true; };
   controller->DeleteTaggedEntries(&doc);
   tRemoveZVWindow(&window);
-  g_CommonUIHooks = tsCommonUIHooks();
+  EXPECT_EQ(messages->asked.size(), 1u);
   EXPECT_EQ(section->GetNumEntries(), 0);
   EXPECT_EQ(journal.size(), 21u);
 }

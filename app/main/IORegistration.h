@@ -29,8 +29,6 @@ void tUnregisterIOTypes();
 // GUID while it is not registered). Never store it: the tag is its identity.
 const tGUID& tGetIATEImporterGUID();
 
-// The core's file exporters write to a file that the window layer asks for:
-// (IO tag, chosen path) -> false when the user chose none. Without a chooser
-// those exporters fail with -1.
-typedef bool (*tExportFileChooser)(const std::wstring& tag, std::wstring& path);
-void tSetExportFileChooser(tExportFileChooser chooser);
+// The core's file exporters (HTML, RTF, text, lemma signs, index, the own
+// XML) write to a file asked with the file-chooser service in the project
+// folder; they fail with -1 when none is chosen.

@@ -1,4 +1,4 @@
-#include "app/ui/PlovdarApp.h"
+#include "app/main/PlovdarApp.h"
 
 #include <wx/display.h>
 #include <wx/filename.h>
@@ -17,7 +17,10 @@
 #include "app/AppStartup.h"
 #include "app/Catalogs.h"
 #include "app/Controller.h"
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
+#include "app/main/WindowServices.h"
+#include "app/ControllerCommands.h"
+#include "fendcore/app/Progress.h"
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
 #include "app/Plugins.h"
@@ -145,6 +148,7 @@ bool PlovdarApp::OnInit() {
       tOptions()->GetString(L"/App/StressTest", L"AccessCode", kDefaultStressTestAccessCode);
   m_cmd = tParseCommandLine(std::vector<std::wstring>(all.begin() + (all.empty() ? 0 : 1), all.end()), accessCode);
   if (m_cmd.bNoUserInteraction) tApp()->SetNoUserInteraction(true);
+  InstallServices();
   // "--serversetting" values go to the document server's settings once it exists.
 
   if (tDecideLowPowerMode(m_cmd.bLowPower, forceLowPower, g_PowerStatus.IsOnBattery(), g_PowerStatus.IsBatteryLow())) {
@@ -213,6 +217,7 @@ bool PlovdarApp::OnInit() {
   // preferences.
   tStartController(tOptions());
   tInstallControllerCommandUI();
+  tControllerCommandHooks().ToggleLowPowerMode = [] { tToggleLowPowerMode(); };
   kwLog(L"<App:SetController>");
 
   step.Restart();
@@ -272,6 +277,11 @@ bool PlovdarApp::OnInit() {
   return true;
 }
 
+void PlovdarApp::InstallServices() {
+  // The one place where the services get their implementations.
+  tInstallStartupServices(m_cmd.bNoUserInteraction);
+}
+
 void PlovdarApp::InitFoldersAndLog() {
   wxFileName exe(wxStandardPaths::Get().GetExecutablePath());
   tsAppFolders folders = tComputeAppFolders(exe.GetPath().ToStdWstring());
@@ -294,11 +304,9 @@ void PlovdarApp::InitLocalisation() {
   tLocalisationLoadSettings();
   tLoadInterfaceCatalogs();
   g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
-  tInstallMessageBoxDialog();
   tInstallViewSourceDialog();
   tInstallImportUI();
   tInstallImportPropertiesDialog();
-  tInstallExportUIHooks();
   tInstallStorageUI();
   tStorageUIHooks().createAutoBackup = [] {
     if (CFrameWindow* frame = tFrameWindow()) frame->CreateAutoBackup();

@@ -1,10 +1,12 @@
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 
 #include <algorithm>
 #include <atomic>
 #include <vector>
 
+#include "app/Options.h"
 #include "app/Preferences.h"
+#include "common/Services.h"
 #include "export/ExportCSV.h"
 #include "export/ExportCommon.h"
 #include "export/ExportRawXML.h"
@@ -25,7 +27,6 @@
 #include "import/TBXImporter.h"
 #include "import/XMLImportRegistration.h"
 #include "storage/ODBC.h"
-#include "app/Preferences.h"
 
 namespace {
 
@@ -140,19 +141,29 @@ tcSort* CreateLuaSortStandIn() {
 // ---------------------------------------------------------------------------
 // The core's file exporters, behind the export-procedure signature
 
-std::atomic<tExportFileChooser> g_pExportFileChooser{nullptr};
+// The file an exporter writes to, asked with the save chooser in the
+// project folder; false when the user chose none.
+bool ChooseExportFile(const std::wstring& tag, std::wstring& path) {
+  std::wstring filter;
+  if (tag == L"html")
+    filter = L"HTML (*.html)|*.html";
+  else if (tag == L"rtf")
+    filter = L"RTF (*.rtf)|*.rtf";
+  else if (tag == L"text" || tag == L"hw")
+    filter = g_LocEngine.FindTranslation("FILETYPE_TEXT") + L" (*.txt)|*.txt";
+  else
+    filter = L"XML (*.xml)|*.xml";
+  filter += L"|" + g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
+  path = tFileChoosers().SaveFile(std::wstring(), g_Options.ProjectFolder, std::wstring(), filter, nullptr);
+  return !path.empty();
+}
 
 // fn(document, path) writes the file.
 template <class Write>
 int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
   if (!doc) return -1;
-  tExportFileChooser chooser = g_pExportFileChooser.load();
-  if (!chooser) {
-    kwLog(L"Export %ls: no file chooser installed", tag);
-    return -1;
-  }
   std::wstring path;
-  if (!chooser(tag, path) || path.empty()) return -1;
+  if (!ChooseExportFile(tag, path)) return -1;
   if (!fn(doc, path)) {
     kwLogVisibleWarning(L"Export to %ls failed", path.c_str());
     return -1;
@@ -161,9 +172,8 @@ int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
 }
 // The own XML exporter asks through the same chooser.
 bool SelectXMLExportFile(wchar_t* buffer) {
-  tExportFileChooser chooser = g_pExportFileChooser.load();
   std::wstring path;
-  if (!chooser || !chooser(EXPORTXML_TAG, path) || path.empty()) return false;
+  if (!ChooseExportFile(EXPORTXML_TAG, path)) return false;
   if (path.size() >= (size_t)kIODatasourceBufferSize) return false;
   std::copy(path.begin(), path.end(), buffer);
   buffer[path.size()] = 0;
@@ -208,11 +218,6 @@ void U(const wchar_t* guid) { g_pIORegistry->Unregister(G(guid)); }
 
 const tGUID& tGetIATEImporterGUID() { return g_guidIATE; }
 
-void tSetExportFileChooser(tExportFileChooser chooser) {
-  g_pExportFileChooser.store(chooser);
-  g_pfnSelectXMLExportFile = chooser ? SelectXMLExportFile : nullptr;
-}
-
 void tRegisterSortPlugins() {
   tcDebugInfo scope("PlovdarApp::Register_SortPlugins");
   kwLog(L"PlovdarApp::Register_SortPlugins");
@@ -234,6 +239,7 @@ void tUnregisterSortPlugins() {
 void tRegisterIOTypes() {
   tcDebugInfo scope("PlovdarApp::RegisterIOTypes");
   tSetExportPreferences(tOptions());
+  g_pfnSelectXMLExportFile = SelectXMLExportFile;
   tcFormattedExporterRegistry::RegisterFormattedExporter(0, L"Default formatted exporter", AllocDefaultFormatted);
   tcFormattedExporterRegistry::RegisterFormattedExporter(1, L"Terminology multiple-columns exporter",
                                                          AllocTermFormatted);
@@ -286,6 +292,7 @@ void tRegisterIOTypes() {
 
 void tUnregisterIOTypes() {
   tcDebugInfo scope("PlovdarApp::UnregisterIOTypes");
+  g_pfnSelectXMLExportFile = nullptr;
   U(kGuidCEDICT);
   U(kGuidClient);
   U(kGuidIndex);

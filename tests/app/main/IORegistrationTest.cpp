@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/IORegistration.h"
+#include "app/main/IORegistration.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
@@ -12,6 +12,7 @@
 #include "fendcore/sort/Sort.h"
 #include "fendcore/app/AppContext.h"
 #include "storage/ODBC.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -62,7 +63,6 @@ class IORegistrationTest : public ::testing::Test {
     tRegisterAllIOTypes();
   }
   void TearDown() override {
-    tSetExportFileChooser(nullptr);
     tUnregisterAllIOTypes();
   }
 };
@@ -152,12 +152,6 @@ TEST_F(IORegistrationTest, BackEndsOfLaterBuildsRefuseClearly) {
   }
 }
 
-std::wstring g_chosenPath;
-bool ChooseTestPath(const std::wstring&, std::wstring& path) {
-  path = g_chosenPath;
-  return !path.empty();
-}
-
 TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
   testsupport::TempDir dir;
   tcDocument doc;
@@ -166,19 +160,19 @@ TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
   tGUID html;
   ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"html", html));
 
-  g_chosenPath = dir.wpath() + L"/out.html";
-  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr)) << "no chooser installed";
-  tSetExportFileChooser(ChooseTestPath);
+  tcServiceDoubles services;
+  EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr)) << "cancelled";
+  services.files->answers = {dir.wpath() + L"/out.html"};
   EXPECT_EQ(0, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));
   EXPECT_FALSE(testsupport::ReadFile(dir.file("out.html")).empty());
 
   tGUID xml;
   ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"xml", xml));
-  g_chosenPath = dir.wpath() + L"/out.xml";
+  services.files->answers = {dir.wpath() + L"/out.xml"};
   EXPECT_EQ(0, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr));
   EXPECT_NE(std::string::npos, testsupport::ReadFile(dir.file("out.xml")).find("halvorlexicon"));
 
-  g_chosenPath.clear();  // the user cancels
+  // The user cancels.
   EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));
   EXPECT_EQ(-1, g_pIORegistry->Export(xml, &doc, SExportOptions(), nullptr));
 }

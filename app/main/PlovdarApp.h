@@ -27,6 +27,7 @@ class PlovdarApp : public wxApp {
   const tsCommandLine& GetCommandLine() const { return m_cmd; }
 
  private:
+  void InstallServices();
   void InitFoldersAndLog();
   void InitLocalisation();
   void InitMainWindow();

@@ -1,0 +1,211 @@
+#include "app/main/WindowServices.h"
+
+#include <wx/app.h>
+#include <wx/busyinfo.h>
+#include <wx/choicdlg.h>
+#include <wx/clipbrd.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/msgdlg.h>
+#include <wx/progdlg.h>
+#include <wx/utils.h>
+
+#include "app/ui/BrowserWindow.h"
+#include "app/ui/HamburgerMenu.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "common/ui/MessageBoxDontShowAgain.h"
+#include "common/ui/TextInputDialogs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "import/ui/XpressiveImporter.h"
+
+namespace {
+
+wxWindow* Parent(wxWindow* parent) { return parent ? parent : tMainWxWindow(); }
+
+// Without user interaction the windows stay shut and the unattended
+// implementation answers.
+bool NoUser() { return tApp()->GetNoUserInteraction(); }
+
+// The working folder is put back whatever a dialog did to it.
+class tcKeepWorkingFolder {
+ public:
+  tcKeepWorkingFolder() : m_sFolder(wxGetCwd()) {}
+  ~tcKeepWorkingFolder() { wxSetWorkingDirectory(m_sFolder); }
+
+ private:
+  wxString m_sFolder;
+};
+
+class tcWindowMessages : public tiMessages {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent) override {
+    if (NoUser()) return tUnattended().messages->Message(text, caption, style, parent);
+    tcMessageBox box(text, caption, style, Parent(parent));
+    box.ShowModal();
+  }
+  int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) override {
+    if (NoUser()) return tUnattended().messages->Ask(text, caption, style, parent);
+    return wxMessageBox(wxString(text), wxString(caption), style, Parent(parent));
+  }
+  int AskDontShowAgain(tcProperties* store, const std::wstring& group, const std::wstring& key,
+                       const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent,
+                       bool noIsCancel) override {
+    if (NoUser())
+      return tUnattended().messages->AskDontShowAgain(store, group, key, text, caption, style, parent, noIsCancel);
+    return tMessageBoxDontShowAgain(store, group, key, text, caption, style, Parent(parent), noIsCancel);
+  }
+  bool AskText(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
+               wxWindow* parent) override {
+    if (NoUser()) return tUnattended().messages->AskText(prompt, caption, value, parent);
+    wxString result;
+    if (!kwGetTextFromUser(result, wxString(prompt), wxString(caption), wxString(value), Parent(parent)))
+      return false;
+    value = result.ToStdWstring();
+    return true;
+  }
+  int AskChoice(const std::wstring& text, const std::wstring& caption, const std::vector<std::wstring>& choices,
+                wxWindow* parent) override {
+    if (NoUser()) return tUnattended().messages->AskChoice(text, caption, choices, parent);
+    wxArrayString items;
+    for (const std::wstring& c : choices) items.Add(wxString(c));
+    wxSingleChoiceDialog dlg(Parent(parent), wxString(text), wxString(caption), items, nullptr,
+                             wxCHOICEDLG_STYLE | wxRESIZE_BORDER);
+    dlg.Centre();
+    return dlg.ShowModal() == wxID_OK ? dlg.GetSelection() : -1;
+  }
+};
+
+class tcWxProgressWindow : public tcProgressWindow {
+ public:
+  ~tcWxProgressWindow() override {
+    if (m_pDialog) m_pDialog->Destroy();
+  }
+  void Show(const std::wstring& title, const std::wstring& message, int maximum, int style) override {
+    m_pDialog = new wxProgressDialog(wxString(title), wxString(message), maximum > 0 ? maximum : 100,
+                                     tMainWxWindow(),
+                                     style ? style : (wxPD_APP_MODAL | wxPD_CAN_ABORT | wxPD_AUTO_HIDE | wxPD_SMOOTH));
+  }
+  bool Update(int position, const std::wstring& message) override {
+    if (!m_pDialog) return true;
+    if (position > m_pDialog->GetRange()) position = m_pDialog->GetRange();
+    return message.empty() ? m_pDialog->Update(position) : m_pDialog->Update(position, wxString(message));
+  }
+
+ private:
+  wxProgressDialog* m_pDialog = nullptr;
+};
+
+// The busy notice: an hourglass cursor and a small window with the text.
+struct tsBusyNotice {
+  wxBusyCursor cursor;
+  wxBusyInfo info;
+  explicit tsBusyNotice(const std::wstring& text) : info(wxString(text), tMainWxWindow()) {}
+};
+
+class tcWindowProgress : public tiProgress {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void* BusyBegin(const std::wstring& text) override { return NoUser() ? nullptr : new tsBusyNotice(text); }
+  void BusyEnd(void* notice) override { delete static_cast<tsBusyNotice*>(notice); }
+  tcProgressWindow* MakeProgressWindow() override { return NoUser() ? nullptr : new tcWxProgressWindow; }
+};
+
+class tcWindowClipboard : public tiClipboard {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  bool SetText(const std::wstring& text) override {
+    if (NoUser()) return tUnattended().clipboard->SetText(text);
+    if (!wxTheClipboard->Open()) return false;
+    const bool ok = wxTheClipboard->SetData(new wxTextDataObject(wxString(text)));
+    wxTheClipboard->Close();
+    return ok;
+  }
+  bool GetText(std::wstring& text) override {
+    text.clear();
+    if (NoUser()) return tUnattended().clipboard->GetText(text);
+    if (!wxTheClipboard->Open()) return false;
+    wxTextDataObject data;
+    const bool ok = wxTheClipboard->IsSupported(wxDF_UNICODETEXT) && wxTheClipboard->GetData(data);
+    wxTheClipboard->Close();
+    if (ok) text = data.GetText().ToStdWstring();
+    return ok;
+  }
+};
+
+class tcWindowHtmlWindows : public tiHtmlWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void Popup(const std::wstring& html, const std::wstring& title, int width, int height) override {
+    if (NoUser()) return tUnattended().html->Popup(html, title, width, height);
+    tHTMLPopup(tMainWxWindow(), title, html, -1, -1, width, height);
+  }
+  void OpenBrowser(const std::string& address) override {
+    if (NoUser()) return tUnattended().html->OpenBrowser(address);
+    tOpenBrowser(address);
+  }
+};
+
+class tcWindowFileChoosers : public tiFileChoosers {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  std::wstring OpenFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
+                        const std::wstring& wildcard, wxWindow* parent) override {
+    return Ask(false, title, folder, name, wildcard, parent);
+  }
+  std::wstring SaveFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
+                        const std::wstring& wildcard, wxWindow* parent) override {
+    return Ask(true, title, folder, name, wildcard, parent);
+  }
+  std::wstring Folder(const std::wstring& message, const std::wstring& start, wxWindow* parent) override {
+    if (NoUser()) return tUnattended().files->Folder(message, start, parent);
+    tcKeepWorkingFolder keep;
+    wxDirDialog dlg(Parent(parent), message.empty() ? wxString(wxDirSelectorPromptStr) : wxString(message),
+                    wxString(start), wxDD_DEFAULT_STYLE);
+    return dlg.ShowModal() == wxID_OK ? dlg.GetPath().ToStdWstring() : std::wstring();
+  }
+
+ private:
+  static std::wstring Ask(bool save, const std::wstring& title, const std::wstring& folder,
+                          const std::wstring& name, const std::wstring& wildcard, wxWindow* parent) {
+    if (NoUser())
+      return save ? tUnattended().files->SaveFile(title, folder, name, wildcard, parent)
+                  : tUnattended().files->OpenFile(title, folder, name, wildcard, parent);
+    tcKeepWorkingFolder keep;
+    wxFileDialog dlg(Parent(parent), title.empty() ? wxString(wxFileSelectorPromptStr) : wxString(title),
+                     wxString(folder), wxString(name),
+                     wildcard.empty() ? wxString(wxFileSelectorDefaultWildcardStr) : wxString(wildcard),
+                     save ? (wxFD_SAVE | wxFD_OVERWRITE_PROMPT) : (wxFD_OPEN | wxFD_FILE_MUST_EXIST));
+    return dlg.ShowModal() == wxID_OK ? dlg.GetPath().ToStdWstring() : std::wstring();
+  }
+};
+
+}  // namespace
+
+tsServices tWindowServices() {
+  tsServices s;
+  s.messages = std::make_shared<tcWindowMessages>();
+  s.progress = std::make_shared<tcWindowProgress>();
+  s.clipboard = std::make_shared<tcWindowClipboard>();
+  s.html = std::make_shared<tcWindowHtmlWindows>();
+  s.files = std::make_shared<tcWindowFileChoosers>();
+  auto windows = std::make_shared<tcWindowOpeners>();
+  // Each opener is a window of the program; the stand-in answers the rest.
+  windows->Add(tWindow::XpressiveImporter, [](const std::vector<std::wstring>&) {
+    Init_Xpressive();
+    return true;
+  });
+  s.windows = windows;
+  return s;
+}
+
+void tBridgeProgressWindows() {
+  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return tProgress().MakeProgressWindow(); });
+}
+
+void tInstallStartupServices(bool noUserInteraction) {
+  tInstallServices(noUserInteraction ? tUnattendedServices() : tWindowServices());
+  tBridgeProgressWindows();
+}

@@ -1,0 +1,222 @@
+#include "common/Services.h"
+
+#include <wx/defs.h>
+
+#include <set>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/work/Threads.h"
+
+tiService::~tiService() = default;
+
+int tMessageBoxIconValue(int style) { return style > 0 ? (style & tMB_ICON_MASK) : 0; }
+
+const wchar_t* tMessageBoxPrefix(int style) {
+  switch (tMessageBoxIconValue(style)) {
+    case tMB_ICON_WARNING: return L"WARNING:";
+    case tMB_ICON_ERROR: return L"ERROR:";
+    case tMB_ICON_QUESTION: return L"QUESTION:";
+    case tMB_ICON_INFORMATION: return L"INFO:";
+    default: return L"";
+  }
+}
+
+std::wstring tMessageBoxLogLine(const std::wstring& message, int style) {
+  return std::wstring(L"MSG:") + tMessageBoxPrefix(style) + message;
+}
+
+namespace {
+
+class tcUnattendedMessages : public tiMessages {
+ public:
+  const char* ImplementationName() const override { return "unattended"; }
+  void Message(const std::wstring& text, const std::wstring&, int style, wxWindow*) override {
+    kwLogVisibleWarning(L"%ls", tMessageBoxLogLine(text, style).c_str());
+  }
+  int Ask(const std::wstring& text, const std::wstring&, long style, wxWindow*) override {
+    const int answer = (style & wxCANCEL) ? wxCANCEL : (style & wxYES_NO) ? wxNO : wxOK;
+    kwLogVisibleWarning(L"%ls => %ls", tMessageBoxLogLine(text, static_cast<int>(style)).c_str(),
+                        answer == wxCANCEL ? L"Cancel" : answer == wxNO ? L"No" : L"OK");
+    return answer;
+  }
+  int AskDontShowAgain(tcProperties*, const std::wstring&, const std::wstring&, const std::wstring& text,
+                       const std::wstring&, int style, wxWindow*, bool) override {
+    kwLogVisibleWarning(L"%ls => Yes", tMessageBoxLogLine(text, style).c_str());
+    return wxYES;
+  }
+  bool AskText(const std::wstring& prompt, const std::wstring&, std::wstring&, wxWindow*) override {
+    kwLogVisibleWarning(L"MSG:QUESTION:%ls => Cancel", prompt.c_str());
+    return false;
+  }
+  int AskChoice(const std::wstring& text, const std::wstring&, const std::vector<std::wstring>&,
+                wxWindow*) override {
+    kwLogVisibleWarning(L"MSG:QUESTION:%ls => Cancel", text.c_str());
+    return -1;
+  }
+};
+
+class tcUnattendedProgress : public tiProgress {
+ public:
+  const char* ImplementationName() const override { return "unattended"; }
+  void* BusyBegin(const std::wstring&) override { return nullptr; }
+  void BusyEnd(void*) override {}
+  tcProgressWindow* MakeProgressWindow() override { return nullptr; }
+};
+
+class tcUnattendedClipboard : public tiClipboard {
+ public:
+  const char* ImplementationName() const override { return "unattended"; }
+  bool SetText(const std::wstring&) override { return false; }
+  bool GetText(std::wstring& text) override {
+    text.clear();
+    return false;
+  }
+};
+
+class tcUnattendedHtmlWindows : public tiHtmlWindows {
+ public:
+  const char* ImplementationName() const override { return "unattended"; }
+  void Popup(const std::wstring&, const std::wstring& title, int, int) override {
+    kwLog(L"HTML popup not shown: %ls", title.c_str());
+  }
+  void OpenBrowser(const std::string& address) override {
+    kwLog(L"Browser window not opened: %ls", wxString::FromUTF8(address.c_str()).wc_str());
+  }
+};
+
+class tcUnattendedFileChoosers : public tiFileChoosers {
+ public:
+  const char* ImplementationName() const override { return "unattended"; }
+  std::wstring OpenFile(const std::wstring& title, const std::wstring&, const std::wstring&, const std::wstring&,
+                        wxWindow*) override {
+    kwLog(L"File chooser cancelled: %ls", title.c_str());
+    return std::wstring();
+  }
+  std::wstring SaveFile(const std::wstring& title, const std::wstring&, const std::wstring&, const std::wstring&,
+                        wxWindow*) override {
+    kwLog(L"File chooser cancelled: %ls", title.c_str());
+    return std::wstring();
+  }
+  std::wstring Folder(const std::wstring& message, const std::wstring&, wxWindow*) override {
+    kwLog(L"Folder chooser cancelled: %ls", message.c_str());
+    return std::wstring();
+  }
+};
+
+class tcUnattendedWindows : public tiWindowRequests {
+ public:
+  const char* ImplementationName() const override { return "unattended"; }
+  bool Open(const std::string& window, const std::vector<std::wstring>&) override {
+    kwLog(L"Window not opened without user interaction: %hs", window.c_str());
+    return false;
+  }
+};
+
+tsServices& Installed() {
+  static tsServices s;
+  return s;
+}
+
+const tsServices& Unattended() {
+  static const tsServices s = tUnattendedServices();
+  return s;
+}
+
+// The installed service, or (loudly) the unattended one when nothing is
+// installed.
+template <class T>
+T& Pick(const std::shared_ptr<T>& installed, const std::shared_ptr<T>& unattended, const char* name) {
+  if (installed) return *installed;
+  static std::set<std::string> reported;
+  if (reported.insert(name).second) {
+    kwLog(L"Service not installed: %hs", name);
+    tSoftAssert(false, __FILE__, __LINE__, name, L"Service not installed");
+  }
+  return *unattended;
+}
+
+template <class T>
+void LogInstalled(const char* name, const std::shared_ptr<T>& service) {
+  if (service) kwLog(L"Service[%hs]:%hs", name, service->ImplementationName());
+}
+
+}  // namespace
+
+void tcWindowOpeners::Add(const std::string& window, tOpener opener) {
+  for (auto& o : m_openers)
+    if (o.first == window) {
+      o.second = std::move(opener);
+      return;
+    }
+  m_openers.emplace_back(window, std::move(opener));
+}
+
+bool tcWindowOpeners::Has(const std::string& window) const {
+  for (const auto& o : m_openers)
+    if (o.first == window && o.second) return true;
+  return false;
+}
+
+bool tcWindowOpeners::Open(const std::string& window, const std::vector<std::wstring>& args) {
+  if (tApp()->GetNoUserInteraction()) return tUnattended().windows->Open(window, args);
+  for (const auto& o : m_openers)
+    if (o.first == window && o.second) return o.second(args);
+  kwLog(L"Window not available yet: %hs", window.c_str());
+  tMessageBox(g_LocEngine.FindTranslation("FEATURE_NOT_AVAILABLE_YET"), g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
+              tMB_ICON_INFORMATION);
+  return false;
+}
+
+tsServices tUnattendedServices() {
+  tsServices s;
+  s.messages = std::make_shared<tcUnattendedMessages>();
+  s.progress = std::make_shared<tcUnattendedProgress>();
+  s.clipboard = std::make_shared<tcUnattendedClipboard>();
+  s.html = std::make_shared<tcUnattendedHtmlWindows>();
+  s.files = std::make_shared<tcUnattendedFileChoosers>();
+  s.windows = std::make_shared<tcUnattendedWindows>();
+  return s;
+}
+
+void tInstallServices(const tsServices& services) {
+  Installed() = services;
+  LogInstalled("messages", services.messages);
+  LogInstalled("progress", services.progress);
+  LogInstalled("clipboard", services.clipboard);
+  LogInstalled("html", services.html);
+  LogInstalled("files", services.files);
+  LogInstalled("windows", services.windows);
+}
+
+const tsServices& tInstalledServices() { return Installed(); }
+
+tiMessages& tMessages() { return Pick(Installed().messages, Unattended().messages, "messages"); }
+tiProgress& tProgress() { return Pick(Installed().progress, Unattended().progress, "progress"); }
+tiClipboard& tClipboard() { return Pick(Installed().clipboard, Unattended().clipboard, "clipboard"); }
+tiHtmlWindows& tHtmlWindows() { return Pick(Installed().html, Unattended().html, "html"); }
+tiFileChoosers& tFileChoosers() { return Pick(Installed().files, Unattended().files, "files"); }
+tiWindowRequests& tWindowRequests() { return Pick(Installed().windows, Unattended().windows, "windows"); }
+
+const tsServices& tUnattended() { return Unattended(); }
+
+tcScopedServices::tcScopedServices(const tsServices& services) : m_previous(Installed()) { Installed() = services; }
+tcScopedServices::~tcScopedServices() { Installed() = m_previous; }
+
+void tMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent) {
+  if (!tcThreads::IsMainThread()) {
+    kwLogVisibleWarning(L"%ls", tMessageBoxLogLine(message, style).c_str());
+    return;
+  }
+  tMessages().Message(message, caption.empty() ? g_LocEngine.FindTranslation("APPLICATION_NAME") : caption, style,
+                      parent);
+}
+
+bool tAskYesNo(const std::wstring& message, const std::wstring& caption, wxWindow* parent) {
+  return tMessages().Ask(message, caption, wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, parent) == wxYES;
+}
+
+tcBusyNoticeScope::tcBusyNoticeScope(const std::wstring& text) : m_pNotice(tProgress().BusyBegin(text)) {}
+tcBusyNoticeScope::~tcBusyNoticeScope() { tProgress().BusyEnd(m_pNotice); }

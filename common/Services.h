@@ -1,0 +1,219 @@
+#pragma once
+// The services through which logic reaches the user: messages and
+// questions, progress and busy notices, the clipboard, HTML windows, file
+// and folder choosers, and requests to open a window of another subsystem.
+//
+// Logic calls the service; windows implement it; the composition root of
+// the program (app/main) installs one implementation of each at start-up:
+// the window implementations in a normal run, the unattended set with
+// --nouserinteraction. Tests install doubles (tcScopedServices).
+//
+// Rules:
+// - While the application runs without user interaction (the command line
+//   switch, or a watch-folder import that turns it on for a while) the
+//   window implementations answer as the unattended one does.
+// - A service that is not installed is a fault of the start-up: the first
+//   call reports a soft assertion and logs "Service not installed: <name>",
+//   then the unattended implementation answers.
+// - The unattended implementation shows nothing: a message is logged as a
+//   visible warning "MSG:" + kind prefix + text; a Yes/No question answers
+//   No; a question that offers Cancel answers Cancel; an OK-only question
+//   answers OK; a don't-show-again question answers Yes (as if it had been
+//   ticked before); text input, choices and file choosers are cancelled; the
+//   clipboard is empty; window requests are logged and refused.
+//
+// GUI thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class tcProperties;
+class tcProgressWindow;
+class wxWindow;
+
+// Icon values of a message style (the other bits of a style are the
+// wxWidgets button flags wxOK, wxYES_NO, wxCANCEL, wxNO_DEFAULT).
+enum {
+  tMB_ICON_WARNING = 0x100,
+  tMB_ICON_ERROR = 0x200,
+  tMB_ICON_QUESTION = 0x400,
+  tMB_ICON_INFORMATION = 0x800,
+  tMB_ICON_MASK = 0xF00,
+};
+
+// The icon part of a style: other bits change nothing, so 0x804 is the
+// information icon.
+int tMessageBoxIconValue(int style);
+// "WARNING:", "ERROR:", "QUESTION:" or "INFO:" for those four icon values,
+// "" for any other.
+const wchar_t* tMessageBoxPrefix(int style);
+// The log line of an unattended message: "MSG:" + prefix + message.
+std::wstring tMessageBoxLogLine(const std::wstring& message, int style);
+
+// Every service names its implementation ("window", "unattended", or a
+// test double's name), so that start-up can be checked.
+class tiService {
+ public:
+  virtual ~tiService();
+  virtual const char* ImplementationName() const = 0;
+};
+
+// Messages and questions. Answers are the wxWidgets values wxYES, wxNO,
+// wxCANCEL and wxOK (as wxMessageBox returns them).
+class tiMessages : public tiService {
+ public:
+  // One message with an OK button. An empty caption stands for the
+  // application name; style carries the icon (tMB_ICON_*).
+  virtual void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent) = 0;
+  // A question with the buttons of style (wxYES_NO, wxCANCEL, wxOK,
+  // wxNO_DEFAULT and an icon).
+  virtual int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) = 0;
+  // A question with a "Don't show this again" check box: ticking it and
+  // confirming stores group/key = true in store, and later calls answer
+  // wxYES at once. noIsCancel gives the No button the Cancel answer.
+  virtual int AskDontShowAgain(tcProperties* store, const std::wstring& group, const std::wstring& key,
+                               const std::wstring& text, const std::wstring& caption, int style, wxWindow* parent,
+                               bool noIsCancel) = 0;
+  // A line of text; value holds the default and receives the answer.
+  // False when cancelled.
+  virtual bool AskText(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
+                       wxWindow* parent) = 0;
+  // One of the choices; its index, or -1 when cancelled.
+  virtual int AskChoice(const std::wstring& text, const std::wstring& caption,
+                        const std::vector<std::wstring>& choices, wxWindow* parent) = 0;
+};
+
+// Progress: the short busy notice while something runs, and the progress
+// window behind tcProgressDialog.
+class tiProgress : public tiService {
+ public:
+  // Shows the notice; the returned handle goes to BusyEnd (may be null).
+  virtual void* BusyBegin(const std::wstring& text) = 0;
+  virtual void BusyEnd(void* notice) = 0;
+  // A new progress window (owned by the caller), or null for none.
+  virtual tcProgressWindow* MakeProgressWindow() = 0;
+};
+
+// The system clipboard, as text.
+class tiClipboard : public tiService {
+ public:
+  virtual bool SetText(const std::wstring& text) = 0;
+  // False when the clipboard holds no text.
+  virtual bool GetText(std::wstring& text) = 0;
+};
+
+// HTML windows: the single floating popup and the program's own browser
+// window.
+class tiHtmlWindows : public tiService {
+ public:
+  // Shows html in the popup (created on first use, reused while open);
+  // -1 for a default size.
+  virtual void Popup(const std::wstring& html, const std::wstring& title, int width, int height) = 0;
+  // Opens an address (UTF-8) in a browser window of the program.
+  virtual void OpenBrowser(const std::string& address) = 0;
+};
+
+// File and folder choosers. Wildcards in the wxWidgets form
+// "Text (*.txt)|*.txt|...". Each answers the chosen path, or "" when
+// cancelled; the working folder is kept.
+class tiFileChoosers : public tiService {
+ public:
+  virtual std::wstring OpenFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
+                                const std::wstring& wildcard, wxWindow* parent) = 0;
+  // Asks before overwriting an existing file.
+  virtual std::wstring SaveFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
+                                const std::wstring& wildcard, wxWindow* parent) = 0;
+  virtual std::wstring Folder(const std::wstring& message, const std::wstring& start, wxWindow* parent) = 0;
+};
+
+// Requests to open a window of another subsystem, by name, with text
+// arguments. True when the window was opened (or, for a modal dialog, was
+// shown). A window that is not part of the program yet is answered by one
+// stand-in that tells the user so.
+class tiWindowRequests : public tiService {
+ public:
+  virtual bool Open(const std::string& window, const std::vector<std::wstring>& args) = 0;
+};
+
+// The window requests as a table of openers by name. A name without an
+// opener is a window not built yet: the user is told so in a message and
+// in the log ("Window not available yet: <name>"), and the request fails.
+class tcWindowOpeners : public tiWindowRequests {
+ public:
+  typedef std::function<bool(const std::vector<std::wstring>& args)> tOpener;
+  explicit tcWindowOpeners(const char* implementationName = "window") : m_pName(implementationName) {}
+  void Add(const std::string& window, tOpener opener);
+  bool Has(const std::string& window) const;
+  bool Open(const std::string& window, const std::vector<std::wstring>& args) override;
+  const char* ImplementationName() const override { return m_pName; }
+
+ private:
+  const char* m_pName;
+  std::vector<std::pair<std::string, tOpener>> m_openers;
+};
+
+// One implementation of each service.
+struct tsServices {
+  std::shared_ptr<tiMessages> messages;
+  std::shared_ptr<tiProgress> progress;
+  std::shared_ptr<tiClipboard> clipboard;
+  std::shared_ptr<tiHtmlWindows> html;
+  std::shared_ptr<tiFileChoosers> files;
+  std::shared_ptr<tiWindowRequests> windows;
+};
+
+// Installs the set (members left null stay not installed) and logs
+// "Service[<name>]:<implementation>" for each.
+void tInstallServices(const tsServices& services);
+// The installed set, as installed.
+const tsServices& tInstalledServices();
+// The unattended implementation of every service: a new set, and the one
+// shared set the window implementations hand over to.
+tsServices tUnattendedServices();
+const tsServices& tUnattended();
+
+// The services to call (see the rules above).
+tiMessages& tMessages();
+tiProgress& tProgress();
+tiClipboard& tClipboard();
+tiHtmlWindows& tHtmlWindows();
+tiFileChoosers& tFileChoosers();
+tiWindowRequests& tWindowRequests();
+
+// Installs a set for the length of a scope (tests), then restores the one
+// before.
+class tcScopedServices {
+ public:
+  explicit tcScopedServices(const tsServices& services);
+  ~tcScopedServices();
+  tcScopedServices(const tcScopedServices&) = delete;
+  tcScopedServices& operator=(const tcScopedServices&) = delete;
+
+ private:
+  tsServices m_previous;
+};
+
+// The names of window requests.
+namespace tWindow {
+constexpr const char* XpressiveImporter = "xpressive_importer";
+}
+
+// The application message box: tMessages().Message on the GUI thread;
+// from other threads the message is only logged.
+void tMessageBox(const std::wstring& message, const std::wstring& caption = std::wstring(), int style = 0,
+                 wxWindow* parent = nullptr);
+// A Yes/No question, No being the default; true for Yes.
+bool tAskYesNo(const std::wstring& message, const std::wstring& caption, wxWindow* parent = nullptr);
+
+// A busy notice for the length of a scope.
+class tcBusyNoticeScope {
+ public:
+  explicit tcBusyNoticeScope(const std::wstring& text);
+  ~tcBusyNoticeScope();
+  tcBusyNoticeScope(const tcBusyNoticeScope&) = delete;
+  tcBusyNoticeScope& operator=(const tcBusyNoticeScope&) = delete;
+
+ private:
+  void* m_pNotice = nullptr;
+};

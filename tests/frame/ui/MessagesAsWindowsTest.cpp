@@ -1,0 +1,84 @@
+// Messages that export logic sends reach the user as windows: the real main
+// window runs the export with the window implementation of the services,
+// and every modal dialog that comes up is noted and closed with OK.
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+#include <wx/timer.h>
+
+#include <string>
+#include <vector>
+
+#include "app/main/WindowServices.h"
+#include "app/ui/MessageBoxDialog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "FrameTestFixture.h"
+
+namespace {
+
+// Closes every modal dialog with OK as soon as it is up, keeping the text
+// of each message box (line breaks of the wrapped text taken out).
+class tcModalAnswerer : public wxTimer {
+ public:
+  tcModalAnswerer() { Start(30); }
+  ~tcModalAnswerer() override { Stop(); }
+  void Notify() override {
+    for (wxWindow* w : wxTopLevelWindows) {
+      wxDialog* dialog = dynamic_cast<wxDialog*>(w);
+      if (!dialog || !dialog->IsModal()) continue;
+      if (dynamic_cast<tcMessageBox*>(dialog)) {
+        wxWindow* text = dialog->FindWindow("message");
+        wxString label = text ? text->GetLabel() : wxString();
+        label.Replace("\n", " ");
+        messages.push_back(label.ToStdWstring());
+      } else {
+        others.push_back(dialog->GetTitle().ToStdWstring());
+      }
+      dialog->EndModal(wxID_OK);
+    }
+  }
+  std::vector<std::wstring> messages, others;
+};
+
+class MessagesAsWindowsTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    // The real windows, but every file or folder choice is cancelled.
+    tsServices windows = tWindowServices();
+    windows.files = services->files;
+    m_scope.reset(new tcScopedServices(windows));
+  }
+  void TearDown() override {
+    tApp()->SetNoUserInteraction(true);
+    m_scope.reset();
+    FrameTestFixture::TearDown();
+  }
+  std::unique_ptr<tcScopedServices> m_scope;
+};
+
+TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
+  frame->DoFileNew();
+  ASSERT_NE(g_pDoc, nullptr);
+  tApp()->SetNoUserInteraction(false);
+  tcModalAnswerer answerer;
+  frame->DoExportByIOTag(L"exportxmlf");
+  EXPECT_EQ(answerer.messages, std::vector<std::wstring>{g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO")})
+      << "windows other than message boxes: " << answerer.others.size();
+  EXPECT_TRUE(Warnings().empty() || !WarnedAbout(L"MSG:")) << "the message went to the log instead";
+}
+
+TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tApp()->SetNoUserInteraction(false);
+  tcModalAnswerer answerer;
+  frame->DoExportByIOTag(L"xml_tree");
+  EXPECT_EQ(answerer.messages, std::vector<std::wstring>{L"Error setting options for export target."});
+  ASSERT_FALSE(services->files->titles.empty()) << "the export did not ask for its folder";
+  EXPECT_EQ(services->files->titles.back(), L"Choose target directory");
+}
+
+}  // namespace

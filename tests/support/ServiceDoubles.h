@@ -1,0 +1,173 @@
+#pragma once
+// Test doubles of the services (common/Services.h): they record what the
+// code under test asked for and answer as the test says.
+//
+//   tcServiceDoubles doubles;           // installed until it goes
+//   doubles.messages->answer = wxYES;
+//   ... code under test ...
+//   EXPECT_EQ(doubles.messages->shown.size(), 1u);
+#include <wx/defs.h>
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/Services.h"
+
+class tcRecordingMessages : public tiMessages {
+ public:
+  struct tsShown {
+    std::wstring text, caption;
+    long style = 0;
+  };
+  const char* ImplementationName() const override { return "test"; }
+  void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow*) override {
+    shown.push_back({text, caption, style});
+  }
+  int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow*) override {
+    asked.push_back({text, caption, style});
+    return answer;
+  }
+  int AskDontShowAgain(tcProperties*, const std::wstring& group, const std::wstring& key, const std::wstring& text,
+                       const std::wstring& caption, int style, wxWindow*, bool) override {
+    asked.push_back({text, caption, style});
+    dontShowAgainKeys.push_back(group + L"/" + key);
+    return dontShowAgainAnswer;
+  }
+  bool AskText(const std::wstring& prompt, const std::wstring& caption, std::wstring& value, wxWindow*) override {
+    asked.push_back({prompt, caption, 0});
+    if (!textAnswer) return false;
+    value = *textAnswer;
+    return true;
+  }
+  int AskChoice(const std::wstring& text, const std::wstring& caption, const std::vector<std::wstring>& choices,
+                wxWindow*) override {
+    asked.push_back({text, caption, 0});
+    lastChoices = choices;
+    return choice;
+  }
+  // Only the texts of the messages shown.
+  std::vector<std::wstring> Texts() const {
+    std::vector<std::wstring> t;
+    for (const tsShown& s : shown) t.push_back(s.text);
+    return t;
+  }
+
+  std::vector<tsShown> shown, asked;
+  std::vector<std::wstring> dontShowAgainKeys, lastChoices;
+  int answer = wxNO;
+  int dontShowAgainAnswer = wxYES;
+  std::unique_ptr<std::wstring> textAnswer;  // null: cancelled
+  int choice = -1;
+};
+
+class tcRecordingProgress : public tiProgress {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  void* BusyBegin(const std::wstring& text) override {
+    notices.push_back(text);
+    ++open;
+    return this;
+  }
+  void BusyEnd(void*) override { --open; }
+  tcProgressWindow* MakeProgressWindow() override { return nullptr; }
+  std::vector<std::wstring> notices;
+  int open = 0;
+};
+
+class tcRecordingClipboard : public tiClipboard {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  bool SetText(const std::wstring& t) override {
+    text = t;
+    ++sets;
+    return true;
+  }
+  bool GetText(std::wstring& t) override {
+    t = text;
+    return !text.empty();
+  }
+  std::wstring text;
+  int sets = 0;
+};
+
+class tcRecordingHtmlWindows : public tiHtmlWindows {
+ public:
+  struct tsPopup {
+    std::wstring html, title;
+    int width = 0, height = 0;
+  };
+  const char* ImplementationName() const override { return "test"; }
+  void Popup(const std::wstring& html, const std::wstring& title, int width, int height) override {
+    popups.push_back({html, title, width, height});
+  }
+  void OpenBrowser(const std::string& address) override { addresses.push_back(address); }
+  std::vector<tsPopup> popups;
+  std::vector<std::string> addresses;
+};
+
+// Answers each chooser call with answerWith when set, else with the next
+// queued path ("" when none is left: cancelled).
+class tcQueuedFileChoosers : public tiFileChoosers {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  std::wstring OpenFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
+                        const std::wstring& wildcard, wxWindow*) override {
+    return Next(title, folder, name, wildcard);
+  }
+  std::wstring SaveFile(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
+                        const std::wstring& wildcard, wxWindow*) override {
+    return Next(title, folder, name, wildcard);
+  }
+  std::wstring Folder(const std::wstring& message, const std::wstring& start, wxWindow*) override {
+    return Next(message, start, std::wstring(), std::wstring());
+  }
+  std::deque<std::wstring> answers;
+  std::function<std::wstring(const std::wstring& title, const std::wstring& name)> answerWith;
+  std::vector<std::wstring> titles, folders, names, wildcards;
+
+ private:
+  std::wstring Next(const std::wstring& title, const std::wstring& folder, const std::wstring& name,
+                    const std::wstring& wildcard) {
+    titles.push_back(title);
+    folders.push_back(folder);
+    names.push_back(name);
+    wildcards.push_back(wildcard);
+    if (answerWith) return answerWith(title, name);
+    if (answers.empty()) return std::wstring();
+    std::wstring a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+};
+
+class tcRecordingWindowRequests : public tiWindowRequests {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  bool Open(const std::string& window, const std::vector<std::wstring>& args) override {
+    requests.push_back(window);
+    lastArgs = args;
+    return opens;
+  }
+  std::vector<std::string> requests;
+  std::vector<std::wstring> lastArgs;
+  bool opens = true;
+};
+
+// Every double, installed for the life of the object.
+class tcServiceDoubles {
+ public:
+  tcServiceDoubles() : m_scope(Set()) {}
+  std::shared_ptr<tcRecordingMessages> messages = std::make_shared<tcRecordingMessages>();
+  std::shared_ptr<tcRecordingProgress> progress = std::make_shared<tcRecordingProgress>();
+  std::shared_ptr<tcRecordingClipboard> clipboard = std::make_shared<tcRecordingClipboard>();
+  std::shared_ptr<tcRecordingHtmlWindows> html = std::make_shared<tcRecordingHtmlWindows>();
+  std::shared_ptr<tcQueuedFileChoosers> files = std::make_shared<tcQueuedFileChoosers>();
+  std::shared_ptr<tcRecordingWindowRequests> windows = std::make_shared<tcRecordingWindowRequests>();
+
+ private:
+  tsServices Set() const { return tsServices{messages, progress, clipboard, html, files, windows}; }
+  tcScopedServices m_scope;
+};

@@ -2,12 +2,53 @@
 
 #include "app/AppProperties.h"
 #include "app/Preferences.h"
+#include "common/TextUtils.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/settings/Config.h"
 
 COptions g_Options;
+
+namespace {
+// The text fields read replace-as-you-type rules, shortcuts and interface
+// fonts from the options.
+bool RAYTRules(std::vector<tsRAYTRule>& rules) {
+  if (!g_Options.EnableRAYT) return false;
+  rules.reserve(g_Options.m_aRAYT.size());
+  for (const RAYTEntry& e : g_Options.m_aRAYT) {
+    tsRAYTRule r;
+    r.sText = e.sKey;
+    r.sReplacement = e.sReplacement;
+    r.bWordRule = e.bWordEnd;
+    rules.push_back(r);
+  }
+  return true;
+}
+bool Shortcut(int keyCode, bool ctrl, bool alt, bool shift, std::wstring& text) {
+  const KeyboardShortcut* sc = g_Options.FindShortcut(keyCode, ctrl, alt, shift);
+  if (!sc) return false;
+  text = sc->sText;
+  return true;
+}
+bool Font(const tGUID& id, std::wstring& face, float& size) {
+  if (g_Options.m_aUIConfig.empty()) return false;
+  const UIConfigItem item = g_Options.GetUIConfig(id);
+  face = item.sFace;
+  size = item.fSize;
+  return true;
+}
+tGUID DefaultFontItem() { return UI_ID_DEFAULT; }
+tsTextFieldOptions TextFieldOptions() {
+  tsTextFieldOptions o;
+  o.raytRules = &RAYTRules;
+  o.shortcut = &Shortcut;
+  o.font = &Font;
+  o.defaultFontItem = &DefaultFontItem;
+  return o;
+}
+const bool g_bTextFieldOptions = (tSetTextFieldOptions(TextFieldOptions()), true);
+}  // namespace
 
 COptions::COptions() = default;
 

@@ -14,7 +14,6 @@ tcModuleManager& Loaded() {
   static tcModuleManager modules;
   return modules;
 }
-tPROC_CONFIRMPLUGININSTALL g_confirm = nullptr;
 }  // namespace
 
 void Plugins_Load(const std::wstring& appFolder) {
@@ -34,13 +33,11 @@ void Plugins_Unload() {
 
 size_t Plugins_Count() { return Loaded().GetNumModules(); }
 
-void tSetPluginInstallConfirm(tPROC_CONFIRMPLUGININSTALL confirm) { g_confirm = confirm; }
-
 bool Plugin_Install(const std::wstring& file, const std::wstring& appFolder) {
   tcDebugInfo scope("Plugin_Install");
   const std::wstring question =
       g_LocEngine.FindTranslation("PLUGIN_INSTALL_ARE_YOU_SURE") + L"\n\n" + file;
-  if (!g_confirm || !g_confirm(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"))) return false;
+  if (!tAskYesNo(question, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"))) return false;
 
   const std::wstring target = tPathCombine(tPathCombine(appFolder, L"Plugins"), tPluginInstallFileName(file));
   // A plug-in being replaced must not be in use while it is overwritten.

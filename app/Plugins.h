@@ -13,12 +13,8 @@ void Plugins_Unload();
 // How many plug-ins are loaded.
 size_t Plugins_Count();
 
-// Asks whether to install (Yes = true). The window layer sets it; without one
-// nothing is installed.
-typedef bool (*tPROC_CONFIRMPLUGININSTALL)(const std::wstring& text, const std::wstring& title);
-void tSetPluginInstallConfirm(tPROC_CONFIRMPLUGININSTALL confirm);
-
-// Installs one plug-in file into <appFolder>/Plugins after the confirmation
+// Installs one plug-in file into <appFolder>/Plugins after the user said Yes
+// (tAskYesNo: without user interaction nothing is installed)
 // (under its ".zvplugin" name), with every plug-in freed around the copy and
 // loaded again afterwards; reports the outcome with a message box. True when
 // the file was copied.

@@ -11,7 +11,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
-#include "section/EntryList.h"
+#include "common/EntryList.h"
 #include "section/EntryListCells.h"
 
 namespace {

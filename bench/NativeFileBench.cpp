@@ -12,6 +12,7 @@
 
 #include "BenchSupport.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"

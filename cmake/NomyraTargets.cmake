@@ -35,16 +35,16 @@ function(nomyra_warnings target)
     -Wno-missing-field-initializers)
 endfunction()
 
-# Everything, for the executable and the GUI tests. Window libraries call each
-# other (the main window opens document windows, which call back into it), so
-# the static libraries are linked as one group.
+# Everything, for the executable and the GUI tests. Each library names the
+# libraries below it that it calls (LINK, UI_LINK); CMake orders the static
+# libraries from that. Calls only ever go down, so a library that calls one
+# above it does not link (tests/CMakeLists.txt also checks the includes).
 function(nomyra_everything_target)
   get_property(_libs GLOBAL PROPERTY NOMYRA_LIBS)
   get_property(_ui GLOBAL PROPERTY NOMYRA_UI_LIBS)
   add_library(nomyra_everything INTERFACE)
-  string(REPLACE ";" "," _all "${_ui};${_libs}")
   target_link_libraries(nomyra_everything INTERFACE
-    "$<LINK_GROUP:RESCAN,${_all}>" wx::gui
+    ${_ui} ${_libs} wx::gui
     # fendcore's own libraries: a test that also links fendcore outside the group loses them otherwise
     Boost::regex Boost::thread PkgConfig::ICU PkgConfig::LUA PkgConfig::HUNSPELL PkgConfig::LIBSECRET)
 endfunction()

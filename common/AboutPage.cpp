@@ -9,8 +9,7 @@
 #include "fendcore/loc/Localisation.h"
 
 namespace {
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
-std::string Loc(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
+std::string Loc(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 }  // namespace
 
 std::string tRewriteWebLinksToOpenLink(const std::string& page) {
@@ -50,11 +49,11 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
   // (never a broken image).
   const std::wstring banner = tPathCombine(g_sDataPath, L"About/Header.png");
   if (tFileExists(banner))
-    page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(banner)) + "\" alt=\"[" + Esc(f.sAppName) +
+    page += "<img src=\"" + tToUTF8(tMakeHTMLFileURL(banner)) + "\" alt=\"[" + tEscapeHTMLUTF8(f.sAppName) +
             "]\" width=\"512\" height=\"60\"><br><br>";
   else
-    page += "<span style=\"font-size:1.8em;color:#3c5a96\">&nbsp;" + Esc(f.sAppName) + "</span><br><br>";
-  page += "&nbsp;&nbsp;<b>" + Esc(f.sAppName) + "</b> " + Esc(f.sVersion) + " (64-bit) [x86_64]<br>";
+    page += "<span style=\"font-size:1.8em;color:#3c5a96\">&nbsp;" + tEscapeHTMLUTF8(f.sAppName) + "</span><br><br>";
+  page += "&nbsp;&nbsp;<b>" + tEscapeHTMLUTF8(f.sAppName) + "</b> " + tEscapeHTMLUTF8(f.sVersion) + " (64-bit) [x86_64]<br>";
   page += "&nbsp;&nbsp;<a href=\"https://www.quennell.example/nomyra/\">www.quennell.example/nomyra</a><br>";
   page += "&nbsp;&nbsp;<a href=\"https://www.quennell.example/support/\">Support</a><br><br>";
   page +=

@@ -1,5 +1,6 @@
 #include "common/Extensions.h"
 
+#include "common/HtmlPages.h"
 #include "common/Http.h"
 #include "common/PageHeader.h"
 #include "fendcore/app/AppFolders.h"
@@ -12,7 +13,6 @@
 #include "fendcore/spell/Spellchecker.h"
 
 namespace {
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
 
 std::string Printf(const char* fmt, int n, const std::string& a, const std::string& b) {
   std::string out = fmt;
@@ -33,13 +33,13 @@ std::string tExtensionsPageHTML(const std::vector<std::pair<std::wstring, std::w
                             "FFFFFF", nullptr, nullptr, nullptr);
   page += "<b>Number of spellcheckers loaded:</b> " + std::to_string(loaded.size()) + "<br>";
   int n = 0;
-  for (const auto& c : loaded) page += Printf("%d. %s : %s", ++n, Esc(c.first), Esc(c.second)) + "<br>";
+  for (const auto& c : loaded) page += Printf("%d. %s : %s", ++n, tEscapeHTMLUTF8(c.first), tEscapeHTMLUTF8(c.second)) + "<br>";
   page += "<br><b>Number of spellcheckers installed:</b> " + std::to_string(installed.size()) + "<br>";
   n = 0;
-  for (const auto& c : installed) page += Printf("%d. <b>%s</b> : %s", ++n, Esc(c.first), Esc(c.second)) + "<br>";
+  for (const auto& c : installed) page += Printf("%d. <b>%s</b> : %s", ++n, tEscapeHTMLUTF8(c.first), tEscapeHTMLUTF8(c.second)) + "<br>";
   kwLog(L"External tools");
   page += "<h2>Optional External Tools</h2><p>";
-  for (const auto& t : tools) page += "<b>" + Esc(t.first) + "</b> : " + Esc(t.second) + "<br>";
+  for (const auto& t : tools) page += "<b>" + tEscapeHTMLUTF8(t.first) + "</b> : " + tEscapeHTMLUTF8(t.second) + "<br>";
   page += "</p></body></html>";
   return page;
 }

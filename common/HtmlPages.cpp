@@ -50,18 +50,13 @@ bool tHandleCommonLink(const std::wstring& link) {
   return true;
 }
 
-namespace {
-void ReplaceAll(std::wstring& s, const std::wstring& from, const std::wstring& to) {
-  for (size_t pos = 0; (pos = s.find(from, pos)) != std::wstring::npos; pos += to.size())
-    s.replace(pos, from.size(), to);
-}
-}  // namespace
+std::string tEscapeHTMLUTF8(const std::wstring& text) { return tToUTF8(tEscapeHTMLChars(text)); }
 
 std::wstring tMakeHTMLFileURLFor(const std::wstring& path, int engine) {
   std::wstring url = path;
   if (engine != 0 && url.compare(0, 8, L"file:///") != 0) url = L"file:///" + url;
-  ReplaceAll(url, L" ", L"%20");
-  ReplaceAll(url, L"\\", L"/");
+  tStrReplace(url, L" ", L"%20");
+  tStrReplace(url, L"\\", L"/");
   if (url.compare(0, 9, L"file:////") == 0) url.replace(0, 9, L"file:///");
   return url;
 }
@@ -73,7 +68,7 @@ std::wstring tWebViewURLForTarget(const std::wstring& target) {
       target.compare(0, 7, L"file://") == 0)
     return target;
   std::wstring url = L"file:///" + target;
-  ReplaceAll(url, L"\\", L"/");
+  tStrReplace(url, L"\\", L"/");
   // An absolute path already brings its own slash.
   if (url.compare(0, 9, L"file:////") == 0) url.replace(0, 9, L"file:///");
   return url;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+// Text for a page: HTML special characters escaped (quotes included), as
+// UTF-8.
+std::string tEscapeHTMLUTF8(const std::wstring& text);
 
 // Web layout engine: 0 wxHtmlWindow, 2 the web view.
 // Program-wide selection; 2 until read from the settings.

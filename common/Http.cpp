@@ -195,18 +195,29 @@ int tGetURLPerformHelper(CURL* curl, tPROC_HTTPATTEMPT beforeAttempt, void* data
   return code;
 }
 
-std::string tGetURL(const wchar_t* url, std::vector<std::string>* headers, unsigned connectTimeout,
-                    unsigned totalTimeout) {
-  tcDebugInfo scope("tGetURL");
-  if (tSOFTASSERT(tCURLIsInitialized(), nullptr)) return std::string();
+CURL* tNewHttpHandle(unsigned connectTimeout, unsigned totalTimeout) {
   CURL* curl = curl_easy_init();
-  if (!curl) return std::string();
-  kwLog(L"GetURL: 2");
+  if (!curl) return nullptr;
   curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(connectTimeout));
   curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(totalTimeout));
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
+  // Addresses come from settings, pages and answers: never file://, ftp://
+  // and the like, not even through a redirect.
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  return curl;
+}
+
+std::string tGetURL(const wchar_t* url, std::vector<std::string>* headers, unsigned connectTimeout,
+                    unsigned totalTimeout) {
+  tcDebugInfo scope("tGetURL");
+  if (tSOFTASSERT(tCURLIsInitialized(), nullptr)) return std::string();
+  CURL* curl = tNewHttpHandle(connectTimeout, totalTimeout);
+  if (!curl) return std::string();
   kwLog(L"GetURL: 3");
   std::string u = tToUTF8(url ? std::wstring(url) : std::wstring());
   if (u.size() > kHttpMaxURLBytes) u.resize(kHttpMaxURLBytes);
@@ -219,8 +230,6 @@ std::string tGetURL(const wchar_t* url, std::vector<std::string>* headers, unsig
     curl_easy_setopt(curl, CURLOPT_HEADERDATA, &buffers.headers);
   }
   curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
   const int code = tGetURLPerformHelper(curl, ClearGetBuffers, &buffers);
   curl_easy_cleanup(curl);
   if (headers) headers->insert(headers->end(), buffers.headers.begin(), buffers.headers.end());

@@ -33,6 +33,13 @@ std::string tGetURL(const wchar_t* url, std::vector<std::string>* headers, unsig
 std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, unsigned connectTimeout,
                     unsigned totalTimeout = kHttpDefaultTotalTimeout);
 
+// A new easy handle set up as every transfer of the program is: no
+// progress meter or signals, HTTP errors fail the transfer, the time-outs
+// in seconds, redirects followed (at most 30), and only the http and https
+// protocols, for the address and for every redirect. Null when libcurl
+// can't make one; the caller cleans it up.
+CURL* tNewHttpHandle(unsigned connectTimeout, unsigned totalTimeout);
+
 // Called before each attempt, so that the caller's buffers start empty.
 typedef void (*tPROC_HTTPATTEMPT)(void* data);
 // Performs a prepared easy handle once per connection option until one

@@ -284,3 +284,19 @@ bool tInitUnicodeBlocks() {
   g_UnicodeBlocks = tcUnicodeDatabase::GetBlockTable();
   return true;
 }
+
+namespace {
+tsTextFieldOptions& TextFieldOptions() {
+  static tsTextFieldOptions options;
+  return options;
+}
+}  // namespace
+
+void tSetTextFieldOptions(const tsTextFieldOptions& options) { TextFieldOptions() = options; }
+const tsTextFieldOptions& tTextFieldOptions() { return TextFieldOptions(); }
+
+bool tReplaceAsYouTypeRules(std::vector<tsRAYTRule>& rules) {
+  rules.clear();
+  const tsTextFieldOptions& o = TextFieldOptions();
+  return o.raytRules && o.raytRules(rules) && !rules.empty();
+}

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/base/Guid.h"
+
 class wxString;
 class tcNode;
 class tcAttribute;
@@ -53,6 +55,26 @@ struct tsRAYTRule {
 // replaces the text from the new caret position to the old one.
 bool tRAYT(const std::vector<tsRAYTRule>& rules, const std::wstring& beforeCaret, int typed, int& caretPos,
            std::wstring& replacement);
+
+// What the text fields take from the application's options, which hand it
+// in by registering themselves (app/Options.cpp). Without them nothing is
+// replaced as you type, no shortcut applies and the toolkit's font is used.
+struct tsTextFieldOptions {
+  // Fills the rules; false when replace-as-you-type is off.
+  bool (*raytRules)(std::vector<tsRAYTRule>& rules) = nullptr;
+  // The text of the keyboard shortcut of the key ("$TAG$:...", "$LUA$:..."
+  // or text to type); false when the key has none.
+  bool (*shortcut)(int keyCode, bool ctrl, bool alt, bool shift, std::wstring& text) = nullptr;
+  // Face and size in points of an interface font item; false while the
+  // options hold no interface fonts.
+  bool (*font)(const tGUID& item, std::wstring& face, float& size) = nullptr;
+  // The item of the default interface font.
+  tGUID (*defaultFontItem)() = nullptr;
+};
+void tSetTextFieldOptions(const tsTextFieldOptions& options);
+const tsTextFieldOptions& tTextFieldOptions();
+// The rules in force; false (and none) when switched off or not handed in.
+bool tReplaceAsYouTypeRules(std::vector<tsRAYTRule>& rules);
 
 // "plov://COMMANDS_HEX/" followed by the command list's UTF-8 bytes in
 // upper-case hexadecimal.

@@ -44,14 +44,8 @@ bool tcWorkSendFile::DoWork() {
   const int64_t size = tGetFileSizeW(m_sFile);
   kwLog(L">>> SendFile: 1 %ls (filesize:%ls)", m_sFile.c_str(),
         tCommafyIntC(size < 0 ? 0 : static_cast<uint64_t>(size)).c_str());
-  CURL* curl = curl_easy_init();
+  CURL* curl = tNewHttpHandle(m_nConnectTimeout, m_nTotalTimeout);
   if (!curl) return false;
-  kwLog(L">>> SendFile: 2");
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_nConnectTimeout));
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, static_cast<long>(m_nTotalTimeout));
   kwLog(L">>> SendFile: 3");
   std::string url = m_sURL;
   if (url.size() > kHttpMaxURLBytes) url.resize(kHttpMaxURLBytes);
@@ -71,8 +65,6 @@ bool tcWorkSendFile::DoWork() {
   m_aHeaders.clear();
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, tCurlAppendHeaderLine);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &m_aHeaders);
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 30L);
   kwLog(L">>> SendFile: Perform");
   int code = tGetURLPerformHelper(curl, ClearAnswer, this);
   kwLog(L">>> SendFile:RET:%d%ls", code, code != 0 ? L" (FAILED)" : L"");

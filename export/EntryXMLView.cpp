@@ -5,27 +5,20 @@
 #include "export/ExportTarget.h"
 #include "export/XSLTTransforms.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/model/Node.h"
 
 namespace {
 
-void ReplaceAll(std::string& s, const std::string& what, const std::string& with) {
-  for (size_t p = s.find(what); p != std::string::npos; p = s.find(what, p + with.size())) s.replace(p, what.size(), with);
-}
-void ReplaceAllW(std::wstring& s, const std::wstring& what, const std::wstring& with) {
-  for (size_t p = s.find(what); p != std::wstring::npos; p = s.find(what, p + with.size()))
-    s.replace(p, what.size(), with);
-}
-
 // Text shown literally: markup escaped, blanks kept, line feeds as breaks.
 void Literal(std::string& s) {
-  ReplaceAll(s, "<", "&lt;");
-  ReplaceAll(s, ">", "&gt;");
-  ReplaceAll(s, " ", "&nbsp;");
-  ReplaceAll(s, "\t", "&nbsp;&nbsp;&nbsp;&nbsp;");
-  ReplaceAll(s, "\n", "<br/>");
+  tStrReplace8(s, "<", "&lt;");
+  tStrReplace8(s, ">", "&gt;");
+  tStrReplace8(s, " ", "&nbsp;");
+  tStrReplace8(s, "\t", "&nbsp;&nbsp;&nbsp;&nbsp;");
+  tStrReplace8(s, "\n", "<br/>");
 }
 
 }  // namespace
@@ -65,13 +58,13 @@ void tGenerateEntryXMLViewTree(tcDocument* doc, tcNode* entry, std::string& html
     tcTextFileLineReader reader(file, encoding, 29);
     std::wstring line;
     while (reader.ReadLineIntoStr(line)) {
-      ReplaceAllW(line, L"<?xml version=\"1.0\"?>", L"");
+      tStrReplace(line, L"<?xml version=\"1.0\"?>", L"");
       for (size_t p = line.find(L"  "); p != std::wstring::npos; p = line.find(L"  ", p + 1)) line.replace(p, 2, L" ");
-      ReplaceAllW(line, L"\t", L"");
-      ReplaceAllW(line, L"\u00A9", L"&copy;");
+      tStrReplace(line, L"\t", L"");
+      tStrReplace(line, L"\u00A9", L"&copy;");
       if (line.empty()) continue;
       std::string u = tToUTF8(line);
-      ReplaceAll(u, "&", "&amp;");
+      tStrReplace8(u, "&", "&amp;");
       Literal(u);
       block += u + "<br/>";
     }

@@ -7,6 +7,7 @@
 #include "export/ExportCommon.h"
 #include "export/XSLTTransforms.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
@@ -26,10 +27,6 @@ const wchar_t* const kDefaultTags[XMLF_NUMTAGS] = {L"Italic",    L"AlwaysItalic"
                                                    L"Underline", L"Superscript",  L"Subscript", L"Strikeout"};
 const wchar_t kCodes[XMLF_NUMTAGS] = {L'i', L'I', L'b', L'B', L'u', L'r', L'l', L'k'};
 
-void ReplaceAll(std::wstring& s, const std::wstring& what, const std::wstring& with) {
-  for (size_t p = s.find(what); p != std::wstring::npos; p = s.find(what, p + with.size()))
-    s.replace(p, what.size(), with);
-}
 
 // Equal in every formatting value; the texts around the value do not count.
 bool SameFormatting(const tcStyle& a, const tcStyle& b) {
@@ -61,7 +58,7 @@ std::vector<std::wstring> tXMLFTagNames(const tcDocument* doc) {
     for (int t = 0; t < XMLF_NUMTAGS; ++t) {
       if (tags[t] != name) continue;
       std::wstring rest = name;
-      ReplaceAll(rest, kDefaultTags[t], L"");
+      tStrReplace(rest, kDefaultTags[t], L"");
       if (rest.empty()) {
         tags[t] += L"1";
       } else {
@@ -83,17 +80,7 @@ void CXMLFGenerator::ParagraphBegin(const tcStyle&) {
 }
 
 void CXMLFGenerator::Text(const std::wstring& s) {
-  std::wstring t;
-  for (wchar_t c : s) {
-    switch (c) {
-      case L'&': t += L"&amp;"; break;
-      case L'>': t += L"&gt;"; break;
-      case L'<': t += L"&lt;"; break;
-      case L'\'': t += L"&apos;"; break;
-      case L'"': t += L"&quot;"; break;
-      default: t += c;
-    }
-  }
+  const std::wstring t = tEscapeXMLCharacters(s);
   // Inline codes: each toggle becomes its tag (kept nested, closed at the
   // end of the piece), "%n" a line feed, "%%" a percent sign.
   std::wstring codes;

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "app/Options.h"
+#include "common/HtmlPages.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -12,7 +13,6 @@
 #include "frame/StartPage.h"
 
 namespace {
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
 const char* const kCell = " style=\"border-top:1px dotted #808080;padding:0.1em;\"";
 const int kOptionsCommand = 5022;
 }  // namespace
@@ -39,8 +39,8 @@ void CBackupManager::GeneratePage(std::string& out) {
     total += (uint64_t)size;
   }
   out += "<div style=\"padding:0.5em;margin:0.5em\">";
-  out += Esc(g_LocEngine.FindTranslation("OPTIONS_BACKUPS_FOLDER"));
-  out += "<br><b>" + Esc(folder) + "</b>";
+  out += tEscapeHTMLUTF8(g_LocEngine.FindTranslation("OPTIONS_BACKUPS_FOLDER"));
+  out += "<br><b>" + tEscapeHTMLUTF8(folder) + "</b>";
   out += " (<a class=\"mru\" href=\"plov://SP_BACKUPS_FOLDER_OPEN/\">Open &raquo;</a>";
   out += " | <a class=\"mru\" href=\"plov://SP_BACKUPS_FOLDER_CONFIGURE/\">Configure &raquo;</a>)";
   out += "<br><br><a class=\"mru\" href=\"plov://SP_BACKUPS/\">Refresh</a></div>";
@@ -50,8 +50,8 @@ void CBackupManager::GeneratePage(std::string& out) {
   for (const std::wstring& path : m_aFiles) {
     const auto size = sizes.find(path);
     out += std::string("<tr><td") + kCell + ">" + std::to_string(++n) + ".&nbsp;</td>";
-    out += std::string("<td") + kCell + "> <a href=\"plov://OPEN_NO_MRU/zvdict|" + Esc(path) +
-           "\" class=\"mru\"><font color=\"#0000FF\">" + Esc(tBackupDisplayName(path, folder)) + "</font></a></td>";
+    out += std::string("<td") + kCell + "> <a href=\"plov://OPEN_NO_MRU/zvdict|" + tEscapeHTMLUTF8(path) +
+           "\" class=\"mru\"><font color=\"#0000FF\">" + tEscapeHTMLUTF8(tBackupDisplayName(path, folder)) + "</font></a></td>";
     out += std::string("<td") + kCell + " align=right>" +
            tToUTF8(tCommafyIntC(size == sizes.end() ? 0 : (uint64_t)size->second)) + "</td></tr>";
   }

@@ -1,6 +1,7 @@
 #include "frame/Help.h"
 
 #include "app/ReplaceAsYouType.h"
+#include "common/HtmlPages.h"
 #include "common/Http.h"
 #include "common/PageHeader.h"
 #include "common/UsageLog.h"
@@ -23,7 +24,6 @@ const wchar_t* const kHelpPageLuaSamples = L"LuaSamples";
 const wchar_t* const kUserGuidePath = L"Documentation/Plov Suite User Guide.pdf";
 
 namespace {
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
 void Usage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("cmd,") + name); }
 }  // namespace
 
@@ -96,33 +96,33 @@ std::string tNoHelpPage(const std::wstring& topic) {
   std::string page;
   tHTMLPageHeader(page, "-", false, "style=\"font-family: Arial,Verdana;font-size:1em\"", "000000", "FFFFFF", nullptr,
                   nullptr);
-  page += "<p>There is no help page for &quot;" + Esc(topic) + "&quot;.</p></body></html>";
+  page += "<p>There is no help page for &quot;" + tEscapeHTMLUTF8(topic) + "&quot;.</p></body></html>";
   return page;
 }
 
 std::string tRAYTHelpPage(const std::vector<RAYTEntry>& entries, const std::wstring& appName,
                           const std::wstring& faces, bool printHint) {
-  const std::string title = Esc(appName + L": Replace-as-you-type");
-  const std::string body = "style=\"font-family: " + Esc(faces) + "\"";
+  const std::string title = tEscapeHTMLUTF8(appName + L": Replace-as-you-type");
+  const std::string body = "style=\"font-family: " + tEscapeHTMLUTF8(faces) + "\"";
   std::string page;
   tHTMLPageHeader(page, title.c_str(), false, body.c_str(), "000000", "FFFFFF", nullptr, nullptr);
   if (printHint)
-    page += "<p style=\"font-size:1.1em\"><b>" + Esc(appName) +
+    page += "<p style=\"font-size:1.1em\"><b>" + tEscapeHTMLUTF8(appName) +
             "</b><br>You can print this by right-clicking here and selecting \"Print\".</p>";
   page += "<p><table border=0 cellspacing=1 cellpadding=0><tr>\r\n";
   page += "<td valign=top><table border=0 cellspacing=0 cellpadding=0>\r\n";
   const std::string s = " style=\"font-size:1.2em; border:1px solid #F0F0F0; margin:0px\"";
-  const std::string face = Esc(faces);
+  const std::string face = tEscapeHTMLUTF8(faces);
   std::wstring group;
   for (const RAYTEntry& e : entries) {
     if (e.sSection != group) {
       group = e.sSection;
       page += "<tr><td" + s + ">&nbsp;</td><td" + s + ">&nbsp;</td><td" + s + "><font face=\"" + face + "\"><b>" +
-              (group.empty() ? std::string("&nbsp;") : Esc(group)) + "</b></font></td></tr>\r\n";
+              (group.empty() ? std::string("&nbsp;") : tEscapeHTMLUTF8(group)) + "</b></font></td></tr>\r\n";
     }
-    page += "<tr><td" + s + "><font face=\"" + face + "\">" + Esc(e.sKey) + "</font></td><td" + s + "><font face=\"" +
-            face + "\">" + Esc(e.sReplacement) + "</font></td><td" + s + ">" +
-            (e.sDescription.empty() ? std::string("&nbsp;") : Esc(e.sDescription)) + "</td></tr>\r\n";
+    page += "<tr><td" + s + "><font face=\"" + face + "\">" + tEscapeHTMLUTF8(e.sKey) + "</font></td><td" + s + "><font face=\"" +
+            face + "\">" + tEscapeHTMLUTF8(e.sReplacement) + "</font></td><td" + s + ">" +
+            (e.sDescription.empty() ? std::string("&nbsp;") : tEscapeHTMLUTF8(e.sDescription)) + "</td></tr>\r\n";
   }
   page += "</table></td>\r\n</tr></table></body></html>";
   return page;

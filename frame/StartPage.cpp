@@ -24,12 +24,11 @@ const int kMultiDocumentCommand = 26012;
 const int kNewDocumentCommand = 26002;
 const int kCheckForUpdatesCommand = 26342;
 
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
-std::string Tr(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
-std::string TrStripped(const char* key) { return Esc(tStripMenuCodes(g_LocEngine.FindTranslation(key))); }
+std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
+std::string TrStripped(const char* key) { return tEscapeHTMLUTF8(tStripMenuCodes(g_LocEngine.FindTranslation(key))); }
 // The URL of an image, ready for an attribute value.
 std::string Img(const std::wstring& folder, const wchar_t* file) {
-  return Esc(tMakeHTMLFileURL(folder + file));
+  return tEscapeHTMLUTF8(tMakeHTMLFileURL(folder + file));
 }
 
 // "<div class="taskitem">" anchor, 32-pixel image, label "</a></div>".
@@ -49,7 +48,7 @@ void AddTabTitle(std::string& out, int selected, int index, const std::string& t
   out += "\" href=\"";
   out += link;
   out += "\">";
-  if (!icon.empty()) out += "<img border=\"0\" width=\"16\" height=\"16\" src=\"" + Esc(tMakeHTMLFileURL(icon)) + "\"> ";
+  if (!icon.empty()) out += "<img border=\"0\" width=\"16\" height=\"16\" src=\"" + tEscapeHTMLUTF8(tMakeHTMLFileURL(icon)) + "\"> ";
   out += title + "</a>";
 }
 
@@ -83,7 +82,7 @@ void TasksPage(std::string& out, const tsStartPageData& d) {
     std::string anchor = "<a href=\"plov://OPEN/" + tToUTF8(tGUIDToHex(t.guid)) + "\" class=\"task\"";
     if (const char* tip = OpenTooltip(t.sName)) anchor += std::string(" title=\"") + tip + "\"";
     anchor += ">";
-    TaskItem(out, anchor, openImage, BlueLabel(Tr("STARTPAGE_OPEN") + ": " + Esc(t.sName)));
+    TaskItem(out, anchor, openImage, BlueLabel(Tr("STARTPAGE_OPEN") + ": " + tEscapeHTMLUTF8(t.sName)));
   }
 
   TaskItem(out,
@@ -114,7 +113,7 @@ void TasksPage(std::string& out, const tsStartPageData& d) {
       const std::wstring entry = tRecentEntryForLink(d.recent[i]);
       kwLog(L"<StartPage:TASKS:Recent:%d,%ls>", (int)i, entry.c_str());
       out += "<tr><td valign=\"top\">" + std::to_string(i + 1) + ".</td><td><a href=\"plov://OPEN_RECENT/" +
-             Esc(entry) + "\" class=\"mru\"><font color=\"#0000FF\">" + Esc(tStrAfterFirst(entry, L'|')) +
+             tEscapeHTMLUTF8(entry) + "\" class=\"mru\"><font color=\"#0000FF\">" + tEscapeHTMLUTF8(tStrAfterFirst(entry, L'|')) +
              "</font></a></td></tr>";
     }
     out += "</table>";
@@ -130,8 +129,8 @@ void SamplesPage(std::string& out, const tsStartPageData& d) {
     const size_t dot = name.rfind(L'.');
     if (dot != std::wstring::npos && dot > 0) name.erase(dot);
     out += "<img src=\"" + bullet + "\" alt=\"-\" width=\"12\" height=\"9\">";
-    out += " <a href=\"plov://OPEN_RECENT/zvdict|" + Esc(path) + "\" class=\"mru\"><font color=\"#0000FF\">" +
-           Esc(name) + "</font></a><br />";
+    out += " <a href=\"plov://OPEN_RECENT/zvdict|" + tEscapeHTMLUTF8(path) + "\" class=\"mru\"><font color=\"#0000FF\">" +
+           tEscapeHTMLUTF8(name) + "</font></a><br />";
   }
   out += "</div>";
 }
@@ -145,7 +144,7 @@ void ExtensionsPage(std::string& out, const tsStartPageData& d) {
                {26199, L"Images/CheckForUpdates.png", L"Get extensions online"},
                {26198, L"Images/Toolbar/32/NewEntry.png", L"Install an extension/plug-in (.zip)"}};
   for (const auto& item : items)
-    TaskItem(out, UICommandAnchor(item.id), Img(d.sDataPath, item.icon), " " + Esc(tStripMenuCodes(item.label)));
+    TaskItem(out, UICommandAnchor(item.id), Img(d.sDataPath, item.icon), " " + tEscapeHTMLUTF8(tStripMenuCodes(item.label)));
 }
 
 // The box about memory limits below the Help tab's items.
@@ -196,8 +195,8 @@ void HelpPage(std::string& out, const tsStartPageData& d) {
     if (item.sAddress.empty()) continue;
     const std::string image = i < 2 ? Img(d.sDataPath, L"Images/WhatsNew.png") : help32;
     // The change log's label is only escaped; the others lose their menu codes.
-    const std::string label = i == 0 ? Esc(item.sLabel) : Esc(tStripMenuCodes(item.sLabel));
-    TaskItem(out, TaskAnchor(Esc(item.sAddress)), image, " " + label);
+    const std::string label = i == 0 ? tEscapeHTMLUTF8(item.sLabel) : tEscapeHTMLUTF8(tStripMenuCodes(item.sLabel));
+    TaskItem(out, TaskAnchor(tEscapeHTMLUTF8(item.sAddress)), image, " " + label);
   }
   out += "<div style=\"font-size:0.9em;border:1px dotted grey;margin:2em 1em 1em 1em;padding:1em\">";
   for (size_t i = 0; i < sizeof(kInfoLines) / sizeof(kInfoLines[0]); ++i) {
@@ -259,9 +258,9 @@ std::string tStartPageHTML(const tsStartPageData& d) {
   const int s = d.nSelected;
   AddTabTitle(out, s, START_TASKS, Tr("STARTPAGE_TASKS"), "plov://SP_TASKS/", d.sDataPath + L"Images/F1.png");
   AddTabTitle(out, s, START_SAMPLES, Tr("STARTPAGE_SAMPLES"), "plov://SP_SAMPLES/", d.sDataPath + L"Images/Samples.png");
-  AddTabTitle(out, s, START_BACKUPS, Esc(tStripMenuCodes(L"Backups")), "plov://SP_BACKUPS/",
+  AddTabTitle(out, s, START_BACKUPS, tEscapeHTMLUTF8(tStripMenuCodes(L"Backups")), "plov://SP_BACKUPS/",
               d.sDataPath + L"Images/Menu/OpenDocument.png");
-  AddTabTitle(out, s, START_EXTENSIONS, Esc(tStripMenuCodes(L"Extensions")), "plov://SP_SELECT_PAGE/3",
+  AddTabTitle(out, s, START_EXTENSIONS, tEscapeHTMLUTF8(tStripMenuCodes(L"Extensions")), "plov://SP_SELECT_PAGE/3",
               d.sDataPath + L"Images/Info.png");
   AddTabTitle(out, s, START_HELP, TrStripped("MENU_HELP"), "plov://SP_HELP/", d.sDataPath + L"Images/Menu/Help.png");
   AddTabTitle(out, s, START_HELP, "64-bit", "plov://SP_HELP/", std::wstring());

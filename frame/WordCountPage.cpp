@@ -1,5 +1,6 @@
 #include "frame/WordCountPage.h"
 
+#include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -10,7 +11,6 @@
 
 namespace {
 
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
 std::string Num(uint64_t n) { return tToUTF8(tCommafyIntC(n)); }
 
 const char* kTableStart = "<table border=0 style=\"border:1px solid gray;margin-bottom:4px;\">";
@@ -18,7 +18,7 @@ const char* kTableStart = "<table border=0 style=\"border:1px solid gray;margin-
 std::string Heading(size_t k, size_t numRecords, const std::wstring* name) {
   if (k == 0) return "<b>Total</b>";
   std::string h = "<b>Section " + std::to_string(k) + "/" + std::to_string(numRecords - 1);
-  if (name) h += " " + Esc(*name);
+  if (name) h += " " + tEscapeHTMLUTF8(*name);
   return h + "</b>";
 }
 
@@ -50,12 +50,12 @@ std::string tWordCountPage(const std::vector<tsWordCounts>& records,
     page += kTableStart;
     page += "<tr><td>[text]</td><td align=\"right\">" + Num(r.nTextWords) + "</td></tr>";
     for (const auto& [element, words] : r.mapElementTextWords)
-      page += "<tr><td>" + Esc(element->GetName()) + "-&gt;[text]</td><td align=\"right\">" +
+      page += "<tr><td>" + tEscapeHTMLUTF8(element->GetName()) + "-&gt;[text]</td><td align=\"right\">" +
               Num(words) + "</td></tr>";
     for (const auto& [attr, words] : r.mapAttrWords) {
       const tcElement* owner = attr->GetOwnerElement();
-      page += "<tr><td>" + Esc(owner ? owner->GetName() : std::wstring()) + "::" +
-              Esc(attr->GetName()) + "</td><td align=\"right\">" + Num(words) + "</td></tr>";
+      page += "<tr><td>" + tEscapeHTMLUTF8(owner ? owner->GetName() : std::wstring()) + "::" +
+              tEscapeHTMLUTF8(attr->GetName()) + "</td><td align=\"right\">" + Num(words) + "</td></tr>";
     }
     page += "</table>";
   }
@@ -74,11 +74,11 @@ std::string tTaggedWordCountPage(const std::vector<std::vector<tsTaggedWordCount
     long sum = 0;
     for (const auto& row : rows) {
       page += "<tr><td align=right>" + std::to_string(row.words) + "</td><td>" +
-              Esc(row.entryText) + "</td></tr>";
+              tEscapeHTMLUTF8(row.entryText) + "</td></tr>";
       if (row.words > 0) sum += row.words;
     }
     page += "<tr><td align=right>" + std::to_string(sum) + "</td><td><b>" +
-            Esc(g_LocEngine.FindTranslation("STATISTICS_TOTAL")) + "</b></td></tr>";
+            tEscapeHTMLUTF8(g_LocEngine.FindTranslation("STATISTICS_TOTAL")) + "</b></td></tr>";
     page += "</table><div>&nbsp;</div>";
   }
   page += "</body></html>";

@@ -2,9 +2,9 @@
 
 #include <wx/filename.h>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/io/HalvorFile.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"

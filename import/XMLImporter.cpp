@@ -48,27 +48,14 @@ std::wstring tXMLChToWide(const XMLCh* s, size_t len) {
   return out;
 }
 
-namespace {
-
-void ReplaceAll(std::wstring& s, const wchar_t* from, const wchar_t* to) {
-  const size_t n = wcslen(from), m = wcslen(to);
-  size_t pos = 0;
-  while ((pos = s.find(from, pos, n)) != std::wstring::npos) {
-    s.replace(pos, n, to, m);
-    pos += m;
-  }
-}
-
-}  // namespace
-
 std::wstring tXMLUnescape(const std::wstring& in) {
   if (in.find(L'&') == std::wstring::npos) return in;
   std::wstring s = in;
-  ReplaceAll(s, L"&gt;", L">");
-  ReplaceAll(s, L"&lt;", L"<");
-  ReplaceAll(s, L"&amp;", L"&");
-  ReplaceAll(s, L"&apos;", L"'");
-  ReplaceAll(s, L"&quot;", L"\"");
+  tStrReplace(s, L"&gt;", L">");
+  tStrReplace(s, L"&lt;", L"<");
+  tStrReplace(s, L"&amp;", L"&");
+  tStrReplace(s, L"&apos;", L"'");
+  tStrReplace(s, L"&quot;", L"\"");
   return s;
 }
 

@@ -14,6 +14,8 @@
 
 #include "app/ParserSearch.h"
 #include "common/DocHelpers.h"
+#include "common/EntryList.h"
+#include "common/EntrySets.h"
 #include "common/DuplicateIDs.h"
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"
@@ -40,15 +42,13 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
-#include "section/ParserMatches.h"
+#include "app/ParserMatches.h"
 #include "fendcore/styles/StylesDoc.h"
 #include "preview/EntryErrors.h"
 #include "export/EntryXMLView.h"
 #include "fendcore/base/Files.h"
 #include "preview/Format.h"
 #include "preview/PreviewWidgets.h"
-#include "section/EntryList.h"
-#include "section/EntrySets.h"
 
 namespace {
 

@@ -22,22 +22,13 @@ std::string tGetEntryChangeMarkerHTML(const tcNode* node) {
   return std::string();
 }
 
-namespace {
-
-void ReplaceAll(std::wstring& s, const std::wstring& what, const std::wstring& with) {
-  for (size_t p = s.find(what); p != std::wstring::npos; p = s.find(what, p + with.size()))
-    s.replace(p, what.size(), with);
-}
-
-}  // namespace
-
 void tGenerateEntryXMLView(std::string& out, const tcNode* entry) {
   tcDebugContext scope("tGenerateEntryXMLView");
   if (!entry) return;
   try {
     std::wstring text = tEscapeHTMLChars(entry->GenerateXML(true, true, true));
-    ReplaceAll(text, L"&lt;", L"<span style=\"color:#218429\">&lt;");
-    ReplaceAll(text, L"&gt;", L"&gt;</span>");
+    tStrReplace(text, L"&lt;", L"<span style=\"color:#218429\">&lt;");
+    tStrReplace(text, L"&gt;", L"&gt;</span>");
     text = tRegReplaceW(text, L"&lt;([A-Za-z]+) ", L"&lt;<span style=\"color:#3152A5\">\\1</span> ");
     text = tRegReplaceW(text, L"&lt;([A-Za-z]+)&gt;", L"&lt;<span style=\"color:#3152A5\">\\1</span>&gt;");
     text = tRegReplaceW(text, L"&lt;/([A-Za-z]+)&gt;", L"&lt;/<span style=\"color:#3152A5\">\\1</span>&gt;");

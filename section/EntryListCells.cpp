@@ -11,8 +11,8 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/sort/SortedEntry.h"
-#include "section/EntryList.h"
-#include "section/EntrySets.h"
+#include "common/EntryList.h"
+#include "common/EntrySets.h"
 
 tsEntryListMarkers tEntryListMarkersFor(int osVersion) {
   tsEntryListMarkers m;

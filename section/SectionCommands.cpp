@@ -22,8 +22,8 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/work/Locks.h"
-#include "section/EntryList.h"
-#include "section/EntrySets.h"
+#include "common/EntryList.h"
+#include "common/EntrySets.h"
 
 namespace {
 

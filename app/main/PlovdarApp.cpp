@@ -84,10 +84,6 @@ void ShowNewVersion(const std::wstring& appId, const std::wstring& version, cons
              wxString::FromUTF8(tNewVersionPageHTML(appId, version, latest, url)).ToStdWstring());
 }
 
-// Installing a plug-in is always confirmed, even without user interaction.
-bool ConfirmPluginInstall(const std::wstring& text, const std::wstring& title) {
-  return wxMessageBox(wxString(text), wxString(title), wxYES_NO) == wxYES;
-}
 }  // namespace
 
 PlovdarApp::PlovdarApp() {
@@ -343,7 +339,6 @@ void PlovdarApp::RunPostStartActions() {
     kwLogIndentInc();
     if (tIsPluginInstallName(m_cmd.sDocument)) {
       kwLog(L"Plug-in install: %ls", tPluginInstallFileName(m_cmd.sDocument).c_str());
-      tSetPluginInstallConfirm(ConfirmPluginInstall);
       Plugin_Install(m_cmd.sDocument, g_sAppPath);
     } else if (tFrameWindow()) {
       // A document named on the command line opens with the importers'

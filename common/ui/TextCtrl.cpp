@@ -3,7 +3,6 @@
 #include <wx/accel.h>
 #include <wx/settings.h>
 
-#include "app/Options.h"
 #include "common/EditLogic.h"
 #include "common/TextUtils.h"
 #include "common/ui/DlgOverlay.h"
@@ -15,19 +14,6 @@
 
 namespace {
 const int kKeyEscape = 27, kKeyUp = 315, kKeyDown = 317;
-
-std::vector<tsRAYTRule> CurrentRAYTRules() {
-  std::vector<tsRAYTRule> rules;
-  rules.reserve(g_Options.m_aRAYT.size());
-  for (const RAYTEntry& e : g_Options.m_aRAYT) {
-    tsRAYTRule r;
-    r.sText = e.sKey;
-    r.sReplacement = e.sReplacement;
-    r.bWordRule = e.bWordEnd;
-    rules.push_back(r);
-  }
-  return rules;
-}
 }  // namespace
 
 CTextCtrl::CTextCtrl(wxWindow* parent, wxWindowID id, bool markup, const wxString& value, const tGUID& fontItem,
@@ -38,7 +24,7 @@ CTextCtrl::CTextCtrl(wxWindow* parent, wxWindowID id, bool markup, const wxStrin
       m_bReadOnly(readOnly), m_bMarkup(markup), m_FontItem(fontItem), m_bMultiLine(multiLine) {
   tcDebugInfo scope("CTextCtrl::CTextCtrl");
   SetOverlayHandler(nullptr, nullptr);
-  if (m_FontItem == tGUID()) m_FontItem = UI_ID_DEFAULT;
+  if (m_FontItem == tGUID() && tTextFieldOptions().defaultFontItem) m_FontItem = tTextFieldOptions().defaultFontItem();
   if (fontFace) m_sFontFace = fontFace;
   SetOverlayOwnerWindow(this);
   OnFontsChanged();
@@ -76,16 +62,21 @@ void CTextCtrl::UseFont(const std::wstring& face) {
 }
 
 wxFont tMakeInterfaceFont(const tGUID& id, const std::wstring& faceOverride) {
-  if (g_Options.m_aUIConfig.empty()) return *wxNORMAL_FONT;
-  UIConfigItem item = g_Options.GetUIConfig(id);
-  std::wstring face = faceOverride.empty() ? item.sFace : faceOverride;
-  int points = item.fSize >= 1 ? static_cast<int>(item.fSize + 0.5f) : wxNORMAL_FONT->GetPointSize();
+  std::wstring itemFace;
+  float size = 0;
+  const tsTextFieldOptions& o = tTextFieldOptions();
+  if (!o.font || !o.font(id, itemFace, size)) return *wxNORMAL_FONT;
+  std::wstring face = faceOverride.empty() ? itemFace : faceOverride;
+  int points = size >= 1 ? static_cast<int>(size + 0.5f) : wxNORMAL_FONT->GetPointSize();
   return wxFont(points, wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, wxString(face),
                 kwGetEncoding(g_nEncoding));
 }
 
 void CTextCtrl::OnFontsChanged() {
-  if (g_Options.m_aUIConfig.empty()) return;  // no interface fonts yet: the toolkit's font
+  std::wstring face;
+  float size = 0;
+  const tsTextFieldOptions& o = tTextFieldOptions();
+  if (!o.font || !o.font(m_FontItem, face, size)) return;  // no interface fonts yet: the toolkit's font
   SetFont(tMakeInterfaceFont(m_FontItem, m_sFontFace));
 }
 
@@ -126,14 +117,15 @@ void CTextCtrl::OnChar(wxKeyEvent& event) {
   }
   // 3. Replace-as-you-type.
   wxChar typedChar = event.GetUnicodeKey();
-  if (m_bMarkup && g_Options.EnableRAYT && !g_Options.m_aRAYT.empty() && typedChar >= 32 && typedChar != 127 &&
-      !event.ControlDown() && !event.AltDown()) {
+  std::vector<tsRAYTRule> rules;
+  if (m_bMarkup && typedChar >= 32 && typedChar != 127 && !event.ControlDown() && !event.AltDown() &&
+      tReplaceAsYouTypeRules(rules)) {
     long caret = GetInsertionPoint();
     int p = static_cast<int>(caret);
     std::wstring replacement;
     std::wstring before = GetRange(0, caret).ToStdWstring();
     int typed = static_cast<int>(typedChar);
-    bool consumed = tRAYT(CurrentRAYTRules(), before, typed, p, replacement);
+    bool consumed = tRAYT(rules, before, typed, p, replacement);
     if (p != static_cast<int>(caret) || consumed) {
       if (p < 0) p = 0;
       ApplyEdit(p, caret, replacement, p + static_cast<long>(replacement.size()));
@@ -152,14 +144,13 @@ void CTextCtrl::OnChar(wxKeyEvent& event) {
 }
 
 void CTextCtrl::OnKeyDown(wxKeyEvent& event) {
-  const KeyboardShortcut* sc =
-      g_Options.FindShortcut(event.GetKeyCode(), event.ControlDown(), event.AltDown(), event.ShiftDown());
-  if (!sc) {
+  std::wstring text;
+  const tsTextFieldOptions& o = tTextFieldOptions();
+  if (!o.shortcut || !o.shortcut(event.GetKeyCode(), event.ControlDown(), event.AltDown(), event.ShiftDown(), text)) {
     event.Skip();
     return;
   }
   if (!AttemptEdit()) return;
-  const std::wstring& text = sc->sText;
   long from = 0, to = 0;
   GetSelection(&from, &to);
   if (text.compare(0, 6, L"$TAG$:") == 0) {

@@ -1,12 +1,15 @@
 #include "fendcore/base/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdlib>
+#include <ctime>
 #include <cwchar>
 #include <filesystem>
 #include <map>
@@ -16,6 +19,7 @@
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -376,3 +380,109 @@ std::wstring tGetMIMETypeFromExtension(const std::wstring& ext) {
 }
 
 std::wstring tGetMIMEType(const std::wstring& path) { return tGetMIMETypeFromExtension(tFilenameGetExt(path)); }
+
+namespace {
+
+// When this process started: temporaries of ours older than that were left
+// by a save that never finished.
+const time_t g_ProcessStart = time(nullptr);
+
+// Removes the temporaries ".<name>.saving-XXXXXX" of this user in dir that
+// are older than this process (a save killed before its rename left them).
+void RemoveStaleTemporaries(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (!d) return;
+  const std::string marker = ".saving-";
+  while (dirent* e = readdir(d)) {
+    const std::string n = e->d_name;
+    const size_t at = n.rfind(marker);
+    if (n.size() < 2 || n[0] != '.' || at == std::string::npos || n.size() != at + marker.size() + 6) continue;
+    const std::string full = (dir == "/" ? std::string() : dir) + "/" + n;
+    struct stat st;
+    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
+    if (st.st_mtime >= g_ProcessStart) continue;  // perhaps a save under way elsewhere
+    if (unlink(full.c_str()) == 0) kwLog(L"Removed the stale temporary file %ls", tFromUTF8(full).c_str());
+  }
+  closedir(d);
+}
+
+}  // namespace
+
+bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error, int mode,
+                          bool* needsAnotherName) {
+  if (needsAnotherName) *needsAnotherName = false;
+  const std::string target = tToUTF8(path);
+  if (target.empty()) return error = L"No file name was given.", false;
+  const size_t slash = target.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
+  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  // The given permissions; else those of the file being replaced, and for a
+  // new file the user's normal mode (0666 less the umask), as any editor's
+  // file gets. A read-only file is not replaced (the rename would ignore its
+  // mode).
+  const mode_t mask = umask(0);
+  umask(mask);
+  mode_t newMode = mode < 0 ? (0666 & ~mask) : static_cast<mode_t>(mode);
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0) {
+    if (mode < 0) newMode = st.st_mode & 07777;
+    if ((st.st_mode & 0222) == 0 || (access(target.c_str(), W_OK) != 0 && errno == EACCES)) {
+      error = L"The file " + path + L" is read-only; save the document under another name (Save As).";
+      if (needsAnotherName) *needsAnotherName = true;
+      return false;
+    }
+  }
+  RemoveStaleTemporaries(dir);
+  // An unpredictable name in the target's folder, created exclusively
+  // (mkstemp: O_CREAT | O_EXCL, mode 0600).
+  std::string tmp = (dir == "/" ? std::string() : dir) + "/." + base + ".saving-XXXXXX";
+  std::vector<char> name(tmp.begin(), tmp.end());
+  name.push_back(0);
+  const int fd = mkstemp(name.data());
+  if (fd < 0) {
+    const int e = errno;
+    if (e == EACCES || e == EPERM || e == EROFS) {
+      if (needsAnotherName) *needsAnotherName = true;
+      return error = L"The folder " + tFromUTF8(dir) + L" cannot be written to, so the file cannot be replaced "
+                     L"safely; save the document under another name (Save As).",
+             false;
+    }
+    return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(e)), false;
+  }
+  bool ok = fchmod(fd, newMode) == 0;
+  const char* bytes = static_cast<const char*>(data);
+  size_t done = 0;
+  while (ok && done < size) {
+    const ssize_t n = write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) ok = false;
+    else done += static_cast<size_t>(n);
+  }
+  if (ok && fsync(fd) != 0) ok = false;
+  const int err = errno;
+  if (close(fd) != 0) ok = false;
+  if (!ok) {
+    unlink(name.data());
+    return error = L"Could not write the file: " + tFromUTF8(strerror(err ? err : EIO)), false;
+  }
+  if (rename(name.data(), target.c_str()) != 0) {
+    const int e = errno;
+    unlink(name.data());
+    return error = L"Could not replace the file: " + tFromUTF8(strerror(e)), false;
+  }
+  const int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
+  if (dfd >= 0) {
+    fsync(dfd);
+    close(dfd);
+  }
+  return true;
+}
+
+bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
+                          bool* needsAnotherName) {
+  return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, -1, needsAnotherName);
+}
+
+bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, int mode) {
+  return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, mode);
+}

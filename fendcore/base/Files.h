@@ -38,6 +38,22 @@ int64_t tGetFileSize(const std::wstring& path);
 bool tRmFile(const std::wstring& path);
 // Copies a file, replacing dst when it exists.
 bool tCopyFile(const std::wstring& src, const std::wstring& dst);
+
+// Writes the bytes to path so that the file is either the old one or the
+// complete new one: a file with an unpredictable name is created
+// exclusively in the same folder, written, flushed to disk, renamed over
+// the target, and the folder is flushed. A failure leaves the old file as
+// it was and says why in error. mode: the file's permissions; -1 keeps
+// those of the file replaced (a new file: 0666 less the umask). A read-only
+// file is refused, and so is a folder that can't take the temporary file
+// (needsAnotherName is then set, when given: the caller offers Save As).
+// Temporaries of this user that a killed save left in the folder (older
+// than this process) are removed.
+bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error, int mode,
+                          bool* needsAnotherName = nullptr);
+bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
+                          bool* needsAnotherName = nullptr);
+bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, int mode = -1);
 // Removes a folder (with its contents when recursive). Refuses "", the root
 // folder, the home folder and any folder that contains the home folder.
 bool tRmDir(const std::wstring& path, bool recursive = false);

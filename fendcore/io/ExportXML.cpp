@@ -4,9 +4,9 @@
 #include <set>
 #include <vector>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTDStream.h"
 #include "fendcore/io/NodeStream.h"
@@ -592,102 +593,6 @@ bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::ws
   if (tcIDAssigner* a = doc.GetIDAssigner()) {
     if (nextID <= maxID) nextID = maxID + 1 == 0 ? 0 : maxID + 1;
     a->SetNextID(nextID);
-  }
-  return true;
-}
-
-namespace {
-
-// When this process started: temporaries of ours older than that were left
-// by a save that never finished.
-const time_t g_ProcessStart = time(nullptr);
-
-// Removes the temporaries ".<name>.saving-XXXXXX" of this user in dir that
-// are older than this process (a save killed before its rename left them).
-void RemoveStaleTemporaries(const std::string& dir) {
-  DIR* d = opendir(dir.c_str());
-  if (!d) return;
-  const std::string marker = ".saving-";
-  while (dirent* e = readdir(d)) {
-    const std::string n = e->d_name;
-    const size_t at = n.rfind(marker);
-    if (n.size() < 2 || n[0] != '.' || at == std::string::npos || n.size() != at + marker.size() + 6) continue;
-    const std::string full = (dir == "/" ? std::string() : dir) + "/" + n;
-    struct stat st;
-    if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
-    if (st.st_mtime >= g_ProcessStart) continue;  // perhaps a save under way elsewhere
-    if (unlink(full.c_str()) == 0) kwLog(L"Removed the stale temporary file %ls", tFromUTF8(full).c_str());
-  }
-  closedir(d);
-}
-
-}  // namespace
-
-bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
-                          bool* needsAnotherName) {
-  if (needsAnotherName) *needsAnotherName = false;
-  const std::string target = tToUTF8(path);
-  if (target.empty()) return error = L"No file name was given.", false;
-  const size_t slash = target.rfind('/');
-  const std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : target.substr(0, slash));
-  const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  // Keep the permissions of the file being replaced; a new file gets the
-  // user's normal mode (0666 less the umask), as any editor's file does. A
-  // read-only file is not replaced (the rename would ignore its mode).
-  struct stat st;
-  const mode_t mask = umask(0);
-  umask(mask);
-  mode_t mode = 0666 & ~mask;
-  if (stat(target.c_str(), &st) == 0) {
-    mode = st.st_mode & 07777;
-    if ((mode & 0222) == 0 || (access(target.c_str(), W_OK) != 0 && errno == EACCES)) {
-      error = L"The file " + path + L" is read-only; save the document under another name (Save As).";
-      if (needsAnotherName) *needsAnotherName = true;
-      return false;
-    }
-  }
-  RemoveStaleTemporaries(dir);
-  std::string tmp = (dir == "/" ? std::string() : dir) + "/." + base + ".saving-XXXXXX";
-  std::vector<char> name(tmp.begin(), tmp.end());
-  name.push_back(0);
-  int fd = mkstemp(name.data());
-  if (fd < 0) {
-    const int e = errno;
-    if ((e == EACCES || e == EPERM || e == EROFS) && needsAnotherName) *needsAnotherName = true;
-    if (e == EACCES || e == EPERM || e == EROFS)
-      return error = L"The folder " + tFromUTF8(dir) + L" cannot be written to, so the file cannot be replaced "
-                     L"safely; save the document under another name (Save As).",
-             false;
-    return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(e)), false;
-  }
-  fchmod(fd, mode);
-  size_t done = 0;
-  bool ok = true;
-  while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += (size_t)n;
-  }
-  if (ok && fsync(fd) != 0) ok = false;
-  const int err = errno;
-  if (close(fd) != 0) ok = false;
-  if (!ok) {
-    unlink(name.data());
-    return error = L"Could not write the file: " + tFromUTF8(strerror(err ? err : EIO)), false;
-  }
-  if (rename(name.data(), target.c_str()) != 0) {
-    const int e = errno;
-    unlink(name.data());
-    return error = L"Could not replace the file: " + tFromUTF8(strerror(e)), false;
-  }
-  int dfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (dfd >= 0) {
-    fsync(dfd);
-    close(dfd);
   }
   return true;
 }

@@ -102,9 +102,3 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
 // Fills an empty document. False with a reason when the bytes are not a
 // complete, undamaged file of a known version.
 bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error);
-// Writes the bytes to path safely (temporary file, sync, rename). Refuses a
-// read-only file, and says so when the folder can't take the temporary file
-// (needsAnotherName is then set, when given). Temporaries of this user that
-// a killed save left in the folder (older than this process) are removed.
-bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, std::wstring& error,
-                          bool* needsAnotherName = nullptr);

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <system_error>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
@@ -167,16 +168,11 @@ bool tcLocalisationEngine::SaveLocStrings(const std::wstring& path, bool english
       body += e.key + "\t" + Escape(english ? e.english : e.translation) + "\n";
     }
   }
-  // Written beside the target and renamed over it, so a failure leaves the
-  // old catalog intact.
-  std::string tmp = target.string() + ".tmp" + std::to_string(::getpid());
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(body.data(), 1, body.size(), f) == body.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (ok) ok = std::rename(tmp.c_str(), target.string().c_str()) == 0;
-  if (!ok) std::remove(tmp.c_str());
-  return ok;
+  // A failure leaves the old catalog intact.
+  std::wstring error;
+  if (tWriteFileAtomically(tFromUTF8(target.string()), body, error)) return true;
+  kwLogError(L"SaveLocStrings: %ls", error.c_str());
+  return false;
 }
 
 void tcLocalisationEngine::ResetLocStrings() {

@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
@@ -45,20 +46,10 @@ bool SaveLocked(const std::map<std::wstring, bool>& m) {
   std::wstring path = PathLocked();
   size_t slash = path.rfind(L'/');
   if (slash != std::wstring::npos) tEnsureFolderTreeExists(path.substr(0, slash));
-  std::string tmp = tToUTF8(path) + ".tmp";
-  FILE* f = fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = true;
-  for (const auto& kv : m) {
-    std::string line = std::string(kv.second ? "Y\t" : "N\t") + tToUTF8(kv.first) + "\n";
-    ok = ok && fwrite(line.data(), 1, line.size(), f) == line.size();
-  }
-  ok = (fclose(f) == 0) && ok;
-  if (!ok || rename(tmp.c_str(), tToUTF8(path).c_str()) != 0) {
-    remove(tmp.c_str());
-    return false;
-  }
-  return true;
+  std::string text;
+  for (const auto& kv : m) text += std::string(kv.second ? "Y\t" : "N\t") + tToUTF8(kv.first) + "\n";
+  std::wstring error;
+  return tWriteFileAtomically(path, text, error);
 }
 
 bool Storable(const std::wstring& s) {

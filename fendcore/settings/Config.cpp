@@ -19,6 +19,7 @@
 
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
@@ -48,26 +49,12 @@ bool ReadFileBytes(const std::string& path, std::string& out) {
   return ok;
 }
 
-// Writes bytes to path through a new file of the given mode beside it,
-// renamed over the target, so a failure never leaves a half-written file.
-bool WriteFileAtomically(const std::string& path, const std::string& bytes, mode_t mode) {
-  std::string tmp = path + ".tmp" + std::to_string(::getpid());
-  ::unlink(tmp.c_str());
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0;
-  size_t done = 0;
-  while (ok && done < bytes.size()) {
-    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-  if (!ok) ::unlink(tmp.c_str());
-  return ok;
+// Writes the bytes to path atomically, readable by the user only.
+bool WriteFileAtomically(const std::string& path, const std::string& bytes, int mode) {
+  std::wstring error;
+  if (tWriteFileAtomically(tFromUTF8(path), bytes, error, mode)) return true;
+  kwLogError(L"Settings: %ls", error.c_str());
+  return false;
 }
 
 std::unique_ptr<wxFileConfig> FromText(const std::string& utf8) {

@@ -20,6 +20,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/settings/Config.h"
+#include "section/SectionWindowNodes.h"
 #include "frame/FrameIds.h"
 #include "frame/FrameLayout.h"
 #include "frame/ui/FrameWindow.h"
@@ -29,10 +30,6 @@
 using namespace frameid;
 
 namespace {
-
-bool IsWholeDocumentView(const tcDocument* doc) {
-  return doc->GetNumSections() == 0 || tDocIsXLIFF(doc) || tDocIsTMX(doc);
-}
 
 // Every listed document window that is a panel, in list order.
 std::vector<CZVWindow*> DocumentWindows() {
@@ -78,7 +75,7 @@ void CloseDocumentWindow(CZVWindowBase* w) {
 
 bool CFrameWindow::UsesTabs() const {
   // The whole-document view has one window whatever the number of sections.
-  if (!g_pDoc || IsWholeDocumentView(g_pDoc)) return false;
+  if (!g_pDoc || tIsWholeDocumentView(g_pDoc)) return false;
   return tFrameUsesTabs(true, g_pDoc->GetNumSections(), m_bTabbedMode);
 }
 
@@ -149,13 +146,7 @@ void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
   tcDebugInfo scope("CreateSectionWindows");
   if (!doc || !doc->GetDictionary()) return;
   Freeze();
-  std::vector<tcNode*> nodes;
-  if (!IsWholeDocumentView(doc)) {
-    for (int i = 0; i < doc->GetNumSections(); ++i) nodes.push_back(doc->GetSection(i));
-  } else {
-    nodes.push_back(doc->GetDictionary());
-  }
-  for (tcNode* node : nodes) {
+  for (tcNode* node : tSectionWindowNodes(doc)) {
     CZVWindow* w = tCreateSectionWindow(this, doc, node);
     if (w) tAddZVWindow(w);
   }
@@ -204,7 +195,7 @@ void CFrameWindow::OnSectionsChanged() {
   DestroySectionWindows();
   tApp()->SetSelectedSection(-1);
   tApp()->aSections.clear();
-  if (IsWholeDocumentView(g_pDoc)) {
+  if (tIsWholeDocumentView(g_pDoc)) {
     tApp()->aSections.push_back(tcSection());
   } else {
     for (int i = 0; i < g_pDoc->GetNumSections(); ++i) {

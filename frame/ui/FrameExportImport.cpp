@@ -18,7 +18,6 @@
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
-#include "app/main/IORegistration.h"
 #include "app/ui/ZVWindow.h"
 #include "common/DocHelpers.h"
 #include "common/HtmlPages.h"

@@ -8,7 +8,7 @@
 #include "app/ui/BrowserWindow.h"
 #include "common/HtmlPages.h"
 #include "common/UsageLog.h"
-#include "common/ui/AboutHelp.h"
+#include "app/ui/AboutHelp.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Shell.h"
 #include "fendcore/base/StrUtil.h"

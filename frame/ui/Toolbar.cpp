@@ -25,7 +25,7 @@
 #include "frame/ui/AppBitmaps.h"
 #include "frame/ui/FrameWindow.h"
 #include "preview/Format.h"
-#include "section/EntryList.h"
+#include "common/EntryList.h"
 
 int g_nToolbarLargeIcons = 0;
 

@@ -55,7 +55,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "common/ui/HtmlProvider.h"
 #include "section/AutoSortElement.h"
-#include "section/ParserMatches.h"
+#include "app/ParserMatches.h"
 #include "section/SectionLayout.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/ZVListCtrl.h"

@@ -21,9 +21,9 @@
 #include "preview/Format.h"
 #include "preview/PreviewPage.h"
 #include "preview/ui/FormatPane.h"
-#include "section/EntryList.h"
+#include "common/EntryList.h"
 #include "section/EntryListCells.h"
-#include "section/EntrySets.h"
+#include "common/EntrySets.h"
 #include "section/SectionCommands.h"
 
 class wxButton;

@@ -9,7 +9,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Language.h"
-#include "section/EntryList.h"
+#include "common/EntryList.h"
 #include "section/ui/Section.h"
 
 void CSection::OnIndexByEvent(tcEvent*, void* owner, void*, void*) {

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"

@@ -21,8 +21,8 @@
 #include "preview/PreviewPage.h"
 #include "preview/PreviewWidgets.h"
 #include "support/TestSupport.h"
-#include "section/EntryList.h"
-#include "section/EntrySets.h"
+#include "common/EntryList.h"
+#include "common/EntrySets.h"
 
 namespace {
 

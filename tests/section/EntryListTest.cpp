@@ -7,9 +7,9 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/misc/Snapshots.h"
 #include "fendcore/sort/SortedEntry.h"
-#include "section/EntryList.h"
+#include "common/EntryList.h"
 #include "section/EntryListCells.h"
-#include "section/EntrySets.h"
+#include "common/EntrySets.h"
 
 using sectiontest::Dict;
 using sectiontest::Termbase;

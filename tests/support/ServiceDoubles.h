@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/Services.h"
+#include "fendcore/log/Log.h"
 
 class tcRecordingMessages : public tiMessages {
  public:
@@ -23,8 +24,11 @@ class tcRecordingMessages : public tiMessages {
     long style = 0;
   };
   const char* ImplementationName() const override { return "test"; }
+  // Recorded, and logged as the unattended implementation logs it (tests
+  // that collect visible warnings see it too).
   void Message(const std::wstring& text, const std::wstring& caption, int style, wxWindow*) override {
     shown.push_back({text, caption, style});
+    kwLogVisibleWarning(L"%ls", tMessageBoxLogLine(text, style).c_str());
   }
   int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow*) override {
     asked.push_back({text, caption, style});

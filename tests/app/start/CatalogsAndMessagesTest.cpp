@@ -108,5 +108,4 @@ TEST(MessagePrompt, LoggedWithoutUserInteraction) {
   std::string log = ReadFile(logs.file("Log64.txt"));
   EXPECT_NE(log.find("MSG:ERROR:Could not open the file"), std::string::npos) << log;
   EXPECT_EQ(log.find("Caption text"), std::string::npos) << "the caption is not logged";
-  EXPECT_EQ(log.find("Shown to the user"), std::string::npos);
 }

@@ -10,6 +10,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "support/TestSupport.h"
+#include "support/ServiceDoubles.h"
 
 using namespace testsupport;
 
@@ -28,13 +29,6 @@ size_t Count(const std::string& text, const std::string& part) {
   return n;
 }
 
-int g_asked = 0;
-bool g_answer = false;
-bool Confirm(const std::wstring&, const std::wstring&) {
-  ++g_asked;
-  return g_answer;
-}
-
 class PluginsFixture : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -43,11 +37,9 @@ class PluginsFixture : public ::testing::Test {
     ASSERT_FALSE(m_lib.empty());
     kwLogInit(tFromUTF8(m_logs.file("Log64.txt")));
     tApp()->SetNoUserInteraction(true);
-    g_asked = 0;
   }
   void TearDown() override {
     Plugins_Unload();
-    tSetPluginInstallConfirm(nullptr);
     tApp()->SetNoUserInteraction(false);
     kwLogDone();
   }
@@ -95,33 +87,36 @@ TEST_F(PluginsFixture, InstallAsksCopiesUnderItsOwnNameAndReloads) {
   ASSERT_EQ(Plugins_Count(), 1u);
 
   // No: nothing changes.
-  tSetPluginInstallConfirm(Confirm);
-  g_answer = false;
+  tcServiceDoubles services;
+  services.messages->answer = wxNO;
   EXPECT_FALSE(Plugin_Install(tFromUTF8(m_src.file("deep/folder/extra.zvplugin")), m_app.wpath()));
-  EXPECT_EQ(g_asked, 1);
+  EXPECT_EQ(services.messages->asked.size(), 1u);
   EXPECT_EQ(ReadFile(m_app.file("Plugins/extra.zvplugin")), "old version");
   EXPECT_EQ(Plugins_Count(), 1u);
 
   // Yes: the file replaces the old one, everything is loaded again.
-  g_answer = true;
+  services.messages->answer = wxYES;
   EXPECT_TRUE(Plugin_Install(tFromUTF8(m_src.file("deep/folder/extra.zvplugin")), m_app.wpath()));
   EXPECT_EQ(std::filesystem::file_size(m_app.file("Plugins/extra.zvplugin")), std::filesystem::file_size(m_lib));
   EXPECT_EQ(Plugins_Count(), 2u);
   std::string log = Log();
   EXPECT_NE(log.find("Plugins_Unload"), std::string::npos);
-  EXPECT_NE(log.find("MSG:INFO:"), std::string::npos) << log;
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  EXPECT_EQ(tMessageBoxIconValue(services.messages->shown[0].style), tMB_ICON_INFORMATION);
 }
 
 TEST_F(PluginsFixture, InstallIntoMissingFolderFailsAndReloadsWhatWasThere) {
   TempDir bare;  // no "Plugins" folder: the copy fails
-  tSetPluginInstallConfirm(Confirm);
-  g_answer = true;
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;
   EXPECT_FALSE(Plugin_Install(tFromUTF8(m_lib), bare.wpath()));
   EXPECT_FALSE(std::filesystem::exists(bare.file("Plugins")));
-  EXPECT_NE(Log().find("MSG:ERROR:"), std::string::npos);
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  EXPECT_EQ(tMessageBoxIconValue(services.messages->shown[0].style), tMB_ICON_ERROR);
 }
 
 TEST_F(PluginsFixture, WithoutConfirmationNothingIsInstalled) {
+  tcScopedServices unattended(tUnattendedServices());  // the question answers No
   EXPECT_FALSE(Plugin_Install(tFromUTF8(m_lib), m_app.wpath()));
   EXPECT_TRUE(std::filesystem::is_empty(m_app.file("Plugins")));
 }

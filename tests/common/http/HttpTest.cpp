@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "HttpTestSupport.h"
 #include "LoopbackServer.h"
 #include "common/Http.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -86,6 +89,23 @@ TEST_F(tcHttpTest, LongURLIsCutAndRedirectsAreFollowed) {
   const std::string url = base + "/" + std::string(20000 - base.size() - 1, 'a');
   EXPECT_EQ(tGetURL(W(url), nullptr, 5), "at /aaa");
   EXPECT_EQ(server.Requests().back().target.size(), 16383 - base.size());
+}
+
+TEST_F(tcHttpTest, OnlyHttpAndHttpsAreFetched) {
+  testsupport::TempDir dir;
+  const std::string secret = dir.file("secret.txt");
+  {
+    std::ofstream out(secret);
+    out << "local file";
+  }
+  // Neither directly nor through a redirect does a local file come back.
+  EXPECT_EQ(tGetURL(W("file://" + secret), nullptr, 5), "");
+  tcLoopbackServer server([&](const tsHttpRequest& r) {
+    if (r.target == "/away") return tcLoopbackServer::Answer(302, "", "text/plain", "Location: file://" + secret + "\r\n");
+    return tcLoopbackServer::Answer(200, "web");
+  });
+  EXPECT_EQ(tGetURL(server.BaseW() + L"/away", nullptr, 5), "");
+  EXPECT_EQ(tGetURL(server.BaseW() + L"/here", nullptr, 5), "web");
 }
 
 TEST_F(tcHttpTest, SilentServerEndsAtTheOverallTimeout) {

@@ -165,8 +165,19 @@ TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
   EXPECT_FALSE(tFileExists(log2));
 }
 
+// Waits until the queue (null: nothing runs) has finished, at most 30
+// seconds; false when it has not.
+bool Finished(tcWorkQueue* queue) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (queue && !queue->IsFinished()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
 void WaitForQueue(tcErrorReportSender& s) {
-  while (s.GetQueue() && !s.GetQueue()->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(Finished(s.GetQueue())) << "the report sender did not finish within 30 s";
 }
 
 TEST_F(tcReportsTest, PendingZipsHonourBusyMarkersAndMoveOnFailure) {
@@ -249,7 +260,7 @@ TEST_F(tcReportsTest, VersionCheckIsDueByDaysAndStoresTheAnswerAtExit) {
     EXPECT_TRUE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.1", endpoint, latest, url));
     EXPECT_EQ(tGetVersionCheckQueue() != nullptr, c.due) << c.days << " " << c.lastChecked;
     if (tGetVersionCheckQueue()) {
-      while (!tGetVersionCheckQueue()->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      ASSERT_TRUE(Finished(tGetVersionCheckQueue())) << "the version check did not finish within 30 s";
       tCheckIfNewVersionDone();
     }
   }
@@ -260,7 +271,7 @@ TEST_F(tcReportsTest, VersionCheckIsDueByDaysAndStoresTheAnswerAtExit) {
   g_pConfig->Write(L"/CheckIfNewVersion/LastChecked", 0L);
   std::wstring latest, url;
   ASSERT_TRUE(tCheckIfNewVersionStart(L"Nomyra_15", L"15.0.0.1", endpoint, latest, url));
-  while (!tGetVersionCheckQueue()->IsFinished()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(Finished(tGetVersionCheckQueue())) << "the version check did not finish within 30 s";
   tCheckIfNewVersionDone();
   EXPECT_EQ(Setting(L"/CheckIfNewVersion/LatestVersion"), L"15.0.0.2");
   EXPECT_NE(Setting(L"/CheckIfNewVersion/LastChecked"), L"0");

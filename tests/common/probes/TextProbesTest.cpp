@@ -128,13 +128,25 @@ TEST(TextProbesMiscTest, PrefixTest) {
         << (c.text ? "text" : "null") << " / " << (c.prefix ? "prefix" : "null");
 }
 
+// Spins until the other watch shows ms more milliseconds (bounded by it).
+void Spin(wxStopWatch& clock, long ms) {
+  const long until = clock.Time() + ms;
+  while (clock.Time() < until) {
+  }
+}
+
 TEST(TextProbesMiscTest, StopWatchWrappers) {
+  wxStopWatch clock;
   wxStopWatch sw;
+  Spin(clock, 5);
   PauseTimer(sw);
-  long paused = GetTimeMS(sw);
-  EXPECT_EQ(GetTimeMS(sw), paused);  // a paused watch stands still
+  const long paused = GetTimeMS(sw);
+  EXPECT_GE(paused, 5);
+  Spin(clock, 20);
+  EXPECT_EQ(GetTimeMS(sw), paused) << "a paused watch stands still";
   StartTimer(sw);
-  EXPECT_GE(GetTimeMicro(sw), 0);
+  Spin(clock, 20);
+  EXPECT_GE(GetTimeMicro(sw), 20000) << "a started watch runs";
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "app/Options.h"
 #include "common/EditLogic.h"
 #include "common/ui/DlgOverlay.h"
-#include "common/ui/KeyboardShortcutChooser.h"
+#include "app/ui/KeyboardShortcutChooser.h"
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextCtrl.h"
 

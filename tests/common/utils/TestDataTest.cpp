@@ -10,6 +10,7 @@
 #include "common/TestData.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/sort/Sort.h"
 
 namespace {
@@ -106,9 +107,28 @@ TEST(TestData, RandomFiles) {
   EXPECT_FALSE(tCreateFakeRandomFile(tGetPrivateTempFolder() + L"missing/dir/file.txt", true, 3));
 }
 
-TEST(TestData, SortFuzzTestRunsTheComparison) {
+TEST(TestData, SortFuzzTestLogsEachComparison) {
+  const std::wstring log = tGetPrivateTempFolder() + L"SortFuzzLog.txt";
+  kwLogInit(log);
   tSortFuzzTest(nullptr, 10, true);  // nothing to do
   tcSortMethod method;               // no sort plug-in: compares by code point
   std::srand(3);
-  tSortFuzzTest(&method, 200, false);
+  tSortFuzzTest(&method, 50, true);
+  kwLogDone();
+  std::ifstream in(tToUTF8(log));
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string logged = text.str();
+  // The same pairs again: each one's number and comparison result is logged, in order.
+  std::srand(3);
+  size_t at = 0;
+  for (int i = 0; i < 50; ++i) {
+    std::wstring a, b;
+    tGenRandomUTF16String(0, 20, a);
+    tGenRandomUTF16String(0, 20, b);
+    const std::string line = std::to_string(i) + "," + std::to_string(method.Cmp(a, b)) + ",";
+    at = logged.find(line, at);
+    ASSERT_NE(at, std::string::npos) << "pair " << i << " not logged as " << line;
+  }
+  wxRemoveFile(wxString(log));
 }

@@ -30,7 +30,8 @@
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "import/XMLImporter.h"
-#include "section/EntryList.h"
+#include "common/EntryList.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -157,15 +158,14 @@ class InteropRoundTrip : public ::testing::Test {
     for (const std::wstring& n : names) settings.aColumns.push_back({n, 0});
     CImporterCSV in;
     in.AttachDoc(&doc);
-    auto old = g_CommonUIHooks.pfnConfirm;
-    g_CommonUIHooks.pfnConfirm = [](const std::wstring&, const std::wstring&) { return true; };
+    tcServiceDoubles services;  // the run asks for its confirmation: Yes
+    services.messages->answer = wxYES;
     tApp()->SetSelectedSection(0);
     tApp()->SetNoUserInteraction(false);  // the run asks for its confirmation
     in.OpenDatasource(tFromUTF8(path));
     const int rc = in.RunImport(settings, L",", L"\"");
     tApp()->SetNoUserInteraction(true);
     tApp()->SetSelectedSection(-1);
-    g_CommonUIHooks.pfnConfirm = old;
     in.DetachDoc();
     return rc;
   }

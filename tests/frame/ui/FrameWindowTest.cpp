@@ -6,6 +6,7 @@
 #include <wx/app.h>
 #include <wx/dir.h>
 #include <wx/filefn.h>
+#include <wx/filename.h>
 #include <wx/init.h>
 #include <wx/menu.h>
 #include <wx/statusbr.h>
@@ -227,7 +228,9 @@ TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
   EXPECT_TRUE(g_pDoc->IsDirty());
   EXPECT_EQ(frame->GetDatasourceName(), sample);
 
-  // Two manual backups in the same minute: the second folder gets " (2)".
+  // Two manual backups, one right after the other: the second never
+  // replaces the first (a folder name already taken gets " (2)", which
+  // FileNamesTest checks without depending on the clock).
   wxCommandEvent backup(wxEVT_MENU, kFileBackup);
   frame->ProcessWindowEvent(backup);
   frame->ProcessWindowEvent(backup);
@@ -235,8 +238,7 @@ TEST_F(FrameWindowTest, BackupsLeaveTheDocumentAsItWas) {
   wxDir::GetAllFiles(wxString(folder), &files, "Backup *.nomyra");
   ASSERT_EQ(files.size(), 2u);
   std::sort(files.begin(), files.end());
-  EXPECT_TRUE(files[0].Contains(")/Backup ") || files[1].Contains(")/Backup "));
-  EXPECT_TRUE(files[0].Contains(") (2)/") || files[1].Contains(") (2)/"));
+  EXPECT_NE(wxFileName(files[0]).GetPath(), wxFileName(files[1]).GetPath());
   // The copy opens with the same entries.
   const std::vector<std::wstring> before = Terms();
   EXPECT_TRUE(frame->TryCloseCurrentDocument());

@@ -15,7 +15,7 @@
 #include "app/ZVWindowList.h"
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/MessageBoxDialog.h"
-#include "common/ui/AboutHelp.h"
+#include "app/ui/AboutHelp.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"

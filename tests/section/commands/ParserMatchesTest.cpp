@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/dtd/DTD.h"
-#include "section/ParserMatches.h"
+#include "app/ParserMatches.h"
 #include "section/SectionDocs.h"
 
 namespace {

@@ -35,6 +35,7 @@
 #include "section/ui/ZVListCtrl.h"
 #include "support/TestSupport.h"
 #include "SampleInMainWindow.h"
+#include "section/SectionWindowNodes.h"
 
 namespace {
 
@@ -58,16 +59,10 @@ class WxEnvironment : public ::testing::Environment {
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 
-// One window per section, or one for the root of a section-less, XLIFF or
-// TMX document, as the main window makes them.
+// The document windows the main window makes for the document.
 std::vector<CSection*> tCreateSectionWindows(wxWindow* parent, tcDocument* doc) {
-  std::vector<tcNode*> nodes;
-  if (doc->GetNumSections() == 0 || doc->DocumentTypeIs(L"XLIFF") || doc->DocumentTypeIs(L"TMX"))
-    nodes.push_back(doc->GetDocumentRoot());
-  else
-    for (int i = 0; i < doc->GetNumSections(); ++i) nodes.push_back(doc->GetSection(i));
   std::vector<CSection*> out;
-  for (tcNode* n : nodes) {
+  for (tcNode* n : tSectionWindowNodes(doc)) {
     out.push_back(new CSection(parent, tSectionWindowID(n), doc, n));
     tAddZVWindow(out.back());
   }

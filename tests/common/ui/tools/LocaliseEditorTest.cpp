@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "app/Catalogs.h"
-#include "common/ui/LocaliseDialog.h"
+#include "app/ui/LocaliseDialog.h"
 #include "common/ui/PromptHooks.h"
 #include "fendcore/base/Text.h"
 #include "support/TestSupport.h"

@@ -10,8 +10,8 @@
 
 #include "app/Options.h"
 #include "app/start/StartTestSupport.h"
-#include "common/ui/KeyboardShortcutChooser.h"
-#include "common/ui/OptionsDialog.h"
+#include "app/ui/KeyboardShortcutChooser.h"
+#include "app/ui/OptionsDialog.h"
 #include "common/ui/PromptHooks.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/events/Events.h"

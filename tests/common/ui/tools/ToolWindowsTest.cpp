@@ -12,8 +12,8 @@
 #include <wx/textctrl.h>
 
 #include "support/WxTestEnvironment.h"
-#include "common/ui/CharacterHelperDialog.h"
-#include "common/ui/ExtensionsCommands.h"
+#include "app/ui/CharacterHelperDialog.h"
+#include "app/ui/ExtensionsCommands.h"
 #include "common/ui/GenericPanel.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/ui/ViewSourceDialog.h"

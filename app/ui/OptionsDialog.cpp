@@ -1,4 +1,4 @@
-#include "common/ui/OptionsDialog.h"
+#include "app/ui/OptionsDialog.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -22,8 +22,8 @@
 #include "common/KeyNames.h"
 #include "common/TextProbes.h"
 #include "common/UsageLog.h"
-#include "common/ui/KeyboardShortcutChooser.h"
-#include "common/ui/LocaliseDialog.h"
+#include "app/ui/KeyboardShortcutChooser.h"
+#include "app/ui/LocaliseDialog.h"
 #include "common/ui/PromptHooks.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextCtrl.h"

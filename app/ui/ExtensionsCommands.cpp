@@ -1,4 +1,4 @@
-#include "common/ui/ExtensionsCommands.h"
+#include "app/ui/ExtensionsCommands.h"
 
 #include <wx/filedlg.h>
 

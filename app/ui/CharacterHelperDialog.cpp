@@ -1,4 +1,4 @@
-#include "common/ui/CharacterHelperDialog.h"
+#include "app/ui/CharacterHelperDialog.h"
 
 #include <wx/button.h>
 #include <wx/clipbrd.h>

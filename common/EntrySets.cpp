@@ -1,4 +1,4 @@
-#include "section/EntrySets.h"
+#include "common/EntrySets.h"
 
 #include <algorithm>
 #include <cwchar>

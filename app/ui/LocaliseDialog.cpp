@@ -1,4 +1,4 @@
-#include "common/ui/LocaliseDialog.h"
+#include "app/ui/LocaliseDialog.h"
 
 #include <wx/button.h>
 #include <wx/listctrl.h>

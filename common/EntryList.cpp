@@ -1,4 +1,4 @@
-#include "section/EntryList.h"
+#include "common/EntryList.h"
 
 #include <algorithm>
 #include <cwchar>

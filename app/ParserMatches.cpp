@@ -1,7 +1,8 @@
-#include "section/ParserMatches.h"
+#include "app/ParserMatches.h"
 
 #include <set>
 
+#include "common/HtmlPages.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -13,7 +14,6 @@ namespace {
 
 const wchar_t* const kRoot = L"root";
 
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
 
 // The matches a parse from the node finds, appended to the table; false
 // when the parse fails.
@@ -47,11 +47,11 @@ void WriteMatch(std::string& out, const tsMatch& m, bool marked) {
   out += "<br>";
   if (marked) out += "<span style=\"background-color:#FFDDDD\">";
   out += "match:";
-  if (!m.sRule.empty()) out += "(rule=<b><span style=\"color:navy\">" + Esc(m.sRule) + "</span></b>)";
+  if (!m.sRule.empty()) out += "(rule=<b><span style=\"color:navy\">" + tEscapeHTMLUTF8(m.sRule) + "</span></b>)";
   if (tcNode* n = m.pNode) {
     out += "(node)";
     if (n->GetElement()) {
-      out += "(" + Esc(n->GetElementName()) + ")";
+      out += "(" + tEscapeHTMLUTF8(n->GetElementName()) + ")";
     } else if (n->IsKindOfClass(NODE_TEXTNODE)) {
       const std::wstring text = static_cast<tcText*>(n)->GetTextW();
       out += " text[" + std::to_string(m.nStart) + "," + std::to_string(m.nLength) + "]";
@@ -59,14 +59,14 @@ void WriteMatch(std::string& out, const tsMatch& m, bool marked) {
       if (m.nStart >= 1 || (m.nStart == 0 && shorter)) {
         const size_t start = std::min(static_cast<size_t>(m.nStart), text.size());
         const size_t len = m.nLength < 0 ? 0 : std::min(static_cast<size_t>(m.nLength), text.size() - start);
-        out += "<b>PARTIAL</b>[<b>&ldquo;" + Esc(text.substr(0, start)) +
-               "<span style=\"background-color:#CCFFCC;\">" + Esc(text.substr(start, len)) + "</span>" +
-               Esc(text.substr(start + len)) + "&rdquo;</b>]";
+        out += "<b>PARTIAL</b>[<b>&ldquo;" + tEscapeHTMLUTF8(text.substr(0, start)) +
+               "<span style=\"background-color:#CCFFCC;\">" + tEscapeHTMLUTF8(text.substr(start, len)) + "</span>" +
+               tEscapeHTMLUTF8(text.substr(start + len)) + "&rdquo;</b>]";
       } else if (m.nStart == 0) {
-        out += "<b>FULLMATCH</b> <b>&ldquo;<span style=\"background-color:#CCCCFF;\">" + Esc(text) +
+        out += "<b>FULLMATCH</b> <b>&ldquo;<span style=\"background-color:#CCCCFF;\">" + tEscapeHTMLUTF8(text) +
                "</span>&rdquo;</b>";
       } else if (!shorter) {
-        out += "[<b>chain?</b>] <b>&ldquo;" + Esc(text) + "&rdquo;</b>";
+        out += "[<b>chain?</b>] <b>&ldquo;" + tEscapeHTMLUTF8(text) + "&rdquo;</b>";
       }
     }
   }
@@ -131,11 +131,11 @@ std::string tParserMatchBoxHTML(tcFilterParser* analyzer, tcEntry* entry) {
     const bool marked = used.count(a.first) != 0;
     out += "<br>";
     if (marked) out += "<span style=\"background-color:#FFDDDD\">";
-    out += "<b>ACTION[" + Esc(a.first) + "]:";
+    out += "<b>ACTION[" + tEscapeHTMLUTF8(a.first) + "]:";
     for (const tsParserAction& act : a.second) {
-      out += Esc(act.sWord) + "(";
+      out += tEscapeHTMLUTF8(act.sWord) + "(";
       for (size_t i = 0; i < act.aParams.size(); ++i)
-        out += (i ? "," : "") + std::string("\"") + Esc(act.aParams[i]) + "\"";
+        out += (i ? "," : "") + std::string("\"") + tEscapeHTMLUTF8(act.aParams[i]) + "\"";
       out += ");";
     }
     out += "</b>";

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "../filter/DocFixture.h"
+#include "DocFixture.h"
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/filter/Highlight.h"
 #include "fendcore/filter/MoreFilters.h"

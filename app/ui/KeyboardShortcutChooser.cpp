@@ -1,4 +1,4 @@
-#include "common/ui/KeyboardShortcutChooser.h"
+#include "app/ui/KeyboardShortcutChooser.h"
 
 #include "app/Options.h"
 #include "common/EditLogic.h"

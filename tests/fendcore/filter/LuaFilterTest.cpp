@@ -3,7 +3,7 @@
 #include <fstream>
 #include <memory>
 
-#include "../filter/DocFixture.h"
+#include "DocFixture.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/filter/FilterLua.h"

@@ -1,4 +1,4 @@
-#include "common/ui/AboutHelp.h"
+#include "app/ui/AboutHelp.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>

@@ -1,0 +1,81 @@
+# Checks that includes point down the layers (cmake -DSOURCE_DIR=... -P).
+#
+# Every folder has a layer; a file may include files of its own folder and
+# of folders in lower layers, never of a folder in the same or a higher
+# layer. A folder's ui/ part may include its own logic, never the other way
+# round, and logic never includes any ui/ part. app/main, the composition
+# root, is above everything. A folder with sources that is not in the table
+# fails the check too: give it its layer here when it is added.
+cmake_minimum_required(VERSION 3.25)
+
+set(_layers
+  fendcore=0
+  common=1
+  app=2
+  search=3 statistics=3 storage=3 network=3
+  import=4 export=4 compare=4 terminology=4 corpus=4 tools=4 stresstest=4 lua=4
+  preview=5 editing=5 docconfig=5
+  section=6
+  frame=7
+  app/main=8)
+foreach(entry IN LISTS _layers)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 rank)
+  set(RANK_${name} ${rank})
+endforeach()
+
+# The folder (app/main, or the first path part) and whether the path lies in
+# its ui/ part; folder "" for a path outside the folders.
+function(classify path out_folder out_ui)
+  set(folder "")
+  set(ui 0)
+  if(path MATCHES "^app/main/")
+    set(folder "app/main")
+    set(ui 1)  # the composition root builds windows
+  elseif(path MATCHES "^([A-Za-z0-9_]+)/(.*)$")
+    set(folder ${CMAKE_MATCH_1})
+    if(CMAKE_MATCH_2 MATCHES "^ui/")
+      set(ui 1)
+    endif()
+  endif()
+  set(${out_folder} "${folder}" PARENT_SCOPE)
+  set(${out_ui} ${ui} PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
+set(_faults "")
+foreach(f IN LISTS _files)
+  if(f MATCHES "^(build|tests|bench|cmake|scripts|Data|docs)/" OR NOT f MATCHES "/")
+    continue()
+  endif()
+  classify("${f}" src_folder src_ui)
+  if(NOT DEFINED RANK_${src_folder})
+    string(APPEND _faults "  ${f}: folder '${src_folder}' has no layer in cmake/CheckLayers.cmake\n")
+    continue()
+  endif()
+  file(STRINGS ${SOURCE_DIR}/${f} _includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+  foreach(line IN LISTS _includes)
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" inc "${line}")
+    classify("${inc}" dst_folder dst_ui)
+    if(NOT DEFINED RANK_${dst_folder} OR NOT EXISTS ${SOURCE_DIR}/${inc})
+      continue()  # a file of the same folder, or not a project file
+    endif()
+    set(bad "")
+    if(dst_ui AND NOT src_ui)
+      set(bad "logic includes a window part")
+    elseif(dst_folder STREQUAL src_folder)
+      # its own folder
+    elseif(RANK_${dst_folder} GREATER_EQUAL RANK_${src_folder})
+      set(bad "'${src_folder}' (layer ${RANK_${src_folder}}) includes '${dst_folder}' (layer ${RANK_${dst_folder}})")
+    endif()
+    if(bad)
+      string(APPEND _faults "  ${f}: #include \"${inc}\": ${bad}\n")
+    endif()
+  endforeach()
+endforeach()
+
+if(_faults)
+  message(FATAL_ERROR "Includes that point up or sideways:\n${_faults}")
+endif()
+message(STATUS "Every include points down the layers.")

@@ -62,12 +62,13 @@ class MessagesAsWindowsTest : public FrameTestFixture {
 TEST_F(MessagesAsWindowsTest, NothingToExportIsShownInAMessageWindow) {
   frame->DoFileNew();
   ASSERT_NE(g_pDoc, nullptr);
+  Warnings().clear();  // what the unattended new document logged
   tApp()->SetNoUserInteraction(false);
   tcModalAnswerer answerer;
   frame->DoExportByIOTag(L"exportxmlf");
   EXPECT_EQ(answerer.messages, std::vector<std::wstring>{g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO")})
       << "windows other than message boxes: " << answerer.others.size();
-  EXPECT_TRUE(Warnings().empty() || !WarnedAbout(L"MSG:")) << "the message went to the log instead";
+  EXPECT_FALSE(WarnedAbout(L"MSG:")) << "the message went to the log instead";
 }
 
 TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/io/IORegistry.h"

@@ -1,6 +1,6 @@
 // The 27 tables of a database document: their table objects, opening them in
 // the layouts of the stored schema version, and creating a new database.
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"

@@ -2,7 +2,7 @@
 // person on, saving them and the logged-on state.
 #include <cwchar>
 
-#include "app/MessageBox.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"

@@ -18,7 +18,7 @@
 #include "frame/FrameTexts.h"
 #include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
-#include "section/EntryList.h"
+#include "common/EntryList.h"
 #include "import/ImportOpening.h"
 
 using namespace frameid;

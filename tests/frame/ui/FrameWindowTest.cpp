@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <fstream>
 
-#include "section/EntryList.h"
+#include "common/EntryList.h"
 #include "app/Controller.h"
 #include "app/main/IORegistration.h"
 #include "app/Options.h"

@@ -118,7 +118,7 @@ void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addT
     if (mergeOnly == m_mapImportMergeOnly.end() || !mergeOnly->second) return false;
     if (!g_pDoc) {
       if (tNewTermbaseForImport(this)) MergeDatasource(parsed.sDatasource, type, keepRecentList);
-    } else if (tNoUserInteraction() || tFrameAsk(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
+    } else if (tNoUserInteraction() || tMessages().Ask(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
                                                  wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES) {
       MergeDatasource(parsed.sDatasource, type, keepRecentList);
     }
@@ -313,7 +313,7 @@ void CFrameWindow::LoadDictionary(const std::wstring& datasourceIn, const tGUID&
                                 L"it for editing anyway? Changes saved in both places would then overwrite each other.";
       if (tNoUserInteraction())
         kwLogVisibleWarning(L"%ls", text.c_str());
-      else if (tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES)
+      else if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) == wxYES)
         native->OpenAnyway();
     }
   }
@@ -582,7 +582,7 @@ std::function<bool(wxWindow*, tsTermbaseProperties&)>& tNewTermbaseDialogHook() 
 }
 
 bool tNewTermbaseForImport(CFrameWindow* frame) {
-  if (!tNoUserInteraction() && tFrameAsk(Tr("DOC_IMPORT_NEEDS_TERMBASE"), Tr("MESSAGETITLE_CONFIRM"),
+  if (!tNoUserInteraction() && tMessages().Ask(Tr("DOC_IMPORT_NEEDS_TERMBASE"), Tr("MESSAGETITLE_CONFIRM"),
                                          wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION, frame) != wxYES)
     return false;
   frame->DoFileNew();

@@ -130,7 +130,7 @@ bool CFrameWindow::Save() {
         kwLogVisibleWarning(L"%ls", text.c_str());
         return false;
       }
-      if (tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, this) == wxYES)
+      if (tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxICON_WARNING, this) == wxYES)
         return SaveAs(g_guidHalvorFile, L"");
       return false;
     }
@@ -139,7 +139,7 @@ bool CFrameWindow::Save() {
                                 L" was changed on disk by another program since it was opened here.\n\nOverwrite "
                                 L"those changes with this document?";
       if (tNoUserInteraction() ||
-          tFrameAsk(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES) {
+          tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_WARNING, this) != wxYES) {
         kwLog(L"Save: the file changed on disk; not overwritten");
         return false;
       }
@@ -204,7 +204,7 @@ bool CFrameWindow::Save() {
       const std::wstring text = tSaveErrorMessage(result, io->GetSaveErrors()) + L"\n\nSave it under another name?";
       io->ClearSaveErrors();
       busy.reset();
-      if (tFrameAsk(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, this) == wxYES)
+      if (tMessages().Ask(text, Tr("MESSAGETITLE_ERROR"), wxYES_NO | wxICON_ERROR, this) == wxYES)
         return SaveAs(g_guidHalvorFile, L"");
       return false;
     }

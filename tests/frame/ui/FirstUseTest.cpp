@@ -15,7 +15,7 @@
 #include <string>
 
 #include "app/Options.h"
-#include "common/ui/AboutHelp.h"
+#include "app/ui/AboutHelp.h"
 #include "common/DocHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
@@ -45,9 +45,6 @@ std::wstring& ImportFile() {
   static std::wstring f;
   return f;
 }
-std::wstring AnswerFile(const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) {
-  return ImportFile();
-}
 bool CSVColumns(tcDocument*, tsCSVImportSettings& s, std::wstring& separator, std::wstring& qualifier) {
   s.bSplitIntoFields = true;
   s.aColumns = {{L"Concept::German::Term", 0}, {L"Concept::English::Term", 0}};
@@ -55,7 +52,6 @@ bool CSVColumns(tcDocument*, tsCSVImportSettings& s, std::wstring& separator, st
   qualifier = L"\"";
   return true;
 }
-bool Yes(const std::wstring&, const std::wstring&) { return true; }
 
 // The window's pixels as the screen shows them, into the build folder.
 void Screenshot(wxWindow* w, const char* name) {
@@ -92,13 +88,9 @@ class FirstUseTest : public FrameTestFixture {
   void SetUp() override {
     FrameTestFixture::SetUp();
     tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
-    g_ImportUIHooks.pfnFileOpen = AnswerFile;
+    services->files->answerWith = [](const std::wstring&, const std::wstring&) { return ImportFile(); };
+    services->messages->answer = wxYES;
     g_ImportUIHooks.pfnCSVImportDialog = CSVColumns;
-    g_CommonUIHooks.pfnConfirm = Yes;
-    tFrameAskHook() = [this](const std::wstring& text, const std::wstring&, long) {
-      questions.push_back(text);
-      return answer;
-    };
     tNewTermbaseDialogHook() = [](wxWindow*, tsTermbaseProperties& p) {
       p.m_sName = L"Countries";
       p.m_aLanguages = {{L"German", L"de"}, {L"English", L"en"}};
@@ -107,9 +99,7 @@ class FirstUseTest : public FrameTestFixture {
   }
   void TearDown() override {
     tNewTermbaseDialogHook() = nullptr;
-    g_ImportUIHooks.pfnFileOpen = nullptr;
     g_ImportUIHooks.pfnCSVImportDialog = nullptr;
-    g_CommonUIHooks.pfnConfirm = nullptr;
     FrameTestFixture::TearDown();
   }
   void Menu(int id) {
@@ -136,8 +126,12 @@ class FirstUseTest : public FrameTestFixture {
     return uitest::HtmlViewText(w->GetHtmlView());
   }
 
-  std::vector<std::wstring> questions;
-  int answer = wxYES;
+  // The questions asked so far.
+  std::vector<std::wstring> Questions() const {
+    std::vector<std::wstring> q;
+    for (const auto& a : services->messages->asked) q.push_back(a.text);
+    return q;
+  }
 };
 
 // A new termbase with two languages takes a CSV file: the list shows its
@@ -152,10 +146,10 @@ TEST_F(FirstUseTest, NewTermbaseTakesACSVFileAndSortsByTheLanguage) {
   // With nothing open, the import says that it needs a termbase; No leaves
   // everything as it was.
   tApp()->SetNoUserInteraction(false);
-  answer = wxNO;
+  services->messages->answer = wxNO;
   Menu(kIOImport + csv);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_EQ(questions[0], g_LocEngine.FindTranslation("DOC_IMPORT_NEEDS_TERMBASE"));
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_EQ(Questions()[0], g_LocEngine.FindTranslation("DOC_IMPORT_NEEDS_TERMBASE"));
   EXPECT_EQ(g_pDoc, nullptr);
 
   // A new termbase (German first, so the list is indexed by German) takes
@@ -164,12 +158,12 @@ TEST_F(FirstUseTest, NewTermbaseTakesACSVFileAndSortsByTheLanguage) {
   Menu(kFileNew);
   ASSERT_NE(g_pDoc, nullptr);
   tApp()->SetNoUserInteraction(false);
-  answer = wxYES;
+  services->messages->answer = wxYES;
   Menu(kIOImport + csv);
   tApp()->SetNoUserInteraction(true);
   std::string seen;
   for (const std::wstring& w : Warnings()) seen += tToUTF8(w) + "\n";
-  for (const std::wstring& q : questions) seen += "? " + tToUTF8(q) + "\n";
+  for (const std::wstring& q : Questions()) seen += "? " + tToUTF8(q) + "\n";
   ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), 6) << seen;
   for (int i = 0; i < 6; ++i) EXPECT_EQ(g_pDoc->GetSection(0)->GetEntry(i)->GetHomNum(), 0);
 

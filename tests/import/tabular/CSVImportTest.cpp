@@ -211,12 +211,12 @@ TEST_F(CSVImportTest, ConfirmationCountsNonEmptyLinesAndDecliningChangesNothing)
   // termbase the termbase's languages; never "".
   Section()->SetName(L"");
   ASSERT_EQ(0, Run("a\n"));
-  EXPECT_EQ(ScopedConfirm::Last().find(L"\"\""), std::wstring::npos) << ToUtf8(ScopedConfirm::Last());
+  EXPECT_EQ(no.Last().find(L"\"\""), std::wstring::npos) << ToUtf8(no.Last());
   tcSpecialType* languages = doc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
   tcElement* german = doc->GetDTD()->AddElement(L"German");
   languages->Select(tcAttributeDesc(german->GetID(), 0));
   ASSERT_EQ(0, Run("a\n"));
-  EXPECT_NE(ScopedConfirm::Last().find(L"\"German\""), std::wstring::npos) << ToUtf8(ScopedConfirm::Last());
+  EXPECT_NE(no.Last().find(L"\"German\""), std::wstring::npos) << ToUtf8(no.Last());
 }
 
 TEST_F(CSVImportTest, OnlyAHeaderRowProcessesNothing) {

@@ -277,34 +277,28 @@ tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uin
     int code = c == NODE_ERROR ? r.I32() : 0;
     std::wstring text = r.Str();
     if (!r.ok) return nullptr;
-    if (c == NODE_TEXTNODE)
-      n = doc.AllocateTextNodeWithValue(text);
-    else if (c == NODE_CDATA)
-      n = doc.AllocateCDataNode(text);
-    else
-      n = doc.AllocateErrorNode(code, text);
-    if (!n->SetID(id)) {
-      doc.DeleteTreeFromMem(n);
-      return why = L"a node ID occurs twice", nullptr;
-    }
+    n = doc.AllocateTextNodeWithID(c, id, std::move(text), code);
+    if (!n) return why = L"a node ID occurs twice", nullptr;
     return n;
   }
   const uint32_t elementID = r.U32();
   if (!r.ok) return nullptr;
-  n = doc.AllocateElementByID(elementID, false, true);
-  if (!n) return why = L"a node names a missing element type", nullptr;
+  tcElement* element = doc.GetDTD()->GetElementByID(elementID);
+  if (!element) return why = L"a node names a missing element type", nullptr;
+  n = doc.AllocateElementWithID(element, id);
+  if (!n) return why = L"a node ID occurs twice", nullptr;
   auto fail = [&](const wchar_t* reason) -> tcNode* {
     if (reason) why = reason;
     doc.DeleteTreeFromMem(n);
     return nullptr;
   };
   if (n->GetClassType() != c) return fail(L"a node does not fit its element type");
-  if (!n->SetID(id)) return fail(L"a node ID occurs twice");
   uint32_t nAttrs = r.Count(5);
+  n->ReserveAttributes(nAttrs);
   for (uint32_t i = 0; i < nAttrs && r.ok; ++i) {
     uint32_t aid = r.U32();
     std::wstring v = r.Str();
-    if (r.ok) n->SetStoredValue(aid, v);
+    if (r.ok) n->SetStoredValue(aid, std::move(v));
   }
   if (c == NODE_REFERENCES) {
     std::vector<tcRef> refs(r.Count(12));
@@ -334,8 +328,7 @@ tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uin
   }
   const uint32_t nChildren = r.Count(5);
   if (!r.ok) return fail(nullptr);
-  std::vector<tcNode*> children;
-  children.reserve(nChildren);
+  n->ReserveChildren(nChildren);
   for (uint32_t i = 0; i < nChildren; ++i) {
     tcNode* child = ReadNode(r, doc, depth + 1, why, maxID);
     if (!child) return fail(nullptr);

@@ -20,8 +20,10 @@ kwPROC_REQUESTMODIFY g_pfnRequestModify = nullptr;
 
 
 namespace {
-// IDs below this are kept in a dense table; IDs above in a map.
-const uint32_t kDenseIndexLimit = 1u << 26;
+// The dense part of the ID index may reach this far beyond twice the number
+// of indexed nodes; IDs further out (a file or a peer may carry any ID) go
+// to the map, so the table's size follows the real node count.
+const size_t kDenseIndexSlack = 4096;
 }  // namespace
 
 uint32_t tcIDAssigner::AssignID() {
@@ -284,9 +286,7 @@ tcText* tcDocument::AllocateTextNodeWithValue(const std::wstring& text) {
 }
 
 tcText* tcDocument::AllocateTextNodeAndTakeOwnership(std::wstring&& text) {
-  tcText* t = AllocateTextNode();
-  t->SetText(std::move(text));
-  return t;
+  return AllocateTextNodeWithID(NODE_TEXTNODE, AssignID(), std::move(text));
 }
 
 tcCDATA* tcDocument::AllocateCDataNode(const std::wstring& text) {
@@ -301,6 +301,27 @@ tcErrorNode* tcDocument::AllocateErrorNode(int code, const std::wstring& text) {
   tcErrorNode* t = new tcErrorNode(code, text);
   t->m_pDoc = this;
   t->m_nID = AssignID();
+  IndexNode(t);
+  return t;
+}
+
+tcNode* tcDocument::AllocateElementWithID(tcElement* e, uint32_t id) {
+  if (!e || (id && FindNodeByID(id))) return nullptr;
+  tcNode* n = NewNodeOfClass(e->GetClass(), e);
+  n->m_pDoc = this;
+  n->m_nID = id;
+  IndexNode(n);
+  return n;
+}
+
+tcText* tcDocument::AllocateTextNodeWithID(int classType, uint32_t id, std::wstring&& text, int errorCode) {
+  if (id && FindNodeByID(id)) return nullptr;
+  tcText* t = classType == NODE_CDATA ? new tcCDATA()
+              : classType == NODE_ERROR ? new tcErrorNode(errorCode, std::wstring())
+                                        : new tcText();
+  t->SetText(std::move(text));
+  t->m_pDoc = this;
+  t->m_nID = id;
   IndexNode(t);
   return t;
 }
@@ -358,15 +379,32 @@ void tcDocument::IndexNode(tcNode* n) {
     return;
   }
   m_pIDAssigner->NoteUsed(id);
-  if (id < kDenseIndexLimit) {
-    if (id >= m_aIndex.size()) m_aIndex.resize(std::max<size_t>(id + 1, m_aIndex.size() * 3 / 2 + 16), nullptr);
+  if (id >= m_aIndex.size()) {
+    const size_t cap = 2 * (m_nIndexed + 1) + kDenseIndexSlack;
+    if (id < cap) {
+      // Grow geometrically within the bound, and take over the map's IDs
+      // that the table now covers (every ID below its size lives in it).
+      const size_t old = m_aIndex.size();
+      m_aIndex.resize(std::max<size_t>(id + 1, std::min(cap, old * 3 / 2 + 16)), nullptr);
+      for (auto it = m_mIndex.begin(); it != m_mIndex.end();) {
+        if (it->first < m_aIndex.size()) {
+          m_aIndex[it->first] = it->second;
+          it = m_mIndex.erase(it);
+        } else {
+          ++it;
+        }
+      }
+    }
+  }
+  if (id < m_aIndex.size()) {
     if (!m_aIndex[id]) ++m_nIndexed;
     m_aIndex[id] = n;
   } else {
-    if (m_mIndex.emplace(id, n).second == false)
-      m_mIndex[id] = n;
-    else
+    auto r = m_mIndex.emplace(id, n);
+    if (r.second)
       ++m_nIndexed;
+    else
+      r.first->second = n;
   }
 }
 
@@ -380,8 +418,8 @@ void tcDocument::UnindexNode(tcNode* n) {
     m_Unnumbered.erase(n);
     return;
   }
-  if (id < kDenseIndexLimit) {
-    if (id < m_aIndex.size() && m_aIndex[id] == n) {
+  if (id < m_aIndex.size()) {
+    if (m_aIndex[id] == n) {
       m_aIndex[id] = nullptr;
       --m_nIndexed;
     }
@@ -396,7 +434,8 @@ void tcDocument::UnindexNode(tcNode* n) {
 
 tcNode* tcDocument::FindNodeByID(uint32_t id) const {
   if (id == 0) return nullptr;
-  if (id < kDenseIndexLimit) return id < m_aIndex.size() ? m_aIndex[id] : nullptr;
+  if (id < m_aIndex.size()) return m_aIndex[id];
+  if (m_mIndex.empty()) return nullptr;
   auto it = m_mIndex.find(id);
   return it == m_mIndex.end() ? nullptr : it->second;
 }

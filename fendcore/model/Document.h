@@ -176,6 +176,13 @@ class tcDocument {
   tcText* AllocateTextNodeAndTakeOwnership(std::wstring&& text);
   tcCDATA* AllocateCDataNode(const std::wstring& text = std::wstring());
   tcErrorNode* AllocateErrorNode(int code, const std::wstring& text);
+  // For loaders: a node with the ID it was stored with, indexed once
+  // (element nodes without default values; classType NODE_TEXTNODE,
+  // NODE_CDATA or NODE_ERROR makes a text node taking the text). Null when
+  // another node has that ID (or the element is missing); ID 0 leaves the
+  // node unnumbered.
+  tcNode* AllocateElementWithID(tcElement* e, uint32_t id);
+  tcText* AllocateTextNodeWithID(int classType, uint32_t id, std::wstring&& text, int errorCode = 0);
   // Unlinks the tree from its parent and reports every node of it deleted
   // (Evt_NodeDeleteFromDoc, node sets). Entries are noted as deletions for
   // the next save. The tree is not freed.

@@ -169,29 +169,36 @@ int tcLanguage::FixHomonymNumbers(const tcEntry* e, bool notify, std::vector<tcE
 }
 
 int tcLanguage::FixHomonymNumbers(bool notify) {
+  // One pass over the section; each headword is read once.
   int changed = 0;
-  int n = (int)m_Children.size();
-  for (int i = 0; i < n;) {
+  const int n = (int)m_Children.size();
+  std::vector<tcEntry*> group;
+  std::wstring groupSign;
+  auto number = [&] {
+    for (size_t k = 0; k < group.size(); ++k) {
+      const int want = group.size() == 1 ? 0 : (int)k + 1;
+      if (group[k]->GetHomNum() == want) continue;
+      group[k]->SetHomNum(want);
+      ++changed;
+      if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, group[k]);
+    }
+    group.clear();
+  };
+  for (int i = 0; i < n; ++i) {
     tcEntry* e = GetEntry(i);
     if (!e) {
-      ++i;
+      // Entries separated by another child are not one group.
+      number();
       continue;
     }
-    int j = i + 1;
-    const std::wstring sign = e->GetLemmaSignL();
-    if (!sign.empty())
-      while (j < n && GetEntry(j) && CmpLemmaSignsSS(GetEntry(j)->GetLemmaSignL(), sign) == 0) ++j;
-    for (int k = i; k < j; ++k) {
-      tcEntry* h = GetEntry(k);
-      int want = j - i == 1 ? 0 : k - i + 1;
-      if (h->GetHomNum() != want) {
-        h->SetHomNum(want);
-        ++changed;
-        if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, h);
-      }
-    }
-    i = j;
+    std::wstring sign = e->GetLemmaSignL();
+    // Entries without a headword (termbase concepts) are never homonyms.
+    if (!group.empty() && (sign.empty() || CmpLemmaSignsSS(groupSign, sign) != 0)) number();
+    if (group.empty()) groupSign = std::move(sign);
+    group.push_back(e);
+    if (groupSign.empty()) number();
   }
+  number();
   return changed;
 }
 

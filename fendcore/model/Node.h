@@ -303,6 +303,11 @@ class tcNode {
   // Raw stored value (list values as item-ID characters); for codecs.
   const std::wstring* GetStoredValue(uint32_t id) const;
   void SetStoredValue(uint32_t id, const std::wstring& v);
+  void SetStoredValue(uint32_t id, std::wstring&& v);
+  // Room for that many attribute values / children (loaders that know the
+  // counts).
+  void ReserveAttributes(size_t n) { m_Attrs.reserve(n); }
+  void ReserveChildren(size_t n) { m_Children.reserve(n); }
 
   // Own text: the concatenated text and CDATA of the direct children.
   std::wstring GetText() const;
@@ -397,6 +402,7 @@ class tcText : public tcNode {
   void SetText(const std::wstring& t) { m_sText = t; }
   // Adds to the end in place (text arriving in many runs costs linear time).
   void AppendText(const std::wstring& t) { m_sText += t; }
+  void SetText(std::wstring&& t) { m_sText = std::move(t); }
   void SetTextWithLen(const wchar_t* text, int len);
   int GetLength() const { return (int)m_sText.size(); }
 

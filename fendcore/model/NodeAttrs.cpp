@@ -85,6 +85,17 @@ void tcNode::SetStoredValue(uint32_t id, const std::wstring& value) {
     m_Attrs.push_back({id, value});
 }
 
+void tcNode::SetStoredValue(uint32_t id, std::wstring&& value) {
+  if (value.empty()) {
+    RemoveAttribute(id);
+    return;
+  }
+  if (tsAttrValue* v = FindValue(id))
+    v->v = std::move(value);
+  else
+    m_Attrs.push_back({id, std::move(value)});
+}
+
 bool tcNode::RemoveAttribute(uint32_t id) {
   for (size_t i = 0; i < m_Attrs.size(); ++i)
     if (m_Attrs[i].id == id) {

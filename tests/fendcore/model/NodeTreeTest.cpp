@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <set>
 
 #include "ModelFixture.h"
@@ -201,4 +203,44 @@ TEST(NodeTree, ClassesAndKinds) {
   EXPECT_TRUE(none < de);
   EXPECT_EQ(tcNodeTypeDescriptor(e), de);
   EXPECT_EQ(de.GetDisplayText(), L"Lemma");
+}
+
+// A node ID from a file or a peer may lie anywhere: the index must not grow
+// with it (a table sized by the ID would take hundreds of MB here), and
+// nodes indexed far out must stay findable when the dense table later grows
+// past them.
+TEST(NodeTree, FarIDsDoNotSizeTheIndexAndStayFindable) {
+  tsModelFixture f;
+  const size_t before = mallinfo2().uordblks + mallinfo2().hblkhd;
+  tcEntry* far = f.NewEntry(L"far");
+  ASSERT_TRUE(far->SetID(50000000u));
+  tcEntry* near = f.NewEntry(L"near");
+  ASSERT_TRUE(near->SetID(9000u));  // beyond the table for now
+  EXPECT_LT(mallinfo2().uordblks + mallinfo2().hblkhd, before + (4u << 20));
+  EXPECT_EQ(f.doc.FindNodeByID(50000000u), far);
+  EXPECT_EQ(f.doc.FindNodeByID(9000u), near);
+  EXPECT_EQ(f.doc.FindNodeByID(49999999u), nullptr);
+
+  // New IDs continue after the largest one (in the map); nodes given small
+  // IDs pull the table past 9000, which then holds the entry found there.
+  const size_t indexed = f.doc.GetNumIndexedNodes();
+  std::vector<tcNode*> made;
+  for (int i = 0; i < 100; ++i) made.push_back(f.doc.AllocateElement(f.sense));
+  EXPECT_GT(made.back()->GetID(), 50000000u);
+  for (uint32_t id = 100; id <= 9500; ++id) {
+    if (id == 9000u) continue;
+    made.push_back(f.doc.AllocateElement(f.sense));
+    ASSERT_TRUE(made.back()->SetID(id));
+  }
+  EXPECT_EQ(f.doc.GetNumIndexedNodes(), indexed + made.size());
+  EXPECT_EQ(f.doc.FindNodeByID(9000u), near);
+  EXPECT_EQ(f.doc.FindNodeByID(50000000u), far);
+  tcNode* refused = f.doc.AllocateElement(f.sense);
+  EXPECT_FALSE(refused->SetID(9000u));
+  made.push_back(refused);
+  for (tcNode* n : made) ASSERT_EQ(f.doc.FindNodeByID(n->GetID()), n);
+  for (tcNode* n : made) f.doc.DeleteTreeFromMem(n);
+  EXPECT_EQ(f.doc.GetNumIndexedNodes(), indexed);
+  EXPECT_EQ(f.doc.FindNodeByID(9000u), near);
+  ExpectIDsUnique(f.doc);
 }

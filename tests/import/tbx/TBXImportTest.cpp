@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
@@ -323,6 +325,39 @@ TEST_F(TBXImportTest, SavedTBXReadsBackTheSameTerms) {
   ASSERT_NE(nullptr, e);
   EXPECT_EQ(L"chat", Term(Lines(e, L"fr")[0]));
   EXPECT_EQ(1, Lines(e, L"en")[0]->GetNumChildren());
+}
+
+// Import, save, open and save again: the native file comes out byte for
+// byte the same, through the file IO the main window opens with.
+TEST_F(TBXImportTest, ImportedTermbaseSavesOpensAndSavesTheSameBytes) {
+  ASSERT_EQ(0, Load(Wrap("<termEntry id='c1'><descrip type='subjectField'>mechanics</descrip>"
+                         "<note>checked</note><langSet xml:lang='en'>"
+                         "<descrip type='definition'>A valve that closes</descrip>"
+                         "<tig id='t1'><term>valve</term><termNote type='partOfSpeech'>noun</termNote></tig>"
+                         "<tig><term>check valve</term></tig></langSet>"
+                         "<langSet xml:lang='de'><tig><term>Ventil</term></tig></langSet></termEntry>"
+                         "<termEntry id='c2'><langSet xml:lang='en'><tig><term>valve</term></tig></langSet>"
+                         "<langSet xml:lang='fr'><ntig><termGrp><term>soupape \xC3\xA0 bille</term></termGrp>"
+                         "</ntig></langSet></termEntry>")));
+  std::vector<uint8_t> first, second;
+  std::wstring error;
+  ASSERT_TRUE(tHalvorFileWrite(*doc, first, error)) << tToUTF8(error);
+  const std::string path = dir.file("imported.nomyra");
+  ASSERT_TRUE(tWriteFileAtomically(tFromUTF8(path), first, error));
+
+  tcDocument opened;
+  tcHalvorFile in;
+  in.AttachDoc(&opened);
+  ASSERT_GT(in.OpenDatasource(tFromUTF8(path)), 0);
+  std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
+  int percent = 0, r = 0, guard = 0;
+  do r = in.LoadDictionary(percent, buffer.data());
+  while (r > 0 && ++guard < 100);
+  ASSERT_EQ(0, r);
+  ASSERT_TRUE(tHalvorFileWrite(opened, second, error)) << tToUTF8(error);
+  EXPECT_TRUE(first == second) << first.size() << " bytes saved, " << second.size() << " after opening";
+  EXPECT_EQ(opened.GetNumIndexedNodes(), doc->GetNumIndexedNodes());
+  EXPECT_EQ(opened.GetDictionary()->GenerateXML(true, true), doc->GetDictionary()->GenerateXML(true, true));
 }
 
 }  // namespace

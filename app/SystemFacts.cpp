@@ -12,6 +12,7 @@
 #include "fendcore/base/System.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/misc/MemoryInfo.h"
 
 void tLogSystemFacts(bool stressTestsEnabled) {
   const char* dashes = "-------------------------------------------------";
@@ -48,9 +49,10 @@ void tLogSystemFacts(bool stressTestsEnabled) {
   kwLog(L"size:long        : %d", static_cast<int>(sizeof(long)));
   kwLog(L"size:long long   : %d", static_cast<int>(sizeof(long long)));
   kwLog(L"size:short       : %d", static_cast<int>(sizeof(short)));
-  kwLog(L"OS description  : %ls", wxGetOsDescription().wc_str());
-  wxMemorySize freeMem = wxGetFreeMemory();
-  kwLog(L"Free memory     : %ls", tCommafyInt(freeMem.GetValue()).c_str());
+  kwLog(L"OS description  : %ls", tGetOSDescription().c_str());
+  // Read from /proc and uname(2): the wx helpers start shell commands.
+  const uint64_t freeMem = tcProcessMemoryInfo::GetAvailableSystemMemory();
+  kwLog(L"Free memory     : %ls", tCommafyInt((int64_t)freeMem).c_str());
   wxLongLong total = 0, free = 0;
   if (wxGetDiskSpace(g_sAppPath, &total, &free) && total > 0) {
     kwLog(L"Disk free       : %ls", tCommafyInt(free.GetValue()).c_str());

@@ -516,7 +516,7 @@ void COptionsFonts::Init() {
   grid->Add(new wxStaticText(box, wxID_ANY, Loc("USERINTERFACE_FONTSIZE")), 0, wxALL, 2);
   m_pFace = new wxChoice(box, ID_FACE);
   m_pFace->Append(wxEmptyString);
-  for (const std::wstring& face : g_FontFaces) m_pFace->Append(wxString(face));
+  for (const std::wstring& face : tGetFontFaces()) m_pFace->Append(wxString(face));
   m_pSize = new wxChoice(box, ID_SIZE);
   m_pSize->Append(wxEmptyString);
   for (int s = 6; s <= 24; ++s) m_pSize->Append(wxString::Format("%d", s));

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
+#include <sys/utsname.h>
+
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 
 // ---------------------------------------------------------------------------
@@ -114,4 +118,29 @@ std::wstring tGetOSName(int code) {
   };
   if (code < 0 || code >= static_cast<int>(sizeof(kNames) / sizeof(kNames[0]))) return L"Unknown";
   return kNames[code];
+}
+
+std::wstring tGetOSDescription(const char* osReleasePath) {
+  // os-release is shell-style KEY=value lines, the value perhaps quoted.
+  std::string distribution;
+  std::ifstream in(osReleasePath ? osReleasePath : "");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.compare(0, 12, "PRETTY_NAME=") != 0) continue;
+    std::string v = line.substr(12);
+    if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front()) v = v.substr(1, v.size() - 2);
+    std::string plain;
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (v[i] == '\\' && i + 1 < v.size()) ++i;
+      plain += v[i];
+    }
+    distribution = plain;
+    break;
+  }
+  std::string kernel;
+  struct utsname u;
+  if (uname(&u) == 0) kernel = std::string(u.sysname) + " " + u.release + " " + u.machine;
+  if (distribution.empty()) return tFromUTF8(kernel);
+  if (kernel.empty()) return tFromUTF8(distribution);
+  return tFromUTF8(distribution + "; " + kernel);
 }

@@ -111,3 +111,7 @@ enum {
 int tGetOSVersion();
 // The name for a code ("Linux" for OS_LINUX); "Unknown" for other numbers.
 std::wstring tGetOSName(int code);
+// "Debian GNU/Linux 12 (bookworm); Linux 6.1.0-18-amd64 x86_64": the
+// distribution's name from os-release and the kernel's from uname(2); no
+// program is started. osReleasePath is for tests.
+std::wstring tGetOSDescription(const char* osReleasePath = "/etc/os-release");

@@ -49,13 +49,28 @@ bool tcProcessMemoryInfo::CanGetMemUsageInfo() {
   return f != nullptr;
 }
 
-bool tcProcessMemoryInfo::GetMemUsageInfo(tsProcessMemory& out) {
-  FILE* f = fopen("/proc/self/status", "rb");
+namespace {
+bool ReadSmallFile(const char* path, std::string& text) {
+  FILE* f = fopen(path, "rb");
   if (!f) return false;
-  std::string text;
   char buf[4096];
   size_t n;
   while ((n = fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   fclose(f);
+  return true;
+}
+}  // namespace
+
+uint64_t tcProcessMemoryInfo::GetAvailableSystemMemory(const char* meminfoPath) {
+  std::string text;
+  uint64_t v = 0;
+  if (!ReadSmallFile(meminfoPath, text)) return 0;
+  if (Field(text, "MemAvailable", v) || Field(text, "MemFree", v)) return v;
+  return 0;
+}
+
+bool tcProcessMemoryInfo::GetMemUsageInfo(tsProcessMemory& out) {
+  std::string text;
+  if (!ReadSmallFile("/proc/self/status", text)) return false;
   return ParseStatus(text, out);
 }

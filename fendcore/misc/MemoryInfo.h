@@ -18,4 +18,7 @@ class tcProcessMemoryInfo {
   // Reads the figures from the text of a status file ("VmRSS:  1234 kB" lines);
   // false when VmRSS is missing.
   static bool ParseStatus(const std::string& text, tsProcessMemory& out);
+  // The memory the system can still give (MemAvailable of /proc/meminfo,
+  // else MemFree), bytes; 0 when unknown.
+  static uint64_t GetAvailableSystemMemory(const char* meminfoPath = "/proc/meminfo");
 };

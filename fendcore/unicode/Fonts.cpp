@@ -6,8 +6,9 @@
 #include <mutex>
 #include <set>
 
+#include <fontconfig/fontconfig.h>
+
 #include "fendcore/base/Text.h"
-#include "fendcore/base/Shell.h"
 
 std::vector<std::wstring> g_FontFaces;
 
@@ -24,35 +25,59 @@ std::wstring Lower(const std::wstring& s) {
   return out;
 }
 
+// Asks the fontconfig library directly, through the process's default
+// configuration (the one the toolkit's text rendering uses too, so it is
+// loaded once per process, on the first question).
 class tcFontconfigProvider : public tcFontProvider {
  public:
+
   std::vector<std::wstring> ListFaces() override {
     std::vector<std::wstring> faces;
-    std::string out;
-    if (!tRunProcess({"fc-list", "--format", "%{family}\\n"}, out, 20000)) return faces;
-    size_t start = 0;
-    while (start < out.size()) {
-      size_t end = out.find('\n', start);
-      if (end == std::string::npos) end = out.size();
-      // A font may list several family names separated by commas.
-      std::string line = out.substr(start, end - start);
-      size_t s = 0;
-      while (s <= line.size()) {
-        size_t c = line.find(',', s);
-        if (c == std::string::npos) c = line.size();
-        if (c > s) faces.push_back(tFromUTF8(line.substr(s, c - s)));
-        s = c + 1;
-      }
-      start = end + 1;
+    if (!Config()) return faces;
+    FcPattern* all = FcPatternCreate();
+    FcObjectSet* family = FcObjectSetBuild(FC_FAMILY, nullptr);
+    FcFontSet* set = FcFontList(m_pConfig, all, family);
+    // A font may carry several family names.
+    for (int i = 0; set && i < set->nfont; ++i) {
+      FcChar8* name = nullptr;
+      for (int k = 0; FcPatternGetString(set->fonts[i], FC_FAMILY, k, &name) == FcResultMatch; ++k)
+        if (name && *name) faces.push_back(tFromUTF8(reinterpret_cast<const char*>(name)));
     }
+    if (set) FcFontSetDestroy(set);
+    FcObjectSetDestroy(family);
+    FcPatternDestroy(all);
     return faces;
   }
 
   std::wstring Substitute(const std::wstring& face) override {
-    std::string out;
-    if (!tRunProcess({"fc-match", "--format", "%{family}", tToUTF8(face)}, out, 20000)) return L"";
-    return tFromUTF8(out.substr(0, out.find(',')));
+    if (!Config()) return L"";
+    FcPattern* want = FcPatternCreate();
+    const std::string utf8 = tToUTF8(face);
+    FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+    FcConfigSubstitute(m_pConfig, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(m_pConfig, want, &result);
+    std::wstring out;
+    FcChar8* name = nullptr;
+    if (match && FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch && name)
+      out = tFromUTF8(reinterpret_cast<const char*>(name));
+    if (match) FcPatternDestroy(match);
+    FcPatternDestroy(want);
+    return out;
   }
+
+ private:
+  bool Config() {
+    if (!m_bTried) {
+      m_bTried = true;
+      m_bReady = FcInit() == FcTrue;
+    }
+    return m_bReady;
+  }
+  FcConfig* const m_pConfig = nullptr;  // the default configuration
+  bool m_bTried = false;
+  bool m_bReady = false;
 };
 
 void FillLocked() {
@@ -81,12 +106,16 @@ bool Installed(const std::wstring& face) {
 void tSetFontProvider(std::unique_ptr<tcFontProvider> provider) {
   std::lock_guard<std::mutex> lock(s_mutex);
   s_provider = std::move(provider);
-  FillLocked();
+  // A given provider answers at once; fontconfig is asked on first use.
+  if (s_provider)
+    FillLocked();
+  else
+    s_init = false;
 }
 
 bool kwFontInit() {
   std::lock_guard<std::mutex> lock(s_mutex);
-  FillLocked();
+  s_init = false;  // read again on the next question
   return true;
 }
 
@@ -95,6 +124,12 @@ void kwFontDone() {
   g_FontFaces.clear();
   s_standIns.clear();
   s_init = false;
+}
+
+const std::vector<std::wstring>& tGetFontFaces() {
+  std::lock_guard<std::mutex> lock(s_mutex);
+  if (!s_init) FillLocked();
+  return g_FontFaces;
 }
 
 bool kwFontExists(const std::wstring& face) {

@@ -1,8 +1,8 @@
 #pragma once
 // Installed font faces, behind a provider that tests (or another platform
-// layer) can replace. The default provider asks fontconfig ("fc-list" and
-// "fc-match", launched by argument vector); without fontconfig there are no
-// fonts.
+// layer) can replace. The default provider asks the fontconfig library, once,
+// when a face is first asked about (no program is started); without a
+// fontconfig configuration there are no fonts.
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,11 +18,14 @@ class tcFontProvider {
 };
 
 // The installed faces, sorted without regard to case, without duplicates.
-// Filled by kwFontInit.
+// Read on first use (tGetFontFaces, kwFontExists).
 extern std::vector<std::wstring> g_FontFaces;
+const std::vector<std::wstring>& tGetFontFaces();
 
-// Replaces the provider (null restores fontconfig) and re-reads the faces.
+// Replaces the provider and reads its faces; null restores fontconfig, read
+// on first use.
 void tSetFontProvider(std::unique_ptr<tcFontProvider> provider);
+// Forgets the faces read so far: the next question reads them again.
 bool kwFontInit();
 void kwFontDone();
 // True when the face is installed (without regard to case), or for "Arial"

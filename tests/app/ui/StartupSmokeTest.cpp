@@ -1,6 +1,10 @@
 // Starts the real executable under the display the tests run with and checks
 // that it comes up, writes its milestones and exits cleanly with --autoexit.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
 
 #include "support/TestSupport.h"
 
@@ -17,4 +21,27 @@ TEST(StartupSmoke, AutoExitWritesMilestonesAndExitsZero) {
   EXPECT_NE(log.find("<App:InitSuccess>"), std::string::npos) << log;
   EXPECT_NE(log.find("InitTime[CreateFrame]:"), std::string::npos) << log;
   EXPECT_NE(log.find("<App:Exit>"), std::string::npos) << log;
+}
+
+// Start-up learns the system and the installed fonts without starting
+// programs: recording stand-ins for the shell, uname, lsb_release and the
+// fontconfig tools come first on the PATH and must stay unused.
+TEST(StartupSmoke, AutoExitStartsNoShellOrSystemTools) {
+  TempDir home;
+  const std::string stubs = home.file("stubs");
+  const std::string record = home.file("started.txt");
+  ASSERT_EQ(mkdir(stubs.c_str(), 0755), 0);
+  for (const char* tool : {"sh", "bash", "uname", "lsb_release", "fc-list", "fc-match", "fc-cache", "fc-query"}) {
+    const std::string path = stubs + "/" + tool;
+    std::ofstream(path) << "#!/bin/sh\necho \"" << tool << " $*\" >> '" << record << "'\nexit 1\n";
+    ASSERT_EQ(chmod(path.c_str(), 0755), 0);
+  }
+  const char* oldPath = getenv("PATH");
+  ScopedEnv path("PATH", stubs + ":" + (oldPath ? oldPath : "/usr/bin:/bin"));
+  ScopedEnv data("NOMYRA_USER_DATA_DIR", home.file("data"));
+  ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
+  std::string exe = std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra";
+  EXPECT_EQ(RunProgram({exe, "--autoexit", "--nouserinteraction"}, 120), 0);
+  EXPECT_NE(ReadFile(home.file("data/Log64.txt")).find("<App:Exit>"), std::string::npos);
+  EXPECT_EQ(ReadFile(record), "") << "programs started during start-up";
 }

@@ -1,16 +1,12 @@
 #include "fendcore/io/HalvorFile.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -697,8 +693,10 @@ void CollectEdited(tcNode* n, std::vector<tcEntry*>& changed, std::vector<tcEntr
 
 namespace {
 
-uint64_t HashBytes(const uint8_t* p, size_t n) {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a
+// FNV-1a of the bytes; h carries the hash of the bytes before them, so a
+// file can be hashed a piece at a time.
+constexpr uint64_t kHashStart = 1469598103934665603ull;
+uint64_t HashBytes(const uint8_t* p, size_t n, uint64_t h = kHashStart) {
   for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
   return h;
 }
@@ -727,14 +725,12 @@ bool tcHalvorFile::ChangedOnDiskSinceLoad() const {
   if (size == m_Stamp.nSize && mtime == m_Stamp.nMTimeNs) return false;
   if (size != m_Stamp.nSize) return true;
   // Same size, other time: only other bytes count as a change.
-  std::vector<uint8_t> now;
   FILE* f = fopen(tToUTF8(m_sDatasource).c_str(), "rb");
   if (!f) return true;
   uint8_t chunk[1 << 16];
   size_t n;
-  uint64_t h = 1469598103934665603ull;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0)
-    for (size_t i = 0; i < n; ++i) h = (h ^ chunk[i]) * 1099511628211ull;
+  uint64_t h = kHashStart;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) h = HashBytes(chunk, n, h);
   fclose(f);
   return h != m_Stamp.nHash;
 }

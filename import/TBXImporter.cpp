@@ -12,7 +12,6 @@
 #include "app/Preferences.h"
 #include "common/StyleLookups.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"
@@ -26,7 +25,6 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/StylesDoc.h"
-#include "common/Services.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 

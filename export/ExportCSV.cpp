@@ -250,7 +250,7 @@ int CExporterCSV::ExportDictionary(const std::wstring& path, const SExportOption
   if (!doc) return -1;
   const std::string csv = tGenerateCSV(*doc, tExportCurrentSection(doc), options);
   std::wstring error;
-  if (!tWriteFileAtomically(path, std::vector<uint8_t>(csv.begin(), csv.end()), error)) {
+  if (!tWriteFileAtomically(path, csv, error)) {
     AddSaveErrorText(error);
     return -1;
   }

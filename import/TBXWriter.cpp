@@ -212,6 +212,6 @@ int OutputTBX(tcDocument* doc, const std::wstring& path) {
   int entries = 0;
   const std::string xml = tGenerateTBX(*doc, &entries);
   std::wstring error;
-  if (!tWriteFileAtomically(path, std::vector<uint8_t>(xml.begin(), xml.end()), error)) return -1;
+  if (!tWriteFileAtomically(path, xml, error)) return -1;
   return entries;
 }

@@ -182,7 +182,7 @@ int CTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   }
   const std::string xml = tGenerateTMXXLIFF(*m_pDoc);
   std::wstring error;
-  if (!tWriteFileAtomically(m_sDatasource, std::vector<uint8_t>(xml.begin(), xml.end()), error)) {
+  if (!tWriteFileAtomically(m_sDatasource, xml, error)) {
     AddSaveErrorText(error);
     return -1;
   }

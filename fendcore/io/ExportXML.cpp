@@ -398,7 +398,7 @@ std::string tGenerateOwnXML(const tcDocument& doc) {
 
 bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error) {
   const std::string xml = tGenerateOwnXML(doc);
-  return tWriteFileAtomically(path, std::vector<uint8_t>(xml.begin(), xml.end()), error);
+  return tWriteFileAtomically(path, xml, error);
 }
 
 int Export_XML(tcDocument* doc, const SExportOptions& options, void* context) {

@@ -269,13 +269,12 @@ std::wstring tExportCSVDefaultFileName(tcDocument* doc, int section) {
 }
 
 bool tSelectExportCSVFile(wchar_t* buffer) {
-  auto save = &tExportChooseSaveFile;
-  if (!buffer || !save) return false;
+  if (!buffer) return false;
   tcDocument* doc = tApp()->GetDoc();
   std::wstring name = tExportCSVDefaultFileName(doc, tExportCurrentSection(doc));
   std::wstring wildcard = tExportWildcard({{"FILETYPE_CSV", L"csv"}, {"FILETYPE_TEXT", L"txt"}});
   std::wstring path;
-  if (!save(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), name, wildcard, path) || path.empty())
+  if (!tExportChooseSaveFile(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), name, wildcard, path))
     return false;
   size_t n = std::min(path.size(), (size_t)kIODatasourceBufferSize - 1);
   std::copy(path.begin(), path.begin() + n, buffer);

@@ -279,9 +279,8 @@ int tExport_RawXML(tcDocument* doc, const SExportOptions& options, void*) {
 int tExport_RawXMLAsOneFile(tcDocument* doc, const SExportOptions& options, void*) {
   kwLog(L"tExport_RawXMLAsOneFile");
   kwLog(L"RAWXMLEXPORT: Get entries");
-  auto save = &tExportChooseSaveFile;
   std::wstring path;
-  if (save) save(L"", L"", L"*.xml", path);
+  tExportChooseSaveFile(L"", L"", L"*.xml", path);
   int loaded = tRequestLoadAll(nullptr, true, nullptr, nullptr);
   if (loaded <= 0) return loaded;
   std::vector<tcEntry*> entries;

@@ -27,7 +27,6 @@ const wchar_t* const kDefaultTags[XMLF_NUMTAGS] = {L"Italic",    L"AlwaysItalic"
                                                    L"Underline", L"Superscript",  L"Subscript", L"Strikeout"};
 const wchar_t kCodes[XMLF_NUMTAGS] = {L'i', L'I', L'b', L'B', L'u', L'r', L'l', L'k'};
 
-
 // Equal in every formatting value; the texts around the value do not count.
 bool SameFormatting(const tcStyle& a, const tcStyle& b) {
   tcStyle x(a), y(b);
@@ -204,7 +203,6 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*) {
                    g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"));
     return 1;
   }
-  auto save = &tExportChooseSaveFile;
   std::wstring docName = doc->GetDictionary()->GetName();
   for (int s = 0; s < doc->GetNumSections(); ++s) {
     tcLanguage* sec = doc->GetSection(s);
@@ -216,7 +214,7 @@ int Export_XMLF(tcDocument* doc, const SExportOptions& options, void*) {
     name = tMakeValidFilename(name + L".xml");
     std::wstring wildcard = tExportWildcard({{"FILETYPE_XML", L"xml"}, {"FILETYPE_TEXT", L"txt"}});
     std::wstring path;
-    if (!save || !save(title, name, wildcard, path) || path.empty()) return 0;
+    if (!tExportChooseSaveFile(title, name, wildcard, path)) return 0;
     kwLog(L"Export_XMLF: Export section START");
     if (!tExportXMLFSection(doc, s, path, options)) return -1;
     kwLog(L"Export_XMLF: tOptionallyDoXSLTTransforms");

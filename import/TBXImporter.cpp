@@ -102,13 +102,18 @@ bool IsGroupingElement(const std::wstring& name) {
   return false;
 }
 
-// A start tag as XML text (the header is kept as written).
-std::wstring StartTagXML(const std::wstring& qname, const Attributes& attrs) {
-  std::wstring out = L"<" + qname;
+// The attributes of a start tag as XML text, each after a blank.
+std::wstring AttributesXML(const Attributes& attrs) {
+  std::wstring out;
   for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
     out += L" " + tXMLChToWide(attrs.getQName(i)) + L"=\"" + tEscapeXMLText(tXMLChToWide(attrs.getValue(i)), true) +
            L"\"";
-  return out + L">";
+  return out;
+}
+
+// A start tag as XML text (the header is kept as written).
+std::wstring StartTagXML(const std::wstring& qname, const Attributes& attrs) {
+  return L"<" + qname + AttributesXML(attrs) + L">";
 }
 
 }  // namespace
@@ -434,11 +439,7 @@ void CTBXImporter::martif(const Attributes& attrs) {
   SetUpRootStructure();
   if (m_bNewDocument && m_pDoc->GetProperties()) {
     // The root's attributes (TBX dialect, language) for saving back.
-    std::wstring root;
-    for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
-      root += L" " + tXMLChToWide(attrs.getQName(i)) + L"=\"" + tEscapeXMLText(tXMLChToWide(attrs.getValue(i)), true) +
-              L"\"";
-    m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, kTBXRootProperty, root);
+    m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, kTBXRootProperty, AttributesXML(attrs));
   }
   std::wstring lang = AttrByQName(attrs, L"xml:lang");
   bool newSection = false;

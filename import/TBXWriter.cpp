@@ -177,33 +177,27 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries) {
   }
   w.Put(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif" + root + L">\n");
   const std::wstring header = props ? props->GetString(kTBXPropertiesGroup, kTBXHeaderProperty, L"") : std::wstring();
-  bool legacyHeader = false;
-  for (int s = 0; s < doc.GetNumSections() && !legacyHeader; ++s)
-    for (int i = 0; i < doc.GetSection(s)->GetNumEntries() && !legacyHeader; ++i)
-      legacyHeader = IsLegacyHeader(doc.GetSection(s)->GetEntry(i));
+  // One pass sorts the entries into concepts and the header entries of
+  // earlier versions.
+  std::vector<const tcEntry*> concepts, legacyHeader;
+  for (int s = 0; s < doc.GetNumSections(); ++s)
+    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
+      if (const tcEntry* e = doc.GetSection(s)->GetEntry(i))
+        (IsLegacyHeader(e) ? legacyHeader : concepts).push_back(e);
   if (!header.empty()) {
     w.Put(header);
-  } else if (legacyHeader) {
+  } else if (!legacyHeader.empty()) {
     w.Put(L"<martifHeader>");
-    for (int s = 0; s < doc.GetNumSections(); ++s)
-      for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
-        if (const tcEntry* e = doc.GetSection(s)->GetEntry(i); IsLegacyHeader(e))
-          for (const tcNode* c : e->GetChildren()) w.Node(c);
+    for (const tcEntry* e : legacyHeader)
+      for (const tcNode* c : e->GetChildren()) w.Node(c);
     w.Put(L"</martifHeader>");
   } else {
     w.Put(L"<martifHeader><fileDesc><sourceDesc><p>Nomyra</p></sourceDesc></fileDesc></martifHeader>");
   }
   w.Put(L"\n<text>\n<body>\n");
-  int count = 0;
-  for (int s = 0; s < doc.GetNumSections(); ++s)
-    for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i) {
-      const tcEntry* e = doc.GetSection(s)->GetEntry(i);
-      if (!e || IsLegacyHeader(e)) continue;
-      w.Entry(e);
-      ++count;
-    }
+  for (const tcEntry* e : concepts) w.Entry(e);
   w.Put(L"</body>\n</text>\n</martif>\n");
-  if (entries) *entries = count;
+  if (entries) *entries = (int)concepts.size();
   return std::move(w.Out());
 }
 

@@ -278,8 +278,8 @@ bool CXMLImporter::ParseDatasource() {
   return ran;
 }
 
-bool CXMLImporter::CheckDepth(size_t depth) {
-  if (depth < kXMLImportMaxDepth) return true;
+void CXMLImporter::CheckDepth(size_t depth) {
+  if (depth < kXMLImportMaxDepth) return;
   StopParse(tStrFormat(L"Elements are nested deeper than %d levels, the rest of the document will not be parsed.",
                        (int)kXMLImportMaxDepth));
 }

@@ -101,8 +101,6 @@ bool tXMLParseInt(const std::wstring& s, int64_t& out);
 // Deepest nesting of elements an import builds (deeper trees would strain
 // every recursive walk of the document).
 constexpr size_t kXMLImportMaxDepth = 512;
-// Entity-expansion limit of every XML import (Xerces' security manager).
-constexpr XMLSize_t kXMLImportEntityExpansionLimit = kXMLEntityExpansionLimit;
 
 // Cross-reference records of the own format (collected while reading).
 struct tsRefTarget {
@@ -199,12 +197,12 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // afterwards), stopping early when the user cancels. Exceptions of the
   // parser become load errors. Returns false when parsing could not run.
   bool ParseDatasource();
-  // False (with a load error, parsing abandoned) when one more open
+  // Ends the parse (StopParse, with a load error) when one more open
   // element would nest deeper than kXMLImportMaxDepth.
-  bool CheckDepth() { return CheckDepth(m_NodeStack.size()); }
+  void CheckDepth() { CheckDepth(m_NodeStack.size()); }
   // The same for a reader keeping its own stack of open elements (depth:
-  // the elements open now). The parse ends at once (tcXMLParseStop).
-  bool CheckDepth(size_t depth);
+  // the elements open now).
+  void CheckDepth(size_t depth);
   // Ends the parse at once: records the reason as a load error, ignores
   // the rest of the file and throws tcXMLParseStop out of the handler.
   [[noreturn]] void StopParse(const std::wstring& reason);

@@ -540,7 +540,7 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
 // ---------------------------------------------------------------- nodes
 
 void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attributes& attrs) {
-  if (!CheckDepth()) return;
+  CheckDepth();
   m_bInReferences = true;
   tXMLAttrList all;
   ReadAttributes(attrs, all);
@@ -580,7 +580,7 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
 }
 
 void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& attrs) {
-  if (!CheckDepth()) return;
+  CheckDepth();
   tXMLAttrList all;
   ReadAttributes(attrs, all);
   const std::wstring* idText = nullptr;

@@ -54,38 +54,42 @@ class HostileXMLTest : public ::testing::TestWithParam<int> {
   tcProperties options;
 };
 
-std::vector<tsHostileCase> Cases() {
-  auto tmx = [] { return (CXMLImporter*)new CTMXImporter; };
-  auto xliff = [] { return (CXMLImporter*)new CXLIFFImporter; };
-  auto tbx = [] { return (CXMLImporter*)new CTBXImporter; };
-  auto own = [] { return new CXMLImporter; };
-  auto generic = [] { return (CXMLImporter*)new CGenericXMLImporterTest; };
-  const std::string tbxHead = "<martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>";
-  return {
-      {"TmxSecondRoot", tmx, "<tmx version=\"1.4\"><header/><body><tmx version=\"1.4\">tail</tmx></body></tmx>",
-       L"second <tmx>"},
-      {"XliffSecondRoot", xliff, "<xliff version=\"1.2\"><file><xliff version=\"1.2\">tail</xliff></file></xliff>",
-       L"second <xliff>"},
-      {"TbxEntityBomb", tbx, EntityBomb("martif", tbxHead + "&l9;</term></tig></langSet></termEntry></body></text></martif>"),
-       L"xpansion"},
-      {"TmxEntityBomb", tmx, EntityBomb("tmx", "<tmx><body><tu><tuv><seg>&l9;</seg></tuv></tu></body></tmx>"),
-       L"xpansion"},
-      {"TbxDeepNesting", tbx, Nested(tbxHead + "</term></tig>", "note", 100000, "</langSet></termEntry></body></text></martif>"),
-       L"nested deeper"},
-      {"TmxDeepNesting", tmx, Nested("<tmx><body><tu><tuv><seg>", "bpt", 100000, "</seg></tuv></tu></body></tmx>"),
-       L"nested deeper"},
-      {"XliffDeepNesting", xliff, Nested("<xliff><file><body>", "g", 100000, "</body></file></xliff>"),
-       L"nested deeper"},
-      {"OwnDeepNesting", own,
-       Nested("<halvorlexicon><Dictionary id=\"1\"><Language><Lemma>", "Sense", 100000,
-              "</Lemma></Language></Dictionary></halvorlexicon>"),
-       L"nested deeper"},
-      {"GenericDeepNesting", generic, Nested("<root>", "x", 100000, "</root>"), L"nested deeper"},
-  };
+// Built once: the registration, every test name and every test read them.
+const std::vector<tsHostileCase>& Cases() {
+  static const std::vector<tsHostileCase> cases = [] {
+    auto tmx = [] { return (CXMLImporter*)new CTMXImporter; };
+    auto xliff = [] { return (CXMLImporter*)new CXLIFFImporter; };
+    auto tbx = [] { return (CXMLImporter*)new CTBXImporter; };
+    auto own = [] { return new CXMLImporter; };
+    auto generic = [] { return (CXMLImporter*)new CGenericXMLImporterTest; };
+    const std::string tbxHead = "<martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>";
+    return {
+        {"TmxSecondRoot", tmx, "<tmx version=\"1.4\"><header/><body><tmx version=\"1.4\">tail</tmx></body></tmx>",
+         L"second <tmx>"},
+        {"XliffSecondRoot", xliff, "<xliff version=\"1.2\"><file><xliff version=\"1.2\">tail</xliff></file></xliff>",
+         L"second <xliff>"},
+        {"TbxEntityBomb", tbx, EntityBomb("martif", tbxHead + "&l9;</term></tig></langSet></termEntry></body></text></martif>"),
+         L"xpansion"},
+        {"TmxEntityBomb", tmx, EntityBomb("tmx", "<tmx><body><tu><tuv><seg>&l9;</seg></tuv></tu></body></tmx>"),
+         L"xpansion"},
+        {"TbxDeepNesting", tbx, Nested(tbxHead + "</term></tig>", "note", 100000, "</langSet></termEntry></body></text></martif>"),
+         L"nested deeper"},
+        {"TmxDeepNesting", tmx, Nested("<tmx><body><tu><tuv><seg>", "bpt", 100000, "</seg></tuv></tu></body></tmx>"),
+         L"nested deeper"},
+        {"XliffDeepNesting", xliff, Nested("<xliff><file><body>", "g", 100000, "</body></file></xliff>"),
+         L"nested deeper"},
+        {"OwnDeepNesting", own,
+         Nested("<halvorlexicon><Dictionary id=\"1\"><Language><Lemma>", "Sense", 100000,
+                "</Lemma></Language></Dictionary></halvorlexicon>"),
+         L"nested deeper"},
+        {"GenericDeepNesting", generic, Nested("<root>", "x", 100000, "</root>"), L"nested deeper"},
+    };
+  }();
+  return cases;
 }
 
 TEST_P(HostileXMLTest, RefusedWithAReason) {
-  const tsHostileCase c = Cases()[GetParam()];
+  const tsHostileCase& c = Cases()[GetParam()];
   tcDocument doc;
   std::unique_ptr<CXMLImporter> io(c.make());
   tsImportRun run;

@@ -1,5 +1,6 @@
 // Output generators: HTML, plain text and RTF, and the escaping of document text.
 #include <cstdio>
+#include <cwchar>
 #include <cwctype>
 
 #include "fendcore/base/StrUtil.h"
@@ -199,18 +200,23 @@ void tcHTMLGenerator::HighlightEnd() { m_sOut += "</span>"; }
 
 namespace {
 
-// The HTML of one inline-markup toggle.
-const char* MarkupTag(wchar_t code, bool close) {
-  switch (code) {
-    case L'i':
-    case L'I': return close ? "</i>" : "<i>";
-    case L'b':
-    case L'B': return close ? "</b>" : "<b>";
-    case L'u': return close ? "</u>" : "<u>";
-    case L'r': return close ? "</sup>" : "<sup>";
-    case L'l': return close ? "</sub>" : "<sub>";
-    default: return close ? "</s>" : "<s>";  // strikeout
-  }
+// What an inline-markup toggle writes: its HTML tags and the RTF group it
+// opens (a "}" closes it).
+struct tsToggleOutput {
+  const char* htmlOpen;
+  const char* htmlClose;
+  const char* rtfOpen;
+};
+
+const tsToggleOutput& ToggleOutput(wchar_t code) {
+  // In the order of kInlineMarkupCodes ("iIbBurlk").
+  static const tsToggleOutput kOutputs[] = {
+      {"<i>", "</i>", "{\\i "},      {"<i>", "</i>", "{\\i "},          {"<b>", "</b>", "{\\b "},
+      {"<b>", "</b>", "{\\b "},      {"<u>", "</u>", "{\\ul "},         {"<sup>", "</sup>", "{\\super "},
+      {"<sub>", "</sub>", "{\\sub "}, {"<s>", "</s>", "{\\strike "},
+  };
+  const wchar_t* at = code ? std::wcschr(kInlineMarkupCodes, code) : nullptr;
+  return kOutputs[at ? at - kInlineMarkupCodes : 7];  // anything else: strikeout
 }
 
 }  // namespace
@@ -230,8 +236,8 @@ void tcHTMLGenerator::Text(const std::wstring& s) {
     switch (p.kind) {
       case tsMarkupPiece::TEXT: plain(p.text); break;
       case tsMarkupPiece::LINEBREAK: m_sOut += "<br>"; break;
-      case tsMarkupPiece::OPEN: m_sOut += MarkupTag(p.code, false); break;
-      case tsMarkupPiece::CLOSE: m_sOut += MarkupTag(p.code, true); break;
+      case tsMarkupPiece::OPEN: m_sOut += ToggleOutput(p.code).htmlOpen; break;
+      case tsMarkupPiece::CLOSE: m_sOut += ToggleOutput(p.code).htmlClose; break;
     }
   }
 }
@@ -289,16 +295,7 @@ void tcRTFGenerator::Text(const std::wstring& s) {
     } else if (p.kind == tsMarkupPiece::CLOSE) {
       m_sOut += "}";
     } else {
-      switch (p.code) {
-        case L'i':
-        case L'I': m_sOut += "{\\i "; break;
-        case L'b':
-        case L'B': m_sOut += "{\\b "; break;
-        case L'u': m_sOut += "{\\ul "; break;
-        case L'r': m_sOut += "{\\super "; break;
-        case L'l': m_sOut += "{\\sub "; break;
-        default: m_sOut += "{\\strike "; break;  // strikeout
-      }
+      m_sOut += ToggleOutput(p.code).rtfOpen;
     }
   }
 }

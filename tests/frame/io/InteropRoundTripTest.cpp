@@ -99,15 +99,21 @@ class InteropRoundTrip : public ::testing::Test {
     tApp()->SetNoUserInteraction(false);
   }
 
+  // The importer of a kind; it also saves the document back in its format.
+  static std::unique_ptr<tcIO> MakeIO(Kind kind) {
+    switch (kind) {
+      case Kind::TBX: return std::make_unique<CTBXImporter>();
+      case Kind::TMX: return std::make_unique<CTMXImporter>();
+      case Kind::XLIFF: return std::make_unique<CXLIFFImporter>();
+      case Kind::Own: break;
+    }
+    return std::make_unique<CXMLImporter>();
+  }
+
   static std::unique_ptr<tsOpened> Open(Kind kind, const std::string& path) {
     auto o = std::make_unique<tsOpened>();
     o->doc = std::make_unique<tcDocument>();
-    switch (kind) {
-      case Kind::TBX: o->io = std::make_unique<CTBXImporter>(); break;
-      case Kind::TMX: o->io = std::make_unique<CTMXImporter>(); break;
-      case Kind::XLIFF: o->io = std::make_unique<CXLIFFImporter>(); break;
-      case Kind::Own: o->io = std::make_unique<CXMLImporter>(); break;
-    }
+    o->io = MakeIO(kind);
     o->io->AttachDoc(o->doc.get());
     o->io->OpenDatasource(tFromUTF8(path));
     int counter = 0;
@@ -296,11 +302,7 @@ TEST_F(InteropRoundTrip, OwnXMLKeepsTextsTypeAndHeadwords) {
     } else {
       EXPECT_EQ(UnitsXML(*a->doc), UnitsXML(*b->doc));
       // And saved back in the format from the re-imported document.
-      std::unique_ptr<tcIO> save;
-      if (c.kind == Kind::TMX)
-        save = std::make_unique<CTMXImporter>();
-      else
-        save = std::make_unique<CXLIFFImporter>();
+      std::unique_ptr<tcIO> save = MakeIO(c.kind);
       save->AttachDoc(b->doc.get());
       EXPECT_GE(save->SaveAs(tFromUTF8(dir.file("back.xml"))), 0);
       save->DetachDoc();
@@ -481,13 +483,7 @@ TEST_F(InteropRoundTrip, TranslateToolkitReadsTheSameUnits) {
     EXPECT_EQ(expected, TTKUnits(c.ttk, saved));
     // Through the own XML and back out in the format.
     auto b = Open(Kind::Own, OwnXML(*a->doc, "own.xml"));
-    std::unique_ptr<tcIO> out;
-    if (c.kind == Kind::TBX)
-      out = std::make_unique<CTBXImporter>();
-    else if (c.kind == Kind::TMX)
-      out = std::make_unique<CTMXImporter>();
-    else
-      out = std::make_unique<CXLIFFImporter>();
+    std::unique_ptr<tcIO> out = MakeIO(c.kind);
     out->AttachDoc(b->doc.get());
     const std::string again = dir.file(std::string("again-") + c.fixture);
     EXPECT_GE(out->SaveAs(tFromUTF8(again)), 0);

@@ -24,13 +24,11 @@
 // otherwise, a cell that starts like a spreadsheet formula gets a leading
 // "'" (tCSVGuardFormula, fendcore/base/StrUtil.h).
 #include <string>
-#include <vector>
 
 #include "fendcore/io/IO.h"
 #include "fendcore/render/Render.h"
 
 class tcDocument;
-class tcNode;
 
 class CExporterCSV : public tcIO {
  public:

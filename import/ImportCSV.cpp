@@ -39,8 +39,6 @@ std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
 
 void ErrorBox(const char* key) { tMessageBox(Tr(key), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR); }
 
-bool ConfirmYesNo(const std::wstring& message, const std::wstring& caption) { return tAskYesNo(message, caption); }
-
 // Closes the file when the run leaves.
 struct tsFileCloser {
   FILE* f;
@@ -149,8 +147,8 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
     ErrorBox("IMPORTCSV_FILE_EMPTY");
     return 0;
   }
-  if (!ConfirmYesNo(tFormatCatalogText(Tr("IMPORTCSV_WARN"), {std::to_wstring(nonEmpty), SectionLabel(doc, section)}),
-                    Tr("MESSAGETITLE_CONFIRM")))
+  if (!tAskYesNo(tFormatCatalogText(Tr("IMPORTCSV_WARN"), {std::to_wstring(nonEmpty), SectionLabel(doc, section)}),
+                 Tr("MESSAGETITLE_CONFIRM")))
     return 0;
 
   int headwordColumn = csvFindHeadwordColumn(doc->GetDTD(), s);

@@ -5,7 +5,6 @@
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
-#include <xercesc/sax2/XMLReaderFactory.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLException.hpp>
@@ -15,6 +14,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/io/ExportXML.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -386,6 +386,10 @@ void CXMLImporter::TakeFileID(tcNode* node, uint32_t id) {
     return;
   }
   if (node->SetID(id) && m_pDoc->GetIDAssigner()) m_pDoc->GetIDAssigner()->NoteUsed(id);
+}
+
+std::wstring CXMLImporter::FileAttributeName(const std::wstring& name) const {
+  return m_bOwnFormat && name == kOwnXMLIDAttributeName ? std::wstring(L"id") : name;
 }
 
 std::wstring CXMLImporter::ApplyTextRules(std::wstring text) const {

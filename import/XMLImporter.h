@@ -218,10 +218,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool DoubleUnescaping() const { return m_bOwnFormat && !m_bPlainEscaping; }
   // The model's name of an attribute named in an own-format file: "id"
   // there is the node ID, so an attribute the model calls "id" (the ids of
-  // interchange files) is written as "id-attribute".
-  std::wstring FileAttributeName(const std::wstring& name) const {
-    return m_bOwnFormat && name == L"id-attribute" ? std::wstring(L"id") : name;
-  }
+  // interchange files) is written as kOwnXMLIDAttributeName (ExportXML.h).
+  std::wstring FileAttributeName(const std::wstring& name) const;
   // Attributes of a start tag, in document order (qualified name, value
   // unescaped).
   void ReadAttributes(const xercesc::Attributes& attrs, tXMLAttrList& out) const;

@@ -15,6 +15,7 @@
 #include "fendcore/styles/Styles.h"
 
 const tGUID g_guidExportXML = tGUIDFromString(L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}");
+const wchar_t* const kOwnXMLIDAttributeName = L"id-attribute";
 IO_SELECTDATASOURCE g_pfnSelectXMLExportFile = nullptr;
 
 namespace {
@@ -58,10 +59,9 @@ class tcOwnXMLWriter {
  private:
   // XML names of the structure, made valid where needed.
   std::wstring Name(const tcElement* e) const { return e ? tMakeValidXMLName(e->GetName()) : L"_"; }
-  // "id" is the node ID in this format: an attribute the model calls "id"
-  // (the ids of interchange files) is written as "id-attribute".
+  // An attribute the model calls "id" under kOwnXMLIDAttributeName.
   std::wstring Name(const tcAttribute* a) const {
-    return a->GetName() == L"id" ? std::wstring(L"id-attribute") : tMakeValidXMLName(a->GetName());
+    return a->GetName() == L"id" ? std::wstring(kOwnXMLIDAttributeName) : tMakeValidXMLName(a->GetName());
   }
   std::wstring ElementName(uint32_t id) const { return Name(m_dtd.GetElementByID(id)); }
 

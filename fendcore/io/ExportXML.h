@@ -8,10 +8,10 @@
 // element with the sections, entries and nodes; cross-references as
 // "reflemma"/"refsense" groups naming node IDs.
 //
-// The XML reader unescapes every text and attribute value once more after
-// the parser, so values holding "&" are written escaped twice. Text nodes
-// hold markup escaped ("&lt;"): it is written so that the reader's own
-// escaping gives it back.
+// Texts and attribute values are the model's text escaped once; the comment
+// "PlainTextEscaping: ON" before the declarations says so (files without it,
+// from earlier versions, escaped "&" twice for a second unescaping in the
+// reader). The comment "DocumentType: ..." carries the document type.
 #include <string>
 
 #include "fendcore/base/Guid.h"
@@ -22,6 +22,10 @@ struct SExportOptions;
 
 extern const tGUID g_guidExportXML;  // {BD21346A-D449-4E96-B4A9-E1E1D9F12D97}
 #define EXPORTXML_TAG L"xml"
+
+// "id" is the node ID in this format: an attribute the model calls "id" (the
+// ids of interchange files) is written under this name, and read back as "id".
+extern const wchar_t* const kOwnXMLIDAttributeName;  // "id-attribute"
 
 // The whole file as UTF-8.
 std::string tGenerateOwnXML(const tcDocument& doc);

@@ -155,16 +155,10 @@ void tcDbTable::AddColumn(const wxString& name, int kind, int keyKind) {
   const int pos = (int)m_aColumns.size();
   if (keyKind == DBKEY_UNIQUE_INDEX) m_UniqueIndex[pos] = c.name;
   if (keyKind == DBKEY_INDEX) m_Index[pos] = c.name;
+  if (!m_aColumns.empty()) m_sColumnList += ",";
+  m_sColumnList += c.name;
   m_aColumns.push_back(c);
-}
-
-wxString tcDbTable::ColumnList() const {
-  wxString s;
-  for (size_t i = 0; i < m_aColumns.size(); ++i) {
-    if (i) s += ",";
-    s += m_aColumns[i].name;
-  }
-  return s;
+  m_sInsertSql.clear();
 }
 
 bool tcDbTable::CreateTable() {
@@ -249,7 +243,7 @@ bool tcDbTable::Open(bool checkTableExists) {
     ok = m_pDb->TableExists(m_sName.ToStdWstring());
   } else {
     // The table is usable when its columns can be selected.
-    ok = m_pDb->ExecSql(("SELECT " + ColumnList() + " FROM " + m_sName + " WHERE 1=0").ToStdWstring());
+    ok = m_pDb->ExecSql(("SELECT " + m_sColumnList + " FROM " + m_sName + " WHERE 1=0").ToStdWstring());
     // The probe leaves no transaction open behind it.
     if (!m_pDb->IsConnectionLost() && GetOpenTransactionCount(m_pDb) == 0) m_pDb->RollbackTrans();
   }
@@ -279,7 +273,7 @@ bool tcDbTable::RunRead(const wxString& sql, bool logRetries) {
 }
 
 bool tcDbTable::StartRead(const wxString& orderBy, const wxString& where) {
-  wxString sql = "SELECT " + ColumnList() + " FROM " + m_sName;
+  wxString sql = "SELECT " + m_sColumnList + " FROM " + m_sName;
   if (!where.empty()) sql += " WHERE " + where;
   if (!orderBy.empty()) sql += " ORDER BY " + orderBy;
   if (RunRead(sql, false)) return true;
@@ -518,40 +512,29 @@ bool tcDbTable::InsertRow(const char* pattern, ...) {
 }
 
 bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
-  for (tsColumn& c : m_aColumns) {
-    const int kind = c.kind;
-    c.value = tsDbValue();
-    c.value.kind = kind;
-    c.real = 0;
-  }
   const size_t n = std::strlen(pattern);
   if (n != m_aColumns.size()) tAssert(__FILE__, __LINE__, "strlen(pattern) == number of columns");
   wxString values;
   std::vector<tsDbValue> params;
+  params.reserve(n);
   for (size_t i = 0; i < n && i < m_aColumns.size(); ++i) {
-    tsColumn& c = m_aColumns[i];
     if (i) values += ",";
     const char letter = pattern[i];
     if (letter == '?') {
-      switch (c.kind) {
-        case DBCOL_INTEGER: c.value.i = va_arg(args, int32_t); break;
-        case DBCOL_REAL:
-          c.value.f = static_cast<float>(va_arg(args, double));
-          c.real = static_cast<float>(c.value.f);
+      tsDbValue v;
+      v.kind = m_aColumns[i].kind;
+      switch (v.kind) {
+        case DBCOL_INTEGER: v.i = va_arg(args, int32_t); break;
+        case DBCOL_REAL: v.f = static_cast<float>(va_arg(args, double)); break;
+        case DBCOL_TIMESTAMP:
+          if (const tsDbTimestamp* ts = va_arg(args, const tsDbTimestamp*)) v.ts = *ts;
           break;
-        case DBCOL_TIMESTAMP: {
-          const tsDbTimestamp* ts = va_arg(args, const tsDbTimestamp*);
-          if (ts) c.value.ts = *ts;
+        default:
+          if (const wchar_t* text = va_arg(args, const wchar_t*)) v.text = text;
           break;
-        }
-        default: {
-          const wchar_t* text = va_arg(args, const wchar_t*);
-          c.value.text = text ? text : L"";
-          break;
-        }
       }
       values += "?";
-      params.push_back(c.value);
+      params.push_back(std::move(v));
     } else if (letter == '-') {
       const wchar_t* text = va_arg(args, const wchar_t*);
       wxString literal = text ? text : L"";
@@ -568,23 +551,28 @@ bool tcDbTable::InsertRowV(const char* pattern, va_list args) {
       values += "NULL";
     }
   }
-  const wxString sql = "INSERT INTO " + m_sName + " (" + ColumnList() + ") VALUES (" + values + ")";
+  // The statement is made again only when the row's values part differs
+  // from the last row's (bulk rows of one pattern share it).
+  if (m_sInsertSql.empty() || values != m_sInsertValues) {
+    // The rows of the statement before go first.
+    if (m_bBulk && !FlushBulk()) return false;
+    m_sInsertValues = values;
+    m_sInsertSql = ("INSERT INTO " + m_sName + " (" + m_sColumnList + ") VALUES (" + values + ")").ToStdWstring();
+  }
   if (m_bBulk) {
-    if (!m_aBulkRows.empty() && sql != m_sBulkSql && !FlushBulk()) return false;
-    m_sBulkSql = sql;
     m_aBulkRows.push_back(std::move(params));
     if ((int)m_aBulkRows.size() >= std::max(1, m_nWriteBatchRows)) return FlushBulk();
     return true;
   }
-  if (m_pWrite && m_pWrite->Execute(sql.ToStdWstring(), params)) return true;
+  if (m_pWrite && m_pWrite->Execute(m_sInsertSql, params)) return true;
   m_sLastFailedInsert = values;
   return false;
 }
 
 bool tcDbTable::FlushBulk() {
   if (m_aBulkRows.empty()) return true;
-  bool ok = m_pWrite && m_pWrite->ExecuteArray(m_sBulkSql.ToStdWstring(), m_aBulkRows);
-  if (!ok) m_sLastFailedInsert = m_sBulkSql;
+  bool ok = m_pWrite && m_pWrite->ExecuteArray(m_sInsertSql, m_aBulkRows);
+  if (!ok) m_sLastFailedInsert = m_sInsertSql;
   m_aBulkRows.clear();
   return ok;
 }

@@ -142,7 +142,6 @@ class tcDbTable {
   };
   bool RunRead(const wxString& sql, bool logRetries);
   bool FlushBulk();
-  wxString ColumnList() const;
   wxString Expand(const wxString& statement) const;
 
   std::unique_ptr<wxDateTime> m_pNow;
@@ -174,8 +173,12 @@ class tcDbTable {
   uint16_t m_nDeclaredColumns;
   wxString m_sName;
   int m_nWriteBatchRows = 1, m_nReadBatchRows = 1;
+  // The column names joined by ",", as SELECT and INSERT name them.
+  wxString m_sColumnList;
+  // The last INSERT statement and the values part it was made from.
+  wxString m_sInsertValues;
+  std::wstring m_sInsertSql;
   bool m_bBulk = false;
-  wxString m_sBulkSql;
   std::vector<std::vector<tsDbValue>> m_aBulkRows;
   wxString m_sLastFailedInsert;
 };

@@ -204,6 +204,16 @@ TEST(DbTable, BulkInsertSendsParameterArraysOfTheBatchSize) {
   ASSERT_TRUE(t->EndBulkInsert());
   EXPECT_EQ(7, db.Count(L"INSERT INTO"));
 
+  // A row of another statement sends the rows before it first.
+  ASSERT_TRUE(t->StartBulkInsert());
+  ASSERT_TRUE(t->InsertRow("???", 8, L"n", &ts));
+  ASSERT_TRUE(t->InsertRow("??N", 9, L"n"));
+  EXPECT_EQ(8, db.Count(L"VALUES (?,?,?)"));
+  EXPECT_EQ(0, db.Count(L"VALUES (?,?,CAST(timeofday() AS timestamp))"));
+  ASSERT_TRUE(t->EndBulkInsert());
+  EXPECT_EQ(1, db.Count(L"VALUES (?,?,CAST(timeofday() AS timestamp))"));
+  EXPECT_EQ(9, db.calls.back().params[0].i);
+
   FakeDb oracle(dbmsORACLE);
   tcDbTable o("zv_o", 1, &oracle);
   EXPECT_EQ(dbmsORACLE, o.SetWriteBatchRows(100));

@@ -143,7 +143,7 @@ int tcODBC::LogOn() {
           L"will be required to have a version of this application that can handle this.\nSelect 'cancel' if you "
           L"want to continue using the old method of handling PCDATA.\n";
       // Nobody to answer counts as Cancel.
-      if (!interactive || !hooks.okCancel || !hooks.okCancel(question, L"Warning")) return 0;
+      if (tMessages().Ask(question, L"Warning", wxOK | wxCANCEL | tMB_ICON_WARNING, nullptr) != wxOK) return 0;
     } else {
       tMessageBox(L"The database you are loading uses the old method of handling PCDATA.\nThis version of this "
                   L"application uses the new method of handling PCDATA.\nThe database must be updated by an "

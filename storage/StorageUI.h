@@ -1,9 +1,10 @@
 #pragma once
 // What the database storage needs from the windows and the rest of the
-// application, installed at start-up (storage/ui for the dialogs). Without
+// application beyond the common services (messages and questions go through
+// tMessages()), installed at start-up (storage/ui for the dialogs). Without
 // a hook the storage behaves as when nobody is there to answer: prompts are
-// cancelled, questions answered Cancel, the reconnect dialog is replaced by
-// a time-limited retry, and nothing is backed up or ended.
+// cancelled, the reconnect dialog is replaced by a time-limited retry, and
+// nothing is backed up or ended.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -18,8 +19,6 @@ struct tsStorageUIHooks {
       textInput;
   // The logon prompt (user name pre-filled); false on cancel.
   std::function<bool(const std::wstring& title, std::wstring& user, std::wstring& password)> logon;
-  // An OK/Cancel question with the exclamation icon; true for OK.
-  std::function<bool(const std::wstring& message, const std::wstring& caption)> okCancel;
   // The reconnect dialog: begin (title, message) returns a handle, pulse
   // returns false once the user pressed abort, end closes it.
   std::function<void*(const std::wstring& title, const std::wstring& message)> reconnectBegin;

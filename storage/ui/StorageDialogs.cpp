@@ -1,6 +1,5 @@
 #include "storage/ui/StorageDialogs.h"
 
-#include <wx/msgdlg.h>
 #include <wx/progdlg.h>
 #include <wx/utils.h>
 
@@ -30,9 +29,6 @@ void tInstallStorageUI() {
     user = u.ToStdWstring();
     password = p.ToStdWstring();
     return ok;
-  };
-  hooks.okCancel = [](const std::wstring& message, const std::wstring& caption) {
-    return wxMessageBox(message, caption, wxOK | wxCANCEL | wxICON_EXCLAMATION) == wxOK;
   };
   hooks.reconnectBegin = [](const std::wstring& title, const std::wstring& message) -> void* {
     return tCreateReconnectDialog(title, message);

@@ -1,7 +1,6 @@
 #pragma once
 // The windows of the database storage: the data-source form, the database
-// logon, the OK/Cancel question and the reconnect dialog, installed into the
-// storage's hooks.
+// logon and the reconnect dialog, installed into the storage's hooks.
 class wxProgressDialog;
 
 void tInstallStorageUI();

@@ -2,6 +2,7 @@
 // the layouts of the stored schema version, and creating a new database.
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -31,7 +32,12 @@ void Batch(tcDbTable& t, int write, int read, int mysql = -1) {
   t.SetReadBatchRows(dbms == dbmsORACLE ? 1 : read);
 }
 
-std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+// A localised message about the data source, masked, in place of its "%s".
+std::wstring LocAboutDatasource(const char* key, const std::wstring& datasource) {
+  std::wstring text = g_LocEngine.FindTranslation(key);
+  tStrReplace(text, L"%s", tMaskConnectionString(datasource), false);
+  return text;
+}
 
 }  // namespace
 
@@ -268,57 +274,52 @@ bool tcODBC::OpenTables(bool checkExistence) {
   if (checkExistence) return found;
 
   tcLog::LogStr("Attempting to Open Tables");
-  struct {
+  struct tsOpenStep {
     tcDbTable* table;
     const char* failure;
-  } const order[] = {
-      {m_aTables[T_BLOCKS].get(), "Failed to open plugins table"},
-      {m_aTables[T_SORTORDERS].get(), "Failed to open dtdsortorders table"},
-      {m_aTables[T_SPECIALTYPES].get(), "Failed to open specialtypes table"},
-      {m_aTables[T_STYLESMASKS].get(), "Failed to open masks table"},
-      {m_aTables[T_STYLESAUTONUMBER].get(), "Failed to open AutoNumber table"},
-      {m_aTables[T_ELEMENTS].get(), "Failed to open dtdelements table"},
-      {m_aTables[T_ATTRIBUTES].get(), "Failed to open dtdattributes table"},
-      {m_aTables[T_RELATIONS].get(), "Failed to open dtdrelations table"},
-      {m_aTables[T_ENTITIES].get(), "Failed to open dtdentities table"},
-      {m_aTables[T_LISTS].get(), "Failed to open dtdlists table"},
-      {m_aTables[T_LISTITEMS].get(), "Failed to open dtdlistitems table"},
-      {m_aTables[T_REFTYPES].get(), "Failed to open refdesc table"},
-      {m_aTables[T_REFLABELSETS].get(), "Failed to open reflabelsets table"},
-      {m_aTables[T_REFLABELS].get(), "Failed to open reflabels table"},
-      {m_aTables[T_STYLESETS].get(), "Failed to open stylesets table"},
-      {m_aTables[T_STYLES].get(), "Failed to open styles table"},
-      {m_aTables[T_STYLESORDER].get(), "Failed to open stylesorder table"},
-      {m_aTables[T_LABELSETS].get(), "Failed to open labelsets table"},
-      {m_aTables[T_LABELS].get(), "Failed to open labels table"},
-      {m_aTables[T_SECTIONS].get(), "Failed to open Language table"},
-      {m_aTables[T_ENTRIES].get(), "Failed to open Lemmas table"},
-      {m_aTables[T_TREE].get(), "Failed to open Attribute table"},
   };
-  for (const auto& o : order)
-    if (!o.table || !o.table->Open(false)) {
-      tcLog::LogStr(o.failure);
-      return false;
-    }
+  auto openAll = [](std::initializer_list<tsOpenStep> steps) {
+    for (const tsOpenStep& o : steps)
+      if (!o.table || !o.table->Open(false)) {
+        tcLog::LogStr(o.failure);
+        return false;
+      }
+    return true;
+  };
+  if (!openAll({
+          {m_aTables[T_BLOCKS].get(), "Failed to open plugins table"},
+          {m_aTables[T_SORTORDERS].get(), "Failed to open dtdsortorders table"},
+          {m_aTables[T_SPECIALTYPES].get(), "Failed to open specialtypes table"},
+          {m_aTables[T_STYLESMASKS].get(), "Failed to open masks table"},
+          {m_aTables[T_STYLESAUTONUMBER].get(), "Failed to open AutoNumber table"},
+          {m_aTables[T_ELEMENTS].get(), "Failed to open dtdelements table"},
+          {m_aTables[T_ATTRIBUTES].get(), "Failed to open dtdattributes table"},
+          {m_aTables[T_RELATIONS].get(), "Failed to open dtdrelations table"},
+          {m_aTables[T_ENTITIES].get(), "Failed to open dtdentities table"},
+          {m_aTables[T_LISTS].get(), "Failed to open dtdlists table"},
+          {m_aTables[T_LISTITEMS].get(), "Failed to open dtdlistitems table"},
+          {m_aTables[T_REFTYPES].get(), "Failed to open refdesc table"},
+          {m_aTables[T_REFLABELSETS].get(), "Failed to open reflabelsets table"},
+          {m_aTables[T_REFLABELS].get(), "Failed to open reflabels table"},
+          {m_aTables[T_STYLESETS].get(), "Failed to open stylesets table"},
+          {m_aTables[T_STYLES].get(), "Failed to open styles table"},
+          {m_aTables[T_STYLESORDER].get(), "Failed to open stylesorder table"},
+          {m_aTables[T_LABELSETS].get(), "Failed to open labelsets table"},
+          {m_aTables[T_LABELS].get(), "Failed to open labels table"},
+          {m_aTables[T_SECTIONS].get(), "Failed to open Language table"},
+          {m_aTables[T_ENTRIES].get(), "Failed to open Lemmas table"},
+          {m_aTables[T_TREE].get(), "Failed to open Attribute table"},
+      }))
+    return false;
   for (auto& t : m_aThreadTrees)
-    if (!t->Open(false)) {
-      tcLog::LogStr("Failed to open Attribute table");
-      return false;
-    }
-  struct {
-    tcDbTable* table;
-    const char* failure;
-  } const last[] = {
-      {m_pNextID.get(), "Failed to open nextid table"},
-      {m_pUsers.get(), "Failed to open users table"},
-      {m_pInfo.get(), "Failed to open info table"},
-      {m_pCheckouts.get(), "Failed to open checkouts table"},
-  };
-  for (const auto& o : last)
-    if (!o.table || !o.table->Open(false)) {
-      tcLog::LogStr(o.failure);
-      return false;
-    }
+    if (!openAll({{t.get(), "Failed to open Attribute table"}})) return false;
+  if (!openAll({
+          {m_pNextID.get(), "Failed to open nextid table"},
+          {m_pUsers.get(), "Failed to open users table"},
+          {m_pInfo.get(), "Failed to open info table"},
+          {m_pCheckouts.get(), "Failed to open checkouts table"},
+      }))
+    return false;
   const long ms = watch.Time();
   kwLog(L"<~%ls:%d,%d>", L"OPENTABLES", static_cast<int>(ms), static_cast<int>(ms * 1000));
   return true;
@@ -348,24 +349,15 @@ bool tcODBC::CreateTables() {
 bool tcODBC::LoadSchema() {
   kwLog(L"=== Load schema");
   kwLog(L"Highest supported schema version[%f]", static_cast<double>(kSchemaVersionCurrent));
-  tcDbTable* doc = m_aTables[T_DOCUMENT].get();
+  // A reconnect makes new table objects: the document table is looked up
+  // again for every attempt.
+  tcDbTable* doc;
   for (;;) {
-    if (!doc->StartRead("", "")) {
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) {
-        doc = m_aTables[T_DOCUMENT].get();
-        continue;
-      }
-      return false;
-    }
-    if (!doc->GetRow()) {
-      doc->EndRead(true);
-      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) {
-        doc = m_aTables[T_DOCUMENT].get();
-        continue;
-      }
-      return false;
-    }
-    break;
+    doc = m_aTables[T_DOCUMENT].get();
+    const bool reading = doc->StartRead("", "");
+    if (reading && doc->GetRow()) break;
+    if (reading) doc->EndRead(true);
+    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
   m_fSchemaVersion = doc->GetReal(6);
   doc->EndRead(true);
@@ -408,19 +400,13 @@ int tcODBC::OpenDatabase(bool openExisting) {
       return -1;
     }
     if (!CreateTables()) {
-      std::wstring text = g_LocEngine.FindTranslation("ODBC_EXPORT_FAILED");
-      const size_t at = text.find(L"%s");
-      if (at != std::wstring::npos) text.replace(at, 2, tMaskConnectionString(m_sDSN));
-      AddSaveErrorText(text);
+      AddSaveErrorText(LocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
       return -1;
     }
     return 1;
   }
   auto openFailed = [this]() {
-    std::wstring text = g_LocEngine.FindTranslation("ODBC_OPEN_FAILED");
-    const size_t at = text.find(L"%s");
-    if (at != std::wstring::npos) text.replace(at, 2, tMaskConnectionString(m_sDSN));
-    AddLoadErrorText(text);
+    AddLoadErrorText(LocAboutDatasource("ODBC_OPEN_FAILED", m_sDSN));
     return -1;
   };
   if (!OpenTables(false)) return openFailed();

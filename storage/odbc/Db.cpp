@@ -2,17 +2,10 @@
 
 #include <wx/ffile.h>
 
-#include <cwctype>
-
-namespace {
-std::wstring Lower(std::wstring s) {
-  for (auto& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
-}
-}  // namespace
+#include "fendcore/base/StrUtil.h"
 
 teDbms tDbmsFromName(const std::wstring& dbmsName) {
-  const std::wstring n = Lower(dbmsName);
+  const std::wstring n = tMakeLower(dbmsName);
   struct {
     const wchar_t* key;
     teDbms dbms;
@@ -91,7 +84,7 @@ std::wstring tMaskConnectionString(const std::wstring& text) {
     }
     std::wstring key = text.substr(i, eq - i);
     size_t start = key.find_first_not_of(L" \t");
-    std::wstring k = Lower(start == std::wstring::npos ? L"" : key.substr(start));
+    std::wstring k = tMakeLower(start == std::wstring::npos ? L"" : key.substr(start));
     out += key + L"=";
     size_t end;
     if (eq + 1 < text.size() && text[eq + 1] == L'{') {

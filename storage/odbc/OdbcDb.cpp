@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <cwctype>
 #include <mutex>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
 #include "storage/odbc/Db.h"
 
@@ -318,13 +318,11 @@ bool tcOdbcDb::TableExists(const std::wstring& table) {
   SQLHSTMT st = SQL_NULL_HSTMT;
   if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, m_hDbc, &st))) return false;
   bool found = false;
-  std::wstring lower = table, upper = table;
-  for (auto& c : lower) c = static_cast<wchar_t>(std::towlower(c));
-  for (auto& c : upper) c = static_cast<wchar_t>(std::towupper(c));
+  const std::wstring lower = tMakeLower(table), upper = tMakeUpper(table);
   const std::wstring* names[] = {&table, &lower, &upper};
+  const tSqlWString kind = ToSql(L"TABLE");
   for (const std::wstring* n : names) {
     tSqlWString sn = ToSql(*n);
-    tSqlWString kind = ToSql(L"TABLE");
     SQLFreeStmt(st, SQL_CLOSE);
     SQLRETURN rc = SQLTablesW(st, nullptr, 0, nullptr, 0, const_cast<SQLWCHAR*>(sn.c_str()), SQL_NTS,
                               const_cast<SQLWCHAR*>(kind.c_str()), SQL_NTS);
@@ -336,9 +334,7 @@ bool tcOdbcDb::TableExists(const std::wstring& table) {
       SQLWCHAR buf[512] = {0};
       SQLLEN ind = 0;
       if (SQL_SUCCEEDED(SQLGetData(st, 3, SQL_C_WCHAR, buf, sizeof(buf) - sizeof(SQLWCHAR), &ind)) && ind > 0) {
-        std::wstring got = FromSql(buf, std::min<size_t>(ind / sizeof(SQLWCHAR), 511));
-        for (auto& c : got) c = static_cast<wchar_t>(std::towlower(c));
-        found = got == lower;
+        found = tMakeLower(FromSql(buf, std::min<size_t>(ind / sizeof(SQLWCHAR), 511))) == lower;
       }
     }
     if (found) break;
@@ -352,16 +348,12 @@ bool tcOdbcStatement::Fail(SQLRETURN rc, const std::wstring& sql) {
   return false;
 }
 
+// The time stamp structures have the same fields.
 SQL_TIMESTAMP_STRUCT ToOdbc(const tsDbTimestamp& t) {
-  SQL_TIMESTAMP_STRUCT s;
-  s.year = t.year;
-  s.month = t.month;
-  s.day = t.day;
-  s.hour = t.hour;
-  s.minute = t.minute;
-  s.second = t.second;
-  s.fraction = t.fraction;
-  return s;
+  return SQL_TIMESTAMP_STRUCT{t.year, t.month, t.day, t.hour, t.minute, t.second, t.fraction};
+}
+tsDbTimestamp FromOdbc(const SQL_TIMESTAMP_STRUCT& s) {
+  return tsDbTimestamp{s.year, s.month, s.day, s.hour, s.minute, s.second, s.fraction};
 }
 
 bool tcOdbcStatement::Execute(const std::wstring& sql, const std::vector<tsDbValue>& params) {
@@ -495,13 +487,7 @@ bool tcOdbcStatement::GetValue(int column, int kind, tsDbValue& value) {
     SQL_TIMESTAMP_STRUCT t;
     std::memset(&t, 0, sizeof(t));
     rc = SQLGetData(m_hStmt, col, SQL_C_TYPE_TIMESTAMP, &t, sizeof(t), &ind);
-    value.ts.year = t.year;
-    value.ts.month = t.month;
-    value.ts.day = t.day;
-    value.ts.hour = t.hour;
-    value.ts.minute = t.minute;
-    value.ts.second = t.second;
-    value.ts.fraction = t.fraction;
+    value.ts = FromOdbc(t);
   }
   if (!SQL_SUCCEEDED(rc)) return Fail(rc, L"SQLGetData");
   value.isNull = ind == SQL_NULL_DATA;

@@ -60,7 +60,7 @@ int tcODBC::ReadThreadCount() {
   long n = static_cast<long>(std::thread::hardware_concurrency()) + 2;
   if (g_pConfig) {
     long stored;
-    if (g_pConfig->Read(wxString(kSettingsPath) + "/ODBCNumThreads", &stored)) n = stored < 1 ? 1 : stored;
+    if (g_pConfig->Read(wxString(kSettingsPath) + "/ODBCNumThreads", &stored)) n = stored;
   }
   return static_cast<int>(std::max(1L, n));
 }
@@ -70,7 +70,6 @@ tcODBC::tcODBC() {
   kwLog(L"Instantiated");
   m_tDocumentModified = m_tUsersModified = m_tStylesModified = m_tPluginsModified = m_tDTDModified =
       wxDateTime(static_cast<time_t>(0));
-  m_nBatchSize = 200;
   m_nThreads = ReadThreadCount();
 }
 
@@ -87,9 +86,6 @@ tcODBC::~tcODBC() {
 
 void tcODBC::Destroy() {
   tcDebugInfo scope("ODBC_Destroy");
-  m_pLockWarningTimer.reset();
-  m_pUpToDateTimer.reset();
-  m_pStatusTimer.reset();
   for (auto& t : m_aTables) t.reset();
   m_aThreadTrees.clear();
   m_pNextID.reset();

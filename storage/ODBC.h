@@ -11,7 +11,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "fendcore/base/System.h"
@@ -143,22 +142,16 @@ class tcODBC : public tcIO {
   bool ReadUsers();
   int LogOn();
 
-  std::unordered_map<uint32_t, tcNode*> m_LoadMap;
   std::wstring m_sDSN, m_sPrefix;
   wxDateTime m_tDocumentModified, m_tUsersModified, m_tStylesModified, m_tPluginsModified, m_tDTDModified;
   std::map<uint32_t, tcNode*> m_Loaded;
   std::map<uint32_t, tcNode*> m_CheckedOut;
-  int m_nStatusRefreshMs = 10000, m_nPollMs = 10000, m_nStatusUpdateMs = 60000;
-  bool m_bReloadOnCheckout = true, m_bStatusFromCache = false, m_bStatusStale = true;
   float m_fSchemaVersion = 3.1f;
   std::unique_ptr<tcDb> m_pDb;
   std::vector<std::unique_ptr<tcDb>> m_aWorkerDbs;
-  int m_nBatchSize = 200;
   int m_nThreads = 1;
   int m_nLoadPhase = -1;
-  bool m_bExportIncludeIncomplete = false, m_bExportIgnoreFilter = false;
   bool m_bDocLocked = false;
-  std::unique_ptr<tcStopWatch> m_pLockWarningTimer, m_pUpToDateTimer, m_pStatusTimer;
   std::unique_ptr<tcDbTable> m_aTables[T_COUNT];
   std::vector<std::unique_ptr<tcDbTable>> m_aThreadTrees;
   std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts;

@@ -28,9 +28,6 @@ class ScopedSettings {
   tcConfig* m_old;
 };
 
-// Creates the database named by the data source and gives it the rows a
-// document needs to open: the document row, nextid, info and two users
-// (anna with every privilege, bob without 100 and 302).
 // Connects to a data source and creates a new database there.
 struct Creator : tcODBC {
   int Create(const std::wstring& datasource) {
@@ -39,6 +36,9 @@ struct Creator : tcODBC {
   }
 };
 
+// Creates the database named by the data source and gives it the rows a
+// document needs to open: the document row, nextid, info and two users
+// (anna with every privilege, bob without 100 and 302).
 inline void CreateDatabase(const std::wstring& datasource, float version, int32_t nextID) {
   tcDocument doc2;
   Creator creator;

@@ -129,7 +129,8 @@ TEST_F(StorageWindows, GivingUpAReconnectBacksUpThenEnds) {
     order.push_back("backup");
   };
   tStorageUIHooks().exitApplication = [&] { order.push_back("exit"); };
-  // The second pulse finds the dialog's Cancel pressed.
+  // The second pulse finds the dialog's Cancel pressed. A dialog that
+  // ignores Cancel ends the retries after 20 pulses (and fails below).
   auto pulse = tStorageUIHooks().reconnectPulse;
   int pulses = 0;
   tStorageUIHooks().reconnectPulse = [&](void* dialog) {
@@ -138,7 +139,7 @@ TEST_F(StorageWindows, GivingUpAReconnectBacksUpThenEnds) {
       wxWindow* cancel = d->FindWindow(wxID_CANCEL);
       if (cancel) Click(d, wxID_CANCEL);
     }
-    return pulse(dialog);
+    return pulse(dialog) && pulses < 20;
   };
   auto db = AnyConnection(dir.wpath());
   ASSERT_TRUE(db);
@@ -150,6 +151,7 @@ TEST_F(StorageWindows, GivingUpAReconnectBacksUpThenEnds) {
   const std::string text = ReadFile(log);
   EXPECT_NE(std::string::npos, text.find("Handling ODBC reconnect in file"));
   EXPECT_GE(pulses, 2);
+  EXPECT_LT(pulses, 20) << "Cancel ends the retries";
 }
 
 TEST_F(StorageWindows, IntactConnectionShowsNoDialog) {

@@ -451,17 +451,7 @@ bool tcDbTable::EndAtomicTransaction(bool commit) {
       LogStr("Delaying commit until all other open transactions are also closed");
       return true;
     }
-    if (m_pDb->CommitTrans()) {
-      m_bInTransaction = false;
-      return true;
-    }
-    if (m_pDb->IsConnectionLost()) {
-      DbLog(L"Connection fail while committing changes [%ls]", m_sName);
-    } else {
-      DbLog(L"Unknown error committing changes [%ls]", m_sName);
-      tSoftAssert(false, __FILE__, __LINE__, "nDATABASEUNKNOWNERRORDURINGCOMMIT==0");
-    }
-    return false;
+    return FinishTransaction(true);
   }
   if (rollbackPending)
     LogStr("Other tables have failed so this table will also be rolled back.");
@@ -473,15 +463,21 @@ bool tcDbTable::EndAtomicTransaction(bool commit) {
     return true;
   }
   entry.rollbackPending = false;
-  if (m_pDb->RollbackTrans()) {
+  return FinishTransaction(false);
+}
+
+bool tcDbTable::FinishTransaction(bool commit) {
+  if (commit ? m_pDb->CommitTrans() : m_pDb->RollbackTrans()) {
     m_bInTransaction = false;
     return true;
   }
+  const wchar_t* const doing = commit ? L"committing" : L"rolling back";
   if (m_pDb->IsConnectionLost()) {
-    DbLog(L"Connection fail while rolling back changes [%ls]", m_sName);
+    DbLog(L"Connection fail while %ls changes [%ls]", doing, m_sName);
   } else {
-    DbLog(L"Unknown error rolling back changes [%ls]", m_sName);
-    tSoftAssert(false, __FILE__, __LINE__, "nDATABASEUNKNOWNERRORDURINGROLLBACK==0");
+    DbLog(L"Unknown error %ls changes [%ls]", doing, m_sName);
+    tSoftAssert(false, __FILE__, __LINE__,
+                commit ? "nDATABASEUNKNOWNERRORDURINGCOMMIT==0" : "nDATABASEUNKNOWNERRORDURINGROLLBACK==0");
   }
   return false;
 }

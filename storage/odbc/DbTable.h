@@ -141,6 +141,8 @@ class tcDbTable {
     float real = 0;
   };
   bool RunRead(const wxString& sql, bool logRetries);
+  // Commits or rolls back the connection's transaction; logs a failure.
+  bool FinishTransaction(bool commit);
   bool FlushBulk();
   wxString Expand(const wxString& statement) const;
 

@@ -28,9 +28,7 @@ void LogError(const char* what, GError* error) {
 }
 
 bool Probe() {
-  static const char kBusVariable[] = {'D', 'B', 'U', 'S', '_', 'S', 'E', 'S', 'S', 'I', 'O', 'N', '_',
-                                      'B', 'U', 'S', '_', 'A', 'D', 'D', 'R', 'E', 'S', 'S', 0};
-  const char* bus = getenv(kBusVariable);  // the session bus
+  const char* bus = getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!bus || !*bus) return false;
   // A lookup of a name nobody stores: an error means there is no service.
   GError* error = nullptr;

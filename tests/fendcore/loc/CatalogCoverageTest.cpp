@@ -2,16 +2,17 @@
 // the shipped catalog, so no raw key ever reaches the screen.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 #include <string>
+#include <vector>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -21,18 +22,51 @@ namespace fs = std::filesystem;
 // key names, usage-log command names, log-file stems and SQL words.
 bool NotAnInterfaceText(const std::string& s) {
   if (s == "CURRENT_TIMESTAMP") return true;
-  static const char* const kPrefixes[] = {"NOMYRA_", "XDG_", "NUMPAD_", "TAG_ALLSECTIONS_", "TAG_CURRENTSECTION_",
-                                          "USAGELOG"};
+  static const char* const kPrefixes[] = {"NOMYRA_", "XDG_", "DBUS_", "NUMPAD_", "TAG_ALLSECTIONS_",
+                                          "TAG_CURRENTSECTION_", "USAGELOG"};
   for (const char* p : kPrefixes)
     if (s.rfind(p, 0) == 0) return true;
   return false;
 }
 
-std::string ReadAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+// The program's own sources (.cpp, .h) relative to root, outside the
+// folders that hold no program code. Those git tracks when root is a
+// checkout, so build folders and other untracked files are never read;
+// else a walk of the tree that leaves out build folders.
+std::vector<std::string> ProgramSources(const fs::path& root) {
+  const std::set<std::string> skip = {"tests", "bench", "Data", "docs", "scripts", "cmake"};
+  auto wanted = [&](const std::string& path) {
+    const std::string ext = fs::path(path).extension().string();
+    const size_t slash = path.find('/');
+    return (ext == ".cpp" || ext == ".h") && slash != std::string::npos && !skip.count(path.substr(0, slash));
+  };
+  std::vector<std::string> files;
+  if (fs::exists(root / ".git")) {
+    const std::string command = "git -C '" + root.string() + "' ls-files -z -- '*.cpp' '*.h' 2>/dev/null";
+    if (FILE* git = popen(command.c_str(), "r")) {
+      std::string path;
+      for (int c; (c = fgetc(git)) != EOF;) {
+        if (c != 0) {
+          path += static_cast<char>(c);
+          continue;
+        }
+        if (wanted(path)) files.push_back(path);
+        path.clear();
+      }
+      if (pclose(git) == 0 && !files.empty()) return files;
+      files.clear();
+    }
+  }
+  for (fs::recursive_directory_iterator it(root), end; it != end; ++it) {
+    const std::string name = it->path().filename().string();
+    if (it->is_directory() && (name[0] == '.' || name.rfind("build", 0) == 0)) {
+      it.disable_recursion_pending();
+      continue;
+    }
+    const std::string path = fs::relative(it->path(), root).string();
+    if (it->is_regular_file() && wanted(path)) files.push_back(path);
+  }
+  return files;
 }
 
 // Every key-shaped string literal ("ABC_DEF", L"ABC_DEF") of the program's
@@ -40,22 +74,15 @@ std::string ReadAll(const fs::path& p) {
 // also need the key + "2" (their help text).
 std::map<std::string, std::string> KeysInSources() {
   const fs::path root(NOMYRA_SOURCE_DIR);
-  const std::set<std::string> skip = {"tests", "bench", "build", "Data", "docs", "scripts", "cmake", ".git", ".ci"};
   const std::regex literal("L?\"([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)\"");
   const std::regex menuItem("\\b(?:Item|Check)\\([A-Za-z_]+, [A-Za-z0-9_+ ]+, \"([A-Z0-9_]+)\"|\\bTr2\\(\"([A-Z0-9_]+)\"\\)");
   std::map<std::string, std::string> keys;
-  for (const fs::directory_entry& top : fs::directory_iterator(root)) {
-    if (!top.is_directory() || skip.count(top.path().filename().string())) continue;
-    for (const fs::directory_entry& f : fs::recursive_directory_iterator(top.path())) {
-      const std::string ext = f.path().extension().string();
-      if (!f.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
-      const std::string text = ReadAll(f.path());
-      const std::string where = fs::relative(f.path(), root).string();
-      for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
-        if (!NotAnInterfaceText((*it)[1])) keys.emplace((*it)[1], where);
-      for (std::sregex_iterator it(text.begin(), text.end(), menuItem), end; it != end; ++it)
-        keys.emplace(std::string((*it)[1].matched ? (*it)[1] : (*it)[2]) + "2", where);
-    }
+  for (const std::string& where : ProgramSources(root)) {
+    const std::string text = testsupport::ReadFile((root / where).string());
+    for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
+      if (!NotAnInterfaceText((*it)[1])) keys.emplace((*it)[1], where);
+    for (std::sregex_iterator it(text.begin(), text.end(), menuItem), end; it != end; ++it)
+      keys.emplace(std::string((*it)[1].matched ? (*it)[1] : (*it)[2]) + "2", where);
   }
   return keys;
 }

@@ -12,19 +12,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "FuzzTarget.h"
+#include "support/TestSupport.h"
 
 namespace {
-
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 std::vector<std::string> FilesIn(const std::string& dir) {
   std::vector<std::string> out;
@@ -57,7 +49,7 @@ TEST_P(FuzzCorpus, SeedsAndReproducersRunCleanly) {
       RunInput(t, s.substr(0, cut));
   for (const std::string& file : FilesIn(std::string(NOMYRA_FUZZ_REGRESSIONS) + "/" + t.name)) {
     SCOPED_TRACE(file);
-    RunInput(t, ReadAll(file));
+    RunInput(t, testsupport::ReadFile(file));
   }
 }
 
@@ -76,10 +68,7 @@ int main(int argc, char** argv) {
       const std::string sub = dir + "/" + t.name;
       mkdir(sub.c_str(), 0755);
       const std::vector<std::string> seeds = t.seeds();
-      for (size_t i = 0; i < seeds.size(); ++i) {
-        std::ofstream out(sub + "/seed-" + std::to_string(i), std::ios::binary);
-        out << seeds[i];
-      }
+      for (size_t i = 0; i < seeds.size(); ++i) testsupport::WriteFile(sub + "/seed-" + std::to_string(i), seeds[i]);
     }
     return 0;
   }

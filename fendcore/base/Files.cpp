@@ -15,6 +15,7 @@
 #include <map>
 #include <mutex>
 #include <random>
+#include <set>
 #include <system_error>
 
 #include "fendcore/base/StrUtil.h"
@@ -389,7 +390,14 @@ const time_t g_ProcessStart = time(nullptr);
 
 // Removes the temporaries ".<name>.saving-XXXXXX" of this user in dir that
 // are older than this process (a save killed before its rename left them).
+// Once per folder: later ones are newer than this process.
 void RemoveStaleTemporaries(const std::string& dir) {
+  static std::mutex mutex;
+  static std::set<std::string> swept;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!swept.insert(dir).second) return;
+  }
   DIR* d = opendir(dir.c_str());
   if (!d) return;
   const std::string marker = ".saving-";

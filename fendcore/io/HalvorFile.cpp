@@ -649,14 +649,9 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
     return -1;
   }
   // Another program with the file open makes this copy read-only.
-  m_bLockedElsewhere = false;
-  m_bReadOnly = false;
   m_LockHolder = tsDocumentLockOwner();
-  if (!m_Lock.Acquire(m_sDatasource, &m_LockHolder) && !m_LockHolder.sHost.empty()) {
-    m_bLockedElsewhere = true;
-    m_bReadOnly = true;
-    kwLog(L"%ls is open in %ls: read-only", m_sDatasource.c_str(), m_LockHolder.Describe().c_str());
-  }
+  m_bReadOnly = !m_Lock.Acquire(m_sDatasource, &m_LockHolder) && LockedBy() != nullptr;
+  if (m_bReadOnly) kwLog(L"%ls is open in %ls: read-only", m_sDatasource.c_str(), m_LockHolder.Describe().c_str());
   percent = 100;
   tIOSetStatus(buffer, std::wstring());
   return 0;
@@ -718,7 +713,7 @@ void tcHalvorFile::Stamp(const std::vector<uint8_t>& bytes) {
   m_Stamp.bKnown = true;
 }
 
-bool tcHalvorFile::ChangedOnDiskSinceLoad() const {
+bool tcHalvorFile::ChangedOnDiskSinceLoad() {
   if (!m_Stamp.bKnown) return false;
   int64_t size = 0, mtime = 0;
   if (!StatFile(m_sDatasource, size, mtime)) return false;  // gone: nothing to overwrite
@@ -732,7 +727,11 @@ bool tcHalvorFile::ChangedOnDiskSinceLoad() const {
   uint64_t h = kHashStart;
   while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) h = HashBytes(chunk, n, h);
   fclose(f);
-  return h != m_Stamp.nHash;
+  if (h != m_Stamp.nHash) return true;
+  // Only touched: the new time is the file's, so the next check (the one
+  // Save makes after the main window's) is a stat again.
+  m_Stamp.nMTimeNs = mtime;
+  return false;
 }
 
 int tcHalvorFile::WriteTo(const std::wstring& path) {
@@ -804,7 +803,7 @@ int tcHalvorFile::SaveAs(const std::wstring& name, tcProgress* progress) {
     lock.Release();
   }
   m_bReadOnly = false;
-  m_bLockedElsewhere = false;
+  m_LockHolder = tsDocumentLockOwner();
   return r;
 }
 

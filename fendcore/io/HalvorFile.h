@@ -55,7 +55,7 @@ class tcHalvorFile : public tcIO {
   // opened read-only: Save is refused (Save As works) until OpenAnyway.
   bool IsReadOnly() const { return m_bReadOnly; }
   // Who held the lock when the file was loaded (null when nobody did).
-  const tsDocumentLockOwner* LockedBy() const { return m_bLockedElsewhere ? &m_LockHolder : nullptr; }
+  const tsDocumentLockOwner* LockedBy() const { return m_LockHolder.sHost.empty() ? nullptr : &m_LockHolder; }
   // Takes the lock over and allows saving again.
   void OpenAnyway();
   // Save refuses to overwrite a file that changed on disk since it was
@@ -64,8 +64,9 @@ class tcHalvorFile : public tcIO {
   // the next Save replace it all the same.
   bool ChangedOnDisk() const { return m_bChangedOnDisk; }
   void AllowOverwriteOnce() { m_bOverwriteOnce = true; }
-  // The check Save makes, for asking before saving.
-  bool ChangedOnDiskSinceLoad() const;
+  // The check Save makes, for asking before saving. A file found only
+  // touched (same bytes) counts as unchanged from then on.
+  bool ChangedOnDiskSinceLoad();
   // The last save was refused because the file or its folder can't be
   // written, or the document was opened read-only: saving under another
   // name is the way out.
@@ -86,8 +87,7 @@ class tcHalvorFile : public tcIO {
   int m_nStep = 0;
   std::vector<uint8_t> m_aFile;
   tcDocumentLock m_Lock;
-  tsDocumentLockOwner m_LockHolder;
-  bool m_bLockedElsewhere = false;
+  tsDocumentLockOwner m_LockHolder;  // empty unless another program held the lock at load
   bool m_bReadOnly = false;
   tsStamp m_Stamp;
   bool m_bChangedOnDisk = false;

@@ -6,6 +6,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
+#include "fendcore/sort/SortedEntry.h"
 
 namespace {
 int DefaultCmp(const tcLanguage*, const std::wstring& a, const std::wstring& b) { return a.compare(b); }
@@ -18,8 +19,7 @@ bool DefaultInexact(const tcLanguage*, const std::wstring& lemma, const std::wst
 }  // namespace
 
 // Sections compare headwords by their sort method or, without one, by the
-// collation of their language (fendcore/sort/SortedEntry.cpp) from the start.
-int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
+// collation of their language from the start.
 kwPROC_CMPLEMMASIGNS g_pfnCmpLemmaSigns = tCmpHeadwordsBySection;
 kwPROC_INEXACTMATCH g_pfnInexactLemmaMatch = DefaultInexact;
 

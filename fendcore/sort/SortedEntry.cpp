@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <map>
-#include <memory>
 
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -15,24 +13,7 @@
 #include "fendcore/sort/Sort.h"
 #include "fendcore/sort/SortLocale.h"
 
-// The headword comparison every section uses from the start (Language.cpp):
-// its sort method, else the collation of its language.
-int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
-
 namespace {
-
-int CmpBySortMethod(const tcLanguage* section, const std::wstring& a, const std::wstring& b) {
-  const tcSortMethod* m = section ? section->GetSectionSortMethod() : nullptr;
-  if (m) return m->Cmp(a, b);
-  // No sort method: the collation of the section's language, the root
-  // collation when it names none ("Dänemark" beside "Danmark", not after Z).
-  const std::wstring language = section ? tGetXMLLang(section) : std::wstring();
-  thread_local std::map<std::wstring, std::unique_ptr<tcSortWindows>> collations;
-  auto it = collations.find(language);
-  if (it == collations.end())
-    it = collations.emplace(language, std::make_unique<tcSortWindows>(language.empty() ? L"und" : language)).first;
-  return it->second->Cmp(a, b);
-}
 
 bool InexactMatch(const tcLanguage*, const std::wstring& lemma, const std::wstring& text) {
   return tFoldCaseAndAccents(lemma) == tFoldCaseAndAccents(text);
@@ -40,12 +21,21 @@ bool InexactMatch(const tcLanguage*, const std::wstring& lemma, const std::wstri
 
 }  // namespace
 
+// The headword comparison every section uses from the start (Language.cpp).
 int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b) {
-  return CmpBySortMethod(section, a, b);
+  const tcSortMethod* m = section ? section->GetSectionSortMethod() : nullptr;
+  if (m) return m->Cmp(a, b);
+  // No sort method: the collation of the section's language, the root
+  // collation when it names none ("Dänemark" beside "Danmark", not after Z).
+  // tcSortWindows keeps the opened collators (per thread and locale).
+  const std::wstring language = section ? tGetXMLLang(section) : std::wstring();
+  thread_local tcSortWindows collation;
+  collation.SetLocale(language.empty() ? L"und" : language);
+  return collation.Cmp(a, b);
 }
 
 void tInstallSectionSortHooks() {
-  g_pfnCmpLemmaSigns = CmpBySortMethod;
+  g_pfnCmpLemmaSigns = tCmpHeadwordsBySection;
   g_pfnInexactLemmaMatch = InexactMatch;
 }
 

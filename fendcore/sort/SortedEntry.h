@@ -14,6 +14,9 @@ class tcAttribute;
 // collation of its language when it has none) and match headwords inexactly
 // with case and accents folded. Called by the first tcSortMethod; safe to call again.
 void tInstallSectionSortHooks();
+// The comparison those hooks install (and every section starts with): the
+// section's sort method, else the collation of its language.
+int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
 // Headword text with case and accents folded (for inexact matching).
 std::wstring tFoldCaseAndAccents(const std::wstring& text);
 

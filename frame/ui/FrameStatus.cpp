@@ -18,7 +18,6 @@
 #include "frame/FrameTexts.h"
 #include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
-#include "common/EntryList.h"
 #include "import/ImportOpening.h"
 
 using namespace frameid;
@@ -73,16 +72,8 @@ void CFrameWindow::UpdateStatusBar2() {
   // The document server reports its state here once it runs in this program.
   s.serverStatus = tServerStatusText(false, 0);
   if (g_pDoc) {
-    // Counted again only after entries were added or removed (or for
-    // another document).
-    static const tcDocument* countedDoc = nullptr;
-    static std::wstring counts;
-    if (countedDoc != g_pDoc || m_nCachedEntryCount < 0) {
-      countedDoc = g_pDoc;
-      counts = tEntryCountsText(g_pDoc);
-    }
-    s.entryCounts = counts;
     s.totalEntries = GetEntryCount();
+    s.entryCounts = m_sEntryCountsText;
     tcIO* io = tApp()->GetCurrentIO();
     if (io && g_pIORegistry && s.totalEntries > 0) {
       const tGUID& type = io->GetDatasourceType();

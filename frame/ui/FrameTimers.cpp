@@ -5,6 +5,7 @@
 
 #include "app/AppStartup.h"
 #include "app/Options.h"
+#include "common/EntryList.h"
 #include "common/ErrorReport.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
@@ -83,6 +84,7 @@ long long CFrameWindow::GetEntryCount() {
     for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
       if (const tcLanguage* section = g_pDoc->GetSection(i)) total += section->GetNumEntries();
     m_nCachedEntryCount = total;
+    m_sEntryCountsText = tEntryCountsText(g_pDoc);
   }
   return m_nCachedEntryCount;
 }

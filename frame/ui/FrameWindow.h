@@ -296,6 +296,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   CZVMainToolbar* GetMainToolbar() const { return m_pMainToolbar; }
   // The status bar's entry count is kept between changes of the document.
   void InvalidateEntryCount() { m_nCachedEntryCount = -1; }
+  // Counts again after a change, with the per-section counts text.
   long long GetEntryCount();
 
  private:
@@ -305,6 +306,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void WordCountStep();
   CZVMainToolbar* m_pMainToolbar = nullptr;
   long long m_nCachedEntryCount = -1;
+  std::wstring m_sEntryCountsText;  // tEntryCountsText, counted with m_nCachedEntryCount
   const tcNode* m_pWordCountEntry = nullptr;
   int m_nWordCount = -1;
   bool m_bWordCountStale = true;

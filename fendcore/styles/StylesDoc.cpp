@@ -184,8 +184,9 @@ void tCreateDefaultStyles(tcDocument* doc, tcStyles* set) {
       int32_t aid = (int32_t)a->GetID();
       // Bookkeeping values (homonym number, stamps) show only where a style
       // was set up for them.
-      bool show = !tIsBookkeepingAttribute(a) || set->FindAttributeStyle(eid, aid);
-      if (!set->FindAttributeStyle(eid, aid)) {
+      const bool styled = set->FindAttributeStyle(eid, aid) != nullptr;
+      const bool show = !tIsBookkeepingAttribute(a) || styled;
+      if (!styled) {
         tcStyleAttribute* s = new tcStyleAttribute(eid, aid);
         s->sBeforeO = L" ";
         s->sBetween = L", ";

@@ -177,7 +177,6 @@ std::wstring tToolThemeIconName(const std::wstring& image) {
       {L"Whitespace.png", L"format-text-plaintext-symbolic"},
       {L"Options.png", L"preferences-system-symbolic"},
       {L"Character.png", L"accessories-character-map-symbolic"},
-      {L"MicrosoftWord.png", L"x-office-document-symbolic"},
       {L"Help.png", L"help-browser-symbolic"},
       {L"PreviewEditTags.png", L"insert-text-symbolic"},
   };

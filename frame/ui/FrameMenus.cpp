@@ -421,8 +421,6 @@ void CFrameWindow::UILangChanged() {
   byKey(t, kToolsWordCount, "MENU_TOOLS_WORDCOUNT");
   RelabelMenuItem(t, kToolsWordCountTagged, Tr("MENU_TOOLS_WORDCOUNT") + " (Tagged)", Tr2("MENU_TOOLS_WORDCOUNT"));
   byKey(t, kToolsAdministration, "MENU_TOOLS_ADMIN");
-  RelabelMenuItem(t, kToolsWordIntegration, Tr("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION"),
-                  Tr("MENU_TOOLS_MICROSOFT_WORD_INTEGRATION"));
   byKey(t, kToolsRAYT, "MENU_TOOLS_RAYT");
   byKey(t, kToolsRAYTHelp, "MENU_TOOLS_RAYTHELP");
 

@@ -163,7 +163,6 @@ void CFrameWindow::ToggleWordIntegration() {
   GetImprovementProgram().LogUsageEvent("cmd,CFrameWindow::ToggleWordIntegration");
   tcDebugInfo scope("ToggleWord");
   tcProperties* store = tOptions();
-  bool on = false;
   if (m_pWordWindow) {
     if (store) store->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", false);
     DestroyToolWindow(m_pWordWindow);
@@ -180,8 +179,5 @@ void CFrameWindow::ToggleWordIntegration() {
       if (m_pWordWindow) ToggleWordIntegration();
     });
     m_pWordWindow->Show();
-    on = true;
   }
-  if (m_pToolsMenu && m_pToolsMenu->FindItem(kToolsWordIntegration)) m_pToolsMenu->Check(kToolsWordIntegration, on);
-  if (m_pMainToolbar) m_pMainToolbar->UpdateState(kToolsWordIntegration);
 }

@@ -228,10 +228,7 @@ void CZVMainToolbar::OnToolClicked(wxCommandEvent& e) {
 
 void CZVMainToolbar::UpdateState(int id) {
   if (!FindById(id)) return;
-  if (id == frameid::kFormatShowWhitespace)
-    ToggleTool(id, OptionBool(L"/Preview", L"ShowWhitespace", false));
-  else if (id == frameid::kToolsWordIntegration)
-    ToggleTool(id, OptionBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
+  if (id == frameid::kFormatShowWhitespace) ToggleTool(id, OptionBool(L"/Preview", L"ShowWhitespace", false));
 }
 
 void CZVMainToolbar::UpdateEnabledStates() {
@@ -249,7 +246,6 @@ void CZVMainToolbar::UpdateEnabledStates() {
     const teToolEnable state = tMainToolEnabled(t.id, s);
     if (state != teToolEnable::Leave) EnableTool(t.id, state == teToolEnable::Enable);
   }
-  UpdateState(frameid::kToolsWordIntegration);
   UpdateState(frameid::kFormatShowWhitespace);
 }
 

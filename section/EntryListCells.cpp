@@ -37,6 +37,10 @@ std::wstring Cap(std::wstring s) {
   return s;
 }
 
+// The text in a right-to-left isolate (RLI ... PDI): what stands around it
+// keeps its place.
+std::wstring RightToLeftIsolate(const std::wstring& s) { return L"\x2067" + s + L"\x2069"; }
+
 std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
   tcEntry* e = row->GetEntry();
   if (!ctx.termbase || !e) return std::wstring();
@@ -58,7 +62,7 @@ std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
     // A right-to-left term in its own isolate: the brackets and commas
     // around it keep their places.
     const std::wstring term = child->GetAttributeDisplayAsString(a, L",");
-    text += a->HasFlag(ATTRFLAG_RTL) ? L"\x2067" + term + L"\x2069" : term;
+    text += a->HasFlag(ATTRFLAG_RTL) ? RightToLeftIsolate(term) : term;
     any = true;
   }
   return any ? Cap(L"[" + text + L"]") : std::wstring();
@@ -89,7 +93,7 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
   if (text.empty()) text = L"\"\"";
   // A right-to-left value sits in its own directional isolate, so the
   // suffixes below stay after it and keep their brackets.
-  if (rtl || (row->GetValAttr() && row->GetValAttr()->HasFlag(ATTRFLAG_RTL))) text = L"\x2067" + text + L"\x2069";
+  if (rtl || (row->GetValAttr() && row->GetValAttr()->HasFlag(ATTRFLAG_RTL))) text = RightToLeftIsolate(text);
   if (e && !e->IsKindOfClass(NODE_ENTRY)) {
     text += L"node " + e->GetElementName();
   } else if (e) {

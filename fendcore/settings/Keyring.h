@@ -8,8 +8,8 @@
 // True when a session bus is there and a Secret Service answers on it
 // (checked once per process).
 bool tKeyringAvailable();
-// Switches the keyring off for this process (tests, and the "--no-keyring"
-// case of systems whose service hangs); the credential file is used.
+// Switches the keyring off for this process (tests); the credential file is
+// used.
 void tSetKeyringAllowed(bool allowed);
 
 bool tKeyringStore(const std::wstring& name, const std::wstring& secret);

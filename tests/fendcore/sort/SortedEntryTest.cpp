@@ -45,11 +45,10 @@ TEST_F(SortedEntryTest, SectionsSortByTheirMethod) {
   section->ResortEntries(false);
   EXPECT_EQ(Headwords(), (std::vector<std::wstring>{L"\u00e5l", L"apa", L"\u00c4pple", L"\u00f6l", L"zebra"}));
   const tcAttribute* lang = tGetXMLLangAttr(section->GetElement());
-  if (lang) {
-    section->SetAttributeDisplayByString(lang, L"sv", false, L"");
-    section->ResortEntries(false);
-    EXPECT_EQ(Headwords(), (std::vector<std::wstring>{L"apa", L"zebra", L"\u00e5l", L"\u00c4pple", L"\u00f6l"}));
-  }
+  ASSERT_NE(lang, nullptr);
+  section->SetAttributeDisplayByString(lang, L"sv", false, L"");
+  section->ResortEntries(false);
+  EXPECT_EQ(Headwords(), (std::vector<std::wstring>{L"apa", L"zebra", L"\u00e5l", L"\u00c4pple", L"\u00f6l"}));
 
   // Inexact lookups fold case and accents.
   std::vector<tcEntry*> found;

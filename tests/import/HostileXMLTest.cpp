@@ -56,7 +56,7 @@ class HostileXMLTest : public ::testing::TestWithParam<int> {
 
 // Built once: the registration, every test name and every test read them.
 const std::vector<tsHostileCase>& Cases() {
-  static const std::vector<tsHostileCase> cases = [] {
+  static const std::vector<tsHostileCase> cases = []() -> std::vector<tsHostileCase> {
     auto tmx = [] { return (CXMLImporter*)new CTMXImporter; };
     auto xliff = [] { return (CXMLImporter*)new CXLIFFImporter; };
     auto tbx = [] { return (CXMLImporter*)new CTBXImporter; };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/HalvorFile.h"

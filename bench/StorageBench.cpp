@@ -1,6 +1,7 @@
 // 100,000 tree rows into a private PostgreSQL cluster: the table layer's
 // bulk insert beside a bare prepared ODBC statement with the same parameter
-// arrays.
+// arrays. Loading every entry of a 100,000-entry database document beside
+// a bare read of its tree table through the table layer.
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -9,7 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "../tests/storage/LoadFixture.h"
 #include "../tests/storage/PgServer.h"
+#include "fendcore/io/IO.h"
 #include "storage/odbc/DbTable.h"
 
 namespace {
@@ -131,7 +134,90 @@ void BM_BarePreparedInsert(benchmark::State& state) {
   SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
+// A document of kRows entries in the "NomyraTest" data source (made once):
+// each entry has a sense with a text.
+const wchar_t* LoadSource() {
+  static bool made = false;
+  const wchar_t* ds = L"NomyraTest|load_";
+  if (made) return ds;
+  made = true;
+  dbtest::ScopedSettings settings;
+  dbtest::CreateDatabase(ds, 3.1f, 10 * kRows);
+  dbtest::TableWriter io(ds);
+  tcDocument doc;
+  dbtest::BuildStructure(doc.GetDTD());
+  dbtest::WriteElements(io, doc.GetDTD());
+  io.Start(L"sortorders")->InsertRow("??????", int32_t(0), dbtest::kSortGUID, int32_t(0), L"Alpha", int32_t(1), L"00");
+  io.Start(L"sections")->InsertRow("?????", int32_t(10), L"English", int32_t(0), L"", int32_t(0));
+  tcDbTable* entries = io.Start(L"entries");
+  tcDbTable* tree = io.Start(L"tree");
+  entries->StartBulkInsert();
+  tree->StartBulkInsert();
+  for (int32_t id = 1000; id < 1000 + kRows; ++id) {
+    const std::wstring eid = std::to_wstring(id);
+    entries->InsertRow("?????n", id, int32_t(10), (L"w" + eid).c_str(), int32_t(0), int32_t(0));
+    tree->InsertRow("?????", id, eid.c_str(), int32_t(5), std::to_wstring(id + 2 * kRows).c_str(), int32_t(-1));
+    tree->InsertRow("?????", id + 2 * kRows, eid.c_str(), int32_t(NODE_TEXTNODE), L"some sense text", int32_t(-1));
+  }
+  entries->EndBulkInsert();
+  tree->EndBulkInsert();
+  io.CommitAll();
+  return ds;
+}
+
+// Opening the document and loading every entry on the worker connections.
+void BM_LoadEveryEntry(benchmark::State& state) {
+  if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+  const std::wstring ds = LoadSource();
+  dbtest::ScopedSettings settings(L"[Settings]\nODBCNumThreads=4\n");
+  for (auto _ : state) {
+    state.PauseTiming();
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"anna", L"secret");
+    if (io.OpenDatasource(ds) != 1) return state.SkipWithError("not opened");
+    state.ResumeTiming();
+    int step = 0, result;
+    std::vector<wchar_t> text(kIOStatusBufferSize);
+    do result = io.LoadDictionary(step, text.data());
+    while (result > 0);
+    bool invalidated = false, cancelled = false;
+    if (result != 0 || !io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) ||
+        io.GetNumLoaded() != static_cast<size_t>(kRows))
+      return state.SkipWithError("load failed");
+    state.PauseTiming();
+    io.DetachDoc();
+    doc.Destroy();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The reference: every row of the same tree table read on one connection.
+void BM_BareTreeRead(benchmark::State& state) {
+  if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+  LoadSource();
+  auto db = Connect();
+  auto table = TreeTable(db.get(), L"load_tree");
+  if (!table->Open(false)) return state.SkipWithError("table not opened");
+  for (auto _ : state) {
+    size_t rows = 0;
+    if (!table->StartRead("", "")) return state.SkipWithError("read failed");
+    while (table->GetRow()) {
+      benchmark::DoNotOptimize(table->GetString(3));
+      ++rows;
+    }
+    table->EndRead(true);
+    if (rows != 2u * kRows) return state.SkipWithError("rows missing");
+  }
+  // Entries, as the load counts them.
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BareTreeRead)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LoadEveryEntry)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableLayerBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);

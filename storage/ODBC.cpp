@@ -8,6 +8,8 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -39,6 +41,12 @@ void WriteSetting(const std::wstring& path, const std::wstring& key, const std::
 }
 
 }  // namespace
+
+std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource) {
+  std::wstring text = g_LocEngine.FindTranslation(key);
+  tStrReplace(text, L"%s", tMaskConnectionString(datasource), false);
+  return text;
+}
 
 std::atomic<int> g_nStressTestReconnects{0};
 
@@ -214,15 +222,6 @@ bool tcODBC::Connect(bool silent) {
 
 bool tcODBC::CanRestore() { return !(m_pDoc && m_pDoc->m_cStructureChanged); }
 
-int tcODBC::LoadDictionary(int& percent, wchar_t* buffer) { return LoadDictionaryPartial(percent, buffer); }
-
-int tcODBC::LoadDictionaryPartial(int& percent, wchar_t* buffer) {
-  // The entries of a database document are not loaded by this build.
-  AddLoadErrorText(L"ODBC database: loading the document's entries is not available yet");
-  tIOSetStatus(buffer, std::wstring());
-  return -1;
-}
-
 void tcODBC::AttachDoc(tcDocument* doc) {
   kwLog(L"AttachDoc");
   tcIO::AttachDoc(doc);
@@ -322,21 +321,24 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   tcDebugInfo scope("HandleReconnect");
   kwLog(L"Handling ODBC reconnect in file [%ls] at line [%d]", wxString(file).wc_str(), line);
 
-  const bool interactive = !NoUserInteraction() && hooks.reconnectBegin;
-  void* dialog = nullptr;
-  if (interactive)
-    dialog = hooks.reconnectBegin(Loc("ODBC_RECONNECTING"), Loc("ODBC_RECONNECTMSG"));
+  // The reconnect window: a progress window with Cancel (abort), modal to
+  // the application, showing the time elapsed; none without a user.
+  const int kReconnectStyle = 0x01 | 0x02 | 0x04 | 0x08 | 0x20;
+  tcProgressDialog dialog;
+  if (!NoUserInteraction())
+    dialog.Init(Loc("ODBC_RECONNECTING"), std::wstring(10, L'\n') + std::wstring(172, L' '), 100, kReconnectStyle);
+  const bool interactive = dialog.HasWindow();
+  if (interactive) dialog.Update(0, Loc("ODBC_RECONNECTMSG"));
   tcStopWatch watch;
   bool aborted = false;
   for (;;) {
-    if (interactive ? (hooks.reconnectPulse && !hooks.reconnectPulse(dialog))
-                    : watch.Time() > 1000L * tGetUnattendedReconnectSeconds()) {
+    if (interactive ? !dialog.Update(0) : watch.Time() > 1000L * tGetUnattendedReconnectSeconds()) {
       aborted = true;
       break;
     }
     if (Reconnect()) break;
     kwLogN(L".");
-    if (interactive && hooks.reconnectPulse && !hooks.reconnectPulse(dialog)) {
+    if (interactive && !dialog.Update(0)) {
       aborted = true;
       break;
     }
@@ -344,14 +346,12 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   }
   if (!aborted) {
     tcLog::LogStr("Reconnect successful, attempting to resume operation");
-    if (dialog && hooks.reconnectEnd) hooks.reconnectEnd(dialog);
     return RECONNECT_RECONNECTED;
   }
   tcLog::LogStr("Reconnect aborted by user, saving automatic backup and terminating.");
   if (hooks.createAutoBackup) hooks.createAutoBackup();
   kwSaveErrorLog();
   if (hooks.exitApplication) hooks.exitApplication();
-  if (dialog && hooks.reconnectEnd) hooks.reconnectEnd(dialog);
   return RECONNECT_ABORTED;
 }
 

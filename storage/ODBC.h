@@ -16,6 +16,7 @@
 #include "fendcore/base/System.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "storage/EntryLoad.h"
 #include "storage/odbc/DbTable.h"
 
 class tcUser;
@@ -61,6 +62,49 @@ class tcODBC : public tcIO {
   bool SupportsIOUpdate() override { return true; }
   int GetNumCheckouts() override { return (int)m_CheckedOut.size(); }
   bool CheckDocLock() override { return m_bDocLocked; }
+  void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
+  // One entry with the entries it refers to and that refer to it.
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;
+  // The entries of a section (every section when null) not yet in memory,
+  // through LoadEntries with the progress shown; longStyle picks the
+  // progress window's longer style.
+  bool LoadAll(tcLanguage* section, bool longStyle, tcNode* node, bool& invalidated, bool& cancelled) override;
+  // The content of those entries that are not in memory yet, fetched in
+  // batches on the worker connections while this thread builds them.
+  // cancelled: the user cancelled the progress (the entries built so far
+  // stay). False when a batch could not be read.
+  bool LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tcNode* node, bool& invalidated,
+                   bool& cancelled, bool showProgress) override;
+  // force: reload even when in memory, and overwrite own check-outs.
+  bool LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bool checkUpToDate);
+  // Builds the entries whose tree rows the range holds (rows grouped by
+  // entry, ordered by node id and sort order). False only when the
+  // up-to-date check failed or marking an entry loaded failed.
+  bool ProcessLoad(bool& invalidated, bool force, tcNode* node, const tsTreeRow* begin, const tsTreeRow* end);
+
+  // The load steps, in the order the load runs them.
+  virtual bool LoadSO();
+  virtual bool LoadDTD();
+  virtual bool LoadCrossRefs();
+  virtual bool LoadPlugins();
+  // allowReconnect false: a lost connection fails the step at once.
+  virtual bool LoadStyles(bool allowReconnect);
+  bool LoadInfo();
+  virtual bool ODBCLoadDocument();
+  bool LoadST();
+  bool LoadCheckouts();
+  // Whether the document is still as loaded; nothing to compare yet, so
+  // true with invalidated cleared.
+  virtual bool CheckDocUpToDate(tcNode* node, bool& invalidated);
+  // The related-entries statement of LoadEntryAndRelated (its "?" values
+  // in params): the rows of the entry, of the entries it refers to and of
+  // those that refer to it, leaving out the ids in excluded; withOwn false
+  // leaves the entry's own rows out.
+  static wxString RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bool withOwn,
+                                    const std::vector<uint32_t>& excluded, std::vector<tsDbValue>& params);
+  bool IsInLoadedSet(uint32_t id) const { return m_Loaded.count(id) != 0; }
+  bool IsOwnCheckout(uint32_t id) const { return m_CheckedOut.count(id) != 0; }
+  size_t GetNumLoaded() const { return m_Loaded.size(); }
 
   // Sets the loggedin column of one user (results not checked).
   virtual void SetUserLoggedInState(int userID, unsigned state);
@@ -161,7 +205,29 @@ class tcODBC : public tcIO {
   // A reconnect is running: steps reached from the event loop meanwhile
   // fail at once.
   bool m_bInReconnect = false;
+  // Ends the read transaction of the main connection when no table
+  // transaction is open, so that an idle connection holds no snapshot.
+  void EndMainReadTransaction();
+  // The user whose check-outs are this IO's: the logged-on user, else the
+  // user manager's default user (0 when none).
+  uint32_t CurrentUserID() const;
+  // The broken-cache ending: message, automatic backup, error log, exit.
+  void TerminateOnCacheError(const char* what, int line);
+  bool m_bReloadOnCheckout = false;
+  // Entry ids per batch query of a bulk load.
+  int m_nBatchSize = 200;
+  // Starts a read of table index; after a reconnect starts it again on the
+  // new table object. Null when the read failed with the connection intact
+  // or the reconnect was given up.
+  tcDbTable* ReadTable(int index, const wxString& orderBy, const wxString& where,
+                       const std::vector<tsDbValue>& params = {});
+  // A column name as the database wants it in SQL.
+  wxString Q(const char* column) const;
 };
+
+// A localised message about a data source: its "%s" is the data source
+// name with passwords masked.
+std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource);
 
 // The data-source chooser of the "odbc" IO type.
 bool tSelectDatasource_ODBC(wchar_t* buffer);

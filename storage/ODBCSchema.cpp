@@ -32,13 +32,6 @@ void Batch(tcDbTable& t, int write, int read, int mysql = -1) {
   t.SetReadBatchRows(dbms == dbmsORACLE ? 1 : read);
 }
 
-// A localised message about the data source, masked, in place of its "%s".
-std::wstring LocAboutDatasource(const char* key, const std::wstring& datasource) {
-  std::wstring text = g_LocEngine.FindTranslation(key);
-  tStrReplace(text, L"%s", tMaskConnectionString(datasource), false);
-  return text;
-}
-
 }  // namespace
 
 std::unique_ptr<tcDbTable> tcODBC::NewTable(const wchar_t* name, uint16_t columns, tcDb* db) {
@@ -400,13 +393,13 @@ int tcODBC::OpenDatabase(bool openExisting) {
       return -1;
     }
     if (!CreateTables()) {
-      AddSaveErrorText(LocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
+      AddSaveErrorText(tLocAboutDatasource("ODBC_EXPORT_FAILED", m_sDSN));
       return -1;
     }
     return 1;
   }
   auto openFailed = [this]() {
-    AddLoadErrorText(LocAboutDatasource("ODBC_OPEN_FAILED", m_sDSN));
+    AddLoadErrorText(tLocAboutDatasource("ODBC_OPEN_FAILED", m_sDSN));
     return -1;
   };
   if (!OpenTables(false)) return openFailed();

@@ -1,10 +1,10 @@
 #pragma once
 // What the database storage needs from the windows and the rest of the
 // application beyond the common services (messages and questions go through
-// tMessages()), installed at start-up (storage/ui for the dialogs). Without
-// a hook the storage behaves as when nobody is there to answer: prompts are
-// cancelled, the reconnect dialog is replaced by a time-limited retry, and
-// nothing is backed up or ended.
+// tMessages(), the reconnect window is a progress window of tProgress()),
+// installed at start-up (storage/ui for the dialogs). Without a hook the
+// storage behaves as when nobody is there to answer: prompts are cancelled
+// and nothing is backed up or ended.
 #include <atomic>
 #include <functional>
 #include <string>
@@ -19,11 +19,6 @@ struct tsStorageUIHooks {
       textInput;
   // The logon prompt (user name pre-filled); false on cancel.
   std::function<bool(const std::wstring& title, std::wstring& user, std::wstring& password)> logon;
-  // The reconnect dialog: begin (title, message) returns a handle, pulse
-  // returns false once the user pressed abort, end closes it.
-  std::function<void*(const std::wstring& title, const std::wstring& message)> reconnectBegin;
-  std::function<bool(void* dialog)> reconnectPulse;
-  std::function<void(void* dialog)> reconnectEnd;
   // The main window's automatic backup of the open document.
   std::function<void()> createAutoBackup;
   // Asks the application to end once control is back in its event loop.

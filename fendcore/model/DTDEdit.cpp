@@ -284,3 +284,31 @@ bool tRemoveDesc(std::vector<tcAttributeDesc>& list, const tcAttributeDesc& d) {
 }
 
 bool tIsFreqDesc(const tcLanguage* section, const tcAttributeDesc& d) { return section && section->m_FreqDesc == d; }
+
+bool tConvertDocumentFromOldAttrPCDATAModel(tcDocument* doc) {
+  if (!doc) return false;
+  tcDTD* dtd = doc->GetDTD();
+  bool ok = true;
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    tcElement* e = dtd->GetElement(i);
+    switch (e->GetClass()) {
+      case NODE_DICTIONARY:
+      case NODE_SECTION:
+      case NODE_ENTRY:
+      case NODE_SUBENTRY:
+      case NODE_REFERENCES: continue;
+      default: break;
+    }
+    tcAttribute* a = e->FindAttributePCData();
+    if (!a) continue;
+    e->SetAllowPCDATA(true);
+    std::vector<tcNode*> nodes;
+    if (tcNode* root = doc->GetDictionary()) root->FindDescendantsOfElementType(e->GetID(), nodes);
+    for (tcNode* n : nodes) {
+      const std::wstring* text = n->GetStoredValue(a->GetID());
+      if (text && !text->empty()) n->InsertChild(doc->AllocateTextNodeWithValue(*text), 0);
+    }
+    ok = DeleteAttributeHelper(doc, e, a) && ok;
+  }
+  return ok;
+}

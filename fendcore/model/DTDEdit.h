@@ -45,6 +45,13 @@ bool tBulkElemAndAttrRename(tcDocument* doc, const std::wstring& table, std::wst
 // Returns the number of problems found (and logs nothing).
 int tDoDocumentConsistencyChecks(tcDocument* doc);
 
+// Converts a document of the older text model, in which an element type
+// without text content kept its own text in its text attribute 1: every
+// such element type (not the root, sections, entries or reference holders)
+// is allowed text, and each of its nodes gets the attribute's value as its
+// first text child; the attribute is then deleted. False when a step failed.
+bool tConvertDocumentFromOldAttrPCDATAModel(tcDocument* doc);
+
 // Section field descriptors.
 bool tHasDesc(const std::vector<tcAttributeDesc>& list, const tcAttributeDesc& d);
 bool tRemoveDesc(std::vector<tcAttributeDesc>& list, const tcAttributeDesc& d);

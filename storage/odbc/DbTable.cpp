@@ -254,11 +254,12 @@ bool tcDbTable::Open(bool checkTableExists) {
   return ok;
 }
 
-bool tcDbTable::RunRead(const wxString& sql, bool logRetries) {
+bool tcDbTable::RunRead(const wxString& sql, const std::vector<tsDbValue>& params, bool logRetries) {
   if (!m_pRead) return false;
+  const std::wstring text = sql.ToStdWstring();
   for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
     m_pRead->Close();
-    if (m_pRead->Execute(sql.ToStdWstring(), {})) {
+    if (m_pRead->Execute(text, params)) {
       m_bReading = true;
       return true;
     }
@@ -272,19 +273,26 @@ bool tcDbTable::RunRead(const wxString& sql, bool logRetries) {
   return false;
 }
 
-bool tcDbTable::StartRead(const wxString& orderBy, const wxString& where) {
+bool tcDbTable::StartRead(const wxString& orderBy, const wxString& where) { return StartRead(orderBy, where, {}); }
+
+bool tcDbTable::StartRead(const wxString& orderBy, const wxString& where, const std::vector<tsDbValue>& params) {
   wxString sql = "SELECT " + m_sColumnList + " FROM " + m_sName;
   if (!where.empty()) sql += " WHERE " + where;
   if (!orderBy.empty()) sql += " ORDER BY " + orderBy;
-  if (RunRead(sql, false)) return true;
+  if (RunRead(sql, params, false)) return true;
   DbLog(L"StartRead failed [%ls] [%ls] [%ls]", m_sName, orderBy, where);
   return false;
 }
 
-bool tcDbTable::StartSQLRead(const wxString& statement) {
-  if (RunRead(statement, true)) return true;
+bool tcDbTable::StartSQLRead(const wxString& statement, const std::vector<tsDbValue>& params) {
+  if (RunRead(statement, params, true)) return true;
   DbLog(L"StartSQLRead failed [%ls] [%ls]", m_sName, statement);
   return false;
+}
+
+void tcDbTable::Cancel() {
+  if (m_pRead) m_pRead->Cancel();
+  if (m_pWrite) m_pWrite->Cancel();
 }
 
 bool tcDbTable::GetRow() {

@@ -49,8 +49,14 @@ class tcDbTable {
   // Reads: all columns in column order; clauses without their keywords.
   // False after 51 failed attempts (fewer when the connection is lost).
   bool StartRead(const wxString& orderBy, const wxString& where);
-  // A whole SELECT that yields the table's columns in order.
-  bool StartSQLRead(const wxString& statement);
+  // The same with "?" in the clauses bound to the values given, in order.
+  bool StartRead(const wxString& orderBy, const wxString& where, const std::vector<tsDbValue>& params);
+  // A whole SELECT that yields the table's columns in order (its "?"
+  // bound to params).
+  bool StartSQLRead(const wxString& statement, const std::vector<tsDbValue>& params = {});
+  // Asks the server to stop the statements running on this table (from
+  // another thread).
+  void Cancel();
   bool GetRow();
   bool EndRead(bool clearBuffers = true);
   bool IsReading() const { return m_bReading; }
@@ -140,7 +146,7 @@ class tcDbTable {
     tsDbValue value;
     float real = 0;
   };
-  bool RunRead(const wxString& sql, bool logRetries);
+  bool RunRead(const wxString& sql, const std::vector<tsDbValue>& params, bool logRetries);
   // Commits or rolls back the connection's transaction; logs a failure.
   bool FinishTransaction(bool commit);
   bool FlushBulk();

@@ -1,20 +1,10 @@
 #include "storage/ui/StorageDialogs.h"
 
-#include <wx/progdlg.h>
 #include <wx/utils.h>
 
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "storage/StorageUI.h"
-
-wxProgressDialog* tCreateReconnectDialog(const wxString& title, const wxString& message) {
-  // The placeholder text gives the dialog its size.
-  auto* dialog = new wxProgressDialog(title, wxString('\n', 10) + wxString(' ', 172), 100, nullptr,
-                                      wxPD_CAN_ABORT | wxPD_APP_MODAL | wxPD_AUTO_HIDE | wxPD_ELAPSED_TIME |
-                                          wxPD_SMOOTH);
-  dialog->Update(0, message);
-  return dialog;
-}
 
 void tInstallStorageUI() {
   tsStorageUIHooks& hooks = tStorageUIHooks();
@@ -30,14 +20,4 @@ void tInstallStorageUI() {
     password = p.ToStdWstring();
     return ok;
   };
-  hooks.reconnectBegin = [](const std::wstring& title, const std::wstring& message) -> void* {
-    return tCreateReconnectDialog(title, message);
-  };
-  hooks.reconnectPulse = [](void* dialog) {
-    auto* d = static_cast<wxProgressDialog*>(dialog);
-    if (!d->Pulse(wxString())) return false;
-    wxSafeYield(d);
-    return !d->WasCancelled();
-  };
-  hooks.reconnectEnd = [](void* dialog) { static_cast<wxProgressDialog*>(dialog)->Destroy(); };
 }

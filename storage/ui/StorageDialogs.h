@@ -1,9 +1,4 @@
 #pragma once
-// The windows of the database storage: the data-source form, the database
-// logon and the reconnect dialog, installed into the storage's hooks.
-class wxProgressDialog;
-
+// The windows of the database storage: the data-source form and the
+// database logon, installed into the storage's hooks.
 void tInstallStorageUI();
-
-// The reconnect dialog: abortable, application-modal, with elapsed time.
-wxProgressDialog* tCreateReconnectDialog(const wxString& title, const wxString& message);

@@ -66,20 +66,10 @@ void OpenAndLogOn(const std::wstring& datasource, const std::wstring& prefix) {
   EXPECT_EQ(0, io.OpenDatasource(datasource));
 }
 
-class PostgreSQLDatabase : public ::testing::Test {
+class PostgreSQLDatabase : public PgTestSuite {
  protected:
-  static void SetUpTestSuite() { server = new PgServer; }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    if (!server->Running()) GTEST_SKIP() << server->Why();
-  }
-  static PgServer* server;
   ScopedSettings settings;
 };
-PgServer* PostgreSQLDatabase::server = nullptr;
 
 TEST_F(PostgreSQLDatabase, CreateOpenLogOnAndLogOff) {
   CreateDatabase(L"NomyraTest|zv_", 3.1f, 1000);

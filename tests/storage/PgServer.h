@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -93,4 +95,20 @@ class PgServer {
   std::vector<std::string> m_asUser;
   int m_uid = -1, m_gid = -1;
   bool m_running = false;
+};
+
+// A test suite whose tests share one cluster (started before its first
+// test, stopped after its last); its tests are skipped when no cluster can
+// run here.
+class PgTestSuite : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { server = new PgServer; }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    if (!server->Running()) GTEST_SKIP() << server->Why();
+  }
+  inline static PgServer* server = nullptr;
 };

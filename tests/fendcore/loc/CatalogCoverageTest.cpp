@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 bool NotAnInterfaceText(const std::string& s) {
   if (s == "CURRENT_TIMESTAMP") return true;
   static const char* const kPrefixes[] = {"NOMYRA_", "XDG_", "DBUS_", "NUMPAD_", "TAG_ALLSECTIONS_",
-                                          "TAG_CURRENTSECTION_", "USAGELOG"};
+                                          "TAG_CURRENTSECTION_", "USAGELOG", "ODBCTIMING"};
   for (const char* p : kPrefixes)
     if (s.rfind(p, 0) == 0) return true;
   return false;

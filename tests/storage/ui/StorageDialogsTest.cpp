@@ -5,13 +5,14 @@
 #include <wx/button.h>
 #include <wx/dialog.h>
 #include <wx/modalhook.h>
-#include <wx/progdlg.h>
 #include <wx/textctrl.h>
 
 #include <functional>
 
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
 #include "fendcore/log/Log.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
@@ -102,6 +103,9 @@ TEST_F(StorageWindows, LogonPromptRepeatsUntilTheRightPassword) {
   EXPECT_EQ(L"anna", doc.GetUserManager()->GetCurrentUser()->GetName());
 }
 
+// Reports to the reconnect window, windows made.
+int g_nReports = 0, g_nWindows = 0;
+
 // A document IO whose connection is lost and whose data source is gone.
 struct LostIO : tcODBC {
   void Lose(std::unique_ptr<tcDb> db) {
@@ -129,41 +133,38 @@ TEST_F(StorageWindows, GivingUpAReconnectBacksUpThenEnds) {
     order.push_back("backup");
   };
   tStorageUIHooks().exitApplication = [&] { order.push_back("exit"); };
-  // The second pulse finds the dialog's Cancel pressed. A dialog that
-  // ignores Cancel ends the retries after 20 pulses (and fails below).
-  auto pulse = tStorageUIHooks().reconnectPulse;
-  int pulses = 0;
-  tStorageUIHooks().reconnectPulse = [&](void* dialog) {
-    auto* d = static_cast<wxProgressDialog*>(dialog);
-    if (++pulses == 2) {
-      wxWindow* cancel = d->FindWindow(wxID_CANCEL);
-      if (cancel) Click(d, wxID_CANCEL);
-    }
-    return pulse(dialog) && pulses < 20;
+  // The reconnect window's second report finds Cancel pressed.
+  struct CancellingWindow : tcProgressWindow {
+    void Show(const std::wstring&, const std::wstring&, int, int) override {}
+    bool Update(int, const std::wstring&) override { return ++g_nReports < 2; }
   };
+  g_nReports = 0;
+  tApp()->SetNoUserInteraction(false);
+  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return new CancellingWindow; });
   auto db = AnyConnection(dir.wpath());
   ASSERT_TRUE(db);
   LostIO io;
   io.Lose(std::move(db));
   EXPECT_EQ(RECONNECT_ABORTED, io.HandleReconnect(__FILE__, __LINE__));
+  tcProgressDialog::SetWindowFactory(nullptr);
   kwLogDone();
   EXPECT_EQ((std::vector<std::string>{"log", "backup", "exit"}), order);
   const std::string text = ReadFile(log);
   EXPECT_NE(std::string::npos, text.find("Handling ODBC reconnect in file"));
-  EXPECT_GE(pulses, 2);
-  EXPECT_LT(pulses, 20) << "Cancel ends the retries";
+  EXPECT_EQ(2, g_nReports) << "Cancel ends the retries";
 }
 
 TEST_F(StorageWindows, IntactConnectionShowsNoDialog) {
   TempDir dir;
-  int dialogs = 0;
-  tStorageUIHooks().reconnectBegin = [&](const std::wstring&, const std::wstring&) -> void* {
-    ++dialogs;
+  g_nWindows = 0;
+  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* {
+    ++g_nWindows;
     return nullptr;
-  };
+  });
   LostIO io;
   EXPECT_EQ(RECONNECT_NOT_LOST, io.HandleReconnect(__FILE__, __LINE__));
-  EXPECT_EQ(0, dialogs);
+  tcProgressDialog::SetWindowFactory(nullptr);
+  EXPECT_EQ(0, g_nWindows);
 }
 
 }  // namespace

@@ -1,0 +1,178 @@
+#include "storage/EntryLoad.h"
+
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/post.hpp>
+
+#include <algorithm>
+#include <thread>
+
+#include "fendcore/log/Log.h"
+#include "storage/odbc/DbTable.h"
+
+namespace {
+// The calling worker's table (not owned).
+thread_local tcDbTable* t_pWorkerTable = nullptr;
+}  // namespace
+
+int32_t tTreeRowNumber(const std::wstring& text) {
+  uint32_t v = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') break;
+    v = v * 10 + static_cast<uint32_t>(c - L'0');
+  }
+  return static_cast<int32_t>(v);
+}
+
+tsTreeRow tReadTreeRow(const tcDbTable& tree) {
+  tsTreeRow r;
+  r.nodeID = tree.GetInt(0);
+  r.entryID = tTreeRowNumber(tree.GetString(1).ToStdWstring());
+  r.typeID = tree.GetInt(2);
+  r.data = tree.GetString(3).ToStdWstring();
+  r.sortOrder = tree.GetInt(4);
+  return r;
+}
+
+int tBulkQueryThreadCount(size_t ids, size_t tables, int batchSize) {
+  size_t n = tables;
+  const size_t whole = batchSize > 0 ? ids / static_cast<size_t>(batchSize) : ids;
+  if (whole < n) n = whole;
+  return static_cast<int>(std::max<size_t>(1, n));
+}
+
+std::wstring tBulkQueryWhere(const tcDbTable& table, const int32_t* ids, size_t n) {
+  (void)ids;
+  std::wstring where = table.Col("entry_id").ToStdWstring() + L" IN(";
+  for (size_t i = 0; i < n; ++i) where += i ? L",?" : L"?";
+  return where + L")";
+}
+
+void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<int32_t> batch,
+                     const std::wstring& orderBy) {
+  tcDbTable* table = t_pWorkerTable;
+  if (job.abort.load() || !table) return;
+  std::vector<tsTreeRow> rows;
+  rows.reserve(20000);
+  std::vector<tsDbValue> params;
+  params.reserve(batch.size());
+  for (int32_t id : batch) params.push_back(tsDbValue::Text(std::to_wstring(id)));
+  bool ok = table->StartRead(orderBy, where, params);
+  if (ok) {
+    while (table->GetRow()) rows.push_back(tReadTreeRow(*table));
+    table->EndRead(true);
+    ok = !table->GetDb()->IsConnectionLost();
+  }
+  // The read's transaction ends with the batch: an idle worker holds no
+  // snapshot.
+  if (!table->GetDb()->IsConnectionLost()) table->GetDb()->RollbackTrans();
+  if (ok) {
+    {
+      std::lock_guard<std::mutex> lock(job.mutex);
+      job.results.push_back(std::move(rows));
+    }
+    job.ready.notify_all();
+    return;
+  }
+  tcLog::LogStr("Threaded query failed");
+  {
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.results.clear();
+  }
+  job.failed = true;
+  if (table->GetDb()->IsConnectionLost()) job.lost = true;
+  job.abort = true;
+  job.ready.notify_all();
+}
+
+void tBulkQueryWorkerLoop(tsBulkLoadJob& job, tcDbTable* table) {
+  t_pWorkerTable = table;
+  while (!job.abort.load() && job.io.run_one() > 0) {
+  }
+  t_pWorkerTable = nullptr;
+}
+
+void tRunBulkQueryThreads(tsBulkLoadJob& job) {
+  const size_t tables = job.tables.size();
+  kwLog(L"RUNTHREADS:NumThreadsIN:%d,Tables=%d", static_cast<int>(tables), static_cast<int>(tables));
+  const int threads =
+      tables ? tBulkQueryThreadCount(job.ids.size(), tables, job.batchSize) : 0;
+  kwLog(L"RUNTHREADS:NumThreads:%d,Tables=%d", threads, static_cast<int>(tables));
+  if (threads == 0) {
+    job.failed = true;
+    job.abort = true;
+  } else {
+    const tcDbTable& first = *job.tables[0];
+    const std::wstring orderBy = (first.Col("entry_id") + "," + first.Col("node_id") + "," + first.Col("sortorder"))
+                                     .ToStdWstring();
+    auto guard = boost::asio::make_work_guard(job.io);
+    std::vector<std::thread> workers;
+    workers.reserve(threads);
+    for (int i = 0; i < threads; ++i) {
+      workers.emplace_back(tBulkQueryWorkerLoop, std::ref(job), job.tables[i]);
+      ++job.threadsStarted;
+    }
+    const size_t step = static_cast<size_t>(std::max(1, job.batchSize));
+    for (size_t at = 0; at < job.ids.size(); at += step) {
+      const size_t n = std::min(step, job.ids.size() - at);
+      std::vector<int32_t> batch(job.ids.begin() + at, job.ids.begin() + at + n);
+      std::wstring where = tBulkQueryWhere(first, batch.data(), n);
+      boost::asio::post(job.io, [&job, where = std::move(where), batch = std::move(batch), orderBy]() mutable {
+        tBulkQueryBatch(job, where, std::move(batch), orderBy);
+      });
+      if (job.abort.load() || job.failed.load()) {
+        // Statements still running end early.
+        for (int i = 0; i < threads; ++i) job.tables[i]->Cancel();
+        break;
+      }
+    }
+    tcLog::LogStr("Done queuing query batches");
+    guard.reset();
+    for (std::thread& t : workers) t.join();
+    job.io.stop();
+    tcLog::LogStr("Done fetching query batches");
+    for (int i = 0; i < threads; ++i) job.tables[i]->EndRead(true);
+  }
+  {
+    std::lock_guard<std::mutex> lock(job.mutex);
+    job.done = true;
+  }
+  job.ready.notify_all();
+}
+
+std::wstring tFormatDuration(int seconds) {
+  wchar_t buffer[64];
+  if (seconds < 60) {
+    swprintf(buffer, 64, L"%ds", seconds);
+    return buffer;
+  }
+  int m = seconds / 60;
+  const int s = seconds % 60;
+  std::wstring text;
+  if (m >= 60) {
+    swprintf(buffer, 64, L"%d:", m / 60);
+    text = buffer;
+    m %= 60;
+  }
+  swprintf(buffer, 64, L"%02d:%02d", m, s);
+  return text + buffer;
+}
+
+std::wstring tLoadProgressText(int done, int total, long elapsedMs, tsLoadRate& rate) {
+  const int second = static_cast<int>(elapsedMs / 1000);
+  if (second != rate.lastSecond && elapsedMs > 0) {
+    rate.lastSecond = second;
+    rate.rate = done * 1000.0 / static_cast<double>(elapsedMs);
+  }
+  const int percent = static_cast<int>(static_cast<float>(done) / static_cast<float>(total + 1) * 100.0f);
+  wchar_t buffer[128];
+  swprintf(buffer, 128, L"%d%% %d/%d. %d entries/second.", percent, done, total, static_cast<int>(rate.rate));
+  std::wstring text = buffer;
+  if (rate.lastSecond > 4 && total > 10 && rate.rate > 0.001) {
+    text += L" Elapsed:" + tFormatDuration(rate.lastSecond);
+    if (total - done >= 2) {
+      text += L" ~Remaining:" + tFormatDuration(static_cast<int>((total - done) / rate.rate));
+      text += L" ~Total:" + tFormatDuration(static_cast<int>(total / rate.rate));
+    }
+  }
+  return text;
+}

@@ -1,0 +1,88 @@
+#pragma once
+// The threaded side of loading entries of a database document: a feeder
+// thread cuts the entry ids into batches and posts one query job per batch
+// to an event loop that up to ODBCNumThreads worker threads run, each on
+// its own connection and tree table. Finished batches wait in a
+// mutex-guarded queue; the loading thread is woken through a condition
+// variable and builds the entries (tcODBC::ProcessLoad). Only the loading
+// thread touches the document.
+#include <boost/asio/io_context.hpp>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class tcDbTable;
+
+// One row of the tree table. By sort order: 0 an attribute value (node_id
+// the bearing node, type_id the attribute), below 0 a node (node_id the
+// parent, type_id 13 text, 14 error, 15 CDATA or the element type, data
+// the text or the node's own id), above 0 a cross-reference (node_id the
+// holder, type_id the reference type or -1 for a sense, data the target).
+struct tsTreeRow {
+  int32_t nodeID = 0;
+  int32_t entryID = 0;
+  int32_t typeID = 0;
+  std::wstring data;
+  int32_t sortOrder = 0;
+};
+
+// Decimal digits read from left to right (value * 10 + digit); stops at
+// the first character that is not a digit.
+int32_t tTreeRowNumber(const std::wstring& text);
+
+// The current row of a read of the tree table.
+tsTreeRow tReadTreeRow(const tcDbTable& tree);
+
+// One bulk load, shared by the loading thread, the feeder and the workers.
+struct tsBulkLoadJob {
+  // Set to stop: by the loading thread when the user cancels, by a worker
+  // whose batch failed.
+  std::atomic<bool> abort{false};
+  std::atomic<bool> failed{false};
+  // The failed batch's connection reported a broken link.
+  std::atomic<bool> lost{false};
+  std::mutex mutex;               // guards results
+  std::condition_variable ready;  // a batch was queued, or the job ended
+  std::deque<std::vector<tsTreeRow>> results;
+  // Set by the feeder after every worker has ended.
+  std::atomic<bool> done{false};
+  boost::asio::io_context io;
+  std::vector<int32_t> ids;
+  std::vector<tcDbTable*> tables;  // one per worker connection, not owned
+  int batchSize = 200;
+  // Worker threads the feeder started (for the log and the tests).
+  std::atomic<int> threadsStarted{0};
+};
+
+// Worker threads for a load: one per table, fewer when the ids fill fewer
+// whole batches, at least one.
+int tBulkQueryThreadCount(size_t ids, size_t tables, int batchSize);
+// The WHERE clause of one batch ("entry_id IN(?,...)", the column quoted
+// as the table wants) and its values.
+std::wstring tBulkQueryWhere(const tcDbTable& table, const int32_t* ids, size_t n);
+
+// The feeder: starts the workers, posts the batches, waits for the
+// workers, sets done.
+void tRunBulkQueryThreads(tsBulkLoadJob& job);
+// The body of a worker thread with its table.
+void tBulkQueryWorkerLoop(tsBulkLoadJob& job, tcDbTable* table);
+// One batch on the calling worker's table.
+void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<int32_t> batch,
+                     const std::wstring& orderBy);
+
+// A duration for the progress: "45s" below a minute (negative values
+// too), "01:05" below an hour, "1:02:05" from an hour on.
+std::wstring tFormatDuration(int seconds);
+
+// The progress text of a load: done of total entries with the rate, and
+// from five seconds on the elapsed, remaining and total times.
+struct tsLoadRate {
+  int lastSecond = 0;
+  double rate = 0;  // entries per second
+};
+std::wstring tLoadProgressText(int done, int total, long elapsedMs, tsLoadRate& rate);

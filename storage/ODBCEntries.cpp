@@ -1,0 +1,448 @@
+// Loading the content of entries of a database document: on demand (one
+// entry with its related entries, one statement on the main connection)
+// and in bulk (batches on the worker connections, storage/EntryLoad.h),
+// and ProcessLoad, which turns tree rows into nodes.
+#include <wx/utils.h>
+
+#include <thread>
+#include <unordered_map>
+
+#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
+#include "common/Services.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "fendcore/work/Locks.h"
+#include "storage/ODBC.h"
+
+void tcODBC::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
+  info[L"numloaded"] = std::to_wstring(m_Loaded.size());
+  info[L"numcheckouts"] = std::to_wstring(m_CheckedOut.size());
+}
+
+// ---------------------------------------------------------------------------
+// Building entries from tree rows
+
+bool tcODBC::ProcessLoad(bool& invalidated, bool force, tcNode* node, const tsTreeRow* begin,
+                         const tsTreeRow* end) {
+  tcStopWatch watch;
+  kwLogN(L"<%ls>", L"ProcLoad");
+  invalidated = false;
+  tcEventSuppressor noModified(Evt_NodeModified), noInserted(Evt_NodeInserted);
+  struct tsPending {
+    tcEntry* entry;
+    tcNode* node;
+    int32_t parent;
+  };
+  struct tsAttr {
+    tcEntry* entry;
+    int32_t node;
+    int32_t attribute;
+    const std::wstring* value;
+  };
+  struct tsRef {
+    tcEntry* entry;
+    int32_t holder;
+    int32_t type;
+    int32_t target;
+  };
+  std::unordered_map<int32_t, tcNode*> local;
+  std::vector<tsPending> nodes;
+  std::vector<tsAttr> attrs;
+  std::vector<tsRef> refs;
+  std::vector<tcEntry*> loaded;
+  tcDTD* dtd = m_pDoc->GetDTD();
+  int32_t previous = -1;
+  tcEntry* entry = nullptr;
+  auto findEntry = [&](int32_t id) -> tcEntry* {
+    tcNode* n = m_pDoc->FindNodeInTree(static_cast<uint32_t>(id));
+    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+  };
+  for (const tsTreeRow* r = begin; r != end; ++r) {
+    const uint32_t entryID = static_cast<uint32_t>(r->entryID);
+    if ((!force && m_CheckedOut.count(entryID)) || m_Loaded.count(entryID)) continue;
+    if (r->entryID != previous) {
+      entry = findEntry(r->entryID);
+      if (!entry) {
+        tcLog::LogStr("ProcessLoad: Entry still NULL, make sure it is not a referenced entry that we have deleted");
+        bool deleted = false;
+        for (const tsDeletedNode& d : m_pDoc->GetDeleted()) deleted = deleted || d.id == entryID;
+        if (deleted) {
+          tcLog::LogStr("ProcessLoad: Entry deleted, skipping");
+        } else {
+          tcLog::LogStr("ProcessLoad: CheckDocUptodate  <---- Warning this should not happen");
+          if (!CheckDocUpToDate(node, invalidated)) return false;
+          entry = findEntry(r->entryID);
+          if (!entry) {
+            kwLog(L"Node Does not exist aborting... [%d]", r->entryID);
+            kwLogVisibleWarning(
+                L"Error - Encountered non-existent entry during load, this could indicate a severe problem, please "
+                L"close the database, do 'Tools/Reset cache', and log back in before doing any further work. If the "
+                L"problem persists please contact support [%d]",
+                r->entryID);
+          }
+        }
+        if (!entry) {
+          // The rest of this entry's rows go with it.
+          while (r + 1 != end && (r + 1)->entryID == r->entryID) ++r;
+          previous = -1;
+          continue;
+        }
+      }
+      previous = r->entryID;
+      ClearNode(entry);
+      loaded.push_back(entry);
+      local[r->entryID] = entry;
+    }
+    if (r->sortOrder == 0) {
+      attrs.push_back({entry, r->nodeID, r->typeID, &r->data});
+    } else if (r->sortOrder > 0) {
+      refs.push_back({entry, r->nodeID, r->typeID, tTreeRowNumber(r->data)});
+    } else {
+      tcNode* n = nullptr;
+      switch (r->typeID) {
+        case NODE_TEXTNODE:
+        case NODE_CDATA:
+          // Text carries no id of its own in the database.
+          n = m_pDoc->AllocateTextNodeWithID(r->typeID, 0, std::wstring(r->data));
+          break;
+        case NODE_ERROR: n = m_pDoc->AllocateTextNodeWithID(NODE_ERROR, 0, std::wstring(), tTreeRowNumber(r->data)); break;
+        default: {
+          tcElement* element = dtd->GetElementByID(static_cast<uint32_t>(r->typeID));
+          const int32_t id = tTreeRowNumber(r->data);
+          n = element ? m_pDoc->AllocateElementWithID(element, static_cast<uint32_t>(id)) : nullptr;
+          if (!n) {
+            AddLoadErrorW(L"Entry %u: the node %d of element type %d could not be made and was left out.", entryID,
+                          id, r->typeID);
+            continue;
+          }
+          local[id] = n;
+        }
+      }
+      if (n) nodes.push_back({entry, n, r->nodeID});
+    }
+  }
+  auto find = [&](tcEntry* e, int32_t id) -> tcNode* {
+    auto it = local.find(id);
+    if (it != local.end()) return it->second;
+    tcNode* n = e->FindDescendantByID(static_cast<uint32_t>(id));
+    if (n) local[id] = n;
+    return n;
+  };
+  for (const tsPending& p : nodes) {
+    tcNode* parent = find(p.entry, p.parent);
+    if (!parent) {
+      kwLog(L"orphaned[%d]", p.parent);
+      parent = p.entry;
+    }
+    parent->AddChildLast(p.node);
+  }
+  {
+    tcEventSuppressor noAttribute(Evt_AttributeModified);
+    for (const tsAttr& a : attrs) {
+      tcNode* n = find(a.entry, a.node);
+      if (!n) {
+        kwLogVisibleWarning(L"Attribute for non-existent node found on entry - discarding attribute contents [%ls] [%d]",
+                            a.entry->GetLemmaSignL().c_str(), static_cast<int>(a.entry->GetID()));
+        continue;
+      }
+      const tcAttribute* attribute =
+          n->GetElement() ? n->GetElement()->FindAttributeByID(static_cast<uint32_t>(a.attribute)) : nullptr;
+      if (!attribute) {
+        AddLoadErrorW(L"Entry %u: a value of the missing attribute %d was left out.", a.entry->GetID(), a.attribute);
+        continue;
+      }
+      n->SetAttributeRawByString(attribute, *a.value);
+    }
+  }
+  uint32_t lastTarget = 0, lastType = 0;
+  for (const tsRef& r : refs) {
+    auto it = local.find(r.holder);
+    tcReferences* holder = it != local.end() && it->second->IsClass(NODE_REFERENCES)
+                               ? static_cast<tcReferences*>(it->second)
+                               : nullptr;
+    if (!holder) {
+      AddLoadErrorW(L"Entry %u: a cross-reference names a missing holder (%d) and was left out.", r.entry->GetID(),
+                    r.holder);
+      continue;
+    }
+    if (tcLanguage* section = r.entry->GetSection()) section->m_bRebuildRefCache = true;
+    if (r.type == -1) {
+      if (lastTarget)
+        holder->AddRefSense(lastTarget, static_cast<uint32_t>(r.target), lastType);
+      else
+        kwLogVisibleWarning(L"Sense reference with no lemma reference - discarding [%ls] [%d]",
+                            r.entry->GetLemmaSignL().c_str(), r.target);
+    } else {
+      lastTarget = static_cast<uint32_t>(r.target);
+      holder->AddRefEntry(lastTarget, static_cast<uint32_t>(r.type));
+      lastType = static_cast<uint32_t>(r.type);
+    }
+  }
+  for (tcEntry* e : loaded)
+    if (!MarkNodeAsLoaded(e)) {
+      TerminateOnCacheError("MarkNodeAsLoaded", __LINE__);
+      return false;
+    }
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", L"ProcLoad", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Bulk loading
+
+bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tcNode* node, bool& invalidated,
+                         bool& cancelled, bool showProgress) {
+  for (;;) {  // again after a reconnect
+    cancelled = false;
+    invalidated = false;
+    tcStopWatch callWatch;
+    kwLogN(L"<%ls>", L"LoadEntries");
+    auto job = std::make_unique<tsBulkLoadJob>();
+    for (tcNode* n : entries) {
+      if (!n || !n->IsKindOfClass(NODE_ENTRY)) continue;
+      const uint32_t id = n->GetID();
+      if (m_Loaded.count(id) || m_CheckedOut.count(id) || static_cast<tcEntry*>(n)->IsNew()) continue;
+      job->ids.push_back(static_cast<int32_t>(id));
+    }
+    if (job->ids.empty()) {
+      const long ms = callWatch.Time();
+      kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
+      return true;
+    }
+    const int total = static_cast<int>(job->ids.size());
+    for (auto& t : m_aThreadTrees) job->tables.push_back(t.get());
+    job->batchSize = m_nBatchSize;
+
+    std::unique_ptr<tcProgressDialog> progress;
+    if (showProgress) {
+      progress = std::make_unique<tcProgressDialog>();
+      progress->Init(g_LocEngine.FindTranslation("ZVDICT_LOADING"), L"0/" + std::to_wstring(total),
+                     total + 10, longStyle ? 15 : 7);
+    }
+    tcStopWatch watch;
+    tsLoadRate rate;
+    int processed = 0;
+    std::thread feeder(tRunBulkQueryThreads, std::ref(*job));
+    std::deque<std::vector<tsTreeRow>> own;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(job->mutex);
+        job->ready.wait_for(lock, std::chrono::milliseconds(200),
+                            [&] { return !job->results.empty() || job->done.load() || job->abort.load(); });
+        own.swap(job->results);
+      }
+      while (!own.empty()) {
+        std::vector<tsTreeRow> batch = std::move(own.front());
+        own.pop_front();
+        if (job->failed.load() || job->lost.load() || cancelled) continue;
+        {
+          // The document is written per batch, never across a database wait.
+          tcWriteLocker lock(m_pDoc->GetLock());
+          bool batchInvalidated = false;
+          if (!ProcessLoad(batchInvalidated, false, node, batch.data(), batch.data() + batch.size())) {
+            tcLog::LogStr("Warning: LoadAll error during process load");
+            kwLogVisibleWarning(L"%ls", L"Warning: LoadAll error during process load");
+          }
+          invalidated = invalidated || batchInvalidated;
+        }
+        ++processed;
+        if (progress && progress->ShouldUpdate()) {
+          const int done = std::min(total, processed * job->batchSize);
+          if (!progress->Update(done, tLoadProgressText(done, total, watch.Time(), rate))) {
+            cancelled = true;
+            tcLog::LogStr("Cancelling remaining query batches.");
+            tcLog::LogStr("Resume work");
+            job->abort = true;
+            own.clear();
+          }
+        }
+      }
+      if (progress && !cancelled) {
+        const int done = std::min(total, processed * job->batchSize);
+        if (!progress->Update(done, tLoadProgressText(done, total, watch.Time(), rate) + L" ...")) {
+          cancelled = true;
+          tcLog::LogStr("Cancelling remaining query batches.");
+          tcLog::LogStr("Resume work");
+          job->abort = true;
+        }
+      }
+      bool finished;
+      {
+        std::lock_guard<std::mutex> lock(job->mutex);
+        finished = job->abort.load() || (job->done.load() && job->results.empty());
+      }
+      if (finished) break;
+    }
+    feeder.join();
+    progress.reset();
+    const long ms = callWatch.Time();
+    kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
+    if (!job->failed.load()) return true;
+    tcLog::LogStr("LoadEntries failed");
+    if (!job->lost.load()) return false;
+    tcLog::LogStr("Fail due to lost connection, attempting reconnection");
+    // The main connection is tested by the reconnect; a worker's broken
+    // link counts as the main one's.
+    if (m_pDb) m_pDb->SetConnectionLost(true);
+    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+  }
+}
+
+bool tcODBC::LoadAll(tcLanguage* section, bool longStyle, tcNode* node, bool& invalidated, bool& cancelled) {
+  tcLog::LogStr("ODBCTIMING_LOADALL");
+  invalidated = false;
+  cancelled = false;
+  while (!CheckDocUpToDate(node, invalidated)) {
+    if (!m_pDb || !m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
+      return false;
+  }
+  if (!m_pDoc) return true;
+  std::vector<tcNode*> entries;
+  for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
+    tcLanguage* s = m_pDoc->GetSection(i);
+    if (section && s != section) continue;
+    for (int j = 0; j < s->GetNumEntries(); ++j) {
+      tcEntry* e = s->GetEntry(j);
+      if (!IsNodeLoaded(e)) entries.push_back(e);
+    }
+  }
+  bool entryInvalidated = false;
+  const bool ok = LoadEntries(entries, longStyle, node, entryInvalidated, cancelled, true);
+  invalidated = invalidated || entryInvalidated;
+  return ok;
+}
+
+// ---------------------------------------------------------------------------
+// One entry and its related entries
+
+bool tcODBC::LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate) {
+  return LoadEntryAndRelated(entry, invalidated, false, checkUpToDate);
+}
+
+wxString tcODBC::RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bool withOwn,
+                                   const std::vector<uint32_t>& excluded, std::vector<tsDbValue>& params) {
+  const wxString n = tree.GetName();
+  const bool mssql = tree.Dbms() == dbmsMS_SQL_SERVER;
+  const wxString p = tree.GetTextCastPrefix(), q = tree.GetTextCastSuffix();
+  auto c = [&](const char* column) { return tree.Col(column); };
+  wxString columns = n + ".*";
+  if (!mssql && !p.empty())
+    columns = n + "." + c("node_id") + "," + n + "." + c("entry_id") + "," + n + "." + c("type_id") + "," + p + n +
+              "." + c("data") + q + "," + n + "." + c("sortorder");
+  const std::wstring idText = std::to_wstring(id);
+  params.clear();
+  // Entries the entry refers to.
+  wxString related = "(SELECT " + p + c("data") + q + " AS " + c("entry_id") + " FROM " + n + " WHERE (" +
+                     c("entry_id") + " = ? and " + c("sortorder") + " > 0 and " + c("type_id") + " != -1)";
+  params.push_back(tsDbValue::Text(idText));
+  // Entries that refer to it, and the entry itself.
+  related += " union SELECT " + p + c("entry_id") + q + " FROM " + n + " WHERE ((" + c("sortorder") + " > 0 and " +
+             c("type_id") + " != -1 and " + (mssql ? c("data") : p + c("data") + q) + " = ?)";
+  params.push_back(tsDbValue::Text(idText));
+  if (withOwn) {
+    related += " or (" + c("entry_id") + " = ?)";
+    params.push_back(tsDbValue::Text(idText));
+  }
+  related += ")";
+  if (!excluded.empty()) {
+    related += " AND " + c("entry_id") + " NOT IN(";
+    for (size_t i = 0; i < excluded.size(); ++i) {
+      related += i ? ",?" : "?";
+      params.push_back(tsDbValue::Text(std::to_wstring(excluded[i])));
+    }
+    related += ")";
+  }
+  related += ")";
+  wxString sql = "SELECT DISTINCT " + columns + " from " + n + ", " + related + " temp WHERE " + n + "." +
+                 c("entry_id") + " = temp." + c("entry_id") + " ORDER BY " + n + "." + c("entry_id") + "," + n +
+                 "." + c("node_id") + "," + n + "." + c("sortorder");
+  if (mssql) {
+    int major[3];
+    tree.GetDb()->ServerVersion(major);
+    if (major[0] < 9) {
+      sql.Replace(" DISTINCT", "");
+      sql.Replace(" = ", " LIKE ");
+    }
+  }
+  return sql;
+}
+
+bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bool checkUpToDate) {
+  for (;;) {  // again after a reconnect
+    invalidated = false;
+    if (!m_pDb || !node) return false;
+    if (checkUpToDate && !CheckDocUpToDate(node, invalidated)) {
+      if (!m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+      continue;
+    }
+    if (invalidated) return false;
+    if (node->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(node)->IsNew()) return true;
+    if (tGetIndexBy()) {
+      tcLog::LogStr("Index by mode enabled, doing LoadAll instead...");
+      bool cancelled = false;
+      const bool ok = LoadAll(nullptr, false, node, invalidated, cancelled);
+      return ok && !invalidated;
+    }
+    const uint32_t id = node->GetID();
+    if (!m_bReloadOnCheckout && !force && IsNodeLoaded(node)) return true;
+    tcLog::LogStr("Get related references");
+    std::vector<tcEntry*> referred, referring;
+    if (node->IsKindOfClass(NODE_ENTRY)) tGetRelatedReferences(static_cast<tcEntry*>(node), referred, referring);
+    tcLog::LogStr("Done Get related references");
+    // Entries already in memory are not read again: related ones by their
+    // own state, the entry itself unless forced.
+    std::vector<uint32_t> excluded;
+    for (const auto* list : {&referring, &referred})
+      for (tcEntry* e : *list)
+        if (e && (IsInLoadedSet(e->GetID()) || (!force && IsOwnCheckout(e->GetID())))) excluded.push_back(e->GetID());
+    // Forced, the entry itself is read again whatever its state.
+    const bool own = force || !(IsInLoadedSet(id) || IsOwnCheckout(id));
+    if (!own) excluded.push_back(id);
+    tcDbTable* tree = m_aTables[T_TREE].get();
+    std::vector<tsDbValue> params;
+    const wxString sql = RelatedEntriesSQL(*tree, id, own, excluded, params);
+    if (!tree->StartSQLRead(sql, params)) {
+      if (m_pDb->IsConnectionLost()) {
+        if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        return false;
+      }
+      tMessageBox(L"Failed to retrieve entry information from database.\n Please ensure with your database "
+                  L"administrator that the database is functioning correctly.\nIf this problem is persistent then it "
+                  L"could be the result of an unsupported database configuration, or a migration to a newer DBMS that "
+                  L"has been performed via a database dump instead of via a saved .zvdict file.\nPlease contact "
+                  L"Quennell support for further information.",
+                  L"Error", wxOK | tMB_ICON_ERROR);
+      EndMainReadTransaction();
+      return false;
+    }
+    std::vector<tsTreeRow> rows;
+    rows.reserve(64);
+    while (tree->GetRow()) rows.push_back(tReadTreeRow(*tree));
+    tree->EndRead(true);
+    const bool lost = m_pDb->IsConnectionLost();
+    EndMainReadTransaction();
+    if (lost) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    if (force && IsInLoadedSet(id)) MarkNodeAsNotLoaded(node);
+    bool rowsInvalidated = false;
+    if (!ProcessLoad(rowsInvalidated, force, node, rows.data(), rows.data() + rows.size())) {
+      if (m_pDb->IsConnectionLost() && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    if (rowsInvalidated) {
+      bool again = false;
+      CheckDocUpToDate(node, again);
+    }
+    invalidated = rowsInvalidated;
+    return true;
+  }
+}

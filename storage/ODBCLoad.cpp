@@ -1,0 +1,919 @@
+// Opening a database document: the load sequence (LoadDictionaryPartial)
+// and its steps: sort orders, structure, cross-reference types, plug-in
+// blocks, styles, the info row, the document root with its sections and
+// entry headers, the special types and the user's own check-outs.
+//
+// Every read has two check points for a lost connection: a read that
+// cannot start, and the end of a table's rows. Where the connection broke
+// and the reconnect worked, the step reads again (dropping what the block
+// had built when the rows were already read); where it was given up the
+// application is ending and the step goes on or fails as stated per step.
+#include <wx/app.h>
+
+#include <functional>
+#include <map>
+#include <set>
+
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/sort/Sort.h"
+#include "fendcore/styles/Styles.h"
+#include "storage/ODBC.h"
+#include "storage/SchemaVersion.h"
+#include "fendcore/model/DTDEdit.h"
+#include "storage/StorageUI.h"
+
+namespace {
+
+// Load phases of LoadDictionaryPartial.
+enum {
+  PHASE_START = 0,
+  PHASE_SORTORDERS,
+  PHASE_DTD,
+  PHASE_CROSSREFS,
+  PHASE_PLUGINS,
+  PHASE_STYLES,
+  PHASE_INFO,
+  PHASE_DOCUMENT,
+  PHASE_SPECIALTYPES,
+  PHASE_CHECKOUTS,
+  PHASE_SCHEMAUPGRADE,
+  PHASE_FINISH,
+};
+
+// Blocks another part of the document rebuilds from tables of its own, or
+// that belong to the database only; never kept as blocks.
+const wchar_t* const kSkippedBlocks[] = {L"{E33DA21E-E356-4194-891D-789CC4200CF1}",
+                                         L"{ACC2A635-58F9-434A-957F-589EF0952239}",
+                                         L"{4F8C5DAE-D4BF-47EF-B2C7-C08140D4D296}"};
+
+bool IsSkippedBlock(const tGUID& g) {
+  for (const wchar_t* text : kSkippedBlocks)
+    if (g == tGUIDFromString(text)) return true;
+  return false;
+}
+
+// Chunks of a binary object stored over several rows: hexadecimal texts
+// joined, byte counts added up.
+struct tsChunks {
+  std::wstring hex;
+  size_t size = 0;
+  void Add(const tcDbTable& t) {
+    hex += t.GetString(5).ToStdWstring();
+    const int32_t n = t.GetInt(4);
+    if (n > 0) size += static_cast<size_t>(n);
+  }
+  void Clear() {
+    hex.clear();
+    size = 0;
+  }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Helpers
+
+void tcODBC::EndMainReadTransaction() {
+  if (m_pDb && !m_pDb->IsConnectionLost() && tcDbTable::GetOpenTransactionCount(m_pDb.get()) == 0)
+    m_pDb->RollbackTrans();
+}
+
+uint32_t tcODBC::CurrentUserID() const {
+  tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
+  if (!users) return 0;
+  if (tcUser* u = users->GetCurrentUser()) return u->GetID();
+  if (tcUser* u = users->GetDefaultUser()) return u->GetID();
+  return 0;
+}
+
+void tcODBC::TerminateOnCacheError(const char* what, int line) {
+  kwLog(L"%hs failed [%ls] [%d], saving automatic backup and terminating.", what, L"ODBC", line);
+  tMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data "
+              L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
+              L"cache file can be removed.\nPlease contact support for further assistance.",
+              L"Error", wxOK | tMB_ICON_ERROR);
+  auto& hooks = tStorageUIHooks();
+  if (hooks.createAutoBackup) hooks.createAutoBackup();
+  kwSaveErrorLog(0, L"ODBC");
+  if (hooks.exitApplication) hooks.exitApplication();
+}
+
+bool tcODBC::CheckDocUpToDate(tcNode* node, bool& invalidated) {
+  (void)node;
+  invalidated = false;
+  return true;
+}
+
+// Outcome of a check point.
+namespace {
+enum teCheck { CHECK_GO_ON, CHECK_RETRY, CHECK_FAIL };
+}
+
+// A read that could not start: retry after a reconnect, else fail.
+#define ODBC_START_CHECK() \
+  (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_FAIL)
+// The rows are read: read again after a reconnect; given up or intact, go
+// on.
+#define ODBC_END_CHECK() \
+  (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_GO_ON)
+
+tcDbTable* tcODBC::ReadTable(int index, const wxString& orderBy, const wxString& where,
+                             const std::vector<tsDbValue>& params) {
+  for (;;) {
+    tcDbTable* t = m_aTables[index].get();
+    if (t && t->StartRead(orderBy, where, params)) return t;
+    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return nullptr;
+  }
+}
+
+wxString tcODBC::Q(const char* column) const { return m_aTables[T_DOCUMENT]->Col(column); }
+
+// ---------------------------------------------------------------------------
+// Sort orders, structure, cross-reference types, plug-in blocks
+
+bool tcODBC::LoadSO() {
+  for (;;) {
+    tcDbTable* t = m_aTables[T_SORTORDERS].get();
+    if (!t->StartRead(t->Col("sortorder") + " asc, " + t->Col("number") + " desc", "")) {
+      if (ODBC_START_CHECK() == CHECK_FAIL) return false;
+      while (m_pDoc->GetNumSortMethods() > 0) m_pDoc->DeleteSortMethod(0);
+      continue;
+    }
+    tsChunks chunks;
+    while (t->GetRow()) {
+      chunks.Add(*t);
+      if (t->GetInt(2) != 0) continue;
+      std::vector<uint8_t> bytes;
+      tGUID guid;
+      const std::wstring name = t->GetString(3).ToStdWstring();
+      if (!tStringToGUID(t->GetString(1).ToStdWstring(), guid) || !tHexToBin(chunks.hex, chunks.size, bytes)) {
+        AddLoadErrorText(L"The stored sort method \"" + name + L"\" is damaged and was left out.");
+      } else {
+        tcSortMethod* m = new tcSortMethod;
+        m->Init(guid);
+        m->InitUsingCfgData(bytes.data(), static_cast<unsigned>(bytes.size()));
+        m->SetName(name);
+        m_pDoc->AddSortMethod(m);
+      }
+      chunks.Clear();
+    }
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      while (m_pDoc->GetNumSortMethods() > 0) m_pDoc->DeleteSortMethod(0);
+      continue;
+    }
+    return true;
+  }
+}
+
+bool tcODBC::LoadDTD() {
+  tcLog::LogStr("=== Load DTD");
+  tcDTD* dtd = m_pDoc->GetDTD();
+  auto table = [this](int i) { return m_aTables[i].get(); };
+
+  // Lists, their items, label sets and labels.
+  for (bool again = true; again;) {
+    again = false;
+    auto restart = [&]() {
+      while (dtd->GetNumLists() > 0) dtd->DeleteAttrList(dtd->GetList(0));
+      again = true;
+    };
+    tcDbTable* t = ReadTable(T_LISTS, Q("sortorder"), "");
+    if (!t) return false;
+    while (t->GetRow()) {
+      const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+      const std::wstring name = t->GetString(1).ToStdWstring();
+      if (!dtd->AddAttrList(name, id))
+        AddLoadErrorW(L"The list %ls (%u) could not be added.", name.c_str(), id);
+      kwLog(L"AddList(%d, %ls)", static_cast<int>(id), name.c_str());
+    }
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      restart();
+      continue;
+    }
+    t = ReadTable(T_LISTITEMS, Q("sortorder"), "");
+    if (!t) return false;
+    while (t->GetRow()) {
+      const uint32_t item = static_cast<uint32_t>(t->GetInt(0));
+      const uint32_t listID = static_cast<uint32_t>(t->GetInt(1));
+      const std::wstring name = t->GetString(2).ToStdWstring();
+      tcAttrList* list = dtd->FindListByID(listID);
+      if (!list)
+        AddLoadErrorW(L"The list item %ls (%u) names a missing list (%u) and was left out.", name.c_str(), item,
+                      listID);
+      else
+        list->AddListItem(name, item);
+      kwLog(L"AddListItem(%d, %ls)", static_cast<int>(item), name.c_str());
+    }
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      restart();
+      continue;
+    }
+    // Label sets by (list, number), then their labels; labels follow the
+    // list's item order by themselves.
+    std::map<std::pair<uint32_t, int32_t>, tcLabelSet*> sets;
+    t = ReadTable(T_LABELSETS, Q("list_id") + ", " + Q("ls_index"), "");
+    if (!t) return false;
+    while (t->GetRow()) {
+      const int32_t index = t->GetInt(0);
+      const uint32_t listID = static_cast<uint32_t>(t->GetInt(1));
+      const std::wstring name = t->GetString(2).ToStdWstring();
+      tcAttrList* list = dtd->FindListByID(listID);
+      if (!list) {
+        AddLoadErrorW(L"The label set %ls names a missing list (%u) and was left out.", name.c_str(), listID);
+        continue;
+      }
+      if (tcLabelSet* set = dtd->AddLabelSet(list, name)) sets[{listID, index}] = set;
+    }
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      restart();
+      continue;
+    }
+    t = ReadTable(T_LABELS, Q("list_id") + ", " + Q("ls_index") + ", " + Q("item_id"), "");
+    if (!t) return false;
+    int orphans = 0;
+    while (t->GetRow()) {
+      auto it = sets.find({static_cast<uint32_t>(t->GetInt(1)), t->GetInt(0)});
+      if (it == sets.end())
+        ++orphans;
+      else
+        it->second->AddLabel(static_cast<uint32_t>(t->GetInt(2)), t->GetString(3).ToStdWstring());
+    }
+    if (orphans) kwLog(L"Labels without a label set, left out: %d", orphans);
+    if (ODBC_END_CHECK() == CHECK_RETRY) restart();
+  }
+
+  // Elements, attributes and child relations.
+  uint32_t maxID = 0;
+  for (bool again = true; again;) {
+    again = false;
+    auto restart = [&]() {
+      while (dtd->GetNumElements() > 0) dtd->DeleteElement(dtd->GetElement(0));
+      again = true;
+    };
+    tcDbTable* t = ReadTable(T_ELEMENTS, Q("sortorder"), "");
+    if (!t) return false;
+    while (t->GetRow()) {
+      const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+      const int cls = t->GetInt(1);
+      const std::wstring name = t->GetString(2).ToStdWstring();
+      const int flags = t->GetInt(3);
+      if (!dtd->AddElement(name, cls, id, flags))
+        AddLoadErrorW(L"The element %ls (%u) could not be added.", name.c_str(), id);
+      maxID = std::max(maxID, id);
+      kwLog(L"AddElement(%d, %d, %ls, %d)", static_cast<int>(id), cls, name.c_str(), flags);
+    }
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      restart();
+      continue;
+    }
+    t = table(T_ATTRIBUTES);
+    std::vector<std::pair<uint32_t, std::wstring>> duplicates;
+    std::set<uint32_t> highIDs;
+    for (;;) {
+      tcLog::LogStr("Attributes");
+      if (t->StartRead(t->Col("sortorder"), "")) break;
+      if (ODBC_START_CHECK() == CHECK_FAIL) return false;
+      t = table(T_ATTRIBUTES);
+    }
+    while (t->GetRow()) {
+      const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+      const uint32_t elementID = static_cast<uint32_t>(t->GetInt(1));
+      const std::wstring name = t->GetString(2).ToStdWstring();
+      tcElement* element = dtd->GetElementByID(elementID);
+      if (!element) {
+        AddLoadErrorW(L"The attribute %ls (%u) names a missing element (%u) and was left out.", name.c_str(), id,
+                      elementID);
+        continue;
+      }
+      maxID = std::max(maxID, id);
+      if (id >= 10000 && !highIDs.insert(id).second) duplicates.emplace_back(id, name);
+      tcAttribute* a = element->AddAttribute(name, t->GetInt(3), t->GetInt(4), id);
+      if (!a) {
+        AddLoadErrorW(L"The attribute %ls (%u) of %ls could not be added.", name.c_str(), id,
+                      element->GetName().c_str());
+        continue;
+      }
+      a->SetDefault(t->GetString(5).ToStdWstring());
+      a->SetList(dtd->FindListByID(static_cast<uint32_t>(t->GetInt(6))));
+      a->SetFlags(t->GetInt(7));
+      kwLog(L"AddAttribute(%ls: %d, %ls)", element->GetName().c_str(), static_cast<int>(id), name.c_str());
+    }
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      restart();
+      continue;
+    }
+    dtd->SetNextTypeID(std::max<uint32_t>(maxID, 1) + 1);
+    for (const auto& d : duplicates)
+      AddLoadErrorW(L"WARNING: Non-unique attribute ID (%d) for attribute %ls.", static_cast<int>(d.first),
+                    d.second.c_str());
+    t = ReadTable(T_RELATIONS, Q("sortorder"), "");
+    if (!t) return false;
+    while (t->GetRow()) {
+      tcElement* parent = dtd->GetElementByID(static_cast<uint32_t>(t->GetInt(0)));
+      tcElement* child = dtd->GetElementByID(static_cast<uint32_t>(t->GetInt(1)));
+      if (!parent || !child)
+        AddLoadErrorW(L"A child relation (%d, %d) names a missing element and was left out.", t->GetInt(0),
+                      t->GetInt(1));
+      else
+        parent->AddChildElement(child, t->GetInt(2), t->GetInt(3));
+    }
+    if (ODBC_END_CHECK() == CHECK_RETRY) restart();
+  }
+
+  // Entities.
+  for (bool again = true; again;) {
+    again = false;
+    tcDbTable* t = ReadTable(T_ENTITIES, Q("sortorder"), "");
+    if (!t) return false;
+    while (t->GetRow()) dtd->AddEntity(t->GetString(1).ToStdWstring(), t->GetString(2).ToStdWstring());
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      while (dtd->GetNumEntities() > 0) dtd->DeleteEntity(dtd->GetEntity(0));
+      again = true;
+    }
+  }
+  return true;
+}
+
+bool tcODBC::LoadCrossRefs() {
+  tcLog::LogStr("=== Load cross-reference types");
+  tcDTD* dtd = m_pDoc->GetDTD();
+  for (bool again = true; again;) {
+    again = false;
+    tcDbTable* t = ReadTable(T_REFTYPES, Q("sortorder"), "");
+    if (!t) return false;
+    while (t->GetRow()) {
+      const int id = t->GetInt(0);
+      const std::wstring name = t->GetString(1).ToStdWstring();
+      if (!dtd->AddCrossRefType(new tcRefType(id, name)))
+        AddLoadErrorW(L"The cross-reference type %ls (%d) could not be added.", name.c_str(), id);
+    }
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      while (dtd->GetNumCrossRefTypes() > 0) dtd->DeleteRefType(dtd->GetCrossRefTypeByIndex(0)->GetID());
+      again = true;
+    }
+  }
+  for (bool again = true; again;) {
+    again = false;
+    auto restart = [&]() {
+      while (dtd->GetNumRefLabelSets() > 0) dtd->DeleteRefLabelSet(0);
+      again = true;
+    };
+    tcDbTable* t = ReadTable(T_REFLABELSETS, Q("id"), "");
+    if (!t) return false;
+    while (t->GetRow()) dtd->AddRefLabelSet(t->GetString(1).ToStdWstring());
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      restart();
+      continue;
+    }
+    t = ReadTable(T_REFLABELS, "", "");
+    if (!t) return false;
+    while (t->GetRow()) {
+      tcRefLabelSet* set = dtd->GetRefLabelSet(t->GetInt(0));
+      if (!set)
+        AddLoadErrorW(L"A cross-reference label names a missing label set (%d) and was left out.", t->GetInt(0));
+      else
+        set->SetLabel(t->GetInt(1), t->GetString(2).ToStdWstring());
+    }
+    if (ODBC_END_CHECK() == CHECK_RETRY) restart();
+  }
+  return true;
+}
+
+bool tcODBC::LoadPlugins() {
+  tcDbTable* t = m_aTables[T_BLOCKS].get();
+  if (!t->StartRead(t->Col("sortorder") + ", " + t->Col("number"), "")) return false;
+  tsChunks chunks;
+  while (t->GetRow()) {
+    chunks.Add(*t);
+    const int32_t number = t->GetInt(2);
+    if (number < 0) continue;
+    tGUID guid;
+    const std::wstring name = t->GetString(3).ToStdWstring();
+    std::vector<uint8_t> bytes;
+    if (!tStringToGUID(t->GetString(1).ToStdWstring(), guid) || !tHexToBin(chunks.hex, chunks.size, bytes))
+      AddLoadErrorText(L"The stored block \"" + name + L"\" is damaged and was left out.");
+    else if (!IsSkippedBlock(guid))
+      m_pDoc->SetBlockLoad(guid, number, name, bytes.data(), bytes.size());
+    chunks.Clear();
+  }
+  return !(m_pDb && m_pDb->IsConnectionLost());
+}
+
+// ---------------------------------------------------------------------------
+// Styles
+
+namespace {
+
+// The 42 property columns of the older styles layout, from column 3 on.
+void ReadStyleColumns(const tcDbTable& t, tcStyle& s) {
+  auto text = [&](int c) { return t.GetString(c).ToStdWstring(); };
+  s.sFont = text(3);
+  s.fSize = t.GetReal(4);
+  s.nB = t.GetInt(5);
+  s.nI = t.GetInt(6);
+  s.nU = t.GetInt(7);
+  s.nSup = t.GetInt(8);
+  s.nSub = t.GetInt(9);
+  s.nC = t.GetInt(10);
+  s.nSC = t.GetInt(11);
+  s.sColourF = text(12);
+  s.sColourB = text(13);
+  s.sBeforeI = text(14);
+  s.sAfterI = text(15);
+  s.sBeforeO = text(16);
+  s.sAfterO = text(17);
+  s.sBeforeG = text(18);
+  s.sAfterG = text(19);
+  s.sBetween = text(20);
+  s.bParagraph = t.GetInt(21) != 0;
+  s.eAlignment = static_cast<teAlignment>(t.GetInt(22));
+  s.fIndentNested = t.GetReal(23);
+  s.fIndent = t.GetReal(24);
+  s.fIndentL = t.GetReal(25);
+  s.fIndentR = t.GetReal(26);
+  s.fSpaceA = t.GetReal(27);
+  s.fSpaceB = t.GetReal(28);
+  tcBorder* borders[] = {&s.BorderT, &s.BorderB, &s.BorderL, &s.BorderR};
+  for (int i = 0; i < 4; ++i) {
+    const int c = 29 + 4 * i;
+    borders[i]->fWidth = t.GetReal(c);
+    borders[i]->sColour = text(c + 1);
+    borders[i]->nStyle = t.GetInt(c + 2);
+    borders[i]->fPadding = t.GetReal(c + 3);
+  }
+}
+
+}  // namespace
+
+bool tcODBC::LoadStyles(bool allowReconnect) {
+  const bool textLayout = tSchemaUsesCurrentLayouts(m_fSchemaVersion);
+  tcDTD* dtd = m_pDoc->GetDTD();
+  // Reads one table row by row. A lost connection fails the step unless
+  // reconnecting is allowed; after a reconnect every style set goes and
+  // the step starts again (CHECK_RETRY). row returns false to fail.
+  auto readAll = [&](int index, const wxString& orderBy, const std::function<bool(tcDbTable&)>& row) -> teCheck {
+    auto lost = [&]() -> teCheck {
+      if (!allowReconnect) return CHECK_FAIL;
+      return HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? CHECK_RETRY : CHECK_FAIL;
+    };
+    tcDbTable* t = m_aTables[index].get();
+    if (!t->StartRead(orderBy, "")) return m_pDb->IsConnectionLost() ? lost() : CHECK_FAIL;
+    while (t->GetRow())
+      if (!row(*t)) {
+        t->EndRead(true);
+        return CHECK_FAIL;
+      }
+    return m_pDb->IsConnectionLost() ? lost() : CHECK_GO_ON;
+  };
+  auto styleSets = [&](tcDbTable& t) {
+    tcStyles* set = new tcStyles(t.GetString(1).ToStdWstring());
+    m_pDoc->AddStyleSet(set);
+    Evt_StyleSetAdded.Trigger(this, set);
+    return true;
+  };
+  auto styles = [&](tcDbTable& t) {
+    tcStyles* set = m_pDoc->GetStyleSet(t.GetInt(2));
+    const int32_t elementID = t.GetInt(0), attrID = t.GetInt(1);
+    tcElement* element = dtd->GetElementByID(static_cast<uint32_t>(elementID));
+    if (!set || !element || (attrID != 0 && !element->FindAttributeByID(static_cast<uint32_t>(attrID)))) return true;
+    tcStyle* style = attrID ? static_cast<tcStyle*>(set->FindAttributeStyle(elementID, attrID))
+                            : static_cast<tcStyle*>(set->FindElementStyle(elementID));
+    if (!style) {
+      style = attrID ? static_cast<tcStyle*>(new tcStyleAttribute(elementID, attrID))
+                     : static_cast<tcStyle*>(new tcStyleElement(elementID));
+      if (!set->AddStyle(style)) return true;
+    }
+    if (!textLayout)
+      ReadStyleColumns(t, *style);
+    else if (!style->SetStyleFromCSVString(t.GetString(3).ToStdWstring()))
+      AddLoadErrorW(L"The style of %ls in the style set %ls could not be read.", element->GetName().c_str(),
+                    set->GetName().c_str());
+    return true;
+  };
+  auto orders = [&](tcDbTable& t) {
+    tcStyles* set = m_pDoc->GetStyleSet(t.GetInt(0));
+    tcElement* element = dtd->GetElementByID(static_cast<uint32_t>(t.GetInt(1)));
+    if (!set || !element) return true;
+    const int32_t elementID = static_cast<int32_t>(element->GetID()), item = t.GetInt(3);
+    const bool visible = t.GetInt(4) != 0;
+    switch (t.GetInt(2)) {
+      case ORDER_ELEMENT:
+        if (dtd->GetElementByID(static_cast<uint32_t>(item)))
+          set->GetOrder().AddElementOrderChild(elementID, item, visible);
+        break;
+      case ORDER_ATTRIBUTE:
+        if (element->FindAttributeByID(static_cast<uint32_t>(item)))
+          set->GetOrder().AddElementOrderAttribute(elementID, item, visible);
+        break;
+      case ORDER_PCDATA: set->GetOrder().AddElementOrderPCDATA(elementID, visible); break;
+      default: break;
+    }
+    return true;
+  };
+  auto masks = [&](tcDbTable& t) {
+    tcStyles* set = m_pDoc->GetStyleSet(t.GetInt(0));
+    const int32_t listID = t.GetInt(1);
+    if (!set || !dtd->FindListByID(static_cast<uint32_t>(listID))) {
+      AddLoadErrorW(L"A mask names a missing style set (%d) or list (%d) and was left out.", t.GetInt(0), listID);
+      return true;
+    }
+    tcMask* mask = new tcMask(listID, t.GetInt(2) != 0);
+    for (int item : tParseIntList(t.GetString(3).ToStdWstring())) mask->aItems.push_back(static_cast<uint32_t>(item));
+    set->GetMasks().push_back(mask);
+    return true;
+  };
+  auto numbering = [&](tcDbTable& t) {
+    tcStyles* set = m_pDoc->GetStyleSet(t.GetInt(0));
+    const int32_t attrID = t.GetInt(1), elementID = t.GetInt(2);
+    tcElement* element = dtd->GetElementByID(static_cast<uint32_t>(elementID));
+    if (!set || !element || !element->FindAttributeByID(static_cast<uint32_t>(attrID))) {
+      AddLoadErrorW(L"A numbering rule names a missing style set, element or attribute (%d, %d, %d) and was left out.",
+                    t.GetInt(0), elementID, attrID);
+      return true;
+    }
+    tcStyleAttribute* style = set->FindAttributeStyle(elementID, attrID);
+    if (!style) {
+      // A rule for a style the set does not have: the styles are damaged.
+      AddLoadErrorW(L"A numbering rule names an attribute without a style (%d, %d).", elementID, attrID);
+      return false;
+    }
+    tcAutoNumber rule;
+    rule.eStyle = static_cast<teAutoNumberStyle>(t.GetInt(6));
+    rule.bAlways = t.GetInt(3) != 0;
+    rule.bBreadth = t.GetInt(4) != 0;
+    rule.bDepth = t.GetInt(5) != 0;
+    style->aAutoNumber.push_back(rule);
+    return true;
+  };
+  for (;;) {
+    teCheck result = readAll(T_STYLESETS, Q("id"), styleSets);
+    if (result == CHECK_GO_ON && m_pDoc->GetNumStyleSets() == 0) m_pDoc->AddStyleSet(new tcStyles(L"Default styles"));
+    if (result == CHECK_GO_ON) result = readAll(T_STYLES, "", styles);
+    if (result == CHECK_GO_ON) result = readAll(T_STYLESORDER, Q("sortorder"), orders);
+    if (result == CHECK_GO_ON) result = readAll(T_STYLESMASKS, "", masks);
+    if (result == CHECK_GO_ON) result = readAll(T_STYLESAUTONUMBER, "", numbering);
+    if (result != CHECK_RETRY) return result == CHECK_GO_ON;
+    while (m_pDoc->GetNumStyleSets() > 0) m_pDoc->DeleteStyleSet(0);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Info, document, special types, check-outs
+
+bool tcODBC::LoadInfo() {
+  tcLog::LogStr("=== Load dictionary info");
+  tcDbTable* t;
+  for (;;) {
+    t = m_pInfo.get();
+    if (t->StartRead("", "")) break;
+    if (ODBC_START_CHECK() == CHECK_FAIL) return false;
+  }
+  if (!t->GetRow()) {
+    // No row: the times are unknown and the lock is free.
+    t->EndRead(true);
+    return true;
+  }
+  const wxDateTime document = t->GetDateTime(0);
+  SetDocumentModifiedTime(document);
+  if (document.IsValid()) m_pDoc->SetTimestamp(document.GetTicks());
+  SetStylesModifiedTime(t->GetDateTime(1));
+  SetUsersModifiedTime(t->GetDateTime(2));
+  SetPluginsModifiedTime(t->GetDateTime(3));
+  SetDTDModifiedTime(t->GetDateTime(4));
+  const int32_t lockUser = t->GetInt(5);
+  t->EndRead(true);
+  if (lockUser == 0) return true;
+  if (static_cast<uint32_t>(lockUser) == CurrentUserID()) {
+    RequestDocLock();
+    return true;
+  }
+  tcDbTable* users = m_pUsers.get();
+  if (!users->StartRead("", users->Col("user_id") + " = ?", {tsDbValue::Int(lockUser)})) return false;
+  if (!users->GetRow()) return true;
+  const bool loggedIn = users->GetInt(5) == 1;
+  users->EndRead(true);
+  if (!loggedIn) return true;
+  AddLoadErrorText(tLocAboutDatasource("ODBC_OPEN_FAILED_LOCKED", m_sDSN));
+  return false;
+}
+
+bool tcODBC::ODBCLoadDocument() {
+  tcLog::LogStr("=== Load document root node");
+  if (m_pDoc->GetDictionary()) {
+    AddLoadErrorText(L"Too many root nodes in database");
+    return false;
+  }
+  tcDTD* dtd = m_pDoc->GetDTD();
+  for (;;) {
+    tcDbTable* t = m_aTables[T_DOCUMENT].get();
+    if (!t->StartRead("", "")) {
+      if (ODBC_START_CHECK() == CHECK_FAIL) return false;
+      continue;
+    }
+    if (!t->GetRow()) return false;
+    tcNode* root = m_pDoc->AllocateElementWithID(dtd->GetElementByID(1), static_cast<uint32_t>(t->GetInt(0)));
+    tcDictionary* dic = dynamic_cast<tcDictionary*>(root);
+    if (!dic) {
+      tAssert("ODBC", __LINE__, "pDic");
+      if (root) m_pDoc->DeleteTreeFromMem(root);
+      t->EndRead(true);
+      AddLoadErrorText(L"No root node in database");
+      return false;
+    }
+    dic->SetDatabaseName(t->GetString(1).ToStdWstring());
+    dic->SetDescription(t->GetString(2).ToStdWstring());
+    dic->SetCreator(t->GetString(3).ToStdWstring());
+    dic->SetCopyright(t->GetString(4).ToStdWstring());
+    dic->SetURL(t->GetString(5).ToStdWstring());
+    dic->SetSoundPath(t->GetString(7).ToStdWstring());
+    t->EndRead(true);
+    m_pDoc->SetDictionary(dic);
+    break;
+  }
+  tcDictionary* dic = m_pDoc->GetDictionary();
+  if (!dic) {
+    AddLoadErrorText(L"No root node in database");
+    return false;
+  }
+
+  for (;;) {  // restart point of the sections and entries
+    tcLog::LogStr("=== Load sections");
+    std::map<int32_t, tcLanguage*> sections;
+    tcDbTable* t = m_aTables[T_SECTIONS].get();
+    if (!t->StartRead("", "")) {
+      if (ODBC_START_CHECK() == CHECK_FAIL) return false;
+      continue;
+    }
+    tcElement* sectionElement = dtd->GetElementByID(2);
+    while (t->GetRow()) {
+      const int32_t id = t->GetInt(0);
+      tcLanguage* section =
+          dynamic_cast<tcLanguage*>(m_pDoc->AllocateElementWithID(sectionElement, static_cast<uint32_t>(id)));
+      if (!section) {
+        AddLoadErrorW(L"The section %d could not be made.", id);
+        continue;
+      }
+      section->SetOptions(t->GetInt(2));
+      section->SetName(t->GetString(1).ToStdWstring());
+      section->SetAlphabetQuicklinks(t->GetString(3).ToStdWstring());
+      if (m_pDoc->GetNumSortMethods() <= 0) tAssert("ODBC", __LINE__, "m_pDoc->GetNumSortMethods()>0");
+      const int sort = std::max(0, static_cast<int>(t->GetInt(4)));
+      section->SetSortMethod(sort < m_pDoc->GetNumSortMethods() ? m_pDoc->GetSortMethod(sort) : nullptr);
+      dic->AddChildOrdered(section);
+      sections[id] = section;
+    }
+    for (int i = 0; i < dic->GetNumChildren();) {
+      if (dic->GetChild(i)) {
+        ++i;
+        continue;
+      }
+      AddLoadErrorText(L"Invalid language index");
+      dic->RemoveChildByIndex(i);
+    }
+
+    tcStopWatch watch;
+    kwLog(L"<%ls>", L"LoadEntries");
+    tcLog::LogStr("=== Load Entries");
+    tcLog::LogStr("EntriesTable_StartRead_Before");
+    t = m_aTables[T_ENTRIES].get();
+    if (!t->StartRead("", t->Col("deleted") + "=?", {tsDbValue::Int(0)})) {
+      if (ODBC_START_CHECK() == CHECK_FAIL) return false;
+      while (dic->GetNumChildren() > 0) {
+        tcNode* child = dic->GetChild(0);
+        dic->RemoveChildByIndex(0);
+        m_pDoc->DeleteTreeFromMem(child);
+      }
+      continue;
+    }
+    tcLog::LogStr("EntriesTable_StartRead_After");
+    tcElement* entryElement = dtd->GetElementByID(4);
+    int rows = 0;
+    {
+      // Every section fills in bulk and is sorted once when its scope ends.
+      std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
+      for (auto& s : sections) bulk.push_back(std::make_unique<tcSectionBulkInsert>(s.second));
+      while (t->GetRow()) {
+        ++rows;
+        auto it = sections.find(t->GetInt(1));
+        if (it == sections.end()) {
+          AddLoadErrorText(L"The database is missing a section entry, and cannot be loaded");
+          t->EndRead(true);
+          return false;
+        }
+        const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+        tcEntry* entry = dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(entryElement, id));
+        if (!entry) {
+          AddLoadErrorW(L"The entry %u could not be made.", id);
+          continue;
+        }
+        entry->SetStoredValue(1, t->GetString(2).ToStdWstring());
+        const int number = t->GetInt(3);
+        if (number != entry->GetHomNum()) entry->SetHomNum(number);
+        it->second->InsertEntry(entry);
+        if (!MarkNodeAsNotLoaded(entry)) {
+          TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+          return false;
+        }
+      }
+      t->EndRead(true);
+    }
+    const long ms = watch.Time();
+    kwLog(L"NumLemmas = %d", rows);
+    kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
+    break;
+  }
+  if (!LoadST()) {
+    AddLoadErrorText(L"Loading special types");
+    return false;
+  }
+  return true;
+}
+
+bool tcODBC::LoadST() {
+  std::map<int, std::vector<tcAttributeDesc>> specials;
+  for (bool again = true; again;) {
+    again = false;
+    specials.clear();
+    const wxString where = Q("section_id") + " = ?";
+    tcDbTable* t = ReadTable(T_SPECIALTYPES, "", where, {tsDbValue::Int(-1)});
+    if (!t) return false;
+    while (t->GetRow())
+      specials[t->GetInt(1)].push_back(
+          tcAttributeDesc(static_cast<uint32_t>(t->GetInt(3)), static_cast<uint32_t>(t->GetInt(2))));
+    if (ODBC_END_CHECK() == CHECK_RETRY) {
+      again = true;
+      continue;
+    }
+    for (int i = 0; i < m_pDoc->GetNumSections() && !again; ++i) {
+      tcLanguage* s = m_pDoc->GetSection(i);
+      s->m_aTEFields.clear();
+      s->m_FreqDesc = tcAttributeDesc();
+      s->m_aSenseDesc.clear();
+      s->m_aDisplayTermDesc.clear();
+      s->m_aNotesDesc.clear();
+      t = m_aTables[T_SPECIALTYPES].get();
+      if (!t->StartRead("", where, {tsDbValue::Int(static_cast<int32_t>(s->GetID()))})) {
+        if (ODBC_START_CHECK() == CHECK_FAIL) return false;
+        again = true;
+        break;
+      }
+      auto addOnce = [](std::vector<tcAttributeDesc>& v, const tcAttributeDesc& d) {
+        if (std::find(v.begin(), v.end(), d) == v.end()) v.push_back(d);
+      };
+      while (t->GetRow()) {
+        const tcAttributeDesc d(static_cast<uint32_t>(t->GetInt(3)), static_cast<uint32_t>(t->GetInt(2)));
+        switch (t->GetInt(1)) {
+          case 0: addOnce(s->m_aTEFields, d); break;
+          case 1: s->m_FreqDesc = d; break;
+          case 2: addOnce(s->m_aSenseDesc, d); break;
+          case 3: addOnce(s->m_aDisplayTermDesc, d); break;
+          case 4: addOnce(s->m_aNotesDesc, d); break;
+          default: AddLoadErrorW(L"A special type of section %u has an unknown role (%d).", s->GetID(), t->GetInt(1));
+        }
+      }
+      if (ODBC_END_CHECK() == CHECK_RETRY) again = true;
+    }
+  }
+  tcDTD* dtd = m_pDoc->GetDTD();
+  while (dtd->GetNumSpecials() > 0) dtd->DeleteSpecial(dtd->GetSpecial(0)->GetID());
+  for (auto& [id, descs] : specials)
+    if (tcSpecialType* special = dtd->FindSpecial(id, true)) special->aDesc = std::move(descs);
+  m_pDoc->UpdateSpecialsBlock();
+  return true;
+}
+
+bool tcODBC::LoadCheckouts() {
+  tcLog::LogStr("LoadCheckouts");
+  for (;;) {
+    std::vector<uint32_t> ids;
+    std::vector<tcNode*> nodes;
+    tcDbTable* t = m_pCheckouts.get();
+    if (!t->StartRead("", t->Col("user_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(CurrentUserID()))})) {
+      if (ODBC_START_CHECK() == CHECK_FAIL) return false;
+      continue;
+    }
+    while (t->GetRow()) {
+      const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+      ids.push_back(id);
+      tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
+      if (node && node->IsKindOfClass(NODE_ENTRY)) nodes.push_back(node);
+    }
+    t->EndRead(true);
+    bool invalidated = false, cancelled = false;
+    if (!LoadEntries(nodes, false, nullptr, invalidated, cancelled, true)) {
+      if (m_pDb && m_pDb->IsConnectionLost() && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
+        continue;
+      return false;
+    }
+    for (uint32_t id : ids) {
+      tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
+      if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
+        kwLogVisibleWarning(L"An entry you have checked out has been deleted by someone else. [%d]",
+                            static_cast<int>(id));
+        continue;
+      }
+      m_CheckedOut[id] = node;
+      if (!MarkNodeAsNotLoaded(node)) {
+        TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+        return false;
+      }
+    }
+    return true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The load sequence
+
+int tcODBC::LoadDictionary(int& step, wchar_t* text) { return LoadDictionaryPartial(step, text); }
+
+int tcODBC::LoadDictionaryPartial(int& step, wchar_t* text) {
+  tcLog::LogStr("Load Dictionary(Partial)");
+  if (!m_pDoc || !m_pDb) {
+    AddLoadErrorText(L"No database is open.");
+    return -1;
+  }
+  auto next = [&](int phase, int number, const wchar_t* status) {
+    m_nLoadPhase = phase;
+    step = number;
+    tIOSetStatus(text, status);
+    EndMainReadTransaction();
+    return 2;
+  };
+  auto fail = [&](const wchar_t* error) {
+    AddLoadErrorText(error);
+    EndMainReadTransaction();
+    return -1;
+  };
+  switch (m_nLoadPhase) {
+    case PHASE_START: return next(PHASE_SORTORDERS, 0, L"Loading sort orders");
+    case PHASE_SORTORDERS:
+      tcLog::LogStr("Load SortOrders");
+      if (!LoadSO()) return fail(L"Loading sort orders failed");
+      return next(PHASE_DTD, 0, L"Loading DTD");
+    case PHASE_DTD:
+      tcLog::LogStr("Load DTD");
+      if (!LoadDTD()) return fail(L"Loading DTD failed");
+      return next(PHASE_CROSSREFS, 1, L"Loading cross-reference types");
+    case PHASE_CROSSREFS:
+      tcLog::LogStr("Load cross references");
+      if (!LoadCrossRefs()) return fail(L"Loading cross references failed");
+      return next(PHASE_PLUGINS, 2, L"Loading plugins");
+    case PHASE_PLUGINS:
+      while (!LoadPlugins()) {
+        if (!m_pDb || !m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
+          return fail(L"Loading plugins failed");
+      }
+      return next(PHASE_STYLES, 3, L"Loading styles");
+    case PHASE_STYLES:
+      tcLog::LogStr("Load Styles");
+      if (!LoadStyles(true)) return fail(L"Loading styles failed");
+      return next(PHASE_INFO, 3, L"Info");
+    case PHASE_INFO:
+      tcLog::LogStr("Load INFO");
+      if (!LoadInfo()) return fail(L"Loading database info failed");
+      return next(PHASE_DOCUMENT, 4, L"Loading document");
+    case PHASE_DOCUMENT:
+      tcLog::LogStr("Load Document");
+      if (!ODBCLoadDocument()) return fail(L"Loading document failed");
+      return next(PHASE_SPECIALTYPES, 5, L"Loading special types");
+    case PHASE_SPECIALTYPES: return next(PHASE_CHECKOUTS, 6, L"Opening checkouts table");
+    case PHASE_CHECKOUTS:
+      tcLog::LogStr("Load CHECKOUTS");
+      if (!LoadCheckouts()) return fail(L"Loading checkouts table failed");
+      m_nLoadPhase = tVersionEqual(m_fSchemaVersion, 2.0f) ? PHASE_SCHEMAUPGRADE : PHASE_FINISH;
+      EndMainReadTransaction();
+      return 2;
+    case PHASE_SCHEMAUPGRADE: {
+      if (!RequestDocLock()) return fail(L"Failed to lock document for PCDATA schema upgrade");
+      bool flag = false;
+      if (!LoadAll(nullptr, false, nullptr, flag, flag))
+        return fail(L"Loading of entire database failed during PCDATA schema upgrade");
+      if (!tConvertDocumentFromOldAttrPCDATAModel(m_pDoc)) return fail(L"PCDATA schema upgrade failed");
+      m_nLoadPhase = PHASE_FINISH;
+      return 2;
+    }
+    case PHASE_FINISH:
+      tcLog::LogStr("Load Finished");
+      m_nLoadPhase = PHASE_START;
+      m_pDoc->GetDTD()->CalculateNextListID();
+      // The document is as the database holds it.
+      m_pDoc->m_cUsersChanged = m_pDoc->m_cStylesChanged = m_pDoc->m_cStructureChanged = 0;
+      m_pDoc->m_cBlocksChanged = m_pDoc->m_cSortOrdersChanged = m_pDoc->m_cDocumentChanged = 0;
+      m_pDoc->m_cRefTypesChanged = 0;
+      EndMainReadTransaction();
+      return 0;
+    default:
+      tAssert("ODBC", __LINE__, "0");
+      return -1;
+  }
+}

@@ -1,0 +1,529 @@
+// Opening database documents and loading their entries, on a private
+// PostgreSQL cluster and on a SQLite file; the threaded loader's pieces on
+// recording connections.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/sort/Sort.h"
+#include "storage/EntryLoad.h"
+#include "storage/FakeDb.h"
+#include "storage/LoadFixture.h"
+#include "storage/PgServer.h"
+#include "storage/SchemaVersion.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+using namespace dbtest;
+using namespace testsupport;
+
+namespace {
+
+// Opens a data source and runs the load sequence to its end.
+struct OpenedDoc {
+  tcDocument doc;
+  tcODBC io;
+  int opened = 0, loaded = -1;
+  explicit OpenedDoc(const std::wstring& ds) {
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"anna", L"secret");
+    opened = io.OpenDatasource(ds);
+    if (opened != 1) return;
+    int step = 0;
+    std::vector<wchar_t> text(kIOStatusBufferSize);
+    do loaded = io.LoadDictionary(step, text.data());
+    while (loaded > 0);
+  }
+  std::wstring Errors() const {
+    std::wstring all;
+    for (const std::wstring& e : io.GetLoadErrors()) all += e + L"\n";
+    return all;
+  }
+  tcEntry* Entry(uint32_t id) {
+    tcNode* n = doc.FindNodeInTree(id);
+    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+  }
+};
+
+// The fixture's entries built in memory.
+struct ExpectedDoc {
+  tcDocument doc;
+  ExpectedDoc() { BuildFixtureDocument(doc); }
+};
+
+void ExpectSameEntry(OpenedDoc& opened, ExpectedDoc& expected, uint32_t id) {
+  SCOPED_TRACE(id);
+  tcNode* a = opened.Entry(id);
+  tcNode* b = expected.doc.FindNodeInTree(id);
+  ASSERT_TRUE(a && b);
+  tsCompareContext ctx;
+  ctx.bNodeIDs = true;
+  EXPECT_TRUE(a->CompareTree(b, ctx));
+  EXPECT_EQ(b->GenerateXML(false), a->GenerateXML(false));
+}
+
+// Every part of the fixture is in place after opening; entries load on
+// demand with their related entries, and all at once.
+void OpensCompletely(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  OpenedDoc d(ds);
+  ASSERT_EQ(1, d.opened) << d.Errors();
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  EXPECT_EQ(L"", d.Errors());
+  EXPECT_TRUE(doubles.messages->shown.empty());
+  tcDocument& doc = d.doc;
+  tcDTD* dtd = doc.GetDTD();
+
+  // Structure.
+  EXPECT_EQ(5, dtd->GetNumElements());
+  EXPECT_EQ(8u, dtd->GetNextTypeID());
+  tcAttrList* pos = dtd->FindListByID(100);
+  ASSERT_TRUE(pos);
+  EXPECT_EQ(L"noun,verb", pos->GetItemText(0) + L"," + pos->GetItemText(1));
+  ASSERT_EQ(1, pos->GetNumLabelSets());
+  EXPECT_EQ(L"Nomen", pos->GetLabelSet(0)->GetLabel(101));
+  EXPECT_EQ(pos, dtd->FindAttribute(4, 7)->GetList());
+  EXPECT_EQ(1, dtd->GetElementByID(4)->FindChildByID(6));
+  EXPECT_EQ(L"\u00a9", dtd->FindEntity(L"copy")->GetValue());
+  ASSERT_EQ(2, dtd->GetNumCrossRefTypes());
+  EXPECT_EQ(L"compare", dtd->GetCrossRefTypeByIndex(0)->GetName());
+  ASSERT_EQ(2, dtd->GetNumRefLabelSets());
+  EXPECT_EQ(L"vgl.", dtd->GetRefLabelSet(1)->GetLabel(3));
+
+  // Styles.
+  ASSERT_EQ(2, doc.GetNumStyleSets());
+  EXPECT_EQ(L"Print", doc.GetStyleSet(1)->GetName());
+  tcStyleElement* lemma = doc.GetStyleSet(0)->FindElementStyle(4);
+  ASSERT_TRUE(lemma);
+  EXPECT_EQ(1, lemma->nB);
+  EXPECT_EQ(L"FF0000", lemma->sColourF);
+  tcStyleAttribute* note = doc.GetStyleSet(1)->FindAttributeStyle(5, 3);
+  ASSERT_TRUE(note);
+  EXPECT_EQ(L"[", note->sBeforeO);
+  ASSERT_EQ(1u, note->aAutoNumber.size());
+  EXPECT_EQ(2, note->aAutoNumber[0].eStyle);
+  EXPECT_TRUE(note->aAutoNumber[0].bAlways);
+  EXPECT_FALSE(note->aAutoNumber[0].bBreadth);
+  ASSERT_EQ(1u, doc.GetStyleSet(1)->GetMasks().size());
+  EXPECT_EQ((std::vector<uint32_t>{102, 7}), doc.GetStyleSet(1)->GetMasks()[0]->aItems);
+  tcElementOrderItems* order = doc.GetStyleSet(0)->GetOrder().GetOrderElement(4);
+  ASSERT_TRUE(order);
+  ASSERT_EQ(2, order->GetNumOrderItems());
+  EXPECT_EQ(ORDER_ELEMENT, order->GetOrderItem(0)->GetType());
+  EXPECT_EQ(ORDER_PCDATA, order->GetOrderItem(1)->GetType());
+
+  // Sort methods, blocks, special types.
+  ASSERT_EQ(2, doc.GetNumSortMethods());
+  EXPECT_EQ(L"Alpha", doc.GetSortMethod(0)->GetName());
+  EXPECT_EQ(tGUIDFromString(kSortGUID), doc.GetSortMethod(0)->GetID());
+  const std::string alpha(static_cast<const char*>(doc.GetSortMethod(0)->GetCfgData()),
+                          doc.GetSortMethod(0)->GetCfgSize());
+  EXPECT_EQ("alpha-configuration", alpha);
+  const tcBlock* block = doc.GetBlockByID(tGUIDFromString(kBlockGUID), 0);
+  ASSERT_TRUE(block);
+  EXPECT_EQ("block-bytes-of-a-plugin", std::string(block->data.begin(), block->data.end()));
+  ASSERT_TRUE(doc.GetBlockByID(tGUIDFromString(kBlockGUID), 5));
+  EXPECT_EQ(2u, doc.GetBlockByID(tGUIDFromString(kBlockGUID), 5)->GetSize());
+  EXPECT_FALSE(doc.GetBlockByID(tGUIDFromString(kMasksGUID), 0));
+  const tcSpecialType* special = dtd->FindSpecial(5);
+  ASSERT_TRUE(special);
+  EXPECT_EQ(2, special->GetNum());
+
+  // Root, sections, entry headers.
+  ASSERT_EQ(2, doc.GetNumSections());
+  tcLanguage* en = doc.GetSection(0);
+  EXPECT_EQ(L"English", en->GetName());
+  EXPECT_EQ(L"abc", en->GetAlphabetQuicklinks());
+  EXPECT_EQ(doc.GetSortMethod(0), en->GetSectionSortMethod());
+  EXPECT_EQ(doc.GetSortMethod(1), doc.GetSection(1)->GetSectionSortMethod());
+  EXPECT_EQ(1u, en->m_aNotesDesc.size());
+  EXPECT_EQ(tcAttributeDesc(5, 0), en->m_FreqDesc);
+  ASSERT_EQ(3, en->GetNumEntries()) << "the deleted entry is left out";
+  EXPECT_EQ(L"apple", en->GetEntry(0)->GetLemmaSignL());
+  EXPECT_EQ(1, en->GetEntry(1)->GetHomNum());
+  EXPECT_EQ(2, en->GetEntry(2)->GetHomNum());
+  EXPECT_EQ(0, en->GetEntry(0)->GetNumChildren()) << "a header only";
+
+  // Anna's own check-out is loaded and kept apart from the loaded set.
+  EXPECT_EQ(1, d.io.GetNumCheckouts());
+  EXPECT_EQ(0u, d.io.GetNumLoaded());
+  ExpectedDoc expected;
+  ExpectSameEntry(d, expected, 200);
+
+  // One entry loads with the entry it refers to, no other.
+  bool invalidated = true;
+  ASSERT_TRUE(d.io.LoadEntry(d.Entry(100), invalidated));
+  EXPECT_FALSE(invalidated);
+  EXPECT_TRUE(d.io.IsNodeLoaded(d.Entry(100)));
+  EXPECT_TRUE(d.io.IsNodeLoaded(d.Entry(101)));
+  EXPECT_FALSE(d.io.IsNodeLoaded(d.Entry(102)));
+  ExpectSameEntry(d, expected, 100);
+  ExpectSameEntry(d, expected, 101);
+  // Loading an entry referred to loads the entry that refers to it.
+  ASSERT_TRUE(d.io.LoadEntry(d.Entry(102), invalidated));
+  ExpectSameEntry(d, expected, 102);
+
+  // Everything; the status counts the loaded entries.
+  bool cancelled = false;
+  ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+  for (uint32_t id : {100, 101, 102, 200}) ExpectSameEntry(d, expected, id);
+  std::map<std::wstring, std::wstring> status;
+  d.io.GetIOStatusInfo(status);
+  EXPECT_EQ(L"3", status[L"numloaded"]);
+  EXPECT_EQ(L"1", status[L"numcheckouts"]);
+}
+
+// Schema versions: silent, warned, upgraded, refused.
+void SchemaVersions(const std::wstring& base) {
+  struct tsCase {
+    float version;
+    bool opens;
+    int messages;
+    const wchar_t* error;
+  };
+  const tsCase cases[] = {
+      {3.1f, true, 0, nullptr},  {3.07f, true, 0, nullptr}, {3.13f, true, 0, nullptr},
+      {3.0f, true, 1, nullptr},  {2.0f, true, 0, nullptr},  {1.0f, false, 1, nullptr},
+      {0.0f, false, 1, nullptr}, {3.2f, false, 0, L"newer than the schema"},
+  };
+  int n = 0;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.version);
+    const std::wstring ds = base + L"v" + std::to_wstring(n++) + L"_";
+    tcServiceDoubles doubles;
+    if (c.opens)
+      WriteFixture(ds, c.version);
+    else
+      CreateDatabase(ds, c.version, 10);
+    doubles.messages->shown.clear();
+    // Schema 2.0: the one who may change the structure agrees to the upgrade.
+    doubles.messages->answer = wxOK;
+    OpenedDoc d(ds);
+    EXPECT_EQ(c.opens, d.opened == 1 && d.loaded == 0) << d.opened << " " << d.loaded << " " << d.Errors();
+    EXPECT_EQ(c.messages, (int)doubles.messages->shown.size());
+    if (c.error) {
+      EXPECT_NE(std::wstring::npos, d.Errors().find(c.error)) << d.Errors();
+    }
+    if (c.opens && d.doc.GetNumSections() > 0) {
+      EXPECT_EQ(3, d.doc.GetSection(0)->GetNumEntries());
+    }
+    if (c.version == 2.0f) {
+      // Upgraded: every entry is in memory.
+      EXPECT_EQ(3u, d.io.GetNumLoaded());
+    }
+  }
+}
+
+// A database with almost nothing in it: one element type, a list item of a
+// missing list and an attribute of a missing element. Each bad row is one
+// load error; the rest opens.
+void NearlyEmpty(const std::wstring& ds) {
+  CreateDatabase(ds, 3.1f, 10);
+  {
+    TableWriter io(ds);
+    ASSERT_TRUE(io.Start(L"elements")->InsertRow("?????", int32_t(1), int32_t(NODE_DICTIONARY), L"Dictionary",
+                                                 int32_t(0), int32_t(0)));
+    ASSERT_TRUE(io.Start(L"listitems")->InsertRow("????", int32_t(5), int32_t(9), L"stray", int32_t(0)));
+    ASSERT_TRUE(io.Start(L"attributes")
+                    ->InsertRow("?????????", int32_t(3), int32_t(9), L"Stray", int32_t(0), int32_t(0), L"", int32_t(0),
+                                int32_t(0), int32_t(0)));
+    io.CommitAll();
+  }
+  tcServiceDoubles doubles;
+  OpenedDoc d(ds);
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  EXPECT_EQ(2, d.io.GetNumLoadErrors()) << d.Errors();
+  EXPECT_EQ(2u, d.doc.GetDTD()->GetNextTypeID());
+  ASSERT_EQ(1, d.doc.GetNumStyleSets());
+  EXPECT_EQ(L"Default styles", d.doc.GetStyleSet(0)->GetName());
+  EXPECT_EQ(0, d.doc.GetNumSections());
+  EXPECT_EQ(0, d.doc.GetNumSortMethods());
+  EXPECT_EQ(0, d.doc.GetDTD()->GetNumCrossRefTypes());
+}
+
+struct CancellingWindow : tcProgressWindow {
+  void Show(const std::wstring&, const std::wstring&, int, int) override {}
+  bool Update(int, const std::wstring&) override { return false; }
+};
+
+// Cancelling keeps what was built; the next load completes it. A broken
+// connection is taken up again and the load ends with every entry once.
+void BulkLoad(const std::wstring& ds, PgServer* server) {
+  CreateDatabase(ds, 3.1f, 100000);
+  {
+    TableWriter io(ds);
+    tcDocument doc;
+    BuildStructure(doc.GetDTD());
+    auto table = [&](const wchar_t* t) { return io.Start(t); };
+    WriteElements(io, doc.GetDTD());
+    tcDbTable* sorts = table(L"sortorders");
+    tcDbTable* sections = table(L"sections");
+    tcDbTable* entries = table(L"entries");
+    tcDbTable* tree = table(L"tree");
+    ASSERT_TRUE(sorts->InsertRow("??????", int32_t(0), kSortGUID, int32_t(0), L"Alpha", int32_t(1), L"00"));
+    ASSERT_TRUE(sections->InsertRow("?????", int32_t(10), L"English", int32_t(0), L"", int32_t(0)));
+    ASSERT_TRUE(entries->StartBulkInsert() && tree->StartBulkInsert());
+    for (int32_t id = 1000; id < 2000; ++id) {
+      ASSERT_TRUE(entries->InsertRow("?????n", id, int32_t(10), (L"w" + std::to_wstring(id)).c_str(), int32_t(0),
+                                     int32_t(0)));
+      const std::wstring eid = std::to_wstring(id);
+      ASSERT_TRUE(tree->InsertRow("?????", id, eid.c_str(), int32_t(5), std::to_wstring(id + 10000).c_str(),
+                                  int32_t(-1)));
+      ASSERT_TRUE(tree->InsertRow("?????", id + 10000, eid.c_str(), int32_t(NODE_TEXTNODE), L"text", int32_t(-1)));
+    }
+    ASSERT_TRUE(entries->EndBulkInsert() && tree->EndBulkInsert());
+    io.CommitAll();
+  }
+  ScopedSettings settings(L"[Settings]\nODBCNumThreads=3\n");
+  tcServiceDoubles doubles;
+  OpenedDoc d(ds);
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  ASSERT_EQ(1000, d.doc.GetSection(0)->GetNumEntries());
+
+  // A progress window whose Cancel is pressed at once: the first batch
+  // built is kept, the rest are dropped.
+  tApp()->SetNoUserInteraction(false);
+  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return new CancellingWindow; });
+  bool invalidated = false, cancelled = false;
+  const bool ok = d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+  tcProgressDialog::SetWindowFactory(nullptr);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(cancelled);
+  const size_t afterCancel = d.io.GetNumLoaded();
+  EXPECT_EQ(200u, afterCancel);
+  for (int i = 0; i < 1000; ++i) {
+    tcEntry* e = d.doc.GetSection(0)->GetEntry(i);
+    EXPECT_EQ(d.io.IsNodeLoaded(e) ? 1 : 0, e->GetNumChildren()) << "loaded entries whole, the rest headers";
+  }
+
+  if (server) {
+    ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
+                              "pid <> pg_backend_pid()"));
+  }
+  ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(1000u, d.io.GetNumLoaded());
+  for (int i = 0; i < 1000; ++i) {
+    tcEntry* e = d.doc.GetSection(0)->GetEntry(i);
+    ASSERT_EQ(1, e->GetNumChildren());
+    ASSERT_EQ(1, e->GetChild(0)->GetNumChildren()) << "every entry once";
+  }
+}
+
+bool HaveSQLite(const TempDir& dir) {
+  std::wstring error;
+  tsDbConnectInfo info;
+  info.datasource = L"Driver=SQLite3;Database=" + dir.wpath() + L"/probe.sqlite";
+  return tOpenOdbcConnection(info, error) != nullptr;
+}
+
+class PostgreSQLLoad : public PgTestSuite {
+ protected:
+  ScopedSettings settings;
+};
+
+TEST_F(PostgreSQLLoad, OpensCompletely) { OpensCompletely(L"NomyraTest|zv_"); }
+TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
+TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
+TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) { BulkLoad(L"NomyraTest|bulk_", server); }
+
+class SQLiteLoad : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveSQLite(dir)) GTEST_SKIP() << "no SQLite ODBC driver";
+  }
+  std::wstring Source(const wchar_t* prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; }
+  TempDir dir;
+  ScopedSettings settings;
+};
+
+TEST_F(SQLiteLoad, OpensCompletely) { OpensCompletely(Source(L"zv_")); }
+TEST_F(SQLiteLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
+TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
+TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
+
+// ---------------------------------------------------------------------------
+// Pieces on recording connections
+
+TEST(EntryLoad, WorkerThreadsForTheIds) {
+  struct {
+    size_t ids, tables;
+    int threads;
+  } cases[] = {{150, 8, 1}, {1000, 8, 5}, {10000, 8, 8}, {150, 10, 1}, {1000, 10, 5}, {10000, 10, 10}, {0, 4, 1}};
+  for (auto& c : cases) EXPECT_EQ(c.threads, tBulkQueryThreadCount(c.ids, c.tables, 200)) << c.ids << "/" << c.tables;
+}
+
+TEST(EntryLoad, BatchesOfTwoHundredInRowOrder) {
+  // 401 ids on two worker tables: batches of 200, 200 and 1, every row
+  // delivered once.
+  std::vector<std::unique_ptr<FakeDb>> dbs;
+  std::vector<std::unique_ptr<tcDbTable>> tables;
+  for (int i = 0; i < 2; ++i) {
+    dbs.push_back(std::make_unique<FakeDb>());
+    dbs.back()->onExecute = [](const std::wstring&, const std::vector<tsDbValue>& params, tFakeRows& rows) {
+      for (const tsDbValue& p : params)
+        rows.push_back({tsDbValue::Int(1), tsDbValue::Text(p.text), tsDbValue::Int(13), tsDbValue::Text(L"x"),
+                        tsDbValue::Int(-1)});
+      return true;
+    };
+    tables.push_back(std::make_unique<tcDbTable>("zv_tree", 5, dbs.back().get()));
+    for (const char* c : {"node_id", "entry_id", "type_id", "data", "sortorder"})
+      tables.back()->AddColumn(c, std::string(c) == "entry_id" || std::string(c) == "data" ? DBCOL_TEXT : DBCOL_INTEGER);
+  }
+  tsBulkLoadJob job;
+  for (int i = 1; i <= 401; ++i) job.ids.push_back(i);
+  for (auto& t : tables) job.tables.push_back(t.get());
+  tRunBulkQueryThreads(job);
+  EXPECT_TRUE(job.done);
+  EXPECT_FALSE(job.failed);
+  EXPECT_EQ(2, job.threadsStarted.load());
+  std::vector<size_t> sizes;
+  std::set<int32_t> seen;
+  for (auto& batch : job.results) {
+    sizes.push_back(batch.size());
+    for (const tsTreeRow& r : batch) seen.insert(r.entryID);
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ((std::vector<size_t>{1, 200, 200}), sizes);
+  EXPECT_EQ(401u, seen.size());
+  const std::wstring& sql = dbs[0]->calls.empty() ? dbs[1]->calls[0].sql : dbs[0]->calls[0].sql;
+  EXPECT_NE(std::wstring::npos, sql.find(L"WHERE entry_id IN(?,?")) << sql;
+  EXPECT_NE(std::wstring::npos, sql.find(L"ORDER BY entry_id,node_id,sortorder")) << sql;
+}
+
+TEST(EntryLoad, AFailedBatchEmptiesTheQueueAndStops) {
+  FakeDb db;
+  int n = 0;
+  db.onExecute = [&](const std::wstring&, const std::vector<tsDbValue>&, tFakeRows&) { return ++n < 3; };
+  tcDbTable table("zv_tree", 5, &db);
+  for (int c = 0; c < 5; ++c) table.AddColumn(wxString::Format("c%d", c), DBCOL_INTEGER);
+  tsBulkLoadJob job;
+  for (int i = 1; i <= 1000; ++i) job.ids.push_back(i);
+  job.tables.push_back(&table);
+  tRunBulkQueryThreads(job);
+  EXPECT_TRUE(job.failed);
+  EXPECT_FALSE(job.lost);
+  EXPECT_TRUE(job.abort);
+  EXPECT_TRUE(job.results.empty());
+}
+
+TEST(EntryLoad, FormatDuration) {
+  struct {
+    int seconds;
+    const wchar_t* text;
+  } cases[] = {{0, L"0s"}, {59, L"59s"}, {60, L"01:00"}, {61, L"01:01"}, {3599, L"59:59"},
+               {3600, L"1:00:00"}, {3661, L"1:01:01"}, {3725, L"1:02:05"}, {-5, L"-5s"}};
+  for (auto& c : cases) EXPECT_EQ(c.text, tFormatDuration(c.seconds)) << c.seconds;
+}
+
+TEST(EntryLoad, ProgressText) {
+  tsLoadRate rate;
+  EXPECT_EQ(L"75% 3/3. 0 entries/second.", tLoadProgressText(3, 3, 0, rate));
+  EXPECT_EQ(L"99% 1000/1000. 200 entries/second.", tLoadProgressText(1000, 1000, 5000, rate).substr(0, 34));
+  tsLoadRate fresh;
+  EXPECT_EQ(L"49% 500/1000. 100 entries/second. Elapsed:5s ~Remaining:5s ~Total:10s",
+            tLoadProgressText(500, 1000, 5000, fresh));
+}
+
+TEST(EntryLoad, RelatedEntriesStatement) {
+  FakeDb pg;
+  tcDbTable tree("zv_tree", 5, &pg);
+  std::vector<tsDbValue> params;
+  EXPECT_EQ(L"SELECT DISTINCT zv_tree.* from zv_tree, (SELECT data AS entry_id FROM zv_tree WHERE (entry_id = ? and "
+            L"sortorder > 0 and type_id != -1) union SELECT entry_id FROM zv_tree WHERE ((sortorder > 0 and type_id "
+            L"!= -1 and data = ?) or (entry_id = ?))) temp WHERE zv_tree.entry_id = temp.entry_id ORDER BY "
+            L"zv_tree.entry_id,zv_tree.node_id,zv_tree.sortorder",
+            tcODBC::RelatedEntriesSQL(tree, 42, true, {}, params).ToStdWstring());
+  EXPECT_EQ(3u, params.size());
+  EXPECT_EQ(L"42", params[2].text);
+  // The entry in memory, two related entries too: all three left out.
+  const std::wstring sql = tcODBC::RelatedEntriesSQL(tree, 42, false, {7, 8, 42}, params).ToStdWstring();
+  EXPECT_NE(std::wstring::npos, sql.find(L"data = ?)) AND entry_id NOT IN(?,?,?))")) << sql;
+  EXPECT_EQ(5u, params.size());
+  // Microsoft SQL Server before version 9: quoted, no DISTINCT, no " = ".
+  FakeDb old(dbmsMS_SQL_SERVER, 8);
+  tcDbTable oldTree("zv_tree", 5, &old);
+  const std::wstring ms = tcODBC::RelatedEntriesSQL(oldTree, 42, true, {}, params).ToStdWstring();
+  EXPECT_EQ(std::wstring::npos, ms.find(L" DISTINCT"));
+  EXPECT_EQ(std::wstring::npos, ms.find(L" = "));
+  EXPECT_NE(std::wstring::npos, ms.find(L"CAST(\"data\" AS NVARCHAR) AS \"entry_id\"")) << ms;
+}
+
+// ProcessLoad on entries in memory (no database).
+struct MemoryIO : tcODBC {
+  using tcODBC::m_CheckedOut;
+};
+
+TEST(EntryLoad, ProcessLoadBuildsEntries) {
+  tcDocument doc;
+  BuildStructure(doc.GetDTD());
+  auto* dic = static_cast<tcDictionary*>(doc.AllocateElementWithID(doc.GetDTD()->GetElementByID(1), 1));
+  doc.SetDictionary(dic);
+  auto* en = static_cast<tcLanguage*>(doc.AllocateElementWithID(doc.GetDTD()->GetElementByID(2), 10));
+  dic->AddChildLast(en);
+  tcElement* lemma = doc.GetDTD()->GetElementByID(4);
+  for (uint32_t id : {57u, 60u, 61u}) {
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementWithID(lemma, id));
+    e->SetStoredValue(1, L"w" + std::to_wstring(id));
+    en->AddChildLast(e);
+  }
+  MemoryIO io;
+  io.AttachDoc(&doc);
+  auto row = [](int32_t node, int32_t entry, int32_t type, const wchar_t* data, int32_t order) {
+    tsTreeRow r;
+    r.nodeID = node;
+    r.entryID = entry;
+    r.typeID = type;
+    r.data = data;
+    r.sortOrder = order;
+    return r;
+  };
+  std::vector<tsTreeRow> rows = {
+      row(60, 60, 5, L"0042", -2),  // element: its id from the digits
+      row(60, 60, 6, L"70", -1),
+      row(42, 60, 13, L"text", -1),
+      row(999, 60, 13, L"orphan", -1),  // a parent that does not exist
+      row(42, 60, 3, L"a note", 0),
+      row(70, 60, -1, L"12", 1),  // a sense before any entry reference
+      row(70, 60, 3, L"57", 2),
+      row(70, 60, -1, L"12", 3),
+      row(61, 61, 99, L"80", -1),  // an element type the structure lacks
+      row(61, 61, 5, L"81", -1),
+  };
+  bool invalidated = true;
+  ASSERT_TRUE(io.ProcessLoad(invalidated, false, nullptr, rows.data(), rows.data() + rows.size()));
+  EXPECT_FALSE(invalidated);
+  tcNode* e60 = doc.FindNodeInTree(60);
+  ASSERT_EQ(3, e60->GetNumChildren());
+  EXPECT_EQ(42u, e60->GetChild(0)->GetID());
+  EXPECT_EQ(L"text", e60->GetChild(0)->GetText());
+  EXPECT_EQ(L"a note", e60->GetChild(0)->GetAttributeSByID(3));
+  EXPECT_EQ(L"orphan", static_cast<tcText*>(e60->GetChild(2))->GetTextW()) << "an orphan goes under its entry";
+  auto* refs = static_cast<tcReferences*>(e60->GetChild(1));
+  ASSERT_EQ(1, refs->GetNumRefEntries());
+  EXPECT_EQ(57u, refs->GetRef(0)->idEntry);
+  EXPECT_EQ(3u, refs->GetRef(0)->idRefType);
+  EXPECT_EQ((std::vector<uint32_t>{12}), refs->GetRef(0)->aidSenses) << "sense (57, 12, 3)";
+  EXPECT_EQ(1, io.GetNumLoadErrors()) << "the unknown element type, once";
+  EXPECT_EQ(1, doc.FindNodeInTree(61)->GetNumChildren()) << "the rest of that entry loads";
+  EXPECT_TRUE(io.IsNodeLoaded(e60));
+
+  // An own check-out is overwritten only when forced; a loaded entry never.
+  tcNode* e57 = doc.FindNodeInTree(57);
+  io.m_CheckedOut[57] = e57;
+  std::vector<tsTreeRow> own = {row(57, 57, 5, L"90", -1), row(60, 60, 5, L"91", -1)};
+  ASSERT_TRUE(io.ProcessLoad(invalidated, false, nullptr, own.data(), own.data() + own.size()));
+  EXPECT_EQ(0, e57->GetNumChildren());
+  EXPECT_EQ(3, e60->GetNumChildren());
+  ASSERT_TRUE(io.ProcessLoad(invalidated, true, nullptr, own.data(), own.data() + 1));
+  EXPECT_EQ(1, e57->GetNumChildren());
+  EXPECT_FALSE(io.IsInLoadedSet(57)) << "a check-out is never in the loaded set";
+  io.DetachDoc();
+}
+
+}  // namespace

@@ -9,7 +9,7 @@
 namespace {
 
 // Registry keys (their addresses are the keys).
-char kOpened, kMetatables, kBases, kUbox, kClassNames;
+char kOpened, kMetatables, kBases, kUbox, kClassNames, kLiveKinds, kCastChecks, kOpaque;
 
 struct tsLuaObj {
   void* p;
@@ -216,18 +216,29 @@ int ObjNewIndex(lua_State* L) {
 
 int ObjGC(lua_State* L) {
   tsLuaObj* o = static_cast<tsLuaObj*>(lua_touserdata(L, 1));
-  if (!o || !o->owned || !o->p) return 0;
+  // An object that went meanwhile (freed by its tree) is not freed again.
+  if (!o || !o->owned || !o->p || IsStale(o)) return 0;
   o->owned = false;
   // An owned object of a class without a collector is left alone: deleting
   // it through the wrong type would be worse than keeping it.
-  PushClassOf(L, 1);
-  if (lua_istable(L, -1) && lua_getfield(L, -1, ".collector") == LUA_TFUNCTION) {
+  // The type's own collector (declared types without a class table), else
+  // the class's.
+  if (lua_getmetatable(L, 1) && lua_getfield(L, -1, ".collector") == LUA_TFUNCTION) {
     lua_pushvalue(L, 1);
     lua_pcall(L, 1, 0, 0);
+  } else {
+    lua_settop(L, 1);
+    PushClassOf(L, 1);
+    if (lua_istable(L, -1) && lua_getfield(L, -1, ".collector") == LUA_TFUNCTION) {
+      lua_pushvalue(L, 1);
+      lua_pcall(L, 1, 0, 0);
+    }
   }
   o->p = nullptr;
   return 0;
 }
+
+int BadOperand(lua_State* L) { return luaL_error(L, "Attempt to perform operation on an invalid operand"); }
 
 void PushMetatable(lua_State* L, const char* type);
 
@@ -243,6 +254,10 @@ void MakeMetatable(lua_State* L, const char* type) {
   lua_setfield(L, -2, "__newindex");
   lua_pushcfunction(L, ObjGC);
   lua_setfield(L, -2, "__gc");
+  for (const char* op : {"__lt", "__le", "__add", "__sub", "__mul", "__div"}) {
+    lua_pushcfunction(L, BadOperand);
+    lua_setfield(L, -2, op);
+  }
 }
 
 void EnsureType(lua_State* L, const char* name) {
@@ -280,9 +295,12 @@ std::string ClassNameOf(lua_State* L, int lo) {
 }
 
 int ClassCall(lua_State* L) {
-  if (lua_getfield(L, 1, ".call") != LUA_TFUNCTION) {
+  // Only the table's own entry: a derived class without constructors must
+  // not construct its base.
+  lua_pushstring(L, ".call");
+  if (lua_rawget(L, 1) != LUA_TFUNCTION) {
     lua_pop(L, 1);
-    return luaL_error(L, "attempt to call a class without a constructor");
+    return luaL_error(L, "Attempt to call a non-callable object.");
   }
   lua_insert(L, 1);
   lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
@@ -334,6 +352,10 @@ void PushObject(lua_State* L, void* p, const char* type, bool owned) {
   }
   EnsureType(L, type);
   std::string root = RootOf(L, type);
+  PushRegTable(L, &kLiveKinds);
+  if (lua_getfield(L, -1, root.c_str()) == LUA_TNUMBER)
+    tcLiveObjects::Register(p, static_cast<int>(lua_tointeger(L, -1)));
+  lua_pop(L, 2);
   PushRegTable(L, &kUbox);
   if (lua_getfield(L, -1, root.c_str()) != LUA_TTABLE) {
     lua_pop(L, 1);
@@ -348,7 +370,7 @@ void PushObject(lua_State* L, void* p, const char* type, bool owned) {
   lua_remove(L, -2);  // ubox of this hierarchy
   if (lua_rawgetp(L, -1, p) == LUA_TUSERDATA) {
     tsLuaObj* o = static_cast<tsLuaObj*>(lua_touserdata(L, -1));
-    if (!IsStale(o)) {
+    if (o->p && !IsStale(o)) {
       PushObjType(L, -1);
       bool keep = lua_isstring(L, -1) && Accepts(L, lua_tostring(L, -1), type);
       lua_pop(L, 1);
@@ -379,10 +401,39 @@ int HelperType(lua_State* L) {
   lua_pushstring(L, t.c_str());
   return 1;
 }
+// A cast keeps to what the object is: to its own type or a base (also in
+// const form), from const to plain, or to a derived class when the
+// hierarchy's check confirms the object's real class. Anything else, and
+// every cast of a value that is no object, gives nil.
 int HelperCast(lua_State* L) {
-  void* p = tlToUserType(L, 1);
   const char* type = luaL_checkstring(L, 2);
-  PushObject(L, p, type, false);
+  tsLuaObj* o = ToObj(L, 1);
+  if (!o || !o->p || IsStale(o)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  PushRegTable(L, &kOpaque);
+  bool opaque = lua_getfield(L, -1, StripConst(type)) != LUA_TNIL;
+  lua_pop(L, 2);
+  PushObjType(L, 1);
+  std::string have = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+  lua_pop(L, 1);
+  bool ok = false;
+  if (!opaque && !have.empty()) {
+    ok = Accepts(L, have.c_str(), type) || have == StripConst(type) ||
+         StripConst(have.c_str()) == std::string(StripConst(type));
+    if (!ok && RootOf(L, have.c_str()) == RootOf(L, type) && Accepts(L, type, StripConst(have.c_str()))) {
+      PushRegTable(L, &kCastChecks);
+      lua_getfield(L, -1, RootOf(L, type).c_str());
+      tlCastCheck check = lua_islightuserdata(L, -1) ? reinterpret_cast<tlCastCheck>(lua_touserdata(L, -1)) : nullptr;
+      lua_pop(L, 2);
+      ok = check && check(o->p, StripConst(type));
+    }
+  }
+  if (ok)
+    PushObject(L, o->p, type, false);
+  else
+    lua_pushnil(L);
   return 1;
 }
 int HelperTakeOwnership(lua_State* L) {
@@ -478,6 +529,38 @@ void tlOpen(lua_State* L) {
 
 void tlDeclareType(lua_State* L, const char* name) { EnsureType(L, name); }
 
+void tlDeclareOpaqueType(lua_State* L, const char* name) {
+  EnsureType(L, name);
+  PushRegTable(L, &kOpaque);
+  lua_pushboolean(L, 1);
+  lua_setfield(L, -2, StripConst(name));
+  lua_pop(L, 1);
+}
+
+void tlSetTypeCollector(lua_State* L, const char* type, lua_CFunction collector) {
+  for (int c = 0; c < 2; ++c) {
+    std::string t = c ? std::string("const ") + StripConst(type) : std::string(StripConst(type));
+    PushMetatable(L, t.c_str());
+    lua_pushcfunction(L, collector);
+    lua_setfield(L, -2, ".collector");
+    lua_pop(L, 1);
+  }
+}
+
+void tlSetLiveKind(lua_State* L, const char* rootClass, int kind) {
+  PushRegTable(L, &kLiveKinds);
+  lua_pushinteger(L, kind);
+  lua_setfield(L, -2, StripConst(rootClass));
+  lua_pop(L, 1);
+}
+
+void tlSetCastCheck(lua_State* L, const char* rootClass, tlCastCheck check) {
+  PushRegTable(L, &kCastChecks);
+  lua_pushlightuserdata(L, reinterpret_cast<void*>(check));
+  lua_setfield(L, -2, StripConst(rootClass));
+  lua_pop(L, 1);
+}
+
 void tlBeginModule(lua_State* L, const char* name) {
   if (!name) {
     lua_pushglobaltable(L);
@@ -494,6 +577,11 @@ void tlBeginModule(lua_State* L, const char* name) {
 void tlEndModule(lua_State* L) { lua_pop(L, 1); }
 
 void tlBindClass(lua_State* L, const char* name, const char* base, lua_CFunction collector) {
+  tlBindClassAs(L, name, name, base, collector);
+}
+
+void tlBindClassAs(lua_State* L, const char* scriptName, const char* name, const char* base,
+                   lua_CFunction collector) {
   int module = lua_gettop(L);
   EnsureType(L, name);
   if (base && *base) {
@@ -503,7 +591,7 @@ void tlBindClass(lua_State* L, const char* name, const char* base, lua_CFunction
     lua_setfield(L, -2, name);
     lua_pop(L, 1);
   }
-  lua_getfield(L, module, name);
+  lua_getfield(L, module, scriptName);
   if (!lua_istable(L, -1) || ClassNameOf(L, -1).empty()) {
     lua_pop(L, 1);
     lua_newtable(L);
@@ -517,7 +605,7 @@ void tlBindClass(lua_State* L, const char* name, const char* base, lua_CFunction
     lua_rawset(L, -3);
     lua_pop(L, 1);
     lua_pushvalue(L, -1);
-    lua_setfield(L, module, name);
+    lua_setfield(L, module, scriptName);
   }
   int cls = lua_gettop(L);
   // Class table's own metatable: static lookups go to the base class, and
@@ -758,6 +846,39 @@ bool tlRegisterGC(lua_State* L, int lo) {
   tsLuaObj* o = ToObj(L, lo);
   if (o) o->owned = true;
   return o != nullptr;
+}
+
+bool tlSetOwned(lua_State* L, int lo, bool owned) {
+  tsLuaObj* o = ToObj(L, lo);
+  if (o) o->owned = owned;
+  return o != nullptr;
+}
+
+bool tlIsOwned(lua_State* L, int lo) {
+  tsLuaObj* o = ToObj(L, lo);
+  return o && o->owned;
+}
+
+void tlForget(lua_State* L, int lo) {
+  tsLuaObj* o = ToObj(L, lo);
+  if (!o) return;
+  o->p = nullptr;
+  o->owned = false;
+}
+
+bool tlPushExisting(lua_State* L, void* p, const char* type) {
+  if (!p) return false;
+  std::string root = RootOf(L, type);
+  int top = lua_gettop(L);
+  PushRegTable(L, &kUbox);
+  if (lua_getfield(L, -1, root.c_str()) == LUA_TTABLE && lua_rawgetp(L, -1, p) == LUA_TUSERDATA &&
+      static_cast<tsLuaObj*>(lua_touserdata(L, -1))->p && !IsStale(static_cast<tsLuaObj*>(lua_touserdata(L, -1)))) {
+    lua_replace(L, top + 1);
+    lua_settop(L, top + 1);
+    return true;
+  }
+  lua_settop(L, top);
+  return false;
 }
 
 std::string tlTypeName(lua_State* L, int lo) {

@@ -14,6 +14,10 @@
 //   class chain. Field getters and setters live in ".get" and ".set";
 //   numeric keys of list classes go to ".geti" (obj, i) and ".seti"
 //   (obj, i, value) when the class chain has them.
+// - Calling a class table runs its own ".call"; comparisons by order and
+//   arithmetic on object values are errors.
+// - tolua.cast re-types only within what the object really is (see
+//   tlSetCastCheck); it never makes values of opaque types.
 // - Owned values call the class's collector when they are collected.
 // - A registration of a name that already exists in a table chains to the
 //   earlier one: a wrapper whose checks fail calls tlFallThrough, which hands
@@ -44,6 +48,20 @@ void tlOpen(lua_State* L);
 
 // Declares a type name (and its "const " form) without a class table.
 void tlDeclareType(lua_State* L, const char* name);
+// Declares a type whose values hold native function addresses: tolua.cast
+// never makes a value of it, so a script can't forge one.
+void tlDeclareOpaqueType(lua_State* L, const char* name);
+// A collector for owned values of a declared type without a class table.
+void tlSetTypeCollector(lua_State* L, const char* type, lua_CFunction collector);
+// Objects of this class hierarchy (root class name) are registered as live
+// objects of kind when they are pushed, so that a value of an object that
+// has gone fails its checks as "deleted T".
+void tlSetLiveKind(lua_State* L, const char* rootClass, int kind);
+// tolua.cast to a type the value is not already (a derived class) asks the
+// hierarchy's check, which answers from the object's real class. Without a
+// check such casts give nil.
+typedef bool (*tlCastCheck)(void* p, const char* type);
+void tlSetCastCheck(lua_State* L, const char* rootClass, tlCastCheck check);
 
 // Module handling, as in tolua++: tlBeginModule(L, nullptr) opens the global
 // table; tlBeginModule(L, "tcNode") opens a class table or sub-module of the
@@ -56,6 +74,10 @@ void tlEndModule(lua_State* L);
 // root class; collector (may be null) deletes an owned object. Registering
 // an existing class again keeps its table and its members.
 void tlBindClass(lua_State* L, const char* name, const char* base, lua_CFunction collector);
+// As tlBindClass, for a class whose table name differs from its type name
+// (vector_int_ for "vector<int>").
+void tlBindClassAs(lua_State* L, const char* scriptName, const char* name, const char* base,
+                   lua_CFunction collector);
 // Registers a function of the open module; an existing entry of that name
 // becomes the earlier link of its overload chain. A C++ exception that
 // escapes fn becomes a script error ("native error: ...").
@@ -106,6 +128,16 @@ void tlPushUserType(lua_State* L, void* p, const char* type);
 // As tlPushUserType, and the script owns the object from now on.
 void tlPushUserTypeOwned(lua_State* L, void* p, const char* type);
 bool tlRegisterGC(lua_State* L, int lo);  // takes ownership of the value at lo
+// Sets whether the script owns the object value at lo; false when lo holds
+// no object value.
+bool tlSetOwned(lua_State* L, int lo, bool owned);
+bool tlIsOwned(lua_State* L, int lo);
+// The object of the value at lo was destroyed: the value holds null from now
+// on (every later use fails as a nil object).
+void tlForget(lua_State* L, int lo);
+// Pushes the script value of the object when one is alive, else nothing;
+// true when pushed.
+bool tlPushExisting(lua_State* L, void* p, const char* type);
 
 // The type name of the value at lo as the error texts give it: "[no object]",
 // a type name such as "const tcNode", "[undefined]", "class tcNode", or the

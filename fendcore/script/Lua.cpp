@@ -21,6 +21,24 @@ uint64_t s_instructionLimit = 50000000;
 uint64_t s_instructions = 0;
 int s_sandboxDepth = 0;
 const std::wstring* s_documentSource = nullptr;  // innermost document scope
+int s_runDepth = 0;
+tPROC_LUARUNBEGIN s_pfnRunBegin = nullptr;
+tPROC_LUARUNEND s_pfnRunEnd = nullptr;
+
+// Marks one script run; the outermost one calls the run hooks.
+class tcRunScope {
+ public:
+  tcRunScope() {
+    if (s_runDepth++ == 0 && s_pfnRunBegin) s_pfnRunBegin();
+  }
+  ~tcRunScope() {
+    if (--s_runDepth == 0 && s_pfnRunEnd) s_pfnRunEnd(m_failed);
+  }
+  void SetFailed(bool f) { m_failed = m_failed || f; }
+
+ private:
+  bool m_failed = false;
+};
 
 // Names a sandboxed script can't see.
 const char* const kBlocked[] = {"io",      "os",       "package", "require", "dofile",
@@ -302,6 +320,7 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
     return 1;
   }
   lua_State* L = g_pLua;
+  tcRunScope run;
   int top = lua_gettop(L);
   sandbox = sandbox || s_sandboxDepth > 0;  // nothing escapes a sandbox
   lua_pushcfunction(L, MessageHandler);
@@ -371,6 +390,7 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
   }
 
   if (rc) kwLog(L"Script error: %ls", result.c_str());
+  run.SetFailed(rc != 0);
   if (sandbox) {
     --s_sandboxDepth;
     if (s_sandboxDepth == 0) s_instructions = oldInstructions;
@@ -494,6 +514,7 @@ int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...)
     return 1;
   }
   lua_State* L = g_pLua;
+  tcRunScope run;
   int top = lua_gettop(L);
   lua_pushcfunction(L, MessageHandler);
   int msgh = lua_gettop(L);
@@ -510,8 +531,16 @@ int tLuaCallFunction(const char* function, std::wstring& result, int nArgs, ...)
       result = ToResultText(L, -1);
     }
   }
+  run.SetFailed(rc != 0);
   lua_settop(L, top);
   return rc;
+}
+
+bool tLuaIsSandboxed() { return s_sandboxDepth > 0; }
+
+void tLuaSetRunHooks(tPROC_LUARUNBEGIN begin, tPROC_LUARUNEND end) {
+  s_pfnRunBegin = begin;
+  s_pfnRunEnd = end;
 }
 
 tcLuaDocumentScriptScope::tcLuaDocumentScriptScope(const std::wstring& dataSource)

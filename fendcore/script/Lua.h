@@ -77,5 +77,15 @@ class tcLuaDocumentScriptScope {
   std::wstring m_source;
 };
 
+// True while a sandboxed (document) script runs: bound functions that reach
+// files, processes or raw memory refuse then.
+bool tLuaIsSandboxed();
+
+// Called when the outermost script run begins and when it ends (also after
+// an error, then failed is true); one pair of hooks, null to remove.
+typedef void (*tPROC_LUARUNBEGIN)();
+typedef void (*tPROC_LUARUNEND)(bool failed);
+void tLuaSetRunHooks(tPROC_LUARUNBEGIN begin, tPROC_LUARUNEND end);
+
 // Writes the log line "LUA: <text>".
 void tLuaLog(const wchar_t* text);

@@ -248,9 +248,12 @@ TEST_F(Binding, IdentityCacheAndRetyping) {
   EXPECT_EQ(L"true tcText tcText",
             Run(L"local a = GetNode() local b = GetNodeAsText() local c = GetNode()\n"
                 L"return tostring(a == b and b == c) .. ' ' .. tolua.type(a) .. ' ' .. tolua.type(c)"));
-  EXPECT_EQ(L"const tcNode", Run(L"return tolua.type(tolua.cast(GetDoc(), 'const tcNode'))"));
-  // Another hierarchy gets its own value for the same address.
-  EXPECT_EQ(L"false", Run(L"return rawequal(GetDoc(), tolua.cast(GetDoc(), 'tcNode'))"));
+  // A cast may drop the read-only form of the object's own class.
+  EXPECT_EQ(L"tcNode", Run(L"return tolua.type(tolua.cast(GetConstNode(), 'tcNode'))"));
+  // A cast never re-types an object as an unrelated class, nor as a derived
+  // one its hierarchy can't confirm.
+  EXPECT_EQ(L"nil nil", Run(L"return tostring(tolua.cast(GetDoc(), 'tcNode')) .. ' ' ..\n"
+                            L"  tostring(tolua.cast(GetConstNode(), 'tcText'))"));
 }
 
 TEST_F(Binding, OwnedValuesAreCollectedOnce) {

@@ -13,7 +13,8 @@ set(_layers
   common=1
   app=2
   search=3 statistics=3 storage=3 network=3
-  import=4 export=4 compare=4 terminology=4 corpus=4 tools=4 stresstest=4 lua=4
+  import=4 export=4 compare=4 terminology=4 corpus=4 tools=4 stresstest=4
+  lua=5
   preview=5 editing=5 docconfig=5
   section=6
   frame=7

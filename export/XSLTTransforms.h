@@ -21,9 +21,13 @@ class tcExportInfo {
     auto it = m_Props.find(name);
     return it == m_Props.end() ? std::wstring() : it->second;
   }
+  // Set while an export renders a preview rather than a file.
+  void SetPreviewExport(bool preview) { m_bPreview = preview; }
+  bool IsPreviewExport() const { return m_bPreview; }
 
  private:
   std::map<std::wstring, std::wstring> m_Props;
+  bool m_bPreview = false;
 };
 // The process-wide export information.
 tcExportInfo* tGetExportInfo();

@@ -59,6 +59,7 @@
 #include "import/ui/DlgImportCSV.h"
 #include "import/ui/DlgImportProperties.h"
 #include "import/ui/XpressiveImporter.h"
+#include "lua/LuaAPI.h"
 
 wxBEGIN_EVENT_TABLE(PlovdarApp, wxApp)
   EVT_IDLE(PlovdarApp::OnIdle)
@@ -198,10 +199,14 @@ bool PlovdarApp::OnInit() {
   // The core plug-in registry exists for the whole run.
   LogStepTime(step, L"Plugins");
 
-  // Sort plug-ins and IO types; the script API is registered here by its
-  // subsystem.
+  // Sort plug-ins and IO types, then the script API over them.
   tRegisterAllIOTypes();
   LogStepTime(step, L"RegisterIOTypes");
+  {
+    tcDebugInfo scope("PlovdarApp::OnInitOurLuaAPI");
+    tInitLuaAPI();
+  }
+  LogStepTime(step, L"LuaAPI");
 
   LoadOptions();
   LogStepTime(step, L"LoadOptions");

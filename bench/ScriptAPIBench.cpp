@@ -1,0 +1,101 @@
+// The script API on a generated 100,000-entry document, each beside the
+// same work done in C++: bound calls, attribute reads by name, and a walk
+// over every node with the n-th descendant.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/script/Lua.h"
+#include "lua/LuaAPI.h"
+
+namespace {
+
+tcDocument* Doc() {
+  static tcDocument* doc = [] {
+    tcDocument* d = new tcDocument;
+    d->CreateDefaultPlovDTD();
+    d->CreateDoc(L"bench");
+    tcLanguage* s = d->GetDictionary()->AddLanguage(L"English");
+    tcSectionBulkInsert bulk(s);
+    for (int i = 0; i < 100000; ++i) {
+      tcEntry* e = static_cast<tcEntry*>(d->AllocateElementByID(4));
+      e->SetLemmaSign(L"word" + std::to_wstring(i));
+      s->InsertEntry(e);
+    }
+    tInitLuaAPI();
+    tApp()->AppSetDoc(d);
+    return d;
+  }();
+  return doc;
+}
+
+void Run(const wchar_t* script) {
+  std::wstring result;
+  tLuaExecuteScriptFromString(script, result, "main", 0);
+  benchmark::DoNotOptimize(result);
+}
+
+void BM_GetID_Lua(benchmark::State& state) {
+  Doc();
+  for (auto _ : state)
+    Run(L"local e = tApp():GetCurrentDoc():GetSection(0):GetEntry(0) local s = 0\n"
+        L"for i = 1, 1000000 do s = s + e:GetID() end return s");
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_GetID_Lua)->Unit(benchmark::kMillisecond);
+
+void BM_GetID_Cpp(benchmark::State& state) {
+  const tcEntry* e = Doc()->GetSection(0)->GetEntry(0);
+  for (auto _ : state) {
+    double s = 0;
+    for (int i = 0; i < 1000000; ++i) {
+      benchmark::DoNotOptimize(e);
+      s += e->GetID();
+    }
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations() * 1000000);
+}
+BENCHMARK(BM_GetID_Cpp)->Unit(benchmark::kMillisecond);
+
+void BM_GetAttributeSByName_Lua(benchmark::State& state) {
+  Doc();
+  for (auto _ : state)
+    Run(L"local s = tApp():GetCurrentDoc():GetSection(0) local n = 0\n"
+        L"for i = 0, 99999 do n = n + #s:GetEntry(i):GetAttributeSByName('LemmaSign') end return n");
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_GetAttributeSByName_Lua)->Unit(benchmark::kMillisecond);
+
+void BM_GetAttributeSByName_Cpp(benchmark::State& state) {
+  const tcLanguage* s = Doc()->GetSection(0);
+  for (auto _ : state) {
+    size_t n = 0;
+    for (int i = 0; i < 100000; ++i) n += s->GetEntry(i)->GetAttributeSByName(L"LemmaSign").size();
+    benchmark::DoNotOptimize(n);
+  }
+  state.SetItemsProcessed(state.iterations() * 100000);
+}
+BENCHMARK(BM_GetAttributeSByName_Cpp)->Unit(benchmark::kMillisecond);
+
+void BM_WalkAllNodes_Lua(benchmark::State& state) {
+  Doc();
+  for (auto _ : state)
+    Run(L"local r = tApp():GetCurrentDoc():GetDictionary() local n = 0\n"
+        L"while r:GetNthDescendant(n) do n = n + 1 end return n");
+}
+BENCHMARK(BM_WalkAllNodes_Lua)->Unit(benchmark::kMillisecond);
+
+void BM_WalkAllNodes_Cpp(benchmark::State& state) {
+  tcNode* root = Doc()->GetDictionary();
+  for (auto _ : state) {
+    int n = 0;
+    root->ForAllNodes([&](tcNode*) { return ++n, true; });
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_WalkAllNodes_Cpp)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,268 @@
+#include "lua/LuaAPI.h"
+
+#include <cstring>
+
+#include <wx/datetime.h>
+
+#include "common/RequestLoad.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/script/Lua.h"
+#include "lua/LuaHelpers.h"
+#include "lua/LuaRuntime.h"
+
+namespace {
+
+const char kAssign[] = "#vinvalid type in variable assignment.";
+
+// Pointer variables: the getter pushes the object (nil for null); the setter
+// takes an object of the class (or a derived one) or nil.
+template <class T, T** P, const char* const* kType>
+struct PtrVar {
+  static int Get(lua_State* L) {
+    tlPushObject(L, *P, *kType);
+    return 1;
+  }
+  static int Set(lua_State* L) {
+    tsLuaError err;
+    if (!tlIsUserType(L, 2, *kType, 0, &err)) return tlError(L, kAssign, &err);
+    *P = static_cast<T*>(tlToUserType(L, 2));
+    return 0;
+  }
+};
+
+// Global events: the getter pushes the event itself; the setter copies
+// another event into it (nil has nothing to copy and is refused).
+template <tcEvent* E>
+struct EventVar {
+  static int Get(lua_State* L) {
+    tlPushObject(L, E, "tcEvent");
+    return 1;
+  }
+  static int Set(lua_State* L) {
+    tsLuaError err;
+    if (!tlIsUserType(L, 2, "tcEvent", 0, &err) || lua_isnil(L, 2)) {
+      err.index = 2;
+      err.type = "tcEvent";
+      return tlError(L, kAssign, &err);
+    }
+    tcEvent* from = static_cast<tcEvent*>(tlToUserType(L, 2));
+    if (from && from != E) *E = *from;
+    return 0;
+  }
+};
+
+template <class T, T* P>
+struct NumVar {
+  static int Get(lua_State* L) {
+    tlPushNumber(L, static_cast<double>(*P));
+    return 1;
+  }
+  static int Set(lua_State* L) {
+    tsLuaError err;
+    if (!tlIsNumber(L, 2, 0, &err)) return tlError(L, kAssign, &err);
+    *P = static_cast<T>(std::is_signed<T>::value ? static_cast<int64_t>(tlToInt(L, 2)) : tlToUnsigned(L, 2));
+    return 0;
+  }
+};
+
+template <bool* P>
+struct BoolVar {
+  static int Get(lua_State* L) {
+    tlPushBoolean(L, *P);
+    return 1;
+  }
+  static int Set(lua_State* L) {
+    tsLuaError err;
+    if (!tlIsBoolean(L, 2, 0, &err)) return tlError(L, kAssign, &err);
+    *P = tlToBoolean(L, 2);
+    return 0;
+  }
+};
+
+// g_pDoc and g_pIORegistry name what the program holds: a script reads
+// them, and may assign only the value they have.
+int GetDoc(lua_State* L) {
+  tlPushObject(L, tApp()->GetCurrentDoc(), "tcDocument");
+  return 1;
+}
+int SetDoc(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsUserType(L, 2, "tcDocument", 0, &err)) return tlError(L, kAssign, &err);
+  if (tlToUserType(L, 2) != tApp()->GetCurrentDoc()) {
+    err.index = 2;
+    err.type = "tcDocument";
+    return tlError(L, kAssign, &err);
+  }
+  return 0;
+}
+int GetRegistry(lua_State* L) {
+  tlPushObject(L, g_pIORegistry, "tcIORegistry");
+  return 1;
+}
+int SetRegistry(lua_State* L) {
+  tsLuaError err;
+  if (!tlIsUserType(L, 2, "tcIORegistry", 0, &err)) return tlError(L, kAssign, &err);
+  if (tlToUserType(L, 2) != g_pIORegistry) {
+    err.index = 2;
+    err.type = "tcIORegistry";
+    return tlError(L, kAssign, &err);
+  }
+  return 0;
+}
+
+const char* const kNodeT = "tcNode";
+const char* const kEntryT = "tcEntry";
+const char* const kLanguageT = "tcLanguage";
+const char* const kStyleT = "tcStyle";
+const char* const kAttributeT = "tcAttribute";
+
+template <class T>
+int CollectValue(lua_State* L) {
+  delete static_cast<T*>(tlToUserType(L, 1));
+  return 0;
+}
+
+// The real class of a node, an application context or an event decides
+// whether tolua.cast may re-type it.
+bool NodeIs(void* p, const char* type) {
+  const tcNode* n = static_cast<const tcNode*>(p);
+  static const struct {
+    const char* name;
+    int kind;
+  } kKinds[] = {{"tcNode", -1},          {"tcElementNode", NODE_NODE}, {"tcEntry", NODE_ENTRY},
+                {"tcSubentry", NODE_SUBENTRY}, {"tcDictionary", NODE_DICTIONARY}, {"tcLanguage", NODE_SECTION},
+                {"tcReferences", NODE_REFERENCES}, {"tcText", NODE_TEXTNODE}, {"tcErrorNode", NODE_ERROR},
+                {"tcCDATA", NODE_CDATA}};
+  for (const auto& k : kKinds) {
+    if (std::strcmp(type, k.name) != 0) continue;
+    if (k.kind < 0) return true;
+    if (k.kind == NODE_REFERENCES) return dynamic_cast<const tcReferences*>(n) != nullptr;
+    if (k.kind == NODE_DICTIONARY) return dynamic_cast<const tcDictionary*>(n) != nullptr;
+    if (k.kind == NODE_SECTION) return dynamic_cast<const tcLanguage*>(n) != nullptr;
+    if (k.kind == NODE_SUBENTRY) return dynamic_cast<const tcSubentry*>(n) != nullptr;
+    if (k.kind == NODE_ENTRY) return dynamic_cast<const tcEntry*>(n) != nullptr;
+    if (k.kind == NODE_ERROR) return dynamic_cast<const tcErrorNode*>(n) != nullptr;
+    if (k.kind == NODE_CDATA) return dynamic_cast<const tcCDATA*>(n) != nullptr;
+    if (k.kind == NODE_TEXTNODE) return dynamic_cast<const tcText*>(n) != nullptr;
+    return n->IsElementNode();
+  }
+  return false;
+}
+
+bool AppContextIs(void* p, const char* type) {
+  const tcAppContext* c = static_cast<const tcAppContext*>(p);
+  if (std::strcmp(type, "tcAppContext") == 0) return true;
+  return std::strcmp(type, "tcPlovAppContext") == 0 && dynamic_cast<const tcPlovAppContext*>(c) != nullptr;
+}
+
+bool EventIs(void* p, const char* type) {
+  const tcEvent* e = static_cast<const tcEvent*>(p);
+  if (std::strcmp(type, "tcEvent") == 0) return true;
+  return std::strcmp(type, "tcEventReemit") == 0 && dynamic_cast<const tcEventReemit*>(e) != nullptr;
+}
+
+}  // namespace
+
+void tlRegisterValueTypes(lua_State* L) {
+  tlSetTypeCollector(L, "tGUID", CollectValue<tGUID>);
+  tlSetTypeCollector(L, "tINT64", CollectValue<int64_t>);
+  tlSetTypeCollector(L, "wxDateTime", CollectValue<wxDateTime>);
+  tlSetTypeCollector(L, "tcBlock", tlCollectBlock);
+}
+
+#define EVENT_VAR(name) tlBindVariable(L, #name, EventVar<&name>::Get, EventVar<&name>::Set)
+
+void tlRegisterVariables(lua_State* L) {
+  using NodeV = PtrVar<tcNode, &gCurrentNode, &kNodeT>;
+  using EntryV = PtrVar<tcEntry, &gCurrentEntry, &kEntryT>;
+  using SortSectionV = PtrVar<tcLanguage, &gCurrentSortSection, &kLanguageT>;
+  using Cmp1V = PtrVar<tcEntry, &gCurrentSortCmp1, &kEntryT>;
+  using Cmp2V = PtrVar<tcEntry, &gCurrentSortCmp2, &kEntryT>;
+  using StyleV = PtrVar<tcStyle, &gCurrentStyle, &kStyleT>;
+  using StyleAttrV = PtrVar<tcAttribute, &gCurrentStyleAttribute, &kAttributeT>;
+  tlBindVariable(L, "gCurrentNode", NodeV::Get, NodeV::Set);
+  tlBindVariable(L, "gCurrentEntry", EntryV::Get, EntryV::Set);
+  tlBindVariable(L, "gCurrentSortSection", SortSectionV::Get, SortSectionV::Set);
+  tlBindVariable(L, "gCurrentSortCmp1", Cmp1V::Get, Cmp1V::Set);
+  tlBindVariable(L, "gCurrentSortCmp2", Cmp2V::Get, Cmp2V::Set);
+  EVENT_VAR(Evt_StylesChanged);
+  EVENT_VAR(Evt_NodeDeleteFromDoc);
+  EVENT_VAR(Evt_NodeModified);
+  EVENT_VAR(Evt_NodeInserted);
+  EVENT_VAR(Evt_NodeRemoved);
+  EVENT_VAR(Evt_AttributeModified);
+  EVENT_VAR(Evt_EntryChanged);
+  EVENT_VAR(Evt_LemmasInserted);
+  EVENT_VAR(Evt_LemmasResorted);
+  EVENT_VAR(Evt_EntryPreDelete);
+  EVENT_VAR(Evt_LemmaInserted);
+  EVENT_VAR(Evt_LemmaHomNumChanged);
+  EVENT_VAR(Evt_ElementChildRelationsChanged);
+  EVENT_VAR(Evt_ElementChildOrderChanged);
+  EVENT_VAR(Evt_ElementChildRemoved);
+  EVENT_VAR(Evt_ElementAttributesChanged);
+  EVENT_VAR(Evt_ElementAttributeDeleted);
+  EVENT_VAR(Evt_ElementAttributeRenamed);
+  EVENT_VAR(Evt_ElementAttributeIDChanged);
+  EVENT_VAR(Evt_ElementRenamed);
+  EVENT_VAR(Evt_ElementAdded);
+  EVENT_VAR(Evt_ElementDeleted);
+  EVENT_VAR(Evt_ElementsReordered);
+  EVENT_VAR(Evt_EntityChanged);
+  EVENT_VAR(Evt_EntityRemoved);
+  EVENT_VAR(Evt_ListAdded);
+  EVENT_VAR(Evt_ListChanged);
+  EVENT_VAR(Evt_ListToBeRemoved);
+  EVENT_VAR(Evt_ListRemoved);
+  EVENT_VAR(Evt_ListItemRemoved);
+  EVENT_VAR(Evt_ListItemRenamed);
+  EVENT_VAR(Evt_ListOrderChanged);
+  EVENT_VAR(Evt_LabelSetAdded);
+  EVENT_VAR(Evt_LabelSetChanged);
+  EVENT_VAR(Evt_LabelSetRemoved);
+  EVENT_VAR(Evt_LabelRemoved);
+  EVENT_VAR(Evt_LabelRenamed);
+  EVENT_VAR(Evt_DTDStructureHasChanged);
+  tlBindVariable(L, "gCurrentStyle", StyleV::Get, StyleV::Set);
+  tlBindVariable(L, "gCurrentStyleAttribute", StyleAttrV::Get, StyleAttrV::Set);
+  tlBindVariable(L, "gCurrentGroupItemIndex", NumVar<uint32_t, &gCurrentGroupItemIndex>::Get,
+                 NumVar<uint32_t, &gCurrentGroupItemIndex>::Set);
+  tlBindVariable(L, "gCurrentGroupItemCount", NumVar<uint32_t, &gCurrentGroupItemCount>::Get,
+                 NumVar<uint32_t, &gCurrentGroupItemCount>::Set);
+  tlBindVariable(L, "g_bAdminNoUpdateTimestamps", BoolVar<&g_bAdminNoUpdateTimestamps>::Get,
+                 BoolVar<&g_bAdminNoUpdateTimestamps>::Set);
+  tlBindVariable(L, "g_nZoom", NumVar<int, &g_nZoom>::Get, NumVar<int, &g_nZoom>::Set);
+  tlBindVariable(L, "g_nZoomDefault", NumVar<int, &g_nZoomDefault>::Get, NumVar<int, &g_nZoomDefault>::Set);
+  tlBindVariable(L, "g_nZoomMin", NumVar<int, &g_nZoomMin>::Get, NumVar<int, &g_nZoomMin>::Set);
+  tlBindVariable(L, "g_nZoomMax", NumVar<int, &g_nZoomMax>::Get, NumVar<int, &g_nZoomMax>::Set);
+  tlBindVariable(L, "g_pIORegistry", GetRegistry, SetRegistry);
+  tlBindVariable(L, "g_pDoc", GetDoc, SetDoc);
+  tlBindVariable(L, "g_bInRequestLoad", BoolVar<&g_bInRequestLoad>::Get, BoolVar<&g_bInRequestLoad>::Set);
+}
+
+int tolua_LuaAPI_open(lua_State* L) {
+  tlOpen(L);
+  tlBeginModule(L, nullptr);
+  tlSetLiveKind(L, "tcNode", tLiveNode);
+  tlSetLiveKind(L, "tcDocumentBase", tLiveDocument);
+  tlSetCastCheck(L, "tcNode", NodeIs);
+  tlSetCastCheck(L, "tcApplication", AppContextIs);
+  tlSetCastCheck(L, "tcEvent", EventIs);
+  tlRegisterDeclared(L);
+  tlEndModule(L);
+  return 1;
+}
+
+int tInitLuaAPI() {
+  if (!tLuaInit()) return 1;
+  tolua_LuaAPI_open(g_pLua);
+  tlInstallRunHooks();
+  return 1;
+}

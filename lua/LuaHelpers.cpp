@@ -1,0 +1,325 @@
+#include "lua/LuaHelpers.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "lua/NodeOps.h"
+
+namespace {
+
+// Root -> the document a script set as its reference (by the root's live
+// handle, so a root that went takes its entry with it).
+std::map<uint64_t, tcDocument*> s_rootDocs;
+
+// The script value of p (when it has one) stops or starts being the
+// script's to free.
+void SetOwnedIfPushed(lua_State* L, tcNode* p, bool owned) {
+  if (!p) return;
+  if (owned) {
+    // A tree nobody holds: the script's value (made now when needed) frees it.
+    tlPushUserTypeOwned(L, p, "tcNode");
+    lua_pop(L, 1);
+  } else if (tlPushExisting(L, p, "tcNode")) {
+    tlSetOwned(L, -1, false);
+    lua_pop(L, 1);
+  }
+}
+
+// The block copies scripts hold.
+std::set<const tcBlock*> s_blockCopies;
+
+// The data the script hands on: null with size 0, or the data of a block
+// copy the script holds, at most its size.
+bool CheckBlockData(const void* data, uint32_t size) {
+  if (!data) return size == 0;
+  for (const tcBlock* b : s_blockCopies)
+    if (b->GetData() == data) return size <= b->GetSize();
+  return false;
+}
+
+// Checks (self) tGUID number text userdata number, as SetBlock and Create
+// take them; first is the position of the GUID.
+bool CheckBlockArgs(lua_State* L, int first, const char* guidType, tsLuaError* err) {
+  return tlIsUserType(L, first, guidType, 0, err) && tlIsNumber(L, first + 1, 0, err) &&
+         tlIsString(L, first + 2, 0, err) && tlIsUserData(L, first + 3, 0, err) && tlIsNumber(L, first + 4, 0, err) &&
+         tlIsNoObj(L, first + 5, err);
+}
+
+int RefuseData(lua_State* L, const char* fn) {
+  return tlError(L, lua_pushfstring(L, "'%s': the data must be nil or the data of a block, at most its size", fn),
+                 nullptr);
+}
+
+int DocSetBlock(lua_State* L, bool load) {
+  const char* fn = load ? "SetBlockLoad" : "SetBlock";
+  tsLuaError err;
+  if (!(tlIsUserType(L, 1, "tcDocument", 0, &err) && CheckBlockArgs(L, 2, "tGUID", &err))) {
+    std::string msg = std::string("#ferror in function '") + fn + "'.";
+    lua_pushstring(L, msg.c_str());
+    return tlFallThrough(L, lua_tostring(L, -1), &err);
+  }
+  tcDocument* doc = static_cast<tcDocument*>(tlToUserType(L, 1));
+  if (!doc) return tlError(L, lua_pushfstring(L, "invalid 'self' in function '%s'", fn), nullptr);
+  const tGUID* guid = static_cast<const tGUID*>(tlToUserType(L, 2));
+  if (!guid) {
+    err.index = 2;
+    err.type = "tGUID";
+    std::string msg = std::string("#ferror in function '") + fn + "'.";
+    lua_pushstring(L, msg.c_str());
+    return tlError(L, lua_tostring(L, -1), &err);
+  }
+  uint32_t number = tlToUnsigned(L, 3);
+  const void* data = tlToUserType(L, 5);
+  uint32_t size = tlToUnsigned(L, 6);
+  if (!CheckBlockData(data, size)) return RefuseData(L, fn);
+  {
+    std::wstring name = tlToWString(L, 4);
+    // Copied first: the block may be replaced (and its data freed) by the call.
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + (data ? size : 0));
+    tGUID g = *guid;
+    if (load)
+      doc->SetBlockLoad(g, static_cast<int>(number), name, bytes.data(), bytes.size());
+    else
+      doc->SetBlock(g, static_cast<int>(number), name, bytes.data(), bytes.size());
+  }
+  return 0;
+}
+
+}  // namespace
+
+tcBlock* tlBlockCopy(const tcBlock* block) {
+  if (!block) return nullptr;
+  tcBlock* copy = new tcBlock(*block);
+  s_blockCopies.insert(copy);
+  return copy;
+}
+
+int tlCollectBlock(lua_State* L) {
+  tcBlock* b = static_cast<tcBlock*>(tlToUserType(L, 1));
+  s_blockCopies.erase(b);
+  delete b;
+  return 0;
+}
+
+std::vector<int> tlIntList(const std::vector<uint32_t>& ids) { return std::vector<int>(ids.begin(), ids.end()); }
+
+void tlRemoveChild(lua_State* L, tcNode* parent, tcNode* child, int lo) {
+  if (!parent || !child || child->GetParent() != parent) return;
+  parent->RemoveChild(child);
+  tlTreeChanged();
+  if (lo > 0)
+    tlSetOwned(L, lo, true);
+  else
+    SetOwnedIfPushed(L, child, true);
+}
+
+void tlRemoveLemma(lua_State* L, tcLanguage* section, tcEntry* entry, int lo) {
+  if (!section || !entry || entry->GetParent() != section) return;
+  section->RemoveLemma(entry);
+  tlTreeChanged();
+  tlSetOwned(L, lo, true);
+}
+
+void tlReplaceChild(lua_State* L, tcNode* parent, tcNode* oldChild, tcNode* newChild) {
+  if (!oldChild || !newChild || oldChild->GetParent() != parent || newChild->GetParent()) return;
+  if (!parent->ReplaceChild(oldChild, newChild)) return;
+  tlTreeChanged();
+  tlSetOwned(L, 2, true);
+  tlSetOwned(L, 3, false);
+}
+
+bool tlReorderListItems(tcNode* node, uint32_t attrID) {
+  tcAttribute* a = node->GetElement() ? node->GetElement()->FindAttributeByID(attrID) : nullptr;
+  if (a) node->ReorderAttributeListItems(a);
+  return a != nullptr;
+}
+
+void tlSetFrequency(tcEntry* entry, int value) {
+  tcDocument* doc = tGetNodeDoc(entry);
+  const tcSpecialType* freq = doc ? static_cast<const tcDTD*>(doc->GetDTD())->FindSpecial(SPECIAL_FREQ) : nullptr;
+  tcAttributeDesc desc;
+  if (!freq || !freq->FindElement(entry->GetElement(), desc)) return;
+  tcNode* target = entry->GetElementTypeID() == desc.element_id
+                       ? entry
+                       : entry->GetNthDescendantOfElementType(desc.element_id, 0);
+  if (target) target->SetAttributeIByID(desc.attr_id, value);
+}
+
+int tlInsertEntry(tcLanguage* section, tcEntry* entry) {
+  if (!entry || !section->InsertEntry(entry)) return -1;
+  tlTreeChanged();
+  return section->FindLemmaIndex(entry);
+}
+
+int tlCmpEntries(const tcLanguage* section, const tcEntry* a, const tcEntry* b, int mode) {
+  if (!a || !b) return a ? 1 : b ? -1 : 0;
+  int c = section->CmpLemmaSigns(a, b);
+  if (c || mode == 0) return c;
+  c = a->GetHomNum() - b->GetHomNum();
+  if (c || mode == 1) return c < 0 ? -1 : c > 0 ? 1 : 0;
+  return a->GetID() < b->GetID() ? -1 : a->GetID() > b->GetID() ? 1 : 0;
+}
+
+void tlCreateMonolingual(tcDictionary* root, const std::wstring& name, const std::wstring& section, int options,
+                         const std::wstring& description, const std::wstring& creator) {
+  root->CreateMonolingual(name, section);
+  if (tcLanguage* s = root->GetSection(root->GetNumSections() - 1)) s->SetOptions(options);
+  root->SetDescription(description);
+  root->SetCreator(creator);
+}
+
+tcLanguage* tlInsertLanguage(tcDictionary* root, const std::wstring& name, int options, int pos) {
+  tcLanguage* s = root->AddLanguage(name, options);
+  if (!s) return nullptr;
+  int from = s->FindOurIndex();
+  int to = std::max(0, std::min(pos, from));
+  if (to != from) root->MoveChild(from, to);
+  tlTreeChanged();
+  return s;
+}
+
+void tlDestroyRoot(lua_State* L, tcDictionary* root) {
+  (void)L;
+  root->DeleteAllChildren();
+  tlTreeChanged();
+}
+
+tcDocument* tlRootDoc(const tcDictionary* root) {
+  auto it = s_rootDocs.find(tcLiveObjects::GetHandle(root, tLiveNode));
+  if (it != s_rootDocs.end() && it->first) return it->second;
+  return root->GetDoc();
+}
+
+void tlSetRootDoc(tcDictionary* root, tcDocument* doc) {
+  // Forget roots that went, so the map stays as small as the live roots.
+  for (auto it = s_rootDocs.begin(); it != s_rootDocs.end();)
+    it = tcLiveObjects::Resolve(it->first, tLiveNode) ? std::next(it) : s_rootDocs.erase(it);
+  uint64_t h = tcLiveObjects::Register(root, tLiveNode);
+  if (doc == root->GetDoc())
+    s_rootDocs.erase(h);
+  else
+    s_rootDocs[h] = doc;
+}
+
+void tlAddSpecialType(tcDocument* doc, const tcSpecialType& special) {
+  if (tcSpecialType* s = doc->FindSpecial(special.eID, true)) s->aDesc = special.aDesc;
+}
+
+tcNode* tlAllocateByName(tcDocument* doc, const std::wstring& name, bool assignID, bool loading) {
+  tcElement* e = doc->GetDTD()->FindElementByName(name);
+  return e ? doc->AllocateElement(e, assignID, loading) : nullptr;
+}
+
+void tlCut(lua_State* L, tcDocument* doc, tcNode* node) {
+  if (!node || node == doc->GetDocumentRoot()) return;
+  doc->Cut(node);  // the clipboard owns it now
+  tlTreeChanged();
+  tlSetOwned(L, 2, false);
+}
+
+void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node) {
+  if (!node || node == doc->GetDocumentRoot()) return;
+  bool linked = node->GetParent() != nullptr;
+  doc->DeleteTreeFromDoc(node);
+  tlTreeChanged();
+  if (linked) tlSetOwned(L, 2, true);  // out of the tree: the script's to free
+}
+
+void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node) {
+  if (!node) return;
+  tlSetOwned(L, 2, false);
+  doc->DeleteTreeFromMem(node);
+  tlTreeChanged();
+}
+
+void tlSetDictionary(lua_State* L, tcDocument* doc, tcDictionary* root, int lo) {
+  if (root == doc->GetDictionary() || (root && root->GetParent())) return;
+  doc->SetDictionary(root);
+  tlTreeChanged();
+  if (root) tlSetOwned(L, lo, false);
+}
+
+void tlIOSetDictionary(lua_State* L, tcIO* io, tcDictionary* root, int lo) {
+  if (tcDocument* doc = io->GetDoc()) tlSetDictionary(L, doc, root, lo);
+}
+
+wxDateTime tlTimestampOf(const tcDocument* doc) {
+  int64_t t = const_cast<tcDocument*>(doc)->GetTimestamp();
+  return t ? wxDateTime(static_cast<time_t>(t)) : wxDateTime();
+}
+
+int tlDocSetBlock(lua_State* L) { return DocSetBlock(L, false); }
+int tlDocSetBlockLoad(lua_State* L) { return DocSetBlock(L, true); }
+
+int tlBlockCreate(lua_State* L) {
+  tsLuaError err;
+  if (!(tlIsUserType(L, 1, "tcBlock", 0, &err) && CheckBlockArgs(L, 2, "const tGUID", &err)))
+    return tlFallThrough(L, "#ferror in function 'Create'.", &err);
+  tcBlock* b = static_cast<tcBlock*>(tlToUserType(L, 1));
+  if (!b) return tlError(L, "invalid 'self' in function 'Create'", nullptr);
+  const tGUID* guid = static_cast<const tGUID*>(tlToUserType(L, 2));
+  if (!guid) {
+    err.index = 2;
+    err.type = "const tGUID";
+    return tlError(L, "#ferror in function 'Create'.", &err);
+  }
+  const void* data = tlToUserType(L, 5);
+  uint32_t size = tlToUnsigned(L, 6);
+  if (!CheckBlockData(data, size)) return RefuseData(L, "Create");
+  {
+    std::wstring name = tlToWString(L, 4);
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + (data ? size : 0));
+    b->guid = *guid;
+    b->number = static_cast<int32_t>(tlToUnsigned(L, 3));
+    b->name = name;
+    b->data.swap(bytes);
+    tlPushText(L, name);
+  }
+  return 1;
+}
+
+int tlBlockSet(lua_State* L) {
+  tsLuaError err;
+  if (!(tlIsUserType(L, 1, "tcBlock", 0, &err) && tlIsString(L, 2, 0, &err) && tlIsUserData(L, 3, 0, &err) &&
+        tlIsNumber(L, 4, 0, &err) && tlIsNoObj(L, 5, &err)))
+    return tlFallThrough(L, "#ferror in function 'Set'.", &err);
+  tcBlock* b = static_cast<tcBlock*>(tlToUserType(L, 1));
+  if (!b) return tlError(L, "invalid 'self' in function 'Set'", nullptr);
+  const void* data = tlToUserType(L, 3);
+  uint32_t size = tlToUnsigned(L, 4);
+  if (!CheckBlockData(data, size)) return RefuseData(L, "Set");
+  {
+    std::wstring name = tlToWString(L, 2);
+    std::vector<uint8_t> bytes(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + (data ? size : 0));
+    b->name = name;
+    b->data.swap(bytes);
+    tlPushText(L, name);
+  }
+  return 1;
+}
+
+bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring& text) {
+  std::vector<wchar_t> buffer(std::max<size_t>(kIODatasourceBufferSize, text.size() + 1), L'\0');
+  std::copy(text.begin(), text.end(), buffer.begin());
+  return reg->SelectDatasource(guid, buffer.data());
+}
+
+int tlLoadWithBuffer(tcIO* io, int which, int& counter, const std::wstring& text) {
+  std::vector<wchar_t> buffer(std::max<size_t>(kIOStatusBufferSize, text.size() + 1), L'\0');
+  std::copy(text.begin(), text.end(), buffer.begin());
+  if (which == 0) return io->LoadDictionary(counter, buffer.data());
+  if (which == 1) return io->LoadDictionaryPartial(counter, buffer.data());
+  return io->LoadMerge(counter, buffer.data());
+}
+
+bool tlDocLock(tcIO* io, bool lock) {
+  bool ok = lock ? io->RequestDocLock() : io->RequestDocUnlock();
+  if (ok) tlNoteDocLock(io, lock);
+  return ok;
+}

@@ -1,0 +1,75 @@
+#pragma once
+// Calls of the generated wrappers that do more than one core call: tree
+// changes that hand nodes between the script and the document, the root's
+// document reference, blocks with checked data addresses, IO buffers of the
+// sizes the IO expects, and the document locks a script takes.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <wx/datetime.h>
+
+#include "fendcore/base/Guid.h"
+#include "lua/LuaRuntime.h"
+
+class tcNode;
+class tcEntry;
+class tcDictionary;
+class tcLanguage;
+class tcDocument;
+class tcIO;
+class tcIORegistry;
+class tcSpecialType;
+
+std::vector<int> tlIntList(const std::vector<uint32_t>& ids);
+
+// Unlinks child from parent (when it is a child) and hands the removed tree
+// to the script, which frees it unless it puts it into a tree again. lo is
+// the child's stack position, 0 when it has no script value yet.
+void tlRemoveChild(lua_State* L, tcNode* parent, tcNode* child, int lo);
+void tlRemoveLemma(lua_State* L, tcLanguage* section, tcEntry* entry, int lo);
+void tlReplaceChild(lua_State* L, tcNode* parent, tcNode* oldChild, tcNode* newChild);
+bool tlReorderListItems(tcNode* node, uint32_t attrID);
+
+void tlSetFrequency(tcEntry* entry, int value);
+int tlInsertEntry(tcLanguage* section, tcEntry* entry);
+// mode 0: lemma signs; 1: then homonym numbers; 2: then IDs (insertion order).
+int tlCmpEntries(const tcLanguage* section, const tcEntry* a, const tcEntry* b, int mode);
+
+void tlCreateMonolingual(tcDictionary* root, const std::wstring& name, const std::wstring& section, int options,
+                         const std::wstring& description, const std::wstring& creator);
+// A new section with the options at position pos (clamped).
+tcLanguage* tlInsertLanguage(tcDictionary* root, const std::wstring& name, int options, int pos);
+void tlDestroyRoot(lua_State* L, tcDictionary* root);
+// The root's document reference: its document unless a script set another.
+tcDocument* tlRootDoc(const tcDictionary* root);
+void tlSetRootDoc(tcDictionary* root, tcDocument* doc);
+
+void tlAddSpecialType(tcDocument* doc, const tcSpecialType& special);
+tcNode* tlAllocateByName(tcDocument* doc, const std::wstring& name, bool assignID, bool loading);
+void tlCut(lua_State* L, tcDocument* doc, tcNode* node);
+void tlDeleteTreeFromDoc(lua_State* L, tcDocument* doc, tcNode* node);
+void tlDeleteTreeFromMem(lua_State* L, tcDocument* doc, tcNode* node);
+// Installs root as the document's root (the old tree is freed); lo is the
+// root's stack position.
+void tlSetDictionary(lua_State* L, tcDocument* doc, tcDictionary* root, int lo);
+void tlIOSetDictionary(lua_State* L, tcIO* io, tcDictionary* root, int lo);
+wxDateTime tlTimestampOf(const tcDocument* doc);
+
+// Blocks reach scripts as copies the script owns (a document's blocks move
+// when others are added), so their data stays valid while the script holds
+// them. The data argument of the block calls must be nil or the data of
+// such a copy, at most its size.
+class tcBlock;
+tcBlock* tlBlockCopy(const tcBlock* block);
+int tlCollectBlock(lua_State* L);
+// Hand-written wrappers.
+int tlDocSetBlock(lua_State* L);
+int tlDocSetBlockLoad(lua_State* L);
+int tlBlockCreate(lua_State* L);
+int tlBlockSet(lua_State* L);
+
+bool tlSelectDatasource(tcIORegistry* reg, const tGUID& guid, const std::wstring& text);
+// which: 0 LoadDictionary, 1 LoadDictionaryPartial, 2 LoadMerge.
+int tlLoadWithBuffer(tcIO* io, int which, int& counter, const std::wstring& text);
+bool tlDocLock(tcIO* io, bool lock);

@@ -1,0 +1,190 @@
+#include "lua/LuaRuntime.h"
+
+#include <cmath>
+#include <cstring>
+#include <set>
+#include <vector>
+
+#include "common/RequestLoad.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/script/Lua.h"
+#include "lua/NodeOps.h"
+
+namespace {
+
+// What one outermost script run took and has to give back.
+struct tsRunState {
+  int preventCount = 0;
+  bool inRequestLoad = false;
+  std::set<const tcNode*> checkedOut;  // entries asked for in this run
+  std::vector<tcIO*> docLocks;         // IOs a script locked
+};
+tsRunState s_run;
+
+void OnRunBegin() {
+  tlTreeChanged();
+  s_run = tsRunState();
+  s_run.preventCount = tApp()->GetBackgroundPreventCount();
+  s_run.inRequestLoad = g_bInRequestLoad;
+}
+
+void OnRunEnd(bool failed) {
+  // Only the current IO is surely still alive; a lock of another one went
+  // with it.
+  for (tcIO* io : s_run.docLocks) {
+    if (io == tApp()->GetCurrentIO()) {
+      io->RequestDocUnlock();
+      kwLog(L"Script run ended: document lock given back");
+    }
+  }
+  int now = tApp()->GetBackgroundPreventCount();
+  if (now != s_run.preventCount) {
+    tApp()->RestoreBackgroundPreventCount(s_run.preventCount);
+    kwLog(L"Script run ended: background processing count restored from %d to %d", now, s_run.preventCount);
+  }
+  if (g_bInRequestLoad != s_run.inRequestLoad) {
+    g_bInRequestLoad = s_run.inRequestLoad;
+    kwLog(L"Script run ended: g_bInRequestLoad restored to %ls", s_run.inRequestLoad ? L"true" : L"false");
+  }
+  (void)failed;
+  s_run = tsRunState();
+}
+
+double ToTruncated(lua_State* L, int lo, bool* ok) {
+  double d = lua_tonumber(L, lo);
+  *ok = !std::isnan(d);
+  return std::trunc(d);
+}
+
+}  // namespace
+
+int64_t tlToInt64(lua_State* L, int lo, int64_t def) {
+  if (lua_isnone(L, lo)) return def;
+  bool ok = false;
+  double d = ToTruncated(L, lo, &ok);
+  if (!ok) return 0;
+  if (d >= 9.2233720368547758e18) return INT64_MAX;
+  if (d <= -9.2233720368547758e18) return INT64_MIN;
+  return static_cast<int64_t>(d);
+}
+
+int tlToInt(lua_State* L, int lo, int def) {
+  if (lua_isnone(L, lo)) return def;
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(tlToInt64(L, lo))));
+}
+
+uint32_t tlToUnsigned(lua_State* L, int lo, uint32_t def) {
+  if (lua_isnone(L, lo)) return def;
+  return static_cast<uint32_t>(static_cast<uint64_t>(tlToInt64(L, lo)));
+}
+
+float tlToReal32(lua_State* L, int lo, float def) {
+  if (lua_isnone(L, lo)) return def;
+  return static_cast<float>(lua_tonumber(L, lo));
+}
+
+std::string tlToBytes(lua_State* L, int lo, const std::string& def) {
+  if (lua_isnone(L, lo)) return def;
+  if (lua_isnil(L, lo)) return std::string();
+  const char* s = lua_tostring(L, lo);
+  return s ? std::string(s) : std::string();  // up to the first zero byte
+}
+
+void tlPushText(lua_State* L, const std::wstring& s) {
+  // Up to the first zero character, as the text results of the core are.
+  size_t n = s.find(L'\0');
+  tlPushString(L, n == std::wstring::npos ? s : s.substr(0, n));
+}
+void tlPushText(lua_State* L, const wchar_t* s) { tlPushText(L, std::wstring(s ? s : L"")); }
+void tlPushText(lua_State* L, const std::wstring* s) { tlPushText(L, s ? *s : std::wstring()); }
+void tlPushText(lua_State* L, const wxString& s) { tlPushText(L, s.ToStdWstring()); }
+
+void tlPushBytes(lua_State* L, const std::string& s) { lua_pushstring(L, s.c_str()); }
+
+void tlPushAddress(lua_State* L, const void* p) {
+  if (p)
+    lua_pushlightuserdata(L, const_cast<void*>(p));
+  else
+    lua_pushnil(L);
+}
+
+void tlPushObject(lua_State* L, const void* p, const char* type) {
+  tlPushUserType(L, const_cast<void*>(p), type);
+}
+
+void tlRefuseInDocumentScript(lua_State* L, const char* function) {
+  if (tLuaIsSandboxed())
+    tlError(L, lua_pushfstring(L, "'%s' is not available to document scripts", function), nullptr);
+}
+
+void tlRequestModifyOf(lua_State* L, const tcNode* node) {
+  tlTreeChanged();
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
+  if (!doc || s_run.checkedOut.count(entry)) return;
+  // Only documents whose IO checks entries out ask; a file document's
+  // entries are always the user's.
+  auto* controller = dynamic_cast<tcCheckoutControllerIO*>(tFindCheckoutController(doc));
+  if (!controller || !controller->GetIO()) return;
+  teChangedStatus changed = CHANGED_NONE;
+  if (!controller->RequestModify(entry, changed, 1, nullptr, nullptr) || changed == CHANGED_DELETED) {
+    tlError(L, lua_pushfstring(L, "modification of entry %d refused", static_cast<int>(entry->GetID())),
+            nullptr);
+    return;
+  }
+  s_run.checkedOut.insert(entry);
+}
+
+void tlCheckChild(lua_State* L, const tcNode* node) {
+  tcDocument* doc = node ? node->GetDoc() : nullptr;
+  if (doc && doc->GetDocumentRoot() == node) tlError(L, "a document's root can't be put under another node", nullptr);
+}
+
+void tlAdopt(lua_State* L, int lo) { tlSetOwned(L, lo, false); }
+
+void tlPrepareDelete(lua_State* L, int lo, const char* cls, void* p) {
+  const char* refused = nullptr;
+  if (p == static_cast<void*>(static_cast<tcAppContext*>(tApp())))
+    refused = "the application context";
+  else if (p && p == g_pIORegistry)
+    refused = "the IO registry";
+  else if (p && std::strncmp(cls, "tc", 2) == 0 && lua_getmetatable(L, lo)) {
+    // Node classes: a node in a tree (or a document's root) belongs to it.
+    lua_pop(L, 1);
+    static const char* const kNodes[] = {"tcNode", "tcElementNode", "tcText", "tcCDATA", "tcErrorNode", "tcEntry",
+                                         "tcSubentry", "tcDictionary", "tcLanguage", "tcReferences"};
+    for (const char* n : kNodes) {
+      if (std::strcmp(cls, n) != 0) continue;
+      const tcNode* node = static_cast<const tcNode*>(p);
+      tcDocument* doc = node->GetDoc();
+      if (node->GetParent() || (doc && doc->GetDocumentRoot() == node)) refused = "a node in a tree";
+      break;
+    }
+  }
+  if (refused) {
+    tlError(L, lua_pushfstring(L, "delete refused: %s belongs to the program", refused), nullptr);
+    return;
+  }
+  tlSetOwned(L, lo, false);
+  tlForget(L, lo);
+}
+
+void tlNoteDocLock(void* io, bool locked) {
+  if (!io) return;
+  tcIO* p = static_cast<tcIO*>(io);
+  for (auto it = s_run.docLocks.begin(); it != s_run.docLocks.end(); ++it) {
+    if (*it == p) {
+      if (!locked) s_run.docLocks.erase(it);
+      return;
+    }
+  }
+  if (locked) s_run.docLocks.push_back(p);
+}
+
+void tlInstallRunHooks() { tLuaSetRunHooks(OnRunBegin, OnRunEnd); }

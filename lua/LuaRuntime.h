@@ -1,0 +1,59 @@
+#pragma once
+// What the generated wrappers of the script binding use beyond the binding
+// frame (fendcore/script/Binding.h): number conversions, pushers for the
+// core's result types, and the rules the frame leaves to the binding:
+// which objects a script may delete, which calls a document script may not
+// make, when a change of a shared document needs the entry checked out, and
+// what the runner gives back when a script run ends.
+#include <cstdint>
+#include <string>
+
+#include <wx/string.h>
+
+#include "fendcore/script/Binding.h"
+
+class tcNode;
+
+// Registers the declared classes, functions and constants (generated);
+// it calls the two hand-written parts at their places.
+void tlRegisterDeclared(lua_State* L);
+void tlRegisterValueTypes(lua_State* L);  // collectors of tGUID, tINT64, wxDateTime
+void tlRegisterVariables(lua_State* L);   // the global variables
+
+// Numbers: truncated toward zero; integers keep the low 32 bits of the
+// truncated value (-1 as unsigned is 4294967295). NaN gives 0.
+int64_t tlToInt64(lua_State* L, int lo, int64_t def = 0);
+int tlToInt(lua_State* L, int lo, int def = 0);
+uint32_t tlToUnsigned(lua_State* L, int lo, uint32_t def = 0);
+float tlToReal32(lua_State* L, int lo, float def = 0);
+// 8-bit text up to its first zero byte, unconverted; nil gives "".
+std::string tlToBytes(lua_State* L, int lo, const std::string& def = std::string());
+
+void tlPushText(lua_State* L, const std::wstring& s);
+void tlPushText(lua_State* L, const wchar_t* s);
+void tlPushText(lua_State* L, const std::wstring* s);  // null gives ""
+void tlPushText(lua_State* L, const wxString& s);
+void tlPushBytes(lua_State* L, const std::string& s);
+void tlPushAddress(lua_State* L, const void* p);  // light userdata, nil for null
+void tlPushObject(lua_State* L, const void* p, const char* type);
+
+// Raises "'X' is not available to document scripts" inside a sandboxed run.
+void tlRefuseInDocumentScript(lua_State* L, const char* function);
+// Before a wrapper changes a node: in a document whose IO checks entries
+// out, the node's entry must be checked out (asked once per entry and run);
+// raises "modification of entry %d refused" when it is not.
+void tlRequestModifyOf(lua_State* L, const tcNode* node);
+// Before a node goes under another: a document's root stays the root
+// (raises "a document's root can't be put under another node").
+void tlCheckChild(lua_State* L, const tcNode* node);
+// The member kept the object at lo: the script no longer owns it.
+void tlAdopt(lua_State* L, int lo);
+// Before delete: refuses (raises) objects the script must not delete (the
+// application context, the IO registry, nodes in a tree, document roots);
+// takes the value out of collection and forgets it, so that later uses fail.
+void tlPrepareDelete(lua_State* L, int lo, const char* cls, void* p);
+
+// A document lock a script took through the IO; given back at run end.
+void tlNoteDocLock(void* io, bool locked);
+// Installs the run-end bookkeeping into the script runner.
+void tlInstallRunHooks();

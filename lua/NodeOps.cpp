@@ -1,0 +1,160 @@
+#include "lua/NodeOps.h"
+
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/LiveObjects.h"
+
+namespace {
+
+bool Matches(const tcNode* x, teNodeMatch m, uint32_t v, const std::vector<tcAttributeDesc>* special) {
+  switch (m) {
+    case tNodeAny:
+      return true;
+    case tNodeClassKind:
+      return x->IsKindOfClass(static_cast<int>(v));
+    case tNodeClassType:
+      return x->GetClassType() == static_cast<int>(v);
+    case tNodeElementType:
+      return x->GetElement() && x->GetElementTypeID() == v;
+    case tNodeSpecial:
+      return special && x->IsSpecialType(*special);
+  }
+  return false;
+}
+
+// The node after x in pre-order inside root's subtree, or null.
+const tcNode* NextInSubtree(const tcNode* x, const tcNode* root) {
+  if (x->GetNumChildren() > 0) return x->GetChild(0);
+  while (x && x != root) {
+    const tcNode* parent = x->GetParent();
+    if (!parent) return nullptr;
+    int i = x->FindOurIndex();
+    if (i + 1 < parent->GetNumChildren()) return parent->GetChild(i + 1);
+    x = parent;
+  }
+  return nullptr;
+}
+
+// The last answer of tlNthDescendant, so that asking for the next index
+// goes on from there.
+struct tsCursor {
+  const tcNode* root = nullptr;
+  teNodeMatch match = tNodeAny;
+  uint32_t value = 0;
+  const std::vector<tcAttributeDesc>* special = nullptr;
+  int index = -1;
+  const tcNode* node = nullptr;
+  uint64_t handle = 0;  // the node's live handle: a node that went ends the cursor
+};
+tsCursor s_cursor;
+
+}  // namespace
+
+void tlTreeChanged() { s_cursor = tsCursor(); }
+
+int tlNumChildren(const tcNode* n, teNodeMatch m, uint32_t v) {
+  int k = 0;
+  for (const tcNode* c : n->GetChildren())
+    if (Matches(c, m, v, nullptr)) ++k;
+  return k;
+}
+
+tcNode* tlNthChild(const tcNode* n, teNodeMatch m, uint32_t v, int i) {
+  if (i < 0) return nullptr;
+  for (tcNode* c : n->GetChildren())
+    if (Matches(c, m, v, nullptr) && i-- == 0) return c;
+  return nullptr;
+}
+
+tcNode* tlNthDescendant(const tcNode* n, teNodeMatch m, uint32_t v, int i,
+                        const std::vector<tcAttributeDesc>* special) {
+  if (!n || i < 0) return nullptr;
+  const tcNode* x = n;
+  int k = -1;
+  tsCursor& c = s_cursor;
+  if (c.root == n && c.match == m && c.value == v && c.special == special && c.index >= 0 && c.index <= i &&
+      c.node && tcLiveObjects::GetHandle(c.node, tLiveNode) == c.handle && c.node->IsDescendantOf(n)) {
+    x = c.node;
+    k = c.index;
+  }
+  while (k < i) {
+    x = NextInSubtree(x, n);
+    if (!x) return nullptr;
+    if (Matches(x, m, v, special)) ++k;
+  }
+  c.root = n;
+  c.match = m;
+  c.value = v;
+  c.special = special;
+  c.index = i;
+  c.node = x;
+  c.handle = tcLiveObjects::Register(x, tLiveNode);
+  return const_cast<tcNode*>(x);
+}
+
+bool tlHasDescendant(const tcNode* n, teNodeMatch m, uint32_t v) {
+  for (const tcNode* x = NextInSubtree(n, n); x; x = NextInSubtree(x, n))
+    if (Matches(x, m, v, nullptr)) return true;
+  return false;
+}
+
+int tlOurIndexOfSameType(const tcNode* n) {
+  const tcNode* parent = n->GetParent();
+  if (!parent) return -1;
+  int k = 0;
+  for (const tcNode* c : parent->GetChildren()) {
+    if (c == n) return k;
+    if (c->GetElement() == n->GetElement() && c->GetClassType() == n->GetClassType()) ++k;
+  }
+  return -1;
+}
+
+void tlSetChildAt(tcNode* n, int i, tcNode* child) {
+  if (!child || child->GetParent()) return;
+  tcNode* old = n->GetChild(i);
+  if (!old) {
+    n->InsertChild(child, i);
+    return;
+  }
+  if (n->ReplaceChild(old, child)) {
+    if (tcDocument* doc = n->GetDoc())
+      doc->DeleteTreeFromMem(old);
+    else
+      delete old;
+  }
+  tlTreeChanged();
+}
+
+bool tlToggleListItem(tcNode* n, const tcAttribute* a, const std::wstring& text) {
+  if (!a || !a->GetList()) return false;
+  uint32_t id = a->GetList()->FindIDByText(text);
+  return id && n->ToggleAttributeListID(a, id);
+}
+
+void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree) {
+  if (!target || target == n) return;
+  // The node's own content: attribute values (those the context does not
+  // ignore), text, error code and entry marks.
+  for (const tsAttrValue& v : n->GetAttributeValues())
+    if (!ctx.IsIgnored(n->GetElementTypeID(), v.id)) target->SetStoredValue(v.id, v.v);
+  const tcText* text = dynamic_cast<const tcText*>(n);
+  if (tcText* to = dynamic_cast<tcText*>(target); text && to) to->SetText(text->GetTextW());
+  const tcErrorNode* error = dynamic_cast<const tcErrorNode*>(n);
+  if (tcErrorNode* to = dynamic_cast<tcErrorNode*>(target); error && to) to->SetErrorType(error->GetErrorType());
+  const tcEntry* entry = dynamic_cast<const tcEntry*>(n);
+  if (tcEntry* to = dynamic_cast<tcEntry*>(target); entry && to) to->SetEditFlags(entry->GetEditFlags());
+  if (!tree) return;
+  for (const tcNode* c : n->GetChildren()) {
+    if (c == target || target->IsDescendantOf(c)) continue;
+    if (tcNode* copy = c->CloneTree(ctx)) target->AddChildLast(copy);
+  }
+  tlTreeChanged();
+}
+
+int tlMoveRel(tcNode* n, int delta) {
+  tcNode* parent = n->GetParent();
+  if (!parent) return -1;
+  int from = n->FindOurIndex(), to = from + delta;
+  if (to < 0 || to >= parent->GetNumChildren() || !parent->MoveChild(from, to)) return -1;
+  tlTreeChanged();
+  return to;
+}

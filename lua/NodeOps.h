@@ -1,0 +1,34 @@
+#pragma once
+// Node operations that scripts call by names the core spells another way:
+// counts and n-th children or descendants by class or element type, the
+// index among siblings of one type, replacing a child at a position and
+// cloning into a given node. The n-th descendant lookups keep a cursor, so
+// a script's loop over n = 0, 1, 2, ... walks the tree once.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "fendcore/model/Node.h"
+
+// What a child or descendant lookup matches.
+enum teNodeMatch { tNodeAny, tNodeClassKind, tNodeClassType, tNodeElementType, tNodeSpecial };
+
+int tlNumChildren(const tcNode* n, teNodeMatch m, uint32_t v);
+tcNode* tlNthChild(const tcNode* n, teNodeMatch m, uint32_t v, int i);
+// The i-th (0-based, document order, the node itself excluded) match.
+tcNode* tlNthDescendant(const tcNode* n, teNodeMatch m, uint32_t v, int i,
+                        const std::vector<tcAttributeDesc>* special = nullptr);
+bool tlHasDescendant(const tcNode* n, teNodeMatch m, uint32_t v);
+// Index among the parent's children of the same element type, -1 without parent.
+int tlOurIndexOfSameType(const tcNode* n);
+// Puts child at index i: the old child there is unlinked and freed.
+void tlSetChildAt(tcNode* n, int i, tcNode* child);
+// Adds or removes the list item of that text; false for an unknown item.
+bool tlToggleListItem(tcNode* n, const tcAttribute* a, const std::wstring& text);
+// Copies the node's own content (attributes, text) into target; with tree,
+// also appends copies of its children to target.
+void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree);
+// Moves the node one place down or up among its siblings; the new index or -1.
+int tlMoveRel(tcNode* n, int delta);
+// Forgets the descendant cursor (after a change of any tree).
+void tlTreeChanged();

@@ -1,0 +1,426 @@
+#!/usr/bin/env python3
+"""Writes the script binding's wrappers and registration from the
+declaration files.
+
+  bindgen.py MANIFEST OUT.cpp DECL...
+
+The manifest lists, in registration order, the class tables (script name |
+type name | C++ type | base | collector | names | fields) and the points
+where groups of globals are registered (@constants G, @functions G,
+@call F, @types a, b, ...). A declaration file names its includes and then,
+per class (or "functions G" for global functions), one row per bound name:
+
+  Name[ const][ static] | arguments | results | call | flags
+
+Arguments: integer, unsigned, integer64, real, real32, boolean, text, bytes,
+userdata, a class (tcNode, const tcNode), or "ref T" for an object that must
+not be nil; "kind=default" makes one optional. Results: none, the same
+kinds, "new T" for a copy the script owns, "own T" for an object the
+call made for the script, "+kind(n)" for the final value
+of argument n. The call is a C++ expression over self and a1..an; "custom"
+rows name a hand-written lua_CFunction instead. Flags: modify (asks for the
+entry first), native (refused in document scripts), adopt=n (the member
+keeps argument n), child=n (argument n, 0 for self, goes under another
+node: a document's root is refused), complete (the class's names are all
+here).
+Rows of one name are overloads, in the order they are tried.
+Constructors: "ctor | arguments | expression"; "delete" binds delete;
+"@register EXPR" runs a registration call inside the class module.
+"""
+import re
+import sys
+
+SIMPLE = {
+    'integer': ('int', 'tlIsNumber', 'tlToInt'),
+    'unsigned': ('uint32_t', 'tlIsNumber', 'tlToUnsigned'),
+    'integer64': ('int64_t', 'tlIsNumber', 'tlToInt64'),
+    'real': ('double', 'tlIsNumber', 'tlToNumber'),
+    'real32': ('float', 'tlIsNumber', 'tlToReal32'),
+    'boolean': ('bool', 'tlIsBoolean', 'tlToBoolean'),
+    'text': ('std::wstring', 'tlIsString', 'tlToWString'),
+    'bytes': ('std::string', 'tlIsString', 'tlToBytes'),
+    'userdata': ('void*', 'tlIsUserData', 'tlToUserType'),
+}
+
+
+def fail(msg):
+    sys.stderr.write('bindgen: %s\n' % msg)
+    sys.exit(1)
+
+
+def split_top(text, sep=','):
+    out, cur, quote = [], '', False
+    for ch in text:
+        if ch == '"':
+            quote = not quote
+        if ch == sep and not quote:
+            out.append(cur.strip())
+            cur = ''
+        else:
+            cur += ch
+    if cur.strip():
+        out.append(cur.strip())
+    return out
+
+
+class Manifest:
+    def __init__(self, path):
+        self.order = []  # ('class', name) | ('constants', g) | ('functions', g) | ('call', f) | ('types', [..])
+        self.classes = {}
+        for ln, line in enumerate(open(path, encoding='utf-8'), 1):
+            line = line.split('#', 1)[0].strip()
+            if not line:
+                continue
+            if line.startswith('@'):
+                word, _, rest = line[1:].partition(' ')
+                rest = rest.strip()
+                if word == 'types':
+                    self.order.append(('types', [t.strip() for t in rest.split(',') if t.strip()]))
+                else:
+                    self.order.append((word, rest))
+                continue
+            cols = [c.strip() for c in line.split('|')]
+            if len(cols) != 7:
+                fail('%s:%d: seven columns expected' % (path, ln))
+            name, tname, cpp, base, coll, names, fields = cols
+            self.classes[name] = dict(type=name if tname == 'same' else tname, cpp=name if cpp == 'same' else cpp,
+                                      base='' if base == '-' else base, collector=coll,
+                                      names=int(names), fields=int(fields))
+            self.order.append(('class', name))
+
+    def type_of(self, cls):
+        if cls in self.classes:
+            c = self.classes[cls]
+            return c['type'], cls if c['cpp'] == '-' else c['cpp']
+        return cls, cls  # a declared type without a class table
+
+
+class Row:
+    pass
+
+
+def parse_decls(paths):
+    includes, blocks = [], {}
+    for path in paths:
+        cur = None
+        for ln, raw in enumerate(open(path, encoding='utf-8'), 1):
+            line = raw.rstrip('\n')
+            if not line.strip() or line.lstrip().startswith('#'):
+                continue
+            s = line.strip()
+            if s.startswith('include '):
+                includes.append(s[8:].strip())
+                continue
+            if s.startswith('class ') or s.startswith('functions ') or s.startswith('constants '):
+                kind, name = s.split(None, 1)
+                cur = blocks.setdefault((kind, name.strip()), dict(rows=[], complete=False, where='%s:%d' % (path, ln)))
+                continue
+            if cur is None:
+                fail('%s:%d: row outside a class' % (path, ln))
+            if s == 'complete':
+                cur['complete'] = True
+                continue
+            if s.startswith('@register '):
+                r = Row()
+                r.kind = 'register'
+                r.call = s[10:].strip()
+                cur['rows'].append(r)
+                continue
+            if s.startswith('=') or (' = ' in s and '|' not in s):
+                name, _, value = s.partition('=')
+                r = Row()
+                r.kind = 'constant'
+                r.name = name.strip()
+                r.call = value.strip()
+                cur['rows'].append(r)
+                continue
+            cols = [c.strip() for c in s.split('|')]
+            r = Row()
+            r.where = '%s:%d' % (path, ln)
+            head = cols[0].split()
+            r.name = head[0]
+            r.const = 'const' in head[1:]
+            r.static = 'static' in head[1:]
+            r.flags = cols[4].split() if len(cols) > 4 else []
+            if r.name == 'ctor':
+                r.kind = 'ctor'
+                r.args = split_top(cols[1]) if len(cols) > 1 else []
+                r.call = cols[2] if len(cols) > 2 else ''
+                r.results = []
+            elif r.name == 'delete':
+                r.kind = 'delete'
+                r.args, r.results, r.call = [], [], ''
+            else:
+                r.kind = 'method'
+                if len(cols) < 4:
+                    fail('%s: four columns expected' % r.where)
+                r.args = split_top(cols[1])
+                r.results = [x for x in split_top(cols[2]) if x != 'none']
+                r.call = cols[3]
+            cur['rows'].append(r)
+    return includes, blocks
+
+
+class Gen:
+    def __init__(self, manifest):
+        self.m = manifest
+        self.out = []
+        self.n = 0
+
+    def obj_type(self, spec):
+        """(type name for checks, C++ pointer type, is ref) of an object kind."""
+        const = spec.startswith('const ')
+        if const:
+            spec = spec[6:].strip()
+        ref = spec.startswith('ref ')
+        if ref:
+            spec = spec[4:].strip()
+        tname, cpp = self.m.type_of(spec)
+        return ('const ' if const else '') + tname, ('const ' if const else '') + cpp + '*', ref
+
+    def wrapper(self, cls, r, fname, luaname, owned=False, method_self=True):
+        """Emits one wrapper; returns its function name."""
+        self.n += 1
+        fn = 'w%d_%s' % (self.n, re.sub(r'\W', '_', luaname))
+        o = self.out
+        o.append('int %s(lua_State* L) {' % fn)
+        o.append('  tsLuaError err;')
+        checks, convs, refchecks, objs = [], [], [], []
+        pos = 1
+        errname = "#ferror in function '%s'." % fname
+        if cls is not None:
+            tname, cpp = self.m.type_of(cls)
+            if r.kind == 'ctor' or r.static:
+                checks.append('tlIsUserTable(L, 1, "%s", 0, &err)' % tname)
+            else:
+                checks.append('tlIsUserType(L, 1, "%s%s", 0, &err)' % ('const ' if r.const else '', tname))
+            pos = 2
+        for i, a in enumerate(r.args, 1):
+            kind, _, default = a.partition('=')
+            kind, default = kind.strip(), default.strip()
+            p = pos + i - 1
+            hasdef = 1 if default else 0
+            if kind in SIMPLE:
+                ctype, check, conv = SIMPLE[kind]
+                checks.append('%s(L, %d, %d, &err)' % (check, p, hasdef))
+                if kind == 'text':
+                    d = 'L' + default if default.startswith('"') else 'std::wstring()'
+                    convs.append('[[maybe_unused]] std::wstring a%d = tlToWString(L, %d, %s);' % (i, p, d))
+                elif kind == 'bytes':
+                    d = default if default.startswith('"') else '""'
+                    convs.append('std::string a%d = tlToBytes(L, %d, %s);' % (i, p, d))
+                elif kind == 'userdata':
+                    objs.append('[[maybe_unused]] void* a%d = tlToUserType(L, %d);' % (i, p))
+                else:
+                    d = default if default and default != 'nil' else ('false' if kind == 'boolean' else '0')
+                    objs.append('[[maybe_unused]] %s a%d = %s(L, %d, %s);' % (ctype, i, conv, p, d))
+            else:
+                tname, cptr, ref = self.obj_type(kind)
+                checks.append('tlIsUserType(L, %d, "%s", %d, &err)' % (p, tname, hasdef))
+                objs.append('[[maybe_unused]] %s a%d = static_cast<%s>(tlToUserType(L, %d));' % (cptr, i, cptr, p))
+                if ref:
+                    refchecks.append('if (!a%d) { err.index = %d; err.type = "%s"; return tlError(L, "%s", &err); }'
+                                     % (i, p, tname, errname))
+        checks.append('tlIsNoObj(L, %d, &err)' % (pos + len(r.args)))
+        o.append('  if (!(%s))' % ' &&\n        '.join(checks))
+        o.append('    return tlFallThrough(L, "%s", &err);' % errname)
+        selfexpr = None
+        if cls is not None and r.kind == 'method' and not r.static:
+            tname, cpp = self.m.type_of(cls)
+            c = 'const ' if r.const else ''
+            o.append('  %s%s* self = static_cast<%s%s*>(tlToUserType(L, 1));' % (c, cpp, c, cpp))
+            o.append('  if (!self) return tlError(L, "invalid \'self\' in function \'%s\'", nullptr);' % fname)
+            selfexpr = 'self'
+        for x in objs:
+            o.append('  ' + x)
+        for x in refchecks:
+            o.append('  ' + x)
+        if 'native' in r.flags:
+            o.append('  tlRefuseInDocumentScript(L, "%s");' % fname)
+        for fl in r.flags:
+            if fl.startswith('child='):
+                n = int(fl[6:])
+                o.append('  tlCheckChild(L, %s);' % ('self' if n == 0 else 'a%d' % n))
+        if 'modify' in r.flags and selfexpr:
+            o.append('  tlRequestModifyOf(L, self);')
+        o.append('  int nres = 0;')
+        o.append('  {')
+        for x in convs:
+            o.append('    ' + x)
+        if r.kind == 'ctor':
+            tname, cpp = self.m.type_of(cls)
+            o.append('    %s* obj = %s;' % (cpp, r.call or 'new %s()' % cpp))
+            o.append('    %s(L, obj, "%s");' % ('tlPushUserTypeOwned' if owned else 'tlPushUserType', tname))
+            o.append('    nres = 1;')
+        elif r.kind == 'delete':
+            tname, cpp = self.m.type_of(cls)
+            o.append('    %s* obj = static_cast<%s*>(tlToUserType(L, 1));' % (cpp, cpp))
+            o.append('    tlPrepareDelete(L, 1, "%s", obj);' % cls)
+            o.append('    delete obj;')
+        else:
+            results = r.results
+            main = [x for x in results if not x.startswith('+')]
+            if len(main) > 1:
+                fail('%s: one result from the call' % r.where)
+            if main:
+                o.append('    auto&& res = %s;' % r.call)
+                o.append('    ' + self.push(main[0], 'res') + ';')
+                o.append('    ++nres;')
+            else:
+                o.append('    %s;' % r.call)
+            for x in results:
+                mm = re.match(r'\+(\w+)\((\d+)\)', x)
+                if mm:
+                    o.append('    ' + self.push(mm.group(1), 'a' + mm.group(2)) + ';')
+                    o.append('    ++nres;')
+            for fl in r.flags:
+                if fl.startswith('adopt='):
+                    o.append('    tlAdopt(L, %d);' % (pos + int(fl[6:]) - 1))
+        o.append('  }')
+        o.append('  return nres;')
+        o.append('}')
+        o.append('')
+        return fn
+
+    def push(self, kind, expr):
+        if kind in ('integer', 'unsigned', 'integer64', 'real', 'real32'):
+            return 'tlPushNumber(L, static_cast<double>(%s))' % expr
+        if kind == 'boolean':
+            return 'tlPushBoolean(L, %s)' % expr
+        if kind == 'text':
+            return 'tlPushText(L, %s)' % expr
+        if kind == 'bytes':
+            return 'tlPushBytes(L, %s)' % expr
+        if kind == 'userdata':
+            return 'tlPushAddress(L, %s)' % expr
+        if kind.startswith('own '):  # a new object the call made (null gives nil)
+            tname, cptr, _ = self.obj_type(kind[4:].strip())
+            return 'tlPushUserTypeOwned(L, const_cast<void*>(static_cast<const void*>(%s)), "%s")' % (expr, tname)
+        if kind.startswith('new '):
+            spec = kind[4:].strip()
+            const = spec.startswith('const ')
+            tname, cpp = self.m.type_of(spec[6:] if const else spec)
+            return 'tlPushUserTypeOwned(L, new %s(%s), "%s%s")' % (cpp, expr, 'const ' if const else '', tname)
+        tname, cptr, _ = self.obj_type(kind)
+        return 'tlPushObject(L, %s, "%s")' % (expr, tname)
+
+    def block(self, key, blk):
+        """Registration lines of a class or function block."""
+        kind, name = key
+        cls = name if kind == 'class' else None
+        reg = []
+        seen = []
+        ctors = [r for r in blk['rows'] if r.kind == 'ctor']
+        dels = [r for r in blk['rows'] if r.kind == 'delete']
+        for r in ctors:
+            f1 = self.wrapper(cls, r, 'new', 'new')
+            f2 = self.wrapper(cls, r, 'new', 'new_local', owned=True)
+            reg += ['tlBindFunction(L, "new", %s);' % f1, 'tlBindFunction(L, "new_local", %s);' % f2,
+                    'tlBindFunction(L, ".call", %s);' % f2]
+            seen += ['new', 'new_local', '.call']
+        for r in dels:
+            reg.append('tlBindFunction(L, "delete", %s);' % self.wrapper(cls, r, 'delete', 'delete'))
+            seen.append('delete')
+        # Rows of one name stand in the order they are tried: the last one
+        # registered is tried first, so each name's rows register in reverse.
+        rows, order = [], {}
+        for r in blk['rows']:
+            if r.kind == 'method':
+                order.setdefault(r.name, []).append(r)
+        done = set()
+        for r in blk['rows']:
+            if r.kind == 'method':
+                if r.name not in done:
+                    done.add(r.name)
+                    rows += reversed(order[r.name])
+            else:
+                rows.append(r)
+        for r in rows:
+            if r.kind == 'register':
+                reg.append('%s;' % r.call)
+            elif r.kind == 'method':
+                if 'custom' in r.flags or r.args == ['custom']:
+                    fn = r.call
+                else:
+                    fn = self.wrapper(cls, r, r.name, r.name)
+                reg.append('tlBindFunction(L, "%s", %s);' % (r.name, fn))
+                seen.append(r.name)
+        if cls and blk['complete']:
+            want = self.m.classes[cls]['names']
+            got = len(set(seen))
+            if got != want:
+                fail('%s: class %s binds %d names, %d expected' % (blk['where'], cls, got, want))
+        return reg
+
+
+def main():
+    if len(sys.argv) < 3:
+        fail('usage: bindgen.py MANIFEST OUT.cpp DECL...')
+    m = Manifest(sys.argv[1])
+    includes, blocks = parse_decls(sys.argv[3:])
+    for key in blocks:
+        if key[0] == 'class' and key[1] not in m.classes:
+            fail('%s: class %s is not in the manifest' % (blocks[key]['where'], key[1]))
+    g = Gen(m)
+    reg = []
+    collectors = []
+    for what, arg in m.order:
+        if what == 'types':
+            for t in arg:
+                opaque = t.startswith('!')
+                t = t.lstrip('!')
+                reg.append('%s(L, "%s");' % ('tlDeclareOpaqueType' if opaque else 'tlDeclareType', t))
+        elif what == 'call':
+            reg.append('%s(L);' % arg)
+        elif what == 'constants':
+            blk = blocks.pop(('constants', arg), None)
+            if blk is None:
+                fail('no constants group %s' % arg)
+            for r in blk['rows']:
+                reg.append('tlBindConstant(L, "%s", %s);' % (r.name, r.call))
+        elif what == 'functions':
+            blk = blocks.pop(('functions', arg), None)
+            if blk is None:
+                fail('no functions group %s' % arg)
+            reg += g.block(('functions', arg), blk)
+        elif what == 'class':
+            c = m.classes[arg]
+            coll = 'nullptr'
+            if c['collector'] != 'no' and c['cpp'] != '-':
+                coll = 'c_' + re.sub(r'\W', '_', arg)
+                collectors.append('int %s(lua_State* L) {\n  delete static_cast<%s*>(tlToUserType(L, 1));\n'
+                                  '  return 0;\n}\n' % (coll, c['cpp']))
+            outer, _, inner = arg.rpartition('.')
+            if outer:  # a class nested in another class's table
+                reg.append('tlBeginModule(L, "%s");' % outer)
+            reg.append('tlBindClassAs(L, "%s", "%s", "%s", %s);' % (inner, c['type'], c['base'] and m.type_of(c['base'])[0], coll))
+            blk = blocks.pop(('class', arg), None)
+            if blk:
+                body = g.block(('class', arg), blk)
+                reg.append('tlBeginModule(L, "%s");' % inner)
+                reg += body
+                reg.append('tlEndModule(L);')
+            if outer:
+                reg.append('tlEndModule(L);')
+    for key in blocks:
+        fail('%s: %s %s is never registered (no manifest entry)' % (blocks[key]['where'], key[0], key[1]))
+    out = ['// Generated by lua/gen/bindgen.py from lua/decl; do not edit.',
+           '#include "lua/LuaRuntime.h"', '']
+    out += ['#include %s' % i for i in includes]
+    out += ['', 'namespace {', '']
+    out += g.out
+    out += collectors
+    out += ['}  // namespace', '', 'void tlRegisterDeclared(lua_State* L) {']
+    out += ['  ' + x for x in reg]
+    out += ['}', '']
+    text = '\n'.join(out)
+    try:
+        if open(sys.argv[2], encoding='utf-8').read() == text:
+            return
+    except OSError:
+        pass
+    open(sys.argv[2], 'w', encoding='utf-8').write(text)
+
+
+if __name__ == '__main__':
+    main()

@@ -165,7 +165,8 @@ const wchar_t* LoadSource() {
   return ds;
 }
 
-// Opening the document and loading every entry on the worker connections.
+// Opening the document and loading every entry on the worker connections
+// (the rate in entries per second of wall time, as the bare read's).
 void BM_LoadEveryEntry(benchmark::State& state) {
   if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
   const std::wstring ds = LoadSource();
@@ -217,7 +218,7 @@ void BM_BareTreeRead(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_BareTreeRead)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_LoadEveryEntry)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BareTreeRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LoadEveryEntry)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableLayerBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);

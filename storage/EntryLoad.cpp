@@ -42,7 +42,7 @@ int tBulkQueryThreadCount(size_t ids, size_t tables, int batchSize) {
 
 std::wstring tBulkQueryWhere(const tcDbTable& table, const int32_t* ids, size_t n) {
   (void)ids;
-  std::wstring where = table.Col("entry_id").ToStdWstring() + L" IN(";
+  std::wstring where = table.IndexedCol("entry_id").ToStdWstring() + L" IN(";
   for (size_t i = 0; i < n; ++i) where += i ? L",?" : L"?";
   return where + L")";
 }

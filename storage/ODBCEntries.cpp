@@ -332,6 +332,8 @@ wxString tcODBC::RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bool with
   const bool mssql = tree.Dbms() == dbmsMS_SQL_SERVER;
   const wxString p = tree.GetTextCastPrefix(), q = tree.GetTextCastSuffix();
   auto c = [&](const char* column) { return tree.Col(column); };
+  // Conditions on the ids use the columns' indexes.
+  auto ix = [&](const char* column) { return tree.IndexedCol(column); };
   wxString columns = n + ".*";
   if (!mssql && !p.empty())
     columns = n + "." + c("node_id") + "," + n + "." + c("entry_id") + "," + n + "." + c("type_id") + "," + p + n +
@@ -340,14 +342,14 @@ wxString tcODBC::RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bool with
   params.clear();
   // Entries the entry refers to.
   wxString related = "(SELECT " + p + c("data") + q + " AS " + c("entry_id") + " FROM " + n + " WHERE (" +
-                     c("entry_id") + " = ? and " + c("sortorder") + " > 0 and " + c("type_id") + " != -1)";
+                     ix("entry_id") + " = ? and " + c("sortorder") + " > 0 and " + c("type_id") + " != -1)";
   params.push_back(tsDbValue::Text(idText));
   // Entries that refer to it, and the entry itself.
   related += " union SELECT " + p + c("entry_id") + q + " FROM " + n + " WHERE ((" + c("sortorder") + " > 0 and " +
-             c("type_id") + " != -1 and " + (mssql ? c("data") : p + c("data") + q) + " = ?)";
+             c("type_id") + " != -1 and " + (mssql ? c("data") : p + ix("data") + q) + " = ?)";
   params.push_back(tsDbValue::Text(idText));
   if (withOwn) {
-    related += " or (" + c("entry_id") + " = ?)";
+    related += " or (" + ix("entry_id") + " = ?)";
     params.push_back(tsDbValue::Text(idText));
   }
   related += ")";
@@ -360,8 +362,10 @@ wxString tcODBC::RelatedEntriesSQL(const tcDbTable& tree, uint32_t id, bool with
     related += ")";
   }
   related += ")";
-  wxString sql = "SELECT DISTINCT " + columns + " from " + n + ", " + related + " temp WHERE " + n + "." +
-                 c("entry_id") + " = temp." + c("entry_id") + " ORDER BY " + n + "." + c("entry_id") + "," + n +
+  wxString joined = ix("entry_id");
+  joined.Replace(c("entry_id"), n + "." + c("entry_id"));
+  wxString sql = "SELECT DISTINCT " + columns + " from " + n + ", " + related + " temp WHERE " + joined +
+                 " = temp." + c("entry_id") + " ORDER BY " + n + "." + c("entry_id") + "," + n +
                  "." + c("node_id") + "," + n + "." + c("sortorder");
   if (mssql) {
     int major[3];

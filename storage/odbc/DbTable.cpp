@@ -134,6 +134,16 @@ wxString tcDbTable::Col(const wxString& name) const {
   return m_bQuoteIdentifiers ? "\"" + name + "\"" : name;
 }
 
+wxString tcDbTable::IndexedCol(const wxString& name) const {
+  const wxString c = Col(name);
+  if (m_dbms != dbmsPOSTGRES) return c;
+  for (const tsColumn& column : m_aColumns)
+    if (column.name == c && tDbKindIsText(column.kind) &&
+        (column.key == DBKEY_INDEX || column.key == DBKEY_UNIQUE_INDEX))
+      return "substr(" + c + ",1,500)";
+  return c;
+}
+
 wxString tcDbTable::Expand(const wxString& statement) const {
   wxString s = statement;
   s.Replace("%s", m_sName);

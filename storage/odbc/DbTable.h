@@ -83,6 +83,10 @@ class tcDbTable {
   // A column name as it goes into SQL ("name" in double quotes where the
   // product wants that).
   wxString Col(const wxString& name) const;
+  // The column as its index is made (on PostgreSQL an indexed text column
+  // is indexed on its first 500 characters): conditions written with it can
+  // use the index. Only for values shorter than that.
+  wxString IndexedCol(const wxString& name) const;
 
   bool StartAtomicTransaction();
   bool EndAtomicTransaction(bool commit);

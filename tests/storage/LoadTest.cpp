@@ -246,6 +246,35 @@ void NearlyEmpty(const std::wstring& ds) {
   EXPECT_EQ(0, d.doc.GetDTD()->GetNumCrossRefTypes());
 }
 
+// The document lock: held by nobody, by the one opening, by a user no
+// longer logged on (all open), by a user logged on (refused).
+void DocumentLock(const std::wstring& base) {
+  struct tsCase {
+    int32_t lockUser, bobLoggedIn;
+    bool opens;
+  } cases[] = {{0, 1, true}, {1, 1, true}, {2, 0, true}, {2, 1, false}};
+  int n = 0;
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(n);
+    const std::wstring ds = base + L"lock" + std::to_wstring(n++) + L"_";
+    WriteFixture(ds);
+    {
+      TableWriter io(ds);
+      ASSERT_TRUE(io.Start(L"info")->Update("I", L"database_lock_user_id", c.lockUser));
+      ASSERT_TRUE(io.Start(L"users")->Update("IWI", L"loggedin", c.bobLoggedIn, L"user_id", int32_t(2)));
+      io.CommitAll();
+    }
+    tcServiceDoubles doubles;
+    OpenedDoc d(ds);
+    EXPECT_EQ(1, d.opened);
+    EXPECT_EQ(c.opens ? 0 : -1, d.loaded) << d.Errors();
+    if (!c.opens) {
+      EXPECT_EQ(2, d.io.GetNumLoadErrors()) << "the lock, then the phase: " << d.Errors();
+      EXPECT_NE(std::wstring::npos, d.Errors().find(L"Loading database info failed")) << d.Errors();
+    }
+  }
+}
+
 struct CancellingWindow : tcProgressWindow {
   void Show(const std::wstring&, const std::wstring&, int, int) override {}
   bool Update(int, const std::wstring&) override { return false; }
@@ -328,6 +357,7 @@ class PostgreSQLLoad : public PgTestSuite {
 };
 
 TEST_F(PostgreSQLLoad, OpensCompletely) { OpensCompletely(L"NomyraTest|zv_"); }
+TEST_F(PostgreSQLLoad, DocumentLock) { DocumentLock(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
 TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) { BulkLoad(L"NomyraTest|bulk_", server); }
@@ -343,6 +373,7 @@ class SQLiteLoad : public ::testing::Test {
 };
 
 TEST_F(SQLiteLoad, OpensCompletely) { OpensCompletely(Source(L"zv_")); }
+TEST_F(SQLiteLoad, DocumentLock) { DocumentLock(Source(L"")); }
 TEST_F(SQLiteLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }

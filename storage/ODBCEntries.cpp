@@ -438,7 +438,12 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
     }
     if (force && IsInLoadedSet(id)) MarkNodeAsNotLoaded(node);
     bool rowsInvalidated = false;
-    if (!ProcessLoad(rowsInvalidated, force, node, rows.data(), rows.data() + rows.size())) {
+    bool built;
+    {
+      tcWriteLocker lock(m_pDoc->GetLock());
+      built = ProcessLoad(rowsInvalidated, force, node, rows.data(), rows.data() + rows.size());
+    }
+    if (!built) {
       if (m_pDb->IsConnectionLost() && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return false;
     }

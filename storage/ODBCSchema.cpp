@@ -357,11 +357,17 @@ bool tcODBC::LoadSchema() {
   kwLog(L"Database schema version[%f]", static_cast<double>(m_fSchemaVersion));
   switch (tSchemaAcceptance(m_fSchemaVersion)) {
     case SCHEMA_ACCEPT: return true;
-    case SCHEMA_REFUSE_DEPRECATED:
-      tMessageBox(L"The database you are loading uses an old deprecated Schema [Schema 1.0] that is no longer "
-                  L"supported. Please contact Quennell support for assistance with upgrading.",
-                  L"Warning", wxOK | tMB_ICON_INFORMATION);
+    case SCHEMA_REFUSE_DEPRECATED: {
+      const wchar_t* text =
+          L"The database you are loading uses an old deprecated Schema [Schema 1.0] that is no longer supported. "
+          L"Please contact Quennell support for assistance with upgrading.";
+      // Nobody to read a box: the refusal is the opening's load error.
+      if (tApp() && tApp()->GetNoUserInteraction())
+        AddLoadErrorText(text);
+      else
+        tMessageBox(text, L"Warning", wxOK | tMB_ICON_INFORMATION);
       return false;
+    }
     case SCHEMA_ACCEPT_OLDER: {
       const wchar_t* text =
           L"The database you are loading uses an older schema.\nIt is recommended that you should update to the "

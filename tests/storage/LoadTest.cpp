@@ -212,6 +212,15 @@ void SchemaVersions(const std::wstring& base) {
     if (c.opens && d.doc.GetNumSections() > 0) {
       EXPECT_EQ(3, d.doc.GetSection(0)->GetNumEntries());
     }
+    if (!c.opens && c.messages) {
+      // Without a user the refusal is a load error instead of a box.
+      tApp()->SetNoUserInteraction(true);
+      doubles.messages->shown.clear();
+      OpenedDoc quiet(ds);
+      tApp()->SetNoUserInteraction(false);
+      EXPECT_EQ(0u, doubles.messages->shown.size());
+      EXPECT_NE(std::wstring::npos, quiet.Errors().find(L"Schema 1.0")) << quiet.Errors();
+    }
     if (c.version == 2.0f) {
       // Upgraded: every entry is in memory.
       EXPECT_EQ(3u, d.io.GetNumLoaded());

@@ -55,6 +55,8 @@ void PushObjType(lua_State* L, int lo) {
 
 // True when a value of type `have` is accepted where `want` is asked for.
 bool Accepts(lua_State* L, const char* have, const char* want) {
+  // The common cases first: the type itself, or its read-only form.
+  if (strcmp(have, want) == 0 || (want != StripConst(want) && strcmp(have, StripConst(want)) == 0)) return true;
   bool haveConst = have != StripConst(have), wantConst = want != StripConst(want);
   if (haveConst && !wantConst) return false;
   want = StripConst(want);

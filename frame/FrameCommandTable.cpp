@@ -8,7 +8,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 
 using namespace frameid;
 

@@ -6,7 +6,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/registry/PluginRegistry.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 
 using namespace frameid;
 

@@ -12,7 +12,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 
 using namespace frameid;
 

@@ -21,7 +21,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/settings/Config.h"
 #include "section/SectionWindowNodes.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/FrameLayout.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"

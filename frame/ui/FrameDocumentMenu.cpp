@@ -25,7 +25,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/DTDAndStyles.h"
 #include "frame/ExportImport.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/TermbaseDialogs.h"

@@ -45,7 +45,7 @@
 #include "fendcore/work/Locks.h"
 #include "frame/DocumentReports.h"
 #include "frame/ExportImport.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameImport.h"
 #include "frame/ui/FrameWindow.h"

@@ -18,7 +18,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/unicode/Fonts.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/Help.h"
 #include "frame/ui/FrameWindow.h"
 

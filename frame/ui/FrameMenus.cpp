@@ -29,7 +29,7 @@
 #include "fendcore/registry/PluginRegistry.h"
 #include "fendcore/settings/Config.h"
 #include "frame/AppServices.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/StartPage.h"

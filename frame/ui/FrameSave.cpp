@@ -32,7 +32,7 @@
 #include "frame/MarkupKeys.h"
 #include "frame/DocumentReports.h"
 #include "frame/FileNames.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"

@@ -14,7 +14,7 @@
 #include "app/AppStartup.h"
 #include "app/Options.h"
 #include "common/UsageLog.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/FrameTexts.h"
 #include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"

@@ -23,7 +23,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/work/Locks.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"

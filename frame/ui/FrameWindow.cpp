@@ -39,7 +39,7 @@
 #include "common/ui/SmallDialogs.h"
 #include "frame/AppServices.h"
 #include "frame/Authentication.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/MarkupKeys.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/SectionHost.h"

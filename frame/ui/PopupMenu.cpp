@@ -4,7 +4,7 @@
 #include <wx/window.h>
 
 #include "fendcore/log/Debug.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
 
 int tPopupMenu(wxWindow* window, const std::vector<std::wstring>& labels, const std::vector<uint32_t>* checks) {

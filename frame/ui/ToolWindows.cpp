@@ -23,7 +23,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/settings/Config.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/Toolbar.h"
 #include "frame/ui/WindowPosition.h"

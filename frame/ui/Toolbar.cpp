@@ -21,7 +21,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/ui/AppBitmaps.h"
 #include "frame/ui/FrameWindow.h"
 #include "preview/Format.h"

@@ -1,4 +1,5 @@
 #include "section/ui/Section.h"
+#include "common/CommandIds.h"
 #include "common/Services.h"
 
 #include <algorithm>
@@ -175,11 +176,11 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   for (int i = 0; i < 7; ++i) acc[i].Set(wxACCEL_NORMAL, WXK_F1 + i, ID_NOTEBOOK_PAGE0 + i);
   acc[7].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_LEFT, ID_ENTRYLIST_WIDTH_DEC);
   acc[8].Set(wxACCEL_CTRL | wxACCEL_ALT | wxACCEL_SHIFT, WXK_RIGHT, ID_ENTRYLIST_WIDTH_INC);
-  acc[9].Set(wxACCEL_ALT, WXK_HOME, 12396);
-  acc[10].Set(wxACCEL_ALT, WXK_LEFT, 12397);
-  acc[11].Set(wxACCEL_ALT, WXK_RIGHT, 12398);
-  acc[12].Set(wxACCEL_ALT, WXK_END, 12399);
-  acc[13].Set(wxACCEL_CTRL | wxACCEL_ALT, WXK_F8, 12400);
+  acc[9].Set(wxACCEL_ALT, WXK_HOME, frameid::kEntryFirst);
+  acc[10].Set(wxACCEL_ALT, WXK_LEFT, frameid::kEntryPrevious);
+  acc[11].Set(wxACCEL_ALT, WXK_RIGHT, frameid::kEntryNext);
+  acc[12].Set(wxACCEL_ALT, WXK_END, frameid::kEntryLast);
+  acc[13].Set(wxACCEL_CTRL | wxACCEL_ALT, WXK_F8, frameid::kEntryLua);
   SetAcceleratorTable(wxAcceleratorTable(14, acc));
   tcLog::LogStr("<AdjustWindowStyles>");
   SetWindowStyle(GetWindowStyle() | wxWANTS_CHARS);

@@ -9,7 +9,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/registry/PluginRegistry.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
 
 using namespace frameid;

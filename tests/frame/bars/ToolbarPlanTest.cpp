@@ -7,7 +7,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/ToolbarPlan.h"
 
 using namespace frameid;

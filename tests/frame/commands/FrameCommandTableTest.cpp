@@ -11,7 +11,7 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/styles/Styles.h"
 #include "frame/FrameCommandTable.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/WindowPosition.h"
 
 using namespace frameid;

@@ -24,7 +24,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/render/Render.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/TermbaseProperties.h"
 #include "frame/ui/FrameWindow.h"
 #include "import/CSVLines.h"

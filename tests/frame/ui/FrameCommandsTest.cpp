@@ -30,7 +30,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameDialogs.h"

@@ -27,7 +27,7 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/styles/DTDAndStyles.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"

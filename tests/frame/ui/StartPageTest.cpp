@@ -22,7 +22,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/StartPage.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"

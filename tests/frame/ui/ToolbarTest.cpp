@@ -28,7 +28,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/settings/Config.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/FrameTimers.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"

@@ -1,7 +1,8 @@
 #pragma once
-// Command ids of the main window: menu items, submenus, the IO item blocks,
-// timers and posted commands. The ids are fixed: scripts, toolbars, the
-// start page and posted commands name them.
+// Command ids of the main window and the document windows: menu items,
+// submenus, the IO item blocks, timers, posted commands and the document
+// windows' keys. The ids are fixed: scripts, toolbars, the start page and
+// posted commands name them.
 
 namespace frameid {
 
@@ -82,6 +83,8 @@ constexpr int kEntryFirst = 12396;
 constexpr int kEntryPrevious = 12397;
 constexpr int kEntryNext = 12398;
 constexpr int kEntryLast = 12399;
+// Runs "Entry.lua" on the selected entry (a document window's key).
+constexpr int kEntryLua = 12400;
 
 // Database.
 constexpr int kDatabaseProperties = 26084;

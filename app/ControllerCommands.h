@@ -56,7 +56,6 @@ struct tsControllerCommandHooks {
   std::function<void(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
                      const std::wstring& picture)>
       PropertiesDialog;
-  std::function<bool()> StressTestsIsRunning;
   // The document server.
   std::function<bool()> ServerIsRunning;
   std::function<void(bool withSettingsDialog)> StartServer;

@@ -7,6 +7,7 @@
 
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 
 const wchar_t* const kCorpusToolMissingMessage =
@@ -36,8 +37,8 @@ bool HaveCurrentDocument() { return tApp() && tApp()->GetCurrentDoc(); }
 
 bool Confirmed(const std::wstring& text) {
   if (tApp() && tApp()->GetNoUserInteraction()) return true;
-  const auto& ask = tFrameLaunchHooks().Confirm;
-  return ask && ask(text);
+  return tMessages().Ask(text, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT,
+                         nullptr) == wxYES;
 }
 
 bool CorpusToolPath(std::wstring& path) {

@@ -32,8 +32,6 @@ struct tsFrameLaunchHooks {
   // the current document.
   std::function<std::vector<std::wstring>()> MultiDocPaths;
   std::function<void(const std::wstring& path)> AutoAddFromDocument;
-  // Yes/No question, No by default; unset answers No.
-  std::function<bool(const std::wstring& text)> Confirm;
   // The corpus tool's program path ("" when not installed), and starting it.
   std::function<std::wstring()> FindCorpusToolPath;
   std::function<bool(const std::wstring& path, const std::wstring& args)> StartProgram;

@@ -156,9 +156,7 @@ bool tcInterfaceNodeCommand::ICallMethod(const char* method, const std::vector<s
   tcNode* node = params.empty() ? nullptr : NodeFromText(params[0]);
   if (!node) return true;
   const std::string m = method;
-  auto copy = [](const std::wstring& text) {
-    if (g_NodeCommandHooks.pfnCopyTextToClipboard) g_NodeCommandHooks.pfnCopyTextToClipboard(text);
-  };
+  auto copy = [](const std::wstring& text) { tClipboard().SetText(text); };
   if (m == "DoNodeAction") {
     if (params.size() >= 2) DoNodeAction(node, params);
   } else if (m == "ShowNodeInfo") {

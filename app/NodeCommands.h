@@ -19,7 +19,6 @@ struct tsNodeCommandHooks {
   tcNode* (*pfnDoReplaceNode)(tcDocument* doc, tcNode* node, tcElement* element) = nullptr;
   // The entry tree's rug-style insert of a new child.
   void (*pfnAddChildRugInsert)(tcNode* node, tcDocument* doc, tcElement* element) = nullptr;
-  void (*pfnCopyTextToClipboard)(const std::wstring& text) = nullptr;
   // After a replacement: the section window whose selected node was
   // oldNode refreshes parent's tree item and selects newNode.
   void (*pfnAfterReplace)(tcNode* oldNode, tcNode* parent, tcNode* newNode) = nullptr;

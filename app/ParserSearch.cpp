@@ -155,7 +155,7 @@ void tFilterParserMatches(const std::wstring& mode, tcDocument* doc, tcNode* nod
     path = source;
   }
   if (text.empty() && path.empty()) {
-    path = g_ParserSearchHooks.chooseRulesFile ? g_ParserSearchHooks.chooseRulesFile() : std::wstring();
+    path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.txt|*.txt", nullptr);
     if (path.empty() || !tFileExists(path)) return;
   }
   const bool analyzerOnly = source == L"NoFilterAnalyzerOnly";

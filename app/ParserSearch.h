@@ -29,8 +29,6 @@ void tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstr
 struct tsParserSearchHooks {
   // The rules dialog: default text, help text, title; false when cancelled.
   std::function<bool(std::wstring& rules, const std::wstring& help, const std::wstring& title)> askRules;
-  // The open-file dialog for a "*.txt" rules file; empty when cancelled.
-  std::function<std::wstring()> chooseRulesFile;
   // Hands a filter to the selected section window; false (not taken) without one.
   std::function<bool(tcFilter*)> applyToSelectedWindow;
   // The default application documents folder (where the rule log goes).

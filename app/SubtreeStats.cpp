@@ -4,6 +4,7 @@
 #include <map>
 
 #include "common/RequestLoad.h"
+#include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
@@ -196,11 +197,12 @@ void tSimilarSubtreeStats(tcNode* node, bool filtered) {
   std::vector<tsShapeCount> rows = tCountSubtreeShapes(nodes);
   for (const tsShapeCount& r : rows) kwLog(L"%d\tTREE\t%ls", r.count, tShapeToString(r.shape).c_str());
   g_SubtreeShapes = rows;
-  if (g_SubtreeStatsHooks.chooseOutputFile) {
+  {
     std::wstring title = g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE");
     if (title.empty() || title == L"DLG_FILE_SELECTOUTPUTFILE") title = L"Choose a file";
     title += L" [You may cancel or press Esc to skip saving this information and just display it on screen]";
-    const std::wstring path = g_SubtreeStatsHooks.chooseOutputFile(L"SimilarSubtreeStats.txt", title);
+    const std::wstring path =
+        tFileChoosers().SaveFile(title, std::wstring(), L"SimilarSubtreeStats.txt", L"*.txt|*.txt", nullptr);
     if (!path.empty()) tWriteSubtreeStatsFiles(path, rows);
   }
   if (g_SubtreeStatsHooks.showPage) g_SubtreeStatsHooks.showPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total));

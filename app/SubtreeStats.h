@@ -67,8 +67,6 @@ std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed,
 
 // Window services of the statistics; each missing one is skipped.
 struct tsSubtreeStatsHooks {
-  // The save dialog: proposed name and title; empty when cancelled.
-  std::function<std::wstring(const std::wstring& name, const std::wstring& title)> chooseOutputFile;
   // Shows the page in the selected section window's preview; false without one.
   std::function<bool(const std::string& utf8)> showPage;
   // Hands a new filter to the selected section window (which owns it from

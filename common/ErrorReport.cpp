@@ -1,13 +1,17 @@
 #include "common/ErrorReport.h"
 
 #include <wx/datetime.h>
+#include <wx/thread.h>
 
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 #include "common/Http.h"
+#include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/System.h"
@@ -22,11 +26,19 @@ namespace {
 
 std::mutex g_mutex;
 std::wstring g_sVersion, g_sBuildDate, g_sBuildTime;
-tsErrorReportHooks g_hooks;
 
-tsErrorReportHooks Hooks() {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  return g_hooks;
+// Offers the address of a report to the user.
+void OfferReport(const std::wstring& url) {
+  kwLog(L"Error report: %ls", url.c_str());
+  if (!wxIsMainThread() || tApp()->GetNoUserInteraction()) return;
+  if (tMessages().Ask(L"An internal error was found. Open the error report in the browser to send it?",
+                      g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxYES_NO | tMB_ICON_ERROR,
+                      nullptr) == wxYES)
+    tHtmlWindows().OpenBrowser(tToUTF8(url));
+}
+
+void StopStressTest() {
+  if (tIsStressTestRunning()) tRequestStressTestStop();
 }
 
 const char* const kSoftPrefix = "[Soft]";
@@ -46,11 +58,6 @@ void tSetReportBuildFacts(const std::wstring& version, const std::wstring& build
   g_sVersion = version;
   g_sBuildDate = buildDate;
   g_sBuildTime = buildTime;
-}
-
-void tSetErrorReportHooks(const tsErrorReportHooks& hooks) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_hooks = hooks;
 }
 
 bool tIsDevBuild() {
@@ -80,9 +87,8 @@ std::wstring tBuildErrorReportURL(const std::wstring& endpoint, const tsErrorRep
 }
 
 tsErrorReport tMakeErrorReport(const std::wstring& type) {
-  const tsErrorReportHooks hooks = Hooks();
   tsErrorReport r;
-  r.app = tGetApplicationIdentifier(tIsDevBuild(), hooks.stressStarts ? hooks.stressStarts() : 0);
+  r.app = tGetApplicationIdentifier(tIsDevBuild(), tGetStressTestStarts());
   {
     std::lock_guard<std::mutex> lock(g_mutex);
     r.version = g_sVersion;
@@ -107,10 +113,9 @@ std::wstring tGetErrorReportEndpoint() {
 
 void tcAssertHandlerApp::HandleAssert(const char* file, int line, const char* expr, const wchar_t* msg) {
   tApp()->SetAssertionReportMark(true);
-  const tsErrorReportHooks hooks = Hooks();
   const std::string e = expr ? expr : "";
   const bool soft = e.rfind(kSoftPrefix, 0) == 0;
-  if (!soft && hooks.stressIsRunning && hooks.stressStop && hooks.stressIsRunning()) hooks.stressStop();
+  if (!soft) StopStressTest();
   tsErrorReport r = tMakeErrorReport(L"assert");
   r.guid = msg ? msg : L"";
   r.hasAssert = true;
@@ -122,28 +127,20 @@ void tcAssertHandlerApp::HandleAssert(const char* file, int line, const char* ex
   }
   const std::wstring url = tBuildErrorReportURL(endpoint, r);
   if (soft) {
-    if (hooks.busyBegin)
-      hooks.busyBegin(L"Sending error report, please wait a few moments - you should then be able to "
-                      L"continue working ...");
-    if (CURLInit()) {
-      if (hooks.send)
-        hooks.send(url);
-      else
-        tGetURL(url, nullptr, 30);
-    }
+    std::unique_ptr<tcBusyNoticeScope> busy;
+    if (wxIsMainThread())
+      busy.reset(new tcBusyNoticeScope(L"Sending error report, please wait a few moments - you should then be able "
+                                       L"to continue working ..."));
+    if (CURLInit()) tGetURL(url, nullptr, 30);
     tApp()->SetAssertionReportMark(false);
-    if (hooks.busyEnd) hooks.busyEnd();
-  } else if (hooks.openReport) {
-    hooks.openReport(url);
   } else {
-    kwLog(L"Error report: %ls", url.c_str());
+    OfferReport(url);
   }
 }
 
 void tHandleFatalException() {
   tApp()->SetFatalExceptionMark();
-  const tsErrorReportHooks hooks = Hooks();
-  if (hooks.stressIsRunning && hooks.stressStop && hooks.stressIsRunning()) hooks.stressStop();
+  StopStressTest();
   kwLogError(L"FATAL EXCEPTION");
   const tGUID guid = tCreateGUID();
   const std::wstring guidText = guid.IsNull() ? std::wstring() : tGUIDToString(guid);
@@ -151,7 +148,7 @@ void tHandleFatalException() {
   tsErrorReport r = tMakeErrorReport(L"exception");
   r.guid = guidText;
   const std::wstring endpoint = tGetErrorReportEndpoint();
-  if (!endpoint.empty() && hooks.openReport) hooks.openReport(tBuildErrorReportURL(endpoint, r));
+  if (!endpoint.empty()) kwLog(L"Error report: %ls", tBuildErrorReportURL(endpoint, r).c_str());
   tsProcessMemory mem;
   if (tcProcessMemoryInfo::GetMemUsageInfo(mem)) {
     kwLog(L"MEMINFO:WorkingSetSize=%ls", Grouped(mem.workingSet).c_str());

@@ -5,10 +5,11 @@
 // and data, in that order. Nothing is sent unless an endpoint is set and the
 // user allows reports ("/App/FaultReports" "AllowSend", off by default).
 //
-// A soft assertion is sent at once with a synchronous GET (behind the busy
-// hook); a hard assertion and a fatal exception hand the address to the
-// open-report hook, which the user interface sets (it asks the user before
-// opening a browser). Without hooks nothing is shown.
+// A soft assertion is sent at once with a synchronous GET (behind a busy
+// notice on the GUI thread); for a hard assertion the user is asked whether
+// to open the report address in the program's browser (on the GUI thread,
+// with user interaction; otherwise it is only logged). A fatal exception's
+// address is logged. Both stop a running stress test.
 #include <string>
 
 #include "fendcore/log/Assert.h"
@@ -32,23 +33,6 @@ std::wstring tBuildErrorReportURL(const std::wstring& endpoint, const tsErrorRep
 // The fields of a report made now: identifier, version, date, OS, build
 // date and the calling thread's debug scopes.
 tsErrorReport tMakeErrorReport(const std::wstring& type);
-
-// Hooks of the application and its user interface; any may stay null.
-struct tsErrorReportHooks {
-  bool (*stressIsRunning)() = nullptr;
-  void (*stressStop)() = nullptr;
-  int (*stressStarts)() = nullptr;
-  // Shows and closes the busy notice while a soft report is sent.
-  void (*busyBegin)(const std::wstring& text) = nullptr;
-  void (*busyEnd)() = nullptr;
-  // Offers the report address to the user (for instance to open it in the
-  // browser after asking).
-  void (*openReport)(const std::wstring& url) = nullptr;
-  // Sends a soft report; tGetURL with a 30-second connect time-out unless
-  // set (tests).
-  void (*send)(const std::wstring& url) = nullptr;
-};
-void tSetErrorReportHooks(const tsErrorReportHooks& hooks);
 
 // Whether reports may go out, and to where ("" = nowhere); logs why not.
 std::wstring tGetErrorReportEndpoint();

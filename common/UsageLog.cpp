@@ -8,6 +8,8 @@
 #include <mutex>
 
 #include "common/ErrorReport.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -21,7 +23,6 @@ namespace {
 
 std::mutex g_folderMutex;
 std::wstring g_sLogsFolder;
-tcImprovementProgram::tPROC_ASK g_pfnAsk = nullptr;
 
 std::wstring DefaultLogsFolder() {
   std::wstring data = tGetUserDataFolder();  // ".../Quennell/Nomyra/"
@@ -70,8 +71,6 @@ std::wstring tUsageLogZipName(const wxDateTime& when, bool devBuild) {
   return buf;
 }
 
-void tcImprovementProgram::SetAskHook(tPROC_ASK ask) { g_pfnAsk = ask; }
-
 tcImprovementProgram& GetImprovementProgram() {
   static tcImprovementProgram program;
   return program;
@@ -92,13 +91,13 @@ void tcImprovementProgram::InitImprovementProgram(const std::wstring& vendor, co
     settings.cfg->Read(L"/ImprovementProgram/Participate", &choice, true);
     if (!asked) {
       choice = false;
-      if (g_pfnAsk) {
-        choice = g_pfnAsk(g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"),
-                          L"Would you like to participate in our User Experience Improvement Program? This can "
-                          L"be turned off or on at any time later via the application options. If enabled, a "
-                          L"small amount of anonymous application usage data may be automatically sent to our "
-                          L"servers, such as performance data. This information will greatly assist us in "
-                          L"improving this product.");
+      if (!tApp()->GetNoUserInteraction()) {
+        choice = tMessages().Ask(L"Would you like to participate in our User Experience Improvement Program? This "
+                                 L"can be turned off or on at any time later via the application options. If "
+                                 L"enabled, a small amount of anonymous application usage data may be "
+                                 L"automatically sent to our servers, such as performance data. This information "
+                                 L"will greatly assist us in improving this product.",
+                                 g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO, nullptr) == wxYES;
         settings.cfg->Write(L"/ImprovementProgram/Participate", choice);
         settings.cfg->Write(L"/ImprovementProgram/AlreadyAsked", true);
       }

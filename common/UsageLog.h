@@ -23,12 +23,9 @@ std::wstring tUsageLogZipName(const wxDateTime& when, bool devBuild);
 
 class tcImprovementProgram {
  public:
-  // Asks the participation question (Yes = true); set by the user
-  // interface. Without it the question isn't asked and the user doesn't take
-  // part in this run.
-  typedef bool (*tPROC_ASK)(const std::wstring& title, const std::wstring& text);
-  static void SetAskHook(tPROC_ASK ask);
-
+  // The first run with a user asks whether to take part (Yes/No) and
+  // remembers the answer; a run without user interaction doesn't ask and
+  // doesn't take part.
   void InitImprovementProgram(const std::wstring& vendor, const std::wstring& application,
                               const std::wstring& logPath);
   void LogUsageEvent(const char* line);

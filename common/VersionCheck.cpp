@@ -8,6 +8,7 @@
 #include "common/ErrorReport.h"
 #include "common/Http.h"
 #include "common/PageHeader.h"
+#include "common/Services.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -19,7 +20,6 @@
 namespace {
 
 tcWorkQueue* g_pVersionCheckQueue = nullptr;
-tPROC_SHOWNEWVERSION g_pfnShow = nullptr;
 
 std::vector<std::wstring> VersionPieces(const std::wstring& v) {
   std::vector<std::wstring> pieces;
@@ -108,8 +108,6 @@ bool tcWorkCheckVersion::DoWork() {
   return true;
 }
 
-void tSetShowNewVersionHook(tPROC_SHOWNEWVERSION show) { g_pfnShow = show; }
-
 tcWorkQueue* tGetVersionCheckQueue() { return g_pVersionCheckQueue; }
 
 bool tCheckIfNewVersionHelper(const std::wstring& appId, const std::wstring& version,
@@ -118,7 +116,9 @@ bool tCheckIfNewVersionHelper(const std::wstring& appId, const std::wstring& ver
   if (tIsDevBuild()) return false;
   std::wstring latest, url;
   const bool result = tCheckIfNewVersionStart(appId, version, endpoint, latest, url);
-  if (userInteraction && !latest.empty() && g_pfnShow) g_pfnShow(appId, version, latest, url);
+  if (userInteraction && !latest.empty())
+    tHtmlWindows().Popup(tFromUTF8(tNewVersionPageHTML(appId, version, latest, url)),
+                         g_LocEngine.FindTranslation("UPDATECHECK_TITLE"), -1, -1);
   return result;
 }
 

@@ -39,13 +39,8 @@ class tcWorkCheckVersion : public tcWork {
 std::string tNewVersionPageHTML(const std::wstring& appId, const std::wstring& version, const std::wstring& latest,
                                 const std::wstring& url);
 
-// Shows the news of a newer version (the user interface sets it).
-typedef void (*tPROC_SHOWNEWVERSION)(const std::wstring& appId, const std::wstring& version,
-                                     const std::wstring& latest, const std::wstring& url);
-void tSetShowNewVersionHook(tPROC_SHOWNEWVERSION show);
-
 // Start-up: false in a developer run, else tCheckIfNewVersionStart; shows
-// a known newer version when userInteraction is on.
+// a known newer version in the HTML popup when userInteraction is on.
 bool tCheckIfNewVersionHelper(const std::wstring& appId, const std::wstring& version,
                               const std::wstring& endpoint, bool userInteraction);
 // False when checks are off, no endpoint is set or libcurl can't start;

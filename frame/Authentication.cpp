@@ -2,6 +2,7 @@
 
 #include "common/Services.h"
 #include "app/Preferences.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -45,7 +46,7 @@ bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const 
     ok = users->Logon(name, password);
   }
   const tsLogonHooks& hooks = tLogonHooks();
-  if (!ok && hooks.stressTestRunning && hooks.stressTestRunning()) {
+  if (!ok && tIsStressTestRunning()) {
     kwLog(L"Attempt monkey login");
     ok = !hooks.stressUser.empty() && users->Logon(hooks.stressUser, hooks.stressPassword);
     if (ok) name = hooks.stressUser;

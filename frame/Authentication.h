@@ -18,7 +18,6 @@ struct tsLogonHooks {
   std::function<bool(std::wstring& user, std::wstring& password)> prompt;
   // True while the stress tester runs; it then logs on with its configured
   // user, or the fall-back user setting.
-  std::function<bool()> stressTestRunning;
   std::wstring stressUser, stressPassword;
 };
 tsLogonHooks& tLogonHooks();

@@ -31,7 +31,6 @@
 #include "app/Preferences.h"
 #include "app/ui/ControllerCommandsUI.h"
 #include "app/ui/MessageBoxDialog.h"
-#include "common/ui/ViewSourceDialog.h"
 #include "export/ui/DlgExportOptions.h"
 #include "storage/StorageUI.h"
 #include "storage/ui/StorageDialogs.h"
@@ -76,13 +75,6 @@ wxFrame* CreateMainWindow(const tsWindowGeometry& g) {
   wxFrame* frame = new CFrameWindow(wxString(g_sAppName), wxPoint(g.x, g.y), wxSize(g.width, g.height));
   frame->SetMinSize(wxSize(640, 480));
   return frame;
-}
-
-// The news of a newer version, in the HTML popup.
-void ShowNewVersion(const std::wstring& appId, const std::wstring& version, const std::wstring& latest,
-                    const std::wstring& url) {
-  tHTMLPopup(nullptr, g_LocEngine.FindTranslation("UPDATECHECK_TITLE"),
-             wxString::FromUTF8(tNewVersionPageHTML(appId, version, latest, url)).ToStdWstring());
 }
 
 }  // namespace
@@ -268,7 +260,6 @@ bool PlovdarApp::OnInit() {
   kwLog(L"<App:CheckNewVersion>");
   std::wstring product = tAppProperties()->GetValue(L"", L"BrowserCheckForUpdatesName", L"UNKNOWN") + L"_15";
   if (!tApp()->GetNoUserInteraction() && m_cmd.sDocument.empty()) {
-    tSetShowNewVersionHook(ShowNewVersion);
     tCheckIfNewVersionHelper(product, kAppVersion, tGetEndpointSetting(kEndpointVersionCheck, L"Version check"), true);
   }
   kwLog(L"<App:CheckNewVersion:Done>");
@@ -305,7 +296,6 @@ void PlovdarApp::InitLocalisation() {
   tLocalisationLoadSettings();
   tLoadInterfaceCatalogs();
   g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
-  tInstallViewSourceDialog();
   tInstallImportUI();
   tInstallImportPropertiesDialog();
   tInstallStorageUI();

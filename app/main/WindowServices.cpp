@@ -18,6 +18,8 @@
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/script/Trust.h"
 #include "import/ui/XpressiveImporter.h"
 
 namespace {
@@ -205,7 +207,21 @@ void tBridgeProgressWindows() {
   tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return tProgress().MakeProgressWindow(); });
 }
 
+std::wstring tScriptTrustQuestion(const std::wstring& source) {
+  return L"This document carries scripts:\n" + source +
+         L"\n\nScripts can change the document and files on this computer. Run them?\n"
+         L"(Your answer is remembered for this document.)";
+}
+
+void tBridgeScriptTrustQuestion() {
+  tcLuaTrust::SetAskHook([](const std::wstring& source) {
+    return tMessages().Ask(tScriptTrustQuestion(source), g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
+                           wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, nullptr) == wxYES;
+  });
+}
+
 void tInstallStartupServices(bool noUserInteraction) {
   tInstallServices(noUserInteraction ? tUnattendedServices() : tWindowServices());
   tBridgeProgressWindows();
+  tBridgeScriptTrustQuestion();
 }

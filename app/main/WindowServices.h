@@ -10,6 +10,11 @@ tsServices tWindowServices();
 
 // Lets tcProgressDialog (in the core) put up the progress service's window.
 void tBridgeProgressWindows();
+// Lets the core ask, through the message service, whether the scripts of a
+// document from an unknown source may run.
+void tBridgeScriptTrustQuestion();
+// The question it asks about source.
+std::wstring tScriptTrustQuestion(const std::wstring& source);
 
 // What start-up installs: the unattended set without user interaction, the
 // window set otherwise.

@@ -13,6 +13,7 @@
 #include "app/SectionWindowOps.h"
 #include "app/ui/CommandMenus.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/log/Log.h"
 
 int tAddHamburgerMenuEntry(wxMenu* root, wxMenu* target, tcEvtHandlerTest* handler, const std::wstring& label,
@@ -100,8 +101,7 @@ void CController::PopupHamburgerMenu() {
   menu->AppendSeparator();
   AppendMenuItem(menu, 5101, "Cancel", wxString());
 
-  const auto& stress = tControllerCommandHooks().StressTestsIsRunning;
-  if (stress && stress()) {
+  if (tIsStressTestRunning()) {
     const std::vector<int> ids = tMenuCommandIds(menu);
     for (int i = 0; i < 5 && !ids.empty(); ++i) {
       const int id = ids[std::rand() % ids.size()];

@@ -10,7 +10,7 @@
 #include <algorithm>
 
 #include "app/Catalogs.h"
-#include "common/ui/PromptHooks.h"
+#include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Debug.h"
@@ -75,7 +75,8 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
 
 CDlgLocalise::~CDlgLocalise() {
   while (m_catalog.IsModified() &&
-         tAskUser(Loc("DOC_UNSAVED_CHANGES"), Loc("MESSAGETITLE_CONFIRM"), wxYES_NO, this) == wxYES)
+         tMessages().Ask(Loc("DOC_UNSAVED_CHANGES").ToStdWstring(), Loc("MESSAGETITLE_CONFIRM").ToStdWstring(), wxYES_NO,
+                         this) == wxYES)
     SaveStep();
   if (g_pEditor == this) g_pEditor = nullptr;
 }
@@ -138,11 +139,13 @@ void CDlgLocalise::SaveStep() {
       g_sCatalogChosen = m_catalog.GetFileName();
       break;
     case tcLocaliseCatalog::SAVE_REFUSED_ENGLISH:
-      tAskUser("Cannot save over the default language file", Loc("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR, this);
+      tMessages().Message(L"Cannot save over the default language file", Loc("MESSAGETITLE_ERROR").ToStdWstring(),
+                          tMB_ICON_ERROR, this);
       SaveAsStep();
       break;
     case tcLocaliseCatalog::SAVE_FAILED:
-      tAskUser(Loc("FILE_COULD_NOT_SAVE"), Loc("MESSAGETITLE_ERROR"), wxOK | wxICON_ERROR, this);
+      tMessages().Message(Loc("FILE_COULD_NOT_SAVE").ToStdWstring(), Loc("MESSAGETITLE_ERROR").ToStdWstring(),
+                          tMB_ICON_ERROR, this);
       SaveAsStep();
       break;
   }
@@ -150,10 +153,11 @@ void CDlgLocalise::SaveStep() {
 }
 
 bool CDlgLocalise::SaveAsStep() {
-  const wxString path = tAskSaveFile(nullptr, Loc("DLG_FILE_SELECTOUTPUTFILE"), wxString(g_sCatalogFolderUser),
-                                     "Untitled.lang", "Localisation catalog files (*.lang)|*.lang");
+  const std::wstring path =
+      tFileChoosers().SaveFile(Loc("DLG_FILE_SELECTOUTPUTFILE").ToStdWstring(), g_sCatalogFolderUser,
+                               L"Untitled.lang", L"Localisation catalog files (*.lang)|*.lang", nullptr);
   if (path.empty()) return false;
-  m_catalog.SetFileName(path.ToStdWstring());
+  m_catalog.SetFileName(path);
   SaveStep();
   return true;
 }
@@ -179,7 +183,8 @@ void CDlgLocalise::OnApply(wxCommandEvent&) {
 bool CDlgLocalise::TryClose() {
   while (m_catalog.IsModified()) {
     const int answer =
-        tAskUser(Loc("DOC_UNSAVED_CHANGES"), Loc("MESSAGETITLE_CONFIRM"), wxYES_NO | wxCANCEL, this);
+        tMessages().Ask(Loc("DOC_UNSAVED_CHANGES").ToStdWstring(), Loc("MESSAGETITLE_CONFIRM").ToStdWstring(),
+                        wxYES_NO | wxCANCEL, this);
     if (answer == wxCANCEL) return false;
     if (answer == wxNO) {
       m_catalog.SetModified(false);

@@ -24,7 +24,7 @@
 #include "common/UsageLog.h"
 #include "app/ui/KeyboardShortcutChooser.h"
 #include "app/ui/LocaliseDialog.h"
-#include "common/ui/PromptHooks.h"
+#include "common/Services.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/AppContext.h"
@@ -251,9 +251,9 @@ void COptionsGeneral::OnBackupText(wxCommandEvent&) {
 }
 
 void COptionsGeneral::Browse(std::wstring& folder, wxTextCtrl* control) {
-  const wxString chosen = tAskFolder(this, Loc("DLG_CHOOSE_A_FOLDER"), wxString(folder));
+  const std::wstring chosen = tFileChoosers().Folder(Loc("DLG_CHOOSE_A_FOLDER").ToStdWstring(), folder, this);
   if (chosen.empty()) return;
-  folder = chosen.ToStdWstring();
+  folder = chosen;
   m_bInitialising = true;
   control->SetValue(chosen);
   m_bInitialising = false;
@@ -289,7 +289,7 @@ void COptionsGeneral::OnLanguage(wxCommandEvent&) {
   if (!g_bRestartMessageShown) {
     g_bRestartMessageShown = true;
     if (!tApp()->GetNoUserInteraction())
-      tAskUser(Loc("OPTIONS_CHANGE_MUST_RESTART"), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+      tMessages().Message(Loc("OPTIONS_CHANGE_MUST_RESTART").ToStdWstring(), std::wstring(), 0, this);
   }
   wxBusyCursor busy;
   tLocalisationLoadSettings();
@@ -444,8 +444,8 @@ void COptionsKeyboard::OnAdd(wxCommandEvent&) {
 void COptionsKeyboard::OnRemove(wxCommandEvent&) {
   auto& table = g_OptionsWorkingCopy.m_aShortcuts;
   if (m_nSelected < 0 || static_cast<size_t>(m_nSelected) >= table.size()) return;
-  if (tAskUser(Loc("OPTIONS_SHORTCUT_DELETE_ARE_YOU_SURE"), Loc("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT,
-               this) != wxYES)
+  if (tMessages().Ask(Loc("OPTIONS_SHORTCUT_DELETE_ARE_YOU_SURE").ToStdWstring(),
+                      Loc("MESSAGETITLE_CONFIRM").ToStdWstring(), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
     return;
   const long old = m_nSelected;
   table.erase(table.begin() + old);
@@ -456,16 +456,18 @@ void COptionsKeyboard::OnRemove(wxCommandEvent&) {
 void COptionsKeyboard::OnLoad(wxCommandEvent&) {
   const wxString filter = Loc("FILETYPE_KEYBOARD_SHORTCUT") + " (*.zvkeys)|*.zvkeys|" + Loc("FILETYPE_ALL") +
                           " (*.*)|*.*";
-  const wxString path = tAskOpenFile(this, wxEmptyString, wxString(tPathCombine(g_sDataPath, L"Keyboard")), filter);
+  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), tPathCombine(g_sDataPath, L"Keyboard"),
+                                                     std::wstring(), filter.ToStdWstring(), this);
   if (path.empty()) return;
-  if (g_OptionsWorkingCopy.LoadKeyboardSettings(path.ToStdWstring(), false)) FillList();
+  if (g_OptionsWorkingCopy.LoadKeyboardSettings(path, false)) FillList();
 }
 
 void COptionsKeyboard::OnSave(wxCommandEvent&) {
   const wxString filter = Loc("FILETYPE_KEYBOARD_SHORTCUT") + " (*.zvkeys)|*.zvkeys|" + Loc("FILETYPE_ALL") +
                           " (*.*)|*.*";
-  const wxString path = tAskSaveFile(this, Loc("DLG_FILE_SELECTOUTPUTFILE"), wxEmptyString, wxEmptyString, filter);
-  if (!path.empty()) g_OptionsWorkingCopy.SaveKeyboardSettings(path.ToStdWstring());
+  const std::wstring path = tFileChoosers().SaveFile(Loc("DLG_FILE_SELECTOUTPUTFILE").ToStdWstring(), std::wstring(),
+                                                     std::wstring(), filter.ToStdWstring(), this);
+  if (!path.empty()) g_OptionsWorkingCopy.SaveKeyboardSettings(path);
 }
 
 void COptionsKeyboard::OnKeyChosen(wxCommandEvent&) {

@@ -5,7 +5,7 @@
 #include <wx/webview.h>
 
 #include "common/HtmlPages.h"
-#include "common/ui/ViewSourceHook.h"
+#include "common/ui/ViewSourceDialog.h"
 #include "fendcore/base/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"

@@ -4,7 +4,6 @@
 #include <wx/sizer.h>
 #include <wx/stc/stc.h>
 
-#include "common/ui/ViewSourceHook.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 
@@ -130,12 +129,8 @@ CWidgetDialog::CWidgetDialog(wxWindow* parent, wxWindowID id, const wxString& ti
   SetSizer(sizer);
 }
 
-namespace {
-void ShowViewSource(wxWindow* parent, const std::wstring& source, tViewSourceEdited onEdited) {
+void tShowViewSource(wxWindow* parent, const std::wstring& source, std::function<void(const std::string&)> onEdited) {
   CDlgViewSource* dlg = new CDlgViewSource(parent, wxString(source));
-  if (onEdited) dlg->AddCallback(onEdited);
+  if (onEdited) dlg->AddCallback(std::move(onEdited));
   dlg->Show();
 }
-}  // namespace
-
-void tInstallViewSourceDialog() { tSetViewSourceHook(ShowViewSource); }

@@ -32,8 +32,9 @@ class CDlgViewSource : public wxDialog {
   wxDECLARE_EVENT_TABLE();
 };
 
-// Lets the web views' "View source" open the viewer (modeless).
-void tInstallViewSourceDialog();
+// Shows a page's source for editing (modeless); onEdited receives the
+// confirmed text as UTF-8.
+void tShowViewSource(wxWindow* parent, const std::wstring& source, std::function<void(const std::string&)> onEdited);
 
 class CWidgetDialog : public wxDialog {
  public:

@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -116,7 +117,8 @@ bool tcLuaTrust::IsTrusted(const std::wstring& dataSource) {
     std::lock_guard<std::mutex> lock(s_mutex);
     ask = s_ask;
   }
-  if (!ask) return false;
+  // Nobody to ask: not trusted, and nothing remembered.
+  if (!ask || (tApp() && tApp()->GetNoUserInteraction())) return false;
   bool yes = ask(dataSource);
   Remember(dataSource, yes);
   kwLog(L"Document scripts of %ls: %ls", dataSource.c_str(), yes ? L"trusted" : L"not trusted");

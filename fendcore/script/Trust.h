@@ -6,8 +6,8 @@
 //  - the user's answer for this data source is remembered as "trust", or
 //  - the ask hook (installed by the user interface) is asked now and says
 //    yes; its answer is remembered.
-// Without an ask hook (no user interaction) an unknown document is not
-// trusted, and nothing is remembered.
+// Without an ask hook, or while the program runs without user interaction,
+// an unknown document is not trusted, and nothing is remembered.
 //
 // Answers are kept in a small UTF-8 file in the user configuration folder,
 // one "Y<TAB>source" or "N<TAB>source" line each.

@@ -50,7 +50,7 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/styles/StylesDoc.h"
 #include "frame/FrameCommandTable.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/Tabs.h"
@@ -141,10 +141,6 @@ void CFrameWindow::BindCommandHandlers() {
       raw.push_back(nullptr);
       return wxExecute(raw.data(), wxEXEC_ASYNC) > 0;
     };
-  if (!launch.Confirm)
-    launch.Confirm = [](const std::wstring& text) {
-      return tMessages().Ask(text, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, tFrameWindow()) == wxYES;
-    };
   launch.OpenMultiDocumentManager = [] {
     if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(0);
   };
@@ -171,7 +167,6 @@ void CFrameWindow::BindCommandHandlers() {
   };
   if (!hooks.PostFrameCommand) hooks.PostFrameCommand = [](int id) { tPostFrameCommand(id); };
   // There is no stress tester and no document server in this program yet.
-  if (!hooks.StressTestsIsRunning) hooks.StressTestsIsRunning = [] { return false; };
   if (!hooks.ServerIsRunning) hooks.ServerIsRunning = [] { return false; };
   if (!hooks.StartServer)
     hooks.StartServer = [](bool) {

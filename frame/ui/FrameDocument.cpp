@@ -23,6 +23,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -51,7 +52,7 @@
 #include "frame/DocumentHooks.h"
 #include "frame/DocumentName.h"
 #include "frame/DocumentReports.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/LoadedDocumentSetup.h"
 #include "frame/MarkupKeys.h"
 #include "frame/Termbase.h"
@@ -601,7 +602,7 @@ void CFrameWindow::DoFileNew() {
 
 void CFrameWindow::NewTermbase() {
   tsTermbaseProperties props;
-  const bool stressTest = tLogonHooks().stressTestRunning && tLogonHooks().stressTestRunning();
+  const bool stressTest = tIsStressTestRunning();
   bool ok = true;
   if (tNewTermbaseDialogHook())
     ok = tNewTermbaseDialogHook()(this, props);

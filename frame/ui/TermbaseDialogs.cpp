@@ -25,6 +25,7 @@
 #include "common/ui/ViewSourceDialog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
@@ -55,7 +56,7 @@ void ButtonImage(wxButton* button, const std::wstring& relative) {
   if (bitmap.IsOk()) button->SetBitmap(bitmap);
 }
 
-bool StressTestRunning() { return tLogonHooks().stressTestRunning && tLogonHooks().stressTestRunning(); }
+bool StressTestRunning() { return tIsStressTestRunning(); }
 
 void Inform(const std::wstring& text, wxWindow* parent) {
   tMessageBox(text, Tr("MESSAGETITLE_INFO"), wxOK, parent);

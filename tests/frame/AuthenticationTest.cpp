@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/Preferences.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
@@ -81,9 +82,10 @@ TEST_F(AuthenticationTest, CancelledPromptKeepsTheDocumentOnlyWhenAllowed) {
 }
 
 TEST_F(AuthenticationTest, StressTesterFallsBackToTheSettingUser) {
-  tLogonHooks().stressTestRunning = [] { return true; };
+  tSetStressTestRunning(true);
   tLogonHooks().stressUser = L"nobody";
   EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
   ASSERT_NE(users->GetCurrentUser(), nullptr);
   EXPECT_EQ(users->GetCurrentUser()->GetName(), L"Bob");
+  tSetStressTestRunning(false);
 }

@@ -32,7 +32,10 @@ class tcRecordingMessages : public tiMessages {
   }
   int Ask(const std::wstring& text, const std::wstring& caption, long style, wxWindow*) override {
     asked.push_back({text, caption, style});
-    return answer;
+    if (answers.empty()) return answer;
+    const int a = answers.front();
+    answers.pop_front();
+    return a;
   }
   int AskDontShowAgain(tcProperties*, const std::wstring& group, const std::wstring& key, const std::wstring& text,
                        const std::wstring& caption, int style, wxWindow*, bool) override {
@@ -61,6 +64,7 @@ class tcRecordingMessages : public tiMessages {
 
   std::vector<tsShown> shown, asked;
   std::vector<std::wstring> dontShowAgainKeys, lastChoices;
+  std::deque<int> answers;  // answered front to back, then answer
   int answer = wxNO;
   int dontShowAgainAnswer = wxYES;
   std::unique_ptr<std::wstring> textAnswer;  // null: cancelled

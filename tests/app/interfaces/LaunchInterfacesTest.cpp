@@ -126,21 +126,16 @@ TEST_F(LaunchInterfacesTest, MissingCorpusToolExplainsWhereToGetIt) {
 
 TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   std::vector<std::wstring> added;
-  std::vector<std::wstring> asked;
-  bool answer = true;
+  services->messages->answer = wxYES;
   auto& h = tFrameLaunchHooks();
   h.MultiDocPaths = [] { return std::vector<std::wstring>{L"/a", L"/b", L"/c"}; };
   h.AutoAddFromDocument = [&](const std::wstring& p) { added.push_back(p); };
-  h.Confirm = [&](const std::wstring& text) {
-    asked.push_back(text);
-    return answer;
-  };
   tcInterfaceMultiDoc multi;
   // No current document: nothing is asked or added.
   tApp()->AppSetDoc(nullptr);
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/a"}));
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
-  EXPECT_TRUE(asked.empty());
+  EXPECT_TRUE(services->messages->asked.empty());
   EXPECT_TRUE(added.empty());
 
   tcDocument doc;
@@ -150,9 +145,9 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   EXPECT_EQ(services->messages->Texts(), (std::vector<std::wstring>{L"Document not found"}));
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
   EXPECT_EQ(added, (std::vector<std::wstring>{L"/b", L"/a", L"/b", L"/c"}));
-  ASSERT_EQ(asked.size(), 2u);
-  EXPECT_EQ(asked[1], L"Auto-add all entries from all 3 file(s)");
-  answer = false;  // No: nothing added
+  ASSERT_EQ(services->messages->asked.size(), 2u);
+  EXPECT_EQ(services->messages->asked[1].text, L"Auto-add all entries from all 3 file(s)");
+  services->messages->answer = wxNO;  // No: nothing added
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
   EXPECT_EQ(added.size(), 4u);
   tApp()->AppSetDoc(nullptr);

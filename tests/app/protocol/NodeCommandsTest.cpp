@@ -82,9 +82,7 @@ TEST_F(NodeCommandsTest, DoNodeActionAsksAndRequests) {
 TEST_F(NodeCommandsTest, InterfaceResults) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense, L"a");
-  static std::wstring clip;
   static tcElement* rug = nullptr;
-  g_NodeCommandHooks.pfnCopyTextToClipboard = [](const std::wstring& t) { clip = t; };
   g_NodeCommandHooks.pfnAddChildRugInsert = [](tcNode*, tcDocument*, tcElement* el) { rug = el; };
   EXPECT_FALSE(cmd.ICallMethod("NoSuchMethod", {Addr(s)}));
   EXPECT_TRUE(cmd.ICallMethod("ShowNodeInfo", {}));
@@ -96,7 +94,7 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
   EXPECT_TRUE(cmd.ICallMethod("AddChildRugInsert", {Addr(s), L"Example"}));
   EXPECT_EQ(rug, example);
   EXPECT_TRUE(cmd.ICallMethod("Copy:GenerateXMLChildren", {Addr(s)}));
-  EXPECT_EQ(clip, s->GenerateXMLChildren(false, true));
+  EXPECT_EQ(services->clipboard->text, s->GenerateXMLChildren(false, true));
   EXPECT_TRUE(cmd.ICallMethod("DoNodeAction", {Addr(s)}));  // too few parameters: nothing
 
   tcInterfaceNodeAction act;

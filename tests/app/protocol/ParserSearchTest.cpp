@@ -55,8 +55,8 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
   EXPECT_EQ(proposed, L"root=elem:Sense");
   EXPECT_EQ(g_pParserAnalyzer, nullptr);
   EXPECT_EQ(applied, nullptr);
-  g_ParserSearchHooks.chooseRulesFile = [] { return std::wstring(); };
-  tFilterParserMatches(L"FindAllMatching", &doc, s, L"");
+  tFilterParserMatches(L"FindAllMatching", &doc, s, L"");  // the rules file chooser is cancelled
+  EXPECT_EQ(services->files->wildcards, std::vector<std::wstring>{L"*.txt|*.txt"});
   EXPECT_EQ(g_pParserAnalyzer, nullptr);
 
   // A rules file the loader rejects: no filter, no rule log.

@@ -128,19 +128,13 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
   tcNode* s = Add(e, sense);
   Add(e, sense);
   static std::string shown;
-  static int chooserCalls = 0;
-  g_SubtreeStatsHooks.chooseOutputFile = [](const std::wstring& name, const std::wstring& title) {
-    ++chooserCalls;
-    EXPECT_EQ(name, L"SimilarSubtreeStats.txt");
-    EXPECT_NE(title.find(L" [You may cancel or press Esc"), std::wstring::npos);
-    return std::wstring();  // cancelled: no files, the page still shows
-  };
   g_SubtreeStatsHooks.showPage = [](const std::string& p) {
     shown = p;
     return true;
   };
-  tSimilarSubtreeStats(s, false);
-  EXPECT_EQ(chooserCalls, 1);
+  tSimilarSubtreeStats(s, false);  // the save chooser is cancelled: no files, the page still shows
+  ASSERT_EQ(services->files->names, std::vector<std::wstring>{L"SimilarSubtreeStats.txt"});
+  EXPECT_NE(services->files->titles[0].find(L" [You may cancel or press Esc"), std::wstring::npos);
   ASSERT_EQ(g_SubtreeShapes.size(), 1u);
   EXPECT_EQ(g_SubtreeShapes[0].count, 2);
   EXPECT_NE(shown.find("Unique subtree forms: 1"), std::string::npos);

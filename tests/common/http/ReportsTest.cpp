@@ -17,8 +17,10 @@
 #include "common/UsageLog.h"
 #include "common/VersionCheck.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
@@ -35,8 +37,6 @@ class tcReportsTest : public tcHttpTest {
     g_pCommonConfig = m_common.get();
   }
   void TearDown() override {
-    tSetErrorReportHooks(tsErrorReportHooks());
-    tcImprovementProgram::SetAskHook(nullptr);
     g_pCommonConfig = m_pOldCommon;
     tSetLogsFolder(L"");
     tRmDir(m_dir, true);
@@ -72,44 +72,43 @@ TEST(tcErrorReportURL, FieldsInOrderAndEscaped) {
   EXPECT_EQ(tGetApplicationIdentifier(true, 2), L"Nomyra15N[dev][monkeyruns:2]");
 }
 
-std::vector<std::wstring> g_sent, g_opened;
-int g_stops = 0;
-
 TEST_F(tcReportsTest, AssertionReportsGoOutOnlyWhenAllowedAndConfigured) {
-  tsErrorReportHooks hooks;
-  hooks.send = [](const std::wstring& url) { g_sent.push_back(url); };
-  hooks.openReport = [](const std::wstring& url) { g_opened.push_back(url); };
-  hooks.stressIsRunning = [] { return true; };
-  hooks.stressStop = [] { ++g_stops; };
-  tSetErrorReportHooks(hooks);
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "ok"); });
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;  // open the report of a hard assertion
   tcAssertHandlerApp handler;
   struct Case {
-    bool allow;
-    const wchar_t* endpoint;
+    bool allow, endpoint;
     const char* expr;
     size_t sent, opened;
-    int stops;
   };
   const std::vector<Case> cases = {
-      {false, L"https://r/app/report.php", "[Soft]x", 0, 0, 0},
-      {true, L"", "[Soft]x", 0, 0, 0},
-      {true, L"https://r/app/report.php", "[Soft]x", 1, 0, 0},
-      {true, L"https://r/app/report.php", "x", 0, 1, 1},
+      {false, true, "[Soft]x", 0, 0},
+      {true, false, "[Soft]x", 0, 0},
+      {true, true, "[Soft]x", 1, 0},
+      {true, true, "x", 0, 1},
   };
   for (const Case& c : cases) {
-    g_sent.clear();
-    g_opened.clear();
-    g_stops = 0;
+    const size_t sentBefore = server.Requests().size(), openedBefore = services.html->addresses.size();
+    tSetStressTestRunning(true);
     g_pConfig->Write(L"/App/FaultReports/AllowSend", c.allow);
-    SetEndpoint(kEndpointErrorReport, c.endpoint);
+    SetEndpoint(kEndpointErrorReport, c.endpoint ? server.BaseW() + L"/app/report.php" : std::wstring());
     handler.HandleAssert("f.cpp", 7, c.expr, L"msg");
-    EXPECT_EQ(g_sent.size(), c.sent) << c.expr;
-    EXPECT_EQ(g_opened.size(), c.opened) << c.expr;
-    EXPECT_EQ(g_stops, c.stops) << c.expr;
+    const std::vector<tsHttpRequest> sent = server.Requests();
+    EXPECT_EQ(sent.size() - sentBefore, c.sent) << c.expr;
+    EXPECT_EQ(services.html->addresses.size() - openedBefore, c.opened) << c.expr;
+    // A hard assertion stops a running stress test.
+    EXPECT_EQ(tTakeStressTestStopRequest(), std::string(c.expr) == "x") << c.expr;
+    tSetStressTestRunning(false);
     // A soft report clears the mark; a hard one leaves it set.
     EXPECT_EQ(tApp()->GetAssertionReportMark(), c.opened > 0);
-    for (const std::wstring& u : g_sent) EXPECT_NE(u.find(L"&guid=msg&assert="), std::wstring::npos) << u;
+    for (size_t i = sentBefore; i < sent.size(); ++i)
+      EXPECT_NE(sent[i].target.find("&guid=msg&assert="), std::string::npos) << sent[i].target;
+    for (size_t i = openedBefore; i < services.html->addresses.size(); ++i)
+      EXPECT_EQ(services.html->addresses[i].find(server.Base() + "/app/report.php?"), 0u);
   }
+  EXPECT_EQ(services.progress->notices.size(), 1u);  // the soft report that went out
+  EXPECT_EQ(services.progress->open, 0);
   tApp()->SetAssertionReportMark(false);
 }
 
@@ -118,7 +117,8 @@ TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
   EXPECT_EQ(tUsageLogZipName(t, false), L"USAGELOG_LD-2026-12-14_07h05-09.txt.zip");
   EXPECT_EQ(tUsageLogZipName(t, true), L"USAGELOGDEV_LD-2026-12-14_07h05-09.txt.zip");
 
-  tcImprovementProgram::SetAskHook([](const std::wstring&, const std::wstring&) { return true; });
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;
   tcImprovementProgram program;
   const std::wstring log = m_dir + L"/UsageLog.txt";
   program.InitImprovementProgram(L"Quennell", L"Common", log);
@@ -149,11 +149,8 @@ TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
 
   // Answering No: no log file, and the question is not asked again.
   g_pCommonConfig->DeleteAll();
-  static int asked = 0;
-  tcImprovementProgram::SetAskHook([](const std::wstring&, const std::wstring&) {
-    ++asked;
-    return false;
-  });
+  services.messages->answer = wxNO;
+  services.messages->asked.clear();
   const std::wstring log2 = m_dir + L"/UsageLog2.txt";
   for (int run = 0; run < 2; ++run) {
     tcImprovementProgram p;
@@ -161,7 +158,7 @@ TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {
     EXPECT_FALSE(p.IsParticipating());
     p.CloseUsageLog(true);
   }
-  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(services.messages->asked.size(), 1u);
   EXPECT_FALSE(tFileExists(log2));
 }
 

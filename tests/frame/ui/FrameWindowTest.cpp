@@ -23,6 +23,7 @@
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
@@ -40,7 +41,7 @@
 #include "fendcore/model/Node.h"
 #include "frame/Authentication.h"
 #include "frame/DuplicateIds.h"
-#include "frame/FrameIds.h"
+#include "common/CommandIds.h"
 #include "frame/MarkupKeys.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
@@ -393,9 +394,9 @@ TEST_F(FrameWindowTest, WindowIconAndDefaultMarkupKeys) {
 }
 
 TEST_F(FrameWindowTest, StressTestNewTermbaseGetsItsLanguagesWithoutDialogs) {
-  tLogonHooks().stressTestRunning = [] { return true; };
+  tSetStressTestRunning(true);
   frame->DoFileNew();
-  tLogonHooks().stressTestRunning = nullptr;
+  tSetStressTestRunning(false);
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(g_pDoc->GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE)->GetNum(), 9);
   EXPECT_TRUE(g_pDoc->IsDirty());

@@ -9,6 +9,7 @@
 
 #include "common/TextInput.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
@@ -43,7 +44,7 @@ class TermbaseDialogsTest : public ::testing::Test {
   void TearDown() override {
     CUsers::InputHook() = nullptr;
     CPanelLanguages::ChooserHook() = nullptr;
-    tLogonHooks().stressTestRunning = nullptr;
+    tSetStressTestRunning(false);
     tApp()->SetNoUserInteraction(false);
   }
   tcServiceDoubles services;  // the user's answers
@@ -108,7 +109,7 @@ TEST_F(TermbaseDialogsTest, LanguagesPageEditsTheDialogsCopy) {
 }
 
 TEST_F(TermbaseDialogsTest, StressTestAnswersWithItsLanguages) {
-  tLogonHooks().stressTestRunning = [] { return true; };
+  tSetStressTestRunning(true);
   tsTermbaseProperties props;
   ASSERT_TRUE(tRunTermbasePropertiesDialog(nullptr, props));
   ASSERT_EQ(props.m_aLanguages.size(), 9u);

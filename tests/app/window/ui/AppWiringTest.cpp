@@ -24,9 +24,12 @@
 #include "app/main/PlovdarApp.h"
 #include "app/main/WindowServices.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/misc/ModuleManager.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
 #include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -173,11 +176,11 @@ TEST_F(AppWiringTest, UnattendedPopupsNeverShowAndLeaveTheWindowAsItWas) {
   wxEvtHandler* before = frame->GetEventHandler();
   int servers = 0;
   tControllerCommandHooks().StartServer = [&](bool) { ++servers; };
-  tControllerCommandHooks().StressTestsIsRunning = [] { return true; };
+  tSetStressTestRunning(true);
   std::srand(1);
   controller->PopupHamburgerMenu();  // five random entries run, no menu shows
   EXPECT_EQ(frame->GetEventHandler(), before);
-  tControllerCommandHooks().StressTestsIsRunning = nullptr;
+  tSetStressTestRunning(false);
   tApp()->SetNoUserInteraction(true);
   controller->PopupHamburgerMenu();
   EXPECT_EQ(frame->GetEventHandler(), before);
@@ -233,3 +236,23 @@ TEST_F(AppWiringTest, DeletingTaggedEntriesShowsProgressAndDeletes) {
 }
 
 }  // namespace
+
+TEST(ScriptTrustQuestion, UnknownDocumentsAreAskedAboutOnceAndNeverWithoutAUser) {
+  testsupport::TempDir dir;
+  tcLuaTrust::SetStorePath(dir.wpath() + L"/trust.txt");
+  tcServiceDoubles services;
+  services.messages->answer = wxYES;
+  tBridgeScriptTrustQuestion();
+  EXPECT_TRUE(tcLuaTrust::IsTrusted(L"/docs/a.nomyra"));
+  EXPECT_TRUE(tcLuaTrust::IsTrusted(L"/docs/a.nomyra"));  // remembered
+  ASSERT_EQ(services.messages->asked.size(), 1u);
+  EXPECT_EQ(services.messages->asked[0].text, tScriptTrustQuestion(L"/docs/a.nomyra"));
+
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_FALSE(tcLuaTrust::IsTrusted(L"/docs/b.nomyra"));
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_EQ(services.messages->asked.size(), 1u);
+  EXPECT_EQ(tcLuaTrust::GetRemembered(L"/docs/b.nomyra"), tcLuaTrust::ANSWER_UNKNOWN);
+  tcLuaTrust::SetAskHook(nullptr);
+  tcLuaTrust::SetStorePath(L"");
+}

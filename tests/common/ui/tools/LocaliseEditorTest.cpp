@@ -11,30 +11,13 @@
 
 #include "app/Catalogs.h"
 #include "app/ui/LocaliseDialog.h"
-#include "common/ui/PromptHooks.h"
 #include "fendcore/base/Text.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
 
 namespace {
-std::vector<std::string> g_asked;
-std::vector<int> g_answers;  // popped front to back; wxOK when empty
-int Answer(const wxString& text, const wxString&, long, wxWindow*) {
-  g_asked.push_back(text.ToStdString());
-  if (g_answers.empty()) return wxOK;
-  int a = g_answers.front();
-  g_answers.erase(g_answers.begin());
-  return a;
-}
-int g_fileAsks = 0;
-wxString g_fileAnswer;
-wxString AnswerFile(bool, const wxString&, const wxString&, const wxString& name, const wxString&) {
-  ++g_fileAsks;
-  EXPECT_EQ(name, "Untitled.lang");
-  return g_fileAnswer;
-}
-
 class LocaliseEditorTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -45,12 +28,7 @@ class LocaliseEditorTest : public ::testing::Test {
     g_sCatalogFolder = tFromUTF8(m_dir.file("shipped/"));
     g_sCatalogFolderUser = tFromUTF8(m_dir.file("user"));
     m_frame = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(900, 600));
-    tSetAskUserHook(Answer);
-    tSetAskFileHook(AnswerFile);
-    g_asked.clear();
-    g_answers.clear();
-    g_fileAsks = 0;
-    g_fileAnswer.clear();
+    m_services.messages->answer = wxOK;
   }
   void TearDown() override {
     if (CDlgLocalise* d = tGetLocalisationEditor()) {
@@ -59,8 +37,6 @@ class LocaliseEditorTest : public ::testing::Test {
     }
     m_frame->Destroy();
     wxTheApp->ProcessIdle();
-    tSetAskUserHook(nullptr);
-    tSetAskFileHook(nullptr);
     g_sCatalogChosen.clear();
   }
   void Select(CDlgLocalise* dlg, long row) {
@@ -77,6 +53,7 @@ class LocaliseEditorTest : public ::testing::Test {
   }
   TempDir m_dir;
   wxFrame* m_frame = nullptr;
+  tcServiceDoubles m_services;
 };
 }  // namespace
 
@@ -109,7 +86,8 @@ TEST_F(LocaliseEditorTest, ListsEntriesAndEditsTheSelectedTranslation) {
   EXPECT_EQ(list->GetItemCount(), 3);
 
   Click(dlg, CDlgLocalise::ID_SAVE);
-  EXPECT_TRUE(g_asked.empty());
+  EXPECT_TRUE(m_services.messages->asked.empty());
+  EXPECT_TRUE(m_services.messages->shown.empty());
   EXPECT_EQ(dlg->GetTitle(), "Localisation Editor - Cymraeg");
   EXPECT_NE(ReadFile(m_dir.file("shipped/Cymraeg.lang")).find("KEY_TWO\tDau\\nlinell"), std::string::npos);
   EXPECT_EQ(g_sCatalogChosen, L"Cymraeg");
@@ -122,22 +100,23 @@ TEST_F(LocaliseEditorTest, RefusesToOverwriteEnglishAndKeepsTheEditsWhenSaveAsIs
   Select(dlg, 0);
   Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Changed");
   Click(dlg, CDlgLocalise::ID_SAVE);
-  ASSERT_EQ(g_asked.size(), 1u);
-  EXPECT_EQ(g_asked[0], "Cannot save over the default language file");
-  EXPECT_EQ(g_fileAsks, 1);
+  EXPECT_EQ(m_services.messages->Texts(), std::vector<std::wstring>{L"Cannot save over the default language file"});
+  EXPECT_TRUE(m_services.messages->asked.empty());
+  ASSERT_EQ(m_services.files->names.size(), 1u);
+  EXPECT_EQ(m_services.files->names[0], L"Untitled.lang");
   EXPECT_TRUE(dlg->GetCatalog().IsModified());
   EXPECT_EQ(ReadFile(m_dir.file("shipped/English.lang")), english);
 
   // Closing: Cancel keeps the dialog; Yes with a cancelled save-as keeps it too.
-  g_answers = {wxCANCEL};
+  m_services.messages->answers = {wxCANCEL};
   EXPECT_FALSE(dlg->TryClose());
-  g_answers = {wxYES, wxOK};
+  m_services.messages->answers = {wxYES};
   EXPECT_FALSE(dlg->TryClose());
   EXPECT_EQ(tGetLocalisationEditor(), dlg);
 
   // Yes with a file chosen saves there and closes.
-  g_answers = {wxYES, wxOK};
-  g_fileAnswer = wxString(m_dir.file("user/Mine.lang"));
+  m_services.messages->answers = {wxYES};
+  m_services.files->answers = {tFromUTF8(m_dir.file("user/Mine.lang"))};
   EXPECT_TRUE(dlg->TryClose());
   EXPECT_NE(ReadFile(m_dir.file("user/Mine.lang")).find("KEY_ONE\tChanged"), std::string::npos);
   EXPECT_EQ(tGetLocalisationEditor(), nullptr);
@@ -151,8 +130,8 @@ TEST_F(LocaliseEditorTest, NewCatalogStartsEmptyAndNoDiscards) {
   EXPECT_EQ(dlg->GetList()->GetItemText(0, 2), "");
   Select(dlg, 0);
   Box(dlg, CDlgLocalise::ID_TRANSLATION)->SetValue("Uno");
-  g_answers = {wxNO};
+  m_services.messages->answers = {wxNO};
   EXPECT_TRUE(dlg->TryClose());
-  EXPECT_EQ(g_fileAsks, 0);
+  EXPECT_TRUE(m_services.files->titles.empty());
   EXPECT_FALSE(std::filesystem::exists(m_dir.file("user/Untitled.lang")));
 }

@@ -12,9 +12,9 @@
 #include "app/start/StartTestSupport.h"
 #include "app/ui/KeyboardShortcutChooser.h"
 #include "app/ui/OptionsDialog.h"
-#include "common/ui/PromptHooks.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/events/Events.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 int g_fontEvents = 0;
@@ -24,7 +24,6 @@ float StoredSize(const COptions& o, const tGUID& id) {
     if (item.ID == id) return item.fSize;
   return -1;
 }
-int AnswerYes(const wxString&, const wxString&, long, wxWindow*) { return wxYES; }
 
 class OptionsDialogTest : public ::testing::Test {
  protected:
@@ -33,14 +32,13 @@ class OptionsDialogTest : public ::testing::Test {
     LoadOptions();
     g_fontEvents = 0;
     Evt_OptionsFontsChanged.AddHandler(this, CountFontEvent);
-    tSetAskUserHook(AnswerYes);
+    m_services.messages->answer = wxYES;
     m_dlg = new CDlgOptions(nullptr);
   }
   void TearDown() override {
     m_dlg->Destroy();
     wxTheApp->ProcessIdle();
     Evt_OptionsFontsChanged.RemoveHandler(this);
-    tSetAskUserHook(nullptr);
   }
   template <class T>
   T* Page(size_t i) {
@@ -60,6 +58,7 @@ class OptionsDialogTest : public ::testing::Test {
     c->GetEventHandler()->ProcessEvent(ev);
   }
   ScopedMemoryConfig m_cfg;
+  tcServiceDoubles m_services;
   CDlgOptions* m_dlg = nullptr;
 };
 }  // namespace

@@ -17,7 +17,6 @@
 #include "common/ui/GenericPanel.h"
 #include "app/ui/MessageBoxDialog.h"
 #include "common/ui/ViewSourceDialog.h"
-#include "common/ui/ViewSourceHook.h"
 #include "common/ui/ZVLangSelector.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/misc/UIControlMap.h"
@@ -207,8 +206,7 @@ TEST(Extensions, ShowExtensionsOpensThePopup) {
   EXPECT_EQ(tGetHTMLPopup(), nullptr);
 }
 
-TEST(ViewSource, TheWebViewsHookOpensTheViewerAndHandsBackTheEditedPage) {
-  tInstallViewSourceDialog();
+TEST(ViewSource, ShowingTheSourceOpensTheViewerAndHandsBackTheEditedPage) {
   std::string edited;
   tShowViewSource(nullptr, L"<p>x</p>", [&](const std::string& page8) { edited = page8; });
   CDlgViewSource* dlg = nullptr;

@@ -1,0 +1,25 @@
+#include "fendcore/app/StressTestState.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<bool> g_bRunning{false};
+std::atomic<bool> g_bStopRequested{false};
+std::atomic<int> g_nStarts{0};
+}  // namespace
+
+void tSetStressTestRunning(bool on) {
+  if (!on) {
+    g_bRunning.store(false);
+    return;
+  }
+  if (!g_bRunning.exchange(true)) ++g_nStarts;
+}
+
+bool tIsStressTestRunning() { return g_bRunning.load(); }
+
+int tGetStressTestStarts() { return g_nStarts.load(); }
+
+void tRequestStressTestStop() { g_bStopRequested.store(true); }
+
+bool tTakeStressTestStopRequest() { return g_bStopRequested.exchange(false); }

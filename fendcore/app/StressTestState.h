@@ -1,0 +1,12 @@
+#pragma once
+// The stress test's state, readable by every part of the program: whether
+// a run is on, how many runs were started in this process, and a request
+// to stop that the running test takes up at its next step. The stress-test
+// system sets it; error reports and the main window read it.
+
+void tSetStressTestRunning(bool on);
+bool tIsStressTestRunning();
+int tGetStressTestStarts();
+void tRequestStressTestStop();
+// True once after each request.
+bool tTakeStressTestStopRequest();

@@ -53,6 +53,8 @@ class CFrameWindowBase {
   virtual tcModuleManager* GetFrameModuleManager() { return nullptr; }
   // Opens the help window on a topic.
   virtual void ShowHelpTopic(const std::wstring& topic) { (void)topic; }
+  // Enables Edit > Restore as far as allowed and the document's IO can.
+  virtual void UpdateRestoreMenuItem(bool allowed) { (void)allowed; }
 };
 
 // The duplicate finder of one document (its dialog and filter).

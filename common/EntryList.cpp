@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <map>
 #include <numeric>
 
 #include <wx/stopwatch.h>
@@ -388,6 +389,30 @@ int tcEntryRows::RemoveEntry(const tcEntry* entry) {
   }
   m_apSorted.resize(out);
   return first;
+}
+
+int tcEntryRows::RemoveNodeRows(const tcNode* node, const tcLanguage* section) {
+  if (!node) return 0;
+  int removed = 0;
+  std::vector<tcEntry*> touched;
+  std::map<const tcEntry*, int> kept;
+  size_t out = 0;
+  for (size_t i = 0; i < m_apSorted.size(); ++i) {
+    tcSortedEntry* r = m_apSorted[i];
+    tcEntry* e = r->GetEntry();
+    if (e && (e == node || r->GetValNode() == node)) {
+      if (e != node && std::find(touched.begin(), touched.end(), e) == touched.end()) touched.push_back(e);
+      delete r;
+      ++removed;
+      continue;
+    }
+    if (e) ++kept[e];
+    m_apSorted[out++] = r;
+  }
+  m_apSorted.resize(out);
+  for (tcEntry* e : touched)
+    if (!kept.count(e)) FindEntryInsertPosition(section, m_apSorted, new tcSortedEntry(e, L"-"), m_pSortBy);
+  return removed;
 }
 
 bool tcEntryRows::Swap(const tcEntry* a, const tcEntry* b, int& rowA, int& rowB, bool& exactOne) {

@@ -69,6 +69,11 @@ class tcEntryRows {
   int InsertEntry(tcEntry* entry, const tcLanguage* section, bool filterActive);
   // Removes (and deletes) the entry's rows; returns the first removed index or -1.
   int RemoveEntry(const tcEntry* entry);
+  // A node that indexes rows leaves the document: its rows go in one pass
+  // (every row of the entry when it is the entry). An entry that lost all
+  // its rows that way gets one plain row back at its sorted place. Returns
+  // the number of rows removed.
+  int RemoveNodeRows(const tcNode* node, const tcLanguage* section);
   // Exchanges the first rows of a and b. False when either has no row;
   // exactOne is false when either has not exactly one row.
   bool Swap(const tcEntry* a, const tcEntry* b, int& rowA, int& rowB, bool& exactOne);

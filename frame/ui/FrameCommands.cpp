@@ -3,8 +3,6 @@
 // and the services the window gives the launch and controller commands.
 #include "frame/ui/FrameCommands.h"
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/filefn.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
@@ -22,6 +20,8 @@
 #include "app/LaunchInterfaces.h"
 #include "app/MenuStrings.h"
 #include "common/Services.h"
+#include "common/Clipboard.h"
+#include "common/WebSearch.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
@@ -79,13 +79,6 @@ void tFrameBindHelperTestTemp2(tcInterface* iface, int id, const std::string& me
 namespace {
 
 std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
-
-bool PutTextOnClipboard(const wxString& text) {
-  if (!wxTheClipboard->Open()) return false;
-  wxTheClipboard->SetData(new wxTextDataObject(text));
-  wxTheClipboard->Close();
-  return true;
-}
 
 std::wstring ColourFilter() {
   return Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
@@ -153,6 +146,7 @@ void CFrameWindow::BindCommandHandlers() {
       tMessageBox(L"The section editor is not available in this version.", Tr("MESSAGETITLE_INFO"),
                   tMB_ICON_INFORMATION, tFrameWindow());
     };
+  launch.WebSearch = [](const std::wstring& text, const std::wstring& name) { tWebSearchTestNew(text, name); };
   launch.SectionNewEntry = [](const std::wstring& headword) {
     if (CFrameWindow* f = tFrameWindow())
       if (CSection* s = AsSection(f->GetSelectedSectionWindow())) SECTION_CALL(s, EntryNew, headword.c_str());
@@ -277,11 +271,8 @@ void CFrameWindow::RunFrameCommand(int id) {
     case kEditPasteExamples: SECTION_CALL(s, DoCommand1, 5); break;
     case kEditCopyEntryList: SECTION_CALL(s, DoCommand1, 1); break;
     case kEditCopyEntryXML: SECTION_CALL(s, DoCommand1, 3); break;
-    case kEditCopyLemmaSign: PutTextOnClipboard(s->GetSelectedEntryTerm()); break;
-    case kEditCopyArticle:
-      if (!SECTION_CALL(s, CopySelectedArticleToClipboard))
-        PutTextOnClipboard(s->GetEntryAsText(s->GetSelectedEntry()));
-      break;
+    case kEditCopyLemmaSign: tCopyTextToClipboard(s->GetSelectedEntryTerm().ToStdWstring()); break;
+    case kEditCopyArticle: SECTION_CALL(s, CopySelectedArticleToClipboard); break;
     case kEditCopyArticleHTML: CopyEntryHTML(); break;
     case kEntryNew: SECTION_CALL(s, EntryNew, L""); break;
     case kEntryDuplicate: SECTION_CALL(s, EntryDuplicate); break;
@@ -397,7 +388,7 @@ void CFrameWindow::CopyEntryHTML() {
   if (!s || !s->GetSelectedEntry()) return;
   std::string page;
   s->GetEntryHTML(page, s->GetSelectedEntry(), true);
-  PutTextOnClipboard(wxString::FromUTF8(page.c_str(), page.size()));
+  tCopyTextToClipboard(wxString::FromUTF8(page.c_str(), page.size()).ToStdWstring());
 }
 
 void CFrameWindow::LoadColourScheme() {

@@ -167,7 +167,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void UpdateMenuStates(bool documentOpen);
   void UpdateEntryMenuStates();
   void UpdatePrivilegeMenuStates();
-  void UpdateRestoreMenuItem(bool allowed);
+  void UpdateRestoreMenuItem(bool allowed) override;
   void UpdateDatasourceName();
   void UpdateRecentFilesMenu();
   void UpdateToolsPluginsMenu();

@@ -1,5 +1,7 @@
 #include "preview/ui/PreviewAreaController.h"
 
+#include <algorithm>
+
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Debug.h"
@@ -49,6 +51,12 @@ bool CPreviewAreaController::MarkEntryWidgets(uint32_t entryID) {
   if (it == m_EntryWidgets.end() || it->second.empty()) return false;
   for (tcWidget* w : it->second) w->m_bRedraw = true;
   return true;
+}
+
+void CPreviewAreaController::MarkWidgetsOfType(const std::vector<std::wstring>& types) {
+  for (auto& entry : m_EntryWidgets)
+    for (tcWidget* w : entry.second)
+      if (std::find(types.begin(), types.end(), w->GetTypeName()) != types.end()) w->m_bRedraw = true;
 }
 
 bool CPreviewAreaController::RedrawMarkedWidgets() {

@@ -50,6 +50,8 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
   bool MarkEntryWidgets(uint32_t entryID);
   // Redraws the marked widgets; true when any was marked.
   bool RedrawMarkedWidgets();
+  // Marks every widget of the page whose type name is one of types.
+  void MarkWidgetsOfType(const std::vector<std::wstring>& types);
 
   // What the widgets ask of their window: rewrite an entry's element with
   // the entry's preview HTML drawn with styles, and the entry's status

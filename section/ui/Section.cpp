@@ -54,6 +54,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/sort/SortedEntry.h"
+#include "fendcore/words/WordParser.h"
 #include "common/ui/HtmlProvider.h"
 #include "section/AutoSortElement.h"
 #include "app/ParserMatches.h"
@@ -78,6 +79,15 @@ wxPanel* StandInPage(wxWindow* parent, const wxString& text) {
   return p;
 }
 
+// A headword changed through the shared protocol: the window of the entry's
+// section moves its row.
+void SectionLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool quiet) {
+  const tcLanguage* section = entry ? tGetNodeSection(entry) : nullptr;
+  for (int i = 0; section && i < tGetNumZVWindows(); ++i)
+    if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
+      if (s->GetSectionNode() == section) s->OnLemmaSignHasChanged(entry, affected, quiet);
+}
+
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
@@ -92,7 +102,11 @@ wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
   EVT_MENU(ID_GOTO_ENTRYLIST, CSection::OnGotoLemmaList)
   EVT_MENU(ID_ENTRYLIST_WIDTH_DEC, CSection::OnEntryListWidthDec)
   EVT_MENU(ID_ENTRYLIST_WIDTH_INC, CSection::OnEntryListWidthInc)
+  EVT_MENU_RANGE(frameid::kEntryFirst, frameid::kEntryLast, CSection::OnEntryNavigation)
+  EVT_MENU(frameid::kEntryLua, CSection::OnEntryLua)
+  EVT_BUTTON(ID_NEWENTRY, CSection::OnNewEntry)
   EVT_LIST_ITEM_SELECTED(ID_MRULIST, CSection::OnMRU)
+  EVT_LIST_ITEM_SELECTED(ID_BILINGUALREFS, CSection::OnBilingualRefs)
   EVT_LIST_ITEM_ACTIVATED(ID_MRULIST, CSection::OnMRU)
   EVT_SASH_DRAGGED_RANGE(ID_PREVIEW_SASH, ID_EDITPANELS_SASH, CSection::OnSashEvent)
   EVT_TIMER(ID_SELECT_BY_SEARCH_TIMER, CSection::OnSelectBySearchStringTimer)
@@ -198,6 +212,10 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
       opt->AddChangeListener([this](const tcVar& var, const std::wstring& value) { OnOptionChanged(var, value); });
   m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
   BindSectionCommands();
+  OnPrivilegesChanged();
+  OnFontsChanged();
+  g_CommonUIHooks.pfnLemmaSignHasChanged = &SectionLemmaSignHasChanged;
+  RegisterEventHandlers();
 
   tcLog::LogStr("<LoadSelection>");
   LoadSelection();
@@ -346,6 +364,7 @@ void CSection::ToggleTreeView() {
 CSection::~CSection() {
   tcDebugContext scope("CSection::~CSection");
   tSoftAssert(m_nDebugInOnIdle == 0, "Section", 1110, "m_nDebugInOnIdle==0");
+  UnregisterEventHandlers();
   UnbindSectionCommands();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_SelectBySearchStringTimer.Stop();
@@ -366,11 +385,7 @@ CSection::~CSection() {
 
 // ---------------------------------------------------------------- window list
 
-void CSection::RefreshControls() {
-  RecreateLemmaTree();
-  m_bRefreshPreview = true;
-  m_bRefreshList = true;
-}
+void CSection::RefreshControls() { RefreshControls(true, true, false, true); }
 
 void CSection::OnWindowClosing() {
   CZVWindowBase::OnWindowClosing();
@@ -583,13 +598,6 @@ void CSection::UpdateLemmaListOnEntryChange(tcEntry* entry) {
   if (i >= 0) m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, m_Rows, tGetIndexBy(), true)));
 }
 
-void CSection::LC_EntryPreDelete(tcEntry* entry) {
-  const int first = m_Rows.RemoveEntry(entry);
-  if (first >= 0) RefreshListFrom(first);
-  if (m_Recent.Remove(entry) >= 0) RefreshMRUList();
-  if (entry == m_pSelectedEntry) UpdateSelectedEntry(-1, true);
-}
-
 void CSection::EnsureEntryInLemmaList(tcEntry* entry) {
   if (entry && m_pDoc && m_pDoc->GetCurrentFilter(SectionIndex()) && m_Rows.FindFirstRow(entry) < 0)
     InsertEntryIntoList(entry);
@@ -632,12 +640,10 @@ void CSection::CheckIfShouldAutoSortElement(tcNode* node) {
 
 void CSection::UpdateSectionUIIfEntryChanged(tcEntry* entry, int code) {
   if (code != 2) return;
+  tcDebugContext scope("CSection::UpdateSectionUIIfEntryChanged");
   if (entry && entry == m_pSelectedEntry) {
     SetSelectedNode(entry, true);
-    tcDebugContext scope("CSection::RefreshControls");
-    RecreateLemmaTree();
-    RefreshPreview();
-    RequestListRedraw();
+    RefreshControls(true, true, true, true);
   }
   if (entry) UpdateLemmaListOnEntryChange(entry);
 }
@@ -674,29 +680,54 @@ void CSection::OnIdle(wxIdleEvent& event) {
 }
 
 void CSection::DoIdleWork() {
+  // The list was rebuilt: its selected entry is selected again.
   if (m_nDeferredReselect) {
     const uint32_t id = m_nDeferredReselect;
     m_nDeferredReselect = 0;
     SetSelectedEntry(id, false);
   }
+  // An entry changed while the document was locked for writing: it is
+  // selected again, unless the user selected another one meanwhile.
+  if (m_pLockedReselect) {
+    tcEntry* e = m_pLockedReselect;
+    m_pLockedReselect = nullptr;
+    if (e == m_pSelectedEntry) SetSelectedEntry(e->GetID(), true);
+  }
+  bool saved = false;
   {
     tcMutexLocker lock(m_Mutex);
-    if (m_bDocumentSaved) {
-      m_bDocumentSaved = false;
-      m_CheckoutChanges.clear();
-      RefreshMRUStrings();
-      m_bRefreshList = true;
-    }
+    saved = m_bDocumentSaved;
   }
+  if (saved) DoUIHandlingForDocumentWasSaved();
+  if (m_bRebuildAttributes) {
+    tcLog::Log(L"DoAsyncRebuildAttributes");
+    RebuildAttributes(false);
+    m_bRebuildAttributes = false;
+    tcLog::Log(L"DoAsyncRebuildAttributes:Done");
+  }
+  if (m_bSectionNode) static_cast<tcLanguage*>(m_pNode)->RebuildRefCache(false);
+  if (!m_pNode) return;
   if (m_bRefreshList) {
     m_bRefreshList = false;
     if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
   }
-  RedrawPreviewWidgets();
-  if (m_bRefreshPreview && m_pHtml) {
+  m_bCorpusRelayout = false;  // no corpus pane to lay out
+  if (m_bSmartPreview && !m_bRefreshPreview) RedrawPreviewWidgets();
+  if (m_bRefreshPreview) {
+    if (m_pHtml) {
+      CreatePreviewHtml(false, false);
+      DisplayHTML(m_sPreviewPage);
+      ++m_nPreviewBuilds;
+    }
     m_bRefreshPreview = false;
-    CreatePreviewHtml(false, false);
-    DisplayHTML(m_sPreviewPage);
+  }
+  if (!m_pSelectedEntry) {
+    m_nWordCount = -1;
+  } else if (m_bWordCount) {
+    tcDebugContext scope("SecWordCount");
+    m_nWordCount = -1;
+    m_nWordCount = static_cast<int>(tCountWords(GetEntryAsText(m_pSelectedEntry).ToStdWstring()));
+    m_bWordCount = false;
   }
 }
 
@@ -770,9 +801,8 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
     if (!m_bSelectingFromMRU) AddEntryToMRU(e);
   }
   tcDebugContext refresh("CSection::RefreshControls");
-  RecreateLemmaTree();
-  m_bRefreshPreview = true;
-  m_bRefreshList = true;
+  m_bWordCount = true;
+  RefreshControls(true, true, false, true);
 }
 
 void CSection::SetSelectedEntry(uint32_t id, bool force) {
@@ -1199,6 +1229,9 @@ bool CSection::CreatePreviewHtml(bool statistics, bool extended) {
 
 void CSection::DisplayHTML(const std::string& page) {
   tcDebugContext scope("CSection::DisplayHTML");
+  // A page made elsewhere (the other section's linked view) is the page
+  // shown now.
+  if (&page != &m_sPreviewPage) m_sPreviewPage = page;
   if (m_pHtml) m_pHtml->SetPage8(page);
 }
 

@@ -24,6 +24,7 @@
 #include "common/EntryList.h"
 #include "section/EntryListCells.h"
 #include "common/EntrySets.h"
+#include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
 
 class wxButton;
@@ -116,7 +117,9 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   int InsertEntryIntoList(tcEntry* entry);
   void RefreshListFrom(int row);
   void UpdateLemmaListOnEntryChange(tcEntry* entry);
-  void LC_EntryPreDelete(tcEntry* entry);
+  // Removes the entry's rows, keeping the list's selection on a row; the
+  // removed rows go to removed (ascending) when given.
+  void LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed = nullptr);
   void EnsureEntryInLemmaList(tcEntry* entry);
   void SwapLemmasInList(tcEntry* a, tcEntry* b);
   void CheckIfEntryListSortByAttrChanged(tcEntry* entry, tcNode* node, tcAttribute* attr);
@@ -248,7 +251,6 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void RedrawPreviewWidgets();
   void DestroyPreviewArea();
   static bool PreviewLinkCallback(void* owner, const wchar_t* link);
-  static void OnPreviewOptionChanged(tcEvent* evt, void* owner, void* p1, void* p2);
   CPreviewAreaController* m_pPreviewArea = nullptr;
   bool m_bSmartPreview = false;
   bool m_bEditPreview = false;
@@ -365,18 +367,125 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void BindSectionCommands();
   void UnbindSectionCommands();
   void AddTreeSettingsButton(wxSizer* sizer);
-  static void OnEntryPreDeleteEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   // The main toolbar chose another index-by attribute (or TMX language).
-  static void OnIndexByEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   void OnIndexBy();
-  // Removes the entry's rows, keeping the list's selection on a row; the
-  // removed rows go to removed (ascending) when given.
-  void RemoveEntryRows(tcEntry* entry, std::vector<int>* removed);
   std::unique_ptr<tcFilterTagged> m_pTaggedFilter;
   std::unique_ptr<tcFilter> m_pQuickFilter;  // the last quick filter applied
   void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
   tcFilterTool m_FilterTool;
   bool m_bRealTimeFilter = false;
+
+  // Entry creation, duplication and restore, navigation, lookups, the
+  // guarded edits and the reactions to edits (SectionEntries.cpp).
+ public:
+  // Creates entries from the new-entry dialog; headword fills its first
+  // field. One entry per line of the dialog's multi-line field.
+  void EntryNew(const std::wstring& headword);
+  void OnNewEntry(wxCommandEvent& event);
+  // After an entry went into the section: homonym numbers, list rows,
+  // selection.
+  void OnInsertNewLemma(tcEntry* entry);
+  void EntryDuplicate();
+  // Replaces the selected (changed, not new) entry by its stored state.
+  void LemmaRestore();
+  void EntryFirst();
+  void EntryPrevious();
+  void EntryNext();
+  void EntryLast();
+  void EntryWebSearch();
+  void EntryWebImageSearch();
+  void CopySelectedArticleToClipboard();
+  void LemmaToggleIncomplete();
+  // Guarded edits: the entry is checked out first. True when the edit was
+  // made, or refused because the entry was changed elsewhere (the panes
+  // were rebuilt); false tells the calling control to revert.
+  bool DoEdit_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attr, int value);
+  bool DoEdit_SetSingleListItem(tcEntry* entry, tcNode* node, tcAttribute* attr, uint32_t itemID);
+  bool DoEdit_SetMultiListItem(tcEntry* entry, tcNode* node, tcAttribute* attr, uint32_t itemID, bool add);
+  // The raw-XML editor asks before it changes the selected entry.
+  bool OnAttemptEditCallback();
+  // Runs "Entry.lua" of the application folder on the selected entry.
+  void OnEntryLua(wxCommandEvent& event);
+  // The tagged entries the section still has, in ID order; their IDs.
+  void GetTaggedEntries(std::vector<tcEntry*>& out) const;
+  void GetTaggedEntryIDSet(std::set<uint32_t>& out) const;
+  // After a value of node (inside entry) was changed through the window.
+  void OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr);
+  void OnAttributeEdited_CheckIfLemmaSignEdited(tcNode* node, tcAttribute* attr);
+  void OnAttributeEdited_CheckIfTEEdited(tcNode* node, tcAttribute* attr);
+  // A headword changed: the section re-sorts and renumbers, the list moves
+  // the row.
+  void LemmaSignHasChanged(tcEntry* entry);
+  void OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool resortAll);
+
+  // Bilingual references (SectionBilingual.cpp): the list of the other
+  // section's entries that the selected entry's translation equivalents
+  // name, and the linked views in the other window's preview.
+  void RecreateBilingualRefs();
+  void OnBilingualRefs(wxListEvent& event);
+  // The window of the dictionary's other section; null when it has none.
+  CSection* FindOtherSectionWindow() const;
+  // Forgets the index of the other section's translation equivalents.
+  void ClearTEIndex();
+
+  // Core events (SectionEvents.cpp). The events the window follows, in the
+  // order it subscribes to them.
+  static const std::vector<tcEvent*>& GetSubscribedEvents();
+  // Refresh requests: tree, bilingual references, attribute panes and
+  // preview when asked; the list is always redrawn.
+  void RefreshControls(bool tree, bool linked, bool attributes, bool preview);
+  // The entry changed (content: a real content change): marked, its rows,
+  // tree, references, panes, preview, list and document.
+  void RefreshControls(tcEntry* entry, bool content);
+  // The preview follows a change of the node of the selected entry.
+  void PreviewRefreshEntryTmp(tcNode* node, bool alsoList);
+  void OnDTDChanged();
+  void OnIODelete();
+  void OnPrivilegesChanged();
+  void OnFontsChanged();
+  void OnInterfaceLanguageChanged();
+  void OnPropertiesEdited();
+  void RebuildAttributes(bool keepScroll);
+  // The idle pass's saved-document work.
+  void DoUIHandlingForDocumentWasSaved();
+  // Entries checked out by this user since the last save.
+  const std::set<tcEntry*>& GetCheckoutChanges() const { return m_CheckoutChanges; }
+  int GetWordCount() const { return m_nWordCount; }
+  // Preview pages built by the idle pass since the window was made.
+  int GetPreviewBuildCount() const { return m_nPreviewBuilds; }
+
+ private:
+  void RegisterEventHandlers();
+  void UnregisterEventHandlers();
+  void OnEvent(tcEvent* evt, void* p1, void* p2);
+  void OnEvent_NodeInserted(tcNode* node);
+  void OnEvent_AttributeModified(tcNode* node);
+  void OnNodeRemoved(tcNode* parent, tcNode* removed);
+  void OnNodeDeleteFromDoc(tcNode* node);
+  void OnEntryChangedEvent(void* sender, tcEntry* entry);
+  void OnEntryPreDelete(void* sender, tcEntry* entry);
+  void OnLemmaInsertedEvent(tcEntry* entry);
+  bool IsOwnEditor(const void* sender) const;
+  bool InThisSection(const tcNode* node) const;
+  static void EventHandler(tcEvent* evt, void* owner, void* p1, void* p2);
+  static void CheckoutPreChange(tcEntry* entry, void* owner);
+  static void CheckoutStatusChange(tcEntry* entry, void* owner);
+  bool m_bRebuildAttributes = false;
+  tcEntry* m_pLockedReselect = nullptr;  // selected entry changed under the write lock
+  int m_nPreviewBuilds = 0;
+  int m_nWordCount = -1;
+  bool m_bWordCount = false;
+  int m_nLastCorpusRow = -1;
+
+ private:
+  void OnEntryNavigation(wxCommandEvent& event);
+  void SelectListRow(int row);
+  void Navigate(int where, const char* scopeName);
+  bool RefusedEdit(tcEntry* entry, int status);
+  void WebSearchSelected(bool images);
+  tcLanguage* OtherSection() const;
+  void ShowLinkedView(CSection* other, const tsBilingualRefs& refs);
+  tcTEIndex m_TEIndex;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -12,10 +12,6 @@
 #include "common/EntryList.h"
 #include "section/ui/Section.h"
 
-void CSection::OnIndexByEvent(tcEvent*, void* owner, void*, void*) {
-  if (owner) static_cast<CSection*>(owner)->OnIndexBy();
-}
-
 void CSection::OnIndexBy() {
   if (!m_pDoc) return;
   if (tDocIsTMX(m_pDoc)) {

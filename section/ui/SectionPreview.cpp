@@ -45,7 +45,6 @@ void CSection::CreatePreview() {
     tGetEntryStatusHTML(MakePreviewContext(), t, e, true);
     return t;
   };
-  Evt_PreviewOptionChanged.AddHandler(this, &CSection::OnPreviewOptionChanged);
 }
 
 tPreviewToolbarFactory& tPreviewToolbarFactoryHook() {
@@ -54,7 +53,6 @@ tPreviewToolbarFactory& tPreviewToolbarFactoryHook() {
 }
 
 void CSection::DestroyPreviewArea() {
-  Evt_PreviewOptionChanged.RemoveHandler(this);
   delete m_pPreviewArea;
   m_pPreviewArea = nullptr;
   // The view's window goes with this window's children.
@@ -65,10 +63,6 @@ bool CSection::PreviewLinkCallback(void* owner, const wchar_t* link) {
   // Every link of the preview is the section's: the view never navigates.
   if (owner && link) static_cast<CSection*>(owner)->OnLinkClicked(link);
   return true;
-}
-
-void CSection::OnPreviewOptionChanged(tcEvent*, void* owner, void*, void*) {
-  if (owner) static_cast<CSection*>(owner)->RefreshPreview();
 }
 
 void CSection::ReadPreviewSwitches() {
@@ -111,6 +105,7 @@ void CSection::TogglePreviewXMLTree() {
 
 void CSection::PreviewRefreshEntry(tcEntry* entry) {
   if (!m_pHtml || !m_pPreviewArea) return;
+  m_bWordCount = true;
   if (!m_bSmartPreview || !m_pHtml->CanRunScripts() || !entry) {
     RefreshPreview();
     return;

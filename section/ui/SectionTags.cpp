@@ -207,7 +207,7 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
   hooks.removeRows = [&](tcEntry* e) {
     wasSelected = e == m_pSelectedEntry;
     if (wasSelected) selectedRow = GetCurrentEntryListIndex();
-    RemoveEntryRows(e, &removed);
+    LC_EntryPreDelete(e, &removed);
     if (wasSelected) {
       // Nothing may point at the entry once it is gone.
       m_pSelectedEntry = nullptr;
@@ -225,7 +225,7 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
   return tEntryDeleteInternal(req, hooks);
 }
 
-void CSection::RemoveEntryRows(tcEntry* entry, std::vector<int>* removed) {
+void CSection::LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed) {
   std::vector<int> rows;
   m_Rows.GetLBCurrentIndexes(entry, rows);
   if (removed) *removed = rows;
@@ -244,51 +244,12 @@ void CSection::RemoveEntryRows(tcEntry* entry, std::vector<int>* removed) {
   if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
 }
 
-void CSection::OnEntryPreDeleteEvent(tcEvent*, void* owner, void* p1, void* p2) {
-  CSection* self = static_cast<CSection*>(owner);
-  tcEntry* entry = static_cast<tcEntry*>(p2);
-  if (!entry || !self->m_bSectionNode || tGetNodeSection(entry) != self->m_pNode) return;
-  self->Untag(entry);
-  self->m_CheckoutChanges.erase(entry);
-  if (self->m_Recent.Remove(entry) >= 0) self->RefreshMRUList();
-  if (p1 == self) return;  // its own deletion updates the list itself
-  tcLog::Log(L"b");
-  self->RemoveEntryRows(entry, nullptr);
-  tcLog::Log(L"c");
-  if (entry == self->m_pSelectedEntry) {
-    self->m_pSelectedEntry = nullptr;
-    self->PublishSelection();
-    tcLog::Log(L"d:SetSelectedNode(NULL)");
-    self->SetSelectedNode(nullptr, true);
-    tcLog::Log(L"e:RefreshControls");
-    self->RecreateLemmaTree();
-    self->RefreshPreview();
-    self->RequestListRedraw();
-    tcLog::Log(L"f:RefreshControlsDONE");
-  }
-}
-
-void CSection::RefreshAllControls() {
-  RecreateLemmaTree();
-  RefreshPreview();
-  RequestListRedraw();
-}
+void CSection::RefreshAllControls() { RefreshControls(true, true, true, true); }
 
 // ---------------------------------------------------------------- set-up
 
-namespace {
-// Entries came in by the bulk (an import or merge): the window's list is
-// built again, so it shows them at once.
-void OnLemmasInserted(tcEvent*, void* owner, void*, void*) {
-  if (CSection* w = static_cast<CSection*>(owner)) w->RebuildLemmaList();
-}
-}  // namespace
-
 void CSection::BindSectionCommands() {
   m_pTaggedFilter.reset(new tcFilterTagged(&m_Tags));
-  Evt_EntryPreDelete.AddHandler(this, &CSection::OnEntryPreDeleteEvent);
-  Evt_IndexBy.AddHandler(this, &CSection::OnIndexByEvent);
-  Evt_LemmasInserted.AddHandler(this, &OnLemmasInserted);
   Bind(wxEVT_BUTTON, &CSection::OnDeleteEntry, this, ID_DELETEENTRY);
 
   // Button images.
@@ -315,9 +276,6 @@ void CSection::BindSectionCommands() {
 void CSection::UnbindSectionCommands() {
   // The analyzer's matches may name nodes of this window's entries.
   tClearParserAnalyzerTables();
-  Evt_EntryPreDelete.RemoveHandler(this);
-  Evt_IndexBy.RemoveHandler(this);
-  Evt_LemmasInserted.RemoveHandler(this);
   const tcFilter* current = m_pDoc ? m_pDoc->GetCurrentFilter(SectionIndex()) : nullptr;
   if (current && (current == m_pTaggedFilter.get() || current == m_pQuickFilter.get()))
     m_pDoc->SetFilter(SectionIndex(), nullptr);

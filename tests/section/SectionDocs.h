@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/CheckoutController.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -84,6 +85,25 @@ struct Termbase {
     section->InsertEntry(e);
     return e;
   }
+};
+
+// The document's check-out controller while it lives: requests are
+// recorded and refused for one node (or all) with the status given.
+class Checkouts : public tcCheckoutController {
+ public:
+  explicit Checkouts(tcDocument* doc) : tcCheckoutController(doc) { g_CheckoutControllers[doc] = this; }
+  ~Checkouts() override { g_CheckoutControllers.erase(GetDoc()); }
+  using tcCheckoutController::RequestModify;
+  bool RequestModify(tcNode* node, teChangedStatus& changed, int, void*, void*) override {
+    requested.push_back(node);
+    const bool refused = refuseAll || node == refuse;
+    changed = refused ? status : CHANGED_NONE;
+    return !refused;
+  }
+  std::vector<tcNode*> requested;
+  tcNode* refuse = nullptr;
+  bool refuseAll = false;
+  teChangedStatus status = CHANGED_NONE;
 };
 
 }  // namespace sectiontest

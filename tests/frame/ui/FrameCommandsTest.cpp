@@ -9,6 +9,7 @@
 #include <wx/statusbr.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "app/CommandRouting.h"
 #include "app/Controller.h"
@@ -363,4 +364,44 @@ TEST_F(FrameCommandsTest, TreeViewCommandsReachTheSectionWindows) {
   // View > Tree view goes through the document controller to the window.
   Command(kViewTreeView);
   EXPECT_NE(nullptr, s->GetTree());
+}
+
+TEST_F(FrameCommandsTest, EditAndEntryCommandsReachTheSectionWindow) {
+  OpenSample();
+  CSection* s = Section();
+  // Commands the section window lacks are logged as not available.
+  testsupport::TempDir logDir;
+  const std::wstring logPath = logDir.wpath() + L"/log.txt";
+  ASSERT_TRUE(kwLogInit(logPath));
+  testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
+  Command(kEntryFirst);
+  ASSERT_NE(s->GetSelectedEntry(), nullptr);
+  tcEntry* first = s->GetSelectedEntry();
+  Command(kEntryNext);
+  EXPECT_NE(s->GetSelectedEntry(), first);
+  Command(kEntryPrevious);
+  EXPECT_EQ(s->GetSelectedEntry(), first);
+  Command(kEntryLast);
+  EXPECT_EQ(s->GetSelectedEntry(), s->GetLemmaListEntry(s->GetNumSortedEntries() - 1));
+  Command(kEditCopyArticle);
+  EXPECT_FALSE(services.clipboard->text.empty());
+  const int rows = s->GetNumSortedEntries();
+  Command(kEntryDuplicate);
+  const int withCopy = s->GetNumSortedEntries();
+  EXPECT_GT(withCopy, rows);
+  EXPECT_TRUE(s->GetSelectedEntry()->IsIncomplete());
+  Command(kEntryToggleIncomplete);
+  EXPECT_FALSE(s->GetSelectedEntry()->IsIncomplete());
+  Command(kEntryNew);  // unattended with no headword: nothing is made
+  EXPECT_EQ(s->GetNumSortedEntries(), withCopy);
+  Command(kEntryWebSearch);
+  Command(kEntryImageSearch);
+  Command(kEditRestore);  // the native file keeps no stored states
+  kwLogDone();
+  std::wifstream in(tToUTF8(logPath));
+  const std::wstring log((std::istreambuf_iterator<wchar_t>(in)), std::istreambuf_iterator<wchar_t>());
+  EXPECT_EQ(log.find(L"is not available"), std::wstring::npos) << log.substr(0, 2000);
+  EXPECT_NE(log.find(L"CSection::EntryWebSearch"), std::wstring::npos);
+  EXPECT_TRUE(services.messages->shown.empty());
+  g_pDoc->ClearDirty();
 }

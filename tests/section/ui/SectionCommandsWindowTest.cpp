@@ -38,44 +38,10 @@
 #include "section/ui/SectionInterface.h"
 #include "section/ui/ZVListCtrl.h"
 #include "support/TestSupport.h"
+#include "DictWindow.h"
 #include "SampleInMainWindow.h"
 
 namespace {
-
-// One dictionary section in its own window, without user interaction.
-struct DictWindow {
-  sectiontest::Dict d;
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Section"), wxDefaultPosition, wxSize(900, 700));
-  CSection* w = nullptr;
-  explicit DictWindow(const std::vector<std::wstring>& words) : d(words) {
-    tApp()->SetNoUserInteraction(true);
-    g_App.AppSetDoc(d.doc.get());
-    frame->Show();
-    w = new CSection(frame, tSectionWindowID(d.section), d.doc.get(), d.section);
-    tAddZVWindow(w);
-    w->SetSize(0, 0, 900, 680);
-    w->UpdateLayout();
-  }
-  ~DictWindow() {
-    w->OnWindowClosing();
-    tRemoveZVWindow(w);
-    w->Destroy();
-    frame->Destroy();
-    wxYield();
-    Evt_DeleteDoc.Trigger(nullptr, g_App.GetDoc());
-    g_App.AppDeleteDoc();
-    tApp()->SetNoUserInteraction(false);
-  }
-  std::vector<std::wstring> Rows() const {
-    std::vector<std::wstring> out;
-    for (int i = 0; i < w->GetNumSortedEntries(); ++i)
-      out.push_back(w->GetLemmaListEntry(i) ? w->GetLemmaListEntry(i)->GetLemmaSignL() : L"?");
-    return out;
-  }
-  int ListSelection() const {
-    return static_cast<int>(w->GetEntryList()->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED));
-  }
-};
 
 TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
   DictWindow t({L"ant", L"bee"});

@@ -1,0 +1,325 @@
+#include "section/EntryCommands.h"
+
+#include <wx/defs.h>
+
+#include "common/ElementCreation.h"
+#include "common/Modify.h"
+#include "common/Services.h"
+#include "common/UsageLog.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/model/References.h"
+
+namespace {
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+// Writes the columns into the term fields of a new entry: column i to
+// field i, columns past the last field to the chosen (first) field.
+void FillTermFields(tcDocument* doc, tcEntry* entry, const std::vector<std::wstring>& columns,
+                    const std::vector<tcAttributeDesc>& fields) {
+  tcDTD* dtd = doc->GetDTD();
+  for (size_t i = 0; i < columns.size() && !fields.empty(); ++i) {
+    const tcAttributeDesc& f = fields[i < fields.size() ? i : 0];
+    tcElement* element = dtd->FindElementByID(f.element_id);
+    tcAttribute* attr = element ? element->FindAttributeByID(f.attr_id) : nullptr;
+    if (!attr) continue;
+    std::vector<tcNode*> nodes;
+    entry->FindDescendantsOfElementType(f.element_id, nodes);
+    if (nodes.empty() && MayAddChild(entry, element)) {
+      tcNode* n = doc->AllocateElement(element);
+      entry->AddChildOrdered(n);
+      nodes.push_back(n);
+    }
+    if (!nodes.empty()) nodes[0]->SetAttributeDeprecatedByString(attr, columns[i], true, L",");
+  }
+}
+
+bool HasNodeWithID(tcNode* root, uint32_t id) {
+  if (root->GetID() == id) return true;
+  std::vector<tcNode*> all;
+  root->GetAllDescendants(all);
+  for (tcNode* n : all)
+    if (n->GetID() == id) return true;
+  return false;
+}
+
+}  // namespace
+
+std::vector<std::wstring> tSplitNewEntryLines(const std::wstring& text) {
+  std::wstring t = text;
+  tStrReplace(t, L"\r\n", L"\r");
+  tStrReplace(t, L"\n\r", L"\r");
+  tStrReplace(t, L"\n", L"\r");
+  std::vector<std::wstring> lines;
+  size_t start = 0;
+  while (start <= t.size()) {
+    size_t end = t.find(L'\r', start);
+    if (end == std::wstring::npos) end = t.size();
+    if (end > start) lines.push_back(t.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::vector<std::wstring> tNewEntryColumns(const std::wstring& line, bool termbase, bool preserveEmpty) {
+  if (!termbase) return {line};
+  std::wstring t = line;
+  tStrReplace(t, L"#", L"\t");
+  std::vector<std::wstring> columns;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = t.find(L'\t', start);
+    std::wstring c = t.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+    tStrTrim(c);
+    if (preserveEmpty || !c.empty()) columns.push_back(c);
+    if (end == std::wstring::npos) break;
+    start = end + 1;
+  }
+  return columns;
+}
+
+std::string tNewEntryUsageEvent(int n) {
+  if (n <= 0) return std::string();
+  if (n == 1) return "cmd,EntryNew";
+  return "cmd,EntryNewMultiple," + std::to_string(n);
+}
+
+std::wstring tNewEntryConfirmText(int n) {
+  wchar_t head[96];
+  std::swprintf(head, 96, L"You are about to create %d new entries.", n);
+  return std::wstring(head) + L"\r\n\r\n" + Tr("GENERIC_CONFIRM_DANGEROUS");
+}
+
+std::vector<tcAttributeDesc> tNewEntryTermFields(const tcDTD* dtd, const tcAttribute* chosen) {
+  std::vector<tcAttributeDesc> fields = tFindSpecialAttributes(dtd, SPECIAL_TERM_TERM);
+  if (!chosen || !chosen->GetOwnerElement()) return fields;
+  const tcAttributeDesc first(chosen->GetOwnerElement()->GetID(), chosen->GetID());
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (fields[i] == first) {
+      fields.erase(fields.begin() + static_cast<long>(i));
+      break;
+    }
+  fields.insert(fields.begin(), first);
+  return fields;
+}
+
+int tCreateNewEntries(const tsNewEntriesRequest& req, const std::function<void(tcEntry*)>& inserted) {
+  if (!req.doc || !req.section || req.text.empty()) return 0;
+  tcLog::Log(L"Split");
+  const std::vector<std::wstring> lines = tSplitNewEntryLines(req.text);
+  const int n = static_cast<int>(lines.size());
+  if (n == 0) return 0;
+  if (n >= 6 && !req.noUserInteraction &&
+      tMessages().Ask(tNewEntryConfirmText(n), Tr("MESSAGETITLE_WARNING"), wxYES_NO | wxNO_DEFAULT, nullptr) !=
+          wxYES)
+    return 0;
+  GetImprovementProgram().LogUsageEvent(tNewEntryUsageEvent(n));
+
+  const bool termbase = req.termField != nullptr;
+  const std::vector<tcAttributeDesc> fields =
+      termbase ? tNewEntryTermFields(req.doc->GetDTD(), req.termField) : std::vector<tcAttributeDesc>();
+  int created = 0;
+  for (const std::wstring& line : lines) {
+    const std::vector<std::wstring> columns = tNewEntryColumns(line, termbase, req.preserveEmptyColumns);
+    if (columns.empty()) continue;
+    tcLog::Log(L"Alloc entry");
+    tcEntry* entry = static_cast<tcEntry*>(AllocateElementByIDHelper(4, req.doc));
+    if (!entry) continue;
+    if (termbase)
+      FillTermFields(req.doc, entry, columns, fields);
+    else
+      entry->SetLemmaSign(columns[0]);
+    entry->SetChanged(true, true);
+    entry->SetNew(true);
+    tcLog::Log(L"Insert");
+    req.section->InsertEntry(entry);
+    ++created;
+    tcLog::Log(L"OnInsertNewLemma");
+    if (inserted) inserted(entry);
+  }
+  return created;
+}
+
+void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, const tsInsertLemmaHooks& hooks) {
+  if (!doc || !entry) return;
+  doc->SetDirty();
+  tcLanguage* section = tGetNodeSection(entry);
+  std::vector<tcEntry*> affected;
+  if (section) section->FixHomonymNumbers(entry, false, &affected);
+  if (hooks.insertRows) hooks.insertRows(entry);
+  tcNodeSet alive;
+  alive.AddNode(entry);
+  for (tcEntry* e : affected) alive.AddNode(e);
+  bool again = false, failed = false;
+  for (tcEntry* e : affected) {
+    if (alive.NodeNotInSet(e)) continue;
+    if (e != entry) {
+      teChangedStatus changed = CHANGED_NONE;
+      if (!tRequestModify(e, changed, 1, nullptr)) {
+        if (changed == CHANGED_DELETED)  // changed elsewhere and read again
+          again = true;
+        else
+          failed = true;
+      }
+    }
+    if (alive.NodeInSet(e) && hooks.refreshRow) hooks.refreshRow(e);
+  }
+  if (failed) {
+    if (!noUserInteraction)
+      tMessageBox(L"Could not check out or modify all required entries.", Tr("MESSAGETITLE_ERROR"));
+    tcLog::Log(L"Some failed");
+  }
+  if (again && alive.NodeInSet(entry) && section) section->FixHomonymNumbers(entry, false, nullptr);
+  if (alive.NodeInSet(entry) && hooks.select) hooks.select(entry);
+}
+
+tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry) {
+  if (!doc || !section || !entry) return nullptr;
+  tcDebugContext scope("CSection::EntryDuplicate");
+  tcCloneContext ctx;
+  ctx.pSourceDoc = doc;
+  ctx.pTargetDoc = doc;
+  tcNode* copy = entry->CloneTree(ctx);
+  if (!copy || !copy->IsKindOfClass(NODE_ENTRY)) {
+    delete copy;
+    return nullptr;
+  }
+  tcEntry* dup = static_cast<tcEntry*>(copy);
+  section->InsertEntry(dup);
+  section->RebuildRefCache(false);
+  dup->SetIncomplete(true);
+  dup->SetChanged(true, true);
+  dup->SetNew(true);
+  return dup;
+}
+
+tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUserInteraction,
+                       const tsRestoreHooks& hooks) {
+  tcLog::Log(L"Lang: LemmaRestore");
+  if (!io || !entry || !entry->HasChanged() || entry->IsNew()) return nullptr;
+  if (!noUserInteraction && !(hooks.confirm && hooks.confirm())) return nullptr;
+  tcLog::Log(L"CSection::SetSelectedEntry(%d)", 0);
+  if (hooks.clearSelection) hooks.clearSelection();
+
+  // The references to the entry, before the IO replaces it: records of
+  // whole entries and of senses, by the references node holding them.
+  struct tsIncoming {
+    tcReferences* refs;
+    uint32_t type;
+    std::vector<uint32_t> senses;
+  };
+  const uint32_t id = entry->GetID();
+  std::vector<tsIncoming> incoming;
+  tcNodeSet alive;
+  {
+    std::vector<tcReferences*> referrers;
+    LemmaFindReferrers(entry, referrers);
+    for (tcReferences* refs : referrers) {
+      for (const tcRef& r : refs->GetRefs()) {
+        if (r.idEntry != id) continue;
+        incoming.push_back({refs, r.idRefType, r.aidSenses});
+        alive.AddNode(refs);
+      }
+    }
+  }
+
+  tcEntry* restored = io->Restore(entry);
+  if (!restored) return nullptr;
+  alive.AddNode(restored);
+  alive.AddNode(entry);
+  auto lost = [&]() {
+    if (alive.NodeInSet(restored)) return false;
+    kwLogVisibleWarning(
+        L"It seems that the entry you attempted to restore has been deleted.(Usually this means another user has "
+        L"remotely deleted the entry. Also, this usually only happens if the entry was somehow modified locally "
+        L"without being checked out.)");
+    return true;
+  };
+  if (restored == entry) {
+    tcLog::Log(L"RESTORE(id=%d %p)", static_cast<int>(restored->GetID()), static_cast<void*>(restored));
+    if (hooks.lemmaSignChanged) hooks.lemmaSignChanged(restored);
+    if (lost()) return nullptr;
+    if (hooks.select) hooks.select(restored, false);
+  } else {
+    tcLog::Log(L"RESTORE:InsertEntry");
+    if (section) section->InsertEntry(restored);
+    if (alive.NodeNotInSet(entry))
+      kwLogVisibleWarning(L"Entry restore: Old entry seems to have been deleted (possibly remote delete by another "
+                          L"user?)");
+    else if (hooks.deleteSilently)
+      hooks.deleteSilently(entry);
+    if (lost()) return nullptr;
+    if (alive.NodeInSet(entry)) {
+      // The old entry could not be deleted: the section would hold the
+      // entry twice. The stored state is dropped again.
+      kwLogVisibleWarning(L"Entry restore: the changed entry could not be replaced");
+      if (section) section->RemoveLemma(restored);
+      delete restored;
+      return nullptr;
+    }
+    // The stored state takes over the entry's ID once the old one is gone.
+    if (restored->GetID() != id) restored->SetID(id);
+    if (hooks.insertNewLemma) hooks.insertNewLemma(restored);
+    if (lost()) return nullptr;
+    if (hooks.select) hooks.select(restored, true);
+  }
+  if (lost()) return nullptr;
+
+  tcLog::Log(L"RESTORE:FindRefs");
+  std::vector<tcNode*> nodes;
+  restored->GetAllDescendants(nodes);
+  for (tcNode* n : nodes) {
+    if (!n->IsKindOfClass(NODE_REFERENCES)) continue;
+    tcReferences* refs = static_cast<tcReferences*>(n);
+    for (int i = refs->GetNumRefEntries() - 1; i >= 0; --i) {
+      const uint32_t target = refs->GetRefEntryID(i);
+      if (!refs->GetRefEntry(i)) {
+        refs->RemoveRefEntry(target);
+        continue;
+      }
+      for (int j = refs->GetNumRefSenses(target) - 1; j >= 0; --j)
+        if (!refs->GetRefSense(target, j)) refs->RemoveRefSenseByIndex(target, j);
+    }
+  }
+  if (section) section->RebuildRefCache(true);
+
+  // The references to the entry go back where the entry (and the sense)
+  // still is.
+  const uint32_t restoredID = restored->GetID();
+  for (const tsIncoming& in : incoming) {
+    if (alive.NodeNotInSet(in.refs) || restoredID != id) continue;
+    in.refs->AddRefEntry(restoredID, in.type);
+    for (uint32_t sense : in.senses)
+      if (HasNodeWithID(restored, sense)) in.refs->AddRefSense(restoredID, sense, in.type);
+  }
+  return restored;
+}
+
+int tEntryNavigationTarget(teEntryNavigation where, int rowCount, int selectedRow, int currentRow) {
+  switch (where) {
+    case tNavFirst: return rowCount >= 1 ? 0 : -1;
+    case tNavLast: return rowCount >= 1 ? rowCount - 1 : -1;
+    case tNavNext:
+      if (rowCount < 1 || selectedRow >= rowCount - 1) return -1;
+      return selectedRow < 0 ? 0 : selectedRow + 1;
+    case tNavPrevious:
+      if (rowCount < 2 || currentRow <= 0 || currentRow >= rowCount) return -1;
+      return currentRow - 1;
+  }
+  return -1;
+}
+
+std::wstring tWebSearchTextOfValue(const tcDTD* dtd, const std::wstring& value) {
+  tcEntityMap entities;
+  for (int i = 0; dtd && i < dtd->GetNumEntities(); ++i)
+    if (const tcEntity* e = dtd->GetEntity(i)) entities[e->GetName()] = e->GetValue();
+  return tStripMarkup(tExpandEntities(value, entities));
+}

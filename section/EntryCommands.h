@@ -1,0 +1,113 @@
+#pragma once
+// The section window's entry commands without the window: creating entries
+// from the new-entry text (one per line; a termbase line's columns go into
+// the term fields), duplicating the selected entry, the insertion step
+// that numbers homonyms and checks out the entries it renumbers, restoring
+// an entry from its stored state with the references to it, the rows the
+// navigation commands move to, and the text a web search looks up. The
+// window supplies its list upkeep through hooks. GUI thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fendcore/dtd/DTD.h"
+
+class tcAttribute;
+class tcDocument;
+class tcEntry;
+class tcIO;
+class tcLanguage;
+
+// ---------------------------------------------------------------- new entries
+
+// The lines of the new-entry text: "\r\n", "\n\r", "\n" and "\r" end a
+// line; empty lines are dropped.
+std::vector<std::wstring> tSplitNewEntryLines(const std::wstring& text);
+// The columns of one line. Without termbase the line is the one column.
+// In a termbase "#" and tab separate columns, each trimmed; without
+// preserveEmpty every empty column is dropped.
+std::vector<std::wstring> tNewEntryColumns(const std::wstring& line, bool termbase, bool preserveEmpty);
+// The usage event for creating n entries ("" for none).
+std::string tNewEntryUsageEvent(int n);
+// The question asked before creating n entries (six or more).
+std::wstring tNewEntryConfirmText(int n);
+// The document's term fields with the chosen one first (added when it is
+// not one of them).
+std::vector<tcAttributeDesc> tNewEntryTermFields(const tcDTD* dtd, const tcAttribute* chosen);
+
+struct tsNewEntriesRequest {
+  tcDocument* doc = nullptr;
+  tcLanguage* section = nullptr;
+  // The text: one entry per line.
+  std::wstring text;
+  // The term field chosen in a termbase (columns go to term fields); null
+  // for a dictionary.
+  const tcAttribute* termField = nullptr;
+  bool preserveEmptyColumns = true;
+  bool noUserInteraction = false;
+};
+
+// Creates one entry per line of the text, in order, each marked changed
+// and new and inserted into the section; inserted() then runs for it (the
+// window's insertion step). Six lines or more are confirmed first (not
+// without user interaction). Returns the number of entries created.
+int tCreateNewEntries(const tsNewEntriesRequest& request, const std::function<void(tcEntry*)>& inserted);
+
+// ---------------------------------------------------------------- insertion
+
+struct tsInsertLemmaHooks {
+  // The entry's rows go into the list at their sorted places.
+  std::function<void(tcEntry*)> insertRows;
+  // An entry's rows show its new state.
+  std::function<void(tcEntry*)> refreshRow;
+  // The new entry becomes the selected one.
+  std::function<void(tcEntry*)> select;
+};
+
+// After a new entry went into its section: the document is dirty, the
+// entry's homonyms are numbered (the other renumbered entries are checked
+// out; one found changed elsewhere numbers them again, any other refusal
+// is reported), its rows are inserted and it is selected, unless another
+// user deleted it meanwhile.
+void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, const tsInsertLemmaHooks& hooks);
+
+// A copy of the entry's whole tree, inserted into the section, marked
+// incomplete, changed and new. Null without an entry or section.
+tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry);
+
+// ---------------------------------------------------------------- restore
+
+struct tsRestoreHooks {
+  // The confirmation (not asked without user interaction); unset counts as
+  // No.
+  std::function<bool()> confirm;
+  // The window lets go of the selection before the IO replaces the entry.
+  std::function<void()> clearSelection;
+  // Restored in place: the headword may have changed.
+  std::function<void(tcEntry*)> lemmaSignChanged;
+  std::function<void(tcEntry* entry, bool force)> select;
+  // Restored as a new node: the old entry is deleted silently; then the
+  // new one goes through the insertion step.
+  std::function<bool(tcEntry*)> deleteSilently;
+  std::function<void(tcEntry*)> insertNewLemma;
+};
+
+// Replaces a changed (not new) entry by its stored state from the IO, puts
+// back the references to it (to the entry, and to each of its senses that
+// the stored state still has) and drops its references to entries or
+// senses that no longer exist. Returns the restored entry, or null when
+// nothing was restored.
+tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUserInteraction,
+                       const tsRestoreHooks& hooks);
+
+// ---------------------------------------------------------------- navigation
+
+enum teEntryNavigation { tNavFirst, tNavPrevious, tNavNext, tNavLast };
+// The row a navigation command moves to, or -1 when it does nothing.
+// selectedRow is the list's selected row (-1 for none), currentRow the
+// window's current row.
+int tEntryNavigationTarget(teEntryNavigation where, int rowCount, int selectedRow, int currentRow);
+
+// The text a web search looks up for a row's value: entities expanded with
+// the document's structure, markup stripped.
+std::wstring tWebSearchTextOfValue(const tcDTD* dtd, const std::wstring& value);

@@ -1,0 +1,318 @@
+// The section window following its document and its entry commands, on a
+// real display: the events it subscribes to and its reactions, the idle
+// pass, new entries, duplicates, navigation, lookups, copies and the
+// guarded edits.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+
+#include "common/Http.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/settings/Config.h"
+#include "app/ControllerCommands.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "DictWindow.h"
+
+namespace {
+
+
+TEST(SectionEvents, SubscribesInOrderAndLetsGo) {
+  std::vector<std::string> names;
+  for (tcEvent* e : CSection::GetSubscribedEvents()) names.push_back(e->GetName());
+  ASSERT_EQ(names.size(), 60u);
+  EXPECT_EQ(names.front(), "Evt_IndexBy");
+  EXPECT_EQ(names[1], "Evt_NodeInserted");
+  EXPECT_EQ(names[5], "Evt_AttributeModified");
+  EXPECT_EQ(names[53], "Evt_EntryChanged");
+  EXPECT_EQ(names[54], "Evt_EntryPreDelete");
+  EXPECT_EQ(names.back(), "Evt_ElementAttributeIDChanged");
+  void* window = nullptr;
+  {
+    DictWindow t({L"ant"});
+    window = t.w;
+    for (tcEvent* e : CSection::GetSubscribedEvents()) EXPECT_TRUE(e->HasHandler(window)) << e->GetName();
+  }
+  for (tcEvent* e : CSection::GetSubscribedEvents()) EXPECT_FALSE(e->HasHandler(window)) << e->GetName();
+}
+
+TEST(SectionEvents, EntryChangesInsertionsAndBulkInsertions) {
+  DictWindow t({L"ant", L"bee", L"dog"});
+  CSection* w = t.w;
+  w->SetSelectedEntry(t.d.Find(L"dog")->GetID(), false);
+  w->DoIdleWork();
+  ASSERT_FALSE(w->PreviewRebuildPending());
+  // The window's own editors change only the entry's row.
+  Evt_EntryChanged.Trigger(w->GetNotebook()->GetPage(0), t.d.Find(L"dog"));
+  EXPECT_FALSE(w->PreviewRebuildPending());
+  // Another window's change of the selected entry rebuilds the preview.
+  Evt_EntryChanged.Trigger(nullptr, t.d.Find(L"dog"));
+  EXPECT_TRUE(w->PreviewRebuildPending());
+
+  // An entry inserted above the selected row: the same entry stays selected.
+  Evt_LemmaInserted.Trigger(nullptr, t.d.Add(L"cat"));
+  EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cat", L"dog"}));
+  EXPECT_EQ(t.ListSelection(), 3);
+  EXPECT_EQ(w->GetSelectedEntry(), t.d.Find(L"dog"));
+  Evt_LemmaInserted.Trigger(nullptr, t.d.Add(L"eel"));
+  EXPECT_EQ(t.ListSelection(), 3);
+
+  // Entries inserted in bulk under a filter: the filter goes, all rows show.
+  w->Tag(t.d.Find(L"ant"));
+  w->FilterTagged();
+  ASSERT_EQ(t.Rows(), std::vector<std::wstring>{L"ant"});
+  t.d.Add(L"fox");
+  Evt_LemmasInserted.Trigger(nullptr, t.d.section);
+  EXPECT_FALSE(w->IsFiltered());
+  EXPECT_EQ(t.Rows().size(), 6u);
+}
+
+TEST(SectionEvents, RemovedSubtreeMovesTheSelectedNodeToItsParent) {
+  DictWindow t({L"ant", L"bee"});
+  tcEntry* ant = t.d.Find(L"ant");
+  tcDocument* doc = t.d.doc.get();
+  tcElement* sense = doc->GetDTD()->AddElement(L"sense");
+  tcElement* part = doc->GetDTD()->AddElement(L"part");
+  tcNode* s = doc->AllocateElement(sense);
+  tcNode* p = doc->AllocateElement(part);
+  tcNode* deep = doc->AllocateElement(part);
+  ant->AddChildLast(s);
+  s->AddChildLast(p);
+  p->AddChildLast(deep);
+  t.w->SetSelectedEntry(ant->GetID(), false);
+  // A node deeper inside the removed subtree.
+  t.w->SetSelectedNode(deep, true);
+  ASSERT_EQ(t.w->GetSelectedNode(), deep);
+  doc->DeleteTreeFromDoc(p);
+  doc->DeleteTreeFromMem(p);
+  EXPECT_EQ(t.w->GetSelectedNode(), s);
+  // The removed node itself: its parent, the entry.
+  doc->DeleteTreeFromDoc(s);
+  doc->DeleteTreeFromMem(s);
+  EXPECT_EQ(t.w->GetSelectedNode(), ant);
+}
+
+TEST(SectionIdle, RequestsAreCarriedOutOnceAndSavedNoticesCrossThreads) {
+  DictWindow t({L"ant", L"bee"});
+  CSection* w = t.w;
+  ASSERT_NE(w->GetHtmlView(), nullptr);
+  w->DoIdleWork();
+  const int builds = w->GetPreviewBuildCount();
+  for (int i = 0; i < 5; ++i) w->RefreshPreview();
+  w->DoIdleWork();
+  w->DoIdleWork();
+  EXPECT_EQ(w->GetPreviewBuildCount(), builds + 1);
+
+  // Two saved notices from another thread: one refresh.
+  w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+  w->DoIdleWork();
+  std::thread saver([w] {
+    w->OnDocumentSaved();
+    w->OnDocumentSaved();
+  });
+  saver.join();
+  const int before = w->GetPreviewBuildCount();
+  w->DoIdleWork();
+  w->DoIdleWork();
+  EXPECT_EQ(w->GetPreviewBuildCount(), before + 1);
+  // The word count follows the selected entry; none without one.
+  EXPECT_GE(w->GetWordCount(), 1);
+  w->SetSelectedEntry(0, false);
+  w->DoIdleWork();
+  EXPECT_EQ(w->GetWordCount(), -1);
+}
+
+TEST(SectionEntries, NewDuplicateAndNavigation) {
+  DictWindow t({L"bee", L"cow"});
+  CSection* w = t.w;
+  tcServiceDoubles services;
+  w->EntryNew(L"ant\r\nyak\n\neel");  // unattended: the headword field holds the lines
+  EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"eel", L"yak"}));
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"eel");  // the last one made
+  EXPECT_TRUE(w->GetSelectedEntry()->IsNew());
+
+  w->SetSelectedEntry(t.d.Find(L"cow")->GetID(), false);
+  w->EntryDuplicate();
+  EXPECT_EQ(t.Rows(), (std::vector<std::wstring>{L"ant", L"bee", L"cow", L"cow", L"eel", L"yak"}));
+  ASSERT_NE(w->GetSelectedEntry(), t.d.Find(L"cow"));
+  EXPECT_EQ(w->GetSelectedEntry()->GetLemmaSignL(), L"cow");
+  EXPECT_TRUE(w->GetSelectedEntry()->IsIncomplete());
+
+  auto selected = [&] { return w->GetSelectedEntry() ? w->GetSelectedEntry()->GetLemmaSignL() : L"-"; };
+  w->EntryLast();
+  EXPECT_EQ(selected(), L"yak");
+  w->EntryNext();  // at the end: stays
+  EXPECT_EQ(selected(), L"yak");
+  w->EntryPrevious();
+  EXPECT_EQ(selected(), L"eel");
+  w->EntryFirst();
+  EXPECT_EQ(selected(), L"ant");
+  EXPECT_EQ(t.ListSelection(), 0);
+  w->EntryPrevious();  // at the start: stays
+  EXPECT_EQ(selected(), L"ant");
+  w->EntryNext();
+  EXPECT_EQ(selected(), L"bee");
+}
+
+TEST(SectionEntries, CopyWebSearchAndGuardedEdits) {
+  DictWindow t({L"ant", L"bee"});
+  CSection* w = t.w;
+  tcServiceDoubles services;
+  std::unique_ptr<tcConfig> config = tcConfig::CreateInMemory();
+  tcConfig* oldConfig = g_pConfig;
+  g_pConfig = config.get();
+  testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
+  tcIO io;
+  io.AttachDoc(t.d.doc.get());
+  tApp()->AppSetIO(&io);
+  sectiontest::Checkouts controller(t.d.doc.get());
+
+  w->CopySelectedArticleToClipboard();  // nothing selected
+  EXPECT_EQ(services.clipboard->sets, 0);
+  tcEntry* bee = t.d.Find(L"bee");
+  w->SetSelectedEntry(bee->GetID(), false);
+  w->CopySelectedArticleToClipboard();
+  EXPECT_NE(services.clipboard->text.find(L"bee"), std::wstring::npos);
+  w->EntryWebSearch();
+  EXPECT_TRUE(services.messages->shown.empty());
+  g_pConfig->Write(wxString(kEndpointGroup) + L"/google_images", wxString());
+  w->EntryWebImageSearch();
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  EXPECT_NE(services.messages->shown[0].text.find(L"google_images"), std::wstring::npos);
+
+  // The incomplete flag: toggled twice it is back, the entry changed.
+  tcAttribute* incomplete = bee->GetElement()->FindAttributeByID(8);
+  ASSERT_NE(incomplete, nullptr);
+  w->LemmaToggleIncomplete();
+  EXPECT_TRUE(bee->IsIncomplete());
+  w->LemmaToggleIncomplete();
+  EXPECT_FALSE(bee->IsIncomplete());
+  EXPECT_TRUE(bee->HasChanged());
+
+  // Granted; refused as changed elsewhere (the panes were rebuilt, the
+  // control keeps its state); refused otherwise (the control reverts).
+  EXPECT_TRUE(w->DoEdit_SetAttributeI(bee, bee, incomplete, 1));
+  EXPECT_TRUE(bee->IsIncomplete());
+  controller.refuse = bee;
+  controller.status = CHANGED_DELETED;
+  w->DoIdleWork();
+  EXPECT_TRUE(w->DoEdit_SetAttributeI(bee, bee, incomplete, 0));
+  EXPECT_TRUE(w->PreviewRebuildPending());
+  EXPECT_TRUE(bee->IsIncomplete());
+  controller.status = CHANGED_CONTENT;
+  EXPECT_FALSE(w->DoEdit_SetAttributeI(bee, bee, incomplete, 0));
+  EXPECT_FALSE(w->DoEdit_SetMultiListItem(bee, bee, incomplete, 1, true));
+  controller.status = CHANGED_DELETED;
+  EXPECT_TRUE(w->DoEdit_SetMultiListItem(bee, bee, incomplete, 1, true));
+  EXPECT_FALSE(w->OnAttemptEditCallback());
+
+  tApp()->AppSetIO(nullptr);
+  g_pConfig = oldConfig;
+}
+
+}  // namespace
+
+namespace {
+
+// A two-section dictionary, each section in its own window of one frame;
+// the first section's translation equivalents are attribute "TE" of
+// element "Sense".
+struct BilingualWindows {
+  sectiontest::Dict d{{L"boom", L"huis"}, true};
+  tcLanguage* en = d.doc->GetDictionary()->AddLanguage(L"en");
+  tcElement* sense = d.doc->GetDTD()->FindElementByID(5);
+  tcAttribute* te = sense->AddAttribute(L"TE");
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Sections"), wxDefaultPosition, wxSize(900, 700));
+  CSection* nl = nullptr;
+  CSection* other = nullptr;
+  BilingualWindows() {
+    d.section->m_aTEFields.push_back(tcAttributeDesc(sense->GetID(), te->GetID()));
+    for (const wchar_t* w : {L"home", L"house", L"House", L"tree"}) Add(w);
+    tApp()->SetNoUserInteraction(true);
+    g_App.AppSetDoc(d.doc.get());
+    frame->Show();
+    nl = new CSection(frame, tSectionWindowID(d.section), d.doc.get(), d.section);
+    other = new CSection(frame, tSectionWindowID(en), d.doc.get(), en);
+    tAddZVWindow(nl);
+    tAddZVWindow(other);
+  }
+  ~BilingualWindows() { CloseSectionWindows({nl, other}, frame); }
+  tcEntry* Add(const std::wstring& w) {
+    tcEntry* e = static_cast<tcEntry*>(d.doc->AllocateElementByID(4));
+    e->SetLemmaSign(w);
+    en->InsertEntry(e);
+    return e;
+  }
+  tcEntry* English(const std::wstring& w) {
+    std::vector<tcEntry*> found = en->FindEntries(w);
+    return found.empty() ? nullptr : found[0];
+  }
+  void AddTE(tcEntry* e, const std::wstring& text) {
+    tcNode* s = d.doc->AllocateElement(sense);
+    s->SetAttributeS(te, text);
+    e->AddChildLast(s);
+  }
+  std::vector<std::wstring> References() const {
+    std::vector<std::wstring> rows;
+    wxListCtrl* list = nl->GetBilingualRefsList();
+    for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i).ToStdWstring());
+    return rows;
+  }
+};
+
+TEST(BilingualReferencesWindow, ListFollowsTheSelectionAndSelectsInTheOtherWindow) {
+  BilingualWindows b;
+  ASSERT_NE(b.nl->GetBilingualRefsList(), nullptr);
+  EXPECT_EQ(b.nl->FindOtherSectionWindow(), b.other);
+  EXPECT_EQ(b.other->FindOtherSectionWindow(), b.nl);
+  tcEntry* huis = b.d.Find(L"huis");
+  b.AddTE(huis, L"house");
+  b.AddTE(huis, L"home");
+  b.nl->SetSelectedEntry(b.d.Find(L"boom")->GetID(), false);
+  EXPECT_EQ(b.References(), std::vector<std::wstring>{L"-----------------"});  // nothing found
+  b.nl->SetSelectedEntry(huis->GetID(), false);
+  EXPECT_EQ(b.References(), (std::vector<std::wstring>{L"house", L"home", L"-----------------", L"House"}));
+  b.nl->SetSelectedEntry(0, false);
+  EXPECT_TRUE(b.References().empty());  // nothing selected: not even the separator
+
+  b.nl->SetSelectedEntry(huis->GetID(), false);
+  wxListEvent pick(wxEVT_LIST_ITEM_SELECTED, ID_BILINGUALREFS);
+  pick.m_itemIndex = 1;
+  b.nl->OnBilingualRefs(pick);
+  EXPECT_EQ(b.other->GetSelectedEntry(), b.English(L"home"));
+  pick.m_itemIndex = 2;  // the separator selects nothing
+  b.nl->OnBilingualRefs(pick);
+  EXPECT_EQ(b.other->GetSelectedEntry(), b.English(L"home"));
+
+  // An entry of the other section that goes leaves the list at once.
+  EXPECT_TRUE(b.other->EntryDelete(b.English(L"home"), true));
+  EXPECT_EQ(b.References(), (std::vector<std::wstring>{L"house", L"-----------------", L"House"}));
+}
+
+TEST(BilingualReferencesWindow, LinkedViewsShowTheMatchesInTheOtherPreview) {
+  BilingualWindows b;
+  tcEntry* huis = b.d.Find(L"huis");
+  b.AddTE(huis, L"house");
+  b.en->m_aTEFields.push_back(tcAttributeDesc(b.sense->GetID(), b.te->GetID()));
+  b.AddTE(b.English(L"tree"), L"huis");  // names "huis" back
+  g_bLinkedViewMode = true;
+  g_bLinkedViewModeTE = true;
+  b.other->DoIdleWork();
+  b.nl->SetSelectedEntry(huis->GetID(), false);
+  g_bLinkedViewMode = false;
+  g_bLinkedViewModeTE = false;
+  const std::wstring page = tFromUTF8(b.other->GetPreviewPage());
+  EXPECT_NE(page.find(L"[huis]"), std::wstring::npos) << page;
+  EXPECT_NE(page.find(L"Inexact matches:"), std::wstring::npos) << page;
+  EXPECT_NE(page.find(L"TE-Linked-View matches:"), std::wstring::npos) << page;
+  EXPECT_NE(page.find(L"tree"), std::wstring::npos) << page;
+}
+
+}  // namespace

@@ -709,6 +709,11 @@ bool tcODBC::ODBCLoadDocument() {
           t->EndRead(true);
           return false;
         }
+        if (!entryElement) {
+          AddLoadErrorText(L"The structure of the database has no entry element type (4).");
+          t->EndRead(true);
+          return false;
+        }
         const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
         tcEntry* entry = dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(entryElement, id));
         if (!entry) {

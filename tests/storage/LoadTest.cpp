@@ -431,7 +431,11 @@ TEST(EntryLoad, BatchesOfTwoHundredInRowOrder) {
   std::sort(sizes.begin(), sizes.end());
   EXPECT_EQ((std::vector<size_t>{1, 200, 200}), sizes);
   EXPECT_EQ(401u, seen.size());
-  const std::wstring& sql = dbs[0]->calls.empty() ? dbs[1]->calls[0].sql : dbs[0]->calls[0].sql;
+  // Either worker may have run any batch: the statement of a full one.
+  std::wstring sql;
+  for (auto& db : dbs)
+    for (const FakeDb::Call& call : db->calls)
+      if (call.params.size() == 200) sql = call.sql;
   EXPECT_NE(std::wstring::npos, sql.find(L"WHERE entry_id IN(?,?")) << sql;
   EXPECT_NE(std::wstring::npos, sql.find(L"ORDER BY entry_id,node_id,sortorder")) << sql;
 }

@@ -9,6 +9,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
@@ -306,8 +307,7 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   if (!m_pDb || !m_pDb->IsConnectionLost()) return RECONNECT_NOT_LOST;
   // A step reached from the event loop while the dialog waits gives up.
   if (m_bInReconnect) return RECONNECT_ABORTED;
-  auto& hooks = tStorageUIHooks();
-  const bool stress = hooks.stressTestRunning && hooks.stressTestRunning();
+  const bool stress = tIsStressTestRunning();
   if (stress) ++g_nStressTestReconnects;
   struct Guard {
     bool stress;
@@ -349,6 +349,7 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
     return RECONNECT_RECONNECTED;
   }
   tcLog::LogStr("Reconnect aborted by user, saving automatic backup and terminating.");
+  auto& hooks = tStorageUIHooks();
   if (hooks.createAutoBackup) hooks.createAutoBackup();
   kwSaveErrorLog();
   if (hooks.exitApplication) hooks.exitApplication();
@@ -362,8 +363,7 @@ uint32_t tcODBCwassigner::AssignID() {
   if (m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd) return m_nRangeNext++;
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"ASSIGNID");
-  auto& hooks = tStorageUIHooks();
-  const uint32_t step = hooks.stressTestRunning && hooks.stressTestRunning() ? 20 : 200;
+  const uint32_t step = tIsStressTestRunning() ? 20 : 200;
   for (;;) {
     tcDbTable* table = m_pOwner->GetNextIDTable();
     uint32_t v = table ? table->Increment("nextnodeid", 0, "", static_cast<int32_t>(step + 1)) : 0;

@@ -4,6 +4,7 @@
 
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -87,7 +88,7 @@ int tcODBC::LogOn() {
   tcUserManager* users = m_pDoc->GetUserManager();
   auto& hooks = tStorageUIHooks();
   const bool interactive = !(tApp() && tApp()->GetNoUserInteraction());
-  if (hooks.stressTestRunning && hooks.stressTestRunning()) {
+  if (tIsStressTestRunning()) {
     kwLog(L"Logging in as MONKEY: [%ls]", hooks.stressUser.c_str());
     users->Logon(hooks.stressUser, hooks.stressPassword);
     if (!users->GetCurrentUser()) return 0;

@@ -23,8 +23,7 @@ struct tsStorageUIHooks {
   std::function<void()> createAutoBackup;
   // Asks the application to end once control is back in its event loop.
   std::function<void()> exitApplication;
-  // True while the stress tester runs; its database logon.
-  std::function<bool()> stressTestRunning;
+  // The stress tester's database logon.
   std::wstring stressUser, stressPassword;
 };
 tsStorageUIHooks& tStorageUIHooks();

@@ -5,6 +5,7 @@
 #include "storage/DatabaseSupport.h"
 #include "storage/PgServer.h"
 #include "support/TestSupport.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
@@ -168,7 +169,7 @@ TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
   EXPECT_EQ(1201, QueryInt(ds, L"SELECT nextnodeid FROM zv_nextid"));
 
   // While the stress tester runs: its logon, ranges of 21.
-  tStorageUIHooks().stressTestRunning = [] { return true; };
+  tSetStressTestRunning(true);
   tStorageUIHooks().stressUser = L"anna";
   tStorageUIHooks().stressPassword = L"secret";
   tcDocument stressDoc;
@@ -177,6 +178,7 @@ TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
   const int opened = stress.OpenDatasource(ds);
   const uint32_t first = stressDoc.GetIDAssigner()->AssignID();
   tStorageUIHooks() = tsStorageUIHooks();
+  tSetStressTestRunning(false);
   ASSERT_EQ(1, opened);
   EXPECT_EQ(L"anna", stressDoc.GetUserManager()->GetCurrentUser()->GetName());
   EXPECT_EQ(1202u, first);

@@ -1,6 +1,7 @@
 #include "app/main/PlovdarApp.h"
 
 #include <wx/display.h>
+#include <wx/evtloop.h>
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/image.h>
@@ -10,6 +11,8 @@
 #include <wx/splash.h>
 #include <wx/stdpaths.h>
 #include <wx/utils.h>
+
+#include <memory>
 
 #include <cstdlib>
 
@@ -244,6 +247,17 @@ bool PlovdarApp::OnInit() {
   LogStepTime(step, L"Plugins_Load");
 
   InitMainWindow();
+
+  // A run that ends by itself processes its events here, before any main
+  // loop: give it a loop of its own first. Otherwise the first window that
+  // needs one (the progress window of the document being opened) makes a
+  // temporary loop and deletes it, while the run's event processing is
+  // still inside it, when the window goes.
+  std::unique_ptr<wxEventLoopBase> autoExitLoop;
+  if (m_cmd.bAutoExit && !wxEventLoopBase::GetActive()) {
+    autoExitLoop.reset(new wxGUIEventLoop);
+    wxEventLoopBase::SetActive(autoExitLoop.get());
+  }
 
   kwLog(L"<App:ImprovementProgram>");
   RunPostStartActions();

@@ -2,8 +2,6 @@
 
 #include <wx/string.h>
 
-#include <cstdlib>
-
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -15,37 +13,6 @@ namespace {
 tcProperties& AppPropertiesStore() {
   static tcProperties s_props;
   return s_props;
-}
-
-std::wstring EnvW(const char* name) {
-  const char* v = std::getenv(name);
-  return (v && *v) ? tFromUTF8(v) : std::wstring();
-}
-
-// The value of XDG_DOCUMENTS_DIR in user-dirs.dirs, with "$HOME" expanded;
-// "" when it is not set there.
-std::wstring ReadXDGDocumentsDir(const std::wstring& home) {
-  std::wstring cfg = EnvW("XDG_CONFIG_HOME");
-  if (cfg.empty()) {
-    if (home.empty()) return std::wstring();
-    cfg = tPathCombine(home, L".config");
-  }
-  std::string text;
-  if (!tLoadFileIntoString(tPathCombine(cfg, L"user-dirs.dirs"), text)) return std::wstring();
-  std::wstring all = tFromUTF8(text), line, result;
-  size_t pos = 0;
-  while (pos <= all.size()) {
-    size_t nl = all.find(L'\n', pos);
-    line = all.substr(pos, nl == std::wstring::npos ? std::wstring::npos : nl - pos);
-    pos = nl == std::wstring::npos ? all.size() + 1 : nl + 1;
-    const std::wstring key = L"XDG_DOCUMENTS_DIR=";
-    if (line.compare(0, key.size(), key) != 0) continue;
-    std::wstring v = line.substr(key.size());
-    if (v.size() >= 2 && v.front() == L'"' && v.back() == L'"') v = v.substr(1, v.size() - 2);
-    if (v.compare(0, 5, L"$HOME") == 0) v = home + v.substr(5);
-    result = v;
-  }
-  return result;
 }
 }  // namespace
 
@@ -67,13 +34,6 @@ bool tLoadAppProperties(tcProperties* props, const wxString& path) {
   }
   tCloseTextFile(f);
   return true;
-}
-
-std::wstring tGetUserDocumentsFolder() {
-  std::wstring home = EnvW("HOME");
-  std::wstring docs = ReadXDGDocumentsDir(home);
-  if (!docs.empty() && tFolderExists(docs)) return docs;
-  return home;
 }
 
 std::wstring tGetDefaultAppDocumentsFolder() {

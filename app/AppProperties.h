@@ -15,11 +15,6 @@ tcProperties* tAppProperties();
 // first "=". False when the file can't be opened.
 bool tLoadAppProperties(tcProperties* props, const wxString& path);
 
-// The user's personal documents folder: the XDG documents folder
-// (XDG_DOCUMENTS_DIR of "user-dirs.dirs" in the XDG configuration folder)
-// when it exists, else the home folder; "" when neither is known.
-std::wstring tGetUserDocumentsFolder();
-
 // The default documents folder: the personal documents folder with the
 // application property DefaultUserDocumentsFolder appended when set; the
 // application folder + "/Projects" when there is no personal folder.

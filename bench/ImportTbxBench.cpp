@@ -10,6 +10,7 @@
 #include <string>
 
 #include "BenchSupport.h"
+#include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -30,7 +31,7 @@ void BM_TBXImport(benchmark::State& state) {
   const bench::tsTempFile& file = bench::TbxFile(concepts);
   tcProperties options;
   SetupSettingsTBX(&options);
-  CTBXImporter::SetOptionsStore(&options);
+  tSetPreferenceStore(&options);
   tApp()->SetNoUserInteraction(true);
   std::unique_ptr<tcDocument> doc;
   bench::RunBesideYardstick(
@@ -46,7 +47,7 @@ void BM_TBXImport(benchmark::State& state) {
         io.DetachDoc();
       },
       [&] { doc.reset(); });  // freeing the document is not part of the import
-  CTBXImporter::SetOptionsStore(nullptr);
+  tSetPreferenceStore(nullptr);
   state.SetItemsProcessed(state.iterations() * concepts);
 }
 BENCHMARK(BM_TBXImport)->Arg(5783)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -118,7 +119,7 @@ namespace {
 std::unique_ptr<tcDocument> ImportTbx(const std::string& path) {
   tcProperties options;
   SetupSettingsTBX(&options);
-  CTBXImporter::SetOptionsStore(&options);
+  tSetPreferenceStore(&options);
   tApp()->SetNoUserInteraction(true);
   auto doc = std::make_unique<tcDocument>();
   CTBXImporter io;
@@ -127,7 +128,7 @@ std::unique_ptr<tcDocument> ImportTbx(const std::string& path) {
   int n = 0;
   if (io.LoadDictionary(n, nullptr) != 0) doc.reset();
   io.DetachDoc();
-  CTBXImporter::SetOptionsStore(nullptr);
+  tSetPreferenceStore(nullptr);
   return doc;
 }
 

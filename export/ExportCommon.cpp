@@ -12,17 +12,6 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 
-namespace {
-tcProperties* g_pExportPrefs = nullptr;
-}
-
-tcProperties* tExportPreferences() {
-  if (g_pExportPrefs) return g_pExportPrefs;
-  static tcProperties s_Fallback;
-  return &s_Fallback;
-}
-
-void tSetExportPreferences(tcProperties* store) { g_pExportPrefs = store; }
 
 bool tExportChooseSaveFile(const std::wstring& title, const std::wstring& defaultName, const std::wstring& wildcard,
                            std::wstring& path) {

@@ -13,10 +13,6 @@ class tcDocument;
 class tcEntry;
 struct SExportOptions;
 
-// The preference store of the exporters (the application's preferences once
-// start-up has handed them over; a private store until then).
-tcProperties* tExportPreferences();
-void tSetExportPreferences(tcProperties* store);
 
 // The choices the exporters ask for, through the services
 // (common/Services.h). The save-file choice: title, default file name,

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "common/PreferenceStore.h"
 #include "common/RequestLoad.h"
 #include "export/ExportCommon.h"
 #include "export/ExportTarget.h"
@@ -25,7 +26,7 @@ namespace {
 
 const int kProgressStyle = 237;
 
-bool OutputEntryID() { return tExportPreferences()->GetBool(L"/Exporters/Options", L"OutputEntryID", false); }
+bool OutputEntryID() { return tPreferenceStore()->GetBool(L"/Exporters/Options", L"OutputEntryID", false); }
 
 void SetExportInfo(const wchar_t* type, const wchar_t* allow) {
   if (type) tGetExportInfo()->SetProperty(L"type", type);
@@ -207,7 +208,7 @@ int tExport_RawXMLEntriesAsOneFile(const std::wstring& path, tcDocument* doc, co
   tcDebugInfo scope("tExport_RawXMLEntriesAsOneFile");
   kwLog(L"tExport_RawXMLEntriesAsOneFile");
   bool withIDs = OutputEntryID();
-  tcProperties* prefs = tExportPreferences();
+  tcProperties* prefs = tPreferenceStore();
   prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"OutputElementIDs", L"OFF",
                      L"Output element IDs if exporter supports it e.g. XML [Default: ON]");
   prefs->AddProperty(tTYPE_BOOL, L"/Exporters/XML", L"SingleCombinedTopLevelElement", L"OFF",

@@ -1,4 +1,5 @@
 #include "export/ExportXMLFormatted.h"
+#include "common/PreferenceStore.h"
 #include "common/Services.h"
 
 #include <algorithm>
@@ -182,7 +183,7 @@ bool CXMLF::IncludeArticle(const tcEntry* entry) {
 // ---------------------------------------------------------------- driver
 
 bool tExportXMLFSection(tcDocument* doc, int section, const std::wstring& path, const SExportOptions& options) {
-  tcProperties* prefs = tExportPreferences();
+  tcProperties* prefs = tPreferenceStore();
   CXMLF x(prefs->GetString(L"/Exporters/XMLFormatted", L"ExportEntryID", L""),
           prefs->GetString(L"/Exporters/XMLFormatted", L"ExportReferenceTargets", L""));
   CXMLFGenerator gen(tXMLFTagNames(doc));

@@ -4,7 +4,6 @@
 
 #include <wx/filefn.h>
 
-#include "app/AppProperties.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"

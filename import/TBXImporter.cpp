@@ -9,7 +9,7 @@
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 
-#include "app/Preferences.h"
+#include "common/PreferenceStore.h"
 #include "common/StyleLookups.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
@@ -35,9 +35,6 @@ const wchar_t* const kGuidTBXImporter = L"{0B1FF62C-F1ED-4482-ABAC-5875EB90D4FF}
 namespace {
 
 const wchar_t* const kGroup = L"/Importers/TBX";
-tcProperties* g_pTBXOptionsStore = nullptr;
-
-tcProperties* OptionsStore() { return g_pTBXOptionsStore ? g_pTBXOptionsStore : tOptions(); }
 
 // Roles of element names in a TBX file. Names without a role become
 // element types of their own name.
@@ -167,13 +164,12 @@ std::wstring tTBXOptionsNote(bool iate) {
          L"from XML.";
 }
 
-void CTBXImporter::SetOptionsStore(tcProperties* store) { g_pTBXOptionsStore = store; }
 
 CTBXImporter::CTBXImporter() {
   m_bIDAttributeIsNodeID = false;
   m_bKeepCDATA = true;
   kwLog(L"Apply TBX settings");
-  tcProperties* p = OptionsStore();
+  tcProperties* p = tPreferenceStore();
   m_bReplaceNewlines = p->GetBool(kGroup, L"ReplaceNewlinesWithOurPercentMarkup", true);
   m_bLoadAllLanguages = p->GetBool(kGroup, L"LoadAllLanguages", true);
   std::wstring list = p->GetString(kGroup, L"LoadLanguageList", L"");
@@ -769,14 +765,14 @@ tcElement* CTBXImporter::NewElement(const std::wstring& name, bool notify) {
 // IO types
 
 tcIO* AllocateIO_TBXImporter() {
-  if (tAskImportOptions(OptionsStore(), kGroup))
-    g_ImportUIHooks.pfnPropertiesDialog(OptionsStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(false));
+  if (tAskImportOptions(tPreferenceStore(), kGroup))
+    g_ImportUIHooks.pfnPropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(false));
   return new CTBXImporter;
 }
 
 tcIO* AllocateIO_TBXImporter_IATE() {
-  if (tAskImportOptions(OptionsStore(), kGroup))
-    g_ImportUIHooks.pfnPropertiesDialog(OptionsStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(true));
+  if (tAskImportOptions(tPreferenceStore(), kGroup))
+    g_ImportUIHooks.pfnPropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(true));
   return new CTBXImporter;
 }
 

@@ -62,8 +62,6 @@ class CTBXImporter : public CXMLImporter {
   bool IsPartialLoad() const { return m_bPartialLoad; }
   bool IsIncompleteLoad() const override { return m_bPartialLoad || CXMLImporter::IsIncompleteLoad(); }
 
-  // The store the options are read from (tests); null: the preferences.
-  static void SetOptionsStore(tcProperties* store);
   // Start tags between two progress checks.
   static const uint32_t kProgressInterval = 30000;
 

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 
-#include "app/Preferences.h"
+#include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/props/Properties.h"
 #include "import/GenericXMLImporter.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
@@ -31,8 +32,8 @@ std::wstring XMLFilter() {
 
 template <class T>
 tcIO* WithOptions() {
-  if (tAskImportOptions(tOptions(), XMLIMPORT_OPTIONS_PATH))
-    g_ImportUIHooks.pfnPropertiesDialog(tOptions(), L"XML Import Options", XMLIMPORT_OPTIONS_PATH, L"");
+  if (tAskImportOptions(tPreferenceStore(), XMLIMPORT_OPTIONS_PATH))
+    g_ImportUIHooks.pfnPropertiesDialog(tPreferenceStore(), L"XML Import Options", XMLIMPORT_OPTIONS_PATH, L"");
   T* io = new T();
   tReadXMLImportOptions(io->Options());
   return io;

@@ -10,7 +10,7 @@
 #include <xercesc/util/XMLException.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
-#include "app/Preferences.h"
+#include "common/PreferenceStore.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
@@ -20,6 +20,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
@@ -134,7 +135,7 @@ bool tXMLParseInt(const std::wstring& s, int64_t& out) {
 
 void tReadXMLImportOptions(tsXMLImportOptions& o) {
   o = tsXMLImportOptions();
-  tcProperties* p = tOptions();
+  tcProperties* p = tPreferenceStore();
   if (!p) return;
   const std::wstring path = XMLIMPORT_OPTIONS_PATH;
   o.bAutoSort = p->GetBool(path, L"AutoSort", true);

@@ -6,6 +6,7 @@
 
 #include "app/Options.h"
 #include "app/Preferences.h"
+#include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "export/ExportCSV.h"
 #include "export/ExportCommon.h"
@@ -238,7 +239,7 @@ void tUnregisterSortPlugins() {
 
 void tRegisterIOTypes() {
   tcDebugInfo scope("PlovdarApp::RegisterIOTypes");
-  tSetExportPreferences(tOptions());
+  tSetPreferenceStore(tOptions());
   g_pfnSelectXMLExportFile = SelectXMLExportFile;
   tcFormattedExporterRegistry::RegisterFormattedExporter(0, L"Default formatted exporter", AllocDefaultFormatted);
   tcFormattedExporterRegistry::RegisterFormattedExporter(1, L"Terminology multiple-columns exporter",

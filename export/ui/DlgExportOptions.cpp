@@ -13,7 +13,7 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
-#include "app/Controller.h"
+#include "common/PreferenceStore.h"
 #include "export/ExportCommon.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IORegistry.h"
@@ -21,6 +21,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
+#include "fendcore/registry/Interface.h"
 #include "search/ui/FieldList.h"
 
 namespace {
@@ -126,7 +127,7 @@ void CHTMLOptions::LoadPage() {
   m_pImagePath->Enable(m_pOptions->bOverrideImagePath);
   s->Add(m_pImagePath, 0, wxEXPAND | wxALL, 2);
   s->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 2);
-  s->Add(PreferenceGrid(this, tExportPreferences(), L"/Exporters/HTML"), 1, wxEXPAND | wxALL, 2);
+  s->Add(PreferenceGrid(this, tPreferenceStore(), L"/Exporters/HTML"), 1, wxEXPAND | wxALL, 2);
   SetSizer(s);
 
   Bind(wxEVT_RADIOBOX, [this](wxCommandEvent& e) { m_pOptions->nOutputMode = std::min(2, std::max(0, e.GetInt())); },
@@ -157,7 +158,7 @@ CRTFOptions::CRTFOptions(wxWindow* parent, tsRTFOptions* options) : CExportPanel
 }
 
 void CRTFOptions::LoadPage() {
-  tcProperties* prefs = tExportPreferences();
+  tcProperties* prefs = tPreferenceStore();
   m_pOptions->bRunningHeader = prefs->GetBool(L"/Exporters/RTF", L"RunningHeader", true);
   m_pOptions->bColours = prefs->GetBool(L"/Exporters/RTF", L"Colors", false);
   m_pOptions->bOpenFile = prefs->GetBool(L"/Exporters/RTF", L"OpenFile", true);
@@ -179,7 +180,7 @@ void CRTFOptions::LoadPage() {
 }
 
 void CRTFOptions::OnOK() {
-  tcProperties* prefs = tExportPreferences();
+  tcProperties* prefs = tPreferenceStore();
   prefs->SetBool(L"/Exporters/RTF", L"RunningHeader", m_pOptions->bRunningHeader);
   prefs->SetBool(L"/Exporters/RTF", L"Colors", m_pOptions->bColours);
   prefs->SetBool(L"/Exporters/RTF", L"OpenFile", m_pOptions->bOpenFile);
@@ -220,7 +221,7 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
     static SExportOptions s_Defaults;
     pExportOptions = &s_Defaults;
   }
-  tcProperties* prefs = tExportPreferences();
+  tcProperties* prefs = tPreferenceStore();
   m_ExportOptions = *pExportOptions;
   SExportOptions& o = m_ExportOptions;
   o.bUseFilter = prefs->GetBool(kDataGroup, L"UseFilters", false);
@@ -271,11 +272,12 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
   general->SetSizer(gs);
 
   // The masked-entries switch is application-wide: each click flips it at
-  // once, whatever button closes the dialog.
-  if (g_pControllerInterface)
-    m_EvtHandler.LinkCheckBoxToInterfaceCall(m_pCheckMasked->GetId(), g_pControllerInterface,
-                                             "TogglePreviewMaskedEntries", {});
-  PushEventHandler(&m_EvtHandler);
+  // once through the program's "controller" interface, whatever button
+  // closes the dialog.
+  m_pCheckMasked->Bind(wxEVT_CHECKBOX, [](wxCommandEvent& e) {
+    if (tcInterface* controller = FindNamedInterface("controller"))
+      controller->ICallMethodNew("TogglePreviewMaskedEntries", {tcVariant(e.IsChecked())});
+  });
 
   if (!note.empty()) {
     m_pNote = new wxTextCtrl(this, wxID_ANY, wxString(note), wxDefaultPosition, wxSize(-1, 150),
@@ -308,7 +310,6 @@ CDlgExportOptions::CDlgExportOptions(SExportOptions* pExportOptions, tcDocument*
 }
 
 CDlgExportOptions::~CDlgExportOptions() {
-  PopEventHandler(false);
   delete m_pDebugContext;
 }
 
@@ -339,7 +340,7 @@ void CDlgExportOptions::OnButton(wxCommandEvent& evt) {
 }
 
 void CDlgExportOptions::SaveOptions() {
-  tcProperties* prefs = tExportPreferences();
+  tcProperties* prefs = tPreferenceStore();
   prefs->SetBool(kDataGroup, L"UseFilters", m_ExportOptions.bUseFilter);
   prefs->SetBool(kDataGroup, L"IncludeIncomplete", m_ExportOptions.bIncludeIncomplete);
   prefs->SetBool(kFormatGroup, L"IncompleteMarker", m_ExportOptions.bIncompleteMarker);

@@ -9,7 +9,6 @@
 #include <wx/dialog.h>
 #include <wx/panel.h>
 
-#include "app/ui/CommandMenus.h"
 #include "export/ExportPageOptions.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/render/Render.h"
@@ -91,7 +90,6 @@ class CDlgExportOptions : public wxDialog {
   void SaveOptions();
 
   SExportOptions m_ExportOptions;
-  tcEvtHandlerTest m_EvtHandler;
   wxNotebook* m_pNotebook = nullptr;
   CFieldList* m_pFieldList = nullptr;
   std::vector<wxCheckBox*> m_apFormatCheckBoxes;

@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
 
 std::wstring g_sAppPath;
 std::wstring g_sDataPath;
@@ -32,6 +34,32 @@ bool IsDir(const std::wstring& p) {
   return std::filesystem::is_directory(std::filesystem::path(tToUTF8(p)), ec);
 }
 
+// The value of XDG_DOCUMENTS_DIR in user-dirs.dirs, with "$HOME" expanded;
+// "" when it is not set there.
+std::wstring ReadXDGDocumentsDir(const std::wstring& home) {
+  std::wstring cfg = EnvOr("XDG_CONFIG_HOME", std::wstring());
+  if (cfg.empty()) {
+    if (home.empty()) return std::wstring();
+    cfg = tPathCombine(home, L".config");
+  }
+  std::string text;
+  if (!tLoadFileIntoString(tPathCombine(cfg, L"user-dirs.dirs"), text)) return std::wstring();
+  std::wstring all = tFromUTF8(text), line, result;
+  size_t pos = 0;
+  while (pos <= all.size()) {
+    size_t nl = all.find(L'\n', pos);
+    line = all.substr(pos, nl == std::wstring::npos ? std::wstring::npos : nl - pos);
+    pos = nl == std::wstring::npos ? all.size() + 1 : nl + 1;
+    const std::wstring key = L"XDG_DOCUMENTS_DIR=";
+    if (line.compare(0, key.size(), key) != 0) continue;
+    std::wstring v = line.substr(key.size());
+    if (v.size() >= 2 && v.front() == L'"' && v.back() == L'"') v = v.substr(1, v.size() - 2);
+    if (v.compare(0, 5, L"$HOME") == 0) v = home + v.substr(5);
+    result = v;
+  }
+  return result;
+}
+
 }  // namespace
 
 std::wstring tGetUserDataFolder() {
@@ -44,6 +72,13 @@ std::wstring tGetUserDataFolder() {
 std::wstring tGetUserConfigFolder() {
   std::wstring base = EnvOr("XDG_CONFIG_HOME", WithSlash(Home()) + L".config");
   return WithSlash(base) + L"Quennell/";
+}
+
+std::wstring tGetUserDocumentsFolder() {
+  const std::wstring home = EnvOr("HOME", std::wstring());
+  std::wstring docs = ReadXDGDocumentsDir(home);
+  if (!docs.empty() && tFolderExists(docs)) return docs;
+  return home;
 }
 
 std::wstring tFindApplicationFolder(const std::wstring& exeFolder) {

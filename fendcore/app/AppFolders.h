@@ -17,6 +17,10 @@ std::wstring tGetUserDataFolder();
 // The per-user configuration folder: $XDG_CONFIG_HOME/Quennell (or
 // ~/.config/Quennell). Ends with "/".
 std::wstring tGetUserConfigFolder();
+// The user's personal documents folder: the XDG documents folder
+// (XDG_DOCUMENTS_DIR of "user-dirs.dirs" in the XDG configuration folder)
+// when it exists, else the home folder; "" when neither is known.
+std::wstring tGetUserDocumentsFolder();
 
 // The application folder rule: the executable's folder, or its parent when
 // only the parent has a "Data" folder. Both end with "/".

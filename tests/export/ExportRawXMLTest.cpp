@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportFixture.h"
+#include "common/PreferenceStore.h"
 #include "export/EntryXMLView.h"
 #include "export/ExportCommon.h"
 #include "export/ExportRawXML.h"
@@ -47,9 +48,9 @@ TEST(RawXMLExport, OneFilePerEntryOfTheDataOptions) {
   EXPECT_FALSE(tFileExists(tFromUTF8(chosen.dir.file(std::to_string(draft->GetID()) + ".xml"))));
 
   // OutputEntryID puts the node IDs in.
-  tExportPreferences()->SetBool(L"/Exporters/Options", L"OutputEntryID", true);
+  tPreferenceStore()->SetBool(L"/Exporters/Options", L"OutputEntryID", true);
   EXPECT_TRUE(tExport_RawXMLEntries(&f.doc, {bank}, nullptr, true));
-  tExportPreferences()->SetBool(L"/Exporters/Options", L"OutputEntryID", false);
+  tPreferenceStore()->SetBool(L"/Exporters/Options", L"OutputEntryID", false);
   EXPECT_NE(testsupport::ReadFile(file).find("id=\"" + std::to_string(bank->GetID()) + "\""), std::string::npos);
 
   // No folder chosen: nothing is written.
@@ -110,7 +111,7 @@ TEST(RawXMLExport, AllEntriesInOneFile) {
                 tToUTF8(bank->GenerateXML(false, true, true)) + "\n" + tToUTF8(bond->GenerateXML(false, true, true)) +
                 "\n</Language>\n</Dictionary>\n");
   EXPECT_EQ(testsupport::RunProgram({"/usr/bin/xmllint", "--noout", tToUTF8(path)}, 30), 0);
-  EXPECT_TRUE(tExportPreferences()->PropertyExists(L"/Exporters/XML", L"IndentWhitespace"));
+  EXPECT_TRUE(tPreferenceStore()->PropertyExists(L"/Exporters/XML", L"IndentWhitespace"));
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"", &f.doc, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(path, nullptr, {bank}), -1);
   EXPECT_EQ(tExport_RawXMLEntriesAsOneFile(L"/nonexistent-folder/x.xml", &f.doc, {bank}), -1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ExportFixture.h"
+#include "common/PreferenceStore.h"
 #include "export/ExportCommon.h"
 #include "export/ExportXMLFormatted.h"
 #include "fendcore/base/Text.h"
@@ -74,9 +75,9 @@ TEST(FormattedXMLExport, SectionFileWithEntryIDs) {
             "money &amp; &lt;more&gt;</Lemma.Definition>)<Lemma.Note><Italic>it</Italic></Lemma.Note></Lemma>"
             "<Lemma><Lemma.LemmaSign>bond</Lemma.LemmaSign></Lemma></root>\n");
 
-  tExportPreferences()->SetString(L"/Exporters/XMLFormatted", L"ExportEntryID", L"eid");
+  tPreferenceStore()->SetString(L"/Exporters/XMLFormatted", L"ExportEntryID", L"eid");
   ASSERT_TRUE(tExportXMLFSection(&f.doc, 0, path, o));
-  tExportPreferences()->SetString(L"/Exporters/XMLFormatted", L"ExportEntryID", L"");
+  tPreferenceStore()->SetString(L"/Exporters/XMLFormatted", L"ExportEntryID", L"");
   std::string xml = testsupport::ReadFile(tToUTF8(path));
   EXPECT_NE(xml.find("<Lemma eid='" + std::to_string(bank->GetID()) + "'>"), std::string::npos) << xml;
   EXPECT_EQ(testsupport::RunProgram({"/usr/bin/xmllint", "--noout", tToUTF8(path)}, 30), 0);

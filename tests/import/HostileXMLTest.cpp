@@ -10,6 +10,7 @@
 #include <wx/zipstrm.h>
 
 #include "ImportTestSupport.h"
+#include "common/PreferenceStore.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/props/Properties.h"
 #include "import/GenericXMLImporter.h"
@@ -48,9 +49,9 @@ class HostileXMLTest : public ::testing::TestWithParam<int> {
  protected:
   void SetUp() override {
     SetupSettingsTBX(&options);
-    CTBXImporter::SetOptionsStore(&options);
+    tSetPreferenceStore(&options);
   }
-  void TearDown() override { CTBXImporter::SetOptionsStore(nullptr); }
+  void TearDown() override { tSetPreferenceStore(nullptr); }
   tcProperties options;
 };
 

@@ -213,8 +213,9 @@ TEST(XMLImportFrame, BooleanTexts) {
 
 }  // namespace
 
-#include "app/Preferences.h"
+#include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/props/Properties.h"
 #include "import/ImportUIHooks.h"
 #include "import/XMLImportRegistration.h"
 
@@ -229,8 +230,10 @@ void CountDialog(tcProperties*, const std::wstring& title, const std::wstring& g
 
 TEST(XMLImportFrame, FactoriesAskForOptionsOnlyWithUserInteractionAndReadTheStore) {
   g_ImportUIHooks.pfnPropertiesDialog = CountDialog;
-  tOptions()->SetBool(L"/Importers/XML", L"AutoSort", false);
-  tOptions()->SetString(L"/Importers/XML", L"StyleBetween", L"; ");
+  tcProperties store;
+  store.AddProperty(tTYPE_BOOL, L"/Importers/XML", L"AutoSort", L"false", L"");
+  store.AddProperty(tTYPE_STRING, L"/Importers/XML", L"StyleBetween", L"; ", L"");
+  tSetPreferenceStore(&store);
   const bool before = tApp()->GetNoUserInteraction();
   for (bool quiet : {false, true}) {
     g_nDialogs = 0;
@@ -243,8 +246,7 @@ TEST(XMLImportFrame, FactoriesAskForOptionsOnlyWithUserInteractionAndReadTheStor
     EXPECT_EQ(x->GetOptions().sStyleBetween, L"; ");
   }
   tApp()->SetNoUserInteraction(before);
-  tOptions()->SetBool(L"/Importers/XML", L"AutoSort", true);
-  tOptions()->SetString(L"/Importers/XML", L"StyleBetween", L",");
+  tSetPreferenceStore(nullptr);
   g_ImportUIHooks.pfnPropertiesDialog = nullptr;
 }
 

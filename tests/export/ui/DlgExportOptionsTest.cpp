@@ -8,7 +8,7 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
-#include "app/Controller.h"
+#include "common/PreferenceStore.h"
 #include "export/ExportCommon.h"
 #include "export/ui/DlgExportOptions.h"
 #include "fendcore/app/AppContext.h"
@@ -40,7 +40,7 @@ struct tsPrefs {
         {L"/Exporters/FormatOptions", L"Notes"},      {L"/Exporters/Options", L"OutputEntryID"}};
     for (const auto& k : keys) store.AddProperty(tTYPE_BOOL, k.first, k.second, L"false", L"");
     store.AddProperty(tTYPE_BOOL, L"/Exporters/FormatOptions", L"IncompleteMarker", L"true", L"");
-    tSetExportPreferences(&store);
+    tSetPreferenceStore(&store);
     g_pIORegistry->RegisterExporter(kPlain, IOFLAG_EXPORT, L"testplain", L"Plain", NoExport);
     g_pIORegistry->RegisterExporter(kFormatted, IOFLAG_EXPORT | IOFLAG_FORMATTED, L"testformatted", L"Formatted",
                                     NoExport);
@@ -50,7 +50,7 @@ struct tsPrefs {
   ~tsPrefs() {
     g_pIORegistry->Unregister(kPlain);
     g_pIORegistry->Unregister(kFormatted);
-    tSetExportPreferences(nullptr);
+    tSetPreferenceStore(nullptr);
   }
 };
 
@@ -133,14 +133,16 @@ TEST(DlgExportOptions, OKStoresChoicesCancelDoesNot) {
 TEST(DlgExportOptions, MaskedEntriesBoxCallsTheControllerAtOnce) {
   tsPrefs p;
   tcRecorder recorder;
-  tcInterface* old = g_pControllerInterface;
-  g_pControllerInterface = &recorder;
+  tcInterface* old = FindNamedInterface("controller");
+  tcInterfaceRegistry::UnregisterNamedInterface("controller");
+  ASSERT_TRUE(tcInterfaceRegistry::RegisterNamedInterface("controller", &recorder));
   {
     SExportOptions in;
     CDlgExportOptions dlg(&in, &p.doc, kPlain, nullptr, wxSize(500, 500), L"", L"");
     Click(dlg.m_pCheckMasked, true);
   }
-  g_pControllerInterface = old;
+  tcInterfaceRegistry::UnregisterNamedInterface("controller");
+  if (old) tcInterfaceRegistry::RegisterNamedInterface("controller", old);
   EXPECT_EQ(recorder.calls, (std::vector<std::string>{"TogglePreviewMaskedEntries/1/on"}));
 }
 

@@ -17,6 +17,7 @@
 #include <set>
 
 #include "common/DocHelpers.h"
+#include "common/PreferenceStore.h"
 #include "export/ExportCSV.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
@@ -91,11 +92,11 @@ class InteropRoundTrip : public ::testing::Test {
  protected:
   void SetUp() override {
     SetupSettingsTBX(&tbxOptions);
-    CTBXImporter::SetOptionsStore(&tbxOptions);
+    tSetPreferenceStore(&tbxOptions);
     tApp()->SetNoUserInteraction(true);
   }
   void TearDown() override {
-    CTBXImporter::SetOptionsStore(nullptr);
+    tSetPreferenceStore(nullptr);
     tApp()->SetNoUserInteraction(false);
   }
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "FuzzTarget.h"
+#include "common/PreferenceStore.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/ExportXML.h"
 #include "fendcore/model/Document.h"
@@ -59,7 +60,7 @@ struct tsTBXOptions {
   tcProperties store;
   tsTBXOptions() {
     SetupSettingsTBX(&store);
-    CTBXImporter::SetOptionsStore(&store);
+    tSetPreferenceStore(&store);
   }
 };
 

@@ -4,6 +4,7 @@
 // merging into an open document and saving back.
 #include <gtest/gtest.h>
 
+#include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
@@ -25,11 +26,11 @@ class TBXImportTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetupSettingsTBX(&options);
-    CTBXImporter::SetOptionsStore(&options);
+    tSetPreferenceStore(&options);
   }
   void TearDown() override {
     if (io) io->DetachDoc();
-    CTBXImporter::SetOptionsStore(nullptr);
+    tSetPreferenceStore(nullptr);
   }
   std::wstring Write(const std::string& xml, const char* name = "in.tbx") {
     testsupport::WriteFile(dir.file(name), xml);
@@ -378,7 +379,7 @@ TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
   tcProperties options;
   SetupSettingsTBX(&options);
   EXPECT_EQ(6u, options.GetNumProperties());  // with the switch for command-line opens
-  CTBXImporter::SetOptionsStore(&options);
+  tSetPreferenceStore(&options);
   g_ImportUIHooks.pfnPropertiesDialog = CountDialog;
   tApp()->SetNoUserInteraction(true);
   std::unique_ptr<tcIO> quiet(AllocateIO_TBXImporter());
@@ -399,7 +400,7 @@ TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
     EXPECT_EQ(2, g_dialogs);
   }
   g_ImportUIHooks.pfnPropertiesDialog = nullptr;
-  CTBXImporter::SetOptionsStore(nullptr);
+  tSetPreferenceStore(nullptr);
   wchar_t buffer[16] = L"unchanged";
   EXPECT_FALSE(SelectDataSource_TBXImporter(buffer)) << "no file chooser, nothing chosen";
   EXPECT_EQ(std::wstring(L"unchanged"), buffer);

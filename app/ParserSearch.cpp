@@ -14,10 +14,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 
-tcFilterParser* g_pParserAnalyzer = nullptr;
-std::wstring g_sParserAnalyzerRulesFile;
-std::map<const tcNode*, bool> g_ParserAnalyzerMatchCache;
-std::map<const tcNode*, bool> g_ParserAnalyzerFailCache;
 tsParserSearchHooks g_ParserSearchHooks;
 
 std::wstring tParserSearchHelpText() {

@@ -7,18 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "common/ParserMatches.h"  // the analyzer and its tables
+
 class tcDocument;
 class tcNode;
 class tcFilter;
 class tcFilterParser;
 
-// The analyzer (owned here), null at start and after its document went.
-extern tcFilterParser* g_pParserAnalyzer;
-// The file the analyzer's rules were last taken from; empty after rules from the dialog.
-extern std::wstring g_sParserAnalyzerRulesFile;
-// The analyzer's result caches, filled by its consumers.
-extern std::map<const tcNode*, bool> g_ParserAnalyzerMatchCache;
-extern std::map<const tcNode*, bool> g_ParserAnalyzerFailCache;
 
 // The dialog's help text.
 std::wstring tParserSearchHelpText();

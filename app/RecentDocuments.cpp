@@ -5,10 +5,7 @@
 
 #include <algorithm>
 
-#include "fendcore/app/AppContext.h"
-#include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/model/Node.h"
 #include "fendcore/settings/Config.h"
 
 namespace {
@@ -58,26 +55,4 @@ void CMRU::Save(wxConfigBase* config) const {
   for (size_t i = 0; i < m_aFiles.size(); ++i)
     config->Write(wxString::Format("Document%d", (int)i), wxString(m_aFiles[i]));
   config->SetPath(old);
-}
-
-std::wstring tPerDatasourceSettingsPath(const std::wstring& datasource, const tcNode* section) {
-  // Counted in UTF-16 units: a character outside the BMP takes two.
-  std::wstring units;
-  units.reserve(datasource.size());
-  for (wchar_t c : datasource) {
-    units.push_back(c);
-    if ((uint32_t)c > 0xFFFF) units.push_back(L'_');
-  }
-  std::wstring path = tGetPerDatasourcePath(units);
-  if (section) path += L"/SectionID" + std::to_wstring(section->GetID());
-  return path;
-}
-
-bool GetPerDatasourceSettingsPath(std::wstring& path, const tcNode* section) {
-  tcIO* io = tApp()->GetCurrentIO();
-  if (!io) return false;
-  const std::wstring name = io->GetDatasource();
-  if (name.empty()) return false;
-  path = tPerDatasourceSettingsPath(name, section);
-  return true;
 }

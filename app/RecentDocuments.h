@@ -9,7 +9,6 @@
 #include <vector>
 
 class wxConfigBase;
-class tcNode;
 
 class CMRU {
  public:
@@ -34,10 +33,3 @@ class CMRU {
 // Most entries read back from the settings.
 constexpr int kMRUMaxStored = 256;
 
-// "/PerDatasource/" + the current IO's data-source name with every UTF-16
-// unit other than A-Z, a-z, 0-9 as "_" (a character outside the Basic
-// Multilingual Plane counts two); with a section node, + "/SectionID<id>".
-// False (path untouched) without a current IO or with an empty name.
-bool GetPerDatasourceSettingsPath(std::wstring& path, const tcNode* section = nullptr);
-// The same for a given data-source name.
-std::wstring tPerDatasourceSettingsPath(const std::wstring& datasource, const tcNode* section = nullptr);

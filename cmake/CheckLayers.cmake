@@ -11,11 +11,11 @@ cmake_minimum_required(VERSION 3.25)
 set(_layers
   fendcore=0
   common=1
-  app=2
-  search=3 statistics=3 storage=3 network=3
-  import=4 export=4 compare=4 terminology=4 corpus=4 tools=4 stresstest=4
-  lua=5
-  preview=5 editing=5 docconfig=5
+  search=2 statistics=2 storage=2 network=2
+  import=3 export=3 compare=3 terminology=3 corpus=3 tools=3 stresstest=3
+  lua=4
+  preview=4 editing=4 docconfig=4
+  app=5
   section=6
   frame=7
   app/main=8)
@@ -47,7 +47,7 @@ endfunction()
 file(GLOB_RECURSE _files RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*.cpp ${SOURCE_DIR}/*.h)
 set(_faults "")
 foreach(f IN LISTS _files)
-  if(f MATCHES "^(build|tests|bench|cmake|scripts|Data|docs)/" OR NOT f MATCHES "/")
+  if(f MATCHES "^(build[^/]*|tests|bench|cmake|scripts|Data|docs)/" OR NOT f MATCHES "/")
     continue()
   endif()
   classify("${f}" src_folder src_ui)

@@ -1,6 +1,6 @@
 #include "preview/Format.h"
 
-#include "app/RecentDocuments.h"
+#include "common/DatasourceSettings.h"
 #include "common/DocHelpers.h"
 #include "common/HtmlPages.h"
 #include "fendcore/base/StrUtil.h"

@@ -12,7 +12,6 @@
 #include <wx/datetime.h>
 #include <wx/stopwatch.h>
 
-#include "app/ParserSearch.h"
 #include "common/DocHelpers.h"
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
@@ -42,7 +41,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
-#include "app/ParserMatches.h"
+#include "common/ParserMatches.h"
 #include "fendcore/styles/StylesDoc.h"
 #include "preview/EntryErrors.h"
 #include "export/EntryXMLView.h"

@@ -11,6 +11,7 @@
 #include "app/RecentDocuments.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/ZVWindow.h"
+#include "common/DatasourceSettings.h"
 #include "common/DocHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/System.h"

@@ -12,6 +12,7 @@
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "app/DocumentManager.h"
+#include "common/DatasourceSettings.h"
 #include "common/Services.h"
 #include "app/Options.h"
 #include "app/Preferences.h"

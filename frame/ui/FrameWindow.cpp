@@ -15,6 +15,7 @@
 #include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
 #include "app/ui/ZVWindow.h"
+#include "common/DatasourceSettings.h"
 #include "common/DocHelpers.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"

@@ -1,5 +1,6 @@
 #include "section/ui/Section.h"
 #include "common/CommandIds.h"
+#include "common/DatasourceSettings.h"
 #include "common/Services.h"
 
 #include <algorithm>
@@ -57,7 +58,7 @@
 #include "fendcore/words/WordParser.h"
 #include "common/ui/HtmlProvider.h"
 #include "section/AutoSortElement.h"
-#include "app/ParserMatches.h"
+#include "common/ParserMatches.h"
 #include "section/SectionLayout.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/ZVListCtrl.h"

@@ -37,7 +37,7 @@
 #include "fendcore/registry/Interface.h"
 #include "fendcore/render/Render.h"
 #include "preview/EntryErrors.h"
-#include "app/ParserMatches.h"
+#include "common/ParserMatches.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "app/RecentDocuments.h"
+#include "common/DatasourceSettings.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/dtd/DTD.h"
-#include "app/ParserMatches.h"
+#include "common/ParserMatches.h"
 #include "section/SectionDocs.h"
 
 namespace {

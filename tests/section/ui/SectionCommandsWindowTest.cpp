@@ -32,7 +32,7 @@
 #include "fendcore/settings/Config.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameWindow.h"
-#include "app/ParserMatches.h"
+#include "common/ParserMatches.h"
 #include "section/SectionDocs.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionInterface.h"

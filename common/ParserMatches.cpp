@@ -1,4 +1,4 @@
-#include "app/ParserMatches.h"
+#include "common/ParserMatches.h"
 
 #include <set>
 
@@ -9,6 +9,11 @@
 #include "fendcore/filter/Highlight.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Node.h"
+
+tcFilterParser* g_pParserAnalyzer = nullptr;
+std::wstring g_sParserAnalyzerRulesFile;
+std::map<const tcNode*, bool> g_ParserAnalyzerMatchCache;
+std::map<const tcNode*, bool> g_ParserAnalyzerFailCache;
 
 namespace {
 

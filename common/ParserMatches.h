@@ -15,6 +15,16 @@ class tcNode;
 
 typedef std::map<const tcNode*, std::vector<tsMatch>> tParserMatchTable;
 
+// The analyzer (owned by the parser search that loads it), null at start
+// and after its document went.
+extern tcFilterParser* g_pParserAnalyzer;
+// The file the analyzer's rules were last taken from; empty after rules
+// from the dialog.
+extern std::wstring g_sParserAnalyzerRulesFile;
+// The analyzer's result caches, filled by its consumers.
+extern std::map<const tcNode*, bool> g_ParserAnalyzerMatchCache;
+extern std::map<const tcNode*, bool> g_ParserAnalyzerFailCache;
+
 // The match table: node -> the matches of the parses that started there.
 tParserMatchTable& tParserAnalyzerMatches();
 // The parse memo handed to every parse of the analyzer.

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/utils.h>
 
 class WxTestEnvironment : public ::testing::Environment {
  public:
@@ -12,8 +13,15 @@ class WxTestEnvironment : public ::testing::Environment {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    // The virtual display may refuse a connection for a moment while many
+    // test programs start on it at once: a few tries, then a clear failure.
+    bool started = false;
+    for (int attempt = 1; attempt <= 5 && !started; ++attempt) {
+      wxApp::SetInstance(new wxApp);
+      started = wxEntryStart(argc, argv);
+      if (!started) wxMilliSleep(200 * attempt);
+    }
+    ASSERT_TRUE(started) << "no connection to the display after 5 tries";
     wxTheApp->CallOnInit();
   }
   void TearDown() override { wxEntryCleanup(); }

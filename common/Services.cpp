@@ -12,6 +12,11 @@
 
 tiService::~tiService() = default;
 
+bool tiMessages::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring&, wxWindow*) {
+  kwLogVisibleWarning(L"MSG:QUESTION:%ls => Cancel", prompt.c_str());
+  return false;
+}
+
 int tMessageBoxIconValue(int style) { return style > 0 ? (style & tMB_ICON_MASK) : 0; }
 
 const wchar_t* tMessageBoxPrefix(int style) {

@@ -79,6 +79,10 @@ class tiMessages : public tiService {
   // False when cancelled.
   virtual bool AskText(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
                        wxWindow* parent) = 0;
+  // A password, typed hidden; value receives it. False when cancelled (and
+  // always while there is no user: the unattended answer).
+  virtual bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
+                           wxWindow* parent);
   // One of the choices; its index, or -1 when cancelled.
   virtual int AskChoice(const std::wstring& text, const std::wstring& caption,
                         const std::vector<std::wstring>& choices, wxWindow* parent) = 0;
@@ -197,6 +201,8 @@ class tcScopedServices {
 // The names of window requests.
 namespace tWindow {
 constexpr const char* XpressiveImporter = "xpressive_importer";
+// The progress window of an online-publishing upload (no arguments).
+constexpr const char* OnlineUploadProgress = "online_upload_progress";
 }
 
 // The application message box: tMessages().Message on the GUI thread;

@@ -143,20 +143,10 @@ void tcImprovementProgram::CloseUsageLog(bool pack) {
   const wxDateTime now = wxDateTime::Now();
   const std::wstring zipName = tUsageLogZipName(now, tIsDevBuild());
   const std::wstring zipPath = folder + zipName;
-  wxFFileInputStream in(m_sLogPath, L"rb");
-  wxFFileOutputStream file(zipPath, L"wb");
-  if (!in.IsOk() || !file.IsOk()) {
+  if (!tZipOneFile(m_sLogPath, zipPath, zipName.substr(0, zipName.size() - 4))) {
     kwLog(L"UsageLog: could not pack %ls", m_sLogPath.c_str());
     return;
   }
-  {
-    wxZipOutputStream zip(file, 9, wxConvUTF8);
-    zip.PutNextEntry(new wxZipEntry(zipName.substr(0, zipName.size() - 4), now));
-    zip.Write(in);
-    zip.CloseEntry();
-    zip.Close();
-  }
-  file.Close();
   m_sLastZip = zipPath;
   m_sLogPath.clear();
 }

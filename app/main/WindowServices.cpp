@@ -9,6 +9,7 @@
 #include <wx/filefn.h>
 #include <wx/msgdlg.h>
 #include <wx/progdlg.h>
+#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include "app/ui/BrowserWindow.h"
@@ -20,6 +21,7 @@
 #include "fendcore/app/Progress.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/script/Trust.h"
+#include "export/ui/DlgQueueProgress.h"
 #include "import/ui/XpressiveImporter.h"
 
 namespace {
@@ -66,6 +68,15 @@ class tcWindowMessages : public tiMessages {
     if (!kwGetTextFromUser(result, wxString(prompt), wxString(caption), wxString(value), Parent(parent)))
       return false;
     value = result.ToStdWstring();
+    return true;
+  }
+  bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
+                   wxWindow* parent) override {
+    if (NoUser()) return tUnattended().messages->AskPassword(prompt, caption, value, parent);
+    wxPasswordEntryDialog dlg(Parent(parent), wxString(prompt), wxString(caption));
+    dlg.Centre();
+    if (dlg.ShowModal() != wxID_OK) return false;
+    value = dlg.GetValue().ToStdWstring();
     return true;
   }
   int AskChoice(const std::wstring& text, const std::wstring& caption, const std::vector<std::wstring>& choices,
@@ -199,6 +210,8 @@ tsServices tWindowServices() {
     Init_Xpressive();
     return true;
   });
+  windows->Add(tWindow::OnlineUploadProgress,
+               [](const std::vector<std::wstring>&) { return tOpenOnlineUploadProgress(); });
   s.windows = windows;
   return s;
 }

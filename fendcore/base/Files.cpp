@@ -1,5 +1,9 @@
 #include "fendcore/base/Files.h"
 
+#include <wx/datetime.h>
+#include <wx/wfstream.h>
+#include <wx/zipstrm.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -493,4 +497,27 @@ bool tWriteFileAtomically(const std::wstring& path, const std::vector<uint8_t>& 
 
 bool tWriteFileAtomically(const std::wstring& path, const std::string& bytes, std::wstring& error, int mode) {
   return tWriteFileAtomically(path, bytes.data(), bytes.size(), error, mode);
+}
+
+bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const std::wstring& entryName) {
+  if (tFileExists(zipPath)) tRmFile(zipPath);
+  if (tGetFileSizeW(source) <= 0) return false;
+  bool ok = false;
+  {
+    wxFFileInputStream in(source, L"rb");
+    wxFFileOutputStream file(zipPath, L"wb");
+    if (in.IsOk() && file.IsOk()) {
+      wxZipOutputStream zip(file, 9, wxConvUTF8);
+      ok = zip.PutNextEntry(new wxZipEntry(entryName, wxDateTime::Now()));
+      if (ok) {
+        zip.Write(in);
+        ok = in.GetLastError() == wxSTREAM_EOF || in.GetLastError() == wxSTREAM_NO_ERROR;
+        ok = zip.CloseEntry() && ok;
+      }
+      ok = zip.Close() && ok;
+      ok = file.Close() && ok;
+    }
+  }
+  if (!ok && tFileExists(zipPath)) tRmFile(zipPath);
+  return ok;
 }

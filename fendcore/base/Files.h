@@ -105,3 +105,9 @@ std::wstring tGetDropboxPath();
 std::wstring tGetMIMETypeFromExtension(const std::wstring& ext);
 // The MIME type of a file name, by its extension.
 std::wstring tGetMIMEType(const std::wstring& path);
+
+// Packs one file into a new zip archive (replacing zipPath) as the single
+// entry entryName, compressed at level 9 with UTF-8 names, stamped with the
+// current time. False, and no archive left, when the file can't be read or
+// is empty, or the archive can't be written.
+bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const std::wstring& entryName);

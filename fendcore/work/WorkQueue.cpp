@@ -94,3 +94,10 @@ void tcWorkQueue::WorkerLoop() {
     m_finished.push_back(w);
   }
 }
+
+std::vector<tcWork*> tcWorkQueue::TakePending() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  std::vector<tcWork*> out(m_pending.begin(), m_pending.end());
+  m_pending.clear();
+  return out;
+}

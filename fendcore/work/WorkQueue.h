@@ -38,6 +38,9 @@ class tcWorkQueue {
   // A finished item (the earliest to finish), handed back to the caller, or
   // null when none has finished. Never waits.
   tcWork* PopResult();
+  // Takes the items that have not started yet out of the queue and hands
+  // them to the caller, in queue order. An item that is running finishes.
+  std::vector<tcWork*> TakePending();
   // True when no item is waiting or running.
   bool IsFinished() const;
   bool IsStarted() const;

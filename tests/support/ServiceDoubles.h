@@ -49,6 +49,10 @@ class tcRecordingMessages : public tiMessages {
     value = *textAnswer;
     return true;
   }
+  bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
+                   wxWindow* parent) override {
+    return AskText(prompt, caption, value, parent);
+  }
   int AskChoice(const std::wstring& text, const std::wstring& caption, const std::vector<std::wstring>& choices,
                 wxWindow*) override {
     asked.push_back({text, caption, 0});

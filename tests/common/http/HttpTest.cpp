@@ -3,7 +3,7 @@
 #include <fstream>
 
 #include "HttpTestSupport.h"
-#include "LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "common/Http.h"
 #include "support/TestSupport.h"
 

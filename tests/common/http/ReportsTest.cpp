@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "HttpTestSupport.h"
-#include "LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "common/ErrorReport.h"
 #include "common/PendingReports.h"
 #include "common/UsageLog.h"

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "HttpTestSupport.h"
-#include "LoopbackServer.h"
+#include "support/LoopbackServer.h"
 #include "common/WorkGetURL.h"
 #include "common/WorkSendFile.h"
 #include "fendcore/base/Files.h"

@@ -180,7 +180,7 @@ void tFillOnlineExportOptions(SOnlineExportOptions& r, tcProperties* prefs, tcPr
     r.bDeleteEntries = prefs->GetBool(g, L"OutputDeleteEntries", true);
     r.bUpdateIndexes = prefs->GetBool(g, L"UpdateIndexes", true);
     r.sPublishURL = prefs->GetString(g, L"PublishURL", L"");
-    r.sOutputFolder = prefs->GetString(g, L"OutputFolder", documentsFolder + L"/zvOnlineExport");
+    r.sOutputFolder = prefs->GetString(g, L"OutputFolder", documentsFolder + L"/_zvOnlinePublishExport_");
     r.sTablePrefix = prefs->GetString(g, L"TablePrefix", L"t");
     r.sStopWords = prefs->GetString(g, L"StopWords", kDefaultStopWords);
   }
@@ -193,6 +193,7 @@ void tFillOnlineExportOptions(SOnlineExportOptions& r, tcProperties* prefs, tcPr
     prefs->SetString(g, L"OverridePathImages", L"");
   }
 
+  r.sDatasource = datasource;
   r.nProfile = tChooseOnlineProfile(docProps, styleSet);
   // The password is the chosen profile's own.
   r.sPassword = tGetOnlineProfilePassword(docProps, datasource, r.nProfile);

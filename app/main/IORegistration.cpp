@@ -4,12 +4,16 @@
 #include <atomic>
 #include <vector>
 
+#include "app/AppProperties.h"
 #include "app/Options.h"
+#include "app/PreferenceDeclarations.h"
 #include "app/Preferences.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "export/ExportCSV.h"
 #include "export/ExportCommon.h"
+#include "export/OnlineExporter.h"
+#include "export/OnlineSettings.h"
 #include "export/ExportRawXML.h"
 #include "export/ExportXMLFormatted.h"
 #include "fendcore/io/ExportXML.h"
@@ -51,7 +55,6 @@ const wchar_t* const kGuidXMLF = L"{B6541BA7-5DF4-439B-9748-D27C1B186AB4}";
 const wchar_t* const kGuidRawXML = L"{5737EB07-548E-4E08-B239-F443C8EB658B}";
 const wchar_t* const kGuidRawXMLEntry = L"{5737EB07-548E-4E08-B239-F443C8EB659B}";
 const wchar_t* const kGuidRawXMLFile = L"{65ED452F-63ED-4E19-BF71-25E1AF94BC33}";
-const wchar_t* const kGuidOnline = L"{4DFE2F97-20DA-42DF-AC92-0D8FD8A9F779}";
 const wchar_t* const kGuidText = L"{ED2174DE-92EE-4CA6-974A-F6BCD275F191}";
 const wchar_t* const kGuidHeadwords = L"{8F462C0A-6A12-428C-B550-1E8D551A44DA}";
 const wchar_t* const kGuidIndex = L"{AE05EB97-7180-4C18-A007-807728FA1059}";
@@ -123,11 +126,6 @@ tcIO* AllocStandIn() {
   return new tcIOStandIn(kStandInNames[N]);
 }
 
-int ExportStandIn(const wchar_t* name) {
-  kwLogVisibleWarning(L"%ls: not available yet", name);
-  return -1;
-}
-int Export_OnlineStandIn(tcDocument*, const SExportOptions&, void*) { return ExportStandIn(L"Online publishing"); }
 
 // Sort plug-ins without an implementation in this build make no instance.
 tcSort* CreateWelshSortStandIn() {
@@ -240,6 +238,9 @@ void tUnregisterSortPlugins() {
 void tRegisterIOTypes() {
   tcDebugInfo scope("PlovdarApp::RegisterIOTypes");
   tSetPreferenceStore(tOptions());
+  g_pfnDeclareOnlineExportSettings = [](tcProperties* store) {
+    tcOnlineExportController::InitLocalSettings(store, tGetDefaultAppDocumentsFolder());
+  };
   g_pfnSelectXMLExportFile = SelectXMLExportFile;
   tcFormattedExporterRegistry::RegisterFormattedExporter(0, L"Default formatted exporter", AllocDefaultFormatted);
   tcFormattedExporterRegistry::RegisterFormattedExporter(1, L"Terminology multiple-columns exporter",
@@ -282,7 +283,7 @@ void tRegisterIOTypes() {
   E(kGuidRawXML, IOFLAG_EXPORT, L"xml_tree", L"XML (tree / raw)", tExport_RawXML);
   E(kGuidRawXMLEntry, IOFLAG_EXPORTENTRY, L"xml_tree_entry", L"XML (tree / raw)", tExport_RawXMLEntry);
   E(kGuidRawXMLFile, IOFLAG_EXPORT, L"xml_tree_file", L"XML (tree / raw) as one file", tExport_RawXMLAsOneFile);
-  E(kGuidOnline, FORMATTED, L"online", L"Plov Online Publishing [Advanced]", Export_OnlineStandIn);
+  Init_OnlineExporter();
   E(kGuidText, FORMATTED, L"text", Loc("DATASOURCE_TEXT"), ExportProc_Text);
   E(kGuidHeadwords, IOFLAG_EXPORT, L"hw", Loc("DATASOURCE_EXPORT_HEADWORDS"), ExportProc_LemmaSigns);
   E(kGuidIndex, IOFLAG_EXPORT, L"hw", L"Index (Entry List with sort-by if applied)", ExportProc_Index);
@@ -299,7 +300,7 @@ void tUnregisterIOTypes() {
   U(kGuidIndex);
   U(kGuidHeadwords);
   U(kGuidText);
-  U(kGuidOnline);
+  Done_OnlineExporter();
   U(kGuidRawXML);
   U(kGuidRawXMLEntry);
   U(kGuidRawXMLFile);

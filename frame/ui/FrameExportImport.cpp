@@ -25,6 +25,7 @@
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
 #include "export/OnlineExportOptions.h"
+#include "export/ui/OnlineExportOptionsPage.h"
 #include "export/ui/DlgExportOptions.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
@@ -75,36 +76,6 @@ std::wstring OpenDatasource() {
   tcIO* io = tApp()->GetCurrentIO();
   return io ? io->GetDatasource() : std::wstring();
 }
-
-// The online-publishing page of the export options: the document's
-// publishing profiles, which one this export uses, and where it goes.
-// Publishing itself is not part of this build, which the page says.
-class COnlineExportOptions : public CExportPanel {
- public:
-  COnlineExportOptions(wxWindow* parent, SOnlineExportOptions* record, tcDocument* doc) : CExportPanel(parent) {
-    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-    wxStaticText* note = new wxStaticText(
-        this, wxID_ANY,
-        "Online publishing is not available in this version: the export stops before anything is written or sent.");
-    note->Wrap(520);
-    sizer->Add(note, 0, wxALL | wxEXPAND, 8);
-    sizer->Add(new wxStaticText(this, wxID_ANY, "Publishing profiles of this document:"), 0, wxLEFT | wxRIGHT, 8);
-    wxListBox* list = new wxListBox(this, wxID_ANY);
-    for (const tsOnlineProfile& p : tListOnlineProfiles(doc ? doc->GetProperties() : nullptr)) {
-      wxString line = wxString::Format("%d: ", p.nNumber) + wxString(p.sStyleSet.empty() ? L"(any style set)" : p.sStyleSet);
-      if (!p.sPublishURL.empty()) line += " - " + wxString(p.sPublishURL);
-      if (p.nNumber == record->nProfile) line += " [used]";
-      list->Append(line);
-    }
-    if (list->IsEmpty()) list->Append("(none: the online-publishing preferences are used)");
-    sizer->Add(list, 1, wxALL | wxEXPAND, 8);
-    wxString target = "Publish address: " + wxString(record->sPublishURL.empty() ? L"(none)" : record->sPublishURL) +
-                      "\nOutput folder: " + wxString(record->sOutputFolder) +
-                      "\nTable prefix: " + wxString(record->sTablePrefix);
-    sizer->Add(new wxStaticText(this, wxID_ANY, target), 0, wxALL, 8);
-    SetSizer(sizer);
-  }
-};
 
 // The sort-by attribute of every section, in section order, for the
 // "Index" exporter (sections without a window or a sort-by give none).

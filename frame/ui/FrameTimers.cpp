@@ -3,6 +3,7 @@
 #include <wx/evtloop.h>
 #include <wx/statusbr.h>
 
+#include "export/ui/DlgQueueProgress.h"
 #include "app/AppStartup.h"
 #include "app/Options.h"
 #include "common/EntryList.h"
@@ -230,6 +231,8 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
     if (e.CanVeto()) e.Veto();
     return;
   }
+  // An online-publishing upload still running ends first.
+  tWaitForExistingExportToFinish();
   m_TimerMain.Stop();
   m_bClosing = true;
   tHTMLPopupClose();

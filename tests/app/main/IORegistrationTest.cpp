@@ -1,10 +1,12 @@
 // The registries after start-up registration: every row in order with its
 // identity, and nothing left after shut-down.
 #include <gtest/gtest.h>
+#include <wx/filefn.h>
 
 #include <memory>
 
 #include "app/main/IORegistration.h"
+#include "export/OnlineExportOptions.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
@@ -143,13 +145,20 @@ TEST_F(IORegistrationTest, BackEndsOfLaterBuildsRefuseClearly) {
     ASSERT_EQ(1, io->GetNumLoadErrors()) << tag;
     EXPECT_NE(std::wstring::npos, io->GetLoadError(0).find(L"not available yet")) << tag;
   }
+}
+
+TEST_F(IORegistrationTest, OnlinePublishingWritesItsFilesIntoTheRecordsFolder) {
+  testsupport::TempDir dir;
   tcDocument doc;
+  doc.CreateDefaultPlovDTD();
   doc.CreateDoc(L"");
-  for (const wchar_t* tag : {L"online"}) {
-    tGUID g;
-    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g)) << tag;
-    EXPECT_EQ(-1, g_pIORegistry->Export(g, &doc, SExportOptions(), nullptr)) << tag;
-  }
+  SOnlineExportOptions online;
+  online.sOutputFolder = dir.wpath() + L"/out";
+  tGUID g;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"online", g));
+  EXPECT_EQ(1, g_pIORegistry->Export(g, &doc, SExportOptions(), &online));
+  EXPECT_EQ(testsupport::ReadFile(dir.file("out/db0001_utf8.sql")).substr(0, 21), "SET NAMES 'utf8mb4';\n");
+  EXPECT_TRUE(wxFileExists(dir.file("out/styles.css")));
 }
 
 TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {

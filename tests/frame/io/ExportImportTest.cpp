@@ -224,7 +224,7 @@ TEST_F(OnlineProfilesTest, RecordTakesTheChosenProfileAndItsOwnPassword) {
   EXPECT_EQ(r.nEntryIDBase, 5000);
   EXPECT_EQ(r.nEntryIDMax, 5000 + 9999999);
   EXPECT_EQ(r.nTitleID, 7);
-  EXPECT_EQ(r.sOutputFolder, L"/home/u/Documents/zvOnlineExport");
+  EXPECT_EQ(r.sOutputFolder, L"/home/u/Documents/_zvOnlinePublishExport_");
   EXPECT_EQ(prefs.GetString(kOnlinePublishingGroup, L"TablePrefix", L""), L"w_");
   EXPECT_EQ(prefs.GetInt(kOnlinePublishingGroup, L"EntryIDMax", 0), 5000u + 9999999u);
   EXPECT_EQ(prefs.GetString(std::wstring(kOnlinePublishingGroup) + L"/IndexGen", L"Prefixes", L""), L"un,re");

@@ -1,0 +1,426 @@
+#include "export/OnlineExporter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "common/Services.h"
+#include "export/OnlineHTML.h"
+#include "export/OnlineSettings.h"
+#include "export/OnlineUpload.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Guid.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
+
+namespace {
+
+const wchar_t* const kGuidOnline = L"{4DFE2F97-20DA-42DF-AC92-0D8FD8A9F779}";
+const wchar_t* const kCRLF = L"\r\n";
+const wchar_t* const kBang = L"!!!!!!!!!!!!!!!!!!";
+const wchar_t* const kDangerWarning =
+    L"WARNING: The DropTables and/or CreateTables options are on. This will first delete/clear ALL titles if this is "
+    L"a multi-title database! You should normally only use these options the first time you publish a title to a "
+    L"Plov Online website, or to delete/reset all titles. Please make sure this is what you want before proceeding.";
+
+std::string U8(const std::wstring& s) { return tToUTF8(s); }
+const char* YN(bool b) { return b ? "Y" : "N"; }
+
+std::wstring WarningBlock() {
+  return std::wstring(kBang) + kCRLF + kDangerWarning + kCRLF + kBang + kCRLF;
+}
+
+bool NoUser() { return tApp()->GetNoUserInteraction(); }
+
+}  // namespace
+
+std::wstring tCleanOnlineTablePrefix(const std::wstring& prefix) {
+  std::wstring out;
+  for (wchar_t c : prefix)
+    if ((c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_') out += c;
+  return out;
+}
+
+COnlineExporter::COnlineExporter() = default;
+
+std::string COnlineExporter::GetQuotedTableName(const std::string& suffix) const {
+  return "`" + TablePrefixUTF8 + suffix + "`";
+}
+
+std::string COnlineExporter::EntryTableLabel(uint32_t c) const {
+  return NumLanguageConfigs == 1 ? std::string() : std::to_string(c);
+}
+
+uint32_t COnlineExporter::PublishedID(uint32_t nodeID) { return EntryIDMap[nodeID]; }
+
+bool COnlineExporter::Init(tcDocument* doc, const SOnlineExportOptions* settings,
+                           const SExportOptions& exportOptions) {
+  Document = doc;
+  if (settings) Options = *settings;
+  Options.ExportOptions = exportOptions;
+  if (Options.sOutputFolder.empty()) {
+    Options.sOutputFolder = tGetUserDocumentsFolder();
+    tStrPathAddBackslash(Options.sOutputFolder);
+    Options.sOutputFolder += L"_zvOnlinePublishExport_";
+  }
+  tStrPathAddBackslash(Options.sOutputFolder);
+  if (!tFolderExists(Options.sOutputFolder)) tMkdir(Options.sOutputFolder);
+  if (!tFolderExists(Options.sOutputFolder)) {
+    tMessageBox(L"Error: Output folder does not exist");
+    return false;
+  }
+  NumLanguageConfigs = Options.LanguageConfigs.empty() ? 1u : (uint32_t)Options.LanguageConfigs.size();
+  kwLog(L"******>> Langs[%u]", NumLanguageConfigs);
+  Output.Open(Options.sOutputFolder);
+  // Only plain name characters: a prefix can't leave the quoted table names.
+  Options.sTablePrefix = tCleanOnlineTablePrefix(Options.sTablePrefix);
+  TablePrefixUTF8 = U8(Options.sTablePrefix);
+  CurrentTitleID = Options.nTitleID;
+  Options.bIsTermDocument = doc && tIsTermDocument(doc);
+  SavedStyleSetIndex = -1;
+  if (doc && !Options.sStyleSet.empty())
+    for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+      if (doc->GetStyleSet(i) && doc->GetStyleSet(i)->GetName() == Options.sStyleSet) {
+        SavedStyleSetIndex = doc->GetCurrentStyleSet();
+        doc->SetCurrentStyleSet(i);
+        break;
+      }
+  return true;
+}
+
+std::wstring COnlineExporter::ConfirmationText() const {
+  const SOnlineExportOptions& o = Options;
+  std::wstring t = L"You are about to upload/publish this database to:";
+  t += kCRLF;
+  t += kCRLF;
+  t += L"URL: " + o.sPublishURL + kCRLF;
+  t += L"Table prefix: " + o.sTablePrefix + kCRLF;
+  t += L"Title ID [base]: " + std::to_wstring(o.nTitleID) + kCRLF;
+  t += L"Entry ID [base]: " + std::to_wstring((uint32_t)o.nEntryIDBase) + kCRLF;
+  if (g_bEnableExperimentalXRefs) t += L"EXPERIMENTAL_XREFS: ON";
+  t += kCRLF;
+  if (o.bDropTables) t += L"Drop tables: ON";
+  t += kCRLF;
+  if (o.bCreateTables) t += L"Recreate tables: ON";
+  t += kCRLF;
+  if (o.bDropTables || o.bCreateTables) t += WarningBlock();
+  t += kCRLF;
+  t += g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS");
+  return t;
+}
+
+void COnlineExporter::LogSettings() const {
+  const SOnlineExportOptions& o = Options;
+  kwLogVisibleWarning(L"SETTINGS");
+  kwLogVisibleWarning(L"Table name prefix: %ls", o.sTablePrefix.c_str());
+  kwLogVisibleWarning(L"Publish URL: %ls", o.sPublishURL.c_str());
+  kwLogVisibleWarning(L"Title ID [Base]: %d", o.nTitleID);
+  kwLogVisibleWarning(L"Entry ID [Base]: %u", (uint32_t)o.nEntryIDBase);
+  kwLogVisibleWarning(L"Drop tables: %s", YN(o.bDropTables));
+  kwLogVisibleWarning(L"Create tables: %s", YN(o.bCreateTables));
+  kwLogVisibleWarning(L"Delete entries: %s", YN(o.bDeleteEntries));
+  kwLogVisibleWarning(L"Update indexes: %s", YN(o.bUpdateIndexes));
+  kwLogVisibleWarning(L"Charset: %ls", o.sCharset.c_str());
+  kwLogVisibleWarning(L"TableCharset: %ls", o.sTableCharset.c_str());
+  kwLogVisibleWarning(L"TableCollation: %ls", o.sTableCollation.c_str());
+  kwLogVisibleWarning(L"Index Prefixes: %d", (int)o.Prefixes.size());
+  for (const std::wstring& p : o.Prefixes) kwLogVisibleWarning(L"Prefix:%ls", p.c_str());
+  kwLogVisibleWarning(L"Index Suffixes: %d", (int)o.Suffixes.size());
+  for (const std::wstring& s : o.Suffixes) kwLogVisibleWarning(L"Suffix:%ls", s.c_str());
+  for (const auto& kv : o.Replacements)
+    kwLogVisibleWarning(L"Replacement:[%ls]->[%ls]", kv.first.c_str(), kv.second.c_str());
+  kwLogVisibleWarning(L"Index Headword Regex Splitters: %d", (int)o.HeadwordRegexSplitters.size());
+  for (const std::wstring& s : o.HeadwordRegexSplitters) kwLogVisibleWarning(L"Headword Regex Splitter:%ls", s.c_str());
+}
+
+void COnlineExporter::ExportFirst() {
+  const SOnlineExportOptions& o = Options;
+  const char* p = TablePrefixUTF8.c_str();
+  const bool list = o.bIsTermDocument || o.bGenerateTableList;
+  Output.Printf("SET NAMES '%s';", o.sCharset.empty() ? "utf8" : U8(o.sCharset).c_str());
+  if (o.bDropTables) {
+    Output.Printf("DROP TABLE IF EXISTS `%si`;", p);
+    Output.Printf("DROP TABLE IF EXISTS `%sf`;", p);
+    if (o.bGenerateTableFields) Output.Printf("DROP TABLE IF EXISTS `%sj`;", p);
+    Output.Printf("DROP TABLE IF EXISTS `%sg`;", p);
+    Output.Printf("DROP TABLE IF EXISTS `%sii`;", p);
+    Output.Printf("DROP TABLE IF EXISTS `%sr`;", p);
+    if (list) Output.Printf("DROP TABLE IF EXISTS `%sl`;", p);
+    for (uint32_t c = 0; c < NumLanguageConfigs; ++c)
+      Output.Printf("DROP TABLE IF EXISTS `%se%s`;", p, EntryTableLabel(c).c_str());
+  }
+  if (o.bCreateTables) {
+    std::string opts;
+    if (!o.sTableCharset.empty()) opts += " DEFAULT CHARSET=" + U8(o.sTableCharset);
+    if (!o.sTableCollation.empty()) opts += " COLLATE=" + U8(o.sTableCollation);
+    const char* O = opts.c_str();
+    Output.Printf("CREATE TABLE if not exists `%si` (s VARCHAR(255) NOT NULL, entry_id INT UNSIGNED, score INT "
+                  "UNSIGNED, title INT UNSIGNED, subelem_id INT UNSIGNED, INDEX(s), INDEX(title), INDEX(entry_id), "
+                  "INDEX(score))%s COMMENT='Main search index';",
+                  p, O);
+    if (o.bGenerateTableFields)
+      Output.Printf("CREATE TABLE if not exists `%sj` (s VARCHAR(511) NOT NULL, entry_id INT UNSIGNED, score INT "
+                    "UNSIGNED, title INT UNSIGNED, f INT UNSIGNED, INDEX(s), INDEX(title), INDEX(entry_id), "
+                    "INDEX(score), INDEX(`f`))%s COMMENT='Search index for field-specific search';",
+                    p, O);
+    if (o.bGenerateTableFullText) {
+      Output.Printf("CREATE TABLE if not exists `%sf` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, t INT "
+                    "UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`))%s COMMENT='Full text search index';",
+                    p, O);
+      Output.Printf("CREATE TABLE if not exists `%sg` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, t INT "
+                    "UNSIGNED, f INT UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), INDEX(`f`))%s;",
+                    p, O);
+    }
+    if (o.bGenerateTableReverseIndex)
+      Output.Printf("CREATE TABLE if not exists `%sii` (s VARCHAR(255) NOT NULL, entry_id INT UNSIGNED, score INT "
+                    "UNSIGNED, INDEX(s))%s COMMENT='Reverse search direction search index usually for bilingual "
+                    "data';",
+                    p, O);
+    if (o.bGenerateTableRefs)
+      Output.Printf("CREATE TABLE if not exists `%sr` (entry_id INT UNSIGNED NOT NULL, refentry_id INT UNSIGNED NOT "
+                    "NULL)%s COMMENT='Cross-references source entry ID to target entry ID';",
+                    p, O);
+    if (list)
+      Output.Printf("CREATE TABLE if not exists `%sl` (listnum INT UNSIGNED, entry_id INT UNSIGNED, lang INT "
+                    "UNSIGNED, s VARCHAR(255) NOT NULL,title INT UNSIGNED, INDEX(`title`), INDEX(`s`), "
+                    "INDEX(`listnum`), INDEX(`entry_id`), INDEX(`lang`))%s COMMENT='Entry list';",
+                    p, O);
+    for (uint32_t c = 0; c < NumLanguageConfigs; ++c)
+      Output.Printf("CREATE TABLE if not exists `%se%s` (entry_id INT UNSIGNED NOT NULL, html MEDIUMTEXT NOT NULL, "
+                    "headword TEXT NOT NULL, PRIMARY KEY(entry_id))%s;",
+                    p, EntryTableLabel(c).c_str(), O);
+  }
+  if (!o.bDeleteEntries) return;
+  // The title's ID range in batches; 64-bit arithmetic, so a range near
+  // the top of the unsigned IDs neither wraps nor runs on.
+  const uint64_t B = (uint32_t)o.nEntryIDBase;
+  const uint64_t E = B + 9999999;
+  if (E > 0xFFFFFFFFull) return;
+  const uint64_t S = (uint64_t)std::min(10000000, std::max(10000, o.nBatchSize));
+  std::vector<std::pair<unsigned, unsigned>> ranges;  // (K, H)
+  for (uint64_t K = B; K <= E; K += S) ranges.push_back({(unsigned)K, (unsigned)std::min(K + S, E)});
+  for (const auto& r : ranges) {
+    Output.Printf("DELETE FROM `%si` WHERE `entry_id` BETWEEN %u AND %u;", p, r.first, r.second - 1);
+    if (o.bGenerateTableFields) {
+      Output.StartNextFile();
+      Output.Printf("DELETE FROM `%sj` WHERE `entry_id` BETWEEN %u AND %u;", p, r.first, r.second - 1);
+    }
+    Output.StartNextFile();
+  }
+  if (o.bGenerateTableFullText)
+    for (const auto& r : ranges) {
+      Output.Printf("DELETE FROM `%sf` WHERE `i` BETWEEN %u AND %u;", p, r.first, r.second - 1);
+      Output.StartNextFile();
+      Output.Printf("DELETE FROM `%sg` WHERE `i` BETWEEN %u AND %u;", p, r.first, r.second - 1);
+      Output.StartNextFile();
+    }
+  if (o.bGenerateTableReverseIndex)
+    for (const auto& r : ranges) {
+      Output.Printf("DELETE FROM `%sii` WHERE (entry_id>=%u) AND (entry_id<%u);", p, r.first, r.second);
+      Output.StartNextFile();
+    }
+  for (const auto& r : ranges) {
+    if (o.bGenerateTableRefs) {
+      Output.Printf("DELETE FROM `%sr` WHERE (entry_id>=%u) AND (entry_id<%u);", p, r.first, r.second);
+      Output.StartNextFile();
+    }
+    if (list) {
+      Output.Printf("DELETE FROM `%sl` WHERE (entry_id>=%u) AND (entry_id<%u);", p, r.first, r.second);
+      Output.StartNextFile();
+    }
+  }
+  for (const auto& r : ranges)
+    for (uint32_t c = 0; c < NumLanguageConfigs; ++c) {
+      Output.Printf("DELETE FROM `%se%s` WHERE (entry_id>=%u) AND (entry_id<%u);", p, EntryTableLabel(c).c_str(),
+                    r.first, r.second);
+      Output.StartNextFile();
+    }
+}
+
+int COnlineExporter::ExportSections(tcDocument* doc) {
+  EntryIDMap.clear();
+  NextEntryID = (uint32_t)Options.nEntryIDBase;
+  NextListRow = Options.nEntryIDBase ? (uint32_t)Options.nEntryIDBase : 1u;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* sec = doc->GetSection(s);
+    for (int i = 0; i < sec->GetNumEntries(); ++i) {
+      tcEntry* e = sec->GetEntry(i);
+      if (!e) continue;
+      uint32_t id = NextEntryID;
+      if (!Options.sEntryIDQuery.empty()) id = (uint32_t)tStringToInt(tQueryS(e, Options.sEntryIDQuery));
+      EntryIDMap[e->GetID()] = id;
+      ++NextEntryID;
+    }
+  }
+  tcLog::LogStr("CSS");
+  COnlineGenerator gen(Options);
+  gen.SetCSSClassMode(Options.bUseCSS);
+  const std::string css = gen.StyleSheet(doc, doc->GetCurrentStyles());
+  if (FILE* f = tCreateUTF8TextFile(Options.sOutputFolder + L"styles.css", false)) {
+    std::fwrite(css.data(), 1, css.size(), f);
+    std::fclose(f);
+  } else {
+    kwLogVisibleWarning(L"Failed to create styles.css");
+  }
+  bool autoIncrement = false;
+  if (tcProperties* props = doc->GetProperties())
+    autoIncrement = tStrIsTrueHelper(props->GetValue(L"OnlinePublishing", L"AutoIncrementTitleIDForEachSection", L""));
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    const bool ok = ExportSection(doc, doc->GetSection(s));
+    if (autoIncrement) ++CurrentTitleID;
+    if (!ok) {
+      kwLogVisibleWarning(L"USER CANCEL AT SECTION: %d", s + 1);
+      return 0;
+    }
+  }
+  return 1;
+}
+
+void COnlineExporter::ExportLast() {
+  tcLog::Log(L"COnlineExporter::ExportLast");
+  const SOnlineExportOptions& o = Options;
+  const char* p = TablePrefixUTF8.c_str();
+  const bool list = o.bIsTermDocument || o.bGenerateTableList;
+  auto next = [this] { Output.StartNextFile(); };
+  if (o.bUpdateIndexes) {
+    next();
+    Output.Printf("ALTER TABLE `%si` DROP INDEX `s`;", p);
+    next();
+    Output.Printf("ALTER TABLE `%si` ADD INDEX (`s`);", p);
+    if (o.bGenerateTableFields) {
+      next();
+      Output.Printf("ALTER TABLE `%sj` DROP INDEX `s`;", p);
+      next();
+      Output.Printf("ALTER TABLE `%sj` ADD INDEX (`s`);", p);
+      next();
+      Output.Printf("ALTER TABLE `%sj` DROP INDEX `f`;", p);
+      next();
+      Output.Printf("ALTER TABLE `%sj` ADD INDEX (`f`);", p);
+    }
+    next();
+    if (o.bGenerateTableFullText) {
+      static const char* const kFullText[] = {
+          "ALTER TABLE `%sf` DROP INDEX `s`;", "ALTER TABLE `%sf` ADD FULLTEXT (`s`);",
+          "ALTER TABLE `%sg` DROP INDEX `s`;", "ALTER TABLE `%sg` ADD FULLTEXT (`s`);",
+          "ALTER TABLE `%sf` DROP INDEX `i`;", "ALTER TABLE `%sf` ADD INDEX (`i`);",
+          "ALTER TABLE `%sg` DROP INDEX `i`;", "ALTER TABLE `%sg` ADD INDEX (`i`);",
+          "ALTER TABLE `%sg` DROP INDEX `f`;", "ALTER TABLE `%sg` ADD INDEX (`f`);"};
+      for (const char* statement : kFullText) {
+        next();
+        Output.Printf(statement, p);
+      }
+      next();
+    }
+    if (o.bGenerateTableRefs) {
+      Output.Printf("ALTER TABLE `%sr` ADD INDEX (`entry_id`);", p);
+      next();
+      Output.Printf("ALTER TABLE `%sr` ADD INDEX (`refentry_id`);", p);
+      next();
+    }
+    if (list) {
+      Output.Printf("ALTER TABLE `%sl` DROP INDEX `entry_id`;", p);
+      next();
+      Output.Printf("ALTER TABLE `%sl` DROP INDEX `listnum`;", p);
+      next();
+      Output.Printf("ALTER TABLE `%sl` ADD INDEX (`entry_id`);", p);
+      next();
+      Output.Printf("ALTER TABLE `%sl` ADD UNIQUE (`listnum`);", p);
+      next();
+    }
+  }
+  if (o.bOptimizeTables) {
+    std::vector<std::string> suffixes{"i"};
+    if (list) suffixes.push_back("l");
+    if (o.bGenerateTableFullText) suffixes.push_back("f");
+    if (o.bGenerateTableRefs) suffixes.push_back("r");
+    if (o.bGenerateTableReverseIndex) suffixes.push_back("ii");
+    if (o.bGenerateTableFields) suffixes.push_back("j");
+    for (const std::string& s : suffixes) {
+      next();
+      Output.WriteRaw("OPTIMIZE TABLE " + GetQuotedTableName(s) + ";\n");
+    }
+  }
+}
+
+// ---------------------------------------------------------------- the export function
+
+namespace {
+
+// Puts the document's style set back when the run switched it.
+void RestoreStyleSet(COnlineExporter& x) {
+  if (x.SavedStyleSetIndex >= 0 && x.Document) {
+    x.Document->SetCurrentStyleSet(x.SavedStyleSetIndex);
+    x.SavedStyleSetIndex = -1;
+  }
+}
+
+bool OutputFailed(COnlineExporter& x) {
+  if (x.Output.GetFailedPath().empty()) return false;
+  tMessageBox(L"Error: could not create the output file " + x.Output.GetFailedPath(),
+              g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), tMB_ICON_ERROR);
+  return true;
+}
+
+}  // namespace
+
+int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context) {
+  if (!doc) return -1;
+  COnlineExporter x;
+  if (!x.Init(doc, static_cast<const SOnlineExportOptions*>(context), options)) return -1;
+  if (OutputFailed(x)) {
+    RestoreStyleSet(x);
+    return -1;
+  }
+  const SOnlineExportOptions& o = x.Options;
+  if (!o.sPublishURL.empty() && !NoUser()) {
+    const std::wstring title = g_LocEngine.FindTranslation("MESSAGETITLE_WARNING");
+    bool yes = tMessages().Ask(x.ConfirmationText(), title, wxYES_NO | wxNO_DEFAULT, nullptr) == wxYES;
+    if (yes && (o.bDropTables || o.bCreateTables))
+      yes = tMessages().Ask(WarningBlock() + kCRLF + g_LocEngine.FindTranslation("GENERIC_CONFIRM_DANGEROUS"), title,
+                            wxYES_NO | wxNO_DEFAULT, nullptr) == wxYES;
+    if (!yes) {
+      x.Output.Close();
+      RestoreStyleSet(x);
+      return 0;
+    }
+  }
+  if (!o.sPublishURL.empty() && !NoUser() && o.sPassword.empty()) {
+    // Asked only once the user has agreed to publish, naming the address.
+    std::wstring password;
+    if (tMessages().AskPassword(L"Enter publish password for " + o.sPublishURL, L"Publish to Web", password, nullptr))
+      x.Options.sPassword = password;
+  }
+  x.LogSettings();
+  x.ExportFirst();
+  int result = x.ExportSections(doc);
+  if (result > 0) x.ExportLast();
+  x.Output.Close();
+  RestoreStyleSet(x);
+  if (OutputFailed(x)) return -1;
+  if (result > 0) x.UploadSQLFiles();
+  return result;
+}
+
+void Init_OnlineExporter() {
+  g_pIORegistry->RegisterExporter(tGUIDFromString(kGuidOnline), IOFLAG_EXPORT | IOFLAG_FORMATTED, L"online",
+                                  L"Plov Online Publishing [Advanced]", tExport_Online);
+}
+
+void Done_OnlineExporter() { g_pIORegistry->Unregister(tGUIDFromString(kGuidOnline)); }
+
+void COnlineExporter::UploadSQLFiles() {
+  SOnlineExportOptions o = Options;
+  tUploadSQLFiles(Output.GetFilePaths(), o);
+}

@@ -1,0 +1,80 @@
+#pragma once
+// Online publishing: the open dictionary as numbered files of SQL commands
+// for a MySQL web database (entry HTML, cross-references, search index,
+// full text, entry list), optionally uploaded to a receiving script. See
+// docs/online-publishing.md.
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "export/OnlineExportOptions.h"
+#include "export/SQLOutputFiles.h"
+#include "fendcore/render/Render.h"
+
+class tcDocument;
+class tcEntry;
+class tcLanguage;
+
+class COnlineExporter {
+ public:
+  COnlineExporter();
+
+  // Set-up; false only when the output folder can't be made.
+  bool Init(tcDocument* doc, const SOnlineExportOptions* settings, const SExportOptions& exportOptions);
+  // The connection, drop, create and delete statements.
+  void ExportFirst();
+  // The ID map, the style sheet and every section: 1 when all sections
+  // were exported, 0 when the user cancelled.
+  int ExportSections(tcDocument* doc);
+  // One section's rows; false when the user cancelled.
+  bool ExportSection(tcDocument* doc, tcLanguage* section);
+  // The index rebuild and optimisation statements.
+  void ExportLast();
+  // Sends the files to PublishURL (nothing without one).
+  void UploadSQLFiles();
+
+  const std::string& GetTablePrefix() const { return TablePrefixUTF8; }
+  // "`" + prefix + suffix + "`".
+  std::string GetQuotedTableName(const std::string& suffix) const;
+  // The published ID of an entry node ID; 0 (and added) when missing.
+  uint32_t PublishedID(uint32_t nodeID);
+  // The settings in the export's confirmation and log.
+  std::wstring ConfirmationText() const;
+  void LogSettings() const;
+  // The entry table of configuration c: "e", or "e0", "e1", … with several.
+  std::string EntryTableLabel(uint32_t c) const;
+  static bool IsEntryIncluded(tcDocument* doc, int section, const tcEntry* entry, const SExportOptions& options);
+
+  tcDocument* Document = nullptr;
+  SOnlineExportOptions Options;
+  CSQLOutputFiles Output;
+  uint32_t NumLanguageConfigs = 0;
+  std::string TablePrefixUTF8;
+  uint32_t NextEntryID = 1;
+  std::map<uint32_t, uint32_t> EntryIDMap;
+  int32_t CurrentTitleID = 0;
+  int32_t SavedStyleSetIndex = -1;
+  // The next row number of the entry list; it runs on across the sections,
+  // as the list's row numbers are unique.
+  uint32_t NextListRow = 1;
+
+ private:
+  bool ExportSectionHTML(tcDocument* doc, tcLanguage* section, class tcOnlineSectionRun& run);
+  bool ExportReferences(tcDocument* doc, tcLanguage* section, class tcOnlineSectionRun& run);
+  bool ExportSearchIndex(tcDocument* doc, tcLanguage* section, class tcOnlineSectionRun& run);
+  bool ExportFullText(tcDocument* doc, tcLanguage* section, class tcOnlineSectionRun& run);
+  bool ExportEntryList(tcDocument* doc, tcLanguage* section, class tcOnlineSectionRun& run);
+  void ExportReverseIndex();
+  int32_t EntryTitleID(const tcEntry* entry) const;
+};
+
+// The table prefix with every character but ASCII letters, digits and "_"
+// removed.
+std::wstring tCleanOnlineTablePrefix(const std::wstring& prefix);
+
+// The export function of the "online" exporter: -1 when the output folder
+// can't be made or an output file can't be created, 0 when the user
+// declines or cancels, 1 when every section was exported.
+int tExport_Online(tcDocument* doc, const SExportOptions& options, void* context);
+void Init_OnlineExporter();
+void Done_OnlineExporter();

@@ -1,0 +1,251 @@
+#include "export/OnlineUpload.h"
+
+#include <wx/utils.h>
+
+#include <cstdarg>
+#include <cwchar>
+#include <map>
+
+#include "common/Http.h"
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "export/OnlineExportOptions.h"
+#include "export/OnlineSettings.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
+#include "fendcore/work/WorkQueue.h"
+
+const char* const kOnlinePublishMagic = "NomyraPublish01";
+
+namespace {
+
+const char* const kSuccess = "<result>Success</result>";
+
+bool Succeeded(const tcWorkSendFile& w) { return w.m_sResponse.find(kSuccess) != std::string::npos; }
+
+std::wstring Format(const wchar_t* format, ...) {
+  wchar_t buf[4096];
+  va_list ap;
+  va_start(ap, format);
+  std::vswprintf(buf, 4096, format, ap);
+  va_end(ap);
+  return buf;
+}
+
+tcWorkQueue* UploadQueue() {
+  static std::unique_ptr<tcWorkQueue> queue;
+  if (!queue) {
+    queue.reset(new tcWorkQueue);
+    queue->Start(1, 0);
+  }
+  return queue.get();
+}
+
+bool IsLoopbackHost(const std::wstring& url) {
+  std::wstring rest = url.substr(url.find(L"://") + 3);
+  const size_t at = rest.find_first_of(L"/?#");
+  std::wstring host = tStrToLower(rest.substr(0, at));
+  if (const size_t u = host.rfind(L'@'); u != std::wstring::npos) host = host.substr(u + 1);
+  if (!host.empty() && host[0] == L'[') return host.rfind(L"[::1]", 0) == 0;
+  host = host.substr(0, host.find(L':'));
+  return host == L"localhost" || host.rfind(L"127.", 0) == 0;
+}
+
+// Whether the files may go to the address: http or https only; a plain
+// http address elsewhere than this computer sends the password readable,
+// so the user must agree, and without a user it is refused; without a user
+// only a trusted document is published.
+bool MaySend(const SOnlineExportOptions& o) {
+  const std::wstring lower = tStrToLower(o.sPublishURL);
+  const bool https = lower.rfind(L"https://", 0) == 0;
+  if (!https && lower.rfind(L"http://", 0) != 0) {
+    kwLogVisibleWarning(L"Publish address is not an http or https address: nothing sent");
+    return false;
+  }
+  const bool noUser = tApp()->GetNoUserInteraction();
+  if (!https && !IsLoopbackHost(o.sPublishURL)) {
+    if (noUser) {
+      kwLogVisibleWarning(L"Publish address is not encrypted (http): nothing sent without the user's consent");
+      return false;
+    }
+    const std::wstring q = L"The publish address " + o.sPublishURL +
+                           L" is not encrypted: the publish password and the data travel readable by others on the "
+                           L"network.\r\n\r\nSend the files anyway?";
+    if (tMessages().Ask(q, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), wxYES_NO | wxNO_DEFAULT, nullptr) !=
+        wxYES)
+      return false;
+  }
+  if (noUser && !tcLuaTrust::GetTrustAllDocuments() &&
+      tcLuaTrust::GetRemembered(o.sDatasource) != tcLuaTrust::ANSWER_YES) {
+    kwLogVisibleWarning(L"Upload skipped: the document is not trusted; the files stay in the output folder");
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+COnlineUploadMonitor*& tCurrentUploadMonitor() {
+  static COnlineUploadMonitor* current = nullptr;
+  return current;
+}
+
+void tEndCurrentUpload() {
+  COnlineUploadMonitor* m = tCurrentUploadMonitor();
+  tCurrentUploadMonitor() = nullptr;
+  delete m;
+}
+
+COnlineUploadMonitor::COnlineUploadMonitor(tcWorkQueue* queue, unsigned total, const std::wstring& header)
+    : m_pQueue(queue), m_nTotal(total), m_sHeader(header) {}
+
+COnlineUploadMonitor::~COnlineUploadMonitor() = default;
+
+void COnlineUploadMonitor::Take(tcWorkSendFile* item) {
+  m_Finished.emplace_back(item);
+  const unsigned n = (unsigned)m_Finished.size();
+  const std::wstring R = tFromUTF8(item->m_sResponse);
+  std::wstring M;
+  if (R.find(L"<error>") != std::wstring::npos) {
+    const std::vector<tcMatch> m = tRegSearch(R, L"<error>([^<>]+)</error>");
+    const std::wstring what = m.empty() ? std::wstring() : m[0].GetSubmatch(1).GetStrW();
+    M = L"SQL server error (this might ONLY be a warning) [" + what + L"]";
+  } else if (R.find(L"<result>Fail</result>") != std::wstring::npos) {
+    M = L"Possible authentication error, check password";
+  } else if (!item->m_sError.empty()) {
+    M = L"Transfer error uploading data file [LibCURL: " + item->m_sError + L"]";
+  }
+  const bool ok = Succeeded(*item);
+  if (ok) ++m_nSucceeded;
+  if (!M.empty()) {
+    const std::wstring L = Format(L"File %u/%u [%dms] error (%ls) (%ls)", n, m_nTotal, item->m_nElapsed, M.c_str(),
+                                  item->m_sFile.c_str());
+    kwLogVisibleWarning(L"%ls", L.c_str());
+    m_Messages.push_back(L);
+  } else if (ok && item->m_nRetriesDone > 0) {
+    kwLogVisibleWarning(L"INFO: File %u/%u [%dms] SUCCEEDED but did require %d retry(/ies) (%ls)", n, m_nTotal,
+                        item->m_nElapsed, item->m_nRetriesDone, item->m_sFile.c_str());
+  } else if (ok) {
+    kwLogVisibleWarning(L"INFO: File %u/%u [%dms] SUCCEEDED (%ls)", n, m_nTotal, item->m_nElapsed,
+                        item->m_sFile.c_str());
+  } else {
+    kwLogVisibleWarning(L"WARNING: File %u/%u [%dms] uploaded successfully but the publish server did not return info "
+                        L"on whether the commands succeeded or failed (%ls), check the application log file for "
+                        L"more details",
+                        n, m_nTotal, item->m_nElapsed, item->m_sFile.c_str());
+  }
+}
+
+bool COnlineUploadMonitor::Poll() {
+  bool any = false;
+  while (tcWork* w = m_pQueue ? m_pQueue->PopResult() : nullptr) {
+    Take(static_cast<tcWorkSendFile*>(w));
+    any = true;
+  }
+  return any;
+}
+
+void COnlineUploadMonitor::Cancel() {
+  if (!m_pQueue) return;
+  Poll();
+  for (tcWork* w : m_pQueue->TakePending()) {
+    tcWorkSendFile* item = static_cast<tcWorkSendFile*>(w);
+    item->m_sError = L"Cancelled by the user";
+    Take(item);
+  }
+}
+
+std::wstring COnlineUploadMonitor::GetStatusText(unsigned n) const {
+  std::wstring t;
+  if (!m_sHeader.empty()) t += L"[" + m_sHeader + L"]\r\n";
+  t += Format(L"%u/%u", n, m_nTotal);
+  if (n == 0) return t;
+  unsigned s = 0;
+  for (unsigned i = 0; i < n && i < m_Finished.size(); ++i) s += Succeeded(*m_Finished[i]) ? 1 : 0;
+  t += L" (" + Format(L"Succeeded: %u", s);
+  if (s != n) t += Format(L"; Failed: %u", n - s);
+  t += L")";
+  for (const std::wstring& line : m_Messages) {
+    if (t.size() > 1000000) {
+      t += L"\r\n(More not shown)";
+      break;
+    }
+    t += L"\r\n" + line;
+  }
+  return t;
+}
+
+std::wstring COnlineUploadMonitor::GetCompletionTitle() const {
+  return m_nSucceeded != m_Finished.size() ? L"PUBLISH COMPLETED WITH ERRORS OR WARNINGS"
+                                           : L"PUBLISH COMPLETED SUCCESSFULLY";
+}
+
+void COnlineUploadMonitor::ReportCompletion() {
+  if (m_nSucceeded != m_Finished.size()) {
+    kwLogVisibleWarning(
+        L"There were errors or warnings during the export. NB: Some index-related errors might be harmless. Please "
+        L"double-check that all your settings are correct, that your network is online, and also see the "
+        L"application log file for possible additional details if this continues to occur.");
+    kwLogVisibleWarning(
+        L"The most likely reason for this is usually having 'create tables' on, when the database tables already "
+        L"exist (usually harmless). Turning off 'update indexes' option may also help.");
+    for (size_t i = 0; i < m_Messages.size(); ++i)
+      kwLogVisibleWarning(L"%d/%d: %ls", (int)i + 1, (int)m_Messages.size(), m_Messages[i].c_str());
+  } else if (!tApp()->GetNoUserInteraction()) {
+    tMessageBox(L"Publish completed successfully!", g_LocEngine.FindTranslation("MESSAGETITLE_INFO"),
+                wxOK | tMB_ICON_INFORMATION);
+  }
+  const std::wstring script =
+      tPreferenceStore() ? tPreferenceStore()->GetString(kOnlineGroupOnExport, L"LuaScript", L"") : std::wstring();
+  if (!script.empty()) {
+    std::wstring output;
+    tLuaExecuteScriptFromString(script, output, "main", 0);
+  }
+}
+
+unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineExportOptions& o,
+                         unsigned connectTimeout, unsigned totalTimeout) {
+  if (o.sPublishURL.empty()) return 0;
+  if (!MaySend(o)) return 0;
+  if (!CURLInit()) {
+    kwLogVisibleWarning(L"tCURLInit failed");
+    return 0;
+  }
+  tcWorkQueue* queue = UploadQueue();
+  const std::string url = tToUTF8(o.sPublishURL);
+  unsigned count = 0;
+  for (const std::wstring& file : files) {
+    std::map<std::string, std::string> fields{{"magic", kOnlinePublishMagic}, {"uploadpass", tToUTF8(o.sPassword)}};
+    const std::wstring zip = file + L".zip";
+    if (!tZipOneFile(file, zip, L"commands.sql")) continue;
+    kwLog(L"QUEUE: %ls", zip.c_str());
+    tcWorkSendFile* item = new tcWorkSendFile(zip, url, &fields, 2);
+    item->m_nConnectTimeout = connectTimeout;
+    item->m_nTotalTimeout = totalTimeout;
+    queue->EnqueueWork(item);
+    ++count;
+  }
+  if (count == 0) return 0;
+  tCurrentUploadMonitor() =
+      new COnlineUploadMonitor(queue, count, L"URL=" + o.sPublishURL + L" TablePrefix=" + o.sTablePrefix);
+  if (tWindowRequests().Open(tWindow::OnlineUploadProgress, {})) return count;
+  // No window to follow the transfers: wait for them here (each ends by
+  // its time-outs at the latest).
+  COnlineUploadMonitor* m = tCurrentUploadMonitor();
+  while (!m->IsDone()) {
+    if (!m->Poll()) wxMilliSleep(10);
+  }
+  kwLogVisibleWarning(L"%ls", m->GetCompletionTitle().c_str());
+  tCurrentUploadMonitor() = nullptr;
+  m->ReportCompletion();
+  delete m;
+  return count;
+}

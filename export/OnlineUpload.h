@@ -1,0 +1,65 @@
+#pragma once
+// Sending the SQL files of a publishing run to the receiving script: each
+// file zipped as "commands.sql" and posted, in order, by one background
+// worker; the monitor takes the finished transfers, reads the script's
+// answers and reports the outcome.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/WorkSendFile.h"
+
+struct SOnlineExportOptions;
+class tcWorkQueue;
+
+// The fixed tag by which the receiving script knows this application (not
+// a credential).
+extern const char* const kOnlinePublishMagic;
+
+class COnlineUploadMonitor {
+ public:
+  COnlineUploadMonitor(tcWorkQueue* queue, unsigned total, const std::wstring& header);
+  ~COnlineUploadMonitor();
+  COnlineUploadMonitor(const COnlineUploadMonitor&) = delete;
+  COnlineUploadMonitor& operator=(const COnlineUploadMonitor&) = delete;
+
+  // Takes every finished transfer from the queue and logs its outcome;
+  // true when at least one was taken.
+  bool Poll();
+  // Drops the transfers that have not started; they count as failed.
+  void Cancel();
+  bool IsDone() const { return m_Finished.size() >= m_nTotal; }
+  unsigned GetTotal() const { return m_nTotal; }
+  unsigned GetNumFinished() const { return (unsigned)m_Finished.size(); }
+  unsigned GetNumSucceeded() const { return m_nSucceeded; }
+  const std::vector<std::wstring>& GetMessages() const { return m_Messages; }
+  // The text shown for n finished transfers.
+  std::wstring GetStatusText(unsigned n) const;
+  // Once every transfer has finished: the window title of the outcome.
+  std::wstring GetCompletionTitle() const;
+  // Logs the outcome, tells the user of a success and runs the OnExport
+  // script.
+  void ReportCompletion();
+
+ private:
+  void Take(tcWorkSendFile* item);
+
+  tcWorkQueue* m_pQueue;
+  unsigned m_nTotal;
+  std::wstring m_sHeader;
+  std::vector<std::unique_ptr<tcWorkSendFile>> m_Finished;
+  std::vector<std::wstring> m_Messages;
+  unsigned m_nSucceeded = 0;
+};
+
+// The upload being followed, or null; GUI thread only.
+COnlineUploadMonitor*& tCurrentUploadMonitor();
+// Ends the monitor of the current upload (deleted, pointer cleared).
+void tEndCurrentUpload();
+
+// Queues the files (in order) for PublishURL and starts following them: a
+// progress window when one can be opened, else the calling thread waits
+// until every transfer has ended (each is bounded by its time-outs).
+// Returns the number of files queued.
+unsigned tUploadSQLFiles(const std::vector<std::wstring>& files, const SOnlineExportOptions& settings,
+                         unsigned connectTimeout = 30, unsigned totalTimeout = 600);

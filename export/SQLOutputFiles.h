@@ -1,0 +1,54 @@
+#pragma once
+// The numbered SQL command files of an online-publishing run:
+// db0001_utf8.sql, db0002_utf8.sql, … in one folder. Every statement is one
+// UTF-8 line; a new file starts before a statement once more than 524,288
+// bytes were written to the current one, and wherever the caller asks.
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class CSQLOutputFiles {
+ public:
+  static const uint32_t kFileLimit = 0x80000;
+
+  CSQLOutputFiles();
+  ~CSQLOutputFiles();
+  CSQLOutputFiles(const CSQLOutputFiles&) = delete;
+  CSQLOutputFiles& operator=(const CSQLOutputFiles&) = delete;
+
+  // Closes any open file, forgets the file list, creates the folder when
+  // missing and the first file. False when that file can't be created.
+  bool Open(const std::wstring& folder);
+  // Closes the open file and creates the next one (nothing without one).
+  void StartNextFile();
+  // One printf-style statement and a line feed; false when no file is open.
+  bool Printf(const char* format, ...)
+#if defined(__GNUC__)
+      __attribute__((format(printf, 2, 3)))
+#endif
+      ;
+  // UTF-8 text as it stands, without a line feed.
+  void WriteRaw(const std::string& utf8);
+  // Closes the open file; the file list stays for the upload.
+  void Close();
+
+  // The file name of number n: "db0001_utf8.sql".
+  static std::wstring FileName(uint32_t number);
+
+  const std::vector<std::wstring>& GetFilePaths() const { return m_FilePaths; }
+  // The path of the first file that could not be created, "" when none.
+  const std::wstring& GetFailedPath() const { return m_sFailedPath; }
+  uint32_t GetFileNumber() const { return m_nFileNumber; }
+
+ private:
+  bool CreateFile();
+
+  std::vector<std::wstring> m_FilePaths;
+  FILE* m_pFile = nullptr;
+  uint32_t m_nFileNumber = 0;
+  uint32_t m_nBytesInFile = 0;
+  std::wstring m_sFolder;
+  std::vector<char> m_Buffer;
+  std::wstring m_sFailedPath;
+};

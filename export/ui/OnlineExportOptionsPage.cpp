@@ -1,0 +1,59 @@
+#include "export/ui/OnlineExportOptionsPage.h"
+
+#include <wx/checklst.h>
+#include <wx/sizer.h>
+
+#include "common/PreferenceStore.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "export/OnlineExportOptions.h"
+#include "export/OnlineSettings.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/model/Document.h"
+#include "search/ui/FieldList.h"
+
+COnlineExportOptions::COnlineExportOptions(wxWindow* parent, SOnlineExportOptions* options, tcDocument* doc)
+    : CExportPanel(parent), m_pOptions(options), m_pDocument(doc) {
+  tASSERT(m_pOptions != nullptr);
+  LoadPage();
+}
+
+COnlineExportOptions::~COnlineExportOptions() {
+  if (m_pFieldList) m_pFieldList->m_EventSelectionChanged.RemoveHandler(this);
+}
+
+void COnlineExportOptions::LoadPage() {
+  wxBoxSizer* outer = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+  outer->Add(row, 1, wxEXPAND | wxALL, 2);
+  m_pFieldList = new CFieldList(m_pDocument, false, false, this, ID_ONLINE_FIELDLIST, false);
+  row->Add(m_pFieldList, 1, wxEXPAND | wxALL, 2);
+  m_pFieldList->m_EventSelectionChanged.AddHandler(this, &COnlineExportOptions::OnSelectionChanged);
+  m_pSettings = new CPropertiesPanel(this, tPreferenceStore(), kOnlineGroup, wxDefaultSize, L"");
+  row->Add(m_pSettings, 3, wxEXPAND | wxALL, 2);
+  SetSizer(outer);
+  if (!m_pDocument) return;
+  const tcDTD* dtd = m_pDocument->GetDTD();
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    for (int k = 0; k < e->GetNumAttributes(); ++k)
+      if (tIsDefaultOnlineExclusion(m_pDocument, e->GetAttribute(k))) m_pFieldList->UncheckField(e, e->GetAttribute(k));
+  }
+  if (wxCheckListBox* list = m_pFieldList->GetCheckList())
+    list->SetToolTip(
+        "Use this list to exclude certain fields from the search index (in most cases, the default selection here "
+        "should be fine)");
+}
+
+void COnlineExportOptions::OnSelectionChanged(tcEvent*, void* owner, void* p1, void*) {
+  COnlineExportOptions* page = static_cast<COnlineExportOptions*>(owner);
+  if (!page || p1 != page->m_pFieldList || !page->m_pOptions) return;
+  std::vector<const tcAttribute*> unchecked;
+  bool allText = true;
+  page->m_pFieldList->FillInExcludesFromFieldListUI(unchecked, allText, nullptr);
+  tSetOnlineExclusions(*page->m_pOptions, page->m_pDocument, unchecked);
+}
+
+void COnlineExportOptions::OnOK() {
+  if (m_pOptions) tReadOnlineSettings(*m_pOptions, tPreferenceStore());
+}

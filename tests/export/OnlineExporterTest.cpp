@@ -1,0 +1,352 @@
+#include <gtest/gtest.h>
+
+#include "ExportFixture.h"
+#include "export/OnlineExporter.h"
+#include "export/OnlineHTML.h"
+#include "export/OnlineSearchKeys.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/References.h"
+#include "fendcore/props/Properties.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A run on a fresh output folder.
+struct tsRun {
+  testsupport::TempDir dir;
+  COnlineExporter x;
+  explicit tsRun(tcDocument* doc, SOnlineExportOptions o = SOnlineExportOptions()) {
+    o.sOutputFolder = dir.wpath();
+    EXPECT_TRUE(x.Init(doc, &o, SExportOptions()));
+  }
+  std::string File(size_t i) const { return testsupport::ReadFile(tToUTF8(x.Output.GetFilePaths().at(i))); }
+  std::string All() const {
+    std::string s;
+    for (size_t i = 0; i < x.Output.GetFilePaths().size(); ++i) s += File(i);
+    return s;
+  }
+  // Every statement of the run that contains the text.
+  std::vector<std::string> With(const std::string& text) const {
+    std::vector<std::string> out;
+    std::string all = All();
+    for (size_t start = 0, at; (at = all.find('\n', start)) != std::string::npos; start = at + 1)
+      if (all.compare(start, at - start, "") && all.substr(start, at - start).find(text) != std::string::npos)
+        out.push_back(all.substr(start, at - start));
+    return out;
+  }
+};
+
+SOnlineExportOptions Plain() {
+  SOnlineExportOptions o;
+  o.bDeleteEntries = false;
+  o.bUpdateIndexes = false;
+  o.bOptimizeTables = false;
+  return o;
+}
+
+TEST(OnlineOutput, FilesAreNumberedAndCutAfterTheLimit) {
+  EXPECT_EQ(CSQLOutputFiles::FileName(1), L"db0001_utf8.sql");
+  EXPECT_EQ(CSQLOutputFiles::FileName(10000), L"db10000_utf8.sql");
+  testsupport::TempDir dir;
+  CSQLOutputFiles out;
+  ASSERT_TRUE(out.Open(dir.wpath() + L"/sub"));
+  const std::string row(100000, 'x');
+  for (int i = 0; i < 7; ++i) out.Printf("%s", row.c_str());
+  out.StartNextFile();
+  out.StartNextFile();
+  out.WriteRaw("raw");
+  out.Close();
+  ASSERT_EQ(out.GetFilePaths().size(), 4u);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(out.GetFilePaths()[0])).size(), 6u * 100001);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(out.GetFilePaths()[1])), row + "\n");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(out.GetFilePaths()[2])), "");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(out.GetFilePaths()[3])), "raw");
+  EXPECT_FALSE(out.Printf("after close"));
+}
+
+TEST(OnlineOutput, TablePrefixKeepsOnlyNameCharacters) {
+  EXPECT_EQ(tCleanOnlineTablePrefix(L"my 'dict' "), L"mydict");
+  EXPECT_EQ(tCleanOnlineTablePrefix(L"x`; DROP TABLE y;--\r\n\"t\u00e9"), L"xDROPTABLEyt");
+  tsTermbaseFixture f;
+  SOnlineExportOptions o = Plain();
+  o.sTablePrefix = L"my 'dict' ";
+  o.bDropTables = true;
+  tsRun run(&f.doc, o);
+  run.x.ExportFirst();
+  run.x.Output.Close();
+  EXPECT_EQ(run.x.GetQuotedTableName("i"), "`mydicti`");
+  EXPECT_NE(run.All().find("DROP TABLE IF EXISTS `mydicti`;"), std::string::npos);
+}
+
+TEST(OnlineOutput, CreateStatementsCarryTheTableOptions) {
+  struct {
+    const wchar_t *charset, *collation;
+    std::string options;
+  } cases[] = {
+      {L"utf8mb4", L"utf8mb4_general_ci", " DEFAULT CHARSET=utf8mb4 COLLATE=utf8mb4_general_ci"},
+      {L"", L"", ""},
+      {L"", L"latin1_bin", " COLLATE=latin1_bin"},
+  };
+  for (const auto& c : cases) {
+    tsTermbaseFixture f;
+    SOnlineExportOptions o = Plain();
+    o.bCreateTables = true;
+    o.sTableCharset = c.charset;
+    o.sTableCollation = c.collation;
+    o.sCharset = L"";
+    tsRun run(&f.doc, o);
+    run.x.ExportFirst();
+    run.x.Output.Close();
+    const std::vector<std::string> creates = run.With("CREATE TABLE");
+    ASSERT_EQ(creates.size(), 8u);
+    EXPECT_EQ(creates[0], "CREATE TABLE if not exists `ti` (s VARCHAR(255) NOT NULL, entry_id INT UNSIGNED, score INT "
+                          "UNSIGNED, title INT UNSIGNED, subelem_id INT UNSIGNED, INDEX(s), INDEX(title), "
+                          "INDEX(entry_id), INDEX(score))" +
+                              c.options + " COMMENT='Main search index';");
+    EXPECT_EQ(creates[7], "CREATE TABLE if not exists `te` (entry_id INT UNSIGNED NOT NULL, html MEDIUMTEXT NOT NULL, "
+                          "headword TEXT NOT NULL, PRIMARY KEY(entry_id))" +
+                              c.options + ";");
+    EXPECT_EQ(run.File(0).substr(0, 20), "SET NAMES 'utf8';\nCR");
+  }
+}
+
+TEST(OnlineOutput, SeveralLanguageConfigurationsNameTheirEntryTables) {
+  tsTermbaseFixture f;
+  SOnlineExportOptions o = Plain();
+  o.bDropTables = o.bCreateTables = o.bDeleteEntries = true;
+  o.nEntryIDBase = 10000000;
+  o.nBatchSize = 10000000;
+  o.LanguageConfigs.resize(3);
+  tsRun run(&f.doc, o);
+  run.x.ExportFirst();
+  run.x.Output.Close();
+  for (const char* e : {"`te0`", "`te1`", "`te2`"}) EXPECT_EQ(run.With(e).size(), 3u) << e;
+  EXPECT_TRUE(run.With("`te`").empty());
+}
+
+TEST(OnlineOutput, DeleteRangesFollowTheBatchSize) {
+  struct {
+    int base, batch;
+    size_t ranges;
+    std::string firstI, lastI, lastE;
+  } cases[] = {
+      {10000000, 10000000, 1, "BETWEEN 10000000 AND 19999998", "BETWEEN 10000000 AND 19999998",
+       "(entry_id>=10000000) AND (entry_id<19999999)"},
+      {10000000, 20000000, 1, "BETWEEN 10000000 AND 19999998", "", ""},
+      {10000000, 50000, 200, "BETWEEN 10000000 AND 10049999", "BETWEEN 19950000 AND 19999998",
+       "(entry_id>=19950000) AND (entry_id<19999999)"},
+      {0, 0, 1000, "BETWEEN 0 AND 9999", "BETWEEN 9990000 AND 9999998", ""},
+      {0, 5000, 1000, "BETWEEN 0 AND 9999", "", ""},
+      // Near the top of the unsigned IDs nothing wraps: no ranges at all.
+      {-1, 50000, 0, "", "", ""},
+      {(int)4284967296u, 10000000, 1, "BETWEEN 4284967296 AND 4294967294", "",
+       "(entry_id>=4284967296) AND (entry_id<4294967295)"},
+  };
+  for (const auto& c : cases) {
+    tsTermbaseFixture f;
+    SOnlineExportOptions o = Plain();
+    o.bDeleteEntries = true;
+    o.nEntryIDBase = c.base;
+    o.nBatchSize = c.batch;
+    tsRun run(&f.doc, o);
+    run.x.ExportFirst();
+    run.x.Output.Close();
+    const std::vector<std::string> i = run.With("DELETE FROM `ti`");
+    const std::vector<std::string> e = run.With("DELETE FROM `te`");
+    ASSERT_EQ(i.size(), c.ranges) << c.base << "/" << c.batch;
+    ASSERT_EQ(e.size(), c.ranges);
+    if (!c.ranges) continue;
+    EXPECT_NE(i.front().find(c.firstI), std::string::npos) << i.front();
+    if (!c.lastI.empty()) EXPECT_NE(i.back().find(c.lastI), std::string::npos) << i.back();
+    if (!c.lastE.empty()) EXPECT_NE(e.back().find(c.lastE), std::string::npos) << e.back();
+    // Eight statements per range, each further delete in a file of its own.
+    EXPECT_EQ(run.x.Output.GetFilePaths().size(), 8 * c.ranges + 1);
+  }
+}
+
+TEST(OnlineSearchKeys, ScoresFollowFrequencyAndPlace) {
+  tsTermbaseFixture f;
+  tcEntry* e = f.Add(f.en, L"dog (n.)");
+  SOnlineExportOptions o;
+  tcStopWordSet stop{L"the", L"to"};
+  auto keys = [&](const std::wstring& text, bool headword, const tcNode* node = nullptr,
+                  const tcAttribute* a = nullptr, SOnlineExportOptions* settings = nullptr) {
+    tcSearchKeySet set;
+    AddSearchKeys(&f.doc, e, 7, node, a, text, set, settings ? *settings : o, stop, headword);
+    std::map<std::wstring, std::vector<int>> out;
+    for (const SearchKey& k : set) out[k.sWord].push_back(k.nScore);
+    return out;
+  };
+  typedef std::map<std::wstring, std::vector<int>> M;
+  EXPECT_EQ(keys(L"dog (n.)", true, e, f.hw), (M{{L"dog (n.)", {100}}, {L"dog", {100, 58}}}));
+  EXPECT_EQ(keys(L"red fox", true), (M{{L"red fox", {100}}, {L"red", {92, 58}}, {L"fox", {92, 58}}}));
+  EXPECT_EQ(keys(L"water water water well-known well-known well-known a b c d", false)[L"water"],
+            (std::vector<int>{65}));
+  const M text = keys(L"x water water water well-known well-known well-known b c d", false);
+  EXPECT_EQ(text.at(L"well-known"), (std::vector<int>{65}));
+  EXPECT_EQ(text.at(L"well"), (std::vector<int>{63}));
+  EXPECT_EQ(text.at(L"known"), (std::vector<int>{63}));
+  // Stop words only from the lemma sign of the entry element.
+  EXPECT_EQ(keys(L"the cat", false).count(L"the"), 0u);
+  EXPECT_EQ(keys(L"the cat", false, e, f.def).count(L"the"), 0u);
+  EXPECT_EQ(keys(L"the cat", true, e, f.hw).at(L"the"), (std::vector<int>{92, 58}));
+  EXPECT_TRUE(keys(L"", true).empty());
+  SOnlineExportOptions prefixed;
+  prefixed.Prefixes = {L"to "};
+  EXPECT_EQ(keys(L"to call", true, nullptr, nullptr, &prefixed).at(L"call"), (std::vector<int>{100, 92, 58}));
+  prefixed.nMinScorePercent = 96;
+  EXPECT_EQ(keys(L"to call", true, nullptr, nullptr, &prefixed), (M{{L"to call", {100}}, {L"call", {100}}}));
+}
+
+TEST(OnlineText, FullTextAndEscaping) {
+  EXPECT_EQ(tNormaliseFullText(L"A cat's 2 toys."), L" a___ cat_ s___ toys ");
+  EXPECT_EQ(tNormaliseFullText(L"Up-to-date+more"), L" up-to-date more ");
+  EXPECT_EQ(EscapeSQLText(L"it's a\\b"), L"it''s a\\\\b");
+  EXPECT_EQ(tStripOnlineMarkupCodes(L"%bdog%b%nhouse"), L"dog house");
+}
+
+// A dictionary of three sections with a few entries each, published whole.
+struct tsPublished {
+  tsTermbaseFixture f;
+  tcEntry *a = nullptr, *b = nullptr, *c = nullptr;
+  tsPublished() {
+    f.doc.GetDictionary()->AddLanguage(L"French");
+    a = f.Add(f.en, L"dog+house");
+    a->SetHomNum(2);
+    b = f.Add(f.en, L"it's a\\b", nullptr, L"water well");
+    c = f.Add(f.de, L"Hund");
+    f.Add(f.doc.GetSection(2), L"chien");
+    tcReferences* r = static_cast<tcReferences*>(f.doc.AllocateElement(f.doc.GetDTD()->GetElementByID(6)));
+    a->AddChildLast(r);
+    r->AddRefEntry(b, 0);
+    f.set->GetOrder().AddElementOrderChild(4, 6);
+  }
+};
+
+TEST(OnlineSection, EntryRowsTitlesAndReferencePairs) {
+  tsPublished p;
+  SOnlineExportOptions o = Plain();
+  o.nEntryIDBase = 500;
+  o.nTitleID = 5;
+  tsRun run(&p.f.doc, o);
+  p.f.doc.GetProperties()->SetBool(L"OnlinePublishing", L"AutoIncrementTitleIDForEachSection", true);
+  ASSERT_EQ(run.x.ExportSections(&p.f.doc), 1);
+  run.x.Output.Close();
+  EXPECT_EQ(run.x.CurrentTitleID, 8);
+  const std::vector<std::string> rows = run.With("INSERT INTO `te` VALUES");
+  ASSERT_EQ(rows.size(), 4u);
+  EXPECT_NE(rows[0].find("VALUES (500,'"), std::string::npos);
+  EXPECT_NE(rows[0].find("','doghouse 2');"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[0].find("<a href=\"index.php?qi=501\">"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[1].find("','it''s a\\\\b');"), std::string::npos) << rows[1];
+  for (const std::string& r : rows) EXPECT_EQ(r.find('\r'), std::string::npos);
+  EXPECT_EQ(run.With("INSERT INTO `tr` VALUES"),
+            (std::vector<std::string>{"INSERT INTO `tr` VALUES(500,501);", "INSERT INTO `tr` VALUES(501,500);"}));
+  // Title IDs 5, 6 and 7 for the three sections, in the index and the list.
+  const std::vector<std::string> list = run.With("INSERT INTO `tl` VALUES(");
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0], "INSERT INTO `tl` VALUES(500,500,1,'dog+house',5);");
+  EXPECT_EQ(list[1], "INSERT INTO `tl` VALUES(501,501,1,'it''s a\\\\b',5);");
+  EXPECT_EQ(list[2], "INSERT INTO `tl` VALUES(502,502,2,'Hund',6);");
+  EXPECT_EQ(list[3], "INSERT INTO `tl` VALUES(503,503,3,'chien',7);");
+  EXPECT_NE(run.All().find("('chien',503,100,7,0)"), std::string::npos);
+  EXPECT_NE(run.All().find("INSERT INTO `tf` VALUES(503,' chien ',7);"), std::string::npos);
+  EXPECT_TRUE(testsupport::ReadFile(run.dir.file("styles.css")).find(".Lemma_Definition") == std::string::npos);
+}
+
+TEST(OnlineSection, SearchRowsShareStatementsUnderFourHundredBytes) {
+  tsTermbaseFixture f;
+  f.Add(f.en, L"alpha beta");
+  f.Add(f.en, L"gamma");
+  f.Add(f.en, std::wstring(420, L'z'));
+  tsRun run(&f.doc, Plain());
+  ASSERT_EQ(run.x.ExportSections(&f.doc), 1);
+  run.x.Output.Close();
+  const std::vector<std::string> index = run.With("INSERT INTO `ti` VALUES");
+  ASSERT_GE(index.size(), 2u);
+  size_t rows = 0;
+  for (const std::string& s : index) {
+    const size_t n = std::count(s.begin(), s.end(), '(');
+    if (s.find(std::string(420, 'z')) != std::string::npos) {
+      EXPECT_EQ(n, 1u) << "an oversized row stands alone";
+    } else {
+      EXPECT_LT(s.size() + 0, 400u);
+    }
+    rows += n;
+  }
+  // Phrase, words of both entries of two words and of one: every key once.
+  EXPECT_NE(index[0].find("('alpha beta',0,100,1,0),"), std::string::npos) << index[0];
+  EXPECT_NE(index[0].find("('gamma',1,100,1,0)"), std::string::npos) << index[0];
+  EXPECT_GE(rows, 8u);
+}
+
+// A progress window that cancels once the given text shows up.
+std::wstring g_sCancelOn;
+class tcCancellingWindow : public tcProgressWindow {
+ public:
+  void Show(const std::wstring&, const std::wstring&, int, int) override {}
+  bool Update(int, const std::wstring& message) override { return message.find(g_sCancelOn) == std::wstring::npos; }
+};
+tcProgressWindow* MakeCancellingWindow() { return new tcCancellingWindow; }
+
+TEST(OnlineSection, CancelInTheSecondSectionRestoresTheEntryColour) {
+  tsPublished p;
+  tcStyleElement* entryStyle = p.f.set->FindElementStyle(4);
+  ASSERT_TRUE(entryStyle);
+  entryStyle->SetColourB(L"FFEE00");
+  tcProgressDialog::SetWindowFactory(&MakeCancellingWindow);
+  g_sCancelOn = L"Generating entries [view 1/1]: 1/1";  // the German section has one entry
+  tsRun run(&p.f.doc, Plain());
+  const int result = run.x.ExportSections(&p.f.doc);
+  tcProgressDialog::SetWindowFactory(nullptr);
+  EXPECT_EQ(result, 0);
+  EXPECT_EQ(entryStyle->GetColourB(), L"FFEE00");
+  EXPECT_EQ(run.x.CurrentTitleID, 1);
+}
+
+TEST(OnlineHTML, MediaAndLinksAreSiteMarkupAndInert) {
+  SOnlineExportOptions o;
+  auto render = [](const SOnlineExportOptions& s, void (*write)(COnlineGenerator&)) {
+    COnlineGenerator g(s);
+    write(g);
+    return g.GetOutput();
+  };
+  EXPECT_EQ(render(o, [](COnlineGenerator& g) { g.WriteSoundFile(L"a.mp3"); }),
+            "<audio controls controlsList=\"nodownload\"><source src=\"a.mp3\" type=\"audio/mpeg\"></audio>");
+  SOnlineExportOptions bare = o;
+  bare.bAudioTagControls = bare.bAudioTagNoDownload = false;
+  EXPECT_EQ(render(bare, [](COnlineGenerator& g) { g.WriteSoundFile(L"a.mp3"); }),
+            "<audio><source src=\"a.mp3\" type=\"audio/mpeg\"></audio>");
+  SOnlineExportOptions speaker = o;
+  speaker.bAudioTag = false;
+  EXPECT_EQ(render(speaker, [](COnlineGenerator& g) { g.WriteSoundFile(L"a.mp3"); }),
+            "<img onclick=\"tPlaySound(this,'tSndElem','sound.php?file=a.mp3');\" class=\"snd_normal\" border=0 "
+            "src=\"/shared/speaker.gif\" width=16 height=14>");
+  const std::string hostile = render(speaker, [](COnlineGenerator& g) { g.WriteSoundFile(L"x');alert(1);//\"><b>.mp3"); });
+  EXPECT_EQ(hostile.find("<b>"), std::string::npos);
+  EXPECT_EQ(hostile.find("');"), hostile.rfind("');"));
+  EXPECT_NE(hostile.find("sound.php?file=x%27%29%3Balert%281%29%3B%2F%2F%22%3E%3Cb%3E.mp3"), std::string::npos);
+  const std::string img = render(o, [](COnlineGenerator& g) { g.WriteImageFile(L"\"><script>.png"); });
+  EXPECT_EQ(img, "<img class=\"plov\" src=\"&quot;&gt;&lt;script&gt;.png\" border=\"0\">");
+  SOnlineExportOptions images = o;
+  images.sOverridePathImages = L"https://img.example.com/data/images/";
+  EXPECT_EQ(render(images, [](COnlineGenerator& g) {
+              g.SetMediaFolder(L"Media");
+              g.WriteImageFile(L"p.png");
+            }),
+            "<img class=\"plov\" src=\"https://img.example.com/data/images/p.png\" border=\"0\">");
+
+  tsTermbaseFixture f;
+  tcEntry* target = f.Add(f.en, L"target");
+  std::map<uint32_t, uint32_t> ids{{target->GetID(), 1234}};
+  COnlineGenerator g(o);
+  g.SetEntryIDMap(&ids);
+  EXPECT_TRUE(g.BeginHyperlink(target));
+  g.EndHyperlink();
+  EXPECT_EQ(g.GetOutput(), "<a href=\"index.php?qi=1234\"></a>");
+  ids.clear();
+  EXPECT_FALSE(g.BeginHyperlink(target));
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <wx/mstream.h>
+#include <wx/zipstrm.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "common/http/HttpTestSupport.h"
+#include "export/OnlineExportOptions.h"
+#include "export/OnlineUpload.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "support/LoopbackServer.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::vector<std::wstring> g_Warnings;
+void Collect(const std::wstring& text) { g_Warnings.push_back(text); }
+
+class OnlineUpload : public tcHttpTest {
+ protected:
+  void SetUp() override {
+    tcHttpTest::SetUp();
+    g_Warnings.clear();
+    kwSetVisibleWarningHook(&Collect);
+    doubles.windows->opens = false;
+  }
+  void TearDown() override {
+    kwSetVisibleWarningHook(nullptr);
+    tEndCurrentUpload();
+    tcHttpTest::TearDown();
+  }
+  // Files with the given contents in the temporary folder.
+  std::vector<std::wstring> Files(const std::vector<std::string>& contents) {
+    std::vector<std::wstring> out;
+    for (size_t i = 0; i < contents.size(); ++i) {
+      const std::string path = dir.file("db" + std::to_string(i + 1) + "_utf8.sql");
+      testsupport::WriteFile(path, contents[i]);
+      out.push_back(tFromUTF8(path));
+    }
+    return out;
+  }
+  bool Warned(const std::wstring& text) const {
+    for (const std::wstring& w : g_Warnings)
+      if (w.find(text) != std::wstring::npos) return true;
+    return false;
+  }
+
+  tcServiceDoubles doubles;
+  testsupport::TempDir dir;
+};
+
+// The named part's content in a multipart body, and where it starts.
+std::string Part(const std::string& body, const std::string& name, size_t* at = nullptr) {
+  const size_t header = body.find("name=\"" + name + "\"");
+  if (header == std::string::npos) return "<missing>";
+  const size_t start = body.find("\r\n\r\n", header) + 4;
+  const size_t boundary = body.find("\r\n--", start);
+  if (at) *at = header;
+  return body.substr(start, boundary - start);
+}
+
+std::string Unzipped(const std::string& zip, std::string* name) {
+  wxMemoryInputStream mem(zip.data(), zip.size());
+  wxZipInputStream in(mem);
+  std::unique_ptr<wxZipEntry> entry(in.GetNextEntry());
+  if (!entry) return "<no entry>";
+  *name = entry->GetName().ToStdString();
+  std::string out;
+  char buf[4096];
+  while (in.Read(buf, sizeof buf).LastRead() > 0) out.append(buf, in.LastRead());
+  return out;
+}
+
+SOnlineExportOptions Target(const tcLoopbackServer& server) {
+  SOnlineExportOptions o;
+  o.sPublishURL = server.BaseW() + L"/receive.php";
+  o.sPassword = L"s\u00e9cret";
+  o.sTablePrefix = L"t";
+  return o;
+}
+
+TEST_F(OnlineUpload, EachFileIsPostedZippedInOrderWithTheFormFields) {
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
+  const std::string sql = "SET NAMES 'utf8mb4';\nINSERT INTO `te` VALUES (1,'x','y');\n";
+  const std::vector<std::wstring> files = Files({sql, "", std::string(3000, 'q')});
+  EXPECT_EQ(tUploadSQLFiles(files, Target(server), 5, 30), 2u);
+  const std::vector<tsHttpRequest> requests = server.Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  const std::string& body = requests[0].body;
+  EXPECT_EQ(requests[0].target, "/receive.php");
+  size_t file1 = 0, submit = 0, magic = 0, pass = 0;
+  const std::string zip = Part(body, "file1", &file1);
+  EXPECT_EQ(Part(body, "submit", &submit), "send");
+  EXPECT_EQ(Part(body, "magic", &magic), kOnlinePublishMagic);
+  EXPECT_EQ(std::string(kOnlinePublishMagic).size(), 15u);
+  EXPECT_EQ(Part(body, "uploadpass", &pass), "s\xc3\xa9" "cret");
+  EXPECT_LT(file1, submit);
+  EXPECT_LT(submit, magic);
+  EXPECT_LT(magic, pass);
+  std::string name;
+  EXPECT_EQ(Unzipped(zip, &name), sql);
+  EXPECT_EQ(name, "commands.sql");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(files[0]) + ".zip"), zip);
+  std::string third;
+  EXPECT_EQ(Unzipped(Part(requests[1].body, "file1"), &third), std::string(3000, 'q'));
+  EXPECT_TRUE(Warned(L"PUBLISH COMPLETED SUCCESSFULLY"));
+  EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
+}
+
+TEST_F(OnlineUpload, AnswersGiveTheirLinesAndTheOutcome) {
+  struct {
+    int status;
+    std::string body;
+    const wchar_t* line;  // the message line, "" for none
+    bool succeeded;
+  } cases[] = {
+      {200, "<result>Success</result>", L"", true},
+      {200, "x<error>Duplicate key 'a'</error>y<result>Success</result>",
+       L"SQL server error (this might ONLY be a warning) [Duplicate key 'a']", true},
+      {200, "<error></error><result>Success</result>", L"SQL server error (this might ONLY be a warning) []", true},
+      {200, "<result>Fail</result>", L"Possible authentication error, check password", false},
+      {200, "", L"", false},
+      {500, "boom", L"Transfer error uploading data file [LibCURL: LibCURL error code 22", false},
+  };
+  for (const auto& c : cases) {
+    g_Warnings.clear();
+    tcLoopbackServer server([&c](const tsHttpRequest&) { return tcLoopbackServer::Answer(c.status, c.body); });
+    ASSERT_EQ(tUploadSQLFiles(Files({"SELECT 1;\n"}), Target(server), 5, 30), 1u);
+    const std::wstring expectTitle =
+        c.succeeded ? L"PUBLISH COMPLETED SUCCESSFULLY" : L"PUBLISH COMPLETED WITH ERRORS OR WARNINGS";
+    EXPECT_TRUE(Warned(expectTitle)) << c.body;
+    if (*c.line) {
+      EXPECT_TRUE(Warned(std::wstring(L"File 1/1 [")) && Warned(c.line)) << c.body;
+    } else {
+      EXPECT_FALSE(Warned(L"] error (")) << c.body;
+    }
+    if (c.status == 500) {
+      EXPECT_EQ(server.Requests().size(), 3u);
+      EXPECT_TRUE(Warned(L"(Retries attempted: 2)"));
+    }
+    if (c.body.empty()) EXPECT_TRUE(Warned(L"did not return info on whether the commands succeeded"));
+  }
+}
+
+TEST_F(OnlineUpload, StatusTextCountsSuccessesAndFailures) {
+  int n = 0;
+  tcLoopbackServer server([&n](const tsHttpRequest&) {
+    return tcLoopbackServer::Answer(200, ++n == 2 ? "<result>Fail</result>" : "<result>Success</result>");
+  });
+  doubles.windows->opens = true;  // a window follows: the test polls in its place
+  ASSERT_EQ(tUploadSQLFiles(Files({"a;\n", "b;\n", "c;\n"}), Target(server), 5, 30), 3u);
+  COnlineUploadMonitor* m = tCurrentUploadMonitor();
+  ASSERT_TRUE(m);
+  EXPECT_EQ(m->GetStatusText(0), L"[URL=" + server.BaseW() + L"/receive.php TablePrefix=t]\r\n0/3");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!m->IsDone() && std::chrono::steady_clock::now() < deadline) {
+    if (!m->Poll()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(m->IsDone()) << "the transfers did not end within 60 s";
+  const std::wstring text = m->GetStatusText(3);
+  EXPECT_NE(text.find(L"\r\n3/3 (Succeeded: 2; Failed: 1)\r\nFile 2/3 ["), std::wstring::npos) << tToUTF8(text);
+  EXPECT_EQ(m->GetMessages().size(), 1u);
+  EXPECT_EQ(m->GetCompletionTitle(), L"PUBLISH COMPLETED WITH ERRORS OR WARNINGS");
+}
+
+TEST_F(OnlineUpload, SilentReceiverEndsByTimeOutAndByCancel) {
+  tcLoopbackServer server([](const tsHttpRequest&) {
+    tsHttpAnswer a;
+    a.hang = true;
+    return a;
+  });
+  // By time-out: three attempts of one second each.
+  ASSERT_EQ(tUploadSQLFiles(Files({"a;\n"}), Target(server), 1, 1), 1u);
+  EXPECT_TRUE(Warned(L"Transfer error uploading data file [LibCURL: LibCURL error code 28"));
+  // By Cancel: the files not yet started are dropped as failed.
+  doubles.windows->opens = true;
+  ASSERT_EQ(tUploadSQLFiles(Files({"a;\n", "b;\n", "c;\n"}), Target(server), 1, 1), 3u);
+  COnlineUploadMonitor* m = tCurrentUploadMonitor();
+  ASSERT_TRUE(m);
+  m->Cancel();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!m->IsDone() && std::chrono::steady_clock::now() < deadline) {
+    if (!m->Poll()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_TRUE(m->IsDone()) << "the cancelled upload did not end within 60 s";
+  EXPECT_GE(m->GetMessages().size(), 2u);
+  EXPECT_NE(m->GetStatusText(3).find(L"Cancelled by the user"), std::wstring::npos);
+}
+
+TEST_F(OnlineUpload, PlainHttpElsewhereNeedsConsentAndNothingGoesUnasked) {
+  SOnlineExportOptions o;
+  o.sPublishURL = L"http://publish.invalid/receive.php";
+  doubles.messages->answer = wxNO;
+  EXPECT_EQ(tUploadSQLFiles(Files({"a;\n"}), o), 0u);
+  ASSERT_EQ(doubles.messages->asked.size(), 1u);
+  EXPECT_NE(doubles.messages->asked[0].text.find(L"not encrypted"), std::wstring::npos);
+  o.sPublishURL = L"ftp://publish.invalid/x";
+  EXPECT_EQ(tUploadSQLFiles(Files({"a;\n"}), o), 0u);
+  o.sPublishURL.clear();
+  EXPECT_EQ(tUploadSQLFiles(Files({"a;\n"}), o), 0u);
+  EXPECT_EQ(doubles.messages->asked.size(), 1u);
+}
+
+}  // namespace

@@ -1,0 +1,105 @@
+// The online options page and the upload progress window on a real display.
+#include <gtest/gtest.h>
+
+#include <wx/checklst.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/textctrl.h>
+
+#include <cstring>
+
+#include "common/PreferenceStore.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "export/OnlineExportOptions.h"
+#include "export/OnlineSettings.h"
+#include "export/OnlineUpload.h"
+#include "export/ui/DlgQueueProgress.h"
+#include "export/ui/OnlineExportOptionsPage.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "search/ui/FieldList.h"
+#include "support/LoopbackServer.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+TEST(OnlineExportPage, FieldsStartExcludedAndOKReadsTheSettings) {
+  tcProperties store;
+  tcOnlineExportController::InitLocalSettings(&store, L"/docs");
+  store.SetInt(kOnlineGroup, L"TitleID", 9);
+  tSetPreferenceStore(&store);
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"d");
+  tcElement* lemma = doc.GetDTD()->GetElementByID(4);
+  tcAttribute* sound = lemma->AddAttribute(L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE);
+  tcAttribute* gloss = lemma->AddAttribute(L"Gloss");
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "t", wxDefaultPosition, wxSize(900, 500));
+  SOnlineExportOptions record;
+  COnlineExportOptions* page = new COnlineExportOptions(frame, &record, &doc);
+  frame->Show();
+  EXPECT_EQ(page->GetFieldList()->GetId(), ID_ONLINE_FIELDLIST);
+  EXPECT_TRUE(record.ExcludedAttributes.count(sound));
+  EXPECT_FALSE(record.ExcludedAttributes.count(gloss));
+  EXPECT_FALSE(page->GetFieldList()->GetCheckList()->GetToolTipText().empty());
+  EXPECT_GE(page->GetSettingsPanel()->GetRowCount(), 35);
+  // Unchecking and checking a field again gives the same record.
+  const std::set<const tcAttribute*> before = record.ExcludedAttributes;
+  page->GetFieldList()->UncheckField(lemma, gloss);
+  EXPECT_TRUE(record.ExcludedAttributes.count(gloss));
+  wxCheckListBox* list = page->GetFieldList()->GetCheckList();
+  for (unsigned i = 0; i < list->GetCount(); ++i)
+    if (list->GetString(i).Contains("Gloss")) {
+      list->Check(i, true);
+      wxCommandEvent e(wxEVT_CHECKLISTBOX, list->GetId());
+      e.SetInt((int)i);
+      e.SetEventObject(list);
+      list->GetEventHandler()->ProcessEvent(e);
+    }
+  EXPECT_EQ(record.ExcludedAttributes, before);
+  page->OnOK();
+  EXPECT_EQ(record.nTitleID, 9);
+  EXPECT_EQ(record.Suffixes, (std::vector<std::wstring>{L"!", L"?"}));
+  EXPECT_EQ(record.Replacements.size(), 55u);
+  frame->Destroy();
+  tSetPreferenceStore(nullptr);
+}
+
+TEST(OnlineUploadWindow, ShowsTheCountAndClosesWhenDone) {
+  tcServiceDoubles doubles;
+  doubles.windows->opens = false;
+  int n = 0;
+  tcLoopbackServer server([&n](const tsHttpRequest&) {
+    return tcLoopbackServer::Answer(200, ++n == 2 ? "<result>Fail</result>" : "<result>Success</result>");
+  });
+  testsupport::TempDir dir;
+  std::vector<std::wstring> files;
+  for (const char* name : {"db0001_utf8.sql", "db0002_utf8.sql", "db0003_utf8.sql"}) {
+    testsupport::WriteFile(dir.file(name), "SELECT 1;\n");
+    files.push_back(dir.wpath() + L"/" + std::wstring(name, name + std::strlen(name)));
+  }
+  SOnlineExportOptions o;
+  o.sPublishURL = server.BaseW() + L"/r.php";
+  // The window request opens the progress window as the program does.
+  doubles.windows->opens = true;
+  ASSERT_EQ(tUploadSQLFiles(files, o, 5, 30), 3u);
+  ASSERT_TRUE(tOpenOnlineUploadProgress());
+  CDlgQueueProgress* dlg = tCurrentQueueProgressDialog();
+  ASSERT_TRUE(dlg);
+  EXPECT_EQ(dlg->GetTitle(), "UPLOAD/PUBLISH IN PROGRESS - PLEASE WAIT");
+  std::wstring last;
+  dlg->Bind(wxEVT_TIMER, [&last, dlg](wxTimerEvent& e) {
+    dlg->OnTimer(e);
+    last = dlg->GetStatus()->GetValue().ToStdWstring();
+  });
+  ASSERT_TRUE(uitest::PumpUntil([] { return tCurrentUploadMonitor() == nullptr; }, 60000))
+      << "the upload did not end within 60 s";
+  tWaitForExistingExportToFinish();
+  EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
+  EXPECT_EQ(tCurrentQueueProgressDialog(), nullptr);
+  EXPECT_NE(last.find(L"3/3 (Succeeded: 2; Failed: 1)"), std::wstring::npos) << last;
+}
+
+}  // namespace

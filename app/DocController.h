@@ -55,6 +55,8 @@ class CFrameWindowBase {
   virtual void ShowHelpTopic(const std::wstring& topic) { (void)topic; }
   // Enables Edit > Restore as far as allowed and the document's IO can.
   virtual void UpdateRestoreMenuItem(bool allowed) { (void)allowed; }
+  // Brings the tab of a document window forward.
+  virtual void SetSelectedTabBySectionWindow(CZVWindowBase* window) { (void)window; }
 };
 
 // The duplicate finder of one document (its dialog and filter).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <iterator>
 
 #include "common/RequestLoad.h"
 #include "fendcore/filter/Filter.h"
@@ -38,13 +39,35 @@ void tcTagSet::Untag(const tcEntry* entry) {
 bool tcTagSet::IsTagged(const tcEntry* entry) const { return entry && IsTaggedID(entry->GetID()); }
 bool tcTagSet::IsTaggedID(uint32_t id) const { return Search(id) >= 0; }
 
+namespace {
+// The entries' IDs, ascending, each once.
+std::vector<uint32_t> SortedIDs(const std::vector<tcEntry*>& entries) {
+  std::vector<uint32_t> ids;
+  ids.reserve(entries.size());
+  for (const tcEntry* e : entries)
+    if (e) ids.push_back(e->GetID());
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+// The set merged with the entries' IDs by a sorted-range operation.
+template <class Merge>
+void MergeIDs(std::vector<uint32_t>& set, const std::vector<tcEntry*>& entries, Merge merge) {
+  const std::vector<uint32_t> ids = SortedIDs(entries);
+  std::vector<uint32_t> out;
+  out.reserve(set.size() + ids.size());
+  merge(set.begin(), set.end(), ids.begin(), ids.end(), std::back_inserter(out));
+  set.swap(out);
+}
+}  // namespace
+
 void tcTagSet::Invert(const std::vector<tcEntry*>& entries) {
-  for (tcEntry* e : entries) {
-    if (IsTagged(e))
-      Untag(e);
-    else
-      Tag(e);
-  }
+  MergeIDs(m_aIDs, entries, [](auto... a) { return std::set_symmetric_difference(a...); });
+}
+
+void tcTagSet::TagAll(const std::vector<tcEntry*>& entries) {
+  MergeIDs(m_aIDs, entries, [](auto... a) { return std::set_union(a...); });
 }
 
 namespace {

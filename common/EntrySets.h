@@ -22,8 +22,11 @@ class tcTagSet {
   void ClearAllTags() { m_aIDs.clear(); }
   size_t GetNumTagged() const { return m_aIDs.size(); }
   const std::vector<uint32_t>& GetIDs() const { return m_aIDs; }
-  // Inverts the tags over the given entries.
+  // Inverts the tags over the given entries (tagged ones are untagged,
+  // the others tagged); IDs of other entries stay. One pass over the set.
   void Invert(const std::vector<tcEntry*>& entries);
+  // Tags every given entry; one pass over the set.
+  void TagAll(const std::vector<tcEntry*>& entries);
 
  private:
   // Index of id, or -(insertion point) - 1.

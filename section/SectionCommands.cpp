@@ -94,13 +94,11 @@ int tTagRangeToRow(const tcEntryRows& rows, int selectedRow, tcTagSet& tags) {
       first = r;
       break;
     }
-  int tagged = 0;
+  std::vector<tcEntry*> range;
   for (int r = first; r <= selectedRow; ++r)
-    if (tcEntry* e = rows.GetLemmaListEntry(r)) {
-      tags.Tag(e);
-      ++tagged;
-    }
-  return tagged;
+    if (tcEntry* e = rows.GetLemmaListEntry(r)) range.push_back(e);
+  tags.TagAll(range);
+  return static_cast<int>(range.size());
 }
 
 void tInvertSectionTags(const tcNode* sectionNode, tcTagSet& tags) {

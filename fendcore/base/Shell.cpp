@@ -246,3 +246,5 @@ bool tRunProcess(const std::vector<std::string>& argvIn, std::string& out, int t
   if (exitCode) *exitCode = WEXITSTATUS(status);
   return WEXITSTATUS(status) == 0;
 }
+
+bool tIsWebOrMailAddress(const std::wstring& target) { return IsWebOrMail(target); }

@@ -20,6 +20,10 @@ bool tShellExecuteW(const std::wstring& target, const std::wstring& params = std
 void tSetShellNoUserInteraction(bool noUserInteraction);
 bool tGetShellNoUserInteraction();
 
+// Whether target is a web or mail address: http://, https:// or mailto:
+// (any letter case) without control characters.
+bool tIsWebOrMailAddress(const std::wstring& target);
+
 // Whether tShellExecute would hand target (without parameters) to the
 // desktop's handler.
 bool tIsShellTargetAllowed(const std::wstring& target);

@@ -261,7 +261,9 @@ void CFrameWindow::RunFrameCommand(int id) {
       SECTION_CALL(s, LemmaRestore);
       break;
     }
-    case kEditNextFilterMatch: SECTION_CALL(s, DoCommand1, 0); break;
+    case kEditNextFilterMatch:
+      if (s) s->SelectNextFilterMatch(s->GetCurrentFilter(), true);
+      break;
     case kEditTag: ToggleTagOfCurrentNode(); break;
     case kEditNextTagged: SECTION_CALL(s, SelectNextTagged); break;
     case kEditViewTagged: SECTION_CALL(s, ViewTagged); break;

@@ -44,6 +44,7 @@
 #include "frame/MarkupKeys.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/SectionHost.h"
+#include "section/ui/Section.h"
 
 using namespace frameid;
 
@@ -374,8 +375,8 @@ CZVWindowBase* CFrameWindow::GetSectionWindowByIndex(int section) {
   return GetSectionWindow(g_pDoc->GetSection(section));
 }
 
-void CFrameWindow::SectionLinkClicked(CZVWindowBase*, const std::wstring& link) {
-  kwLog(L"SectionLinkClicked: %ls (document windows not available)", link.c_str());
+void CFrameWindow::SectionLinkClicked(CZVWindowBase* window, const std::wstring& link) {
+  if (CSection* s = dynamic_cast<CSection*>(window)) s->OnLinkClicked(link);
 }
 
 void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width, &height); }

@@ -132,7 +132,7 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void CreateTabs(int selected);
   std::wstring GetTabTitle(int section) const;
   void UpdateTabTitles();
-  void SetSelectedTabBySectionWindow(CZVWindowBase* w);
+  void SetSelectedTabBySectionWindow(CZVWindowBase* w) override;
   void OnSelectedTabChanged(int oldIndex, int newIndex);
 
   // ---- Closing and new documents

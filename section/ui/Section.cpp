@@ -1246,15 +1246,6 @@ wxString CSection::GetEntryAsText(tcNode* node) const {
   return e ? wxString(tEntryAsText(m_pDoc, e, m_Settings.format, SectionIndex())) : wxString();
 }
 
-void CSection::OnLinkClicked(const std::wstring& link) {
-  static const std::wstring kHex = L"plov://COMMANDS_HEX/";
-  if (link.rfind(kHex, 0) == 0) {
-    tDoCommandsHex(link.substr(kHex.size()));
-    return;
-  }
-  if (CFrameWindowBase* frame = dynamic_cast<CFrameWindowBase*>(GetParent())) frame->SectionLinkClicked(this, link);
-}
-
 int tSectionWindowID(const tcNode* node) {
   const int index = (node && node->IsKindOfClass(NODE_SECTION)) ? node->FindOurIndex() : 0;
   return ID_SECTION_FIRST + (index < 0 ? 0 : index);

@@ -23,6 +23,7 @@
 #include "preview/ui/FormatPane.h"
 #include "common/EntryList.h"
 #include "section/EntryListCells.h"
+#include "section/LinkWords.h"
 #include "common/EntrySets.h"
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
@@ -228,7 +229,40 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void OnSashEvent(wxSashEvent& event);
   void OnSelectBySearchStringTimer(wxTimerEvent& event);
   void OnNotebookRightClick(wxMouseEvent& event);
-  void OnLinkClicked(const std::wstring& link);
+
+  // Internal links (SectionLinks.cpp). The link callback of every HTML view
+  // of the window: the section's click script (run for trusted documents
+  // only) may decline the link, else OnLinkClicked decides. True when the
+  // link was handled and the view must not navigate.
+  static bool SectionLinkClick(CSection* window, const std::wstring& link);
+  // Carries out a link word in this window, in every section window or
+  // through the document's controller. A command script of a link runs as
+  // the caller's own, except for a page click or a document's script (a
+  // trusted document's script only, sandboxed).
+  bool OnLinkClicked(const std::wstring& link) { return DispatchLink(link, false); }
+  // The window's user-filter list: filters shown under "User filters:",
+  // owned by the window. A filter is added while the list holds at most
+  // 10000; true when it was (the window then owns it).
+  bool AddTemporaryUserFilter(tcFilter* filter);
+  std::vector<tcFilter*> GetUserFilters() const;
+  static const size_t kMaxUserFilters = 10000;
+  // Adds the filter to the list and applies it; a filter the full list
+  // refused stays with the window while it is applied. Takes the filter.
+  void ApplyNewUserFilter(tcFilter* filter);
+
+  // Tagging and match navigation (SectionLinks.cpp).
+  // Selects the next row with a tagged entry; false at the end of the list.
+  bool SelectNextTagged();
+  // Shows every tagged entry of the section on one page.
+  void ViewTagged();
+  // Selects the next node the filter highlights, from the selected node on
+  // and through the following rows (wrapping); without a filter the filter
+  // pane's next-match step.
+  void SelectNextFilterMatch(tcFilter* filter, bool focus);
+  // Whether one of the rows shows the entry.
+  bool IsEntryVisible(const tcEntry* entry) const;
+  // The section's current filter, or null.
+  tcFilter* GetCurrentFilter() const;
 
   // Preview view, smart preview and the preview's own commands (SectionPreview.cpp).
   void ReinitializePreviewArea() override;
@@ -251,6 +285,21 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void RedrawPreviewWidgets();
   void DestroyPreviewArea();
   static bool PreviewLinkCallback(void* owner, const wchar_t* link);
+  bool DispatchLink(const std::wstring& link, bool fromPage);
+  bool DispatchWord(const tsLink& link, bool fromPage);
+  void RunLinkScript(const std::wstring& script, bool fromPage);
+  void LinkDocCommand(const std::wstring& args);
+  void LinkSelectNode(const tsLink& link);
+  void LinkSelectEntry(uint32_t id);
+  void LinkQuickFilter(const tsLink& link);
+  void LinkFixChildRelation(const std::wstring& args);
+  void LinkFixElementOrder(const std::wstring& args);
+  void LinkOpenMedia(const std::wstring& text);
+  void LinkToggleTag(uint32_t id);
+  tcEntry* LinkEntry(uint32_t id) const;
+  bool OwnsFilter(const tcFilter* filter) const;
+  std::vector<std::unique_ptr<tcFilter>> m_UserFilters;
+  std::unique_ptr<tcFilter> m_pUnlistedFilter;  // applied, refused by the full list
   CPreviewAreaController* m_pPreviewArea = nullptr;
   bool m_bSmartPreview = false;
   bool m_bEditPreview = false;

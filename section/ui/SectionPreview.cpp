@@ -59,12 +59,6 @@ void CSection::DestroyPreviewArea() {
   DeleteHTMLWindow(m_pHtml);
 }
 
-bool CSection::PreviewLinkCallback(void* owner, const wchar_t* link) {
-  // Every link of the preview is the section's: the view never navigates.
-  if (owner && link) static_cast<CSection*>(owner)->OnLinkClicked(link);
-  return true;
-}
-
 void CSection::ReadPreviewSwitches() {
   tcOptions* opt = tOptions();
   m_bSmartPreview = opt && opt->GetBool(L"/Preview", L"SmartPreview", false);

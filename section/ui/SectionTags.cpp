@@ -276,9 +276,7 @@ void CSection::BindSectionCommands() {
 void CSection::UnbindSectionCommands() {
   // The analyzer's matches may name nodes of this window's entries.
   tClearParserAnalyzerTables();
-  const tcFilter* current = m_pDoc ? m_pDoc->GetCurrentFilter(SectionIndex()) : nullptr;
-  if (current && (current == m_pTaggedFilter.get() || current == m_pQuickFilter.get()))
-    m_pDoc->SetFilter(SectionIndex(), nullptr);
+  if (OwnsFilter(GetCurrentFilter())) m_pDoc->SetFilter(SectionIndex(), nullptr);
 }
 
 void CSection::AddTreeSettingsButton(wxSizer* sizer) {

@@ -1,0 +1,196 @@
+#include "section/LinkWords.h"
+
+#include <cwctype>
+#include <filesystem>
+
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+
+namespace {
+
+enum teMatch { WHOLE, PREFIX, FIRST_CHAR };
+
+struct tsWord {
+  teLinkWord word;
+  const wchar_t* text;  // what the link must equal or begin with
+  teMatch match;
+  wchar_t separator;  // arguments follow the first of these; 0: none
+  const wchar_t* name;
+};
+
+// The table's order decides: the first word that matches wins.
+const tsWord kWords[] = {
+    {LINK_FILTERED, L"FILTERED", WHOLE, 0, L"FILTERED"},
+    {LINK_FILTER_UNAPPLY, L"FILTER_UNAPPLY", WHOLE, 0, L"FILTER_UNAPPLY"},
+    {LINK_LUA_CMD, L"LUA_CMD", PREFIX, L':', L"LUA_CMD"},
+    {LINK_UI_CMD, L"UI_CMD", PREFIX, L':', L"UI_CMD"},
+    {LINK_DOC_CMD, L"DOC_CMD", PREFIX, L'/', L"DOC_CMD"},
+    {LINK_ELEMENT_COLLAPSED, L"ELEMENT_COLLAPSED", PREFIX, L':', L"ELEMENT_COLLAPSED"},
+    {LINK_ELEMENT, L"ELEMENT", PREFIX, L':', L"ELEMENT"},
+    {LINK_ATTR, L"ATTR", PREFIX, L'/', L"ATTR"},
+    {LINK_SELECTTEXT, L"SELECTTEXT", PREFIX, L'/', L"SELECTTEXT"},
+    {LINK_PCATTR, L"PCATTR", PREFIX, L':', L"PCATTR"},
+    {LINK_SEARCH_SHOW_FIELDS, L"SEARCH_SHOW_FIELDS", PREFIX, 0, L"SEARCH_SHOW_FIELDS"},
+    {LINK_SEARCH_AS_FILTER_HIDE, L"SEARCH_AS_FILTER_HIDE", PREFIX, L':', L"SEARCH_AS_FILTER_HIDE"},
+    {LINK_SEARCH_TAG_ENTRY, L"SEARCH_TAG_ENTRY", PREFIX, L':', L"SEARCH_TAG_ENTRY"},
+    {LINK_SEARCH_RESULTS_PAGE, L"SEARCH_RESULTS_PAGE", PREFIX, L':', L"SEARCH_RESULTS_PAGE"},
+    {LINK_SEARCH_TAG_ALL, L"SEARCH_TAG_ALL", PREFIX, 0, L"SEARCH_TAG_ALL"},
+    {LINK_SEARCH_UNTAG_ALL, L"SEARCH_UNTAG_ALL", PREFIX, 0, L"SEARCH_UNTAG_ALL"},
+    {LINK_SEARCH_AS_FILTER, L"SEARCH_AS_FILTER", PREFIX, L':', L"SEARCH_AS_FILTER"},
+    // With its ":" so that FILTER_CHILD_NUM, FILTER_CHILD_PATTERN and the
+    // statistics view's FILTER_CHILD_SECTION are not taken for it.
+    {LINK_FILTER_CHILD, L"FILTER_CHILD:", PREFIX, L':', L"FILTER_CHILD"},
+    {LINK_FILTER_PARSEERRORTYPE, L"FILTER_PARSEERRORTYPE", PREFIX, L':', L"FILTER_PARSEERRORTYPE"},
+    {LINK_FILTER_CHILD_NUM, L"FILTER_CHILD_NUM", PREFIX, L':', L"FILTER_CHILD_NUM"},
+    {LINK_FILTER_ELEMENT, L"FILTER_ELEMENT", PREFIX, L':', L"FILTER_ELEMENT"},
+    {LINK_FILTER_NUM_LIST_ITEMS_COUNT, L"FILTER_NUM_LIST_ITEMS_COUNT", PREFIX, L':', L"FILTER_NUM_LIST_ITEMS_COUNT"},
+    {LINK_FILTER_LIST_ITEM, L"FILTER_LIST_ITEM", PREFIX, L':', L"FILTER_LIST_ITEM"},
+    {LINK_FILTER_NUMREFSCOUNT, L"FILTER_NUMREFSCOUNT", PREFIX, L'/', L"FILTER_NUMREFSCOUNT"},
+    {LINK_FILTER_REFTYPE, L"FILTER_REFTYPE", PREFIX, L'/', L"FILTER_REFTYPE"},
+    {LINK_FILTER_LIST, L"FILTER_LIST", PREFIX, L':', L"FILTER_LIST"},
+    {LINK_FILTER_SIBLING_PATTERN_ADJACENT, L"FILTER_SIBLING_PATTERN_ADJACENT", PREFIX, L':',
+     L"FILTER_SIBLING_PATTERN_ADJACENT"},
+    {LINK_FILTER_SIBLING_PATTERN, L"FILTER_SIBLING_PATTERN", PREFIX, L':', L"FILTER_SIBLING_PATTERN"},
+    {LINK_FILTER_CHILD_PATTERN_MULTI, L"FILTER_CHILD_PATTERN_MULTI", PREFIX, L':', L"FILTER_CHILD_PATTERN_MULTI"},
+    {LINK_FILTER_CHILD_PATTERN, L"FILTER_CHILD_PATTERN", PREFIX, L':', L"FILTER_CHILD_PATTERN"},
+    {LINK_FILTER_ATTRIBUTE_PATTERN, L"FILTER_ATTRIBUTE_PATTERN", PREFIX, L':', L"FILTER_ATTRIBUTE_PATTERN"},
+    {LINK_FILTER_ATTRIBUTE, L"FILTER_ATTRIBUTE", PREFIX, L':', L"FILTER_ATTRIBUTE"},
+    {LINK_FIX_REDUNDANTWHITESPACE, L"FIX_REDUNDANTWHITESPACE", PREFIX, L':', L"FIX_REDUNDANTWHITESPACE"},
+    {LINK_FILTER_CLASS, L"FILTER/", PREFIX, L'/', L"FILTER"},
+    {LINK_FIX_MISSINGCHILDRELATIONINDTD, L"FIX_MISSINGCHILDRELATIONINDTD", PREFIX, L':',
+     L"FIX_MISSINGCHILDRELATIONINDTD"},
+    {LINK_FIX_ELEMENTORDERINDTD, L"FIX_ELEMENTORDERINDTD", PREFIX, L':', L"FIX_ELEMENTORDERINDTD"},
+    {LINK_ENTRY, L"L", FIRST_CHAR, 0, L"L"},
+    {LINK_SEARCH_STRING, L"A", FIRST_CHAR, 0, L"A"},
+    {LINK_STATS_FILTER_SUBTREE_EXCEPT, L"STATS_FILTER_SUBTREE_EXCEPT", PREFIX, L'/', L"STATS_FILTER_SUBTREE_EXCEPT"},
+    {LINK_STATS_FILTER_SUBTREE, L"STATS_FILTER_SUBTREE", PREFIX, L'/', L"STATS_FILTER_SUBTREE"},
+    {LINK_STATS_SAVE, L"STATS_SAVE", PREFIX, 0, L"STATS_SAVE"},
+    {LINK_STATS_EXTENDED, L"STATS_EXTENDED", PREFIX, L':', L"STATS_EXTENDED"},
+    {LINK_STATS, L"STATS", PREFIX, L':', L"STATS"},
+    {LINK_COMMANDS_HEX, L"COMMANDS_HEX", PREFIX, L'/', L"COMMANDS_HEX"},
+    {LINK_COMMAND_LAYOUT, L"COMMAND/layout/", PREFIX, 0, L"COMMAND/layout"},
+    {LINK_COMMAND_PREVIEW_AREA, L"COMMAND/preview_area/", PREFIX, 0, L"COMMAND/preview_area"},
+};
+
+bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+std::wstring Lower(std::wstring s) {
+  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
+  return s;
+}
+
+bool EndsWith(const std::wstring& s, const wchar_t* suffix) {
+  const std::wstring t(suffix);
+  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+}
+
+// A media file: the extension at the end of the path, before any query.
+bool IsMediaLink(const std::wstring& text) {
+  const std::wstring path = Lower(text.substr(0, text.find_first_of(L"?#")));
+  static const wchar_t* const kExt[] = {L".wav", L".mp3", L".wma", L".ogg", L".mov", L".avi",
+                                        L".mp4", L".flv", L".wmv", L".mpg", L".mpeg"};
+  for (const wchar_t* e : kExt)
+    if (EndsWith(path, e)) return true;
+  return false;
+}
+
+}  // namespace
+
+tsLink tParseLink(const std::wstring& link) {
+  tsLink l;
+  static const std::wstring kPrefix = L"plov://";
+  l.internal = StartsWith(link, kPrefix);
+  l.text = l.internal ? link.substr(kPrefix.size()) : link;
+  if (!l.text.empty() && l.text.back() == L'/') l.text.pop_back();
+  const std::wstring& t = l.text;
+  for (const tsWord& w : kWords) {
+    bool hit = false;
+    switch (w.match) {
+      case WHOLE: hit = t == w.text; break;
+      case PREFIX: hit = StartsWith(t, w.text); break;
+      case FIRST_CHAR: hit = !t.empty() && t[0] == w.text[0]; break;
+    }
+    if (!hit) continue;
+    l.word = w.word;
+    if (w.match == FIRST_CHAR) {
+      l.args = t.size() > 2 ? t.substr(2) : std::wstring();
+    } else if (w.separator) {
+      const size_t p = t.find(w.separator);
+      l.args = p == std::wstring::npos ? std::wstring() : t.substr(p + 1);
+    } else {
+      l.args = t.substr(std::wstring(w.text).size());
+    }
+    return l;
+  }
+  if (IsMediaLink(t)) {
+    l.word = LINK_MEDIA;
+  } else if (t.find(L'#') != std::wstring::npos) {
+    l.word = LINK_ANCHOR;
+  } else if (StartsWith(t, L"file://")) {
+    l.word = LINK_FILE;
+  }
+  return l;
+}
+
+const wchar_t* tLinkWordName(teLinkWord word) {
+  for (const tsWord& w : kWords)
+    if (w.word == word) return w.name;
+  switch (word) {
+    case LINK_MEDIA: return L"media";
+    case LINK_ANCHOR: return L"#";
+    case LINK_FILE: return L"file://";
+    default: return L"";
+  }
+}
+
+std::vector<std::wstring> tSplitLinkArgs(const std::wstring& args) {
+  std::vector<std::wstring> out;
+  if (args.empty()) return out;
+  size_t start = 0;
+  for (;;) {
+    const size_t p = args.find(L',', start);
+    out.push_back(args.substr(start, p == std::wstring::npos ? std::wstring::npos : p - start));
+    if (p == std::wstring::npos) break;
+    start = p + 1;
+  }
+  return out;
+}
+
+void tParseEntryNodeArg(const std::wstring& args, int& entryID, int& nodeID, std::wstring& rest) {
+  const size_t comma = args.find(L',');
+  const std::wstring head = args.substr(0, comma);
+  rest = comma == std::wstring::npos ? std::wstring() : args.substr(comma + 1);
+  const size_t dot = head.find(L'.');
+  entryID = tStringToID(head.substr(0, dot));
+  nodeID = dot == std::wstring::npos ? 0 : tStringToID(head.substr(dot + 1));
+}
+
+std::wstring tMediaLinkPath(const std::wstring& soundFolder, const std::wstring& linkText) {
+  if (soundFolder.empty() || linkText.empty()) return std::wstring();
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(tToUTF8(soundFolder)).lexically_normal();
+  const fs::path rel(tToUTF8(linkText));
+  if (rel.is_absolute()) return std::wstring();
+  const std::wstring path = tFromUTF8((folder / rel).lexically_normal().string());
+  if (!tPathIsInsideFolder(path, tFromUTF8(folder.string())) || !tFileExists(path)) return std::wstring();
+  return path;
+}
+
+bool tParseChildRelationArgs(const std::wstring& args, int& parent, int& child) {
+  const size_t comma = args.find(L',');
+  if (comma == std::wstring::npos) return false;
+  parent = tStringToID(args.substr(0, comma));
+  child = tStringToID(args.substr(comma + 1));
+  return true;
+}
+
+bool tParseElementOrderArgs(const std::wstring& args, int& parent, int& after, int& move) {
+  const size_t dash = args.find(L'-');
+  const size_t comma = args.find(L',', dash == std::wstring::npos ? 0 : dash);
+  if (dash == std::wstring::npos || comma == std::wstring::npos) return false;
+  parent = tStringToID(args.substr(0, dash));
+  after = tStringToID(args.substr(dash + 1, comma - dash - 1));
+  move = tStringToID(args.substr(comma + 1));
+  return true;
+}

@@ -1,0 +1,502 @@
+// The section window's internal links: the click script, the dispatcher
+// of the link words, the quick filters that links build and the window's
+// user-filter list; tagging and match navigation.
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/utils.h>
+
+#include "app/Controller.h"
+#include "app/DocController.h"
+#include "app/LinkCommands.h"
+#include "app/NodeCommandItems.h"
+#include "app/Privileges.h"
+#include "app/SubtreeStats.h"
+#include "app/ZVWindowList.h"
+#include "common/DocHelpers.h"
+#include "common/HtmlPages.h"
+#include "common/PageHeader.h"
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/props/Variant.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "section/LinkFilters.h"
+#include "section/ui/Section.h"
+#include "section/ui/ZVListCtrl.h"
+
+namespace {
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+// The data source whose trust decides over the document's scripts.
+std::wstring DocumentSource(const tcDocument* doc) {
+  tcIO* io = g_App.GetCurrentIO();
+  return io ? io->GetDatasource() : (doc ? doc->GetName() : std::wstring());
+}
+
+void NotAvailable(const tsLink& link) {
+  kwLog(L"Link %ls: not available", tLinkWordName(link.word));
+}
+
+// The main window above the section window, or null.
+CFrameWindowBase* FrameOf(wxWindow* w) {
+  for (; w; w = w->GetParent())
+    if (CFrameWindowBase* f = dynamic_cast<CFrameWindowBase*>(w)) return f;
+  return nullptr;
+}
+
+// The open section window that shows the section node, or null.
+CSection* WindowOfSection(const tcNode* section) {
+  for (int i = 0; i < tGetNumZVWindowsOfType(0); ++i)
+    if (CSection* s = dynamic_cast<CSection*>(tGetZVWindowOfType(i, 0)))
+      if (s->GetSectionNode() == section) return s;
+  return nullptr;
+}
+
+std::vector<CSection*> TargetWindows(CSection* window) {
+  std::vector<CZVWindowBase*> targets;
+  tGetTargetSectionWindows(targets, window);
+  std::vector<CSection*> out;
+  for (CZVWindowBase* w : targets)
+    if (CSection* s = dynamic_cast<CSection*>(w)) out.push_back(s);
+  return out;
+}
+
+bool Confirm(const wchar_t* question, wxWindow* parent) {
+  return tMessages().Ask(question, Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, parent) ==
+         wxYES;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- the click
+
+bool CSection::SectionLinkClick(CSection* window, const std::wstring& link) {
+  if (!window) return false;
+  const tcLanguage* section = window->m_bSectionNode ? static_cast<tcLanguage*>(window->m_pNode) : nullptr;
+  std::wstring script = section ? section->GetClickScript() : std::wstring();
+  // The click script comes with the document: an untrusted document's
+  // links dispatch as if it had none.
+  const std::wstring source = DocumentSource(window->m_pDoc);
+  if (script.empty() || !tcLuaTrust::IsTrusted(source)) return window->DispatchLink(link, true);
+  size_t p = 0;
+  while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
+  std::wstring result;
+  tLuaExecuteDocumentScript(source, script, result, "main", 2, "CSection", window, "string", link.c_str());
+  return result == L"true" && window->DispatchLink(link, true);
+}
+
+bool CSection::PreviewLinkCallback(void* owner, const wchar_t* link) {
+  return owner && link && SectionLinkClick(static_cast<CSection*>(owner), link);
+}
+
+// ---------------------------------------------------------------- the dispatcher
+
+bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
+  tcDebugContext scope("CSection::OnLinkClicked");
+  if (tHandleCommonLink(link)) return true;
+  const tsLink l = tParseLink(link);
+  // A script a document carries counts as the page it came with.
+  fromPage = fromPage || tLuaIsSandboxed();
+  switch (l.word) {
+    case LINK_FILTERED:
+      if (m_pNotebook && m_pNotebook->GetPageCount() > 4) m_pNotebook->SetSelection(4);
+      break;
+    case LINK_FILTER_UNAPPLY:
+      for (CSection* w : TargetWindows(this)) w->UnapplyFilterIfAny();
+      break;
+    case LINK_LUA_CMD: RunLinkScript(l.args, fromPage); break;
+    case LINK_UI_CMD: {
+      const int id = tStringToInt(l.args);
+      kwLog(L"UI_CMD:%d", id);
+      if (wxWindow* frame = dynamic_cast<wxWindow*>(FrameOf(this)))
+        frame->GetEventHandler()->QueueEvent(new wxCommandEvent(wxEVT_MENU, id));
+      break;
+    }
+    case LINK_DOC_CMD: LinkDocCommand(l.args); break;
+    case LINK_ELEMENT_COLLAPSED:
+      if (m_pSelectedEntry)
+        if (tcNode* node = m_pSelectedEntry->FindDescendantByID(static_cast<uint32_t>(tStringToID(l.args))))
+          SetSelectedNode(node, true);
+      break;
+    case LINK_ELEMENT:
+    case LINK_ATTR:
+    case LINK_SELECTTEXT:
+    case LINK_PCATTR: LinkSelectNode(l); break;
+    case LINK_SEARCH_TAG_ENTRY: LinkToggleTag(static_cast<uint32_t>(tStringToID(l.args))); break;
+    case LINK_SEARCH_SHOW_FIELDS:
+    case LINK_SEARCH_AS_FILTER_HIDE:
+    case LINK_SEARCH_RESULTS_PAGE:
+    case LINK_SEARCH_TAG_ALL:
+    case LINK_SEARCH_UNTAG_ALL:
+    case LINK_SEARCH_AS_FILTER:
+    case LINK_FIX_REDUNDANTWHITESPACE:
+    case LINK_COMMAND_LAYOUT:
+    case LINK_COMMAND_PREVIEW_AREA: NotAvailable(l); break;
+    case LINK_FILTER_CHILD:
+    case LINK_FILTER_PARSEERRORTYPE:
+    case LINK_FILTER_CHILD_NUM:
+    case LINK_FILTER_ELEMENT:
+    case LINK_FILTER_NUM_LIST_ITEMS_COUNT:
+    case LINK_FILTER_LIST_ITEM:
+    case LINK_FILTER_NUMREFSCOUNT:
+    case LINK_FILTER_REFTYPE:
+    case LINK_FILTER_LIST:
+    case LINK_FILTER_SIBLING_PATTERN_ADJACENT:
+    case LINK_FILTER_SIBLING_PATTERN:
+    case LINK_FILTER_CHILD_PATTERN_MULTI:
+    case LINK_FILTER_CHILD_PATTERN:
+    case LINK_FILTER_ATTRIBUTE_PATTERN:
+    case LINK_FILTER_ATTRIBUTE:
+    case LINK_FILTER_CLASS: LinkQuickFilter(l); break;
+    case LINK_FIX_MISSINGCHILDRELATIONINDTD: LinkFixChildRelation(l.args); break;
+    case LINK_FIX_ELEMENTORDERINDTD: LinkFixElementOrder(l.args); break;
+    case LINK_ENTRY: LinkSelectEntry(static_cast<uint32_t>(tStringToID(l.args))); break;
+    case LINK_SEARCH_STRING: SelectBySearchString(wxString(l.args)); break;
+    case LINK_STATS_FILTER_SUBTREE_EXCEPT:
+    case LINK_STATS_FILTER_SUBTREE:
+      DoFilterTest(static_cast<unsigned>(tStringToInt(l.args)), l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
+      break;
+    case LINK_STATS_SAVE: NotAvailable(l); break;
+    case LINK_STATS_EXTENDED:
+    case LINK_STATS:
+      if (m_bStatisticsPage) ShowStatistics(l.word == LINK_STATS_EXTENDED);
+      break;
+    case LINK_COMMANDS_HEX: tDoCommandsHex(l.args); break;
+    case LINK_MEDIA: LinkOpenMedia(l.text); break;
+    case LINK_ANCHOR:
+    case LINK_FILE: return false;
+    case LINK_UNKNOWN:
+      if (l.internal) break;
+      // Only web and mail addresses leave the program; a local path or any
+      // other scheme would start whatever the desktop binds to it.
+      if (tIsWebOrMailAddress(link))
+        tShellExecute(link, std::wstring());
+      else
+        kwLog(L"Link dropped: %ls", link.c_str());
+      break;
+  }
+  return true;
+}
+
+void CSection::RunLinkScript(const std::wstring& script, bool fromPage) {
+  tcDebugContext scope("LUA_CMD");
+  tcLog::LogStr("LUA_CMD:");
+  std::wstring result;
+  if (fromPage)
+    tLuaExecuteDocumentScript(DocumentSource(m_pDoc), script, result, "main", 0);
+  else
+    tLuaExecuteScriptFromString(script, result, "main", 0);
+  kwLog(L"RET[%ls]", result.c_str());
+}
+
+void CSection::LinkDocCommand(const std::wstring& args) {
+  tcLog::LogStr("DOC_CMD");
+  const std::vector<std::wstring> items = tSplitLinkArgs(args);
+  if (items.empty()) return;
+  const int command = tStringToInt(items[0]);
+  std::vector<tcVariant> values;
+  for (size_t i = 1; i < items.size(); ++i) values.emplace_back(tStringToInt(items[i]));
+  kwLog(L"DOC_CMD:%d", command);
+  CDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr;
+  if (dc) dc->DoDocCommand(command, values);
+}
+
+tcEntry* CSection::LinkEntry(uint32_t id) const {
+  if (m_pSelectedEntry && m_pSelectedEntry->GetID() == id) return m_pSelectedEntry;
+  return m_bSectionNode ? static_cast<tcLanguage*>(m_pNode)->FindEntryByID(id) : nullptr;
+}
+
+void CSection::LinkSelectNode(const tsLink& l) {
+  if (l.word == LINK_ELEMENT) {
+    const uint32_t id = static_cast<uint32_t>(tStringToID(l.args));
+    tcNode* node = m_pSelectedEntry ? m_pSelectedEntry->FindDescendantByID(id) : nullptr;
+    if (!node && m_pNode) node = m_pNode->FindDescendantByID(id);
+    tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+    if (entry) SetNodeSelection(entry, node, 0, true, true);
+    return;
+  }
+  int entryID = 0, nodeID = 0;
+  std::wstring rest;
+  tParseEntryNodeArg(l.args, entryID, nodeID, rest);
+  tcEntry* entry = LinkEntry(static_cast<uint32_t>(entryID));
+  if (l.word == LINK_ATTR) {
+    if (tSoftAssert(nodeID != 0, __FILE__, __LINE__, "idElem!=0") || !entry) return;
+    if (tcNode* node = entry->FindDescendantByID(static_cast<uint32_t>(nodeID)))
+      SetNodeSelection(entry, node, static_cast<uint32_t>(tStringToID(rest)), true, true);
+    return;
+  }
+  if (l.word == LINK_PCATTR) {
+    tcNode* node = entry ? entry->FindDescendantByID(static_cast<uint32_t>(nodeID)) : nullptr;
+    if (node) SetNodeSelection(entry, node, 0, true, true);
+    return;
+  }
+  // SELECTTEXT: the k-th text child of the node, else the entry.
+  if (entry) {
+    tcNode* node = nodeID ? entry->FindDescendantByID(static_cast<uint32_t>(nodeID)) : nullptr;
+    tcNode* text = node ? node->GetNthChildOfClassType(NODE_TEXTNODE, tStringToInt(rest)) : nullptr;
+    SetNodeSelection(entry, text ? text : entry, 0, true, true);
+    return;
+  }
+  if (m_bSectionNode && m_pDoc) {
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
+      tcLanguage* section = m_pDoc->GetSection(i);
+      if (section == m_pNode || !section->FindEntryByID(static_cast<uint32_t>(entryID))) continue;
+      if (CSection* w = WindowOfSection(section)) {
+        w->SetSelectedEntry(static_cast<uint32_t>(entryID), true);
+        if (CFrameWindowBase* frame = FrameOf(this)) frame->SetSelectedTabBySectionWindow(w);
+      }
+      return;
+    }
+  }
+  tcLog::LogStr("Failed to find entry");
+}
+
+void CSection::LinkSelectEntry(uint32_t id) {
+  tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr;
+  if (props && props->GetBool(L"References", L"AllowRefsToAllSections", false)) {
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
+      tcLanguage* section = m_pDoc->GetSection(i);
+      if (!section->FindEntryByID(id)) continue;
+      CSection* w = WindowOfSection(section);
+      if (!w) break;
+      w->SetSelectedEntry(id, true);
+      if (CFrameWindowBase* frame = FrameOf(this)) frame->SetSelectedTabBySectionWindow(w);
+      return;
+    }
+  }
+  SetSelectedEntry(id, true);
+}
+
+void CSection::LinkToggleTag(uint32_t id) {
+  tcEntry* entry = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode)->FindEntryByID(id) : nullptr;
+  if (!entry) return;
+  if (IsTagged(entry))
+    Untag(entry);
+  else
+    Tag(entry);
+  RefreshPreview();
+  RequestListRedraw();
+}
+
+void CSection::LinkOpenMedia(const std::wstring& text) {
+  const tcDictionary* root = m_pDoc ? m_pDoc->GetDictionary() : nullptr;
+  const std::wstring path = root ? tMediaLinkPath(root->GetDocumentSoundPath(), text) : std::wstring();
+  if (path.empty()) {
+    kwLog(L"Media link refused: %ls", text.c_str());
+    return;
+  }
+  tShellExecute(path, std::wstring());
+}
+
+// ---------------------------------------------------------------- structure fixes
+
+void CSection::LinkFixChildRelation(const std::wstring& args) {
+  if (!m_pDoc || !tUserHasPrivilege(PRIV_STRUCTURE, m_pDoc)) return;
+  int parentID = 0, childID = 0;
+  tParseChildRelationArgs(args, parentID, childID);
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tcElement* pParent = dtd->GetElementByID(static_cast<uint32_t>(parentID));
+  tcElement* pChild = dtd->GetElementByID(static_cast<uint32_t>(childID));
+  if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return;
+  if (tSoftAssert(pChild != nullptr, __FILE__, __LINE__, "pChild!=NULL")) return;
+  if (!Confirm(L"Are you sure you want to change this child relation in the DTD?", this)) return;
+  kwLog(L"FixMissingChildRelation: %d %d", parentID, childID);
+  if (pParent->FindChildByID(pChild->GetID()) >= 0) return;
+  pParent->AddChildElement(pChild, CHILD_ZEROORMORE, 0);
+  Evt_ElementChildRelationsChanged.Trigger(nullptr, pParent);
+  tDTDStructureHasChanged(m_pDoc, true, dtd);
+}
+
+void CSection::LinkFixElementOrder(const std::wstring& args) {
+  if (!m_pDoc || !tUserHasPrivilege(PRIV_STRUCTURE, m_pDoc)) return;
+  int parentID = 0, afterID = 0, moveID = 0;
+  tParseElementOrderArgs(args, parentID, afterID, moveID);
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tcElement* pParent = dtd->GetElementByID(static_cast<uint32_t>(parentID));
+  tcElement* pMoveThis = dtd->GetElementByID(static_cast<uint32_t>(moveID));
+  tcElement* pAfterThis = dtd->GetElementByID(static_cast<uint32_t>(afterID));
+  if (tSoftAssert(pParent != nullptr, __FILE__, __LINE__, "pParent!=NULL")) return;
+  if (tSoftAssert(pMoveThis != nullptr, __FILE__, __LINE__, "pMoveThis!=NULL")) return;
+  if (tSoftAssert(pAfterThis != nullptr, __FILE__, __LINE__, "pAfterThis!=NULL")) return;
+  int nCurIndex = pParent->FindChildByID(pMoveThis->GetID());
+  const int nOtherIndex = pParent->FindChildByID(pAfterThis->GetID());
+  if (tSoftAssert(nCurIndex != -1, __FILE__, __LINE__, "nCurIndex!=-1")) return;
+  if (tSoftAssert(nOtherIndex != -1, __FILE__, __LINE__, "nOtherIndex!=-1")) return;
+  if (!Confirm(L"Are you sure you want to change child element ordering in the DTD?", this)) return;
+  kwLog(L"%d %d (%d)", nCurIndex, nOtherIndex, pParent->GetNumChildElements());
+  if (nCurIndex > nOtherIndex) return;
+  for (; nCurIndex < nOtherIndex; ++nCurIndex) pParent->SwopChildElements(nCurIndex, nCurIndex + 1);
+  // The new order must reach the next save.
+  tDTDStructureHasChanged(m_pDoc, true, dtd);
+}
+
+// ---------------------------------------------------------------- quick filters
+
+bool CSection::AddTemporaryUserFilter(tcFilter* filter) {
+  tcDebugContext scope("CSection::AddTemporaryUserFilter");
+  tcLog::LogStr("CSection::AddTemporaryUserFilter");
+  if (!filter || m_UserFilters.size() > kMaxUserFilters) return false;
+  m_UserFilters.emplace_back(filter);
+  return true;
+}
+
+std::vector<tcFilter*> CSection::GetUserFilters() const {
+  std::vector<tcFilter*> out;
+  out.reserve(m_UserFilters.size());
+  for (const auto& f : m_UserFilters) out.push_back(f.get());
+  return out;
+}
+
+void CSection::ApplyNewUserFilter(tcFilter* filter) {
+  if (!filter) return;
+  if (AddTemporaryUserFilter(filter)) {
+    ApplySpecialFilter(filter);
+    return;
+  }
+  ApplySpecialFilter(filter);
+  m_pUnlistedFilter.reset(filter);  // the one it replaces is no longer applied
+}
+
+bool CSection::OwnsFilter(const tcFilter* filter) const {
+  if (!filter) return false;
+  if (filter == m_pTaggedFilter.get() || filter == m_pQuickFilter.get() || filter == m_pUnlistedFilter.get())
+    return true;
+  for (const auto& f : m_UserFilters)
+    if (f.get() == filter) return true;
+  return false;
+}
+
+tcFilter* CSection::GetCurrentFilter() const { return m_pDoc ? m_pDoc->GetCurrentFilter(SectionIndex()) : nullptr; }
+
+void CSection::LinkQuickFilter(const tsLink& l) {
+  const std::vector<CSection*> targets = TargetWindows(this);
+  if (tIsBuildingFilterWord(l.word)) {
+    for (CSection* w : targets) {
+      tcFilter* f = tNewLinkFilter(m_pDoc, l);
+      if (!f) return;  // the arguments do not resolve: no window gets one
+      w->ApplyNewUserFilter(f);
+    }
+    return;
+  }
+  if (tIsReadyFilterWord(l.word)) {
+    for (CSection* w : targets) {
+      tcFilter* f = tFindReadyFilter(m_pDoc, l, w->GetUserFilters());
+      if (f)
+        w->ApplySpecialFilter(f);
+      else
+        kwLog(L"Link %ls: no ready filter for %ls", tLinkWordName(l.word), l.args.c_str());
+    }
+    return;
+  }
+  const size_t items = tSplitLinkArgs(l.args).size();
+  if (l.word == LINK_FILTER_SIBLING_PATTERN_ADJACENT && items != 4) return;
+  if (l.word == LINK_FILTER_SIBLING_PATTERN && items < 1) return;
+  if (l.word == LINK_FILTER_CLASS && l.args != L"tcFilterMarkupOrBracketError" &&
+      l.args != L"tcFilterRedundantWhitespace")
+    return;
+  NotAvailable(l);
+}
+
+// ---------------------------------------------------------------- tags and matches
+
+bool CSection::IsEntryVisible(const tcEntry* entry) const {
+  for (int i = 0; i < m_Rows.GetNum(); ++i)
+    if (m_Rows.GetLemmaListEntry(i) == entry) return true;
+  return false;
+}
+
+bool CSection::SelectNextTagged() {
+  tcDebugContext scope("CSection::SelectNextTagged");
+  if (m_Rows.GetNum() <= 0) return false;
+  const int row = tFindNextTaggedRow(m_Rows, GetCurrentEntryListIndex(),
+                                     [this](const tcEntry* e) { return m_Tags.IsTagged(e); });
+  if (row < 0) return false;
+  m_pEntryList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_pEntryList->EnsureVisible(row);
+  return true;
+}
+
+void CSection::SelectNextFilterMatch(tcFilter* filter, bool focus) {
+  tcDebugContext scope("tCMD_SELECT_NEXT_FILTER_MATCH");
+  tcLog::LogStr("tCMD_SELECT_NEXT_FILTER_MATCH");
+  GetImprovementProgram().LogUsageEvent("cmd,tCMD_SELECT_NEXT_FILTER_MATCH");
+  if (tDocIsGenericXML(m_pDoc)) return;
+  if (!filter) {
+    kwLog(L"Filter_Goto: not available");
+    return;
+  }
+  if (m_Rows.GetNum() <= 0) return;
+  int row = GetCurrentEntryListIndex();
+  if (!m_pSelectedEntry || row < 0) {
+    tcLog::LogStr("Select first");
+    tcEntry* first = m_Rows.GetLemmaListEntry(0);
+    row = 0;
+    if (!first || !SetNodeSelection(first, first, 0, focus, true)) {
+      kwLog(L"Next-filter-match: Skipping, please try again");
+      return;
+    }
+  }
+  tcNode* start = m_pSelectedNode ? m_pSelectedNode : m_pSelectedEntry;
+  tsFilterMatch match;
+  if (!tFindNextFilterMatch(filter, m_Rows, row, start, match)) {
+    tcLog::LogStr("Infinite loop protection");
+    return;
+  }
+  const uint32_t attrID = match.attr ? match.attr->GetID() : 0;
+  kwLog(L"Set next match: %d %d %d", static_cast<int>(match.entry->GetID()),
+        match.node ? static_cast<int>(match.node->GetID()) : 0, static_cast<int>(attrID));
+  if (!SetNodeSelection(match.entry, match.node, attrID, focus, true))
+    kwLog(L"Next-filter-match: Unselecting entry due to remote changes, please try again");
+}
+
+void CSection::ViewTagged() {
+  tcDebugContext scope("CSection::ViewTagged");
+  if (m_Tags.GetNumTagged() == 0) return;
+  tcSortedEntryList list;
+  if (m_bSectionNode) {
+    tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+    const tcLemmaCmp cmp(section);
+    for (uint32_t id : m_Tags.GetIDs())
+      if (tcEntry* e = section->FindEntryByID(id)) list.AddEntry(e, &cmp);
+  }
+  const int total = static_cast<int>(list.size());
+  tcProgressDialog progress;
+  progress.Init(Tr("GENERIC_PLEASEWAIT"), std::wstring(126, L' '), total + 1, 237);
+  std::string body;
+  for (int i = 0; i < total; ++i) {
+    if (!progress.Update(i, tStrFormat(L"%d/%d", i, total))) break;
+    tcEntry* e = list[static_cast<size_t>(i)];
+    if (!tRequestLoadSafe(e)) continue;
+    std::string html;
+    GetEntryHTML(html, e, true);
+    body += "<p style=\"font-size:6px;margin:0;padding:0\">&nbsp;</p>";
+    body += html;
+  }
+  std::string page;
+  tHTMLPageHeader(page, nullptr, false, "style=\"font-family: Arial; margin: 6px; font-size: 1em\"", nullptr, nullptr,
+                  nullptr, nullptr);
+  page += body;
+  page += "</body></html>";
+  DisplayHTML(page);
+}

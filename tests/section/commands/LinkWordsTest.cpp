@@ -1,0 +1,312 @@
+// Internal links without a window: the word a link names and its
+// arguments, the media files that links may open, the filters that
+// quick-filter links build or pick, next-match and next-tagged navigation
+// over a window's rows, and bulk tag changes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "common/EntryList.h"
+#include "common/EntrySets.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/filter/MoreFilters.h"
+#include "section/LinkFilters.h"
+#include "section/LinkWords.h"
+#include "section/SectionDocs.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using sectiontest::Dict;
+using sectiontest::Termbase;
+
+TEST(LinkWords, WordAndArgumentsOfEachLink) {
+  struct Case {
+    const wchar_t* link;
+    teLinkWord word;
+    const wchar_t* args;
+    bool internal;
+  } cases[] = {
+      {L"plov://FILTERED/", LINK_FILTERED, L"", true},
+      {L"FILTERED", LINK_FILTERED, L"", false},
+      {L"plov://FILTERED/x", LINK_UNKNOWN, L"", true},  // a whole-text word
+      {L"plov://FILTER_UNAPPLY//", LINK_UNKNOWN, L"", true},  // one "/" stays
+      {L"plov://FILTER_UNAPPLY/", LINK_FILTER_UNAPPLY, L"", true},
+      {L"plov://Lxyz", LINK_ENTRY, L"yz", true},  // from the third character on
+      {L"plov://L:1234/", LINK_ENTRY, L"1234", true},
+      {L"plov://LUA_CMD:return 1", LINK_LUA_CMD, L"return 1", true},
+      {L"plov://A:tree", LINK_SEARCH_STRING, L"tree", true},
+      {L"plov://ATTR/12.34,5", LINK_ATTR, L"12.34,5", true},
+      {L"plov://DOC_CMD/6,1/", LINK_DOC_CMD, L"6,1", true},
+      {L"plov://ELEMENT_COLLAPSED:7", LINK_ELEMENT_COLLAPSED, L"7", true},
+      {L"plov://ELEMENT:7", LINK_ELEMENT, L"7", true},
+      {L"plov://SEARCH_AS_FILTER_HIDE", LINK_SEARCH_AS_FILTER_HIDE, L"", true},
+      {L"plov://SEARCH_AS_FILTER:4,1", LINK_SEARCH_AS_FILTER, L"4,1", true},
+      {L"plov://FILTER_CHILD:12,0,13/", LINK_FILTER_CHILD, L"12,0,13", true},
+      {L"plov://FILTER_CHILD_NUM:0,0,3,1", LINK_FILTER_CHILD_NUM, L"0,0,3,1", true},
+      {L"plov://FILTER_CHILD_SECTION:3", LINK_UNKNOWN, L"", true},  // the statistics view's
+      {L"plov://FILTER_CHILD_PATTERN_SUB:5,6,6", LINK_FILTER_CHILD_PATTERN, L"5,6,6", true},
+      {L"plov://FILTER_CHILD_PATTERN_MULTI:5,6", LINK_FILTER_CHILD_PATTERN_MULTI, L"5,6", true},
+      {L"plov://FILTER_LIST_ITEM:1,2,3", LINK_FILTER_LIST_ITEM, L"1,2,3", true},
+      {L"plov://FILTER_LIST:9,0", LINK_FILTER_LIST, L"9,0", true},
+      {L"plov://FILTER_NUMREFSCOUNT/-2,4", LINK_FILTER_NUMREFSCOUNT, L"-2,4", true},
+      {L"plov://FILTER_SIBLING_PATTERN_ADJACENT:1,2,1,3", LINK_FILTER_SIBLING_PATTERN_ADJACENT, L"1,2,1,3", true},
+      {L"plov://FILTER_ATTRIBUTE_PATTERN:4,1", LINK_FILTER_ATTRIBUTE_PATTERN, L"4,1", true},
+      {L"plov://FILTER/tcFilterRedundantWhitespace", LINK_FILTER_CLASS, L"tcFilterRedundantWhitespace", true},
+      {L"plov://FIX_ELEMENTORDERINDTD:4-5,6", LINK_FIX_ELEMENTORDERINDTD, L"4-5,6", true},
+      {L"plov://STATS_FILTER_SUBTREE_EXCEPT/3", LINK_STATS_FILTER_SUBTREE_EXCEPT, L"3", true},
+      {L"plov://STATS_EXTENDED", LINK_STATS_EXTENDED, L"", true},
+      {L"plov://STATS_LUA", LINK_STATS, L"", true},  // any other word beginning STATS
+      {L"plov://COMMANDS_HEX/2C31/", LINK_COMMANDS_HEX, L"2C31", true},
+      {L"plov://COMMAND/layout/ToggleTree", LINK_COMMAND_LAYOUT, L"ToggleTree", true},
+      {L"plov://sounds/a.mp3", LINK_MEDIA, L"", true},
+      {L"plov://films/b.MPEG/", LINK_MEDIA, L"", true},
+      {L"plov://sounds/a.wav.exe", LINK_UNKNOWN, L"", true},  // the extension is the last one
+      {L"plov://page#top", LINK_ANCHOR, L"", true},
+      {L"file:///tmp/page.html", LINK_FILE, L"", false},
+      {L"https://example.org/", LINK_UNKNOWN, L"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    const tsLink l = tParseLink(c.link);
+    EXPECT_EQ(l.word, c.word);
+    if (c.word != LINK_UNKNOWN && c.word < LINK_MEDIA) EXPECT_EQ(l.args, c.args);
+    EXPECT_EQ(l.internal, c.internal);
+  }
+  EXPECT_EQ(tParseLink(L"plov://FILTER_UNAPPLY//").text, L"FILTER_UNAPPLY/");
+}
+
+TEST(LinkWords, ArgumentShapes) {
+  EXPECT_EQ(tSplitLinkArgs(L"1,,3"), (std::vector<std::wstring>{L"1", L"", L"3"}));
+  EXPECT_TRUE(tSplitLinkArgs(L"").empty());
+  int e = 0, n = 0;
+  std::wstring rest;
+  tParseEntryNodeArg(L"12.34,5", e, n, rest);
+  EXPECT_EQ(e, 12);
+  EXPECT_EQ(n, 34);
+  EXPECT_EQ(rest, L"5");
+  tParseEntryNodeArg(L"12", e, n, rest);
+  EXPECT_EQ(n, 0);
+  int p = 0, a = 0, m = 0;
+  ASSERT_TRUE(tParseElementOrderArgs(L"4-5,6", p, a, m));
+  EXPECT_EQ(std::vector<int>({p, a, m}), std::vector<int>({4, 5, 6}));
+  EXPECT_FALSE(tParseElementOrderArgs(L"4,6", p, a, m));
+  EXPECT_FALSE(tParseChildRelationArgs(L"4", p, a));
+}
+
+TEST(LinkWords, MediaFilesOnlyInsideTheSoundFolder) {
+  testsupport::TempDir dir;
+  const std::wstring sounds = dir.wpath() + L"/sounds";
+  ASSERT_EQ(0, system(("mkdir -p '" + dir.path() + "/sounds/sub' && touch '" + dir.path() + "/sounds/sub/a.mp3' '" +
+                       dir.path() + "/x.mp3'")
+                          .c_str()));
+  EXPECT_EQ(tMediaLinkPath(sounds, L"sub/a.mp3"), sounds + L"/sub/a.mp3");
+  EXPECT_EQ(tMediaLinkPath(sounds, L"sub/../sub/a.mp3"), sounds + L"/sub/a.mp3");
+  EXPECT_EQ(tMediaLinkPath(sounds, L"../x.mp3"), L"") << "outside the folder";
+  EXPECT_EQ(tMediaLinkPath(sounds, dir.wpath() + L"/x.mp3"), L"") << "an absolute path";
+  EXPECT_EQ(tMediaLinkPath(sounds, L"sub/missing.mp3"), L"");
+  EXPECT_EQ(tMediaLinkPath(L"", L"sub/a.mp3"), L"") << "no sound folder";
+}
+
+// A document with elements to resolve link arguments against.
+struct Structure {
+  Dict d{{L"a"}};
+  tcDTD* dtd = d.doc->GetDTD();
+  tcElement* sense = dtd->AddElement(L"sense");
+  tcElement* note = dtd->AddElement(L"note");
+  tcAttribute* text = sense->AddAttribute(L"text");
+  tcAttrList* pos = dtd->AddAttrList(L"pos");
+  tcAttribute* posAttr = sense->AddAttribute(L"pos", ATTR_LISTN);
+  Structure() {
+    pos->AddListItem(L"noun");
+    posAttr->SetList(pos);
+  }
+  std::unique_ptr<tcFilter> Build(const std::wstring& link) {
+    return std::unique_ptr<tcFilter>(tNewLinkFilter(d.doc.get(), tParseLink(L"plov://" + link)));
+  }
+  std::wstring Id(const tcElement* e) const { return std::to_wstring(e->GetID()); }
+  std::wstring Id(const tcAttribute* a) const { return std::to_wstring(a->GetID()); }
+};
+
+TEST(LinkFilters, ChildAndCountFilters) {
+  Structure s;
+  auto f = s.Build(L"FILTER_CHILD:" + s.Id(s.sense) + L",0,13/");
+  auto* child = dynamic_cast<tcFilterElementChild*>(f.get());
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->m_pParent, s.sense);
+  EXPECT_EQ(child->m_pChild, nullptr);
+  EXPECT_EQ(child->m_nClass, 13);
+  EXPECT_EQ(child->m_nCount, -1);
+  // A known child element: the node class is ignored.
+  f = s.Build(L"FILTER_CHILD:" + s.Id(s.sense) + L"," + s.Id(s.note) + L",13");
+  child = dynamic_cast<tcFilterElementChild*>(f.get());
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->m_pChild, s.note);
+  EXPECT_EQ(child->m_nClass, 0);
+  EXPECT_EQ(s.Build(L"FILTER_CHILD:" + s.Id(s.sense)), nullptr) << "one item";
+
+  f = s.Build(L"FILTER_CHILD_NUM:0,0,3,1");
+  child = dynamic_cast<tcFilterElementChild*>(f.get());
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->m_pParent, nullptr);
+  EXPECT_EQ(child->m_pChild, nullptr);
+  EXPECT_EQ(child->m_nCount, 3);
+  EXPECT_EQ(child->m_nCompare, 1);
+  EXPECT_EQ(s.Build(L"FILTER_CHILD_NUM:0,0,3"), nullptr) << "a short list";
+
+  EXPECT_EQ(s.Build(L"FILTER_NUMREFSCOUNT/-2,4,9"), nullptr);
+  f = s.Build(L"FILTER_NUMREFSCOUNT/-2,4");
+  auto* refs = dynamic_cast<tcFilterNumRefsCount*>(f.get());
+  ASSERT_NE(refs, nullptr);
+  EXPECT_EQ(refs->m_nMode, -2) << "comparison first";
+  EXPECT_EQ(refs->m_nCount, 4);
+
+  f = s.Build(L"FILTER_PARSEERRORTYPE:0");
+  auto* parse = dynamic_cast<tcFilterDTDValidate*>(f.get());
+  ASSERT_NE(parse, nullptr);
+  EXPECT_EQ(parse->m_nMask, 8);
+  EXPECT_EQ(parse->m_nErrorType, 0);
+}
+
+TEST(LinkFilters, PatternAndListFilters) {
+  Structure s;
+  auto f = s.Build(L"FILTER_CHILD_PATTERN_SUB:" + s.Id(s.sense) + L"," + s.Id(s.note) + L"," + s.Id(s.note));
+  auto* pattern = dynamic_cast<tcFilterChildPattern*>(f.get());
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_TRUE(pattern->m_bSub);
+  EXPECT_EQ(pattern->m_Children, std::set<tcElement*>{s.note});
+  f = s.Build(L"FILTER_CHILD_PATTERN:0,999");
+  pattern = dynamic_cast<tcFilterChildPattern*>(f.get());
+  ASSERT_NE(pattern, nullptr);
+  EXPECT_FALSE(pattern->m_bSub);
+  EXPECT_EQ(pattern->m_pElement, nullptr);
+  EXPECT_EQ(pattern->m_Children, std::set<tcElement*>{nullptr}) << "an unknown ID enters as none";
+
+  auto multi = s.Build(L"FILTER_CHILD_PATTERN_MULTI:" + s.Id(s.sense) + L",0," + s.Id(s.note));
+  auto* seq = dynamic_cast<tcFilterChildPatternMulti*>(multi.get());
+  ASSERT_NE(seq, nullptr);
+  EXPECT_EQ(seq->m_Children, (std::vector<tcElement*>{nullptr, s.note}));
+  EXPECT_EQ(s.Build(L"FILTER_CHILD_PATTERN_MULTI:999,1"), nullptr) << "the element must exist";
+
+  auto attrs = s.Build(L"FILTER_ATTRIBUTE_PATTERN:" + s.Id(s.sense) + L"," + s.Id(s.text) + L",999");
+  auto* ap = dynamic_cast<tcFilterAttrPattern*>(attrs.get());
+  ASSERT_NE(ap, nullptr);
+  EXPECT_EQ(ap->m_Attrs, std::set<tcAttribute*>{s.text});
+
+  EXPECT_EQ(s.Build(L"FILTER_LIST_ITEM:" + s.Id(s.sense) + L"," + s.Id(s.text) + L",1"), nullptr) << "not a list";
+  auto item = s.Build(L"FILTER_LIST_ITEM:" + s.Id(s.sense) + L"," + s.Id(s.posAttr) + L",1");
+  ASSERT_NE(dynamic_cast<tcFilterAttrListItem*>(item.get()), nullptr);
+  auto count = s.Build(L"FILTER_NUM_LIST_ITEMS_COUNT:" + s.Id(s.sense) + L"," + s.Id(s.posAttr) + L",2");
+  auto* n = dynamic_cast<tcFilterNItemsCount*>(count.get());
+  ASSERT_NE(n, nullptr);
+  EXPECT_EQ(n->m_pList, s.pos);
+  EXPECT_EQ(n->m_nCount, 2);
+}
+
+TEST(LinkFilters, ReadyFiltersArePickedFromTheList) {
+  Structure s;
+  tcFilterElement noteFilter(s.note), senseFilter(s.sense), senseAgain(s.sense);
+  tcFilterAttribute empty(s.sense, s.text, true);
+  std::vector<tcFilter*> list = {&noteFilter, &empty, &senseFilter, &senseAgain};
+  auto find = [&](const std::wstring& link) {
+    return tFindReadyFilter(s.d.doc.get(), tParseLink(L"plov://" + link), list);
+  };
+  EXPECT_EQ(find(L"FILTER_ELEMENT:" + s.Id(s.sense)), &senseFilter) << "the first match";
+  EXPECT_EQ(find(L"FILTER_ATTRIBUTE:" + s.Id(s.sense) + L"," + s.Id(s.text)), nullptr)
+      << "only the is-empty filter is listed";
+  tcFilterAttribute hasValue(s.sense, s.text, false);
+  list.push_back(&hasValue);
+  EXPECT_EQ(find(L"FILTER_ATTRIBUTE:" + s.Id(s.sense) + L"," + s.Id(s.text)), &hasValue);
+}
+
+// Counts the entries passed through it; passes the entries with an ID in
+// the set, highlighting each of their term nodes.
+class CountingTermFilter : public tcFilter {
+ public:
+  bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override {
+    ++passes;
+    if (!matching.count(node)) return false;
+    if (highlights)
+      for (int i = 0; i < node->GetNumChildren(); ++i) {
+        tsHighlight h;
+        h.pNode = node->GetChild(i);
+        highlights->push_back(h);
+      }
+    return true;
+  }
+  std::set<tcNode*> matching;
+  int passes = 0;
+};
+
+TEST(MatchNavigation, NextFilterMatch) {
+  Termbase t;
+  std::vector<tcEntry*> e;
+  for (int i = 0; i < 5; ++i) e.push_back(t.Add({L"t" + std::to_wstring(i), L"u" + std::to_wstring(i)}, {}));
+  tcEntryRows rows;
+  rows.Rebuild(t.doc.get(), t.section);
+  ASSERT_EQ(rows.GetNum(), 5);
+  auto rowOf = [&](tcEntry* x) { return rows.FindFirstRow(x); };
+  CountingTermFilter f;
+  f.matching = {e[1], e[3]};
+  tsFilterMatch m;
+
+  // Highlights before and after the selected node: the first one after it.
+  ASSERT_TRUE(tFindNextFilterMatch(&f, rows, rowOf(e[1]), e[1]->GetChild(0), m));
+  EXPECT_EQ(m.entry, e[1]);
+  EXPECT_EQ(m.node, e[1]->GetChild(1));
+  // All highlights before it: the next matching row.
+  ASSERT_TRUE(tFindNextFilterMatch(&f, rows, rowOf(e[1]), e[1]->GetChild(1), m));
+  EXPECT_EQ(m.entry, e[3]);
+  EXPECT_EQ(m.node, e[3]->GetChild(0));
+  // From the last match on, wrapping to the first rows.
+  ASSERT_TRUE(tFindNextFilterMatch(&f, rows, rowOf(e[3]), e[3]->GetChild(1), m));
+  EXPECT_EQ(m.entry, e[1]);
+  // Only the current entry matches: it is tried again from its beginning.
+  f.matching = {e[2]};
+  ASSERT_TRUE(tFindNextFilterMatch(&f, rows, rowOf(e[2]), e[2]->GetChild(1), m));
+  EXPECT_EQ(m.entry, e[2]);
+  EXPECT_EQ(m.node, e[2]->GetChild(0));
+  // Nothing matches: every row is passed once, and no match.
+  f.matching.clear();
+  f.passes = 0;
+  EXPECT_FALSE(tFindNextFilterMatch(&f, rows, 2, e[2], m));
+  EXPECT_EQ(f.passes, 5);
+  EXPECT_FALSE(tFindNextFilterMatch(nullptr, rows, 2, e[2], m));
+}
+
+TEST(MatchNavigation, NextTaggedRowDoesNotWrap) {
+  Dict d({L"a", L"b", L"c", L"d", L"e", L"f"});
+  tcEntryRows rows;
+  rows.Rebuild(d.doc.get(), d.section);
+  tcTagSet tags;
+  tags.Tag(rows.GetLemmaListEntry(2));
+  tags.Tag(rows.GetLemmaListEntry(5));
+  auto tagged = [&](const tcEntry* e) { return tags.IsTagged(e); };
+  EXPECT_EQ(tFindNextTaggedRow(rows, -1, tagged), 2);
+  EXPECT_EQ(tFindNextTaggedRow(rows, 2, tagged), 5);
+  EXPECT_EQ(tFindNextTaggedRow(rows, 5, tagged), -1);
+}
+
+TEST(MatchNavigation, BulkTagChangesKeepOtherIDs) {
+  Dict d({L"a", L"b", L"c", L"z"});
+  tcEntry* other = d.Find(L"z");  // left out of the entries inverted
+  tcTagSet tags;
+  tags.Tag(d.Find(L"b"));
+  tags.Tag(other);
+  std::vector<tcEntry*> all;
+  tGetEntriesAll(d.section, all);
+  all.pop_back();
+  tags.Invert(all);
+  EXPECT_TRUE(tags.IsTagged(d.Find(L"a")));
+  EXPECT_FALSE(tags.IsTagged(d.Find(L"b")));
+  EXPECT_TRUE(tags.IsTaggedID(other->GetID())) << "IDs of other entries stay";
+  all.push_back(all[0]);
+  tags.TagAll(all);
+  EXPECT_EQ(tags.GetNumTagged(), 4u) << "each ID once";
+}
+
+}  // namespace

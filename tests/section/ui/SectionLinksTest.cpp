@@ -1,0 +1,371 @@
+// The section window's internal links on a real display: what the view is
+// told, the links that leave the program, command scripts in trusted and
+// untrusted documents, the click script, structure fixes, entry links
+// across sections, quick filters in every target window, the user-filter
+// list, tags and match navigation.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/notebook.h>
+
+#include "app/DocumentSetup.h"
+#include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/filter/MoreFilters.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
+#include "section/SectionDocs.h"
+#include "section/ui/Section.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "DictWindow.h"
+
+namespace {
+
+// The log of the test from its start, read back on demand.
+struct LogCapture {
+  testsupport::TempDir dir;
+  std::wstring path = dir.wpath() + L"/log.txt";
+  LogCapture() { EXPECT_TRUE(kwLogInit(path)); }
+  ~LogCapture() { kwLogDone(); }
+  std::wstring Text() const {
+    std::ifstream in(tToUTF8(path));
+    return tFromUTF8(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+  }
+  bool Has(const std::wstring& s) const { return Text().find(s) != std::wstring::npos; }
+};
+
+// Document scripts are trusted only as the test says; answers are kept in
+// a file of the test's own.
+struct TrustScope {
+  testsupport::TempDir dir;
+  explicit TrustScope(bool trustAll) {
+    tLuaInit();
+    tcLuaTrust::SetStorePath(dir.wpath() + L"/trust.txt");
+    tcLuaTrust::SetTrustAllDocuments(trustAll);
+  }
+  ~TrustScope() {
+    tcLuaTrust::SetTrustAllDocuments(false);
+    tcLuaTrust::SetStorePath(L"");
+  }
+};
+
+TEST(SectionLinks, WhatTheViewIsToldAndWhereLinksGo) {
+  DictWindow t({L"ant", L"bee"});
+  LogCapture log;
+  testsupport::ScopedEnv noShell("NOMYRA_NO_SHELL", "1");
+  testsupport::TempDir media;
+  ASSERT_EQ(0, system(("mkdir -p '" + media.path() + "/snd/sounds' && touch '" + media.path() +
+                       "/snd/sounds/a.mp3' '" + media.path() + "/snd/a.wav.exe' '" + media.path() + "/x.mp3'")
+                          .c_str()));
+  t.d.doc->GetDictionary()->SetDocumentSoundPath(media.wpath() + L"/snd");
+  wxNotebook* nb = t.w->GetNotebook();
+  struct Case {
+    const wchar_t* link;
+    bool handled;
+    int page;  // the notebook page after the link; -1: unchanged
+  } cases[] = {
+      {L"plov://FILTERED/", true, 4},
+      {L"FILTERED", true, 4},
+      {L"plov://FILTERED/x", true, -1},
+      {L"plov://FILTER_UNAPPLY//", true, -1},
+      {L"plov://NO_SUCH_WORD:1", true, -1},
+      {L"plov://page#anchor", false, -1},
+      {L"file:///tmp/page.html", false, -1},
+      {L"https://x.example/", true, -1},
+      {L"ftp://x.example/", true, -1},
+      {L"/usr/bin/xterm", true, -1},
+      {L"plov://sounds/a.mp3", true, -1},
+      {L"plov://a.wav.exe", true, -1},
+      {L"plov://../x.mp3", true, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.link));
+    nb->SetSelection(0);
+    EXPECT_EQ(CSection::SectionLinkClick(t.w, c.link), c.handled);
+    EXPECT_EQ(nb->GetSelection(), c.page < 0 ? 0 : c.page);
+  }
+  // Only the web address and the media file inside the sound folder went
+  // to the desktop's handler.
+  const std::wstring text = log.Text();
+  EXPECT_NE(text.find(L"ShellExecute (not started, no user interaction): https://x.example/"), std::wstring::npos);
+  EXPECT_NE(text.find(L"snd/sounds/a.mp3"), std::wstring::npos);
+  EXPECT_NE(text.find(L"Link dropped: ftp://x.example/"), std::wstring::npos);
+  EXPECT_NE(text.find(L"Link dropped: /usr/bin/xterm"), std::wstring::npos);
+  EXPECT_NE(text.find(L"Media link refused: ../x.mp3"), std::wstring::npos);
+  EXPECT_EQ(text.find(L"a.wav.exe"), std::wstring::npos) << "an internal link with no word";
+}
+
+TEST(SectionLinks, CommandScriptsRunForTrustedDocumentsFromPages) {
+  DictWindow t({L"ant"});
+  struct Case {
+    bool trusted;
+    bool fromPage;
+    bool runs;
+  } cases[] = {{false, true, false}, {true, true, true}, {false, false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.trusted) + "/" + std::to_string(c.fromPage));
+    TrustScope trust(c.trusted);
+    LogCapture log;
+    const std::wstring link = L"plov://LUA_CMD:return 6*7";
+    EXPECT_TRUE(c.fromPage ? CSection::SectionLinkClick(t.w, link) : t.w->OnLinkClicked(link));
+    EXPECT_EQ(log.Has(L"RET[42]"), c.runs) << tToUTF8(log.Text());
+    EXPECT_TRUE(log.Has(L"LUA_CMD:"));
+  }
+}
+
+TEST(SectionLinks, TheClickScriptMayDeclineALink) {
+  DictWindow t({L"ant"});
+  wxNotebook* nb = t.w->GetNotebook();
+  struct Case {
+    const wchar_t* script;
+    bool trusted;
+    bool handled;
+    int page;
+  } cases[] = {
+      {L"local w, link = ...%nif link == 'plov://FILTERED' then return 'true' end%nreturn 'no'", true, true, 4},
+      {L"return 'no'", true, false, 0},
+      {L"return 'TRUE'", true, false, 0},  // only the text "true" lets it through
+      {L"return 'no'", false, true, 4},  // an untrusted document's script does not run
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    TrustScope trust(c.trusted);
+    t.d.section->SetClickScript(c.script);
+    nb->SetSelection(0);
+    EXPECT_EQ(CSection::SectionLinkClick(t.w, L"plov://FILTERED"), c.handled);
+    EXPECT_EQ(nb->GetSelection(), c.page);
+  }
+  t.d.section->SetClickScript(L"");
+}
+
+// A structure with a parent element and three children a, b, c.
+struct StructureWindow : DictWindow {
+  tcElement* parent;
+  tcElement *a, *b, *c, *loose;
+  tcServiceDoubles services;
+  StructureWindow() : DictWindow({L"ant"}) {
+    tcDTD* dtd = d.doc->GetDTD();
+    parent = dtd->AddElement(L"p");
+    a = dtd->AddElement(L"a");
+    b = dtd->AddElement(L"b");
+    c = dtd->AddElement(L"c");
+    loose = dtd->AddElement(L"loose");
+    for (tcElement* e : {a, b, c}) parent->AddChildElement(e, CHILD_ZEROORMORE);
+  }
+  std::vector<tcElement*> Children() const {
+    std::vector<tcElement*> out;
+    for (int i = 0; i < parent->GetNumChildElements(); ++i) out.push_back(parent->GetChildElement(i).GetElement());
+    return out;
+  }
+  std::wstring Id(const tcElement* e) const { return std::to_wstring(e->GetID()); }
+};
+
+TEST(SectionLinks, StructureFixesNeedThePrivilegeAndAYes) {
+  StructureWindow s;
+  const std::wstring addLoose = L"plov://FIX_MISSINGCHILDRELATIONINDTD:" + s.Id(s.parent) + L"," + s.Id(s.loose);
+  const std::wstring moveAAfterC = L"plov://FIX_ELEMENTORDERINDTD:" + s.Id(s.parent) + L"-" + s.Id(s.c) + L"," + s.Id(s.a);
+
+  // A user without privilege 100 is not asked and changes nothing.
+  tcUserManager* users = s.d.doc->GetUserManager();
+  users->SetEnabled(true);
+  tcUser* user = users->AddUser(L"ann", L"pw");
+  user->RemovePrivilege(PRIV_STRUCTURE);
+  ASSERT_TRUE(users->Logon(L"ann", L"pw"));
+  s.services.messages->answer = wxYES;
+  EXPECT_TRUE(s.w->OnLinkClicked(addLoose));
+  EXPECT_TRUE(s.w->OnLinkClicked(moveAAfterC));
+  EXPECT_TRUE(s.services.messages->asked.empty());
+  EXPECT_EQ(s.parent->FindChildByID(s.loose->GetID()), -1);
+  users->Logoff();
+  users->SetEnabled(false);
+
+  // No: nothing changes.
+  s.services.messages->answer = wxNO;
+  s.w->OnLinkClicked(addLoose);
+  s.w->OnLinkClicked(moveAAfterC);
+  ASSERT_EQ(s.services.messages->asked.size(), 2u);
+  EXPECT_EQ(s.services.messages->asked[0].text, L"Are you sure you want to change this child relation in the DTD?");
+  EXPECT_EQ(s.services.messages->asked[1].text, L"Are you sure you want to change child element ordering in the DTD?");
+  EXPECT_EQ(s.parent->FindChildByID(s.loose->GetID()), -1);
+  EXPECT_EQ(s.Children(), (std::vector<tcElement*>{s.a, s.b, s.c}));
+
+  // Yes: the relation is added once, a moves to right after c, and moving
+  // an element that already stands after the other changes nothing.
+  s.services.messages->answer = wxYES;
+  s.d.doc->ClearDirty();
+  s.w->OnLinkClicked(addLoose);
+  s.w->OnLinkClicked(addLoose);
+  EXPECT_EQ(s.parent->GetNumChildElements(), 4);
+  EXPECT_TRUE(s.d.doc->IsDirty());
+  s.w->OnLinkClicked(L"plov://FIX_ELEMENTORDERINDTD:" + s.Id(s.parent) + L"-" + s.Id(s.b) + L"," + s.Id(s.a));
+  EXPECT_EQ(s.Children(), (std::vector<tcElement*>{s.b, s.a, s.c, s.loose}));
+  s.w->OnLinkClicked(L"plov://FIX_ELEMENTORDERINDTD:" + s.Id(s.parent) + L"-" + s.Id(s.b) + L"," + s.Id(s.c));
+  EXPECT_EQ(s.Children(), (std::vector<tcElement*>{s.b, s.a, s.c, s.loose}));
+  s.d.doc->ClearDirty();
+}
+
+// One document with three sections, each in its own window.
+struct ThreeSections {
+  sectiontest::Dict d{{L"ant", L"bee"}};
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Sections"), wxDefaultPosition, wxSize(900, 700));
+  std::vector<CSection*> w;
+  std::vector<tcLanguage*> sections;
+  ThreeSections() {
+    tApp()->SetNoUserInteraction(true);
+    sections.push_back(d.section);
+    for (const wchar_t* name : {L"de", L"fr"}) {
+      tcLanguage* s = d.doc->GetDictionary()->AddLanguage(name);
+      for (const wchar_t* word : {L"eins", L"zwei"}) {
+        tcEntry* e = static_cast<tcEntry*>(d.doc->AllocateElement(d.lemma));
+        e->SetLemmaSign(std::wstring(word) + name);
+        s->InsertEntry(e);
+      }
+      sections.push_back(s);
+    }
+    tDeclareDocumentSettings(d.doc.get());
+    g_App.AppSetDoc(d.doc.get());
+    frame->Show();
+    for (tcLanguage* s : sections) {
+      w.push_back(new CSection(frame, tSectionWindowID(s), d.doc.get(), s));
+      tAddZVWindow(w.back());
+    }
+  }
+  ~ThreeSections() {
+    tcSettings::bAllSections = false;
+    CloseSectionWindows(w, frame);
+  }
+};
+
+TEST(SectionLinks, EntryLinksReachOtherSectionsWhenAllowed) {
+  ThreeSections t;
+  tcEntry* target = t.sections[2]->GetEntry(1);
+  const std::wstring link = L"plov://L:" + std::to_wstring(target->GetID());
+  for (bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    t.d.doc->GetProperties()->SetBool(L"References", L"AllowRefsToAllSections", allowed);
+    for (CSection* w : t.w) w->SetSelectedEntry(0, true);
+    EXPECT_TRUE(t.w[0]->OnLinkClicked(link));
+    EXPECT_EQ(t.w[2]->GetSelectedEntry() == target, allowed);
+    EXPECT_NE(t.w[0]->GetSelectedEntry(), target);
+  }
+}
+
+TEST(SectionLinks, QuickFiltersInEveryTargetWindow) {
+  ThreeSections t;
+  const std::wstring link = L"plov://FILTER_CHILD:" + std::to_wstring(t.d.lemma->GetID()) + L",0,13/";
+  // One window: only the dispatching one.
+  EXPECT_TRUE(t.w[1]->OnLinkClicked(link));
+  EXPECT_EQ(t.w[0]->GetUserFilters().size(), 0u);
+  EXPECT_EQ(t.w[1]->GetUserFilters().size(), 1u);
+  EXPECT_EQ(t.w[1]->GetCurrentFilter(), t.w[1]->GetUserFilters()[0]);
+  // Every section window: each gets a filter of its own, applied.
+  tcSettings::bAllSections = true;
+  EXPECT_TRUE(t.w[0]->OnLinkClicked(L"plov://FILTER_PARSEERRORTYPE:0"));
+  for (CSection* w : t.w) {
+    ASSERT_EQ(w->GetUserFilters().size(), w == t.w[1] ? 2u : 1u);
+    EXPECT_EQ(w->GetCurrentFilter(), w->GetUserFilters().back());
+    EXPECT_NE(dynamic_cast<tcFilterDTDValidate*>(w->GetCurrentFilter()), nullptr);
+  }
+  EXPECT_NE(t.w[0]->GetCurrentFilter(), t.w[2]->GetCurrentFilter());
+  // Arguments that do not resolve give no filter anywhere.
+  EXPECT_TRUE(t.w[0]->OnLinkClicked(L"plov://FILTER_CHILD:12"));
+  EXPECT_EQ(t.w[0]->GetUserFilters().size(), 1u);
+  // Undone everywhere; the filters stay listed.
+  EXPECT_TRUE(t.w[2]->OnLinkClicked(L"plov://FILTER_UNAPPLY/"));
+  for (CSection* w : t.w) {
+    EXPECT_EQ(w->GetCurrentFilter(), nullptr);
+    EXPECT_FALSE(w->GetUserFilters().empty());
+  }
+}
+
+TEST(SectionLinks, AFullUserFilterListStillAppliesTheFilter) {
+  DictWindow t({L"ant", L"bee"});
+  while (t.w->GetUserFilters().size() <= CSection::kMaxUserFilters)
+    ASSERT_TRUE(t.w->AddTemporaryUserFilter(new tcFilterText(L"x")));
+  const size_t full = t.w->GetUserFilters().size();
+  EXPECT_EQ(full, 10001u);
+  EXPECT_FALSE(t.w->AddTemporaryUserFilter(nullptr));
+  for (const wchar_t* link : {L"plov://FILTER_NUMREFSCOUNT/-2,4", L"plov://FILTER_NUMREFSCOUNT/1,0"}) {
+    EXPECT_TRUE(t.w->OnLinkClicked(link));
+    EXPECT_EQ(t.w->GetUserFilters().size(), full);
+    ASSERT_NE(dynamic_cast<tcFilterNumRefsCount*>(t.w->GetCurrentFilter()), nullptr);
+  }
+  EXPECT_EQ(dynamic_cast<tcFilterNumRefsCount*>(t.w->GetCurrentFilter())->m_nMode, 1);
+  EXPECT_EQ(t.w->GetNumSortedEntries(), 2) << "no entry has fewer than 4 references";
+}
+
+TEST(SectionLinks, TagsFromResultsNextTaggedAndViewTagged) {
+  DictWindow t({L"a0", L"a1", L"a2", L"a3", L"a4", L"a5"});
+  auto id = [&](int row) { return std::to_wstring(t.w->GetLemmaListEntry(row)->GetID()); };
+  for (int row : {1, 4, 4}) t.w->OnLinkClicked(L"plov://SEARCH_TAG_ENTRY:" + id(row));
+  EXPECT_TRUE(t.w->IsTagged(t.w->GetLemmaListEntry(1)));
+  EXPECT_FALSE(t.w->IsTagged(t.w->GetLemmaListEntry(4))) << "tagged, then untagged";
+  t.w->OnLinkClicked(L"plov://SEARCH_TAG_ENTRY:" + id(3));
+  EXPECT_TRUE(t.w->OnLinkClicked(L"plov://SEARCH_TAG_ENTRY:999999")) << "no such entry: handled, nothing";
+  EXPECT_EQ(t.w->GetNumTagged(), 2u);
+
+  t.w->SetSelectedEntry(t.w->GetLemmaListEntry(0)->GetID(), true);
+  wxYield();
+  ASSERT_TRUE(t.w->SelectNextTagged());
+  EXPECT_EQ(t.ListSelection(), 1);
+  wxYield();
+  ASSERT_TRUE(t.w->SelectNextTagged());
+  EXPECT_EQ(t.ListSelection(), 3);
+  wxYield();
+  EXPECT_FALSE(t.w->SelectNextTagged()) << "no wrap-around";
+  EXPECT_EQ(t.ListSelection(), 3);
+
+  t.w->ViewTagged();
+  const std::string page = t.w->GetPreviewPage();
+  EXPECT_NE(page.find("a1"), std::string::npos);
+  EXPECT_NE(page.find("a3"), std::string::npos);
+  EXPECT_EQ(page.find("a5"), std::string::npos);
+  EXPECT_LT(page.find("a1"), page.find("a3"));
+  EXPECT_NE(page.find("font-family: Arial; margin: 6px; font-size: 1em"), std::string::npos);
+  t.w->ClearAllTags();
+  t.w->DisplayHTML("<html><body>before</body></html>");
+  t.w->ViewTagged();
+  EXPECT_EQ(t.w->GetPreviewPage(), "<html><body>before</body></html>") << "an empty set shows nothing";
+}
+
+TEST(SectionLinks, NextFilterMatchMovesTheSelection) {
+  DictWindow t({L"ant", L"bee", L"cat", L"dog"});
+  LogCapture log;
+  tcFilterText filter(L"o");  // dog only
+  t.w->SetSelectedEntry(t.d.Find(L"bee")->GetID(), true);
+  t.w->SelectNextFilterMatch(&filter, false);
+  EXPECT_EQ(t.w->GetSelectedEntry(), t.d.Find(L"dog"));
+  tcFilterText none(L"zzz");
+  t.w->SelectNextFilterMatch(&none, false);
+  EXPECT_EQ(t.w->GetSelectedEntry(), t.d.Find(L"dog"));
+  EXPECT_TRUE(log.Has(L"Infinite loop protection"));
+  EXPECT_TRUE(log.Has(L"tCMD_SELECT_NEXT_FILTER_MATCH"));
+}
+
+TEST(SectionLinks, PagesNeverCarryCommandLinksFromDocumentValues) {
+  DictWindow t({L"<a href=\"plov://LUA_CMD:os.exit(1)\">x</a>", L"plov://UI_CMD:1"});
+  for (int row = 0; row < t.w->GetNumSortedEntries(); ++row) {
+    std::string html;
+    t.w->GetEntryHTML(html, t.w->GetLemmaListEntry(row), false);
+    EXPECT_EQ(html.find("href=\"plov://LUA_CMD"), std::string::npos) << html;
+    EXPECT_EQ(html.find("href=\"plov://UI_CMD"), std::string::npos) << html;
+  }
+}
+
+}  // namespace

@@ -36,20 +36,58 @@ std::wstring tStripOnlineMarkupCodes(const std::wstring& text) {
   return t;
 }
 
+namespace {
+
+// One left-to-right pass of " <len non-blanks> " -> " <word><pad> ", the
+// matches not overlapping (a match takes its closing blank along).
+std::wstring PadWords(const std::wstring& t, size_t len, const wchar_t* pad) {
+  std::wstring out;
+  out.reserve(t.size() + t.size() / 2);
+  size_t i = 0;
+  while (i < t.size()) {
+    if (t[i] == L' ' && i + len + 1 < t.size() && t[i + len + 1] == L' ') {
+      bool word = true;
+      for (size_t k = 1; k <= len && word; ++k) word = t[i + k] != L' ';
+      if (word) {
+        out += L' ';
+        out.append(t, i + 1, len);
+        out += pad;
+        out += L' ';
+        i += len + 2;
+        continue;
+      }
+    }
+    out += t[i++];
+  }
+  return out;
+}
+
+bool IsFullTextBlank(wchar_t c) {
+  static const std::wstring kBlanks = L"=*^/\";:&0123456789%#@'(){}[]|_+";
+  return kBlanks.find(c) != std::wstring::npos;
+}
+
+}  // namespace
+
 std::wstring tNormaliseFullText(const std::wstring& text) {
   std::wstring t = L" " + tStrToLower(text) + L" ";
-  for (const wchar_t* s : {L"\r", L"\n", L",", L".", L"- ", L"+"}) tStrReplace(t, s, L" ");
-  tStrReplace(t, L"\u00B7", L"");
-  for (const wchar_t* s : {L"=", L"*", L"^", L"/", L"\"", L";", L":", L"&", L"0", L"1", L"2", L"3", L"4", L"5", L"6",
-                           L"7", L"8", L"9", L"%", L"#", L"@", L"'", L"(", L")", L"{", L"}", L"[", L"]", L"|", L"_"})
-    tStrReplace(t, s, L" ");
+  for (wchar_t& c : t)
+    if (c == L'\r' || c == L'\n' || c == L',' || c == L'.') c = L' ';
+  tStrReplace(t, L"- ", L" ");
+  std::wstring u;
+  u.reserve(t.size());
+  for (wchar_t c : t)
+    if (c != L'\u00B7') u += IsFullTextBlank(c) ? L' ' : c;
   for (int round = 0; round < 2; ++round) {
-    t = tRegReplaceW(t, L" ([^ ]) ", L" \\1___ ");
-    t = tRegReplaceW(t, L" ([^ ][^ ]) ", L" \\1__ ");
-    t = tRegReplaceW(t, L" ([^ ][^ ][^ ]) ", L" \\1_ ");
+    u = PadWords(u, 1, L"___");
+    u = PadWords(u, 2, L"__");
+    u = PadWords(u, 3, L"_");
   }
-  while (t.find(L"  ") != std::wstring::npos) tStrReplace(t, L"  ", L" ");
-  return t;
+  std::wstring out;
+  out.reserve(u.size());
+  for (wchar_t c : u)
+    if (c != L' ' || out.empty() || out.back() != L' ') out += c;
+  return out;
 }
 
 namespace {

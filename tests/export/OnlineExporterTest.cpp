@@ -202,6 +202,8 @@ TEST(OnlineSearchKeys, ScoresFollowFrequencyAndPlace) {
 TEST(OnlineText, FullTextAndEscaping) {
   EXPECT_EQ(tNormaliseFullText(L"A cat's 2 toys."), L" a___ cat_ s___ toys ");
   EXPECT_EQ(tNormaliseFullText(L"Up-to-date+more"), L" up-to-date more ");
+  EXPECT_EQ(tNormaliseFullText(L"X yy, zzz\r\nwwww a-b"), L" x___ yy__ zzz_ wwww a-b_ ");
+  EXPECT_EQ(tNormaliseFullText(L"well- known \u00B7dot\u00B7s (a_b) [c]"), L" well known dots a___ b___ c___ ");
   EXPECT_EQ(EscapeSQLText(L"it's a\\b"), L"it''s a\\\\b");
   EXPECT_EQ(tStripOnlineMarkupCodes(L"%bdog%b%nhouse"), L"dog house");
 }
@@ -347,6 +349,68 @@ TEST(OnlineHTML, MediaAndLinksAreSiteMarkupAndInert) {
   EXPECT_EQ(g.GetOutput(), "<a href=\"index.php?qi=1234\"></a>");
   ids.clear();
   EXPECT_FALSE(g.BeginHyperlink(target));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OnlineSection, TermbaseTitlesAndSortedTermListFromTheTermFields) {
+  tsTermbaseFixture f;
+  tcDTD* dtd = f.doc.GetDTD();
+  dtd->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+  dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(f.lemma->GetID(), f.hw->GetID()));
+  dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(f.lemma->GetID(), f.def->GetID()));
+  ASSERT_TRUE(tIsTermDocument(&f.doc));
+  f.Add(f.en, L"zebra", nullptr, L"animal");
+  f.Add(f.en, L"apple", nullptr, L"fruit");
+  SOnlineExportOptions o = Plain();
+  o.nEntryIDBase = 10;
+  o.sEntryIDQuery = L"@Definition";  // not a number: every entry gets 0
+  tsRun run(&f.doc, o);
+  ASSERT_TRUE(run.x.Options.bIsTermDocument);
+  ASSERT_EQ(run.x.ExportSections(&f.doc), 1);
+  run.x.Output.Close();
+  EXPECT_EQ(run.x.NextEntryID, 12u);
+  const std::vector<std::string> rows = run.With("INSERT INTO `te` VALUES");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0].find("VALUES (0,"), std::string::npos);
+  EXPECT_NE(rows[0].find("','apple / fruit');"), std::string::npos) << rows[0];
+  EXPECT_NE(rows[1].find("','zebra / animal');"), std::string::npos) << rows[1];
+  EXPECT_EQ(run.With("INSERT INTO `tl` VALUES("),
+            (std::vector<std::string>{"INSERT INTO `tl` VALUES(10,0,1,'apple',1);",
+                                      "INSERT INTO `tl` VALUES(11,0,1,'zebra',1);",
+                                      "INSERT INTO `tl` VALUES(12,0,2,'animal',1);",
+                                      "INSERT INTO `tl` VALUES(13,0,2,'fruit',1);"}));
+  // The term fields are headwords of the search index.
+  EXPECT_NE(run.All().find("('animal',0,100,1,0)"), std::string::npos);
+}
+
+TEST(OnlineRun, DecliningThePublishQuestionWritesNothingAndRestoresTheStyleSet) {
+  tsTermbaseFixture f;
+  f.doc.AddStyleSet(new tcStyles(L"Web"));
+  f.Add(f.en, L"bank");
+  tcServiceDoubles doubles;
+  testsupport::TempDir dir;
+  SOnlineExportOptions o;
+  o.sOutputFolder = dir.wpath() + L"/out";
+  o.sPublishURL = L"https://publish.example.org/r.php";
+  o.sStyleSet = L"Web";
+  o.bCreateTables = true;
+  o.sTablePrefix = L"my 'dict' ";
+  doubles.messages->answers = {wxYES, wxNO};
+  EXPECT_EQ(tExport_Online(&f.doc, SExportOptions(), &o), 0);
+  ASSERT_EQ(doubles.messages->asked.size(), 2u);
+  const std::wstring& first = doubles.messages->asked[0].text;
+  EXPECT_EQ(first.find(L"You are about to upload/publish this database to:\r\n\r\nURL: https://publish.example.org/r.php"
+                       L"\r\nTable prefix: mydict\r\nTitle ID [base]: 1\r\nEntry ID [base]: 0\r\n"),
+            0u)
+      << tToUTF8(first);
+  EXPECT_NE(first.find(L"\r\nRecreate tables: ON\r\n!!!!!!!!!!!!!!!!!!\r\nWARNING: The DropTables"), std::wstring::npos);
+  EXPECT_EQ(doubles.messages->asked[1].text.find(L"!!!!!!!!!!!!!!!!!!\r\nWARNING:"), 0u);
+  EXPECT_EQ(f.doc.GetCurrentStyleSet(), 0);
+  EXPECT_EQ(testsupport::ReadFile(dir.file("out/db0001_utf8.sql")), "");
+  EXPECT_EQ(testsupport::ReadFile(dir.file("out/styles.css")), "");
 }
 
 }  // namespace

@@ -1,0 +1,52 @@
+// File > Export with the online exporter: the options page reads the
+// preferences, the run writes its SQL files and, for a trusted document,
+// posts them to the receiving script.
+#include <gtest/gtest.h>
+
+#include "app/Preferences.h"
+#include "export/OnlineSettings.h"
+#include "export/OnlineUpload.h"
+#include "export/SQLOutputFiles.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/script/Trust.h"
+#include "support/LoopbackServer.h"
+#include "FrameTestFixture.h"
+
+namespace {
+
+class FrameOnlinePublishTest : public FrameTestFixture {};
+
+TEST_F(FrameOnlinePublishTest, ExportWritesTheFilesAndPostsThemForATrustedDocument) {
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "<result>Success</result>"); });
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  const std::wstring out = m_dir.wpath() + L"/online";
+  tOptions()->SetString(kOnlineGroup, L"OutputFolder", out);
+  tOptions()->SetString(kOnlineGroup, L"PublishURL", server.BaseW() + L"/r.php");
+  tOptions()->SetString(kOnlineGroup, L"TablePrefix", L"pub_");
+  tOptions()->SetBool(kOnlineGroup, L"OutputDeleteEntries", false);
+  services->windows->opens = false;
+
+  // Unattended, an untrusted document's files are written but not sent.
+  frame->DoExportByIOTag(L"online");
+  ASSERT_TRUE(tFileExists(out + L"/db0001_utf8.sql"));
+  EXPECT_TRUE(tFileExists(out + L"/styles.css"));
+  EXPECT_TRUE(server.Requests().empty());
+  EXPECT_TRUE(WarnedAbout(L"Upload skipped: the document is not trusted"));
+  EXPECT_TRUE(WarnedAbout(L"Table name prefix: pub_"));
+  std::string all;
+  for (int n = 1; tFileExists(out + L"/" + CSQLOutputFiles::FileName(n)); ++n)
+    all += testsupport::ReadFile(tToUTF8(out + L"/" + CSQLOutputFiles::FileName(n)));
+  EXPECT_NE(all.find("INSERT INTO `pub_e` VALUES ("), std::string::npos);
+  EXPECT_NE(all.find("INSERT INTO `pub_i` VALUES"), std::string::npos);
+
+  tcLuaTrust::SetTrustAllDocuments(true);
+  frame->DoExportByIOTag(L"online");
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_FALSE(server.Requests().empty());
+  EXPECT_TRUE(WarnedAbout(L"PUBLISH COMPLETED SUCCESSFULLY"));
+  EXPECT_EQ(tCurrentUploadMonitor(), nullptr);
+}
+
+}  // namespace

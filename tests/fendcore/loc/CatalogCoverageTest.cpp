@@ -76,11 +76,24 @@ std::map<std::string, std::string> KeysInSources() {
   const fs::path root(NOMYRA_SOURCE_DIR);
   const std::regex literal("L?\"([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)\"");
   const std::regex menuItem("\\b(?:Item|Check)\\([A-Za-z_]+, [A-Za-z0-9_+ ]+, \"([A-Z0-9_]+)\"|\\bTr2\\(\"([A-Z0-9_]+)\"\\)");
+  // The words of page links ("plov://FILTER_CHILD:...") are key-shaped but
+  // are a link language, not texts: the dispatcher's table lists them.
+  std::set<std::string> linkWords;
+  {
+    const std::string table = testsupport::ReadFile((root / "section/LinkWords.cpp").string());
+    const std::regex row("\\{LINK_[A-Z0-9_]+, L\"([A-Z][A-Z0-9_]*)");
+    for (std::sregex_iterator it(table.begin(), table.end(), row), end; it != end; ++it) linkWords.insert((*it)[1]);
+  }
+  auto isLinkWord = [&](const std::string& s) {
+    for (const std::string& w : linkWords)
+      if (s == w || (w.find('_') != std::string::npos && s.rfind(w + "_", 0) == 0)) return true;
+    return false;
+  };
   std::map<std::string, std::string> keys;
   for (const std::string& where : ProgramSources(root)) {
     const std::string text = testsupport::ReadFile((root / where).string());
     for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
-      if (!NotAnInterfaceText((*it)[1])) keys.emplace((*it)[1], where);
+      if (!NotAnInterfaceText((*it)[1]) && !isLinkWord((*it)[1])) keys.emplace((*it)[1], where);
     for (std::sregex_iterator it(text.begin(), text.end(), menuItem), end; it != end; ++it)
       keys.emplace(std::string((*it)[1].matched ? (*it)[1] : (*it)[2]) + "2", where);
   }
@@ -100,6 +113,8 @@ TEST(CatalogCoverage, EveryKeyInTheSourcesHasAnEnglishText) {
   ASSERT_GT(keys.size(), 300u);
   for (const char* known : {"MENU_FILE_SAVE", "DOC_WINDOWTITLE_UNTITLED", "ABOUT_TITLE", "MENU_FILE_SAVE2"})
     EXPECT_TRUE(keys.count(known)) << known;
+  for (const char* linkWord : {"COMMANDS_HEX", "FILTER_CHILD", "FILTER_CHILD_PATTERN_SUB"})
+    EXPECT_FALSE(keys.count(linkWord)) << linkWord;
 
   std::string missing;
   for (const auto& k : keys)

@@ -37,6 +37,15 @@ std::wstring tStatusBarUserText(const tcDocument* doc) {
   return user->GetName() + L" [" + std::to_wstring(user->GetID()) + L"] ";
 }
 
+std::wstring tExportDoneText(const std::vector<std::wstring>& files) {
+  if (files.empty()) return L"";
+  std::wstring where = files.front();
+  if (files.size() > 1) where += L" (+" + std::to_wstring(files.size() - 1) + L")";
+  std::wstring text = g_LocEngine.FindTranslation("EXPORT_DONE");
+  if (!tStrReplace(text, L"%s", where, false)) text += L" " + where;
+  return text;
+}
+
 std::wstring tServerStatusText(bool running, int port) {
   if (!running) return L"";
   return L"Server Running (Port " + std::to_wstring(port) + L")";

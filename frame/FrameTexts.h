@@ -3,6 +3,7 @@
 // state so that the window only shows them.
 #include <map>
 #include <string>
+#include <vector>
 
 class tcDocument;
 
@@ -41,6 +42,10 @@ struct tsStatusBarState {
 
 // Field 2: entry counts, word count, server state and database cache.
 std::wstring tStatusBarStateText(const tsStatusBarState& state);
+
+// "Exported to <file>" for the files an export wrote (the first one and
+// how many more); empty when it wrote none.
+std::wstring tExportDoneText(const std::vector<std::wstring>& files);
 
 // "Server Running (Port n)" while the document server runs, else empty.
 std::wstring tServerStatusText(bool running, int port);

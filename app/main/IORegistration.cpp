@@ -167,6 +167,7 @@ int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
     kwLogVisibleWarning(L"Export to %ls failed", path.c_str());
     return -1;
   }
+  if (g_pIORegistry) g_pIORegistry->NoteExportedFile(path);
   return 0;
 }
 // The own XML exporter asks through the same chooser.

@@ -76,6 +76,16 @@ class tcIORegistry {
   // Runs the export procedure; -1 when the GUID has none.
   int Export(const tGUID& guid, tcDocument* doc, const SExportOptions& options, void* context) const;
 
+  // Export procedures note the files they wrote, so the one who started the
+  // export can tell the user where they went; Take hands them over and
+  // forgets them.
+  void NoteExportedFile(const std::wstring& path) { m_Exported.push_back(path); }
+  std::vector<std::wstring> TakeExportedFiles() {
+    std::vector<std::wstring> files;
+    files.swap(m_Exported);
+    return files;
+  }
+
  private:
   struct tsIOType {
     tGUID guid;
@@ -89,6 +99,7 @@ class tcIORegistry {
   const tsIOType* Find(const tGUID& guid) const;
   void Put(const tsIOType& t);
   std::vector<tsIOType> m_Types;
+  std::vector<std::wstring> m_Exported;
 };
 
 extern tcIORegistry* g_pIORegistry;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <wx/log.h>
 #include <wx/wfstream.h>
 
 #include "fendcore/app/ScriptContext.h"
@@ -44,7 +45,12 @@ bool tcExportFormatted::Init(tcDocument* doc, wxOutputStream* out, const SExport
 
 bool tcExportFormatted::Init(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
                              tcOutputGenerator* gen) {
-  std::unique_ptr<wxFileOutputStream> f(new wxFileOutputStream(path));
+  std::unique_ptr<wxFileOutputStream> f;
+  {
+    // The caller reports a file it can't create; no toolkit message too.
+    wxLogNull quiet;
+    f.reset(new wxFileOutputStream(path));
+  }
   if (!f->IsOk()) return false;
   delete m_pOwnedOut;
   m_pOwnedOut = f.release();
@@ -369,6 +375,7 @@ bool WriteLines(tcDocument* doc, const std::wstring& path, int section, bool wit
       out += "\n";
     }
   }
+  wxLogNull quiet;  // the caller reports a failure
   wxFileOutputStream f(path);
   return f.IsOk() && f.WriteAll(out.data(), out.size()) && f.Close();
 }

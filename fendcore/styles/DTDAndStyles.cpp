@@ -4,6 +4,7 @@
 #include <memory>
 #include <utility>
 #include <vector>
+#include <wx/log.h>
 #include <wx/wfstream.h>
 
 #include "fendcore/base/Stream.h"
@@ -72,6 +73,7 @@ bool Load_DTDAndStyles(wxInputStream& in, tcDocument* doc) {
 }
 
 bool tSaveDTDAndStylesFile(const tcDocument* doc, const std::wstring& path) {
+  wxLogNull quiet;  // the caller reports a failure
   wxFileOutputStream out(path);
   return out.IsOk() && Save_DTDAndStylesHeader(doc, out) && Save_DTDAndStyles(out, doc) && out.Close();
 }

@@ -27,6 +27,7 @@
 #include "export/OnlineExportOptions.h"
 #include "export/ui/OnlineExportOptionsPage.h"
 #include "export/ui/DlgExportOptions.h"
+#include "frame/FrameTexts.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/events/Events.h"
@@ -290,8 +291,10 @@ void CFrameWindow::DoExport(const tGUID& type) {
 
   // Exporting only reads the document: other readers may go on.
   tcReadLocker read(g_pDoc->GetLock());
+  g_pIORegistry->TakeExportedFiles();
   if (g_pIORegistry->IsProcExporter(type)) {
     g_pIORegistry->Export(type, g_pDoc, options, record);
+    ReportExported(g_pIORegistry->TakeExportedFiles());
     return;
   }
 
@@ -331,6 +334,14 @@ void CFrameWindow::DoExport(const tGUID& type) {
   if (current) current->AttachDoc(g_pDoc);
   // A copy elsewhere leaves the document's own changes unsaved.
   if (wasDirty && !g_pDoc->IsDirty()) g_pDoc->SetDirty(true);
+  if (result >= 0) ReportExported({datasource});
+}
+
+void CFrameWindow::ReportExported(const std::vector<std::wstring>& files) {
+  const std::wstring text = tExportDoneText(files);
+  if (text.empty()) return;
+  kwLog(L"%ls", text.c_str());
+  SetStatusMessage(text);
 }
 
 // ---------------------------------------------------------------- import and merge

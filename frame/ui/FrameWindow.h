@@ -180,6 +180,8 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   // with the window arrangement; these keep the title and field 0 current)
   void UpdateTitle();
   void SetStatusMessage(const std::wstring& text) { SetStatusTextSafe(text, 0); }
+  // Tells where a finished export went (status bar and log).
+  void ReportExported(const std::vector<std::wstring>& files);
   // The three-field status bar: messages, the logged-on user, and word
   // count, server and database-cache state.
   void InitStatusBar();

@@ -5,6 +5,7 @@
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/utils.h>
 
 class WxTestEnvironment : public ::testing::Environment {
@@ -22,6 +23,9 @@ class WxTestEnvironment : public ::testing::Environment {
       if (!started) wxMilliSleep(200 * attempt);
     }
     ASSERT_TRUE(started) << "no connection to the display after 5 tries";
+    // Toolkit messages go to stderr: a message box nobody closes would hang
+    // the test program at clean-up.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     wxTheApp->CallOnInit();
   }
   void TearDown() override { wxEntryCleanup(); }

@@ -1,6 +1,7 @@
 // The main window's title and status-bar texts.
 #include <gtest/gtest.h>
 
+#include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "frame/FrameTexts.h"
 
@@ -84,4 +85,18 @@ TEST(FrameTexts, TitleNamesTheFormatAndAnIncompleteLoad) {
   s.incomplete = true;
   EXPECT_EQ(L"Nomyra - [/tmp/t.tbx] (TBX) (" + g_LocEngine.FindTranslation("DOC_WINDOWTITLE_INCOMPLETE") + L")",
             tBuildFrameTitle(s));
+}
+
+// A finished export names the file it wrote; a path holding "%s" goes in
+// as it is.
+TEST(FrameTexts, ExportDoneNamesTheFirstFileAndHowManyMore) {
+  ASSERT_TRUE(g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true));
+  ASSERT_EQ(L"Exported to %s", g_LocEngine.FindTranslation("EXPORT_DONE"));
+
+  EXPECT_EQ(L"", tExportDoneText({}));
+  const std::wstring one = tExportDoneText({L"/tmp/a %s b.html"});
+  EXPECT_NE(one.find(L"/tmp/a %s b.html"), std::wstring::npos) << tToUTF8(one);
+  const std::wstring three = tExportDoneText({L"/tmp/A.html", L"/tmp/B.html", L"/tmp/C.html"});
+  EXPECT_NE(three.find(L"/tmp/A.html (+2)"), std::wstring::npos) << tToUTF8(three);
+  EXPECT_EQ(three.find(L"B.html"), std::wstring::npos);
 }

@@ -178,6 +178,9 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
   EXPECT_EQ(own->GetDoc(), g_pDoc);
   EXPECT_EQ(own->GetDatasource(), sample);
   EXPECT_TRUE(g_pDoc->IsDirty());
+  // The status bar says where the copy went.
+  auto status = [&] { return frame->GetStatusBar()->GetStatusText(0).ToStdWstring(); };
+  EXPECT_NE(status().find(copy), std::wstring::npos) << status();
 
   // Without the export privilege nothing is written.
   tcUserManager* users = g_pDoc->GetUserManager();
@@ -186,14 +189,22 @@ TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {
   reader->RemovePrivilege(400);
   ASSERT_TRUE(users->Logon(L"reader", L"pw"));
   chosenFile = m_dir.wpath() + L"/refused.xml";
+  frame->GetStatusBar()->SetStatusText("", 0);
   frame->DoExportByIOTag(L"xml");
   EXPECT_FALSE(tFileExists(chosenFile));
+  EXPECT_EQ(status(), L"");
   reader->SetPrivilege(400);
   frame->DoExportByIOTag(L"xml");
   EXPECT_TRUE(tFileExists(chosenFile));
   chosenFile = m_dir.wpath() + L"/index.txt";
   frame->DoExportByIOName(L"Index (Entry List with sort-by if applied)");
   EXPECT_TRUE(tFileExists(chosenFile));
+  EXPECT_NE(status().find(chosenFile), std::wstring::npos) << status();
+  // A file that can't be written is reported as a failure, not as exported.
+  chosenFile = m_dir.wpath() + L"/no such folder/index.txt";
+  frame->GetStatusBar()->SetStatusText("", 0);
+  frame->DoExportByIOName(L"Index (Entry List with sort-by if applied)");
+  EXPECT_EQ(status(), L"");
 }
 
 TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {

@@ -6,6 +6,7 @@
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -127,6 +128,7 @@ tsCSVImportSettings& tsCSVImportSettings::operator=(const tsCSVImportSettings& o
   bMarkIncomplete = o.bMarkIncomplete;
   aColumns = o.aColumns;
   bFirstRowIsHeader = o.bFirstRowIsHeader;
+  nEncoding = o.nEncoding;
   bRescueDiscarded = o.bRescueDiscarded;
   bRescueIntoAttributes = o.bRescueIntoAttributes;
   bFirstRowAsFieldNames = o.bFirstRowAsFieldNames;
@@ -466,6 +468,57 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
                                    L"Entries: %d",
                                    {std::to_wstring(state.nRefused)}),
                 Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+}
+
+FILE* csvOpenFile(const std::wstring& path, int chosen, int& encoding) {
+  FILE* f = tOpenTextFile(path, encoding, g_nEncoding);
+  if (f && chosen != 0 && chosen != encoding) {
+    encoding = chosen;
+    tResetTextFilePointer(f, encoding);
+  }
+  return f;
+}
+
+bool csvReadRecord(tcTextFileLineReader& lines, tcStrBufManager& buf, bool csvMode, wchar_t qualifier,
+                   std::wstring& record, int& lineNumber) {
+  if (!lines.ReadLineIntoStr(buf)) return false;
+  ++lineNumber;
+  record.assign(buf.szBuf);
+  while (csvMode && qualifier && std::count(record.begin(), record.end(), qualifier) % 2 != 0 &&
+         lines.ReadLineIntoStr(buf)) {
+    record += L'\n';
+    record += buf.szBuf;
+    ++lineNumber;
+  }
+  return true;
+}
+
+std::vector<std::vector<std::wstring>> csvPreviewRows(const std::wstring& path, int chosen, bool csvMode,
+                                                      const std::wstring& typedSeparator,
+                                                      const std::wstring& qualifierText, size_t maxRows) {
+  std::vector<std::vector<std::wstring>> rows;
+  int encoding = 0;
+  FILE* f = csvOpenFile(path, chosen, encoding);
+  if (!f) return rows;
+  tcTextFileLineReader lines(f, encoding, g_nEncoding);
+  tcStrBufManager buf(0x10000);
+  const std::wstring separator = csvTranslateSeparator(typedSeparator);
+  const wchar_t qualifier = qualifierText.empty() ? 0 : qualifierText[0];
+  std::wstring record;
+  int lineNumber = 0;
+  while (buf.szBuf && rows.size() < maxRows && csvReadRecord(lines, buf, csvMode, qualifier, record, lineNumber)) {
+    if (record.empty()) continue;
+    std::vector<std::wstring> fields;
+    if (csvMode && !separator.empty()) {
+      tStrTok(record, fields, separator, qualifier);
+      for (auto& field : fields) tStrTrim(field);
+    } else {
+      fields.push_back(record);
+    }
+    rows.push_back(std::move(fields));
+  }
+  tCloseTextFile(f);
+  return rows;
 }
 
 void csvSplitLine(tsCSVRunState& state, int lineNumber, const std::wstring& line, tcLanguage* section,

@@ -4,6 +4,7 @@
 // fields and applying them to the target section, and resolving the
 // cross-reference texts collected over the run.
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <string>
@@ -19,6 +20,8 @@ class tcLanguage;
 class tcEntry;
 class tcNode;
 class tcReferences;
+class tcStrBufManager;
+class tcTextFileLineReader;
 
 // Names of the advanced options (empty group path).
 extern const wchar_t* const kCSVOptRowNumberColumn;        // TreatRowNumberAsExtraFirstColumn
@@ -56,6 +59,10 @@ struct tsCSVImportSettings {
   bool bRescueIntoAttributes = true;
   bool bFirstRowAsFieldNames = true;
   bool bOverflowUnknownListItems = true;
+  // The file's encoding (kwENCODING_UTF8, kwENCODING_LATIN1,
+  // kwENCODING_UTF16LE, kwENCODING_UTF16BE); 0 detects it from a byte-order
+  // mark, else UTF-8 when the bytes are valid UTF-8, else Latin-1.
+  int nEncoding = 0;
   // The advanced options, edited in the dialog's property panel.
   std::unique_ptr<tcProperties> pAdvanced;
 
@@ -84,6 +91,23 @@ int csvFindHeadwordColumn(const tcDTD* dtd, const tsCSVImportSettings& settings)
 
 // The separator as typed: "\t" stands for a tab, "\\" for one backslash.
 std::wstring csvTranslateSeparator(const std::wstring& typed);
+
+// Opens the file to import in the chosen encoding (0: detected); encoding
+// receives the one used. Null when the file can't be opened.
+FILE* csvOpenFile(const std::wstring& path, int chosen, int& encoding);
+
+// The next record into record: one line, or in CSV mode with a qualifier
+// the lines a quoted field spans (a field may hold line breaks). lineNumber
+// grows by the lines read. False at the end of the file.
+bool csvReadRecord(tcTextFileLineReader& lines, tcStrBufManager& buf, bool csvMode, wchar_t qualifier,
+                   std::wstring& record, int& lineNumber);
+
+// The first non-empty records of a file split as the import splits them
+// (trimmed fields; a word list gives one field a row). Empty when the file
+// can't be read.
+std::vector<std::vector<std::wstring>> csvPreviewRows(const std::wstring& path, int encoding, bool csvMode,
+                                                      const std::wstring& typedSeparator,
+                                                      const std::wstring& qualifier, size_t maxRows);
 
 // Applies one line's fields to the section.
 void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std::wstring>& fields,

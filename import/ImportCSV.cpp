@@ -100,7 +100,7 @@ int CImporterCSV::LoadMerge(int&, wchar_t*) {
     kwLog(L"CImporterCSV::LoadMerge: no import dialog, nothing imported");
     return 0;
   }
-  if (!g_ImportUIHooks.pfnCSVImportDialog(doc, settings, separator, qualifier)) return 0;
+  if (!g_ImportUIHooks.pfnCSVImportDialog(doc, GetImportFilePath(), settings, separator, qualifier)) return 0;
   return RunImport(settings, separator, qualifier);
 }
 
@@ -128,7 +128,7 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
   }
 
   int encoding = 0;
-  tsFileCloser file{tOpenTextFile(GetImportFilePath(), encoding, g_nEncoding)};
+  tsFileCloser file{csvOpenFile(GetImportFilePath(), s.nEncoding, encoding)};
   if (!file.f) {
     ErrorBox("FILE_COULD_NOT_OPEN");
     return 0;
@@ -167,16 +167,9 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
   tcCSVPendingRefs pending;
   int entries = 0;
   std::wstring line;
-  for (int n = 1; lines.ReadLineIntoStr(buf); ++n) {
-    line.assign(buf.szBuf);
-    // A quoted field may hold line breaks (RFC 4180): the record goes on
-    // over the following lines until its quotes are closed.
-    while (s.bSplitIntoFields && qualifier && std::count(line.begin(), line.end(), qualifier) % 2 != 0 &&
-           lines.ReadLineIntoStr(buf)) {
-      line += L'\n';
-      line += buf.szBuf;
-      ++n;
-    }
+  int n = 0;
+  // A quoted field may hold line breaks: a record can span lines.
+  while (csvReadRecord(lines, buf, s.bSplitIntoFields, qualifier, line, n)) {
     if (s.bSplitIntoFields && rowNumberColumn) line = std::to_wstring(n + rowNumberOffset) + separator + line;
     csvSplitLine(state, n, line, section, s, separator, qualifier, headwordColumn, entries, pending);
     if (progress.ShouldUpdate() && !progress.Update((int)((double)(n - 1) / nonEmpty * 90.0), importing)) {

@@ -17,11 +17,11 @@ class tcProperties;
 struct tsCSVImportSettings;
 
 struct tsImportUIHooks {
-  // The CSV import dialog, modal, on the document. On OK the dialog has
-  // written its column defaults and filled the three outputs; false for
-  // any other answer.
-  bool (*pfnCSVImportDialog)(tcDocument* doc, tsCSVImportSettings& settings, std::wstring& separator,
-                             std::wstring& qualifier) = nullptr;
+  // The CSV import dialog, modal, on the document and the file to import
+  // (whose first rows it shows). On OK the dialog has written its column
+  // defaults and filled the three outputs; false for any other answer.
+  bool (*pfnCSVImportDialog)(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
+                             std::wstring& separator, std::wstring& qualifier) = nullptr;
   // The properties dialog over a preference store, showing the properties
   // of one group path with a note under them; changes are written back.
   void (*pfnPropertiesDialog)(tcProperties* store, const std::wstring& title, const std::wstring& group,

@@ -4,6 +4,7 @@
 #include <wx/busyinfo.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/display.h>
 #include <wx/filedlg.h>
 #include <wx/listctrl.h>
@@ -14,6 +15,9 @@
 #include <wx/statline.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+
+#include <algorithm>
+#include <iterator>
 
 #include "common/TextProbes.h"
 #include "fendcore/base/StrUtil.h"
@@ -49,13 +53,13 @@ wxWindow* MakeOptionsPanel(wxWindow* parent, tcProperties* props) {
     } else {
       wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
       row->Add(new wxStaticText(panel, wxID_ANY, tImportOptionLabel(var.GetName())), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
-      wxTextCtrl* text = new wxTextCtrl(panel, wxID_ANY, value);
+      wxTextCtrl* text = new wxTextCtrl(panel, wxID_ANY, value, wxDefaultPosition, wxSize(90, -1));
       text->SetToolTip(var.GetDescription());
       text->Bind(wxEVT_TEXT, [props, i, text](wxCommandEvent&) {
         props->SetPropertyValue(i, text->GetValue().ToStdWstring());
       });
-      row->Add(text, 1, wxALL, 2);
-      sizer->Add(row, 0, wxEXPAND);
+      row->Add(text, 0, wxALL, 2);
+      sizer->Add(row, 0);
     }
   }
   panel->SetSizer(sizer);
@@ -66,12 +70,26 @@ wxWindow* MakeOptionsPanel(wxWindow* parent, tcProperties* props) {
 
 namespace {
 const char* const kFirstRowIsHeaderKey = "/Importers/CSV/FirstRowIsHeader";
-}
+const char* const kEncodingKey = "/Importers/CSV/Encoding";
+// The encodings offered, in the order of the choice; 0 detects.
+const int kEncodings[] = {0, kwENCODING_UTF8, kwENCODING_UTF16LE, kwENCODING_UTF16BE, kwENCODING_LATIN1};
+const char* const kEncodingKeys[] = {"IMPORTCSV_ENCODING_DETECT", "IMPORTCSV_ENCODING_UTF8",
+                                     "IMPORTCSV_ENCODING_UTF16LE", "IMPORTCSV_ENCODING_UTF16BE",
+                                     "IMPORTCSV_ENCODING_LATIN1"};
+const size_t kPreviewRows = 5;
+}  // namespace
 
-CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc) : m_pDoc(doc), m_Timer(this) {
+CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstring& path)
+    : m_pDoc(doc), m_sPath(path), m_Timer(this) {
   m_Settings.bSplitIntoFields = true;
-  // The header-row choice of the last import is kept.
-  if (g_pConfig) g_pConfig->Read(kFirstRowIsHeaderKey, &m_Settings.bFirstRowIsHeader, false);
+  // The header-row and encoding choices of the last import are kept.
+  if (g_pConfig) {
+    g_pConfig->Read(kFirstRowIsHeaderKey, &m_Settings.bFirstRowIsHeader, false);
+    long encoding = 0;
+    g_pConfig->Read(kEncodingKey, &encoding, 0L);
+    if (std::find(std::begin(kEncodings), std::end(kEncodings), (int)encoding) != std::end(kEncodings))
+      m_Settings.nEncoding = (int)encoding;
+  }
   wxSize screen = wxDisplay(0u).GetClientArea().GetSize();
   int h = (int)tCalcDialogHeightFor((unsigned)screen.GetHeight(), 0.79, 450);
   int w = (int)tCalcDialogWidthFor((unsigned)screen.GetWidth(), (unsigned)screen.GetHeight(), 0.79, 450,
@@ -85,9 +103,24 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc) : m_pDoc(doc), m
                             "TIP: Use 'utf8 with signature (BOM)' file format for your import file for Unicode "
                             "characters to work"),
            0, wxALL, 4);
+  wxBoxSizer* encodingRow = new wxBoxSizer(wxHORIZONTAL);
+  encodingRow->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_ENCODING")), 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+  m_pEncoding = new wxChoice(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, nullptr, 0, wxDefaultValidator,
+                             "choice_encoding");
+  for (size_t i = 0; i < std::size(kEncodings); ++i) {
+    m_pEncoding->Append(Tr(kEncodingKeys[i]));
+    if (kEncodings[i] == m_Settings.nEncoding) m_pEncoding->SetSelection((int)i);
+  }
+  encodingRow->Add(m_pEncoding, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
   m_pCSVEnable = new wxCheckBox(this, wxID_ANY, Tr("IMPORTCSV_CSVENABLE"));
   m_pCSVEnable->SetValue(true);
-  top->Add(m_pCSVEnable, 0, wxALL, 4);
+  encodingRow->AddSpacer(12);
+  encodingRow->Add(m_pCSVEnable, 0, wxALL | wxALIGN_CENTER_VERTICAL, 3);
+  top->Add(encodingRow, 0, wxALL, 1);
+  top->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_PREVIEW")), 0, wxLEFT | wxRIGHT | wxTOP, 4);
+  m_pPreview = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxSize(-1, 118), wxLC_REPORT | wxLC_NO_HEADER,
+                              wxDefaultValidator, "list_preview");
+  top->Add(m_pPreview, 0, wxEXPAND | wxALL, 4);
 
   wxStaticBoxSizer* group = new wxStaticBoxSizer(wxVERTICAL, this, Tr("IMPORTCSV_CSVOPTIONS"));
   wxWindow* box = group->GetStaticBox();
@@ -122,6 +155,7 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc) : m_pDoc(doc), m
   m_pListFields->InsertColumn(0, "Fields assigned to columns", wxLIST_FORMAT_LEFT, 400);
   m_pListFields->InsertColumn(1, "Column", wxLIST_FORMAT_LEFT, 100);
   addCSV(lists, m_pListFields, 1, wxALL | wxEXPAND);
+  lists->SetMinSize(wxSize(-1, 170));
   group->Add(lists, 1, wxEXPAND);
 
   auto check = [&](wxWindow* parentWin, wxSizer* s, const wxString& label, bool& setting, bool csv) {
@@ -134,16 +168,27 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc) : m_pDoc(doc), m
       s->Add(c, 0, wxALL, 3);
     return c;
   };
-  check(box, group, Tr("GENERIC_APPLY_TO_ALL"), m_Settings.bApplyToAll, true);
-  check(box, group, Tr("IMPORTCSV_ALWAYS_CREATE_CHILDREN"), m_Settings.bAlwaysCreateChildren, true);
-  check(box, group, "Skip empty values", m_Settings.bSkipEmptyValues, true);
-  addCSV(group, MakeOptionsPanel(box, m_Settings.pAdvanced.get()), 0, wxALL | wxEXPAND);
+  // The matching options beside the advanced options.
+  wxBoxSizer* options = new wxBoxSizer(wxHORIZONTAL);
+  wxBoxSizer* matching = new wxBoxSizer(wxVERTICAL);
+  check(box, matching, Tr("GENERIC_APPLY_TO_ALL"), m_Settings.bApplyToAll, true);
+  check(box, matching, Tr("IMPORTCSV_ALWAYS_CREATE_CHILDREN"), m_Settings.bAlwaysCreateChildren, true);
+  check(box, matching, "Skip empty values", m_Settings.bSkipEmptyValues, true);
+  options->Add(matching, 1);
+  addCSV(options, MakeOptionsPanel(box, m_Settings.pAdvanced.get()), 1, wxALL);
+  group->Add(options, 0, wxEXPAND);
   top->Add(group, 1, wxEXPAND | wxALL, 4);
 
-  check(this, top, Tr("IMPORTCSV_IGNORE_FIRST_ROW"), m_Settings.bFirstRowIsHeader, false);
-  check(this, top, Tr("IMPORTCSV_ALWAYS_CREATE"), m_Settings.bAlwaysCreateEntries, false);
-  check(this, top, Tr("IMPORTCSV_MARK_INCOMPLETE"), m_Settings.bMarkIncomplete, false);
-  check(this, top, Tr("IMPORTCSV_LEAVE_MARKUP"), m_Settings.bLeaveMarkup, false);
+  wxBoxSizer* general = new wxBoxSizer(wxHORIZONTAL);
+  wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* right = new wxBoxSizer(wxVERTICAL);
+  check(this, left, Tr("IMPORTCSV_IGNORE_FIRST_ROW"), m_Settings.bFirstRowIsHeader, false);
+  check(this, left, Tr("IMPORTCSV_ALWAYS_CREATE"), m_Settings.bAlwaysCreateEntries, false);
+  check(this, right, Tr("IMPORTCSV_MARK_INCOMPLETE"), m_Settings.bMarkIncomplete, false);
+  check(this, right, Tr("IMPORTCSV_LEAVE_MARKUP"), m_Settings.bLeaveMarkup, false);
+  general->Add(left, 1);
+  general->Add(right, 1);
+  top->Add(general, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
   top->Add(new wxStaticText(this, wxID_ANY, Tr("IMPORTCSV_NOTES")), 0, wxALL, 3);
   wxTextCtrl* notes = new wxTextCtrl(this, wxID_ANY, "");
   top->Add(notes, 0, wxEXPAND | wxALL, 3);
@@ -159,14 +204,24 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc) : m_pDoc(doc), m
 
   notes->Bind(wxEVT_TEXT, [this, notes](wxCommandEvent&) { m_Settings.sNotes = notes->GetValue().ToStdWstring(); });
   sep->Bind(wxEVT_TEXT, [this, sep](wxCommandEvent&) {
-    if (!m_bBuilding) m_sSeparator = sep->GetValue().ToStdWstring();
+    if (m_bBuilding) return;
+    m_sSeparator = sep->GetValue().ToStdWstring();
+    RefreshPreview();
   });
   qual->Bind(wxEVT_TEXT, [this, qual](wxCommandEvent&) {
-    if (!m_bBuilding) m_sQualifier = qual->GetValue().ToStdWstring();
+    if (m_bBuilding) return;
+    m_sQualifier = qual->GetValue().ToStdWstring();
+    RefreshPreview();
   });
   m_pCSVEnable->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent& e) {
     m_Settings.bSplitIntoFields = e.IsChecked();
     EnableCSVControls();
+    RefreshPreview();
+  });
+  m_pEncoding->Bind(wxEVT_CHOICE, [this](wxCommandEvent&) {
+    const int i = m_pEncoding->GetSelection();
+    if (i >= 0 && i < (int)std::size(kEncodings)) m_Settings.nEncoding = kEncodings[i];
+    RefreshPreview();
   });
   m_pListSource->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CDlgImportCSV::OnFieldsSrc, this);
   m_pAdd->Bind(wxEVT_BUTTON, &CDlgImportCSV::OnFieldAdd, this);
@@ -176,6 +231,7 @@ CDlgImportCSV::CDlgImportCSV(wxWindow* parent, tcDocument* doc) : m_pDoc(doc), m
   Bind(wxEVT_MENU, &CDlgImportCSV::OnCommand, this, ID_COLUMN_ON, ID_COLUMN_INHERIT);
   Bind(wxEVT_TIMER, &CDlgImportCSV::OnTimer, this);
   EnableCSVControls();
+  RefreshPreview();
 
   m_bBuilding = false;
   CentreOnScreen();
@@ -190,7 +246,38 @@ CDlgImportCSV::~CDlgImportCSV() { m_Timer.Stop(); }
 
 void CDlgImportCSV::OnOK() {
   tSaveCSVDefaults(tCSVDefaultsWritePath(), m_Settings.aColumns);
-  if (g_pConfig) g_pConfig->Write(kFirstRowIsHeaderKey, m_Settings.bFirstRowIsHeader);
+  if (g_pConfig) {
+    g_pConfig->Write(kFirstRowIsHeaderKey, m_Settings.bFirstRowIsHeader);
+    g_pConfig->Write(kEncodingKey, (long)m_Settings.nEncoding);
+  }
+}
+
+void CDlgImportCSV::RefreshPreview() {
+  if (!m_pPreview) return;
+  m_pPreview->ClearAll();
+  const auto rows = csvPreviewRows(m_sPath, m_Settings.nEncoding, m_Settings.bSplitIntoFields, m_sSeparator,
+                                   m_sQualifier, kPreviewRows);
+  if (rows.empty()) {
+    m_pPreview->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, 500);
+    m_pPreview->InsertItem(0, Tr("IMPORTCSV_PREVIEW_NOFILE"));
+    return;
+  }
+  size_t columns = 0;
+  for (const auto& row : rows) columns = std::max(columns, row.size());
+  columns = std::min<size_t>(columns, 50);
+  const int width = columns == 1 ? 600 : 140;
+  for (size_t c = 0; c < columns; ++c) m_pPreview->InsertColumn((long)c, wxString(), wxLIST_FORMAT_LEFT, width);
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t c = 0; c < rows[r].size() && c < columns; ++c) {
+      // A field's line breaks show as a mark, so each row stays one line.
+      std::wstring text = rows[r][c];
+      std::replace(text.begin(), text.end(), L'\n', L'\u21b5');
+      if (c == 0)
+        m_pPreview->InsertItem((long)r, text);
+      else
+        m_pPreview->SetItem((long)r, (long)c, text);
+    }
+  }
 }
 
 void CDlgImportCSV::EnableCSVControls() {
@@ -269,8 +356,9 @@ void CDlgImportCSV::OnTimer(wxTimerEvent&) { Raise(); }
 
 namespace {
 
-bool CSVDialog(tcDocument* doc, tsCSVImportSettings& settings, std::wstring& sep, std::wstring& qual) {
-  CDlgImportCSV dlg(nullptr, doc);
+bool CSVDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings, std::wstring& sep,
+               std::wstring& qual) {
+  CDlgImportCSV dlg(nullptr, doc, path);
   if (dlg.ShowModal() != wxID_OK) return false;
   dlg.OnOK();
   settings = dlg.m_Settings;

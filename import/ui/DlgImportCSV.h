@@ -1,5 +1,6 @@
 #pragma once
-// The CSV import dialog: CSV or word-list mode, separator and qualifier,
+// The CSV import dialog: CSV or word-list mode, separator, qualifier and
+// the file's encoding, the first rows of the file as they will be split,
 // the field of each column picked from the paths the structure offers, the
 // matching and creation options and the advanced options. The columns are
 // kept between runs in "ImportCSVDefaults.txt".
@@ -12,6 +13,7 @@
 #include "import/CSVLines.h"
 
 class wxButton;
+class wxChoice;
 class wxCheckBox;
 class wxListCtrl;
 class wxListEvent;
@@ -21,7 +23,8 @@ class tcDocument;
 
 class CDlgImportCSV : public wxDialog {
  public:
-  CDlgImportCSV(wxWindow* parent, tcDocument* doc);
+  // path: the file to import, whose first rows the dialog shows.
+  CDlgImportCSV(wxWindow* parent, tcDocument* doc, const std::wstring& path = std::wstring());
   ~CDlgImportCSV() override;
 
   // Writes the defaults file (called by the run after OK).
@@ -43,6 +46,10 @@ class CDlgImportCSV : public wxDialog {
   wxButton* GetRemoveButton() const { return m_pRemove; }
   wxCheckBox* GetCSVEnableBox() const { return m_pCSVEnable; }
   const std::vector<wxWindow*>& GetCSVControls() const { return m_aCSVControls; }
+  wxChoice* GetEncodingChoice() const { return m_pEncoding; }
+  wxListCtrl* GetPreviewList() const { return m_pPreview; }
+  // Reads the first rows again with the dialog's present choices.
+  void RefreshPreview();
 
  private:
   void EnableCSVControls();
@@ -57,6 +64,9 @@ class CDlgImportCSV : public wxDialog {
   int SelectedRow(wxListCtrl* list) const;
 
   tcDocument* m_pDoc;
+  std::wstring m_sPath;
+  wxChoice* m_pEncoding = nullptr;
+  wxListCtrl* m_pPreview = nullptr;
   std::vector<std::wstring> m_aSourceNames;
   std::vector<wxWindow*> m_aCSVControls;
   wxTimer m_Timer;

@@ -45,7 +45,7 @@ std::wstring& ImportFile() {
   static std::wstring f;
   return f;
 }
-bool CSVColumns(tcDocument*, tsCSVImportSettings& s, std::wstring& separator, std::wstring& qualifier) {
+bool CSVColumns(tcDocument*, const std::wstring&, tsCSVImportSettings& s, std::wstring& separator, std::wstring& qualifier) {
   s.bSplitIntoFields = true;
   s.aColumns = {{L"Concept::German::Term", 0}, {L"Concept::English::Term", 0}};
   separator = L",";

@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "common/Modify.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
+#include "import/CSVLines.h"
 #include "import/ImportCSV.h"
 #include "import/ImportUIHooks.h"
 #include "tests/import/tabular/ImportTestDoc.h"
@@ -171,6 +174,43 @@ TEST_F(CSVImportTest, LineDialects) {
   }
 }
 
+// A file without a byte-order mark is read in the encoding the user chose;
+// left to detection, bytes that are not UTF-8 are Latin-1.
+TEST_F(CSVImportTest, AChosenEncodingReadsTheFileAsThatEncoding) {
+  Columns({L"Lemma::LemmaSign", L"Lemma::Sense::TE::TE"});
+  const std::string latin1 = "caf\xe9,Kaffee\n";
+  ASSERT_EQ(0, Run(latin1));
+  EXPECT_NE(nullptr, Find(L"caf\u00e9")) << "detected as Latin-1";
+
+  // UTF-16 without a mark can't be detected: the user says so.
+  std::string utf16;
+  for (char c : std::string("Stra\xdf" "e,road\n")) utf16 += {c, '\0'};
+  settings.nEncoding = kwENCODING_UTF16LE;
+  ASSERT_EQ(0, Run(utf16));
+  tcEntry* e = Find(L"Stra\u00dfe");
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(L"road", Attr(e->GetNthChildOfElementType(5, 0)->GetNthChildOfElementType(8, 0), L"TE"));
+
+  // Valid UTF-8 chosen as Latin-1 gives the bytes as characters: the choice wins.
+  settings.nEncoding = kwENCODING_LATIN1;
+  ASSERT_EQ(0, Run("\xc3\xa9t\xc3\xa9,summer\n"));
+  EXPECT_NE(nullptr, Find(L"\u00c3\u00a9t\u00c3\u00a9"));
+}
+
+// The dialog's preview splits the first rows as the import will.
+TEST(CSVPreviewTest, RowsAsTheImportSplitsThem) {
+  testsupport::TempDir dir;
+  const std::string path = dir.file("p.csv");
+  testsupport::WriteFile(path, "\xef\xbb\xbf" "a ;\"b;c\"; d\n\n\"multi\nline\";x\nthird\nfourth\n");
+  const std::wstring wpath = tFromUTF8(path);
+  using Rows = std::vector<std::vector<std::wstring>>;
+  EXPECT_EQ((Rows{{L"a", L"b;c", L"d"}, {L"multi\nline", L"x"}, {L"third"}}),
+            csvPreviewRows(wpath, 0, true, L";", L"\"", 3));
+  // Word-list mode: whole lines, the blank one left out.
+  EXPECT_EQ((Rows{{L"a ;\"b;c\"; d"}, {L"\"multi"}}), csvPreviewRows(wpath, 0, false, L";", L"\"", 2));
+  EXPECT_TRUE(csvPreviewRows(wpath + L"-missing", 0, true, L";", L"\"", 3).empty());
+}
+
 TEST_F(CSVImportTest, RowNumbersBecomeAFirstColumn) {
   Columns({L"Lemma::Sense::TE::TE", L"Lemma::LemmaSign"});
   settings.pAdvanced->SetBool(L"", kCSVOptRowNumberColumn, true);
@@ -269,7 +309,7 @@ TEST_F(CSVImportTest, MissingOrEmptyFilesAndNoColumns) {
 
 namespace {
 
-bool DialogWithHeadwords(tcDocument*, tsCSVImportSettings& s, std::wstring& sep, std::wstring& qual) {
+bool DialogWithHeadwords(tcDocument*, const std::wstring&, tsCSVImportSettings& s, std::wstring& sep, std::wstring& qual) {
   s.bSplitIntoFields = true;
   s.aColumns = {{L"Lemma::LemmaSign", 0}};
   sep = L";";

@@ -7,9 +7,11 @@
 #include <wx/app.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/init.h>
 #include <wx/listctrl.h>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "import/CSVColumns.h"
@@ -97,6 +99,51 @@ TEST_F(DlgImportCSVTest, DefaultsSurviveToTheNextDialogWithoutFlags) {
   ASSERT_EQ(2u, next.m_Settings.aColumns.size());
   EXPECT_EQ(0, next.m_Settings.aColumns[1].nFlag);
   EXPECT_EQ("Lemma::POS", next.GetFieldsList()->GetItemText(1, 0));
+}
+
+// The first rows of the file follow the separator, the CSV mode and the
+// encoding as the user changes them.
+TEST_F(DlgImportCSVTest, PreviewFollowsSeparatorModeAndEncoding) {
+  const std::string path = home.path() + "/terms.csv";
+  testsupport::WriteFile(path, "Stra\xdf" "e;street\nHaus;house\n");
+  CDlgImportCSV dlg(nullptr, &doc, std::wstring(path.begin(), path.end()));
+  wxListCtrl* preview = dlg.GetPreviewList();
+  ASSERT_NE(nullptr, preview);
+  EXPECT_EQ(preview, wxWindow::FindWindowByName("list_preview", &dlg));
+  // Detected as Latin-1 (not valid UTF-8); the default separator "," keeps
+  // each line whole.
+  ASSERT_EQ(2, preview->GetItemCount());
+  EXPECT_EQ(1, preview->GetColumnCount());
+  EXPECT_EQ(wxString(L"Stra\u00dfe;street"), preview->GetItemText(0, 0));
+
+  dlg.m_sSeparator = L";";
+  dlg.RefreshPreview();
+  EXPECT_EQ(2, preview->GetColumnCount());
+  EXPECT_EQ("house", preview->GetItemText(1, 1));
+
+  // Choosing UTF-8 shows what the import would then read.
+  wxChoice* encoding = dlg.GetEncodingChoice();
+  ASSERT_EQ(5u, encoding->GetCount());
+  EXPECT_EQ(0, encoding->GetSelection());
+  encoding->SetSelection(1);
+  wxCommandEvent e(wxEVT_CHOICE, encoding->GetId());
+  e.SetInt(1);
+  e.SetEventObject(encoding);
+  encoding->GetEventHandler()->ProcessEvent(e);
+  EXPECT_EQ(kwENCODING_UTF8, dlg.m_Settings.nEncoding);
+  EXPECT_EQ(wxString(L"Stra\ufffde"), preview->GetItemText(0, 0));
+  for (unsigned i = 0; i < encoding->GetCount(); ++i) EXPECT_EQ(encoding->GetString(i).find('_'), wxNOT_FOUND);
+
+  // Word-list mode shows whole lines; an unreadable file says so.
+  dlg.GetCSVEnableBox()->SetValue(false);
+  wxCommandEvent off(wxEVT_CHECKBOX, dlg.GetCSVEnableBox()->GetId());
+  off.SetInt(0);
+  off.SetEventObject(dlg.GetCSVEnableBox());
+  dlg.GetCSVEnableBox()->GetEventHandler()->ProcessEvent(off);
+  EXPECT_EQ(1, preview->GetColumnCount());
+  CDlgImportCSV none(nullptr, &doc, L"/no/such/file.csv");
+  ASSERT_EQ(1, none.GetPreviewList()->GetItemCount());
+  EXPECT_EQ(wxString(g_LocEngine.FindTranslation("IMPORTCSV_PREVIEW_NOFILE")), none.GetPreviewList()->GetItemText(0, 0));
 }
 
 }  // namespace

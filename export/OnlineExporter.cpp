@@ -176,11 +176,14 @@ void COnlineExporter::ExportFirst() {
                     "INDEX(score), INDEX(`f`))%s COMMENT='Search index for field-specific search';",
                     p, O);
     if (o.bGenerateTableFullText) {
+      // The index on `i` exists from the start, as the index rebuild drops
+      // it before adding it again.
       Output.Printf("CREATE TABLE if not exists `%sf` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, t INT "
-                    "UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`))%s COMMENT='Full text search index';",
+                    "UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), INDEX(`i`))%s COMMENT='Full text search "
+                    "index';",
                     p, O);
       Output.Printf("CREATE TABLE if not exists `%sg` (i INT UNSIGNED NOT NULL, s MEDIUMTEXT NOT NULL, t INT "
-                    "UNSIGNED, f INT UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), INDEX(`f`))%s;",
+                    "UNSIGNED, f INT UNSIGNED, KEY `t` (`t`), FULLTEXT KEY `s` (`s`), INDEX(`f`), INDEX(`i`))%s;",
                     p, O);
     }
     if (o.bGenerateTableReverseIndex)
@@ -190,7 +193,8 @@ void COnlineExporter::ExportFirst() {
                     p, O);
     if (o.bGenerateTableRefs)
       Output.Printf("CREATE TABLE if not exists `%sr` (entry_id INT UNSIGNED NOT NULL, refentry_id INT UNSIGNED NOT "
-                    "NULL)%s COMMENT='Cross-references source entry ID to target entry ID';",
+                    "NULL, INDEX(`entry_id`), INDEX(`refentry_id`))%s COMMENT='Cross-references source entry ID to "
+                    "target entry ID';",
                     p, O);
     if (list)
       Output.Printf("CREATE TABLE if not exists `%sl` (listnum INT UNSIGNED, entry_id INT UNSIGNED, lang INT "
@@ -324,10 +328,14 @@ void COnlineExporter::ExportLast() {
       next();
     }
     if (o.bGenerateTableRefs) {
-      Output.Printf("ALTER TABLE `%sr` ADD INDEX (`entry_id`);", p);
-      next();
-      Output.Printf("ALTER TABLE `%sr` ADD INDEX (`refentry_id`);", p);
-      next();
+      // Dropped before they are added, like the other indexes, so that
+      // every publish leaves the same two.
+      for (const char* statement : {"ALTER TABLE `%sr` DROP INDEX `entry_id`;", "ALTER TABLE `%sr` ADD INDEX (`entry_id`);",
+                                    "ALTER TABLE `%sr` DROP INDEX `refentry_id`;",
+                                    "ALTER TABLE `%sr` ADD INDEX (`refentry_id`);"}) {
+        Output.Printf(statement, p);
+        next();
+      }
     }
     if (list) {
       Output.Printf("ALTER TABLE `%sl` DROP INDEX `entry_id`;", p);

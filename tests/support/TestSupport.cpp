@@ -3,6 +3,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,8 +19,9 @@
 
 namespace testsupport {
 
-TempDir::TempDir() {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "nomyra-test-XXXXXX").string();
+TempDir::TempDir(const std::string& below) {
+  const std::filesystem::path base = below.empty() ? std::filesystem::temp_directory_path() : std::filesystem::path(below);
+  std::string tmpl = (base / "nomyra-test-XXXXXX").string();
   std::vector<char> buf(tmpl.begin(), tmpl.end());
   buf.push_back('\0');
   char* p = mkdtemp(buf.data());
@@ -57,19 +59,14 @@ void WriteFile(const std::string& path, const std::string& content) {
   out << content;
 }
 
-int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
-  if (argv.empty()) return -1;
-  pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execv(args[0], args.data());
-    _exit(127);
-  }
+namespace {
+
+// Waits for the child with a time limit, killing it then; its exit code, or
+// -1 when it was killed or ended by a signal.
+int Reap(pid_t pid, int timeoutSeconds, bool* killed) {
   auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
   int status = 0;
+  *killed = false;
   for (;;) {
     pid_t r = waitpid(pid, &status, WNOHANG);
     if (r == pid) break;
@@ -77,11 +74,59 @@ int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);
       waitpid(pid, &status, 0);
+      *killed = true;
       return -1;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  execv(args[0], args.data());
+  _exit(127);
+}
+
+}  // namespace
+
+int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds) {
+  if (argv.empty()) return -1;
+  pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) Exec(argv);
+  bool killed = false;
+  return Reap(pid, timeoutSeconds, &killed);
+}
+
+ProgramOutput RunProgramOutput(const std::vector<std::string>& argv, int timeoutSeconds,
+                               const std::string& inputPath) {
+  ProgramOutput result;
+  if (argv.empty()) return result;
+  // Output goes to files, so a chatty program never blocks on a full pipe.
+  TempDir dir;
+  const std::string out = dir.file("out"), err = dir.file("err");
+  const std::string in = inputPath.empty() ? std::string("/dev/null") : inputPath;
+  pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    const int i = open(in.c_str(), O_RDONLY);
+    const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (i < 0 || o < 0 || e < 0) _exit(127);
+    dup2(i, 0);
+    dup2(o, 1);
+    dup2(e, 2);
+    Exec(argv);
+  }
+  bool killed = false;
+  result.code = Reap(pid, timeoutSeconds, &killed);
+  result.out = ReadFile(out);
+  result.err = ReadFile(err);
+  if (killed) result.err += "\n[killed after " + std::to_string(timeoutSeconds) + " s]";
+  return result;
 }
 
 }  // namespace testsupport

@@ -15,11 +15,11 @@ namespace testsupport {
 // other node holds that ID, so no index entry outlives its node.
 void ForceNodeID(tcNode* node, uint32_t id);
 
-// A fresh folder below the system temporary folder, removed with its
-// contents when the object goes.
+// A fresh folder below the system temporary folder (or the given folder),
+// removed with its contents when the object goes.
 class TempDir {
  public:
-  TempDir();
+  explicit TempDir(const std::string& below = std::string());
   ~TempDir();
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
@@ -49,5 +49,17 @@ void WriteFile(const std::string& path, const std::string& content);
 // Runs a program (argv, no shell) with a time limit in seconds; returns its exit
 // code, or -1 when it could not be run or was killed.
 int RunProgram(const std::vector<std::string>& argv, int timeoutSeconds);
+
+// What a program run by RunProgramOutput printed, and its exit code (-1 when
+// it could not be run or was killed at the time limit).
+struct ProgramOutput {
+  int code = -1;
+  std::string out, err;
+};
+
+// Like RunProgram, with standard input read from a file (empty path: none)
+// and standard output and error gathered separately.
+ProgramOutput RunProgramOutput(const std::vector<std::string>& argv, int timeoutSeconds,
+                               const std::string& inputPath = std::string());
 
 }  // namespace testsupport

@@ -149,7 +149,8 @@ void COnlineExporter::ExportFirst() {
   const SOnlineExportOptions& o = Options;
   const char* p = TablePrefixUTF8.c_str();
   const bool list = o.bIsTermDocument || o.bGenerateTableList;
-  Output.Printf("SET NAMES '%s';", o.sCharset.empty() ? "utf8" : U8(o.sCharset).c_str());
+  // Every file reaches the server on a connection of its own.
+  Output.SetFileHeader("SET NAMES '" + (o.sCharset.empty() ? std::string("utf8") : U8(o.sCharset)) + "';");
   if (o.bDropTables) {
     Output.Printf("DROP TABLE IF EXISTS `%si`;", p);
     Output.Printf("DROP TABLE IF EXISTS `%sf`;", p);

@@ -44,6 +44,10 @@ class tcOnlineSectionRun {
 
 namespace {
 
+// The search key and entry-list texts are VARCHAR(255): longer ones are
+// cut to fit, as a server in strict mode refuses the whole statement.
+const size_t kKeyColumnLength = 255;
+
 std::wstring Fmt(const wchar_t* format, int a, int b, int c = 0, int d = 0, int e = 0) {
   wchar_t buf[256];
   std::swprintf(buf, 256, format, a, b, c, d, e);
@@ -293,7 +297,7 @@ bool COnlineExporter::ExportSearchIndex(tcDocument* doc, tcLanguage* section, tc
       char numbers[96];
       std::snprintf(numbers, sizeof numbers, "',%u,%d,%d,%u)", PublishedID(key.nEntryID), key.nScore, key.nTitleID,
                     key.nNodeID);
-      add("('" + tToUTF8(EscapeSQLText(key.sWord)) + numbers);
+      add("('" + tToUTF8(EscapeSQLText(tStrLeft(key.sWord, kKeyColumnLength))) + numbers);
     }
   }
   if (!batch.empty()) Output.WriteRaw(head + batch + ";\n");
@@ -341,7 +345,7 @@ bool COnlineExporter::ExportEntryList(tcDocument* doc, tcLanguage* section, tcOn
     for (const auto& item : items) {
       Output.WriteRaw(head);
       Output.Printf("%u,%u,%d,'%s',%d);", counter++, PublishedID(item.second->GetID()), listNumber,
-                    tToUTF8(EscapeSQLText(item.first)).c_str(), EntryTitleID(item.second));
+                    tToUTF8(EscapeSQLText(tStrLeft(item.first, kKeyColumnLength))).c_str(), EntryTitleID(item.second));
     }
   };
   const auto pairs = Pairs(doc->GetDTD(), SpecialDescs(doc, SPECIAL_TERM_TERM));

@@ -33,6 +33,7 @@ bool CSQLOutputFiles::Open(const std::wstring& folder) {
   Close();
   m_FilePaths.clear();
   m_sFailedPath.clear();
+  m_sHeader.clear();
   m_sFolder = folder;
   if (!tFolderExists(m_sFolder)) tMkdir(m_sFolder);
   tStrPathAddBackslash(m_sFolder);
@@ -42,15 +43,26 @@ bool CSQLOutputFiles::Open(const std::wstring& folder) {
 
 void CSQLOutputFiles::StartNextFile() {
   if (!m_pFile) return;
+  m_bLineOpen = false;
   std::fclose(m_pFile);
   m_pFile = nullptr;
   ++m_nFileNumber;
   CreateFile();
 }
 
+void CSQLOutputFiles::BeforeWrite() {
+  if (m_nBytesInFile > kFileLimit && !m_bLineOpen) StartNextFile();
+  if (m_pFile && m_nBytesInFile == 0 && !m_sHeader.empty()) {
+    std::fwrite(m_sHeader.data(), 1, m_sHeader.size(), m_pFile);
+    std::fputc('\n', m_pFile);
+    m_nBytesInFile += (uint32_t)m_sHeader.size();
+  }
+}
+
 bool CSQLOutputFiles::Printf(const char* format, ...) {
-  if (m_nBytesInFile > kFileLimit) StartNextFile();
   if (!m_pFile || !format) return false;
+  BeforeWrite();
+  if (!m_pFile) return false;
   size_t length = 0;
   for (;;) {
     va_list args;
@@ -71,17 +83,17 @@ bool CSQLOutputFiles::Printf(const char* format, ...) {
   std::fwrite(m_Buffer.data(), 1, length, m_pFile);
   std::fputc('\n', m_pFile);
   m_nBytesInFile += (uint32_t)length;
+  m_bLineOpen = false;
   return true;
 }
 
 void CSQLOutputFiles::WriteRaw(const std::string& utf8) {
   if (!m_pFile || utf8.empty()) return;
-  if (m_nBytesInFile > kFileLimit) {
-    StartNextFile();
-    if (!m_pFile) return;
-  }
+  BeforeWrite();
+  if (!m_pFile) return;
   std::fwrite(utf8.data(), 1, utf8.size(), m_pFile);
   m_nBytesInFile += (uint32_t)utf8.size();
+  m_bLineOpen = utf8.back() != '\n';
 }
 
 void CSQLOutputFiles::Close() {
@@ -89,5 +101,6 @@ void CSQLOutputFiles::Close() {
   m_pFile = nullptr;
   m_nFileNumber = 0;
   m_nBytesInFile = 0;
+  m_bLineOpen = false;
   m_sFolder.clear();
 }

@@ -2,7 +2,11 @@
 // The numbered SQL command files of an online-publishing run:
 // db0001_utf8.sql, db0002_utf8.sql, … in one folder. Every statement is one
 // UTF-8 line; a new file starts before a statement once more than 524,288
-// bytes were written to the current one, and wherever the caller asks.
+// bytes were written to the current one, and wherever the caller asks. A
+// statement written in pieces (WriteRaw without a line feed, then more) is
+// never cut: the limit is checked only where a line has ended. Each file
+// that gets any statement starts with the file header (the connection's
+// character set), as every file reaches the server on its own.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -30,6 +34,9 @@ class CSQLOutputFiles {
       ;
   // UTF-8 text as it stands, without a line feed.
   void WriteRaw(const std::string& utf8);
+  // A statement (without line feed) written first into every file that
+  // gets content from here on, the open one included when still empty.
+  void SetFileHeader(const std::string& statement) { m_sHeader = statement; }
   // Closes the open file; the file list stays for the upload.
   void Close();
 
@@ -43,6 +50,9 @@ class CSQLOutputFiles {
 
  private:
   bool CreateFile();
+  // Before content: a new file when the current one is full and no
+  // statement is open, and the header into an empty file.
+  void BeforeWrite();
 
   std::vector<std::wstring> m_FilePaths;
   FILE* m_pFile = nullptr;
@@ -51,4 +61,6 @@ class CSQLOutputFiles {
   std::wstring m_sFolder;
   std::vector<char> m_Buffer;
   std::wstring m_sFailedPath;
+  std::string m_sHeader;
+  bool m_bLineOpen = false;  // the last write did not end its line
 };

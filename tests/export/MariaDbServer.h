@@ -123,11 +123,13 @@ class tsMariaDbServer {
   const std::string& Why() const { return m_why; }
   std::string Log() const { return testsupport::ReadFile(m_dir.file("run/stderr.log")) + testsupport::ReadFile(m_log); }
 
-  // The client on the database "nomyra": a statement, or with an empty
-  // statement the commands of a file. Tab-separated rows without headers.
-  testsupport::ProgramOutput Client(const std::string& sql, const std::string& file = std::string()) const {
-    return Run("nomyra", sql, file, 60);
-  }
+  // The client on the database "nomyra" with a UTF-8 connection: a
+  // statement. Tab-separated rows without headers.
+  testsupport::ProgramOutput Client(const std::string& sql) const { return Run("nomyra", sql, "", 60, "utf8mb4"); }
+  // The commands of a file on a connection in the server's oldest default
+  // character set, as a receiving script may open it: a file that needs
+  // another one says so itself.
+  testsupport::ProgramOutput Source(const std::string& file) const { return Run("nomyra", "", file, 60, "latin1"); }
 
   // The rows of a query, one string per row (fields joined by tabs); a
   // failing query gives its error text as the only row.
@@ -168,9 +170,9 @@ class tsMariaDbServer {
 
  private:
   testsupport::ProgramOutput Run(const std::string& database, const std::string& sql, const std::string& file,
-                                 int timeout) const {
+                                 int timeout, const std::string& charset = "utf8mb4") const {
     std::vector<std::string> argv = {m_client, "--no-defaults", "--socket=" + m_socket, "--user=root",
-                                     "--batch", "--skip-column-names", "--default-character-set=utf8mb4"};
+                                     "--batch", "--skip-column-names", "--default-character-set=" + charset};
     if (!sql.empty()) argv.push_back("--execute=" + sql);
     if (!database.empty()) argv.push_back(database);
     return testsupport::RunProgramOutput(argv, timeout, file);

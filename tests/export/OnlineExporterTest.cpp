@@ -65,6 +65,26 @@ TEST(OnlineOutput, FilesAreNumberedAndCutAfterTheLimit) {
   EXPECT_FALSE(out.Printf("after close"));
 }
 
+TEST(OnlineOutput, EveryFileWithContentStartsWithTheHeaderAndNoStatementIsCut) {
+  testsupport::TempDir dir;
+  CSQLOutputFiles out;
+  ASSERT_TRUE(out.Open(dir.wpath()));
+  out.SetFileHeader("SET NAMES 'utf8mb4';");
+  out.StartNextFile();  // the first file stays empty
+  // Just under the limit, then a statement in two pieces that crosses it.
+  const std::string fill(CSQLOutputFiles::kFileLimit - 40, 'x');
+  out.WriteRaw(fill + "\n");
+  out.WriteRaw("INSERT INTO `tl` VALUES(");
+  out.Printf("%u,'%s');", 7u, std::string(100, 'y').c_str());
+  out.Printf("SELECT 2;");
+  out.Close();
+  ASSERT_EQ(out.GetFilePaths().size(), 3u);
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(out.GetFilePaths()[0])), "");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(out.GetFilePaths()[1])),
+            "SET NAMES 'utf8mb4';\n" + fill + "\nINSERT INTO `tl` VALUES(7,'" + std::string(100, 'y') + "');\n");
+  EXPECT_EQ(testsupport::ReadFile(tToUTF8(out.GetFilePaths()[2])), "SET NAMES 'utf8mb4';\nSELECT 2;\n");
+}
+
 TEST(OnlineOutput, TablePrefixKeepsOnlyNameCharacters) {
   EXPECT_EQ(tCleanOnlineTablePrefix(L"my 'dict' "), L"mydict");
   EXPECT_EQ(tCleanOnlineTablePrefix(L"x`; DROP TABLE y;--\r\n\"t\u00e9"), L"xDROPTABLEyt");
@@ -261,17 +281,22 @@ TEST(OnlineSection, SearchRowsShareStatementsUnderFourHundredBytes) {
   tsTermbaseFixture f;
   f.Add(f.en, L"alpha beta");
   f.Add(f.en, L"gamma");
-  f.Add(f.en, std::wstring(420, L'z'));
+  // Cut to the column's 255 characters, still more than 400 bytes.
+  f.Add(f.en, std::wstring(300, L'\u017E'));
   tsRun run(&f.doc, Plain());
   ASSERT_EQ(run.x.ExportSections(&f.doc), 1);
   run.x.Output.Close();
   const std::vector<std::string> index = run.With("INSERT INTO `ti` VALUES");
   ASSERT_GE(index.size(), 2u);
-  size_t rows = 0;
+  const std::string cut = tToUTF8(std::wstring(255, L'\u017E'));
+  size_t rows = 0, oversized = 0;
   for (const std::string& s : index) {
     const size_t n = std::count(s.begin(), s.end(), '(');
-    if (s.find(std::string(420, 'z')) != std::string::npos) {
+    if (s.find("('" + cut + "'") != std::string::npos) {
+      EXPECT_EQ(s.find(cut + "\u017E"), std::string::npos) << "cut to 255 characters";
+      EXPECT_GT(s.size(), 400u);
       EXPECT_EQ(n, 1u) << "an oversized row stands alone";
+      ++oversized;
     } else {
       EXPECT_LT(s.size() + 0, 400u);
     }
@@ -281,6 +306,7 @@ TEST(OnlineSection, SearchRowsShareStatementsUnderFourHundredBytes) {
   EXPECT_NE(index[0].find("('alpha beta',0,100,1,0),"), std::string::npos) << index[0];
   EXPECT_NE(index[0].find("('gamma',1,100,1,0)"), std::string::npos) << index[0];
   EXPECT_GE(rows, 8u);
+  EXPECT_GE(oversized, 1u);
 }
 
 // A progress window that cancels once the given text shows up.

@@ -22,6 +22,14 @@ namespace {
 
 typedef std::vector<std::string> Rows;
 
+// A headword longer than the key and list columns (255 characters).
+std::wstring Long() {
+  std::wstring s;
+  for (int i = 0; i < 60; ++i) s += L"z\u00E8bre ";
+  s.pop_back();
+  return s;
+}
+
 // A small dictionary in three sections: a homonym number, a reference,
 // quotes and backslashes, text beyond the basic plane, sound fields.
 struct tsSample {
@@ -42,6 +50,7 @@ struct tsSample {
     f.Add(f.en, L"Stra\u00DFe \U0001F600", nullptr, L"caf\u00E9 na\u00EFve");
     f.Add(f.de, L"Hund", nullptr, L"ein Tier");
     f.Add(fr, L"chien");
+    f.Add(fr, Long());
     tcReferences* r = static_cast<tcReferences*>(f.doc.AllocateElement(f.doc.GetDTD()->GetElementByID(6)));
     dog->AddChildLast(r);
     r->AddRefEntry(water, 0);
@@ -73,7 +82,7 @@ bool Load(const tsMariaDbServer& server, const std::vector<std::string>& files) 
     return false;
   }
   for (const std::string& file : files) {
-    const testsupport::ProgramOutput r = server.Client("", file);
+    const testsupport::ProgramOutput r = server.Source(file);
     if (r.code != 0) {
       ADD_FAILURE() << file << " did not load:\n" << r.err << "\n" << testsupport::ReadFile(file).substr(0, 2000);
       return false;
@@ -97,10 +106,10 @@ TEST(OnlinePeers, MariaDbLoadsEveryFileAndASecondPublishReplacesTheRows) {
   const std::string first = "10000000", water = "10000004";
   EXPECT_EQ(server.Rows("SELECT (SELECT COUNT(*) FROM te), (SELECT COUNT(*) FROM tl), (SELECT COUNT(*) FROM tf), "
                         "(SELECT COUNT(*) FROM tr), (SELECT COUNT(DISTINCT entry_id) FROM ti)"),
-            (Rows{"7\t7\t7\t2\t7"}));
+            (Rows{"8\t8\t8\t2\t8"}));
   // Quotes, backslashes and four-byte characters arrive unchanged.
   EXPECT_EQ(server.Rows("SELECT headword FROM te ORDER BY entry_id"),
-            (Rows{"doghouse 2", "it's a\\\\b", "red fox", "Stra\u00DFe \U0001F600", "water", "Hund", "chien"}));
+            (Rows{"doghouse 2", "it's a\\\\b", "red fox", "Stra\u00DFe \U0001F600", "water", "Hund", "chien", tToUTF8(Long())}));
   EXPECT_EQ(server.Rows("SELECT entry_id, refentry_id FROM tr ORDER BY entry_id"),
             (Rows{first + "\t" + water, water + "\t" + first}));
   EXPECT_EQ(server.Rows("SELECT COUNT(*) FROM te WHERE html LIKE '%index.php?qi=" + water + "%'"), (Rows{"1"}));
@@ -111,9 +120,14 @@ TEST(OnlinePeers, MariaDbLoadsEveryFileAndASecondPublishReplacesTheRows) {
   EXPECT_EQ(server.Rows("SELECT s, score FROM ti WHERE entry_id=10000002 AND score>=90 ORDER BY score DESC, s"),
             (Rows{"red fox\t100", "fox\t92", "red\t92"}));
   EXPECT_EQ(server.Rows("SELECT entry_id FROM ti WHERE s='fox' ORDER BY score DESC LIMIT 1"), (Rows{"10000002"}));
+  // A headword longer than the key column: its phrase cut to fit, its words
+  // all there.
+  EXPECT_EQ(server.Rows("SELECT CHAR_LENGTH(s), score FROM ti WHERE entry_id=10000007 AND score=100 OR s='z\u00E8bre' "
+                        "ORDER BY score DESC"),
+            (Rows{"255\t100", "5\t95", "5\t90"}));
   EXPECT_EQ(server.Rows("SELECT s, lang FROM tl ORDER BY listnum"),
             (Rows{"dog+house\t1", "it's a\\\\b\t1", "red fox\t1", "Stra\u00DFe \U0001F600\t1", "water\t1",
-                  "Hund\t2", "chien\t3"}));
+                  "Hund\t2", "chien\t3", tToUTF8(Long().substr(0, 255)) + "\t3"}));
   const Rows indexes = server.Rows(
       "SELECT table_name, COUNT(*) FROM information_schema.statistics WHERE table_schema='nomyra' "
       "GROUP BY table_name ORDER BY table_name");
@@ -127,13 +141,14 @@ TEST(OnlinePeers, MariaDbLoadsEveryFileAndASecondPublishReplacesTheRows) {
   ASSERT_TRUE(Load(server, Publish(&s.f.doc, o, dir, "second")));
   EXPECT_EQ(server.Rows("SELECT (SELECT COUNT(*) FROM te), (SELECT COUNT(*) FROM tl), (SELECT COUNT(*) FROM tf), "
                         "(SELECT COUNT(*) FROM tr), (SELECT COUNT(DISTINCT entry_id) FROM ti)"),
-            (Rows{"7\t7\t7\t2\t7"}));
+            (Rows{"8\t8\t8\t2\t8"}));
   EXPECT_EQ(server.Rows("SELECT entry_id FROM te WHERE headword IN ('red fox', 'grey wolf')"), (Rows{"10000001"}));
   EXPECT_TRUE(server.Rows("SELECT entry_id FROM ti WHERE s='fox'").empty());
   EXPECT_TRUE(server.Rows("SELECT i FROM tf WHERE MATCH(s) AGAINST('+cat_' IN BOOLEAN MODE)").empty());
   EXPECT_EQ(server.Rows("SELECT i FROM tf WHERE MATCH(s) AGAINST('large')"), (Rows{"10000001"}));
   EXPECT_EQ(server.Rows("SELECT s FROM tl ORDER BY listnum"),
-            (Rows{"dog+house", "grey wolf", "it's a\\\\b", "Stra\u00DFe \U0001F600", "water", "Hund", "chien"}));
+            (Rows{"dog+house", "grey wolf", "it's a\\\\b", "Stra\u00DFe \U0001F600", "water", "Hund", "chien",
+                  tToUTF8(Long().substr(0, 255))}));
   // Rebuilding the indexes leaves as many as before.
   EXPECT_EQ(server.Rows("SELECT table_name, COUNT(*) FROM information_schema.statistics WHERE "
                         "table_schema='nomyra' GROUP BY table_name ORDER BY table_name"),
@@ -225,8 +240,8 @@ TEST(OnlinePeers, ChromiumShowsTheEntryHTMLWithItsStylesAndInertFileNames) {
   o.bUseCSS = false;
   o.bAudioTag = false;
   const Rows speaker = EntryHTMLRows(Publish(&s.f.doc, o, dir, "speaker"));
-  ASSERT_EQ(audio.size(), 7u);
-  ASSERT_EQ(speaker.size(), 7u);
+  ASSERT_EQ(audio.size(), 8u);
+  ASSERT_EQ(speaker.size(), 8u);
 
   std::string page = "<!DOCTYPE html>\n<html><head><meta charset=\"utf-8\"><title>sample</title><style>\n" +
                      testsupport::ReadFile(dir.file("audio/styles.css")) +

@@ -14,6 +14,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
@@ -190,7 +191,40 @@ void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, i
   EndElement(node, style);
 }
 
-void tcExportFormatted::WriteReferencesBegin(const tcNode*) {}
+namespace {
+
+// What a cross-reference shows of its target: the headword, else (in a
+// termbase, whose concepts have none) the first term.
+std::wstring RefTargetText(const tcDocument* doc, const tcEntry* target) {
+  std::wstring text = target->GetLemmaSignL();
+  if (!text.empty() || !doc) return text;
+  for (const tcAttributeDesc& d : tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM)) {
+    const tcNode* term = tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(target), d.element_id);
+    const tcAttribute* a = term && term->GetElement() ? term->GetElement()->FindAttributeByID(d.attr_id) : nullptr;
+    if (a && !(text = term->GetAttributeDisplayAsString(a)).empty()) return text;
+  }
+  return text;
+}
+
+}  // namespace
+
+// An HTML page shows the targets of a cross-reference node, each as an
+// entry link ("plov://L:<entry ID>/") when hyperlinks are on; the other
+// outputs write only what the node holds.
+void tcExportFormatted::WriteReferencesBegin(const tcNode* node) {
+  if (!node || !node->IsClass(NODE_REFERENCES) || !dynamic_cast<tcHTMLGenerator*>(m_pGen)) return;
+  const tcReferences* refs = static_cast<const tcReferences*>(node);
+  bool first = true;
+  for (int i = 0; i < refs->GetNumRefEntries(); ++i) {
+    const tcEntry* target = refs->GetRefEntry(i);
+    if (!target) continue;
+    if (!first) Outs(L", ");
+    first = false;
+    if (m_Options.bHyperlink) m_pGen->WriteStr("<a href=\"plov://L:" + std::to_string(target->GetID()) + "/\">");
+    Outs(RefTargetText(m_pDoc, target));
+    if (m_Options.bHyperlink) m_pGen->WriteStr("</a>");
+  }
+}
 void tcExportFormatted::WriteReferencesEnd(const tcNode*) {}
 
 void tcExportFormatted::WriteChildElementsOfType(const tcNode* node, uint32_t elementID) {

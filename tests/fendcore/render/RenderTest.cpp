@@ -4,6 +4,7 @@
 #include <wx/log.h>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/model/References.h"
 #include "fendcore/render/Render.h"
 #include "RenderFixture.h"
 #include "support/TestSupport.h"
@@ -236,6 +237,48 @@ TEST(Rendering, RightToLeftSectionsAndLineExports) {
   EXPECT_NE(rtf.find("\\rtlpar "), std::string::npos);
   wxLogNull quiet;
   EXPECT_FALSE(Export_HTML(&f.doc, tFromUTF8(dir.file("no/such/folder/x.html"))));
+}
+
+}  // namespace
+
+namespace {
+
+// A cross-reference shows its targets in HTML, as entry links when
+// hyperlinks are on; a target that is gone is left out; plain text
+// outputs write nothing for the node.
+TEST(Rendering, CrossReferencesAsEntryLinks) {
+  tsRenderFixture f;
+  tcElement* refsType = f.doc.GetDTD()->GetElementByID(6);
+  ASSERT_NE(refsType, nullptr);
+  ASSERT_EQ(refsType->GetClass(), NODE_REFERENCES);
+  f.lemma->AddChildElement(refsType);
+  f.set->GetOrder().AddElementOrderChild((int32_t)f.lemma->GetID(), 6);
+  tcEntry* from = f.NewEntry(L"from");
+  tcEntry* to = f.NewEntry(L"<to>");
+  tcEntry* gone = f.NewEntry(L"gone");
+  auto* refs = static_cast<tcReferences*>(f.doc.AllocateElement(refsType));
+  from->AddChildLast(refs);
+  refs->AddRefEntry(to, 0);
+  refs->AddRefEntry(gone->GetID() + 1000, 0);  // no such entry
+  refs->AddRefEntry(gone, 0);
+
+  auto html = [&](bool links) {
+    tcHTMLGenerator g;
+    tcExportFormatted x;
+    SExportOptions o;
+    o.bHyperlink = links;
+    EXPECT_TRUE(x.Init(&f.doc, (wxOutputStream*)nullptr, o, &g));
+    x.WriteArticle(from);
+    return g.GetOutput();
+  };
+  const std::string linked = html(true);
+  const std::string link = "<a href=\"plov://L:" + std::to_string(to->GetID()) + "/\">&lt;to&gt;</a>, <a href=\"plov://L:" +
+                           std::to_string(gone->GetID()) + "/\">gone</a>";
+  EXPECT_NE(linked.find(link), std::string::npos) << linked;
+  const std::string plain = html(false);
+  EXPECT_NE(plain.find("&lt;to&gt;, gone"), std::string::npos) << plain;
+  EXPECT_EQ(plain.find("<a "), std::string::npos) << plain;
+  EXPECT_EQ(tEntryToFormattedText(&f.doc, from).find(L"gone"), std::wstring::npos);
 }
 
 }  // namespace

@@ -36,6 +36,14 @@ class tsMariaDbServer {
     std::filesystem::create_directory(run);
     std::filesystem::create_directory(data);
     std::vector<std::string> user;
+    // The server's own account for this system user (socket login, no
+    // password): root under root, otherwise one of the user's name.
+    struct passwd* me = getpwuid(geteuid());
+    if (!me) {
+      m_why = "the current user has no name";
+      return;
+    }
+    m_login = me->pw_name;
     if (geteuid() == 0) {
       // The server refuses to run as root; its folders belong to "mysql".
       struct passwd* pw = getpwnam("mysql");
@@ -51,12 +59,15 @@ class tsMariaDbServer {
         }
       user = {"--user=mysql"};
     }
+    std::vector<std::string> account;
+    if (m_login != "root") account = {"--auth-root-socket-user=" + m_login};
     m_socket = run + "/mysqld.sock";
     m_log = run + "/server.log";
     std::vector<std::string> install = {m_install, "--no-defaults", "--datadir=" + data,
-                                        "--auth-root-authentication-method=normal", "--skip-test-db",
+                                        "--auth-root-authentication-method=socket", "--skip-test-db",
                                         "--skip-name-resolve", "--innodb-log-file-size=8M"};
     install.insert(install.end(), user.begin(), user.end());
+    install.insert(install.end(), account.begin(), account.end());
     const testsupport::ProgramOutput installed = testsupport::RunProgramOutput(install, 120);
     if (installed.code != 0) {
       m_why = "mariadb-install-db failed:\n" + installed.out + installed.err;
@@ -171,7 +182,7 @@ class tsMariaDbServer {
  private:
   testsupport::ProgramOutput Run(const std::string& database, const std::string& sql, const std::string& file,
                                  int timeout, const std::string& charset = "utf8mb4") const {
-    std::vector<std::string> argv = {m_client, "--no-defaults", "--socket=" + m_socket, "--user=root",
+    std::vector<std::string> argv = {m_client, "--no-defaults", "--socket=" + m_socket, "--user=" + m_login,
                                      "--batch", "--skip-column-names", "--default-character-set=" + charset};
     if (!sql.empty()) argv.push_back("--execute=" + sql);
     if (!database.empty()) argv.push_back(database);
@@ -189,7 +200,7 @@ class tsMariaDbServer {
   static std::string Below() { return access("/dev/shm", W_OK | X_OK) == 0 ? "/dev/shm" : std::string(); }
 
   testsupport::TempDir m_dir{Below()};
-  std::string m_server, m_install, m_client, m_socket, m_log, m_why;
+  std::string m_server, m_install, m_client, m_socket, m_log, m_why, m_login;
   pid_t m_pid = -1;
   bool m_running = false, m_absent = false;
 };

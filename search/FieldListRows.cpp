@@ -3,7 +3,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 
-bool tIsFieldListSpecialElement(const tcElement* e) { return e && e->GetID() >= 1 && e->GetID() <= 3; }
+bool tIsFieldListSpecialElement(const tcElement* e) { return e && tIsSpecialElementID(e->GetID()); }
 
 void tBuildFieldListRows(const tcDTD* dtd, bool showAllText, bool showElements, bool showElementText,
                          std::vector<tsFieldListItem>& rows, std::vector<std::wstring>& labels) {

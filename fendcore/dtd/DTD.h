@@ -578,6 +578,9 @@ class tcDTD {
   uint32_t m_nChangeCount = 0;
 };
 
+// The element types that frame the document (the root, the section and the
+// reserved type 3): lists of element types leave them out.
+inline bool tIsSpecialElementID(uint32_t id) { return id >= 1 && id <= 3; }
 // Special elements and attributes.
 bool tIsSpecialElement(const tcDTD* dtd, const tcElement* e, int kind);
 // The (element, attribute) pairs of a special type, empty when none.

@@ -1,0 +1,88 @@
+#pragma once
+// A small two-section document for the statistics tests.
+//
+// Section A: entry a1 with Term("alpha"; pos=noun, tags=noun+verb, num=7;
+// a CDATA child and an Extra child that the structure does not allow),
+// Term("beta"; pos=noun) and a References node with one reference; entry
+// a2 with an empty Term and an error node (type 7).
+// Section B: entry b1 with Term("gamma"; pos=verb), a Note and a
+// References node with one reference.
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+
+struct tsStatsFixture {
+  tcDocument doc;
+  tcLanguage *secA = nullptr, *secB = nullptr;
+  tcElement *term = nullptr, *note = nullptr, *extra = nullptr;
+  tcAttribute *pos = nullptr, *tags = nullptr, *num = nullptr;
+  uint32_t noun = 0, verb = 0, seven = 0;
+  int refType = 0;
+  tcEntry *a1 = nullptr, *a2 = nullptr, *b1 = nullptr;
+
+  tsStatsFixture() {
+    doc.CreateEmptyPlovDTD();
+    doc.CreateDoc(L"stats");
+    tcDTD* dtd = doc.GetDTD();
+    tcElement* lemma = dtd->GetElementByID(4);
+    term = dtd->AddElement(L"Term");
+    term->SetAllowPCDATA(true);
+    note = dtd->AddElement(L"Note");
+    extra = dtd->AddElement(L"Extra");
+    lemma->AddChildElement(term, CHILD_ZEROORMORE);
+    lemma->AddChildElement(note, CHILD_ZEROORONE);
+    tcAttrList* posList = dtd->AddAttrList(L"POS");
+    noun = posList->AddListItem(L"noun");
+    verb = posList->AddListItem(L"verb");
+    tcAttrList* nums = dtd->AddAttrList(L"Numbers");
+    seven = nums->AddListItem(L"7");
+    nums->AddListItem(L"8");
+    pos = term->AddAttribute(L"pos", ATTR_LIST);
+    pos->SetList(posList);
+    tags = term->AddAttribute(L"tags", ATTR_LISTN);
+    tags->SetList(posList);
+    num = term->AddAttribute(L"num", ATTR_NDATA);
+    num->SetList(nums);
+    if (dtd->GetNumCrossRefTypes() == 0) dtd->AddNewRefType(L"see");
+    refType = dtd->GetCrossRefTypeByIndex(0)->GetID();
+
+    secA = doc.GetDictionary()->AddLanguage(L"A");
+    secB = doc.GetDictionary()->AddLanguage(L"B");
+    a1 = Entry(secA, L"a1");
+    a2 = Entry(secA, L"a2");
+    b1 = Entry(secB, L"b1");
+
+    tcNode* t1 = Term(a1, L"alpha");
+    t1->SetAttributeListID(pos, noun);
+    t1->SetAttributeListIDs(tags, {noun, verb});
+    t1->SetAttributeI(num, 7);
+    t1->AddChildLast(doc.AllocateCDataNode(L"c"));
+    t1->AddChildLast(doc.AllocateElement(extra));
+    Term(a1, L"beta")->SetAttributeListID(pos, noun);
+    Refs(a1, b1);
+    Term(a2, L"");
+    a2->AddChildLast(doc.AllocateErrorNode(7, L"<bad"));
+    Term(b1, L"gamma")->SetAttributeListID(pos, verb);
+    b1->AddChildLast(doc.AllocateElement(note));
+    Refs(b1, a1);
+  }
+
+  tcEntry* Entry(tcLanguage* s, const wchar_t* headword) {
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+    e->SetLemmaSign(headword);
+    s->InsertEntry(e);
+    return e;
+  }
+  tcNode* Term(tcNode* parent, const wchar_t* text) {
+    tcNode* t = doc.AllocateElement(term);
+    parent->AddChildLast(t);
+    if (*text) t->AddChildLast(doc.AllocateTextNodeWithValue(text));
+    return t;
+  }
+  void Refs(tcNode* parent, tcEntry* target) {
+    tcReferences* r = static_cast<tcReferences*>(doc.AllocateElementByID(6));
+    parent->AddChildLast(r);
+    r->AddRefEntry(target->GetID(), static_cast<uint32_t>(refType));
+  }
+};

@@ -48,6 +48,7 @@
 #include "fendcore/base/Files.h"
 #include "preview/Format.h"
 #include "preview/PreviewWidgets.h"
+#include "statistics/StatisticsView.h"
 
 namespace {
 
@@ -73,15 +74,6 @@ int SectionIndex(const tcNode* n) {
 // file adds nothing (not even a link that can't load).
 void InlineStylesheet(const std::wstring& path, std::vector<std::string>& head) {
   if (tFileExists(path)) tHTMLInlineStylesheet(path, head);
-}
-
-std::string StatsLinkStyle(const tcDocument* doc) {
-  const tcStyles* set = doc ? doc->GetCurrentStyles() : nullptr;
-  const tcStyleElement* s = set ? set->FindElementStyle(4) : nullptr;
-  std::wstring bg = s ? s->GetColourB() : std::wstring();
-  if (IsValidColourString(bg) && tIsColourDarkish(bg))
-    return "a{color:#3030F0;text-decoration:none;}\r\na:hover{color:#3030F0;text-decoration:underline}";
-  return "a{text-decoration:none;}\r\na:hover{text-decoration:underline}";
 }
 
 const char* kNoticeStyle =
@@ -816,9 +808,8 @@ bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool exten
   std::string extra;
   const bool statsPage = statistics || !ctx.selectedEntry;
   if (statsPage) {
-    head.push_back(Fmt("<link href=\"%s\" rel=\"stylesheet\" type=\"text/css\" >",
-                       tMakeHTMLFileURL(ctx.dataFolder + L"Preview/stats.css", 2).c_str()));
-    extra = StatsLinkStyle(ctx.doc);
+    tHTMLInlineStylesheet(ctx.dataFolder + L"Preview/stats.css", head);
+    extra = tGetStatsLinkStyleCSS(ctx.doc);
   }
   tHTMLPageHeaderWithStyles(page, nullptr, false, "style=\"font-family:Arial;margin:0.1em;padding:0.1em;font-size:1em\"",
                             nullptr, nullptr, extra.empty() ? nullptr : extra.c_str(), &head,
@@ -830,10 +821,8 @@ bool tCreatePreviewHtml(const tsPreviewContext& ctx, bool statistics, bool exten
   tDoEntryRealTimeDuplicateIDCheck(ctx.doc, ctx.selectedEntry, "FullPreviewRefresh");
 
   auto statsBody = [&]() {
-    if (ctx.statisticsBody)
-      ctx.statisticsBody(page, statistics, extended);
-    else
-      DocumentInformation(ctx, page);
+    DocumentInformation(ctx, page);
+    if (ctx.statisticsBody) ctx.statisticsBody(page, statistics, extended);
   };
   if (ctx.doc && tDocIsXLIFF(ctx.doc) && !statistics && ctx.selectedNode) {
     XLIFFSegments(ctx, page);

@@ -94,9 +94,9 @@ struct tsPreviewContext {
   std::map<std::wstring, std::wstring> serverStatus;
   bool stressTesting = false;
   std::function<bool(tsProcessMemory&)> memoryInfo = &tcProcessMemoryInfo::GetMemUsageInfo;
-  // Neighbours: the preview header toolbar, the statistics or
-  // document-information body, the entry's own problems (GetEntryErrors
-  // when empty). Each may be empty.
+  // Neighbours: the preview header toolbar, the statistics body (after
+  // the document information: the statistics page, or its command bar),
+  // the entry's own problems (GetEntryErrors when empty). Each may be empty.
   std::function<void(std::string& page)> headerToolbar;
   std::function<void(std::string& page, bool statistics, bool extended)> statisticsBody;
   std::function<void(const tcEntry* entry, std::vector<tcError>& errors)> entryErrors;

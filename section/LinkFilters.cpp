@@ -180,6 +180,32 @@ tcFilter* tFindReadyFilter(tcDocument* doc, const tsLink& link, const std::vecto
   }
 }
 
+tcFilter* tNewReadyFilter(tcDocument* doc, const tsLink& link) {
+  if (!doc) return nullptr;
+  const std::vector<int> a = Ints(link.args);
+  switch (link.word) {
+    case LINK_FILTER_ELEMENT: {
+      tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
+      return pElem ? new tcFilterElement(pElem) : nullptr;
+    }
+    case LINK_FILTER_REFTYPE: {
+      const int type = a.empty() ? 0 : a[0];
+      const tcRefType* t = type ? doc->GetDTD()->GetCrossRefTypeByID(type) : nullptr;
+      return new tcFilterRefType(type, t ? t->GetName() : std::wstring());
+    }
+    case LINK_FILTER_LIST: {
+      tcAttrList* pList = a.empty() || !a[0] ? nullptr : doc->GetDTD()->FindListByID(static_cast<uint32_t>(a[0]));
+      return pList ? new tcFilterList(pList, a.size() > 1 ? static_cast<uint32_t>(a[1]) : 0) : nullptr;
+    }
+    case LINK_FILTER_ATTRIBUTE: {
+      tcElement* pElem = a.empty() ? nullptr : Element(doc, a[0]);
+      tcAttribute* pAttr = a.size() > 1 ? Attribute(pElem, a[1]) : nullptr;
+      return pElem && pAttr ? new tcFilterAttribute(pElem, pAttr, false) : nullptr;
+    }
+    default: return nullptr;
+  }
+}
+
 namespace {
 
 // The first highlight after the start node in the entry's document order.

@@ -35,6 +35,11 @@ bool tIsReadyFilterWord(teLinkWord word);
 // do not resolve.
 tcFilter* tFindReadyFilter(tcDocument* doc, const tsLink& link, const std::vector<tcFilter*>& userFilters);
 
+// The filter the filter pane holds ready for a ready-filter word, made
+// anew: the stand-in while a window's list has none. Null when the
+// arguments do not resolve; the caller owns it.
+tcFilter* tNewReadyFilter(tcDocument* doc, const tsLink& link);
+
 // A match of the next-filter-match step.
 struct tsFilterMatch {
   tcEntry* entry = nullptr;

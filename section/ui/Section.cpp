@@ -15,12 +15,15 @@
 #include <wx/sashwin.h>
 #include <wx/sizer.h>
 #include <wx/settings.h>
+#include <wx/stopwatch.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/treectrl.h>
 #include <wx/wupdlock.h>
 
+#include "app/Controller.h"
 #include "app/DocController.h"
+#include "common/HtmlPages.h"
 #include "app/LinkCommands.h"
 #include "app/Options.h"
 #include "app/ParserSearch.h"
@@ -185,6 +188,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
 
   tcLog::LogStr("<CreatePreviewWindow>");
   CreatePreview();
+  CreateStatisticsView();
 
   tcLog::LogStr("<SetupAccelerators>");
   wxAcceleratorEntry acc[14];
@@ -370,6 +374,7 @@ CSection::~CSection() {
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_SelectBySearchStringTimer.Stop();
   DestroyPreviewArea();
+  m_pStatsView.reset();
   if (m_pDoc && m_bSectionNode && m_pDoc->GetCurrentFilter(SectionIndex())) m_pDoc->SetFilter(SectionIndex(), nullptr);
   m_pSelectedEntry = nullptr;
   m_pSelectedNode = nullptr;
@@ -1218,10 +1223,41 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.showWhitespace = opt->GetBool(L"/Preview", L"ShowWhitespace", false);
   c.multipleStyleSetsColumnView = opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
   c.showOriginalSnapshot = opt->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
+  c.statisticsBody = [this](std::string& page, bool statistics, bool extended) {
+    const_cast<CSection*>(this)->Preview_GenerateStats(page, statistics, extended);
+  };
   c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) {
     const_cast<CSection*>(this)->GetEntryProblems(e, errors);
   };
   return c;
+}
+
+void CSection::CreateStatisticsView() {
+  tcLog::LogStr("<CreateStatisticsView>");
+  m_pStatsView.reset(new CStatisticsView(m_pDoc, [this](const std::string& page) { DisplayHTML(page); }));
+  m_pStatsView->m_FriendlyName = [this](uint32_t id) {
+    CDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr;
+    const tcDocDTDInfo* info = dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr;
+    return info ? info->GetFriendlyName(id) : std::wstring();
+  };
+  m_pStatsView->m_FilterChildParent = [this](int section, tcElement* parent, tcElement* child) {
+    if (CDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr)
+      dc->FilterChildParent(section, parent, child);
+  };
+}
+
+void CSection::Preview_GenerateStats(std::string& page, bool statistics, bool extended) {
+  if (!m_pStatsView) return;
+  if (!statistics) {
+    StatsViewAppendCommandBar(m_pStatsView.get(), page);
+    return;
+  }
+  wxStopWatch watch;
+  tcLanguage* section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
+  StatsViewAppendMain(m_pStatsView.get(), page, extended, m_pDoc && m_pDoc->GetNumSections() > 1, m_pNode, section);
+  tStrAppend(page, "<p><font size=\"-1\"><i>%s</i></font>",
+             tEscapeHTMLUTF8(g_LocEngine.FindTranslation("STATISTICS_HELPMESSAGE")).c_str());
+  kwLog(L"STATS: took %.3f s", watch.Time() / 1000.0);
 }
 
 bool CSection::CreatePreviewHtml(bool statistics, bool extended) {

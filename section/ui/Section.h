@@ -27,6 +27,7 @@
 #include "common/EntrySets.h"
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
+#include "statistics/StatisticsView.h"
 
 class wxButton;
 class wxListCtrl;
@@ -142,6 +143,9 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void SelectedEntryHasChanged(bool flag);
   void SelectedNodeHasBeenDeleted();
   void ShowStatistics(bool extended);
+  // The window's statistics view: the figures of its last statistics page
+  // and the pages its links open.
+  CStatisticsView* GetStatisticsView() const { return m_pStatsView.get(); }
   // After a save (any thread): the idle pass refreshes texts and marks.
   void OnDocumentSaved();
   void ApplySettingsChange_AttributesWindow();
@@ -181,6 +185,9 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
 
   // Preview.
   bool CreatePreviewHtml(bool statistics, bool extended);
+  // The statistics part of the preview page: the main statistics page, or
+  // only the statistics command bar.
+  void Preview_GenerateStats(std::string& page, bool statistics, bool extended);
   void DisplayHTML(const std::string& page);
   const std::string& GetPreviewPage() const { return m_sPreviewPage; }
   void GetEntryHTML(std::string& out, tcEntry* entry, bool bare);
@@ -308,6 +315,9 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   void CreateSidePanel();
   void CreateNotebook();
   void CreatePreview();
+  void CreateStatisticsView();
+  // Asks for a file and writes the statistics text file of every section.
+  void SaveStatistics();
   void TreeCreate();
   void TreeDestroy();
   void PublishSelection();
@@ -328,6 +338,7 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   CFormat* m_pFormatPane = nullptr;
   wxSashWindow* m_pPreviewSash = nullptr;
   tcSnapshots* m_pSnapshots = nullptr;
+  std::unique_ptr<CStatisticsView> m_pStatsView;
   std::set<tcEntry*> m_CheckoutChanges;
   CZVListCtrl* m_pEntryList = nullptr;
   wxTextCtrl* m_pQuickSearch = nullptr;

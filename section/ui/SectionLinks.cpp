@@ -42,6 +42,7 @@
 #include "section/LinkFilters.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
+#include "statistics/Statistics.h"
 
 namespace {
 
@@ -113,6 +114,7 @@ bool CSection::PreviewLinkCallback(void* owner, const wchar_t* link) {
 
 bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
   tcDebugContext scope("CSection::OnLinkClicked");
+  if (m_pStatsView && StatsViewClick(m_pStatsView.get(), link)) return true;
   if (tHandleCommonLink(link)) return true;
   const tsLink l = tParseLink(link);
   // A script a document carries counts as the page it came with.
@@ -176,10 +178,11 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_STATS_FILTER_SUBTREE:
       DoFilterTest(static_cast<unsigned>(tStringToInt(l.args)), l.word == LINK_STATS_FILTER_SUBTREE_EXCEPT);
       break;
-    case LINK_STATS_SAVE: NotAvailable(l); break;
+    case LINK_STATS_SAVE: SaveStatistics(); break;
     case LINK_STATS_EXTENDED:
     case LINK_STATS:
-      if (m_bStatisticsPage) ShowStatistics(l.word == LINK_STATS_EXTENDED);
+      if (m_pStatsView) m_pStatsView->SetStatsFlag(tStringToInt(l.args) == 1 ? 1 : 0);
+      ShowStatistics(l.word == LINK_STATS_EXTENDED);
       break;
     case LINK_COMMANDS_HEX: tDoCommandsHex(l.args); break;
     case LINK_MEDIA: LinkOpenMedia(l.text); break;
@@ -196,6 +199,18 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
       break;
   }
   return true;
+}
+
+void CSection::SaveStatistics() {
+  tcLog::LogStr("STATS_SAVE");
+  if (!m_pDoc || !m_pDoc->GetDictionary()) return;
+  const std::wstring path =
+      tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Statistics.txt", L"*.txt|*.txt", this);
+  if (path.empty()) return;
+  tcBusyNoticeScope busy(Tr("GENERIC_PLEASEWAIT"));
+  if (!tStatsSaveText(m_pDoc->GetDictionary(), m_pNode, m_bSectionNode, path))
+    tMessageBox(tStrFormat(L"%ls: %ls", Tr("FILE_COULD_NOT_SAVE").c_str(), path.c_str()), Tr("MESSAGETITLE_ERROR"),
+                wxOK | wxICON_ERROR);
 }
 
 void CSection::RunLinkScript(const std::wstring& script, bool fromPage) {
@@ -401,10 +416,13 @@ void CSection::LinkQuickFilter(const tsLink& l) {
   if (tIsReadyFilterWord(l.word)) {
     for (CSection* w : targets) {
       tcFilter* f = tFindReadyFilter(m_pDoc, l, w->GetUserFilters());
-      if (f)
+      if (f) {
         w->ApplySpecialFilter(f);
-      else
+      } else if ((f = tNewReadyFilter(m_pDoc, l))) {
+        w->ApplyNewUserFilter(f);  // the window's list did not have it yet
+      } else {
         kwLog(L"Link %ls: no ready filter for %ls", tLinkWordName(l.word), l.args.c_str());
+      }
     }
     return;
   }

@@ -1,0 +1,255 @@
+#include "statistics/StatisticsView.h"
+
+#include <cwchar>
+
+#include "common/HtmlPages.h"
+#include "common/PageHeader.h"
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/unicode/Fonts.h"
+#include "statistics/StatsPages.h"
+
+namespace {
+
+bool StartsWith(const std::wstring& s, const wchar_t* prefix) {
+  const size_t n = std::wcslen(prefix);
+  return s.compare(0, n, prefix) == 0;
+}
+
+// The leading decimal number, 0 when there is none.
+int LeadingNumber(const std::wstring& s) { return static_cast<int>(std::wcstol(s.c_str(), nullptr, 10)); }
+
+struct tsCommandWord {
+  const wchar_t* text;
+  teStatsCommand command;
+};
+
+// Tested in this order, each as a prefix.
+const tsCommandWord kCommands[] = {
+    {L"STATS_LUA", STATSCMD_LUA},
+    {L"STATS_DOC_FONTS", STATSCMD_DOC_FONTS},
+    {L"STATS_DOC_MEMORY_USAGE", STATSCMD_DOC_MEMORY_USAGE},
+    {L"STATS_CHILDPARENT", STATSCMD_CHILDPARENT},
+    {L"STATS_FIELD_DISTRIBUTION", STATSCMD_FIELD_DISTRIBUTION},
+    {L"STATS_ENTITIES", STATSCMD_ENTITIES},
+    {L"FILTER_CHILD_SECTION:", STATSCMD_FILTER_CHILD_SECTION},
+    {L"SHOW_DETAILS", STATSCMD_SHOW_DETAILS},
+    {L"SHOW_SIBLING_PATTERNS", STATSCMD_SHOW_SIBLING_PATTERNS},
+    {L"SHOW_CHARACTERS", STATSCMD_SHOW_CHARACTERS},
+    {L"SHOW_VALUES", STATSCMD_SHOW_VALUES},
+    {L"SHOW_CHILD_VALUES", STATSCMD_SHOW_CHILD_VALUES},
+    {L"FILTERED_SHOW_CHILD_VALUES", STATSCMD_SHOW_CHILD_VALUES},
+};
+
+std::string Tr8(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
+
+void FilterChildSection(CStatisticsView* view, const std::wstring& args) {
+  tcLog::LogStr("FILTER_CHILD_SECTION");
+  std::vector<std::wstring> parts;
+  tStrTokW(args, parts, L",");
+  if (parts.size() < 3 || !view->m_pDoc) return;
+  const tcDTD* dtd = view->m_pDoc->GetDTD();
+  tcElement* parent = dtd->GetElementByID(static_cast<uint32_t>(tStringToID(parts[1])));
+  tcElement* child = dtd->GetElementByID(static_cast<uint32_t>(tStringToID(parts[2])));
+  if (!parent || !child || !view->m_FilterChildParent) return;
+  view->m_FilterChildParent(tStringToInt(parts[0]), parent, child);
+}
+
+}  // namespace
+
+CStatisticsView::CStatisticsView(tcDocument* doc, std::function<void(const std::string& page8)> page)
+    : m_pDoc(doc), m_pHTML(std::move(page)) {}
+
+void CStatisticsView::ShowPage(const std::string& page8) {
+  if (m_pHTML) m_pHTML(page8);
+}
+
+tsStatsLink tStatsParseLink(const std::wstring& link) {
+  tsStatsLink l;
+  std::wstring t = StartsWith(link, L"plov://") ? link.substr(7) : link;
+  if (!t.empty() && t.back() == L'/') t.pop_back();
+  for (const tsCommandWord& w : kCommands) {
+    if (!StartsWith(t, w.text)) continue;
+    l.command = w.command;
+    const size_t colon = t.find(L':');
+    l.args = colon == std::wstring::npos ? std::wstring() : t.substr(colon + 1);
+    break;
+  }
+  switch (l.command) {
+    case STATSCMD_SHOW_DETAILS:
+    case STATSCMD_SHOW_SIBLING_PATTERNS: l.elementID = LeadingNumber(l.args); break;
+    case STATSCMD_SHOW_CHILD_VALUES:
+      l.elementID = LeadingNumber(l.args);
+      l.filtered = StartsWith(t, L"FILTERED_SHOW_CHILD_VALUES");
+      if (!l.filtered) {
+        l.between = StartsWith(t, L"SHOW_CHILD_VALUES_BETWEEN");
+        if (!l.between) l.side = StartsWith(t, L"SHOW_CHILD_VALUES_L") ? -1 : StartsWith(t, L"SHOW_CHILD_VALUES_R") ? 1 : 0;
+      }
+      break;
+    case STATSCMD_SHOW_CHARACTERS:
+    case STATSCMD_SHOW_VALUES: {
+      const size_t comma = l.args.find(L',');
+      l.elementID = tStringToID(l.args.substr(0, comma));
+      l.attributeID = comma == std::wstring::npos ? 0 : tStringToID(l.args.substr(comma + 1));
+      break;
+    }
+    default: break;
+  }
+  return l;
+}
+
+bool StatsViewClick(CStatisticsView* view, const std::wstring& link) {
+  tcDebugContext scope("StatsViewClick");
+  const tsStatsLink l = tStatsParseLink(link);
+  if (l.command == STATSCMD_NONE) return false;
+  if (!view) return true;
+  if (l.command == STATSCMD_FILTER_CHILD_SECTION) {
+    FilterChildSection(view, l.args);
+    return true;
+  }
+  return tStatsOpenPage(view, l);
+}
+
+// ---------------------------------------------------------------- page shell
+
+std::string tGetStatsLinkStyleCSS(const tcDocument* doc) {
+  const tcStyles* set = doc ? doc->GetCurrentStyles() : nullptr;
+  const tcStyleElement* s = set ? set->FindElementStyleByID(4) : nullptr;
+  const std::wstring bg = s ? s->GetColourB() : std::wstring();
+  if (bg.size() == 6 && tIsColourDarkish(bg))
+    return "a{color:#3030F0;text-decoration:none;}\r\na:hover{color:#3030F0;text-decoration:underline}";
+  return "a{text-decoration:none;}\r\na:hover{text-decoration:underline}";
+}
+
+namespace {
+// The statistics style sheet, inside the page when it reads (pages shown
+// from temporary files need no file access), else as a link to its file.
+std::vector<std::string> StatsHeadLines() {
+  std::vector<std::string> head;
+  tHTMLInlineStylesheet(tPathCombineW(g_sDataPath, L"Preview/stats.css"), head);
+  return head;
+}
+}  // namespace
+
+void tStatsPageHeader(std::string& page, const tcDocument* doc) {
+  const std::vector<std::string> head = StatsHeadLines();
+  const std::string css = tGetStatsLinkStyleCSS(doc);
+  tHTMLPageHeaderWithStyles(page, "-", false, nullptr, nullptr, nullptr, css.c_str(), &head,
+                            doc ? doc->GetCurrentStyles() : nullptr);
+}
+
+void tStatsPopupPageHeader(std::string& page) {
+  const std::vector<std::string> head = StatsHeadLines();
+  tHTMLPageHeaderWithStyles(page, "-", false, nullptr, "000000", "FFFFFF",
+                            "body,p,td,table,tr,div{background-color:#FFFFFF;color:black;}", &head, nullptr);
+}
+
+void StatsViewAppendCommandBar(CStatisticsView*, std::string& page) {
+  if (kwFontExists(L"Arial Unicode MS"))
+    page += "<div style=\"border-bottom:1px solid #808080;font-family:arial unicode ms,arial\" class=\"tCmdBar\">"
+            "<font style=\"font-size:1em;\">";
+  else
+    page += "<div style=\"border-bottom:1px solid #808080;font-family:arial\" class=\"tCmdBar\">"
+            "<font style=\"font-size:1em;\">";
+  const std::string wordCount =
+      tEscapeHTMLUTF8(tStripMenuCodes(g_LocEngine.FindTranslation("MENU_TOOLS_WORDCOUNT")));
+  const std::string links[10] = {
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS/\">%s</a>",
+                  tStatsHTMLNonBreakingSpaces(Tr8("PREVIEW_ELEMENTSTATISTICS")).c_str()),
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_EXTENDED/\">%s</a>",
+                  tStatsHTMLNonBreakingSpaces(Tr8("PREVIEW_FULLSTATISTICS")).c_str()),
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\">%s</a>",
+                  tStatsHTMLNonBreakingSpaces("Child&lt;-Parent").c_str()),
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_EXTENDED/\">%s</a>",
+                  tStatsHTMLNonBreakingSpaces("Parent-&gt;Child").c_str()),
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_FIELD_DISTRIBUTION/\">%s</a>",
+                  tStatsHTMLNonBreakingSpaces("Field distribution").c_str()),
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_LUA/\">%s</a>",
+                  tStatsHTMLNonBreakingSpaces("Lua Scripts ").c_str()),
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_DOC_MEMORY_USAGE/\">%s</a>", "Memory Analysis"),
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_ENTITIES/\">%s</a>",
+                  tStatsHTMLNonBreakingSpaces(Tr8("DTD_TAB_ENTITIES")).c_str()),
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://UI_CMD:%d/\">%s</a>", 26112,
+                  tStatsHTMLNonBreakingSpaces(wordCount).c_str()),
+      tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_DOC_FONTS/\">%s</a>", Tr8("GENERIC_FONTS").c_str()),
+  };
+  const char* separator = g_nWebLayoutEngine == 0 ? " | " : "";
+  for (int i = 0; i < 10; ++i) {
+    page += links[i];
+    if (i < 9) page += separator;
+    if (i == 1) page += "<br>";
+  }
+  page += "</font></div>";
+}
+
+// ---------------------------------------------------------------- helpers
+
+std::string tStatsHTMLNonBreakingSpaces(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == ' ')
+      out += "&nbsp;";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::wstring tStatsQuoteNbsp(const std::wstring& text) {
+  std::wstring out = L"'";
+  for (wchar_t c : text) out += c == L' ' ? L'\u00A0' : c;
+  return out + L"'";
+}
+
+std::wstring tStatsEscapeHTMLSpaces(const wchar_t* text) {
+  std::wstring out;
+  if (!text) return out;
+  for (; *text; ++text) {
+    switch (*text) {
+      case L'\t': out += L"&nbsp;&nbsp;&nbsp;&nbsp;"; break;
+      case L'\n': out += L"<br>"; break;
+      case L' ': out += L"&nbsp;"; break;
+      case L'&': out += L"&amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      default: out += *text;
+    }
+  }
+  return out;
+}
+
+std::wstring tChildRelationSymbol(int kind) {
+  switch (kind) {
+    case CHILD_ONE: return L"1";
+    case CHILD_ZEROORMORE: return L"*";
+    case CHILD_ONEORMORE: return L"+";
+    case CHILD_ZEROORONE: return L"?";
+    default: return std::wstring();
+  }
+}
+
+bool tStatsElementStatsCountGreater(const tsElementStats& a, const tsElementStats& b) {
+  return a.nCountTotal > b.nCountTotal;
+}
+
+int tStatsCountNonSpecialElements(const tcDTD* dtd, bool all) {
+  if (!dtd) return 0;
+  if (all) return dtd->GetNumElements();
+  int n = 0;
+  for (int i = 0; i < dtd->GetNumElements(); ++i)
+    if (!tIsSpecialElementID(dtd->GetElement(i)->GetID())) ++n;
+  return n;
+}

@@ -1,0 +1,113 @@
+#pragma once
+// The statistics view of a section window: the figures of its last
+// computation, the dispatcher of the links that open statistics pages, and
+// the pieces every statistics page shares (headers, link style, command
+// bar, text helpers). Pages are UTF-8 text; they go to the window's HTML
+// view or to the program's HTML popup. No window here: the section window
+// hands in what the view needs of it.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "statistics/Statistics.h"
+
+class tcDocument;
+class tcDTD;
+class tcElement;
+
+class CStatisticsView {
+ public:
+  // page: shows a finished page in the window's HTML view; empty when the
+  // window has none (pages meant for it are dropped).
+  CStatisticsView(tcDocument* doc, std::function<void(const std::string& page8)> page);
+
+  // 1: the main page orders element types by their whole-document count.
+  void SetStatsFlag(int n) { m_nSortByCount = n; }
+  void ShowPage(const std::string& page8);
+  bool HasHTMLView() const { return static_cast<bool>(m_pHTML); }
+
+  // The overview of parents and children (the last part of the extended
+  // main page).
+  void AppendParentAndChildStatistics(std::string& html);
+
+  tcDocument* m_pDoc;
+  std::function<void(const std::string& page8)> m_pHTML;
+  int m_nSortByCount = 0;
+  std::vector<tsElementStats> m_aElementStats;
+  tsDocStats m_DocStats;
+  int m_nNodes = 0;
+  int m_nNodesTotal = 0;
+
+  // What the window supplies: the friendly name of an element type (empty
+  // when none), and the child-parent filter of the document's windows
+  // (section index, or the number of sections for all of them).
+  std::function<std::wstring(uint32_t elementID)> m_FriendlyName;
+  std::function<void(int section, tcElement* parent, tcElement* child)> m_FilterChildParent;
+};
+
+// The commands of the page-opening links.
+enum teStatsCommand {
+  STATSCMD_NONE,
+  STATSCMD_LUA,
+  STATSCMD_DOC_FONTS,
+  STATSCMD_DOC_MEMORY_USAGE,
+  STATSCMD_CHILDPARENT,
+  STATSCMD_FIELD_DISTRIBUTION,
+  STATSCMD_ENTITIES,
+  STATSCMD_FILTER_CHILD_SECTION,
+  STATSCMD_SHOW_DETAILS,
+  STATSCMD_SHOW_SIBLING_PATTERNS,
+  STATSCMD_SHOW_CHARACTERS,
+  STATSCMD_SHOW_VALUES,
+  STATSCMD_SHOW_CHILD_VALUES,
+};
+
+struct tsStatsLink {
+  teStatsCommand command = STATSCMD_NONE;
+  std::wstring args;   // the text after the first ":"
+  int elementID = 0;   // the leading number of the arguments; 0 when none
+  int attributeID = 0;  // characters and values: the number after ","
+  int side = 0;         // child values: -1 left, +1 right
+  bool between = false;
+  bool filtered = false;
+};
+
+// Reads a link ("plov://" and one trailing "/" optional) as a command of
+// the statistics view; STATSCMD_NONE for the links the window handles.
+tsStatsLink tStatsParseLink(const std::wstring& link);
+
+// Offers a link to the view: true when the view took it (also when it then
+// did nothing, for example after a refused load).
+bool StatsViewClick(CStatisticsView* view, const std::wstring& link);
+
+// Page headers: the statistics style sheet and, for pages in the window,
+// the document's colours and link style; popups are black on white.
+void tStatsPageHeader(std::string& page, const tcDocument* doc);
+void tStatsPopupPageHeader(std::string& page);
+// Link style rules: blue links when the entry style's background is dark.
+std::string tGetStatsLinkStyleCSS(const tcDocument* doc);
+// The statistics command bar.
+void StatsViewAppendCommandBar(CStatisticsView* view, std::string& page);
+
+// Every " " as "&nbsp;".
+std::string tStatsHTMLNonBreakingSpaces(const std::string& text);
+// 'text' with its blanks as U+00A0.
+std::wstring tStatsQuoteNbsp(const std::wstring& text);
+// HTML escape that keeps layout: tabs, line ends and blanks stay visible.
+std::wstring tStatsEscapeHTMLSpaces(const wchar_t* text);
+// The occurrence sign of a child relation kind: "1", "*", "+", "?".
+std::wstring tChildRelationSymbol(int kind);
+// Whole-document count, larger first.
+bool tStatsElementStatsCountGreater(const tsElementStats& a, const tsElementStats& b);
+// Element types of the structure; all = false leaves out the special ones.
+int tStatsCountNonSpecialElements(const tcDTD* dtd, bool all);
+
+// The main statistics page's body: computes the figures for the scope and
+// writes the element table and, extended, the list, parent->child and
+// overview tables. totals adds the whole-document column.
+void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended, bool totals, tcNode* scopeNode,
+                         tcLanguage* section);
+// The three tables of the extended main page.
+void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals);
+void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool totals);

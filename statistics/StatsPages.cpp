@@ -1,0 +1,61 @@
+#include "statistics/StatsPages.h"
+
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+
+namespace {
+
+enum teDelivery { TO_VIEW, TO_POPUP };
+
+// One page: its writer returns false when the user cancelled.
+struct tsPage {
+  teStatsCommand command;
+  bool load;
+  bool popupHeader;
+  bool bar;
+  teDelivery delivery;
+  const wchar_t* title;  // popup title
+  bool (*write)(CStatisticsView* view, const tsStatsLink& link, std::string& page);
+};
+
+const tsPage kPages[] = {
+    {STATSCMD_NONE, false, false, false, TO_VIEW, L"", nullptr},
+};
+
+const tsPage* FindPage(teStatsCommand command) {
+  for (const tsPage& p : kPages)
+    if (p.command == command && p.write) return &p;
+  return nullptr;
+}
+
+}  // namespace
+
+bool tStatsOpenPage(CStatisticsView* view, const tsStatsLink& link) {
+  const tsPage* p = FindPage(link.command);
+  if (!p) {
+    kwLog(L"Statistics page %d: not available", static_cast<int>(link.command));
+    return true;
+  }
+  if (p->load && tRequestLoadAll(nullptr, true) <= 0) return true;
+  std::unique_ptr<tcBusyNoticeScope> busy;
+  if (p->load) busy.reset(new tcBusyNoticeScope(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT")));
+  std::string page;
+  if (p->popupHeader)
+    tStatsPopupPageHeader(page);
+  else
+    tStatsPageHeader(page, view->m_pDoc);
+  if (p->bar) StatsViewAppendCommandBar(view, page);
+  if (!p->write(view, link, page)) return true;
+  page += "</body></html>";
+  if (p->delivery == TO_VIEW) {
+    view->ShowPage(page);
+  } else {
+    const bool stress = tIsStressTestRunning();
+    tHtmlWindows().Popup(tFromUTF8(page), p->title, stress ? 80 : -1, stress ? 70 : -1);
+  }
+  return true;
+}

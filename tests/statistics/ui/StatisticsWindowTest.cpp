@@ -1,0 +1,121 @@
+// The statistics pages of a section window on the sample termbase: the
+// plain and extended main pages, the sort switch, and a filter link that
+// narrows the entry list.
+#include <gtest/gtest.h>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "statistics/StatisticsView.h"
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+
+#include "support/HtmlViewText.h"
+#include "support/WxTestEnvironment.h"
+#include "../../section/ui/SampleInMainWindow.h"
+
+namespace {
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+// The window's pixels as the screen shows them, into the build folder.
+void Screenshot(wxWindow* w, const char* name) {
+  w->Raise();
+  wxStopWatch painted;
+  uitest::PumpUntil([&] { return painted.Time() > 4000; }, 8000);
+  w->Update();
+  const wxRect r = w->GetScreenRect();
+  wxBitmap shot(r.width, r.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC dc(shot);
+    dc.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  }
+  const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
+  wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+  EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
+}
+}  // namespace
+
+TEST(StatisticsWindow, MainPagesAndAFilterLink) {
+  struct DataFolder {
+    std::wstring old = g_sDataPath;
+    DataFolder() { g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/"); }
+    ~DataFolder() { g_sDataPath = old; }
+  } data;
+  wxLog* oldLog = wxLog::SetActiveTarget(new wxLogStderr);
+  tsSampleInMainWindow sample;
+  CSection* w = sample.window;
+  ASSERT_NE(w, nullptr);
+  ASSERT_NE(w->GetStatisticsView(), nullptr);
+  tcDocument* doc = w->GetDocument();
+  tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
+
+  w->ShowStatistics(false);
+  std::string page = w->GetPreviewPage();
+  EXPECT_NE(std::string::npos, page.find("plov://STATS_SAVE/"));
+  EXPECT_NE(std::string::npos, page.find("plov://STATS_CHILDPARENT/"));
+  EXPECT_NE(std::string::npos, page.find("a.tCmd {"));  // the statistics style sheet
+  EXPECT_EQ(std::string::npos, page.find("href=\"#pach\""));
+  EXPECT_FALSE(w->GetStatisticsView()->m_aElementStats.empty());
+  // What the user reads: translated texts, no catalog keys.
+  const wxString shown = uitest::HtmlViewText(w->GetHtmlView());
+  EXPECT_NE(wxNOT_FOUND, shown.Find(L"Element\u00A0statistics")) << shown;
+  EXPECT_NE(wxNOT_FOUND, shown.Find("Number of nodes")) << shown;
+  EXPECT_EQ(wxNOT_FOUND, shown.Find("STATISTICS_")) << shown;
+  Screenshot(sample.frame, "statistics-main.png");
+
+  // The count header switches to sorting by count and back.
+  EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS_EXTENDED:1/"));
+  EXPECT_EQ(1, w->GetStatisticsView()->m_nSortByCount);
+  page = w->GetPreviewPage();
+  EXPECT_NE(std::string::npos, page.find("href=\"#pach\""));
+  EXPECT_NE(std::string::npos, page.find("plov://STATS_EXTENDED:0/"));
+  EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(w->GetHtmlView()).Find("PARENT->CHILD"));
+  Screenshot(sample.frame, "statistics-extended.png");
+  EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS:0/"));
+  EXPECT_EQ(0, w->GetStatisticsView()->m_nSortByCount);
+
+  // A field that only some entries fill: its filter link on the page
+  // narrows the entry list to them.
+  const int all = w->GetNumSortedEntries();
+  ASSERT_GT(all, 1);
+  const tcDTD* dtd = doc->GetDTD();
+  const tcElement* element = nullptr;
+  const tcAttribute* attr = nullptr;
+  int having = 0;
+  for (int i = 0; i < dtd->GetNumElements() && !attr; ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    for (int j = 0; j < e->GetNumAttributes() && !attr; ++j) {
+      int n = 0;
+      for (int k = 0; k < section->GetNumEntries(); ++k) {
+        std::vector<tcNode*> nodes{section->GetEntry(k)};
+        section->GetEntry(k)->GetAllDescendants(nodes);
+        for (tcNode* node : nodes)
+          if (node->GetElement() == e && tAttributeHasValue(node, e->GetAttribute(j))) {
+            ++n;
+            break;
+          }
+      }
+      if (n > 0 && n < all) element = e, attr = e->GetAttribute(j), having = n;
+    }
+  }
+  ASSERT_NE(nullptr, attr) << "the sample has no field that only some entries fill";
+  const std::string link = tStrFormat8("plov://FILTER_ATTRIBUTE:%u,%u/", element->GetID(), attr->GetID());
+  ASSERT_NE(std::string::npos, page.find(link));
+  EXPECT_TRUE(w->OnLinkClicked(tFromUTF8(link)));
+  EXPECT_EQ(having, w->GetNumSortedEntries());
+  w->UnapplyFilterIfAny();
+  EXPECT_EQ(all, w->GetNumSortedEntries());
+
+  // A popup page leaves the window's page as it is.
+  const std::string before = w->GetPreviewPage();
+  EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS_LUA/"));
+  EXPECT_EQ(before, w->GetPreviewPage());
+  w->DoIdleWork();
+  delete wxLog::SetActiveTarget(oldLog);
+}

@@ -77,12 +77,17 @@ std::map<std::string, std::string> KeysInSources() {
   const std::regex literal("L?\"([A-Z][A-Z0-9]*(?:_[A-Z0-9]+)+)\"");
   const std::regex menuItem("\\b(?:Item|Check)\\([A-Za-z_]+, [A-Za-z0-9_+ ]+, \"([A-Z0-9_]+)\"|\\bTr2\\(\"([A-Z0-9_]+)\"\\)");
   // The words of page links ("plov://FILTER_CHILD:...") are key-shaped but
-  // are a link language, not texts: the dispatcher's table lists them.
+  // are a link language, not texts: the dispatchers' tables list them (the
+  // section window's and the statistics view's).
   std::set<std::string> linkWords;
   {
     const std::string table = testsupport::ReadFile((root / "section/LinkWords.cpp").string());
     const std::regex row("\\{LINK_[A-Z0-9_]+, L\"([A-Z][A-Z0-9_]*)");
     for (std::sregex_iterator it(table.begin(), table.end(), row), end; it != end; ++it) linkWords.insert((*it)[1]);
+    const std::string stats = testsupport::ReadFile((root / "statistics/StatisticsView.cpp").string());
+    const std::regex statsRow("\\{L\"([A-Z][A-Z0-9_]*):?\", STATSCMD_");
+    for (std::sregex_iterator it(stats.begin(), stats.end(), statsRow), end; it != end; ++it)
+      linkWords.insert((*it)[1]);
   }
   auto isLinkWord = [&](const std::string& s) {
     for (const std::string& w : linkWords)
@@ -113,7 +118,8 @@ TEST(CatalogCoverage, EveryKeyInTheSourcesHasAnEnglishText) {
   ASSERT_GT(keys.size(), 300u);
   for (const char* known : {"MENU_FILE_SAVE", "DOC_WINDOWTITLE_UNTITLED", "ABOUT_TITLE", "MENU_FILE_SAVE2"})
     EXPECT_TRUE(keys.count(known)) << known;
-  for (const char* linkWord : {"COMMANDS_HEX", "FILTER_CHILD", "FILTER_CHILD_PATTERN_SUB"})
+  for (const char* linkWord : {"COMMANDS_HEX", "FILTER_CHILD", "FILTER_CHILD_PATTERN_SUB", "STATS_LUA",
+                               "SHOW_CHILD_VALUES_BETWEEN"})
     EXPECT_FALSE(keys.count(linkWord)) << linkWord;
 
   std::string missing;

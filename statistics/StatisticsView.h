@@ -30,6 +30,9 @@ class CStatisticsView {
   // The overview of parents and children (the last part of the extended
   // main page).
   void AppendParentAndChildStatistics(std::string& html);
+  // The details page of an element type over the given nodes (tagged
+  // entries, for example).
+  void ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes);
 
   tcDocument* m_pDoc;
   std::function<void(const std::string& page8)> m_pHTML;

@@ -6,6 +6,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
+#include "statistics/StatsDetailsPage.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct tsPage {
 };
 
 const tsPage kPages[] = {
-    {STATSCMD_NONE, false, false, false, TO_VIEW, L"", nullptr},
+    {STATSCMD_SHOW_DETAILS, true, false, true, TO_VIEW, L"", tStatsWriteDetailsPage},
 };
 
 const tsPage* FindPage(teStatsCommand command) {

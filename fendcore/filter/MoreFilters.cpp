@@ -254,7 +254,24 @@ bool tcFilterSiblingPattern::NodeMatch(tcNode* node) {
 
 std::wstring tcFilterSiblingPattern::GetFilterString() { return L"[Siblings:" + Join(m_Elements, Name) + L"]"; }
 
+namespace {
+bool IsOfType(const tcNode* node, const std::pair<int, tcElement*>& t) {
+  if (!node) return false;
+  if (t.second) return node->GetElement() == t.second && (t.first == 0 || node->GetClassType() == t.first);
+  return node->GetClassType() == t.first;
+}
+std::wstring TypeName(const std::pair<int, tcElement*>& t) {
+  return t.second ? t.second->GetName() : t.first == 0 ? std::wstring(L"-") : L"#" + std::to_wstring(t.first);
+}
+}  // namespace
+
 bool tcFilterSiblingPatternAdjacent::NodeMatch(tcNode* node) {
+  if (!m_Descriptors.empty()) {
+    if (!node || m_Descriptors.size() != 2) return false;
+    const auto& left = m_Descriptors[0];
+    if (left.first == 0 && !left.second) return !node->GetPrevious() && node->GetParent() && IsOfType(node, m_Descriptors[1]);
+    return IsOfType(node, left) && IsOfType(node->GetNext(), m_Descriptors[1]);
+  }
   if (!node || !m_p1 || !m_p2 || m_n1 <= 0 || m_n2 <= 0 || node->GetElement() != m_p1) return false;
   tcNode* prev = node->GetPrevious();
   if (prev && prev->GetElement() == m_p1) return false;  // not the start of the run
@@ -273,6 +290,11 @@ bool tcFilterSiblingPatternAdjacent::NodeMatch(tcNode* node) {
 }
 
 std::wstring tcFilterSiblingPatternAdjacent::GetFilterString() {
+  if (!m_Descriptors.empty()) {
+    std::wstring s = L"[Adjacent siblings:";
+    for (size_t i = 0; i < m_Descriptors.size(); ++i) s += (i ? L"," : L"") + TypeName(m_Descriptors[i]);
+    return s + L"]";
+  }
   return L"[Adjacent siblings:" + std::to_wstring(m_n1) + L"*" + Name(m_p1) + L"," + std::to_wstring(m_n2) + L"*" +
          Name(m_p2) + L"]";
 }

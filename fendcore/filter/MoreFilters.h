@@ -163,8 +163,16 @@ class tcFilterSiblingPattern : public tcFilterNode {
 // A run of exactly n1 siblings of e1 followed directly by a run of exactly
 // n2 siblings of e2; the first node of the first run matches.
 // "[Adjacent siblings:<n1>*<e1>,<n2>*<e2>]"
+//
+// Built empty, it takes node types instead (m_Descriptors, the left one
+// first): a node of the first type directly followed by a node of the
+// second; the node matches. Class 0 with an element type is any node of
+// that type; another class with no element type is any node of that class
+// (13: text); class 0 with no element type on the left stands for no node
+// (the right node is the first child). "[Adjacent siblings:<t1>,<t2>]"
 class tcFilterSiblingPatternAdjacent : public tcFilterNode {
  public:
+  tcFilterSiblingPatternAdjacent() : m_n1(0), m_p1(nullptr), m_n2(0), m_p2(nullptr) {}
   tcFilterSiblingPatternAdjacent(int n1, tcElement* e1, int n2, tcElement* e2) : m_n1(n1), m_p1(e1), m_n2(n2), m_p2(e2) {}
   bool NodeMatch(tcNode* node) override;
   std::wstring GetFilterString() override;
@@ -172,6 +180,7 @@ class tcFilterSiblingPatternAdjacent : public tcFilterNode {
   tcElement* m_p1;
   int m_n2;
   tcElement* m_p2;
+  std::vector<std::pair<int, tcElement*>> m_Descriptors;
 };
 
 // Nodes of an element type whose list attribute holds exactly n items.

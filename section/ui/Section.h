@@ -28,6 +28,7 @@
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
 #include "statistics/StatisticsView.h"
+#include "statistics/StatsController.h"
 
 class wxButton;
 class wxListCtrl;
@@ -75,7 +76,7 @@ enum {
   ID_SELECT_BY_SEARCH_TIMER = 26989
 };
 
-class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWindowOps {
+class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWindowOps, public tiStatsFilterTarget {
  public:
   CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode);
   ~CSection() override;
@@ -146,6 +147,8 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   // The window's statistics view: the figures of its last statistics page
   // and the pages its links open.
   CStatisticsView* GetStatisticsView() const { return m_pStatsView.get(); }
+  // The statistics interface hands a sibling-pattern filter over.
+  void TakeStatsFilter(tcFilter* filter) override { ApplyNewUserFilter(filter); }
   // After a save (any thread): the idle pass refreshes texts and marks.
   void OnDocumentSaved();
   void ApplySettingsChange_AttributesWindow();

@@ -43,6 +43,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 #include "statistics/Statistics.h"
+#include "statistics/StatsController.h"
 
 namespace {
 
@@ -426,9 +427,26 @@ void CSection::LinkQuickFilter(const tsLink& l) {
     }
     return;
   }
-  const size_t items = tSplitLinkArgs(l.args).size();
-  if (l.word == LINK_FILTER_SIBLING_PATTERN_ADJACENT && items != 4) return;
-  if (l.word == LINK_FILTER_SIBLING_PATTERN && items < 1) return;
+  const std::vector<std::wstring> items = tSplitLinkArgs(l.args);
+  if (l.word == LINK_FILTER_SIBLING_PATTERN_ADJACENT) {
+    if (items.size() != 4) return;
+    for (CSection* w : targets)
+      g_StatsController.ICallMethodNew(
+          "FilterSiblingPatternAdjacent",
+          {tcVariant(m_pDoc), tcVariant(static_cast<tiStatsFilterTarget*>(w)), tcVariant(tStringToInt(items[0])),
+           tcVariant(tStringToID(items[1])), tcVariant(tStringToInt(items[2])), tcVariant(tStringToID(items[3]))});
+    return;
+  }
+  if (l.word == LINK_FILTER_SIBLING_PATTERN) {
+    if (items.empty()) return;
+    for (CSection* w : targets) {
+      std::vector<tcVariant> args = {tcVariant(m_pDoc), tcVariant(static_cast<tiStatsFilterTarget*>(w)),
+                                     tcVariant(static_cast<int>(items.size()))};
+      for (const std::wstring& id : items) args.emplace_back(tStringToID(id));
+      g_StatsController.ICallMethodNew("FilterSiblingPattern", args);
+    }
+    return;
+  }
   if (l.word == LINK_FILTER_CLASS && l.args != L"tcFilterMarkupOrBracketError" &&
       l.args != L"tcFilterRedundantWhitespace")
     return;

@@ -112,6 +112,30 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   w->UnapplyFilterIfAny();
   EXPECT_EQ(all, w->GetNumSortedEntries());
 
+  // The details page of that element type, and its parent filter link.
+  EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_DETAILS:%u/", element->GetID())));
+  page = w->GetPreviewPage();
+  EXPECT_NE(std::string::npos, page.find("(Parents of: "));
+  EXPECT_NE(std::string::npos, page.find("Occurring Attribute Patterns"));
+  const tcNode* parentNode = nullptr;
+  for (int k = 0; k < section->GetNumEntries() && !parentNode; ++k) {
+    std::vector<tcNode*> nodes;
+    section->GetEntry(k)->GetAllDescendants(nodes);
+    for (tcNode* node : nodes)
+      if (node->GetElement() == element) {
+        parentNode = node->GetParent();
+        break;
+      }
+  }
+  ASSERT_NE(nullptr, parentNode);
+  const std::string parentLink =
+      tStrFormat8("plov://FILTER_CHILD:%u,%u/", parentNode->GetElementTypeID(), element->GetID());
+  ASSERT_NE(std::string::npos, page.find(parentLink));
+  EXPECT_TRUE(w->OnLinkClicked(tFromUTF8(parentLink)));
+  EXPECT_TRUE(w->IsFiltered());
+  w->UnapplyFilterIfAny();
+  EXPECT_EQ(all, w->GetNumSortedEntries());
+
   // A popup page leaves the window's page as it is.
   const std::string before = w->GetPreviewPage();
   EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS_LUA/"));

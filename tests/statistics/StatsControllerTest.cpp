@@ -1,0 +1,73 @@
+// The statistics interface: the sibling-pattern filters it builds for a
+// window, and which entries they pass.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "fendcore/filter/MoreFilters.h"
+#include "statistics/StatsController.h"
+#include "statistics/StatsFixture.h"
+
+namespace {
+
+struct tsTarget : tiStatsFilterTarget {
+  std::vector<std::unique_ptr<tcFilter>> filters;
+  void TakeStatsFilter(tcFilter* f) override { filters.emplace_back(f); }
+};
+
+tcVariant Call(const char* method, tcDocument* doc, tsTarget* target, std::vector<int> numbers) {
+  std::vector<tcVariant> args = {tcVariant(doc), tcVariant(static_cast<tiStatsFilterTarget*>(target))};
+  for (int n : numbers) args.emplace_back(n);
+  return g_StatsController.ICallMethodNew(method, args);
+}
+
+int Id(const tcElement* e) { return static_cast<int>(e->GetID()); }
+
+}  // namespace
+
+TEST(StatsController, SiblingPatternSets) {
+  tsStatsFixture f;
+  tsTarget t;
+  // The element's own ID and 0 (a text sibling): the set holds the element alone.
+  EXPECT_TRUE(Call("FilterSiblingPattern", &f.doc, &t, {2, Id(f.term), 0}).GetBool());
+  ASSERT_EQ(1u, t.filters.size());
+  auto* p = dynamic_cast<tcFilterSiblingPattern*>(t.filters[0].get());
+  ASSERT_TRUE(p);
+  EXPECT_EQ(std::set<tcElement*>{f.term}, p->m_Elements);
+  // Term beside a Note: only b1.
+  EXPECT_TRUE(Call("FilterSiblingPattern", &f.doc, &t, {2, Id(f.term), Id(f.note)}).GetBool());
+  EXPECT_FALSE(t.filters[1]->Pass(f.a1, nullptr));
+  EXPECT_TRUE(t.filters[1]->Pass(f.b1, nullptr));
+  // Names are compared whole; without a target nothing is built.
+  EXPECT_FALSE(g_StatsController.ICallMethodNew("FilterSiblingPatternAdjacentX", {}).GetBool());
+  EXPECT_FALSE(g_StatsController.ICallMethodNew("Other", {}).GetBool());
+  EXPECT_TRUE(g_StatsController.ICallMethodNew("FilterSiblingPattern", {}).GetBool());
+  EXPECT_TRUE(Call("FilterSiblingPattern", &f.doc, nullptr, {1, Id(f.term)}).GetBool());
+  EXPECT_EQ(2u, t.filters.size());
+}
+
+TEST(StatsController, AdjacentSiblings) {
+  tsStatsFixture f;
+  tsTarget t;
+  const int refs = 6;
+  Call("FilterSiblingPatternAdjacent", &f.doc, &t, {0, Id(f.term), 0, refs});
+  Call("FilterSiblingPatternAdjacent", &f.doc, &t, {13, 0, 0, Id(f.extra)});
+  Call("FilterSiblingPatternAdjacent", &f.doc, &t, {0, 0, 0, Id(f.term)});  // a Term first under its parent
+  Call("FilterSiblingPatternAdjacent", &f.doc, &t, {0, Id(f.term), 0, Id(f.term)});
+  ASSERT_EQ(4u, t.filters.size());
+  auto* first = dynamic_cast<tcFilterSiblingPatternAdjacent*>(t.filters[0].get());
+  ASSERT_TRUE(first);
+  EXPECT_EQ((std::vector<std::pair<int, tcElement*>>{{0, f.term}, {0, f.doc.GetDTD()->GetElementByID(6)}}),
+            first->m_Descriptors);
+  auto* text = dynamic_cast<tcFilterSiblingPatternAdjacent*>(t.filters[1].get());
+  EXPECT_EQ((std::pair<int, tcElement*>{13, nullptr}), text->m_Descriptors[0]);
+  struct Case {
+    size_t filter;
+    bool a1, a2, b1;
+  } cases[] = {{0, true, false, false}, {1, false, false, false}, {2, true, true, true}, {3, true, false, false}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.a1, t.filters[c.filter]->Pass(f.a1, nullptr)) << c.filter;
+    EXPECT_EQ(c.a2, t.filters[c.filter]->Pass(f.a2, nullptr)) << c.filter;
+    EXPECT_EQ(c.b1, t.filters[c.filter]->Pass(f.b1, nullptr)) << c.filter;
+  }
+}

@@ -7,6 +7,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "statistics/StatsDetailsPage.h"
+#include "statistics/StatsValuesPages.h"
 
 namespace {
 
@@ -25,6 +26,8 @@ struct tsPage {
 
 const tsPage kPages[] = {
     {STATSCMD_SHOW_DETAILS, true, false, true, TO_VIEW, L"", tStatsWriteDetailsPage},
+    {STATSCMD_SHOW_SIBLING_PATTERNS, true, true, true, TO_VIEW, L"", tStatsWriteSiblingPatternsPage},
+    {STATSCMD_SHOW_CHILD_VALUES, true, true, true, TO_VIEW, L"", tStatsWriteChildValuesPage},
 };
 
 const tsPage* FindPage(teStatsCommand command) {

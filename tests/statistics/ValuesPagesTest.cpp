@@ -1,0 +1,134 @@
+// The sibling-patterns and child-values pages.
+#include <gtest/gtest.h>
+
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "statistics/StatsFixture.h"
+#include "statistics/StatsValuesPages.h"
+#include "support/ServiceDoubles.h"
+
+namespace {
+
+// A document section with the siblings the tables look at: under b1,
+// Note("x") "a b" Note("y") Note CDATA and the two Terms that b1 has.
+struct tsValues {
+  tcServiceDoubles services;
+  tsStatsFixture f;
+  std::string shown = "(old)";
+  CStatisticsView view{&f.doc, [this](const std::string& p) { shown = p; }};
+  tsValues() {
+    tcNode* e = f.Entry(f.secB, L"b2");
+    e->AddChildLast(Note(L"x"));
+    e->AddChildLast(f.doc.AllocateTextNodeWithValue(L"a b"));
+    e->AddChildLast(Note(L"y"));
+    e->AddChildLast(Note(L""));
+    e->AddChildLast(f.doc.AllocateCDataNode(L"c d"));
+  }
+  tcNode* Note(const wchar_t* text) {
+    tcNode* n = f.doc.AllocateElement(f.note);
+    if (*text) n->AddChildLast(f.doc.AllocateTextNodeWithValue(text));
+    return n;
+  }
+};
+
+// The rows "<tr><td>count</td><td>value</td></tr>" of table k (from 0).
+std::string Table(const std::string& html, int k) {
+  size_t p = 0;
+  for (int i = 0; i <= k; ++i) p = html.find("<table", i == 0 ? 0 : p + 1);
+  return html.substr(p, html.find("</table>", p) - p);
+}
+
+struct tsCancellingWindow : tcProgressWindow {
+  void Show(const std::wstring&, const std::wstring&, int, int) override {}
+  bool Update(int, const std::wstring&) override { return false; }
+};
+
+}  // namespace
+
+TEST(StatsSiblingPatterns, FiveTables) {
+  tsValues v;
+  std::string html;
+  statsSSP(&v.f.doc, v.f.note, html);
+  const std::string nbsp = "\xC2\xA0";
+  // After: the text, another Note, b1's References; the CDATA adds nothing.
+  const std::string after = Table(html, 0);
+  EXPECT_NE(std::string::npos, after.find("<td>1</td><td>&#39;a" + nbsp + "b&#39;</td>")) << after;
+  EXPECT_NE(std::string::npos, after.find("<td>1</td><td>&lt;Note&gt;</td>"));
+  EXPECT_NE(std::string::npos, after.find("<td>1</td><td>&lt;References&gt;</td>"));
+  EXPECT_EQ(std::string::npos, after.find("c" + nbsp + "d"));
+  // Before: the first Note of b2 has none; the last Note has a text and a Note before it.
+  const std::string before = Table(html, 1);
+  EXPECT_NE(std::string::npos, before.find("<td>1</td><td>(_NULL_)</td>"));
+  // Between two Notes: the text.
+  EXPECT_NE(std::string::npos, Table(html, 2).find("&#39;a" + nbsp + "b&#39;"));
+  // Next and after-next: the last Note of b2 has a CDATA and nothing.
+  EXPECT_NE(std::string::npos, Table(html, 3).find("&#39;c" + nbsp + "d&#39;(_NULL_)"));
+  EXPECT_NE(std::string::npos, Table(html, 3).find("&lt;References&gt;(_NULL_)"));
+  EXPECT_NE(std::string::npos, Table(html, 4).find("&lt;Note&gt;&#39;c" + nbsp + "d&#39;"));
+}
+
+TEST(StatsChildValues, OwnContentBetweenAndSides) {
+  tsValues v;
+  std::string own;
+  ASSERT_TRUE(statsSCV(false, &v.f.doc, v.f.note, own, 0, true, L"", 1, false));
+  EXPECT_NE(std::string::npos, own.find(">&nbsp;</span>"));  // empty Notes count too
+  EXPECT_NE(std::string::npos, own.find("<td align=right style=\"padding:1px\">2</td>"));
+  std::string between;
+  ASSERT_TRUE(statsSCV(false, &v.f.doc, v.f.note, between, 0, true, L"", 1, true));
+  EXPECT_NE(std::string::npos, between.find("(nil between; directly-adjacent)"));
+  EXPECT_NE(std::string::npos, between.find("(N/A)"));
+  EXPECT_NE(std::string::npos, between.find("[text:a\xC2\xA0" "b]"));
+  // Filtered without filters: every entry passes.
+  std::string filtered;
+  ASSERT_TRUE(statsSCV(true, &v.f.doc, v.f.note, filtered, 0, true, L"", 1, false));
+  EXPECT_NE(std::string::npos, filtered.find("<div>USE FILTERS: 4/4 entries</div>"));
+}
+
+TEST(StatsChildValues, CopyLinksOfLeftTextSiblings) {
+  tsValues v;
+  tcNode* e = v.f.Entry(v.f.secB, L"b3");
+  e->AddChildLast(v.f.doc.AllocateTextNodeWithValue(L"a,b"));
+  e->AddChildLast(v.Note(L"z"));
+  tcInterface clipboard;
+  ASSERT_TRUE(tcInterfaceRegistry::RegisterNamedInterface("Clipboard", &clipboard));
+  std::string html;
+  ASSERT_TRUE(statsSCV(false, &v.f.doc, v.f.note, html, -1, true, L"", 1, false));
+  tcInterfaceRegistry::UnregisterNamedInterface("Clipboard");
+  const size_t at = html.find("plov://COMMANDS_HEX/");
+  ASSERT_NE(std::string::npos, at);
+  const size_t start = at + 20, end = html.find('"', start);
+  std::string decoded;
+  for (size_t i = start; i + 1 < end; i += 2) decoded += static_cast<char>(std::stoi(html.substr(i, 2), nullptr, 16));
+  const std::string expected = "call," + tToUTF8(tPointerToStringDec(&clipboard)) + ",Copy," +
+                               tToUTF8(tEscapeCSVString(L"root=t,Note\rt=textnode:\"a,b\""));
+  EXPECT_EQ(expected, decoded);
+  // Without the interface there are no links.
+  std::string plain;
+  ASSERT_TRUE(statsSCV(false, &v.f.doc, v.f.note, plain, -1, true, L"", 1, false));
+  EXPECT_EQ(std::string::npos, plain.find("COMMANDS_HEX"));
+}
+
+TEST(StatsChildValues, PagesAndCancel) {
+  tsValues v;
+  EXPECT_TRUE(StatsViewClick(&v.view, tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", v.f.note->GetID())));
+  EXPECT_NE(std::string::npos, v.shown.find("<h2 id=\"h5\">--------------- tQuery:text() 2</h2>"));
+  EXPECT_EQ(5u + 1u, [&] {
+    size_t n = 0;
+    for (size_t p = v.shown.find("_h1_"); p != std::string::npos; p = v.shown.find("_h1_", p + 1)) ++n;
+    return n;
+  }());
+  EXPECT_TRUE(StatsViewClick(&v.view, tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", v.f.note->GetID())));
+  EXPECT_NE(std::string::npos, v.shown.find("(_NULL_)"));
+  EXPECT_TRUE(StatsViewClick(&v.view, L"plov://SHOW_SIBLING_PATTERNS:-1/"));
+  EXPECT_NE(std::string::npos, v.shown.find("&lt;Term&gt;(X)"));
+  // A cancelled child-values page leaves the page shown before.
+  v.shown = "(old)";
+  const tPROGRESSWINDOW_FACTORY old = tcProgressDialog::GetWindowFactory();
+  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return new tsCancellingWindow; });
+  EXPECT_TRUE(StatsViewClick(&v.view, L"plov://SHOW_CHILD_VALUES:-1/"));
+  tcProgressDialog::SetWindowFactory(old);
+  EXPECT_EQ("(old)", v.shown);
+}

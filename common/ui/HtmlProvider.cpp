@@ -35,6 +35,22 @@ std::wstring HostFunctionScript(const std::wstring& name) {
          L"window.webkit.messageHandlers." + tFromUTF8(kHostHandler) + L".postMessage(a.join('&'));return '';};";
 }
 
+// Program links ("plov://WORD:args") are not URLs: the web engine reads
+// "WORD:args" as a host and a port, and drops a click on an invalid or
+// blocked port ("L:15", "FILTER_CHILD:4,12") without asking the host. A
+// script in every page takes a click on one before the engine does and
+// navigates to the address wrapped in a scheme without host or port; the
+// view hands the address, as the page wrote it, to the owner.
+const char kLinkScheme[] = "nomyra-link:";
+
+std::wstring LinkClickScript() {
+  return L"document.addEventListener('click',function(e){if(e.defaultPrevented||e.button!==0)return;"
+         L"var a=e.target&&e.target.closest?e.target.closest('a[href]'):null;if(!a)return;"
+         L"var h=a.getAttribute('href');if(h.indexOf('plov://')!==0)return;e.preventDefault();"
+         L"window.location.href='" +
+         tFromUTF8(kLinkScheme) + L"'+encodeURIComponent(h);},true);";
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -132,6 +148,7 @@ CHtmlWXWebkit::CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, 
     m_pWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlWXWebkit::OnLinkClicked, this);
     m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlWXWebkit::OnScriptMessage, this);
     m_pWebView->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnShowContextMenu(); });
+    m_pWebView->AddUserScript(wxString(LinkClickScript()));
     kwLog(L"SetSizer");
     SetSizer(sizer);
   } else {
@@ -159,11 +176,22 @@ void CHtmlWXWebkit::Detach() {
   m_Callbacks.clear();
 }
 
+void CHtmlWXWebkit::FollowLink(const std::wstring& link) {
+  if (m_pOwner && m_pfnLinkCallback && !link.empty()) m_pfnLinkCallback(m_pOwner, link.c_str());
+}
+
 void CHtmlWXWebkit::OnLinkClicked(wxWebViewEvent& event) {
   wxString url = event.GetURL();
   if (url.empty()) return;
   // The pages this window loads itself are not links the user followed.
   if (url == m_sLoadingURL) return;
+  wxString wrapped;
+  if (url.StartsWith(kLinkScheme, &wrapped)) {
+    event.Veto();
+    std::string link;
+    if (tURLDecode(wrapped.ToStdString(wxConvUTF8), link)) FollowLink(tFromUTF8(link));
+    return;
+  }
   std::wstring link = url.ToStdWstring();
   if (tIsMailtoLink(link)) {
     tShellExecute(link, std::wstring());

@@ -126,6 +126,8 @@ class CHtmlWXWebkit : public wxWindow {
   // Runs the host callback named by a script message ("name&arg&arg", each
   // part URI-encoded). False for an unknown name or a malformed message.
   bool DispatchHostMessage(const std::string& message);
+  // A program link clicked in the page, handed to the owner's callback.
+  void FollowLink(const std::wstring& link);
   // The provider is gone (and its owner may be): no link or script message
   // reaches the owner, the provider or a host callback any more.
   void Detach();

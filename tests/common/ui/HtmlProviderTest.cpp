@@ -5,6 +5,8 @@
 #include "support/WxTestEnvironment.h"
 #include "common/HtmlPages.h"
 #include "common/ui/HtmlProvider.h"
+#include "fendcore/base/Text.h"
+#include "support/HtmlViewText.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -155,6 +157,32 @@ TEST_F(HtmlViewTest, WebViewDeliversHostCallbacks) {
 
   EXPECT_FALSE(web->DispatchHostMessage("Unknown&x"));
   EXPECT_FALSE(web->DispatchHostMessage("OnDOMNodeDeleted&%zz"));
+  DeleteHTMLWindow(view);
+}
+
+// Program links are no URLs to the web engine ("L:15" reads as a blocked
+// port, "4,12" as no port at all): a click on one reaches the owner with the
+// address as the page wrote it, and the view stays on its page.
+TEST_F(HtmlViewTest, WebViewHandsProgramLinksToTheOwnerAsWritten) {
+  CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr, 2);
+  frame->Show();
+  auto* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
+  log.answer = true;
+  const std::vector<std::wstring> links = {L"plov://L:15/", L"plov://FILTER_CHILD:4,12/", L"plov://A:two words/"};
+  std::string page = "<html><body>";
+  for (size_t i = 0; i < links.size(); ++i)
+    page += "<a id=\"l" + std::to_string(i) + "\" href=\"" + tToUTF8(links[i]) + "\"><span>link</span></a> ";
+  view->SetPage8(page + "</body></html>");
+  const wxString loaded = web->GetLoadedURL();
+  ASSERT_FALSE(uitest::HtmlViewText(view).empty()) << "the page did not load";
+  for (size_t i = 0; i < links.size(); ++i) {
+    // A click on the link's text, as the pointer gives it.
+    view->RunScript(L"document.querySelector('#l" + std::to_wstring(i) + L" span').click()", L"test");
+    ASSERT_TRUE(uitest::PumpUntil([&] { return log.links.size() == i + 1; }, 10000))
+        << "the click on " << tToUTF8(links[i]) << " did not reach the owner";
+  }
+  EXPECT_EQ(log.links, links);
+  EXPECT_EQ(web->GetWebView()->GetCurrentURL(), loaded) << "the view stayed on its page";
   DeleteHTMLWindow(view);
 }
 

@@ -1,7 +1,9 @@
 // A new user's way through the sample termbase with tags, filters and the
 // links of the preview, in the main window on a real display: tag a range,
-// view the tagged entries, filter them, and see a cross-reference in the
-// web view as an entry link; the style-set links of the preview header.
+// view the tagged entries, filter them and step through the matches with
+// Ctrl+G, click an entry link and a cross-reference in the web view, and,
+// with all section windows, click a child filter link and see every window
+// filtered. Links are clicked inside the web view's page.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -58,10 +60,36 @@ void SelectRow(CSection* w, int row) {
       << "row " << row << " was not selected";
 }
 
+// Clicks the first link of the shown page whose address begins with the
+// prefix: a click event on the link element inside the page, which takes
+// the path of a user's click from there (the page's handlers, the engine's
+// navigation, the view). The pointer and the keyboard of the display are
+// not used: the suite's GUI tests share one display and run side by side.
+::testing::AssertionResult ClickLink(CSection* w, const std::wstring& prefix) {
+  if (uitest::HtmlViewText(w->GetHtmlView()).empty()) return ::testing::AssertionFailure() << "the page did not load";
+  const std::wstring find =
+      L"var l=document.getElementsByTagName('a'),a=null;for(var i=0;i<l.length&&!a;++i)"
+      L"if((l[i].getAttribute('href')||'').indexOf('" +
+      prefix + L"')==0)a=l[i];";
+  std::wstring found;
+  // A script's result may come back one call late: ask until it is ours.
+  if (!PumpUntil([&] {
+        found = w->GetHtmlView()->RunScriptWithResult(L"(function(){" + find + L"return a?'link:yes':'link:no';})()");
+        return found.rfind(L"link:", 0) == 0;
+      }, 10000))
+    return ::testing::AssertionFailure() << "the page did not answer";
+  if (found != L"link:yes") return ::testing::AssertionFailure() << "no link " << tToUTF8(prefix) << " on the page";
+  w->GetHtmlView()->RunScript(L"(function(){" + find + L"a.scrollIntoView();a.click();})()", L"click");
+  return ::testing::AssertionSuccess();
+}
+
 // The English term of a concept.
 wxString Term(const tcEntry* e) { return e->GetChild(0)->GetAttributeSByName(L"Term"); }
 
-TEST(LinkStory, TagViewFilterAndCrossReferencesInTheSample) {
+std::wstring IdText(const tcNode* n) { return std::to_wstring(n->GetID()); }
+std::wstring IdText(const tcElement* e) { return std::to_wstring(e->GetID()); }
+
+TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   tsSampleInMainWindow sample;
   CSection* w = sample.window;
   ASSERT_NE(w, nullptr);
@@ -85,19 +113,26 @@ TEST(LinkStory, TagViewFilterAndCrossReferencesInTheSample) {
   for (int i = 0; i < 12; ++i)
     EXPECT_EQ(shown.Find(Term(rows[i])) != wxNOT_FOUND, i >= 3 && i <= 7) << Term(rows[i]) << " in: " << shown;
 
-  // Filter the tagged entries: the list shows the five.
+  // Filter the tagged entries and step through them with Ctrl+G: from the
+  // last one on, the steps wrap to the first.
   Menu(frame, frameid::kEditTagCurrentSection + SECTIONCMD_FILTER_TAGGED);
-  EXPECT_EQ(w->GetNumSortedEntries(), 5);
+  ASSERT_EQ(w->GetNumSortedEntries(), 5);
+  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[7]; }, 10000))
+      << "the selected entry stays selected in the filtered list";
+  for (int step : {3, 4, 5, 6, 7, 3}) {
+    Menu(frame, frameid::kEditNextFilterMatch);  // Ctrl+G
+    EXPECT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[step]; }, 10000)) << "Ctrl+G to row " << step;
+  }
   w->OnLinkClicked(L"plov://FILTER_UNAPPLY/");
   ASSERT_EQ(w->GetNumSortedEntries(), 12);
 
   // A cross-reference from the second concept to the third: the document
-  // gets a cross-reference element under the concept, shown after its
-  // terms, and the preview shows the target's term as an entry link.
+  // gets a cross-reference element under the concept, shown after its terms.
   tcDTD* dtd = doc->GetDTD();
+  tcElement* concept = dtd->GetElementByID(4);
   tcElement* xref = dtd->AddElement(L"CrossReference", NODE_REFERENCES);
   ASSERT_NE(xref, nullptr);
-  dtd->GetElementByID(4)->AddChildElement(xref, CHILD_ZEROORMORE);
+  concept->AddChildElement(xref, CHILD_ZEROORMORE);
   tsStyleValues look;
   look.sBeforeG = L"%nsee ";
   tAddStyleElement(doc, xref, look);
@@ -107,10 +142,24 @@ TEST(LinkStory, TagViewFilterAndCrossReferencesInTheSample) {
   auto* refs = static_cast<tcReferences*>(doc->AllocateElement(xref));
   rows[1]->AddChildLast(refs);
   refs->AddRefEntry(rows[2], 0);
+
+  // Click the cross-reference in the preview of the second concept: the
+  // third one is selected and the view stays on the program's page.
   SelectRow(w, 1);
-  shown = PreviewText(w);
-  EXPECT_NE(shown.Find("see " + Term(rows[2])), wxNOT_FOUND) << shown;
-  EXPECT_NE(w->GetPreviewPage().find("href=\"plov://L:" + std::to_string(rows[2]->GetID()) + "/\""), std::string::npos);
+  PreviewText(w);
+  ASSERT_TRUE(ClickLink(w, L"plov://L:" + IdText(rows[2])));
+  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[2]; }, 10000))
+      << "the cross-reference was not followed";
+  EXPECT_NE(PreviewText(w).Find(Term(rows[2])), wxNOT_FOUND);
+  EXPECT_EQ(WebOf(w)->GetWebView()->GetCurrentURL(), WebOf(w)->GetLoadedURL()) << "the view did not navigate";
+
+  // An entry link on a page of the window (the statistics and error-check
+  // pages write them so): the entry is selected.
+  PreviewText(w);
+  w->DisplayHTML("<html><body><p><a href=\"plov://L:" + tToUTF8(IdText(rows[9])) + "/\">" +
+                 Term(rows[9]).ToStdString(wxConvUTF8) + "</a></p></body></html>");
+  ASSERT_TRUE(ClickLink(w, L"plov://L:" + IdText(rows[9])));
+  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[9]; }, 10000)) << "the entry link was not followed";
 
   // The preview header's style-set links carry document command 6 and the
   // style set's index; an index without a style set changes nothing.
@@ -124,6 +173,48 @@ TEST(LinkStory, TagViewFilterAndCrossReferencesInTheSample) {
   EXPECT_EQ(doc->GetCurrentStyleSet(), 1);
   w->OnLinkClicked(L"plov://DOC_CMD/6,0/");
   EXPECT_EQ(doc->GetCurrentStyleSet(), 0);
+
+  // Two more sections, each in its own window, and the all-section-windows
+  // mode: one child filter link (as the statistics pages write it, here on
+  // a page of its own) filters every window.
+  tcElement* french = dtd->FindElementByName(L"French");
+  ASSERT_NE(french, nullptr);
+  for (const wchar_t* name : {L"Glossary", L"Drafts"}) {
+    tcLanguage* s = doc->GetDictionary()->AddLanguage(name);
+    for (int k = 0; k < 3; ++k) {
+      tcEntry* e = static_cast<tcEntry*>(doc->AllocateElement(concept));
+      for (const wchar_t* lang : {L"English", L"French"}) {
+        if (k == 2 && std::wstring(lang) == L"French") continue;  // one concept without French
+        tcNode* t = doc->AllocateElement(dtd->FindElementByName(lang));
+        t->SetAttributeSByName(L"Term", std::wstring(lang) + L" " + name + std::to_wstring(k));
+        e->AddChildLast(t);
+      }
+      s->InsertEntry(e);
+    }
+  }
+  frame->RecreateSectionWindows();
+  ASSERT_EQ(tGetNumZVWindowsOfType(0), 3);
+  struct AllSections {
+    AllSections() { tcSettings::bAllSections = true; }
+    ~AllSections() { tcSettings::bAllSections = false; }
+  } allSections;
+  std::vector<CSection*> windows;
+  for (int i = 0; i < 3; ++i) windows.push_back(dynamic_cast<CSection*>(tGetZVWindowOfType(i, 0)));
+  CSection* first = windows[0];
+  ASSERT_NE(first, nullptr);
+  const std::string link = "plov://FILTER_CHILD:4," + tToUTF8(IdText(french)) + "/";
+  for (CSection* s : windows) PreviewText(s);
+  first->DisplayHTML("<html><body><p>Concept with French: <a href=\"" + link + "\">Filter</a></p></body></html>");
+  ASSERT_TRUE(ClickLink(first, tFromUTF8(link)));
+  ASSERT_TRUE(PumpUntil([&] {
+    for (CSection* s : windows)
+      if (!s || !s->GetCurrentFilter()) return false;
+    return true;
+  }, 10000)) << "not every window was filtered";
+  EXPECT_EQ(windows[0]->GetNumSortedEntries(), 12);
+  EXPECT_EQ(windows[1]->GetNumSortedEntries(), 2);
+  EXPECT_EQ(windows[2]->GetNumSortedEntries(), 2);
+  EXPECT_NE(windows[1]->GetCurrentFilter(), windows[2]->GetCurrentFilter()) << "a filter of its own in each";
 }
 
 }  // namespace

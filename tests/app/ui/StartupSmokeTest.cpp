@@ -45,3 +45,23 @@ TEST(StartupSmoke, AutoExitStartsNoShellOrSystemTools) {
   EXPECT_NE(ReadFile(home.file("data/Log64.txt")).find("<App:Exit>"), std::string::npos);
   EXPECT_EQ(ReadFile(record), "") << "programs started during start-up";
 }
+
+// Opening interchange files from the command line builds every window
+// without the toolkit complaining about widgets sized before they are shown.
+TEST(StartupSmoke, OpeningInterchangeFilesPrintsNoToolkitWarnings) {
+  for (const char* file : {"import/csv2tbx_terms.tbx", "import/inline.tmx", "import/inline12.xlf"}) {
+    SCOPED_TRACE(file);
+    TempDir home;
+    ScopedEnv data("NOMYRA_USER_DATA_DIR", home.file("data"));
+    ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
+    const std::string exe = std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra";
+    const ProgramOutput run =
+        RunProgramOutput({exe, "--autoexit", "--nouserinteraction", std::string(NOMYRA_TESTDATA_DIR) + "/" + file}, 120);
+    EXPECT_EQ(run.code, 0) << run.err;
+    const std::string log = ReadFile(home.file("data/Log64.txt"));
+    EXPECT_NE(log.find("<App:Exit>"), std::string::npos) << log;
+    const std::string printed = run.out + run.err;
+    for (const char* complaint : {"Gtk-CRITICAL", "Gtk-WARNING", "GLib-GObject-CRITICAL"})
+      EXPECT_EQ(printed.find(complaint), std::string::npos) << printed;
+  }
+}

@@ -41,6 +41,8 @@ void tBuildSampleTermbase(tcDocument* doc) {
   tsTermbaseField note;
   note.m_sName = L"Note";
   note.m_bSelected = true;
+  note.m_Style.sBeforeO = L" \u2013 ";
+  note.m_Style.fSize = 10;
   props.m_aFields.push_back(note);
   tBuildNewTermbase(doc, props, L"Nomyra sample");
   tcDTD* dtd = doc->GetDTD();

@@ -92,7 +92,12 @@ void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
       tcAttribute* a = e->AddAttribute(fieldName, field.m_eType, field.m_eDefaultType);
       if (!a) continue;
       if (a->IsList()) a->SetList(FieldList(dtd, field, fieldName));
-      tAddStyleAttribute(doc, e, a, field.m_Style);
+      // A field of its own making with no separator would run into the
+      // term before it: it gets a space.
+      tsStyleValues look = field.m_Style;
+      if (!field.m_bIsTerm && look.sBeforeO.empty() && look.sBeforeI.empty() && look.sBeforeG.empty())
+        look.sBeforeO = L" ";
+      tAddStyleAttribute(doc, e, a, look);
       if (field.m_bIsTerm) {
         terms->Select(tcAttributeDesc(e->GetID(), a->GetID()));
         if (tIsRightToLeftLanguage(lang.m_sCode)) a->SetFlags(a->GetFlags() | ATTRFLAG_RTL);

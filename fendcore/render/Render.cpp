@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/wfstream.h>
 
@@ -13,6 +14,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "fendcore/script/Lua.h"
@@ -55,6 +57,7 @@ bool tcExportFormatted::Init(tcDocument* doc, const std::wstring& path, const SE
   if (!f->IsOk()) return false;
   delete m_pOwnedOut;
   m_pOwnedOut = f.release();
+  m_sFileTitle = wxFileName(path).GetName().ToStdWstring();
   return Init(doc, m_pOwnedOut, options, gen);
 }
 
@@ -355,7 +358,12 @@ void tcExportFormatted::WriteText(const tcNode* node, const tcAttribute* a, cons
 
 bool tcExportFormatted::Export(int section) {
   if (!m_pDoc || !m_pGen) return false;
-  m_pGen->Header(m_pDoc->GetName(), false);
+  // The page's title: the document's, else its dictionary's name, else the
+  // name of the file written.
+  std::wstring title = m_pDoc->GetName();
+  if (title.empty() && m_pDoc->GetDictionary()) title = m_pDoc->GetDictionary()->GetName();
+  if (title.empty()) title = m_sFileTitle;
+  m_pGen->Header(title, false);
   for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
     if (section >= 0 && s != section) continue;
     WriteLanguage(s);

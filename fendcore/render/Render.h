@@ -242,6 +242,7 @@ class tcExportFormatted {
   std::vector<tcError>* m_pErrors = nullptr;
   int m_nSection = -1;
   std::unique_ptr<tcOutputGenerator> m_pDefaultGen;
+  std::wstring m_sFileTitle;  // the written file's name without folder and extension
 };
 
 // A new exporter of the ID (null for an invalid one); the exporter of

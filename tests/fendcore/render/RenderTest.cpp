@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "fendcore/model/Language.h"
+
 #include <memory>
 #include <wx/log.h>
 
@@ -49,6 +51,22 @@ TEST(Rendering, WholeDocumentHTMLIsWellFormed) {
   testsupport::WriteFile(dir.file("body.xml"), page.substr(b, eb + 7 - b));
   EXPECT_EQ(testsupport::RunProgram({"/usr/bin/xmllint", "--noout", dir.file("body.xml")}, 30), 0);
   EXPECT_EQ(testsupport::RunProgram({"/usr/bin/xmllint", "--html", "--noout", path}, 30), 0);
+}
+
+// A page always has a title and heading: the document's name, else its
+// dictionary's, else the file's.
+TEST(Rendering, PageTitleFallsBackToTheDictionaryThenTheFileName) {
+  tsRenderFixture f;
+  f.NewEntry(L"word");
+  testsupport::TempDir dir;
+  f.doc.SetName(L"");
+  ASSERT_NE(nullptr, f.doc.GetDictionary());
+  f.doc.GetDictionary()->SetName(L"Glossary & more");
+  ASSERT_TRUE(Export_HTML(&f.doc, tFromUTF8(dir.file("a.html"))));
+  EXPECT_NE(testsupport::ReadFile(dir.file("a.html")).find("<h1>Glossary &amp; more</h1>"), std::string::npos);
+  f.doc.GetDictionary()->SetName(L"");
+  ASSERT_TRUE(Export_HTML(&f.doc, tFromUTF8(dir.file("Legal terms.html"))));
+  EXPECT_NE(testsupport::ReadFile(dir.file("Legal terms.html")).find("<h1>Legal terms</h1>"), std::string::npos);
 }
 
 TEST(Rendering, TextAndRTFGolden) {

@@ -4,6 +4,9 @@
 // box are photographed into the build folder (screenshots/).
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/filename.h>
@@ -255,7 +258,7 @@ TEST_F(FirstUseTest, HTMLExportReadsAsAGlossaryInABrowser) {
   const std::string path = m_dir.file("glossary.html");
   ASSERT_TRUE(Export_HTML(g_pDoc, tFromUTF8(path)));
   const std::string page = testsupport::ReadFile(path);
-  EXPECT_NE(page.find("<h1>"), std::string::npos);
+  EXPECT_NE(page.find("<h1>Sample termbase</h1>"), std::string::npos);
   EXPECT_NE(page.find("<style>"), std::string::npos);
   EXPECT_EQ(page.find("%n"), std::string::npos);
 
@@ -273,8 +276,30 @@ TEST_F(FirstUseTest, HTMLExportReadsAsAGlossaryInABrowser) {
   }, 20000);
   EXPECT_NE(text.Find("backup"), wxNOT_FOUND) << text;
   EXPECT_EQ(text.Find("%n"), wxNOT_FOUND) << text;
+  EXPECT_EQ(text.Find("termbaseA"), wxNOT_FOUND) << "the note runs into its term: " << text;
   Screenshot(window, "glossary-html.png");
   window->Destroy();
+
+  // A browser of its own reads the same file: headless Chromium writes
+  // its picture into the screenshots folder and its DOM holds the terms.
+  const std::string chromium = "/usr/bin/chromium";
+  if (!std::filesystem::exists(chromium)) GTEST_SKIP() << "chromium is not installed";
+  const std::string folder = std::string(NOMYRA_BINARY_DIR) + "/screenshots";
+  const std::string shot = folder + "/glossary-chromium.png";
+  std::remove(shot.c_str());
+  const std::vector<std::string> common = {chromium, "--headless", "--no-sandbox", "--disable-gpu",
+                                           "--user-data-dir=" + m_dir.file("chromium")};
+  std::vector<std::string> picture = common, dump = common;
+  picture.insert(picture.end(), {"--window-size=1000,800", "--screenshot=" + shot, "file://" + path});
+  dump.insert(dump.end(), {"--dump-dom", "file://" + path});
+  const testsupport::ProgramOutput photographed = testsupport::RunProgramOutput(picture, 90);
+  EXPECT_EQ(0, photographed.code) << photographed.err;
+  EXPECT_GT(std::filesystem::exists(shot) ? std::filesystem::file_size(shot) : 0u, 10000u) << "no picture";
+  const testsupport::ProgramOutput read = testsupport::RunProgramOutput(dump, 90);
+  EXPECT_EQ(0, read.code) << read.err;
+  const std::string& dumped = read.out;
+  EXPECT_NE(dumped.find("backup"), std::string::npos) << dumped.substr(0, 2000);
+  EXPECT_NE(dumped.find("<h1>Sample termbase</h1>"), std::string::npos);
 }
 
 }  // namespace

@@ -153,6 +153,28 @@ TEST(OnlinePeers, MariaDbLoadsEveryFileAndASecondPublishReplacesTheRows) {
   EXPECT_EQ(server.Rows("SELECT table_name, COUNT(*) FROM information_schema.statistics WHERE "
                         "table_schema='nomyra' GROUP BY table_name ORDER BY table_name"),
             indexes);
+
+  // A termbase beside it under its own prefix, with two entry tables: one
+  // list of each term field, sorted.
+  tsTermbaseFixture t;
+  tcDTD* dtd = t.doc.GetDTD();
+  dtd->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+  dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(t.lemma->GetID(), t.hw->GetID()));
+  dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(t.lemma->GetID(), t.def->GetID()));
+  t.Add(t.en, L"zebra", nullptr, L"animal");
+  t.Add(t.en, L"apple", nullptr, L"fruit");
+  SOnlineExportOptions terms;
+  terms.sTablePrefix = L"tb_";
+  terms.bDropTables = terms.bCreateTables = true;
+  terms.nEntryIDBase = 20000000;
+  terms.nBatchSize = 10000000;
+  terms.LanguageConfigs.resize(2);
+  ASSERT_TRUE(Load(server, Publish(&t.doc, terms, dir, "terms")));
+  EXPECT_EQ(server.Rows("SELECT (SELECT COUNT(*) FROM tb_e0), (SELECT COUNT(*) FROM tb_e1), (SELECT COUNT(*) FROM te)"),
+            (Rows{"2\t2\t8"}));
+  EXPECT_EQ(server.Rows("SELECT headword FROM tb_e1 ORDER BY entry_id"), (Rows{"apple / fruit", "zebra / animal"}));
+  EXPECT_EQ(server.Rows("SELECT s, lang, entry_id FROM tb_l ORDER BY listnum"),
+            (Rows{"apple\t1\t20000000", "zebra\t1\t20000001", "animal\t2\t20000001", "fruit\t2\t20000000"}));
   EXPECT_TRUE(server.Stop(60)) << "the server did not shut down cleanly within 60 s:\n" << server.Log();
 }
 

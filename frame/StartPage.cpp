@@ -2,6 +2,7 @@
 
 #include <cwchar>
 
+#include "common/DataImages.h"
 #include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "fendcore/base/Files.h"
@@ -27,14 +28,23 @@ const int kCheckForUpdatesCommand = 26342;
 std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 std::string TrStripped(const char* key) { return tEscapeHTMLUTF8(tStripMenuCodes(g_LocEngine.FindTranslation(key))); }
 // The URL of an image, ready for an attribute value.
+// The address of a picture of the data folder (or of the icon theme's
+// stand-in for it), "" when there is none to show.
 std::string Img(const std::wstring& folder, const wchar_t* file) {
-  return tEscapeHTMLUTF8(tMakeHTMLFileURL(folder + file));
+  const std::wstring path = tDataImageFile(folder, file);
+  return path.empty() ? std::string() : tEscapeHTMLUTF8(tMakeHTMLFileURL(path));
+}
+
+// A 32-pixel picture, or room of its size when there is none.
+std::string Img32(const std::string& src) {
+  if (src.empty()) return "<span style=\"display:inline-block;width:32px\"></span>";
+  return "<img align=\"center\" src=\"" + src + "\" alt=\"\" width=32 height=32 border=0>";
 }
 
 // "<div class="taskitem">" anchor, 32-pixel image, label "</a></div>".
 void TaskItem(std::string& out, const std::string& anchor, const std::string& image, const std::string& label) {
   out += "<div class=\"taskitem\">" + anchor;
-  out += "<img align=\"center\" src=\"" + image + "\" alt=\"-\" width=32 height=32 border=0>";
+  out += Img32(image);
   out += label + "</a></div>";
 }
 std::string BlueLabel(const std::string& text) { return " <font color=\"#0000FF\">" + text + "</font>"; }
@@ -42,13 +52,13 @@ std::string TaskAnchor(const std::string& href) { return "<a href=\"" + href + "
 std::string UICommandAnchor(int id) { return TaskAnchor("plov://UI_CMD:" + std::to_string(id) + "/"); }
 
 void AddTabTitle(std::string& out, int selected, int index, const std::string& title, const char* link,
-                 const std::wstring& icon) {
+                 const std::string& icon) {
   out += "<a class=\"tasksectionheader ";
   out += index == selected ? "title_selected" : "title";
   out += "\" href=\"";
   out += link;
   out += "\">";
-  if (!icon.empty()) out += "<img border=\"0\" width=\"16\" height=\"16\" src=\"" + tEscapeHTMLUTF8(tMakeHTMLFileURL(icon)) + "\"> ";
+  if (!icon.empty()) out += "<img border=\"0\" width=\"16\" height=\"16\" alt=\"\" src=\"" + icon + "\"> ";
   out += title + "</a>";
 }
 
@@ -95,14 +105,13 @@ void TasksPage(std::string& out, const tsStartPageData& d) {
            BlueLabel("Open for Multi-Document Smart-Search"));
 
   out += "<div class=\"taskitem\">" + TaskAnchor("plov://CALLMETHOD_NAMED_INTERFACE/Launch/Sarvio");
-  out += "<img align=\"center\" src=\"" + Img(d.sAppDataPath, L"Images/Toolbar/32/Sarvio.png") +
-         "\" alt=\"-\" width=32 height=32 border=0>";
+  out += Img32(Img(d.sAppDataPath, L"Images/Toolbar/32/Sarvio.png"));
   out += BlueLabel("Launch Sarvio") + "</a>";
   out += " | (" + TaskAnchor("plov://CALLMETHOD_NAMED_INTERFACE/Launch/SarvioLinked");
   out += "<font color=\"#0000FF\">Launch Linked</font></a>)</div>";
 
   kwLog(L"<StartPage:TASKS:Recent(%d)>", (int)d.recent.size());
-  out += "<div class=\"taskitem\"><img align=\"center\" src=\"" + openImage + "\" alt=\"-\" width=32 height=32 border=0>";
+  out += "<div class=\"taskitem\">" + Img32(openImage);
   out += Tr("STARTPAGE_OPENRECENT") + ":</div>";
   out += "<div>";
   if (d.recent.empty()) {
@@ -128,7 +137,7 @@ void SamplesPage(std::string& out, const tsStartPageData& d) {
     std::wstring name = path.substr(path.find_last_of(L"/\\") == std::wstring::npos ? 0 : path.find_last_of(L"/\\") + 1);
     const size_t dot = name.rfind(L'.');
     if (dot != std::wstring::npos && dot > 0) name.erase(dot);
-    out += "<img src=\"" + bullet + "\" alt=\"-\" width=\"12\" height=\"9\">";
+    out += bullet.empty() ? "&bull;" : "<img src=\"" + bullet + "\" alt=\"\" width=\"12\" height=\"9\">";
     out += " <a href=\"plov://OPEN_RECENT/zvdict|" + tEscapeHTMLUTF8(path) + "\" class=\"mru\"><font color=\"#0000FF\">" +
            tEscapeHTMLUTF8(name) + "</font></a><br />";
   }
@@ -256,14 +265,14 @@ std::string tStartPageHTML(const tsStartPageData& d) {
   out += "<div class=\"main\"><div class=\"navbar\">";
   kwLog(L"<StartPage:TabTitles>");
   const int s = d.nSelected;
-  AddTabTitle(out, s, START_TASKS, Tr("STARTPAGE_TASKS"), "plov://SP_TASKS/", d.sDataPath + L"Images/F1.png");
-  AddTabTitle(out, s, START_SAMPLES, Tr("STARTPAGE_SAMPLES"), "plov://SP_SAMPLES/", d.sDataPath + L"Images/Samples.png");
+  AddTabTitle(out, s, START_TASKS, Tr("STARTPAGE_TASKS"), "plov://SP_TASKS/", Img(d.sDataPath, L"Images/F1.png"));
+  AddTabTitle(out, s, START_SAMPLES, Tr("STARTPAGE_SAMPLES"), "plov://SP_SAMPLES/", Img(d.sDataPath, L"Images/Samples.png"));
   AddTabTitle(out, s, START_BACKUPS, tEscapeHTMLUTF8(tStripMenuCodes(L"Backups")), "plov://SP_BACKUPS/",
-              d.sDataPath + L"Images/Menu/OpenDocument.png");
+              Img(d.sDataPath, L"Images/Menu/OpenDocument.png"));
   AddTabTitle(out, s, START_EXTENSIONS, tEscapeHTMLUTF8(tStripMenuCodes(L"Extensions")), "plov://SP_SELECT_PAGE/3",
-              d.sDataPath + L"Images/Info.png");
-  AddTabTitle(out, s, START_HELP, TrStripped("MENU_HELP"), "plov://SP_HELP/", d.sDataPath + L"Images/Menu/Help.png");
-  AddTabTitle(out, s, START_HELP, "64-bit", "plov://SP_HELP/", std::wstring());
+              Img(d.sDataPath, L"Images/Info.png"));
+  AddTabTitle(out, s, START_HELP, TrStripped("MENU_HELP"), "plov://SP_HELP/", Img(d.sDataPath, L"Images/Menu/Help.png"));
+  AddTabTitle(out, s, START_HELP, "64-bit", "plov://SP_HELP/", std::string());
   out += "</div><div class=\"mainpage\">";
   switch (s) {
     case START_BACKUPS:

@@ -1,5 +1,6 @@
 #include "preview/PreviewPage.h"
 
+#include "common/DataImages.h"
 #include "common/HtmlPages.h"
 
 #include <algorithm>
@@ -386,19 +387,26 @@ void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& t, const tcEn
   if (!e) return;
   if (e->IsIncomplete())
     t = "<a style=\"text-decoration:none\" href=\"#\" title=\"Entry incomplete marker\">?</a>";
+  // A picture of the data folder (or the icon theme's stand-in); "" when
+  // there is none.
+  auto picture = [&ctx](const wchar_t* file, int width, int height) {
+    const std::wstring path = tDataImageFile(ctx.dataFolder, file);
+    if (path.empty()) return std::string();
+    return Fmt("<img src=\"%s\" border=0 width=%d height=%d>", tMakeHTMLFileURL(path, ctx.htmlEngine).c_str(), width,
+               height);
+  };
   if (ctx.io && main && ctx.multiUser) {
     tcCheckout status;
     ctx.io->GetCheckoutStatus(const_cast<tcEntry*>(e), status);
     const wchar_t* icon = status.nStatus == CHECKOUT_MINE    ? L"Images/CheckedOutSelf.gif"
                           : status.nStatus == CHECKOUT_OTHER ? L"Images/CheckedOutOther.gif"
                                                              : L"Images/CheckedIn.gif";
-    t += Fmt("<img src=\"%s\" border=0 width=15 height=14>",
-             tMakeHTMLFileURL(ctx.dataFolder + icon, ctx.htmlEngine).c_str());
+    t += picture(icon, 15, 14);
   }
   if (ctx.tags && ctx.tags->IsTagged(e)) {
     if (!t.empty()) t += "<br>";
-    t += Fmt("<img src=\"%s\" border=0 width=16 height=16>",
-             tMakeHTMLFileURL(ctx.dataFolder + L"Images/Menu/Tag.png", ctx.htmlEngine).c_str());
+    const std::string tag = picture(L"Images/Menu/Tag.png", 16, 16);
+    t += tag.empty() ? "<span title=\"Tagged\">&#x1F3F7;</span>" : tag;
   }
   if (t.empty()) t = "&nbsp;";
 }

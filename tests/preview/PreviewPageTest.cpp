@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "common/DataImages.h"
+
 #include <memory>
 #include <vector>
 
@@ -111,10 +113,13 @@ TEST_F(PreviewFixture, GoldenRowLeftToRight) {
                      "min-width:8px;\">"),
             std::string::npos)
       << row;
-  EXPECT_NE(row.find("title=\"Entry incomplete marker\">?</a><br><img src=\"file:///data/Images/Menu/Tag.png\" "
-                     "border=0 width=16 height=16>"),
-            std::string::npos)
-      << row;
+  // This data folder lacks the tag picture: the icon theme's stands in, or
+  // a tag sign when the theme has none.
+  const std::wstring tagPicture = tDataImageFile(L"/data/", L"Images/Menu/Tag.png");
+  const std::string tag = tagPicture.empty() ? "<span title=\"Tagged\">&#x1F3F7;</span>"
+                                             : "<img src=\"" + tMakeHTMLFileURL(tagPicture, ctx.htmlEngine) +
+                                                   "\" border=0 width=16 height=16>";
+  EXPECT_NE(row.find("title=\"Entry incomplete marker\">?</a><br>" + tag), std::string::npos) << row;
 }
 
 TEST_F(PreviewFixture, GoldenRowRightToLeft) {

@@ -31,7 +31,11 @@ class WxTestEnvironment : public ::testing::Environment {
   void TearDown() override { wxEntryCleanup(); }
 };
 
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/evtloop.h>
+#include <wx/filename.h>
+#include <wx/window.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
@@ -64,6 +68,25 @@ inline wxKeyEvent Key(wxEventType type, int code, bool ctrl = false, bool alt = 
   e.SetAltDown(alt);
   e.SetShiftDown(shift);
   return e;
+}
+
+// The window's pixels as the screen shows them, into the build folder's
+// "screenshots" (after a moment for the window and its web views to paint).
+inline void Screenshot(wxWindow* w, const char* name) {
+  w->Raise();
+  wxStopWatch painted;
+  PumpUntil([&] { return painted.Time() > 1500; }, 5000);
+  w->Update();
+  const wxRect r = w->GetScreenRect();
+  wxBitmap shot(r.width, r.height);
+  {
+    wxScreenDC screen;
+    wxMemoryDC dc(shot);
+    dc.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
+  }
+  const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
+  wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
+  EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
 }
 
 }  // namespace uitest

@@ -237,3 +237,26 @@ TEST(StartPage, HelpTabListsOnlyWebPagesWithAnAddress) {
   const size_t box = page.find("dotted grey");
   EXPECT_EQ(34u, Count(page.substr(box, page.find("</div>", box) - box), "<br/>"));
 }
+
+// Every picture the start page shows exists: the data folder's own, or the
+// icon theme's stand-in; none is left to show as broken.
+TEST(StartPage, EveryPictureExists) {
+  LoadCatalog();
+  tsStartPageData d;
+  d.sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+  d.sAppDataPath = d.sDataPath;
+  d.samples = {L"/x/Sample.nomyra"};
+  for (int tab = 0; tab < 5; ++tab) {
+    d.nSelected = tab;
+    const std::string page = tStartPageHTML(d);
+    for (size_t img = page.find("<img"); img != std::string::npos; img = page.find("<img", img + 4)) {
+      const size_t at = page.find("src=\"", img);
+      ASSERT_NE(at, std::string::npos);
+      std::string src = page.substr(at + 5, page.find('"', at + 5) - at - 5);
+      ASSERT_EQ(0u, src.rfind("file://", 0)) << src;
+      src.erase(0, 7);
+      for (size_t p = src.find("%20"); p != std::string::npos; p = src.find("%20")) src.replace(p, 3, " ");
+      EXPECT_TRUE(std::ifstream(src).good()) << "tab " << tab << ": " << src;
+    }
+  }
+}

@@ -56,24 +56,7 @@ bool CSVColumns(tcDocument*, const std::wstring&, tsCSVImportSettings& s, std::w
   return true;
 }
 
-// The window's pixels as the screen shows them, into the build folder.
-void Screenshot(wxWindow* w, const char* name) {
-  // Let the window and its web views paint before the picture is taken.
-  w->Raise();
-  wxStopWatch painted;
-  uitest::PumpUntil([&] { return painted.Time() > 1500; }, 5000);
-  w->Update();
-  const wxRect r = w->GetScreenRect();
-  wxBitmap shot(r.width, r.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC dc(shot);
-    dc.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-  }
-  const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
-  wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-  EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
-}
+using uitest::Screenshot;
 
 // No catalog key ("ABC_DEF") in a text meant for people.
 bool HoldsRawKey(const wxString& text) {

@@ -17,6 +17,7 @@
 #include "app/ui/MessageBoxDialog.h"
 #include "app/ui/AboutHelp.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
@@ -57,6 +58,16 @@ TEST_F(StartPageTest, ShownWithoutDocumentAndARecentLinkOpensTheSample) {
   EXPECT_TRUE(page->IsShown());
   EXPECT_EQ(page->GetSize(), frame->GetClientSize());
   EXPECT_NE(std::string::npos, page->GetPage().find("No documents opened yet"));
+  {
+    // As the installed program shows it: with the shipped style sheet and
+    // pictures.
+    const std::wstring dataPath = g_sDataPath;
+    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    frame->ShowStartPage();
+    EXPECT_NE(std::string::npos, page->GetPage().find(".navbar"));
+    uitest::Screenshot(frame, "start-page.png");
+    g_sDataPath = dataPath;
+  }
 
   frame->GetMRU()->AddFile(L"zvdict|" + sample);
   frame->ShowStartPage();

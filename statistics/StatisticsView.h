@@ -33,6 +33,9 @@ class CStatisticsView {
   // The details page of an element type over the given nodes (tagged
   // entries, for example).
   void ShowElemDetails(tcElement* element, const std::vector<tcNode*>& nodes);
+  // The child-parent table: every node type under every parent type, per
+  // section and in the whole document.
+  void DoStatsChildParent(std::string& html);
 
   tcDocument* m_pDoc;
   std::function<void(const std::string& page8)> m_pHTML;

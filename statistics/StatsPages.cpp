@@ -25,6 +25,7 @@ struct tsPage {
 };
 
 const tsPage kPages[] = {
+    {STATSCMD_CHILDPARENT, true, false, true, TO_VIEW, L"", tStatsWriteChildParentPage},
     {STATSCMD_SHOW_DETAILS, true, false, true, TO_VIEW, L"", tStatsWriteDetailsPage},
     {STATSCMD_SHOW_SIBLING_PATTERNS, true, true, true, TO_VIEW, L"", tStatsWriteSiblingPatternsPage},
     {STATSCMD_SHOW_CHILD_VALUES, true, true, true, TO_VIEW, L"", tStatsWriteChildValuesPage},

@@ -108,3 +108,24 @@ TEST(StatsDetailsPage, EveryElementWhenTheIDNamesNone) {
   p.view.ShowElemDetails(nullptr, {p.f.b1});
   EXPECT_TRUE(p.shown.empty());
 }
+
+TEST(StatsChildParentPage, PairsPerSectionWithTheStructuresVerdict) {
+  tsDetailsPage p;
+  tcNode* note = p.f.doc.AllocateElement(p.f.note);
+  p.f.b1->AddChildLast(note);
+  note->AddChildLast(p.f.doc.AllocateTextNodeWithValue(L"no text allowed"));
+  EXPECT_TRUE(StatsViewClick(&p.view, L"plov://STATS_CHILDPARENT/"));
+  const std::string& page = p.shown;
+  // Extra under Term is not in the structure; text under Note is not allowed.
+  EXPECT_NE(std::string::npos, page.find("<span style=\"color:red\">(err_dtd)</span>"));
+  EXPECT_NE(std::string::npos, page.find("<span style=\"color:red\">(err_text#)</span>"));
+  // Terms under Lemma: 3 in section A, 1 in B, 4 in all, each with its link.
+  const uint32_t term = p.f.term->GetID();
+  for (int i : {0, 1, 2})
+    EXPECT_NE(std::string::npos, page.find(tStrFormat8("plov://FILTER_CHILD_SECTION:%d,4,%u/", i, term))) << i;
+  // Admitted but unused in section A: no link there.
+  EXPECT_EQ(std::string::npos, page.find(tStrFormat8("plov://FILTER_CHILD_SECTION:0,4,%u/", p.f.note->GetID())));
+  EXPECT_NE(std::string::npos, page.find(tStrFormat8("plov://FILTER_CHILD_SECTION:1,4,%u/", p.f.note->GetID())));
+  // The section root elements never get a link.
+  EXPECT_EQ(std::string::npos, page.find("FILTER_CHILD_SECTION:2,1,"));
+}

@@ -36,6 +36,9 @@ class CStatisticsView {
   // The child-parent table: every node type under every parent type, per
   // section and in the whole document.
   void DoStatsChildParent(std::string& html);
+  // The fonts the document's styles name, the styles with their font, and
+  // the fonts this machine lacks.
+  void AppendFontStatistics(std::string& html);
 
   tcDocument* m_pDoc;
   std::function<void(const std::string& page8)> m_pHTML;

@@ -7,6 +7,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "statistics/StatsDetailsPage.h"
+#include "statistics/StatsMiscPages.h"
 #include "statistics/StatsValuesPages.h"
 
 namespace {
@@ -25,6 +26,12 @@ struct tsPage {
 };
 
 const tsPage kPages[] = {
+    {STATSCMD_LUA, false, true, false, TO_POPUP, L"Lua scripts", tStatsWriteLuaPage},
+    {STATSCMD_DOC_FONTS, false, false, true, TO_VIEW, L"", tStatsWriteFontsPage},
+    {STATSCMD_DOC_MEMORY_USAGE, true, false, true, TO_VIEW, L"", tStatsWriteMemoryPage},
+    {STATSCMD_ENTITIES, true, true, false, TO_POPUP, L"Stats: Entities", tStatsWriteEntitiesPage},
+    {STATSCMD_SHOW_CHARACTERS, true, true, false, TO_POPUP, L"Characters", tStatsWriteCharactersPage},
+    {STATSCMD_SHOW_VALUES, true, true, false, TO_POPUP, L"Values", tStatsWriteValuesPage},
     {STATSCMD_CHILDPARENT, true, false, true, TO_VIEW, L"", tStatsWriteChildParentPage},
     {STATSCMD_SHOW_DETAILS, true, false, true, TO_VIEW, L"", tStatsWriteDetailsPage},
     {STATSCMD_SHOW_SIBLING_PATTERNS, true, true, true, TO_VIEW, L"", tStatsWriteSiblingPatternsPage},

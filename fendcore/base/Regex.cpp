@@ -199,6 +199,15 @@ std::wstring tRegReplaceW(const std::wstring& text, const std::wstring& pattern,
   }
 }
 
+std::wstring tRegReplaceW(const std::wstring& text, const tcRegEx& re, const std::wstring& replacement) {
+  if (!re.IsCompiled()) return text;
+  try {
+    return boost::regex_replace(text, re, replacement);
+  } catch (...) {
+    return text;
+  }
+}
+
 wxString tRegReplace(const wxString& text, const wxString& pattern, const wxString& replacement,
                      bool caseSensitive) {
   return wxString(tRegReplaceW(text.ToStdWstring(), pattern.ToStdWstring(), replacement.ToStdWstring(),

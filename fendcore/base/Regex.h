@@ -70,6 +70,7 @@ bool tRegContains(const std::wstring& text, const tcRegEx& re);
 // text unchanged.
 std::wstring tRegReplaceW(const std::wstring& text, const std::wstring& pattern, const std::wstring& replacement,
                           bool caseSensitive = true);
+std::wstring tRegReplaceW(const std::wstring& text, const tcRegEx& re, const std::wstring& replacement);
 wxString tRegReplace(const wxString& text, const wxString& pattern, const wxString& replacement,
                      bool caseSensitive = true);
 

@@ -33,13 +33,16 @@ class WxTestEnvironment : public ::testing::Environment {
 
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/dialog.h>
 #include <wx/evtloop.h>
 #include <wx/filename.h>
+#include <wx/modalhook.h>
 #include <wx/window.h>
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
 #include <functional>
+#include <vector>
 
 namespace uitest {
 
@@ -88,5 +91,35 @@ inline void Screenshot(wxWindow* w, const char* name) {
   wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
   EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
 }
+
+// Answers the modal dialogs shown meanwhile, one function per dialog in
+// order (called once the dialog runs); dialogs beyond the list are
+// cancelled.
+class ModalAnswers : public wxModalDialogHook {
+ public:
+  explicit ModalAnswers(std::vector<std::function<void(wxDialog*)>> answers) : m_answers(std::move(answers)) {
+    Register();
+  }
+  ~ModalAnswers() override { Unregister(); }
+  std::vector<wxString> titles;
+
+ protected:
+  int Enter(wxDialog* dialog) override {
+    titles.push_back(dialog->GetTitle());
+    std::function<void(wxDialog*)> f = m_next < m_answers.size() ? m_answers[m_next] : [](wxDialog* d) {
+      wxCommandEvent e(wxEVT_BUTTON, wxID_CANCEL);
+      e.SetEventObject(d->FindWindow(wxID_CANCEL) ? d->FindWindow(wxID_CANCEL) : d);
+      d->GetEventHandler()->ProcessEvent(e);
+    };
+    ++m_next;
+    dialog->CallAfter([f, dialog] { f(dialog); });
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+
+ private:
+  std::vector<std::function<void(wxDialog*)>> m_answers;
+  size_t m_next = 0;
+};
 
 }  // namespace uitest

@@ -19,6 +19,7 @@
 #include "storage/StorageUI.h"
 #include "storage/ui/StorageDialogs.h"
 #include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
 
 using namespace testsupport;
 using namespace dbtest;
@@ -37,31 +38,7 @@ void Type(wxWindow* dialog, int id, const wxString& text) {
   ctrl->SetValue(text);
 }
 
-// Answers the modal dialogs shown meanwhile, one function per dialog in
-// order; dialogs beyond the list are cancelled.
-class ModalAnswers : public wxModalDialogHook {
- public:
-  explicit ModalAnswers(std::vector<std::function<void(wxDialog*)>> answers) : m_answers(std::move(answers)) {
-    Register();
-  }
-  ~ModalAnswers() override { Unregister(); }
-  std::vector<wxString> titles;
-
- protected:
-  int Enter(wxDialog* dialog) override {
-    titles.push_back(dialog->GetTitle());
-    std::function<void(wxDialog*)> f =
-        m_next < m_answers.size() ? m_answers[m_next] : [](wxDialog* d) { Click(d, wxID_CANCEL); };
-    ++m_next;
-    dialog->CallAfter([f, dialog] { f(dialog); });
-    return wxID_NONE;
-  }
-  void Exit(wxDialog*) override {}
-
- private:
-  std::vector<std::function<void(wxDialog*)>> m_answers;
-  size_t m_next = 0;
-};
+using uitest::ModalAnswers;
 
 class StorageWindows : public ::testing::Test {
  protected:

@@ -19,8 +19,6 @@
 #include "fendcore/registry/Interface.h"
 
 namespace {
-void OpenXpressiveImporter() { tWindowRequests().Open(tWindow::XpressiveImporter, {}); }
-
 std::vector<tGUID>& Registered() {
   static std::vector<tGUID> list;
   return list;
@@ -37,13 +35,13 @@ std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginIcons() {
   return icons;
 }
 
-bool tRegisterToolPlugin(tPLUGIN_HANDLER handler, const std::wstring& name, const std::wstring& iconPath,
-                         const tGUID* guid) {
+bool tRegisterToolPlugin(tPLUGIN_HANDLER handler, const std::wstring& name, const std::wstring& description,
+                         const std::wstring& iconPath, const tGUID* guid) {
   tcDebugInfo scope("tRegisterToolPlugin");
   if (!g_pPluginRegistry || !handler) return false;
   const tGUID g = guid ? *guid : tCreateGUID();
   if (g.IsNull()) return false;
-  if (!g_pPluginRegistry->RegisterToolPlugin(g, name, std::wstring(), handler)) return false;
+  if (!g_pPluginRegistry->RegisterToolPlugin(g, name, description, handler)) return false;
   if (!iconPath.empty()) tToolPluginIcons()[handler] = iconPath;
   Registered().push_back(g);
   return true;
@@ -59,14 +57,17 @@ void tUnregisterToolPluginsGeneric() {
   }
 }
 
-void tRegisterToolPlugins() {
-  tRegisterToolPlugin(&tOpenDocumentFolder, L"Open document folder", L"");
-  tRegisterToolPlugin(&tOpenLogFolder, L"Open application log folder", L"");
-  if (tOptions()->GetBool(L"/App", L"Experimental", false))
-    tRegisterToolPlugin(&OpenXpressiveImporter, L"[Experimental] Xpressive importer", L"");
-}
+const std::vector<tGUID>& tRegisteredToolPluginGUIDs() { return Registered(); }
 
-void tUnregisterToolPlugins() { tUnregisterToolPluginsGeneric(); }
+bool tRunToolPluginByName(const std::wstring& name) {
+  if (!g_pPluginRegistry) return false;
+  for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i) {
+    const tcPlugin* p = g_pPluginRegistry->GetPlugin(i);
+    if (p && p->GetKind() == PLUGINKIND_TOOL && p->GetName() == name && p->GetHandler())
+      return g_pPluginRegistry->InvokePlugin(p);
+  }
+  return false;
+}
 
 void tGetAI_Servers(std::vector<std::string>& out) {
   tcDebugInfo scope("tGetAI_Servers");

@@ -13,18 +13,21 @@
 // Tool plug-in icons: handler -> full path of its icon file.
 std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginIcons();
 
-// Registers a tool plug-in (a new GUID when guid is null) and remembers it
-// for tUnregisterToolPluginsGeneric. Nothing without the plug-in registry,
+// Registers a tool plug-in (a new GUID when guid is null) with its name and
+// description, its icon file (may be "") and remembers it for
+// tUnregisterToolPluginsGeneric. Nothing without the plug-in registry,
 // without a handler, or when the GUID is taken. True when registered.
-bool tRegisterToolPlugin(tPLUGIN_HANDLER handler, const std::wstring& name, const std::wstring& iconPath,
-                         const tGUID* guid = nullptr);
+bool tRegisterToolPlugin(tPLUGIN_HANDLER handler, const std::wstring& name, const std::wstring& description,
+                         const std::wstring& iconPath, const tGUID* guid = nullptr);
 // Unregisters what tRegisterToolPlugin registered, last first.
 void tUnregisterToolPluginsGeneric();
-// The program's own tool plug-ins (the document and log folder actions);
-// the main window registers them at construction and unregisters them when
-// it goes.
-void tRegisterToolPlugins();
-void tUnregisterToolPlugins();
+// The GUIDs registered by tRegisterToolPlugin and not yet unregistered, in
+// registration order.
+const std::vector<tGUID>& tRegisteredToolPluginGUIDs();
+// Runs the first tool plug-in whose name equals name exactly (case and all,
+// an accelerator part after a tab included) and that has a handler. False
+// when none matches.
+bool tRunToolPluginByName(const std::wstring& name);
 
 // "/AI" "Servers" and "/OpenAI" "CustomPrompts": one entry per line
 // (carriage returns count as line ends).

@@ -47,6 +47,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/ExternalTools.h"
 #include "fendcore/registry/PluginRegistry.h"
+#include "frame/AppServices.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/search/SearchIndex.h"
 #include "fendcore/settings/Config.h"
@@ -372,15 +373,7 @@ void PlovdarApp::RunPostStartActions() {
   for (const std::wstring& tool : m_cmd.asTools) {
     tcDebugInfo scope("ArgRunTool");
     kwLogN(L"ArgRunTool:%ls{", tool.c_str());
-    if (g_pPluginRegistry) {
-      for (int i = 0; i < g_pPluginRegistry->GetNumPlugins(); ++i) {
-        const tcPlugin* p = g_pPluginRegistry->GetPlugin(i);
-        if (p && p->GetKind() == PLUGINKIND_TOOL && p->GetName() == tool && p->GetHandler()) {
-          g_pPluginRegistry->InvokePlugin(p);
-          break;
-        }
-      }
-    }
+    tRunToolPluginByName(tool);
     tcLog::LogStr("}");
   }
 

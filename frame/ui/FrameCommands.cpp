@@ -1,6 +1,7 @@
 // The main window's handlers of the Edit, Entry, Format, View, Tools and
 // Window commands (the rows of frame/FrameCommandTable.h), dropped files,
 // and the services the window gives the launch and controller commands.
+#include "tools/ui/SectionEditor.h"
 #include "frame/ui/FrameCommands.h"
 
 #include <wx/filefn.h>
@@ -141,11 +142,7 @@ void CFrameWindow::BindCommandHandlers() {
     if (tController()) tController()->OpenCharacterTool(text);
   };
   launch.SectionLoadTagged = [] { LoadTaggedEntries(); };
-  if (!launch.EditSections)
-    launch.EditSections = [] {
-      tMessageBox(L"The section editor is not available in this version.", Tr("MESSAGETITLE_INFO"),
-                  tMB_ICON_INFORMATION, tFrameWindow());
-    };
+  if (!launch.EditSections) launch.EditSections = [] { tSectionEditor(); };
   launch.WebSearch = [](const std::wstring& text, const std::wstring& name) { tWebSearchTestNew(text, name); };
   launch.SectionNewEntry = [](const std::wstring& headword) {
     if (CFrameWindow* f = tFrameWindow())

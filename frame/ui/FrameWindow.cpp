@@ -39,6 +39,7 @@
 #include "fendcore/styles/StylesDoc.h"
 #include "common/ui/SmallDialogs.h"
 #include "frame/AppServices.h"
+#include "frame/ui/ToolPlugins.h"
 #include "frame/Authentication.h"
 #include "common/CommandIds.h"
 #include "frame/MarkupKeys.h"

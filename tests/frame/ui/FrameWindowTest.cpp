@@ -94,7 +94,7 @@ TEST_F(FrameWindowTest, MenuBarIdsAndLabels) {
   // The program's own tool plug-ins follow the Administration separator.
   wxMenuItem* firstTool = frame->GetToolsMenu()->FindItemByPosition(9);
   EXPECT_EQ(firstTool->GetId(), kToolsPluginFirst);
-  EXPECT_EQ(firstTool->GetItemLabel(), "&1. Open document folder");
+  EXPECT_EQ(firstTool->GetItemLabel(), "&1. Sarvio");
   // An empty recent list shows its disabled placeholder.
   wxMenuItem* placeholder = frame->GetRecentMenu()->FindItemByPosition(0);
   EXPECT_EQ(placeholder->GetItemLabelText(), "(no recent files)");

@@ -1,0 +1,291 @@
+// The built-in tools of the Tools menu: their registration with the plug-in
+// registry, in a fixed order, and the tool host through which the tools
+// reach the main window and the section windows.
+#include "app/ControllerCommands.h"
+#include "app/LaunchInterfaces.h"
+#include "app/Preferences.h"
+#include "app/Privileges.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/ExtensionsCommands.h"
+#include "common/ErrorReport.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "frame/AppServices.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/SectionHost.h"
+#include "frame/ui/ToolPlugins.h"
+#include "section/ui/Section.h"
+#include "tools/CacheReset.h"
+#include "tools/ConvertAttribute.h"
+#include "tools/CopyField.h"
+#include "tools/NodeSort.h"
+#include "tools/Sections.h"
+#include "tools/SplitFieldTool.h"
+#include "tools/TextNodeTools.h"
+#include "tools/ToolHost.h"
+#include "tools/ui/SectionEditor.h"
+#include "tools/ui/ToolForm.h"
+
+namespace {
+
+// ---- The tool host of the main window
+
+CSection* AsSectionWindow(void* w) { return dynamic_cast<CSection*>(static_cast<CZVWindowBase*>(w)); }
+
+class tcFrameToolHost : public tiToolHost {
+ public:
+  bool HasMainWindow() override { return tFrameWindow() != nullptr; }
+  tsToolWindow SelectedWindow() override {
+    tsToolWindow out;
+    CFrameWindow* frame = tFrameWindow();
+    if (!frame) return out;
+    CZVWindow* w = frame->GetSelectedSectionWindow();
+    CSection* s = w ? AsSectionWindow(static_cast<CZVWindowBase*>(w)) : nullptr;
+    if (!s) return out;
+    out.window = static_cast<CZVWindowBase*>(w);
+    out.doc = s->GetDocument();
+    out.node = tSectionWindowNode(w);
+    out.isSection = s->IsSectionNode();
+    out.currentEntry = s->GetSelectedEntry();
+    return out;
+  }
+  tcNode* SelectedSection() override { return tFrameWindow() ? tFrameWindow()->GetSelectedSection() : nullptr; }
+  void* SectionWindowOf(tcNode* node) override {
+    return tFrameWindow() ? tFrameWindow()->GetSectionWindow(node) : nullptr;
+  }
+  void SelectSectionWindow(int section) override {
+    CFrameWindow* frame = tFrameWindow();
+    if (frame) frame->SetSelectedTabBySectionWindow(frame->GetSectionWindowByIndex(section));
+  }
+  void TagEntry(void* window, tcEntry* entry) override {
+    if (CSection* s = AsSectionWindow(window)) s->Tag(entry);
+  }
+  void RefreshTaggedWindow(void* window) override {
+    if (CSection* s = AsSectionWindow(window)) {
+      s->RefreshPreview();
+      s->RequestListRedraw();
+    }
+  }
+  void EnsureNotInExpandedView() override {
+    if (tFrameWindow()) tFrameWindow()->EnsureNotInExpandedView();
+  }
+  void SectionsChanged() override {
+    if (tFrameWindow()) tFrameWindow()->OnSectionsChanged();
+  }
+  void SwapSectionWindows(int a, int b) override {
+    if (a > b) std::swap(a, b);
+    if (a < 0) return;
+    if (tGetNumZVWindows() > b) {
+      CZVWindowBase* first = tGetZVWindow(a);
+      CZVWindowBase* second = tGetZVWindow(b);
+      tRemoveZVWindow(second);
+      tInsertZVWindow(a, second);
+      tRemoveZVWindow(first);
+      tInsertZVWindow(b, first);
+    }
+    std::vector<tcSection>& slots = tApp()->aSections;
+    if ((int)slots.size() > b) std::swap(slots[a], slots[b]);
+    if (tFrameWindow()) tFrameWindow()->RepositionWindows();
+  }
+  void UpdateTabTitles() override {
+    if (tFrameWindow()) tFrameWindow()->UpdateTabTitles();
+  }
+  void RefreshAllPreviews() override { CUserInterfaceController::RefreshAllPreviewWindows(); }
+  bool UserHasPrivilege(int privilege, const tcDocument* doc) override { return tUserHasPrivilege(privilege, doc); }
+  bool CanEditEntries(const tcDocument* doc) override { return tCanEditEntries(doc); }
+  bool AskForm(tsToolForm& form) override { return tAskToolFormDialog(form); }
+};
+
+tcFrameToolHost& FrameToolHost() {
+  static tcFrameToolHost host;
+  return host;
+}
+
+// ---- Handlers of their own
+
+void ToolLaunch_Sarvio() {
+  kwLog(L"tToolLaunch_Sarvio");
+  tLaunch_Sarvio();
+}
+void ToolLaunch_SarvioLinked() {
+  kwLog(L"tToolLaunch_SarvioLinked");
+  tLaunch_SarvioLinked();
+}
+// There is no system dialog for data sources here: unixODBC keeps them in
+// its configuration files.
+void OpenSystemODBCConfiguration() {
+  tMessageBox(L"Data sources and drivers are configured in the unixODBC files odbc.ini and odbcinst.ini (see "
+              L"'odbcinst -j' for where they are on this system).",
+              g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+}
+void OpenXpressiveImporter() { tWindowRequests().Open(tWindow::XpressiveImporter, {}); }
+void XMLRegexReplaceAll() { Tools_XMLRegexReplace(false); }
+void XMLRegexReplaceEntry() { Tools_XMLRegexReplace(true); }
+void ServerStart() {
+  kwLog(L"tServerStart");
+  if (tControllerCommandHooks().StartServer) tControllerCommandHooks().StartServer(true);
+}
+void ServerStop() {
+  kwLog(L"tServerStop");
+  if (tControllerCommandHooks().StopServer) tControllerCommandHooks().StopServer();
+}
+void ServerStartLinked() {
+  kwLog(L"tTool_ServerStart_SarvioInterface");
+  if (!tFrameLaunchHooks().StartLinkedServer || !tFrameLaunchHooks().StartLinkedServer())
+    kwLogVisibleWarning(L"Failed to start the Sarvio linked-mode interface server");
+}
+
+// ---- The table
+
+enum teCondition { kAlways, kStress, kExperimental, kDeveloper, kDevOrStress };
+
+struct tsToolRow {
+  const wchar_t* label;  // null: the translation of key
+  const char* key;
+  const wchar_t* description;
+  tPLUGIN_HANDLER handler;
+  teCondition condition;
+  const wchar_t* icon;  // below the data folder, "" for none
+};
+
+template <int Row>
+void NotYet();
+
+#define NOT_YET(row) &NotYet<row>
+const tsToolRow kRows[] = {
+    {L"Sarvio", nullptr, L"", &ToolLaunch_Sarvio, kAlways, L"/Images/Menu/Sarvio.png"},
+    {L"Launch Sarvio (linked)", nullptr, L"", &ToolLaunch_SarvioLinked, kAlways, L"/Images/Menu/Sarvio.png"},
+    {L"Install extensions/spellcheckers", nullptr, L"", &Tools_InstallExtensions, kAlways, L"Images/Menu/Add.png"},
+    {L"Get extensions/spellcheckers", nullptr, L"", &Tools_GetExtensions, kAlways, L""},
+    {L"Show installed extensions/spellcheckers", nullptr, L"", &Tools_ShowExtensions, kAlways, L""},
+    {nullptr, "MENU_LUA", L"-", NOT_YET(6), kAlways, L"/Images/Menu/Code.png"},
+    {nullptr, "MENU_LUAENTRY", L"-", NOT_YET(7), kAlways, L"/Images/Menu/Code.png"},
+    {L"Open Windows ODBC Configuration Dialog", nullptr, L"", &OpenSystemODBCConfiguration, kAlways,
+     L"/Images/Menu/WindowsODBC.png"},
+    {L"Copy entry as JSON (structured)", nullptr, L"-", NOT_YET(9), kAlways, L"/Images/JSON.png"},
+    {L"Import JSON [beta]", nullptr, L"", NOT_YET(10), kAlways, L""},
+    {L"Import JSON BATCH each file into new section [beta]", nullptr, L"", NOT_YET(11), kAlways, L""},
+    {L"Generate a report of before/after/between styling with Lua smart-styling accounted for. [beta]", nullptr,
+     L"-", NOT_YET(12), kAlways, L""},
+    {L"Auto-sort elements", nullptr, L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png"},
+    {L"[Advanced] Convert attribute to PCDATA [beta]", nullptr, L"-", &tConvertAttributeToPCDATA, kAlways, L""},
+    {L"Split field", nullptr, L"-", &SplitField, kAlways, L""},
+    {L"List missing character glyphs", nullptr, L"-", NOT_YET(16), kAlways, L""},
+    {L"Auto-link sound/image/video files", nullptr, L"-", NOT_YET(17), kAlways, L""},
+    {L"Copy field", nullptr, L"-", &Tools_CopyField, kAlways, L""},
+    {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", NOT_YET(19), kStress, L""},
+    {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", NOT_YET(20), kStress, L""},
+    {L"Edit Monkey.txt configuration file (restart required)", nullptr, L"-", NOT_YET(21), kStress, L""},
+    {L"Million-monkey settings dialog\tCtrl+Alt+Shift+F3", nullptr, L"Million-monkey settings dialog", NOT_YET(22),
+     kStress, L""},
+    {L"[TEST] BULK EXPORT", nullptr, L"", NOT_YET(23), kStress, L""},
+    {L"[TEST] LUA", nullptr, L"", NOT_YET(24), kStress, L""},
+    {L"[TEST] Waste RAM", nullptr, L"", NOT_YET(25), kStress, L""},
+    {L"[TEST] Purposely soft-assert", nullptr, L"", NOT_YET(26), kStress, L""},
+    {L"[TEST] Unit tests", nullptr, L"", NOT_YET(27), kStress, L""},
+    {L"[TEST] Randomly add elements to the current entry", nullptr, L"", NOT_YET(28), kStress, L""},
+    {L"[BENCHMARK] Document benchmarks (force re-parse, export text etc.)", nullptr, L"", NOT_YET(29), kStress, L""},
+    {L"[BENCHMARK] New/delete", nullptr, L"", NOT_YET(30), kStress, L""},
+    {L"[Experimental] Cross-reference resolver", nullptr, L"-", NOT_YET(31), kAlways, L""},
+    {L"[Experimental] Xpressive importer", nullptr, L"-", &OpenXpressiveImporter, kExperimental, L""},
+    {L"[Advanced] Force re-parse of all 'text' nodes", nullptr, L"", &Tool_ReparseTextNodes, kExperimental, L""},
+    {L"[Experimental][UNSTABLE] Enable clickable xrefs for old Folio-based DTDs", nullptr, L"", NOT_YET(34),
+     kExperimental, L""},
+    {L"[Advanced] Delete selected section", nullptr, L"-", &tDeleteSelectedSection, kAlways, L""},
+    {L"[Advanced] Edit section", nullptr, L"-", &tEditSection, kAlways, L""},
+    {L"[Advanced] Add a new section", nullptr, L"-", &tAddSection, kAlways, L""},
+    {L"[Advanced] Section editor", nullptr, L"-", &tSectionEditor, kAlways, L""},
+    {L"[Experimental] XML bulk regex replace (all)", nullptr, L"-", &XMLRegexReplaceAll, kAlways, L""},
+    {L"[Experimental] XML bulk regex replace (entry)", nullptr, L"-", &XMLRegexReplaceEntry, kAlways, L""},
+    {L"Load styles", nullptr, L"-", NOT_YET(41), kAlways, L""},
+    {L"Save styles", nullptr, L"-", NOT_YET(42), kAlways, L""},
+    {L"Save current styleset", nullptr, L"-", NOT_YET(43), kAlways, L""},
+    {L"Reset cache(s) (i.e. clear ODBC local-cache entry copies)", nullptr, L"-", &Tools_ResetCaches, kAlways, L""},
+    {L"[Developer] Generate GUID", nullptr, L"-", NOT_YET(45), kDeveloper, L""},
+    {L"WORD2HTML 2023 [beta]", nullptr, L"", NOT_YET(46), kAlways, L""},
+    {L"[Advanced] Bulk element/attribute rename", nullptr, L"", &tToolBulkElemAndAttrRename, kAlways, L""},
+    {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", NOT_YET(48), kAlways, L""},
+    {L"Open document folder", nullptr, L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png"},
+    {L"Open application log folder", nullptr, L"", &tOpenLogFolder, kAlways, L"/Images/Menu/Folder.png"},
+    {L"[Advanced] BEFORE/AFTER TESTS", nullptr, L"-", NOT_YET(51), kDevOrStress, L""},
+    {L"Take screenshot", nullptr, L"Take screenshot", NOT_YET(52), kAlways, L""},
+    {L"Start zvServer", nullptr, L"", &ServerStart, kAlways, L""},
+    {L"Stop zvServer", nullptr, L"", &ServerStop, kAlways, L""},
+    {L"Start Sarvio Linked-Mode server", nullptr, L"", &ServerStartLinked, kAlways, L""},
+    {L"Stop Sarvio Linked-Mode server", nullptr, L"", NOT_YET(56), kAlways, L""},
+    {L"Automatically substitute hex entities with their Unicode characters", nullptr, L"", &tHexEntityCollapse,
+     kAlways, L""},
+    {L"Toolbox import [Tlingit]", nullptr, L"", NOT_YET(58), kAlways, L""},
+};
+#undef NOT_YET
+
+std::wstring RowLabel(const tsToolRow& row) {
+  return row.label ? std::wstring(row.label) : g_LocEngine.FindTranslation(row.key);
+}
+
+// A tool whose work is not part of this version yet: the user is told, and
+// the log says which.
+void NotAvailable(int row) {
+  const std::wstring label = RowLabel(kRows[row - 1]);
+  kwLog(L"Tool not available yet: %ls", label.c_str());
+  tMessageBox(L"'" + label + L"' is not available in this version.",
+              g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+}
+
+template <int Row>
+void NotYet() {
+  NotAvailable(Row);
+}
+
+bool Applies(teCondition c, const tsToolConditions& on) {
+  switch (c) {
+    case kAlways: return true;
+    case kStress: return on.stressTests;
+    case kExperimental: return on.experimental;
+    case kDeveloper: return on.developerTools || on.devBuild;
+    case kDevOrStress: return on.devBuild || on.stressTests;
+  }
+  return false;
+}
+
+}  // namespace
+
+tsToolConditions tCurrentToolConditions() {
+  tsToolConditions c;
+  tcProperties* o = tOptions();
+  c.experimental = o && o->GetBool(L"/App", L"Experimental", false);
+  c.developerTools = o && o->GetBool(L"/App", L"DeveloperTools", false);
+  c.devBuild = tIsDevBuild();
+  // No stress-test system is part of this program yet.
+  c.stressTests = false;
+  return c;
+}
+
+void tRegisterToolPlugins(const tsToolConditions& conditions) {
+  kwLog(L"tRegisterToolPlugins");
+  tSetToolHost(&FrameToolHost());
+  for (const tsToolRow& row : kRows) {
+    if (!Applies(row.condition, conditions)) continue;
+    std::wstring icon;
+    if (row.icon[0] == L'/')
+      icon = tStrEndsWith(g_sDataPath, L"/") ? g_sDataPath + (row.icon + 1) : g_sDataPath + row.icon;
+    else if (row.icon[0])
+      icon = tPathCombine(g_sDataPath, row.icon);
+    tRegisterToolPlugin(row.handler, RowLabel(row), row.description, icon);
+  }
+}
+
+void tRegisterToolPlugins() { tRegisterToolPlugins(tCurrentToolConditions()); }
+
+void tUnregisterToolPlugins() {
+  kwLog(L"tUnregisterToolPlugins");
+  tUnregisterToolPluginsGeneric();
+  tSetToolHost(nullptr);
+}

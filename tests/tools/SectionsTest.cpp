@@ -1,0 +1,134 @@
+// The section operations and the section editor's commands.
+#include "ToolsFixture.h"
+#include "fendcore/model/Query.h"
+#include "tools/Sections.h"
+
+namespace {
+
+class SectionsTest : public ToolsFixture {
+ protected:
+  void SetUp() override {
+    ToolsFixture::SetUp();
+    second = doc.GetDictionary()->AddLanguage(L"French");
+    third = doc.GetDictionary()->AddLanguage(L"German");
+    section->SetAttributeSByName(L"xml:lang", L"en");
+    second->SetAttributeSByName(L"xml:lang", L"fr");
+    Select(section);
+    doc.ClearDirty();
+  }
+  void Select(tcLanguage* s) {
+    host.window.window = s;
+    host.window.doc = &doc;
+    host.window.node = s;
+    host.window.isSection = true;
+  }
+  tcLanguage *second = nullptr, *third = nullptr;
+};
+
+TEST_F(SectionsTest, RowsNumberNameLanguageAndID) {
+  const std::vector<tsSectionRow> rows = tSectionRows(&doc);
+  ASSERT_EQ(rows.size(), 3u);
+  const wchar_t* names[] = {L"English", L"French", L"German"};
+  const wchar_t* langs[] = {L"en", L"fr", L""};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(rows[i].number, std::to_wstring(i + 1));
+    EXPECT_EQ(rows[i].name, names[i]);
+    EXPECT_EQ(rows[i].lang, langs[i]);
+    EXPECT_EQ(rows[i].id, std::to_wstring(doc.GetSection(i)->GetID()));
+  }
+}
+
+TEST_F(SectionsTest, MoveUpSwapsSectionsAndWindows) {
+  EXPECT_EQ(tSectionEditorCommand(&doc, L"MoveUp", 1), 0);
+  EXPECT_EQ(doc.GetSection(0), second);
+  EXPECT_EQ(doc.GetSection(1), section);
+  ASSERT_EQ(host.swaps.size(), 1u);
+  EXPECT_EQ(host.swaps[0], std::make_pair(1, 0));
+  EXPECT_EQ(host.tabTitleUpdates, 1);
+  EXPECT_TRUE(doc.IsDirty());
+  // Down again from the first row; the edges do nothing.
+  EXPECT_EQ(tSectionEditorCommand(&doc, L"MoveDown", 0), 1);
+  EXPECT_EQ(doc.GetSection(0), section);
+  EXPECT_EQ(tSectionEditorCommand(&doc, L"MoveUp", 0), -1);
+  EXPECT_EQ(tSectionEditorCommand(&doc, L"MoveDown", 2), -1);
+  EXPECT_EQ(tSectionEditorCommand(&doc, L"MoveUp", -1), -1);
+  EXPECT_EQ(host.swaps.size(), 2u);
+}
+
+TEST_F(SectionsTest, EditorCommandsNeedTheStructurePrivilegeFirst) {
+  host.privileged = false;
+  for (const wchar_t* command : {L"Edit", L"MoveUp", L"MoveDown", L"Delete", L"Add"}) {
+    Warnings().clear();
+    EXPECT_EQ(tSectionEditorCommand(&doc, command, 1), -1);
+    EXPECT_TRUE(WarnedAbout(L"Insufficient privileges, requires DTD edit privilges")) << command;
+  }
+  EXPECT_TRUE(services->messages->shown.empty());
+  EXPECT_EQ(doc.GetSection(1), second);
+}
+
+TEST_F(SectionsTest, EditWithoutChangeLeavesTheDocumentClean) {
+  tEditSection();
+  ASSERT_EQ(host.forms.size(), 1u);
+  ASSERT_EQ(host.forms[0].fields.size(), 2u);
+  EXPECT_EQ(host.forms[0].fields[0].value, L"English");
+  EXPECT_EQ(host.forms[0].fields[1].value, L"en");
+  EXPECT_FALSE(doc.IsDirty());
+  EXPECT_EQ(host.tabTitleUpdates, 0);
+
+  host.answerForm = [](tsToolForm& f) {
+    f.fields[0].value = L"British English";
+    f.fields[1].value = L"en-GB";
+    return true;
+  };
+  tEditSection();
+  EXPECT_EQ(section->GetName(), L"British English");
+  EXPECT_EQ(tGetXMLLang(section), L"en-GB");
+  EXPECT_TRUE(doc.IsDirty());
+  EXPECT_EQ(host.tabTitleUpdates, 1);
+}
+
+TEST_F(SectionsTest, AddAndDelete) {
+  host.answerForm = [](tsToolForm& f) { return true; };  // an empty name
+  tAddSection();
+  ASSERT_EQ(doc.GetNumSections(), 4);
+  EXPECT_EQ(doc.GetSection(3)->GetName(), L"");
+  EXPECT_EQ(host.sectionsChanged, 1);
+
+  // Never without somebody to confirm it.
+  tDeleteSelectedSection();
+  EXPECT_EQ(doc.GetNumSections(), 4);
+  EXPECT_TRUE(WarnedAbout(L"not done unattended"));
+
+  tApp()->SetNoUserInteraction(false);
+  services->messages->answers = {wxYES, wxNO};
+  tDeleteSelectedSection();
+  EXPECT_EQ(doc.GetNumSections(), 4);
+  services->messages->answers = {wxYES, wxYES};
+  tDeleteSelectedSection();
+  ASSERT_EQ(doc.GetNumSections(), 3);
+  EXPECT_EQ(doc.GetSection(0), second);
+}
+
+TEST_F(SectionsTest, RefusalsOfTheOperations) {
+  tApp()->SetNoUserInteraction(false);
+  for (int i = doc.GetNumSections() - 1; i > 0; --i) doc.DeleteTreeFromDoc(doc.GetSection(i));
+  tDeleteSelectedSection();
+  EXPECT_TRUE(WarnedAbout(L"Already only one section"));
+
+  host.window.isSection = false;
+  tEditSection();
+  EXPECT_EQ(services->messages->Texts().back().find(L"This is not yet supported for generic XML documents"), 0u);
+
+  host.window = tsToolWindow();
+  tEditSection();
+  EXPECT_EQ(services->messages->Texts().back(), L"Please first open or select the desired document");
+
+  Select(section);
+  host.privileged = false;
+  tEditSection();
+  EXPECT_EQ(services->messages->Texts().back(),
+            L"Sorry, you currently need DTD edit privileges in order to carry out this action");
+  EXPECT_TRUE(host.forms.empty());
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// The text tools (rule files, XML regex replace, hexadecimal references,
+// re-parse, bulk rename), attribute-to-text conversion and the cache reset.
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "ToolsFixture.h"
+#include "fendcore/base/Files.h"
+#include "support/TestSupport.h"
+#include "tools/CacheReset.h"
+#include "tools/ConvertAttribute.h"
+#include "tools/TextNodeTools.h"
+
+namespace {
+
+class TextToolsTest : public ToolsFixture {};
+
+TEST_F(TextToolsTest, RuleFileLines) {
+  std::vector<tsXMLRegexRule> rules = tParseXMLRegexRules({L"# note", L"", L"abc_xyz", L"#!exit", L"def_uvw"});
+  ASSERT_EQ(rules.size(), 1u);
+  EXPECT_EQ(rules[0].pattern, L"abc");
+  EXPECT_EQ(rules[0].replacement, L"xyz");
+  rules = tParseXMLRegexRules({L"a_b_c", L"_empty pattern", L"nounderscore"});
+  ASSERT_EQ(rules.size(), 2u);
+  EXPECT_EQ(rules[0].pattern, L"a");
+  EXPECT_EQ(rules[0].replacement, L"b_c");
+  EXPECT_EQ(rules[1].pattern, L"nounderscore");
+}
+
+TEST_F(TextToolsTest, RegexRulesRebuildTheEntryOnce) {
+  tcEntry* e = EntryWithTEs(L"w", {L"cat", L"dog"});
+  const uint32_t senseID = e->GetChild(0)->GetID();
+  EXPECT_TRUE(tApplyXMLRegexRules(&doc, e, tParseXMLRegexRules({L"cat_kitten", L"dog_puppy"})));
+  EXPECT_EQ(TEs(e), (std::vector<std::wstring>{L"kitten", L"puppy"}));
+  EXPECT_EQ(e->GetChild(0)->GetID(), senseID);
+  EXPECT_TRUE(e->HasChanged());
+
+  tcEntry* same = EntryWithTEs(L"v", {L"x"});
+  EXPECT_FALSE(tApplyXMLRegexRules(&doc, same, tParseXMLRegexRules({L"nothing here_y"})));
+  EXPECT_FALSE(same->HasChanged());
+}
+
+TEST_F(TextToolsTest, EndlessRuleStopsAfterTwoHundredPasses) {
+  tcEntry* e = EntryWithTEs(L"w", {L"a"});
+  tApplyXMLRegexRules(&doc, e, tParseXMLRegexRules({L"TE=\"a_TE=\"aa"}));
+  EXPECT_TRUE(WarnedAbout(L"Possible infinite replacement broken (TE=\"a=>TE=\"aa)"));
+  EXPECT_EQ(TEs(e)[0], std::wstring(201, L'a'));
+}
+
+TEST_F(TextToolsTest, RefusedEntryIsLeftAlone) {
+  tcEntry* e = EntryWithTEs(L"w", {L"cat", L"&#x263A;"});
+  controller->refuse.insert(e);
+  EXPECT_FALSE(tApplyXMLRegexRules(&doc, e, tParseXMLRegexRules({L"cat_dog"})));
+  EXPECT_EQ(tHexEntityCollapseNode(&doc, doc.GetDocumentRoot()), 0);
+  EXPECT_EQ(TEs(e), (std::vector<std::wstring>{L"cat", L"&#x263A;"}));
+}
+
+TEST_F(TextToolsTest, HexReferencesInTextAttributesAndTextNodes) {
+  tcEntry* e = EntryWithTEs(L"w", {L"&#x263A;", L"&#x263a; and &#x41;"});
+  tcNode* notes = Add(e, doc.GetDTD()->FindElementByName(L"Notes"));
+  notes->AddChildLast(doc.AllocateTextNodeWithValue(L"x&#x42;"));
+  tcEntry* plain = EntryWithTEs(L"v", {L"plain"});
+  EXPECT_EQ(tHexEntityCollapseNode(&doc, doc.GetDocumentRoot()), 1);
+  EXPECT_EQ(TEs(e), (std::vector<std::wstring>{L"\u263A", L"\u263A and A"}));
+  EXPECT_EQ(notes->GetText(), L"xB");
+  EXPECT_TRUE(e->HasChanged());
+  EXPECT_FALSE(plain->HasChanged());
+}
+
+TEST_F(TextToolsTest, ReparseTurnsInlineTagsIntoNodes) {
+  tcEntry* e = AddEntry(L"w");
+  tcNode* notes = Add(e, doc.GetDTD()->FindElementByName(L"Notes"));
+  notes->AddChildLast(doc.AllocateTextNodeWithValue(L"see <Notes>inner</Notes> here"));
+  tParseAllTextNodes(&doc);
+  ASSERT_EQ(notes->GetNumChildren(), 3);
+  EXPECT_EQ(notes->GetChild(1)->GetElementName(), L"Notes");
+  EXPECT_EQ(notes->GetChild(1)->GetText(), L"inner");
+  EXPECT_TRUE(e->HasChanged());
+}
+
+TEST_F(TextToolsTest, BulkRenameAllOrNothing) {
+  host.answerForm = [](tsToolForm& f) {
+    f.fields[0].value = L"TE=Translation\nTE/@TE=Text";
+    return true;
+  };
+  tToolBulkElemAndAttrRename();
+  EXPECT_EQ(te->GetName(), L"Translation");
+  EXPECT_EQ(teAttr->GetName(), L"Text");
+  host.answerForm = [](tsToolForm& f) {
+    f.fields[0].value = L"Translation=TE\nbad line";
+    return true;
+  };
+  tToolBulkElemAndAttrRename();
+  EXPECT_EQ(te->GetName(), L"Translation");
+  EXPECT_EQ(services->messages->Texts().back().find(L"Nothing was renamed: "), 0u);
+}
+
+TEST_F(TextToolsTest, ConvertAttributeToText) {
+  tcEntry* e = EntryWithTEs(L"w", {L"one", L""});
+  tcNode* filled = e->GetChild(0)->GetChild(0);
+  filled->AddChildLast(doc.AllocateTextNodeWithValue(L"old "));
+  tcEntry* none = AddEntry(L"v");
+  tConvertAttributeToPCDATA();
+  EXPECT_TRUE(te->AllowsPCDATA());
+  EXPECT_EQ(filled->GetText(), L"old one");
+  EXPECT_EQ(TEs(e), (std::vector<std::wstring>{L"", L""}));
+  EXPECT_EQ(e->GetChild(0)->GetChild(1)->GetNumChildren(), 0);
+  EXPECT_TRUE(e->HasChanged());
+  EXPECT_FALSE(none->HasChanged());
+
+  store.SetString(L"/ConvertAttributeToPCData", L"Attribute", L"TE;Other");
+  tConvertAttributeToPCDATA();
+  EXPECT_EQ(services->messages->Texts().back(), L"Attribute not found, cannot proceed");
+}
+
+TEST_F(TextToolsTest, CacheResetRemovesOnlyCacheFolders) {
+  testsupport::TempDir local, root;
+  for (const char* name : {"_ODBCCache_", "ODBCCache64__", "Other"}) {
+    wxFileName::Mkdir(wxString(local.file(name)), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    testsupport::WriteFile(local.file(name) + "/x.dat", "x");
+  }
+  EXPECT_EQ(tCacheFolders(local.wpath(), L"").size(), 3u);
+  EXPECT_EQ(tCacheFolders(local.wpath(), L"/no/such/folder").size(), 2u);
+  EXPECT_EQ(tResetCacheFolders(local.wpath(), L""), 2);
+  EXPECT_FALSE(wxDir::Exists(wxString(local.file("_ODBCCache_"))));
+  EXPECT_FALSE(wxDir::Exists(wxString(local.file("ODBCCache64__"))));
+  EXPECT_TRUE(wxDir::Exists(wxString(local.file("Other"))));
+  EXPECT_EQ(tResetCacheFolders(local.wpath(), root.wpath()), 0);
+
+  // Refused while a document is open; without one it runs unasked.
+  tApp()->SetNoUserInteraction(false);
+  Tools_ResetCaches();
+  EXPECT_EQ(services->messages->Texts().back(), L"Please save your changes and close the document before proceeding.");
+  EXPECT_TRUE(services->messages->asked.empty());
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The Tools menu on a real display: the registered tools and their items,
+// running tools by name, Copy field through its dialog and the section
+// editor on the sample termbase.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+
+#include "app/ZVWindowList.h"
+#include "common/CommandIds.h"
+#include "common/ui/TextInputDialogs.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "frame/AppServices.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "frame/ui/SectionHost.h"
+#include "frame/ui/Tabs.h"
+#include "frame/ui/ToolPlugins.h"
+#include "support/WxTestEnvironment.h"
+#include "tools/ui/SectionEditor.h"
+
+using namespace frameid;
+
+namespace {
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+using uitest::ModalAnswers;
+
+int gDummyRuns = 0;
+void Dummy() { ++gDummyRuns; }
+
+class ToolsMenuTest : public FrameTestFixture {
+ protected:
+  wxMenu* Tools() {
+    wxMenuBar* bar = frame->GetMenuBar();
+    return bar->GetMenu(bar->FindMenu("Tools"));
+  }
+  // The labels of the tool items, in menu order.
+  std::vector<wxString> ToolLabels() {
+    std::vector<wxString> labels;
+    for (wxMenuItem* item : Tools()->GetMenuItems())
+      if (item->GetId() >= kToolsPluginFirst && item->GetId() <= kToolsPluginLast)
+        labels.push_back(item->GetItemLabel());
+    return labels;
+  }
+};
+
+TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
+  ASSERT_NE(Tools(), nullptr);
+  EXPECT_EQ(tRegisteredToolPluginGUIDs().size(), 41u);
+  std::vector<wxString> labels = ToolLabels();
+  ASSERT_EQ(labels.size(), 41u);
+  EXPECT_EQ(labels[0], "&1. Sarvio");
+  EXPECT_EQ(labels[8].BeforeFirst('\t'), "&9. Copy entry as JSON (structured)");
+  EXPECT_EQ(labels[9], "&0. Import JSON [beta]");
+  EXPECT_EQ(labels[10], "Import JSON BATCH each file into new section [beta]");
+  EXPECT_NE(Tools()->FindItem(kToolsPluginFirst + 40), nullptr);
+  EXPECT_EQ(Tools()->FindItem(kToolsPluginFirst + 41), nullptr);
+  // The tools stand after the menu's first nine items, followed by one separator.
+  const wxMenuItemList& items = Tools()->GetMenuItems();
+  EXPECT_EQ(items[9]->GetId(), kToolsPluginFirst);
+  EXPECT_TRUE(items[9 + 41]->IsSeparator());
+
+  // Every condition met.
+  tUnregisterToolPlugins();
+  EXPECT_TRUE(tRegisteredToolPluginGUIDs().empty());
+  EXPECT_TRUE(ToolLabels().empty());
+  tsToolConditions all;
+  all.stressTests = all.experimental = all.developerTools = all.devBuild = true;
+  tRegisterToolPlugins(all);
+  EXPECT_EQ(tRegisteredToolPluginGUIDs().size(), 58u);
+  EXPECT_EQ(ToolLabels().size(), 58u);
+
+  // Names run exactly as registered, the accelerator part included.
+  EXPECT_FALSE(tRunToolPluginByName(L"Start Million-monkey Stress-tests"));
+  EXPECT_TRUE(tRunToolPluginByName(L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1"));
+  EXPECT_TRUE(WarnedAbout(L"is not available in this version"));
+  EXPECT_FALSE(tRunToolPluginByName(L"copy field"));
+  EXPECT_TRUE(tRunToolPluginByName(L"Copy field"));
+
+  // An "&" is doubled in the menu only; tools past the 80th run by name only.
+  ASSERT_TRUE(tRegisterToolPlugin(&Dummy, L"Fish & Chips", L"", L""));
+  for (int i = 0; i < 30; ++i) ASSERT_TRUE(tRegisterToolPlugin(&Dummy, L"Extra " + std::to_wstring(i), L"", L""));
+  labels = ToolLabels();
+  ASSERT_EQ(labels.size(), 80u);
+  EXPECT_EQ(labels[58], "Fish && Chips");
+  EXPECT_EQ(labels[79], "Extra 20");
+  gDummyRuns = 0;
+  EXPECT_TRUE(tRunToolPluginByName(L"Fish & Chips"));
+  EXPECT_TRUE(tRunToolPluginByName(L"Extra 29"));
+  EXPECT_EQ(gDummyRuns, 2);
+  tUnregisterToolPlugins();
+  EXPECT_TRUE(tRegisteredToolPluginGUIDs().empty());
+  tRegisterToolPlugins();
+}
+
+TEST_F(ToolsMenuTest, CopyFieldThroughItsDialog) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tApp()->SetNoUserInteraction(false);
+  const wchar_t* answers[] = {L"English", L"Note", L"../German/@Term", L"", L"", L"", L"", L""};
+  ModalAnswers modal({[&](wxDialog* d) {
+    for (int i = 0; i < 8; ++i) {
+      auto* text = wxDynamicCast(d->FindWindow(ID_TEXTINPUT_FIRSTFIELD + i), wxTextCtrl);
+      ASSERT_NE(text, nullptr) << i;
+      text->SetValue(answers[i]);
+    }
+    uitest::Screenshot(d, "CopyField.png");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    ok.SetEventObject(d->FindWindow(wxID_OK));
+    d->GetEventHandler()->ProcessEvent(ok);
+  }});
+  int id = -1;
+  for (wxMenuItem* item : Tools()->GetMenuItems())
+    if (item->GetItemLabelText() == "Copy field") id = item->GetId();
+  ASSERT_GE(id, kToolsPluginFirst);
+  wxCommandEvent command(wxEVT_MENU, id);
+  frame->GetEventHandler()->ProcessEvent(command);
+  ASSERT_EQ(modal.titles.size(), 1u);
+  EXPECT_EQ(modal.titles[0], "Copy field");
+
+  // Concepts without an English note got their German term; notes stay.
+  const tcLanguage* section = g_pDoc->GetSection(0);
+  int copied = 0, kept = 0;
+  for (int i = 0; i < section->GetNumEntries(); ++i) {
+    const tcNode* english = section->GetEntry(i)->GetChild(0);
+    const std::wstring note = english->GetAttributeSByName(L"Note");
+    const std::wstring german = section->GetEntry(i)->GetChild(1)->GetAttributeSByName(L"Term");
+    if (note == german) ++copied;
+    else if (!note.empty()) ++kept;
+  }
+  EXPECT_GT(copied, 0);
+  EXPECT_GT(kept, 0);
+  EXPECT_EQ(copied + kept, section->GetNumEntries());
+  EXPECT_EQ(tOptions()->GetString(L"/CopyField", L"CopyFromQuery1", L""), L"../German/@Term");
+  tApp()->SetNoUserInteraction(true);
+  g_pDoc->ClearDirty();
+}
+
+TEST_F(ToolsMenuTest, SectionEditorMovesASectionUp) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tcLanguage* first = g_pDoc->GetSection(0);
+  tcLanguage* french = g_pDoc->GetDictionary()->AddLanguage(L"French");
+  g_pDoc->GetDictionary()->AddLanguage(L"German");
+  frame->OnSectionsChanged();
+  ASSERT_EQ(tGetNumZVWindows(), 3);
+  tApp()->SetNoUserInteraction(false);
+  std::vector<wxString> rows;
+  ModalAnswers modal({[&](wxDialog* d) {
+    CEditSections* panel = nullptr;
+    for (wxWindow* child : d->GetChildren())
+      if ((panel = dynamic_cast<CEditSections*>(child))) break;
+    ASSERT_NE(panel, nullptr);
+    wxListCtrl* list = panel->GetList();
+    for (int i = 0; i < list->GetItemCount(); ++i) rows.push_back(list->GetItemText(i, 0) + "|" + list->GetItemText(i, 1));
+    list->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxCommandEvent move(wxEVT_TOOL, panel->GetToolID(L"MoveUp"));
+    panel->GetEventHandler()->ProcessEvent(move);
+    EXPECT_EQ(list->GetItemText(0, 1), "French");
+    EXPECT_EQ(list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED), 0);
+    d->EndModal(wxID_OK);
+  }});
+  tSectionEditor();
+  ASSERT_EQ(modal.titles.size(), 1u);
+  EXPECT_EQ(modal.titles[0], "Section Editor [Advanced]");
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1], "2|French");
+  EXPECT_EQ(g_pDoc->GetSection(0), french);
+  EXPECT_EQ(g_pDoc->GetSection(1), first);
+  EXPECT_EQ(tSectionWindowNode(tGetZVWindow(0)), french);
+  EXPECT_EQ(tSectionWindowNode(tGetZVWindow(1)), first);
+  ASSERT_TRUE(frame->HasTabStrip());
+  EXPECT_EQ(frame->GetTabs()->GetLabels()[0].substr(0, 9), L"1. French");
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  tApp()->SetNoUserInteraction(true);
+  g_pDoc->ClearDirty();
+}
+
+}  // namespace

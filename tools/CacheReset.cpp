@@ -1,0 +1,84 @@
+#include "tools/CacheReset.h"
+
+#include <wx/dir.h>
+#include <wx/filename.h>
+
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/props/Properties.h"
+#include "tools/ToolCommon.h"
+
+namespace {
+
+const wchar_t* const kOldCache = L"_ODBCCache_";
+const wchar_t* const kCache = L"ODBCCache64__";
+
+std::wstring Join(const std::wstring& folder, const wchar_t* name) {
+  return wxFileName(wxString(folder), wxString(name)).GetFullPath().ToStdWstring();
+}
+
+bool IsCacheFolder(const std::wstring& path) {
+  const wxString name = wxFileName(wxString(path)).GetFullName();
+  return name == kOldCache || name == kCache;
+}
+
+}  // namespace
+
+std::vector<std::wstring> tCacheFolders(const std::wstring& localDataFolder, const std::wstring& cacheRoot) {
+  std::vector<std::wstring> folders;
+  if (!localDataFolder.empty() && wxDir::Exists(wxString(localDataFolder))) {
+    folders.push_back(Join(localDataFolder, kOldCache));
+    folders.push_back(Join(localDataFolder, kCache));
+  }
+  const std::wstring root = cacheRoot.empty() ? localDataFolder : cacheRoot;
+  if (!root.empty() && wxDir::Exists(wxString(root))) folders.push_back(Join(root, kCache));
+  return folders;
+}
+
+int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& cacheRoot) {
+  int removed = 0;
+  const std::vector<std::wstring> folders = tCacheFolders(localDataFolder, cacheRoot);
+  for (size_t i = 0; i < folders.size(); ++i) {
+    const std::wstring& path = folders[i];
+    kwLog(L"RESETCACHES: Removing cache folder: %ls", path.c_str());
+    if (!wxDir::Exists(wxString(path))) continue;
+    kwLog(L"RESETCACHES: Folder exists");
+    if (IsCacheFolder(path) && tRmDir(path, true)) {
+      ++removed;
+      continue;
+    }
+    if (i == 2) kwLog(L"RESETCACHES: Error removing cache folder: %ls", path.c_str());
+    kwLogVisibleWarning(L"Error removing cache folder (%ls)", path.c_str());
+  }
+  if (folders.empty() || removed == 0) kwLog(L"RESETCACHES: No cache folder to remove");
+  tcLog::LogStr("RESETCACHES: DONE");
+  return removed;
+}
+
+void Tools_ResetCaches() {
+  tcLog::LogStr("Tools_ResetCaches");
+  if (tApp()->GetCurrentDoc()) {
+    if (!tToolNoUserInteraction())
+      tMessageBox(L"Please save your changes and close the document before proceeding.", tToolTr("MESSAGETITLE_INFO"),
+                  tMB_ICON_INFORMATION);
+    return;
+  }
+  if (!tToolNoUserInteraction() &&
+      !tAskYesNo(L"Are you sure you want to reset your local ODBC cache?\r\n\r\nThis clears local cached copies of "
+                 L"entries, so the first time you open the database again may be slower as entries must re-load "
+                 L"into local cache. This may sometimes help resolve problems opening the database, especially if "
+                 L"there was an unclean application exit while you were working, which could cause the cache to be "
+                 L"in an inconsistent state - that would be a typical situation you might need to reset your cache. "
+                 L"This does not affect the server or other computers.",
+                 tToolTr("MESSAGETITLE_CONFIRM")))
+    return;
+  std::wstring local = tGetUserDataFolder();
+  while (local.size() > 1 && local.back() == L'/') local.pop_back();
+  const std::wstring root = tPreferenceStore()->GetString(L"/ODBC", L"CachePath", L"");
+  if (tResetCacheFolders(local, root) == 0 && !tToolNoUserInteraction())
+    tMessageBox(L"There was no local cache to clear.", tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+}

@@ -1,0 +1,97 @@
+#include "tools/ConvertAttribute.h"
+
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "storage/ODBC.h"
+
+namespace {
+const wchar_t* const kGroup = L"/ConvertAttributeToPCData";
+const wchar_t* const kFilterText =
+    L"Apply only to entries that pass the current filter, if any (if no filter, applies to all entries)";
+
+void Info(const std::wstring& text) { tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION); }
+}  // namespace
+
+const std::vector<tsToolSetting>& tConvertAttributeSettings() {
+  static const std::vector<tsToolSetting> table = {
+      {L"Element", 2, L"TE", L"", L"Element", kToolFieldText},
+      {L"Attribute", 2, L"TE", L"", L"Attribute (use ; to specify multiple attributes of this element)", kToolFieldText},
+      {L"UseFilters", 0, L"ON", kFilterText, kFilterText, kToolFieldCheck},
+  };
+  return table;
+}
+
+int tConvertAttributeInEntries(tcDocument* doc, const std::vector<tcEntry*>& entries, const tcElement* element,
+                               const tcAttribute* attr) {
+  int changedEntries = 0;
+  for (tcEntry* entry : entries) {
+    std::vector<tcNode*> nodes;
+    entry->FindDescendantsOfElementType(element->GetID(), nodes);
+    bool due = false;
+    for (const tcNode* n : nodes) due = due || !n->GetAttributeRawAsString(attr).empty();
+    if (!due || !tToolRequestModify(entry)) continue;
+    {
+      tcToolEditLock lock(doc);
+      for (tcNode* n : nodes) {
+        const std::wstring value = n->GetAttributeRawAsString(attr);
+        if (value.empty()) continue;
+        tcText* text = doc->AllocateTextNode();
+        text->SetText(value);
+        n->AddChildLast(text);
+        n->SetAttributeRawByString(attr, L"");
+      }
+    }
+    tToolEntryChanged(doc, entry);
+    ++changedEntries;
+  }
+  return changedEntries;
+}
+
+void tConvertAttributeToPCDATA() {
+  tcLog::LogStr("tConvertAttributeToPCDATA");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return;
+  if (tIsODBCDocument(doc))
+    tMessageBox(L"Warning: This tool is not yet fully ODBC ready - it doesn't yet check out entries or lock the "
+                L"database correctly for DTD changes, use with caution. If nobody else is logged in it might be OK "
+                L"but you should not proceed if other users are logged on. It is suggested you first save a .zvdict "
+                L"copy and test your changes on that first.");
+  const std::vector<tsToolSetting>& table = tConvertAttributeSettings();
+  std::vector<std::wstring> values = tReadToolSettings(kGroup, table);
+  tsToolForm form = tMakeToolForm(
+      L"Convert attribute to PCDATA",
+      L"Enter field (e.g. ElementName::AttributeName). (Please note this tool is not yet ODBC-ready.)", table, values);
+  if (!tAskToolForm(form, values)) return;
+  tWriteToolSettings(kGroup, table, values);
+  tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
+  if (!element) {
+    Info(L"Element not found, cannot proceed");
+    return;
+  }
+  const tcAttribute* attr = element->FindAttributeByName(values[1]);
+  if (!attr) {
+    Info(L"Attribute not found, cannot proceed");
+    return;
+  }
+  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  if (!element->AllowsPCDATA()) {
+    if (!tToolConfirm(L"We need to enable 'Allow text (PCDATA)' on this element - OK to make this change now in the "
+                      L"DTD for you?",
+                      "MESSAGETITLE_CONFIRM"))
+      return;
+    tcToolEditLock lock(doc);
+    tEnsureElementAllowsPCDATA(element);
+  }
+  tcBusyNoticeScope busy(L"");
+  std::vector<tcEntry*> work;
+  for (tcEntry* entry : tCollectToolEntries(doc, tToolSections(doc, false), tStrIsTrueHelper(values[2])))
+    if (entry->GetNumDescendantsOfElementType(element->GetID()) > 0 || entry->GetElement() == element)
+      work.push_back(entry);
+  tConvertAttributeInEntries(doc, work, element, attr);
+}

@@ -1,0 +1,150 @@
+#include "tools/CopyField.h"
+
+#include <wx/stopwatch.h>
+
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "common/StyleLookups.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
+
+namespace {
+const wchar_t* const kGroup = L"/CopyField";
+const wchar_t* const kFilterText =
+    L"Apply only to entries that pass the current filter, if any (if no filter, applies to all entries)";
+const wchar_t* const kSectionText =
+    L"If document has multiple 'sections', apply to current section only (otherwise, apply to all sections)";
+const wchar_t* const kAppendText = L"If the target attribute has a value, append to existing value instead of skipping";
+}  // namespace
+
+const std::vector<tsToolSetting>& tCopyFieldSettings() {
+  static const std::vector<tsToolSetting> table = {
+      {L"Element", 2, L"Lemma", L"", L"Element (destination)", kToolFieldText},
+      {L"Attribute", 2, L"LemmaSign", L"", L"Attribute (destination)", kToolFieldText},
+      {L"CopyFromQuery1", 2, L"", L"", L"Copy from (1) (tQuery expression on node or entry)", kToolFieldText},
+      {L"CopyFromQuery2", 2, L"", L"", L"Copy from (2) (tQuery expression on node or entry)", kToolFieldText},
+      {L"CopyFromQuery3", 2, L"", L"", L"Copy from (3) (tQuery expression on node or entry)", kToolFieldText},
+      {L"RegexExtract", 2, L"", L"", L"[Optional] Regular expression submatch extraction of 'copy from' string",
+       kToolFieldText},
+      {L"ConditionQuery", 2, L"", L"", L"[Optional] Condition (tQuery expression on node or entry)", kToolFieldText},
+      {L"ConditionMatch", 2, L"", L"", L"[Optional] Condition (regular expression match on previous tQuery)",
+       kToolFieldText},
+      {L"TryAddListItemsToDTD", 0, L"1",
+       L"Attempt to add new list items to DTD, if possible (unless user has DTD edit privilege restriction; also, "
+       L"this may not yet be supported on ODBC)",
+       L"Attempt to add new list items to DTD, if possible", kToolFieldCheck},
+      {L"UseFilters", 0, L"ON", kFilterText, kFilterText, kToolFieldCheck},
+      {L"CurrentSectionOnly", 0, L"ON", kSectionText, kSectionText, kToolFieldCheck},
+      {L"AppendIfValueExists", 0, L"OFF", kAppendText, kAppendText, kToolFieldCheck},
+  };
+  return table;
+}
+
+std::wstring tCopyFieldValue(const tcNode* node, const tcEntry* entry, const std::vector<std::wstring>& queries,
+                             const std::wstring& extract) {
+  std::wstring value;
+  for (const std::wstring& q : queries) {
+    if (!value.empty()) break;
+    value = tQuery(node, q);
+    if (value.empty()) value = tQuery(entry, q);
+  }
+  if (!value.empty() && !extract.empty()) {
+    std::wstring cut;
+    for (const tcMatch& m : tRegSearch(value, extract, true))
+      for (int j = 1; j < m.GetNumSubmatches(); ++j) cut += m.GetSubmatch(j).GetStrW();
+    value = cut;
+  }
+  return value;
+}
+
+bool tCopyField(tcDocument* doc, tcEntry* entry, tcNode* node, const tcElement* element, const tcAttribute* attr,
+                const std::vector<std::wstring>& queries, const std::wstring& extract,
+                const std::wstring& conditionQuery, const std::wstring& conditionMatch, bool addListItems,
+                bool append) {
+  if (!node || !node->GetElement()) return true;
+  for (int i = 0; i < node->GetNumChildren(); ++i) {
+    tcNode* child = node->GetChild(i);
+    if (child && child->GetElement() &&
+        !tCopyField(doc, entry, child, element, attr, queries, extract, conditionQuery, conditionMatch, addListItems,
+                    append))
+      return false;
+  }
+  if (node->GetElement() != element) return true;
+  if (!conditionQuery.empty() && tRegSearch(tQuery(node, conditionQuery), conditionMatch, true).empty()) return true;
+  const std::wstring current = node->GetAttributeDisplayAsString(attr, L"");
+  if (!current.empty() && !append) return true;
+  const std::wstring value = tCopyFieldValue(node, entry, queries, extract);
+  if (value.empty()) return true;
+  if (!tToolRequestModify(entry)) return false;
+  const std::wstring text = append && !current.empty() ? current + value : value;
+  {
+    tcToolEditLock lock(doc);
+    if (addListItems)
+      node->SetAttributeDeprecatedByString(attr, text, true, L",");
+    else
+      node->SetAttributeDisplayByString(attr, text, false, L",");
+  }
+  tToolEntryChanged(doc, node);
+  return true;
+}
+
+bool tToolProgressDot(int k, int n) {
+  if (n <= 0) return false;
+  return static_cast<int>(static_cast<float>(k) * 10.0f / n) != static_cast<int>(static_cast<float>(k - 1) * 10.0f / n);
+}
+
+void Tools_CopyField() {
+  tcLog::LogStr("Tools_CopyField");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc || !tToolHost().CanEditEntries(doc)) return;
+  const std::vector<tsToolSetting>& table = tCopyFieldSettings();
+  std::vector<std::wstring> values = tReadToolSettings(kGroup, table);
+  tsToolForm form = tMakeToolForm(L"Copy field",
+                                  L"Enter field (e.g. ElementName::AttributeName) and the field(s) to copy the value "
+                                  L"from (if the first fails, the next is tried, etc.) (Note: This tool is "
+                                  L"filter-aware.)",
+                                  table, values);
+  form.helpPage = g_sDataPath + L"help.html#copyfield";
+  if (!tAskToolForm(form, values)) return;
+  tcLog::LogStr("COPYFIELD_SETTINGS:");
+  tLogToolFields(form, values);
+  tWriteToolSettings(kGroup, table, values);
+
+  const tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
+  const tcAttribute* attr = element ? element->FindAttributeByName(values[1]) : nullptr;
+  if (!element || !attr) return;
+  const std::vector<std::wstring> queries = {values[2], values[3], values[4]};
+  bool addListItems = tStrIsTrueHelper(values[8]);
+  const bool useFilters = tStrIsTrueHelper(values[9]);
+  const bool currentOnly = tStrIsTrueHelper(values[10]);
+  const bool append = tStrIsTrueHelper(values[11]);
+
+  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  tcBusyNoticeScope busy(L"");
+  const std::vector<tcEntry*> work = tCollectToolEntries(doc, tToolSections(doc, currentOnly), useFilters);
+  if (addListItems && !tToolHost().UserHasPrivilege(100, doc)) {
+    kwLogVisibleWarning(L"WARNING: Will not add new list items to the DTD if/as required due to DTD privilege restriction");
+    addListItems = false;
+  } else if (addListItems && (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK)) {
+    kwLogVisibleWarning(L"WARNING: Will not add new list items to the DTD if/as required due as that is not yet supported for ODBC");
+    addListItems = false;
+  }
+  wxStopWatch watch;
+  kwLogN(L"<%ls>", L"COPYFIELD");
+  const int n = static_cast<int>(work.size());
+  for (int k = 1; k <= n; ++k) {
+    tcEntry* entry = work[k - 1];
+    tCopyField(doc, entry, entry, element, attr, queries, values[5], values[6], values[7], addListItems, append);
+    if (tToolProgressDot(k, n)) kwLogN(L".");
+  }
+  kwLog(L"<~%ls:%d,%d>", L"COPYFIELD", static_cast<int>(watch.Time()), static_cast<int>(watch.TimeInMicro().GetValue()));
+}

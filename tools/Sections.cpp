@@ -1,0 +1,231 @@
+#include "tools/Sections.h"
+
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Query.h"
+#include "storage/ODBC.h"
+#include "tools/ToolCommon.h"
+
+namespace {
+
+const int kPrivDTDEdit = 100;
+
+const wchar_t* const kAdvancedWarning =
+    L"Warning: This functionality is for advanced users only. Use only if you know what you are doing, and test "
+    L"first on a copy of your data before attempting this on your actual data.";
+
+void Info(const std::wstring& text) { tMessageBox(text); }
+
+// The checks every section operation makes; the selected window on success.
+bool CommonChecks(tsToolWindow& w, bool odbcThenPrivilege) {
+  tiToolHost& host = tToolHost();
+  if (!host.HasMainWindow()) return false;
+  w = host.SelectedWindow();
+  if (!w.window || !w.doc) {
+    Info(L"Please first open or select the desired document");
+    return false;
+  }
+  if (!w.isSection) {
+    Info(L"This is not yet supported for generic XML documents, or other documents that don't have a "
+         L"multi-section Plov/Nomyra/Dorvik-style DTD");
+    return false;
+  }
+  const wchar_t* odbc =
+      L"This cannot be performed directly on ODBC datasources, but you can work around this by first doing 'Save "
+      L"as' to a Plov file (or Nomyra/Dorvik file, as relevant) and then re-save as ODBC afterwards.";
+  const wchar_t* privilege = L"Sorry, you currently need DTD edit privileges in order to carry out this action";
+  if (tIsODBCDocument(w.doc)) {
+    Info(odbc);
+    return false;
+  }
+  if (!host.UserHasPrivilege(kPrivDTDEdit, w.doc)) {
+    Info(privilege);
+    return false;
+  }
+  (void)odbcThenPrivilege;
+  return true;
+}
+
+void LogFields(const tsToolForm& form) {
+  tcLog::LogStr("SETTINGS/FIELDS:");
+  for (const tsToolFormField& f : form.fields) kwLog(L"'%ls' (%ls)", f.value.c_str(), f.label.c_str());
+}
+
+bool SwapSections(tcDocument* doc, int a, int b) {
+  tcLanguage* first = doc->GetSection(a);
+  tcLanguage* second = doc->GetSection(b);
+  tcNode* root = doc->GetDocumentRoot();
+  if (!first || !second || !root) return false;
+  tcLog::LogStr("SwopSections");
+  {
+    tcToolEditLock lock(doc);
+    root->SwopChildren(root->FindIndex(first), root->FindIndex(second));
+  }
+  tcLog::LogStr("SwopSections:Done");
+  tToolHost().SwapSectionWindows(a, b);
+  doc->SetDirty();
+  tcLog::LogStr("SwopSections:OnSectionsChanged");
+  tToolHost().UpdateTabTitles();
+  tToolHost().RefreshAllPreviews();
+  return true;
+}
+
+}  // namespace
+
+std::vector<tsSectionRow> tSectionRows(const tcDocument* doc) {
+  std::vector<tsSectionRow> rows;
+  if (!doc) return rows;
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    tsSectionRow row;
+    row.number = std::to_wstring(i + 1);
+    const tcLanguage* section = doc->GetSection(i);
+    if (section) {
+      row.name = section->GetAttributeSByID(1);
+      row.lang = tGetXMLLang(section);
+      row.id = std::to_wstring(section->GetID());
+    } else {
+      row.name = L"(error)";
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+void tAddSection() {
+  tcLog::LogStr("tAddSection");
+  Info(kAdvancedWarning);
+  tsToolWindow w;
+  if (!CommonChecks(w, false)) return;
+  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
+                        L"This tool will add a new 'section' to your document. Make sure you have a backup first, "
+                        L"and only use this if you know what you are doing. This tool is for advanced users.",
+                    "MESSAGETITLE_WARNING"))
+    return;
+  tsToolForm form;
+  form.title = form.prompt = L"Enter details for new section";
+  form.fields.push_back({L"[Optional] Name", L"", false});
+  if (!tToolHost().AskForm(form)) return;
+  LogFields(form);
+  const std::wstring name = form.fields[0].value;
+  tcBusyNoticeScope busy(L"");
+  kwLog(L"tAddSection:Adding section(%ls)", name.c_str());
+  {
+    tcToolEditLock lock(w.doc);
+    w.doc->GetDictionary()->AddLanguage(name, 0);
+  }
+  tcLog::LogStr("tAddSection:Adding section:Done");
+  w.doc->SetDirty();
+  tcLog::LogStr("tAddSection:OnSectionsChanged");
+  tToolHost().SectionsChanged();
+  tcLog::LogStr("tAddSection:Done");
+}
+
+void tEditSection() {
+  tcLog::LogStr("tEditSection");
+  tsToolWindow w;
+  if (!CommonChecks(w, false)) return;
+  if (!w.node || !w.node->IsClass(NODE_SECTION)) return;
+  tcLanguage* section = static_cast<tcLanguage*>(w.node);
+  const std::wstring oldName = section->GetAttributeSByID(1);
+  const std::wstring oldLang = tGetXMLLang(section);
+  tsToolForm form;
+  form.title = form.prompt = L"Edit section details";
+  form.fields.push_back({L"Name", oldName, false});
+  form.fields.push_back({L"xml:lang", oldLang, false});
+  if (!tToolHost().AskForm(form)) return;
+  LogFields(form);
+  const std::wstring name = form.fields[0].value;
+  const std::wstring lang = form.fields[1].value;
+  if (name != oldName || lang != oldLang) {
+    tcBusyNoticeScope busy(L"");
+    kwLog(L"tAddSection:Edit section(%ls)", name.c_str());
+    {
+      tcToolEditLock lock(w.doc);
+      section->SetName(name);
+      const tcAttribute* langAttr = tGetXMLLangAttr(section->GetElement());
+      if (langAttr && langAttr->GetType() == ATTR_CDATA) section->SetAttributeDisplayByString(langAttr, lang, false, L",");
+    }
+    tcLog::LogStr("tAddSection:Edit section:Done");
+    w.doc->SetDirty();
+    tcLog::LogStr("tAddSection:OnSectionsChanged");
+    tToolHost().UpdateTabTitles();
+  }
+  tcLog::LogStr("tAddSection:Done");
+}
+
+void tDeleteSelectedSection() {
+  tcLog::LogStr("tDeleteSelectedSection");
+  // It would delete a whole section without anybody confirming it.
+  if (tToolNoUserInteraction()) {
+    kwLogVisibleWarning(L"Deleting a section needs user interaction: it is not done unattended");
+    return;
+  }
+  Info(kAdvancedWarning);
+  tsToolWindow w;
+  if (!CommonChecks(w, true)) return;
+  if (w.doc->GetNumSections() <= 1) {
+    kwLogVisibleWarning(L"Already only one section");
+    return;
+  }
+  if (!w.node || !w.node->IsClass(NODE_SECTION)) {
+    kwLogVisibleWarning(L"No selected section");
+    return;
+  }
+  tcLanguage* section = static_cast<tcLanguage*>(w.node);
+  if (!tAskYesNo(L"WARNING: This is extremely dangerous.", tToolTr("MESSAGETITLE_CONFIRM"))) return;
+  const std::wstring text = L"Are you absolutely sure you want to delete the entire selected section?\r\n\r\n" +
+                            std::wstring(L"Section name: ") + section->GetAttributeSByID(1) + L"\r\n" +
+                            L"Number of entries that will be deleted: " + std::to_wstring(section->GetNumEntries()) +
+                            L"\r\n\r\n" + L"This cannot be undone. Make sure you have a backup before proceeding.";
+  if (!tAskYesNo(text, tToolTr("MESSAGETITLE_CONFIRM"))) return;
+  tcLog::LogStr("tDeleteSelectedSection:Delete");
+  {
+    tcToolEditLock lock(w.doc);
+    w.doc->DeleteTreeFromDoc(section);
+  }
+  tcLog::LogStr("tDeleteSelectedSection:DeleteDone");
+  w.doc->SetDirty();
+  tcLog::LogStr("tDeleteSelectedSection:OnSectionsChanged");
+  tToolHost().SectionsChanged();
+  tcLog::LogStr("tDeleteSelectedSection:Done");
+}
+
+int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int selectedRow) {
+  tcLog::LogStr("CEditSections::OnCommandGeneric");
+  kwLog(L"Command:%ls", command.c_str());
+  if (!doc) return -1;
+  if (!tToolHost().UserHasPrivilege(kPrivDTDEdit, doc)) {
+    kwLogVisibleWarning(L"Insufficient privileges, requires DTD edit privilges");
+    return -1;
+  }
+  if (tIsODBCDocument(doc)) {
+    tMessageBox(L"Sorry, these commands are not yet supported on ODBC datasources. You can work around this by "
+                L"first doing 'Save as' to a file, and then re-save as a new ODBC database/prefix afterwards.");
+    return -1;
+  }
+  const int n = doc->GetNumSections();
+  if (command == L"Edit") {
+    tEditSection();
+    tToolHost().RefreshAllPreviews();
+  } else if (command == L"MoveUp") {
+    if (selectedRow >= 1 && selectedRow < n && SwapSections(doc, selectedRow, selectedRow - 1)) {
+      tcLog::LogStr("SwopSections:Done");
+      return selectedRow - 1;
+    }
+  } else if (command == L"MoveDown") {
+    if (selectedRow >= 0 && selectedRow + 1 < n && SwapSections(doc, selectedRow, selectedRow + 1)) {
+      tcLog::LogStr("SwopSections:Done");
+      return selectedRow + 1;
+    }
+  } else if (command == L"Delete") {
+    tDeleteSelectedSection();
+  } else if (command == L"Add") {
+    tAddSection();
+  }
+  return -1;
+}

@@ -1,0 +1,28 @@
+#pragma once
+// Adding, editing, deleting and reordering the sections of a document, and
+// the rows of the section editor's list. The operations act on the selected
+// document window (tToolHost) and report refusals in messages.
+#include <string>
+#include <vector>
+
+class tcDocument;
+
+// One row of the section editor's list.
+struct tsSectionRow {
+  std::wstring number;  // 1-based
+  std::wstring name;    // "(error)" when the document gives no section
+  std::wstring lang;    // xml:lang
+  std::wstring id;      // the section node's ID
+};
+std::vector<tsSectionRow> tSectionRows(const tcDocument* doc);
+
+// Tools-menu operations on the selected window's section.
+void tAddSection();
+void tEditSection();
+void tDeleteSelectedSection();
+
+// The section editor's commands ("Edit", "MoveUp", "MoveDown", "Delete",
+// "Add") for the document with the list's selected row (-1 for none). The
+// privilege check comes first, then the database check. Returns the row to
+// select afterwards (-1: keep the selection).
+int tSectionEditorCommand(tcDocument* doc, const std::wstring& command, int selectedRow);

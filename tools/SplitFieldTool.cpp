@@ -1,0 +1,122 @@
+#include "tools/SplitFieldTool.h"
+
+#include "common/Services.h"
+#include "common/SplitField.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+namespace {
+const wchar_t* const kGroup = L"/SplitField";
+
+void Info(const std::wstring& text) {
+  if (!tToolNoUserInteraction()) tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+}
+}  // namespace
+
+const std::vector<tsToolSetting>& tSplitFieldSettings() {
+  static const std::vector<tsToolSetting> table = {
+      {L"Element", 2, L"TE", L"", L"Element", kToolFieldText},
+      {L"Attribute", 2, L"TE", L"", L"Attribute (use ; to specify multiple attributes of this element)", kToolFieldText},
+      {L"SplitAt", 2, L",", L"", L"Split at (use {|} to specify multiple delimiters)", kToolFieldText},
+      {L"IgnoreIfMatchRegEx", 2, L"", L"",
+       L"[Optional, Advanced] Ignore if attribute value matches this regular expression", kToolFieldText},
+      {L"ElemReplace", 2, L"", L"",
+       L"[Optional, Advanced] Create this element instead (either replaces or creates new, depending on 'create' "
+       L"setting below)",
+       kToolFieldText},
+      {L"AttrReplace", 2, L"", L"", L"[Optional, Advanced] Create this attribute instead", kToolFieldText},
+      {L"CreateChildElement", 0, L"0", L"[Optional] If true, create new child element instead of replacing the element",
+       L"[Optional] If enabled (1 for on, 0 for off), create new child elements of specified type", kToolFieldFlagText},
+      {L"SkipBracketed", 0, L"0", L"[Optional] If true, do not split at the split string when it is inside brackets",
+       L"[Optional] If enabled (1 for on, 0 for off), do not split at the split string when it is inside brackets",
+       kToolFieldFlagText},
+      {L"SkipQuoted", 0, L"0", L"[Optional] If true, do not split at the split string when it is inside quotes",
+       L"[Optional] If enabled (1 for on, 0 for off), do not split at the split string when it is inside quotes",
+       kToolFieldFlagText},
+  };
+  return table;
+}
+
+bool tSplitFieldFlag(const std::wstring& text) { return text != L"0" && text != L"false"; }
+
+bool tSplitFieldSources(const tcElement* element, const std::wstring& text, std::vector<tcAttribute*>& fields,
+                        std::wstring* missing) {
+  fields.clear();
+  auto take = [&](const std::wstring& name) {
+    if (name.empty()) {
+      fields.push_back(nullptr);
+      return true;
+    }
+    tcAttribute* a = element ? element->FindAttributeByName(name) : nullptr;
+    if (!a) {
+      if (missing) *missing = name;
+      return false;
+    }
+    fields.push_back(a);
+    return true;
+  };
+  std::wstring rest = text;
+  for (size_t semi = rest.find(L';'); semi != std::wstring::npos; semi = rest.find(L';')) {
+    if (!take(rest.substr(0, semi))) return false;
+    rest = rest.substr(semi + 1);
+  }
+  if (!rest.empty() && !take(rest)) return false;
+  if (fields.empty()) fields.push_back(nullptr);
+  return true;
+}
+
+void SplitField() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return;
+  const std::vector<tsToolSetting>& table = tSplitFieldSettings();
+  std::vector<std::wstring> values = tReadToolSettings(kGroup, table);
+  tsToolForm form = tMakeToolForm(
+      L"Split field",
+      L"Enter field (e.g. ElementName::AttributeName) and delimiter (e.g. ,) (Note: This tool is filter-aware.)",
+      table, values);
+  if (!tAskToolForm(form, values)) return;
+  for (size_t i = 6; i < 9; ++i) values[i] = tSplitFieldFlag(values[i]) ? L"1" : L"0";
+  tWriteToolSettings(kGroup, table, values);
+  const bool createChild = values[6] == L"1", skipBracketed = values[7] == L"1", skipQuoted = values[8] == L"1";
+
+  tcDTD* dtd = doc->GetDTD();
+  tcElement* element = dtd->FindElementByName(values[0]);
+  if (!element) {
+    Info(L"Element not found");
+    return;
+  }
+  tcElement* replaceElement = dtd->FindElementByName(values[4]);
+  tcAttribute* replaceAttr = nullptr;
+  if (replaceElement) {
+    replaceAttr = replaceElement->FindAttributeByName(values[5]);
+    if (!replaceAttr && !values[5].empty()) {
+      Info(L"Warning: Replace attribute not found");
+      replaceElement = nullptr;
+    }
+  } else if (!values[4].empty()) {
+    Info(L"Warning: Replace element not found");
+  }
+  kwLog(L"SplitField: %ls,%ls,%ls,%ls,%ls", values[0].c_str(), values[1].c_str(), values[2].c_str(),
+        values[3].c_str(), values[4].c_str());
+  std::vector<tcAttribute*> fields;
+  if (!tSplitFieldSources(element, values[1], fields)) {
+    Info(L"Attribute not found");
+    return;
+  }
+  tcBusyNoticeScope busy(L"");
+  int split = 0;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    for (tcEntry* entry : tCollectToolEntries(doc, {doc->GetSection(s)}, true)) {
+      const uintptr_t stamp = doc->GetChangeStamp();
+      tcToolEditLock lock(doc);
+      tSplitField(doc, entry, element, fields, values[2], values[3], replaceElement, replaceAttr, skipBracketed,
+                  skipQuoted, createChild);
+      if (doc->GetChangeStamp() != stamp) ++split;
+    }
+  }
+  kwLog(L"SplitField: %d entries changed", split);
+}

@@ -1,0 +1,298 @@
+#include "tools/TextNodeTools.h"
+
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "common/TextUtils.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "tools/ToolCommon.h"
+
+namespace {
+
+const int kMaxReplacePasses = 200;
+
+bool IsTopEntry(const tcNode* node) { return node->IsKindOfClass(NODE_ENTRY) && tGetNodeEntry(node) == node; }
+
+// ---- Hexadecimal references
+
+// Expands the references in the node's own text attributes or text; with
+// apply false only tells whether there are any.
+bool ExpandOwn(tcNode* node, bool apply) {
+  bool changed = false;
+  if (node->IsElementNode()) {
+    for (int i = 0; i < node->GetNumAttributes(); ++i) {
+      const tcAttribute* a = node->GetAttrDesc(i);
+      if (!a || a->GetType() != ATTR_CDATA) continue;
+      std::wstring value = node->GetAttributeS(a);
+      const std::wstring before = value;
+      if (!tStrExpandHexEntities(value) || value == before) continue;
+      changed = true;
+      if (apply) node->SetAttributeS(a, value);
+    }
+  } else if (node->IsClass(NODE_TEXTNODE)) {
+    tcText* text = static_cast<tcText*>(node);
+    std::wstring value = text->GetTextStr();
+    const std::wstring before = value;
+    if (tStrExpandHexEntities(value) && value != before) {
+      changed = true;
+      if (apply) text->SetText(value);
+    }
+  }
+  return changed;
+}
+
+bool ExpandTree(tcNode* node, bool apply) {
+  bool changed = ExpandOwn(node, apply);
+  for (int i = 0; i < node->GetNumChildren(); ++i) {
+    changed = ExpandTree(node->GetChild(i), apply) || changed;
+    if (changed && !apply) return true;
+  }
+  return changed;
+}
+
+// ---- Re-parse
+
+bool HasMarkup(const std::wstring& text) { return text.find_first_of(L"<&") != std::wstring::npos; }
+
+bool HasMarkupText(tcNode* node) {
+  if (node->IsClass(NODE_TEXTNODE) && HasMarkup(static_cast<tcText*>(node)->GetTextStr())) return true;
+  for (int i = 0; i < node->GetNumChildren(); ++i)
+    if (HasMarkupText(node->GetChild(i))) return true;
+  return false;
+}
+
+// Parses the node's text children, then visits the children (the parsed
+// ones too). False when the node left its parent meanwhile.
+bool ParseOwnText(tcDocument* doc, tcNode* node) {
+  std::vector<tcText*> texts;
+  for (int i = 0; i < node->GetNumChildren(); ++i)
+    if (node->GetChild(i)->IsClass(NODE_TEXTNODE)) texts.push_back(static_cast<tcText*>(node->GetChild(i)));
+  tcNode* parent = node->GetParent();
+  for (tcText* t : texts) {
+    if (!node->FindDescendantByMemoryAddress(t)) continue;
+    if (!HasMarkup(t->GetTextStr())) continue;  // plain text parses to itself
+    const std::wstring text = t->GetTextStr();
+    t->ParseXML(text, doc, 0, nullptr);
+    if (parent && parent->FindIndex(node) < 0) {
+      const tcEntry* entry = tGetNodeEntry(parent);
+      std::wstring lemma = entry ? entry->GetLemmaSignL() : std::wstring();
+      if (lemma.size() > 200) lemma = lemma.substr(0, 200);
+      kwLogVisibleWarning(L"[%ls] Node parse resulted in recursion being unable to continue, so possibly skipping "
+                          L"force-parse of some text nodes. This shouldn't cause data loss, but some text nodes "
+                          L"might be skipped from the force-parse run.",
+                          lemma.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+void ParseTree(tcDocument* doc, tcNode* node) {
+  if (!ParseOwnText(doc, node)) return;
+  for (int i = 0; i < node->GetNumChildren(); ++i) ParseTree(doc, node->GetChild(i));
+}
+
+}  // namespace
+
+// ---- XML regex replace
+
+std::vector<tsXMLRegexRule> tParseXMLRegexRules(const std::vector<std::wstring>& lines) {
+  std::vector<tsXMLRegexRule> rules;
+  for (const std::wstring& line : lines) {
+    if (line.compare(0, 6, L"#!exit") == 0) break;
+    if (line.empty() || line[0] == L'#') continue;
+    tsXMLRegexRule rule;
+    rule.pattern = tStrBeforeFirst(line, L'_');
+    rule.replacement = tStrAfterFirst(line, L'_');
+    if (rule.pattern.empty()) continue;
+    rule.re = std::make_shared<tcRegEx>(rule.pattern, true);
+    rules.push_back(rule);
+  }
+  return rules;
+}
+
+bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& rules) {
+  int encoding = 0;
+  FILE* f = tOpenTextFile(path, encoding);
+  if (!f) return false;
+  std::vector<std::wstring> lines;
+  {
+    tcTextFileLineReader reader(f, encoding);
+    std::wstring line;
+    while (reader.ReadLineIntoStr(line)) lines.push_back(line);
+  }
+  tCloseTextFile(f);
+  rules = tParseXMLRegexRules(lines);
+  return true;
+}
+
+bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules) {
+  const std::wstring before = entry->GenerateXMLChildren(true, false);
+  std::wstring text = before;
+  for (const tsXMLRegexRule& rule : rules) {
+    if (!rule.re || !tRegContains(text, *rule.re)) continue;
+    int passes = 0;
+    do {
+      text = tRegReplaceW(text, *rule.re, rule.replacement);
+      if (++passes == kMaxReplacePasses) {
+        kwLogVisibleWarning(L"Possible infinite replacement broken (%ls=>%ls)", rule.pattern.c_str(),
+                            rule.replacement.c_str());
+        break;
+      }
+    } while (tRegContains(text, *rule.re));
+  }
+  if (text == before) return false;
+  if (!tToolRequestModify(entry)) return false;
+  kwLog(L"BEFORE : %ls", before.c_str());
+  kwLog(L"AFTER  : %ls", text.c_str());
+  {
+    tcToolEditLock lock(doc);
+    entry->ParseXML(text, doc, 0, nullptr);
+  }
+  tToolEntryChanged(doc, entry);
+  return true;
+}
+
+void Tools_XMLRegexReplace(bool currentEntryOnly) {
+  tcLog::LogStr("Tools_XMLRegexReplace");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return;
+  tcNode* current = nullptr;
+  if (currentEntryOnly) {
+    current = tToolHost().SelectedWindow().currentEntry;
+    if (!current) return;
+  }
+  const std::wstring path =
+      tFileChoosers().OpenFile(L"", L"", L"", L"Text files (*.txt)|*.txt|All files (*.*)|*.*", nullptr);
+  std::vector<tsXMLRegexRule> rules;
+  if (path.empty() || !tReadXMLRegexRules(path, rules)) return;
+  if (current) {
+    tApplyXMLRegexRules(doc, current, rules);
+    return;
+  }
+  int total = 0;
+  for (int s = 0; s < doc->GetNumSections(); ++s) total += doc->GetSection(s)->GetNumEntries();
+  if (total == 0) return;
+  tcProgressDialog progress;
+  progress.Init(L"Replace", tStrFormat(L"0/%d", total), total, 239);
+  int done = 0;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    for (tcEntry* entry : tCollectToolEntries(doc, {doc->GetSection(s)}, false)) {
+      tApplyXMLRegexRules(doc, entry, rules);
+      ++done;
+      if (progress.ShouldUpdate() && !progress.Update(done, tStrFormat(L"%d/%d", done, total))) return;
+    }
+  }
+}
+
+// ---- Hexadecimal references
+
+int tHexEntityCollapseNode(tcDocument* doc, tcNode* node) {
+  if (!node) return 0;
+  if (IsTopEntry(node)) {
+    if (!ExpandTree(node, false) || !tToolRequestModify(node)) return 0;
+    {
+      tcToolEditLock lock(doc);
+      ExpandTree(node, true);
+    }
+    tToolEntryChanged(doc, node);
+    return 1;
+  }
+  bool own;
+  {
+    tcToolEditLock lock(doc);
+    own = ExpandOwn(node, true);
+  }
+  if (own) doc->SetDirty();
+  int changed = 0;
+  for (int i = 0; i < node->GetNumChildren(); ++i) changed += tHexEntityCollapseNode(doc, node->GetChild(i));
+  return changed;
+}
+
+void tHexEntityCollapse() {
+  tcLog::LogStr("tHexEntityCollapse");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return;
+  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L" [Not ODBC-ready]", "MESSAGETITLE_WARNING")) return;
+  tHexEntityCollapseNode(doc, doc->GetDocumentRoot());
+}
+
+// ---- Re-parse
+
+void tParseTextNodes(tcDocument* doc, tcNode* node) {
+  if (!node) return;
+  if (IsTopEntry(node)) {
+    if (!HasMarkupText(node) || !tToolRequestModify(node)) return;
+    {
+      tcToolEditLock lock(doc);
+      ParseTree(doc, node);
+    }
+    tToolEntryChanged(doc, node);
+    return;
+  }
+  bool parsed = false;
+  {
+    tcToolEditLock lock(doc);
+    for (int i = 0; i < node->GetNumChildren() && !parsed; ++i)
+      parsed = node->GetChild(i)->IsClass(NODE_TEXTNODE) && HasMarkup(static_cast<tcText*>(node->GetChild(i))->GetTextStr());
+    if (parsed && !ParseOwnText(doc, node)) return;
+  }
+  if (parsed) doc->SetDirty();
+  for (int i = 0; i < node->GetNumChildren(); ++i) tParseTextNodes(doc, node->GetChild(i));
+}
+
+void tParseAllTextNodes(tcDocument* doc) {
+  if (doc) tParseTextNodes(doc, doc->GetDocumentRoot());
+}
+
+void Tool_ReparseTextNodes() {
+  tcLog::LogStr("Tool_ReparseTextNodes");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return;
+  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
+                        L"This will force all 'text' type nodes in the entire document to be re-parsed (so that any "
+                        L"unparsed inline tags should become proper document tree). Make sure you have a backup "
+                        L"first, and only use this if you know what you are doing. This is for advanced users only." +
+                        L" [Not fully ODBC-ready]",
+                    "MESSAGETITLE_WARNING"))
+    return;
+  if (tRequestLoadAll(nullptr, true) != 1) return;
+  tParseAllTextNodes(doc);
+}
+
+// ---- Bulk rename
+
+void tToolBulkElemAndAttrRename() {
+  tcLog::LogStr("tBulkElemAndAttrRename");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return;
+  tsToolForm form;
+  form.title = L"Bulk element/attribute rename";
+  form.prompt = L"One rename per line: 'old=new' for an element, 'element/@old=new' for an attribute.";
+  form.fields.push_back({L"Renames", L"", false, true});
+  if (!tToolHost().AskForm(form)) return;
+  const std::wstring table = form.fields[0].value;
+  if (table.empty()) return;
+  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  std::wstring error;
+  bool renamed;
+  {
+    tcToolEditLock lock(doc);
+    renamed = tBulkElemAndAttrRename(doc, table, &error);
+  }
+  if (!renamed) {
+    tMessageBox(L"Nothing was renamed: " + error, tToolTr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+    return;
+  }
+  doc->SetDirty();
+  tToolHost().RefreshAllPreviews();
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Bulk rewrites of a document's text below the editing windows: regular-
+// expression rules applied to the XML of entries, hexadecimal character
+// references turned into characters, text nodes parsed again as XML, and
+// the bulk rename of element types and attributes.
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+class tcDocument;
+class tcNode;
+class tcRegEx;
+
+// One rule: the pattern compiled once, the replacement.
+struct tsXMLRegexRule {
+  std::wstring pattern;
+  std::wstring replacement;
+  std::shared_ptr<tcRegEx> re;
+};
+// The rules of a rule file's lines: reading stops at a line starting with
+// "#!exit"; empty lines and lines starting with "#" are skipped; other lines
+// are cut at their first "_" into pattern and replacement (a line whose
+// pattern is empty is skipped).
+std::vector<tsXMLRegexRule> tParseXMLRegexRules(const std::vector<std::wstring>& lines);
+// Reads the rule file; false when it cannot be opened.
+bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& rules);
+// Applies the rules to the XML of the entry's children, each rule repeated
+// while it matches (at most 200 passes, then a warning), and rebuilds the
+// entry once from the result when it differs. The entry's modification is
+// asked first; a refused entry is left alone. True when the entry changed.
+bool tApplyXMLRegexRules(tcDocument* doc, tcNode* entry, const std::vector<tsXMLRegexRule>& rules);
+// The Tools-menu entries: every entry of every section, or the current
+// entry of the selected window.
+void Tools_XMLRegexReplace(bool currentEntryOnly);
+
+// Replaces hexadecimal character references in every text attribute and
+// text node below node. Returns the number of entries changed.
+int tHexEntityCollapseNode(tcDocument* doc, tcNode* node);
+void tHexEntityCollapse();
+
+// Parses the text of the node's text nodes again as XML, then visits the
+// children (new ones too).
+void tParseTextNodes(tcDocument* doc, tcNode* node);
+void tParseAllTextNodes(tcDocument* doc);
+void Tool_ReparseTextNodes();
+
+// Asks for a rename table ("old=new" lines; attributes as
+// "element/@old=new") and renames element types and attributes throughout
+// the document, all or nothing.
+void tToolBulkElemAndAttrRename();

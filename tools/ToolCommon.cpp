@@ -1,0 +1,136 @@
+#include "tools/ToolCommon.h"
+
+#include <wx/defs.h>
+
+#include "common/Modify.h"
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/work/Locks.h"
+
+std::vector<std::wstring> tReadToolSettings(const std::wstring& group, const std::vector<tsToolSetting>& table) {
+  std::vector<std::wstring> values;
+  tcProperties* store = tPreferenceStore();
+  for (const tsToolSetting& s : table) {
+    store->AddProperty(s.type, group, s.key, s.def, s.description ? s.description : L"");
+    if (s.type == 0)
+      values.push_back(store->GetBool(group, s.key, tStrIsTrueHelper(s.def)) ? L"1" : L"0");
+    else
+      values.push_back(store->GetString(group, s.key, s.def));
+  }
+  return values;
+}
+
+void tWriteToolSettings(const std::wstring& group, const std::vector<tsToolSetting>& table,
+                        const std::vector<std::wstring>& values) {
+  tcProperties* store = tPreferenceStore();
+  for (size_t i = 0; i < table.size() && i < values.size(); ++i) {
+    if (table[i].type == 0)
+      store->SetBool(group, table[i].key, tStrIsTrueHelper(values[i]));
+    else
+      store->SetString(group, table[i].key, values[i]);
+  }
+}
+
+tsToolForm tMakeToolForm(const std::wstring& title, const std::wstring& prompt,
+                         const std::vector<tsToolSetting>& table, const std::vector<std::wstring>& values) {
+  tsToolForm form;
+  form.title = title;
+  form.prompt = prompt;
+  for (size_t i = 0; i < table.size(); ++i) {
+    tsToolFormField f;
+    f.label = table[i].label ? table[i].label : L"";
+    f.value = i < values.size() ? values[i] : L"";
+    f.checkbox = table[i].field == kToolFieldCheck;
+    form.fields.push_back(f);
+  }
+  return form;
+}
+
+bool tAskToolForm(tsToolForm& form, std::vector<std::wstring>& values) {
+  if (!tToolHost().AskForm(form)) return false;
+  values.clear();
+  for (const tsToolFormField& f : form.fields) values.push_back(f.value);
+  return true;
+}
+
+void tLogToolFields(const tsToolForm& form, const std::vector<std::wstring>& values) {
+  for (size_t i = 0; i < form.fields.size() && i < values.size(); ++i)
+    kwLog(L"'%ls' (%ls)", values[i].c_str(), form.fields[i].label.c_str());
+}
+
+bool tToolNoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+std::wstring tToolTr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+bool tToolConfirm(const std::wstring& text, const char* titleKey) {
+  if (tToolNoUserInteraction()) return true;
+  return tAskYesNo(text, tToolTr(titleKey));
+}
+
+std::vector<tcEntry*> tCollectToolEntries(tcDocument* doc, const std::vector<tcLanguage*>& sections, bool useFilters) {
+  std::vector<tcEntry*> entries;
+  if (!doc) return entries;
+  for (tcLanguage* section : sections) {
+    if (!section) continue;
+    tcFilter* filter = useFilters ? doc->GetCurrentFilter(doc->GetSectionIndex(section)) : nullptr;
+    if (filter) tcLog::LogStr("Using filter.");
+    for (int i = 0; i < section->GetNumChildren(); ++i) {
+      tcNode* child = section->GetChild(i);
+      if (!child || !child->IsKindOfClass(NODE_ENTRY)) continue;
+      if (filter && !filter->Pass(child, nullptr)) continue;
+      entries.push_back(static_cast<tcEntry*>(child));
+    }
+  }
+  return entries;
+}
+
+std::vector<tcLanguage*> tToolSections(tcDocument* doc, bool currentOnly) {
+  std::vector<tcLanguage*> sections;
+  if (!doc) return sections;
+  if (currentOnly && tToolHost().HasMainWindow()) {
+    tcNode* selected = tToolHost().SelectedSection();
+    if (selected && selected->IsClass(NODE_SECTION)) {
+      sections.push_back(static_cast<tcLanguage*>(selected));
+      return sections;
+    }
+  }
+  for (int i = 0; i < doc->GetNumSections(); ++i) sections.push_back(doc->GetSection(i));
+  return sections;
+}
+
+struct tcToolEditLock::tsImpl {
+  explicit tsImpl(tcDocument* doc) : write(doc->GetLock()) {}
+  tcBackgroundProcessingLocker background;
+  tcWriteLocker write;
+};
+
+tcToolEditLock::tcToolEditLock(tcDocument* doc) : m(new tsImpl(doc)) {}
+tcToolEditLock::~tcToolEditLock() = default;
+
+bool tToolRequestModify(tcNode* node, int* changedStatus) {
+  teChangedStatus changed = CHANGED_NONE;
+  const bool granted = tRequestModify(node, changed, 1, nullptr);
+  if (changedStatus) *changedStatus = changed;
+  return granted && changed == CHANGED_NONE;
+}
+
+void tToolEntryChanged(tcDocument* doc, tcNode* node) {
+  tcEntry* entry = tGetNodeEntry(node);
+  {
+    tcToolEditLock lock(doc);
+    tNodeModified(doc, node, false, false);
+    if (entry) entry->SetChanged(true, false);
+    doc->SetDirty();
+  }
+  if (entry) Evt_EntryChanged.Trigger(nullptr, entry);
+}

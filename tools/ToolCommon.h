@@ -1,0 +1,85 @@
+#pragma once
+// What the tools share: their settings tables and forms, the entries a run
+// works on, the document lock around each change and the report of a
+// changed entry.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tools/ToolHost.h"
+
+class tcDocument;
+class tcEntry;
+class tcLanguage;
+class tcNode;
+class tcReadWriteLock;
+
+// How a setting is asked for.
+enum teToolField {
+  kToolFieldText = 0,   // a text field holding the value
+  kToolFieldCheck,      // a check box (an on/off setting)
+  kToolFieldFlagText,   // an on/off setting typed as "1" or "0"
+};
+
+// One setting of a tool: stored under the tool's group with its key;
+// type 0 on/off, 2 text (the store's types).
+struct tsToolSetting {
+  const wchar_t* key;
+  int type;
+  const wchar_t* def;
+  const wchar_t* description;
+  const wchar_t* label;  // the form's label
+  teToolField field;
+};
+
+// Declares every setting of the table in the preference store (a stored
+// value is kept) and reads them: texts as stored, on/off settings as "1" or
+// "0".
+std::vector<std::wstring> tReadToolSettings(const std::wstring& group, const std::vector<tsToolSetting>& table);
+// Writes every value back: texts as they are, on/off settings as on when
+// the value is true by tStrIsTrueHelper.
+void tWriteToolSettings(const std::wstring& group, const std::vector<tsToolSetting>& table,
+                        const std::vector<std::wstring>& values);
+// The form of a table with the values as initial values.
+tsToolForm tMakeToolForm(const std::wstring& title, const std::wstring& prompt,
+                         const std::vector<tsToolSetting>& table, const std::vector<std::wstring>& values);
+// Asks the form through the host; on confirmation the answers go to values.
+bool tAskToolForm(tsToolForm& form, std::vector<std::wstring>& values);
+// Logs one "'value' (label)" line per field.
+void tLogToolFields(const tsToolForm& form, const std::vector<std::wstring>& values);
+
+bool tToolNoUserInteraction();
+// Only with user interaction: a Yes/No question (No the default); true for
+// Yes. Without user interaction true at once (there is nobody to ask).
+bool tToolConfirm(const std::wstring& text, const char* titleKey);
+// The translation of a catalogue key.
+std::wstring tToolTr(const char* key);
+
+// The entries of the sections, in section and document order; with
+// useFilters only those that pass their section's current filter ("Using
+// filter." is logged for each filtered section).
+std::vector<tcEntry*> tCollectToolEntries(tcDocument* doc, const std::vector<tcLanguage*>& sections, bool useFilters);
+// Every section of the document, or only the selected one when
+// currentOnly and the main window exists (every section when it has none).
+std::vector<tcLanguage*> tToolSections(tcDocument* doc, bool currentOnly);
+
+// Held around one change of the document: the background-processing lock
+// and the document's write lock.
+class tcToolEditLock {
+ public:
+  explicit tcToolEditLock(tcDocument* doc);
+  ~tcToolEditLock();
+  tcToolEditLock(const tcToolEditLock&) = delete;
+  tcToolEditLock& operator=(const tcToolEditLock&) = delete;
+
+ private:
+  struct tsImpl;
+  std::unique_ptr<tsImpl> m;
+};
+
+// Asks to modify the node's entry; false when refused or when the entry
+// changed meanwhile (changedStatus then non-zero, when given).
+bool tToolRequestModify(tcNode* node, int* changedStatus = nullptr);
+// After a change of node: the node is reported modified, its entry marked
+// changed, the document dirty, and Evt_EntryChanged raised for the entry.
+void tToolEntryChanged(tcDocument* doc, tcNode* node);

@@ -1,0 +1,49 @@
+#include "tools/ToolHost.h"
+
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+
+tiToolHost::~tiToolHost() = default;
+
+namespace {
+
+// Answers for a program without a main window.
+class tcNoHost : public tiToolHost {
+ public:
+  bool HasMainWindow() override { return false; }
+  tsToolWindow SelectedWindow() override { return tsToolWindow(); }
+  tcNode* SelectedSection() override { return nullptr; }
+  void* SectionWindowOf(tcNode*) override { return nullptr; }
+  void SelectSectionWindow(int) override {}
+  void TagEntry(void*, tcEntry*) override {}
+  void RefreshTaggedWindow(void*) override {}
+  void EnsureNotInExpandedView() override {}
+  void SectionsChanged() override {}
+  void SwapSectionWindows(int, int) override {}
+  void UpdateTabTitles() override {}
+  void RefreshAllPreviews() override {}
+  bool UserHasPrivilege(int, const tcDocument*) override { return false; }
+  bool CanEditEntries(const tcDocument*) override { return false; }
+  bool AskForm(tsToolForm&) override { return false; }
+};
+
+tiToolHost*& Installed() {
+  static tiToolHost* host = nullptr;
+  return host;
+}
+
+}  // namespace
+
+tiToolHost& tToolHost() {
+  if (tiToolHost* host = Installed()) return *host;
+  static bool reported = false;
+  if (!reported) {
+    reported = true;
+    kwLog(L"Service not installed: tool host");
+    tSoftAssert(false, __FILE__, __LINE__, "tool host", L"Service not installed");
+  }
+  static tcNoHost none;
+  return none;
+}
+
+void tSetToolHost(tiToolHost* host) { Installed() = host; }

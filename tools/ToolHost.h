@@ -1,0 +1,81 @@
+#pragma once
+// What the tools need of the main window and the application core, which
+// sit above them: the selected document window and its section, tags and
+// refreshes of section windows, the rebuilding of windows after the
+// sections changed, the user's privileges and the form dialog of the tools.
+// The main window installs its implementation (tSetToolHost) before it
+// registers the tools and takes it back when it goes. Without one, the first
+// call logs "Service not installed: tool host" and raises a soft assertion;
+// the stand-in then answers that there is no main window, no privilege and
+// a cancelled form. GUI thread only.
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcEntry;
+class tcNode;
+
+// One field of a tool's form: a one-line text field, or a check box whose
+// value is "1" or "0".
+struct tsToolFormField {
+  std::wstring label;
+  std::wstring value;
+  bool checkbox = false;
+  bool multiLine = false;  // a text field of several lines
+};
+// A form: title, prompt, the fields in order, an optional help page and
+// window icon (full paths).
+struct tsToolForm {
+  std::wstring title;
+  std::wstring prompt;
+  std::wstring helpPage;
+  std::wstring iconPath;
+  std::vector<tsToolFormField> fields;
+};
+
+// The selected document window as the tools see it.
+struct tsToolWindow {
+  void* window = nullptr;        // null: none selected
+  tcDocument* doc = nullptr;     // the document it shows
+  tcNode* node = nullptr;        // its section node (or root of a generic XML document)
+  bool isSection = false;        // the node is a section node
+  tcEntry* currentEntry = nullptr;
+};
+
+class tiToolHost {
+ public:
+  virtual ~tiToolHost();
+  virtual bool HasMainWindow() = 0;
+  virtual tsToolWindow SelectedWindow() = 0;
+  // The selected window's section; without one the current document's first
+  // section; null without a document.
+  virtual tcNode* SelectedSection() = 0;
+  // The open section window that shows the node (null when none).
+  virtual void* SectionWindowOf(tcNode* node) = 0;
+  // Makes the window of that section index the selected one (its tab).
+  virtual void SelectSectionWindow(int section) = 0;
+  // Tags the entry in the window; after tagging, the window rebuilds its
+  // preview and redraws its list at idle time.
+  virtual void TagEntry(void* window, tcEntry* entry) = 0;
+  virtual void RefreshTaggedWindow(void* window) = 0;
+  // Leaves the expanded view of a section window.
+  virtual void EnsureNotInExpandedView() = 0;
+  // Rebuilds the section windows and tabs after sections were added or
+  // removed.
+  virtual void SectionsChanged() = 0;
+  // Two sections changed places: their document windows (list entries and
+  // layout) follow and the tab titles are refreshed.
+  virtual void SwapSectionWindows(int a, int b) = 0;
+  virtual void UpdateTabTitles() = 0;
+  virtual void RefreshAllPreviews() = 0;
+  virtual bool UserHasPrivilege(int privilege, const tcDocument* doc) = 0;
+  virtual bool CanEditEntries(const tcDocument* doc) = 0;
+  // Asks for the form's values; true when confirmed (values then hold the
+  // answers). Without user interaction nothing is shown and the values stay
+  // as given (confirmed).
+  virtual bool AskForm(tsToolForm& form) = 0;
+};
+
+tiToolHost& tToolHost();
+// Null takes the host back.
+void tSetToolHost(tiToolHost* host);

@@ -62,9 +62,8 @@ int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& 
 void Tools_ResetCaches() {
   tcLog::LogStr("Tools_ResetCaches");
   if (tApp()->GetCurrentDoc()) {
-    if (!tToolNoUserInteraction())
-      tMessageBox(L"Please save your changes and close the document before proceeding.", tToolTr("MESSAGETITLE_INFO"),
-                  tMB_ICON_INFORMATION);
+    tMessageBox(L"Please save your changes and close the document before proceeding.", tToolTr("MESSAGETITLE_INFO"),
+                tMB_ICON_INFORMATION);
     return;
   }
   if (!tToolNoUserInteraction() &&
@@ -79,6 +78,6 @@ void Tools_ResetCaches() {
   std::wstring local = tGetUserDataFolder();
   while (local.size() > 1 && local.back() == L'/') local.pop_back();
   const std::wstring root = tPreferenceStore()->GetString(L"/ODBC", L"CachePath", L"");
-  if (tResetCacheFolders(local, root) == 0 && !tToolNoUserInteraction())
+  if (tResetCacheFolders(local, root) == 0)
     tMessageBox(L"There was no local cache to clear.", tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
 }

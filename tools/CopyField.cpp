@@ -88,10 +88,8 @@ bool tCopyField(tcDocument* doc, tcEntry* entry, tcNode* node, const tcElement* 
   const std::wstring text = append && !current.empty() ? current + value : value;
   {
     tcToolEditLock lock(doc);
-    if (addListItems)
-      node->SetAttributeDeprecatedByString(attr, text, true, L",");
-    else
-      node->SetAttributeDisplayByString(attr, text, false, L",");
+    // With addListItems, list values the structure lacks are added to its list.
+    node->SetAttributeDisplayByString(attr, text, addListItems, L",");
   }
   tToolEntryChanged(doc, node);
   return true;

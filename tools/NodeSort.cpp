@@ -25,9 +25,8 @@ const wchar_t* const kDryRunText =
     L"be shown";
 const wchar_t* const kTagText = L"Optionally tag entries for which changes would apply";
 
-void Info(const std::wstring& text) {
-  if (!tToolNoUserInteraction()) tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
-}
+// Without user interaction the message service writes it to the log.
+void Info(const std::wstring& text) { tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION); }
 
 // The root and section element types: their nodes are the document's frame.
 bool IsSpecialElement(const tcElement* e) { return e->GetID() == 1 || e->GetID() == 2; }
@@ -86,11 +85,7 @@ void Tools_NodeSort() {
   if (!doc) return;
   if (tcIO* io = tApp()->GetCurrentIO())
     if (!io->CheckDocLock()) {
-      const wchar_t* text = L"You must first lock the database before you can use this functionality.";
-      if (tToolNoUserInteraction())
-        kwLogVisibleWarning(L"%ls", text);
-      else
-        tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+      Info(L"You must first lock the database before you can use this functionality.");
       return;
     }
   const std::vector<tsToolSetting>& table = tNodeSortSettings();

@@ -12,9 +12,8 @@
 namespace {
 const wchar_t* const kGroup = L"/SplitField";
 
-void Info(const std::wstring& text) {
-  if (!tToolNoUserInteraction()) tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
-}
+// Without user interaction the message service writes it to the log.
+void Info(const std::wstring& text) { tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION); }
 }  // namespace
 
 const std::vector<tsToolSetting>& tSplitFieldSettings() {

@@ -64,6 +64,8 @@ TEST_F(SplitFieldToolTest, UnknownElementChangesNothing) {
   store.SetString(L"/SplitField", L"Element", L"Nope");
   SplitField();
   EXPECT_EQ(TEs(e), std::vector<std::wstring>{L"a,b"});
+  ASSERT_FALSE(services->messages->shown.empty());
+  EXPECT_EQ(services->messages->Texts().back(), L"Element not found");
 }
 
 }  // namespace

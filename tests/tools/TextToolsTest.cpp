@@ -118,7 +118,12 @@ TEST_F(TextToolsTest, CacheResetRemovesOnlyCacheFolders) {
     wxFileName::Mkdir(wxString(local.file(name)), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
     testsupport::WriteFile(local.file(name) + "/x.dat", "x");
   }
-  EXPECT_EQ(tCacheFolders(local.wpath(), L"").size(), 3u);
+  const std::vector<std::wstring> folders = tCacheFolders(local.wpath(), root.wpath());
+  ASSERT_EQ(folders.size(), 3u);
+  EXPECT_EQ(folders[0], local.wpath() + L"/_ODBCCache_");
+  EXPECT_EQ(folders[1], local.wpath() + L"/ODBCCache64__");
+  EXPECT_EQ(folders[2], root.wpath() + L"/ODBCCache64__");
+  EXPECT_EQ(tCacheFolders(local.wpath(), L"")[2], folders[1]);
   EXPECT_EQ(tCacheFolders(local.wpath(), L"/no/such/folder").size(), 2u);
   EXPECT_EQ(tResetCacheFolders(local.wpath(), L""), 2);
   EXPECT_FALSE(wxDir::Exists(wxString(local.file("_ODBCCache_"))));

@@ -16,8 +16,13 @@ class WxTestEnvironment : public ::testing::Environment {
     static char* argv[] = {name, nullptr};
     // The virtual display may refuse a connection for a moment while many
     // test programs start on it at once: a few tries, then a clear failure.
+    // A failed try logs why; with the application object already there the
+    // default target would be the GUI one, and the next, successful start
+    // would flush it into a message box that nobody closes. So every try
+    // logs to stderr.
     bool started = false;
     for (int attempt = 1; attempt <= 5 && !started; ++attempt) {
+      delete wxLog::SetActiveTarget(new wxLogStderr);
       wxApp::SetInstance(new wxApp);
       started = wxEntryStart(argc, argv);
       if (!started) wxMilliSleep(200 * attempt);

@@ -39,6 +39,10 @@ class CStatisticsView {
   // The fonts the document's styles name, the styles with their font, and
   // the fonts this machine lacks.
   void AppendFontStatistics(std::string& html);
+  // The field distribution of every section, offering to save the page
+  // after each.
+  void DoStatsFieldDistribution(std::string& html);
+  void DoStatsFieldDistribution_Section(std::string& html, tcLanguage* section);
 
   tcDocument* m_pDoc;
   std::function<void(const std::string& page8)> m_pHTML;
@@ -53,6 +57,8 @@ class CStatisticsView {
   // (section index, or the number of sections for all of them).
   std::function<std::wstring(uint32_t elementID)> m_FriendlyName;
   std::function<void(int section, tcElement* parent, tcElement* child)> m_FilterChildParent;
+  // The screen's size in pixels (the field-distribution popup is sized by it).
+  std::function<void(int& width, int& height)> m_ScreenSize;
 };
 
 // The commands of the page-opening links.

@@ -1,5 +1,7 @@
 #include "statistics/StatsPages.h"
 
+#include <algorithm>
+
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/app/StressTestState.h"
@@ -7,6 +9,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "statistics/StatsDetailsPage.h"
+#include "statistics/StatsFieldDistribution.h"
 #include "statistics/StatsMiscPages.h"
 #include "statistics/StatsValuesPages.h"
 
@@ -26,6 +29,8 @@ struct tsPage {
 };
 
 const tsPage kPages[] = {
+    {STATSCMD_FIELD_DISTRIBUTION, false, true, false, TO_POPUP, L"Stats: Field distribution",
+     tStatsWriteFieldDistributionPage},
     {STATSCMD_LUA, false, true, false, TO_POPUP, L"Lua scripts", tStatsWriteLuaPage},
     {STATSCMD_DOC_FONTS, false, false, true, TO_VIEW, L"", tStatsWriteFontsPage},
     {STATSCMD_DOC_MEMORY_USAGE, true, false, true, TO_VIEW, L"", tStatsWriteMemoryPage},
@@ -67,7 +72,16 @@ bool tStatsOpenPage(CStatisticsView* view, const tsStatsLink& link) {
     view->ShowPage(page);
   } else {
     const bool stress = tIsStressTestRunning();
-    tHtmlWindows().Popup(tFromUTF8(page), p->title, stress ? 80 : -1, stress ? 70 : -1);
+    int width = stress ? 80 : -1, height = stress ? 70 : -1;
+    if (link.command == STATSCMD_FIELD_DISTRIBUTION) {
+      width = height = 100;
+      if (!stress && view->m_ScreenSize) {
+        view->m_ScreenSize(width, height);
+        width = std::min(width - 100, 1000);
+        height -= 200;
+      }
+    }
+    tHtmlWindows().Popup(tFromUTF8(page), p->title, width, height);
   }
   return true;
 }

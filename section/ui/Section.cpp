@@ -1240,6 +1240,10 @@ void CSection::CreateStatisticsView() {
     const tcDocDTDInfo* info = dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr;
     return info ? info->GetFriendlyName(id) : std::wstring();
   };
+  m_pStatsView->m_ScreenSize = [](int& width, int& height) {
+    width = wxSystemSettings::GetMetric(wxSYS_SCREEN_X);
+    height = wxSystemSettings::GetMetric(wxSYS_SCREEN_Y);
+  };
   m_pStatsView->m_FilterChildParent = [this](int section, tcElement* parent, tcElement* child) {
     if (CDocController* dc = tController() ? tController()->GetDocController(m_pDoc) : nullptr)
       dc->FilterChildParent(section, parent, child);

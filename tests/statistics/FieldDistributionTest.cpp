@@ -1,0 +1,77 @@
+// The field-distribution page: widths, letters, strips and saving.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "statistics/StatsFieldDistribution.h"
+#include "statistics/StatsFixture.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+TEST(StatsFieldDistribution, WidthLettersAndStrips) {
+  struct {
+    int entries;
+    unsigned width;
+  } widths[] = {{0, 1400}, {1, 2}, {2, 2}, {3, 2}, {4, 3}, {1400, 1399}, {1401, 1400}};
+  for (const auto& w : widths) EXPECT_EQ(w.width, tStatsFieldDistributionWidth(w.entries)) << w.entries;
+
+  tsStatsFixture f;
+  for (const wchar_t* head : {L"\u00C9clair", L"alpha", L"1-delta", L"\u03B1\u03B2"}) f.Entry(f.secB, head);
+  std::map<int, int> letters;
+  tStatsLetterCounts(f.secB, letters);
+  EXPECT_EQ(26u, letters.size());
+  EXPECT_EQ(1, letters['C']);  // É lies outside A to Z
+  EXPECT_EQ(1, letters['A']);  // "alpha"; the Greek headword counts for no letter
+  EXPECT_EQ(1, letters['D']);
+  EXPECT_EQ(1, letters['B']);  // b1
+  // The letters' widths add up to the strip width.
+  std::string bar;
+  tPlotAlphabet(bar, letters, 500);
+  int sum = 0;
+  const std::regex span("min-width:(\\d+)px");
+  for (std::sregex_iterator it(bar.begin(), bar.end(), span), end; it != end; ++it) sum += std::stoi((*it)[1]);
+  EXPECT_EQ(500, sum);
+  std::string none;
+  tPlotAlphabet(none, std::map<int, int>{{'A', 0}}, 500);
+  EXPECT_TRUE(none.empty());
+  // The busiest column is the pure base colour; an empty one white.
+  std::string strip;
+  tPlotDistribution(strip, {0.0, 0.0, 1.0}, 10, 0xFF0000);
+  EXPECT_NE(std::string::npos, strip.find("1px solid #ff0000;position:absolute;left:0px"));
+  EXPECT_NE(std::string::npos, strip.find("1px solid white;position:absolute;left:1px"));
+  EXPECT_NE(std::string::npos, strip.find("left:9px"));
+  std::string narrow;
+  tPlotDistribution(narrow, {0.5}, 1, 0xFF0000);
+  EXPECT_TRUE(narrow.empty());
+}
+
+TEST(StatsFieldDistribution, PageAndSaving) {
+  tcServiceDoubles services;
+  tsStatsFixture f;
+  testsupport::TempDir dir;
+  const std::wstring file = dir.wpath() + L"/StatsFieldDistribution.html";
+  services.files->answers.push_back(file);
+  services.files->answers.push_back(dir.wpath() + L"/missing/folder/x.html");
+  CStatisticsView view(&f.doc, nullptr);
+  view.m_ScreenSize = [](int& w, int& h) { w = 1600, h = 1000; };
+  EXPECT_TRUE(StatsViewClick(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
+  ASSERT_EQ(1u, services.html->popups.size());
+  EXPECT_EQ(1000, services.html->popups[0].width);
+  EXPECT_EQ(800, services.html->popups[0].height);
+  const std::string page = tToUTF8(services.html->popups[0].html);
+  EXPECT_NE(std::string::npos, page.find("&nbsp;&nbsp;&nbsp;pos</font>"));
+  // The first save holds the first section's table; the second could not be written.
+  const std::string saved = testsupport::ReadFile(tToUTF8(file));
+  EXPECT_NE(std::string::npos, saved.find("border:1px solid blue"));
+  EXPECT_EQ(std::string::npos, saved.find("</body>"));
+  EXPECT_EQ(1u, services.messages->shown.size());
+  // Without user interaction nobody is asked.
+  services.html->popups.clear();
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_TRUE(StatsViewClick(&view, L"plov://STATS_FIELD_DISTRIBUTION/"));
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_EQ(1u, services.html->popups.size());
+  EXPECT_EQ(1u, services.messages->shown.size());
+}

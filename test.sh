@@ -8,4 +8,6 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${NOMYRA_BUILD_DIR:-$here/build}"
 cd "$build"
 jobs="${NOMYRA_JOBS:-$(nproc)}"
-exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j "$jobs" "$@"
+# -noreset: the server would reset whenever its last client leaves, refusing
+# the test programs that connect meanwhile.
+exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --output-on-failure -j "$jobs" "$@"

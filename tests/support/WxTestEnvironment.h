@@ -8,29 +8,34 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+// Starts wxWidgets on the display with a new application object from
+// make(). The virtual display may refuse a connection for a moment while
+// many test programs start on it at once: a few tries, then false. A failed
+// try logs why; with the application object already there the default
+// target would be the GUI one, and the next, successful start would flush
+// it into a message box that nobody closes. So every try logs to stderr.
+inline bool StartWxForTests(wxApp* (*make)()) {
+  static int argc = 1;
+  static char name[] = "test";
+  static char* argv[] = {name, nullptr};
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    wxApp::SetInstance(make());
+    if (wxEntryStart(argc, argv)) {
+      // Toolkit messages go to stderr: a message box nobody closes would
+      // hang the test program at clean-up.
+      delete wxLog::SetActiveTarget(new wxLogStderr);
+      return true;
+    }
+    wxMilliSleep(200 * attempt);
+  }
+  return false;
+}
+
 class WxTestEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    // The virtual display may refuse a connection for a moment while many
-    // test programs start on it at once: a few tries, then a clear failure.
-    // A failed try logs why; with the application object already there the
-    // default target would be the GUI one, and the next, successful start
-    // would flush it into a message box that nobody closes. So every try
-    // logs to stderr.
-    bool started = false;
-    for (int attempt = 1; attempt <= 5 && !started; ++attempt) {
-      delete wxLog::SetActiveTarget(new wxLogStderr);
-      wxApp::SetInstance(new wxApp);
-      started = wxEntryStart(argc, argv);
-      if (!started) wxMilliSleep(200 * attempt);
-    }
-    ASSERT_TRUE(started) << "no connection to the display after 5 tries";
-    // Toolkit messages go to stderr: a message box nobody closes would hang
-    // the test program at clean-up.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display after 5 tries";
     wxTheApp->CallOnInit();
   }
   void TearDown() override { wxEntryCleanup(); }

@@ -36,17 +36,14 @@
 #include "support/TestSupport.h"
 #include "SampleInMainWindow.h"
 #include "section/SectionWindowNodes.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 
 class WxEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display";
     wxTheApp->CallOnInit();
     m_cfg = tcConfig::CreateInMemory();
     g_pConfig = m_cfg.get();

@@ -8,17 +8,14 @@
 
 #include "app/ui/CommandMenus.h"
 #include "fendcore/registry/Interface.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 
 class WxEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    static int argc = 1;
-    static char arg0[] = "test";
-    static char* argv[] = {arg0, nullptr};
-    wxApp::SetInstance(new wxApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display";
     wxInitAllImageHandlers();
   }
   void TearDown() override { wxEntryCleanup(); }

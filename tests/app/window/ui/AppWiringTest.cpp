@@ -30,6 +30,7 @@
 #include "fendcore/script/Trust.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
 
 namespace {
 
@@ -37,11 +38,7 @@ namespace {
 class WxEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    wxApp::SetInstance(new PlovdarApp);
-    ASSERT_TRUE(wxEntryStart(argc, argv));
+    ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new PlovdarApp; })) << "no connection to the display";
   }
   void TearDown() override { wxEntryCleanup(); }
 };

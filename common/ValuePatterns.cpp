@@ -32,7 +32,12 @@ std::vector<tcNode*> Descendants(const tcNode* node, const tcElement* element) {
 void GetAttrPatternCounts(tcDocument* doc, const tcNode* node, const tcElement* element, tAttrPatternCounts& counts) {
   tcDebugInfo scope("GetAttrPatternCounts");
   (void)doc;
-  for (tcNode* n : Descendants(node, element)) {
+  GetAttrPatternCountsOf(Descendants(node, element), element, counts);
+}
+
+void GetAttrPatternCountsOf(const std::vector<tcNode*>& instances, const tcElement* element, tAttrPatternCounts& counts) {
+  if (!element) return;
+  for (tcNode* n : instances) {
     std::vector<const tcAttribute*> key;
     for (int i = 0; i < element->GetNumAttributes(); ++i)
       if (tAttributeHasValue(n, element->GetAttribute(i))) key.push_back(element->GetAttribute(i));
@@ -44,7 +49,11 @@ void GetChildPatternCounts(tcDocument* doc, const tcNode* node, const tcElement*
                            bool includeText) {
   tcDebugInfo scope("GetChildPatternCounts");
   (void)doc;
-  for (tcNode* n : Descendants(node, element)) {
+  GetChildPatternCountsOf(Descendants(node, element), counts, includeText);
+}
+
+void GetChildPatternCountsOf(const std::vector<tcNode*>& instances, tChildPatternCounts& counts, bool includeText) {
+  for (tcNode* n : instances) {
     std::vector<const tcElement*> seq;
     const tcElement* prev = nullptr;
     for (tcNode* c : n->GetChildren()) {

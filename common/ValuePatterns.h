@@ -28,6 +28,9 @@ void GetAttrPatternCounts(tcDocument* doc, const tcNode* node, const tcElement* 
 // of equal neighbours collapsed; text children only with includeText.
 void GetChildPatternCounts(tcDocument* doc, const tcNode* node, const tcElement* element, tChildPatternCounts& counts,
                            bool includeText);
+// The same for given instances of the element type.
+void GetAttrPatternCountsOf(const std::vector<tcNode*>& instances, const tcElement* element, tAttrPatternCounts& counts);
+void GetChildPatternCountsOf(const std::vector<tcNode*>& instances, tChildPatternCounts& counts, bool includeText);
 // Appends the node's translation equivalents by the section's fields.
 void FindAllTEs(tcDocument* doc, const tcLanguage* section, const tcNode* node, std::vector<std::wstring>& out);
 // Appends (once each) the other entries of the node's section that share a

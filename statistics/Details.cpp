@@ -164,6 +164,46 @@ bool tsElementSetLess::operator()(const tcElementSet& a, const tcElementSet& b) 
   return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), tsElementIDLess());
 }
 
+namespace {
+
+void InstanceDetails(const tcNode* n, tsElementDetails& d) {
+  ++d.mapParents[n->GetParent() ? n->GetParent()->GetElement() : nullptr];
+  tcElementSet set;
+  for (const tcNode* c : n->GetChildren()) {
+    ++d.mapChildren[c->GetElement()];
+    set.insert(c->GetElement());
+  }
+  ++d.mapChildPatterns[set];
+}
+
+// The siblings of E among the children of a node that holds E.
+void ParentDetails(const tcNode* n, const tcElement* element, tsElementDetails& d) {
+  const std::vector<tcNode*>& children = n->GetChildren();
+  const size_t count = children.size();
+  bool holds = false;
+  for (size_t i = 0; i < count; ++i) {
+    if (children[i]->GetElement() != element) continue;
+    holds = true;
+    ++d.mapLeftSiblings[i == 0 ? tcNodeTypeDescriptor() : tcNodeTypeDescriptor(children[i - 1])];
+    if (i + 1 < count) ++d.mapRightSiblings[tcNodeTypeDescriptor(children[i + 1])];
+    if (i + 2 < count) ++d.mapRightSiblings2[tcNodeTypeDescriptor(children[i + 2])];
+  }
+  if (holds)
+    for (const tcNode* c : children)
+      if (c->GetElement() != element) ++d.mapSiblings[c->GetElement()];
+}
+
+void AdmittedParents(const tcDocument* doc, const tcElement* element, tsElementDetails& d) {
+  if (!doc) return;
+  const tcDTD* dtd = doc->GetDTD();
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    tcElement* p = dtd->GetElement(i);
+    if (p->GetChildByID(element->GetID()).pElement) d.mapParents.emplace(p, 0);
+  }
+}
+
+}  // namespace
+
 void statsCED(tcDocument* doc, tcElement* element, tcNode* start, tsElementDetails& d) {
   tcDebugContext scope("statsCED");
   if (!element) {
@@ -173,37 +213,33 @@ void statsCED(tcDocument* doc, tcElement* element, tcNode* start, tsElementDetai
   auto lock = ReadLock(doc);
   if (start) {
     Walk(start, [&](const tcNode* n) {
-      if (n->GetElement() == element) {
-        ++d.mapParents[n->GetParent() ? n->GetParent()->GetElement() : nullptr];
-        tcElementSet set;
-        for (const tcNode* c : n->GetChildren()) {
-          ++d.mapChildren[c->GetElement()];
-          set.insert(c->GetElement());
-        }
-        ++d.mapChildPatterns[set];
-      }
-      const std::vector<tcNode*>& children = n->GetChildren();
-      const size_t count = children.size();
-      bool holds = false;
-      for (size_t i = 0; i < count; ++i) {
-        if (children[i]->GetElement() != element) continue;
-        holds = true;
-        ++d.mapLeftSiblings[i == 0 ? tcNodeTypeDescriptor() : tcNodeTypeDescriptor(children[i - 1])];
-        if (i + 1 < count) ++d.mapRightSiblings[tcNodeTypeDescriptor(children[i + 1])];
-        if (i + 2 < count) ++d.mapRightSiblings2[tcNodeTypeDescriptor(children[i + 2])];
-      }
-      if (holds)
-        for (const tcNode* c : children)
-          if (c->GetElement() != element) ++d.mapSiblings[c->GetElement()];
+      if (n->GetElement() == element) InstanceDetails(n, d);
+      ParentDetails(n, element, d);
       return true;
     });
   }
-  if (!doc) return;
-  const tcDTD* dtd = doc->GetDTD();
-  for (int i = 0; i < dtd->GetNumElements(); ++i) {
-    tcElement* p = dtd->GetElement(i);
-    if (p->GetChildByID(element->GetID()).pElement) d.mapParents.emplace(p, 0);
+  AdmittedParents(doc, element, d);
+}
+
+void statsCEDOf(tcDocument* doc, tcElement* element, const std::vector<tcNode*>& instances, tsElementDetails& d) {
+  tcDebugContext scope("statsCED");
+  if (!element) {
+    tAssert("Statistics", 798, "pElem!=NULL");
+    return;
   }
+  auto lock = ReadLock(doc);
+  std::vector<const tcNode*> parents;
+  for (const tcNode* n : instances) {
+    InstanceDetails(n, d);
+    const tcNode* p = n->GetParent();
+    if (p && (parents.empty() || parents.back() != p)) parents.push_back(p);
+  }
+  // Instances come in document order, so the children of one parent are
+  // next to each other, except where an instance nests inside another.
+  std::sort(parents.begin(), parents.end());
+  parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
+  for (const tcNode* p : parents) ParentDetails(p, element, d);
+  AdmittedParents(doc, element, d);
 }
 
 void tCountChildParent(int index, tcNode* node, ChildParentCountMap& map) {

@@ -69,6 +69,9 @@ struct tsElementDetails {
 
 // Adds the details of E in the subtree of start (start included).
 void statsCED(tcDocument* doc, tcElement* element, tcNode* start, tsElementDetails& details);
+// The same from the instances of E already collected (in document order):
+// the same figures without a walk of the whole tree.
+void statsCEDOf(tcDocument* doc, tcElement* element, const std::vector<tcNode*>& instances, tsElementDetails& details);
 
 // Child node type -> parent node type -> section index -> count; the index
 // equal to the number of sections holds the whole document.

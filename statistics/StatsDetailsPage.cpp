@@ -18,6 +18,7 @@
 #include "fendcore/work/Locks.h"
 #include "statistics/Details.h"
 #include "statistics/StatsPages.h"
+#include "statistics/StatsValuesPages.h"
 
 namespace {
 
@@ -251,13 +252,33 @@ bool tStatsWriteDetailsPage(CStatisticsView* view, const tsStatsLink& link, std:
     }
     return true;
   }
+  // Every element type: the instances of all types come from one walk.
   std::vector<tcElement*> types;
   for (int i = 0; i < dtd->GetNumElements(); ++i)
     if (!tIsSpecialElementID(dtd->GetElement(i)->GetID())) types.push_back(dtd->GetElement(i));
-  for (tcElement* t : types) PatternTables(page, doc, t, root);
+  tsStatsInstances instances;
+  tStatsCollectInstances(doc, false, instances);
+  static const std::vector<tcNode*> kNone;
+  auto of = [&](const tcElement* t) -> const std::vector<tcNode*>& {
+    const auto it = instances.byType.find(t->GetID());
+    return it == instances.byType.end() ? kNone : it->second;
+  };
+  for (tcElement* t : types) {
+    if (t->AllowsPCDATA()) {
+      tChildPatternCounts withText;
+      GetChildPatternCountsOf(of(t), withText, true);
+      statsOCPC(page, doc, t, withText, true);
+    }
+    tChildPatternCounts children;
+    GetChildPatternCountsOf(of(t), children, false);
+    statsOCPC(page, doc, t, children, false);
+    tAttrPatternCounts attrs;
+    GetAttrPatternCountsOf(of(t), t, attrs);
+    statsOAPC(page, doc, t, attrs);
+  }
   for (tcElement* t : types) {
     tsElementDetails d;
-    statsCED(doc, t, root, d);
+    statsCEDOf(doc, t, of(t), d);
     tStrAppend(page, "<p><div style=\"font-family: Arial; border:1px solid gray\"><b>%s</b></div>",
                Esc(t->GetName()).c_str());
     statsED2H(page, view, t, d, true);

@@ -182,3 +182,21 @@ TEST(StatsDetails, EntityReferences) {
   EXPECT_EQ(1, names[L"eacute"]);
   delete n;
 }
+
+TEST(StatsDetails, FromCollectedInstancesAsFromTheWalk) {
+  tsStatsFixture f;
+  for (tcElement* e : {f.term, f.note, f.extra, f.doc.GetDTD()->GetElementByID(4)}) {
+    tsElementDetails walked, collected;
+    statsCED(&f.doc, e, f.doc.GetDocumentRoot(), walked);
+    std::vector<tcNode*> instances;
+    f.doc.GetDocumentRoot()->FindDescendantsOfElementType(e->GetID(), instances);
+    statsCEDOf(&f.doc, e, instances, collected);
+    EXPECT_EQ(walked.mapParents, collected.mapParents) << e->GetName8();
+    EXPECT_EQ(walked.mapChildren, collected.mapChildren);
+    EXPECT_EQ(walked.mapChildPatterns, collected.mapChildPatterns);
+    EXPECT_EQ(walked.mapSiblings, collected.mapSiblings);
+    EXPECT_EQ(walked.mapLeftSiblings, collected.mapLeftSiblings);
+    EXPECT_EQ(walked.mapRightSiblings, collected.mapRightSiblings);
+    EXPECT_EQ(walked.mapRightSiblings2, collected.mapRightSiblings2);
+  }
+}

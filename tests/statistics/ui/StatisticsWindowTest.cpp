@@ -136,6 +136,14 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   w->UnapplyFilterIfAny();
   EXPECT_EQ(all, w->GetNumSortedEntries());
 
+  // The child-values and sibling-patterns pages of that element type.
+  EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_CHILD_VALUES:%u/", element->GetID())));
+  page = w->GetPreviewPage();
+  EXPECT_NE(std::string::npos, page.find("<h2 id=\"h5\">"));
+  EXPECT_NE(std::string::npos, page.find("-&gt;(X)</b>"));
+  EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", element->GetID())));
+  EXPECT_NE(std::string::npos, w->GetPreviewPage().find("(X)&lt;" + element->GetName8() + "&gt;"));
+
   // A popup page leaves the window's page as it is.
   const std::string before = w->GetPreviewPage();
   EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS_LUA/"));

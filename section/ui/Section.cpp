@@ -437,7 +437,9 @@ void CSection::UpdateLayout() {
   in.wasBeside = m_bPreviewBeside;
   in.hasTree = m_pTree != nullptr;
   in.hasTreeHeader = m_pTreeHeader && m_pTreeTitle;
-  in.treeTitleHeight = m_pTreeTitle ? m_pTreeTitle->GetBestSize().y : 0;
+  // The header row is as tall as its tallest control (the settings button
+  // is taller than the small title): nothing in it is cut off.
+  in.treeTitleHeight = m_pTreeTitle ? std::max(m_pTreeTitle->GetBestSize().y, m_pTreeHeader->GetBestSize().y) : 0;
   in.wideToolsWindow = g_Options.WideToolsWindow;
   const tsSectionLayout l = tComputeSectionLayout(in);
   if (l.modeChanged) m_bRefreshPreview = true;

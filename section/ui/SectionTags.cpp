@@ -3,6 +3,7 @@
 // tab and button images, and the tree view's settings menu.
 #include <algorithm>
 
+#include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/filedlg.h>
@@ -281,7 +282,11 @@ void CSection::UnbindSectionCommands() {
 
 void CSection::AddTreeSettingsButton(wxSizer* sizer) {
   const wxBitmap bmp = LoadPNG(ImagePath(L"Images/Toolbar/MiniConfig.png"));
-  wxBitmapButton* button = new wxBitmapButton(m_pTreeHeader, wxID_ANY, bmp.IsOk() ? bmp : wxBitmap(16, 16));
+  // Without the data folder's picture, the theme's settings icon (never a
+  // blank square).
+  wxBitmapButton* button = new wxBitmapButton(
+      m_pTreeHeader, wxID_ANY,
+      bmp.IsOk() ? bmp : wxArtProvider::GetBitmap("preferences-system", wxART_BUTTON, wxSize(16, 16)));
   button->SetToolTip(wxT("Change local user Tree-View-related settings"));
   button->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pSectionInterface->ICallMethod0("MiniConfig_TreeView"); });
   sizer->Add(button, 0, wxALL, 0);

@@ -22,6 +22,7 @@
 #include "common/DocHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -72,6 +73,10 @@ bool HoldsRawKey(const wxString& text) {
 class FirstUseTest : public FrameTestFixture {
  protected:
   void SetUp() override {
+    // The program as installed: its data folder with style sheets and
+    // pictures.
+    m_sSavedDataPath = g_sDataPath;
+    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
     FrameTestFixture::SetUp();
     tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
     services->files->answerWith = [](const std::wstring&, const std::wstring&) { return ImportFile(); };
@@ -87,7 +92,9 @@ class FirstUseTest : public FrameTestFixture {
     tNewTermbaseDialogHook() = nullptr;
     g_ImportUIHooks.pfnCSVImportDialog = nullptr;
     FrameTestFixture::TearDown();
+    g_sDataPath = m_sSavedDataPath;
   }
+  std::wstring m_sSavedDataPath;
   void Menu(int id) {
     wxCommandEvent e(wxEVT_MENU, id);
     e.SetEventObject(frame);

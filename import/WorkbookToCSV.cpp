@@ -155,13 +155,15 @@ struct tsXercesScope {
 bool ParsePart(const std::string& name, const std::string& bytes, tcPartHandler& handler, std::wstring* error) {
   if (bytes.empty()) return true;
   std::wstring reason;
+  // The parser outlives the handlers below: what it threw lives in its memory.
+  std::unique_ptr<tcXMLReader> reader;
   try {
-    tcXMLReader reader;
-    reader->setContentHandler(&handler);
-    reader->setErrorHandler(&handler);
-    reader->setLexicalHandler(&handler);
+    reader = std::make_unique<tcXMLReader>();
+    (*reader)->setContentHandler(&handler);
+    (*reader)->setErrorHandler(&handler);
+    (*reader)->setLexicalHandler(&handler);
     MemBufInputSource src(reinterpret_cast<const XMLByte*>(bytes.data()), bytes.size(), "part", false);
-    reader->parse(src);
+    (*reader)->parse(src);
     return true;
   } catch (const SAXException& e) {
     reason = FromXMLCh(e.getMessage());

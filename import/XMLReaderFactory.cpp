@@ -1,7 +1,10 @@
 #include "import/XMLReaderFactory.h"
 
+#include <new>
+
 #include <xercesc/framework/MemBufInputSource.hpp>
 #include <xercesc/sax2/XMLReaderFactory.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 #include <xercesc/util/PlatformUtils.hpp>
 #include <xercesc/util/XMLUni.hpp>
 
@@ -14,8 +17,33 @@ InputSource* tcRefusingEntityResolver::resolveEntity(const XMLCh* const publicId
   return src;
 }
 
+tcXMLParseMemory::~tcXMLParseMemory() {
+  for (void* p : m_Blocks) ::operator delete(p);
+}
+
+void* tcXMLParseMemory::allocate(XMLSize_t size) {
+  // Out of memory is reported the way the parser expects it.
+  void* p = nullptr;
+  try {
+    p = ::operator new(size);
+    m_Blocks.insert(p);
+  } catch (const std::bad_alloc&) {
+    ::operator delete(p);
+    throw OutOfMemoryException();
+  }
+  return p;
+}
+
+void tcXMLParseMemory::deallocate(void* p) {
+  if (!p) return;
+  m_Blocks.erase(p);
+  ::operator delete(p);
+}
+
+MemoryManager* tcXMLParseMemory::getExceptionMemoryManager() { return XMLPlatformUtils::fgMemoryManager; }
+
 tcXMLReader::tcXMLReader(EntityResolver* resolver)
-    : m_pReader(XMLReaderFactory::createXMLReader(XMLPlatformUtils::fgMemoryManager)) {
+    : m_pReader(XMLReaderFactory::createXMLReader(&m_Memory)) {
   m_Security.setEntityExpansionLimit(kXMLEntityExpansionLimit);
   m_pReader->setProperty(XMLUni::fgXercesSecurityManager, &m_Security);
   m_pReader->setFeature(XMLUni::fgXercesDisableDefaultEntityResolution, true);

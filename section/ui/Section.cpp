@@ -114,6 +114,8 @@ wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
   EVT_LIST_ITEM_ACTIVATED(ID_MRULIST, CSection::OnMRU)
   EVT_SASH_DRAGGED_RANGE(ID_PREVIEW_SASH, ID_EDITPANELS_SASH, CSection::OnSashEvent)
   EVT_TIMER(ID_SELECT_BY_SEARCH_TIMER, CSection::OnSelectBySearchStringTimer)
+  EVT_MENU_RANGE(12263, 12283, CSection::OnCommand)
+  EVT_MENU_RANGE(12401, 12414, CSection::OnCommand)
 wxEND_EVENT_TABLE()
 
 // ---------------------------------------------------------------- construction
@@ -122,6 +124,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
     : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0) {
   tcDebugContext scope("CSection::CSection");
   m_pSectionInterface = new tcInterfaceSection(this);
+  m_pPreviewInterface = new tcInterfaceSectionPreview(this);
   m_pSnapshots = new tcSnapshots;
   wxStopWatch loadWatch;
 
@@ -386,6 +389,8 @@ CSection::~CSection() {
   tcLog::LogStr("~Section:Cleanup interfaces");
   delete m_pSectionInterface;
   m_pSectionInterface = nullptr;
+  delete m_pPreviewInterface;
+  m_pPreviewInterface = nullptr;
   tcLog::LogStr("~Section:Done");
 }
 

@@ -27,6 +27,7 @@
 #include "common/EntrySets.h"
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
+#include "section/EntryActions.h"
 #include "statistics/StatisticsView.h"
 #include "statistics/StatsController.h"
 
@@ -76,7 +77,11 @@ enum {
   ID_SELECT_BY_SEARCH_TIMER = 26989
 };
 
-class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWindowOps, public tiStatsFilterTarget {
+class CSection : public CZVWindow,
+                 public tcFormatPaneOwner,
+                 public tcSectionWindowOps,
+                 public tiStatsFilterTarget,
+                 public tiActionWindow {
  public:
   CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode);
   ~CSection() override;
@@ -549,6 +554,65 @@ class CSection : public CZVWindow, public tcFormatPaneOwner, public tcSectionWin
   tcLanguage* OtherSection() const;
   void ShowLinkedView(CSection* other, const tsBilingualRefs& refs);
   tcTEIndex m_TEIndex;
+
+  // Coded commands, the preview's command interface, snapshots and batch
+  // actions (SectionActions.cpp).
+ public:
+  // Codes the main window forwards: 0 next filter match, 1 copy the entry
+  // list, 3 copy the selected entry's XML, 5 paste usage examples.
+  void DoCommand1(int code);
+  // Menu ids of the preview configuration menu, the quick filters and two
+  // view commands (26072 tree view, 26073 focus the preview).
+  void DoCommand2(int id);
+  void OnCommand(wxCommandEvent& event);
+  // The preview's command vocabulary (tcInterfaceSectionPreview); false
+  // for a name it does not know.
+  bool ICallMethod_Preview(const char* method, const std::vector<std::wstring>& params);
+  // "COMMAND/layout/..." links: "toggle_columns_mode" only.
+  bool GenericCommandExperimentDo_Layout(const std::wstring& command);
+  tcInterface* GetPreviewInterface() const { return m_pPreviewInterface; }
+  bool ApplyActionToEntries(const std::vector<std::wstring>& params);
+  // Snapshots.
+  void CreateSnapshotOfEntry(tcEntry* entry) override;
+  bool SelectFirstWithSnapshot();
+  bool SelectNextWithSnapshot();
+  void TogglePauseSnapshots();
+  void SnapshotSettings();
+  void DiffOriginal();
+  void LoadSnapshots();
+  void QuickFilterTextDiffs();
+  tcSnapshots* GetSnapshots() const override { return m_pSnapshots; }
+  // The page the last DiffOriginal showed, and its title.
+  const std::string& GetLastDiffPage() const { return m_sLastDiffPage; }
+  const std::wstring& GetLastDiffTitle() const { return m_sLastDiffTitle; }
+  // Preview commands.
+  void Preview_TerminologySynonymsAsXRefs();
+  void Preview_TerminologyToggleColumnsMode();
+  void Preview_Print();
+  void ToggleNotes();
+  void ToggleSelectedEntryOnly();
+  void ShowDocumentInfo();
+  void UpdateToolbar2Status();
+  void Preview_ConfigMenu();
+  // The pop-up menus (SectionMenus.cpp) and what they offer now.
+  void OnEntryListRightClick();
+  std::vector<struct tsSectionMenuRow> EntryListMenuRows();
+  std::vector<struct tsSectionMenuRow> PreviewConfigMenuRows();
+  // Quick filter 3: the selected entry.
+  void DoQuickFilter(int index);
+  // Usage examples: one under the selected node (or its nearest ancestor
+  // that may hold one); the interchange text of the corpus tool.
+  tcNode* AddExample(std::wstring example, const std::wstring& source);
+  void AddExampleFromXML(const std::wstring& xml);
+  // tiActionWindow.
+  tcNode* GetActionSection() const override { return m_bSectionNode ? m_pNode : nullptr; }
+  void ForgetMovedEntry(tcEntry* entry) override;
+
+ private:
+  tcInterface* m_pPreviewInterface = nullptr;
+  class wxToolBar* m_pToolbar2 = nullptr;
+  std::string m_sLastDiffPage;
+  std::wstring m_sLastDiffTitle;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -370,12 +370,8 @@ void CSection::OnEvent_AttributeModified(tcNode* node) {
 
 void CSection::CheckoutPreChange(tcEntry* entry, void* owner) {
   CSection* self = static_cast<CSection*>(owner);
-  if (!self || !entry || !self->m_pSnapshots) return;
   // The entry's state before its first change: the "Original" snapshot.
-  std::string html;
-  self->GetEntryHTML(html, entry, true);
-  self->m_pSnapshots->CreateSnapshot(entry->GetID(), html, L"Original", std::wstring());
-  self->RequestListRedraw();
+  if (self) self->CreateSnapshotOfEntry(entry);
 }
 
 void CSection::CheckoutStatusChange(tcEntry* entry, void* owner) {

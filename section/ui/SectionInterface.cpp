@@ -57,6 +57,11 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
       {"QuickFilterNewOrModified",
        [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterNewOrModified(); }},
       {"QuickFilterSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterSnapshots(); }},
+      {"QuickFilterTextDiffs", [](CSection* w, const std::vector<std::wstring>&) { w->QuickFilterTextDiffs(); }},
+      {"FirstSnapshot", [](CSection* w, const std::vector<std::wstring>&) { w->SelectFirstWithSnapshot(); }},
+      {"NextSnapshot", [](CSection* w, const std::vector<std::wstring>&) { w->SelectNextWithSnapshot(); }},
+      {"TogglePauseSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->TogglePauseSnapshots(); }},
+      {"SnapshotSettings", [](CSection* w, const std::vector<std::wstring>&) { w->SnapshotSettings(); }},
       {"ToggleNoPreviewHighlights",
        [](CSection*, const std::vector<std::wstring>&) {
          FlipPreference(L"/Preview", L"NoPreviewHighlights", true);
@@ -67,10 +72,15 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
          FlipPreference(L"/Preview", L"ShowOriginalSnapshot", true);
          w->RefreshPreview();
        }},
+      {"DiffOriginal", [](CSection* w, const std::vector<std::wstring>&) { w->DiffOriginal(); }},
       {"CheckoutSelectedEntry",
        [](CSection* w, const std::vector<std::wstring>&) {
          if (w->GetSelectedEntry() && w->GetDocument())
            w->GetDocument()->RequestModify3(w->GetSelectedEntry(), true, nullptr);
+       }},
+      {"CreateSnapshotNow",
+       [](CSection* w, const std::vector<std::wstring>&) {
+         if (w->GetSelectedEntry()) w->CreateSnapshotOfEntry(w->GetSelectedEntry());
        }},
       {"RebuildTree", [](CSection* w, const std::vector<std::wstring>&) { w->RecreateLemmaTree(); }},
       {"MiniConfig_TreeView", [](CSection* w, const std::vector<std::wstring>&) { w->MiniConfig_TreeView(); }},
@@ -85,6 +95,7 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
          // A modal dialog with no one to answer it would stop the program.
          if (!NoUserInteraction()) ShowSettings(w, L"/Custom/XSLT");
        }},
+      {"LoadSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->LoadSnapshots(); }},
       {"LoadTagset", [](CSection* w, const std::vector<std::wstring>&) { w->LoadTagset(); }},
       {"ExportSettings",
        [](CSection* w, const std::vector<std::wstring>&) {
@@ -102,6 +113,8 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
 bool tcInterfaceSection::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
   tcDebugContext scope("tcInterfaceSection::ICallMethod");
   if (!method || !m_pWindow) return false;
+  // The one method whose answer depends on what it did.
+  if (std::string(method) == "ApplyActionToEntries") return m_pWindow->ApplyActionToEntries(params);
   for (const auto& m : Methods())
     if (m.first == method) {
       m.second(m_pWindow, params);
@@ -114,7 +127,26 @@ const std::vector<std::string>& tcInterfaceSection::GetMethodNames() {
   static const std::vector<std::string> names = [] {
     std::vector<std::string> out;
     for (const auto& m : Methods()) out.push_back(m.first);
+    out.push_back("ApplyActionToEntries");
     return out;
   }();
+  return names;
+}
+
+bool tcInterfaceSectionPreview::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
+  return m_pWindow && m_pWindow->ICallMethod_Preview(method, params);
+}
+
+const std::vector<std::string>& tcInterfaceSectionPreview::GetMethodNames() {
+  static const std::vector<std::string> names = {"config_menu",
+                                                 "ShowDocumentInfo",
+                                                 "toggle_multiple_style_sets_columns_view",
+                                                 "ToggleDuplicateFinder",
+                                                 "toggle_spellchecking",
+                                                 "print",
+                                                 "toggle_show_timestamps",
+                                                 "toggle_show_usernames",
+                                                 "ToggleNotes",
+                                                 "ToggleSelectedEntryOnly"};
   return names;
 }

@@ -21,3 +21,15 @@ class tcInterfaceSection : public tcInterface {
  private:
   CSection* m_pWindow;
 };
+
+// The preview's command interface of one section window: passes every call
+// to the window's ICallMethod_Preview.
+class tcInterfaceSectionPreview : public tcInterface {
+ public:
+  explicit tcInterfaceSectionPreview(CSection* window) : m_pWindow(window) {}
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+  static const std::vector<std::string>& GetMethodNames();
+
+ private:
+  CSection* m_pWindow;
+};

@@ -21,6 +21,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Shell.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -152,9 +153,9 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_SEARCH_TAG_ALL:
     case LINK_SEARCH_UNTAG_ALL:
     case LINK_SEARCH_AS_FILTER:
-    case LINK_FIX_REDUNDANTWHITESPACE:
-    case LINK_COMMAND_LAYOUT:
-    case LINK_COMMAND_PREVIEW_AREA: NotAvailable(l); break;
+    case LINK_FIX_REDUNDANTWHITESPACE: NotAvailable(l); break;
+    case LINK_COMMAND_LAYOUT: GenericCommandExperimentDo_Layout(l.args); break;
+    case LINK_COMMAND_PREVIEW_AREA: ICallMethod_Preview(tToUTF8(l.args).c_str(), {}); break;
     case LINK_FILTER_CHILD:
     case LINK_FILTER_PARSEERRORTYPE:
     case LINK_FILTER_CHILD_NUM:

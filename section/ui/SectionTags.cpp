@@ -26,6 +26,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "common/Services.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
@@ -145,12 +146,10 @@ void CSection::QuickFilterSnapshots() {
 }
 
 void CSection::LoadTagset() {
-  if (NoUserInteraction()) return;
-  wxFileDialog dlg(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString, wxT("*.txt"),
-                   wxFD_OPEN | wxFD_FILE_MUST_EXIST);
-  if (dlg.ShowModal() != wxID_OK || !m_bSectionNode) return;
+  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.txt", this);
+  if (path.empty() || !tFileExists(path) || !m_bSectionNode) return;
   bool selected = false;
-  tTagEntriesByID(m_pNode, tReadTagsetFile(dlg.GetPath().ToStdWstring()), m_Tags, m_pSelectedEntry, &selected);
+  tTagEntriesByID(m_pNode, tReadTagsetFile(path), m_Tags, m_pSelectedEntry, &selected);
   if (selected) RefreshPreview();
   RequestListRedraw();
 }
@@ -252,6 +251,7 @@ void CSection::RefreshAllControls() { RefreshControls(true, true, true, true); }
 void CSection::BindSectionCommands() {
   m_pTaggedFilter.reset(new tcFilterTagged(&m_Tags));
   Bind(wxEVT_BUTTON, &CSection::OnDeleteEntry, this, ID_DELETEENTRY);
+  m_pEntryList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); });
 
   // Button images.
   const std::wstring menuImages = ImagePath(L"Images/Menu/");

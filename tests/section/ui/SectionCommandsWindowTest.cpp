@@ -54,7 +54,7 @@ TEST(SectionCommands, InterfaceAnswersItsMethodsOnly) {
     EXPECT_TRUE(iface->ICallMethod0(m.c_str()));
     EXPECT_TRUE(iface->ICallMethod(m.c_str(), {L"extra", L"parameters"}));
   }
-  for (const char* m : {"", "refreshpreview", "RefreshPreview ", "Unknown", "ApplyActionToEntries"})
+  for (const char* m : {"", "refreshpreview", "RefreshPreview ", "Unknown", "applyActionToEntries"})
     EXPECT_FALSE(iface->ICallMethod0(m)) << m;
   EXPECT_FALSE(iface->ICallMethod0(nullptr));
 

@@ -1,0 +1,597 @@
+#include "section/EntryActions.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <map>
+
+#include "app/AppProperties.h"
+#include "common/DocHelpers.h"
+#include "common/PreferenceStore.h"
+#include "common/HtmlText.h"
+#include "common/ParserMatches.h"
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/work/Locks.h"
+#include "section/ParserActions.h"
+
+tiActionWindow::~tiActionWindow() = default;
+
+namespace {
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+// Keeps g_bAdminNoUpdateTimestamps on for a scope.
+struct tsNoTimestamps {
+  bool old = g_bAdminNoUpdateTimestamps;
+  tsNoTimestamps() { g_bAdminNoUpdateTimestamps = true; }
+  ~tsNoTimestamps() { g_bAdminNoUpdateTimestamps = old; }
+};
+
+// Yes/No with No as default, titled as a warning.
+bool ConfirmDangerous(const std::wstring& text) {
+  if (NoUserInteraction()) return true;
+  return tMessages().Ask(text, Tr("MESSAGETITLE_WARNING"), 0x0A | 0x80 /* wxYES_NO | wxNO_DEFAULT */ | tMB_ICON_WARNING,
+                         nullptr) == 2 /* wxYES */;
+}
+
+void Normalise(std::wstring& text) {
+  tStrReplace(text, L"\r\n", L"\n");
+  tStrReplace(text, L"\r", L"\n");
+}
+
+std::wstring NowIso(std::time_t t) {
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
+  return tFromUTF8(buf);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- scope
+
+tsActionCommand tParseActionCommand(const std::vector<std::wstring>& params) {
+  tsActionCommand c;
+  if (!params.empty()) c.action = params.front();
+  if (params.size() >= 2) c.kinds = params[1];
+  std::wstring word = params.empty() ? std::wstring(L"all") : params.back();
+  const size_t colon = word.find(L':');
+  if (colon != std::wstring::npos) {
+    c.allSections = word.substr(0, colon) == L"allsections";
+    word = word.substr(colon + 1);
+  }
+  c.scopeWord = word;
+  if (word == L"filtered")
+    c.scope = tScopeFiltered;
+  else if (word == L"tagged")
+    c.scope = tScopeTagged;
+  else if (word == L"selected")
+    c.scope = tScopeSelected;
+  return c;
+}
+
+void tGetScopeEntries(const tiActionWindow& window, teActionScope scope, std::vector<tcEntry*>& out) {
+  switch (scope) {
+    case tScopeFiltered: window.GetEntriesFiltered(out); break;
+    case tScopeTagged: window.GetEntriesTagged(out); break;
+    case tScopeSelected: window.GetEntriesSelected(out); break;
+    default: window.GetEntriesAll(out); break;
+  }
+}
+
+// ---------------------------------------------------------------- runner
+
+std::wstring tActionProgressText(const std::wstring& name, int done, int total, double elapsedMs,
+                                 const std::wstring& headword) {
+  std::wstring text = tStrFormat(L"%ls: %d/%d", name.c_str(), done, total);
+  if (elapsedMs >= 1000.0) text += tStrFormat(L" %.1f/s", done * 1000.0 / elapsedMs);
+  text += L" [" + headword + L"]";
+  return text;
+}
+
+namespace {
+// Holds back the document-load and node-removed events for a scope.
+struct tsHeldEvents {
+  bool held;
+  explicit tsHeldEvents(bool hold) : held(hold) {
+    if (!held) return;
+    tDocLoadEventsSuppress();
+    Evt_NodeRemoved.Suppress();
+  }
+  ~tsHeldEvents() {
+    if (!held) return;
+    Evt_NodeRemoved.Allow();
+    tDocLoadEventsAllow();
+  }
+};
+
+void SaveChanged(tcIO* io) {
+  std::vector<tcEntry*> saved;
+  io->Save(saved);
+}
+}  // namespace
+
+void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcActionEntries* action,
+                      tcEntry* protectedEntry, tcProgress* progress, tcIO* io) {
+  if (!action || !doc || entries.empty()) return;
+  if (!io) io = tApp() ? tApp()->GetCurrentIO() : nullptr;
+  const int maxInMemory = io ? io->GetMaximumEntriesAllowedInMemory() : -1;
+  tsNoTimestamps noTimestamps;
+  const std::wstring name = action->GetActionName();
+  const int total = static_cast<int>(entries.size());
+  std::unique_ptr<tcProgressDialog> own;
+  if (!progress) {
+    own.reset(new tcProgressDialog);
+    progress = own.get();
+  }
+  progress->Init(Tr("GENERIC_PLEASEWAIT"), tStrFormat(L"%ls: %d/%d", name.c_str(), 0, total) + std::wstring(69, L' '),
+                 total, 239);
+  const auto start = std::chrono::steady_clock::now();
+  if (action->DoStuffPreAll(doc)) {
+    int done = 0;
+    int changed = 0;
+    for (tcEntry* entry : entries) {
+      if (!entry) continue;
+      if (progress->ShouldUpdate()) {
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        if (!progress->Update(done, tActionProgressText(name, done, total, ms, entry->GetLemmaSignL()))) break;
+      }
+      tsHeldEvents held(entry != protectedEntry);
+      const bool wasChanged = entry->HasChanged();
+      action->DoStuffPreEntry(doc, entry);
+      const unsigned passes = action->GetNumPasses();
+      for (unsigned pass = 0; pass < passes; ++pass)
+        if (tRequestLoadSafe(entry)) action->DoStuffToEntry(doc, entry, pass);
+      action->DoStuffPostEntry(doc, entry);
+      ++done;
+      if (!wasChanged && entry->HasChanged()) {
+        ++changed;
+        if (maxInMemory > 0 && changed >= maxInMemory) {
+          SaveChanged(io);
+          changed = 0;
+        }
+      }
+    }
+    if (maxInMemory > 0 && io) SaveChanged(io);
+  }
+  action->DoStuffPostAll(doc);
+}
+
+// ---------------------------------------------------------------- in-place actions
+
+void tcActionEntriesTag::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
+  m_pWindow->Tag(entry);
+  m_pWindow->RefreshPreview();
+  m_pWindow->RequestListRedraw();
+}
+
+void tcActionEntriesUntag::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
+  m_pWindow->Untag(entry);
+  m_pWindow->RefreshPreview();
+  m_pWindow->RequestListRedraw();
+}
+
+void tcActionEntriesCreateSnapshot::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
+  m_pWindow->CreateSnapshotOfEntry(entry);
+}
+
+void tcActionEntriesClearSnapshot::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
+  tcSnapshots* store = m_pWindow->GetSnapshots();
+  if (store && store->HaveSnapshot(entry->GetID())) store->ClearSnapshot(entry->GetID());
+  m_pWindow->RequestListRedraw();
+}
+
+void tcEntryListActionTagHaveDifferencesTxt::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
+  tcSnapshots* store = m_pWindow->GetSnapshots();
+  std::string snapshot;
+  if (!store || !store->GetSnapshot(entry->GetID(), snapshot)) return;
+  std::string current;
+  m_pWindow->GetEntryHTML(current, entry, true);
+  std::wstring a = tHTMLStringToTextString(tFromUTF8(snapshot));
+  std::wstring b = tHTMLStringToTextString(tFromUTF8(current));
+  Normalise(a);
+  Normalise(b);
+  if (a == b) return;
+  m_pWindow->Tag(entry);
+  m_pWindow->RequestListRedraw();
+  if (entry == m_pWindow->GetSelectedEntry()) m_pWindow->RefreshPreview();
+}
+
+bool tcActionEntriesReparseXML::InitialConfigure(tcDocument*, tcProperties*) {
+  return ConfirmDangerous(Tr("GENERIC_CONFIRM_DANGEROUS"));
+}
+
+bool tcActionEntriesReparseXML::ReplaceContent(tcDocument* doc, tcEntry* entry, const std::wstring& xml) {
+  // Parse into a scratch copy first: a broken result must not replace the
+  // entry (a periodic save would commit it).
+  tcNode* probe = nullptr;
+  int errors = 0;
+  {
+    tcEventSuppressor a(Evt_NodeInserted), b(Evt_NodeRemoved), c(Evt_NodeDeleteFromDoc), d(Evt_NodePostRemove);
+    probe = doc->AllocateElement(entry->GetElement(), false, false);
+    if (probe) {
+      errors = probe->ParseXML(xml, doc);
+      doc->DeleteTreeFromMem(probe);
+    }
+  }
+  if (!probe || errors > 0) {
+    m_aRefused.push_back(entry->GetLemmaSignL());
+    kwLogVisibleWarning(L"XML of entry %d (%ls) does not parse; left unchanged", static_cast<int>(entry->GetID()),
+                 entry->GetLemmaSignL().c_str());
+    return false;
+  }
+  tcNodeSet set;
+  set.AddNode(entry);
+  entry->ParseXML(xml, doc);
+  if (set.NodeNotInSet(entry)) return false;
+  entry->SetChanged(true, false);
+  return true;
+}
+
+void tcActionEntriesReparseXML::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
+  if (!doc->RequestModify3(entry, true)) return;
+  ReplaceContent(doc, entry, entry->GenerateXMLChildren(true, true));
+}
+
+void tcActionEntriesReparseXML::DoStuffPostAll(tcDocument*) {
+  if (m_aRefused.empty()) return;
+  std::wstring names;
+  for (size_t i = 0; i < m_aRefused.size() && i < 20; ++i) names += L"\r\n" + m_aRefused[i];
+  if (m_aRefused.size() > 20) names += tStrFormat(L"\r\n... [%d]", static_cast<int>(m_aRefused.size()));
+  tMessageBox(tStrFormat(L"%d entries were left unchanged because their new XML does not parse:",
+                         static_cast<int>(m_aRefused.size())) +
+                  names,
+              Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
+}
+
+tsEntryActionPrompts& tEntryActionPrompts() {
+  static tsEntryActionPrompts prompts;
+  return prompts;
+}
+
+bool tcActionEntriesXMLRegexReplace::InitialConfigure(tcDocument*, tcProperties*) {
+  std::wstring pattern, replacement;
+  if (tEntryActionPrompts().askRegex) {
+    if (!tEntryActionPrompts().askRegex(pattern, replacement)) return false;
+  } else if (!NoUserInteraction()) {
+    // Without the window's two-field dialog: one question per field.
+    if (!tMessages().AskText(L"Search for regular expression", L"Enter options", pattern, nullptr)) return false;
+    if (!tMessages().AskText(L"Replace with (you may use \\1 \\2 etc. for bracketed match substitutions)",
+                             L"Enter options", replacement, nullptr))
+      return false;
+  }
+  // An empty pattern would match everywhere: refuse the run.
+  if (pattern.empty()) return false;
+  m_sPattern = pattern;
+  m_sReplacement = replacement;
+  if (NoUserInteraction()) return true;
+  return ConfirmDangerous(Tr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n" + L"Review settings:" + L"\r\n\r\n" +
+                          L"Search for regular expression: " + m_sPattern + L"\r\n" + L"Replace with: " +
+                          m_sReplacement);
+}
+
+void tcActionEntriesXMLRegexReplace::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
+  if (!doc->RequestModify3(entry, true)) return;
+  tsNoTimestamps noTimestamps;
+  const std::wstring before = entry->GenerateXMLChildren(false, true);
+  const std::wstring after = tRegReplaceW(before, m_sPattern, m_sReplacement);
+  if (after == before) return;
+  ReplaceContent(doc, entry, after);
+}
+
+bool tcActionEntriesParserApplyActions::InitialConfigure(tcDocument*, tcProperties*) {
+  return ConfirmDangerous(Tr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" + L"Apply parser-match-actions (if any)?");
+}
+
+void tcActionEntriesParserApplyActions::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
+  tApplyParserActionsToEntry(g_pParserAnalyzer, doc, entry);
+}
+
+// ---------------------------------------------------------------- exports
+
+std::wstring tEntryExportLine(tcDocument* doc, tcEntry* entry) {
+  (void)doc;
+  tcLanguage* section = dynamic_cast<tcLanguage*>(entry->GetParent());
+  std::wstring text = tEntryToFormattedText(section, entry, nullptr, false);
+  Normalise(text);
+  tStrReplace(text, L"\n", L" ");
+  tStrTrim(text);
+  for (int i = 0; i < 3; ++i) tStrReplace(text, L"  ", L" ");
+  return text;
+}
+
+tcEntryListActionExport::tcEntryListActionExport(tiActionWindow* window, int mode, bool outputEntryID)
+    : m_pSectionBadDep(window), m_nMode(mode), m_bOutputEntryID(outputEntryID) {}
+
+tcEntryListActionExport::~tcEntryListActionExport() {
+  if (m_pFile) fclose(m_pFile);
+}
+
+bool tcEntryListActionExport::Create(const std::wstring& path) {
+  if (m_pFile) fclose(m_pFile);
+  m_sFileName = path;
+  m_pFile = path.empty() ? nullptr : tCreateUTF8TextFile(path, false);
+  // The XML export is one document: the entries inside one root element.
+  if (m_pFile && m_nMode == kXML) fputs("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Snapshots>\n", m_pFile);
+  return m_pFile != nullptr;
+}
+
+bool tcEntryListActionExport::InitialConfigure(tcDocument*, tcProperties*) {
+  const std::wstring path =
+      tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Output.txt", L"Output.txt", nullptr);
+  return Create(path);
+}
+
+void tcEntryListActionExport::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
+  if (!m_pFile) return;
+  std::string record;
+  if (m_nMode == kHTML) {
+    if (!m_pSectionBadDep) {
+      tSoftAssert(false, __FILE__, __LINE__, "m_pSectionBadDep != NULL", nullptr);
+      return;
+    }
+    m_pSectionBadDep->GetEntryHTML(record, entry, true);
+  } else if (m_nMode == kXML) {
+    record = tToUTF8(entry->GenerateXML(true, true, false));
+  } else {
+    record = tToUTF8(tEntryExportLine(doc, entry));
+  }
+  if (m_bOutputEntryID) fprintf(m_pFile, "%d\t", static_cast<int>(entry->GetID()));
+  fputs(record.c_str(), m_pFile);
+  fputs("\n", m_pFile);
+}
+
+void tcEntryListActionExport::DoStuffPostAll(tcDocument*) {
+  if (m_pFile && m_nMode == kXML) fputs("</Snapshots>\n", m_pFile);
+  if (m_pFile) fclose(m_pFile);
+  m_pFile = nullptr;
+}
+
+tcActionEntriesBatch::~tcActionEntriesBatch() {
+  for (tcActionEntries* a : m_aActions) delete a;
+}
+
+void tcActionEntriesBatch::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) {
+  for (tcActionEntries* a : m_aActions) a->DoStuffToEntry(doc, entry, pass);
+}
+
+void tcActionEntriesBatch::DoStuffPostAll(tcDocument* doc) {
+  for (tcActionEntries* a : m_aActions) a->DoStuffPostAll(doc);
+}
+
+void tcEntryListActionExportInsta::SetKinds(const std::wstring& list) {
+  m_bText = m_bHTML = m_bXML = false;
+  size_t start = 0;
+  while (start <= list.size()) {
+    size_t comma = list.find(L',', start);
+    if (comma == std::wstring::npos) comma = list.size();
+    const std::wstring kind = list.substr(start, comma - start);
+    if (kind == L"xml") m_bXML = true;
+    if (kind == L"text") m_bText = true;
+    if (kind == L"html") m_bHTML = true;
+    start = comma + 1;
+  }
+}
+
+std::wstring tInstaSnapshotFolderName(const std::wstring& dateTime, const std::wstring& label) {
+  std::wstring name = tMakeValidFilenameW(dateTime);
+  if (!label.empty()) name += L" " + tMakeValidFilenameW(label);
+  return name;
+}
+
+std::wstring tCreateNewFolder(const std::wstring& path) {
+  for (int n = 1; n < 1000; ++n) {
+    const std::wstring candidate = n == 1 ? path : path + tStrFormat(L" (%d)", n);
+    if (mkdir(tToUTF8(candidate).c_str(), 0777) == 0) return candidate;
+    if (errno != EEXIST) return std::wstring();
+  }
+  return std::wstring();
+}
+
+bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcProperties*) {
+  kwLog(L"tcEntryListActionExportInsta::InitialConfigure");
+  if (!NoUserInteraction() && tEntryActionPrompts().exportSettings) tEntryActionPrompts().exportSettings();
+  std::wstring label = L"label";
+  if (!tMessages().AskText(L"Enter optional descriptive label to add to output folder name (or press enter to continue)",
+                           L"Enter optional descriptive label for output folder name", label, nullptr))
+    return false;
+  const std::time_t now = std::time(nullptr);
+  const std::wstring stamp = NowIso(now);
+  std::wstring folder = tPathCombine(m_sBaseFolder.empty() ? tGetDefaultAppDocumentsFolder() : m_sBaseFolder,
+                                     L"Snapshots");
+  const std::wstring docName = doc && doc->GetDocumentRoot() ? doc->GetDocumentRoot()->GetAttributeSByID(1) : L"";
+  if (!docName.empty()) folder = tPathCombine(folder, tMakeValidFilenameW(docName));
+  if (!tEnsureFolderTreeExists(folder)) return false;
+  // A new folder every time: an existing one is never written over.
+  folder = tCreateNewFolder(tPathCombine(folder, tInstaSnapshotFolderName(stamp, label)));
+  if (folder.empty()) return false;
+  m_sFolder = folder;
+
+  kwLog(L"Writing metadata");
+  if (doc) {
+    tcReadLocker lock(doc->GetLock());
+    std::map<std::wstring, std::wstring> meta;
+    meta[L"Comments"];
+    tcUserManager* users = doc->GetUserManager();
+    meta[L"CreatedBy"] = users && users->GetCurrentUser() ? users->GetCurrentUser()->GetName() : L"";
+    meta[L"Description"];
+    const int64_t modified = doc->GetTimestamp();
+    meta[L"DocumentLastModifiedDate"] = modified > 0 ? NowIso(static_cast<std::time_t>(modified)) : L"-";
+    meta[L"HistoryDate"];
+    meta[L"SnapshotCreatedDate"] = stamp;
+    if (FILE* f = tCreateUTF8TextFile(tPathCombine(folder, L"HistoryMetadata.txt"), false)) {
+      for (const auto& kv : meta) fprintf(f, "%s=%s\n", tToUTF8(kv.first).c_str(), tToUTF8(kv.second).c_str());
+      fclose(f);
+    }
+  }
+  const bool outputID = tPreferenceStore() && tPreferenceStore()->GetBool(L"/Exporters/Options", L"OutputEntryID", false);
+  const struct {
+    bool on;
+    const wchar_t* log;
+    int mode;
+    const wchar_t* file;
+  } kinds[] = {{m_bXML, L"Write XML", tcEntryListActionExport::kXML, L"Snapshots.xml"},
+               {m_bText, L"Write text", tcEntryListActionExport::kText, L"Snapshots.txt"},
+               {m_bHTML, L"Write HTML", tcEntryListActionExport::kHTML, L"Snapshots.html"}};
+  for (const auto& k : kinds) {
+    if (!k.on) continue;
+    kwLog(L"%ls", k.log);
+    std::unique_ptr<tcEntryListActionExport> e(new tcEntryListActionExport(m_pWindow, k.mode, outputID));
+    if (e->Create(tPathCombine(folder, k.file))) m_aActions.push_back(e.release());
+  }
+  return !m_aActions.empty();
+}
+
+tcActionEntriesSaveTagset::~tcActionEntriesSaveTagset() {
+  if (m_pFile) fclose(m_pFile);
+}
+
+bool tcActionEntriesSaveTagset::InitialConfigure(tcDocument*, tcProperties*) {
+  m_sFileName = tFileChoosers().SaveFile(std::wstring(), std::wstring(), L"Tagset.txt", L"*.txt", nullptr);
+  return !m_sFileName.empty();
+}
+
+bool tcActionEntriesSaveTagset::DoStuffPreAll(tcDocument*) {
+  m_pFile = tCreateUTF8TextFile(m_sFileName, false);
+  return m_pFile != nullptr;
+}
+
+void tcActionEntriesSaveTagset::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
+  if (m_pFile) fprintf(m_pFile, "%d\n", static_cast<int>(entry->GetID()));
+}
+
+void tcActionEntriesSaveTagset::DoStuffPostAll(tcDocument*) {
+  if (m_pFile) fclose(m_pFile);
+  m_pFile = nullptr;
+}
+
+// ---------------------------------------------------------------- the command
+
+std::unique_ptr<tcActionEntries> tMakeEntryAction(const tsActionCommand& c, tiActionWindow* w) {
+  const std::wstring& a = c.action;
+  const bool outputID =
+      tPreferenceStore() && tPreferenceStore()->GetBool(L"/Exporters/Options", L"OutputEntryID", false);
+  if (a == L"ExportSnapshots")
+    return std::unique_ptr<tcActionEntries>(new tcEntryListActionExport(w, tcEntryListActionExport::kText, outputID));
+  if (a == L"ExportSnapshotsHTML")
+    return std::unique_ptr<tcActionEntries>(new tcEntryListActionExport(w, tcEntryListActionExport::kHTML, outputID));
+  if (a == L"ExportInstaSnapshots" || a == L"ExportInstaSnapshotsTxt") {
+    std::unique_ptr<tcEntryListActionExportInsta> insta(new tcEntryListActionExportInsta(w));
+    if (a == L"ExportInstaSnapshotsTxt")
+      insta->SetKinds(L"text");
+    else if (!c.kinds.empty())
+      insta->SetKinds(c.kinds);
+    return std::move(insta);
+  }
+  if (a == L"Tag") return std::unique_ptr<tcActionEntries>(new tcActionEntriesTag(w));
+  if (a == L"Untag") return std::unique_ptr<tcActionEntries>(new tcActionEntriesUntag(w));
+  if (a == L"SaveTagset") return std::unique_ptr<tcActionEntries>(new tcActionEntriesSaveTagset);
+  if (a == L"CreateSnapshotNow") return std::unique_ptr<tcActionEntries>(new tcActionEntriesCreateSnapshot(w));
+  if (a == L"ClearSnapshot") return std::unique_ptr<tcActionEntries>(new tcActionEntriesClearSnapshot(w));
+  if (a == L"TagHaveDifferencesTxt")
+    return std::unique_ptr<tcActionEntries>(new tcEntryListActionTagHaveDifferencesTxt(w));
+  if (a == L"ParserApplyActions") return std::unique_ptr<tcActionEntries>(new tcActionEntriesParserApplyActions);
+  if (a == L"ReparseXML") return std::unique_ptr<tcActionEntries>(new tcActionEntriesReparseXML);
+  if (a == L"XMLRegexReplace") return std::unique_ptr<tcActionEntries>(new tcActionEntriesXMLRegexReplace);
+  return nullptr;
+}
+
+tcNode* tChooseSection(tcDocument* doc) {
+  tcNode* root = doc ? doc->GetDocumentRoot() : nullptr;
+  if (!root) return nullptr;
+  std::vector<tcNode*> sections;
+  for (int i = 0; i < doc->GetNumSections(); ++i)
+    if (tcNode* s = doc->GetSection(i)) sections.push_back(s);
+  if (sections.size() == 1) return sections[0];
+  if (NoUserInteraction() || sections.empty()) return nullptr;
+  std::vector<std::wstring> lines;
+  for (size_t i = 0; i < sections.size(); ++i)
+    lines.push_back(tStrFormat(L"%d. ", static_cast<int>(i + 1)) + sections[i]->GetAttributeSByID(1));
+  const int pick = tMessages().AskChoice(L"Select section", L"Move to other section", lines, nullptr);
+  return pick >= 0 && pick < static_cast<int>(sections.size()) ? sections[pick] : nullptr;
+}
+
+int tMoveEntriesToSection(tcDocument* doc, const std::vector<tcEntry*>& entries, tcNode* target,
+                          const std::function<void(tcEntry*)>& beforeMove) {
+  tcLanguage* to = dynamic_cast<tcLanguage*>(target);
+  if (!doc || !to) return 0;
+  int moved = 0;
+  for (tcEntry* e : entries) {
+    if (!e || e->GetParent() == target) continue;
+    if (!doc->RequestModify3(e, true)) continue;
+    tcLanguage* from = dynamic_cast<tcLanguage*>(e->GetParent());
+    if (!from) continue;
+    if (beforeMove) beforeMove(e);
+    from->RemoveLemma(e);
+    to->InsertEntry(e);
+    e->SetChanged(true, false);
+    Evt_EntryChanged.Trigger(nullptr, e);
+    tNodeModified(doc, e, false, true);
+    Evt_LemmaInserted.Trigger(nullptr, e);
+    doc->SetDirty(true);
+    ++moved;
+  }
+  return moved;
+}
+
+bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWindow* self,
+                           const std::vector<tiActionWindow*>& allWindows) {
+  const tsActionCommand c = tParseActionCommand(params);
+  std::vector<tiActionWindow*> windows;
+  if (c.allSections)
+    windows = allWindows;
+  else
+    windows.push_back(self);
+  std::vector<tiActionWindow*> everyWindow = allWindows;
+  for (tiActionWindow* w : windows) {
+    if (!w) continue;
+    std::vector<tcEntry*> list;
+    tGetScopeEntries(*w, c.scope, list);
+    tcDocument* doc = w->GetDocument();
+    if (c.action == L"MoveToSection") {
+      tcNode* target = tChooseSection(doc);
+      if (!target) continue;
+      tMoveEntriesToSection(doc, list, target, [&](tcEntry* e) {
+        for (tiActionWindow* o : everyWindow)
+          if (o) o->ForgetMovedEntry(e);
+      });
+      for (tiActionWindow* o : everyWindow)
+        if (o) o->RequestListRedraw();
+      continue;
+    }
+    std::unique_ptr<tcActionEntries> action = tMakeEntryAction(c, w);
+    if (!action) continue;
+    if (action->InitialConfigure(doc, tPreferenceStore())) {
+      tDoStuff_Generic(doc, list, action.get(), w->GetSelectedEntry());
+      if (c.action == L"ParserApplyActions") w->RecreateLemmaTree();
+    }
+  }
+  return true;
+}

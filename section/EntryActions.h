@@ -1,0 +1,265 @@
+#pragma once
+// Batch actions over a section window's entries: the command's scope
+// grammar, the runner that visits the entries under a progress dialog, and
+// the actions themselves (tags, snapshots, re-parsing, regular-expression
+// replacement, parser-match actions, exports, tag-set files, moving entries
+// to another section). Everything here runs without a window: the actions
+// reach their window through tiActionWindow, and ask the user through the
+// services. GUI thread only.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fendcore/actions/NodeAction.h"
+
+class tcDocument;
+class tcEntry;
+class tcIO;
+class tcNode;
+class tcProgress;
+class tcProperties;
+class tcSnapshots;
+
+// What an action needs of the window whose entries it processes.
+class tiActionWindow {
+ public:
+  virtual ~tiActionWindow();
+  virtual tcDocument* GetDocument() const = 0;
+  // The section node, or null when the window shows no section.
+  virtual tcNode* GetActionSection() const = 0;
+  virtual tcEntry* GetSelectedEntry() const = 0;
+  virtual void Tag(tcEntry* entry) = 0;
+  virtual void Untag(tcEntry* entry) = 0;
+  // The window's snapshot store (null for none).
+  virtual tcSnapshots* GetSnapshots() const = 0;
+  // The entry's preview HTML (UTF-8).
+  virtual void GetEntryHTML(std::string& out, tcEntry* entry, bool bare) = 0;
+  virtual void CreateSnapshotOfEntry(tcEntry* entry) = 0;
+  virtual void RefreshPreview() = 0;
+  virtual void RequestListRedraw() = 0;
+  // The four entry sets, each in section order.
+  virtual void GetEntriesAll(std::vector<tcEntry*>& out) const = 0;
+  virtual void GetEntriesFiltered(std::vector<tcEntry*>& out) const = 0;
+  virtual void GetEntriesTagged(std::vector<tcEntry*>& out) const = 0;
+  virtual void GetEntriesSelected(std::vector<tcEntry*>& out) const = 0;
+  // Rebuilds the entry tree (after parser actions).
+  virtual void RecreateLemmaTree() {}
+  // Drops a moved entry's rows, tag and recent-entry row (as a deletion).
+  virtual void ForgetMovedEntry(tcEntry* entry) { (void)entry; }
+};
+
+// ---------------------------------------------------------------- scope
+
+// "all", "filtered", "tagged", "selected"; any other word means all.
+enum teActionScope { tScopeAll, tScopeFiltered, tScopeTagged, tScopeSelected };
+
+struct tsActionCommand {
+  std::wstring action;      // the first parameter, empty without any
+  std::wstring kinds;       // the second parameter when there are two or more
+  bool allSections = false;  // "allsections:" before the scope word
+  teActionScope scope = tScopeAll;
+  std::wstring scopeWord;   // the scope word proper
+};
+
+// Parses ApplyActionToEntries' parameters: the last one is the scope word
+// ("all" without any), optionally "<windows>:<word>"; a single parameter is
+// both action and scope word.
+tsActionCommand tParseActionCommand(const std::vector<std::wstring>& params);
+// The window's entries of a scope.
+void tGetScopeEntries(const tiActionWindow& window, teActionScope scope, std::vector<tcEntry*>& out);
+
+// ---------------------------------------------------------------- runner
+
+// Runs the action over the entries (empty slots skipped) with the hook
+// order of tcActionEntries: pre-all, then per entry pre-entry, each pass
+// (after loading the entry on demand), post-entry; post-all at the end of
+// every run that started. Entries other than the protected one are
+// processed with the document-load and node-removed events held back.
+// With a document that keeps a bounded number of entries in memory, the
+// changed entries are saved through io after every batch of newly changed
+// entries of that size, and once more at the end. Cancelling the progress
+// ends the loop before the next entry; the entries done keep their
+// changes. Time stamps are left alone for the run. progress null: a
+// progress dialog; io null: the application's current IO.
+void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcActionEntries* action,
+                      tcEntry* protectedEntry, tcProgress* progress = nullptr, tcIO* io = nullptr);
+// The progress text: "<name>: <done>/<total>", the rate once a second has
+// passed, and the entry's headword in brackets.
+std::wstring tActionProgressText(const std::wstring& name, int done, int total, double elapsedMs,
+                                 const std::wstring& headword);
+
+// ---------------------------------------------------------------- actions
+
+// Own actions over one window (not owned).
+class tcActionEntriesOnWindow : public tcActionEntries {
+ public:
+  explicit tcActionEntriesOnWindow(tiActionWindow* window) : m_pWindow(window) {}
+
+ protected:
+  tiActionWindow* m_pWindow;
+};
+
+class tcActionEntriesTag : public tcActionEntriesOnWindow {
+ public:
+  using tcActionEntriesOnWindow::tcActionEntriesOnWindow;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+};
+class tcActionEntriesUntag : public tcActionEntriesOnWindow {
+ public:
+  using tcActionEntriesOnWindow::tcActionEntriesOnWindow;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+};
+class tcActionEntriesCreateSnapshot : public tcActionEntriesOnWindow {
+ public:
+  using tcActionEntriesOnWindow::tcActionEntriesOnWindow;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+};
+class tcActionEntriesClearSnapshot : public tcActionEntriesOnWindow {
+ public:
+  using tcActionEntriesOnWindow::tcActionEntriesOnWindow;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+};
+// Tags the entries whose text differs from their snapshot's.
+class tcEntryListActionTagHaveDifferencesTxt : public tcActionEntriesOnWindow {
+ public:
+  using tcActionEntriesOnWindow::tcActionEntriesOnWindow;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+};
+
+// Writes the entry's XML back through the parser. An entry whose new XML
+// holds errors keeps its content; such entries are named in the log and in
+// one warning at the end.
+class tcActionEntriesReparseXML : public tcActionEntries {
+ public:
+  bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+  void DoStuffPostAll(tcDocument* doc) override;
+  std::vector<std::wstring> m_aRefused;  // headwords of entries left alone
+
+ protected:
+  // Replaces the entry's content by xml when it parses without errors;
+  // false (nothing changed) otherwise.
+  bool ReplaceContent(tcDocument* doc, tcEntry* entry, const std::wstring& xml);
+};
+
+// Replaces every match of a pattern in the entry's XML. An empty pattern
+// refuses the run; an entry left unchanged is neither parsed nor marked.
+class tcActionEntriesXMLRegexReplace : public tcActionEntriesReparseXML {
+ public:
+  bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+  std::wstring m_sPattern;
+  std::wstring m_sReplacement;
+};
+
+// Applies the active parser filter's actions to each entry.
+class tcActionEntriesParserApplyActions : public tcActionEntries {
+ public:
+  bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+};
+
+// One record per entry into an open file: plain text (one line), preview
+// HTML or XML, with the entry ID and a TAB in front when asked.
+class tcEntryListActionExport : public tcActionEntries {
+ public:
+  enum { kText = 0, kHTML = 1, kXML = 3 };
+  tcEntryListActionExport(tiActionWindow* window, int mode, bool outputEntryID);
+  ~tcEntryListActionExport() override;
+  std::wstring GetActionName() override { return L"Export"; }
+  // Asks for the file (a save dialog that confirms overwriting).
+  bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+  void DoStuffPostAll(tcDocument* doc) override;
+  bool Create(const std::wstring& path);
+  bool IsOpen() const { return m_pFile != nullptr; }
+
+  tiActionWindow* m_pSectionBadDep;
+  FILE* m_pFile = nullptr;
+  int m_nMode;
+  bool m_bOutputEntryID;
+  bool m_bPlainText = true;
+  std::wstring m_sFileName;
+};
+
+// The one-line plain text of an entry for text exports.
+std::wstring tEntryExportLine(tcDocument* doc, tcEntry* entry);
+
+// Passes each entry to every sub-action (owned), in list order.
+class tcActionEntriesBatch : public tcActionEntries {
+ public:
+  ~tcActionEntriesBatch() override;
+  std::wstring GetActionName() override { return L"Batch"; }
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+  void DoStuffPostAll(tcDocument* doc) override;
+  std::vector<tcActionEntries*> m_aActions;
+};
+
+// An instant full snapshot: a new dated folder under the documents
+// folder's "Snapshots" with "HistoryMetadata.txt" and the requested exports.
+class tcEntryListActionExportInsta : public tcActionEntriesBatch {
+ public:
+  explicit tcEntryListActionExportInsta(tiActionWindow* window) : m_pWindow(window) {}
+  std::wstring GetActionName() override { return L"ExportInsta"; }
+  bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
+  // Sets the kinds from a comma-separated list ("xml", "text", "html").
+  void SetKinds(const std::wstring& list);
+
+  tiActionWindow* m_pWindow;
+  bool m_bText = true;
+  bool m_bHTML = true;
+  bool m_bXML = false;
+  // The folder written (empty until configured).
+  std::wstring m_sFolder;
+  // Where the "Snapshots" folder goes; empty: the documents folder.
+  std::wstring m_sBaseFolder;
+};
+
+// The folder name of an instant snapshot: "<date> <time>" and the label,
+// made a valid file name; the caller makes it unique.
+std::wstring tInstaSnapshotFolderName(const std::wstring& dateTime, const std::wstring& label);
+// Creates a new folder: the path itself, else with " (2)", " (3)", ...;
+// the path made, or empty.
+std::wstring tCreateNewFolder(const std::wstring& path);
+
+// Writes the IDs of the entries, one a line.
+class tcActionEntriesSaveTagset : public tcActionEntries {
+ public:
+  ~tcActionEntriesSaveTagset() override;
+  bool InitialConfigure(tcDocument* doc, tcProperties* prefs) override;
+  bool DoStuffPreAll(tcDocument* doc) override;
+  void DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned pass) override;
+  void DoStuffPostAll(tcDocument* doc) override;
+  std::wstring m_sFileName;
+  FILE* m_pFile = nullptr;
+};
+
+// Dialogs of the actions that the window layer provides: the two fields of
+// the regular-expression replacement (false when cancelled; without it one
+// question per field) and the export settings page of instant snapshots.
+struct tsEntryActionPrompts {
+  std::function<bool(std::wstring& pattern, std::wstring& replacement)> askRegex;
+  std::function<void()> exportSettings;
+};
+tsEntryActionPrompts& tEntryActionPrompts();
+
+// Makes the action of an action word for the window; null for an unknown
+// word (and for MoveToSection, which has none).
+std::unique_ptr<tcActionEntries> tMakeEntryAction(const tsActionCommand& command, tiActionWindow* window);
+
+// Moves the entries into the section (skipping those already there and
+// those the document refuses to let change); returns how many moved.
+int tMoveEntriesToSection(tcDocument* doc, const std::vector<tcEntry*>& entries, tcNode* target,
+                          const std::function<void(tcEntry*)>& beforeMove);
+// The section chooser: the only section, else the user's pick; null when
+// cancelled or without a user.
+tcNode* tChooseSection(tcDocument* doc);
+
+// ApplyActionToEntries over the windows (this one, or every section window
+// for "allsections:"): false only when the multi-pass label prompt was
+// cancelled.
+bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWindow* self,
+                           const std::vector<tiActionWindow*>& allWindows);

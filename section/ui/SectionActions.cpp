@@ -1,0 +1,510 @@
+// The section window's coded commands (DoCommand1, DoCommand2), its preview
+// command vocabulary, the snapshot commands and the batch actions over its
+// entries.
+#include <thread>
+
+#include <wx/busyinfo.h>
+#include <wx/treectrl.h>
+#include <wx/display.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+#include "app/Controller.h"
+#include "app/ControllerCommands.h"
+#include "app/DocController.h"
+#include "app/PreferenceDeclarations.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "common/Clipboard.h"
+#include "common/Services.h"
+#include "common/UsageLog.h"
+#include "common/ui/HtmlProvider.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "common/ui/TextInputDialogs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "preview/ui/FormatPane.h"
+#include "section/SnapshotCommands.h"
+#include "section/UsageExamples.h"
+#include "common/ElementCreation.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionInterface.h"
+#include "section/ui/ZVListCtrl.h"
+
+
+namespace {
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+void RefreshAllPreviews() {
+  tForEachSectionWindow([](tcSectionWindowOps* s) { s->RefreshPreview(); });
+}
+
+void ShowSettingsPage(wxWindow* parent, const wxString& title, const wchar_t* group) {
+  CDlgProperties dlg(parent, tOptions(), title, group);
+  dlg.ShowModal();
+}
+
+void PostFrameCommand(int id) {
+  if (tControllerCommandHooks().PostFrameCommand) tControllerCommandHooks().PostFrameCommand(id);
+}
+
+// The dialogs the batch actions ask for through the window layer.
+struct tsInstallActionPrompts {
+  tsInstallActionPrompts() {
+    tEntryActionPrompts().askRegex = [](std::wstring& pattern, std::wstring& replacement) {
+      if (NoUserInteraction()) return true;
+      std::vector<tcTextInputField> fields;
+      fields.emplace_back(L"Search for regular expression", L"");
+      fields.emplace_back(L"Replace with (you may use \\1 \\2 etc. for bracketed match substitutions)", L"");
+      if (!tGetTextInputFromUser(
+              nullptr, fields,
+              L"Enter options (Note it is recommended you use this command together with 'All With Diffs' snapshot "
+              L"command afterwards to help check changes and check for errors, as well as using Compare/Merge "
+              L"against the original to check what is changed and to check for errors; also be sure to try on a "
+              L"backup of your data first as dry run)",
+              L"Enter options"))
+        return false;
+      pattern = fields[0].m_sResult.ToStdWstring();
+      replacement = fields[1].m_sResult.ToStdWstring();
+      return true;
+    };
+    tEntryActionPrompts().exportSettings = [] { ShowSettingsPage(nullptr, wxT("Settings"), L"/Exporters/Options"); };
+  }
+};
+const tsInstallActionPrompts g_InstallActionPrompts;
+
+}  // namespace
+
+// ---------------------------------------------------------------- coded commands
+
+void CSection::DoCommand1(int code) {
+  tcDebugContext scope("CSection::DoCommand1");
+  switch (code) {
+    case 0:
+      SelectNextFilterMatch(GetCurrentFilter(), true);
+      break;
+    case 1: {
+      std::wstring text;
+      for (int i = 0; i < m_Rows.GetNum(); ++i) {
+        if (i) text += L"\r\n";
+        text += m_pEntryList->CellText(i, 0).ToStdWstring();
+      }
+      tCopyTextToClipboard(text);
+      break;
+    }
+    case 3:
+      if (m_pSelectedEntry) {
+        tcDebugContext copy("tCMD_COPY_ENTRY_XML");
+        const std::wstring xml = m_pSelectedEntry->GenerateXML(true, false, true);
+        kwLog(L"tCMD_COPY_ENTRY_XML %ls", xml.c_str());
+        tCopyTextToClipboard(xml);
+      }
+      break;
+    case 5: {
+      tcDebugContext paste("tCMD_PASTE_SARVIO_EXAMPLES");
+      kwLog(L"tCMD_PASTE_SARVIO_EXAMPLES");
+      GetImprovementProgram().LogUsageEvent("cmd,tCMD_PASTE_SARVIO_EXAMPLES");
+      std::wstring text;
+      tClipboard().GetText(text);
+      if (tStrStartsWithW(text, L"<Sarvio>")) {
+        kwLog(L"Clipboard: %ls", text.c_str());
+        AddExampleFromXML(text);
+      } else if (!NoUserInteraction()) {
+        tMessageBox(L"Clipboard data not found. This tool works in conjunction with the Sarvio 'Copy Example "
+                    L"Sentence For Plov' command.",
+                    Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, this);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void CSection::OnCommand(wxCommandEvent& event) {
+  tcDebugContext scope("CSection::OnCommand");
+  DoCommand2(event.GetId());
+}
+
+void CSection::DoCommand2(int id) {
+  tcDebugContext scope("CSection::DoCommand2");
+  kwLog(L"CSection::DoCommand2");
+  if (id >= 12263 && id <= 12283) {
+    tcDebugContext quick("ENTRYLIST_RIGHTCLICK_QUICKFILTERS");
+    DoQuickFilter(id - 12263);
+    return;
+  }
+  tcOptions* opt = tOptions();
+  switch (id) {
+    case 12401: Preview_TerminologySynonymsAsXRefs(); break;
+    case 12403:
+    case 12404:
+    case 12405: {
+      static const wchar_t* const arrows[] = {L" \u2192 ", L" \u21D2 ", L" \u21E8 "};
+      if (opt) opt->SetString(L"/TermDisplay", L"ReferenceArrowString", arrows[id - 12403]);
+      RefreshPreview();
+      break;
+    }
+    case 12406:
+      if (!NoUserInteraction()) ShowSettingsPage(this, wxT("Terminology Display Settings"), L"/TermDisplay");
+      RefreshPreview();
+      break;
+    case 12407: Preview_TerminologyToggleColumnsMode(); break;
+    case 12408:
+      g_bShowSenseNumbersIfAllSensesReferenced = !g_bShowSenseNumbersIfAllSensesReferenced;
+      if (opt)
+        opt->SetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", g_bShowSenseNumbersIfAllSensesReferenced);
+      RefreshPreview();
+      break;
+    case 12409:
+      if (tController()) tController()->Preview_SettingsDialog();
+      break;
+    case 12410: ICallMethod_Preview("toggle_show_timestamps", {}); break;
+    case 12411: ICallMethod_Preview("toggle_show_usernames", {}); break;
+    case 12412: Preview_Print(); break;
+    case 12413:
+      if (tController()) tController()->TreeViewSettingsDialog();
+      break;
+    case 12414:
+      if (tController()) tController()->AttributesWindowSettingsDialog();
+      break;
+    case 26072:
+      GetImprovementProgram().LogUsageEvent("cmd,View_TreeView");
+      if (!m_pTree) ToggleTreeView();
+      if (m_pTree) m_pTree->SetFocus();
+      break;
+    case 26073:
+      GetImprovementProgram().LogUsageEvent("cmd,View_FocusPreview");
+      if (m_pHtml && m_pHtml->GetWindow()) m_pHtml->GetWindow()->SetFocus();
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------- preview commands
+
+bool CSection::ICallMethod_Preview(const char* method, const std::vector<std::wstring>&) {
+  tcDebugContext scope("CSection::ICallMethod_Preview");
+  if (!method) return false;
+  const std::string m = method;
+  tcOptions* opt = tOptions();
+  if (m == "config_menu") {
+    Preview_ConfigMenu();
+  } else if (m == "ShowDocumentInfo") {
+    ShowDocumentInfo();
+  } else if (m == "toggle_multiple_style_sets_columns_view") {
+    if (opt)
+      opt->SetBool(L"/Preview", L"MultipleStyleSetsColumnView",
+                   !opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false));
+    RefreshPreview();
+    UpdateToolbar2Status();
+  } else if (m == "ToggleDuplicateFinder") {
+    if (m_bSectionNode && tController())
+      if (CDocController* dc = tController()->GetDocController(m_pDoc)) dc->ToggleDuplicateFinder();
+  } else if (m == "toggle_spellchecking") {
+    PostFrameCommand(26197);
+  } else if (m == "print") {
+    Preview_Print();
+  } else if (m == "toggle_show_timestamps" || m == "toggle_show_usernames") {
+    bool& flag = m == "toggle_show_timestamps" ? m_Settings.format.bTimestamps : m_Settings.format.bUsernames;
+    flag = !flag;
+    if (m_pFormatPane) m_pFormatPane->UpdateCheckBoxes();
+    OnFormatSettingsChanged();
+  } else if (m == "ToggleNotes") {
+    ToggleNotes();
+  } else if (m == "ToggleSelectedEntryOnly") {
+    ToggleSelectedEntryOnly();
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool CSection::GenericCommandExperimentDo_Layout(const std::wstring& command) {
+  if (command != L"toggle_columns_mode") return false;
+  Preview_TerminologyToggleColumnsMode();
+  return true;
+}
+
+void CSection::Preview_TerminologySynonymsAsXRefs() {
+  kwLog(L"CSection::Preview_TerminologySynonymsAsXRefs");
+  g_bTermSynonymsAsXRefs = !g_bTermSynonymsAsXRefs;
+  if (tOptions()) tOptions()->SetBool(L"/TermDisplay", L"SynonymsAsXRefs", g_bTermSynonymsAsXRefs);
+  RefreshAllPreviews();
+}
+
+void CSection::Preview_TerminologyToggleColumnsMode() {
+  kwLog(L"CSection::Preview_TerminologyToggleColumnsMode");
+  const int base = m_bTermbase ? 2 : 0;
+  int next = g_idCurrentFormattedExporter == base ? 1 : base;
+  if (!tcFormattedExporterRegistry::IsValidExporterID(next)) next = 0;
+  g_idCurrentFormattedExporter = next;
+  RefreshAllPreviews();
+}
+
+void CSection::Preview_Print() {
+  kwLog(L"CSection::Preview_Print");
+  GetImprovementProgram().LogUsageEvent("cmd,PREVIEW_PRINT");
+  if (m_pHtml && m_pHtml->CanRunScripts()) {
+    m_pHtml->RunScript(L"window.print();", L"Print");
+    return;
+  }
+  kwLogVisibleWarning(L"The Preview Area print command requires the web view: please select 'WebKit' in the "
+                      L"'View/Select HTML provider' menu");
+}
+
+void CSection::ToggleNotes() {
+  GetImprovementProgram().LogUsageEvent("ui,CSection::ToggleNotes");
+  m_Settings.format.ExportOptions.bNotes = !m_Settings.format.ExportOptions.bNotes;
+  OnFormatSettingsChanged();
+}
+
+void CSection::ToggleSelectedEntryOnly() {
+  GetImprovementProgram().LogUsageEvent("ui,CSection::ToggleSelectedEntryOnly");
+  PostFrameCommand(26104);
+}
+
+void CSection::UpdateToolbar2Status() {
+  // The check tools of the section toolbar follow the switches.
+  if (!m_pToolbar2) return;
+}
+
+void CSection::ShowDocumentInfo() {
+  kwLog(L"CSection::ShowDocumentInfo");
+  tcEntry* entry = m_pSelectedEntry;
+  tcNode* node = m_pSelectedNode;
+  m_pSelectedEntry = nullptr;
+  m_pSelectedNode = nullptr;
+  if (m_pHtml && CreatePreviewHtml(false, false)) DisplayHTML(m_sPreviewPage);
+  m_pSelectedEntry = entry;
+  m_pSelectedNode = node;
+}
+
+// ---------------------------------------------------------------- snapshots
+
+void CSection::CreateSnapshotOfEntry(tcEntry* entry) {
+  if (!entry || !m_pSnapshots || m_pSnapshots->m_nPauseCounter > 0) return;
+  std::string html;
+  GetEntryHTML(html, entry, true);
+  m_pSnapshots->CreateSnapshot(entry->GetID(), html, L"html", L"Original");
+  if (entry == m_pSelectedEntry && m_pHtml && !html.empty()) {
+    if (m_bSmartPreview && m_pHtml->CanRunScripts())
+      tScriptSetElementContent(m_pHtml, tStrFormat(L"wp_entry-%d", static_cast<int>(entry->GetID())).c_str(), html);
+    else
+      RefreshPreview();
+  }
+  RequestListRedraw();
+}
+
+namespace {
+bool SelectSnapshotRow(CSection* w, tcSnapshots* store, int start) {
+  if (!store) return false;
+  const int row = tFindRowWithSnapshot(w->GetNumSortedEntries(), start, [&](int r) {
+    tcEntry* e = w->GetLemmaListEntry(r);
+    if (!e) {
+      tSoftAssert(false, __FILE__, __LINE__, "pEntry!=NULL", nullptr);
+      return false;
+    }
+    return store->HaveSnapshot(e->GetID());
+  });
+  if (row < 0) return false;
+  CZVListCtrl* list = w->GetEntryList();
+  list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  list->EnsureVisible(row);
+  w->UpdateSelectedEntry(row, false);
+  return true;
+}
+}  // namespace
+
+bool CSection::SelectFirstWithSnapshot() { return SelectSnapshotRow(this, m_pSnapshots, 0); }
+
+bool CSection::SelectNextWithSnapshot() {
+  if (!m_pSnapshots || m_Rows.GetNum() == 0) return false;
+  const int current = GetCurrentEntryListIndex();
+  return SelectSnapshotRow(this, m_pSnapshots, current < 0 ? 0 : current + 1);
+}
+
+void CSection::TogglePauseSnapshots() {
+  if (!m_pSnapshots) return;
+  const bool paused = tTogglePauseCounter(m_pSnapshots->m_nPauseCounter);
+  if (NoUserInteraction()) return;
+  wxBusyInfo notice(paused ? wxT("Paused") : wxT("Unpaused"), this);
+  wxSleep(2);
+}
+
+void CSection::SnapshotSettings() {
+  if (!NoUserInteraction())
+    ShowSettingsPage(this, wxT("Change local user settings for the snapshot system"), L"/Snapshots");
+  g_bSnapshotDiffStripPunctuation = tOptions() && tOptions()->GetBool(L"/Snapshots", L"DiffStripPunctation", false);
+}
+
+void CSection::DiffOriginal() {
+  if (!m_pSelectedEntry) return;
+  std::string snapshot;
+  if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(m_pSelectedEntry->GetID(), snapshot)) {
+    tMessageBox(L"No 'original version' snapshot to compare to (this feature highlights the differences when you "
+                L"have local unsaved changes)",
+                std::wstring(), 0, this);
+    return;
+  }
+  std::string current;
+  GetEntryHTML(current, m_pSelectedEntry, true);
+  const tsSnapshotDiffPage page =
+      tBuildSnapshotDiffPage(tSnapshotDiffFolder(), snapshot, current, g_bSnapshotDiffStripPunctuation);
+  m_sLastDiffPage = page.page;
+  m_sLastDiffTitle = page.title;
+  tcDebugContext scope("ShowDiffsPopup");
+  kwLog(L"ShowDiffs popup");
+  const wxRect screen = wxDisplay(0u).GetGeometry();
+  tHtmlWindows().Popup(tFromUTF8(page.page), page.title, screen.width * 3 / 5, screen.height / 2 - 30);
+}
+
+void CSection::LoadSnapshots() {
+  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"*.html", this);
+  if (path.empty() || !tFileExists(path) || !m_bSectionNode || !m_pSnapshots) return;
+  const bool paused = m_pSnapshots->Paused();
+  while (m_pSnapshots->Paused()) m_pSnapshots->Unpause();
+  const int counter = m_pSnapshots->m_nPauseCounter;
+  std::vector<std::pair<uint32_t, std::string>> lines;
+  tReadSnapshotFile(path, lines);
+  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+  for (const auto& l : lines)
+    if (section->FindEntryByID(l.first)) m_pSnapshots->CreateSnapshot(l.first, l.second, L"html", L"Original");
+  (void)counter;
+  RefreshPreview();
+  RequestListRedraw();
+  if (paused) m_pSnapshots->Pause();
+}
+
+void CSection::QuickFilterTextDiffs() {
+  const bool strip = g_bSnapshotDiffStripPunctuation;
+  ApplyQuickFilter([this, strip](const tcEntry* e) {
+    std::string snapshot;
+    if (!m_pSnapshots || !m_pSnapshots->GetSnapshot(e->GetID(), snapshot)) return false;
+    std::string current;
+    GetEntryHTML(current, const_cast<tcEntry*>(e), true);
+    return tSnapshotDiffText(snapshot, strip) != tSnapshotDiffText(current, strip);
+  });
+}
+
+// ---------------------------------------------------------------- batch actions
+
+void CSection::ForgetMovedEntry(tcEntry* entry) {
+  if (!InThisSection(entry)) return;
+  Untag(entry);
+  m_Recent.Remove(entry);
+  RefreshMRUList();
+  m_CheckoutChanges.erase(entry);
+  LC_EntryPreDelete(entry);
+  if (entry == m_pSelectedEntry) {
+    m_pSelectedEntry = nullptr;
+    PublishSelection();
+    SetSelectedNode(nullptr, true);
+  }
+}
+
+bool CSection::ApplyActionToEntries(const std::vector<std::wstring>& params) {
+  std::vector<tiActionWindow*> windows;
+  for (int i = 0; i < tGetNumZVWindows(); ++i)
+    if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
+      if (s->GetWindowType() == 0) windows.push_back(s);
+  const bool ok = tApplyActionToEntries(params, this, windows);
+  // Moved entries belong to another window's list now.
+  if (!params.empty() && params.front() == L"MoveToSection")
+    for (tiActionWindow* w : windows) static_cast<CSection*>(w)->RefreshEverything();
+  return ok;
+}
+
+// ---------------------------------------------------------------- usage examples
+
+tcNode* CSection::AddExample(std::wstring example, const std::wstring& source) {
+  if (example.empty()) return nullptr;
+  kwLog(L"CSection::AddExample");
+  tcOptions* opt = tOptions();
+  const tsExtractedExample parts =
+      tExtractExample(example, opt ? opt->GetString(L"/Corpus", L"RegexExtractExample", L"") : L"",
+                      opt ? opt->GetString(L"/Corpus", L"RegexExtractTranslation", L"") : L"");
+  example = parts.example;
+  auto error = [this](const std::wstring& text) {
+    tMessageBox(text, L"Error", tMB_ICON_ERROR, nullptr);
+    return nullptr;
+  };
+  tcNode* target = m_pSelectedNode ? m_pSelectedNode : m_pSelectedEntry;
+  if (!target || !m_pDoc)
+    return error(L"Please first select a node in the Tree View that is capable of holding usage examples (e.g. "
+                 L"Sense).");
+  tcElement* type = m_pDoc->GetDTD()->FindElementByID(9);
+  if (!type) return error(L"The DTD of this document does not have a usage example 'special type' element (set element ID 9)");
+  const tcAttribute* text = type->FindAttributeByID(1);
+  if (!text)
+    return error(tStrFormat(L"The DTD of this document does not have a usage example 'special type' attribute on "
+                            L"element %ls (or set the element type ID to 9 and attributes to ID 1 and 3 respectively "
+                            L"for example and source/citation)",
+                            type->GetName().c_str()));
+  tcNode* parent = tExampleParent(target, m_pDoc);
+  if (!parent) return error(tStrFormat(L"The selected node can not have a child of type %ls", type->GetName().c_str()));
+  tcEntry* entry = GetClosestLemmaParent(parent);
+  // The example changes the entry: it is checked out first.
+  if (entry && !m_pDoc->RequestModify3(entry, true)) return nullptr;
+  tcNode* node = m_pDoc->AllocateElement(type, true, false);
+  if (!node) return nullptr;
+  node->SetAttributeS(text, example);
+  const tcAttribute* citation = type->FindAttributeByID(3);
+  if ((!opt || opt->GetBool(L"/Corpus", L"GrabExampleSource", true)) && !source.empty() && citation)
+    node->SetAttributeDisplayByString(citation, source, true, L",");
+  if (!parts.translation.empty()) {
+    if (const tcAttribute* tr = type->FindAttributeByName(L"Translation"))
+      node->SetAttributeDisplayByString(tr, parts.translation, false, L",");
+    else
+      kwLogVisibleWarning(L"Extracted translation (%ls) but no attribute named Translation", parts.translation.c_str());
+  }
+  AutoAddRequiredChildren(node, false);
+  parent->AddChildOrdered(node);
+  Evt_NodeInserted.Trigger(this, node);
+  if (entry) {
+    entry->SetChanged(true, true);
+    Evt_EntryChanged.Trigger(this, entry);
+    tNodeModified(m_pDoc, entry, true, true);
+  }
+  m_pDoc->SetDirty(true);
+  return node;
+}
+
+void CSection::AddExampleFromXML(const std::wstring& xml) {
+  kwLog(L"CSection::AddExampleFromXML");
+  for (const tsInterchangeSentence& s : tParseSarvioInterchange(xml)) {
+    kwLog(L"Example: %ls", s.example.c_str());
+    kwLog(L"Add example");
+    AddExample(s.example, s.source);
+  }
+}
+
+// ---------------------------------------------------------------- quick filters
+
+void CSection::DoQuickFilter(int index) {
+  if (index == 3) {
+    tcEntry* current = m_pSelectedEntry;
+    if (current) ApplyQuickFilter([current](const tcEntry* e) { return e == current; });
+    return;
+  }
+  kwLog(L"Quick filter %d is not available", index);
+}

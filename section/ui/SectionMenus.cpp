@@ -1,0 +1,375 @@
+// The entry-list context menu and the preview configuration menu.
+#include "section/ui/SectionMenus.h"
+
+#include <memory>
+
+#include <wx/menu.h>
+
+#include "app/ControllerInterface.h"
+#include "app/DocController.h"
+#include "app/NodeCommandItems.h"
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "app/Privileges.h"
+#include "app/ui/CommandMenus.h"
+#include "common/CommandIds.h"
+#include "common/UsageLog.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "app/ControllerCommands.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+std::wstring MenuIcon(const wchar_t* name) { return tPathCombine(tPathCombine(g_sDataPath, L"Images/Menu"), name); }
+
+std::wstring StripCodes(const std::wstring& text) {
+  return wxStripMenuCodes(wxString(text), wxStrip_All).ToStdWstring();
+}
+
+tsSectionMenuRow Separator() { return tsSectionMenuRow(); }
+
+tsSectionMenuRow Item(int id, const std::wstring& label, const std::wstring& help, const std::wstring& icon = L"",
+                      bool enabled = true) {
+  tsSectionMenuRow r;
+  r.kind = tsSectionMenuRow::kItem;
+  r.id = id;
+  r.label = label;
+  r.help = help;
+  r.icon = icon;
+  r.enabled = enabled;
+  return r;
+}
+
+tsSectionMenuRow Check(int id, const std::wstring& label, const std::wstring& help, bool checked,
+                       const std::wstring& icon = L"", const std::wstring& checkedIcon = L"") {
+  tsSectionMenuRow r = Item(id, label, help, icon);
+  r.kind = tsSectionMenuRow::kCheck;
+  r.checked = checked;
+  r.checkedIcon = checkedIcon;
+  return r;
+}
+
+tsSectionMenuRow Command(tcInterface* target, const char* method, const std::wstring& label,
+                         const std::vector<std::wstring>& params = {}, const wchar_t* icon = nullptr) {
+  tsSectionMenuRow r;
+  r.kind = tsSectionMenuRow::kCommand;
+  r.label = label;
+  r.command = tcCommandItem(target, method);
+  r.command.m_sLabel = label;
+  r.command.m_aParameters = params;
+  if (icon) r.command.SetProperty(L"icon", MenuIcon(icon));
+  return r;
+}
+
+tcCommandItem CommandItem(tcInterface* target, const char* method, const std::wstring& label,
+                          const std::vector<std::wstring>& params = {}, const wchar_t* icon = nullptr) {
+  return Command(target, method, label, params, icon).command;
+}
+
+}  // namespace
+
+void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& rows, tcEvtHandlerTest* handler) {
+  for (const tsSectionMenuRow& r : rows) {
+    switch (r.kind) {
+      case tsSectionMenuRow::kSeparator: menu->AppendSeparator(); break;
+      case tsSectionMenuRow::kItem:
+      case tsSectionMenuRow::kCheck: {
+        wxMenuItem* item = AppendMenuItem3(menu, r.id, r.label, r.help, r.icon, r.kind == tsSectionMenuRow::kCheck,
+                                           r.checkedIcon);
+        if (item && r.kind == tsSectionMenuRow::kCheck) item->Check(r.checked);
+        if (item && !r.enabled) item->Enable(false);
+        break;
+      }
+      case tsSectionMenuRow::kCommand: tCreateCommandMenuItems2(menu, {r.command}, handler); break;
+      case tsSectionMenuRow::kSubmenu:
+        if (!r.children.empty()) {
+          wxMenu* sub = new wxMenu;
+          tAppendSectionMenuRows(sub, r.children, handler);
+          menu->AppendSubMenu(sub, wxString(r.label), wxString(r.help));
+        } else {
+          tCreateCommandSubmenu(menu, r.label, r.command.m_aChildren, handler);
+        }
+        break;
+    }
+  }
+}
+
+std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>& rows) {
+  std::vector<std::wstring> out;
+  for (const tsSectionMenuRow& r : rows) {
+    if (r.kind == tsSectionMenuRow::kSeparator) {
+      out.push_back(L"-");
+      continue;
+    }
+    out.push_back(r.label);
+    if (r.kind == tsSectionMenuRow::kSubmenu) {
+      std::vector<std::wstring> inner;
+      if (!r.children.empty()) {
+        inner = tSectionMenuLabels(r.children);
+      } else {
+        for (const tcCommandItem& c : r.command.m_aChildren) inner.push_back(c.IsSeparator() ? L"-" : c.m_sLabel);
+      }
+      for (const std::wstring& s : inner) out.push_back(L"  " + s);
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- entry list
+
+std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
+  tcInterface* S = m_pSectionInterface;
+  const bool rowSelected = GetCurrentEntryListIndex() >= 0 && GetCurrentEntryListIndex() < m_Rows.GetNum();
+  std::vector<tsSectionMenuRow> rows;
+  rows.push_back(Item(frameid::kEditTag, Tr("MENU_EDIT_TAG"), Tr("MENU_EDIT_TAG2"), L"Tag.png", rowSelected));
+  rows.push_back(Item(26041, Tr("MENU_EDIT_TAG_RANGE"), Tr("MENU_EDIT_TAG_RANGE2"), L"", rowSelected));
+  rows.push_back(
+      Command(S, "TagRangeAndFilterTagged", L"Tag range (to selected entry), then quick-filter tagged entries"));
+  rows.push_back(Command(S, "LoadTagset", L"Load entry-tag set from file"));
+  rows.push_back(Command(S, "LoadSnapshots", L"Load HTML snapshots from file", {}, L"Camera.png"));
+  rows.push_back(Separator());
+  rows.push_back(Command(S, "QuickFilterCheckedOutToSelf",
+                         L"Quick-filter: Show my recent checked-out entries in this session", {},
+                         L"CheckedOutSelf.png"));
+  rows.push_back(Command(S, "QuickFilterNew", L"Quick-filter: Show unsaved newly-created entries"));
+  rows.push_back(Command(S, "QuickFilterModified", L"Quick-filter: Show unsaved locally-modified entries"));
+  rows.push_back(Command(S, "QuickFilterNewOrModified", L"Quick-filter: Show unsaved new or modified entries"));
+  rows.push_back(Command(
+      S, "QuickFilterTextDiffs",
+      L"Quick-filter: Show entries with text-output differences with their original-snapshots (waypoints)"));
+  rows.push_back(
+      Command(S, "QuickFilterSnapshots", L"Quick-filter: Show entries with snapshots (waypoints)", {}, L"Camera.png"));
+  rows.push_back(Separator());
+  rows.push_back(Command(S, "CheckoutSelectedEntry", L"Checkout selected entry", {}, L"CheckedIn.png"));
+  tsSectionMenuRow snapshot = Command(S, "CreateSnapshotNow", L"Create local entry snapshot now", {}, L"Camera.png");
+  snapshot.command.SetProperty(
+      L"description", L"Create local entry snapshot now (these are not saved, and are cleared on application exit)");
+  rows.push_back(snapshot);
+  rows.push_back(Separator());
+  rows.push_back(Item(12266, L"Quick-filter: Current entry",
+                      L"Create a quick-filter from the currently selected entry, if any"));
+  rows.push_back(Separator());
+  if (rowSelected && m_pSelectedEntry) {
+    std::vector<tcCommandItem> node;
+    tGenerateCommandsNode(m_pSelectedEntry, node);
+    for (tcCommandItem& c : node) {
+      tsSectionMenuRow r;
+      r.kind = c.m_aChildren.empty() ? tsSectionMenuRow::kCommand : tsSectionMenuRow::kSubmenu;
+      r.label = c.m_sLabel;
+      r.command = c;
+      rows.push_back(r);
+    }
+    rows.push_back(Separator());
+  }
+  // The apply-action submenus: one list of actions, the scope appended.
+  struct tsAction {
+    const wchar_t* label;
+    std::vector<std::wstring> params;
+    const wchar_t* icon;
+  };
+  const tsAction actions[] = {
+      {L"[advanced][beta] Apply parser-match 'actions', if any, to matching nodes on parser rules",
+       {L"ParserApplyActions"},
+       nullptr},
+      {L"[advanced][testing] Re-parse entry's XML", {L"ReparseXML"}, nullptr},
+      {L"[advanced] Regular expression search and replace on entry as XML", {L"XMLRegexReplace"}, nullptr},
+      {L"Export snapshots (text)", {L"ExportSnapshots"}, nullptr},
+      {L"Export snapshots (HTML)", {L"ExportSnapshotsHTML"}, nullptr},
+      {L"Manually create temporary local 'original snapshot' of entry now", {L"CreateSnapshotNow"}, L"Camera.png"},
+      {L"Clear local 'original snapshot' of entry, if present", {L"ClearSnapshot"}, L"Camera.png"},
+      {L"Tag entries where there are edits/differences with the temporary local 'original snapshot' (text compare)",
+       {L"TagHaveDifferencesTxt"},
+       nullptr},
+      {L"Export settings for instant full snapshots", {}, nullptr},
+      {L"Create instant full snapshot backup (text)", {L"ExportInstaSnapshotsTxt"}, nullptr},
+      {L"Create instant full snapshot backup (text+html+xml)", {L"ExportInstaSnapshots", L"xml,text,html"}, nullptr},
+      {L"Create instant full snapshot backup (text+html)", {L"ExportInstaSnapshots", L"text,html"}, nullptr},
+      {L"Move to other section", {L"MoveToSection"}, nullptr},
+      {L"Tag entry/entries", {L"Tag"}, nullptr},
+      {L"Untag entry/entries", {L"Untag"}, nullptr},
+      {L"Save tagset to file", {L"SaveTagset"}, nullptr},
+  };
+  std::vector<tcEntry*> sectionEntries;
+  GetEntriesAll(sectionEntries);
+  struct tsScope {
+    std::wstring label;
+    const wchar_t* word;
+  };
+  std::vector<tsScope> scopes = {
+      {tStrFormat(L"Apply action to selected entry(ies) (%d)", m_pSelectedEntry ? 1 : 0), L"selected"},
+      {tStrFormat(L"Apply action to tagged entries (%d)", static_cast<int>(GetNumTagged())), L"tagged"},
+      {tStrFormat(L"Apply action to filtered entries (~%d)", m_Rows.GetNum()), L"filtered"},
+      {tStrFormat(L"Apply action to all entries (%d)", static_cast<int>(sectionEntries.size())), L"all"}};
+  if (m_pDoc && m_pDoc->GetNumSections() > 1)
+    scopes.push_back({L"[All sections] Apply action to all entries", L"allsections:all"});
+  for (const tsScope& scope : scopes) {
+    tsSectionMenuRow sub;
+    sub.kind = tsSectionMenuRow::kSubmenu;
+    sub.label = scope.label;
+    for (const tsAction& a : actions) {
+      if (a.params.empty()) {
+        sub.command.m_aChildren.push_back(CommandItem(S, "ExportSettings", a.label));
+        continue;
+      }
+      std::vector<std::wstring> params = a.params;
+      params.push_back(scope.word);
+      sub.command.m_aChildren.push_back(CommandItem(S, "ApplyActionToEntries", a.label, params, a.icon));
+    }
+    rows.push_back(sub);
+  }
+  rows.push_back(Separator());
+  rows.push_back(Command(S, "LoadAll", L"Load all entries (all sections in document)"));
+  rows.push_back(Command(S, "LoadAllForSection", L"Load all entries (this section only)"));
+  tsSectionMenuRow tagged = Command(FindNamedInterface("TmpWasFrm"), "section/LoadTagged", L"Load tagged entries [beta]");
+  tagged.command.SetProperty(L"description",
+                             L"Safely load tagged entries (i.e. without background network updates to entry list)");
+  rows.push_back(tagged);
+  rows.push_back(Separator());
+  rows.push_back(Item(wxID_CANCEL, Tr("DIALOG_CANCEL"), L""));
+  return rows;
+}
+
+void CSection::OnEntryListRightClick() {
+  GetImprovementProgram().LogUsageEvent("func,CSection::OnEntryListRightClick");
+  kwLog(L"CSection::OnEntryListRightClick");
+  {
+    tcDebugContext idle("OnEntryListRightClickOnIdle");
+    DoIdleWork();
+  }
+  if (NoUserInteraction()) return;
+  const std::vector<tsSectionMenuRow> rows = EntryListMenuRows();
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  PushEventHandler(handler);
+  wxMenu menu;
+  tAppendSectionMenuRows(&menu, rows, handler);
+  PopupMenu(&menu);
+  PopEventHandler(true);
+}
+
+// ---------------------------------------------------------------- preview configuration
+
+std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
+  tcInterface* S = m_pSectionInterface;
+  tcInterface* C = FindNamedInterface("controller");
+  tcOptions* opt = tOptions();
+  auto pref = [opt](const wchar_t* g, const wchar_t* k, bool def) { return opt ? opt->GetBool(g, k, def) : def; };
+  auto checkedCommand = [](tsSectionMenuRow r, bool on) {
+    r.command.SetProperty(L"checked", on ? L"t" : L"f");
+    return r;
+  };
+  std::vector<tsSectionMenuRow> rows;
+  rows.push_back(Check(frameid::kToolsSpellCheck, L"Spellcheck", L"Toggle spellchecking on/off", g_bSpellCheckEnabled,
+                       L"Spelling.png", L"Spelling.png"));
+  rows.push_back(Item(frameid::kToolsInstallExtensions, L"Install extensions/spellcheckers",
+                      L"Install extensions/spellcheckers"));
+  rows.push_back(
+      Item(frameid::kToolsGetExtensions, L"Get extensions/spellcheckers", L"Get new extensions online"));
+  rows.push_back(Item(frameid::kToolsShowExtensions, L"Show installed extensions/spellcheckers",
+                      L"Show installed extensions/spellcheckers"));
+  rows.push_back(Separator());
+  rows.push_back(Check(12401, L"Display second synonym onwards as a cross-reference",
+                       L"Display second synonym and onwards as a cross-reference instead of full entry",
+                       g_bTermSynonymsAsXRefs, L"TerminologyReferencesOff.png", L"TerminologyReferencesOn.png"));
+  tsSectionMenuRow arrows;
+  arrows.kind = tsSectionMenuRow::kSubmenu;
+  arrows.id = 12402;
+  arrows.label = L"Use synonym auto-references arrow";
+  arrows.children = {Item(12403, L"Default single-line rightwards arrow (\u2192)", L""),
+                     Item(12404, L"Rightwards double arrow (\u21D2)", L""),
+                     Item(12405, L"Rightwards white arrow (\u21E8)", L""), Item(12406, L"Custom ...", L""),
+                     Separator(), Item(wxID_CANCEL, L"Cancel", L"")};
+  rows.push_back(arrows);
+  rows.push_back(Check(12407, L"Toggle terminology columns display mode", L"Toggle terminology columns display mode",
+                       g_idCurrentFormattedExporter == 1, L"ColumnsOff.png", L"ColumnsOn.png"));
+  rows.push_back(Separator());
+  if (m_pFormatPane) {
+    const std::wstring ts = StripCodes(Tr("FORMAT_SHOW_TIMESTAMPS")), us = StripCodes(Tr("FORMAT_SHOW_USERNAMES"));
+    rows.push_back(Check(12410, ts, ts, m_Settings.format.bTimestamps));
+    rows.push_back(Check(12411, us, us, m_Settings.format.bUsernames));
+    rows.push_back(Separator());
+  }
+  rows.push_back(Check(frameid::kFormatPreviewSelectedOnly, Tr("MENU_FORMAT_PREVIEWSELECTEDONLY"),
+                       Tr("MENU_FORMAT_PREVIEWSELECTEDONLY2"), g_Options.PreviewSelectedOnly));
+  rows.push_back(
+      Check(frameid::kFormatShowAll, Tr("MENU_FORMAT_SHOWALL"), Tr("MENU_FORMAT_SHOWALL2"), g_Options.ShowAll));
+  rows.push_back(Check(frameid::kFormatPreviewAllStyleSets, Tr("MENU_FORMAT_PREVIEWALLSTYLESETS"),
+                       Tr("MENU_FORMAT_PREVIEWALLSTYLESETS2"), g_Options.PreviewAllStyleSets));
+  rows.push_back(Separator());
+  rows.push_back(checkedCommand(Command(C, "ToggleEditPreviewBothAtOnce", L"Smart-Preview (Edit-in-Preview)"),
+                                pref(L"/Preview", L"SmartPreview", false) && pref(L"/Preview", L"EditPreview", false)));
+  rows.push_back(checkedCommand(Command(S, "ToggleNoPreviewHighlights", L"Disable Preview-Area node highlights"),
+                                pref(L"/Preview", L"NoPreviewHighlights", false)));
+  rows.push_back(checkedCommand(Command(S, "TogglePreviewXML", L"Preview XML View"), g_bPreviewShowXML));
+  rows.push_back(checkedCommand(Command(S, "TogglePreviewXMLTree", L"Preview Tree-XML View"), g_bPreviewShowXMLTree));
+  tsSectionMenuRow masked = checkedCommand(
+      Command(C, "TogglePreviewMaskedEntries", L"Preview/Export masked entries always, even if hidden by styleset mask"),
+      g_bPreviewShowMaskedEntries);
+  masked.command.m_bVariantCall = true;
+  rows.push_back(masked);
+  rows.push_back(Separator());
+  rows.push_back(Check(12408, L"Show x-ref sense numbers always even if all senses referenced",
+                       L"Show x-ref sense numbers always even if all senses referenced",
+                       g_bShowSenseNumbersIfAllSensesReferenced));
+  rows.push_back(Separator());
+  if (m_pDoc && m_pDoc->GetNumSections() == 2) {
+    rows.push_back(Item(frameid::kWindowExpanded, Tr("MENU_WINDOW_EXPANDED"), Tr("MENU_WINDOW_EXPANDED2"),
+                        L"SideBySideView.png"));
+    rows.push_back(Separator());
+  }
+  rows.push_back(Item(12409, L"Preview Area settings ...", L"Preview Area settings ..."));
+  rows.push_back(Item(12414, L"Attribute Editing Window (F1/F2) settings ...",
+                      L"Attribute Editing Window (F1/F2) settings ...", tPathCombine(g_sDataPath, L"Images/F1Config.png")));
+  rows.push_back(Item(12413, L"Tree View settings ...", L"Tree View settings ...",
+                      tPathCombine(g_sDataPath, L"Images/TreeConfig.png")));
+  rows.push_back(Separator());
+  rows.push_back(checkedCommand(Command(C, "ToggleBenchmarkInfo", L"ADMIN: Show Benchmark Info"), g_bShowBenchmarkInfo));
+  rows.push_back(checkedCommand(Command(C, "ToggleDebugInfo", L"ADMIN: Show Debug Info"), g_bShowDebugInfo));
+  rows.push_back(
+      checkedCommand(Command(C, "ToggleRepairDupIDsOnSave", L"ADMIN: RepairDupIDsOnSave"), g_bRepairDupIDsOnSave));
+  // The superuser switches: only for a user who may change the structure.
+  if (tUserHasPrivilege(100, m_pDoc)) {
+    rows.push_back(checkedCommand(Command(C, "ToggleAllowAddChildWithNoChildRelation",
+                                          L"SUPERUSER: AllowAddChildWithNoChildRelation"),
+                                  tsSuperuserSettings::bAllowAddChildWithNoChildRelation));
+    rows.push_back(checkedCommand(Command(C, "ToggleNoUpdateTimestamps", L"SUPERUSER: Toggle No-Update-Timestamps"),
+                                  g_bAdminNoUpdateTimestamps));
+    rows.push_back(checkedCommand(Command(C, "SuspendEditEvents", L"SUPERUSER: Suspend Edit Events"),
+                                  tsSuperuserSettings::EditEventsSuspended()));
+  }
+  rows.push_back(Separator());
+  if (m_pHtml && m_pHtml->CanRunScripts()) {
+    auto it = m_CommandDescriptions.find(L"preview_area/print");
+    rows.push_back(Item(12412, L"Print Preview Area contents",
+                        it != m_CommandDescriptions.end() ? it->second : L"Print Preview Area contents", L"Print.png"));
+    rows.push_back(Separator());
+  }
+  rows.push_back(Item(wxID_CANCEL, L"Cancel", L""));
+  return rows;
+}
+
+void CSection::Preview_ConfigMenu() {
+  kwLog(L"CSection::Preview_ConfigMenu");
+  if (NoUserInteraction()) return;
+  const std::vector<tsSectionMenuRow> rows = PreviewConfigMenuRows();
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  PushEventHandler(handler);
+  wxMenu menu;
+  tAppendSectionMenuRows(&menu, rows, handler);
+  PopupMenu(&menu);
+  PopEventHandler(true);
+}

@@ -1,0 +1,33 @@
+#pragma once
+// The section window's pop-up menus as rows, so that what a menu offers can
+// be read without showing it: the entry-list context menu and the preview
+// configuration menu. A row is a separator, a plain or check item with a
+// menu id (routed like any menu command of the window), or a command item
+// (a call of a named interface, a submenu when it has children).
+#include <string>
+#include <vector>
+
+#include "app/CommandItem.h"
+
+class wxMenu;
+class tcEvtHandlerTest;
+
+struct tsSectionMenuRow {
+  enum teKind { kSeparator, kItem, kCheck, kCommand, kSubmenu };
+  teKind kind = kSeparator;
+  int id = 0;
+  std::wstring label;
+  std::wstring help;
+  std::wstring icon;         // unchecked icon name (menu icon or path)
+  std::wstring checkedIcon;  // check items
+  bool enabled = true;
+  bool checked = false;
+  tcCommandItem command;     // kCommand; kSubmenu: command.m_aChildren
+  std::vector<tsSectionMenuRow> children;  // kSubmenu of id rows
+};
+
+// Builds the rows into the menu; command items are bound on handler.
+void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& rows, tcEvtHandlerTest* handler);
+// The labels of the rows, in order, with submenus' rows after their label
+// indented by two blanks; separators are "-" (for tests and the log).
+std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>& rows);

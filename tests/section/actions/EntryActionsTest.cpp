@@ -1,0 +1,419 @@
+// Batch actions without a window: the scope grammar, the runner (hook
+// order, cancelling, periodic saves), the exports and tag-set files, instant
+// snapshots, the snapshot difference page, parser-match actions and the
+// corpus tool's usage examples.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/EntrySets.h"
+#include "common/HtmlText.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/Parser.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/misc/Snapshots.h"
+#include "section/EntryActions.h"
+#include "section/ParserActions.h"
+#include "section/SectionCommands.h"
+#include "section/SectionDocs.h"
+#include "section/SnapshotCommands.h"
+#include "section/UsageExamples.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// A window over a dictionary: tags, snapshots and entry sets of its own.
+struct FakeWindow : tiActionWindow {
+  sectiontest::Dict& d;
+  tcTagSet tags;
+  tcSnapshots snapshots;
+  tcEntry* selected = nullptr;
+  int previews = 0, redraws = 0;
+  explicit FakeWindow(sectiontest::Dict& dict) : d(dict) {}
+  tcDocument* GetDocument() const override { return d.doc.get(); }
+  tcNode* GetActionSection() const override { return d.section; }
+  tcEntry* GetSelectedEntry() const override { return selected; }
+  void Tag(tcEntry* e) override { tags.Tag(e); }
+  void Untag(tcEntry* e) override { tags.Untag(e); }
+  tcSnapshots* GetSnapshots() const override { return const_cast<tcSnapshots*>(&snapshots); }
+  void GetEntryHTML(std::string& out, tcEntry* e, bool) override {
+    out = "<div><b>" + tToUTF8(e->GetLemmaSignL()) + "</b> " + tToUTF8(e->GetAttributeSByName(L"Note")) + "</div>";
+  }
+  void CreateSnapshotOfEntry(tcEntry* e) override {
+    std::string html;
+    GetEntryHTML(html, e, true);
+    snapshots.CreateSnapshot(e->GetID(), html, L"html", L"Original");
+  }
+  void RefreshPreview() override { ++previews; }
+  void RequestListRedraw() override { ++redraws; }
+  void GetEntriesAll(std::vector<tcEntry*>& out) const override { tGetEntriesAll(d.section, out); }
+  void GetEntriesFiltered(std::vector<tcEntry*>& out) const override { tGetEntriesAll(d.section, out); }
+  void GetEntriesTagged(std::vector<tcEntry*>& out) const override { tGetEntriesTagged(d.section, tags, out); }
+  void GetEntriesSelected(std::vector<tcEntry*>& out) const override {
+    tGetEntriesSelected(d.section, selected, out);
+  }
+};
+
+// Records the hook calls; changes every entry it visits.
+struct RecordingAction : tcActionEntries {
+  std::vector<std::string> calls;
+  std::wstring GetActionName() override { return L"Rec"; }
+  bool DoStuffPreAll(tcDocument*) override {
+    calls.push_back("preall");
+    return true;
+  }
+  void DoStuffPreEntry(tcDocument*, tcEntry* e) override { calls.push_back("pre:" + tToUTF8(e->GetLemmaSignL())); }
+  void DoStuffToEntry(tcDocument*, tcEntry* e, unsigned pass) override {
+    calls.push_back("do" + std::to_string(pass) + ":" + tToUTF8(e->GetLemmaSignL()));
+    e->SetChanged(true, false);
+  }
+  void DoStuffPostEntry(tcDocument*, tcEntry* e) override { calls.push_back("post:" + tToUTF8(e->GetLemmaSignL())); }
+  void DoStuffPostAll(tcDocument*) override { calls.push_back("postall"); }
+  unsigned GetNumPasses() override { return 2; }
+};
+
+// An IO that keeps two changed entries in memory and counts its saves.
+struct FakeIO : tcIO {
+  int saves = 0;
+  std::vector<int> changedAtSave;
+  tcDocument* doc = nullptr;
+  int GetMaximumEntriesAllowedInMemory() override { return 2; }
+  int Save(std::vector<tcEntry*>& saved) override {
+    ++saves;
+    int n = 0;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i)
+      if (doc->GetSection(0)->GetEntry(i)->HasChanged()) {
+        ++n;
+        saved.push_back(doc->GetSection(0)->GetEntry(i));
+        doc->GetSection(0)->GetEntry(i)->ClearEditedFlags();
+      }
+    changedAtSave.push_back(n);
+    return 0;
+  }
+};
+
+// Cancels at its nth update.
+struct CancellingProgress : tcProgress {
+  int updates = 0, cancelAt;
+  explicit CancellingProgress(int n) : cancelAt(n) { SetUpdateInterval(0); }
+  bool Update(int position, const std::wstring& message) override {
+    if (++updates >= cancelAt) Cancel();
+    tcProgress::Update(position, message);
+    return !IsCancelled();
+  }
+};
+
+std::string ReadFile(const std::wstring& path) {
+  std::ifstream in(tToUTF8(path), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+TEST(EntryActions, ScopeGrammar) {
+  struct Case {
+    std::vector<std::wstring> params;
+    std::wstring action;
+    bool all;
+    teActionScope scope;
+  } cases[] = {
+      {{}, L"", false, tScopeAll},
+      {{L"Tag"}, L"Tag", false, tScopeAll},  // one parameter: action and scope word
+      {{L"Tag", L"tagged"}, L"Tag", false, tScopeTagged},
+      {{L"Tag", L"allsections:tagged"}, L"Tag", true, tScopeTagged},
+      {{L"Tag", L"x:selected"}, L"Tag", false, tScopeSelected},
+      {{L"Tag", L"filtered"}, L"Tag", false, tScopeFiltered},
+      {{L"ExportInstaSnapshots", L"xml,text,html", L"allsections:all"}, L"ExportInstaSnapshots", true, tScopeAll},
+      {{L"Tag", L"Selected"}, L"Tag", false, tScopeAll},  // words are case-sensitive
+  };
+  for (const Case& c : cases) {
+    const tsActionCommand r = tParseActionCommand(c.params);
+    SCOPED_TRACE(c.params.empty() ? std::string("()") : tToUTF8(c.params.back()));
+    EXPECT_EQ(r.action, c.action);
+    EXPECT_EQ(r.allSections, c.all);
+    EXPECT_EQ(r.scope, c.scope);
+  }
+  EXPECT_EQ(tParseActionCommand({L"ExportInstaSnapshots", L"html", L"all"}).kinds, L"html");
+}
+
+TEST(EntryActions, RunnerHookOrderCancelAndSaves) {
+  sectiontest::Dict d({L"a", L"b", L"c", L"d", L"e"});
+  tApp()->SetNoUserInteraction(true);
+  std::vector<tcEntry*> all;
+  tGetEntriesAll(d.section, all);
+  {
+    RecordingAction a;
+    tcProgress progress;
+    tDoStuff_Generic(d.doc.get(), {all[0], nullptr, all[1]}, &a, nullptr, &progress, nullptr);
+    EXPECT_EQ(a.calls, (std::vector<std::string>{"preall", "pre:a", "do0:a", "do1:a", "post:a", "pre:b", "do0:b",
+                                                 "do1:b", "post:b", "postall"}));
+  }
+  for (tcEntry* e : all) e->ClearEditedFlags();
+  {
+    // Saves after every two newly changed entries, and once at the end.
+    FakeIO io;
+    io.doc = d.doc.get();
+    RecordingAction a;
+    tcProgress progress;
+    tDoStuff_Generic(d.doc.get(), all, &a, nullptr, &progress, &io);
+    EXPECT_EQ(io.changedAtSave, (std::vector<int>{2, 2, 1}));
+  }
+  for (tcEntry* e : all) e->ClearEditedFlags();
+  {
+    // Cancelled at the third update: two entries done and kept, the closing
+    // hook and the final save still run.
+    FakeIO io;
+    io.doc = d.doc.get();
+    RecordingAction a;
+    CancellingProgress progress(3);
+    tDoStuff_Generic(d.doc.get(), all, &a, nullptr, &progress, &io);
+    EXPECT_EQ(a.calls.back(), "postall");
+    EXPECT_EQ(std::count(a.calls.begin(), a.calls.end(), std::string("postall")), 1);
+    EXPECT_EQ(io.changedAtSave, (std::vector<int>{2, 0}));
+    EXPECT_TRUE(std::find(a.calls.begin(), a.calls.end(), "pre:c") == a.calls.end());
+  }
+  // Nothing runs for an empty list or without an action.
+  RecordingAction none;
+  tDoStuff_Generic(d.doc.get(), {}, &none, nullptr);
+  EXPECT_TRUE(none.calls.empty());
+  tApp()->SetNoUserInteraction(false);
+}
+
+TEST(EntryActions, ProgressTextShowsRateAfterOneSecond) {
+  EXPECT_EQ(tActionProgressText(L"Tag", 5, 10, 999, L"ant"), L"Tag: 5/10 [ant]");
+  EXPECT_EQ(tActionProgressText(L"Tag", 5, 10, 2000, L"ant"), L"Tag: 5/10 2.5/s [ant]");
+}
+
+TEST(EntryActions, ApplyWithoutParametersRunsNothing) {
+  sectiontest::Dict d({L"a", L"b"});
+  FakeWindow w(d);
+  EXPECT_TRUE(tApplyActionToEntries({}, &w, {&w}));
+  EXPECT_EQ(w.tags.GetNumTagged(), 0u);
+  EXPECT_TRUE(tApplyActionToEntries({L"Tag", L"all"}, &w, {&w}));
+  EXPECT_EQ(w.tags.GetNumTagged(), 2u);
+  EXPECT_TRUE(tApplyActionToEntries({L"Untag", L"allsections:tagged"}, &w, {&w}));
+  EXPECT_EQ(w.tags.GetNumTagged(), 0u);
+  EXPECT_TRUE(tApplyActionToEntries({L"NoSuchAction", L"all"}, &w, {&w}));
+}
+
+TEST(EntryActions, TextExportOneLinePerEntryAndTagsetReadBack) {
+  testsupport::TempDir dir;
+  sectiontest::Dict d({L"alpha", L"beta"});
+  FakeWindow w(d);
+  std::vector<tcEntry*> all;
+  tGetEntriesAll(d.section, all);
+  const std::wstring path = dir.wpath() + L"/out.txt";
+  tcEntryListActionExport e(&w, tcEntryListActionExport::kText, true);
+  ASSERT_TRUE(e.Create(path));
+  tcProgress progress;
+  tDoStuff_Generic(d.doc.get(), all, &e, nullptr, &progress, nullptr);
+  const std::string text = ReadFile(path);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2);
+  EXPECT_NE(text.find(std::to_string(all[0]->GetID()) + "\t"), std::string::npos);
+  const std::set<uint32_t> ids = tReadTagsetFile(path);
+  EXPECT_EQ(ids, (std::set<uint32_t>{all[0]->GetID(), all[1]->GetID()}));
+}
+
+TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {
+  testsupport::TempDir dir;
+  tcServiceDoubles services;
+  sectiontest::Dict d({L"a & b", L"c"});
+  FakeWindow w(d);
+  std::vector<tcEntry*> all;
+  tGetEntriesAll(d.section, all);
+  std::vector<std::wstring> folders;
+  for (int i = 0; i < 2; ++i) {  // the same label within one second
+    services.messages->textAnswer.reset(new std::wstring(L"run"));
+    tcEntryListActionExportInsta insta(&w);
+    insta.m_sBaseFolder = dir.wpath();
+    insta.SetKinds(L"xml,text");
+    ASSERT_TRUE(insta.InitialConfigure(d.doc.get(), nullptr));
+    tcProgress progress;
+    tDoStuff_Generic(d.doc.get(), all, &insta, nullptr, &progress, nullptr);
+    folders.push_back(insta.m_sFolder);
+  }
+  EXPECT_NE(folders[0], folders[1]);
+  EXPECT_TRUE(tStrEndsWith(folders[1], L" (2)"));
+  for (const std::wstring& f : folders) {
+    EXPECT_TRUE(tFileExists(f + L"/HistoryMetadata.txt"));
+    EXPECT_TRUE(tFileExists(f + L"/Snapshots.txt"));
+    EXPECT_FALSE(tFileExists(f + L"/Snapshots.html"));
+  }
+  const std::string meta = ReadFile(folders[0] + L"/HistoryMetadata.txt");
+  EXPECT_EQ(meta.find("Comments=\nCreatedBy="), 0u);
+  const std::string cmd = "xmllint --noout '" + tToUTF8(folders[0]) + "/Snapshots.xml'";
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << ReadFile(folders[0] + L"/Snapshots.xml");
+  // A cancelled label writes nothing.
+  services.messages->textAnswer.reset();
+  tcEntryListActionExportInsta cancelled(&w);
+  cancelled.m_sBaseFolder = dir.wpath() + L"/none";
+  EXPECT_FALSE(cancelled.InitialConfigure(d.doc.get(), nullptr));
+  EXPECT_FALSE(tFolderExists(dir.wpath() + L"/none"));
+}
+
+TEST(EntryActions, SnapshotDifferencesAndTagging) {
+  sectiontest::Dict d({L"a", L"b"});
+  FakeWindow w(d);
+  std::vector<tcEntry*> all;
+  tGetEntriesAll(d.section, all);
+  for (tcEntry* e : all) w.CreateSnapshotOfEntry(e);
+  all[1]->SetLemmaSign(L"bb");
+  tcEntryListActionTagHaveDifferencesTxt tagDiffs(&w);
+  tcProgress progress;
+  tDoStuff_Generic(d.doc.get(), all, &tagDiffs, nullptr, &progress, nullptr);
+  EXPECT_FALSE(w.tags.IsTagged(all[0]));
+  EXPECT_TRUE(w.tags.IsTagged(all[1]));
+  tcActionEntriesClearSnapshot clear(&w);
+  tDoStuff_Generic(d.doc.get(), {all[0]}, &clear, nullptr, &progress, nullptr);
+  EXPECT_FALSE(w.snapshots.HaveSnapshot(all[0]->GetID()));
+  EXPECT_TRUE(w.snapshots.HaveSnapshot(all[1]->GetID()));
+}
+
+TEST(SnapshotDiff, IdenticalTextsAndSafeScript) {
+  tsSnapshotDiffPage p = tBuildSnapshotDiffPage(L"/x", "<p>Same, text.</p>", "<p>Same text</p>", true);
+  EXPECT_EQ(p.title, L"IDENTICAL");
+  p = tBuildSnapshotDiffPage(L"/x", "<p>Same, text.</p>", "<p>Same text</p>", false);
+  EXPECT_EQ(p.title, L"Differences");
+  // Texts that would end the literal or the script stay inside it.
+  const std::string nasty = "<p>it's a \\ back</p><p>line\xE2\x80\xA8sep &lt;/script&gt;<b>x</b></p>";
+  p = tBuildSnapshotDiffPage(L"/x", nasty, nasty, false);
+  EXPECT_EQ(p.title, L"IDENTICAL");
+  const size_t lhs = p.page.find("mergely('lhs', '");
+  ASSERT_NE(lhs, std::string::npos);
+  const std::string literal = p.page.substr(lhs + 16, p.page.find("');", lhs) - lhs - 16);
+  EXPECT_EQ(literal.find('\''), std::string::npos);
+  EXPECT_EQ(literal.find("</"), std::string::npos);
+  EXPECT_EQ(literal.find("\xE2\x80\xA8"), std::string::npos);
+  EXPECT_NE(literal.find("\\u0027"), std::string::npos);
+  EXPECT_EQ(std::count(p.page.begin(), p.page.end(), '<') - std::count(literal.begin(), literal.end(), '<'),
+            std::count(p.page.begin(), p.page.end(), '<'));
+}
+
+TEST(SnapshotDiff, PauseRowsAndNeighbours) {
+  int counter = 0;
+  EXPECT_TRUE(tTogglePauseCounter(counter));
+  EXPECT_FALSE(tTogglePauseCounter(counter));
+  EXPECT_EQ(counter, 0);
+  counter = 2;
+  EXPECT_TRUE(tTogglePauseCounter(counter));  // 1: still paused
+  auto has = [](int row) { return row == 1 || row == 3; };
+  EXPECT_EQ(tFindRowWithSnapshot(5, 0, has), 1);
+  EXPECT_EQ(tFindRowWithSnapshot(5, 2, has), 3);
+  EXPECT_EQ(tFindRowWithSnapshot(5, 4, has), -1);  // no wrapping
+  EXPECT_EQ(tNeighbourWindowIndex(2, 3, 1), 0);
+  EXPECT_EQ(tNeighbourWindowIndex(0, 3, -1), 2);
+  EXPECT_EQ(tNeighbourWindowIndex(1, 3, 1), 2);
+}
+
+TEST(HtmlText, ReaderText) {
+  EXPECT_EQ(tHTMLStringToTextString(L"<p>a&nbsp;&amp;  b</p><script>x<y</script><br>c&#65;"), L"a & b\n\ncA");
+  EXPECT_EQ(tHTMLStringToTextString(L"<div>x\n y</div>"), L"x y");
+}
+
+struct ParserTree : sectiontest::Dict {
+  tcElement *sense, *def, *sub;
+  tcEntry* entry;
+  tcFilterParser filter;
+  ParserTree() : Dict({}) {
+    tcDTD* dtd = doc->GetDTD();
+    sense = dtd->AddElement(L"Sense", NODE_SENSE, 0, ELEMENTFLAG_PCDATA);
+    def = dtd->AddElement(L"Definition", NODE_DEFINITION, 0, ELEMENTFLAG_PCDATA);
+    sub = dtd->AddElement(L"Subentry", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+    for (tcElement* e : {sense, def, sub}) lemma->AddChildElement(e, CHILD_ZEROORMORE);
+    entry = Add(L"word");
+  }
+  tcNode* Child(tcElement* e) {
+    tcNode* n = doc->AllocateElement(e);
+    entry->AddChildLast(n);
+    return n;
+  }
+  bool Load(const std::wstring& rules) {
+    std::vector<std::wstring> errors, log;
+    return tcParserRulesLoader().LoadRulesFromMultiLineString(rules, &filter, doc.get(), errors, log) &&
+           filter.GetParser()->PrepParseGraph(errors);
+  }
+  std::wstring Names() {
+    std::wstring s;
+    for (tcNode* c : entry->GetChildren())
+      s += (s.empty() ? L"" : L",") +
+           (c->GetClassType() == NODE_TEXTNODE ? L"'" + static_cast<tcText*>(c)->GetTextW() + L"'"
+                                               : c->GetElementName());
+    return s;
+  }
+};
+
+TEST(ParserActions, DiscardStopsAfterOneRepetition) {
+  ParserTree t;
+  t.Child(t.sense);
+  t.Child(t.def);
+  t.Child(t.sub);
+  ASSERT_TRUE(t.Load(L"root=Sense,Definition,Subentry\naction:Definition=discard"));
+  EXPECT_EQ(tApplyParserActionsToEntry(&t.filter, t.doc.get(), t.entry), 1);
+  EXPECT_EQ(t.Names(), L"Sense,Subentry");
+  EXPECT_TRUE(t.entry->HasChanged());
+}
+
+TEST(ParserActions, TextWordsAndCase) {
+  {
+    ParserTree t;
+    tcNode* text = t.doc->AllocateTextNodeWithValue(L"whole");
+    t.entry->AddChildLast(text);
+    tsMatch m;
+    m.pNode = text;
+    m.nStart = 0;
+    m.nLength = 5;
+    tApplyParserAction(t.doc.get(), t.entry, m, L"CLIPTEXT", {});
+    EXPECT_EQ(t.entry->GetNumChildren(), 0);
+  }
+  {
+    ParserTree t;
+    tcNode* text = t.doc->AllocateTextNodeWithValue(L"a.b");
+    t.entry->AddChildLast(text);
+    tsMatch m;
+    m.pNode = text;
+    m.nStart = 1;
+    m.nLength = 1;
+    tApplyParserAction(t.doc.get(), t.entry, m, L"insertparent", {L"Sense", L"splittext"});
+    EXPECT_EQ(t.Names(), L"'a',Sense,'b'");
+    EXPECT_EQ(t.entry->GetChild(1)->GetNumChildren(), 1);
+  }
+  {
+    ParserTree t;
+    tsMatch m;
+    m.pNode = t.entry;
+    tApplyParserAction(t.doc.get(), t.entry, m, L"moveup", {});
+    EXPECT_EQ(t.entry->GetParent(), t.section);
+  }
+}
+
+TEST(ParserActions, RepeatingRuleStopsAtTheSafetyCount) {
+  ParserTree t;
+  t.Child(t.sense);
+  ASSERT_TRUE(t.Load(L"root=Sense\naction:Sense=appendtextchild,x"));
+  EXPECT_EQ(tApplyParserActionsToEntry(&t.filter, t.doc.get(), t.entry), 1000);
+}
+
+TEST(UsageExamples, InterchangeAndPatterns) {
+  const auto s = tParseSarvioInterchange(
+      L"<Sarvio><sentence>x &amp;lt; y<source>Book</source></sentence><sentence></sentence>"
+      L"<sentence>&amp;amp;lt;</sentence></Sarvio>");
+  ASSERT_EQ(s.size(), 2u);
+  EXPECT_EQ(s[0].example, L"x < y");
+  EXPECT_EQ(s[1].example, L"&lt;");  // doubly escaped: one level stays
+  EXPECT_EQ(s[0].source, L"Book");
+  EXPECT_TRUE(tParseSarvioInterchange(L"<Other/>").empty());
+  EXPECT_TRUE(tParseSarvioInterchange(L"<Sarvio><sentence>a</Sarvio>").empty());
+  const tsExtractedExample e = tExtractExample(L"the dog = der Hund", L"^(.*)=", L"=(.*)$");
+  EXPECT_EQ(e.example, L"the dog");
+  EXPECT_EQ(e.translation, L"der Hund");
+  EXPECT_EQ(tUnescapeSarvioEntities(L"&amp;lt;"), L"&lt;");
+}
+
+}  // namespace

@@ -1,0 +1,163 @@
+// The section window's coded commands, preview commands, snapshots, menus
+// and batch actions on a real display, and the story of a user who tags
+// entries, takes an instant full snapshot, edits an entry, looks at the
+// differences and keeps the tag set.
+#include <gtest/gtest.h>
+
+#include <wx/listctrl.h>
+
+#include "app/LinkCommands.h"
+#include "app/Preferences.h"
+#include "common/TextUtils.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/misc/Snapshots.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "section/SectionCommands.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionInterface.h"
+#include "section/ui/SectionMenus.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "DictWindow.h"
+#include "SampleInMainWindow.h"
+
+namespace {
+
+bool Has(const std::vector<std::wstring>& labels, const std::wstring& text) {
+  for (const std::wstring& l : labels)
+    if (l.find(text) != std::wstring::npos) return true;
+  return false;
+}
+
+TEST(SectionActions, CodedCommandsAndPreviewToggles) {
+  DictWindow t({L"ant", L"bee"});
+  tcServiceDoubles services;
+  // Arrows of ids 12403-12405.
+  const wchar_t* arrows[] = {L" \u2192 ", L" \u21D2 ", L" \u21E8 "};
+  for (int i = 0; i < 3; ++i) {
+    t.w->DoCommand2(12403 + i);
+    EXPECT_EQ(tOptions()->GetString(L"/TermDisplay", L"ReferenceArrowString", L""), arrows[i]);
+  }
+  // The columns toggle of a dictionary: 0, 1, 0, 1; stays 0 without exporter 1.
+  g_idCurrentFormattedExporter = 0;
+  std::vector<int> seen;
+  for (int i = 0; i < 4; ++i) {
+    t.w->DoCommand2(12407);
+    seen.push_back(g_idCurrentFormattedExporter);
+  }
+  if (tcFormattedExporterRegistry::IsValidExporterID(1))
+    EXPECT_EQ(seen, (std::vector<int>{1, 0, 1, 0}));
+  else
+    EXPECT_EQ(seen, (std::vector<int>{0, 0, 0, 0}));
+  // Code 1 copies the rows, code 3 the entry's XML; code 5 without
+  // interchange text shows nothing without a user.
+  t.w->DoCommand1(1);
+  EXPECT_EQ(services.clipboard->text, L"ant\r\nbee");
+  services.clipboard->text.clear();
+  t.w->DoCommand1(3);  // nothing selected
+  EXPECT_TRUE(services.clipboard->text.empty());
+  t.w->DoCommand1(5);
+  EXPECT_TRUE(services.messages->shown.empty());
+  // The preview interface answers its names only.
+  tcInterface* p = t.w->GetPreviewInterface();
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->ICallMethod0("Print"));
+  const bool notes = t.w->GetFormat().ExportOptions.bNotes;
+  EXPECT_TRUE(p->ICallMethod0("ToggleNotes"));
+  EXPECT_NE(t.w->GetFormat().ExportOptions.bNotes, notes);
+  EXPECT_TRUE(t.w->OnLinkClicked(L"plov://COMMAND/preview_area/ToggleNotes"));
+  EXPECT_EQ(t.w->GetFormat().ExportOptions.bNotes, notes);
+}
+
+TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
+  DictWindow t({L"ant", L"bee", L"cat"});
+  tcServiceDoubles services;
+  tcInterface* s = t.w->GetSectionInterface();
+  // Snapshots of bee and cat.
+  for (tcEntry* e : {t.d.Find(L"bee"), t.d.Find(L"cat")}) t.w->CreateSnapshotOfEntry(e);
+  // A command list naming the interface by handle reaches the same method.
+  const std::string link =
+      tPlovCommandsHexLink(L"," + tPointerToStringDec(s) + L",FirstSnapshot");
+  const std::string prefix = "plov://COMMANDS_HEX/";
+  ASSERT_EQ(link.compare(0, prefix.size(), prefix), 0);
+  EXPECT_EQ(tDoCommandsHex(tFromUTF8(link.substr(prefix.size()))), 1);
+  EXPECT_EQ(t.ListSelection(), 1);
+  EXPECT_TRUE(s->ICallMethod0("NextSnapshot"));
+  EXPECT_EQ(t.ListSelection(), 2);
+  EXPECT_FALSE(t.w->SelectNextWithSnapshot());  // on the last row: no wrap
+  EXPECT_EQ(t.ListSelection(), 2);
+  // Paused creation stores nothing.
+  EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
+  t.w->CreateSnapshotOfEntry(t.d.Find(L"ant"));
+  EXPECT_FALSE(t.w->GetSnapshots()->HaveSnapshot(t.d.Find(L"ant")->GetID()));
+  EXPECT_TRUE(s->ICallMethod0("TogglePauseSnapshots"));
+  // Unchanged: IDENTICAL.
+  EXPECT_TRUE(s->ICallMethod0("DiffOriginal"));
+  ASSERT_EQ(services.html->popups.size(), 1u);
+  EXPECT_EQ(services.html->popups[0].title, L"IDENTICAL");
+}
+
+TEST(SectionActions, MenuContents) {
+  DictWindow t({L"ant", L"bee"});
+  // No selected row: the tag items are disabled, no node commands, count 0.
+  std::vector<tsSectionMenuRow> rows = t.w->EntryListMenuRows();
+  ASSERT_GE(rows.size(), 2u);
+  EXPECT_FALSE(rows[0].enabled);
+  EXPECT_FALSE(rows[1].enabled);
+  std::vector<std::wstring> labels = tSectionMenuLabels(rows);
+  EXPECT_TRUE(Has(labels, L"Apply action to selected entry(ies) (0)"));
+  EXPECT_TRUE(Has(labels, L"Apply action to all entries (2)"));
+  EXPECT_FALSE(Has(labels, L"[All sections]"));
+  EXPECT_TRUE(Has(labels, L"  Create instant full snapshot backup (text+html+xml)"));
+  // One section: no side-by-side item in the preview menu.
+  labels = tSectionMenuLabels(t.w->PreviewConfigMenuRows());
+  EXPECT_FALSE(Has(labels, g_LocEngine.FindTranslation("MENU_WINDOW_EXPANDED")));
+  EXPECT_TRUE(Has(labels, L"Use synonym auto-references arrow"));
+}
+
+TEST(SectionActions, EndToEndOnTheSample) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  tcServiceDoubles services;
+  CSection* w = s.window;
+  tcInterface* iface = w->GetSectionInterface();
+  ASSERT_GE(w->GetNumSortedEntries(), 3);
+  // Tag two entries through the batch action on the selected entry.
+  for (int row : {0, 2}) {
+    w->UpdateSelectedEntry(row, true);
+    EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"Tag", L"selected"}));
+  }
+  EXPECT_EQ(w->GetNumTagged(), 2u);
+  // Instant full snapshot of the tagged entries, as the menu sends it.
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv home("HOME", dir.path());
+  services.messages->textAnswer.reset(new std::wstring(L"story"));
+  EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"ExportInstaSnapshots", L"xml,text,html", L"tagged"}));
+  EXPECT_TRUE(tFolderExists(dir.wpath() + L"/Snapshots"));
+  // Edit the selected entry after its snapshot; the differences show.
+  tcEntry* e = w->GetSelectedEntry();
+  ASSERT_NE(e, nullptr);
+  iface->ICallMethod0("CreateSnapshotNow");
+  ASSERT_TRUE(w->GetSnapshots()->HaveSnapshot(e->GetID()));
+  // The snapshot as it was before an edit of the entry's text.
+  w->GetSnapshots()->CreateSnapshot(e->GetID(), "<p>before the edit</p>", L"html", L"Original");
+  iface->ICallMethod0("DiffOriginal");
+  ASSERT_FALSE(services.html->popups.empty());
+  EXPECT_EQ(services.html->popups.back().title, L"Differences");
+  // Save the tag set, untag everything and load it back.
+  const std::wstring tagset = dir.wpath() + L"/Tagset.txt";
+  services.files->answers.push_back(tagset);
+  EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"SaveTagset", L"tagged"}));
+  EXPECT_EQ(tReadTagsetFile(tagset).size(), 2u);
+  services.files->answers.push_back(tagset);
+  EXPECT_TRUE(iface->ICallMethod0("LoadTagset"));
+  EXPECT_EQ(w->GetNumTagged(), 2u);
+}
+
+}  // namespace

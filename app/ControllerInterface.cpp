@@ -8,9 +8,11 @@
 #include "app/SubtreeStats.h"
 #include "app/ControllerCommands.h"
 #include "app/Options.h"
+#include "app/Privileges.h"
 #include "app/SectionWindowOps.h"
 #include "app/Preferences.h"
 #include "common/Services.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/StrUtil.h"
@@ -118,6 +120,11 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     PreviewToggled();
     return true;
   }
+  // The superuser switches are for a user who may change the structure.
+  if ((tIs(method, "SuspendEditEvents") || tIs(method, "ToggleNoUpdateTimestamps") ||
+       tIs(method, "ToggleAllowAddChildWithNoChildRelation")) &&
+      tApp()->GetCurrentDoc() && !tUserHasPrivilege(100, tApp()->GetCurrentDoc()))
+    return true;
   if (tIs(method, "SuspendEditEvents")) {
     if (tsSuperuserSettings::EditEventsSuspended())
       tsSuperuserSettings::PopSuspendEditEvents();

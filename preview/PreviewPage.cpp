@@ -33,6 +33,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/Snapshots.h"
+#include "preview/PreviewToolbars.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -517,6 +518,9 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
     std::string snap;
     ctx.snapshots->GetSnapshot(e->GetID(), snap);
     out.WriteStr("<div class=\"waypoint-main\">");
+    std::string toolbar;
+    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.sectionInterface, ctx.controllerInterface);
+    out.WriteStr(toolbar);
     out.WriteStr(Fmt("<div class=\"waypoint-entry\" id=\"wp_entry-%u\">", e->GetID()));
     out.WriteStr(snap);
     out.WriteStr("</div></div>");

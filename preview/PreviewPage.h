@@ -88,6 +88,8 @@ struct tsPreviewContext {
   bool editInPreviewShowEditTags = true;
   bool multipleStyleSetsColumnView = false;
   bool showOriginalSnapshot = true;
+  // /UserInterface Snapshots: the waypoint toolbar above a snapshot.
+  int snapshotsMode = 0;
   // The servers' status lines (key order), shown above everything; and
   // the diagnostics line shown while the stress tester runs, with the
   // process memory figures (false: not available).

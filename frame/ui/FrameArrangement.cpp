@@ -25,6 +25,7 @@
 #include "common/CommandIds.h"
 #include "frame/FrameLayout.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/WindowSteps.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/Tabs.h"
 
@@ -129,18 +130,11 @@ void CFrameWindow::BindArrangementHandlers() {
 }
 
 void CFrameWindow::ActivateNeighbourWindow(int step) {
-  const std::vector<CZVWindow*> windows = DocumentWindows();
-  if (windows.size() < 2) return;
-  CZVWindowBase* current = GetSelectedWindow();
-  int index = 0;
-  for (size_t i = 0; i < windows.size(); ++i)
-    if (tGetZVWindow(static_cast<int>(i)) == current) index = static_cast<int>(i);
-  const int n = static_cast<int>(windows.size());
-  const int next = ((index + step) % n + n) % n;
-  if (m_pTabs)
-    m_pTabs->SetSelectedTab(next, true);
+  if (!m_pWindowSteps) return;
+  if (step > 0)
+    m_pWindowSteps->SectionWindowNext();
   else
-    windows[next]->SetFocus();
+    m_pWindowSteps->SectionWindowPrevious();
 }
 
 void CFrameWindow::CreateSectionWindows(tcDocument* doc) {

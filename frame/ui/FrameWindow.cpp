@@ -1,4 +1,5 @@
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/WindowSteps.h"
 
 #include <wx/app.h>
 #include <wx/dnd.h>
@@ -150,6 +151,9 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   g_pFrameWindow = this;
   m_pInterface = new tcInterfaceFrame(this);
   tcInterfaceRegistry::RegisterNamedInterface("frame", m_pInterface);
+  m_pWindowSteps.reset(new CSectionWindowController(this));
+  m_pWindowCommands.reset(new tcInterfaceWindowCommands(m_pWindowSteps.get()));
+  tRegisterWindowCommands(m_pWindowCommands.get());
   if (tController()) tController()->ControllerFrameInit(this);
 
   SetAppIcon();
@@ -236,6 +240,9 @@ CFrameWindow::~CFrameWindow() {
     m_pEvtHandler = nullptr;
   }
   tcInterfaceRegistry::UnregisterNamedInterface("frame");
+  tUnregisterWindowCommands(m_pWindowCommands.get());
+  m_pWindowCommands.reset();
+  m_pWindowSteps.reset();
   delete m_pInterface;
   m_pInterface = nullptr;
   g_pFrameWindow = nullptr;

@@ -326,6 +326,9 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   void NotifySectionsSaved(bool showDefaultPage);
   void BindArrangementHandlers();
   void ActivateNeighbourWindow(int step);
+  // The window steps and their named interface "WindowCommands".
+  std::unique_ptr<class CSectionWindowController> m_pWindowSteps;
+  std::unique_ptr<tcInterface> m_pWindowCommands;
   void DestroySectionWindows();
   void ToggleExpandedViewSteps();
   int WriteBackup(const std::wstring& path, bool writeLock);

@@ -376,6 +376,7 @@ CSection::~CSection() {
   UnbindSectionCommands();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_SelectBySearchStringTimer.Stop();
+  DelToolbar2();
   DestroyPreviewArea();
   m_pStatsView.reset();
   if (m_pDoc && m_bSectionNode && m_pDoc->GetCurrentFilter(SectionIndex())) m_pDoc->SetFilter(SectionIndex(), nullptr);
@@ -1176,6 +1177,7 @@ void CSection::SavePerDatasourceSettings() {
 }
 
 void CSection::OnFormatSettingsChanged() {
+  UpdateToolbar2Status();
   SavePerDatasourceSettings();
   RecreateLemmaTree();
   RefreshPreview();
@@ -1233,6 +1235,8 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.statisticsBody = [this](std::string& page, bool statistics, bool extended) {
     const_cast<CSection*>(this)->Preview_GenerateStats(page, statistics, extended);
   };
+  c.snapshotsMode = static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0));
+  c.headerToolbar = [this](std::string& page) { const_cast<CSection*>(this)->AppendPreviewHeaderToolbar(page); };
   c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) {
     const_cast<CSection*>(this)->GetEntryProblems(e, errors);
   };

@@ -42,6 +42,7 @@ class wxSizer;
 class wxStaticText;
 class wxTextCtrl;
 class wxTreeCtrl;
+class wxToolBar;
 class CZVListCtrl;
 class CHtmlProvider;
 class CPreviewAreaController;
@@ -412,8 +413,11 @@ class CSection : public CZVWindow,
   tcInterface* GetSectionInterface() const { return m_pSectionInterface; }
   // Tags the entries whose IDs a tag-set file lists (first field of a line).
   void LoadTagset();
-  // The settings menu of the tree view, entry list and quick search.
+  // The settings menu of the tree view, entry list and quick search, and
+  // its items for the hamburger menu and the notebook's menu.
   void MiniConfig_TreeView();
+  void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) override;
+  void PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) override;
   // Quick filters of this section's entries: checked out by this user since
   // the last save, new, changed (not new), new or changed, with a snapshot.
   // Nothing when the window shows no section.
@@ -593,9 +597,20 @@ class CSection : public CZVWindow,
   void ToggleSelectedEntryOnly();
   void ShowDocumentInfo();
   void UpdateToolbar2Status();
+  // The section toolbar below the preview's formatting toolbar (once).
+  void CreateToolbar2(wxWindow* parent);
+  void DelToolbar2();
+  wxToolBar* GetToolbar2() const { return m_pToolbar2; }
+  // A tool's id (toolbar ids are negative), 0 for none.
+  int GetToolbar2ToolID(const std::wstring& command) const {
+    auto it = m_Toolbar2Controls.find(command);
+    return it == m_Toolbar2Controls.end() ? 0 : it->second;
+  }
   void Preview_ConfigMenu();
   // The pop-up menus (SectionMenus.cpp) and what they offer now.
   void OnEntryListRightClick();
+  // The strip of HTML toolbars above the preview's entries.
+  void AppendPreviewHeaderToolbar(std::string& page);
   std::vector<struct tsSectionMenuRow> EntryListMenuRows();
   std::vector<struct tsSectionMenuRow> PreviewConfigMenuRows();
   // Quick filter 3: the selected entry.
@@ -610,7 +625,10 @@ class CSection : public CZVWindow,
 
  private:
   tcInterface* m_pPreviewInterface = nullptr;
-  class wxToolBar* m_pToolbar2 = nullptr;
+  wxToolBar* m_pToolbar2 = nullptr;
+  tcEvtHandlerTest* m_pToolbar2Handler = nullptr;
+  std::map<std::wstring, int> m_Toolbar2Controls;  // tool ids by command name
+  std::map<std::wstring, std::wstring> m_Toolbar2Icons;
   std::string m_sLastDiffPage;
   std::wstring m_sLastDiffTitle;
 

@@ -38,6 +38,19 @@
 #include "fendcore/model/Node.h"
 #include "preview/ui/FormatPane.h"
 #include "section/SnapshotCommands.h"
+#include "preview/PreviewToolbars.h"
+#include "app/Options.h"
+#include "common/DocHelpers.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/filter/Filter.h"
+#include <wx/toplevel.h>
+#include <wx/artprov.h>
+#include <wx/toolbar.h>
+#include "app/ui/CommandMenus.h"
+#include "section/SectionToolbar.h"
 #include "section/UsageExamples.h"
 #include "common/ElementCreation.h"
 #include "fendcore/dtd/DTD.h"
@@ -286,6 +299,19 @@ void CSection::ToggleSelectedEntryOnly() {
 void CSection::UpdateToolbar2Status() {
   // The check tools of the section toolbar follow the switches.
   if (!m_pToolbar2) return;
+  tcOptions* opt = tOptions();
+  const std::pair<const wchar_t*, bool> states[] = {
+      {L"preview_area/toggle_show_usernames", m_Settings.format.bUsernames},
+      {L"preview_area/toggle_show_timestamps", m_Settings.format.bTimestamps},
+      {L"preview_area/ToggleNotes", m_Settings.format.ExportOptions.bNotes},
+      {L"preview_area/ToggleSelectedEntryOnly", g_Options.PreviewSelectedOnly},
+      {L"preview_area/toggle_multiple_style_sets_columns_view",
+       opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false)},
+      {L"preview_area/toggle_spellchecking", g_bSpellCheckEnabled}};
+  for (const auto& s : states) {
+    auto it = m_Toolbar2Controls.find(s.first);
+    if (it != m_Toolbar2Controls.end()) m_pToolbar2->ToggleTool(it->second, s.second);
+  }
 }
 
 void CSection::ShowDocumentInfo() {
@@ -507,4 +533,136 @@ void CSection::DoQuickFilter(int index) {
     return;
   }
   kwLog(L"Quick filter %d is not available", index);
+}
+
+// ---------------------------------------------------------------- preview header
+
+void CSection::AppendPreviewHeaderToolbar(std::string& page) {
+  tsPreviewHeaderInput in;
+  tcOptions* opt = tOptions();
+  in.section = tPointerToStringDec(m_pSectionInterface);
+  in.controller = tPointerToStringDec(FindNamedInterface("controller"));
+  in.document = tPointerToStringDec(m_pDoc);
+  in.snapshots = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0)) : 0;
+  in.advancedSearch = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"AdvancedSearch", 1)) : 1;
+  in.plovDocument = m_pDoc && m_pDoc->DocumentTypeIs(L"Plov");
+  in.termbase = m_bTermbase;
+  if (tcAttribute* sortBy = m_Rows.m_pSortBy) {
+    const tcElement* owner = sortBy->GetElement();
+    // The label may end with its own colon.
+    std::wstring label = Tr("GENERIC_SORTBY");
+    while (!label.empty() && (label.back() == L':' || label.back() == L' ')) label.pop_back();
+    in.sortByText = label + L": " + (owner ? owner->GetName() : std::wstring(L"(err)")) + L"::" +
+                    sortBy->GetName();
+  }
+  in.sideBySide = tController() && tController()->IsSideBySideView();
+  in.sectionName = m_pNode ? m_pNode->GetAttributeSByID(1) : std::wstring();
+  if (m_pDoc && tDocIsGenericXML(m_pDoc))
+    in.xmlMode = tDocIsTMX(m_pDoc) ? L"TMX Mode" : tDocIsXLIFF(m_pDoc) ? L"XLIFF Mode" : L"XML mode";
+  if (m_pDoc) {
+    for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i)
+      in.styleSets.push_back(m_pDoc->GetStyleSet(i) ? m_pDoc->GetStyleSet(i)->GetName() : std::wstring());
+    in.currentStyleSet = m_pDoc->GetCurrentStyleSet();
+  }
+  in.columnsView = opt && opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
+  auto describe = [this](const wchar_t* name) {
+    auto it = m_CommandDescriptions.find(name);
+    return it == m_CommandDescriptions.end() ? std::wstring() : it->second;
+  };
+  in.columnsViewDescription = describe(L"preview_area/toggle_multiple_style_sets_columns_view");
+  in.columnsModeDescription = describe(L"layout/toggle_columns_mode");
+  in.currentExporter = g_idCurrentFormattedExporter;
+  // The document's own toolbar row: its script runs only for a trusted document.
+  if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr) {
+    const std::wstring script = props->GetString(L"Preview", L"CustomPreviewToolbar", L"");
+    std::wstring result;
+    if (!script.empty() && tLuaExecuteDocumentScript(m_pDoc->GetName(), script, result, "main", 0) == 0 &&
+        !result.empty())
+      in.customRow = tToUTF8(result);
+  }
+  if (tcFilter* filter = GetCurrentFilter()) {
+    (void)filter;
+    in.filtered = true;
+    in.matches = m_Rows.m_bCountMatches ? m_Rows.m_nFilterMatches : 0;
+    in.passed = m_Rows.m_nRowsCounted;
+    in.overrides = m_Rows.m_nAddedUnderFilter;
+    std::vector<tcEntry*> all;
+    GetEntriesAll(all);
+    in.entries = static_cast<int>(all.size());
+  }
+  in.tagged = static_cast<int>(GetNumTagged());
+  if (in.tagged > 0) {
+    std::vector<tcEntry*> all;
+    GetEntriesAll(all);
+    in.tagTotal = m_pDoc && tDocIsGenericXML(m_pDoc) ? m_Rows.GetNum() : static_cast<int>(all.size());
+  }
+  in.showAll = g_Options.ShowAll;
+  wxTopLevelWindow* top = dynamic_cast<wxTopLevelWindow*>(wxGetTopLevelParent(this));
+  in.fullScreen = top && top->IsFullScreen();
+  in.filteredLabel = Tr("PREVIEW_FILTERED");
+  in.overridesLabel = Tr("PREVIEW_FILTERED_OVERRIDES");
+  in.unapplyLabel = Tr("FILTER_UNAPPLY");
+  in.showAllLabel = Tr("MENU_FORMAT_SHOWALL");
+  in.fullScreenLabel = Tr("MENU_VIEW_FULLSCREEN");
+  in.dataFolder = g_sDataPath;
+  tAppendPreviewHeaderToolbar(page, in);
+}
+
+// ---------------------------------------------------------------- section toolbar
+
+void CSection::CreateToolbar2(wxWindow* parent) {
+  tcDebugContext scope("CSection::CreateToolbar2");
+  kwLog(L"CSection::CreateToolbar2");
+  if (m_pToolbar2 || !parent) return;
+  m_pToolbar2 = new wxToolBar(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL);
+  tcOptions* opt = tOptions();
+  const int preference = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"PreviewToolbarIconSize", 0)) : 0;
+  const double scale = GetContentScaleFactor();
+  const int level = scale >= 2.0 ? 2 : scale >= 1.5 ? 1 : 0;
+  const std::wstring folder = tSectionToolbarSizeFolder(preference, level);
+  const std::wstring icons = tPathCombine(tPathCombine(g_sDataPath, L"Common/Icons"), folder);
+  const int size = tStringToInt(folder);
+  m_pToolbar2->SetToolBitmapSize(wxSize(size, size));
+  m_pToolbar2Handler = new tcEvtHandlerTest;
+  for (const tsSectionTool& t : tSectionTools()) {
+    const std::wstring name = std::wstring(L"preview_area/") + t.command;
+    m_Toolbar2Icons[name] = t.icon;
+    wxBitmap bitmap;
+    const std::wstring file = tPathCombine(icons, t.icon);
+    if (tFileExists(file)) bitmap.LoadFile(wxString(file), wxBITMAP_TYPE_PNG);
+    // No file: the desktop icon theme's icon.
+    if (!bitmap.IsOk()) bitmap = wxArtProvider::GetBitmap(wxString(t.theme), wxART_TOOLBAR, wxSize(size, size));
+    const std::wstring label =
+        t.labelKey ? wxStripMenuCodes(wxString(Tr(t.labelKey)), wxStrip_All).ToStdWstring() : std::wstring(t.label);
+    auto it = m_CommandDescriptions.find(name);
+    const std::wstring help = it == m_CommandDescriptions.end() ? std::wstring() : it->second;
+    wxToolBarToolBase* tool =
+        m_pToolbar2->AddTool(wxID_ANY, wxString(label), bitmap, wxNullBitmap, t.check ? wxITEM_CHECK : wxITEM_NORMAL,
+                             wxString(help), wxString());
+    m_Toolbar2Controls[name] = tool->GetId();
+    m_pToolbar2Handler->LinkIDToInterfaceCall(tool->GetId(), m_pPreviewInterface, tToUTF8(t.command), {});
+    if (t.separatorAfter) m_pToolbar2->AddSeparator();
+  }
+  m_pToolbar2->PushEventHandler(m_pToolbar2Handler);
+  kwLog(L"Toolbar2:Realize");
+  m_pToolbar2->Realize();
+  kwLog(L"Toolbar2:Realized done. UpdateToolbar2Status");
+  UpdateToolbar2Status();
+  kwLog(L"Toolbar2:Addtosizer");
+  if (parent->GetSizer()) parent->GetSizer()->Add(m_pToolbar2, 0, wxEXPAND | wxALL, 0);
+  kwLog(L"Toolbar2:Create:Done");
+}
+
+void CSection::DelToolbar2() {
+  tcDebugContext scope("CSection::DelToolbar2");
+  if (!m_pToolbar2) return;
+  kwLog(L"~Section:Toolbar2:PopEventHandler");
+  m_pToolbar2->PopEventHandler(false);
+  kwLog(L"~Section:Delete toolbar2");
+  delete m_pToolbar2;
+  m_pToolbar2 = nullptr;
+  delete m_pToolbar2Handler;
+  m_pToolbar2Handler = nullptr;
+  m_Toolbar2Controls.clear();
+  kwLog(L"~Section:Delete toolbar2 done");
 }

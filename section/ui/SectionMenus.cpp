@@ -8,6 +8,7 @@
 #include "app/ControllerInterface.h"
 #include "app/DocController.h"
 #include "app/NodeCommandItems.h"
+#include "app/InterfaceFonts.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/Privileges.h"
@@ -372,4 +373,110 @@ void CSection::Preview_ConfigMenu() {
   tAppendSectionMenuRows(&menu, rows, handler);
   PopupMenu(&menu);
   PopEventHandler(true);
+}
+
+// ---------------------------------------------------------------- mini-configuration
+
+namespace {
+
+tcCommandItem Checked(tcCommandItem item, bool on) {
+  item.SetProperty(L"checked", on ? L"t" : L"f");
+  return item;
+}
+
+bool Pref(const wchar_t* group, const wchar_t* key) { return tOptions() && tOptions()->GetBool(group, key, false); }
+
+tcCommandItem Callback(tPROC_COMMANDCALLBACK fn, const std::wstring& label) {
+  tcCommandItem item;
+  item.m_pCallback = fn;
+  item.m_sLabel = label;
+  return item;
+}
+
+}  // namespace
+
+void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterface* tree, CSection* window) {
+  kwLog(L"PopulateMenuMiniConfigTreeView");
+  tcInterface* C = FindNamedInterface("controller");
+  tcInterface* S = window ? window->GetSectionInterface() : nullptr;
+  items.push_back(CommandItem(C, "TreeViewSettingsDialog", L" Tree View local user settings ...", {}, L"Options.png"));
+  items.push_back(Checked(CommandItem(C, "PostUICommand", Tr("MENU_VIEW_TREEVIEWDRAGANDDROP"), {L"26070"}),
+                          g_Options.TreeViewDragAndDrop));
+  items.push_back(
+      Checked(CommandItem(C, "ToggleUserSetting",
+                          L" Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
+                          {L"/TreeView", L"NoIntelliCollapse"}),
+              Pref(L"/TreeView", L"NoIntelliCollapse")));
+  if (window) {
+    items.push_back(tcCommandItem());
+    items.push_back(CommandItem(S, "CreateSnapshotNow", L"Create local entry snapshot now", {}, L"Camera.png"));
+  }
+  items.push_back(tcCommandItem());
+  if (tree) {
+    items.push_back(CommandItem(tree, "ExpandAll", L"Expand all Tree View items"));
+    items.push_back(CommandItem(tree, "CollapseAll", L"Collapse all Tree View items"));
+  }
+  if (window) {
+    items.push_back(tcCommandItem());
+    items.push_back(CommandItem(S, "RebuildTree", L"Refresh/Rebuild the Tree View"));
+  }
+  items.push_back(tcCommandItem());
+  // The stored size labels the items; one below 1 (inherited) counts as 9.
+  float stored = 0;
+  for (const UIConfigItem& i : g_Options.m_aUIConfig)
+    if (i.ID == UI_ID_TREE) stored = i.fSize;
+  const float base = stored < 1 ? 9.0f : stored;
+  const struct {
+    const wchar_t* label;
+    float size;
+  } sizes[] = {{L"Tree View font size: Decrease -", std::max(1.0f, base - 1)},
+               {L"Tree View font size: Increase +", base + 1},
+               {L"Tree View font size: Default (inherit)", -1.0f}};
+  for (const auto& f : sizes) {
+    tcCommandItem item(C, "OptionsSetFontSize");
+    item.m_sLabel = tStrFormat(L"[%.1f] ", stored) + f.label;
+    item.m_bVariantCall = true;
+    item.m_aArguments = {tcVariant(f.size), tcVariant(std::wstring(L"{825E9258-FFF0-43A2-87C0-1A01B61D1181}"))};
+    items.push_back(item);
+  }
+}
+
+void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* window) {
+  tcInterface* C = FindNamedInterface("controller");
+  auto icon = [](tcCommandItem item, const wchar_t* name) {
+    item.SetProperty(L"icon", tPathCombine(tPathCombine(g_sDataPath, L"Images"), name));
+    return item;
+  };
+  items.push_back(icon(CommandItem(C, "AttributesWindowSettingsDialog", L"Attribute Editing Window (F1/F2) settings ..."),
+                       L"F1Config.png"));
+  items.push_back(icon(CommandItem(C, "TreeViewSettingsDialog", L"Tree View settings ..."), L"TreeConfig.png"));
+  auto toggle = [&](const std::wstring& label, const wchar_t* group, const wchar_t* key) {
+    return Checked(CommandItem(C, "ToggleUserSetting", label, {group, key}), Pref(group, key));
+  };
+  items.push_back(toggle(L" Show Attributes F1 'New' boxes", L"/AttrWindow", L"ShowNewBoxes"));
+  items.push_back(toggle(L" Attributes F1 Group fields", L"/AttrWindow", L"GroupFields"));
+  if (window)
+    items.push_back(CommandItem(window->GetSectionInterface(), "ShowHiddenAttributes",
+                                L"Attributes F1 Show hidden attributes"));
+  items.push_back(toggle(L"Attributes F1 Show heading hierarchy", L"/AttrWindow", L"ShowHeadingHierarchy"));
+  items.push_back(Checked(Callback(&tToggleXMLEditControl, L"Use F7 XML edit control"), g_bXMLEditControl));
+  items.push_back(Checked(CommandItem(C, "ToggleNewEditController", L"Use new edit controller"), g_bUseNewEditController));
+  items.push_back(toggle(L"Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
+                         L"/TreeView", L"NoIntelliCollapse"));
+  items.push_back(tcCommandItem());
+  const int current = tOptions() ? static_cast<int>(tOptions()->GetInt(L"/AttrWindow", L"MaxRebuildTime", 0)) : 0;
+  const struct {
+    const wchar_t* label;
+    const wchar_t* ms;
+  } times[] = {{L"0.05s", L"50"}, {L"0.1s", L"100"}, {L"0.2s", L"200"}, {L"0.5s", L"500"}, {L"1s", L"1000"},
+               {L"2s", L"2000"}, {L"3s", L"3000"}, {L"5s", L"5000"}, {L"10s", L"10000"}};
+  for (const auto& t : times)
+    items.push_back(CommandItem(C, "ChangeUserSettingInt",
+                                tStrFormat(L"[%d] Attributes F1 Set max-rebuild-time to %ls", current, t.label),
+                                {L"/AttrWindow", L"MaxRebuildTime", t.ms}));
+  items.push_back(tcCommandItem());
+  tcCommandItem wide = Checked(CommandItem(C, "PostUICommand", Tr("MENU_VIEW_WIDETOOLSWINDOW"), {L"26069"}),
+                               g_Options.WideToolsWindow);
+  wide.SetProperty(L"description", Tr("MENU_VIEW_WIDETOOLSWINDOW2"));
+  items.push_back(wide);
 }

@@ -31,3 +31,13 @@ void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& r
 // The labels of the rows, in order, with submenus' rows after their label
 // indented by two blanks; separators are "-" (for tests and the log).
 std::vector<std::wstring> tSectionMenuLabels(const std::vector<tsSectionMenuRow>& rows);
+
+class CSection;
+class tcInterface;
+
+// The tree view's settings items; the expand and collapse items only with
+// the tree's interface, the snapshot and rebuild items only with a window.
+void tPopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items, tcInterface* tree, CSection* window);
+// The attribute-pane settings items; "Attributes F1 Show hidden attributes"
+// only with a window.
+void tPopulateAttributesMenuItems(std::vector<tcCommandItem>& items, CSection* window);

@@ -31,8 +31,9 @@ void CSection::CreatePreview() {
     });
     if (bar) s->Add(bar, 0, wxEXPAND | wxALL, 0);
   }
-  if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
   panel->SetSizer(s);
+  CreateToolbar2(panel);
+  if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
 
   ReadPreviewSwitches();
   m_pPreviewArea = new CPreviewAreaController;

@@ -41,6 +41,7 @@
 #include "preview/EntryErrors.h"
 #include "common/ParserMatches.h"
 #include "section/ui/Section.h"
+#include "section/ui/SectionMenus.h"
 #include "section/ui/ZVListCtrl.h"
 
 namespace {
@@ -58,13 +59,6 @@ wxBitmap LoadPNG(const std::wstring& path) {
 
 std::wstring ImagePath(const wchar_t* relative) { return tPathCombine(g_sDataPath, relative); }
 
-void AttributesSettings() {
-  if (CController* c = tController()) c->AttributesWindowSettingsDialog();
-}
-void TreeViewSettings() {
-  if (CController* c = tController()) c->TreeViewSettingsDialog();
-}
-
 tcCommandItem Separator() { return tcCommandItem(); }
 
 tcCommandItem Call(tcInterface* target, const char* method, const std::wstring& label,
@@ -72,20 +66,6 @@ tcCommandItem Call(tcInterface* target, const char* method, const std::wstring& 
   tcCommandItem item(target, method);
   item.m_sLabel = label;
   item.m_aParameters = params;
-  return item;
-}
-
-tcCommandItem Callback(tPROC_COMMANDCALLBACK fn, const std::wstring& label, const wchar_t* icon) {
-  tcCommandItem item;
-  item.m_pCallback = fn;
-  item.m_sLabel = label;
-  if (icon) item.SetProperty(L"icon", ImagePath(icon));
-  return item;
-}
-
-tcCommandItem Toggle(tcInterface* controller, const std::wstring& label, const wchar_t* group, const wchar_t* key) {
-  tcCommandItem item = Call(controller, "ToggleUserSetting", label, {group, key});
-  item.SetProperty(L"checked", tOptions()->GetBool(group, key, false) ? L"t" : L"f");
   return item;
 }
 
@@ -294,29 +274,27 @@ void CSection::AddTreeSettingsButton(wxSizer* sizer) {
 
 void CSection::MiniConfig_TreeView() {
   tcDebugContext scope("CSection::MiniConfig_TreeView");
-  tcInterface* controller = FindNamedInterface("controller");
   std::vector<tcCommandItem> items;
-  items.push_back(Callback(&TreeViewSettings, L" Tree View local user settings ...", L"Images/Menu/Options.png"));
-  items.push_back(Toggle(controller,
-                         L" Tree View always-expand-elements (i.e. disable smart auto-collapse of certain elements)",
-                         L"/TreeView", L"NoIntelliCollapse"));
-  items.push_back(Separator());
-  items.push_back(Call(m_pSectionInterface, "RebuildTree", L"Refresh/Rebuild the Tree View"));
+  tPopulateMenuMiniConfigTreeView(items, nullptr, this);
   items.push_back(Separator());
   tcCommandItem tools;
   tools.m_sLabel = L"Attributes and Tools Menu";
-  tools.m_aChildren.push_back(
-      Callback(&AttributesSettings, L"Attribute Editing Window (F1/F2) settings ...", L"Images/F1Config.png"));
-  tools.m_aChildren.push_back(Callback(&TreeViewSettings, L"Tree View settings ...", L"Images/TreeConfig.png"));
-  tools.m_aChildren.push_back(
-      Toggle(controller, L" Show Attributes F1 'New' boxes", L"/AttrWindow", L"ShowNewBoxes"));
-  tools.m_aChildren.push_back(Toggle(controller, L" Attributes F1 Group fields", L"/AttrWindow", L"GroupFields"));
-  tools.m_aChildren.push_back(
-      Toggle(controller, L"Attributes F1 Show heading hierarchy", L"/AttrWindow", L"ShowHeadingHierarchy"));
+  tPopulateAttributesMenuItems(tools.m_aChildren, this);
   items.push_back(tools);
   items.push_back(Separator());
   items.push_back(Call(nullptr, "nil", L"Cancel"));
   if (!NoUserInteraction()) tcMenuHelper::PopupMenuHelper(this, items, std::wstring());
+}
+
+void CSection::PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) {
+  tPopulateMenuMiniConfigTreeView(items, nullptr, this);
+}
+
+void CSection::PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) {
+  tcLog::Log(L"PopulateAttributesMenu");
+  std::vector<tcCommandItem> items;
+  tPopulateAttributesMenuItems(items, this);
+  tCreateCommandMenuItems2(menu, items, handler);
 }
 
 // ---------------------------------------------------------------- real-time checks

@@ -22,6 +22,7 @@
 #include "section/ParserActions.h"
 #include "section/SectionCommands.h"
 #include "section/SectionDocs.h"
+#include "section/SectionToolbar.h"
 #include "section/SnapshotCommands.h"
 #include "section/UsageExamples.h"
 #include "support/ServiceDoubles.h"
@@ -416,4 +417,15 @@ TEST(UsageExamples, InterchangeAndPatterns) {
   EXPECT_EQ(tUnescapeSarvioEntities(L"&amp;lt;"), L"&lt;");
 }
 
+}  // namespace
+
+namespace {
+TEST(SectionToolbar, IconSizeTable) {
+  struct {
+    int preference, level;
+    const wchar_t* folder;
+  } cases[] = {{16, 2, L"16"}, {32, 0, L"32"}, {0, 1, L"32"}, {0, 2, L"48"}, {0, 0, L"16"}, {24, 1, L"32"}};
+  for (const auto& c : cases) EXPECT_EQ(tSectionToolbarSizeFolder(c.preference, c.level), c.folder);
+  EXPECT_EQ(tSectionTools().size(), 9u);
+}
 }  // namespace

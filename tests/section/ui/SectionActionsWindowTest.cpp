@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <wx/listctrl.h>
+#include <wx/toolbar.h>
 
+#include "app/InterfaceFonts.h"
 #include "app/LinkCommands.h"
+#include "app/Options.h"
 #include "app/Preferences.h"
 #include "common/TextUtils.h"
 #include "fendcore/app/AppContext.h"
@@ -18,7 +21,10 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "common/ui/HtmlProvider.h"
 #include "section/SectionCommands.h"
+#include "section/SnapshotCommands.h"
+#include "support/HtmlViewText.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/SectionMenus.h"
@@ -119,6 +125,65 @@ TEST(SectionActions, MenuContents) {
   labels = tSectionMenuLabels(t.w->PreviewConfigMenuRows());
   EXPECT_FALSE(Has(labels, g_LocEngine.FindTranslation("MENU_WINDOW_EXPANDED")));
   EXPECT_TRUE(Has(labels, L"Use synonym auto-references arrow"));
+  t.d.doc->GetDictionary()->AddLanguage(L"de");
+  labels = tSectionMenuLabels(t.w->PreviewConfigMenuRows());
+  EXPECT_TRUE(Has(labels, g_LocEngine.FindTranslation("MENU_WINDOW_EXPANDED")));
+  labels = tSectionMenuLabels(t.w->EntryListMenuRows());
+  EXPECT_TRUE(Has(labels, L"[All sections] Apply action to all entries"));
+
+  // Tree-view font size 0 stored: labels "[0.0]", decrease to 8.
+  g_Options.BuildUIItems();
+  g_Options.SetUIItem(UI_ID_TREE, L"", 0);
+  std::vector<tcCommandItem> items;
+  tPopulateMenuMiniConfigTreeView(items, nullptr, t.w);
+  const tcCommandItem& decrease = items[items.size() - 3];
+  EXPECT_EQ(decrease.m_sLabel, L"[0.0] Tree View font size: Decrease -");
+  ASSERT_EQ(decrease.m_aArguments.size(), 2u);
+  EXPECT_FLOAT_EQ(decrease.m_aArguments[0].GetAsFloat(), 8.0f);
+  // No tree interface: no expand or collapse items.
+  for (const tcCommandItem& i : items) EXPECT_EQ(i.m_sLabel.find(L"Expand all"), std::wstring::npos);
+  // Without a window the attribute items leave out the hidden attributes.
+  items.clear();
+  tPopulateAttributesMenuItems(items, nullptr);
+  for (const tcCommandItem& i : items) EXPECT_EQ(i.m_sLabel.find(L"Show hidden"), std::wstring::npos);
+  EXPECT_EQ(items.back().m_sMethod, "PostUICommand");
+}
+
+TEST(SectionActions, SectionToolbar) {
+  DictWindow t({L"ant"});
+  wxToolBar* bar = t.w->GetToolbar2();
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(bar->GetToolsCount(), 11u);  // nine tools, two separators
+  t.w->CreateToolbar2(bar->GetParent());
+  EXPECT_EQ(bar->GetToolsCount(), 11u);
+  const int notes = t.w->GetToolbar2ToolID(L"preview_area/ToggleNotes");
+  ASSERT_NE(notes, 0);
+  const bool before = t.w->GetFormat().ExportOptions.bNotes;
+  wxCommandEvent click(wxEVT_TOOL, notes);
+  bar->ProcessWindowEvent(click);
+  EXPECT_NE(t.w->GetFormat().ExportOptions.bNotes, before);
+  EXPECT_EQ(bar->GetToolState(notes), t.w->GetFormat().ExportOptions.bNotes);
+}
+
+TEST(SectionActions, DiffPageRunsInTheWebView) {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Diff"), wxDefaultPosition, wxSize(800, 600));
+  frame->Show();
+  CHtmlProvider* view = CreateHTMLWindow(frame, nullptr, nullptr, nullptr, 2);
+  ASSERT_NE(view, nullptr);
+  view->GetWindow()->SetSize(0, 0, 780, 580);
+  const std::wstring folder = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Mergely");
+  const std::string left = "<p>it's a \\ back\xE2\x80\xA8slash &lt;/script&gt;end</p>";
+  const std::string right = "<p>it's a \\ back\xE2\x80\xA8slash &lt;/script&gt;end</p><p>added line</p>";
+  const tsSnapshotDiffPage page = tBuildSnapshotDiffPage(folder, left, right, false);
+  EXPECT_EQ(page.title, L"Differences");
+  view->SetPage8(page.page);
+  const wxString text = uitest::HtmlViewText(view);
+  EXPECT_NE(text.Find("it's a \\ back"), wxNOT_FOUND) << text;
+  EXPECT_NE(text.Find("</script>end"), wxNOT_FOUND) << text;
+  EXPECT_NE(text.Find("added line"), wxNOT_FOUND) << text;
+  DeleteHTMLWindow(view);
+  frame->Destroy();
+  wxYield();
 }
 
 TEST(SectionActions, EndToEndOnTheSample) {

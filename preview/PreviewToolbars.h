@@ -1,0 +1,52 @@
+#pragma once
+// The HTML strip above every preview page: the waypoint toolbar of the
+// entry snapshots, the advanced-search toolbar, the header table (section
+// name or sort order, document mode, alphabet quick links, style sets,
+// terminology columns, a row the document's script makes) and the dashboard
+// of tagged entries, the active filter and the display modes that are on.
+// Every control is a link: a command list for the section's or the
+// controller's interface (named by handle), or a page link word.
+#include <string>
+#include <vector>
+
+struct tsPreviewHeaderInput {
+  // Handles (decimal) of the section interface, the controller's
+  // interface and the document.
+  std::wstring section, controller, document;
+  int snapshots = 0;       // /UserInterface Snapshots: 1 none, 3 reduced
+  int advancedSearch = 1;  // /UserInterface AdvancedSearch: 1 hides it
+  bool adminFeatures = false;
+  bool plovDocument = true;  // document type "Plov"
+  bool termbase = false;
+  // "GENERIC_SORTBY: element::attribute" when there is a sort-by attribute.
+  std::wstring sortByText;
+  bool sideBySide = false;
+  std::wstring sectionName;
+  // Generic XML documents: "XML mode", "TMX Mode" or "XLIFF Mode"; empty
+  // for others.
+  std::wstring xmlMode;
+  std::string quickLinks;  // the alphabet quick-link bar, empty for none
+  std::vector<std::wstring> styleSets;
+  int currentStyleSet = 0;
+  bool columnsView = false;  // /Preview MultipleStyleSetsColumnView
+  std::wstring columnsViewDescription, columnsModeDescription;
+  int currentExporter = 0;
+  std::string customRow;  // the script's result (UTF-8), empty for none
+  // The filter (none when not filtered): matches, passed, entries, overrides.
+  bool filtered = false;
+  int matches = 0, passed = 0, entries = 0, overrides = 0;
+  int tagged = 0, tagTotal = 0;
+  bool showAll = false, fullScreen = false;
+  // Texts of the catalogue, as the caller found them.
+  std::wstring filteredLabel, overridesLabel, unapplyLabel, showAllLabel, fullScreenLabel;
+  std::wstring dataFolder;  // image files
+};
+
+// The waypoint toolbar: nothing with Snapshots 1; only "All with diffs" and
+// "Show Differences" with 3. caption (e.g. "Original") heads it when given.
+void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int snapshotsMode,
+                            const std::wstring& section, const std::wstring& controller);
+// The whole strip, the waypoint toolbar first.
+void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& in);
+// The dashboard line alone (empty when nothing is to report).
+std::string tPreviewDashboard(const tsPreviewHeaderInput& in);

@@ -46,9 +46,8 @@ class tcInterfaceStandIn : public tcInterface {
 // The named interfaces ControllerInit registers, in order. The node command,
 // node action and node statistics interfaces (tRegisterNodeCommandInterfaces)
 // and the frame and launch interfaces (tRegisterFrameLaunchInterfaces) are
-// real ones; the others stand in until their windows exist. The main window
-// registers "WindowCommands" itself.
-const char* const kInterfaceNames[] = {"MiscCommands", "ElementCommand", "Clipboard"};
+// real ones; the others stand in until their windows exist.
+const char* const kInterfaceNames[] = {"WindowCommands", "MiscCommands", "ElementCommand", "Clipboard"};
 
 }  // namespace
 

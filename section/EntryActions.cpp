@@ -351,6 +351,8 @@ bool tcEntryListActionExport::InitialConfigure(tcDocument*, tcProperties*) {
 
 void tcEntryListActionExport::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
   if (!m_pFile) return;
+  // Read under the document's read lock, one entry at a time.
+  std::unique_ptr<tcReadLocker> lock(doc ? new tcReadLocker(doc->GetLock()) : nullptr);
   std::string record;
   if (m_nMode == kHTML) {
     if (!m_pSectionBadDep) {

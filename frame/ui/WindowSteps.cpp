@@ -8,6 +8,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Debug.h"
 #include "frame/ui/FrameWindow.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "frame/ui/Tabs.h"
 #include "section/SnapshotCommands.h"
 
@@ -85,12 +86,27 @@ tcVariant tcInterfaceWindowCommands::ICallMethodNew(const char* method, const st
   return tcVariant(ICallMethod(method, {}));
 }
 
+namespace {
+// The interface the main window's one replaced (the controller's stand-in).
+tcInterface* g_pReplacedWindowCommands = nullptr;
+}  // namespace
+
 void tRegisterWindowCommands(tcInterface* iface) {
+  tcInterface* previous = tcInterfaceRegistry::FindNamedInterface("WindowCommands");
+  if (previous == iface) return;
+  g_pReplacedWindowCommands = previous;
   tcInterfaceRegistry::UnregisterNamedInterface("WindowCommands");
   tcInterfaceRegistry::RegisterNamedInterface("WindowCommands", iface);
 }
 
 void tUnregisterWindowCommands(tcInterface* iface) {
-  if (tcInterfaceRegistry::FindNamedInterface("WindowCommands") == iface)
-    tcInterfaceRegistry::UnregisterNamedInterface("WindowCommands");
+  if (tcInterfaceRegistry::FindNamedInterface("WindowCommands") != iface) return;
+  tcInterfaceRegistry::UnregisterNamedInterface("WindowCommands");
+  // The one it replaced comes back while it still lives (a registered
+  // interface leaves the registry when it is deleted).
+  if (g_pReplacedWindowCommands && tcLiveObjects::Resolve(tcLiveObjects::GetHandle(g_pReplacedWindowCommands,
+                                                                                    tLiveInterface),
+                                                          tLiveInterface) == g_pReplacedWindowCommands)
+    tcInterfaceRegistry::RegisterNamedInterface("WindowCommands", g_pReplacedWindowCommands);
+  g_pReplacedWindowCommands = nullptr;
 }

@@ -37,7 +37,7 @@ class tcInterfaceWindowCommands : public tcInterface {
   CSectionWindowController* m_pController;
 };
 
-// Puts the main window's "WindowCommands" in place of any registered under
-// that name; the frame's destructor takes it out again.
+// Puts the main window's "WindowCommands" in place of the controller's
+// stand-in; the frame's destructor takes it out and puts the stand-in back.
 void tRegisterWindowCommands(tcInterface* iface);
 void tUnregisterWindowCommands(tcInterface* iface);

@@ -281,8 +281,8 @@ void CSection::Preview_Print() {
     m_pHtml->RunScript(L"window.print();", L"Print");
     return;
   }
-  kwLogVisibleWarning(L"The Preview Area print command requires the web view: please select 'WebKit' in the "
-                      L"'View/Select HTML provider' menu");
+  kwLogVisibleWarning(L"The Preview Area print command requires the web view: please select 'wxWebView' in the "
+                      L"'View/Preview engine' menu");
 }
 
 void CSection::ToggleNotes() {

@@ -4,6 +4,8 @@
 // differences and keeps the tag set.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <wx/listctrl.h>
 #include <wx/toolbar.h>
 
@@ -187,42 +189,105 @@ TEST(SectionActions, DiffPageRunsInTheWebView) {
 }
 
 TEST(SectionActions, EndToEndOnTheSample) {
+  testsupport::TempDir dir;
+  testsupport::ScopedEnv home("HOME", dir.path());
+  const std::wstring tagset = dir.wpath() + L"/Tagset.txt";
+  std::set<uint32_t> tagged;
+  {
+    tsSampleInMainWindow s;
+    ASSERT_NE(s.window, nullptr);
+    tcServiceDoubles services;
+    CSection* w = s.window;
+    tcInterface* iface = w->GetSectionInterface();
+    ASSERT_GE(w->GetNumSortedEntries(), 3);
+    // Tag two entries through the batch action on the selected entry.
+    for (int row : {0, 2}) {
+      w->UpdateSelectedEntry(row, true);
+      EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"Tag", L"selected"}));
+      tagged.insert(w->GetSelectedEntry()->GetID());
+    }
+    EXPECT_EQ(w->GetNumTagged(), 2u);
+    // An instant full snapshot of the tagged entries, as the menu sends it.
+    services.messages->textAnswer.reset(new std::wstring(L"story"));
+    EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"ExportInstaSnapshots", L"xml,text,html", L"tagged"}));
+    EXPECT_TRUE(tFolderExists(dir.wpath() + L"/Snapshots"));
+    // Snapshot the selected entry, edit one of its values: the differences show.
+    tcEntry* e = w->GetSelectedEntry();
+    ASSERT_NE(e, nullptr);
+    iface->ICallMethod0("CreateSnapshotNow");
+    ASSERT_TRUE(w->GetSnapshots()->HaveSnapshot(e->GetID()));
+    iface->ICallMethod0("DiffOriginal");
+    ASSERT_EQ(services.html->popups.size(), 1u);
+    EXPECT_EQ(services.html->popups.back().title, L"IDENTICAL");
+    // A value the preview shows.
+    std::string shown;
+    w->GetEntryHTML(shown, e, true);
+    tcNode* field = nullptr;
+    const tcAttribute* attr = nullptr;
+    e->ForAllNodes([&](tcNode* n) {
+      if (field || n == e || !n->GetElement()) return true;
+      for (int i = 0; i < n->GetElement()->GetNumAttributes(); ++i)
+        if (n->GetAttributeS(n->GetElement()->GetAttribute(i)).size() > 3 &&
+            shown.find(">" + tToUTF8(n->GetAttributeS(n->GetElement()->GetAttribute(i))) + "<") != std::string::npos) {
+          field = n;
+          attr = n->GetElement()->GetAttribute(i);
+          break;
+        }
+      return true;
+    });
+    ASSERT_NE(field, nullptr);
+    field->SetAttributeS(attr, field->GetAttributeS(attr) + L" edited");
+    iface->ICallMethod0("DiffOriginal");
+    ASSERT_EQ(services.html->popups.size(), 2u);
+    EXPECT_EQ(services.html->popups.back().title, L"Differences");
+    // Save the tag set.
+    services.files->answers.push_back(tagset);
+    EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"SaveTagset", L"tagged"}));
+    EXPECT_EQ(tReadTagsetFile(tagset), tagged);
+  }
+  // After a restart the tag set loads back.
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
   tcServiceDoubles services;
-  CSection* w = s.window;
-  tcInterface* iface = w->GetSectionInterface();
-  ASSERT_GE(w->GetNumSortedEntries(), 3);
-  // Tag two entries through the batch action on the selected entry.
-  for (int row : {0, 2}) {
-    w->UpdateSelectedEntry(row, true);
-    EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"Tag", L"selected"}));
-  }
-  EXPECT_EQ(w->GetNumTagged(), 2u);
-  // Instant full snapshot of the tagged entries, as the menu sends it.
-  testsupport::TempDir dir;
-  testsupport::ScopedEnv home("HOME", dir.path());
-  services.messages->textAnswer.reset(new std::wstring(L"story"));
-  EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"ExportInstaSnapshots", L"xml,text,html", L"tagged"}));
-  EXPECT_TRUE(tFolderExists(dir.wpath() + L"/Snapshots"));
-  // Edit the selected entry after its snapshot; the differences show.
-  tcEntry* e = w->GetSelectedEntry();
-  ASSERT_NE(e, nullptr);
-  iface->ICallMethod0("CreateSnapshotNow");
-  ASSERT_TRUE(w->GetSnapshots()->HaveSnapshot(e->GetID()));
-  // The snapshot as it was before an edit of the entry's text.
-  w->GetSnapshots()->CreateSnapshot(e->GetID(), "<p>before the edit</p>", L"html", L"Original");
-  iface->ICallMethod0("DiffOriginal");
-  ASSERT_FALSE(services.html->popups.empty());
-  EXPECT_EQ(services.html->popups.back().title, L"Differences");
-  // Save the tag set, untag everything and load it back.
-  const std::wstring tagset = dir.wpath() + L"/Tagset.txt";
+  EXPECT_EQ(s.window->GetNumTagged(), 0u);
   services.files->answers.push_back(tagset);
-  EXPECT_TRUE(iface->ICallMethod("ApplyActionToEntries", {L"SaveTagset", L"tagged"}));
-  EXPECT_EQ(tReadTagsetFile(tagset).size(), 2u);
-  services.files->answers.push_back(tagset);
-  EXPECT_TRUE(iface->ICallMethod0("LoadTagset"));
-  EXPECT_EQ(w->GetNumTagged(), 2u);
+  EXPECT_TRUE(s.window->GetSectionInterface()->ICallMethod0("LoadTagset"));
+  EXPECT_EQ(s.window->GetNumTagged(), 2u);
+  std::vector<tcEntry*> now;
+  s.window->GetTaggedEntries(now);
+  std::set<uint32_t> ids;
+  for (tcEntry* t : now) ids.insert(t->GetID());
+  EXPECT_EQ(ids, tagged);
 }
 
+}  // namespace
+
+namespace {
+TEST(SectionActions, WindowStepsWrap) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  g_pDoc->GetDictionary()->AddLanguage(L"French");
+  g_pDoc->GetDictionary()->AddLanguage(L"German");
+  s.frame->OnSectionsChanged();
+  ASSERT_EQ(tGetNumZVWindows(), 3);
+  tcInterface* steps = FindNamedInterface("WindowCommands");
+  ASSERT_NE(steps, nullptr);
+  auto selected = [] { return tApp()->nSelectedSection; };
+  // Next and Previous start from the window that has the focus.
+  auto focusOn = [&](int i) {
+    return uitest::PumpUntil([&] { return s.frame->GetSelectedWindow() == tGetZVWindow(i); }, 10000);
+  };
+  EXPECT_TRUE(steps->ICallMethodNew("SectionWindowLast", {}).GetBool());
+  EXPECT_EQ(selected(), 2);
+  ASSERT_TRUE(focusOn(2)) << "window 2 never got the focus";
+  steps->ICallMethodNew("SectionWindowNext", {});
+  EXPECT_EQ(selected(), 0);
+  ASSERT_TRUE(focusOn(0)) << "window 0 never got the focus";
+  steps->ICallMethodNew("SectionWindowPrevious", {});
+  EXPECT_EQ(selected(), 2);
+  steps->ICallMethodNew("SectionWindowFirst", {});
+  EXPECT_EQ(selected(), 0);
+  EXPECT_FALSE(steps->ICallMethodNew("SectionWindowNowhere", {}).GetBool());
+  g_pDoc->ClearDirty();
+}
 }  // namespace

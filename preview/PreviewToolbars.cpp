@@ -1,5 +1,6 @@
 #include "preview/PreviewToolbars.h"
 
+#include "common/DataImages.h"
 #include "common/HtmlPages.h"
 #include "common/TextUtils.h"
 #include "fendcore/base/Files.h"
@@ -15,8 +16,11 @@ std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTML(s)); }
 // The command link of a list whose "%s" are filled with the handles.
 std::string Link(const std::wstring& list) { return tPlovCommandsHexLink(list); }
 
+// The URL of a picture of the data folder (the icon theme's when the
+// installation lacks it); "" when there is none.
 std::string ImageURL(const tsPreviewHeaderInput& in, const wchar_t* file) {
-  return U8(tMakeHTMLFileURL(tPathCombine(in.dataFolder, file)));
+  const std::wstring path = tDataImageFile(in.dataFolder, file);
+  return path.empty() ? std::string() : U8(tMakeHTMLFileURL(path));
 }
 
 std::string Anchor(const std::string& href, const char* title, const char* text) {
@@ -27,7 +31,8 @@ const char* const kCell =
     "style=\"overflow:hidden;background-color:#e2e0d3;color:black;margin:0;padding:1px 2px 1px 2px;";
 
 std::string Icon(const tsPreviewHeaderInput& in, const wchar_t* file) {
-  return "<img src=\"" + ImageURL(in, file) + "\" border=0 width=16 height=16 align=middle alt=\"\">";
+  const std::string url = ImageURL(in, file);
+  return url.empty() ? std::string() : "<img src=\"" + url + "\" border=0 width=16 height=16 align=middle alt=\"\">";
 }
 
 // The menu text before its first tab, without "&".

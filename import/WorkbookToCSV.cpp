@@ -102,9 +102,10 @@ void WriteSheet(const tcSheetCells& cells, FILE* out) {
   for (long r = firstRow; r <= lastRow; ++r) {
     auto row = cells.find(r);
     std::string line;
-    for (long c = minCol; c <= maxCol; ++c) {
+    // A row without cells is an empty line: a sheet's far corner does not
+    // make every empty row a line of empty fields.
+    for (long c = minCol; row != cells.end() && c <= maxCol; ++c) {
       if (c > minCol) line += ',';
-      if (row == cells.end()) continue;
       auto cell = row->second.find(c);
       if (cell != row->second.end()) line += CellField(cell->second);
     }
@@ -176,14 +177,44 @@ bool ParsePart(const std::string& name, const std::string& bytes, tcPartHandler&
   return false;
 }
 
-// "B12" -> row 12, column 2 (both from 1). False when it is not a reference.
+// The size of a sheet in the format: rows 1..1048576, columns A..XFD.
+constexpr long kSheetRows = 1048576;
+constexpr long kSheetColumns = 16384;
+
+[[noreturn]] void OutsideTheSheet(const std::wstring& ref) {
+  throw SAXException(tToUTF8(L"the cell reference \"" + ref + L"\" lies outside a sheet (" +
+                             std::to_wstring(kSheetRows) + L" rows, " + std::to_wstring(kSheetColumns) +
+                             L" columns)")
+                         .c_str());
+}
+
+// A row number as the format writes it (1..kSheetRows); refuses the part
+// with the reason otherwise.
+long RowNumber(const std::wstring& text, const std::wstring& ref) {
+  if (text.empty() || text.size() > 7) OutsideTheSheet(ref);
+  long row = 0;
+  for (wchar_t c : text) {
+    if (c < L'0' || c > L'9') OutsideTheSheet(ref);
+    row = row * 10 + (c - L'0');
+  }
+  if (row < 1 || row > kSheetRows) OutsideTheSheet(ref);
+  return row;
+}
+
+// "B12" -> row 12, column 2 (both from 1). False when it is not a reference
+// (no column letters or no row); a reference beyond the sheet's rows or
+// columns refuses the part.
 bool CellRef(const std::wstring& ref, long& row, long& col) {
   size_t i = 0;
   col = 0;
-  while (i < ref.size() && iswalpha(ref[i])) col = col * 26 + (towupper(ref[i++]) - L'A' + 1);
+  for (; i < ref.size() && ((ref[i] >= L'A' && ref[i] <= L'Z') || (ref[i] >= L'a' && ref[i] <= L'z')); ++i) {
+    if (i == 3) OutsideTheSheet(ref);
+    col = col * 26 + (towupper(ref[i]) - L'A' + 1);
+  }
   if (i == 0 || i == ref.size()) return false;
-  row = wcstol(ref.c_str() + i, nullptr, 10);
-  return row > 0;
+  if (col > kSheetColumns) OutsideTheSheet(ref);
+  row = RowNumber(ref.substr(i), ref);
+  return true;
 }
 
 bool IsDateFormatCode(std::wstring code) {
@@ -331,7 +362,7 @@ bool ConvertXlsx(const std::wstring& path, FILE* out, std::wstring* error) {
     h.onStart = [&](const std::wstring& el, const Attributes& a) {
       if (el == L"row") {
         std::wstring r = Attr(a, L"r");
-        rowCounter = r.empty() ? rowCounter + 1 : wcstol(r.c_str(), nullptr, 10);
+        rowCounter = r.empty() ? std::min(rowCounter + 1, kSheetRows) : RowNumber(r, r);
         col = 0;
       } else if (el == L"c") {
         inCell = true;

@@ -4,6 +4,7 @@
 // file it was not given.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <wx/wfstream.h>
@@ -111,8 +112,12 @@ TEST_P(HostileXMLTest, RefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Files, HostileXMLTest, ::testing::Range(0, (int)Cases().size()),
                          [](const ::testing::TestParamInfo<int>& i) { return Cases()[i.param].label; });
 
-// An .xlsx container whose shared strings part is the given text.
-std::string WriteWorkbook(testsupport::TempDir& dir, const std::string& sharedStrings) {
+const char* const kOneCellSheet =
+    "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row></sheetData></worksheet>";
+
+// An .xlsx container whose shared strings and sheet parts are the given texts.
+std::string WriteWorkbook(testsupport::TempDir& dir, const std::string& sharedStrings,
+                          const std::string& sheet = kOneCellSheet) {
   const std::string path = dir.file("book.xlsx");
   wxFFileOutputStream file(path);
   wxZipOutputStream zip(file);
@@ -125,8 +130,7 @@ std::string WriteWorkbook(testsupport::TempDir& dir, const std::string& sharedSt
   put("xl/_rels/workbook.xml.rels",
       "<Relationships><Relationship Id=\"rId1\" Target=\"worksheets/sheet1.xml\"/></Relationships>");
   put("xl/sharedStrings.xml", sharedStrings);
-  put("xl/worksheets/sheet1.xml", "<worksheet><sheetData><row r=\"1\"><c r=\"A1\" t=\"s\"><v>0</v></c></row>"
-                                  "</sheetData></worksheet>");
+  put("xl/worksheets/sheet1.xml", sheet);
   zip.Close();
   file.Close();
   return path;
@@ -161,6 +165,40 @@ TEST(HostileWorkbookTest, PartsWithEntitiesAreRefusedAndNothingIsRead) {
   std::wstring error;
   EXPECT_EQ("house\n", ConvertWorkbook(dir, WriteWorkbook(dir, "<sst><si><t>house</t></si></sst>"), ok, error));
   EXPECT_TRUE(ok) << tToUTF8(error);
+}
+
+// Cell references size the CSV a sheet becomes: one beyond the format's
+// sheet (1048576 rows, columns A..XFD) refuses the part, and empty rows
+// between far cells are empty lines, not lines of empty fields.
+TEST(HostileWorkbookTest, CellReferencesStayInsideTheSheet) {
+  testsupport::TempDir dir;
+  auto sheet = [](const std::string& rows) { return "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"; };
+  auto cell = [](const std::string& ref) { return "<c r=\"" + ref + "\" t=\"inlineStr\"><is><t>x</t></is></c>"; };
+  for (const std::string& rows :
+       std::vector<std::string>{"<row>" + cell(std::string(40, 'C') + "A1") + "</row>", "<row>" + cell("XFE1") + "</row>",
+        "<row>" + cell("A1048577") + "</row>", "<row>" + cell("A99999999999999999999") + "</row>",
+        "<row r=\"99999999999999999999\"><c><v>1</v></c></row>"}) {
+    bool ok = true;
+    std::wstring error;
+    ConvertWorkbook(dir, WriteWorkbook(dir, "<sst/>", sheet(rows)), ok, error);
+    EXPECT_FALSE(ok) << rows;
+    EXPECT_NE(error.find(L"outside a sheet"), std::wstring::npos) << tToUTF8(error);
+  }
+  bool ok = false;
+  std::wstring error;
+  EXPECT_EQ("x,,x\n\nx,,\n",
+            ConvertWorkbook(dir, WriteWorkbook(dir, "<sst/>", sheet("<row>" + cell("A1") + cell("C1") + "</row><row>" +
+                                                                   cell("A3") + "</row>")),
+                            ok, error));
+  EXPECT_TRUE(ok) << tToUTF8(error);
+  // The far corner: two lines of 16384 fields and a million empty lines.
+  const std::string csv =
+      ConvertWorkbook(dir, WriteWorkbook(dir, "<sst/>", sheet("<row>" + cell("A1") + "</row><row>" +
+                                                              cell("XFD1048576") + "</row>")),
+                      ok, error);
+  EXPECT_TRUE(ok) << tToUTF8(error);
+  EXPECT_EQ(1048576u, (size_t)std::count(csv.begin(), csv.end(), '\n'));
+  EXPECT_LT(csv.size(), 1100000u);
 }
 
 }  // namespace

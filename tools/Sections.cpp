@@ -192,6 +192,11 @@ void tDeleteSelectedSection() {
   w.doc->SetDirty();
   tcLog::LogStr("tDeleteSelectedSection:OnSectionsChanged");
   tToolHost().SectionsChanged();
+  // The windows no longer show it: its nodes can go.
+  {
+    tcToolEditLock lock(w.doc);
+    w.doc->DeleteTreeFromMem(section);
+  }
   tcLog::LogStr("tDeleteSelectedSection:Done");
 }
 

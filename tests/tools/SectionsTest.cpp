@@ -111,7 +111,11 @@ TEST_F(SectionsTest, AddAndDelete) {
 
 TEST_F(SectionsTest, RefusalsOfTheOperations) {
   tApp()->SetNoUserInteraction(false);
-  for (int i = doc.GetNumSections() - 1; i > 0; --i) doc.DeleteTreeFromDoc(doc.GetSection(i));
+  for (int i = doc.GetNumSections() - 1; i > 0; --i) {
+    tcLanguage* gone = doc.GetSection(i);
+    doc.DeleteTreeFromDoc(gone);
+    doc.DeleteTreeFromMem(gone);
+  }
   tDeleteSelectedSection();
   EXPECT_TRUE(WarnedAbout(L"Already only one section"));
 

@@ -17,7 +17,7 @@ const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironm
 template <class T>
 int CountChildren(wxWindow* w) {
   int n = 0;
-  for (wxWindow* c : w->GetChildren()) n += wxDynamicCast(c, T) ? 1 : 0;
+  for (wxWindow* c : w->GetChildren()) n += dynamic_cast<T*>(c) ? 1 : 0;
   return n;
 }
 }  // namespace

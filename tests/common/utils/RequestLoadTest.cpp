@@ -73,6 +73,7 @@ class RequestLoadTest : public testing::Test {
     tApp()->AppSetIO(nullptr);
     tApp()->AppDeleteDoc();
     doc.DeleteTreeFromDoc(entry);
+    doc.DeleteTreeFromMem(entry);
   }
   tcDocument doc;
   tcLanguage* section = nullptr;

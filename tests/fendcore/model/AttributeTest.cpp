@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ModelFixture.h"
 
 namespace {
@@ -27,6 +29,7 @@ struct AttrFixture : tsModelFixture {
 TEST(Attributes, EveryFormAgrees) {
   AttrFixture f;
   tcNode* n = f.doc.AllocateElement(f.el);
+  const std::unique_ptr<tcNode> owner(n);
   const std::wstring RAW = LIST_SEPARATOR_RAW;
   struct Case {
     const char* what;

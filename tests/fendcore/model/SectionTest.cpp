@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ModelFixture.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Users.h"
@@ -154,7 +156,7 @@ TEST(Document, IDsAndBlocksAndClipboard) {
   tcNode* n = f.doc.AllocateElement(f.sense, false, true);
   EXPECT_TRUE(n->SetID(5000));
   EXPECT_EQ(ids->GetNextID(), 5001u);
-  EXPECT_FALSE(f.doc.AllocateElement(f.sense)->SetID(5000));  // taken
+  EXPECT_FALSE(std::unique_ptr<tcNode>(f.doc.AllocateElement(f.sense))->SetID(5000));  // taken
   delete n;
   EXPECT_EQ(f.doc.AssignID(), 5002u);
   ids->SetNextID(0xFFFFFFFFu);

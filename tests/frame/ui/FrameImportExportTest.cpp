@@ -244,7 +244,9 @@ TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWi
   EXPECT_FALSE(tFileExists(nowhere));
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE")));
 
-  g_pDoc->DeleteTreeFromDoc(g_pDoc->GetSection(0)->GetEntry(0));
+  tcEntry* gone = g_pDoc->GetSection(0)->GetEntry(0);
+  g_pDoc->DeleteTreeFromDoc(gone);
+  g_pDoc->DeleteTreeFromMem(gone);
   ASSERT_GT(g_pDoc->GetNumDeleted(), 0);
   Menu(kDatabaseCustomiseDTD);
   EXPECT_TRUE(WarnedAbout(L"unsaved entry DELETIONS"));

@@ -16,7 +16,7 @@ namespace {
 
 int CountButtons(wxWindow* w) {
   int n = 0;
-  for (wxWindow* c : w->GetChildren()) n += wxDynamicCast(c, wxButton) ? 1 : 0;
+  for (wxWindow* c : w->GetChildren()) n += dynamic_cast<wxButton*>(c) ? 1 : 0;
   return n;
 }
 

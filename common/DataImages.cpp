@@ -4,6 +4,7 @@
 
 #include <cwctype>
 #include <map>
+#include <mutex>
 
 #include "fendcore/base/Files.h"
 
@@ -65,12 +66,8 @@ const std::map<std::wstring, std::wstring>& Meanings() {
   return table;
 }
 
-}  // namespace
-
-void tSetIconThemeFolder(const std::wstring& folder) { ThemeFolder() = folder; }
-
-std::wstring tThemeIconFile(const std::wstring& iconName) {
-  if (iconName.empty() || iconName.find(L'/') != std::wstring::npos) return L"";
+// The theme's file for an icon name, "" when it has none.
+std::wstring FindThemeIcon(const std::wstring& iconName) {
   static const wchar_t* const kContexts[] = {L"legacy", L"actions", L"apps", L"categories", L"devices",
                                              L"emblems", L"mimetypes", L"places", L"status"};
   for (const wchar_t* size : {L"48x48", L"32x32"})
@@ -83,6 +80,26 @@ std::wstring tThemeIconFile(const std::wstring& iconName) {
     if (tFileExists(path)) return path;
   }
   return L"";
+}
+
+// Icon name -> the file found (or ""): pages rebuilt often look each up once.
+std::mutex g_FoundMutex;
+std::map<std::wstring, std::wstring> g_Found;
+
+}  // namespace
+
+void tSetIconThemeFolder(const std::wstring& folder) {
+  std::lock_guard<std::mutex> lock(g_FoundMutex);
+  ThemeFolder() = folder;
+  g_Found.clear();
+}
+
+std::wstring tThemeIconFile(const std::wstring& iconName) {
+  if (iconName.empty() || iconName.find(L'/') != std::wstring::npos) return L"";
+  std::lock_guard<std::mutex> lock(g_FoundMutex);
+  const auto it = g_Found.find(iconName);
+  if (it != g_Found.end()) return it->second;
+  return g_Found[iconName] = FindThemeIcon(iconName);
 }
 
 std::wstring tDataImageFile(const std::wstring& dataFolder, const std::wstring& relative) {

@@ -6,6 +6,7 @@
 #include "common/ElementCreation.h"
 #include "common/Modify.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
@@ -471,8 +472,10 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
 }
 
 FILE* csvOpenFile(const std::wstring& path, int chosen, int& encoding) {
-  FILE* f = tOpenTextFile(path, encoding, g_nEncoding);
-  if (f && chosen != 0 && chosen != encoding) {
+  if (chosen == 0) return tOpenTextFile(path, encoding, g_nEncoding);
+  // A chosen encoding needs no detection (which reads the whole file).
+  FILE* f = path.empty() ? nullptr : std::fopen(tToUTF8(path).c_str(), "rb");
+  if (f) {
     encoding = chosen;
     tResetTextFilePointer(f, encoding);
   }

@@ -92,8 +92,9 @@ int csvFindHeadwordColumn(const tcDTD* dtd, const tsCSVImportSettings& settings)
 // The separator as typed: "\t" stands for a tab, "\\" for one backslash.
 std::wstring csvTranslateSeparator(const std::wstring& typed);
 
-// Opens the file to import in the chosen encoding (0: detected); encoding
-// receives the one used. Null when the file can't be opened.
+// Opens the file to import in the chosen encoding (0: detected, which reads
+// the whole file); encoding receives the one used. Null when the file can't
+// be opened.
 FILE* csvOpenFile(const std::wstring& path, int chosen, int& encoding);
 
 // The next record into record: one line, or in CSV mode with a qualifier

@@ -21,6 +21,7 @@
 
 #include "common/TextProbes.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/TextFile.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/settings/Config.h"
@@ -255,8 +256,15 @@ void CDlgImportCSV::OnOK() {
 void CDlgImportCSV::RefreshPreview() {
   if (!m_pPreview) return;
   m_pPreview->ClearAll();
-  const auto rows = csvPreviewRows(m_sPath, m_Settings.nEncoding, m_Settings.bSplitIntoFields, m_sSeparator,
-                                   m_sQualifier, kPreviewRows);
+  // Detection reads the whole file: once per dialog, not at every keystroke.
+  if (m_Settings.nEncoding == 0 && m_nDetectedEncoding < 0) {
+    m_nDetectedEncoding = 0;
+    if (FILE* f = csvOpenFile(m_sPath, 0, m_nDetectedEncoding)) tCloseTextFile(f);
+  }
+  const int encoding = m_Settings.nEncoding != 0 ? m_Settings.nEncoding : m_nDetectedEncoding;
+  const auto rows = encoding == 0 ? std::vector<std::vector<std::wstring>>()
+                                  : csvPreviewRows(m_sPath, encoding, m_Settings.bSplitIntoFields, m_sSeparator,
+                                                   m_sQualifier, kPreviewRows);
   if (rows.empty()) {
     m_pPreview->InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT, 500);
     m_pPreview->InsertItem(0, Tr("IMPORTCSV_PREVIEW_NOFILE"));

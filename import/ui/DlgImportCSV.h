@@ -65,6 +65,7 @@ class CDlgImportCSV : public wxDialog {
 
   tcDocument* m_pDoc;
   std::wstring m_sPath;
+  int m_nDetectedEncoding = -1;  // the file's encoding as detected, once; 0 when unreadable
   wxChoice* m_pEncoding = nullptr;
   wxListCtrl* m_pPreview = nullptr;
   std::vector<std::wstring> m_aSourceNames;

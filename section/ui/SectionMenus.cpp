@@ -82,6 +82,17 @@ tcCommandItem CommandItem(tcInterface* target, const char* method, const std::ws
   return Command(target, method, label, params, icon).command;
 }
 
+// Shows the rows as a pop-up menu of the window, their commands run by a
+// handler pushed on it for as long as the menu is up.
+void PopupRows(wxWindow* window, const std::vector<tsSectionMenuRow>& rows) {
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  window->PushEventHandler(handler);
+  wxMenu menu;
+  tAppendSectionMenuRows(&menu, rows, handler);
+  window->PopupMenu(&menu);
+  window->PopEventHandler(true);
+}
+
 }  // namespace
 
 void tAppendSectionMenuRows(wxMenu* menu, const std::vector<tsSectionMenuRow>& rows, tcEvtHandlerTest* handler) {
@@ -253,13 +264,7 @@ void CSection::OnEntryListRightClick() {
     DoIdleWork();
   }
   if (NoUserInteraction()) return;
-  const std::vector<tsSectionMenuRow> rows = EntryListMenuRows();
-  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
-  PushEventHandler(handler);
-  wxMenu menu;
-  tAppendSectionMenuRows(&menu, rows, handler);
-  PopupMenu(&menu);
-  PopEventHandler(true);
+  PopupRows(this, EntryListMenuRows());
 }
 
 // ---------------------------------------------------------------- preview configuration
@@ -366,13 +371,7 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
 void CSection::Preview_ConfigMenu() {
   kwLog(L"CSection::Preview_ConfigMenu");
   if (NoUserInteraction()) return;
-  const std::vector<tsSectionMenuRow> rows = PreviewConfigMenuRows();
-  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
-  PushEventHandler(handler);
-  wxMenu menu;
-  tAppendSectionMenuRows(&menu, rows, handler);
-  PopupMenu(&menu);
-  PopEventHandler(true);
+  PopupRows(this, PreviewConfigMenuRows());
 }
 
 // ---------------------------------------------------------------- mini-configuration

@@ -183,3 +183,18 @@ class tcServiceDoubles {
   tsServices Set() const { return tsServices{messages, progress, clipboard, html, files, windows}; }
   tcScopedServices m_scope;
 };
+
+// The visible warnings the code logged, for fixtures that install
+// CollectWarning as the visible-warning hook and derive from this.
+struct tsCollectedWarnings {
+  static std::vector<std::wstring>& Warnings() {
+    static std::vector<std::wstring> w;
+    return w;
+  }
+  static void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
+  static bool WarnedAbout(const std::wstring& part) {
+    for (const std::wstring& w : Warnings())
+      if (w.find(part) != std::wstring::npos) return true;
+    return false;
+  }
+};

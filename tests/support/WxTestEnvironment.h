@@ -84,11 +84,11 @@ inline wxKeyEvent Key(wxEventType type, int code, bool ctrl = false, bool alt = 
 }
 
 // The window's pixels as the screen shows them, into the build folder's
-// "screenshots" (after a moment for the window and its web views to paint).
-inline void Screenshot(wxWindow* w, const char* name) {
+// "screenshots" (after paintMs for the window and its web views to paint).
+inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {
   w->Raise();
   wxStopWatch painted;
-  PumpUntil([&] { return painted.Time() > 1500; }, 5000);
+  PumpUntil([&] { return painted.Time() > paintMs; }, paintMs + 4000);
   w->Update();
   const wxRect r = w->GetScreenRect();
   wxBitmap shot(r.width, r.height);

@@ -75,7 +75,7 @@ class tcAnsweringController : public tcCheckoutController {
   int calls = 0;
 };
 
-class ToolsFixture : public testing::Test {
+class ToolsFixture : public testing::Test, public tsCollectedWarnings {
  protected:
   void SetUp() override {
     g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
@@ -139,16 +139,6 @@ class ToolsFixture : public testing::Test {
     return out;
   }
 
-  static std::vector<std::wstring>& Warnings() {
-    static std::vector<std::wstring> w;
-    return w;
-  }
-  static void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
-  static bool WarnedAbout(const std::wstring& part) {
-    for (const std::wstring& w : Warnings())
-      if (w.find(part) != std::wstring::npos) return true;
-    return false;
-  }
 
   tcDocument doc;
   tcIO io;

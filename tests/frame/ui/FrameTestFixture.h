@@ -28,7 +28,7 @@
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
-class FrameTestFixture : public ::testing::Test {
+class FrameTestFixture : public ::testing::Test, public tsCollectedWarnings {
  protected:
   void SetUp() override {
     m_config = tcConfig::CreateInMemory();
@@ -58,16 +58,6 @@ class FrameTestFixture : public ::testing::Test {
     services.reset();
   }
 
-  static std::vector<std::wstring>& Warnings() {
-    static std::vector<std::wstring> w;
-    return w;
-  }
-  static void CollectWarning(const std::wstring& text) { Warnings().push_back(text); }
-  static bool WarnedAbout(const std::wstring& part) {
-    for (const std::wstring& w : Warnings())
-      if (w.find(part) != std::wstring::npos) return true;
-    return false;
-  }
   int IOIndex(const wchar_t* tag) {
     tGUID g;
     EXPECT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g));

@@ -22,23 +22,6 @@
 namespace {
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
-// The window's pixels as the screen shows them, into the build folder.
-void Screenshot(wxWindow* w, const char* name) {
-  w->Raise();
-  wxStopWatch painted;
-  uitest::PumpUntil([&] { return painted.Time() > 4000; }, 8000);
-  w->Update();
-  const wxRect r = w->GetScreenRect();
-  wxBitmap shot(r.width, r.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC dc(shot);
-    dc.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-  }
-  const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
-  wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
-  EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;
-}
 }  // namespace
 
 TEST(StatisticsWindow, MainPagesAndAFilterLink) {
@@ -67,7 +50,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   EXPECT_NE(wxNOT_FOUND, shown.Find(L"Element\u00A0statistics")) << shown;
   EXPECT_NE(wxNOT_FOUND, shown.Find("Number of nodes")) << shown;
   EXPECT_EQ(wxNOT_FOUND, shown.Find("STATISTICS_")) << shown;
-  Screenshot(sample.frame, "statistics-main.png");
+  uitest::Screenshot(sample.frame, "statistics-main.png", 4000);
 
   // The count header switches to sorting by count and back.
   EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS_EXTENDED:1/"));
@@ -76,7 +59,7 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   EXPECT_NE(std::string::npos, page.find("href=\"#pach\""));
   EXPECT_NE(std::string::npos, page.find("plov://STATS_EXTENDED:0/"));
   EXPECT_NE(wxNOT_FOUND, uitest::HtmlViewText(w->GetHtmlView()).Find("PARENT->CHILD"));
-  Screenshot(sample.frame, "statistics-extended.png");
+  uitest::Screenshot(sample.frame, "statistics-extended.png", 4000);
   EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS:0/"));
   EXPECT_EQ(0, w->GetStatisticsView()->m_nSortByCount);
 

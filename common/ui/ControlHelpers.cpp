@@ -1,0 +1,87 @@
+#include "common/ui/ControlHelpers.h"
+
+#include <wx/anybutton.h>
+#include <wx/bitmap.h>
+#include <wx/filename.h>
+#include <wx/image.h>
+
+#include "fendcore/misc/UIControlMap.h"
+
+namespace {
+
+// The picture of folder + file, or an invalid bitmap.
+wxBitmap LoadPicture(const std::wstring& folder, const std::wstring& file) {
+  if (file.empty()) return wxBitmap();
+  const wxString path =
+      folder.empty() ? wxString(file) : wxFileName(wxString(folder), wxString(file)).GetFullPath();
+  if (!wxFileName::FileExists(path)) return wxBitmap();
+  if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+  wxImage image;
+  {
+    wxLogNull quiet;  // a damaged file leaves the button without a picture
+    if (!image.LoadFile(path, wxBITMAP_TYPE_ANY) || !image.IsOk()) return wxBitmap();
+  }
+  return wxBitmap(image);
+}
+
+bool SetPicture(wxWindow* control, const wxBitmap& bitmap) {
+  auto* button = dynamic_cast<wxAnyButton*>(control);
+  if (!button || !bitmap.IsOk()) return false;
+  button->SetBitmap(bitmap);
+  return true;
+}
+
+}  // namespace
+
+int tApplyButtonImages(const std::wstring& folder, const std::map<std::wstring, std::wstring>& imagesByName,
+                       const tcUIControlMap& controls) {
+  int applied = 0;
+  for (const auto& image : imagesByName) {
+    wxWindow* control = controls.GetControl(image.first);
+    if (control && SetPicture(control, LoadPicture(folder, image.second))) ++applied;
+  }
+  return applied;
+}
+
+int tApplyButtonImages(const std::wstring& folder, const std::map<int, std::wstring>& imagesById,
+                       const std::map<int, wxWindow*>& controlsById) {
+  int applied = 0;
+  for (const auto& image : imagesById) {
+    const auto found = controlsById.find(image.first);
+    if (found != controlsById.end() && found->second && SetPicture(found->second, LoadPicture(folder, image.second)))
+      ++applied;
+  }
+  return applied;
+}
+
+int tApplyControlTooltipsByName(const tcUIControlMap& controls, const std::map<std::wstring, std::wstring>& tooltips) {
+  int applied = 0;
+  for (const auto& tip : tooltips) {
+    if (wxWindow* control = controls.GetControl(tip.first)) {
+      control->SetToolTip(wxString(tip.second));
+      ++applied;
+    }
+  }
+  return applied;
+}
+
+bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta) {
+  if (!window) return false;
+  wxFont font = window->GetFont();
+  if (!font.IsOk()) return false;
+  if (bold) font.SetWeight(wxFONTWEIGHT_BOLD);
+  if (sizeDelta != 0) {
+    const int points = font.GetPointSize();
+    if (points > 0) font.SetPointSize(std::max(1, points + sizeDelta));
+  }
+  window->SetFont(font);
+  return true;
+}
+
+tcWindowPaintFreezer::tcWindowPaintFreezer(wxWindow* window) : m_pWindow(window) {
+  if (m_pWindow) m_pWindow->Freeze();
+}
+
+tcWindowPaintFreezer::~tcWindowPaintFreezer() {
+  if (m_pWindow && m_pWindow->IsFrozen()) m_pWindow->Thaw();
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Helpers every pane and dialog uses on its named controls: button pictures,
+// tooltips, font adjustments and held painting.
+#include <map>
+#include <string>
+
+#include <wx/weakref.h>
+#include <wx/window.h>
+
+class tcUIControlMap;
+
+// Gives each named button of controls the picture folder + file (PNG). A
+// missing or unreadable file, an unknown name or a control that is no button
+// leaves that control as it was. Returns how many buttons got a picture.
+int tApplyButtonImages(const std::wstring& folder, const std::map<std::wstring, std::wstring>& imagesByName,
+                       const tcUIControlMap& controls);
+// The same, with controls and pictures keyed by window id.
+int tApplyButtonImages(const std::wstring& folder, const std::map<int, std::wstring>& imagesById,
+                       const std::map<int, wxWindow*>& controlsById);
+
+// Sets the tooltip of each named control that exists; returns how many.
+int tApplyControlTooltipsByName(const tcUIControlMap& controls, const std::map<std::wstring, std::wstring>& tooltips);
+
+// Makes the window's font bold (when bold) and sizeDelta points larger
+// (smaller when negative, never below 1 point). False, nothing changed, for a
+// null window or one without a usable font.
+bool tTryAdjustFont(wxWindow* window, bool bold, int sizeDelta);
+
+// Holds a window's painting from construction to destruction. Nested holders
+// on one window nest; a null window or one destroyed meanwhile is ignored.
+class tcWindowPaintFreezer {
+ public:
+  explicit tcWindowPaintFreezer(wxWindow* window);
+  ~tcWindowPaintFreezer();
+  tcWindowPaintFreezer(const tcWindowPaintFreezer&) = delete;
+  tcWindowPaintFreezer& operator=(const tcWindowPaintFreezer&) = delete;
+
+ private:
+  wxWeakRef<wxWindow> m_pWindow;
+};

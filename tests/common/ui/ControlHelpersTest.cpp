@@ -1,0 +1,101 @@
+// Button pictures, tooltips, fonts and held painting on named controls.
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+#include "common/ui/ControlHelpers.h"
+#include "fendcore/misc/UIControlMap.h"
+
+namespace {
+
+class ControlHelpersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "controls");
+    ok = new wxButton(frame, wxID_ANY, "ok");
+    missing = new wxButton(frame, wxID_ANY, "missing");
+    broken = new wxButton(frame, wxID_ANY, "broken");
+    label = new wxStaticText(frame, wxID_ANY, "label");
+    controls.AddControl(L"ok", ok, ok->GetId());
+    controls.AddControl(L"missing", missing, missing->GetId());
+    controls.AddControl(L"broken", broken, broken->GetId());
+    controls.AddControl(L"label", label, label->GetId());
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    wxImage picture(16, 16);
+    picture.SetRGB(wxRect(0, 0, 16, 16), 200, 10, 10);
+    ASSERT_TRUE(picture.SaveFile(wxString(dir.path()) + "/Good.png", wxBITMAP_TYPE_PNG));
+    FILE* f = fopen((dir.path() + "/Broken.png").c_str(), "wb");
+    ASSERT_TRUE(f);
+    fputs("not a picture", f);
+    fclose(f);
+  }
+  void TearDown() override { frame->Destroy(); }
+
+  testsupport::TempDir dir;
+  wxFrame* frame = nullptr;
+  wxButton* ok = nullptr;
+  wxButton* missing = nullptr;
+  wxButton* broken = nullptr;
+  wxStaticText* label = nullptr;
+  tcUIControlMap controls;
+};
+
+TEST_F(ControlHelpersTest, ButtonImagesOnlyForButtonsWithReadablePictures) {
+  const std::wstring folder = wxString(dir.path()).ToStdWstring();
+  const std::map<std::wstring, std::wstring> byName = {{L"ok", L"Good.png"},
+                                                       {L"missing", L"Absent.png"},
+                                                       {L"broken", L"Broken.png"},
+                                                       {L"label", L"Good.png"},
+                                                       {L"nobody", L"Good.png"}};
+  EXPECT_EQ(1, tApplyButtonImages(folder, byName, controls));
+  EXPECT_TRUE(ok->GetBitmap().IsOk());
+  EXPECT_FALSE(missing->GetBitmap().IsOk());
+  EXPECT_FALSE(broken->GetBitmap().IsOk());
+
+  const std::map<int, std::wstring> byId = {{missing->GetId(), L"Good.png"}, {12345, L"Good.png"}};
+  const std::map<int, wxWindow*> windows = {{missing->GetId(), missing}, {broken->GetId(), broken}};
+  EXPECT_EQ(1, tApplyButtonImages(folder, byId, windows));
+  EXPECT_TRUE(missing->GetBitmap().IsOk());
+  EXPECT_FALSE(broken->GetBitmap().IsOk());
+}
+
+TEST_F(ControlHelpersTest, TooltipsGoToTheNamedControlsThatExist) {
+  EXPECT_EQ(2, tApplyControlTooltipsByName(controls, {{L"ok", L"Applies it"}, {L"label", L"Says it"}, {L"x", L"-"}}));
+  EXPECT_EQ("Applies it", ok->GetToolTipText());
+  EXPECT_EQ("Says it", label->GetToolTipText());
+  EXPECT_EQ("", missing->GetToolTipText());
+}
+
+TEST_F(ControlHelpersTest, FontAdjustments) {
+  const wxFont before = label->GetFont();
+  ASSERT_TRUE(before.IsOk());
+  EXPECT_FALSE(tTryAdjustFont(nullptr, true, 2));
+  ASSERT_TRUE(tTryAdjustFont(label, true, 2));
+  EXPECT_EQ(wxFONTWEIGHT_BOLD, label->GetFont().GetWeight());
+  EXPECT_EQ(before.GetPointSize() + 2, label->GetFont().GetPointSize());
+  ASSERT_TRUE(tTryAdjustFont(missing, false, -1000));
+  EXPECT_EQ(1, missing->GetFont().GetPointSize());
+  EXPECT_NE(wxFONTWEIGHT_BOLD, missing->GetFont().GetWeight());
+}
+
+TEST_F(ControlHelpersTest, PaintFreezersNestAndSurviveTheirWindow) {
+  {
+    tcWindowPaintFreezer outer(label);
+    EXPECT_TRUE(label->IsFrozen());
+    {
+      tcWindowPaintFreezer inner(label);
+      tcWindowPaintFreezer none(nullptr);
+    }
+    EXPECT_TRUE(label->IsFrozen());
+  }
+  EXPECT_FALSE(label->IsFrozen());
+
+  tcWindowPaintFreezer gone(ok);
+  ok->Destroy();  // the holder forgets a destroyed window
+  ok = nullptr;
+}
+
+}  // namespace

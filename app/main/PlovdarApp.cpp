@@ -57,6 +57,7 @@
 #include "fendcore/unicode/UnicodeDB.h"
 #include "fendcore/work/Threads.h"
 #include "frame/ui/FrameWindow.h"
+#include "app/main/EditingHooks.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/ui/DlgImportCSV.h"
@@ -287,6 +288,7 @@ bool PlovdarApp::OnInit() {
 void PlovdarApp::InstallServices() {
   // The one place where the services get their implementations.
   tInstallStartupServices(m_cmd.bNoUserInteraction);
+  tInstallEditingHooks();
 }
 
 void PlovdarApp::InitFoldersAndLog() {

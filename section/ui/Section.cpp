@@ -60,6 +60,8 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/words/WordParser.h"
 #include "common/ui/HtmlProvider.h"
+#include "editing/ui/XMLEditor.h"
+#include "app/InterfaceFonts.h"
 #include "section/AutoSortElement.h"
 #include "common/ParserMatches.h"
 #include "section/SectionLayout.h"
@@ -313,14 +315,36 @@ void CSection::SetupXMLEditControl() {
   tcDebugContext scope("CSection::SetupXMLEditControl");
   if (ShouldEnableXML_F7() && !m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Creating tab");
-    m_pXMLPage = StandInPage(m_pNotebook, wxT("XML"));
+    ZVXMLEditor* editor = new ZVXMLEditor(m_pNotebook, wxID_ANY, m_pDoc, false, false, true, UI_ID_DEFAULT,
+                                          wxDefaultPosition, wxSize(400, 400), wxBORDER_NONE);
+    editor->SetOverlayHandler(
+        [](wxWindow*, void* data) { return static_cast<CSection*>(data)->OnAttemptEditCallback(); }, this);
+    m_pXMLPage = editor;
     m_pNotebook->AddPage(m_pXMLPage, wxT("XML editor (F7)"), true);
+    editor->SetEditNode(m_pSelectedNode, 0);
   } else if (!ShouldEnableXML_F7() && m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Deleting tab");
     m_pNotebook->DeletePage(6);
     m_pXMLPage = nullptr;
   }
   tcLog::LogStr("SetupXMLEditControl: Done");
+}
+
+ZVXMLEditor* CSection::GetXMLEditor() const { return dynamic_cast<ZVXMLEditor*>(m_pXMLPage); }
+
+void CSection::DoBold() {
+  tcDebugContext scope("CSection::DoBold");
+  tSendFormattingKey(2);
+}
+
+void CSection::DoItalics() {
+  tcDebugContext scope("CSection::DoItalics");
+  tSendFormattingKey(9);
+}
+
+void CSection::DoUnderline() {
+  tcDebugContext scope("CSection::DoUnderline");
+  tSendFormattingKey(21);
 }
 
 bool g_bXMLEditControl = false;
@@ -851,6 +875,7 @@ void CSection::SetSelectedNode(tcNode* node, bool emit) {
   }
   m_pSelectedNode = node;
   PublishSelection();
+  if (ZVXMLEditor* editor = GetXMLEditor()) editor->SetEditNode(node, 0);
   if (emit) {
     Evt_CLang_SelectedNodeChanged.Trigger(this, node);
     SelectedNodeChanged();

@@ -56,6 +56,7 @@ class tcInterface;
 class tcLanguage;
 class tcNode;
 class tcSnapshots;
+class ZVXMLEditor;
 
 // Window and control ids of a section window.
 enum {
@@ -228,6 +229,11 @@ class CSection : public CZVWindow,
   // The F7 page: whether it is shown (always) and its creation.
   bool ShouldEnableXML_F7() const { return true; }
   void SetupXMLEditControl();
+  ZVXMLEditor* GetXMLEditor() const;
+  // Edit > Bold, Italics, Underline: mark up the focused field.
+  void DoBold();
+  void DoItalics();
+  void DoUnderline();
 
   // Event handlers.
   void OnSize(wxSizeEvent& event);

@@ -32,6 +32,7 @@
 #include "fendcore/work/Threads.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "common/ui/HtmlProvider.h"
+#include "editing/ui/XMLEditor.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -220,6 +221,11 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
     if (!node || !m_pSelectedEntry || !InThisSection(node) || !m_pSelectedEntry->FindDescendant(node)) return;
     RecreateLemmaTree();
     PreviewRefreshEntry(m_pSelectedEntry);
+    // A change made elsewhere shows in the XML editor; its own typing is
+    // left alone while it has the focus.
+    ZVXMLEditor* editor = GetXMLEditor();
+    if (editor && editor->GetEditNode() && wxWindow::FindFocus() != editor)
+      editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
   } else if (evt == &Evt_NodePostRemove) {
     tcNode* parent = static_cast<tcNode*>(p1);
     // The tree shows the entry as it is now that the node has gone.
@@ -272,6 +278,11 @@ void CSection::OnNodeRemoved(tcNode* parent, tcNode* removed) {
 
 void CSection::OnNodeDeleteFromDoc(tcNode* node) {
   if (!node) return;
+  // The XML editor never keeps a node that left the document.
+  if (ZVXMLEditor* editor = GetXMLEditor()) {
+    tcNode* shown = editor->GetEditNode();
+    if (shown && (shown == node || node->FindDescendant(shown))) editor->SetEditNode(nullptr, 0);
+  }
   if (InThisSection(node)) {
     tcNode* ref = (m_pDoc && tDocIsGenericXML(m_pDoc)) ? m_pSelectedNode : m_pSelectedEntry;
     if (ref && ref->FindDescendant(node)) PreviewRefreshEntryTmp(m_pSelectedEntry, true);

@@ -1,0 +1,196 @@
+#include "editing/EditQueue.h"
+
+#include <algorithm>
+
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+
+CEditController g_EditController;
+tcNode* g_pXMLEditNodeBeingParsed = nullptr;
+
+tsEditHost& tEditHost() {
+  static tsEditHost host;
+  return host;
+}
+
+namespace {
+const wchar_t* const kOutsideDocWarning =
+    L"The XML edit control encountered an error. We suggest you try select a different entry, then re-select the "
+    L"entry you are working on, and try again. Also try 'Help/Check for updates' to make sure you are using the "
+    L"latest version of this software.";
+const wchar_t* const kDeletedWarning =
+    L"Warning: Edit control node deleted from inside edit handler, you may need to reselect the entry or node";
+}  // namespace
+
+std::wstring tPaneFieldToMarkup(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size());
+  for (wchar_t c : text) {
+    if (c == L'\n')
+      out += L"%n";
+    else if (c != L'\r')
+      out += c;
+  }
+  return out;
+}
+
+int tParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
+  tcDocument* inDoc = tGetNodeDoc(node);
+  if (!inDoc || inDoc != doc) {
+    kwLogVisibleWarning(L"%ls", kOutsideDocWarning);
+    tSoftAssert(false, "ZVXMLEditor", __LINE__, inDoc ? docExpr : "pInDoc!=NULL", nullptr);
+    return 1;
+  }
+  tcNodeSet alive;
+  alive.AddNode(node);
+  tSoftAssert(g_pXMLEditNodeBeingParsed == nullptr, "ZVXMLEditor", __LINE__, "g_pXMLEditNodeBeingParsed==NULL",
+              nullptr);
+  g_pXMLEditNodeBeingParsed = node;
+  node->ParseXML(text, doc, firstChild, nullptr);
+  g_pXMLEditNodeBeingParsed = nullptr;
+  return alive.NodeInSet(node) ? 0 : 2;
+}
+
+CEditController::CEditController() = default;
+CEditController::~CEditController() = default;
+
+void CEditController::DropDeadEvents() {
+  m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(),
+                                [this](const EditEvent& e) {
+                                  return (e.m_pNode && m_Alive.NodeNotInSet(e.m_pNode)) ||
+                                         (e.m_pEntry && m_Alive.NodeNotInSet(e.m_pEntry));
+                                }),
+                 m_Events.end());
+  if (m_Events.empty()) m_Alive.Clear();
+}
+
+void CEditController::AddEditEvent(const EditEvent& event, int delay) {
+  tcDebugInfo scope("CEditController::AddEditEvent");
+  if (g_bShowDebugInfo) kwLog(L"AddEditEvent:%d,%ls", delay, event.m_sText.c_str());
+  DropDeadEvents();
+  if (event.m_pNode) {
+    m_Alive.AddNode(event.m_pNode);
+    if (event.m_pEntry) m_Alive.AddNode(event.m_pEntry);
+    for (EditEvent& queued : m_Events) {
+      if (queued.m_pNode != event.m_pNode) continue;
+      queued = event;
+      queued.m_nDelay = delay;
+      if (g_bShowDebugInfo) kwLog(L"AddEditEvent:REPLACE:%ls", event.m_sText.c_str());
+      return;
+    }
+  }
+  m_Events.push_back(event);
+  m_Events.back().m_nDelay = delay;
+}
+
+void CEditController::ProcessQueue(int elapsedMs) {
+  if (m_bRunning || g_pXMLEditNodeBeingParsed) return;  // the edit waits for the next tick
+  DropDeadEvents();
+  for (size_t i = 0; i < m_Events.size(); ++i) {
+    m_Events[i].m_nDelay -= elapsedMs;
+    if (m_Events[i].m_nDelay >= 0) continue;
+    const EditEvent event = m_Events[i];
+    if (g_bShowDebugInfo) kwLog(L"DoEdit:%ls", event.m_sText.c_str());
+    m_bRunning = true;
+    DoEdit(event);
+    m_bRunning = false;
+    // The edit may have dropped events of deleted nodes: find it again.
+    size_t at = i;
+    if (at >= m_Events.size() || m_Events[at].m_pNode != event.m_pNode) {
+      at = m_Events.size();
+      for (size_t k = 0; k < m_Events.size(); ++k)
+        if (m_Events[k].m_pNode == event.m_pNode) {
+          at = k;
+          break;
+        }
+    }
+    if (at < m_Events.size()) m_Events.erase(m_Events.begin() + static_cast<long>(at));
+    DropDeadEvents();
+    return;
+  }
+}
+
+void CEditController::Flush() {
+  if (m_bRunning) return;
+  tcDebugInfo scope("CEditController::Flush");
+  m_bRunning = true;
+  while (true) {
+    DropDeadEvents();
+    if (m_Events.empty()) break;
+    const EditEvent event = m_Events.front();
+    m_Events.erase(m_Events.begin());
+    DoEdit(event);
+  }
+  m_bRunning = false;
+}
+
+void CEditController::Clear() {
+  tcDebugInfo scope("tClearEditEvents");
+  m_Events.clear();
+  m_Alive.Clear();
+}
+
+void CEditController::DoEdit(const EditEvent& event) {
+  tcNode* node = event.m_pNode;
+  if (!node) return;
+  auto step = [&event, node] {
+    tcDebugInfo scope("XETextModTimer");
+    tcNodeSet alive;
+    alive.AddNode(node);
+    {
+      tcDebugContext ctx("TMT-0");
+      if (event.m_pEntry && event.m_pEntry->FindDescendant(node)) {
+        {
+          tcDebugContext c1("TMT-1");
+          event.m_pEntry->SetChanged(true, true);
+        }
+        {
+          tcDebugContext c2("TMT-2");
+          if (event.m_pDoc) event.m_pDoc->SetDirty();
+          if (tEditHost().entryRowChanged) tEditHost().entryRowChanged(event.m_pEntry);
+        }
+        tcDebugContext c3("TMT-3");
+        tNodeModified(event.m_pDoc, node, true, true);
+      }
+    }
+    const std::wstring text = event.m_bPaneField ? tPaneFieldToMarkup(event.m_sText) : event.m_sText;
+    {
+      tcDebugContext ctx("TMT-Parse");
+      const int result = tParseEditText(node, event.m_pDoc, text, event.m_nFirstChild, "pInDoc==Edit.m_pDoc");
+      if (result == 1) return;
+      if (result == 2 || alive.NodeNotInSet(node)) {
+        kwLogVisibleWarning(L"%ls", kDeletedWarning);
+        return;
+      }
+    }
+    tcDebugContext ctx("TMT-Display");
+    Evt_NodeModified.Trigger(node, node);
+    if (alive.NodeNotInSet(node)) {
+      kwLogVisibleWarning(L"%ls", kDeletedWarning);
+      return;
+    }
+    tcNode* first = node->GetFirstChild();
+    if (first && first->IsClass(NODE_TEXTNODE)) Evt_NodeModified.Trigger(first, first);
+    if (alive.NodeInSet(node) && tEditHost().softHighlight) tEditHost().softHighlight(node, true);
+    if (alive.NodeNotInSet(node)) kwLogVisibleWarning(L"%ls", kDeletedWarning);
+  };
+  tcDebugInfo scope("CEditController::DoEdit");
+  if (tEditHost().around)
+    tEditHost().around(node, step);
+  else
+    step();
+}
+
+void tProcessEditEvents(int elapsedMs) {
+  tcDebugInfo scope("tProcessEditEvents");
+  g_EditController.ProcessQueue(elapsedMs);
+}
+
+void tFlushEditEvents() { g_EditController.Flush(); }
+
+void tClearEditEvents() { g_EditController.Clear(); }

@@ -1,0 +1,109 @@
+#pragma once
+// The one queue of pending edits made in XML editor controls. A control
+// hands over its whole text with the node it belongs to; the main window's
+// edit-queue timer counts the delays down and carries out at most one edit
+// per tick. A new edit for a node already queued replaces the queued one in
+// place, so a burst of typing becomes one parse. Edits of nodes deleted from
+// their document are dropped, never applied; a save or a close first carries
+// out everything still queued.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fendcore/model/NodeSet.h"
+
+class tcDocument;
+class tcEntry;
+class tcNode;
+
+// One queued edit: a copy of the control's text and the node it belongs to.
+struct EditEvent {
+  tcDocument* m_pDoc = nullptr;
+  tcNode* m_pNode = nullptr;  // may be null: such an edit changes nothing
+  tcEntry* m_pEntry = nullptr;
+  std::wstring m_sText;
+  bool m_bPaneField = false;  // line breaks become "%n"
+  int m_nFirstChild = 0;
+  int m_nDelay = 0;  // remaining delay in milliseconds
+};
+
+// Delays (queue, milliseconds) and one-shot timer intervals of the edits a
+// control reports.
+enum {
+  kEditDelayText = 100,
+  kEditIntervalText = 300,
+  kEditDelayDelete = 20,
+  kEditIntervalDelete = 50,
+  kEditDelayCut = 20,
+  kEditIntervalCut = 1,
+  kEditDelayReplace = 60,
+  kEditIntervalReplace = 300
+};
+
+// What carrying out an edit asks of the windows; each part may be unset
+// (then it is skipped).
+struct tsEditHost {
+  // Runs the step with the top window's painting frozen and the entry
+  // tree's scroll position of the node's document window kept.
+  std::function<void(tcNode* node, const std::function<void()>& step)> around;
+  // The document window of the entry's section brings its list row and
+  // preview widgets up to date.
+  std::function<void(tcEntry* entry)> entryRowChanged;
+  // The selected document window highlights the node in its preview.
+  std::function<void(tcNode* node, bool refresh)> softHighlight;
+};
+tsEditHost& tEditHost();
+
+class CEditController {
+ public:
+  CEditController();
+  ~CEditController();
+  CEditController(const CEditController&) = delete;
+  CEditController& operator=(const CEditController&) = delete;
+
+  void AddEditEvent(const EditEvent& event, int delay);
+  // Counts the delays down by the elapsed time, front to back, and carries
+  // out the first edit whose delay went below zero. At most one per call;
+  // nothing while a parse runs.
+  void ProcessQueue(int elapsedMs);
+  // Carries out every queued edit now, in queue order.
+  void Flush();
+  // Discards every queued edit.
+  void Clear();
+  // Carries out one edit (also used by a control's own re-parse road).
+  static void DoEdit(const EditEvent& event);
+
+  const std::vector<EditEvent>& GetEvents() const { return m_Events; }
+  size_t GetNumEvents() const { return m_Events.size(); }
+
+ private:
+  void DropDeadEvents();
+  std::vector<EditEvent> m_Events;
+  // Every queued node and entry; forgets the ones deleted from their
+  // document or freed (with their document too).
+  tcNodeSet m_Alive;
+  bool m_bRunning = false;
+};
+
+extern CEditController g_EditController;
+
+// The node whose text is being parsed, or null; at most one at a time.
+extern tcNode* g_pXMLEditNodeBeingParsed;
+
+// The edit-queue timer's call: ProcessQueue with the elapsed milliseconds.
+void tProcessEditEvents(int elapsedMs);
+// Carries out every queued edit (before a save or a close).
+void tFlushEditEvents();
+// Discards every queued edit.
+void tClearEditEvents();
+
+// Text of a pane field as the document stores it: line breaks become "%n",
+// carriage returns are dropped.
+std::wstring tPaneFieldToMarkup(const std::wstring& text);
+
+// The parse of a control's text into its node, shared by the queue and the
+// control's own timer: checks that the node belongs to the document (a
+// visible warning and a soft assertion otherwise), parses from firstChild on
+// and reports whether the node survived. Result: 0 parsed, 1 refused (node
+// outside the document), 2 the node was deleted by the parse.
+int tParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr);

@@ -1,0 +1,157 @@
+#pragma once
+// The rows of the attribute pane, decided without any window: the walk over
+// the node shown (headings, attribute rows, text and CDATA fields, new
+// boxes), the multi-valued lists that go to the F2 pane, its limits (time,
+// height, 1200 rows), field groups and row groups; and the arithmetic of
+// layout and scrolling, numbers shown as letters, list choices and the F2
+// captions.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editing/F1Config.h"
+
+class tcAttribute;
+class tcDocument;
+class tcElement;
+class tcEntry;
+class tcNode;
+class tcStyles;
+
+enum { kF1FirstControlID = 8206, kF1MaxRows = 1200, kF1BrowseOffset = 1200, kF1MaxHeight = 16000 };
+enum { kF1IncompleteBoxID = 7001, kF2FirstControlID = 10606, kF2MaxColumns = 1200 };
+
+// The data of a new box: the child to create under the parent (none for a
+// "[text]" box, whose parent is the existing empty element).
+struct tsOnTextChangeData {
+  std::wstring name;
+  tcEntry* pEntry = nullptr;
+  tcNode* pParent = nullptr;
+  tcElement* pChildElement = nullptr;
+  tcAttribute* pAttribute = nullptr;
+};
+
+enum class teF1Row { Heading, Text, Combo, Choice, CDATA, XML, Group };
+
+// One row of the pane.
+struct tsF1Row {
+  teF1Row kind = teF1Row::Heading;
+  tcNode* pNode = nullptr;
+  tcAttribute* pAttribute = nullptr;
+  uint32_t idElem = 0;
+  uint32_t idAttr = 0;
+  int nFirstChild = 0;
+  bool bReadOnly = false;
+  bool bNewBox = false;
+  bool bBrowse = false;  // media attribute with a browse button
+  std::shared_ptr<tsOnTextChangeData> pBox;
+  std::wstring sText;  // a heading's text; a grouped row's label
+  std::vector<tsF1Row> members;
+};
+
+// One column of the F2 pane.
+struct tsF2Column {
+  tcNode* pNode = nullptr;
+  tcAttribute* pAttribute = nullptr;
+  bool bReadOnly = false;
+};
+
+class tcF1Walker {
+ public:
+  tcF1Walker(const tcF1Config& config, tcDocument* doc) : m_Config(config), m_pDoc(doc) {}
+
+  // What the walk asks: the user's right to edit entries, the field rights
+  // (element, attribute, 1 edit / 2 view), the time since the rebuild
+  // started and its limit, the row height.
+  bool bCanEditEntries = true;
+  std::function<bool(uint32_t, uint32_t, int)> fieldRight;
+  std::function<long()> elapsedMs;
+  int nMaxRebuildTime = 6000;
+  int nRowHeight = 22;
+
+  // Walks the node; false when a limit stopped it (the last row then says
+  // which).
+  bool AddTextCtrls(tcNode* node);
+
+  std::vector<tsF1Row> rows;
+  std::vector<tsF2Column> columns;
+
+  // Whether the attribute gets a row; the number of such attributes.
+  bool IsVisible(const tcAttribute* attr) const;
+  int CountVisibleAttributes(const tcElement* element) const;
+  std::wstring HeadingText(const tcNode* node) const;
+
+ private:
+  void AddAttribute(tcNode* node, tcAttribute* attr);
+  void AddNewBoxes(tcNode* parent, const tcNode* child, size_t& cursor, const std::vector<tsNewBoxDef>& list);
+  void AddNewTextBox(const std::wstring& name, tcNode* parent, tcElement* child);
+  bool AddRow(tsF1Row row);
+  void GroupControlIntoRow(size_t index, const std::wstring& label);
+  void GroupFieldsIntoRows(size_t first);
+  bool LimitHit();
+  bool Right(uint32_t elem, uint32_t attr, int mode) const { return !fieldRight || fieldRight(elem, attr, mode); }
+
+  const tcF1Config& m_Config;
+  tcDocument* m_pDoc;
+  uint32_t m_nLastElem = 0;
+  uint32_t m_nLastAttr = 0;
+};
+
+// The element of a row for the row groups: its node's element, for a new
+// box its child element, for a "[text]" box its parent's.
+uint32_t tF1RowElementID(const tsF1Row& row);
+
+// Labels: "&" doubled so that it shows.
+std::wstring tF1EscapeLabel(const std::wstring& text);
+// An attribute row's label: the name, with the friendly name in brackets.
+std::wstring tF1AttributeLabel(const tcAttribute* attr, const std::wstring& friendlyName);
+// An XML field's label: "°" and the box name for a new box, else the
+// element's name (a text node's parent's, then "->[text]"); then "#".
+std::wstring tF1XMLLabel(const tsF1Row& row);
+
+// The vertical scroll bar: content = rows x row height in a pane h high.
+struct tsF1Scroll {
+  int pos = 0;
+  bool shown = false;
+};
+// Shows or hides the bar and clamps the position; true when the bar
+// appeared or disappeared.
+bool tF1UpdateScrollbar(tsF1Scroll& s, int rows, int rowHeight, int height, bool keepPosition);
+enum class teScroll { Top, Bottom, LineUp, LineDown, PageUp, PageDown, ThumbTrack, ThumbRelease };
+int tF1ScrollAfter(teScroll kind, int old, int rows, int rowHeight, int height, int thumb = 0);
+// The position that brings row i into view (to the middle; never 0 by
+// this road, 1 instead), or old when it is visible.
+int tF1ScrollToRow(int i, int old, int rows, int rowHeight, int height);
+
+// Places of one member of a grouped row.
+struct tsF1MemberPlace {
+  int labelX = 0, labelW = 0, controlX = 0, controlW = 0, buttonX = 0, buttonW = 0;
+};
+std::vector<tsF1MemberPlace> tF1GroupPlaces(int available, int x, const std::vector<bool>& browse, int labelWidth);
+
+// Integer fields shown as letters: the numbering format of the attribute's
+// style for the node's nesting level, 0 when none.
+int tF1NumberingFormat(const tcNode* node, const tcAttribute* attr, const tcStyles* styles);
+// The value typed: the first n of 1..199 whose letters match exactly, else
+// the decimal reading (0 without leading digits).
+int tF1ValueFromText(const std::wstring& text, int format);
+// The text shown: "" for 0 in letters mode.
+std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool letters, const tcStyles* styles);
+
+// The list value of choice index i (0 is "-").
+uint32_t tF1ChoiceValueID(const tcAttribute* attr, int index);
+// The choice index of the node's value (0 for none).
+int tF1ChoiceIndex(const tcNode* node, const tcAttribute* attr);
+
+// An F2 caption: "Element[n]:Attribute" with the element's autonumber, and
+// in a termbase the term of the line in brackets, kept on one line.
+std::wstring tF2Caption(const tcDocument* doc, const tcNode* node, const tcAttribute* attr);
+// The column width the size handler sets, and the width the layout widens
+// it to.
+int tF2ColumnWidthOnSize(int paneWidth, bool wide);
+int tF2LayoutColumnWidth(int columnWidth, int paneWidth, int columns);
+
+// The name a chosen file is stored under: without its folder.
+std::wstring tBareFileName(const std::wstring& path);

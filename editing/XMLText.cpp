@@ -1,0 +1,213 @@
+#include "editing/XMLText.h"
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/styles/Styles.h"
+
+namespace {
+
+int CodePointBytes(wchar_t c) {
+  const uint32_t u = static_cast<uint32_t>(c);
+  return u < 0x80 ? 1 : u < 0x800 ? 2 : u < 0x10000 ? 3 : 4;
+}
+
+std::wstring Hash(const std::wstring& colour) { return colour.empty() ? colour : L"#" + colour; }
+
+struct Generator {
+  const tcNode* loaded = nullptr;
+  int firstChild = 0;
+  const tsXMLElementStyles* styles = nullptr;
+  bool showIDs = false;
+  std::wstring text;
+  int pos = 0;
+  std::vector<tsStyleRun>* runs = nullptr;
+
+  void Run(int at, int style) {
+    if (runs->back().style != style) runs->push_back({at, style});
+  }
+  void Append(const std::wstring& s) {
+    text += s;
+    pos += tUTF8Length(s);
+  }
+
+  void Node(const tcNode* node, int inherited) {
+    int style = inherited;
+    if (styles && node->GetElement()) {
+      auto it = styles->styles.find(node->GetElementTypeID());
+      if (it != styles->styles.end() && it->second != -1) style = it->second;
+    }
+    Run(pos, style);
+    const bool textNode = node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA);
+    std::wstring own;
+    if (textNode || node != loaded) own = node->GenerateXML(true, false, false);
+    if (!showIDs && node->GetElement() && !own.empty()) {
+      // "<" name " id=" '"' digits '"': the ID starts after the name.
+      const int nameLen = tUTF8Length(node->GetElement()->GetName());
+      const int digits = static_cast<int>(std::to_wstring(node->GetID()).size());
+      runs->push_back({pos + 1 + nameLen, kXMLStyleID});
+      runs->push_back({pos + nameLen + digits + 7, style});
+    }
+    if (node->GetNumChildren() == 0) {
+      Append(own);
+      return;
+    }
+    std::wstring start, end;
+    const size_t split = own.find(L"><");
+    if (split != std::wstring::npos && split > 0) {
+      start = own.substr(0, split + 1);
+      end = own.substr(split + 1);
+    }
+    Append(start);
+    int from = 0;
+    if (node == loaded) from = std::max(0, std::min(firstChild, node->GetNumChildren()));
+    for (int i = from; i < node->GetNumChildren(); ++i) Node(node->GetChild(i), style);
+    Run(pos, style);
+    Append(end);
+  }
+};
+
+}  // namespace
+
+int tNextElementStyle(int style) {
+  if (style < 2) return 2;
+  if (style < 31) return style + 1;
+  if (style < 40) return 40;
+  return style < 255 ? style + 1 : -1;
+}
+
+tsXMLElementStyles tAllocateXMLElementStyles(const tcDocument* doc) {
+  tsXMLElementStyles out;
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  const tcStyles* set = doc ? doc->GetCurrentStyles() : nullptr;
+  if (!dtd || !dtd->FindElementByID(4)) return out;
+  out.styles[4] = kXMLStyleDefault;
+  if (const tcStyleElement* s = set ? set->FindElementStyle(4) : nullptr) {
+    out.entryFore = Hash(s->sColourF);
+    out.entryBack = Hash(s->sColourB);
+    if (!out.entryFore.empty()) out.foregrounds[kXMLStyleDefault] = out.entryFore;
+  }
+  std::map<std::wstring, int> byColour;
+  if (!out.entryFore.empty()) byColour[out.entryFore] = kXMLStyleDefault;
+  int next = tNextElementStyle(0);
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    if (!e || e->GetID() == 1 || e->GetID() == 2 || e->GetID() == 4) continue;
+    const tcStyleElement* s = set ? set->FindElementStyle(static_cast<int32_t>(e->GetID())) : nullptr;
+    if (!s || s->sColourF.empty()) continue;
+    const std::wstring colour = Hash(s->sColourF);
+    auto it = byColour.find(colour);
+    if (it != byColour.end()) {
+      out.styles[e->GetID()] = it->second;
+      continue;
+    }
+    if (next < 0) {
+      out.styles[e->GetID()] = kXMLStyleDefault;
+      byColour[colour] = kXMLStyleDefault;
+      continue;
+    }
+    out.styles[e->GetID()] = next;
+    out.foregrounds[next] = colour;
+    byColour[colour] = next;
+    next = tNextElementStyle(next);
+  }
+  return out;
+}
+
+int tUTF8Length(const std::wstring& text) {
+  int n = 0;
+  for (wchar_t c : text) n += CodePointBytes(c);
+  return n;
+}
+
+int tUTF8ByteToIndex(const std::wstring& text, int bytes) {
+  int n = 0;
+  int i = 0;
+  for (; i < static_cast<int>(text.size()) && n < bytes; ++i) n += CodePointBytes(text[static_cast<size_t>(i)]);
+  return i;
+}
+
+int tIndexToUTF8Byte(const std::wstring& text, int index) {
+  int n = 0;
+  for (int i = 0; i < index && i < static_cast<int>(text.size()); ++i) n += CodePointBytes(text[static_cast<size_t>(i)]);
+  return n;
+}
+
+std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLElementStyles* styles, bool showIDs,
+                                std::vector<tsStyleRun>& runs) {
+  runs.clear();
+  int start = kXMLStyleDefault;
+  if (styles && node) {
+    for (const tcNode* n = node; n; n = n->GetParent()) {
+      if (!n->GetElement()) continue;
+      auto it = styles->styles.find(n->GetElementTypeID());
+      if (it == styles->styles.end()) continue;
+      start = it->second == -1 ? kXMLStyleDefault : it->second;
+      break;
+    }
+  }
+  runs.push_back({0, start});
+  if (!node) return std::wstring();
+  Generator g;
+  g.loaded = node;
+  g.firstChild = firstChild;
+  g.styles = styles;
+  g.showIDs = showIDs;
+  g.runs = &runs;
+  g.Node(node, start);
+  return g.text;
+}
+
+std::wstring tStripNodeIDs(const std::wstring& text) {
+  static const std::wstring open = L" id=\"";
+  std::wstring out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, open.size(), open) == 0) {
+      size_t j = i + open.size();
+      while (j < text.size() && text[j] >= L'0' && text[j] <= L'9') ++j;
+      if (j < text.size() && text[j] == L'"') {
+        i = j + 1;
+        continue;
+      }
+    }
+    out += text[i++];
+  }
+  return out;
+}
+
+std::wstring tEntityNameAt(const std::wstring& text, int index) {
+  const int n = static_cast<int>(text.size());
+  if (index < 0 || index > n) return std::wstring();
+  int start = 0;
+  for (int i = index - 1; i >= 0; --i) {
+    if (text[static_cast<size_t>(i)] == L' ') {
+      start = i + 1;
+      break;
+    }
+    if (text[static_cast<size_t>(i)] == L'&') {
+      start = i;
+      break;
+    }
+  }
+  int end = n;
+  for (int i = index + 1; i < n; ++i) {
+    if (text[static_cast<size_t>(i)] == L' ') {
+      end = i;
+      break;
+    }
+    if (text[static_cast<size_t>(i)] == L';') {
+      end = i + 1;
+      break;
+    }
+  }
+  if (end - start < 3 || text[static_cast<size_t>(start)] != L'&' || text[static_cast<size_t>(end - 1)] != L';')
+    return std::wstring();
+  return text.substr(static_cast<size_t>(start + 1), static_cast<size_t>(end - start - 2));
+}
+
+std::wstring tEntityTip(const tcDTD* dtd, const std::wstring& name) {
+  const tcEntity* e = dtd ? dtd->FindEntity(name) : nullptr;
+  return e ? e->GetValue() : std::wstring(L"Unkown entity type");
+}

@@ -1,0 +1,70 @@
+#pragma once
+// The text of the XML editor control, free of any window: a node's content
+// as XML with every element's hidden ID attribute, coloured in runs of the
+// control's styles; the element colours' style numbers; the IDs left out of
+// copied text; the entity under the mouse; positions as the styled text
+// control counts them (bytes of the text's UTF-8 form).
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class tcDocument;
+class tcDTD;
+class tcNode;
+
+// Style numbers of the control.
+enum {
+  kXMLStyleBase = 0,     // freshly set text
+  kXMLStyleID = 1,       // the hidden ID attributes
+  kXMLStyleDefault = 32  // the interface font and the entry element's colours
+};
+
+// A run of text from pos (UTF-8 bytes) on in one style.
+struct tsStyleRun {
+  int pos = 0;
+  int style = 0;
+  bool operator==(const tsStyleRun& o) const { return pos == o.pos && style == o.style; }
+};
+
+// The element colours of a document's current style set.
+struct tsXMLElementStyles {
+  std::map<uint32_t, int> styles;           // element ID -> style number
+  std::map<int, std::wstring> foregrounds;  // style number -> "#RRGGBB"
+  std::wstring entryFore, entryBack;        // of the entry element, "#RRGGBB" or empty
+};
+
+// The style number after style among those free for element colours (2 to
+// 31, then 40 to 255: the toolkit keeps 32 to 39 for itself); -1 when none
+// is left. tNextElementStyle(0) is the first.
+int tNextElementStyle(int style);
+// The entry element maps to the default style; every other element with a
+// foreground colour (root and section elements left out) shares the style
+// of its colour, a new colour taking the next free number, and when the
+// numbers are used up the default style.
+tsXMLElementStyles tAllocateXMLElementStyles(const tcDocument* doc);
+
+// Code points <-> UTF-8 byte positions of a text.
+int tUTF8Length(const std::wstring& text);
+int tUTF8ByteToIndex(const std::wstring& text, int bytes);
+int tIndexToUTF8Byte(const std::wstring& text, int index);
+
+// The text the control shows for node: for an element its content from
+// firstChild on (its own tags left out), for a text or CDATA node its own
+// XML. runs receives the style runs (the first at 0 in the starting style);
+// styles is null without colours. With showIDs off each element's ID
+// attribute lies in a run of kXMLStyleID.
+std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLElementStyles* styles, bool showIDs,
+                                std::vector<tsStyleRun>& runs);
+
+// Text as it goes to the clipboard: every ID attribute (` id="digits"`)
+// removed.
+std::wstring tStripNodeIDs(const std::wstring& text);
+
+// The entity reference around position index (code points) of text: walks
+// back to a space or "&", forward to a space or ";". The name between "&"
+// and ";", or empty when the range is not a reference.
+std::wstring tEntityNameAt(const std::wstring& text, int index);
+// The tip of an entity reference: the structure's value of the entity, or
+// "Unkown entity type".
+std::wstring tEntityTip(const tcDTD* dtd, const std::wstring& name);

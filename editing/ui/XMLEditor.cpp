@@ -1,0 +1,546 @@
+#include "editing/ui/XMLEditor.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <wx/accel.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/settings.h>
+#include <wx/timer.h>
+#include <wx/tipwin.h>
+#include <wx/utils.h>
+#include <wx/wupdlock.h>
+
+#include "common/EditLogic.h"
+#include "common/TextUtils.h"
+#include "common/ui/DlgOverlay.h"
+#include "editing/EditQueue.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+
+bool g_bXMLEditorLoading = false;
+
+namespace {
+
+const intptr_t kDangling = -1;  // node and document of a destroyed control
+
+struct LoadingScope {
+  bool old = g_bXMLEditorLoading;
+  LoadingScope() { g_bXMLEditorLoading = true; }
+  ~LoadingScope() { g_bXMLEditorLoading = old; }
+};
+
+wxColour Colour(const std::wstring& hash) { return wxColour(wxString(hash)); }
+
+}  // namespace
+
+std::set<const ZVXMLEditor*>& ZVXMLEditor::Alive() {
+  static std::set<const ZVXMLEditor*> alive;
+  return alive;
+}
+
+ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool paneField, bool readOnly,
+                         bool useColours, const tGUID& fontItem, const wxPoint& pos, const wxSize& size, long style)
+    : wxStyledTextCtrl(parent, id, pos, size, style),
+      m_pDoc(doc),
+      m_bPaneField(paneField),
+      m_bReadOnly(readOnly),
+      m_bUseColours(useColours) {
+  tcDebugInfo scope("XE");
+  Alive().insert(this);
+  SetOverlayOwnerWindow(this);
+  SetSelBackground(true, wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT));
+  tGUID item = fontItem;
+  if (item == tGUID() && tTextFieldOptions().defaultFontItem) item = tTextFieldOptions().defaultFontItem();
+  StyleSetFont(wxSTC_STYLE_DEFAULT, tMakeInterfaceFont(item));
+  m_pTimer = new wxTimer(this);
+  Bind(wxEVT_TIMER, &ZVXMLEditor::OnTextModifiedTimer, this, m_pTimer->GetId());
+  SetText(wxEmptyString);
+  SetMouseDwellTime(1000);
+  SetLexer(wxSTC_LEX_CONTAINER);
+  CmdKeyClear('U', wxSTC_KEYMOD_CTRL);
+  SetModEventMask(wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT);
+  if (m_bPaneField) {
+    SetWrapMode(wxSTC_WRAP_NONE);
+    SetUseHorizontalScrollBar(false);
+    wxAcceleratorEntry entry(wxACCEL_NORMAL, WXK_F12, ID_XMLEDITOR_OVERLAY);
+    SetAcceleratorTable(wxAcceleratorTable(1, &entry));
+  } else {
+    SetWrapMode(wxSTC_WRAP_WORD);
+    SetWrapVisualFlags(wxSTC_WRAPVISUALFLAG_END);
+  }
+  SetMarginWidth(0, 0);
+  SetMarginWidth(1, 0);
+  ApplyColours();
+
+  Bind(wxEVT_KEY_DOWN, &ZVXMLEditor::OnKeyDown, this);
+  Bind(wxEVT_CHAR, &ZVXMLEditor::OnChar, this);
+  Bind(wxEVT_STC_MODIFIED, &ZVXMLEditor::OnTextModified, this);
+  Bind(wxEVT_STC_DWELLSTART, &ZVXMLEditor::OnHover, this);
+  Bind(wxEVT_STC_DWELLEND, &ZVXMLEditor::OnEndHover, this);
+  Bind(wxEVT_STC_STYLENEEDED, &ZVXMLEditor::OnStyleNeeded, this);
+  Bind(wxEVT_MENU, &ZVXMLEditor::OnOverlayKey, this, ID_XMLEDITOR_OVERLAY);
+  Bind(wxEVT_SET_FOCUS, &ZVXMLEditor::OnSetFocus, this);
+  Bind(wxEVT_KILL_FOCUS, &ZVXMLEditor::OnKillFocus, this);
+  Bind(wxEVT_STC_CLIPBOARD_COPY, &ZVXMLEditor::OnCopyToClipboard, this);
+}
+
+ZVXMLEditor::~ZVXMLEditor() {
+  tcDebugContext scope("~XE");
+  Alive().erase(this);
+  if (m_bInTimer) {
+    static bool shown = false;
+    if (!shown) {
+      shown = true;
+      kwLogVisibleWarning(L"XML edit control deleted from inside timer handler (this shouldn't happen)");
+      kwLogVisibleWarning(L"If this keeps happening, please try right-click Attributes F1 and enable 'New edit controller'");
+    }
+    tSoftAssert(false, "ZVXMLEditor", __LINE__, "!m_bInTimer");
+  }
+  if (m_pTimer) m_pTimer->Stop();
+  delete m_pTimer;
+  m_pTimer = nullptr;
+  if (m_pTipWindow) {
+    m_pTipWindow->SetTipWindowPtr(nullptr);
+    m_pTipWindow->Close();
+  }
+  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this)) {
+    CDlgOverlay* overlay = g_pDlgOverlay;
+    g_pDlgOverlay = nullptr;
+    overlay->Destroy();
+  }
+  m_pNode = reinterpret_cast<tcNode*>(kDangling);
+  m_pDoc = reinterpret_cast<tcDocument*>(kDangling);
+}
+
+// Style 32 carries the interface font and the entry element's colours; with
+// colours off (or none set) the system's text colour on the window colour.
+void ZVXMLEditor::ApplyColours() {
+  if (m_bUseColours) m_Styles = tAllocateXMLElementStyles(m_pDoc);
+  const wxColour fore = m_bUseColours && !m_Styles.entryFore.empty()
+                            ? Colour(m_Styles.entryFore)
+                            : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+  const wxColour back = m_bUseColours && !m_Styles.entryBack.empty()
+                            ? Colour(m_Styles.entryBack)
+                            : wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  StyleSetForeground(wxSTC_STYLE_DEFAULT, fore);
+  StyleSetBackground(wxSTC_STYLE_DEFAULT, back);
+  StyleClearAll();
+  SetCaretForeground(fore);
+  StyleSetVisible(kXMLStyleID, g_bShowIDs);
+  StyleSetChangeable(kXMLStyleID, true);
+  for (const auto& f : m_Styles.foregrounds)
+    if (f.first != kXMLStyleDefault) StyleSetForeground(f.first, Colour(f.second));
+}
+
+std::wstring ZVXMLEditor::GetWholeText() const { return GetText().ToStdWstring(); }
+
+bool ZVXMLEditor::IsTimerRunning() const { return m_pTimer && m_pTimer->IsRunning(); }
+
+int ZVXMLEditor::GetTimerInterval() const { return m_pTimer ? m_pTimer->GetInterval() : 0; }
+
+void ZVXMLEditor::SetInsertionPointEnd() {
+  const int end = GetLength();
+  SetSelection(end, end);
+  EnsureCaretVisible();
+}
+
+void ZVXMLEditor::SetOverlayValue(const wxString& text) { SetText(text); }
+
+void ZVXMLEditor::SetEditNode(tcNode* node, int firstChild) {
+  tcDebugInfo scope("XES");
+  m_nCaretFromEnd = -1;
+  if (node) {
+    SetTextWithoutNodeHook(nullptr, nullptr, nullptr, 0);
+    if (node == m_pNode) m_nCaretFromEnd = GetLength() - GetCurrentPos();
+    m_pNode = node;
+    m_pEntry = tGetNodeEntry(node);
+    m_nFirstChild = firstChild;
+  } else {
+    m_pNode = nullptr;
+    m_pEntry = nullptr;
+    m_nFirstChild = -1;
+  }
+  const bool keptCaret = m_nCaretFromEnd >= 0;
+  if (g_bXMLEditorLoading) {
+    LoadingScope loading;
+    SetText(wxEmptyString);
+  }
+  DisplayNode();
+  if (m_bPaneField && !keptCaret) {
+    SetSelection(0, 0);
+    EnsureCaretVisible();
+  }
+  // Another node starts a fresh history (after its text is in: undoing
+  // the load itself would empty the field and with it the node).
+  if (!keptCaret) EmptyUndoBuffer();
+}
+
+void ZVXMLEditor::DisplayNode() {
+  tcDebugInfo scope("XED");
+  LoadingScope loading;
+  std::vector<tsStyleRun> runs;
+  std::wstring text;
+  if (m_pNode && m_bActive)
+    text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_bShowIDs, runs);
+  if (text != GetWholeText()) SetText(wxString(text));
+  if (runs.size() > 1) {
+    const int length = GetLength();
+    for (size_t i = 0; i < runs.size(); ++i) {
+      const int from = std::min(runs[i].pos, length);
+      const int to = i + 1 < runs.size() ? std::min(runs[i + 1].pos, length) : length;
+      if (to <= from) continue;
+      StartStyling(from);
+      SetStyling(to - from, runs[i].style);
+    }
+  }
+  if (m_nCaretFromEnd >= 0) {
+    const int at = std::max(0, GetLength() - m_nCaretFromEnd);
+    SetSelection(at, at);
+    EnsureCaretVisible();
+    m_nCaretFromEnd = -1;
+  }
+}
+
+void ZVXMLEditor::ReportEdit(int delay, int interval, const wchar_t* logFormat) {
+  if (g_bUseNewEditController) {
+    EditEvent e;
+    e.m_pDoc = m_pDoc;
+    e.m_pNode = m_pNode;
+    e.m_pEntry = m_pEntry;
+    e.m_sText = GetWholeText();
+    e.m_bPaneField = m_bPaneField;
+    e.m_nFirstChild = m_nFirstChild;
+    if (g_bShowDebugInfo && logFormat) kwLog(logFormat, e.m_sText.c_str());
+    g_EditController.AddEditEvent(e, delay);
+  } else {
+    m_pTimer->StartOnce(interval);
+  }
+}
+
+void ZVXMLEditor::GetSelectionIndexes(int& from, int& to) const {
+  const std::wstring text = GetWholeText();
+  from = tUTF8ByteToIndex(text, GetSelectionStart());
+  to = tUTF8ByteToIndex(text, GetSelectionEnd());
+  if (from > to) std::swap(from, to);
+}
+
+void ZVXMLEditor::ReplaceRange(int from, int to, const std::wstring& insert, int caret) {
+  std::wstring text = GetWholeText();
+  from = std::max(0, std::min(from, static_cast<int>(text.size())));
+  to = std::max(from, std::min(to, static_cast<int>(text.size())));
+  text.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), insert);
+  SetText(wxString(text));
+  const int at = tIndexToUTF8Byte(text, caret);
+  SetSelection(at, at);
+  EnsureCaretVisible();
+}
+
+bool ZVXMLEditor::HandleMarkupKey(const wxKeyEvent& event) {
+  std::wstring before, after;
+  if (!Helper_CheckWXKeyEventForMarkup(event, m_pDoc, before, after)) return false;
+  if (!AttemptEdit()) return true;
+  int from = 0, to = 0;
+  GetSelectionIndexes(from, to);
+  if (from == to) {
+    const std::wstring insert = before == after ? before : before + after;
+    ReplaceRange(from, to, insert, from + static_cast<int>(insert.size()));
+    return true;
+  }
+  const std::wstring selection = GetWholeText().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+  const tsTextEdit e = tMarkupEdit(selection, from, to, before, after);
+  ReplaceRange(static_cast<int>(e.from), static_cast<int>(e.to), e.text, static_cast<int>(e.caret));
+  return true;
+}
+
+void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) {
+  tcDebugInfo scope("XEKeyDown");
+  if (!m_bActive) return;
+  const int code = event.GetKeyCode();
+  if (m_bPaneField && (code == WXK_TAB || code == WXK_RETURN || code == WXK_NUMPAD_ENTER)) {
+    wxNavigationKeyEvent nav;
+    nav.SetDirection(!event.ShiftDown());
+    nav.SetWindowChange(false);
+    nav.SetFromTab(true);
+    nav.SetCurrentFocus(this);
+    nav.SetEventObject(this);
+    if (GetParent()) GetParent()->GetEventHandler()->ProcessEvent(nav);
+    return;
+  }
+  if (code == WXK_BACK || code == WXK_DELETE || code == WXK_NUMPAD_DELETE) {
+    if (!AttemptEdit()) return;
+    int from = 0, to = 0;
+    GetSelectionIndexes(from, to);
+    const int length = static_cast<int>(GetWholeText().size());
+    if (from == to) {
+      if (code == WXK_BACK)
+        from = std::max(0, from - 1);
+      else
+        to = std::min(length, to + 1);
+    }
+    ReplaceRange(from, to, std::wstring(), from);
+    ReportEdit(kEditDelayDelete, kEditIntervalDelete, L"BackspaceOrDelete:CallAddEditEvent:%ls");
+    return;
+  }
+  if (event.ControlDown() && code == 'X') {
+    if (!AttemptEdit()) return;
+    int from = 0, to = 0;
+    GetSelectionIndexes(from, to);
+    const std::wstring cut = GetWholeText().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    ReplaceRange(from, to, std::wstring(), from);
+    if (wxTheClipboard->Open()) {
+      wxTheClipboard->SetData(new wxTextDataObject(wxString(tStripNodeIDs(cut))));
+      wxTheClipboard->Close();
+    }
+    ReportEdit(kEditDelayCut, kEditIntervalCut, L"BackspaceOrDelete:CallAddEditEvent:%ls");
+    return;
+  }
+  if (HandleMarkupKey(event)) return;
+  std::wstring shortcut;
+  const tsTextFieldOptions& options = tTextFieldOptions();
+  if (options.shortcut &&
+      options.shortcut(code, event.ControlDown(), event.AltDown(), event.ShiftDown(), shortcut)) {
+    if (!AttemptEdit()) return;
+    int from = 0, to = 0;
+    GetSelectionIndexes(from, to);
+    const std::wstring text = GetWholeText();
+    if (shortcut.compare(0, 6, L"$TAG$:") == 0) {
+      const std::wstring selection = text.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+      const tsTextEdit e =
+          tTagShortcutEdit(shortcut.substr(6), text.substr(0, static_cast<size_t>(from)), selection, from, to);
+      ReplaceRange(static_cast<int>(e.from), static_cast<int>(e.to), e.text, static_cast<int>(e.caret));
+    } else if (shortcut.compare(0, 6, L"$LUA$:") == 0) {
+      // The application's event filter runs the script.
+    } else {
+      ReplaceRange(from, to, shortcut, from + static_cast<int>(shortcut.size()));
+    }
+    return;
+  }
+  event.Skip();
+}
+
+void ZVXMLEditor::OnChar(wxKeyEvent& event) {
+  tcDebugInfo scope("XEC");
+  if (!m_bActive) return;
+  wxWindowUpdateLocker freeze(this);
+  const int code = event.GetKeyCode();
+  if (code == WXK_BACK) return;
+  // Bold, italics and underline arrive as control characters.
+  if (event.ControlDown() && code > 0 && code < 32 && HandleMarkupKey(event)) return;
+  if (!tIsNonEditingKey(code) && !AttemptEdit()) return;
+  const wxChar typed = event.GetUnicodeKey();
+  std::vector<tsRAYTRule> rules;
+  if (typed < 32 || typed == 127 || event.ControlDown() || event.AltDown() || !tReplaceAsYouTypeRules(rules)) {
+    event.Skip();
+    return;
+  }
+  const std::wstring text = GetWholeText();
+  const int caret = tUTF8ByteToIndex(text, GetCurrentPos());
+  int start = caret;
+  std::wstring replacement;
+  const bool consumed =
+      tRAYT(rules, text.substr(0, static_cast<size_t>(caret)), static_cast<int>(typed), start, replacement);
+  if (!consumed) replacement += static_cast<wchar_t>(typed);
+  if (start == caret) {
+    event.Skip();
+    return;
+  }
+  start = std::max(0, start);
+  ReplaceRange(start, caret, replacement, start + static_cast<int>(replacement.size()));
+  ReportEdit(kEditDelayReplace, kEditIntervalReplace, L"BackspaceOrDelete:CallAddEditEvent:%ls");
+}
+
+void ZVXMLEditor::OnTextModified(wxStyledTextEvent& event) {
+  tcDebugInfo scope("XETextMod");
+  if (!m_bActive) return;
+  event.Skip();
+  const int type = event.GetModificationType();
+  if (g_bXMLEditorLoading || !(type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))) return;
+  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this))
+    g_pDlgOverlay->SetTextValue(GetWholeText().c_str(), false);
+  if (m_pNode) {
+    if (!AttemptEdit()) {
+      if (!IsAlive(this)) {
+        tcLog::Log(L"WARNING:XMLEditControl deleted from inside its own requestmodify in ZVXMLEditor::OnTextModified");
+        return;
+      }
+      // A paste, drop or undo the document refused: show the node's text again.
+      CallAfter([this] { DisplayNode(); });
+      return;
+    }
+    ReportEdit(kEditDelayText, kEditIntervalText, L"OnTextModified:CallAddEditEvent:%ls");
+    return;
+  }
+  const std::wstring text = GetWholeText();
+  if (!text.empty() && m_pfnOnTextWithoutNode) {
+    // The hook may load a node into this control: not inside the
+    // modification notice.
+    CallAfter([this, text] {
+      if (!m_pNode && m_pfnOnTextWithoutNode)
+        m_pfnOnTextWithoutNode(m_pCallbackData, m_pCallbackParam, m_nCallbackParam, this, text);
+    });
+  }
+}
+
+void ZVXMLEditor::OnTextModifiedTimer(wxTimerEvent&) { Reparse(); }
+
+void ZVXMLEditor::Reparse() {
+  tcDebugInfo scope("XETextModTimer");
+  if (!m_bActive) return;
+  m_bInTimer = true;
+  wxWindowUpdateLocker freeze(this);
+  tcNode* node = m_pNode;
+  if (node) {
+    tcDebugContext c0("TMT-0");
+    if (m_pEntry) {
+      {
+        tcDebugContext c1("TMT-1");
+        m_pEntry->SetChanged(true, true);
+      }
+      {
+        tcDebugContext c2("TMT-2");
+        Evt_EntryChanged.Trigger(this, m_pEntry);
+      }
+      tcDebugContext c3("TMT-3");
+      tNodeModified(m_pDoc, node, true, true);
+    }
+  }
+  if (!IsAlive(this)) return;
+  const std::wstring text = m_bPaneField ? tPaneFieldToMarkup(GetWholeText()) : GetWholeText();
+  tcNodeSet alive;
+  if (node) {
+    alive.AddNode(node);
+    tcDebugContext parse("TMT-Parse");
+    if (tParseEditText(node, m_pDoc, text, m_nFirstChild, "pInDoc==m_pDoc") == 1) {
+      m_bInTimer = false;
+      return;
+    }
+    if (!IsAlive(this)) return;
+    if (tSoftAssert(reinterpret_cast<intptr_t>(m_pNode) != kDangling, "ZVXMLEditor", __LINE__,
+                    "(intptr_t)m_pNode!=ZVXML_MAGIC_DANGLING_CHECK") ||
+        tSoftAssert(reinterpret_cast<intptr_t>(m_pDoc) != kDangling, "ZVXMLEditor", __LINE__,
+                    "(intptr_t)m_pDoc!=ZVXML_MAGIC_DANGLING_CHECK"))
+      return;
+    if (alive.NodeNotInSet(node)) {
+      m_bActive = false;
+      m_pNode = nullptr;
+      kwLogVisibleWarning(L"Warning: Edit control node deleted from inside edit handler, please reselect the node");
+    }
+  }
+  m_nCaretFromEnd = GetLength() - GetCurrentPos();
+  {
+    tcDebugContext display("TMT-Display");
+    DisplayNode();
+  }
+  if (node && alive.NodeInSet(node)) {
+    Evt_NodeModified.Trigger(node, node);
+    tcNode* first = alive.NodeInSet(node) ? node->GetFirstChild() : nullptr;
+    if (first && first->IsClass(NODE_TEXTNODE)) Evt_NodeModified.Trigger(first, first);
+    if (alive.NodeInSet(node) && tEditHost().softHighlight) tEditHost().softHighlight(node, true);
+  }
+  if (!IsAlive(this)) return;
+  if (node && m_bActive && alive.NodeNotInSet(node)) {
+    m_bActive = false;
+    m_pNode = nullptr;
+    kwLogVisibleWarning(L"Warning: Edit control node deleted from inside edit handler, please reselect the node");
+  }
+  m_bInTimer = false;
+}
+
+void ZVXMLEditor::FlushPendingTimers() {
+  const std::set<const ZVXMLEditor*> controls = Alive();
+  for (const ZVXMLEditor* c : controls) {
+    if (!IsAlive(c) || !c->IsTimerRunning()) continue;
+    ZVXMLEditor* control = const_cast<ZVXMLEditor*>(c);
+    control->m_pTimer->Stop();
+    control->Reparse();
+  }
+}
+
+void ZVXMLEditor::OnHover(wxStyledTextEvent& event) {
+  tcDebugInfo scope("XEHover");
+  if (!m_bActive || event.GetPosition() < 0) return;
+  const std::wstring text = GetWholeText();
+  const std::wstring name = tEntityNameAt(text, tUTF8ByteToIndex(text, event.GetPosition()));
+  if (name.empty()) return;
+  const std::wstring tip = tEntityTip(m_pDoc ? m_pDoc->GetDTD() : nullptr, name);
+  const wxPoint at = ClientToScreen(wxPoint(event.GetX(), event.GetY()));
+  wxRect bounds(at.x - 5, at.y - 5, 10, 10);
+  if (m_pTipWindow) m_pTipWindow->Close();
+  m_pTipWindow = new wxTipWindow(this, wxString(tip), 100, &m_pTipWindow, &bounds);
+}
+
+void ZVXMLEditor::OnEndHover(wxStyledTextEvent&) {
+  tcDebugInfo scope("XEEndHover");
+  if (!m_pTipWindow) return;
+  wxTipWindow* tip = m_pTipWindow;
+  tip->SetTipWindowPtr(nullptr);
+  m_pTipWindow = nullptr;
+  tip->Close();
+}
+
+void ZVXMLEditor::OnCopyToClipboard(wxStyledTextEvent& event) {
+  tcDebugInfo scope("ZVXMLEditor::OnCopyToClipboardEvt");
+  event.SetString(wxString(tStripNodeIDs(event.GetString().ToStdWstring())));
+}
+
+void ZVXMLEditor::OnSetFocus(wxFocusEvent& event) {
+  tcDebugInfo scope("XEF");
+  if (!m_bActive) {
+    event.Skip();
+    return;
+  }
+  if (m_pNode && tEditHost().softHighlight) tEditHost().softHighlight(m_pNode, false);
+  if (m_bPaneField && wxGetKeyState(WXK_TAB)) {
+    SelectAll();
+    EnsureCaretVisible();
+  }
+  event.Skip();
+  if (g_pDlgOverlay) {
+    if (g_pDlgOverlay->GetAttached() != static_cast<COverlayableControl*>(this)) g_pDlgOverlay->SetF1(this, this);
+    g_pDlgOverlay->SetTextValue(GetWholeText().c_str(), true);
+  }
+}
+
+void ZVXMLEditor::OnKillFocus(wxFocusEvent& event) {
+  tcDebugInfo scope("XELF");
+  const int caret = GetCurrentPos();
+  SetSelection(caret, caret);
+  event.Skip();
+}
+
+void ZVXMLEditor::OnOverlayKey(wxCommandEvent&) {
+  tcDebugInfo scope("XEO");
+  if (!m_bActive) return;
+  if (g_pDlgOverlay && g_pDlgOverlay->GetAttached() == static_cast<COverlayableControl*>(this) &&
+      g_pDlgOverlay->IsShown()) {
+    CDlgOverlay* overlay = g_pDlgOverlay;
+    g_pDlgOverlay = nullptr;
+    overlay->Destroy();
+    return;
+  }
+  if (!g_pDlgOverlay) g_pDlgOverlay = new CDlgOverlay(nullptr);
+  g_pDlgOverlay->Show();
+  g_pDlgOverlay->SetF1(this, this);
+  g_pDlgOverlay->SetFocus();
+  g_pDlgOverlay->SetTextValue(GetWholeText().c_str(), true);
+}
+
+void tSendFormattingKey(int controlCode) {
+  wxWindow* focus = wxWindow::FindFocus();
+  if (!focus) return;
+  wxKeyEvent e(wxEVT_CHAR);
+  e.m_keyCode = controlCode;
+  e.m_uniChar = static_cast<wxChar>(controlCode);
+  e.m_controlDown = true;
+  e.SetEventObject(focus);
+  focus->GetEventHandler()->ProcessEvent(e);
+}

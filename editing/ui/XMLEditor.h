@@ -1,0 +1,116 @@
+#pragma once
+// The XML editor control: one node of the document as raw XML (every
+// element carries its hidden ID attribute), coloured by element, with
+// entity tips, the F12 overlay, markup and shortcut keys and
+// replace-as-you-type. What the user types goes to the node through the
+// edit queue, or, with the queue switched off, through the control's own
+// one-shot re-parse timer. It serves as the document window's "XML editor
+// (F7)" page and, in pane-field mode, as a text field of the attribute pane.
+#include <set>
+#include <string>
+
+#include <wx/stc/stc.h>
+
+#include "common/ui/TextCtrl.h"
+#include "editing/XMLText.h"
+#include "fendcore/base/Guid.h"
+
+class tcDocument;
+class tcEntry;
+class tcNode;
+class wxTimer;
+class wxTimerEvent;
+class wxTipWindow;
+class ZVXMLEditor;
+
+enum { ID_XMLEDITOR_OVERLAY = 18949 };
+
+// Called when the text changes while the control has no node (a new box of
+// the attribute pane): data, parameter, number, the control, the text.
+typedef void (*tPROC_XMLEDITOR_TEXT_WITHOUT_NODE)(void* data, void* param, int n, ZVXMLEditor* control,
+                                                   const std::wstring& text);
+
+class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
+ public:
+  ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool paneField, bool readOnly, bool useColours,
+              const tGUID& fontItem, const wxPoint& pos, const wxSize& size, long style);
+  ~ZVXMLEditor() override;
+
+  // Loads the node (null: none) showing its children from firstChild on.
+  void SetEditNode(tcNode* node, int firstChild);
+  bool GetFieldMode() const { return m_bReadOnly; }
+  void SetTextWithoutNodeHook(tPROC_XMLEDITOR_TEXT_WITHOUT_NODE fn, void* data, void* param, int n) {
+    m_pfnOnTextWithoutNode = fn;
+    m_pCallbackData = data;
+    m_pCallbackParam = param;
+    m_nCallbackParam = n;
+  }
+
+  tcNode* GetEditNode() const { return m_pNode; }
+  int GetFirstChild() const { return m_nFirstChild; }
+  bool IsActive() const { return m_bActive; }
+  bool IsPaneField() const { return m_bPaneField; }
+  bool IsTimerRunning() const;
+  int GetTimerInterval() const;
+  const tsXMLElementStyles& GetElementStyles() const { return m_Styles; }
+  // The control's whole text as a wide string.
+  std::wstring GetWholeText() const;
+
+  void SetInsertionPointEnd() override;
+  void SetOverlayValue(const wxString& text) override;
+
+  // Re-parses now instead of at the end of the pending timer, in every
+  // control that has one running (before a save or a close).
+  static void FlushPendingTimers();
+  static bool IsAlive(const ZVXMLEditor* control) { return Alive().count(control) != 0; }
+
+  // The handlers, public so that tests can drive them.
+  void OnKeyDown(wxKeyEvent& event);
+  void OnChar(wxKeyEvent& event);
+  void OnTextModified(wxStyledTextEvent& event);
+  void OnTextModifiedTimer(wxTimerEvent& event);
+  void OnOverlayKey(wxCommandEvent& event);
+
+ private:
+  static std::set<const ZVXMLEditor*>& Alive();
+  void DisplayNode();
+  void ReportEdit(int delay, int interval, const wchar_t* logFormat);
+  // Replaces [from, to) (code points) by text and puts the caret at caret.
+  void ReplaceRange(int from, int to, const std::wstring& text, int caret);
+  void GetSelectionIndexes(int& from, int& to) const;
+  void Reparse();
+  void OnHover(wxStyledTextEvent& event);
+  void OnEndHover(wxStyledTextEvent& event);
+  void OnCopyToClipboard(wxStyledTextEvent& event);
+  void OnSetFocus(wxFocusEvent& event);
+  void OnKillFocus(wxFocusEvent& event);
+  void OnStyleNeeded(wxStyledTextEvent&) {}
+  void ApplyColours();
+  bool HandleMarkupKey(const wxKeyEvent& event);
+
+  tcDocument* m_pDoc = nullptr;
+  tcNode* m_pNode = nullptr;
+  tcEntry* m_pEntry = nullptr;
+  int m_nFirstChild = -1;
+  bool m_bActive = true;
+  bool m_bPaneField = false;
+  bool m_bReadOnly = false;
+  bool m_bUseColours = true;
+  int m_nCaretFromEnd = -1;
+  tsXMLElementStyles m_Styles;
+  wxTimer* m_pTimer = nullptr;
+  wxTipWindow* m_pTipWindow = nullptr;
+  bool m_bInTimer = false;
+  tPROC_XMLEDITOR_TEXT_WITHOUT_NODE m_pfnOnTextWithoutNode = nullptr;
+  void* m_pCallbackData = nullptr;
+  void* m_pCallbackParam = nullptr;
+  int m_nCallbackParam = 0;
+};
+
+// True while a control replaces its own text from its node.
+extern bool g_bXMLEditorLoading;
+
+// Bold (2), italics (9) and underline (21): the control character with Ctrl
+// held, sent to the window that has the keyboard focus; text fields and XML
+// fields turn it into the document's markup. Nothing without a focus.
+void tSendFormattingKey(int controlCode);

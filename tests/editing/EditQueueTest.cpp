@@ -1,0 +1,143 @@
+// The edit queue: delays counted down per tick, one edit per tick, merging
+// by node, flushing, and edits of deleted nodes or closed documents dropped.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "EditingDocs.h"
+#include "editing/EditQueue.h"
+
+namespace {
+
+using editingtest::Dict;
+
+struct EditQueueTest : ::testing::Test {
+  Dict d;
+  CEditController queue;
+  EditEvent Edit(tcNode* node, const std::wstring& text) const {
+    EditEvent e;
+    e.m_pDoc = d.doc.get();
+    e.m_pNode = node;
+    e.m_pEntry = node ? tGetNodeEntry(node) : nullptr;
+    e.m_sText = text;
+    return e;
+  }
+  // Runs ticks until the node's text is the wanted one; the tick count (0
+  // when it never became so within max ticks).
+  int TicksUntil(tcNode* node, const std::wstring& text, int tickMs, int max = 10) {
+    for (int t = 1; t <= max; ++t) {
+      queue.ProcessQueue(tickMs);
+      if (node->GetText() == text) return t;
+    }
+    return 0;
+  }
+};
+
+TEST_F(EditQueueTest, AnEditRunsWhenItsDelayGoesBelowZero) {
+  struct Case {
+    int delay, tick, expectedTick;
+  } cases[] = {{100, 100, 2}, {20, 100, 1}, {60, 100, 1}, {100, 500, 1}, {20, 500, 1}, {0, 100, 1}};
+  for (const Case& c : cases) {
+    queue.AddEditEvent(Edit(d.notes, L"v" + std::to_wstring(c.delay)), c.delay);
+    EXPECT_EQ(TicksUntil(d.notes, L"v" + std::to_wstring(c.delay), c.tick), c.expectedTick)
+        << "delay " << c.delay << " at " << c.tick << " ms ticks";
+    EXPECT_EQ(queue.GetNumEvents(), 0u);
+  }
+}
+
+TEST_F(EditQueueTest, OneEditPerTickTheFirstExpiredFirst) {
+  // A (100) then B (20): B runs at the first tick, A at the second.
+  queue.AddEditEvent(Edit(d.notes, L"A"), 100);
+  queue.AddEditEvent(Edit(d.definition, L"B"), 20);
+  queue.ProcessQueue(100);
+  EXPECT_EQ(d.definition->GetText(), L"B");
+  EXPECT_EQ(d.notes->GetText(), L"old");
+  queue.ProcessQueue(100);
+  EXPECT_EQ(d.notes->GetText(), L"A");
+
+  // Low-power ticks: both run out at once, still one per tick, in order.
+  queue.AddEditEvent(Edit(d.notes, L"A2"), 100);
+  queue.AddEditEvent(Edit(d.definition, L"B2"), 20);
+  queue.ProcessQueue(500);
+  EXPECT_EQ(d.notes->GetText(), L"A2");
+  EXPECT_EQ(d.definition->GetText(), L"B");
+  queue.ProcessQueue(500);
+  EXPECT_EQ(d.definition->GetText(), L"B2");
+}
+
+TEST_F(EditQueueTest, EditsOfOneNodeMergeInPlaceWithTheLastText) {
+  queue.AddEditEvent(Edit(d.notes, L"a"), 100);
+  queue.AddEditEvent(Edit(d.definition, L"x"), 100);
+  queue.AddEditEvent(Edit(d.notes, L"ab"), 20);
+  ASSERT_EQ(queue.GetNumEvents(), 2u);
+  EXPECT_EQ(queue.GetEvents()[0].m_pNode, d.notes) << "the merged edit keeps its place";
+  EXPECT_EQ(queue.GetEvents()[0].m_sText, L"ab");
+  EXPECT_EQ(queue.GetEvents()[0].m_nDelay, 20);
+  // Edits without a node are queued on their own every time, and change nothing.
+  queue.AddEditEvent(Edit(nullptr, L"n"), 0);
+  queue.AddEditEvent(Edit(nullptr, L"n"), 0);
+  EXPECT_EQ(queue.GetNumEvents(), 4u);
+}
+
+TEST_F(EditQueueTest, FlushCarriesOutEverythingAndClearDiscards) {
+  queue.AddEditEvent(Edit(d.notes, L"typed"), 100);
+  queue.AddEditEvent(Edit(d.definition, L"more"), 100);
+  queue.Flush();
+  EXPECT_EQ(queue.GetNumEvents(), 0u);
+  EXPECT_EQ(d.notes->GetText(), L"typed");
+  EXPECT_EQ(d.definition->GetText(), L"more");
+  EXPECT_TRUE(d.entry->HasChanged());
+
+  queue.AddEditEvent(Edit(d.notes, L"lost"), 0);
+  queue.Clear();
+  queue.ProcessQueue(100);
+  EXPECT_EQ(d.notes->GetText(), L"typed");
+}
+
+TEST_F(EditQueueTest, PaneFieldLineBreaksBecomeMarkup) {
+  EditEvent e = Edit(d.notes, L"one\r\ntwo");
+  e.m_bPaneField = true;
+  queue.AddEditEvent(e, 0);
+  queue.ProcessQueue(100);
+  EXPECT_EQ(d.notes->GetText(), L"one%ntwo");
+}
+
+TEST_F(EditQueueTest, EditsOfDeletedNodesAndClosedDocumentsAreDropped) {
+  queue.AddEditEvent(Edit(d.notes, L"gone"), 100);
+  queue.AddEditEvent(Edit(d.definition, L"kept"), 100);
+  d.entry->RemoveChild(d.notes);
+  d.doc->DeleteTreeFromDoc(d.notes);
+  queue.Flush();
+  EXPECT_EQ(queue.GetNumEvents(), 0u);
+  EXPECT_EQ(d.definition->GetText(), L"kept");
+
+  // A closed document frees its nodes: their edits go too.
+  auto other = std::make_unique<Dict>();
+  queue.AddEditEvent(Edit(other->notes, L"closed"), 0);
+  other.reset();
+  queue.ProcessQueue(100);
+  EXPECT_EQ(queue.GetNumEvents(), 0u);
+}
+
+TEST_F(EditQueueTest, NoEditStartsWhileAParseRuns) {
+  queue.AddEditEvent(Edit(d.notes, L"later"), 0);
+  g_pXMLEditNodeBeingParsed = d.definition;
+  queue.ProcessQueue(100);
+  g_pXMLEditNodeBeingParsed = nullptr;
+  EXPECT_EQ(d.notes->GetText(), L"old");
+  queue.ProcessQueue(100);
+  EXPECT_EQ(d.notes->GetText(), L"later");
+}
+
+TEST_F(EditQueueTest, ANodeOfAnotherDocumentIsNotParsed) {
+  Dict other;
+  EditEvent e = Edit(other.notes, L"wrong");
+  queue.AddEditEvent(e, 0);
+  queue.ProcessQueue(100);
+  EXPECT_EQ(other.notes->GetText(), L"old");
+  EXPECT_EQ(queue.GetNumEvents(), 0u) << "the refused edit still leaves the queue";
+}
+
+}  // namespace

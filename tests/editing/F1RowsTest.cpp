@@ -1,0 +1,350 @@
+// The attribute pane's rows without windows: visibility, headings, fields,
+// new boxes and their definitions, limits, groups, scrolling and layout
+// arithmetic, letters, choices, browse names and the F2 captions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EditingDocs.h"
+#include "editing/F1Config.h"
+#include "editing/F1Rows.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
+
+namespace {
+
+using editingtest::Dict;
+
+struct F1RowsTest : ::testing::Test {
+  Dict d;
+  tcF1Config config;
+  tcElement* sense = d.Element(5);
+  tcElement* lemma = d.Element(4);
+  tcElement* notes = d.Element(14);
+  std::vector<tsF1Row> Walk(tcNode* node, tcF1Walker* out = nullptr) {
+    tcF1Walker w(config, d.doc.get());
+    w.AddTextCtrls(node);
+    if (out) {
+      out->rows = w.rows;
+      out->columns = w.columns;
+    }
+    return w.rows;
+  }
+  static const tsF1Row* Find(const std::vector<tsF1Row>& rows, const std::wstring& attr) {
+    for (const tsF1Row& r : rows)
+      if (r.pAttribute && r.pAttribute->GetName() == attr) return &r;
+    return nullptr;
+  }
+};
+
+TEST_F(F1RowsTest, WhichAttributesGetARow) {
+  tcElement* probe = d.doc->GetDTD()->AddElement(L"Probe");
+  struct Case {
+    const wchar_t* name;
+    int type, def, flags;
+    bool fixed, script, hidden;  // options: ShowFixedAttributes, ShowFixedScriptAttributes, show-hidden
+    bool right;
+    bool shown;
+  } cases[] = {
+      {L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED, 0, true, true, true, true, false},
+      {L"script", ATTR_LUASCRIPT, ATTRDEF_FIXED, 0, true, false, false, true, false},
+      {L"script", ATTR_LUASCRIPT, ATTRDEF_FIXED, 0, false, true, false, true, true},
+      {L"fixed", ATTR_CDATA, ATTRDEF_FIXED, 0, false, true, false, true, false},
+      {L"fixed", ATTR_CDATA, ATTRDEF_FIXED, 0, true, false, false, true, true},
+      {L"number", ATTR_CDATA, ATTRDEF_AUTONUMBER, 0, true, true, true, true, false},
+      {L"changed", ATTR_CDATA, ATTRDEF_DATECHANGED, 0, true, true, true, true, false},
+      {L"nof1", ATTR_CDATA, ATTRDEF_IMPLIED, ATTRFLAG_NOF1, false, false, false, true, false},
+      {L"nof1", ATTR_CDATA, ATTRDEF_IMPLIED, ATTRFLAG_NOF1, false, false, true, true, true},
+      {L"sound", ATTR_CDATA, ATTRDEF_SOUNDFILE, 0, false, false, false, true, true},
+      {L"secret", ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, false, false, false, false},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    tcAttribute* a = probe->AddAttribute(std::wstring(c.name) + std::to_wstring(i++), c.type, c.def);
+    if (c.name == std::wstring(L"xml:lang")) a->RenameAttribute(L"xml:lang");
+    a->SetFlags(c.flags);
+    config.options.bShowFixedAttributes = c.fixed;
+    config.options.bShowFixedScriptAttributes = c.script;
+    config.bShowHidden = c.hidden;
+    tcF1Walker w(config, d.doc.get());
+    w.fieldRight = [&c](uint32_t, uint32_t, int) { return c.right; };
+    EXPECT_EQ(w.IsVisible(a), c.shown) << i;
+  }
+}
+
+TEST_F(F1RowsTest, TheWalkGivesHeadingsFieldsAndTextFields) {
+  tcF1Walker w(config, d.doc.get());
+  const std::vector<tsF1Row> rows = Walk(d.entry, &w);
+  ASSERT_GE(rows.size(), 4u);
+  EXPECT_EQ(rows[0].kind, teF1Row::Heading);
+  EXPECT_EQ(rows[0].sText.rfind(L"Lemma: ", 0), 0u);
+  ASSERT_NE(Find(rows, L"LemmaSign"), nullptr);
+  EXPECT_EQ(Find(rows, L"LemmaSign")->kind, teF1Row::Text);
+  ASSERT_NE(Find(rows, L"POS"), nullptr);
+  EXPECT_EQ(Find(rows, L"POS")->kind, teF1Row::Choice);
+  EXPECT_EQ(Find(rows, L"DateCreated"), nullptr);
+  // The definition has one attribute named like it: no heading, one row.
+  const tsF1Row* def = Find(rows, L"Definition");
+  ASSERT_NE(def, nullptr);
+  EXPECT_NE((def - 1)->sText, L"Definition: ");
+  // Notes holds only text: its XML field, no heading.
+  EXPECT_EQ(rows.back().kind, teF1Row::XML);
+  EXPECT_EQ(rows.back().pNode, d.notes);
+  EXPECT_EQ(rows.back().nFirstChild, 0);
+  EXPECT_EQ(tF1XMLLabel(rows.back()), L"Notes#");
+  EXPECT_NE((&rows.back() - 1)->kind, teF1Row::Heading);
+  // A text node on its own, and a multiple list that goes to the F2 pane.
+  tsF1Row text;
+  text.pNode = d.notes->GetChild(0);
+  EXPECT_EQ(tF1XMLLabel(text), L"Notes->[text]#");
+  tcAttribute* usage = sense->AddAttribute(L"Usage", ATTR_LISTN);
+  usage->SetList(d.doc->GetDTD()->FindListByName(L"POS"));
+  tcF1Walker w2(config, d.doc.get());
+  w2.AddTextCtrls(d.entry);
+  ASSERT_EQ(w2.columns.size(), 1u);
+  EXPECT_EQ(w2.columns[0].pAttribute, usage);
+  EXPECT_EQ(Find(w2.rows, L"Usage"), nullptr);
+}
+
+TEST_F(F1RowsTest, NewBoxDefinitions) {
+  tcElement* note = d.doc->GetDTD()->AddElement(L"Note");
+  note->SetFlags(note->GetFlags() | ELEMENTFLAG_PCDATA);
+  note->AddAttribute(L"Kind");
+  tcAttribute* kindList = note->AddAttribute(L"KindList", ATTR_LIST);
+  kindList->SetList(d.doc->GetDTD()->FindListByName(L"POS"));
+  sense->AddChildElement(note, CHILD_ZEROORONE);
+  struct Case {
+    std::wstring text;
+    size_t defs;
+    bool attribute;
+  } cases[] = {{L"Sense/Definition\r\nSense/Definition", 1, false},
+               {L"Definition", 0, false},
+               {L"Sense / Definition", 1, false},
+               {L"Sense/Note:Kind", 1, true},
+               {L"Sense/Note:Nothing", 1, false},
+               {L"Sense/Note:Kind:More", 0, false},
+               {L"Sense/Lemma", 0, false},
+               {L"Nowhere/Definition", 0, false}};
+  for (const Case& c : cases) {
+    d.doc->GetProperties()->SetStringW(L"UserInterface", L"AutoNewEditControls", c.text.c_str());
+    tLoadF1Settings(config, d.doc.get());
+    const std::vector<tsNewBoxDef>& defs = config.newBoxes[sense];
+    EXPECT_EQ(defs.size(), c.defs) << c.text.size();
+    if (!defs.empty()) EXPECT_EQ(defs[0].pAttribute != nullptr, c.attribute);
+  }
+  // A text attribute gives a new text box; a single-valued list a choice.
+  config.newBoxes.clear();
+  Helper_AddAutoNewControls(config, d.doc.get(), L"", L"Sense/Note:Kind");
+  std::vector<tsF1Row> rows = Walk(d.sense);
+  ASSERT_FALSE(rows.empty());
+  const tsF1Row& box = rows[1];
+  EXPECT_EQ(box.kind, teF1Row::XML);
+  EXPECT_TRUE(box.bNewBox);
+  EXPECT_EQ(tF1XMLLabel(box), L"\u00b0Note#");
+  EXPECT_EQ(box.pBox->pParent, d.sense);
+  config.newBoxes.clear();
+  Helper_AddAutoNewControls(config, d.doc.get(), L"", L"Sense/Note:KindList");
+  rows = Walk(d.sense);
+  EXPECT_EQ(rows[1].kind, teF1Row::Choice);
+  EXPECT_TRUE(rows[1].bNewBox);
+  EXPECT_EQ(rows[1].pNode, d.sense);
+  // An existing empty note gets a "[text]" box after its rows, before the
+  // next child of another element.
+  tcNode* empty = d.doc->AllocateElement(note);
+  d.sense->InsertChild(empty, 0);
+  rows = Walk(d.sense);
+  size_t at = 0;
+  while (at < rows.size() && !(rows[at].bNewBox && rows[at].pBox->name == L"Note[text]")) ++at;
+  ASSERT_LT(at + 1, rows.size());
+  EXPECT_EQ(rows[at].pBox->pParent, empty);
+  EXPECT_EQ(rows[at].pBox->pChildElement, nullptr);
+  EXPECT_EQ(rows[at + 1].pNode, d.definition);
+  EXPECT_EQ(rows[at - 1].pNode, empty) << "the note's own rows come first";
+  // No new boxes for a user who may not edit entries.
+  tcF1Walker w(config, d.doc.get());
+  w.bCanEditEntries = false;
+  w.AddTextCtrls(d.sense);
+  for (const tsF1Row& r : w.rows) EXPECT_FALSE(r.bNewBox);
+}
+
+TEST_F(F1RowsTest, TitlePresetsApplyToTheirDocumentOnly) {
+  tF1Presets().push_back({L"Dict", false, [](tcF1Config& c, tcDocument* doc) {
+                            Helper_AddNewBoxesFor(c, doc, L"Sense", {L"Definition"});
+                          }});
+  d.doc->GetDictionary()->SetAttributeSByID(1, L"Dict");
+  tLoadF1Settings(config, d.doc.get());
+  EXPECT_EQ(config.newBoxes[sense].size(), 1u);
+  d.doc->GetDictionary()->SetAttributeSByID(1, L"Other");
+  tLoadF1Settings(config, d.doc.get());
+  EXPECT_TRUE(config.newBoxes[sense].empty());
+  tF1Presets().clear();
+}
+
+TEST_F(F1RowsTest, LimitsEndThePane) {
+  for (int i = 0; i < 800; ++i) {
+    tcNode* def = d.doc->AllocateElementByID(10);
+    def->SetAttributeSByName(L"Definition", L"d");
+    d.sense->AddChildLast(def);
+  }
+  std::vector<tsF1Row> rows = Walk(d.entry);
+  ASSERT_EQ(rows.size(), 727u) << "726 rows of 22 pixels reach the height limit";
+  EXPECT_EQ(rows.back().sText, L"Max Windows controlheight 16000");
+
+  tcF1Walker slow(config, d.doc.get());
+  slow.elapsedMs = [] { return 7000L; };
+  EXPECT_FALSE(slow.AddTextCtrls(d.entry));
+  EXPECT_EQ(slow.rows.back().sText,
+            L"Attr MaxRebuildTime hit 6000milliseconds, if this is too low, increase in Attributes F1 Settings");
+
+  struct Case {
+    int value, limit;
+  } limits[] = {{0, 60000}, {6000, 6000}, {60000, 60000}, {60001, 60000}, {-1, 60000}};
+  for (const Case& c : limits) EXPECT_EQ(tF1MaxRebuildTime(c.value), c.limit) << c.value;
+
+  // Rows without a child boundary stop silently at 1200.
+  tcElement* wide = d.doc->GetDTD()->AddElement(L"Wide");
+  for (int i = 0; i < 1300; ++i) wide->AddAttribute(L"a" + std::to_wstring(i));
+  tcNode* node = d.doc->AllocateElement(wide);
+  d.entry->AddChildLast(node);
+  EXPECT_EQ(Walk(node).size(), static_cast<size_t>(kF1MaxRows));
+}
+
+TEST_F(F1RowsTest, FieldGroupsAndRowGroupsShareRows) {
+  tcElement* ex = d.Element(9);
+  tsF1FieldGroup g;
+  g.name = L"Example & source";
+  g.idElem = ex->GetID();
+  g.fields = {{ex->GetID(), ex->FindAttributeByName(L"Example")->GetID()},
+              {ex->GetID(), ex->FindAttributeByName(L"Source")->GetID()}};
+  config.fieldGroups.push_back(g);
+  tcNode* example = d.doc->AllocateElement(ex);
+  d.sense->AddChildLast(example);
+  std::vector<tsF1Row> rows = Walk(example);
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1].kind, teF1Row::Group);
+  EXPECT_EQ(rows[1].sText, L"Example & source");
+  ASSERT_EQ(rows[1].members.size(), 2u);
+  EXPECT_EQ(rows[1].members[1].pAttribute->GetName(), L"Source");
+
+  // Row groups: the fields of the followers join the leading text field.
+  tF1RowGroups().push_back({L"Notes", L"Notes and more", {L"Notes"}});
+  tcNode* second = d.doc->AllocateElementByID(14);
+  second->AddChildLast(d.doc->AllocateTextNodeWithValue(L"more"));
+  d.entry->AddChildLast(second);
+  rows = Walk(d.entry);
+  EXPECT_EQ(rows.back().kind, teF1Row::Group);
+  EXPECT_EQ(rows.back().sText, L"Notes and more");
+  EXPECT_EQ(rows.back().members.size(), 2u);
+  config.options.bGroupFields = false;
+  EXPECT_EQ(Walk(d.entry).back().kind, teF1Row::XML);
+  tF1RowGroups().clear();
+}
+
+TEST(F1Arithmetic, Scrolling) {
+  tsF1Scroll s;
+  EXPECT_TRUE(tF1UpdateScrollbar(s, 10, 22, 100, false));
+  EXPECT_TRUE(s.shown);
+  struct Case {
+    teScroll kind;
+    int old, expected;
+  } cases[] = {{teScroll::LineDown, 110, 120}, {teScroll::LineDown, 0, 22},  {teScroll::PageDown, 0, 78},
+               {teScroll::PageUp, 50, 0},      {teScroll::LineUp, 10, 0},    {teScroll::Top, 40, 40},
+               {teScroll::PageDown, 100, 120}};
+  for (const Case& c : cases) EXPECT_EQ(tF1ScrollAfter(c.kind, c.old, 10, 22, 100), c.expected) << c.old;
+  EXPECT_EQ(tF1ScrollAfter(teScroll::ThumbTrack, 0, 10, 22, 100, 57), 57);
+  EXPECT_EQ(tF1ScrollToRow(0, 50, 10, 22, 100), 1) << "not 0";
+  EXPECT_EQ(tF1ScrollToRow(1, 50, 10, 22, 100), 1);
+  EXPECT_EQ(tF1ScrollToRow(3, 50, 10, 22, 100), 50) << "visible: unchanged";
+  EXPECT_EQ(tF1ScrollToRow(9, 0, 10, 22, 100), 120);
+  // All rows fit again: the bar goes and the position resets.
+  s.pos = 60;
+  EXPECT_TRUE(tF1UpdateScrollbar(s, 10, 22, 300, false));
+  EXPECT_FALSE(s.shown);
+  EXPECT_EQ(s.pos, 0);
+}
+
+TEST(F1Arithmetic, GroupedMembersShareTheWidth) {
+  const std::vector<tsF1MemberPlace> p = tF1GroupPlaces(600, 90, {true, true, true}, 90);
+  ASSERT_EQ(p.size(), 3u);
+  // (600 - 90 - 14) / 3 = 165 each: label 55, button 55, 7 pixels apart.
+  EXPECT_EQ(p[0].labelX, 90);
+  EXPECT_EQ(p[0].labelW, 55);
+  EXPECT_EQ(p[0].controlX, 145);
+  EXPECT_EQ(p[0].controlW, 55);
+  EXPECT_EQ(p[0].buttonX, 200);
+  EXPECT_EQ(p[0].buttonW, 55);
+  EXPECT_EQ(p[1].labelX, 262);
+  const std::vector<tsF1MemberPlace> q = tF1GroupPlaces(400, 0, {false, false}, 90);
+  EXPECT_EQ(q[0].labelW, 90) << "at most the label width";
+  EXPECT_EQ(q[0].buttonW, 0);
+  EXPECT_EQ(q[1].labelX, 203);
+}
+
+TEST_F(F1RowsTest, NumbersAsLettersChoicesAndFiles) {
+  tcAttribute* count = sense->AddAttribute(L"Count", ATTR_NDATA);
+  tcStyles* set = new tcStyles(L"Letters");
+  d.doc->AddStyleSet(set);
+  d.doc->SetCurrentStyleSet(d.doc->GetNumStyleSets() - 1);
+  tcStyleAttribute* style = new tcStyleAttribute(5, static_cast<int32_t>(count->GetID()));
+  tcAutoNumber level;
+  level.eStyle = AUTONUMBER_ALPHABETL;
+  style->aAutoNumber.push_back(level);
+  set->AddStyle(style);
+  const int format = tF1NumberingFormat(d.sense, count, set);
+  EXPECT_EQ(format, AUTONUMBER_ALPHABETL);
+  struct Case {
+    std::wstring text;
+    int value;
+  } cases[] = {{L"c", 3}, {L"7", 7}, {L"x!", 0}, {L"12b", 12}, {L"", 0}};
+  for (const Case& c : cases) EXPECT_EQ(tF1ValueFromText(c.text, format), c.value) << c.value;
+  d.sense->SetAttributeI(count, 0);
+  EXPECT_EQ(tF1DisplayedValue(d.sense, count, true, set), L"");
+  d.sense->SetAttributeI(count, 2);
+  EXPECT_EQ(tF1DisplayedValue(d.sense, count, true, set), L"b");
+  EXPECT_EQ(tF1DisplayedValue(d.sense, count, false, set), L"2");
+
+  tcAttribute* pos = lemma->FindAttributeByName(L"POS");
+  EXPECT_EQ(tF1ChoiceValueID(pos, 0), 0u) << "\"-\" stores no value";
+  const uint32_t verb = pos->GetList()->GetItemID(1);
+  EXPECT_EQ(tF1ChoiceValueID(pos, 2), verb);
+  EXPECT_EQ(tF1ChoiceIndex(d.entry, pos), 0);
+  d.entry->SetAttributeListID(pos, verb);
+  EXPECT_EQ(tF1ChoiceIndex(d.entry, pos), 2);
+
+  EXPECT_EQ(tBareFileName(L"/home/user/Sounds/dog.wav"), L"dog.wav");
+  EXPECT_EQ(tF1EscapeLabel(L"Salt & pepper"), L"Salt && pepper");
+}
+
+TEST_F(F1RowsTest, F2CaptionsAndColumnWidths) {
+  tcAttribute* usage = sense->AddAttribute(L"Usage", ATTR_LISTN);
+  d.sense->SetAttributeSByName(L"Number", L"2");
+  EXPECT_EQ(tF2Caption(d.doc.get(), d.sense, usage), L"Sense[2]:Usage");
+  tcAttribute* style = d.Element(10)->AddAttribute(L"Style", ATTR_LISTN);
+  EXPECT_EQ(tF2Caption(d.doc.get(), d.definition, style), L"Definition:Style");
+
+  EXPECT_EQ(tF2ColumnWidthOnSize(600, false), 160);
+  EXPECT_EQ(tF2ColumnWidthOnSize(600, true), 85);
+  EXPECT_EQ(tF2ColumnWidthOnSize(150, false), 80);
+  EXPECT_EQ(tF2LayoutColumnWidth(160, 600, 2), 300);
+  EXPECT_EQ(tF2LayoutColumnWidth(160, 600, 5), 160);
+}
+
+TEST(F2Captions, ATermbaseNamesTheTermOnOneLine) {
+  tcDocument doc;
+  doc.CreateEmptyTermDTD();
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* en = dtd->AddElement(L"en");
+  tcAttribute* term = en->AddAttribute(L"Term");
+  tcAttribute* usage = en->AddAttribute(L"Usage", ATTR_LISTN);
+  dtd->FindElementByID(4)->AddChildElement(en, CHILD_ZEROORMORE);
+  dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(en->GetID(), term->GetID()));
+  doc.CreateDoc(L"Terms");
+  tcNode* line = doc.AllocateElement(en);
+  line->SetAttributeS(term, L"red wine");
+  EXPECT_EQ(tF2Caption(&doc, line, usage), L"en:Usage\u00a0\u200d[\u200dred\u00a0wine\u200d]");
+  delete line;
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// The XML editor's text: a node's content with hidden IDs in style runs,
+// element colour styles, IDs left out of copies, entity names and UTF-8
+// positions.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "EditingDocs.h"
+#include "editing/XMLText.h"
+#include "fendcore/styles/Styles.h"
+
+namespace {
+
+using editingtest::Dict;
+
+std::wstring Id(const tcNode* n) { return std::to_wstring(n->GetID()); }
+
+TEST(XMLText, TheLoadedElementShowsItsContentFromTheFirstChild) {
+  Dict d;
+  std::vector<tsStyleRun> runs;
+  const std::wstring all = tGenerateEditorXML(d.entry, 0, nullptr, true, runs);
+  EXPECT_EQ(all, d.sense->GenerateXML(true, true, false) + d.notes->GenerateXML(true, true, false))
+      << "the entry's own tags are left out";
+  EXPECT_EQ(runs.size(), 1u) << "IDs shown, no colours: one run";
+  struct Case {
+    int firstChild;
+    std::wstring expected;
+  } cases[] = {{1, L"<Notes id=\"" + Id(d.notes) + L"\">old</Notes>"}, {-3, all}, {99, L""}};
+  for (const Case& c : cases)
+    EXPECT_EQ(tGenerateEditorXML(d.entry, c.firstChild, nullptr, true, runs), c.expected) << c.firstChild;
+  // A text node shows its own text; an element with text its content.
+  EXPECT_EQ(tGenerateEditorXML(d.notes->GetChild(0), 0, nullptr, false, runs), L"old");
+  EXPECT_EQ(tGenerateEditorXML(d.notes, 0, nullptr, false, runs), L"old");
+  EXPECT_EQ(tGenerateEditorXML(nullptr, 0, nullptr, false, runs), L"");
+}
+
+TEST(XMLText, HiddenIDsLieInTheirOwnRun) {
+  Dict d;
+  std::vector<tsStyleRun> runs;
+  const std::wstring text = tGenerateEditorXML(d.entry, 1, nullptr, false, runs);
+  // "<Notes": the ID run starts after the name and ends name length +
+  // digits + 7 after the start of the tag.
+  const int idStart = 1 + 5;
+  const int idEnd = 5 + static_cast<int>(Id(d.notes).size()) + 7;
+  ASSERT_EQ(runs.size(), 3u);
+  EXPECT_EQ(runs[0], (tsStyleRun{0, kXMLStyleDefault}));
+  EXPECT_EQ(runs[1], (tsStyleRun{idStart, kXMLStyleID}));
+  EXPECT_EQ(runs[2], (tsStyleRun{idEnd, kXMLStyleDefault}));
+  EXPECT_EQ(text.substr(idStart, idEnd - idStart), L" id=\"" + Id(d.notes) + L"\"");
+}
+
+TEST(XMLText, PositionsCountUTF8Bytes) {
+  Dict d;
+  d.notes->SetOwnText(L"\u00e9t\u00e9 \u4e2d");
+  std::vector<tsStyleRun> runs;
+  const std::wstring text = tGenerateEditorXML(d.entry, 0, nullptr, false, runs);
+  // The notes' tag comes after the sense, whose text is ASCII.
+  const int notesAt = tUTF8Length(d.sense->GenerateXML(true, true, false));
+  bool found = false;
+  for (const tsStyleRun& r : runs) found |= r.pos == notesAt + 6 && r.style == kXMLStyleID;
+  EXPECT_TRUE(found);
+  EXPECT_EQ(tUTF8Length(L"\u00e9t\u00e9 \u4e2d"), 2 + 1 + 2 + 1 + 3);
+  EXPECT_EQ(tUTF8ByteToIndex(L"\u00e9t", 2), 1);
+  EXPECT_EQ(tIndexToUTF8Byte(L"\u00e9t\u4e2d", 3), 6);
+  EXPECT_GT(tUTF8Length(text), static_cast<int>(text.size()));
+}
+
+TEST(XMLText, ElementColoursShareStylesAndRunOutToTheDefault) {
+  struct Case {
+    int style, next;
+  } cases[] = {{0, 2}, {2, 3}, {30, 31}, {31, 40}, {40, 41}, {254, 255}, {255, -1}};
+  for (const Case& c : cases) EXPECT_EQ(tNextElementStyle(c.style), c.next) << c.style;
+
+  Dict d;
+  tcStyles* set = new tcStyles(L"Colours");
+  d.doc->AddStyleSet(set);
+  d.doc->SetCurrentStyleSet(d.doc->GetNumStyleSets() - 1);
+  auto colour = [&](uint32_t element, const wchar_t* fore) {
+    tcStyleElement* s = new tcStyleElement(static_cast<int32_t>(element));
+    s->sColourF = fore;
+    set->AddStyle(s);
+  };
+  colour(4, L"000080");
+  colour(5, L"FF0000");
+  colour(10, L"00FF00");
+  colour(14, L"FF0000");
+  const tsXMLElementStyles styles = tAllocateXMLElementStyles(d.doc.get());
+  EXPECT_EQ(styles.styles.at(4), kXMLStyleDefault);
+  EXPECT_EQ(styles.entryFore, L"#000080");
+  EXPECT_EQ(styles.styles.at(5), 2);
+  EXPECT_EQ(styles.styles.at(10), 3);
+  EXPECT_EQ(styles.styles.at(14), 2) << "the same colour shares its style";
+  EXPECT_EQ(styles.foregrounds.at(3), L"#00FF00");
+  EXPECT_EQ(styles.styles.count(8), 0u) << "an element without colour has no style";
+
+  std::vector<tsStyleRun> runs;
+  tGenerateEditorXML(d.sense, 0, &styles, true, runs);
+  ASSERT_GE(runs.size(), 2u);
+  EXPECT_EQ(runs[0].style, 2) << "the loaded node's own colour starts";
+  EXPECT_EQ(runs[1].style, 3) << "then the definition's";
+}
+
+TEST(XMLText, CopiedTextLosesItsIDs) {
+  struct Case {
+    std::wstring in, out;
+  } cases[] = {{L"<a id=\"12\">x</a>", L"<a>x</a>"},
+               {L"<a id=\"\" b=\"1\">", L"<a b=\"1\">"},
+               {L"<a id=\"1x\">", L"<a id=\"1x\">"},
+               {L"no ids", L"no ids"}};
+  for (const Case& c : cases) EXPECT_EQ(tStripNodeIDs(c.in), c.out) << c.in.size();
+}
+
+TEST(XMLText, EntityReferencesUnderTheMouse) {
+  struct Case {
+    std::wstring text;
+    int index;
+    std::wstring name;
+  } cases[] = {{L"a &amp; b", 4, L"amp"},  {L"&nbsp;", 2, L"nbsp"}, {L"a &amp b", 4, L""},
+               {L"plain text", 3, L""},    {L"x&lt;y", 3, L"lt"},   {L"&;", 0, L""}};
+  for (const Case& c : cases) EXPECT_EQ(tEntityNameAt(c.text, c.index), c.name) << c.index;
+  Dict d;
+  d.doc->GetDTD()->AddEntity(L"dash", L"\u2014");
+  EXPECT_EQ(tEntityTip(d.doc->GetDTD(), L"dash"), L"\u2014");
+  EXPECT_EQ(tEntityTip(d.doc->GetDTD(), L"nothing"), L"Unkown entity type");
+}
+
+}  // namespace

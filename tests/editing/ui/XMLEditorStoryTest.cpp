@@ -1,0 +1,90 @@
+// A new user edits the sample termbase in the XML editor page: selects an
+// entry, types, makes a word bold, saves at once and finds the change after
+// opening the file again.
+#include <gtest/gtest.h>
+
+#include <wx/notebook.h>
+
+#include <string>
+
+#include "app/main/EditingHooks.h"
+#include "editing/EditQueue.h"
+#include "editing/ui/XMLEditor.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "section/ui/Section.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+class XMLEditorStoryTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    tInstallEditingHooks();
+  }
+  void TearDown() override {
+    g_bUseNewEditController = false;
+    FrameTestFixture::TearDown();
+  }
+  bool HasText(const std::wstring& xml) {
+    tcLanguage* section = g_pDoc ? g_pDoc->GetSection(0) : nullptr;
+    for (int i = 0; section && i < section->GetNumEntries(); ++i)
+      if (section->GetEntry(i)->GenerateXML(false, true, false).find(xml) != std::wstring::npos) return true;
+    return false;
+  }
+};
+
+TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
+  for (bool queue : {true, false}) {
+    g_bUseNewEditController = queue;
+    frame->OpenDocument(sample, true, true);
+    CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+    ASSERT_NE(w, nullptr);
+    ZVXMLEditor* editor = w->GetXMLEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(w->GetNotebook()->GetPageText(w->GetNotebook()->GetPageCount() - 1), "XML editor (F7)");
+    w->SetSelectedEntry(w->GetLemmaListEntry(0)->GetID(), false);
+    tcEntry* entry = w->GetSelectedEntry();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(editor->GetEditNode(), entry);
+    w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
+    uitest::Screenshot(w, queue ? "xml_editor_f7.png" : "xml_editor_f7_timer.png", 300);
+
+    // Typing: the first term gains a word, and that word turns bold.
+    std::wstring text = editor->GetWholeText();
+    const size_t at = text.find(L"Term=\"");
+    ASSERT_NE(at, std::wstring::npos) << "the term's attribute is in the text";
+    const size_t end = text.find(L'"', at + 6);
+    const std::wstring term = text.substr(at + 6, end - at - 6);
+    const std::wstring word = queue ? L"queued" : L"timed";
+    text.insert(end, L" " + word);
+    editor->SetFocus();
+    editor->SetText(wxString(text));
+    const int from = tIndexToUTF8Byte(text, static_cast<int>(end + 1));
+    editor->SetSelection(from, from + static_cast<int>(word.size()));
+    if (wxWindow::FindFocus() == editor) {
+      w->DoBold();
+    } else {
+      wxKeyEvent bold(wxEVT_CHAR);
+      bold.m_keyCode = 2;
+      bold.m_controlDown = true;
+      editor->OnChar(bold);
+    }
+    EXPECT_NE(editor->GetWholeText().find(L"%b" + word + L"%b"), std::wstring::npos);
+
+    // Saved at once: nothing typed is lost.
+    ASSERT_TRUE(frame->Save());
+    EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+    ASSERT_TRUE(frame->TryCloseCurrentDocument());
+    frame->OpenDocument(sample, true, true);
+    ASSERT_NE(g_pDoc, nullptr);
+    EXPECT_TRUE(HasText(L"Term=\"" + term + L" %b" + word + L"%b\"")) << word.c_str();
+    ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  }
+  EXPECT_TRUE(services->messages->shown.empty());
+}
+
+}  // namespace

@@ -1,0 +1,265 @@
+// The XML editor control on a small dictionary: what it shows, the keys it
+// edits itself with their queue delays and timer intervals, the attempt-edit
+// check, the text-without-node hook and formatting sent to the focus.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
+#include <wx/frame.h>
+
+#include "common/EditLogic.h"
+#include "common/TextUtils.h"
+#include "editing/EditQueue.h"
+#include "editing/EditingDocs.h"
+#include "editing/ui/XMLEditor.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/settings/Config.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+class WxEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display";
+    wxTheApp->CallOnInit();
+    m_cfg = tcConfig::CreateInMemory();
+    g_pConfig = m_cfg.get();
+  }
+  void TearDown() override {
+    g_pConfig = nullptr;
+    wxEntryCleanup();
+  }
+  std::unique_ptr<tcConfig> m_cfg;
+};
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+
+using editingtest::Dict;
+
+// Shortcut keys of the options for these tests: F2 a tag, F3 a script, F4 text.
+bool Shortcut(int code, bool ctrl, bool alt, bool shift, std::wstring& text) {
+  if (ctrl || alt || shift) return false;
+  if (code == WXK_F2) text = L"$TAG$:T";
+  else if (code == WXK_F3) text = L"$LUA$:print(1)";
+  else if (code == WXK_F4) text = L"inserted";
+  else return false;
+  return true;
+}
+bool Rules(std::vector<tsRAYTRule>& rules) {
+  rules = {{L"teh", L"the", true}};
+  return true;
+}
+
+bool g_bAllow = true;
+bool Gate(wxWindow*, void*) { return g_bAllow; }
+
+struct HookCall {
+  int calls = 0;
+  std::wstring text;
+};
+void OnTextWithoutNode(void* data, void*, int, ZVXMLEditor*, const std::wstring& text) {
+  HookCall* h = static_cast<HookCall*>(data);
+  ++h->calls;
+  h->text = text;
+}
+
+class XMLEditorTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    frame = new wxFrame(nullptr, wxID_ANY, "XML", wxDefaultPosition, wxSize(500, 300));
+    editor = new ZVXMLEditor(frame, wxID_ANY, d.doc.get(), true, false, true, tGUID(), wxDefaultPosition,
+                             wxSize(400, 200), wxBORDER_SIMPLE);
+    frame->Show();
+    editor->SetOverlayHandler(&Gate, nullptr);
+    g_bAllow = true;
+    tsTextFieldOptions o;
+    o.shortcut = &Shortcut;
+    o.raytRules = &Rules;
+    tSetTextFieldOptions(o);
+    tFillDefaultMarkupKeys();
+    g_bUseNewEditController = true;
+    g_EditController.Clear();
+  }
+  void TearDown() override {
+    g_EditController.Clear();
+    tSetTextFieldOptions(tsTextFieldOptions());
+    g_bUseNewEditController = false;
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  void Key(int code, bool ctrl = false) {
+    wxKeyEvent e(wxEVT_KEY_DOWN);
+    e.m_keyCode = code;
+    e.m_controlDown = ctrl;
+    editor->OnKeyDown(e);
+  }
+  void Char(wchar_t c) {
+    wxKeyEvent e(wxEVT_CHAR);
+    e.m_keyCode = c;
+    e.m_uniChar = c;
+    editor->OnChar(e);
+  }
+  // The editor shows plain text t with the caret (or selection) given in
+  // code points.
+  void Show(const std::wstring& t, int from, int to) {
+    editor->SetEditNode(d.notes, 0);
+    editor->SetText(wxString(t));
+    g_EditController.Clear();
+    editor->SetSelection(tIndexToUTF8Byte(t, from), tIndexToUTF8Byte(t, to));
+  }
+  int QueuedDelay() const {
+    return g_EditController.GetNumEvents() == 1 ? g_EditController.GetEvents()[0].m_nDelay : -1;
+  }
+  Dict d;
+  wxFrame* frame = nullptr;
+  ZVXMLEditor* editor = nullptr;
+};
+
+TEST_F(XMLEditorTest, ShowsTheNodeWithHiddenIDs) {
+  g_bShowIDs = false;
+  editor->SetEditNode(d.entry, 1);
+  const std::wstring id = std::to_wstring(d.notes->GetID());
+  EXPECT_EQ(editor->GetWholeText(), L"<Notes id=\"" + id + L"\">old</Notes>");
+  EXPECT_EQ(editor->GetStyleAt(6), kXMLStyleID);
+  EXPECT_NE(editor->GetStyleAt(5 + static_cast<int>(id.size()) + 7), kXMLStyleID);
+  EXPECT_EQ(editor->GetCurrentPos(), 0) << "a pane field starts at the beginning";
+  // Reloading the same node keeps the caret's distance from the end.
+  editor->SetSelection(3, 3);
+  editor->SetEditNode(d.entry, 1);
+  EXPECT_EQ(editor->GetCurrentPos(), 3);
+  EXPECT_FALSE(editor->CanUndo());
+  editor->SetEditNode(nullptr, 0);
+  EXPECT_EQ(editor->GetWholeText(), L"");
+}
+
+TEST_F(XMLEditorTest, KeysEditAndReportWithTheirOwnDelays) {
+  struct Case {
+    const char* name;
+    std::wstring text;
+    int from, to;
+    int key;
+    bool ctrl;
+    std::wstring expected;
+    int caret, delay;
+  } cases[] = {
+      {"backspace at the start", L"abc", 0, 0, WXK_BACK, false, L"abc", 0, kEditDelayDelete},
+      {"backspace", L"abc", 2, 2, WXK_BACK, false, L"ac", 1, kEditDelayDelete},
+      {"backspace over a selection", L"abcd", 1, 3, WXK_BACK, false, L"ad", 1, kEditDelayDelete},
+      {"delete at the end", L"abc", 3, 3, WXK_DELETE, false, L"abc", 3, kEditDelayDelete},
+      {"delete", L"\u00e9t\u00e9", 0, 0, WXK_DELETE, false, L"t\u00e9", 0, kEditDelayDelete},
+      {"cut without a selection", L"abc", 1, 1, 'X', true, L"abc", 1, kEditDelayCut},
+      {"cut", L"a<b id=\"7\">c</b>", 1, 16, 'X', true, L"a", 1, kEditDelayCut},
+      {"markup without selection", L"ab", 1, 1, 'B', true, L"a%bb", 3, kEditDelayText},
+      {"markup wraps", L"a word", 2, 6, 'B', true, L"a %bword%b", 10, kEditDelayText},
+      {"markup unwraps", L"a %bword%b", 2, 10, 'B', true, L"a word", 6, kEditDelayText},
+      {"tag opens", L"x", 1, 1, WXK_F2, false, L"x<T>", 4, kEditDelayText},
+      {"tag closes", L"<T>x", 4, 4, WXK_F2, false, L"<T>x</T>", 8, kEditDelayText},
+      {"tag opens after its end", L"<T>x</T>", 8, 8, WXK_F2, false, L"<T>x</T><T>", 11, kEditDelayText},
+      {"a longer tag name counts", L"<Tx>y", 5, 5, WXK_F2, false, L"<Tx>y</T>", 9, kEditDelayText},
+      {"script shortcut", L"x", 1, 1, WXK_F3, false, L"x", 1, -1},
+      {"text shortcut", L"x", 1, 1, WXK_F4, false, L"xinserted", 9, kEditDelayText},
+  };
+  for (const Case& c : cases) {
+    Show(c.text, c.from, c.to);
+    Key(c.key, c.ctrl);
+    EXPECT_EQ(editor->GetWholeText(), c.expected) << c.name;
+    EXPECT_EQ(tUTF8ByteToIndex(editor->GetWholeText(), editor->GetCurrentPos()), c.caret) << c.name;
+    EXPECT_EQ(QueuedDelay(), c.delay) << c.name;
+    EXPECT_FALSE(editor->IsTimerRunning()) << c.name;
+  }
+  // The cut text went to the clipboard without its ID.
+  Show(L"a<b id=\"7\">c</b>", 1, 16);
+  Key('X', true);
+  if (wxTheClipboard->Open()) {
+    wxTextDataObject data;
+    if (wxTheClipboard->GetData(data)) EXPECT_EQ(data.GetText().ToStdWstring(), L"<b>c</b>");
+    wxTheClipboard->Close();
+  }
+}
+
+TEST_F(XMLEditorTest, WithoutTheQueueTheTimerRunsWithTheKeysInterval) {
+  g_bUseNewEditController = false;
+  struct Case {
+    int key;
+    bool ctrl;
+    int interval;
+  } cases[] = {{WXK_BACK, false, kEditIntervalDelete}, {WXK_DELETE, false, kEditIntervalDelete},
+               {'X', true, kEditIntervalCut}};
+  for (const Case& c : cases) {
+    Show(L"abc", 1, 1);
+    Key(c.key, c.ctrl);
+    EXPECT_TRUE(editor->IsTimerRunning());
+    EXPECT_EQ(editor->GetTimerInterval(), c.interval) << c.key;
+    EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+  }
+  Show(L"teh", 3, 3);
+  Char(L' ');
+  EXPECT_EQ(editor->GetWholeText(), L"the ");
+  EXPECT_EQ(editor->GetTimerInterval(), kEditIntervalReplace);
+  // The timer's re-parse writes the node.
+  ZVXMLEditor::FlushPendingTimers();
+  EXPECT_EQ(d.notes->GetText(), L"the ");
+  EXPECT_FALSE(editor->IsTimerRunning());
+}
+
+TEST_F(XMLEditorTest, ReplaceAsYouTypeKeepsTheSpace) {
+  Show(L"a teh", 5, 5);
+  Char(L' ');
+  EXPECT_EQ(editor->GetWholeText(), L"a the ");
+  EXPECT_EQ(QueuedDelay(), kEditDelayReplace);
+  Show(L"a cat", 5, 5);
+  Char(L' ');
+  EXPECT_EQ(editor->GetWholeText(), L"a cat") << "no rule: the character goes on to the control";
+  EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+}
+
+TEST_F(XMLEditorTest, ARefusedEditChangesNothing) {
+  Show(L"abc", 3, 3);
+  g_bAllow = false;
+  Key(WXK_BACK);
+  Key('B', true);
+  EXPECT_EQ(editor->GetWholeText(), L"abc");
+  EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+  // A change the control made itself (a paste) is taken back.
+  editor->SetEditNode(d.notes, 0);
+  editor->AddText("pasted");
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(editor->GetWholeText(), L"old");
+  EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+}
+
+TEST_F(XMLEditorTest, TextWithoutANodeGoesToTheHookOnly) {
+  HookCall hook;
+  editor->SetEditNode(nullptr, -1);
+  editor->SetTextWithoutNodeHook(&OnTextWithoutNode, &hook, nullptr, 0);
+  editor->AddText("n");
+  wxTheApp->ProcessPendingEvents();
+  EXPECT_EQ(hook.calls, 1);
+  EXPECT_EQ(hook.text, L"n");
+  EXPECT_EQ(g_EditController.GetNumEvents(), 0u);
+  EXPECT_FALSE(editor->IsTimerRunning());
+  // Typing into a node queues the whole text; the timer stays off.
+  editor->SetEditNode(d.notes, 0);
+  editor->AddText("x");
+  EXPECT_EQ(QueuedDelay(), kEditDelayText);
+  EXPECT_EQ(g_EditController.GetEvents()[0].m_sText, L"xold");
+  EXPECT_FALSE(editor->IsTimerRunning());
+  g_EditController.Flush();
+  EXPECT_EQ(d.notes->GetText(), L"xold");
+}
+
+TEST_F(XMLEditorTest, FormattingGoesToTheFocusedField) {
+  Show(L"a word", 2, 6);
+  editor->SetFocus();
+  wxTheApp->ProcessPendingEvents();
+  if (wxWindow::FindFocus() != editor) GTEST_SKIP() << "the display gives no keyboard focus";
+  tSendFormattingKey(9);
+  EXPECT_EQ(editor->GetWholeText(), L"a %iword%i");
+}
+
+}  // namespace

@@ -316,7 +316,9 @@ void CSection::SetupXMLEditControl() {
   if (ShouldEnableXML_F7() && !m_pXMLPage) {
     tcLog::LogStr("SetupXMLEditControl: Creating tab");
     ZVXMLEditor* editor = new ZVXMLEditor(m_pNotebook, wxID_ANY, m_pDoc, false, false, true, UI_ID_DEFAULT,
-                                          wxDefaultPosition, wxSize(400, 400), wxBORDER_NONE);
+                                          wxDefaultPosition, wxDefaultSize, wxBORDER_NONE);
+    // The notebook takes the page's size as its own minimum otherwise.
+    editor->SetMinSize(wxSize(20, 20));
     editor->SetOverlayHandler(
         [](wxWindow*, void* data) { return static_cast<CSection*>(data)->OnAttemptEditCallback(); }, this);
     m_pXMLPage = editor;

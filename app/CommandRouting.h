@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/CommandItem.h"
 #include "fendcore/props/Variant.h"
 
 class tcInterface;
@@ -21,7 +22,6 @@ struct tcInterfaceCall {
 };
 
 typedef std::map<int, tcInterfaceCall> tIDTable;
-typedef void (*tPROC_COMMANDCALLBACK)();
 
 // Binds id to a call with text parameters (the variant-call flag is cleared,
 // the variant arguments stay as they were). Returns the entry.

@@ -9,7 +9,10 @@
 #include "app/DocumentManager.h"
 #include "app/Options.h"
 #include "app/PreferenceDeclarations.h"
+#include "app/Preferences.h"
 #include "app/ZVWindowList.h"
+#include "common/Clipboard.h"
+#include "terminology/AIController.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -47,7 +50,18 @@ class tcInterfaceStandIn : public tcInterface {
 // node action and node statistics interfaces (tRegisterNodeCommandInterfaces)
 // and the frame and launch interfaces (tRegisterFrameLaunchInterfaces) are
 // real ones; the others stand in until their windows exist.
-const char* const kInterfaceNames[] = {"WindowCommands", "MiscCommands", "ElementCommand", "Clipboard"};
+const char* const kInterfaceNames[] = {"WindowCommands", "MiscCommands", "ElementCommand"};
+
+// "Clipboard": the variant call "Copy" with a text copies it (text
+// commands' "Copy to clipboard"). Anything else is unknown.
+class tcInterfaceClipboard : public tcInterface {
+ public:
+  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override {
+    if (!method || std::string(method) != "Copy") return tcVariant();
+    if (args.empty() || args[0].GetType() != tVARIANT_STRING) return tcVariant(false);
+    return tcVariant(tCopyTextToClipboard(args[0].GetString()));
+  }
+};
 
 }  // namespace
 
@@ -89,8 +103,12 @@ void CController::ControllerInit(bool flag) {
     tcInterfaceRegistry::RegisterNamedInterface(name, iface);
     m_aInterfaces.emplace_back(name, iface);
   }
+  tcInterface* clipboard = new tcInterfaceClipboard;
+  tcInterfaceRegistry::RegisterNamedInterface("Clipboard", clipboard);
+  m_aInterfaces.emplace_back("Clipboard", clipboard);
   tRegisterNodeCommandInterfaces();
   tRegisterFrameLaunchInterfaces();
+  tRegisterOpenAIController(tOptions());
   Evt_CreateDoc.AddHandler(this, &CController::OnDocEvent);
   Evt_DeleteDoc.AddHandler(this, &CController::OnDocEvent);
 }
@@ -99,6 +117,7 @@ void CController::ControllerDone() {
   tcDebugInfo scope("CController::ControllerDone");
   Evt_DeleteDoc.RemoveHandler(this);
   Evt_CreateDoc.RemoveHandler(this);
+  tUnregisterOpenAIController();
   tUnregisterFrameLaunchInterfaces();
   tUnregisterNodeCommandInterfaces();
   for (auto it = m_aInterfaces.rbegin(); it != m_aInterfaces.rend(); ++it) {

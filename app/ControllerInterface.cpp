@@ -35,10 +35,6 @@ tsControllerWindowHooks& tControllerWindowHooks() {
 
 namespace {
 
-// Methods of subsystems this build does not have: known, answered true,
-// nothing to do.
-const char* const kAbsentMethods[] = {"ShowTextCommandsMenu", "termbase:add_languages"};
-
 bool tIs(const char* method, const char* name) { return std::strcmp(method, name) == 0; }
 
 // The node or document a parameter names by handle; null when the call has
@@ -99,8 +95,16 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     if (!params.empty() && c && c->GetFrame()) c->GetFrame()->ShowHelpTopic(params[0]);
     return true;
   }
-  for (const char* name : kAbsentMethods)
-    if (tIs(method, name)) return true;
+  if (tIs(method, "ShowTextCommandsMenu")) {
+    const auto& show = tControllerWindowHooks().ShowTextCommandsMenu;
+    if (!params.empty() && show) show(params[0]);
+    return true;
+  }
+  if (tIs(method, "termbase:add_languages")) {
+    const auto& add = tControllerWindowHooks().TermbaseAddLanguages;
+    if (add) add();
+    return true;
+  }
   if (tIs(method, "ToggleEditPreviewBothAtOnce") || tIs(method, "ToggleSmartPreview") ||
       tIs(method, "ToggleEditPreview")) {
     if (!store) return true;

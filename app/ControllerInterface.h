@@ -17,6 +17,12 @@ class CController;
 // reached through tcSectionWindowOps.
 struct tsControllerWindowHooks {
   std::function<bool()> UsesWebViewEngine;  // no restart notice when true
+  // "ShowTextCommandsMenu": the text-commands popup for a text on the main
+  // window.
+  std::function<void(const std::wstring& text)> ShowTextCommandsMenu;
+  // "termbase:add_languages": asks for languages and adds them to the open
+  // termbase.
+  std::function<void()> TermbaseAddLanguages;
 };
 tsControllerWindowHooks& tControllerWindowHooks();
 

@@ -243,6 +243,64 @@ std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, 
   return tGetURL(url.c_str(), headers, connectTimeout, totalTimeout);
 }
 
+namespace {
+int CancelProgress(void* data, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const std::atomic<bool>* cancel = static_cast<const std::atomic<bool>*>(data);
+  return cancel && cancel->load() ? 1 : 0;
+}
+}  // namespace
+
+bool tPostURL(const tsHttpPost& post, std::string& answer, std::wstring& error) {
+  tcDebugInfo scope("tPostURL");
+  answer.clear();
+  error.clear();
+  if (!tCURLIsInitialized() && !CURLInit()) {
+    error = L"HTTP is not available";
+    return false;
+  }
+  CURL* curl = tNewHttpHandle(post.connectTimeout, post.totalTimeout);
+  if (!curl) {
+    error = L"HTTP is not available";
+    return false;
+  }
+  std::string u = tToUTF8(post.url);
+  if (u.size() > kHttpMaxURLBytes) u.resize(kHttpMaxURLBytes);
+  curl_easy_setopt(curl, CURLOPT_URL, u.c_str());
+  // Headers may carry credentials: no redirect takes them anywhere else.
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+  // The server's own error text is the best reason to show.
+  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 0L);
+  curl_easy_setopt(curl, CURLOPT_POST, 1L);
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDS, post.body.data());
+  curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(post.body.size()));
+  struct curl_slist* list = nullptr;
+  for (const std::string& h : post.headers) list = curl_slist_append(list, h.c_str());
+  if (list) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, list);
+  curl_easy_setopt(curl, CURLOPT_USERAGENT, kUserAgent);
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, tCurlAppendToString);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+  if (post.cancel) {
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, CancelProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(post.cancel));
+  }
+  const CURLcode code = curl_easy_perform(curl);
+  long status = 0;
+  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  curl_slist_free_all(list);
+  curl_easy_cleanup(curl);
+  if (code != CURLE_OK) {
+    error = post.cancel && post.cancel->load() ? std::wstring(L"Cancelled") : tFromUTF8(curl_easy_strerror(code));
+    answer.clear();
+    return false;
+  }
+  if (status >= 400) {
+    error = tStrFormat(L"HTTP %d", static_cast<int>(status));
+    return false;
+  }
+  return true;
+}
+
 std::wstring tCURLGetErrorFriendlyString(int code) {
   const char* text = curl_easy_strerror(static_cast<CURLcode>(code));
   return L"?" + (text ? tFromUTF8(text) : std::wstring());

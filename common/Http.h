@@ -7,6 +7,7 @@
 // Proxies given in the environment (http_proxy, https_proxy, no_proxy) apply
 // to the direct option. Every transfer has a connect time-out and an overall
 // time-out, so no caller waits on the network for ever.
+#include <atomic>
 #include <string>
 #include <utility>
 #include <vector>
@@ -32,6 +33,22 @@ std::string tGetURL(const wchar_t* url, std::vector<std::string>* headers, unsig
                     unsigned totalTimeout = kHttpDefaultTotalTimeout);
 std::string tGetURL(const std::wstring& url, std::vector<std::string>* headers, unsigned connectTimeout,
                     unsigned totalTimeout = kHttpDefaultTotalTimeout);
+
+// One POST: the address, header lines ("Name: value") and body. cancel,
+// when given, ends the transfer once it turns true (from another thread).
+struct tsHttpPost {
+  std::wstring url;
+  std::vector<std::string> headers;
+  std::string body;
+  unsigned connectTimeout = 10;
+  unsigned totalTimeout = kHttpDefaultTotalTimeout;
+  const std::atomic<bool>* cancel = nullptr;
+};
+// Sends the POST directly (no redirects, so headers stay with the address
+// given). True with the answer's body for a 2xx/3xx status; false with the
+// reason in error ("HTTP <status>" with the server's body in answer, or the
+// transfer's error and an empty answer). Any thread.
+bool tPostURL(const tsHttpPost& post, std::string& answer, std::wstring& error);
 
 // A new easy handle set up as every transfer of the program is: no
 // progress meter or signals, HTTP errors fail the transfer, the time-outs

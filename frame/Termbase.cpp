@@ -1,6 +1,18 @@
 #include "frame/Termbase.h"
 
+#include "app/Privileges.h"
+#include "common/ElementCreation.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/render/ResultsHTML.h"
+#include "fendcore/work/Locks.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
@@ -56,25 +68,39 @@ void HideLanguageCodes(tcDocument* doc) {
 }
 }  // namespace
 
-void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
-  if (!doc) return;
-  doc->CreateEmptyTermDTD();
+namespace {
+
+// The element name of a language: a valid XML name, ".." made "." in one
+// pass and one trailing "." dropped.
+std::wstring LanguageElementName(const tsTermbaseLanguage& lang) {
+  std::wstring name = tMakeValidXMLName(lang.m_sName.empty() ? lang.m_sCode : lang.m_sName);
+  std::wstring out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    out += name[i];
+    if (name[i] == L'.' && i + 1 < name.size() && name[i + 1] == L'.') ++i;
+  }
+  if (!out.empty() && out.back() == L'.') out.pop_back();
+  return out;
+}
+
+// Creates the language elements the structure lacks; the new elements.
+std::vector<tcElement*> AddLanguageElements(tcDocument* doc, tcElement* entry, const tsTermbaseProperties& props) {
+  std::vector<tcElement*> added;
   tcDTD* dtd = doc->GetDTD();
-  tcElement* entry = dtd->GetElementByID(4);
-  if (!entry) return;
-  entry->SetName(L"Concept");
-  tcSpecialType* languages = doc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
-  tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, true);
+  tcSpecialType* languages = doc->FindSpecial(SPECIAL_TERM_LANGUAGE, false);
+  tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
+  if (tSOFTASSERT(languages != nullptr, nullptr) || tSOFTASSERT(terms != nullptr, nullptr)) return added;
   const bool hadLanguages = languages->GetNum() > 0;
   int colour = languages->GetNum() % 10;
   for (size_t i = 0; i < props.m_aLanguages.size(); ++i) {
     const tsTermbaseLanguage& lang = props.m_aLanguages[i];
-    const std::wstring name = tMakeValidXMLName(lang.m_sName.empty() ? lang.m_sCode : lang.m_sName);
+    const std::wstring name = LanguageElementName(lang);
     if (name.empty() || dtd->FindElementByName(name)) continue;
     tcElement* e = dtd->AddElement(name, NODE_NODE);
     if (!e) continue;
-    entry->AddChildElement(e, CHILD_ONEORMORE);
+    added.push_back(e);
     languages->Select(tcAttributeDesc(e->GetID(), 0));
+    entry->AddChildElement(e, CHILD_ONEORMORE);
     tsStyleValues look;
     look.sColourF = kLanguageColours[colour];
     colour = (colour + 1) % 10;
@@ -106,13 +132,146 @@ void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
     AddDate(doc, e, L"Created", ATTRDEF_DATECREATED, Style(8, 1, L" [", L"]", L"444444"));
     AddDate(doc, e, L"Modified", ATTRDEF_DATECHANGED, Style(8, -1, L" [", L"]", L"444444"));
   }
+  doc->UpdateSpecialsBlock();
+  return added;
+}
+
+const tcAttribute* FirstOfDefaultType(const tcElement* e, int defType) {
+  for (int i = 0; i < e->GetNumAttributes(); ++i)
+    if (e->GetAttribute(i)->GetDefaultType() == defType) return e->GetAttribute(i);
+  return nullptr;
+}
+
+// The entry's notes and date and user fields go last in every output order,
+// in this order.
+void ReorderEntryFields(tcDocument* doc, const tcElement* entry) {
+  tcLog::Log(L"ReorderStyles");
+  if (!entry) return;
+  const tcAttribute* last[] = {entry->FindAttributeByName(L"Notes"), FirstOfDefaultType(entry, ATTRDEF_DATECHANGED),
+                               FirstOfDefaultType(entry, ATTRDEF_DATECREATED),
+                               FirstOfDefaultType(entry, ATTRDEF_USERCHANGED),
+                               FirstOfDefaultType(entry, ATTRDEF_USERCREATED)};
+  for (int i = 0; i < doc->GetNumOrders(); ++i) {
+    tcOrder* order = doc->GetOrderByIndex(i);
+    tcElementOrderItems* items = order ? order->GetOrderElement(entry->GetID()) : nullptr;
+    if (!items) continue;
+    for (const tcAttribute* a : last) Helper_MoveAttrStyleToEnd(items, a);
+  }
+}
+
+}  // namespace
+
+void Helper_MoveAttrStyleToEnd(tcElementOrderItems* items, const tcAttribute* attribute) {
+  tcLog::Log(L"Helper_MoveAttrStyleToEnd");
+  if (!items || !attribute) return;
+  int k = items->FindIndexAttribute(attribute->GetID());
+  const int n = items->GetNumOrderItems();
+  if (k < 0 || k >= n - 1) return;
+  for (; k < n - 1; ++k) items->SwopItems(k, k + 1);
+}
+
+void CreateDefaultTermDTD(tcDocument* doc, const tsTermbaseProperties& props) {
+  if (!doc) return;
+  doc->CreateEmptyTermDTD();
+  tcDTD* dtd = doc->GetDTD();
+  tcElement* entry = dtd->GetElementByID(4);
+  if (tSOFTASSERT(entry != nullptr, L"pElement_Entry!=NULL")) return;
+  entry->SetName(L"Concept");
+  doc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+  doc->FindSpecial(SPECIAL_TERM_TERM, true);
+  AddLanguageElements(doc, entry, props);
   if (!entry->FindAttributeByName(L"Notes"))
     if (tcAttribute* notes = entry->AddAttribute(L"Notes", ATTR_CDATA, ATTRDEF_IMPLIED, 7))
       tAddStyleAttribute(doc, entry, notes, Style(-1, -1, L"%n{", L"}", L"AD4A18"));
   AddDate(doc, entry, L"Created", ATTRDEF_DATECREATED, Style(9, 1, L"%n[", L"]", L"AAAAAA"));
   AddDate(doc, entry, L"Modified", ATTRDEF_DATECHANGED, Style(9, -1, L" [", L"]", L"AAAAAA"));
   HideLanguageCodes(doc);
+  ReorderEntryFields(doc, entry);
   doc->UpdateSpecialsBlock();
+}
+
+void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) {
+  tcLog::Log(L"SetupTermbaseLanguages");
+  if (!doc || !tUserHasPrivilege(100, doc) || !tCanEditEntries(doc)) return;
+  if (tcIO* io = tApp()->GetCurrentIO())
+    if (tApp()->GetCurrentDoc() == doc && !io->CheckDocLock()) {
+      tMessageBox(L"You must first lock the database before you can use this functionality.",
+                  g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
+      return;
+    }
+  tcElement* entry = doc->GetDTD()->GetElementByID(4);
+  if (!entry) return;
+  std::vector<tcElement*> added;
+  {
+    tcWriteLocker lock(doc->GetLock());
+    doc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    doc->FindSpecial(SPECIAL_TERM_TERM, true);
+    added = AddLanguageElements(doc, entry, props);
+    HideLanguageCodes(doc);
+    // Every existing entry gets one empty term line of each new language.
+    tcLog::Log(L"Auto-adding new termbase language nodes to existing entries, if any");
+    for (int s = 0; s < doc->GetNumSections(); ++s) {
+      tcLanguage* section = doc->GetSection(s);
+      for (int i = 0; section && i < section->GetNumChildren(); ++i) {
+        tcNode* e = section->GetChild(i);
+        if (!e || e->GetElementTypeID() != entry->GetID()) continue;
+        for (tcElement* language : added) AutoAddRequiredChild(e, language, false);
+        if (tcEntry* changed = dynamic_cast<tcEntry*>(e); changed && !added.empty()) changed->SetChanged(true, false);
+      }
+    }
+    tcLog::Log(L"Done auto-adding new termbase language nodes to existing entries, if any");
+    ReorderEntryFields(doc, entry);
+    doc->UpdateSpecialsBlock();
+    if (!added.empty()) doc->SetDirty(true);
+  }
+  tDTDStructureHasChanged(doc, true, nullptr);
+  Evt_SpecialTypesChanged.Trigger(nullptr, nullptr);
+}
+
+tcElement* FindClosestMatchingTermLang(tcDocument* doc, const std::wstring& code) {
+  if (!doc) return nullptr;
+  const tcSpecialType* languages = doc->FindSpecial(SPECIAL_TERM_LANGUAGE, false);
+  if (!languages) return nullptr;
+  const std::wstring wanted = tStrToLower(code);
+  for (int pass = 0; pass < 2; ++pass)
+    for (const tcAttributeDesc& d : languages->aDesc) {
+      tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
+      const tcAttribute* a = e ? e->FindAttributeByName(L"xml:lang") : nullptr;
+      if (e && !a) a = e->FindAttributeByName(L"lang");
+      if (!a) continue;
+      const std::wstring value = tStrToLower(a->GetDefault());
+      if (pass == 0 ? value == wanted : tStrBeforeFirst(value, L'-') == tStrBeforeFirst(wanted, L'-')) return e;
+    }
+  return nullptr;
+}
+
+void tAddAllLines_Nomyra(tcDocument* doc, tcNode* entry, const std::vector<tsLineInfo>& lines) {
+  tcLog::Log(L"tAddAllLines_Nomyra");
+  if (!doc || !entry) return;
+  for (const tsLineInfo& line : lines) {
+    tcElement* language = line.sLang.empty() ? nullptr : FindClosestMatchingTermLang(doc, line.sLang);
+    if (!language && !line.sLang.empty()) {
+      if (!tUserHasPrivilege(100, doc)) continue;
+      tsTermbaseProperties props;
+      const std::wstring code = tStrToLower(line.sLang);
+      props.m_aLanguages.push_back({code, code});
+      SetupTermbaseLanguages(doc, props);
+      language = FindClosestMatchingTermLang(doc, line.sLang);
+    }
+    if (!language) continue;
+    tcNode* term = entry->GetNthChildOfElementType(language->GetID(), 0);
+    if (!term) {
+      term = doc->AllocateElement(language, true, false);
+      if (!term) continue;
+      entry->AddChildOrdered(term);
+    }
+    const tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
+    if (tSOFTASSERT(terms != nullptr, L"pSpecialTerm!=NULL")) return;
+    tcAttributeDesc d;
+    const tcAttribute* a = terms->FindElement(language, d) ? language->FindAttributeByID(d.attr_id) : nullptr;
+    if (tSOFTASSERT(a != nullptr, L"pAttr!=NULL")) continue;
+    term->SetAttributeDisplayByString(a, line.sText, false, L",");
+  }
 }
 
 void tBuildNewTermbase(tcDocument* doc, const tsTermbaseProperties& props, const std::wstring& creator) {
@@ -142,5 +301,6 @@ void tBuildNewTermbase(tcDocument* doc, const tsTermbaseProperties& props, const
   // Every element and field shows, so that entries preview.
   tCreateDefaultStyles(doc, styles);
   HideLanguageCodes(doc);
+  ReorderEntryFields(doc, doc->GetDTD()->GetElementByID(4));
   doc->UpdateSpecialsBlock();
 }

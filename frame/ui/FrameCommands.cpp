@@ -54,6 +54,14 @@
 #include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/ui/TermbaseDialogs.h"
+#include "frame/ui/TerminologyWiring.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "terminology/AIController.h"
+#include "app/ui/OptionsDialog.h"
+#include "app/ui/TextCommandMenus.h"
+#include "app/ControllerInterface.h"
 #include "frame/ui/Tabs.h"
 #include "frame/ui/Toolbar.h"
 #include "frame/ui/SectionCalls.h"
@@ -147,6 +155,26 @@ void CFrameWindow::BindCommandHandlers() {
   launch.SectionNewEntry = [](const std::wstring& headword) {
     if (CFrameWindow* f = tFrameWindow())
       if (CSection* s = AsSection(f->GetSelectedSectionWindow())) SECTION_CALL(s, EntryNew, headword.c_str());
+  };
+
+  // The spreadsheet program is not reachable by automation here.
+  if (!launch.ExcelInsertText)
+    launch.ExcelInsertText = [](const std::wstring&) {
+      kwLog(L"Insert into Excel: not available on this platform");
+    };
+  tsControllerWindowHooks& windowHooks = tControllerWindowHooks();
+  windowHooks.ShowTextCommandsMenu = [](const std::wstring& text) {
+    if (CFrameWindow* f = tFrameWindow()) DoGeneralTextCommandMenuHelper(f, text, L"");
+  };
+  windowHooks.TermbaseAddLanguages = [] { TermbaseAddAdditionalLanguages(g_pDoc); };
+  tInstallTerminologyTools();
+  g_pfnOpenAIUpdateAPIKey = [](tcProperties* store) {
+    if (tcOpenAIController* ai = tControllerOpenAI())
+      ai->SetAPIKey(store ? tToUTF8(store->GetValue(L"/OpenAI", L"APIKey", L"")) : std::string());
+  };
+  tcOpenAIController::s_pfnShowSettings = [] {
+    CDlgProperties dialog(tFrameWindow(), tOptions(), wxT("OpenAI Integration Settings"), L"/OpenAI");
+    dialog.ShowModal();
   };
 
   // What the controller's commands need of the main window.

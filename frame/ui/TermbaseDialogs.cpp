@@ -37,6 +37,9 @@
 #include "frame/Authentication.h"
 #include "frame/DocumentName.h"
 #include "frame/ui/FrameWindow.h"
+#include "frame/Termbase.h"
+#include "common/ui/PropertiesDialogs.h"
+#include <wx/utils.h>
 
 namespace {
 std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
@@ -679,4 +682,28 @@ void CDlgUsers::OnAllow(wxCommandEvent&) {
 void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height) {
   CDlgUsers dialog(doc, parent, width, height);
   dialog.ShowModal();
+}
+
+// ---------------------------------------------------------------- more languages
+
+std::function<bool(tsTermbaseProperties&)>& TermbaseAddLanguagesChooserHook() {
+  static std::function<bool(tsTermbaseProperties&)> hook;
+  return hook;
+}
+
+void TermbaseAddAdditionalLanguages(tcDocument* doc) {
+  tcLog::Log(L"TermbaseAddAdditionalLanguages");
+  if (!doc) return;
+  tsTermbaseProperties props;
+  bool ok = false;
+  if (TermbaseAddLanguagesChooserHook()) {
+    ok = TermbaseAddLanguagesChooserHook()(props);
+  } else {
+    CDlgGeneric dialog(wxGetActiveWindow(), wxT("Add new languages to existing termbase"));
+    dialog.Init(new CPanelLanguages(props, &dialog));
+    ok = dialog.ShowModal() == wxID_OK;
+  }
+  if (!ok) return;
+  wxBusyCursor busy;
+  SetupTermbaseLanguages(doc, props);
 }

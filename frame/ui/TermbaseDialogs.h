@@ -206,3 +206,10 @@ class CDlgUsers : public wxDialog {
 
 // Shows the users dialog for the document modally (width by height).
 void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height);
+
+// "termbase:add_languages": asks for languages and per-term fields in the
+// languages page and adds them to the termbase (Cancel changes nothing).
+void TermbaseAddAdditionalLanguages(tcDocument* doc);
+// Tests answer the question here in place of the dialog: fill the record,
+// return true for OK.
+std::function<bool(tsTermbaseProperties&)>& TermbaseAddLanguagesChooserHook();

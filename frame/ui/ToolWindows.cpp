@@ -25,6 +25,7 @@
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
 #include "frame/ui/FrameWindow.h"
+#include "terminology/ui/DlgWord.h"
 #include "frame/ui/Toolbar.h"
 #include "frame/ui/WindowPosition.h"
 #include "frame/ui/SectionCalls.h"
@@ -168,16 +169,7 @@ void CFrameWindow::ToggleWordIntegration() {
     DestroyToolWindow(m_pWordWindow);
   } else {
     if (store) store->SetBool(L"/MSWordIntegration", L"EnableWordIntegration", true);
-    // The integration drives the word processor through automation, which
-    // this platform does not have: the window says so.
-    KeepToolWindow(m_pWordWindow,
-                   new CToolWindowStandIn(this, "Word-processor integration",
-                                          "The word-processor integration is not available on this platform.",
-                                          wxDefaultPosition, wxSize(420, 200)));
-    // Closing the window ends the integration.
-    m_pWordWindow->Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) {
-      if (m_pWordWindow) ToggleWordIntegration();
-    });
-    m_pWordWindow->Show();
+    // The window shows itself; the window manager's close leaves it open.
+    KeepToolWindow(m_pWordWindow, new CDlgWord(this));
   }
 }

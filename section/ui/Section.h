@@ -404,6 +404,9 @@ class CSection : public CZVWindow,
   // Makes the filter the section's current filter and rebuilds the list;
   // null does nothing. The window keeps owning filters it made.
   void ApplySpecialFilter(tcFilter* filter);
+  // Applies the duplicate finder's filter; the window keeps it, replacing
+  // the one of the last search.
+  void ApplyDuplicatesFilter(tcFilter* filter);
   // Removes the section's current filter, rebuilds the list and selects the
   // selected entry again.
   void UnapplyFilterIfAny();
@@ -449,6 +452,7 @@ class CSection : public CZVWindow,
   void OnIndexBy();
   std::unique_ptr<tcFilterTagged> m_pTaggedFilter;
   std::unique_ptr<tcFilter> m_pQuickFilter;  // the last quick filter applied
+  std::unique_ptr<tcFilter> m_pDuplicatesFilter;  // the duplicate finder's last filter
   void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
   tcFilterTool m_FilterTool;
   bool m_bRealTimeFilter = false;
@@ -618,6 +622,9 @@ class CSection : public CZVWindow,
   // The strip of HTML toolbars above the preview's entries.
   void AppendPreviewHeaderToolbar(std::string& page);
   std::vector<struct tsSectionMenuRow> EntryListMenuRows();
+  // The texts the entry list offers text commands for: the selected entry's
+  // headword, then its field values; each with its language tag.
+  void EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const;
   std::vector<struct tsSectionMenuRow> PreviewConfigMenuRows();
   // Quick filter 3: the selected entry.
   void DoQuickFilter(int index);

@@ -396,7 +396,8 @@ void CSection::ApplyNewUserFilter(tcFilter* filter) {
 
 bool CSection::OwnsFilter(const tcFilter* filter) const {
   if (!filter) return false;
-  if (filter == m_pTaggedFilter.get() || filter == m_pQuickFilter.get() || filter == m_pUnlistedFilter.get())
+  if (filter == m_pTaggedFilter.get() || filter == m_pQuickFilter.get() || filter == m_pUnlistedFilter.get() ||
+      filter == m_pDuplicatesFilter.get())
     return true;
   for (const auto& f : m_UserFilters)
     if (f.get() == filter) return true;

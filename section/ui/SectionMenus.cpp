@@ -29,6 +29,9 @@
 #include "fendcore/model/Language.h"
 #include "app/ControllerCommands.h"
 #include "section/ui/Section.h"
+#include "fendcore/model/Query.h"
+#include "terminology/TextCommands.h"
+#include "common/DocHelpers.h"
 
 namespace {
 
@@ -187,6 +190,22 @@ std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
       rows.push_back(r);
     }
     rows.push_back(Separator());
+    // One text-commands submenu per text of the entry: its headword, then
+    // up to 8 of its field values.
+    std::vector<std::wstring> texts, languages;
+    EntryTextCommandTexts(texts, languages);
+    for (size_t j = 0; j < texts.size(); ++j) {
+      const std::wstring language = j < languages.size() ? languages[j] : std::wstring();
+      std::vector<tcCommandItem> list;
+      tGenerateTextCommands(list, texts[j], language);
+      if (list.empty()) continue;
+      tsSectionMenuRow sub;
+      sub.kind = tsSectionMenuRow::kSubmenu;
+      sub.label = tTextCommandsTitle(texts[j], language);
+      sub.command.m_aChildren = std::move(list);
+      rows.push_back(std::move(sub));
+    }
+    if (!texts.empty()) rows.push_back(Separator());
   }
   // The apply-action submenus: one list of actions, the scope appended.
   struct tsAction {
@@ -254,6 +273,23 @@ std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
   rows.push_back(Separator());
   rows.push_back(Item(wxID_CANCEL, Tr("DIALOG_CANCEL"), L""));
   return rows;
+}
+
+void CSection::EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const {
+  if (!m_pSelectedEntry) return;
+  // The headword, with the language of the node it comes from.
+  const tcNode* from = m_pSelectedEntry;
+  if (m_bTermbase) {
+    tcAttribute* a = tGetIndexBy();
+    from = a && a->GetOwnerElement() ? tGetFirstNodeOfTypeInTree(m_pSelectedEntry, a->GetOwnerElement()->GetID())
+                                     : nullptr;
+  }
+  const std::wstring headword = GetSelectedEntryTerm().ToStdWstring();
+  if (!headword.empty()) {
+    texts.push_back(headword);
+    languages.push_back(tGetInheritedXMLLang(from ? from : m_pSelectedEntry));
+  }
+  tGetTextCommandAttributeValues(m_pSelectedEntry, texts, languages);
 }
 
 void CSection::OnEntryListRightClick() {

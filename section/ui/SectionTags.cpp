@@ -109,6 +109,13 @@ void CSection::ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep)
   m_pQuickFilter = std::move(filter);  // the one it replaces is no longer applied
 }
 
+void CSection::ApplyDuplicatesFilter(tcFilter* filter) {
+  std::unique_ptr<tcFilter> owned(filter);
+  if (!owned) return;
+  ApplySpecialFilter(owned.get());
+  m_pDuplicatesFilter = std::move(owned);  // the one it replaces is no longer applied
+}
+
 void CSection::QuickFilterCheckedOutToSelf() {
   ApplyQuickFilter([this](const tcEntry* e) { return m_CheckoutChanges.count(const_cast<tcEntry*>(e)) != 0; });
 }

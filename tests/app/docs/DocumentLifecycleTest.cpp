@@ -23,6 +23,7 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/work/Locks.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -192,7 +193,18 @@ TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
   for (const char* n : names) EXPECT_NE(nullptr, FindNamedInterface(n)) << n;
   EXPECT_EQ(FindNamedInterface("controller"), g_pControllerInterface);
   // Commands of later builds are answered as unknown, never as done.
-  EXPECT_FALSE(ICallMethodInNamedInterface("Clipboard", "Copy", {L"x"}));
+  EXPECT_FALSE(ICallMethodInNamedInterface("MiscCommands", "Copy", {L"x"}));
+  {
+    // "Clipboard" copies the text of a variant call; anything else leaves
+    // the clipboard alone.
+    tcServiceDoubles services;
+    tcInterface* clip = FindNamedInterface("Clipboard");
+    EXPECT_TRUE(clip->ICallMethodNew("Copy", {tcVariant(L"headword")}).GetBool());
+    EXPECT_FALSE(clip->ICallMethodNew("Copy", {tcVariant(7)}).GetBool());
+    EXPECT_FALSE(ICallMethodInNamedInterface("Clipboard", "Copy", {L"x"}));
+    EXPECT_EQ(services.clipboard->text, L"headword");
+    EXPECT_EQ(services.clipboard->sets, 1);
+  }
   c->ControllerDone();
   EXPECT_EQ(nullptr, g_pControllerInterface);
   EXPECT_NE(nullptr, FindNamedInterface("controller"));

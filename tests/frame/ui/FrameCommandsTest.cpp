@@ -248,7 +248,10 @@ TEST_F(FrameCommandsTest, ToolWindowsExistOnceAndFollowTheirCommands) {
   Command(kToolsWordIntegration);
   ASSERT_NE(nullptr, frame->GetWordWindow());
   EXPECT_TRUE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
+  // The window manager's close leaves it; the command ends it.
   frame->GetWordWindow()->Close();
+  EXPECT_NE(nullptr, frame->GetWordWindow());
+  Command(kToolsWordIntegration);
   EXPECT_EQ(nullptr, frame->GetWordWindow());
   EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
 

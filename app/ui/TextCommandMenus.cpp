@@ -1,0 +1,44 @@
+#include "app/ui/TextCommandMenus.h"
+
+#include <wx/menu.h>
+#include <wx/window.h>
+
+#include "app/ui/CommandMenus.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "terminology/TextCommands.h"
+
+wxMenu* tCreateTextCommandSubmenu(wxMenu* parentMenu, const std::wstring& text, const std::wstring& language,
+                                  const std::vector<tcCommandItem>& list, tcEvtHandlerTest* handler) {
+  tcDebugInfo scope("tCreateTextCommandSubmenu");
+  if (list.empty()) return nullptr;
+  return tCreateCommandSubmenu(parentMenu, tTextCommandsTitle(text, language), list, handler);
+}
+
+std::vector<tcCommandItem> tTextCommandPopupItems(const std::wstring& text, const std::wstring& language) {
+  std::vector<tcCommandItem> items;
+  tGenerateTextCommands(items, text, language);
+  if (items.empty()) return items;
+  items.emplace_back();
+  tcCommandItem cancel(nullptr, "nil");
+  cancel.m_sLabel = L"Cancel";
+  items.push_back(cancel);
+  return items;
+}
+
+void DoGeneralTextCommandMenuHelper(wxWindow* parent, const std::wstring& text, const std::wstring& language) {
+  tcDebugInfo scope("DoGeneralTextCommandMenuHelper");
+  if (text.empty()) return;
+  if (!parent) {
+    tAssert(__FILE__, __LINE__, "pEventHandlingParent!=NULL");
+    return;
+  }
+  const std::vector<tcCommandItem> items = tTextCommandPopupItems(text, language);
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  parent->PushEventHandler(handler);
+  wxMenu* menu = tCreateTextCommandSubmenu(nullptr, text, language, items, handler);
+  if (menu) parent->PopupMenu(menu);
+  delete menu;
+  parent->PopEventHandler(false);
+  delete handler;
+}

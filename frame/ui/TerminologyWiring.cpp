@@ -1,0 +1,88 @@
+// The terminology tools' windows joined to the main window and the document
+// windows: the duplicate finder behind the document controller's toggle.
+#include "frame/ui/TerminologyWiring.h"
+
+#include "app/DocController.h"
+#include "common/RequestLoad.h"
+#include "frame/ui/SectionCalls.h"
+#include "section/ui/Section.h"
+#include "terminology/ui/DlgWord.h"
+#include "terminology/ui/DupFinderDialog.h"
+#include "app/LaunchInterfaces.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/TextCommandMenus.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/registry/Interface.h"
+#include "frame/ui/FrameWindow.h"
+
+namespace {
+
+class tcDupFinderAdapter : public tcDupFinder {
+ public:
+  void InitDupFinder(CFrameWindowBase* frame, tcDocument* doc) override {
+    m_Controller.InitDupFinder(dynamic_cast<wxWindow*>(frame), doc);
+  }
+  void DoneDupFinder() override { m_Controller.DoneDupFinder(); }
+
+ private:
+  CDupFinderController m_Controller;
+};
+
+tcDupFinder* MakeDupFinder() { return new tcDupFinderAdapter; }
+
+}  // namespace
+
+void tInstallTerminologyTools() {
+  CDupFinderController::tsHooks& hooks = CDupFinderController::Hooks();
+  hooks.ApplyFilterToWindows = [](tcDocument* doc, const std::function<tcFilter*()>& makeFilter) {
+    framecalls::ForEachSection([&](CSection* s) {
+      if (s->GetDocument() == doc) s->ApplyDuplicatesFilter(makeFilter());
+    });
+  };
+  hooks.LoadAll = [] { return tRequestLoadAll(nullptr, true, nullptr, nullptr); };
+  tSetDupFinderFactory(&MakeDupFinder);
+
+  // The word-processor integration window's links.
+  CDlgWord::tsHooks& word = CDlgWord::Hooks();
+  word.PostFrameCommand = [](int id) { tPostFrameCommand(id); };
+  auto selectedSection = []() -> CSection* {
+    CFrameWindow* f = tFrameWindow();
+    if (!f || !g_pDoc) return nullptr;
+    f->EnsureNotInExpandedView();
+    return framecalls::AsSection(f->GetSelectedSectionWindow());
+  };
+  word.EditEntry = [selectedSection](uint32_t id) {
+    if (CSection* s = selectedSection()) s->SetSelectedEntry(id, false);
+  };
+  word.AddNew = [selectedSection](const std::wstring& headword) {
+    if (CSection* s = selectedSection()) s->EntryNew(headword);
+  };
+  word.SearchF3 = [](const std::wstring& text) { ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {text}); };
+  word.SearchF6 = [](const std::wstring& text) { ICallMethodInNamedInterface("TmpWasFrm", "search_f6", {text}); };
+  word.MultiDocumentSearch = [] {
+    if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(true);
+  };
+  word.TextCommands = [](wxWindow* on, const std::wstring& text) { DoGeneralTextCommandMenuHelper(on, text, L""); };
+  word.MultiDocLink = [](wxWindow* on, const std::wstring& link, const std::vector<tsWordMatch>& matches) {
+    const std::wstring prefix = L"TEXT_COMMAND_MENU/";
+    if (link.rfind(prefix, 0) != 0) return false;
+    const size_t i = static_cast<size_t>(tStringToInt(link.substr(prefix.size())));
+    if (i < matches.size()) DoGeneralTextCommandMenuHelper(on, matches[i].headword, L"");
+    return true;
+  };
+  word.SectionLink = [](int section, uint32_t entry, const std::wstring& link) {
+    CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));
+    if (!s) return 0;
+    if (entry) s->OnLinkClicked(L"plov://L:" + std::to_wstring(entry));
+    const bool handled = s->OnLinkClicked(link);
+    if (handled)
+      if (CFrameWindow* f = tFrameWindow()) f->EnsureNotInExpandedView();
+    return handled ? 1 : 0;
+  };
+  tFrameLaunchHooks().WordCommand = [](const std::wstring& command, const tsParams& params) {
+    CFrameWindow* f = tFrameWindow();
+    CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->GetWordWindow()) : nullptr;
+    if (w) w->GenericCommandTest(tToUTF8(command), params);
+  };
+}

@@ -1,0 +1,346 @@
+#include "terminology/AIController.h"
+
+#include <chrono>
+#include <cstring>
+#include <memory>
+#include <thread>
+
+#include <rapidjson/document.h>
+#include <rapidjson/stringbuffer.h>
+#include <rapidjson/writer.h>
+
+#include "common/Clipboard.h"
+#include "common/Http.h"
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/props/Properties.h"
+#include "terminology/TextCommands.h"
+
+namespace {
+
+tcOpenAIController* g_pOpenAI = nullptr;
+
+// The hosted service's model names.
+std::string HostedModel(const std::wstring& model) {
+  if (model == L"GPT4") return "gpt-4";
+  if (model == L"GPT4-32k") return "gpt-4-32k";
+  if (model == L"GPT4-128k") return "gpt-4-turbo";
+  return "gpt-3.5-turbo";
+}
+
+std::wstring Host(const std::wstring& url) {
+  const size_t scheme = url.find(L"://");
+  if (scheme == std::wstring::npos) return std::wstring();
+  std::wstring rest = url.substr(scheme + 3);
+  rest = rest.substr(0, rest.find_first_of(L"/?#"));
+  const size_t at = rest.rfind(L'@');
+  if (at != std::wstring::npos) rest = rest.substr(at + 1);
+  if (!rest.empty() && rest[0] == L'[') return rest.substr(1, rest.find(L']') - 1);
+  return rest.substr(0, rest.find(L':'));
+}
+
+bool IsLoopbackHost(const std::wstring& host) {
+  const std::wstring h = tStrToLower(host);
+  if (h == L"localhost" || h == L"::1") return true;
+  if (h.compare(0, 4, L"127.") != 0) return false;
+  int dots = 0;
+  for (wchar_t c : h) {
+    if (c == L'.')
+      ++dots;
+    else if (c < L'0' || c > L'9')
+      return false;
+  }
+  return dots == 3;
+}
+
+std::string Json(const std::function<void(rapidjson::Writer<rapidjson::StringBuffer>&)>& fill) {
+  rapidjson::StringBuffer buffer;
+  rapidjson::Writer<rapidjson::StringBuffer> w(buffer);
+  fill(w);
+  return std::string(buffer.GetString(), buffer.GetSize());
+}
+
+void Key(rapidjson::Writer<rapidjson::StringBuffer>& w, const char* k, const std::string& v) {
+  w.Key(k);
+  w.String(v.c_str(), static_cast<rapidjson::SizeType>(v.size()));
+}
+
+std::vector<std::wstring> BatchTexts(const std::wstring& text, bool batch) {
+  if (!batch || text.find(L'\n') == std::wstring::npos) return {text};
+  std::vector<std::wstring> out;
+  for (std::wstring line : tSettingLines(text))
+    if (!tStrTrim(line).empty()) out.push_back(line);
+  return out;
+}
+
+}  // namespace
+
+void (*tcOpenAIController::s_pfnShowSettings)() = nullptr;
+
+bool tsAIQuery::FromParams(const std::vector<std::wstring>& p, tsAIQuery& q) {
+  if (p.size() < 8) return false;
+  q.text = p[0];
+  q.promptTemplate = p[1];
+  q.promptName = p[2];
+  q.returnFormat = p[3];
+  q.server = p[4];
+  q.url = p[5];
+  q.baseURL = p[6];
+  q.model = p[7];
+  return true;
+}
+
+std::wstring tAIPromptText(const tsAIQuery& q, const std::wstring& text) {
+  std::wstring out;
+  const std::wstring& t = q.promptTemplate;
+  for (size_t i = 0; i < t.size();) {
+    if (t.compare(i, 6, L"$term$") == 0) {
+      out += text;
+      i += 6;
+    } else if (t.compare(i, 5, L"$term") == 0) {
+      out += text;
+      i += 5;
+    } else {
+      out += t[i++];
+    }
+  }
+  if (!q.returnFormat.empty()) out += L"\n\nReturn the answer as " + q.returnFormat + L".";
+  return out;
+}
+
+bool tAISecretMayGoTo(const std::wstring& url) {
+  const std::wstring lower = tStrToLower(url);
+  if (lower.compare(0, 8, L"https://") == 0) return !Host(url).empty();
+  return lower.compare(0, 7, L"http://") == 0 && IsLoopbackHost(Host(url));
+}
+
+bool tBuildAIRequest(const tsAIQuery& q, const std::wstring& text, const std::string& apiKey, tsAIRequest& out,
+                     std::wstring& error) {
+  out = tsAIRequest();
+  const std::string prompt = tToUTF8(tAIPromptText(q, text));
+  const bool hosted = q.server == L"OpenAI";
+  out.bGenerate = !hosted && q.model == L"ollama";
+  if (hosted) {
+    std::wstring base = q.baseURL;
+    if (!base.empty() && base.back() != L'/') base += L'/';
+    out.url = base.empty() ? std::wstring() : base + L"v1/chat/completions";
+  } else if (out.bGenerate) {
+    std::wstring base = q.baseURL;
+    if (!base.empty() && base.back() != L'/') base += L'/';
+    out.url = base.empty() ? std::wstring() : base + L"api/generate";
+  } else {
+    out.url = q.url;
+  }
+  const std::wstring lower = tStrToLower(out.url);
+  if (lower.compare(0, 7, L"http://") != 0 && lower.compare(0, 8, L"https://") != 0) {
+    error = L"The AI server \"" + q.server + L"\" has no address.";
+    return false;
+  }
+  out.headers.push_back("Content-Type: application/json");
+  if (!apiKey.empty() && tAISecretMayGoTo(out.url)) {
+    out.headers.push_back("Authorization: Bearer " + apiKey);
+  } else if (hosted) {
+    error = apiKey.empty() ? L"No API key is set: enter yours under the OpenAI integration settings."
+                           : L"The API key is only sent over https or to this computer.";
+    return false;
+  }
+  const std::string model = hosted ? HostedModel(q.model) : tToUTF8(q.model);
+  if (out.bGenerate) {
+    out.body = Json([&](rapidjson::Writer<rapidjson::StringBuffer>& w) {
+      w.StartObject();
+      Key(w, "model", model);
+      Key(w, "prompt", prompt);
+      w.Key("stream");
+      w.Bool(false);
+      w.EndObject();
+    });
+  } else {
+    out.body = Json([&](rapidjson::Writer<rapidjson::StringBuffer>& w) {
+      w.StartObject();
+      Key(w, "model", model);
+      w.Key("messages");
+      w.StartArray();
+      w.StartObject();
+      Key(w, "role", "user");
+      Key(w, "content", prompt);
+      w.EndObject();
+      w.EndArray();
+      w.Key("stream");
+      w.Bool(false);
+      w.EndObject();
+    });
+  }
+  return true;
+}
+
+bool tParseAIAnswer(const std::string& body, bool generate, std::wstring& text, std::wstring& error) {
+  text.clear();
+  rapidjson::Document d;
+  d.Parse(body.c_str(), body.size());
+  if (d.HasParseError() || !d.IsObject()) {
+    error = L"The AI server's answer is not JSON.";
+    return false;
+  }
+  if (d.HasMember("error")) {
+    const rapidjson::Value& e = d["error"];
+    if (e.IsString()) error = tFromUTF8(e.GetString());
+    else if (e.IsObject() && e.HasMember("message") && e["message"].IsString())
+      error = tFromUTF8(e["message"].GetString());
+    else
+      error = L"The AI server reported an error.";
+    return false;
+  }
+  if (generate) {
+    if (d.HasMember("response") && d["response"].IsString()) {
+      text = tFromUTF8(std::string(d["response"].GetString(), d["response"].GetStringLength()));
+      return true;
+    }
+  } else if (d.HasMember("choices") && d["choices"].IsArray() && !d["choices"].Empty()) {
+    const rapidjson::Value& c = d["choices"][0];
+    if (c.IsObject() && c.HasMember("message") && c["message"].IsObject() && c["message"].HasMember("content") &&
+        c["message"]["content"].IsString()) {
+      const rapidjson::Value& v = c["message"]["content"];
+      text = tFromUTF8(std::string(v.GetString(), v.GetStringLength()));
+      return true;
+    }
+    if (c.IsObject() && c.HasMember("text") && c["text"].IsString()) {
+      text = tFromUTF8(std::string(c["text"].GetString(), c["text"].GetStringLength()));
+      return true;
+    }
+  }
+  error = L"The AI server's answer holds no text.";
+  return false;
+}
+
+tcOpenAIController::tcOpenAIController() = default;
+tcOpenAIController::~tcOpenAIController() = default;
+
+void tcOpenAIController::SetAPIKey(const std::string& key) { m_sAPIKey = key; }
+
+bool tcOpenAIController::RunQuery(const tsAIQuery& q, std::wstring& answer, std::wstring& error) {
+  tcDebugInfo scope("tcOpenAIController::RunQuery");
+  answer.clear();
+  error.clear();
+  tcProperties* store = tPreferenceStore();
+  const bool batch = store ? store->GetBool(L"/OpenAI", L"BatchMultiLineQueries", true) : true;
+  const uint32_t pause = store ? store->GetInt(L"/OpenAI", L"SleepMillisecondsBetweenBatchQueries", 5000) : 5000;
+  const bool progress = store ? store->GetBool(L"/OpenAI", L"ShowProgressDialog", true) : true;
+  const std::vector<std::wstring> texts = BatchTexts(q.text, batch);
+  std::vector<tsAIRequest> requests(texts.size());
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (!tBuildAIRequest(q, texts[i], m_sAPIKey, requests[i], error)) return false;
+  kwLog(L"AI query: %ls %ls \"%ls\" (%d)", q.server.c_str(), q.model.c_str(), q.promptName.c_str(),
+        static_cast<int>(requests.size()));
+
+  // The worker owns copies of what it needs; the GUI thread waits for it.
+  struct tsJob {
+    std::vector<tsAIRequest> requests;
+    uint32_t pause = 0;
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> finished{0};
+    std::vector<std::wstring> answers;
+    std::wstring error;
+  };
+  auto job = std::make_shared<tsJob>();
+  job->requests = requests;
+  job->pause = pause;
+  std::thread worker([job] {
+    for (size_t i = 0; i < job->requests.size() && !job->cancel; ++i) {
+      if (i > 0)
+        for (uint32_t waited = 0; waited < job->pause && !job->cancel; waited += 50)
+          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      const tsAIRequest& r = job->requests[i];
+      tsHttpPost post;
+      post.url = r.url;
+      post.headers = r.headers;
+      post.body = r.body;
+      post.cancel = &job->cancel;
+      std::string body;
+      std::wstring error, text;
+      tPostURL(post, body, error);
+      if (!body.empty() && tParseAIAnswer(body, r.bGenerate, text, error)) {
+        job->answers.push_back(text);
+      } else {
+        job->error = error;
+        break;
+      }
+      job->finished = static_cast<int>(i + 1);
+    }
+    job->done = true;
+  });
+  {
+    tcProgressDialog dialog;
+    if (progress)
+      dialog.Init(L"AI query", q.server + L" " + q.model + L": " + q.promptName, static_cast<int>(requests.size()),
+                  0);
+    while (!job->done) {
+      if (!dialog.Update(job->finished, std::wstring())) job->cancel = true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  worker.join();
+  if (job->cancel && job->answers.size() < requests.size()) {
+    error = L"Cancelled";
+    return false;
+  }
+  if (!job->error.empty()) {
+    error = job->error;
+    return false;
+  }
+  for (size_t i = 0; i < job->answers.size(); ++i) {
+    if (i) answer += L"\n\n";
+    answer += job->answers[i];
+  }
+  return true;
+}
+
+std::wstring tcOpenAIController::AnswerPage(const tsAIQuery& q, const std::wstring& answer) {
+  std::wstring page = L"<html><body><p><b>" + tEscapeHTMLChars(q.server + L" " + q.model + L": " + q.promptName) +
+                      L"</b></p><p><i>" + tEscapeHTMLChars(q.text) + L"</i></p><pre style=\"white-space:pre-wrap\">" +
+                      tEscapeHTMLChars(answer) + L"</pre></body></html>";
+  return page;
+}
+
+bool tcOpenAIController::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
+  if (!method) return false;
+  if (std::strcmp(method, "Settings") == 0) {
+    if (s_pfnShowSettings) s_pfnShowSettings();
+    return true;
+  }
+  if (std::strncmp(method, "DoQuery.", 8) != 0) return false;
+  tsAIQuery q;
+  if (!tsAIQuery::FromParams(params, q) || q.text.empty()) return true;
+  tcProperties* store = tPreferenceStore();
+  const bool quiet = store && store->GetBool(L"/OpenAI", L"NoMessageBoxes", false);
+  std::wstring answer, error;
+  if (!RunQuery(q, answer, error)) {
+    kwLog(L"AI query failed: %ls", error.c_str());
+    if (!quiet && error != L"Cancelled") tMessageBox(L"AI query failed: " + error, L"AI query");
+    return true;
+  }
+  if (store && store->GetBool(L"/OpenAI", L"CopyToClipboard", false)) tCopyTextToClipboard(answer);
+  if (!quiet) tHtmlWindows().Popup(AnswerPage(q, answer), q.server + L" " + q.model + L" Query", 700, 500);
+  return true;
+}
+
+tcOpenAIController* tControllerOpenAI() { return g_pOpenAI; }
+
+void tRegisterOpenAIController(tcProperties* store) {
+  if (g_pOpenAI) return;
+  g_pOpenAI = new tcOpenAIController;
+  if (store) g_pOpenAI->SetAPIKey(tToUTF8(store->GetValue(L"/OpenAI", L"APIKey", L"")));
+  tcInterfaceRegistry::RegisterNamedInterface("OpenAI", g_pOpenAI);
+}
+
+void tUnregisterOpenAIController() {
+  if (!g_pOpenAI) return;
+  tcInterfaceRegistry::UnregisterNamedInterface("OpenAI");
+  delete g_pOpenAI;
+  g_pOpenAI = nullptr;
+}

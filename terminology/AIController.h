@@ -1,0 +1,84 @@
+#pragma once
+// The AI controller behind the named interface "OpenAI": one query of a
+// text command ("DoQuery.<model>" with its eight parameters) goes to the
+// server of its kind (chat completions for the hosted service and for
+// "LMStudio" and "LiteLLM" servers, "/api/generate" for "ollama") on a
+// worker thread while a progress dialog offers to cancel; the answer is
+// shown escaped in an HTML popup. The API key goes only over https or to a
+// server on this computer, and is never logged.
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "fendcore/registry/Interface.h"
+
+class tcProperties;
+
+// One query, from the eight parameters of a query command.
+struct tsAIQuery {
+  std::wstring text;
+  std::wstring promptTemplate;  // with "$term$" in place
+  std::wstring promptName;
+  std::wstring returnFormat;  // "", "XML" or a custom prompt's format
+  std::wstring server;
+  std::wstring url;
+  std::wstring baseURL;
+  std::wstring model;
+  // False when there are fewer than eight parameters.
+  static bool FromParams(const std::vector<std::wstring>& params, tsAIQuery& q);
+};
+
+// The prompt sent: the template with "$term$" (or the short "$term") as the
+// text, in one pass, and the return format asked for when there is one.
+std::wstring tAIPromptText(const tsAIQuery& q, const std::wstring& text);
+
+// What is sent.
+struct tsAIRequest {
+  std::wstring url;
+  std::vector<std::string> headers;  // the key's header is not logged
+  std::string body;
+  bool bGenerate = false;  // ollama's "/api/generate" form
+};
+// True when a secret may be sent to the address: https, or http to this
+// computer (127.0.0.0/8, ::1, localhost).
+bool tAISecretMayGoTo(const std::wstring& url);
+// The request for one text; false with the reason (no address, or a key
+// needed that may not go there).
+bool tBuildAIRequest(const tsAIQuery& q, const std::wstring& text, const std::string& apiKey, tsAIRequest& out,
+                     std::wstring& error);
+// The answer's text: chat completions' first choice, or "/api/generate"'s
+// "response"; false with the reason (the server's error message when it
+// gives one).
+bool tParseAIAnswer(const std::string& body, bool generate, std::wstring& text, std::wstring& error);
+
+class tcOpenAIController : public tcInterface {
+ public:
+  tcOpenAIController();
+  ~tcOpenAIController() override;
+  // "Settings": the "/OpenAI" settings; "DoQuery.<model>": one query.
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+
+  // The key, as UTF-8 (empty: none).
+  void SetAPIKey(const std::string& key);
+  // Runs a query (a batch of one per line when "BatchMultiLineQueries" is
+  // on and the text has several lines) and returns the answer text; false
+  // with the reason. Waits for the worker, showing progress when a window
+  // can be shown; cancel ends it.
+  bool RunQuery(const tsAIQuery& q, std::wstring& answer, std::wstring& error);
+  // The page the answer popup shows.
+  static std::wstring AnswerPage(const tsAIQuery& q, const std::wstring& answer);
+
+  // "Settings" opens the properties of "/OpenAI" through this (set by the
+  // windows); unset: nothing.
+  static void (*s_pfnShowSettings)();
+
+ private:
+  std::string m_sAPIKey;
+};
+
+// The one controller while it is registered (null otherwise).
+tcOpenAIController* tControllerOpenAI();
+// Makes, registers and forgets the controller (the application core at
+// start-up and shut-down).
+void tRegisterOpenAIController(tcProperties* store);
+void tUnregisterOpenAIController();

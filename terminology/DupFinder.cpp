@@ -1,0 +1,201 @@
+#include "terminology/DupFinder.h"
+
+#include "terminology/TermbaseWalk.h"
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/work/Locks.h"
+
+namespace {
+
+void StripFront(std::wstring& s, wchar_t c) {
+  size_t n = 0;
+  while (n < s.size() && s[n] == c) ++n;
+  s.erase(0, n);
+}
+
+void StripEnd(std::wstring& s, wchar_t c) {
+  while (!s.empty() && s.back() == c) s.pop_back();
+}
+
+std::wstring Trimmed(std::wstring s) { return tStrTrim(s); }
+
+const tcAttribute* AttributeOf(const tcElement* e, const wchar_t* name, const wchar_t* other = nullptr) {
+  if (!e) return nullptr;
+  const tcAttribute* a = e->FindAttributeByName(name);
+  if (!a && other) a = e->FindAttributeByName(other);
+  return a;
+}
+
+}  // namespace
+
+tsDupFinderSettings tsDupFinderSettings::Read(tcProperties* store) {
+  tsDupFinderSettings s;
+  if (!store) return s;
+  const wchar_t* g = L"/DuplicateFinder";
+  s.bCaseSensitive = store->GetBool(g, L"CaseSensitive", false);
+  s.bIgnorePunctuationFront = store->GetBool(g, L"IgnorePunctuationFront", true);
+  s.bIgnorePunctuationEnd = store->GetBool(g, L"IgnorePunctuationEnd", true);
+  s.bIncludeDefinitions = store->GetBool(g, L"IncludeDefinitions", false);
+  s.bIncludePartOfSpeech = store->GetBool(g, L"IncludePartOfSpeech", false);
+  return s;
+}
+
+std::wstring tDupMatchString(const std::wstring& term, const std::wstring* definition, const std::wstring* partOfSpeech,
+                             const tsDupFinderSettings& settings) {
+  std::wstring s = Trimmed(term);
+  if (s.empty()) return s;
+  const wchar_t passes[] = {L':', L',', L'.', L':', L',', L'.'};
+  if (settings.bIgnorePunctuationFront)
+    for (wchar_t c : passes) StripFront(s, c);
+  if (settings.bIgnorePunctuationEnd)
+    for (wchar_t c : passes) StripEnd(s, c);
+  if (settings.bIncludeDefinitions && definition) s += L"|" + Trimmed(*definition);
+  if (settings.bIncludePartOfSpeech && partOfSpeech) s += L"(" + Trimmed(*partOfSpeech) + L")";
+  if (!settings.bCaseSensitive) s = tStrToLower(s);
+  return s;
+}
+
+tcDupResults& tcDupResults::Get() {
+  static tcDupResults results;
+  return results;
+}
+
+void tcDupResults::Clear() {
+  m_MatchEntries.clear();
+  m_EntryMatches.clear();
+  m_pDoc = nullptr;
+}
+
+void tcDupResults::Add(const std::wstring& match, tcNode* entry) {
+  const uint64_t h = tcLiveObjects::Register(entry, tLiveNode);
+  if (!h || match.empty()) return;
+  m_MatchEntries[match].insert(h);
+  m_EntryMatches[h].insert(match);
+}
+
+tcNode* tcDupResults::Resolve(uint64_t handle) { return tcLiveObjects::ResolveAs<tcNode>(handle, tLiveNode); }
+
+bool tcDupResults::Contains(const tcNode* entry) const {
+  const uint64_t h = tcLiveObjects::GetHandle(entry, tLiveNode);
+  return h && m_EntryMatches.count(h) && Resolve(h) == entry;
+}
+
+bool tcDupResults::Pass(const tcNode* entry) const {
+  const uint64_t h = tcLiveObjects::GetHandle(entry, tLiveNode);
+  auto it = h ? m_EntryMatches.find(h) : m_EntryMatches.end();
+  if (it == m_EntryMatches.end()) return false;
+  for (const std::wstring& m : it->second) {
+    auto group = m_MatchEntries.find(m);
+    if (group != m_MatchEntries.end() && group->second.size() > 1) return true;
+  }
+  return false;
+}
+
+bool tcFilterDuplicates::Pass(tcNode* node, std::vector<tsHighlight>*) { return tcDupResults::Get().Pass(node); }
+
+teDupFindResult tDupFind(tcDocument* doc, const tcAttribute* indexBy, const tsDupFinderSettings& settings,
+                         const std::function<int()>& loadAll) {
+  tcLog::Log(L"CDupFinderController::DoFind");
+  tcDupResults& results = tcDupResults::Get();
+  if (!doc || !tIsTermDocument(doc)) {
+    kwLogVisibleWarning(L"This is seemingly not a terminology document. Require Terminology as DocType, and setting "
+                        L"up of special types via 'Customise DTD'.");
+    return tDupNotTermbase;
+  }
+  const std::vector<const tcAttribute*> terms = tTermAttributes(doc);
+  const tcAttribute* searched = nullptr;
+  for (const tcAttribute* a : terms)
+    if (a == indexBy) searched = a;
+  if (!searched && !terms.empty()) searched = terms.front();
+  if (!searched || !searched->GetOwnerElement()) {
+    kwLogVisibleWarning(L"DTD special type for term not found, is this a native Nomyra document? If not, you can set "
+                        L"up the special types via 'Customise DTD'");
+    return tDupNoTermType;
+  }
+  const tcElement* language = searched->GetOwnerElement();
+  const tcAttribute* definition = AttributeOf(language, L"Definition", L"definition");
+  const tcAttribute* pos = AttributeOf(language, L"PartOfSpeech");
+  results.Clear();
+  if (!loadAll || loadAll() <= 0) return tDupLoadRefused;
+  results.SetDocument(doc);
+  tcReadLocker lock(doc->GetLock());
+  std::vector<tcNode*> lines;
+  tForEachEntry(doc, [&](int, tcNode* entry) {
+    lines.clear();
+    entry->FindDescendantsOfElementType(language->GetID(), lines);
+    for (const tcNode* line : lines) {
+      const std::wstring def = definition ? line->GetAttributeDisplayAsString(definition, L",") : std::wstring();
+      const std::wstring ps = pos ? line->GetAttributeDisplayAsString(pos, L",") : std::wstring();
+      const std::wstring match = tDupMatchString(line->GetAttributeDisplayAsString(searched, L","),
+                                                 definition ? &def : nullptr, pos ? &ps : nullptr, settings);
+      if (!match.empty()) results.Add(match, entry);
+    }
+  });
+  return tDupDone;
+}
+
+std::vector<std::wstring> tDupLanguageColumns(const tcDocument* doc) {
+  std::vector<std::wstring> out;
+  if (!doc) return out;
+  for (const tcAttribute* a : tTermAttributes(doc)) out.push_back(a->GetOwnerElement()->GetName());
+  return out;
+}
+
+std::vector<tsDupRow> tDupResultRows(const tcDocument* doc) {
+  std::vector<tsDupRow> rows;
+  const tcDupResults& results = tcDupResults::Get();
+  const std::vector<const tcAttribute*> terms = doc ? tTermAttributes(doc) : std::vector<const tcAttribute*>();
+  int group = 0;
+  std::vector<tcNode*> lines;
+  for (const auto& m : results.m_MatchEntries) {
+    if (m.second.size() < 2) continue;
+    ++group;
+    int j = 0;
+    const int n = static_cast<int>(m.second.size());
+    for (uint64_t h : m.second) {
+      ++j;
+      tsDupRow r;
+      r.nEntry = h;
+      r.bShaded = group % 2 == 1;
+      if (j == 1) {
+        r.sGroup = tStrFormat(L"%d", group);
+        r.sMatch = m.first;
+      }
+      r.sPosition = tStrFormat(L"%d/%d", j, n);
+      const tcNode* entry = tcDupResults::Resolve(h);
+      if (!entry) {
+        r.sEntryID = L"<deleted>";
+        rows.push_back(r);
+        continue;
+      }
+      r.sEntryID = tStrFormat(L"%d", static_cast<int>(entry->GetID()));
+      if (const tcElement* e = entry->GetElement())
+        for (int i = 0; i < e->GetNumAttributes(); ++i)
+          if (e->GetAttribute(i)->GetDefaultType() == ATTRDEF_DATECREATED) {
+            r.sCreated = entry->GetAttributeDisplayAsString(e->GetAttribute(i), L",");
+            break;
+          }
+      for (const tcAttribute* a : terms) {
+        lines.clear();
+        entry->FindDescendantsOfElementType(a->GetOwnerElement()->GetID(), lines);
+        std::wstring joined;
+        for (const tcNode* line : lines) {
+          const std::wstring v = line->GetAttributeDisplayAsString(a, L",");
+          if (v.empty()) continue;
+          if (!joined.empty()) joined += L",";
+          joined += v;
+        }
+        r.aLanguages.push_back(joined);
+      }
+      rows.push_back(r);
+    }
+  }
+  return rows;
+}

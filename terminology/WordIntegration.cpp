@@ -1,0 +1,403 @@
+#include "terminology/WordIntegration.h"
+
+#include "terminology/TermbaseWalk.h"
+
+#include <algorithm>
+
+#include "common/DocHelpers.h"
+#include "common/PageHeader.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+
+tiWordSource::~tiWordSource() = default;
+
+// ---------------------------------------------------------------- word processor
+
+bool CMSWord::Init() {
+  tcDebugInfo scope("CMSWord::Init");
+  m_bInitialised = false;
+  kwLogError(L"WARNING: Failed to initialize Word automation control");
+  return false;
+}
+
+bool CMSWord::GetWordText(std::vector<std::wstring>&, std::wstring&, int&, int&, int&) { return false; }
+
+bool CMSWord::InsertText(const std::wstring& text) {
+  tcLog::Log(L"CMSWord::InsertText");
+  kwLog(L"InsertText: word-processor integration is not available on this platform");
+  (void)text;
+  return false;
+}
+
+void CSentenceParser::GotWord(const wchar_t* word, int start, int length) {
+  if (start <= m_nCaret && m_nCaret < start + length) m_nCurrentWord = static_cast<int>(m_aWords.size());
+  m_aWords.push_back(word ? word : L"");
+}
+
+void CSentenceParser::Parse(const std::wstring& sentence, int caret) {
+  m_nCaret = caret;
+  m_nCurrentWord = -1;
+  m_aWords.clear();
+  Start(nullptr, false);
+  ParseWordsNext(sentence);
+  ParseWordsEnd();
+}
+
+// ---------------------------------------------------------------- phrases, placement, links
+
+std::vector<tsWordPhrase> tWordPhrases(const std::vector<std::wstring>& words, int c) {
+  std::vector<tsWordPhrase> out;
+  const int n = static_cast<int>(words.size());
+  if (c < 0 || c >= n) return out;
+  auto join = [&](int from, int to) {
+    std::wstring s;
+    for (int i = from; i <= to; ++i) {
+      if (i > from) s += L" ";
+      s += words[i];
+    }
+    while (!s.empty() && iswspace(s.back())) s.pop_back();
+    return s;
+  };
+  const int L = std::min(c, 10), R = std::min(n - c - 1, 10);
+  for (int l = 1; l <= L; ++l) {
+    out.push_back({L"L", join(c - l, c)});
+    for (int r = 1; r <= R; ++r) out.push_back({L"BOTH", join(c - l, c + r)});
+  }
+  for (int r = 1; r <= R; ++r) out.push_back({L"R", join(c, c + r)});
+  return out;
+}
+
+tsWordRect tPlaceWordWindow(int x, int y, int w, int h, int left, int top, int right, int bottom) {
+  tsWordRect r;
+  if (w == -1 || h == -1) {
+    w = 320;
+    h = 200;
+  } else {
+    if (w < 30) w = 320;
+    if (h < 30) h = 200;
+  }
+  if (x < 0 || y < 0 || x >= right || y >= bottom) {
+    if (top >= 1) {
+      x = right - w;
+      y = top;
+    } else if (left >= 1) {
+      x = left;
+      y = bottom - h;
+    } else {
+      x = right - w;
+      y = bottom - h;
+    }
+  }
+  if (x + w > right) w = right - x;
+  if (y + h > bottom) h = bottom - y;
+  r.x = x;
+  r.y = y;
+  r.w = w;
+  r.h = h;
+  return r;
+}
+
+std::string tRewriteWordLinks(const std::string& html, int section, uint32_t entryID) {
+  const std::string s = std::to_string(section);
+  const std::string l = "plov://[" + s + "]L";
+  const std::string a = "plov://[" + s + "]L[" + std::to_string(entryID) + "]A";
+  std::string out;
+  out.reserve(html.size());
+  for (size_t i = 0; i < html.size();) {
+    if (html.compare(i, 8, "plov://L") == 0) {
+      out += l;
+      i += 8;
+    } else if (html.compare(i, 8, "plov://A") == 0) {
+      out += a;
+      i += 8;
+    } else {
+      out += html[i++];
+    }
+  }
+  return out;
+}
+
+bool tParseWordSectionLink(const std::wstring& address, int& section, uint32_t& entryID, std::wstring& rest) {
+  const size_t open = address.find(L'[');
+  const size_t close = open == std::wstring::npos ? open : address.find(L']', open);
+  if (close == std::wstring::npos || close == open + 1) return false;
+  const std::wstring digits = address.substr(open + 1, close - open - 1);
+  if (!std::all_of(digits.begin(), digits.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; }) ||
+      digits.size() > 6)
+    return false;
+  section = tStringToInt(digits);
+  rest = address.substr(0, open) + address.substr(close + 1);
+  entryID = 0;
+  const size_t l = rest.find(L"L[");
+  if (l != std::wstring::npos) {
+    const size_t end = rest.find(L']', l);
+    if (end != std::wstring::npos) {
+      entryID = static_cast<uint32_t>(tStringToInt(rest.substr(l + 2, end - l - 2)));
+      rest = rest.substr(0, l) + rest.substr(end + 1);
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- lookup
+
+bool tcWordLookup::SetOption(const std::wstring& name, bool on) {
+  if (name == L"SubentrySearch") bSubentrySearch = on;
+  else if (name == L"UseFilters") bUseFilters = on;
+  else if (name == L"ExcelOn") {
+    bExcelOn = on;
+    if (!on) m_sExcelValue.clear();
+  } else if (name == L"WordOn") bWordOn = on;
+  else if (name == L"IncludeIncomplete") bIncludeIncomplete = on;
+  else if (name == L"SearchAllTermLanguages") bSearchAllTermLanguages = on;
+  else return false;
+  m_nCountdown = 1;
+  return true;
+}
+
+bool tcWordLookup::Tick() {
+  tcDebugInfo scope("DlgWordTick");
+  std::wstring word, sentence;
+  int start = -1, end = -1, caret = -1;
+  if (bWordOn && m_pSource && m_pSource->IsInitialised()) {
+    std::vector<std::wstring> words;
+    if (m_pSource->GetWordText(words, sentence, start, end, caret)) {
+      if (!words.empty()) word = words[0];
+    } else {
+      sentence.clear();
+      start = end = caret = -1;
+    }
+  }
+  if (m_nCountdown > 0) {
+    const bool due = m_nCountdown <= 200;
+    m_nCountdown -= 200;
+    if (due) {
+      m_nCountdown = -1;
+      m_sLastWord.clear();
+      m_sLastSentence.clear();
+      m_nLastStart = m_nLastEnd = m_nLastCaret = -1;
+      m_bRebuild = true;
+      m_aResultStrings.clear();
+    }
+  }
+  if (sentence != m_sLastSentence || start != m_nLastStart || end != m_nLastEnd || caret != m_nLastCaret) {
+    m_bRebuild = true;
+    m_sLastSentence = sentence;
+    m_nLastStart = start;
+    m_nLastEnd = end;
+    m_nLastCaret = caret;
+  }
+  if (!word.empty() && word != m_sLastWord) {
+    m_bRebuild = true;
+    m_sLastWord = word;
+  }
+  if (!m_bRebuild) return false;
+  m_bRebuild = false;
+  m_aResultStrings.clear();
+  Lookup();
+  m_sPage = BuildPage();
+  return true;
+}
+
+void tcWordLookup::Lookup() {
+  m_aMatches.clear();
+  m_aPhrasesSearched.clear();
+  if (!Search) return;
+  if (!m_sLastWord.empty()) Search(m_sLastWord, m_aMatches);
+  if (!m_sExcelValue.empty() && m_sExcelValue != m_sLastWord) Search(m_sExcelValue, m_aMatches);
+  if (m_sLastSentence.empty() || m_nLastCaret < 0) return;
+  CSentenceParser parser;
+  parser.Parse(m_sLastSentence, m_nLastCaret);
+  kwLog(L"[NUMWORDS=%d CurrentWordIndex=%d]", static_cast<int>(parser.m_aWords.size()), parser.m_nCurrentWord);
+  for (const tsWordPhrase& p : tWordPhrases(parser.m_aWords, parser.m_nCurrentWord)) {
+    m_aPhrasesSearched.push_back(p.text);
+    Search(p.text, m_aMatches);
+  }
+}
+
+namespace {
+
+std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
+
+std::string Toggle(const char* title, const char* option, const char* label, bool on) {
+  return std::string("<a title=\"") + title + "\" href=\"plov://OPTION/" + option + "/" + (on ? "OFF" : "ON") +
+         "\">" + label + ": " + (on ? "ON" : "OFF") + "</a>";
+}
+
+std::string Switch(const char* option, bool on) {
+  std::string s = "<span style=\"font-size:0.8em\">";
+  s += on ? "ON" : std::string("<a href=\"plov://OPTION/") + option + "/ON\">ON</a>";
+  s += "&nbsp;";
+  s += on ? std::string("<a href=\"plov://OPTION/") + option + "/OFF\">OFF</a>" : "OFF";
+  return s + "</span> ";
+}
+
+const char* const kBox = "<div style=\"box-shadow:0.2em 0.2em 0.5em #808080;margin:0.4em;padding:0.2em;border:1px dotted grey;\">";
+const char* const kEntryBox =
+    "<div style=\"border:1px dotted grey;box-shadow:0.1em 0.1em 0.3em #808080;margin:0.5em 0.3em 0.5em 0.3em;\">";
+
+}  // namespace
+
+std::string tcWordLookup::BuildPage() {
+  tcDocument* doc = CurrentDocument ? CurrentDocument() : nullptr;
+  const bool termbase = doc && tIsTermDocument(doc);
+  std::string page;
+  tHTMLPageHeader(page, "-", false, "style=\"font-family:Arial;margin:6px;font-size:1em;margin-top:2px\"", nullptr,
+                  nullptr, "a.keepcolor{color:inherit;}a{text-decoration:none;}\r\na:hover{text-decoration:underline}",
+                  nullptr);
+  page += "<p style=\"margin-left:9px\">";
+  auto picture = [&](const wchar_t* file) {
+    const std::wstring path = m_sImageFolder.empty() ? std::wstring() : tPathCombineW(m_sImageFolder, file);
+    return !path.empty() && tFileExists(path) && FileURL ? tToUTF8(FileURL(path)) : std::string();
+  };
+  page += "<div style=\"border-bottom:1px solid blue;padding-left:8px;padding-bottom:2px\">";
+  const std::string wordIcon = picture(L"MicrosoftWord.png");
+  if (!wordIcon.empty())
+    page += "<img src=\"" + wordIcon + "\" border=0 width=16 height=16 style=\"display:inline-block\">&nbsp;";
+  page += "[ <a href=\"plov://OPEN/\">" + Esc(m_sAppName) + "</a> | <a href=\"plov://CLOSE/\">Close</a> | " +
+          "<a href=\"plov://DOCOMMAND/MDM\">Multi-Document Smart-Search</a> | " +
+          Toggle("Use filters", "UseFilters", "Use filters", bUseFilters) + " | " +
+          Toggle("Include incomplete", "IncludeIncomplete", "Include incomplete", bIncludeIncomplete);
+  if (termbase)
+    page += " | " + Toggle("Search all terminology languages", "SearchAllTermLanguages",
+                           "Search all terminology languages", bSearchAllTermLanguages);
+  else
+    page += " || " + Toggle("Toggle subentry search (experimental)", "SubentrySearch", "Subentry search",
+                            bSubentrySearch);
+  page += " ]";
+  if (termbase)
+    if (const tcAttribute* a = tGetIndexBy())
+      if (a->GetOwnerElement()) page += " <b>" + Esc(a->GetOwnerElement()->GetName()) + "</b>";
+  page += "</div>";
+
+  page += kBox + Switch("ExcelOn", bExcelOn);
+  const std::string excelIcon = picture(L"Excel.png");
+  if (!excelIcon.empty())
+    page += "<img  src=\"" + excelIcon +
+            "\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"The value of the currently active "
+            "cell in Excel will be displayed here; click on it for extra options\">&nbsp;";
+  page += "<strong>";
+  page += m_sExcelValue.empty() ? std::string()
+                                : "<a href=\"plov://DOCOMMAND/EXCELVALUE_MENU\">" + Esc(m_sExcelValue) + "</a>";
+  page += "</strong></div>";
+
+  page += kBox + Switch("WordOn", bWordOn);
+  if (!wordIcon.empty())
+    page += "<img src=\"" + wordIcon +
+            "\" border=0 width=16 height=16 style=\"display:inline-block\" title=\"The current word or selection in "
+            "Word will be displayed here; click on it for extra options\">&nbsp;";
+  if (!m_pSource || !m_pSource->IsInitialised())
+    page += "<i>Word-processor integration is not available on this platform</i> ";
+  const bool haveWord = !m_sLastWord.empty();
+  page += "<strong>";
+  page += haveWord ? "<a href=\"plov://DOCOMMAND/WORDVALUE_MENU\">" + Esc(m_sLastWord) + "</a>" : std::string();
+  page += "</strong> &middot; ";
+  page += haveWord ? "<a href=\"plov://DOCOMMAND/F6\">F6 Search</a>" : "F6 Search";
+  page += " &middot; ";
+  page += haveWord ? "<a href=\"plov://DOCOMMAND/F3\">F3 Search</a>" : "F3 Search";
+  page += "</div>";
+
+  if (m_aMatches.empty()) {
+    m_sAddWord = m_sLastWord;
+    page += "<div style=\"border-bottom:1px solid blue;color:#AD0000;padding-top:2px;padding-bottom:2px\"><b>" +
+            Esc(m_sLastWord) + "</b>: NO RESULTS [ <a href=\"plov://ADD/\">Add New</a> ]";
+    if (bUseFilters) page += " ['Use filters' is ON]";
+    if (!bIncludeIncomplete) page += " ['Include incomplete' is OFF]";
+    page += "</div>";
+    if (!m_sLastMatchesHtml.empty()) page += "<p>Last matches:</p>" + m_sLastMatchesHtml;
+  } else {
+    std::string block = "<div style=\"border-bottom:1px solid blue;padding-top:2px;padding-bottom:2px\">";
+    const int n = static_cast<int>(m_aMatches.size());
+    for (int i = 0; i < n && i < 200; ++i) {
+      const tsWordMatch& m = m_aMatches[i];
+      if (!m.doc) continue;
+      block += "<strong>" + std::to_string(i + 1) + "/" + std::to_string(n) + ": ";
+      block += m.headword.empty() ? "&middot;"
+                                  : "<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_string(i) + "\">" +
+                                        Esc(m.headword) + "</a>";
+      block += "</strong><br>";
+      if (!m.path.empty()) block += "<div style=\"font-size:0.8em\">" + Esc(m.path) + "</div>";
+      if (!m.node) continue;
+      std::string entry;
+      if (tIsTermDocument(m.doc)) {
+        bool first = true;
+        for (const tcAttribute* a : tTermAttributes(m.doc)) {
+          const tcElement* e = a->GetOwnerElement();
+          std::vector<tcNode*> lines;
+          m.node->FindDescendantsOfElementType(e->GetID(), lines);
+          bool firstOfElement = true;
+          for (const tcNode* line : lines) {
+            const std::wstring v = line->GetAttributeDisplayAsString(a, L",");
+            if (v.empty()) continue;
+            const int r = static_cast<int>(m_aResultStrings.size());
+            m_aResultStrings.push_back(v);
+            if (first) {
+              if (m.doc == doc)
+                entry += "[ <a href=\"plov://EDIT:" + std::to_string(m.node->GetID()) +
+                         "/\">Edit</a> ] <span style=\"color:green\"><b>&gt;&gt;</b></span> ";
+            } else {
+              entry += firstOfElement ? " &bull; " : ", ";
+            }
+            entry += "<a class=\"keepcolor\" href=\"plov://RESULTSTRING_POPUP/" + std::to_string(r) + "\">" + Esc(v) +
+                     "</a>";
+            first = false;
+            firstOfElement = false;
+          }
+        }
+      } else {
+        entry += "<a href=\"plov://L:" + std::to_string(m.node->GetID()) + "\">" + Esc(m.headword) + "</a>";
+      }
+      block += kEntryBox + tRewriteWordLinks(entry, m.section, m.node->GetID()) + "</div>";
+    }
+    block += "</div>";
+    m_sLastMatchesHtml = block;
+    page += block;
+  }
+  page += "</p><p><i>Please avoid closing Word while this window is open. Please close this tool first, then "
+          "Word.</i></p></body></html>";
+  return page;
+}
+
+void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, bool allLanguages,
+                         std::vector<tsWordMatch>& matches) {
+  if (!doc || text.empty()) return;
+  const std::wstring wanted = tStrToLower(text);
+  const bool termbase = tIsTermDocument(doc);
+  std::vector<const tcAttribute*> terms;
+  if (termbase) {
+    const tcAttribute* indexBy = tGetIndexBy();
+    for (const tcAttribute* a : tTermAttributes(doc))
+      if (allLanguages || !indexBy || a == indexBy) terms.push_back(a);
+  }
+  std::vector<tcNode*> lines;
+  tForEachEntry(doc, [&](int s, tcNode* entry) {
+    std::wstring found;
+    if (termbase) {
+      for (const tcAttribute* a : terms) {
+        lines.clear();
+        entry->FindDescendantsOfElementType(a->GetOwnerElement()->GetID(), lines);
+        for (const tcNode* line : lines) {
+          const std::wstring v = line->GetAttributeDisplayAsString(a, L",");
+          if (found.empty() && tStrToLower(v) == wanted) found = v;
+        }
+      }
+    } else if (const tcEntry* e = dynamic_cast<const tcEntry*>(entry)) {
+      const std::wstring h = e->GetLemmaSignL();
+      if (tStrToLower(h) == wanted) found = h;
+    }
+    if (found.empty()) return;
+    tsWordMatch m;
+    m.doc = doc;
+    m.node = entry;
+    m.section = s;
+    m.headword = found;
+    matches.push_back(m);
+  });
+}

@@ -1,0 +1,260 @@
+#include "terminology/ui/DlgWord.h"
+
+#include <wx/display.h>
+#include <wx/statbmp.h>
+
+#include "common/DocHelpers.h"
+#include "common/HtmlPages.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/settings/Config.h"
+
+namespace {
+
+const int kTimerID = 7349;
+const int kToggleCommand = 26202;
+
+bool LinkCallback(void* owner, const wchar_t* link) {
+  if (!link) {
+    tcLog::LogStr("(szHref NULL)", false);
+    return false;
+  }
+  return static_cast<CDlgWord*>(owner)->OnLink(link);
+}
+
+void OnCoreEvent(tcEvent* evt, void* owner, void*, void*) {
+  CDlgWord* self = static_cast<CDlgWord*>(owner);
+  self->GetLookup().SetCountdown(evt == &Evt_EntryChanged ? 1000 : 1);
+}
+
+int ReadInt(const wchar_t* key) {
+  long v = -1;
+  if (g_pConfig) g_pConfig->Read(wxString(CDlgWord::kWindowGroup) + L"/" + key, &v, -1L);
+  return static_cast<int>(v);
+}
+
+bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.rfind(prefix, 0) == 0; }
+
+}  // namespace
+
+const wchar_t* const CDlgWord::kWindowGroup = L"/MSWordIntegration/Window";
+
+CDlgWord::tsHooks& CDlgWord::Hooks() {
+  static tsHooks hooks;
+  return hooks;
+}
+
+std::function<std::unique_ptr<tiWordSource>()>& CDlgWord::SourceFactory() {
+  static std::function<std::unique_ptr<tiWordSource>()> factory;
+  return factory;
+}
+
+CDlgWord::CDlgWord(wxWindow* mainFrame)
+    : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+              wxSTAY_ON_TOP | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR),
+      m_pMainFrame(mainFrame),
+      m_pSource(SourceFactory() ? SourceFactory()() : std::unique_ptr<tiWordSource>(new CMSWord)),
+      m_Lookup(m_pSource.get()),
+      m_Timer(this, kTimerID) {
+  tcDebugInfo scope("CDlgWord::CDlgWord");
+  tcLog::Log(L"CDlgWord::CDlgWord");
+  m_pPane = CreateHTMLWindow(this, this, &LinkCallback, nullptr, -1);
+  if (m_pPane) m_pPane->SetPage8("<html><body></body></html>");
+
+  // The drag handle: a small borderless frame over the top left corner.
+  m_pHandle = new wxFrame(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(12, 12),
+                          wxBORDER_NONE | wxFRAME_FLOAT_ON_PARENT | wxFRAME_NO_TASKBAR);
+  wxImage grip;
+  const wxString move = wxString(g_sDataPath) + wxT("Images/Move.png");
+  wxStaticBitmap* bitmap = nullptr;
+  if (tFileExists(move.ToStdWstring()) && grip.LoadFile(move, wxBITMAP_TYPE_PNG))
+    bitmap = new wxStaticBitmap(m_pHandle, wxID_ANY, wxBitmap(grip));
+  for (wxWindow* w : {static_cast<wxWindow*>(m_pHandle), static_cast<wxWindow*>(bitmap)}) {
+    if (!w) continue;
+    w->Bind(wxEVT_LEFT_DOWN, &CDlgWord::OnHandleDown, this);
+    w->Bind(wxEVT_LEFT_UP, &CDlgWord::OnHandleUp, this);
+    w->Bind(wxEVT_MOTION, &CDlgWord::OnHandleMove, this);
+  }
+
+  const int x = ReadInt(L"XPos"), y = ReadInt(L"YPos"), w = ReadInt(L"XSize"), h = ReadInt(L"YSize");
+  kwLog(L"OverlayPosAndSize:%d,%d,%d,%d", x, y, w, h);
+  const wxRect area = wxDisplay(0u).GetClientArea();
+  const tsWordRect r = tPlaceWordWindow(x, y, w, h, area.GetLeft(), area.GetTop(), area.GetRight() + 1,
+                                        area.GetBottom() + 1);
+  SetSize(r.x, r.y, r.w, r.h);
+  m_pHandle->Move(r.x + 4, r.y + 4);
+  m_pHandle->SetSize(12, 12);
+
+  m_Lookup.CurrentDocument = [] { return tApp()->GetCurrentDoc(); };
+  m_Lookup.Search = [this](const std::wstring& text, std::vector<tsWordMatch>& matches) {
+    tcDocument* doc = tApp()->GetCurrentDoc();
+    tWordSearchDocument(doc, text, m_Lookup.bSearchAllTermLanguages, matches);
+  };
+  m_Lookup.m_sImageFolder = tPathCombineW(g_sDataPath, L"Images/Menu");
+  m_Lookup.FileURL = [](const std::wstring& path) { return tMakeHTMLFileURL(path); };
+  m_pSource->Init();
+  for (tcEvent* e : {&Evt_EntryChanged, &Evt_DocumentLoaded, &Evt_ChangeIndexBy, &Evt_IndexBy})
+    e->AddHandler(this, &OnCoreEvent);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { DoTick(); }, kTimerID);
+  Bind(wxEVT_SIZE, &CDlgWord::OnSize, this);
+  // The window manager's close does nothing: the toggle command or the
+  // page's "Close" ends the window.
+  Bind(wxEVT_CLOSE_WINDOW, [](wxCloseEvent&) {});
+  Start();
+}
+
+CDlgWord::~CDlgWord() {
+  tcDebugInfo scope("CDlgWord::~CDlgWord");
+  tcLog::Log(L"CDlgWord::~CDlgWord");
+  Stop();
+  for (tcEvent* e : {&Evt_EntryChanged, &Evt_DocumentLoaded, &Evt_ChangeIndexBy, &Evt_IndexBy})
+    e->RemoveHandler(this);
+  if (CMSWord* word = dynamic_cast<CMSWord*>(m_pSource.get())) word->SetInitialised(false);
+  if (m_pPane) DeleteHTMLWindow(m_pPane);
+}
+
+bool CDlgWord::Destroy() {
+  Stop();
+  return wxFrame::Destroy();
+}
+
+void CDlgWord::Start() {
+  tcLog::LogStr("Start Word plugin", false);
+  m_Lookup.SetCountdown(1);
+  m_Timer.Start(200);
+  Show();
+  if (m_pHandle) m_pHandle->Show();
+}
+
+void CDlgWord::Stop() {
+  tcLog::LogStr("Stop Word plugin", false);
+  m_Timer.Stop();
+  Hide();
+  if (m_pHandle) m_pHandle->Hide();
+}
+
+void CDlgWord::DoTick() {
+  if (!m_Lookup.Tick() || !m_pPane) return;
+  m_pPane->SetPage8(m_Lookup.GetPage());
+}
+
+void CDlgWord::SavePlacement() {
+  if (!g_pConfig) return;
+  const wxRect r = GetRect();
+  const wxString g(kWindowGroup);
+  g_pConfig->Write(g + wxT("/XPos"), static_cast<long>(r.x));
+  g_pConfig->Write(g + wxT("/YPos"), static_cast<long>(r.y));
+  g_pConfig->Write(g + wxT("/XSize"), static_cast<long>(r.width));
+  g_pConfig->Write(g + wxT("/YSize"), static_cast<long>(r.height));
+}
+
+void CDlgWord::OnSize(wxSizeEvent& e) {
+  e.Skip();
+  if (m_pPane && m_pPane->GetWindow()) m_pPane->GetWindow()->SetSize(0, 0, e.GetSize().x, e.GetSize().y);
+  if (m_pHandle) m_pHandle->Move(GetPosition() + wxPoint(4, 4));
+  if (IsShown()) SavePlacement();
+}
+
+void CDlgWord::OnHandleDown(wxMouseEvent& e) {
+  if (m_nPopupDepth > 0) return;
+  wxWindow* w = dynamic_cast<wxWindow*>(e.GetEventObject());
+  if (w && !w->HasCapture()) w->CaptureMouse();
+  m_DragFrom = e.GetPosition() + wxPoint(2, 2);
+}
+
+void CDlgWord::OnHandleUp(wxMouseEvent& e) {
+  wxWindow* w = dynamic_cast<wxWindow*>(e.GetEventObject());
+  if (w && w->HasCapture()) w->ReleaseMouse();
+}
+
+void CDlgWord::OnHandleMove(wxMouseEvent& e) {
+  wxWindow* w = dynamic_cast<wxWindow*>(e.GetEventObject());
+  if (!w || !w->HasCapture() || m_nPopupDepth > 0) return;
+  // The window follows the mouse by the distance it moved over the handle.
+  const wxPoint offset = e.GetPosition() - m_DragFrom;
+  Move(GetPosition() + offset);
+  if (m_pHandle) m_pHandle->Move(GetPosition() + wxPoint(4, 4));
+  SavePlacement();
+}
+
+void CDlgWord::GenericCommandTest(const std::string& command, const std::vector<std::wstring>& parameters) {
+  tcDebugInfo scope("CDlgWord::GenericCommandTest");
+  tcLog::Log(L"CDlgWord::GenericCommandTest");
+  if (command == "inserttext" && !parameters.empty() && m_pSource) m_pSource->InsertText(parameters[0]);
+}
+
+void CDlgWord::DoPseudoToolbarCommand(const std::wstring& command) {
+  tcDebugInfo scope("CDlgWord::DoPseudoToolbarCommand");
+  kwLog(L"DOCOMMAND:%ls", command.c_str());
+  const tsHooks& h = Hooks();
+  const std::wstring word = m_Lookup.GetLastWord();
+  if (command == L"F6") {
+    if (h.SearchF6) h.SearchF6(word);
+  } else if (command == L"F3") {
+    if (h.SearchF3) h.SearchF3(word);
+  } else if (command == L"MDM") {
+    if (h.MultiDocumentSearch) h.MultiDocumentSearch();
+  } else if (command == std::wstring(L"EXCELVALUE") + L"_MENU" || command == std::wstring(L"WORDVALUE") + L"_MENU") {
+    ++m_nPopupDepth;
+    if (h.TextCommands) h.TextCommands(m_pMainFrame, command[0] == L'W' ? word : m_Lookup.GetExcelValue());
+    --m_nPopupDepth;
+  }
+}
+
+bool CDlgWord::OnLink(const std::wstring& address) {
+  tcDebugInfo scope("DlgWord_OnHtmlLinkClick");
+  if (address.empty()) return false;
+  std::wstring shortForm = StartsWith(address, L"plov://") ? address.substr(7) : address;
+  kwLog(L"Ref:%ls", address.c_str());
+  const tsHooks& h = Hooks();
+  if (h.MultiDocLink && h.MultiDocLink(m_pMainFrame, shortForm, m_Lookup.Matches())) return true;
+  if (!shortForm.empty() && shortForm.back() == L'/') shortForm.pop_back();
+  if (StartsWith(shortForm, L"DOCOMMAND/")) {
+    DoPseudoToolbarCommand(shortForm.substr(10));
+    return true;
+  }
+  if (StartsWith(address, L"plov://EDIT:")) {
+    if (h.EditEntry) h.EditEntry(static_cast<uint32_t>(tStringToInt(shortForm.substr(5))));
+    return true;
+  }
+  if (StartsWith(address, L"plov://CLOSE")) {
+    if (h.PostFrameCommand) h.PostFrameCommand(kToggleCommand);
+    return true;
+  }
+  if (StartsWith(address, L"plov://ADD")) {
+    if (h.AddNew) h.AddNew(m_Lookup.GetAddWord());
+    return true;
+  }
+  if (StartsWith(address, L"plov://RESULTSTRING_POPUP/")) {
+    const size_t r = static_cast<size_t>(tStringToInt(shortForm.substr(19)));
+    if (shortForm.size() > 19 && r < m_Lookup.GetResultStrings().size()) {
+      ++m_nPopupDepth;
+      if (h.TextCommands) h.TextCommands(this, m_Lookup.GetResultStrings()[r]);
+      --m_nPopupDepth;
+    }
+    return true;
+  }
+  if (StartsWith(address, L"plov://OPTION/")) {
+    const std::wstring rest = shortForm.substr(7);
+    const size_t slash = rest.find(L'/');
+    if (slash != std::wstring::npos) m_Lookup.SetOption(rest.substr(0, slash), tStrIsTrueHelper(rest.substr(slash + 1)));
+    return true;
+  }
+  int section = 0;
+  uint32_t entry = 0;
+  std::wstring rest;
+  if (!tParseWordSectionLink(address, section, entry, rest)) return false;
+  kwLog(L"nPos=%d", static_cast<int>(address.find(L'[')));
+  const int handled = h.SectionLink ? h.SectionLink(section, entry, rest) : 0;
+  if (handled == 1 && m_pMainFrame) {
+    m_pMainFrame->Show();
+    m_pMainFrame->Raise();
+  }
+  return handled == 1;
+}

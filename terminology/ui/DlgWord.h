@@ -1,0 +1,80 @@
+#pragma once
+// The word-processor integration window: a small always-on-top frame that
+// follows the word at the word processor's caret (terminology/
+// WordIntegration.h) and shows what the open document holds for it. Its
+// page's links are its commands; what they do to the main window and the
+// document windows goes through hooks. GUI thread only.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/frame.h>
+#include <wx/timer.h>
+
+#include "terminology/WordIntegration.h"
+
+class CHtmlProvider;
+
+class CDlgWord : public wxFrame {
+ public:
+  // What the window's links need of the program.
+  struct tsHooks {
+    std::function<void(int id)> PostFrameCommand;          // "Close": the toggle command
+    std::function<void(uint32_t entryID)> EditEntry;       // "EDIT:<id>"
+    std::function<void(const std::wstring& word)> AddNew;  // "ADD"
+    std::function<void(const std::wstring& word)> SearchF3, SearchF6;
+    std::function<void()> MultiDocumentSearch;
+    // The text-commands popup for a text on a window.
+    std::function<void(wxWindow* on, const std::wstring& text)> TextCommands;
+    // A section link: the document window of section S gets the link (and
+    // first "plov://L:<entry>" when there is an entry); its result.
+    std::function<int(int section, uint32_t entryID, const std::wstring& link)> SectionLink;
+    // The matches' text-commands links ("TEXT_COMMAND_MENU/<n>").
+    std::function<bool(wxWindow* on, const std::wstring& shortLink, const std::vector<tsWordMatch>& matches)>
+        MultiDocLink;
+  };
+  static tsHooks& Hooks();
+  // The source a new window reads (tests give a fake one); null: the word
+  // processor's automation.
+  static std::function<std::unique_ptr<tiWordSource>()>& SourceFactory();
+
+  explicit CDlgWord(wxWindow* mainFrame);
+  ~CDlgWord() override;
+
+  void Start();
+  void Stop();
+  // Stops polling at once; the window goes at the next idle time.
+  bool Destroy() override;
+  // One timer tick (the timer calls it every 200 ms).
+  void DoTick();
+  // The pane's link handler; true when handled.
+  bool OnLink(const std::wstring& address);
+  void DoPseudoToolbarCommand(const std::wstring& command);
+  // "inserttext" with a parameter inserts it into the word processor.
+  void GenericCommandTest(const std::string& command, const std::vector<std::wstring>& parameters);
+
+  tcWordLookup& GetLookup() { return m_Lookup; }
+  tiWordSource* GetSource() const { return m_pSource.get(); }
+  CHtmlProvider* GetPane() const { return m_pPane; }
+  wxWindow* GetDragHandle() const { return m_pHandle; }
+
+  // The settings group of the window's position and size.
+  static const wchar_t* const kWindowGroup;  // "/MSWordIntegration/Window"
+
+ private:
+  void SavePlacement();
+  void OnSize(wxSizeEvent& e);
+  void OnHandleDown(wxMouseEvent& e);
+  void OnHandleUp(wxMouseEvent& e);
+  void OnHandleMove(wxMouseEvent& e);
+
+  wxWindow* m_pMainFrame;
+  std::unique_ptr<tiWordSource> m_pSource;
+  tcWordLookup m_Lookup;
+  CHtmlProvider* m_pPane = nullptr;
+  wxFrame* m_pHandle = nullptr;
+  wxTimer m_Timer;
+  int m_nPopupDepth = 0;
+  wxPoint m_DragFrom;
+};

@@ -1,0 +1,171 @@
+#include "terminology/ui/DupFinderDialog.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+
+#include "common/DocHelpers.h"
+#include "common/PreferenceStore.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "terminology/DupFinder.h"
+
+namespace {
+const wchar_t* const kHelpText =
+    L"[Terminology] This tool helps you to find possible duplicate entries. It works in conjunction with Filter (F5), "
+    L"and applies itself as a filter (you can use standard filter controls to help work through results, e.g. 'Go to "
+    L"next', 'Tag all' etc.). After changing any of the above settings, please click 'Re-apply'. NB: Please use with "
+    L"caution; there may be false positives (e.g. different concepts sharing terms, or false positives due to "
+    L"looseness of chosen settings, etc.).";
+}  // namespace
+
+// ---------------------------------------------------------------- controller
+
+CDupFinderController::tsHooks& CDupFinderController::Hooks() {
+  static tsHooks hooks;
+  return hooks;
+}
+
+CDupFinderController::CDupFinderController() { tcLog::Log(L"CDupFinderController::CDupFinderController"); }
+
+CDupFinderController::~CDupFinderController() {
+  tcLog::Log(L"CDupFinderController::~CDupFinderController");
+  DoneDupFinder();
+  // The results name this document's entries: they go with it.
+  if (tcDupResults::Get().GetDocument() == m_pDoc) tcDupResults::Get().Clear();
+}
+
+void CDupFinderController::InitDupFinder(wxWindow* parent, tcDocument* doc) {
+  DoneDupFinder();
+  m_pDoc = doc;
+  m_pDialog = new CDlgDupFinder(parent, this);
+  m_pDialog->Show();
+  DoFind();
+}
+
+void CDupFinderController::DoneDupFinder() {
+  if (!m_pDialog) return;
+  CDlgDupFinder* dialog = m_pDialog;
+  m_pDialog = nullptr;
+  dialog->Destroy();
+}
+
+void CDupFinderController::DoFind() {
+  const tsHooks& hooks = Hooks();
+  const teDupFindResult result =
+      tDupFind(m_pDoc, tGetIndexBy(), tsDupFinderSettings::Read(tPreferenceStore()), [&hooks] {
+        return hooks.LoadAll ? hooks.LoadAll() : 1;
+      });
+  if (result == tDupLoadRefused) return;
+  if (result == tDupDone) {
+    tcLog::Log(L"Apply as filter");
+    wxBusyCursor busy;
+    if (hooks.ApplyFilterToWindows)
+      hooks.ApplyFilterToWindows(m_pDoc, [] { return static_cast<tcFilter*>(new tcFilterDuplicates); });
+  }
+  UpdateList();
+}
+
+void CDupFinderController::UpdateList() {
+  tcLog::Log(L"Update list");
+  wxListCtrl* list = m_pDialog && m_pDialog->GetPanel() ? m_pDialog->GetPanel()->GetDuplicateListCtrl() : nullptr;
+  if (!list) return;
+  wxBusyCursor busy;
+  list->Freeze();
+  list->DeleteAllItems();
+  list->DeleteAllColumns();
+  const wchar_t* titles[] = {L"#", L"#/#", L"Dup-match-string", L"EntryID", L"Created"};
+  const int widths[] = {30, 40, 300, 60, 60};
+  for (int c = 0; c < 5; ++c) list->AppendColumn(titles[c], wxLIST_FORMAT_LEFT, widths[c]);
+  const std::vector<std::wstring> languages = tDupLanguageColumns(m_pDoc);
+  for (const std::wstring& l : languages) list->AppendColumn(l, wxLIST_FORMAT_LEFT, 120);
+  long row = 0;
+  for (const tsDupRow& r : tDupResultRows(m_pDoc)) {
+    list->InsertItem(row, r.sGroup);
+    list->SetItem(row, 1, r.sPosition);
+    list->SetItem(row, 2, r.sMatch);
+    list->SetItem(row, 3, r.sEntryID);
+    list->SetItem(row, 4, r.sCreated);
+    for (size_t c = 0; c < r.aLanguages.size(); ++c) list->SetItem(row, 5 + static_cast<long>(c), r.aLanguages[c]);
+    list->SetItemPtrData(row, static_cast<wxUIntPtr>(r.nEntry));
+    if (r.bShaded) list->SetItemBackgroundColour(row, wxColour(220, 220, 220));
+    ++row;
+  }
+  list->Thaw();
+  if (CPropertiesPanel* settings = m_pDialog->GetPanel()->GetSettings()) settings->UpdateColumnWidths();
+}
+
+// ---------------------------------------------------------------- panel
+
+CDupFinderPanel::CDupFinderPanel(wxWindow* parent, CDupFinderController* controller)
+    : wxPanel(parent), m_pController(controller) {
+  tcLog::Log(L"CDupFinderPanel::CDupFinderPanel");
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  wxListCtrl* list = new wxListCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_Controls.AddControl(L"List", list, list->GetId());
+  sizer->Add(list, 2, wxEXPAND);
+  wxButton* apply = new wxButton(this, wxID_ANY, wxT("Re-apply"));
+  m_Controls.AddControl(L"Apply", apply, apply->GetId());
+  sizer->Add(apply, 0);
+  m_pSettings = new CPropertiesPanel(this, tPreferenceStore(), L"/DuplicateFinder");
+  sizer->Add(m_pSettings, 1, wxEXPAND);
+  wxTextCtrl* help = new wxTextCtrl(this, wxID_ANY, kHelpText, wxDefaultPosition, wxSize(-1, 90),
+                                    wxTE_MULTILINE | wxTE_READONLY);
+  sizer->Add(help, 0, wxEXPAND);
+  SetSizer(sizer);
+  apply->Bind(wxEVT_BUTTON, &CDupFinderPanel::OnCommandGeneric, this);
+  list->Bind(wxEVT_LIST_ITEM_SELECTED, &CDupFinderPanel::OnListItemSelected, this);
+}
+
+CDupFinderPanel::~CDupFinderPanel() { tcLog::Log(L"CDupFinderPanel::~CDupFinderPanel"); }
+
+wxListCtrl* CDupFinderPanel::GetDuplicateListCtrl() const {
+  return dynamic_cast<wxListCtrl*>(m_Controls.GetControl(L"List"));
+}
+
+void CDupFinderPanel::OnCommandGeneric(wxCommandEvent& e) {
+  tcLog::Log(L"CDupFinderPanel::OnCommandGeneric");
+  if (m_Controls.GetControlNameFromID(e.GetId()) == L"Apply" && m_pController) m_pController->DoFind();
+}
+
+void CDupFinderPanel::OnListItemSelected(wxListEvent& e) {
+  tcLog::Log(L"CDupFinderPanel::OnListItemSelected");
+  SelectRow(e.GetIndex());
+}
+
+void CDupFinderPanel::SelectRow(long row) {
+  wxListCtrl* list = GetDuplicateListCtrl();
+  if (!list || row < 0 || row >= list->GetItemCount()) return;
+  tcNode* entry = tcDupResults::Resolve(static_cast<uint64_t>(list->GetItemData(row)));
+  if (!entry || !tcDupResults::Get().Contains(entry)) {
+    kwLogVisibleWarning(L"Warning: Entry appears to have been deleted");
+    return;
+  }
+  Evt_SelectEntry.Trigger(nullptr, entry);
+}
+
+// ---------------------------------------------------------------- dialog
+
+CDlgDupFinder::CDlgDupFinder(wxWindow* parent, CDupFinderController* controller)
+    : wxDialog(parent, wxID_ANY, wxT("Duplicate Finder [beta]"), wxDefaultPosition, wxSize(800, 600),
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER),
+      m_pController(controller) {
+  tcLog::Log(L"CDlgDupFinder::CDlgDupFinder");
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  m_pPanel = new CDupFinderPanel(this, controller);
+  sizer->Add(m_pPanel, 1, wxEXPAND);
+  wxButton* close = new wxButton(this, wxID_OK, g_LocEngine.FindTranslation("DIALOG_CLOSE"));
+  sizer->Add(close, 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 4);
+  close->SetDefault();
+  close->SetFocus();
+  SetSizer(sizer);
+  CentreOnParent();
+  // Close hides; the controller destroys the dialog.
+  close->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); });
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent&) { Hide(); });
+}
+
+CDlgDupFinder::~CDlgDupFinder() { tcLog::Log(L"CDlgDupFinder::~CDlgDupFinder"); }

@@ -1,0 +1,133 @@
+// AI queries: the request of each server kind reaches a fake server on this
+// computer, the answer comes back as text and shows escaped; the key goes
+// only where it may.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "common/Http.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "support/LoopbackServer.h"
+#include "support/ServiceDoubles.h"
+#include "terminology/AIController.h"
+#include "terminology/TextCommands.h"
+
+namespace {
+
+tsAIQuery Query(const std::wstring& server, const std::wstring& url, const std::wstring& base,
+                const std::wstring& model) {
+  tsAIQuery q;
+  q.text = L"<dog> & cat";
+  q.promptTemplate = L"Explain: $term$";
+  q.promptName = L"Explain";
+  q.server = server;
+  q.url = url;
+  q.baseURL = base;
+  q.model = model;
+  return q;
+}
+
+std::string Chat(const std::string& content) {
+  return "{\"choices\":[{\"message\":{\"role\":\"assistant\",\"content\":\"" + content + "\"}}]}";
+}
+
+class AIControllerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+      unsetenv(v);
+    ASSERT_TRUE(CURLInit());
+  }
+};
+
+}  // namespace
+
+TEST(AIPrompt, TemplateFilledOnceAndSecretsStayLocal) {
+  tsAIQuery q;
+  q.promptTemplate = L"List '$term' and $term$";
+  EXPECT_EQ(tAIPromptText(q, L"$term$"), L"List '$term$' and $term$");
+  q.returnFormat = L"XML";
+  EXPECT_EQ(tAIPromptText(q, L"x"), L"List 'x' and x\n\nReturn the answer as XML.");
+
+  const struct {
+    const wchar_t* url;
+    bool mayGo;
+  } cases[] = {{L"https://api.example.com/v1/", true},   {L"http://127.0.0.1:1234/v1/chat", true},
+               {L"http://localhost:8000/", true},         {L"http://[::1]:8000/", true},
+               {L"http://10.0.0.12:1234/chat", false},    {L"http://127.0.0.1.evil.com/", false},
+               {L"http://user@10.0.0.1:80/", false},      {L"ftp://127.0.0.1/", false}};
+  for (const auto& c : cases) EXPECT_EQ(tAISecretMayGoTo(c.url), c.mayGo) << c.url;
+
+  // The hosted service needs a key, and only over https or locally.
+  tsAIRequest r;
+  std::wstring error;
+  EXPECT_FALSE(tBuildAIRequest(Query(L"OpenAI", L"", L"http://10.0.0.1/", L"GPT"), L"x", "k", r, error));
+  EXPECT_FALSE(tBuildAIRequest(Query(L"OpenAI", L"", L"https://api.openai.com/", L"GPT"), L"x", "", r, error));
+  // A remote server of this network gets the query without the key.
+  ASSERT_TRUE(tBuildAIRequest(Query(L"10.0.0.12:1234", L"http://10.0.0.12:1234/v1/chat/completions", L"", L"LMStudio"),
+                              L"x", "secret", r, error));
+  for (const std::string& h : r.headers) EXPECT_EQ(h.find("secret"), std::string::npos);
+  EXPECT_FALSE(tBuildAIRequest(Query(L"x", L"", L"", L""), L"x", "", r, error)) << "no address";
+}
+
+TEST_F(AIControllerTest, EachServerKindGetsItsRequestAndTheAnswerShows) {
+  tcLoopbackServer server([](const tsHttpRequest& req) {
+    if (req.target == "/api/generate")
+      return tcLoopbackServer::Answer(200, "{\"response\":\"generated <b>\",\"done\":true}", "application/json");
+    return tcLoopbackServer::Answer(200, Chat("chat answer <i>"), "application/json");
+  });
+  const std::wstring base = server.BaseW() + L"/";
+  const struct {
+    tsAIQuery q;
+    std::string target;
+    std::string bodyPart;
+    std::wstring answer;
+  } cases[] = {
+      {Query(L"OpenAI", L"https://api.openai.com/v1/engines/", base, L"GPT4"), "/v1/chat/completions",
+       "\"model\":\"gpt-4\"", L"chat answer <i>"},
+      {Query(L"127.0.0.1:1234", base + L"v1/chat/completions", base, L"LMStudio"), "/v1/chat/completions",
+       "\"messages\":[{\"role\":\"user\",\"content\":\"Explain: <dog> & cat\"}]", L"chat answer <i>"},
+      {Query(L"127.0.0.1:8000", base + L"chat/completions", base, L"LiteLLM"), "/chat/completions",
+       "\"model\":\"LiteLLM\"", L"chat answer <i>"},
+      {Query(L"127.0.0.1:11434", base + L"chat/completions", base, L"ollama"), "/api/generate",
+       "\"prompt\":\"Explain: <dog> & cat\",\"stream\":false", L"generated <b>"},
+  };
+  tcServiceDoubles services;
+  tcOpenAIController ai;
+  ai.SetAPIKey("sk-test");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    const size_t before = server.Requests().size();
+    ASSERT_TRUE(ai.ICallMethod(("DoQuery." + tToUTF8(c.q.model)).c_str(),
+                               {c.q.text, c.q.promptTemplate, c.q.promptName, c.q.returnFormat, c.q.server, c.q.url,
+                                c.q.baseURL, c.q.model}));
+    const std::vector<tsHttpRequest> requests = server.Requests();
+    ASSERT_EQ(requests.size(), before + 1);
+    const tsHttpRequest& req = requests.back();
+    EXPECT_EQ(req.method, "POST");
+    EXPECT_EQ(req.target, c.target);
+    EXPECT_NE(req.body.find(c.bodyPart), std::string::npos) << req.body;
+    EXPECT_NE(req.headers.find("Authorization: Bearer sk-test"), std::string::npos);
+    ASSERT_FALSE(services.html->popups.empty());
+    const std::wstring& page = services.html->popups.back().html;
+    EXPECT_NE(page.find(tEscapeHTMLChars(c.answer)), std::wstring::npos) << page;
+    EXPECT_EQ(page.find(c.answer), std::wstring::npos) << "shown escaped";
+  }
+}
+
+TEST_F(AIControllerTest, ServerErrorsAreReportedNotShownAsAnswers) {
+  tcLoopbackServer server([](const tsHttpRequest&) {
+    return tcLoopbackServer::Answer(401, "{\"error\":{\"message\":\"bad key\"}}", "application/json");
+  });
+  tcOpenAIController ai;
+  std::wstring answer, error;
+  const tsAIQuery q = Query(L"127.0.0.1:1234", server.BaseW() + L"/v1/chat/completions", L"", L"LMStudio");
+  EXPECT_FALSE(ai.RunQuery(q, answer, error));
+  EXPECT_EQ(error, L"bad key");
+  EXPECT_TRUE(answer.empty());
+
+  std::wstring text;
+  EXPECT_FALSE(tParseAIAnswer("not json", false, text, error));
+  EXPECT_FALSE(tParseAIAnswer("{\"choices\":[]}", false, text, error));
+}

@@ -1,0 +1,168 @@
+// The duplicate finder's search: match strings, groups, the filter, the
+// result rows and entries deleted after the search.
+#include <gtest/gtest.h>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "terminology/DupFinder.h"
+
+namespace {
+
+// A termbase of English and French term lines; English has a definition
+// and a part of speech, French neither.
+class DupFinderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    doc.CreateEmptyTermDTD();
+    tcDTD* dtd = doc.GetDTD();
+    tcElement* entry = dtd->GetElementByID(4);
+    tcSpecialType* languages = doc.FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+    tcSpecialType* terms = doc.FindSpecial(SPECIAL_TERM_TERM, true);
+    for (const wchar_t* name : {L"English", L"French"}) {
+      tcElement* e = dtd->AddElement(name, NODE_NODE);
+      entry->AddChildElement(e, CHILD_ONEORMORE);
+      languages->Select(tcAttributeDesc(e->GetID(), 0));
+      tcAttribute* term = e->AddAttribute(L"Term", ATTR_CDATA, ATTRDEF_IMPLIED);
+      terms->Select(tcAttributeDesc(e->GetID(), term->GetID()));
+      if (name[0] == L'E') {
+        e->AddAttribute(L"Definition", ATTR_CDATA, ATTRDEF_IMPLIED);
+        e->AddAttribute(L"PartOfSpeech", ATTR_CDATA, ATTRDEF_IMPLIED);
+      }
+    }
+    entry->AddAttribute(L"Created", ATTR_CDATA, ATTRDEF_DATECREATED);
+    doc.SetDocumentType(L"Terminology");
+    tcDictionary* root = static_cast<tcDictionary*>(doc.AllocateElement(dtd->GetElementByID(1)));
+    doc.SetDictionary(root);
+    root->CreateMonolingual(L"test", L"");
+    tcDupResults::Get().Clear();
+  }
+  void TearDown() override { tcDupResults::Get().Clear(); }
+
+  // One entry; each line is "language:term|definition|pos".
+  tcNode* Add(const std::vector<std::wstring>& lines) {
+    tcDTD* dtd = doc.GetDTD();
+    tcEntry* entry = static_cast<tcEntry*>(doc.AllocateElement(dtd->GetElementByID(4)));
+    for (const std::wstring& l : lines) {
+      const size_t colon = l.find(L':');
+      const tcElement* e = dtd->FindElementByName(l.substr(0, colon) == L"en" ? L"English" : L"French");
+      tcNode* n = doc.AllocateElement(const_cast<tcElement*>(e));
+      std::wstring rest = l.substr(colon + 1);
+      const wchar_t* fields[] = {L"Term", L"Definition", L"PartOfSpeech"};
+      for (const wchar_t* f : fields) {
+        const size_t bar = rest.find(L'|');
+        if (!rest.empty() || f == fields[0]) n->SetAttributeSByName(f, rest.substr(0, bar));
+        rest = bar == std::wstring::npos ? std::wstring() : rest.substr(bar + 1);
+      }
+      entry->AddChildLast(n);
+    }
+    doc.GetSection(0)->InsertEntry(entry);
+    return entry;
+  }
+  std::set<std::wstring> Groups() {
+    std::set<std::wstring> g;
+    for (const auto& m : tcDupResults::Get().m_MatchEntries)
+      if (m.second.size() > 1) g.insert(m.first);
+    return g;
+  }
+  teDupFindResult Find(const tsDupFinderSettings& s = tsDupFinderSettings(), const tcAttribute* indexBy = nullptr) {
+    return tDupFind(&doc, indexBy, s, [] { return 1; });
+  }
+  tcDocument doc;
+};
+
+}  // namespace
+
+TEST(DupMatchString, Normalisation) {
+  tsDupFinderSettings plain;
+  tsDupFinderSettings exact;
+  exact.bCaseSensitive = true;
+  exact.bIgnorePunctuationFront = false;
+  tsDupFinderSettings withDef;
+  withDef.bIncludeDefinitions = true;
+  withDef.bIncludePartOfSpeech = true;
+  const std::wstring def = L" a thing ", pos = L"noun";
+  const struct {
+    std::wstring term;
+    const tsDupFinderSettings* s;
+    const std::wstring* def;
+    const std::wstring* pos;
+    std::wstring match;
+  } cases[] = {
+      {L" Com ", &plain, nullptr, nullptr, L"com"},
+      {L".com", &plain, nullptr, nullptr, L"com"},
+      {L"com:", &plain, nullptr, nullptr, L"com"},
+      {L":,.:,.x.,:.,:", &plain, nullptr, nullptr, L"x"},
+      {L". :x", &plain, nullptr, nullptr, L" :x"},  // the space stops the passes
+      {L".com", &exact, nullptr, nullptr, L".com"},
+      {L"Com", &exact, nullptr, nullptr, L"Com"},
+      {L"Term", &withDef, &def, &pos, L"term|a thing(noun)"},
+      {L"Term", &withDef, nullptr, nullptr, L"term"},  // the language has neither field
+      {L"   ", &plain, nullptr, nullptr, L""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tDupMatchString(c.term, c.def, c.pos, *c.s), c.match) << c.term;
+}
+
+TEST_F(DupFinderTest, GroupsRowsAndFilter) {
+  tcNode* a = Add({L"en:Com", L"fr:comme"});
+  tcNode* b = Add({L"en:.com"});
+  tcNode* c = Add({L"en:com:"});
+  tcNode* single = Add({L"en:one", L"en:One."});  // two synonyms of one entry
+  tcNode* french = Add({L"fr:comme"});            // another language is not searched
+  ASSERT_EQ(Find(), tDupDone);
+  EXPECT_EQ(Groups(), std::set<std::wstring>{L"com"});
+  tcFilterDuplicates filter;
+  EXPECT_EQ(filter.GetFilterString(), L"Duplicates");
+  for (tcNode* n : {a, b, c}) EXPECT_TRUE(filter.Pass(n, nullptr));
+  EXPECT_FALSE(filter.Pass(single, nullptr));
+  EXPECT_FALSE(filter.Pass(french, nullptr));
+
+  std::vector<tsDupRow> rows = tDupResultRows(&doc);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[0].sGroup, L"1");
+  EXPECT_EQ(rows[0].sMatch, L"com");
+  EXPECT_TRUE(rows[0].bShaded);
+  EXPECT_EQ(rows[1].sGroup, L"");
+  EXPECT_EQ(rows[1].sMatch, L"");
+  EXPECT_EQ(rows[2].sPosition, L"3/3");
+  EXPECT_EQ(tDupLanguageColumns(&doc), (std::vector<std::wstring>{L"English", L"French"}));
+  auto rowOf = [&](const std::wstring& id) {
+    for (const tsDupRow& r : rows)
+      if (r.sEntryID == id) return r;
+    return tsDupRow();
+  };
+  EXPECT_EQ(rowOf(std::to_wstring(a->GetID())).aLanguages, (std::vector<std::wstring>{L"Com", L"comme"}));
+
+  // An entry deleted after the search reads as deleted and no longer passes.
+  const std::wstring bID = std::to_wstring(b->GetID());
+  doc.GetSection(0)->RemoveChild(b);
+  delete b;
+  rows = tDupResultRows(&doc);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(rowOf(bID).aLanguages.empty());
+  EXPECT_TRUE(rowOf(L"<deleted>").aLanguages.empty());
+  EXPECT_EQ(rowOf(L"<deleted>").sPosition.empty(), false);
+  EXPECT_TRUE(filter.Pass(a, nullptr));
+}
+
+TEST_F(DupFinderTest, SettingsAndTheSearchedLanguage) {
+  Add({L"en:bank|river side", L"fr:rive"});
+  Add({L"en:Bank|money house", L"fr:banque"});
+  Add({L"en:bank", L"fr:banque"});
+  tsDupFinderSettings defs;
+  defs.bIncludeDefinitions = true;
+  ASSERT_EQ(Find(defs), tDupDone);
+  EXPECT_TRUE(Groups().empty());
+  EXPECT_EQ(tcDupResults::Get().m_MatchEntries.count(L"bank|"), 1u) << "a line without definition";
+
+  // The index-by attribute picks the language.
+  const tcElement* fr = doc.GetDTD()->FindElementByName(L"French");
+  ASSERT_EQ(Find(tsDupFinderSettings(), fr->FindAttributeByName(L"Term")), tDupDone);
+  EXPECT_EQ(Groups(), std::set<std::wstring>{L"banque"});
+
+  // Refused loading leaves the results empty.
+  EXPECT_EQ(tDupFind(&doc, nullptr, tsDupFinderSettings(), [] { return 0; }), tDupLoadRefused);
+  EXPECT_TRUE(tcDupResults::Get().m_EntryMatches.empty());
+  tcDocument plain;
+  EXPECT_EQ(tDupFind(&plain, nullptr, tsDupFinderSettings(), [] { return 1; }), tDupNotTermbase);
+}

@@ -1,0 +1,244 @@
+// The text-command catalogue: order and kinds of the fixed commands, the
+// submenu title, the AI headings from the server setting, and the online
+// dictionary rows per language with their filled addresses.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/registry/Interface.h"
+#include "terminology/TextCommands.h"
+
+namespace {
+
+class TextCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_sOldData = g_sDataPath;
+    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    tLoadTextCommandSites(g_sDataPath + L"Nomyra/TextCommandSites.txt");
+    g_LocEngine.LoadLocStrings(g_sDataPath + L"Nomyra/Languages/English.lang", true, true);
+  }
+  void TearDown() override {
+    g_LocEngine.ResetLocStrings();
+    g_sDataPath = m_sOldData;
+  }
+  std::wstring m_sOldData;
+};
+
+std::vector<std::wstring> Labels(const std::vector<tcCommandItem>& items) {
+  std::vector<std::wstring> out;
+  for (const tcCommandItem& c : items) out.push_back(c.m_sLabel.empty() ? L"-" : c.m_sLabel);
+  return out;
+}
+
+const tcCommandItem* Find(const std::vector<tcCommandItem>& items, const std::wstring& label) {
+  for (const tcCommandItem& c : items)
+    if (c.m_sLabel == label) return &c;
+  return nullptr;
+}
+
+const tcCommandItem& MoreSearches(const std::vector<tcCommandItem>& items) {
+  for (const tcCommandItem& c : items)
+    if (c.m_sLabel.rfind(L"MORE SEARCHES: ", 0) == 0) return c;
+  static tcCommandItem none;
+  return none;
+}
+
+// The default "/AI" "Servers" setting as start-up declares it.
+const std::vector<std::string> kDefaultServers = {
+    "",           "# LM Studio localhost (same computer)",
+    "127.0.0.1:1234", "API=LMStudio", "# ollama localhost (same computer)", "127.0.0.1:11434", "API=ollama",
+    "# LM Studio remote on Local Area Network (change this for your own config)", "#10.0.0.12:1234",
+    "#API=LMStudio", "#10.0.0.14:11434", "#API=ollama", "#127.0.0.1:8000", "#API=LiteLLM"};
+
+}  // namespace
+
+TEST_F(TextCommandsTest, CatalogueHasTheFixedCommandsInOrderAroundTheLookupSections) {
+  std::vector<tcCommandItem> list(1);
+  list[0].m_sLabel = L"caller's own";
+  tGenerateTextCommands(list, L"dog", L"en");
+  // Drop the AI headings (their number depends on the settings).
+  std::vector<std::wstring> labels = Labels(list);
+  labels.erase(std::remove_if(labels.begin(), labels.end(),
+                              [](const std::wstring& l) {
+                                return l.find(L" Query") != std::wstring::npos ||
+                                       l.find(L"Custom User Prompts") != std::wstring::npos;
+                              }),
+               labels.end());
+  const std::vector<std::wstring> expected = {L"caller's own",
+                                              L"Multi-Document Smart Search",
+                                              L"F6 Corpus Search",
+                                              L"F3 Search",
+                                              L"Search in Sarvio [linked mode][beta]",
+                                              L"-",
+                                              L"Character information...",
+                                              L"-",
+                                              L"Web Search [DuckDuckGo]",
+                                              L"Web Search [Bing]",
+                                              L"Web Search [Google]",
+                                              L"Web Image Search [Bing]",
+                                              L"Web Image Search [Google]",
+                                              L"OpenAI Integration Settings",
+                                              L"MORE SEARCHES: \"dog\"",
+                                              L"-",
+                                              L"Insert into Word (if open)",
+                                              L"Insert into Excel (if open)",
+                                              L"Insert as new entry",
+                                              L"-",
+                                              L"Copy to clipboard"};
+  EXPECT_EQ(labels, expected);
+
+  const tcCommandItem& copy = list.back();
+  EXPECT_EQ(copy.m_sMethod, "Copy");
+  EXPECT_TRUE(copy.m_bVariantCall);
+  ASSERT_EQ(copy.m_aArguments.size(), 1u);
+  EXPECT_EQ(copy.m_aArguments[0].GetString(), L"dog");
+  EXPECT_TRUE(copy.m_aParameters.empty());
+  const tcCommandItem* f3 = Find(list, L"F3 Search");
+  ASSERT_TRUE(f3);
+  EXPECT_EQ(f3->m_sMethod, "search_f3");
+  EXPECT_EQ(f3->m_aParameters, std::vector<std::wstring>{L"dog"});
+  EXPECT_EQ(f3->GetProperty(L"description"), L"Search in your open document using the 'Search (F3)' tool");
+  EXPECT_FALSE(Find(list, L"Web Search [Bing]")->HasProperty(L"icon"));
+
+  std::vector<tcCommandItem> empty;
+  tGenerateTextCommands(empty, L"", L"en");
+  EXPECT_TRUE(empty.empty());
+}
+
+TEST(TextCommandsTitle, CutsAt64AndAppendsTheLanguageAfterTheCut) {
+  const std::wstring t29(29, L'a'), t30(30, L'a');
+  EXPECT_EQ(tTextCommandsTitle(t29, L"").size(), 64u);
+  EXPECT_EQ(tTextCommandsTitle(t29, L"").back(), L'"');
+  const std::wstring cut = tTextCommandsTitle(t30, L"");
+  EXPECT_EQ(cut.size(), 64u);
+  EXPECT_EQ(cut.substr(61), L"...");
+  EXPECT_EQ(cut.substr(0, 61), (L"Search / AI / Text Commands for: \"" + t30).substr(0, 61));
+  EXPECT_EQ(tTextCommandsTitle(t30, L"fr"), cut + L" [fr]");
+}
+
+TEST(AITextCommands, ServerTableFromTheSetting) {
+  const tsAIServerTable t = tParseAIServers(kDefaultServers);
+  EXPECT_EQ(t.m_aNames, (std::vector<std::wstring>{L"OpenAI", L"127.0.0.1:1234", L"127.0.0.1:11434"}));
+  // An "API=" line after the address replaces the port's own endpoint.
+  EXPECT_EQ(t.m_Records.at(L"127.0.0.1:11434").m_sURL, "http://127.0.0.1:11434/chat/completions");
+  EXPECT_EQ(tAIServerModels(t, L"127.0.0.1:11434"), std::vector<std::wstring>{L"ollama"});
+  EXPECT_EQ(t.m_Records.at(L"OpenAI").m_sBaseURL.rfind("https://", 0), 0u);
+
+  struct {
+    std::vector<std::string> lines;
+    std::wstring server, model;
+    std::string url, api;
+  } cases[] = {
+      {{"10.1.1.1:8000", "API=LiteLLM"}, L"10.1.1.1:8000", L"LiteLLM", "http://10.1.1.1:8000/chat/completions",
+       "LiteLLM"},
+      {{"10.1.1.1:12345"}, L"10.1.1.1:12345", L"LMStudio", "http://10.1.1.1:12345/v1/chat/completions", "LMStudio"},
+      {{"API=LiteLLM", "10.1.1.1:9"}, L"10.1.1.1:9", L"", "", ""},
+  };
+  for (const auto& c : cases) {
+    const tsAIServerTable s = tParseAIServers(c.lines);
+    ASSERT_EQ(s.m_aNames.size(), 2u);
+    EXPECT_EQ(s.m_aNames[1], c.server);
+    EXPECT_EQ(tAIServerModels(s, c.server), std::vector<std::wstring>{c.model});
+    EXPECT_EQ(s.m_Records.at(c.server).m_sURL, c.url);
+    EXPECT_EQ(s.m_Records.at(c.server).m_sAPI, c.api);
+  }
+}
+
+TEST(AITextCommands, HeadingsAndTheEightQueryParameters) {
+  tcCommandItem root;
+  tAddAITextCommands(root, L"dog", {}, {});
+  ASSERT_EQ(root.m_aChildren.size(), 15u);  // 5 models x plain, XML, custom
+  EXPECT_EQ(root.m_aChildren[0].m_sLabel, L"OpenAI GPT Query");
+  EXPECT_EQ(root.m_aChildren[1].m_sLabel, L"OpenAI GPT Query (Return XML)");
+  EXPECT_EQ(root.m_aChildren[2].m_sLabel, L"OpenAI GPT Custom User Prompts");
+  EXPECT_TRUE(root.m_aChildren[2].IsSeparator());  // no custom prompt: shown as a separator
+  ASSERT_EQ(root.m_aChildren[1].m_aChildren.size(), 22u);
+  const tcCommandItem& q = root.m_aChildren[1].m_aChildren[13];
+  EXPECT_EQ(q.m_sLabel, L"OpenAI GPT query: List `proverbs for");
+  EXPECT_EQ(q.m_sMethod, "DoQuery.GPT");
+  EXPECT_EQ(q.m_aParameters,
+            (std::vector<std::wstring>{L"dog", L"List all proverbs for '$term$'", L"List `proverbs for", L"XML",
+                                       L"OpenAI", L"https://api.openai.com/v1/engines/", L"https://api.openai.com/",
+                                       L"GPT"}));
+
+  tcCommandItem custom;
+  tAddAITextCommands(custom, L"cat", {"127.0.0.1:1234"},
+                     {L"", L"#Name\tPrompt\t", L"NoTab", L"Story\tWrite about $term$\t",
+                      L"Entry\tMake '$term$'\tStructured XML"});
+  ASSERT_EQ(custom.m_aChildren.size(), 18u);
+  const tcCommandItem& prompts = custom.m_aChildren.back();
+  EXPECT_EQ(prompts.m_sLabel, L"127.0.0.1:1234 LMStudio Custom User Prompts");
+  ASSERT_EQ(prompts.m_aChildren.size(), 2u);
+  EXPECT_EQ(prompts.m_aChildren[0].m_sLabel, L"Custom query: Story");
+  EXPECT_EQ(prompts.m_aChildren[1].m_sLabel, L"Custom query: [return Structured XML] Entry");
+  EXPECT_EQ(prompts.m_aChildren[1].m_aParameters[5], L"http://127.0.0.1:1234/v1/chat/completions");
+}
+
+TEST_F(TextCommandsTest, OnlineDictionaryRowsFollowTheLanguage) {
+  struct {
+    std::wstring tag;
+    std::vector<std::wstring> present, absent;
+    std::wstring starred;
+  } cases[] = {
+      {L"", {L"Google Translate: \"dog\"", L"[en-he] Milog English-Hebrew", L"[en] Wikipedia"},
+       {L"[he] www.morfix.co.il he-en", L"[ar] lisaan masry"}, L""},
+      {L"he-IL", {L"[he] www.morfix.co.il he-en", L"[he] glosbe.com", L"[he] Wikipedia"},
+       {L"[en-he] Milog English-Hebrew", L"[zh] forvo.com pronunciations \"dog\""}, L"*hebrew"},
+      {L"en", {L"[en-he] Milog English-Hebrew", L"[en-zh] MDBG Chinese Dictionary", L"[en] glosbe.com\"dog\""},
+       {L"[en-zh] MDBG Chinese Dictionary [none]"}, L"*english"},
+      {L"zh", {L"[zh] forvo.com pronunciations \"dog\"", L"[zh] Wikipedia", L"[zh] glosbe.com\"dog\""},
+       {L"[en-he] Milog English-Hebrew", L"[en-zh] MDBG Chinese Dictionary"}, L"*chinese"},
+      {L"ro", {L"[ro] Wikipedia"}, {L"[ro] glosbe.com\"dog\""}, L"*romanian"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    std::vector<tcCommandItem> list;
+    tGenerateTextCommands(list, L"dog", c.tag);
+    const tcCommandItem& more = MoreSearches(list);
+    for (const std::wstring& p : c.present) EXPECT_TRUE(Find(more.m_aChildren, p)) << p;
+    for (const std::wstring& a : c.absent) EXPECT_FALSE(Find(more.m_aChildren, a)) << a;
+    const tcCommandItem* magic = Find(more.m_aChildren, L"MagicSearch");
+    ASSERT_TRUE(magic);
+    int stars = 0;
+    for (const tcCommandItem& m : magic->m_aChildren) stars += m.m_sLabel[0] == L'*';
+    EXPECT_EQ(stars, c.starred.empty() ? 0 : 1);
+    if (!c.starred.empty()) EXPECT_TRUE(Find(magic->m_aChildren, c.starred + L"-english"));
+    const tcCommandItem* google = Find(more.m_aChildren, L"Google Translate: \"dog\"");
+    ASSERT_TRUE(google);
+    EXPECT_EQ(google->m_aParameters[0],
+              L"https://translate.google.com/?sl=" + (c.tag.empty() ? std::wstring(L"auto")
+                                                                     : tTextCommandLanguageCode(c.tag)) +
+                  L"&tl=&text=dog&op=translate");
+  }
+}
+
+TEST_F(TextCommandsTest, AddressesCarryTheWholeTextEncodedAndLabelsTheShortOne) {
+  const std::wstring text = L"R&D $codes of 30 characters xx";  // 30 characters
+  ASSERT_EQ(text.size(), 30u);
+  EXPECT_EQ(tTextCommandShortText(text), L"\"RD $codes of 30 charact...\"");
+  std::vector<tcCommandItem> list;
+  tGenerateTextCommands(list, text, L"fr");
+  const tcCommandItem& more = MoreSearches(list);
+  EXPECT_EQ(more.m_sLabel, L"MORE SEARCHES: \"RD $codes of 30 charact...\"");
+  const tcCommandItem* eu = Find(more.m_aChildren, L"EuroTermBank search: \"RD $codes of 30 charact...\"");
+  ASSERT_TRUE(eu);
+  EXPECT_EQ(eu->m_sMethod, "generic_website");
+  EXPECT_EQ(eu->m_aParameters[0],
+            L"https://www.eurotermbank.com/search/R%26D%20%24codes%20of%2030%20characters%20xx");
+
+  // Placeholders are filled once: a value that holds one stays text; a
+  // language tag cannot reach the host name.
+  EXPECT_EQ(tFillAddressTemplate(L"https://h/$src-$target/$term?c=$codes", L"$src/..", L"german", L"english",
+                                 L"de", L""),
+            L"https://h/german-english/%24src%2F..?c=de");
+  std::vector<tcCommandItem> odd;
+  tGenerateTextCommands(odd, L"dog", L"evil.example/x");
+  for (const tcCommandItem& c : MoreSearches(odd).m_aChildren)
+    for (const std::wstring& p : c.m_aParameters) EXPECT_EQ(p.find(L"evil.example/"), std::wstring::npos) << p;
+  EXPECT_FALSE(Find(MoreSearches(odd).m_aChildren, L"[evil.example/x] Wikipedia"));
+}

@@ -1,0 +1,170 @@
+// The terminology tools in the main window: a termbase of two languages and
+// three concepts, two of which share an English term; the duplicate finder
+// filters the document window down to those two; a headword's text-commands
+// submenu copies it; the integration window comes and goes with its command.
+#include <gtest/gtest.h>
+
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+
+#include "app/Controller.h"
+#include "app/DocController.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/CommandMenus.h"
+#include "app/ui/TextCommandMenus.h"
+#include "common/HtmlPages.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "frame/Termbase.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "section/ui/Section.h"
+#include "section/ui/SectionMenus.h"
+#include "section/ui/ZVListCtrl.h"
+#include "terminology/TextCommands.h"
+#include "support/HtmlViewText.h"
+#include "support/WxTestEnvironment.h"
+#include "terminology/DupFinder.h"
+#include "terminology/ui/DlgWord.h"
+#include "terminology/ui/DupFinderDialog.h"
+
+namespace {
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+class TerminologyWindowsTest : public FrameTestFixture {
+ protected:
+  // Writes the termbase and opens it; the first document window.
+  CSection* OpenTermbase() {
+    tcDocument doc;
+    tsTermbaseProperties p;
+    p.m_sName = L"Duplicates";
+    p.m_aLanguages = {{L"English", L"en"}, {L"French", L"fr"}};
+    tBuildNewTermbase(&doc, p, L"test");
+    const wchar_t* const concepts[][2] = {{L"house", L"maison"}, {L"House.", L"logement"}, {L"tree", L"arbre"}};
+    for (const auto& c : concepts) {
+      tcEntry* entry = static_cast<tcEntry*>(doc.AllocateElement(doc.GetDTD()->GetElementByID(4)));
+      for (int i = 0; i < 2; ++i) {
+        tcNode* term = doc.AllocateElement(doc.GetDTD()->FindElementByName(i ? L"French" : L"English"));
+        term->SetAttributeSByName(L"Term", c[i]);
+        entry->AddChildLast(term);
+      }
+      doc.GetSection(0)->InsertEntry(entry);
+    }
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    EXPECT_TRUE(tHalvorFileWrite(doc, bytes, error));
+    const std::wstring path = m_dir.wpath() + L"/Duplicates.nomyra";
+    EXPECT_TRUE(tWriteFileAtomically(path, bytes, error));
+    frame->OpenDocument(path, true, true);
+    wxYield();
+    return tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
+  }
+};
+
+// The entry of a menu with this label, searched through submenus.
+wxMenuItem* FindItem(wxMenu* menu, const wxString& label) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->GetItemLabelText() == label) return item;
+    if (item->GetSubMenu())
+      if (wxMenuItem* found = FindItem(item->GetSubMenu(), label)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+TEST_F(TerminologyWindowsTest, DuplicateFinderFiltersTheWindowToTheSharedTerm) {
+  CSection* window = OpenTermbase();
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(window->GetNumSortedEntries(), 3);
+  CDocController* dc = tController()->GetDocController(g_pDoc);
+  ASSERT_NE(dc, nullptr);
+  dc->ToggleDuplicateFinder();
+  wxYield();
+  EXPECT_EQ(window->GetNumSortedEntries(), 2);
+  EXPECT_EQ(tcDupResults::Get().m_MatchEntries.count(L"house"), 1u);
+
+  wxDialog* dialog = nullptr;
+  for (wxWindow* w : wxTopLevelWindows)
+    if (w->GetLabel() == wxT("Duplicate Finder [beta]")) dialog = dynamic_cast<wxDialog*>(w);
+  ASSERT_NE(dialog, nullptr);
+  CDupFinderPanel* panel = static_cast<CDlgDupFinder*>(dialog)->GetPanel();
+  wxListCtrl* list = panel->GetDuplicateListCtrl();
+  ASSERT_NE(list, nullptr);
+  ASSERT_EQ(list->GetItemCount(), 2);
+  EXPECT_EQ(list->GetItemText(0, 2), wxT("house"));
+  EXPECT_EQ(list->GetItemText(1, 1), wxT("2/2"));
+  EXPECT_EQ(list->GetColumnCount(), 7);  // five, then English and French
+  uitest::Screenshot(dialog, "DuplicateFinder.png");
+
+  // A second toggle opens a fresh dialog; the window keeps one filter.
+  dc->ToggleDuplicateFinder();
+  wxYield();
+  EXPECT_EQ(window->GetNumSortedEntries(), 2);
+}
+
+TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
+  CSection* window = OpenTermbase();
+  ASSERT_NE(window, nullptr);
+  // A click on the first row.
+  window->GetEntryList()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                       wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return window->GetSelectedEntry() != nullptr; }, 10000)) << "no entry selected";
+  std::vector<std::wstring> texts, languages;
+  window->EntryTextCommandTexts(texts, languages);
+  ASSERT_FALSE(texts.empty());
+  const std::wstring headword = texts[0];
+  EXPECT_EQ(languages[0], L"en");
+  // The entry list's menu offers the submenu under the headword's title.
+  bool offered = false;
+  for (const tsSectionMenuRow& r : window->EntryListMenuRows())
+    offered = offered || r.label == tTextCommandsTitle(headword, L"en");
+  EXPECT_TRUE(offered);
+
+  // Choosing "Copy to clipboard" in that submenu copies the headword.
+  std::vector<tcCommandItem> list;
+  tGenerateTextCommands(list, headword, L"en");
+  tcEvtHandlerTest handler;
+  wxMenu menu;
+  wxMenu* sub = tCreateTextCommandSubmenu(&menu, headword, L"en", list, &handler);
+  ASSERT_NE(sub, nullptr);
+  wxMenuItem* copy = FindItem(sub, wxT("Copy to clipboard"));
+  ASSERT_NE(copy, nullptr);
+  wxCommandEvent chosen(wxEVT_MENU, copy->GetId());
+  handler.ProcessEvent(chosen);
+  EXPECT_EQ(services->clipboard->text, headword);
+  EXPECT_EQ(tCreateTextCommandSubmenu(&menu, L"", L"", {}, &handler), nullptr);
+}
+
+TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
+  // The simple engine draws into the screen the picture is taken from.
+  const int engine = g_nWebLayoutEngine;
+  g_nWebLayoutEngine = 0;
+  OpenTermbase();
+  ASSERT_EQ(frame->GetWordWindow(), nullptr);
+  frame->ToggleWordIntegration();
+  CDlgWord* word = dynamic_cast<CDlgWord*>(frame->GetWordWindow());
+  ASSERT_NE(word, nullptr);
+  EXPECT_TRUE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
+  EXPECT_TRUE(word->IsShown());
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !word->GetLookup().GetPage().empty(); }, 10000))
+      << "the first tick builds the page";
+  EXPECT_NE(word->GetLookup().GetPage().find("not available on this platform"), std::string::npos);
+  // The window manager's close leaves it open.
+  word->Close();
+  EXPECT_EQ(frame->GetWordWindow(), word);
+  const wxString shown = uitest::HtmlViewText(word->GetPane());
+  EXPECT_NE(shown.Find(wxT("Word-processor integration is not available on this platform")), wxNOT_FOUND) << shown;
+  EXPECT_NE(shown.Find(wxT("Close")), wxNOT_FOUND);
+  // Without a window manager the main window stays in front: out of the
+  // way for the picture.
+  frame->Hide();
+  uitest::Screenshot(word, "WordIntegration.png", 1500);
+  frame->Show();
+  frame->ToggleWordIntegration();
+  EXPECT_EQ(frame->GetWordWindow(), nullptr);
+  EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
+  g_nWebLayoutEngine = engine;
+}

@@ -20,6 +20,8 @@
 #include "fendcore/model/Language.h"
 #include "frame/Termbase.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "frame/ui/TermbaseDialogs.h"
+#include "fendcore/registry/Interface.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/ZVListCtrl.h"
@@ -167,4 +169,23 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
   EXPECT_EQ(frame->GetWordWindow(), nullptr);
   EXPECT_FALSE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", true));
   g_nWebLayoutEngine = engine;
+}
+
+TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
+  CSection* window = OpenTermbase();
+  ASSERT_NE(window, nullptr);
+  TermbaseAddLanguagesChooserHook() = [](tsTermbaseProperties& p) {
+    p.m_aLanguages = {{L"Spanish", L"es"}};
+    return true;
+  };
+  EXPECT_TRUE(ICallMethodInNamedInterface("controller", "termbase:add_languages", {}));
+  TermbaseAddLanguagesChooserHook() = nullptr;
+  const tcElement* spanish = g_pDoc->GetDTD()->FindElementByName(L"Spanish");
+  ASSERT_NE(spanish, nullptr);
+  EXPECT_EQ(spanish->FindAttributeByName(L"xml:lang")->GetDefault(), L"es");
+  const tcLanguage* section = g_pDoc->GetSection(0);
+  for (int i = 0; i < section->GetNumChildren(); ++i)
+    EXPECT_NE(section->GetChild(i)->GetNthChildOfElementType(spanish->GetID(), 0), nullptr) << i;
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_EQ(window->GetNumSortedEntries(), 3);
 }

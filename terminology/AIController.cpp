@@ -1,6 +1,8 @@
 #include "terminology/AIController.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cwctype>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -81,6 +83,58 @@ std::vector<std::wstring> BatchTexts(const std::wstring& text, bool batch) {
 }  // namespace
 
 void (*tcOpenAIController::s_pfnShowSettings)() = nullptr;
+void (*tcOpenAIController::s_pfnCreateEntries)(const std::vector<std::wstring>&) = nullptr;
+
+namespace {
+
+// The position of the next "<name" tag (followed by ">", "/" or white
+// space) at or after from, ignoring case; npos when none.
+size_t FindTag(const std::wstring& lower, const std::wstring& name, size_t from) {
+  for (size_t at = lower.find(L"<" + name, from); at != std::wstring::npos; at = lower.find(L"<" + name, at + 1)) {
+    const size_t after = at + 1 + name.size();
+    if (after < lower.size() && (lower[after] == L'>' || lower[after] == L'/' || iswspace(lower[after]))) return at;
+  }
+  return std::wstring::npos;
+}
+
+std::wstring PlainText(const std::wstring& xml) {
+  std::wstring out;
+  bool inTag = false;
+  for (wchar_t c : xml) {
+    if (c == L'<') inTag = true;
+    else if (c == L'>') inTag = false;
+    else if (!inTag) out += c == L'\n' || c == L'\r' || c == L'\t' ? L' ' : c;
+  }
+  const std::pair<const wchar_t*, const wchar_t*> entities[] = {
+      {L"&lt;", L"<"}, {L"&gt;", L">"}, {L"&quot;", L"\""}, {L"&apos;", L"'"}, {L"&amp;", L"&"}};
+  for (const auto& e : entities) tStrReplaceW(out, e.first, e.second);
+  return tStrTrim(out);
+}
+
+}  // namespace
+
+std::vector<std::wstring> tAIAnswerHeadwords(const std::wstring& answer) {
+  std::vector<std::wstring> out;
+  if (answer.find(L"<!") != std::wstring::npos) return out;
+  const std::wstring lower = tStrToLower(answer);
+  for (size_t at = FindTag(lower, L"entry", 0); at != std::wstring::npos;) {
+    const size_t end = lower.find(L"</entry>", at);
+    const size_t next = FindTag(lower, L"entry", at + 1);
+    const size_t stop = std::min(end == std::wstring::npos ? lower.size() : end, next);
+    for (const wchar_t* child : {L"headword", L"term", L"lemma"}) {
+      const size_t open = FindTag(lower, child, at);
+      if (open == std::wstring::npos || open >= stop) continue;
+      const size_t contentStart = lower.find(L'>', open);
+      const size_t close = lower.find(L"</" + std::wstring(child), open);
+      if (contentStart == std::wstring::npos || close == std::wstring::npos || close > stop) continue;
+      const std::wstring text = PlainText(answer.substr(contentStart + 1, close - contentStart - 1));
+      if (!text.empty()) out.push_back(text);
+      break;
+    }
+    at = next;
+  }
+  return out;
+}
 
 bool tsAIQuery::FromParams(const std::vector<std::wstring>& p, tsAIQuery& q) {
   if (p.size() < 8) return false;
@@ -325,6 +379,10 @@ bool tcOpenAIController::ICallMethod(const char* method, const std::vector<std::
     return true;
   }
   if (store && store->GetBool(L"/OpenAI", L"CopyToClipboard", false)) tCopyTextToClipboard(answer);
+  if (s_pfnCreateEntries && (!store || store->GetBool(L"/OpenAI", L"AutoCreateEntries", true))) {
+    const std::vector<std::wstring> headwords = tAIAnswerHeadwords(answer);
+    if (!headwords.empty()) s_pfnCreateEntries(headwords);
+  }
   if (!quiet) tHtmlWindows().Popup(AnswerPage(q, answer), q.server + L" " + q.model + L" Query", 700, 500);
   return true;
 }

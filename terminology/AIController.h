@@ -51,6 +51,12 @@ bool tBuildAIRequest(const tsAIQuery& q, const std::wstring& text, const std::st
 // gives one).
 bool tParseAIAnswer(const std::string& body, bool generate, std::wstring& text, std::wstring& error);
 
+// The headwords of the entries an answer holds: each "<entry>" element
+// (any letter case) gives the text of its first "headword", "term" or
+// "lemma" child, markup removed and the predefined entities read. The
+// answer is data: an answer with a declaration ("<!") gives none.
+std::vector<std::wstring> tAIAnswerHeadwords(const std::wstring& answer);
+
 class tcOpenAIController : public tcInterface {
  public:
   tcOpenAIController();
@@ -71,6 +77,9 @@ class tcOpenAIController : public tcInterface {
   // "Settings" opens the properties of "/OpenAI" through this (set by the
   // windows); unset: nothing.
   static void (*s_pfnShowSettings)();
+  // With "AutoCreateEntries" on, the headwords of an answer's entries go
+  // here (the windows create them on the new-entry road); unset: nothing.
+  static void (*s_pfnCreateEntries)(const std::vector<std::wstring>& headwords);
 
  private:
   std::string m_sAPIKey;

@@ -9,6 +9,15 @@
 #include "terminology/ui/DlgWord.h"
 #include "terminology/ui/DupFinderDialog.h"
 #include "app/LaunchInterfaces.h"
+#include "app/Preferences.h"
+#include "app/Privileges.h"
+#include "common/DocHelpers.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "section/EntryCommands.h"
+#include "terminology/AIController.h"
 #include "app/ZVWindowList.h"
 #include "app/ui/TextCommandMenus.h"
 #include "fendcore/base/StrUtil.h"
@@ -80,6 +89,33 @@ void tInstallTerminologyTools() {
       if (CFrameWindow* f = tFrameWindow()) f->EnsureNotInExpandedView();
     return handled ? 1 : 0;
   };
+  // Entries from an AI answer take the new-entry road of the selected
+  // document window: its privilege check, check-out and insertion.
+  tcOpenAIController::s_pfnCreateEntries = [](const std::vector<std::wstring>& headwords) {
+    CFrameWindow* f = tFrameWindow();
+    CSection* s = f && g_pDoc ? framecalls::AsSection(f->GetSelectedSectionWindow()) : nullptr;
+    if (!s || !tCanAddEntries(g_pDoc)) {
+      kwLog(L"AI: no entries created (no document window, or adding entries is not allowed)");
+      return;
+    }
+    tcLanguage* section = dynamic_cast<tcLanguage*>(s->GetSectionNode());
+    if (!section) return;
+    tsNewEntriesRequest req;
+    req.doc = g_pDoc;
+    req.section = section;
+    for (const std::wstring& h : headwords) req.text += (req.text.empty() ? L"" : L"\n") + h;
+    req.termField = tIsTermDocument(g_pDoc) ? tGetIndexBy() : nullptr;
+    req.noUserInteraction = true;
+    tcProperties* store = tOptions();
+    const bool incomplete = store && store->GetBool(L"/OpenAI", L"MarkNewEntriesIncomplete", false);
+    const int made = tCreateNewEntries(req, [s, incomplete](tcEntry* e) {
+      if (incomplete) e->SetIncomplete(true);
+      s->OnInsertNewLemma(e);
+    });
+    kwLog(L"AI: %d entries created", made);
+    if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false)) f->Save();
+  };
+
   tFrameLaunchHooks().WordCommand = [](const std::wstring& command, const tsParams& params) {
     CFrameWindow* f = tFrameWindow();
     CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->GetWordWindow()) : nullptr;

@@ -131,3 +131,18 @@ TEST_F(AIControllerTest, ServerErrorsAreReportedNotShownAsAnswers) {
   EXPECT_FALSE(tParseAIAnswer("not json", false, text, error));
   EXPECT_FALSE(tParseAIAnswer("{\"choices\":[]}", false, text, error));
 }
+
+TEST(AIAnswerEntries, HeadwordsOfTheAnswersEntries) {
+  const struct {
+    std::wstring answer;
+    std::vector<std::wstring> headwords;
+  } cases[] = {
+      {L"Here: <entry><headword>dog</headword><definition>an animal</definition></entry>", {L"dog"}},
+      {L"<Entry id=\"1\"><term> big\ncat </term></Entry><entry><lemma>R&amp;D</lemma></entry>", {L"big cat", L"R&D"}},
+      {L"<entryList><entry><headword><b>x</b></headword></entry></entryList>", {L"x"}},
+      {L"<entry><definition>no headword</definition></entry>", {}},
+      {L"<!DOCTYPE e [<!ENTITY a \"b\">]><entry><headword>&a;</headword></entry>", {}},
+      {L"plain text answer", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tAIAnswerHeadwords(c.answer), c.headwords) << tToUTF8(c.answer);
+}

@@ -4,6 +4,8 @@
 // submenu copies it; the integration window comes and goes with its command.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
@@ -27,6 +29,7 @@
 #include "section/ui/ZVListCtrl.h"
 #include "terminology/TextCommands.h"
 #include "support/HtmlViewText.h"
+#include "support/LoopbackServer.h"
 #include "support/WxTestEnvironment.h"
 #include "terminology/DupFinder.h"
 #include "terminology/ui/DlgWord.h"
@@ -188,4 +191,25 @@ TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
     EXPECT_NE(section->GetChild(i)->GetNthChildOfElementType(spanish->GetID(), 0), nullptr) << i;
   EXPECT_TRUE(g_pDoc->IsDirty());
   EXPECT_EQ(window->GetNumSortedEntries(), 3);
+}
+
+TEST_F(TerminologyWindowsTest, AIAnswerEntriesBecomeNewEntriesOfTheWindow) {
+  for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+    unsetenv(v);
+  CSection* window = OpenTermbase();
+  ASSERT_NE(window, nullptr);
+  tcLoopbackServer server([](const tsHttpRequest&) {
+    return tcLoopbackServer::Answer(
+        200, "{\"choices\":[{\"message\":{\"content\":\"<entry><headword>kennel</headword></entry>\"}}]}",
+        "application/json");
+  });
+  const std::wstring url = server.BaseW() + L"/v1/chat/completions";
+  ASSERT_TRUE(ICallMethodInNamedInterface(
+      "OpenAI", "DoQuery.LMStudio",
+      {L"house", L"Create an entry for '$term$'", L"Entry", L"XML", L"127.0.0.1:1234", url, L"", L"LMStudio"}));
+  ASSERT_EQ(server.Requests().size(), 1u);
+  ASSERT_FALSE(services->html->popups.empty());
+  EXPECT_NE(services->html->popups.back().html.find(L"&lt;headword&gt;kennel"), std::wstring::npos);
+  EXPECT_EQ(window->GetNumSortedEntries(), 4);
+  EXPECT_TRUE(g_pDoc->IsDirty());
 }

@@ -7,6 +7,9 @@
 
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/registry/Interface.h"
@@ -241,4 +244,37 @@ TEST_F(TextCommandsTest, AddressesCarryTheWholeTextEncodedAndLabelsTheShortOne) 
   for (const tcCommandItem& c : MoreSearches(odd).m_aChildren)
     for (const std::wstring& p : c.m_aParameters) EXPECT_EQ(p.find(L"evil.example/"), std::wstring::npos) << p;
   EXPECT_FALSE(Find(MoreSearches(odd).m_aChildren, L"[evil.example/x] Wikipedia"));
+}
+
+TEST(TextCommandAttributeValues, AtMostEightShownValuesWithoutRepeats) {
+  tcDocument doc;
+  doc.CreateEmptyPlovDTD();
+  tcElement* e = doc.GetDTD()->AddElement(L"Term", NODE_NODE);
+  e->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED)->SetDefault(L"fr-CA");
+  const struct {
+    const wchar_t* name;
+    int type, defType;
+    const wchar_t* value;
+  } fields[] = {
+      {L"Script", ATTR_LUASCRIPT, ATTRDEF_IMPLIED, L"return 1"}, {L"Num", ATTR_CDATA, ATTRDEF_AUTONUMBER, L"3"},
+      {L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE, L"a.wav"},      {L"Image", ATTR_CDATA, ATTRDEF_IMAGEFILE, L"a.png"},
+      {L"Video", ATTR_CDATA, ATTRDEF_VIDEOFILE, L"a.mp4"},      {L"By", ATTR_CDATA, ATTRDEF_USERCREATED, L"ann"},
+      {L"Changer", ATTR_CDATA, ATTRDEF_USERCHANGED, L"bob"},    {L"Made", ATTR_CDATA, ATTRDEF_DATECREATED, L"2024-01-01"},
+      {L"Link", ATTR_CDATA, ATTRDEF_HYPERLINK, L"https://x"},    {L"A", ATTR_CDATA, ATTRDEF_IMPLIED, L"maison"},
+      {L"B", ATTR_CDATA, ATTRDEF_IMPLIED, L"house"},            {L"C", ATTR_CDATA, ATTRDEF_IMPLIED, L""},
+      {L"D", ATTR_CDATA, ATTRDEF_IMPLIED, L"d"},                {L"E", ATTR_CDATA, ATTRDEF_IMPLIED, L"e"},
+      {L"F", ATTR_CDATA, ATTRDEF_IMPLIED, L"f"},                {L"G", ATTR_CDATA, ATTRDEF_IMPLIED, L"g"},
+      {L"H", ATTR_CDATA, ATTRDEF_IMPLIED, L"h"},
+  };
+  for (const auto& f : fields) e->AddAttribute(f.name, f.type, f.defType);
+  tcNode* node = doc.AllocateElement(e);
+  for (const auto& f : fields) node->SetAttributeSByName(f.name, f.value);
+  std::vector<std::wstring> texts = {L"house"}, languages = {L"fr-CA"};  // the caller's headword
+  tGetTextCommandAttributeValues(node, texts, languages);
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"house", L"fr-CA", L"2024-01-01", L"https://x", L"maison", L"d", L"e",
+                                              L"f", L"g"}));
+  EXPECT_EQ(languages, std::vector<std::wstring>(9, L"fr-CA"));
+  tGetTextCommandAttributeValues(nullptr, texts, languages);
+  EXPECT_EQ(texts.size(), 9u);
+  delete node;
 }

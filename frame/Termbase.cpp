@@ -136,21 +136,19 @@ std::vector<tcElement*> AddLanguageElements(tcDocument* doc, tcElement* entry, c
   return added;
 }
 
-const tcAttribute* FirstOfDefaultType(const tcElement* e, int defType) {
-  for (int i = 0; i < e->GetNumAttributes(); ++i)
-    if (e->GetAttribute(i)->GetDefaultType() == defType) return e->GetAttribute(i);
-  return nullptr;
-}
-
-// The entry's notes and date and user fields go last in every output order,
-// in this order.
+// The entry's notes, then its date-changed, date-created, user-changed and
+// user-created fields go last in every output order, in this order. The
+// core's own (hidden) stamp fields share those kinds with the visible
+// "Created" and "Modified": all fields of a kind move, so that the visible
+// output ends with the notes, the modified and the created date.
 void ReorderEntryFields(tcDocument* doc, const tcElement* entry) {
   tcLog::Log(L"ReorderStyles");
   if (!entry) return;
-  const tcAttribute* last[] = {entry->FindAttributeByName(L"Notes"), FirstOfDefaultType(entry, ATTRDEF_DATECHANGED),
-                               FirstOfDefaultType(entry, ATTRDEF_DATECREATED),
-                               FirstOfDefaultType(entry, ATTRDEF_USERCHANGED),
-                               FirstOfDefaultType(entry, ATTRDEF_USERCREATED)};
+  std::vector<const tcAttribute*> last;
+  if (const tcAttribute* notes = entry->FindAttributeByName(L"Notes")) last.push_back(notes);
+  for (int kind : {ATTRDEF_DATECHANGED, ATTRDEF_DATECREATED, ATTRDEF_USERCHANGED, ATTRDEF_USERCREATED})
+    for (int i = 0; i < entry->GetNumAttributes(); ++i)
+      if (entry->GetAttribute(i)->GetDefaultType() == kind) last.push_back(entry->GetAttribute(i));
   for (int i = 0; i < doc->GetNumOrders(); ++i) {
     tcOrder* order = doc->GetOrderByIndex(i);
     tcElementOrderItems* items = order ? order->GetOrderElement(entry->GetID()) : nullptr;

@@ -38,6 +38,20 @@ class TermbaseLanguages : public ::testing::Test {
     return e ? doc.GetStyleSet(0)->FindElementStyle(e->GetID())->sColourF : L"?";
   }
   void TearDown() override { tApp()->AppSetDoc(nullptr); }
+  // The last three fields the entry's output shows.
+  std::vector<std::wstring> VisibleEntryTail(const tcElement* concept) {
+    const tcElementOrderItems* items = doc.GetStyleSet(0)->GetOrder().GetOrderElement(concept->GetID());
+    std::vector<std::wstring> shown;
+    for (int i = 0; items && i < items->GetNumOrderItems(); ++i) {
+      const tcOrderItem* item = items->GetOrderItem(i);
+      if (!item->IsVisible() || item->GetType() != ORDER_ATTRIBUTE) continue;
+      const tcAttribute* a =
+          concept->FindAttributeByID(static_cast<const tcOrderAttribute*>(item)->GetAttributeID());
+      if (a) shown.push_back(a->GetName());
+    }
+    if (shown.size() > 3) shown.erase(shown.begin(), shown.end() - 3);
+    return shown;
+  }
   tcDocument doc;
 };
 
@@ -54,17 +68,10 @@ TEST_F(TermbaseLanguages, StructureOfANewTermbase) {
   EXPECT_EQ(french->GetID(), english->GetID() + 9);  // English and its 8 attributes come first
   for (int i = 0; i < english->GetNumAttributes(); ++i)
     EXPECT_EQ(english->GetAttribute(i)->GetID(), english->GetID() + 1 + i) << i;
-  // The entry's output ends with the notes, then its first date-changed,
-  // date-created and user-changed fields.
+  // The entry's shown output ends with the notes, the modified and the
+  // created date.
   const tcElement* concept = dtd->GetElementByID(4);
-  const tcElementOrderItems* items = doc.GetStyleSet(0)->GetOrder().GetOrderElement(concept->GetID());
-  ASSERT_NE(items, nullptr);
-  const int n = items->GetNumOrderItems();
-  ASSERT_GE(n, 4);
-  EXPECT_EQ(items->FindIndexAttribute(7), n - 4);
-  EXPECT_EQ(items->FindIndexAttribute(concept->FindAttributeByDefType(ATTRDEF_DATECHANGED)->GetID()), n - 3);
-  EXPECT_EQ(items->FindIndexAttribute(concept->FindAttributeByDefType(ATTRDEF_DATECREATED)->GetID()), n - 2);
-  EXPECT_EQ(items->FindIndexAttribute(concept->FindAttributeByDefType(ATTRDEF_USERCHANGED)->GetID()), n - 1);
+  EXPECT_EQ(VisibleEntryTail(concept), (std::vector<std::wstring>{L"Notes", L"Modified", L"Created"}));
 }
 
 TEST_F(TermbaseLanguages, ColoursContinueFromTheLanguagesThereAre) {
@@ -96,6 +103,8 @@ TEST_F(TermbaseLanguages, AddingALanguageGivesEveryEntryATermLineOfIt) {
     EXPECT_TRUE(e->HasChanged());
   }
   EXPECT_TRUE(doc.IsDirty());
+  EXPECT_EQ(VisibleEntryTail(doc.GetDTD()->GetElementByID(4)),
+            (std::vector<std::wstring>{L"Notes", L"Modified", L"Created"}));
   EXPECT_TRUE(arabic->FindAttributeByName(L"Term")->GetFlags() & ATTRFLAG_RTL);
   EXPECT_FALSE(arabic->FindAttributeByName(L"Definition")->GetFlags() & ATTRFLAG_RTL);
   // Lists that have items keep them.

@@ -6,6 +6,7 @@
 
 #include "common/DocHelpers.h"
 #include "common/PageHeader.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -175,6 +176,11 @@ bool tcWordLookup::Tick() {
       start = end = caret = -1;
     }
   }
+  // A stress test now and then looks up words of its own and flips options.
+  const bool stress = tIsStressTestRunning();
+  static const wchar_t* const kTestWords[] = {L"the",   L"house", L"term",   L"entry", L"dog",
+                                              L"big",   L"word",  L"search", L"test",  L"a"};
+  if (stress && m_Random() % 100 < 3) word = kTestWords[m_Random() % 10];
   if (m_nCountdown > 0) {
     const bool due = m_nCountdown <= 200;
     m_nCountdown -= 200;
@@ -193,6 +199,14 @@ bool tcWordLookup::Tick() {
     m_nLastStart = start;
     m_nLastEnd = end;
     m_nLastCaret = caret;
+  }
+  if (stress) {
+    for (bool* option : {&bSubentrySearch, &bUseFilters, &bIncludeIncomplete})
+      if (m_Random() % 1000 < 10) {
+        *option = !*option;
+        m_nCountdown = 1;
+      }
+    if (++m_nStressTicks % 11 == 0) m_bRebuild = true;
   }
   if (!word.empty() && word != m_sLastWord) {
     m_bRebuild = true;

@@ -7,6 +7,7 @@
 // builds the result page. The page's links are the window's commands.
 #include <cstdint>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,8 @@ class tcWordLookup {
  private:
   void Lookup();
   tiWordSource* m_pSource;
+  std::minstd_rand m_Random{7349};
+  int m_nStressTicks = 0;
   bool m_bRebuild = true;
   int m_nCountdown = -1;
   std::wstring m_sLastWord, m_sExcelValue, m_sAddWord, m_sLastSentence;

@@ -3,6 +3,7 @@
 // tick with a fake word source.
 #include <gtest/gtest.h>
 
+#include "fendcore/app/StressTestState.h"
 #include "terminology/WordIntegration.h"
 
 namespace {
@@ -143,4 +144,16 @@ TEST(WordIntegration, TickRebuildsOnlyOnChangeAndShowsMatches) {
   source.word = L"cat";
   ASSERT_TRUE(lookup.Tick());
   EXPECT_NE(lookup.GetPage().find("<p>Last matches:</p>"), std::string::npos);
+}
+
+TEST(WordIntegration, StressTestForcesRebuilds) {
+  FakeWordSource source;
+  tcWordLookup lookup(&source);
+  lookup.Tick();  // the first page
+  tSetStressTestRunning(true);
+  int rebuilt = 0;
+  for (int i = 0; i < 22; ++i) rebuilt += lookup.Tick() ? 1 : 0;
+  tSetStressTestRunning(false);
+  EXPECT_GE(rebuilt, 2) << "every eleventh tick rebuilds";
+  EXPECT_EQ(source.calls, 0) << "the word switch stays off";
 }

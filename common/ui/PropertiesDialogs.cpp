@@ -1,5 +1,7 @@
 #include "common/ui/PropertiesDialogs.h"
 
+#include <algorithm>
+
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/fontdata.h>
@@ -85,9 +87,12 @@ void CPropertiesPanel::FillRow(int row) {
 void CPropertiesPanel::UpdateColumnWidths() {
   Layout();
   wxWindowUpdateLocker freeze(m_pList);
+  // Wide enough for the values and for the column's title.
   m_pList->SetColumnWidth(COL_VALUE, wxLIST_AUTOSIZE);
+  const int values = m_pList->GetColumnWidth(COL_VALUE);
+  m_pList->SetColumnWidth(COL_VALUE, wxLIST_AUTOSIZE_USEHEADER);
   int width = GetSize().x;
-  int fitted = m_pList->GetColumnWidth(COL_VALUE);
+  int fitted = std::max(values, m_pList->GetColumnWidth(COL_VALUE));
   int w = tPropertyValueColumnWidth(width, fitted);
   if (w != fitted) m_pList->SetColumnWidth(COL_VALUE, w);
 }

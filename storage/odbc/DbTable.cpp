@@ -1,5 +1,7 @@
 #include "storage/odbc/DbTable.h"
 
+#include <cwchar>
+
 #include <wx/regex.h>
 
 #include <algorithm>
@@ -101,6 +103,8 @@ tcDbTable::tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db)
       m_nLongTextLimit = 5242880;
       m_sNowQuery = "SELECT CAST(timeofday() AS timestamp)";
       m_sNowExpr = "CAST(timeofday() AS timestamp)";
+      // A second saver waits a few seconds for the first, then fails.
+      m_sLockPrelude = "SET LOCAL lock_timeout = 5000";
       m_sStatistics = "ANALYZE %s";
       m_bCanSelectForUpdate = true;
       break;
@@ -111,7 +115,9 @@ tcDbTable::tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db)
       m_nLongTextLimit = kMaxWidth;
       m_sNowQuery = "SELECT strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
       m_sNowExpr = "strftime('%Y-%m-%d %H:%M:%f','now','localtime')";
-      m_sLockStatement.clear();
+      // A write that changes nothing takes the database's write lock: a
+      // second saver fails "busy" here, before anything is written.
+      m_sLockStatement = "DELETE FROM %s WHERE 0=1";
       m_sStatistics = "ANALYZE %s";
       m_sReturning.clear();
       // The driver hands back no rows of an UPDATE ... RETURNING; the update
@@ -506,6 +512,7 @@ bool tcDbTable::LockTableForExclusiveWrite() {
     tAssert(__FILE__, __LINE__, "m_bInTransaction");
   }
   DbLog(L"Lock table for exclusive write [%ls]", m_sName);
+  if (!m_sLockPrelude.empty()) m_pDb->ExecSql(m_sLockPrelude.ToStdWstring());
   if (!m_sLockStatement.empty() && !m_pDb->ExecSql(Expand(m_sLockStatement).ToStdWstring())) {
     DbLog(L"Error locking table for exclusive write [%ls]", m_sName);
     return false;
@@ -698,8 +705,28 @@ bool tcDbTable::Update(const char* pattern, ...) {
       }
     }
     tsDbValue v;
-    bool read = separate ? m_pDb->GetData(0, DBCOL_TIMESTAMP, v) : rows->GetValue(0, DBCOL_TIMESTAMP, v);
-    if (read && !v.isNull) m_pNow = std::make_unique<wxDateTime>(TimestampToDateTime(v.ts));
+    if (m_dbms == dbmsSQLITE && separate) {
+      // The expression's value is text; read as a time stamp the driver
+      // drops its milliseconds, and a stamp without them sorts before the
+      // rows written with them.
+      if (m_pDb->GetData(0, DBCOL_TEXT, v) && !v.isNull) {
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0, ms = 0;
+        if (swscanf(v.text.c_str(), L"%d-%d-%d %d:%d:%d.%d", &y, &mo, &d, &h, &mi, &sec, &ms) >= 6) {
+          tsDbTimestamp ts;
+          ts.year = static_cast<int16_t>(y);
+          ts.month = static_cast<uint16_t>(mo);
+          ts.day = static_cast<uint16_t>(d);
+          ts.hour = static_cast<uint16_t>(h);
+          ts.minute = static_cast<uint16_t>(mi);
+          ts.second = static_cast<uint16_t>(sec);
+          ts.fraction = static_cast<uint32_t>(ms) * 1000000u;
+          m_pNow = std::make_unique<wxDateTime>(TimestampToDateTime(ts));
+        }
+      }
+    } else {
+      bool read = separate ? m_pDb->GetData(0, DBCOL_TIMESTAMP, v) : rows->GetValue(0, DBCOL_TIMESTAMP, v);
+      if (read && !v.isNull) m_pNow = std::make_unique<wxDateTime>(TimestampToDateTime(v.ts));
+    }
   }
   if (!separate) rows->Close();
   return true;

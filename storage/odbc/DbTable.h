@@ -164,6 +164,8 @@ class tcDbTable {
   wxString m_sNowQuery, m_sNowExpr;
   wxString m_sLockStatement = "LOCK TABLE %s IN EXCLUSIVE MODE;";
   wxString m_sUnlockStatement;
+  // Run before the lock statement (how long the lock may be waited for).
+  wxString m_sLockPrelude;
   wxString m_sTextCastPrefix, m_sTextCastSuffix;
   wxString m_sStatistics;
   wxString m_sReturning = "RETURNING %s";

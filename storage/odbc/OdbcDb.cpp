@@ -512,6 +512,12 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
   SQLRETURN rc;
   if (tIsConnectionString(info.datasource)) {
     std::wstring cs = info.datasource;
+    // The SQLite driver waits 100 s for another writer unless told: a
+    // second saver is to fail "busy" after a few seconds.
+    std::wstring lower = cs;
+    std::transform(lower.begin(), lower.end(), lower.begin(), ::towlower);
+    if (lower.find(L"sqlite") != std::wstring::npos && lower.find(L"timeout=") == std::wstring::npos)
+      cs += L";Timeout=5000";
     if (!info.user.empty()) cs += L";UID=" + info.user;
     if (!info.password.empty()) cs += L";PWD={" + info.password + L"}";
     tSqlWString s = ToSql(cs);

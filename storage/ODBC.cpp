@@ -3,6 +3,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "common/Services.h"
@@ -18,6 +19,8 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "storage/StorageUI.h"
@@ -89,6 +92,7 @@ tcODBC::~tcODBC() {
     tcUser* current = users ? users->GetCurrentUser() : nullptr;
     if (current) SetUserLoggedInState(static_cast<int>(current->GetID()), 0);
   }
+  FreeGraveyard();
   Destroy();
   kwLog(L"Destroyed");
 }
@@ -231,7 +235,17 @@ void tcODBC::AttachDoc(tcDocument* doc) {
 
 void tcODBC::DetachDoc() {
   kwLog(L"DetachDoc");
+  FreeGraveyard();
+  // The document outlives this IO (an export, a save elsewhere): its ids
+  // no longer come from this database.
+  if (m_pDoc && dynamic_cast<tcODBCwassigner*>(m_pDoc->GetIDAssigner())) m_pDoc->ReassignIDAssigner(new tcIDAssigner);
   tcIO::DetachDoc();
+}
+
+int64_t tcODBC::Now() const {
+  if (m_fnClock) return m_fnClock();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
 }
 
 bool tcODBC::IsNodeLoaded(const tcNode* node) {
@@ -250,13 +264,33 @@ bool tcODBC::MarkNodeAsNotLoaded(tcNode* node) {
   return true;
 }
 
+void tcODBC::DetachDeletedNode(tcNode* node) {
+  if (!node || !m_pDoc) return;
+  m_Loaded.erase(node->GetID());
+  m_CheckedOut.erase(node->GetID());
+  if (!node->GetParent()) return;
+  // Deleted in the database already: the windows and selections let go of
+  // the nodes, but the document does not note a deletion for its next save.
+  std::function<void(tcNode*)> gone = [&](tcNode* n) {
+    Evt_NodeDeleteFromDoc.Trigger(nullptr, n);
+    tcNodeSet::NodeGone(n);
+    for (tcNode* c : n->GetChildren()) gone(c);
+  };
+  gone(node);
+  node->RemoveNode();
+}
+
 void tcODBC::DeleteNode(tcNode* node) {
-  if (!node) return;
+  if (!node || !m_pDoc) return;
   kwLog(L"DeleteNode");
-  if (node->GetParent() && m_pDoc)
-    m_pDoc->DeleteTreeFromDoc(node);
-  else if (m_pDoc)
-    m_pDoc->DeleteTreeFromMem(node);
+  DetachDeletedNode(node);
+  m_pDoc->DeleteTreeFromMem(node);
+}
+
+void tcODBC::FreeGraveyard() {
+  if (m_pDoc)
+    for (tcNode* n : m_aGraveyard) m_pDoc->DeleteTreeFromMem(n);
+  m_aGraveyard.clear();
 }
 
 void tcODBC::ClearNode(tcNode* node) {
@@ -360,7 +394,10 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
 // Node ids
 
 uint32_t tcODBCwassigner::AssignID() {
-  if (m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd) return m_nRangeNext++;
+  if (m_nRangeEnd != 0xFFFFFFFF && m_nRangeNext != 0 && m_nRangeNext <= m_nRangeEnd) {
+    NoteUsed(m_nRangeNext);
+    return m_nRangeNext++;
+  }
   tcStopWatch watch;
   kwLogN(L"<%ls>", L"ASSIGNID");
   const uint32_t step = tIsStressTestRunning() ? 20 : 200;
@@ -385,8 +422,37 @@ uint32_t tcODBCwassigner::AssignID() {
     }
     m_nRangeEnd = v + step;
     m_nRangeNext = v + 1;
+    NoteUsed(v);
     kwLog(L"<~%ls:%d,%d>", L"ASSIGNID", static_cast<int>(watch.Time()), static_cast<int>(watch.Time() * 1000));
     return v;
+  }
+}
+
+uint32_t tcODBCwassigner::RetrieveNextIDFromDatabase() {
+  tcDebugInfo scope("RetrID");
+  if (!m_pOwner->GetNextIDTable()) return GetNextID();
+  tcLog::LogStr("RetrieveNextID");
+  tcStopWatch watch;
+  kwLogN(L"<%ls>", L"RETRIEVENEXTID");
+  for (;;) {
+    tcDbTable* t = m_pOwner->GetNextIDTable();
+    if (!t || !t->StartRead("", "")) {
+      if (m_pOwner->HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return GetNextID();
+    }
+    // No row: the counter counts as 0.
+    const uint32_t counter = t->GetRow() ? static_cast<uint32_t>(t->GetInt(0)) : 0;
+    t->EndRead(true);
+    if (m_pOwner->GetMainConnection() && m_pOwner->GetMainConnection()->IsConnectionLost()) {
+      if (m_pOwner->HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return GetNextID();
+    }
+    // Past the range too, so that the next AssignID claims a new one.
+    m_nRangeNext = counter + 1;
+    SetNextID(counter + 1);
+    const long ms = watch.Time();
+    kwLog(L"<~%ls:%d,%d>", L"RETRIEVENEXTID", static_cast<int>(ms), static_cast<int>(ms * 1000));
+    return GetNextID();
   }
 }
 

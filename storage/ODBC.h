@@ -21,6 +21,8 @@
 
 class tcUser;
 class tcODBC;
+class tcStyles;
+struct SExportOptions;
 
 // Outcomes of the reconnect procedure.
 enum teReconnect {
@@ -35,6 +37,10 @@ class tcODBCwassigner : public tcIDAssigner {
   explicit tcODBCwassigner(tcODBC* owner) : m_pOwner(owner) {}
   // A fresh id; 0 when no range could be claimed.
   uint32_t AssignID() override;
+  // Moves the next id past every id any user has claimed (the nextid
+  // counter plus one); the next AssignID claims a new range. The current
+  // next id when the counter cannot be read.
+  uint32_t RetrieveNextIDFromDatabase();
   uint32_t GetRangeEnd() const { return m_nRangeEnd; }
 
  private:
@@ -52,7 +58,12 @@ class tcODBC : public tcIO {
   int OpenDatasource(const std::wstring& datasource) override;
   std::wstring GetDatasource() const override;
   bool CanRestore() override;
+  // Throws the local changes of an entry away and reads it again; it stays
+  // checked out. Null when nothing was restored.
+  tcEntry* Restore(tcEntry* entry) override;
   bool CanOptimiseIndexes() override { return true; }
+  // The product's statistics statement on every table.
+  bool OptimiseIndexes() override;
   bool CanModifyDTDWithoutLocking() override { return false; }
   int LoadDictionary(int& percent, wchar_t* buffer) override;
   int LoadDictionaryPartial(int& percent, wchar_t* buffer) override;
@@ -62,6 +73,17 @@ class tcODBC : public tcIO {
   bool SupportsIOUpdate() override { return true; }
   int GetNumCheckouts() override { return (int)m_CheckedOut.size(); }
   bool CheckDocLock() override { return m_bDocLocked; }
+  void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
+  bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
+  bool ReleaseAllCheckouts() override;
+  bool RequestDocLock() override;
+  bool RequestDocUnlock() override;
+  bool IOUpdate() override;
+  bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
+  int Save(std::vector<tcEntry*>& saved) override;
+  int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
+  int ExportDictionary(const std::wstring& path, const SExportOptions& options,
+                       tcProgress* progress = nullptr) override;
   void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
   // One entry with the entries it refers to and that refer to it.
   bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;
@@ -93,9 +115,33 @@ class tcODBC : public tcIO {
   virtual bool ODBCLoadDocument();
   bool LoadST();
   bool LoadCheckouts();
-  // Whether the document is still as loaded; nothing to compare yet, so
-  // true with invalidated cleared.
+  // The change poll: reads the info row, checks the document lock and
+  // takes in what other users saved since this IO last looked (entries,
+  // blocks, styles, users). invalidated: the given node was changed or
+  // deleted in the database. False when a step failed.
   virtual bool CheckDocUpToDate(tcNode* node, bool& invalidated);
+  // The lock check on the info row in the read buffers; false only when
+  // the check itself failed.
+  bool CheckForDocLock();
+  bool CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& invalidated);
+  bool CheckIfUsersModified(const wxDateTime& stamp);
+  // The headword and homonym number from the current row of a table laid
+  // out as entries (column 2 the headword, 3 the number).
+  void UpdateLemmaFromRow(tcEntry* entry, const tcDbTable& row);
+  // Gives an entry its stored headword and homonym number and moves it to
+  // its place in its section (other entries keep their numbers).
+  void SetStoredHeader(tcEntry* entry, const std::wstring& text, int number);
+  // Refreshes the check-out status cache (when answering from it is on).
+  bool UpdateDocCheckoutStatuses();
+  void SetStatusCacheEnabled(bool on) { m_bStatusCacheEnabled = on; }
+  bool IsStatusCacheEnabled() const { return m_bStatusCacheEnabled; }
+  size_t GetStatusCacheSize() const { return m_StatusCache.size(); }
+  // Marks the listed users as logged off, after confirmation (the lock
+  // window's "Force logoff"); needs the user-management privilege.
+  void ForceLogoffUsers(const std::vector<std::wstring>& names);
+  // The clock of the lock warning and the idle jobs (milliseconds); tests
+  // set their own.
+  void SetClock(std::function<int64_t()> clock) { m_fnClock = std::move(clock); }
   // The related-entries statement of LoadEntryAndRelated (its "?" values
   // in params): the rows of the entry, of the entries it refers to and of
   // those that refer to it, leaving out the ids in excluded; withOwn false
@@ -108,11 +154,46 @@ class tcODBC : public tcIO {
 
   // Sets the loggedin column of one user (results not checked).
   virtual void SetUserLoggedInState(int userID, unsigned state);
-  // Save step: writes every user of the document's user manager.
+  // The save steps of the definition tables. Each writes inside the save's
+  // transaction; its change mark is cleared by Save after the commit.
+  // SaveDTD: 0 structure unchanged, 1 written, 2 failed.
+  virtual int SaveDTD();
+  virtual bool SaveSortOrders();
+  virtual bool SaveDocumentAndSections();
+  virtual bool SaveBlocks();
+  virtual bool SaveStyles();
+  // Writes every user of the document's user manager.
   virtual bool SaveUsers();
+  virtual bool SaveReferenceTypes();
+  // One node of an entry and everything below it into the tree table.
+  bool SaveNode(const tcNode* node, uint32_t entryID, int32_t position);
+
+  // The table writers: each inserts rows only (emptying tables and the
+  // transaction are the caller's, except WriteUsers).
+  bool WriteDTD();
+  bool WriteLists();
+  bool WriteLabelSets();
+  bool WriteRefDescs();
+  bool WriteRefLabelSets();
+  bool WritePlugins();
+  virtual bool WriteSortOrders();
+  virtual bool WriteStyles();
+  bool WriteUsers();
+  // The attribute rows of one node (entry headword and number excluded).
+  bool WriteNodeAttributes(const tcNode* node, uint32_t entryID);
+  // The whole document into new tables: every writer, the info row, the
+  // data, the statistics.
+  bool WriteAll(tcProgress* progress);
+  bool WriteInfo();
+  bool WriteDictionary(tcProgress* progress);
+  // Bytes of a binary object per row of a table of that text width.
+  static size_t ChunkLength(const tcDbTable& table);
   virtual bool MarkNodeAsLoaded(tcNode* node);
   virtual bool MarkNodeAsNotLoaded(tcNode* node);
   virtual void DeleteNode(tcNode* node);
+  // Takes a node deleted elsewhere out of the document (events fired, no
+  // deletion noted for the next save) without freeing it.
+  void DetachDeletedNode(tcNode* node);
   // Empties an entry before it is read again: its children go, every
   // attribute value but the headword (1) and the number (6) is reset, and
   // its section's reference cache is rebuilt.
@@ -163,6 +244,7 @@ class tcODBC : public tcIO {
   tcDbTable* GetNextIDTable() const { return m_pNextID.get(); }
   tcDbTable* GetUsersTable() const { return m_pUsers.get(); }
   tcDbTable* GetInfoTable() const { return m_pInfo.get(); }
+  tcDbTable* GetCheckoutsTable() const { return m_pCheckouts.get(); }
   const std::vector<std::unique_ptr<tcDbTable>>& GetWorkerTreeTables() const { return m_aThreadTrees; }
 
   // The credential name of a data source's database password.
@@ -184,6 +266,9 @@ class tcODBC : public tcIO {
   std::unique_ptr<tcDbTable> MakeTree(tcDb* db, bool worker);
   // The users of the users table into the document's user manager.
   bool ReadUsers();
+  // Full name, description, privileges, field privileges and the deleted
+  // mark of a users row.
+  void ApplyUserRow(tcUser* user, const tcDbTable& row);
   int LogOn();
 
   std::wstring m_sDSN, m_sPrefix;
@@ -214,6 +299,33 @@ class tcODBC : public tcIO {
   // The broken-cache ending: message, automatic backup, error log, exit.
   void TerminateOnCacheError(const char* what, int line);
   bool m_bReloadOnCheckout = false;
+  // Check-out statuses of the whole database (answers GetCheckoutStatus
+  // when enabled); off for good above 101 rows.
+  std::map<uint32_t, tcCheckout> m_StatusCache;
+  bool m_bStatusCacheEnabled = false;
+  bool m_bStatusesDirty = true;
+  // Stopwatches of the idle jobs and the lock warning (clock times; -1
+  // none yet).
+  int64_t m_nLastUpToDate = -1, m_nLastStatusRefresh = -1, m_nLastLockWarning = -1;
+  std::function<int64_t()> m_fnClock;
+  // Entries deleted by someone else while a caller still held them (the
+  // node of a poll): freed at the next poll or when the document goes.
+  std::vector<tcNode*> m_aGraveyard;
+  void FreeGraveyard();
+  // Stamps a save wrote, handed to the setters after its commit.
+  wxDateTime m_tPendingDTD, m_tPendingBlocks, m_tPendingStyles, m_tPendingUsers;
+  int64_t Now() const;
+  // The schema version rows are written for (3.1 in an export).
+  float WriteVersion() const { return m_fSchemaVersion; }
+  // Export state.
+  bool m_bExportUseFilter = false, m_bExportIncludeIncomplete = true;
+  // A checkouts row of the node into a status (holder's id into userID);
+  // false when no row.
+  bool ReadCheckoutRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed);
+  // Fills a status: the holder's name (or "#id") and the check-out time.
+  void FillCheckout(tcCheckout& out, int status, int32_t userID, const wxDateTime& when);
+  // Ends every listed table's transaction without committing.
+  static void RollBack(std::initializer_list<tcDbTable*> tables);
   // Entry ids per batch query of a bulk load.
   int m_nBatchSize = 200;
   // Starts a read of table index; after a reconnect starts it again on the
@@ -246,5 +358,8 @@ tcIO* tAllocateODBC();
 std::wstring tPrivilegesToText(const tcDocument* doc, const tcUser* user);
 // Grants every privilege, then withdraws each number listed.
 void tSetUserPrivilegesFromText(const tcDocument* doc, tcUser* user, const std::wstring& text);
+// The blocks the database does not keep (the masks live in the style sets;
+// two others belong to the database itself).
+bool tIsUnstoredBlock(const tGUID& guid);
 // The numbers of a ","-separated text; pieces that are not numbers skipped.
 std::vector<int> tParseIntList(const std::wstring& text);

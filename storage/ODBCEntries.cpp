@@ -386,7 +386,10 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
       if (!m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
       continue;
     }
-    if (invalidated) return false;
+    // Deleted by someone else: nothing to load. Changed: it is read fresh,
+    // and the caller learns that its copy was replaced.
+    const bool replaced = invalidated;
+    if (replaced && !node->GetParent()) return false;
     if (node->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(node)->IsNew()) return true;
     if (tGetIndexBy()) {
       tcLog::LogStr("Index by mode enabled, doing LoadAll instead...");
@@ -451,7 +454,7 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
       bool again = false;
       CheckDocUpToDate(node, again);
     }
-    invalidated = rowsInvalidated;
+    invalidated = rowsInvalidated || replaced;
     return true;
   }
 }

@@ -55,11 +55,6 @@ const wchar_t* const kSkippedBlocks[] = {L"{E33DA21E-E356-4194-891D-789CC4200CF1
                                          L"{ACC2A635-58F9-434A-957F-589EF0952239}",
                                          L"{4F8C5DAE-D4BF-47EF-B2C7-C08140D4D296}"};
 
-bool IsSkippedBlock(const tGUID& g) {
-  for (const wchar_t* text : kSkippedBlocks)
-    if (g == tGUIDFromString(text)) return true;
-  return false;
-}
 
 // Chunks of a binary object stored over several rows: hexadecimal texts
 // joined, byte counts added up.
@@ -81,6 +76,12 @@ struct tsChunks {
 
 // ---------------------------------------------------------------------------
 // Helpers
+
+bool tIsUnstoredBlock(const tGUID& g) {
+  for (const wchar_t* text : kSkippedBlocks)
+    if (g == tGUIDFromString(text)) return true;
+  return false;
+}
 
 void tcODBC::EndMainReadTransaction() {
   if (m_pDb && !m_pDb->IsConnectionLost() && tcDbTable::GetOpenTransactionCount(m_pDb.get()) == 0)
@@ -105,12 +106,6 @@ void tcODBC::TerminateOnCacheError(const char* what, int line) {
   if (hooks.createAutoBackup) hooks.createAutoBackup();
   kwSaveErrorLog(0, L"ODBC");
   if (hooks.exitApplication) hooks.exitApplication();
-}
-
-bool tcODBC::CheckDocUpToDate(tcNode* node, bool& invalidated) {
-  (void)node;
-  invalidated = false;
-  return true;
 }
 
 // Outcome of a check point.
@@ -401,7 +396,7 @@ bool tcODBC::LoadPlugins() {
     std::vector<uint8_t> bytes;
     if (!tStringToGUID(t->GetString(1).ToStdWstring(), guid) || !tHexToBin(chunks.hex, chunks.size, bytes))
       AddLoadErrorText(L"The stored block \"" + name + L"\" is damaged and was left out.");
-    else if (!IsSkippedBlock(guid))
+    else if (!tIsUnstoredBlock(guid))
       m_pDoc->SetBlockLoad(guid, number, name, bytes.data(), bytes.size());
     chunks.Clear();
   }

@@ -50,11 +50,22 @@ void tSetUserPrivilegesFromText(const tcDocument*, tcUser* user, const std::wstr
   for (int priv : tParseIntList(text)) user->RemovePrivilege(priv);
 }
 
+void tcODBC::ApplyUserRow(tcUser* user, const tcDbTable& row) {
+  user->SetFullName(row.GetString(3).ToStdWstring());
+  user->SetNotes(row.GetString(4).ToStdWstring());
+  tSetUserPrivilegesFromText(m_pDoc, user, row.GetString(6).ToStdWstring());
+  if (tSchemaUsesCurrentLayouts(m_fSchemaVersion)) {
+    user->SetFieldPrivileges(row.GetString(7).ToStdWstring());
+    user->SetDeleted(row.GetInt(8) != 0);
+  } else {
+    user->SetDeleted(row.GetInt(7) != 0);
+  }
+}
+
 bool tcODBC::ReadUsers() {
   tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
   if (!users || !m_pUsers) return false;
   if (!m_pUsers->StartRead(m_pUsers->Col("user_id"), "")) return false;
-  const bool current = tSchemaUsesCurrentLayouts(m_fSchemaVersion);
   int32_t last = 0;
   while (m_pUsers->GetRow()) {
     const int32_t id = m_pUsers->GetInt(0);
@@ -68,15 +79,7 @@ bool tcODBC::ReadUsers() {
     }
     if (!hash.empty() && user->GetPasswordHashed() != hash)
       kwLog(L"Users table: user %d has a password in an unknown form; that user can't log on", id);
-    user->SetFullName(m_pUsers->GetString(3).ToStdWstring());
-    user->SetNotes(m_pUsers->GetString(4).ToStdWstring());
-    tSetUserPrivilegesFromText(m_pDoc, user, m_pUsers->GetString(6).ToStdWstring());
-    if (current) {
-      user->SetFieldPrivileges(m_pUsers->GetString(7).ToStdWstring());
-      user->SetDeleted(m_pUsers->GetInt(8) != 0);
-    } else {
-      user->SetDeleted(m_pUsers->GetInt(7) != 0);
-    }
+    ApplyUserRow(user, *m_pUsers);
     last = id;
   }
   m_pUsers->EndRead(true);
@@ -215,9 +218,13 @@ bool tcODBC::SaveUsers() {
     if (ownInfo) m_pInfo->EndAtomicTransaction(false);
     return false;
   }
-  SetUsersModifiedTime(m_pInfo->GetLastNow());
-  m_pDoc->m_cUsersChanged = 0;
+  // Inside a save the stamp and the mark follow its commit.
+  if (ownInfo)
+    SetUsersModifiedTime(m_pInfo->GetLastNow());
+  else
+    m_tPendingUsers = m_pInfo->GetLastNow();
   bool ok = m_pUsers->EndAtomicTransaction(true);
   if (ownInfo) ok = m_pInfo->EndAtomicTransaction(true) && ok;
+  if (ok && ownInfo) m_pDoc->m_cUsersChanged = 0;
   return ok;
 }

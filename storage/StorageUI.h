@@ -12,7 +12,23 @@
 
 #include "common/TextInput.h"
 
+// The window of the document-lock wait: it lists the users who still have
+// to log off, offers "Force logoff" for stale logons and can be closed,
+// which gives the wait up.
+class tcDocLockWindow {
+ public:
+  virtual ~tcDocLockWindow() = default;
+  virtual void SetNames(const std::vector<std::wstring>& names) = 0;
+  // Closed or cancelled by the user.
+  virtual bool IsClosed() const = 0;
+  // Handles the window's events for about that long.
+  virtual void Pause(int milliseconds) = 0;
+};
+
 struct tsStorageUIHooks {
+  // The document-lock wait window; its "Force logoff" calls forceLogoff
+  // with the names listed.
+  std::function<tcDocLockWindow*(std::function<void(const std::vector<std::wstring>&)> forceLogoff)> docLockWindow;
   // The form prompt: fields, note, title, image path; false on cancel.
   std::function<bool(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
                      const std::wstring& image)>

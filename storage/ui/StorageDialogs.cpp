@@ -5,6 +5,7 @@
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "storage/StorageUI.h"
+#include "storage/ui/DlgDocLock.h"
 
 void tInstallStorageUI() {
   tsStorageUIHooks& hooks = tStorageUIHooks();
@@ -12,6 +13,9 @@ void tInstallStorageUI() {
                        const std::wstring& image) {
     return tGetTextInputFromUser(nullptr, fields, note.c_str(), title.c_str(),
                                  wxFileExists(image) ? wxString(image) : wxString());
+  };
+  hooks.docLockWindow = [](std::function<void(const std::vector<std::wstring>&)> forceLogoff) -> tcDocLockWindow* {
+    return new tcDocLockDialogWindow(std::move(forceLogoff));
   };
   hooks.logon = [](const std::wstring& title, std::wstring& user, std::wstring& password) {
     wxString u = user, p = password;

@@ -1,0 +1,790 @@
+// Working beside other users of a database document: check-outs of
+// entries, the check-out status cache, the document lock with its wait for
+// the other users, the change poll and the idle work.
+//
+// Check-outs are rows of the checkouts table whose primary key is the node
+// id: the insert that succeeds grants the entry. The document lock is the
+// info row's database_lock_user_id, set only where it is 0.
+#include <wx/utils.h>
+
+#include <set>
+
+#include "common/DocHelpers.h"
+#include "common/ElementCreation.h"
+#include "common/Modify.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/work/Locks.h"
+#include "storage/ODBC.h"
+#include "storage/SchemaVersion.h"
+#include "storage/StorageUI.h"
+
+namespace {
+
+bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+bool Lost(const tcDb* db) { return db && db->IsConnectionLost(); }
+
+std::wstring DisplayName(const tcEntry* e) {
+  std::wstring name = e->GetLemmaSignL();
+  if (name.size() > 500) name.resize(500);
+  return name;
+}
+
+// Milliseconds between background up-to-date checks and status refreshes;
+// the lock warning's least interval.
+constexpr int64_t kUpToDateIntervalMs = 10000;
+constexpr int64_t kStatusIntervalMs = 60000;
+constexpr int64_t kLockWarningIntervalMs = 20000;
+// Rows of the checkouts table above which the status cache is given up.
+constexpr size_t kMaxCachedCheckouts = 101;
+
+// Set while CheckIfDocModified walks its rows.
+bool g_bInCheckIfDocModified = false;
+
+}  // namespace
+
+void tcODBC::RollBack(std::initializer_list<tcDbTable*> tables) {
+  for (tcDbTable* t : tables)
+    if (t && t->IsInTransaction()) t->EndAtomicTransaction(false);
+}
+
+// ---------------------------------------------------------------------------
+// Check-out statuses
+
+void tcODBC::FillCheckout(tcCheckout& out, int status, int32_t userID, const wxDateTime& when) {
+  out.nStatus = status;
+  out.sUser.clear();
+  tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
+  if (tcUser* u = users ? users->FindUserByID(static_cast<uint32_t>(userID)) : nullptr) out.sUser = u->GetName();
+  if (out.sUser.empty()) out.sUser = L"#" + std::to_wstring(userID);
+  out.nTime = when.IsValid() ? static_cast<int64_t>(when.GetTicks()) : 0;
+}
+
+bool tcODBC::ReadCheckoutRow(uint32_t id, int status, tcCheckout& out, int32_t& userID, bool& readFailed) {
+  readFailed = false;
+  userID = 0;
+  tcDbTable* t = m_pCheckouts.get();
+  if (!t || !t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
+    readFailed = true;
+    return false;
+  }
+  if (!t->GetRow()) {
+    t->EndRead(true);
+    return false;
+  }
+  userID = t->GetInt(1);
+  FillCheckout(out, status, userID, t->GetDateTime(2));
+  t->EndRead(true);
+  return true;
+}
+
+void tcODBC::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
+  tcDebugInfo scope("GCOS");
+  status = tcCheckout();
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  if (!entry) {
+    status.nStatus = CHECKOUT_FAILED;
+    return;
+  }
+  if (entry->IsNew()) {
+    status.nStatus = CHECKOUT_MINE;
+    return;
+  }
+  const uint32_t id = entry->GetID();
+  for (;;) {
+    if (m_bStatusesDirty && m_bStatusCacheEnabled && !UpdateDocCheckoutStatuses() && Lost(m_pDb.get()) &&
+        HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
+      continue;
+    if (m_CheckedOut.count(id)) {
+      status.nStatus = CHECKOUT_MINE;
+      return;
+    }
+    if (m_bStatusCacheEnabled) {
+      auto it = m_StatusCache.find(id);
+      if (it != m_StatusCache.end())
+        status = it->second;
+      else
+        status.nStatus = CHECKOUT_NONE;
+      return;
+    }
+    bool failed = false;
+    int32_t holder = 0;
+    const bool found = ReadCheckoutRow(id, CHECKOUT_OTHER, status, holder, failed);
+    if (!found && Lost(m_pDb.get())) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    }
+    EndMainReadTransaction();
+    if (!found) status.nStatus = failed ? CHECKOUT_FAILED : CHECKOUT_NONE;
+    return;
+  }
+}
+
+bool tcODBC::UpdateDocCheckoutStatuses() {
+  tcDebugInfo scope("UpdateDocCO");
+  if (!m_bStatusCacheEnabled) return true;
+  tcStopWatch watch;
+  kwLogN(L"<%ls>", L"UpdateDocCheckoutStatuses");
+  m_bStatusesDirty = false;
+  std::map<uint32_t, tcCheckout> fresh;
+  tcDbTable* t = m_pCheckouts.get();
+  if (!t || !t->StartRead("", "")) {
+    m_bStatusesDirty = true;
+    return false;
+  }
+  while (t->GetRow()) {
+    tcCheckout c;
+    FillCheckout(c, CHECKOUT_OTHER, t->GetInt(1), t->GetDateTime(2));
+    fresh[static_cast<uint32_t>(t->GetInt(0))] = c;
+    if (fresh.size() > kMaxCachedCheckouts) {
+      // Too many to keep: every status is read from the table from now on.
+      kwLog(L"More than %d check-outs: the status cache is switched off", static_cast<int>(kMaxCachedCheckouts));
+      m_bStatusCacheEnabled = false;
+      fresh.clear();
+      break;
+    }
+  }
+  t->EndRead(true);
+  const bool lost = Lost(m_pDb.get());
+  EndMainReadTransaction();
+  if (lost) return false;
+  m_StatusCache.swap(fresh);
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", L"UpdateDocCheckoutStatuses", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Taking and giving back check-outs
+
+bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
+  tcDebugInfo scope("RequestCheckout");
+  status = tcCheckout();
+  changed = CHANGED_NONE;
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  if (!entry || !m_pCheckouts) {
+    status.nStatus = CHECKOUT_FAILED;
+    return false;
+  }
+  if (entry->IsNew() || m_CheckedOut.count(entry->GetID())) {
+    status.nStatus = CHECKOUT_MINE;
+    return true;
+  }
+  const uint32_t id = entry->GetID();
+  const int32_t user = static_cast<int32_t>(CurrentUserID());
+  if (user == 0) tAssert("ODBC", __LINE__, "current user");
+  for (;;) {  // retry point after a reconnect
+    bool invalidated = false;
+    if (!CheckDocUpToDate(entry, invalidated) && Lost(m_pDb.get())) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      status.nStatus = CHECKOUT_FAILED;
+      return false;
+    }
+    if (invalidated) {
+      // Changed or deleted by someone else: the copy here is stale.
+      changed = entry->GetParent() ? CHANGED_CONTENT : CHANGED_DELETED;
+      status.nStatus = CHECKOUT_FAILED;
+      return false;
+    }
+    tcDbTable* t = m_pCheckouts.get();
+    if (!t->StartAtomicTransaction()) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      tAssert("ODBC", __LINE__, "StartAtomicTransaction");
+    }
+    const bool inserted = t->InsertRow("??n", static_cast<int32_t>(id), user);
+    if (!inserted && Lost(m_pDb.get())) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      status.nStatus = CHECKOUT_FAILED;
+      return false;
+    }
+    // Ending the transaction ends the read snapshot with it, so the row
+    // read next is the one that won.
+    t->EndAtomicTransaction(inserted);
+    bool failed = false;
+    tcCheckout row;
+    int32_t holder = 0;
+    const bool found = ReadCheckoutRow(id, CHECKOUT_OTHER, row, holder, failed);
+    if (!found && Lost(m_pDb.get())) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    }
+    EndMainReadTransaction();
+    if (m_bStatusCacheEnabled) m_bStatusesDirty = true;
+    if (!found) {
+      status.nStatus = CHECKOUT_FAILED;
+      return false;
+    }
+    // A row naming this user is this user's (a repeat after a reconnect
+    // that came after the commit).
+    if (!inserted && holder != user) {
+      status = row;
+      return false;
+    }
+    status = row;
+    status.nStatus = CHECKOUT_MINE;
+    if (!IsInLoadedSet(id)) {
+      bool loadInvalidated = false;
+      if (!LoadEntry(entry, loadInvalidated, false)) {
+        status.nStatus = CHECKOUT_FAILED;
+        return false;
+      }
+      if (loadInvalidated) {
+        changed = CHANGED_CONTENT;
+        status.nStatus = CHECKOUT_FAILED;
+        return false;
+      }
+      // Loaded fresh: the caller works on the new content.
+      changed = CHANGED_CONTENT;
+    }
+    if (!MarkNodeAsNotLoaded(entry)) {
+      TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+      return false;
+    }
+    m_CheckedOut[id] = entry;
+    return true;
+  }
+}
+
+bool tcODBC::ReleaseAllCheckouts() {
+  if (m_CheckedOut.empty()) return true;
+  tcDbTable* t = m_pCheckouts.get();
+  if (!t || !t->StartAtomicTransaction()) return false;
+  for (const auto& c : m_CheckedOut)
+    if (!t->Delete(t->Col("node_id") + wxString::Format(" = %u", c.first))) {
+      t->EndAtomicTransaction(false);
+      return false;
+    }
+  if (!t->EndAtomicTransaction(true)) return false;
+  for (const auto& c : m_CheckedOut) m_StatusCache.erase(c.first);
+  m_CheckedOut.clear();
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The document lock
+
+void tcODBC::ForceLogoffUsers(const std::vector<std::wstring>& names) {
+  tcLog::LogStr("CDlgDocLockController::ForceLogoffUsers");
+  tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
+  if (!users || names.empty()) return;
+  if (users->IsEnabled() && !users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT)) {
+    tMessageBox(L"Logging other users off needs the user-management privilege.", L"Warning",
+                wxOK | tMB_ICON_INFORMATION);
+    return;
+  }
+  if (!NoUserInteraction() &&
+      tMessages().Ask(L"NB: You should only do this if you are sure these are genuinely stale logons and not active "
+                      L"logons. Are you sure you wish to proceed?",
+                      g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
+    return;
+  for (const std::wstring& name : names)
+    if (tcUser* u = users->FindUserByName(name)) SetUserLoggedInState(static_cast<int>(u->GetID()), 0);
+}
+
+bool tcODBC::RequestDocLock() {
+  tcDebugInfo scope("ReqDocLock");
+  const int32_t user = static_cast<int32_t>(CurrentUserID());
+  while (!m_bDocLocked) {
+    tcDbTable* info = m_pInfo.get();
+    if (!info) return false;
+    if (!info->StartRead("", "")) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    if (!info->GetRow()) {
+      info->EndRead(true);
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      EndMainReadTransaction();
+      return false;
+    }
+    const int32_t holder = info->GetInt(5);
+    info->EndRead(true);
+    EndMainReadTransaction();
+    if (holder != 0 && holder != user) return false;
+    info->StartAtomicTransaction();
+    if (holder == 0 &&
+        !info->Update("iWi", L"database_lock_user_id", user, L"database_lock_user_id", int32_t(0))) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      info->EndAtomicTransaction(false);
+      return false;
+    }
+    m_bDocLocked = true;
+    info->EndAtomicTransaction(true);
+    // Read again: another user may have won the race.
+    if (!info->StartRead("", "") || !info->GetRow()) {
+      if (info->IsReading()) info->EndRead(true);
+      m_bDocLocked = false;
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      EndMainReadTransaction();
+      return false;
+    }
+    const int32_t now = info->GetInt(5);
+    info->EndRead(true);
+    EndMainReadTransaction();
+    if (now != user) {
+      m_bDocLocked = false;
+      return false;
+    }
+  }
+  // Wait until every other user has logged off.
+  std::unique_ptr<tcDocLockWindow> window;
+  std::vector<std::wstring> shown;
+  bool first = true;
+  for (;;) {
+    if (window && window->IsClosed()) break;
+    tcDbTable* users = m_pUsers.get();
+    if (!users || !users->StartRead("", "")) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      break;
+    }
+    std::vector<std::wstring> names;
+    while (users->GetRow())
+      if (users->GetInt(0) != user && users->GetInt(5) == 1) names.push_back(users->GetString(1).ToStdWstring());
+    users->EndRead(true);
+    if (Lost(m_pDb.get())) {
+      // The lock stays; the wait is given up with it held.
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      break;
+    }
+    EndMainReadTransaction();
+    if (names.empty()) return true;
+    // Nobody to wait with: the others are still on.
+    if (NoUserInteraction() || !tStorageUIHooks().docLockWindow) break;
+    if (!window) {
+      window.reset(tStorageUIHooks().docLockWindow([this](const std::vector<std::wstring>& n) { ForceLogoffUsers(n); }));
+      if (!window) break;
+    }
+    if (first || names.size() != shown.size()) {
+      window->SetNames(names);
+      shown = names;
+    }
+    first = false;
+    window->Pause(250);
+  }
+  window.reset();
+  // Given up: the lock goes back.
+  for (;;) {
+    tcDbTable* info = m_pInfo.get();
+    if (!info) break;
+    info->StartAtomicTransaction();
+    if (!info->Update("iWi", L"database_lock_user_id", int32_t(0), L"database_lock_user_id", user)) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
+      info->EndAtomicTransaction(false);
+      tAssert("ODBC", __LINE__, "unlock");
+      break;
+    }
+    info->EndAtomicTransaction(true);
+    break;
+  }
+  m_bDocLocked = false;
+  return false;
+}
+
+bool tcODBC::RequestDocUnlock() {
+  tcDebugInfo scope("ReqDocUnlock");
+  while (m_bDocLocked) {
+    if (m_pDoc && m_pDoc->m_cStructureChanged) {
+      tMessageBox(L"The DTD has changed, cannot unlock the document without first saving changes", L"Warning",
+                  wxOK | tMB_ICON_INFORMATION);
+      return false;
+    }
+    tcDbTable* info = m_pInfo.get();
+    if (!info) return false;
+    if (!info->StartAtomicTransaction()) {
+      if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return false;
+    }
+    if (info->Update("i", L"database_lock_user_id", int32_t(0))) {
+      const bool ok = info->EndAtomicTransaction(true);
+      if (!ok && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      if (!ok) return false;
+      m_bDocLocked = false;
+      return true;
+    }
+    if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+    info->EndAtomicTransaction(false);
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The change poll
+
+bool tcODBC::CheckDocUpToDate(tcNode* node, bool& invalidated) {
+  tcStopWatch watch;
+  kwLogN(L"<%ls>", L"CheckDocUpToDate");
+  invalidated = false;
+  tcDbTable* info = m_pInfo.get();
+  if (!m_pDoc || !info) return false;
+  FreeGraveyard();
+  // Inside a save the save's own transaction holds the read.
+  const bool ownRead = tcDbTable::GetOpenTransactionCount(m_pDb.get()) == 0;
+  auto done = [&](bool ok) {
+    if (ownRead) EndMainReadTransaction();
+    return ok;
+  };
+  if (!info->StartRead("", "")) {
+    tcLog::LogStr("m_pInfoTable->StartRead failed aborting checkdocuptodate");
+    return done(false);
+  }
+  if (!info->GetRow()) {
+    info->EndRead(true);
+    tcLog::LogStr("m_pInfoTable->GetRow failed aborting checkdocuptodate");
+    return done(false);
+  }
+  const wxDateTime docStamp = info->GetDateTime(0), stylesStamp = info->GetDateTime(1),
+                   usersStamp = info->GetDateTime(2), blocksStamp = info->GetDateTime(3);
+  if (!CheckForDocLock()) {
+    tcLog::LogStr("CheckDocLock failed aborting checkdocuptodate");
+    if (info->IsReading()) info->EndRead(true);
+    return done(false);
+  }
+  if (info->IsReading()) info->EndRead(true);
+  if (!CheckIfDocModified(docStamp, node, invalidated)) return done(false);
+  {
+    tcDebugInfo cipm("CIPM");
+    if (blocksStamp.IsValid() && (!m_tPluginsModified.IsValid() || blocksStamp.IsLaterThan(m_tPluginsModified))) {
+      tcWriteLocker lock(m_pDoc->GetLock());
+      if (!LoadPlugins()) return done(false);
+      SetPluginsModifiedTime(blocksStamp);
+    }
+  }
+  {
+    tcDebugInfo cism("CISM");
+    if (stylesStamp.IsValid() && (!m_tStylesModified.IsValid() || stylesStamp.IsLaterThan(m_tStylesModified))) {
+      tcWriteLocker lock(m_pDoc->GetLock());
+      const int current = m_pDoc->GetCurrentStyleSet();
+      while (m_pDoc->GetNumStyleSets() > 0) m_pDoc->DeleteStyleSet(0);
+      if (!LoadStyles(false)) return done(false);
+      if (current < m_pDoc->GetNumStyleSets()) m_pDoc->SetCurrentStyleSet(current);
+      SetStylesModifiedTime(stylesStamp);
+    }
+  }
+  const bool ok = CheckIfUsersModified(usersStamp);
+  const long ms = watch.Time();
+  if (ok) kwLog(L"<~%ls:%d,%d>", L"CheckDocUpToDate", static_cast<int>(ms), static_cast<int>(ms * 1000));
+  return done(ok);
+}
+
+bool tcODBC::CheckForDocLock() {
+  tcDebugInfo scope("CFDL");
+  const int32_t holder = m_pInfo->GetInt(5);
+  if (m_bDocLocked || holder == 0) return true;
+  const int32_t user = static_cast<int32_t>(CurrentUserID());
+  if (holder == user) {
+    m_bDocLocked = true;
+    return true;
+  }
+  m_pInfo->EndRead(true);
+  std::wstring name;
+  tcDbTable* users = m_pUsers.get();
+  if (!users || !users->StartRead("", users->Col("user_id") + " = ?", {tsDbValue::Int(holder)})) {
+    kwLog(L"CheckDocLock failed [user_id = %d]", holder);
+    return false;
+  }
+  if (users->GetRow()) name = users->GetString(1).ToStdWstring();
+  users->EndRead(true);
+  if (Lost(m_pDb.get())) return false;
+  const int64_t now = Now();
+  if (m_nLastLockWarning < 0 || now - m_nLastLockWarning > kLockWarningIntervalMs) {
+    m_nLastLockWarning = now;
+    tMessageBox(L"Sorry, this database has been locked for maintenance (by user: " + name +
+                    L"). If you have unsaved work, please save now, and log out in order for them to finish their "
+                    L"maintenance work. If this persists, or you think it is in error, please contact your "
+                    L"administrator.",
+                L"Warning", wxOK | tMB_ICON_INFORMATION);
+  }
+  return true;
+}
+
+void tcODBC::SetStoredHeader(tcEntry* entry, const std::wstring& text, int number) {
+  if (text == entry->GetLemmaSignL() && number == entry->GetHomNum()) return;
+  entry->SetLemmaSign(text);
+  tcLanguage* section = entry->GetSection();
+  if (!section) {
+    entry->SetHomNum(number);
+    return;
+  }
+  // The stored number holds: the entry moves to its place among its
+  // homonyms without renumbering them.
+  section->RemoveChildByIndex(entry->FindOurIndex());
+  entry->SetHomNum(number);
+  section->InsertChild(entry, section->LowerBound(text, number));
+  if (g_CommonUIHooks.pfnLemmaSignHasChanged) g_CommonUIHooks.pfnLemmaSignHasChanged(entry, {entry}, true);
+}
+
+void tcODBC::UpdateLemmaFromRow(tcEntry* entry, const tcDbTable& row) {
+  tcDebugInfo scope("LEFT");
+  SetStoredHeader(entry, row.GetString(2).ToStdWstring(), row.GetInt(3));
+}
+
+bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& invalidated) {
+  tcDebugInfo scope("CIDM");
+  tcDbTable* t = m_aTables[T_ENTRIES].get();
+  tcEntry* nodeEntry = node ? tGetNodeEntry(node) : nullptr;
+  const wxString ours = m_tDocumentModified.IsValid() ? t->FormatDateTime(m_tDocumentModified) : wxString("-");
+  kwLog(L"CIDM [ODBC Stamp - %ls : Our Stamp - %ls]",
+        (stamp.IsValid() ? t->FormatDateTime(stamp) : wxString("-")).wc_str(), ours.wc_str());
+  if (!stamp.IsValid() || (m_tDocumentModified.IsValid() && !stamp.IsLaterThan(m_tDocumentModified))) return true;
+  if (g_bInCheckIfDocModified) {
+    kwLogVisibleWarning(L"%ls", L"ERROR: Recursive check-if-doc-modified detected");
+    return true;
+  }
+  wxString where;
+  std::vector<tsDbValue> params;
+  if (m_tDocumentModified.IsValid()) {
+    where = t->Col("modified") + " > " + t->FormatDateTime(m_tDocumentModified);
+    kwLog(L"CIDM [%ls]", where.wc_str());
+  }
+  if (!t->StartRead("", where)) {
+    if (Lost(m_pDb.get())) return false;
+    tAssert("ODBC", __LINE__, "StartRead entries");
+    return true;
+  }
+  struct Guard {
+    ~Guard() { g_bInCheckIfDocModified = false; }
+  } guard;
+  g_bInCheckIfDocModified = true;
+  invalidated = false;
+  std::vector<tcEntry*> added;
+  std::vector<tcLanguage*> touched;
+  bool fatal = false;
+  auto entryOf = [this](uint32_t id) -> tcEntry* {
+    tcNode* n = id ? m_pDoc->FindNodeInTree(id) : nullptr;
+    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+  };
+  auto sectionOf = [this](int32_t id) -> tcLanguage* {
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
+      if (m_pDoc->GetSection(i)->GetID() == static_cast<uint32_t>(id)) return m_pDoc->GetSection(i);
+    return nullptr;
+  };
+  // Rows are handled after the read: removing and adding entries fires
+  // events whose handlers may read the database themselves.
+  struct tsRow {
+    uint32_t id;
+    int32_t section, number;
+    bool deleted;
+    std::wstring name;
+  };
+  std::vector<tsRow> rows;
+  while (t->GetRow())
+    rows.push_back({static_cast<uint32_t>(t->GetInt(0)), t->GetInt(1), t->GetInt(3), t->GetInt(4) == 1,
+                    t->GetString(2).ToStdWstring()});
+  t->EndRead(true);
+  if (Lost(m_pDb.get())) return false;
+  // The document changes only here, under its write lock (never held
+  // across the read above).
+  tcWriteLocker lock(m_pDoc->GetLock());
+  for (const tsRow& r : rows) {
+    tcEntry* entry = entryOf(r.id);
+    if (r.deleted) {
+      if (entry && entry == nodeEntry) invalidated = true;
+      if (!entry) {
+        kwLog(L"Entry deleted in database but entry doesn't exist locally [%d]", static_cast<int>(r.id));
+        continue;
+      }
+      if (!MarkNodeAsNotLoaded(entry)) {
+        fatal = true;
+        break;
+      }
+      if (m_CheckedOut.count(r.id)) {
+        kwLogVisibleWarning(L"An entry you are busy working on has been deleted by someone else, and the changes you "
+                            L"have made will be lost. Please notify an administrator immediately. [%ls] [%d]",
+                            DisplayName(entry).c_str(), static_cast<int>(r.id));
+        m_CheckedOut.erase(r.id);
+      }
+      kwLog(L"Handling entry deleted: %ls (ID %d)", DisplayName(entry).c_str(), static_cast<int>(r.id));
+      std::vector<tcReferences*> referrers;
+      m_pDoc->FindReferrers(r.id, referrers);
+      for (tcReferences* refs : referrers) {
+        refs->RemoveRefEntry(r.id);
+        tcEntry* owner = tGetNodeEntry(refs);
+        if (owner && (m_CheckedOut.count(owner->GetID()) || owner->IsNew())) {
+          kwLogVisibleWarning(L"An entry you are working on contains a reference to an entry another user has just "
+                              L"deleted, the reference has been automatically been deleted as a result. Reference "
+                              L"was [%ls] -> [%ls]",
+                              DisplayName(owner).c_str(), DisplayName(entry).c_str());
+          Evt_EntryChanged.Trigger(this, owner);
+        }
+      }
+      tcLanguage* section = entry->GetSection();
+      if (section && !referrers.empty()) section->m_bRebuildRefCache = true;
+      ClearNode(entry);
+      Evt_EntryPreDelete.Trigger(this, entry);
+      if (entry == nodeEntry) {
+        // The caller still holds it: freed at the next poll.
+        DetachDeletedNode(entry);
+        m_aGraveyard.push_back(entry);
+      } else {
+        DeleteNode(entry);
+      }
+      continue;
+    }
+    if (entry && !m_CheckedOut.count(r.id)) {
+      // The caller's copy is stale only when its content was here.
+      if (entry == nodeEntry && IsInLoadedSet(r.id)) invalidated = true;
+      if (entry->HasChanged()) {
+        kwLogVisibleWarning(L"An entry you have modified has been modified by someone else; the changes you have made "
+                            L"will be preserved but this means the other user's changes could be lost. Please "
+                            L"contact an administrator immediately. [%ls] [%d]",
+                            DisplayName(entry).c_str(), static_cast<int>(r.id));
+        if (r.number != entry->GetHomNum()) {
+          kwLog(L"The other user's changes involved homonym numbers, preserving homoynm number changes, if this is "
+                L"all they have changed then the previous message can be safely ignored");
+          SetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
+        }
+        continue;
+      }
+      ClearNode(entry);
+      if (!MarkNodeAsNotLoaded(entry)) {
+        fatal = true;
+        break;
+      }
+      SetStoredHeader(entry, r.name, r.number);
+      if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
+      if (!entry->GetParent()) tAssert("ODBC", __LINE__, "entry->GetParent()");
+      continue;
+    }
+    if (entry) {
+      kwLog(L"An entry you have checked out has been modified by someone else without checkout rights; the changes "
+            L"you have made will be preserved but this means the other user's changes could be lost. Please contact "
+            L"an administrator immediately. [%ls] [%d]",
+            DisplayName(entry).c_str(), static_cast<int>(r.id));
+      if (r.number != entry->GetHomNum()) {
+        kwLog(L"The other users changes involved homonym numbers, preserving homoynm number changes, if this is all "
+              L"they have changed then the previous message can be safely ignored");
+        SetStoredHeader(entry, entry->GetLemmaSignL(), r.number);
+      }
+      continue;
+    }
+    // Someone else's new entry.
+    tcLanguage* section = sectionOf(r.section);
+    tcElement* element = m_pDoc->GetDTD()->GetElementByID(4);
+    tcEntry* fresh = section && element && r.id
+                         ? dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(element, r.id))
+                         : nullptr;
+    if (!fresh) {
+      kwLog(L"CIDM: the new entry %d of section %d could not be made", static_cast<int>(r.id), r.section);
+      continue;
+    }
+    fresh->SetLemmaSign(r.name);
+    if (r.number != fresh->GetHomNum()) fresh->SetHomNum(r.number);
+    section->InsertEntry(fresh);
+    if (!fresh->GetParent()) tAssert("ODBC", __LINE__, "pEntry->GetParent()");
+    added.push_back(fresh);
+    kwLog(L"CIDM NEW LEMMA [%d %d]", static_cast<int>(r.id), r.section);
+    if (!MarkNodeAsNotLoaded(fresh)) {
+      fatal = true;
+      break;
+    }
+  }
+  if (fatal) {
+    TerminateOnCacheError("MarkNodeAsNotLoaded", __LINE__);
+    return false;
+  }
+  g_bInCheckIfDocModified = false;
+  for (tcEntry* e : added) Helper_OnInsertNewLemma(e, false);
+  SetDocumentModifiedTime(stamp);
+  return true;
+}
+
+bool tcODBC::CheckIfUsersModified(const wxDateTime& stamp) {
+  tcDebugInfo scope("CIUM");
+  if (!stamp.IsValid() || (m_tUsersModified.IsValid() && !stamp.IsLaterThan(m_tUsersModified))) return true;
+  tcUserManager* users = m_pDoc->GetUserManager();
+  tcUser* me = users ? (users->GetCurrentUser() ? users->GetCurrentUser() : users->GetPreviousUser()) : nullptr;
+  if (!me) return false;
+  tcWriteLocker lock(m_pDoc->GetLock());
+  const std::wstring name = me->GetName();
+  const std::string hash = me->GetPasswordHashed();
+  users->Logoff();
+  tcDbTable* t = m_pUsers.get();
+  if (!t->StartRead(t->Col("user_id"), "")) return false;
+  std::set<uint32_t> seen;
+  int32_t last = 0;
+  while (t->GetRow()) {
+    const uint32_t id = static_cast<uint32_t>(t->GetInt(0));
+    seen.insert(id);
+    last = t->GetInt(0);
+    tcUser* u = users->FindUserByID(id);
+    if (u) {
+      u->SetName(t->GetString(1).ToStdWstring());
+      u->SetPasswordHashed(t->GetString(2).ToStdString(wxConvUTF8));
+    } else {
+      u = users->AddUserLoad(id, t->GetString(1).ToStdWstring(), t->GetString(2).ToStdString(wxConvUTF8));
+    }
+    // A new user gets the row's privileges too, never all of them.
+    if (u) ApplyUserRow(u, *t);
+  }
+  t->EndRead(true);
+  if (Lost(m_pDb.get())) return false;
+  users->SetNextID(static_cast<uint32_t>(last) + 1);
+  for (int i = 0; i < users->GetNumUsers(); ++i)
+    if (!seen.count(users->GetUser(i)->GetID())) users->PurgeUser(users->GetUser(i)->GetID());
+  if (!users->LogonHashed(name, hash)) {
+    bool done = false;
+    tcUser* same = users->FindUserByName(name);
+    auto& hooks = tStorageUIHooks();
+    if (same && !same->IsDeleted() && !NoUserInteraction() && hooks.logon) {
+      std::wstring user = name, password;
+      done = hooks.logon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password) && users->Logon(user, password);
+      std::fill(password.begin(), password.end(), L'D');
+    }
+    if (!done)
+      tMessageBox(L"Failed to log on with your supplied username and password; you have been logged out and may have "
+                  L"reduced access privileges as a result",
+                  L"Warning", wxOK | tMB_ICON_INFORMATION);
+  }
+  SetUsersModifiedTime(stamp);
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Updates and idle work
+
+bool tcODBC::IOUpdate() {
+  tcDebugInfo scope("tcODBC::IOUpdate");
+  for (;;) {
+    bool invalidated = false;
+    const bool ok = CheckDocUpToDate(nullptr, invalidated);
+    if (ok || !Lost(m_pDb.get())) return ok;
+    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+  }
+}
+
+bool tcODBC::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) {
+  tcDebugInfo scope("UIdle");
+  if (!m_pDoc || !m_pDb) return true;
+  tcEntry* selected = selectedEntry ? tGetNodeEntry(selectedEntry) : nullptr;
+  for (;;) {
+    const int64_t now = Now();
+    if (m_nLastUpToDate < 0 || now - m_nLastUpToDate > kUpToDateIntervalMs) {
+      tcLog::LogStr("Background CheckDocUptodate()");
+      m_nLastUpToDate = now;
+      bool invalidated = false;
+      const bool ok = CheckDocUpToDate(selectedEntry, invalidated);
+      // The selected entry deleted by someone else: the caller lets go of it.
+      if (ok) return !(invalidated && selected && !selected->GetParent());
+      if (Lost(m_pDb.get()) && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      return true;
+    }
+    if (!m_bStatusCacheEnabled) return true;
+    if (!m_bStatusesDirty && m_nLastStatusRefresh >= 0 && now - m_nLastStatusRefresh <= kStatusIntervalMs) {
+      // Background loading of the entries not yet in memory belongs to the
+      // cached form of this IO.
+      return true;
+    }
+    tcLog::LogStr("Background UpdateCachedCheckoutStatuses()");
+    m_nLastStatusRefresh = now;
+    if (UpdateDocCheckoutStatuses() || !Lost(m_pDb.get())) return true;
+    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return true;
+  }
+}

@@ -1,0 +1,93 @@
+#include "storage/ui/DlgDocLock.h"
+
+#include <wx/button.h>
+#include <wx/listbox.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/base/System.h"
+
+CDlgDocLock::CDlgDocLock(wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, "Request Lock: Users Still Logged In", wxDefaultPosition, wxSize(300, 400),
+               wxDEFAULT_DIALOG_STYLE | wxCLIP_CHILDREN) {
+  auto* sizer = new wxBoxSizer(wxVERTICAL);
+  const int flags = wxALL | wxEXPAND;
+  sizer->Add(new wxStaticText(this, wxID_ANY, "The following users need to log out before\nthe document can be locked:"),
+             0, flags, 5);
+  m_pList = new wxListBox(this, wxID_ANY);
+  sizer->Add(m_pList, 1, flags, 5);
+  sizer->Add(new wxStaticText(this, wxID_ANY,
+                              "(If there are stale logins, log the user(s)\non/off again to clear them.)"),
+             0, flags, 5);
+  auto* force = new wxButton(this, wxID_ANY, "Force logoff");
+  m_nForceId = force->GetId();
+  sizer->Add(force, 0, flags, 5);
+  SetSizer(sizer);
+  force->Bind(wxEVT_BUTTON, &CDlgDocLock::OnForceLogoff, this);
+  Bind(wxEVT_BUTTON, &CDlgDocLock::OnCancel, this, wxID_CANCEL);
+  Bind(wxEVT_CLOSE_WINDOW, &CDlgDocLock::OnClose, this);
+}
+
+CDlgDocLock::~CDlgDocLock() = default;
+
+void CDlgDocLock::SetNames(const std::vector<std::wstring>& names) {
+  m_pList->Clear();
+  for (const std::wstring& n : names) m_pList->Append(n);
+}
+
+std::vector<std::wstring> CDlgDocLock::GetNames() const {
+  std::vector<std::wstring> names;
+  for (unsigned i = 0; i < m_pList->GetCount(); ++i) names.push_back(m_pList->GetString(i).ToStdWstring());
+  return names;
+}
+
+void CDlgDocLock::OnCancel(wxCommandEvent&) {
+  tcDebugInfo scope("DlgDLock_Cancel");
+  m_bClosed = true;
+}
+
+void CDlgDocLock::OnClose(wxCloseEvent& e) {
+  tcDebugInfo scope("DlgDLock_Close");
+  m_bClosed = true;
+  // The window stays until the lock request lets it go.
+  e.Veto();
+}
+
+void CDlgDocLock::OnForceLogoff(wxCommandEvent&) {
+  if (onForceLogoff) onForceLogoff(GetNames());
+}
+
+namespace {
+tcDocLockDialogWindow* g_pCurrent = nullptr;
+}
+
+tcDocLockDialogWindow* tcDocLockDialogWindow::GetCurrent() { return g_pCurrent; }
+
+tcDocLockDialogWindow::tcDocLockDialogWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff)
+    : m_pDialog(new CDlgDocLock(nullptr)) {
+  m_pDialog->onForceLogoff = std::move(forceLogoff);
+  m_pDialog->Show();
+  g_pCurrent = this;
+}
+
+tcDocLockDialogWindow::~tcDocLockDialogWindow() {
+  if (g_pCurrent == this) g_pCurrent = nullptr;
+  m_pDialog->Hide();
+  m_pDialog->Destroy();
+}
+
+void tcDocLockDialogWindow::SetNames(const std::vector<std::wstring>& names) { m_pDialog->SetNames(names); }
+
+bool tcDocLockDialogWindow::IsClosed() const { return m_pDialog->IsClosedByUser(); }
+
+void tcDocLockDialogWindow::Pause(int milliseconds) {
+  tcStopWatch watch;
+  do {
+    wxSafeYield(m_pDialog, true);
+    if (m_pDialog->IsClosedByUser()) return;
+    wxMilliSleep(20);
+  } while (watch.Time() < milliseconds);
+}

@@ -1,0 +1,139 @@
+// The document-lock wait on the display: its window lists the other user
+// and "Force logoff" ends the wait with the lock held; closing the window
+// gives the lock back. A new database asks for its first administrator.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+
+#include "common/ui/SmallDialogs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/render/Render.h"
+#include "storage/LoadFixture.h"
+#include "storage/ODBC.h"
+#include "storage/StorageUI.h"
+#include "storage/ui/DlgDocLock.h"
+#include "storage/ui/StorageDialogs.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+using namespace testsupport;
+using namespace dbtest;
+
+namespace {
+
+struct User {
+  tcDocument doc;
+  tcODBC io;
+  int loaded = -1;
+  User(const std::wstring& ds, const wchar_t* name, const wchar_t* password) {
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(name, password);
+    if (io.OpenDatasource(ds) != 1) return;
+    int step = 0;
+    std::vector<wchar_t> text(kIOStatusBufferSize);
+    do loaded = io.LoadDictionary(step, text.data());
+    while (loaded > 0);
+  }
+  ~User() { io.DetachDoc(); }
+};
+
+// The real window; on its first pause the test looks at it and acts.
+struct Watched : tcDocLockDialogWindow {
+  std::function<void(CDlgDocLock*)> act;
+  int pauses = 0;
+  using tcDocLockDialogWindow::tcDocLockDialogWindow;
+  void Pause(int ms) override {
+    if (pauses++ == 0 && act) act(GetDialog());
+    // Bounded: a wait that never ends fails the test instead.
+    if (pauses > 40) GetDialog()->Close();
+    tcDocLockDialogWindow::Pause(ms);
+  }
+};
+
+class DocLockWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tInstallStorageUI();
+    tApp()->SetNoUserInteraction(false);
+    ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|zv_";
+    WriteFixture(ds);
+  }
+  void TearDown() override { tStorageUIHooks() = tsStorageUIHooks(); }
+  void Watch(std::function<void(CDlgDocLock*)> act) {
+    tStorageUIHooks().docLockWindow = [act](std::function<void(const std::vector<std::wstring>&)> force) {
+      auto* w = new Watched(std::move(force));
+      w->act = act;
+      return w;
+    };
+  }
+  TempDir dir;
+  std::wstring ds;
+  ScopedSettings settings;
+};
+
+TEST_F(DocLockWindow, ListsTheOtherUserAndForceLogoffEndsTheWait) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_EQ(0, anna.loaded);
+  ASSERT_EQ(0, bob.loaded);
+  std::vector<std::wstring> listed;
+  wxString title;
+  Watch([&](CDlgDocLock* d) {
+    listed = d->GetNames();
+    title = d->GetTitle();
+    uitest::Screenshot(d, "doc_lock_wait.png", 300);
+    wxCommandEvent click(wxEVT_BUTTON, d->GetForceLogoffId());
+    click.SetEventObject(d->FindWindow(d->GetForceLogoffId()));
+    d->FindWindow(d->GetForceLogoffId())->GetEventHandler()->ProcessEvent(click);
+  });
+  EXPECT_TRUE(anna.io.RequestDocLock());
+  EXPECT_EQ((std::vector<std::wstring>{L"bob"}), listed);
+  EXPECT_EQ("Request Lock: Users Still Logged In", title);
+  ASSERT_EQ(1u, doubles.messages->asked.size());
+  EXPECT_NE(std::wstring::npos, doubles.messages->asked[0].text.find(L"genuinely stale logons"));
+  EXPECT_TRUE(anna.io.CheckDocLock());
+  EXPECT_FALSE(tcDocLockDialogWindow::GetCurrent()) << "the window is gone";
+}
+
+TEST_F(DocLockWindow, ClosingTheWindowGivesTheLockBack) {
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  Watch([](CDlgDocLock* d) { d->Close(); });
+  EXPECT_FALSE(anna.io.RequestDocLock());
+  EXPECT_FALSE(anna.io.CheckDocLock());
+  EXPECT_TRUE(doubles.messages->asked.empty());
+  // Bob's poll finds no lock to warn about.
+  doubles.messages->shown.clear();
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.CheckDocUpToDate(nullptr, invalidated));
+  EXPECT_TRUE(doubles.messages->shown.empty());
+}
+
+TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {
+  tcDocument doc;
+  BuildFixtureDocument(doc);
+  uitest::ModalAnswers answers({[](wxDialog* d) {
+    wxDynamicCast(d->FindWindow(ID_LOGON_USERNAME), wxTextCtrl)->SetValue("root");
+    wxDynamicCast(d->FindWindow(ID_LOGON_PASSWORD), wxTextCtrl)->SetValue("toor");
+    wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+    d->GetEventHandler()->ProcessEvent(ok);
+  }});
+  tcODBC out;
+  out.AttachDoc(&doc);
+  ASSERT_EQ(1, out.ExportDictionary(L"Driver=SQLite3;Database=" + dir.wpath() + L"/new.sqlite|nw_", SExportOptions(),
+                                    nullptr));
+  out.DetachDoc();
+  ASSERT_EQ(1u, answers.titles.size());
+  EXPECT_NE(wxString::npos, answers.titles[0].find("first administrator")) << answers.titles[0];
+  ASSERT_TRUE(doc.GetUserManager()->GetCurrentUser());
+  EXPECT_EQ(L"root", doc.GetUserManager()->GetCurrentUser()->GetName());
+}
+
+}  // namespace

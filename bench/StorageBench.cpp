@@ -1,18 +1,24 @@
 // 100,000 tree rows into a private PostgreSQL cluster: the table layer's
 // bulk insert beside a bare prepared ODBC statement with the same parameter
 // arrays. Loading every entry of a 100,000-entry database document beside
-// a bare read of its tree table through the table layer.
+// a bare read of its tree table through the table layer. Exporting a
+// generated 100,000-entry termbase beside the bare insert of its rows;
+// saving 1,000 changed entries; saving one changed entry in databases of
+// 10,000 and 100,000 entries (the time must not grow with the database).
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "../tests/storage/LoadFixture.h"
 #include "../tests/storage/PgServer.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/render/Render.h"
 #include "storage/odbc/DbTable.h"
 
 namespace {
@@ -216,8 +222,151 @@ void BM_BareTreeRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 
+// A generated termbase of n entries in memory: each entry a sense with a
+// text, the two fixture users.
+void BuildGenerated(tcDocument& doc, int n) {
+  dbtest::BuildStructure(doc.GetDTD());
+  tcDTD* dtd = doc.GetDTD();
+  auto* dic = static_cast<tcDictionary*>(doc.AllocateElementWithID(dtd->GetElementByID(1), 1));
+  doc.SetDictionary(dic);
+  auto* en = static_cast<tcLanguage*>(doc.AllocateElementWithID(dtd->GetElementByID(2), 10));
+  dic->AddChildLast(en);
+  {
+    tcSectionBulkInsert bulk(en);
+    for (int i = 0; i < n; ++i) {
+      const uint32_t id = 1000 + 2 * i;
+      auto* e = static_cast<tcEntry*>(doc.AllocateElementWithID(dtd->GetElementByID(4), id));
+      e->SetStoredValue(1, L"w" + std::to_wstring(i));
+      tcNode* sense = doc.AllocateElementWithID(dtd->GetElementByID(5), id + 1);
+      sense->AddChildLast(doc.AllocateTextNodeWithID(NODE_TEXTNODE, 0, std::wstring(L"some sense text")));
+      e->AddChildLast(sense);
+      en->InsertEntry(e);
+    }
+  }
+  doc.GetUserManager()->SetEnabled(true);
+  doc.GetUserManager()->AddUser(L"anna", L"secret");
+}
+
+// Exports n generated entries under the prefix; false on failure.
+bool Export(const std::wstring& ds, int n) {
+  tcDocument doc;
+  BuildGenerated(doc, n);
+  tcODBC out;
+  out.AttachDoc(&doc);
+  const bool ok = out.ExportDictionary(ds, SExportOptions(), nullptr) == 1;
+  out.DetachDoc();
+  return ok;
+}
+
+void BM_ExportTermbase(benchmark::State& state) {
+  if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+  dbtest::ScopedSettings settings;
+  int round = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    tcDocument doc;
+    BuildGenerated(doc, kRows);
+    tcODBC out;
+    out.AttachDoc(&doc);
+    const std::wstring ds = L"NomyraTest|exp" + std::to_wstring(round++) + L"_";
+    state.ResumeTiming();
+    const int result = out.ExportDictionary(ds, SExportOptions(), nullptr);
+    state.PauseTiming();
+    out.DetachDoc();
+    state.ResumeTiming();
+    if (result != 1) return state.SkipWithError("export failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// The reference of the export: the same entries and tree rows (an entry,
+// its sense and its text) through bare bulk inserts of the table layer.
+void BM_BareEntryInsert(benchmark::State& state) {
+  if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+  auto db = Connect();
+  auto tree = TreeTable(db.get(), L"bare_tree");
+  auto entries = std::make_unique<tcDbTable>(L"bare_entries", 6, db.get());
+  for (const char* c : {"node_id", "section_id", "name", "number", "deleted"})
+    entries->AddColumn(c, std::string(c) == "name" ? DBCOL_TEXT : DBCOL_INTEGER, DBKEY_INDEX);
+  entries->AddColumn("modified", DBCOL_TIMESTAMP, DBKEY_INDEX);
+  entries->SetWriteBatchRows(1);
+  if (!tree->CreateTable() || !entries->CreateTable()) return state.SkipWithError("tables not created");
+  for (auto _ : state) {
+    tree->StartAtomicTransaction();
+    entries->StartAtomicTransaction();
+    tree->StartBulkInsert();
+    entries->StartBulkInsert();
+    for (int i = 0; i < kRows; ++i) {
+      const int32_t id = 1000 + 2 * i;
+      const std::wstring eid = std::to_wstring(id);
+      entries->InsertRow("?????n", id, int32_t(10), (L"w" + std::to_wstring(i)).c_str(), int32_t(0), int32_t(0));
+      tree->InsertRow("?????", id, eid.c_str(), int32_t(5), std::to_wstring(id + 1).c_str(), int32_t(-1));
+      tree->InsertRow("?????", id + 1, eid.c_str(), int32_t(NODE_TEXTNODE), L"some sense text", int32_t(-1));
+    }
+    bool ok = tree->EndBulkInsert() && entries->EndBulkInsert();
+    ok = entries->EndAtomicTransaction(true) && ok;
+    ok = tree->EndAtomicTransaction(true) && ok;
+    if (!ok) return state.SkipWithError("insert failed");
+    state.PauseTiming();
+    for (tcDbTable* t : {tree.get(), entries.get()}) {
+      t->StartAtomicTransaction();
+      t->Delete("");
+      t->EndAtomicTransaction(true);
+    }
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// Saving `changed` changed entries of a database of `size` entries, each
+// checked out first (the check-outs are part of the timing).
+void SaveChanged(benchmark::State& state, int size, int changed) {
+  if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+  dbtest::ScopedSettings settings;
+  const std::wstring ds = L"NomyraTest|sv" + std::to_wstring(size) + L"_";
+  static std::set<std::wstring> made;
+  if (!made.count(ds)) {
+    if (!Export(ds, size)) return state.SkipWithError("export failed");
+    made.insert(ds);
+  }
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  io.SetAuthCredentials(L"anna", L"secret");
+  if (io.OpenDatasource(ds) != 1) return state.SkipWithError("not opened");
+  int step = 0, result;
+  std::vector<wchar_t> text(kIOStatusBufferSize);
+  do result = io.LoadDictionary(step, text.data());
+  while (result > 0);
+  if (result != 0) return state.SkipWithError("not loaded");
+  tcLanguage* en = doc.GetSection(0);
+  int round = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < changed; ++i) {
+      tcEntry* e = en->GetEntry((i * 7) % en->GetNumEntries());
+      tcCheckout status;
+      teChangedStatus was = CHANGED_NONE;
+      if (!io.RequestCheckout(e, status, was)) return state.SkipWithError("not checked out");
+      e->GetChild(0)->SetAttributeSByID(3, L"note " + std::to_wstring(round));
+      e->SetChanged(true, false);
+    }
+    std::vector<tcEntry*> saved;
+    if (io.Save(saved) != 0 || saved.size() != static_cast<size_t>(changed)) return state.SkipWithError("save failed");
+    ++round;
+  }
+  state.SetItemsProcessed(state.iterations() * changed);
+  io.DetachDoc();
+}
+
+void BM_SaveOneChangedEntry(benchmark::State& state) { SaveChanged(state, static_cast<int>(state.range(0)), 1); }
+void BM_SaveThousandChangedEntries(benchmark::State& state) { SaveChanged(state, 10000, 1000); }
+
 }  // namespace
 
+BENCHMARK(BM_BareEntryInsert)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ExportTermbase)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SaveOneChangedEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SaveThousandChangedEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareTreeRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LoadEveryEntry)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);

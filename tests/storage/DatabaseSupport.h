@@ -28,6 +28,14 @@ class ScopedSettings {
   tcConfig* m_old;
 };
 
+// Whether the SQLite ODBC driver is installed (a probe file in folder).
+inline bool HaveSQLite(const std::wstring& folder) {
+  std::wstring error;
+  tsDbConnectInfo info;
+  info.datasource = L"Driver=SQLite3;Database=" + folder + L"/probe.sqlite";
+  return tOpenOdbcConnection(info, error) != nullptr;
+}
+
 // Connects to a data source and creates a new database there.
 struct Creator : tcODBC {
   int Create(const std::wstring& datasource) {

@@ -353,13 +353,6 @@ void BulkLoad(const std::wstring& ds, PgServer* server) {
   }
 }
 
-bool HaveSQLite(const TempDir& dir) {
-  std::wstring error;
-  tsDbConnectInfo info;
-  info.datasource = L"Driver=SQLite3;Database=" + dir.wpath() + L"/probe.sqlite";
-  return tOpenOdbcConnection(info, error) != nullptr;
-}
-
 class PostgreSQLLoad : public PgTestSuite {
  protected:
   ScopedSettings settings;
@@ -374,7 +367,7 @@ TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) { BulkLoad(L"NomyraTest|
 class SQLiteLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveSQLite(dir)) GTEST_SKIP() << "no SQLite ODBC driver";
+    if (!HaveSQLite(dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
   }
   std::wstring Source(const wchar_t* prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; }
   TempDir dir;

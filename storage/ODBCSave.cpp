@@ -1,0 +1,488 @@
+// Saving a database document: the changed definition tables and the
+// changed, new and deleted entries in one transaction under the info
+// table's lock; restoring an entry's stored state; the statistics.
+//
+// A save writes only what changed: the rows of new, deleted and changed
+// entries and the definition groups whose change mark is set. Memory (edit
+// flags, marks, check-outs, the deleted list) changes only after the commit,
+// so a failed save is repeated whole by the next one.
+#include <algorithm>
+#include <functional>
+#include <set>
+
+#include "common/Modify.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/work/Locks.h"
+#include "storage/ODBC.h"
+#include "storage/SchemaVersion.h"
+
+namespace {
+
+bool Lost(const tcDb* db) { return db && db->IsConnectionLost(); }
+
+std::wstring Cut(std::wstring text, size_t n) {
+  if (text.size() > n) text.resize(n);
+  return text;
+}
+
+// An entry in logs and messages: its headword, or its id in brackets.
+std::wstring DisplayName(const tcEntry* e) {
+  const std::wstring lemma = e->GetLemmaSignL();
+  return lemma.empty() ? L"(" + std::to_wstring(e->GetID()) + L")" : lemma;
+}
+
+// The steps of a definition group share one shape: begin the tables'
+// transactions, empty them, write, end them (commit on success).
+bool RunGroup(std::initializer_list<tcDbTable*> tables, const std::function<bool()>& write) {
+  bool ok = true;
+  for (tcDbTable* t : tables) ok = ok && t && t->StartAtomicTransaction();
+  for (tcDbTable* t : tables) ok = ok && t->Delete("");
+  ok = ok && write();
+  for (tcDbTable* t : tables)
+    if (t && t->IsInTransaction()) ok = t->EndAtomicTransaction(ok) && ok;
+  return ok;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Definition tables
+
+int tcODBC::SaveDTD() {
+  if (!m_pDoc->m_cStructureChanged) return 0;
+  tcLog::LogStr("SaveDTD");
+  auto t = [this](int i) { return m_aTables[i].get(); };
+  const bool ok = RunGroup({t(T_ATTRIBUTES), t(T_ELEMENTS), t(T_ENTITIES), t(T_SPECIALTYPES), t(T_LISTITEMS),
+                            t(T_LISTS), t(T_LABELSETS), t(T_LABELS), t(T_RELATIONS)},
+                           [this] {
+                             if (!WriteDTD() || !m_pInfo->Update("n", L"dtd_modified")) return false;
+                             m_tPendingDTD = m_pInfo->GetLastNow();
+                             return true;
+                           });
+  return ok ? 1 : 2;
+}
+
+bool tcODBC::SaveSortOrders() {
+  return RunGroup({m_aTables[T_SORTORDERS].get()}, [this] { return WriteSortOrders(); });
+}
+
+bool tcODBC::SaveDocumentAndSections() {
+  return RunGroup({m_aTables[T_DOCUMENT].get(), m_aTables[T_SECTIONS].get()}, [this] {
+    tcDictionary* dic = m_pDoc->GetDictionary();
+    if (!dic) return false;
+    // The stored schema version stays: rows are written in its layouts.
+    if (!m_aTables[T_DOCUMENT]->InsertRow("????????", int32_t(dic->GetID()), dic->GetName().c_str(),
+                                          dic->GetDescription().c_str(), dic->GetCreator().c_str(),
+                                          dic->GetCopyright().c_str(), dic->GetURL().c_str(),
+                                          double(m_fSchemaVersion), dic->GetSoundPath().c_str()))
+      return false;
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
+      tcLanguage* s = m_pDoc->GetSection(i);
+      const int sort = s->GetSectionSortMethod() ? m_pDoc->GetSortMethodIndex(s->GetSectionSortMethod()) : -1;
+      if (!m_aTables[T_SECTIONS]->InsertRow("?????", int32_t(s->GetID()), s->GetName().c_str(),
+                                            int32_t(s->GetOptions()), s->GetAlphabetQuicklinks().c_str(),
+                                            int32_t(sort)))
+        return false;
+    }
+    return true;
+  });
+}
+
+bool tcODBC::SaveBlocks() {
+  return RunGroup({m_aTables[T_BLOCKS].get()}, [this] {
+    if (!WritePlugins() || !m_pInfo->Update("n", L"blocks_modified")) return false;
+    m_tPendingBlocks = m_pInfo->GetLastNow();
+    return true;
+  });
+}
+
+bool tcODBC::SaveStyles() {
+  auto t = [this](int i) { return m_aTables[i].get(); };
+  const bool ok = RunGroup({t(T_STYLES), t(T_STYLESORDER), t(T_STYLESETS), t(T_STYLESMASKS), t(T_STYLESAUTONUMBER)},
+                           [this] {
+                             if (!WriteStyles() || !m_pInfo->Update("n", L"styles_modified")) return false;
+                             m_tPendingStyles = m_pInfo->GetLastNow();
+                             return true;
+                           });
+  if (!ok) AddSaveErrorText(L"Error writing styles table");
+  return ok;
+}
+
+bool tcODBC::SaveReferenceTypes() {
+  return RunGroup({m_aTables[T_REFTYPES].get(), m_aTables[T_REFLABELSETS].get(), m_aTables[T_REFLABELS].get()},
+                  [this] { return WriteRefLabelSets() && WriteRefDescs(); });
+}
+
+// ---------------------------------------------------------------------------
+// Save
+
+int tcODBC::Save(std::vector<tcEntry*>& saved) {
+  tcLog::LogStr(" Save");
+  if (!m_pDoc || !m_pDb) return -1;
+  if (tVersionLess(m_fSchemaVersion, 3.1f) && tVersionEqual(m_fSchemaVersion, 2.0f)) {
+    AddSaveErrorText(L"Cannot save to same database when performing a schema update, please save to a new "
+                     L"database(different prefix) or to a  zvdict file.");
+    return -1;
+  }
+  tcDocument* doc = m_pDoc;
+  for (;;) {  // restart point after a reconnect: nothing was committed
+    m_tPendingDTD = m_tPendingBlocks = m_tPendingStyles = m_tPendingUsers = wxDateTime();
+    tcDbTable* info = m_pInfo.get();
+    tcDbTable *entries = m_aTables[T_ENTRIES].get(), *tree = m_aTables[T_TREE].get(), *checkouts = m_pCheckouts.get();
+    auto rollBackAll = [&]() { RollBack({entries, tree, checkouts, info}); };
+    // Who may retry: a failure on a lost connection reconnects and starts
+    // again; 1 restart, 0 fail.
+    auto retry = [&]() -> int {
+      if (!Lost(m_pDb.get())) return 0;
+      rollBackAll();
+      return HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 1 : 0;
+    };
+    info->StartAtomicTransaction();
+    if (!info->LockTableForExclusiveWrite()) {
+      if (retry()) continue;
+      AddSaveErrorText(L"Save lock is busy. This could indicate someone else is busy saving data - please try again "
+                       L"shortly.");
+      rollBackAll();
+      return -1;
+    }
+    bool invalidated = false;
+    if (!CheckDocUpToDate(nullptr, invalidated) && Lost(m_pDb.get())) {
+      if (retry()) continue;
+      rollBackAll();
+      return -1;
+    }
+    if (!info->Update("n", L"document_modified")) {
+      if (retry()) continue;
+      AddSaveErrorText(L"Failed to update info table.");
+      rollBackAll();
+      return -1;
+    }
+    // The stamp moves strictly forward (two saves in one millisecond would
+    // look like one to the others' polls), and the info row holds exactly
+    // the time the entries get.
+    wxDateTime T = info->GetLastNow();
+    if (m_tDocumentModified.IsValid() && !T.IsLaterThan(m_tDocumentModified))
+      T = m_tDocumentModified + wxTimeSpan::Milliseconds(1);
+    const wxString stamp = entries->FormatDateTime(T);
+    if (!info->Update("d", L"document_modified", stamp.wc_str())) {
+      if (retry()) continue;
+      AddSaveErrorText(L"Failed to update info table.");
+      rollBackAll();
+      return -1;
+    }
+    kwLog(L"Save Timestamp [%ls]", stamp.wc_str());
+    const tsDbTimestamp when = tcDbTable::DateTimeToTimestamp(T);
+
+    // Other threads may read the document while its rows are written.
+    std::unique_ptr<tcReadLocker> reading(new tcReadLocker(doc->GetLock()));
+    // Definition groups: those whose mark is set, all of them after the
+    // structure changed.
+    const int dtd = SaveDTD();
+    if (dtd == 2) {
+      if (retry()) continue;
+      rollBackAll();
+      return -1;
+    }
+    const bool all = dtd == 1;
+    struct tsGroup {
+      bool run;
+      std::function<bool()> save;
+    };
+    const tsGroup groups[] = {
+        {all || doc->m_cSortOrdersChanged, [this] { return SaveSortOrders(); }},
+        {all || doc->m_cSortOrdersChanged || doc->m_cDocumentChanged, [this] { return SaveDocumentAndSections(); }},
+        {all || doc->m_cBlocksChanged, [this] { return SaveBlocks(); }},
+        {all || doc->m_cStylesChanged, [this] { return SaveStyles(); }},
+        {all || doc->m_cUsersChanged, [this] { return SaveUsers(); }},
+        {all || doc->m_cRefTypesChanged, [this] { return SaveReferenceTypes(); }},
+    };
+    bool definitionsOk = true;
+    for (const tsGroup& g : groups)
+      if (g.run && !g.save()) {
+        definitionsOk = false;
+        break;
+      }
+    if (!definitionsOk) {
+      reading.reset();
+      if (retry()) continue;
+      rollBackAll();
+      return -1;
+    }
+
+    // The entries to write.
+    std::vector<tcEntry*> fresh, changed, partial, markLoaded;
+    for (int i = 0; i < doc->GetNumSections(); ++i) {
+      tcLanguage* s = doc->GetSection(i);
+      for (int j = 0; j < s->GetNumEntries(); ++j) {
+        tcEntry* e = s->GetEntry(j);
+        if (e->IsNew())
+          fresh.push_back(e);
+        else if (e->HasChanged() && IsNodeLoaded(e))
+          changed.push_back(e);
+        else if (e->HasChanged())
+          partial.push_back(e);
+      }
+    }
+    const std::vector<tsDeletedNode> deleted = doc->GetDeleted();
+    // Deleted entries are gone from memory: their ids only.
+    std::set<uint32_t> deletedIDs;
+    for (const tsDeletedNode& d : deleted) deletedIDs.insert(d.id);
+    const int total = static_cast<int>(fresh.size() + deleted.size() + changed.size() + partial.size());
+    tcProgressDialog progress;
+    progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(total) + std::wstring(69, L' '),
+                  total, 231);
+    int count = 0;
+    auto step = [&](const std::wstring& name) {
+      ++count;
+      progress.Update(count, std::to_wstring(count) + L"/" + std::to_wstring(total) + L" " + Cut(name, 100));
+    };
+    checkouts->StartAtomicTransaction();
+    entries->StartAtomicTransaction();
+    tree->StartAtomicTransaction();
+    bool ok = true;
+    auto fail = [&](const std::wstring& message) {
+      if (!Lost(m_pDb.get())) AddSaveErrorText(message);
+      ok = false;
+    };
+    const wxString checkoutWhere = checkouts->Col("node_id") + " = ";
+    const wxString treeWhere = tree->IndexedCol("entry_id") + " = ";
+    auto quoted = [](uint32_t id) { return wxString::Format("'%u'", id); };
+
+    // New entries.
+    if (!tree->StartBulkInsert()) ok = false;
+    for (tcEntry* e : fresh) {
+      if (!ok) break;
+      const std::wstring name = Cut(DisplayName(e), 500);
+      kwLog(L"ODBC: Saving new entry: %ls", name.c_str());
+      tcLanguage* s = e->GetSection();
+      if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(s ? s->GetID() : 0), e->GetLemmaSignL().c_str(),
+                              int32_t(e->GetHomNum()), int32_t(0), &when)) {
+        fail(L"Entry INSERT failed on entry: " + name);
+        break;
+      }
+      if (!SaveNode(e, e->GetID(), 0)) {
+        fail(L"Node save failed on entry: " + name);
+        break;
+      }
+      markLoaded.push_back(e);
+      step(name);
+    }
+    if (!tree->EndBulkInsert()) ok = false;
+    // Deleted entries keep their row, marked and stamped, so that the
+    // other users' polls learn of it.
+    for (const tsDeletedNode& d : deleted) {
+      if (!ok) break;
+      const std::wstring name = L"(" + std::to_wstring(d.id) + L")";
+      kwLog(L"ODBC: Deleting node: %ls", name.c_str());
+      if (!checkouts->Delete(checkoutWhere + wxString::Format("%u", d.id))) {
+        fail(L"Checkout table delete failed on node: " + name);
+        break;
+      }
+      if (!entries->Update("idWi", L"deleted", int32_t(1), L"modified", stamp.wc_str(), L"node_id", int32_t(d.id))) {
+        fail(L"UPDATE failed on deleting node: " + name);
+        break;
+      }
+      if (!tree->Delete(treeWhere + quoted(d.id))) {
+        fail(L"Tree table delete failed while deleting node: " + name);
+        break;
+      }
+      step(name);
+    }
+    // Changed entries in memory: their rows are written again.
+    if (ok && !tree->StartBulkInsert()) ok = false;
+    for (tcEntry* e : changed) {
+      if (!ok) break;
+      const std::wstring name = Cut(DisplayName(e), 500);
+      kwLog(L"ODBC: Saving modified entry: %ls", name.c_str());
+      tcLanguage* s = e->GetSection();
+      if (!checkouts->Delete(checkoutWhere + wxString::Format("%u", e->GetID()))) {
+        fail(L"Checkout delete failed on entry: " + name);
+        break;
+      }
+      if (!entries->Update("idiisWi", L"deleted", int32_t(0), L"modified", stamp.wc_str(), L"section_id",
+                           int32_t(s ? s->GetID() : 0), L"number", int32_t(e->GetHomNum()), L"name",
+                           e->GetLemmaSignL().c_str(), L"node_id", int32_t(e->GetID()))) {
+        fail(L"UPDATE failed on entry: " + name);
+        break;
+      }
+      // The delete runs at once; the entry's new rows reach the server
+      // later, with the bulk insert.
+      if (!tree->Delete(treeWhere + quoted(e->GetID()))) {
+        fail(L"TreeTable delete failed on entry: " + name);
+        break;
+      }
+      if (!SaveNode(e, e->GetID(), 0)) {
+        fail(L"Failed to save node to database for entry: " + name);
+        break;
+      }
+      step(name);
+    }
+    if (!tree->EndBulkInsert()) ok = false;
+    // Entries whose content is not in memory: only their number changed.
+    for (tcEntry* e : partial) {
+      if (!ok) break;
+      const std::wstring name = Cut(DisplayName(e), 500);
+      kwLog(L"ODBC: Saving modified partial entry: %ls", name.c_str());
+      if (!entries->Update("diWi", L"modified", stamp.wc_str(), L"number", int32_t(e->GetHomNum()), L"node_id",
+                           int32_t(e->GetID()))) {
+        fail(L"UPDATE failed on entry: " + name);
+        break;
+      }
+      step(name);
+    }
+    // Every check-out of this IO ends with the save.
+    for (const auto& c : m_CheckedOut) {
+      if (!ok) break;
+      if (!checkouts->Delete(checkoutWhere + wxString::Format("%u", c.first))) ok = false;
+      if (dtd != 1 && !deletedIDs.count(c.first)) markLoaded.push_back(static_cast<tcEntry*>(c.second));
+    }
+    reading.reset();
+    if (!ok) {
+      if (retry()) continue;
+      rollBackAll();
+      return -1;
+    }
+    // Commit: info, opened first, closes last and commits the connection.
+    bool committed = true;
+    for (tcDbTable* t : {entries, tree, checkouts, info})
+      if (committed && !t->EndAtomicTransaction(true)) committed = false;
+    if (!committed) {
+      if (Lost(m_pDb.get())) {
+        rollBackAll();
+        if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        return -1;
+      }
+      rollBackAll();
+      kwLogVisibleWarning(L"%ls", L"Unexpected error during save please report this to an administrator.");
+      return -1;
+    }
+    EndMainReadTransaction();
+
+    // Bookkeeping, now that the database holds it all.
+    tcWriteLocker writing(doc->GetLock());
+    for (tcEntry* e : changed) {
+      e->ClearEditedFlags();
+      saved.push_back(e);
+      if (dtd == 1) {
+        markLoaded.push_back(e);
+      } else if (!m_CheckedOut.count(e->GetID())) {
+        kwLog(L"An entry has been modified and saved without being checked out - [%ls] [%d]",
+              Cut(e->GetLemmaSignL(), 500).c_str(), static_cast<int>(e->GetID()));
+        markLoaded.push_back(e);
+      }
+    }
+    for (const auto& c : m_CheckedOut) m_StatusCache.erase(c.first);
+    m_CheckedOut.clear();
+    for (const tsDeletedNode& d : deleted) {
+      m_StatusCache.erase(d.id);
+      m_Loaded.erase(d.id);
+    }
+    doc->ClearDeleted();
+    for (tcEntry* e : fresh) {
+      e->ClearEditedFlags();
+      saved.push_back(e);
+    }
+    // The marks of the groups written; reference types too.
+    if (all || doc->m_cSortOrdersChanged) doc->m_cSortOrdersChanged = 0;
+    if (all || doc->m_cDocumentChanged) doc->m_cDocumentChanged = 0;
+    for (uint8_t* mark : {&doc->m_cStructureChanged, &doc->m_cBlocksChanged, &doc->m_cStylesChanged,
+                          &doc->m_cUsersChanged, &doc->m_cRefTypesChanged})
+      *mark = 0;
+    if (m_tPendingDTD.IsValid()) SetDTDModifiedTime(m_tPendingDTD);
+    if (m_tPendingBlocks.IsValid()) SetPluginsModifiedTime(m_tPendingBlocks);
+    if (m_tPendingStyles.IsValid()) SetStylesModifiedTime(m_tPendingStyles);
+    if (m_tPendingUsers.IsValid()) SetUsersModifiedTime(m_tPendingUsers);
+    for (tcEntry* e : markLoaded)
+      if (!MarkNodeAsLoaded(e)) {
+        TerminateOnCacheError("MarkNodeAsLoaded", __LINE__);
+        return 0;
+      }
+    // This save is not someone else's change.
+    SetDocumentModifiedTime(T);
+    return 0;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Restore, statistics
+
+tcEntry* tcODBC::Restore(tcEntry* entry) {
+  tcDebugInfo scope("ODBC_Restore");
+  if (!entry || entry->IsNew() || !m_pDoc) return nullptr;
+  const uint32_t id = entry->GetID();
+  kwLog(L"Doing Restore - Lemma ID[%d]", static_cast<int>(id));
+  const bool loaded = IsInLoadedSet(id), mine = IsOwnCheckout(id);
+  if (loaded && mine) {
+    kwLogVisibleWarning(L"%ls", L"Sorry, something went wrong. Please try close and re-open the document; if that "
+                                L"doesn't help, try 'Tools / Reset Cache' and try again. If the problem persists "
+                                L"please contact Quennell.");
+    tSoftAssert(false, "ODBC", __LINE__, "nODBCRestoreInLoadedListAndCheckoutList==0");
+    return nullptr;
+  }
+  if (loaded) {
+    kwLog(L"An entry has been modified and restored without being checked out - [%ls] [%d]",
+          entry->GetLemmaSignL().c_str(), static_cast<int>(id));
+    tSoftAssert(false, "ODBC", __LINE__, "nODBCRestoreInLoadedListButNotCheckoutList==0");
+  }
+  {
+    tcWriteLocker lock(m_pDoc->GetLock());
+    ClearNode(entry);
+  }
+  for (;;) {
+    tcDbTable* t = m_aTables[T_ENTRIES].get();
+    if (!t->StartRead("", t->Col("node_id") + " = ?", {tsDbValue::Int(static_cast<int32_t>(id))})) {
+      if (Lost(m_pDb.get())) {
+        if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+        return nullptr;
+      }
+      tAssert("ODBC", __LINE__, "StartRead");
+      break;
+    }
+    if (t->GetRow()) {
+      tcWriteLocker lock(m_pDoc->GetLock());
+      UpdateLemmaFromRow(entry, *t);
+    } else {
+      tcLog::LogStr("Restore: LemmasTable GetRow() failed");
+    }
+    t->EndRead(true);
+    break;
+  }
+  EndMainReadTransaction();
+  bool invalidated = false;
+  LoadEntryAndRelated(entry, invalidated, true, false);
+  MarkNodeAsNotLoaded(entry);
+  if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
+  entry->ClearEditedFlags();
+  return entry;
+}
+
+bool tcODBC::OptimiseIndexes() {
+  tcDebugInfo scope("Optimise");
+  for (;;) {
+    const tcDbTable* order[] = {
+        m_aTables[T_BLOCKS].get(),       m_aTables[T_SORTORDERS].get(),   m_aTables[T_ELEMENTS].get(),
+        m_aTables[T_ATTRIBUTES].get(),   m_aTables[T_RELATIONS].get(),    m_aTables[T_ENTITIES].get(),
+        m_aTables[T_LISTS].get(),        m_aTables[T_LISTITEMS].get(),    m_aTables[T_REFTYPES].get(),
+        m_aTables[T_REFLABELSETS].get(), m_aTables[T_REFLABELS].get(),    m_aTables[T_LABELSETS].get(),
+        m_aTables[T_LABELS].get(),       m_aTables[T_SPECIALTYPES].get(), m_aTables[T_STYLESETS].get(),
+        m_aTables[T_STYLES].get(),       m_aTables[T_STYLESORDER].get(),  m_aTables[T_STYLESMASKS].get(),
+        m_aTables[T_STYLESAUTONUMBER].get(), m_aTables[T_DOCUMENT].get(), m_aTables[T_SECTIONS].get(),
+        m_aTables[T_ENTRIES].get(),      m_aTables[T_TREE].get(),         m_pNextID.get(),
+        m_pUsers.get(),                  m_pInfo.get(),                   m_pCheckouts.get()};
+    bool ok = true;
+    for (const tcDbTable* t : order)
+      if (!t || !const_cast<tcDbTable*>(t)->UpdateStatistics()) {
+        ok = false;
+        break;
+      }
+    if (ok) return true;
+    if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+  }
+}

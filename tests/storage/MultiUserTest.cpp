@@ -1,0 +1,616 @@
+// Two users on one database document: check-outs, the change poll, the
+// document lock, saving, restoring, the statistics; and a whole document
+// exported into a new database and opened again. On a private PostgreSQL
+// cluster and on a SQLite file.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <sstream>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/sort/Sort.h"
+#include "fendcore/styles/Styles.h"
+#include "storage/LoadFixture.h"
+#include "storage/PgServer.h"
+#include "storage/SchemaVersion.h"
+#include "storage/StorageUI.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+using namespace dbtest;
+using namespace testsupport;
+
+namespace {
+
+struct WarningCollector : tsCollectedWarnings {
+  WarningCollector() {
+    Warnings().clear();
+    kwSetVisibleWarningHook(&CollectWarning);
+  }
+  ~WarningCollector() { kwSetVisibleWarningHook(nullptr); }
+};
+
+// One user with the document open: the IO opened and loaded.
+struct User {
+  tcDocument doc;
+  tcODBC io;
+  int opened = 0, loaded = -1;
+  int64_t clock = 0;
+  User(const std::wstring& ds, const wchar_t* name, const wchar_t* password) {
+    io.SetClock([this] { return clock; });
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(name, password);
+    opened = io.OpenDatasource(ds);
+    if (opened != 1) return;
+    int step = 0;
+    std::vector<wchar_t> text(kIOStatusBufferSize);
+    do loaded = io.LoadDictionary(step, text.data());
+    while (loaded > 0);
+  }
+  ~User() { io.DetachDoc(); }
+  bool Ok() const { return opened == 1 && loaded == 0; }
+  std::wstring Errors() const {
+    std::wstring all;
+    for (const std::wstring& e : io.GetLoadErrors()) all += e + L"\n";
+    for (const std::wstring& e : io.GetSaveErrors()) all += e + L"\n";
+    return all;
+  }
+  tcEntry* Entry(uint32_t id) {
+    tcNode* n = doc.FindNodeInTree(id);
+    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+  }
+  bool Checkout(uint32_t id, tcCheckout& status) {
+    teChangedStatus changed = CHANGED_NONE;
+    return io.RequestCheckout(Entry(id), status, changed);
+  }
+  int Save() {
+    std::vector<tcEntry*> saved;
+    return io.Save(saved);
+  }
+  bool Poll() {
+    bool invalidated = false;
+    return io.CheckDocUpToDate(nullptr, invalidated);
+  }
+  // The note of the entry's first sense.
+  void SetNote(uint32_t id, const wchar_t* note) {
+    tcEntry* e = Entry(id);
+    e->GetChild(0)->SetAttributeSByID(3, note);
+    e->SetChanged(true, false);
+  }
+};
+
+// A column of the one info row, read on a connection of its own.
+wxDateTime InfoStamp(const std::wstring& ds) {
+  TableWriter w(ds);
+  tcDbTable* info = w.Start(L"info");
+  wxDateTime t;
+  if (info->StartRead("", "") && info->GetRow()) t = info->GetDateTime(0);
+  info->EndRead(true);
+  w.CommitAll();
+  return t;
+}
+
+int CountRows(const std::wstring& ds, const wchar_t* table, const wxString& where = "") {
+  TableWriter w(ds);
+  tcDbTable* t = w.Start(table);
+  int n = 0;
+  if (t->StartRead("", where))
+    while (t->GetRow()) ++n;
+  t->EndRead(true);
+  w.CommitAll();
+  return n;
+}
+
+// Check-outs between two users, saving, the poll on the other side.
+void CheckoutsSavesAndPolls(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  WarningCollector warnings;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+
+  // Statuses: held here, held by the other with holder and time, free.
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(100, status)) << anna.Errors();
+  EXPECT_EQ(CHECKOUT_MINE, status.nStatus);
+  EXPECT_EQ(L"anna", status.sUser);
+  EXPECT_TRUE(anna.io.IsOwnCheckout(100));
+  EXPECT_EQ(3, anna.Entry(100)->GetNumChildren()) << "loaded while checked out";
+  bob.io.GetCheckoutStatus(bob.Entry(100), status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"anna", status.sUser);
+  EXPECT_GT(status.nTime, 0);
+  EXPECT_FALSE(bob.Checkout(100, status));
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"anna", status.sUser);
+  bob.io.GetCheckoutStatus(bob.Entry(102), status);
+  EXPECT_EQ(CHECKOUT_NONE, status.nStatus);
+  bob.io.GetCheckoutStatus(nullptr, status);
+  EXPECT_EQ(CHECKOUT_FAILED, status.nStatus);
+  // Asking again for one's own: granted without the database.
+  ASSERT_TRUE(anna.Checkout(100, status));
+
+  // Bob has 101 loaded; anna changes 100 and saves: the check-out ends,
+  // bob's poll reduces 100 to its header and the next load reads the new
+  // content.
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(100), invalidated));
+  anna.SetNote(100, L"riverside");
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  EXPECT_FALSE(anna.Entry(100)->HasChanged());
+  EXPECT_EQ(0, anna.io.GetNumCheckouts());
+  EXPECT_EQ(0, CountRows(ds, L"checkouts", "node_id = 100"));
+  EXPECT_EQ(0, CountRows(ds, L"checkouts", "node_id = 200")) << "every check-out of the saver ends";
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_FALSE(bob.io.IsNodeLoaded(bob.Entry(100)));
+  EXPECT_EQ(0, bob.Entry(100)->GetNumChildren());
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(100), invalidated));
+  EXPECT_EQ(L"riverside", bob.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+
+  // A new entry of anna's arrives at bob's as a header in its section.
+  tcLanguage* en = anna.doc.GetSection(0);
+  tcEntry* fresh = static_cast<tcEntry*>(anna.doc.AllocateElementByID(4));
+  ASSERT_TRUE(fresh);
+  fresh->SetLemmaSign(L"cherry");
+  fresh->SetNew(true);
+  fresh->SetChanged(true, false);
+  en->InsertEntry(fresh);
+  const uint32_t freshID = fresh->GetID();
+  EXPECT_GT(freshID, 5000u) << "from the range claimed from nextid";
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  EXPECT_FALSE(fresh->IsNew());
+  ASSERT_TRUE(bob.Poll());
+  tcEntry* arrived = bob.Entry(freshID);
+  ASSERT_TRUE(arrived);
+  EXPECT_EQ(L"cherry", arrived->GetLemmaSignL());
+  EXPECT_EQ(bob.doc.GetSection(0), arrived->GetSection());
+
+  // Anna deletes 101 while bob holds it; bob's 100 refers to 101.
+  ASSERT_TRUE(bob.Checkout(101, status)) << bob.Errors();
+  ASSERT_TRUE(anna.Checkout(102, status));
+  for (uint32_t id : {101u, 102u}) {
+    tcEntry* gone = anna.Entry(id);
+    anna.doc.DeleteTreeFromDoc(gone);
+    anna.doc.DeleteTreeFromMem(gone);
+  }
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  EXPECT_EQ(1, CountRows(ds, L"entries", "node_id = 101 AND deleted = 1"));
+  EXPECT_EQ(0, CountRows(ds, L"tree", "entry_id = '101'"));
+  // Asking for an entry deleted meanwhile: refused, the entry still there
+  // for the caller until the next poll.
+  tcEntry* asked = bob.Entry(102);
+  teChangedStatus was = CHANGED_NONE;
+  EXPECT_FALSE(bob.io.RequestCheckout(asked, status, was));
+  EXPECT_EQ(CHANGED_DELETED, was);
+  EXPECT_FALSE(asked->GetParent());
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_FALSE(bob.Entry(102));
+  EXPECT_FALSE(bob.Entry(101));
+  EXPECT_FALSE(bob.io.IsOwnCheckout(101));
+  EXPECT_TRUE(warnings.WarnedAbout(L"An entry you are busy working on has been deleted by someone else"));
+  EXPECT_TRUE(warnings.WarnedAbout(L"[bank] [101]"));
+  auto* refs = static_cast<tcReferences*>(bob.Entry(100)->GetChild(2));
+  EXPECT_EQ(0, refs->GetNumRefEntries()) << "the reference to the deleted entry went";
+  EXPECT_EQ(0, bob.doc.GetNumDeleted()) << "nothing for bob's next save";
+
+  // A save without changes still stamps info.
+  const wxDateTime before = InfoStamp(ds);
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  EXPECT_TRUE(InfoStamp(ds).IsLaterThan(before));
+  EXPECT_EQ(0, bob.io.GetNumCheckouts());
+}
+
+// Saving one changed entry writes that entry's rows, its check-outs and
+// the info stamp, nothing else (the connection's statement log).
+void SavesOnlyWhatChanged(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok());
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(102, status));
+  anna.SetNote(102, L"only this");
+  TempDir dir;
+  const std::string log = dir.file("sql.txt");
+  anna.io.GetMainConnection()->SetSqlLogging(true, wxString(log).ToStdWstring(), false);
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  anna.io.GetMainConnection()->SetSqlLogging(false, L"", false);
+  std::istringstream lines(ReadFile(log));
+  std::string line;
+  std::set<std::string> written;
+  int treeDeletes = 0;
+  while (std::getline(lines, line)) {
+    for (const char* verb : {"INSERT INTO ", "UPDATE ", "DELETE FROM "}) {
+      const size_t at = line.find(verb);
+      if (at == std::string::npos) continue;
+      const size_t from = at + strlen(verb);
+      written.insert(line.substr(from, line.find_first_of(" (;", from) - from));
+    }
+    if (line.find("DELETE FROM so_tree") != std::string::npos) {
+      ++treeDeletes;
+      EXPECT_NE(std::string::npos, line.find("'102'")) << line;
+    }
+  }
+  // SQLite's save lock is a delete that matches nothing.
+  written.erase("so_info");
+  EXPECT_EQ((std::set<std::string>{"so_checkouts", "so_entries", "so_tree"}), written);
+  EXPECT_EQ(1, treeDeletes);
+}
+
+// Bob changed an entry that anna then saved: his changes stay, with the
+// warning that hers could be lost.
+void ConflictingChange(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  WarningCollector warnings;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok());
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
+  bob.SetNote(102, L"bob's");
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(102, status));
+  anna.SetNote(102, L"anna's");
+  ASSERT_EQ(0, anna.Save());
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_EQ(L"bob's", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  EXPECT_TRUE(warnings.WarnedAbout(L"the other user's changes could be lost"));
+}
+
+// Restore gives back the stored state and keeps the check-out.
+void Restore(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok());
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(100, status));
+  const std::wstring stored = anna.Entry(100)->GenerateXML(false);
+  anna.SetNote(100, L"changed");
+  anna.Entry(100)->SetLemmaSign(L"banks");
+  EXPECT_FALSE(anna.io.Restore(nullptr));
+  EXPECT_EQ(anna.Entry(100), anna.io.Restore(anna.Entry(100)));
+  EXPECT_EQ(stored, anna.Entry(100)->GenerateXML(false));
+  EXPECT_EQ(L"bank", anna.Entry(100)->GetLemmaSignL());
+  EXPECT_FALSE(anna.Entry(100)->HasChanged());
+  EXPECT_TRUE(anna.io.IsOwnCheckout(100));
+  EXPECT_FALSE(anna.io.IsInLoadedSet(100));
+  EXPECT_TRUE(anna.io.OptimiseIndexes());
+}
+
+// The document lock: refused while bob is on and nobody can wait; the wait
+// window's "Force logoff" gets it; bob's poll warns, at most every 20 s.
+void DocumentLock(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok());
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_FALSE(anna.io.RequestDocLock());
+  tApp()->SetNoUserInteraction(false);
+  EXPECT_FALSE(anna.io.CheckDocLock());
+  EXPECT_EQ(1, CountRows(ds, L"info", "database_lock_user_id = 0")) << "given back";
+
+  // A window that presses "Force logoff" on its first pass.
+  struct Window : tcDocLockWindow {
+    std::function<void(const std::vector<std::wstring>&)> force;
+    std::vector<std::vector<std::wstring>> shown;
+    int passes = 0;
+    void SetNames(const std::vector<std::wstring>& n) override { shown.push_back(n); }
+    bool IsClosed() const override { return passes > 20; }
+    void Pause(int) override {
+      if (passes++ == 0) force(shown.back());
+    }
+  };
+  Window* window = nullptr;
+  tStorageUIHooks().docLockWindow = [&](std::function<void(const std::vector<std::wstring>&)> f) {
+    window = new Window;
+    window->force = f;
+    return window;
+  };
+  doubles.messages->answer = wxYES;
+  const bool locked = anna.io.RequestDocLock();
+  tStorageUIHooks().docLockWindow = nullptr;
+  ASSERT_TRUE(locked);
+  EXPECT_TRUE(anna.io.CheckDocLock());
+  ASSERT_EQ(1u, doubles.messages->asked.size()) << "the force-logoff question";
+  EXPECT_EQ(1, CountRows(ds, L"users", "user_id = 2 AND loggedin = 0"));
+
+  // Bob's polls go on, with the warning naming anna at most every 20 s.
+  doubles.messages->shown.clear();
+  ASSERT_TRUE(bob.Poll());
+  ASSERT_EQ(1u, doubles.messages->shown.size());
+  EXPECT_NE(std::wstring::npos, doubles.messages->shown[0].text.find(L"(by user: anna)"));
+  bob.clock += 10000;
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_EQ(1u, doubles.messages->shown.size());
+  bob.clock += 11000;
+  ASSERT_TRUE(bob.Poll());
+  EXPECT_EQ(2u, doubles.messages->shown.size());
+
+  // A third user opening while anna holds the lock and is logged on.
+  {
+    tcServiceDoubles quiet;
+    User carl(ds, L"bob", L"pw");
+    EXPECT_EQ(-1, carl.loaded);
+    EXPECT_NE(std::wstring::npos, carl.Errors().find(L"Loading database info failed")) << carl.Errors();
+  }
+  ASSERT_TRUE(anna.io.RequestDocUnlock());
+  EXPECT_FALSE(anna.io.CheckDocLock());
+  EXPECT_EQ(1, CountRows(ds, L"info", "database_lock_user_id = 0"));
+}
+
+// A second saver meets the first one's lock and fails without writing.
+void BusySaver(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok());
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(102, status));
+  anna.SetNote(102, L"waiting");
+  TableWriter other(ds);
+  tcDbTable* info = other.Start(L"info");
+  ASSERT_TRUE(info->LockTableForExclusiveWrite());
+  EXPECT_EQ(-1, anna.Save());
+  EXPECT_NE(std::wstring::npos, anna.Errors().find(L"Save lock is busy")) << anna.Errors();
+  other.CommitAll();
+  EXPECT_TRUE(anna.Entry(102)->HasChanged()) << "kept for the next save";
+  EXPECT_EQ(2, anna.io.GetNumCheckouts()) << "both check-outs kept";
+  anna.io.ClearSaveErrors();
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+}
+
+// The status cache holds up to 101 check-outs of others and is given up
+// for good at 102.
+void StatusCache(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok());
+  bob.io.SetStatusCacheEnabled(true);
+  auto addRows = [&](int32_t from, int32_t to) {
+    TableWriter w(ds);
+    tcDbTable* t = w.Start(L"checkouts");
+    for (int32_t id = from; id < to; ++id) ASSERT_TRUE(t->InsertRow("??n", id, int32_t(1)));
+    w.CommitAll();
+  };
+  addRows(1000, 1100);  // with anna's 200: 101 rows
+  ASSERT_TRUE(bob.io.UpdateDocCheckoutStatuses());
+  EXPECT_TRUE(bob.io.IsStatusCacheEnabled());
+  EXPECT_EQ(101u, bob.io.GetStatusCacheSize());
+  tcCheckout status;
+  bob.io.GetCheckoutStatus(bob.Entry(200), status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"anna", status.sUser);
+  addRows(1100, 1101);
+  ASSERT_TRUE(bob.io.UpdateDocCheckoutStatuses());
+  EXPECT_FALSE(bob.io.IsStatusCacheEnabled());
+  EXPECT_EQ(0u, bob.io.GetStatusCacheSize());
+  bob.io.GetCheckoutStatus(bob.Entry(200), status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus) << "read from the table";
+}
+
+// The fixture document with users, sort methods, blocks and styles, built
+// in memory.
+void BuildRichDocument(tcDocument& doc, bool withUsers) {
+  BuildFixtureDocument(doc);
+  doc.GetSection(0)->SetAlphabetQuicklinks(L"abc");
+  if (withUsers) {
+    tcUserManager* users = doc.GetUserManager();
+    users->SetEnabled(true);
+    ASSERT_TRUE(users->AddUser(L"anna", L"secret"));
+    tcUser* bob = users->AddUser(L"bob", L"pw");
+    bob->RemovePrivilege(PRIV_DELETEENTRIES);
+  }
+  for (const wchar_t* name : {L"Alpha", L"Beta"}) {
+    auto* m = new tcSortMethod;
+    m->Init(tGUIDFromString(kSortGUID));
+    const std::string cfg = std::string(name == std::wstring(L"Alpha") ? "alpha" : "beta") + "-configuration";
+    m->InitUsingCfgData(cfg.data(), static_cast<unsigned>(cfg.size()));
+    m->SetName(name);
+    doc.AddSortMethod(m);
+  }
+  doc.GetSection(0)->SetSortMethod(doc.GetSortMethod(0));
+  doc.GetSection(1)->SetSortMethod(doc.GetSortMethod(1));
+  const std::string big(5000, 'x');
+  doc.SetBlock(tGUIDFromString(kBlockGUID), 0, L"Plugin", big.data(), big.size());
+  doc.SetBlock(tGUIDFromString(kBlockGUID), 5, L"Other", "\x0a\x0b", 2);
+  auto* screen = new tcStyles(L"Screen");
+  auto* lemma = new tcStyleElement(4);
+  lemma->nB = 1;
+  lemma->sColourF = L"FF0000";
+  screen->AddStyle(lemma);
+  screen->GetOrder().AddElementOrderChild(4, 5, true);
+  screen->GetOrder().AddElementOrderPCDATA(4, false);
+  doc.AddStyleSet(screen);
+  auto* print = new tcStyles(L"Print");
+  auto* note = new tcStyleAttribute(5, 3);
+  note->sBeforeO = L"[";
+  tcAutoNumber level;
+  level.eStyle = static_cast<teAutoNumberStyle>(2);
+  level.bAlways = true;
+  note->aAutoNumber.push_back(level);
+  print->AddStyle(note);
+  auto* mask = new tcMask(100, true);
+  mask->aItems = {102};
+  print->GetMasks().push_back(mask);
+  doc.AddStyleSet(print);
+  tcSpecialType* special = doc.GetDTD()->FindSpecial(5, true);
+  special->aDesc.push_back(tcAttributeDesc(4, 1));
+  doc.GetSection(0)->m_aNotesDesc.push_back(tcAttributeDesc(5, 3));
+}
+
+// Export, then open: the same document.
+void ExportThenOpen(const std::wstring& ds, const std::wstring& failing) {
+  tcServiceDoubles doubles;
+  tcDocument source;
+  BuildRichDocument(source, true);
+  {
+    tcODBC out;
+    out.AttachDoc(&source);
+    SExportOptions options;
+    ASSERT_EQ(1, out.ExportDictionary(ds, options, nullptr)) << out.GetNumSaveErrors();
+    out.DetachDoc();
+  }
+  EXPECT_FALSE(dynamic_cast<tcODBCwassigner*>(source.GetIDAssigner())) << "the document keeps ids of its own";
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  bool invalidated = false, cancelled = false;
+  ASSERT_TRUE(anna.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+  tcDocument& doc = anna.doc;
+  for (uint32_t id : {100u, 101u, 102u, 200u}) {
+    SCOPED_TRACE(id);
+    tcNode* a = anna.Entry(id);
+    tcNode* b = source.FindNodeInTree(id);
+    ASSERT_TRUE(a && b);
+    tsCompareContext ctx;
+    ctx.bNodeIDs = true;
+    EXPECT_TRUE(a->CompareTree(b, ctx));
+    EXPECT_EQ(b->GenerateXML(false), a->GenerateXML(false));
+  }
+  auto* refs = static_cast<tcReferences*>(anna.Entry(100)->GetChild(2));
+  ASSERT_EQ(1, refs->GetNumRefEntries());
+  EXPECT_EQ((std::vector<uint32_t>{131}), refs->GetRef(0)->aidSenses);
+  // Structure, styles, sort methods, blocks, special types, sections.
+  EXPECT_EQ(source.GetDTD()->GetNumElements(), doc.GetDTD()->GetNumElements());
+  EXPECT_EQ(L"Nomen", doc.GetDTD()->FindListByID(100)->GetLabelSet(0)->GetLabel(101));
+  EXPECT_EQ(L"vgl.", doc.GetDTD()->GetRefLabelSet(1)->GetLabel(3));
+  EXPECT_EQ(L"\u00a9", doc.GetDTD()->FindEntity(L"copy")->GetValue());
+  ASSERT_EQ(2, doc.GetNumStyleSets());
+  EXPECT_EQ(source.GetStyleSet(0)->FindElementStyle(4)->GetStyleAsCSVString(),
+            doc.GetStyleSet(0)->FindElementStyle(4)->GetStyleAsCSVString());
+  ASSERT_TRUE(doc.GetStyleSet(1)->FindAttributeStyle(5, 3));
+  EXPECT_EQ(1u, doc.GetStyleSet(1)->FindAttributeStyle(5, 3)->aAutoNumber.size());
+  ASSERT_EQ(1u, doc.GetStyleSet(1)->GetMasks().size());
+  EXPECT_TRUE(doc.GetStyleSet(1)->GetMasks()[0]->IsIncluded());
+  EXPECT_EQ(2, doc.GetStyleSet(0)->GetOrder().GetOrderElement(4)->GetNumOrderItems());
+  ASSERT_EQ(2, doc.GetNumSortMethods());
+  EXPECT_EQ(L"Beta", doc.GetSortMethod(1)->GetName());
+  EXPECT_EQ("beta-configuration", std::string(static_cast<const char*>(doc.GetSortMethod(1)->GetCfgData()),
+                                              doc.GetSortMethod(1)->GetCfgSize()));
+  EXPECT_EQ(doc.GetSortMethod(1), doc.GetSection(1)->GetSectionSortMethod());
+  const tcBlock* block = doc.GetBlockByID(tGUIDFromString(kBlockGUID), 0);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(5000u, block->GetSize());
+  EXPECT_EQ(2u, doc.GetBlockByID(tGUIDFromString(kBlockGUID), 5)->GetSize());
+  EXPECT_EQ(1, doc.GetDTD()->FindSpecial(5)->GetNum());
+  EXPECT_EQ(1u, doc.GetSection(0)->m_aNotesDesc.size());
+  EXPECT_EQ(L"abc", doc.GetSection(0)->GetAlphabetQuicklinks());
+  // Users: privileges kept, passwords only as hashes.
+  tcUser* bob = doc.GetUserManager()->FindUserByName(L"bob");
+  ASSERT_TRUE(bob);
+  EXPECT_FALSE(bob->HasPrivilege(PRIV_DELETEENTRIES));
+  EXPECT_TRUE(bob->HasPrivilege(PRIV_STRUCTURE));
+  {
+    TableWriter w(ds);
+    tcDbTable* users = w.Start(L"users");
+    ASSERT_TRUE(users->StartRead("", ""));
+    while (users->GetRow()) {
+      const std::wstring pass = users->GetString(2).ToStdWstring();
+      EXPECT_EQ(0u, pass.find(L"pbkdf2-sha256$")) << pass;
+      EXPECT_EQ(std::wstring::npos, pass.find(L"secret"));
+    }
+    users->EndRead(true);
+    w.CommitAll();
+  }
+  // The new database's ids go on after the document's.
+  EXPECT_GE(CountRows(ds, L"nextid", "nextnodeid > 200"), 1);
+
+  // No users and nobody to name the first administrator: refused, and
+  // nothing stays behind; named by the caller: it is the administrator.
+  tcDocument bare;
+  BuildRichDocument(bare, false);
+  tApp()->SetNoUserInteraction(true);
+  {
+    tcODBC out;
+    out.AttachDoc(&bare);
+    EXPECT_EQ(-1, out.ExportDictionary(failing, SExportOptions(), nullptr));
+    ASSERT_GE(out.GetNumSaveErrors(), 1);
+    EXPECT_NE(std::wstring::npos, out.GetSaveError(0).find(L"first administrator"));
+    out.SetAuthCredentials(L"root", L"toor");
+    out.ClearSaveErrors();
+    EXPECT_EQ(1, out.ExportDictionary(failing, SExportOptions(), nullptr)) << "the dropped tables are free again";
+    out.DetachDoc();
+  }
+  tApp()->SetNoUserInteraction(false);
+  User root(failing, L"root", L"toor");
+  EXPECT_TRUE(root.Ok()) << root.Errors();
+  EXPECT_EQ(1, root.doc.GetUserManager()->GetNumUsers());
+
+  // A data source that holds a document already is refused.
+  tcODBC again;
+  again.AttachDoc(&source);
+  EXPECT_EQ(-1, again.ExportDictionary(ds, SExportOptions(), nullptr));
+  again.DetachDoc();
+}
+
+class PostgreSQLMultiUser : public PgTestSuite {
+ protected:
+  ScopedSettings settings;
+};
+
+TEST_F(PostgreSQLMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(L"NomyraTest|mu_"); }
+TEST_F(PostgreSQLMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(L"NomyraTest|so_"); }
+TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|cc_"); }
+TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
+TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLock(L"NomyraTest|dl_"); }
+TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
+TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
+TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
+
+TEST_F(PostgreSQLMultiUser, LostConnectionBeforeSaveRestartsOnce) {
+  const std::wstring ds = L"NomyraTest|lc_";
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  ASSERT_TRUE(anna.Ok());
+  tcCheckout status;
+  ASSERT_TRUE(anna.Checkout(102, status));
+  anna.SetNote(102, L"after the break");
+  ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
+                            "pid <> pg_backend_pid()"));
+  tApp()->SetNoUserInteraction(true);
+  const int result = anna.Save();
+  tApp()->SetNoUserInteraction(false);
+  ASSERT_EQ(0, result) << anna.Errors();
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(bob.Ok());
+  bool invalidated = false;
+  ASSERT_TRUE(bob.io.LoadEntry(bob.Entry(102), invalidated));
+  EXPECT_EQ(L"after the break", bob.Entry(102)->GetChild(0)->GetAttributeSByID(3));
+  EXPECT_EQ(0, CountRows(ds, L"checkouts", "user_id = 1")) << "the check-outs taken again after the restart ended";
+}
+
+class SQLiteMultiUser : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveSQLite(dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  }
+  std::wstring Source(const wchar_t* prefix) {
+    return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix;
+  }
+  TempDir dir;
+  ScopedSettings settings;
+};
+
+TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
+TEST_F(SQLiteMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
+TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
+TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
+TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLock(Source(L"dl_")); }
+TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
+TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
+
+}  // namespace

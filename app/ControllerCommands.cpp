@@ -233,6 +233,12 @@ void CController::DeleteTaggedEntries(tcDocument* doc, bool confirmed) {
     }
     if (!tAskYesNo(Tr("GENERIC_CONFIRM_DANGEROUS"), Tr("MESSAGETITLE_WARNING"))) return;
   }
+  // Every window's list drops the deleted entries' rows in one pass at the
+  // end, not a pass per entry (a window may show rows of another's entries).
+  struct tsBulkRemoval {
+    tsBulkRemoval() { tForEachSectionWindow([](tcSectionWindowOps* w) { w->BeginEntryListBulkRemoval(); }); }
+    ~tsBulkRemoval() { tForEachSectionWindow([](tcSectionWindowOps* w) { w->EndEntryListBulkRemoval(); }); }
+  } bulkRemoval;
   // Windows in list order; a window closed meanwhile is left out.
   for (int i = 0; i < tGetNumZVWindows(); ++i) {
     CZVWindowBase* base = tGetZVWindow((uint32_t)i);

@@ -50,6 +50,11 @@ class tcSectionWindowOps {
   virtual void RequestListRedraw() {}
   // Checks the delete privilege and deletes the entry; false when it did not.
   virtual bool EntryDelete(tcEntry* entry, bool flag) { (void)entry, (void)flag; return false; }
+  // Around the deletion of many entries: the entry list stays frozen and
+  // drops the rows of every deleted entry in one pass at the end, then
+  // selects the row after the selected entry if that went. Calls nest.
+  virtual void BeginEntryListBulkRemoval() {}
+  virtual void EndEntryListBulkRemoval() {}
 
   // Re-read a pane's preferences and rebuild the pane.
   virtual void ApplySettingsChange_AttributesWindow() {}

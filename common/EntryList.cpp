@@ -141,6 +141,34 @@ tcEntryRows::~tcEntryRows() { Clear(); }
 void tcEntryRows::Clear() {
   for (tcSortedEntry* r : m_apSorted) delete r;
   m_apSorted.clear();
+  m_nEmptiedRows = 0;
+  m_BulkRowIndex.clear();
+  m_bBulkRowIndexBuilt = false;
+}
+
+void tcEntryRows::BeginBulkRemoval() { ++m_nBulkDepth; }
+
+std::vector<int> tcEntryRows::EndBulkRemoval() {
+  if (m_nBulkDepth <= 0 || --m_nBulkDepth > 0) return {};
+  return CloseUpRemovedRows();
+}
+
+std::vector<int> tcEntryRows::CloseUpRemovedRows() {
+  m_BulkRowIndex.clear();
+  m_bBulkRowIndexBuilt = false;
+  std::vector<int> removed;
+  if (m_nEmptiedRows == 0) return removed;
+  removed.reserve(m_nEmptiedRows);
+  size_t out = 0;
+  for (size_t i = 0; i < m_apSorted.size(); ++i) {
+    if (m_apSorted[i])
+      m_apSorted[out++] = m_apSorted[i];
+    else
+      removed.push_back(static_cast<int>(i));
+  }
+  m_apSorted.resize(out);
+  m_nEmptiedRows = 0;
+  return removed;
 }
 
 tcSortedEntry* tcEntryRows::GetRow(int i) const {
@@ -161,13 +189,13 @@ tcEntry* tcEntryRows::GetLemmaListEntry(int i) const {
 void tcEntryRows::GetLBCurrentIndexes(const tcEntry* entry, std::vector<int>& out) const {
   if (!entry) return;
   for (size_t i = 0; i < m_apSorted.size(); ++i)
-    if (m_apSorted[i]->GetEntry() == entry) out.push_back(static_cast<int>(i));
+    if (m_apSorted[i] && m_apSorted[i]->GetEntry() == entry) out.push_back(static_cast<int>(i));
 }
 
 int tcEntryRows::FindFirstRow(const tcEntry* entry) const {
   if (!entry) return -1;
   for (size_t i = 0; i < m_apSorted.size(); ++i)
-    if (m_apSorted[i]->GetEntry() == entry) return static_cast<int>(i);
+    if (m_apSorted[i] && m_apSorted[i]->GetEntry() == entry) return static_cast<int>(i);
   return -1;
 }
 
@@ -345,6 +373,7 @@ void tcEntryRows::AddXLIFFUnits(tcNode* node) {
 
 int tcEntryRows::InsertEntry(tcEntry* entry, const tcLanguage* section, bool filterActive) {
   if (!entry || !entry->IsKindOfClass(NODE_ENTRY)) return -1;
+  CloseUpRemovedRows();
   int first = -1;
   auto place = [&](tcSortedEntry* row, const tcAttribute* attr) {
     const int pos = FindEntryInsertPosition(section, m_apSorted, row, attr);
@@ -376,6 +405,23 @@ int tcEntryRows::InsertEntry(tcEntry* entry, const tcLanguage* section, bool fil
 
 int tcEntryRows::RemoveEntry(const tcEntry* entry) {
   if (!entry) return -1;
+  if (InBulkRemoval()) {
+    if (!m_bBulkRowIndexBuilt) {
+      for (size_t i = 0; i < m_apSorted.size(); ++i)
+        if (m_apSorted[i] && m_apSorted[i]->GetEntry()) m_BulkRowIndex[m_apSorted[i]->GetEntry()].push_back(i);
+      m_bBulkRowIndexBuilt = true;
+    }
+    auto it = m_BulkRowIndex.find(entry);
+    if (it == m_BulkRowIndex.end()) return -1;
+    const int first = it->second.empty() ? -1 : static_cast<int>(it->second.front());
+    for (size_t i : it->second) {
+      delete m_apSorted[i];
+      m_apSorted[i] = nullptr;
+      ++m_nEmptiedRows;
+    }
+    m_BulkRowIndex.erase(it);
+    return first;
+  }
   int first = -1;
   size_t out = 0;
   for (size_t i = 0; i < m_apSorted.size(); ++i) {
@@ -393,6 +439,7 @@ int tcEntryRows::RemoveEntry(const tcEntry* entry) {
 
 int tcEntryRows::RemoveNodeRows(const tcNode* node, const tcLanguage* section) {
   if (!node) return 0;
+  CloseUpRemovedRows();
   int removed = 0;
   std::vector<tcEntry*> touched;
   std::map<const tcEntry*, int> kept;
@@ -416,6 +463,7 @@ int tcEntryRows::RemoveNodeRows(const tcNode* node, const tcLanguage* section) {
 }
 
 bool tcEntryRows::Swap(const tcEntry* a, const tcEntry* b, int& rowA, int& rowB, bool& exactOne) {
+  CloseUpRemovedRows();
   std::vector<int> ia, ib;
   GetLBCurrentIndexes(a, ia);
   GetLBCurrentIndexes(b, ib);
@@ -428,6 +476,7 @@ bool tcEntryRows::Swap(const tcEntry* a, const tcEntry* b, int& rowA, int& rowB,
 }
 
 int tcEntryRows::ResortRow(const tcEntry* entry, const tcNode* node, int preferredRow, const tcLanguage* section) {
+  CloseUpRemovedRows();
   auto holds = [&](int i) {
     tcSortedEntry* r = GetRow(i);
     return r && r->GetEntry() == entry && r->GetValNode() == node;

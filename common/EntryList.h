@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class tcAttribute;
@@ -68,7 +69,20 @@ class tcEntryRows {
   // position (-1 for a null entry). filterActive counts it under a filter.
   int InsertEntry(tcEntry* entry, const tcLanguage* section, bool filterActive);
   // Removes (and deletes) the entry's rows; returns the first removed index or -1.
+  // During a bulk removal the rows are only emptied (see below).
   int RemoveEntry(const tcEntry* entry);
+
+  // Bulk removal, for deleting many entries: between BeginBulkRemoval and
+  // the matching EndBulkRemoval, RemoveEntry finds the entry's rows through
+  // an index built once and only empties them, so the rows keep their
+  // places and the whole removal costs one pass at the end. An emptied row
+  // reads as outside the list (GetRow gives null). Any other change to the
+  // rows closes the emptied ones up first. Calls nest.
+  void BeginBulkRemoval();
+  // At the outermost end closes the emptied rows up in one pass; returns
+  // their indexes before that pass, ascending (empty for an inner end).
+  std::vector<int> EndBulkRemoval();
+  bool InBulkRemoval() const { return m_nBulkDepth > 0; }
   // A node that indexes rows leaves the document: its rows go in one pass
   // (every row of the entry when it is the entry). An entry that lost all
   // its rows that way gets one plain row back at its sorted place. Returns
@@ -104,9 +118,17 @@ class tcEntryRows {
   int m_nSortMs = 0;
 
  private:
+  // Closes up the rows emptied in a bulk removal; returns their indexes.
+  std::vector<int> CloseUpRemovedRows();
   void AddXLIFFUnits(tcNode* node);
   void AddIndexRows(tcEntry* entry);
   void SortByValues(const tcLanguage* section);
+
+  int m_nBulkDepth = 0;
+  size_t m_nEmptiedRows = 0;
+  // Rows of each entry, built on the first removal of a bulk removal.
+  std::unordered_map<const tcEntry*, std::vector<size_t>> m_BulkRowIndex;
+  bool m_bBulkRowIndexBuilt = false;
 };
 
 // The short text of an entry for the recent-entries and references lists:

@@ -349,7 +349,23 @@ void tcDocument::DeleteTreeFromDoc(tcNode* node) {
   }
   if (node == m_pRoot) m_pRoot = nullptr;
   if (m_pClipboard == node) m_pClipboard = nullptr;
-  ++m_nRefStamp;
+  NodeAttachedOrDetached(node);
+}
+
+void tcDocument::NodeAttachedOrDetached(const tcNode* subtree) {
+  if (m_RefNodes.empty()) return;
+  // Depth-first, stopping at the first references node.
+  std::vector<const tcNode*> todo{subtree};
+  while (!todo.empty()) {
+    const tcNode* n = todo.back();
+    todo.pop_back();
+    if (!n) continue;
+    if (n->IsClass(NODE_REFERENCES)) {
+      ++m_nRefStamp;
+      return;
+    }
+    for (int i = 0; i < n->GetNumChildren(); ++i) todo.push_back(n->GetChild(i));
+  }
 }
 
 void tcDocument::DeleteTreeFromMem(tcNode* node) {

@@ -261,7 +261,9 @@ class tcDocument {
   // For nodes: index upkeep (not for general use).
   void IndexNode(tcNode* n);
   void UnindexNode(tcNode* n);
-  void NodeAttachedOrDetached() { ++m_nRefStamp; }
+  // A subtree joined or left the tree: the reference caches are stale only
+  // when it holds a references node (checked only while the document has any).
+  void NodeAttachedOrDetached(const tcNode* subtree);
 
  private:
   void RebuildReverseRefIndex();

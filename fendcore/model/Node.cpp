@@ -260,7 +260,7 @@ void tcNode::LinkChild(tcNode* child, int index) {
   child->m_pParent = this;
   child->m_nIndexHint = (uint32_t)index;
   if (child->m_pDoc != m_pDoc && m_pDoc) child->SetDocRecursive(m_pDoc);
-  if (m_pDoc) m_pDoc->NodeAttachedOrDetached();
+  if (m_pDoc) m_pDoc->NodeAttachedOrDetached(child);
 }
 
 void tcNode::AddChildLast(tcNode* child) { LinkChild(child, (int)m_Children.size()); }
@@ -296,7 +296,7 @@ tcNode* tcNode::RemoveChildByIndex(int index) {
   tcNode* c = m_Children[index];
   m_Children.erase(m_Children.begin() + index);
   c->m_pParent = nullptr;
-  if (m_pDoc) m_pDoc->NodeAttachedOrDetached();
+  if (m_pDoc) m_pDoc->NodeAttachedOrDetached(c);
   return c;
 }
 

@@ -130,6 +130,8 @@ class CSection : public CZVWindow,
   // Removes the entry's rows, keeping the list's selection on a row; the
   // removed rows go to removed (ascending) when given.
   void LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed = nullptr);
+  void BeginEntryListBulkRemoval() override;
+  void EndEntryListBulkRemoval() override;
   void EnsureEntryInLemmaList(tcEntry* entry);
   void SwapLemmasInList(tcEntry* a, tcEntry* b);
   void CheckIfEntryListSortByAttrChanged(tcEntry* entry, tcNode* node, tcAttribute* attr);
@@ -373,6 +375,8 @@ class CSection : public CZVWindow,
   wxNotebook* m_pNotebook = nullptr;
   int m_nListSelectionSuppress = 0;
   int m_nListRow = -1;  // the entry list's selected row as last set or reported
+  // The selected row when a bulk removal took the selected entry (-1: it did not).
+  int m_nBulkRemovedSelectedRow = -1;
   tsSearchContext m_SearchContext;
   tcEntryRows m_Rows;
   tsSectionSettings m_Settings;

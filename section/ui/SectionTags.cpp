@@ -204,6 +204,11 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
   };
   hooks.afterDelete = [&]() {
     if (!wasSelected) return;
+    if (m_Rows.InBulkRemoval()) {
+      // The row to select is known once the rows are closed up.
+      m_nBulkRemovedSelectedRow = std::max(selectedRow, 0);
+      return;
+    }
     tcLog::Log(L"DelSelected;");
     const int row = tRowAfterDelete(selectedRow, removed, m_Rows.GetNum());
     tcEntry* next = m_Rows.GetLemmaListEntry(row);
@@ -213,6 +218,13 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
 }
 
 void CSection::LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed) {
+  if (m_Rows.InBulkRemoval()) {
+    // Emptied now, closed up at the end of the bulk removal.
+    const int first = m_Rows.RemoveEntry(entry);
+    if (removed && first >= 0) removed->push_back(first);
+    if (entry == m_pSelectedEntry && m_nBulkRemovedSelectedRow < 0) m_nBulkRemovedSelectedRow = std::max(first, 0);
+    return;
+  }
   std::vector<int> rows;
   m_Rows.GetLBCurrentIndexes(entry, rows);
   if (removed) *removed = rows;
@@ -229,6 +241,38 @@ void CSection::LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed) {
     m_nListRow = -1;
   }
   if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
+}
+
+void CSection::BeginEntryListBulkRemoval() {
+  if (!m_Rows.InBulkRemoval()) {
+    m_nBulkRemovedSelectedRow = -1;
+    m_pEntryList->Freeze();
+  }
+  m_Rows.BeginBulkRemoval();
+}
+
+void CSection::EndEntryListBulkRemoval() {
+  if (!m_Rows.InBulkRemoval()) return;
+  const std::vector<int> removed = m_Rows.EndBulkRemoval();
+  if (m_Rows.InBulkRemoval()) return;
+  m_pEntryList->SetItemCount(m_Rows.GetNum());
+  if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
+  m_pEntryList->Thaw();
+  if (m_nBulkRemovedSelectedRow >= 0) {
+    // The selected entry went: the row that took its place is selected.
+    const int row = tRowAfterDelete(m_nBulkRemovedSelectedRow, removed, m_Rows.GetNum());
+    m_nBulkRemovedSelectedRow = -1;
+    tcEntry* next = m_Rows.GetLemmaListEntry(row);
+    SetSelectedEntry(next ? next->GetID() : 0, true);
+  } else {
+    // Rows above the selected one may have gone.
+    const int selected = m_pSelectedEntry ? m_Rows.FindFirstRow(m_pSelectedEntry) : -1;
+    if (selected >= 0)
+      SetListSelection(selected);
+    else
+      m_nListRow = -1;
+  }
+  RequestListRedraw();
 }
 
 void CSection::RefreshAllControls() { RefreshControls(true, true, true, true); }

@@ -114,6 +114,43 @@ TEST(EntryList, InsertRemoveAndResortKeepTheOrder) {
   EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"gamma", L"zulu"}));
 }
 
+TEST(EntryList, BulkRemovalEmptiesRowsAndClosesThemUpAtTheEnd) {
+  Termbase t;
+  tcEntry* both = t.Add({L"beta", L"omega"}, {});
+  tcEntry* delta = t.Add({L"delta"}, {});
+  t.Add({L"gamma"}, {});
+  tcEntryRows rows;
+  rows.m_pSortBy = t.enTerm;
+  rows.Rebuild(t.doc.get(), t.section);
+  ASSERT_EQ(Values(rows), (std::vector<std::wstring>{L"beta", L"delta", L"gamma", L"omega"}));
+
+  rows.BeginBulkRemoval();
+  rows.BeginBulkRemoval();
+  EXPECT_EQ(rows.RemoveEntry(both), 0);
+  EXPECT_EQ(rows.RemoveEntry(both), -1);  // once only
+  // The rows keep their places and read as outside the list until the end.
+  EXPECT_EQ(rows.GetNum(), 4);
+  EXPECT_EQ(rows.GetRow(0), nullptr);
+  EXPECT_EQ(rows.GetLemmaListEntry(3), nullptr);
+  EXPECT_EQ(rows.FindFirstRow(delta), 1);
+  EXPECT_TRUE(rows.EndBulkRemoval().empty());  // inner end
+  EXPECT_EQ(rows.GetNum(), 4);
+  EXPECT_EQ(rows.EndBulkRemoval(), (std::vector<int>{0, 3}));
+  EXPECT_FALSE(rows.InBulkRemoval());
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"delta", L"gamma"}));
+
+  // Any other change closes the emptied rows up first, and a later removal
+  // still finds its rows.
+  tcEntry* alpha = t.Add({L"alpha"}, {});
+  rows.BeginBulkRemoval();
+  rows.RemoveEntry(delta);
+  EXPECT_EQ(rows.InsertEntry(alpha, t.section, false), 0);
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"alpha", L"gamma"}));
+  EXPECT_EQ(rows.RemoveEntry(alpha), 0);
+  EXPECT_EQ(rows.EndBulkRemoval(), (std::vector<int>{0}));
+  EXPECT_EQ(Values(rows), (std::vector<std::wstring>{L"gamma"}));
+}
+
 TEST(EntryList, FilterHidesEntriesAndCountsMatchesEverySecondRebuild) {
   Dict d({L"cat", L"dog", L"cow"});
   tcFilterText filter(L"c");

@@ -120,6 +120,23 @@ TEST(Section, ReferrersAndRefCache) {
   EXPECT_EQ(LemmaFindReferrers(target, list), 1);
   f.sec->RebuildRefCache(false);
   EXPECT_EQ(f.sec->m_apRefCache.size(), 1u);
+  // Entries without references come and go without making the caches stale;
+  // moving a referrer does.
+  const uint64_t stamp = f.doc.GetReferencesStamp();
+  tcEntry* plain = f.NewEntry(L"plain");
+  f.Add(plain, f.sense);
+  f.doc.DeleteTreeFromDoc(plain);
+  f.doc.DeleteTreeFromMem(plain);
+  EXPECT_EQ(f.doc.GetReferencesStamp(), stamp);
+  b->RemoveNode();
+  EXPECT_NE(f.doc.GetReferencesStamp(), stamp);
+  f.sec->RebuildRefCache(false);
+  EXPECT_TRUE(f.sec->m_apRefCache.empty());
+  f.sec->InsertEntry(b);
+  list.clear();
+  EXPECT_EQ(LemmaFindReferrers(target, list), 1);
+  f.sec->RebuildRefCache(false);
+  EXPECT_EQ(f.sec->m_apRefCache.size(), 1u);
   // A deleted target reads back as invalid but keeps its stored ID.
   uint32_t tid = target->GetID();
   f.doc.DeleteTreeFromDoc(target);

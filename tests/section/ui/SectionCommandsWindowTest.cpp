@@ -246,7 +246,12 @@ TEST(SectionCommands, SampleTermbaseTagRangeInvertFilterAndDelete) {
   // Delete the tagged entries: the ranged ones stay.
   ASSERT_TRUE(tCanDeleteEntries(doc)) << doc->GetDocumentType();
   doc->SetDirty(false);
+  // The selected entry goes too: the first remaining row takes its place.
+  w->SetSelectedEntry(w->GetLemmaListEntry(0)->GetID(), false);
   controller->DeleteTaggedEntries(doc, true);
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(w->GetSelectedEntry(), w->GetLemmaListEntry(0));
+  EXPECT_EQ(w->GetCurrentEntryListIndex(), 0);
   EXPECT_EQ(section->GetNumEntries(), static_cast<int>(ranged.size()));
   EXPECT_EQ(w->GetNumTagged(), 0u);
   EXPECT_TRUE(doc->IsDirty());

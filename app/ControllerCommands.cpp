@@ -95,6 +95,11 @@ tcSectionWindowOps::~tcSectionWindowOps() = default;
 
 tcSectionWindowOps* tSectionOps(CZVWindowBase* window) { return dynamic_cast<tcSectionWindowOps*>(window); }
 
+int& tSectionStartupCountdown() {
+  static int countdown = 0;
+  return countdown;
+}
+
 void tForEachSectionWindow(const std::function<void(tcSectionWindowOps*)>& fn) {
   for (int i = 0; i < tGetNumZVWindows(); ++i) {
     CZVWindowBase* w = tGetZVWindow((uint32_t)i);

@@ -6,6 +6,7 @@
 #include <wx/utils.h>
 
 #include "app/InterfaceFonts.h"
+#include "app/SectionWindowOps.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
@@ -145,6 +146,7 @@ void CFrameWindow::CreateSectionWindows(tcDocument* doc) {
     CZVWindow* w = tCreateSectionWindow(this, doc, node);
     if (w) tAddZVWindow(w);
   }
+  tSectionStartupCountdown() = doc->GetNumSections();
   wxStopWatch watch;
   const std::vector<CZVWindow*> windows = DocumentWindows();
   int selected = 0;

@@ -747,6 +747,17 @@ void CSection::DoIdleWork() {
   }
   if (m_bSectionNode) static_cast<tcLanguage*>(m_pNode)->RebuildRefCache(false);
   if (!m_pNode) return;
+  int& countdown = tSectionStartupCountdown();
+  if (countdown > 0) {
+    // The first idle pass after the windows were made puts the focus in the
+    // section the main window selected (a hidden tab's window must not take it).
+    if (m_pDoc && countdown == m_pDoc->GetNumSections()) {
+      CZVWindowBase* selected = tGetZVWindow(static_cast<uint32_t>(std::max(g_App.nSelectedSection, 0)));
+      if (CSection* s = dynamic_cast<CSection*>(selected)) s->SetFocus();
+    }
+    if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
+    --countdown;
+  }
   if (m_bRefreshList) {
     m_bRefreshList = false;
     if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);

@@ -20,6 +20,7 @@
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
+#include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
@@ -48,6 +49,7 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/Tabs.h"
+#include "section/ui/Section.h"
 #include "app/ui/ZVWindow.h"
 #include "fendcore/model/Language.h"
 #include "section/ui/Section.h"
@@ -354,6 +356,10 @@ TEST_F(FrameWindowTest, SectionWindowsSideBySideTabbedAndExpanded) {
   EXPECT_EQ(2u, frame->GetTabs()->GetLabels().size());
   EXPECT_EQ(L"2. French", frame->GetTabs()->GetLabels()[1].substr(0, 9));
   EXPECT_NE(panel(0)->IsShown(), panel(1)->IsShown());
+  // The start-up countdown: one idle pass per window redraws its list.
+  EXPECT_EQ(2, tSectionStartupCountdown());
+  for (int i = 0; i < 2; ++i) dynamic_cast<CSection*>(tGetZVWindow(i))->DoIdleWork();
+  EXPECT_EQ(0, tSectionStartupCountdown());
 
   // Side by side: equal columns inset by two pixels.
   frame->SetUseTabbedView();

@@ -43,12 +43,19 @@ bool Probe() {
 
 }  // namespace
 
-void tSetKeyringAllowed(bool allowed) { g_allowed = allowed; }
+// -1: not probed yet; else the answer of the last probe.
+std::atomic<int> g_probed{-1};
+
+void tSetKeyringAllowed(bool allowed) {
+  g_allowed = allowed;
+  g_probed = -1;  // allowed again: asked again
+}
 
 bool tKeyringAvailable() {
   if (!g_allowed) return false;
-  static const bool available = Probe();
-  return available;
+  int probed = g_probed;
+  if (probed < 0) g_probed = probed = Probe() ? 1 : 0;
+  return probed == 1;
 }
 
 bool tKeyringStore(const std::wstring& name, const std::wstring& secret) {

@@ -6,10 +6,10 @@
 #include <string>
 
 // True when a session bus is there and a Secret Service answers on it
-// (checked once per process).
+// (checked once, and again after the keyring is allowed anew).
 bool tKeyringAvailable();
 // Switches the keyring off for this process (tests); the credential file is
-// used.
+// used. Allowing it again makes the next question ask the session anew.
 void tSetKeyringAllowed(bool allowed);
 
 bool tKeyringStore(const std::wstring& name, const std::wstring& secret);

@@ -1,0 +1,111 @@
+// The credential functions with a Secret Service on a session bus of the
+// test's own: a D-Bus daemon and a keyring daemon, both started here with a
+// temporary home and stopped at the end.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/settings/Keyring.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+// The program's full path, empty when it is not on the PATH.
+std::string OnPath(const std::string& program) {
+  testsupport::ProgramOutput found = testsupport::RunProgramOutput({"/bin/sh", "-c", "command -v " + program}, 10);
+  while (!found.out.empty() && (found.out.back() == '\n' || found.out.back() == '\r')) found.out.pop_back();
+  return found.code == 0 ? found.out : std::string();
+}
+
+// A private session bus with a keyring daemon whose login keyring is
+// unlocked; the daemon leaves with the bus.
+class PrivateKeyring {
+ public:
+  PrivateKeyring()
+      : m_config("XDG_CONFIG_HOME", m_home.path() + "/config"),
+        m_data("XDG_DATA_HOME", m_home.path() + "/data"),
+        m_runtime("XDG_RUNTIME_DIR", m_home.path() + "/run"),
+        m_homeEnv("HOME", m_home.path()),
+        m_bus("DBUS_SESSION_BUS_ADDRESS", "") {
+    for (const char* d : {"/config", "/data", "/run"}) ::mkdir((m_home.path() + d).c_str(), 0700);
+    const testsupport::ProgramOutput bus = testsupport::RunProgramOutput(
+        {OnPath("dbus-daemon"), "--session", "--fork", "--print-address=1", "--print-pid=1"}, 20);
+    std::istringstream lines(bus.out);
+    std::string address;
+    std::getline(lines, address);
+    lines >> m_busPid;
+    if (bus.code != 0 || address.empty() || m_busPid <= 0) {
+      m_error = "the session bus did not start: " + bus.err;
+      return;
+    }
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    const std::string password = m_home.file("password");
+    testsupport::WriteFile(password, "test-only");
+    const testsupport::ProgramOutput keyring = testsupport::RunProgramOutput(
+        {OnPath("gnome-keyring-daemon"), "--daemonize", "--unlock", "--components=secrets"}, 20, password);
+    if (keyring.code != 0) m_error = "the keyring daemon did not start: " + keyring.err;
+  }
+  ~PrivateKeyring() {
+    if (m_busPid > 0) ::kill(m_busPid, SIGTERM);
+    tSetKeyringAllowed(true);
+  }
+  const std::string& Error() const { return m_error; }
+
+ private:
+  testsupport::TempDir m_home;
+  testsupport::ScopedEnv m_config, m_data, m_runtime, m_homeEnv, m_bus;
+  int m_busPid = 0;
+  std::string m_error;
+};
+
+TEST(Keyring, CredentialsGoToTheSessionKeyringAndLeaveTheFile) {
+  if (OnPath("dbus-daemon").empty() || OnPath("gnome-keyring-daemon").empty())
+    GTEST_SKIP() << "needs dbus-daemon and gnome-keyring-daemon (scripts/install-deps installs them)";
+  PrivateKeyring keyring;
+  ASSERT_EQ(keyring.Error(), "");
+
+  // A secret kept in the file by an earlier run, before the keyring answers.
+  tSetKeyringAllowed(false);
+  const std::wstring name = L"/OpenAI:APIKey ü", secret = L"sk-123:\tgeheim ü";
+  ASSERT_TRUE(tSetCredential(name, L"old-secret"));
+  const std::string file = tToUTF8(tGetCredentialFile());
+
+  // The service answers once the daemon owns its name on the bus.
+  bool available = false;
+  for (int i = 0; i < 100 && !available; ++i) {
+    tSetKeyringAllowed(true);
+    available = tKeyringAvailable();
+    if (!available) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(available) << "no Secret Service answered on the private bus within 10 s";
+  EXPECT_EQ(tGetCredentialStore(), L"the desktop keyring");
+
+  std::wstring got;
+  ASSERT_TRUE(tGetCredential(name, got));
+  EXPECT_EQ(got, L"old-secret") << "the file still answers for a secret not moved yet";
+  ASSERT_TRUE(tSetCredential(name, secret));
+  ASSERT_TRUE(tGetCredential(name, got));
+  EXPECT_EQ(got, secret);
+  const std::string kept = testsupport::ReadFile(file);
+  EXPECT_EQ(kept.find("old-secret"), std::string::npos) << "stored in the keyring, the secret leaves the file";
+  EXPECT_EQ(kept.find("geheim"), std::string::npos);
+  std::wstring direct;
+  bool found = false;
+  ASSERT_TRUE(tKeyringLookup(name, direct, found));
+  EXPECT_TRUE(found);
+  EXPECT_EQ(direct, secret);
+
+  EXPECT_TRUE(tDeleteCredential(name));
+  EXPECT_FALSE(tGetCredential(name, got));
+}
+
+}  // namespace

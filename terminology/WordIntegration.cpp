@@ -16,6 +16,8 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/Styles.h"
 
 tiWordSource::~tiWordSource() = default;
 
@@ -259,13 +261,21 @@ const char* const kEntryBox =
 
 }  // namespace
 
+std::string tWordPaneCSS(const tcDocument* doc) {
+  const tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
+  const tcStyleElement* entry = styles ? styles->FindElementStyle(4) : nullptr;
+  if (entry && entry->sColourB.size() == 6 && tIsColourDarkish(entry->sColourB))
+    return "a{color:#5060FF;text-decoration:none;}\r\na:hover{color:#5060FF;text-decoration:underline}";
+  return "a.keepcolor{color:inherit;}a{text-decoration:none;}\r\na:hover{text-decoration:underline}";
+}
+
 std::string tcWordLookup::BuildPage() {
   tcDocument* doc = CurrentDocument ? CurrentDocument() : nullptr;
   const bool termbase = doc && tIsTermDocument(doc);
   std::string page;
+  const std::string css = tWordPaneCSS(doc);
   tHTMLPageHeader(page, "-", false, "style=\"font-family:Arial;margin:6px;font-size:1em;margin-top:2px\"", nullptr,
-                  nullptr, "a.keepcolor{color:inherit;}a{text-decoration:none;}\r\na:hover{text-decoration:underline}",
-                  nullptr);
+                  nullptr, css.c_str(), nullptr);
   page += "<p style=\"margin-left:9px\">";
   auto picture = [&](const wchar_t* file) {
     const std::wstring path = m_sImageFolder.empty() ? std::wstring() : tPathCombineW(m_sImageFolder, file);

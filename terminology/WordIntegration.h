@@ -89,6 +89,10 @@ std::string tRewriteWordLinks(const std::string& html, int section, uint32_t ent
 // are taken out; false when the link has no section marker.
 bool tParseWordSectionLink(const std::wstring& address, int& section, uint32_t& entryID, std::wstring& rest);
 
+// The page's style sheet: links keep their colour, or are light blue when
+// the document's entries have a dark background.
+std::string tWordPaneCSS(const tcDocument* doc);
+
 // One match of a lookup.
 struct tsWordMatch {
   const tcDocument* doc = nullptr;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/app/StressTestState.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/styles/Styles.h"
 #include "terminology/WordIntegration.h"
 
 namespace {
@@ -156,4 +158,20 @@ TEST(WordIntegration, StressTestForcesRebuilds) {
   tSetStressTestRunning(false);
   EXPECT_GE(rebuilt, 2) << "every eleventh tick rebuilds";
   EXPECT_EQ(source.calls, 0) << "the word switch stays off";
+}
+
+TEST(WordIntegration, DarkEntriesGetLightLinks) {
+  tcDocument doc;
+  doc.CreateEmptyTermDTD();
+  tcStyles* styles = new tcStyles(L"Default");
+  doc.AddStyleSet(styles);
+  doc.SetCurrentStyleSet(0);
+  EXPECT_NE(tWordPaneCSS(&doc).find("a.keepcolor{color:inherit;}"), std::string::npos);
+  tcStyleElement* entry = new tcStyleElement(4);
+  entry->sColourB = L"101020";
+  styles->AddStyle(entry);
+  EXPECT_EQ(tWordPaneCSS(&doc), "a{color:#5060FF;text-decoration:none;}\r\na:hover{color:#5060FF;text-decoration:underline}");
+  entry->sColourB = L"F0F0F0";
+  EXPECT_EQ(tWordPaneCSS(&doc).find("#5060FF"), std::string::npos);
+  EXPECT_NE(tWordPaneCSS(nullptr).find("keepcolor"), std::string::npos);
 }

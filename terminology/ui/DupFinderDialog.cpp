@@ -48,7 +48,7 @@ void CDupFinderController::InitDupFinder(wxWindow* parent, tcDocument* doc) {
 
 void CDupFinderController::DoneDupFinder() {
   if (!m_pDialog) return;
-  CDlgDupFinder* dialog = m_pDialog;
+  CDlgDupFinder* dialog = m_pDialog.get();
   m_pDialog = nullptr;
   dialog->Destroy();
 }

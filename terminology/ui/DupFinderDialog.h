@@ -7,6 +7,7 @@
 
 #include <wx/dialog.h>
 #include <wx/panel.h>
+#include <wx/weakref.h>
 
 #include "fendcore/misc/UIControlMap.h"
 
@@ -45,7 +46,8 @@ class CDupFinderController {
  private:
   void UpdateList();
   tcDocument* m_pDoc = nullptr;
-  CDlgDupFinder* m_pDialog = nullptr;
+  // Null once the dialog is gone, also when its parent took it along.
+  wxWeakRef<CDlgDupFinder> m_pDialog;
 };
 
 class CDupFinderPanel : public wxPanel {

@@ -2,6 +2,8 @@
 
 #include "terminology/TermbaseWalk.h"
 
+#include <algorithm>
+
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
@@ -69,33 +71,52 @@ tcDupResults& tcDupResults::Get() {
 
 void tcDupResults::Clear() {
   m_MatchEntries.clear();
-  m_EntryMatches.clear();
+  m_Pending.clear();
+  m_Seen.clear();
+  m_Passing.clear();
+  m_pLastEntry = nullptr;
+  m_nLastHandle = 0;
   m_pDoc = nullptr;
 }
 
 void tcDupResults::Add(const std::wstring& match, tcNode* entry) {
-  const uint64_t h = tcLiveObjects::Register(entry, tLiveNode);
-  if (!h || match.empty()) return;
-  m_MatchEntries[match].insert(h);
-  m_EntryMatches[h].insert(match);
+  if (!entry || match.empty()) return;
+  // An entry's lines come one after the other: register it once.
+  if (entry != m_pLastEntry) {
+    m_pLastEntry = entry;
+    m_nLastHandle = tcLiveObjects::Register(entry, tLiveNode);
+  }
+  if (m_nLastHandle) m_Pending.emplace_back(match, m_nLastHandle);
+}
+
+void tcDupResults::Finish() {
+  std::sort(m_Pending.begin(), m_Pending.end());
+  m_Pending.erase(std::unique(m_Pending.begin(), m_Pending.end()), m_Pending.end());
+  m_MatchEntries.clear();
+  for (size_t i = 0; i < m_Pending.size();) {
+    size_t j = i;
+    std::vector<uint64_t> entries;
+    while (j < m_Pending.size() && m_Pending[j].first == m_Pending[i].first) entries.push_back(m_Pending[j++].second);
+    for (uint64_t h : entries) m_Seen.insert(h);
+    if (entries.size() > 1) m_Passing.insert(entries.begin(), entries.end());
+    m_MatchEntries.emplace_hint(m_MatchEntries.end(), std::move(m_Pending[i].first), std::move(entries));
+    i = j;
+  }
+  m_Pending.clear();
+  m_Pending.shrink_to_fit();
+  m_pLastEntry = nullptr;
 }
 
 tcNode* tcDupResults::Resolve(uint64_t handle) { return tcLiveObjects::ResolveAs<tcNode>(handle, tLiveNode); }
 
 bool tcDupResults::Contains(const tcNode* entry) const {
   const uint64_t h = tcLiveObjects::GetHandle(entry, tLiveNode);
-  return h && m_EntryMatches.count(h) && Resolve(h) == entry;
+  return h && m_Seen.count(h) && Resolve(h) == entry;
 }
 
 bool tcDupResults::Pass(const tcNode* entry) const {
   const uint64_t h = tcLiveObjects::GetHandle(entry, tLiveNode);
-  auto it = h ? m_EntryMatches.find(h) : m_EntryMatches.end();
-  if (it == m_EntryMatches.end()) return false;
-  for (const std::wstring& m : it->second) {
-    auto group = m_MatchEntries.find(m);
-    if (group != m_MatchEntries.end() && group->second.size() > 1) return true;
-  }
-  return false;
+  return h && m_Passing.count(h) && Resolve(h) == entry;
 }
 
 bool tcFilterDuplicates::Pass(tcNode* node, std::vector<tsHighlight>*) { return tcDupResults::Get().Pass(node); }
@@ -138,6 +159,7 @@ teDupFindResult tDupFind(tcDocument* doc, const tcAttribute* indexBy, const tsDu
       if (!match.empty()) results.Add(match, entry);
     }
   });
+  results.Finish();
   return tDupDone;
 }
 

@@ -8,6 +8,8 @@
 #include <functional>
 #include <map>
 #include <set>
+#include <unordered_set>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -39,7 +41,10 @@ class tcDupResults {
  public:
   static tcDupResults& Get();
   void Clear();
+  // During a search: one match string of an entry (repeats are fine).
   void Add(const std::wstring& match, tcNode* entry);
+  // Ends a search: groups the strings added since Clear.
+  void Finish();
   // The document of the last search (null when none).
   const tcDocument* GetDocument() const { return m_pDoc; }
   void SetDocument(const tcDocument* doc) { m_pDoc = doc; }
@@ -50,11 +55,16 @@ class tcDupResults {
   // The entry of a handle; null when it has gone.
   static tcNode* Resolve(uint64_t handle);
 
-  std::map<std::wstring, std::set<uint64_t>> m_MatchEntries;  // match string -> entries
-  std::map<uint64_t, std::set<std::wstring>> m_EntryMatches;  // entry -> match strings
+  // Match string -> its entries (handles, ascending, each once).
+  std::map<std::wstring, std::vector<uint64_t>> m_MatchEntries;
 
  private:
   const tcDocument* m_pDoc = nullptr;
+  std::vector<std::pair<std::wstring, uint64_t>> m_Pending;
+  std::unordered_set<uint64_t> m_Seen;     // every entry with a match
+  std::unordered_set<uint64_t> m_Passing;  // entries of groups
+  const tcNode* m_pLastEntry = nullptr;
+  uint64_t m_nLastHandle = 0;
 };
 
 // Passes entries that share a match string with another entry in the last

@@ -162,7 +162,7 @@ TEST_F(DupFinderTest, SettingsAndTheSearchedLanguage) {
 
   // Refused loading leaves the results empty.
   EXPECT_EQ(tDupFind(&doc, nullptr, tsDupFinderSettings(), [] { return 0; }), tDupLoadRefused);
-  EXPECT_TRUE(tcDupResults::Get().m_EntryMatches.empty());
+  EXPECT_TRUE(tcDupResults::Get().m_MatchEntries.empty());
   tcDocument plain;
   EXPECT_EQ(tDupFind(&plain, nullptr, tsDupFinderSettings(), [] { return 1; }), tDupNotTermbase);
 }

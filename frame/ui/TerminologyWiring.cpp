@@ -119,6 +119,9 @@ void tInstallTerminologyTools() {
   tFrameLaunchHooks().WordCommand = [](const std::wstring& command, const tsParams& params) {
     CFrameWindow* f = tFrameWindow();
     CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->GetWordWindow()) : nullptr;
-    if (w) w->GenericCommandTest(tToUTF8(command), params);
+    if (w)
+      w->GenericCommandTest(tToUTF8(command), params);
+    else
+      kwLog(L"Insert into Word: word-processor integration is not available on this platform");
   };
 }

@@ -341,19 +341,24 @@ void SaveChanged(benchmark::State& state, int size, int changed) {
   if (result != 0) return state.SkipWithError("not loaded");
   tcLanguage* en = doc.GetSection(0);
   int round = 0;
-  for (auto _ : state) {
+  auto change = [&]() {
     for (int i = 0; i < changed; ++i) {
       tcEntry* e = en->GetEntry((i * 7) % en->GetNumEntries());
       tcCheckout status;
       teChangedStatus was = CHANGED_NONE;
-      if (!io.RequestCheckout(e, status, was)) return state.SkipWithError("not checked out");
+      if (!io.RequestCheckout(e, status, was)) return false;
       e->GetChild(0)->SetAttributeSByID(3, L"note " + std::to_wstring(round));
       e->SetChanged(true, false);
     }
     std::vector<tcEntry*> saved;
-    if (io.Save(saved) != 0 || saved.size() != static_cast<size_t>(changed)) return state.SkipWithError("save failed");
     ++round;
-  }
+    return io.Save(saved) == 0 && saved.size() == static_cast<size_t>(changed);
+  };
+  // The first round loads the entries as they are checked out; the timed
+  // rounds save entries in memory, as an editing session does.
+  if (!change()) return state.SkipWithError("save failed");
+  for (auto _ : state)
+    if (!change()) return state.SkipWithError("save failed");
   state.SetItemsProcessed(state.iterations() * changed);
   io.DetachDoc();
 }

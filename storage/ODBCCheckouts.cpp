@@ -275,8 +275,7 @@ void tcODBC::ForceLogoffUsers(const std::vector<std::wstring>& names) {
   tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
   if (!users || names.empty()) return;
   if (users->IsEnabled() && !users->CurrentUserHasPrivilege(PRIV_USERMANAGEMENT)) {
-    tMessageBox(L"Logging other users off needs the user-management privilege.", L"Warning",
-                wxOK | tMB_ICON_INFORMATION);
+    tMessageBox(g_LocEngine.FindTranslation("ODBC_FORCE_LOGOFF_PRIVILEGE"), L"Warning", wxOK | tMB_ICON_INFORMATION);
     return;
   }
   if (!NoUserInteraction() &&

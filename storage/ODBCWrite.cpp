@@ -345,15 +345,14 @@ bool tcODBC::WriteUsers() {
     auto& hooks = tStorageUIHooks();
     if (name.empty() && !(tApp() && tApp()->GetNoUserInteraction()) && hooks.logon) {
       while (name.empty() || password.empty()) {
-        if (!hooks.logon(L"The new database needs its first administrator: choose a user name and password", name,
-                         password))
+        if (!hooks.logon(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR"), name, password))
           break;
       }
     }
     tcUser* admin = name.empty() || password.empty() ? nullptr : users->AddUser(name, password);
     std::fill(password.begin(), password.end(), L'D');
     if (!admin) {
-      AddSaveErrorText(L"The new database needs a first administrator (a user name and a password).");
+      AddSaveErrorText(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR_MISSING"));
       return false;
     }
     admin->SetFullName(name);

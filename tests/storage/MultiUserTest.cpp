@@ -10,6 +10,7 @@
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
@@ -243,6 +244,38 @@ void SavesOnlyWhatChanged(const std::wstring& ds) {
   written.erase("so_info");
   EXPECT_EQ((std::set<std::string>{"so_checkouts", "so_entries", "so_tree"}), written);
   EXPECT_EQ(1, treeDeletes);
+}
+
+// A database of an older schema is saved in its own layouts and keeps its
+// version; the definition groups written are those whose mark is set.
+void OlderSchemaKeepsItsLayouts(const std::wstring& ds) {
+  WriteFixture(ds, 3.0f);
+  tcServiceDoubles doubles;
+  {
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    tcStyleElement* lemma = anna.doc.GetStyleSet(0)->FindElementStyle(4);
+    ASSERT_TRUE(lemma);
+    lemma->sFont = L"Serif";
+    lemma->fSize = 14.5f;
+    lemma->BorderB.sColour = L"00FF00";
+    anna.doc.m_cStylesChanged = 1;
+    anna.doc.GetSection(0)->SetName(L"Englisch");
+    anna.doc.m_cDocumentChanged = 1;
+    ASSERT_EQ(0, anna.Save()) << anna.Errors();
+    EXPECT_EQ(0, anna.doc.m_cStylesChanged) << "cleared after the commit";
+  }
+  User again(ds, L"anna", L"secret");
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  EXPECT_NEAR(3.0f, again.io.GetSchemaVersion(), 0.001f);
+  tcStyleElement* lemma = again.doc.GetStyleSet(0)->FindElementStyle(4);
+  ASSERT_TRUE(lemma);
+  EXPECT_EQ(L"Serif", lemma->sFont);
+  EXPECT_FLOAT_EQ(14.5f, lemma->fSize);
+  EXPECT_EQ(L"00FF00", lemma->BorderB.sColour);
+  EXPECT_EQ(1, lemma->nB);
+  EXPECT_EQ(L"Englisch", again.doc.GetSection(0)->GetName());
+  EXPECT_EQ(2, again.doc.GetNumStyleSets());
 }
 
 // Bob changed an entry that anna then saved: his changes stay, with the
@@ -537,7 +570,7 @@ void ExportThenOpen(const std::wstring& ds, const std::wstring& failing) {
     out.AttachDoc(&bare);
     EXPECT_EQ(-1, out.ExportDictionary(failing, SExportOptions(), nullptr));
     ASSERT_GE(out.GetNumSaveErrors(), 1);
-    EXPECT_NE(std::wstring::npos, out.GetSaveError(0).find(L"first administrator"));
+    EXPECT_EQ(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR_MISSING"), out.GetSaveError(0));
     out.SetAuthCredentials(L"root", L"toor");
     out.ClearSaveErrors();
     EXPECT_EQ(1, out.ExportDictionary(failing, SExportOptions(), nullptr)) << "the dropped tables are free again";
@@ -562,6 +595,7 @@ class PostgreSQLMultiUser : public PgTestSuite {
 
 TEST_F(PostgreSQLMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(L"NomyraTest|mu_"); }
 TEST_F(PostgreSQLMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(L"NomyraTest|so_"); }
+TEST_F(PostgreSQLMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(L"NomyraTest|os_"); }
 TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|cc_"); }
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLock(L"NomyraTest|dl_"); }
@@ -606,6 +640,7 @@ class SQLiteMultiUser : public ::testing::Test {
 
 TEST_F(SQLiteMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
 TEST_F(SQLiteMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
+TEST_F(SQLiteMultiUser, OlderSchemaKeepsItsLayouts) { OlderSchemaKeepsItsLayouts(Source(L"os_")); }
 TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLock(Source(L"dl_")); }

@@ -10,6 +10,7 @@
 #include "common/ui/SmallDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/render/Render.h"
 #include "storage/LoadFixture.h"
 #include "storage/ODBC.h"
@@ -131,7 +132,7 @@ TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {
                                     nullptr));
   out.DetachDoc();
   ASSERT_EQ(1u, answers.titles.size());
-  EXPECT_NE(wxString::npos, answers.titles[0].find("first administrator")) << answers.titles[0];
+  EXPECT_EQ(wxString(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR")), answers.titles[0]);
   ASSERT_TRUE(doc.GetUserManager()->GetCurrentUser());
   EXPECT_EQ(L"root", doc.GetUserManager()->GetCurrentUser()->GetName());
 }

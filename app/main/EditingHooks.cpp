@@ -6,9 +6,13 @@
 
 #include <memory>
 
+#include "app/Controller.h"
+#include "app/DocController.h"
 #include "app/ZVWindowList.h"
 #include "editing/EditQueue.h"
+#include "editing/F1Config.h"
 #include "editing/ui/XMLEditor.h"
+#include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "frame/DocumentHooks.h"
@@ -51,5 +55,9 @@ void tInstallEditingHooks() {
   };
   host.entryRowChanged = [](tcEntry* entry) {
     if (CSection* window = SectionWindowOf(entry)) window->UpdateLemmaListOnEntryChange(entry);
+  };
+  tF1FriendlyNamesHook() = [](const tcDocument* doc) -> const tcDocDTDInfo* {
+    CDocController* c = tController() ? tController()->GetDocController(const_cast<tcDocument*>(doc)) : nullptr;
+    return c ? c->GetDocInfo().GetDocDTDInfo() : nullptr;
   };
 }

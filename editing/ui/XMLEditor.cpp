@@ -10,7 +10,7 @@
 #include <wx/timer.h>
 #include <wx/tipwin.h>
 #include <wx/utils.h>
-#include <wx/wupdlock.h>
+#include "common/ui/ControlHelpers.h"
 
 #include "common/EditLogic.h"
 #include "common/TextUtils.h"
@@ -330,7 +330,7 @@ void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) {
 void ZVXMLEditor::OnChar(wxKeyEvent& event) {
   tcDebugInfo scope("XEC");
   if (!m_bActive) return;
-  wxWindowUpdateLocker freeze(this);
+  tcWindowPaintFreezer freeze(this);
   const int code = event.GetKeyCode();
   if (code == WXK_BACK) return;
   // Bold, italics and underline arrive as control characters.
@@ -396,7 +396,7 @@ void ZVXMLEditor::Reparse() {
   tcDebugInfo scope("XETextModTimer");
   if (!m_bActive) return;
   m_bInTimer = true;
-  wxWindowUpdateLocker freeze(this);
+  tcWindowPaintFreezer freeze(this);
   tcNode* node = m_pNode;
   if (node) {
     tcDebugContext c0("TMT-0");

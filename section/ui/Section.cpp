@@ -60,6 +60,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/words/WordParser.h"
 #include "common/ui/HtmlProvider.h"
+#include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
 #include "app/InterfaceFonts.h"
 #include "section/AutoSortElement.h"
@@ -299,8 +300,13 @@ void CSection::CreateNotebook() {
   s->Add(m_pNotebook, 1, wxEXPAND | wxALL, 0);
   panel->SetSizer(s);
 
-  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Attribute fields")), Loc("F1_ATTRIBUTES"), true);
-  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Multiple-choice lists")), Loc("F2_ATTRIBUTES"), true);
+  m_pF1 = new CAttributes1(this, m_pNotebook, wxID_ANY);
+  m_pF2 = new CAttributes2(this, m_pF1, m_pNotebook, wxID_ANY);
+  m_pF1Controller = new CF1Controller;
+  m_pF1Controller->InitF1Controller(m_pDoc, m_pF1, m_pF2);
+  m_pF1->CreateIncompleteCheckBox();
+  m_pNotebook->AddPage(m_pF1, Loc("F1_ATTRIBUTES"), true);
+  m_pNotebook->AddPage(m_pF2, Loc("F2_ATTRIBUTES"), true);
   m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Search")), Loc("F3_SEARCH"), true);
   m_pFormatPane = new CFormat(this, m_pNotebook);
   m_pNotebook->AddPage(m_pFormatPane, Loc("F4_FORMAT"), true);
@@ -402,6 +408,10 @@ CSection::~CSection() {
   UnbindSectionCommands();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_SelectBySearchStringTimer.Stop();
+  if (m_pF1) m_pF1->ClearControls();
+  if (m_pF2) m_pF2->ClearControls();
+  delete m_pF1Controller;
+  m_pF1Controller = nullptr;
   DelToolbar2();
   DestroyPreviewArea();
   m_pStatsView.reset();
@@ -853,7 +863,7 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
   }
   tcDebugContext refresh("CSection::RefreshControls");
   m_bWordCount = true;
-  RefreshControls(true, true, false, true);
+  RefreshControls(true, true, true, true);
 }
 
 void CSection::SetSelectedEntry(uint32_t id, bool force) {
@@ -964,6 +974,11 @@ void CSection::OnDocumentSaved() {
 }
 
 void CSection::ApplySettingsChange_AttributesWindow() {
+  if (m_pF1) {
+    m_pF1->ClearControls();
+    m_pF1->LoadF1Settings(m_pDoc);
+  }
+  RebuildAttributes(false);
   RecreateLemmaTree();
   RefreshPreview();
   RequestListRedraw();
@@ -1173,8 +1188,43 @@ bool CSection::HandleEscapeKey(wxKeyEvent& event) {
 
 // The attribute panes (F1, F2) come with the entry-editing part of the
 // program; without them there is no field to move the focus to.
-void CSection::SetFocusToAttribute(tcNode*, tcAttribute*) {}
-void CSection::SetFocusToAttributesWindow(tcNode*, bool) {}
+void CSection::SetFocusToAttribute(tcNode* node, tcAttribute* attr) {
+  if (!node || !m_pF1) return;
+  if (m_pNotebook) m_pNotebook->SetSelection(0);
+  m_pF1->FocusField(node, attr, false);
+}
+
+void CSection::SetFocusToAttributesWindow(tcNode* node, bool scrollOnly) {
+  if (!node || !m_pF1) return;
+  if (m_pNotebook && !scrollOnly) m_pNotebook->SetSelection(0);
+  m_pF1->FocusField(node, nullptr, scrollOnly);
+}
+
+tcNode* CSection::AttrPane_NodeToShow() const {
+  if (m_pDoc && tDocIsGenericXML(m_pDoc)) return m_pSelectedNode ? m_pSelectedNode : m_pSelectedEntry;
+  return m_pSelectedEntry;
+}
+
+bool CSection::AttrPane_CanEditEntries() const { return tCanEditEntries(m_pDoc); }
+
+bool CSection::AttrPane_FieldRight(uint32_t elementID, uint32_t attributeID, int mode) const {
+  return tHasAttrPrivileges(elementID, attributeID, mode);
+}
+
+std::wstring CSection::AttrPane_FontFace(const std::wstring& element, const std::wstring& attribute) const {
+  const std::wstring section = m_pNode ? m_pNode->GetAttributeSByID(1) : std::wstring();
+  return tFindUseFontFace(g_aUseFonts, section, element, attribute, L"");
+}
+
+bool CSection::AttrPane_UseColours() const { return g_Options.UseColoursInAttributesWindow; }
+
+bool CSection::AttrPane_WideColumns() const { return g_Options.WideToolsWindow && m_bPreviewBeside; }
+
+void CSection::ShowHiddenAttributes() {
+  if (!m_pF1) return;
+  m_pF1->GetConfig().bShowHidden = !m_pF1->GetConfig().bShowHidden;
+  RebuildAttributes(true);
+}
 
 void CSection::SetSelectedTab(wxWindow* page, bool focus) {
   for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)

@@ -15,6 +15,7 @@
 
 #include "app/SectionWindowOps.h"
 #include "app/ui/ZVWindow.h"
+#include "editing/AttrPaneHost.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/search/Search.h"
 #include "fendcore/work/Locks.h"
@@ -57,6 +58,9 @@ class tcLanguage;
 class tcNode;
 class tcSnapshots;
 class ZVXMLEditor;
+class CAttributes1;
+class CAttributes2;
+class CF1Controller;
 
 // Window and control ids of a section window.
 enum {
@@ -83,7 +87,8 @@ class CSection : public CZVWindow,
                  public tcFormatPaneOwner,
                  public tcSectionWindowOps,
                  public tiStatsFilterTarget,
-                 public tiActionWindow {
+                 public tiActionWindow,
+                 public tiAttrPaneHost {
  public:
   CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode);
   ~CSection() override;
@@ -232,6 +237,35 @@ class CSection : public CZVWindow,
   bool ShouldEnableXML_F7() const { return true; }
   void SetupXMLEditControl();
   ZVXMLEditor* GetXMLEditor() const;
+  // The attribute panes (F1, F2) and their controller.
+  CAttributes1* GetAttributes1() const { return m_pF1; }
+  CAttributes2* GetAttributes2() const { return m_pF2; }
+  CF1Controller* GetF1Controller() const { return m_pF1Controller; }
+  // Flips the show-hidden flag of the F1 pane and rebuilds it in place.
+  void ShowHiddenAttributes();
+  // tiAttrPaneHost.
+  tcDocument* AttrPane_Document() const override { return m_pDoc; }
+  tcEntry* AttrPane_SelectedEntry() const override { return m_pSelectedEntry; }
+  tcNode* AttrPane_NodeToShow() const override;
+  bool AttrPane_CanEditEntries() const override;
+  bool AttrPane_FieldRight(uint32_t elementID, uint32_t attributeID, int mode) const override;
+  std::wstring AttrPane_FontFace(const std::wstring& element, const std::wstring& attribute) const override;
+  bool AttrPane_UseColours() const override;
+  bool AttrPane_WideColumns() const override;
+  void AttrPane_AttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attribute) override {
+    OnAttributeEdited(entry, node, attribute);
+  }
+  bool AttrPane_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attribute, int value) override {
+    return DoEdit_SetAttributeI(entry, node, attribute, value);
+  }
+  bool AttrPane_SetSingleListItem(tcEntry* entry, tcNode* node, tcAttribute* attribute, uint32_t id) override {
+    return DoEdit_SetSingleListItem(entry, node, attribute, id);
+  }
+  bool AttrPane_SetMultiListItem(tcEntry* entry, tcNode* node, tcAttribute* attribute, uint32_t id,
+                                 bool add) override {
+    return DoEdit_SetMultiListItem(entry, node, attribute, id, add);
+  }
+  void AttrPane_RequestRefused(tcEntry* entry, int status) override { UpdateSectionUIIfEntryChanged(entry, status); }
   // Edit > Bold, Italics, Underline: mark up the focused field.
   void DoBold();
   void DoItalics();
@@ -397,6 +431,9 @@ class CSection : public CZVWindow,
   mutable tsEntryListCellContext m_CellContext;
   std::map<std::wstring, std::wstring> m_CommandDescriptions;
   wxWindow* m_pXMLPage = nullptr;
+  CAttributes1* m_pF1 = nullptr;
+  CAttributes2* m_pF2 = nullptr;
+  CF1Controller* m_pF1Controller = nullptr;
 
   // Tag, filter and entry-deletion commands (SectionTags.cpp) and the named
   // command interface (SectionInterface.cpp).

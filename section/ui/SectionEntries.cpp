@@ -256,7 +256,14 @@ bool CSection::DoEdit_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* a
 
 bool CSection::DoEdit_SetSingleListItem(tcEntry* entry, tcNode* node, tcAttribute* attr, uint32_t itemID) {
   teChangedStatus status = CHANGED_NONE;
-  if (EditGranted(this, entry, node, attr, [&] { node->SetAttributeListID(attr, itemID); }, status)) return true;
+  // Value 0 ("-") clears the list value: the core takes only list items.
+  auto change = [&] {
+    if (itemID)
+      node->SetAttributeListID(attr, itemID);
+    else
+      node->SetAttributeListIDs(attr, {});
+  };
+  if (EditGranted(this, entry, node, attr, change, status)) return true;
   tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and try "
               L"again, if entry still present)",
               L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION, this);

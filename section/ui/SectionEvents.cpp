@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/treectrl.h>
@@ -32,6 +33,7 @@
 #include "fendcore/work/Threads.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "common/ui/HtmlProvider.h"
+#include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
@@ -121,9 +123,11 @@ void CSection::RefreshControls(tcEntry* entry, bool content) {
   if (m_pDoc) m_pDoc->SetDirty();
 }
 
-// The attribute panes come with the entry-editing part of the program; the
-// stand-in pages have nothing to rebuild.
-void CSection::RebuildAttributes(bool) {}
+void CSection::RebuildAttributes(bool keepScroll) {
+  if (!m_pF1 || !m_pF2) return;
+  m_pF1->Rebuild(m_pF2, keepScroll);
+  if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(m_pSelectedEntry && tCanEditEntries(m_pDoc));
+}
 
 void CSection::PreviewRefreshEntryTmp(tcNode* node, bool alsoList) {
   if (!m_pHtml || !m_pPreviewArea) return;
@@ -145,6 +149,8 @@ bool CSection::InThisSection(const tcNode* node) const {
 
 bool CSection::IsOwnEditor(const void* sender) const {
   if (!sender || !m_pNotebook) return false;
+  // The XML fields of the attribute pane report their own edits.
+  if (m_pF1 && m_pF1->HasControlForNode(static_cast<const wxWindow*>(sender))) return true;
   for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
     if (static_cast<const void*>(m_pNotebook->GetPage(i)) == sender) return true;
   return false;
@@ -152,18 +158,33 @@ bool CSection::IsOwnEditor(const void* sender) const {
 
 void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
   tcDebugContext scope("CSection::OnEvent");
+  // The attribute pane's configuration points into the structure: it is
+  // read again before the panes are rebuilt.
+  if (m_pF1 && Is(evt, {&Evt_ElementDeleted, &Evt_ElementsReordered, &Evt_ElementChildRelationsChanged,
+                        &Evt_ElementChildOrderChanged, &Evt_ElementChildRemoved, &Evt_ElementRenamed,
+                        &Evt_ElementAdded, &Evt_ElementAttributesChanged, &Evt_ElementAttributeDeleted,
+                        &Evt_ElementAttributeRenamed, &Evt_ElementAttributeIDChanged})) {
+    m_pF1->ClearControls();
+    m_pF1->LoadF1Settings(m_pDoc);
+  }
   if (evt == &Evt_LemmasResorted) {
     if (p1 != m_pNode) return;
     tcLog::Log(L"LANG: LEMMAS RESORTED");
     RefreshEverything();
   } else if (evt == &Evt_OptionsFontsChanged) {
     OnFontsChanged();
+    if (m_pF1) m_pF1->ClearControls();
     RebuildAttributes(false);
   } else if (evt == &Evt_OptionsLayoutChanged) {
     UpdateLayout();
   } else if (evt == &Evt_DTDStructureHasChanged) {
     ClearTEIndex();
-    RefreshControls(true, true, false, true);
+    // The pane's configuration points into the structure.
+    if (m_pF1) {
+      m_pF1->ClearControls();
+      m_pF1->LoadF1Settings(m_pDoc);
+    }
+    RefreshControls(true, true, true, true);
   } else if (Is(evt, {&Evt_ElementAttributeIDChanged, &Evt_StylesChanged})) {
     RefreshControls(true, true, true, true);
   } else if (evt == &Evt_ElementDeleted) {
@@ -228,8 +249,12 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
       editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
   } else if (evt == &Evt_NodePostRemove) {
     tcNode* parent = static_cast<tcNode*>(p1);
-    // The tree shows the entry as it is now that the node has gone.
-    if (parent && m_pSelectedEntry && m_pSelectedEntry->FindDescendant(parent)) RecreateLemmaTree();
+    // The tree shows the entry as it is now that the node has gone; the
+    // fields of removed nodes turn disabled until the next rebuild.
+    if (parent && m_pSelectedEntry && m_pSelectedEntry->FindDescendant(parent)) {
+      RecreateLemmaTree();
+      if (m_pF1Controller) m_pF1Controller->CheckForRemovedNodeControls(m_pSelectedEntry);
+    }
   } else if (evt == &Evt_NodeRemoved) {
     OnNodeRemoved(static_cast<tcNode*>(p1), static_cast<tcNode*>(p2));
   } else if (evt == &Evt_NodeDeleteFromDoc) {

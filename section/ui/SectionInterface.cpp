@@ -101,9 +101,7 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
        [](CSection* w, const std::vector<std::wstring>&) {
          if (!NoUserInteraction()) ShowSettings(w, L"/Exporters/Options");
        }},
-      // The attribute pane (F1) comes with the entry-editing part of the
-      // program; without it there is nothing to show.
-      {"ShowHiddenAttributes", [](CSection*, const std::vector<std::wstring>&) {}},
+      {"ShowHiddenAttributes", [](CSection* s, const std::vector<std::wstring>&) { s->ShowHiddenAttributes(); }},
   };
   return methods;
 }

@@ -1,6 +1,6 @@
-// A new user edits the sample termbase in the XML editor page: selects an
-// entry, types, makes a word bold, saves at once and finds the change after
-// opening the file again.
+// A new user edits the sample termbase in the attribute pane and in the XML
+// editor page: selects an entry, types, makes a word bold, saves at once and
+// finds the change after opening the file again.
 #include <gtest/gtest.h>
 
 #include <wx/notebook.h>
@@ -9,6 +9,8 @@
 
 #include "app/main/EditingHooks.h"
 #include "editing/EditQueue.h"
+#include "common/ui/TextCtrl.h"
+#include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/model/Document.h"
@@ -84,6 +86,36 @@ TEST_F(XMLEditorStoryTest, TypeMarkUpSaveAndReopen) {
     EXPECT_TRUE(HasText(L"Term=\"" + term + L" %b" + word + L"%b\"")) << word.c_str();
     ASSERT_TRUE(frame->TryCloseCurrentDocument());
   }
+  EXPECT_TRUE(services->messages->shown.empty());
+}
+
+TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
+  frame->OpenDocument(sample, true, true);
+  CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+  ASSERT_NE(w, nullptr);
+  w->SetSelectedEntry(w->GetLemmaListEntry(1)->GetID(), false);
+  CAttributes1* f1 = w->GetAttributes1();
+  ASSERT_NE(f1, nullptr);
+  w->GetNotebook()->SetSelection(0);
+  uitest::Screenshot(frame, "attributes_f1_sample.png", 1000);
+  // The first term field: typed into as a user does, key by key.
+  const tsAttrControl* term = nullptr;
+  for (const tsAttrControl& r : f1->GetRows())
+    if (!term && r.pText && r.pNode && r.pNode->GetElement()->FindAttributeByID(r.idAttr)->GetName() == L"Term")
+      term = &r;
+  ASSERT_NE(term, nullptr);
+  const std::wstring before = term->pText->GetValue().ToStdWstring();
+  CTextCtrl* field = term->pText;
+  field->SetInsertionPointEnd();
+  for (wchar_t c : std::wstring(L" typed")) {
+    field->WriteText(wxString(c));  // each key raises the field's text event
+  }
+  EXPECT_EQ(term->pNode->GetAttributeSByName(L"Term"), before + L" typed");
+  EXPECT_TRUE(w->GetSelectedEntry()->HasChanged());
+  ASSERT_TRUE(frame->Save());
+  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  frame->OpenDocument(sample, true, true);
+  EXPECT_TRUE(HasText(L"Term=\"" + before + L" typed\""));
   EXPECT_TRUE(services->messages->shown.empty());
 }
 

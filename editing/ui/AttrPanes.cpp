@@ -1,0 +1,1121 @@
+#include "editing/ui/AttrPanes.h"
+
+#include <algorithm>
+
+#include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/combobox.h>
+#include <wx/filename.h>
+#include <wx/settings.h>
+#include <wx/stattext.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+#include <wx/wupdlock.h>
+
+#include "common/Modify.h"
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "common/StyleLookups.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/TextCtrl.h"
+#include "editing/AttrPaneHost.h"
+#include "editing/EditQueue.h"
+#include "editing/ui/XMLEditor.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/Styles.h"
+
+namespace {
+
+const int kButtonWidth = 69;
+const int kLastTextID = kF1FirstControlID + kF1MaxRows - 1;       // 9405
+const int kFirstBrowseID = kF1FirstControlID + kF1BrowseOffset;  // 9406
+const int kLastBrowseID = kFirstBrowseID + kF1MaxRows - 1;        // 10605
+
+const wxEventTypeTag<wxScrollWinEvent> kScrollEvents[] = {
+    wxEVT_SCROLLWIN_TOP,    wxEVT_SCROLLWIN_BOTTOM,   wxEVT_SCROLLWIN_LINEUP,     wxEVT_SCROLLWIN_LINEDOWN,
+    wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE};
+
+std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+// Windows of rows go at the next idle time: a row may be replaced from
+// inside an event of its own control.
+template <class W>
+void DestroyLater(W*& w) {
+  if (!w) return;
+  w->Hide();
+  if (wxTheApp)
+    wxTheApp->ScheduleForDestruction(w);
+  else
+    delete w;
+  w = nullptr;
+}
+
+wxColour ToColour(const std::string& hex, const wxColour& fallback) {
+  uint8_t r = 0, g = 0, b = 0;
+  return HexToColour(hex, r, g, b) ? wxColour(r, g, b) : fallback;
+}
+
+void SetRightToLeft(wxWindow* w, bool rtl) {
+  w->SetLayoutDirection(rtl ? wxLayout_RightToLeft : wxLayout_LeftToRight);
+}
+
+std::vector<std::wstring> ListTexts(const tcAttribute* attr, bool rtl) {
+  std::vector<std::wstring> out;
+  const tcAttrList* list = attr ? attr->GetList() : nullptr;
+  for (int i = 0; list && i < list->GetNumItems(); ++i) {
+    const std::wstring t = list->GetItemText(i);
+    out.push_back(rtl ? L"\u202e[" + t + L"\u202c" : t);
+  }
+  return out;
+}
+
+// "[kind node:attribute id=row id]" after a label while debugging.
+std::wstring DebugLabel(const wchar_t* kind, const tcNode* node, uint32_t attr, int id) {
+  return L"[" + std::wstring(kind) + std::to_wstring(node ? node->GetID() : 0) + L":" + std::to_wstring(attr) +
+         L" id=" + std::to_wstring(id) + L"]";
+}
+
+void TextWithoutNode(void* controller, void* box, int, ZVXMLEditor*, const std::wstring& text) {
+  static_cast<CF1Controller*>(controller)->OnTextChanged(static_cast<tsOnTextChangeData*>(box), text);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- construction
+
+CAttributes1::CAttributes1(tiAttrPaneHost* host, wxWindow* parent, wxWindowID id)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxVSCROLL), m_pHost(host) {
+  tcLog::LogStr("CAttributes1::CAttributes1()");
+  LoadF1Settings(host ? host->AttrPane_Document() : nullptr);
+  m_nScrollbarWidth = wxSystemSettings::GetMetric(wxSYS_VSCROLL_X, this);
+  {
+    tcWindowPaintFreezer freeze(this);
+    CTextCtrl probe(this, wxID_ANY, false, "S", tGUID(), wxDefaultPosition, wxDefaultSize, true, false, nullptr, 0);
+    const int best = probe.GetBestSize().GetHeight();
+    m_nRowHeight = std::min(100, std::max(22, best));
+    kwLog(L"CAttributes1[[[[ControlHeight=%d, H=%d, BH=%d]]]", m_nRowHeight, probe.GetSize().GetHeight(), best);
+  }
+  SetScrollbar(wxVERTICAL, 0, 0, 0);
+  Bind(wxEVT_SIZE, &CAttributes1::OnSize, this);
+  for (const auto& t : kScrollEvents) Bind(t, &CAttributes1::OnScroll, this);
+  Bind(wxEVT_CHECKBOX, &CAttributes1::OnIncomplete, this, kF1IncompleteBoxID);
+  Bind(wxEVT_TEXT, &CAttributes1::OnTextChange, this, kF1FirstControlID, kLastTextID);
+  Bind(wxEVT_CHOICE, &CAttributes1::OnAttrChoice, this, kF1FirstControlID, kLastTextID);
+  Bind(wxEVT_BUTTON, &CAttributes1::OnBrowse, this, kFirstBrowseID, kLastBrowseID);
+  tcLog::LogStr("CAttributes1::CAttributes1() Done");
+}
+
+CAttributes1::~CAttributes1() { m_Rows.clear(); }
+
+void CAttributes1::LoadF1Settings(tcDocument* doc) { tLoadF1Settings(m_Config, doc); }
+
+void CAttributes1::CreateIncompleteCheckBox() {
+  tcDocument* doc = m_pHost ? m_pHost->AttrPane_Document() : nullptr;
+  if (!doc || m_pIncomplete || doc->DocumentTypeIs(L"XML") || doc->DocumentTypeIs(L"TMX") ||
+      doc->DocumentTypeIs(L"XLIFF"))
+    return;
+  const tcElement* entry = doc->GetDTD()->FindElementByID(4);
+  const tcAttribute* flag = entry ? entry->FindAttributeByID(8) : nullptr;
+  m_pIncomplete = new wxCheckBox(this, kF1IncompleteBoxID, flag ? wxString(flag->GetName()) : wxString("-"));
+  m_pIncomplete->Disable();
+}
+
+int CAttributes1::AllocControlID() {
+  int id = kF1FirstControlID;
+  while (m_Ids.count(id)) ++id;
+  m_Ids.insert(id);
+  return id;
+}
+
+void CAttributes1::ReleaseID(int id) {
+  if (id > 0) m_Ids.erase(id);
+}
+
+int CAttributes1::Available() const { return std::max(0, GetClientSize().GetWidth()); }
+
+// ---------------------------------------------------------------- rebuild
+
+void CAttributes1::Rebuild(CAttributes2* f2, bool keepScrollPosition) {
+  tcDebugInfo scope("CSection::RebuildAttributes");
+  if (g_bShowDebugInfo) {
+    kwLogVisibleWarning(L"---------------RebuildAttributes---------------");
+    kwLogVisibleWarning(L"RebuildAttributes:DontChangeScrollPosition=%ls", keepScrollPosition ? L"true" : L"false");
+  }
+  if (!m_pHost) return;
+  wxBusyCursor busy;
+  m_bRebuilding = true;
+  wxStopWatch total;
+  tcNode* node = m_pHost->AttrPane_NodeToShow();
+  if (f2) f2->ClearControls();
+  tcProperties* store = tPreferenceStore();
+  const int limit = tF1MaxRebuildTime(store ? static_cast<int>(store->GetInt(L"/AttrWindow", L"MaxRebuildTime", 6000))
+                                            : 6000);
+  if (m_pIncomplete) {
+    tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+    m_pIncomplete->SetValue(entry && entry->GetAttributeIByID(8) != 0);
+  }
+  tcF1Walker walker(m_Config, m_pHost->AttrPane_Document());
+  walker.bCanEditEntries = m_pHost->AttrPane_CanEditEntries();
+  walker.fieldRight = [this](uint32_t e, uint32_t a, int mode) { return m_pHost->AttrPane_FieldRight(e, a, mode); };
+  wxStopWatch walk;
+  walker.elapsedMs = [&walk] { return walk.Time(); };
+  walker.nMaxRebuildTime = limit;
+  walker.nRowHeight = m_nRowHeight;
+  {
+    tcWindowPaintFreezer freeze(this);
+    tcWindowPaintFreezer freezeLists(f2);
+    if (node) walker.AddTextCtrls(node);
+    m_nUsed = 0;
+    for (const tsF1Row& row : walker.rows) {
+      if (static_cast<size_t>(m_nUsed) >= m_Rows.size()) m_Rows.emplace_back();
+      tsAttrControl& rec = m_Rows[static_cast<size_t>(m_nUsed)];
+      if (rec.nID == 0) rec.nID = AllocControlID();
+      ApplyRow(rec, row, m_nUsed);
+      ++m_nUsed;
+    }
+    if (g_bShowBenchmarkInfo)
+      kwLog(L"RebuildAttr took %dms (%d)", static_cast<int>(walk.Time()), static_cast<int>(m_Rows.size()));
+    std::vector<tsAttrControl> surplus;
+    while (m_Rows.size() > static_cast<size_t>(m_nUsed)) {
+      surplus.push_back(std::move(m_Rows.back()));
+      m_Rows.pop_back();
+    }
+    DestroyRows(surplus);
+  }
+  const int oldPos = m_Scroll.pos;
+  if (keepScrollPosition) {
+    UpdateScrollbar(true);
+  } else {
+    m_Scroll.pos = 0;
+    const bool changed = UpdateScrollbar(false);
+    if (oldPos != 0 || changed) Refresh();
+  }
+  LayoutControls();
+  SortChildren();
+  if (f2) {
+    for (const tsF2Column& c : walker.columns) f2->AddCheckList(c.pNode, c.pAttribute, c.bReadOnly);
+    f2->UpdateScrollbar(keepScrollPosition);
+    f2->LayoutControls();
+    f2->Refresh();
+  }
+  if (g_bShowBenchmarkInfo)
+    kwLogVisibleWarning(L"RebuildAttr TOTAL took %dms (%d)", static_cast<int>(total.Time()), m_nUsed);
+  m_bRebuilding = false;
+}
+
+tcAttribute* CAttributes1::AttributeOf(const tsAttrControl& rec) const {
+  const tcElement* e = rec.pNode ? rec.pNode->GetElement() : nullptr;
+  return e ? e->FindAttributeByID(rec.idAttr) : nullptr;
+}
+
+void CAttributes1::ApplyRow(tsAttrControl& rec, const tsF1Row& row, int index) {
+  const int y = m_nRowHeight * index - m_Scroll.pos;
+  rec.kind = row.kind;
+  rec.pBox = row.pBox;
+  rec.bReadOnly = row.bReadOnly;
+  switch (row.kind) {
+    case teF1Row::Heading: MakeHeading(rec, row, y); break;
+    case teF1Row::Text: MakeText(rec, row, y); break;
+    case teF1Row::Combo: MakeCombo(rec, row, y); break;
+    case teF1Row::Choice: MakeChoice(rec, row, y); break;
+    case teF1Row::CDATA: MakeCDATA(rec, row, y); break;
+    case teF1Row::XML: MakeXML(rec, row, y, false); break;
+    case teF1Row::Group: {
+      DestroyRowControls(rec, true);
+      if (row.sText.empty()) {
+        DestroyLater(rec.pLabel);
+      } else {
+        MakeLabel(rec, tF1EscapeLabel(row.sText), y, 0, 0, true);
+      }
+      while (rec.members.size() > row.members.size()) {
+        std::vector<tsAttrControl> extra;
+        extra.push_back(std::move(rec.members.back()));
+        rec.members.pop_back();
+        DestroyRows(extra);
+      }
+      rec.members.resize(row.members.size());
+      for (size_t k = 0; k < row.members.size(); ++k) {
+        if (rec.members[k].nID == 0) rec.members[k].nID = AllocControlID();
+        ApplyRow(rec.members[k], row.members[k], index);
+      }
+      rec.pNode = nullptr;
+      rec.idElem = 0;
+      rec.idAttr = 0xFFFFFFFFu;
+      rec.bNewBox = false;
+      rec.bLayout = true;
+      return;
+    }
+  }
+  if (!rec.members.empty()) DestroyRows(rec.members);
+  rec.members.clear();
+  rec.pNode = row.pNode;
+  rec.idElem = row.idElem;
+  rec.idAttr = row.idAttr;
+  rec.bNewBox = row.bNewBox;
+}
+
+void CAttributes1::MakeLabel(tsAttrControl& rec, const std::wstring& text, int y, uint32_t elem, uint32_t attr,
+                             bool colours) {
+  const int width = m_Config.options.nTextLabelWidth;
+  if (rec.pLabel) {
+    if (rec.pLabel->GetLabel() != wxString(text)) rec.pLabel->SetLabel(wxString(text));
+  } else {
+    rec.pLabel = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(0, y), wxSize(width, m_nRowHeight),
+                                  wxST_NO_AUTORESIZE | wxBORDER_STATIC);
+    if (m_Config.options.bBoldLabels) tTryAdjustFont(rec.pLabel, true, 0);
+  }
+  if (colours) SetLabelColours(rec.pLabel, elem, attr);
+  rec.pLabel->Refresh();
+}
+
+void CAttributes1::SetLabelColours(wxStaticText* label, uint32_t elem, uint32_t attr) {
+  if (tSoftAssert(label != nullptr, __FILE__, __LINE__, "pTextLabel")) return;
+  tcDocument* doc = m_pHost ? m_pHost->AttrPane_Document() : nullptr;
+  if (m_pHost && m_pHost->AttrPane_UseColours() && doc) {
+    const tcStyles* styles = doc->GetCurrentStyles();
+    const std::string fore =
+        GetStyleColour(styles, static_cast<int>(elem), attr ? static_cast<int>(attr) : -1, "000000", true);
+    const std::wstring back = tGetColourB(styles);
+    label->SetForegroundColour(ToColour(fore, *wxBLACK));
+    uint8_t r = 255, g = 255, b = 255;
+    if (HexToColour(back, r, g, b)) label->SetBackgroundColour(wxColour(r, g, b));
+  } else {
+    label->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENUTEXT));
+    label->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+  }
+}
+
+void CAttributes1::MakeBrowse(tsAttrControl& rec, bool wanted, int y) {
+  if (!wanted) {
+    DestroyLater(rec.pBrowse);
+    return;
+  }
+  if (!rec.pBrowse || rec.pBrowse->GetId() != rec.nID + kF1BrowseOffset) {
+    DestroyLater(rec.pBrowse);
+    rec.pBrowse = new wxButton(this, rec.nID + kF1BrowseOffset, wxString(Loc("ATTRIBUTES_FILE_BROWSE")),
+                               wxPoint(Available() - kButtonWidth, y), wxSize(kButtonWidth, m_nRowHeight));
+  }
+}
+
+void CAttributes1::DestroyRowControls(tsAttrControl& rec, bool keepLabel) {
+  DestroyLater(rec.pText);
+  if (!keepLabel) DestroyLater(rec.pLabel);
+  DestroyLater(rec.pHeading);
+  DestroyLater(rec.pCombo);
+  DestroyLater(rec.pChoice);
+  DestroyLater(rec.pBrowse);
+  DestroyLater(rec.pXML);
+  if (!rec.members.empty()) DestroyRows(rec.members);
+  rec.members.clear();
+  rec.bLayout = false;
+}
+
+void CAttributes1::DestroyRows(std::vector<tsAttrControl>& rows) {
+  while (!rows.empty()) {
+    tsAttrControl& rec = rows.back();
+    if (!rec.members.empty()) DestroyRows(rec.members);
+    ReleaseID(rec.nID);
+    DestroyRowControls(rec, false);
+    rows.pop_back();
+  }
+}
+
+void CAttributes1::ClearControls() {
+  DestroyRows(m_Rows);
+  m_nUsed = 0;
+}
+
+void CAttributes1::KeepOnly(tsAttrControl& rec, teF1Row kind) {
+  if (kind != teF1Row::Text && kind != teF1Row::CDATA) DestroyLater(rec.pText);
+  if (kind != teF1Row::Combo) DestroyLater(rec.pCombo);
+  if (kind != teF1Row::Choice) DestroyLater(rec.pChoice);
+  if (kind != teF1Row::XML) DestroyLater(rec.pXML);
+  DestroyLater(rec.pHeading);
+}
+
+void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
+  tcDocument* doc = m_pHost->AttrPane_Document();
+  const std::wstring friendly;  // attributes have no friendly names of their own
+  std::wstring label = tF1AttributeLabel(row.pAttribute, friendly);
+  if (g_bShowDebugInfo) label += DebugLabel(L"", row.pNode, row.idAttr, rec.nID);
+  MakeLabel(rec, label, y, row.idElem, row.idAttr, true);
+  KeepOnly(rec, teF1Row::Text);
+  MakeBrowse(rec, row.bBrowse, y);
+  const std::wstring face = m_pHost->AttrPane_FontFace(row.pNode->GetElement()->GetName(), row.pAttribute->GetName());
+  const tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
+  const std::wstring value =
+      tF1DisplayedValue(row.pNode, row.pAttribute, m_Config.options.bEditNumberingAsLetters, styles);
+  const int labelWidth = m_Config.options.nTextLabelWidth;
+  const wxSize size(Available() - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
+  if (rec.pText && rec.pText->IsEnabled() && rec.pText->IsEditable() == !row.bReadOnly) {
+    if (rec.pText->GetValue() != wxString(value)) rec.pText->ChangeValue(wxString(value));
+    rec.pText->SetSize(size);
+    rec.pText->UseFont(face);
+  } else {
+    DestroyLater(rec.pText);
+    rec.pText = new CTextCtrl(this, rec.nID, true, wxString(value), tGUID(), wxPoint(labelWidth, y), size, row.bReadOnly,
+                              false, face.empty() ? nullptr : face.c_str(), 0);
+    rec.pText->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
+    rec.pText->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+  }
+  const bool rtl = row.pAttribute->HasFlag(ATTRFLAG_RTL);
+  long style = rec.pText->GetWindowStyleFlag();
+  style = rtl ? (style | wxTE_RIGHT) : (style & ~static_cast<long>(wxTE_RIGHT));
+  rec.pText->SetWindowStyleFlag(style);
+  SetRightToLeft(rec.pText, rtl);
+}
+
+void CAttributes1::MakeCombo(tsAttrControl& rec, const tsF1Row& row, int y) {
+  std::wstring label = tF1EscapeLabel(row.pAttribute->GetName());
+  if (g_bShowDebugInfo) label += DebugLabel(L"Combo ", row.pNode, row.idAttr, rec.nID);
+  MakeLabel(rec, label, y, row.idElem, row.idAttr, true);
+  KeepOnly(rec, teF1Row::Combo);
+  MakeBrowse(rec, row.bBrowse, y);
+  const bool rtl = row.pAttribute->HasFlag(ATTRFLAG_RTL);
+  wxArrayString items;
+  for (const std::wstring& t : ListTexts(row.pAttribute, rtl)) items.Add(wxString(t));
+  const std::wstring value = tF1DisplayedValue(row.pNode, row.pAttribute, false, nullptr);
+  const int labelWidth = m_Config.options.nTextLabelWidth;
+  const wxSize size(Available() - labelWidth - (row.bBrowse ? kButtonWidth : 0), m_nRowHeight);
+  if (rec.pCombo && rec.pCombo->IsEnabled() && rec.pCombo->GetStrings() == items) {
+    if (g_bShowDebugInfo) kwLog(L"Re-using comboctrl");
+    if (rec.pCombo->GetValue() != wxString(value)) rec.pCombo->ChangeValue(wxString(value));
+    rec.pCombo->SetSize(size);
+  } else {
+    if (g_bShowDebugInfo) kwLog(L"Creating comboctrl");
+    DestroyLater(rec.pCombo);
+    rec.pCombo = new wxComboBox(this, rec.nID, wxString(value), wxPoint(labelWidth, y), size, items, wxCB_DROPDOWN);
+    rec.pCombo->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+  }
+  const std::wstring face = m_pHost->AttrPane_FontFace(row.pNode->GetElement()->GetName(), row.pAttribute->GetName());
+  rec.pCombo->SetFont(tMakeInterfaceFont(tGUID(), face));
+  rec.pCombo->Enable(!row.bReadOnly);
+}
+
+void CAttributes1::MakeChoice(tsAttrControl& rec, const tsF1Row& row, int y) {
+  // A choice's label shows "&" as the toolkit does: as a mnemonic.
+  MakeLabel(rec, row.pAttribute->GetName(), y, row.idElem, row.idAttr, true);
+  KeepOnly(rec, teF1Row::Choice);
+  MakeBrowse(rec, false, y);
+  const int labelWidth = m_Config.options.nTextLabelWidth;
+  if (!rec.pChoice || !rec.pChoice->IsEnabled()) {
+    DestroyLater(rec.pChoice);
+    rec.pChoice = new wxChoice(this, rec.nID, wxPoint(labelWidth, y), wxSize(Available() - labelWidth, m_nRowHeight));
+    rec.pChoice->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+  }
+  const bool rtl = row.pAttribute->HasFlag(ATTRFLAG_RTL);
+  SetRightToLeft(rec.pChoice, rtl);
+  wxArrayString items;
+  items.Add("-");
+  for (const std::wstring& t : ListTexts(row.pAttribute, rtl)) items.Add(wxString(t));
+  {
+    tcWindowPaintFreezer freeze(rec.pChoice);
+    if (rec.pChoice->GetStrings() != items) rec.pChoice->Set(items);
+  }
+  rec.pChoice->SetSelection(row.bNewBox ? 0 : tF1ChoiceIndex(row.pNode, row.pAttribute));
+  rec.pChoice->Enable(!row.bReadOnly);
+}
+
+void CAttributes1::MakeCDATA(tsAttrControl& rec, const tsF1Row& row, int y) {
+  std::wstring label = L" [CDATA]";
+  if (g_bShowDebugInfo)
+    label += L"[" + std::to_wstring(row.pNode->GetID()) + L" id=" + std::to_wstring(rec.nID) + L"]";
+  MakeLabel(rec, label, y, 0, 0, false);
+  KeepOnly(rec, teF1Row::CDATA);
+  MakeBrowse(rec, false, y);
+  const std::wstring value = static_cast<const tcText*>(row.pNode)->GetTextW();
+  const int labelWidth = m_Config.options.nTextLabelWidth;
+  const wxSize size(Available() - labelWidth, m_nRowHeight);
+  if (rec.pText && rec.pText->IsEnabled() && rec.pText->IsEditable() == !row.bReadOnly) {
+    if (rec.pText->GetValue() != wxString(value)) rec.pText->ChangeValue(wxString(value));
+    rec.pText->SetSize(size);
+  } else {
+    DestroyLater(rec.pText);
+    rec.pText = new CTextCtrl(this, rec.nID, true, wxString(value), tGUID(), wxPoint(labelWidth, y), size,
+                              row.bReadOnly, false, nullptr, 0);
+    rec.pText->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
+    rec.pText->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+  }
+  rec.pText->SetWindowStyleFlag(rec.pText->GetWindowStyleFlag() & ~static_cast<long>(wxTE_RIGHT));
+  SetRightToLeft(rec.pText, false);
+}
+
+void CAttributes1::MakeXML(tsAttrControl& rec, const tsF1Row& row, int y, bool keepSize) {
+  std::wstring label = tF1XMLLabel(row);
+  if (g_bShowDebugInfo && row.pNode)
+    label += L"[" + std::to_wstring(row.pNode->GetID()) + L" id=" + std::to_wstring(rec.nID) + L"]";
+  MakeLabel(rec, label, y, 0, 0, false);
+  KeepOnly(rec, teF1Row::XML);
+  MakeBrowse(rec, false, y);
+  const int labelWidth = m_Config.options.nTextLabelWidth;
+  tcNode* node = row.bNewBox ? nullptr : row.pNode;
+  const int first = row.bNewBox ? -1 : row.nFirstChild;
+  if (rec.pXML && rec.pXML->GetFieldMode() == row.bReadOnly && rec.pXML->IsActive()) {
+    rec.pXML->SetEditNode(node, first);
+    if (!keepSize) rec.pXML->SetSize(wxSize(Available() - labelWidth, m_nRowHeight));
+  } else {
+    DestroyLater(rec.pXML);
+    rec.pXML = new ZVXMLEditor(this, rec.nID, m_pHost->AttrPane_Document(), true, row.bReadOnly,
+                               m_pHost->AttrPane_UseColours(), tGUID(), wxPoint(labelWidth, y),
+                               wxSize(Available() - labelWidth, m_nRowHeight), wxBORDER_SIMPLE);
+    rec.pXML->SetEditNode(node, first);
+    rec.pXML->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
+    rec.pXML->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
+  }
+  if (row.bNewBox && row.pBox)
+    rec.pXML->SetTextWithoutNodeHook(&TextWithoutNode, m_pController, row.pBox.get(), 0);
+  else
+    rec.pXML->SetTextWithoutNodeHook(nullptr, nullptr, nullptr, 0);
+}
+
+void CAttributes1::MakeHeading(tsAttrControl& rec, const tsF1Row& row, int y) {
+  const std::wstring text = tF1EscapeLabel(row.sText);
+  wxStaticText* heading = rec.pHeading;  // the one window a heading keeps
+  rec.pHeading = nullptr;
+  DestroyRowControls(rec, false);
+  rec.pHeading = heading;
+  if (rec.pHeading) {
+    if (rec.pHeading->GetLabel() != wxString(text)) rec.pHeading->SetLabel(wxString(text));
+  } else {
+    rec.pHeading = new wxStaticText(this, wxID_ANY, wxString(text), wxPoint(0, y + 5),
+                                    wxSize(Available() / 2, m_nRowHeight - 5), wxST_NO_AUTORESIZE);
+    if (m_Config.options.bBoldHeadings) tTryAdjustFont(rec.pHeading, true, 0);
+  }
+  rec.pBox.reset();
+}
+
+// ---------------------------------------------------------------- layout and scrolling
+
+void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
+  const int label = m_Config.options.nTextLabelWidth;
+  rec.bLayout = false;
+  if (rec.kind == teF1Row::Group) {
+    int x = 0;
+    if (rec.pLabel) {
+      rec.pLabel->SetSize(0, y, label, m_nRowHeight);
+      x = label;
+    }
+    std::vector<bool> browse;
+    for (const tsAttrControl& m : rec.members) browse.push_back(m.pBrowse != nullptr);
+    const std::vector<tsF1MemberPlace> places = tF1GroupPlaces(available, x, browse, label);
+    for (size_t k = 0; k < rec.members.size(); ++k) {
+      tsAttrControl& m = rec.members[k];
+      const tsF1MemberPlace& p = places[k];
+      if (m.pLabel) m.pLabel->SetSize(p.labelX, y, p.labelW, m_nRowHeight);
+      wxWindow* control = m.pText ? static_cast<wxWindow*>(m.pText)
+                          : m.pXML ? static_cast<wxWindow*>(m.pXML)
+                          : m.pCombo ? static_cast<wxWindow*>(m.pCombo)
+                                     : static_cast<wxWindow*>(m.pChoice);
+      if (control) control->SetSize(p.controlX, y, p.controlW, m_nRowHeight);
+      if (m.pBrowse) m.pBrowse->SetSize(p.buttonX, y, p.buttonW, m_nRowHeight);
+      m.bLayout = false;
+    }
+    return;
+  }
+  if (rec.pHeading) {
+    rec.pHeading->SetSize(0, y + 5, available / 2, m_nRowHeight - 5);
+    return;
+  }
+  if (rec.pLabel) rec.pLabel->SetSize(0, y, label, m_nRowHeight);
+  const int button = rec.pBrowse ? kButtonWidth : 0;
+  wxWindow* control = rec.pText ? static_cast<wxWindow*>(rec.pText)
+                      : rec.pXML ? static_cast<wxWindow*>(rec.pXML)
+                      : rec.pCombo ? static_cast<wxWindow*>(rec.pCombo)
+                                   : static_cast<wxWindow*>(rec.pChoice);
+  if (control) control->SetSize(label, y, std::max(10, available - label - button), m_nRowHeight);
+  if (rec.pBrowse) rec.pBrowse->SetSize(available - kButtonWidth, y, kButtonWidth, m_nRowHeight);
+}
+
+void CAttributes1::LayoutControls() {
+  tcWindowPaintFreezer freeze(this);
+  const int available = Available();
+  if (m_pIncomplete) m_pIncomplete->SetSize(available / 2, -m_Scroll.pos, available / 2, m_nRowHeight);
+  for (size_t i = 0; i < m_Rows.size(); ++i)
+    PlaceRow(m_Rows[i], m_nRowHeight * static_cast<int>(i) - m_Scroll.pos, available);
+}
+
+void CAttributes1::SetScrollbarNow() {
+  if (m_Scroll.shown)
+    SetScrollbar(wxVERTICAL, m_Scroll.pos, GetClientSize().GetHeight(),
+                 static_cast<int>(m_Rows.size()) * m_nRowHeight, true);
+  else
+    SetScrollbar(wxVERTICAL, 0, 0, 0, true);
+}
+
+bool CAttributes1::UpdateScrollbar(bool keepPosition) {
+  const bool changed = tF1UpdateScrollbar(m_Scroll, static_cast<int>(m_Rows.size()), m_nRowHeight,
+                                          GetClientSize().GetHeight(), keepPosition);
+  SetScrollbarNow();
+  return changed;
+}
+
+void CAttributes1::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  if (m_Rows.empty() && !m_pIncomplete) return;
+  UpdateScrollbar(false);
+  LayoutControls();
+}
+
+void CAttributes1::ScrollTo(int pos) {
+  if (pos != m_Scroll.pos) {
+    m_Scroll.pos = pos;
+    LayoutControls();
+  }
+  SetScrollbarNow();
+}
+
+void CAttributes1::OnScroll(wxScrollWinEvent& event) {
+  const wxEventType t = event.GetEventType();
+  teScroll kind = teScroll::Top;
+  if (t == wxEVT_SCROLLWIN_LINEUP) kind = teScroll::LineUp;
+  else if (t == wxEVT_SCROLLWIN_LINEDOWN) kind = teScroll::LineDown;
+  else if (t == wxEVT_SCROLLWIN_PAGEUP) kind = teScroll::PageUp;
+  else if (t == wxEVT_SCROLLWIN_PAGEDOWN) kind = teScroll::PageDown;
+  else if (t == wxEVT_SCROLLWIN_THUMBTRACK) kind = teScroll::ThumbTrack;
+  else if (t == wxEVT_SCROLLWIN_BOTTOM) kind = teScroll::Bottom;
+  else if (t == wxEVT_SCROLLWIN_THUMBRELEASE) kind = teScroll::ThumbRelease;
+  ScrollTo(tF1ScrollAfter(kind, m_Scroll.pos, static_cast<int>(m_Rows.size()), m_nRowHeight,
+                          GetClientSize().GetHeight(), event.GetPosition()));
+}
+
+void CAttributes1::ScrollToControl(int row) {
+  ScrollTo(tF1ScrollToRow(row, m_Scroll.pos, static_cast<int>(m_Rows.size()), m_nRowHeight,
+                          GetClientSize().GetHeight()));
+}
+
+void CAttributes1::OnFocus(wxFocusEvent& event) {
+  tcDebugInfo scope("CAttributes1::OnFocus");
+  int row = -1;
+  if (const wxWindow* w = dynamic_cast<const wxWindow*>(event.GetEventObject())) FindByWindow(w, &row);
+  if (row >= 0) ScrollToControl(row);
+  event.Skip();
+}
+
+// Keyboard order follows the rows: members before their row, then labels,
+// headings and buttons first.
+void CAttributes1::SortChildren() {
+  std::map<const wxWindow*, int> order;
+  int n = 0;
+  auto add = [&order, &n](const tsAttrControl& r) {
+    const wxWindow* w = r.pXML ? static_cast<const wxWindow*>(r.pXML)
+                        : r.pText ? static_cast<const wxWindow*>(r.pText)
+                        : r.pChoice ? static_cast<const wxWindow*>(r.pChoice)
+                                    : static_cast<const wxWindow*>(r.pCombo);
+    if (w) order[w] = n;
+    ++n;
+  };
+  for (const tsAttrControl& r : m_Rows) {
+    for (const tsAttrControl& m : r.members) add(m);
+    add(r);
+  }
+  wxWindowList& children = GetChildren();
+  std::vector<wxWindow*> all(children.begin(), children.end());
+  std::stable_sort(all.begin(), all.end(), [&order](const wxWindow* a, const wxWindow* b) {
+    auto ia = order.find(a), ib = order.find(b);
+    return (ia == order.end() ? -1 : ia->second) < (ib == order.end() ? -1 : ib->second);
+  });
+  wxWindow* previous = nullptr;
+  for (wxWindow* w : all) {
+    if (order.count(w) && previous) w->MoveAfterInTabOrder(previous);
+    if (order.count(w)) previous = w;
+  }
+}
+
+// ---------------------------------------------------------------- lookups
+
+tsAttrControl* CAttributes1::FindByID(int id) {
+  for (tsAttrControl& r : m_Rows) {
+    if (!r.members.empty()) {
+      tsAttrControl* found = nullptr;
+      for (tsAttrControl& m : r.members)
+        if (m.nID == id) found = &m;
+      if (found) return found;
+      continue;
+    }
+    if (r.nID == id) return &r;
+  }
+  return nullptr;
+}
+
+tsAttrControl* CAttributes1::FindByWindow(const wxWindow* w, int* rowIndex) {
+  auto holds = [w](const tsAttrControl& r) {
+    return w && (w == r.pText || w == r.pXML || w == r.pCombo || w == r.pChoice || w == r.pBrowse);
+  };
+  for (size_t i = 0; i < m_Rows.size(); ++i) {
+    for (tsAttrControl& m : m_Rows[i].members)
+      if (holds(m)) {
+        if (rowIndex) *rowIndex = static_cast<int>(i);
+        return &m;
+      }
+    if (holds(m_Rows[i])) {
+      if (rowIndex) *rowIndex = static_cast<int>(i);
+      return &m_Rows[i];
+    }
+  }
+  return nullptr;
+}
+
+bool CAttributes1::HasControlForNode(const wxWindow* window) const {
+  for (const tsAttrControl& r : m_Rows) {
+    if (window && r.pXML == window) return true;
+    for (const tsAttrControl& m : r.members)
+      if (window && m.pXML == window) return true;
+  }
+  return false;
+}
+
+bool CAttributes1::FocusField(const tcNode* node, const tcAttribute* attribute, bool scrollOnly) {
+  const tcNode* target = node && (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA)) && !attribute
+                             ? node->GetParent()
+                             : node;
+  for (size_t i = 0; i < m_Rows.size(); ++i) {
+    std::vector<tsAttrControl*> candidates;
+    for (tsAttrControl& m : m_Rows[i].members) candidates.push_back(&m);
+    candidates.push_back(&m_Rows[i]);
+    for (tsAttrControl* r : candidates) {
+      const bool match = (r->pNode == node || r->pNode == target) &&
+                         (!attribute || r->idAttr == attribute->GetID());
+      wxWindow* control = r->pText ? static_cast<wxWindow*>(r->pText)
+                          : r->pXML ? static_cast<wxWindow*>(r->pXML)
+                          : r->pCombo ? static_cast<wxWindow*>(r->pCombo)
+                                      : static_cast<wxWindow*>(r->pChoice);
+      if (!match || !control) continue;
+      ScrollToControl(static_cast<int>(i));
+      if (!scrollOnly) control->SetFocus();
+      return true;
+    }
+  }
+  return false;
+}
+
+void CAttributes1::DisableRemovedNodeRows(const tcEntry* entry) {
+  auto check = [entry](tsAttrControl& r) {
+    if (!r.pNode || (entry && (r.pNode == entry || entry->FindDescendant(r.pNode)))) return;
+    wxWindow* control = r.pText ? static_cast<wxWindow*>(r.pText)
+                        : r.pXML ? static_cast<wxWindow*>(r.pXML)
+                        : r.pCombo ? static_cast<wxWindow*>(r.pCombo)
+                                   : static_cast<wxWindow*>(r.pChoice);
+    if (control) control->Disable();
+    r.pNode = nullptr;
+    r.idElem = 0;
+    r.idAttr = 0;
+    r.bNewBox = false;
+    if (r.pXML) r.pXML->SetEditNode(nullptr, 0);
+  };
+  for (tsAttrControl& r : m_Rows) {
+    for (tsAttrControl& m : r.members) check(m);
+    check(r);
+  }
+}
+
+// ---------------------------------------------------------------- editing
+
+bool CAttributes1::OnAttemptEditCallback(wxWindow* control, void* data) {
+  tcDebugInfo scope("CAttributes1::OnAttemptEditCallback");
+  CAttributes1* pane = static_cast<CAttributes1*>(data);
+  if (!pane || !pane->FindByWindow(control)) return false;
+  tcEntry* entry = pane->m_pHost->AttrPane_SelectedEntry();
+  teChangedStatus status = CHANGED_NONE;
+  if (tRequestModify(entry, status, 0, pane)) return true;
+  pane->m_pHost->AttrPane_RequestRefused(entry, status);
+  return false;
+}
+
+void CAttributes1::OnTextChange(wxCommandEvent& event) {
+  tcDebugInfo scope("OnTextChange");
+  if (m_bRebuilding) return;
+  tsAttrControl* rec = FindByID(event.GetId());
+  if (tSoftAssert(rec != nullptr, __FILE__, __LINE__, "pControl!=NULL")) return;
+  if (tSoftAssert(rec->pNode != nullptr, __FILE__, __LINE__, "pNode!=NULL")) return;
+  std::wstring text;
+  if (rec->pText) {
+    text = rec->pText->GetValue().ToStdWstring();
+  } else if (rec->pCombo) {
+    // A combo box has no key gate: its change asks here, and a refused
+    // change shows the stored value again.
+    tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+    teChangedStatus status = CHANGED_NONE;
+    if (!tRequestModify(entry, status, 0, this)) {
+      tcNode* node = rec->pNode;
+      const tcAttribute* attr = AttributeOf(*rec);
+      wxComboBox* combo = rec->pCombo;
+      m_pHost->AttrPane_RequestRefused(entry, status);
+      if (status != CHANGED_DELETED && attr) combo->ChangeValue(wxString(tF1DisplayedValue(node, attr, false, nullptr)));
+      return;
+    }
+    text = rec->pCombo->GetValue().ToStdWstring();
+  } else {
+    tSoftAssert(false, __FILE__, __LINE__, "pControl->pCombo!=NULL");
+    return;
+  }
+  tcNode* node = rec->pNode;
+  tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+  if (rec->idAttr == 0 && rec->idElem == 0) {
+    static_cast<tcText*>(node)->SetTextWithLen(text.c_str(), static_cast<int>(text.size()));
+    m_pHost->AttrPane_AttributeEdited(entry, node, nullptr);
+    return;
+  }
+  if (rec->bNewBox) return;
+  tcAttribute* attr = AttributeOf(*rec);
+  if (tSoftAssert(attr != nullptr, __FILE__, __LINE__, "pAttribute!=NULL",
+                  L"Sorry, an error occurred. Please try select another entry, then re-select the entry you are "
+                  L"working on, and try again. If that still doesn't work, please save, close and re-open the "
+                  L"database."))
+    return;
+  const int type = attr->GetType();
+  if (type == ATTR_CDATA || type == ATTR_LUASCRIPT) {
+    node->SetAttributeS(attr, text);
+  } else if (type == ATTR_NDATA) {
+    tcDocument* doc = m_pHost->AttrPane_Document();
+    const int format = m_Config.options.bEditNumberingAsLetters
+                           ? tF1NumberingFormat(node, attr, doc ? doc->GetCurrentStyles() : nullptr)
+                           : 0;
+    node->SetAttributeI(attr, tF1ValueFromText(text, format));
+  } else {
+    tMessageBox(L"Error - unknown data type", L"Error - unknown data type", 0, this);
+    return;
+  }
+  m_pHost->AttrPane_AttributeEdited(entry, node, attr);
+}
+
+void CAttributes1::OnAttrChoice(wxCommandEvent& event) {
+  kwLog(L"OnAttrChoice:%d", event.GetId());
+  tcDebugInfo scope("CAttributes1::OnAttrChoice");
+  tsAttrControl* rec = FindByWindow(dynamic_cast<wxWindow*>(event.GetEventObject()));
+  if (!rec) rec = FindByID(event.GetId());
+  if (tSoftAssert(rec != nullptr, __FILE__, __LINE__, "pControl!=nullptr")) return;
+  if (tSoftAssert(rec->pChoice != nullptr, __FILE__, __LINE__, "pControl->pChoice!=NULL")) return;
+  if (tSoftAssert(rec->pNode != nullptr, __FILE__, __LINE__, "pControl->pNode!=NULL")) return;
+  const int index = rec->pChoice->GetSelection();
+  if (rec->bNewBox && rec->pBox) {
+    // The box's data lives with the row, which the rebuild that follows
+    // may drop: hold it for the call.
+    std::shared_ptr<tsOnTextChangeData> box = rec->pBox;
+    tPROC_UI_CONTROL_CALLBACK_NewListElem(box.get(), index);
+    return;
+  }
+  tcNode* node = rec->pNode;
+  tcAttribute* attr = AttributeOf(*rec);
+  if (!attr || !attr->GetList()) return;
+  const uint32_t id = tF1ChoiceValueID(attr, index);
+  if (id == node->GetAttributeListID(attr)) return;
+  m_pHost->AttrPane_SetSingleListItem(m_pHost->AttrPane_SelectedEntry(), node, attr, id);
+}
+
+void tPROC_UI_CONTROL_CALLBACK_NewListElem(tsOnTextChangeData* box, int index) {
+  tcDebugInfo scope("tPROC_UI_CONTROL_CALLBACK_NewListElem");
+  if (!box || !box->pChildElement || !box->pAttribute || !box->pParent || !box->pAttribute->GetList() ||
+      box->pAttribute->GetType() != ATTR_LIST)
+    return;
+  teChangedStatus status = CHANGED_NONE;
+  if (!tRequestModify(box->pEntry, status, 0, nullptr)) {
+    tMessageBox(L"Edit failed (entry was possibly externally modified, e.g. by another user - please reselect and "
+                L"try again, if entry still present)",
+                L"Edit failed due to entry-changed detection", tMB_ICON_INFORMATION);
+    return;
+  }
+  tcDocument* doc = tGetNodeDoc(box->pParent);
+  if (!doc) return;
+  tcNode* child = doc->AllocateElement(box->pChildElement, true, false);
+  box->pParent->AddChildOrdered(child);
+  const int i = index - 1;
+  if (i >= 0 && i < box->pAttribute->GetList()->GetNumItems())
+    child->SetAttributeListID(box->pAttribute, box->pAttribute->GetList()->GetItemID(i));
+  tcEntry* entry = box->pEntry;
+  tcNode* parent = box->pParent;
+  if (entry) entry->SetChanged(true, true);
+  doc->SetDirty();
+  Evt_EntryChanged.Trigger(nullptr, entry);
+  tNodeModified(doc, parent, true, true);
+}
+
+void CAttributes1::OnBrowse(wxCommandEvent& event) {
+  tcDebugInfo scope("CAttributes1::OnBrowse");
+  tsAttrControl* rec = nullptr;
+  for (tsAttrControl& r : m_Rows)
+    if (r.nID + kF1BrowseOffset == event.GetId()) {
+      rec = &r;
+      break;
+    }
+  if (tSoftAssert(rec != nullptr, __FILE__, __LINE__, "nTextBox!=-1")) return;
+  if (!rec->pNode) return;
+  tcNode* node = rec->pNode;
+  tcAttribute* attr = AttributeOf(*rec);
+  tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+  teChangedStatus status = CHANGED_NONE;
+  if (!attr || !tRequestModify(entry, status, 0, this)) return;
+  tcDocument* doc = m_pHost->AttrPane_Document();
+  const std::wstring folder = doc && doc->GetDictionary() ? doc->GetDictionary()->GetDocumentSoundPath() : L"";
+  std::wstring filter;
+  switch (attr->GetDefType()) {
+    case ATTRDEF_IMAGEFILE:
+      filter = Loc("FILETYPE_IMAGE") +
+               L" (*.gif;*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp)|*.gif;*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp";
+      break;
+    case ATTRDEF_VIDEOFILE:
+      filter = Loc("FILETYPE_VIDEO") +
+               L" (*.mov;*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.mpeg)|*.mov;*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.mpeg";
+      break;
+    default: filter = Loc("FILETYPE_AUDIO") + L" (*.wav;*.mp3;*.wma;*.ogg)|*.wav;*.mp3;*.wma;*.ogg"; break;
+  }
+  filter += L"|" + Loc("FILETYPE_ALL") + L" (*.*)|*.*";
+  const std::wstring path = tFileChoosers().OpenFile(L"", folder, L"", filter, this);
+  if (path.empty()) return;
+  const std::wstring name = tBareFileName(path);
+  // Documents store the bare name and look for it in their media folder:
+  // a file from elsewhere is offered a copy there.
+  if (!folder.empty()) {
+    const std::wstring target = tPathCombine(folder, name);
+    if (wxFileName(wxString(path)).GetPath() != wxFileName(wxString(target)).GetPath() &&
+        tAskYesNo(tStrFormat(Loc("ATTRIBUTES_COPY_MEDIA").c_str(), folder.c_str()), Loc("ATTRIBUTES_FILE_BROWSE"),
+                  this))
+      tCopyFile(path, target);
+  }
+  node->SetAttributeS(attr, name);
+  m_pHost->AttrPane_AttributeEdited(entry, node, attr);
+  m_bRebuilding = true;
+  if (rec->pCombo) rec->pCombo->ChangeValue(wxString(name));
+  if (rec->pText) rec->pText->ChangeValue(wxString(name));
+  m_bRebuilding = false;
+}
+
+void CAttributes1::OnIncomplete(wxCommandEvent&) {
+  tcDebugInfo scope("CAttributes1::OnIncomplete");
+  tcEntry* entry = m_pHost->AttrPane_SelectedEntry();
+  tcAttribute* flag = entry && entry->GetElement() ? entry->GetElement()->FindAttributeByID(8) : nullptr;
+  if (!flag || !m_pIncomplete) return;
+  m_pHost->AttrPane_SetAttributeI(entry, entry, flag, m_pIncomplete->GetValue() ? 1 : 0);
+  // The box shows what is stored, whatever the setter did.
+  tcEntry* now = m_pHost->AttrPane_SelectedEntry();
+  m_pIncomplete->SetValue(now && now->GetAttributeIByID(8) != 0);
+}
+
+// ---------------------------------------------------------------- F2
+
+CAttributes2::CAttributes2(tiAttrPaneHost* host, CAttributes1* f1, wxWindow* parent, wxWindowID id)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxHSCROLL), m_pHost(host), m_pF1(f1) {
+  m_nScrollbarHeight = wxSystemSettings::GetMetric(wxSYS_HSCROLL_Y, this);
+  SetScrollbar(wxHORIZONTAL, 0, 0, 0);
+  Bind(wxEVT_SIZE, &CAttributes2::OnSize, this);
+  for (const auto& t : kScrollEvents) Bind(t, &CAttributes2::OnScroll, this);
+  Bind(wxEVT_CHECKLISTBOX, &CAttributes2::OnCheckLists, this, kF2FirstControlID,
+       kF2FirstControlID + kF2MaxColumns - 1);
+}
+
+CAttributes2::~CAttributes2() { m_Columns.clear(); }
+
+void CAttributes2::AddCheckList(tcNode* node, tcAttribute* attribute, bool readOnly) {
+  if (m_Columns.size() >= static_cast<size_t>(kF2MaxColumns) || !node || !attribute) return;
+  const int n = static_cast<int>(m_Columns.size());
+  const int x = n * m_nColumnWidth - m_nScrollPos;
+  const int height = GetClientSize().GetHeight();
+  tsAttrCheckList c;
+  c.pNode = node;
+  c.idAttr = attribute->GetID();
+  c.pCaption = new wxStaticText(this, wxID_ANY, wxString(tF2Caption(m_pHost->AttrPane_Document(), node, attribute)),
+                                wxPoint(x, 0), wxSize(m_nColumnWidth, 22), wxST_NO_AUTORESIZE | wxBORDER_STATIC);
+  c.pList = new wxCheckListBox(this, kF2FirstControlID + n, wxPoint(x, 22),
+                               wxSize(m_nColumnWidth, std::max(10, height - 22)), 0, nullptr, 0);
+  c.pList->Enable(!readOnly);
+  m_Columns.push_back(c);
+  if (m_pF1) m_pF1->SetLabelColours(c.pCaption, node->GetElementTypeID(), c.idAttr);
+  c.pCaption->Refresh();
+  const tcAttrList* list = attribute->GetList();
+  {
+    tcWindowPaintFreezer freeze(c.pList);
+    for (int i = 0; list && i < list->GetNumItems(); ++i) c.pList->Append(wxString(tF1EscapeLabel(list->GetItemText(i))));
+  }
+  for (uint32_t id : node->GetAttributeListN(attribute)) {
+    const int index = list ? list->GetIndexFromID(id) : -1;
+    if (index >= 0) c.pList->Check(static_cast<unsigned>(index), true);
+  }
+}
+
+void CAttributes2::ClearControls() {
+  for (tsAttrCheckList& c : m_Columns) {
+    DestroyLater(c.pCaption);
+    DestroyLater(c.pList);
+  }
+  m_Columns.clear();
+}
+
+void CAttributes2::SetScrollbarNow() {
+  const int content = static_cast<int>(m_Columns.size()) * m_nColumnWidth;
+  if (m_bScrollbarShown)
+    SetScrollbar(wxHORIZONTAL, m_nScrollPos, GetClientSize().GetWidth(), content, true);
+  else
+    SetScrollbar(wxHORIZONTAL, 0, 0, 0, true);
+}
+
+bool CAttributes2::UpdateScrollbar(bool keepPosition) {
+  tsF1Scroll s{m_nScrollPos, m_bScrollbarShown};
+  const bool changed =
+      tF1UpdateScrollbar(s, static_cast<int>(m_Columns.size()), m_nColumnWidth, GetClientSize().GetWidth(), keepPosition);
+  m_nScrollPos = s.pos;
+  m_bScrollbarShown = s.shown;
+  SetScrollbarNow();
+  return changed;
+}
+
+void CAttributes2::LayoutControls() {
+  if (m_Columns.empty()) return;
+  const int h = GetClientSize().GetHeight();
+  const int w = std::max(10, GetClientSize().GetWidth());
+  m_nColumnWidth = tF2LayoutColumnWidth(m_nColumnWidth, w, static_cast<int>(m_Columns.size()));
+  for (size_t i = 0; i < m_Columns.size(); ++i) {
+    const int x = static_cast<int>(i) * m_nColumnWidth - m_nScrollPos;
+    m_Columns[i].pCaption->SetSize(x, 0, m_nColumnWidth, 22);
+    m_Columns[i].pList->SetSize(x, 22, m_nColumnWidth, std::max(10, h - 22));
+  }
+}
+
+void CAttributes2::OnSize(wxSizeEvent& event) {
+  event.Skip();
+  m_nColumnWidth = tF2ColumnWidthOnSize(GetClientSize().GetWidth(), m_pHost && m_pHost->AttrPane_WideColumns());
+  UpdateScrollbar(false);
+  LayoutControls();
+}
+
+void CAttributes2::OnScroll(wxScrollWinEvent& event) {
+  const wxEventType t = event.GetEventType();
+  const int max = std::max(0, static_cast<int>(m_Columns.size()) * m_nColumnWidth - GetClientSize().GetWidth());
+  int pos = m_nScrollPos;
+  if (t == wxEVT_SCROLLWIN_LINEUP || t == wxEVT_SCROLLWIN_PAGEUP)
+    pos = std::max(0, pos - m_nColumnWidth);
+  else if (t == wxEVT_SCROLLWIN_LINEDOWN || t == wxEVT_SCROLLWIN_PAGEDOWN)
+    pos = std::min(max, pos + m_nColumnWidth);
+  else if (t == wxEVT_SCROLLWIN_THUMBTRACK)
+    pos = event.GetPosition();
+  if (pos != m_nScrollPos) {
+    m_nScrollPos = pos;
+    LayoutControls();
+  }
+  SetScrollbarNow();
+}
+
+void CAttributes2::ScrollToColumn(int column) {
+  if (!m_bScrollbarShown || column < 0 || column >= static_cast<int>(m_Columns.size())) return;
+  const int max = std::max(0, static_cast<int>(m_Columns.size()) * m_nColumnWidth - GetClientSize().GetWidth());
+  int target = column * m_nColumnWidth;
+  if (target < 0) target = 1;
+  target = std::min(target, max);
+  if (target != m_nScrollPos) {
+    m_nScrollPos = target;
+    LayoutControls();
+  }
+  SetScrollbarNow();
+}
+
+void CAttributes2::DisableRemovedNodeColumns(const tcEntry* entry) {
+  for (tsAttrCheckList& c : m_Columns) {
+    if (!c.pNode || (entry && (c.pNode == entry || entry->FindDescendant(c.pNode)))) continue;
+    c.pNode = nullptr;
+    c.idAttr = 0;
+    c.pList->Disable();
+  }
+}
+
+void CAttributes2::OnCheckLists(wxCommandEvent& event) {
+  tcDebugInfo scope("CAttributes2::OnCheckLists");
+  const int column = event.GetId() - kF2FirstControlID;
+  if (column < 0 || column >= static_cast<int>(m_Columns.size())) return;
+  tsAttrCheckList& c = m_Columns[static_cast<size_t>(column)];
+  const tcElement* e = c.pNode ? c.pNode->GetElement() : nullptr;
+  tcAttribute* attr = e ? e->FindAttributeByID(c.idAttr) : nullptr;
+  if (!attr) return;
+  if (tSoftAssert(attr->GetList() != nullptr, __FILE__, __LINE__, "pAttribute->GetList()!=NULL")) return;
+  const int index = event.GetInt();
+  if (index < 0 || index >= attr->GetList()->GetNumItems()) return;
+  const uint32_t id = attr->GetList()->GetItemID(index);
+  wxCheckListBox* list = c.pList;
+  tcNode* node = c.pNode;
+  const bool checked = list->IsChecked(static_cast<unsigned>(index));
+  tcNodeSet alive;
+  alive.AddNode(node);
+  m_pHost->AttrPane_SetMultiListItem(m_pHost->AttrPane_SelectedEntry(), node, attr, id, checked);
+  // The tick shows what is stored, whatever the setter did (a rebuild
+  // has hidden this list meanwhile, and the new one shows it).
+  if (alive.NodeInSet(node) && list->IsShown())
+    list->Check(static_cast<unsigned>(index), node->HasAttributeListID(attr, id));
+}
+
+// ---------------------------------------------------------------- controller
+
+void CF1Controller::InitF1Controller(tcDocument* doc, CAttributes1* f1, CAttributes2* f2) {
+  m_pDoc = doc;
+  m_pF1 = f1;
+  m_pF2 = f2;
+  if (f1) f1->SetController(this);
+}
+
+void CF1Controller::OnTextChanged(tsOnTextChangeData* box, const std::wstring& text) {
+  if (!m_pDoc || !m_pF1 || !box) return;
+  tcDebugInfo scope("CF1Controller::OnTextChanged");
+  teChangedStatus status = CHANGED_NONE;
+  if (!tRequestModify(box->pEntry, status, 0, m_pF1)) {
+    m_pF1->m_pHost->AttrPane_RequestRefused(box->pEntry, status);
+    return;
+  }
+  tcText* textNode = m_pDoc->AllocateTextNode();
+  tcNode* target = box->pParent;
+  if (box->pChildElement) {
+    target = m_pDoc->AllocateElement(box->pChildElement, true, false);
+    box->pParent->AddChildOrdered(target);
+    target->AddChildLast(textNode);
+  } else {
+    box->pParent->AddChildLast(textNode);
+  }
+  textNode->ParseXML(tPaneFieldToMarkup(text), m_pDoc, 0, nullptr);
+  tcEntry* entry = box->pEntry;
+  if (tSoftAssert(entry && entry->FindDescendant(target), __FILE__, __LINE__,
+                  "pOnTextChangeData->pEntry->FindDescendant( pTheNodeBoxShouldBeFor )"))
+    return;
+  // The box becomes the field of the new node.
+  for (tsAttrControl& r : m_pF1->m_Rows) {
+    std::vector<tsAttrControl*> candidates;
+    for (tsAttrControl& m : r.members) candidates.push_back(&m);
+    candidates.push_back(&r);
+    for (tsAttrControl* c : candidates) {
+      if (!c->bNewBox || !c->pXML || c->pBox.get() != box) continue;
+      tsF1Row row;
+      row.kind = teF1Row::XML;
+      row.pNode = target;
+      row.idElem = target->GetElementTypeID();
+      const int y = c->pXML->GetPosition().y;
+      c->pBox.reset();
+      m_pF1->MakeXML(*c, row, y, true);
+      c->pNode = target;
+      c->idElem = row.idElem;
+      c->idAttr = 0;
+      c->bNewBox = false;
+      c->pXML->SetInsertionPointEnd();
+      break;
+    }
+  }
+  entry->SetChanged(true, true);
+  m_pDoc->SetDirty();
+  Evt_EntryChanged.Trigger(nullptr, entry);
+  tNodeModified(m_pDoc, target, true, true);
+}
+
+void CF1Controller::CheckForRemovedNodeControls(const tcEntry* entry) {
+  tcDebugInfo scope("CF1Controller::CheckForRemovedNodeControls");
+  if (m_pF1) m_pF1->DisableRemovedNodeRows(entry);
+  if (m_pF2) m_pF2->DisableRemovedNodeColumns(entry);
+}

@@ -1,0 +1,292 @@
+// The attribute panes on a small dictionary with a host double: rows made
+// and reused, field edits written through the host, refusals that leave
+// the stored values showing, new boxes that create their child, browse
+// names, removed nodes and the F2 check lists.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/frame.h>
+#include <wx/stattext.h>
+
+#include "common/Modify.h"
+#include "common/ui/TextCtrl.h"
+#include "editing/AttrPaneHost.h"
+#include "editing/EditingDocs.h"
+#include "editing/ui/AttrPanes.h"
+#include "editing/ui/XMLEditor.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IO.h"
+#include "section/SectionDocs.h"
+#include "support/ServiceDoubles.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+using editingtest::Dict;
+
+struct Host : tiAttrPaneHost {
+  Dict* d = nullptr;
+  bool refuseSetters = false;
+  int edits = 0;
+  std::vector<uint32_t> singleIDs;
+  tcDocument* AttrPane_Document() const override { return d->doc.get(); }
+  tcEntry* AttrPane_SelectedEntry() const override { return d->entry; }
+  tcNode* AttrPane_NodeToShow() const override { return d->entry; }
+  bool AttrPane_CanEditEntries() const override { return true; }
+  bool AttrPane_FieldRight(uint32_t, uint32_t, int) const override { return true; }
+  std::wstring AttrPane_FontFace(const std::wstring&, const std::wstring&) const override { return L""; }
+  bool AttrPane_UseColours() const override { return true; }
+  bool AttrPane_WideColumns() const override { return false; }
+  void AttrPane_AttributeEdited(tcEntry*, tcNode*, tcAttribute*) override { ++edits; }
+  bool AttrPane_SetAttributeI(tcEntry*, tcNode* node, tcAttribute* a, int value) override {
+    if (refuseSetters) return false;
+    node->SetAttributeI(a, value);
+    return true;
+  }
+  bool AttrPane_SetSingleListItem(tcEntry*, tcNode* node, tcAttribute* a, uint32_t id) override {
+    singleIDs.push_back(id);
+    if (id)
+      node->SetAttributeListID(a, id);
+    else
+      node->SetAttributeListIDs(a, {});
+    return true;
+  }
+  bool AttrPane_SetMultiListItem(tcEntry*, tcNode* node, tcAttribute* a, uint32_t id, bool add) override {
+    if (refuseSetters) return false;
+    if (add)
+      node->AddAttributeListID(a, id);
+    else
+      node->RemoveAttributeListID(a, id);
+    return true;
+  }
+  void AttrPane_RequestRefused(tcEntry*, int status) override { refusals.push_back(status); }
+  std::vector<int> refusals;
+};
+
+class AttrPanesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    host.d = &d;
+    frame = new wxFrame(nullptr, wxID_ANY, "F1", wxDefaultPosition, wxSize(600, 500));
+    f1 = new CAttributes1(&host, frame, wxID_ANY);
+    f2 = new CAttributes2(&host, f1, frame, wxID_ANY);
+    f1->SetSize(0, 0, 600, 300);
+    f2->SetSize(0, 300, 600, 200);
+    controller.InitF1Controller(d.doc.get(), f1, f2);
+    f1->CreateIncompleteCheckBox();
+    frame->Show();
+  }
+  void TearDown() override {
+    f1->ClearControls();
+    f2->ClearControls();
+    frame->Destroy();
+    wxTheApp->ProcessPendingEvents();
+  }
+  const tsAttrControl* Row(const std::wstring& attr) const {
+    for (const tsAttrControl& r : f1->GetRows()) {
+      const tcElement* e = r.pNode ? r.pNode->GetElement() : nullptr;
+      const tcAttribute* a = e ? e->FindAttributeByID(r.idAttr) : nullptr;
+      if (a && a->GetName() == attr) return &r;
+    }
+    return nullptr;
+  }
+  void Text(const tsAttrControl* r, const std::wstring& text) {
+    r->pText->ChangeValue(wxString(text));
+    wxCommandEvent e(wxEVT_TEXT, r->nID);
+    f1->OnTextChange(e);
+  }
+  std::set<wxWindow*> Shown() const {
+    std::set<wxWindow*> out;
+    for (wxWindow* w : f1->GetChildren())
+      if (w->IsShown()) out.insert(w);
+    return out;
+  }
+  Dict d;
+  Host host;
+  tcServiceDoubles services;
+  CF1Controller controller;
+  wxFrame* frame = nullptr;
+  CAttributes1* f1 = nullptr;
+  CAttributes2* f2 = nullptr;
+};
+
+TEST_F(AttrPanesTest, RowsAreMadeOnceAndReused) {
+  f1->Rebuild(f2, false);
+  ASSERT_FALSE(f1->GetRows().empty());
+  EXPECT_NE(f1->GetRows()[0].pHeading, nullptr);
+  ASSERT_NE(Row(L"LemmaSign"), nullptr);
+  EXPECT_EQ(Row(L"LemmaSign")->pText->GetValue(), "dog");
+  EXPECT_GE(Row(L"LemmaSign")->nID, kF1FirstControlID);
+  ASSERT_NE(Row(L"POS"), nullptr);
+  EXPECT_EQ(Row(L"POS")->pChoice->GetString(0), "-");
+  EXPECT_NE(f1->GetRows().back().pXML, nullptr);
+  EXPECT_EQ(f1->GetRows().back().pXML->GetWholeText(), L"old");
+  EXPECT_EQ(f1->GetRows().back().pLabel->GetLabel(), "Notes#");
+  ASSERT_NE(f1->GetIncompleteBox(), nullptr);
+  EXPECT_EQ(f1->GetIncompleteBox()->GetId(), kF1IncompleteBoxID);
+  const std::set<wxWindow*> first = Shown();
+  f1->Rebuild(f2, true);
+  for (wxWindow* w : Shown()) EXPECT_TRUE(first.count(w)) << "a second rebuild makes no new window";
+  uitest::Screenshot(frame, "attributes_f1.png", 200);
+}
+
+TEST_F(AttrPanesTest, TextFieldsWriteThroughTheHost) {
+  f1->Rebuild(f2, false);
+  Text(Row(L"LemmaSign"), L"cat");
+  EXPECT_EQ(d.entry->GetLemmaSignL(), L"cat");
+  EXPECT_EQ(host.edits, 1);
+  // Choosing "-" stores no value; choosing the stored one changes nothing.
+  const tsAttrControl* pos = Row(L"POS");
+  pos->pChoice->SetSelection(2);
+  wxCommandEvent choice(wxEVT_CHOICE, pos->nID);
+  choice.SetEventObject(pos->pChoice);
+  f1->OnAttrChoice(choice);
+  pos->pChoice->SetSelection(0);
+  f1->OnAttrChoice(choice);
+  f1->OnAttrChoice(choice);
+  ASSERT_EQ(host.singleIDs.size(), 2u);
+  EXPECT_EQ(host.singleIDs[1], 0u);
+}
+
+TEST_F(AttrPanesTest, RefusedSettersLeaveTheStoredValuesShowing) {
+  tcElement* sense = d.Element(5);
+  tcAttribute* usage = sense->AddAttribute(L"Usage", ATTR_LISTN);
+  usage->SetList(d.doc->GetDTD()->FindListByName(L"POS"));
+  f1->Rebuild(f2, false);
+  host.refuseSetters = true;
+  f1->GetIncompleteBox()->SetValue(true);
+  wxCommandEvent box(wxEVT_CHECKBOX, kF1IncompleteBoxID);
+  f1->OnIncomplete(box);
+  EXPECT_FALSE(f1->GetIncompleteBox()->GetValue());
+
+  ASSERT_EQ(f2->GetColumns().size(), 1u);
+  EXPECT_EQ(f2->GetColumns()[0].pCaption->GetLabel(), "Sense[0]:Usage");
+  EXPECT_EQ(f2->GetColumns()[0].pList->GetId(), kF2FirstControlID);
+  wxCheckListBox* list = f2->GetColumns()[0].pList;
+  list->Check(1, true);
+  wxCommandEvent tick(wxEVT_CHECKLISTBOX, kF2FirstControlID);
+  tick.SetInt(1);
+  f2->OnCheckLists(tick);
+  EXPECT_FALSE(list->IsChecked(1)) << "a refused tick is taken back";
+  host.refuseSetters = false;
+  list->Check(1, true);
+  f2->OnCheckLists(tick);
+  EXPECT_TRUE(list->IsChecked(1));
+  EXPECT_TRUE(d.sense->HasAttributeListID(usage, usage->GetList()->GetItemID(1)));
+}
+
+TEST_F(AttrPanesTest, ANewBoxCreatesItsChild) {
+  Helper_AddAutoNewControls(f1->GetConfig(), d.doc.get(), L"", L"Sense/Example");
+  f1->Rebuild(f2, false);
+  const tsAttrControl* box = nullptr;
+  for (const tsAttrControl& r : f1->GetRows())
+    if (r.bNewBox) box = &r;
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->pLabel->GetLabel(), wxString(L"\u00b0Example#"));
+  ZVXMLEditor* field = box->pXML;
+  field->AddText("an example");
+  wxTheApp->ProcessPendingEvents();
+  tcNode* example = d.sense->GetChild(d.sense->GetNumChildren() - 1);
+  ASSERT_EQ(example->GetElementTypeID(), 9u);
+  EXPECT_EQ(example->GetText(), L"an example");
+  EXPECT_EQ(field->GetEditNode(), example) << "the same field edits the new node";
+  EXPECT_TRUE(d.entry->HasChanged());
+}
+
+TEST_F(AttrPanesTest, RefusalsOfTheStorageSaySoAndChangeNothing) {
+  tcElement* ex = d.Element(9);
+  tcAttribute* kind = ex->AddAttribute(L"Kind", ATTR_LIST);
+  kind->SetList(d.doc->GetDTD()->FindListByName(L"POS"));
+  Helper_AddAutoNewControls(f1->GetConfig(), d.doc.get(), L"", L"Sense/Example:Kind");
+  f1->Rebuild(f2, false);
+  const tsAttrControl* box = nullptr;
+  for (const tsAttrControl& r : f1->GetRows())
+    if (r.bNewBox) box = &r;
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(box->pChoice, nullptr);
+  tcIO io;
+  io.AttachDoc(d.doc.get());
+  tApp()->AppSetIO(&io);
+  {
+    sectiontest::Checkouts storage(d.doc.get());
+    storage.refuseAll = true;
+    wxCommandEvent choice(wxEVT_CHOICE, box->nID);
+    choice.SetEventObject(box->pChoice);
+    box->pChoice->SetSelection(1);
+    for (teChangedStatus code : {CHANGED_CONTENT, CHANGED_DELETED}) {
+      storage.status = code;
+      services.messages->shown.clear();
+      f1->OnAttrChoice(choice);
+      ASSERT_EQ(services.messages->shown.size(), 1u) << code;
+      EXPECT_EQ(services.messages->shown[0].caption, L"Edit failed due to entry-changed detection");
+      EXPECT_EQ(d.sense->GetNumChildren(), 1) << "no child without permission";
+      // A key in a text field is refused too, and the window hears why.
+      host.refusals.clear();
+      EXPECT_FALSE(CAttributes1::OnAttemptEditCallback(Row(L"LemmaSign")->pText, f1));
+      EXPECT_EQ(host.refusals, std::vector<int>{code});
+    }
+    storage.refuseAll = false;
+    f1->OnAttrChoice(choice);
+  }
+  tApp()->AppSetIO(nullptr);
+  io.DetachDoc();
+  ASSERT_EQ(d.sense->GetNumChildren(), 2);
+  EXPECT_EQ(d.sense->GetChild(1)->GetAttributeListID(kind), kind->GetList()->GetItemID(0));
+}
+
+TEST_F(AttrPanesTest, BrowseStoresTheBareNameAndRemovedNodesTurnDisabled) {
+  tcElement* def = d.Element(10);
+  tcAttribute* sound = def->AddAttribute(L"Sound", ATTR_CDATA, ATTRDEF_SOUNDFILE);
+  f1->Rebuild(f2, false);
+  const tsAttrControl* row = Row(L"Sound");
+  ASSERT_NE(row, nullptr);
+  ASSERT_NE(row->pBrowse, nullptr);
+  EXPECT_EQ(row->pBrowse->GetId(), row->nID + kF1BrowseOffset);
+  services.files->answers.push_back(L"/somewhere/else/dog.wav");
+  wxCommandEvent browse(wxEVT_BUTTON, row->nID + kF1BrowseOffset);
+  f1->OnBrowse(browse);
+  EXPECT_EQ(d.definition->GetAttributeSByID(sound->GetID()), L"dog.wav");
+  EXPECT_EQ(row->pText->GetValue(), "dog.wav");
+
+  d.sense->RemoveChild(d.definition);
+  controller.CheckForRemovedNodeControls(d.entry);
+  EXPECT_FALSE(Row(L"LemmaSign") == nullptr);
+  EXPECT_TRUE(Row(L"LemmaSign")->pText->IsEnabled());
+  bool disabled = false;
+  for (const tsAttrControl& r : f1->GetRows())
+    if (r.pText && !r.pText->IsEnabled() && !r.pNode) disabled = true;
+  EXPECT_TRUE(disabled);
+  EXPECT_TRUE(f1->GetIncompleteBox() != nullptr);
+  delete d.definition;
+}
+
+TEST_F(AttrPanesTest, ScrollingFollowsTheFocus) {
+  d.Element(10)->AddAttribute(L"Secret")->SetFlags(ATTRFLAG_NOF1);
+  for (int i = 0; i < 30; ++i) {
+    tcNode* n = d.doc->AllocateElementByID(10);
+    n->SetAttributeSByName(L"Definition", L"d" + std::to_wstring(i));
+    d.sense->AddChildLast(n);
+  }
+  f1->Rebuild(f2, false);
+  ASSERT_TRUE(f1->IsScrollbarShown());
+  const int last = static_cast<int>(f1->GetRows().size()) - 1;
+  f1->ScrollToControl(last);
+  EXPECT_GT(f1->GetScrollPosition(), 0);
+  f1->ScrollToControl(0);
+  EXPECT_EQ(f1->GetScrollPosition(), 1);
+  // Hidden attributes come and go with the show-hidden flag.
+  const size_t rows = f1->GetRows().size();
+  f1->GetConfig().bShowHidden = true;
+  f1->Rebuild(f2, true);
+  EXPECT_GT(f1->GetRows().size(), rows);
+}
+
+}  // namespace

@@ -40,6 +40,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "section/EntryCommands.h"
+#include "editing/ui/XMLEditor.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -352,6 +353,12 @@ void CSection::OnAttributeEdited(tcEntry* entry, tcNode* node, tcAttribute* attr
   Evt_EntryChanged.Trigger(this, entry);
   tNodeModified(m_pDoc, node, content, true);
   if (entry == m_pSelectedEntry) RecreateLemmaTree();
+  // The XML editor page shows the change, so that its text never holds an
+  // older value it could write back.
+  ZVXMLEditor* editor = GetXMLEditor();
+  if (editor && editor->GetEditNode() && wxWindow::FindFocus() != editor &&
+      tGetNodeEntry(editor->GetEditNode()) == entry)
+    editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
   if (attr) {
     CheckIfEntryListSortByAttrChanged(entry, node, attr);
     CheckIfShouldAutoSortElement(node);

@@ -244,9 +244,13 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
     PreviewRefreshEntry(m_pSelectedEntry);
     // A change made elsewhere shows in the XML editor; its own typing is
     // left alone while it has the focus.
+    wxWindow* focus = wxWindow::FindFocus();
     ZVXMLEditor* editor = GetXMLEditor();
-    if (editor && editor->GetEditNode() && wxWindow::FindFocus() != editor)
+    if (editor && editor->GetEditNode() && focus != editor)
       editor->SetEditNode(editor->GetEditNode(), editor->GetFirstChild());
+    // The attribute pane shows the change too, unless it was typed into one
+    // of its own XML fields (which keep what the user types).
+    if (m_pF1 && !m_pF1->IsRebuilding() && !m_pF1->HasControlForNode(focus)) RebuildAttributes(true);
   } else if (evt == &Evt_NodePostRemove) {
     tcNode* parent = static_cast<tcNode*>(p1);
     // The tree shows the entry as it is now that the node has gone; the

@@ -105,6 +105,7 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
       term = &r;
   ASSERT_NE(term, nullptr);
   const std::wstring before = term->pText->GetValue().ToStdWstring();
+  tcNode* termNode = term->pNode;
   CTextCtrl* field = term->pText;
   field->SetInsertionPointEnd();
   for (wchar_t c : std::wstring(L" typed")) {
@@ -112,10 +113,24 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   }
   EXPECT_EQ(term->pNode->GetAttributeSByName(L"Term"), before + L" typed");
   EXPECT_TRUE(w->GetSelectedEntry()->HasChanged());
+  // The XML editor page follows, and its edits show in the pane.
+  ZVXMLEditor* editor = w->GetXMLEditor();
+  std::wstring xml = editor->GetWholeText();
+  const size_t at = xml.find(L"Term=\"" + before + L" typed\"");
+  ASSERT_NE(at, std::wstring::npos);
+  xml.insert(at + 6 + before.size() + 6, L" again");
+  g_bUseNewEditController = true;
+  editor->SetText(wxString(xml));
+  tFlushEditEvents();
+  EXPECT_EQ(termNode->GetAttributeSByName(L"Term"), before + L" typed again");
+  const tsAttrControl* shown = nullptr;
+  for (const tsAttrControl& r : f1->GetRows())
+    if (r.pText && r.pNode == termNode && r.pText->GetValue() == wxString(before + L" typed again")) shown = &r;
+  EXPECT_NE(shown, nullptr) << "the pane shows the value typed in the XML editor";
   ASSERT_TRUE(frame->Save());
   ASSERT_TRUE(frame->TryCloseCurrentDocument());
   frame->OpenDocument(sample, true, true);
-  EXPECT_TRUE(HasText(L"Term=\"" + before + L" typed\""));
+  EXPECT_TRUE(HasText(L"Term=\"" + before + L" typed again\""));
   EXPECT_TRUE(services->messages->shown.empty());
 }
 

@@ -147,7 +147,12 @@ void CAttributes1::ReleaseID(int id) {
   if (id > 0) m_Ids.erase(id);
 }
 
-int CAttributes1::Available() const { return std::max(0, GetClientSize().GetWidth()); }
+// Rows are never narrower than a label and a usable field: a pane not yet
+// laid out (or very narrow) clips them instead of giving the toolkit
+// negative sizes.
+int CAttributes1::Available() const {
+  return std::max(GetClientSize().GetWidth(), m_Config.options.nTextLabelWidth + 2 * kButtonWidth + 60);
+}
 
 // ---------------------------------------------------------------- rebuild
 
@@ -545,7 +550,10 @@ void CAttributes1::PlaceRow(tsAttrControl& rec, int y, int available) {
 void CAttributes1::LayoutControls() {
   tcWindowPaintFreezer freeze(this);
   const int available = Available();
-  if (m_pIncomplete) m_pIncomplete->SetSize(available / 2, -m_Scroll.pos, available / 2, m_nRowHeight);
+  if (m_pIncomplete) {
+    const int width = std::max(available / 2, m_pIncomplete->GetBestSize().GetWidth());
+    m_pIncomplete->SetSize(available - width, -m_Scroll.pos, width, m_nRowHeight);
+  }
   for (size_t i = 0; i < m_Rows.size(); ++i)
     PlaceRow(m_Rows[i], m_nRowHeight * static_cast<int>(i) - m_Scroll.pos, available);
 }

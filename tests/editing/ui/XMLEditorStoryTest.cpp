@@ -105,7 +105,6 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
       term = &r;
   ASSERT_NE(term, nullptr);
   const std::wstring before = term->pText->GetValue().ToStdWstring();
-  tcNode* termNode = term->pNode;
   CTextCtrl* field = term->pText;
   field->SetInsertionPointEnd();
   for (wchar_t c : std::wstring(L" typed")) {
@@ -122,10 +121,13 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   g_bUseNewEditController = true;
   editor->SetText(wxString(xml));
   tFlushEditEvents();
-  EXPECT_EQ(termNode->GetAttributeSByName(L"Term"), before + L" typed again");
+  // The parse made the entry's children anew: the pane shows the new nodes.
+  EXPECT_NE(w->GetSelectedEntry()->GenerateXML(false, true, false).find(before + L" typed again"), std::wstring::npos);
   const tsAttrControl* shown = nullptr;
   for (const tsAttrControl& r : f1->GetRows())
-    if (r.pText && r.pNode == termNode && r.pText->GetValue() == wxString(before + L" typed again")) shown = &r;
+    if (r.pText && r.pNode && r.pText->GetValue() == wxString(before + L" typed again") &&
+        w->GetSelectedEntry()->FindDescendant(r.pNode))
+      shown = &r;
   EXPECT_NE(shown, nullptr) << "the pane shows the value typed in the XML editor";
   ASSERT_TRUE(frame->Save());
   ASSERT_TRUE(frame->TryCloseCurrentDocument());

@@ -266,13 +266,19 @@ void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) {
   if (!m_bActive) return;
   const int code = event.GetKeyCode();
   if (m_bPaneField && (code == WXK_TAB || code == WXK_RETURN || code == WXK_NUMPAD_ENTER)) {
-    wxNavigationKeyEvent nav;
-    nav.SetDirection(!event.ShiftDown());
-    nav.SetWindowChange(false);
-    nav.SetFromTab(true);
-    nav.SetCurrentFocus(this);
-    nav.SetEventObject(this);
-    if (GetParent()) GetParent()->GetEventHandler()->ProcessEvent(nav);
+    // On to the parent's next (or previous) field that takes the keyboard,
+    // in the parent's order of its children.
+    wxWindow* parent = GetParent();
+    if (!parent) return;
+    const wxWindowList& children = parent->GetChildren();
+    std::vector<wxWindow*> order(children.begin(), children.end());
+    if (event.ShiftDown()) std::reverse(order.begin(), order.end());
+    auto self = std::find(order.begin(), order.end(), static_cast<wxWindow*>(this));
+    for (auto it = self == order.end() ? order.end() : self + 1; it != order.end(); ++it)
+      if ((*it)->IsShown() && (*it)->IsEnabled() && (*it)->AcceptsFocusFromKeyboard()) {
+        (*it)->SetFocus();
+        break;
+      }
     return;
   }
   if (code == WXK_BACK || code == WXK_DELETE || code == WXK_NUMPAD_DELETE) {

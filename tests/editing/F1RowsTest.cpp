@@ -108,6 +108,22 @@ TEST_F(F1RowsTest, TheWalkGivesHeadingsFieldsAndTextFields) {
   EXPECT_EQ(Find(w2.rows, L"Usage"), nullptr);
 }
 
+TEST_F(F1RowsTest, HeadingsNameTheElementItsItemsAndItsNesting) {
+  tcElement* ex = d.Element(9);
+  tcNode* example = d.doc->AllocateElement(ex);
+  example->SetAttributeSByName(L"Source", L"Smith");
+  d.sense->AddChildLast(example);
+  tcF1Walker plain(config, d.doc.get());
+  EXPECT_EQ(plain.HeadingText(example), L"Example: ");
+  config.headingItems[ex] = {ex->FindAttributeByName(L"Source")};
+  tcDocDTDInfo names;
+  names.SetFriendlyName(ex->GetID(), L"Usage example");
+  config.pFriendlyNames = &names;
+  config.options.bShowHeadingHierarchy = true;
+  tcF1Walker full(config, d.doc.get());
+  EXPECT_EQ(full.HeadingText(example), L"Sense/Example: Smith (Usage example)");
+}
+
 TEST_F(F1RowsTest, NewBoxDefinitions) {
   tcElement* note = d.doc->GetDTD()->AddElement(L"Note");
   note->SetFlags(note->GetFlags() | ELEMENTFLAG_PCDATA);

@@ -156,6 +156,21 @@ TEST_F(AttrPanesTest, TextFieldsWriteThroughTheHost) {
   EXPECT_EQ(host.singleIDs[1], 0u);
 }
 
+TEST_F(AttrPanesTest, ACDATAFieldWritesItsTextAndReports) {
+  tcCDATA* cdata = new tcCDATA(L"raw <text>");
+  d.definition->AddChildLast(cdata);
+  f1->Rebuild(f2, false);
+  const tsAttrControl* field = nullptr;
+  for (const tsAttrControl& r : f1->GetRows())
+    if (r.pNode == cdata) field = &r;
+  ASSERT_NE(field, nullptr);
+  EXPECT_EQ(field->pLabel->GetLabel(), " [CDATA]");
+  EXPECT_EQ(field->pText->GetValue(), "raw <text>");
+  Text(field, L"new <text>");
+  EXPECT_EQ(cdata->GetTextW(), L"new <text>");
+  EXPECT_EQ(host.edits, 1) << "the edit is reported";
+}
+
 TEST_F(AttrPanesTest, RefusedSettersLeaveTheStoredValuesShowing) {
   tcElement* sense = d.Element(5);
   tcAttribute* usage = sense->AddAttribute(L"Usage", ATTR_LISTN);

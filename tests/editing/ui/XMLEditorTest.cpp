@@ -10,9 +10,12 @@
 #include <wx/clipbrd.h>
 #include <wx/dataobj.h>
 #include <wx/frame.h>
+#include <wx/panel.h>
+#include <wx/textctrl.h>
 
 #include "common/EditLogic.h"
 #include "common/TextUtils.h"
+#include "common/ui/DlgOverlay.h"
 #include "editing/EditQueue.h"
 #include "editing/EditingDocs.h"
 #include "editing/ui/XMLEditor.h"
@@ -251,6 +254,38 @@ TEST_F(XMLEditorTest, TextWithoutANodeGoesToTheHookOnly) {
   EXPECT_FALSE(editor->IsTimerRunning());
   g_EditController.Flush();
   EXPECT_EQ(d.notes->GetText(), L"xold");
+}
+
+TEST_F(XMLEditorTest, F12OpensAndClosesTheOverlayOfAPaneField) {
+  Show(L"abc", 0, 0);
+  wxCommandEvent f12(wxEVT_MENU, ID_XMLEDITOR_OVERLAY);
+  editor->OnOverlayKey(f12);
+  ASSERT_NE(g_pDlgOverlay, nullptr);
+  EXPECT_EQ(g_pDlgOverlay->GetAttached(), static_cast<COverlayableControl*>(editor));
+  EXPECT_TRUE(g_pDlgOverlay->IsShown());
+  // The overlay's text comes back into the field.
+  editor->SetOverlayValue("from overlay");
+  EXPECT_EQ(editor->GetWholeText(), L"from overlay");
+  editor->OnOverlayKey(f12);
+  EXPECT_EQ(g_pDlgOverlay, nullptr);
+}
+
+TEST_F(XMLEditorTest, TabMovesOnInAPaneFieldOnly) {
+  // A field of a pane: Tab goes to the pane's next field.
+  wxPanel* pane = new wxPanel(frame, wxID_ANY, wxPoint(0, 210), wxSize(400, 80));
+  ZVXMLEditor* field = new ZVXMLEditor(pane, wxID_ANY, d.doc.get(), true, false, true, tGUID(), wxPoint(0, 0),
+                                       wxSize(300, 25), wxBORDER_SIMPLE);
+  wxTextCtrl* next = new wxTextCtrl(pane, wxID_ANY, "next", wxPoint(0, 40));
+  field->SetEditNode(d.notes, 0);
+  field->SetFocus();
+  wxTheApp->ProcessPendingEvents();
+  if (wxWindow::FindFocus() != field) GTEST_SKIP() << "the display gives no keyboard focus";
+  wxKeyEvent tab(wxEVT_KEY_DOWN);
+  tab.m_keyCode = WXK_TAB;
+  field->OnKeyDown(tab);
+  EXPECT_EQ(field->GetWholeText(), L"old") << "the key does not reach the text";
+  EXPECT_TRUE(uitest::PumpUntil([next] { return wxWindow::FindFocus() == next; }, 3000))
+      << "the focus went to the next field";
 }
 
 TEST_F(XMLEditorTest, FormattingGoesToTheFocusedField) {

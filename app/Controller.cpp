@@ -10,7 +10,14 @@
 #include "app/Options.h"
 #include "app/PreferenceDeclarations.h"
 #include "app/Preferences.h"
+#include "app/ControllerCommands.h"
+#include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
 #include "common/Clipboard.h"
 #include "terminology/AIController.h"
 #include "fendcore/events/Events.h"
@@ -50,7 +57,53 @@ class tcInterfaceStandIn : public tcInterface {
 // node action and node statistics interfaces (tRegisterNodeCommandInterfaces)
 // and the frame and launch interfaces (tRegisterFrameLaunchInterfaces) are
 // real ones; the others stand in until their windows exist.
-const char* const kInterfaceNames[] = {"WindowCommands", "MiscCommands", "ElementCommand"};
+const char* const kInterfaceNames[] = {"WindowCommands"};
+
+// "MiscCommands": "CopySectionNames" copies the names of the current
+// document's sections, one per line.
+class tcInterfaceMiscCommands : public tcInterface {
+ public:
+  bool ICallMethod(const char* method, const std::vector<std::wstring>&) override {
+    if (!method || std::string(method) != "CopySectionNames") return false;
+    tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    tcNode* root = doc ? doc->GetDocumentRoot() : nullptr;
+    if (!root) return true;
+    std::wstring text;
+    for (int i = 0; i < root->GetNumChildren(); ++i) {
+      tcNode* child = root->GetChild(i);
+      if (child->GetClassType() == NODE_SECTION) text += child->GetAttributeSByID(1) + L"\r\n";
+    }
+    tCopyTextToClipboard(text);
+    return true;
+  }
+};
+
+// "ElementCommand": the first parameter names an element type of the current
+// document by its ID (a live element, never an address); the selected
+// section window acts on it.
+class tcInterfaceElementCommand : public tcInterface {
+ public:
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override {
+    tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr;
+    tcElement* element = nullptr;
+    if (doc && !params.empty()) {
+      const int id = tStringToID(params[0]);
+      if (id > 0) element = doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id));
+    }
+    if (!element) return true;
+    const std::string name = method ? method : "";
+    tcSectionWindowOps* w = tSectionOps(tSelectedSectionWindow());
+    if (name == "ChildValuesFiltered") {
+      if (w) w->OnLinkClicked(L"plov://FILTERED_SHOW_CHILD_VALUES:" + std::to_wstring(element->GetID()) + L"/");
+      return true;
+    }
+    if (name == "StatsElemDetailsTagged") {
+      if (w) w->StatsElemDetailsTagged(element);
+      return true;
+    }
+    return false;
+  }
+};
 
 // "Clipboard": the variant call "Copy" with a text copies it (text
 // commands' "Copy to clipboard"). Anything else is unknown.
@@ -102,6 +155,11 @@ void CController::ControllerInit(bool flag) {
     tcInterface* iface = new tcInterfaceStandIn(name);
     tcInterfaceRegistry::RegisterNamedInterface(name, iface);
     m_aInterfaces.emplace_back(name, iface);
+  }
+  for (auto named : {std::pair<const char*, tcInterface*>{"MiscCommands", new tcInterfaceMiscCommands},
+                     {"ElementCommand", new tcInterfaceElementCommand}}) {
+    tcInterfaceRegistry::RegisterNamedInterface(named.first, named.second);
+    m_aInterfaces.emplace_back(named.first, named.second);
   }
   tcInterface* clipboard = new tcInterfaceClipboard;
   tcInterfaceRegistry::RegisterNamedInterface("Clipboard", clipboard);

@@ -6,11 +6,13 @@
 // the signatures are the section window's own, so its members override
 // them as they are. GUI thread only.
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CZVWindowBase;
 class tcCommandItem;
 class tcDocument;
+class tcElement;
 class tcEntry;
 class tcEvtHandlerTest;
 class tcNode;
@@ -53,6 +55,10 @@ class tcSectionWindowOps {
   // Around the deletion of many entries: the entry list stays frozen and
   // drops the rows of every deleted entry in one pass at the end, then
   // selects the row after the selected entry if that went. Calls nest.
+  // Follows an internal link as a click in the window's preview would.
+  virtual bool OnLinkClicked(const std::wstring& link) { (void)link; return false; }
+  // The statistics view's details of the element over the tagged entries.
+  virtual void StatsElemDetailsTagged(tcElement* element) { (void)element; }
   virtual void BeginEntryListBulkRemoval() {}
   virtual void EndEntryListBulkRemoval() {}
 

@@ -297,7 +297,8 @@ class CSection : public CZVWindow,
   // through the document's controller. A command script of a link runs as
   // the caller's own, except for a page click or a document's script (a
   // trusted document's script only, sandboxed).
-  bool OnLinkClicked(const std::wstring& link) { return DispatchLink(link, false); }
+  bool OnLinkClicked(const std::wstring& link) override { return DispatchLink(link, false); }
+  void StatsElemDetailsTagged(tcElement* element) override;
   // The window's user-filter list: filters shown under "User filters:",
   // owned by the window. A filter is added while the list holds at most
   // 10000; true when it was (the window then owns it).

@@ -243,6 +243,13 @@ void CSection::LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed) {
   if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
 }
 
+void CSection::StatsElemDetailsTagged(tcElement* element) {
+  if (!element || !m_pStatsView) return;
+  std::vector<tcEntry*> tagged;
+  GetTaggedEntries(tagged);
+  m_pStatsView->ShowElemDetails(element, std::vector<tcNode*>(tagged.begin(), tagged.end()));
+}
+
 void CSection::BeginEntryListBulkRemoval() {
   if (!m_Rows.InBulkRemoval()) {
     m_nBulkRemovedSelectedRow = -1;

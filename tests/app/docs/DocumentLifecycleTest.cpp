@@ -205,6 +205,42 @@ TEST(ControllerInterfacesTest, RegisteredByInitKeptUntilDoneAndTheDestructor) {
     EXPECT_EQ(services.clipboard->text, L"headword");
     EXPECT_EQ(services.clipboard->sets, 1);
   }
+  {
+    // "MiscCommands" copies the current document's section names, a nameless
+    // section as an empty line.
+    tcServiceDoubles services;
+    EXPECT_TRUE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
+    EXPECT_EQ(services.clipboard->sets, 0) << "no document, nothing copied";
+    tcDocument doc;
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDoc(L"names");
+    doc.GetDictionary()->AddLanguage(L"English");
+    doc.GetDictionary()->AddLanguage(L"");
+    doc.GetDictionary()->AddLanguage(L"Deutsch");
+    tApp()->AppSetDoc(&doc);
+    EXPECT_TRUE(ICallMethodInNamedInterface("MiscCommands", "CopySectionNames", {}));
+    EXPECT_EQ(services.clipboard->text, L"English\r\n\r\nDeutsch\r\n");
+
+    // "ElementCommand" names an element type by its ID: none, or one the
+    // document lacks, does nothing and succeeds; a known type with an unknown
+    // method is refused; without a section window nothing is shown.
+    const std::wstring entryType = std::to_wstring(doc.GetDTD()->GetElementByID(4)->GetID());
+    struct Case {
+      const char* method;
+      std::vector<std::wstring> params;
+      bool result;
+    } cases[] = {
+        {"ChildValuesFiltered", {}, true},
+        {"ChildValuesFiltered", {L"99999"}, true},
+        {"ChildValuesFiltered", {L"not a number"}, true},
+        {"Unknown", {entryType}, false},
+        {"ChildValuesFiltered", {entryType}, true},
+        {"StatsElemDetailsTagged", {entryType}, true},
+    };
+    for (const Case& k : cases)
+      EXPECT_EQ(k.result, ICallMethodInNamedInterface("ElementCommand", k.method, k.params)) << k.method;
+    tApp()->AppSetDoc(nullptr);
+  }
   c->ControllerDone();
   EXPECT_EQ(nullptr, g_pControllerInterface);
   EXPECT_NE(nullptr, FindNamedInterface("controller"));

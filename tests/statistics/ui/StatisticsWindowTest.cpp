@@ -9,6 +9,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/registry/Interface.h"
 #include "statistics/StatisticsView.h"
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
@@ -124,6 +125,12 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   page = w->GetPreviewPage();
   EXPECT_NE(std::string::npos, page.find("<h2 id=\"h5\">"));
   EXPECT_NE(std::string::npos, page.find("-&gt;(X)</b>"));
+  // The same page asked for by element type through "ElementCommand", as the
+  // element commands of other windows do.
+  EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS:0/"));
+  ASSERT_EQ(std::string::npos, w->GetPreviewPage().find("<h2 id=\"h5\">"));
+  EXPECT_TRUE(ICallMethodInNamedInterface("ElementCommand", "ChildValuesFiltered", {std::to_wstring(element->GetID())}));
+  EXPECT_NE(std::string::npos, w->GetPreviewPage().find("-&gt;(X)</b>"));
   EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", element->GetID())));
   EXPECT_NE(std::string::npos, w->GetPreviewPage().find("(X)&lt;" + element->GetName8() + "&gt;"));
 

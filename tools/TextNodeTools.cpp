@@ -121,16 +121,8 @@ std::vector<tsXMLRegexRule> tParseXMLRegexRules(const std::vector<std::wstring>&
 }
 
 bool tReadXMLRegexRules(const std::wstring& path, std::vector<tsXMLRegexRule>& rules) {
-  int encoding = 0;
-  FILE* f = tOpenTextFile(path, encoding);
-  if (!f) return false;
   std::vector<std::wstring> lines;
-  {
-    tcTextFileLineReader reader(f, encoding);
-    std::wstring line;
-    while (reader.ReadLineIntoStr(line)) lines.push_back(line);
-  }
-  tCloseTextFile(f);
+  if (!tReadTextFileLines(path, lines)) return false;
   rules = tParseXMLRegexRules(lines);
   return true;
 }

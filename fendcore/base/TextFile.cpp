@@ -345,3 +345,16 @@ bool tcTextFileInputStream::GetLine(wxString& line) {
   line = wxString(w);
   return got;
 }
+
+bool tReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& lines) {
+  int encoding = 0;
+  FILE* f = tOpenTextFile(path, encoding);
+  if (!f) return false;
+  {
+    tcTextFileLineReader reader(f, encoding);
+    std::wstring line;
+    while (reader.ReadLineIntoStr(line)) lines.push_back(line);
+  }
+  tCloseTextFile(f);
+  return true;
+}

@@ -58,6 +58,10 @@ class tcTextFileLineReader {
   bool m_bEOF = false;
 };
 
+// Every line of a text file (any encoding tOpenTextFile detects), without
+// line ends. False (lines unchanged) when the file can't be opened.
+bool tReadTextFileLines(const std::wstring& path, std::vector<std::wstring>& lines);
+
 // Creates (or, with append, extends) a file for UTF-8 text. No byte-order
 // mark is written; what the caller writes reaches the file unchanged. Null on
 // failure. Close with tCloseTextFile.

@@ -1,5 +1,8 @@
 #include "fendcore/filter/Filter.h"
 
+#include "fendcore/filter/TreeItem.h"
+#include "fendcore/log/Assert.h"
+
 #include <algorithm>
 
 #include "fendcore/base/StrUtil.h"
@@ -223,7 +226,11 @@ tcFilter* tNewAdjacentTextNodesFilter() { return new tcFilterNodeGeneric(new tcC
 // ---------------------------------------------------------------------------
 
 tcFilterTool::tcFilterTool() = default;
-tcFilterTool::~tcFilterTool() = default;
+
+tcFilterTool::~tcFilterTool() {
+  m_pUserFiltersCategory = nullptr;
+  delete m_pRoot;
+}
 
 namespace {
 void Select(std::vector<tcFilter*>& list, tcFilter* f, bool select) {
@@ -243,9 +250,15 @@ tcFilterCombination* NewCombination(int mode) {
 }
 }  // namespace
 
-void tcFilterTool::SelectFilterConditionI(tcFilter* f, bool select) { Select(m_FilterConditionsI, f, select); }
+void tcFilterTool::SelectFilterConditionI(tcFilter* f, bool select) {
+  if (tSOFTASSERT(f != nullptr, nullptr)) return;
+  Select(m_FilterConditionsI, f, select);
+}
 
-void tcFilterTool::SelectFilterConditionE(tcFilter* f, bool select) { Select(m_FilterConditionsE, f, select); }
+void tcFilterTool::SelectFilterConditionE(tcFilter* f, bool select) {
+  if (tSOFTASSERT(f != nullptr, nullptr)) return;
+  Select(m_FilterConditionsE, f, select);
+}
 
 tcFilter* tcFilterTool::BuildFilterTree(std::vector<tcFilter*>& built) {
   tcFilter* exclude = nullptr;

@@ -12,6 +12,7 @@
 class tcNode;
 struct tsHighlight;
 class tcNodeConditionTest;
+class tcTreeItem;
 
 class tcFilter {
  public:
@@ -129,11 +130,15 @@ tcFilter* tNewAdjacentTextNodesFilter();
 
 // The filter model of a document window: the conditions ticked for
 // inclusion and exclusion (not owned) and how each list combines
-// (0 none, 1 any, 2 all, 3 all on one node).
+// (0 none, 1 any, 2 all, 3 all on one node), and the window's condition
+// tree (owned) with its "User filters:" category.
 class tcFilterTool {
  public:
   tcFilterTool();
   ~tcFilterTool();
+  tcFilterTool(const tcFilterTool&) = delete;
+  tcFilterTool& operator=(const tcFilterTool&) = delete;
+  // A null filter is reported and ignored.
   void SelectFilterConditionI(tcFilter* f, bool select);
   void SelectFilterConditionE(tcFilter* f, bool select);
   // The one filter that combines both lists (never null). Every filter it
@@ -144,4 +149,8 @@ class tcFilterTool {
   std::vector<tcFilter*> m_FilterConditionsE;
   int m_nModeI = 0;
   int m_nModeE = 0;
+  // The pane shows the conditions as trees (else as check lists).
+  bool m_bUseFilterSelectTree = true;
+  tcTreeItem* m_pRoot = nullptr;
+  tcTreeItem* m_pUserFiltersCategory = nullptr;
 };

@@ -1,4 +1,5 @@
 #include "section/ui/Section.h"
+#include "section/ui/FilterPane.h"
 #include "common/CommandIds.h"
 #include "common/DatasourceSettings.h"
 #include "common/Services.h"
@@ -223,6 +224,8 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
       opt->AddChangeListener([this](const tcVar& var, const std::wstring& value) { OnOptionChanged(var, value); });
   m_pNotebook->Bind(wxEVT_RIGHT_UP, &CSection::OnNotebookRightClick, this);
   BindSectionCommands();
+  RebuildAllFilters();
+  m_pFilter->UpdateFilterControls();
   OnPrivilegesChanged();
   OnFontsChanged();
   g_CommonUIHooks.pfnLemmaSignHasChanged = &SectionLemmaSignHasChanged;
@@ -310,7 +313,8 @@ void CSection::CreateNotebook() {
   m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Search")), Loc("F3_SEARCH"), true);
   m_pFormatPane = new CFormat(this, m_pNotebook);
   m_pNotebook->AddPage(m_pFormatPane, Loc("F4_FORMAT"), true);
-  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Filters")), Loc("F5_FILTER"), true);
+  CreateFilterPane(m_pNotebook);
+  m_pNotebook->AddPage(m_pFilter, Loc("F5_FILTER"), true);
   m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Corpus")), Loc("F6_CORPUS"), true);
   if (ShouldEnableXML_F7()) SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
@@ -406,6 +410,9 @@ CSection::~CSection() {
   tSoftAssert(m_nDebugInOnIdle == 0, "Section", 1110, "m_nDebugInOnIdle==0");
   UnregisterEventHandlers();
   UnbindSectionCommands();
+  FiltersNew_Delete();
+  for (tcFilter* f : m_BuiltFilters) delete f;
+  m_BuiltFilters.clear();
   if (m_hOptionListener) tOptions()->RemoveChangeListener(m_hOptionListener);
   m_SelectBySearchStringTimer.Stop();
   if (m_pF1) m_pF1->ClearControls();

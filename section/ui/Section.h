@@ -29,6 +29,8 @@
 #include "section/BilingualRefs.h"
 #include "section/SectionCommands.h"
 #include "section/EntryActions.h"
+#include "section/FilterElementActions.h"
+#include "search/FilterConditions.h"
 #include "statistics/StatisticsView.h"
 #include "statistics/StatsController.h"
 
@@ -45,6 +47,9 @@ class wxTextCtrl;
 class wxTreeCtrl;
 class wxToolBar;
 class CZVListCtrl;
+class CFilter;
+class tcTreeItem;
+class tcTreeItem_FilterCondition;
 class CHtmlProvider;
 class CPreviewAreaController;
 class tcEvent;
@@ -88,7 +93,8 @@ class CSection : public CZVWindow,
                  public tcSectionWindowOps,
                  public tiStatsFilterTarget,
                  public tiActionWindow,
-                 public tiAttrPaneHost {
+                 public tiAttrPaneHost,
+                 public tiFilterWindow {
  public:
   CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode);
   ~CSection() override;
@@ -299,15 +305,17 @@ class CSection : public CZVWindow,
   // trusted document's script only, sandboxed).
   bool OnLinkClicked(const std::wstring& link) override { return DispatchLink(link, false); }
   void StatsElemDetailsTagged(tcElement* element) override;
-  // The window's user-filter list: filters shown under "User filters:",
-  // owned by the window. A filter is added while the list holds at most
-  // 10000; true when it was (the window then owns it).
+  // The window's user filters: conditions shown under "User filters:",
+  // owned by the window's condition list. A filter is added while the list
+  // holds at most 10000 conditions; true when it was (the window then owns
+  // it).
   bool AddTemporaryUserFilter(tcFilter* filter);
   std::vector<tcFilter*> GetUserFilters() const;
   static const size_t kMaxUserFilters = 10000;
   // Adds the filter to the list and applies it; a filter the full list
   // refused stays with the window while it is applied. Takes the filter.
   void ApplyNewUserFilter(tcFilter* filter);
+  void AddAndApplyUserFilter(tcFilter* filter) override { ApplyNewUserFilter(filter); }
 
   // Tagging and match navigation (SectionLinks.cpp).
   // Selects the next row with a tagged entry; false at the end of the list.
@@ -357,7 +365,6 @@ class CSection : public CZVWindow,
   void LinkToggleTag(uint32_t id);
   tcEntry* LinkEntry(uint32_t id) const;
   bool OwnsFilter(const tcFilter* filter) const;
-  std::vector<std::unique_ptr<tcFilter>> m_UserFilters;
   std::unique_ptr<tcFilter> m_pUnlistedFilter;  // applied, refused by the full list
   CPreviewAreaController* m_pPreviewArea = nullptr;
   bool m_bSmartPreview = false;
@@ -493,11 +500,53 @@ class CSection : public CZVWindow,
   // The main toolbar chose another index-by attribute (or TMX language).
   void OnIndexBy();
   std::unique_ptr<tcFilterTagged> m_pTaggedFilter;
-  std::unique_ptr<tcFilter> m_pQuickFilter;  // the last quick filter applied
   std::unique_ptr<tcFilter> m_pDuplicatesFilter;  // the duplicate finder's last filter
   void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
   tcFilterTool m_FilterTool;
   bool m_bRealTimeFilter = false;
+
+  // The filter builder (SectionFilter.cpp): the F5 pane, the condition
+  // list, applying the ticked conditions, and acting on their matches.
+ public:
+  CFilter* GetFilterPane() const { return m_pFilter; }
+  const tcFilterConditions& GetFilterConditions() const { return m_FilterConditions; }
+  // Appends a condition (owned from now on) under parent (the tree's root
+  // when null); its tree item, or null.
+  tcTreeItem_FilterCondition* AddFilter(tcFilter* filter, int indent, tcTreeItem* parent);
+  // Applies the ticked conditions as the section's filter. When the filter
+  // needs every entry and they can't be loaded, the applied filter stays.
+  void ApplyFilter();
+  // Unticks everything (both modes 0) and switches the real-time check off;
+  // an applied filter stays.
+  void DoResetFilter();
+  // After a structure change: unapplies, unticks and rebuilds the
+  // conditions.
+  void RecreateFilter();
+  void RebuildAllFilters();
+  void FiltersNew_Recreate();
+  void FiltersNew_Delete();
+  // The real-time check ("Auto-check"); fromControl: the pane's box changed
+  // it (the box is then left alone).
+  void SetRealtimeFilterCheck(bool on, bool fromControl);
+  // On what the ticked conditions match (applied or not): select the next
+  // match, tag or untag every matching entry, run action row on the
+  // matching nodes.
+  void Filter_Goto();
+  void Filter_Tag();
+  void Filter_Untag();
+  void Do_Filter_Action(unsigned row);
+  void CallSpecialFilterPlugin(int row);
+  // The filter the ticked conditions build, as an HTML page of nested lists.
+  void ShowFilterVisualisation();
+  // The built filters of the last apply (owned).
+  const std::vector<tcFilter*>& GetBuiltFilters() const { return m_BuiltFilters; }
+
+ private:
+  void CreateFilterPane(wxWindow* parent);
+  void TagMatches(bool tag);
+  tcFilterConditions m_FilterConditions;
+  std::vector<tcFilter*> m_BuiltFilters;
+  CFilter* m_pFilter = nullptr;
 
   // Entry creation, duplication and restore, navigation, lookups, the
   // guarded edits and the reactions to edits (SectionEntries.cpp).
@@ -668,7 +717,8 @@ class CSection : public CZVWindow,
   // headword, then its field values; each with its language tag.
   void EntryTextCommandTexts(std::vector<std::wstring>& texts, std::vector<std::wstring>& languages) const;
   std::vector<struct tsSectionMenuRow> PreviewConfigMenuRows();
-  // Quick filter 3: the selected entry.
+  // Quick filters: 0 incomplete entries, 1 complete ones, 2 none, 3 the
+  // selected entry, 4 the filter visualisation page.
   void DoQuickFilter(int index);
   // Usage examples: one under the selected node (or its nearest ancestor
   // that may hold one); the interchange text of the corpus tool.

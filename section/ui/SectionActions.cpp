@@ -526,15 +526,6 @@ void CSection::AddExampleFromXML(const std::wstring& xml) {
 
 // ---------------------------------------------------------------- quick filters
 
-void CSection::DoQuickFilter(int index) {
-  if (index == 3) {
-    tcEntry* current = m_pSelectedEntry;
-    if (current) ApplyQuickFilter([current](const tcEntry* e) { return e == current; });
-    return;
-  }
-  kwLog(L"Quick filter %d is not available", index);
-}
-
 // ---------------------------------------------------------------- preview header
 
 void CSection::AppendPreviewHeaderToolbar(std::string& page) {

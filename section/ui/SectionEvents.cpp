@@ -433,8 +433,9 @@ void CSection::CheckoutStatusChange(tcEntry* entry, void* owner) {
 
 void CSection::OnDTDChanged() {
   tcLog::Log(L"CSection::OnDTDChanged");
-  // The filter pane comes with the filtering part of the program; the
-  // current filter stays as it is.
+  // The conditions name element types, attributes and lists that may be
+  // gone: the tree is built anew and the applied filter removed.
+  RecreateFilter();
 }
 
 void CSection::OnIODelete() {

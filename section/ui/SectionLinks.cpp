@@ -41,6 +41,8 @@
 #include "fendcore/script/Trust.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "section/LinkFilters.h"
+#include "fendcore/filter/TreeItem.h"
+#include "section/ui/FilterPane.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 #include "statistics/Statistics.h"
@@ -372,15 +374,18 @@ void CSection::LinkFixElementOrder(const std::wstring& args) {
 bool CSection::AddTemporaryUserFilter(tcFilter* filter) {
   tcDebugContext scope("CSection::AddTemporaryUserFilter");
   tcLog::LogStr("CSection::AddTemporaryUserFilter");
-  if (!filter || m_UserFilters.size() > kMaxUserFilters) return false;
-  m_UserFilters.emplace_back(filter);
+  if (!filter || m_FilterConditions.GetCount() > kMaxUserFilters) return false;
+  tcTreeItem_FilterCondition* item = AddFilter(filter, 0, m_FilterTool.m_pUserFiltersCategory);
+  if (m_pFilter && item) m_pFilter->AddUserFilter(item);
   return true;
 }
 
 std::vector<tcFilter*> CSection::GetUserFilters() const {
   std::vector<tcFilter*> out;
-  out.reserve(m_UserFilters.size());
-  for (const auto& f : m_UserFilters) out.push_back(f.get());
+  const tcTreeItem* user = m_FilterTool.m_pUserFiltersCategory;
+  for (int i = 0; user && i < user->GetNumChildren(); ++i)
+    if (user->GetChild(i)->GetNodeType() == tcTreeItem::NODE_CONDITION)
+      out.push_back(static_cast<const tcTreeItem_FilterCondition*>(user->GetChild(i))->m_pFilter);
   return out;
 }
 
@@ -396,12 +401,10 @@ void CSection::ApplyNewUserFilter(tcFilter* filter) {
 
 bool CSection::OwnsFilter(const tcFilter* filter) const {
   if (!filter) return false;
-  if (filter == m_pTaggedFilter.get() || filter == m_pQuickFilter.get() || filter == m_pUnlistedFilter.get() ||
-      filter == m_pDuplicatesFilter.get())
+  if (filter == m_pTaggedFilter.get() || filter == m_pUnlistedFilter.get() || filter == m_pDuplicatesFilter.get())
     return true;
-  for (const auto& f : m_UserFilters)
-    if (f.get() == filter) return true;
-  return false;
+  return m_FilterConditions.Contains(filter) ||
+         std::find(m_BuiltFilters.begin(), m_BuiltFilters.end(), filter) != m_BuiltFilters.end();
 }
 
 tcFilter* CSection::GetCurrentFilter() const { return m_pDoc ? m_pDoc->GetCurrentFilter(SectionIndex()) : nullptr; }
@@ -418,7 +421,7 @@ void CSection::LinkQuickFilter(const tsLink& l) {
   }
   if (tIsReadyFilterWord(l.word)) {
     for (CSection* w : targets) {
-      tcFilter* f = tFindReadyFilter(m_pDoc, l, w->GetUserFilters());
+      tcFilter* f = tFindReadyFilter(m_pDoc, l, w->GetFilterConditions().GetFilters());
       if (f) {
         w->ApplySpecialFilter(f);
       } else if ((f = tNewReadyFilter(m_pDoc, l))) {

@@ -24,6 +24,8 @@
 #include "app/ui/CommandMenus.h"
 #include "common/DocHelpers.h"
 #include "common/UsageLog.h"
+#include "common/ui/ControlHelpers.h"
+#include "section/ui/FilterPane.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "common/Services.h"
@@ -86,10 +88,15 @@ void CSection::FilterTagged() { ApplySpecialFilter(m_pTaggedFilter.get()); }
 bool CSection::IsFiltered() const { return m_pDoc && m_pDoc->GetCurrentFilter(SectionIndex()) != nullptr; }
 
 void CSection::ApplySpecialFilter(tcFilter* filter) {
+  tcDebugContext scope("CSection::ApplySpecialFilter");
   if (!filter || !m_pDoc) return;
   if (IsFiltered()) UnapplyFilterIfAny();
-  m_pDoc->SetFilter(SectionIndex(), filter);
-  RefreshEverything();
+  m_FilterTool.m_FilterConditionsI = {filter};
+  m_FilterTool.m_FilterConditionsE.clear();
+  m_FilterTool.m_nModeI = 1;
+  m_FilterTool.m_nModeE = 0;
+  if (m_pFilter) m_pFilter->UpdateFilterControls();
+  ApplyFilter();
 }
 
 void CSection::UnapplyFilterIfAny() {
@@ -99,14 +106,12 @@ void CSection::UnapplyFilterIfAny() {
   RefreshEverything();
   m_nDeferredReselect = 0;
   SetSelectedEntry(id, false);
+  if (m_pFilter) m_pFilter->UpdateFilterControls();
   SetFocus();
 }
 
 void CSection::ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep) {
-  std::unique_ptr<tcFilter> filter(tNewEntrySetFilter(m_bSectionNode ? m_pNode : nullptr, keep));
-  if (!filter) return;
-  ApplySpecialFilter(filter.get());
-  m_pQuickFilter = std::move(filter);  // the one it replaces is no longer applied
+  if (tcFilter* filter = tNewEntrySetFilter(m_bSectionNode ? m_pNode : nullptr, keep)) ApplyNewUserFilter(filter);
 }
 
 void CSection::ApplyDuplicatesFilter(tcFilter* filter) {
@@ -292,13 +297,10 @@ void CSection::BindSectionCommands() {
   m_pEntryList->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnEntryListRightClick(); });
 
   // Button images.
-  const std::wstring menuImages = ImagePath(L"Images/Menu/");
-  const std::pair<int, const wchar_t*> buttons[] = {{ID_NEWENTRY, L"NewEntry.png"}, {ID_DELETEENTRY, L"Dustbin.png"}};
-  for (const auto& b : buttons) {
-    wxButton* button = dynamic_cast<wxButton*>(FindWindow(b.first));
-    const wxBitmap bmp = LoadPNG(tPathCombine(menuImages, b.second));
-    if (button && bmp.IsOk()) button->SetBitmap(bmp);
-  }
+  tApplyButtonImages(ImagePath(L"Images/Menu/"),
+                     std::map<int, std::wstring>{{ID_NEWENTRY, L"NewEntry.png"}, {ID_DELETEENTRY, L"Dustbin.png"}},
+                     std::map<int, wxWindow*>{{ID_NEWENTRY, FindWindow(ID_NEWENTRY)},
+                                              {ID_DELETEENTRY, FindWindow(ID_DELETEENTRY)}});
 
   // Tab images F1 to F7; a missing file leaves its tab without one.
   wxImageList* images = new wxImageList(16, 16, true, 7);
@@ -357,10 +359,7 @@ void CSection::PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) {
 
 // ---------------------------------------------------------------- real-time checks
 
-void CSection::SetRealTimeFilter(bool on) {
-  m_bRealTimeFilter = on;
-  RefreshPreview();
-}
+void CSection::SetRealTimeFilter(bool on) { SetRealtimeFilterCheck(on, false); }
 
 void CSection::GetEntryProblems(const tcEntry* entry, std::vector<tcError>& errors) {
   if (!entry) return;

@@ -429,3 +429,20 @@ TEST(SectionToolbar, IconSizeTable) {
   EXPECT_EQ(tSectionTools().size(), 9u);
 }
 }  // namespace
+
+TEST(SnapshotDiffText, LineEndsAndPunctuation) {
+  struct Case {
+    std::string html;
+    bool strip;
+    std::wstring text;
+  };
+  const Case cases[] = {
+      {"a\r\nb\rc", false, L"a\nb\nc"},
+      {"a. b, c: d; e\xE2\x89\x88", false, L"a. b, c: d; e\x2248"},
+      {"a. b, c: d; e\xE2\x89\x88", true, L"a b c d e"},
+      {"a   b", true, L"a  b"},  // one pass: three spaces stay two
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.text, tSnapshotDiffText(c.html, c.strip)) << c.html;
+  EXPECT_EQ(tSnapshotDiffText("x\r\ny", false), tSnapshotDiffText("x\ny", false));
+  EXPECT_NE(tSnapshotDiffText("x.", false), tSnapshotDiffText("x", false));
+}

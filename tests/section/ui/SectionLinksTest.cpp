@@ -296,10 +296,11 @@ TEST(SectionLinks, QuickFiltersInEveryTargetWindow) {
 
 TEST(SectionLinks, AFullUserFilterListStillAppliesTheFilter) {
   DictWindow t({L"ant", L"bee"});
-  while (t.w->GetUserFilters().size() <= CSection::kMaxUserFilters)
+  // The limit counts every condition of the window, the tree's own too.
+  while (t.w->GetFilterConditions().GetCount() <= CSection::kMaxUserFilters)
     ASSERT_TRUE(t.w->AddTemporaryUserFilter(new tcFilterText(L"x")));
+  EXPECT_EQ(t.w->GetFilterConditions().GetCount(), 10001u);
   const size_t full = t.w->GetUserFilters().size();
-  EXPECT_EQ(full, 10001u);
   EXPECT_FALSE(t.w->AddTemporaryUserFilter(nullptr));
   for (const wchar_t* link : {L"plov://FILTER_NUMREFSCOUNT/-2,4", L"plov://FILTER_NUMREFSCOUNT/1,0"}) {
     EXPECT_TRUE(t.w->OnLinkClicked(link));

@@ -1,0 +1,208 @@
+#include "section/FilterElementActions.h"
+
+#include <map>
+
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/filter/MoreFilters.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/script/Lua.h"
+#include "search/FilterActions.h"
+#include "search/FilterKinds.h"
+
+namespace {
+
+tcChildValueCounts g_ChildValueCounts;
+tcNodeTypeCounts g_NodeTypeCounts;
+
+void ShowResults(const std::wstring& html, const std::wstring& title) {
+  tHtmlWindows().Popup(html, title, -1, -1);
+}
+
+// Runs a script file on each node in turn (gCurrentNode and gCurrentEntry
+// set); a node gone meanwhile is skipped, a script error stops the run.
+void RunScriptOnNodes(tcDocument* doc, std::vector<uint32_t>& ids, const std::wstring& path,
+                      const std::wstring& script) {
+  for (uint32_t id : ids) {
+    tcNode* node = doc ? doc->FindNodeInTree(id) : nullptr;
+    if (!node) continue;
+    tcScriptContextScope context(node, tGetNodeEntry(node));
+    std::wstring error;
+    const int rc = path.empty() ? tLuaExecuteScriptFromString(script, error, "main", 0)
+                                : tLuaExecuteScriptFromFile(path, error, "main", 0);
+    if (rc != 0) {
+      kwLogVisibleWarning(L"Script error, stopping action on remaining nodes in list");
+      break;
+    }
+  }
+  ids.clear();
+}
+
+void NodeList_RunLuaScript(tcDocument* doc, std::vector<uint32_t>& ids) {
+  tcDebugContext scope("NodeList_RunLuaScript");
+  const std::wstring path =
+      tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(),
+                               L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*", nullptr);
+  if (path.empty() || !tFileExists(path)) return;
+  kwLog(L"FILTER:");
+  kwLog(L"RunLuaScript:%ls{", path.c_str());
+  RunScriptOnNodes(doc, ids, path, std::wstring());
+  kwLog(L"}");
+}
+
+void NodeList_RunLuaScriptDialog(tcDocument* doc, std::vector<uint32_t>& ids) {
+  tcDebugContext scope("NodeList_RunLuaScriptDialog");
+  std::wstring script;
+  if (!tMessages().AskText(L"Script", L"Enter Lua script content", script, nullptr) || script.empty()) return;
+  RunScriptOnNodes(doc, ids, std::wstring(), script);
+}
+
+void NodeList_RunLuaScriptFiles(tcDocument* doc, std::vector<uint32_t>& ids) {
+  tcDebugContext scope("NodeList_RunLuaScriptFiles");
+  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(),
+                                                     L"Lua Scripts (*.lua)|*.lua", nullptr);
+  if (path.empty() || !tFileExists(path)) return;
+  RunScriptOnNodes(doc, ids, path, std::wstring());
+}
+
+bool DepthFilter(tcDocument* doc, tiFilterWindow* window, bool nested) {
+  std::wstring answer = L"1";
+  if (!tMessages().AskText(L"Enter the depth for the new filter.", L"Select depth for filter.", answer, nullptr))
+    return false;
+  tStrTrim(answer);
+  if (answer.empty() || answer.find_first_not_of(L"0123456789") != std::wstring::npos || answer.size() > 3) return false;
+  const int n = tStringToInt(answer);
+  if (n < 0 || n > 100 || !window) return false;
+  tcFilter* filter = nested ? static_cast<tcFilter*>(new tcFilterNodeNestedDepth(doc, n))
+                            : static_cast<tcFilter*>(new tcFilterNodeDepth(n));
+  window->AddAndApplyUserFilter(filter);
+  return false;
+}
+
+}  // namespace
+
+const std::vector<tsFilterElementAction>& tFilterElementActions() {
+  static const std::vector<tsFilterElementAction> rows = [] {
+    std::vector<tsFilterElementAction> r;
+    auto add = [&](const wchar_t* label, unsigned privilege, std::function<void(tcDocument*, std::vector<uint32_t>&)> fn) {
+      tsFilterElementAction a;
+      a.sLabel = label;
+      a.nPrivilege = privilege;
+      a.fnAction = std::move(fn);
+      r.push_back(a);
+    };
+    add(L"[Caution!] Delete ALL matching nodes/elements [not ODBC-ready]", 301,
+        [](tcDocument* d, std::vector<uint32_t>& ids) { tActionDeleteList(d, ids); });
+    add(L"[Caution!] Delete ALL matching nodes/elements ('pull rug', i.e. keep children) [ODBC-ready but proceed with "
+        L"caution]",
+        301, [](tcDocument* d, std::vector<uint32_t>& ids) {
+          tcDebugContext scope("Action_DeleteAllMatching_KeepChildren");
+          tcNodeActionPullRug pull;
+          tActionGenericTest(d, ids, pull);
+        });
+    add(L"[Caution!] Combine adjacent-text-nodes [ODBC-ready but proceed with caution]", 301,
+        [](tcDocument* d, std::vector<uint32_t>& ids) {
+          tcDebugContext scope("Action_CombineAdjacentTextNodes");
+          tcNodeActionCombineAdjacentTextNodes combine;
+          tActionGenericTest(d, ids, combine);
+        });
+    add(L"[Caution!] Delete 'text' child nodes from ALL matching elements [not ODBC-ready]", 301,
+        [](tcDocument* d, std::vector<uint32_t>& ids) { tActionDeleteTextChildren(d, ids); });
+    add(L"[Caution!] Run a selected ('gCurrentNode') Lua script on all matching nodes [not ODBC-ready]", 301,
+        &NodeList_RunLuaScript);
+    add(L"[Advanced] Run selected (gCurrentEntry and gCurrentNode) Lua script file(s) on all matching nodes "
+        L"[ODBC-ready; script must RequestCheckout; auto-save on every ~200 entry changes]",
+        301, &NodeList_RunLuaScriptFiles);
+    add(L"[Advanced] Run a selected (gCurrentEntry and gCurrentNode) Lua script (using dialog) on all matching nodes "
+        L"[ODBC-ready; script must RequestCheckout; auto-save on every ~200 entry changes]",
+        301, &NodeList_RunLuaScriptDialog);
+    add(L"[Caution!] Move matching nodes to end [not ODBC-ready]", 301,
+        [](tcDocument* d, std::vector<uint32_t>& ids) { tActionMoveToEnd(d, ids); });
+    add(L"[Stats] Generate a list of child XML values for all matching nodes", 0,
+        [](tcDocument* d, std::vector<uint32_t>& ids) { g_ChildValueCounts.Add(d, ids); });
+    r.back().bCollectAll = false;
+    r.back().fnInit = [](tcDocument*) {
+      g_ChildValueCounts.m_Counts.clear();
+      return true;
+    };
+    r.back().fnCleanup = [] {
+      ShowResults(g_ChildValueCounts.GetHTML(), L"Filter results");
+      g_ChildValueCounts.m_Counts.clear();
+    };
+    add(L"[Stats] Generate a list of matching node types and their counts", 0,
+        [](tcDocument* d, std::vector<uint32_t>& ids) { g_NodeTypeCounts.Add(d, ids); });
+    r.back().bCollectAll = false;
+    r.back().fnInit = [](tcDocument*) {
+      g_NodeTypeCounts = tcNodeTypeCounts();
+      return true;
+    };
+    r.back().fnCleanup = [] {
+      ShowResults(g_NodeTypeCounts.GetHTML(), L"Matching node statistics for filter condition(s)");
+    };
+    return r;
+  }();
+  return rows;
+}
+
+const std::vector<tsSpecialFilter>& tSpecialFilters() {
+  static const std::vector<tsSpecialFilter> rows = {
+      {L"[Depth Filter] Generate a filter that matches nodes at depth N. (You will be prompted for the value of N)",
+       [](tcDocument* d, tiFilterWindow* w) { return DepthFilter(d, w, false); }},
+      {L"[Nested Depth Filter] Generate a filter that matches nodes at nested depth N e.g. "
+       L"Sense->Sense->Sense->Sense is nested 3 levels deep. (You will be prompted for the value of N)",
+       [](tcDocument* d, tiFilterWindow* w) { return DepthFilter(d, w, true); }}};
+  return rows;
+}
+
+teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDocument* doc, tcLanguage* section,
+                                          tcFilter* filter, const tsFilterActionHooks& hooks) {
+  tcDebugContext scope("CSection::Do_Filter_Action");
+  kwLog(L"FILTER:");
+  kwLog(L"Filter action: %ls", row.sLabel.c_str());
+  if (row.nPrivilege && hooks.hasPrivilege && !hooks.hasPrivilege(row.nPrivilege)) return FILTERACTION_NO_PRIVILEGE;
+  kwLog(L"FILTER:");
+  kwLog(L"Init action: %ls", row.sLabel.c_str());
+  if (row.fnInit && !row.fnInit(doc)) return FILTERACTION_STOPPED;
+  if (hooks.loadAll && !hooks.loadAll()) return FILTERACTION_STOPPED;
+  std::vector<uint32_t> nodes;
+  if (filter && section) {
+    for (int i = 0; i < section->GetNumEntries(); ++i) {
+      tcEntry* entry = section->GetEntry(i);
+      if (!entry || !tRequestLoadSafe(entry)) continue;
+      const std::vector<uint32_t> matches = tCollectFilterMatches(filter, entry);
+      nodes.insert(nodes.end(), matches.begin(), matches.end());
+      if (!row.bCollectAll && row.fnAction) {
+        row.fnAction(doc, nodes);
+        nodes.clear();
+      }
+    }
+  }
+  if (row.bCollectAll) {
+    if (nodes.empty()) return FILTERACTION_NO_MATCHES;
+    if (hooks.confirm && !hooks.confirm(tFilterActionConfirmText(row.sLabel, static_cast<int>(nodes.size()))))
+      return FILTERACTION_NOT_CONFIRMED;
+    kwLog(L"FILTER:");
+    kwLog(L"Apply action: %ls", row.sLabel.c_str());
+    if (row.fnAction) row.fnAction(doc, nodes);
+  }
+  kwLog(L"FILTER:");
+  kwLog(L"Cleanup action: %ls", row.sLabel.c_str());
+  if (row.fnCleanup) row.fnCleanup();
+  return FILTERACTION_DONE;
+}
+
+tcAttribute* FindIncompleteAttributeHelper(tcDocument* doc) {
+  tcDebugContext scope("FindIncompleteAttributeHelper");
+  tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  tcElement* entry = dtd ? dtd->GetElementByID(4) : nullptr;
+  return entry ? entry->FindAttributeByID(8) : nullptr;
+}

@@ -1,0 +1,66 @@
+#pragma once
+// The filter element actions of the filter pane's advanced menu: what runs
+// on every node the ticked conditions match, with the privilege it needs and
+// whether the nodes of all entries are collected (and confirmed) first or
+// the action runs entry by entry. Also the "More filters" list.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+class tcAttribute;
+class tcDocument;
+class tcFilter;
+class tiFilterWindow;
+
+struct tsFilterElementAction {
+  std::wstring sLabel;
+  unsigned nPrivilege = 0;
+  std::function<bool(tcDocument*)> fnInit;  // may be null; false stops
+  // The action on a list of node IDs (the list may be changed).
+  std::function<void(tcDocument*, std::vector<uint32_t>&)> fnAction;
+  std::function<void()> fnCleanup;  // may be null
+  bool bCollectAll = true;
+};
+
+// The ten actions, in menu order.
+const std::vector<tsFilterElementAction>& tFilterElementActions();
+
+// What the actions and the "More filters" entries need of a document window.
+class tiFilterWindow {
+ public:
+  virtual ~tiFilterWindow() = default;
+  // Takes the filter into the window's user filters and applies it.
+  virtual void AddAndApplyUserFilter(tcFilter* filter) = 0;
+};
+
+struct tsSpecialFilter {
+  std::wstring sLabel;
+  std::function<bool(tcDocument*, tiFilterWindow*)> fnCreate;  // may be null
+};
+// The two depth filters, in menu order.
+const std::vector<tsSpecialFilter>& tSpecialFilters();
+
+// The outcome of running action row on the entries of a section.
+enum teFilterActionRun {
+  FILTERACTION_DONE,
+  FILTERACTION_NO_PRIVILEGE,
+  FILTERACTION_STOPPED,      // init refused, or the entries could not be loaded
+  FILTERACTION_NO_MATCHES,   // a collect-all action found nothing
+  FILTERACTION_NOT_CONFIRMED
+};
+struct tsFilterActionHooks {
+  // The current user has the privilege (null: yes).
+  std::function<bool(unsigned privilege)> hasPrivilege;
+  // Loads every entry of the section; false when refused (null: loaded).
+  std::function<bool()> loadAll;
+  // Asks to go on with the text; false stops (null: yes).
+  std::function<bool(const std::wstring& text)> confirm;
+};
+// Runs the row: init, collect the matches of filter over the section's
+// entries (in section order), confirm and act (collect-all rows), cleanup.
+teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDocument* doc, class tcLanguage* section,
+                                          tcFilter* filter, const tsFilterActionHooks& hooks);
+
+// The "incomplete" marker of entries: attribute 8 of element type 4, or null.
+tcAttribute* FindIncompleteAttributeHelper(tcDocument* doc);

@@ -1,0 +1,776 @@
+#include "section/ui/FilterPane.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/dcmemory.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/radiobox.h>
+#include <wx/utils.h>
+
+#include "app/AppProperties.h"
+#include "app/Privileges.h"
+#include "common/Services.h"
+#include "common/UsageLog.h"
+#include "common/ui/ControlHelpers.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/filter/TreeItem.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/registry/Interface.h"
+#include "search/FilterConditions.h"
+#include "search/SavedFilters.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+bool NoUser() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+// The two tick-box pictures (13 by 13): empty, ticked.
+wxBitmap TickBox(bool ticked) {
+  wxBitmap bmp(13, 13);
+  wxMemoryDC dc(bmp);
+  dc.SetBackground(*wxWHITE_BRUSH);
+  dc.Clear();
+  dc.SetPen(wxPen(wxColour(90, 90, 90)));
+  dc.SetBrush(*wxWHITE_BRUSH);
+  dc.DrawRectangle(0, 0, 13, 13);
+  if (ticked) {
+    dc.SetPen(wxPen(wxColour(20, 20, 20), 2));
+    dc.DrawLine(3, 6, 5, 9);
+    dc.DrawLine(5, 9, 10, 3);
+  }
+  dc.SelectObject(wxNullBitmap);
+  return bmp;
+}
+
+tcTreeItem* ItemOf(wxTreeCtrl* tree, const wxTreeItemId& id) {
+  if (!tree || !id.IsOk()) return nullptr;
+  auto* data = dynamic_cast<tcTreeItemData*>(tree->GetItemData(id));
+  return data ? data->m_pItem : nullptr;
+}
+
+tcFilter* FilterOf(tcTreeItem* item) {
+  if (!item || item->GetNodeType() != tcTreeItem::NODE_CONDITION) return nullptr;
+  return static_cast<tcTreeItem_FilterCondition*>(item)->m_pFilter;
+}
+
+bool OnList(const std::vector<tcFilter*>& list, const tcFilter* f) {
+  return std::find(list.begin(), list.end(), f) != list.end();
+}
+
+std::wstring Cut(const std::wstring& text) { return text.size() > 2000 ? text.substr(0, 2000) : text; }
+
+}  // namespace
+
+CFilter::CFilter(CSection* section, tcFilterTool* model, wxWindow* parent, wxWindowID id)
+    : wxPanel(parent, id, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pFilterToolModel(model),
+      m_pSection(section) {
+  tSOFTASSERT(m_pFilterToolModel != nullptr, nullptr);
+}
+
+void CFilter::Init() {
+  tcDebugContext scope("CFilter::Init");
+  const wxString modesI[] = {Tr("FILTER_ALL_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
+  const wxString modesE[] = {Tr("FILTER_NO_ENTRIES"), Tr("FILTER_ANY_OF"), Tr("FILTER_ALL_OF"), "All on same node"};
+  m_pRadioModeI = new wxRadioBox(this, ID_FILTER_MODE_I, Tr("FILTER_INCLUDE"), wxDefaultPosition, wxDefaultSize, 4,
+                                 modesI, 0, wxRA_SPECIFY_ROWS);
+  m_pRadioModeE = new wxRadioBox(this, ID_FILTER_MODE_E, Tr("FILTER_SUBTRACT"), wxDefaultPosition, wxDefaultSize, 4,
+                                 modesE, 0, wxRA_SPECIFY_ROWS);
+  const wchar_t* tipsI[] = {
+      L"Automatically match all entries by default (tick one or more conditions below to find/show entries that "
+      L"match those conditions)",
+      L"Match ENTRY if ANY of the ticked conditions below are present anywhere within the entry",
+      L"Match ENTRY if ALL of the ticked conditions below are present anywhere within the entry",
+      L"Match ENTRY if ALL of the ticked conditions below are present ON A SPECIFIC INDIVIDUAL ELEMENT "
+      L"simultaneously (i.e. find ELEMENTS that match ALL of the ticked conditions below) [Node intersection]"};
+  const wchar_t* tipsE[] = {
+      L"Hide no entries by default (tick one or more conditions below if you want to exclude entries that match "
+      L"those conditions)",
+      L"Hide entries that contain ANY of the ticked conditions below (i.e. show entries that contain NONE of the "
+      L"ticked conditions below)",
+      L"Hide entries that contain ALL of the ticked conditions below (i.e. show entries that do NOT contain ALL of "
+      L"the ticked conditions below)",
+      L"Hide entries in which we match any ELEMENTS for which ALL of the ticked conditions below are present on "
+      L"that element [Node intersection]"};
+  for (unsigned i = 0; i < 4; ++i) {
+    m_pRadioModeI->SetItemToolTip(i, tipsI[i]);
+    m_pRadioModeE->SetItemToolTip(i, tipsE[i]);
+  }
+  m_pRadioModeI->Bind(wxEVT_RADIOBOX, &CFilter::OnRadioModeI, this);
+  m_pRadioModeE->Bind(wxEVT_RADIOBOX, &CFilter::OnRadioModeE, this);
+
+  const bool tree = !m_pFilterToolModel || m_pFilterToolModel->m_bUseFilterSelectTree;
+  if (tree) {
+    const long style = wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_LINES_AT_ROOT | wxTR_ROW_LINES | wxTR_HIDE_ROOT |
+                       wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE;
+    m_pFilterTreeI = new wxTreeCtrl(this, ID_FILTER_TREE_I, wxDefaultPosition, wxDefaultSize, style);
+    m_pFilterTreeE = new wxTreeCtrl(this, ID_FILTER_TREE_E, wxDefaultPosition, wxDefaultSize, style);
+    for (wxTreeCtrl* t : {m_pFilterTreeI, m_pFilterTreeE}) {
+      t->Bind(wxEVT_KEY_DOWN, &CFilter::TreeOnChar, this);
+      t->Bind(wxEVT_LEFT_DCLICK, &CFilter::TreeOnMouseDoubleClick, this);
+      t->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &CFilter::OnItemStateClick, this);
+    }
+  } else {
+    m_pFilterFieldsI = new wxCheckListBox(this, ID_FILTER_LIST_I, wxPoint(0, 0), wxDefaultSize, 0, nullptr, 0);
+    m_pFilterFieldsE = new wxCheckListBox(this, ID_FILTER_LIST_E, wxPoint(0, 0), wxDefaultSize, 0, nullptr, 0);
+    m_pFilterFieldsI->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsI, this);
+    m_pFilterFieldsE->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsE, this);
+  }
+
+  m_pButtonApply = new wxButton(this, ID_FILTER_APPLY, Tr("FILTER_APPLY"));
+  m_pButtonUnapply = new wxButton(this, ID_FILTER_UNAPPLY, Tr("FILTER_UNAPPLY"));
+  m_pButtonReset = new wxButton(this, ID_FILTER_RESET, Tr("FILTER_RESET"));
+  auto* advanced = new wxButton(this, ID_FILTER_ADVANCED, "Advanced");
+  auto* autocheck = new wxCheckBox(this, ID_FILTER_AUTOCHECK, "Auto-check");
+  autocheck->SetValue(m_pSection && m_pSection->GetRealTimeFilter());
+  auto* quick = new wxButton(this, ID_FILTER_QUICK, "Quick-filter >>");
+  m_pButtonGoto = new wxButton(this, ID_FILTER_GOTO, "Go to next");
+  m_pButtonTag = new wxButton(this, ID_FILTER_TAG, "Tag matches");
+  m_pButtonUntag = new wxButton(this, ID_FILTER_UNTAG, "Untag matches");
+  for (wxWindow* w : std::initializer_list<wxWindow*>{m_pButtonApply, m_pButtonUnapply, m_pButtonReset, advanced,
+                                                      autocheck, quick, m_pButtonGoto, m_pButtonTag, m_pButtonUntag})
+    m_ControlsByID[w->GetId()] = w;
+  m_pButtonApply->Bind(wxEVT_BUTTON, &CFilter::OnApply, this);
+  m_pButtonUnapply->Bind(wxEVT_BUTTON, &CFilter::OnUnapply, this);
+  m_pButtonReset->Bind(wxEVT_BUTTON, &CFilter::OnReset, this);
+  for (wxWindow* w : std::initializer_list<wxWindow*>{advanced, quick, m_pButtonGoto, m_pButtonTag, m_pButtonUntag})
+    w->Bind(wxEVT_BUTTON, &CFilter::OnCommand, this);
+  autocheck->Bind(wxEVT_CHECKBOX, &CFilter::OnCommand, this);
+  Bind(wxEVT_MENU, &CFilter::OnCommand, this);
+
+  for (wxWindow* w : std::initializer_list<wxWindow*>{m_pButtonApply, m_pButtonUnapply, advanced, m_pButtonGoto,
+                                                      m_pButtonTag, m_pButtonUntag})
+    w->Disable();
+
+  tApplyButtonImages(tPathCombineW(g_sDataPath, L"/Images/Menu/"),
+                     std::map<int, std::wstring>{{ID_FILTER_APPLY, L"Filter.png"},
+                                                 {ID_FILTER_UNAPPLY, L"Unapply.png"},
+                                                 {ID_FILTER_RESET, L"Reset.png"},
+                                                 {ID_FILTER_ADVANCED, L"Caution.png"},
+                                                 {ID_FILTER_TAG, L"Tag.png"},
+                                                 {ID_FILTER_UNTAG, L"ClearTags.png"},
+                                                 {ID_FILTER_GOTO, L"FindNext.png"}},
+                     m_ControlsByID);
+
+  const struct {
+    const wchar_t* name;
+    int id;
+    const wchar_t* tip;
+  } named[] = {
+      {L"autocheck", ID_FILTER_AUTOCHECK,
+       L"If ticked, the currently selected filter conditions will be applied as a 'real-time error check' in the "
+       L"Preview Area for the selected entry"},
+      {L"apply", ID_FILTER_APPLY, L"Apply the selected conditions as a filter"},
+      {L"unapply", ID_FILTER_UNAPPLY,
+       L"Unapply the currently selected filter, if any (but doesn't clear selected conditions)"},
+      {L"reset", ID_FILTER_RESET,
+       L"Clear the currently selected conditions (but doesn't unapply currently applied filter, if any)"},
+      {L"goto", ID_FILTER_GOTO,
+       L"Jump to the next entry or element matching the currently selected conditions (whether applied as filter or "
+       L"not)"},
+      {L"tag", ID_FILTER_TAG,
+       L"Tag all entries that match the currently selected conditions (whether applied as filter or not)"},
+      {L"untag", ID_FILTER_UNTAG,
+       L"Untag all entries that match the currently selected conditions (whether applied as filter or not)"},
+      {L"advanced", ID_FILTER_ADVANCED,
+       L"Apply an 'action' to all elements/nodes that match the currently selected conditions (whether applied as "
+       L"filter or not)"},
+      {L"quickfilter", ID_FILTER_QUICK,
+       L"Some convenient 'instant filters', or save or reload the set of selected conditions (whether applied as "
+       L"filter or not)"}};
+  for (const auto& n : named) {
+    m_ControlMap.AddControl(n.name, m_ControlsByID[n.id], n.id);
+    m_ControlTooltips[n.name] = n.tip;
+  }
+
+  if (tree) {
+    for (wxTreeCtrl* t : {m_pFilterTreeI, m_pFilterTreeE}) {
+      t->AddRoot("Root");
+      const wxBitmap empty = TickBox(false);
+      auto* images = new wxImageList(empty.GetWidth(), empty.GetHeight(), true, 2);
+      images->Add(empty);
+      images->Add(TickBox(true));
+      t->AssignStateImageList(images);
+    }
+  }
+  tApplyControlTooltipsByName(m_ControlMap, m_ControlTooltips);
+  Bind(wxEVT_SIZE, &CFilter::OnSize, this);
+}
+
+wxWindow* CFilter::GetControl(int id) const {
+  const auto it = m_ControlsByID.find(id);
+  return it == m_ControlsByID.end() ? nullptr : it->second;
+}
+
+// ---------------------------------------------------------------- layout
+
+void CFilter::OnSize(wxSizeEvent& event) {
+  PlaceControls();
+  event.Skip();
+}
+
+void CFilter::PlaceControls() {
+  if (!m_pButtonApply) return;
+  const wxSize size = GetClientSize();
+  // A pane not laid out yet has no room: the toolkit wants sizes above 0.
+  const int w = std::max(size.x, 200), h = std::max(size.y, 200);
+  int b = 0, a = 0;
+  for (int id : {ID_FILTER_APPLY, ID_FILTER_UNAPPLY, ID_FILTER_RESET, ID_FILTER_ADVANCED, ID_FILTER_QUICK,
+                 ID_FILTER_GOTO, ID_FILTER_TAG, ID_FILTER_UNTAG}) {
+    const wxSize best = GetControl(id)->GetBestSize();
+    b = std::max(b, best.x);
+    a = std::max(a, best.y);
+  }
+  const int x = w - b;
+  const std::pair<int, int> column[] = {{ID_FILTER_APPLY, 0},
+                                        {ID_FILTER_UNAPPLY, a},
+                                        {ID_FILTER_RESET, 2 * a},
+                                        {ID_FILTER_ADVANCED, (3 * h) / 8 - a / 2},
+                                        {ID_FILTER_AUTOCHECK, h - 5 * a},
+                                        {ID_FILTER_QUICK, h - 4 * a},
+                                        {ID_FILTER_GOTO, h - 3 * a},
+                                        {ID_FILTER_TAG, h - 2 * a},
+                                        {ID_FILTER_UNTAG, h - a}};
+  for (const auto& c : column) GetControl(c.first)->SetSize(x, c.second, b, a, wxSIZE_AUTO);
+  const int g = std::min(x, w) / 2;
+  const int r = w - g - b;
+  const int t = std::max(m_pRadioModeI->GetBestSize().y, m_pRadioModeE->GetBestSize().y);
+  m_pRadioModeI->SetSize(0, 0, g, t, wxSIZE_AUTO);
+  m_pRadioModeE->SetSize(g, 0, r, t, wxSIZE_AUTO);
+  wxWindow* include = m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI;
+  wxWindow* exclude = m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE;
+  if (include) include->SetSize(0, t, g, h - t, wxSIZE_AUTO);
+  if (exclude) exclude->SetSize(g, t, r, h - t, wxSIZE_AUTO);
+}
+
+// ---------------------------------------------------------------- condition controls
+
+void CFilter::RebuildFilterConditionsListUI() {
+  {
+    tcDebugContext scope("CFilter::FiltersCleared");
+    if (m_pFilterFieldsI) m_pFilterFieldsI->Clear();
+    if (m_pFilterFieldsE) m_pFilterFieldsE->Clear();
+    for (wxTreeCtrl* t : {m_pFilterTreeI, m_pFilterTreeE}) {
+      if (!t) continue;
+      tcWindowPaintFreezer hold(t);
+      t->DeleteAllItems();
+      t->AddRoot("Root");
+    }
+    m_TreeParentI = wxTreeItemId();
+    m_TreeParentE = wxTreeItemId();
+    m_UserFiltersI = wxTreeItemId();
+    m_UserFiltersE = wxTreeItemId();
+  }
+  {
+    tcDebugContext scope("CFilter::RebuildFilterListBegin");
+    tcWindowPaintFreezer i1(m_pFilterTreeI), i2(m_pFilterTreeE), i3(m_pFilterFieldsI), i4(m_pFilterFieldsE);
+    if (m_pFilterTreeI) {
+      if (m_pFilterToolModel && m_pFilterToolModel->m_pRoot) BuildFilterSelectionTreeView(m_pFilterToolModel->m_pRoot);
+    } else if (m_pSection) {
+      const tcFilterConditions& list = m_pSection->GetFilterConditions();
+      wxArrayString rows;
+      for (size_t i = 0; i < list.GetCount(); ++i)
+        rows.Add(wxString(std::wstring(4 * static_cast<size_t>(list.GetIndent(i)), L' ') +
+                          list.GetFilter(i)->GetFilterString()));
+      if (m_pFilterFieldsI) m_pFilterFieldsI->Append(rows);
+      if (m_pFilterFieldsE) m_pFilterFieldsE->Append(rows);
+    }
+    tcDebugContext end("CFilter::RebuildFilterListEnd");
+    for (wxTreeCtrl* t : {m_pFilterTreeI, m_pFilterTreeE})
+      if (t) ExpandFilterTreeItems(t, t->GetRootItem());
+  }
+}
+
+void CFilter::BuildFilterSelectionTreeView(tcTreeItem* item) {
+  tcDebugContext scope("CFilter::BuildFilterSelectionTreeView");
+  if (!m_pFilterTreeI || !m_pFilterTreeE) return;
+  if (tSOFTASSERT(item != nullptr, nullptr)) return;
+  wxTreeItemId itemI, itemE;
+  if (!m_TreeParentI.IsOk() || !m_TreeParentE.IsOk()) {
+    itemI = m_pFilterTreeI->GetRootItem();
+    itemE = m_pFilterTreeE->GetRootItem();
+  } else if (item->GetNodeType() != tcTreeItem::NODE_CATEGORY) {
+    tcFilter* filter = FilterOf(item);
+    if (tSOFTASSERT(filter != nullptr, nullptr)) return;
+    const wxString text = Cut(filter->GetFilterString());
+    itemI = m_pFilterTreeI->AppendItem(m_TreeParentI, text);
+    itemE = m_pFilterTreeE->AppendItem(m_TreeParentE, text);
+    m_pFilterTreeI->SetItemState(itemI, 0);
+    m_pFilterTreeE->SetItemState(itemE, 0);
+  } else {
+    const wxString text = Cut(item->GetLabel());
+    itemI = m_pFilterTreeI->AppendItem(m_TreeParentI, text);
+    itemE = m_pFilterTreeE->AppendItem(m_TreeParentE, text);
+    m_pFilterTreeI->SetItemBold(itemI);
+    m_pFilterTreeE->SetItemBold(itemE);
+  }
+  m_pFilterTreeI->SetItemData(itemI, new tcTreeItemData(item));
+  m_pFilterTreeE->SetItemData(itemE, new tcTreeItemData(item));
+  if (item->GetNumChildren() > 0) {
+    const wxTreeItemId oldI = m_TreeParentI, oldE = m_TreeParentE;
+    m_TreeParentI = itemI;
+    m_TreeParentE = itemE;
+    for (int i = 0; i < item->GetNumChildren(); ++i) BuildFilterSelectionTreeView(item->GetChild(i));
+    m_TreeParentI = oldI;
+    m_TreeParentE = oldE;
+  }
+}
+
+void CFilter::ExpandFilterTreeItems(wxTreeCtrl* tree, const wxTreeItemId& item) {
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie)) {
+    if (tree->ItemHasChildren(c)) {
+      tcTreeItem* t = ItemOf(tree, c);
+      const bool collapsed = t && t->GetNodeType() == tcTreeItem::NODE_CATEGORY &&
+                             static_cast<tcTreeItem_Category*>(t)->m_bCollapsed;
+      if (!collapsed) tree->Expand(c);
+    }
+    ExpandFilterTreeItems(tree, c);
+  }
+}
+
+wxTreeItemId CFilter::FindTreeItem(wxTreeCtrl* tree, const tcTreeItem* item) const {
+  if (!tree) return wxTreeItemId();
+  std::function<wxTreeItemId(const wxTreeItemId&)> find = [&](const wxTreeItemId& start) -> wxTreeItemId {
+    if (!start.IsOk()) return wxTreeItemId();
+    if (ItemOf(tree, start) == item) return start;
+    wxTreeItemIdValue cookie;
+    for (wxTreeItemId c = tree->GetFirstChild(start, cookie); c.IsOk(); c = tree->GetNextChild(start, cookie)) {
+      const wxTreeItemId hit = find(c);
+      if (hit.IsOk()) return hit;
+    }
+    return wxTreeItemId();
+  };
+  return find(tree->GetRootItem());
+}
+
+void CFilter::AddConditionToCheckLists(const std::wstring& text) {
+  if (m_pFilterFieldsI) m_pFilterFieldsI->Append(wxString(text));
+  if (m_pFilterFieldsE) m_pFilterFieldsE->Append(wxString(text));
+}
+
+void CFilter::AddUserFilter(tcTreeItem* item) {
+  tcFilter* filter = FilterOf(item);
+  if (!filter || !m_pFilterToolModel) return;
+  if (!m_pFilterToolModel->m_bUseFilterSelectTree) {
+    AddConditionToCheckLists(L"*  " + filter->GetFilterString());
+    return;
+  }
+  tcDebugContext scope("CFilter::AddUserFilterToSelectionTree");
+  if (!m_pFilterTreeI || !m_pFilterTreeE || !m_pFilterToolModel->m_pUserFiltersCategory) return;
+  if (!m_UserFiltersI.IsOk()) m_UserFiltersI = FindTreeItem(m_pFilterTreeI, m_pFilterToolModel->m_pUserFiltersCategory);
+  if (!m_UserFiltersE.IsOk()) m_UserFiltersE = FindTreeItem(m_pFilterTreeE, m_pFilterToolModel->m_pUserFiltersCategory);
+  const wxTreeItemId parentI = m_UserFiltersI, parentE = m_UserFiltersE;
+  if (!parentI.IsOk() || !parentE.IsOk()) return;
+  m_TreeParentI = parentI;
+  m_TreeParentE = parentE;
+  BuildFilterSelectionTreeView(item);
+  m_TreeParentI = wxTreeItemId();
+  m_TreeParentE = wxTreeItemId();
+  m_pFilterTreeI->Expand(parentI);
+  m_pFilterTreeE->Expand(parentE);
+}
+
+// ---------------------------------------------------------------- ticking
+
+void CFilter::SetMode(bool include, int mode) {
+  (include ? m_pFilterToolModel->m_nModeI : m_pFilterToolModel->m_nModeE) = mode;
+  wxRadioBox* box = include ? m_pRadioModeI : m_pRadioModeE;
+  if (box) box->SetSelection(mode);
+}
+
+void CFilter::SelectCondition(bool include, tcFilter* filter, bool ticked) {
+  if (include) {
+    m_pFilterToolModel->SelectFilterConditionI(filter, ticked);
+  } else {
+    m_pFilterToolModel->SelectFilterConditionE(filter, ticked);
+  }
+  // The first tick in "all entries" / "no entries" mode switches to "any of".
+  const auto& list = include ? m_pFilterToolModel->m_FilterConditionsI : m_pFilterToolModel->m_FilterConditionsE;
+  const int mode = include ? m_pFilterToolModel->m_nModeI : m_pFilterToolModel->m_nModeE;
+  if (!list.empty() && mode == 0) SetMode(include, 1);
+}
+
+void CFilter::DoItemStateToggle(wxTreeCtrl* tree, const wxTreeItemId& item) {
+  tcDebugContext scope("CFilter::DoItemStateToggle");
+  if (tSOFTASSERT(tree != nullptr, nullptr)) return;
+  if (!item.IsOk() || !m_pFilterToolModel) return;
+  int state = tree->GetItemState(item);
+  if (state != wxTREE_ITEMSTATE_NONE) {
+    state = state == 0 ? 1 : 0;
+    tree->SetItemState(item, state);
+  }
+  const bool ticked = state > 0;
+  if (tcFilter* filter = FilterOf(ItemOf(tree, item))) {
+    SelectCondition(tree == m_pFilterTreeI, filter, ticked);
+  }
+  UpdateSelectedFilterInfo();
+}
+
+void CFilter::OnItemStateClick(wxTreeEvent& event) {
+  if (tSOFTASSERT(m_pFilterToolModel && m_pFilterToolModel->m_bUseFilterSelectTree, nullptr)) return;
+  wxTreeCtrl* tree = event.GetId() == ID_FILTER_TREE_I   ? m_pFilterTreeI
+                     : event.GetId() == ID_FILTER_TREE_E ? m_pFilterTreeE
+                                                         : nullptr;
+  if (tree) DoItemStateToggle(tree, event.GetItem());
+}
+
+void CFilter::TreeOnChar(wxKeyEvent& event) {
+  wxTreeCtrl* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
+  if (event.GetKeyCode() == WXK_SPACE && !event.AltDown() && !event.ControlDown() && !event.ShiftDown() && tree &&
+      (tree == m_pFilterTreeI || tree == m_pFilterTreeE)) {
+    wxArrayTreeItemIds selected;
+    tree->GetSelections(selected);
+    for (const wxTreeItemId& id : selected) DoItemStateToggle(tree, id);
+  }
+  event.Skip();
+}
+
+void CFilter::TreeOnMouseDoubleClick(wxMouseEvent& event) {
+  wxTreeCtrl* tree = dynamic_cast<wxTreeCtrl*>(event.GetEventObject());
+  if (tree && (tree == m_pFilterTreeI || tree == m_pFilterTreeE)) {
+    const wxTreeItemId focused = tree->GetFocusedItem();
+    if (focused.IsOk()) DoItemStateToggle(tree, focused);
+  }
+}
+
+void CFilter::OnFields(bool include, int row) {
+  if (m_nUpdatingControls > 0 || !m_pSection || !m_pFilterToolModel) return;
+  tcFilter* filter = m_pSection->GetFilterConditions().GetFilter(static_cast<size_t>(row));
+  if (tSOFTASSERT(filter != nullptr, nullptr)) return;
+  wxCheckListBox* box = include ? m_pFilterFieldsI : m_pFilterFieldsE;
+  const bool ticked = box && box->IsChecked(static_cast<unsigned>(row));
+  SelectCondition(include, filter, ticked);
+}
+
+void CFilter::OnFieldsI(wxCommandEvent& event) { OnFields(true, event.GetInt()); }
+void CFilter::OnFieldsE(wxCommandEvent& event) { OnFields(false, event.GetInt()); }
+
+void CFilter::OnRadioModeI(wxCommandEvent& event) {
+  if (m_pFilterToolModel) m_pFilterToolModel->m_nModeI = event.GetInt();
+}
+void CFilter::OnRadioModeE(wxCommandEvent& event) {
+  if (m_pFilterToolModel) m_pFilterToolModel->m_nModeE = event.GetInt();
+}
+
+// ---------------------------------------------------------------- model to controls
+
+void CFilter::UpdateFilterControls() {
+  tcDebugContext scope("CFilter::UpdateFilterControls");
+  UpdateSelectedFilterInfo();
+  if (!m_pFilterToolModel) return;
+  if (m_pFilterFieldsI && m_pFilterFieldsE && m_pSection) {
+    ++m_nUpdatingControls;
+    if (m_pFilterFieldsI->GetCount() != m_pFilterFieldsE->GetCount())
+      tAssert(__FILE__, __LINE__, "m_pFilterFieldsI->GetCount() == m_pFilterFieldsE->GetCount()");
+    const tcFilterConditions& list = m_pSection->GetFilterConditions();
+    for (unsigned i = 0; i < m_pFilterFieldsI->GetCount() && i < m_pFilterFieldsE->GetCount(); ++i) {
+      tcFilter* f = list.GetFilter(i);
+      m_pFilterFieldsI->Check(i, f && OnList(m_pFilterToolModel->m_FilterConditionsI, f));
+      m_pFilterFieldsE->Check(i, f && OnList(m_pFilterToolModel->m_FilterConditionsE, f));
+    }
+    --m_nUpdatingControls;
+  }
+  if (m_pRadioModeI) m_pRadioModeI->SetSelection(std::clamp(m_pFilterToolModel->m_nModeI, 0, 3));
+  if (m_pRadioModeE) m_pRadioModeE->SetSelection(std::clamp(m_pFilterToolModel->m_nModeE, 0, 3));
+  if (m_pFilterTreeI && m_pFilterTreeE) {
+    tcWindowPaintFreezer h1(m_pFilterTreeI), h2(m_pFilterTreeE);
+    UpdateTreeItemStates(m_pFilterTreeI, m_pFilterTreeI->GetRootItem(), m_pFilterToolModel->m_FilterConditionsI);
+    UpdateTreeItemStates(m_pFilterTreeE, m_pFilterTreeE->GetRootItem(), m_pFilterToolModel->m_FilterConditionsE);
+  }
+  for (int id : {ID_FILTER_APPLY, ID_FILTER_ADVANCED, ID_FILTER_GOTO, ID_FILTER_TAG, ID_FILTER_UNTAG, ID_FILTER_RESET})
+    if (wxWindow* w = GetControl(id)) w->Enable();
+  if (m_pButtonUnapply) m_pButtonUnapply->Enable(m_pSection && m_pSection->IsFiltered());
+}
+
+void CFilter::UpdateTreeItemStates(wxTreeCtrl* tree, const wxTreeItemId& item, const std::vector<tcFilter*>& list) {
+  if (tSOFTASSERT(tree != nullptr, nullptr)) return;
+  if (!item.IsOk()) return;
+  if (tcFilter* f = FilterOf(ItemOf(tree, item))) tree->SetItemState(item, OnList(list, f) ? 1 : 0);
+  wxTreeItemIdValue cookie;
+  for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie))
+    UpdateTreeItemStates(tree, c, list);
+}
+
+void CFilter::UpdateSelectedFilterInfo() {
+  tcDebugContext scope("CFilter::UpdateSelectedFilterInfo");
+  if (!m_pFilterToolModel) return;
+  const int ni = static_cast<int>(m_pFilterToolModel->m_FilterConditionsI.size());
+  const int ne = static_cast<int>(m_pFilterToolModel->m_FilterConditionsE.size());
+  const std::wstring include = Tr("FILTER_INCLUDE"), exclude = Tr("FILTER_SUBTRACT");
+  if (m_pRadioModeI) m_pRadioModeI->SetLabel((ni > 0 ? tStrFormat(L"[%d] ", ni) : std::wstring()) + include);
+  if (m_pRadioModeE) m_pRadioModeE->SetLabel((ne > 0 ? tStrFormat(L"[%d] ", ne) : std::wstring()) + exclude);
+  m_sStatus = tStrFormat(L"%ls %d condition(s) selected, %ls %d condition(s) selected", include.c_str(), ni,
+                         exclude.c_str(), ne);
+  ICallMethodInNamedInterface("frame", "SetStatusText", {m_sStatus});
+}
+
+// ---------------------------------------------------------------- buttons
+
+void CFilter::OnApply(wxCommandEvent&) {
+  tcLog::LogStr("OnApply");
+  if (!m_pSection) return;
+  wxStopWatch watch;
+  m_pSection->ApplyFilter();
+  kwLog(L"FILTER:");
+  kwLog(L"ApplyFilter: Took %d ms", static_cast<int>(watch.Time()));
+}
+
+void CFilter::OnUnapply(wxCommandEvent&) {
+  tcLog::LogStr("OnUnapply");
+  if (!m_pSection || tSOFTASSERT(m_pSection->GetCurrentFilter() != nullptr, nullptr)) return;
+  wxBusyCursor busy;
+  m_pSection->UnapplyFilterIfAny();
+  UpdateFilterControls();
+}
+
+void CFilter::OnReset(wxCommandEvent&) {
+  tcLog::LogStr("OnReset");
+  if (m_pSection) m_pSection->DoResetFilter();
+}
+
+void CFilter::OnCommand(wxCommandEvent& event) {
+  if (event.GetId() == ID_FILTER_AUTOCHECK) {
+    if (m_pSection) m_pSection->SetRealtimeFilterCheck(event.IsChecked(), true);
+    return;
+  }
+  DoCommand(event.GetId());
+}
+
+void CFilter::DoCommand(int id) {
+  tcDebugContext scope("CFilter::OnCommand");
+  if (!m_pSection) return;
+  if (id >= ID_FILTER_ACTION_FIRST && id < ID_FILTER_MORE_FIRST) {
+    kwLog(L"FILTER:");
+    kwLog(L"OnFilterAction:%d", id - ID_FILTER_ACTION_FIRST);
+    m_pSection->Do_Filter_Action(static_cast<unsigned>(id - ID_FILTER_ACTION_FIRST));
+    return;
+  }
+  if (id >= ID_FILTER_MORE_FIRST && id < ID_FILTER_QUICK) {
+    kwLog(L"FILTER:");
+    kwLog(L"OnMoreFilters:%d", id - ID_FILTER_MORE_FIRST);
+    m_pSection->CallSpecialFilterPlugin(id - ID_FILTER_MORE_FIRST);
+    return;
+  }
+  if (id == ID_FILTER_INSTALL_LUA || id == ID_FILTER_INSTALL_QUERY) {
+    kwLog(L"FILTER:");
+    kwLog(L"OnFilterCommand:%d", id - ID_FILTER_INSTALL_LUA);
+    InstallLuaFilter(id == ID_FILTER_INSTALL_LUA ? L"Filters" : L"ElementQueries");
+    return;
+  }
+  if (id >= ID_FILTER_LOAD_FIRST && id < ID_FILTER_LOAD_FIRST + 100) {
+    const size_t i = static_cast<size_t>(id - ID_FILTER_LOAD_FIRST);
+    if (i < m_SavedFilterFiles.size() && !m_SavedFilterFiles[i].empty()) {
+      const std::wstring path = m_SavedFilterFiles[i];
+      kwLog(L"FILTER:");
+      kwLog(L"SelectSavedFilter:%ls", path.c_str());
+      LoadSavedFilter(path);
+    }
+    return;
+  }
+  if (id >= ID_FILTER_QUICK_FIRST && id <= ID_FILTER_QUICK_FIRST + 20) {
+    m_pSection->DoQuickFilter(id - ID_FILTER_QUICK_FIRST);
+    return;
+  }
+  switch (id) {
+    case ID_FILTER_ADVANCED: ShowAdvancedMenu(); break;
+    case ID_FILTER_QUICK: ShowQuickFiltersMenu(); break;
+    case ID_FILTER_SAVE: Filter_Save(); break;
+    case ID_FILTER_GOTO: m_pSection->Filter_Goto(); break;
+    case ID_FILTER_TAG: m_pSection->Filter_Tag(); break;
+    case ID_FILTER_UNTAG: m_pSection->Filter_Untag(); break;
+    default: break;
+  }
+}
+
+// ---------------------------------------------------------------- menus
+
+std::vector<CFilter::tsMenuRow> CFilter::AdvancedMenuRows() {
+  std::vector<tsMenuRow> rows;
+  rows.push_back({-1, L"Filter element actions [Advanced]", true});
+  const auto& actions = tFilterElementActions();
+  for (size_t i = 0; i < actions.size() && i < 300; ++i)
+    rows.push_back({ID_FILTER_ACTION_FIRST + static_cast<int>(i), actions[i].sLabel,
+                    actions[i].nPrivilege == 0 || tUserHasPrivilege(static_cast<int>(actions[i].nPrivilege))});
+  rows.push_back({-2, L"", true});
+  rows.push_back({-1, L"More filters", true});
+  const auto& more = tSpecialFilters();
+  for (size_t i = 0; i < more.size() && i < 50; ++i)
+    rows.push_back({ID_FILTER_MORE_FIRST + static_cast<int>(i), more[i].sLabel, true});
+  rows.push_back({-2, L"", true});
+  rows.push_back({0, L"", true});
+  rows.push_back({ID_FILTER_INSTALL_LUA, L"Install custom user Lua filter", true});
+  rows.push_back({ID_FILTER_INSTALL_QUERY, L"Install custom user Lua element filter", true});
+  rows.push_back({0, L"", true});
+  rows.push_back({wxID_CANCEL, L"Cancel", true});
+  return rows;
+}
+
+std::vector<CFilter::tsMenuRow> CFilter::QuickFiltersMenuRows() {
+  std::vector<tsMenuRow> rows;
+  rows.push_back({ID_FILTER_SAVE, L"Save filter condition selection", true});
+  RefreshSavedFiltersList();
+  rows.push_back({-1, L"Load saved filter", !m_SavedFilterFiles.empty()});
+  for (size_t i = 0; i < m_SavedFilterFiles.size() && i < 100; ++i)
+    rows.push_back({ID_FILTER_LOAD_FIRST + static_cast<int>(i), tSavedFilterMenuLabel(m_SavedFilterFiles[i]), true});
+  rows.push_back({-2, L"", true});
+  rows.push_back({0, L"", true});
+  rows.push_back({ID_FILTER_QUICK_FIRST + 4, L"Filter visualization (beta)", true});
+  rows.push_back({0, L"", true});
+  if (m_pSection && FindIncompleteAttributeHelper(m_pSection->GetDocument())) {
+    rows.push_back({ID_FILTER_QUICK_FIRST + 0, L"'Incomplete' entries", true});
+    rows.push_back({ID_FILTER_QUICK_FIRST + 1, L"'Completed' entries'", true});
+  }
+  rows.push_back({ID_FILTER_QUICK_FIRST + 3, L"Current entry", true});
+  rows.push_back({ID_FILTER_QUICK_FIRST + 2, L"Hide all entries", true});
+  rows.push_back({0, L"", true});
+  rows.push_back({wxID_CANCEL, L"Cancel", true});
+  return rows;
+}
+
+void CFilter::PopupRows(const std::vector<tsMenuRow>& rows) {
+  wxMenu menu;
+  wxMenu* sub = nullptr;
+  wxString subLabel;
+  bool subEnabled = true;
+  for (const tsMenuRow& r : rows) {
+    wxMenu* target = sub ? sub : &menu;
+    if (r.id == -1) {
+      sub = new wxMenu;
+      subLabel = r.label;
+      subEnabled = r.enabled;
+    } else if (r.id == -2) {
+      wxMenuItem* item = menu.AppendSubMenu(sub, subLabel);
+      item->Enable(subEnabled);
+      sub = nullptr;
+    } else if (r.id == 0) {
+      target->AppendSeparator();
+    } else {
+      target->Append(r.id, wxString(r.label))->Enable(r.enabled);
+    }
+  }
+  PopupMenu(&menu);
+}
+
+void CFilter::ShowAdvancedMenu() {
+  tcDebugContext scope("CFilter::ShowAdvancedMenu");
+  tcLog::LogStr("CFilter::ShowAdvancedMenu");
+  PopupRows(AdvancedMenuRows());
+}
+
+void CFilter::ShowQuickFiltersMenu() {
+  tcDebugContext scope("CFilter::ShowQuickFiltersMenu");
+  tcLog::LogStr("CFilter::ShowQuickFiltersMenu");
+  if (NoUser()) return;
+  PopupRows(QuickFiltersMenuRows());
+}
+
+void CFilter::InstallLuaFilter(const std::wstring& subfolder) {
+  tcDebugContext scope("CFilter::OnFilterCommand");
+  const std::wstring file =
+      tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), L"Lua files (*.lua)|*.lua", this);
+  if (file.empty()) return;
+  const std::wstring docs = tGetUserDocumentsFolder();
+  if (docs.empty() || !tFolderExists(docs)) return;
+  const std::wstring folder = tPathCombine(tPathCombine(tPathCombine(docs, tcAppContext::GetAppName()), L"Plugins"),
+                                           subfolder);
+  if (!tEnsureFolderTreeExists(folder)) return;
+  const std::wstring target = tPathCombine(folder, file.substr(file.find_last_of(L'/') + 1));
+  if (tFileExists(target) &&
+      !tAskYesNo(tStrFormat(L"A filter named %ls is installed already. Replace it?", target.c_str()),
+                 Tr("MESSAGETITLE_CONFIRM"), this))
+    return;
+  if (!tCopyFile(file, target)) {
+    kwLogVisibleWarning(L"Sorry, failed to copy file [%ls] into folder [%ls]", file.c_str(), folder.c_str());
+    return;
+  }
+  m_pSection->RecreateFilter();
+}
+
+// ---------------------------------------------------------------- saved filters
+
+std::wstring CFilter::SavedFiltersFolder() { return tPathCombine(tGetDefaultAppDocumentsFolder(), L"SavedFilters"); }
+
+void CFilter::RefreshSavedFiltersList() {
+  tcDebugContext scope("CFilter::RefreshSavedFiltersList");
+  m_SavedFilterFiles.clear();
+  const std::wstring folder = SavedFiltersFolder();
+  if (tFolderExists(folder)) tFindAllFilesW(m_SavedFilterFiles, folder, L"*.txt", false);
+}
+
+void CFilter::Filter_Save() {
+  tcDebugContext scope("CFilter::Filter_Save");
+  tcLog::LogStr("CFilter::Filter_Save");
+  GetImprovementProgram().LogUsageEvent("cmd,Filter_Save");
+  if (tSOFTASSERT(m_pFilterToolModel != nullptr, nullptr)) return;
+  std::vector<std::wstring> unsaved;
+  const std::wstring text = tSavedFilterText(*m_pFilterToolModel, &unsaved);
+  for (const std::wstring& label : unsaved)
+    kwLogVisibleWarning(L"Couldn't save filter condition: %ls (sorry, user filters can't yet be saved)", label.c_str());
+  std::wstring name = tSavedFilterDefaultName(*m_pFilterToolModel);
+  kwLog(L"FILTER:");
+  kwLog(L"SaveFilter:DefaultFilterFilename=%ls", name.c_str());
+  const std::wstring prompt = L"Enter name for saved set of filter conditions";
+  if (!tMessages().AskText(prompt, prompt, name, this)) return;
+  name = tMakeValidFilenameW(name);
+  kwLog(L"SaveFilter:%ls", name.c_str());
+  if (name.empty()) return;
+  tcDebugContext save("SaveFilter");
+  const std::wstring folder = SavedFiltersFolder();
+  kwLog(L"SaveFilter:Folder=%ls", folder.c_str());
+  tEnsureFolderTreeExists(folder);
+  std::wstring path = tPathCombine(folder, name);
+  if (path.size() > 8187) path.resize(8187);
+  path += L".txt";
+  kwLog(L"SaveFilter:CreateFile=%ls", path.c_str());
+  if (tFileExists(path) &&
+      !tAskYesNo(tStrFormat(L"A saved filter named %ls exists already. Replace it?", name.c_str()),
+                 Tr("MESSAGETITLE_CONFIRM"), this))
+    return;
+  std::wstring error;
+  if (!tWriteFileAtomically(path, tToUTF8(text), error)) {
+    kwLogVisibleWarning(L"Failed to save file %ls", path.c_str());
+    return;
+  }
+  tcLog::LogStr("SaveFilter:Saved");
+}
+
+void CFilter::LoadSavedFilter(const std::wstring& path) {
+  tcDebugContext scope("CFilter::LoadSavedFilter");
+  tcLog::LogStr("CFilter::LoadSavedFilter");
+  kwLog(L"FILTER:");
+  kwLog(L"LoadSavedFilter:%ls", path.c_str());
+  if (!m_pFilterToolModel || !m_pSection) return;
+  tsSavedFilter file;
+  if (!tReadSavedFilter(path, file)) {
+    kwLogVisibleWarning(L"Sorry, failed to open file %ls", path.c_str());
+    return;
+  }
+  tcDebugContext apply("ApplyLoadedFilter");
+  const teSavedFilterCheck check = tCheckSavedFilter(file);
+  if (check != SAVEDFILTER_OK) {
+    kwLogVisibleWarning(L"%ls", tSavedFilterCheckMessage(check).c_str());
+    return;
+  }
+  m_pSection->UnapplyFilterIfAny();
+  m_pSection->DoResetFilter();
+  std::vector<std::wstring> unmatched;
+  tLoadSavedFilterInto(file, *m_pFilterToolModel, unmatched);
+  for (const std::wstring& p : unmatched)
+    kwLogVisibleWarning(
+        L"Unmatched filter condition (note that 'user filters' are currently not yet supported by load/save):%ls",
+        p.c_str());
+  UpdateFilterControls();
+}

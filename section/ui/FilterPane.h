@@ -1,0 +1,163 @@
+#pragma once
+// The filter pane (F5) of a document window: the window's condition tree
+// twice, ticked into the include list (left) and the exclude list (right),
+// each with its combination mode, and the buttons that apply, unapply and
+// reset the selection, open the advanced and quick-filter menus, switch the
+// real-time check and act on the matches.
+#include <map>
+#include <string>
+#include <vector>
+
+#include <wx/panel.h>
+#include <wx/treectrl.h>
+
+#include "fendcore/misc/UIControlMap.h"
+
+class wxButton;
+class wxCheckListBox;
+class wxRadioBox;
+class CSection;
+class tcFilter;
+class tcFilterTool;
+class tcTreeItem;
+
+// Control and menu ids of the pane.
+enum {
+  ID_FILTER_MODE_I = 11940,
+  ID_FILTER_MODE_E = 11941,
+  ID_FILTER_APPLY = 11942,
+  ID_FILTER_UNAPPLY = 11943,
+  ID_FILTER_RESET = 11944,
+  ID_FILTER_ADVANCED = 11945,
+  ID_FILTER_ACTION_FIRST = 11946,  // + action row
+  ID_FILTER_MORE_FIRST = 12097,    // + "More filters" row
+  ID_FILTER_QUICK = 12148,
+  ID_FILTER_INSTALL_LUA = 12149,
+  ID_FILTER_INSTALL_QUERY = 12150,
+  ID_FILTER_SAVE = 12160,
+  ID_FILTER_LOAD_MENU = 12161,
+  ID_FILTER_LOAD_FIRST = 12162,  // + saved filter, below 12262
+  ID_FILTER_QUICK_FIRST = 12263,  // + quick filter kind
+  ID_FILTER_QUICKSETS_MENU = 12284,
+  ID_FILTER_QUICKSET_FIRST = 12285,  // + search quick-set
+  ID_FILTER_AUTOCHECK = 12386,
+  ID_FILTER_GOTO = 12387,
+  ID_FILTER_TAG = 12388,
+  ID_FILTER_UNTAG = 12389,
+  ID_FILTER_LIST_I = 12390,
+  ID_FILTER_LIST_E = 12391,
+  ID_FILTER_TREE_I = 12392,
+  ID_FILTER_TREE_E = 12393
+};
+
+// Ties a tree control's item to its condition-tree item.
+class tcTreeItemData : public wxTreeItemData {
+ public:
+  explicit tcTreeItemData(tcTreeItem* item) : m_pItem(item) {}
+  tcTreeItem* m_pItem;
+};
+
+class CFilter : public wxPanel {
+ public:
+  CFilter(CSection* section, tcFilterTool* model, wxWindow* parent, wxWindowID id = wxID_ANY);
+  // Creates the controls (once).
+  void Init();
+
+  // Rebuilds the condition controls from the model's tree (tree mode) or
+  // the window's condition list (list mode); everything unticked.
+  void RebuildFilterConditionsListUI();
+  // Adds a condition item just put under "User filters:" to both columns.
+  void AddUserFilter(tcTreeItem* item);
+  // Ticks, modes, labels, status and enabling from the model.
+  void UpdateFilterControls();
+  void UpdateSelectedFilterInfo();
+  // Toggles a tree item's tick and the model's list with it.
+  void DoItemStateToggle(wxTreeCtrl* tree, const wxTreeItemId& item);
+
+  // Saved filters.
+  void Filter_Save();
+  void LoadSavedFilter(const std::wstring& path);
+  void RefreshSavedFiltersList();
+  const std::vector<std::wstring>& GetSavedFilterFiles() const { return m_SavedFilterFiles; }
+  // The folder of saved filters.
+  static std::wstring SavedFiltersFolder();
+
+  // Menus (built fresh each time; shown at the mouse).
+  void ShowAdvancedMenu();
+  void ShowQuickFiltersMenu();
+  // The items the quick-filters menu would show now: (id, label, enabled);
+  // id 0 for a separator, negative ids open a submenu of the following
+  // items up to the next (id -1 ends it).
+  struct tsMenuRow {
+    int id;
+    std::wstring label;
+    bool enabled;
+  };
+  std::vector<tsMenuRow> QuickFiltersMenuRows();
+  std::vector<tsMenuRow> AdvancedMenuRows();
+  // The pane's commands by id (buttons and menu items).
+  void DoCommand(int id);
+
+  // Pieces for tests and the stress tester.
+  wxTreeCtrl* GetTreeI() const { return m_pFilterTreeI; }
+  wxTreeCtrl* GetTreeE() const { return m_pFilterTreeE; }
+  wxCheckListBox* GetListI() const { return m_pFilterFieldsI; }
+  wxCheckListBox* GetListE() const { return m_pFilterFieldsE; }
+  wxRadioBox* GetRadioModeI() const { return m_pRadioModeI; }
+  wxRadioBox* GetRadioModeE() const { return m_pRadioModeE; }
+  wxWindow* GetControl(int id) const;
+  const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
+  // The tree item that shows the condition-tree item, or an invalid one.
+  wxTreeItemId FindTreeItem(wxTreeCtrl* tree, const tcTreeItem* item) const;
+  // The status text last sent to the main window.
+  const std::wstring& GetStatusText() const { return m_sStatus; }
+
+ private:
+  void OnSize(wxSizeEvent& event);
+  void OnRadioModeI(wxCommandEvent& event);
+  void OnRadioModeE(wxCommandEvent& event);
+  void OnApply(wxCommandEvent& event);
+  void OnUnapply(wxCommandEvent& event);
+  void OnReset(wxCommandEvent& event);
+  void OnCommand(wxCommandEvent& event);
+  void OnFieldsI(wxCommandEvent& event);
+  void OnFieldsE(wxCommandEvent& event);
+  void OnItemStateClick(wxTreeEvent& event);
+  void TreeOnChar(wxKeyEvent& event);
+  void TreeOnMouseDoubleClick(wxMouseEvent& event);
+  void OnFields(bool include, int row);
+  void SetMode(bool include, int mode);
+  void SelectCondition(bool include, tcFilter* filter, bool ticked);
+  void BuildFilterSelectionTreeView(tcTreeItem* item);
+  void ExpandFilterTreeItems(wxTreeCtrl* tree, const wxTreeItemId& item);
+  void UpdateTreeItemStates(wxTreeCtrl* tree, const wxTreeItemId& item, const std::vector<tcFilter*>& list);
+  void AddConditionToCheckLists(const std::wstring& text);
+  void InstallLuaFilter(const std::wstring& subfolder);
+  void PopupRows(const std::vector<tsMenuRow>& rows);
+  void PlaceControls();
+
+  tcFilterTool* m_pFilterToolModel;
+  tcUIControlMap m_ControlMap;
+  std::map<std::wstring, std::wstring> m_ControlTooltips;
+  CSection* m_pSection;
+  int m_nUpdatingControls = 0;
+  wxRadioBox* m_pRadioModeI = nullptr;
+  wxRadioBox* m_pRadioModeE = nullptr;
+  wxButton* m_pButtonApply = nullptr;
+  wxButton* m_pButtonUnapply = nullptr;
+  wxButton* m_pButtonReset = nullptr;
+  std::map<int, wxWindow*> m_ControlsByID;
+  wxButton* m_pButtonGoto = nullptr;
+  wxButton* m_pButtonTag = nullptr;
+  wxButton* m_pButtonUntag = nullptr;
+  wxCheckListBox* m_pFilterFieldsI = nullptr;
+  wxCheckListBox* m_pFilterFieldsE = nullptr;
+  wxTreeCtrl* m_pFilterTreeI = nullptr;
+  wxTreeCtrl* m_pFilterTreeE = nullptr;
+  wxTreeItemId m_TreeParentI;
+  wxTreeItemId m_TreeParentE;
+  wxTreeItemId m_UserFiltersI;  // the "User filters:" items, once found
+  wxTreeItemId m_UserFiltersE;
+  std::vector<std::wstring> m_SavedFilterFiles;
+  std::wstring m_sStatus;
+};

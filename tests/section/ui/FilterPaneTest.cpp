@@ -1,0 +1,167 @@
+// The filter pane on the sample termbase, used as a new user would: tick a
+// condition, apply it, save the selection, reset, load it back, tag the
+// matches, go to the next match and move the matching nodes to the end.
+#include <gtest/gtest.h>
+
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
+
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/filter/TreeItem.h"
+#include "fendcore/model/Language.h"
+#include "search/FilterActions.h"
+#include "section/ui/FilterPane.h"
+#include "support/ServiceDoubles.h"
+#include "support/WxTestEnvironment.h"
+#include "SampleInMainWindow.h"
+#include "DictWindow.h"
+
+namespace {
+
+const tcTreeItem* Child(const tcTreeItem* item, const std::wstring& label) {
+  for (int i = 0; item && i < item->GetNumChildren(); ++i)
+    if (item->GetChild(i)->GetLabel() == label) return item->GetChild(i);
+  return nullptr;
+}
+
+int Passing(tcFilter* f, tcLanguage* section) {
+  int n = 0;
+  for (int i = 0; i < section->GetNumEntries(); ++i) n += f->Pass(section->GetEntry(i), nullptr) ? 1 : 0;
+  return n;
+}
+
+TEST(FilterPane, TheStoryOnTheSample) {
+  testsupport::TempDir home;
+  testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
+  tsSampleInMainWindow s;
+  ASSERT_NE(nullptr, s.window);
+  tcServiceDoubles doubles;
+  CSection* w = s.window;
+  CFilter* pane = w->GetFilterPane();
+  ASSERT_NE(nullptr, pane);
+  ASSERT_NE(nullptr, pane->GetTreeI()) << "tree mode by default";
+  tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
+  const int total = w->GetNumSortedEntries();
+  ASSERT_GT(total, 1);
+  EXPECT_FALSE(pane->GetControl(ID_FILTER_UNAPPLY)->IsEnabled());
+
+  // A node condition that some entries meet and others don't.
+  tcFilterTool& tool = w->GetFilterTool();
+  const tcTreeItem* chosen = nullptr;
+  int expected = 0;
+  std::function<void(const tcTreeItem*)> look = [&](const tcTreeItem* t) {
+    for (int i = 0; t && i < t->GetNumChildren() && !chosen; ++i) {
+      const tcTreeItem* c = t->GetChild(i);
+      auto* f = c->GetNodeType() == tcTreeItem::NODE_CONDITION
+                    ? dynamic_cast<tcFilterNode*>(static_cast<const tcTreeItem_FilterCondition*>(c)->m_pFilter)
+                    : nullptr;
+      if (f && dynamic_cast<tcFilterAttribute*>(f)) {
+        expected = Passing(f, section);
+        if (expected > 0 && expected < total) chosen = c;
+      }
+      look(c);
+    }
+  };
+  look(tool.m_pRoot);
+  ASSERT_NE(nullptr, chosen) << "the sample has an attribute that only some entries have";
+  tcFilter* condition = static_cast<const tcTreeItem_FilterCondition*>(chosen)->m_pFilter;
+
+  // Tick it: include mode "any of", "[1] " in the label, the status text.
+  const wxTreeItemId item = pane->FindTreeItem(pane->GetTreeI(), chosen);
+  ASSERT_TRUE(item.IsOk());
+  pane->DoItemStateToggle(pane->GetTreeI(), item);
+  EXPECT_EQ(1, pane->GetTreeI()->GetItemState(item));
+  EXPECT_EQ(1, tool.m_nModeI);
+  EXPECT_EQ(1, pane->GetRadioModeI()->GetSelection());
+  EXPECT_EQ("[1] Include", pane->GetRadioModeI()->GetLabel());
+  EXPECT_EQ(L"Include 1 condition(s) selected, Exclude 0 condition(s) selected", pane->GetStatusText());
+
+  // Apply: the list shrinks to the matches.
+  pane->DoCommand(ID_FILTER_APPLY);  // buttons reach the pane as commands too
+  wxCommandEvent apply(wxEVT_BUTTON, ID_FILTER_APPLY);
+  pane->GetControl(ID_FILTER_APPLY)->GetEventHandler()->ProcessEvent(apply);
+  EXPECT_EQ(expected, w->GetNumSortedEntries());
+  EXPECT_TRUE(pane->GetControl(ID_FILTER_UNAPPLY)->IsEnabled());
+  w->GetNotebook()->SetSelection(4);
+  uitest::Screenshot(s.frame, "filter_pane_applied", 300);
+
+  // Save the selection, reset, load it back.
+  doubles.messages->textAnswer.reset(new std::wstring(L"mine"));
+  pane->DoCommand(ID_FILTER_SAVE);
+  const std::wstring saved = CFilter::SavedFiltersFolder() + L"/mine.txt";
+  const std::string text = testsupport::ReadFile(tToUTF8(saved));
+  EXPECT_EQ(0u, text.find("Format:Plov_Saved_Filter\nVersion:1\n")) << text;
+  EXPECT_NE(std::string::npos, text.find("FilterConditionsI[0]:Root/Attribute-")) << text;
+  w->DoResetFilter();
+  EXPECT_TRUE(tool.m_FilterConditionsI.empty());
+  EXPECT_EQ(0, pane->GetTreeI()->GetItemState(item));
+  EXPECT_EQ(expected, w->GetNumSortedEntries()) << "a reset leaves the applied filter";
+
+  bool listed = false;
+  for (const CFilter::tsMenuRow& r : pane->QuickFiltersMenuRows())
+    if (r.label == L"mine") {
+      listed = true;
+      pane->DoCommand(r.id);
+    }
+  EXPECT_TRUE(listed);
+  EXPECT_EQ(std::vector<tcFilter*>{condition}, tool.m_FilterConditionsI);
+  EXPECT_EQ(1, pane->GetTreeI()->GetItemState(item));
+  EXPECT_EQ(total, w->GetNumSortedEntries()) << "loading unapplies; the user applies";
+
+  // Tag the matches, then step to the next match.
+  w->ClearAllTags();
+  pane->DoCommand(ID_FILTER_TAG);
+  EXPECT_EQ(static_cast<size_t>(expected), w->GetNumTagged());
+  pane->DoCommand(ID_FILTER_GOTO);
+  ASSERT_NE(nullptr, w->GetSelectedEntry());
+  EXPECT_TRUE(condition->Pass(w->GetSelectedEntry(), nullptr));
+  pane->DoCommand(ID_FILTER_UNTAG);
+  EXPECT_EQ(0u, w->GetNumTagged());
+
+  // Move the matching nodes to the end of their parents.
+  const auto& actions = tFilterElementActions();
+  size_t move = 0;
+  while (move < actions.size() && actions[move].sLabel.find(L"Move matching nodes to end") == std::wstring::npos) ++move;
+  ASSERT_LT(move, actions.size());
+  tcEntry* first = nullptr;
+  for (int i = 0; i < section->GetNumEntries() && !first; ++i)
+    if (condition->Pass(section->GetEntry(i), nullptr)) first = section->GetEntry(i);
+  ASSERT_NE(nullptr, first);
+  const std::vector<uint32_t> before = tCollectFilterMatches(condition, first);
+  ASSERT_FALSE(before.empty());
+  pane->DoCommand(ID_FILTER_ACTION_FIRST + static_cast<int>(move));
+  tcNode* moved = w->GetDocument()->FindNodeInTree(before.back());
+  ASSERT_NE(nullptr, moved);
+  EXPECT_EQ(moved, moved->GetParent()->GetLastChild());
+  EXPECT_TRUE(first->HasChanged());
+}
+
+TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
+  DictWindow t({L"ant", L"bee"});
+  tcDocument* doc = t.d.doc.get();
+  const tcFilterConditions& list = t.w->GetFilterConditions();
+  const std::wstring lemma = std::to_wstring(doc->GetDTD()->GetElementByID(4)->GetID());
+  const std::wstring links[] = {L"plov://FILTER_ELEMENT:" + lemma, L"plov://FILTER_REFTYPE:0"};
+  for (const std::wstring& link : links) {
+    EXPECT_TRUE(t.w->OnLinkClicked(link)) << link;
+    EXPECT_TRUE(list.Contains(t.w->GetCurrentFilter())) << link;
+    EXPECT_TRUE(t.w->GetUserFilters().empty()) << link;
+  }
+  // Hide all entries: the list is empty, the condition is listed.
+  t.w->DoQuickFilter(2);
+  EXPECT_EQ(0, t.w->GetNumSortedEntries());
+  ASSERT_FALSE(t.w->GetUserFilters().empty());
+  EXPECT_EQ(L"[No entries]", t.w->GetUserFilters().back()->GetFilterString());
+  CFilter* pane = t.w->GetFilterPane();
+  const tcTreeItem* user = t.w->GetFilterTool().m_pUserFiltersCategory;
+  ASSERT_NE(nullptr, user);
+  EXPECT_TRUE(pane->FindTreeItem(pane->GetTreeE(), user->GetChild(user->GetNumChildren() - 1)).IsOk());
+  // A structure change rebuilds the conditions: nothing applied or ticked.
+  t.w->RecreateFilter();
+  EXPECT_EQ(nullptr, t.w->GetCurrentFilter());
+  EXPECT_TRUE(t.w->GetUserFilters().empty());
+  EXPECT_TRUE(t.w->GetFilterTool().m_FilterConditionsI.empty());
+  EXPECT_EQ(2, t.w->GetNumSortedEntries());
+}
+
+}  // namespace

@@ -115,16 +115,19 @@ void CFilter::Init() {
   if (tree) {
     const long style = wxTR_HAS_BUTTONS | wxTR_NO_LINES | wxTR_LINES_AT_ROOT | wxTR_ROW_LINES | wxTR_HIDE_ROOT |
                        wxTR_FULL_ROW_HIGHLIGHT | wxTR_SINGLE;
-    m_pFilterTreeI = new wxTreeCtrl(this, ID_FILTER_TREE_I, wxDefaultPosition, wxDefaultSize, style);
-    m_pFilterTreeE = new wxTreeCtrl(this, ID_FILTER_TREE_E, wxDefaultPosition, wxDefaultSize, style);
+    // Room for the scroll bars until the first layout.
+    const wxSize start(200, 200);
+    m_pFilterTreeI = new wxTreeCtrl(this, ID_FILTER_TREE_I, wxDefaultPosition, start, style);
+    m_pFilterTreeE = new wxTreeCtrl(this, ID_FILTER_TREE_E, wxDefaultPosition, start, style);
     for (wxTreeCtrl* t : {m_pFilterTreeI, m_pFilterTreeE}) {
       t->Bind(wxEVT_KEY_DOWN, &CFilter::TreeOnChar, this);
       t->Bind(wxEVT_LEFT_DCLICK, &CFilter::TreeOnMouseDoubleClick, this);
       t->Bind(wxEVT_TREE_STATE_IMAGE_CLICK, &CFilter::OnItemStateClick, this);
     }
   } else {
-    m_pFilterFieldsI = new wxCheckListBox(this, ID_FILTER_LIST_I, wxPoint(0, 0), wxDefaultSize, 0, nullptr, 0);
-    m_pFilterFieldsE = new wxCheckListBox(this, ID_FILTER_LIST_E, wxPoint(0, 0), wxDefaultSize, 0, nullptr, 0);
+    const wxSize start(200, 200);  // room for the scroll bars until the first layout
+    m_pFilterFieldsI = new wxCheckListBox(this, ID_FILTER_LIST_I, wxPoint(0, 0), start, 0, nullptr, 0);
+    m_pFilterFieldsE = new wxCheckListBox(this, ID_FILTER_LIST_E, wxPoint(0, 0), start, 0, nullptr, 0);
     m_pFilterFieldsI->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsI, this);
     m_pFilterFieldsE->Bind(wxEVT_CHECKLISTBOX, &CFilter::OnFieldsE, this);
   }
@@ -207,6 +210,9 @@ void CFilter::Init() {
   }
   tApplyControlTooltipsByName(m_ControlMap, m_ControlTooltips);
   Bind(wxEVT_SIZE, &CFilter::OnSize, this);
+  // The pane places its controls itself: the notebook must not take their
+  // extent as its minimum.
+  SetMinSize(wxSize(20, 20));
 }
 
 wxWindow* CFilter::GetControl(int id) const {
@@ -224,8 +230,12 @@ void CFilter::OnSize(wxSizeEvent& event) {
 void CFilter::PlaceControls() {
   if (!m_pButtonApply) return;
   const wxSize size = GetClientSize();
-  // A pane not laid out yet has no room: the toolkit wants sizes above 0.
-  const int w = std::max(size.x, 200), h = std::max(size.y, 200);
+  const int w = size.x, h = size.y;
+  // The toolkit wants sizes above 0 (and room for a scrolled control's
+  // scroll bars), also while the pane has no room yet.
+  auto place = [](wxWindow* c, int x, int y, int width, int height, int least = 1) {
+    if (c) c->SetSize(x, y, std::max(width, least), std::max(height, least), wxSIZE_AUTO);
+  };
   int b = 0, a = 0;
   for (int id : {ID_FILTER_APPLY, ID_FILTER_UNAPPLY, ID_FILTER_RESET, ID_FILTER_ADVANCED, ID_FILTER_QUICK,
                  ID_FILTER_GOTO, ID_FILTER_TAG, ID_FILTER_UNTAG}) {
@@ -243,16 +253,16 @@ void CFilter::PlaceControls() {
                                         {ID_FILTER_GOTO, h - 3 * a},
                                         {ID_FILTER_TAG, h - 2 * a},
                                         {ID_FILTER_UNTAG, h - a}};
-  for (const auto& c : column) GetControl(c.first)->SetSize(x, c.second, b, a, wxSIZE_AUTO);
+  for (const auto& c : column) place(GetControl(c.first), x, c.second, b, a);
   const int g = std::min(x, w) / 2;
   const int r = w - g - b;
   const int t = std::max(m_pRadioModeI->GetBestSize().y, m_pRadioModeE->GetBestSize().y);
-  m_pRadioModeI->SetSize(0, 0, g, t, wxSIZE_AUTO);
-  m_pRadioModeE->SetSize(g, 0, r, t, wxSIZE_AUTO);
+  place(m_pRadioModeI, 0, 0, g, t);
+  place(m_pRadioModeE, g, 0, r, t);
   wxWindow* include = m_pFilterFieldsI ? static_cast<wxWindow*>(m_pFilterFieldsI) : m_pFilterTreeI;
   wxWindow* exclude = m_pFilterFieldsE ? static_cast<wxWindow*>(m_pFilterFieldsE) : m_pFilterTreeE;
-  if (include) include->SetSize(0, t, g, h - t, wxSIZE_AUTO);
-  if (exclude) exclude->SetSize(g, t, r, h - t, wxSIZE_AUTO);
+  place(include, 0, t, g, h - t, 64);
+  place(exclude, g, t, r, h - t, 64);
 }
 
 // ---------------------------------------------------------------- condition controls

@@ -96,8 +96,7 @@ void CSection::ApplyFilter() {
       tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0)
     return;  // the filter applied before stays, with its built filters
   m_pDoc->SetFilter(SectionIndex(), filter);
-  // Only now may the previous apply's filters go.
-  for (tcFilter* f : m_BuiltFilters) delete f;
+  // Only now may the previous apply's filters go (with built, at the end).
   m_BuiltFilters.swap(built.list);
   RefreshEverything();
   if (g_bShowDebugInfo) kwLogVisibleWarning(L"ApplyFilter time %d ms", static_cast<int>(watch.Time()));

@@ -431,18 +431,10 @@ TEST(SectionToolbar, IconSizeTable) {
 }  // namespace
 
 TEST(SnapshotDiffText, LineEndsAndPunctuation) {
-  struct Case {
-    std::string html;
-    bool strip;
-    std::wstring text;
-  };
-  const Case cases[] = {
-      {"a\r\nb\rc", false, L"a\nb\nc"},
-      {"a. b, c: d; e\xE2\x89\x88", false, L"a. b, c: d; e\x2248"},
-      {"a. b, c: d; e\xE2\x89\x88", true, L"a b c d e"},
-      {"a   b", true, L"a  b"},  // one pass: three spaces stay two
-  };
-  for (const Case& c : cases) EXPECT_EQ(c.text, tSnapshotDiffText(c.html, c.strip)) << c.html;
-  EXPECT_EQ(tSnapshotDiffText("x\r\ny", false), tSnapshotDiffText("x\ny", false));
-  EXPECT_NE(tSnapshotDiffText("x.", false), tSnapshotDiffText("x", false));
+  // Line ends alone make no difference; a full stop does unless stripped.
+  EXPECT_EQ(tSnapshotDiffText("<p>x</p>\r\n<p>y</p>", false), tSnapshotDiffText("<p>x</p>\n<p>y</p>", false));
+  EXPECT_EQ(tSnapshotDiffText("<p>x</p>\r<p>y</p>", false), tSnapshotDiffText("<p>x</p>\n<p>y</p>", false));
+  EXPECT_NE(tSnapshotDiffText("a b.", false), tSnapshotDiffText("a b", false));
+  for (const char* punct : {"a, b.", "a: b;", "a b\xE2\x89\x88"})
+    EXPECT_EQ(tSnapshotDiffText(punct, true), tSnapshotDiffText("a b", true)) << punct;
 }

@@ -6,6 +6,10 @@
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 
+#include "common/RequestLoad.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/TreeItem.h"
 #include "fendcore/model/Language.h"
@@ -141,7 +145,12 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   tcDocument* doc = t.d.doc.get();
   const tcFilterConditions& list = t.w->GetFilterConditions();
   const std::wstring lemma = std::to_wstring(doc->GetDTD()->GetElementByID(4)->GetID());
-  const std::wstring links[] = {L"plov://FILTER_ELEMENT:" + lemma, L"plov://FILTER_REFTYPE:0"};
+  tcAttrList* colours = doc->GetDTD()->AddAttrList(L"Colours");
+  colours->AddListItem(L"red");
+  t.w->RecreateFilter();  // the tree learns of the list
+  const std::wstring links[] = {L"plov://FILTER_ELEMENT:" + lemma, L"plov://FILTER_REFTYPE:0",
+                                L"plov://FILTER_ATTRIBUTE:" + lemma + L",1",
+                                L"plov://FILTER_LIST:" + std::to_wstring(colours->GetID()) + L",0"};
   for (const std::wstring& link : links) {
     EXPECT_TRUE(t.w->OnLinkClicked(link)) << link;
     EXPECT_TRUE(list.Contains(t.w->GetCurrentFilter())) << link;
@@ -162,6 +171,64 @@ TEST(FilterPane, ReadyFilterLinksUseTheTreesConditions) {
   EXPECT_TRUE(t.w->GetUserFilters().empty());
   EXPECT_TRUE(t.w->GetFilterTool().m_FilterConditionsI.empty());
   EXPECT_EQ(2, t.w->GetNumSortedEntries());
+}
+
+// Loading every entry is cancelled.
+class RefusingIO : public tcIO {
+ public:
+  bool LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) override {
+    cancelled = true;
+    return false;
+  }
+};
+
+TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
+  DictWindow t({L"ant", L"bee", L"cat"});
+  tcFilterTool& tool = t.w->GetFilterTool();
+  const tcFilterConditions& list = t.w->GetFilterConditions();
+  tcFilter* all = nullptr;
+  tcFilter* none = nullptr;
+  for (size_t i = 0; i < list.GetCount(); ++i) {
+    if (list.GetFilter(i)->GetFilterString() == L"[true][match every node]") all = list.GetFilter(i);
+    if (list.GetFilter(i)->GetFilterString() == L"[match node if it has 1 child]") none = list.GetFilter(i);
+  }
+  ASSERT_TRUE(all && none);
+  tool.m_FilterConditionsI = {all, none};
+  tool.m_nModeI = 1;
+  t.w->ApplyFilter();
+  tcFilter* applied = t.w->GetCurrentFilter();
+  ASSERT_NE(nullptr, applied);
+  EXPECT_EQ(3, t.w->GetNumSortedEntries());
+  // The next apply needs every entry loaded, and the loader refuses.
+  tool.m_FilterConditionsI = {none};
+  RefusingIO refusing;
+  tcIO* before = tApp()->GetCurrentIO();
+  tApp()->AppSetIO(&refusing);
+  t.w->ApplyFilter();
+  tApp()->AppSetIO(before);
+  EXPECT_EQ(applied, t.w->GetCurrentFilter());
+  EXPECT_EQ(applied->GetFilterString(), t.w->GetBuiltFilters().back()->GetFilterString()) << "still alive";
+  t.w->ApplyFilter();
+  EXPECT_EQ(none, t.w->GetCurrentFilter());
+  EXPECT_EQ(0, t.w->GetNumSortedEntries());
+}
+
+TEST(FilterPane, SavedFilterMenuLists100) {
+  testsupport::TempDir home;
+  testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
+  DictWindow t({L"ant"});
+  const std::wstring folder = CFilter::SavedFiltersFolder();
+  ASSERT_TRUE(tEnsureFolderTreeExists(folder));
+  for (int i = 0; i < 104; ++i) testsupport::WriteFile(tToUTF8(folder) + "/f" + std::to_string(100 + i) + ".txt", "");
+  testsupport::WriteFile(tToUTF8(folder) + "/a.b.txt", "");
+  int loads = 0;
+  bool dotted = false;
+  for (const CFilter::tsMenuRow& r : t.w->GetFilterPane()->QuickFiltersMenuRows()) {
+    if (r.id >= ID_FILTER_LOAD_FIRST && r.id < ID_FILTER_QUICK_FIRST) ++loads;
+    dotted = dotted || r.label == L"a.b";
+  }
+  EXPECT_EQ(100, loads);
+  EXPECT_TRUE(dotted);
 }
 
 }  // namespace

@@ -29,6 +29,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/work/Threads.h"
 #include "preview/ui/PreviewAreaController.h"
@@ -286,6 +287,14 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
       UnapplyFilterIfAny();
     else
       RefreshEverything();
+  } else if (evt == &Evt_UserAdded) {
+    // The user-management conditions list every user.
+    tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr;
+    for (int i = 0; users && i < users->GetNumUsers(); ++i)
+      if (users->GetUser(i) == p2) {
+        RecreateFilter();
+        break;
+      }
   }
   // Evt_DeleteDoc and Evt_UserPurged: nothing.
 }

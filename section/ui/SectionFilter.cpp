@@ -22,6 +22,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "search/FilterKinds.h"
+#include "search/FilterVisualisation.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/Section.h"
 
@@ -245,12 +246,7 @@ void CSection::ShowFilterVisualisation() {
   tcLog::LogStr("DoFilterGraph");
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
-  std::wstring tree;
-  int counter = 1;
-  filter->GenerateHTMLTree(tree, 1, counter);
-  const std::wstring page = L"<html><head><style>ul{margin-left:1.2em;padding-left:0.6em;border-left:1px solid "
-                            L"#0066FF;}li{margin:2px 0;}</style></head><body><p><b>" +
-                            tEscapeHTMLChars(filter->GetFilterString()) + L"</b></p>" + tree + L"</body></html>";
+  const std::wstring page = tFilterVisualisationPage(filter);
   tcLog::LogStr("DoFilterGraph:Show");
   tHtmlWindows().Popup(page, L"Filter visualization", 900, 600);
 }

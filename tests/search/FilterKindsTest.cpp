@@ -5,7 +5,9 @@
 #include "fendcore/filter/DocFixture.h"
 #include "fendcore/model/References.h"
 #include "search/FilterActions.h"
+#include "fendcore/filter/CoreFilters.h"
 #include "search/FilterKinds.h"
+#include "search/FilterVisualisation.h"
 
 namespace {
 
@@ -191,3 +193,25 @@ TEST_F(FilterKindsTest, StatisticsPages) {
 }
 
 }  // namespace
+
+TEST(FilterVisualisation, TreeStatementsAndPlainList) {
+  tcFilterText quoted(L"it's <b>");
+  tcFilterNeverMatch never;
+  tcFilterOr any;
+  any.AddFilter(&quoted);
+  any.AddFilter(&never);
+  tcFilterNot hide(&never);
+  tcFilterAnd both;
+  both.AddFilter(&any);
+  both.AddFilter(&hide);
+  const std::wstring page = tFilterVisualisationPage(&both);
+  const std::wstring adds[] = {L"\tt.add(1,-1,'AND (all of)');", L"\tt.add(2,1,'OR (any of)');",
+                               L"\tt.add(3,2,'[Text:it\\u0027s \\u003cb\\u003e]');", L"\tt.add(5,1,'NOT');",
+                               L"\tt.add(6,5,'[No entries]');"};
+  for (const std::wstring& a : adds) EXPECT_NE(std::wstring::npos, page.find(a)) << a;
+  EXPECT_NE(std::wstring::npos, page.find(L"<li>[Text:it&#39;s &lt;b&gt;]</li>"));
+  EXPECT_NE(std::wstring::npos, page.find(L"t.config.iRootOrientation = HTree.RO_LEFT;"));
+  // Nothing ticked: the negation without operand, which passes everything.
+  tcFilterNot all;
+  EXPECT_NE(std::wstring::npos, tFilterVisualisationPage(&all).find(L"\tt.add(1,-1,'[All entries]');"));
+}

@@ -3,9 +3,11 @@
 // matches, go to the next match and move the matching nodes to the end.
 #include <gtest/gtest.h>
 
+#include <wx/checklst.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 
+#include "app/Preferences.h"
 #include "common/RequestLoad.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/base/Files.h"
@@ -211,6 +213,42 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   t.w->ApplyFilter();
   EXPECT_EQ(none, t.w->GetCurrentFilter());
   EXPECT_EQ(0, t.w->GetNumSortedEntries());
+}
+
+TEST(FilterPane, CheckListMode) {
+  tOptions()->SetBool(L"/Filter", L"TreeSelectionList", false);
+  {
+    DictWindow t({L"ant", L"bee"});
+    CFilter* pane = t.w->GetFilterPane();
+    tcFilterTool& tool = t.w->GetFilterTool();
+    const tcFilterConditions& list = t.w->GetFilterConditions();
+    ASSERT_EQ(nullptr, pane->GetTreeI());
+    ASSERT_NE(nullptr, pane->GetListI());
+    EXPECT_EQ(list.GetCount(), pane->GetListI()->GetCount());
+    EXPECT_EQ(list.GetCount(), pane->GetListE()->GetCount());
+    for (unsigned i = 0; i < list.GetCount(); ++i)
+      if (list.GetIndent(i) == 1) EXPECT_EQ("    ", pane->GetListI()->GetString(i).substr(0, 4));
+
+    // A tick in the include box reaches the model (and switches to "any of").
+    pane->GetListI()->Check(2);
+    wxCommandEvent tick(wxEVT_CHECKLISTBOX, ID_FILTER_LIST_I);
+    tick.SetInt(2);
+    tick.SetEventObject(pane->GetListI());
+    pane->GetListI()->GetEventHandler()->ProcessEvent(tick);
+    EXPECT_EQ(std::vector<tcFilter*>{list.GetFilter(2)}, tool.m_FilterConditionsI);
+    EXPECT_EQ(1, tool.m_nModeI);
+    // The model's lists tick the boxes without coming back as ticks.
+    tool.m_FilterConditionsE = {list.GetFilter(3)};
+    pane->UpdateFilterControls();
+    EXPECT_TRUE(pane->GetListE()->IsChecked(3));
+    EXPECT_EQ(1u, tool.m_FilterConditionsE.size());
+    // User filters come as marked rows in both boxes.
+    ASSERT_TRUE(t.w->AddTemporaryUserFilter(new tcFilterText(L"q")));
+    const unsigned last = pane->GetListE()->GetCount() - 1;
+    EXPECT_EQ("*  [Text:q]", pane->GetListE()->GetString(last));
+    EXPECT_EQ(pane->GetListI()->GetCount(), pane->GetListE()->GetCount());
+  }
+  tOptions()->SetBool(L"/Filter", L"TreeSelectionList", true);
 }
 
 TEST(FilterPane, SavedFilterMenuLists100) {

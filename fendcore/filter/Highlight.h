@@ -13,4 +13,8 @@ struct tsHighlight {
   int nStart = -1;
   int nLength = -1;
   tcStyle style;
+  // The counterpart of a difference highlight (compare): the node and
+  // attribute on the other side, or null.
+  tcNode* pOther = nullptr;
+  tcAttribute* pOtherAttr = nullptr;
 };

@@ -204,6 +204,15 @@ class tcNode {
   tcNode* CloneTree(tcCloneContext& ctx) const;
   tcNode* CloneTree() const;
   virtual tcNode* Clone(tcCloneContext& ctx) const;
+  // Copies the source's own content into this node, across structures as
+  // Clone does: attribute values (an attribute this node has keeps its value
+  // unless bOverwriteAttributes), text, references (put off to the context's
+  // lists with bRefsAtEnd). The children are not touched.
+  void CloneFrom(const tcNode* source, tcCloneContext& ctx);
+  // CloneFrom, then a clone of each source child is appended, except
+  // children whose element the context ignores and, with bSkipDuplicates,
+  // children equal to one this node has already.
+  void CloneTreeFrom(const tcNode* source, tcCloneContext& ctx);
   // Pairwise comparison; returns true when no difference was found.
   bool CompareTree(const tcNode* other, tsCompareContext& ctx) const;
 

@@ -1,6 +1,7 @@
 // Attribute values of nodes, cloning and tree comparison.
 #include <algorithm>
 #include <cwctype>
+#include <memory>
 
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -445,6 +446,57 @@ tcNode* tcNode::CloneTree(tcCloneContext& ctx) const {
   return n;
 }
 
+void tcNode::CloneFrom(const tcNode* source, tcCloneContext& ctx) {
+  if (!source || source == this) return;
+  // The source's own copy rules fill a detached node of this node's class.
+  std::unique_ptr<tcNode> scratch(tcDocument::NewNodeOfClass(GetClassType(), m_pElement));
+  if (!scratch || scratch->GetClassType() != source->GetClassType()) {
+    // Another class: only the attribute values carry over.
+    scratch.reset(new tcNode(m_pElement));
+    source->tcNode::CopyContentTo(scratch.get(), ctx);
+  } else {
+    const bool refsAtEnd = ctx.bRefsAtEnd;
+    ctx.bRefsAtEnd = false;
+    source->CopyContentTo(scratch.get(), ctx);
+    ctx.bRefsAtEnd = refsAtEnd;
+    if (tcText* to = dynamic_cast<tcText*>(this)) to->SetText(static_cast<tcText*>(scratch.get())->GetTextW());
+    if (IsClass(NODE_REFERENCES)) {
+      if (ctx.bRefsAtEnd) {
+        ctx.apRefL.push_back(const_cast<tcNode*>(source));
+        ctx.apRefR.push_back(this);
+      } else {
+        static_cast<tcReferences*>(this)->SetRefs(static_cast<tcReferences*>(scratch.get())->GetRefs());
+      }
+    }
+  }
+  for (tsAttrValue& v : scratch->m_Attrs)
+    if (ctx.bOverwriteAttributes || !FindValue(v.id)) SetStoredValue(v.id, std::move(v.v));
+  scratch->m_Attrs.clear();
+}
+
+void tcNode::CloneTreeFrom(const tcNode* source, tcCloneContext& ctx) {
+  if (!source || source == this || IsDescendantOf(source)) return;
+  CloneFrom(source, ctx);
+  // The children present before the copy are the ones a duplicate is
+  // looked for among.
+  const size_t before = m_Children.size();
+  for (const tcNode* c : source->GetChildren()) {
+    if (c->GetElement() && ctx.IsIgnored(c->GetElementTypeID(), 0)) continue;
+    if (ctx.bSkipDuplicates) {
+      bool duplicate = false;
+      for (size_t i = 0; i < before && !duplicate; ++i) {
+        tsCompareContext cmp;
+        cmp.bAttrsByName = true;
+        cmp.bElementTypesByName = true;
+        cmp.bElementTypeIDs = false;
+        duplicate = m_Children[i]->CompareTree(c, cmp);
+      }
+      if (duplicate) continue;
+    }
+    if (tcNode* copy = c->CloneTree(ctx)) AddChildLast(copy);
+  }
+}
+
 tcNode* tcNode::CloneTree() const {
   tcCloneContext ctx;
   ctx.pSourceDoc = m_pDoc;
@@ -460,8 +512,10 @@ bool SameElement(const tcNode* a, const tcNode* b, const tsCompareContext& ctx) 
   tcElement* ea = a->GetElement();
   tcElement* eb = b->GetElement();
   if (!ea || !eb) return ea == eb;
-  if (ctx.bElementTypesByName) return ea->GetName() == eb->GetName();
-  return ea->GetID() == eb->GetID();
+  // By name, by ID, or both; with neither, elements of a class pair.
+  if (ctx.bElementTypesByName && ea->GetName() != eb->GetName()) return false;
+  if (ctx.bElementTypeIDs && ea->GetID() != eb->GetID()) return false;
+  return true;
 }
 
 void AddDiff(tsCompareContext& ctx, int type, const tcNode* l, tcAttribute* la, const tcNode* r, tcAttribute* ra) {

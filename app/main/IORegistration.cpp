@@ -1,5 +1,7 @@
 #include "app/main/IORegistration.h"
 
+#include "compare/CompareSettings.h"
+
 #include <algorithm>
 #include <atomic>
 #include <vector>
@@ -241,6 +243,9 @@ void tRegisterIOTypes() {
   tSetPreferenceStore(tOptions());
   g_pfnDeclareOnlineExportSettings = [](tcProperties* store) {
     tcOnlineExportController::InitLocalSettings(store, tGetDefaultAppDocumentsFolder());
+  };
+  g_pfnDeclareCompareSettings = [](tcProperties* store) {
+    if (store) tRegisterCompareSettings(*store);
   };
   g_pfnSelectXMLExportFile = SelectXMLExportFile;
   tcFormattedExporterRegistry::RegisterFormattedExporter(0, L"Default formatted exporter", AllocDefaultFormatted);

@@ -24,6 +24,7 @@
 #include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
+#include "compare/ui/DlgCompare.h"
 #include "export/OnlineExportOptions.h"
 #include "export/ui/OnlineExportOptionsPage.h"
 #include "export/ui/DlgExportOptions.h"
@@ -466,6 +467,59 @@ void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&) {
   DoFileCompare(true);
 }
 
+namespace {
+
+// The compare dialog reaches the document windows of the open document
+// through the main window.
+class tcFrameCompareHost : public tiCompareHost {
+ public:
+  explicit tcFrameCompareHost(CFrameWindow* frame) : m_pFrame(frame) {}
+  void OnInsertNewLemma(tcLanguage* section, tcEntry* entry) override {
+    if (CSection* s = Find(section))
+      s->OnInsertNewLemma(entry);
+    else
+      tiCompareHost::OnInsertNewLemma(section, entry);
+  }
+  void RefreshControls(tcLanguage* section, tcEntry* entry, bool flag) override {
+    if (CSection* s = Find(section))
+      s->RefreshControls(entry, flag);
+    else
+      tiCompareHost::RefreshControls(section, entry, flag);
+  }
+  bool EntryDelete(tcLanguage* section, tcEntry* entry) override {
+    kwLog(L"CSection::EntryDelete(%d:%ls)", entry ? (int)entry->GetID() : 0,
+          entry ? entry->GetLemmaSignL().c_str() : L"(null)");
+    CSection* s = Find(section);
+    return s ? s->EntryDelete(entry, false) : tiCompareHost::EntryDelete(section, entry);
+  }
+  bool Tag(tcLanguage* section, tcEntry* entry) override {
+    CSection* s = Find(section);
+    if (s) s->Tag(entry);
+    return s != nullptr;
+  }
+  void RefreshPreviewAndList(tcLanguage* section) override {
+    if (CSection* s = Find(section)) {
+      s->RefreshPreview();
+      s->RequestListRedraw();
+    }
+  }
+  void SelectEntry(tcLanguage* section, uint32_t id) override {
+    if (CSection* s = Find(section)) s->SetSelectedEntry(id, false);
+  }
+
+ private:
+  CSection* Find(tcLanguage* section) {
+    if (!section) return nullptr;
+    m_pFrame->EnsureNotInExpandedView();
+    CSection* s = dynamic_cast<CSection*>(m_pFrame->GetSectionWindow(section));
+    if (!s) tSoftAssert(false, __FILE__, __LINE__, "pRet!=NULL");
+    return s;
+  }
+  CFrameWindow* m_pFrame;
+};
+
+}  // namespace
+
 void CFrameWindow::DoFileCompare(bool textOutput) {
   LogUsage("CFrameWindow::DoFileCompare");
   tcDebugInfo scope("OnFileCompare");
@@ -498,8 +552,8 @@ void CFrameWindow::DoFileCompare(bool textOutput) {
   }
   EnsureNotInExpandedView();
   const wxSize size(std::max(GetSize().GetWidth() - 25, 200), std::max(GetSize().GetHeight() - 25, 150));
-  wxString text = "Comparing and merging documents is not available in this version.\n\nDocument to compare with: " +
-                  wxString(path);
-  if (textOutput) text += "\n(with the comparison as formatted output text)";
-  m_pCompareDialog = ShowStandInWindow(Tr("MENU_FILE_COMPAREMERGE"), text, false, size, [this] { ClearCompareDialog(); });
+  auto* dialog = new CDlgCompare(path.c_str(), this, g_pDoc, size, textOutput, std::make_unique<tcFrameCompareHost>(this),
+                                 [this] { ClearCompareDialog(); });
+  m_pCompareDialog = dialog;
+  dialog->Show();
 }

@@ -1,4 +1,4 @@
-#include "app/Privileges.h"
+#include "common/Privileges.h"
 
 #include "common/DocHelpers.h"
 #include "fendcore/app/AppContext.h"

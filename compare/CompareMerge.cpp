@@ -1,0 +1,179 @@
+#include "compare/CompareMerge.h"
+
+#include "common/DocHelpers.h"
+#include "compare/CompareSettings.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/Styles.h"
+
+bool tIsOtherNewer(const tsCompareItem& item) {
+  return item.pLeft && item.pRight && tGetChangedTimestamp(item.pLeft) < tGetChangedTimestamp(item.pRight);
+}
+
+teCompareClass tGetCompareClass(const tsCompareItem& item) {
+  if (!item.pRight) return tCompareOnlyInCurrent;
+  if (!item.pLeft) return tCompareOnlyInOther;
+  if (item.nResult == 0) return tCompareSame;
+  return tIsOtherNewer(item) ? tCompareDifferentNewer : tCompareDifferentOlder;
+}
+
+bool tIsCompareClassShown(teCompareClass c, const tsCompareSettings& s) {
+  switch (c) {
+    case tCompareOnlyInCurrent: return s.bShowOnlyInCurrent;
+    case tCompareOnlyInOther: return s.bShowOnlyInOther;
+    case tCompareDifferentOlder: return s.bShowDifferent;
+    case tCompareDifferentNewer: return s.bShowDifferentNewer;
+    case tCompareSame: return s.bShowSame;
+  }
+  return true;
+}
+
+uint32_t tGetCompareClassColour(teCompareClass c) {
+  switch (c) {
+    case tCompareOnlyInCurrent: return 0x000080;
+    case tCompareOnlyInOther: return 0x008000;
+    case tCompareDifferentOlder: return 0xC00000;
+    case tCompareDifferentNewer: return 0xA40080;
+    case tCompareSame: return 0x000000;
+  }
+  return 0;
+}
+
+uint32_t tGetCompareClassBackground(teCompareClass c) { return c == tCompareSame ? 0xFFFFFF : 0xC8C8C8; }
+
+void BuildTermCompareString(std::wstring& out, const tcDocument* doc, const tcNode* entry,
+                            const tcAttribute* termAttr, const tcSpecialType* termSpecial) {
+  (void)doc;
+  out.clear();
+  if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
+  if (termAttr && termAttr->GetElement()) {
+    if (const tcNode* n = entry->GetNthDescendantOfElementType(termAttr->GetElement()->GetID(), 0))
+      out = n->GetAttributeDisplayAsString(termAttr);
+  }
+  if (out.empty()) out = L"-";
+  if (!termSpecial) return;
+  std::wstring joined;
+  for (const tcAttributeDesc& d : termSpecial->aDesc) {
+    if (termAttr && termAttr->GetElement() && d.attr_id == termAttr->GetID() &&
+        d.element_id == termAttr->GetElement()->GetID())
+      continue;
+    const tcNode* n = entry->GetNthDescendantOfElementType(d.element_id, 0);
+    if (!n || !n->GetElement()) continue;
+    const tcAttribute* a = n->GetElement()->FindAttributeByID(d.attr_id);
+    if (!a) continue;
+    std::wstring v = n->GetAttributeDisplayAsString(a);
+    if (v.empty()) continue;
+    if (!joined.empty()) joined += L" ; ";
+    joined += v;
+  }
+  if (joined.empty()) return;
+  out = termAttr ? out + L" [" + joined + L"]" : joined;
+}
+
+void tcCompareMerge::ReadSettings(tcProperties* store) {
+  if (!store) return;
+  m_bByNodeID = store->GetBool(kCompareMergeGroup, L"EntryListCompareEntriesByNodeID", false);
+  m_BaseContext.bAttrsByName = store->GetBool(kCompareMergeGroup, L"CompareAttributesByName", false);
+}
+
+void tcCompareMerge::ClearTermFields() {
+  m_pTermAttrLeft = m_pTermAttrRight = nullptr;
+  m_pTermSpecialLeft = m_pTermSpecialRight = nullptr;
+}
+
+void tcCompareMerge::InitCompare(const tcAttribute* indexBy) {
+  ClearTermFields();
+  if (m_pDocLeft && tIsTermDocument(m_pDocLeft)) {
+    m_pTermSpecialLeft = m_pDocLeft->GetDTD()->FindSpecial(SPECIAL_TERM_TERM);
+    m_pTermAttrLeft = indexBy;
+  }
+  if (m_pDocRight && tIsTermDocument(m_pDocRight)) {
+    m_pTermSpecialRight = m_pDocRight->GetDTD()->FindSpecial(SPECIAL_TERM_TERM);
+    if (m_pTermAttrLeft && m_pTermAttrLeft->GetElement()) {
+      const tcElement* e = m_pDocRight->GetDTD()->FindElementByName(m_pTermAttrLeft->GetElement()->GetName());
+      m_pTermAttrRight = e ? e->FindAttributeByName(m_pTermAttrLeft->GetName()) : nullptr;
+    }
+  }
+}
+
+std::wstring tcCompareMerge::WalkKey(const tcEntry* entry, bool left) const {
+  const tcAttribute* attr = left ? m_pTermAttrLeft : m_pTermAttrRight;
+  const tcSpecialType* special = left ? m_pTermSpecialLeft : m_pTermSpecialRight;
+  std::wstring key;
+  BuildTermCompareString(key, left ? m_pDocLeft : m_pDocRight, entry, attr, attr ? nullptr : special);
+  return key;
+}
+
+std::wstring tcCompareMerge::SortKey(const tcEntry* entry, bool left) const {
+  std::wstring key;
+  BuildTermCompareString(key, left ? m_pDocLeft : m_pDocRight, entry, left ? m_pTermAttrLeft : m_pTermAttrRight,
+                         left ? m_pTermSpecialLeft : m_pTermSpecialRight);
+  return key;
+}
+
+int32_t tcCompareMerge::CompareEntries(const tcLanguage* section, const tcEntry* left, const tcEntry* right) const {
+  if (m_bByNodeID) {
+    const int32_t a = (int32_t)left->GetID(), b = (int32_t)right->GetID();
+    return a < b ? -1 : (a > b ? 1 : 0);
+  }
+  if (!section) return 0;
+  if (!m_pDocLeft || !tIsTermDocument(m_pDocLeft)) return section->CmpLemmaSigns(left, right);
+  return section->CmpLemmaSignsSS(WalkKey(left, true), WalkKey(right, false));
+}
+
+tsCompareContext tcCompareMerge::MakeContext(const tsCompareSettings& s) const {
+  tsCompareContext ctx = m_BaseContext;
+  ctx.aLeft.clear();
+  ctx.aRight.clear();
+  ctx.nDiffering = ctx.nOnlyLeft = ctx.nOnlyRight = 0;
+  ctx.bStrictAttrTypes = s.bAttrTypesStrict;
+  ctx.bElementTypeIDs = s.bCompareElementTypeIDs;
+  ctx.bElementTypesByName = s.bCompareElementTypesByName;
+  ctx.bNodeIDs = s.bCompareNodeIDs;
+  ctx.bCountDifferences = true;
+  return ctx;
+}
+
+void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, std::wstring& rightText) {
+  leftText.clear();
+  rightText.clear();
+  tcDocument* dl = left ? left->GetDoc() : nullptr;
+  tcDocument* dr = right ? right->GetDoc() : nullptr;
+  if (!dl || !dr) return;
+  const int remembered = dl->GetCurrentStyleSet();
+  for (int k = 0; k < dl->GetNumStyleSets(); ++k) {
+    dl->SetCurrentStyleSet(k);
+    const tcStyles* cur = dl->GetCurrentStyles();
+    const std::wstring name = cur ? cur->GetName() : std::wstring();
+    for (int j = 0; j < dr->GetNumStyleSets(); ++j) {
+      if (dr->GetStyleSet(j)->GetName() == name) {
+        dr->SetCurrentStyleSet(j);
+        break;
+      }
+    }
+    leftText += tEntryToFormattedText(tGetNodeSection(left), left, nullptr, true) + L"\r\n\r\n";
+    rightText += tEntryToFormattedText(tGetNodeSection(right), right, nullptr, true) + L"\r\n\r\n";
+  }
+  dl->SetCurrentStyleSet(remembered);
+}
+
+void tJudgePair(tsCompareItem& item, const tcCompareMerge& cm, const tsCompareSettings& s, bool outputText) {
+  if (!item.pLeft || !item.pRight) return;
+  if (outputText) {
+    std::wstring l, r;
+    tRenderPairAsText(item.pLeft, item.pRight, l, r);
+    const int c = l.compare(r);
+    item.nResult = c < 0 ? -1 : (c > 0 ? 1 : 0);
+    item.nChanged = item.nResult == 0 ? 1 : 0;
+    item.nOnlyLeft = item.nOnlyRight = 0;
+    return;
+  }
+  tsCompareContext ctx = cm.MakeContext(s);
+  item.nResult = item.pLeft->CompareTree(item.pRight, ctx) ? 0 : 1;
+  item.nChanged = ctx.nDiffering;
+  item.nOnlyLeft = ctx.nOnlyLeft;
+  item.nOnlyRight = ctx.nOnlyRight;
+}

@@ -1,0 +1,92 @@
+#pragma once
+// Pairing two sections entry by entry: the compare item, its class, the key
+// comparison of the walk (headword, term key or node ID) and the judging of
+// a pair (structural, or as formatted output text).
+#include <cstdint>
+#include <string>
+
+#include "fendcore/model/Node.h"
+
+class tcDocument;
+class tcEntry;
+class tcLanguage;
+class tcProperties;
+class tcSpecialType;
+struct tsCompareSettings;
+
+// One left entry, one right entry, or a pair of the comparison.
+struct tsCompareItem {
+  // 0 for a pair judged the same; a different pair holds 1 (structural) or
+  // the string comparison's signed result (output text); -1 for a left
+  // entry alone, 1 for a right entry alone. After a recompare whose keys no
+  // longer match, the key comparison's result.
+  int32_t nResult = 0;
+  // Difference counts: differing, only in the left tree, only in the right
+  // tree. Output text: nChanged is 1 for equal texts.
+  int32_t nChanged = 0;
+  int32_t nOnlyLeft = 0;
+  int32_t nOnlyRight = 0;
+  tcEntry* pLeft = nullptr;
+  tcEntry* pRight = nullptr;
+};
+
+enum teCompareClass {
+  tCompareOnlyInCurrent = 0,
+  tCompareOnlyInOther,
+  tCompareDifferentOlder,  // different, the other entry not newer
+  tCompareDifferentNewer,  // different, the other entry changed later
+  tCompareSame,
+};
+
+// True when the left entry's changed timestamp is earlier than the right's.
+bool tIsOtherNewer(const tsCompareItem& item);
+teCompareClass tGetCompareClass(const tsCompareItem& item);
+// Whether the view flags show the class.
+bool tIsCompareClassShown(teCompareClass c, const tsCompareSettings& s);
+// Row text colour of a class, as 0xRRGGBB.
+uint32_t tGetCompareClassColour(teCompareClass c);
+// Row background: white for a same pair, light grey otherwise.
+uint32_t tGetCompareClassBackground(teCompareClass c);
+
+// The key text of a term entry: the term (or "-") of the given attribute,
+// followed by the other languages' terms " [a ; b]"; without an attribute
+// the joined terms of every language of the special.
+void BuildTermCompareString(std::wstring& out, const tcDocument* doc, const tcNode* entry,
+                            const tcAttribute* termAttr, const tcSpecialType* termSpecial);
+
+// The pairing object: how entries are keyed and the base compare context.
+class tcCompareMerge {
+ public:
+  // EntryListCompareEntriesByNodeID and CompareAttributesByName.
+  void ReadSettings(tcProperties* store);
+  // Clears the term fields, then takes each termbase's term special and,
+  // for the left one, the index-by attribute (its namesake on the right).
+  void InitCompare(const tcAttribute* indexBy);
+  void ClearTermFields();
+  // The walk's key comparison (negative, 0, positive).
+  int32_t CompareEntries(const tcLanguage* section, const tcEntry* left, const tcEntry* right) const;
+  // The walk key of an entry of either document.
+  std::wstring WalkKey(const tcEntry* entry, bool left) const;
+  // The sort key of an entry (term plus the other terms).
+  std::wstring SortKey(const tcEntry* entry, bool left) const;
+  // A compare context for judging a pair under the settings.
+  tsCompareContext MakeContext(const tsCompareSettings& s) const;
+
+  bool m_bByNodeID = false;
+  tcDocument* m_pDocLeft = nullptr;
+  tcDocument* m_pDocRight = nullptr;
+  tsCompareContext m_BaseContext;
+  const tcAttribute* m_pTermAttrLeft = nullptr;
+  const tcAttribute* m_pTermAttrRight = nullptr;
+  const tcSpecialType* m_pTermSpecialLeft = nullptr;
+  const tcSpecialType* m_pTermSpecialRight = nullptr;
+};
+
+// Judges a pair into the item (verdict and counts): structurally under the
+// settings, or by the formatted text of every left style set.
+void tJudgePair(tsCompareItem& item, const tcCompareMerge& cm, const tsCompareSettings& s, bool outputText);
+// The entry rendered as plain text once per left style set (the right
+// document takes the style set of the same name when it has one), each
+// rendering followed by two line ends; the left document's current style
+// set is restored.
+void tRenderPairAsText(tcEntry* left, tcEntry* right, std::wstring& leftText, std::wstring& rightText);

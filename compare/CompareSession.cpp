@@ -1,0 +1,939 @@
+#include "compare/CompareSession.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include <wx/string.h>
+
+#include "common/DocHelpers.h"
+#include "common/Privileges.h"
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/settings/Config.h"
+
+namespace {
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+void OnEntryChangedEvent(tcEvent*, void* owner, void* p1, void* p2) {
+  static_cast<tcCompareSession*>(owner)->OnEntryChanged(p1, static_cast<tcEntry*>(p2));
+}
+void OnEntryPreDeleteEvent(tcEvent*, void* owner, void*, void* p2) {
+  static_cast<tcCompareSession*>(owner)->OnEntryPreDelete(static_cast<tcEntry*>(p2));
+}
+
+std::wstring Stars(int n, wchar_t c) { return std::wstring((size_t)std::max(0, n), c); }
+
+}  // namespace
+
+// ---------------------------------------------------------------- helpers
+
+void tSetBatchPairRule(tsBatchMergeOptions& o, int rule, bool on) {
+  o.bReplaceAlways = o.bReplaceNewer = o.bMergeAll = false;
+  if (rule == 0) o.bReplaceAlways = on;
+  if (rule == 1) o.bReplaceNewer = on;
+  if (rule == 2) o.bMergeAll = on;
+}
+
+std::wstring tBatchSummaryText(const tsBatchMergeResult& r) {
+  return wxString::Format(L"%s:                       \n%s: %d\n%s: %d\n%s: %d", Tr("MERGE_BATCH_SUMMARY"),
+                          Tr("MERGE_BATCH_ADDED"), r.nAdded, Tr("MERGE_BATCH_REPLACED"), r.nReplaced,
+                          Tr("MERGE_BATCH_MERGED"), r.nMerged)
+      .ToStdWstring();
+}
+
+std::wstring tCompareHeaderText(const std::wstring& path) {
+  return path.size() > 50 ? L"..." + path.substr(path.size() - 47) : path;
+}
+
+// ---------------------------------------------------------------- host
+
+tiCompareHost::~tiCompareHost() = default;
+tiCompareView::~tiCompareView() = default;
+
+void tiCompareHost::OnInsertNewLemma(tcLanguage* section, tcEntry* entry) {
+  if (!section || !entry) return;
+  section->FixHomonymNumbers(entry, true);
+  if (entry->GetDoc()) entry->GetDoc()->SetDirty(true);
+}
+
+void tiCompareHost::RefreshControls(tcLanguage*, tcEntry* entry, bool flag) {
+  if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
+  entry->SetChanged(true, flag);
+  if (entry->GetDoc()) entry->GetDoc()->SetDirty(true);
+}
+
+bool tiCompareHost::EntryDelete(tcLanguage*, tcEntry* entry) {
+  if (!entry) return false;
+  tcDocument* doc = entry->GetDoc();
+  kwLog(L"CSection::EntryDelete(%d:%ls)", (int)entry->GetID(), entry->GetLemmaSignL().c_str());
+  if (!tCanDeleteEntries(doc)) return false;
+  Evt_EntryPreDelete.Trigger(nullptr, entry);
+  tDeleteEntry(doc, entry);
+  if (doc) doc->SetDirty(true);
+  return true;
+}
+
+bool tiCompareHost::Tag(tcLanguage*, tcEntry*) { return false; }
+void tiCompareHost::RefreshPreviewAndList(tcLanguage*) {}
+void tiCompareHost::SelectEntry(tcLanguage*, uint32_t) {}
+const tcAttribute* tiCompareHost::GetIndexBy() { return tGetIndexBy(); }
+
+// ---------------------------------------------------------------- sense references
+
+void tGetSensePath(const tcNode* sense, tsSavedSenseRef& record) {
+  if (!sense) return;
+  if (sense->GetParent() && IsSenseNode(sense->GetParent())) tGetSensePath(sense->GetParent(), record);
+  record.anSenseIDs.push_back(sense->GetID());
+  record.anSenseNumbers.push_back(GetSenseNumber(sense) > 0 ? GetSenseNumber(sense) : -1);
+}
+
+void tRemoveChildrenKeepingSenseRefs(tcDocument* doc, tcEntry* entry, tcNode* node,
+                                     std::vector<tsSavedSenseRef>& saved) {
+  if (!doc || !entry || !node || node->GetNumChildren() == 0) return;
+  // The references are saved while every sense still has its place, so
+  // that the sense numbers are the ones the user sees.
+  std::vector<tcReferences*> referrers;
+  LemmaFindReferrers(entry, referrers);
+  for (tcReferences* refs : referrers) {
+    const int n = refs->GetNumRefSenses(entry->GetID());
+    std::vector<uint32_t> senses;
+    for (int j = 0; j < n; ++j) senses.push_back(refs->GetRefSenseID(entry->GetID(), j));
+    for (uint32_t senseID : senses) {
+      const tcNode* sense = nullptr;
+      for (const tcNode* c : node->GetChildren())
+        if ((sense = c->FindDescendantByID(senseID))) break;
+      if (!sense) continue;
+      tsSavedSenseRef record;
+      record.pRefs = refs;
+      record.nRefType = refs->GetRefTypeBySense(senseID);
+      tGetSensePath(sense, record);
+      saved.push_back(record);
+      refs->RemoveRefSense(senseID);
+    }
+  }
+  while (node->GetNumChildren() > 0) {
+    tcNode* first = node->GetChild(0);
+    doc->DeleteTreeFromDoc(first);
+    doc->DeleteTreeFromMem(first);
+  }
+}
+
+void TryRecreateSenseRefs(tcEntry* entry, const std::vector<tsSavedSenseRef>& saved) {
+  kwLogN(L"CMP:");
+  kwLog(L"TryRecreateSenseRefs (%d refs)", (int)saved.size());
+  if (!entry) return;
+  for (const tsSavedSenseRef& record : saved) {
+    std::wstring path = L"SENSEREF: ";
+    for (int32_t n : record.anSenseNumbers) path += L"[" + std::to_wstring(n) + L"]";
+    kwLog(L"%ls", path.c_str());
+    tcNode* node = entry;
+    bool dropped = false;
+    for (int32_t n : record.anSenseNumbers) {
+      if (n < 0) {
+        dropped = true;
+        break;
+      }
+      if (n == 0 || node->GetNumChildrenOfElementType(NODE_SENSE) < n) break;
+      node = node->GetNthChildOfElementType(NODE_SENSE, n - 1);
+    }
+    if (!dropped && node && record.pRefs && IsSenseNode(node))
+      record.pRefs->AddRefSense(entry->GetID(), node->GetID(), record.nRefType);
+  }
+}
+
+// ---------------------------------------------------------------- session
+
+tcCompareSession::tcCompareSession(tcDocument* left, const std::wstring& otherPath, bool outputText,
+                                   tiCompareHost* host)
+    : m_pDocLeft(left), m_sOtherDatasource(otherPath), m_bOutputText(outputText),
+      m_pHost(host ? host : &m_DefaultHost) {
+  m_CompareMerge.m_pDocLeft = left;
+  Evt_EntryChanged.AddHandler(this, OnEntryChangedEvent);
+  Evt_EntryPreDelete.AddHandler(this, OnEntryPreDeleteEvent);
+}
+
+tcCompareSession::~tcCompareSession() {
+  Evt_EntryPreDelete.RemoveHandler(this);
+  Evt_EntryChanged.RemoveHandler(this);
+  m_apRows.clear();
+  m_apSelected.clear();
+  m_apItems.clear();
+  if (m_pDocRight) m_pDocRight->DeleteDoc();
+}
+
+void tcCompareSession::Detach() {
+  Evt_EntryPreDelete.RemoveHandler(this);
+  Evt_EntryChanged.RemoveHandler(this);
+  CleanExistingCompare();
+  m_pView = &m_NullView;
+}
+
+void tcCompareSession::ReadSettings(wxConfigBase* config, tcProperties* store) {
+  tReadCompareViewFlags(m_Settings, config);
+  tReadComparePreferences(m_Settings, store, true);
+  m_CompareMerge.ReadSettings(store);
+}
+
+tcLanguage* tcCompareSession::LeftSection() const {
+  return m_pDocLeft ? m_pDocLeft->GetSection(m_nSectionLeft) : nullptr;
+}
+tcLanguage* tcCompareSession::RightSection() const {
+  return m_pDocRight ? m_pDocRight->GetSection(m_nSectionRight) : nullptr;
+}
+
+bool tcCompareSession::Logon(tcDocument* right) {
+  tcUserManager* users = right->GetUserManager();
+  if (!users || !users->IsEnabled() || users->GetNumActiveUsers() <= 0 || users->GetCurrentUser()) return true;
+  const tcUserManager* leftUsers = m_pDocLeft ? m_pDocLeft->GetUserManager() : nullptr;
+  if (leftUsers && leftUsers->GetCurrentUser() &&
+      users->LogonHashed(leftUsers->GetCurrentUser()->GetName(), leftUsers->GetCurrentUser()->GetPasswordHashed()))
+    return true;
+  if (tApp() && tApp()->GetNoUserInteraction()) return true;
+  std::wstring name = leftUsers && leftUsers->GetCurrentUser() ? leftUsers->GetCurrentUser()->GetName() : L"";
+  for (;;) {
+    std::wstring password;
+    if (!tMessages().AskText(Tr("LOGON_TITLE"), Tr("LOGON_TITLE"), name, nullptr) ||
+        !tMessages().AskPassword(Tr("LOGON_TITLE"), Tr("LOGON_TITLE"), password, nullptr))
+      return users->GetAllowWithoutLogon();
+    if (users->Logon(name, password)) return true;
+  }
+}
+
+bool tcCompareSession::LoadAndDoCompare() {
+  tcDebugInfo scope("CDlgCompare::LoadAndDoCompare");
+  CleanExistingCompare();
+  auto doc = std::make_unique<tcDocument>();
+  doc->CreateDoc(L"");
+  tGUID guid;
+  std::unique_ptr<tcIO> io;
+  if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(L"zvdict", guid)) io.reset(g_pIORegistry->AllocateIO(guid));
+  bool ok = io != nullptr;
+  if (ok) {
+    io->AttachDoc(doc.get());
+    ok = io->OpenDatasource(m_sOtherDatasource) > 0;
+    if (ok) {
+      int counter = 0;
+      std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
+      int r;
+      while ((r = io->LoadDictionary(counter, buffer.data())) > 0) {
+      }
+      ok = r == 0;
+    }
+  }
+  if (!ok) {
+    tMessageBox(Tr("MERGE_LOAD_ERROR"), Tr("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR);
+    if (io) io->DetachDoc();
+    doc->DeleteDoc();
+    return false;
+  }
+  if (!Logon(doc.get())) {
+    io->DetachDoc();
+    doc->DeleteDoc();
+    return false;
+  }
+  doc->OnLoaded();
+  io->DetachDoc();
+  io.reset();
+  AdoptRightDocument(std::move(doc));
+  return true;
+}
+
+void tcCompareSession::AdoptRightDocument(std::unique_ptr<tcDocument> right) {
+  CleanExistingCompare();
+  if (m_pDocRight) m_pDocRight->DeleteDoc();
+  m_pDocRight = std::move(right);
+  m_CompareMerge.m_pDocRight = m_pDocRight.get();
+  m_pView->StateChanged();
+  CompareDatabases();
+}
+
+void tcCompareSession::CleanExistingCompare() {
+  m_apRows.clear();
+  m_RowOf.clear();
+  m_apSelected.clear();
+  m_apItems.clear();
+  m_CompareMerge.ClearTermFields();
+  m_nSame = m_nDifferent = m_nOnlyLeft = m_nOnlyRight = 0;
+  m_bCompared = false;
+  m_pView->RowsRebuilt();
+  m_pView->StateChanged();
+}
+
+tsCompareItem* tcCompareSession::NewItem(int32_t result, tcEntry* left, tcEntry* right) {
+  auto item = std::make_unique<tsCompareItem>();
+  item->nResult = result;
+  item->pLeft = left;
+  item->pRight = right;
+  m_apItems.push_back(std::move(item));
+  return m_apItems.back().get();
+}
+
+void tcCompareSession::CompareDatabases() {
+  tcDebugInfo scope("CDlgCompare::CompareDatabases");
+  tcLanguage* ls = LeftSection();
+  tcLanguage* rs = RightSection();
+  const std::wstring title = Tr("MERGE_COMPARE_PROGRESS");
+  tcProgressDialog progress;
+  progress.Init(title, title + std::wstring(29, L' '), 100, 7);
+  m_CompareMerge.InitCompare(m_pHost->GetIndexBy());
+  std::vector<tcEntry*> left, right;
+  if (ls)
+    for (int i = 0; i < ls->GetNumEntries(); ++i) left.push_back(ls->GetEntry(i));
+  if (rs)
+    for (int i = 0; i < rs->GetNumEntries(); ++i) right.push_back(rs->GetEntry(i));
+  const size_t nL = left.size(), nR = right.size();
+  auto step = [&](size_t i, size_t j) {
+    if (progress.ShouldUpdate() && nL + nR > 0) progress.Update((int)((float)(i + j) / (float)(nL + nR) * 100), title);
+    if (m_apItems.size() % 50 == 0) tcLua::CollectGarbage();
+  };
+  auto pair = [&](tcEntry* l, tcEntry* r) {
+    tsCompareItem* item = NewItem(0, l, r);
+    tJudgePair(*item, m_CompareMerge, m_Settings, m_bOutputText);
+    ++(item->nResult == 0 ? m_nSame : m_nDifferent);
+  };
+
+  if (m_CompareMerge.m_bByNodeID) {
+    // Pairs through an ID map: the left order is kept, the unpaired right
+    // entries follow in their own order.
+    std::unordered_map<uint32_t, size_t> rightByID;
+    for (size_t j = 0; j < nR; ++j) rightByID.emplace(right[j]->GetID(), j);
+    std::vector<bool> used(nR, false);
+    for (size_t i = 0; i < nL; ++i) {
+      step(i, 0);
+      auto it = rightByID.find(left[i]->GetID());
+      if (it != rightByID.end() && !used[it->second]) {
+        used[it->second] = true;
+        pair(left[i], right[it->second]);
+      } else {
+        NewItem(-1, left[i], nullptr);
+        ++m_nOnlyLeft;
+      }
+    }
+    for (size_t j = 0; j < nR; ++j) {
+      if (used[j]) continue;
+      step(nL, j);
+      NewItem(1, nullptr, right[j]);
+      ++m_nOnlyRight;
+    }
+  } else {
+    // Term lists are put in key order first: stably by the walk key, then
+    // the full key, each built once per entry.
+    auto sortTerms = [&](std::vector<tcEntry*>& list, bool isLeft, tcLanguage* section) {
+      if (!section) return;
+      struct tsKeyed {
+        std::wstring walk, full;
+        tcEntry* entry;
+      };
+      std::vector<tsKeyed> keyed;
+      keyed.reserve(list.size());
+      for (tcEntry* e : list) {
+        if (isLeft) tRequestLoadSafe(e);
+        keyed.push_back({m_CompareMerge.WalkKey(e, isLeft), m_CompareMerge.SortKey(e, isLeft), e});
+      }
+      std::stable_sort(keyed.begin(), keyed.end(), [section](const tsKeyed& a, const tsKeyed& b) {
+        const int c = section->CmpLemmaSignsSS(a.walk, b.walk);
+        if (c != 0) return c < 0;
+        return section->CmpLemmaSignsSS(a.full, b.full) < 0;
+      });
+      for (size_t k = 0; k < keyed.size(); ++k) list[k] = keyed[k].entry;
+    };
+    if (tIsTermDocument(m_pDocLeft)) sortTerms(left, true, ls);
+    if (m_pDocRight && tIsTermDocument(m_pDocRight.get())) sortTerms(right, false, rs);
+    size_t i = 0, j = 0;
+    while (i < nL || j < nR) {
+      step(i, j);
+      if (i < nL && j < nR) {
+        const int c = m_CompareMerge.CompareEntries(ls, left[i], right[j]);
+        if (c < 0) {
+          NewItem(-1, left[i++], nullptr);
+          ++m_nOnlyLeft;
+        } else if (c > 0) {
+          NewItem(1, nullptr, right[j++]);
+          ++m_nOnlyRight;
+        } else {
+          pair(left[i++], right[j++]);
+        }
+      } else if (i < nL) {
+        NewItem(-1, left[i++], nullptr);
+        ++m_nOnlyLeft;
+      } else {
+        NewItem(1, nullptr, right[j++]);
+        ++m_nOnlyRight;
+      }
+    }
+  }
+  m_bCompared = true;
+  UpdateList();
+  progress.Update(100, std::wstring(18, L' '));
+}
+
+void tcCompareSession::Recompare(tsCompareItem* item, tcEntry* left, tcEntry* right) {
+  if (!item) return;
+  item->pLeft = left;
+  item->pRight = right;
+  if (!left && right) {
+    item->nResult = 1;
+  } else if (left && !right) {
+    item->nResult = -1;
+  } else if (!left && !right) {
+    tSoftAssert(false, __FILE__, __LINE__, "0");
+    return;
+  } else {
+    item->nResult = m_CompareMerge.CompareEntries(tGetNodeSection(left), left, right);
+    if (item->nResult == 0) tJudgePair(*item, m_CompareMerge, m_Settings, m_bOutputText);
+  }
+  RowChanged(item);
+}
+
+void tcCompareSession::RowChanged(tsCompareItem* item) {
+  const int row = FindRow(item);
+  if (row < 0) return;
+  if (std::find(m_apSelected.begin(), m_apSelected.end(), item) != m_apSelected.end()) m_bPreviewStale = true;
+  m_pView->RowChanged(row);
+  m_pView->StateChanged();
+}
+
+bool tcCompareSession::IsItemShown(const tsCompareItem* item) const {
+  return item && tIsCompareClassShown(tGetCompareClass(*item), m_Settings);
+}
+
+uint32_t tcCompareSession::GetItemColour(const tsCompareItem* item) const {
+  return item ? tGetCompareClassColour(tGetCompareClass(*item)) : 0;
+}
+
+void tcCompareSession::RowsFromScratch() {
+  m_RowOf.clear();
+  for (size_t r = 0; r < m_apRows.size(); ++r) m_RowOf[m_apRows[r]] = (int)r;
+}
+
+void tcCompareSession::UpdateList() {
+  std::vector<tsCompareItem*> selected = m_apSelected;
+  m_apSelected.clear();
+  m_apRows.clear();
+  m_bPreviewStale = true;
+  for (const auto& item : m_apItems)
+    if (IsItemShown(item.get())) m_apRows.push_back(item.get());
+  RowsFromScratch();
+  // The selection keeps its order; items no longer shown leave it.
+  for (tsCompareItem* item : selected)
+    if (m_RowOf.count(item)) m_apSelected.push_back(item);
+  m_pView->RowsRebuilt();
+  m_pView->StateChanged();
+}
+
+tsCompareItem* tcCompareSession::GetRowItem(int row) const {
+  return row >= 0 && row < (int)m_apRows.size() ? m_apRows[row] : nullptr;
+}
+
+int tcCompareSession::FindRow(const tsCompareItem* item) const {
+  auto it = m_RowOf.find(item);
+  return it == m_RowOf.end() ? -1 : it->second;
+}
+
+void tcCompareSession::InsertRow(int row, tsCompareItem* item) {
+  row = std::max(0, std::min(row, (int)m_apRows.size()));
+  m_apRows.insert(m_apRows.begin() + row, item);
+  for (size_t r = row; r < m_apRows.size(); ++r) m_RowOf[m_apRows[r]] = (int)r;
+  m_pView->RowInserted(row);
+}
+
+void tcCompareSession::DeleteRow(int row) {
+  if (row < 0 || row >= (int)m_apRows.size()) return;
+  m_RowOf.erase(m_apRows[row]);
+  m_apRows.erase(m_apRows.begin() + row);
+  for (size_t r = row; r < m_apRows.size(); ++r) m_RowOf[m_apRows[r]] = (int)r;
+  m_pView->RowDeleted(row);
+}
+
+std::wstring tcCompareSession::GetLemmaSignF(const tcDocument* doc, const tcEntry* entry, int changed, int extra,
+                                             bool addOnly) const {
+  if (!entry || !doc) return std::wstring();
+  std::wstring text;
+  if (tIsTermDocument(doc)) {
+    const bool left = doc == m_pDocLeft;
+    BuildTermCompareString(text, doc, entry, left ? m_CompareMerge.m_pTermAttrLeft : m_CompareMerge.m_pTermAttrRight,
+                           left ? m_CompareMerge.m_pTermSpecialLeft : m_CompareMerge.m_pTermSpecialRight);
+  } else {
+    text = entry->GetLemmaSignL();
+    if (entry->GetHomNum() != 0) text += L" [" + std::to_wstring(entry->GetHomNum()) + L"]";
+    if (text.empty()) text = L"-";
+  }
+  if (m_Settings.bDiffCounts) {
+    text += L"   ";
+    if (changed > 0) text += L"  " + Stars(changed, L'*');
+    if (extra > 0) text += L"  " + Stars(extra, L'+');
+    if (addOnly) text += L"  [ADD. ONLY]";
+  }
+  return text;
+}
+
+std::wstring tcCompareSession::GetCellText(const tsCompareItem* item, int column) const {
+  if (!item) return std::wstring();
+  if (column == 0)
+    return GetLemmaSignF(m_pDocLeft, item->pLeft, item->nChanged, item->nOnlyLeft,
+                         item->nChanged == 0 && item->nOnlyLeft > 0 && item->nOnlyRight == 0);
+  return GetLemmaSignF(m_pDocRight.get(), item->pRight, item->nChanged, item->nOnlyRight,
+                       item->nChanged == 0 && item->nOnlyRight > 0 && item->nOnlyLeft == 0);
+}
+
+std::wstring tcCompareSession::GetTitle() const {
+  std::wstring title = Tr("MERGE_TITLE");
+  if (m_nSame || m_nDifferent || m_nOnlyLeft || m_nOnlyRight)
+    title += L" - " + wxString::Format(wxString(Tr("MERGE_STATS")), m_nSame, m_nDifferent, m_nOnlyLeft, m_nOnlyRight,
+                                       m_nSame + m_nDifferent + m_nOnlyLeft + m_nOnlyRight)
+                          .ToStdWstring();
+  if (m_pDocLeft && m_pDocRight && m_pDocLeft->GetDictionary() && m_pDocRight->GetDictionary()) {
+    const tcLanguage* ls = LeftSection();
+    const tcLanguage* rs = RightSection();
+    title += L" | Left: " + std::to_wstring(ls ? ls->GetNumEntries() : 0) +
+             L", Right: " + std::to_wstring(rs ? rs->GetNumEntries() : 0);
+  }
+  if (m_nAdded > 0) title += L" | Added: " + std::to_wstring(m_nAdded);
+  if (!m_apSelected.empty()) title += L" | Selected: " + std::to_wstring(m_apSelected.size());
+  return title;
+}
+
+// ---------------------------------------------------------------- selection
+
+void tcCompareSession::Select(tsCompareItem* item) {
+  if (!item || std::find(m_apSelected.begin(), m_apSelected.end(), item) != m_apSelected.end()) return;
+  m_apSelected.push_back(item);
+  m_bPreviewStale = true;
+}
+
+void tcCompareSession::Deselect(tsCompareItem* item) {
+  auto it = std::find(m_apSelected.begin(), m_apSelected.end(), item);
+  if (it == m_apSelected.end()) return;
+  m_apSelected.erase(it);
+  m_bPreviewStale = true;
+}
+
+void tcCompareSession::ClearSelection() {
+  m_apSelected.clear();
+  m_bPreviewStale = true;
+}
+
+void tcCompareSession::JumpToLeftEntry(const tsCompareItem* item) {
+  if (item && item->pLeft && m_Settings.bAutoSelect)
+    m_pHost->SelectEntry(tGetNodeSection(item->pLeft), item->pLeft->GetID());
+}
+
+void tcCompareSession::RemoveFromSelection(tsCompareItem* item) {
+  m_apSelected.erase(std::remove(m_apSelected.begin(), m_apSelected.end(), item), m_apSelected.end());
+}
+
+tsCompareButtons tcCompareSession::GetButtonStates() const {
+  tsCompareButtons b;
+  if (m_apSelected.size() == 1) {
+    const tsCompareItem* item = m_apSelected[0];
+    b.bDelete = item->pLeft && !item->pRight && tCanDeleteEntries(m_pDocLeft);
+    if (item->pRight) {
+      b.bAdd = true;
+      b.bMerge = b.bReplace = item->pLeft && item->nResult != 0;
+    }
+  } else {
+    b.bAdd = !m_apSelected.empty();
+  }
+  return b;
+}
+
+bool tcCompareSession::AreSectionControlsEnabled() const {
+  return m_pDocLeft && m_pDocRight && (m_pDocLeft->GetNumSections() > 1 || m_pDocRight->GetNumSections() > 1);
+}
+
+bool tcCompareSession::IsApplyEnabled() const {
+  return m_nPendingSectionLeft != m_nSectionLeft || m_nPendingSectionRight != m_nSectionRight;
+}
+
+void tcCompareSession::SetPendingSections(int left, int right) {
+  m_nPendingSectionLeft = std::max(0, left);
+  m_nPendingSectionRight = std::max(0, right);
+  m_pView->StateChanged();
+}
+
+bool tcCompareSession::ApplySections() {
+  if (!IsApplyEnabled()) return false;
+  m_nSectionLeft = m_nPendingSectionLeft;
+  m_nSectionRight = m_nPendingSectionRight;
+  CleanExistingCompare();
+  CompareDatabases();
+  return true;
+}
+
+// ---------------------------------------------------------------- actions
+
+void tcCompareSession::DoAdd(tsCompareItem* item) {
+  kwLogN(L"CMP:");
+  kwLog(L"%ls,%d", L"DoAdd", FindRow(item));
+  if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
+  tcLanguage* section = LeftSection();
+  if (!item->pRight || !section || !m_pDocLeft) return;
+  tcEntry* entry = dynamic_cast<tcEntry*>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, false));
+  if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pNewEntry!=NULL")) return;
+  entry->SetLemmaSign(item->pRight->GetLemmaSignL());
+  section->InsertEntry(entry);
+  ++m_nAdded;
+  tcCloneContext ctx;
+  ctx.pTargetDoc = m_pDocLeft;
+  ctx.pSourceDoc = m_pDocRight.get();
+  ctx.bOverwriteAttributes = true;
+  ctx.bSkipDuplicates = false;
+  entry->CloneTreeFrom(item->pRight, ctx);
+  entry->SetChanged(true, false);
+  entry->SetNew(true);
+  section->RebuildRefCache(false);
+  m_pHost->OnInsertNewLemma(section, entry);
+  m_bPreviewStale = true;
+  if (!item->pLeft) {
+    Recompare(item, entry, item->pRight);
+    --m_nOnlyRight;
+    ++(item->nResult == 0 ? m_nSame : m_nDifferent);
+    m_pView->StateChanged();
+    return;
+  }
+  // A pair: the new entry becomes an item of its own right after it.
+  auto pos = std::find_if(m_apItems.begin(), m_apItems.end(), [item](const auto& p) { return p.get() == item; });
+  auto fresh = std::make_unique<tsCompareItem>();
+  fresh->nResult = -1;
+  fresh->pLeft = entry;
+  tsCompareItem* added = fresh.get();
+  m_apItems.insert(pos == m_apItems.end() ? pos : pos + 1, std::move(fresh));
+  ++m_nOnlyLeft;
+  const int row = FindRow(item);
+  if (row >= 0 && IsItemShown(added)) {
+    const std::wstring headword = entry->GetLemmaSignL();
+    int at = row + 1;
+    while (at < GetNumRows()) {
+      const tsCompareItem* other = m_apRows[at];
+      if (!other->pLeft || other->pLeft->GetLemmaSignL() != headword) break;
+      ++at;
+    }
+    InsertRow(at, added);
+  }
+  m_pView->StateChanged();
+}
+
+void tcCompareSession::DoReplace(tsCompareItem* item) {
+  kwLog(L"CDlgCompare::DoReplace");
+  if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
+  tcEntry* left = item->pLeft;
+  if (!left || !item->pRight) return;
+  const int homonym = left->GetHomNum();
+  std::vector<tsSavedSenseRef> saved;
+  tRemoveChildrenKeepingSenseRefs(m_pDocLeft, left, left, saved);
+  if (const tcElement* e = left->GetElement())
+    for (int i = 0; i < e->GetNumAttributes(); ++i) left->ResetAttributeValue(e->GetAttribute(i));
+  tcCloneContext ctx;
+  ctx.pTargetDoc = m_pDocLeft;
+  ctx.pSourceDoc = m_pDocRight.get();
+  ctx.bOverwriteAttributes = true;
+  ctx.bSkipDuplicates = false;
+  ctx.bRefsAtEnd = true;
+  left->CloneTreeFrom(item->pRight, ctx);
+  TryRecreateSenseRefs(left, saved);
+  // References are copied once every other node of the new content exists.
+  for (size_t i = 0; i < ctx.apRefL.size() && i < ctx.apRefR.size(); ++i) {
+    tcCloneContext fresh;
+    fresh.pTargetDoc = m_pDocLeft;
+    fresh.pSourceDoc = m_pDocRight.get();
+    ctx.apRefR[i]->CloneFrom(ctx.apRefL[i], fresh);
+  }
+  left->SetHomNum(homonym);
+  left->SetChanged(true, false);
+  if (tcLanguage* s = tGetNodeSection(left)) s->RebuildRefCache(false);
+  Recompare(item, left, item->pRight);
+  if (item->nResult == 0) {
+    ++m_nSame;
+    --m_nDifferent;
+  }
+  m_pHost->RefreshControls(tGetNodeSection(left), left, false);
+  m_pView->StateChanged();
+}
+
+void tcCompareSession::DoMerge(tsCompareItem* item) {
+  kwLog(L"CDlgCompare::DoMerge");
+  if (tSoftAssert(item != nullptr, __FILE__, __LINE__, "pItem")) return;
+  tcEntry* L = item->pLeft;
+  const tcEntry* R = item->pRight;
+  if (!L || !R || !m_pDocLeft) return;
+  tcCloneContext main;
+  main.pTargetDoc = m_pDocLeft;
+  main.pSourceDoc = m_pDocRight.get();
+  main.bSkipDuplicates = m_Settings.bSkipDuplicateSubtrees;
+  main.aIgnoreFields = m_aIgnoreFields;
+  L->CloneFrom(R, main);
+  tcDTD* dtd = m_pDocLeft->GetDTD();
+  auto excluded = [&](const tcElement* e) { return e && main.IsIgnored(e->GetID(), 0); };
+  if (m_Settings.bSameID) {
+    for (const tcNode* C : R->GetChildren()) {
+      if (!C->GetElement()) continue;
+      tcElement* e = dtd->FindElementByName(C->GetElement()->GetName());
+      if (!e) continue;
+      tcNode* D = nullptr;
+      for (tcNode* c : L->GetChildren())
+        if (c->GetElement() == e && c->GetID() == C->GetID()) {
+          D = c;
+          break;
+        }
+      if (!m_aConditions.empty()) {
+        bool passes = false;
+        for (const auto& cond : m_aConditions) {
+          const tcAttribute* a = cond.first;
+          if (!a || !C->GetElement()) continue;
+          const tcAttribute* own = C->GetElement()->FindAttributeByID(a->GetID());
+          if (own != a) own = C->GetElement()->FindAttributeByName(a->GetName());
+          if (!own) continue;
+          if (own->GetType() == ATTR_LIST)
+            passes = C->GetAttributeListID(own) == cond.second;
+          else if (own->GetType() == ATTR_LISTN || own->GetType() == ATTR_LISTNS)
+            passes = C->HasAttributeListID(own, cond.second);
+          if (passes) break;
+        }
+        if (!passes) continue;
+      }
+      if (excluded(e)) continue;
+      if (!D) {
+        tcNode* fresh = m_pDocLeft->AllocateElement(e, true, false);
+        if (tSoftAssert(fresh != nullptr, __FILE__, __LINE__, "pNewChild!=NULL")) break;
+        L->AddChildOrdered(fresh);
+        fresh->CloneTreeFrom(C, main);
+      } else {
+        std::vector<tsSavedSenseRef> saved;
+        tRemoveChildrenKeepingSenseRefs(m_pDocLeft, L, D, saved);
+        tcCloneContext byID;
+        byID.pTargetDoc = m_pDocLeft;
+        byID.pSourceDoc = m_pDocRight.get();
+        byID.bOverwriteAttributes = true;
+        byID.bSkipDuplicates = false;
+        D->CloneTreeFrom(C, byID);
+        TryRecreateSenseRefs(L, saved);
+      }
+    }
+  } else {
+    tsCompareContext base = m_CompareMerge.m_BaseContext;
+    base.bStrictAttrTypes = m_Settings.bAttrTypesStrict;
+    base.bElementTypesByName = m_Settings.bCompareElementTypesByName;
+    base.bNodeIDs = m_Settings.bCompareNodeIDs;
+    base.bElementTypeIDs = false;
+    for (const tcNode* C : R->GetChildren()) {
+      const int cls = C->GetClassType();
+      const bool plain = cls == NODE_TEXTNODE || cls == NODE_CDATA || cls == NODE_ERROR;
+      tcElement* e = nullptr;
+      if (!plain) {
+        if (!C->GetElement()) continue;
+        e = dtd->FindElementByName(C->GetElement()->GetName());
+        if (!e || excluded(e)) continue;
+      }
+      bool duplicate = false;
+      for (const tcNode* c : L->GetChildren()) {
+        if (plain ? c->GetClassType() != cls : c->GetElement() != e) continue;
+        tsCompareContext ctx = base;
+        ctx.aLeft.clear();
+        ctx.aRight.clear();
+        ctx.nDiffering = ctx.nOnlyLeft = ctx.nOnlyRight = 0;
+        if (c->CompareTree(C, ctx)) {
+          duplicate = true;
+          break;
+        }
+      }
+      if (duplicate) continue;
+      if (!plain && L->GetElement()) {
+        const tcChildRelation rel = L->GetElement()->GetChildByID(e->GetID());
+        if ((rel.GetConstraint() == CHILD_ONE || rel.GetConstraint() == CHILD_ZEROORONE) && rel.GetElement()) {
+          if (tcNode* first = L->GetNthChildOfElementType(e->GetID(), 0)) {
+            // Overwritten, not doubled.
+            std::vector<tsSavedSenseRef> saved;
+            tRemoveChildrenKeepingSenseRefs(m_pDocLeft, L, first, saved);
+            first->CloneTreeFrom(C, main);
+            TryRecreateSenseRefs(L, saved);
+            continue;
+          }
+        }
+      }
+      tcNode* fresh = nullptr;
+      if (cls == NODE_TEXTNODE)
+        fresh = m_pDocLeft->AllocateTextNode();
+      else if (cls == NODE_CDATA)
+        fresh = m_pDocLeft->AllocateCDataNode();
+      else if (cls == NODE_ERROR)
+        fresh = m_pDocLeft->AllocateErrorNode(0, L"");
+      else
+        fresh = m_pDocLeft->AllocateElement(e, true, false);
+      // A failed allocation ends the merge of the children; the entry is
+      // still marked, compared and refreshed below.
+      if (tSoftAssert(fresh != nullptr, __FILE__, __LINE__, "pNewChild!=NULL")) break;
+      L->AddChildOrdered(fresh);
+      fresh->CloneTreeFrom(C, main);
+    }
+  }
+  L->SetChanged(true, true);
+  tNodeModified(m_pDocLeft, L, true, true);
+  if (tcLanguage* s = tGetNodeSection(L)) s->RebuildRefCache(false);
+  Recompare(item, L, item->pRight);
+  m_pHost->RefreshControls(tGetNodeSection(L), L, true);
+  m_pView->StateChanged();
+}
+
+void tcCompareSession::DoDeleteLeft(tsCompareItem* item) {
+  if (!item || !item->pLeft) return;
+  kwLog(L"DoDeleteLeft: Deleting entry");
+  m_pHost->EntryDelete(tGetNodeSection(item->pLeft), item->pLeft);
+}
+
+void tcCompareSession::AddSelected() {
+  if (m_apSelected.empty()) return;
+  const std::vector<tsCompareItem*> items = m_apSelected;
+  const bool autoSelect = m_Settings.bAutoSelect;
+  if (items.size() >= 2) m_Settings.bAutoSelect = false;
+  for (tsCompareItem* item : items)
+    if (item->pRight) DoAdd(item);
+  m_Settings.bAutoSelect = autoSelect;
+  m_pView->StateChanged();
+}
+
+bool tcCompareSession::TagShown() {
+  tcLanguage* section = LeftSection();
+  bool any = false;
+  for (tsCompareItem* item : m_apRows)
+    if (item->pLeft) any = m_pHost->Tag(section, item->pLeft) || any;
+  m_pHost->RefreshPreviewAndList(section);
+  return any;
+}
+
+tsBatchMergeResult tcCompareSession::DoBatchMerge(const tsBatchMergeOptions& o, tcProgress& progress) {
+  kwLog(L"CDlgCompare::DoBatchMerge");
+  tsBatchMergeResult result;
+  std::vector<tsCompareItem*> work;
+  if (o.bSelectionOnly)
+    work = m_apSelected;
+  else
+    for (const auto& item : m_apItems) work.push_back(item.get());
+  const std::wstring title = Tr("MERGE_BATCH_MERGING");
+  progress.Init(title, title + std::wstring(11, L' '), 100, 7);
+  const size_t n = work.size();
+  for (size_t i = 0; i < n; ++i) {
+    if ((progress.ShouldUpdate() || progress.IsCancelled()) &&
+        !progress.Update((int)((float)i / (float)n * 100), title)) {
+      result.bCancelled = true;
+      break;
+    }
+    tsCompareItem* item = work[i];
+    const bool differentPair = item->pLeft && item->pRight && item->nResult != 0;
+    if (o.bReplaceAlways && differentPair) {
+      DoReplace(item);
+      ++result.nReplaced;
+    } else if (o.bReplaceNewer && differentPair) {
+      if (tIsOtherNewer(*item)) {
+        DoReplace(item);
+        ++result.nReplaced;
+      }
+    } else if (o.bMergeAll && differentPair) {
+      DoMerge(item);
+      ++result.nMerged;
+    }
+    if (o.bAddAll && !item->pLeft && item->pRight) {
+      DoAdd(item);
+      ++result.nAdded;
+    }
+  }
+  m_pView->StateChanged();
+  return result;
+}
+
+void tcCompareSession::RunCompareScript(const std::wstring& path) {
+  kwLog(L"CDlgCompare::OnCustomScript");
+  if (!m_pDocLeft || !m_pDocRight || path.empty()) return;
+  kwLogN(L"LuaExec:%ls{", path.c_str());
+  std::wstring result;
+  const int r = tLuaExecuteScriptFromFile(path, result, "Compare", 2, "tcDocument", m_pDocLeft, "tcDocument",
+                                          m_pDocRight.get());
+  kwLog(L"}");
+  if (r != 0 && !result.empty()) kwLogVisibleWarning(L"Ret[%ls]", result.c_str());
+  CleanExistingCompare();
+  CompareDatabases();
+}
+
+void tcCompareSession::SetAttrTypesStrict(bool strict, tcProperties* store) {
+  tStoreAttrTypesStrict(m_Settings, store, strict);
+  CleanExistingCompare();
+  CompareDatabases();
+}
+
+void tcCompareSession::OnPropertyEdited(tcProperties* store) {
+  tReadComparePreferences(m_Settings, store, false);
+  m_CompareMerge.ReadSettings(store);
+  CleanExistingCompare();
+  CompareDatabases();
+}
+
+// ---------------------------------------------------------------- events
+
+void tcCompareSession::OnEntryChanged(void* sender, tcEntry* entry) {
+  if (sender == this || !entry) return;
+  for (const auto& item : m_apItems)
+    if (item->pLeft == entry) {
+      Recompare(item.get(), item->pLeft, item->pRight);
+      return;
+    }
+}
+
+void tcCompareSession::OnEntryPreDelete(tcEntry* entry) {
+  if (!entry) return;
+  kwLogN(L"CMP:");
+  kwLog(L"OnEntryPreDelete(%d : %ls)", (int)entry->GetID(), GetLemmaSignF(entry->GetDoc(), entry, 0, 0, false).c_str());
+  auto it = std::find_if(m_apItems.begin(), m_apItems.end(), [entry](const auto& p) { return p->pLeft == entry; });
+  if (it == m_apItems.end()) return;
+  tsCompareItem* item = it->get();
+  if (item->pRight) {
+    ++m_nOnlyRight;
+    --(item->nResult != 0 ? m_nDifferent : m_nSame);
+    Recompare(item, nullptr, item->pRight);
+  } else {
+    --m_nOnlyLeft;
+    RemoveFromSelection(item);
+    DeleteRow(FindRow(item));
+    m_apItems.erase(it);
+  }
+  m_bPreviewStale = true;
+  m_pView->StateChanged();
+}
+
+// ---------------------------------------------------------------- restrictions
+
+std::vector<const tcAttribute*> tcCompareSession::GetOfferedListAttributes() const {
+  std::vector<const tcAttribute*> out;
+  if (!m_pDocRight) return out;
+  const tcElement* entry = m_pDocRight->GetDTD()->GetElementByID(NODE_ENTRY);
+  if (!entry) return out;
+  for (int i = 0; i < entry->GetNumChildElements(); ++i) {
+    const tcElement* child = entry->GetChildElement(i).GetElement();
+    if (!child) continue;
+    for (int k = 0; k < child->GetNumAttributes(); ++k)
+      if (const tcAttribute* a = child->GetAttribute(k); a->GetList()) out.push_back(a);
+  }
+  return out;
+}
+
+void tcCompareSession::SetCondition(const tcAttribute* attr, uint32_t itemID, bool on) {
+  auto cond = std::make_pair(attr, itemID);
+  auto it = std::find(m_aConditions.begin(), m_aConditions.end(), cond);
+  if (on && it == m_aConditions.end()) m_aConditions.push_back(cond);
+  if (!on && it != m_aConditions.end()) m_aConditions.erase(it);
+}

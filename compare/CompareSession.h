@@ -1,0 +1,239 @@
+#pragma once
+// The state of one comparison of the open (left) document with a document
+// read from a file (right): the compare items of the two compared sections,
+// the four counters, the rows the list shows, the selection, and the merge
+// actions that change the left document from the right one. The right
+// document is owned here and never changed.
+//
+// Windows take part through two interfaces: the host (the document windows
+// of the left document) and the view (the compare list, title and buttons).
+// Both have neutral defaults, so the session runs and is tested headless.
+// GUI thread only.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "compare/CompareMerge.h"
+#include "compare/CompareSettings.h"
+
+class tcAttribute;
+class tcDocument;
+class tcEntry;
+class tcLanguage;
+class tcProgress;
+class tcProperties;
+class tcReferences;
+
+// What the comparison asks of the document windows of the left document.
+// The default answers for a document without windows: it keeps the
+// document's own bookkeeping (homonym numbers, changed marks, dirty mark).
+class tiCompareHost {
+ public:
+  virtual ~tiCompareHost();
+  // A new entry was inserted into the section.
+  virtual void OnInsertNewLemma(tcLanguage* section, tcEntry* entry);
+  // The entry changed: mark it changed, refresh, mark the document dirty.
+  virtual void RefreshControls(tcLanguage* section, tcEntry* entry, bool flag);
+  // Deletes the entry when the user may (announcing it with
+  // Evt_EntryPreDelete first); true when it was deleted.
+  virtual bool EntryDelete(tcLanguage* section, tcEntry* entry);
+  // Adds the entry to the section's tagged entries; false without a window.
+  virtual bool Tag(tcLanguage* section, tcEntry* entry);
+  // Preview rebuild and entry-list redraw requests of the section's window.
+  virtual void RefreshPreviewAndList(tcLanguage* section);
+  // Selects the entry in the section's window.
+  virtual void SelectEntry(tcLanguage* section, uint32_t entryID);
+  // The attribute term lists are indexed by (null for none).
+  virtual const tcAttribute* GetIndexBy();
+};
+
+// What the comparison tells the compare list.
+class tiCompareView {
+ public:
+  virtual ~tiCompareView();
+  // Every row changed (a new comparison, a rebuild); the selection is the
+  // session's again.
+  virtual void RowsRebuilt() {}
+  virtual void RowInserted(int row) { (void)row; }
+  virtual void RowChanged(int row) { (void)row; }
+  virtual void RowDeleted(int row) { (void)row; }
+  // Title, buttons or section controls may have changed.
+  virtual void StateChanged() {}
+};
+
+// Options of the batch merge.
+struct tsBatchMergeOptions {
+  bool bSelectionOnly = false;
+  bool bAddAll = true;
+  bool bReplaceAlways = false;
+  bool bReplaceNewer = false;
+  bool bMergeAll = false;
+};
+// The three pair rules act as radio buttons that may all be off: turning
+// one on or off clears the other two. rule: 0 replace always, 1 replace
+// when newer, 2 merge.
+void tSetBatchPairRule(tsBatchMergeOptions& options, int rule, bool on);
+struct tsBatchMergeResult {
+  int nAdded = 0;
+  int nReplaced = 0;
+  int nMerged = 0;
+  bool bCancelled = false;
+};
+
+// The summary of a batch: its title line, then the three counts.
+std::wstring tBatchSummaryText(const tsBatchMergeResult& result);
+// A path as a column header: longer than 50 characters, "..." and its last 47.
+std::wstring tCompareHeaderText(const std::wstring& path);
+
+// A sense reference taken away before a sense is deleted, to be put back on
+// the sense with the same sense numbers.
+struct tsSavedSenseRef {
+  tcReferences* pRefs = nullptr;
+  uint32_t nRefType = 0;
+  std::vector<uint32_t> anSenseIDs;
+  std::vector<int32_t> anSenseNumbers;
+};
+// Deletes every child of node (in the entry), saving and removing the sense
+// references of other entries that point into them.
+void tRemoveChildrenKeepingSenseRefs(tcDocument* doc, tcEntry* entry, tcNode* node,
+                                     std::vector<tsSavedSenseRef>& saved);
+// Appends the chain of senses down to sense (outermost first).
+void tGetSensePath(const tcNode* sense, tsSavedSenseRef& record);
+// Puts the saved references back on the entry's senses of the same numbers
+// (the deepest one reached; dropped when not even the first level exists).
+void TryRecreateSenseRefs(tcEntry* entry, const std::vector<tsSavedSenseRef>& saved);
+
+// Enabled states of the action buttons.
+struct tsCompareButtons {
+  bool bDelete = false;
+  bool bAdd = false;
+  bool bMerge = false;
+  bool bReplace = false;
+};
+
+class tcCompareSession {
+ public:
+  tcCompareSession(tcDocument* left, const std::wstring& otherPath, bool outputText, tiCompareHost* host = nullptr);
+  ~tcCompareSession();
+  tcCompareSession(const tcCompareSession&) = delete;
+  tcCompareSession& operator=(const tcCompareSession&) = delete;
+
+  // Stops following the left document and forgets every item (the window
+  // that shows the comparison is closing).
+  void Detach();
+  void SetView(tiCompareView* view) { m_pView = view ? view : &m_NullView; }
+  // Reads the view flags from the configuration, the dialog-level
+  // preferences and the pairing object's two from the store.
+  void ReadSettings(wxConfigBase* config, tcProperties* store);
+
+  // Loads the right document from the path (its scripts do not run), logs
+  // on to it when needed and runs the first comparison. False (with the
+  // load error shown) when it cannot be loaded or the logon was cancelled.
+  bool LoadAndDoCompare();
+  // Takes a document that is already loaded as the right one and compares.
+  void AdoptRightDocument(std::unique_ptr<tcDocument> right);
+
+  void CleanExistingCompare();
+  // Pairs the compared sections, fills the items, counters and rows.
+  void CompareDatabases();
+
+  // Judges an item again with the given entries (the counters stay).
+  void Recompare(tsCompareItem* item, tcEntry* left, tcEntry* right);
+  // Rebuilds the rows from the items under the view flags.
+  void UpdateList();
+  bool IsItemShown(const tsCompareItem* item) const;
+  uint32_t GetItemColour(const tsCompareItem* item) const;
+  // The text of one list cell.
+  std::wstring GetLemmaSignF(const tcDocument* doc, const tcEntry* entry, int changed, int extra, bool addOnly) const;
+  // Column 0 (left) or 1 (right) of an item's row.
+  std::wstring GetCellText(const tsCompareItem* item, int column) const;
+  std::wstring GetTitle() const;
+
+  // Rows.
+  int GetNumRows() const { return (int)m_apRows.size(); }
+  tsCompareItem* GetRowItem(int row) const;
+  int FindRow(const tsCompareItem* item) const;
+
+  // Selection, in the order of selection.
+  void Select(tsCompareItem* item);
+  void Deselect(tsCompareItem* item);
+  void ClearSelection();
+  // A row was selected by the user: with AutoSelect, its left entry is
+  // selected in the document window.
+  void JumpToLeftEntry(const tsCompareItem* item);
+  const std::vector<tsCompareItem*>& GetSelection() const { return m_apSelected; }
+  tsCompareButtons GetButtonStates() const;
+
+  // Sections.
+  bool AreSectionControlsEnabled() const;
+  bool IsApplyEnabled() const;
+  void SetPendingSections(int left, int right);
+  // Compares the pending sections when they differ from the compared ones.
+  bool ApplySections();
+
+  // Merge actions on one item.
+  void DoAdd(tsCompareItem* item);
+  void DoReplace(tsCompareItem* item);
+  void DoMerge(tsCompareItem* item);
+  void DoDeleteLeft(tsCompareItem* item);
+  // Adds every selected item that has a right entry.
+  void AddSelected();
+  // Tags the left entries of the shown rows; false without a window.
+  bool TagShown();
+  tsBatchMergeResult DoBatchMerge(const tsBatchMergeOptions& options, tcProgress& progress);
+  // Runs Compare(DOCLeft,DOCRight) of the script file and compares again.
+  void RunCompareScript(const std::wstring& path);
+  // The strict-types box: stores the preference and compares again.
+  void SetAttrTypesStrict(bool strict, tcProperties* store);
+  // A compare property was edited: re-read and compare again.
+  void OnPropertyEdited(tcProperties* store);
+
+  // Core events.
+  void OnEntryChanged(void* sender, tcEntry* entry);
+  void OnEntryPreDelete(tcEntry* entry);
+
+  // Merge restrictions: the fields a merge leaves out, and list values a
+  // sub-element must carry to be added or replaced (with SameID).
+  std::vector<tcCloneContext::tcField> m_aIgnoreFields;
+  std::vector<std::pair<const tcAttribute*, uint32_t>> m_aConditions;
+  // The list attributes of the elements the right entry element may hold.
+  std::vector<const tcAttribute*> GetOfferedListAttributes() const;
+  void SetCondition(const tcAttribute* attr, uint32_t itemID, bool on);
+
+  // State (read by the windows, the preview and the report).
+  tcDocument* m_pDocLeft = nullptr;
+  tcDocument* GetRight() const { return m_pDocRight.get(); }
+  std::wstring m_sOtherDatasource;
+  bool m_bOutputText = false;
+  int m_nSectionLeft = 0, m_nSectionRight = 0;
+  int m_nPendingSectionLeft = 0, m_nPendingSectionRight = 0;
+  std::vector<std::unique_ptr<tsCompareItem>> m_apItems;
+  int m_nSame = 0, m_nDifferent = 0, m_nOnlyLeft = 0, m_nOnlyRight = 0, m_nAdded = 0;
+  bool m_bCompared = false;  // the report buttons follow it
+  bool m_bPreviewStale = false;
+  tsCompareSettings m_Settings;
+  tcCompareMerge m_CompareMerge;
+
+ private:
+  tcLanguage* LeftSection() const;
+  tcLanguage* RightSection() const;
+  tsCompareItem* NewItem(int32_t result, tcEntry* left, tcEntry* right);
+  void RowsFromScratch();
+  void InsertRow(int row, tsCompareItem* item);
+  void DeleteRow(int row);
+  void RowChanged(tsCompareItem* item);
+  void RemoveFromSelection(tsCompareItem* item);
+  bool Logon(tcDocument* right);
+
+  tiCompareHost* m_pHost;
+  tiCompareHost m_DefaultHost;
+  tiCompareView m_NullView;
+  tiCompareView* m_pView = &m_NullView;
+  std::unique_ptr<tcDocument> m_pDocRight;
+  std::vector<tsCompareItem*> m_apRows;
+  std::unordered_map<const tsCompareItem*, int> m_RowOf;
+  std::vector<tsCompareItem*> m_apSelected;
+};

@@ -1,0 +1,480 @@
+#include "compare/MergeDTD.h"
+
+#include <map>
+
+#include <wx/string.h>
+
+#include "common/AttributeTypeNames.h"
+#include "common/PageHeader.h"
+#include "common/Privileges.h"
+#include "common/Services.h"
+#include "common/StyleLookups.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
+
+namespace {
+
+std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
+
+std::wstring F(const wchar_t* fmt, double v) { return wxString::Format(wxString(fmt), v).ToStdWstring(); }
+std::wstring I(int v) { return std::to_wstring(v); }
+std::wstring YN(bool b) { return b ? L"Y" : L"N"; }
+
+void StyleRows(std::string& page, const tcStyle* a, const tcStyle* b) {
+  tCompareHelper(page, L"ColourF", a->GetColourF(), b->GetColourF(), true, 1);
+  tCompareHelper(page, L"ColourB", a->GetColourB(), b->GetColourB(), true, 1);
+  tCompareHelper(page, L"Font", a->GetFont(), b->GetFont(), true, 1);
+  tCompareHelper(page, L"FontSize", F(L"%.4f", a->GetFontSize()), F(L"%.4f", b->GetFontSize()), true, 1);
+  tCompareHelper(page, L"Bold", I(a->GetBold()), I(b->GetBold()), true, 1);
+  tCompareHelper(page, L"Italics", I(a->GetItalics()), I(b->GetItalics()), true, 1);
+  tCompareHelper(page, L"Underline", I(a->GetUnderline()), I(b->GetUnderline()), true, 1);
+  tCompareHelper(page, L"Superscript", I(a->GetSuperscript()), I(b->GetSuperscript()), true, 1);
+  tCompareHelper(page, L"Subscript", I(a->GetSubscript()), I(b->GetSubscript()), true, 1);
+  tCompareHelper(page, L"SmallCaps", I(a->GetSmallCaps()), I(b->GetSmallCaps()), true, 1);
+  tCompareHelper(page, L"Caps", I(a->GetCaps()), I(b->GetCaps()), true, 1);
+  tCompareHelper(page, L"BeforeI", a->GetBeforeI(), b->GetBeforeI(), true, 1);
+  tCompareHelper(page, L"AfterI", a->GetAfterI(), b->GetAfterI(), true, 1);
+  tCompareHelper(page, L"BeforeO", a->GetBeforeO(), b->GetBeforeO(), true, 1);
+  tCompareHelper(page, L"AfterO", a->GetAfterO(), b->GetAfterO(), true, 1);
+  tCompareHelper(page, L"BeforeG", a->GetBeforeG(), b->GetBeforeG(), true, 1);
+  tCompareHelper(page, L"AfterG", a->GetAfterG(), b->GetAfterG(), true, 1);
+  tCompareHelper(page, L"Between", a->GetBetween(), b->GetBetween(), true, 1);
+  tCompareHelper(page, L"Paragraph", YN(a->GetParagraph()), YN(b->GetParagraph()), true, 1);
+  tCompareHelper(page, L"Alignment", I((int)a->GetAlignment()), I((int)b->GetAlignment()), true, 1);
+  tCompareHelper(page, L"IndentNested", F(L"%.4f", a->GetIndentNested()), F(L"%.4f", b->GetIndentNested()), true, 1);
+  tCompareHelper(page, L"Indent", F(L"%.4f", a->GetIndent()), F(L"%.4f", b->GetIndent()), true, 1);
+  tCompareHelper(page, L"IndentL", F(L"%.4f", a->GetIndentL()), F(L"%.4f", b->GetIndentL()), true, 1);
+  tCompareHelper(page, L"IndentR", F(L"%.4f", a->GetIndentR()), F(L"%.4f", b->GetIndentR()), true, 1);
+  tCompareHelper(page, L"SpaceA", F(L"%.4f", a->GetSpaceA()), F(L"%.4f", b->GetSpaceA()), true, 1);
+  tCompareHelper(page, L"SpaceB", F(L"%.4f", a->GetSpaceB()), F(L"%.4f", b->GetSpaceB()), true, 1);
+  tCompareHelper(page, L"Hidden", YN(a->IsHidden()), YN(b->IsHidden()), true, 1);
+  tCompareHelper(page, L"LuaModifier", a->GetLuaModifier(), b->GetLuaModifier(), true, 1);
+}
+
+void StylePair(std::string& page, const tcStyle* a, const tcStyle* b) {
+  if (a && b)
+    StyleRows(page, a, b);
+  else if (a)
+    tCompareHelper(page, L"STYLE", L"(present)", L"(missing)", false, 0);
+  else if (b)
+    tCompareHelper(page, L"STYLE", L"(missing)", L"(present)", false, 0);
+}
+
+std::wstring AttrLabel(const tcElement* e, const tcAttribute* a) { return e->GetName() + L"/" + a->GetName(); }
+
+}  // namespace
+
+void tCompareHelper(std::string& page, const std::wstring& label, const std::wstring& first,
+                    const std::wstring& second, bool onlyIfDifferent, unsigned level) {
+  kwLogN(L"CMP:");
+  kwLog(L"CompareHelper(%ls)", label.c_str());
+  if (onlyIfDifferent && first == second) return;
+  const char* colour = "black";
+  if (!first.empty() && second.empty())
+    colour = "green";
+  else if (first.empty() && !second.empty())
+    colour = "navy";
+  else if (first != second)
+    colour = "red";
+  const std::string labelStyle =
+      level == 0 ? std::string("font-weight:bold") : "padding-left:" + std::to_string(level) + "em";
+  auto value = [](const std::wstring& v) {
+    std::string s = Esc(v);
+    tStrReplace8(s, "\r\n", "<br>");
+    tStrReplace8(s, "\n", "<br>");
+    tStrReplace8(s, "\r", "<br>");
+    return s.empty() ? std::string("&nbsp;") : s;
+  };
+  page += "<tr><td style=\"color:" + std::string(colour) + ";border-top:1px dotted #808080;" + labelStyle + "\">" +
+          (label.empty() ? std::string("&nbsp;") : Esc(label)) + "</td>";
+  for (const std::wstring* v : {&first, &second}) {
+    if (label == L"LuaModifier")
+      page += "<td valign=\"top\" width=\"40%\" style=\"max-width:40%;color:" + std::string(colour) +
+              ";border-left:1px dotted #808080;border-top:1px dotted #808080\"><pre style=\"font-size:0.8em;"
+              "max-width:40%;white-space:pre-wrap\">" +
+              value(*v) + "</pre></td>";
+    else
+      page += "<td valign=\"top\" width=\"40%\" style=\"color:" + std::string(colour) +
+              ";border-left:1px dotted #808080;border-top:1px dotted #808080\">" + value(*v) + "</td>";
+  }
+  page += "</tr>";
+}
+
+std::string tcMergeDTD::BuildCompareDTD(const tcDocument* d1, const tcDocument* d2) {
+  kwLog(L"tcMergeDTD::DoCompareDTD");
+  if (!d1 || !d2) {
+    kwLogVisibleWarning(L"Need two documents");
+    return std::string();
+  }
+  const tcDTD* s1 = d1->GetDTD();
+  const tcDTD* s2 = d2->GetDTD();
+  std::string page;
+  tHTMLPageHeader(page, "Compare results", false, nullptr, nullptr, nullptr, nullptr, nullptr);
+  page += "<table>";
+  for (int i = 0; i < s1->GetNumElements(); ++i) {
+    const tcElement* e1 = s1->GetElement(i);
+    const tcElement* e2 = s2->FindElementByName(e1->GetName());
+    if (!e2) {
+      tCompareHelper(page, L"elem", e1->GetName(), L"", false, 0);
+      continue;
+    }
+    tCompareHelper(page, L"elem", e1->GetName(), e2->GetName(), false, 0);
+    tCompareHelper(page, L"AllowsPCDATA", e1->AllowsPCDATA() ? L"Y" : L"n", e2->AllowsPCDATA() ? L"Y" : L"n", true, 1);
+    for (int k = 0; k < e1->GetNumAttributes(); ++k) {
+      const tcAttribute* a1 = e1->GetAttribute(k);
+      const tcAttribute* a2 = e2->FindAttributeByName(a1->GetName());
+      if (a2) {
+        tCompareHelper(page, L"attr", AttrLabel(e1, a1), AttrLabel(e2, a2), false, 1);
+        tCompareHelper(page, L"type", tGetAttributeDataTypeName(a1->GetType()),
+                       tGetAttributeDataTypeName(a2->GetType()), true, 2);
+      } else {
+        tCompareHelper(page, L"attr", AttrLabel(e1, a1), L"", false, 1);
+      }
+    }
+    for (int k = 0; k < e2->GetNumAttributes(); ++k) {
+      const tcAttribute* a2 = e2->GetAttribute(k);
+      if (!e1->FindAttributeByName(a2->GetName())) tCompareHelper(page, L"attr", L"", AttrLabel(e2, a2), false, 1);
+    }
+  }
+  for (int i = 0; i < s2->GetNumElements(); ++i) {
+    const tcElement* e2 = s2->GetElement(i);
+    if (!s1->FindElementByName(e2->GetName())) tCompareHelper(page, L"elem", L"", e2->GetName(), false, 0);
+  }
+  page += "</table><hr><p>Element Styles</p><table>";
+  const int sets = std::min(d1->GetNumStyleSets(), d2->GetNumStyleSets());
+  for (int i = 0; i < s1->GetNumElements(); ++i) {
+    const tcElement* e1 = s1->GetElement(i);
+    const tcElement* e2 = s2->FindElementByName(e1->GetName());
+    if (!e2) continue;
+    tCompareHelper(page, L"elem", e1->GetName(), e2->GetName(), false, 0);
+    for (int k = 0; k < sets; ++k) {
+      const tcStyles* y1 = d1->GetStyleSet(k);
+      const tcStyles* y2 = d2->GetStyleSet(k);
+      page += "<tr><td colspan=3 style=\"color:#808080;border-top:1px dotted #808080;\">" + Esc(y1->GetName()) +
+              " : " + Esc(y2->GetName()) + "</td></tr>";
+      StylePair(page, y1->FindElementStyle((int32_t)e1->GetID()), y2->FindElementStyle((int32_t)e2->GetID()));
+    }
+  }
+  page += "</table><hr><p>Attribute Styles</p><table>";
+  for (int i = 0; i < s1->GetNumElements(); ++i) {
+    const tcElement* e1 = s1->GetElement(i);
+    const tcElement* e2 = s2->FindElementByName(e1->GetName());
+    if (!e2) continue;
+    for (int k = 0; k < e1->GetNumAttributes(); ++k) {
+      const tcAttribute* a1 = e1->GetAttribute(k);
+      const tcAttribute* a2 = e2->FindAttributeByName(a1->GetName());
+      if (!a2) continue;
+      tCompareHelper(page, L"attr", AttrLabel(e1, a1), AttrLabel(e2, a2), false, 0);
+      for (int j = 0; j < sets; ++j) {
+        const tcStyles* y1 = d1->GetStyleSet(j);
+        const tcStyles* y2 = d2->GetStyleSet(j);
+        const tcStyle* t1 = y1 ? y1->FindAttributeStyle((int32_t)e1->GetID(), (int32_t)a1->GetID()) : nullptr;
+        const tcStyle* t2 = y2 ? y2->FindAttributeStyle((int32_t)e2->GetID(), (int32_t)a2->GetID()) : nullptr;
+        if (!t1 && !t2) continue;
+        page += "<tr><td colspan=3 style=\"color:#808080;border-top:1px dotted #808080;\">[" +
+                (y1 ? Esc(y1->GetName()) : std::string("-")) + " : " + (y2 ? Esc(y2->GetName()) : std::string("-")) +
+                "]</td></tr>";
+        StylePair(page, t1, t2);
+      }
+    }
+  }
+  page += "</table>";
+  return page;
+}
+
+void tcMergeDTD::DoCompareDTD(const tcDocument* first, const tcDocument* second) {
+  const std::string page = BuildCompareDTD(first, second);
+  if (page.empty()) return;
+  tHtmlWindows().Popup(tFromUTF8(page), L"DTD compare results", -1, -1);
+}
+
+bool tcMergeDTD::DoMergeDTD(tcDocument* target, tcDocument* source) {
+  tcDebugInfo scope("tcMergeDTD::DoMergeDTD");
+  kwLog(L"tcMergeDTD::DoMergeDTD");
+  if (!target || !source) {
+    kwLogVisibleWarning(L"Need two documents");
+    return false;
+  }
+  if (!tUserHasPrivilege(PRIV_STRUCTURE, target)) {
+    kwLogVisibleWarning(L"Sorry, you do not have DTD edit privileges");
+    return false;
+  }
+  if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr)
+    if ((GetIOFlags(io) & IOFLAG_NETWORK) && !io->RequestDocLock()) return false;
+  tcDTD* dt = target->GetDTD();
+  const tcDTD* ds = source->GetDTD();
+
+  // Style sets, paired by name.
+  std::map<const tcStyles*, const tcStyles*> counterpart;
+  for (int i = 0; i < source->GetNumStyleSets(); ++i) {
+    const tcStyles* s = source->GetStyleSet(i);
+    tcStyles* t = target->FindStyleSet(s->GetName());
+    if (!t) {
+      t = new tcStyles(s->GetName());
+      target->AddStyleSet(t);
+    }
+    counterpart[t] = s;
+  }
+  auto partner = [&](const tcStyles* t) -> const tcStyles* {
+    auto it = counterpart.find(t);
+    return it == counterpart.end() ? nullptr : it->second;
+  };
+
+  // Lists.
+  kwLog(L"DTDMergeLists");
+  for (int i = 0; i < ds->GetNumLists(); ++i) {
+    const tcAttrList* ls = ds->GetList(i);
+    tcAttrList* lt = dt->FindListByName(ls->GetName());
+    if (!lt) lt = dt->AddAttrList(ls->GetName(), dt->AssignListID());
+    if (!lt) continue;
+    for (const tcListItem& item : ls->GetItems())
+      if (lt->FindByText(item.sText) < 0) lt->AddListItem(item.sText, dt->AssignListID());
+  }
+
+  // Entities.
+  kwLog(L"DTDMergeEntities");
+  for (int i = 0; i < ds->GetNumEntities(); ++i) {
+    const tcEntity* es = ds->GetEntity(i);
+    const tcEntity* et = dt->FindEntity(es->GetName());
+    if (et) {
+      if (et->GetValue() != es->GetValue())
+        kwLogVisibleWarning(L"ERROR: Entity value differs (%ls : %ls vs %ls)", es->GetName().c_str(),
+                            es->GetValue().c_str(), et->GetValue().c_str());
+    } else {
+      kwLogVisibleWarning(L"ADDING ENTITY: (%ls : %ls)", es->GetName().c_str(), es->GetValue().c_str());
+      dt->AddEntity(es->GetName(), es->GetValue());
+    }
+  }
+
+  // Elements, their attributes and styles.
+  kwLog(L"DTDMergeSyncElem");
+  for (int i = 0; i < ds->GetNumElements(); ++i) {
+    const tcElement* E = ds->GetElement(i);
+    if (tIsSpecialElementID(E->GetID())) continue;
+    tcElement* T = dt->FindElementByName(E->GetName());
+    if (!T) {
+      kwLogVisibleWarning(L"INFO:ADD_ELEM:%ls", E->GetName().c_str());
+      T = AddElement(target, E->GetName(), E->GetClass(), 0, E->GetFlags(), false, nullptr);
+      if (!T) continue;
+    }
+    if (T->AllowsPCDATA() != E->AllowsPCDATA()) {
+      T->SetFlags(E->AllowsPCDATA() ? (T->GetFlags() | ELEMENTFLAG_PCDATA) : (T->GetFlags() & ~ELEMENTFLAG_PCDATA));
+      if (!T->AllowsPCDATA())
+        for (int k = 0; k < target->GetNumStyleSets(); ++k)
+          target->GetStyleSet(k)->GetOrder().RemoveElementOrderPCDATA((int32_t)T->GetID());
+    }
+    kwLog(L"DTDMergeSyncAttr");
+    for (int a = 0; a < E->GetNumAttributes(); ++a) {
+      const tcAttribute* A = E->GetAttribute(a);
+      tcAttribute* B = T->FindAttributeByName(A->GetName());
+      if (!B) {
+        kwLogVisibleWarning(L"INFO:ADD_ATTR:%ls:%ls", E->GetName().c_str(), A->GetName().c_str());
+        B = AddElementAttribute(target, T, A->GetName(), A->GetType(), A->GetDefType(), A->GetDefault().c_str(), 0,
+                                A->GetFlags(), true, false);
+        if (B && A->GetList()) {
+          if (tcAttrList* l = dt->FindListByName(A->GetList()->GetName())) {
+            kwLogVisibleWarning(L"INFO:SETTING_ATTR_LIST:%ls:%ls", A->GetName().c_str(), l->GetName().c_str());
+            B->SetList(l);
+          } else {
+            const std::wstring text = L"ERROR:Missing list:" + A->GetList()->GetName();
+            tMessageBox(text, text, tMB_ICON_ERROR);
+          }
+        }
+      }
+      if (!B) continue;
+      const int n = target->GetNumStyleSets();
+      for (int k = 0; k < n; ++k) {
+        tcStyles* set = target->GetStyleSet(k);
+        const tcStyles* other = partner(set);
+        kwLogVisibleWarning(L"STYLESET_ATTR[k=%d/%d]: [%ls <- %ls]", k, n, set->GetName().c_str(),
+                            other ? other->GetName().c_str() : L"NULL");
+        kwLogVisibleWarning(L"ATTRIBUTE: [%ls::%ls]", T->GetName().c_str(), B->GetName().c_str());
+        tcStyleAttribute* st = set->FindAttributeStyle((int32_t)T->GetID(), (int32_t)B->GetID());
+        if (st) {
+          kwLogVisibleWarning(L"Updating existing attr style: [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
+                              B->GetName().c_str(), set->GetName().c_str(), other ? other->GetName().c_str() : L"NULL");
+        } else {
+          st = new tcStyleAttribute((int32_t)T->GetID(), (int32_t)B->GetID());
+          set->AddStyle(st);
+          kwLogVisibleWarning(L"Adding new attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
+                              B->GetName().c_str(), set->GetName().c_str(), other ? other->GetName().c_str() : L"NULL");
+        }
+        if (other) {
+          if (const tcStyleAttribute* ss = other->FindAttributeStyle((int32_t)E->GetID(), (int32_t)A->GetID())) {
+            kwLogVisibleWarning(L"Copying attr style [%ls::%ls] [%ls <- %ls]", T->GetName().c_str(),
+                                B->GetName().c_str(), set->GetName().c_str(), other->GetName().c_str());
+            *st = *ss;
+          }
+          st->SetElementID((int32_t)T->GetID());
+          st->SetAttributeID((int32_t)B->GetID());
+        }
+      }
+    }
+    kwLog(L"DTDMergeSyncStylesElem");
+    for (int k = 0; k < target->GetNumStyleSets(); ++k) {
+      tcStyles* set = target->GetStyleSet(k);
+      const tcStyles* other = partner(set);
+      tcStyleElement* st = set->FindElementStyle((int32_t)T->GetID());
+      if (st) {
+        kwLogVisibleWarning(L"(Updating existing elemstyle: %ls)", T->GetName().c_str());
+      } else {
+        st = new tcStyleElement((int32_t)T->GetID());
+        set->AddStyle(st);
+        kwLogVisibleWarning(L"(Adding new elemstyle: %ls)", T->GetName().c_str());
+      }
+      if (other) {
+        if (const tcStyleElement* ss = other->FindElementStyle((int32_t)E->GetID())) {
+          kwLogVisibleWarning(L"Copying elem style [%ls] [%ls <- %ls]", T->GetName().c_str(), set->GetName().c_str(),
+                              other->GetName().c_str());
+          *st = *ss;
+        }
+        st->SetElementID((int32_t)T->GetID());
+      }
+    }
+  }
+
+  // Child relations and output order.
+  kwLog(L"DTDMergeSyncChildRelations");
+  for (int i = 0; i < ds->GetNumElements(); ++i) {
+    const tcElement* E = ds->GetElement(i);
+    if (tIsSpecialElementID(E->GetID())) continue;
+    tcElement* T = dt->FindElementByName(E->GetName());
+    if (!T) {
+      kwLogVisibleWarning(L"pElem1 NULL %ls", E->GetName().c_str());
+      continue;
+    }
+    for (const tcChildRelation& rel : E->GetChildren()) {
+      if (!rel.GetElement()) continue;
+      tcElement* child = dt->FindElementByName(rel.GetElement()->GetName());
+      if (!child) {
+        kwLogVisibleWarning(L"pElemChild1 NULL %ls", rel.GetElement()->GetName().c_str());
+        continue;
+      }
+      if (!T->HasChild(child)) T->AddChildElement(child, rel.GetConstraint(), rel.GetFlags());
+    }
+    for (int k = 0; k < target->GetNumStyleSets(); ++k) {
+      tcStyles* set = target->GetStyleSet(k);
+      const tcStyles* other = partner(set);
+      if (!other) continue;
+      const tcElementOrderItems* src = other->GetOrder().GetOrderElement((int32_t)E->GetID());
+      if (!src) continue;
+      tcOrder& order = set->GetOrder();
+      for (int o = 0; o < src->GetNumOrderItems(); ++o) {
+        const tcOrderItem* item = src->GetOrderItem(o);
+        const tcElementOrderItems* have = order.GetOrderElement((int32_t)T->GetID());
+        if (item->GetType() == ORDER_ELEMENT) {
+          const tcElement* c2 = ds->GetElementByID(static_cast<const tcOrderElement*>(item)->GetElementID());
+          const tcElement* c1 = c2 ? dt->FindElementByName(c2->GetName()) : nullptr;
+          if (!c1) continue;
+          if (!have || have->FindIndexElement((int32_t)c1->GetID()) < 0)
+            order.AddElementOrderChild((int32_t)T->GetID(), (int32_t)c1->GetID(), item->IsVisible());
+        } else if (item->GetType() == ORDER_ATTRIBUTE) {
+          const tcAttribute* a2 = E->FindAttributeByID(static_cast<const tcOrderAttribute*>(item)->GetAttributeID());
+          const tcAttribute* a1 = a2 ? T->FindAttributeByName(a2->GetName()) : nullptr;
+          if (!a1) continue;
+          if (!have || have->FindIndexAttribute((int32_t)a1->GetID()) < 0)
+            order.AddElementOrderAttribute((int32_t)T->GetID(), (int32_t)a1->GetID(), item->IsVisible());
+        } else if (!have || have->FindIndexPCDATA() < 0) {
+          order.AddElementOrderPCDATA((int32_t)T->GetID(), item->IsVisible());
+        }
+      }
+    }
+  }
+
+  // The other orders take what the first order has.
+  if (target->GetNumStyleSets() > 1) {
+    tcOrder& ref = target->GetStyleSet(0)->GetOrder();
+    for (int i = 0; i < dt->GetNumElements(); ++i) {
+      const tcElement* e = dt->GetElement(i);
+      if (tIsSpecialElementID(e->GetID())) continue;
+      const tcElementOrderItems* r = ref.GetOrderElement((int32_t)e->GetID());
+      if (!r) continue;
+      for (int k = 1; k < target->GetNumStyleSets(); ++k) {
+        tcOrder& order = target->GetStyleSet(k)->GetOrder();
+        const tcElementOrderItems* have = order.GetOrderElement((int32_t)e->GetID());
+        if (!have) continue;
+        for (int o = 0; o < r->GetNumOrderItems(); ++o) {
+          const tcOrderItem* item = r->GetOrderItem(o);
+          have = order.GetOrderElement((int32_t)e->GetID());
+          if (item->GetType() == ORDER_ELEMENT) {
+            const int32_t id = static_cast<const tcOrderElement*>(item)->GetElementID();
+            if (have->FindIndexElement(id) < 0) order.AddElementOrderChild((int32_t)e->GetID(), id, item->IsVisible());
+          } else if (item->GetType() == ORDER_ATTRIBUTE) {
+            const int32_t id = static_cast<const tcOrderAttribute*>(item)->GetAttributeID();
+            if (have->FindIndexAttribute(id) < 0)
+              order.AddElementOrderAttribute((int32_t)e->GetID(), id, item->IsVisible());
+          } else if (have->FindIndexPCDATA() < 0) {
+            order.AddElementOrderPCDATA((int32_t)e->GetID(), item->IsVisible());
+          }
+        }
+      }
+    }
+  }
+
+  // The other style sets take the styles the first one has.
+  if (target->GetNumStyleSets() > 1) {
+    const tcStyles* first = target->GetStyleSet(0);
+    for (int k = 1; k < target->GetNumStyleSets(); ++k) {
+      tcStyles* set = target->GetStyleSet(k);
+      if (!partner(set)) continue;
+      for (int s = 0; s < first->GetNumStyles(); ++s) {
+        const tcStyle* st = first->GetStyle(s);
+        if (const tcStyleElement* se = dynamic_cast<const tcStyleElement*>(st)) {
+          if (!set->FindElementStyle(se->GetElementID())) set->AddStyle(se->Clone());
+        } else if (const tcStyleAttribute* sa = dynamic_cast<const tcStyleAttribute*>(st)) {
+          if (!set->FindAttributeStyle(sa->GetElementID(), sa->GetAttributeID())) set->AddStyle(sa->Clone());
+        }
+      }
+    }
+  }
+
+  target->SetDirty(true);
+  tDTDStructureHasChanged(target, true, dt);
+  tStyleSetsChanged(target, true, true);
+  return true;
+}
+
+int tcMergeDTD::DoMergeUsers(tcDocument* target, const tcDocument* source) {
+  tcDebugInfo scope("MergeUsers");
+  kwLog(L"Merge users");
+  if (!target || !source) return -1;
+  if (!tUserHasPrivilege(PRIV_USERMANAGEMENT, target)) {
+    kwLogVisibleWarning(L"Sorry, you do not have user management privileges");
+    return -1;
+  }
+  tcUserManager* to = target->GetUserManager();
+  const tcUserManager* from = source->GetUserManager();
+  if (!to || !from || from->GetNumUsers() < 1) return 0;
+  int merged = 0;
+  for (int i = 0; i < from->GetNumUsers(); ++i) {
+    const tcUser* su = from->GetUser(i);
+    if (!su) continue;
+    target->SetDirty(true);
+    target->m_cUsersChanged = 1;
+    tcUser* tu = to->FindUserByName(su->GetName());
+    if (tu) {
+      tu->SetFullName(su->GetFullName());
+      tu->SetNotes(su->GetNotes());
+    } else {
+      kwLogVisibleWarning(L"Adding user: %ls", su->GetName().c_str());
+      tu = to->AddUser(su->GetName(), L"");
+      if (!tu) continue;
+      tu->SetFullName(su->GetFullName());
+      tu->SetNotes(su->GetNotes());
+    }
+    tu->SetPasswordHashed(su->GetPasswordHashed());
+    ++merged;
+  }
+  return merged;
+}

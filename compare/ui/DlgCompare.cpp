@@ -1,0 +1,714 @@
+#include "compare/ui/DlgCompare.h"
+
+#include <algorithm>
+#include <set>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+#include <wx/wrapsizer.h>
+
+#include "common/Privileges.h"
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "common/ui/HtmlProvider.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "compare/ComparePreview.h"
+#include "compare/MergeDTD.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/settings/Config.h"
+#include "search/ui/FieldList.h"
+
+namespace {
+
+wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+wxString TrStripped(const char* key) { return wxStripMenuCodes(Tr(key)); }
+
+wxColour Colour(uint32_t rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+bool PreviewLink(void* owner, const wchar_t* link) { return static_cast<CDlgCompare*>(owner)->OnPreviewLink(link); }
+
+bool NoUser() { return tApp() && tApp()->GetNoUserInteraction(); }
+
+std::wstring SectionRow(int i, const tcLanguage* s) {
+  std::wstring name = s ? s->GetName() : std::wstring();
+  if (name.empty()) name = L"-";
+  return std::to_wstring(i + 1) + L". " + name;
+}
+
+void FillSections(wxListCtrl* list, const tcDocument* doc, int selected) {
+  list->DeleteAllItems();
+  if (!doc) return;
+  for (int i = 0; i < doc->GetNumSections(); ++i) list->InsertItem(i, SectionRow(i, doc->GetSection(i)));
+  list->SetColumnWidth(0, wxLIST_AUTOSIZE);
+  if (selected >= 0 && selected < list->GetItemCount()) list->SetItemState(selected, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- list
+
+CCompareList::CCompareList(wxWindow* parent, tcCompareSession& session)
+    : wxListCtrl(parent, ID_COMPARE_LIST, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL),
+      m_Session(session) {}
+
+wxString CCompareList::OnGetItemText(long item, long column) const {
+  return wxString(m_Session.GetCellText(m_Session.GetRowItem((int)item), (int)column));
+}
+
+wxListItemAttr* CCompareList::OnGetItemAttr(long item) const {
+  const tsCompareItem* it = m_Session.GetRowItem((int)item);
+  if (!it) return nullptr;
+  const teCompareClass c = tGetCompareClass(*it);
+  m_Attr.SetTextColour(Colour(tGetCompareClassColour(c)));
+  m_Attr.SetBackgroundColour(Colour(tGetCompareClassBackground(c)));
+  return &m_Attr;
+}
+
+// ---------------------------------------------------------------- dialog
+
+CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument* left, const wxSize& size,
+                         bool outputText, std::unique_ptr<tiCompareHost> host, std::function<void()> onClose)
+    : wxDialog(parent, wxID_ANY, Tr("MERGE_TITLE"), wxDefaultPosition, size,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER),
+      m_pHost(std::move(host)), m_OnClose(std::move(onClose)) {
+  tcDebugInfo scope("CDlgCompare::CDlgCompare");
+  const std::wstring path = otherPath ? otherPath : L"";
+  kwLog(L"CDlgCompare::CDlgCompare");
+  kwLogN(L"CMP:");
+  kwLog(L"CDlgCompare(%ls)", path.c_str());
+  m_pSession = std::make_unique<tcCompareSession>(left, path, outputText, m_pHost.get());
+  m_pSession->ReadSettings(g_pConfig, tPreferenceStore());
+  {
+    wxBusyCursor wait;
+    m_pList = new CCompareList(this, *m_pSession);
+    std::wstring leftSource;
+    if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr) leftSource = io->GetDatasource();
+    m_pList->AppendColumn(tCompareHeaderText(leftSource));
+    m_pList->AppendColumn(tCompareHeaderText(path));
+
+    m_pNotebook = new wxNotebook(this, ID_COMPARE_NOTEBOOK);
+    wxPanel* action = new wxPanel(m_pNotebook);
+    wxPanel* settings = new wxPanel(m_pNotebook);
+    m_pBatch = new CBatchMerge(m_pNotebook, this);
+    m_pBatch->Init(left);
+    m_pNotebook->AddPage(action, Tr("MERGE_TAB_ACTION"), true);
+    m_pNotebook->AddPage(settings, Tr("MERGE_TAB_SETTINGS"), false);
+    m_pNotebook->AddPage(m_pBatch, Tr("MERGE_TAB_BATCHMERGE"), false);
+    m_pRestrict = new CRestrict(m_pNotebook, this, left);
+    m_pNotebook->AddPage(m_pRestrict, L"Merge restrictions", false);
+    wxPanel* structure = new wxPanel(m_pNotebook);
+    BuildStructurePage(structure);
+    m_pNotebook->AddPage(structure, L"Compare/Merge DTD [beta]", false);
+
+    wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+    top->Add(m_pList, 1, wxEXPAND | wxALL, 1);
+    top->Add(m_pNotebook, 1, wxEXPAND);
+    BuildActionPage(action);
+    BuildSettingsPage(settings);
+    m_pNotebook->SetSelection(0);
+    SetSizer(top);
+    CentreOnParent(wxBOTH);
+  }
+  m_pSession->SetView(this);
+  if (!path.empty()) m_pSession->LoadAndDoCompare();
+  if (m_pSession->GetRight()) {
+    FillSections(m_pSectionsRight, m_pSession->GetRight(), m_pSession->m_nSectionRight);
+    m_pRestrict->FillListAttributes();
+  }
+  UpdateSectionControls();
+  wxAcceleratorEntry keys[2];
+  keys[0].Set(wxACCEL_CTRL, WXK_INSERT, ID_COMPARE_ADD);
+  keys[1].Set(wxACCEL_CTRL, (int)'A', ID_COMPARE_SELECTALL);
+  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+
+  Bind(wxEVT_IDLE, &CDlgCompare::OnIdle, this);
+  Bind(wxEVT_SIZE, &CDlgCompare::OnSize, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CDlgCompare::OnClose, this);
+  m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnListSelect, this);
+  m_pList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CDlgCompare::OnListDeselect, this);
+  Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, ID_COMPARE_DELETE, ID_COMPARE_SELECTALL);
+  Bind(wxEVT_BUTTON, &CDlgCompare::OnButton, this, ID_COMPARE_SCRIPT);
+  Bind(wxEVT_MENU, &CDlgCompare::OnButton, this, ID_COMPARE_ADD);
+  Bind(wxEVT_MENU, &CDlgCompare::OnButton, this, ID_COMPARE_SELECTALL);
+  Bind(wxEVT_CHECKBOX, &CDlgCompare::OnCheck, this, ID_COMPARE_SHOW_ONLYLEFT, ID_COMPARE_DIFFCOUNTS);
+  m_pSectionsLeft->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnSectionSelected, this);
+  m_pSectionsRight->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgCompare::OnSectionSelected, this);
+  RowsRebuilt();
+  StateChanged();
+  SizeColumns();
+}
+
+CDlgCompare::~CDlgCompare() {
+  kwLog(L"~DlgCompare()");
+  m_pSession->SetView(nullptr);
+  if (m_pHtml) DeleteHTMLWindow(m_pHtml);
+}
+
+bool CDlgCompare::Destroy() {
+  m_pSession->Detach();
+  return wxDialog::Destroy();
+}
+
+void CDlgCompare::BuildActionPage(wxWindow* page) {
+  wxBoxSizer* v = new wxBoxSizer(wxVERTICAL);
+  // The report, delete, tag and select-all buttons, then the add, merge and
+  // replace buttons; the row wraps when the page is narrow.
+  wxWrapSizer* row = new wxWrapSizer(wxHORIZONTAL);
+  auto button = [page, row](int id, const wxString& label, bool enabled) {
+    wxButton* b = new wxButton(page, id, label);
+    b->Enable(enabled);
+    row->Add(b, 0, wxALL, 1);
+  };
+  button(ID_COMPARE_REPORT_FULL, Tr("MERGE_SAVEREPORT_FULL"), false);
+  button(ID_COMPARE_REPORT_SHOWN, Tr("MERGE_SAVEREPORT_SHOWN"), false);
+  button(ID_COMPARE_DELETE, Tr("MERGE_DELETE"), false);
+  button(ID_COMPARE_TAG, TrStripped("MENU_EDIT_TAG_ALL"), true);
+  button(ID_COMPARE_SELECTALL, TrStripped("GENERIC_SELECTALL"), true);
+  row->AddSpacer(16);
+  button(ID_COMPARE_ADD, Tr("MERGE_ADD") + " (Ctrl+Ins)", false);
+  button(ID_COMPARE_MERGE, Tr("MERGE_MERGE"), false);
+  button(ID_COMPARE_REPLACE, Tr("MERGE_REPLACE"), false);
+  v->Add(row, 0, wxEXPAND);
+  m_pHtml = CreateHTMLWindow(page, this, PreviewLink, nullptr);
+  if (m_pHtml) v->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 1);
+  page->SetSizer(v);
+}
+
+void CDlgCompare::BuildSettingsPage(wxWindow* page) {
+  const tsCompareSettings& s = m_pSession->m_Settings;
+  wxBoxSizer* v = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+  wxFlexGridSizer* grid = new wxFlexGridSizer(5, 2, 1, 1);
+  struct tsShow {
+    int id;
+    const char* key;
+    teCompareClass cls;
+    bool value;
+  };
+  const tsShow shows[] = {
+      {ID_COMPARE_SHOW_ONLYLEFT, "MERGE_SHOW_ONLYLEFT", tCompareOnlyInCurrent, s.bShowOnlyInCurrent},
+      {ID_COMPARE_SHOW_ONLYRIGHT, "MERGE_SHOW_ONLYRIGHT", tCompareOnlyInOther, s.bShowOnlyInOther},
+      {ID_COMPARE_SHOW_DIFFERENT, "MERGE_SHOW_DIFFERENT_OLDER", tCompareDifferentOlder, s.bShowDifferent},
+      {ID_COMPARE_SHOW_NEWER, "MERGE_SHOW_DIFFERENT_NEWER", tCompareDifferentNewer, s.bShowDifferentNewer},
+      {ID_COMPARE_SHOW_SAME, "MERGE_SHOW_SAME", tCompareSame, s.bShowSame},
+  };
+  for (const tsShow& sh : shows) {
+    wxStaticText* swatch = new wxStaticText(page, wxID_ANY, "[A]");
+    swatch->SetForegroundColour(Colour(tGetCompareClassColour(sh.cls)));
+    swatch->SetBackgroundColour(sh.cls == tCompareSame ? wxColour(255, 255, 255) : wxColour(200, 200, 200));
+    grid->Add(swatch, 0, wxALL, 4);
+    wxCheckBox* box = new wxCheckBox(page, sh.id, Tr(sh.key));
+    box->SetValue(sh.value);
+    grid->Add(box, 0, wxALL, 4);
+  }
+  row->Add(grid, 0, wxALL, 2);
+  wxStaticBoxSizer* box = new wxStaticBoxSizer(wxVERTICAL, page, Tr("MERGE_SELECTLANGUAGES"));
+  wxBoxSizer* pair = new wxBoxSizer(wxHORIZONTAL);
+  auto column = [&](const char* key, int id, wxListCtrl*& list) {
+    wxBoxSizer* c = new wxBoxSizer(wxVERTICAL);
+    wxStaticText* label = new wxStaticText(box->GetStaticBox(), wxID_ANY, Tr(key));
+    list = new wxListCtrl(box->GetStaticBox(), id, wxDefaultPosition, wxSize(-1, 60),
+                          wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
+    list->AppendColumn("");
+    c->Add(label, 0, wxEXPAND | wxALL, 2);
+    c->Add(list, 1, wxEXPAND | wxALL, 2);
+    pair->Add(c, 1, wxALL, 2);
+    m_aSectionControls.push_back(label);
+    m_aSectionControls.push_back(list);
+  };
+  column("MERGE_LEFTLANGUAGE", ID_COMPARE_SECTIONS_LEFT, m_pSectionsLeft);
+  column("MERGE_RIGHTLANGUAGE", ID_COMPARE_SECTIONS_RIGHT, m_pSectionsRight);
+  box->Add(pair, 1, wxEXPAND);
+  wxButton* apply = new wxButton(box->GetStaticBox(), ID_COMPARE_APPLY, Tr("DIALOG_APPLY"));
+  box->Add(apply, 0, wxALL, 2);
+  m_aSectionControls.push_back(box->GetStaticBox());
+  m_aSectionControls.push_back(apply);
+  row->Add(box, 1, wxEXPAND | wxALL, 2);
+  FillSections(m_pSectionsLeft, m_pSession->m_pDocLeft, 0);
+  v->Add(row, 0, wxEXPAND);
+  v->Add(new wxStaticLine(page), 0, wxEXPAND | wxALL, 4);
+  struct tsFlag {
+    int id;
+    wxString label;
+    bool value;
+  };
+  const tsFlag flags[] = {
+      {ID_COMPARE_SAMEID, Tr("MERGE_REPLACE_SAMEID"), s.bSameID},
+      {ID_COMPARE_STRICT, "Strict attribute type comparison (if attribute types differ, regard as different)",
+       s.bAttrTypesStrict},
+      {ID_COMPARE_AUTOSELECT, "Automatically jump to selected entry in main window", s.bAutoSelect},
+      {ID_COMPARE_DIFFCOUNTS, "Show entry difference counts", s.bDiffCounts},
+  };
+  for (const tsFlag& f : flags) {
+    wxCheckBox* b = new wxCheckBox(page, f.id, f.label);
+    b->SetValue(f.value);
+    v->Add(b, 0, wxALL, 4);
+  }
+  m_pProperties = new CPropertiesPanel(page, tPreferenceStore(), kCompareMergeGroup);
+  m_pProperties->AddChangeListener([this](const tcVar&) {
+    wxBusyCursor wait;
+    m_pSession->OnPropertyEdited(tPreferenceStore());
+  });
+  v->Add(m_pProperties, 3, wxEXPAND | wxALL, 2);
+  page->SetSizer(v);
+}
+
+void CDlgCompare::BuildStructurePage(wxWindow* page) {
+  wxBoxSizer* v = new wxBoxSizer(wxVERTICAL);
+  v->Add(new wxStaticText(page, wxID_ANY,
+                          "Compare/Merge DTD [beta]. NB, make sure you have backups of your data before attempting "
+                          "this."),
+         0, wxALL, 2);
+  const struct {
+    const wchar_t *name, *label, *tip;
+  } buttons[] = {{L"comparedtd", L"Compare DTDs", L"[Advanced] Compare DTDs [beta]"},
+                 {L"mergedtd", L"Merge DTD", L"[Advanced] Merge DTDs [beta]"},
+                 {L"mergeusers", L"Merge users", L"[Advanced] Merge users [beta]"}};
+  for (const auto& b : buttons) {
+    wxButton* button = new wxButton(page, wxID_ANY, b.label);
+    button->SetToolTip(b.tip);
+    m_ControlMap.AddControl(b.name, button, button->GetId());
+    m_Tooltips[b.name] = b.tip;
+    const std::wstring name = b.name;
+    button->Bind(wxEVT_BUTTON, [this, name](wxCommandEvent&) { RunStructureCommand(name); });
+    v->Add(button, 0, wxALL, 2);
+  }
+  page->SetSizer(v);
+}
+
+void CDlgCompare::SizeColumns() {
+  if (!m_pList) return;
+  const int w = GetClientSize().GetWidth() / 2;
+  m_pList->SetColumnWidth(0, w);
+  m_pList->SetColumnWidth(1, w);
+}
+
+// ---------------------------------------------------------------- view
+
+void CDlgCompare::ApplySelectionToList() {
+  m_bSyncing = true;
+  const long n = m_pList->GetItemCount();
+  for (long r = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); r >= 0;
+       r = m_pList->GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    m_pList->SetItemState(r, 0, wxLIST_STATE_SELECTED);
+  for (tsCompareItem* item : m_pSession->GetSelection()) {
+    const int row = m_pSession->FindRow(item);
+    if (row >= 0 && row < n) {
+      m_pList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+      m_pList->EnsureVisible(row);
+    }
+  }
+  m_bSyncing = false;
+}
+
+void CDlgCompare::RowsRebuilt() {
+  if (!m_pList) return;
+  m_pList->SetItemCount(m_pSession->GetNumRows());
+  ApplySelectionToList();
+  m_pList->Refresh();
+}
+
+void CDlgCompare::RowInserted(int) { RowsRebuilt(); }
+void CDlgCompare::RowDeleted(int) { RowsRebuilt(); }
+void CDlgCompare::RowChanged(int row) {
+  if (m_pList && row >= 0 && row < m_pList->GetItemCount()) m_pList->RefreshItem(row);
+}
+
+void CDlgCompare::StateChanged() {
+  UpdateTitle();
+  UpdateButtonStates();
+  UpdateSectionControls();
+  for (int id : {ID_COMPARE_REPORT_FULL, ID_COMPARE_REPORT_SHOWN})
+    if (wxWindow* w = FindWindow(id)) w->Enable(m_pSession->m_bCompared);
+}
+
+void CDlgCompare::UpdateTitle() { SetTitle(m_pSession->GetTitle()); }
+
+void CDlgCompare::UpdateButtonStates() {
+  const tsCompareButtons b = m_pSession->GetButtonStates();
+  const std::pair<int, bool> states[] = {{ID_COMPARE_DELETE, b.bDelete},
+                                         {ID_COMPARE_ADD, b.bAdd},
+                                         {ID_COMPARE_MERGE, b.bMerge},
+                                         {ID_COMPARE_REPLACE, b.bReplace}};
+  for (const auto& s : states)
+    if (wxWindow* w = FindWindow(s.first)) w->Enable(s.second);
+}
+
+void CDlgCompare::UpdateSectionControls() {
+  const bool on = m_pSession->AreSectionControlsEnabled();
+  for (wxWindow* w : m_aSectionControls) w->Enable(on);
+  if (wxWindow* apply = FindWindow(ID_COMPARE_APPLY)) apply->Enable(on && m_pSession->IsApplyEnabled());
+}
+
+void CDlgCompare::UpdatePreview() {
+  wxBusyCursor wait;
+  m_sPreviewPage = tBuildComparePreviewPage(*m_pSession);
+  if (m_pHtml) m_pHtml->SetPage8(m_sPreviewPage);
+}
+
+// ---------------------------------------------------------------- events
+
+void CDlgCompare::OnIdle(wxIdleEvent& e) {
+  e.Skip();
+  if (m_pSession->m_bPreviewStale) {
+    kwLog(L"OnIdle:UpdatePreview");
+    UpdatePreview();
+  }
+}
+
+void CDlgCompare::OnSize(wxSizeEvent& e) {
+  e.Skip();
+  SizeColumns();
+}
+
+void CDlgCompare::OnClose(wxCloseEvent&) {
+  kwLog(L"DlgCompare::OnClose()");
+  if (m_OnClose) m_OnClose();
+  Destroy();
+}
+
+void CDlgCompare::SyncSelectionFromList() {
+  std::set<tsCompareItem*> selected;
+  std::vector<tsCompareItem*> inRowOrder;
+  for (long r = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); r >= 0;
+       r = m_pList->GetNextItem(r, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
+    if (tsCompareItem* item = m_pSession->GetRowItem((int)r)) {
+      selected.insert(item);
+      inRowOrder.push_back(item);
+    }
+  const std::vector<tsCompareItem*> before = m_pSession->GetSelection();
+  for (tsCompareItem* item : before)
+    if (!selected.count(item)) m_pSession->Deselect(item);
+  for (tsCompareItem* item : inRowOrder) m_pSession->Select(item);  // new ones go last
+}
+
+void CDlgCompare::OnListSelect(wxListEvent& e) {
+  if (m_bSyncing) return;
+  kwLogN(L"CMP:");
+  kwLog(L"ListSel(%d,%d)", (int)e.GetIndex(), m_pList->GetSelectedItemCount());
+  SyncSelectionFromList();
+  if (m_bSelectingAll) return;
+  UpdateButtonStates();
+  UpdateTitle();
+  m_pSession->JumpToLeftEntry(m_pSession->GetRowItem((int)e.GetIndex()));
+}
+
+void CDlgCompare::OnListDeselect(wxListEvent& e) {
+  if (m_bSyncing) return;
+  kwLogN(L"CMP:");
+  kwLog(L"Desel:%d,%d", (int)e.GetIndex(), m_pList->GetSelectedItemCount());
+  SyncSelectionFromList();
+  UpdateButtonStates();
+  UpdateTitle();
+}
+
+void CDlgCompare::SelectAll() {
+  const bool autoSelect = m_pSession->m_Settings.bAutoSelect;
+  m_pSession->m_Settings.bAutoSelect = false;
+  m_bSelectingAll = true;
+  for (int r = 0; r < m_pSession->GetNumRows(); ++r) m_pSession->Select(m_pSession->GetRowItem(r));
+  ApplySelectionToList();
+  m_bSelectingAll = false;
+  m_pSession->m_Settings.bAutoSelect = autoSelect;
+  UpdateButtonStates();
+  UpdateTitle();
+}
+
+void CDlgCompare::SelectRows(const std::vector<int>& rows) {
+  m_pSession->ClearSelection();
+  for (int r : rows) m_pSession->Select(m_pSession->GetRowItem(r));
+  ApplySelectionToList();
+  UpdateButtonStates();
+  UpdateTitle();
+}
+
+void CDlgCompare::RunBatchMerge(const tsBatchMergeOptions& options) {
+  m_pSession->m_aIgnoreFields = m_pRestrict->GetIgnoredFields();
+  tcProgressDialog progress;
+  const tsBatchMergeResult r = m_pSession->DoBatchMerge(options, progress);
+  progress.Update(100);
+  if (r.bCancelled && !NoUser()) tMessageBox(L"Cancelled", Tr("MESSAGETITLE_INFO").ToStdWstring(), tMB_ICON_INFORMATION, this);
+  UpdateTitle();
+  tMessageBox(tBatchSummaryText(r), Tr("MERGE_BATCH_SUMMARY").ToStdWstring(), tMB_ICON_INFORMATION, this);
+}
+
+bool CDlgCompare::SaveHTMLReport(const std::wstring& defaultName, bool all, const std::wstring& given) {
+  std::wstring path = given;
+  if (path.empty()) {
+    const std::wstring wildcard = Tr("FILETYPE_HTML").ToStdWstring() + L" (*.html;*.htm)|*.html;*.htm|" +
+                                  Tr("FILETYPE_ALL").ToStdWstring() + L" (*.*)|*.*";
+    path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE").ToStdWstring(), L"", defaultName, wildcard, this);
+  }
+  if (path.empty()) return false;
+  std::wstring leftSource;
+  if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr) leftSource = io->GetDatasource();
+  tcProgressDialog progress;
+  progress.Init(Tr("MERGE_GENERATING_REPORT").ToStdWstring(), Tr("MERGE_GENERATING_REPORT").ToStdWstring(), 100, 7);
+  std::wstring error;
+  const bool ok = tSaveCompareReport(*m_pSession, path, all, leftSource, &progress, error);
+  if (!ok && !progress.IsCancelled()) {
+    kwLog(L"Compare report: %ls", error.c_str());
+    tMessageBox(Tr("FILE_COULD_NOT_SAVE").ToStdWstring(), Tr("MESSAGETITLE_ERROR").ToStdWstring(), tMB_ICON_ERROR, this);
+  }
+  return ok;
+}
+
+bool CDlgCompare::OnPreviewLink(const wchar_t* link) {
+  const std::wstring l = link ? link : L"";
+  kwLogN(L"CMP:");
+  kwLog(L"%ls", l.c_str());
+  if (l.rfind(L"http://", 0) == 0 || l.rfind(L"https://", 0) == 0) {
+    tShellExecute(l);
+    return true;
+  }
+  return false;
+}
+
+void CDlgCompare::RunStructureCommand(const std::wstring& name) {
+  tcMergeDTD merge;
+  tcDocument* left = m_pSession->m_pDocLeft;
+  tcDocument* right = m_pSession->GetRight();
+  if (name == L"mergedtd") {
+    if (!NoUser() && !tAskYesNo(L"NB: Make sure you have a backup of your data before proceeding. Are you sure you "
+                                L"wish to proceed?",
+                                Tr("MESSAGETITLE_CONFIRM").ToStdWstring(), this))
+      return;
+    merge.DoMergeDTD(left, right);
+  } else if (name == L"comparedtd") {
+    merge.DoCompareDTD(left, right);
+  } else if (name == L"mergeusers") {
+    if (!NoUser() && !tAskYesNo(L"Merge the users of the other document into the open document?",
+                                Tr("MESSAGETITLE_CONFIRM").ToStdWstring(), this))
+      return;
+    merge.DoMergeUsers(left, right);
+  }
+}
+
+void CDlgCompare::OnButton(wxCommandEvent& e) {
+  tcDebugInfo scope("CmpCmd");
+  tcCompareSession& s = *m_pSession;
+  const auto& sel = s.GetSelection();
+  switch (e.GetId()) {
+    case ID_COMPARE_DELETE:
+      if (sel.size() == 1) s.DoDeleteLeft(sel[0]);
+      break;
+    case ID_COMPARE_TAG:
+      s.TagShown();
+      break;
+    case ID_COMPARE_ADD:
+      s.AddSelected();
+      UpdateTitle();
+      break;
+    case ID_COMPARE_MERGE:
+      kwLog(L"CDlgCompare::OnMerge");
+      if (sel.size() == 1) {
+        s.m_aIgnoreFields = m_pRestrict->GetIgnoredFields();
+        s.DoMerge(sel[0]);
+      }
+      break;
+    case ID_COMPARE_REPLACE:
+      if (sel.size() == 1) s.DoReplace(sel[0]);
+      UpdateTitle();
+      break;
+    case ID_COMPARE_REPORT_FULL:
+      kwLog(L"CDlgCompare::OnSaveHTMLReportFull");
+      SaveHTMLReport(L"Compare results.html", true);
+      break;
+    case ID_COMPARE_REPORT_SHOWN:
+      kwLog(L"CDlgCompare::OnSaveHTMLReport");
+      SaveHTMLReport(L"Compare results (Filtered).html", false);
+      break;
+    case ID_COMPARE_APPLY:
+      s.ApplySections();
+      break;
+    case ID_COMPARE_SELECTALL:
+      SelectAll();
+      break;
+    case ID_COMPARE_SCRIPT: {
+      if (!s.m_pDocLeft || !s.GetRight()) break;
+      const std::wstring path = tFileChoosers().OpenFile(
+          L"", L"", L"", L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*", this);
+      if (!path.empty()) s.RunCompareScript(path);
+      break;
+    }
+    default:
+      e.Skip();
+  }
+}
+
+void CDlgCompare::OnCheck(wxCommandEvent& e) {
+  tsCompareSettings& st = m_pSession->m_Settings;
+  const bool on = e.IsChecked();
+  bool rebuild = false;
+  switch (e.GetId()) {
+    case ID_COMPARE_SHOW_ONLYLEFT: st.bShowOnlyInCurrent = on, rebuild = true; break;
+    case ID_COMPARE_SHOW_ONLYRIGHT: st.bShowOnlyInOther = on, rebuild = true; break;
+    case ID_COMPARE_SHOW_DIFFERENT: st.bShowDifferent = on, rebuild = true; break;
+    case ID_COMPARE_SHOW_NEWER: st.bShowDifferentNewer = on, rebuild = true; break;
+    case ID_COMPARE_SHOW_SAME: st.bShowSame = on, rebuild = true; break;
+    case ID_COMPARE_SAMEID: st.bSameID = on; break;
+    case ID_COMPARE_AUTOSELECT: st.bAutoSelect = on; break;
+    case ID_COMPARE_DIFFCOUNTS: st.bDiffCounts = on; break;
+    case ID_COMPARE_STRICT: {
+      wxBusyCursor wait;
+      m_pSession->SetAttrTypesStrict(on, tPreferenceStore());
+      return;
+    }
+    default: return;
+  }
+  wxBusyCursor wait;
+  tSaveCompareViewFlags(st, g_pConfig);
+  if (rebuild) m_pSession->UpdateList();
+}
+
+void CDlgCompare::OnSectionSelected(wxListEvent& e) {
+  tcCompareSession& s = *m_pSession;
+  const int row = std::max(0, (int)e.GetIndex());
+  if (e.GetEventObject() == m_pSectionsLeft)
+    s.SetPendingSections(row, s.m_nPendingSectionRight);
+  else
+    s.SetPendingSections(s.m_nPendingSectionLeft, row);
+  UpdateSectionControls();
+}
+
+// ---------------------------------------------------------------- batch page
+
+CBatchMerge::CBatchMerge(wxWindow* parent, CDlgCompare* dialog) : wxPanel(parent), m_pDialog(dialog) {}
+
+void CBatchMerge::Init(tcDocument* doc) {
+  if (!doc) {
+    kwLog(L"pDoc!=NULL");
+    return;
+  }
+  wxBoxSizer* v = new wxBoxSizer(wxVERTICAL);
+  const struct {
+    int id;
+    const char* key;
+    bool value;
+  } boxes[] = {{ID_COMPARE_BATCH_SELECTION, "MERGE_SELECTION", m_Options.bSelectionOnly},
+               {ID_COMPARE_BATCH_ADDALL, "MERGE_ADDALL", m_Options.bAddAll},
+               {ID_COMPARE_BATCH_REPLACEALWAYS, "MERGE_REPLACEALL_ALWAYS", m_Options.bReplaceAlways},
+               {ID_COMPARE_BATCH_REPLACENEWER, "MERGE_REPLACEALL", m_Options.bReplaceNewer},
+               {ID_COMPARE_BATCH_MERGEALL, "MERGE_MERGEALL", m_Options.bMergeAll}};
+  for (int i = 0; i < 5; ++i) {
+    m_apBoxes[i] = new wxCheckBox(this, boxes[i].id, Tr(boxes[i].key));
+    m_apBoxes[i]->SetValue(boxes[i].value);
+    v->Add(m_apBoxes[i], 0, wxEXPAND | wxALL, 2);
+    if (i == 0) v->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
+  }
+  m_pRun = new wxButton(this, ID_COMPARE_BATCH_RUN, Tr("MERGE_DOBATCHMERGE"));
+  m_pRun->Enable(tCanEditEntries(doc) && tCanAddEntries(doc));
+  v->Add(m_pRun, 0, wxALL, 2);
+  v->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
+  v->Add(new wxStaticText(this, wxID_ANY,
+                          "Run a script on the open document(s). Lua signature: function Compare(DOCLeft,DOCRight) "
+                          "... end"),
+         0, wxALL, 2);
+  v->Add(new wxButton(this, ID_COMPARE_SCRIPT, "Script ..."), 0, wxALL, 2);
+  SetSizer(v);
+  Bind(wxEVT_CHECKBOX, &CBatchMerge::OnCheck, this, ID_COMPARE_BATCH_SELECTION, ID_COMPARE_BATCH_MERGEALL);
+  m_pRun->Bind(wxEVT_BUTTON, &CBatchMerge::OnRun, this);
+}
+
+void CBatchMerge::OnCheck(wxCommandEvent& e) {
+  const bool on = e.IsChecked();
+  switch (e.GetId()) {
+    case ID_COMPARE_BATCH_SELECTION: m_Options.bSelectionOnly = on; return;
+    case ID_COMPARE_BATCH_ADDALL: m_Options.bAddAll = on; return;
+    case ID_COMPARE_BATCH_REPLACEALWAYS: tSetBatchPairRule(m_Options, 0, on); break;
+    case ID_COMPARE_BATCH_REPLACENEWER: tSetBatchPairRule(m_Options, 1, on); break;
+    case ID_COMPARE_BATCH_MERGEALL: tSetBatchPairRule(m_Options, 2, on); break;
+    default: return;
+  }
+  m_apBoxes[2]->SetValue(m_Options.bReplaceAlways);
+  m_apBoxes[3]->SetValue(m_Options.bReplaceNewer);
+  m_apBoxes[4]->SetValue(m_Options.bMergeAll);
+}
+
+void CBatchMerge::OnRun(wxCommandEvent&) {
+  if (!tAskYesNo(Tr("MERGE_BATCH_AREYOUSURE").ToStdWstring(), Tr("MESSAGETITLE_CONFIRM").ToStdWstring(), this)) return;
+  m_pDialog->RunBatchMerge(m_Options);
+}
+
+// ---------------------------------------------------------------- restrictions page
+
+CRestrict::CRestrict(wxWindow* parent, CDlgCompare* dialog, tcDocument* left) : wxPanel(parent), m_pDialog(dialog) {
+  wxBoxSizer* h = new wxBoxSizer(wxHORIZONTAL);
+  m_pFields = new CFieldList(left, false, true, this, ID_COMPARE_RESTRICT_FIELDS, false);
+  h->Add(m_pFields, 1, wxEXPAND | wxALL, 2);
+  wxBoxSizer* v = new wxBoxSizer(wxVERTICAL);
+  v->Add(new wxStaticText(this, wxID_ANY,
+                          "Add/replace sub-elements during merge only if the following selected list attribute values "
+                          "are set on a sub-element in the other database:",
+                          wxDefaultPosition, wxSize(-1, 60), wxBORDER_STATIC),
+         0, wxEXPAND | wxALL, 2);
+  wxBoxSizer* pair = new wxBoxSizer(wxHORIZONTAL);
+  m_pAttrs = new wxListCtrl(this, ID_COMPARE_RESTRICT_ATTRS, wxDefaultPosition, wxDefaultSize,
+                            wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL);
+  m_pAttrs->AppendColumn("");
+  m_pValues = new wxCheckListBox(this, ID_COMPARE_RESTRICT_VALUES);
+  pair->Add(m_pAttrs, 1, wxEXPAND | wxALL, 2);
+  pair->Add(m_pValues, 1, wxEXPAND | wxALL, 2);
+  v->Add(pair, 1, wxEXPAND);
+  h->Add(v, 1, wxEXPAND);
+  SetSizer(h);
+  m_pAttrs->Bind(wxEVT_LIST_ITEM_SELECTED, &CRestrict::OnListAttr, this);
+  m_pValues->Bind(wxEVT_CHECKLISTBOX, &CRestrict::OnValueToggled, this);
+}
+
+void CRestrict::FillListAttributes() {
+  m_apOffered = m_pDialog->GetSession().GetOfferedListAttributes();
+  m_pAttrs->DeleteAllItems();
+  for (size_t i = 0; i < m_apOffered.size(); ++i) {
+    const tcAttribute* a = m_apOffered[i];
+    m_pAttrs->InsertItem((long)i, (a->GetElement() ? a->GetElement()->GetName() : std::wstring()) + L"::" + a->GetName());
+  }
+  m_pAttrs->SetColumnWidth(0, wxLIST_AUTOSIZE);
+  if (!m_apOffered.empty())
+    m_pAttrs->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+std::vector<tcCloneContext::tcField> CRestrict::GetIgnoredFields() const {
+  std::vector<tcCloneContext::tcField> out;
+  for (const tsFieldListItem& f : m_pFields->GetFields()) {
+    if (f.bTicked || !f.pElement || f.nKind == FIELDLIST_TEXT) continue;
+    out.push_back({f.pElement->GetID(), f.pAttribute ? f.pAttribute->GetID() : 0u});
+  }
+  return out;
+}
+
+void CRestrict::OnListAttr(wxListEvent& e) {
+  m_nSelectedAttr = (int)e.GetIndex();
+  kwLogN(L"CMP:");
+  kwLog(L"CRestrict::OnListAttr(%d)", m_nSelectedAttr);
+  m_pValues->Clear();
+  if (m_nSelectedAttr < 0 || m_nSelectedAttr >= (int)m_apOffered.size()) return;
+  if (const tcAttrList* list = m_apOffered[m_nSelectedAttr]->GetList())
+    for (const tcListItem& item : list->GetItems()) m_pValues->Append(item.sText);
+}
+
+void CRestrict::OnValueToggled(wxCommandEvent& e) {
+  if (m_nSelectedAttr < 0 || m_nSelectedAttr >= (int)m_apOffered.size()) return;
+  const tcAttribute* a = m_apOffered[m_nSelectedAttr];
+  const tcAttrList* list = a->GetList();
+  const int i = e.GetInt();
+  if (!list || i < 0 || i >= list->GetNumItems()) return;
+  m_pDialog->GetSession().SetCondition(a, list->GetItems()[i].nID, m_pValues->IsChecked(i));
+}

@@ -1,0 +1,184 @@
+#pragma once
+// The compare dialog: the open document beside a document read from a file,
+// their entries paired in a list of five coloured classes, a preview of the
+// selected items, and pages for the merge actions, the settings, the batch
+// merge, the merge restrictions and the structure commands. Modeless; the
+// logic is tcCompareSession's.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+#include <wx/panel.h>
+
+#include "compare/CompareSession.h"
+#include "fendcore/misc/UIControlMap.h"
+
+class CBatchMerge;
+class CCompareList;
+class CHtmlProvider;
+class CPropertiesPanel;
+class CRestrict;
+class wxButton;
+class wxCheckBox;
+class wxNotebook;
+
+enum {
+  ID_COMPARE_BATCH_SELECTION = 6199,
+  ID_COMPARE_BATCH_ADDALL = 6200,
+  ID_COMPARE_BATCH_REPLACEALWAYS = 6201,
+  ID_COMPARE_BATCH_REPLACENEWER = 6202,
+  ID_COMPARE_BATCH_MERGEALL = 6203,
+  ID_COMPARE_BATCH_RUN = 6204,
+  ID_COMPARE_SCRIPT = 6205,
+  ID_COMPARE_RESTRICT_ATTRS = 6206,
+  ID_COMPARE_RESTRICT_VALUES = 6207,
+  ID_COMPARE_RESTRICT_FIELDS = 6208,
+  ID_COMPARE_NOTEBOOK = 6209,
+  ID_COMPARE_LIST = 6210,
+  ID_COMPARE_DELETE = 6211,
+  ID_COMPARE_TAG = 6212,
+  ID_COMPARE_ADD = 6213,
+  ID_COMPARE_MERGE = 6214,
+  ID_COMPARE_REPLACE = 6215,
+  ID_COMPARE_REPORT_FULL = 6217,
+  ID_COMPARE_REPORT_SHOWN = 6218,
+  ID_COMPARE_SHOW_ONLYLEFT = 6219,
+  ID_COMPARE_SHOW_ONLYRIGHT = 6220,
+  ID_COMPARE_SHOW_DIFFERENT = 6221,
+  ID_COMPARE_SHOW_NEWER = 6222,
+  ID_COMPARE_SHOW_SAME = 6223,
+  ID_COMPARE_SAMEID = 6224,
+  ID_COMPARE_STRICT = 6225,
+  ID_COMPARE_AUTOSELECT = 6226,
+  ID_COMPARE_DIFFCOUNTS = 6227,
+  ID_COMPARE_SECTIONS_LEFT = 6228,
+  ID_COMPARE_SECTIONS_RIGHT = 6229,
+  ID_COMPARE_APPLY = 6230,
+  ID_COMPARE_SELECTALL = 6231,
+};
+
+class CDlgCompare : public wxDialog, public tiCompareView {
+ public:
+  // otherPath: the file to compare with (may be null); host: the document
+  // windows of the left document (null: none); onClose runs when the user
+  // closes the dialog, before it is destroyed.
+  CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument* left, const wxSize& size, bool outputText,
+              std::unique_ptr<tiCompareHost> host = nullptr, std::function<void()> onClose = nullptr);
+  ~CDlgCompare() override;
+  // The comparison lets go of the documents at once; the window goes later.
+  bool Destroy() override;
+
+  tcCompareSession& GetSession() { return *m_pSession; }
+  CCompareList* GetList() const { return m_pList; }
+  wxWindow* FindControl(int id) const { return FindWindow(id); }
+  wxWindow* GetStructureButton(const std::wstring& name) const { return m_ControlMap.GetControl(name); }
+
+  void UpdateTitle();
+  void UpdateButtonStates();
+  void UpdateSectionControls();
+  void UpdatePreview();
+  // The last page the preview showed (UTF-8).
+  const std::string& GetPreviewPage() const { return m_sPreviewPage; }
+
+  // Commands (also reachable from tests).
+  void SelectAll();
+  void SelectRows(const std::vector<int>& rows);
+  void RunBatchMerge(const tsBatchMergeOptions& options);
+  // Writes the report to path (asks for one when empty); false when nothing
+  // was written.
+  bool SaveHTMLReport(const std::wstring& defaultName, bool all, const std::wstring& path = std::wstring());
+  bool OnPreviewLink(const wchar_t* link);
+  void RunStructureCommand(const std::wstring& name);
+
+  // tiCompareView.
+  void RowsRebuilt() override;
+  void RowInserted(int row) override;
+  void RowChanged(int row) override;
+  void RowDeleted(int row) override;
+  void StateChanged() override;
+
+ private:
+  void BuildActionPage(wxWindow* page);
+  void BuildSettingsPage(wxWindow* page);
+  void BuildStructurePage(wxWindow* page);
+  void ApplySelectionToList();
+  void SyncSelectionFromList();
+  void SizeColumns();
+
+  void OnIdle(wxIdleEvent& e);
+  void OnSize(wxSizeEvent& e);
+  void OnClose(wxCloseEvent& e);
+  void OnListSelect(wxListEvent& e);
+  void OnListDeselect(wxListEvent& e);
+  void OnButton(wxCommandEvent& e);
+  void OnCheck(wxCommandEvent& e);
+  void OnSectionSelected(wxListEvent& e);
+
+  std::unique_ptr<tiCompareHost> m_pHost;
+  std::unique_ptr<tcCompareSession> m_pSession;
+  std::function<void()> m_OnClose;
+  CCompareList* m_pList = nullptr;
+  wxNotebook* m_pNotebook = nullptr;
+  CHtmlProvider* m_pHtml = nullptr;
+  CBatchMerge* m_pBatch = nullptr;
+  CRestrict* m_pRestrict = nullptr;
+  CPropertiesPanel* m_pProperties = nullptr;
+  wxListCtrl* m_pSectionsLeft = nullptr;
+  wxListCtrl* m_pSectionsRight = nullptr;
+  std::vector<wxWindow*> m_aSectionControls;
+  tcUIControlMap m_ControlMap;
+  std::map<std::wstring, std::wstring> m_Tooltips;
+  bool m_bSelectingAll = false;
+  bool m_bSyncing = false;
+  std::string m_sPreviewPage;
+};
+
+// The compare list: a virtual list whose rows are the session's.
+class CCompareList : public wxListCtrl {
+ public:
+  CCompareList(wxWindow* parent, tcCompareSession& session);
+  wxString OnGetItemText(long item, long column) const override;
+  wxListItemAttr* OnGetItemAttr(long item) const override;
+
+ private:
+  tcCompareSession& m_Session;
+  mutable wxListItemAttr m_Attr;
+};
+
+// The batch page: the batch options and the script button.
+class CBatchMerge : public wxPanel {
+ public:
+  CBatchMerge(wxWindow* parent, CDlgCompare* dialog);
+  void Init(tcDocument* doc);
+  tsBatchMergeOptions m_Options;
+
+ private:
+  void OnCheck(wxCommandEvent& e);
+  void OnRun(wxCommandEvent& e);
+  CDlgCompare* m_pDialog;
+  wxCheckBox* m_apBoxes[5] = {};
+  wxButton* m_pRun = nullptr;
+};
+
+// The merge restrictions page: the field list and the list-value conditions.
+class CRestrict : public wxPanel {
+ public:
+  CRestrict(wxWindow* parent, CDlgCompare* dialog, tcDocument* left);
+  // The right document has loaded: offer its list attributes.
+  void FillListAttributes();
+  // The unticked rows of the field list.
+  std::vector<tcCloneContext::tcField> GetIgnoredFields() const;
+
+ private:
+  void OnListAttr(wxListEvent& e);
+  void OnValueToggled(wxCommandEvent& e);
+  CDlgCompare* m_pDialog;
+  class CFieldList* m_pFields = nullptr;
+  wxListCtrl* m_pAttrs = nullptr;
+  class wxCheckListBox* m_pValues = nullptr;
+  std::vector<const tcAttribute*> m_apOffered;
+  int m_nSelectedAttr = -1;
+};

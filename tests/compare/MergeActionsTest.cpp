@@ -1,0 +1,273 @@
+// The merge actions, the batch merge and the compare script.
+#include <gtest/gtest.h>
+
+#include "CompareFixture.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using Items = std::vector<std::wstring>;
+
+// The user cancels at the first update.
+struct tsCancelAtOnce : tcProgress {
+  bool Update(int, const std::wstring&) override {
+    Cancel();
+    return false;
+  }
+};
+
+std::wstring Definition(const tcNode* sense) {
+  const tcNode* d = sense ? sense->GetNthChildOfElementType(10, 0) : nullptr;
+  return d ? d->GetAttributeSByID(1) : L"";
+}
+
+TEST(CompareAdd, OnlyInOtherBecomesASamePair) {
+  tsCompareSessionFixture f;
+  f.left.Add(L"a");
+  f.right.Add(L"a");
+  f.right.Add(L"b", {L"letter"});
+  f.Compare();
+  tcCompareSession& s = *f.session;
+  ASSERT_EQ(s.m_nOnlyRight, 1);
+  tsCompareItem* b = f.ItemOf(L"b");
+  s.DoAdd(b);
+  ASSERT_NE(b->pLeft, nullptr);
+  EXPECT_EQ(b->pLeft->GetLemmaSignL(), L"b");
+  EXPECT_EQ(Definition(b->pLeft->GetChild(0)), L"letter");
+  EXPECT_TRUE(b->pLeft->IsNew());
+  EXPECT_TRUE(b->pLeft->HasChanged());
+  EXPECT_EQ(b->nResult, 0);
+  EXPECT_EQ(s.m_nOnlyRight, 0);
+  EXPECT_EQ(s.m_nSame, 2);
+  EXPECT_EQ(s.m_nAdded, 1);
+  EXPECT_EQ(f.left.sec->GetNumEntries(), 2);
+  EXPECT_TRUE(f.left.doc->IsDirty());
+  EXPECT_EQ(s.GetRight()->GetSection(0)->GetNumEntries(), 2);  // the other document is untouched
+}
+
+TEST(CompareAdd, OnAPairTheNewRowFollowsTheRowsOfTheSameHeadword) {
+  tsCompareSessionFixture f;
+  f.left.Add(L"bank", {L"money"});
+  f.left.Add(L"bank", {L"river"});
+  f.left.Add(L"cat");
+  f.right.Add(L"bank", {L"seat"});
+  f.right.Add(L"cat");
+  f.Compare();
+  tcCompareSession& s = *f.session;
+  ASSERT_EQ(f.Items(), (Items{L"bank|bank", L"bank|-", L"cat|cat"}));
+  tsCompareItem* pair = s.m_apItems[0].get();
+  s.DoAdd(pair);
+  EXPECT_EQ(f.Items(), (Items{L"bank|bank", L"bank|-", L"bank|-", L"cat|cat"}));
+  EXPECT_EQ(s.m_nOnlyLeft, 2);
+  // Rows: the pair, the older homonym, then the new one, before "cat".
+  ASSERT_EQ(s.GetNumRows(), 4);
+  EXPECT_EQ(s.GetRowItem(2), s.m_apItems[1].get());  // items: pair, new, old homonym
+  EXPECT_EQ(s.GetRowItem(3)->pLeft->GetLemmaSignL(), L"cat");
+  EXPECT_EQ(s.FindRow(s.m_apItems[1].get()), 2);
+  EXPECT_EQ(s.FindRow(s.m_apItems[3].get()), 3);
+
+  // Hidden only-in-current items get no row but exist.
+  s.m_Settings.bShowOnlyInCurrent = false;
+  s.UpdateList();
+  s.DoAdd(pair);
+  EXPECT_EQ(s.GetNumRows(), 2);
+  EXPECT_EQ(s.m_apItems.size(), 5u);
+}
+
+TEST(CompareReplace, KeepsIDHomonymAndSenseReferences) {
+  struct tsCase {
+    const char* name;
+    int newSenses;       // top-level senses in the right entry
+    bool nestedSecond;   // the right entry's second sense has a sub-sense
+    std::wstring expected;  // definition of the sense the reference lands on, "" when dropped
+  };
+  const tsCase cases[] = {
+      {"lands on 2.1", 2, true, L"new 2.1"},
+      {"only sense 2: lands on 2", 2, false, L"new 2"},
+      {"no senses: dropped", 0, false, L""},
+  };
+  for (const tsCase& c : cases) {
+    tsCompareSessionFixture f;
+    tcEntry* target = f.left.Add(L"run", {L"old 1", L"old 2"});
+    f.left.AddSense(target->GetChild(1), L"old 2.1");
+    target->SetHomNum(2);
+    tcEntry* referrer = f.left.Add(L"sprint");
+    tcReferences* refs = f.left.Refer(referrer, target, target->GetChild(1)->GetChild(1));
+    tcEntry* r = f.right.Add(L"run");
+    for (int k = 1; k <= c.newSenses; ++k) f.right.AddSense(r, L"new " + std::to_wstring(k));
+    if (c.nestedSecond) f.right.AddSense(r->GetChild(1), L"new 2.1");
+    r->SetHomNum(5);
+    // Paired by node ID: the homonym numbers differ.
+    testsupport::ForceNodeID(r, target->GetID());
+    f.Compare(false, true);
+    tsCompareItem* item = f.ItemOf(L"run");
+    ASSERT_NE(item->nResult, 0) << c.name;
+    const uint32_t id = target->GetID();
+    f.session->DoReplace(item);
+    EXPECT_EQ(item->pLeft, target) << c.name;
+    EXPECT_EQ(target->GetID(), id) << c.name;
+    EXPECT_EQ(target->GetHomNum(), 2) << c.name;
+    EXPECT_EQ(target->GetNumChildrenOfElementType(NODE_SENSE), c.newSenses) << c.name;
+    if (c.expected.empty()) {
+      EXPECT_EQ(refs->GetNumRefSenses(id), 0) << c.name;
+    } else {
+      ASSERT_EQ(refs->GetNumRefSenses(id), 1) << c.name;
+      EXPECT_EQ(Definition(refs->GetRefSense(id, 0)), c.expected) << c.name;
+    }
+    EXPECT_EQ(item->nResult, 0) << c.name;
+    EXPECT_EQ(f.session->m_nSame, 1) << c.name;
+    EXPECT_EQ(f.session->m_nDifferent, 0) << c.name;
+  }
+}
+
+TEST(CompareMerge, SameIDOffAddsNewChildrenSkipsDuplicatesAndOverwritesSingleOnes) {
+  tsCompareSessionFixture f;
+  tcEntry* l = f.left.Add(L"tree", {L"plant"});
+  f.left.SetNotes(l, L"old note");
+  tcEntry* r = f.right.Add(L"tree", {L"plant", L"graph"});
+  f.right.SetNotes(r, L"new note");
+  f.Compare();
+  f.session->m_Settings.bSameID = false;
+  tsCompareItem* item = f.ItemOf(L"tree");
+  ASSERT_NE(item->nResult, 0);
+  f.session->DoMerge(item);
+  // "plant" exists identically, "graph" is new; the one note is overwritten.
+  ASSERT_EQ(l->GetNumChildrenOfElementType(NODE_SENSE), 2);
+  EXPECT_EQ(Definition(l->GetNthChildOfElementType(NODE_SENSE, 1)), L"graph");
+  ASSERT_EQ(l->GetNumChildrenOfElementType(f.left.notes->GetID()), 1);
+  EXPECT_EQ(l->GetNthChildOfElementType(f.left.notes->GetID(), 0)->GetText(), L"new note");
+  EXPECT_TRUE(l->HasChanged());
+  EXPECT_EQ(item->nResult, 0);
+  EXPECT_EQ(f.session->m_nDifferent, 1);  // a merge leaves the counters alone
+}
+
+TEST(CompareMerge, SameIDOnReplacesPairedChildrenAndHonoursConditions) {
+  tsCompareSessionFixture f;
+  tcDTD* ld = f.left.doc->GetDTD();
+  tcDTD* rd = f.right.doc->GetDTD();
+  for (tcDTD* d : {ld, rd}) {
+    tcAttrList* list = d->AddAttrList(L"Register");
+    list->AddListItem(L"formal");
+    list->AddListItem(L"slang");
+    tcAttribute* a = d->GetElementByID(NODE_SENSE)->AddAttribute(L"Register", ATTR_LIST);
+    a->SetList(list);
+  }
+  tcEntry* l = f.left.Add(L"cool", {L"cold"});
+  tcEntry* r = f.right.Add(L"cool");
+  tcNode* paired = f.right.AddSense(r, L"chilly");
+  testsupport::ForceNodeID(paired, l->GetChild(0)->GetID());
+  tcNode* slang = f.right.AddSense(r, L"great");
+  const tcAttribute* rreg = rd->GetElementByID(NODE_SENSE)->FindAttributeByName(L"Register");
+  slang->SetAttributeS(rreg, L"slang");
+  f.right.AddSense(r, L"plain");  // new, no register
+  f.Compare();
+  tcCompareSession& s = *f.session;
+  ASSERT_TRUE(s.m_Settings.bSameID);
+  const uint32_t slangID = rreg->GetList()->FindIDByText(L"slang");
+  s.SetCondition(rreg, slangID, true);
+  s.SetCondition(rreg, slangID, true);
+  EXPECT_EQ(s.m_aConditions.size(), 1u);
+  s.DoMerge(f.ItemOf(L"cool"));
+  // Only the slang sense passes: the paired one keeps "cold", "plain" is not added.
+  ASSERT_EQ(l->GetNumChildrenOfElementType(NODE_SENSE), 2);
+  EXPECT_EQ(Definition(l->GetChild(0)), L"cold");
+  EXPECT_EQ(Definition(l->GetNthChildOfElementType(NODE_SENSE, 1)), L"great");
+
+  s.SetCondition(rreg, slangID, false);
+  EXPECT_TRUE(s.m_aConditions.empty());
+  const uint32_t keptID = l->GetChild(0)->GetID();
+  s.DoMerge(f.ItemOf(L"cool"));
+  EXPECT_EQ(Definition(l->GetChild(0)), L"chilly");  // replaced by ID, keeping its ID
+  EXPECT_EQ(l->GetChild(0)->GetID(), keptID);
+  int plain = 0;
+  for (int k = 0; k < l->GetNumChildrenOfElementType(NODE_SENSE); ++k)
+    plain += Definition(l->GetNthChildOfElementType(NODE_SENSE, k)) == L"plain";
+  EXPECT_EQ(plain, 1);
+}
+
+TEST(CompareMerge, UntickedFieldsAreNotCopied) {
+  tsCompareSessionFixture f;
+  tcEntry* l = f.left.Add(L"x");
+  tcEntry* r = f.right.Add(L"x", {L"def"});
+  f.right.SetNotes(r, L"note");
+  f.Compare();
+  f.session->m_Settings.bSameID = false;
+  f.session->m_aIgnoreFields.push_back({f.left.notes->GetID(), 0});
+  f.session->DoMerge(f.ItemOf(L"x"));
+  EXPECT_EQ(l->GetNumChildrenOfElementType(NODE_SENSE), 1);
+  EXPECT_EQ(l->GetNumChildrenOfElementType(f.left.notes->GetID()), 0);
+}
+
+TEST(CompareDelete, PreDeleteKeepsTheItemsRight) {
+  tsCompareSessionFixture f;
+  f.left.Add(L"gone");
+  tcEntry* diff = f.left.Add(L"diff", {L"a"});
+  f.right.Add(L"diff", {L"b"});
+  f.Compare();
+  tcCompareSession& s = *f.session;
+  s.Select(f.ItemOf(L"gone"));
+  s.DoDeleteLeft(f.ItemOf(L"gone"));
+  EXPECT_EQ(f.Items(), (Items{L"diff|diff"}));
+  EXPECT_EQ(s.m_nOnlyLeft, 0);
+  EXPECT_TRUE(s.GetSelection().empty());
+  EXPECT_EQ(s.GetNumRows(), 1);
+  s.DoDeleteLeft(f.ItemOf(L"diff"));
+  (void)diff;
+  EXPECT_EQ(f.Items(), (Items{L"-|diff"}));
+  EXPECT_EQ(s.m_nDifferent, 0);
+  EXPECT_EQ(s.m_nOnlyRight, 1);
+  EXPECT_EQ(s.GetItemColour(s.m_apItems[0].get()), 0x008000u);
+}
+
+TEST(CompareBatch, DefaultsAddTheOnlyInOtherItemsAndCancelDoesNothing) {
+  for (bool cancel : {false, true}) {
+    tsCompareSessionFixture f;
+    f.left.Add(L"d1", {L"x"});
+    f.left.Add(L"d2", {L"x"});
+    f.right.Add(L"d1", {L"y"});
+    f.right.Add(L"d2", {L"y"});
+    for (const wchar_t* w : {L"n1", L"n2", L"n3"}) f.right.Add(w);
+    f.Compare();
+    tcProgress progress;
+    tsCancelAtOnce cancelled;
+    const tsBatchMergeResult r =
+        f.session->DoBatchMerge(tsBatchMergeOptions(), cancel ? (tcProgress&)cancelled : progress);
+    EXPECT_EQ(r.nAdded, cancel ? 0 : 3);
+    EXPECT_EQ(r.nReplaced, 0);
+    EXPECT_EQ(r.nMerged, 0);
+    EXPECT_EQ(r.bCancelled, cancel);
+    EXPECT_EQ(f.left.sec->GetNumEntries(), cancel ? 2 : 5);
+  }
+  tsBatchMergeResult r;
+  r.nAdded = 3;
+  const std::wstring text = tBatchSummaryText(r);
+  const size_t colon = text.find(L':');
+  ASSERT_NE(colon, std::wstring::npos);
+  EXPECT_EQ(text.substr(colon, 25), L":" + std::wstring(23, L' ') + L"\n");
+  EXPECT_NE(text.find(L": 3\n"), std::wstring::npos);
+}
+
+TEST(CompareBatch, ReplaceAlwaysThenEverythingIsTheSame) {
+  tsCompareSessionFixture f;
+  f.left.Add(L"a", {L"1"});
+  f.left.Add(L"b", {L"2"});
+  f.right.Add(L"a", {L"one"});
+  f.right.Add(L"b", {L"2"});
+  f.right.Add(L"c");
+  f.Compare();
+  tsBatchMergeOptions o;
+  tSetBatchPairRule(o, 0, true);
+  tcProgress progress;
+  const tsBatchMergeResult r = f.session->DoBatchMerge(o, progress);
+  EXPECT_EQ(r.nAdded, 1);
+  EXPECT_EQ(r.nReplaced, 1);
+  f.session->CleanExistingCompare();
+  f.session->CompareDatabases();
+  EXPECT_EQ(f.session->m_nSame, 3);
+  EXPECT_EQ(f.session->m_nDifferent + f.session->m_nOnlyLeft + f.session->m_nOnlyRight, 0);
+}
+
+}  // namespace

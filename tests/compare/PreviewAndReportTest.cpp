@@ -1,0 +1,279 @@
+// Text differences, the preview page, the report and the structure pages.
+#include <gtest/gtest.h>
+
+#include "CompareFixture.h"
+#include "compare/ComparePreview.h"
+#include "compare/MergeDTD.h"
+#include "compare/TextDiff.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/styles/Styles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + part.size())) ++n;
+  return n;
+}
+
+TEST(TextDifference, EdgeTable) {
+  // [ and ] stand for a run's frame, | for the bar.
+  struct tsCase {
+    const wchar_t *first, *second;
+    const char *firstMarked, *secondMarked;
+  };
+  const tsCase cases[] = {
+      {L"abc", L"abc", "abc", "abc"},
+      {L"abXcd", L"abcd", "ab[X]cd", "ab|cd"},
+      {L"hello", L"hallo", "h[ello]", "h|allo"},
+      {L"abc", L"abXc", "ab[c]", "ab|Xc"},
+      {L"ab", L"abcdef", "ab", "abcdef"},
+      {L"abcd", L"ab", "ab[cd]", "ab|"},
+      {L"", L"abc", "", "abc"},
+      {L"abc", L"", "[abc]", "|"},
+      {L"a<b&", L"a<c&", "a&lt;[b&amp;]", "a&lt;|c&amp;"},
+      {L"___zvinsstart___x", L"___zvinsstart___y", "___zvinsstart___[x]", "___zvinsstart___|y"},
+  };
+  for (const tsCase& c : cases) {
+    std::vector<tsTextRun> runs;
+    std::vector<int32_t> points;
+    tTextDifferenceWalk(c.first, c.second, runs, points);
+    EXPECT_EQ(tMarkTextDifferences(c.first, runs, {}, "[", "]", "|"), c.firstMarked) << tToUTF8(c.first);
+    EXPECT_EQ(tMarkTextDifferences(c.second, {}, points, "[", "]", "|"), c.secondMarked) << tToUTF8(c.first);
+  }
+  std::string a, b;
+  tDoTextCompareHelper(L"abXcd", L"abcd", a, b);
+  EXPECT_EQ(a, "ab<u><span style=\"border:1px solid navy\">X</span></u>cd");
+  EXPECT_EQ(b, "ab<u><span style=\"border:1px solid red\">|</span></u>cd");
+}
+
+TEST(ComparePreview, ShowsTheLastFiveSelectedNewestFirst) {
+  tsCompareSessionFixture f;
+  const wchar_t* words[] = {L"w1", L"w2", L"w3", L"w4", L"w5", L"w6"};
+  for (const wchar_t* w : words) f.left.Add(w);
+  f.Compare();
+  EXPECT_EQ(Count(tBuildComparePreviewPage(*f.session), "<table"), 0u);
+  for (const wchar_t* w : words) f.session->Select(f.ItemOf(w));
+  const std::string page = tBuildComparePreviewPage(*f.session);
+  EXPECT_FALSE(f.session->m_bPreviewStale);
+  EXPECT_EQ(Count(page, "<table border=1"), 5u);
+  EXPECT_EQ(page.find("w1</font>"), std::string::npos);
+  const size_t p6 = page.find("\"#007700\">w6<");
+  const size_t p2 = page.find("\"#007700\">w2<");
+  ASSERT_NE(p6, std::string::npos);
+  ASSERT_NE(p2, std::string::npos);
+  EXPECT_LT(p6, p2);
+  EXPECT_NE(page.find(" DIR=\"LTR\""), std::string::npos);
+}
+
+TEST(ComparePreview, StructuredViewMarksDifferences) {
+  tsCompareSessionFixture f;
+  tcEntry* l = f.left.Add(L"cat", {L"animal"});
+  f.right.Add(L"cat", {L"animals"});
+  f.Compare();
+  tsCompareItem* item = f.ItemOf(L"cat");
+  std::string page;
+  tWriteComparePreviewItem(*f.session, page, item);
+  EXPECT_EQ(item->nResult, 1);
+  EXPECT_NE(page.find("<b>Lemma</b>"), std::string::npos);
+  EXPECT_NE(page.find("=\"<font color=\"#007700\">cat</font>\""), std::string::npos);
+  EXPECT_NE(page.find("=\"<font color=\"#FF00FF\">animal</font>\""), std::string::npos);
+  EXPECT_NE(page.find("=\"<font color=\"#FF00FF\">animals</font>\""), std::string::npos);
+  EXPECT_NE(page.find("<font color=\"#FF3030\">"), std::string::npos);
+  (void)l;
+
+  tsCompareSessionFixture same;
+  same.left.Add(L"dog", {L"pet"});
+  same.right.Add(L"dog", {L"pet"});
+  same.Compare();
+  std::string equal;
+  tWriteComparePreviewItem(*same.session, equal, same.ItemOf(L"dog"));
+  EXPECT_EQ(equal.find("#FF3030"), std::string::npos);
+  EXPECT_EQ(equal.find("#FF00FF"), std::string::npos);
+}
+
+TEST(ComparePreview, ReferredEntriesStopAfterThirtyRows) {
+  tsCompareSessionFixture f;
+  tcEntry* hub = f.left.Add(L"hub");
+  for (int i = 0; i < 40; ++i) {
+    tcEntry* target = f.left.Add(L"t" + std::to_wstring(i), {L"d"});
+    tcReferences* r = static_cast<tcReferences*>(f.left.doc->AllocateElement(f.left.refs));
+    hub->AddChildLast(r);
+    r->AddRefEntry(target, 1);
+  }
+  f.Compare();
+  std::string page;
+  tWriteComparePreviewItem(*f.session, page, f.ItemOf(L"hub"));
+  // One row for the entry, 30 referred rows, one "..." row.
+  EXPECT_EQ(Count(page, "<tr>"), 32u);
+  EXPECT_NE(page.find("<tr><td valign=top width=\"50%\">...</td><td valign=top width=\"50%\">&nbsp;</td></tr>"),
+            std::string::npos);
+}
+
+TEST(CompareReport, HeadingRowsAndVerdicts) {
+  tsCompareSessionFixture f;
+  f.left.Add(L"same", {L"x"});
+  f.left.Add(L"left");
+  f.right.Add(L"same", {L"x"});
+  f.right.Add(L"right");
+  f.Compare();
+  std::string page;
+  ASSERT_TRUE(tBuildCompareReport(*f.session, true, L"/data/left.nomyra", L"2026-01-02 03:04:05", nullptr, page));
+  EXPECT_NE(page.find("Compared: Left (/data/left.nomyra)<br>\nTo: Right (/tmp/other.nomyra)<br>Date: 2026-01-02 03:04:05"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "<tr><td>EQUAL</td>"), 1u);
+  EXPECT_EQ(Count(page, "<tr><td>&nbsp;</td><td valign=top>"), 1u);
+  EXPECT_EQ(Count(page, "<tr><td>&nbsp;</td><td>&nbsp;</td><td valign=top>"), 1u);
+  f.session->m_Settings.bShowSame = false;
+  ASSERT_TRUE(tBuildCompareReport(*f.session, false, L"", L"", nullptr, page));
+  EXPECT_EQ(Count(page, "EQUAL"), 0u);
+  tcProgress cancelled;
+  cancelled.Cancel();
+  EXPECT_FALSE(tBuildCompareReport(*f.session, true, L"", L"", &cancelled, page));
+
+  testsupport::TempDir dir;
+  std::wstring error;
+  const std::wstring path = tFromUTF8(dir.file("Compare results.html"));
+  ASSERT_TRUE(tSaveCompareReport(*f.session, path, true, L"", nullptr, error)) << tToUTF8(error);
+  EXPECT_NE(testsupport::ReadFile(dir.file("Compare results.html")).find("</table></body></html>"), std::string::npos);
+  EXPECT_FALSE(tSaveCompareReport(*f.session, tFromUTF8(dir.file("missing/x.html")), true, L"", nullptr, error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST(StructureReport, RowColoursAndCells) {
+  struct tsCase {
+    const wchar_t *first, *second;
+    const char* colour;
+  };
+  const tsCase cases[] = {
+      {L"a", L"", "green"}, {L"", L"a", "navy"}, {L"a", L"b", "red"}, {L"a", L"a", "black"}, {L"", L"", "black"}};
+  for (const tsCase& c : cases) {
+    std::string page;
+    tCompareHelper(page, L"elem", c.first, c.second, false, 0);
+    EXPECT_EQ(Count(page, std::string("color:") + c.colour + ";"), 3u) << c.colour;
+    EXPECT_NE(page.find("font-weight:bold"), std::string::npos);
+  }
+  std::string page;
+  tCompareHelper(page, L"x", L"same", L"same", true, 1);
+  EXPECT_TRUE(page.empty());
+  tCompareHelper(page, L"LuaModifier", L"a<b\r\nc", L"", true, 2);
+  EXPECT_EQ(Count(page, "<pre style="), 2u);
+  EXPECT_NE(page.find("a&lt;b<br>c"), std::string::npos);
+  EXPECT_NE(page.find("padding-left:2em"), std::string::npos);
+}
+
+TEST(StructureReport, ElementsAttributesAndStylesByPosition) {
+  tsCompareDoc a(L"A"), b(L"B");
+  a.lemma->AddAttribute(L"OnlyFirst");
+  b.lemma->AddAttribute(L"OnlySecond");
+  b.def->FindAttributeByID(1);
+  tcMergeDTD merge;
+  const std::string page = merge.BuildCompareDTD(a.doc.get(), b.doc.get());
+  EXPECT_NE(page.find("color:green;border-top:1px dotted #808080;padding-left:1em\">attr</td>"), std::string::npos);
+  EXPECT_NE(page.find("Lemma/OnlyFirst"), std::string::npos);
+  EXPECT_NE(page.find("color:navy;border-top:1px dotted #808080;padding-left:1em\">attr</td>"), std::string::npos);
+  EXPECT_NE(page.find("<p>Element Styles</p>"), std::string::npos);
+  EXPECT_TRUE(merge.BuildCompareDTD(a.doc.get(), nullptr).empty());
+
+  // Three style sets against five: three positions, paired by place.
+  for (tcDocument* d : {a.doc.get(), b.doc.get()})
+    while (d->GetNumStyleSets() > 0) d->DeleteStyleSet(0);
+  for (const wchar_t* n : {L"A1", L"A2", L"A3"}) a.doc->AddStyleSet(new tcStyles(n));
+  for (const wchar_t* n : {L"B1", L"B2", L"B3", L"B4", L"B5"}) b.doc->AddStyleSet(new tcStyles(n));
+  a.doc->GetStyleSet(2)->AddStyle(new tcStyleElement((int32_t)a.lemma->GetID()));
+  const std::string styled = merge.BuildCompareDTD(a.doc.get(), b.doc.get());
+  const std::string elements = styled.substr(styled.find("<p>Element Styles</p>"));
+  EXPECT_EQ(Count(elements, ">A1 : B1</td>"), (size_t)a.doc->GetDTD()->GetNumElements());
+  EXPECT_EQ(Count(elements, ">A3 : B3</td>"), (size_t)a.doc->GetDTD()->GetNumElements());
+  EXPECT_EQ(Count(elements, "B4"), 0u);
+  EXPECT_NE(elements.find("color:red;border-top:1px dotted #808080;font-weight:bold\">STYLE</td>"), std::string::npos);
+}
+
+struct tsWarnings {
+  static std::vector<std::wstring>& Get() {
+    static std::vector<std::wstring> w;
+    return w;
+  }
+  static void Collect(const std::wstring& t) { Get().push_back(t); }
+  tsWarnings() {
+    Get().clear();
+    kwSetVisibleWarningHook(&Collect);
+  }
+  ~tsWarnings() { kwSetVisibleWarningHook(nullptr); }
+  bool Has(const std::wstring& part) const {
+    for (const auto& w : Get())
+      if (w.find(part) != std::wstring::npos) return true;
+    return false;
+  }
+};
+
+TEST(StructureMerge, ListsEntitiesElementsAndPrivileges) {
+  tcServiceDoubles services;
+  tsWarnings warnings;
+  tsCompareDoc target(L"T"), source(L"S");
+  tcAttrList* tl = target.doc->GetDTD()->AddAttrList(L"Colours");
+  const uint32_t bID = tl->AddListItem(L"b");
+  tl->AddListItem(L"c");
+  tcAttrList* sl = source.doc->GetDTD()->AddAttrList(L"Colours");
+  sl->AddListItem(L"a");
+  sl->AddListItem(L"b");
+  target.doc->GetDTD()->AddEntity(L"co", L"company");
+  source.doc->GetDTD()->AddEntity(L"co", L"corporation");
+  source.doc->GetDTD()->AddEntity(L"new", L"fresh");
+  tcElement* extra = source.doc->GetDTD()->AddElement(L"Etymology");
+  extra->AddAttribute(L"Origin");
+  source.lemma->AddChildElement(extra, CHILD_ZEROORONE);
+  tcMergeDTD merge;
+  ASSERT_TRUE(merge.DoMergeDTD(target.doc.get(), source.doc.get()));
+  ASSERT_EQ(tl->GetNumItems(), 3);
+  EXPECT_EQ(tl->GetItemText(0), L"b");
+  EXPECT_EQ(tl->GetItemText(1), L"c");
+  EXPECT_EQ(tl->GetItemText(2), L"a");
+  EXPECT_EQ(tl->GetItem(0)->nID, bID);
+  EXPECT_NE(tl->GetItem(2)->nID, bID);
+  EXPECT_TRUE(warnings.Has(L"ERROR: Entity value differs (co : corporation vs company)"));
+  EXPECT_EQ(target.doc->GetDTD()->FindEntity(L"co")->GetValue(), L"company");
+  EXPECT_EQ(target.doc->GetDTD()->FindEntity(L"new")->GetValue(), L"fresh");
+  tcElement* added = target.doc->GetDTD()->FindElementByName(L"Etymology");
+  ASSERT_NE(added, nullptr);
+  EXPECT_NE(added->FindAttributeByName(L"Origin"), nullptr);
+  EXPECT_TRUE(target.lemma->HasChild(added));
+  EXPECT_TRUE(target.doc->IsDirty());
+
+  // A user without the structure privilege.
+  tcUserManager* users = target.doc->GetUserManager();
+  ASSERT_NE(users, nullptr);
+  users->SetEnabled(true);
+  tcUser* u = users->AddUser(L"editor", L"pw");
+  u->RemovePrivilege(PRIV_STRUCTURE);
+  u->RemovePrivilege(PRIV_USERMANAGEMENT);
+  ASSERT_TRUE(users->Logon(L"editor", L"pw"));
+  EXPECT_FALSE(merge.DoMergeDTD(target.doc.get(), source.doc.get()));
+  EXPECT_TRUE(warnings.Has(L"Sorry, you do not have DTD edit privileges"));
+  EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), -1);
+}
+
+TEST(StructureMerge, UsersMergeByNameAndKeepTheirIDs) {
+  tsCompareDoc target(L"T"), source(L"S");
+  tcUserManager* tu = target.doc->GetUserManager();
+  tcUserManager* su = source.doc->GetUserManager();
+  tcUser* existing = tu->AddUser(L"anna", L"old");
+  const uint32_t annaID = existing->GetID();
+  tcUser* s1 = su->AddUser(L"bob", L"bobpw");
+  tcUser* s2 = su->AddUser(L"anna", L"newpw");
+  s2->SetFullName(L"Anna A.");
+  (void)s1;
+  tcMergeDTD merge;
+  EXPECT_EQ(merge.DoMergeUsers(target.doc.get(), source.doc.get()), 2);
+  EXPECT_EQ(existing->GetID(), annaID);
+  EXPECT_EQ(existing->GetFullName(), L"Anna A.");
+  EXPECT_TRUE(existing->CheckPassword(L"newpw"));
+  ASSERT_NE(tu->FindUserByName(L"bob"), nullptr);
+  EXPECT_TRUE(tu->FindUserByName(L"bob")->CheckPassword(L"bobpw"));
+}
+
+}  // namespace

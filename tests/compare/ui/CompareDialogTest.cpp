@@ -1,0 +1,150 @@
+// The compare dialog over the sample termbase and a changed copy of it.
+#include <gtest/gtest.h>
+
+#include <wx/checkbox.h>
+
+#include "compare/ui/DlgCompare.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/script/Lua.h"
+#include "lua/LuaAPI.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+::testing::Environment* const g_wx = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+class CompareDialogTest : public FrameTestFixture {
+ protected:
+  // A copy of the sample with two entries added and the first two changed.
+  std::wstring MakeChangedCopy() {
+    const std::wstring copy = m_dir.wpath() + L"/Other.nomyra";
+    tcDocument doc;
+    doc.CreateDoc(L"");
+    tcHalvorFile io;
+    io.AttachDoc(&doc);
+    EXPECT_GT(io.OpenDatasource(sample), 0);
+    int counter = 0;
+    std::vector<wchar_t> buffer(kIOStatusBufferSize, 0);
+    while (io.LoadDictionary(counter, buffer.data()) > 0) {
+    }
+    tcLanguage* sec = doc.GetSection(0);
+    EXPECT_GE(sec->GetNumEntries(), 2);
+    for (int i = 0; i < 2; ++i) {
+      tcEntry* e = sec->GetEntry(i);
+      tcNode* text = doc.AllocateTextNodeWithValue(L"changed in the copy");
+      tcNode* first = e->GetChild(0);
+      (first ? first : e)->AddChildLast(text);
+      e->SetAttributeSByID(11, L"4102444800");
+    }
+    // New concepts: copies of the fourth one under other first terms.
+    const tcAttributeDesc term = doc.GetDTD()->FindSpecial(SPECIAL_TERM_TERM)->aDesc.at(0);
+    for (const wchar_t* w : {L"zz added one", L"zz added two"}) {
+      tcEntry* e = static_cast<tcEntry*>(sec->GetEntry(3)->CloneTree());
+      e->SetLemmaSign(w);
+      if (tcNode* t = e->GetNthDescendantOfElementType(term.element_id, 0)) t->SetAttributeSByID(term.attr_id, w);
+      sec->InsertEntry(e);
+    }
+    EXPECT_EQ(io.SaveAs(copy), 0);
+    io.DetachDoc();
+    return copy;
+  }
+  CDlgCompare* OpenCompare(const std::wstring& other) {
+    frame->OpenDocument(sample, true, true);
+    EXPECT_NE(g_pDoc, nullptr);
+    services->files->answers.push_back(other);
+    wxCommandEvent e(wxEVT_MENU, kFileCompare);
+    e.SetEventObject(frame);
+    frame->ProcessWindowEvent(e);
+    return dynamic_cast<CDlgCompare*>(frame->GetCompareDialog());
+  }
+  static constexpr int kFileCompare = 26010;
+};
+
+TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
+  ASSERT_NE(dlg, nullptr);
+  tcCompareSession& s = dlg->GetSession();
+  ASSERT_NE(s.GetRight(), nullptr);
+  EXPECT_EQ(s.m_nOnlyRight, 2);
+  EXPECT_EQ(s.m_nDifferent, 2);
+  EXPECT_EQ(dlg->GetList()->GetItemCount(), s.GetNumRows());
+  EXPECT_NE(dlg->GetTitle().Find("Added"), 0);
+  std::vector<int> rows;
+  for (int r = 0; r < s.GetNumRows(); ++r)
+    if (tGetCompareClass(*s.GetRowItem(r)) != tCompareSame) rows.push_back(r);
+  ASSERT_EQ(rows.size(), 4u);
+  dlg->SelectRows({rows[0], rows[3]});
+  dlg->UpdatePreview();
+  EXPECT_NE(dlg->GetPreviewPage().find("<table border=1"), std::string::npos);
+  EXPECT_NE(dlg->GetPreviewPage().find("#FF3030"), std::string::npos);
+  uitest::Screenshot(dlg, "compare_dialog");
+
+  tsBatchMergeOptions options;
+  tSetBatchPairRule(options, 0, true);
+  dlg->RunBatchMerge(options);
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  const std::wstring report = m_dir.wpath() + L"/Compare results.html";
+  ASSERT_TRUE(dlg->SaveHTMLReport(L"Compare results.html", true, report));
+  const std::string html = testsupport::ReadFile(tToUTF8(report));
+  EXPECT_NE(html.find("Compared: "), std::string::npos);
+  EXPECT_NE(html.find("EQUAL"), std::string::npos);
+
+  s.CleanExistingCompare();
+  s.CompareDatabases();
+  EXPECT_EQ(s.m_nDifferent, 0);
+  EXPECT_EQ(s.m_nOnlyLeft, 0);
+  EXPECT_EQ(s.m_nOnlyRight, 0);
+  EXPECT_GT(s.m_nSame, 2);
+  EXPECT_EQ(s.GetRight()->GetSection(0)->GetNumEntries(), g_pDoc->GetSection(0)->GetNumEntries());
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 5000));
+}
+
+TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
+  CDlgCompare* dlg = OpenCompare(MakeChangedCopy());
+  ASSERT_NE(dlg, nullptr);
+  wxCheckBox* same = dynamic_cast<wxCheckBox*>(dlg->FindControl(ID_COMPARE_SHOW_SAME));
+  ASSERT_NE(same, nullptr);
+  const int before = dlg->GetList()->GetItemCount();
+  same->SetValue(false);
+  wxCommandEvent e(wxEVT_CHECKBOX, ID_COMPARE_SHOW_SAME);
+  e.SetInt(0);
+  e.SetEventObject(same);
+  same->ProcessWindowEvent(e);
+  EXPECT_EQ(dlg->GetList()->GetItemCount(), 4);
+  EXPECT_LT(dlg->GetList()->GetItemCount(), before);
+  g_pConfig->SetPath(L"/Compare");
+  for (const wchar_t* key : {L"ShowOnlyInCurrent", L"ShowOnlyInOther", L"ShowDifferent", L"ShowDifferentNewer",
+                             L"AutoSelect", L"DiffCounts", L"ShowSame", L"SameID"})
+    EXPECT_TRUE(g_pConfig->HasEntry(key)) << tToUTF8(key);
+  bool stored = true;
+  g_pConfig->Read(L"ShowSame", &stored);
+  EXPECT_FALSE(stored);
+
+  // A compare script that renames a left entry which was the same.
+  ASSERT_TRUE(tLuaInit());
+  ASSERT_EQ(tInitLuaAPI(), 1);
+  const std::string script = tToUTF8(m_dir.wpath()) + "/compare.lua";
+  const tcAttributeDesc term = g_pDoc->GetDTD()->FindSpecial(SPECIAL_TERM_TERM)->aDesc.at(0);
+  testsupport::WriteFile(script, "function Compare(DOCLeft, DOCRight)\n"
+                                 "  local e = DOCLeft:GetSection(0):GetEntry(5)\n"
+                                 "  e:GetNthDescendantOfElementType(" + std::to_string(term.element_id) +
+                                     ", 0):SetAttributeSByID(" + std::to_string(term.attr_id) + ", 'zzzz renamed')\n"
+                                 "  return 1\n"
+                                 "end\n");
+  tcCompareSession& s = dlg->GetSession();
+  const int sameBefore = s.m_nSame, differentBefore = s.m_nDifferent;
+  const int oneSidedBefore = s.m_nOnlyLeft + s.m_nOnlyRight;
+  s.RunCompareScript(tFromUTF8(script));
+  // Its term changed: it no longer pairs, so one pair became two one-sided items.
+  EXPECT_EQ(s.m_nSame, sameBefore - 1);
+  EXPECT_EQ(s.m_nDifferent, differentBefore);
+  EXPECT_EQ(s.m_nOnlyLeft + s.m_nOnlyRight, oneSidedBefore + 2);
+  dlg->Close();
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 5000));
+}
+
+}  // namespace

@@ -548,6 +548,7 @@ bool tcNodeTypeDescriptor::operator<(const tcNodeTypeDescriptor& o) const {
 
 std::wstring tcNodeTypeDescriptor::GetDisplayText() const {
   if (m_pElement) return m_pAttr ? m_pElement->GetName() + L"/@" + m_pAttr->GetName() : m_pElement->GetName();
+  if (IsEmpty()) return L"(none)";  // e.g. the left sibling of a first child
   switch (m_nClass) {
     case NODE_TEXTNODE: return L"#text";
     case NODE_CDATA: return L"#cdata";

@@ -458,7 +458,8 @@ class tcNodeTypeDescriptor {
   bool operator==(const tcNodeTypeDescriptor& o) const { return !(*this < o) && !(o < *this); }
   bool operator!=(const tcNodeTypeDescriptor& o) const { return !(*this == o); }
   // Element name ("name/@attr" for an attribute), or the class text
-  // ("#text", "#cdata", "#error", ...) for other nodes.
+  // ("#text", "#cdata", "#error", ...) for other nodes; "(none)" for the
+  // empty descriptor (no node).
   std::wstring GetDisplayText() const;
 
  private:

@@ -203,6 +203,8 @@ TEST(NodeTree, ClassesAndKinds) {
   EXPECT_TRUE(none < de);
   EXPECT_EQ(tcNodeTypeDescriptor(e), de);
   EXPECT_EQ(de.GetDisplayText(), L"Lemma");
+  EXPECT_EQ(none.GetDisplayText(), L"(none)");
+  EXPECT_EQ(tcNodeTypeDescriptor(NODE_TEXTNODE, nullptr).GetDisplayText(), L"#text");
 }
 
 // A node ID from a file or a peer may lie anywhere: the index must not grow

@@ -59,7 +59,8 @@ std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
   options.bIncludeIncomplete = true;
   options.bIncompleteMarker = false;
   options.bNotes = notes;
-  if (exclude) options.apExclude = *exclude;
+  if (exclude)
+    for (const tcAttribute* a : *exclude) options.apExclude.push_back(const_cast<tcAttribute*>(a));
   tcTextGenerator gen;
   tcExportFormatted* exporter = tAllocExporter(0);
   if (!exporter) return std::wstring();

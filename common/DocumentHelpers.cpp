@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "common/Modify.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -26,6 +27,7 @@
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
+#include "fendcore/work/Locks.h"
 
 namespace {
 template <class T>
@@ -145,6 +147,22 @@ void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node) {
     return;
   if (node->GetNumChildren() != 0) {
     tSOFTASSERT(node->GetNumChildren() == 0, L"pNode->GetNumChildren()==0");
+    return;
+  }
+  if (node->IsKindOfClass(NODE_ENTRY)) {
+    // An empty entry goes as entries go: checked out, announced, then
+    // removed under the document's lock.
+    tcEntry* entry = static_cast<tcEntry*>(node);
+    if (!tRequestModify(entry, 1, nullptr)) return;
+    tcLanguage* section = tGetNodeSection(entry);
+    doc->SetDirty();
+    Evt_EntryPreDelete.Trigger(nullptr, entry);
+    {
+      tcWriteLocker lock(doc->GetLock());
+      doc->DeleteTreeFromDoc(entry);
+      doc->DeleteTreeFromMem(entry);
+    }
+    if (section) section->RebuildRefCache(false);
     return;
   }
   doc->DeleteTreeFromDoc(node);

@@ -30,7 +30,8 @@ bool tDocumentHasRoot(const tcDocument* doc);
 bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc);
 
 // Prunes the children (last first), then deletes the node itself when it is
-// empty and childless.
+// empty and childless. An entry is deleted as entries are: its modification
+// is requested first (refused: it stays) and Evt_EntryPreDelete announces it.
 void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node);
 
 // Entries the entry refers to and entries that refer to it (each once, in

@@ -41,8 +41,12 @@ void RequiredChildStep(tcNode* node, tcElement* type, int mode, std::vector<cons
   tcNode* child = doc->AllocateElement(type, true, false);
   if (!child) return;
   node->AddChildOrdered(child);
+  // added holds the types made on the way down to here: a type that
+  // requires itself (directly or further down) ends the descent, while
+  // siblings each get their own required children.
   added.push_back(type);
   ChildrenStep(child, added, false);
+  added.pop_back();
   if (report) ReportAdded(node);
 }
 

@@ -28,9 +28,9 @@ tcNode* AllocateElementByIDHelper(uint32_t elementID, tcDocument* doc);
 // Adds a child of the type (and its required descendants) when the node's
 // relation for it requires one and none exists.
 void AutoAddRequiredChild(tcNode* node, tcElement* element, bool report);
-// Adds every required child the node lacks, recursively. Within one call
-// each element type is added at most once (which also ends self-requiring
-// cycles).
+// Adds every required child the node lacks, recursively. A type is not
+// made again below a node of that type made in the same call, which ends
+// self-requiring cycles; siblings each get their required children.
 void AutoAddRequiredChildren(tcNode* node, bool report);
 
 // A new attribute definition of the element type with a style and an

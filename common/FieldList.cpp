@@ -23,8 +23,11 @@ struct tsProduce {
   const std::set<const tcElement*>* excluded;
   std::vector<tcElement*> stack;
 
+  size_t cap;
+
   void Run(tcElement* e, int depth) {
     if (limit > 0 && depth > limit) return;
+    if (out.size() >= cap) return;
     stack.push_back(e);
     tcFieldsList field;
     for (tcElement* s : stack) field.aFields.push_back(tcField{s, nullptr, depth});
@@ -60,8 +63,11 @@ void LastIDs(const tcFieldsList& f, uint32_t& element, uint32_t& attribute) {
 void tBuildFieldsList(std::vector<tcFieldsList>& out, tcElement* root, bool elements, bool attributes, int limit,
                       const std::set<const tcElement*>* excluded) {
   if (!root) return;
-  tsProduce p{out, elements, attributes, tClampFieldDepth(limit), excluded, {}};
+  // A wide structure gives a number of fields exponential in the depth.
+  const size_t kMaxFields = 100000;
+  tsProduce p{out, elements, attributes, tClampFieldDepth(limit), excluded, {}, out.size() + kMaxFields};
   p.Run(root, 0);
+  if (out.size() >= p.cap) kwLog(L"Field list of %ls stopped at %d fields", root->GetName().c_str(), (int)kMaxFields);
 }
 
 void tBuildFieldsList(std::vector<tcFieldsList>& out, tcElement* root, bool elements, bool attributes) {

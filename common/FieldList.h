@@ -28,7 +28,8 @@ struct tcFieldsList {
 // The preference layer installs its reader; without one the limit is 3.
 extern int (*g_pfnFieldListMaxDepth)();
 
-// Limit clamped to 1..100.
+// Limit clamped to 1..100. A call appends at most 100,000 fields (and logs
+// where it stopped).
 int tClampFieldDepth(int limit);
 void tBuildFieldsList(std::vector<tcFieldsList>& out, tcElement* root, bool elements, bool attributes);
 // excluded: element types not descended into (below the root).

@@ -63,7 +63,8 @@ unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsi
 std::wstring tSoundex(const std::wstring& text) {
   static const char kCodes[] = "01230120022455012623010202";
   const std::wstring up = tMakeUpper(text);
-  if (up.empty())
+  // A comma ends the walk, the first character included.
+  if (up.empty() || up[0] == L',')
     return std::wstring();
   std::wstring code(1, up[0]);
   wchar_t previous = up[0];

@@ -25,8 +25,9 @@ unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsi
 unsigned tLevenshteinDistance(const std::wstring& a, const std::wstring& b, unsigned deleteCost, unsigned insertCost,
                               unsigned substituteCost, unsigned transposeCost);
 
-// Four-character Soundex code ("" for empty text). The first character is
-// kept as it is; coding stops at a comma.
+// Four-character Soundex code ("" for empty text and for text that begins
+// with a comma). The first character is kept as it is; coding stops at a
+// comma.
 std::wstring tSoundex(const std::wstring& text);
 
 // Replaces hexadecimal references "&#x...;" by their character (a reference

@@ -5,7 +5,7 @@
 
 #include "app/Controller.h"
 #include "app/DocController.h"
-#include "app/MenuStrings.h"
+#include "common/MenuStrings.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"

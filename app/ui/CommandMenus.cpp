@@ -6,7 +6,7 @@
 #include <wx/menu.h>
 #include <wx/window.h>
 
-#include "app/MenuStrings.h"
+#include "common/MenuStrings.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/System.h"
 #include "fendcore/log/Debug.h"

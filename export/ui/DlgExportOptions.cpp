@@ -373,6 +373,14 @@ bool tRunExportOptionsDialog(wxWindow* parent, tcDocument* doc, const tGUID& ioT
   dlg.SaveOptions();
   for (CExportPanel* p : dlg.m_apPages) p->OnOK();
   options = dlg.m_ExportOptions;
-  dlg.m_pFieldList->FillInExcludesFromFieldListUI(options.apExclude, options.bIncludeTextNodes, &options.apExcludeElem);
+  // The export options hold the document's own definitions (scripts fill
+  // the same lists); the field list hands them out read-only.
+  std::vector<const tcAttribute*> attrs;
+  std::vector<const tcElement*> elems;
+  dlg.m_pFieldList->FillInExcludesFromFieldListUI(attrs, options.bIncludeTextNodes, &elems);
+  options.apExclude.clear();
+  for (const tcAttribute* a : attrs) options.apExclude.push_back(const_cast<tcAttribute*>(a));
+  options.apExcludeElem.clear();
+  for (const tcElement* e : elems) options.apExcludeElem.push_back(const_cast<tcElement*>(e));
   return true;
 }

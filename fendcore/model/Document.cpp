@@ -615,6 +615,13 @@ void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool up
   doc->SetDirty();
 }
 
+void tEntryHasChanged(tcEntry* entry) {
+  if (!entry) return;
+  entry->SetChanged(true, true);
+  if (tcDocument* doc = tGetNodeDoc(entry)) doc->SetDirty();
+  Evt_EntryChanged.Trigger(nullptr, entry);
+}
+
 void tDTDStructureHasChanged(tcDocument* doc, bool notify, tcDTD* dtd) {
   if (doc) {
     doc->m_cStructureChanged = 1;

@@ -302,6 +302,9 @@ class tcDocument {
 // and user-changed attributes (unless g_bAdminNoUpdateTimestamps) and marks
 // the document dirty. Triggers no event.
 void tNodeModified(tcDocument* doc, tcNode* node, bool updateTimestamps, bool updateModifiedBy);
+// After a change of an entry's content: the entry is marked changed, the
+// document dirty, and Evt_EntryChanged goes out (no sender). Nothing for null.
+void tEntryHasChanged(tcEntry* entry);
 extern bool g_bAdminNoUpdateTimestamps;  // defined with the core switches (app/CoreSwitches.h)
 // Marks the structure changed and triggers Evt_DTDStructureHasChanged (p1
 // the document, p2 the structure). Notices sent while a coalescing scope

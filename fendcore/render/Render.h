@@ -52,8 +52,8 @@ struct SExportOptions {
   bool bOutputEntryID = false;
   const tcAttribute* pAttrSortBy = nullptr;
   const tcAttribute* pAttrSortOverride = nullptr;
-  std::vector<const tcAttribute*> apExclude;
-  std::vector<const tcElement*> apExcludeElem;
+  std::vector<tcAttribute*> apExclude;
+  std::vector<tcElement*> apExcludeElem;
   bool bIncludeTextNodes = true;
   // CSV: a cell that a spreadsheet would take for a formula (starting with
   // "=", "+", "-" or "@") is written with a leading "'" (the CSV importer

@@ -19,7 +19,7 @@
 #include "app/ControllerCommands.h"
 #include "app/DocController.h"
 #include "app/LaunchInterfaces.h"
-#include "app/MenuStrings.h"
+#include "common/MenuStrings.h"
 #include "common/Services.h"
 #include "common/Clipboard.h"
 #include "common/WebSearch.h"

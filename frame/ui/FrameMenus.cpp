@@ -6,7 +6,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 
-#include "app/MenuStrings.h"
+#include "common/MenuStrings.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "fendcore/app/AppFolders.h"

@@ -8,7 +8,7 @@
 #include "app/ControllerInterface.h"
 #include "app/LinkCommands.h"
 #include "common/TextUtils.h"
-#include "app/MenuStrings.h"
+#include "common/MenuStrings.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/registry/Interface.h"

@@ -75,7 +75,7 @@ TEST_F(ElementCreationTest, RequiredChildrenStopAtCycles) {
   EXPECT_EQ(nb->GetChild(0)->GetNumChildren(), 0);
   doc.DeleteTreeFromMem(na);
 
-  // Shared requirement: D is added once per call.
+  // Shared requirement: every sibling that requires D gets its own.
   tcElement* top = dtd->AddElement(L"Top");
   tcElement* c = dtd->AddElement(L"C");
   tcElement* d = dtd->AddElement(L"D");
@@ -90,7 +90,7 @@ TEST_F(ElementCreationTest, RequiredChildrenStopAtCycles) {
   ASSERT_EQ(nt->GetNumChildren(), 2);
   EXPECT_EQ(Count(nt->GetChild(0), d), 1);
   EXPECT_EQ(nt->GetChild(1)->GetElement(), c);
-  EXPECT_EQ(Count(nt->GetChild(1), d), 0);
+  EXPECT_EQ(Count(nt->GetChild(1), d), 1);
   EXPECT_EQ(Count(nt, opt), 0);
   doc.DeleteTreeFromMem(nt);
 }

@@ -44,7 +44,7 @@ TEST(TextUtils, Soundex) {
   } cases[] = {
       {L"Robert", L"R163"}, {L"Rupert", L"R163"}, {L"Tymczak", L"T520"}, {L"Pfister", L"P123"},
       {L"Lee, Ann", L"L000"}, {L"9lives", L"9412"}, {L"", L""},          {L"a", L"A000"},
-      {L"ashcraft", L"A261"}, {L"Jos\u00e9 Luis", L"J242"},
+      {L"ashcraft", L"A261"}, {L"Jos\u00e9 Luis", L"J242"}, {L",x", L""},
   };
   for (const Case& c : cases)
     EXPECT_EQ(tSoundex(c.in), c.out) << c.in;

@@ -1,4 +1,4 @@
-#include "app/MenuStrings.h"
+#include "common/MenuStrings.h"
 
 #include "fendcore/loc/Localisation.h"
 

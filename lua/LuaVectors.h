@@ -31,10 +31,12 @@ struct Bytes {
   static bool Read(lua_State* L, int lo, T& out) { return out = tlToBytes(L, lo), true; }
   static void Push(lua_State* L, const T& v, bool) { tlPushBytes(L, v); }
 };
+// Wide texts (the script type "vector<wxString>"; the program keeps wide text
+// as std::wstring).
 struct WxText {
-  using T = wxString;
+  using T = std::wstring;
   static bool Check(lua_State* L, int lo, tsLuaError* e) { return tlIsString(L, lo, 0, e); }
-  static bool Read(lua_State* L, int lo, T& out) { return out = wxString(tlToWString(L, lo)), true; }
+  static bool Read(lua_State* L, int lo, T& out) { return out = tlToWString(L, lo), true; }
   static void Push(lua_State* L, const T& v, bool) { tlPushText(L, v); }
 };
 // References: kType is the element's type name.

@@ -13,8 +13,9 @@ per class (or "functions G" for global functions), one row per bound name:
   Name[ const][ static] | arguments | results | call | flags
 
 Arguments: integer, unsigned, integer64, real, real32, boolean, text, bytes,
-userdata, a class (tcNode, const tcNode), or "ref T" for an object that must
-not be nil; "kind=default" makes one optional. Results: none, the same
+userdata, a class (tcNode, const tcNode; "T : CPP" for a declared type
+whose C++ type is spelt otherwise), or "ref T" for an object that must not
+be nil; "kind=default" makes one optional. Results: none, the same
 kinds, "new T" for a copy the script owns, "own T" for an object the
 call made for the script, "+kind(n)" for the final value
 of argument n. The call is a C++ expression over self and a1..an; "custom"
@@ -24,6 +25,11 @@ keeps argument n), child=n (argument n, 0 for self, goes under another
 node: a document's root is refused), complete (the class's names are all
 here).
 Rows of one name are overloads, in the order they are tried.
+Fields: "field NAME[ readonly] | kind | lvalue" or "field NAME | kind | get
+expression | set statement over v"; kinds flag, int, id, real32, text,
+bytes, a class (a pointer member) or "member T" (a record or list held in
+the object: reads give the member itself, assignments copy; "member T : CPP"
+for a declared type without a class table).
 Constructors: "ctor | arguments | expression"; "delete" binds delete;
 "@register EXPR" runs a registration call inside the class module.
 """
@@ -137,6 +143,18 @@ def parse_decls(paths):
             cols = [c.strip() for c in s.split('|')]
             r = Row()
             r.where = '%s:%d' % (path, ln)
+            if s.startswith('field '):
+                head = cols[0].split()
+                r.kind = 'field'
+                r.name = head[1]
+                r.readonly = 'readonly' in head[2:]
+                if len(cols) < 3:
+                    fail('%s: field: three columns expected' % r.where)
+                r.fkind = cols[1]
+                r.get = cols[2]
+                r.set = cols[3] if len(cols) > 3 else None
+                cur['rows'].append(r)
+                continue
             head = cols[0].split()
             r.name = head[0]
             r.const = 'const' in head[1:]
@@ -175,6 +193,10 @@ class Gen:
         ref = spec.startswith('ref ')
         if ref:
             spec = spec[4:].strip()
+        if ' : ' in spec:  # a declared type without a class table, with its C++ type
+            tname, _, cpp = spec.partition(' : ')
+            tname, cpp = tname.strip(), cpp.strip()
+            return ('const ' if const else '') + tname, ('const ' if const else '') + cpp + '*', ref
         tname, cpp = self.m.type_of(spec)
         return ('const ' if const else '') + tname, ('const ' if const else '') + cpp + '*', ref
 
@@ -282,6 +304,85 @@ class Gen:
         o.append('')
         return fn
 
+    FIELD = {
+        'flag': ('tlIsBoolean', 'tlToBoolean(L, 2)', 'tlPushBoolean(L, %s)'),
+        'int': ('tlIsNumber', 'tlToInt(L, 2)', 'tlPushNumber(L, static_cast<double>(%s))'),
+        'id': ('tlIsNumber', 'tlToUnsigned(L, 2)', 'tlPushNumber(L, static_cast<double>(%s))'),
+        'real32': ('tlIsNumber', 'tlToReal32(L, 2)', 'tlPushNumber(L, static_cast<double>(%s))'),
+        'text': ('tlIsString', 'tlToWString(L, 2)', 'tlPushText(L, %s)'),
+        'bytes': ('tlIsString', 'tlToBytes(L, 2)', 'tlPushBytes(L, %s)'),
+    }
+
+    def field_type(self, spec):
+        """(type name, C++ pointer type) of a field's object kind; "T : CPP"
+        names the C++ type of a declared type without a class table."""
+        if ' : ' in spec:
+            tname, _, cpp = spec.partition(' : ')
+            return tname.strip(), cpp.strip() + '*'
+        otype, optr, _ = self.obj_type(spec)
+        return otype, optr
+
+    def field(self, cls, r):
+        """Emits a field's getter and setter; returns the registration line."""
+        self.n += 1
+        tname, cpp = self.m.type_of(cls)
+        base = 'f%d_%s' % (self.n, re.sub(r'\W', '_', r.name))
+        o = self.out
+        selfline = ('  %s* self = static_cast<%s*>(tlToUserType(L, 1));\n'
+                    '  if (!self) return tlError(L, "invalid \'self\' in accessing variable \'%s\'", nullptr);'
+                    % (cpp, cpp, r.name))
+        k = r.fkind
+        member = k.startswith('member ')
+        if k in self.FIELD:
+            check, conv, push = self.FIELD[k]
+            pushline = push % r.get
+        else:
+            otype, optr = self.field_type(k[7:].strip() if member else k)
+            check = None
+            pushline = 'tlPushObject(L, %s%s, "%s")' % ('&' if member else '', r.get if member else r.get, otype)
+        o.append('int %s_get(lua_State* L) {' % base)
+        o.append(selfline)
+        o.append('  %s;' % pushline)
+        o.append('  return 1;')
+        o.append('}')
+        setter = 'nullptr'
+        if not r.readonly:
+            setter = base + '_set'
+            o.append('int %s(lua_State* L) {' % setter)
+            o.append(selfline)
+            o.append('  tsLuaError err;')
+            if check:
+                o.append('  if (!%s(L, 2, 0, &err)) return tlError(L, "#vinvalid type in variable assignment.", &err);' % check)
+                o.append('  {')
+                o.append('    auto v = %s;' % conv)
+                if r.set:
+                    o.append('    %s;' % r.set)
+                else:
+                    o.append('    %s = std::move(v);' % r.get)
+                o.append('  }')
+            else:
+                otype, optr = self.field_type(k[7:].strip() if member else k)
+                # A member copies from the given object (nil gives nothing to copy).
+                cond = '!tlIsUserType(L, 2, "%s", 0, &err)' % otype
+                if member:
+                    cond += ' || lua_isnil(L, 2)'
+                o.append('  if (%s) {' % cond)
+                o.append('    err.index = 2;')
+                o.append('    err.type = "%s";' % otype)
+                o.append('    return tlError(L, "#vinvalid type in variable assignment.", &err);')
+                o.append('  }')
+                o.append('  auto v = static_cast<%s>(tlToUserType(L, 2));' % optr)
+                if r.set:
+                    o.append('  %s;' % r.set)
+                elif member:
+                    o.append('  if (v && v != &%s) %s = *v;' % (r.get, r.get))
+                else:
+                    o.append('  %s = v;' % r.get)
+            o.append('  return 0;')
+            o.append('}')
+        o.append('')
+        return 'tlBindVariable(L, "%s", %s_get, %s);' % (r.name, base, setter)
+
     def push(self, kind, expr):
         if kind in ('integer', 'unsigned', 'integer64', 'real', 'real32'):
             return 'tlPushNumber(L, static_cast<double>(%s))' % expr
@@ -345,6 +446,11 @@ class Gen:
                     fn = self.wrapper(cls, r, r.name, r.name)
                 reg.append('tlBindFunction(L, "%s", %s);' % (r.name, fn))
                 seen.append(r.name)
+        fields = [r for r in blk['rows'] if r.kind == 'field']
+        for r in fields:
+            reg.append(self.field(cls, r))
+        if cls and len(fields) > self.m.classes[cls]['fields']:
+            fail('%s: class %s binds %d fields, at most %d expected' % (blk['where'], cls, len(fields), self.m.classes[cls]['fields']))
         if cls and blk['complete']:
             want = self.m.classes[cls]['names']
             got = len(set(seen))

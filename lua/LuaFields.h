@@ -1,0 +1,15 @@
+#pragma once
+// What the field accessors of the script API need beyond the records'
+// members: styles name their element type and attribute by ID, and scripts
+// see them as the definitions of the style set's structure.
+#include <cstdint>
+
+class tcStyle;
+class tcElement;
+class tcAttribute;
+
+// The element type (and attribute) with these IDs in the structure of the
+// style's style set, or of the current document when the style belongs to
+// no style set; null when there is none.
+tcElement* tlStyleElement(const tcStyle* style, int32_t elementID);
+tcAttribute* tlStyleAttribute(const tcStyle* style, int32_t elementID, int32_t attributeID);

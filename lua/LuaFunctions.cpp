@@ -1,0 +1,142 @@
+#include "lua/LuaFunctions.h"
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/StylesDoc.h"
+
+std::wstring tlExpandEntities(const tcDTD* dtd, const std::wstring& text) {
+  tcEntityMap entities;
+  if (dtd)
+    for (int i = 0; i < dtd->GetNumEntities(); ++i)
+      if (const tcEntity* e = dtd->GetEntity(i)) entities[e->GetName()] = e->GetValue();
+  return tExpandEntities(text, entities);
+}
+
+std::wstring tlUnescapeXMLCharacters(const tcDocument* doc, const std::wstring& text) {
+  return tlExpandEntities(doc ? doc->GetDTD() : nullptr, text);
+}
+
+tGUID tlGUIDFromText(const std::wstring& text) {
+  tGUID g{};
+  if (!tStringToGUID(text, g)) g = tGUID{};
+  return g;
+}
+
+std::wstring tlReplaced(std::wstring text, const std::wstring& find, const std::wstring& repl) {
+  tStrReplace(text, find, repl);
+  return text;
+}
+
+tcAttrList* tlEnsureList(tcDTD* dtd, const std::wstring& name) {
+  if (!dtd) return nullptr;
+  if (tcAttrList* l = dtd->FindListByName(name)) return l;
+  return dtd->AddAttrList(name);
+}
+
+tcAttribute* tlAddElementListAttribute(tcDocument* doc, tcElement* e, const std::wstring& name,
+                                       const std::wstring& list, int type, int defType, const std::wstring& def,
+                                       uint32_t id, int flags) {
+  if (!doc || !e) return nullptr;
+  tcAttrList* l = tlEnsureList(doc->GetDTD(), list);
+  tcAttribute* a = AddElementAttribute(doc, e, name, type, defType, def.c_str(), id, flags, true, true);
+  if (a) a->SetList(l);
+  return a;
+}
+
+tcAttribute* tlCreateAttribute(tcDocument* doc, tcElement* e, const std::wstring& name, int defType, int type) {
+  if (!e) return nullptr;
+  if (tcAttribute* a = e->FindAttributeByName(name)) return a;
+  tcAttribute* a = tCreateAttribute(doc, e, name, type);
+  if (a) a->SetDefType(defType);
+  return a;
+}
+
+tcElement* tlEnsureElement(tcDocument* doc, const std::wstring& name, tcElement* parent, bool allowText,
+                           int constraint) {
+  tcElement* e = tEnsureElementExists(doc, name);
+  if (!e) return nullptr;
+  if (allowText && !e->AllowsPCDATA()) {
+    e->SetAllowPCDATA(true);
+    doc->m_cStructureChanged = 1;
+  }
+  if (parent && !parent->HasChild(e)) AddElementChild(doc, parent, e, constraint, 0);
+  return e;
+}
+
+tcAttribute* tlFindAttributeByName(const tcDTD* dtd, const std::wstring& element, const std::wstring& attribute) {
+  const tcElement* e = dtd ? dtd->FindElementByName(element) : nullptr;
+  return e ? e->FindAttributeByName(attribute) : nullptr;
+}
+
+tcAttribute* tlCheckAttribute(const tcElement* e, uint32_t id, int type) {
+  tcAttribute* a = e ? e->FindAttributeByID(id) : nullptr;
+  return a && (type < 0 || a->GetType() == type) ? a : nullptr;
+}
+
+void tlDeleteAttributeByID(tcDocument* doc, uint32_t elementID, uint32_t attributeID) {
+  tcElement* e = doc ? doc->GetDTD()->GetElementByID(elementID) : nullptr;
+  if (tcAttribute* a = tlCheckAttribute(e, attributeID, -1)) DeleteAttributeHelper(doc, e, a);
+}
+
+void tlDeleteElementByID(tcDocument* doc, uint32_t elementID) {
+  if (tcElement* e = doc ? doc->GetDTD()->GetElementByID(elementID) : nullptr) DeleteElementHelper(doc, e);
+}
+
+bool tlChangeAttributeType(tcDocument* doc, tcElement* e, tcAttribute* a, int type, const std::wstring& list) {
+  tcAttrList* l = a ? a->GetList() : nullptr;
+  if (!list.empty() && doc) l = tlEnsureList(doc->GetDTD(), list);
+  return tChangeAttributeType(doc, e, a, type, l);
+}
+
+tsStyleValues tlStyleValues(const std::wstring& font, float size, int b, int i, int u, int sup, int sub,
+                            const std::wstring& t1, const std::wstring& t2, const std::wstring& t3,
+                            const std::wstring& t4, const std::wstring& t5, const std::wstring& t6,
+                            const std::wstring& t7, const std::wstring& t8, const std::wstring& t9) {
+  tsStyleValues v;
+  v.sFont = font;
+  v.fSize = size;
+  v.nB = b;
+  v.nI = i;
+  v.nU = u;
+  v.nSup = sup;
+  v.nSub = sub;
+  v.sBeforeI = t1;
+  v.sAfterI = t2;
+  v.sBeforeO = t3;
+  v.sAfterO = t4;
+  v.sColourF = t5;
+  v.sColourB = t6;
+  v.sBeforeG = t7;
+  v.sAfterG = t8;
+  v.sBetween = t9;
+  return v;
+}
+
+wxDateTime tlChangedTimestamp(const tcNode* node) {
+  const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  const int64_t t = entry ? tGetChangedTimestamp(entry) : 0;
+  return t ? wxDateTime(static_cast<time_t>(t)) : wxDateTime();
+}
+
+void tlAddStyleAttributeCopy(tcDocument* doc, const tcElement* e, const tcAttribute* a, const tcStyle& style) {
+  if (!doc || !e || !a) return;
+  tAddStyleAttribute(doc, e, a, tsStyleValues());
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+    tcStyleAttribute* s = doc->GetStyleSet(i)->FindAttributeStyle(static_cast<int32_t>(e->GetID()),
+                                                                   static_cast<int32_t>(a->GetID()));
+    if (!s) continue;
+    // The copy keeps what makes it this attribute's style.
+    tcStyles* owner = s->GetOwner();
+    const int32_t elementID = s->nElementID, attributeID = s->nAttributeID;
+    std::vector<tcAutoNumber> numbering = s->aAutoNumber;
+    static_cast<tcStyle&>(*s) = style;
+    s->SetOwner(owner);
+    s->nElementID = elementID;
+    s->nAttributeID = attributeID;
+    if (style.GetType() == STYLE_ATTRIBUTE) numbering = static_cast<const tcStyleAttribute&>(style).aAutoNumber;
+    s->aAutoNumber = numbering;
+  }
+}

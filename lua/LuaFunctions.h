@@ -1,0 +1,59 @@
+#pragma once
+// Global script functions that take a step more than one core call:
+// entity expansion with a structure's entities, GUIDs made from text, and
+// the calls that change a node of a shared document (the entry is checked
+// out first, as for the node classes' methods).
+#include <cstdint>
+#include <string>
+
+#include "fendcore/base/Guid.h"
+#include "lua/LuaRuntime.h"
+
+class tcDTD;
+class tcDocument;
+
+// Numeric references, the XML entities and the structure's entities (none
+// when dtd is null).
+std::wstring tlExpandEntities(const tcDTD* dtd, const std::wstring& text);
+// The XML entities, numeric references and the document's entities.
+std::wstring tlUnescapeXMLCharacters(const tcDocument* doc, const std::wstring& text);
+// The GUID the text spells (the null GUID when it spells none).
+tGUID tlGUIDFromText(const std::wstring& text);
+// text with every find replaced by repl.
+std::wstring tlReplaced(std::wstring text, const std::wstring& find, const std::wstring& repl);
+
+class tcElement;
+class tcAttribute;
+class tcAttrList;
+class tcNode;
+struct tsStyleValues;
+
+// Structure lookups and edits by the arguments scripts pass.
+tcAttrList* tlEnsureList(tcDTD* dtd, const std::wstring& name);
+tcAttribute* tlAddElementListAttribute(tcDocument* doc, tcElement* e, const std::wstring& name,
+                                       const std::wstring& list, int type, int defType, const std::wstring& def,
+                                       uint32_t id, int flags);
+tcAttribute* tlCreateAttribute(tcDocument* doc, tcElement* e, const std::wstring& name, int defType, int type);
+tcElement* tlEnsureElement(tcDocument* doc, const std::wstring& name, tcElement* parent, bool allowText,
+                           int constraint);
+tcAttribute* tlFindAttributeByName(const tcDTD* dtd, const std::wstring& element, const std::wstring& attribute);
+// The element's attribute with that ID; of that type unless type is negative.
+tcAttribute* tlCheckAttribute(const tcElement* e, uint32_t id, int type);
+void tlDeleteAttributeByID(tcDocument* doc, uint32_t elementID, uint32_t attributeID);
+void tlDeleteElementByID(tcDocument* doc, uint32_t elementID);
+bool tlChangeAttributeType(tcDocument* doc, tcElement* e, tcAttribute* a, int type, const std::wstring& list);
+// Style values from the script's arguments: font, size, five switches
+// (bold, italic, underline, superscript, subscript) and nine texts (before
+// and after I and O, text and background colour, before and after G,
+// between).
+tsStyleValues tlStyleValues(const std::wstring& font, float size, int b, int i, int u, int sup, int sub,
+                            const std::wstring& t1, const std::wstring& t2, const std::wstring& t3,
+                            const std::wstring& t4, const std::wstring& t5, const std::wstring& t6,
+                            const std::wstring& t7, const std::wstring& t8, const std::wstring& t9);
+
+#include <wx/datetime.h>
+// The change time of the node's entry (invalid when it has none).
+wxDateTime tlChangedTimestamp(const tcNode* node);
+class tcStyle;
+// The attribute's style in every style set of the document, copied from style.
+void tlAddStyleAttributeCopy(tcDocument* doc, const tcElement* e, const tcAttribute* a, const tcStyle& style);

@@ -252,6 +252,20 @@ bool tcElement::RemoveChildElement(tcElement* child) {
   return true;
 }
 
+bool tcElement::AddRepeatedChildElement(tcElement* child, int constraint, int flags) {
+  if (!child || constraint < 0 || constraint >= CHILD_MAXIMUM) return false;
+  m_Children.push_back(tcChildRelation(child, constraint, flags));
+  if (m_pDTD) m_pDTD->Touch();
+  return true;
+}
+
+bool tcElement::RemoveChildElementAt(int i) {
+  if (i < 0 || i >= (int)m_Children.size()) return false;
+  m_Children.erase(m_Children.begin() + i);
+  if (m_pDTD) m_pDTD->Touch();
+  return true;
+}
+
 bool tcElement::SwopChildElements(int i, int j) {
   if (!SwopIn(m_Children, i, j)) return false;
   if (m_pDTD) m_pDTD->Touch();
@@ -431,17 +445,24 @@ tcElement* tcDTD::AddElement(const std::wstring& name, int classType, uint32_t i
 }
 
 bool tcDTD::DeleteElement(tcElement* e) {
+  tcElement* gone = DetachElement(e);
+  delete gone;
+  return gone != nullptr;
+}
+
+tcElement* tcDTD::DetachElement(tcElement* e) {
   int i = GetElementIndex(e);
-  if (i < 0) return false;
-  for (tcElement* o : m_Elements) o->RemoveChildElement(e);
+  if (i < 0) return nullptr;
+  for (tcElement* o : m_Elements)
+    while (o->RemoveChildElement(e)) {
+    }
   for (tcSpecialType* s : m_Specials)
     s->aDesc.erase(std::remove_if(s->aDesc.begin(), s->aDesc.end(),
                                   [e](const tcAttributeDesc& d) { return d.element_id == e->GetID(); }),
                    s->aDesc.end());
   m_Elements.erase(m_Elements.begin() + i);
-  delete e;
   Touch();
-  return true;
+  return e;
 }
 
 bool tcDTD::SwopElements(int i, int j) {

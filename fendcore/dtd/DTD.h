@@ -358,6 +358,12 @@ class tcElement {
   bool AddChildElement(tcElement* child, int constraint = CHILD_ZEROORMORE, int flags = 0);
   bool AddChildElementAt(int index, tcElement* child, int constraint = CHILD_ZEROORMORE, int flags = 0);
   bool RemoveChildElement(tcElement* child);
+  // A relation at the end even when the child type already has one (a
+  // repeated relation, for mixed orders such as A,B,A). Fails without a
+  // child or on a bad constraint.
+  bool AddRepeatedChildElement(tcElement* child, int constraint = CHILD_ZEROORMORE, int flags = 0);
+  // Removes relation i; the later ones move up by one.
+  bool RemoveChildElementAt(int i);
   bool SwopChildElements(int i, int j);
   bool SetChildConstraint(tcElement* child, int constraint);
   // Index of the child relation of that element type, -1 when none.
@@ -482,9 +488,12 @@ class tcDTD {
   // Adds an element type; id 0 takes the next type ID. Fails (null) on a
   // used ID or when the counter is exhausted.
   tcElement* AddElement(const std::wstring& name, int classType = NODE_NODE, uint32_t id = 0, int flags = 0);
-  // Removes the element type, its child relations in other elements and
-  // the special-type pairs that name it; deletes it.
+  // Removes the element type, every child relation that names it and the
+  // special-type pairs that name it; deletes it.
   bool DeleteElement(tcElement* e);
+  // As DeleteElement, but hands the unlinked type to the caller, who
+  // deletes it (after telling others it went). Null when e is not here.
+  tcElement* DetachElement(tcElement* e);
   bool SwopElements(int i, int j);
 
   // Attributes over all element types (for enumeration).

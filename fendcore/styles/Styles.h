@@ -328,6 +328,7 @@ class tcOrderElement : public tcOrderItem {
   int GetType() const override { return ORDER_ELEMENT; }
   tcOrderItem* Clone() const override { return new tcOrderElement(*this); }
   int32_t GetElementID() const { return m_nElementID; }
+  void SetElementID(int32_t id) { m_nElementID = id; }
 
  private:
   int32_t m_nElementID;
@@ -340,6 +341,7 @@ class tcOrderAttribute : public tcOrderItem {
   int GetType() const override { return ORDER_ATTRIBUTE; }
   tcOrderItem* Clone() const override { return new tcOrderAttribute(*this); }
   int32_t GetAttributeID() const { return m_nAttributeID; }
+  void SetAttributeID(int32_t id) { m_nAttributeID = id; }
 
  private:
   int32_t m_nAttributeID;

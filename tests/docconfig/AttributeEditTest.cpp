@@ -1,0 +1,242 @@
+#include "StructureFixture.h"
+
+namespace {
+tListChooser Choose(uint32_t id, int* calls = nullptr) {
+  return [id, calls](uint32_t& out) {
+    if (calls) ++*calls;
+    out = id;
+    return true;
+  };
+}
+const tListChooser kCancel = [](uint32_t&) { return false; };
+}  // namespace
+
+TEST_F(StructureFixture, AttributeControlsFollowTheAttribute) {
+  tcAttrList* list = dtd->AddAttrList(L"Colours");
+  struct Case {
+    int type, def, flags;
+    bool withList;
+    bool defaultType, defaultValue, dataType, remove, attach, detach;
+  } cases[] = {
+      {ATTR_CDATA, ATTRDEF_IMPLIED, 0, false, true, true, true, true, true, false},
+      {ATTR_LIST, ATTRDEF_IMPLIED, 0, true, false, true, true, true, false, false},
+      {ATTR_CDATA, ATTRDEF_IMPLIED, 0, true, true, true, true, true, true, true},
+      {ATTR_NDATA, ATTRDEF_AUTONUMBER, 0, false, true, false, false, true, true, false},
+      {ATTR_CDATA, ATTRDEF_SOUNDFILE, 0, false, true, true, false, true, true, false},
+      {ATTR_CDATA, ATTRDEF_IMPLIED, ATTRFLAG_READONLY, false, false, true, false, false, false, false},
+  };
+  for (const Case& c : cases) {
+    tcAttribute* a = sense->AddAttribute(L"A", c.type, c.def);
+    a->SetFlags(c.flags);
+    a->SetList(c.withList ? list : nullptr);
+    const tsAttributeControls k = tGetAttributeControls(sense, 0);
+    EXPECT_EQ(k.defaultType, c.defaultType) << c.type << "/" << c.def;
+    EXPECT_EQ(k.defaultValue, c.defaultValue) << c.type << "/" << c.def;
+    EXPECT_EQ(k.dataType, c.dataType) << c.type << "/" << c.def;
+    EXPECT_EQ(k.remove, c.remove) << c.type << "/" << c.def;
+    EXPECT_EQ(k.attachList, c.attach) << c.type << "/" << c.def;
+    EXPECT_EQ(k.detachList, c.detach) << c.type << "/" << c.def;
+    EXPECT_TRUE(k.add && k.rename && k.direction);
+    sense->DeleteAttribute(a);
+  }
+  // Locked attributes: nothing, not even Add.
+  sense->AddAttribute(L"A");
+  sense->EnableFlags(ELEMENTFLAG_LOCKATTRIBUTES);
+  const tsAttributeControls locked = tGetAttributeControls(sense, 0);
+  EXPECT_FALSE(locked.add || locked.rename || locked.remove || locked.defaultType || locked.direction);
+}
+
+TEST_F(StructureFixture, AddAttribute) {
+  tcEntry* a = AddEntry(L"a");
+  Add(a, sense);
+  const uint32_t next = dtd->GetNextTypeID();
+  Answer(L"Id");
+  tcAttribute* id = tStructAddAttribute(edit, sense);
+  ASSERT_TRUE(id);
+  EXPECT_TRUE(WarnedAbout(L"The attribute name 'id' is special"));
+  EXPECT_EQ(id->GetID(), next);
+  EXPECT_TRUE(a->HasChanged());
+  for (int i = 0; i < doc.GetNumStyleSets(); ++i) {
+    tcStyleAttribute* style = doc.GetStyleSet(i)->FindAttributeStyle(sense->GetID(), id->GetID());
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->GetBeforeO(), L" ");
+    EXPECT_EQ(style->GetBetween(), L", ");
+    EXPECT_GE(doc.GetOrderByIndex(i)->GetOrderElement(sense->GetID())->FindIndexAttribute(id->GetID()), 0);
+  }
+  EXPECT_EQ(events, (std::vector<std::string>{"Evt_ElementAttributesChanged", "Evt_DTDStructureHasChanged"}));
+
+  Answer(L"two words");
+  tcAttribute* made = tStructAddAttribute(edit, sense);
+  ASSERT_TRUE(made);
+  EXPECT_TRUE(WarnedAbout(L"Invalid XML name (at character 4 of two words)"));
+  EXPECT_EQ(made->GetName(), tMakeValidXMLName(L"two words"));
+  // The same name once made valid is in use.
+  Answer(L"two words");
+  EXPECT_FALSE(tStructAddAttribute(edit, sense));
+  EXPECT_EQ(Messages().Texts().back(), g_LocEngine.FindTranslation("DTD_MESSAGE_NAME_IN_USE"));
+  EXPECT_EQ(sense->GetNumAttributes(), 2);
+}
+
+TEST_F(StructureFixture, DeleteAndRenameAttribute) {
+  tcAttribute* first = sense->AddAttribute(L"First");
+  tcAttribute* last = sense->AddAttribute(L"Last");
+  tcEntry* a = AddEntry(L"a");
+  tcNode* s = Add(a, sense);
+  s->SetAttributeS(last, L"value");
+  a->ClearEditedFlags();
+  // No (the default answer) keeps it.
+  EXPECT_FALSE(tStructDeleteAttribute(edit, sense, last));
+  const uint32_t lastID = last->GetID();
+  Messages().answer = wxYES;
+  ASSERT_TRUE(tStructDeleteAttribute(edit, sense, last));
+  EXPECT_EQ(sense->GetNumAttributes(), 1);
+  EXPECT_FALSE(s->GetStoredValue(lastID));
+  EXPECT_TRUE(a->HasChanged());
+  EXPECT_FALSE(doc.GetStyleSet(0)->FindAttributeStyle(sense->GetID(), lastID));
+  EXPECT_EQ(Count("Evt_ElementAttributeDeleted"), 1);
+
+  events.clear();
+  Answer(L"First");
+  EXPECT_FALSE(tStructRenameAttribute(edit, sense, first));
+  Answer(L"Renamed");
+  ASSERT_TRUE(tStructRenameAttribute(edit, sense, first));
+  EXPECT_EQ(first->GetName(), L"Renamed");
+  EXPECT_GE(Count("Evt_ElementAttributeRenamed"), 1);
+}
+
+TEST_F(StructureFixture, MoveAttributeMarksEntriesAndKeepsValues) {
+  tcAttribute* x = sense->AddAttribute(L"X");
+  tcAttribute* y = sense->AddAttribute(L"Y");
+  tcEntry* a = AddEntry(L"a");
+  tcNode* s = Add(a, sense);
+  s->SetAttributeS(x, L"ex");
+  tcEntry* b = AddEntry(L"b");
+  Add(b, sense);  // both values empty
+  a->ClearEditedFlags();
+  b->ClearEditedFlags();
+  EXPECT_EQ(tStructMoveAttribute(edit, sense, 0, true), -1);
+  EXPECT_EQ(tStructMoveAttribute(edit, sense, 1, false), -1);
+  ASSERT_EQ(tStructMoveAttribute(edit, sense, 0, false), 1);
+  EXPECT_EQ(sense->GetAttribute(0), y);
+  EXPECT_EQ(s->GetAttributeS(x), L"ex");
+  EXPECT_TRUE(a->HasChanged());
+  EXPECT_TRUE(b->HasChanged());
+}
+
+TEST_F(StructureFixture, ChangeAttributeTypeToAndFromLists) {
+  tcAttribute* colour = sense->AddAttribute(L"Colour");
+  tcEntry* a = AddEntry(L"a");
+  tcNode* s = Add(a, sense);
+  s->SetAttributeS(colour, L"red");
+  Messages().answer = wxYES;
+  // Cancelled chooser: the text type stays.
+  EXPECT_FALSE(tStructChangeAttributeType(edit, sense, colour, ATTR_LIST, kCancel));
+  EXPECT_EQ(colour->GetType(), ATTR_CDATA);
+  // The create-new row: a list named after the attribute.
+  int calls = 0;
+  ASSERT_TRUE(tStructChangeAttributeType(edit, sense, colour, ATTR_LIST, Choose(0, &calls)));
+  ASSERT_TRUE(colour->GetList());
+  EXPECT_EQ(colour->GetList()->GetName(), L"Colour");
+  EXPECT_EQ(s->GetAttributeS(colour), L"red");
+  // Back to text: one question, no chooser.
+  const size_t asked = Messages().asked.size();
+  ASSERT_TRUE(tStructChangeAttributeType(edit, sense, colour, ATTR_CDATA, Choose(0, &calls)));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(Messages().asked.size(), asked + 1);
+  EXPECT_EQ(colour->GetType(), ATTR_CDATA);
+  EXPECT_EQ(s->GetAttributeS(colour), L"red");
+  // The same type: true without asking.
+  EXPECT_TRUE(tStructChangeAttributeType(edit, sense, colour, ATTR_CDATA, kCancel));
+  EXPECT_EQ(Messages().asked.size(), asked + 1);
+}
+
+TEST_F(StructureFixture, DefaultTypeTransitions) {
+  struct Case {
+    int def;
+    int type;         // data type afterwards
+    bool valueKept;   // the node's value survives
+    int questions;
+  } cases[] = {
+      {ATTRDEF_VALUE, ATTR_CDATA, true, 0},         {ATTRDEF_REQUIRED, ATTR_CDATA, true, 0},
+      {ATTRDEF_FIXED, ATTR_CDATA, false, 1},        {ATTRDEF_AUTONUMBER, ATTR_NDATA, false, 1},
+      {ATTRDEF_SOUNDFILE, ATTR_CDATA, true, 0},     {ATTRDEF_IMAGEFILE, ATTR_CDATA, true, 0},
+      {ATTRDEF_VIDEOFILE, ATTR_CDATA, true, 0},     {ATTRDEF_USERCREATED, ATTR_NDATA, false, 1},
+      {ATTRDEF_USERCHANGED, ATTR_NDATA, false, 1},  {ATTRDEF_DATECREATED, ATTR_CDATA, true, 0},
+      {ATTRDEF_DATECHANGED, ATTR_CDATA, true, 0},   {ATTRDEF_HYPERLINK, ATTR_CDATA, true, 0},
+  };
+  Messages().answer = wxYES;
+  for (const Case& c : cases) {
+    tcAttribute* a = sense->AddAttribute(L"Field", ATTR_CDATA, ATTRDEF_IMPLIED);
+    a->SetDefault(L"dflt");
+    tcEntry* entry = AddEntry(L"e");
+    tcNode* s = Add(entry, sense);
+    s->SetAttributeS(a, L"7");
+    entry->ClearEditedFlags();
+    const size_t asked = Messages().asked.size();
+    ASSERT_TRUE(tStructSetDefaultType(edit, sense, a, c.def, kCancel)) << c.def;
+    EXPECT_EQ(a->GetDefaultType(), c.def);
+    EXPECT_EQ(a->GetType(), c.type) << c.def;
+    EXPECT_EQ((int)(Messages().asked.size() - asked), c.questions) << c.def;
+    if (c.def >= ATTRDEF_AUTONUMBER) {
+      EXPECT_EQ(a->GetDefault(), L"") << c.def;
+    }
+    EXPECT_EQ(s->GetAttributeS(a) == L"7", c.valueKept) << c.def;
+    EXPECT_EQ(entry->HasChanged(), !c.valueKept) << c.def;
+    sense->DeleteAttribute(a);
+  }
+  // Declined: default type and data type stay.
+  Messages().answer = wxNO;
+  tcAttribute* a = sense->AddAttribute(L"Other");
+  EXPECT_FALSE(tStructSetDefaultType(edit, sense, a, ATTRDEF_USERCREATED, kCancel));
+  EXPECT_EQ(a->GetDefaultType(), ATTRDEF_IMPLIED);
+  EXPECT_EQ(a->GetType(), ATTR_CDATA);
+}
+
+TEST_F(StructureFixture, DefaultValueListsAndDirection) {
+  tcAttribute* a = sense->AddAttribute(L"Colour");
+  tStructSetDefaultValue(edit, sense, a, L"blue");
+  EXPECT_EQ(a->GetDefault(), L"blue");
+  EXPECT_EQ(events, (std::vector<std::string>{"Evt_ElementAttributesChanged"}));  // the notice is the caller's
+
+  tcAttrList* existing = dtd->AddAttrList(L"Colours");
+  EXPECT_FALSE(tStructAttachList(edit, sense, a, kCancel));
+  ASSERT_TRUE(tStructAttachList(edit, sense, a, Choose(existing->GetID())));
+  EXPECT_EQ(a->GetList(), existing);
+  EXPECT_EQ(a->GetType(), ATTR_CDATA);
+  ASSERT_TRUE(tStructDetachList(edit, sense, a));
+  EXPECT_FALSE(a->GetList());
+  EXPECT_FALSE(tStructDetachList(edit, sense, a));
+
+  EXPECT_FALSE(tStructSetAttributeDirection(edit, a, 0));
+  ASSERT_TRUE(tStructSetAttributeDirection(edit, a, 2));
+  EXPECT_EQ(a->GetFlags() & (ATTRFLAG_RTL | ATTRFLAG_LTR), ATTRFLAG_RTL);
+  ASSERT_TRUE(tStructSetAttributeDirection(edit, a, 1));
+  EXPECT_EQ(a->GetFlags() & (ATTRFLAG_RTL | ATTRFLAG_LTR), ATTRFLAG_LTR);
+  EXPECT_EQ(tAttributeDirectionChoice(a), 1);
+}
+
+TEST_F(StructureFixture, AttributeIDsRenumberTheHolderFirst) {
+  tApp()->SetNoUserInteraction(true);  // the menu commands run without asking
+  tcAttribute* a = sense->AddAttribute(L"A");
+  tcAttribute* holder = sense->AddAttribute(L"B", ATTR_CDATA, ATTRDEF_IMPLIED, 2);
+  tcEntry* entry = AddEntry(L"e");
+  tcNode* s = Add(entry, sense);
+  s->SetAttributeS(a, L"mine");
+  s->SetAttributeS(holder, L"theirs");
+  doc.GetStyleSet(0)->AddStyle(new tcStyleAttribute((int32_t)sense->GetID(), 2));
+  const uint32_t next = dtd->GetNextTypeID();
+  ASSERT_TRUE(tStructSetAttributeID(edit, sense, a, 2));
+  EXPECT_EQ(a->GetID(), 2u);
+  EXPECT_EQ(holder->GetID(), next);
+  EXPECT_EQ(s->GetAttributeS(a), L"mine");
+  EXPECT_EQ(s->GetAttributeS(holder), L"theirs");
+  EXPECT_TRUE(doc.GetStyleSet(0)->FindAttributeStyle(sense->GetID(), (int32_t)next));  // the style followed B
+  EXPECT_FALSE(doc.GetStyleSet(0)->FindAttributeStyle(sense->GetID(), 2));
+  EXPECT_EQ(Count("Evt_ElementAttributeIDChanged"), 2);
+  EXPECT_FALSE(tStructSetAttributeID(edit, sense, a, 2));  // already its ID
+  ASSERT_TRUE(tStructGenerateAttributeID(edit, sense, a));
+  EXPECT_EQ(a->GetID(), next + 1);
+  EXPECT_EQ(s->GetAttributeS(a), L"mine");
+  ASSERT_TRUE(tStructToggleAttributeReadOnly(edit, a));
+  EXPECT_TRUE(a->HasFlag(ATTRFLAG_READONLY));
+}

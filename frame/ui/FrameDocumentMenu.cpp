@@ -2,6 +2,8 @@
 // whole (properties, structure, structure file, lock, users, sorting,
 // statistics, error check). Dialogs of parts this build does not have yet
 // open as stand-in windows that say so.
+#include <algorithm>
+
 #include <wx/filefn.h>
 #include <wx/log.h>
 #include <wx/menu.h>
@@ -25,7 +27,10 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/DTDAndStyles.h"
 #include "frame/ExportImport.h"
+#include "app/Controller.h"
+#include "app/DocController.h"
 #include "common/CommandIds.h"
+#include "docconfig/ui/DlgDTD.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/TermbaseDialogs.h"
@@ -104,7 +109,13 @@ void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&) {
                 L"error). If you proceed, some types of DTD changes may result in lost data (though minor DTD changes, "
                 L"e.g. new list items, should be safe). It is recommended you close the dialog and try open it again.",
                 Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, this);
-  StandIn(this, "MENU_DATABASE_DTD", "The structure (DTD) editor", true);
+  const wxSize main = GetSize();
+  const wxSize size(std::max(620, main.GetWidth() * 8 / 9), std::max(440, main.GetHeight() * 8 / 9));
+  CDocController* dc = tController() ? tController()->GetDocController(g_pDoc) : nullptr;
+  CDlgDTD* dialog = new CDlgDTD(this, g_pDoc, size, CDlgDTD::MODE_STRUCTURE, nullptr,
+                                dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
+  dialog->ShowModal();
+  dialog->Destroy();
 }
 
 void CFrameWindow::OnDictionarySaveDTD(wxCommandEvent&) {

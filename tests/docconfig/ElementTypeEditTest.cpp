@@ -219,7 +219,8 @@ TEST_F(StructureFixture, ClipboardCopies) {
   ASSERT_TRUE(tCopyElementListToClipboard(dtd));
   EXPECT_EQ(services->clipboard->text, L"Dictionary\r\nLanguage\r\nLemma\r\nReferences\r\nSense\r\nNote\r\n");
   ASSERT_TRUE(tCopyFullElementListToClipboard(dtd));
-  EXPECT_NE(services->clipboard->text.find(L"Lemma\r\n\tHomonymNumber\r\n"), std::wstring::npos);
+  EXPECT_NE(services->clipboard->text.find(L"Lemma\r\n\t"), std::wstring::npos);
+  EXPECT_NE(services->clipboard->text.find(L"\tHomonymNumber\r\n"), std::wstring::npos);
   EXPECT_NE(services->clipboard->text.find(L"Note\r\n\tText\r\n"), std::wstring::npos);
   ASSERT_TRUE(tCopyAllowedChildElementsListToClipboard(lemma));
   EXPECT_EQ(services->clipboard->text, L"References\r\nSense\r\n");

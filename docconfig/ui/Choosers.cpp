@@ -1,0 +1,111 @@
+#include "docconfig/ui/Choosers.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/textctrl.h>
+
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/sort/Sort.h"
+
+namespace {
+
+wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+// The help text, the list, a line and OK / Cancel, top to bottom.
+wxListCtrl* BuildChooser(wxDialog* dialog, const wxString& help, int listID) {
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  wxTextCtrl* text = new wxTextCtrl(dialog, wxID_ANY, help, wxDefaultPosition, wxSize(-1, 60),
+                                    wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
+  text->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+  sizer->Add(text, 0, wxEXPAND | wxALL, 1);
+  wxListCtrl* list = new wxListCtrl(dialog, listID, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  sizer->Add(list, 1, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticLine(dialog, wxID_ANY), 0, wxEXPAND | wxALL, 2);
+  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+  wxButton* ok = new wxButton(dialog, wxID_OK, Tr("DIALOG_OK"));
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 1);
+  buttons->Add(new wxButton(dialog, wxID_CANCEL, Tr("DIALOG_CANCEL")), 0, wxALIGN_CENTER | wxALL, 1);
+  sizer->Add(buttons, 0, wxALIGN_CENTER);
+  dialog->SetSizer(sizer);
+  return list;
+}
+
+void SelectRow(wxListCtrl* list, int row) {
+  if (row < 0 || row >= list->GetItemCount()) return;
+  list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+const long kChooserStyle = wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxRESIZE_BORDER;
+
+}  // namespace
+
+CDlgSelectSortMethod::CDlgSelectSortMethod(tcDocument* doc, wxWindow* parent, int mode, int preselect,
+                                           const wchar_t* help)
+    : wxDialog(parent, wxID_ANY, Tr(mode == MODE_PLUGINS ? "SORTPLUGINS_TITLE" : "SORTMETHODS_TITLE"),
+               wxDefaultPosition, wxSize(600, 460), kChooserStyle),
+      m_pDoc(doc) {
+  tcDebugInfo scope("CDlgSelectSortMethod::CDlgSelectSortMethod");
+  const bool plugins = mode == MODE_PLUGINS;
+  const wxString text = help ? wxString(help) : Tr(plugins ? "SORTPLUGIN_HELP" : "SORTMETHOD_HELP");
+  m_pList = BuildChooser(this, text, ID_LIST);
+  m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgSelectSortMethod::OnList, this);
+  if (plugins) {
+    m_pList->AppendColumn(Tr("SORT_PLUGIN"), wxLIST_FORMAT_LEFT, 180);
+    m_pList->AppendColumn(Tr("SORTPLUGIN_DESCRIPTION"), wxLIST_FORMAT_LEFT, 400);
+    const int n = g_pSortRegistry ? g_pSortRegistry->GetNumSortPlugins() : 0;
+    for (int i = 0; i < n; ++i) {
+      const SSortPlugin plugin = g_pSortRegistry->GetSortPlugin(i);
+      m_pList->InsertItem(i, wxString(plugin.sName));
+      m_pList->SetItem(i, 1, wxString(plugin.sDescription));
+    }
+  } else {
+    m_pList->AppendColumn(Tr("SORTMETHOD_SORTMETHOD"), wxLIST_FORMAT_LEFT, 180);
+    m_pList->AppendColumn(Tr("SORT_PLUGIN"), wxLIST_FORMAT_LEFT, 150);
+    m_pList->AppendColumn(Tr("SORTMETHOD_DESCRIPTION"), wxLIST_FORMAT_LEFT, 400);
+    for (int i = 0; doc && i < doc->GetNumSortMethods(); ++i) {
+      const tcSortMethod* method = doc->GetSortMethod(i);
+      SSortPlugin plugin;
+      if (!g_pSortRegistry || !g_pSortRegistry->FindSortPlugin(method->GetID(), plugin)) plugin = SSortPlugin();
+      m_pList->InsertItem(i, wxString::Format("(%d) ", i + 1) + wxString(method->GetName()));
+      m_pList->SetItem(i, 1, wxString(plugin.sName));
+      m_pList->SetItem(i, 2, wxString(plugin.sDescription));
+    }
+  }
+  const int row = preselect < 0 ? 0 : preselect;
+  SelectRow(m_pList, row);
+  if (row < m_pList->GetItemCount()) m_nChosen = row;
+}
+
+void CDlgSelectSortMethod::OnList(wxListEvent& event) { m_nChosen = (int)event.GetIndex(); }
+
+CDlgSelectList::CDlgSelectList(tcDocument* doc, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, Tr("SELECTLIST_TITLE"), wxDefaultPosition, wxSize(320, 460), kChooserStyle),
+      m_pDoc(doc) {
+  m_pList = BuildChooser(this, Tr("SELECTLIST_HELP"), ID_LIST);
+  m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgSelectList::OnListSelected, this);
+  m_pList->AppendColumn(Tr("SELECTLIST_LIST"), wxLIST_FORMAT_LEFT, 320);
+  m_pList->InsertItem(0, Tr("SELECTLIST_CREATE_NEW"));
+  const tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumLists(); ++i) m_pList->InsertItem(i + 1, wxString(dtd->GetList(i)->GetName()));
+  SelectRow(m_pList, 0);
+}
+
+void CDlgSelectList::OnListSelected(wxListEvent& event) {
+  const long row = event.GetIndex();
+  const tcAttrList* list = row > 0 && m_pDoc ? m_pDoc->GetDTD()->GetAttrList((int)row - 1) : nullptr;
+  m_nListID = list ? list->GetID() : 0;
+}
+
+bool tChooseListInDialog(tcDocument* doc, uint32_t& listID) {
+  CDlgSelectList dialog(doc, nullptr);
+  if (dialog.ShowModal() == wxID_CANCEL) return false;
+  listID = dialog.GetListID();
+  return true;
+}

@@ -1,0 +1,319 @@
+#include "docconfig/ui/DlgDTD.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/font.h>
+#include <wx/fontenum.h>
+#include <wx/image.h>
+#include <wx/imaglist.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+
+#include "common/DataImages.h"
+#include "common/StructureClipboard.h"
+#include "common/UsageLog.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
+#include "docconfig/StructureEdit.h"
+#include "docconfig/ui/Structure.h"
+#include "docconfig/ui/StructureUI.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+
+namespace {
+
+wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+void LogHandler(const char* name) {
+  tcLog::LogStr(name);
+  GetImprovementProgram().LogUsageEvent(std::string("func,") + name);
+}
+
+const wchar_t* const kMoveTip =
+    L"Change the order of the selected element in the DTD element type list (this only affects the order in the list "
+    L"here, and in functions like Filter (F5) and the statistics view, but has no effect on actual document data "
+    L"ordering or Tree View ordering)";
+
+}  // namespace
+
+CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned char mode, tcElement* preselect,
+                 const tcDocDTDInfo* names)
+    : wxDialog(parent, wxID_ANY, Tr(mode == MODE_STYLES ? "STYLES_TITLE" : "DTD_TITLE"), wxDefaultPosition, size,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX),
+      m_pDoc(doc), m_pDTD(doc ? doc->GetDTD() : nullptr), m_nMode(mode), m_pNames(names) {
+  GetImprovementProgram().LogUsageEvent("func,CDlgDTD::CDlgDTD");
+  tcDebugContext context("DlgDTD");
+  const std::wstring icon =
+      tDataImageFile(g_sDataPath, mode == MODE_STYLES ? L"Images/Menu/Styles.png" : L"Images/Menu/EditDtd.png");
+  if (!icon.empty()) tSetWindowIcon(this, icon);
+
+  wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
+  m_pElementList = new wxListCtrl(this, ID_ELEMENT_LIST, wxDefaultPosition, wxSize(160, -1),
+                                  wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pElementList->SetMinSize(wxSize(160, -1));
+  m_pElementList->AppendColumn(Tr("DTD_ELEMENT_ELEMENTS"), wxLIST_FORMAT_LEFT, 120);
+  m_pElementList->AppendColumn(Tr("DTD_ELEMENT_TYPE"));
+  m_pElementList->AppendColumn(Tr("DTD_ELEMENT_INTERNAL_ID"));
+  m_pElementList->SetFont(tStructureListFont());
+  left->Add(m_pElementList, 1, wxEXPAND | wxALL, 2);
+  if (mode == MODE_STRUCTURE) {
+    m_pAdd = new wxButton(this, ID_ELEMENT_ADD, Tr("DTD_ELEMENT_ADD"));
+    m_pRename = new wxButton(this, ID_ELEMENT_RENAME, Tr("DTD_ELEMENT_RENAME"));
+    m_pRemove = new wxButton(this, ID_ELEMENT_REMOVE, Tr("DTD_ELEMENT_REMOVE"));
+    m_pMoveUp = new wxButton(this, ID_ELEMENT_MOVEUP, Tr("DTD_ELEMENT_MOVE_UP"));
+    m_pMoveDown = new wxButton(this, ID_ELEMENT_MOVEDOWN, Tr("DTD_ELEMENT_MOVE_DOWN"));
+    m_pSort = new wxButton(this, ID_ELEMENTS_SORT, Tr("DTD_ELEMENTS_SORT"));
+    wxButton* copy = new wxButton(this, ID_COPY, Tr("GENERIC_COPY"));
+    wxButton* copyFull = new wxButton(this, ID_COPY_FULL, Tr("GENERIC_COPY") + L" (Full)");
+    for (wxButton* b : {m_pAdd, m_pRename, m_pRemove}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
+    wxBoxSizer* moves = new wxBoxSizer(wxHORIZONTAL);
+    moves->Add(m_pMoveUp, 1, wxEXPAND | wxRIGHT, 1);
+    moves->Add(m_pMoveDown, 1, wxEXPAND | wxLEFT, 1);
+    left->Add(moves, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
+    for (wxButton* b : {m_pSort, copy, copyFull}) left->Add(b, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 2);
+    for (wxButton* b : {m_pMoveUp, m_pMoveDown, m_pRename, m_pRemove}) b->Disable();
+    m_ControlMap.AddControl(L"elements_copy", copy, ID_COPY);
+    m_ControlMap.AddControl(L"elements_copy_full", copyFull, ID_COPY_FULL);
+  }
+
+  m_pNotebook = new wxNotebook(this, ID_NOTEBOOK);
+  // The tab pictures, when this installation has them (no blank squares).
+  int structureImage = -1;
+  const std::wstring tab = tDataImageFile(g_sDataPath, L"Images/DtdStructure.png");
+  wxImage picture;
+  if (!tab.empty() && picture.LoadFile(wxString(tab), wxBITMAP_TYPE_ANY)) {
+    wxImageList* images = new wxImageList(16, 16);
+    structureImage = images->Add(wxBitmap(picture.Scale(16, 16, wxIMAGE_QUALITY_HIGH)));
+    m_pNotebook->AssignImageList(images);
+  }
+  if (mode == MODE_STRUCTURE) {
+    m_pStructure = new CStructure(m_pNotebook);
+    m_pNotebook->AddPage(m_pStructure, Tr("DTD_TAB_STRUCTURE"), true, structureImage);
+    m_pStructure->Init(doc);
+    m_pStructure->SetDialog(this, m_pElementList);
+  }
+
+  wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(left, 0, wxEXPAND);
+  top->Add(m_pNotebook, 1, wxEXPAND | wxALL, 2);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(top, 1, wxEXPAND);
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
+  wxButton* close = new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE"));
+  close->SetDefault();
+  sizer->Add(close, 0, wxALIGN_CENTER | wxALL, 4);
+  SetSizer(sizer);
+  Layout();
+
+  m_pElementList->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgDTD::OnListSelect, this);
+  m_pElementList->Bind(wxEVT_LIST_ITEM_DESELECTED, &CDlgDTD::OnListDeselect, this);
+  m_pElementList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgDTD::OnListElemRightClick, this);
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementAdd, this, ID_ELEMENT_ADD);
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementRename, this, ID_ELEMENT_RENAME);
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElementRemove, this, ID_ELEMENT_REMOVE);
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElemMoveU, this, ID_ELEMENT_MOVEUP);
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnElemMoveD, this, ID_ELEMENT_MOVEDOWN);
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnSortElements, this, ID_ELEMENTS_SORT);
+  Bind(wxEVT_BUTTON, &CDlgDTD::OnDTDEditorCommand, this, ID_COPY, ID_COPY_FULL);
+  Bind(wxEVT_MENU, &CDlgDTD::OnElemCommand, this, ID_NEW_ELEMENT_ID, ID_SET_ELEMENT_ID);
+  Bind(wxEVT_CLOSE_WINDOW, &CDlgDTD::OnClose, this);
+
+  for (int i = 0; m_pDTD && i < m_pDTD->GetNumElements(); ++i) List_InsertElement(i, m_pDTD->GetElement(i));
+  FitElementListColumns();
+  if (preselect && m_pDTD) SelectElementRow(m_pDTD->GetElementIndex(preselect));
+
+  m_ControlMap.AddControl(L"elements_new", m_pAdd, ID_ELEMENT_ADD);
+  m_ControlMap.AddControl(L"elements_rename", m_pRename, ID_ELEMENT_RENAME);
+  m_ControlMap.AddControl(L"elements_delete", m_pRemove, ID_ELEMENT_REMOVE);
+  m_ControlMap.AddControl(L"elements_moveup", m_pMoveUp, ID_ELEMENT_MOVEUP);
+  m_ControlMap.AddControl(L"elements_movedn", m_pMoveDown, ID_ELEMENT_MOVEDOWN);
+  m_ControlMap.AddControl(L"elements_sort", m_pSort, ID_ELEMENTS_SORT);
+  m_ToolTips[L"elements_new"] = L"Add a new element type to the DTD";
+  m_ToolTips[L"elements_rename"] =
+      L"Rename the selected element type (this change automatically applies to all existing occurrences of the "
+      L"element in the document data)";
+  m_ToolTips[L"elements_delete"] =
+      L"Completely delete the selected element type (and its attributes) from the DTD, and all occurrences of the "
+      L"element in the document data";
+  m_ToolTips[L"elements_moveup"] = kMoveTip;
+  m_ToolTips[L"elements_movedn"] = kMoveTip;
+  m_ToolTips[L"elements_sort"] =
+      L"Select and apply alphabetic sorting to the list of elements (this only affects the order in the list here, "
+      L"and in functions like Filter (F5) and the statistics view, but has no effect on actual document data "
+      L"ordering or Tree View ordering)";
+  m_ToolTips[L"elements_copy"] = L"Copy the list of element names to the system clipboard as text";
+  m_ToolTips[L"elements_copy_full"] =
+      L"Copy the list of element names and all their attribute names to the system clipboard as text";
+  tApplyControlTooltipsByName(m_ControlMap, m_ToolTips);
+
+  CentreOnScreen(wxBOTH);
+  wxPoint at = GetPosition();
+  if (at.x <= 0 || at.y <= 0) Move(std::max(at.x, 1), std::max(at.y, 1));
+}
+
+CDlgDTD::~CDlgDTD() {
+  if (m_pStructure) m_pStructure->FlushDefaultValueNotice();
+  tcLog::LogStr("~CDlgDTD()");
+}
+
+void CDlgDTD::OnClose(wxCloseEvent& event) {
+  if (m_pStructure) m_pStructure->FlushDefaultValueNotice();
+  event.Skip();
+}
+
+void CDlgDTD::FitElementListColumns() {
+  // Every column as wide as its widest text, and the list as wide as its
+  // columns, so that no text is cut.
+  int total = 0;
+  for (int c = 0; c < m_pElementList->GetColumnCount(); ++c) {
+    m_pElementList->SetColumnWidth(c, wxLIST_AUTOSIZE);
+    const int content = m_pElementList->GetColumnWidth(c);
+    m_pElementList->SetColumnWidth(c, wxLIST_AUTOSIZE_USEHEADER);
+    const int width = std::max(content, m_pElementList->GetColumnWidth(c)) + 8;
+    m_pElementList->SetColumnWidth(c, width);
+    total += width;
+  }
+  m_pElementList->SetMinSize(wxSize(std::max(160, std::min(total + 24, 340)), -1));
+  Layout();
+}
+
+void CDlgDTD::List_InsertElement(int row, tcElement* e) {
+  if (!e) return;
+  m_pElementList->InsertItem(row, wxString(tGetElementListName(e, m_pNames)));
+  m_pElementList->SetItem(row, 1, wxString(tGetElementClassText(e->GetClass())));
+  m_pElementList->SetItem(row, 2, wxString(tGetElementIDText(e->GetID())));
+  m_pElementList->SetItemData(row, (long)e->GetID());
+  if (e->HasFlag(ELEMENTFLAG_NODELETE))
+    m_pElementList->SetItemTextColour(row, wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT));
+  if (m_pStructure) m_pStructure->InsertElementListRow(row, e);
+}
+
+void CDlgDTD::SelectElementRow(int row) {
+  if (row < 0 || row >= m_pElementList->GetItemCount()) {
+    const long selected = m_pElementList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+    if (selected >= 0) m_pElementList->SetItemState(selected, 0, wxLIST_STATE_SELECTED);
+    m_nSelectedElement = -1;
+    m_pSelectedElement = nullptr;
+    OnElementSelectionChanged();
+    return;
+  }
+  m_pElementList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                               wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_pElementList->EnsureVisible(row);
+  // The list reports the selection; make sure it took, whatever the toolkit sends.
+  if (m_nSelectedElement != row || m_pSelectedElement != m_pDTD->GetElement(row)) {
+    m_nSelectedElement = row;
+    m_pSelectedElement = m_pDTD->GetElement(row);
+    OnElementSelectionChanged();
+  }
+}
+
+void CDlgDTD::OnListSelect(wxListEvent& event) {
+  m_nSelectedElement = (int)event.GetIndex();
+  m_pSelectedElement = m_pDTD->GetElement(m_nSelectedElement);
+  kwLog(L"CDlgDTD::OnListSelect(%d)", m_nSelectedElement);
+  OnElementSelectionChanged();
+}
+
+void CDlgDTD::OnListDeselect(wxListEvent&) {
+  m_nSelectedElement = -1;
+  m_pSelectedElement = nullptr;
+  kwLog(L"CDlgDTD::OnListDeselect(%d)", -1);
+  OnElementSelectionChanged();
+}
+
+void CDlgDTD::OnElementSelectionChanged() {
+  if (m_pStructure && m_pStructure->GetElement() != m_pSelectedElement)
+    m_pStructure->ShowElement(m_nSelectedElement, m_pSelectedElement);
+  if (m_nMode != MODE_STRUCTURE || !m_pStructure) return;
+  const tsElementButtons b = tGetElementButtons(m_pDTD, m_pSelectedElement ? m_nSelectedElement : -1);
+  m_pRename->Enable(b.rename);
+  m_pRemove->Enable(b.remove);
+  m_pMoveUp->Enable(b.moveUp);
+  m_pMoveDown->Enable(b.moveDown);
+  Recolour();
+}
+
+void CDlgDTD::Recolour() {
+  const wxColour grey = wxSystemSettings::GetColour(wxSYS_COLOUR_GRAYTEXT);
+  const wxColour text = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT);
+  const wxColour window = wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW);
+  for (int i = 0; i < m_pDTD->GetNumElements() && i < m_pElementList->GetItemCount(); ++i) {
+    const tcElement* e = m_pDTD->GetElement(i);
+    const bool contains = m_pSelectedElement && e->FindChildByID(m_pSelectedElement->GetID()) >= 0;
+    const bool dim = e->HasFlag(ELEMENTFLAG_NOCHILD) || e->HasFlag(ELEMENTFLAG_NODELETE);
+    m_pElementList->SetItemTextColour(i, dim ? (contains ? wxColour(64, 64, 64) : grey)
+                                             : (contains ? wxColour(0, 0, 0) : text));
+    m_pElementList->SetItemBackgroundColour(i, contains ? wxColour(200, 255, 200) : window);
+  }
+}
+
+void CDlgDTD::ElementMoved(int row) {
+  m_nSelectedElement = row;
+  m_pSelectedElement = m_pDTD->GetElement(row);
+  const tsElementButtons b = tGetElementButtons(m_pDTD, row);
+  m_pMoveUp->Enable(b.moveUp);
+  m_pMoveDown->Enable(b.moveDown);
+  Recolour();
+}
+
+void CDlgDTD::OnElementAdd(wxCommandEvent&) {
+  LogHandler("CDlgDTD::OnElementAdd");
+  if (m_pStructure) m_pStructure->DoElementAdd();
+}
+void CDlgDTD::OnElementRename(wxCommandEvent&) {
+  LogHandler("CDlgDTD::OnElementRename");
+  if (m_pStructure) m_pStructure->DoElementRename();
+}
+void CDlgDTD::OnElementRemove(wxCommandEvent&) {
+  LogHandler("CDlgDTD::OnElementRemove");
+  if (m_pStructure) m_pStructure->DoElementRemove();
+}
+void CDlgDTD::OnElemMoveU(wxCommandEvent&) {
+  LogHandler("CDlgDTD::OnElemMoveU");
+  if (m_pStructure) m_pStructure->DoElemMoveU();
+}
+void CDlgDTD::OnElemMoveD(wxCommandEvent&) {
+  LogHandler("CDlgDTD::OnElemMoveD");
+  if (m_pStructure) m_pStructure->DoElemMoveD();
+}
+void CDlgDTD::OnSortElements(wxCommandEvent&) {
+  LogHandler("CDlgDTD::OnSortElements");
+  if (m_pStructure) m_pStructure->DoSortElements();
+}
+
+void CDlgDTD::OnDTDEditorCommand(wxCommandEvent& event) {
+  tcLog::LogStr("CDlgDTD::OnDTDEditorCommand");
+  if (event.GetId() == ID_COPY) tCopyElementListToClipboard(m_pDTD);
+  if (event.GetId() == ID_COPY_FULL) tCopyFullElementListToClipboard(m_pDTD);
+}
+
+void CDlgDTD::OnListElemRightClick(wxListEvent&) {
+  LogHandler("CDlgDTD::OnListElemRightClick");
+  if (m_nMode != MODE_STRUCTURE || !m_pSelectedElement) return;
+  wxMenu menu;
+  menu.Append(ID_NEW_ELEMENT_ID, L"[Advanced] Generate a new element type ID");
+  menu.Append(ID_SET_ELEMENT_ID, L"[Advanced] Set the element type ID");
+  menu.AppendSeparator();
+  menu.Append(wxID_CANCEL, L"Cancel");
+  PopupMenu(&menu);
+}
+
+void CDlgDTD::OnElemCommand(wxCommandEvent& event) {
+  tcLog::LogStr("CDlgDTD::OnElemCommand");
+  if (m_nMode != MODE_STRUCTURE || !m_pSelectedElement || m_nSelectedElement < 0) return;
+  const tsStructureEdit edit{m_pDoc, m_pStructure, this};
+  const bool changed = event.GetId() == ID_NEW_ELEMENT_ID ? tStructGenerateElementTypeID(edit, m_pSelectedElement)
+                                                          : tStructSetElementTypeID(edit, m_pSelectedElement);
+  if (changed)
+    m_pElementList->SetItem(m_nSelectedElement, 2, wxString::Format("%u", (unsigned)m_pSelectedElement->GetID()));
+}

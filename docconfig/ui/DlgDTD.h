@@ -1,0 +1,98 @@
+#pragma once
+// The structure editor: the document's element types in a list on the
+// left, the configuration pages in a notebook on the right. The selected
+// type is the current type of the pages. Each edit changes the document at
+// once and announces itself; the dialog has no apply or cancel step.
+#include <wx/dialog.h>
+
+#include <map>
+#include <string>
+
+#include "fendcore/misc/UIControlMap.h"
+
+class tcDocument;
+class tcDTD;
+class tcElement;
+class tcDocDTDInfo;
+class CStructure;
+class wxButton;
+class wxListCtrl;
+class wxListEvent;
+class wxNotebook;
+
+class CDlgDTD : public wxDialog {
+ public:
+  enum {
+    ID_ELEMENT_ADD = 7049,
+    ID_ELEMENT_RENAME = 7050,
+    ID_ELEMENT_REMOVE = 7051,
+    ID_ELEMENT_MOVEUP = 7052,
+    ID_ELEMENT_MOVEDOWN = 7053,
+    ID_ELEMENTS_SORT = 7054,
+    ID_COPY = 7060,
+    ID_COPY_FULL = 7061,
+    ID_NEW_ELEMENT_ID = 7109,
+    ID_SET_ELEMENT_ID = 7110,
+    ID_ELEMENT_LIST = 7148,
+    ID_NOTEBOOK = 7149,
+  };
+  enum { MODE_STRUCTURE = 0, MODE_STYLES = 1 };
+
+  // names: the friendly element-type names of the document, or null.
+  CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned char mode, tcElement* preselect,
+          const tcDocDTDInfo* names);
+  ~CDlgDTD() override;
+
+  void List_InsertElement(int row, tcElement* e);
+  void OnElementSelectionChanged();
+  // Selects, focuses and shows the row (the list's selection event then
+  // makes it current); -1 clears the selection.
+  void SelectElementRow(int row);
+  // After a move: the moved type stays selected at its new row.
+  void ElementMoved(int row);
+  // Widens the list's columns to their texts (after rows were added).
+  void FitElementListColumns();
+
+  void OnListSelect(wxListEvent& event);
+  void OnListDeselect(wxListEvent& event);
+  void OnListElemRightClick(wxListEvent& event);
+  void OnElementAdd(wxCommandEvent&);
+  void OnElementRename(wxCommandEvent&);
+  void OnElementRemove(wxCommandEvent&);
+  void OnElemMoveU(wxCommandEvent&);
+  void OnElemMoveD(wxCommandEvent&);
+  void OnSortElements(wxCommandEvent&);
+  void OnDTDEditorCommand(wxCommandEvent& event);
+  void OnElemCommand(wxCommandEvent& event);
+
+  tcDocument* GetDoc() const { return m_pDoc; }
+  const tcDocDTDInfo* GetNames() const { return m_pNames; }
+  wxListCtrl* GetElementList() const { return m_pElementList; }
+  CStructure* GetStructure() const { return m_pStructure; }
+  wxNotebook* GetNotebook() const { return m_pNotebook; }
+  int GetSelectedRow() const { return m_nSelectedElement; }
+  tcElement* GetSelectedElement() const { return m_pSelectedElement; }
+  const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
+
+ private:
+  void OnClose(wxCloseEvent& event);
+  void Recolour();
+
+  tcDocument* m_pDoc;
+  tcDTD* m_pDTD;
+  unsigned char m_nMode;
+  CStructure* m_pStructure = nullptr;
+  wxListCtrl* m_pElementList = nullptr;
+  wxNotebook* m_pNotebook = nullptr;
+  int m_nSelectedElement = -1;
+  tcElement* m_pSelectedElement = nullptr;
+  wxButton* m_pAdd = nullptr;
+  wxButton* m_pRename = nullptr;
+  wxButton* m_pRemove = nullptr;
+  wxButton* m_pMoveUp = nullptr;
+  wxButton* m_pMoveDown = nullptr;
+  wxButton* m_pSort = nullptr;
+  const tcDocDTDInfo* m_pNames;
+  std::map<std::wstring, std::wstring> m_ToolTips;
+  tcUIControlMap m_ControlMap;
+};

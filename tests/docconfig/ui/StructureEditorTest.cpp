@@ -1,0 +1,187 @@
+// The structure editor on the sample termbase, as a user meets it: opened
+// from the Database menu, an element type added with an attribute bound to
+// one of the document's lists and allowed under the entry, the document
+// saved and opened again.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+
+#include "common/CommandIds.h"
+#include "common/ElementCreation.h"
+#include "docconfig/StructureEdit.h"
+#include "docconfig/ui/Choosers.h"
+#include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/Structure.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+class StructureEditorTest : public FrameTestFixture {
+ protected:
+  void Click(wxWindow* window, int id) {
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(window->FindWindow(id));
+    window->GetEventHandler()->ProcessEvent(e);
+  }
+  void Choose(wxWindow* page, int id, int selection) {
+    wxChoice* choice = static_cast<wxChoice*>(page->FindWindow(id));
+    choice->SetSelection(selection);
+    wxCommandEvent e(wxEVT_CHOICE, id);
+    e.SetInt(selection);
+    e.SetEventObject(choice);
+    page->GetEventHandler()->ProcessEvent(e);
+  }
+  bool Enabled(wxWindow* window, int id) { return window->FindWindow(id)->IsEnabled(); }
+};
+
+TEST_F(StructureEditorTest, ListsTypesAndEnablesTheButtonsBySelection) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tcDTD* dtd = g_pDoc->GetDTD();
+  CDlgDTD* dlg = new CDlgDTD(frame, g_pDoc, wxSize(1000, 700), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
+  dlg->Show();
+  wxListCtrl* list = dlg->GetElementList();
+  ASSERT_EQ(list->GetItemCount(), dtd->GetNumElements());
+  EXPECT_EQ(list->GetItemText(2, 2), tGetElementIDText(dtd->GetElement(2)->GetID()));
+  EXPECT_EQ(list->GetItemText(2, 1), L"Entry");
+  CStructure* page = dlg->GetStructure();
+  ASSERT_NE(page, nullptr);
+  // Nothing selected: only the element direction choice of the page works.
+  for (int id : {CStructure::ID_CHILD_ADD, CStructure::ID_CHILD_REMOVE, CStructure::ID_CHILD_MOVEUP,
+                 CStructure::ID_CONSTRAINT, CStructure::ID_PCDATA, CStructure::ID_ATTR_DATATYPE,
+                 CStructure::ID_ATTR_DEFTYPE, CStructure::ID_ATTR_DEFAULT, CStructure::ID_ATTR_DELETE})
+    EXPECT_FALSE(Enabled(page, id)) << id;
+  EXPECT_TRUE(Enabled(page, CStructure::ID_ELEM_DIRECTION));
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_RENAME));
+  EXPECT_TRUE(Enabled(dlg, CDlgDTD::ID_ELEMENTS_SORT));
+
+  // The entry type: built in (no Remove), row 2 (no Move up).
+  dlg->SelectElementRow(2);
+  EXPECT_EQ(dlg->GetSelectedElement(), dtd->GetElement(2));
+  EXPECT_EQ(page->GetElement(), dtd->GetElement(2));
+  EXPECT_TRUE(Enabled(dlg, CDlgDTD::ID_ELEMENT_RENAME));
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_REMOVE));
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_MOVEUP));
+  EXPECT_EQ(Enabled(dlg, CDlgDTD::ID_ELEMENT_MOVEDOWN), dtd->GetNumElements() > 3);
+  EXPECT_EQ(page->GetAttrList()->GetItemCount(), dtd->GetElement(2)->GetNumAttributes());
+  // The section type contains the entry type: light green.
+  EXPECT_EQ(list->GetItemBackgroundColour(1), wxColour(200, 255, 200));
+  uitest::Screenshot(dlg, "StructureEditor.png");
+
+  // The last row: no Move down.
+  dlg->SelectElementRow(list->GetItemCount() - 1);
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_MOVEDOWN));
+  dlg->SelectElementRow(-1);
+  EXPECT_FALSE(Enabled(dlg, CDlgDTD::ID_ELEMENT_RENAME));
+  EXPECT_EQ(page->GetElement(), nullptr);
+  dlg->Destroy();
+  g_pDoc->ClearDirty();
+}
+
+TEST_F(StructureEditorTest, AddTypeWithListAttributeSaveAndReopen) {
+  frame->SetSize(1200, 900);  // the editor takes eight ninths of it
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tcDTD* dtd = g_pDoc->GetDTD();
+  // A list the document has already (the sample has none of its own).
+  tcAttrList* domains = tEnsureListExists(g_pDoc, L"Domains");
+  for (const wchar_t* item : {L"botany", L"law", L"medicine"}) Helper_AddListItem(g_pDoc, domains, item);
+  ASSERT_GT(dtd->GetNumLists(), 0);
+  const std::wstring listName = dtd->GetList(0)->GetName();
+  tcElement* entryType = dtd->GetElementByID(4);
+  ASSERT_NE(entryType, nullptr);
+
+  bool played = false;
+  uitest::ModalAnswers modal({
+      [&](wxDialog* d) {
+        CDlgDTD* dlg = dynamic_cast<CDlgDTD*>(d);
+        ASSERT_NE(dlg, nullptr);
+        CStructure* page = dlg->GetStructure();
+        // Add the element type "Gloss": it is the new last row, selected.
+        services->messages->textAnswer.reset(new std::wstring(L"Gloss"));
+        Click(dlg, CDlgDTD::ID_ELEMENT_ADD);
+        tcElement* gloss = dtd->FindElementByName(L"Gloss");
+        ASSERT_NE(gloss, nullptr);
+        EXPECT_EQ(dlg->GetSelectedElement(), gloss);
+        // Its attribute "Domain", made a list attribute with the document's first list.
+        services->messages->textAnswer.reset(new std::wstring(L"Domain"));
+        Click(page, CStructure::ID_ATTR_ADD);
+        ASSERT_EQ(page->GetAttrRow(), 0);
+        services->messages->answer = wxYES;
+        Choose(page, CStructure::ID_ATTR_DATATYPE, ATTR_LIST);
+        EXPECT_EQ(page->GetAttrList()->GetItemText(0, 4), listName);
+        // Allowed under the entry.
+        dlg->SelectElementRow(dtd->GetElementIndex(entryType));
+        page->SelectTypeRow(dtd->GetElementIndex(gloss));
+        EXPECT_TRUE(Enabled(page, CStructure::ID_CHILD_ADD));
+        Click(page, CStructure::ID_CHILD_ADD);
+        EXPECT_GE(entryType->FindChildByID(gloss->GetID()), 0);
+        EXPECT_EQ(dlg->GetElementList()->GetItemCount(), dtd->GetNumElements());
+        EXPECT_EQ(page->GetChildList()->GetItemCount(), entryType->GetNumChildElements());
+        EXPECT_EQ(page->GetChildList()->GetItemText(page->GetChildRow()), L"Gloss");
+        played = true;
+        // Photographed once the dialog's own loop has drawn the changes.
+        dlg->CallAfter([dlg] {
+          uitest::Screenshot(dlg, "StructureEditorStory.png");
+          dlg->EndModal(wxID_OK);
+        });
+      },
+      [&](wxDialog* d) {
+        // The list chooser: the document's first list (row 1).
+        CDlgSelectList* chooser = dynamic_cast<CDlgSelectList*>(d);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(chooser->GetList()->GetItemCount(), dtd->GetNumLists() + 1);
+        chooser->GetList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::ID_LIST);
+        e.m_itemIndex = 1;
+        chooser->OnListSelected(e);
+        EXPECT_EQ(chooser->GetListID(), dtd->GetList(0)->GetID());
+        chooser->EndModal(wxID_OK);
+      },
+  });
+  wxCommandEvent open(wxEVT_MENU, frameid::kDatabaseCustomiseDTD);
+  open.SetEventObject(frame);
+  frame->ProcessWindowEvent(open);
+  ASSERT_TRUE(played);
+  EXPECT_TRUE(services->messages->shown.empty());
+  EXPECT_EQ(modal.titles.size(), 2u);
+
+  ASSERT_TRUE(frame->Save());
+  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  dtd = g_pDoc->GetDTD();
+  tcElement* gloss = dtd->FindElementByName(L"Gloss");
+  ASSERT_NE(gloss, nullptr);
+  tcAttribute* domain = gloss->FindAttributeByName(L"Domain");
+  ASSERT_NE(domain, nullptr);
+  EXPECT_EQ(domain->GetType(), ATTR_LIST);
+  ASSERT_NE(domain->GetList(), nullptr);
+  EXPECT_EQ(domain->GetList()->GetName(), listName);
+  entryType = dtd->GetElementByID(4);
+  EXPECT_GE(entryType->FindChildByID(gloss->GetID()), 0);
+
+  // A Gloss in an entry, with a value of the list.
+  tcEntry* entry = g_pDoc->GetSection(0)->GetEntry(0);
+  tcNode* node = AllocateElementHelper(gloss, g_pDoc);
+  ASSERT_NE(node, nullptr);
+  entry->AddChildOrdered(node);
+  ASSERT_GT(domain->GetList()->GetNumItems(), 0);
+  const std::wstring item = domain->GetList()->GetItemText(0);
+  node->SetAttributeS(domain, item);
+  EXPECT_EQ(node->GetAttributeS(domain), item);
+  EXPECT_EQ(entry->FindChildElementInChildNodes(entryType->GetNumChildElements()), entry->GetNumChildren());
+  g_pDoc->ClearDirty();
+}
+
+}  // namespace

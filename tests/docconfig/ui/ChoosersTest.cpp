@@ -1,0 +1,74 @@
+// The sort-method and list choosers: rows, preselection and answers.
+#include <gtest/gtest.h>
+
+#include <wx/listctrl.h>
+
+#include "docconfig/ui/Choosers.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/sort/Sort.h"
+
+namespace {
+
+class ChoosersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+    doc.CreateEmptyPlovDTD();
+  }
+  void Select(wxListCtrl* list, int row) {
+    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    wxListEvent e(wxEVT_LIST_ITEM_SELECTED, list->GetId());
+    e.m_itemIndex = row;
+    list->GetEventHandler()->ProcessEvent(e);
+  }
+  tcDocument doc;
+};
+
+TEST_F(ChoosersTest, SortMethodRowsAndPreselection) {
+  // No methods: an empty list and no choice.
+  {
+    CDlgSelectSortMethod none(&doc, nullptr, CDlgSelectSortMethod::MODE_METHODS, -1, nullptr);
+    EXPECT_EQ(none.GetList()->GetItemCount(), 0);
+    EXPECT_EQ(none.GetChosen(), -1);
+  }
+  for (const wchar_t* name : {L"First", L"Second"}) {
+    tcSortMethod* method = new tcSortMethod;
+    method->SetName(name);
+    doc.AddSortMethod(method);
+  }
+  CDlgSelectSortMethod two(&doc, nullptr, CDlgSelectSortMethod::MODE_METHODS, -1, L"help");
+  ASSERT_EQ(two.GetList()->GetItemCount(), 2);
+  EXPECT_EQ(two.GetList()->GetItemText(1), L"(2) Second");
+  EXPECT_EQ(two.GetList()->GetItemText(1, 1), L"");  // no plug-in registered for it
+  EXPECT_EQ(two.GetChosen(), 0);                     // below 0 counts as 0
+  Select(two.GetList(), 1);
+  EXPECT_EQ(two.GetChosen(), 1);
+  CDlgSelectSortMethod beyond(&doc, nullptr, CDlgSelectSortMethod::MODE_METHODS, 5, nullptr);
+  EXPECT_EQ(beyond.GetChosen(), -1);
+}
+
+TEST_F(ChoosersTest, ListChooserOffersANewListFirst) {
+  {
+    CDlgSelectList empty(&doc, nullptr);
+    ASSERT_EQ(empty.GetList()->GetItemCount(), 1);
+    EXPECT_EQ(empty.GetList()->GetItemText(0), g_LocEngine.FindTranslation("SELECTLIST_CREATE_NEW"));
+    EXPECT_EQ(empty.GetListID(), 0u);
+  }
+  tcAttrList* first = doc.GetDTD()->AddAttrList(L"Colours", 40);
+  doc.GetDTD()->AddAttrList(L"Sizes");
+  CDlgSelectList chooser(&doc, nullptr);
+  ASSERT_EQ(chooser.GetList()->GetItemCount(), 3);
+  EXPECT_EQ(chooser.GetList()->GetItemText(1), L"Colours");
+  Select(chooser.GetList(), 1);
+  EXPECT_EQ(chooser.GetListID(), first->GetID());
+  // Deselecting keeps the answer.
+  chooser.GetList()->SetItemState(1, 0, wxLIST_STATE_SELECTED);
+  EXPECT_EQ(chooser.GetListID(), first->GetID());
+  Select(chooser.GetList(), 0);
+  EXPECT_EQ(chooser.GetListID(), 0u);
+}
+
+}  // namespace

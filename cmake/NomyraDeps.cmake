@@ -44,5 +44,7 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 find_package(CURL REQUIRED)
+# The document server's HTTP frame.
+find_package(Poco REQUIRED COMPONENTS Net Foundation)
 find_package(GTest)
 find_package(benchmark)

@@ -1,9 +1,11 @@
 #include "fendcore/app/AppContext.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/DocumentStamp.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/work/Locks.h"
 
@@ -26,11 +28,23 @@ tcAppContext::tcAppContext() : m_LastActivity(wxDateTime::Now()) {}
 
 tcAppContext::~tcAppContext() = default;
 
-void tcAppContext::AppSetDoc(tcDocument* doc) { m_pDoc = doc; }
+namespace {
+std::atomic<uint64_t> s_DocumentStamp{1};
+}
+
+uint64_t tCurrentDocumentStamp() { return s_DocumentStamp.load(); }
+
+void tcAppContext::AppSetDoc(tcDocument* doc) {
+  if (doc != m_pDoc) ++s_DocumentStamp;
+  m_pDoc = doc;
+}
 
 void tcAppContext::AppSetIO(tcIO* io) { m_pIO = io; }
 
-void tcAppContext::AppDeleteDoc() { m_pDoc = nullptr; }
+void tcAppContext::AppDeleteDoc() {
+  ++s_DocumentStamp;
+  m_pDoc = nullptr;
+}
 
 bool tcAppContext::IsProtected(const tcNode* entry) const {
   return entry && std::find(m_aProtected.begin(), m_aProtected.end(), entry) != m_aProtected.end();

@@ -42,14 +42,7 @@ bool WriteOne(wxOutputStream& out, const tcStyles& set) {
       ok = ok && Str_WriteByte(out, it->IsVisible());
     }
   }
-  const tcMasks& masks = set.GetMasks();
-  ok = ok && Str_WriteInt32(out, (int32_t)masks.size());
-  for (const tcMask* m : masks) {
-    ok = ok && Str_WriteByte(out, m->bIncluded) && Str_WriteInt32(out, m->nListID) &&
-         Str_WriteInt32(out, (int32_t)m->aItems.size());
-    for (uint32_t id : m->aItems) ok = ok && Str_WriteInt32(out, (int32_t)id);
-  }
-  return ok;
+  return ok && tWriteMasks(out, set.GetMasks());
 }
 
 bool ReadCount(wxInputStream& in, int32_t& n) { return Str_ReadInt32(in, n) && n >= 0 && n <= kMaxCount; }
@@ -121,19 +114,7 @@ bool ReadOne(wxInputStream& in, tcStyles& set) {
     }
   }
 
-  if (!ReadCount(in, n)) return false;
-  for (int32_t i = 0; i < n; ++i) {
-    std::unique_ptr<tcMask> m(new tcMask);
-    int32_t items;
-    if (!ReadBool(in, m->bIncluded) || !Str_ReadInt32(in, m->nListID) || !ReadCount(in, items)) return false;
-    for (int32_t k = 0; k < items; ++k) {
-      int32_t id;
-      if (!Str_ReadInt32(in, id)) return false;
-      m->aItems.push_back((uint32_t)id);
-    }
-    set.GetMasks().push_back(m.release());
-  }
-  return true;
+  return tReadMasks(in, set.GetMasks());
 }
 
 }  // namespace
@@ -158,5 +139,34 @@ bool tReadStyleSetList(wxInputStream& in, std::vector<tcStyles*>& sets, int& cur
   sets.clear();
   for (auto& p : read) sets.push_back(p.release());
   current = cur;
+  return true;
+}
+
+bool tWriteMasks(wxOutputStream& out, const tcMasks& masks) {
+  bool ok = Str_WriteInt32(out, (int32_t)masks.size());
+  for (const tcMask* m : masks) {
+    ok = ok && Str_WriteByte(out, m->bIncluded) && Str_WriteInt32(out, m->nListID) &&
+         Str_WriteInt32(out, (int32_t)m->aItems.size());
+    for (uint32_t id : m->aItems) ok = ok && Str_WriteInt32(out, (int32_t)id);
+  }
+  return ok;
+}
+
+bool tReadMasks(wxInputStream& in, tcMasks& masks) {
+  int32_t n;
+  if (!ReadCount(in, n)) return false;
+  tcMasks read;
+  for (int32_t i = 0; i < n; ++i) {
+    std::unique_ptr<tcMask> m(new tcMask);
+    int32_t items;
+    if (!ReadBool(in, m->bIncluded) || !Str_ReadInt32(in, m->nListID) || !ReadCount(in, items)) return false;
+    for (int32_t k = 0; k < items; ++k) {
+      int32_t id;
+      if (!Str_ReadInt32(in, id)) return false;
+      m->aItems.push_back((uint32_t)id);
+    }
+    read.push_back(m.release());
+  }
+  for (const tcMask* m : read) masks.push_back(new tcMask(*m));
   return true;
 }

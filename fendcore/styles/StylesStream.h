@@ -20,6 +20,7 @@
 class wxInputStream;
 class wxOutputStream;
 class tcStyles;
+class tcMasks;
 class tcDocument;
 
 bool tWriteStyleSetList(wxOutputStream& out, const std::vector<tcStyles*>& sets, int current);
@@ -31,3 +32,8 @@ bool tReadStyleSetList(wxInputStream& in, std::vector<tcStyles*>& sets, int& cur
 // document's style sets only when the whole form reads.
 bool tWriteStyleSets(wxOutputStream& out, const tcDocument& doc);
 bool tReadStyleSets(wxInputStream& in, tcDocument& doc);
+
+// The masks of one style set in the form above (mask count first). Reading
+// appends to masks; on failure masks keeps what it held before.
+bool tWriteMasks(wxOutputStream& out, const tcMasks& masks);
+bool tReadMasks(wxInputStream& in, tcMasks& masks);

@@ -1,0 +1,445 @@
+#include "network/DocServer.h"
+
+#include <wx/mstream.h>
+
+#include "common/RequestLoad.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/DocumentStamp.h"
+#include "fendcore/base/Guid.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/io/UserBlocks.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/JSON.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/sort/Sort.h"
+#include "fendcore/styles/DTDAndStyles.h"
+#include "fendcore/work/Threads.h"
+#include "network/ServerLog.h"
+#include "network/ServerSettings.h"
+
+tsDocServerServices& tDocServerServices() {
+  static tsDocServerServices s;
+  return s;
+}
+
+tcDocument* tServedDocument() { return tApp()->GetCurrentDoc(); }
+
+tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id) {
+  if (!doc || !id) return nullptr;
+  tcNode* n = doc->FindNodeInTree(id);
+  if (!n || n->GetClassType() != NODE_ENTRY) return nullptr;
+  tcEntry* e = static_cast<tcEntry*>(n);
+  return e->GetSection() ? e : nullptr;
+}
+
+bool tServerEnsureLoaded(tcDocument* doc, const std::vector<tcNode*>& entries) {
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!doc || !io) return true;
+  std::vector<tcNode*> missing;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    for (tcNode* e : entries)
+      if (e && !io->IsNodeLoaded(e)) missing.push_back(e);
+  }
+  if (missing.empty()) return true;
+  tcReadersWriterWriteLock lock(doc->GetLock());
+  bool ok = true;
+  for (tcNode* e : missing)
+    if (!io->IsNodeLoaded(e) && !tRequestLoadSafe(e)) ok = false;
+  return ok;
+}
+
+namespace {
+
+std::wstring StreamHex(const std::function<bool(wxOutputStream&)>& write, bool* ok = nullptr) {
+  wxMemoryOutputStream out;
+  bool written = write(out);
+  if (ok) *ok = written;
+  std::vector<uint8_t> bytes(out.GetLength());
+  if (!bytes.empty()) out.CopyTo(bytes.data(), bytes.size());
+  return tBinToHex(bytes.data(), bytes.size());
+}
+
+std::wstring Dec(uint64_t n) { return std::to_wstring(n); }
+
+bool ServiceMissing(const char* name) {
+  kwLogError(L"The document server's service %hs is not installed", name);
+  return false;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- set-up
+
+tcPlovServer::tcPlovServer() : m_AuthSessions(8) {
+  m_AuthSessions.max_load_factor(1.0f);
+  m_Sleep = [](unsigned ms) { tcSleep::MilliSleep(ms); };
+  m_Now = [] { return std::chrono::steady_clock::now(); };
+}
+
+// ---------------------------------------------------------------- sessions
+
+tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstring& password) {
+  kwLog(L"USERNAME:%ls", userName.c_str());
+  tsAuthSession record;
+  tcDocument* doc = tServedDocument();
+  if (!doc) return record;
+  tcReadersWriterReadLock lock(doc->GetLock());
+  tcUserManager* users = doc->GetUserManager();
+  if (!users) return record;
+  tcUser* user = users->Authenticate(userName, password);
+  if (!user || user->IsDeleted()) {
+    m_Sleep(10);
+    return record;
+  }
+  record.m_pDocument = doc;
+  record.m_pDocStamp = tCurrentDocumentStamp();
+  record.m_pUser = user;
+  record.m_sAuthSessionID = tGUIDToString(tCreateGUID());
+  // The id is a credential: the log keeps only its first characters.
+  kwLog(L"NEW_AUTH_SESSION[%ls...]_FOR_USER[%ls]", record.m_sAuthSessionID.substr(0, 4).c_str(),
+        user->GetName().c_str());
+  tcMutexLocker guard(m_Mutex);
+  ExpireSessionsLocked();
+  m_AuthSessions[record.m_sAuthSessionID] = tsSession{record, m_Now()};
+  return record;
+}
+
+void tcPlovServer::ExpireSessionsLocked() {
+  auto now = m_Now();
+  for (auto it = m_AuthSessions.begin(); it != m_AuthSessions.end();) {
+    if (now - it->second.lastUsed > m_SessionIdleLimit) {
+      const std::wstring id = it->first;
+      m_UpdateQueues.erase(id);
+      for (auto c = m_Checkouts.begin(); c != m_Checkouts.end();)
+        c = c->second.sessionID == id ? m_Checkouts.erase(c) : std::next(c);
+      it = m_AuthSessions.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+tsAuthSession tcPlovServer::GetAuthSessionIDUser(const std::wstring& id) {
+  tcMutexLocker guard(m_Mutex);
+  ExpireSessionsLocked();
+  auto it = m_AuthSessions.find(id);
+  if (it == m_AuthSessions.end()) return tsAuthSession();
+  it->second.lastUsed = m_Now();
+  return it->second.auth;
+}
+
+bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc, const std::wstring& id) {
+  if (id.empty()) return false;
+  tsAuthSession found = GetAuthSessionIDUser(id);
+  if (!found.m_pUser) return false;
+  record = found;
+  if (!doc || doc != found.m_pDocument || tCurrentDocumentStamp() != found.m_pDocStamp) return false;
+  tcUserManager* users = found.m_pDocument->GetUserManager();
+  if (!users || users->FindUserByID(found.m_pUser->GetID()) != found.m_pUser) return false;
+  return !found.m_pUser->IsDeleted();
+}
+
+tcUser* tcPlovServer::CheckAuthSessionID(const std::wstring& id) {
+  tcDocument* doc = tServedDocument();
+  if (!doc || id.empty()) return nullptr;
+  tsAuthSession record;
+  return CheckAuthSessionValid(record, doc, id) ? record.m_pUser : nullptr;
+}
+
+int tcPlovServer::GetNumSessions() {
+  tcMutexLocker guard(m_Mutex);
+  return (int)m_AuthSessions.size();
+}
+
+void tcPlovServer::APITest(std::map<std::wstring, std::wstring>& result,
+                           const std::map<std::wstring, std::wstring>& params) {
+  result[L"ok"] = L"true";
+  for (const auto& kv : params) {
+    std::wstring name = kv.first;
+    tStrTrim(name);
+    result[L"args." + name] = kv.second;
+  }
+}
+
+std::wstring tcPlovServer::AuthRequired(const tcDocument* doc) {
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users || users->GetNumActiveUsers() < 1) return L"none";
+  return users->IsEnabled() ? L"required" : L"optional";
+}
+
+bool tcPlovServer::ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed) {
+  if (!doc) return false;
+  if (guestAllowed || AuthRequired(doc) != L"required") return true;
+  tsAuthSession record;
+  return CheckAuthSessionValid(record, doc, sessionID);
+}
+
+// ---------------------------------------------------------------- status
+
+void tcPlovServer::InitSettings() {
+  m_bGuestAllowEntryList = tServerSettingBool(L"/Server/Permissions", L"GuestAllowEntryList", false);
+  bool byID = tServerSettingBool(L"/Server/Permissions", L"GuestAllowSearchByID", false);
+  m_GuestPermissions[L"SearchByID"] = byID ? L"true" : L"false";
+  int hours = tServerSettingInt(L"/Server/Network", L"SessionIdleHours", 12);
+  if (hours > 0) m_SessionIdleLimit = std::chrono::seconds((int64_t)hours * 3600);
+  kwLog(L"SERVER_SETTING:GuestAllowEntryList=%ls", m_bGuestAllowEntryList ? L"T" : L"F");
+  kwLog(L"SERVER_SETTING:GuestAllowSearchByID=%ls", byID ? L"T" : L"F");
+}
+
+void tcPlovServer::GetServerStatusInfo(const std::wstring& prefix, std::map<std::wstring, std::wstring>& status) {
+  tcMutexLocker guard(m_Mutex);
+  status[prefix + L"Server/AuthSessions"] = Dec(m_AuthSessions.size());
+  int n = 0;
+  for (const auto& kv : m_AuthSessions) {
+    ++n;
+    std::wstring p = prefix + L"AuthSessions[" + Dec(n) + L"]/";
+    // Session ids are credentials: only their first characters are shown.
+    status[p + L"AuthSessionID"] = kv.first.substr(0, 4) + L"...";
+    status[p + L"Username"] = kv.second.auth.m_pUser ? kv.second.auth.m_pUser->GetName() : std::wstring();
+    auto q = m_UpdateQueues.find(kv.first);
+    if (q != m_UpdateQueues.end()) status[p + L"UpdateQueueSize"] = Dec(q->second.size());
+  }
+}
+
+std::map<std::wstring, std::wstring> tcPlovServer::ServerStatus() {
+  std::map<std::wstring, std::wstring> out;
+  tcDocument* doc = tServedDocument();
+  if (!doc) {
+    out[L"databases"] = L"0";
+    return out;
+  }
+  tcReadersWriterReadLock lock(doc->GetLock());
+  out[L"databases"] = L"1";
+  bool term = tIsTermDocument(doc);
+  out[L"istermdocument"] = term ? L"true" : L"false";
+  out[L"doctype"] = doc->GetDocumentType();
+  out[L"authrequired"] = AuthRequired(doc);
+  if (term) {
+    tcSpecialType* s = doc->FindSpecial(SPECIAL_TERM_TERM, false);
+    if (s && s->GetNum() > 0) {
+      std::wstring names;
+      for (const tcAttributeDesc& d : s->aDesc) {
+        tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
+        if (!e || e->GetName().empty()) continue;
+        if (!names.empty()) names += L"/";
+        names += e->GetName();
+      }
+      out[L"termlanguages"] = names;
+    }
+  }
+  return out;
+}
+
+// ---------------------------------------------------------------- reading
+
+std::wstring tcPlovServer::EntryLabel(tcDocument* doc, tcEntry* entry) {
+  tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
+  std::wstring label;
+  if (terms) {
+    bool first = true;
+    for (const tcAttributeDesc& d : terms->aDesc) {
+      if (!first) label += L"|";
+      first = false;
+      tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
+      tcAttribute* a = e ? e->FindAttributeByID(d.attr_id) : nullptr;
+      if (!a) continue;
+      std::vector<tcNode*> nodes;
+      entry->FindDescendantsOfElementType(e->GetID(), nodes);
+      std::wstring piece;
+      for (tcNode* n : nodes) {
+        std::wstring t = n->GetAttributeDisplayAsString(a);
+        if (t.empty()) continue;
+        if (!piece.empty()) piece += L", ";
+        piece += t;
+      }
+      label += piece;
+    }
+  }
+  return label.empty() ? L"-" : label;
+}
+
+std::vector<tsEntryRow> tcPlovServer::EntryList(const std::wstring& sessionID, int section) {
+  std::vector<tsEntryRow> rows;
+  tcDocument* doc = tServedDocument();
+  if (!doc || !ReadAllowed(doc, sessionID, m_bGuestAllowEntryList)) return rows;
+  const bool term = tIsTermDocument(doc);
+  std::vector<tcNode*> entries;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    if (section < 0 || section >= doc->GetNumSections()) return rows;
+    if (term) {
+      tcLanguage* s = doc->GetSection(section);
+      for (int i = 0; i < s->GetNumEntries(); ++i) entries.push_back(s->GetEntry(i));
+    }
+  }
+  if (term) tServerEnsureLoaded(doc, entries);
+  tcReadersWriterReadLock lock(doc->GetLock());
+  if (section >= doc->GetNumSections()) return rows;
+  tcLanguage* s = doc->GetSection(section);
+  tcIO* io = tApp()->GetCurrentIO();
+  rows.reserve(s->GetNumEntries());
+  for (int i = 0; i < s->GetNumEntries(); ++i) {
+    tcEntry* e = s->GetEntry(i);
+    if (!e) continue;
+    if (!term) {
+      rows.push_back({e->GetID(), e->GetLemmaSignL()});
+      continue;
+    }
+    if (io && !io->IsNodeLoaded(e)) continue;  // could not be loaded
+    rows.push_back({e->GetID(), EntryLabel(doc, e)});
+  }
+  return rows;
+}
+
+void tcPlovServer::EntryLists(const std::wstring& sessionID, std::vector<std::vector<tsEntryRow>>& out) {
+  tcDocument* doc = tServedDocument();
+  if (!doc) return;
+  int n;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    n = doc->GetNumSections();
+  }
+  for (int i = 0; i < n; ++i) out.push_back(EntryList(sessionID, i));
+}
+
+bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
+                                               std::map<std::wstring, std::wstring>& out) {
+  tcLog::Log(L"tcPlovServer::GetDocumentConstructionData");
+  tcDocument* doc = tServedDocument();
+  if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
+  tcReadersWriterReadLock lock(doc->GetLock());
+  out[L"DTD"] = StreamHex([&](wxOutputStream& s) {
+    return Save_DTDAndStylesHeader(doc, s) && Save_DTDAndStyles(s, doc);
+  });
+  tcLog::LogStr("Server:Pack:SortMethods");
+  out[L"SortMethods"] = StreamHex([&](wxOutputStream& s) { return WriteSortOrdersToStream(doc, &s); });
+  tcLog::LogStr("Server:Pack:RootNode");
+  tcNode* root = doc->GetDocumentRoot();
+  out[L"RootNodeID"] = Dec(root ? root->GetID() : 0);
+  out[L"RootNodeData"] =
+      StreamHex([&](wxOutputStream& s) { return root && TestCached_WriteNodeToStream(doc, s, root, false); });
+  out[L"NumSections"] = Dec(doc->GetNumSections());
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    kwLog(L"Server:Pack:Section(%d)", i);
+    tcLanguage* s = doc->GetSection(i);
+    std::wstring p = L"Section" + Dec(i);
+    out[p + L"ID"] = Dec(s->GetID());
+    out[p + L"Data"] = StreamHex([&](wxOutputStream& st) { return TestCached_WriteNodeToStream(doc, st, s, false); });
+    out[p + L"SortMethodIndex"] = std::to_wstring(doc->GetSortMethodIndex(s->GetSectionSortMethod()));
+  }
+  tcLog::LogStr("SaveBlock_Users");
+  out[L"Users"] = StreamHex([&](wxOutputStream& s) { return SaveBlock_Users(doc, s, false); });
+  tcLog::LogStr("SaveBlock_Masks");
+  out[L"Masks"] = StreamHex([&](wxOutputStream& s) { return SaveBlock_Masks(doc, s); });
+  return true;
+}
+
+std::wstring tcPlovServer::GetEntryStructuredJSON(const std::wstring& sessionID, uint32_t id) {
+  tcDocument* doc = tServedDocument();
+  if (!doc) return std::wstring();
+  {
+    tsAuthSession record;
+    if (AuthRequired(doc) == L"required" && !CheckAuthSessionValid(record, doc, sessionID)) return std::wstring();
+  }
+  tcEntry* e;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    e = tServerFindEntry(doc, id);
+    if (!e) return std::wstring();
+  }
+  if (!tServerEnsureLoaded(doc, {e})) return std::wstring();
+  tcReadersWriterReadLock lock(doc->GetLock());
+  e = tServerFindEntry(doc, id);  // the load may have replaced it
+  return e ? tGenerateJSON(e) : std::wstring();
+}
+
+bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<uint32_t>& ids,
+                               std::map<std::wstring, std::wstring>& out) {
+  tcLog::Log(L"tcPlovServer::LoadEntries");
+  tcDocument* doc = tServedDocument();
+  if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
+  std::vector<tcNode*> entries;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    for (uint32_t id : ids)
+      if (tcEntry* e = tServerFindEntry(doc, id)) entries.push_back(e);
+  }
+  tServerEnsureLoaded(doc, entries);
+  tcReadersWriterReadLock lock(doc->GetLock());
+  tServerLog(L"LoadEntries");
+  for (uint32_t id : ids) {
+    tcEntry* e = tServerFindEntry(doc, id);
+    if (!e) continue;
+    bool ok = false;
+    std::wstring hex = StreamHex([&](wxOutputStream& s) { return TestCached_WriteNodeToStream(doc, s, e, true); }, &ok);
+    if (!ok) {
+      kwLogError(L"TestCached_WriteNodeToStream failed");
+      out.clear();
+      return false;
+    }
+    out[Dec(id)] = hex;
+  }
+  return true;
+}
+
+bool tcPlovServer::LoadEntry(const std::wstring& sessionID, uint32_t id, std::map<std::wstring, std::wstring>& out) {
+  tcDocument* doc = tServedDocument();
+  if (!doc || !ReadAllowed(doc, sessionID, false)) return false;
+  tcEntry* e;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    e = tServerFindEntry(doc, id);
+  }
+  if (e) tServerEnsureLoaded(doc, {e});
+  tcReadersWriterReadLock lock(doc->GetLock());
+  e = tServerFindEntry(doc, id);
+  if (!e) {
+    kwLogError(L"LoadEntry: Failed to find entry %u", id);
+    return false;
+  }
+  bool ok = false;
+  std::wstring hex = StreamHex([&](wxOutputStream& s) { return TestCached_WriteNodeToStream(doc, s, e, true); }, &ok);
+  if (!ok) {
+    tServerLog(L"LoadEntry:WriteNode failed");
+    kwLogError(L"TestCached_WriteNodeToStream failed");
+    return false;
+  }
+  out[L"entry"] = hex;
+  return true;
+}
+
+void tcPlovServer::PollForUpdates(const std::wstring& sessionID, tcPTree& reply) {
+  // Only a valid session drains its own queue.
+  tsAuthSession record;
+  if (!CheckAuthSessionValid(record, tServedDocument(), sessionID)) return;
+  tcMutexLocker guard(m_Mutex);
+  auto it = m_UpdateQueues.find(sessionID);
+  if (it == m_UpdateQueues.end() || it->second.empty()) return;
+  tcPTree updates;
+  for (const tsServerUpdate& u : it->second) {
+    tcPTree v;
+    v.data() = u.m_sUpdate;
+    updates.push_back(std::make_pair(std::to_wstring((long)u.m_nKey), v));
+  }
+  reply.add_child(L"Updates", updates);
+  it->second.clear();
+}
+
+void tcPlovServer::QueueForOthersLocked(const std::wstring& sessionID, const std::wstring& update) {
+  ExpireSessionsLocked();
+  for (const auto& kv : m_AuthSessions)
+    if (kv.first != sessionID) m_UpdateQueues[kv.first].push_back(tsServerUpdate{0, update});
+}
+
+bool tcPlovServer::SaveDocument() {
+  auto& save = tDocServerServices().saveDocument;
+  if (!save) return ServiceMissing("saveDocument");
+  return save();
+}

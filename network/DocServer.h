@@ -1,0 +1,200 @@
+#pragma once
+// The document server's logic: sessions, per-session update queues,
+// check-outs, and the reading, editing, search and status operations on
+// the application's current document. The HTTP side (routes, envelope,
+// method table) calls these from its request threads.
+//
+// Locks: every operation takes the current document's readers-writer lock
+// itself; the server mutex (sessions, queues, check-outs) is only ever
+// taken inside a document lock or without one, never the other way round.
+// A request thread never touches a window: the main window's save and the
+// entry rendering come through tDocServerServices().
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "fendcore/work/Locks.h"
+#include "network/RpcEnvelope.h"
+
+class tcDocument;
+class tcEntry;
+class tcNode;
+class tcUser;
+class tcStyles;
+class tcNodeConditionSet;
+struct tsHighlight;
+
+// What the server needs from the layers above it; the application installs
+// these at start-up. An unset service is logged as an error and its
+// answer is "no" (no privilege, no save, no rendering).
+struct tsDocServerServices {
+  // Whether the user holds the privilege in the document (user management
+  // off or no active users: everyone does).
+  std::function<bool(const tcUser* user, int privilege, const tcDocument* doc)> checkUserPrivilege;
+  // The acting user's right on a field of the current document.
+  std::function<bool(uint32_t elementID, uint32_t attributeID, int right)> hasAttrPrivileges;
+  // The main window's save of the current document, run on the GUI thread;
+  // returns when the save has finished. Called without any document lock.
+  std::function<bool()> saveDocument;
+  // Appends the HTML of one entry (UTF-8). styles, when given, replaces the
+  // document's current style set for this rendering; highlights and masks
+  // may be null.
+  std::function<bool(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
+                     const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles)>
+      renderEntry;
+};
+tsDocServerServices& tDocServerServices();
+
+struct tsAuthSession {
+  tcDocument* m_pDocument = nullptr;
+  uint64_t m_pDocStamp = 0;
+  tcUser* m_pUser = nullptr;
+  std::wstring m_sAuthSessionID;
+};
+
+struct tsServerUpdate {
+  int64_t m_nKey = 0;
+  std::wstring m_sUpdate;
+};
+
+struct tsEntryRow {
+  uint32_t id = 0;
+  std::wstring label;
+};
+
+// Check-out status as the protocol carries it.
+enum {
+  kCheckoutNoAnswer = 0,
+  kCheckoutNotCheckedOut = 1,
+  kCheckoutCheckedOutSelf = 2,
+  kCheckoutCheckedOut = 3,
+};
+
+// Field pair ("Element/Attribute" -> value) and field edit.
+typedef std::vector<std::pair<std::wstring, std::wstring>> tsFieldPairs;
+struct tsFieldEdit {
+  uint32_t idNode = 0;
+  std::wstring attrName;
+  std::wstring attrValue;
+};
+
+// "Search" request and hit.
+struct tsServerSearchRequest {
+  std::wstring query;
+  bool caseSensitive = false;
+  bool wholeWordOnly = false;
+  bool showUnapproved = false;
+  std::map<std::wstring, bool> switches;  // "Include0".."Include10", "Show0".."Show10"
+  std::wstring filter;
+};
+struct tsServerSearchHit {
+  uint32_t idEntry = 0;
+  std::wstring html;
+  int score = 50;
+  bool exact = false;
+};
+
+class tcPlovServer {
+ public:
+  tcPlovServer();
+  virtual ~tcPlovServer() = default;
+  tcPlovServer(const tcPlovServer&) = delete;
+  tcPlovServer& operator=(const tcPlovServer&) = delete;
+
+  // Guest permissions and the session idle time from the preference store.
+  void InitSettings();
+  virtual void GetServerStatusInfo(const std::wstring& prefix, std::map<std::wstring, std::wstring>& status);
+  std::map<std::wstring, std::wstring> ServerStatus();
+  // "required", "optional" or "none" for the document (may be null).
+  static std::wstring AuthRequired(const tcDocument* doc);
+
+  // Sessions.
+  tsAuthSession Auth(const std::wstring& userName, const std::wstring& password);
+  tsAuthSession GetAuthSessionIDUser(const std::wstring& id);
+  bool CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc, const std::wstring& id);
+  tcUser* CheckAuthSessionID(const std::wstring& id);
+  void APITest(std::map<std::wstring, std::wstring>& result, const std::map<std::wstring, std::wstring>& params);
+  // Whether a caller may read the document: always when it needs no logon
+  // ("authrequired" not "required") or the guest flag opens the read, else
+  // only with a valid session.
+  bool ReadAllowed(tcDocument* doc, const std::wstring& sessionID, bool guestAllowed);
+  int GetNumSessions();
+
+  // Reading.
+  std::vector<tsEntryRow> EntryList(const std::wstring& sessionID, int section);
+  void EntryLists(const std::wstring& sessionID, std::vector<std::vector<tsEntryRow>>& out);
+  bool GetDocumentConstructionData(const std::wstring& sessionID, std::map<std::wstring, std::wstring>& out);
+  std::wstring GetEntryStructuredJSON(const std::wstring& sessionID, uint32_t id);
+  bool LoadEntries(const std::wstring& sessionID, const std::vector<uint32_t>& ids,
+                   std::map<std::wstring, std::wstring>& out);
+  bool LoadEntry(const std::wstring& sessionID, uint32_t id, std::map<std::wstring, std::wstring>& out);
+  void PollForUpdates(const std::wstring& sessionID, tcPTree& reply);
+
+  // Editing.
+  tcEntry* NewEntry(const std::wstring& sessionID, const std::wstring& headword, const tsFieldPairs& fields);
+  tcEntry* EditEntry(const std::wstring& sessionID, uint32_t entryID, const std::vector<tsFieldEdit>& edits);
+  tcEntry* AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields);
+  bool RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
+  bool GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
+  // Empty without a document or a user allowed to add entries.
+  bool AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids);
+  uint32_t RetrieveNextID();
+  bool SaveEntry(const std::wstring& sessionID, bool isNew, int section, uint32_t nodeID, const uint8_t* data,
+                 size_t size);
+  bool SaveDeleted(const std::wstring& sessionID, uint32_t nodeID);
+  // Releases every check-out the session holds; the number released.
+  int ReleaseCheckouts(const std::wstring& sessionID);
+  // The main window's save (through the services).
+  bool SaveDocument();
+
+  // Search.
+  bool Search(const std::wstring& sessionID, const tsServerSearchRequest& request, std::wstring& query,
+              std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact);
+  std::wstring SearchByID(const std::wstring& sessionID, uint32_t id);
+
+  bool m_bGuestAllowEntryList = false;
+  std::map<std::wstring, std::wstring> m_GuestPermissions;
+
+  // The pause after a failed logon, and the clock of session idle times
+  // (replaceable by tests).
+  std::function<void(unsigned ms)> m_Sleep;
+  std::function<std::chrono::steady_clock::time_point()> m_Now;
+  std::chrono::seconds m_SessionIdleLimit{12 * 3600};
+
+ private:
+  struct tsSession {
+    tsAuthSession auth;
+    std::chrono::steady_clock::time_point lastUsed;
+  };
+  struct tsCheckout {
+    uint32_t userID = 0;
+    std::wstring sessionID;
+  };
+  // Under m_Mutex: drops sessions idle for longer than the limit, with
+  // their queues and check-outs.
+  void ExpireSessionsLocked();
+  // Under m_Mutex: appends an update to every other session's queue.
+  void QueueForOthersLocked(const std::wstring& sessionID, const std::wstring& update);
+  std::wstring EntryLabel(tcDocument* doc, tcEntry* entry);
+
+  std::unordered_map<std::wstring, tsSession> m_AuthSessions;
+  std::map<std::wstring, std::deque<tsServerUpdate>> m_UpdateQueues;
+  std::map<uint32_t, tsCheckout> m_Checkouts;
+  tcMutex m_Mutex;
+};
+
+// Entries that must be loaded before a read are loaded under the
+// document's write lock (never under a read lock): true when every one is
+// loaded afterwards. Nothing to do without an IO that loads on demand.
+bool tServerEnsureLoaded(tcDocument* doc, const std::vector<tcNode*>& entries);
+
+// The entry with that id in any section (through the id index), or null.
+tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id);
+
+// The current document (may be null).
+tcDocument* tServedDocument();

@@ -1,0 +1,130 @@
+#include "network/DocServerMethods.h"
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "network/ServerSearch.h"
+
+namespace {
+
+tcPlovServer* Srv(tcServerMethodMap* m) { return m->m_pPlovServer; }
+
+std::wstring Session(const tcPTree& p) { return tPTreeGetString(p, L"authsessionid", L""); }
+
+void PutRows(tcPTree& result, const std::wstring& key, const std::vector<tsEntryRow>& rows) {
+  tcPTree entries;
+  for (const tsEntryRow& r : rows) entries.push_back(std::make_pair(std::to_wstring(r.id), tcPTree(r.label)));
+  result.add_child(key, entries);
+}
+
+void APITest(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::map<std::wstring, std::wstring> params, out;
+  for (const auto& kv : p)
+    if (kv.second.empty()) params[kv.first] = kv.second.data();
+  Srv(m)->APITest(out, params);
+  for (const auto& kv : out) result.put(tcPTree::path_type(kv.first, L'.'), kv.second);
+}
+
+void Auth(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::wstring password = tPTreeRequire(p, L"password").data();
+  std::wstring user = tPTreeRequire(p, L"username").data();
+  tsAuthSession s = Srv(m)->Auth(user, password);
+  if (!s.m_pUser) {
+    result.put(L"authresult", L"fail");
+    return;
+  }
+  result.put(L"authresult", L"success");
+  result.put(L"username", s.m_pUser->GetName());
+  result.put(L"authsessionid", s.m_sAuthSessionID);
+  result.put(L"AuthUserID", std::to_wstring(s.m_pUser->GetID()));
+}
+
+void CheckAuthSessionID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  tcUser* u = Srv(m)->CheckAuthSessionID(Session(p));
+  result.put(L"callsucceeded", L"y");
+  result.put(L"SessionIDValid", u ? L"true" : L"false");
+  if (u) result.put(L"username", u->GetName());
+}
+
+void EntryList(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::vector<tsEntryRow> rows = Srv(m)->EntryList(Session(p), 0);
+  result.put(L"succeeded", L"y");
+  result.put(L"numentries", std::to_wstring(rows.size()));
+  PutRows(result, L"entries", rows);
+}
+
+void EntryLists(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::vector<std::vector<tsEntryRow>> lists;
+  Srv(m)->EntryLists(Session(p), lists);
+  for (size_t i = 0; i < lists.size(); ++i)
+    PutRows(result, i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i), lists[i]);
+}
+
+void ServerStatus(tcServerMethodMap* m, const tcPTree&, tcPTree& result) {
+  for (const auto& kv : Srv(m)->ServerStatus()) result.put(tcPTree::path_type(kv.first, L'.'), kv.second);
+}
+
+void GetEntryStructuredJSON(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"id").data());
+  std::wstring json = Srv(m)->GetEntryStructuredJSON(Session(p), id);
+  if (!json.empty()) result.put(L"entryjson", json);
+}
+
+void GetDocumentConstructionData(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::map<std::wstring, std::wstring> out;
+  if (Srv(m)->GetDocumentConstructionData(Session(p), out))
+    for (const auto& kv : out) result.put(tcPTree::path_type(kv.first, L'.'), kv.second);
+}
+
+void LoadEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::map<std::wstring, std::wstring> out;
+  if (Srv(m)->LoadEntry(Session(p), tPTreeGetID(p, L"entryid", 0), out))
+    for (const auto& kv : out) result.put(tcPTree::path_type(kv.first, L'.'), kv.second);
+}
+
+void LoadEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  const tcPTree& list = tPTreeRequire(p, L"entries");
+  std::vector<uint32_t> ids;
+  for (const auto& kv : list) ids.push_back((uint32_t)tStringToInt(kv.second.data()));
+  std::map<std::wstring, std::wstring> out;
+  if (!Srv(m)->LoadEntries(Session(p), ids, out)) return;
+  tcPTree entries;
+  for (const auto& kv : out) entries.push_back(std::make_pair(kv.first, tcPTree(kv.second)));
+  result.add_child(L"entries", entries);
+}
+
+void PollForUpdates(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  Srv(m)->PollForUpdates(Session(p), result);
+}
+
+}  // namespace
+
+tcPlovServerRPCInterface::tcPlovServerRPCInterface(tcPlovServer* server) {
+  m_pPlovServer = server;
+  auto& t = m_MethodMap;
+  t[L"APITest"] = APITest;
+  t[L"auth"] = t[L"Auth"] = Auth;
+  t[L"entrylist"] = t[L"EntryList"] = EntryList;
+  t[L"EntryLists"] = EntryLists;
+  t[L"CheckAuthSessionID"] = CheckAuthSessionID;
+  t[L"serverstatus"] = t[L"ServerStatus"] = ServerStatus;
+  t[L"GetEntryStructuredJSON"] = GetEntryStructuredJSON;
+  t[L"io.GetDocumentConstructionData"] = GetDocumentConstructionData;
+  t[L"io.LoadEntry"] = LoadEntry;
+  t[L"io.LoadEntries"] = LoadEntries;
+  t[L"io.EntryLists"] = EntryLists;
+  t[L"io.PollForUpdates"] = PollForUpdates;
+  tAddEditingMethods(*this);
+  tAddSearchMethods(*this);
+  if (!m_pPlovServer) kwLogError(L"Assertion failed: m_pPlovServer!=nullptr");
+}
+
+void tAddDocServerRoutes(tcServer* server, tcServerMethodMap* table) {
+  server->AddRequestHandler("^/favicon.ico$", new tcServerRequestHandlerFavIcon);
+  server->AddRequestHandler("^/jsonrpc/", new tcServerRequestHandlerJSONRPCMethodMap(table));
+  server->AddRequestHandler("^/jsonrpc$", new tcServerRequestHandlerJSONRPCMethodMap(table));
+  server->AddRequestHandler("^/api/", new tcServerRequestHandlerMethodMap(table));
+  server->AddRequestHandler("^/api$", new tcServerRequestHandlerMethodMap(table));
+  tAddSearchRoutes(server, table);
+}

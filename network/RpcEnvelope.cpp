@@ -1,0 +1,403 @@
+#include "network/RpcEnvelope.h"
+
+#include <chrono>
+#include <cstdio>
+#include <vector>
+
+#include <rapidjson/document.h>
+#include <rapidjson/error/en.h>
+
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "network/ServerLog.h"
+
+// ---------------------------------------------------------------- getters
+
+namespace {
+
+const tcPTree* FindChild(const tcPTree& tree, const std::wstring& name) {
+  auto it = tree.find(name);
+  return it == tree.not_found() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+tcMissingParameter::tcMissingParameter(const std::wstring& name)
+    : std::runtime_error("Missing parameter: " + tToUTF8(name)) {}
+
+bool tPTreeGetBool(const tcPTree& tree, const std::wstring& name, bool def) {
+  const tcPTree* c = FindChild(tree, name);
+  return c ? tStrIsTrueHelper(c->data()) : def;
+}
+
+uint32_t tPTreeGetID(const tcPTree& tree, const std::wstring& name, uint32_t def) {
+  const tcPTree* c = FindChild(tree, name);
+  return c ? (uint32_t)tStringToID(c->data()) : def;
+}
+
+int tPTreeGetInt(const tcPTree& tree, const std::wstring& name, int def) {
+  const tcPTree* c = FindChild(tree, name);
+  return c ? tStringToInt(c->data()) : def;
+}
+
+std::wstring tPTreeGetString(const tcPTree& tree, const std::wstring& name, const std::wstring& def) {
+  const tcPTree* c = FindChild(tree, name);
+  return c ? c->data() : def;
+}
+
+const tcPTree& tPTreeRequire(const tcPTree& tree, const std::wstring& name) {
+  const tcPTree* c = FindChild(tree, name);
+  if (!c) throw tcMissingParameter(name);
+  return *c;
+}
+
+// ---------------------------------------------------------------- JSON
+
+namespace {
+
+void EscapeUnit(unsigned u, std::wstring& out) {
+  static const wchar_t* hex = L"0123456789ABCDEF";
+  out += L"\\u";
+  out += hex[(u >> 12) & 15];
+  out += hex[(u >> 8) & 15];
+  out += hex[(u >> 4) & 15];
+  out += hex[u & 15];
+}
+
+void WriteString(const std::wstring& s, std::wstring& out) {
+  out += L'"';
+  for (wchar_t wc : s) {
+    unsigned c = (unsigned)wc;
+    switch (c) {
+      case '"': out += L"\\\""; break;
+      case '\\': out += L"\\\\"; break;
+      case '/': out += L"\\/"; break;
+      case '\b': out += L"\\b"; break;
+      case '\f': out += L"\\f"; break;
+      case '\n': out += L"\\n"; break;
+      case '\r': out += L"\\r"; break;
+      case '\t': out += L"\\t"; break;
+      default:
+        if (c >= 0x20 && c < 0x7F) {
+          out += wc;
+        } else if (c > 0xFFFF && c <= 0x10FFFF) {
+          c -= 0x10000;
+          EscapeUnit(0xD800 + (c >> 10), out);
+          EscapeUnit(0xDC00 + (c & 0x3FF), out);
+        } else if (c > 0x10FFFF) {
+          EscapeUnit(0xFFFD, out);
+        } else {
+          EscapeUnit(c, out);
+        }
+    }
+  }
+  out += L'"';
+}
+
+bool WriteNode(const tcPTree& node, std::wstring& out) {
+  if (node.empty()) {
+    WriteString(node.data(), out);
+    return true;
+  }
+  if (!node.data().empty()) return false;
+  bool array = true;
+  for (const auto& kv : node)
+    if (!kv.first.empty()) {
+      array = false;
+      break;
+    }
+  out += array ? L'[' : L'{';
+  bool first = true;
+  for (const auto& kv : node) {
+    if (!first) out += L',';
+    first = false;
+    if (!array) {
+      WriteString(kv.first, out);
+      out += L':';
+    }
+    if (!WriteNode(kv.second, out)) return false;
+  }
+  out += array ? L']' : L'}';
+  return true;
+}
+
+void FromRapid(const rapidjson::Value& v, tcPTree& tree) {
+  if (v.IsObject()) {
+    for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it) {
+      tcPTree child;
+      FromRapid(it->value, child);
+      tree.push_back(
+          std::make_pair(tFromUTF8(std::string(it->name.GetString(), it->name.GetStringLength())), std::move(child)));
+    }
+  } else if (v.IsArray()) {
+    for (const auto& e : v.GetArray()) {
+      tcPTree child;
+      FromRapid(e, child);
+      tree.push_back(std::make_pair(std::wstring(), std::move(child)));
+    }
+  } else if (v.IsString()) {
+    tree.data() = tFromUTF8(std::string(v.GetString(), v.GetStringLength()));
+  } else if (v.IsBool()) {
+    tree.data() = v.GetBool() ? L"true" : L"false";
+  } else if (v.IsNull()) {
+    tree.data() = L"null";
+  }
+}
+
+}  // namespace
+
+bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out) {
+  out.clear();
+  if (tree.empty() && tree.data().empty()) {
+    out = L"{}";
+    return true;
+  }
+  if (tree.empty()) return false;  // a bare text is no object
+  if (!WriteNode(tree, out)) {
+    out.clear();
+    return false;
+  }
+  return true;
+}
+
+bool tReadParamJSON(const std::wstring& json, tcPTree& tree) {
+  tree.clear();
+  std::string utf8 = tToUTF8(json);
+  rapidjson::Document d;
+  d.Parse<rapidjson::kParseNumbersAsStringsFlag>(utf8.c_str(), utf8.size());
+  if (d.HasParseError()) return false;
+  FromRapid(d, tree);
+  return true;
+}
+
+// ---------------------------------------------------------------- envelope
+
+std::wstring tRPCMethodName(const std::string& target) {
+  size_t last = target.rfind('/');
+  if (last == std::string::npos || last == 0) return std::wstring();
+  size_t prev = target.rfind('/', last - 1);
+  if (prev == std::string::npos || prev == 0) return std::wstring();
+  return tFromUTF8(target.substr(prev + 1, last - prev - 1));
+}
+
+namespace {
+
+std::string LastSegment(const std::string& target) {
+  size_t last = target.rfind('/');
+  return last == std::string::npos ? target : target.substr(last + 1);
+}
+
+int HexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+tcPTree ErrorObject(const wchar_t* info) {
+  tcPTree e;
+  e.put(L"ErrorInfo", info);
+  return e;
+}
+
+}  // namespace
+
+std::string tUnescapeSegment(const std::string& segment) {
+  std::string out;
+  out.reserve(segment.size());
+  for (size_t i = 0; i < segment.size(); ++i) {
+    if (segment[i] == '%' && i + 2 < segment.size() + 0 && HexValue(segment[i + 1]) >= 0 &&
+        HexValue(segment[i + 2]) >= 0) {
+      out += (char)(HexValue(segment[i + 1]) * 16 + HexValue(segment[i + 2]));
+      i += 2;
+    } else {
+      out += segment[i];
+    }
+  }
+  return out;
+}
+
+tcServerRequestHandlerRPC::tcServerRequestHandlerRPC(tcServerMethodMap* map) : pMethodMap(map) {
+  if (!pMethodMap) kwLogError(L"Assertion failed: pMethodMap!=nullptr");
+}
+
+void tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTree& params) {
+  std::string segment = LastSegment(target);
+  size_t q = segment.find('?');
+  if (q == std::string::npos) return;
+  std::string query = segment.substr(q + 1);
+  size_t hash = query.find('#');
+  if (hash != std::string::npos) query.resize(hash);
+  for (const std::wstring& piece : tcStrTok::StrTokFast(tFromUTF8(query), L'&')) {
+    size_t eq = piece.find(L'=');
+    std::wstring name = piece.substr(0, eq);
+    std::wstring value;
+    if (eq != std::wstring::npos) {
+      value = piece.substr(eq + 1);
+      size_t eq2 = value.find(L'=');
+      if (eq2 != std::wstring::npos) value.resize(eq2);
+    }
+    if (name.empty()) continue;
+    params.put(tcPTree::path_type(name, L'.'), value);
+  }
+}
+
+void tcServerRequestHandlerRPC::RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result) {
+  if (pMethodMap->IsBuffered(name)) {
+    pMethodMap->BufferCall(name, params);
+    return;
+  }
+  auto started = std::chrono::steady_clock::now();
+  pMethodMap->m_MethodMap[name](pMethodMap, params, result);
+  long long us =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
+  tServerLog(L"TIME:%lldus", us);
+}
+
+namespace {
+
+// Runs the method; an exception becomes status 400 and an error text.
+bool RunGuarded(const std::function<void()>& run, std::wstring& error) {
+  try {
+    run();
+    return true;
+  } catch (const tcMissingParameter&) {
+    error = L"Missing parameter";
+  } catch (const tcBadParameter&) {
+    error = L"Malformed parameter";
+  } catch (const boost::property_tree::ptree_error&) {
+    error = L"Malformed parameter";
+  } catch (const std::exception& e) {
+    kwLogError(L"Server method failed: %hs", e.what());
+    error = L"Method failed";
+  }
+  return false;
+}
+
+bool SendJSON(tcServerResponse* response, const tcPTree& reply, bool logReturn) {
+  response->SetChunked(false);
+  response->SetContentType("application/json");
+  std::wstring json;
+  if (!tWriteReplyJSON(reply, json)) {
+    response->SetStatus(500);
+    response->GetStream() << "{\"error\":{\"ErrorInfo\":\"The reply could not be written\"}}";
+    kwLogError(L"A server reply could not be written as JSON");
+    return false;
+  }
+  if (logReturn) tServerLog(L"RETURN:%ls", json.substr(0, 2000).c_str());
+  response->GetStream() << tToUTF8(json);
+  return true;
+}
+
+}  // namespace
+
+bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest& request,
+                                                           tcServerResponse* response) {
+  tcLogIndentHelper scope("tcServerRequestHandlerJSONRPCMethodMap::handleRequest");
+  tcPTree reply;
+  std::wstring name = tRPCMethodName(request.target);
+  if (name.empty()) {
+    reply.put(L"result", L"");
+    reply.put_child(L"error", ErrorObject(L"No method specified"));
+    SendResultToClient(response, reply);
+    return true;
+  }
+  if (!pMethodMap || pMethodMap->m_MethodMap.find(name) == pMethodMap->m_MethodMap.end()) {
+    reply.put(L"result", L"");
+    reply.put_child(L"error", ErrorObject(L"Unknown method"));
+    SendResultToClient(response, reply);
+    return true;
+  }
+  tcPTree params;
+  ParseParamsJSONRPC(request.post ? request.body : LastSegment(request.target), params);
+  tServerLog(L"METHOD[%ls]:%ls", tPTreeGetString(params, L"ip", L"").c_str(), name.c_str());
+  tcPTree result;
+  std::wstring error;
+  if (!RunGuarded([&] { RunMethod(name, params, result); }, error)) {
+    tServerLog(L"ERROR[%ls]:%ls", name.c_str(), error.c_str());
+    response->SetStatus(400);
+    reply.put(L"result", L"");
+    reply.put_child(L"error", ErrorObject(error.c_str()));
+    SendResultToClient(response, reply);
+    return true;
+  }
+  reply.add_child(L"result", result);
+  SendResultToClient(response, reply);
+  return true;
+}
+
+void tcServerRequestHandlerJSONRPCMethodMap::ParseParamsJSONRPC(const std::string& segment, tcPTree& params) {
+  std::string text = tUnescapeSegment(segment);
+  if (text.empty()) return;
+  tReadParamJSON(tFromUTF8(text), params);  // malformed: no parameters
+}
+
+bool tcServerRequestHandlerJSONRPCMethodMap::SendResultToClient(tcServerResponse* response, tcPTree& reply) {
+  reply.put(L"id", L"unused");
+  return SendJSON(response, reply, true);
+}
+
+bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& request, tcServerResponse* response) {
+  tcLogIndentHelper scope("tcServerRequestHandlerMethodMap::handleRequest");
+  std::wstring name = tRPCMethodName(request.target);
+  const wchar_t* fault = nullptr;
+  if (name.empty())
+    fault = L"No method specified";
+  else if (!pMethodMap || pMethodMap->m_MethodMap.find(name) == pMethodMap->m_MethodMap.end())
+    fault = L"Unknown method";
+  if (fault) {
+    tcPTree reply;
+    reply.put(L"ok", L"false");
+    reply.put_child(L"error", ErrorObject(fault));
+    SendResultToClient(response, reply);
+    return true;
+  }
+  tcPTree params;
+  ParseParamsURI(request.target, params);
+  tServerLog(L"METHOD:%ls", name.c_str());
+  tcPTree result;
+  std::wstring error;
+  if (!RunGuarded([&] { RunMethod(name, params, result); }, error)) {
+    tServerLog(L"ERROR[%ls]:%ls", name.c_str(), error.c_str());
+    response->SetStatus(400);
+    tcPTree reply;
+    reply.put(L"ok", L"false");
+    reply.put_child(L"error", ErrorObject(error.c_str()));
+    SendResultToClient(response, reply);
+    return true;
+  }
+  SendResultToClient(response, result);
+  return true;
+}
+
+bool tcServerRequestHandlerMethodMap::SendResultToClient(tcServerResponse* response, const tcPTree& reply) {
+  return SendJSON(response, reply, true);
+}
+
+bool tcServerRequestHandlerFavIcon::handleRequest(const tsServerRequest&, tcServerResponse* response) {
+  tcLog::LogStr("FAVICON");
+  std::wstring path = g_sAppDataPath + L"Plov.ico";
+  if (!tFileExists(path)) return true;
+  int64_t size = tGetFileSize(path);
+  response->SetChunked(false);
+  response->SetContentType("image/x-icon");
+  FILE* f = fopen(tToUTF8(path).c_str(), "rb");
+  if (!f) return true;
+  std::ostream& out = response->GetStream();
+  char buf[4096];
+  int64_t remaining = size;
+  while (remaining > 0) {
+    size_t want = (size_t)std::min<int64_t>(remaining, (int64_t)sizeof buf);
+    size_t got = fread(buf, 1, want, f);
+    if (got == 0) break;
+    out.write(buf, (std::streamsize)got);
+    remaining -= (int64_t)got;
+    if (got < want) break;
+  }
+  fclose(f);
+  response->SetContentLength(size - remaining);
+  return true;
+}

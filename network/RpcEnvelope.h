@@ -1,0 +1,108 @@
+#pragma once
+// The remote-call envelope of the document server and the linked-mode
+// interface: the parameter and result trees, the method tables, the two
+// request forms (JSON-RPC: "/jsonrpc/Method/<escaped JSON>", or the JSON as
+// a POST body; URI form: "/api/Method/?a=1&b=2") and their replies.
+//
+// Replies are compact JSON in which every value is a string, "/" is sent as
+// "\/" and everything outside printable ASCII as \uXXXX (UTF-16 units).
+// JSON-RPC replies: {"result":<result or "">[,"error":{"ErrorInfo":...}],
+// "id":"unused"}; the URI form answers the result object itself, or
+// {"ok":"false","error":{...}}. A method that throws (a missing required
+// parameter) is answered with status 400 and an "error" object; the server
+// goes on serving.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include "network/ServerFrame.h"
+
+typedef boost::property_tree::wptree tcPTree;
+
+// The first direct child named name (no dotted paths), else def.
+bool tPTreeGetBool(const tcPTree& tree, const std::wstring& name, bool def);
+uint32_t tPTreeGetID(const tcPTree& tree, const std::wstring& name, uint32_t def);
+int tPTreeGetInt(const tcPTree& tree, const std::wstring& name, int def);
+std::wstring tPTreeGetString(const tcPTree& tree, const std::wstring& name, const std::wstring& def);
+// A required child: throws tcMissingParameter when absent.
+const tcPTree& tPTreeRequire(const tcPTree& tree, const std::wstring& name);
+
+struct tcMissingParameter : std::runtime_error {
+  explicit tcMissingParameter(const std::wstring& name);
+};
+// A parameter that cannot be read (a bad escape in a query).
+struct tcBadParameter : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The reply JSON (see above). False for a node that has both a text and
+// children, which JSON cannot carry.
+bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out);
+// Reads JSON into a tree (objects keyed, arrays with empty keys, scalars as
+// text). False on malformed JSON (tree left empty).
+bool tReadParamJSON(const std::wstring& json, tcPTree& tree);
+
+class tcPlovServer;
+
+// Method name to handler, plus the logic object the handlers call.
+class tcServerMethodMap {
+ public:
+  typedef std::function<void(tcServerMethodMap* map, const tcPTree& params, tcPTree& result)> tMethod;
+  virtual ~tcServerMethodMap() = default;
+  // Methods not run on the request thread: handed over with their
+  // parameters, the request answered at once with an empty result.
+  virtual bool IsBuffered(const std::wstring& method) const { (void)method; return false; }
+  virtual void BufferCall(const std::wstring& method, const tcPTree& params) { (void)method, (void)params; }
+
+  std::map<std::wstring, tMethod> m_MethodMap;
+  tcPlovServer* m_pPlovServer = nullptr;
+};
+
+// The method name: the text between the last two "/" (not decoded); empty
+// when there is none.
+std::wstring tRPCMethodName(const std::string& target);
+
+class tcServerRequestHandlerRPC : public tcServerRequestHandler {
+ public:
+  explicit tcServerRequestHandlerRPC(tcServerMethodMap* map);
+  // The query of the last path segment, split at "&" and "="; names as
+  // dotted paths, the last of a repeated name wins; values not decoded.
+  static void ParseParamsURI(const std::string& target, tcPTree& params);
+
+ protected:
+  // Runs the method into result; errors leave as exceptions.
+  void RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result);
+  tcServerMethodMap* pMethodMap;
+};
+
+class tcServerRequestHandlerMethodMap : public tcServerRequestHandlerRPC {
+ public:
+  using tcServerRequestHandlerRPC::tcServerRequestHandlerRPC;
+  bool handleRequest(const tsServerRequest& request, tcServerResponse* response) override;
+  static bool SendResultToClient(tcServerResponse* response, const tcPTree& reply);
+};
+
+class tcServerRequestHandlerJSONRPCMethodMap : public tcServerRequestHandlerRPC {
+ public:
+  using tcServerRequestHandlerRPC::tcServerRequestHandlerRPC;
+  bool handleRequest(const tsServerRequest& request, tcServerResponse* response) override;
+  // The parameter segment (after the last "/", or the POST body),
+  // percent-decoded and read as JSON; malformed JSON leaves params empty.
+  static void ParseParamsJSONRPC(const std::string& segment, tcPTree& params);
+  static bool SendResultToClient(tcServerResponse* response, tcPTree& reply);
+};
+
+// "Plov.ico" of the application data folder.
+class tcServerRequestHandlerFavIcon : public tcServerRequestHandler {
+ public:
+  bool handleRequest(const tsServerRequest& request, tcServerResponse* response) override;
+};
+
+// Percent-decoding of "%XX" (bytes) in the last path segment for the
+// JSON-RPC parameters; "+" stays. A bad escape is kept as it stands.
+std::string tUnescapeSegment(const std::string& segment);

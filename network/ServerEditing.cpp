@@ -1,0 +1,619 @@
+// The document server's editing methods: "newentry", "EditEntry",
+// "AddTerms", check-outs, ids, and the client IO's saving methods.
+#include <wx/mstream.h>
+
+#include "common/ElementCreation.h"
+#include "common/Modify.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "network/DocServerMethods.h"
+#include "network/ServerLog.h"
+
+namespace {
+
+bool HasPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
+  auto& check = tDocServerServices().checkUserPrivilege;
+  if (!check) {
+    kwLogError(L"The document server's service checkUserPrivilege is not installed");
+    return false;
+  }
+  return check(user, privilege, doc);
+}
+
+bool HasAttrPrivilege(uint32_t element, uint32_t attribute, int right) {
+  auto& check = tDocServerServices().hasAttrPrivileges;
+  if (!check) {
+    kwLogError(L"The document server's service hasAttrPrivileges is not installed");
+    return false;
+  }
+  return check(element, attribute, right);
+}
+
+// Makes the session's user the acting user for the scope (under the
+// document's write lock).
+class tcActingUser {
+ public:
+  tcActingUser(tcDocument* doc, tcUser* user) : m_pUsers(doc->GetUserManager()) {
+    if (m_pUsers) m_pUsers->SetActingUser(user);
+  }
+  ~tcActingUser() {
+    if (m_pUsers) m_pUsers->SetActingUser(nullptr);
+  }
+
+ private:
+  tcUserManager* m_pUsers;
+};
+
+tcAttribute* FindAttributeByName(tcDocument* doc, const std::wstring& key, std::wstring& element,
+                                 std::wstring& attribute) {
+  size_t slash = key.find(L'/');
+  element = key.substr(0, slash);
+  attribute = slash == std::wstring::npos ? std::wstring() : key.substr(slash + 1);
+  tcElement* e = doc->GetDTD()->FindElementByName(element);
+  return e ? e->FindAttributeByName(attribute) : nullptr;
+}
+
+// Stores the value when the acting user may edit the field.
+bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
+  if (!HasAttrPrivilege(node->GetElementTypeID(), a->GetID(), ATTRRIGHT_EDIT)) return false;
+  node->SetAttributeDeprecatedByString(a, value, true, L",");
+  return true;
+}
+
+std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int section) {
+  tcPTree inner;
+  inner.put(L"New", isNew ? L"true" : L"false");
+  inner.put(L"NodeData", hex);
+  inner.put(L"NodeID", std::to_wstring(id));
+  inner.put(L"NodeSection", std::to_wstring(section));
+  tcPTree outer;
+  outer.push_back(std::make_pair(std::wstring(), inner));
+  // An object with one member named "": written by hand, since a tree whose
+  // only child has an empty key is an array.
+  std::wstring json;
+  tWriteReplyJSON(inner, json);
+  return L"{\"\":" + json + L"}";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- entry editing
+
+tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstring& headwordIn,
+                                const tsFieldPairs& fields) {
+  tcLogIndentHelper scope("tcPlovServer::NewEntry");
+  kwLog(L"NewEntry:%ls", headwordIn.c_str());
+  std::wstring headword = headwordIn;
+  tStrTrim(headword);
+  tcDocument* doc = tServedDocument();
+  if (!doc || (headword.empty() && fields.empty())) return nullptr;
+  tcEntry* entry = nullptr;
+  {
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tsAuthSession session;
+    if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc))
+      return nullptr;
+    tcLanguage* section = doc->GetSection(0);
+    tcElement* entryElement = doc->GetDTD()->GetElementByID(4);
+    if (!section || !entryElement) return nullptr;
+    tcActingUser acting(doc, session.m_pUser);
+    tcNode* node = AllocateElementHelper(entryElement, doc);
+    if (!node || node->GetClassType() != NODE_ENTRY) {
+      if (node) doc->DeleteTreeFromMem(node);
+      return nullptr;
+    }
+    entry = static_cast<tcEntry*>(node);
+    for (const auto& pair : fields) {
+      std::wstring value = pair.second, element, attribute;
+      tStrTrim(value);
+      tcAttribute* a = FindAttributeByName(doc, pair.first, element, attribute);
+      if (!a) {
+        kwLog(L"ATTR NOT FOUND: %ls/%ls", element.c_str(), attribute.c_str());
+        continue;
+      }
+      kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", element.c_str(), attribute.c_str(), value.c_str());
+      tcElement* e = doc->GetDTD()->FindElementByName(element);
+      tcNode* target = nullptr;
+      if (e == entryElement) {
+        target = entry;  // a field of the entry itself
+      } else {
+        std::vector<tcNode*> found;
+        entry->FindDescendantsOfElementType(e->GetID(), found);
+        if (!found.empty()) {
+          target = found.front();
+        } else if ((target = doc->AllocateElement(e, true, false)) != nullptr) {
+          entry->AddChildOrdered(target);
+        }
+      }
+      if (target) StoreValue(target, a, value);
+    }
+    if (!headword.empty()) entry->SetLemmaSign(headword);
+    entry->SetChanged(true, true);
+    entry->SetNew(true);
+    section->InsertEntry(entry);
+    doc->SetDirty();
+    Helper_OnInsertNewLemma(entry, true);
+  }
+  SaveDocument();
+  return entry;
+}
+
+tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID,
+                                 const std::vector<tsFieldEdit>& edits) {
+  tcLogIndentHelper scope("tcPlovServer::EditEntry");
+  kwLog(L"EditEntry:%u", entryID);
+  tcDocument* doc = tServedDocument();
+  if (!doc || edits.empty()) return nullptr;
+  tcEntry* entry;
+  {
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tsAuthSession session;
+    if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc))
+      return nullptr;
+    entry = tServerFindEntry(doc, entryID);
+    if (!entry) return nullptr;
+    tcActingUser acting(doc, session.m_pUser);
+    // A served multi-user document keeps its check-outs.
+    if (!tRequestModify(entry, 0, nullptr)) return nullptr;
+    bool stored = false;
+    for (const tsFieldEdit& edit : edits) {
+      if (!edit.idNode) {
+        kwLogError(L"Assertion failed: idNode!=idNULL");
+        continue;
+      }
+      std::wstring value = edit.attrValue;
+      tStrTrim(value);
+      tcNode* node = edit.idNode == entry->GetID() ? entry : entry->FindDescendantByID(edit.idNode);
+      if (!node || !node->GetElement()) {
+        kwLog(L"NODE NOT FOUND: idEntry=%u idNode=%u %ls", entryID, edit.idNode, edit.attrName.c_str());
+        continue;
+      }
+      tcAttribute* a = node->GetElement()->FindAttributeByName(edit.attrName);
+      if (!a) {
+        kwLog(L"ATTR NOT FOUND: idEntry=%u idNode=%u %ls", entryID, edit.idNode, edit.attrName.c_str());
+        continue;
+      }
+      if (StoreValue(node, a, value)) {
+        tNodeModified(doc, node, true, true);
+        stored = true;
+      }
+    }
+    if (stored) {
+      tNodeModified(doc, entry, true, true);
+      entry->SetChanged(true, true);
+      doc->SetDirty();
+    }
+  }
+  SaveDocument();
+  return entry;
+}
+
+tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields) {
+  kwLog(L"tcPlovServer::AddTerms");
+  tcDocument* doc = tServedDocument();
+  if (!doc || fields.empty()) return nullptr;
+  tcEntry* entry;
+  {
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tsAuthSession session;
+    if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_EDITENTRIES, doc))
+      return nullptr;
+    entry = tServerFindEntry(doc, entryID);
+    if (!entry) return nullptr;
+    tcActingUser acting(doc, session.m_pUser);
+    if (!tRequestModify(entry, 0, nullptr)) return nullptr;
+    for (const auto& pair : fields) {
+      std::wstring value = pair.second, element, attribute;
+      tStrTrim(value);
+      tcAttribute* a = FindAttributeByName(doc, pair.first, element, attribute);
+      if (!a) {
+        kwLog(L"ATTR NOT FOUND: %ls/%ls", element.c_str(), attribute.c_str());
+        continue;
+      }
+      kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", element.c_str(), attribute.c_str(), value.c_str());
+      tcElement* e = doc->GetDTD()->FindElementByName(element);
+      std::vector<tcNode*> found;
+      entry->FindDescendantsOfElementType(e->GetID(), found);
+      tcNode* target = nullptr;
+      for (tcNode* n : found)
+        if (n->GetAttributeDisplayAsString(a).empty()) {
+          target = n;
+          break;
+        }
+      if (!target) {
+        target = doc->AllocateElement(e, true, false);
+        if (!target) continue;
+        entry->AddChildOrdered(target);
+      }
+      if (!StoreValue(target, a, value)) continue;
+      tcAttribute* status = e->FindAttributeByName(L"Status");
+      if (status && status->GetList()) {
+        target->SetAttributeDeprecatedByString(status, L"NewSuggestedTerm", false, L",");
+        tNodeModified(doc, target, true, true);
+      }
+    }
+    tNodeModified(doc, entry, true, true);
+    entry->SetChanged(true, true);
+    doc->SetDirty();
+  }
+  SaveDocument();
+  return entry;
+}
+
+// ---------------------------------------------------------------- check-outs and ids
+
+bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID) {
+  tServerLog(L"RequestCheckout(%u)", nodeID);
+  status = kCheckoutNoAnswer;
+  userID = 0;
+  tcDocument* doc = tServedDocument();
+  if (!doc) return false;
+  tcReadersWriterWriteLock lock(doc->GetLock());
+  tcUser* user = CheckAuthSessionID(sessionID);
+  if (!user) {
+    tServerLog(L"RequestCheckout Error: No user");
+    return false;
+  }
+  // Only entries of the document can be checked out.
+  if (!tServerFindEntry(doc, nodeID)) {
+    tServerLog(L"RequestCheckout Error: No entry %u", nodeID);
+    return false;
+  }
+  tcMutexLocker guard(m_Mutex);
+  auto it = m_Checkouts.find(nodeID);
+  if (it == m_Checkouts.end()) {
+    tServerLog(L"Checking out: %u to %u", nodeID, user->GetID());
+    m_Checkouts[nodeID] = tsCheckout{user->GetID(), sessionID};
+  } else if (it->second.userID == user->GetID()) {
+    tServerLog(L"Already checked out to caller: %u to %u", nodeID, user->GetID());
+  } else {
+    tServerLog(L"Already checked out to someone else: %u to %u", nodeID, it->second.userID);
+    status = kCheckoutCheckedOut;
+    return false;
+  }
+  status = kCheckoutCheckedOutSelf;
+  userID = user->GetID();
+  return true;
+}
+
+bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID) {
+  tServerLog(L"GetCheckoutStatus");
+  status = kCheckoutNoAnswer;
+  userID = 0;
+  tcDocument* doc = tServedDocument();
+  if (!doc) {
+    tServerLog(L"No document error");
+    return false;
+  }
+  tcReadersWriterReadLock lock(doc->GetLock());
+  tcUser* user = CheckAuthSessionID(sessionID);
+  tcMutexLocker guard(m_Mutex);
+  auto it = m_Checkouts.find(nodeID);
+  if (it == m_Checkouts.end()) {
+    status = kCheckoutNotCheckedOut;
+    tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
+  } else if (user && user->GetID() == it->second.userID) {
+    status = kCheckoutCheckedOutSelf;
+    tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
+  } else {
+    status = kCheckoutCheckedOut;
+    tServerLog(L"Return CHECKOUT_CHECKEDOUT");
+  }
+  if (it != m_Checkouts.end()) userID = it->second.userID;
+  return true;
+}
+
+int tcPlovServer::ReleaseCheckouts(const std::wstring& sessionID) {
+  tcMutexLocker guard(m_Mutex);
+  int n = 0;
+  for (auto c = m_Checkouts.begin(); c != m_Checkouts.end();) {
+    if (c->second.sessionID == sessionID) {
+      c = m_Checkouts.erase(c);
+      ++n;
+    } else {
+      ++c;
+    }
+  }
+  return n;
+}
+
+bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids) {
+  if (num < 0) num = 50;
+  if (num > 100000) num = 100000;
+  tcDocument* doc = tServedDocument();
+  if (!doc) return false;
+  tcReadersWriterWriteLock lock(doc->GetLock());
+  tsAuthSession session;
+  if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_ADDENTRIES, doc)) {
+    tServerLog(L"AssignIDs Error: No user");
+    return false;
+  }
+  ids.reserve((size_t)num);
+  for (int i = 0; i < num; ++i) ids.push_back(doc->AssignID());
+  return true;
+}
+
+uint32_t tcPlovServer::RetrieveNextID() {
+  tcDocument* doc = tServedDocument();
+  if (!doc || !doc->GetIDAssigner()) return 0;
+  tcReadersWriterReadLock lock(doc->GetLock());
+  // The next id AssignID would hand out, without handing it out.
+  return doc->GetIDAssigner()->GetNextID();
+}
+
+// ---------------------------------------------------------------- client saves
+
+bool tcPlovServer::SaveEntry(const std::wstring& sessionID, bool isNew, int sectionIndex, uint32_t nodeID,
+                             const uint8_t* data, size_t size) {
+  tServerLog(L"SaveEntry(%u)", nodeID);
+  tcDocument* doc = tServedDocument();
+  if (!doc) return false;
+  tcReadersWriterWriteLock lock(doc->GetLock());
+  tsAuthSession session;
+  if (!CheckAuthSessionValid(session, doc, sessionID)) {
+    tServerLog(L"Error:SaveEntry:No user");
+    return false;
+  }
+  if (!HasPrivilege(session.m_pUser, isNew ? PRIV_ADDENTRIES : PRIV_EDITENTRIES, doc)) {
+    tServerLog(L"Error:SaveEntry:No privilege");
+    return false;
+  }
+  if (sectionIndex < 0 || sectionIndex >= doc->GetNumSections()) {
+    tServerLog(L"ERROR:SaveEntry:Invalid section index %d", sectionIndex);
+    sectionIndex = 0;
+    if (doc->GetNumSections() == 0) return false;
+  }
+  tcLanguage* section = doc->GetSection(sectionIndex);
+  tcNode* existing = doc->FindNodeInTree(nodeID);
+  if (isNew) {
+    if (existing) {
+      // Refused: a client must not overwrite an entry by calling it new.
+      tServerLog(L"ERROR:Client is saving a new entry (ID %u), but the entry seems to not be new, it already exists",
+                 nodeID);
+      return false;
+    }
+    tServerLog(L"SaveEntry:Creating new entry with ID %u", nodeID);
+  } else {
+    if (!existing || existing->GetClassType() != NODE_ENTRY) {
+      tServerLog(L"ERROR:SaveEntry:No entry %u to change", nodeID);
+      return false;
+    }
+    tcMutexLocker guard(m_Mutex);
+    auto it = m_Checkouts.find(nodeID);
+    if (it == m_Checkouts.end() || it->second.sessionID != sessionID) {
+      tServerLog(L"ERROR:SaveEntry:Entry %u is not checked out to the caller", nodeID);
+      return false;
+    }
+  }
+  if (!size) return true;
+
+  tcNode* stored = nullptr;
+  tDocLoadEventsSuppress();
+  if (!isNew) {
+    section->m_bRebuildRefCache = true;
+    existing->DeleteAllChildren();
+    wxMemoryInputStream in(data, size);
+    stored = TestCached_ReadNodeFromStream(doc, in, existing);
+    section->m_bRebuildRefCache = true;
+  } else {
+    tcNode* node = doc->AllocateElementWithID(doc->GetDTD()->GetElementByID(4), nodeID);
+    wxMemoryInputStream in(data, size);
+    if (node && TestCached_ReadNodeFromStream(doc, in, node) && node->GetClassType() == NODE_ENTRY) {
+      section->m_bRebuildRefCache = true;
+      section->InsertEntry(static_cast<tcEntry*>(node));
+      Evt_LemmaInserted.Trigger(nullptr, node);
+      stored = node;
+    } else if (node) {
+      doc->DeleteTreeFromMem(node);
+    }
+  }
+  tDocLoadEventsAllow();
+  if (!stored) {
+    tServerLog(L"ERROR:SaveEntry:The entry data of %u cannot be read", nodeID);
+    return false;
+  }
+  std::wstring hex;
+  tWriteNodeToHex(stored, true, hex);
+  std::wstring notice = StoredNotice(isNew, hex, nodeID, sectionIndex);
+  tcMutexLocker guard(m_Mutex);
+  QueueForOthersLocked(sessionID, notice);
+  if (!isNew) m_Checkouts.erase(nodeID);  // the check-out ends with the store
+  return true;
+}
+
+bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
+  tServerLog(L"SaveDeleted(%u)", nodeID);
+  tcDocument* doc = tServedDocument();
+  if (!nodeID || !doc) return false;
+  {
+    tcReadersWriterWriteLock lock(doc->GetLock());
+    tsAuthSession session;
+    if (!CheckAuthSessionValid(session, doc, sessionID) || !HasPrivilege(session.m_pUser, PRIV_DELETEENTRIES, doc))
+      return false;
+    tcEntry* entry = tServerFindEntry(doc, nodeID);
+    if (!entry) {
+      tServerLog(L"WARNING: SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u",
+                 nodeID);
+      return false;
+    }
+    {
+      tcMutexLocker guard(m_Mutex);
+      auto it = m_Checkouts.find(nodeID);
+      if (it != m_Checkouts.end() && it->second.userID != session.m_pUser->GetID()) {
+        tServerLog(L"ERROR:SaveDeleted:Entry %u is checked out to someone else", nodeID);
+        return false;
+      }
+    }
+    tcActingUser acting(doc, session.m_pUser);
+    kwLog(L"SERVER:SaveDeleted:Delete node");
+    tcLanguage* section = tGetNodeSection(entry);
+    tDeleteEntry(doc, entry);
+    doc->SetDirty();
+    if (section) section->m_bRebuildRefCache = true;
+    kwLog(L"SERVER:SaveDeleted:PopActingUser");
+  }
+  kwLog(L"SERVER:SaveDeleted:Save Document");
+  if (!SaveDocument()) tServerLog(L"[SaveDeleted] ERROR: Failed to save document");
+  kwLog(L"SERVER:SaveDeleted:Save done");
+  tcMutexLocker guard(m_Mutex);
+  m_Checkouts.erase(nodeID);
+  QueueForOthersLocked(sessionID,
+                       L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"" + std::to_wstring(nodeID) + L"\"}}");
+  return true;
+}
+
+// ---------------------------------------------------------------- handlers
+
+namespace {
+
+tcPlovServer* Srv(tcServerMethodMap* m) { return m->m_pPlovServer; }
+std::wstring Session(const tcPTree& p) { return tPTreeGetString(p, L"authsessionid", L""); }
+
+tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
+  tsFieldPairs out;
+  auto it = p.find(name);
+  if (it == p.not_found()) {
+    kwLog(L"NO_FIELDLIST");
+    return out;
+  }
+  kwLog(L"FIELDLIST:");
+  for (const auto& kv : it->second) {
+    kwLog(L"KEY[%ls]", kv.first.c_str());
+    kwLog(L"VALUE[%ls]", kv.second.data().c_str());
+    out.emplace_back(kv.first, kv.second.data());
+  }
+  return out;
+}
+
+void NewEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  tsFieldPairs fields = FieldPairs(p, L"fieldlist");
+  fields.emplace_back(L"Entry/Status", L"NewSuggestedEntry");
+  tcEntry* e = Srv(m)->NewEntry(Session(p), tPTreeGetString(p, L"entry", L""), fields);
+  result.put(L"succeeded", e ? L"y" : L"n");
+  if (e) result.put(L"entryid", std::to_wstring(e->GetID()));
+}
+
+void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"entryid").data());
+  std::vector<tsFieldEdit> edits;
+  auto it = p.find(L"fieldlist");
+  if (it == p.not_found()) {
+    kwLog(L"NO_FIELDLIST");
+  } else {
+    kwLog(L"FIELDLIST:");
+    for (const auto& kv : it->second) {
+      tsFieldEdit e;
+      e.idNode = tPTreeGetID(kv.second, L"idNode", 0);
+      e.attrName = tPTreeGetString(kv.second, L"AttrName", L"");
+      e.attrValue = tPTreeGetString(kv.second, L"AttrValue", L"");
+      kwLog(L"ID[%u]", e.idNode);
+      edits.push_back(e);
+    }
+  }
+  result.put(L"succeeded", Srv(m)->EditEntry(Session(p), id, edits) ? L"y" : L"n");
+}
+
+void AddTerms(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"entryid").data());
+  result.put(L"succeeded", Srv(m)->AddTerms(Session(p), id, FieldPairs(p, L"fields")) ? L"y" : L"n");
+}
+
+void PutCheckout(tcPTree& result, bool ok, int status, uint32_t user) {
+  result.put(L"Succeeded", ok ? L"true" : L"false");
+  result.put(L"Status", std::to_wstring(status));
+  result.put(L"UserID", std::to_wstring(user));
+}
+
+void RequestCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  int status;
+  uint32_t user;
+  bool ok = Srv(m)->RequestCheckout(Session(p), tPTreeGetID(p, L"ID", 0), status, user);
+  PutCheckout(result, ok, status, user);
+}
+
+void GetCheckoutStatus(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  int status;
+  uint32_t user;
+  bool ok = Srv(m)->GetCheckoutStatus(Session(p), tPTreeGetID(p, L"ID", 0), status, user);
+  PutCheckout(result, ok, status, user);
+}
+
+void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::vector<uint32_t> ids;
+  if (!Srv(m)->AssignIDs(Session(p), tPTreeGetInt(p, L"Num", 50), ids)) return;
+  tcPTree list;
+  for (uint32_t id : ids) list.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
+  result.add_child(L"IDs", list);
+}
+
+void RetrieveNextID(tcServerMethodMap* m, const tcPTree&, tcPTree& result) {
+  result.put(L"NextID", std::to_wstring(Srv(m)->RetrieveNextID()));
+}
+
+void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& session, bool isNew) {
+  for (const auto& kv : items) {
+    std::wstring idText = tPTreeGetString(kv.second, L"NodeID", L"");
+    std::wstring data = tPTreeGetString(kv.second, L"NodeData", L"");
+    int section = tPTreeGetInt(kv.second, L"NodeSection", 0);
+    tServerLog(isNew ? L"SaveEntries:New:ID=%ls" : L"SaveEntries:Changed:sID=%ls", idText.c_str());
+    uint32_t id = (uint32_t)tStringToID(idText);
+    if (!id) {
+      tServerLog(isNew ? L"SaveEntries:New:ERROR:nullptr ID" : L"SaveEntries:Changed:ERROR:nullptr ID");
+      continue;
+    }
+    std::vector<uint8_t> bytes;
+    if (!tHexToBinHelper(data, bytes)) {
+      tServerLog(L"SaveEntries:ERROR:bad data for %u", id);
+      continue;
+    }
+    Srv(m)->SaveEntry(session, isNew, section, id, bytes.data(), bytes.size());
+  }
+}
+
+void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree&) {
+  tServerLog(L"SaveEntries");
+  // Both lists are required; nothing is stored when either is missing.
+  const tcPTree& added = tPTreeRequire(p, L"New");
+  const tcPTree& changed = tPTreeRequire(p, L"Changed");
+  std::wstring session = Session(p);
+  SaveItems(m, added, session, true);
+  SaveItems(m, changed, session, false);
+  kwLog(L"ServerSaveEntries");
+  tServerLog(L"Save");
+  Srv(m)->SaveDocument();
+  kwLog(L"ServerSaveEntries:Done");
+}
+
+void SaveDeleted(tcServerMethodMap* m, const tcPTree& p, tcPTree&) {
+  Srv(m)->SaveDeleted(Session(p), tPTreeGetID(p, L"DeletedNodeID", 0));
+}
+
+void ReleaseCheckouts(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  std::wstring session = Session(p);
+  tsAuthSession record;
+  int n = Srv(m)->CheckAuthSessionValid(record, tServedDocument(), session) ? Srv(m)->ReleaseCheckouts(session) : 0;
+  result.put(L"Released", std::to_wstring(n));
+}
+
+}  // namespace
+
+void tAddEditingMethods(tcServerMethodMap& table) {
+  auto& t = table.m_MethodMap;
+  t[L"newentry"] = NewEntry;
+  t[L"EditEntry"] = EditEntry;
+  t[L"AddTerms"] = AddTerms;
+  t[L"io.RequestCheckout"] = RequestCheckout;
+  t[L"io.GetCheckoutStatus"] = GetCheckoutStatus;
+  t[L"io.AssignIDs"] = AssignIDs;
+  t[L"io.RetrieveNextID"] = RetrieveNextID;
+  t[L"io.SaveEntries"] = SaveEntries;
+  t[L"io.SaveDeleted"] = SaveDeleted;
+  t[L"io.ReleaseCheckouts"] = ReleaseCheckouts;
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The server log: one printf-style line per call, from any thread, into
+// "<base>64.txt" in the user data folder (beside the application log), the
+// application log, and, while visible logging is on, a queue of at most
+// 1000 lines that the main window empties. The file is appended to across
+// runs and rotates at 16 MiB, keeping one older file ("<base>64.old.txt").
+// Lines: "YYYYMMDD HH:MM:SS|text".
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+void tServerLog(const wchar_t* fmt, ...);
+
+// Opens the file (base name made a valid file name; empty gives
+// "ServerLog"); nothing when one is open. False when it cannot be opened.
+bool tServerLogStart(const std::wstring& baseName);
+void tServerLogStop();
+// The path of the open file ("" when none).
+std::wstring tServerLogPath();
+// The file name for a base name ("ServerLog64.txt" for an empty one).
+std::wstring tServerLogFileName(const std::wstring& baseName);
+
+void tServerLogSetVisible(bool on);
+bool tServerLogVisible();
+// Takes every queued visible line out (oldest first).
+std::vector<std::wstring> tServerLogTakeVisible();
+
+constexpr size_t kServerLogVisibleMax = 1000;
+constexpr int64_t kServerLogRotateBytes = 16 << 20;

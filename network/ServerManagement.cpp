@@ -1,0 +1,147 @@
+#include "network/ServerManagement.h"
+
+#include <memory>
+#include <mutex>
+
+#include "fendcore/log/Log.h"
+#include "network/DocServerMethods.h"
+#include "network/LinkedMode.h"
+#include "network/ServerLog.h"
+#include "network/ServerSettings.h"
+
+namespace {
+
+std::unique_ptr<tcServerManager> s_Manager;
+tcServer* s_DocServer = nullptr;                 // the document server's frame object
+std::unique_ptr<tcPocoHTTPServer> s_DocHTTP;     // its listener
+std::mutex s_ListMutex;
+// Logic objects and method tables live until the program ends: a request
+// still running on a stopped server may reach them.
+std::vector<tcPlovServer*> s_ServerList;
+std::vector<std::unique_ptr<tcServerMethodMap>> s_Tables;
+tcPlovServer* s_DocLogic = nullptr;
+
+class tcZVServer : public tcServer {
+ public:
+  ~tcZVServer() override { kwLog(L"tcZVServer::~tcZVServer"); }
+};
+
+}  // namespace
+
+tsServerWindowHooks& tServerWindowHooks() {
+  static tsServerWindowHooks h;
+  return h;
+}
+
+void tServerManagerInit() {
+  kwLog(L"tServerManagerInit");
+  if (!s_Manager) s_Manager.reset(new tcServerManager);
+}
+
+void tServerManagerDone() {
+  kwLog(L"tServerManagerDone");
+  s_Manager.reset();
+}
+
+tcServerManager* tGetServerManager() { return s_Manager.get(); }
+
+void tZVServersInit() { kwLog(L"tZVServersInit"); }
+
+void tZVServersDone() {
+  kwLog(L"tZVServersDone");
+  tStopPlovServer();
+  tServerStop_SarvioInterface();
+}
+
+void tServerListAdd(tcPlovServer* server) {
+  std::lock_guard<std::mutex> lock(s_ListMutex);
+  s_ServerList.push_back(server);
+}
+
+std::vector<tcPlovServer*> tServerList() {
+  std::lock_guard<std::mutex> lock(s_ListMutex);
+  return s_ServerList;
+}
+
+bool tStartPlovServer(bool showSettingsDialog) {
+  kwLog(L"tStartPlovServer");
+  if (s_DocServer) return true;
+  tDeclareServerSettings();
+  if (showSettingsDialog) {
+    if (tServerWindowHooks().showSettingsDialog)
+      tServerWindowHooks().showSettingsDialog();
+    else
+      kwLogError(L"No server settings dialog is installed");
+  }
+  tServerLogSetVisible(tServerSettingBool(L"/Server/Log", L"VisibleLogging", false));
+  tServerLogStart(tServerSettingString(L"/Server/Log", L"ServerLogBaseFilename", L"ServerLog"));
+  s_DocServer = new tcZVServer;
+  tcLog::LogStr("Create tcPlovServer");
+  tcPlovServer* logic = new tcPlovServer;
+  tServerListAdd(logic);
+  logic->InitSettings();
+  tcLog::LogStr("Construct methodmap");
+  auto* table = new tcPlovServerRPCInterface(logic);
+  {
+    std::lock_guard<std::mutex> lock(s_ListMutex);
+    s_Tables.emplace_back(table);
+  }
+  tAddDocServerRoutes(s_DocServer, table);
+  int port = tServerSettingInt(L"/Server/Network", L"Port", kDefaultServerPort);
+  s_DocHTTP.reset(new tcPocoHTTPServer(s_DocServer, port));
+  if (!s_DocHTTP->StartServer()) {
+    kwLogVisibleWarning(L"Failed to start server");
+    kwLog(L"tServerStop");
+    tStopPlovServer();
+    return false;
+  }
+  s_DocLogic = logic;
+  if (s_Manager) s_Manager->AddServer(s_DocServer);
+  tServerLog(L"Started server");
+  return true;
+}
+
+void tStopPlovServer() {
+  kwLog(L"tStopPlovServer");
+  if (s_Manager && s_DocServer) s_Manager->RemoveServer(s_DocServer);
+  if (s_DocHTTP) {
+    s_DocHTTP->StopServer();
+    s_DocHTTP.reset();
+  }
+  s_DocLogic = nullptr;
+  if (s_DocServer) {
+    s_DocServer->DeleteAllRequestHandlers();
+    delete s_DocServer;
+    s_DocServer = nullptr;
+    tServerLog(L"Stopped server");
+    tServerLogStop();
+  }
+}
+
+bool tServerRunning() { return s_DocServer != nullptr; }
+
+int tDocServerPort() { return s_DocHTTP ? s_DocHTTP->GetPort() : 0; }
+
+tcPlovServer* tDocServerLogic() { return s_DocLogic; }
+
+void tServerStart() {
+  kwLog(L"tServerStart");
+  tStartPlovServer(true);
+}
+
+void tServerStop() {
+  kwLog(L"tServerStop");
+  tStopPlovServer();
+}
+
+std::wstring GetZVServerStatus() {
+  if (!s_Manager || s_Manager->GetNumServers() < 1) return std::wstring();
+  std::wstring s = L"Server Running";
+  if (s_DocHTTP) s += L" (Port " + std::to_wstring(s_DocHTTP->GetPort()) + L")";
+  return s;
+}
+
+void tGetServerStatusInfo(std::map<std::wstring, std::wstring>& status) {
+  int n = 0;
+  for (tcPlovServer* s : tServerList()) s->GetServerStatusInfo(L"Server[" + std::to_wstring(++n) + L"]/", status);
+}

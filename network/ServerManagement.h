@@ -1,0 +1,48 @@
+#pragma once
+// Starting and stopping the document server, the server manager and the
+// list of server logic objects, the status texts, and the hooks the
+// windows fill in. GUI thread, except where noted.
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class tcServerManager;
+class tcPlovServer;
+
+void tServerManagerInit();
+void tServerManagerDone();
+tcServerManager* tGetServerManager();
+void tZVServersInit();
+// Stops the document server and the linked-mode interface.
+void tZVServersDone();
+
+// Starts the document server on /Server/Network Port (0: a free port);
+// with the settings dialog first when asked and a dialog is installed.
+// False when it could not listen ("Failed to start server" is shown).
+bool tStartPlovServer(bool showSettingsDialog);
+void tStopPlovServer();
+bool tServerRunning();
+// The port the document server listens on (0 when stopped).
+int tDocServerPort();
+// The logic object of the running document server (null when stopped).
+tcPlovServer* tDocServerLogic();
+// Every logic object created since start-up, in order (either kind).
+std::vector<tcPlovServer*> tServerList();
+void tServerListAdd(tcPlovServer* server);
+
+// The Tools entries.
+void tServerStart();
+void tServerStop();
+
+// "Server Running" while any server runs, with " (Port %d)" while the
+// document server runs; else empty.
+std::wstring GetZVServerStatus();
+// Every server's status lines ("Server[n]/…").
+void tGetServerStatusInfo(std::map<std::wstring, std::wstring>& status);
+
+struct tsServerWindowHooks {
+  // The property dialog over the "/Server" settings, modal.
+  std::function<void()> showSettingsDialog;
+};
+tsServerWindowHooks& tServerWindowHooks();

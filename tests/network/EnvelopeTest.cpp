@@ -1,0 +1,95 @@
+// The protocol envelope over real HTTP: method names, the two parameter
+// forms, the reply formats and the error replies.
+#include "ServerFixture.h"
+
+namespace {
+
+class EnvelopeTest : public tcServerTest {};
+
+TEST_F(EnvelopeTest, MethodNamesAndErrorReplies) {
+  const std::string unknown = "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"Unknown method\"},\"id\":\"unused\"}";
+  const std::string none = "{\"result\":\"\",\"error\":{\"ErrorInfo\":\"No method specified\"},\"id\":\"unused\"}";
+  struct {
+    const char* target;
+    std::string body;
+  } cases[] = {
+      {"/jsonrpc/APITEST/", unknown},          // names are case-sensitive
+      {"/jsonrpc/io.Auth/", unknown},          // no "io." form of a plain name
+      {"/jsonrpc/Auth", none},                 // the word before is the route
+      {"/jsonrpc", none},
+      {"/api/APITEST/", "{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"Unknown method\"}}"},
+      {"/api", "{\"ok\":\"false\",\"error\":{\"ErrorInfo\":\"No method specified\"}}"},
+  };
+  for (const auto& c : cases) {
+    tsHttpReply r = Get(c.target);
+    EXPECT_EQ(200, r.status) << c.target;
+    EXPECT_EQ(c.body, r.body) << c.target;
+    EXPECT_EQ("application/json", r.contentType) << c.target;
+  }
+  // "/jsonrpc/Auth/x": the method is "Auth" (its parameters are not JSON,
+  // so the required ones are missing).
+  int status = 0;
+  tcPTree t = Rpc("Auth", "x", &status);
+  EXPECT_EQ(400, status);
+  EXPECT_EQ(L"Missing parameter", t.get<std::wstring>(L"error.ErrorInfo", L""));
+}
+
+TEST_F(EnvelopeTest, JsonParametersAndEscapesInReplies) {
+  // Names trimmed, nested objects not echoed, "/" and non-ASCII escaped.
+  tsHttpReply r = Get("/jsonrpc/APITest/" + tEscapeForPath("{\"a\":\"1/2\",\" b \":\"\xC3\xA9\",\"o\":{\"x\":\"1\"}}"));
+  EXPECT_EQ("{\"result\":{\"args\":{\"a\":\"1\\/2\",\"b\":\"\\u00E9\"},\"ok\":\"true\"},\"id\":\"unused\"}", r.body);
+  // Malformed JSON: the method runs without parameters.
+  r = Get("/jsonrpc/APITest/%7Bbad");
+  EXPECT_EQ("{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}", r.body);
+  // An unescaped "/" inside the parameters moves the split.
+  r = Get("/jsonrpc/APITest/{\"a\":\"1/2\"}");
+  EXPECT_NE(std::string::npos, r.body.find("Unknown method"));
+  // The POST form carries the same segment as its body.
+  r = Post("/jsonrpc/APITest/", "{\"a\":\"1\"}");
+  EXPECT_EQ("{\"result\":{\"args\":{\"a\":\"1\"},\"ok\":\"true\"},\"id\":\"unused\"}", r.body);
+  // A character beyond the basic plane goes out as a surrogate pair.
+  r = Get("/jsonrpc/APITest/" + tEscapeForPath("{\"a\":\"\xF0\x9F\x98\x80\"}"));
+  EXPECT_NE(std::string::npos, r.body.find("\\uD83D\\uDE00")) << r.body;
+}
+
+TEST_F(EnvelopeTest, UriFormTakesTheLastValueAndDoesNotDecode) {
+  tsHttpReply r = Get("/api/APITest/?a=1&b=2&a=3");
+  EXPECT_EQ("{\"args\":{\"a\":\"3\",\"b\":\"2\"},\"ok\":\"true\"}", r.body);
+  r = Get("/api/APITest/?a=x%20y&=skipped&c");
+  EXPECT_EQ("{\"args\":{\"a\":\"x%20y\",\"c\":\"\"},\"ok\":\"true\"}", r.body);
+}
+
+TEST_F(EnvelopeTest, AMethodErrorIsAnsweredAndTheServerGoesOn) {
+  int status = 0;
+  tcPTree t = Rpc("GetEntryStructuredJSON", "{}", &status);
+  EXPECT_EQ(400, status);
+  EXPECT_EQ(L"Missing parameter", t.get<std::wstring>(L"error.ErrorInfo", L""));
+  EXPECT_EQ(L"unused", t.get<std::wstring>(L"id", L""));
+  tsHttpReply r = Get("/api/GetEntryStructuredJSON/");
+  EXPECT_EQ(400, r.status);
+  EXPECT_EQ(L"1", Result("ServerStatus").get<std::wstring>(L"databases", L""));
+}
+
+TEST(ReplyJSON, NodeWithTextAndChildrenCannotBeWritten) {
+  tcPTree t;
+  t.put(L"a", L"text");
+  t.put(L"a.b", L"1");
+  std::wstring out;
+  EXPECT_FALSE(tWriteReplyJSON(t, out));
+  tcPTree empty;
+  ASSERT_TRUE(tWriteReplyJSON(empty, out));
+  EXPECT_EQ(L"{}", out);
+}
+
+TEST(TreeGetters, DefaultsAndConversions) {
+  tcPTree t;
+  tReadParamJSON(L"{\"b\":\"yes\",\"n\":\"12abc\",\"o\":{\"x\":\"1\"},\"neg\":-5}", t);
+  EXPECT_TRUE(tPTreeGetBool(t, L"b", false));
+  EXPECT_TRUE(tPTreeGetBool(t, L"missing", true));
+  EXPECT_EQ(12, tPTreeGetInt(t, L"n", 0));
+  EXPECT_EQ(-5, tPTreeGetInt(t, L"neg", 0));
+  EXPECT_EQ(0, tPTreeGetInt(t, L"o", 9));  // an object reads as empty text
+  EXPECT_EQ(L"d", tPTreeGetString(t, L"o.x", L"d"));  // no dotted paths
+}
+
+}  // namespace

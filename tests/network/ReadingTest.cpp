@@ -1,0 +1,106 @@
+// The reading methods over real HTTP.
+#include "ServerFixture.h"
+
+#include <wx/mstream.h>
+
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/Stream.h"
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/io/UserBlocks.h"
+
+namespace {
+
+class ReadingTest : public tcServerTest {
+ protected:
+  std::string Sid(const std::string& id) { return "{\"authsessionid\":\"" + id + "\"}"; }
+};
+
+TEST_F(ReadingTest, EntryListsNeedASessionUnlessGuestsMayList) {
+  std::string id = Logon("ann");
+  tcPTree r = Result("EntryList", Sid(id));
+  EXPECT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"numentries"));
+  std::vector<std::wstring> labels;
+  for (const auto& kv : r.get_child(L"entries")) labels.push_back(kv.first + L"=" + kv.second.data());
+  ASSERT_EQ(3u, labels.size());
+  EXPECT_EQ(L"12=apple", labels[0]);
+
+  // Without a valid session: an empty list.
+  for (const std::string& params : {std::string("{}"), Sid("00000000000000000000000000000000")}) {
+    r = Result("EntryList", params);
+    EXPECT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+    EXPECT_EQ(L"0", r.get<std::wstring>(L"numentries"));
+  }
+  // All sections: "entries", "entries1".
+  r = Result("io.EntryLists", Sid(id));
+  EXPECT_EQ(3u, r.get_child(L"entries").size());
+  EXPECT_EQ(1u, r.get_child(L"entries1").size());
+
+  // Guests may list once the setting says so (read at the server start).
+  tStopPlovServer();
+  m_store.SetProperty(0, L"/Server/Permissions", L"GuestAllowEntryList", L"ON");
+  ASSERT_TRUE(tStartPlovServer(false));
+  m_port = tDocServerPort();
+  EXPECT_EQ(L"3", Result("entrylist").get<std::wstring>(L"numentries"));
+}
+
+TEST_F(ReadingTest, LoadEntriesSkipsUnknownIdsAndOrdersByText) {
+  std::string id = Logon("bob");
+  tcPTree r = Result("io.LoadEntries", "{\"entries\":[\"12\",\"7\",\"99\"],\"authsessionid\":\"" + id + "\"}");
+  std::vector<std::wstring> keys;
+  for (const auto& kv : r.get_child(L"entries")) keys.push_back(kv.first);
+  EXPECT_EQ((std::vector<std::wstring>{L"12", L"7"}), keys);
+  // The hex is the entry's node stream.
+  std::wstring hex = r.get<std::wstring>(L"entries.7");
+  std::wstring expected;
+  ASSERT_TRUE(tWriteNodeToHex(m_doc.FindNodeInTree(7), true, expected));
+  EXPECT_EQ(expected, hex);
+
+  r = Result("io.LoadEntry", "{\"entryid\":\"12\",\"authsessionid\":\"" + id + "\"}");
+  EXPECT_FALSE(r.get<std::wstring>(L"entry", L"").empty());
+  r = Result("io.LoadEntry", Sid(id));  // entry 0
+  EXPECT_EQ(r.not_found(), r.find(L"entry"));
+  // Reads need a session while the document requires a logon.
+  r = Result("io.LoadEntries", "{\"entries\":[\"12\"]}");
+  EXPECT_EQ(r.not_found(), r.find(L"entries"));
+  // The JSON form of one entry.
+  r = Result("GetEntryStructuredJSON", "{\"id\":\"7\",\"authsessionid\":\"" + id + "\"}");
+  EXPECT_NE(std::wstring::npos, r.get<std::wstring>(L"entryjson", L"").find(L"pear"));
+}
+
+TEST_F(ReadingTest, PackedDocumentRebuildsUsersWithoutPasswords) {
+  std::string id = Logon("ann");
+  tcPTree r = Result("io.GetDocumentConstructionData", Sid(id));
+  std::vector<std::wstring> keys;
+  for (const auto& kv : r) keys.push_back(kv.first);
+  EXPECT_EQ((std::vector<std::wstring>{L"DTD", L"Masks", L"NumSections", L"RootNodeData", L"RootNodeID",
+                                       L"Section0Data", L"Section0ID", L"Section0SortMethodIndex",
+                                       L"Section1Data", L"Section1ID", L"Section1SortMethodIndex",
+                                       L"SortMethods", L"Users"}),
+            keys);
+  EXPECT_EQ(L"2", r.get<std::wstring>(L"NumSections"));
+
+  // The root's record has no children.
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(tHexToBinHelper(r.get<std::wstring>(L"RootNodeData"), bytes));
+  ASSERT_GE(bytes.size(), 4u);
+  EXPECT_EQ(0, bytes[bytes.size() - 1] | bytes[bytes.size() - 2] | bytes[bytes.size() - 3] | bytes[bytes.size() - 4]);
+
+  // The client reads the users back: names and IDs, no password hashes.
+  ASSERT_TRUE(tHexToBinHelper(r.get<std::wstring>(L"Users"), bytes));
+  tcDocument client;
+  client.CreateEmptyPlovDTD();
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  ASSERT_TRUE(ReadBlock_Users(&client, in));
+  tcUserManager* users = client.GetUserManager();
+  ASSERT_EQ(2, users->GetNumUsers());
+  EXPECT_EQ(L"ann", users->GetUser(0)->GetName());
+  EXPECT_TRUE(users->GetUser(0)->GetPasswordHashed().empty());
+  EXPECT_TRUE(users->IsEnabled());
+  EXPECT_EQ(nullptr, users->Authenticate(L"ann", L"pw"));
+
+  // Without a session nothing is packed.
+  EXPECT_TRUE(Result("io.GetDocumentConstructionData").empty());
+}
+
+}  // namespace

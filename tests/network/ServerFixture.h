@@ -1,0 +1,159 @@
+#pragma once
+// A served document on a loopback server with a free port, and a real HTTP
+// client (Poco) to talk to it.
+//
+// The document: sections "A" (entries "apple" 12, "pear" 7, "plum") and "B"
+// (entry "berry"); an entry element with a "Status" attribute; users "ann"
+// and "bob" (password "pw"), user management on.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/StreamCopier.h>
+
+#include "support/TestSupport.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "common/PreferenceStore.h"
+#include "network/DocServer.h"
+#include "network/RpcEnvelope.h"
+#include "network/ServerManagement.h"
+
+struct tsHttpReply {
+  int status = 0;
+  std::string body;
+  std::string contentType;
+};
+
+// One request on a fresh connection; waits at most 30 s.
+inline tsHttpReply tHttp(int port, const std::string& method, const std::string& target,
+                         const std::string& body = std::string()) {
+  tsHttpReply r;
+  Poco::Net::HTTPClientSession session("127.0.0.1", (Poco::UInt16)port);
+  session.setTimeout(Poco::Timespan(30, 0));
+  Poco::Net::HTTPRequest req(method, target, Poco::Net::HTTPMessage::HTTP_1_1);
+  if (method == Poco::Net::HTTPRequest::HTTP_POST) {
+    req.setContentLength((std::streamsize)body.size());
+    req.setContentType("application/json");
+    session.sendRequest(req) << body;
+  } else {
+    session.sendRequest(req);
+  }
+  Poco::Net::HTTPResponse resp;
+  std::istream& in = session.receiveResponse(resp);
+  Poco::StreamCopier::copyToString(in, r.body);
+  r.status = (int)resp.getStatus();
+  r.contentType = resp.getContentType();
+  return r;
+}
+
+// "%XX" for everything but unreserved characters.
+inline std::string tEscapeForPath(const std::string& s) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : s) {
+    if (isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
+      out += (char)c;
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+class tcServerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("NOMYRA_USER_DATA_DIR", (m_dir.path() + "/").c_str(), 1);
+    tSetPreferenceStore(&m_store);
+    m_store.SetProperty(1, L"/Server/Network", L"Port", L"0");
+    BuildDocument();
+    tApp()->AppSetDoc(&m_doc);
+    tServerManagerInit();
+    m_saves = 0;
+    tDocServerServices().saveDocument = [this] {
+      ++m_saves;
+      return true;
+    };
+    ASSERT_TRUE(tStartPlovServer(false));
+    m_port = tDocServerPort();
+    ASSERT_GT(m_port, 0);
+  }
+  void TearDown() override {
+    tStopPlovServer();
+    tDocServerServices() = tsDocServerServices();
+    tApp()->AppSetDoc(nullptr);
+    tSetPreferenceStore(nullptr);
+  }
+
+  virtual void BuildDocument() {
+    m_doc.CreateEmptyPlovDTD();
+    m_doc.CreateDoc(L"served");
+    tcDTD* dtd = m_doc.GetDTD();
+    m_entryElement = dtd->GetElementByID(4);
+    m_status = m_entryElement->AddAttribute(L"Status", ATTR_CDATA);
+    m_secA = m_doc.GetDictionary()->AddLanguage(L"A");
+    m_secB = m_doc.GetDictionary()->AddLanguage(L"B");
+    Entry(m_secA, L"apple", 12);
+    Entry(m_secA, L"pear", 7);
+    Entry(m_secA, L"plum");
+    Entry(m_secB, L"berry");
+    tcUserManager* users = m_doc.GetUserManager();
+    m_ann = users->AddUser(L"ann", L"pw");
+    m_bob = users->AddUser(L"bob", L"pw");
+    users->SetEnabled(true);
+  }
+
+  tcEntry* Entry(tcLanguage* s, const wchar_t* headword, uint32_t id = 0) {
+    tcEntry* e = static_cast<tcEntry*>(id ? m_doc.AllocateElementWithID(m_entryElement, id)
+                                          : m_doc.AllocateElementByID(4));
+    e->SetLemmaSign(headword);
+    s->InsertEntry(e);
+    return e;
+  }
+
+  tsHttpReply Get(const std::string& target) { return tHttp(m_port, "GET", target); }
+  tsHttpReply Post(const std::string& target, const std::string& body) { return tHttp(m_port, "POST", target, body); }
+
+  // A JSON-RPC call (GET, parameters escaped into the path); the reply tree.
+  tcPTree Rpc(const std::string& method, const std::string& json = "{}", int* status = nullptr) {
+    tsHttpReply r = Get("/jsonrpc/" + method + "/" + tEscapeForPath(json));
+    if (status) *status = r.status;
+    tcPTree t;
+    EXPECT_TRUE(tReadParamJSON(tFromUTF8(r.body), t)) << r.body;
+    return t;
+  }
+  // The "result" of a call.
+  tcPTree Result(const std::string& method, const std::string& json = "{}") {
+    tcPTree t = Rpc(method, json);
+    auto it = t.find(L"result");
+    return it == t.not_found() ? tcPTree() : it->second;
+  }
+  std::string Logon(const std::string& user) {
+    tcPTree r = Result("Auth", "{\"username\":\"" + user + "\",\"password\":\"pw\"}");
+    return tToUTF8(r.get<std::wstring>(L"authsessionid", L""));
+  }
+
+  testsupport::TempDir m_dir;
+  tcProperties m_store;
+  tcDocument m_doc;
+  tcElement* m_entryElement = nullptr;
+  tcAttribute* m_status = nullptr;
+  tcLanguage *m_secA = nullptr, *m_secB = nullptr;
+  tcUser *m_ann = nullptr, *m_bob = nullptr;
+  int m_port = 0;
+  std::atomic<int> m_saves{0};
+};

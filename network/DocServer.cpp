@@ -107,7 +107,7 @@ tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstrin
         user->GetName().c_str());
   tcMutexLocker guard(m_Mutex);
   ExpireSessionsLocked();
-  m_AuthSessions[record.m_sAuthSessionID] = tsSession{record, m_Now()};
+  m_AuthSessions[record.m_sAuthSessionID] = tsSession{record, user->GetID(), user->GetName(), m_Now()};
   return record;
 }
 
@@ -126,24 +126,31 @@ void tcPlovServer::ExpireSessionsLocked() {
   }
 }
 
-tsAuthSession tcPlovServer::GetAuthSessionIDUser(const std::wstring& id) {
+bool tcPlovServer::FindSession(const std::wstring& id, tsSession& out) {
   tcMutexLocker guard(m_Mutex);
   ExpireSessionsLocked();
   auto it = m_AuthSessions.find(id);
-  if (it == m_AuthSessions.end()) return tsAuthSession();
+  if (it == m_AuthSessions.end()) return false;
   it->second.lastUsed = m_Now();
-  return it->second.auth;
+  out = it->second;
+  return true;
+}
+
+tsAuthSession tcPlovServer::GetAuthSessionIDUser(const std::wstring& id) {
+  tsSession s;
+  return FindSession(id, s) ? s.auth : tsAuthSession();
 }
 
 bool tcPlovServer::CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc, const std::wstring& id) {
-  if (id.empty()) return false;
-  tsAuthSession found = GetAuthSessionIDUser(id);
-  if (!found.m_pUser) return false;
-  record = found;
-  if (!doc || doc != found.m_pDocument || tCurrentDocumentStamp() != found.m_pDocStamp) return false;
-  tcUserManager* users = found.m_pDocument->GetUserManager();
-  if (!users || users->FindUserByID(found.m_pUser->GetID()) != found.m_pUser) return false;
-  return !found.m_pUser->IsDeleted();
+  tsSession found;
+  if (id.empty() || !FindSession(id, found)) return false;
+  record = found.auth;
+  if (!doc || doc != found.auth.m_pDocument || tCurrentDocumentStamp() != found.auth.m_pDocStamp) return false;
+  // The user must still be the manager's (found by ID, so a removed user's
+  // object is never touched).
+  tcUserManager* users = doc->GetUserManager();
+  if (!users || users->FindUserByID(found.userID) != found.auth.m_pUser) return false;
+  return !found.auth.m_pUser->IsDeleted();
 }
 
 tcUser* tcPlovServer::CheckAuthSessionID(const std::wstring& id) {
@@ -202,7 +209,7 @@ void tcPlovServer::GetServerStatusInfo(const std::wstring& prefix, std::map<std:
     std::wstring p = prefix + L"AuthSessions[" + Dec(n) + L"]/";
     // Session ids are credentials: only their first characters are shown.
     status[p + L"AuthSessionID"] = kv.first.substr(0, 4) + L"...";
-    status[p + L"Username"] = kv.second.auth.m_pUser ? kv.second.auth.m_pUser->GetName() : std::wstring();
+    status[p + L"Username"] = kv.second.userName;
     auto q = m_UpdateQueues.find(kv.first);
     if (q != m_UpdateQueues.end()) status[p + L"UpdateQueueSize"] = Dec(q->second.size());
   }

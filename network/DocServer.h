@@ -169,8 +169,14 @@ class tcPlovServer {
  private:
   struct tsSession {
     tsAuthSession auth;
+    // The user's ID and name at logon: the user object may be removed
+    // while the session lives, so it is only used once found again.
+    uint32_t userID = 0;
+    std::wstring userName;
     std::chrono::steady_clock::time_point lastUsed;
   };
+  // Under m_Mutex: the session (touched) or null.
+  bool FindSession(const std::wstring& id, tsSession& out);
   struct tsCheckout {
     uint32_t userID = 0;
     std::wstring sessionID;

@@ -254,7 +254,7 @@ void tcServerRequestHandlerRPC::RunMethod(const std::wstring& name, const tcPTre
   pMethodMap->m_MethodMap[name](pMethodMap, params, result);
   long long us =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started).count();
-  tServerLog(L"TIME:%lldus", us);
+  tServerLogRequest(L"TIME:%lldus", us);
 }
 
 namespace {
@@ -285,9 +285,11 @@ bool SendJSON(tcServerResponse* response, const tcPTree& reply, bool logReturn) 
     response->SetStatus(500);
     response->GetStream() << "{\"error\":{\"ErrorInfo\":\"The reply could not be written\"}}";
     kwLogError(L"A server reply could not be written as JSON");
+    tServerLogRequestEnd();
     return false;
   }
-  if (logReturn) tServerLog(L"RETURN:%ls", json.substr(0, 2000).c_str());
+  if (logReturn) tServerLogRequest(L"RETURN:%ls", json.substr(0, 2000).c_str());
+  tServerLogRequestEnd();
   response->GetStream() << tToUTF8(json);
   return true;
 }
@@ -296,7 +298,6 @@ bool SendJSON(tcServerResponse* response, const tcPTree& reply, bool logReturn) 
 
 bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest& request,
                                                            tcServerResponse* response) {
-  tcLogIndentHelper scope("tcServerRequestHandlerJSONRPCMethodMap::handleRequest");
   tcPTree reply;
   std::wstring name = tRPCMethodName(request.target);
   if (name.empty()) {
@@ -313,7 +314,7 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest
   }
   tcPTree params;
   ParseParamsJSONRPC(request.post ? request.body : LastSegment(request.target), params);
-  tServerLog(L"METHOD[%ls]:%ls", tPTreeGetString(params, L"ip", L"").c_str(), name.c_str());
+  tServerLogRequest(L"METHOD[%ls]:%ls", tPTreeGetString(params, L"ip", L"").c_str(), name.c_str());
   tcPTree result;
   std::wstring error;
   if (!RunGuarded([&] { RunMethod(name, params, result); }, error)) {
@@ -341,7 +342,6 @@ bool tcServerRequestHandlerJSONRPCMethodMap::SendResultToClient(tcServerResponse
 }
 
 bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& request, tcServerResponse* response) {
-  tcLogIndentHelper scope("tcServerRequestHandlerMethodMap::handleRequest");
   std::wstring name = tRPCMethodName(request.target);
   const wchar_t* fault = nullptr;
   if (name.empty())
@@ -357,7 +357,7 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& reque
   }
   tcPTree params;
   ParseParamsURI(request.target, params);
-  tServerLog(L"METHOD:%ls", name.c_str());
+  tServerLogRequest(L"METHOD:%ls", name.c_str());
   tcPTree result;
   std::wstring error;
   if (!RunGuarded([&] { RunMethod(name, params, result); }, error)) {

@@ -480,7 +480,7 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
   tsFieldPairs out;
   auto it = p.find(name);
   if (it == p.not_found()) {
-    kwLog(L"NO_FIELDLIST");
+    kwLog(L"NO_FIELDLIST:");
     return out;
   }
   kwLog(L"FIELDLIST:");
@@ -505,7 +505,7 @@ void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<tsFieldEdit> edits;
   auto it = p.find(L"fieldlist");
   if (it == p.not_found()) {
-    kwLog(L"NO_FIELDLIST");
+    kwLog(L"NO_FIELDLIST:");
   } else {
     kwLog(L"FIELDLIST:");
     for (const auto& kv : it->second) {

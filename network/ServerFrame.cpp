@@ -12,6 +12,7 @@
 #include <Poco/Net/NetException.h>
 #include <Poco/Net/ServerSocket.h>
 #include <Poco/StreamCopier.h>
+#include <Poco/ThreadPool.h>
 
 #include "fendcore/log/Log.h"
 
@@ -24,14 +25,47 @@ bool tcServer::handleRequest(const tsServerRequest& request, tcServerResponse* r
 }
 
 void tcServer::AddRequestHandler(const std::string& pattern, tcServerRequestHandler* handler) {
-  m_Routes.emplace_back(std::regex(pattern, std::regex::ECMAScript), std::unique_ptr<tcServerRequestHandler>(handler));
+  tsRoute route;
+  route.pattern = std::regex(pattern, std::regex::ECMAScript);
+  route.handler.reset(handler);
+  // "^" and text without special characters, "\?" standing for "?", and
+  // perhaps a final "$".
+  if (pattern.empty()) {
+    route.literal = true;  // every target
+  } else if (pattern.size() > 1 && pattern[0] == '^') {
+    std::string text;
+    bool plain = true;
+    size_t end = pattern.size();
+    if (pattern.back() == '$') {
+      route.anchoredEnd = true;
+      --end;
+    }
+    for (size_t i = 1; i < end && plain; ++i) {
+      char c = pattern[i];
+      if (c == '\\' && i + 1 < end && pattern[i + 1] == '?') {
+        text += '?';
+        ++i;
+      } else if (std::string(".[]{}()*+?|^$\\").find(c) != std::string::npos) {
+        plain = false;
+      } else {
+        text += c;
+      }
+    }
+    route.literal = plain;
+    route.text = text;
+  }
+  m_Routes.push_back(std::move(route));
 }
 
 void tcServer::DeleteAllRequestHandlers() { m_Routes.clear(); }
 
 bool tcServer::TryHandleRequest(const tsServerRequest& request, tcServerResponse* response) {
-  for (auto& route : m_Routes)
-    if (std::regex_search(request.target, route.first)) return route.second->handleRequest(request, response);
+  const std::string& t = request.target;
+  for (auto& route : m_Routes) {
+    bool match = route.literal ? (route.anchoredEnd ? t == route.text : t.compare(0, route.text.size(), route.text) == 0)
+                               : std::regex_search(t, route.pattern);
+    if (match) return route.handler->handleRequest(request, response);
+  }
   return false;
 }
 
@@ -124,6 +158,8 @@ class tcFrameHandlerFactory : public Poco::Net::HTTPRequestHandlerFactory {
 }  // namespace
 
 struct tcPocoHTTPServer::tsImpl {
+  // A pool of the server's own: every kept-alive connection holds a thread.
+  std::unique_ptr<Poco::ThreadPool> pool;
   std::unique_ptr<Poco::Net::HTTPServer> server;
   int port = 0;
 };
@@ -144,14 +180,16 @@ bool tcPocoHTTPServer::StartServer() {
     socket.bind(at, false);  // no address reuse: a port in use is refused
     socket.listen(256);
     auto* params = new Poco::Net::HTTPServerParams;
-    params->setMaxThreads(std::max(16, (int)std::thread::hardware_concurrency() * 4));
+    params->setMaxThreads(kMaxThreads);
     params->setMaxQueued(1024);
     params->setKeepAlive(true);
     params->setMaxKeepAliveRequests(0);  // unlimited
     params->setKeepAliveTimeout(Poco::Timespan(15, 0));
     params->setTimeout(Poco::Timespan(30, 0));
     m_pImpl->port = socket.address().port();
-    m_pImpl->server.reset(new Poco::Net::HTTPServer(new tcFrameHandlerFactory(m_pServer), socket, params));
+    if (!m_pImpl->pool) m_pImpl->pool.reset(new Poco::ThreadPool(2, kMaxThreads, 60));
+    m_pImpl->server.reset(
+        new Poco::Net::HTTPServer(new tcFrameHandlerFactory(m_pServer), *m_pImpl->pool, socket, params));
     m_pImpl->server->start();
     m_pServer->StartServer();
     return true;

@@ -90,7 +90,15 @@ class tcServer {
   bool TryHandleRequest(const tsServerRequest& request, tcServerResponse* response);
 
  private:
-  std::vector<std::pair<std::regex, std::unique_ptr<tcServerRequestHandler>>> m_Routes;
+  struct tsRoute {
+    std::regex pattern;
+    // Patterns that are a plain "^text" or "^text$" are compared as text.
+    bool literal = false;
+    bool anchoredEnd = false;
+    std::string text;
+    std::unique_ptr<tcServerRequestHandler> handler;
+  };
+  std::vector<tsRoute> m_Routes;
   bool m_bStopping = false;
 };
 
@@ -113,6 +121,8 @@ class tcPocoHTTPServer {
   // The port the server was created with.
   int GetConfiguredPort() const { return m_nPort; }
 
+  // Connections served at once (each kept-alive connection holds a thread).
+  static const int kMaxThreads = 256;
   // Longest POST body accepted (bytes).
   static const size_t kMaxBody = 256u << 20;
 

@@ -1,12 +1,14 @@
 #include "network/ServerLog.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
 #include <deque>
 #include <mutex>
 
-#include <wx/datetime.h>
+#include <ctime>
 
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
@@ -22,9 +24,20 @@ int64_t s_Size = 0;
 bool s_Visible = false;
 std::deque<std::wstring> s_VisibleQueue;
 
-std::string Stamp() {
-  wxDateTime now = wxDateTime::Now();
-  return tToUTF8((now.Format(L"%Y%m%d") + L" " + now.FormatISOTime()).ToStdWstring());
+// "YYYYMMDD HH:MM:SS", local time; made once a second (under s_Mutex).
+const std::string& Stamp() {
+  static time_t s_When = 0;
+  static std::string s_Text;
+  time_t now = time(nullptr);
+  if (now != s_When || s_Text.empty()) {
+    struct tm t;
+    localtime_r(&now, &t);
+    char buf[32];
+    strftime(buf, sizeof buf, "%Y%m%d %H:%M:%S", &t);
+    s_Text = buf;
+    s_When = now;
+  }
+  return s_Text;
 }
 
 void WriteRaw(const std::string& line) {
@@ -50,6 +63,8 @@ void RotateIfFull() {
   s_Size = 0;
 }
 
+void UpdateSinksLocked();
+
 }  // namespace
 
 std::wstring tServerLogFileName(const std::wstring& baseName) {
@@ -73,6 +88,7 @@ bool tServerLogStart(const std::wstring& baseName) {
   int64_t size = tGetFileSize(s_Path);
   s_Size = size > 0 ? size : 0;
   WriteRaw(Stamp() + "|Logging started\n");
+  UpdateSinksLocked();
   return true;
 }
 
@@ -83,6 +99,7 @@ void tServerLogStop() {
   fclose(s_File);
   s_File = nullptr;
   s_Path.clear();
+  UpdateSinksLocked();
 }
 
 std::wstring tServerLogPath() {
@@ -93,6 +110,7 @@ std::wstring tServerLogPath() {
 void tServerLogSetVisible(bool on) {
   std::lock_guard<std::mutex> lock(s_Mutex);
   s_Visible = on;
+  UpdateSinksLocked();
 }
 
 bool tServerLogVisible() {
@@ -107,30 +125,88 @@ std::vector<std::wstring> tServerLogTakeVisible() {
   return out;
 }
 
-void tServerLog(const wchar_t* fmt, ...) {
-  if (!fmt) return;
+namespace {
+
+std::atomic<bool> s_AnySink{false};  // a file is open or visible logging is on
+std::chrono::steady_clock::time_point s_LastFlush;
+
+void UpdateSinksLocked() { s_AnySink = s_File != nullptr || s_Visible; }
+
+void Format(std::wstring& line, const wchar_t* fmt, va_list ap) {
+  // Most lines fit the stack buffer; longer ones are formatted again into
+  // one of the full size (65,536 characters, longer lines cut).
   static const size_t kMax = 65536;
-  std::wstring line;
-  {
+  wchar_t small[4096];
+  va_list again;
+  va_copy(again, ap);
+  int n = vswprintf(small, 4096, fmt, ap);
+  if (n >= 0) {
+    line.assign(small, (size_t)n);
+  } else {
     std::vector<wchar_t> buf(kMax);
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vswprintf(buf.data(), kMax, fmt, ap);
-    va_end(ap);
+    n = vswprintf(buf.data(), kMax, fmt, again);
     // vswprintf fails on a line that doesn't fit: keep what it wrote.
     buf[kMax - 1] = 0;
     line = n >= 0 ? std::wstring(buf.data(), (size_t)n) : std::wstring(buf.data());
   }
-  {
-    std::lock_guard<std::mutex> lock(s_Mutex);
-    if (s_File) {
-      RotateIfFull();
-      WriteRaw(Stamp() + "|" + tToUTF8(line) + "\n");
-    }
-    if (s_Visible) {
-      s_VisibleQueue.push_back(line);
-      while (s_VisibleQueue.size() > kServerLogVisibleMax) s_VisibleQueue.pop_front();
+  va_end(again);
+}
+
+// flushNow: every line but the per-request ones, which are flushed at most
+// every 200 ms (and by the next other line or the stop).
+void WriteLocked(const std::wstring& line, bool flushNow) {
+  if (s_File) {
+    RotateIfFull();
+    std::string text = Stamp() + "|" + tToUTF8(line) + "\n";
+    fwrite(text.data(), 1, text.size(), s_File);
+    s_Size += (int64_t)text.size();
+    auto now = std::chrono::steady_clock::now();
+    if (flushNow || now - s_LastFlush > std::chrono::milliseconds(200)) {
+      fflush(s_File);
+      s_LastFlush = now;
     }
   }
+  if (s_Visible) {
+    s_VisibleQueue.push_back(line);
+    while (s_VisibleQueue.size() > kServerLogVisibleMax) s_VisibleQueue.pop_front();
+  }
+}
+
+}  // namespace
+
+void tServerLog(const wchar_t* fmt, ...) {
+  if (!fmt) return;
+  std::wstring line;
+  va_list ap;
+  va_start(ap, fmt);
+  Format(line, fmt, ap);
+  va_end(ap);
+  {
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    WriteLocked(line, true);
+  }
   kwLog(L"SERVERLOG:%ls", line.c_str());
+}
+
+namespace {
+thread_local std::vector<std::wstring> t_RequestLines;
+}
+
+void tServerLogRequest(const wchar_t* fmt, ...) {
+  if (!fmt || !s_AnySink.load(std::memory_order_relaxed)) return;
+  std::wstring line;
+  va_list ap;
+  va_start(ap, fmt);
+  Format(line, fmt, ap);
+  va_end(ap);
+  t_RequestLines.push_back(std::move(line));
+}
+
+void tServerLogRequestEnd() {
+  if (t_RequestLines.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(s_Mutex);
+    for (const std::wstring& line : t_RequestLines) WriteLocked(line, false);
+  }
+  t_RequestLines.clear();
 }

@@ -11,6 +11,12 @@
 #include <vector>
 
 void tServerLog(const wchar_t* fmt, ...);
+// The per-request lines of the envelope: kept by the request's thread and
+// written together by tServerLogRequestEnd, only into the file (flushed at
+// most every 200 ms) and the visible queue, not the application log; not
+// even formatted while neither is open.
+void tServerLogRequest(const wchar_t* fmt, ...);
+void tServerLogRequestEnd();
 
 // Opens the file (base name made a valid file name; empty gives
 // "ServerLog"); nothing when one is open. False when it cannot be opened.

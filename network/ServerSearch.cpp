@@ -1,7 +1,478 @@
 #include "network/ServerSearch.h"
 
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <unordered_set>
+
+#include <rapidjson/document.h>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/filter/MoreFilters.h"
+#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/search/Search.h"
+#include "fendcore/styles/Styles.h"
 #include "network/DocServerMethods.h"
+#include "network/ServerLog.h"
 
-void tAddSearchMethods(tcServerMethodMap& table) { (void)table; }
+// ---------------------------------------------------------------- mask conditions
 
-void tAddSearchRoutes(tcServer* server, tcServerMethodMap* table) { (void)server, (void)table; }
+tcMaskConditionElement::tcMaskConditionElement(tcElement* element) : m_pElement(element) {}
+
+bool tcMaskConditionElement::NodeMatches(tcNode* node) {
+  return node && node->GetElement() && node->GetElement() == m_pElement;
+}
+
+std::wstring tcMaskConditionElement::GetCondName() {
+  return L"ELEM:" + (m_pElement ? m_pElement->GetName() : std::wstring());
+}
+
+tcMaskConditionUnapproved::tcMaskConditionUnapproved(tcDocument* doc) {
+  if (!doc) return;
+  tcElement* entry = doc->GetDTD()->GetElementByID(4);
+  if (entry && entry->FindAttributeByName(L"Status")) m_Elements.insert(entry);
+  if (tIsTermDocument(doc))
+    if (tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false))
+      for (const tcAttributeDesc& d : terms->aDesc) {
+        tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
+        if (e && e->FindAttributeByName(L"Status")) m_Elements.insert(e);
+      }
+}
+
+bool tcMaskConditionUnapproved::NodeMatches(tcNode* node) {
+  if (!node || !node->GetElement() || !m_Elements.count(node->GetElement())) return false;
+  tcAttribute* status = node->GetElement()->FindAttributeByName(L"Status");
+  return !status || node->GetAttributeDisplayAsString(status) != L"Approved";
+}
+
+std::wstring tcMaskConditionUnapproved::GetCondName() { return L"tcMaskConditionUnapproved"; }
+
+// ---------------------------------------------------------------- helpers
+
+namespace {
+
+struct tsTermLanguage {
+  tcElement* element = nullptr;
+  tcAttribute* attribute = nullptr;
+};
+
+std::vector<tsTermLanguage> TermLanguages(tcDocument* doc) {
+  std::vector<tsTermLanguage> out;
+  if (!tIsTermDocument(doc)) return out;
+  tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
+  if (!terms) return out;
+  for (const tcAttributeDesc& d : terms->aDesc) {
+    tsTermLanguage t;
+    t.element = doc->GetDTD()->GetElementByID(d.element_id);
+    t.attribute = t.element ? t.element->FindAttributeByID(d.attr_id) : nullptr;
+    out.push_back(t);
+  }
+  return out;
+}
+
+bool Render(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
+            const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) {
+  auto& render = tDocServerServices().renderEntry;
+  if (!render) {
+    kwLogError(L"The document server's service renderEntry is not installed");
+    return false;
+  }
+  return render(html, entry, highlights, masks, expandTildes, styles);
+}
+
+// "AttributeValue|Element/Attribute|ItemID" on a multi-value list attribute.
+std::unique_ptr<tcFilterAttrListItem> ParseFilter(tcDocument* doc, const std::wstring& text) {
+  if (text.empty()) return nullptr;
+  std::vector<std::wstring> parts = tcStrTok::StrTokFast(text, L'|');
+  if (parts.size() < 3 || parts[0] != L"AttributeValue") return nullptr;
+  std::vector<std::wstring> names = tcStrTok::StrTokFast(parts[1], L'/');
+  if (names.size() < 2) return nullptr;
+  tcElement* e = doc->GetDTD()->FindElementByName(names[0]);
+  tcAttribute* a = e ? e->FindAttributeByName(names[1]) : nullptr;
+  if (!a || (a->GetType() != ATTR_LISTN && a->GetType() != ATTR_LISTNS) || !a->GetList()) return nullptr;
+  return std::unique_ptr<tcFilterAttrListItem>(new tcFilterAttrListItem(e, a, (uint32_t)tStringToID(parts[2])));
+}
+
+// Moves the included languages' term lines to the front of the entry
+// element's output order in a private copy of the style set.
+std::unique_ptr<tcStyles> ReorderedStyles(tcDocument* doc, const std::vector<tcElement*>& included,
+                                          const std::vector<tcElement*>& excluded) {
+  if (included.empty() || !doc->GetCurrentStyles()) return nullptr;
+  std::unique_ptr<tcStyles> copy(doc->GetCurrentStyles()->Clone(doc->GetCurrentStyles()->GetName()));
+  copy->SetDTD(doc->GetDTD());
+  tcElementOrderItems* items = copy->GetOrder().GetOrderElement(4);
+  if (!items) return copy;
+  auto isLanguage = [&](int32_t id) {
+    for (auto* list : {&included, &excluded})
+      for (tcElement* e : *list)
+        if ((int32_t)e->GetID() == id) return true;
+    return false;
+  };
+  int p = -1;
+  for (int i = 0; i < items->GetNumOrderItems(); ++i) {
+    tcOrderItem* it = items->GetOrderItem(i);
+    if (it->GetType() == ORDER_ELEMENT && isLanguage(static_cast<tcOrderElement*>(it)->GetElementID())) {
+      p = i;
+      break;
+    }
+  }
+  if (p < 0) return copy;
+  for (size_t j = 0; j < included.size(); ++j) {
+    int at = items->FindIndexElement((int32_t)included[j]->GetID());
+    if (at < 0) continue;
+    for (int k = at; k > p + (int)j; --k) items->SwopItems(k, k - 1);
+  }
+  return copy;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- "Search"
+
+bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchRequest& request, std::wstring& query,
+                          std::vector<tsServerSearchHit>& exact, std::vector<tsServerSearchHit>& inexact) {
+  tcDocument* doc = tServedDocument();
+  if (!doc) return false;
+  if (!ReadAllowed(doc, sessionID, false)) return false;
+  {
+    std::vector<tcNode*> all;
+    {
+      tcReadersWriterReadLock lock(doc->GetLock());
+      for (int s = 0; s < doc->GetNumSections(); ++s)
+        for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) all.push_back(doc->GetSection(s)->GetEntry(i));
+    }
+    tServerEnsureLoaded(doc, all);
+  }
+  tcIO* io = tApp()->GetCurrentIO();
+  tcReadersWriterReadLock lock(doc->GetLock());
+  query = request.query;
+  tStrTrim(query);
+  tsSearchContext ctx;
+  ctx.bAllHits = true;
+  ctx.bCaseSensitive = request.caseSensitive;
+  ctx.bWholeWordOnly = request.wholeWordOnly;
+  ctx.bLists = false;
+  ctx.bRegEx = false;
+
+  std::vector<std::unique_ptr<tcNodeConditionTest>> owned;
+  auto own = [&](tcNodeConditionTest* c) {
+    owned.emplace_back(c);
+    return c;
+  };
+  auto switchOn = [&](const std::wstring& name) {
+    auto it = request.switches.find(name);
+    return it == request.switches.end() || it->second;
+  };
+  std::vector<tsTermLanguage> languages = TermLanguages(doc);
+  std::vector<tcElement*> included, excluded;
+  for (size_t i = 0; i < languages.size(); ++i) {
+    if (!languages[i].element) continue;
+    if (switchOn(L"Include" + std::to_wstring(i))) {
+      included.push_back(languages[i].element);
+    } else {
+      excluded.push_back(languages[i].element);
+      ctx.aMaskConditions.push_back(own(new tcMaskConditionElement(languages[i].element)));
+    }
+  }
+  // A private copy of the output order: other readers see the document's.
+  std::unique_ptr<tcStyles> styles = ReorderedStyles(doc, included, excluded);
+  tcNodeConditionSet renderMasks;
+  if (!request.showUnapproved) {
+    renderMasks.AddCondition(own(new tcMaskConditionUnapproved(doc)));
+    ctx.aMaskConditions.push_back(own(new tcMaskConditionUnapproved(doc)));
+  }
+  std::unique_ptr<tcFilterAttrListItem> filter = ParseFilter(doc, request.filter);
+  std::vector<bool> hidden(languages.size(), false);
+
+  auto started = std::chrono::steady_clock::now();
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    tcLanguage* section = doc->GetSection(s);
+    for (int i = 0; i < section->GetNumEntries(); ++i) {
+      tcEntry* entry = section->GetEntry(i);
+      if (!entry || (io && !io->IsNodeLoaded(entry))) continue;
+      if (filter && !filter->Pass(entry, nullptr)) continue;
+      std::vector<tsSearchResult> hits;
+      if (!tSearch(query, entry, hits, ctx)) continue;
+      tsServerSearchHit record;
+      record.idEntry = entry->GetID();
+      std::vector<tsHighlight> highlights;
+      for (const tsSearchResult& hit : hits) {
+        tsHighlight h;
+        h.pNode = hit.pNode;
+        h.pAttr = hit.pAttr;
+        h.nStart = hit.nStart;
+        h.nLength = hit.nLength;
+        h.style.sColourF = L"3C331C";
+        h.style.sColourB = L"73D69B";
+        h.style.BorderB.fWidth = 1.0f;
+        h.style.BorderB.nStyle = 2;
+        h.style.BorderB.sColour = L"FFFF00";
+        highlights.push_back(h);
+        for (const tsTermLanguage& t : languages) {
+          if (!t.element || !t.attribute || !hit.pNode || hit.pNode->GetElement() != t.element ||
+              hit.pAttr != t.attribute)
+            continue;
+          if (hit.nStart == 0 &&
+              hit.nLength == (int)hit.pNode->GetAttributeDisplayAsString(t.attribute).size()) {
+            record.exact = true;
+            record.score = 100;
+            break;
+          }
+          if (!record.exact) record.score = 90;
+        }
+      }
+      for (size_t m = 0; m < languages.size(); ++m) {
+        auto it = request.switches.find(L"Show" + std::to_wstring(m));
+        if (!hidden[m] && languages[m].element && it != request.switches.end() && !it->second) {
+          hidden[m] = true;
+          renderMasks.AddCondition(own(new tcMaskConditionElement(languages[m].element)));
+        }
+      }
+      std::string html;
+      Render(html, entry, &highlights, &renderMasks, true, styles.get());
+      record.html = tFromUTF8(html);
+      (record.exact ? exact : inexact).push_back(std::move(record));
+    }
+  }
+  long long ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+  tServerLog(L"SEARCH[%ls]:TOOK:%lldms", query.c_str(), ms);
+  std::stable_sort(inexact.begin(), inexact.end(),
+                   [](const tsServerSearchHit& a, const tsServerSearchHit& b) { return a.score > b.score; });
+  return true;
+}
+
+std::wstring tcPlovServer::SearchByID(const std::wstring& sessionID, uint32_t id) {
+  tcDocument* doc = tServedDocument();
+  if (!doc) return std::wstring();
+  bool guest = m_GuestPermissions[L"SearchByID"] == L"true";
+  tsAuthSession record;
+  if (!guest && !CheckAuthSessionValid(record, doc, sessionID)) return std::wstring();
+  if (!id) return std::wstring();
+  tcEntry* entry;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    entry = tServerFindEntry(doc, id);
+  }
+  if (!entry || !tServerEnsureLoaded(doc, {entry})) return std::wstring();
+  tcReadersWriterReadLock lock(doc->GetLock());
+  entry = tServerFindEntry(doc, id);
+  std::string html;
+  if (!entry || !Render(html, entry, nullptr, nullptr, false, nullptr)) return std::wstring();
+  return tFromUTF8(html);
+}
+
+// ---------------------------------------------------------------- method handlers
+
+namespace {
+
+void SearchMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  tsServerSearchRequest request;
+  request.query = tPTreeGetString(p, L"SearchQuery", L"");
+  request.caseSensitive = tPTreeGetBool(p, L"CaseSensitive", false);
+  request.wholeWordOnly = tPTreeGetBool(p, L"WholeWordOnly", false);
+  request.showUnapproved = tPTreeGetBool(p, L"ShowUnapproved", false);
+  request.filter = tPTreeGetString(p, L"Filter", L"");
+  for (int i = 0; i <= 10; ++i)
+    for (const wchar_t* kind : {L"Include", L"Show"}) {
+      std::wstring name = kind + std::to_wstring(i);
+      request.switches[name] = tPTreeGetBool(p, name, true);
+    }
+  std::wstring query;
+  std::vector<tsServerSearchHit> exact, inexact;
+  if (!m->m_pPlovServer->Search(tPTreeGetString(p, L"authsessionid", L""), request, query, exact, inexact)) return;
+  result.put(L"num_matches", std::to_wstring(exact.size() + inexact.size()));
+  result.put(L"num_matches_exact", std::to_wstring(exact.size()));
+  result.put(L"num_matches_inexact", std::to_wstring(inexact.size()));
+  auto list = [](const std::vector<tsServerSearchHit>& hits) {
+    tcPTree out;
+    for (const tsServerSearchHit& h : hits) {
+      tcPTree item;
+      item.put(L"HTML", h.html);
+      item.put(L"idEntry", std::to_wstring(h.idEntry));
+      out.push_back(std::make_pair(std::wstring(), item));
+    }
+    return out;
+  };
+  result.add_child(L"matches_exact", list(exact));
+  result.add_child(L"matches_inexact", list(inexact));
+}
+
+void SearchByIDMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"id").data());
+  std::wstring html = m->m_pPlovServer->SearchByID(tPTreeGetString(p, L"authsessionid", L""), id);
+  if (!html.empty()) result.put(L"entryhtml", html);
+}
+
+// ---------------------------------------------------------------- pages
+
+std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
+
+class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
+ public:
+  explicit tcServerRequestHandlerJSONSearch(tcServerMethodMap* map) : m_pMap(map) {}
+  bool handleRequest(const tsServerRequest& request, tcServerResponse* response) override {
+    response->SetChunked(false);
+    response->SetContentType("application/json");
+    std::ostream& out = response->GetStream();
+    tcDocument* doc = tServedDocument();
+    if (!doc) return out << "{}", true;
+    const std::string& uri = request.target;
+    kwLog(L"%ls", tFromUTF8(uri).c_str());
+    std::string text;
+    if (uri.compare(0, 4, "/?j=") == 0) {
+      if (!tURLDecode(uri.substr(4), text)) return out << "{}", true;
+    } else if (uri.compare(0, 11, "/search/?q=") == 0) {
+      if (!tURLDecode(uri.substr(11), text)) return out << "{}", true;
+    } else if (uri.compare(0, 8, "/search/") == 0) {
+      text = uri.substr(8);
+    } else {
+      return out << "{}", true;
+    }
+    kwLog(L"sQueryJSON:%ls", tFromUTF8(text).c_str());
+    rapidjson::Document d;
+    d.Parse(text.c_str(), text.size());
+    if (d.HasParseError() || !d.IsObject()) return out << "{}", true;
+    auto q = d.FindMember("query");
+    if (q == d.MemberEnd() || !q->value.IsString()) return out << "{}", true;
+    std::wstring query = tFromUTF8(std::string(q->value.GetString(), q->value.GetStringLength()));
+    kwLog(L"sQuery string:%ls", query.c_str());
+    if (query.empty()) return out << "{}", true;
+    std::wstring session;
+    auto sid = d.FindMember("authsessionid");
+    if (sid != d.MemberEnd() && sid->value.IsString()) session = tFromUTF8(sid->value.GetString());
+    if (!m_pMap->m_pPlovServer->ReadAllowed(doc, session, false)) return out << "{}", true;
+
+    std::vector<tcEntry*> found;
+    std::vector<tcNode*> toLoad;
+    {
+      tcReadersWriterReadLock lock(doc->GetLock());
+      kwLog(L"Search");
+      std::unordered_set<tcEntry*> seen;
+      for (int s = 0; s < doc->GetNumSections(); ++s)
+        for (tcEntry* e : doc->GetSection(s)->FindEntries(query))
+          if (seen.insert(e).second) found.push_back(e);
+      for (int s = 0; s < doc->GetNumSections(); ++s) {
+        tcLanguage* section = doc->GetSection(s);
+        tsSearchContext ctx;
+        ctx.bAllHits = false;
+        ctx.bCaseSensitive = false;
+        ctx.bWholeWordOnly = false;
+        ctx.bLists = true;
+        kwLog(L"Search:Searching entries:%d", section->GetNumEntries());
+        for (int i = 0; i < section->GetNumEntries(); ++i) {
+          tcEntry* e = section->GetEntry(i);
+          std::vector<tsSearchResult> hits;
+          if (e && tSearch(query, e, hits, ctx) && seen.insert(e).second) {
+            found.push_back(e);
+            kwLog(L"Found entry: %ls", e->GetLemmaSignL().c_str());
+          }
+        }
+      }
+      for (tcEntry* e : found) toLoad.push_back(e);
+    }
+    tServerEnsureLoaded(doc, toLoad);
+    tcReadersWriterReadLock lock(doc->GetLock());
+    for (tcEntry* e : found) {
+      if (!tServerFindEntry(doc, e->GetID())) continue;  // gone meanwhile
+      std::string html;
+      if (!Render(html, e, nullptr, nullptr, false, nullptr)) continue;
+      out << "<div class=\"result\">" << html << "</div>";
+    }
+    return true;
+  }
+
+ private:
+  tcServerMethodMap* m_pMap;
+};
+
+class tcServerRequestHandlerSearch : public tcServerRequestHandler {
+ public:
+  explicit tcServerRequestHandlerSearch(tcServerMethodMap* map) : m_pMap(map) {}
+  static void ShowSearchForm(std::ostream& out) {
+    out << "<form action=\"/\" method=\"GET\" name=\"search\">"
+        << "Search:<br>\n"
+        << "<input maxLength=40 size=20 name=\"q\" type=\"text\" value=\"\" id=\"search\">"
+        << "</form>";
+  }
+  bool handleRequest(const tsServerRequest& request, tcServerResponse* response) override {
+    response->SetChunked(false);
+    response->SetContentType("text/html");
+    std::ostream& out = response->GetStream();
+    out << "<!DOCTYPE html>\n<html>\n<head>\n"
+        << "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" >\n"
+        << "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+        << "<title>Plov/Nomyra/Dorvik Web Server</title></head><body style=\"font-family:Arial;\">"
+        << "<p><b>Welcome to <a href=\"https://www.quennell.example/\">Plov/Nomyra/Dorvik Server</a></b></p>"
+        << "<p><a href=\"/?c=entrylist\">entry list</a></p>";
+    ShowSearchForm(out);
+    out << "<p>";
+    tcDocument* doc = tServedDocument();
+    if (!doc) {
+      out << "No document open</p></body></html>";
+      return true;
+    }
+    std::string rest = request.target.size() > 1 ? request.target.substr(1) : std::string();
+    bool hasQuery = rest.compare(0, 3, "?q=") == 0;
+    std::wstring query = hasQuery ? tFromUTF8(rest.substr(3)) : std::wstring();
+    std::vector<std::vector<tcEntry*>> perSection;
+    std::vector<tcNode*> toLoad;
+    {
+      tcReadersWriterReadLock lock(doc->GetLock());
+      tcNode* root = doc->GetDocumentRoot();
+      out << "<br>Document name: " << Esc(root ? root->GetAttributeSByID(1) : std::wstring())
+          << "<br>URI: " << Esc(tFromUTF8(request.target)) << "</p>";
+      if (!hasQuery) {
+        out << "</body></html>";
+        return true;
+      }
+      out << "<p>Search:" << Esc(query) << "</p>";
+      if (!m_pMap->m_pPlovServer->ReadAllowed(doc, std::wstring(), false)) {
+        out << "<p>Log-on required</p></body></html>";
+        return true;
+      }
+      for (int s = 0; s < doc->GetNumSections(); ++s) {
+        perSection.push_back(doc->GetSection(s)->FindEntries(query));
+        for (tcEntry* e : perSection.back()) toLoad.push_back(e);
+      }
+    }
+    tServerEnsureLoaded(doc, toLoad);
+    tcReadersWriterReadLock lock(doc->GetLock());
+    for (const auto& entries : perSection) {
+      out << "<p>Results in section: " << entries.size() << "</p>";
+      for (tcEntry* e : entries) {
+        std::string html;
+        if (tServerFindEntry(doc, e->GetID()) && Render(html, e, nullptr, nullptr, false, nullptr))
+          out << html;
+        else
+          out << "<p><i>Sorry, there was a problem loading the entry. Please try again later.</i></p>";
+      }
+    }
+    out << "</body></html>";
+    return true;
+  }
+
+ private:
+  tcServerMethodMap* m_pMap;
+};
+
+}  // namespace
+
+void tAddSearchMethods(tcServerMethodMap& table) {
+  table.m_MethodMap[L"searchbyid"] = SearchByIDMethod;
+  table.m_MethodMap[L"Search"] = SearchMethod;
+}
+
+void tAddSearchRoutes(tcServer* server, tcServerMethodMap* table) {
+  server->AddRequestHandler("^/\\?j=", new tcServerRequestHandlerJSONSearch(table));
+  server->AddRequestHandler("^/search/", new tcServerRequestHandlerJSONSearch(table));
+  server->AddRequestHandler("", new tcServerRequestHandlerSearch(table));
+}

@@ -8,3 +8,33 @@
 
 // The routes of the JSON search and the search page.
 void tAddSearchRoutes(tcServer* server, tcServerMethodMap* table);
+
+#include <unordered_set>
+
+#include "fendcore/filter/NodeCondition.h"
+
+class tcDocument;
+class tcElement;
+
+// Nodes of one element type.
+class tcMaskConditionElement : public tcNodeCondition {
+ public:
+  explicit tcMaskConditionElement(tcElement* element);
+  bool NodeMatches(tcNode* node) override;
+  std::wstring GetCondName() override;  // "ELEM:<name>"
+
+ private:
+  tcElement* m_pElement;
+};
+
+// Entries and term lines whose "Status" is not exactly "Approved" (the
+// entry element and the termbase's term elements that have a "Status").
+class tcMaskConditionUnapproved : public tcNodeCondition {
+ public:
+  explicit tcMaskConditionUnapproved(tcDocument* doc);
+  bool NodeMatches(tcNode* node) override;
+  std::wstring GetCondName() override;
+
+ private:
+  std::unordered_set<tcElement*> m_Elements;
+};

@@ -58,6 +58,8 @@
 #include "fendcore/work/Threads.h"
 #include "frame/ui/FrameWindow.h"
 #include "app/main/EditingHooks.h"
+#include "app/main/ServerWiring.h"
+#include "network/ServerManagement.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/ui/DlgImportCSV.h"
@@ -143,7 +145,8 @@ bool PlovdarApp::OnInit() {
   m_cmd = tParseCommandLine(std::vector<std::wstring>(all.begin() + (all.empty() ? 0 : 1), all.end()), accessCode);
   if (m_cmd.bNoUserInteraction) tApp()->SetNoUserInteraction(true);
   InstallServices();
-  // "--serversetting" values go to the document server's settings once it exists.
+  tInstallServerServices();
+  tApplyServerCommandLine(m_cmd.asServerSettings);
 
   if (tDecideLowPowerMode(m_cmd.bLowPower, forceLowPower, g_PowerStatus.IsOnBattery(), g_PowerStatus.IsBatteryLow())) {
     g_bLowPowerMode = true;
@@ -279,6 +282,7 @@ bool PlovdarApp::OnInit() {
     tCheckIfNewVersionHelper(product, kAppVersion, tGetEndpointSetting(kEndpointVersionCheck, L"Version check"), true);
   }
   kwLog(L"<App:CheckNewVersion:Done>");
+  if (m_cmd.bServerStart) tStartPlovServer(false);
 
   kwLog(L"<App:InitSuccess>");
   kwLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(total.Time()));
@@ -430,7 +434,7 @@ PlovdarApp::~PlovdarApp() {
   {
     tcDebugContext cleanup("App_Cleanup");
     tcLog::LogStr("App_Cleanup");
-    // Servers and the usage log are shut down here by their subsystems.
+    tShutDownServers();
     tStopController(tController());
   }
   tCheckIfNewVersionDone();

@@ -185,7 +185,7 @@ void CFrameWindow::BindCommandHandlers() {
     dialog.ShowModal();
   };
   if (!hooks.PostFrameCommand) hooks.PostFrameCommand = [](int id) { tPostFrameCommand(id); };
-  // There is no stress tester and no document server in this program yet.
+  // Stand-ins until the composition root installs the document server's hooks.
   if (!hooks.ServerIsRunning) hooks.ServerIsRunning = [] { return false; };
   if (!hooks.StartServer)
     hooks.StartServer = [](bool) {

@@ -19,6 +19,7 @@
 #include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
 #include "import/ImportOpening.h"
+#include "network/ServerManagement.h"
 
 using namespace frameid;
 
@@ -69,8 +70,7 @@ void CFrameWindow::UpdateStatusBar2() {
   tcDebugInfo scope("CFrameWindow::UpdateStatusBar2");
   if (!GetStatusBar()) return;
   tsStatusBarState s;
-  // The document server reports its state here once it runs in this program.
-  s.serverStatus = tServerStatusText(false, 0);
+  s.serverStatus = GetZVServerStatus();
   if (g_pDoc) {
     s.totalEntries = GetEntryCount();
     s.entryCounts = m_sEntryCountsText;

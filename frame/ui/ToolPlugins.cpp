@@ -29,6 +29,7 @@
 #include "tools/Sections.h"
 #include "tools/SplitFieldTool.h"
 #include "tools/TextNodeTools.h"
+#include "network/LinkedMode.h"
 #include "tools/ToolHost.h"
 #include "tools/ui/SectionEditor.h"
 #include "tools/ui/ToolForm.h"
@@ -141,6 +142,7 @@ void ServerStartLinked() {
   if (!tFrameLaunchHooks().StartLinkedServer || !tFrameLaunchHooks().StartLinkedServer())
     kwLogVisibleWarning(L"Failed to start the Sarvio linked-mode interface server");
 }
+void ServerStopLinked() { tTool_ServerStop_SarvioInterface(); }
 
 // ---- The table
 
@@ -219,7 +221,7 @@ const tsToolRow kRows[] = {
     {L"Start zvServer", nullptr, L"", &ServerStart, kAlways, L""},
     {L"Stop zvServer", nullptr, L"", &ServerStop, kAlways, L""},
     {L"Start Sarvio Linked-Mode server", nullptr, L"", &ServerStartLinked, kAlways, L""},
-    {L"Stop Sarvio Linked-Mode server", nullptr, L"", NOT_YET(56), kAlways, L""},
+    {L"Stop Sarvio Linked-Mode server", nullptr, L"", &ServerStopLinked, kAlways, L""},
     {L"Automatically substitute hex entities with their Unicode characters", nullptr, L"", &tHexEntityCollapse,
      kAlways, L""},
     {L"Toolbox import [Tlingit]", nullptr, L"", NOT_YET(58), kAlways, L""},

@@ -1,5 +1,6 @@
 #include "section/ui/Section.h"
 #include "section/ui/FilterPane.h"
+#include "network/ServerManagement.h"
 #include "common/CommandIds.h"
 #include "common/DatasourceSettings.h"
 #include "common/Services.h"
@@ -1298,6 +1299,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.currentRow = GetCurrentEntryListIndex();
   c.format = &m_Settings.format;
   c.showHeadwordPreview = m_Settings.bShowHeadwordPreview;
+  tGetServerStatusInfo(c.serverStatus);
   c.maxPreviewEntries = m_Settings.nMaxPreviewEntries;
   c.termbase = m_bTermbase;
   c.besideTools = m_bPreviewBeside;

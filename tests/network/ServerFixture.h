@@ -100,7 +100,10 @@ class tcServerTest : public ::testing::Test {
   }
 
   virtual void BuildDocument() {
-    m_doc.CreateEmptyPlovDTD();
+    if (m_termStructure)
+      m_doc.CreateEmptyTermDTD();  // its entry element is "Entry"
+    else
+      m_doc.CreateEmptyPlovDTD();
     m_doc.CreateDoc(L"served");
     tcDTD* dtd = m_doc.GetDTD();
     m_entryElement = dtd->GetElementByID(4);
@@ -147,6 +150,7 @@ class tcServerTest : public ::testing::Test {
     return tToUTF8(r.get<std::wstring>(L"authsessionid", L""));
   }
 
+  bool m_termStructure = false;
   testsupport::TempDir m_dir;
   tcProperties m_store;
   tcDocument m_doc;

@@ -53,6 +53,7 @@ TEST_F(SessionsTest, FailedLogonAnswersFailAloneAfterThePause) {
   // An unknown user, too.
   EXPECT_EQ(L"fail", Result("Auth", "{\"username\":\"zed\",\"password\":\"pw\"}").get<std::wstring>(L"authresult"));
   EXPECT_EQ(2u, pauses.size());
+  logic->m_Sleep = [](unsigned) {};
 }
 
 TEST_F(SessionsTest, DeletedUserOrOtherDocumentInvalidatesTheSession) {
@@ -81,6 +82,7 @@ TEST_F(SessionsTest, IdleSessionsEndWithTheirQueues) {
   EXPECT_EQ(L"false", Result("CheckAuthSessionID", "{\"authsessionid\":\"" + id + "\"}")
                           .get<std::wstring>(L"SessionIDValid"));
   EXPECT_EQ(0, logic->GetNumSessions());
+  logic->m_Now = [] { return std::chrono::steady_clock::now(); };
 }
 
 TEST_F(SessionsTest, ServerStatusFields) {

@@ -1,0 +1,147 @@
+// The document server's and the linked-mode interface's services: the
+// privilege predicates, the main window's save (on the GUI thread), entry
+// rendering, the GUI call buffer and the corpus tool's command queue, and
+// the windows that start and stop the servers.
+#include "app/main/ServerWiring.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+
+#include <wx/app.h>
+#include <wx/thread.h>
+
+#include "app/ControllerCommands.h"
+#include "app/IdleWork.h"
+#include "app/LaunchInterfaces.h"
+#include "app/Preferences.h"
+#include "common/Privileges.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/render/Render.h"
+#include "frame/FrameTimers.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/SectionCalls.h"
+#include "network/DocServer.h"
+#include "network/LinkedMode.h"
+#include "network/ServerLog.h"
+#include "network/ServerManagement.h"
+#include "network/ServerSettings.h"
+#include "preview/Format.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+// Runs fn on the GUI thread and waits for its result (at most ten
+// minutes; a save that long is reported as failed).
+bool RunOnGuiThread(const std::function<bool()>& fn) {
+  if (wxIsMainThread()) return fn();
+  if (!wxTheApp) return false;
+  auto done = std::make_shared<std::promise<bool>>();
+  std::future<bool> result = done->get_future();
+  wxTheApp->CallAfter([fn, done] { done->set_value(fn()); });
+  if (result.wait_for(std::chrono::minutes(10)) != std::future_status::ready) {
+    kwLogError(L"The document server's save did not finish");
+    return false;
+  }
+  return result.get();
+}
+
+// The core's HTML exporter with a style set of the caller's in place of the
+// document's current one.
+class tcStyleSetExporter : public tcExportFormatted {
+ public:
+  explicit tcStyleSetExporter(const tcStyles* styles) : m_pOverride(styles) {}
+  bool Init(tcDocument* doc, wxOutputStream* out, const SExportOptions& options, tcOutputGenerator* gen) override {
+    bool ok = tcExportFormatted::Init(doc, out, options, gen);
+    if (ok && m_pOverride) SetStyles(m_pOverride);
+    return ok;
+  }
+
+ private:
+  const tcStyles* m_pOverride;
+};
+
+bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
+                 const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) {
+  SFormat format;
+  format.bFrequency = format.bTimestamps = format.bUsernames = false;
+  format.bIncompleteMarker = format.bHyperlink = format.bNoTransforms = false;
+  format.bEntities = true;
+  format.bExpandTildes = expandTildes;
+  format.ExportOptions.bNotes = false;
+  if (styles) {
+    tcStyleSetExporter exporter(styles);
+    return Entry2HTML(html, entry, &format, highlights, false, false, false, masks, &exporter);
+  }
+  return Entry2HTML(html, entry, &format, highlights, false, false, false, masks, nullptr);
+}
+
+CSection* SelectedSection() {
+  CFrameWindow* frame = tFrameWindow();
+  if (!frame || !tApp()->GetCurrentDoc()) return nullptr;
+  return framecalls::AsSection(frame->GetSelectedSectionWindowBase());
+}
+
+}  // namespace
+
+void tInstallServerServices() {
+  tServerManagerInit();
+  tsDocServerServices& s = tDocServerServices();
+  s.checkUserPrivilege = [](const tcUser* user, int privilege, const tcDocument* doc) {
+    return tCheckUserPrivilege(user, privilege, doc);
+  };
+  s.hasAttrPrivileges = [](uint32_t element, uint32_t attribute, int right) {
+    return tHasAttrPrivileges(element, attribute, right);
+  };
+  s.saveDocument = [] {
+    return RunOnGuiThread([] {
+      CFrameWindow* frame = tFrameWindow();
+      return frame && frame->Save();
+    });
+  };
+  s.renderEntry = RenderEntry;
+
+  tsLinkedModeHooks& l = tLinkedModeHooks();
+  l.postToGui = [](std::function<void()> call) { tServerCallBuffer().Add(std::move(call)); };
+  l.fetchCommand = [](std::wstring& command, std::wstring& parameter) {
+    return tCorpusCommandQueue().Fetch(command, parameter);
+  };
+  l.addExampleFromXML = [](const std::wstring& xml) {
+    if (CSection* section = SelectedSection()) section->AddExampleFromXML(xml);
+  };
+  l.newEntry = [](const std::wstring& headword, bool noDialog) {
+    CSection* section = SelectedSection();
+    if (!section) return;
+    const bool before = tApp()->GetNoUserInteraction();
+    if (noDialog) tApp()->SetNoUserInteraction(true);
+    section->EntryNew(headword);
+    if (noDialog) tApp()->SetNoUserInteraction(before);
+  };
+  tFrameLaunchHooks().StartLinkedServer = [] {
+    tServerStart_SarvioInterface();
+    return tSarvioInterfaceServerRunning();
+  };
+
+  tServerWindowHooks().showSettingsDialog = [] {
+    CDlgProperties dialog(nullptr, tOptions(), wxString(L"Server settings"), L"/Server");
+    dialog.ShowModal();
+  };
+  tsControllerCommandHooks& hooks = tControllerCommandHooks();
+  hooks.ServerIsRunning = [] { return tServerRunning(); };
+  hooks.StartServer = [](bool showDialog) { tStartPlovServer(showDialog); };
+  hooks.StopServer = [] { tStopPlovServer(); };
+  // The visible server log lines go to the application log's warning-free
+  // trace; the queue is emptied on every main tick.
+  tMainTickHooks().serverLog = [] { tServerLogTakeVisible(); };
+}
+
+void tApplyServerCommandLine(const std::vector<std::wstring>& settings) {
+  for (const std::wstring& s : settings) tParseCommandLineServerSetting(s);
+}
+
+void tShutDownServers() {
+  tZVServersDone();
+  tServerManagerDone();
+}

@@ -1,0 +1,195 @@
+// The editing methods, check-outs and the update queue over real HTTP.
+#include "ServerFixture.h"
+
+#include "fendcore/io/NodeStream.h"
+
+namespace {
+
+class EditingTest : public tcServerTest {
+ protected:
+  EditingTest() { m_termStructure = true; }
+  void SetUp() override {
+    tcServerTest::SetUp();
+    tDocServerServices().checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
+      return u && u->HasPrivilege(p);
+    };
+    tDocServerServices().hasAttrPrivileges = [](uint32_t, uint32_t, int) { return true; };
+  }
+  void BuildDocument() override {
+    tcServerTest::BuildDocument();
+    tcDTD* dtd = m_doc.GetDTD();
+    m_term = dtd->AddElement(L"Term");
+    m_termText = m_term->AddAttribute(L"Text", ATTR_CDATA);
+    tcAttrList* states = dtd->AddAttrList(L"States");
+    states->AddListItem(L"Approved");
+    states->AddListItem(L"NewSuggestedTerm");
+    m_termStatus = m_term->AddAttribute(L"Status", ATTR_LIST);
+    m_termStatus->SetList(states);
+    m_entryElement->AddChildElement(m_term, CHILD_ZEROORMORE);
+  }
+  std::string With(const std::string& sid, const std::string& rest) {
+    return "{\"authsessionid\":\"" + sid + "\"" + (rest.empty() ? "" : "," + rest) + "}";
+  }
+  std::wstring Hex(uint32_t id) {
+    std::wstring hex;
+    EXPECT_TRUE(tWriteNodeToHex(m_doc.FindNodeInTree(id), true, hex));
+    return hex;
+  }
+  tcElement* m_term = nullptr;
+  tcAttribute *m_termText = nullptr, *m_termStatus = nullptr;
+};
+
+TEST_F(EditingTest, NewEntryWithoutHeadwordStillCreatesOne) {
+  std::string sid = Logon("ann");
+  tcPTree r = Result("newentry", With(sid, ""));
+  ASSERT_EQ(L"y", r.get<std::wstring>(L"succeeded"));
+  uint32_t id = (uint32_t)std::stoul(r.get<std::wstring>(L"entryid"));
+  tcEntry* e = tServerFindEntry(&m_doc, id);
+  ASSERT_NE(nullptr, e);
+  EXPECT_EQ(m_secA, e->GetSection());
+  EXPECT_EQ(L"NewSuggestedEntry", e->GetAttributeDisplayAsString(m_status));
+  EXPECT_EQ(1, m_saves.load());
+  // Without a session, or without the privilege to add: "n", no save.
+  EXPECT_EQ(L"n", Result("newentry", "{\"entry\":\"x\"}").get<std::wstring>(L"succeeded"));
+  m_ann->RemovePrivilege(PRIV_ADDENTRIES);
+  EXPECT_EQ(L"n", Result("newentry", With(sid, "\"entry\":\"x\"")).get<std::wstring>(L"succeeded"));
+  EXPECT_EQ(1, m_saves.load());
+}
+
+TEST_F(EditingTest, AddTermsFillsAnEmptyTermLineElseAddsOne) {
+  tcEntry* e = tServerFindEntry(&m_doc, 12);
+  tcNode* first = m_doc.AllocateElement(m_term);
+  first->SetAttributeDeprecatedByString(m_termText, L"one");
+  e->AddChildLast(first);
+  tcNode* second = m_doc.AllocateElement(m_term);
+  e->AddChildLast(second);
+  std::string sid = Logon("ann");
+  const std::string fields = "\"entryid\":\"12\",\"fields\":{\"Term/Text\":\" two \"}";
+  ASSERT_EQ(L"y", Result("AddTerms", With(sid, fields)).get<std::wstring>(L"succeeded"));
+  std::vector<tcNode*> terms;
+  e->FindDescendantsOfElementType(m_term->GetID(), terms);
+  ASSERT_EQ(2u, terms.size());
+  EXPECT_EQ(L"two", second->GetAttributeDisplayAsString(m_termText));
+  EXPECT_EQ(L"NewSuggestedTerm", second->GetAttributeDisplayAsString(m_termStatus));
+  EXPECT_EQ(L"", first->GetAttributeDisplayAsString(m_termStatus));
+
+  ASSERT_EQ(L"y", Result("AddTerms", With(sid, fields)).get<std::wstring>(L"succeeded"));
+  terms.clear();
+  e->FindDescendantsOfElementType(m_term->GetID(), terms);
+  ASSERT_EQ(3u, terms.size());
+  EXPECT_EQ(L"NewSuggestedTerm", terms[2]->GetAttributeDisplayAsString(m_termStatus));
+  EXPECT_EQ(2, m_saves.load());
+  // An unknown entry: "n".
+  EXPECT_EQ(L"n", Result("AddTerms", With(sid, "\"entryid\":\"999\",\"fields\":{\"Term/Text\":\"x\"}"))
+                      .get<std::wstring>(L"succeeded"));
+}
+
+TEST_F(EditingTest, AssignIDsClampsTheCount) {
+  std::string sid = Logon("ann");
+  struct {
+    const char* num;
+    size_t expected;
+  } cases[] = {{"-5", 50}, {"0", 0}, {"200000", 100000}, {"3", 3}};
+  for (const auto& c : cases) {
+    tcPTree r = Result("io.AssignIDs", With(sid, std::string("\"Num\":\"") + c.num + "\""));
+    ASSERT_NE(r.not_found(), r.find(L"IDs")) << c.num;
+    EXPECT_EQ(c.expected, r.get_child(L"IDs").size()) << c.num;
+  }
+  // No session: no "IDs".
+  EXPECT_TRUE(Result("io.AssignIDs", "{\"Num\":\"3\"}").empty());
+  // The next id is told to anyone and not handed out.
+  uint32_t next = (uint32_t)std::stoul(Result("io.RetrieveNextID").get<std::wstring>(L"NextID"));
+  EXPECT_EQ(next, (uint32_t)std::stoul(Result("io.RetrieveNextID").get<std::wstring>(L"NextID")));
+}
+
+TEST_F(EditingTest, CheckoutsBelongToTheirSession) {
+  std::string a = Logon("ann"), b = Logon("bob");
+  tcPTree r = Result("io.RequestCheckout", With(a, "\"ID\":\"12\""));
+  EXPECT_EQ(L"true", r.get<std::wstring>(L"Succeeded"));
+  EXPECT_EQ(L"2", r.get<std::wstring>(L"Status"));
+  EXPECT_EQ(std::to_wstring(m_ann->GetID()), r.get<std::wstring>(L"UserID"));
+  r = Result("io.RequestCheckout", With(b, "\"ID\":\"12\""));
+  EXPECT_EQ(L"false", r.get<std::wstring>(L"Succeeded"));
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"Status"));
+  EXPECT_EQ(L"0", r.get<std::wstring>(L"UserID"));
+  EXPECT_EQ(L"2", Result("io.GetCheckoutStatus", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Status"));
+  r = Result("io.GetCheckoutStatus", With(b, "\"ID\":\"12\""));
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"Status"));
+  EXPECT_EQ(std::to_wstring(m_ann->GetID()), r.get<std::wstring>(L"UserID"));
+  EXPECT_EQ(L"3", Result("io.GetCheckoutStatus", "{\"ID\":\"12\"}").get<std::wstring>(L"Status"));
+  // Ids that are no entry of the document are not checked out.
+  EXPECT_EQ(L"false", Result("io.RequestCheckout", With(a, "\"ID\":\"4242\"")).get<std::wstring>(L"Succeeded"));
+  // Releasing ends them.
+  EXPECT_EQ(L"1", Result("io.ReleaseCheckouts", With(a, "")).get<std::wstring>(L"Released"));
+  EXPECT_EQ(L"1", Result("io.GetCheckoutStatus", With(b, "\"ID\":\"12\"")).get<std::wstring>(L"Status"));
+}
+
+TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
+  std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(a, "\"ID\":\"7\"")).get<std::wstring>(L"Succeeded"));
+  std::string hex12 = tToUTF8(Hex(12)), hex7 = tToUTF8(Hex(7));
+  // Entry 12 changed, with section 7 of 2 (stored in the first section);
+  // then 7. Both in one call, the body too long for a request target.
+  std::string body = With(a, "\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeData\":\"" + hex12 +
+                                 "\",\"NodeSection\":\"7\"},{\"NodeID\":\"7\",\"NodeData\":\"" + hex7 + "\"}]");
+  tsHttpReply reply = Post("/jsonrpc/io.SaveEntries/", body);
+  ASSERT_EQ(200, reply.status) << reply.body;
+  EXPECT_EQ(1, m_saves.load());
+  // The check-outs ended with the store.
+  EXPECT_EQ(L"1", Result("io.GetCheckoutStatus", With(a, "\"ID\":\"12\"")).get<std::wstring>(L"Status"));
+
+  for (const std::string& sid : {b, c}) {
+    tcPTree r = Result("io.PollForUpdates", With(sid, ""));
+    const tcPTree& updates = r.get_child(L"Updates");
+    ASSERT_EQ(2u, updates.size());
+    auto it = updates.begin();
+    EXPECT_EQ(L"0", it->first);
+    tcPTree notice;
+    ASSERT_TRUE(tReadParamJSON(it->second.data(), notice));
+    const tcPTree& inner = notice.begin()->second;
+    EXPECT_EQ(L"", notice.begin()->first);
+    EXPECT_EQ(L"false", inner.get<std::wstring>(L"New"));
+    EXPECT_EQ(L"12", inner.get<std::wstring>(L"NodeID"));
+    EXPECT_EQ(L"0", inner.get<std::wstring>(L"NodeSection"));
+    ++it;
+    ASSERT_TRUE(tReadParamJSON(it->second.data(), notice));
+    EXPECT_EQ(L"7", notice.begin()->second.get<std::wstring>(L"NodeID"));
+    // Drained: the next poll has nothing.
+    EXPECT_TRUE(Result("io.PollForUpdates", With(sid, "")).empty());
+  }
+  // Never to the saver.
+  EXPECT_TRUE(Result("io.PollForUpdates", With(a, "")).empty());
+
+  // A changed entry not checked out to the caller is not stored; a "New"
+  // item whose id exists is refused.
+  body = With(b, "\"New\":[{\"NodeID\":\"7\",\"NodeData\":\"" + hex7 + "\"}],\"Changed\":[{\"NodeID\":\"12\","
+                 "\"NodeData\":\"" + hex12 + "\"}]");
+  ASSERT_EQ(200, Post("/jsonrpc/io.SaveEntries/", body).status);
+  EXPECT_TRUE(Result("io.PollForUpdates", With(a, "")).empty());
+  // Without "Changed" nothing is stored and nothing saved.
+  int saves = m_saves.load();
+  reply = Post("/jsonrpc/io.SaveEntries/", With(a, "\"New\":[]"));
+  EXPECT_EQ(400, reply.status);
+  EXPECT_EQ(saves, m_saves.load());
+}
+
+TEST_F(EditingTest, DeletionNoticeGoesToTheOthers) {
+  std::string a = Logon("ann"), b = Logon("bob"), c = Logon("bob");
+  Result("io.SaveDeleted", With(a, "\"DeletedNodeID\":\"7\""));
+  EXPECT_EQ(nullptr, m_doc.FindNodeInTree(7));
+  EXPECT_EQ(1, m_saves.load());
+  for (const std::string& sid : {b, c}) {
+    tcPTree r = Result("io.PollForUpdates", With(sid, ""));
+    ASSERT_EQ(1u, r.get_child(L"Updates").size());
+    EXPECT_EQ(L"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"7\"}}",
+              r.get_child(L"Updates").begin()->second.data());
+  }
+  EXPECT_TRUE(Result("io.PollForUpdates", With(a, "")).empty());
+  // Without the privilege nothing is deleted.
+  m_bob->RemovePrivilege(PRIV_DELETEENTRIES);
+  Result("io.SaveDeleted", With(b, "\"DeletedNodeID\":\"12\""));
+  EXPECT_NE(nullptr, m_doc.FindNodeInTree(12));
+}
+
+}  // namespace

@@ -1,0 +1,215 @@
+// "Search", "searchbyid", the JSON search routes and the search page. The
+// rendering is the application's; here a stand-in writes the headword and
+// records what the renderer was given.
+#include "ServerFixture.h"
+
+#include <atomic>
+#include <thread>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/styles/Styles.h"
+#include "network/ServerSearch.h"
+
+namespace {
+
+// A termbase: languages EN and DE (term elements with "Text" and "Status"),
+// and a "Note" with a "Text". Entries by headword, in document order:
+//   a: note "apple"                          -> inexact, 50
+//   b: EN "apple pie" (Approved)             -> inexact, 90
+//   c: EN "apple" (Approved), DE "Apfel"     -> exact, 100
+//   d: EN "apple" with status "approved"     -> unapproved: not searched
+//   <script>: EN "x<script>" (Approved)
+class SearchTest : public tcServerTest {
+ protected:
+  void SetUp() override {
+    tcServerTest::SetUp();
+    m_doc.GetUserManager()->SetEnabled(false);  // no logon needed
+    tDocServerServices().renderEntry = [this](std::string& html, const tcEntry* e, std::vector<tsHighlight>* h,
+                                              const tcNodeConditionSet* masks, bool, const tcStyles* styles) {
+      std::lock_guard<std::mutex> lock(m_renderMutex);
+      html += "<b>" + tToUTF8(tEscapeHTMLChars(e->GetLemmaSignL())) + "</b>";
+      m_lastMasks = masks;
+      m_lastStyles = styles;
+      if (h) m_highlights += (int)h->size();
+      if (masks && styles) {
+        // What the order and masks make of the entry's term lines.
+        const tcElementOrderItems* items = styles->GetOrder().GetOrderElement(4);
+        for (int i = 0; items && i < items->GetNumOrderItems(); ++i) {
+          const tcOrderItem* it = items->GetOrderItem(i);
+          if (it->GetType() != ORDER_ELEMENT) continue;
+          int32_t id = static_cast<const tcOrderElement*>(it)->GetElementID();
+          for (int c = 0; c < e->GetNumChildren(); ++c) {
+            tcNode* n = e->GetChild(c);
+            if ((int32_t)n->GetElementTypeID() == id && !masks->ConditionMatch(n)) html += "|" + tToUTF8(n->GetElement()->GetName());
+          }
+        }
+      }
+      return true;
+    };
+  }
+  void BuildDocument() override {
+    m_doc.CreateEmptyTermDTD();
+    m_doc.CreateDoc(L"terms");
+    m_doc.SetDocumentType(L"Terminology");
+    tcDTD* dtd = m_doc.GetDTD();
+    m_entryElement = dtd->GetElementByID(4);
+    m_status = nullptr;
+    tcElement* note = dtd->AddElement(L"Note");
+    m_noteText = note->AddAttribute(L"Text", ATTR_CDATA);
+    m_entryElement->AddChildElement(note, CHILD_ZEROORMORE);
+    for (const wchar_t* name : {L"EN", L"DE"}) {
+      tcElement* t = dtd->AddElement(name);
+      m_text.push_back(t->AddAttribute(L"Text", ATTR_CDATA));
+      m_termStatus.push_back(t->AddAttribute(L"Status", ATTR_CDATA));
+      m_entryElement->AddChildElement(t, CHILD_ZEROORMORE);
+      m_terms.push_back(t);
+      dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(t->GetID(), m_text.back()->GetID()));
+    }
+    tcAttrList* list = dtd->AddAttrList(L"Domains");
+    m_domain = list->AddListItem(L"food");
+    m_single = note->AddAttribute(L"Domain", ATTR_LIST);
+    m_single->SetList(list);
+    tcStyles* styles = new tcStyles(L"Default");
+    styles->SetDTD(dtd);
+    styles->GetOrder().AddElementOrderChild(4, note->GetID());
+    for (tcElement* t : m_terms) styles->GetOrder().AddElementOrderChild(4, t->GetID());
+    m_doc.AddStyleSet(styles);
+    m_secA = m_doc.GetDictionary()->AddLanguage(L"A");
+    tcEntry* a = Entry(m_secA, L"a");
+    Child(a, note, m_noteText, L"apple", L"");
+    tcEntry* b = Entry(m_secA, L"b");
+    Child(b, m_terms[0], m_text[0], L"apple pie", L"Approved");
+    tcEntry* c = Entry(m_secA, L"c");
+    Child(c, m_terms[0], m_text[0], L"apple", L"Approved");
+    Child(c, m_terms[1], m_text[1], L"Apfel", L"Approved");
+    tcEntry* d = Entry(m_secA, L"d");
+    Child(d, m_terms[0], m_text[0], L"apple", L"approved");
+    tcEntry* x = Entry(m_secA, L"<script>alert(1)</script>");
+    Child(x, m_terms[0], m_text[0], L"xylophone", L"Approved");
+    m_ids = {a->GetID(), b->GetID(), c->GetID(), d->GetID()};
+    m_ann = m_doc.GetUserManager()->AddUser(L"ann", L"pw");
+  }
+  tcNode* Child(tcEntry* e, tcElement* el, tcAttribute* text, const wchar_t* value, const wchar_t* status) {
+    tcNode* n = m_doc.AllocateElement(el);
+    n->SetAttributeDeprecatedByString(text, value);
+    if (tcAttribute* s = el->FindAttributeByName(L"Status")) n->SetAttributeDeprecatedByString(s, status);
+    e->AddChildLast(n);
+    return n;
+  }
+  std::vector<std::wstring> Ids(const tcPTree& r, const wchar_t* list) {
+    std::vector<std::wstring> out;
+    for (const auto& kv : r.get_child(list)) out.push_back(kv.second.get<std::wstring>(L"idEntry"));
+    return out;
+  }
+  std::wstring Id(int i) { return std::to_wstring(m_ids[i]); }
+  std::vector<std::wstring> TopOrder() {
+    std::vector<std::wstring> out;
+    const tcElementOrderItems* items = m_doc.GetCurrentStyles()->GetOrder().GetOrderElement(4);
+    for (int i = 0; i < items->GetNumOrderItems(); ++i)
+      out.push_back(std::to_wstring(static_cast<const tcOrderElement*>(items->GetOrderItem(i))->GetElementID()));
+    return out;
+  }
+
+  std::mutex m_renderMutex;
+  const tcNodeConditionSet* m_lastMasks = nullptr;
+  const tcStyles* m_lastStyles = nullptr;
+  int m_highlights = 0;
+  std::vector<tcElement*> m_terms;
+  std::vector<tcAttribute*> m_text, m_termStatus;
+  tcAttribute *m_noteText = nullptr, *m_single = nullptr;
+  uint32_t m_domain = 0;
+  std::vector<uint32_t> m_ids;
+};
+
+TEST_F(SearchTest, ExactAndScoredInexactHits) {
+  tcPTree r = Result("Search", "{\"SearchQuery\":\" apple \"}");
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"num_matches"));
+  EXPECT_EQ(std::vector<std::wstring>{Id(2)}, Ids(r, L"matches_exact"));
+  // 90 before 50 although 50 comes first in the document.
+  EXPECT_EQ((std::vector<std::wstring>{Id(1), Id(0)}), Ids(r, L"matches_inexact"));
+  EXPECT_NE(std::wstring::npos,
+            r.get_child(L"matches_exact").begin()->second.get<std::wstring>(L"HTML").find(L"<b>c</b>|EN|DE"));
+  // "approved" in lower case counts as unapproved; shown when asked for.
+  r = Result("Search", "{\"SearchQuery\":\"apple\",\"ShowUnapproved\":\"true\"}");
+  EXPECT_EQ((std::vector<std::wstring>{Id(2), Id(3)}), Ids(r, L"matches_exact"));
+}
+
+TEST_F(SearchTest, LanguageSwitches) {
+  // Language 1 left out of the search: "Apfel" finds nothing.
+  EXPECT_EQ(L"0", Result("Search", "{\"SearchQuery\":\"Apfel\",\"Include1\":\"false\"}").get<std::wstring>(L"num_matches"));
+  EXPECT_EQ(L"1", Result("Search", "{\"SearchQuery\":\"Apfel\"}").get<std::wstring>(L"num_matches"));
+  // Language 1 first in the rendering; the document's order is untouched.
+  std::vector<std::wstring> before = TopOrder();
+  tcPTree r = Result("Search", "{\"SearchQuery\":\"Apfel\",\"Include0\":\"false\"}");
+  EXPECT_NE(std::wstring::npos,
+            r.get_child(L"matches_exact").begin()->second.get<std::wstring>(L"HTML").find(L"|DE|EN"));
+  EXPECT_EQ(before, TopOrder());
+  // Language 1 searched but not shown.
+  r = Result("Search", "{\"SearchQuery\":\"Apfel\",\"Show1\":\"false\"}");
+  std::wstring html = r.get_child(L"matches_exact").begin()->second.get<std::wstring>(L"HTML");
+  EXPECT_NE(std::wstring::npos, html.find(L"|EN")) << html;
+  EXPECT_EQ(std::wstring::npos, html.find(L"DE")) << html;
+}
+
+TEST_F(SearchTest, SingleValueListFilterIsIgnored) {
+  tcPTree r = Result("Search", "{\"SearchQuery\":\"apple\",\"Filter\":\"AttributeValue|Note/Domain|" +
+                                   std::to_string(m_domain) + "\"}");
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"num_matches"));
+}
+
+TEST_F(SearchTest, OutputOrderUnchangedUnderConcurrentSearches) {
+  std::vector<std::wstring> before = TopOrder();
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&] {
+      for (int i = 0; i < 5; ++i) {
+        tsHttpReply r = Get("/jsonrpc/Search/" + tEscapeForPath("{\"SearchQuery\":\"Apfel\",\"Include0\":\"false\"}"));
+        if (r.body.find("|DE|EN") == std::string::npos) ++failures;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(0, failures.load());
+  EXPECT_EQ(before, TopOrder());
+}
+
+TEST_F(SearchTest, SearchByIdFollowsTheGuestSetting) {
+  m_doc.GetUserManager()->SetEnabled(true);
+  std::string params = "{\"id\":\"" + std::to_string(m_ids[2]) + "\"}";
+  EXPECT_TRUE(Result("searchbyid", params).empty());
+  std::string sid = Logon("ann");
+  EXPECT_EQ(L"<b>c</b>", Result("searchbyid", "{\"id\":\"" + std::to_string(m_ids[2]) + "\",\"authsessionid\":\"" +
+                                                  sid + "\"}")
+                             .get<std::wstring>(L"entryhtml", L""));
+  tStopPlovServer();
+  m_store.SetProperty(0, L"/Server/Permissions", L"GuestAllowSearchByID", L"ON");
+  ASSERT_TRUE(tStartPlovServer(false));
+  m_port = tDocServerPort();
+  EXPECT_EQ(L"<b>c</b>", Result("searchbyid", params).get<std::wstring>(L"entryhtml", L""));
+}
+
+TEST_F(SearchTest, JsonSearchFormsAgree) {
+  const std::string json = "{\"query\":\"b\"}";
+  std::string a = Get("/search/" + json).body;
+  std::string b = Get("/search/?q=" + tEscapeForPath(json)).body;
+  std::string c = Get("/?j=" + tEscapeForPath(json)).body;
+  EXPECT_EQ("<div class=\"result\"><b>b</b></div>", a);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(a, c);
+  for (const std::string& bad : {"/search/{}", "/search/notjson", "/?j=%zz"}) EXPECT_EQ("{}", Get(bad).body) << bad;
+}
+
+TEST_F(SearchTest, SearchPageEscapesWhatItEchoes) {
+  tsHttpReply r = Get("/");
+  EXPECT_EQ("text/html", r.contentType);
+  EXPECT_NE(std::string::npos, r.body.find("<input maxLength=40 size=20 name=\"q\""));
+  EXPECT_EQ(std::string::npos, r.body.find("Results in section"));
+  r = Get("/?q=%3Cscript%3E");
+  EXPECT_NE(std::string::npos, r.body.find("<p>Search:%3Cscript%3E</p>"));
+  r = Get("/?q=c");
+  EXPECT_NE(std::string::npos, r.body.find("<p>Results in section: 1</p><b>c</b>"));
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The document server from the main window: the settings dialog, the status
+// bar text, a save requested by a client, and the search page in a real
+// browser (headless Chromium) showing hostile headwords inert.
+#include "frame/ui/FrameTestFixture.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include <Poco/Net/HTTPClientSession.h>
+#include <Poco/Net/HTTPRequest.h>
+#include <Poco/Net/HTTPResponse.h>
+#include <Poco/StreamCopier.h>
+#include <wx/statusbr.h>
+
+#include "app/main/ServerWiring.h"
+#include "common/PreferenceStore.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "network/DocServer.h"
+#include "network/ServerManagement.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+std::string Fetch(int port, const std::string& target) {
+  Poco::Net::HTTPClientSession session("127.0.0.1", (Poco::UInt16)port);
+  session.setTimeout(Poco::Timespan(30, 0));
+  Poco::Net::HTTPRequest req("GET", target, Poco::Net::HTTPMessage::HTTP_1_1);
+  session.sendRequest(req);
+  Poco::Net::HTTPResponse resp;
+  std::string body;
+  Poco::StreamCopier::copyToString(session.receiveResponse(resp), body);
+  return body;
+}
+
+class ServerWindowsTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    tInstallServerServices();
+    tSetPreferenceStore(tOptions());
+    tOptions()->SetProperty(1, L"/Server/Network", L"Port", L"0");
+  }
+  void TearDown() override {
+    tShutDownServers();
+    tSetPreferenceStore(nullptr);
+    FrameTestFixture::TearDown();
+  }
+};
+
+TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, g_pDoc);
+  // The real dialog, modal, answered once it has been photographed.
+  uitest::ModalAnswers answers({[](wxDialog* d) {
+    uitest::Screenshot(d, "server_settings_dialog");
+    d->EndModal(wxID_OK);
+  }});
+  tStartPlovServer(true);
+  ASSERT_EQ(1u, answers.titles.size());
+  EXPECT_EQ("Server settings", answers.titles[0]);
+  ASSERT_TRUE(tServerRunning());
+  frame->UpdateStatusBar2();
+  wxString text = frame->GetStatusBar()->GetStatusText(2);
+  EXPECT_TRUE(text.EndsWith("Server Running (Port " + std::to_string(tDocServerPort()) + ")")) << text;
+  // A client's save reaches the main window's save on this (GUI) thread.
+  EXPECT_TRUE(tDocServerServices().saveDocument());
+}
+
+TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, g_pDoc);
+  const std::wstring hostile = L"<img src=x onerror=\"document.title='pwned'\">";
+  const std::string query = "serverprobe";
+  {
+    tcReadersWriterWriteLock lock(g_pDoc->GetLock());
+    g_pDoc->GetDocumentRoot()->SetStoredValue(1, hostile);  // the document name the page shows
+    tcEntry* e = static_cast<tcEntry*>(g_pDoc->AllocateElementByID(4));
+    e->SetLemmaSign(tFromUTF8(query));
+    g_pDoc->GetSection(0)->InsertEntry(e);
+  }
+  ASSERT_FALSE(query.empty());
+  ASSERT_TRUE(tStartPlovServer(false));
+  frame->UpdateStatusBar2();
+  uitest::Screenshot(frame, "server_status_bar");
+  const std::string base = "http://127.0.0.1:" + std::to_string(tDocServerPort());
+  EXPECT_NE(std::string::npos, Fetch(tDocServerPort(), "/?q=" + query).find("Results in section: "));
+
+  if (access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "chromium is not installed (scripts/install-deps)";
+  testsupport::TempDir profile;
+  // The browser runs on its own; this thread only waits for it (bounded).
+  testsupport::ProgramOutput r = testsupport::RunProgramOutput(
+      {"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+       "--user-data-dir=" + profile.path() + "/p", "--virtual-time-budget=3000", "--dump-dom",
+       base + "/?q=" + query},
+      120);
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("name=\"q\"")) << r.out;       // the form
+  EXPECT_NE(std::string::npos, r.out.find("Results in section: ")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("&lt;img src=x")) << r.out;      // shown as text
+  EXPECT_NE(std::string::npos, r.out.find("<title>Plov/Nomyra/Dorvik Web Server</title>")) << r.out;
+  EXPECT_EQ(std::string::npos, r.out.find("pwned</title>")) << r.out;
+}
+
+}  // namespace

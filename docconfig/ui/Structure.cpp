@@ -384,31 +384,25 @@ void CStructure::UpdateAttributeEnabling() {
   m_bUpdating = updating;
 }
 
-void CStructure::SelectChildRow(int row) {
-  Select(m_pChildren, row);
-  if (row >= 0 && row < m_pChildren->GetItemCount() && m_nChild != row) {
-    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ID_CHILDREN);
+void CStructure::SelectListRow(wxListCtrl* list, int id, int current, int row,
+                               void (CStructure::*handler)(wxListEvent&)) {
+  Select(list, row);
+  // The list reports no selection the program makes: its handler runs here.
+  if (row >= 0 && row < list->GetItemCount() && current != row) {
+    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, id);
     event.m_itemIndex = row;
-    OnListChildRelations(event);
+    (this->*handler)(event);
   }
 }
 
-void CStructure::SelectTypeRow(int row) {
-  Select(m_pTypes, row);
-  if (row >= 0 && row < m_pTypes->GetItemCount() && m_nType != row) {
-    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ID_TYPES);
-    event.m_itemIndex = row;
-    OnListElements(event);
-  }
+void CStructure::SelectChildRow(int row) {
+  SelectListRow(m_pChildren, ID_CHILDREN, m_nChild, row, &CStructure::OnListChildRelations);
 }
+
+void CStructure::SelectTypeRow(int row) { SelectListRow(m_pTypes, ID_TYPES, m_nType, row, &CStructure::OnListElements); }
 
 void CStructure::SelectAttrRow(int row) {
-  Select(m_pAttributes, row);
-  if (row >= 0 && row < m_pAttributes->GetItemCount() && m_nAttr != row) {
-    wxListEvent event(wxEVT_LIST_ITEM_SELECTED, ID_ATTRIBUTES);
-    event.m_itemIndex = row;
-    OnListAttr(event);
-  }
+  SelectListRow(m_pAttributes, ID_ATTRIBUTES, m_nAttr, row, &CStructure::OnListAttr);
 }
 
 void CStructure::OnListChildRelations(wxListEvent& event) {

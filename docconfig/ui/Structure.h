@@ -137,8 +137,8 @@ class CStructure : public wxPanel {
   void SelectChildRow(int row);
   void SelectTypeRow(int row);
   void SelectAttrRow(int row);
-
  private:
+  void SelectListRow(wxListCtrl* list, int id, int current, int row, void (CStructure::*handler)(wxListEvent&));
   static void OnDTDEvent(tcEvent* evt, void* owner, void* p1, void* p2);
   tsStructureEdit Edit();
   tcAttribute* SelectedAttribute() const;

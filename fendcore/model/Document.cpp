@@ -353,7 +353,12 @@ void tcDocument::DeleteTreeFromDoc(tcNode* node) {
 }
 
 void tcDocument::NodeAttachedOrDetached(const tcNode* subtree) {
-  if (m_RefNodes.empty()) return;
+  if (m_RefNodes.empty() || !subtree) return;
+  // A leaf (most joins while a tree is built) is answered without a walk.
+  if (subtree->GetNumChildren() == 0) {
+    if (subtree->IsClass(NODE_REFERENCES)) ++m_nRefStamp;
+    return;
+  }
   // Depth-first, stopping at the first references node.
   std::vector<const tcNode*> todo{subtree};
   while (!todo.empty()) {

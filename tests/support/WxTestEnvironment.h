@@ -8,6 +8,10 @@
 #include <wx/log.h>
 #include <wx/utils.h>
 
+#include <memory>
+
+#include "fendcore/settings/Config.h"
+
 // Starts wxWidgets on the display with a new application object from
 // make(). The virtual display may refuse a connection for a moment while
 // many test programs start on it at once: a few tries, then false. A failed
@@ -39,6 +43,24 @@ class WxTestEnvironment : public ::testing::Environment {
     wxTheApp->CallOnInit();
   }
   void TearDown() override { wxEntryCleanup(); }
+};
+
+// The same, with an in-memory settings store as g_pConfig for the whole
+// program, so window code that reads and writes settings touches no file.
+class WxTestEnvironmentWithSettings : public WxTestEnvironment {
+ public:
+  void SetUp() override {
+    WxTestEnvironment::SetUp();
+    m_cfg = tcConfig::CreateInMemory();
+    g_pConfig = m_cfg.get();
+  }
+  void TearDown() override {
+    g_pConfig = nullptr;
+    WxTestEnvironment::TearDown();
+  }
+
+ private:
+  std::unique_ptr<tcConfig> m_cfg;
 };
 
 #include <wx/dcmemory.h>

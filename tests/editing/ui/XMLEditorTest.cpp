@@ -26,21 +26,7 @@
 
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display";
-    wxTheApp->CallOnInit();
-    m_cfg = tcConfig::CreateInMemory();
-    g_pConfig = m_cfg.get();
-  }
-  void TearDown() override {
-    g_pConfig = nullptr;
-    wxEntryCleanup();
-  }
-  std::unique_ptr<tcConfig> m_cfg;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
 
 using editingtest::Dict;
 

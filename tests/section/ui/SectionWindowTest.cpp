@@ -40,21 +40,7 @@
 
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display";
-    wxTheApp->CallOnInit();
-    m_cfg = tcConfig::CreateInMemory();
-    g_pConfig = m_cfg.get();
-  }
-  void TearDown() override {
-    g_pConfig = nullptr;
-    wxEntryCleanup();
-  }
-  std::unique_ptr<tcConfig> m_cfg;
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
 
 // The document windows the main window makes for the document.
 std::vector<CSection*> tCreateSectionWindows(wxWindow* parent, tcDocument* doc) {

@@ -1,6 +1,7 @@
 #include "common/ValuePatterns.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "fendcore/io/IO.h"
@@ -37,11 +38,30 @@ void GetAttrPatternCounts(tcDocument* doc, const tcNode* node, const tcElement* 
 
 void GetAttrPatternCountsOf(const std::vector<tcNode*>& instances, const tcElement* element, tAttrPatternCounts& counts) {
   if (!element) return;
-  for (tcNode* n : instances) {
-    std::vector<const tcAttribute*> key;
-    for (int i = 0; i < element->GetNumAttributes(); ++i)
-      if (tAttributeHasValue(n, element->GetAttribute(i))) key.push_back(element->GetAttribute(i));
-    ++counts[key];
+  // The element's attributes by ID, so that each instance's stored values
+  // are read once instead of searched once per attribute.
+  const int count = element->GetNumAttributes();
+  std::unordered_map<uint32_t, int> place;
+  for (int i = 0; i < count; ++i) place.emplace(element->GetAttribute(i)->GetID(), i);
+  std::vector<char> has(static_cast<size_t>(count));
+  std::vector<const tcAttribute*> key, last;
+  tAttrPatternCounts::iterator lastAt = counts.end();
+  for (const tcNode* n : instances) {
+    std::fill(has.begin(), has.end(), 0);
+    for (const tsAttrValue& v : n->GetAttributeValues()) {
+      if (v.v.empty()) continue;
+      const auto at = place.find(v.id);
+      if (at != place.end()) has[static_cast<size_t>(at->second)] = 1;
+    }
+    key.clear();
+    for (int i = 0; i < count; ++i)
+      if (has[static_cast<size_t>(i)]) key.push_back(element->GetAttribute(i));
+    // Neighbouring instances mostly share their pattern.
+    if (lastAt == counts.end() || key != last) {
+      lastAt = counts.emplace(key, 0).first;
+      last = key;
+    }
+    ++lastAt->second;
   }
 }
 
@@ -53,16 +73,23 @@ void GetChildPatternCounts(tcDocument* doc, const tcNode* node, const tcElement*
 }
 
 void GetChildPatternCountsOf(const std::vector<tcNode*>& instances, tChildPatternCounts& counts, bool includeText) {
-  for (tcNode* n : instances) {
-    std::vector<const tcElement*> seq;
+  std::vector<const tcElement*> seq, last;
+  tChildPatternCounts::iterator lastAt = counts.end();
+  for (const tcNode* n : instances) {
+    seq.clear();
     const tcElement* prev = nullptr;
-    for (tcNode* c : n->GetChildren()) {
+    for (const tcNode* c : n->GetChildren()) {
       if (!includeText && c->GetClassType() == NODE_TEXTNODE) continue;
       const tcElement* t = c->GetElement();
       if (seq.empty() || t != prev) seq.push_back(t);
       prev = t;
     }
-    ++counts[seq];
+    // Neighbouring instances mostly share their pattern.
+    if (lastAt == counts.end() || seq != last) {
+      lastAt = counts.emplace(seq, 0).first;
+      last = seq;
+    }
+    ++lastAt->second;
   }
 }
 

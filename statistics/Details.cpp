@@ -166,32 +166,90 @@ bool tsElementSetLess::operator()(const tcElementSet& a, const tcElementSet& b) 
 
 namespace {
 
-void InstanceDetails(const tcNode* n, tsElementDetails& d) {
-  ++d.mapParents[n->GetParent() ? n->GetParent()->GetElement() : nullptr];
-  tcElementSet set;
-  for (const tcNode* c : n->GetChildren()) {
-    ++d.mapChildren[c->GetElement()];
-    set.insert(c->GetElement());
-  }
-  ++d.mapChildPatterns[set];
-}
+// The counts of one element type's details while they are gathered: hash
+// maps and sorted vectors, moved into the ordered maps of tsElementDetails
+// once at the end (the ordered maps with their ID comparisons and a set per
+// instance cost many times the walk itself).
+class tcDetailsTally {
+ public:
+  explicit tcDetailsTally(const tcElement* element) : m_pElement(element) {}
 
-// The siblings of E among the children of a node that holds E.
-void ParentDetails(const tcNode* n, const tcElement* element, tsElementDetails& d) {
-  const std::vector<tcNode*>& children = n->GetChildren();
-  const size_t count = children.size();
-  bool holds = false;
-  for (size_t i = 0; i < count; ++i) {
-    if (children[i]->GetElement() != element) continue;
-    holds = true;
-    ++d.mapLeftSiblings[i == 0 ? tcNodeTypeDescriptor() : tcNodeTypeDescriptor(children[i - 1])];
-    if (i + 1 < count) ++d.mapRightSiblings[tcNodeTypeDescriptor(children[i + 1])];
-    if (i + 2 < count) ++d.mapRightSiblings2[tcNodeTypeDescriptor(children[i + 2])];
+  void Instance(const tcNode* n) {
+    ++m_Parents[n->GetParent() ? n->GetParent()->GetElement() : nullptr];
+    m_Set.clear();
+    for (const tcNode* c : n->GetChildren()) {
+      tcElement* e = c->GetElement();
+      ++m_Children[e];
+      m_Set.push_back(e);
+    }
+    std::sort(m_Set.begin(), m_Set.end(), tsElementIDLess());
+    m_Set.erase(std::unique(m_Set.begin(), m_Set.end()), m_Set.end());
+    if (m_LastPattern == m_Patterns.end() || m_Set != m_LastPattern->first)
+      m_LastPattern = m_Patterns.emplace(m_Set, 0).first;
+    ++m_LastPattern->second;
   }
-  if (holds)
-    for (const tcNode* c : children)
-      if (c->GetElement() != element) ++d.mapSiblings[c->GetElement()];
-}
+
+  // The siblings of the element type among the children of a node that holds it.
+  void Parent(const tcNode* n) {
+    const std::vector<tcNode*>& children = n->GetChildren();
+    const size_t count = children.size();
+    bool holds = false;
+    for (size_t i = 0; i < count; ++i) {
+      if (children[i]->GetElement() != m_pElement) continue;
+      holds = true;
+      ++m_Left[i == 0 ? tsKey() : tsKey(children[i - 1])];
+      if (i + 1 < count) ++m_Right[tsKey(children[i + 1])];
+      if (i + 2 < count) ++m_Right2[tsKey(children[i + 2])];
+    }
+    if (holds)
+      for (const tcNode* c : children)
+        if (c->GetElement() != m_pElement) ++m_Siblings[c->GetElement()];
+  }
+
+  void MoveInto(tsElementDetails& d) const {
+    for (const auto& [e, n] : m_Parents) d.mapParents[e] += n;
+    for (const auto& [e, n] : m_Children) d.mapChildren[e] += n;
+    for (const auto& [set, n] : m_Patterns) d.mapChildPatterns[tcElementSet(set.begin(), set.end())] += n;
+    for (const auto& [e, n] : m_Siblings) d.mapSiblings[e] += n;
+    for (const auto& [k, n] : m_Left) d.mapLeftSiblings[k.Descriptor()] += n;
+    for (const auto& [k, n] : m_Right) d.mapRightSiblings[k.Descriptor()] += n;
+    for (const auto& [k, n] : m_Right2) d.mapRightSiblings2[k.Descriptor()] += n;
+  }
+
+ private:
+  // A node's type as tcNodeTypeDescriptor(node) gives it, hashable; no node
+  // is the empty key.
+  struct tsKey {
+    tsKey() = default;
+    explicit tsKey(const tcNode* n) : descriptor(n->GetClassType(), n->GetElement()) {}
+    tcNodeTypeDescriptor descriptor;
+    tcNodeTypeDescriptor Descriptor() const { return descriptor; }
+    bool operator==(const tsKey& o) const {
+      return descriptor.GetClass() == o.descriptor.GetClass() && descriptor.GetElement() == o.descriptor.GetElement() &&
+             descriptor.GetAttribute() == o.descriptor.GetAttribute();
+    }
+  };
+  struct tsKeyHash {
+    size_t operator()(const tsKey& k) const {
+      return std::hash<const void*>()(k.descriptor.GetElement()) ^
+             (std::hash<const void*>()(k.descriptor.GetAttribute()) << 1) ^
+             (static_cast<size_t>(k.descriptor.GetClass()) * 0x9E3779B97F4A7C15ull);
+    }
+  };
+  struct tsSetLess {
+    bool operator()(const std::vector<tcElement*>& a, const std::vector<tcElement*>& b) const {
+      return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), tsElementIDLess());
+    }
+  };
+  typedef std::map<std::vector<tcElement*>, int, tsSetLess> tcPatterns;
+
+  const tcElement* m_pElement;
+  std::unordered_map<tcElement*, int> m_Parents, m_Children, m_Siblings;
+  std::unordered_map<tsKey, int, tsKeyHash> m_Left, m_Right, m_Right2;
+  tcPatterns m_Patterns;
+  tcPatterns::iterator m_LastPattern = m_Patterns.end();
+  std::vector<tcElement*> m_Set;
+};
 
 void AdmittedParents(const tcDocument* doc, const tcElement* element, tsElementDetails& d) {
   if (!doc) return;
@@ -212,11 +270,13 @@ void statsCED(tcDocument* doc, tcElement* element, tcNode* start, tsElementDetai
   }
   auto lock = ReadLock(doc);
   if (start) {
+    tcDetailsTally tally(element);
     Walk(start, [&](const tcNode* n) {
-      if (n->GetElement() == element) InstanceDetails(n, d);
-      ParentDetails(n, element, d);
+      if (n->GetElement() == element) tally.Instance(n);
+      tally.Parent(n);
       return true;
     });
+    tally.MoveInto(d);
   }
   AdmittedParents(doc, element, d);
 }
@@ -228,9 +288,10 @@ void statsCEDOf(tcDocument* doc, tcElement* element, const std::vector<tcNode*>&
     return;
   }
   auto lock = ReadLock(doc);
+  tcDetailsTally tally(element);
   std::vector<const tcNode*> parents;
   for (const tcNode* n : instances) {
-    InstanceDetails(n, d);
+    tally.Instance(n);
     const tcNode* p = n->GetParent();
     if (p && (parents.empty() || parents.back() != p)) parents.push_back(p);
   }
@@ -238,7 +299,8 @@ void statsCEDOf(tcDocument* doc, tcElement* element, const std::vector<tcNode*>&
   // next to each other, except where an instance nests inside another.
   std::sort(parents.begin(), parents.end());
   parents.erase(std::unique(parents.begin(), parents.end()), parents.end());
-  for (const tcNode* p : parents) ParentDetails(p, element, d);
+  for (const tcNode* p : parents) tally.Parent(p);
+  tally.MoveInto(d);
   AdmittedParents(doc, element, d);
 }
 

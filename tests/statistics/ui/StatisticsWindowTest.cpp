@@ -3,6 +3,8 @@
 // narrows the entry list.
 #include <gtest/gtest.h>
 
+#include "common/Services.h"
+#include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppFolders.h"
@@ -16,7 +18,10 @@
 #include <wx/filename.h>
 #include <wx/log.h>
 
+#include <unistd.h>
+
 #include "support/HtmlViewText.h"
+#include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
 #include "../../section/ui/SampleInMainWindow.h"
 
@@ -133,6 +138,63 @@ TEST(StatisticsWindow, MainPagesAndAFilterLink) {
   EXPECT_NE(std::string::npos, w->GetPreviewPage().find("-&gt;(X)</b>"));
   EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_SIBLING_PATTERNS:%u/", element->GetID())));
   EXPECT_NE(std::string::npos, w->GetPreviewPage().find("(X)&lt;" + element->GetName8() + "&gt;"));
+
+  // A text just before an instance gets a copy link on the left-sibling
+  // values page; the link puts the value on the clipboard.
+  const tcNode* instance = nullptr;
+  for (int k = 0; k < section->GetNumEntries() && !instance; ++k) {
+    std::vector<tcNode*> nodes;
+    section->GetEntry(k)->GetAllDescendants(nodes);
+    for (tcNode* node : nodes)
+      if (node->GetElement() == element && node->GetParent()) instance = node;
+  }
+  ASSERT_NE(nullptr, instance);
+  tcNode* parent = instance->GetParent();
+  int index = 0;
+  while (parent->GetChildren()[index] != instance) ++index;
+  parent->InsertChild(doc->AllocateTextNodeWithValue(L"see, also"), index);
+  EXPECT_TRUE(w->OnLinkClicked(tStrFormat(L"plov://SHOW_CHILD_VALUES_L:%u/", element->GetID())));
+  page = w->GetPreviewPage();
+  const size_t linkAt = page.find("plov://COMMANDS_HEX/");
+  ASSERT_NE(std::string::npos, linkAt) << "no copy link on the child-values page";
+  const std::string copyLink = page.substr(linkAt, page.find('"', linkAt) - linkAt);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(tHexToBinHelper(tFromUTF8(copyLink.substr(20)), bytes));
+  const std::string command(bytes.begin(), bytes.end());
+  const size_t copyAt = command.find(",Copy,");
+  ASSERT_NE(std::string::npos, copyAt) << command;
+  {
+    tcServiceDoubles doubles;  // a clipboard that records what it is given
+    EXPECT_TRUE(w->OnLinkClicked(tFromUTF8(copyLink)));
+    ASSERT_EQ(1, doubles.clipboard->sets);
+    const std::wstring& copied = doubles.clipboard->text;
+    EXPECT_NE(std::wstring::npos, copied.find(L"textnode:\"see, also\"")) << copied;
+    EXPECT_EQ(command.substr(copyAt + 6), tToUTF8(tEscapeCSVString(copied)));
+  }
+
+  // The field distribution saved as a file reads in a browser of its own:
+  // headless Chromium photographs it into the screenshots folder.
+  {
+    tcServiceDoubles doubles;  // the save dialog answers with a file
+    const std::wstring file = sample.dir.wpath() + L"/StatsFieldDistribution.html";
+    doubles.files->answers.push_back(file);
+    tApp()->SetNoUserInteraction(false);
+    EXPECT_TRUE(w->OnLinkClicked(L"plov://STATS_FIELD_DISTRIBUTION/"));
+    tApp()->SetNoUserInteraction(true);
+    ASSERT_TRUE(wxFileName::FileExists(file)) << "the field distribution was not saved";
+    EXPECT_TRUE(doubles.messages->shown.empty());
+    if (access("/usr/bin/chromium", X_OK) == 0) {
+      const std::string shot = std::string(NOMYRA_BINARY_DIR) + "/screenshots/statistics-field-distribution-chromium.png";
+      std::remove(shot.c_str());
+      const testsupport::ProgramOutput run = testsupport::RunProgramOutput(
+          {"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+           "--user-data-dir=" + tToUTF8(sample.dir.wpath()) + "/chromium", "--window-size=1100,700",
+           "--screenshot=" + shot, "file://" + tToUTF8(file)},
+          90);
+      EXPECT_EQ(0, run.code) << run.err;
+      EXPECT_TRUE(wxFileName::FileExists(shot) && wxFileName::GetSize(shot) > 5000) << "no picture";
+    }
+  }
 
   // A popup page leaves the window's page as it is.
   const std::string before = w->GetPreviewPage();

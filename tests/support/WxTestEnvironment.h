@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/image.h>
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/utils.h>
@@ -29,6 +30,8 @@ inline bool StartWxForTests(wxApp* (*make)()) {
       // Toolkit messages go to stderr: a message box nobody closes would
       // hang the test program at clean-up.
       delete wxLog::SetActiveTarget(new wxLogStderr);
+      // Pictures load as they do in the program.
+      wxInitAllImageHandlers();
       return true;
     }
     wxMilliSleep(200 * attempt);

@@ -37,13 +37,29 @@ std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc) {
   return out;
 }
 
+namespace {
+
+std::wstring XsltProc() {
+  auto it = g_ExternalTools.find(L"xsltproc");
+  if (it != g_ExternalTools.end() && !it->second.empty()) return it->second;
+  return tFindProgramOnPath(L"xsltproc");
+}
+
+// xsltproc over one file, the result on standard output: network access,
+// file writes and folder creation by the style sheet are refused.
+bool RunXsltProc(const std::wstring& tool, const std::wstring& sheet, const std::wstring& in, std::string& output,
+                 int& code) {
+  const std::vector<std::string> argv = {tToUTF8(tool), "--nonet", "--nowrite", "--nomkdir", tToUTF8(sheet),
+                                         tToUTF8(in)};
+  return tRunProcess(argv, output, 60000, &code);
+}
+
+}  // namespace
+
 int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const std::wstring&) {
   std::vector<std::wstring> sheets = tGetDocumentXSLTransforms(doc);
   if (sheets.empty() || path.empty()) return 0;
-  std::wstring tool;
-  auto it = g_ExternalTools.find(L"xsltproc");
-  if (it != g_ExternalTools.end()) tool = it->second;
-  if (tool.empty()) tool = tFindProgramOnPath(L"xsltproc");
+  const std::wstring tool = XsltProc();
   if (tool.empty()) {
     kwLog(L"XSLT: xsltproc not found, %d transforms not run", (int)sheets.size());
     return 0;
@@ -52,13 +68,9 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const
   std::wstring in = path;
   for (const std::wstring& sheet : sheets) {
     std::wstring out = in + L"_transformed.xml";
-    // The result comes back on standard output, so the style sheet itself
-    // may write nothing.
-    std::vector<std::string> argv = {tToUTF8(tool), "--nonet", "--nowrite", "--nomkdir", tToUTF8(sheet),
-                                     tToUTF8(in)};
     std::string output;
     int code = -1;
-    if (!tRunProcess(argv, output, 60000, &code)) {
+    if (!RunXsltProc(tool, sheet, in, output, code)) {
       kwLog(L"XSLT: %ls failed on %ls (exit %d)", sheet.c_str(), in.c_str(), code);
       break;
     }
@@ -74,4 +86,31 @@ int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const
     in = out;
   }
   return done;
+}
+
+bool tTransformXMLText(const std::wstring& sheet, const std::string& xml, std::string& result, std::wstring& error) {
+  result.clear();
+  const std::wstring tool = XsltProc();
+  if (tool.empty()) {
+    error = L"xsltproc was not found";
+    return false;
+  }
+  std::wstring in;
+  if (!tCreateTempFile(L"xslt-in", L".xml", in)) {
+    error = L"no temporary file";
+    return false;
+  }
+  tcTempFileDeleter removeIn(in);
+  std::wstring writeError;
+  if (!tWriteFileAtomically(in, xml, writeError)) {
+    error = writeError;
+    return false;
+  }
+  int code = -1;
+  if (!RunXsltProc(tool, sheet, in, result, code)) {
+    error = tStrFormat(L"%ls failed (exit %d)", sheet.c_str(), code);
+    result.clear();
+    return false;
+  }
+  return true;
 }

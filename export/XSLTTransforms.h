@@ -38,3 +38,7 @@ std::vector<std::wstring> tGetDocumentXSLTransforms(tcDocument* doc);
 // Runs the document's transforms over the file; the number of transforms
 // that ran. The last text is unused (kept for callers that pass options).
 int tOptionallyDoXSLTTransforms(tcDocument* doc, const std::wstring& path, const std::wstring& options);
+
+// Runs one style sheet over an XML text (UTF-8) with the same limits; false
+// with the reason in error when xsltproc is missing or fails.
+bool tTransformXMLText(const std::wstring& sheet, const std::string& xml, std::string& result, std::wstring& error);

@@ -7,6 +7,8 @@
 #include <ctime>
 #include <map>
 
+#include <wx/datetime.h>
+
 #include "app/AppProperties.h"
 #include "common/DocHelpers.h"
 #include "common/PreferenceStore.h"
@@ -17,6 +19,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/base/CharText.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/base/Regex.h"
@@ -35,6 +38,7 @@
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/work/Locks.h"
+#include "section/EntryScriptActions.h"
 #include "section/ParserActions.h"
 
 tiActionWindow::~tiActionWindow() = default;
@@ -522,6 +526,13 @@ std::unique_ptr<tcActionEntries> tMakeEntryAction(const tsActionCommand& c, tiAc
   if (a == L"ParserApplyActions") return std::unique_ptr<tcActionEntries>(new tcActionEntriesParserApplyActions);
   if (a == L"ReparseXML") return std::unique_ptr<tcActionEntries>(new tcActionEntriesReparseXML);
   if (a == L"XMLRegexReplace") return std::unique_ptr<tcActionEntries>(new tcActionEntriesXMLRegexReplace);
+  if (a == L"LuaEntry") return std::unique_ptr<tcActionEntries>(new tcActionEntriesLua);
+  if (a == L"LuaEntryStr") {
+    const auto& make = tEntryActionPrompts().makeTextInputView;
+    return std::unique_ptr<tcActionEntries>(
+        new tcActionEntriesLuaStr(make ? make(L"Enter Lua script content") : std::unique_ptr<tcView>()));
+  }
+  if (a == L"XMLtoXMLMultipass") return std::unique_ptr<tcActionEntries>(new tcActionEntriesXSLTConv);
   return nullptr;
 }
 
@@ -590,6 +601,16 @@ bool tApplyActionToEntries(const std::vector<std::wstring>& params, tiActionWind
     }
     std::unique_ptr<tcActionEntries> action = tMakeEntryAction(c, w);
     if (!action) continue;
+    if (c.action == L"XMLtoXMLMultipass" && !NoUserInteraction()) {
+      // Cancelling the label stops the whole command.
+      const std::wstring prompt =
+          L"Enter optional internal-use descriptive label (sets to Lemma::_ConvertedEntryMetadata if attribute exists)";
+      std::wstring label;
+      if (!tMessages().AskText(prompt, prompt, label, nullptr)) return false;
+      if (!label.empty())
+        static_cast<tcActionEntriesXSLTConv*>(action.get())->m_sLabel =
+            tConversionLabel(label, tDateTimeToStr(wxDateTime::Now()), list.size());
+    }
     if (action->InitialConfigure(doc, tPreferenceStore())) {
       tDoStuff_Generic(doc, list, action.get(), w->GetSelectedEntry());
       if (c.action == L"ParserApplyActions") w->RecreateLemmaTree();

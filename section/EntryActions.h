@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "fendcore/actions/NodeAction.h"
+#include "fendcore/actions/View.h"
 
 class tcDocument;
 class tcEntry;
@@ -243,6 +244,8 @@ class tcActionEntriesSaveTagset : public tcActionEntries {
 struct tsEntryActionPrompts {
   std::function<bool(std::wstring& pattern, std::wstring& replacement)> askRegex;
   std::function<void()> exportSettings;
+  // The form through which an action asks for texts, titled; null without one.
+  std::function<std::unique_ptr<tcView>(const std::wstring& title)> makeTextInputView;
 };
 tsEntryActionPrompts& tEntryActionPrompts();
 

@@ -13,5 +13,6 @@ class tcView {
   virtual bool DoGetData() { return true; }
 
   std::vector<std::wstring> m_Values;
+  std::map<std::wstring, int> m_Names;  // field name -> value index
   std::map<int, std::wstring> m_Labels;
 };

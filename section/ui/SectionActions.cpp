@@ -100,6 +100,11 @@ struct tsInstallActionPrompts {
       return true;
     };
     tEntryActionPrompts().exportSettings = [] { ShowSettingsPage(nullptr, wxT("Settings"), L"/Exporters/Options"); };
+    tEntryActionPrompts().makeTextInputView = [](const std::wstring& title) -> std::unique_ptr<tcView> {
+      std::unique_ptr<tcViewTextInput> view(new tcViewTextInput);
+      view->m_sTitle = title;
+      return view;
+    };
   }
 };
 const tsInstallActionPrompts g_InstallActionPrompts;

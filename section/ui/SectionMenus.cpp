@@ -214,6 +214,15 @@ std::vector<tsSectionMenuRow> CSection::EntryListMenuRows() {
     const wchar_t* icon;
   };
   const tsAction actions[] = {
+      {L"[advanced] Run Entry Lua script(s) (gCurrentEntry script file(s) run on each entry)", {L"LuaEntry"},
+       L"Code.png"},
+      {L"[advanced] Run Entry Lua script (gCurrentEntry script run on each entry) (using dialog box)",
+       {L"LuaEntryStr"},
+       L"Code.png"},
+      {L"[advanced] Run XML-to-XML multi-pass conversion script(s) (XSLT, RegEx Replacements, Lua); select script "
+       L"folder ...",
+       {L"XMLtoXMLMultipass"},
+       nullptr},
       {L"[advanced][beta] Apply parser-match 'actions', if any, to matching nodes on parser rules",
        {L"ParserApplyActions"},
        nullptr},

@@ -193,3 +193,78 @@ TEST_F(EditingTest, DeletionNoticeGoesToTheOthers) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::wstring> Labels(const tcPTree& r) {
+  std::vector<std::wstring> labels;
+  auto it = r.find(L"entries");
+  if (it == r.not_found()) return labels;
+  for (const auto& kv : it->second) labels.push_back(kv.first + L"=" + kv.second.data());
+  return labels;
+}
+
+}  // namespace
+
+TEST_F(EditingTest, TermbaseEntryLabelsJoinTheTermFields) {
+  tcDTD* dtd = m_doc.GetDTD();
+  tcElement* note = dtd->AddElement(L"Note");
+  tcAttribute* noteText = note->AddAttribute(L"Text");
+  m_entryElement->AddChildElement(note, CHILD_ZEROORMORE);
+  tcSpecialType* terms = dtd->FindSpecial(SPECIAL_TERM_TERM, true);
+  terms->Select(tcAttributeDesc(m_term->GetID(), m_termText->GetID()));
+  auto add = [&](uint32_t entry, tcElement* e, tcAttribute* a, const wchar_t* text) {
+    tcNode* n = m_doc.AllocateElement(e);
+    if (*text) n->SetAttributeDeprecatedByString(a, text);
+    tServerFindEntry(&m_doc, entry)->AddChildLast(n);
+  };
+  add(12, m_term, m_termText, L"a");
+  add(12, m_term, m_termText, L"b");
+  add(7, m_term, m_termText, L"");
+  add(7, m_term, m_termText, L"b");
+  add(12, note, noteText, L"n");
+  const std::string sid = "{\"authsessionid\":\"" + Logon("ann") + "\"}";
+  // One term field: its texts joined by ", "; none at all gives "-".
+  std::vector<std::wstring> labels = Labels(Result("EntryList", sid));
+  std::sort(labels.begin(), labels.end());
+  ASSERT_EQ(3u, labels.size());
+  EXPECT_EQ(L"12=a, b", labels[0]);
+  EXPECT_EQ(L"7=b", labels[2]);
+  EXPECT_NE(std::wstring::npos, labels[1].find(L"=-"));
+  // Two: the pieces joined by "|", empty ones included.
+  terms->Select(tcAttributeDesc(note->GetID(), noteText->GetID()));
+  labels = Labels(Result("EntryList", sid));
+  std::sort(labels.begin(), labels.end());
+  ASSERT_EQ(3u, labels.size());
+  EXPECT_EQ(L"12=a, b|n", labels[0]);
+  EXPECT_EQ(L"7=b|", labels[2]);
+  EXPECT_NE(std::wstring::npos, labels[1].find(L"=|"));
+}
+
+TEST_F(EditingTest, EditEntryStoresTrimmedValuesOnTheNamedNodes) {
+  tcEntry* e = tServerFindEntry(&m_doc, 12);
+  tcNode* term = m_doc.AllocateElement(m_term);
+  e->AddChildLast(term);
+  const std::string sid = Logon("ann");
+  const std::string termID = std::to_string(term->GetID());
+  auto edit = [&](const std::string& entry, const std::string& list) {
+    const std::string fields = list.empty() ? "" : ",\"fieldlist\":[" + list + "]";
+    return Result("EditEntry", With(sid, "\"entryid\":\"" + entry + "\"" + fields)).get<std::wstring>(L"succeeded");
+  };
+  // Unknown nodes and fields are passed over; the others are stored trimmed.
+  EXPECT_EQ(L"y", edit("12", "{\"idNode\":\"" + termID + "\",\"AttrName\":\"Text\",\"AttrValue\":\"  new  \"},"
+                             "{\"idNode\":\"99999\",\"AttrName\":\"Text\",\"AttrValue\":\"x\"},"
+                             "{\"idNode\":\"" + termID + "\",\"AttrName\":\"Nope\",\"AttrValue\":\"x\"},"
+                             "{\"idNode\":\"12\",\"AttrName\":\"Status\",\"AttrValue\":\"Checked\"}"));
+  EXPECT_EQ(L"new", term->GetAttributeDisplayAsString(m_termText));
+  EXPECT_EQ(L"Checked", e->GetAttributeDisplayAsString(m_status));
+  EXPECT_TRUE(e->HasChanged());
+  EXPECT_EQ(1, m_saves.load());
+  // No field list, an unknown entry, or no right to edit: "n", nothing saved.
+  EXPECT_EQ(L"n", edit("12", ""));
+  EXPECT_EQ(L"n", edit("999", "{\"idNode\":\"12\",\"AttrName\":\"Status\",\"AttrValue\":\"x\"}"));
+  m_ann->RemovePrivilege(PRIV_EDITENTRIES);
+  EXPECT_EQ(L"n", edit("12", "{\"idNode\":\"12\",\"AttrName\":\"Status\",\"AttrValue\":\"other\"}"));
+  EXPECT_EQ(L"Checked", e->GetAttributeDisplayAsString(m_status));
+  EXPECT_EQ(1, m_saves.load());
+}

@@ -96,6 +96,17 @@ void CDocController::OnEvent_DTDChanged(tcEvent*, void* owner, void*, void* p2) 
   self->CloseDupFinder();
 }
 
+std::function<bool(tcDocument*, tcNode*, int)>& tDocNodeCommandHook() {
+  static std::function<bool(tcDocument*, tcNode*, int)> hook;
+  return hook;
+}
+
+void CDocController::DoNodeCommand(tcNode* node, int id) {
+  tcDebugContext scope("CDocController::DoNodeCommand");
+  if (!node || !tDocNodeCommandHook() || !tDocNodeCommandHook()(m_pDoc, node, id))
+    kwLog(L"Warning:DoNodeCommand:Section not found");
+}
+
 void CDocController::DoDocCommand(int command, const std::vector<tcVariant>& args) {
   if (!m_pDoc) tAssert(__FILE__, __LINE__, "m_pDoc!=NULL");
   if (!m_pFrame) tAssert(__FILE__, __LINE__, "m_pFrame!=NULL");

@@ -7,6 +7,7 @@
 //
 // The main window is reached through CFrameWindowBase, which the main
 // window derives from; the controllers never need its window class.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,9 @@ class CDocController {
   // Command 6: the style set (first argument) the preview uses; an index
   // that names no style set of the document is ignored.
   void DoDocCommand(int command, const std::vector<tcVariant>& args);
+  // Runs a node command on the node in the document window that shows it
+  // (through tDocNodeCommandHook); logs a warning when no window does.
+  void DoNodeCommand(tcNode* node, int id);
   // Filters the section (index = number of sections: every section) by a
   // parent/child element pair.
   void FilterChildParent(int section, tcElement* parent, tcElement* child);
@@ -144,3 +148,7 @@ void tStylesDialogSize(int frameWidth, int frameHeight, int& width, int& height)
 // The title of the one document for which the set-up after loading presets
 // "AllowRefsToAllSections" on (an exact, case-sensitive title match).
 extern const wchar_t* const g_szRefsToAllSectionsPresetTitle;
+
+// Carries out a node command in the window that shows the node; false when
+// no window does. The document windows' layer installs it.
+std::function<bool(tcDocument* doc, tcNode* node, int id)>& tDocNodeCommandHook();

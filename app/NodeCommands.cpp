@@ -12,6 +12,8 @@
 #include "common/DocHelpers.h"
 #include "common/Modify.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -179,15 +181,22 @@ bool tcInterfaceNodeCommand::ICallMethod(const char* method, const std::vector<s
 }
 
 tcVariant tcInterfaceNodeAction::ICallMethodNew(const char* method, const std::vector<tcVariant>& args) {
-  if (!method || std::strcmp(method, "ReplaceWith") != 0 || args.empty() ||
-      args[0].GetType() != tVARIANT_POINTER)
-    return tcVariant();
-  tcNode* node = static_cast<tcNode*>(args[0].GetPointerSafe());
+  if (!method || std::strcmp(method, "ReplaceWith") != 0 || args.empty()) return tcVariant();
+  // The node as a live handle (text), or as a pointer from code of this
+  // process; the element type by its ID in the node's document.
+  tcNode* node = args[0].GetType() == tVARIANT_STRING ? NodeFromText(args[0].GetString())
+                 : args[0].GetType() == tVARIANT_POINTER ? static_cast<tcNode*>(args[0].GetPointerSafe())
+                                                          : nullptr;
   if (!node) return tcVariant();
   tcNode* parent = node->GetParent();
-  tcElement* e = args.size() > 1 && args[1].GetType() == tVARIANT_POINTER
-                     ? static_cast<tcElement*>(args[1].GetPointerSafe())
-                     : nullptr;
+  tcElement* e = nullptr;
+  if (args.size() > 1 && args[1].GetType() == tVARIANT_POINTER) {
+    e = static_cast<tcElement*>(args[1].GetPointerSafe());
+  } else if (args.size() > 1 && args[1].GetType() == tVARIANT_STRING) {
+    tcDocument* doc = tGetNodeDoc(node);
+    const int id = tStringToID(args[1].GetString());
+    e = doc && id > 0 ? doc->GetDTD()->FindElementByID(static_cast<uint32_t>(id)) : nullptr;
+  }
   tcNodeActionReplaceWith action(e);
   tcVariant result;
   if (MayChange(node)) result = action.Apply(tGetNodeDoc(node), node);

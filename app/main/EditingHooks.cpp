@@ -4,6 +4,7 @@
 #include <wx/treectrl.h>
 #include <wx/wupdlock.h>
 
+#include <cwchar>
 #include <memory>
 
 #include "app/Controller.h"
@@ -11,12 +12,17 @@
 #include "app/ZVWindowList.h"
 #include "editing/EditQueue.h"
 #include "editing/F1Config.h"
+#include "editing/NodeEdits.h"
+#include "common/FieldList.h"
+#include "app/Preferences.h"
+#include "fendcore/props/Properties.h"
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "frame/DocumentHooks.h"
 #include "frame/FrameTimers.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 
 namespace {
@@ -28,6 +34,51 @@ CSection* SectionWindowOf(const tcNode* node) {
     if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
       if (s->GetSectionNode() == section) return s;
   return nullptr;
+}
+
+// The window of the node's section when its selected entry holds the node.
+CSection* WindowShowing(tcNode* node) {
+  CSection* w = SectionWindowOf(node);
+  tcEntry* entry = w ? w->GetSelectedEntry() : nullptr;
+  return entry && (entry == node || entry->FindDescendant(node)) ? w : nullptr;
+}
+
+void tInstallNodeEditHooks() {
+  tsNodeEditHooks& h = tNodeEditHooks();
+  h.windowOf = [](tcNode* node) -> void* { return SectionWindowOf(node); };
+  h.onNodeAdded = [](tcNode* node) {
+    if (CSection* w = WindowShowing(node)) w->OnNodeAdded(node);
+  };
+  h.lemmaHasChanged = [](tcNode* node, bool content, bool rebuildAttributes) {
+    CSection* w = SectionWindowOf(node);
+    if (!w) return;
+    w->SelectedEntryHasChanged(content);
+    if (rebuildAttributes) w->RebuildAttributes(false);
+  };
+  h.selectedNodeHasBeenDeleted = [](tcNode* node) {
+    if (CSection* w = WindowShowing(node)) w->SelectedNodeHasBeenDeleted();
+  };
+  h.updateIfEntryChanged = [](tcNode* node, int reason) {
+    if (CSection* w = SectionWindowOf(node)) w->UpdateSectionUIIfEntryChanged(w->GetSelectedEntry(), reason);
+  };
+  h.recreateBilingualRefs = [](tcNode* node) {
+    if (CSection* w = SectionWindowOf(node)) w->RecreateBilingualRefs();
+  };
+  tDocNodeCommandHook() = [](tcDocument* doc, tcNode* node, int id) {
+    CSection* w = WindowShowing(node);
+    CLemmaTree* tree = w ? w->GetTree() : nullptr;
+    if (!w) return false;
+    std::unique_ptr<CEdit> edit(CEdit::Create(doc, node));
+    if (!edit) return true;
+    edit->m_pTree = tree;
+    edit->HandleCmd(tree, id, doc);
+    return true;
+  };
+  // The add items' depth: "/TreeView" "MaxDepth" read as a signed number.
+  g_pfnFieldListMaxDepth = [] {
+    const std::wstring v = tOptions()->GetStringS(L"/TreeView", L"MaxDepth", L"3");
+    return static_cast<int>(std::wcstol(v.c_str(), nullptr, 10));
+  };
 }
 
 }  // namespace
@@ -56,6 +107,7 @@ void tInstallEditingHooks() {
   host.entryRowChanged = [](tcEntry* entry) {
     if (CSection* window = SectionWindowOf(entry)) window->UpdateLemmaListOnEntryChange(entry);
   };
+  tInstallNodeEditHooks();
   tF1FriendlyNamesHook() = [](const tcDocument* doc) -> const tcDocDTDInfo* {
     CDocController* c = tController() ? tController()->GetDocController(const_cast<tcDocument*>(doc)) : nullptr;
     return c ? c->GetDocInfo().GetDocDTDInfo() : nullptr;

@@ -149,3 +149,20 @@ bool kwFontExists(const std::wstring& face) {
   s_standIns[low] = exists;
   return exists;
 }
+
+bool kwFontCoversChars(const std::wstring& face, const std::vector<uint32_t>& chars) {
+  if (FcInit() != FcTrue) return false;
+  FcPattern* want = FcPatternCreate();
+  const std::string utf8 = tToUTF8(face);
+  if (!utf8.empty()) FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(utf8.c_str()));
+  FcConfigSubstitute(nullptr, want, FcMatchPattern);
+  FcDefaultSubstitute(want);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(nullptr, want, &result);
+  FcCharSet* set = nullptr;
+  bool all = match && FcPatternGetCharSet(match, FC_CHARSET, 0, &set) == FcResultMatch && set;
+  for (size_t i = 0; all && i < chars.size(); ++i) all = FcCharSetHasChar(set, chars[i]) == FcTrue;
+  if (match) FcPatternDestroy(match);
+  FcPatternDestroy(want);
+  return all;
+}

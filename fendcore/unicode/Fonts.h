@@ -3,6 +3,7 @@
 // layer) can replace. The default provider asks the fontconfig library, once,
 // when a face is first asked about (no program is started); without a
 // fontconfig configuration there are no fonts.
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,3 +33,6 @@ void kwFontDone();
 // and "Arial Unicode MS" when fontconfig has a metric-compatible stand-in
 // (asked once per face until the faces are read again).
 bool kwFontExists(const std::wstring& face);
+// True when the font fontconfig picks for the face ("" the default face)
+// has a glyph for every one of the characters.
+bool kwFontCoversChars(const std::wstring& face, const std::vector<uint32_t>& chars);

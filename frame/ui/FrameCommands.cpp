@@ -65,6 +65,7 @@
 #include "frame/ui/Tabs.h"
 #include "frame/ui/Toolbar.h"
 #include "frame/ui/SectionCalls.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 

@@ -1,5 +1,6 @@
 #include "section/ui/Section.h"
 #include "section/ui/FilterPane.h"
+#include "section/ui/LemmaTree.h"
 #include "network/ServerManagement.h"
 #include "common/CommandIds.h"
 #include "common/DatasourceSettings.h"
@@ -56,6 +57,8 @@
 #include "fendcore/model/NodeSet.h"
 #include "fendcore/registry/Interface.h"
 #include "fendcore/registry/LiveObjects.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/ui/ColourUI.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/settings/Config.h"
@@ -371,8 +374,7 @@ void tToggleXMLEditControl() {
 
 void CSection::TreeCreate() {
   tcDebugContext scope("CSection::TreeCreate");
-  m_pTree = new wxTreeCtrl(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
-                           wxTR_HAS_BUTTONS | wxTR_SINGLE | wxTR_DEFAULT_STYLE);
+  m_pTree = new CLemmaTree(this, m_pNode);
   m_pTreeHeader = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
   wxBoxSizer* s = new wxBoxSizer(wxHORIZONTAL);
   m_pTreeTitle = new wxStaticText(m_pTreeHeader, wxID_ANY,
@@ -602,29 +604,25 @@ void CSection::RebuildLemmaList() {
 
 void CSection::RecreateLemmaTree() {
   if (!m_pTree) return;
-  wxWindowUpdateLocker freeze(m_pTree);
-  m_pTree->DeleteAllItems();
   const bool nodeRows = m_pDoc && tDocIsGenericXML(m_pDoc);
   tcNode* root = nodeRows ? m_pSelectedNode : m_pSelectedEntry;
-  if (!root) return;
-  // Element names with their first attribute's value; children below.
-  std::function<void(const wxTreeItemId&, tcNode*)> add = [&](const wxTreeItemId& parent, tcNode* n) {
-    wxString label = n->GetElement() ? wxString(n->GetElementName()) : wxString(wxT("#text"));
-    if (!n->GetElement()) {
-      // A text node's own text, as one line of plain text.
-      std::wstring text = n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA) || n->IsClass(NODE_ERROR)
-                              ? tPercentMarkupToText(static_cast<tcText*>(n)->GetTextW())
-                              : n->GetText();
-      std::replace(text.begin(), text.end(), L'\n', L' ');
-      label += wxT(": ") + wxString(text).Left(80);
-    }
-    else if (n->GetNumAttributes() > 0)
-      label += wxT(": ") + wxString(n->GetAttributeDisplayAsStringByIndex(0)).Left(80);
-    wxTreeItemId item = parent.IsOk() ? m_pTree->AppendItem(parent, label) : m_pTree->AddRoot(label);
-    for (tcNode* c : n->GetChildren()) add(item, c);
-  };
-  add(wxTreeItemId(), root);
-  m_pTree->ExpandAll();
+  const tcStyles* styles = m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr;
+  if (styles) m_pTree->SetBackgroundColour(HexToColour(wxString(tGetColourB(styles))));
+  if (!root) {
+    m_pTree->BuildTree(nullptr);
+    return;
+  }
+  m_pTree->RebuildTree(root);
+}
+
+void CSection::OnNodeAdded(tcNode* node) {
+  tcDebugContext scope("CSection::OnNodeAdded");
+  if (!node || !m_pSelectedEntry || !m_pSelectedEntry->FindDescendant(node)) return;
+  RecreateLemmaTree();
+  if (m_pTree) m_pTree->SelectNode(node);
+  SetSelectedNode(node, true);
+  RebuildAttributes(false);
+  PreviewRefreshEntryTmp(m_pSelectedEntry, true);
 }
 
 void CSection::RefreshListFrom(int row) {
@@ -993,6 +991,7 @@ void CSection::ApplySettingsChange_AttributesWindow() {
 }
 
 void CSection::ApplySettingsChange_TreeView() {
+  if (m_pTree) m_pTree->ReinitTreeView();
   RecreateLemmaTree();
   RefreshPreview();
   RequestListRedraw();

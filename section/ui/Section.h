@@ -47,6 +47,7 @@ class wxTextCtrl;
 class wxTreeCtrl;
 class wxToolBar;
 class CZVListCtrl;
+class CLemmaTree;
 class CFilter;
 class tcTreeItem;
 class tcTreeItem_FilterCondition;
@@ -163,6 +164,9 @@ class CSection : public CZVWindow,
   bool SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute, bool focusWindow);
   void SelectedEntryHasChanged(bool flag);
   void SelectedNodeHasBeenDeleted();
+  // After a node command added the node: the tree shows and selects it,
+  // the panes and the preview follow.
+  void OnNodeAdded(tcNode* node);
   void ShowStatistics(bool extended);
   // The window's statistics view: the figures of its last statistics page
   // and the pages its links open.
@@ -230,7 +234,7 @@ class CSection : public CZVWindow,
   wxSashWindow* GetPreviewSash() const { return m_pPreviewSash; }
   wxSashWindow* GetSidePanelSash() const { return m_pSideSash; }
   wxSashWindow* GetEditPanelsSash() const { return m_pEditSash; }
-  wxTreeCtrl* GetTree() const { return m_pTree; }
+  CLemmaTree* GetTree() const { return m_pTree; }
   void ToggleTreeView();
   int GetSidePanelWidth() const { return m_nSidePanelWidth; }
   double GetPreviewWidth() const { return m_dPreviewWidth; }
@@ -401,7 +405,7 @@ class CSection : public CZVWindow,
   std::set<tcEntry*> m_CheckoutChanges;
   CZVListCtrl* m_pEntryList = nullptr;
   wxTextCtrl* m_pQuickSearch = nullptr;
-  wxTreeCtrl* m_pTree = nullptr;
+  CLemmaTree* m_pTree = nullptr;
   CHtmlProvider* m_pHtml = nullptr;
   wxListCtrl* m_pBilingualRefs = nullptr;
   wxListCtrl* m_pMRU = nullptr;

@@ -55,6 +55,7 @@
 #include "common/ElementCreation.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionInterface.h"
 #include "section/ui/ZVListCtrl.h"

@@ -42,6 +42,7 @@
 #include "fendcore/render/Render.h"
 #include "preview/EntryErrors.h"
 #include "common/ParserMatches.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SectionMenus.h"
 #include "section/ui/ZVListCtrl.h"
@@ -335,7 +336,7 @@ void CSection::AddTreeSettingsButton(wxSizer* sizer) {
 void CSection::MiniConfig_TreeView() {
   tcDebugContext scope("CSection::MiniConfig_TreeView");
   std::vector<tcCommandItem> items;
-  tPopulateMenuMiniConfigTreeView(items, nullptr, this);
+  tPopulateMenuMiniConfigTreeView(items, m_pTree, this);
   items.push_back(Separator());
   tcCommandItem tools;
   tools.m_sLabel = L"Attributes and Tools Menu";
@@ -347,7 +348,7 @@ void CSection::MiniConfig_TreeView() {
 }
 
 void CSection::PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) {
-  tPopulateMenuMiniConfigTreeView(items, nullptr, this);
+  tPopulateMenuMiniConfigTreeView(items, m_pTree, this);
 }
 
 void CSection::PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) {

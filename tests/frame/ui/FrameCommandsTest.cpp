@@ -37,6 +37,7 @@
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/WindowPosition.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SampleInMainWindow.h"
 #include "support/TestSupport.h"

@@ -1,0 +1,192 @@
+#pragma once
+// The node commands of the entry tree without the windows: their ids and
+// names, the field list behind the "add element" items and its menu
+// layout, the adding and deleting commands, and the tree's node tags with
+// the tagged moves. The tree control and the document window take part
+// through tiNodeTreeView and the hooks of tNodeEditHooks(); each is
+// optional, so every command also runs headless.
+#include <cstdint>
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "common/FieldList.h"
+#include "fendcore/model/NodeSet.h"
+
+class tcDocument;
+class tcElement;
+class tcEntry;
+class tcNode;
+
+// Node command ids (menu ids of the tree's context menu).
+enum teNodeCommandID {
+  EditCommandFirst = 10000,
+  Node_DeleteThisOnly = 10001,
+  Node_Delete = 10002,
+  Node_Cut = 10003,
+  Node_Copy = 10004,
+  Node_Paste = 10005,
+  Node_PasteAfter = 10006,
+  Node_PasteAll = 10007,
+  Node_DeleteTextChild = 10008,
+  Node_DeleteCDATAChild = 10009,
+  Node_AddElement = 10010,  // .. 10265, one per field
+  Node_AddElementLast = 10265,
+  Node_AddText = 10267,
+  Node_AddOrEditTextDlg = 10268,
+  Node_MakeSubElement = 10269,
+  Node_AssignNewID = 10270,
+  Node_FixDuplicateIDsWithinEntry = 10271,
+  Node_InsertAfter = 10272,
+  Node_InsertTextAfter = 10273,
+  Node_MoveUp = 10274,
+  Node_MoveDn = 10275,
+  Node_ElementCommandsSubmenu = 10276,
+  Node_Element_Styles_EditStyle = 10277,
+  Node_Element_Styles_ToggleVisible = 10278,
+  Node_Element_Stats_Details = 10279,
+  Node_Element_Stats_Sibling_Patterns = 10280,
+  Node_Element_Stats_Child_Values = 10281,
+  Node_Element_Stats_Child_ValuesL = 10282,
+  Node_Element_Stats_Child_ValuesR = 10283,
+  Node_Element_Stats_Child_ValuesBetween = 10284,
+  Node_Element_Filter = 10285,
+  Node_tQuery = 10286,
+  Node_CustomFirst = 10287,  // .. 10799
+  Ref_Edit = 10800,
+  TE_MakeSense = 10801,
+  EditCommandLast = 10802,
+};
+constexpr int kMaxAddElementItems = Node_AddElementLast - Node_AddElement + 1;  // 256
+
+// The name of a node command id for logs; "?" for ids without one.
+const char* tGetEditCommandName(int id);
+
+// ---------------------------------------------------------------- field list
+
+// An element's fields for the add items: the depth is "/TreeView"
+// "MaxDepth" (default 3) clamped to 1..100; a document whose title has an
+// exclusion preset does not descend into the preset's elements below the
+// top element.
+void tBuildFieldsList_TempWrapper(tcDocument* doc, std::vector<tcFieldsList>& list, tcElement* element);
+// Drops the element itself, then direct children first and deeper chains
+// after them, each group in its order.
+void tTrimAndReorderFieldsList(std::vector<tcFieldsList>& list);
+// Both, as the menu and the add command build the list.
+std::vector<tcFieldsList> tAddElementFields(tcDocument* doc, tcElement* element);
+
+struct tsFieldExclusionPreset {
+  std::wstring sTitle;
+  std::vector<std::wstring> elementNames;
+};
+// None ship; extensions and tests add their own.
+std::vector<tsFieldExclusionPreset>& tFieldExclusionPresets();
+
+// Where the add item of field j goes in the context menu.
+struct tsAddMenuSlot {
+  int level = 0;                 // 0 the menu itself, n the n-th nested "more" submenu
+  bool newSubmenuBefore = false; // a "more" submenu opens before this item
+  bool separatorBefore = false;  // direct children end here, chains begin
+  bool multi = false;            // the chain image instead of the add image
+  std::wstring prefix;           // "&1 ".."&9 ", letters, or nothing
+};
+// fieldLengths: the number of steps of each field (at most 256 are
+// planned). itemHeight below 1 counts as 1.
+std::vector<tsAddMenuSlot> tPlanAddMenu(const std::vector<int>& fieldLengths, int screenHeight, int itemHeight,
+                                        bool letterShortcuts);
+// The label of field j's item without its prefix: "Add: a+b (friendly)".
+std::wstring tAddFieldName(const tcFieldsList& field);
+
+// ---------------------------------------------------------------- views and hooks
+
+// What the commands ask of the tree control that shows the entry.
+class tiNodeTreeView {
+ public:
+  virtual ~tiNodeTreeView();
+  virtual bool SelectNode(tcNode* node) = 0;
+  virtual bool EnsureNodeVisible(tcNode* node) = 0;
+  virtual void DeleteNodeItem(tcNode* node) = 0;
+  virtual void RefreshNodeItem(tcNode* node) = 0;
+  // Rebuilds the child rows of the node's row.
+  virtual void RebuildChildrenOf(tcNode* node) = 0;
+  virtual void RefreshAutoNumberedItems(tcNode* node) = 0;
+};
+
+// What the commands ask of the document window that shows a node. The
+// composition root installs them; unset ones do nothing.
+struct tsNodeEditHooks {
+  // The window (the sender of Evt_EntryChanged), or null.
+  std::function<void*(tcNode* node)> windowOf;
+  std::function<void(tcNode* node)> onNodeAdded;
+  std::function<void(tcNode* node, bool content, bool rebuildAttributes)> lemmaHasChanged;
+  std::function<void(tcNode* node)> selectedNodeHasBeenDeleted;
+  std::function<void(tcNode* node, int reason)> updateIfEntryChanged;
+  std::function<void(tcNode* node)> recreateBilingualRefs;
+};
+tsNodeEditHooks& tNodeEditHooks();
+
+// ---------------------------------------------------------------- protocol
+
+// Permission to change the node's entry (flag 1 for other entries a
+// command touches). A refusal for a reason other than 1 refreshes the
+// window when the entry was changed meanwhile.
+bool AttemptModifyEntryHelper(tcNode* node, int flag);
+void LemmaHasChanged(tcNode* node, bool content);
+void LemmaHasChangedNoRebuildAttr(tcNode* node, bool content);
+// After a child of the node was removed or replaced.
+void tRefreshAfterTextEdit(tiNodeTreeView* tree, tcNode* node);
+
+// ---------------------------------------------------------------- commands
+
+// Each asks first and returns whether it changed the document.
+tcNode* tNodeCmdAddText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
+// With user interaction the value is asked for; without, the start value
+// (the lone text child's text, or empty) stays.
+tcNode* tNodeCmdAddOrEditText(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
+tcNode* tNodeCmdInsertTextAfter(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
+// Field index into tAddElementFields of the node's element; the new node of
+// the field's last step, or null.
+tcNode* tNodeCmdAddElement(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, int fieldIndex);
+// Node_DeleteTextChild or Node_DeleteCDATAChild.
+bool tNodeCmdDeleteChild(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, int id);
+bool tNodeCmdDeleteThisOnly(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
+bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
+// Whether a delete of the node asks nothing: no children, no text, no
+// attribute value other than automatic numbers, no references.
+bool tNodeIsEmptyForDelete(const tcNode* node);
+
+// ---------------------------------------------------------------- node tags
+
+// The tree's tagged nodes in tagging order; the node set is the authority
+// (it forgets nodes deleted from the document).
+class tcNodeTagSet {
+ public:
+  bool IsTagged(const tcNode* node) const { return node && m_set.NodeInSet(node); }
+  // False for null; tagging again keeps one entry.
+  bool Tag(tcNode* node);
+  bool Untag(tcNode* node);
+  // The nodes that were tagged (so their rows can be refreshed).
+  std::vector<tcNode*> Clear();
+  void Prune();
+  // The listed nodes that are still tagged, in order.
+  std::vector<tcNode*> Nodes() const;
+
+  // "TagToEndOfRow", "TagToHere", "TagAllSiblings", "TagAllChildren": the
+  // nodes tagged.
+  std::vector<tcNode*> TagToEndOfRow(tcNode* node);
+  std::vector<tcNode*> TagToHere(tcNode* node);
+  std::vector<tcNode*> TagAllSiblings(tcNode* node);
+  std::vector<tcNode*> TagAllChildren(tcNode* node);
+
+  // Moves the tagged nodes under target (asChildren, at the end) or after
+  // it, in tagging order. The target and its ancestors stay where they
+  // are; nodes of an entry whose modification is refused stay too. Every
+  // entry a node is taken from, and the target's entry, is marked changed.
+  // Returns the number moved; 0 when the target's entry is refused.
+  int MoveTagged(tcDocument* doc, tcNode* target, bool asChildren);
+
+ private:
+  std::vector<tcNode*> m_nodes;
+  tcNodeSet m_set;
+};

@@ -1,0 +1,200 @@
+#pragma once
+// The entry tree of a document window: one row per node of the selected
+// entry, each carrying a node editor (CEdit) that builds the row's context
+// menu and carries out its node commands. The tree is a named command
+// interface too (expand and collapse, node tags, tagged moves).
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/stopwatch.h>
+#include <wx/timer.h>
+#include <wx/treectrl.h>
+
+#include "editing/NodeEdits.h"
+#include "editing/TreeLabels.h"
+#include "fendcore/registry/Interface.h"
+
+class wxMenu;
+class tcEvtHandlerTest;
+class tcDocument;
+class tcLanguage;
+class tcNode;
+class CSection;
+
+// ---------------------------------------------------------------- node editors
+
+class CEdit : public wxTreeItemData {
+ public:
+  CEdit();
+  ~CEdit() override;
+
+  // The editor for the node's kind; null for no node and for error nodes.
+  static CEdit* Create(tcDocument* doc, tcNode* node);
+  void SetDocument(tcDocument* doc) { m_pDoc = doc; }
+
+  virtual void PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler);
+  virtual void AddClipboardItems(wxMenu* menu);
+  virtual void AddDeleteItem(wxMenu* menu);
+  virtual void HandleCmd(wxWindow* tree, int id, tcDocument* doc);
+  virtual tcNode* GetNode() const { return nullptr; }
+
+  // The whole context menu of a tree row.
+  void PCM(wxMenu* menu, tcEvtHandlerTest* handler);
+  // The activation command; false when the editor has none.
+  bool DoDCCmd();
+  bool MayCut() const;
+  bool MayCopy() const;
+  bool MayPaste() const;
+
+  wxWindow* m_pTree = nullptr;
+  tcDocument* m_pDoc = nullptr;
+  int m_nDoubleClickCmd = -1;
+
+ protected:
+  // The tree's texts for the lookup texts' submenus.
+  std::vector<std::wstring> m_lookupTexts, m_lookupLanguages;
+  void AddLookupText(const std::wstring& text, const std::wstring& language);
+};
+
+class CEditNode : public CEdit {
+ public:
+  explicit CEditNode(tcNode* node) : m_pNode(node) {}
+  tcNode* GetNode() const override { return m_pNode; }
+
+  tcNode* m_pNode;
+};
+
+class CEditEntry : public CEditNode {
+ public:
+  using CEditNode::CEditNode;
+  void PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) override;
+  void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
+};
+
+class CEditRef : public CEditNode {
+ public:
+  using CEditNode::CEditNode;
+  void PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) override;
+  void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
+};
+
+class CEditTE : public CEditNode {
+ public:
+  using CEditNode::CEditNode;
+  void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
+};
+
+class CEditElement : public CEditNode {
+ public:
+  using CEditNode::CEditNode;
+};
+
+class CEditText : public CEditNode {
+ public:
+  using CEditNode::CEditNode;
+  void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
+};
+
+class CEditCDATA : public CEditNode {
+ public:
+  using CEditNode::CEditNode;
+  void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
+};
+
+// Tests: receives the menu a right-click built in place of the popup and
+// answers the id to run (0: none).
+std::function<int(wxMenu*)>& tLemmaTreePopupHook();
+
+// The height the add items' overflow rule divides by: the system's menu
+// item height when it gives one, else the measured height of a menu line.
+int tMenuItemHeight(wxWindow* window);
+
+// ---------------------------------------------------------------- the tree
+
+enum { ID_LEMMATREE = 7003, ID_LEMMATREE_THAW_TIMER = 30500 };
+
+class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView {
+ public:
+  CLemmaTree(CSection* window, tcNode* sectionNode);
+  ~CLemmaTree() override;
+
+  virtual wxColour GetNodeColour(tcNode* node);
+  void GenerateLabel(tcNode* node, wxString& out);
+
+  void BuildTree(tcNode* node);
+  void RebuildTree(tcNode* node);
+  wxTreeItemId InsertNodeItem(int index, tcNode* node, const wxTreeItemId& parent, bool expandParent);
+  void RebuildChildren(tcNode* node, const wxTreeItemId& item);
+  void RefreshNodeItem(tcNode* node) override;
+  void RefreshItemLabel(tcNode* node, const wxTreeItemId& item);
+  void RefreshAutoNumberedItems(tcNode* node) override;
+  void DeleteNodeItem(tcNode* node) override;
+  void RebuildChildrenOf(tcNode* node) override;
+  wxTreeItemId FindItemForNode(tcNode* node) const;
+  wxTreeItemId FindItemForNodeFrom(const wxTreeItemId& start, tcNode* node) const;
+  bool IsItemBelow(const wxTreeItemId& item, const wxTreeItemId& ancestor) const;
+  bool SelectItem(const wxTreeItemId& item);
+  bool SelectNode(tcNode* node) override;
+  bool EnsureItemVisible(const wxTreeItemId& item);
+  bool EnsureNodeVisible(tcNode* node) override;
+  void ReinitTreeView();
+
+  // The tree's interface commands.
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+  void GenerateTreeMenuItems(wxMenu* menu, tcEvtHandlerTest* handler);
+  void RunTreeCommand(CEdit* edit, int id);
+  void TagNode(tcNode* node);
+  const tcNodeTagSet& GetTagSet() const { return m_tagSet; }
+
+  // The row's node, or null.
+  tcNode* NodeOfItem(const wxTreeItemId& item) const;
+  CEdit* EditOfItem(const wxTreeItemId& item) const;
+  // The row whose context menu was last asked for.
+  void SetMenuItem(const wxTreeItemId& item);
+  // Builds the row's context menu as the right-click does (the caller owns
+  // menu and handler); false for a row without one.
+  bool BuildItemMenu(const wxTreeItemId& item, wxMenu* menu, tcEvtHandlerTest* handler);
+  // Thaws now, as the timer would (tests).
+  void ThawNow();
+  int GetThawCount() const { return m_nThaws; }
+  CSection* GetSectionWindow() const { return m_pSection; }
+  tcDocument* GetDocument() const { return m_pDoc; }
+  const tcTreeViewConfig& GetConfig() const { return m_config; }
+
+  int m_nSelectionBusy = 0;
+
+  void OnChar(wxKeyEvent& event);
+  void OnItemMenu(wxTreeEvent& event);
+  void OnMenuCommand(wxCommandEvent& event);
+  void OnItemActivated(wxTreeEvent& event);
+  void OnLeftDClick(wxMouseEvent& event);
+  void OnLeftDown(wxMouseEvent& event);
+  void OnMouseMove(wxMouseEvent& event);
+  void OnSelChanged(wxTreeEvent& event);
+  void OnThaw(wxTimerEvent& event);
+  void OnDeleteItem(wxTreeEvent& event);
+
+ private:
+  void FreezeAndStartTimer();
+  void Activate(const wchar_t* done, const wchar_t* focus);
+  void ApplyFont();
+  void InsertChildItems(tcNode* node, const wxTreeItemId& item, bool expandParent);
+  bool StaleSelectionCheck(tcNode* node, const char* assertion);
+  void RunOnSelected(int id);
+  // Expands or collapses the row and every row below it.
+  void SetExpandedBelow(const wxTreeItemId& item, bool expand);
+  tcNode* MenuNode() const;
+
+  CSection* m_pSection = nullptr;
+  tcDocument* m_pDoc = nullptr;
+  wxTreeItemId m_pendingSelectItem, m_pendingVisibleItem, m_menuItem;
+  CEdit* m_pEdit = nullptr;
+  tcNodeTagSet m_tagSet;
+  wxTimer m_thawTimer;
+  tcTreeViewConfig m_config;
+  int m_nThaws = 0;
+
+  wxDECLARE_EVENT_TABLE();
+};

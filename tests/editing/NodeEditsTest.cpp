@@ -1,0 +1,319 @@
+// The entry tree's node commands without windows: names, the add items'
+// field list and menu layout, adding, the four deletes, and node tags with
+// the tagged moves.
+#include "TreeDocs.h"
+#include "common/FieldList.h"
+#include "editing/NodeEdits.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+
+namespace {
+
+// Records soft assertions instead of reporting them.
+class tcCountingAsserts : public tcAssertHandler {
+ public:
+  void HandleAssert(const char*, int, const char* expr, const wchar_t*) override { exprs.push_back(expr); }
+  std::vector<std::string> exprs;
+};
+
+// The tree as the commands see it: what they asked for.
+class tcRecordingTree : public tiNodeTreeView {
+ public:
+  bool SelectNode(tcNode* node) override {
+    selected = node;
+    return node != nullptr;
+  }
+  bool EnsureNodeVisible(tcNode*) override { return true; }
+  void DeleteNodeItem(tcNode* node) override { deleted.push_back(node); }
+  void RefreshNodeItem(tcNode* node) override { refreshed.push_back(node); }
+  void RebuildChildrenOf(tcNode* node) override { rebuilt.push_back(node); }
+  void RefreshAutoNumberedItems(tcNode*) override {}
+  tcNode* selected = nullptr;
+  std::vector<tcNode*> deleted, refreshed, rebuilt;
+};
+
+class NodeEditsTest : public TreeFixture {
+ protected:
+  void SetUp() override {
+    TreeFixture::SetUp();
+    old = tcErrorHandlers::GetAssertHandler();
+    tcErrorHandlers::RegisterAssertHandler(&asserts);
+    tNodeEditHooks() = tsNodeEditHooks();
+  }
+  void TearDown() override {
+    tcErrorHandlers::RegisterAssertHandler(old);
+    g_pfnFieldListMaxDepth = [] { return 3; };
+    g_pfnRequestModify = nullptr;
+    TreeFixture::TearDown();
+  }
+  std::vector<std::wstring> Names(const tcNode* n) const {
+    std::vector<std::wstring> out;
+    for (const tcNode* c : n->GetChildren()) out.push_back(c->GetElement() ? c->GetElementName() : c->GetText());
+    return out;
+  }
+  tcAssertHandler* old = nullptr;
+  tcCountingAsserts asserts;
+  tcRecordingTree tree;
+};
+
+TEST_F(NodeEditsTest, CommandNames) {
+  const std::pair<int, const char*> cases[] = {
+      {10010, "Node_AddElement"}, {10265, "Node_AddElement"}, {10006, "?"},         {10266, "?"},
+      {10287, "Custom"},          {10799, "Custom"},          {10800, "Ref_Edit"},  {10002, "Node_Delete"},
+      {9999, "?"},                {10803, "?"},               {10801, "TE_MakeSense"}};
+  for (const auto& c : cases) EXPECT_STREQ(tGetEditCommandName(c.first), c.second) << c.first;
+}
+
+TEST_F(NodeEditsTest, AddMenuOverflowLettersAndSeparators) {
+  // 1080 high, items 20 high: 40 per submenu, the first 27 in the menu.
+  std::vector<tsAddMenuSlot> slots = tPlanAddMenu(std::vector<int>(100, 2), 1080, 20, true);
+  ASSERT_EQ(slots.size(), 100u);
+  EXPECT_EQ(slots[26].level, 0);
+  EXPECT_TRUE(slots[27].newSubmenuBefore);
+  EXPECT_EQ(slots[27].level, 1);
+  EXPECT_EQ(slots[66].level, 1);
+  EXPECT_TRUE(slots[67].newSubmenuBefore);
+  EXPECT_EQ(slots[67].level, 2);
+  EXPECT_EQ(slots[0].prefix, L"&1 ");
+  EXPECT_EQ(slots[8].prefix, L"&9 ");
+  EXPECT_EQ(slots[9].prefix, L"&A ");
+  EXPECT_EQ(slots[26].prefix, L"&R ");
+  EXPECT_EQ(slots[27].prefix, L"") << "no letters in the overflow submenus";
+  // A small quotient still keeps 14 items in the menu; a height of 0 or
+  // less (GTK's answer) never divides by zero.
+  for (int height : {60, 0, -1}) {
+    slots = tPlanAddMenu(std::vector<int>(30, 2), height == 60 ? 400 : 1080, height, false);
+    EXPECT_FALSE(slots[13].newSubmenuBefore) << height;
+    EXPECT_EQ(slots[13].level, 0) << height;
+  }
+  EXPECT_TRUE(tPlanAddMenu(std::vector<int>(30, 2), 400, 60, false)[14].newSubmenuBefore);
+  EXPECT_EQ(tPlanAddMenu(std::vector<int>(30, 2), 1080, 20, false)[9].prefix, L"") << "letters are a preference";
+  // 300 fields make 256 items.
+  EXPECT_EQ(tPlanAddMenu(std::vector<int>(300, 2), 1080, 20, false).size(), 256u);
+  // Chains after direct children: one separator, then the chain image.
+  slots = tPlanAddMenu({2, 2, 3, 4}, 1080, 20, false);
+  EXPECT_FALSE(slots[1].separatorBefore || slots[1].multi);
+  EXPECT_TRUE(slots[2].separatorBefore && slots[2].multi);
+  EXPECT_TRUE(!slots[3].separatorBefore && slots[3].multi);
+  slots = tPlanAddMenu({3, 4}, 1080, 20, false);
+  EXPECT_FALSE(slots[0].multi || slots[1].multi || slots[1].separatorBefore) << "only chains: no separator";
+}
+
+TEST_F(NodeEditsTest, FieldListDepthAndOrder) {
+  // A chain of 120 element types below the sense.
+  tcElement* up = sense;
+  std::vector<tcElement*> chain;
+  for (int i = 0; i < 120; ++i) {
+    tcElement* e = doc.GetDTD()->AddElement(L"C" + std::to_wstring(i));
+    up->AddChildElement(e);
+    chain.push_back(e);
+    up = e;
+  }
+  auto longest = [&] {
+    size_t n = 0;
+    for (const tcFieldsList& f : tAddElementFields(&doc, sense)) n = std::max(n, f.aFields.size());
+    return n;
+  };
+  g_pfnFieldListMaxDepth = [] { return 0; };
+  EXPECT_EQ(longest(), 2u) << "MaxDepth 0 counts as 1: direct children only";
+  g_pfnFieldListMaxDepth = [] { return 250; };
+  EXPECT_EQ(longest(), 101u) << "MaxDepth 250 counts as 100";
+  g_pfnFieldListMaxDepth = [] { return 3; };
+  std::vector<tcFieldsList> fields = tAddElementFields(&doc, sense);
+  std::vector<std::wstring> names;
+  for (const tcFieldsList& f : fields) names.push_back(tAddFieldName(f));
+  const std::vector<std::wstring> expected = {L"Example", L"Sense", L"C0", L"Sense+Example", L"Sense+C0",
+                                              L"Sense+C0+C1", L"C0+C1", L"C0+C1+C2"};
+  EXPECT_EQ(names, expected) << "direct children first, chains after, the sense once as its own child";
+  EXPECT_TRUE(tAddElementFields(&doc, example).empty());
+  // The exclusion preset keeps a deeper excluded element out.
+  doc.GetDictionary()->SetAttributeSByID(1, L"Preset title");
+  tFieldExclusionPresets().push_back({L"Preset title", {L"C1", L"Nothing"}});
+  names.clear();
+  for (const tcFieldsList& f : tAddElementFields(&doc, sense)) names.push_back(tAddFieldName(f));
+  tFieldExclusionPresets().clear();
+  EXPECT_EQ(std::count(names.begin(), names.end(), L"C0+C1"), 0);
+  EXPECT_EQ(std::count(names.begin(), names.end(), L"C0"), 1);
+}
+
+TEST_F(NodeEditsTest, AddingTextAndElements) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense);
+  tcNode* text = tNodeCmdAddText(&tree, &doc, s);
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(s->GetChild(0), text);
+  EXPECT_TRUE(text->IsClass(NODE_TEXTNODE));
+  EXPECT_EQ(tree.selected, text);
+  // Add or edit: the lone text child takes the value; unattended, the start
+  // value stays.
+  services->messages->textAnswer.reset(new std::wstring(L"a dog"));
+  EXPECT_EQ(tNodeCmdAddOrEditText(&tree, &doc, s), text);
+  EXPECT_EQ(s->GetText(), L"a dog");
+  tcNode* ex = Add(s, example);
+  tcNode* after = tNodeCmdInsertTextAfter(&tree, &doc, ex);
+  ASSERT_NE(after, nullptr);
+  EXPECT_EQ(s->GetLastChild(), after) << "after the last child is the end";
+  EXPECT_EQ(tNodeCmdInsertTextAfter(&tree, &doc, s), nullptr) << "the entry takes no text";
+  // An element with a required child comes with it.
+  const std::vector<tcFieldsList> fields = tAddElementFields(&doc, lemma);
+  int groupIndex = -1;
+  for (size_t i = 0; i < fields.size(); ++i)
+    if (tAddFieldName(fields[i]) == L"Group") groupIndex = static_cast<int>(i);
+  ASSERT_GE(groupIndex, 0);
+  tcNode* g = tNodeCmdAddElement(&tree, &doc, e, groupIndex);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->GetParent(), e);
+  EXPECT_EQ(Names(g), std::vector<std::wstring>{L"Required"});
+  EXPECT_TRUE(e->HasChanged());
+  // An index beyond the list changes nothing.
+  const int before = e->GetNumChildren();
+  EXPECT_EQ(tNodeCmdAddElement(&tree, &doc, e, 300), nullptr);
+  EXPECT_EQ(e->GetNumChildren(), before);
+  EXPECT_EQ(asserts.exprs.size(), 1u);
+  // A refused entry takes nothing.
+  controller->answer = false;
+  EXPECT_EQ(tNodeCmdAddText(&tree, &doc, s), nullptr);
+  EXPECT_EQ(tNodeCmdAddElement(&tree, &doc, e, groupIndex), nullptr);
+  EXPECT_EQ(e->GetNumChildren(), before);
+}
+
+TEST_F(NodeEditsTest, DeleteAsksOnlyForNodesWithContent) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* empty = Add(e, sense);
+  tcNode* valued = Add(e, sense);
+  valued->SetAttributeS(gloss, L"hound");
+  services->messages->dontShowAgainAnswer = wxNO;
+  EXPECT_TRUE(tNodeCmdDelete(&tree, &doc, empty));
+  EXPECT_TRUE(Asked().empty()) << "an empty element goes without a question";
+  EXPECT_EQ(tree.deleted, std::vector<tcNode*>{empty});
+  EXPECT_FALSE(tNodeCmdDelete(&tree, &doc, valued)) << "the answer was no";
+  EXPECT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(services->messages->dontShowAgainKeys.back(), L"/UserInterface/TreeView/DontShowNodeDeleteWarning");
+  EXPECT_EQ(e->GetNumChildren(), 1);
+  services->messages->dontShowAgainAnswer = wxYES;
+  EXPECT_TRUE(tNodeCmdDelete(&tree, &doc, valued));
+  EXPECT_EQ(e->GetNumChildren(), 0);
+  EXPECT_FALSE(tNodeCmdDelete(&tree, &doc, e)) << "entries are not deleted here";
+}
+
+TEST_F(NodeEditsTest, DeletingAReferencedSense) {
+  tcEntry* target = AddEntry(L"fox");
+  tcNode* s1 = Add(target, sense);
+  tcNode* s2 = Add(target, sense);
+  tcEntry* a = AddEntry(L"a");
+  tcReferences* onlyS1 = static_cast<tcReferences*>(Add(a, refs));
+  onlyS1->AddRefSense(target->GetID(), s1->GetID(), 0);
+  tcEntry* b = AddEntry(L"b");
+  tcReferences* both = static_cast<tcReferences*>(Add(b, refs));
+  both->AddRefSense(target->GetID(), s1->GetID(), 0);
+  both->AddRefSense(target->GetID(), s2->GetID(), 0);
+  // One referring entry refused: nothing changes.
+  services->messages->answer = wxYES;
+  struct Refuser : tcRecordingController {
+    using tcRecordingController::tcRecordingController;
+    bool RequestModify(tcNode* node, teChangedStatus& changed, int flag, void* w, void* x) override {
+      return node != refused && tcRecordingController::RequestModify(node, changed, flag, w, x);
+    }
+    tcNode* refused = nullptr;
+  };
+  Refuser* refuser = new Refuser(&doc);
+  refuser->refused = b;
+  g_CheckoutControllers[&doc] = refuser;
+  EXPECT_FALSE(tNodeCmdDelete(&tree, &doc, s1));
+  ASSERT_FALSE(services->messages->shown.empty());
+  EXPECT_EQ(services->messages->shown.back().text, L"Could not check out or modify all required entries.");
+  EXPECT_EQ(target->GetNumChildren(), 2);
+  EXPECT_TRUE(onlyS1->HasRefSense(target->GetID(), s1->GetID()));
+  // All granted: one question (the referrers'), the sense leaves both.
+  refuser->refused = nullptr;
+  services->messages->asked.clear();
+  EXPECT_TRUE(tNodeCmdDelete(&tree, &doc, s1));
+  EXPECT_EQ(Asked().size(), 1u);
+  EXPECT_EQ(onlyS1->GetNumRefEntries(), 0) << "the referrer's last sense of the entry takes the entry along";
+  EXPECT_EQ(both->GetNumRefSenses(target->GetID()), 1);
+  EXPECT_TRUE(a->HasChanged() && b->HasChanged());
+  g_CheckoutControllers[&doc] = controller;
+  delete refuser;
+}
+
+TEST_F(NodeEditsTest, DeleteThisOnlyKeepsTheChildren) {
+  tcEntry* e = AddEntry(L"dog");
+  Add(e, sense, L"before");
+  tcNode* s = Add(e, sense);
+  tcNode* c1 = Add(s, example, L"1");
+  tcNode* c2 = Add(s, sense);
+  tcNode* c3 = Add(s, example, L"3");
+  Add(e, sense, L"after");
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_FALSE(tNodeCmdDeleteThisOnly(&tree, &doc, s)) << "unattended it needs a yes it cannot get";
+  EXPECT_EQ(e->GetNumChildren(), 3);
+  tApp()->SetNoUserInteraction(false);
+  services->messages->dontShowAgainAnswer = wxYES;
+  tcNodeSet watch;
+  watch.AddNode(c2);
+  EXPECT_TRUE(tNodeCmdDeleteThisOnly(&tree, &doc, s));
+  ASSERT_EQ(e->GetNumChildren(), 5);
+  EXPECT_EQ(e->GetChild(1), c1);
+  EXPECT_EQ(e->GetChild(2), c2);
+  EXPECT_EQ(e->GetChild(3), c3);
+  EXPECT_TRUE(watch.NodeInSet(c2)) << "moved children are not reported deleted";
+  EXPECT_EQ(tree.selected, c1);
+}
+
+TEST_F(NodeEditsTest, DeleteTextChild) {
+  tApp()->SetNoUserInteraction(true);
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense, L"text");
+  EXPECT_TRUE(tNodeCmdDeleteChild(&tree, &doc, s, Node_DeleteTextChild));
+  EXPECT_TRUE(Asked().empty()) << "unattended: no question";
+  EXPECT_EQ(s->GetNumChildren(), 0);
+  EXPECT_EQ(tree.refreshed, std::vector<tcNode*>{s});
+  EXPECT_FALSE(tNodeCmdDeleteChild(&tree, &doc, s, Node_DeleteTextChild));
+}
+
+TEST_F(NodeEditsTest, TagsAndTaggedMoves) {
+  tcEntry* e = AddEntry(L"dog");
+  std::vector<tcNode*> s;
+  for (int i = 0; i < 5; ++i) s.push_back(Add(e, sense, std::to_wstring(i)));
+  tcNodeTagSet tags;
+  EXPECT_EQ(tags.TagToHere(s[2]), (std::vector<tcNode*>{s[0], s[1], s[2]}));
+  tags.Clear();
+  EXPECT_EQ(tags.TagToEndOfRow(s[2]), (std::vector<tcNode*>{s[2], s[3], s[4]}));
+  tags.Clear();
+  tags.Tag(s[1]);
+  tags.Tag(s[0]);
+  tags.Tag(s[1]);
+  EXPECT_EQ(tags.Nodes(), (std::vector<tcNode*>{s[1], s[0]})) << "tagging twice keeps one entry";
+  tags.Untag(s[1]);
+  tags.Tag(s[1]);
+  EXPECT_EQ(tags.Nodes(), (std::vector<tcNode*>{s[0], s[1]})) << "tagged again: at the end";
+  // Move after the fourth, in tagging order.
+  EXPECT_EQ(tags.MoveTagged(&doc, s[3], false), 2);
+  EXPECT_EQ(e->GetChildren(), (std::vector<tcNode*>{s[2], s[3], s[0], s[1], s[4]}));
+  // A tagged node that went before the move is left out; the target's own
+  // ancestors stay where they are.
+  tcNode* inner = Add(s[4], sense, L"inner");
+  tags.Clear();
+  tags.Tag(s[2]);
+  tags.Tag(s[4]);
+  tcNode* gone = s[2];
+  doc.DeleteTreeFromDoc(gone);
+  doc.DeleteTreeFromMem(gone);
+  EXPECT_EQ(tags.MoveTagged(&doc, inner, false), 0);
+  EXPECT_EQ(inner->GetParent(), s[4]);
+  // Nodes from another entry mark that entry changed; a refused target
+  // entry moves nothing.
+  tcEntry* other = AddEntry(L"cat");
+  tcNode* visitor = Add(other, sense, L"v");
+  other->ClearEditedFlags();
+  tags.Clear();
+  tags.Tag(visitor);
+  EXPECT_EQ(tags.MoveTagged(&doc, s[0], true), 1);
+  EXPECT_EQ(visitor->GetParent(), s[0]);
+  EXPECT_TRUE(other->HasChanged());
+  g_pfnRequestModify = [](tcDocument*, tcNode*, bool, void*) { return false; };
+  EXPECT_EQ(tags.MoveTagged(&doc, s[1], true), 0);
+  EXPECT_EQ(visitor->GetParent(), s[0]);
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// A dictionary for the entry tree's logic:
+//   Lemma > Sense(Gloss, Note; text) > Example(text), Sense > Sense,
+//   Lemma > References, Lemma > Group > Required (one required)
+// with a current IO whose check-out controller answers as the test says.
+#include "common/protocol/ProtocolFixture.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/References.h"
+#include "fendcore/styles/Styles.h"
+
+class TreeFixture : public testing::Test {
+ protected:
+  void SetUp() override {
+    doc.CreateEmptyPlovDTD();
+    tcDTD* dtd = doc.GetDTD();
+    lemma = dtd->FindElementByID(4);
+    refs = dtd->FindElementByID(6);
+    sense = dtd->AddElement(L"Sense", NODE_SENSE, 5, ELEMENTFLAG_PCDATA);
+    gloss = sense->AddAttribute(L"Gloss");
+    note = sense->AddAttribute(L"Note");
+    example = dtd->AddElement(L"Example", NODE_EXAMPLE, 0, ELEMENTFLAG_PCDATA);
+    group = dtd->AddElement(L"Group");
+    required = dtd->AddElement(L"Required");
+    lemma->AddChildElementAt(0, sense, CHILD_ZEROORMORE);
+    sense->AddChildElement(example, CHILD_ZEROORMORE);
+    sense->AddChildElement(sense, CHILD_ZEROORMORE);
+    group->AddChildElement(required, CHILD_ONE);
+    lemma->AddChildElement(group, CHILD_ZEROORMORE);
+    ASSERT_TRUE(doc.CreateDoc(L"Test"));
+    section = doc.GetDictionary()->AddLanguage(L"English");
+    io.AttachDoc(&doc);
+    tApp()->AppSetDoc(&doc);
+    tApp()->AppSetIO(&io);
+    controller = new tcRecordingController(&doc);
+    g_CheckoutControllers[&doc] = controller;
+    services.reset(new tcServiceDoubles);
+    g_bRequestModifyAutoCheckout = false;
+  }
+  void TearDown() override {
+    delete controller;
+    tApp()->AppSetIO(nullptr);
+    tApp()->AppDeleteDoc();
+    tApp()->SetNoUserInteraction(false);
+    services.reset();
+  }
+
+  tcEntry* AddEntry(const std::wstring& hw) {
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+    e->SetLemmaSign(hw);
+    EXPECT_TRUE(section->InsertEntry(e));
+    return e;
+  }
+  tcNode* Add(tcNode* parent, tcElement* type, const std::wstring& text = L"") {
+    tcNode* n = doc.AllocateElement(type);
+    parent->AddChildLast(n);
+    if (!text.empty()) n->AddChildLast(doc.AllocateTextNodeWithValue(text));
+    return n;
+  }
+  std::vector<std::wstring> Asked() const {
+    std::vector<std::wstring> out;
+    for (const auto& a : services->messages->asked) out.push_back(a.text);
+    return out;
+  }
+
+  std::unique_ptr<tcServiceDoubles> services;
+  tcDocument doc;
+  tcIO io;
+  tcRecordingController* controller = nullptr;
+  tcElement *lemma = nullptr, *refs = nullptr, *sense = nullptr, *example = nullptr, *group = nullptr,
+            *required = nullptr;
+  tcAttribute *gloss = nullptr, *note = nullptr;
+  tcLanguage* section = nullptr;
+};

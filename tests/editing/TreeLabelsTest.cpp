@@ -1,0 +1,180 @@
+// Entry tree rows: labels with their markers, colours, which nodes get
+// rows, and the auto-collapse list.
+#include "TreeDocs.h"
+#include "editing/TreeLabels.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/registry/LiveObjects.h"
+
+namespace {
+
+class TreeLabelsTest : public TreeFixture {
+ protected:
+  void TearDown() override {
+    g_bShowIDs = false;
+    g_bTreeMarkerSymbols = false;
+    TreeFixture::TearDown();
+  }
+  std::wstring Label(const tcNode* n, bool tagged = false) {
+    tsTreeLabelMarks marks;
+    marks.tagged = tagged;
+    return tGenerateTreeLabel(config, n, marks);
+  }
+  tcTreeViewConfig config;
+};
+
+TEST_F(TreeLabelsTest, LabelsOfNodeKinds) {
+  const std::wstring text = g_LocEngine.FindTranslation("TEXTNODE");
+  tcElement* el = doc.GetDTD()->AddElement(L"el", NODE_NODE, 0, ELEMENTFLAG_PCDATA);
+  el->AddAttribute(L"lang");
+  sense->AddChildElement(el);
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense);
+  tcNode* withText = Add(s, el, L"abc");
+  withText->SetAttributeSByName(L"lang", L"en");
+  tcNode* bare = Add(s, el);
+  bare->AddChildLast(doc.AllocateTextNodeWithValue(L"x"));
+  bare->AddChildLast(doc.AllocateTextNodeWithValue(L"y"));
+  tcNode* glossed = Add(s, sense);
+  glossed->SetAttributeS(gloss, L"hound");
+  glossed->SetAttributeS(note, L"old");
+  struct Case {
+    const char* what;
+    const tcNode* node;
+    std::wstring label;
+  } cases[] = {
+      {"lone text child and one attribute", withText, L"el -> " + text + L": 'abc' lang=en"},
+      {"no attributes, several children", bare, L"el"},
+      {"a text node", bare->GetChild(0), L"'x'"},
+      {"attributes joined by the separator", glossed, L"Sense:  Gloss=hound, Note=old"},
+      {"the entry: headword first", e, L"Lemma: dog  LemmaSign=dog"},
+      {"no node", nullptr, L"ERROR_NULL_NODE"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(Label(c.node), c.label);
+  }
+  // Show-IDs makes every body non-empty.
+  g_bShowIDs = true;
+  EXPECT_EQ(Label(bare), L"el:  " + std::to_wstring(bare->GetID()) + L"(" + std::to_wstring(bare->GetClassType()) +
+                             L":" + std::to_wstring(el->GetID()) + L") " + tPointerToStringHex(bare) + L" ");
+}
+
+TEST_F(TreeLabelsTest, DisplayItemsReplaceTheDefaultLabel) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense, L"a pet");
+  s->SetAttributeS(gloss, L"hound");
+  config.m_displayItems[sense].emplace_back(new tcElemDisplayText(L"S:"));
+  config.m_displayItems[sense].emplace_back(new tcElemDisplayItemQuery(L"/", 3));
+  config.m_displayItems[sense].emplace_back(new tcElemDisplayItemAttr(&doc, gloss, 1, -1, &config));
+  EXPECT_EQ(Label(s), L"S: a p... Gloss=hound");
+  // Items that all give nothing leave an empty label (markers aside).
+  config.m_displayItems[sense].clear();
+  config.m_displayItems[sense].emplace_back(new tcElemDisplayItemAttr(&doc, note, 0, -1, &config));
+  EXPECT_EQ(Label(s), L"");
+  EXPECT_EQ(Label(s, true), L"[tag] ");
+}
+
+TEST_F(TreeLabelsTest, CrossReferenceLabels) {
+  tcEntry* cat = AddEntry(L"cat");
+  tcEntry* fox = AddEntry(L"fox");
+  Add(fox, sense);
+  tcNode* second = Add(fox, sense);
+  tcRefType* see = doc.GetDTD()->AddRefType(7, L"see");
+  ASSERT_NE(see, nullptr);
+  tcEntry* e = AddEntry(L"dog");
+  tcReferences* r = static_cast<tcReferences*>(Add(e, refs));
+  ASSERT_TRUE(r->IsKindOfClass(NODE_REFERENCES));
+  r->AddRefEntry(cat, 7);
+  r->AddRefSense(fox->GetID(), second->GetID(), 7);
+  EXPECT_EQ(Label(r), L"References:  see cat, see fox(2)");
+  g_bShowIDs = true;
+  std::wstring body;
+  tAppendReferenceLabel(r, body);
+  EXPECT_EQ(body, L" see cat, see fox(2) (" + std::to_wstring(cat->GetID()) + L", " + std::to_wstring(fox->GetID()) +
+                      L")");
+}
+
+TEST_F(TreeLabelsTest, NumberingAsLetters) {
+  tcAttribute* level = sense->AddAttribute(L"Level", ATTR_NDATA, ATTRDEF_IMPLIED);
+  tcStyles* styles = new tcStyles(L"one");
+  tcStyleAttribute* style = new tcStyleAttribute(static_cast<int32_t>(sense->GetID()), static_cast<int32_t>(level->GetID()));
+  tcAutoNumber letters;
+  letters.eStyle = AUTONUMBER_ALPHABETL;
+  style->aAutoNumber.push_back(letters);
+  styles->AddStyle(style);
+  doc.AddStyleSet(styles);
+  config.m_bShowNumberingAsLetters = true;
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense);
+  s->SetAttributeI(level, 2);
+  EXPECT_EQ(Label(s), L"Sense:  Level=b");
+  s->SetAttributeI(level, 0);
+  EXPECT_EQ(Label(s), L"Sense") << "a zero value shows nothing";
+  config.m_bShowNumberingAsLetters = false;
+  s->SetAttributeI(level, 2);
+  EXPECT_EQ(Label(s), L"Sense:  Level=2");
+}
+
+TEST_F(TreeLabelsTest, MarkersAndTheLengthCut) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense, L"x");
+  doc.Cut(s);
+  EXPECT_EQ(Label(s), L"[8<] Sense -> " + g_LocEngine.FindTranslation("TEXTNODE") + L": 'x'");
+  EXPECT_EQ(Label(s, true).substr(0, 11), L"[tag] [8<] ") << "the tag marker comes first";
+  g_bTreeMarkerSymbols = true;
+  EXPECT_EQ(Label(s, true).substr(0, 5), L"\U0001F3F7\uFE0F \u2702 ");
+  tcNode* copied = Add(e, sense);
+  doc.CopyNode(copied);
+  EXPECT_EQ(Label(copied), L"Sense") << "the clipboard holds a copy, not this node";
+  tcNode* longText = Add(e, example, std::wstring(5000, L'a'));
+  EXPECT_EQ(Label(longText).size(), kTreeLabelMax);
+  tsTreeLabelMarks parse;
+  parse.parseMatched = true;
+  parse.parseRules = {L"R1", L"R2"};
+  EXPECT_EQ(tGenerateTreeLabel(config, copied, parse), L"#[R1][R2]Sense");
+}
+
+TEST_F(TreeLabelsTest, Colours) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense, L"t");
+  tcNode* cdata = new tcCDATA(L"c");
+  s->AddChildLast(cdata);
+  tcNode* error = new tcErrorNode(1, L"<bad");
+  s->AddChildLast(error);
+  doc.AddStyleSet(new tcStyles(L"one"));
+  struct Case {
+    const char* what;
+    const tcNode* node;
+    const char* colour;
+  } cases[] = {{"none", nullptr, "808080"},
+               {"text", s->GetChild(0), "5080B0"},
+               {"CDATA", cdata, "5080C0"},
+               {"error", error, "FF0000"},
+               {"element without a style", s, "909090"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tTreeNodeColourHex(c.node), c.colour);
+  }
+}
+
+TEST_F(TreeLabelsTest, RowsAndAutoCollapse) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s = Add(e, sense, L"only text");
+  EXPECT_FALSE(tTreeShowsChildren(config, s)) << "a lone text child is part of the label";
+  s->AddChildLast(new tcErrorNode(1, L"<x"));
+  EXPECT_TRUE(tTreeShowsChildren(config, s));
+  EXPECT_FALSE(tTreeChildGetsRow(s->GetChild(1)));
+  doc.GetProperties()->SetString(L"TreeView", L"AutoCollapseElements", L" Sense ;Example\r\nSense, Nothing\nGroup");
+  config.InitTreeConfig(&doc);
+  EXPECT_EQ(config.m_autoCollapseElements.size(), 3u);
+  EXPECT_TRUE(config.m_autoCollapseElements.count(sense) && config.m_autoCollapseElements.count(example) &&
+              config.m_autoCollapseElements.count(group));
+  tcNode* ex = Add(s, example);
+  EXPECT_FALSE(tTreeExpandsParent(config, ex)) << "the sense row stays collapsed";
+  config.m_bNoIntelliCollapse = true;
+  EXPECT_TRUE(tTreeExpandsParent(config, ex));
+}
+
+}  // namespace

@@ -1,0 +1,193 @@
+// The entry tree on a real display: rows of the sample's entries, the
+// right-click menu and its commands, keys, node tags and the tagged moves,
+// deferred selection, and a user's way through the sample from the
+// right-click to the saved file.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+
+#include "app/main/EditingHooks.h"
+#include "common/FieldList.h"
+#include "editing/NodeEdits.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "section/ui/LemmaTree.h"
+#include "support/ServiceDoubles.h"
+#include "support/WxTestEnvironment.h"
+#include "app/ui/CommandMenus.h"
+#include "SampleInMainWindow.h"
+
+namespace {
+
+// Every label of the menu, submenus after their own item, depth-first.
+void Labels(wxMenu* menu, std::vector<std::pair<int, std::wstring>>& out) {
+  for (wxMenuItem* item : menu->GetMenuItems()) {
+    if (item->IsSeparator()) continue;
+    out.emplace_back(item->GetId(), item->GetItemLabelText().ToStdWstring());
+    if (item->GetSubMenu()) Labels(item->GetSubMenu(), out);
+  }
+}
+
+// The id of the first menu item whose label contains text; 0 for none.
+int FindId(wxMenu* menu, const std::wstring& text) {
+  std::vector<std::pair<int, std::wstring>> all;
+  Labels(menu, all);
+  for (const auto& l : all)
+    if (l.second.find(text) != std::wstring::npos) return l.first;
+  return 0;
+}
+
+// Right-clicks the node's row and chooses the item whose label contains text.
+bool RightClickAndChoose(CLemmaTree* tree, tcNode* node, const std::wstring& text) {
+  const wxTreeItemId item = tree->FindItemForNode(node);
+  if (!item.IsOk()) return false;
+  bool found = false;
+  tLemmaTreePopupHook() = [&](wxMenu* menu) {
+    const int id = FindId(menu, text);
+    found = id != 0;
+    return id;
+  };
+  wxTreeEvent event(wxEVT_TREE_ITEM_MENU, tree, item);
+  tree->GetEventHandler()->ProcessEvent(event);
+  tLemmaTreePopupHook() = nullptr;
+  return found;
+}
+
+class LemmaTreeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(s.window, nullptr);
+    tree = s.window->GetTree();
+    if (!tree) s.window->ToggleTreeView();
+    tree = s.window->GetTree();
+    ASSERT_NE(tree, nullptr);
+    s.window->SetSelectedEntry(s.window->GetLemmaListEntry(0)->GetID(), true);
+    tree->ThawNow();
+  }
+  tcEntry* Entry() const { return s.window->GetSelectedEntry(); }
+  std::wstring RowText(tcNode* node) const {
+    const wxTreeItemId item = tree->FindItemForNode(node);
+    return item.IsOk() ? tree->GetItemText(item).ToStdWstring() : L"<no row>";
+  }
+  tsSampleInMainWindow s;
+  CLemmaTree* tree = nullptr;
+};
+
+// Node names of the node's children ("#text" for text).
+std::vector<std::wstring> Children(const tcNode* n) {
+  std::vector<std::wstring> out;
+  for (const tcNode* c : n->GetChildren()) out.push_back(c->GetElement() ? c->GetElementName() : L"#text");
+  return out;
+}
+
+TEST_F(LemmaTreeTest, ANewUserEditsTheSampleFromTheRightClickMenu) {
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  const std::wstring headword = e->GetChild(0)->GetAttributeSByName(L"Term");
+  tcServiceDoubles services;
+  tApp()->SetNoUserInteraction(false);
+  services.messages->dontShowAgainAnswer = wxYES;
+  // The concept's menu offers its language elements: a second English term.
+  ASSERT_TRUE(RightClickAndChoose(tree, e, L"Add: English"));
+  ASSERT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"English", L"German", L"French"}));
+  tcNode* added = e->GetChild(1);
+  tree->ThawNow();
+  EXPECT_EQ(tree->GetSelection(), tree->FindItemForNode(added)) << "the new row is selected";
+  // With text allowed in English terms (a change of the structure), the
+  // new term's menu adds a text child.
+  g_pDoc->GetDTD()->FindElementByName(L"English")->SetAllowPCDATA(true);
+  ASSERT_TRUE(RightClickAndChoose(tree, added, L"New [" + g_LocEngine.FindTranslation("TEXTNODE") + L"] child"));
+  ASSERT_EQ(added->GetNumChildren(), 1);
+  static_cast<tcText*>(added->GetChild(0))->SetText(L"a second term");
+  tree->RefreshNodeItem(added);
+  // German and French tagged, then moved after the first English term.
+  ASSERT_TRUE(RightClickAndChoose(tree, e->GetChild(2), L"Tag node as entry-subtree-tag"));
+  ASSERT_TRUE(RightClickAndChoose(tree, e->GetChild(3), L"Tag node as entry-subtree-tag"));
+  EXPECT_EQ(RowText(e->GetChild(3)).substr(0, 6), L"[tag] ");
+  ASSERT_TRUE(RightClickAndChoose(tree, e->GetChild(0), L"Paste tagged nodes (after) and clear tagged"));
+  ASSERT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"German", L"French", L"English"}));
+  EXPECT_TRUE(tree->GetTagSet().Nodes().empty());
+  EXPECT_EQ(RowText(e->GetChild(1)).find(L"[tag]"), std::wstring::npos);
+  // French deleted with the Delete key (after the question); Shift+Delete
+  // is left to the control.
+  tcNode* french = e->GetChild(2);
+  ASSERT_TRUE(tree->SelectNode(french));
+  tree->ThawNow();
+  wxKeyEvent key(wxEVT_CHAR);
+  key.m_keyCode = WXK_DELETE;
+  key.m_shiftDown = true;
+  tree->GetEventHandler()->ProcessEvent(key);
+  EXPECT_EQ(e->GetNumChildren(), 4);
+  key.m_shiftDown = false;
+  tree->GetEventHandler()->ProcessEvent(key);
+  ASSERT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"German", L"English"}));
+  EXPECT_EQ(services.messages->asked.size(), 1u);
+  EXPECT_FALSE(tree->FindItemForNode(french).IsOk());
+  tree->ThawNow();
+  s.window->DoIdleWork();
+  wxYield();
+  uitest::Screenshot(s.frame, "lemma_tree_story", 300);
+  // Saved and opened again.
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_TRUE(s.frame->Save());
+  ASSERT_TRUE(s.frame->TryCloseCurrentDocument());
+  s.frame->OpenDocument(s.dir.wpath() + L"/Sample.nomyra", true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  const tcLanguage* section = g_pDoc->GetSection(0);
+  const tcEntry* again = nullptr;
+  for (int i = 0; i < section->GetNumEntries(); ++i)
+    if (section->GetEntry(i)->GetChild(0)->GetAttributeSByName(L"Term") == headword) again = section->GetEntry(i);
+  ASSERT_NE(again, nullptr);
+  EXPECT_EQ(Children(again), (std::vector<std::wstring>{L"English", L"German", L"English"}));
+  EXPECT_EQ(again->GetChild(2)->GetText(), L"a second term");
+}
+
+TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
+  tcEntry* e = Entry();
+  tcLanguage* section = tGetNodeSection(e);
+  // Editors by node kind; a translation-equivalent kind wins over the entry.
+  std::unique_ptr<CEdit> edit(CEdit::Create(g_pDoc, e));
+  EXPECT_NE(dynamic_cast<CEditEntry*>(edit.get()), nullptr);
+  EXPECT_EQ(edit->m_nDoubleClickCmd, -1);
+  EXPECT_FALSE(edit->DoDCCmd());
+  const std::vector<tcAttributeDesc> saved = section->m_aTEDesc;
+  section->m_aTEDesc = {tcAttributeDesc(e->GetElementTypeID(), 1)};
+  edit.reset(CEdit::Create(g_pDoc, e));
+  EXPECT_NE(dynamic_cast<CEditTE*>(edit.get()), nullptr);
+  section->m_aTEDesc = saved;
+  edit.reset(CEdit::Create(g_pDoc, e->GetChild(0)));
+  EXPECT_NE(dynamic_cast<CEditElement*>(edit.get()), nullptr);
+  tcErrorNode error(1, L"<x");
+  EXPECT_EQ(CEdit::Create(g_pDoc, &error), nullptr);
+  EXPECT_EQ(CEdit::Create(g_pDoc, nullptr), nullptr);
+  // Ten changes in a row thaw the tree once, 30 ms after the last; a
+  // selection made meanwhile takes effect then.
+  tree->ThawNow();
+  const int thaws = tree->GetThawCount();
+  tcNode* german = e->GetChild(1);
+  for (int i = 0; i < 10; ++i) {
+    tree->RefreshNodeItem(e->GetChild(i % 3));
+    if (i == 4) EXPECT_TRUE(tree->SelectNode(german));
+  }
+  EXPECT_TRUE(tree->IsFrozen());
+  EXPECT_NE(tree->GetSelection(), tree->FindItemForNode(german)) << "selection waits for the thaw";
+  wxStopWatch watch;
+  while (tree->IsFrozen() && watch.Time() < 5000) {
+    wxMilliSleep(5);
+    wxYield();
+  }
+  ASSERT_FALSE(tree->IsFrozen()) << "the thaw timer did not fire within 5 s";
+  EXPECT_EQ(tree->GetThawCount(), thaws + 1);
+  EXPECT_EQ(tree->GetSelection(), tree->FindItemForNode(german));
+  // Interface commands: without a menu row only the whole-tree ones act.
+  tree->SetMenuItem(wxTreeItemId());
+  tree->CollapseAll();
+  EXPECT_TRUE(tree->ICallMethod0("ExpandAllChildren"));
+  EXPECT_FALSE(tree->IsExpanded(tree->GetRootItem()));
+  EXPECT_TRUE(tree->ICallMethod0("ExpandAll"));
+  EXPECT_TRUE(tree->IsExpanded(tree->GetRootItem()));
+}
+
+}  // namespace

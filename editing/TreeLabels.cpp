@@ -206,7 +206,7 @@ void tAppendReferenceLabel(const tcNode* node, std::wstring& out) {
 
 std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode* node) {
   tcDebugContext scope("trGS");
-  if (!node) return L"ERROR_NULL_NODE";
+  if (!node) return g_LocEngine.FindTranslation("ERROR_NULL_NODE");
   if (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA))
     return L"'" + static_cast<const tcText*>(node)->GetTextW() + L"'";
   if (node->IsClass(NODE_ERROR)) {
@@ -214,7 +214,7 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
     return L"error: " + tGetErrorText(e->GetErrorType()) + L" [" + e->GetTextW() + L"]";
   }
   const tcElement* element = node->GetElement();
-  if (!element) return L"ERROR_UNKNOWN_ELEMENT";
+  if (!element) return g_LocEngine.FindTranslation("ERROR_UNKNOWN_ELEMENT");
   std::wstring body;
   if (g_bShowIDs) {
     body += L" " + std::to_wstring(node->GetID()) + L"(" + std::to_wstring(node->GetClassType()) + L":" +

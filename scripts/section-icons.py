@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Draws the section window's small images (16 by 16 PNG): the notebook tab
-images F1 to F7, the tree view's settings button and the new/delete entry
-buttons. Run from the repository root; writes under Data/Images."""
+images F1 to F7, the tree view's settings button, the new/delete entry
+buttons and the entry tree's menu images. Run from the repository root; writes under Data/Images."""
 import os
 import struct
 import zlib
@@ -86,9 +86,129 @@ def dustbin():
     return px
 
 
+GREEN = (30, 140, 40, 255)
+GREY = (90, 90, 90, 255)
+BLUE = (40, 90, 170, 255)
+WHITE = (255, 255, 255, 255)
+
+
+def plus(px, cx, cy, colour):
+    rect(px, cx - 3, cy - 1, cx + 3, cy + 1, colour)
+    rect(px, cx - 1, cy - 3, cx + 1, cy + 3, colour)
+
+
+def add():
+    px = blank()
+    plus(px, 8, 8, GREEN)
+    return px
+
+
+def add_multi():
+    px = blank()
+    plus(px, 5, 5, (110, 170, 110, 255))
+    plus(px, 10, 10, GREEN)
+    return px
+
+
+def page(px, x0, y0, x1, y1):
+    rect(px, x0, y0, x1, y1, GREY)
+    rect(px, x0 + 1, y0 + 1, x1 - 1, y1 - 1, WHITE)
+    for y in range(y0 + 3, y1 - 1, 2):
+        rect(px, x0 + 2, y, x1 - 2, y, (160, 160, 160, 255))
+
+
+def copy():
+    px = blank()
+    page(px, 1, 1, 9, 11)
+    page(px, 6, 4, 14, 14)
+    return px
+
+
+def paste():
+    px = blank()
+    rect(px, 2, 2, 13, 15, (150, 110, 60, 255))
+    rect(px, 5, 1, 10, 3, GREY)
+    page(px, 4, 5, 11, 14)
+    return px
+
+
+def cut():
+    px = blank()
+    for i in range(8):
+        px[1 + i][4 + i // 2] = GREY
+        px[1 + i][11 - i // 2] = GREY
+    for cx in (4, 11):
+        rect(px, cx - 2, 10, cx + 2, 14, (200, 40, 40, 255))
+        rect(px, cx - 1, 11, cx + 1, 13, (0, 0, 0, 0))
+    return px
+
+
+def arrow(up):
+    px = blank()
+    for i in range(6):
+        y = 2 + i if up else 13 - i
+        rect(px, 7 - i, y, 8 + i, y, BLUE)
+    if up:
+        rect(px, 6, 8, 9, 14, BLUE)
+    else:
+        rect(px, 6, 1, 9, 7, BLUE)
+    return px
+
+
+def styles():
+    px = blank()
+    rect(px, 1, 3, 14, 12, GREY)
+    rect(px, 2, 4, 13, 11, (245, 235, 215, 255))
+    for (x, c) in ((3, (200, 40, 40, 255)), (6, GREEN), (9, BLUE), (12, (230, 180, 30, 255))):
+        rect(px, x - 1, 6, x, 9, c)
+    return px
+
+
+def statistics():
+    px = blank()
+    rect(px, 1, 14, 14, 14, GREY)
+    for x, h in ((2, 5), (6, 10), (10, 7)):
+        rect(px, x, 14 - h, x + 2, 13, BLUE)
+    return px
+
+
+def tag():
+    px = blank()
+    colour = (230, 150, 30, 255)
+    for y in range(3, 13):
+        d = abs(y - 8)
+        rect(px, 1 + d, y, 14, y, colour)
+    rect(px, 5, 7, 6, 8, WHITE)
+    return px
+
+
+def funnel():
+    px = blank()
+    for y in range(2, 8):
+        rect(px, 1 + (y - 2), y, 14 - (y - 2), y, BLUE)
+    rect(px, 6, 8, 9, 14, BLUE)
+    return px
+
+
+def info():
+    px = blank()
+    for y in range(16):
+        for x in range(16):
+            if (x - 7.5) ** 2 + (y - 7.5) ** 2 <= 56:
+                px[y][x] = BLUE
+    rect(px, 7, 3, 8, 4, WHITE)
+    rect(px, 7, 6, 8, 12, WHITE)
+    return px
+
+
 if __name__ == '__main__':
     for n in range(1, 8):
         png('Data/Images/F%d.png' % n, tab(n))
     png('Data/Images/Toolbar/MiniConfig.png', settings())
     png('Data/Images/Menu/NewEntry.png', new_entry())
     png('Data/Images/Menu/Dustbin.png', dustbin())
+    # The entry tree's context menu.
+    for name, image in (('Add', add()), ('AddMulti', add_multi()), ('Cut', cut()), ('Copy', copy()),
+                        ('Paste', paste()), ('Up', arrow(True)), ('Down', arrow(False)), ('Styles', styles()),
+                        ('Statistics', statistics()), ('Tag', tag()), ('Filter', funnel()), ('Info', info())):
+        png('Data/Images/Menu/%s.png' % name, image)

@@ -580,8 +580,10 @@ wxBEGIN_EVENT_TABLE(CLemmaTree, wxTreeCtrl)
   EVT_TIMER(ID_LEMMATREE_THAW_TIMER, CLemmaTree::OnThaw)
 wxEND_EVENT_TABLE()
 
-CLemmaTree::CLemmaTree(CSection* window, tcNode* sectionNode)
-    : wxTreeCtrl(window, ID_LEMMATREE, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT),
+CLemmaTree::CLemmaTree(CSection* window, tcNode* sectionNode) : CLemmaTree(window, window, sectionNode) {}
+
+CLemmaTree::CLemmaTree(wxWindow* parent, CSection* window, tcNode* sectionNode)
+    : wxTreeCtrl(parent, ID_LEMMATREE, wxDefaultPosition, wxDefaultSize, wxTR_HAS_BUTTONS | wxTR_LINES_AT_ROOT),
       m_pSection(window),
       m_pDoc(tGetNodeDoc(sectionNode)) {
   if (!m_pDoc && window) m_pDoc = window->GetDocument();

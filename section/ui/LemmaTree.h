@@ -118,6 +118,8 @@ enum { ID_LEMMATREE = 7003, ID_LEMMATREE_THAW_TIMER = 30500 };
 class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView {
  public:
   CLemmaTree(CSection* window, tcNode* sectionNode);
+  // A tree of no document window (benchmarks): parent holds it.
+  CLemmaTree(wxWindow* parent, CSection* window, tcNode* sectionNode);
   ~CLemmaTree() override;
 
   virtual wxColour GetNodeColour(tcNode* node);

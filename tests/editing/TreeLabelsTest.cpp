@@ -49,7 +49,7 @@ TEST_F(TreeLabelsTest, LabelsOfNodeKinds) {
       {"a text node", bare->GetChild(0), L"'x'"},
       {"attributes joined by the separator", glossed, L"Sense:  Gloss=hound, Note=old"},
       {"the entry: headword first", e, L"Lemma: dog  LemmaSign=dog"},
-      {"no node", nullptr, L"ERROR_NULL_NODE"},
+      {"no node", nullptr, g_LocEngine.FindTranslation("ERROR_NULL_NODE")},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

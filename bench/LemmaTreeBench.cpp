@@ -1,0 +1,103 @@
+// The entry tree on large entries (under a display: xvfb-run): the rows of a
+// 5,000-node entry built beside a plain walk of the same entry that makes
+// every row's label, and the refresh of the automatically numbered rows at
+// 1,000 and 2,000 numbered senses (it should grow linearly).
+#include <benchmark/benchmark.h>
+
+#include <wx/app.h>
+#include <wx/frame.h>
+#include <wx/init.h>
+
+#include "editing/TreeLabels.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "section/ui/LemmaTree.h"
+
+namespace {
+
+bool StartToolkit() {
+  static bool started = [] {
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    wxApp::SetInstance(new wxApp);
+    return wxEntryStart(argc, argv) && wxTheApp->CallOnInit();
+  }();
+  return started;
+}
+
+// An entry of n senses (auto-numbered), each with a definition: 2n + 1 nodes.
+struct tsBenchEntry {
+  tcDocument doc;
+  tcLanguage* section = nullptr;
+  tcEntry* entry = nullptr;
+  explicit tsBenchEntry(int senses) {
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDoc(L"Bench");
+    section = doc.GetDictionary()->AddLanguage(L"en");
+    entry = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+    entry->SetLemmaSign(L"bench");
+    section->InsertEntry(entry);
+    for (int i = 0; i < senses; ++i) {
+      tcNode* sense = doc.AllocateElementByID(5);
+      tcNode* def = doc.AllocateElementByID(10);
+      def->SetAttributeSByName(L"Definition", L"definition " + std::to_wstring(i));
+      sense->AddChildLast(def);
+      entry->AddChildLast(sense);
+    }
+  }
+};
+
+struct tsBenchTree {
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "bench", wxDefaultPosition, wxSize(600, 800));
+  CLemmaTree* tree;
+  explicit tsBenchTree(tsBenchEntry& b) : tree(new CLemmaTree(frame, nullptr, b.section)) {
+    tree->SetSize(0, 0, 600, 800);
+  }
+  ~tsBenchTree() { frame->Destroy(); }
+};
+
+void BM_TreeBuild5000Nodes(benchmark::State& state) {
+  if (!StartToolkit()) return state.SkipWithError("no display");
+  tsBenchEntry b(2500);
+  tsBenchTree t(b);
+  for (auto _ : state) {
+    t.tree->BuildTree(b.entry);
+    t.tree->ThawNow();
+  }
+  state.counters["rows"] = static_cast<double>(t.tree->GetCount());
+}
+BENCHMARK(BM_TreeBuild5000Nodes)->Unit(benchmark::kMillisecond);
+
+// The reference: the same nodes walked and labelled without a control.
+void BM_TreeLabelWalk5000Nodes(benchmark::State& state) {
+  tsBenchEntry b(2500);
+  tcTreeViewConfig config;
+  config.InitTreeConfig(&b.doc);
+  for (auto _ : state) {
+    size_t chars = 0;
+    b.entry->ForAllNodes([&](tcNode* n) {
+      chars += tGenerateTreeLabel(config, n, tsTreeLabelMarks()).size();
+      return true;
+    });
+    benchmark::DoNotOptimize(chars);
+  }
+}
+BENCHMARK(BM_TreeLabelWalk5000Nodes)->Unit(benchmark::kMillisecond);
+
+void BM_TreeRefreshAutoNumbered(benchmark::State& state) {
+  if (!StartToolkit()) return state.SkipWithError("no display");
+  tsBenchEntry b(static_cast<int>(state.range(0)));
+  tsBenchTree t(b);
+  t.tree->BuildTree(b.entry);
+  t.tree->ThawNow();
+  for (auto _ : state) {
+    t.tree->RefreshAutoNumberedItems(b.entry);
+    t.tree->ThawNow();
+  }
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_TreeRefreshAutoNumbered)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
+
+}  // namespace

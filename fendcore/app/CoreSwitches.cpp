@@ -4,6 +4,7 @@
 
 bool g_bMDI = false;
 bool g_bAdminNoUpdateTimestamps = false;
+bool g_bAdminFeaturesEnabled = false;
 bool g_bRepairDupIDsOnSave = false;
 bool g_bUseNewEditController = false;
 bool g_bUseSearchIndex = false;

@@ -5,6 +5,9 @@
 
 extern bool g_bMDI;                      // several documents open at once
 extern bool g_bAdminNoUpdateTimestamps;  // superuser: edits keep the change timestamps
+// The database administration dialog's switch (off at start, cleared when
+// that dialog closes); the preview header shows a banner while it is on.
+extern bool g_bAdminFeaturesEnabled;
 extern bool g_bRepairDupIDsOnSave;
 extern bool g_bUseNewEditController;
 extern bool g_bUseSearchIndex;

@@ -542,6 +542,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   in.document = tPointerToStringDec(m_pDoc);
   in.snapshots = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0)) : 0;
   in.advancedSearch = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"AdvancedSearch", 1)) : 1;
+  in.adminFeatures = g_bAdminFeaturesEnabled;
   in.plovDocument = m_pDoc && m_pDoc->DocumentTypeIs(L"Plov");
   in.termbase = m_bTermbase;
   if (tcAttribute* sortBy = m_Rows.m_pSortBy) {

@@ -4,6 +4,8 @@
 // deleted; single deletions and deletions by other code.
 #include <gtest/gtest.h>
 
+#include "fendcore/app/CoreSwitches.h"
+
 #include <memory>
 #include <set>
 
@@ -140,6 +142,19 @@ TEST(SectionCommands, RealTimeFilterCheckInThePreview) {
   t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
   t.w->DoIdleWork();
   EXPECT_EQ(t.w->GetPreviewPage().find("Filter auto-check condition match"), std::string::npos);
+}
+
+TEST(SectionCommands, AdministrationBannerWhileTheSwitchIsOn) {
+  DictWindow t({L"ant"});
+  const char* banner = "[Administration features enabled]";
+  t.w->SetSelectedEntry(t.d.Find(L"ant")->GetID(), false);
+  t.w->DoIdleWork();
+  EXPECT_EQ(t.w->GetPreviewPage().find(banner), std::string::npos);
+  g_bAdminFeaturesEnabled = true;
+  t.w->SetRealTimeFilter(true);  // any change that rebuilds the page
+  t.w->DoIdleWork();
+  g_bAdminFeaturesEnabled = false;
+  EXPECT_NE(t.w->GetPreviewPage().find(banner), std::string::npos);
 }
 
 TEST(SectionCommands, SelectionRunsTheParserAnalyzer) {

@@ -23,8 +23,10 @@ std::string ImageURL(const tsPreviewHeaderInput& in, const wchar_t* file) {
   return path.empty() ? std::string() : U8(tMakeHTMLFileURL(path));
 }
 
+// A toolbar link; the line break after it keeps the links apart where the
+// view ignores the style sheet's margins (the simple HTML view).
 std::string Anchor(const std::string& href, const char* title, const char* text) {
-  return std::string("<a href=\"") + href + "\" title=\"" + title + "\">" + text + "</a>";
+  return std::string("<a href=\"") + href + "\" title=\"" + title + "\">" + text + "</a>\n";
 }
 
 const char* const kCell =

@@ -185,7 +185,9 @@ void StatsViewAppendCommandBar(CStatisticsView*, std::string& page) {
                   tStatsHTMLNonBreakingSpaces(wordCount).c_str()),
       tStrFormat8("<a class=\"tCmd\" href=\"plov://STATS_DOC_FONTS/\">%s</a>", Tr8("GENERIC_FONTS").c_str()),
   };
-  const char* separator = g_nWebLayoutEngine == 0 ? " | " : "";
+  // The web view spaces the links by the style sheet; a line break keeps
+  // them apart where it doesn't apply.
+  const char* separator = g_nWebLayoutEngine == 0 ? " | " : "\n";
   for (int i = 0; i < 10; ++i) {
     page += links[i];
     if (i < 9) page += separator;

@@ -19,6 +19,7 @@
 #include "common/Services.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/PropertiesDialogs.h"
+#include "common/ui/TextCtrl.h"
 #include "compare/ComparePreview.h"
 #include "compare/MergeDTD.h"
 #include "fendcore/app/AppContext.h"
@@ -96,6 +97,7 @@ CDlgCompare::CDlgCompare(const wchar_t* otherPath, wxWindow* parent, tcDocument*
   {
     wxBusyCursor wait;
     m_pList = new CCompareList(this, *m_pSession);
+    m_pList->SetFont(tMakeInterfaceFont(tGUID()));  // the default interface font item
     std::wstring leftSource;
     if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr) leftSource = io->GetDatasource();
     m_pList->AppendColumn(tCompareHeaderText(leftSource));

@@ -129,7 +129,7 @@ TEST(StatsViewPage, CommandBarSeparatorsFollowTheEngine) {
   // The line break follows the second link and its separator.
   EXPECT_NE(std::string::npos, simple.find("plov://STATS_EXTENDED/\">" ));
   EXPECT_NE(std::string::npos, simple.find("</a> | <br><a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\">"));
-  EXPECT_NE(std::string::npos, web.find("</a><br><a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\">"));
+  EXPECT_NE(std::string::npos, web.find("</a>\n<br><a class=\"tCmd\" href=\"plov://STATS_CHILDPARENT/\">"));
   EXPECT_NE(std::string::npos, web.find(">Lua&nbsp;Scripts&nbsp;</a>"));
   EXPECT_NE(std::string::npos, web.find("href=\"plov://UI_CMD:26112/\""));
   EXPECT_NE(std::string::npos, web.find(">Memory Analysis</a>"));  // not made non-breaking

@@ -80,7 +80,10 @@ TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
   dlg->UpdatePreview();
   EXPECT_NE(dlg->GetPreviewPage().find("<table border=1"), std::string::npos);
   EXPECT_NE(dlg->GetPreviewPage().find("#FF3030"), std::string::npos);
-  uitest::Screenshot(dlg, "compare_dialog");
+  EXPECT_TRUE(dlg->IsShown());
+  frame->Hide();  // without a window manager the main window may cover the dialog
+  uitest::Screenshot(dlg, "compare_dialog.png");
+  frame->Show();
 
   tsBatchMergeOptions options;
   tSetBatchPairRule(options, 0, true);

@@ -111,6 +111,8 @@ class tiNodeTreeView {
   // Rebuilds the child rows of the node's row.
   virtual void RebuildChildrenOf(tcNode* node) = 0;
   virtual void RefreshAutoNumberedItems(tcNode* node) = 0;
+  // Builds the rows again from the tree's root, keeping the selected node.
+  virtual void RebuildRows() {}
 };
 
 // What the commands ask of the document window that shows a node. The
@@ -123,6 +125,9 @@ struct tsNodeEditHooks {
   std::function<void(tcNode* node)> selectedNodeHasBeenDeleted;
   std::function<void(tcNode* node, int reason)> updateIfEntryChanged;
   std::function<void(tcNode* node)> recreateBilingualRefs;
+  // An entry moved past its neighbour other: the window's list follows and
+  // the entry stays selected.
+  std::function<void(tcEntry* entry, tcEntry* other)> entriesSwapped;
 };
 tsNodeEditHooks& tNodeEditHooks();
 

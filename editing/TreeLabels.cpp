@@ -5,6 +5,7 @@
 #include "common/ParserMatches.h"
 #include "common/PreferenceStore.h"
 #include "common/StyleLookups.h"
+#include "editing/NodeMoves.h"
 #include "editing/F1Config.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -291,8 +292,9 @@ std::wstring tGenerateTreeLabel(const tcTreeViewConfig& config, const tcNode* no
     label = rules + label;
     if (marks.parseMatched) label = L"#" + label;
     const tcDocument* doc = tGetNodeDoc(node);
-    if (doc && doc->GetClipboard() == node) {
-      if (doc->GetClipboardMode() == 1)
+    int mode = kNodeClipCut;
+    if (doc && tNodeClipboard(doc, &mode) == node) {
+      if (mode == kNodeClipCopy)
         label = L"[C] " + label;
       else
         label = (g_bTreeMarkerSymbols ? L"\u2702 " : L"[8<] ") + label;

@@ -64,6 +64,13 @@ void tInstallNodeEditHooks() {
   h.recreateBilingualRefs = [](tcNode* node) {
     if (CSection* w = SectionWindowOf(node)) w->RecreateBilingualRefs();
   };
+  h.entriesSwapped = [](tcEntry* entry, tcEntry* other) {
+    CSection* w = SectionWindowOf(entry);
+    if (!w) return;
+    w->EnsureEntryInLemmaList(other);
+    w->SwapLemmasInList(entry, other);
+    w->SetSelectedEntry(entry->GetID(), true);
+  };
   tDocNodeCommandHook() = [](tcDocument* doc, tcNode* node, int id) {
     CSection* w = WindowShowing(node);
     CLemmaTree* tree = w ? w->GetTree() : nullptr;

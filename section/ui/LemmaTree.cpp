@@ -17,6 +17,7 @@
 #include "common/ElementCreation.h"
 #include "common/Privileges.h"
 #include "editing/F1Config.h"
+#include "editing/NodeMoves.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
@@ -75,14 +76,6 @@ tcCommandItem CommandItem(tcInterface* target, const char* method, const std::ws
 
 bool IsTextKind(const tcNode* n) { return n && (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)); }
 
-// Whether the node can go one place up or down among its siblings.
-bool CanMove(const tcNode* node, int step) {
-  const tcNode* parent = node ? node->GetParent() : nullptr;
-  if (!parent || node->IsClass(NODE_ENTRY)) return false;
-  const int to = node->FindOurIndex() + step;
-  return to >= 0 && to < parent->GetNumChildren();
-}
-
 // The popup of a test takes the place of the real one.
 std::function<int(wxMenu*)> s_popupHook;
 
@@ -130,24 +123,17 @@ CEdit* CEdit::Create(tcDocument* doc, tcNode* node) {
 
 bool CEdit::MayCut() const {
   tcDebugContext scope("MayCut");
-  const tcNode* n = GetNode();
-  return n && tCanEditEntries(m_pDoc) && !n->IsClass(NODE_ENTRY);
+  return tNodeMayCut(m_pDoc, GetNode());
 }
 
 bool CEdit::MayCopy() const {
   tcDebugContext scope("MayCopy");
-  const tcNode* n = GetNode();
-  return n && !n->IsClass(NODE_ENTRY);
+  return tNodeMayCopy(GetNode());
 }
 
 bool CEdit::MayPaste() const {
   tcDebugContext scope("MayPaste");
-  const tcNode* n = GetNode();
-  if (!n || !m_pDoc || !tCanEditEntries(m_pDoc) || n->IsKindOfClass(NODE_TEXTNODE)) return false;
-  const tcNode* clip = m_pDoc->GetClipboard();
-  if (!clip) return false;
-  if (!tsSuperuserSettings::bAllowAddChildWithNoChildRelation && !MayAddChild(n, clip)) return false;
-  return n != clip && !n->IsDescendantOf(clip);
+  return tNodeMayPaste(m_pDoc, GetNode());
 }
 
 void CEdit::AddLookupText(const std::wstring& text, const std::wstring& language) {
@@ -189,8 +175,8 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
   auto moveItems = [&] {
     if (node->IsClass(NODE_ENTRY)) return;
     menu->AppendSeparator();
-    Item(menu, Node_MoveUp, Loc("TREEVIEW_MENU_MOVE_UP"), L"Up.png", canEdit && CanMove(node, -1));
-    Item(menu, Node_MoveDn, Loc("TREEVIEW_MENU_MOVE_DOWN"), L"Down.png", canEdit && CanMove(node, 1));
+    Item(menu, Node_MoveUp, Loc("TREEVIEW_MENU_MOVE_UP"), L"Up.png", canEdit && tCanMoveNodeUp(node));
+    Item(menu, Node_MoveDn, Loc("TREEVIEW_MENU_MOVE_DOWN"), L"Down.png", canEdit && tCanMoveNodeDown(node));
   };
   tcInterface* nodeCommand = tcInterfaceRegistry::FindNamedInterface("NodeCommand");
   if (element) {
@@ -502,6 +488,12 @@ void CEdit::HandleCmd(wxWindow* window, int id, tcDocument* doc) {
     case Node_AddText: tNodeCmdAddText(tree, doc, node); return;
     case Node_AddOrEditTextDlg: tNodeCmdAddOrEditText(tree, doc, node); return;
     case Node_InsertTextAfter: tNodeCmdInsertTextAfter(tree, doc, node); return;
+    case Node_Cut: tNodeCmdCut(tree, doc, node); return;
+    case Node_Copy: tNodeCmdCopy(tree, doc, node); return;
+    case Node_Paste:
+    case Node_PasteAfter: tNodeCmdPaste(tree, doc, node, id == Node_PasteAfter); return;
+    case Node_MoveUp:
+    case Node_MoveDn: tNodeCmdMove(tree, doc, node, id == Node_MoveUp); return;
     default: kwLogError(L"CEdit: Unhandled command ID %d", id);
   }
 }
@@ -536,7 +528,10 @@ void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler)
 
 void CEditEntry::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
   tcDebugContext scope("HandleCmd_Entry");
-  CEdit::HandleCmd(tree, id, doc);
+  if (id == Node_MoveUp || id == Node_MoveDn)
+    tEntryCmdMove(dynamic_cast<CLemmaTree*>(tree), doc, static_cast<tcEntry*>(m_pNode), id == Node_MoveUp);
+  else
+    CEdit::HandleCmd(tree, id, doc);
 }
 
 void CEditRef::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
@@ -727,6 +722,11 @@ void CLemmaTree::RebuildChildren(tcNode* node, const wxTreeItemId& item) {
   DeleteChildren(item);
   if (node->GetNumChildren() == 1 && IsTextKind(node->GetChild(0))) return;
   InsertChildItems(node, item, true);
+}
+
+void CLemmaTree::RebuildRows() {
+  tcNode* root = NodeOfItem(GetRootItem());
+  if (root) RebuildTree(root);
 }
 
 void CLemmaTree::RebuildChildrenOf(tcNode* node) { RebuildChildren(node, FindItemForNode(node)); }

@@ -134,6 +134,7 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   void RefreshAutoNumberedItems(tcNode* node) override;
   void DeleteNodeItem(tcNode* node) override;
   void RebuildChildrenOf(tcNode* node) override;
+  void RebuildRows() override;
   wxTreeItemId FindItemForNode(tcNode* node) const;
   wxTreeItemId FindItemForNodeFrom(const wxTreeItemId& start, tcNode* node) const;
   bool IsItemBelow(const wxTreeItemId& item, const wxTreeItemId& ancestor) const;

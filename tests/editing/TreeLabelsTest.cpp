@@ -1,6 +1,7 @@
 // Entry tree rows: labels with their markers, colours, which nodes get
 // rows, and the auto-collapse list.
 #include "TreeDocs.h"
+#include "editing/NodeMoves.h"
 #include "editing/TreeLabels.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
@@ -120,14 +121,18 @@ TEST_F(TreeLabelsTest, NumberingAsLetters) {
 TEST_F(TreeLabelsTest, MarkersAndTheLengthCut) {
   tcEntry* e = AddEntry(L"dog");
   tcNode* s = Add(e, sense, L"x");
-  doc.Cut(s);
+  tSetNodeClipboard(&doc, s, kNodeClipCut);
+  EXPECT_EQ(s->GetParent(), e) << "a cut node stays where it is until pasted";
   EXPECT_EQ(Label(s), L"[8<] Sense -> " + g_LocEngine.FindTranslation("TEXTNODE") + L": 'x'");
   EXPECT_EQ(Label(s, true).substr(0, 11), L"[tag] [8<] ") << "the tag marker comes first";
   g_bTreeMarkerSymbols = true;
   EXPECT_EQ(Label(s, true).substr(0, 5), L"\U0001F3F7\uFE0F \u2702 ");
   tcNode* copied = Add(e, sense);
-  doc.CopyNode(copied);
-  EXPECT_EQ(Label(copied), L"Sense") << "the clipboard holds a copy, not this node";
+  tSetNodeClipboard(&doc, copied, kNodeClipCopy);
+  EXPECT_EQ(Label(copied), L"[C] Sense");
+  EXPECT_EQ(Label(s).substr(0, 5), L"Sense") << "one node at a time";
+  tSetNodeClipboard(&doc, nullptr, kNodeClipCut);
+  EXPECT_EQ(Label(copied), L"Sense");
   tcNode* longText = Add(e, example, std::wstring(5000, L'a'));
   EXPECT_EQ(Label(longText).size(), kTreeLabelMax);
   tsTreeLabelMarks parse;

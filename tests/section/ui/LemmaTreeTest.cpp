@@ -144,6 +144,51 @@ TEST_F(LemmaTreeTest, ANewUserEditsTheSampleFromTheRightClickMenu) {
   EXPECT_EQ(again->GetChild(2)->GetText(), L"a second term");
 }
 
+// A key typed into the tree, with Ctrl held.
+void CtrlKey(CLemmaTree* tree, int code) {
+  wxKeyEvent key(wxEVT_CHAR);
+  key.m_keyCode = code;
+  key.m_controlDown = true;
+  tree->GetEventHandler()->ProcessEvent(key);
+}
+
+TEST_F(LemmaTreeTest, CutPasteIntoAnotherEntryAndMoveWithKeys) {
+  tcServiceDoubles services;
+  tcEntry* first = Entry();
+  tcNode* german = first->GetChild(1);
+  ASSERT_EQ(german->GetElementName(), L"German");
+  ASSERT_TRUE(tree->SelectNode(german));
+  tree->ThawNow();
+  CtrlKey(tree, 24);  // Ctrl+X
+  tree->ThawNow();
+  EXPECT_EQ(RowText(german).substr(0, 5), L"[8<] ") << "a cut row is marked and stays";
+  // Another entry: its concept row takes the German term (Ctrl+V).
+  s.window->SetSelectedEntry(s.window->GetLemmaListEntry(1)->GetID(), true);
+  tree->ThawNow();
+  tcEntry* second = Entry();
+  ASSERT_NE(second, first);
+  ASSERT_TRUE(tree->SelectNode(second));
+  tree->ThawNow();
+  CtrlKey(tree, 22);  // Ctrl+V
+  tree->ThawNow();
+  EXPECT_EQ(german->GetParent(), second);
+  EXPECT_EQ(Children(first), (std::vector<std::wstring>{L"English", L"French"}));
+  ASSERT_EQ(Children(second), (std::vector<std::wstring>{L"English", L"German", L"German", L"French"}));
+  EXPECT_TRUE(first->HasChanged() && second->HasChanged());
+  // Ctrl+Up moves it above the other German term; Ctrl+Up again is refused
+  // (English must come first).
+  const int at = german->FindOurIndex();
+  ASSERT_TRUE(tree->SelectNode(german));
+  tree->ThawNow();
+  CtrlKey(tree, WXK_UP);
+  EXPECT_EQ(german->FindOurIndex(), at == 2 ? 1 : at);
+  CtrlKey(tree, WXK_UP);
+  EXPECT_EQ(german->FindOurIndex(), 1);
+  tree->ThawNow();
+  EXPECT_EQ(tree->GetSelection(), tree->FindItemForNode(german)) << "the moved row stays selected";
+  uitest::Screenshot(s.frame, "lemma_tree_paste", 300);
+}
+
 TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {
   tcEntry* e = Entry();
   tcLanguage* section = tGetNodeSection(e);

@@ -1,0 +1,331 @@
+#include "editing/NodeMoves.h"
+
+#include <map>
+#include <memory>
+
+#include "common/ElementCreation.h"
+#include "common/Privileges.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/styles/StylesDoc.h"
+
+// ---------------------------------------------------------------- clipboard
+
+namespace {
+
+struct tsNodeClip {
+  tcNodeSet node;  // at most one; forgets a deleted node
+  int mode = kNodeClipCut;
+};
+
+std::map<const tcDocument*, tsNodeClip>& Clips() {
+  static std::map<const tcDocument*, tsNodeClip> clips;
+  return clips;
+}
+
+void* WindowOf(tcNode* node) { return tNodeEditHooks().windowOf ? tNodeEditHooks().windowOf(node) : nullptr; }
+
+void EntryChanged(tcNode* node) {
+  if (tcEntry* entry = tGetNodeEntry(node)) Evt_EntryChanged.Trigger(WindowOf(node), entry);
+}
+
+bool MayGoUnder(const tcNode* parent, const tcNode* child) {
+  return parent && (tsSuperuserSettings::bAllowAddChildWithNoChildRelation || MayAddChild(parent, child));
+}
+
+// Writes the children out as XML with their IDs and parses them back: text
+// nodes that now stand side by side become one, error nodes are parsed again.
+void Reparse(tcNode* node, tcDocument* doc) {
+  if (!node || !doc) return;
+  const std::wstring xml = node->GenerateXMLChildren(true, false);
+  node->ParseXML(xml, doc);
+}
+
+void Renumber(tcNode* moved, tcNode* parent) {
+  if (!parent) return;
+  if (moved->IsKindOfClass(NODE_TEXTNODE))
+    CalculateAutoNumbering(parent);
+  else
+    CalculateAutoNumberingForElement(parent, moved->GetElementTypeID());
+}
+
+bool HasRefs(const tcNode* n) {
+  return n && (n->IsKindOfClass(NODE_REFERENCES) || n->HasDescendantsOfClassKind(NODE_REFERENCES));
+}
+
+// The section of where rebuilds its cross-reference cache when a moved or
+// copied tree holds references.
+void MarkRefCache(const tcNode* moved, const tcNode* parent, const tcNode* where) {
+  if (!HasRefs(moved) && !HasRefs(parent)) return;
+  if (tcLanguage* s = tGetNodeSection(where)) s->m_bRebuildRefCache = true;
+}
+
+}  // namespace
+
+tcNode* tNodeClipboard(const tcDocument* doc, int* mode) {
+  auto it = Clips().find(doc);
+  if (it == Clips().end() || it->second.node.GetNumNodes() == 0) return nullptr;
+  tcNode* n = it->second.node.GetNode(0);
+  if (!it->second.node.NodeInSet(n)) return nullptr;
+  if (mode) *mode = it->second.mode;
+  return n;
+}
+
+void tSetNodeClipboard(tcDocument* doc, tcNode* node, int mode) {
+  if (!doc) return;
+  tsNodeClip& c = Clips()[doc];
+  c.node.Clear();
+  if (node) c.node.AddNode(node);
+  c.mode = mode;
+  if (!node) Clips().erase(doc);
+}
+
+bool tNodeMayCut(const tcDocument* doc, const tcNode* node) {
+  return node && tCanEditEntries(doc) && !node->IsClass(NODE_ENTRY);
+}
+
+bool tNodeMayCopy(const tcNode* node) { return node && !node->IsClass(NODE_ENTRY); }
+
+bool tNodeMayPaste(const tcDocument* doc, const tcNode* node) {
+  if (!node || !tCanEditEntries(doc) || node->IsKindOfClass(NODE_TEXTNODE)) return false;
+  const tcNode* clip = tNodeClipboard(doc);
+  return clip && MayGoUnder(node, clip) && node != clip && !node->IsDescendantOf(clip);
+}
+
+namespace {
+
+bool SetClip(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, int mode) {
+  tcNode* old = tNodeClipboard(doc);
+  tSetNodeClipboard(doc, nullptr, mode);
+  if (tree && old) tree->RefreshNodeItem(old);
+  tSetNodeClipboard(doc, node, mode);
+  if (tree) tree->RefreshNodeItem(node);
+  return true;
+}
+
+// A copy of the clipboard node under the target.
+bool PasteCopy(tiNodeTreeView* tree, tcDocument* doc, tcNode* at, tcNode* clip, bool after) {
+  tcDebugContext scope("OnPasteCopy");
+  tcNode* parent = after ? at->GetParent() : at;
+  if (!MayGoUnder(parent, clip)) return false;
+  tcEntry* target = tGetNodeEntry(at);
+  tcCloneContext ctx;
+  ctx.pTargetDoc = doc;
+  ctx.pSourceDoc = tGetNodeDoc(clip);
+  tcNode* copy = clip->CloneTree(ctx);
+  if (!copy) return false;
+  if (after)
+    parent->InsertChild(copy, at->FindOurIndex() + 1);
+  else
+    at->AddChildOrdered(copy);
+  MarkRefCache(clip, parent, at);
+  MarkRefCache(clip, nullptr, clip);
+  Renumber(copy, parent);
+  if (target) target->SetChanged(true, true);
+  doc->SetDirty();
+  LemmaHasChanged(at, true);
+  tNodeModified(doc, copy->IsClass(NODE_TEXTNODE) ? parent : copy, true, true);
+  EntryChanged(at);
+  if (tree) {
+    tree->RebuildRows();
+    tree->SelectNode(parent);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool tNodeCmdCut(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
+  tcDebugContext scope("Node_Cut");
+  if (!node || !doc || !AttemptModifyEntryHelper(node, 0)) return false;
+  return SetClip(tree, doc, node, kNodeClipCut);
+}
+
+bool tNodeCmdCopy(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
+  if (!node || !doc) return false;
+  return SetClip(tree, doc, node, kNodeClipCopy);
+}
+
+bool tNodeCmdPaste(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool after) {
+  tcDebugContext scope(after ? "Node_PasteAfter" : "Node_Paste");
+  int mode = kNodeClipCut;
+  tcNode* clip = tNodeClipboard(doc, &mode);
+  if (!node || !doc || !clip || !AttemptModifyEntryHelper(node, 0)) return false;
+  tcNode* parent = after ? node->GetParent() : node;
+  // Never below itself: a target inside the clipboard node is refused, for
+  // paste after as for paste.
+  const bool cycle = !parent || parent == clip || parent->IsDescendantOf(clip);
+  bool done = false;
+  if (!cycle && (after || tNodeMayPaste(doc, node))) {
+    if (mode == kNodeClipCopy) {
+      done = PasteCopy(tree, doc, node, clip, after);
+    } else if (MayGoUnder(parent, clip)) {
+      tcDebugContext paste("OnPaste");
+      tcEntry* target = tGetNodeEntry(node);
+      tcEntry* source = tGetNodeEntry(clip);
+      if (tGetNodeSection(node) != tGetNodeSection(clip)) {
+        done = PasteCopy(tree, doc, node, clip, after);
+      } else if (source == target || AttemptModifyEntryHelper(source, 1)) {
+        tcNode* oldParent = clip->GetParent();
+        if (after) {
+          clip->RemoveNode();
+          parent->InsertChild(clip, node->FindOurIndex() + 1);
+        } else {
+          clip->MoveNode(node);
+        }
+        MarkRefCache(clip, parent, node);
+        Renumber(clip, parent);
+        Renumber(clip, oldParent);
+        tNodeModified(doc, oldParent, true, true);
+        tNodeModified(doc, parent, true, true);
+        if (target) target->SetChanged(true, true);
+        if (source && source != target) {
+          source->SetChanged(true, true);
+          Evt_EntryChanged.Trigger(nullptr, source);
+        }
+        doc->SetDirty();
+        LemmaHasChanged(node, true);
+        if (clip->IsKindOfClass(NODE_TEXTNODE)) {
+          Reparse(target, doc);
+          if (source != target) Reparse(source, doc);
+        }
+        EntryChanged(node);
+        if (tree) {
+          tree->RebuildRows();
+          tree->RefreshAutoNumberedItems(target);
+          tree->EnsureNodeVisible(parent);
+        }
+        done = true;
+      }
+    }
+  }
+  if (!done)
+    kwLogError(after ? L"CEdit: OnPasteAfter: Unhandled pasteafter (nID=%d)" : L"CEdit: OnPaste: Unhandled paste (nID=%d)",
+               after ? static_cast<int>(Node_PasteAfter) : static_cast<int>(Node_Paste));
+  return done;
+}
+
+// ---------------------------------------------------------------- moves
+
+namespace {
+
+bool FreeOrder(const tcNode* parent) {
+  const tcElement* e = parent->GetElement();
+  if (!e || e->AllowsPCDATA() || e->FindAttributePCData()) return true;
+  return parent->FindChildElementInChildNodes(e->GetNumChildElements()) != parent->GetNumChildren();
+}
+
+// The ordered search: the node's element steps through the parent's
+// element sequence until the sequence fits the parent's element.
+int TargetByDTD(const tcNode* node, int step) {
+  const tcNode* parent = node ? node->GetParent() : nullptr;
+  const tcElement* pe = parent ? parent->GetElement() : nullptr;
+  if (!pe || !node->GetElement()) return -1;
+  std::vector<tcElement*> seq;
+  std::vector<int> childIndex;  // the child position of each sequence item
+  int at = -1;
+  for (int i = 0; i < parent->GetNumChildren(); ++i) {
+    const tcNode* c = parent->GetChild(i);
+    if (!c->GetElement()) continue;
+    if (c == node) at = static_cast<int>(seq.size());
+    seq.push_back(c->GetElement());
+    childIndex.push_back(i);
+  }
+  if (at < 0) return -1;
+  const int relations = pe->GetNumChildElements();
+  for (int j = at; j + step >= 0 && j + step < static_cast<int>(seq.size()); j += step) {
+    std::swap(seq[j], seq[j + step]);
+    if (pe->FindChildElementInChildNodes(relations, seq) == static_cast<int>(seq.size())) return childIndex[j + step];
+  }
+  return -1;
+}
+
+int Target(const tcNode* node, int step) {
+  if (!node || !tCanEditEntries(nullptr) || node->IsClass(NODE_ENTRY)) return -1;
+  const tcNode* parent = node->GetParent();
+  const tcNode* n = step < 0 ? node->GetPrevious() : node->GetNext();
+  if (!parent || !n) return -1;
+  const bool error = n->IsClass(NODE_ERROR);
+  if (error && !(step < 0 ? n->GetPrevious() : n->GetNext())) return -1;
+  const int i = node->FindOurIndex();
+  if (FreeOrder(parent)) return i + (error ? 2 * step : step);
+  if (n->GetElement() == node->GetElement()) return i + step;
+  return TargetByDTD(node, step);
+}
+
+}  // namespace
+
+int tNodeMoveUpTarget(const tcNode* node) { return Target(node, -1); }
+int tNodeMoveDownTarget(const tcNode* node) { return Target(node, 1); }
+int tNodeMoveUpTargetByDTD(const tcNode* node) { return TargetByDTD(node, -1); }
+int tNodeMoveDownTargetByDTD(const tcNode* node) { return TargetByDTD(node, 1); }
+bool tCanMoveNodeUp(const tcNode* node) { return tNodeMoveUpTarget(node) != -1; }
+bool tCanMoveNodeDown(const tcNode* node) { return tNodeMoveDownTarget(node) != -1; }
+
+bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) {
+  tcDebugContext scope(up ? "Node_MoveUp" : "Node_MoveDn");
+  const int t = up ? tNodeMoveUpTarget(node) : tNodeMoveDownTarget(node);
+  if (t < 0 || !doc || !AttemptModifyEntryHelper(node, 0)) return false;
+  tcNode* parent = node->GetParent();
+  int i = node->FindOurIndex();
+  bool passedError = false;
+  while (up ? i > t : i < t) {
+    tcNode* s = up ? node->GetPrevious() : node->GetNext();
+    if (s && s->IsClass(NODE_ERROR)) passedError = true;
+    if (!(up ? node->MoveNodeUp() : node->MoveNodeDown())) break;
+    i += up ? -1 : 1;
+  }
+  if (tcEntry* entry = tGetNodeEntry(node)) entry->SetChanged(true, true);
+  doc->SetDirty();
+  EntryChanged(node);
+  tNodeModified(doc, parent, true, true);
+  LemmaHasChanged(parent, true);
+  const tcNode* beside = up ? node->GetPrevious() : node->GetNext();
+  if (passedError || (beside && beside->IsClass(NODE_ERROR))) Reparse(parent, doc);
+  if (tree) {
+    tree->RebuildRows();
+    tree->SelectNode(node);
+  }
+  return true;
+}
+
+bool tEntryCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcEntry* entry, bool up) {
+  tcDebugContext scope(up ? "MoveUp" : "MoveDn");
+  if (!entry || !doc || !tCanEditEntries(doc)) return false;
+  tcLanguage* section = tGetNodeSection(entry);
+  const bool manual = section && !section->GetSectionSortMethod();
+  tcNode* other = up ? entry->GetPrevious() : entry->GetNext();
+  if (tSoftAssert(other != nullptr && other->IsKindOfClass(NODE_ENTRY), __FILE__, __LINE__,
+                  up ? "pPrev!=NULL && pPrev->IsKindOfClass(NODE_ENTRY)" : "pNext!=NULL && pNext->IsKindOfClass(NODE_ENTRY)"))
+    return false;
+  tcEntry* o = static_cast<tcEntry*>(other);
+  const int h = entry->GetHomNum();
+  if (!manual) {
+    // Among homonyms only, and only onto the neighbouring number.
+    if (h == 0 || (up && h <= 1) || o->GetHomNum() != (up ? h - 1 : h + 1) ||
+        o->GetLemmaSignL() != entry->GetLemmaSignL())
+      return false;
+  }
+  if (!AttemptModifyEntryHelper(o, 1) || !AttemptModifyEntryHelper(entry, 1)) return false;
+  kwLog(manual ? (up ? L"ManualMoveUp" : L"ManualMoveDn") : (up ? L"HomonymMoveUp" : L"HomonymMoveDn"));
+  if (!manual) {
+    o->SetHomNum(h);
+    o->SetChanged(true, false);
+    entry->SetHomNum(up ? h - 1 : h + 1);
+  }
+  if (!(up ? entry->MoveNodeUp() : entry->MoveNodeDown())) return false;
+  entry->SetChanged(true, false);
+  doc->SetDirty();
+  if (tree) tree->RefreshNodeItem(entry);
+  LemmaHasChangedNoRebuildAttr(entry, false);
+  if (tNodeEditHooks().entriesSwapped) tNodeEditHooks().entriesSwapped(entry, o);
+  return true;
+}

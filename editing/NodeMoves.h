@@ -1,0 +1,46 @@
+#pragma once
+// The entry tree's node clipboard (cut, copy, paste, paste after) and the
+// node and entry moves (one step up or down) without windows. The tree
+// takes part through tiNodeTreeView, the document window through
+// tNodeEditHooks() (editing/NodeEdits.h).
+#include "editing/NodeEdits.h"
+
+class tcDocument;
+class tcEntry;
+class tcNode;
+
+// ---------------------------------------------------------------- clipboard
+
+// The tree's clipboard marks a node of the document: a cut node stays where
+// it is until it is pasted (then it moves), a copied one is copied at each
+// paste. A node deleted from the document leaves the clipboard.
+enum { kNodeClipCut = 0, kNodeClipCopy = 1 };
+tcNode* tNodeClipboard(const tcDocument* doc, int* mode = nullptr);
+void tSetNodeClipboard(tcDocument* doc, tcNode* node, int mode);
+
+bool tNodeMayCut(const tcDocument* doc, const tcNode* node);
+bool tNodeMayCopy(const tcNode* node);
+// Paste as a child of node: the clipboard node may go there and node does
+// not lie inside it.
+bool tNodeMayPaste(const tcDocument* doc, const tcNode* node);
+
+bool tNodeCmdCut(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
+bool tNodeCmdCopy(tiNodeTreeView* tree, tcDocument* doc, tcNode* node);
+// after: as the node's next sibling instead of its last child. Paste after
+// refuses a place inside the clipboard node as paste does.
+bool tNodeCmdPaste(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool after);
+
+// ---------------------------------------------------------------- moves
+
+// Target positions among the siblings, -1 when the node can't move.
+int tNodeMoveUpTarget(const tcNode* node);
+int tNodeMoveDownTarget(const tcNode* node);
+int tNodeMoveUpTargetByDTD(const tcNode* node);
+int tNodeMoveDownTargetByDTD(const tcNode* node);
+bool tCanMoveNodeUp(const tcNode* node);
+bool tCanMoveNodeDown(const tcNode* node);
+
+bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up);
+// Entry moves: free in a manually ordered section, among homonyms (their
+// numbers exchanged) in a sorted one.
+bool tEntryCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcEntry* entry, bool up);

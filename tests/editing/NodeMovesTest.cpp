@@ -1,0 +1,178 @@
+// The node clipboard and the node and entry moves without windows.
+#include "TreeDocs.h"
+#include "common/ElementCreation.h"
+#include "editing/NodeMoves.h"
+#include "fendcore/sort/Sort.h"
+
+namespace {
+
+class NodeMovesTest : public TreeFixture {
+ protected:
+  void SetUp() override {
+    TreeFixture::SetUp();
+    tNodeEditHooks() = tsNodeEditHooks();
+  }
+  void TearDown() override {
+    tSetNodeClipboard(&doc, nullptr, kNodeClipCut);
+    TreeFixture::TearDown();
+  }
+  // Texts of the children: element names, or the text of text nodes.
+  static std::vector<std::wstring> Kids(const tcNode* n) {
+    std::vector<std::wstring> out;
+    for (const tcNode* c : n->GetChildren()) out.push_back(c->GetElement() ? c->GetText() : L"#" + c->GetText());
+    return out;
+  }
+};
+
+TEST_F(NodeMovesTest, CutAndPaste) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s1 = Add(e, sense);
+  tcNode* s2 = Add(e, sense);
+  tcNode* ex = Add(s1, example, L"walk");
+  // Within the entry: cut marks, paste moves.
+  EXPECT_TRUE(tNodeCmdCut(nullptr, &doc, ex));
+  EXPECT_EQ(ex->GetParent(), s1);
+  EXPECT_FALSE(tNodeMayPaste(&doc, ex)) << "not into the clipboard node itself";
+  EXPECT_TRUE(tNodeCmdPaste(nullptr, &doc, s2, false));
+  EXPECT_EQ(ex->GetParent(), s2);
+  EXPECT_EQ(s1->GetNumChildren(), 0);
+  // Into another entry of the section: that entry is asked with flag 1.
+  tcEntry* other = AddEntry(L"cat");
+  tcNode* s3 = Add(other, sense);
+  other->ClearEditedFlags();
+  controller->calls = 0;
+  EXPECT_TRUE(tNodeCmdPaste(nullptr, &doc, s3, false));
+  EXPECT_EQ(ex->GetParent(), s3);
+  EXPECT_EQ(controller->lastFlag, 1);
+  EXPECT_EQ(controller->lastNode, e) << "the source entry is asked last, with flag 1";
+  EXPECT_TRUE(e->HasChanged() && other->HasChanged());
+  // A refused source entry keeps its node.
+  tcEntry* third = AddEntry(L"eel");
+  tcNode* s4 = Add(third, sense);
+  struct RefuseCat : tcRecordingController {
+    using tcRecordingController::tcRecordingController;
+    bool RequestModify(tcNode* node, teChangedStatus& c, int flag, void* w, void* x) override {
+      return node != refused && tcRecordingController::RequestModify(node, c, flag, w, x);
+    }
+    tcNode* refused = nullptr;
+  };
+  std::unique_ptr<RefuseCat> refuse(new RefuseCat(&doc));
+  refuse->refused = other;
+  g_CheckoutControllers[&doc] = refuse.get();
+  EXPECT_FALSE(tNodeCmdPaste(nullptr, &doc, s4, false));
+  EXPECT_EQ(ex->GetParent(), s3);
+  refuse.reset();
+  g_CheckoutControllers[&doc] = controller;
+  // Paste after into the clipboard node is refused: no cycles.
+  tcNode* inner = Add(ex, example, L"inner");
+  tNodeCmdCut(nullptr, &doc, ex);
+  EXPECT_FALSE(tNodeCmdPaste(nullptr, &doc, inner, true));
+  EXPECT_EQ(ex->GetParent(), s3);
+}
+
+TEST_F(NodeMovesTest, CopiesAndOtherSections) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s1 = Add(e, sense);
+  tcNode* s2 = Add(e, sense);
+  tcNode* ex = Add(s1, example, L"walk");
+  Add(ex, example, L"deep");
+  // A copy pasted twice gives two independent copies with their subtrees.
+  EXPECT_TRUE(tNodeCmdCopy(nullptr, &doc, ex));
+  EXPECT_TRUE(tNodeCmdPaste(nullptr, &doc, s2, false));
+  EXPECT_TRUE(tNodeCmdPaste(nullptr, &doc, s2, false));
+  ASSERT_EQ(s2->GetNumChildren(), 2);
+  EXPECT_NE(s2->GetChild(0), s2->GetChild(1));
+  EXPECT_EQ(s2->GetChild(0)->GetNumChildren(), 2);
+  EXPECT_EQ(ex->GetParent(), s1);
+  EXPECT_NE(s2->GetChild(0)->GetID(), ex->GetID());
+  // A cut node pasted into another section is copied; it stays where it was.
+  tcLanguage* second = doc.GetDictionary()->AddLanguage(L"German");
+  tcEntry* g = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+  g->SetLemmaSign(L"Hund");
+  ASSERT_TRUE(second->InsertEntry(g));
+  tcNode* gs = Add(g, sense);
+  tNodeCmdCut(nullptr, &doc, ex);
+  EXPECT_TRUE(tNodeCmdPaste(nullptr, &doc, gs, false));
+  EXPECT_EQ(ex->GetParent(), s1);
+  EXPECT_EQ(gs->GetNumChildren(), 1);
+  // Paste after puts the node behind the target.
+  tNodeCmdCut(nullptr, &doc, s1);
+  EXPECT_TRUE(tNodeCmdPaste(nullptr, &doc, s2, true));
+  EXPECT_EQ(e->GetChildren(), (std::vector<tcNode*>{s2, s1}));
+  // A deleted node leaves the clipboard.
+  doc.DeleteTreeFromDoc(s1);
+  doc.DeleteTreeFromMem(s1);
+  EXPECT_EQ(tNodeClipboard(&doc), nullptr);
+}
+
+TEST_F(NodeMovesTest, NodeMoveTargets) {
+  tcEntry* e = AddEntry(L"dog");
+  // Free order (the sense takes text): past an error node in one go.
+  tcNode* s = Add(e, sense);
+  tcNode* a = Add(s, example, L"a");
+  s->AddChildLast(new tcErrorNode(1, L"<x"));
+  tcNode* b = Add(s, example, L"b");
+  EXPECT_EQ(tNodeMoveDownTarget(a), 2);
+  EXPECT_EQ(tNodeMoveUpTarget(a), -1) << "the first child";
+  EXPECT_EQ(tNodeMoveDownTarget(b), -1) << "the last child";
+  EXPECT_TRUE(tNodeCmdMove(nullptr, &doc, a, false));
+  const std::vector<std::wstring> kids = Kids(s);
+  ASSERT_GE(kids.size(), 2u);
+  EXPECT_EQ(std::vector<std::wstring>(kids.end() - 2, kids.end()), (std::vector<std::wstring>{L"b", L"a"}))
+      << "moved past the error node";
+  // Fixed order: X, Y, X relations let an X move behind a Y; X, Y alone not.
+  tcElement* fixed = doc.GetDTD()->AddElement(L"Fixed");
+  tcElement* x = doc.GetDTD()->AddElement(L"X");
+  tcElement* y = doc.GetDTD()->AddElement(L"Y");
+  fixed->AddChildElement(x);
+  fixed->AddChildElement(y);
+  lemma->AddChildElement(fixed);
+  tcNode* f = Add(e, fixed);
+  tcNode* x1 = Add(f, x);
+  tcNode* x2 = Add(f, x);
+  tcNode* y1 = Add(f, y);
+  EXPECT_EQ(tNodeMoveDownTarget(x1), 1) << "same element beside it";
+  EXPECT_EQ(tNodeMoveDownTarget(x2), -1) << "no order fits";
+  EXPECT_EQ(tNodeMoveUpTarget(y1), -1);
+  fixed->AddRepeatedChildElement(x);
+  EXPECT_EQ(tNodeMoveDownTarget(x2), 2);
+  EXPECT_TRUE(tNodeCmdMove(nullptr, &doc, x2, false));
+  EXPECT_EQ(f->GetChildren(), (std::vector<tcNode*>{x1, y1, x2}));
+  EXPECT_EQ(tNodeMoveUpTarget(e), -1) << "entries move through the entry commands";
+  // Refused: nothing moves.
+  controller->answer = false;
+  EXPECT_FALSE(tNodeCmdMove(nullptr, &doc, x1, false));
+  EXPECT_EQ(f->GetChild(0), x1);
+}
+
+TEST_F(NodeMovesTest, EntryMoves) {
+  // A manually ordered section: free moves.
+  tcEntry* a = AddEntry(L"ant");
+  tcEntry* b = AddEntry(L"bee");
+  EXPECT_TRUE(tEntryCmdMove(nullptr, &doc, b, true));
+  EXPECT_EQ(section->GetChild(0), b);
+  EXPECT_TRUE(tEntryCmdMove(nullptr, &doc, b, false));
+  EXPECT_EQ(section->GetChild(1), b);
+  (void)a;
+  // A sorted section: among homonyms only, numbers exchanged.
+  section->SetSortMethod(doc.GetSortMethod(doc.AddSortMethod(new tcSortMethod())));
+  ASSERT_TRUE(lemma->FindAttributeByID(6) != nullptr) << "the entry element has homonym numbers";
+  tcEntry* bank1 = AddEntry(L"bank");
+  Helper_OnInsertNewLemma(bank1, false);
+  tcEntry* bank2 = AddEntry(L"bank");
+  Helper_OnInsertNewLemma(bank2, false);
+  ASSERT_EQ(bank1->GetHomNum(), 1);
+  ASSERT_EQ(bank2->GetHomNum(), 2);
+  EXPECT_FALSE(tEntryCmdMove(nullptr, &doc, bank1, true)) << "number 1 cannot go up";
+  EXPECT_TRUE(tEntryCmdMove(nullptr, &doc, bank2, true));
+  EXPECT_EQ(bank2->GetHomNum(), 1);
+  EXPECT_EQ(bank1->GetHomNum(), 2);
+  EXPECT_EQ(bank2->GetNext(), bank1);
+  // A gap in the numbers: the move is refused.
+  bank1->SetHomNum(3);
+  EXPECT_FALSE(tEntryCmdMove(nullptr, &doc, bank1, true));
+  EXPECT_FALSE(tEntryCmdMove(nullptr, &doc, bank2, false));
+  EXPECT_EQ(bank2->GetHomNum(), 1);
+}
+
+}  // namespace

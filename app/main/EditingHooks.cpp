@@ -13,6 +13,9 @@
 #include "editing/EditQueue.h"
 #include "editing/F1Config.h"
 #include "editing/NodeEdits.h"
+#include "editing/StructureCommands.h"
+#include "common/DocumentHelpers.h"
+#include "app/NodeCommands.h"
 #include "common/FieldList.h"
 #include "app/Preferences.h"
 #include "fendcore/props/Properties.h"
@@ -70,6 +73,19 @@ void tInstallNodeEditHooks() {
     w->EnsureEntryInLemmaList(other);
     w->SwapLemmasInList(entry, other);
     w->SetSelectedEntry(entry->GetID(), true);
+  };
+  g_NodeCommandHooks.pfnAddChildRugInsert = tNodeAddChildRugInsert;
+  g_NodeCommandHooks.pfnDoReplaceNode = [](tcDocument* doc, tcNode* node, tcElement* element) {
+    tcNode* fresh = tDoReplaceNode(doc, node, element);
+    tNodeReplaced(doc, fresh);
+    return fresh;
+  };
+  g_NodeCommandHooks.pfnAfterReplace = [](tcNode*, tcNode* parent, tcNode* fresh) {
+    CSection* w = WindowShowing(parent);
+    if (!w) return;
+    w->RecreateLemmaTree();
+    if (w->GetTree()) w->GetTree()->SelectNode(fresh);
+    w->SetSelectedNode(fresh, true);
   };
   tDocNodeCommandHook() = [](tcDocument* doc, tcNode* node, int id) {
     CSection* w = WindowShowing(node);

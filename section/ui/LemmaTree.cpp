@@ -18,6 +18,9 @@
 #include "common/Privileges.h"
 #include "editing/F1Config.h"
 #include "editing/NodeMoves.h"
+#include "editing/StructureCommands.h"
+#include "common/DocumentHelpers.h"
+#include "common/DuplicateIDs.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
@@ -160,6 +163,12 @@ void CEdit::PCM(wxMenu* menu, tcEvtHandlerTest* handler) {
   PrepareMenu(menu, true, handler);
   AddClipboardItems(menu);
   if (GetNode() && !GetNode()->IsClass(NODE_ENTRY)) AddDeleteItem(menu);
+  if (g_bAdminFeaturesEnabled) {
+    menu->AppendSeparator();
+    const bool edit = tCanEditEntries(m_pDoc);
+    Item(menu, Node_AssignNewID, Loc("TREEVIEW_MENU_ADMIN_ASSIGN_ID"), nullptr, edit);
+    Item(menu, Node_FixDuplicateIDsWithinEntry, L"Fix duplicate IDs within entry if present [beta]", nullptr, edit);
+  }
 }
 
 void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
@@ -480,6 +489,12 @@ void CEdit::HandleCmd(wxWindow* window, int id, tcDocument* doc) {
     tNodeCmdAddElement(tree, doc, node, id - Node_AddElement);
     return;
   }
+  if (id >= Node_Element_Stats_Details && id <= Node_tQuery) {
+    // Statistics, filter and query pages of the element: the document
+    // controller shows them.
+    if (tController()) tController()->DocSignal(doc, id, node);
+    return;
+  }
   switch (id) {
     case Node_DeleteThisOnly: tNodeCmdDeleteThisOnly(tree, doc, node); return;
     case Node_Delete: tNodeCmdDelete(tree, doc, node); return;
@@ -494,6 +509,19 @@ void CEdit::HandleCmd(wxWindow* window, int id, tcDocument* doc) {
     case Node_PasteAfter: tNodeCmdPaste(tree, doc, node, id == Node_PasteAfter); return;
     case Node_MoveUp:
     case Node_MoveDn: tNodeCmdMove(tree, doc, node, id == Node_MoveUp); return;
+    case Node_MakeSubElement: tNodeCmdMakeSubElement(tree, doc, node); return;
+    case Node_AssignNewID: tNodeCmdAssignNewID(tree, doc, node); return;
+    case Node_FixDuplicateIDsWithinEntry:
+      if (!tCanEditEntries(doc)) return;
+      kwLog(L"Node_FixDuplicateIDsWithinEntry");
+      tFixDuplicateIDsWithinEntry(tGetNodeEntry(node));
+      return;
+    case Node_Element_Styles_EditStyle:
+      if (tController()) tController()->DocSignal(doc, DOCSIGNAL_FORMAT_STYLES, node);
+      return;
+    case Node_Element_Styles_ToggleVisible:
+      if (tCanEditDTD(doc)) tToggleElementStyleVisibility(node->GetElement(), doc, this);
+      return;
     default: kwLogError(L"CEdit: Unhandled command ID %d", id);
   }
 }
@@ -547,7 +575,10 @@ void CEditRef::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
 
 void CEditTE::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
   tcDebugContext scope("HandleCmd_TE");
-  CEdit::HandleCmd(tree, id, doc);
+  if (id == TE_MakeSense)
+    tNodeCmdMakeSense(dynamic_cast<CLemmaTree*>(tree), doc, m_pNode);
+  else
+    CEdit::HandleCmd(tree, id, doc);
 }
 
 void CEditText::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {

@@ -1,5 +1,6 @@
 #include "editing/NodeMoves.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -329,3 +330,100 @@ bool tEntryCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcEntry* entry, bool u
   if (tNodeEditHooks().entriesSwapped) tNodeEditHooks().entriesSwapped(entry, o);
   return true;
 }
+
+// ---------------------------------------------------------------- drag and drop
+
+bool tDropPlacement(const tcNode* source, const tcNode* target, tcNode*& parent, int& index) {
+  parent = nullptr;
+  index = -1;
+  if (!source || !target || target == source || target->IsDescendantOf(source)) return false;
+  if (MayAddChild(target, source)) {
+    parent = const_cast<tcNode*>(target);
+    return true;
+  }
+  if (target->IsKindOfClass(NODE_ENTRY)) return false;
+  const bool sourceText = source->IsClass(NODE_TEXTNODE), targetText = target->IsClass(NODE_TEXTNODE);
+  const bool sourceCDATA = source->IsClass(NODE_CDATA), targetCDATA = target->IsClass(NODE_CDATA);
+  if (sourceText || targetText)
+    index = sourceText && targetText ? target->FindOurIndex() : -1;
+  else if (sourceCDATA || targetCDATA)
+    index = sourceCDATA && targetCDATA ? target->FindOurIndex() : -1;
+  else
+    index = source->GetElementTypeID() == target->GetElementTypeID() ? target->FindOurIndex() : -1;
+  parent = target->GetParent();
+  if (!parent || !MayAddChild(parent, source) || parent == source || parent->IsDescendantOf(source)) {
+    parent = nullptr;
+    return false;
+  }
+  return true;
+}
+
+bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode* target) {
+  tcDebugContext scope("CLemmaTree::DoDragDropHelper");
+  if (!doc || !source || !target || target == source || target->IsDescendantOf(source)) return false;
+  tcEntry* sourceEntry = tGetNodeEntry(source);
+  if (!sourceEntry) return false;
+  if (!AttemptModifyEntryHelper(sourceEntry, 0)) {
+    tcLog::LogStr("Tree::OnTreeEndDrag: tRequestModify failed so aborting drag operation.");
+    return false;
+  }
+  tcNode* parent = nullptr;
+  int index = -1;
+  if (!tDropPlacement(source, target, parent, index)) return false;
+  tcEntry* targetEntry = tGetNodeEntry(parent);
+  tcLanguage* targetSection = tGetNodeSection(parent);
+  tcLanguage* sourceSection = tGetNodeSection(source);
+  // Nodes do not move between sections (nor out of entries).
+  if (!targetEntry || !targetSection || !sourceSection || targetSection != sourceSection) return false;
+  if (targetEntry != sourceEntry && !AttemptModifyEntryHelper(targetEntry, 1)) return false;
+  tNodeModified(doc, source, true, true);
+  tcNode* oldParent = source->GetParent();
+  if (index >= 0) {
+    // Detached without a deletion report: the node stays in the document.
+    const bool before = oldParent == parent && source->FindOurIndex() < index;
+    source->RemoveNode();
+    parent->InsertChild(source, before ? index - 1 : index);
+  } else {
+    // At the end of the children, in the structure's order.
+    source->MoveNode(parent);
+  }
+  MarkRefCache(source, parent, parent);
+  tNodeModified(doc, source, true, true);
+  if (source->IsKindOfClass(NODE_TEXTNODE)) {
+    CalculateAutoNumbering(parent);
+    if (oldParent) CalculateAutoNumbering(oldParent);
+  } else {
+    CalculateAutoNumberingForElement(parent, source->GetElementTypeID());
+    if (oldParent) CalculateAutoNumberingForElement(oldParent, source->GetElementTypeID());
+  }
+  targetEntry->SetChanged(true, true);
+  sourceEntry->SetChanged(true, true);
+  doc->SetDirty();
+  const bool text = source->IsKindOfClass(NODE_TEXTNODE);
+  if (text) {
+    Reparse(targetEntry, doc);
+    if (sourceEntry != targetEntry) Reparse(sourceEntry, doc);
+  }
+  if (sourceEntry != targetEntry) Evt_EntryChanged.Trigger(nullptr, sourceEntry);
+  Evt_EntryChanged.Trigger(WindowOf(targetEntry), targetEntry);
+  LemmaHasChangedNoRebuildAttr(targetEntry, true);
+  if (tree) {
+    tree->RebuildRows();
+    tree->RefreshAutoNumberedItems(targetEntry);
+    if (!text) tree->SelectNode(source);
+  }
+  return true;
+}
+
+int tDragScrollDistance(int y, int height) {
+  int d = 0;
+  if (y < 0)
+    d = -y;
+  else if (y > height)
+    d = y - height;
+  else
+    return 0;
+  return std::min(60, std::max(5, d));
+}
+
+bool tDragScrollDue(int distance, long elapsedMs) { return distance > 0 && elapsedMs > 1000 / distance; }

@@ -44,3 +44,20 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up);
 // Entry moves: free in a manually ordered section, among homonyms (their
 // numbers exchanged) in a sorted one.
 bool tEntryCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcEntry* entry, bool up);
+
+// ---------------------------------------------------------------- drag and drop
+
+// Where a node dropped on target goes: into the target when it may hold
+// it (at the end, index -1); else, unless the target is an entry, among
+// the target's siblings (before the target when both are of one kind, at
+// the end otherwise). False when it can go nowhere.
+bool tDropPlacement(const tcNode* source, const tcNode* target, tcNode*& parent, int& index);
+// The move of a drop within one section: asks for the source's entry,
+// moves, renumbers, marks both entries changed. False when nothing moved.
+bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode* target);
+// Auto-scrolling while dragging: the distance of the pointer above (y < 0)
+// or below (y > height) the window, at least 5 and at most 60; 0 inside.
+int tDragScrollDistance(int y, int height);
+// Whether a line is due after elapsedMs at that distance (one line per
+// 1000 / distance milliseconds: 200 ms near the edge, 16 ms far from it).
+bool tDragScrollDue(int distance, long elapsedMs);

@@ -16,6 +16,8 @@
 #include "app/ui/TextCommandMenus.h"
 #include "common/ElementCreation.h"
 #include "common/Privileges.h"
+#include "common/Services.h"
+#include "fendcore/props/Properties.h"
 #include "editing/F1Config.h"
 #include "editing/NodeMoves.h"
 #include "editing/StructureCommands.h"
@@ -603,6 +605,8 @@ wxBEGIN_EVENT_TABLE(CLemmaTree, wxTreeCtrl)
   EVT_MENU_RANGE(EditCommandFirst, EditCommandLast, CLemmaTree::OnMenuCommand)
   EVT_TREE_SEL_CHANGED(ID_LEMMATREE, CLemmaTree::OnSelChanged)
   EVT_TREE_DELETE_ITEM(ID_LEMMATREE, CLemmaTree::OnDeleteItem)
+  EVT_TREE_BEGIN_DRAG(ID_LEMMATREE, CLemmaTree::OnTreeBeginDrag)
+  EVT_TREE_END_DRAG(ID_LEMMATREE, CLemmaTree::OnTreeEndDrag)
   EVT_TIMER(ID_LEMMATREE_THAW_TIMER, CLemmaTree::OnThaw)
 wxEND_EVENT_TABLE()
 
@@ -1139,4 +1143,87 @@ void CLemmaTree::OnLeftDClick(wxMouseEvent&) {
   Activate(L"doubleclicked", L"doubleclick:setfocustoattributeswindow");
 }
 
-void CLemmaTree::OnMouseMove(wxMouseEvent& event) { event.Skip(); }
+void CLemmaTree::OnMouseMove(wxMouseEvent& event) {
+  OnDragMotion(event);
+  event.Skip();
+}
+
+// ---------------------------------------------------------------- drag and drop
+
+void CLemmaTree::CancelDrag() { m_pDragNodes.reset(); }
+
+void CLemmaTree::OnTreeBeginDrag(wxTreeEvent& event) {
+  tcDebugContext scope("TreeBeginDrag");
+  const wxTreeItemId item = event.GetItem();
+  if (!item.IsOk() || item == GetRootItem() || !g_Options.TreeViewDragAndDrop) return;
+  event.Allow();
+  m_pDragNodes.reset();
+  tcNode* node = NodeOfItem(item);
+  if (node) {
+    m_pDragNodes.reset(new tcNodeSet);
+    m_pDragNodes->AddNode(node);
+  }
+  m_dragScrollWatch.Start();
+  kwLog(L"Tree::BeginDrag (%d)", node ? static_cast<int>(node->GetID()) : 0);
+}
+
+void CLemmaTree::OnTreeEndDrag(wxTreeEvent& event) {
+  tcDebugContext scope("TreeEndDrag");
+  if (!m_pDragNodes) return;
+  std::unique_ptr<tcNodeSet> drag = std::move(m_pDragNodes);
+  tcNode* source = drag->GetNumNodes() > 0 ? drag->GetNode(0) : nullptr;
+  if (!source || !drag->NodeInSet(source)) {
+    kwLogVisibleWarning(L"EndDrag: Drag source node may have possibly been deleted (e.g. remotely by another user); "
+                        L"please re-select the entry and try again");
+    return;
+  }
+  tcNode* target = NodeOfItem(event.GetItem());
+  if (!target) {
+    kwLog(L"Tree:EndDrag:DragTarget(SourceID=%d->NULL)", static_cast<int>(source->GetID()));
+  } else if (target != source && !target->IsDescendantOf(source)) {
+    if (g_Options.TreeViewDragAndDrop) {
+      kwLog(L"Tree::OnTreeEndDrag: DragTarget (%d -> %d)", static_cast<int>(source->GetID()),
+            static_cast<int>(target->GetID()));
+      DoDragDropHelper(source, target);
+    } else {
+      tcProperties* prefs = tOptions();
+      prefs->AddProperty(0, L"/Warnings/TreeView", L"DontShowDragDropDisabledMessage", L"OFF",
+                         L"Don't show message every time");
+      tMessages().AskDontShowAgain(
+          prefs, L"/Warnings/TreeView", L"DontShowDragDropDisabledMessage",
+          L"You dragged a node onto another node in the Tree View, but the drag-and-drop edit action was not "
+          L"performed as Tree View drag-and-drop is currently turned off. If you want to be able to move nodes in "
+          L"the Tree View by dragging them with the mouse, please turn this option on via the menu option "
+          L"'View/Enable Tree View drag-and-drop'. It is off by default to prevent accidental drag movements.",
+          Loc("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this, false);
+    }
+  }
+  event.Skip();
+}
+
+void CLemmaTree::OnDragMotion(wxMouseEvent& event) {
+  if (!m_pDragNodes || !event.Dragging()) return;
+  int w = 0, h = 0;
+  GetClientSize(&w, &h);
+  m_dragScrollWatch.Pause();
+  const wxPoint at = event.GetPosition();
+  const int d = at.x < 0 || at.x > w ? 0 : tDragScrollDistance(at.y, h);
+  if (d == 0) {
+    m_dragScrollWatch.Resume();
+    return;
+  }
+  if (tDragScrollDue(d, m_dragScrollWatch.Time())) {
+    const int before = GetScrollPos(wxVERTICAL);
+    ScrollLines(at.y < 0 ? -1 : 1);
+    if (GetScrollPos(wxVERTICAL) != before) Refresh();
+    m_dragScrollWatch.Start(0);
+  } else {
+    m_dragScrollWatch.Resume();
+  }
+}
+
+bool CLemmaTree::DoDragDropHelper(tcNode* source, tcNode* target) {
+  if (!tNodeDragDrop(this, m_pDoc, source, target)) return false;
+  if (m_pSection) m_pSection->SelectedEntryHasChanged(true);
+  return true;
+}

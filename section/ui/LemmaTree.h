@@ -178,6 +178,13 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   void OnSelChanged(wxTreeEvent& event);
   void OnThaw(wxTimerEvent& event);
   void OnDeleteItem(wxTreeEvent& event);
+  void OnTreeBeginDrag(wxTreeEvent& event);
+  void OnTreeEndDrag(wxTreeEvent& event);
+  void OnDragMotion(wxMouseEvent& event);
+  // Drops a pending drag (Esc).
+  void CancelDrag();
+  bool DoDragDropHelper(tcNode* source, tcNode* target);
+  bool IsDragging() const { return m_pDragNodes != nullptr; }
 
  private:
   void FreezeAndStartTimer();
@@ -195,6 +202,8 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   wxTreeItemId m_pendingSelectItem, m_pendingVisibleItem, m_menuItem;
   CEdit* m_pEdit = nullptr;
   tcNodeTagSet m_tagSet;
+  std::unique_ptr<tcNodeSet> m_pDragNodes;
+  wxStopWatch m_dragScrollWatch;
   wxTimer m_thawTimer;
   tcTreeViewConfig m_config;
   int m_nThaws = 0;

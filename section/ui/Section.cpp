@@ -1185,6 +1185,7 @@ void CSection::OnGotoLemmaList(wxCommandEvent&) {
 
 bool CSection::HandleEscapeKey(wxKeyEvent& event) {
   if (event.GetKeyCode() != WXK_ESCAPE) return false;
+  if (m_pTree) m_pTree->CancelDrag();
   wxCommandEvent dummy;
   if (event.ShiftDown())
     OnGotoLemmaList(dummy);

@@ -175,4 +175,64 @@ TEST_F(NodeMovesTest, EntryMoves) {
   EXPECT_EQ(bank2->GetHomNum(), 1);
 }
 
+TEST_F(NodeMovesTest, DropRulesAndScrollPacing) {
+  tcEntry* e = AddEntry(L"dog");
+  tcNode* s1 = Add(e, sense);
+  tcNode* s2 = Add(e, sense);
+  tcNode* a = Add(s1, example, L"a");
+  tcNode* b = Add(s2, example, L"b");
+  tcNode* text = doc.AllocateTextNodeWithValue(L"t");
+  s2->AddChildLast(text);
+  tcNode* parent = nullptr;
+  int index = -2;
+  struct Case {
+    const char* what;
+    const tcNode *source, *target;
+    bool ok;
+    const tcNode* parent;
+    int index;
+  } cases[] = {
+      {"into a node that may hold it: at the end", a, s2, true, s2, -1},
+      {"onto a node of its kind that can't hold it: before it", b, a, true, s1, 0},
+      {"a text node onto a text node: before it", a->GetChild(0), text, true, s2, 1},
+      {"onto itself", a, a, false, nullptr, -1},
+      {"into its own subtree", s1, a, false, nullptr, -1},
+      {"onto the entry that can't hold it", a, e, false, nullptr, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(tDropPlacement(c.source, c.target, parent, index), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(parent, c.parent);
+    EXPECT_EQ(index, c.index);
+  }
+  // The move: b onto a goes before a, in the other sense.
+  EXPECT_TRUE(tNodeDragDrop(nullptr, &doc, b, a));
+  EXPECT_EQ(s1->GetChildren(), (std::vector<tcNode*>{b, a}));
+  EXPECT_TRUE(e->HasChanged());
+  // Refused: nothing moves; another section: nothing moves.
+  controller->answer = false;
+  EXPECT_FALSE(tNodeDragDrop(nullptr, &doc, b, s2));
+  EXPECT_EQ(b->GetParent(), s1);
+  controller->answer = true;
+  tcLanguage* second = doc.GetDictionary()->AddLanguage(L"German");
+  tcEntry* g = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+  g->SetLemmaSign(L"Hund");
+  ASSERT_TRUE(second->InsertEntry(g));
+  tcNode* gs = Add(g, sense);
+  EXPECT_FALSE(tNodeDragDrop(nullptr, &doc, b, gs));
+  EXPECT_EQ(b->GetParent(), s1);
+  // Scrolling while dragging: 200 ms per line at 5 pixels or less, 16 ms at
+  // 60 or more.
+  const struct {
+    int y, distance;
+  } pacing[] = {{-3, 5}, {-5, 5}, {-30, 30}, {400 + 100, 60}, {400 + 7, 7}, {200, 0}, {0, 0}};
+  for (const auto& p : pacing) EXPECT_EQ(tDragScrollDistance(p.y, 400), p.distance) << p.y;
+  EXPECT_FALSE(tDragScrollDue(5, 200));
+  EXPECT_TRUE(tDragScrollDue(5, 201));
+  EXPECT_FALSE(tDragScrollDue(60, 16));
+  EXPECT_TRUE(tDragScrollDue(60, 17));
+  EXPECT_FALSE(tDragScrollDue(0, 100000));
+}
+
 }  // namespace

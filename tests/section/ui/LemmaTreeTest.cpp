@@ -14,6 +14,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "section/ui/LemmaTree.h"
+#include "app/Options.h"
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
 #include "app/ui/CommandMenus.h"
@@ -187,6 +188,57 @@ TEST_F(LemmaTreeTest, CutPasteIntoAnotherEntryAndMoveWithKeys) {
   tree->ThawNow();
   EXPECT_EQ(tree->GetSelection(), tree->FindItemForNode(german)) << "the moved row stays selected";
   uitest::Screenshot(s.frame, "lemma_tree_paste", 300);
+}
+
+// Drags the node's row and drops it on the target's row, as the control
+// reports a drag.
+void Drag(CLemmaTree* tree, tcNode* source, tcNode* target) {
+  wxTreeEvent begin(wxEVT_TREE_BEGIN_DRAG, tree, tree->FindItemForNode(source));
+  tree->GetEventHandler()->ProcessEvent(begin);
+  wxTreeEvent end(wxEVT_TREE_END_DRAG, tree, tree->FindItemForNode(target));
+  tree->GetEventHandler()->ProcessEvent(end);
+}
+
+TEST_F(LemmaTreeTest, DragAndDropBehindItsSwitch) {
+  tcServiceDoubles services;
+  tcEntry* e = Entry();
+  ASSERT_TRUE(RightClickAndChoose(tree, e, L"Add: German"));
+  ASSERT_EQ(Children(e), (std::vector<std::wstring>{L"English", L"German", L"German", L"French"}));
+  tcNode* first = e->GetChild(1);
+  tcNode* added = e->GetChild(2);
+  tree->ThawNow();
+  // Off by default: no drag starts.
+  g_Options.TreeViewDragAndDrop = false;
+  Drag(tree, added, first);
+  EXPECT_EQ(e->GetChild(2), added);
+  g_Options.TreeViewDragAndDrop = true;
+  wxTreeEvent root(wxEVT_TREE_BEGIN_DRAG, tree, tree->GetRootItem());
+  tree->GetEventHandler()->ProcessEvent(root);
+  EXPECT_FALSE(tree->IsDragging()) << "the entry's row can't be dragged";
+  // On: the new German term dropped on the first goes before it.
+  Drag(tree, added, first);
+  EXPECT_EQ(e->GetChild(1), added);
+  EXPECT_EQ(e->GetChild(2), first);
+  tree->ThawNow();
+  EXPECT_EQ(tree->GetSelection(), tree->FindItemForNode(added));
+  // Switched off during the drag: a message, nothing moves; Esc drops a
+  // pending drag.
+  wxTreeEvent begin(wxEVT_TREE_BEGIN_DRAG, tree, tree->FindItemForNode(first));
+  tree->GetEventHandler()->ProcessEvent(begin);
+  g_Options.TreeViewDragAndDrop = false;
+  wxTreeEvent end(wxEVT_TREE_END_DRAG, tree, tree->FindItemForNode(added));
+  tree->GetEventHandler()->ProcessEvent(end);
+  EXPECT_EQ(e->GetChild(2), first);
+  ASSERT_EQ(services.messages->dontShowAgainKeys.size(), 1u);
+  EXPECT_EQ(services.messages->dontShowAgainKeys[0], L"/Warnings/TreeView/DontShowDragDropDisabledMessage");
+  g_Options.TreeViewDragAndDrop = true;
+  tree->GetEventHandler()->ProcessEvent(begin);
+  EXPECT_TRUE(tree->IsDragging());
+  wxKeyEvent esc(wxEVT_CHAR_HOOK);
+  esc.m_keyCode = WXK_ESCAPE;
+  s.window->HandleEscapeKey(esc);
+  EXPECT_FALSE(tree->IsDragging());
+  g_Options.TreeViewDragAndDrop = false;
 }
 
 TEST_F(LemmaTreeTest, RowsFactoryAndDeferredSelection) {

@@ -4,6 +4,7 @@
 #include <cwctype>
 #include <map>
 
+#include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "export/XSLTTransforms.h"
 #include "fendcore/app/AppContext.h"
@@ -126,6 +127,33 @@ void tcActionEntriesLua::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
 
 void tcActionEntriesLua::DoStuffPostAll(tcDocument*) {
   if (!m_sError.empty()) ShowScriptError(m_sError);
+}
+
+int tLuaEntryRun(tcDocument* doc, const std::wstring& path,
+                 const std::function<bool(const tcLanguage* section, const tcEntry* entry)>& shown,
+                 std::wstring& error) {
+  if (path.empty() || !doc) return 0;
+  tcActionEntriesLua action;
+  action.m_aScripts = {path};
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    const tcLanguage* section = doc->GetSection(i);
+    for (int k = 0; k < section->GetNumEntries(); ++k) {
+      tcEntry* entry = section->GetEntry(k);
+      if (!shown(section, entry)) continue;
+      gCurrentEntry = entry;
+      gCurrentNode = entry;
+      if (!tRequestLoadSafe(entry)) continue;
+      action.DoStuffToEntry(doc, entry, 0);
+      if (!action.m_sError.empty()) {
+        // One failing entry does not stop the others.
+        error = action.m_sError;
+        action.m_sError.clear();
+      }
+    }
+  }
+  gCurrentEntry = nullptr;
+  gCurrentNode = nullptr;
+  return action.m_nRuns;
 }
 
 // ---------------------------------------------------------------- Lua from a form

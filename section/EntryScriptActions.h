@@ -16,6 +16,7 @@
 //   *.lua          function main(xml) returns the new XML (nothing or an
 //                  empty text leaves it as it is).
 // After each pass the entry takes the result when it parses without errors.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@
 #include "fendcore/actions/NodeAction.h"
 #include "fendcore/actions/View.h"
 #include "section/EntryActions.h"
+
+class tcLanguage;
+class tcEntry;
 
 // Runs Lua script files (function "main", no arguments) once per entry with
 // gCurrentEntry and gCurrentNode set to the entry. A script error stops the
@@ -43,6 +47,16 @@ class tcActionEntriesLua : public tcActionEntries {
   // Runs one script on the entry; false with m_sError set on failure.
   virtual bool Run(tcEntry* entry, int index, const std::wstring& script);
 };
+
+// Runs a script file once for every entry that shown accepts, section by
+// section in index order (a section no window shows is one whose entries are
+// all not shown), with gCurrentEntry and gCurrentNode set to the entry. An
+// entry that cannot be loaded is skipped; a failing run does not stop the
+// others. Afterwards both globals are null (untouched for an empty path).
+// Returns the number of runs that succeeded; error keeps the last failure.
+int tLuaEntryRun(tcDocument* doc, const std::wstring& path,
+                 const std::function<bool(const tcLanguage* section, const tcEntry* entry)>& shown,
+                 std::wstring& error);
 
 // The same with one script typed into a form ("Enter Lua script content").
 class tcActionEntriesLuaStr : public tcActionEntriesLua {

@@ -1,12 +1,20 @@
 #include "tools/ToolCommon.h"
 
+#include <algorithm>
+
+#include <wx/datetime.h>
 #include <wx/defs.h>
+#include <wx/filename.h>
 
 #include "common/Modify.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Shell.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Filter.h"
 #include "fendcore/loc/Localisation.h"
@@ -133,4 +141,47 @@ void tToolEntryChanged(tcDocument* doc, tcNode* node) {
     doc->SetDirty();
   }
   if (entry) Evt_EntryChanged.Trigger(nullptr, entry);
+}
+
+namespace {
+wxDateTime (*g_ToolClock)() = nullptr;
+}  // namespace
+
+void tSetToolClock(wxDateTime (*clock)()) { g_ToolClock = clock; }
+
+std::wstring tToolReportStamp() {
+  const wxDateTime now = g_ToolClock ? g_ToolClock() : wxDateTime::Now();
+  std::wstring stamp = (now.FormatISODate() + L" " + now.FormatISOTime()).ToStdWstring();
+  std::replace(stamp.begin(), stamp.end(), L':', L'-');
+  return stamp;
+}
+
+FILE* tToolCreateReport(const std::wstring& name, std::wstring& path) {
+  std::wstring folder = tToolHost().DocumentsFolder();
+  FILE* f = nullptr;
+  if (!folder.empty()) {
+    tEnsureFolderTreeExists(folder);
+    path = tPathCombine(folder, name);
+    f = tCreateUTF8TextFile(path, false);
+  }
+  if (f) return f;
+  const wxString temp = wxFileName::CreateTempFileName(L"zvReport");
+  if (temp.empty()) return nullptr;
+  wxRemoveFile(temp);
+  path = temp.ToStdWstring() + L".txt";
+  f = tCreateUTF8TextFile(path, false);
+  if (!f) path.clear();
+  return f;
+}
+
+void tToolCloseReport(FILE* report, const std::wstring& path) {
+  if (!report) return;
+  tCloseTextFile(report);
+  if (!tToolNoUserInteraction()) tShellExecute(path);
+}
+
+void tToolReportWrite(FILE* report, const std::wstring& text) {
+  if (!report) return;
+  const std::string utf8 = tToUTF8(text);
+  fwrite(utf8.data(), 1, utf8.size(), report);
 }

@@ -2,12 +2,14 @@
 // What the tools share: their settings tables and forms, the entries a run
 // works on, the document lock around each change and the report of a
 // changed entry.
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/ToolHost.h"
 
+class wxDateTime;
 class tcDocument;
 class tcEntry;
 class tcLanguage;
@@ -83,3 +85,20 @@ bool tToolRequestModify(tcNode* node, int* changedStatus = nullptr);
 // After a change of node: the node is reported modified, its entry marked
 // changed, the document dirty, and Evt_EntryChanged raised for the entry.
 void tToolEntryChanged(tcDocument* doc, tcNode* node);
+
+// ---- Reports
+
+// The clock of report names; tests set their own (null: the local time).
+void tSetToolClock(wxDateTime (*clock)());
+// "2024-05-17 14-03-59": the local date and time of the tool clock, ISO
+// date, a blank and ISO time with every ":" made "-".
+std::wstring tToolReportStamp();
+// Creates a UTF-8 report of that name in the host's documents folder (made
+// when missing); when that fails, a temporary "zvReport….txt" instead. Null
+// when neither can be made; path receives the file's path.
+FILE* tToolCreateReport(const std::wstring& name, std::wstring& path);
+// Closes the report and, only with user interaction, opens it with the
+// desktop's program for it.
+void tToolCloseReport(FILE* report, const std::wstring& path);
+// Writes wide text to a report as UTF-8 (nothing without a report).
+void tToolReportWrite(FILE* report, const std::wstring& text);

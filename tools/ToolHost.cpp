@@ -1,9 +1,12 @@
 #include "tools/ToolHost.h"
 
+#include "fendcore/app/AppFolders.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 
 tiToolHost::~tiToolHost() = default;
+
+std::wstring tiToolHost::DocumentsFolder() { return tGetUserDocumentsFolder(); }
 
 namespace {
 
@@ -25,6 +28,8 @@ class tcNoHost : public tiToolHost {
   bool UserHasPrivilege(int, const tcDocument*) override { return false; }
   bool CanEditEntries(const tcDocument*) override { return false; }
   bool AskForm(tsToolForm&) override { return false; }
+  void DocumentChanged(tcDocument*) override {}
+  std::vector<std::wstring> AskFiles(const std::wstring&, const std::wstring&) override { return {}; }
 };
 
 tiToolHost*& Installed() {

@@ -74,6 +74,15 @@ class tiToolHost {
   // answers). Without user interaction nothing is shown and the values stay
   // as given (confirmed).
   virtual bool AskForm(tsToolForm& form) = 0;
+  // The folder the tools write their reports to (the application's default
+  // documents folder); the user's documents folder unless a host says so.
+  virtual std::wstring DocumentsFolder();
+  // Rebuilds the windows, tabs, menus and title after the document's
+  // content changed wholesale (an import).
+  virtual void DocumentChanged(tcDocument* doc) = 0;
+  // Files to open, several at once; empty when cancelled. wildcard as
+  // "*.json".
+  virtual std::vector<std::wstring> AskFiles(const std::wstring& wildcard, const std::wstring& prompt) = 0;
 };
 
 tiToolHost& tToolHost();

@@ -1,6 +1,7 @@
 // The built-in tools of the Tools menu: their registration with the plug-in
 // registry, in a fixed order, and the tool host through which the tools
 // reach the main window and the section windows.
+#include "app/AppProperties.h"
 #include "app/ControllerCommands.h"
 #include "app/LaunchInterfaces.h"
 #include "app/Preferences.h"
@@ -9,26 +10,39 @@
 #include "app/ui/ExtensionsCommands.h"
 #include "common/ErrorReport.h"
 #include "common/Services.h"
+#include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/script/Lua.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "frame/AppServices.h"
+#include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/ToolPlugins.h"
+#include "section/EntryScriptActions.h"
 #include "section/ui/Section.h"
 #include "tools/CacheReset.h"
 #include "tools/ConvertAttribute.h"
 #include "tools/CopyField.h"
+#include "tools/CrossRefResolver.h"
+#include "tools/JSONTools.h"
+#include "tools/MediaLinking.h"
 #include "tools/NodeSort.h"
 #include "tools/Sections.h"
+#include "tools/SmartRefElements.h"
+#include "tools/SmartStyleReport.h"
 #include "tools/SplitFieldTool.h"
+#include "tools/StylesFile.h"
 #include "tools/TextNodeTools.h"
+#include "tools/ToolboxImport.h"
 #include "network/LinkedMode.h"
 #include "tools/ToolHost.h"
 #include "tools/ui/SectionEditor.h"
@@ -102,6 +116,13 @@ class tcFrameToolHost : public tiToolHost {
   bool UserHasPrivilege(int privilege, const tcDocument* doc) override { return tUserHasPrivilege(privilege, doc); }
   bool CanEditEntries(const tcDocument* doc) override { return tCanEditEntries(doc); }
   bool AskForm(tsToolForm& form) override { return tAskToolFormDialog(form); }
+  std::wstring DocumentsFolder() override { return tGetDefaultAppDocumentsFolder(); }
+  void DocumentChanged(tcDocument* doc) override {
+    if (tFrameWindow()) tFrameWindow()->OnDocumentChanged(doc);
+  }
+  std::vector<std::wstring> AskFiles(const std::wstring& wildcard, const std::wstring& prompt) override {
+    return tDlgFileOpenMulti(wildcard, L"", prompt);
+  }
 };
 
 tcFrameToolHost& FrameToolHost() {
@@ -144,6 +165,51 @@ void ServerStartLinked() {
 }
 void ServerStopLinked() { tTool_ServerStop_SarvioInterface(); }
 
+// ---- Scripts
+
+const wchar_t* const kScriptFilter = L"Lua Scripts (*.lua)|*.lua|Text files (*.txt)|*.txt|All files (*.*)|*.*";
+
+void ShowScriptFailure(const std::wstring& error) {
+  if (!error.empty()) tMessageBox(error, g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | wxCENTRE);
+}
+
+void Tools_Lua() {
+  kwLog(L"Tools_Lua");
+  GetImprovementProgram().LogUsageEvent("func,Tools_Lua");
+  const std::wstring path = tDlgFileOpen(kScriptFilter, L"");
+  if (path.empty()) return;
+  std::wstring error;
+  kwLogN(L"LuaExec:%ls{", path.c_str());
+  const int rc = tLuaExecuteScriptFromFile(path, error, "main", 0);
+  tcLog::LogStr("}");
+  if (rc != 0) ShowScriptFailure(error);
+}
+
+// Runs the script for every entry the section windows show.
+void tLuaEntry(const std::wstring& path) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (path.empty() || !doc) return;
+  std::wstring error;
+  const int runs = tLuaEntryRun(doc, path,
+                                [](const tcLanguage* section, const tcEntry* entry) {
+                                  CFrameWindow* frame = tFrameWindow();
+                                  CSection* window = frame ? AsSectionWindow(frame->GetSectionWindow(
+                                                                 const_cast<tcLanguage*>(section)))
+                                                           : nullptr;
+                                  return window && window->IsEntryVisible(entry);
+                                },
+                                error);
+  if (runs == 0) ShowScriptFailure(error);
+}
+
+void Tools_LuaEntry() {
+  tcDebugContext context("Tools_LuaEntry");
+  GetImprovementProgram().LogUsageEvent("func,Tools_LuaEntry");
+  const std::wstring path = tDlgFileOpen(kScriptFilter, L"");
+  if (path.empty()) return;
+  tLuaEntry(path);
+}
+
 // ---- The table
 
 enum teCondition { kAlways, kStress, kExperimental, kDeveloper, kDevOrStress };
@@ -167,20 +233,20 @@ const tsToolRow kRows[] = {
     {L"Install extensions/spellcheckers", nullptr, L"", &Tools_InstallExtensions, kAlways, L"Images/Menu/Add.png"},
     {L"Get extensions/spellcheckers", nullptr, L"", &Tools_GetExtensions, kAlways, L""},
     {L"Show installed extensions/spellcheckers", nullptr, L"", &Tools_ShowExtensions, kAlways, L""},
-    {nullptr, "MENU_LUA", L"-", NOT_YET(6), kAlways, L"/Images/Menu/Code.png"},
-    {nullptr, "MENU_LUAENTRY", L"-", NOT_YET(7), kAlways, L"/Images/Menu/Code.png"},
+    {nullptr, "MENU_LUA", L"-", &Tools_Lua, kAlways, L"/Images/Menu/Code.png"},
+    {nullptr, "MENU_LUAENTRY", L"-", &Tools_LuaEntry, kAlways, L"/Images/Menu/Code.png"},
     {L"Open Windows ODBC Configuration Dialog", nullptr, L"", &OpenSystemODBCConfiguration, kAlways,
      L"/Images/Menu/WindowsODBC.png"},
-    {L"Copy entry as JSON (structured)", nullptr, L"-", NOT_YET(9), kAlways, L"/Images/JSON.png"},
-    {L"Import JSON [beta]", nullptr, L"", NOT_YET(10), kAlways, L""},
-    {L"Import JSON BATCH each file into new section [beta]", nullptr, L"", NOT_YET(11), kAlways, L""},
+    {L"Copy entry as JSON (structured)", nullptr, L"-", &Tool_CopyEntryAsJSON, kAlways, L"/Images/JSON.png"},
+    {L"Import JSON [beta]", nullptr, L"", &tImportJSON, kAlways, L""},
+    {L"Import JSON BATCH each file into new section [beta]", nullptr, L"", &tImportJSON_Batch, kAlways, L""},
     {L"Generate a report of before/after/between styling with Lua smart-styling accounted for. [beta]", nullptr,
-     L"-", NOT_YET(12), kAlways, L""},
+     L"-", &Tool_GenerateSmartStyleReport, kAlways, L""},
     {L"Auto-sort elements", nullptr, L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png"},
     {L"[Advanced] Convert attribute to PCDATA [beta]", nullptr, L"-", &tConvertAttributeToPCDATA, kAlways, L""},
     {L"Split field", nullptr, L"-", &SplitField, kAlways, L""},
     {L"List missing character glyphs", nullptr, L"-", NOT_YET(16), kAlways, L""},
-    {L"Auto-link sound/image/video files", nullptr, L"-", NOT_YET(17), kAlways, L""},
+    {L"Auto-link sound/image/video files", nullptr, L"-", &MapMediaFiles, kAlways, L""},
     {L"Copy field", nullptr, L"-", &Tools_CopyField, kAlways, L""},
     {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", NOT_YET(19), kStress, L""},
     {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", NOT_YET(20), kStress, L""},
@@ -195,7 +261,7 @@ const tsToolRow kRows[] = {
     {L"[TEST] Randomly add elements to the current entry", nullptr, L"", NOT_YET(28), kStress, L""},
     {L"[BENCHMARK] Document benchmarks (force re-parse, export text etc.)", nullptr, L"", NOT_YET(29), kStress, L""},
     {L"[BENCHMARK] New/delete", nullptr, L"", NOT_YET(30), kStress, L""},
-    {L"[Experimental] Cross-reference resolver", nullptr, L"-", NOT_YET(31), kAlways, L""},
+    {L"[Experimental] Cross-reference resolver", nullptr, L"-", &Tools_CrossReferenceResolver, kAlways, L""},
     {L"[Experimental] Xpressive importer", nullptr, L"-", &OpenXpressiveImporter, kExperimental, L""},
     {L"[Advanced] Force re-parse of all 'text' nodes", nullptr, L"", &Tool_ReparseTextNodes, kExperimental, L""},
     {L"[Experimental][UNSTABLE] Enable clickable xrefs for old Folio-based DTDs", nullptr, L"", NOT_YET(34),
@@ -206,14 +272,14 @@ const tsToolRow kRows[] = {
     {L"[Advanced] Section editor", nullptr, L"-", &tSectionEditor, kAlways, L""},
     {L"[Experimental] XML bulk regex replace (all)", nullptr, L"-", &XMLRegexReplaceAll, kAlways, L""},
     {L"[Experimental] XML bulk regex replace (entry)", nullptr, L"-", &XMLRegexReplaceEntry, kAlways, L""},
-    {L"Load styles", nullptr, L"-", NOT_YET(41), kAlways, L""},
-    {L"Save styles", nullptr, L"-", NOT_YET(42), kAlways, L""},
-    {L"Save current styleset", nullptr, L"-", NOT_YET(43), kAlways, L""},
+    {L"Load styles", nullptr, L"-", &Tool_LoadStyles, kAlways, L""},
+    {L"Save styles", nullptr, L"-", &Tool_SaveStyles, kAlways, L""},
+    {L"Save current styleset", nullptr, L"-", &Tool_SaveStyleSet, kAlways, L""},
     {L"Reset cache(s) (i.e. clear ODBC local-cache entry copies)", nullptr, L"-", &Tools_ResetCaches, kAlways, L""},
     {L"[Developer] Generate GUID", nullptr, L"-", NOT_YET(45), kDeveloper, L""},
     {L"WORD2HTML 2023 [beta]", nullptr, L"", NOT_YET(46), kAlways, L""},
     {L"[Advanced] Bulk element/attribute rename", nullptr, L"", &tToolBulkElemAndAttrRename, kAlways, L""},
-    {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", NOT_YET(48), kAlways, L""},
+    {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", &tCreateSmartRefElements, kAlways, L""},
     {L"Open document folder", nullptr, L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png"},
     {L"Open application log folder", nullptr, L"", &tOpenLogFolder, kAlways, L"/Images/Menu/Folder.png"},
     {L"[Advanced] BEFORE/AFTER TESTS", nullptr, L"-", NOT_YET(51), kDevOrStress, L""},
@@ -224,7 +290,7 @@ const tsToolRow kRows[] = {
     {L"Stop Sarvio Linked-Mode server", nullptr, L"", &ServerStopLinked, kAlways, L""},
     {L"Automatically substitute hex entities with their Unicode characters", nullptr, L"", &tHexEntityCollapse,
      kAlways, L""},
-    {L"Toolbox import [Tlingit]", nullptr, L"", NOT_YET(58), kAlways, L""},
+    {L"Toolbox import [Tlingit]", nullptr, L"", &tToolboxImport, kAlways, L""},
 };
 #undef NOT_YET
 

@@ -49,6 +49,13 @@ class tcTestToolHost : public tiToolHost {
     return answerForm(form);
   }
 
+  void DocumentChanged(tcDocument*) override { ++documentChanged; }
+  std::vector<std::wstring> AskFiles(const std::wstring&, const std::wstring&) override { return files; }
+  std::wstring DocumentsFolder() override { return documentsFolder; }
+
+  int documentChanged = 0;
+  std::vector<std::wstring> files;     // the files "chosen"
+  std::wstring documentsFolder;        // where reports go
   bool mainWindow = true;
   bool privileged = true;
   tsToolWindow window;

@@ -214,3 +214,31 @@ TEST(EntryScriptActions, ConversionCommandAsksForItsLabel) {
   EXPECT_TRUE(tApplyActionToEntries({L"XMLtoXMLMultipass", L"all"}, &w, {&w}));
   EXPECT_EQ(1u, services.files->titles.size());
 }
+
+TEST(EntryScriptActions, LuaEntryRunVisitsShownEntriesAndClearsTheGlobals) {
+  ASSERT_TRUE(tLuaInit());
+  tcServiceDoubles services;
+  NoUser unattended;
+  sectiontest::Dict d({L"apple", L"bear", L"cat"});
+  testsupport::TempDir dir;
+  const std::string script = dir.path() + "/seen.lua";
+  // Fails on its first call only: the other entries still run.
+  testsupport::WriteFile(script, "function main() if gCurrentEntry == nil then error('no entry') end "
+                                 "seen = seen + 1 if seen == 1 then error('no bears') end end");
+  Eval(L"seen = 0");
+  std::wstring error;
+  // Empty path: nothing runs, the globals stay.
+  tcEntry* marker = d.section->GetEntry(0);
+  gCurrentEntry = marker;
+  EXPECT_EQ(0, tLuaEntryRun(d.doc.get(), L"", [](const tcLanguage*, const tcEntry*) { return true; }, error));
+  EXPECT_EQ(marker, gCurrentEntry);
+  const int runs = tLuaEntryRun(
+      d.doc.get(), tFromUTF8(script),
+      [](const tcLanguage*, const tcEntry* e) { return e->GetLemmaSignL() != L"apple"; }, error);
+  EXPECT_EQ(1, runs);
+  EXPECT_EQ(L"2", Eval(L"return tostring(seen)"));
+  EXPECT_NE(std::wstring::npos, error.find(L"no bears"));
+  EXPECT_EQ(nullptr, gCurrentEntry);
+  EXPECT_EQ(nullptr, gCurrentNode);
+  EXPECT_TRUE(services.messages->shown.empty());
+}

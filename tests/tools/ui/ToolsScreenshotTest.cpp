@@ -8,6 +8,8 @@
 #include "fendcore/model/Language.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "support/WxTestEnvironment.h"
+#include "fendcore/styles/Styles.h"
+#include "tools/StylesFile.h"
 #include "tools/ui/SectionEditor.h"
 
 namespace {
@@ -30,6 +32,34 @@ TEST_F(ToolsScreenshotTest, SectionEditor) {
   tSectionEditor();
   EXPECT_EQ(modal.titles.size(), 1u);
   tApp()->SetNoUserInteraction(true);
+  g_pDoc->ClearDirty();
+}
+
+// Styles saved to a file come back after a change: the colour returns and
+// the window shows the document as before.
+TEST_F(ToolsScreenshotTest, StylesSavedAndLoadedBack) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tcStyles* set = g_pDoc->GetStyleSet(0);  // the first set is updated in place
+  ASSERT_NE(set, nullptr);
+  tcStyle* style = nullptr;
+  for (int i = 0; i < set->GetNumStyles() && !style; ++i)
+    if (!set->GetStyle(i)->sColourF.empty()) style = set->GetStyle(i);
+  if (!style) {
+    style = set->GetStyle(0);
+    style->sColourF = L"1F4E79";
+  }
+  ASSERT_NE(style, nullptr);
+  const std::wstring colour = style->sColourF;
+  const std::wstring file = m_dir.wpath() + L"/Styles.txt";
+  services->files->answers.push_back(file);
+  Tool_SaveStyles();
+  style->sColourF = L"FF00FF";
+  services->files->answers.push_back(file);
+  Tool_LoadStyles();
+  EXPECT_EQ(style->sColourF, colour);
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  uitest::Screenshot(frame, "StylesLoadedBack.png");
   g_pDoc->ClearDirty();
 }
 

@@ -1,0 +1,86 @@
+// JSON tools: an entry copied as JSON parses back equal, single and batch
+// imports, parse errors and section names.
+#include <fstream>
+
+#include "ToolsFixture.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/model/JSON.h"
+#include "support/TestSupport.h"
+#include "tools/JSONTools.h"
+
+namespace {
+
+class JSONToolsTest : public ToolsFixture {
+ protected:
+  std::wstring File(const std::string& name, const std::wstring& text) {
+    std::ofstream(dir.file(name)) << tToUTF8(text);
+    return tFromUTF8(dir.file(name));
+  }
+  // The JSON of a tree without its node IDs.
+  static std::wstring Shape(const tcNode* n) { return tRegReplaceW(tGenerateJSON(n), L"\"id\":\\d+,?", L""); }
+
+  testsupport::TempDir dir;
+};
+
+TEST_F(JSONToolsTest, CopiedEntryParsesBackEqual) {
+  tcEntry* e = EntryWithTEs(L"cat", {L"chat", L"a \"quoted\" <b>"});
+  host.window.window = this;
+  host.window.currentEntry = e;
+  Tool_CopyEntryAsJSON();
+  const std::wstring json = services->clipboard->text;
+  ASSERT_FALSE(json.empty());
+  services->files->answers.push_back(File("one.json", json));
+  tcLanguage* other = doc.GetDictionary()->AddLanguage(L"Other");
+  doc.GetDictionary()->RemoveChild(other);
+  doc.GetDictionary()->InsertChild(other, 0);  // the first section is the target
+  tImportJSON();
+  ASSERT_EQ(other->GetNumEntries(), 1);
+  EXPECT_EQ(Shape(other->GetEntry(0)), Shape(e));
+  EXPECT_EQ(host.documentChanged, 1);
+
+  // Nothing copied without a window or an entry.
+  services->clipboard->text.clear();
+  host.window.currentEntry = nullptr;
+  Tool_CopyEntryAsJSON();
+  EXPECT_TRUE(services->clipboard->text.empty());
+}
+
+TEST_F(JSONToolsTest, ParseErrorIsLoggedWithItsOffset) {
+  services->files->answers.push_back(File("bad.json", L"{\"element\":"));
+  tImportJSON();
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_TRUE(WarnedAbout(L"Parse error: Offset "));
+  EXPECT_EQ(host.documentChanged, 0);
+  EXPECT_EQ(section->GetNumEntries(), 0);
+}
+
+TEST_F(JSONToolsTest, BatchNamesSectionsAndKeepsIndexOnFailure) {
+  tcEntry* made = EntryWithTEs(L"x", {L"y"});
+  const std::wstring entry = tGenerateJSON(made);
+  doc.DeleteTreeFromDoc(made);
+  ASSERT_EQ(section->GetNumEntries(), 0);
+  EXPECT_EQ(tJSONSectionName(L"/d/a.b.json"), L"a.b");
+  EXPECT_EQ(tJSONSectionName(L"/d/.json"), L"");
+  EXPECT_EQ(tJSONSectionName(L"/d/plain"), L"");
+  host.files = {File("a.b.json", entry), File("broken.json", L"[{"), File("c.json", entry)};
+  tImportJSON_Batch();
+  // a.b fills section 0; broken names section 1 and fails; c takes section 1.
+  ASSERT_EQ(doc.GetNumSections(), 2);
+  EXPECT_EQ(doc.GetSection(0)->GetName(), L"a.b");
+  EXPECT_EQ(doc.GetSection(1)->GetName(), L"c");
+  EXPECT_EQ(doc.GetSection(0)->GetNumEntries(), 1);
+  EXPECT_EQ(doc.GetSection(1)->GetNumEntries(), 1);
+  EXPECT_EQ(Warnings().size(), 1u);
+  EXPECT_EQ(host.documentChanged, 1);
+}
+
+TEST_F(JSONToolsTest, NoDocumentIsAWarning) {
+  tApp()->AppSetDoc(nullptr);
+  tImportJSON_Batch();
+  tImportJSON();
+  ASSERT_EQ(Warnings().size(), 2u);
+  EXPECT_TRUE(WarnedAbout(L"Please create or open a document first to use this"));
+  tApp()->AppSetDoc(&doc);
+}
+
+}  // namespace

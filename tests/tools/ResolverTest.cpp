@@ -1,0 +1,212 @@
+// The cross-reference resolver: field lists, text and ID modes, types,
+// homonyms, skips and splits, the plain-element target and a whole
+// unattended run with its report.
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <wx/datetime.h>
+#include <wx/filefn.h>
+
+#include "ToolsFixture.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/References.h"
+#include "support/TestSupport.h"
+#include "tools/CrossRefResolver.h"
+
+namespace {
+
+class ResolverTest : public ToolsFixture {
+ protected:
+  void SetUp() override {
+    ToolsFixture::SetUp();
+    xr = AddElement(&doc, L"xr", NODE_NODE, 0, 0, false, nullptr);
+    target = AddElementAttribute(&doc, xr, L"target", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 0, 0, false, true);
+    AddElementChild(&doc, sense, xr, CHILD_ZEROORMORE, 0);
+    for (const wchar_t* name : {L"e", L"f", L"se1"}) {
+      tcElement* el = AddElement(&doc, name, NODE_NODE, 0, 0, false, nullptr);
+      AddElementAttribute(&doc, el, L"xrid", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 0, 0, false, true);
+    }
+  }
+  // The fourteen settings, in form order.
+  std::vector<std::wstring> Values(std::initializer_list<std::pair<int, std::wstring>> set) {
+    std::vector<std::wstring> v(14);
+    v[0] = L"xr";
+    v[1] = L"target";
+    for (const auto& p : set) v[p.first] = p.second;
+    return v;
+  }
+  // An entry holding one xr with the reference text.
+  tcNode* Source(const std::wstring& hw, const std::wstring& text) {
+    tcEntry* e = AddEntry(hw);
+    tcNode* n = Add(Add(e, sense), xr);
+    n->SetAttributeS(target, text);
+    return n;
+  }
+  std::vector<tcEntry*> Targets(const tcNode* n, int child = 0) {
+    std::vector<tcEntry*> out;
+    const tcReferences* r = child < n->GetNumChildren() ? dynamic_cast<const tcReferences*>(n->GetChild(child)) : nullptr;
+    for (int i = 0; r && i < r->GetNumRefEntries(); ++i) out.push_back(r->GetRefEntry(i));
+    return out;
+  }
+  tsResolverCounts Run(const std::vector<std::wstring>& v) {
+    tsResolverCounts c;
+    EXPECT_TRUE(tResolveReferences(&doc, v, nullptr, c));
+    return c;
+  }
+
+  tcElement* xr = nullptr;
+  tcAttribute* target = nullptr;
+};
+
+TEST_F(ResolverTest, FieldListsNameAttributesOnceAndElementContent) {
+  std::vector<tsToolFieldRef> f;
+  tGetFieldListFromStr(&doc, f, L"e/xrid;f/xrid;e/xrid;se1/;se1/;se1;nope/xrid;e/nope;a/b/c");
+  tcDTD* dtd = doc.GetDTD();
+  ASSERT_EQ(f.size(), 4u);
+  EXPECT_EQ(f[0].element, dtd->FindElementByName(L"e"));
+  EXPECT_EQ(f[1].element, dtd->FindElementByName(L"f"));
+  // "se1/" is the element's content, kept each time it is named; "se1" is nothing.
+  EXPECT_EQ(f[2].element, dtd->FindElementByName(L"se1"));
+  EXPECT_EQ(f[2].attribute, nullptr);
+  EXPECT_EQ(f[3].element, f[2].element);
+}
+
+TEST_F(ResolverTest, HeadwordModeHomonymsTypesAndCounts) {
+  tcEntry* cat1 = AddEntry(L"cat");
+  tcEntry* cat2 = AddEntry(L"cat");
+  section->FixHomonymNumbers(false);
+  tcNode* plain = Source(L"a", L"cat");
+  tcNode* second = Source(L"b", L"zz:cat 2");
+  tcNode* missing = Source(L"c", L"zz:mouse");
+  tcNode* skipped = Source(L"d", L"zz:cat SKIP");
+  tcNode* empty = Source(L"e", L"");
+  tcNode* noRef = Source(L"f", L"zz:");
+
+  // Ref empty: the whole text names every homonym.
+  tsResolverCounts c = Run(Values({}));
+  EXPECT_EQ(Targets(plain), (std::vector<tcEntry*>{cat1, cat2}));
+  EXPECT_EQ(tResolverSummary(c), L"Added: 1; Unmatched: 4; Empty: 1; Skipped: 0; RefSenses: 0");
+  EXPECT_TRUE(tGetNodeEntry(plain)->HasChanged());
+  EXPECT_TRUE(doc.IsDirty());
+
+  // Groups of the patterns, a homonym filter, a new reference type, the skip.
+  ASSERT_EQ(doc.GetDTD()->FindCrossRefTypeByName(L"zz"), nullptr);
+  c = Run(Values({{2, L"^(\\w+):"}, {3, L":(\\w+)"}, {4, L"\\d+"}, {9, L"SKIP"}}));
+  EXPECT_EQ(Targets(second), std::vector<tcEntry*>{cat2});
+  tcRefType* zz = doc.GetDTD()->FindCrossRefTypeByName(L"zz");
+  ASSERT_NE(zz, nullptr);
+  EXPECT_EQ(static_cast<const tcReferences*>(second->GetChild(0))->GetRefType(0), static_cast<uint32_t>(zz->GetID()));
+  EXPECT_EQ(missing->GetNumChildren(), 0);
+  EXPECT_EQ(skipped->GetNumChildren(), 0);
+  EXPECT_EQ(noRef->GetNumChildren(), 0);
+  EXPECT_EQ(empty->GetNumChildren(), 0);
+  // "cat" and "zz:" give no reference: empty, like the empty text.
+  EXPECT_EQ(tResolverSummary(c), L"Added: 1; Unmatched: 1; Empty: 3; Skipped: 1; RefSenses: 0");
+}
+
+TEST_F(ResolverTest, HomonymWithoutMatchStillAddsAnEmptyReferenceNode) {
+  AddEntry(L"cat");
+  tcNode* n = Source(L"a", L"cat 2");
+  const tsResolverCounts c = Run(Values({{3, L"[a-z]+"}, {4, L"\\d"}}));
+  EXPECT_EQ(c.added, 1);
+  ASSERT_EQ(n->GetNumChildren(), 1);
+  EXPECT_TRUE(Targets(n).empty());
+}
+
+TEST_F(ResolverTest, EverySplitPieceKeepsItsNode) {
+  tcEntry* cat = AddEntry(L"cat");
+  tcEntry* dog = AddEntry(L"dog");
+  tcNode* n = Source(L"a", L"cat, dog, emu");
+  Add(n, te);  // existing content goes, once
+  const tsResolverCounts c = Run(Values({{13, L","}}));
+  EXPECT_EQ(c.added, 2);
+  EXPECT_EQ(c.unmatched, 1);
+  ASSERT_EQ(n->GetNumChildren(), 2);
+  EXPECT_EQ(Targets(n, 0), std::vector<tcEntry*>{cat});
+  EXPECT_EQ(Targets(n, 1), std::vector<tcEntry*>{dog});
+}
+
+TEST_F(ResolverTest, IdModeTriesDestinationFieldsInOrder) {
+  tcDTD* dtd = doc.GetDTD();
+  tcElement* e = dtd->FindElementByName(L"e");
+  tcElement* f = dtd->FindElementByName(L"f");
+  tcElement* se1 = dtd->FindElementByName(L"se1");
+  // The f entry comes first in the document; e still wins.
+  tcEntry* byF = AddEntry(L"alpha");
+  Add(byF, f)->SetAttributeS(f->FindAttributeByName(L"xrid"), L"X1");
+  tcEntry* byE = AddEntry(L"beta");
+  Add(byE, e)->SetAttributeS(e->FindAttributeByName(L"xrid"), L"X1");
+  tcEntry* bySe = AddEntry(L"gamma");
+  tcNode* content = Add(bySe, se1);
+  tcNode* text = doc.AllocateTextNodeWithValue(L"S9");
+  content->AddChildLast(text);
+  tcNode* a = Source(L"zeta", L"X1");
+  tcNode* b = Source(L"zeta", L"S9");
+  tcNode* c = Source(L"zeta", L"nothing");
+  const tsResolverCounts counts = Run(Values({{0, L""}, {10, L"xr/target"}, {11, L"e/xrid;f/xrid;se1/"}}));
+  EXPECT_EQ(Targets(a), std::vector<tcEntry*>{byE});
+  EXPECT_EQ(Targets(b), std::vector<tcEntry*>{bySe});
+  EXPECT_EQ(c->GetNumChildren(), 0);
+  EXPECT_EQ(tResolverSummary(counts), L"Added: 2; Unmatched: 1; Empty: 0; Skipped: 0; RefSenses: 0");
+}
+
+TEST_F(ResolverTest, PlainElementTargetCarriesTheParts) {
+  tcElement* made = AddElement(&doc, L"link", NODE_NODE, 0, 0, false, nullptr);
+  tcAttribute* kind = AddElementAttribute(&doc, made, L"kind", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 0, 0, false, true);
+  tcAttribute* word = AddElementAttribute(&doc, made, L"word", ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, 0, 0, false, true);
+  AddElementChild(&doc, xr, made, CHILD_ZEROORMORE, 0);
+  tcNode* n = Source(L"a", L"zz:cat");
+  const tsResolverCounts c =
+      Run(Values({{2, L"^(\\w+):"}, {3, L":(\\w+)"}, {5, L"link"}, {6, L"kind"}, {7, L"word"}, {8, L"nothing"}}));
+  EXPECT_EQ(c.added, 1);
+  ASSERT_EQ(n->GetNumChildren(), 1);
+  EXPECT_EQ(n->GetChild(0)->GetAttributeS(kind), L"zz");
+  EXPECT_EQ(n->GetChild(0)->GetAttributeS(word), L"cat");
+  // The change is announced like a reference's.
+  EXPECT_TRUE(tGetNodeEntry(n)->HasChanged());
+}
+
+TEST_F(ResolverTest, RefusedEntryIsLeftAlone) {
+  AddEntry(L"cat");
+  tcNode* n = Source(L"a", L"cat");
+  controller->refuse.insert(tGetNodeEntry(n));
+  Run(Values({}));
+  EXPECT_EQ(n->GetNumChildren(), 0);
+  EXPECT_FALSE(tGetNodeEntry(n)->HasChanged());
+}
+
+wxDateTime TestClock() { return wxDateTime(1, wxDateTime::May, 2024, 13, 45, 10); }
+
+TEST_F(ResolverTest, UnattendedRunWritesReportAndLogsSummary) {
+  testsupport::TempDir dir;
+  host.documentsFolder = dir.wpath() + L"/Docs";
+  tSetToolClock(&TestClock);
+  AddEntry(L"cat");
+  Source(L"a", L"cat");
+  Source(L"b", L"");
+  store.SetString(L"/ReferenceResolver", L"Attribute", L"target");
+  store.SetString(L"/ReferenceResolver", L"Element", L"xr");
+  Tools_CrossReferenceResolver();
+  tSetToolClock(nullptr);
+  std::ifstream in(tToUTF8(host.documentsFolder + L"/ResolveReferences 2024-05-01 13-45-10.txt"));
+  ASSERT_TRUE(in.good());
+  std::stringstream text;
+  text << in.rdbuf();
+  const std::string report = text.str();
+  EXPECT_EQ(report.rfind("SETTINGS USED\n[0]xr\n[1]target\n", 0), 0u) << report;
+  EXPECT_NE(report.find(std::string(62, '-') + "\n"), std::string::npos);
+  EXPECT_NE(report.find("lemmasign=a,src=cat,split=cat,type=,ref=cat,hom= => ADDED\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("\nEMPTY\n"), std::string::npos);
+  EXPECT_NE(report.find("\nAdded: 1; Unmatched: 0; Empty: 1; Skipped: 0; RefSenses: 0\n"), std::string::npos);
+  EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(ResolverTest, NoSourceFieldChangesNothing) {
+  store.SetString(L"/ReferenceResolver", L"Element", L"missing");
+  Tools_CrossReferenceResolver();
+  ASSERT_EQ(Warnings().size(), 1u);
+  EXPECT_NE(Warnings()[0].find(L"No source element"), std::wstring::npos);
+}
+
+}  // namespace

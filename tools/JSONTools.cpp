@@ -1,0 +1,113 @@
+#include "tools/JSONTools.h"
+
+#include <algorithm>
+
+#include "common/Clipboard.h"
+#include "common/Services.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/JSON.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "tools/ToolCommon.h"
+
+namespace {
+
+const wchar_t* const kNoDocument = L"Please create or open a document first to use this";
+
+std::wstring LoadText(const std::wstring& path) {
+  std::string utf8;
+  tLoadFileIntoString(path, utf8);
+  return tFromUTF8(utf8);
+}
+
+// Parses text into the section under the document's locks; -1 on success,
+// else the error offset.
+long ParseInto(tcDocument* doc, tcNode* section, const std::wstring& text) {
+  tcToolEditLock lock(doc);
+  tcParseToDocTreeJSON parser;
+  const long rc = parser.Parse(text, section, doc, doc->GetDTD());
+  if (rc < 0) doc->SetDirty();
+  return rc;
+}
+
+}  // namespace
+
+std::wstring tJSONSectionName(const std::wstring& path) {
+  const size_t slash = path.find_last_of(L"/\\");
+  const std::wstring name = slash == std::wstring::npos ? path : path.substr(slash + 1);
+  const size_t dot = name.rfind(L'.');
+  if (dot == std::wstring::npos || dot == 0) return std::wstring();
+  return name.substr(0, dot);
+}
+
+int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, int n) {
+  int parsed = 0;
+  for (const std::wstring& path : paths) {
+    kwLog(L"File:%ls", path.c_str());
+    const std::wstring text = LoadText(path);
+    if (n >= doc->GetNumSections()) {
+      tcToolEditLock lock(doc);
+      doc->GetDictionary()->AddChildLast(doc->AllocateElementByID(2, true, false));
+    }
+    tcLanguage* section = doc->GetSection(n);
+    if (!section) break;
+    const std::wstring name = tJSONSectionName(path);
+    if (!name.empty()) section->SetName(name);
+    const long rc = ParseInto(doc, section, text);
+    if (rc < 0) {
+      ++n;
+      ++parsed;
+    } else {
+      kwLogVisibleWarning(L"Parse error: Offset %d", static_cast<int>(rc));
+    }
+  }
+  return parsed;
+}
+
+void Tool_CopyEntryAsJSON() {
+  GetImprovementProgram().LogUsageEvent("func,Tool_CopyEntryAsJSON");
+  if (!tApp()->GetCurrentDoc()) return;
+  const tsToolWindow w = tToolHost().SelectedWindow();
+  if (!w.window || !w.currentEntry) return;
+  tCopyTextToClipboard(tGenerateJSON(w.currentEntry));
+}
+
+void tImportJSON() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) {
+    kwLogVisibleWarning(L"%ls", kNoDocument);
+    return;
+  }
+  const std::wstring path = tFileChoosers().OpenFile(
+      L"", L"", L"", L"JSON files (*.json)|*.json|Text files (*.txt)|*.txt|All files (*.*)|*.*", nullptr);
+  if (path.empty()) return;
+  tcLanguage* first = doc->GetSection(0);
+  if (!first) return;
+  const long rc = ParseInto(doc, first, LoadText(path));
+  if (rc >= 0) {
+    kwLogVisibleWarning(L"Parse error: Offset %d", static_cast<int>(rc));
+    return;
+  }
+  tToolHost().DocumentChanged(doc);
+}
+
+void tImportJSON_Batch() {
+  tcLog::LogStr("tImportJSON_Batch");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) {
+    kwLogVisibleWarning(L"%ls", kNoDocument);
+    return;
+  }
+  const std::vector<std::wstring> paths = tToolHost().AskFiles(L"*.json", L"Please select one or more files");
+  if (paths.empty()) return;
+  int start = 0;
+  const tsToolWindow w = tToolHost().SelectedWindow();
+  if (w.window && w.isSection && w.node && w.node->GetParent()) start = std::max(0, w.node->FindOurIndex());
+  tImportJSONFiles(doc, paths, start);
+  tToolHost().DocumentChanged(doc);
+}

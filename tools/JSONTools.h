@@ -1,0 +1,21 @@
+#pragma once
+// Entries as structured JSON: the selected entry copied to the clipboard,
+// one JSON file parsed into the first section, or several files each into a
+// section of its own (made as needed and named after the file).
+#include <string>
+#include <vector>
+
+class tcDocument;
+
+// The section name a file gives: its name without folder, up to its last
+// "."; "" when that leaves nothing (the section keeps its name).
+std::wstring tJSONSectionName(const std::wstring& path);
+// Parses each file into section start, start + 1, ... (a failed file leaves
+// the index where it was). Returns the number of files parsed.
+int tImportJSONFiles(tcDocument* doc, const std::vector<std::wstring>& paths, int start);
+
+// Tools menu: "Copy entry as JSON (structured)", "Import JSON [beta]",
+// "Import JSON BATCH each file into new section [beta]".
+void Tool_CopyEntryAsJSON();
+void tImportJSON();
+void tImportJSON_Batch();

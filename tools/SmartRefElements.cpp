@@ -1,0 +1,154 @@
+#include "tools/SmartRefElements.h"
+
+#include <map>
+
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "tools/ToolCommon.h"
+
+namespace {
+enum : int32_t { kGroup = 7500, kRef = 7501, kRefType = 7510, kRefAttr = 7520, kHomNum = 7521, kSenseNum = 7522 };
+const int32_t kEntry = 4, kHeadword = 1, kEntryHomNum = 6;
+
+struct tsAttrPlan {
+  int32_t element, attribute;
+  const wchar_t* name;
+};
+const tsAttrPlan kAttrs[] = {{kGroup, kRefType, L"reftype"},
+                             {kRef, kRefAttr, L"ref"},
+                             {kRef, kHomNum, L"homnum"},
+                             {kRef, kSenseNum, L"sensenum"}};
+
+void ClearBefore(tcStyle* s) {
+  if (!s) return;
+  s->sBeforeO.clear();
+  s->sBeforeG.clear();
+  s->sBeforeI.clear();
+}
+
+// Moves "homnum" to just before "ref" in the reference element's order.
+void HomNumBeforeRef(tcElementOrderItems* items) {
+  int r = items->FindIndexAttribute(kRefAttr), n = items->FindIndexAttribute(kHomNum);
+  if (r < 0 || n < 0) return;
+  while (n >= r) {
+    items->SwopItems(n, n - 1);
+    r = items->FindIndexAttribute(kRefAttr);
+    n = items->FindIndexAttribute(kHomNum);
+  }
+}
+
+void CopyStyles(tcDocument* doc, tcStyles* set) {
+  tcOrder& order = set->GetOrder();
+  tcElementOrderItems* entryItems = order.GetOrderElement(kEntry);
+  tcElementOrderItems* refItems = order.GetOrderElement(kRef);
+  const int h = entryItems ? entryItems->FindIndexAttribute(kEntryHomNum) : -1;
+  if (h >= 0) {
+    if (!entryItems->GetOrderItem(h)->IsVisible() && refItems) {
+      if (tcOrderItem* item = refItems->GetOrderItem(refItems->FindIndexAttribute(kHomNum))) item->SetVisible(false);
+    }
+    if (h < entryItems->FindIndexAttribute(kHeadword) && refItems) HomNumBeforeRef(refItems);
+  }
+  if (tcStyle* s = set->FindElementStyle(kGroup)) s->SetBetween(L", ");
+  if (tcStyle* s = set->FindAttributeStyle(kGroup, kRefType)) {
+    s->SetAfterO(L" ");
+    ClearBefore(s);
+  }
+  if (tcStyle* s = set->FindElementStyle(kRef)) s->SetBetween(L", ");
+  ClearBefore(set->FindAttributeStyle(kRef, kRefAttr));
+  if (tcStyle* s = set->FindAttributeStyle(kRef, kHomNum)) {
+    ClearBefore(s);
+    if (const tcStyle* from = set->FindAttributeStyle(kEntry, kEntryHomNum)) {
+      s->sBeforeO = from->sBeforeO;
+      s->sBeforeI = from->sBeforeI;
+      s->sAfterO = from->sAfterO;
+      s->sAfterI = from->sAfterI;
+      if (!from->sFont.empty()) s->sFont = from->sFont;
+      if (from->fSize > 0) s->fSize = from->fSize;
+      if (from->nSup != -1) s->nSup = from->nSup;
+      if (from->nSub != -1) s->nSub = from->nSub;
+    }
+  }
+  ClearBefore(set->FindAttributeStyle(kRef, kSenseNum));
+  (void)doc;
+}
+
+}  // namespace
+
+bool tCreateSmartRefElementsIn(tcDocument* doc) {
+  tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  if (!dtd) return false;
+  tDTDStructureHasChanged(doc, true, nullptr);
+  std::map<int32_t, tcElement*> elements = {{kGroup, dtd->GetElementByID(kGroup)}, {kRef, dtd->GetElementByID(kRef)}};
+  const std::map<int32_t, const wchar_t*> names = {{kGroup, L"_autogen_refgroup"}, {kRef, L"_autogen_ref"}};
+  for (auto& el : elements) {
+    if (el.second) continue;  // an existing element keeps its name and attributes
+    kwLog(L"c%ds", el.first);
+    el.second = AddElement(doc, names.at(el.first), NODE_NODE, el.first, 0, false, dtd);
+    if (!el.second) continue;
+    tAddStyleElement(doc, el.second, tsStyleValues());
+    for (const tsAttrPlan& a : kAttrs) {
+      if (a.element != el.first || el.second->FindAttributeByID(a.attribute)) continue;
+      kwLog(L"c%ds attr create", el.first);
+      AddElementAttribute(doc, el.second, a.name, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, a.attribute, 0, false, true);
+    }
+  }
+  tcElement* group = elements[kGroup];
+  tcElement* ref = elements[kRef];
+  if (!group || !ref) return false;
+  std::vector<tcElement*> refElements;
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    tcElement* e = dtd->GetElement(i);
+    if (e && e->GetClass() == NODE_REFERENCES) {
+      e->AddChildElement(group, CHILD_ZEROORMORE, 0);
+      refElements.push_back(e);
+    }
+  }
+  group->AddChildElement(ref, CHILD_ZEROORONE, 0);
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+    tcOrder& order = doc->GetStyleSet(i)->GetOrder();
+    auto addOnce = [&order](int32_t parent, int32_t child) {
+      const tcElementOrderItems* items = order.GetOrderElement(parent);
+      if (!items || items->FindIndexElement(child) < 0) order.AddElementOrderChild(parent, child, true);
+    };
+    for (tcElement* e : refElements) addOnce(static_cast<int32_t>(e->GetID()), kGroup);
+    addOnce(kGroup, kRef);
+  }
+  tcLog::LogStr("COPY STYLES");
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) CopyStyles(doc, doc->GetStyleSet(i));
+  tcLog::LogStr("DONE");
+  doc->SetDirty();
+  tDTDStructureHasChanged(doc, true, nullptr);
+  tStyleSetsChanged(doc, true, true);
+  return true;
+}
+
+void tCreateSmartRefElements() {
+  tcLog::Log(L"tCreateSmartRefElements");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc || !doc->GetDTD()) return;
+  if (!tToolNoUserInteraction() &&
+      !tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") +
+                        L"\r\n\r\nThis creates the elements and attributes required for the new method of generating "
+                        L"smart-reference output. It will be possible to delete these again, but in general you "
+                        L"should not use this unless you know what you are doing.",
+                    "MESSAGETITLE_WARNING"))
+    return;
+  tcIO* io = tApp()->GetCurrentIO();
+  if (io && !io->CheckDocLock()) {
+    const wchar_t* text = L"You must first lock the database before you can edit the DTD.";
+    if (tToolNoUserInteraction())
+      kwLogVisibleWarning(L"%ls", text);
+    else
+      tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION);
+    return;
+  }
+  tCreateSmartRefElementsIn(doc);
+}

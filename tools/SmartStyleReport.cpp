@@ -1,0 +1,85 @@
+#include "tools/SmartStyleReport.h"
+
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "common/UsageLog.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/ScriptContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
+#include "fendcore/styles/Styles.h"
+
+namespace {
+
+// Runs the modifier on the copy with the script globals set for this node.
+void RunModifier(const tcNode* node, const tcAttribute* attribute, tcStyle& copy, const std::wstring& source) {
+  tcScriptContextScope scope(const_cast<tcNode*>(node), tGetNodeEntry(node));
+  gCurrentStyle = &copy;
+  gCurrentStyleAttribute = const_cast<tcAttribute*>(attribute);
+  std::wstring error;
+  if (tLuaExecuteDocumentScript(source, copy.GetLuaModifier(), error, nullptr, 1, "tcStyle", &copy) != 0) {
+    const tcElement* e = node->GetElement();
+    kwLogVisibleWarning(L"[SmartStyle]%ls::%ls", e ? e->GetName().c_str() : L"",
+                        attribute ? attribute->GetName().c_str() : L"");
+  }
+}
+
+tsSmartStyleRow Row(const std::wstring& element, const std::wstring& attribute, const tcStyle& s) {
+  // BeforeO is the same property as BeforeI.
+  return {element, attribute, s.sBeforeI, s.sBeforeI, s.sAfterI, s.sAfterO, s.sBetween, s.sHTMLStyle};
+}
+
+}  // namespace
+
+void SmartStyle(const tcNode* node, tcSmartStyleRows& rows, const tcStyles* set, bool runScripts,
+                const std::wstring& source) {
+  if (!node) return;
+  if (tcEntry* entry = tGetNodeEntry(node)) tRequestLoad(entry);
+  for (int i = 0; i < node->GetNumChildren(); ++i) SmartStyle(node->GetChild(i), rows, set, runScripts, source);
+  const tcElement* e = node->GetElement();
+  if (!e || !set) return;
+  const int32_t eid = static_cast<int32_t>(e->GetID());
+  if (const tcStyleElement* s = set->FindElementStyle(eid)) {
+    tcStyleElement copy(*s);
+    if (runScripts && copy.HasLuaModifier()) RunModifier(node, nullptr, copy, source);
+    rows.insert(Row(e->GetName(), std::wstring(), copy));
+  }
+  for (int j = 0; j < e->GetNumAttributes(); ++j) {
+    const tcAttribute* a = e->GetAttribute(j);
+    const tcStyleAttribute* s = set->FindAttributeStyle(eid, static_cast<int32_t>(a->GetID()));
+    if (!s) continue;
+    tcStyleAttribute copy(*s);
+    if (runScripts && copy.HasLuaModifier()) RunModifier(node, a, copy, source);
+    rows.insert(Row(e->GetName(), a->GetName(), copy));
+  }
+}
+
+std::wstring tSmartStyleReportHTML(const tcSmartStyleRows& rows, bool untrusted) {
+  std::wstring html = L"<html><body>";
+  if (untrusted)
+    html += L"<p>The document is not trusted: its Lua smart-styling scripts were not run, so the rows show the "
+            L"styles as they are stored.</p>";
+  html += L"<table border=2px><tr><td>Element</td><td>Attribute</td><td>BeforeI</td><td>BeforeO</td><td>AfterI</td>"
+          L"<td>AfterO</td><td>Between</td><td>CSS</td></tr>";
+  for (const tsSmartStyleRow& row : rows) {
+    html += L"<tr>";
+    for (const std::wstring& cell : row) html += L"<td>" + tEscapeHTMLChars(cell) + L"</td>";
+  }
+  return html + L"</table></body></html>";
+}
+
+void Tool_GenerateSmartStyleReport() {
+  GetImprovementProgram().LogUsageEvent("func,Tool_GenerateSmartStyleReport");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc || tRequestLoadAll(nullptr, true) <= 0) return;
+  // Style modifiers came with the document: they run only when it is trusted.
+  const bool trusted = tcLuaTrust::IsTrusted(doc->GetBasePath());
+  tcSmartStyleRows rows;
+  SmartStyle(doc->GetDictionary(), rows, doc->GetCurrentStyles(), trusted, doc->GetBasePath());
+  tHtmlWindows().Popup(tSmartStyleReportHTML(rows, !trusted), L"Smart Style Report", -1, -1);
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/menu.h>
 #include <wx/settings.h>
@@ -37,10 +38,12 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
+#include "fendcore/model/References.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/ui/ColourUI.h"
 #include "fendcore/unicode/Fonts.h"
+#include "section/ui/RefEditDialog.h"
 #include "section/ui/Section.h"
 #include "terminology/TextCommands.h"
 
@@ -572,7 +575,21 @@ void CEditRef::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
 
 void CEditRef::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
   tcDebugContext scope("HandleCmd_Ref");
-  CEdit::HandleCmd(tree, id, doc);
+  if (id != Ref_Edit) return CEdit::HandleCmd(tree, id, doc);
+  if (!m_pNode || !m_pNode->IsKindOfClass(NODE_REFERENCES) || !AttemptModifyEntryHelper(m_pNode, 0)) return;
+  // The preview's format of the window that shows the node, else a default.
+  CLemmaTree* lemmaTree = dynamic_cast<CLemmaTree*>(tree);
+  CSection* window = lemmaTree ? lemmaTree->GetSectionWindow() : nullptr;
+  SFormat format;
+  if (window) format = window->GetFormat();
+  wxWindow* parent = wxTheApp ? wxTheApp->GetTopWindow() : nullptr;
+  if (!tEditReferences(parent, static_cast<tcReferences*>(m_pNode), format)) return;
+  tcLanguage* section = tGetNodeSection(m_pNode);
+  if (section) section->RebuildRefCache(false);
+  LemmaHasChanged(m_pNode, true);
+  if (lemmaTree) lemmaTree->RefreshNodeItem(m_pNode);
+  tNodeModified(doc, m_pNode, true, true);
+  if (tcEntry* entry = tGetNodeEntry(m_pNode)) Evt_EntryChanged.Trigger(window, entry);
 }
 
 void CEditTE::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {

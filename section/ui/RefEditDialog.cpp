@@ -1,0 +1,367 @@
+#include "section/ui/RefEditDialog.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/display.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include "app/InterfaceFonts.h"
+#include "app/Options.h"
+#include "common/Modify.h"
+#include "common/RequestLoad.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
+
+namespace {
+
+wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+void Place(wxWindow* w, const tsRefEditLayout::Rect& r) {
+  if (w) w->SetSize(r.x, r.y, r.w, r.h);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- entry list
+
+CEntryList::CEntryList(wxWindow* parent, wxWindowID id, const tcRefEditModel* model)
+    : wxListCtrl(parent, id, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL),
+      m_pModel(model) {}
+
+void CEntryList::SetCurrentSection(tcLanguage* section) {
+  SetItemCount(section ? section->GetNumEntries() : 0);
+  Refresh();
+}
+
+wxString CEntryList::OnGetItemText(long item, long) const {
+  return wxString(m_pModel->EntryListText(static_cast<int>(item)));
+}
+
+// ---------------------------------------------------------------- dialog
+
+wxBEGIN_EVENT_TABLE(CDlgRefEdit, wxDialog)
+  EVT_SIZE(CDlgRefEdit::OnSize)
+  EVT_TEXT(ID_REFEDIT_SEARCH, CDlgRefEdit::OnSearchChange)
+  EVT_LIST_ITEM_SELECTED(ID_REFEDIT_ENTRIES, CDlgRefEdit::OnLemmasItemSelected)
+  EVT_LIST_ITEM_SELECTED(ID_REFEDIT_SENSES, CDlgRefEdit::OnSenseSelected)
+  EVT_LIST_ITEM_SELECTED(ID_REFEDIT_REFS, CDlgRefEdit::OnRefSelected)
+  EVT_LIST_ITEM_ACTIVATED(ID_REFEDIT_ENTRIES, CDlgRefEdit::OnLemmasItemActivated)
+  EVT_LIST_ITEM_ACTIVATED(ID_REFEDIT_SENSES, CDlgRefEdit::OnSensesDClick)
+  EVT_LIST_ITEM_ACTIVATED(ID_REFEDIT_REFS, CDlgRefEdit::OnRefsDClick)
+  EVT_CHOICE(ID_REFEDIT_TYPES, CDlgRefEdit::OnChoiceTypes)
+  EVT_CHOICE(ID_REFEDIT_SECTIONS, CDlgRefEdit::OnChoiceSections)
+  EVT_BUTTON(ID_REFEDIT_MOVEUP, CDlgRefEdit::OnMoveU)
+  EVT_BUTTON(ID_REFEDIT_MOVEDOWN, CDlgRefEdit::OnMoveD)
+  EVT_BUTTON(ID_REFEDIT_ADD, CDlgRefEdit::OnLemmaAdd)
+  EVT_BUTTON(ID_REFEDIT_ADDSENSE, CDlgRefEdit::OnSenseAdd)
+  EVT_BUTTON(ID_REFEDIT_REMOVE, CDlgRefEdit::OnRemove)
+wxEND_EVENT_TABLE()
+
+CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* section, tcReferences* refs,
+                         const SFormat& format)
+    : wxDialog(parent, wxID_ANY, Loc("EDITREFERENCE_TITLE"), wxDefaultPosition, size,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
+      m_model(section, refs),
+      m_Format(format) {
+  tcDebugContext scope("RefEdit");
+  wxBusyCursor busy;
+  m_Format.bHyperlink = false;
+  m_Format.ExportOptions.bHyperlink = false;
+  const tsRefEditLayout l = tRefEditLayout(GetClientSize().x, GetClientSize().y,
+                                           m_model.AllowRefsToAllSections() && section);
+  tcLanguage* shown = m_model.GetSection();
+  if (m_model.AllowRefsToAllSections() && section) {
+    m_pSections = new wxChoice(this, ID_REFEDIT_SECTIONS);
+    const tcNode* dict = shown ? shown->GetParent() : nullptr;
+    for (int i = 0; dict && i < dict->GetNumChildren(); ++i)
+      m_pSections->Append(wxString::Format("%d.  ", i + 1) + wxString(dict->GetChild(i)->GetAttributeSByID(1)));
+    if (shown) m_pSections->SetSelection(shown->FindOurIndex());
+  }
+  m_pSearch = new wxTextCtrl(this, ID_REFEDIT_SEARCH, wxEmptyString);
+  m_pEntries = new CEntryList(this, ID_REFEDIT_ENTRIES, &m_model);
+  m_pEntries->InsertColumn(0, Loc("EDITREFERENCE_ENTRIES"), wxLIST_FORMAT_LEFT, 500);
+  m_pSenses = new wxListCtrl(this, ID_REFEDIT_SENSES, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pRefs = new wxListCtrl(this, ID_REFEDIT_REFS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pTypes = new wxChoice(this, ID_REFEDIT_TYPES);
+  for (const std::wstring& t : m_model.TypeNames()) m_pTypes->Append(wxString(t));
+  m_pHint = new wxStaticText(this, wxID_ANY, wxT("<- Select cross-reference type"));
+  m_pMoveUp = new wxButton(this, ID_REFEDIT_MOVEUP, Loc("EDITREFERENCE_MOVE_UP"));
+  m_pMoveDown = new wxButton(this, ID_REFEDIT_MOVEDOWN, Loc("EDITREFERENCE_MOVE_DOWN"));
+  m_pAdd = new wxButton(this, ID_REFEDIT_ADD, Loc("EDITREFERENCE_ADD"));
+  m_pAddSense = new wxButton(this, ID_REFEDIT_ADDSENSE, Loc("EDITREFERENCE_ADD_SENSE"));
+  m_pRemove = new wxButton(this, ID_REFEDIT_REMOVE, Loc("EDITREFERENCE_REMOVE"));
+  m_pClose = new wxButton(this, wxID_OK, Loc("DIALOG_CLOSE"));
+  m_pPreview = CreateHTMLWindow(this, this, nullptr, nullptr);
+  for (wxWindow* w : {static_cast<wxWindow*>(m_pTypes), static_cast<wxWindow*>(m_pMoveUp),
+                      static_cast<wxWindow*>(m_pMoveDown), static_cast<wxWindow*>(m_pAddSense),
+                      static_cast<wxWindow*>(m_pAdd), static_cast<wxWindow*>(m_pRemove)})
+    w->Enable(false);
+  m_pSenses->InsertColumn(0, Loc("EDITREFERENCE_SENSES"), wxLIST_FORMAT_LEFT, l.L + 50);
+  m_pRefs->InsertColumn(0, Loc("EDITREFERENCE_REFERENCES"), wxLIST_FORMAT_LEFT, l.R + 50);
+  if (!g_Options.m_aUIConfig.empty()) {
+    const UIConfigItem item = g_Options.GetUIConfig(UI_ID_DEFAULT);
+    if (item.fSize >= 1) {
+      const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
+                        false, wxString(item.sFace), kwGetEncoding(g_nEncoding));
+      for (wxWindow* w : {static_cast<wxWindow*>(m_pEntries), static_cast<wxWindow*>(m_pSenses),
+                          static_cast<wxWindow*>(m_pRefs)})
+        w->SetFont(font);
+    }
+  }
+  PlaceControls();
+  InitEntryList();
+  RebuildRefs();
+  UpdatePreview();
+  if (!m_rows.empty()) {
+    SetRefSelection(0);
+    m_pRefs->SetFocus();
+  }
+  CentreOnScreen();
+}
+
+CDlgRefEdit::~CDlgRefEdit() {
+  if (m_pPreview) DeleteHTMLWindow(m_pPreview);
+}
+
+void CDlgRefEdit::PlaceControls() {
+  const wxSize c = GetClientSize();
+  const tsRefEditLayout l = tRefEditLayout(c.x, c.y, m_pSections != nullptr);
+  Place(m_pSections, l.sections);
+  Place(m_pSearch, l.search);
+  Place(m_pEntries, l.entries);
+  Place(m_pSenses, l.senses);
+  Place(m_pAdd, l.add);
+  Place(m_pRemove, l.remove);
+  Place(m_pAddSense, l.addSense);
+  if (m_pPreview) m_pPreview->SetSize(l.preview.x, l.preview.y, l.preview.w, l.preview.h);
+  Place(m_pRefs, l.refs);
+  Place(m_pTypes, l.types);
+  Place(m_pHint, l.hint);
+  Place(m_pMoveUp, l.moveUp);
+  Place(m_pMoveDown, l.moveDown);
+  Place(m_pClose, l.close);
+}
+
+void CDlgRefEdit::OnSize(wxSizeEvent& event) {
+  PlaceControls();
+  event.Skip();
+}
+
+void CDlgRefEdit::InitEntryList() {
+  m_pEntries->SetCurrentSection(m_model.GetSection());
+  const int row = m_model.FirstTargetRow();
+  if (row >= 0) {
+    m_pEntries->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_pEntries->EnsureVisible(row);
+  }
+}
+
+void CDlgRefEdit::OnSearchChange(wxCommandEvent&) {
+  const int row = m_model.Search(m_pSearch->GetValue().ToStdWstring());
+  if (row >= 0) {
+    m_pEntries->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                             wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_pEntries->EnsureVisible(row);
+    m_nSelectedLemma = row;
+    UpdateSenses();
+  }
+  m_pAdd->Enable(true);
+}
+
+void CDlgRefEdit::OnLemmasItemSelected(wxListEvent& event) {
+  m_nSelectedLemma = static_cast<int>(event.GetIndex());
+  UpdateSenses();
+  m_pAdd->Enable(m_nSelectedLemma >= 0);
+}
+
+void CDlgRefEdit::OnLemmasItemActivated(wxListEvent& event) {
+  m_nSelectedLemma = static_cast<int>(event.GetIndex());
+  wxCommandEvent none;
+  OnLemmaAdd(none);
+}
+
+void CDlgRefEdit::UpdateSenses() {
+  m_pAddSense->Enable(false);
+  m_pSenses->DeleteAllItems();
+  m_senseRows.clear();
+  m_nSelectedSense = -1;
+  if (tSoftAssert(m_nSelectedLemma >= 0, __FILE__, __LINE__, "m_nSelectedLemma>=0")) return;
+  tcLanguage* s = m_model.GetSection();
+  tcEntry* entry = s && m_nSelectedLemma < s->GetNumEntries() ? s->GetEntry(m_nSelectedLemma) : nullptr;
+  if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pEntry!=NULL")) return;
+  if (!tRequestLoadSafe(entry)) {
+    tcLog::Log(L"CDlgRefEdit:: Lemma selected in references dialog has been deleted(no longer exists) - "
+               L"cancelling selection and repopulating the Lemma List");
+    m_nSelectedLemma = -1;
+    InitEntryList();
+    return;
+  }
+  m_senseRows = m_model.BuildSenseRows(entry);
+  for (size_t i = 0; i < m_senseRows.size(); ++i)
+    m_pSenses->InsertItem(static_cast<long>(i), wxString(m_senseRows[i].text));
+}
+
+void CDlgRefEdit::OnSenseSelected(wxListEvent& event) {
+  m_nSelectedSense = static_cast<int>(event.GetIndex());
+  m_pAddSense->Enable(m_nSelectedSense >= 0);
+}
+
+void CDlgRefEdit::OnSensesDClick(wxListEvent& event) {
+  m_nSelectedSense = static_cast<int>(event.GetIndex());
+  wxCommandEvent none;
+  OnSenseAdd(none);
+}
+
+void CDlgRefEdit::OnRefSelected(wxListEvent& event) {
+  m_nSelectedRef = static_cast<int>(event.GetIndex());
+  OnRefSelectionChange();
+}
+
+void CDlgRefEdit::OnRefsDClick(wxListEvent& event) {
+  m_nSelectedRef = static_cast<int>(event.GetIndex());
+  wxCommandEvent none;
+  OnRemove(none);
+}
+
+void CDlgRefEdit::Edited() {
+  m_bChangesMade = m_model.ChangesMade();
+  UpdatePreview();
+}
+
+void CDlgRefEdit::OnLemmaAdd(wxCommandEvent&) {
+  tcLanguage* s = m_model.GetSection();
+  tcEntry* entry = s && m_nSelectedLemma >= 0 && m_nSelectedLemma < s->GetNumEntries() ? s->GetEntry(m_nSelectedLemma)
+                                                                                        : nullptr;
+  if (!m_model.AddEntry(entry)) return;
+  RebuildRefs();
+  SetRefSelection(static_cast<int>(m_rows.size()) - 1);
+  Edited();
+}
+
+void CDlgRefEdit::OnSenseAdd(wxCommandEvent&) {
+  if (m_nSelectedSense < 0 || m_nSelectedSense >= static_cast<int>(m_senseRows.size())) return;
+  tcNode* node = m_senseRows[m_nSelectedSense].node;
+  if (!node || !m_model.AddSense(node)) return;
+  RebuildRefs();
+  SelectRefRowOf(node);
+  Edited();
+}
+
+void CDlgRefEdit::OnRemove(wxCommandEvent&) {
+  if (m_nSelectedRef < 0) return;
+  const int was = m_nSelectedRef;
+  if (tSoftAssert(was < static_cast<int>(m_rows.size()), __FILE__, __LINE__, "m_nSelectedRef < (int)m_RefIDEntry.size()"))
+    return;
+  m_model.Remove(m_rows[was]);
+  RebuildRefs();
+  Edited();
+  int r = was;
+  if (r >= static_cast<int>(m_rows.size())) r = r - 1;
+  if (r >= 0) SetRefSelection(r);
+}
+
+void CDlgRefEdit::OnMoveU(wxCommandEvent&) {
+  if (m_nSelectedRef < 0 || m_nSelectedRef >= static_cast<int>(m_rows.size())) return;
+  const tsRefRow row = m_rows[m_nSelectedRef];
+  if (!m_model.Move(row, true)) return;
+  RebuildRefs();
+  SelectRefRowOf(row.node);
+  Edited();
+}
+
+void CDlgRefEdit::OnMoveD(wxCommandEvent&) {
+  if (m_nSelectedRef < 0 || m_nSelectedRef >= static_cast<int>(m_rows.size())) return;
+  const tsRefRow row = m_rows[m_nSelectedRef];
+  if (!m_model.Move(row, false)) return;
+  RebuildRefs();
+  SelectRefRowOf(row.node);
+  Edited();
+}
+
+void CDlgRefEdit::OnChoiceTypes(wxCommandEvent&) {
+  if (m_nSelectedRef < 0 || m_nSelectedRef >= static_cast<int>(m_rows.size())) return;
+  const tsRefRow row = m_rows[m_nSelectedRef];
+  if (!m_model.SetType(row, m_pTypes->GetSelection())) return;
+  // Sense rows don't show the type: the target's own row changes.
+  tcNode* entry = row.isSense ? tGetNodeEntry(row.node) : row.node;
+  for (size_t i = 0; i < m_rows.size(); ++i)
+    if (m_rows[i].node == entry) {
+      m_rows[i].text = m_model.FormatRefsString(static_cast<tcEntry*>(entry));
+      m_pRefs->SetItemText(static_cast<long>(i), wxString(m_rows[i].text));
+      break;
+    }
+  Edited();
+}
+
+void CDlgRefEdit::OnChoiceSections(wxCommandEvent&) {
+  tcLanguage* s = m_model.GetSection();
+  const tcNode* dict = s ? s->GetParent() : nullptr;
+  const int i = m_pSections ? m_pSections->GetSelection() : -1;
+  kwLog(L"CDlgRefEdit::OnChoiceSections : %d", i);
+  if (!dict || i < 0 || i >= dict->GetNumChildren()) return;
+  m_model.SetSection(static_cast<tcLanguage*>(dict->GetChild(i)));
+  InitEntryList();
+}
+
+void CDlgRefEdit::RebuildRefs() {
+  m_pRemove->Enable(false);
+  m_pRefs->DeleteAllItems();
+  m_nSelectedRef = -1;
+  m_rows = m_model.BuildRefRows();
+  for (size_t i = 0; i < m_rows.size(); ++i) m_pRefs->InsertItem(static_cast<long>(i), wxString(m_rows[i].text));
+}
+
+void CDlgRefEdit::SetRefSelection(int row) {
+  if (row < 0 || row >= static_cast<int>(m_rows.size())) return;
+  m_pRefs->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_pRefs->EnsureVisible(row);
+  m_nSelectedRef = row;
+  OnRefSelectionChange();
+}
+
+void CDlgRefEdit::SelectRefRowOf(const tcNode* node) {
+  for (size_t i = 0; i < m_rows.size(); ++i)
+    if (m_rows[i].node == node) return SetRefSelection(static_cast<int>(i));
+  tSoftAssert(false, __FILE__, __LINE__, "0");
+}
+
+void CDlgRefEdit::OnRefSelectionChange() {
+  kwLog(L"CDlgRefEdit::OnRefSelectionChange: %d", m_nSelectedRef);
+  const bool have = m_nSelectedRef >= 0 && m_nSelectedRef < static_cast<int>(m_rows.size());
+  const tsRefRow* row = have ? &m_rows[m_nSelectedRef] : nullptr;
+  const bool entryRow = row && row->node && !row->isSense;
+  m_pMoveUp->Enable(entryRow && m_nSelectedRef > 0);
+  m_pMoveDown->Enable(entryRow && m_nSelectedRef < static_cast<int>(m_rows.size()) - 1);
+  m_pRemove->Enable(m_nSelectedRef >= 0);
+  m_pTypes->Enable(true);
+  m_pTypes->SetSelection(m_model.GetTypeListIndexFromTypeID(row ? m_model.RowType(*row) : 0));
+}
+
+void CDlgRefEdit::UpdatePreview() {
+  m_sPreview = m_model.PreviewPage(m_Format);
+  if (m_pPreview) m_pPreview->SetPage8(m_sPreview);
+}
+
+bool tEditReferences(wxWindow* parent, tcReferences* refs, const SFormat& format) {
+  tcEntry* entry = tGetNodeEntry(refs);
+  if (!refs || !entry || !tRequestModify(entry, 0, nullptr)) return false;
+  int w = 0, h = 0;
+  const wxRect screen = wxDisplay(0u).GetClientArea();
+  tGetRefEditDialogSize(screen.width, screen.height, w, h);
+  CDlgRefEdit dialog(parent, wxSize(w, h), tGetNodeSection(refs), refs, format);
+  dialog.ShowModal();
+  return dialog.m_bChangesMade;
+}

@@ -1,0 +1,118 @@
+#pragma once
+// The cross-reference editor: a modal dialog that edits one
+// cross-reference node in place. Entries are picked from a section's entry
+// list (with an incremental search), senses from the selected entry, and
+// the targets are added, removed, reordered and typed in the references
+// list; the preview shows the edited entry, its targets with the referenced
+// senses framed, and the entries that refer to it. Every edit goes to the
+// node at once; the opener asks for permission before and reports after.
+#include <memory>
+#include <vector>
+
+#include <wx/dialog.h>
+#include <wx/listctrl.h>
+
+#include "preview/Format.h"
+#include "section/RefEdit.h"
+
+class wxButton;
+class wxChoice;
+class wxListEvent;
+class wxStaticText;
+class wxTextCtrl;
+class CHtmlProvider;
+class tcLanguage;
+class tcReferences;
+
+enum {
+  ID_REFEDIT_SEARCH = 6099,
+  ID_REFEDIT_ENTRIES = 6100,
+  ID_REFEDIT_SENSES = 6101,
+  ID_REFEDIT_REFS = 6102,
+  ID_REFEDIT_SECTIONS = 6103,
+  ID_REFEDIT_TYPES = 6104,
+  ID_REFEDIT_MOVEUP = 6105,
+  ID_REFEDIT_MOVEDOWN = 6106,
+  ID_REFEDIT_ADD = 6107,
+  ID_REFEDIT_ADDSENSE = 6108,
+  ID_REFEDIT_REMOVE = 6109,
+};
+
+// The entries of one section, in the section's order (virtual).
+class CEntryList : public wxListCtrl {
+ public:
+  CEntryList(wxWindow* parent, wxWindowID id, const tcRefEditModel* model);
+  void SetCurrentSection(tcLanguage* section);
+  wxString OnGetItemText(long item, long column) const override;
+
+ private:
+  const tcRefEditModel* m_pModel;
+};
+
+class CDlgRefEdit : public wxDialog {
+ public:
+  CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* section, tcReferences* refs, const SFormat& format);
+  ~CDlgRefEdit() override;
+
+  bool m_bChangesMade = false;
+
+  // Pieces for tests.
+  CEntryList* GetEntryList() const { return m_pEntries; }
+  wxListCtrl* GetSensesList() const { return m_pSenses; }
+  wxListCtrl* GetRefsList() const { return m_pRefs; }
+  wxChoice* GetTypes() const { return m_pTypes; }
+  wxTextCtrl* GetSearch() const { return m_pSearch; }
+  const tcRefEditModel& GetModel() const { return m_model; }
+  const std::string& GetPreviewPage() const { return m_sPreview; }
+  int GetSelectedRef() const { return m_nSelectedRef; }
+
+  void OnSize(wxSizeEvent& event);
+  void OnSearchChange(wxCommandEvent& event);
+  void OnLemmasItemSelected(wxListEvent& event);
+  void OnSenseSelected(wxListEvent& event);
+  void OnRefSelected(wxListEvent& event);
+  void OnLemmasItemActivated(wxListEvent& event);
+  void OnSensesDClick(wxListEvent& event);
+  void OnRefsDClick(wxListEvent& event);
+  void OnChoiceTypes(wxCommandEvent& event);
+  void OnChoiceSections(wxCommandEvent& event);
+  void OnMoveU(wxCommandEvent& event);
+  void OnMoveD(wxCommandEvent& event);
+  void OnLemmaAdd(wxCommandEvent& event);
+  void OnSenseAdd(wxCommandEvent& event);
+  void OnRemove(wxCommandEvent& event);
+
+ private:
+  void PlaceControls();
+  void InitEntryList();
+  void UpdateSenses();
+  void RebuildRefs();
+  void SetRefSelection(int row);
+  void SelectRefRowOf(const tcNode* node);
+  void OnRefSelectionChange();
+  void UpdatePreview();
+  void Edited();
+
+  tcRefEditModel m_model;
+  SFormat m_Format;
+  std::vector<tsRefRow> m_rows;
+  std::vector<tsSenseRow> m_senseRows;
+  int m_nSelectedLemma = -1, m_nSelectedSense = -1, m_nSelectedRef = -1;
+  wxChoice* m_pSections = nullptr;
+  wxTextCtrl* m_pSearch = nullptr;
+  CEntryList* m_pEntries = nullptr;
+  wxListCtrl* m_pSenses = nullptr;
+  wxListCtrl* m_pRefs = nullptr;
+  wxChoice* m_pTypes = nullptr;
+  wxStaticText* m_pHint = nullptr;
+  wxButton *m_pMoveUp = nullptr, *m_pMoveDown = nullptr, *m_pAdd = nullptr, *m_pAddSense = nullptr,
+           *m_pRemove = nullptr, *m_pClose = nullptr;
+  CHtmlProvider* m_pPreview = nullptr;
+  std::string m_sPreview;
+
+  wxDECLARE_EVENT_TABLE();
+};
+
+// Opens the editor for the node as the tree's "Edit cross-references"
+// does, after asking for its entry; true when something changed.
+bool tEditReferences(wxWindow* parent, tcReferences* refs, const SFormat& format);

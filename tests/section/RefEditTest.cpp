@@ -1,0 +1,126 @@
+// The cross-reference editor's model: layout, row texts, sense strings,
+// search, the edits and the preview page.
+#include <gtest/gtest.h>
+
+#include "SectionDocs.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/References.h"
+#include "section/RefEdit.h"
+
+namespace {
+
+struct RefDoc : sectiontest::Dict {
+  tcEntry *bank1, *bank2, *cat, *dog;
+  tcReferences* refs;
+  RefDoc() : sectiontest::Dict({L"bank", L"bank", L"cat", L"dog"}, true) {
+    bank1 = section->GetEntry(0);
+    bank2 = section->GetEntry(1);
+    cat = Find(L"cat");
+    dog = Find(L"dog");
+    for (int i = 0; i < 2; ++i) cat->AddChildLast(doc->AllocateElementByID(5));
+    refs = static_cast<tcReferences*>(doc->AllocateElementByID(6));
+    dog->AddChildLast(refs);
+  }
+  std::vector<std::wstring> Texts(const tcRefEditModel& m) const {
+    std::vector<std::wstring> out;
+    for (const tsRefRow& r : m.BuildRefRows()) out.push_back(r.text);
+    return out;
+  }
+};
+
+TEST(RefEditTest, LayoutAndSize) {
+  int w = 0, h = 0;
+  tGetRefEditDialogSize(1920, 1080, w, h);
+  EXPECT_EQ(w, 1680);
+  EXPECT_EQ(h, 945);
+  tGetRefEditDialogSize(600, 400, w, h);
+  EXPECT_EQ(w, 640);
+  EXPECT_EQ(h, 440);
+  const tsRefEditLayout l = tRefEditLayout(1000, 700, false);
+  EXPECT_EQ(l.L, 250);
+  EXPECT_EQ(l.B, 450);
+  EXPECT_EQ(l.R, 250 + (1000 - 500 - 268) / 4);
+  EXPECT_EQ(l.entries.h, 425);
+  EXPECT_EQ(l.close.x, 450);
+  const tsRefEditLayout small = tRefEditLayout(300, 300, true);
+  EXPECT_EQ(small.L, 164) << "the client raised to 400 first";
+  EXPECT_EQ(small.T, 25);
+  EXPECT_EQ(small.R, small.L) << "no room for a wider right column";
+}
+
+TEST(RefEditTest, RowTextsEditsAndSearch) {
+  RefDoc d;
+  tcRefEditModel m(d.section, d.refs);
+  EXPECT_TRUE(m.BuildRefRows().empty());
+  EXPECT_EQ(m.TypeNames().front(), L"-");
+  EXPECT_EQ(m.EntryListText(1), L"bank [2]");
+  // A new target gets the structure's first type (or "-").
+  ASSERT_TRUE(m.AddEntry(d.bank2));
+  EXPECT_FALSE(m.AddEntry(d.bank2)) << "already a target";
+  const std::wstring first = m.TypeNames().size() > 1 ? m.TypeNames()[1] : L"-";
+  const std::wstring all = g_LocEngine.FindTranslation("EDITREFERENCE_ALL_SENSES");
+  EXPECT_EQ(d.Texts(m), std::vector<std::wstring>{L"bank [2] [" + all + L"] (" + first + L")"});
+  EXPECT_TRUE(m.ChangesMade());
+  EXPECT_TRUE(d.doc->IsDirty());
+  // The second sense of cat: an entry row and a sense row.
+  tcNode* second = d.cat->GetChild(1);
+  ASSERT_TRUE(m.AddSense(second));
+  std::vector<tsRefRow> rows = m.BuildRefRows();
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_EQ(rows[1].text.substr(0, 13), L"cat (" + first + L")");
+  EXPECT_TRUE(rows[2].isSense);
+  EXPECT_EQ(rows[2].text.substr(0, 5), L"  2 :");
+  // Moves of targets; sense rows don't move.
+  EXPECT_FALSE(m.Move(rows[0], true)) << "the first target stays";
+  EXPECT_FALSE(m.Move(rows[2], true));
+  EXPECT_TRUE(m.Move(rows[1], true));
+  rows = m.BuildRefRows();
+  EXPECT_EQ(rows[0].node, d.cat);
+  // A type the structure doesn't define, and an entry that went away.
+  d.refs->SetRefType(d.bank2->GetID(), 999);
+  EXPECT_NE(m.FormatRefsString(d.bank2).find(L"(Error: Invalid cross-reference type)"), std::wstring::npos);
+  const uint32_t senseID = second->GetID();
+  d.cat->RemoveNode();
+  rows = m.BuildRefRows();
+  EXPECT_EQ(rows[0].text, L"[INVALID CROSS-REFERENCE]");
+  EXPECT_EQ(rows.size(), 2u) << "an invalid target's senses get no rows";
+  d.section->InsertEntry(d.cat);
+  second->RemoveNode();
+  rows = m.BuildRefRows();
+  EXPECT_EQ(rows[1].text, L"  UNKNOWN[ID=" + std::to_wstring(senseID) + L"]");
+  // Removing through the stored IDs: the unknown sense, then its target.
+  EXPECT_TRUE(m.Remove(rows[1]));
+  EXPECT_EQ(d.refs->GetNumRefSenses(d.cat->GetID()), 0);
+  d.doc->DeleteTreeFromMem(second);
+  // Search: homonyms lead to the first; past the end to the last.
+  EXPECT_EQ(m.Search(L"bank"), 0);
+  EXPECT_EQ(m.Search(L"c"), 2);
+  EXPECT_EQ(m.Search(L"zzz"), 3);
+  tcRefEditModel none(nullptr, d.refs);
+  EXPECT_EQ(none.Search(L"a"), -1);
+}
+
+TEST(RefEditTest, SenseStringsAndPreview) {
+  RefDoc d;
+  tcRefEditModel m(d.section, d.refs);
+  tcNode* s = d.cat->GetChild(0);
+  tcNode* def = d.doc->AllocateElementByID(10);
+  def->SetAttributeSByName(L"Definition", L"a small feline");
+  s->AddChildLast(def);
+  const std::wstring str = m.GetSenseString(s);
+  EXPECT_EQ(str.substr(0, 19), L"1 : a small feline1") << str;
+  EXPECT_NE(str.find(L"[ID " + std::to_wstring(s->GetID()) + L"]"), std::wstring::npos);
+  EXPECT_EQ(HelperNodeDataString(nullptr), L"");
+  // The senses list: senses only (all node types off).
+  const std::vector<tsSenseRow> senses = m.BuildSenseRows(d.cat);
+  ASSERT_EQ(senses.size(), 2u);
+  EXPECT_EQ(senses[0].node, s);
+  // The preview ends with the settings footer.
+  m.AddSense(s);
+  const std::string page = m.PreviewPage(SFormat());
+  EXPECT_NE(page.find("AllowRefsToAllNodeTypes:OFF; AllowRefsToAllSections:OFF"), std::string::npos);
+  EXPECT_NE(page.find("cat"), std::string::npos);
+  EXPECT_EQ(page.substr(page.size() - 14), "</body></html>");
+}
+
+}  // namespace

@@ -36,6 +36,7 @@
 #include "common/ui/HtmlProvider.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
+#include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 
@@ -460,6 +461,11 @@ void CSection::OnPrivilegesChanged() {
 
 void CSection::OnFontsChanged() {
   if (g_Options.m_aUIConfig.empty()) return;  // no interface fonts set up
+  // The tree takes its own font item again.
+  if (m_pTree) {
+    m_pTree->ReinitTreeView();
+    RecreateLemmaTree();
+  }
   const UIConfigItem item = g_Options.GetUIConfig(UI_ID_ENTRYLIST);
   const wxFont font(static_cast<int>(item.fSize), wxFONTFAMILY_DEFAULT, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL,
                     false, wxString(item.sFace), kwGetEncoding(g_nEncoding));

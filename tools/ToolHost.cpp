@@ -30,6 +30,9 @@ class tcNoHost : public tiToolHost {
   bool AskForm(tsToolForm&) override { return false; }
   void DocumentChanged(tcDocument*) override {}
   std::vector<std::wstring> AskFiles(const std::wstring&, const std::wstring&) override { return {}; }
+  tcDocument* OpenDocument(const std::wstring&) override { return nullptr; }
+  void CloseCurrentDocument() override {}
+  void ProcessPendingEvents(int) override {}
 };
 
 tiToolHost*& Installed() {

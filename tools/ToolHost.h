@@ -83,6 +83,14 @@ class tiToolHost {
   // Files to open, several at once; empty when cancelled. wildcard as
   // "*.json".
   virtual std::vector<std::wstring> AskFiles(const std::wstring& wildcard, const std::wstring& prompt) = 0;
+  // Opens a document file as the current document (the main window's
+  // open); the document, or null when it did not open.
+  virtual tcDocument* OpenDocument(const std::wstring& path) = 0;
+  // Closes the current document (its dirty flag cleared first by callers
+  // that must not be asked to save).
+  virtual void CloseCurrentDocument() = 0;
+  // Lets pending events and idle handlers run for about ms milliseconds.
+  virtual void ProcessPendingEvents(int ms) = 0;
 };
 
 tiToolHost& tToolHost();

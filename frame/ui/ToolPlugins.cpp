@@ -1,6 +1,10 @@
 // The built-in tools of the Tools menu: their registration with the plug-in
 // registry, in a fixed order, and the tool host through which the tools
 // reach the main window and the section windows.
+#include <wx/bitmap.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+
 #include "app/AppProperties.h"
 #include "app/ControllerCommands.h"
 #include "app/LaunchInterfaces.h"
@@ -13,6 +17,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
@@ -29,12 +34,15 @@
 #include "frame/ui/ToolPlugins.h"
 #include "section/EntryScriptActions.h"
 #include "section/ui/Section.h"
+#include "tools/BulkExport.h"
 #include "tools/CacheReset.h"
 #include "tools/ConvertAttribute.h"
 #include "tools/CopyField.h"
 #include "tools/CrossRefResolver.h"
+#include "tools/DevTests.h"
 #include "tools/JSONTools.h"
 #include "tools/MediaLinking.h"
+#include "tools/MissingGlyphs.h"
 #include "tools/NodeSort.h"
 #include "tools/Sections.h"
 #include "tools/SmartRefElements.h"
@@ -123,6 +131,15 @@ class tcFrameToolHost : public tiToolHost {
   std::vector<std::wstring> AskFiles(const std::wstring& wildcard, const std::wstring& prompt) override {
     return tDlgFileOpenMulti(wildcard, L"", prompt);
   }
+  tcDocument* OpenDocument(const std::wstring& path) override {
+    if (!tFrameWindow()) return nullptr;
+    tFrameWindow()->OpenDocument(path, true, true);
+    return g_pDoc;
+  }
+  void CloseCurrentDocument() override {
+    if (tFrameWindow()) tFrameWindow()->TryCloseCurrentDocument();
+  }
+  void ProcessPendingEvents(int ms) override { tFakeIdleProcessMessageLoop(ms); }
 };
 
 tcFrameToolHost& FrameToolHost() {
@@ -202,6 +219,40 @@ void tLuaEntry(const std::wstring& path) {
   if (runs == 0) ShowScriptFailure(error);
 }
 
+// Runs the per-entry script of the test root ten thousand times.
+void tLuaTests() {
+  kwLog(L"tLuaTests");
+  const std::wstring script = tToolTestRoot() + L"Test.lua";
+  tcProgressDialog progress;
+  progress.Init(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"), std::wstring(126, L' '), 10000, 237);
+  for (int i = 0; i < 10000; ++i) {
+    if (progress.ShouldUpdate() &&
+        !progress.Update(i, std::to_wstring(i + 1) + L"/" + std::to_wstring(10000)))
+      break;
+    tLuaEntry(script);
+  }
+}
+
+// The whole screen as a PNG in the documents folder.
+void tTakeScreenshot() {
+  kwLog(L"tTakeScreenshot");
+  GetImprovementProgram().LogUsageEvent("func,tTakeScreenshot");
+  wxScreenDC screen;
+  const wxSize size = screen.GetSize();
+  wxBitmap bitmap(size.GetWidth(), size.GetHeight(), screen.GetDepth());
+  {
+    wxMemoryDC memory(bitmap);
+    memory.Blit(0, 0, size.GetWidth(), size.GetHeight(), &screen, 0, 0, wxCOPY);
+  }
+  std::wstring path = tGetDefaultAppDocumentsFolder();
+  tStrPathAppend(path, tScreenshotName(wxDateTime::Now()));
+  if (bitmap.IsOk() && bitmap.SaveFile(wxString(path), wxBITMAP_TYPE_PNG))
+    tMessageBox(L"Saved to: " + path);
+  else
+    tMessageBox(L"The screenshot could not be saved to: " + path, g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
+                tMB_ICON_WARNING);
+}
+
 void Tools_LuaEntry() {
   tcDebugContext context("Tools_LuaEntry");
   GetImprovementProgram().LogUsageEvent("func,Tools_LuaEntry");
@@ -245,26 +296,26 @@ const tsToolRow kRows[] = {
     {L"Auto-sort elements", nullptr, L"-", &Tools_NodeSort, kAlways, L"/Images/Menu/SortAscending.png"},
     {L"[Advanced] Convert attribute to PCDATA [beta]", nullptr, L"-", &tConvertAttributeToPCDATA, kAlways, L""},
     {L"Split field", nullptr, L"-", &SplitField, kAlways, L""},
-    {L"List missing character glyphs", nullptr, L"-", NOT_YET(16), kAlways, L""},
+    {L"List missing character glyphs", nullptr, L"-", &Tools_ListMissingFontGlyphs, kAlways, L""},
     {L"Auto-link sound/image/video files", nullptr, L"-", &MapMediaFiles, kAlways, L""},
     {L"Copy field", nullptr, L"-", &Tools_CopyField, kAlways, L""},
     {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", NOT_YET(19), kStress, L""},
     {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", NOT_YET(20), kStress, L""},
-    {L"Edit Monkey.txt configuration file (restart required)", nullptr, L"-", NOT_YET(21), kStress, L""},
+    {L"Edit Monkey.txt configuration file (restart required)", nullptr, L"-", &Tools_EditMonkeyConfig, kStress, L""},
     {L"Million-monkey settings dialog\tCtrl+Alt+Shift+F3", nullptr, L"Million-monkey settings dialog", NOT_YET(22),
      kStress, L""},
-    {L"[TEST] BULK EXPORT", nullptr, L"", NOT_YET(23), kStress, L""},
-    {L"[TEST] LUA", nullptr, L"", NOT_YET(24), kStress, L""},
-    {L"[TEST] Waste RAM", nullptr, L"", NOT_YET(25), kStress, L""},
-    {L"[TEST] Purposely soft-assert", nullptr, L"", NOT_YET(26), kStress, L""},
-    {L"[TEST] Unit tests", nullptr, L"", NOT_YET(27), kStress, L""},
-    {L"[TEST] Randomly add elements to the current entry", nullptr, L"", NOT_YET(28), kStress, L""},
-    {L"[BENCHMARK] Document benchmarks (force re-parse, export text etc.)", nullptr, L"", NOT_YET(29), kStress, L""},
-    {L"[BENCHMARK] New/delete", nullptr, L"", NOT_YET(30), kStress, L""},
+    {L"[TEST] BULK EXPORT", nullptr, L"", &tBulkExportTest, kStress, L""},
+    {L"[TEST] LUA", nullptr, L"", &tLuaTests, kStress, L""},
+    {L"[TEST] Waste RAM", nullptr, L"", &tWasteRAM, kStress, L""},
+    {L"[TEST] Purposely soft-assert", nullptr, L"", &tTestSoftAssert, kStress, L""},
+    {L"[TEST] Unit tests", nullptr, L"", &tUnitTests, kStress, L""},
+    {L"[TEST] Randomly add elements to the current entry", nullptr, L"", &tRandomlyAddElementsToCurrentEntry, kStress, L""},
+    {L"[BENCHMARK] Document benchmarks (force re-parse, export text etc.)", nullptr, L"", &tBenchmark_DocumentBenchmarks, kStress, L""},
+    {L"[BENCHMARK] New/delete", nullptr, L"", &tBenchmark_System, kStress, L""},
     {L"[Experimental] Cross-reference resolver", nullptr, L"-", &Tools_CrossReferenceResolver, kAlways, L""},
     {L"[Experimental] Xpressive importer", nullptr, L"-", &OpenXpressiveImporter, kExperimental, L""},
     {L"[Advanced] Force re-parse of all 'text' nodes", nullptr, L"", &Tool_ReparseTextNodes, kExperimental, L""},
-    {L"[Experimental][UNSTABLE] Enable clickable xrefs for old Folio-based DTDs", nullptr, L"", NOT_YET(34),
+    {L"[Experimental][UNSTABLE] Enable clickable xrefs for old Folio-based DTDs", nullptr, L"", &Tool_EnableExperimentalXRefs,
      kExperimental, L""},
     {L"[Advanced] Delete selected section", nullptr, L"-", &tDeleteSelectedSection, kAlways, L""},
     {L"[Advanced] Edit section", nullptr, L"-", &tEditSection, kAlways, L""},
@@ -276,14 +327,14 @@ const tsToolRow kRows[] = {
     {L"Save styles", nullptr, L"-", &Tool_SaveStyles, kAlways, L""},
     {L"Save current styleset", nullptr, L"-", &Tool_SaveStyleSet, kAlways, L""},
     {L"Reset cache(s) (i.e. clear ODBC local-cache entry copies)", nullptr, L"-", &Tools_ResetCaches, kAlways, L""},
-    {L"[Developer] Generate GUID", nullptr, L"-", NOT_YET(45), kDeveloper, L""},
+    {L"[Developer] Generate GUID", nullptr, L"-", &Tools_GenerateGUID, kDeveloper, L""},
     {L"WORD2HTML 2023 [beta]", nullptr, L"", NOT_YET(46), kAlways, L""},
     {L"[Advanced] Bulk element/attribute rename", nullptr, L"", &tToolBulkElemAndAttrRename, kAlways, L""},
     {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", &tCreateSmartRefElements, kAlways, L""},
     {L"Open document folder", nullptr, L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png"},
     {L"Open application log folder", nullptr, L"", &tOpenLogFolder, kAlways, L"/Images/Menu/Folder.png"},
-    {L"[Advanced] BEFORE/AFTER TESTS", nullptr, L"-", NOT_YET(51), kDevOrStress, L""},
-    {L"Take screenshot", nullptr, L"Take screenshot", NOT_YET(52), kAlways, L""},
+    {L"[Advanced] BEFORE/AFTER TESTS", nullptr, L"-", &tBeforeAfterTests, kDevOrStress, L""},
+    {L"Take screenshot", nullptr, L"Take screenshot", &tTakeScreenshot, kAlways, L""},
     {L"Start zvServer", nullptr, L"", &ServerStart, kAlways, L""},
     {L"Stop zvServer", nullptr, L"", &ServerStop, kAlways, L""},
     {L"Start Sarvio Linked-Mode server", nullptr, L"", &ServerStartLinked, kAlways, L""},

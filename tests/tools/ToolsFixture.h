@@ -52,6 +52,16 @@ class tcTestToolHost : public tiToolHost {
   void DocumentChanged(tcDocument*) override { ++documentChanged; }
   std::vector<std::wstring> AskFiles(const std::wstring&, const std::wstring&) override { return files; }
   std::wstring DocumentsFolder() override { return documentsFolder; }
+  tcDocument* OpenDocument(const std::wstring& path) override { return open ? open(path) : nullptr; }
+  void CloseCurrentDocument() override {
+    ++closed;
+    if (close) close();
+  }
+  void ProcessPendingEvents(int) override {}
+
+  std::function<tcDocument*(const std::wstring&)> open;  // null: nothing opens
+  std::function<void()> close;
+  int closed = 0;
 
   int documentChanged = 0;
   std::vector<std::wstring> files;     // the files "chosen"

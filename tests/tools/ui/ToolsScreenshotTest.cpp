@@ -9,6 +9,11 @@
 #include "frame/ui/FrameTestFixture.h"
 #include "support/WxTestEnvironment.h"
 #include "fendcore/styles/Styles.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/props/Properties.h"
+#include "frame/AppServices.h"
+#include "tools/BulkExport.h"
 #include "tools/StylesFile.h"
 #include "tools/ui/SectionEditor.h"
 
@@ -61,6 +66,42 @@ TEST_F(ToolsScreenshotTest, StylesSavedAndLoadedBack) {
   EXPECT_TRUE(g_pDoc->IsDirty());
   uitest::Screenshot(frame, "StylesLoadedBack.png");
   g_pDoc->ClearDirty();
+}
+
+// The bulk export over two copies of the sample, through the main window's
+// open and close, unattended.
+TEST_F(ToolsScreenshotTest, BulkExportOverTwoSamples) {
+  const std::wstring in = m_dir.wpath() + L"/bulk/in/", out = m_dir.wpath() + L"/bulk/out/";
+  ASSERT_TRUE(tEnsureFolderTreeExists(in + L"more"));
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(in + L"one.nomyra")));
+  ASSERT_TRUE(wxCopyFile(wxString(sample), wxString(in + L"more/two.nomyra")));
+  tcProperties* store = tPreferenceStore();
+  store->SetString(L"/InternalTests/BulkExport", L"InFolder", in);
+  store->SetString(L"/InternalTests/BulkExport", L"OutFolder", out);
+  store->SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0x41);
+  tBulkExportTest();
+  EXPECT_EQ(g_pDoc, nullptr);
+  EXPECT_TRUE(tApp()->GetNoUserInteraction());
+  std::vector<std::wstring> files;
+  tFindAllFilesW(files, out, L"*.txt", false);
+  EXPECT_EQ(files.size() % 8, 0u);  // two documents, four flag values each, per style set
+  EXPECT_GE(files.size(), 8u);
+  EXPECT_TRUE(tFileExists(out + L"one.nomyra__#00000041#_u~dnexA.txt") ||
+              tFileExists(out + L"one.nomyra_(1)_#00000041#_u~dnexA.txt"));
+  EXPECT_FALSE(WarnedAbout(L"CANCELLING"));
+}
+
+// The screenshot command under the test display: a PNG in the documents
+// folder and the message naming it.
+TEST_F(ToolsScreenshotTest, TakeScreenshotSavesAPng) {
+  testsupport::ScopedEnv home("HOME", tToUTF8(m_dir.wpath()));
+  testsupport::ScopedEnv config("XDG_CONFIG_HOME", tToUTF8(m_dir.wpath() + L"/config"));
+  ASSERT_TRUE(tRunToolPluginByName(L"Take screenshot"));
+  std::vector<std::wstring> pngs;
+  tFindAllFilesW(pngs, m_dir.wpath(), L"*_screenshot_*.png", true);
+  ASSERT_EQ(pngs.size(), 1u);
+  ASSERT_FALSE(services->messages->shown.empty());
+  EXPECT_EQ(services->messages->shown.back().text, L"Saved to: " + pngs[0]);
 }
 
 }  // namespace

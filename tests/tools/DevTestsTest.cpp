@@ -1,0 +1,112 @@
+// Developer tests: the built-in string checks, the GUID text, the
+// screenshot name, the random mutator, and the bulk export's names, flag
+// values and a whole run over two files.
+#include <wx/datetime.h>
+
+#include <fstream>
+
+#include "ToolsFixture.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Guid.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "support/TestSupport.h"
+#include "tools/BulkExport.h"
+#include "tools/DevTests.h"
+
+namespace {
+
+class DevTestsTest : public ToolsFixture {};
+
+TEST_F(DevTestsTest, UnitTestsPassAndSayTheirTotals) {
+  int total = 0, passed = 0;
+  EXPECT_EQ(tRunUnitTests(&total, &passed), 0);
+  EXPECT_EQ(total, 77);
+  EXPECT_TRUE(WarnedAbout(L"TESTS:DONE [TOTAL=77 Passed=77 Failed=0]"));
+  EXPECT_FALSE(WarnedAbout(L"FAIL:"));
+  // The word counts follow, one line per distinct word.
+  EXPECT_TRUE(WarnedAbout(L"WORDCOUNT_TEST: 2 WORD(S) [ a b ]"));
+  EXPECT_TRUE(WarnedAbout(L"    [b,1]"));
+}
+
+TEST_F(DevTestsTest, GuidTextAndScreenshotName) {
+  tGUID g;
+  ASSERT_TRUE(tStringToGUID(L"{0123ABCD-4567-89EF-0123-456789ABCDEF}", g));
+  const std::wstring text = tGUIDClipboardText(g);
+  EXPECT_EQ(text.size(), 123u);
+  EXPECT_EQ(text.substr(0, 48), L"{ 0x0123ABCD, 0x4567, 0x89EF, { 0x01, 0x23, 0x45");
+  EXPECT_EQ(text.substr(text.size() - 41), L" | {0123ABCD-4567-89EF-0123-456789ABCDEF}");
+  EXPECT_EQ(tScreenshotName(wxDateTime(2, wxDateTime::Mar, 2025, 14, 5, 9)),
+            g_sAppName + L"_screenshot_2025-03-02 14h05-09.png");
+}
+
+TEST_F(DevTestsTest, RandomMutatorAddsBelowElementsAndStopsWithNothingToPick) {
+  tcEntry* e = EntryWithTEs(L"a", {L"x"});
+  EXPECT_EQ(tRandomlyAddElements(&doc, e, 7), 1000);
+  std::vector<tcNode*> all;
+  e->GetAllDescendants(all);
+  for (const tcNode* n : all)
+    if (n != e) EXPECT_NE(n->GetElementTypeID(), 4u);
+  // An entry with nothing below it has nothing to pick from.
+  EXPECT_EQ(tRandomlyAddElements(&doc, AddEntry(L"b"), 7), 0);
+}
+
+TEST_F(DevTestsTest, BulkExportNamesAndFlagValues) {
+  EXPECT_EQ(tBulkExportFlagValues(0x41), (std::vector<int>{0x00, 0x01, 0x40, 0x41}));
+  EXPECT_EQ(tBulkExportFlagValues(0), std::vector<int>{0});
+  EXPECT_EQ(tBulkExportFlagValues(0x7FFFFFFF).size(), 128u);
+  EXPECT_EQ(tBulkExportLetters(0), L"u-dnexa");
+  EXPECT_EQ(tBulkExportLetters(0x7F), L"U~DNEXA");
+  const std::wstring r = tBulkExportRelativeName(L"/t/IN/a.zvdict", L"/t/in/");
+  EXPECT_EQ(r, L"a.zvdict");
+  EXPECT_EQ(tBulkExportBaseName(r, 0, 1, 0x41) + L".txt", L"a.zvdict__#00000041#_u~dnexA.txt");
+  EXPECT_EQ(tBulkExportBaseName(r, 1, 2, 0), L"a.zvdict_(2)_#00000000#_u-dnexa");
+  SExportOptions o;
+  tBulkExportOptions(0x41, o);
+  EXPECT_TRUE(o.bExpandTildes && o.bShowAll);
+  EXPECT_FALSE(o.bNotes || o.bTimestamps || o.bUsernames);
+}
+
+TEST_F(DevTestsTest, BulkExportRunOverTwoFiles) {
+  testsupport::TempDir root;
+  host.documentsFolder = root.wpath();
+  const std::wstring in = root.wpath() + L"/NomyraTests/FILES/";
+  ASSERT_TRUE(tEnsureFolderTreeExists(in + L"sub"));
+  std::ofstream(tToUTF8(in + L"a.zvdict")) << "x";
+  std::ofstream(tToUTF8(in + L"sub/b.nomyra")) << "x";
+  EntryWithTEs(L"cat", {L"chat"});
+  while (doc.GetNumStyleSets() < 2) {
+    tcStyles* set = new tcStyles(L"Set" + std::to_wstring(doc.GetNumStyleSets()));
+    doc.AddStyleSet(set);
+    tCreateDefaultStyles(&doc, set);
+  }
+  std::vector<std::wstring> opened;
+  host.open = [&](const std::wstring& path) {
+    opened.push_back(path);
+    tApp()->AppSetDoc(&doc);
+    return &doc;
+  };
+  host.close = [] { tApp()->AppSetDoc(nullptr); };
+  store.SetInt(L"/InternalTests/BulkExport", L"DoTheseExportOptionFlags", 0x41);
+  store.SetBool(L"/InternalTests/BulkExport", L"DoLua", true);
+  tApp()->AppSetDoc(nullptr);
+  tApp()->SetNoUserInteraction(false);
+  tBulkExportTest();
+  EXPECT_FALSE(tApp()->GetNoUserInteraction());  // put back
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(opened.size(), 2u);
+  EXPECT_EQ(host.closed, 2);
+  const std::wstring out = root.wpath() + L"/NomyraTests/OUT/";
+  for (const wchar_t* name : {L"a.zvdict_(1)_#00000000#_u-dnexa.txt", L"a.zvdict_(2)_#00000041#_u~dnexA.txt",
+                              L"a.zvdict_(2)_#00000040#_u-dnexA_1.html", L"a.zvdict.lua"})
+    EXPECT_TRUE(tFileExists(out + name)) << tToUTF8(name);
+  std::vector<std::wstring> files;
+  tFindAllFilesW(files, out, L"*", false);
+  // Per file: the Lua text, 2 sets x 4 flag values x (text + 1 section).
+  EXPECT_EQ(files.size(), 2u * (1 + 2 * 4 * 2));
+  EXPECT_FALSE(WarnedAbout(L"CANCELLING"));
+}
+
+}  // namespace

@@ -1,0 +1,266 @@
+#include "tools/BulkExport.h"
+
+#include <sys/resource.h>
+#include <wx/stopwatch.h>
+
+#include <cstdio>
+#include <set>
+
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/MemoryInfo.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/render/Render.h"
+#include "tools/DevTests.h"
+#include "tools/LuaStatsExport.h"
+#include "tools/ToolCommon.h"
+
+namespace {
+
+const wchar_t* const kGroup = L"/InternalTests/BulkExport";
+const uint64_t kMemoryLimit = 2500000000ULL;
+
+struct tsBit {
+  int bit;
+  bool SExportOptions::*field;
+  wchar_t on, off;
+};
+// In the order of the letters in a name.
+const tsBit kBits[] = {{3, &SExportOptions::bUsernames, L'U', L'u'},   {0, &SExportOptions::bExpandTildes, L'~', L'-'},
+                       {1, &SExportOptions::bTimestamps, L'D', L'd'},  {2, &SExportOptions::bNotes, L'N', L'n'},
+                       {4, &SExportOptions::bEntities, L'E', L'e'},    {5, &SExportOptions::bNoTransforms, L'X', L'x'},
+                       {6, &SExportOptions::bShowAll, L'A', L'a'}};
+
+// Lowers the process priority and puts back the no-user-interaction flag and
+// the priority however the run ends.
+class tcBulkRunScope {
+ public:
+  tcBulkRunScope() : m_bSaved(tApp()->GetNoUserInteraction()), m_nPriority(getpriority(PRIO_PROCESS, 0)) {
+    setpriority(PRIO_PROCESS, 0, 10);
+    tApp()->SetNoUserInteraction(true);
+  }
+  ~tcBulkRunScope() {
+    tApp()->SetNoUserInteraction(m_bSaved);
+    // Raising it back may be refused to an unprivileged process; the run is over either way.
+    setpriority(PRIO_PROCESS, 0, m_nPriority);
+  }
+
+ private:
+  bool m_bSaved;
+  int m_nPriority;
+};
+
+std::wstring WithSlash(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'/') folder += L'/';
+  return folder;
+}
+
+// False when the memory limit was passed (logged).
+bool MemoryAllows() {
+  tsProcessMemory m;
+  if (!tcProcessMemoryInfo::GetMemUsageInfo(m)) return true;
+  kwLog(L"MEMINFO:WorkingSetSize=%ls (Peak=%ls)", tCommafyIntC(m.workingSet).c_str(),
+        tCommafyIntC(m.peakWorkingSet).c_str());
+  kwLog(L"MEMINFO:PagefileUsage=%ls (Peak=%ls)", tCommafyIntC(m.pagefileUsage).c_str(),
+        tCommafyIntC(m.peakPagefileUsage).c_str());
+  if (m.workingSet <= kMemoryLimit) return true;
+  kwLogVisibleWarning(L"CANCELLING DUE TO HIGH MEMORY USAGE");
+  kwLogVisibleWarning(L"MEMINFO:WorkingSetSize=%llu", static_cast<unsigned long long>(m.workingSet));
+  kwLogVisibleWarning(L"MEMINFO:PeakWorkingSetSize=%llu", static_cast<unsigned long long>(m.peakWorkingSet));
+  kwLogVisibleWarning(L"MEMINFO:PagefileUsage=%llu", static_cast<unsigned long long>(m.pagefileUsage));
+  kwLogVisibleWarning(L"MEMINFO:PeakPagefileUsage=%llu", static_cast<unsigned long long>(m.peakPagefileUsage));
+  return false;
+}
+
+struct tsBulkSettings {
+  bool overwrite = false, html = true, text = true, lua = false;
+  int mask = 0x7FFFFFFF;
+  std::wstring in, out;
+};
+
+// Exports one open document; false when the run must end (memory).
+bool ExportDocument(tcDocument* doc, const std::wstring& path, const tsBulkSettings& s) {
+  const std::wstring relative = tBulkExportRelativeName(path, s.in);
+  if (s.lua) {
+    kwLog(L"EXPORT_LUA:%ls", path.c_str());
+    if (FILE* f = tCreateUTF8TextFile(s.out + relative + L".lua", false)) {
+      tExportLuaStatistics_Text(doc, f);
+      tCloseTextFile(f);
+    }
+    kwLog(L"EXPORT_LUA_DONE:%ls", path.c_str());
+  }
+  const int sets = doc->GetNumStyleSets();
+  for (int set = 0; set < sets; ++set) {
+    for (int flags : tBulkExportFlagValues(s.mask)) {
+      SExportOptions options;
+      tBulkExportOptions(flags, options);
+      const std::wstring base = s.out + tBulkExportBaseName(relative, set, sets, flags);
+      doc->SetCurrentStyleSet(set);
+      if (s.text) {
+        const std::wstring file = base + L".txt";
+        kwLog(L"tExportTextFile:%ls [Flags=%d]", file.c_str(), flags);
+        if (s.overwrite || !tFileExists(file)) Export_Text(doc, file, -1, options);
+      }
+      if (s.html)
+        for (int k = 1; k <= doc->GetNumSections(); ++k) {
+          const std::wstring file = base + L"_" + std::to_wstring(k) + L".html";
+          kwLog(L"tExportHTML:%ls", file.c_str());
+          if (s.overwrite || !tFileExists(file)) Export_HTML(doc, file, k - 1, options);
+        }
+      tcLog::LogStr("tExportTextFile:Done");
+      if (!MemoryAllows()) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::wstring tBulkExportLetters(int flags) {
+  std::wstring letters;
+  for (const tsBit& b : kBits) letters += (flags & (1 << b.bit)) ? b.on : b.off;
+  return letters;
+}
+
+std::vector<int> tBulkExportFlagValues(int mask) {
+  std::vector<int> out;
+  std::set<int> done;
+  for (int i = 0; i < 128; ++i)
+    if (done.insert(i & mask).second) out.push_back(i & mask);
+  return out;
+}
+
+void tBulkExportOptions(int flags, SExportOptions& options) {
+  for (const tsBit& b : kBits) options.*b.field = (flags & (1 << b.bit)) != 0;
+}
+
+std::wstring tBulkExportRelativeName(const std::wstring& path, const std::wstring& inFolder) {
+  std::wstring r = path;
+  if (!inFolder.empty() && path.size() >= inFolder.size() &&
+      tStrToLower(path.substr(0, inFolder.size())) == tStrToLower(inFolder))
+    r = path.substr(inFolder.size());
+  return tMakeValidFilenameW(r);
+}
+
+std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int numStyleSets, int flags) {
+  wchar_t hex[16];
+  swprintf(hex, 16, L"_#%08x#_", flags);
+  return relative + L"_" + (numStyleSets > 1 ? L"(" + std::to_wstring(styleSet + 1) + L")" : std::wstring()) + hex +
+         tBulkExportLetters(flags);
+}
+
+void tBulkExportTest() {
+  tcLog::LogStr("tBulkExportTest");
+  if (tApp()->GetCurrentDoc()) {
+    kwLogVisibleWarning(L"Please close open document first");
+    return;
+  }
+  tcProperties* store = tPreferenceStore();
+  const std::wstring root = tToolTestRoot();
+  store->AddProperty(0, kGroup, L"OverwriteIfExists", L"false", L"");
+  store->AddProperty(0, kGroup, L"DoHTML", L"true", L"");
+  store->AddProperty(0, kGroup, L"DoText", L"true", L"");
+  store->AddProperty(0, kGroup, L"DoLua", L"false", L"");
+  store->AddProperty(1, kGroup, L"DoTheseExportOptionFlags", L"2147483647",
+                     L"Enable exporting of the respective option given by the bitflag position, with the setting both "
+                     L"off and on .. this is a bit confusing, but basically if you e.g. set this to '0100 0001' you "
+                     L"should get four output files - with and without 'expand tildes' and 'show all' - and all other "
+                     L"settings 'off'.");
+  store->AddProperty(2, kGroup, L"InFolder", root + L"FILES/",
+                     L"We'll look recursively here for zvdict, nomyra, dorvik etc. files. Should have trailing slash!",
+                     tMETATYPE_FOLDER);
+  store->AddProperty(2, kGroup, L"OutFolder", root + L"OUT/",
+                     L"Output files will be generated here. Should have trailing slash! Should be different to input "
+                     L"folder.",
+                     tMETATYPE_FOLDER);
+  tsBulkSettings s;
+  s.overwrite = store->GetBool(kGroup, L"OverwriteIfExists", false);
+  s.html = store->GetBool(kGroup, L"DoHTML", true);
+  s.text = store->GetBool(kGroup, L"DoText", true);
+  s.lua = store->GetBool(kGroup, L"DoLua", false);
+  s.mask = store->GetInt(kGroup, L"DoTheseExportOptionFlags", 0x7FFFFFFF);
+  s.in = WithSlash(store->GetString(kGroup, L"InFolder", root + L"FILES/"));
+  s.out = WithSlash(store->GetString(kGroup, L"OutFolder", root + L"OUT/"));
+  tEnsureFolderTreeExists(s.out);
+  if (!tFolderExists(s.in)) {
+    kwLogVisibleWarning(L"'In' folder not present [%ls]", s.in.c_str());
+    return;
+  }
+  if (!tFolderExists(s.out)) {
+    kwLogVisibleWarning(L"'Out' folder not present [%ls]", s.out.c_str());
+    return;
+  }
+  std::vector<std::wstring> files;
+  for (const wchar_t* pattern : {L"*.zvdict", L"*.nomyra", L"*.dorvik"}) tFindAllFilesW(files, s.in, pattern, true);
+  if (files.empty()) {
+    kwLogVisibleWarning(L"No input files in the test folder (%ls)", s.in.c_str());
+    return;
+  }
+  tcBulkRunScope scope;
+  for (const std::wstring& path : files) {
+    kwLog(L"DOFILE:%ls", path.c_str());
+    if (!tFileExists(path)) continue;
+    tcDocument* doc = tToolHost().OpenDocument(path);
+    if (doc) {
+      const bool goOn = ExportDocument(doc, path, s);
+      doc->ClearDirty();
+      tToolHost().CloseCurrentDocument();
+      if (!goOn) return;
+    }
+    kwLog(L"DONE:%ls", path.c_str());
+  }
+  tcLog::LogStr("tBulkExportTest:Done");
+}
+
+void tBeforeAfterTests() {
+  tcLog::LogStr("tBeforeAfterTests");
+  if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS"), "MESSAGETITLE_WARNING")) return;
+  if (tApp()->GetCurrentDoc()) {
+    kwLogVisibleWarning(L"Please close current document first");
+    return;
+  }
+  const std::wstring prefix = tToolTestRoot() + L"testNEW/";
+  const std::wstring after = prefix + L"after/", before = prefix + L"before/";
+  tEnsureFolderTreeExists(after);
+  tEnsureFolderTreeExists(before);
+  if (!tFolderExists(after)) {
+    kwLogVisibleWarning(L"'After' folder not present");
+    return;
+  }
+  if (!tFolderExists(before)) {
+    kwLogVisibleWarning(L"'Before' folder not present");
+    return;
+  }
+  std::vector<std::wstring> files;
+  for (const wchar_t* pattern : {L"*.zvdict", L"*.nomyra", L"*.dorvik"}) tFindAllFilesW(files, prefix, pattern, true);
+  if (files.empty()) return;
+  tcBulkRunScope scope;
+  for (const std::wstring& path : files) {
+    if (tcDocument* doc = tToolHost().OpenDocument(path)) {
+      const SExportOptions options;
+      const std::wstring relative =
+          tMakeValidFilenameW(path.compare(0, prefix.size(), prefix) == 0 ? path.substr(prefix.size()) : path);
+      const int sets = doc->GetNumStyleSets();
+      for (int j = 0; j < sets; ++j) {
+        const std::wstring file =
+            after + relative + (sets > 1 ? L"(" + std::to_wstring(j + 1) + L")" : std::wstring()) + L".txt";
+        doc->SetCurrentStyleSet(j);
+        wxStopWatch watch;
+        tcLog::LogStr("(Aft)DoExport");
+        Export_Text(doc, file, -1, options);
+        kwLog(L"(Aft)DoExportDone:TIME=%d", static_cast<int>(watch.Time()));
+      }
+      doc->ClearDirty();
+      tToolHost().CloseCurrentDocument();
+    }
+    kwLogVisibleWarning(L"%ls", path.c_str());
+    tToolHost().ProcessPendingEvents(50);
+  }
+}

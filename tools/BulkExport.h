@@ -1,0 +1,31 @@
+#pragma once
+// The bulk export test: every document file below an input folder is opened
+// in turn and exported as text, as HTML (one file per section) and, when
+// asked, as the text of its Lua scripts, for every style set and every
+// distinct combination of seven export options that a bit mask selects.
+// Output names carry the style set and the combination. The process runs at
+// a lower priority meanwhile and stops when its memory grows too large.
+#include <string>
+#include <vector>
+
+struct SExportOptions;
+
+// The option letters of a flag value, in the order user names, tildes,
+// timestamps, notes, entities, no transforms, show all ("u-dnexa" for 0).
+std::wstring tBulkExportLetters(int flags);
+// The distinct values of (0..127 AND mask), in order of first appearance.
+std::vector<int> tBulkExportFlagValues(int mask);
+// The export options a flag value sets (the others as default).
+void tBulkExportOptions(int flags, SExportOptions& options);
+// The input file's name relative to the input folder (letter case ignored
+// for the prefix), made a valid file name.
+std::wstring tBulkExportRelativeName(const std::wstring& path, const std::wstring& inFolder);
+// R + "_" + "(n)" (only with several style sets) + "_#%08x#_" + letters.
+std::wstring tBulkExportBaseName(const std::wstring& relative, int styleSet, int numStyleSets, int flags);
+
+// Tools menu: "[TEST] BULK EXPORT".
+void tBulkExportTest();
+// Tools menu: "[Advanced] BEFORE/AFTER TESTS": every document below the test
+// root's "testNEW" folder exported as text per style set into its "after"
+// folder.
+void tBeforeAfterTests();

@@ -1,0 +1,118 @@
+#include "tools/MissingGlyphs.h"
+
+#include <cstdio>
+#include <set>
+
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/unicode/Fonts.h"
+#include "fendcore/unicode/UnicodeDB.h"
+
+namespace {
+
+struct tsFaceCoverage {
+  bool installed = false;
+  std::map<uint32_t, bool> answers;
+};
+
+std::map<std::wstring, tsFaceCoverage>& Cache() {
+  static std::map<std::wstring, tsFaceCoverage> cache;
+  return cache;
+}
+
+bool Installed(const std::wstring& face) {
+  for (const std::wstring& f : tGetFontFaces())
+    if (tStrToLower(f) == tStrToLower(face)) return true;
+  return false;
+}
+
+void Test(const std::wstring& face, const std::wstring& text, tcGlyphTally& tally) {
+  for (wchar_t c : text)
+    if (!tFontContainsCharacter(face, static_cast<uint32_t>(c))) ++tally[static_cast<uint32_t>(c)];
+}
+
+std::wstring Hex(uint32_t cp) {
+  wchar_t buf[32];
+  swprintf(buf, 32, L"%04x (%d)", cp, static_cast<int>(cp));
+  return buf;
+}
+
+}  // namespace
+
+bool tFontContainsCharacter(const std::wstring& face, uint32_t ch) {
+  auto found = Cache().find(face);
+  if (found == Cache().end()) {
+    tsFaceCoverage coverage;
+    coverage.installed = Installed(face);
+    // Only a stand-in would draw this face: nothing can be said about it.
+    if (!coverage.installed) tcLog::LogStr("Unable to get the font unicode range");
+    found = Cache().emplace(face, coverage).first;
+  }
+  tsFaceCoverage& c = found->second;
+  if (!c.installed) return true;
+  auto answer = c.answers.find(ch);
+  if (answer == c.answers.end()) answer = c.answers.emplace(ch, kwFontCoversChars(face, {ch})).first;
+  return answer->second;
+}
+
+void tCheckForMissingGlyphs(const tcDocument* doc, const std::wstring& carried, const tcNode* node,
+                            tcGlyphTally& tally) {
+  if (!node) return;
+  const tcStyles* set = doc ? doc->GetCurrentStyles() : nullptr;
+  const tcElement* e = node->GetElement();
+  std::wstring font = carried;
+  if (e && set)
+    if (const tcStyle* s = set->FindElementStyle(static_cast<int32_t>(e->GetID())))
+      if (!s->GetFont().empty()) font = s->GetFont();
+  for (int i = 0; i < node->GetNumChildren(); ++i) tCheckForMissingGlyphs(doc, font, node->GetChild(i), tally);
+  if (node->IsClass(NODE_TEXTNODE)) {
+    Test(font, static_cast<const tcText*>(node)->GetTextW(), tally);
+    return;
+  }
+  if (!e || !set) return;
+  for (int j = 0; j < e->GetNumAttributes(); ++j) {
+    const tcAttribute* a = e->GetAttribute(j);
+    const tcStyle* s = set->FindAttributeStyle(static_cast<int32_t>(e->GetID()), static_cast<int32_t>(a->GetID()));
+    if (!s) continue;
+    Test(s->GetFont().empty() ? font : s->GetFont(), node->GetAttributeDisplayAsString(a, L","), tally);
+  }
+}
+
+std::wstring tMissingGlyphPage(const tcGlyphTally& tally) {
+  std::wstring page =
+      L"<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01 Transitional//EN\"><html DIR=\"LTR\"><head>"
+      L"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=utf-8\" /></head>";
+  page += kwFontExists(L"Arial Unicode MS")
+              ? L"<body scroll=\"auto\" text=\"#000000\" bgcolor=\"#FFFFFF\" style=\"font-family: Arial Unicode "
+                L"MS,Arial,Verdana;font-size:1em\">"
+              : L"<body scroll=\"auto\" text=\"#000000\" bgcolor=\"#FFFFFF\" style=\"font-family: "
+                L"Arial,Verdana;font-size:1em\">";
+  page += L"<table border=1 cellspacing=1 cellpadding=2 style=\"border: 1px solid black\"><tr><td><b>Character</b>"
+          L"</td><td><b>Unicode Hex Value</b></td><td><b>Name</b></td><td><b>Quantity</b></td></tr>";
+  for (const auto& row : tally)
+    page += L"<tr><td>" + tEscapeHTMLChars(std::wstring(1, static_cast<wchar_t>(row.first))) + L"</td><td>" +
+            Hex(row.first) + L"</td><td>" + tEscapeHTMLChars(g_UnicodeDB.GetCharName(row.first)) + L"</td><td>" +
+            std::to_wstring(row.second) + L"</td></tr>";
+  return page + L"</table></body></html>";
+}
+
+void Tools_ListMissingFontGlyphs() {
+  tcLog::LogStr("Tools_ListMissingFontGlyphs");
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc || !doc->GetDictionary()) return;
+  tcBusyNoticeScope busy(L"");
+  tcGlyphTally tally;
+  for (int i = 0; i < doc->GetNumSections(); ++i) {
+    const tcLanguage* section = doc->GetSection(i);
+    for (int k = 0; k < section->GetNumChildren(); ++k)
+      tCheckForMissingGlyphs(doc, L"Arial", section->GetChild(k), tally);
+  }
+  tHtmlWindows().Popup(tMissingGlyphPage(tally), L"Missing glyph report", -1, -1);
+}

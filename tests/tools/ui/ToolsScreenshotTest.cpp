@@ -2,6 +2,8 @@
 // folder (screenshots/), for a look as a user sees it.
 #include <gtest/gtest.h>
 
+#include <wx/frame.h>
+#include <wx/html/htmlwin.h>
 #include <wx/listctrl.h>
 
 #include "fendcore/model/Document.h"
@@ -103,5 +105,32 @@ TEST_F(ToolsScreenshotTest, TakeScreenshotSavesAPng) {
   ASSERT_FALSE(services->messages->shown.empty());
   EXPECT_EQ(services->messages->shown.back().text, L"Saved to: " + pngs[0]);
 }
+
+// The report pages of the sample (smart styles, missing glyphs) as a user
+// sees them in an HTML window.
+class ReportPageTest : public ToolsScreenshotTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ReportPageTest, Shown) {
+  const wchar_t* tools[] = {L"Generate a report of before/after/between styling with Lua smart-styling accounted for. [beta]",
+                            L"List missing character glyphs"};
+  const wchar_t* titles[] = {L"Smart Style Report", L"Missing glyph report"};
+  const char* names[] = {"SmartStyleReport.png", "MissingGlyphReport.png"};
+  const int k = GetParam();
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_TRUE(tRunToolPluginByName(tools[k]));
+  ASSERT_EQ(services->html->popups.size(), 1u);
+  EXPECT_EQ(services->html->popups[0].title, titles[k]);
+  frame->Hide();  // the main window would cover the page on a display without a window manager
+  wxFrame* popup = new wxFrame(nullptr, wxID_ANY, titles[k], wxDefaultPosition, wxSize(900, 500));
+  wxHtmlWindow* html = new wxHtmlWindow(popup);
+  html->SetPage(services->html->popups[0].html);
+  popup->Show();
+  uitest::Screenshot(popup, names[k]);
+  popup->Hide();
+  popup->Destroy();
+  frame->Show();
+}
+INSTANTIATE_TEST_SUITE_P(Pages, ReportPageTest, testing::Values(0, 1));
 
 }  // namespace

@@ -58,6 +58,9 @@ class CController {
   // Tag command 0-9 (menu id - 26035): 0-4 on every section window, 5-9 on
   // the selected one. Needs the main window and a current document.
   void DoTagCommand(int code, int unused = 0, void* event = nullptr);
+  // The selected section's window brings its search page to the front and
+  // searches for text; nothing without a section window.
+  void DoF3Search(const std::wstring& text);
   // View toggles 2 (linked view of translation equivalents) and 4 (preview
   // as XML); other codes do nothing.
   void DoCommand(int code);

@@ -177,6 +177,14 @@ void CController::DoTagCommand(int code, int, void*) {
   for (CZVWindowBase* w : windows) DoSectionCommand(w, tTagCommandSectionCommand(code));
 }
 
+void CController::DoF3Search(const std::wstring& text) {
+  tcLog::LogStr("CController::DoF3Search");
+  tcSectionWindowOps* w = m_pFrame ? tSectionOps(m_pFrame->GetSelectedSectionWindowBase()) : nullptr;
+  if (!w) return;
+  kwLog(L"Controller::DoF3Search(%ls)", text.c_str());
+  w->SearchF3(text);
+}
+
 void CController::DoCommand(int code) {
   if (code == tCMD_TOGGLE_LINKED_VIEW_TE) {
     tLogCommandUsage("tCMD_TOGGLE_LINKED_VIEW_TE");

@@ -70,6 +70,10 @@ void tcTagSet::TagAll(const std::vector<tcEntry*>& entries) {
   MergeIDs(m_aIDs, entries, [](auto... a) { return std::set_union(a...); });
 }
 
+void tcTagSet::UntagAll(const std::vector<tcEntry*>& entries) {
+  MergeIDs(m_aIDs, entries, [](auto... a) { return std::set_difference(a...); });
+}
+
 namespace {
 const tcLanguage* AsSection(const tcNode* n) {
   return n && n->IsKindOfClass(NODE_SECTION) ? static_cast<const tcLanguage*>(n) : nullptr;

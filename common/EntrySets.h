@@ -27,6 +27,8 @@ class tcTagSet {
   void Invert(const std::vector<tcEntry*>& entries);
   // Tags every given entry; one pass over the set.
   void TagAll(const std::vector<tcEntry*>& entries);
+  // Untags every given entry; one pass over the set.
+  void UntagAll(const std::vector<tcEntry*>& entries);
 
  private:
   // Index of id, or -(insertion point) - 1.

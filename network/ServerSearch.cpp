@@ -205,17 +205,7 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
       record.idEntry = entry->GetID();
       std::vector<tsHighlight> highlights;
       for (const tsSearchResult& hit : hits) {
-        tsHighlight h;
-        h.pNode = hit.pNode;
-        h.pAttr = hit.pAttr;
-        h.nStart = hit.nStart;
-        h.nLength = hit.nLength;
-        h.style.sColourF = L"3C331C";
-        h.style.sColourB = L"73D69B";
-        h.style.BorderB.fWidth = 1.0f;
-        h.style.BorderB.nStyle = 2;
-        h.style.BorderB.sColour = L"FFFF00";
-        highlights.push_back(h);
+        highlights.push_back(tSearchHitHighlight(hit));
         for (const tsTermLanguage& t : languages) {
           if (!t.element || !t.attribute || !hit.pNode || hit.pNode->GetElement() != t.element ||
               hit.pAttr != t.attribute)

@@ -1,5 +1,6 @@
 #include "common/ui/SmallDialogs.h"
 
+#include <wx/artprov.h>
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -157,6 +158,8 @@ void CDlgSelectDirectory::OnBrowse(wxCommandEvent&) {
 CSearchBox::CSearchBox(wxWindow* parent, wxWindowID textId, wxWindowID buttonId)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxBORDER_SIMPLE | wxTAB_TRAVERSAL) {
   wxBitmap icon = LoadPNG(tPathCombine(g_sDataPath, L"Images/SearchIcon.png"));
+  // Without the installation's picture the desktop's find icon stands in.
+  if (!icon.IsOk()) icon = wxArtProvider::GetBitmap(wxART_FIND, wxART_BUTTON, wxSize(16, 16));
   if (!icon.IsOk()) icon = wxBitmap(16, 16);
   m_Icon = icon;
   m_pButton = new wxBitmapButton(this, buttonId, m_Icon, wxPoint(0, 0), wxSize(m_Icon.GetWidth(), m_Icon.GetHeight()),

@@ -113,13 +113,17 @@ tcMatch MakeMatch(const boost::wsmatch& m, const std::wstring& text) {
   return out;
 }
 
-std::vector<tcMatch> SearchAll(const std::wstring& text, const boost::wregex& re) {
+std::vector<tcMatch> SearchAll(const std::wstring& text, const boost::wregex& re, bool* tooComplex = nullptr) {
   std::vector<tcMatch> out;
   try {
     boost::wsregex_iterator it(text.begin(), text.end(), re), end;
     for (; it != end; ++it) out.push_back(MakeMatch(*it, text));
   } catch (...) {
-    // Too complex for the matcher: report what was found so far.
+    // Too complex for the matcher: what was found so far, or nothing.
+    if (tooComplex) {
+      *tooComplex = true;
+      out.clear();
+    }
   }
   return out;
 }
@@ -157,6 +161,11 @@ std::vector<tcMatch> tRegSearch(const std::wstring& text, const std::wstring& pa
 std::vector<tcMatch> tRegSearch(const std::wstring& text, const tcRegEx& re) {
   if (!re.IsCompiled()) return {};
   return SearchAll(text, re);
+}
+
+std::vector<tcMatch> tRegSearch(const std::wstring& text, const tcRegEx& re, bool* tooComplex) {
+  if (!re.IsCompiled()) return {};
+  return SearchAll(text, re, tooComplex);
 }
 
 bool tRegMatch(const std::wstring& text, const std::wstring& pattern, bool caseSensitive) {

@@ -6,6 +6,7 @@
 // matching nothing. Positions and lengths are in characters (code points).
 #include <boost/regex.hpp>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -21,8 +22,12 @@ class tcRegEx : public boost::wregex {
   // The compiler's message for a pattern that did not compile, else "".
   const std::wstring& GetErrorText() const { return m_sError; }
   const std::wstring& GetPattern() const { return m_sPattern; }
+  // True the first time it is asked: callers that log a match given up as
+  // too complex for the matcher log it once per expression.
+  bool FirstTooComplexReport() const { return !m_bTooComplexReported.exchange(true); }
 
  private:
+  mutable std::atomic<bool> m_bTooComplexReported{false};
   std::wstring m_sPattern;
   std::wstring m_sError;
   bool m_bCompiled = false;
@@ -60,6 +65,9 @@ class tcMatch {
 // at each position). A bad pattern gives no matches.
 std::vector<tcMatch> tRegSearch(const std::wstring& text, const std::wstring& pattern, bool caseSensitive = true);
 std::vector<tcMatch> tRegSearch(const std::wstring& text, const tcRegEx& re);
+// The same; a text too complex for the matcher gives no matches and sets
+// *tooComplex (the other forms report the matches found before it gave up).
+std::vector<tcMatch> tRegSearch(const std::wstring& text, const tcRegEx& re, bool* tooComplex);
 // True when the whole text matches the pattern.
 bool tRegMatch(const std::wstring& text, const std::wstring& pattern, bool caseSensitive = true);
 // True when the pattern matches somewhere in the text.

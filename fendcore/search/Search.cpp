@@ -6,7 +6,9 @@
 #include <memory>
 
 #include "fendcore/base/Regex.h"
+#include "fendcore/filter/Highlight.h"
 #include "fendcore/filter/NodeCondition.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/search/StrSearch.h"
 
@@ -40,7 +42,12 @@ void FindIn(const std::wstring& text, const std::wstring& in, const tsSearchCont
   if (static_cast<size_t>(from) > in.size()) return;
   if (expr.IsRegEx()) {
     if (!expr.Get()->IsCompiled()) return;
-    for (const tcMatch& m : tRegSearch(in, *expr.Get())) {
+    bool tooComplex = false;
+    const std::vector<tcMatch> matches = tRegSearch(in, *expr.Get(), &tooComplex);
+    if (tooComplex && expr.Get()->FirstTooComplexReport())
+      kwLog(L"Search: the expression %ls is too complex for this text; taken as no match",
+            expr.Get()->GetPattern().c_str());
+    for (const tcMatch& m : matches) {
       if (m.GetPos() < from) continue;
       if (ctx.bWholeWordOnly && !CheckWholeWordOnlyU(in, m.GetPos(), m.GetLen())) continue;
       out.emplace_back(m.GetPos(), m.GetLen());
@@ -243,4 +250,18 @@ bool tGetSearchShortcut(int n, std::wstring& text, int& regEx, int& wholeWord, i
   const wxDateTime now = wxDateTime::Now();
   return tGetSearchShortcutAt(n, text, regEx, wholeWord, caseSensitive, now.GetYear(), now.GetMonth() + 1,
                               now.GetDay());
+}
+
+tsHighlight tSearchHitHighlight(const tsSearchResult& hit) {
+  tsHighlight h;
+  h.pNode = hit.pNode;
+  h.pAttr = hit.pAttr;
+  h.nStart = hit.nStart;
+  h.nLength = hit.nLength;
+  h.style.sColourF = L"3C331C";
+  h.style.sColourB = L"73D69B";
+  h.style.BorderB.fWidth = 1.0f;
+  h.style.BorderB.nStyle = BORDER_DOTTED;
+  h.style.BorderB.sColour = L"FFFF00";
+  return h;
 }

@@ -8,6 +8,7 @@ class tcAttribute;
 class tcElement;
 class tcRegEx;
 class tcNodeConditionTest;
+struct tsHighlight;
 
 // One hit: the node, the attribute whose value holds it (null for the text
 // of a text or CDATA node), and its start and length in code points.
@@ -58,6 +59,10 @@ struct tsSearchContext {
 // result per hit; true when there was at least one. An empty text finds
 // nothing.
 bool tSearch(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>& hits, const tsSearchContext& ctx);
+
+// The highlight of one hit in the colours of every search results page:
+// dark text on green with a dotted yellow underline.
+tsHighlight tSearchHitHighlight(const tsSearchResult& hit);
 
 // Hits of text in one string under the context's text options (case, whole
 // word, regular expression), from offset `from` on.

@@ -151,6 +151,9 @@ void CFrameWindow::BindCommandHandlers() {
     if (tController()) tController()->OpenCharacterTool(text);
   };
   launch.SectionLoadTagged = [] { LoadTaggedEntries(); };
+  launch.SearchF3 = [](const std::wstring& text) {
+    if (tController()) tController()->DoF3Search(text);
+  };
   if (!launch.EditSections) launch.EditSections = [] { tSectionEditor(); };
   launch.WebSearch = [](const std::wstring& text, const std::wstring& name) { tWebSearchTestNew(text, name); };
   launch.SectionNewEntry = [](const std::wstring& headword) {

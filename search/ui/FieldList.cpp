@@ -17,8 +17,11 @@ CFieldList::CFieldList(tcDocument* doc, bool showAllText, bool showElements, wxW
       m_bShowAllText(showAllText),
       m_bShowElementText(showElementText) {
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
-  m_pCheckList = new wxCheckListBox(this, ID_FIELDLIST_CHECKLIST);
+  // Long field names scroll rather than being cut off.
+  m_pCheckList = new wxCheckListBox(this, ID_FIELDLIST_CHECKLIST, wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                    wxLB_HSCROLL);
   m_pCheckList->SetName("checklist_fields");
+  m_ControlMap.AddControl(L"checklist_fields", m_pCheckList, ID_FIELDLIST_CHECKLIST);
   sizer->Add(m_pCheckList, 1, wxEXPAND);
   sizer->Add(new wxButton(this, ID_FIELDLIST_ALL, g_LocEngine.FindTranslation("SEARCH_FIELDS_ALL")), 0, wxEXPAND);
   sizer->Add(new wxButton(this, ID_FIELDLIST_NONE, g_LocEngine.FindTranslation("SEARCH_FIELDS_NONE")), 0, wxEXPAND);

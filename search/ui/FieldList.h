@@ -7,6 +7,7 @@
 #include <wx/panel.h>
 
 #include "fendcore/events/Event.h"
+#include "fendcore/misc/UIControlMap.h"
 #include "search/FieldListRows.h"
 
 class wxCheckListBox;
@@ -29,6 +30,8 @@ class CFieldList : public wxPanel {
 
   const std::vector<tsFieldListItem>& GetFields() const { return m_Fields; }
   wxCheckListBox* GetCheckList() const { return m_pCheckList; }
+  // The panel's named controls: the check list as "checklist_fields".
+  const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
 
   // Fired (panel, 0) whenever ticks change.
   tcEvent m_EventSelectionChanged{"m_EventSelectionChanged"};
@@ -44,6 +47,7 @@ class CFieldList : public wxPanel {
   static void OnDeleteDoc(tcEvent* evt, void* owner, void* p1, void* p2);
 
   std::vector<tsFieldListItem> m_Fields;
+  tcUIControlMap m_ControlMap;
   tcDocument* m_pDocument = nullptr;
   wxCheckListBox* m_pCheckList = nullptr;
   bool m_bShowElements = false;

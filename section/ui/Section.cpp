@@ -1,6 +1,7 @@
 #include "section/ui/Section.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/LemmaTree.h"
+#include "section/ui/SearchPane.h"
 #include "network/ServerManagement.h"
 #include "common/CommandIds.h"
 #include "common/DatasourceSettings.h"
@@ -230,6 +231,7 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   BindSectionCommands();
   RebuildAllFilters();
   m_pFilter->UpdateFilterControls();
+  RefreshSearchResultsHTML();
   OnPrivilegesChanged();
   OnFontsChanged();
   g_CommonUIHooks.pfnLemmaSignHasChanged = &SectionLemmaSignHasChanged;
@@ -314,7 +316,8 @@ void CSection::CreateNotebook() {
   m_pF1->CreateIncompleteCheckBox();
   m_pNotebook->AddPage(m_pF1, Loc("F1_ATTRIBUTES"), true);
   m_pNotebook->AddPage(m_pF2, Loc("F2_ATTRIBUTES"), true);
-  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Search")), Loc("F3_SEARCH"), true);
+  CreateSearchPane(m_pNotebook);
+  m_pNotebook->AddPage(m_pSearch, Loc("F3_SEARCH"), true);
   m_pFormatPane = new CFormat(this, m_pNotebook);
   m_pNotebook->AddPage(m_pFormatPane, Loc("F4_FORMAT"), true);
   CreateFilterPane(m_pNotebook);
@@ -1245,6 +1248,7 @@ void CSection::OnNotebookPage(wxCommandEvent& event) {
   if (page < 0 || page >= static_cast<int>(m_pNotebook->GetPageCount())) return;
   m_pNotebook->SetSelection(static_cast<size_t>(page));
   if (page == 0) m_pNotebook->SetFocus();
+  if (page == 2 && m_pSearch) m_pSearch->OnSelected();
 }
 
 void CSection::OnNotebookRightClick(wxMouseEvent& event) {

@@ -31,6 +31,7 @@
 #include "section/EntryActions.h"
 #include "section/FilterElementActions.h"
 #include "search/FilterConditions.h"
+#include "search/SectionSearch.h"
 #include "statistics/StatisticsView.h"
 #include "statistics/StatsController.h"
 
@@ -49,6 +50,7 @@ class wxToolBar;
 class CZVListCtrl;
 class CLemmaTree;
 class CFilter;
+class CSearch;
 class tcTreeItem;
 class tcTreeItem_FilterCondition;
 class CHtmlProvider;
@@ -508,6 +510,39 @@ class CSection : public CZVWindow,
   void ApplyQuickFilter(const std::function<bool(const tcEntry*)>& keep);
   tcFilterTool m_FilterTool;
   bool m_bRealTimeFilter = false;
+
+  // The section search (SectionSearch.cpp): the F3 pane, the window's
+  // search options, the results of its last search and their page.
+ public:
+  CSearch* GetSearchPane() const { return m_pSearch; }
+  tsSearchContext& GetSearchContext() { return m_SearchContext; }
+  const tcSectionSearchResults& GetSearchResults() const { return m_SearchResults; }
+  uint32_t GetSearchResultsFirst() const { return m_nSearchResultsFirst; }
+  // The results page last handed to the pane's view.
+  const std::string& GetSearchResultsPage() const { return m_sSearchResultsPage; }
+  // Searches the section (the listed entries while "UseFilters" is on) and
+  // shows the results page; an empty text searches nothing.
+  void DoSearch(const wxString& text, bool showFieldBreakdown);
+  // Tags (untags) every entry that matches the pane's text.
+  void DoSearchTag(bool tag);
+  // Shows (hides) the entries that match text as the window's filter.
+  void ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show);
+  void RefreshSearchResultsHTML();
+  // The main window's F3 search: the search page, then the search.
+  void SearchF3(const std::wstring& text) override;
+
+ private:
+  void CreateSearchPane(wxWindow* parent);
+  void SearchTag(bool tag, const std::wstring& text);
+  // The field restriction of the pane's list into a search context.
+  void FillInSearchExcludes(tsSearchContext& ctx) const;
+  // The search links of the results page.
+  void LinkSearchAsFilter(const tsLink& link);
+  void LinkSearchResultsPage(const std::wstring& args);
+  CSearch* m_pSearch = nullptr;
+  tcSectionSearchResults m_SearchResults;
+  uint32_t m_nSearchResultsFirst = 0;
+  std::string m_sSearchResultsPage;
 
   // The filter builder (SectionFilter.cpp): the F5 pane, the condition
   // list, applying the ticked conditions, and acting on their matches.

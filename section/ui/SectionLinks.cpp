@@ -43,6 +43,8 @@
 #include "section/LinkFilters.h"
 #include "fendcore/filter/TreeItem.h"
 #include "section/ui/FilterPane.h"
+#include "section/ui/SearchPane.h"
+#include "common/ui/HtmlProvider.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
 #include "statistics/Statistics.h"
@@ -150,11 +152,16 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
     case LINK_PCATTR: LinkSelectNode(l); break;
     case LINK_SEARCH_TAG_ENTRY: LinkToggleTag(static_cast<uint32_t>(tStringToID(l.args))); break;
     case LINK_SEARCH_SHOW_FIELDS:
+      if (m_pSearch) DoSearch(m_pSearch->GetSearchText(), true);
+      break;
     case LINK_SEARCH_AS_FILTER_HIDE:
-    case LINK_SEARCH_RESULTS_PAGE:
+    case LINK_SEARCH_AS_FILTER: LinkSearchAsFilter(l); break;
+    case LINK_SEARCH_RESULTS_PAGE: LinkSearchResultsPage(l.args); break;
     case LINK_SEARCH_TAG_ALL:
     case LINK_SEARCH_UNTAG_ALL:
-    case LINK_SEARCH_AS_FILTER:
+      // The page's own text, which later typing in the box does not change.
+      SearchTag(l.word == LINK_SEARCH_TAG_ALL, m_SearchResults.m_sSearchText);
+      break;
     case LINK_FIX_REDUNDANTWHITESPACE: NotAvailable(l); break;
     case LINK_COMMAND_LAYOUT: GenericCommandExperimentDo_Layout(l.args); break;
     case LINK_COMMAND_PREVIEW_AREA: ICallMethod_Preview(tToUTF8(l.args).c_str(), {}); break;
@@ -309,10 +316,17 @@ void CSection::LinkSelectEntry(uint32_t id) {
 void CSection::LinkToggleTag(uint32_t id) {
   tcEntry* entry = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode)->FindEntryByID(id) : nullptr;
   if (!entry) return;
-  if (IsTagged(entry))
-    Untag(entry);
-  else
+  const bool tagged = !IsTagged(entry);
+  if (tagged)
     Tag(entry);
+  else
+    Untag(entry);
+  // The results page shows the tag as its cell's border.
+  CHtmlProvider* view = m_pSearch ? m_pSearch->GetResultsView() : nullptr;
+  if (view && view->CanRunScripts())
+    view->RunScript(L"document.getElementById('srs" + std::to_wstring(id) + L"').className='" +
+                        (tagged ? L"tagged" : L"") + L"';",
+                    L"UpdateSearchResultsStatus");
   RefreshPreview();
   RequestListRedraw();
 }

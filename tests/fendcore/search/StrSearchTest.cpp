@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fendcore/base/Regex.h"
+#include "fendcore/search/Search.h"
 #include "fendcore/search/StrSearch.h"
 
 namespace {
@@ -101,3 +104,21 @@ TEST(StrSearch, WholeWordOnly) {
 }
 
 }  // namespace
+
+// An expression the matcher gives up on in a text is no match there, and
+// the give-up is logged once for the expression, not once per text.
+TEST(StrSearch, ExpressionTooComplexIsNoMatch) {
+  tsSearchContext ctx;
+  ctx.bRegEx = true;
+  std::unique_ptr<tcRegEx> re(tAllocRegEx(L"(a+)+b", true));
+  ASSERT_TRUE(re->IsCompiled());
+  ctx.pRegEx = re.get();
+  const std::wstring hard = L"ab " + std::wstring(5000, L'a') + L"c";
+  std::vector<std::pair<int, int>> out;
+  tFindInString(L"(a+)+b", hard, ctx, out);
+  EXPECT_TRUE(out.empty()) << "the hit before the hard part is not reported either";
+  EXPECT_TRUE(re->FirstTooComplexReport() == false) << "the search reported it already";
+  out.clear();
+  tFindInString(L"(a+)+b", L"aab", ctx, out);
+  EXPECT_EQ(1u, out.size()) << "a plain text still matches";
+}

@@ -1,0 +1,395 @@
+#include "search/SectionSearch.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "common/PageHeader.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/model/Node.h"
+
+void tcSectionSearchResults::Clear() {
+  m_Entries.clear();
+  m_nEntriesFound = 0;
+  m_nHitsFound = 0;
+  m_AttributeHits.clear();
+  m_ElementTextHits.clear();
+  m_nTextHits = 0;
+  m_sSearchText.clear();
+}
+
+namespace {
+
+// The dictionary and section element types frame the entries: the field
+// breakdown leaves their attributes out.
+bool IsFrameElement(const tcElement* e) { return e->GetID() == 1 || e->GetID() == 2; }
+
+void CountHit(const tsSearchResult& hit, tcSectionSearchResults& r) {
+  if (hit.pAttr) {
+    ++r.m_AttributeHits[hit.pAttr];
+    return;
+  }
+  ++r.m_nTextHits;
+  if (hit.pNode && hit.pNode->GetClassType() == NODE_TEXTNODE)
+    if (tcNode* parent = hit.pNode->GetParent())
+      if (tcElement* e = parent->GetElement()) ++r.m_ElementTextHits[e];
+}
+
+// Walks the run's entries, each once, calling found for every match.
+template <class Found>
+bool Walk(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run, Found found) {
+  std::unordered_set<const tcEntry*> seen;
+  seen.reserve(static_cast<size_t>(std::max(0, run.nEntries)));
+  std::vector<tsSearchResult> hits;
+  for (int i = 0; i < run.nEntries; ++i) {
+    if (run.keepGoing && !run.keepGoing(i)) return false;
+    tcEntry* entry = run.entryAt ? run.entryAt(i) : nullptr;
+    if (!entry || !seen.insert(entry).second) continue;
+    hits.clear();
+    const bool match = run.search ? run.search(text, entry, hits, ctx) : tSearch(text, entry, hits, ctx);
+    if (match) found(entry, hits);
+  }
+  return true;
+}
+
+std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
+std::string Tr(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
+
+// The breakdown's order: the structure's element and attribute order; what
+// the structure no longer holds comes last, in the maps' order.
+template <class Key>
+std::vector<std::pair<Key*, int32_t>> InStructureOrder(const std::map<Key*, int32_t>& counts,
+                                                       const std::function<int(const Key*)>& rank) {
+  std::vector<std::pair<Key*, int32_t>> rows(counts.begin(), counts.end());
+  std::stable_sort(rows.begin(), rows.end(), [&](const auto& a, const auto& b) { return rank(a.first) < rank(b.first); });
+  return rows;
+}
+
+void AppendBreakdown(std::string& page, const tsSearchResultsPage& in, const std::string& f) {
+  const tcSectionSearchResults& r = *in.pResults;
+  if (r.m_nHitsFound <= 0 || (r.m_AttributeHits.empty() && r.m_ElementTextHits.empty())) return;
+  std::map<const void*, int> order;
+  for (int i = 0, n = 0; in.pDTD && i < in.pDTD->GetNumElements(); ++i) {
+    tcElement* e = in.pDTD->GetElement(i);
+    order[e] = n++;
+    for (int k = 0; k < e->GetNumAttributes(); ++k) order[e->GetAttribute(k)] = n++;
+  }
+  auto rank = [&](const void* p) {
+    auto it = order.find(p);
+    return it == order.end() ? static_cast<int>(order.size()) : it->second;
+  };
+  page += "<br><br><table border=0 cellpadding=1 cellspacing=0 style=\"font-size:1em;border:1px solid #777777\">";
+  for (const auto& row : InStructureOrder<tcAttribute>(r.m_AttributeHits, rank)) {
+    if (row.second == 0) continue;
+    const tcElement* e = row.first->GetOwnerElement();
+    page += tStrFormat8("<tr><td>%s::%s</td><td align=\"right\">%d</td><td>", Esc(e ? e->GetName() : L"").c_str(),
+                        Esc(row.first->GetName()).c_str(), row.second);
+    page += tStrFormat8("(<a href=\"plov://SEARCH_AS_FILTER:%u,%u/\">%s</a>)", e ? e->GetID() : 0u,
+                        row.first->GetID(), f.c_str());
+    page += "</td></tr>";
+  }
+  if (r.m_nTextHits > 0)
+    page += tStrFormat8(
+        "<tr><td>%s</td><td align=\"right\">%d</td><td>(<a href=\"plov://SEARCH_AS_FILTER:0,0/\">%s</a>)</td></tr>",
+        "[text]", r.m_nTextHits, f.c_str());
+  for (const auto& row : InStructureOrder<tcElement>(r.m_ElementTextHits, rank))
+    page += tStrFormat8(
+        "<tr><td>%s->%s</td><td align=\"right\">%d</td><td><a href=\"plov://SEARCH_AS_FILTER:%u,0/\">%s</a></td></tr>",
+        Esc(row.first->GetName()).c_str(), "[text]", row.second, row.first->GetID(), f.c_str());
+  page += "</table>";
+}
+
+void AppendRows(std::string& page, const tsSearchResultsPage& in) {
+  const tcSectionSearchResults& r = *in.pResults;
+  page += "<table border=1 cellpadding=2 cellspacing=0>\r\n";
+  if (!in.bIsSection) return;
+  const std::string tagImage = in.imageURL ? in.imageURL(L"Images/Menu/Tag.png") : std::string();
+  const size_t end = std::min(static_cast<size_t>(in.nFirst) + static_cast<size_t>(in.nPerPage), r.m_Entries.size());
+  std::vector<tsHighlight> highlights;
+  for (size_t k = in.nFirst; k < end; ++k) {
+    const tsSectionSearchEntry& record = r.m_Entries[k];
+    const tcEntry* entry = in.findEntry ? in.findEntry(record.nID) : nullptr;
+    if (!entry) {
+      page += "<tr><td style=\"font-size:3pt\">&nbsp;</td><td style=\"font-size:3pt\">&nbsp;</td></tr>";
+      continue;
+    }
+    const bool tagged = in.isTagged && in.isTagged(entry);
+    page += tStrFormat8("<tr><td%s valign=center id=\"srs%u\">", tagged ? " class=\"tagged\"" : "", record.nID);
+    page += tStrFormat8("<a href=\"plov://SEARCH_TAG_ENTRY:%u/\">", record.nID);
+    page += tagImage.empty() ? std::string("&#9873;</a></td><td>")
+                             : "<img src=\"" + tagImage + "\" border=0 width=16 height=16></a></td><td>";
+    highlights.clear();
+    for (const tsSearchResult& hit : record.hits) highlights.push_back(tSearchHitHighlight(hit));
+    if (in.render) in.render(page, entry, highlights.empty() ? nullptr : &highlights);
+    page += "</td></tr>\r\n";
+  }
+}
+
+}  // namespace
+
+bool tRunSectionSearch(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run,
+                       tcSectionSearchResults& results) {
+  if (run.bFieldBreakdown && run.pDTD) {
+    for (int i = 0; i < run.pDTD->GetNumElements(); ++i) {
+      const tcElement* e = run.pDTD->GetElement(i);
+      if (IsFrameElement(e)) continue;
+      for (int k = 0; k < e->GetNumAttributes(); ++k) results.m_AttributeHits[e->GetAttribute(k)] = 0;
+    }
+  }
+  return Walk(text, ctx, run, [&](tcEntry* entry, std::vector<tsSearchResult>& hits) {
+    if (run.bFieldBreakdown)
+      for (const tsSearchResult& hit : hits) CountHit(hit, results);
+    ++results.m_nEntriesFound;
+    results.m_nHitsFound += static_cast<int32_t>(hits.size());
+    if (results.m_nEntriesFound > kSearchMaxStoredEntries) return;
+    results.m_Entries.emplace_back();
+    results.m_Entries.back().nID = entry->GetID();
+    if (results.m_nEntriesFound <= kSearchMaxStoredHits) results.m_Entries.back().hits.swap(hits);
+  });
+}
+
+bool tFindSectionSearchMatches(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run,
+                               std::vector<tcEntry*>& matches) {
+  return Walk(text, ctx, run, [&](tcEntry* entry, std::vector<tsSearchResult>&) { matches.push_back(entry); });
+}
+
+int tSearchResultsPerPage(int64_t preference) {
+  return static_cast<int>(std::min<int64_t>(50000, std::max<int64_t>(1, preference)));
+}
+
+uint32_t tSearchResultsPageFirst(int64_t n, int32_t entriesFound) {
+  return n >= 0 && n < entriesFound ? static_cast<uint32_t>(n) : 0u;
+}
+
+void tAppendSearchResultsNav(std::string& page, int32_t found, uint32_t first, int perPage,
+                             const std::function<std::string(const std::wstring& file)>& imageURL) {
+  const int64_t N = found, S = first, P = std::max(1, perPage);
+  if (N <= P) return;
+  page += " <b>" + tStrFormat8("Showing %lld - %lld", static_cast<long long>(S + 1),
+                               static_cast<long long>(std::min(S + P, N)));
+  page += "</b><table border=0 cellspacing=0 cellpadding=0><tr><td>[</td>";
+  // Without the picture the page shows a text arrow in its place.
+  auto image = [&](const wchar_t* file, const char* standIn) {
+    const std::string url = imageURL ? imageURL(file) : std::string();
+    return url.empty() ? std::string(standIn) : "<img align=middle src=\"" + url + "\" border=0 width=16 height=16>";
+  };
+  auto link = [](int64_t row, const std::string& inner) {
+    return tStrFormat8("<a href=\"plov://SEARCH_RESULTS_PAGE:%lld\">", static_cast<long long>(row)) + inner + "</a>";
+  };
+  const char* cell = "<td valign=center align=center style=\"width:18px\">";
+  page += cell;
+  page += S != 0 ? link(0, image(L"Images/Menu/First.png", "|&lt;")) : "&nbsp;";
+  page += "</td>";
+  page += cell;
+  page += S != 0 ? link(std::max<int64_t>(0, S - P), image(L"Images/Menu/Previous.png", "&lt;")) : "&nbsp;";
+  page += "</td><td valign=center align=center>";
+  const int64_t K = (N + P - 1) / P;
+  const std::string M = K < 10 ? "&nbsp;" : "";
+  for (int64_t i = 0; i < K; ++i) {
+    const long long number = static_cast<long long>(i + 1);
+    if (i * P <= S && S <= i * P + P - 1) {
+      page += " " + M + std::to_string(number) + M;
+      continue;
+    }
+    const bool listed = i == K - 1 || i <= 15 || (i <= 59 && number % 10 == 0) || (i >= 60 && number % 100 == 0);
+    if (listed) page += " " + link(i * P, M + std::to_string(number) + M);
+  }
+  page += "</td>";
+  page += cell;
+  page += std::min(S + P, N) < N ? link(S + P, image(L"Images/Menu/Next.png", "&gt;")) : "&nbsp;";
+  page += "</td>";
+  page += cell;
+  page += S < P * (K - 1) ? link(P * (K - 1), image(L"Images/Menu/Last.png", "&gt;|")) : "&nbsp;";
+  page += "</td><td>]</td></tr></table>";
+}
+
+std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
+  std::string page;
+  if (!in.pResults) return page;
+  const tcSectionSearchResults& r = *in.pResults;
+  page.reserve((static_cast<size_t>(in.nPerPage) + 8) * 128);
+  if (in.header)
+    in.header(page);
+  else
+    tHTMLPageHeader(page, "-", false, "style=\"font-size:1em;\"", nullptr, nullptr,
+                    "td.tagged{border-right:2px solid red}", nullptr);
+  page += in.bArialUnicode
+              ? "<span style=\"font-family:Arial Unicode MS,Arial,Times New Roman;font-size:1.2em;\">"
+              : "<span style=\"font-family:Arial,Times New Roman;font-size:1.2em;\">";
+  if (!r.m_sSearchText.empty()) {
+    page += "<b>" + Tr("SEARCH_SEARCHED_FOR") + ": " + Esc(r.m_sSearchText) + "<br>";
+    if (in.bFilterOn) page += "<i>(Filter on)</i><br>";
+    const std::string found = Tr("SEARCH_RESULTS_FOUND");
+    if (r.m_nHitsFound > 0)
+      page += tStrFormat8("%s: <a href=\"plov://SEARCH_SHOW_FIELDS/\">%d [in %d entry/ies]</a>.", found.c_str(),
+                          r.m_nHitsFound, r.m_nEntriesFound);
+    else
+      page += tStrFormat8("%s: %d [%d].", found.c_str(), r.m_nHitsFound, r.m_nEntriesFound);
+    page += "</b>";
+  }
+  const std::string f = Tr("STATISTICS_FILTER");
+  page += "&nbsp;&nbsp;[ ";
+  page += "<a href=\"plov://SEARCH_TAG_ALL/\" title=\"Tag all matching entries\">Tag all</a> | ";
+  page += "<a href=\"plov://SEARCH_UNTAG_ALL/\" title=\"Untag all matching entries\">Untag all</a> | ";
+  page += "<a href=\"plov://SEARCH_AS_FILTER/\" title=\"Create a search filter of the search results that shows "
+          "matching entries\">" + f + " +</a> | ";
+  page += "<a href=\"plov://SEARCH_AS_FILTER_HIDE/\" title=\"Create a search filter of the search results that "
+          "hides matching entries\">" + f + " -</a> | ";
+  page += "<a href=\"plov://SEARCH_SHOW_FIELDS/\" title=\"Show a breakdown of occurence counts per field\">Show "
+          "fields breakdown</a> ]</span>";
+  AppendBreakdown(page, in, f);
+  page += "<br>";
+  tAppendSearchResultsNav(page, r.m_nEntriesFound, in.nFirst, in.nPerPage, in.imageURL);
+  page += "<br>";
+  AppendRows(page, in);
+  page += "</table>\r\n<br>";
+  tAppendSearchResultsNav(page, r.m_nEntriesFound, in.nFirst, in.nPerPage, in.imageURL);
+  page += "</body></html>";
+  return page;
+}
+
+bool tApplySearchFieldRestriction(const tcDTD* dtd, const std::wstring& args, tcFilterSearchSection& filter) {
+  tsSearchContext& ctx = filter.m_Context;
+  ctx.aExcludedAttributes.clear();
+  const size_t comma = args.find(L',');
+  if (comma == std::wstring::npos || args.find(L',', comma + 1) != std::wstring::npos) return false;
+  auto number = [](const std::wstring& s, uint32_t& out) {
+    if (s.empty() || s.size() > 9 || s.find_first_not_of(L"0123456789") != std::wstring::npos) return false;
+    out = static_cast<uint32_t>(std::stoul(s));
+    return true;
+  };
+  uint32_t e = 0, a = 0;
+  if (!number(args.substr(0, comma), e) || !number(args.substr(comma + 1), a)) return false;
+  auto excludeAllBut = [&](const tcAttribute* keep) {
+    for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+      const tcElement* el = dtd->GetElement(i);
+      for (int k = 0; k < el->GetNumAttributes(); ++k)
+        if (el->GetAttribute(k) != keep) ctx.aExcludedAttributes.push_back(el->GetAttribute(k));
+    }
+  };
+  tcElement* element = e != 0 && dtd ? dtd->FindElementByID(e) : nullptr;
+  if (!element) {
+    excludeAllBut(nullptr);
+    ctx.bSearchAllText = true;
+    return true;
+  }
+  if (a == 0) {
+    ctx.aTextElements.assign(1, element);
+    excludeAllBut(nullptr);
+    ctx.bSearchAllText = false;
+    return true;
+  }
+  const tcAttribute* attribute = element->FindAttributeByID(a);
+  if (!attribute) return false;
+  excludeAllBut(attribute);
+  ctx.bSearchAllText = false;
+  return true;
+}
+
+const std::vector<tsQuicksetRow>& tSearchQuicksetRows() {
+  static const std::vector<tsQuicksetRow> rows = {
+      {0, L"Today"},
+      {1, L"Yesterday"},
+      {2, L"Last 2 days"},
+      {3, L"Last 3 days"},
+      {4, L"Last 7 days"},
+      {5, L"Last 10 days"},
+      {6, L"Last 14 days"},
+      {7, L"Last 30 days"},
+      {8, L"This month (so far)"},
+      {9, L"Last two months"},
+      {10, L"Last three months"},
+      {11, L"Last month"},
+      {-1, L""},
+      {12, L"Empty field"},
+      {13, L"Non-empty field"},
+      {-1, L""},
+      {14, L"Multi-word field"},
+      {15, L"Single-word field"},
+      {16, L"Two-word field"},
+      {17, L"Three-word field"},
+      {18, L"Four-word field"},
+      {19, L"Five-word field"},
+      {20, L"Two or more words"},
+      {21, L"Three or more words"},
+      {-1, L""},
+      {22, L"Starts with 'A'"},
+      {23, L"Starts with uppercase"},
+      {24, L"Starts with lowercase"},
+      {25, L"Ends with fullstop"},
+      {26, L"Ends not with fullstop"}};
+  return rows;
+}
+
+const wchar_t* const kSearchLeaveUnchangedMarker = L"_leave_unchanged_magic_number_F3EBCE21_";
+
+tsQuicksetOutcome tSearchQuickset(int index, tSearchShortcutFunction lookup) {
+  tsQuicksetOutcome out;
+  std::wstring text = kSearchLeaveUnchangedMarker;
+  (lookup ? lookup : &tGetSearchShortcut)(index, text, out.nRegEx, out.nWholeWord, out.nCaseSensitive);
+  if (text != kSearchLeaveUnchangedMarker) {
+    out.bSetText = true;
+    out.sText = text;
+  }
+  return out;
+}
+
+std::wstring tSearchRegexHelpText() {
+  static const wchar_t* const lines[] = {L"Regular Expression Quick-help:",
+                                         L"",
+                                         L"^   Beginning of field",
+                                         L"$   End of field",
+                                         L".   Single-character wildcard, e.g. 'gr.y'",
+                                         L"?   Zero or one of preceding character(s) ('optional'), e.g. 'loo?se'",
+                                         L"+   One or more of preceding character(s), e.g. 'lo+se'",
+                                         L"*   Zero or more of preceding character(s), e.g. 'loo*se'",
+                                         L"(string){n}   Match string n times, e.g. 'lo{2}se'",
+                                         L"[...]   Character group, or character range, e.g. '[a-z0-9]'",
+                                         L"[^...]   Inverse ('not') character group",
+                                         L"\\   'Escape' following regular expression special character, e.g. '\\.'",
+                                         L"",
+                                         L"\\w+   Word (/ word count)",
+                                         L"",
+                                         L"^$   Empty field"};
+  std::wstring out;
+  for (const wchar_t* line : lines) {
+    if (!out.empty() || line != lines[0]) out += L"\n";
+    out += line;
+  }
+  return out;
+}
+
+tsSearchPaneLayout tLayoutSearchPane(const tsSearchPaneSizes& s) {
+  tsSearchPaneLayout l;
+  const int W = s.width, H = s.height;
+  const int R = std::max(s.textH, s.searchButtonH);
+  int right = W;
+  if (s.fieldsButtonW > 0) {
+    l.fieldsButton = {W - s.fieldsButtonW, 0, s.fieldsButtonW, R};
+    right = l.fieldsButton.x;
+  }
+  l.searchButton = {right - s.searchButtonW, 0, s.searchButtonW, R};
+  l.searchBox = {0, 0, std::max(0, l.searchButton.x), R};
+  const int C = s.checkH, Q = s.quicksetsW;
+  const int G = W - Q - (2 * C + 7);
+  const int half = G / 2;
+  l.caseSensitive = {0, R + 1, half, C};
+  l.wholeWord = {0, R + C + 3, half, C};
+  l.regEx = {half, R + 1, half, C};
+  l.useFilters = {half, R + C + 3, half, C};
+  l.quicksets = {G, R + 1, Q, 2 * C + 2};
+  l.help = {W - 2 * C - 7, R + 1, 2 * C + 7, 2 * C + 2};
+  const int Y = R + 2 * C + 4;
+  if (s.hasFieldList && s.showFields) {
+    const int S = W * 9 / 16;
+    l.results = {0, Y, S, H - Y};
+    l.fields = {S, Y, W - S, H - Y};
+  } else {
+    l.results = {0, Y, W, H - Y};
+  }
+  return l;
+}

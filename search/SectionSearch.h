@@ -1,0 +1,153 @@
+#pragma once
+// The section search of a document window without the window: the store of
+// the last search's results, the search run over a list of entries, the
+// paged results page with its navigator and field breakdown, the one-field
+// search filters of the breakdown's links, the search pane's quick-sets,
+// its help text and its layout. GUI thread only.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "fendcore/search/Search.h"
+
+class tcAttribute;
+class tcDTD;
+class tcElement;
+class tcEntry;
+class tcFilterSearchSection;
+struct tsHighlight;
+
+// The store keeps at most this many entry records, and the hits of the
+// first kSearchMaxStoredHits of them; the counters count on.
+const int32_t kSearchMaxStoredEntries = 100000;
+const int32_t kSearchMaxStoredHits = 50000;
+
+struct tsSectionSearchEntry {
+  uint32_t nID = 0;
+  std::vector<tsSearchResult> hits;
+};
+
+class tcSectionSearchResults {
+ public:
+  void Clear();
+
+  std::vector<tsSectionSearchEntry> m_Entries;  // in search order
+  int32_t m_nEntriesFound = 0;
+  int32_t m_nHitsFound = 0;
+  // The field breakdown: hits per attribute, per element type of a text
+  // node's parent, and hits outside attributes.
+  std::map<tcAttribute*, int32_t> m_AttributeHits;
+  std::map<tcElement*, int32_t> m_ElementTextHits;
+  int32_t m_nTextHits = 0;
+  std::wstring m_sSearchText;
+};
+
+// The search itself, replaceable for tests: tSearch's signature.
+typedef std::function<bool(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>& hits,
+                           const tsSearchContext& ctx)>
+    tSearchFunction;
+
+// What one search run needs besides the text and the context.
+struct tsSectionSearchRun {
+  // The n entries to search, by position (a position may give null).
+  int nEntries = 0;
+  std::function<tcEntry*(int position)> entryAt;
+  // With the field breakdown, every attribute of every element type of dtd
+  // (except the dictionary and section types) starts at 0.
+  bool bFieldBreakdown = false;
+  const tcDTD* pDTD = nullptr;
+  // Asked before each position; false cancels. May be empty.
+  std::function<bool(int position)> keepGoing;
+  tSearchFunction search;  // empty: tSearch
+};
+
+// Searches each entry once (an entry listed twice is searched once) and
+// counts matches and hits into results (which the caller cleared). False
+// when cancelled; results then hold what was found so far.
+bool tRunSectionSearch(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run,
+                       tcSectionSearchResults& results);
+
+// The entries that match, each once, in the given order, for tagging. False
+// when cancelled (matches then hold those found so far).
+bool tFindSectionSearchMatches(const std::wstring& text, const tsSearchContext& ctx, const tsSectionSearchRun& run,
+                               std::vector<tcEntry*>& matches);
+
+// Page size: the "ResultsPerPage" preference limited to 1..50000.
+int tSearchResultsPerPage(int64_t preference);
+// The first row a "SEARCH_RESULTS_PAGE:n" link shows: n, or 0 when n is not
+// below the number of matched entries.
+uint32_t tSearchResultsPageFirst(int64_t n, int32_t entriesFound);
+
+// Appends the page navigator (nothing when found <= perPage). imageURL
+// turns a file of the data folder ("Images/Menu/First.png") into the
+// address the page uses, "" when there is no picture (a text arrow then
+// stands in).
+void tAppendSearchResultsNav(std::string& page, int32_t found, uint32_t first, int perPage,
+                             const std::function<std::string(const std::wstring& file)>& imageURL);
+
+// Everything the results page reads.
+struct tsSearchResultsPage {
+  const tcSectionSearchResults* pResults = nullptr;
+  const tcDTD* pDTD = nullptr;  // orders the breakdown rows
+  uint32_t nFirst = 0;
+  int nPerPage = 200;
+  bool bFilterOn = false;  // "UseFilters" is on and the section has a filter
+  bool bIsSection = true;
+  bool bArialUnicode = false;
+  std::function<std::string(const std::wstring& file)> imageURL;
+  std::function<tcEntry*(uint32_t id)> findEntry;
+  std::function<bool(const tcEntry*)> isTagged;
+  // Appends the entry's rendering with the highlights (null: none).
+  std::function<void(std::string& page, const tcEntry*, std::vector<tsHighlight>*)> render;
+  // Appends the page head (UTF-8).
+  std::function<void(std::string& page)> header;
+};
+std::string tBuildSearchResultsPage(const tsSearchResultsPage& in);
+
+// The field restriction of a "SEARCH_AS_FILTER:e,a" link into the filter:
+// args is the text after the colon. False (nothing more set than the
+// emptied excluded attributes) when it is not two decimal numbers or a
+// names no attribute of element type e.
+bool tApplySearchFieldRestriction(const tcDTD* dtd, const std::wstring& args, tcFilterSearchSection& filter);
+
+// The search pane's quick-sets: menu rows (index 0..26, -1 a separator).
+struct tsQuicksetRow {
+  int index;
+  const wchar_t* label;
+};
+const std::vector<tsQuicksetRow>& tSearchQuicksetRows();
+const int kSearchQuicksetReset = 27;  // "Reset settings"
+
+// The text handed to the quick-set lookup to learn whether it sets one.
+extern const wchar_t* const kSearchLeaveUnchangedMarker;
+typedef bool (*tSearchShortcutFunction)(int n, std::wstring& text, int& regEx, int& wholeWord, int& caseSensitive);
+// What a quick-set changes: the text when it set one, and each option
+// whose value is not 0 (on when above 0).
+struct tsQuicksetOutcome {
+  bool bSetText = false;
+  std::wstring sText;
+  int nRegEx = 0, nWholeWord = 0, nCaseSensitive = 0;
+};
+tsQuicksetOutcome tSearchQuickset(int index, tSearchShortcutFunction lookup = nullptr);
+
+// The text of the pane's "?" tip.
+std::wstring tSearchRegexHelpText();
+
+// The pane's layout from its size and its controls' preferred sizes.
+struct tsPaneRect {
+  int x = 0, y = 0, w = 0, h = 0;
+};
+struct tsSearchPaneSizes {
+  int width = 0, height = 0;
+  int textH = 0, searchButtonW = 0, searchButtonH = 0, fieldsButtonW = 0;
+  int checkH = 0, quicksetsW = 0;
+  bool hasFieldList = true, showFields = false;
+};
+struct tsSearchPaneLayout {
+  tsPaneRect searchBox, searchButton, fieldsButton;
+  tsPaneRect caseSensitive, wholeWord, regEx, useFilters, quicksets, help;
+  tsPaneRect results, fields;  // fields.w 0 when the list is hidden
+};
+tsSearchPaneLayout tLayoutSearchPane(const tsSearchPaneSizes& s);

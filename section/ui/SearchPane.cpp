@@ -1,0 +1,268 @@
+#include "section/ui/SearchPane.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/tipwin.h>
+
+#include "app/Preferences.h"
+#include "common/UsageLog.h"
+#include "common/ui/HtmlProvider.h"
+#include "common/ui/SmallDialogs.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/props/Properties.h"
+#include "search/SectionSearch.h"
+#include "search/ui/FieldList.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+const wchar_t* kSearchGroup = L"/SectionSearch";
+
+wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+// A check box label: the text without its mnemonic and accelerator.
+wxString Plain(const char* key) { return wxString(tStripMenuCodes(g_LocEngine.FindTranslation(key))); }
+
+// What every handler of the pane leaves behind: its name in the log and a
+// usage event.
+void Trace(const char* name) {
+  tcLog::LogStr(name);
+  GetImprovementProgram().LogUsageEvent(std::string("func,") + name);
+}
+
+bool ResultsLinkCallback(void* owner, const wchar_t* link) {
+  return owner && link && CSection::SectionLinkClick(static_cast<CSection*>(owner), link);
+}
+
+}  // namespace
+
+void FillInSearchQuicksetsMenu(wxMenu* menu, int firstId) {
+  if (!menu) return;
+  for (const tsQuicksetRow& row : tSearchQuicksetRows()) {
+    if (row.index < 0)
+      menu->AppendSeparator();
+    else
+      menu->Append(firstId + row.index, wxString(row.label));
+  }
+}
+
+wxBEGIN_EVENT_TABLE(CSearch, wxPanel)
+  EVT_SIZE(CSearch::OnSize)
+  EVT_TEXT_ENTER(ID_SEARCH_TEXT, CSearch::OnTextEnter)
+  EVT_BUTTON(ID_SEARCH_BUTTON, CSearch::OnSearchButton)
+  EVT_BUTTON(ID_SEARCH_ICON, CSearch::OnSearchButton)
+  EVT_CHECKBOX(ID_SEARCH_CASE, CSearch::OnSearchCaseSensitive)
+  EVT_CHECKBOX(ID_SEARCH_WHOLEWORD, CSearch::OnSearchWholeWordOnly)
+  EVT_CHECKBOX(ID_SEARCH_REGEX, CSearch::OnSearchRegEx)
+  EVT_CHECKBOX(ID_SEARCH_USEFILTERS, CSearch::OnSearchUseFilters)
+  EVT_BUTTON(ID_SEARCH_HELP, CSearch::OnHelpTip)
+  EVT_BUTTON(ID_SEARCH_QUICKSETS, CSearch::OnShortcuts)
+  EVT_MENU_RANGE(ID_SEARCH_QUICKSET_FIRST, ID_SEARCH_QUICKSET_LAST, CSearch::OnShortcut)
+  EVT_BUTTON(ID_SEARCH_FIELDS, CSearch::OnFields)
+wxEND_EVENT_TABLE()
+
+CSearch::CSearch(CSection* owner, wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : wxPanel(parent, id, pos, size, style), m_pSection(owner) {
+  tcLog::LogStr("CSearch::CSearch");
+}
+
+CSearch::~CSearch() {
+  tcLog::LogStr("CSearch::~CSearch");
+  if (m_pResultsView) DeleteHTMLWindow(m_pResultsView);
+}
+
+void CSearch::Init() {
+  tcLog::LogStr("CSearch::Init");
+  if (m_pSearchText) return;
+  m_pSearchBox = new CSearchBox(this, ID_SEARCH_TEXT, ID_SEARCH_ICON);
+  m_pSearchText = m_pSearchBox->GetText();
+  m_pSearchButton = new wxButton(this, ID_SEARCH_BUTTON, Tr("SEARCH_SEARCH"));
+  m_pFieldsButton = new wxButton(this, ID_SEARCH_FIELDS, wxT("Fie&ld restriction <"));
+  m_pFieldList = new CFieldList(m_pSection ? m_pSection->GetDocument() : nullptr, true, false, this,
+                                ID_SEARCH_FIELDLIST, true);
+  m_pFieldList->Hide();
+  m_pCaseSensitive = new wxCheckBox(this, ID_SEARCH_CASE, Plain("SEARCH_CASE_SENSITIVE"));
+  m_pWholeWordOnly = new wxCheckBox(this, ID_SEARCH_WHOLEWORD, Plain("SEARCH_WHOLE_WORD_ONLY"));
+  m_pRegEx = new wxCheckBox(this, ID_SEARCH_REGEX, Plain("SEARCH_REGULAR_EXPRESSION"));
+  m_pUseFilters = new wxCheckBox(this, ID_SEARCH_USEFILTERS, Plain("GENERIC_USE_FILTERS"));
+  if (m_pSection) {
+    const tsSearchContext& ctx = m_pSection->GetSearchContext();
+    m_pCaseSensitive->SetValue(ctx.bCaseSensitive);
+    m_pWholeWordOnly->SetValue(ctx.bWholeWordOnly);
+    m_pRegEx->SetValue(ctx.bRegEx);
+  }
+  m_pUseFilters->SetValue(tOptions()->GetBool(kSearchGroup, L"UseFilters", true));
+  // A narrow pane cuts the labels short: the tip shows them whole.
+  for (wxCheckBox* box : {m_pCaseSensitive, m_pWholeWordOnly, m_pRegEx, m_pUseFilters})
+    box->SetToolTip(box->GetLabel());
+  m_pHelpButton = new wxButton(this, ID_SEARCH_HELP, wxT("?"), wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
+  m_pShortcutsButton = new wxButton(this, ID_SEARCH_QUICKSETS, wxT("Quick-sets >>"), wxDefaultPosition, wxDefaultSize,
+                                    wxBU_EXACTFIT);
+  tcLog::LogStr("<CreateF3Window>");
+  m_pResultsView = CreateHTMLWindow(this, m_pSection, &ResultsLinkCallback, nullptr, -1);
+  tcLog::LogStr("</CreateF3Window>");
+  // The pane places its controls itself: the notebook must not take their
+  // extent as its minimum.
+  SetMinSize(wxSize(20, 20));
+  PlaceControls();
+}
+
+wxString CSearch::GetSearchText() const { return m_pSearchText ? m_pSearchText->GetValue() : wxString(); }
+
+void CSearch::SetSearchText(const wxString& text) {
+  if (m_pSearchText) m_pSearchText->ChangeValue(text);
+}
+
+void CSearch::OnSelected() {
+  if (!m_pSearchText) return;
+  m_pSearchText->SetFocus();
+  m_pSearchText->SetSelection(-1, -1);
+}
+
+// ---------------------------------------------------------------- layout
+
+void CSearch::OnSize(wxSizeEvent& event) {
+  PlaceControls();
+  event.Skip();
+}
+
+void CSearch::PlaceControls() {
+  if (!m_pSearchText) return;
+  const wxSize size = GetClientSize();
+  // Until the notebook gives the page room, the controls keep their places.
+  if (size.x < 200 || size.y < 60) return;
+  tsSearchPaneSizes s;
+  s.width = size.x;
+  s.height = size.y;
+  s.textH = m_pSearchText->GetBestSize().y;
+  s.searchButtonW = m_pSearchButton->GetBestSize().x;
+  s.searchButtonH = m_pSearchButton->GetBestSize().y;
+  s.fieldsButtonW = m_pFieldsButton ? m_pFieldsButton->GetBestSize().x : 0;
+  s.checkH = m_pCaseSensitive->GetBestSize().y;
+  s.quicksetsW = m_pShortcutsButton->GetBestSize().x;
+  s.hasFieldList = m_pFieldList != nullptr;
+  s.showFields = m_bShowFields;
+  const tsSearchPaneLayout l = tLayoutSearchPane(s);
+  // The toolkit wants sizes above 0, also while the pane has no room yet.
+  auto place = [](wxWindow* c, const tsPaneRect& r) {
+    if (c) c->SetSize(r.x, r.y, std::max(r.w, 1), std::max(r.h, 1), wxSIZE_ALLOW_MINUS_ONE);
+  };
+  place(m_pSearchBox, l.searchBox);
+  m_pSearchBox->LayoutChildren();
+  place(m_pSearchButton, l.searchButton);
+  place(m_pFieldsButton, l.fieldsButton);
+  place(m_pCaseSensitive, l.caseSensitive);
+  place(m_pWholeWordOnly, l.wholeWord);
+  place(m_pRegEx, l.regEx);
+  place(m_pUseFilters, l.useFilters);
+  place(m_pShortcutsButton, l.quicksets);
+  place(m_pHelpButton, l.help);
+  if (m_pResultsView)
+    m_pResultsView->SetSize(l.results.x, l.results.y, std::max(l.results.w, 1), std::max(l.results.h, 1));
+  if (m_pFieldList && m_bShowFields) place(m_pFieldList, l.fields);
+}
+
+void CSearch::ToggleFields() {
+  if (!m_pSearchText || !m_pFieldList) return;
+  m_bShowFields = !m_bShowFields;
+  m_pFieldList->Show(m_bShowFields);
+  m_pFieldsButton->SetLabel(m_bShowFields ? wxT("Fie&ld restriction >") : wxT("Fie&ld restriction <"));
+  PlaceControls();
+}
+
+// ---------------------------------------------------------------- handlers
+
+void CSearch::OnTextEnter(wxCommandEvent&) {
+  tcDebugContext scope("CSearch::OnTextEnter");
+  Trace("CSearch::OnTextEnter");
+  if (m_pSection) m_pSection->DoSearch(GetSearchText(), false);
+}
+
+void CSearch::OnSearchButton(wxCommandEvent&) {
+  tcDebugContext scope("CSearch::OnSearchButton");
+  Trace("CSearch::OnSearchButton");
+  if (m_pSection) m_pSection->DoSearch(GetSearchText(), false);
+}
+
+void CSearch::OnSearchCaseSensitive(wxCommandEvent& event) {
+  tcDebugContext scope("CSearch::OnSearchCaseSensitive");
+  Trace("CSearch::OnSearchCaseSensitive");
+  if (!m_pSection) return;
+  m_pSection->GetSearchContext().bCaseSensitive = event.IsChecked();
+  m_pSection->SavePerDatasourceSettings();
+}
+
+void CSearch::OnSearchWholeWordOnly(wxCommandEvent& event) {
+  tcDebugContext scope("CSearch::OnSearchWholeWordOnly");
+  Trace("CSearch::OnSearchWholeWordOnly");
+  if (!m_pSection) return;
+  m_pSection->GetSearchContext().bWholeWordOnly = event.IsChecked();
+  m_pSection->SavePerDatasourceSettings();
+}
+
+void CSearch::OnSearchRegEx(wxCommandEvent& event) {
+  tcDebugContext scope("CSearch::OnSearchRegEx");
+  Trace("CSearch::OnSearchRegEx");
+  if (!m_pSection) return;
+  m_pSection->GetSearchContext().bRegEx = event.IsChecked();
+  m_pSection->SavePerDatasourceSettings();
+}
+
+void CSearch::OnSearchUseFilters(wxCommandEvent& event) {
+  tcDebugContext scope("CSearch::OnSearchUseFilters");
+  Trace("CSearch::OnSearchUseFilters");
+  tOptions()->SetBool(kSearchGroup, L"UseFilters", event.IsChecked());
+}
+
+void CSearch::OnHelpTip(wxCommandEvent&) {
+  tcDebugContext scope("CSearch::OnHelpTip");
+  Trace("CSearch::OnHelpTip");
+  new wxTipWindow(this, wxString(tSearchRegexHelpText()), 500);
+}
+
+void CSearch::OnShortcuts(wxCommandEvent&) {
+  tcDebugContext scope("CSearch::OnShortcuts");
+  Trace("CSearch::OnShortcuts");
+  if (!m_pSearchText) return;
+  wxMenu menu;
+  FillInSearchQuicksetsMenu(&menu, ID_SEARCH_QUICKSET_FIRST);
+  menu.AppendSeparator();
+  menu.Append(ID_SEARCH_QUICKSET_RESET, wxT("Reset settings"));
+  menu.AppendSeparator();
+  menu.Append(wxID_CANCEL, wxT("Cancel"));
+  PopupMenu(&menu);
+}
+
+void CSearch::OnShortcut(wxCommandEvent& event) {
+  tcDebugContext scope("CSearch::OnShortcut");
+  Trace("CSearch::OnShortcut");
+  ApplyQuickset(event.GetId() - ID_SEARCH_QUICKSET_FIRST);
+}
+
+void CSearch::ApplyQuickset(int index) {
+  if (!m_pSearchText || !m_pSection) return;
+  const tsQuicksetOutcome q = tSearchQuickset(index);
+  if (q.bSetText) m_pSearchText->ChangeValue(wxString(q.sText));
+  tsSearchContext& ctx = m_pSection->GetSearchContext();
+  const std::pair<int, std::pair<bool*, wxCheckBox*>> options[] = {
+      {q.nRegEx, {&ctx.bRegEx, m_pRegEx}},
+      {q.nWholeWord, {&ctx.bWholeWordOnly, m_pWholeWordOnly}},
+      {q.nCaseSensitive, {&ctx.bCaseSensitive, m_pCaseSensitive}}};
+  for (const auto& o : options) {
+    if (o.first == 0) continue;
+    *o.second.first = o.first > 0;
+    o.second.second->SetValue(o.first > 0);
+    m_pSection->SavePerDatasourceSettings();
+  }
+}
+
+void CSearch::OnFields(wxCommandEvent&) {
+  tcDebugContext scope("CSearch::OnFields");
+  Trace("CSearch::OnFields");
+  ToggleFields();
+}

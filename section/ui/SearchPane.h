@@ -1,0 +1,98 @@
+#pragma once
+// The search pane (F3) of a document window: the search box and button, the
+// case, whole-word, regular-expression and use-filters options, the
+// quick-sets menu, the regular-expression tip, the field restriction and,
+// below them, the results page of the window's last search.
+#include <wx/panel.h>
+
+class wxButton;
+class wxCheckBox;
+class wxMenu;
+class CFieldList;
+class CHtmlProvider;
+class CSearchBox;
+class CSection;
+class CTextCtrl;
+
+// Control and menu ids of the pane.
+enum {
+  ID_SEARCH_TEXT = 11819,
+  ID_SEARCH_CASE = 11820,
+  ID_SEARCH_WHOLEWORD = 11821,
+  ID_SEARCH_REGEX = 11823,
+  ID_SEARCH_USEFILTERS = 11824,
+  ID_SEARCH_HELP = 11825,
+  ID_SEARCH_QUICKSETS = 11826,
+  ID_SEARCH_QUICKSET_FIRST = 11827,  // + quick-set index
+  ID_SEARCH_QUICKSET_RESET = 11854,  // "Reset settings"
+  ID_SEARCH_QUICKSET_LAST = 11927,
+  ID_SEARCH_BUTTON = 11928,
+  ID_SEARCH_ICON = 11929,
+  ID_SEARCH_FIELDS = 11930,
+  ID_SEARCH_FIELDLIST = 11931
+};
+
+// Appends the 27 search quick-sets to a menu, quick-set n under the id
+// firstId + n, with separators between their groups.
+void FillInSearchQuicksetsMenu(wxMenu* menu, int firstId);
+
+class CSearch : public wxPanel {
+ public:
+  CSearch(CSection* owner, wxWindow* parent, wxWindowID id = wxID_ANY, const wxPoint& pos = wxDefaultPosition,
+          const wxSize& size = wxDefaultSize, long style = wxTAB_TRAVERSAL);
+  ~CSearch() override;
+  // Creates the controls (once).
+  void Init();
+
+  // The search box's text; empty before Init.
+  wxString GetSearchText() const;
+  void SetSearchText(const wxString& text);
+  // The page was selected: focus and select the search text.
+  void OnSelected();
+  // Applies quick-set index (0..26, 27 resets the options); no search runs.
+  void ApplyQuickset(int index);
+  // Shows or hides the field restriction beside the results.
+  void ToggleFields();
+
+  // Pieces for the window and tests.
+  CFieldList* GetFieldList() const { return m_pFieldList; }
+  CHtmlProvider* GetResultsView() const { return m_pResultsView; }
+  CTextCtrl* GetTextCtrl() const { return m_pSearchText; }
+  wxCheckBox* GetCaseSensitiveBox() const { return m_pCaseSensitive; }
+  wxCheckBox* GetWholeWordBox() const { return m_pWholeWordOnly; }
+  wxCheckBox* GetRegExBox() const { return m_pRegEx; }
+  wxCheckBox* GetUseFiltersBox() const { return m_pUseFilters; }
+  wxButton* GetFieldsButton() const { return m_pFieldsButton; }
+  bool IsShowingFields() const { return m_bShowFields; }
+
+ private:
+  void OnSize(wxSizeEvent& event);
+  void OnTextEnter(wxCommandEvent& event);
+  void OnSearchButton(wxCommandEvent& event);
+  void OnSearchCaseSensitive(wxCommandEvent& event);
+  void OnSearchWholeWordOnly(wxCommandEvent& event);
+  void OnSearchRegEx(wxCommandEvent& event);
+  void OnSearchUseFilters(wxCommandEvent& event);
+  void OnHelpTip(wxCommandEvent& event);
+  void OnShortcuts(wxCommandEvent& event);
+  void OnShortcut(wxCommandEvent& event);
+  void OnFields(wxCommandEvent& event);
+  void PlaceControls();
+
+  CSection* m_pSection;
+  CSearchBox* m_pSearchBox = nullptr;
+  CTextCtrl* m_pSearchText = nullptr;
+  wxButton* m_pSearchButton = nullptr;
+  wxCheckBox* m_pCaseSensitive = nullptr;
+  wxCheckBox* m_pWholeWordOnly = nullptr;
+  wxCheckBox* m_pRegEx = nullptr;
+  wxCheckBox* m_pUseFilters = nullptr;
+  CFieldList* m_pFieldList = nullptr;
+  wxButton* m_pFieldsButton = nullptr;
+  wxButton* m_pHelpButton = nullptr;
+  wxButton* m_pShortcutsButton = nullptr;
+  CHtmlProvider* m_pResultsView = nullptr;
+  bool m_bShowFields = false;
+
+  wxDECLARE_EVENT_TABLE();
+};

@@ -1,0 +1,278 @@
+// The section search of a document window: its F3 pane, the search runs
+// behind the pane and the results page's links, and the page itself.
+#include <memory>
+
+#include <wx/checkbox.h>
+#include <wx/notebook.h>
+#include <wx/utils.h>
+
+#include "app/Options.h"
+#include "app/Preferences.h"
+#include "common/DataImages.h"
+#include "common/DocHelpers.h"
+#include "common/HtmlPages.h"
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/unicode/Fonts.h"
+#include "preview/Format.h"
+#include "search/SectionSearch.h"
+#include "search/ui/FieldList.h"
+#include "section/ui/SearchPane.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+const wchar_t* kSearchGroup = L"/SectionSearch";
+const int kSearchPage = 2;  // the F3 page of the tool notebook
+
+std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+bool UseFilters() { return tOptions()->GetBool(kSearchGroup, L"UseFilters", true); }
+
+// The progress window of a search run: position i of n.
+struct tsSearchProgress {
+  tcProgressDialog dialog;
+  std::wstring title = Tr("SEARCH_SEARCHING");
+  int n = 0;
+  explicit tsSearchProgress(int count) : n(count) { dialog.Init(title, title, n + 1, 237); }
+  bool operator()(int i) {
+    if (!dialog.ShouldUpdate()) return true;
+    return dialog.Update(i, tStrFormat(L"%ls (%d / %d)", title.c_str(), i + 1, n));
+  }
+};
+
+}  // namespace
+
+void CSection::CreateSearchPane(wxWindow* parent) {
+  m_pSearch = new CSearch(this, parent);
+  m_pSearch->Init();
+}
+
+void CSection::FillInSearchExcludes(tsSearchContext& ctx) const {
+  CFieldList* list = m_pSearch ? m_pSearch->GetFieldList() : nullptr;
+  if (!list) return;
+  tcLog::LogStr("DoSearch: FillInExcludes");
+  std::vector<const tcAttribute*> excluded;
+  std::vector<const tcElement*> textElements;
+  bool allText = ctx.bSearchAllText;
+  list->FillInExcludesFromFieldListUI(excluded, allText, nullptr, &textElements);
+  // The search only reads the structure objects it is handed.
+  ctx.aExcludedAttributes.clear();
+  for (const tcAttribute* a : excluded) ctx.aExcludedAttributes.push_back(const_cast<tcAttribute*>(a));
+  ctx.aTextElements.clear();
+  for (const tcElement* e : textElements) ctx.aTextElements.push_back(const_cast<tcElement*>(e));
+  ctx.bSearchAllText = allText;
+  tcLog::LogStr("DoSearch: FillInExcludes Done");
+}
+
+void CSection::DoSearch(const wxString& searchText, bool showFieldBreakdown) {
+  const std::wstring text = searchText.ToStdWstring();
+  if (!m_bSectionNode || tDocIsGenericXML(m_pDoc) || text.empty()) return;
+  tcLog::Log(L"DoSearch: %ls", text.c_str());
+  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+  if (!m_pSearch || tRequestLoadAll(section, true) <= 0) return;
+
+  m_SearchResults.Clear();
+  m_SearchResults.m_sSearchText = text;
+  m_nSearchResultsFirst = 0;
+
+  std::unique_ptr<tcRegEx> re;
+  if (m_SearchContext.bRegEx) {
+    tcLog::LogStr("DoSearch: RegEx");
+    re.reset(tAllocRegEx(text, m_SearchContext.bCaseSensitive));
+    if (!re) {
+      m_SearchContext.bRegEx = false;
+    } else if (!re->IsCompiled()) {
+      tMessageBox(tStrFormat(L"Bad expression: %ls", re->GetErrorText().c_str()), Tr("MESSAGETITLE_ERROR"),
+                  tMB_ICON_ERROR, nullptr);
+      m_SearchContext.bRegEx = false;
+      re.reset();
+      // The box shows the option the later searches use.
+      if (wxCheckBox* box = m_pSearch->GetRegExBox()) box->SetValue(false);
+    }
+  }
+
+  tsSectionSearchRun run;
+  run.bFieldBreakdown = showFieldBreakdown;
+  run.pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+  if (showFieldBreakdown) tcLog::LogStr("DoSearch: ShowFieldBreakdown");
+  tcLog::LogStr("DoSearch: Searching");
+  std::vector<tcEntry*> all;
+  if (UseFilters()) {
+    run.nEntries = GetNumSortedEntries();
+    run.entryAt = [this](int i) { return GetLemmaListEntry(i); };
+  } else {
+    GetEntriesAll(all);
+    run.nEntries = static_cast<int>(all.size());
+    run.entryAt = [&all](int i) { return all[static_cast<size_t>(i)]; };
+  }
+  tcLog::Log(L"DoSearch: %d entries", run.nEntries);
+  bool done = false;
+  {
+    tsSearchProgress progress(run.nEntries);
+    run.keepGoing = [&progress](int i) { return progress(i); };
+    tsSearchContext ctx;
+    ctx.bAllHits = true;
+    ctx.bCaseSensitive = m_SearchContext.bCaseSensitive;
+    ctx.bWholeWordOnly = m_SearchContext.bWholeWordOnly;
+    ctx.bLists = m_SearchContext.bLists;
+    ctx.bRegEx = re != nullptr;
+    ctx.pRegEx = re.get();
+    FillInSearchExcludes(ctx);
+    done = tRunSectionSearch(text, ctx, run, m_SearchResults);
+  }
+  if (done) RefreshSearchResultsHTML();
+}
+
+void CSection::DoSearchTag(bool tag) { SearchTag(tag, m_pSearch ? m_pSearch->GetSearchText().ToStdWstring() : L""); }
+
+void CSection::SearchTag(bool tag, const std::wstring& text) {
+  tcLog::LogStr("CSection::DoSearchTag");
+  if (!m_bSectionNode || tDocIsGenericXML(m_pDoc) || !m_pSearch) return;
+  if (tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
+  tsSearchContext ctx;
+  ctx.bAllHits = false;
+  ctx.bCaseSensitive = m_SearchContext.bCaseSensitive;
+  ctx.bWholeWordOnly = m_SearchContext.bWholeWordOnly;
+  ctx.bLists = m_SearchContext.bLists;
+  ctx.bRegEx = m_SearchContext.bRegEx;
+  std::unique_ptr<tcRegEx> re;
+  if (ctx.bRegEx) {
+    tcLog::LogStr("Compile RegEx");
+    re.reset(tAllocRegEx(text, ctx.bCaseSensitive));
+    if (re && !re->IsCompiled()) {
+      if (!tApp() || !tApp()->GetNoUserInteraction())
+        tMessages().Message(tStrFormat(L"Bad expression: %ls", re->GetErrorText().c_str()), Tr("MESSAGETITLE_ERROR"),
+                            wxOK, this);
+      re.reset();
+    }
+    ctx.bRegEx = re != nullptr;
+    ctx.pRegEx = re.get();
+  }
+  FillInSearchExcludes(ctx);
+  tsSectionSearchRun run;
+  std::vector<tcEntry*> all;
+  if (UseFilters()) {
+    run.nEntries = GetNumSortedEntries();
+    run.entryAt = [this](int i) { return GetLemmaListEntry(i); };
+  } else {
+    GetEntriesAll(all);
+    run.nEntries = static_cast<int>(all.size());
+    run.entryAt = [&all](int i) { return all[static_cast<size_t>(i)]; };
+  }
+  if (run.nEntries == 0) return;
+  tcLog::Log(L"DoSearchTag: Searching %d entries", run.nEntries);
+  std::vector<tcEntry*> matches;
+  {
+    tsSearchProgress progress(run.nEntries);
+    run.keepGoing = [&progress](int i) { return progress(i); };
+    tFindSectionSearchMatches(text, ctx, run, matches);
+  }
+  // Even a cancelled run keeps what it tagged.
+  if (tag)
+    m_Tags.TagAll(matches);
+  else
+    m_Tags.UntagAll(matches);
+  if (!matches.empty()) {
+    RefreshPreview();
+    RequestListRedraw();
+  }
+}
+
+void CSection::ApplySearchFilter(const std::wstring& text, const tsSearchContext& context, bool show) {
+  tcDebugContext scope("CSection::ApplySearchFilter");
+  if (!m_bSectionNode) return;
+  tcFilterSearchSection* f = new tcFilterSearchSection();
+  f->m_bHideMatches = !show;
+  f->m_sText = text;
+  f->m_Context.bCaseSensitive = context.bCaseSensitive;
+  f->m_Context.bWholeWordOnly = context.bWholeWordOnly;
+  f->m_Context.bLists = context.bLists;
+  f->m_Context.bRegEx = context.bRegEx;
+  f->m_Context.aExcludedAttributes = context.aExcludedAttributes;
+  f->m_Context.bSearchAllText = context.bSearchAllText;
+  f->m_Context.aTextElements = context.aTextElements;
+  f->ApplySearchSettings();
+  ApplyNewUserFilter(f);
+}
+
+void CSection::RefreshSearchResultsHTML() {
+  if (!m_pSearch || !m_pSearch->GetResultsView()) return;
+  wxBusyCursor busy;
+  const int perPage = tSearchResultsPerPage(tOptions()->GetInt(kSearchGroup, L"ResultsPerPage", 200));
+  tcLog::Log(L"SearchDisplayMax %d", perPage);
+  SFormat format = m_Settings.format;
+  format.bHyperlink = true;
+  format.bNoTransforms = true;
+  format.LabelSetMap.Clear();
+  tsSearchResultsPage in;
+  in.pResults = &m_SearchResults;
+  in.pDTD = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+  in.nFirst = m_nSearchResultsFirst;
+  in.nPerPage = perPage;
+  in.bFilterOn = UseFilters() && m_bSectionNode && m_pDoc && m_pDoc->GetCurrentFilter(SectionIndex());
+  in.bIsSection = m_bSectionNode;
+  in.bArialUnicode = kwFontExists(L"Arial Unicode MS");
+  in.imageURL = [](const std::wstring& file) {
+    const std::wstring path = tDataImageFile(g_sDataPath, file);
+    return path.empty() ? std::string() : tToUTF8(tMakeHTMLFileURL(path));
+  };
+  tcLanguage* section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
+  in.findEntry = [section](uint32_t id) { return section ? section->FindEntryByID(id) : nullptr; };
+  in.isTagged = [this](const tcEntry* e) { return IsTagged(e); };
+  in.render = [&format](std::string& page, const tcEntry* e, std::vector<tsHighlight>* highlights) {
+    Entry2HTML(page, e, &format, highlights, g_Options.ClickToSelect, g_Options.ShowAll, true, nullptr, nullptr);
+  };
+  m_sSearchResultsPage = tBuildSearchResultsPage(in);
+  m_pSearch->GetResultsView()->SetPage8(m_sSearchResultsPage);
+}
+
+void CSection::SearchF3(const std::wstring& text) {
+  if (m_pNotebook && m_pSearch && m_pNotebook->GetPageCount() > kSearchPage) {
+    m_pNotebook->SetSelection(kSearchPage);
+    m_pSearch->OnSelected();
+  }
+  DoSearch(wxString(text), false);
+}
+
+// ---------------------------------------------------------------- links
+
+void CSection::LinkSearchAsFilter(const tsLink& link) {
+  if (!m_bSectionNode || !m_pSearch) return;
+  tcFilterSearchSection* f = new tcFilterSearchSection();
+  // The page's own text: what the user sees above the link.
+  f->m_sText = m_SearchResults.m_sSearchText;
+  f->m_Context.bCaseSensitive = m_SearchContext.bCaseSensitive;
+  f->m_Context.bWholeWordOnly = m_SearchContext.bWholeWordOnly;
+  f->m_Context.bLists = m_SearchContext.bLists;
+  f->m_Context.bRegEx = m_SearchContext.bRegEx;
+  f->m_bHideMatches = link.word == LINK_SEARCH_AS_FILTER_HIDE;
+  if (link.word == LINK_SEARCH_AS_FILTER && !link.args.empty())
+    tApplySearchFieldRestriction(m_pDoc ? m_pDoc->GetDTD() : nullptr, link.args, *f);
+  else
+    FillInSearchExcludes(f->m_Context);
+  f->ApplySearchSettings();
+  ApplyNewUserFilter(f);
+}
+
+void CSection::LinkSearchResultsPage(const std::wstring& args) {
+  long long n = -1;
+  if (!args.empty() && args.size() < 12 && args.find_first_not_of(L"0123456789") == std::wstring::npos)
+    n = std::stoll(args);
+  m_nSearchResultsFirst = tSearchResultsPageFirst(n, m_SearchResults.m_nEntriesFound);
+  RefreshSearchResultsHTML();
+}

@@ -1,0 +1,343 @@
+// The section search without a window: the counting and storing of a run,
+// the page navigator, the results page, the one-field filters of the
+// breakdown links, the quick-sets and the pane's layout.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "search/SectionSearch.h"
+#include "section/SectionDocs.h"
+
+namespace {
+
+// The page numbers of the navigator that link somewhere, in page order.
+std::vector<int> LinkedPages(const std::string& nav) {
+  std::vector<int> out;
+  const std::regex link("SEARCH_RESULTS_PAGE:\\d+\">(?:&nbsp;)?(\\d+)(?:&nbsp;)?</a>");
+  for (auto it = std::sregex_iterator(nav.begin(), nav.end(), link); it != std::sregex_iterator(); ++it)
+    out.push_back(std::stoi((*it)[1]));
+  return out;
+}
+
+std::string Nav(int32_t found, uint32_t first, int perPage) {
+  std::string nav;
+  tAppendSearchResultsNav(nav, found, first, perPage, [](const std::wstring& f) { return tToUTF8(f); });
+  return nav;
+}
+
+bool Has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+
+// Every entry matches with two hits (a fake search: the entries are empty).
+bool TwoHits(const std::wstring&, tcNode* node, std::vector<tsSearchResult>& hits, const tsSearchContext&) {
+  hits.resize(2);
+  hits[0].pNode = hits[1].pNode = node;
+  return true;
+}
+
+}  // namespace
+
+TEST(SectionSearch, StoreKeepsBoundedRecordsAndCountsOn) {
+  sectiontest::Dict d({});
+  const int n = 120000;
+  std::vector<tcEntry*> entries;
+  entries.reserve(n);
+  for (int i = 0; i < n; ++i) entries.push_back(static_cast<tcEntry*>(d.doc->AllocateElement(d.lemma)));
+  tsSectionSearchRun run;
+  run.nEntries = n + 1;  // the first entry once more at the end: searched once
+  run.entryAt = [&](int i) { return entries[static_cast<size_t>(i % n)]; };
+  run.search = &TwoHits;
+  tcSectionSearchResults r;
+  ASSERT_TRUE(tRunSectionSearch(L"x", tsSearchContext(), run, r));
+  EXPECT_EQ(n, r.m_nEntriesFound);
+  EXPECT_EQ(2 * n, r.m_nHitsFound);
+  ASSERT_EQ(100000u, r.m_Entries.size());
+  EXPECT_EQ(2u, r.m_Entries[49999].hits.size());
+  EXPECT_TRUE(r.m_Entries[50000].hits.empty());
+  EXPECT_EQ(entries[99999]->GetID(), r.m_Entries[99999].nID);
+  for (tcEntry* e : entries) delete e;
+}
+
+TEST(SectionSearch, CancelKeepsWhatWasFoundAndMatchesForTagging) {
+  sectiontest::Dict d({L"apple", L"banana", L"apricot", L"cherry"});
+  tsSectionSearchRun run;
+  run.nEntries = d.section->GetNumEntries();
+  run.entryAt = [&](int i) { return d.section->GetEntry(i); };
+  std::vector<tcEntry*> matches;
+  EXPECT_TRUE(tFindSectionSearchMatches(L"ap", tsSearchContext(), run, matches));
+  EXPECT_EQ(2u, matches.size());
+  matches.clear();
+  EXPECT_TRUE(tFindSectionSearchMatches(L"", tsSearchContext(), run, matches));
+  EXPECT_TRUE(matches.empty()) << "an empty text matches nothing";
+
+  run.keepGoing = [](int i) { return i < 1; };
+  tcSectionSearchResults r;
+  EXPECT_FALSE(tRunSectionSearch(L"a", tsSearchContext(), run, r));
+  EXPECT_EQ(1, r.m_nEntriesFound);
+}
+
+TEST(SectionSearch, FieldBreakdownCountsPerField) {
+  sectiontest::Termbase t;
+  tcEntry* e = t.Add({L"red wine", L"wine"}, {L"Rotwein"});
+  tcNode* note = t.doc->AllocateElement(t.en);  // a text node under an element
+  note->AddChildLast(t.doc->AllocateTextNodeWithValue(L"wine list"));
+  e->AddChildLast(note);
+  tsSectionSearchRun run;
+  run.nEntries = 1;
+  run.entryAt = [&](int) { return e; };
+  run.bFieldBreakdown = true;
+  run.pDTD = t.doc->GetDTD();
+  tcSectionSearchResults r;
+  ASSERT_TRUE(tRunSectionSearch(L"wine", tsSearchContext(), run, r));
+  EXPECT_EQ(2, r.m_AttributeHits[t.enTerm]);
+  EXPECT_EQ(0, r.m_AttributeHits.at(t.deTerm)) << "every attribute starts at 0";
+  EXPECT_EQ(1, r.m_nTextHits);
+  EXPECT_EQ(1, r.m_ElementTextHits[t.en]);
+  for (const auto& a : r.m_AttributeHits) EXPECT_GT(a.first->GetOwnerElement()->GetID(), 2u);
+
+  // No hits: zeros for the attributes, nothing for text.
+  tcSectionSearchResults none;
+  EXPECT_TRUE(tRunSectionSearch(L"beer", tsSearchContext(), run, none));
+  EXPECT_EQ(0, none.m_nEntriesFound);
+  EXPECT_FALSE(none.m_AttributeHits.empty());
+  EXPECT_TRUE(none.m_ElementTextHits.empty());
+  EXPECT_EQ(0, none.m_nTextHits);
+}
+
+TEST(SectionSearch, NavigatorPagesAndLimits) {
+  EXPECT_EQ("", Nav(200, 0, 200)) << "one page: no navigator";
+
+  std::string nav = Nav(450, 0, 200);
+  EXPECT_TRUE(Has(nav, "Showing 1 - 200"));
+  EXPECT_TRUE(Has(nav, " &nbsp;1&nbsp; <a href=\"plov://SEARCH_RESULTS_PAGE:200\">&nbsp;2&nbsp;</a>"));
+  EXPECT_TRUE(Has(nav, "<a href=\"plov://SEARCH_RESULTS_PAGE:400\">&nbsp;3&nbsp;</a>"));
+  EXPECT_TRUE(Has(nav, "style=\"width:18px\">&nbsp;</td><td valign=center align=center style=\"width:18px\">&nbsp;"))
+      << "no First, no Previous on the first page";
+  EXPECT_TRUE(Has(nav, "SEARCH_RESULTS_PAGE:200\"><img align=middle src=\"Images/Menu/Next.png\""));
+  EXPECT_TRUE(Has(nav, "SEARCH_RESULTS_PAGE:400\"><img align=middle src=\"Images/Menu/Last.png\""));
+  nav = Nav(450, 400, 200);
+  EXPECT_TRUE(Has(nav, "Showing 401 - 450"));
+  EXPECT_FALSE(Has(nav, "Next.png"));
+  EXPECT_FALSE(Has(nav, "Last.png"));
+  EXPECT_TRUE(Has(nav, "SEARCH_RESULTS_PAGE:200\"><img align=middle src=\"Images/Menu/Previous.png\""));
+
+  std::vector<int> expected;
+  for (int p = 2; p <= 16; ++p) expected.push_back(p);
+  std::vector<int> pages25 = expected;
+  pages25.insert(pages25.end(), {20, 25});
+  EXPECT_EQ(pages25, LinkedPages(Nav(5000, 0, 200)));
+  EXPECT_FALSE(Has(Nav(5000, 0, 200), "&nbsp;1&nbsp;")) << "no markers from 10 pages on";
+  for (int p : {20, 30, 40, 50, 60, 100, 150}) expected.push_back(p);
+  EXPECT_EQ(expected, LinkedPages(Nav(150 * 200, 0, 200)));
+
+  EXPECT_EQ(1, tSearchResultsPerPage(0));
+  EXPECT_EQ(50000, tSearchResultsPerPage(60000));
+  EXPECT_EQ(200, tSearchResultsPerPage(200));
+  EXPECT_EQ(0u, tSearchResultsPageFirst(70, 30));
+  EXPECT_EQ(20u, tSearchResultsPageFirst(20, 30));
+  EXPECT_EQ(0u, tSearchResultsPageFirst(-1, 30));
+}
+
+TEST(SectionSearch, ResultsPage) {
+  sectiontest::Dict d({L"alpha", L"beta", L"gamma"});
+  tcSectionSearchResults r;
+  std::vector<std::string> rendered;
+  tsSearchResultsPage in;
+  in.pResults = &r;
+  in.header = [](std::string& p) { p += "<html><body>"; };
+  in.imageURL = [](const std::wstring& f) { return tToUTF8(f); };
+  in.findEntry = [&](uint32_t id) { return d.section->FindEntryByID(id); };
+  in.isTagged = [&](const tcEntry* e) { return e == d.Find(L"beta"); };
+  in.render = [&](std::string& p, const tcEntry* e, std::vector<tsHighlight>* h) {
+    p += "[" + tToUTF8(e->GetLemmaSignL()) + (h ? ":" + std::to_string(h->size()) : "") + "]";
+  };
+
+  // Before any search: the bar and an empty table, no heading.
+  std::string page = tBuildSearchResultsPage(in);
+  EXPECT_FALSE(Has(page, "SEARCH_SEARCHED_FOR"));
+  EXPECT_TRUE(Has(page, "plov://SEARCH_TAG_ALL/"));
+  EXPECT_TRUE(Has(page, "<table border=1 cellpadding=2 cellspacing=0>\r\n</table>\r\n"));
+  EXPECT_FALSE(Has(page, "Showing"));
+
+  // A search without hits: the plain count, no link.
+  r.m_sSearchText = L"<script>alert(1)</script>";
+  page = tBuildSearchResultsPage(in);
+  EXPECT_TRUE(Has(page, "&lt;script&gt;alert(1)&lt;/script&gt;"));
+  EXPECT_FALSE(Has(page, "<script>alert"));
+  EXPECT_TRUE(Has(page, ": 0 [0].</b>"));
+
+  // Three records, one of a deleted entry; the tagged one has its class.
+  r.m_sSearchText = L"a";
+  r.m_nEntriesFound = 3;
+  r.m_nHitsFound = 4;
+  const uint32_t alpha = d.Find(L"alpha")->GetID(), beta = d.Find(L"beta")->GetID();
+  r.m_Entries = {{alpha, std::vector<tsSearchResult>(3)}, {987654u, {}}, {beta, std::vector<tsSearchResult>(1)}};
+  in.bFilterOn = true;
+  page = tBuildSearchResultsPage(in);
+  EXPECT_TRUE(Has(page, "<a href=\"plov://SEARCH_SHOW_FIELDS/\">4 [in 3 entry/ies]</a>."));
+  EXPECT_TRUE(Has(page, "<i>(Filter on)</i>"));
+  EXPECT_TRUE(Has(page, "[alpha:3]"));
+  EXPECT_TRUE(Has(page, "<td style=\"font-size:3pt\">&nbsp;</td>"));
+  EXPECT_TRUE(Has(page, "<td class=\"tagged\" valign=center id=\"srs" + std::to_string(beta) + "\">"));
+  EXPECT_TRUE(Has(page, "<td valign=center id=\"srs" + std::to_string(alpha) + "\">"));
+  EXPECT_TRUE(Has(page, "plov://SEARCH_TAG_ENTRY:" + std::to_string(alpha) + "/"));
+
+  // A page past the stored records shows the navigator and no rows.
+  r.m_nEntriesFound = 120000;
+  in.nPerPage = 2;
+  in.nFirst = 2;
+  page = tBuildSearchResultsPage(in);
+  EXPECT_TRUE(Has(page, "[beta:1]"));
+  EXPECT_FALSE(Has(page, "[alpha"));
+  in.nFirst = 4;
+  page = tBuildSearchResultsPage(in);
+  EXPECT_TRUE(Has(page, "Showing 5 - 6"));
+  EXPECT_FALSE(Has(page, "[beta"));
+
+  // Not a section: heading and bar, an empty result table.
+  in.bIsSection = false;
+  in.nFirst = 0;
+  page = tBuildSearchResultsPage(in);
+  EXPECT_TRUE(Has(page, "<table border=1 cellpadding=2 cellspacing=0>\r\n</table>"));
+}
+
+TEST(SectionSearch, BreakdownRowsAndLinks) {
+  sectiontest::Termbase t;
+  tcSectionSearchResults r;
+  r.m_sSearchText = L"wine";
+  r.m_nEntriesFound = 1;
+  r.m_nHitsFound = 5;
+  r.m_AttributeHits[t.enTerm] = 3;
+  r.m_AttributeHits[t.deTerm] = 0;
+  r.m_nTextHits = 2;
+  r.m_ElementTextHits[t.en] = 2;
+  tsSearchResultsPage in;
+  in.pResults = &r;
+  in.pDTD = t.doc->GetDTD();
+  in.header = [](std::string&) {};
+  const std::string page = tBuildSearchResultsPage(in);
+  const std::string en = std::to_string(t.en->GetID());
+  EXPECT_TRUE(Has(page, "<tr><td>en::Term</td><td align=\"right\">3</td><td>(<a href=\"plov://SEARCH_AS_FILTER:" + en +
+                            "," + std::to_string(t.enTerm->GetID()) + "/\">"));
+  EXPECT_FALSE(Has(page, "de::Term")) << "attributes without hits are left out";
+  EXPECT_TRUE(Has(page, "<tr><td>[text]</td><td align=\"right\">2</td><td>(<a href=\"plov://SEARCH_AS_FILTER:0,0/\">"));
+  EXPECT_TRUE(Has(page, "<tr><td>en->[text]</td><td align=\"right\">2</td><td><a href=\"plov://SEARCH_AS_FILTER:" +
+                            en + ",0/\">"));
+}
+
+TEST(SectionSearch, OneFieldFilterOfABreakdownLink) {
+  sectiontest::Termbase t;
+  const tcDTD* dtd = t.doc->GetDTD();
+  int attributes = 0;
+  for (int i = 0; i < dtd->GetNumElements(); ++i) attributes += dtd->GetElement(i)->GetNumAttributes();
+  const std::wstring en = std::to_wstring(t.en->GetID());
+  struct Case {
+    std::wstring args;
+    bool ok;
+    size_t excluded;
+    bool allText;
+    size_t textElements;
+  };
+  const size_t all = static_cast<size_t>(attributes);
+  const Case cases[] = {
+      {L"0,0", true, all, true, 0},
+      {L"99999,3", true, all, true, 0},  // no such element type
+      {en + L",0", true, all, false, 1},
+      {en + L"," + std::to_wstring(t.count->GetID()), true, all - 1, false, 0},
+      {en + L",99999", false, 0, true, 0},  // no such attribute: nothing more
+      {L"1", false, 0, true, 0},
+      {L"1,2,3", false, 0, true, 0},
+      {L"x,1", false, 0, true, 0},
+  };
+  for (const Case& c : cases) {
+    tcFilterSearchSection f;
+    f.m_Context.aExcludedAttributes.push_back(t.enTerm);  // emptied first
+    EXPECT_EQ(c.ok, tApplySearchFieldRestriction(dtd, c.args, f)) << tToUTF8(c.args);
+    EXPECT_EQ(c.excluded, f.m_Context.aExcludedAttributes.size()) << tToUTF8(c.args);
+    EXPECT_EQ(c.allText, f.m_Context.bSearchAllText) << tToUTF8(c.args);
+    EXPECT_EQ(c.textElements, f.m_Context.aTextElements.size()) << tToUTF8(c.args);
+  }
+  tcFilterSearchSection f;
+  tApplySearchFieldRestriction(dtd, en + L"," + std::to_wstring(t.count->GetID()), f);
+  const auto& ex = f.m_Context.aExcludedAttributes;
+  EXPECT_EQ(ex.end(), std::find(ex.begin(), ex.end(), t.count)) << "the named attribute is the one searched";
+}
+
+namespace {
+int s_lastIndex = -1;
+std::wstring s_seenText;
+bool FakeShortcut(int n, std::wstring& text, int& regEx, int& wholeWord, int& caseSensitive) {
+  s_lastIndex = n;
+  s_seenText = text;
+  if (n == 1) text = L"^$";
+  regEx = n == 1 ? 1 : -1;
+  wholeWord = 0;
+  caseSensitive = n == 1 ? 0 : -1;
+  return true;
+}
+}  // namespace
+
+TEST(SectionSearch, QuicksetsKeepTheTextUnlessTheySetOne) {
+  tsQuicksetOutcome q = tSearchQuickset(kSearchQuicksetReset, &FakeShortcut);
+  EXPECT_EQ(27, s_lastIndex);
+  EXPECT_EQ(L"_leave_unchanged_magic_number_F3EBCE21_", s_seenText);
+  EXPECT_FALSE(q.bSetText) << "the marker is never shown";
+  EXPECT_EQ(-1, q.nRegEx);
+  EXPECT_EQ(0, q.nWholeWord);
+  q = tSearchQuickset(1, &FakeShortcut);
+  EXPECT_TRUE(q.bSetText);
+  EXPECT_EQ(L"^$", q.sText);
+  EXPECT_EQ(1, q.nRegEx);
+
+  // The real ones: "Empty field" sets an expression and switches it on.
+  q = tSearchQuickset(12);
+  EXPECT_TRUE(q.bSetText);
+  EXPECT_GT(q.nRegEx, 0);
+  q = tSearchQuickset(kSearchQuicksetReset);
+  EXPECT_FALSE(q.bSetText);
+
+  int items = 0, separators = 0;
+  for (const tsQuicksetRow& row : tSearchQuicksetRows()) (row.index < 0 ? separators : items)++;
+  EXPECT_EQ(27, items);
+  EXPECT_EQ(3, separators);
+}
+
+TEST(SectionSearch, PaneLayout) {
+  tsSearchPaneSizes s;
+  s.width = 800;
+  s.height = 400;
+  s.textH = 24;
+  s.searchButtonW = 80;
+  s.searchButtonH = 30;
+  s.fieldsButtonW = 140;
+  s.checkH = 20;
+  s.quicksetsW = 100;
+  tsSearchPaneLayout l = tLayoutSearchPane(s);
+  EXPECT_EQ(660, l.fieldsButton.x);
+  EXPECT_EQ(580, l.searchButton.x);
+  EXPECT_EQ(580, l.searchBox.w);
+  EXPECT_EQ(30, l.searchBox.h);
+  EXPECT_EQ(800, l.results.w);
+  EXPECT_EQ(30 + 40 + 4, l.results.y);
+  EXPECT_EQ(753, l.help.x);
+  s.showFields = true;
+  l = tLayoutSearchPane(s);
+  EXPECT_EQ(450, l.results.w);
+  EXPECT_EQ(450, l.fields.x);
+  EXPECT_EQ(350, l.fields.w);
+  EXPECT_EQ(400 - 74, l.fields.h);
+}
+
+TEST(SectionSearch, HelpTextLines) {
+  const std::wstring help = tSearchRegexHelpText();
+  EXPECT_EQ(0u, help.find(L"Regular Expression Quick-help:\n\n^   Beginning of field\n"));
+  EXPECT_NE(std::wstring::npos, help.find(L"\n\n\\w+   Word (/ word count)\n\n^$   Empty field"));
+}

@@ -1,0 +1,200 @@
+// The search pane on the sample termbase, used as a new user would: search
+// with F3, search again from the box, page through the results, tag all
+// hits, untag one, show the field breakdown and filter on one field, turn
+// the search into a filter that shows and one that hides the matches, and a
+// bad expression. The results page's links are clicked inside the web view.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/notebook.h>
+
+#include "app/Preferences.h"
+#include "common/ui/HtmlProvider.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/registry/Interface.h"
+#include "search/ui/FieldList.h"
+#include "section/ui/SearchPane.h"
+#include "SampleInMainWindow.h"
+#include "support/HtmlViewText.h"
+#include "support/ServiceDoubles.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+using uitest::PumpUntil;
+
+// Clicks the first link of the results page whose address begins with the
+// prefix: a click on the link element inside the page, which goes the way
+// of a user's click (the page, the engine's navigation, the view).
+::testing::AssertionResult ClickResultsLink(CSearch* pane, const std::wstring& prefix) {
+  CHtmlProvider* view = pane->GetResultsView();
+  if (uitest::HtmlViewText(view).empty()) return ::testing::AssertionFailure() << "the page did not load";
+  const std::wstring find =
+      L"var l=document.getElementsByTagName('a'),a=null;for(var i=0;i<l.length&&!a;++i)"
+      L"if((l[i].getAttribute('href')||'').indexOf('" +
+      prefix + L"')==0)a=l[i];";
+  std::wstring found;
+  if (!PumpUntil([&] {
+        found = view->RunScriptWithResult(L"(function(){" + find + L"return a?'link:yes':'link:no';})()");
+        return found.rfind(L"link:", 0) == 0;
+      }, 10000))
+    return ::testing::AssertionFailure() << "the page did not answer";
+  if (found != L"link:yes") return ::testing::AssertionFailure() << "no link " << tToUTF8(prefix) << " on the page";
+  view->RunScript(L"(function(){" + find + L"a.scrollIntoView();a.click();})()", L"click");
+  return ::testing::AssertionSuccess();
+}
+
+void Press(wxWindow* control, wxEventType type, int id) {
+  wxCommandEvent e(type, id);
+  e.SetEventObject(control);
+  control->GetEventHandler()->ProcessEvent(e);
+}
+
+bool Has(const std::string& page, const std::string& part) { return page.find(part) != std::string::npos; }
+
+}  // namespace
+
+TEST(SearchPane, TheStoryOnTheSample) {
+  tsSampleInMainWindow s;
+  CSection* w = s.window;
+  ASSERT_NE(nullptr, w);
+  tcServiceDoubles doubles;
+  tOptions()->SetInt(L"/SectionSearch", L"ResultsPerPage", 2);
+  CSearch* pane = w->GetSearchPane();
+  ASSERT_NE(nullptr, pane);
+  ASSERT_NE(nullptr, dynamic_cast<CHtmlProviderWXWebkit*>(pane->GetResultsView())) << "the results page is a web view";
+  EXPECT_TRUE(Has(w->GetSearchResultsPage(), "plov://SEARCH_TAG_ALL/")) << "a new window shows the empty page";
+  EXPECT_EQ(pane->GetFieldList(), pane->FindWindow(ID_SEARCH_FIELDLIST));
+  EXPECT_EQ(pane->GetFieldList()->GetCheckList(),
+            pane->GetFieldList()->GetControlMap().GetControl(L"checklist_fields"));
+  EXPECT_FALSE(pane->GetFieldList()->IsShown());
+
+  // F3 with a word, as the word window and the "Launch" interface send it.
+  const int total = w->GetNumSortedEntries();
+  ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {L"language"}));
+  EXPECT_EQ(2, w->GetNotebook()->GetSelection()) << "the search page comes to the front";
+  EXPECT_EQ(3, w->GetSearchResults().m_nEntriesFound);
+  EXPECT_EQ(3, w->GetSearchResults().m_nHitsFound);
+
+  // The same from the box and the button.
+  pane->GetTextCtrl()->ChangeValue(wxT("language"));
+  Press(pane->FindWindow(ID_SEARCH_BUTTON), wxEVT_BUTTON, ID_SEARCH_BUTTON);
+  EXPECT_EQ(3, w->GetSearchResults().m_nEntriesFound);
+  EXPECT_TRUE(Has(w->GetSearchResultsPage(), "Showing 1 - 2"));
+  wxString text = uitest::HtmlViewText(pane->GetResultsView());
+  EXPECT_TRUE(text.Contains("Searched for: language")) << text;
+
+  // The second page.
+  ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_RESULTS_PAGE:2"));
+  EXPECT_TRUE(PumpUntil([&] { return w->GetSearchResultsFirst() == 2; }, 10000));
+  EXPECT_TRUE(Has(w->GetSearchResultsPage(), "Showing 3 - 3"));
+
+  // Tag all hits, with other text in the box meanwhile: the page's text counts.
+  pane->GetTextCtrl()->ChangeValue(wxT("folder"));
+  w->ClearAllTags();
+  ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_TAG_ALL/"));
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 3; }, 10000)) << w->GetNumTagged();
+
+  // Untag the entry of the page's row: its cell loses the red border.
+  const uint32_t id = w->GetSearchResults().m_Entries[2].nID;
+  const std::wstring cell = L"document.getElementById('srs" + std::to_wstring(id) + L"').className";
+  // Tagging all leaves the page as it was; its next rebuild shows the tags.
+  w->RefreshSearchResultsHTML();
+  EXPECT_TRUE(PumpUntil([&] { return pane->GetResultsView()->RunScriptWithResult(cell) == L"tagged"; }, 10000));
+  ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_TAG_ENTRY:" + std::to_wstring(id)));
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 2; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return pane->GetResultsView()->RunScriptWithResult(cell).empty(); }, 10000));
+
+  // The field breakdown, then a filter on the note field alone.
+  pane->GetTextCtrl()->ChangeValue(wxT("language"));
+  ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_SHOW_FIELDS/"));
+  tcDTD* dtd = w->GetDocument()->GetDTD();
+  tcElement* english = dtd->FindElementByName(L"English");
+  ASSERT_NE(nullptr, english);
+  tcAttribute* note = english->FindAttributeByName(L"Note");
+  tcAttribute* term = english->FindAttributeByName(L"Term");
+  ASSERT_TRUE(note && term);
+  EXPECT_TRUE(PumpUntil([&] { return w->GetSearchResults().m_AttributeHits.count(note) == 1; }, 10000));
+  EXPECT_EQ(1, w->GetSearchResults().m_AttributeHits.at(note));
+  EXPECT_EQ(2, w->GetSearchResults().m_AttributeHits.at(term));
+  text = uitest::HtmlViewText(pane->GetResultsView());
+  EXPECT_TRUE(text.Contains("English::Note")) << text;
+  ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER:" + std::to_wstring(english->GetID()) + L"," +
+                                         std::to_wstring(note->GetID()) + L"/"));
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == 1; }, 10000)) << w->GetNumSortedEntries();
+  w->UnapplyFilterIfAny();
+
+  // The whole search as a filter that shows, then one that hides the matches.
+  ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER/"));
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == 3; }, 10000)) << w->GetNumSortedEntries();
+  w->UnapplyFilterIfAny();
+  ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER_HIDE/"));
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == total - 3; }, 10000)) << w->GetNumSortedEntries();
+  w->UnapplyFilterIfAny();
+
+  // With "UseFilters" on, a search walks the listed entries only.
+  w->OnLinkClicked(L"plov://SEARCH_AS_FILTER/");
+  ASSERT_EQ(3, w->GetNumSortedEntries());
+  w->DoSearch(wxT("e"), false);
+  EXPECT_EQ(3, w->GetSearchResults().m_nEntriesFound);
+  EXPECT_TRUE(Has(w->GetSearchResultsPage(), "<i>(Filter on)</i>"));
+  Press(pane->GetUseFiltersBox(), wxEVT_CHECKBOX, ID_SEARCH_USEFILTERS);  // unticks: the event carries 0
+  EXPECT_FALSE(tOptions()->GetBool(L"/SectionSearch", L"UseFilters", true));
+  w->DoSearch(wxT("e"), false);
+  EXPECT_EQ(total, w->GetSearchResults().m_nEntriesFound);
+  tOptions()->SetBool(L"/SectionSearch", L"UseFilters", true);
+  w->UnapplyFilterIfAny();
+
+  // A bad expression: one message, a plain-text search, the box unticked.
+  wxCheckBox* regex = pane->GetRegExBox();
+  regex->SetValue(true);
+  wxCommandEvent tick(wxEVT_CHECKBOX, ID_SEARCH_REGEX);
+  tick.SetInt(1);
+  pane->GetEventHandler()->ProcessEvent(tick);
+  EXPECT_TRUE(w->GetSearchContext().bRegEx);
+  w->DoSearch(wxT("(term"), false);
+  ASSERT_EQ(1u, doubles.messages->shown.size());
+  EXPECT_EQ(0u, doubles.messages->shown[0].text.find(L"Bad expression: "));
+  EXPECT_FALSE(w->GetSearchContext().bRegEx);
+  EXPECT_FALSE(regex->GetValue());
+  EXPECT_EQ(0, w->GetSearchResults().m_nEntriesFound) << "no entry holds the text itself";
+
+  // An empty box tags nothing.
+  pane->GetTextCtrl()->ChangeValue(wxEmptyString);
+  const size_t tagged = w->GetNumTagged();
+  w->DoSearchTag(true);
+  EXPECT_EQ(tagged, w->GetNumTagged());
+
+  // A quick-set fills the box; "Reset settings" leaves it.
+  pane->ApplyQuickset(12);
+  EXPECT_FALSE(pane->GetSearchText().empty());
+  EXPECT_TRUE(w->GetSearchContext().bRegEx);
+  EXPECT_TRUE(regex->GetValue());
+  const wxString before = pane->GetSearchText();
+  pane->ApplyQuickset(27);
+  EXPECT_EQ(before, pane->GetSearchText());
+  EXPECT_FALSE(w->GetSearchContext().bRegEx);
+  EXPECT_FALSE(regex->GetValue());
+
+  // The field restriction beside the results.
+  pane->SetSize(800, 400);
+  Press(pane->GetFieldsButton(), wxEVT_BUTTON, ID_SEARCH_FIELDS);
+  EXPECT_TRUE(pane->GetFieldList()->IsShown());
+  EXPECT_EQ(350, pane->GetFieldList()->GetSize().x);
+  EXPECT_EQ(wxT("Fie&ld restriction >"), pane->GetFieldsButton()->GetLabel());
+
+  // What the user sees at the end: the breakdown of a search beside the
+  // field restriction (one picture: the display does not repaint for a
+  // second one within a test).
+  w->GetNotebook()->SetSelection(2);
+  w->SetSize(w->GetSize().x + 1, w->GetSize().y);
+  w->UpdateLayout();
+  w->DoSearch(wxT("language"), true);
+  uitest::Screenshot(s.frame, "search_pane_breakdown.png");
+}

@@ -536,6 +536,8 @@ class CSection : public CZVWindow,
   void SearchTag(bool tag, const std::wstring& text);
   // The field restriction of the pane's list into a search context.
   void FillInSearchExcludes(tsSearchContext& ctx) const;
+  // The entries a search walks; all holds them when the run needs a copy.
+  void SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntry*>& all) const;
   // The search links of the results page.
   void LinkSearchAsFilter(const tsLink& link);
   void LinkSearchResultsPage(const std::wstring& args);

@@ -62,6 +62,18 @@ void CSection::CreateSearchPane(wxWindow* parent) {
   m_pSearch->Init();
 }
 
+void CSection::SetSearchedEntries(tsSectionSearchRun& run, std::vector<tcEntry*>& all) const {
+  // With "UseFilters" the listed rows (the filter's entries), else every entry.
+  if (UseFilters()) {
+    run.nEntries = GetNumSortedEntries();
+    run.entryAt = [this](int i) { return GetLemmaListEntry(i); };
+  } else {
+    GetEntriesAll(all);
+    run.nEntries = static_cast<int>(all.size());
+    run.entryAt = [&all](int i) { return all[static_cast<size_t>(i)]; };
+  }
+}
+
 void CSection::FillInSearchExcludes(tsSearchContext& ctx) const {
   CFieldList* list = m_pSearch ? m_pSearch->GetFieldList() : nullptr;
   if (!list) return;
@@ -112,14 +124,7 @@ void CSection::DoSearch(const wxString& searchText, bool showFieldBreakdown) {
   if (showFieldBreakdown) tcLog::LogStr("DoSearch: ShowFieldBreakdown");
   tcLog::LogStr("DoSearch: Searching");
   std::vector<tcEntry*> all;
-  if (UseFilters()) {
-    run.nEntries = GetNumSortedEntries();
-    run.entryAt = [this](int i) { return GetLemmaListEntry(i); };
-  } else {
-    GetEntriesAll(all);
-    run.nEntries = static_cast<int>(all.size());
-    run.entryAt = [&all](int i) { return all[static_cast<size_t>(i)]; };
-  }
+  SetSearchedEntries(run, all);
   tcLog::Log(L"DoSearch: %d entries", run.nEntries);
   bool done = false;
   {
@@ -166,14 +171,7 @@ void CSection::SearchTag(bool tag, const std::wstring& text) {
   FillInSearchExcludes(ctx);
   tsSectionSearchRun run;
   std::vector<tcEntry*> all;
-  if (UseFilters()) {
-    run.nEntries = GetNumSortedEntries();
-    run.entryAt = [this](int i) { return GetLemmaListEntry(i); };
-  } else {
-    GetEntriesAll(all);
-    run.nEntries = static_cast<int>(all.size());
-    run.entryAt = [&all](int i) { return all[static_cast<size_t>(i)]; };
-  }
+  SetSearchedEntries(run, all);
   if (run.nEntries == 0) return;
   tcLog::Log(L"DoSearchTag: Searching %d entries", run.nEntries);
   std::vector<tcEntry*> matches;

@@ -175,6 +175,8 @@ void CSearchBox::LayoutChildren() {
   if (client.x <= 0) return;
   int iw = m_Icon.GetWidth(), ih = m_Icon.GetHeight();
   m_pButton->SetSize(2, (client.y - ih) / 2, iw, ih);
+  // Until the box has room for a usable field, the field keeps its size.
+  if (client.x < iw + 40 || client.y < 10) return;
   m_pText->SetSize(iw + 4, 0, client.x - iw - 4, client.y);
 }
 

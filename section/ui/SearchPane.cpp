@@ -156,10 +156,17 @@ void CSearch::PlaceControls() {
   m_pSearchBox->LayoutChildren();
   place(m_pSearchButton, l.searchButton);
   place(m_pFieldsButton, l.fieldsButton);
-  place(m_pCaseSensitive, l.caseSensitive);
-  place(m_pWholeWordOnly, l.wholeWord);
-  place(m_pRegEx, l.regEx);
-  place(m_pUseFilters, l.useFilters);
+  // A check box never gets less than its label needs (the toolkit refuses
+  // it); where the columns are narrower, the controls to its right, made
+  // later, cover the rest.
+  auto placeBox = [&place](wxCheckBox* box, tsPaneRect r) {
+    r.w = std::max(r.w, box->GetBestSize().x);
+    place(box, r);
+  };
+  placeBox(m_pCaseSensitive, l.caseSensitive);
+  placeBox(m_pWholeWordOnly, l.wholeWord);
+  placeBox(m_pRegEx, l.regEx);
+  placeBox(m_pUseFilters, l.useFilters);
   place(m_pShortcutsButton, l.quicksets);
   place(m_pHelpButton, l.help);
   if (m_pResultsView)

@@ -1,4 +1,5 @@
 #include "search/FilterConditions.h"
+#include "search/MarkupChecks.h"
 
 #include <deque>
 #include <set>
@@ -214,6 +215,8 @@ void tBuildFilterConditions(tcDocument* doc, tcFilterTool& tool, tcFilterConditi
   add(new tcFilterMissingFile(doc), errors);
   add(tNewAdjacentTextNodesFilter(), errors);
   add(new tcFilterMaskedReferences(doc, nullptr), errors);
+  add(new tcFilterMarkupOrBracketError(), errors);
+  add(new tcFilterRedundantWhitespace(), errors);
   for (const auto& make : sources.errorChecks)
     if (tcFilter* f = make ? make() : nullptr) add(f, errors);
   tcTreeItem* validate = add(new tcFilterDTDValidate(15), errors);

@@ -369,6 +369,8 @@ class CSection : public CZVWindow,
   void LinkFixElementOrder(const std::wstring& args);
   void LinkOpenMedia(const std::wstring& text);
   void LinkToggleTag(uint32_t id);
+  // "FIX_REDUNDANTWHITESPACE:<entry ID>" or ":ALL".
+  void LinkFixRedundantWhitespace(const std::wstring& args);
   tcEntry* LinkEntry(uint32_t id) const;
   bool OwnsFilter(const tcFilter* filter) const;
   std::unique_ptr<tcFilter> m_pUnlistedFilter;  // applied, refused by the full list

@@ -40,7 +40,9 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/sort/SortedEntry.h"
+#include "search/MarkupChecks.h"
 #include "section/LinkFilters.h"
+#include "common/Modify.h"
 #include "fendcore/filter/TreeItem.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/SearchPane.h"
@@ -162,7 +164,7 @@ bool CSection::DispatchLink(const std::wstring& link, bool fromPage) {
       // The page's own text, which later typing in the box does not change.
       SearchTag(l.word == LINK_SEARCH_TAG_ALL, m_SearchResults.m_sSearchText);
       break;
-    case LINK_FIX_REDUNDANTWHITESPACE: NotAvailable(l); break;
+    case LINK_FIX_REDUNDANTWHITESPACE: LinkFixRedundantWhitespace(l.args); break;
     case LINK_COMMAND_LAYOUT: GenericCommandExperimentDo_Layout(l.args); break;
     case LINK_COMMAND_PREVIEW_AREA: ICallMethod_Preview(tToUTF8(l.args).c_str(), {}); break;
     case LINK_FILTER_CHILD:
@@ -466,10 +468,43 @@ void CSection::LinkQuickFilter(const tsLink& l) {
     }
     return;
   }
-  if (l.word == LINK_FILTER_CLASS && l.args != L"tcFilterMarkupOrBracketError" &&
-      l.args != L"tcFilterRedundantWhitespace")
+  if (l.word == LINK_FILTER_CLASS) {
+    // The error check's two filters, by class name; any other name builds none.
+    for (CSection* w : targets) {
+      tcFilter* f = nullptr;
+      if (l.args == L"tcFilterMarkupOrBracketError")
+        f = new tcFilterMarkupOrBracketError();
+      else if (l.args == L"tcFilterRedundantWhitespace")
+        f = new tcFilterRedundantWhitespace();
+      if (!f) return;
+      w->ApplyNewUserFilter(f);
+    }
     return;
+  }
   NotAvailable(l);
+}
+
+void CSection::LinkFixRedundantWhitespace(const std::wstring& args) {
+  tcDebugContext scope("FixRedundantWhitespace");
+  if (!m_bSectionNode) return;
+  tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
+  const bool all = args == L"ALL";
+  auto fix = [&](tcEntry* entry) {
+    if (!entry || !tCheckRedundantWhitespace(m_pDoc, entry, false)) return;
+    teChangedStatus status = CHANGED_NONE;
+    if (!tRequestModify(entry, status, all ? 1 : 0, this)) {
+      UpdateSectionUIIfEntryChanged(entry, status);
+      return;
+    }
+    if (tCheckRedundantWhitespace(m_pDoc, entry, true)) RefreshControls(entry, true);
+  };
+  if (!all) {
+    fix(LinkEntry(static_cast<uint32_t>(tStringToID(args))));
+    return;
+  }
+  wxBusyCursor busy;
+  tcDebugContext allScope("All");
+  for (int i = 0; i < section->GetNumEntries(); ++i) fix(section->GetEntry(i));
 }
 
 // ---------------------------------------------------------------- tags and matches

@@ -1,0 +1,37 @@
+// The error check's links in a document window: the filters of the markup
+// and whitespace checks by class name, and fixing redundant spaces in one
+// entry or in all of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "search/MarkupChecks.h"
+#include "DictWindow.h"
+#include "support/WxTestEnvironment.h"
+
+TEST(ErrorCheckLinks, FilterByClassAndFixWhitespace) {
+  DictWindow dw({L"alpha", L"two  words", L"beta ", L"gamma"});
+  CSection* w = dw.w;
+  const auto& filters = w->GetFilterConditions().GetFilters();
+  EXPECT_TRUE(std::any_of(filters.begin(), filters.end(),
+                          [](tcFilter* f) { return dynamic_cast<tcFilterRedundantWhitespace*>(f) != nullptr; }));
+  EXPECT_TRUE(std::any_of(filters.begin(), filters.end(),
+                          [](tcFilter* f) { return dynamic_cast<tcFilterMarkupOrBracketError*>(f) != nullptr; }));
+
+  w->OnLinkClicked(L"plov://FILTER/tcFilterRedundantWhitespace/");
+  EXPECT_EQ(2, w->GetNumSortedEntries());
+  w->OnLinkClicked(L"plov://FILTER/tcFilterNoSuchCheck/");
+  EXPECT_EQ(2, w->GetNumSortedEntries()) << "an unknown class builds no filter";
+  w->UnapplyFilterIfAny();
+
+  tcEntry* two = dw.d.Find(L"two  words");
+  ASSERT_NE(nullptr, two);
+  w->OnLinkClicked(L"plov://FIX_REDUNDANTWHITESPACE:" + std::to_wstring(two->GetID()) + L"/");
+  EXPECT_EQ(L"two words", two->GetLemmaSignL());
+  EXPECT_TRUE(two->HasChanged());
+  EXPECT_TRUE(tCheckRedundantWhitespace(dw.d.doc.get(), dw.d.section, false)) << "the other entry is left";
+  w->OnLinkClicked(L"plov://FIX_REDUNDANTWHITESPACE:ALL/");
+  EXPECT_FALSE(tCheckRedundantWhitespace(dw.d.doc.get(), dw.d.section, false));
+  w->OnLinkClicked(L"plov://FILTER/tcFilterRedundantWhitespace/");
+  EXPECT_EQ(0, w->GetNumSortedEntries());
+}

@@ -20,6 +20,9 @@
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/DialogHelpers.h"
 #include "docconfig/StructureEdit.h"
+#include "docconfig/ui/Entities.h"
+#include "docconfig/ui/Lists.h"
+#include "docconfig/ui/Special.h"
 #include "docconfig/ui/Structure.h"
 #include "docconfig/ui/StructureUI.h"
 #include "fendcore/app/AppFolders.h"
@@ -100,6 +103,16 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
     m_pNotebook->AddPage(m_pStructure, Tr("DTD_TAB_STRUCTURE"), true, structureImage);
     m_pStructure->Init(doc);
     m_pStructure->SetDialog(this, m_pElementList);
+    m_pLists = new CLists(m_pNotebook);
+    m_pNotebook->AddPage(m_pLists, Tr("DTD_TAB_LISTS"), true);
+    m_pLists->Init(doc);
+    m_pSpecial = new CSpecial(m_pNotebook);
+    m_pNotebook->AddPage(m_pSpecial, Tr("DTD_TAB_SPECIALTYPES"), true);
+    m_pSpecial->Init(doc);
+    m_pEntities = new CEntities(m_pNotebook);
+    m_pNotebook->AddPage(m_pEntities, Tr("DTD_TAB_ENTITIES"), true);
+    m_pEntities->Init(doc);
+    m_pNotebook->SetSelection(0);
   }
 
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
@@ -162,11 +175,13 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
 
 CDlgDTD::~CDlgDTD() {
   if (m_pStructure) m_pStructure->FlushDefaultValueNotice();
+  if (m_pEntities) m_pEntities->FlushNotice();
   tcLog::LogStr("~CDlgDTD()");
 }
 
 void CDlgDTD::OnClose(wxCloseEvent& event) {
   if (m_pStructure) m_pStructure->FlushDefaultValueNotice();
+  if (m_pEntities) m_pEntities->FlushNotice();
   event.Skip();
 }
 

@@ -14,6 +14,9 @@ class tcDocument;
 class tcDTD;
 class tcElement;
 class tcDocDTDInfo;
+class CEntities;
+class CLists;
+class CSpecial;
 class CStructure;
 class wxButton;
 class wxListCtrl;
@@ -69,6 +72,9 @@ class CDlgDTD : public wxDialog {
   const tcDocDTDInfo* GetNames() const { return m_pNames; }
   wxListCtrl* GetElementList() const { return m_pElementList; }
   CStructure* GetStructure() const { return m_pStructure; }
+  CLists* GetLists() const { return m_pLists; }
+  CSpecial* GetSpecial() const { return m_pSpecial; }
+  CEntities* GetEntities() const { return m_pEntities; }
   wxNotebook* GetNotebook() const { return m_pNotebook; }
   int GetSelectedRow() const { return m_nSelectedElement; }
   tcElement* GetSelectedElement() const { return m_pSelectedElement; }
@@ -82,6 +88,9 @@ class CDlgDTD : public wxDialog {
   tcDTD* m_pDTD;
   unsigned char m_nMode;
   CStructure* m_pStructure = nullptr;
+  CLists* m_pLists = nullptr;
+  CSpecial* m_pSpecial = nullptr;
+  CEntities* m_pEntities = nullptr;
   wxListCtrl* m_pElementList = nullptr;
   wxNotebook* m_pNotebook = nullptr;
   int m_nSelectedElement = -1;

@@ -24,13 +24,18 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "section/ui/Section.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/DTDAndStyles.h"
 #include "frame/ExportImport.h"
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "common/CommandIds.h"
+#include "docconfig/DocumentProperties.h"
 #include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/SortingConfig.h"
+#include "frame/ui/DocumentProperties.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/TermbaseDialogs.h"
@@ -69,13 +74,35 @@ void StandIn(CFrameWindow* frame, const char* titleKey, const wxString& what, bo
 void CFrameWindow::OnDictionaryProperties(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryProperties");
   tcDebugInfo scope("Prop");
-  if (!g_pDoc) return;
+  if (!g_pDoc || !g_pDoc->GetDictionary()) return;
   for (wxWindow** w : {&m_pAdminDialog, &m_pCompareDialog, &m_pFindDialog}) {
     if (*w) (*w)->Destroy();
     *w = nullptr;
   }
-  // Nothing is confirmed in the stand-in, so the document stays as it is.
-  StandIn(this, "PROPERTIES_TITLE", "The document properties dialog", false);
+  tcDocument* doc = g_pDoc;
+  tcDictionary* root = doc->GetDictionary();
+  int result;
+  tsDocumentProperties values;
+  {
+    // Gone (with its command binding) as soon as it closes.
+    CDlgDocumentProperties dialog(root, Tr("PROPERTIES_TITLE"), this);
+    result = dialog.ShowModal();
+    values = dialog.GetValues();
+  }
+  if (result != wxID_OK || g_pDoc != doc) return;
+  doc->SetDirty();
+  doc->m_bPropertiesChanged = true;
+  if (root->GetNumSections() == 1 && values.bilingual == 1 &&
+      tMessages().Ask(L"Are you absolutely sure that you want to convert this to a bilingual database? (This cannot "
+                      L"easily be undone - make sure you back up your data first.)",
+                      Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) == wxYES) {
+    root->AddLanguage(values.sections[1].name, values.sections[1].options);
+    OnSectionsChanged();
+  }
+  tApplyDocumentProperties(root, values);
+  UpdateTabTitles();
+  for (int i = 0; i < doc->GetNumSections(); ++i)
+    if (CSection* section = dynamic_cast<CSection*>(GetSectionWindow(doc->GetSection(i)))) section->OnPropertiesEdited();
 }
 
 void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&) {
@@ -190,7 +217,12 @@ void CFrameWindow::OnDictionaryConfigureSorting(wxCommandEvent&) {
     tAssert(__FILE__, __LINE__, "GetDoc()");
     return;
   }
-  StandIn(this, "MENU_DATABASE_SORTING", "The sorting configuration dialog", false);
+  int width = 0, height = 0;
+  tFiveSixthsSize(GetSize().GetWidth(), GetSize().GetHeight(), width, height);
+  CDlgConfigureSorting* dialog =
+      new CDlgConfigureSorting(this, g_pDoc, wxSize(std::max(620, width), std::max(440, height)));
+  dialog->ShowModal();
+  dialog->Destroy();
 }
 
 void CFrameWindow::OnDictionaryShowFullStatistics(wxCommandEvent&) { ShowStatistics(true); }

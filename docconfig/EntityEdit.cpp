@@ -1,0 +1,84 @@
+// Entities of the structure editor's Entities page.
+#include "docconfig/EntityEdit.h"
+
+#include <vector>
+
+#include "docconfig/StructureEditSupport.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+
+namespace {
+
+bool IsPredefinedEntity(const std::wstring& name) {
+  return name == L"amp" || name == L"lt" || name == L"gt" || name == L"quot" || name == L"apos";
+}
+
+}  // namespace
+
+std::wstring tNewEntityName(const tcDTD* dtd) {
+  std::wstring name = L"-";
+  for (int n = 2; dtd && dtd->GetEntityByName(name); ++n) name = L"-" + std::to_wstring(n);
+  return name;
+}
+
+std::string tEntitiesFileText(const tcDTD* dtd) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+  for (int i = 0; dtd && i < dtd->GetNumEntities(); ++i) {
+    const tcEntity* e = dtd->GetEntity(i);
+    const std::wstring name = tEscapeXMLCharacters(e->GetName());
+    if (name == L"-" || IsPredefinedEntity(name)) continue;
+    // Escaped first, so that the character reference stays one.
+    std::wstring value = tEscapeXMLCharacters(e->GetValue());
+    tStrReplace(value, L"%", L"&#x25;");
+    text += "<!ENTITY " + tToUTF8(name) + " \"" + tToUTF8(value) + "\">\n";
+  }
+  return text;
+}
+
+bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path) {
+  std::wstring error;
+  if (tWriteFileAtomically(path, tEntitiesFileText(dtd), error)) return true;
+  kwLog(L"Could not write %ls: %ls", path.c_str(), error.c_str());
+  return false;
+}
+
+int tLoadEntitiesFile(tcDocument* doc, const std::wstring& path) {
+  tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
+  if (!dtd) return -1;
+  std::vector<std::wstring> lines;
+  if (!tReadTextFileLines(path, lines)) return -1;
+  // Blanks (or tabs) may stand before the closing bracket, as in the
+  // published XHTML entity sets.
+  const tcRegEx pattern(L"<!ENTITY[ \\t]+([^ \\t]+)[ \\t]+\"([^\"]+)\"[ \\t]*>", true);
+  int loaded = 0;
+  for (const std::wstring& line : lines) {
+    const std::vector<tcMatch> found = tRegSearch(line, pattern);
+    if (found.size() != 1 || found[0].GetNumSubmatches() <= 2) continue;
+    const std::wstring name = found[0].GetSubmatch(1).GetStrW();
+    if (name.empty()) continue;
+    tcEntityMap entities;
+    for (int i = 0; i < dtd->GetNumEntities(); ++i)
+      entities[dtd->GetEntity(i)->GetName()] = dtd->GetEntity(i)->GetValue();
+    bool truncated = false;
+    const std::wstring value =
+        tExpandEntities(found[0].GetSubmatch(2).GetStrW(), entities, kwMAX_LOADED_ENTITY_VALUE, &truncated);
+    if (truncated || value.size() > kwMAX_LOADED_ENTITY_VALUE) {
+      kwLogVisibleWarning(L"The entity \"%ls\" was not loaded: its value is longer than %d characters.",
+                          name.c_str(), (int)kwMAX_LOADED_ENTITY_VALUE);
+      continue;
+    }
+    dtd->AddEntity(name, value);
+    ++loaded;
+  }
+  if (loaded > 0) {
+    docconfig::Announce(doc);
+    doc->SetDirty();
+  }
+  return loaded;
+}

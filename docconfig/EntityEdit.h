@@ -1,0 +1,32 @@
+#pragma once
+// The entities of a document's structure as the Entities page edits them:
+// new names, the entities file ("Entities.ent") written and read.
+//
+// Logic only (wxBase); the page is docconfig/ui/Entities.h.
+#include <string>
+
+class tcDocument;
+class tcDTD;
+
+// "-" when no entity has that name, else the first of "-2", "-3", ... that
+// none has.
+std::wstring tNewEntityName(const tcDTD* dtd);
+
+// The entities file: an XML declaration, then one "<!ENTITY name "value">"
+// line per entity in structure order, UTF-8. Names and values are escaped
+// for XML and every "%" of a value is written "&#x25;" (a "%" would start a
+// parameter entity). An entity named "-" (a new one not yet named) and the
+// five predefined XML entities are left out.
+std::string tEntitiesFileText(const tcDTD* dtd);
+bool tSaveEntitiesFile(const tcDTD* dtd, const std::wstring& path);
+
+// The longest entity value a load takes, in characters once expanded.
+constexpr size_t kwMAX_LOADED_ENTITY_VALUE = 64 * 1024;
+
+// Reads the "<!ENTITY name "value">" lines of a file (one a line; other
+// lines are passed over) and adds each entity, its value expanded against
+// the structure's entities, the predefined ones and character references.
+// A value that expands past kwMAX_LOADED_ENTITY_VALUE is skipped with a
+// warning. With at least one entity loaded: the structure notice and the
+// document marked dirty. The number loaded, -1 when the file can't be read.
+int tLoadEntitiesFile(tcDocument* doc, const std::wstring& path);

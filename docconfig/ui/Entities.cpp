@@ -1,0 +1,232 @@
+#include "docconfig/ui/Entities.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/utils.h>
+
+#include <map>
+
+#include "common/Privileges.h"
+#include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
+#include "docconfig/EntityEdit.h"
+#include "docconfig/StructureEditSupport.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+
+using docconfig::LogCommand;
+using docconfig::Tr;
+
+namespace {
+#define ENTITY_HANDLER(name) \
+  tcDebugInfo scope(name);   \
+  tcLog::LogStr(name)
+}  // namespace
+
+CEntities::CEntities(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_Timer(this) {}
+
+CEntities::~CEntities() { FlushNotice(); }
+
+void CEntities::Init(tcDocument* doc) {
+  m_pDoc = doc;
+  m_pDTD = doc ? doc->GetDTD() : nullptr;
+  wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
+  m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(240, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList->AppendColumn(Tr("ENTITIES_ENTITY"), wxLIST_FORMAT_LEFT, 140);
+  m_pList->AppendColumn(Tr("ENTITIES_VALUE"), wxLIST_FORMAT_LEFT, 140);
+  sizer->Add(m_pList, 0, wxEXPAND | wxTOP | wxBOTTOM, 1);
+  wxFlexGridSizer* right = new wxFlexGridSizer(5, 1, 2, 2);
+  right->AddGrowableCol(0, 1);
+  m_pName = new wxTextCtrl(this, ID_NAME);
+  m_pValue = new wxTextCtrl(this, ID_VALUE);
+  right->Add(new wxStaticText(this, wxID_ANY, Tr("ENTITIES_ENTITY")), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
+  right->Add(m_pName, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
+  right->Add(new wxStaticText(this, wxID_ANY, Tr("ENTITIES_VALUE")), 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
+  right->Add(m_pValue, 0, wxEXPAND | wxLEFT | wxRIGHT, 1);
+  wxBoxSizer* buttons = new wxBoxSizer(wxVERTICAL);
+  const struct {
+    int id;
+    const char* key;
+    const wchar_t* name;
+    const wchar_t* image;
+  } kButtons[] = {{ID_ADD, "ENTITIES_ADD", L"entity/new", L"Add.png"},
+                  {ID_REMOVE, "ENTITIES_REMOVE", L"entity/delete", L"Dustbin.png"},
+                  {ID_LOAD, "GENERIC_LOAD", L"entity/load", L"OpenDocument.png"},
+                  {ID_SAVE, "GENERIC_SAVE", L"entity/save", L"Save.png"}};
+  std::map<std::wstring, std::wstring> images;
+  for (const auto& b : kButtons) {
+    wxButton* button = new wxButton(this, b.id, Tr(b.key));
+    buttons->Add(button, 0, wxEXPAND | wxALL, 1);
+    m_Controls.AddControl(b.name, button, b.id);
+    images[b.name] = b.image;
+  }
+  tApplyButtonImages(g_sDataPath + L"Images/Menu/", images, m_Controls);
+  right->Add(buttons, 0, wxEXPAND);
+  sizer->Add(right, 1, wxEXPAND | wxALL, 1);
+  SetSizer(sizer);
+
+  m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, &CEntities::OnListEntities, this);
+  m_pName->Bind(wxEVT_TEXT, &CEntities::OnTextEntity, this);
+  m_pValue->Bind(wxEVT_TEXT, &CEntities::OnTextValue, this);
+  m_pName->Bind(wxEVT_KILL_FOCUS, &CEntities::OnKillFocus, this);
+  m_pValue->Bind(wxEVT_KILL_FOCUS, &CEntities::OnKillFocus, this);
+  Bind(wxEVT_BUTTON, &CEntities::OnAdd, this, ID_ADD);
+  Bind(wxEVT_BUTTON, &CEntities::OnRem, this, ID_REMOVE);
+  Bind(wxEVT_BUTTON, &CEntities::OnLoad, this, ID_LOAD);
+  Bind(wxEVT_BUTTON, &CEntities::OnSave, this, ID_SAVE);
+  Bind(wxEVT_TIMER, &CEntities::OnTimer, this);
+  Refill();
+}
+
+void CEntities::AddRow(int row) {
+  const tcEntity* e = m_pDTD ? m_pDTD->GetEntity(row) : nullptr;
+  if (!e) return;
+  m_pList->InsertItem(row, wxString(e->GetName()));
+  m_pList->SetItem(row, 1, wxString(e->GetValue()));
+}
+
+void CEntities::Refill() {
+  m_bUpdating = true;
+  m_pList->DeleteAllItems();
+  for (int i = 0; m_pDTD && i < m_pDTD->GetNumEntities(); ++i) AddRow(i);
+  m_bUpdating = false;
+  UpdateEnabledStates();
+}
+
+tcEntity* CEntities::Selected() const { return m_pDTD && m_nSelected >= 0 ? m_pDTD->GetEntity(m_nSelected) : nullptr; }
+
+void CEntities::UpdateEnabledStates() {
+  const bool selected = Selected() != nullptr;
+  m_pName->Enable(selected);
+  m_pValue->Enable(selected);
+  if (wxWindow* remove = m_Controls.GetControl(L"entity/delete")) remove->Enable(selected);
+}
+
+void CEntities::EntityChanged() {
+  tcEntity* e = Selected();
+  Evt_EntityChanged.Trigger(this, e);
+  // The notice waits until typing pauses.
+  m_bPending = true;
+  m_Timer.StartOnce(600);
+  if (!e) return;
+  m_bUpdating = true;
+  m_pList->SetItem(m_nSelected, 0, wxString(e->GetName()));
+  m_pList->SetItem(m_nSelected, 1, wxString(e->GetValue()));
+  m_bUpdating = false;
+}
+
+void CEntities::FlushNotice() {
+  m_Timer.Stop();
+  if (!m_bPending) return;
+  m_bPending = false;
+  docconfig::Announce(m_pDoc);
+}
+
+void CEntities::OnTimer(wxTimerEvent&) { FlushNotice(); }
+
+void CEntities::OnKillFocus(wxFocusEvent& e) {
+  FlushNotice();
+  e.Skip();
+}
+
+void CEntities::OnListEntities(wxListEvent& e) {
+  ENTITY_HANDLER("CEntities::OnListEntities");
+  m_nSelected = (int)e.GetIndex();
+  UpdateEnabledStates();
+  if (tcEntity* entity = Selected()) {
+    m_bUpdating = true;
+    m_pName->SetValue(wxString(entity->GetName()));
+    m_pValue->SetValue(wxString(entity->GetValue()));
+    m_bUpdating = false;
+  }
+}
+
+void CEntities::OnTextEntity(wxCommandEvent&) {
+  if (m_bUpdating || !Selected()) return;
+  ENTITY_HANDLER("CEntities::OnTextEntity");
+  Selected()->SetName(m_pName->GetValue().ToStdWstring());
+  EntityChanged();
+}
+
+void CEntities::OnTextValue(wxCommandEvent&) {
+  if (m_bUpdating || !Selected()) return;
+  ENTITY_HANDLER("CEntities::OnTextValue");
+  Selected()->SetValue(m_pValue->GetValue().ToStdWstring());
+  EntityChanged();
+}
+
+void CEntities::OnAdd(wxCommandEvent&) {
+  tcDebugInfo scope("CEntities::OnAdd");
+  LogCommand("CEntities::OnAdd", true);
+  if (!m_pDTD) return;
+  FlushNotice();
+  m_pDTD->AddEntity(tNewEntityName(m_pDTD), std::wstring());
+  const int row = m_pDTD->GetNumEntities() - 1;
+  AddRow(row);
+  m_pList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_pList->EnsureVisible(row);
+  m_nSelected = row;
+  UpdateEnabledStates();
+  m_pName->SetFocus();
+  EntityChanged();
+  FlushNotice();
+}
+
+void CEntities::OnRem(wxCommandEvent&) {
+  tcDebugInfo scope("CEntities::OnRem");
+  LogCommand("CEntities::OnRem", true);
+  tcEntity* e = Selected();
+  if (!e) return;
+  if (!docconfig::AskYes(Tr("ENTITIES_DELETE_ARE_YOU_SURE"), Tr("MESSAGETITLE_CONFIRM"), tMB_ICON_WARNING, this))
+    return;
+  FlushNotice();
+  Evt_EntityRemoved.Trigger(this, e);
+  m_pDoc->SetDirty();
+  m_pList->DeleteItem(m_nSelected);
+  m_pDTD->DeleteEntity(e);
+  m_nSelected = -1;
+  UpdateEnabledStates();
+}
+
+void CEntities::OnLoad(wxCommandEvent&) {
+  tcDebugInfo scope("CEntities::OnLoad");
+  LogCommand("CEntities::OnLoad", true);
+  if (!m_pDTD || !tUserHasPrivilege(100, m_pDoc)) return;
+  const std::wstring filter = Tr(".ent") + L" (*.ent;*.dtd)|*.ent;*.dtd|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), filter, this);
+  if (path.empty()) return;
+  FlushNotice();
+  int loaded;
+  {
+    wxBusyCursor busy;
+    loaded = tLoadEntitiesFile(m_pDoc, path);
+  }
+  if (loaded < 0) {
+    tMessages().Message(Tr("FILE_COULD_NOT_OPEN"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+    return;
+  }
+  if (loaded == 0) return;
+  m_nSelected = -1;
+  Refill();
+}
+
+void CEntities::OnSave(wxCommandEvent&) {
+  tcDebugInfo scope("CEntities::OnSave");
+  LogCommand("CEntities::OnSave", true);
+  if (!m_pDTD) return;
+  const std::wstring filter = L".ent (*.ent)|*.ent|.dtd (*.dtd)|*.dtd|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
+                                                     tMakeValidFilename(L"Entities.ent"), filter, nullptr);
+  if (path.empty()) return;
+  if (!tSaveEntitiesFile(m_pDTD, path))
+    tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
+}

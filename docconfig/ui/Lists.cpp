@@ -1,0 +1,461 @@
+#include "docconfig/ui/Lists.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "common/Clipboard.h"
+#include "common/Services.h"
+#include "docconfig/ListEdit.h"
+#include "docconfig/StructureEdit.h"
+#include "docconfig/StructureEditSupport.h"
+#include "docconfig/ui/Choosers.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/sort/Sort.h"
+
+using docconfig::LogCommand;
+using docconfig::Tr;
+
+namespace {
+
+tcEvent* const kEvents[] = {&Evt_ListChanged,     &Evt_ListAdded,       &Evt_ListRemoved,     &Evt_LabelSetAdded,
+                            &Evt_LabelSetRemoved, &Evt_LabelRemoved,    &Evt_ListItemRemoved, &Evt_ListItemRenamed};
+
+wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col1) {
+  wxListCtrl* list = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(220, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+  list->AppendColumn(Tr(col0), wxLIST_FORMAT_LEFT, 120);
+  if (col1) list->AppendColumn(Tr(col1), wxLIST_FORMAT_LEFT, col1 == std::string("DTD_LISTS_LISTITEMS_ITEM") ? 120 : 80);
+  return list;
+}
+
+wxBoxSizer* Buttons(wxWindow* parent, std::initializer_list<std::pair<int, wxString>> buttons) {
+  wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
+  for (const auto& b : buttons) column->Add(new wxButton(parent, b.first, b.second), 0, wxEXPAND | wxALL, 1);
+  return column;
+}
+
+int SelectedRow(wxListCtrl* list) { return (int)list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); }
+
+}  // namespace
+
+CLists::CLists(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
+  for (tcEvent* e : kEvents) e->AddHandler(this, &CLists::OnEvent);
+}
+
+CLists::~CLists() {
+  for (int i = (int)(sizeof(kEvents) / sizeof(kEvents[0])) - 1; i >= 0; --i) kEvents[i]->RemoveHandler(this);
+}
+
+tsStructureEdit CLists::Edit() { return tsStructureEdit{m_pDoc, this, this}; }
+
+void CLists::Init(tcDocument* doc) {
+  m_pDoc = doc;
+  m_pDTD = doc ? doc->GetDTD() : nullptr;
+  wxFlexGridSizer* grid = new wxFlexGridSizer(4, 5, 2, 2);
+  grid->AddGrowableCol(0, 1);
+  grid->AddGrowableCol(3, 1);
+  grid->AddGrowableRow(1, 1);
+  grid->AddGrowableRow(3, 1);
+  m_pLists = MakeList(this, ID_LISTS, "DTD_LISTS_LISTS_LIST", "DTD_LISTS_LISTS_INTERNAL_ID");
+  m_pItems = MakeList(this, ID_ITEMS, "DTD_LISTS_LISTITEMS_ITEM", "DTD_LISTS_LISTITEMS_INTERNAL_ID");
+  m_pLabelSets = MakeList(this, ID_LABELSETS, "DTD_LISTS_LABELSETS_LABELSET", nullptr);
+  m_pLabels = MakeList(this, ID_LABELS, "DTD_LISTS_LABELS_LABEL", "DTD_LISTS_LISTITEMS_ITEM");
+  m_pItemsHeading = new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LISTITEMS"));
+  m_pLabelSetsHeading = new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LABELSETS"));
+  m_pLabelsHeading = new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LABELS"));
+  wxBoxSizer* listButtons = Buttons(this, {{ID_LIST_ADD, Tr("DTD_LISTS_LISTS_ADD")},
+                                           {ID_LIST_RENAME, Tr("DTD_LISTS_LISTS_RENAME")},
+                                           {ID_LIST_REMOVE, Tr("DTD_LISTS_LISTS_REMOVE")},
+                                           {ID_LIST_UP, Tr("DTD_LISTS_LISTITEMS_MOVE_UP")},
+                                           {ID_LIST_DOWN, Tr("DTD_LISTS_LISTITEMS_MOVE_DOWN")}});
+  wxBoxSizer* itemButtons = Buttons(this, {{ID_ITEM_ADD, Tr("DTD_LISTS_LISTITEMS_ADD")},
+                                           {ID_ITEM_RENAME, Tr("DTD_LISTS_LISTITEMS_RENAME")},
+                                           {ID_ITEM_REMOVE, Tr("DTD_LISTS_LISTITEMS_REMOVE")},
+                                           {ID_ITEM_UP, Tr("DTD_LISTS_LISTITEMS_MOVE_UP")},
+                                           {ID_ITEM_DOWN, Tr("DTD_LISTS_LISTITEMS_MOVE_DOWN")},
+                                           {ID_ITEM_LOAD, Tr("DTD_LISTS_LISTITEMS_LOAD")},
+                                           {ID_ITEM_SAVE, Tr("DTD_LISTS_LISTITEMS_SAVE")},
+                                           {ID_ITEM_COPY, L"Copy"},
+                                           {ID_ITEM_COPY_IDS, L"Copy with IDs"},
+                                           {ID_ITEM_SORT, Tr("DTD_LISTS_LISTITEMS_SORT")}});
+  wxBoxSizer* setButtons = Buttons(this, {{ID_LABELSET_ADD, Tr("DTD_LISTS_LABELSETS_ADD")},
+                                          {ID_LABELSET_RENAME, Tr("DTD_LISTS_LABELSETS_RENAME")},
+                                          {ID_LABELSET_REMOVE, Tr("DTD_LISTS_LABELSETS_REMOVE")}});
+  wxBoxSizer* labelButtons = Buttons(this, {{ID_LABEL_RENAME, Tr("DTD_LISTS_LABELS_RENAME")},
+                                            {ID_LABEL_LOAD, Tr("GENERIC_LOAD")},
+                                            {ID_LABEL_SAVE, Tr("GENERIC_SAVE")},
+                                            {ID_LABEL_COPY, L"Copy"}});
+  auto line = [this] { return new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL); };
+  const int cell = wxEXPAND | wxLEFT | wxRIGHT;
+  grid->Add(new wxStaticText(this, wxID_ANY, Tr("DTD_LISTS_LISTS")), 1, cell, 1);
+  grid->AddSpacer(0);
+  grid->Add(line(), 1, wxEXPAND | wxALL, 4);
+  grid->Add(m_pLabelSetsHeading, 1, cell, 1);
+  grid->AddSpacer(0);
+  grid->Add(m_pLists, 1, cell, 1);
+  grid->Add(listButtons, 1, cell, 1);
+  grid->Add(line(), 1, wxEXPAND | wxALL, 4);
+  grid->Add(m_pLabelSets, 1, cell, 1);
+  grid->Add(setButtons, 1, cell, 1);
+  grid->Add(m_pItemsHeading, 1, cell, 1);
+  grid->AddSpacer(0);
+  grid->Add(line(), 1, wxEXPAND | wxALL, 4);
+  grid->Add(m_pLabelsHeading, 1, cell, 1);
+  grid->AddSpacer(0);
+  grid->Add(m_pItems, 1, cell, 1);
+  grid->Add(itemButtons, 1, cell, 1);
+  grid->Add(line(), 1, wxEXPAND | wxALL, 4);
+  grid->Add(m_pLabels, 1, cell, 1);
+  grid->Add(labelButtons, 1, cell, 1);
+  SetSizer(grid);
+
+  m_pLists->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnLists, this);
+  m_pItems->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnItems, this);
+  m_pLabelSets->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnLabelSets, this);
+  m_pLabels->Bind(wxEVT_LIST_ITEM_SELECTED, &CLists::OnLabels, this);
+  m_pItems->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CLists::OnActivateI, this);
+  m_pLabels->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CLists::OnActivateB, this);
+  Bind(wxEVT_BUTTON, &CLists::OnButton, this, ID_LIST_ADD, ID_LABEL_COPY);
+  RefreshListList();
+}
+
+tcAttrList* CLists::GetSelectedList() const { return m_pDTD && m_nList >= 0 ? m_pDTD->GetAttrList(m_nList) : nullptr; }
+
+tcLabelSet* CLists::GetSelectedLabelSet() const {
+  tcAttrList* list = GetSelectedList();
+  return list && m_nLabelSet >= 0 ? list->GetLabelSet(m_nLabelSet) : nullptr;
+}
+
+void CLists::SelectRow(wxListCtrl* list, int row) {
+  if (row < 0 || row >= list->GetItemCount()) return;
+  list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  list->EnsureVisible(row);
+}
+
+// ----------------------------------------------------------------- refreshing
+
+void CLists::RefreshListList() {
+  m_pLists->DeleteAllItems();
+  m_nList = -1;
+  OnListSelected();
+  for (int i = 0; m_pDTD && i < m_pDTD->GetNumLists(); ++i) {
+    const tcAttrList* l = m_pDTD->GetAttrList(i);
+    m_pLists->InsertItem(i, wxString(l->GetName()));
+    m_pLists->SetItem(i, 1, wxString::Format("%u", (unsigned)l->GetID()));
+  }
+  SelectRow(m_pLists, 0);
+}
+
+void CLists::OnListSelected() {
+  m_pItems->DeleteAllItems();
+  m_nItem = -1;
+  m_pLabelSets->DeleteAllItems();
+  m_nLabelSet = -1;
+  m_pLabels->DeleteAllItems();
+  m_nLabel = -1;
+  UpdateHeadings();
+  if (m_nList == -1) return;
+  tcAttrList* list = GetSelectedList();
+  if (!list) {
+    tAssert(__FILE__, __LINE__, "pList!=NULL");
+    return;
+  }
+  for (int i = 0; i < list->GetNumItems(); ++i) {
+    m_pItems->InsertItem(i, wxString(list->GetItemText(i)));
+    m_pItems->SetItem(i, 1, wxString::Format("%u", (unsigned)list->GetItemID(i)));
+    m_pItems->SetItemData(i, (long)list->GetItemID(i));
+  }
+  SelectRow(m_pItems, 0);
+  for (int i = 0; i < list->GetNumLabelSets(); ++i) m_pLabelSets->InsertItem(i, wxString(list->GetLabelSet(i)->GetName()));
+  SelectRow(m_pLabelSets, 0);
+}
+
+void CLists::RefreshLabelList() {
+  tcLabelSet* set = GetSelectedLabelSet();
+  if (!set) return;
+  tcAttrList* list = GetSelectedList();
+  m_pLabels->DeleteAllItems();
+  for (int i = 0; i < set->GetNumLabels(); ++i) {
+    m_pLabels->InsertItem(i, wxString(set->GetLabelByIndex(i)));
+    m_pLabels->SetItem(i, 1, wxString(list ? list->GetItemText(i) : std::wstring()));
+    m_pLabels->SetItemData(i, (long)set->GetLabelIDFromIndex(i));
+  }
+  SelectRow(m_pLabels, m_nItem >= 0 ? m_nItem : 0);
+}
+
+void CLists::UpdateHeadings() {
+  const tcAttrList* list = GetSelectedList();
+  const std::wstring suffix = list ? L" (" + list->GetName() + L")" : std::wstring();
+  m_pItemsHeading->SetLabel(wxString(Tr("DTD_LISTS_LISTITEMS") + suffix));
+  m_pLabelSetsHeading->SetLabel(wxString(Tr("DTD_LISTS_LABELSETS") + suffix));
+  UpdateHeadingLabels();
+}
+
+void CLists::UpdateHeadingLabels() {
+  const tcAttrList* list = GetSelectedList();
+  std::wstring text = Tr("DTD_LISTS_LABELS");
+  if (list) {
+    text += L" (" + list->GetName();
+    if (const tcLabelSet* set = GetSelectedLabelSet()) text += L" : " + set->GetName();
+    text += L")";
+  }
+  m_pLabelsHeading->SetLabel(wxString(text));
+}
+
+// ----------------------------------------------------------------- selection
+
+void CLists::OnLists(wxListEvent& e) {
+  m_nList = (int)e.GetIndex();
+  OnListSelected();
+}
+
+void CLists::OnItems(wxListEvent& e) {
+  m_nItem = (int)e.GetIndex();
+  if (m_nItem != -1 && m_nLabelSet >= 0 && m_nItem < m_pLabels->GetItemCount() && SelectedRow(m_pLabels) != m_nItem)
+    SelectRow(m_pLabels, m_nItem);
+}
+
+void CLists::OnLabelSets(wxListEvent& e) {
+  m_nLabelSet = (int)e.GetIndex();
+  m_pLabels->DeleteAllItems();
+  m_nLabel = -1;
+  UpdateHeadingLabels();
+  if (m_nLabelSet != -1) RefreshLabelList();
+}
+
+void CLists::OnLabels(wxListEvent& e) { m_nLabel = (int)e.GetIndex(); }
+
+void CLists::OnActivateI(wxListEvent& e) {
+  m_nItem = (int)e.GetIndex();
+  tListRenameItem(Edit(), GetSelectedList(), m_nItem);
+}
+
+void CLists::OnActivateB(wxListEvent& e) {
+  m_nLabel = (int)e.GetIndex();
+  if (tLabelRename(Edit(), GetSelectedLabelSet(), m_nLabel)) {
+    tcLabelSet* set = GetSelectedLabelSet();
+    m_pLabels->SetItemText(m_nLabel, wxString(set->GetLabelByIndex(m_nLabel)));
+  }
+}
+
+// ----------------------------------------------------------------- core events
+
+void CLists::OnEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
+  CLists* page = static_cast<CLists*>(owner);
+  if (!page->m_pLists) return;
+  if (evt == &Evt_ListAdded) {
+    const tcAttrList* l = static_cast<const tcAttrList*>(p2);
+    const int at = page->m_pDTD ? page->m_pDTD->GetListIndex(l) : -1;
+    if (!l || at < 0) return;
+    page->m_pLists->InsertItem(at, wxString(l->GetName()));
+    page->m_pLists->SetItem(at, 1, wxString::Format("%u", (unsigned)l->GetID()));
+  } else if (evt == &Evt_ListChanged || evt == &Evt_LabelSetAdded || evt == &Evt_LabelSetRemoved) {
+    page->OnListSelected();
+  } else if (evt == &Evt_ListRemoved) {
+    page->RefreshListList();
+  } else if (evt == &Evt_LabelRemoved) {
+    if (p1 != page->GetSelectedLabelSet()) return;
+    const long row = page->m_pLabels->FindItem(-1, (wxUIntPtr)p2);
+    if (row >= 0) page->m_pLabels->DeleteItem(row);
+    page->m_nLabel = SelectedRow(page->m_pLabels);
+  } else if (evt == &Evt_ListItemRemoved) {
+    if (p1 != page->GetSelectedList()) return;
+    const long row = page->m_pItems->FindItem(-1, (wxUIntPtr)p2);
+    if (row >= 0) page->m_pItems->DeleteItem(row);
+    page->m_nItem = SelectedRow(page->m_pItems);
+  } else if (evt == &Evt_ListItemRenamed) {
+    tcAttrList* list = page->GetSelectedList();
+    if (p1 != list) return;
+    const int row = list->GetIndexFromID((uint32_t)(uintptr_t)p2);
+    if (row >= 0 && row < page->m_pItems->GetItemCount()) page->m_pItems->SetItemText(row, wxString(list->GetItemText(row)));
+  }
+}
+
+// ----------------------------------------------------------------- commands
+
+void CLists::OnButton(wxCommandEvent& event) {
+  tcAttrList* list = GetSelectedList();
+  switch (event.GetId()) {
+    case ID_LIST_ADD:
+      if (tListAdd(Edit()) && m_pDTD) SelectRow(m_pLists, m_pDTD->GetNumLists() - 1);
+      break;
+    case ID_LIST_RENAME:
+      if (tListRename(Edit(), list)) {
+        m_pLists->SetItemText(m_nList, wxString(list->GetName()));
+        UpdateHeadings();
+      }
+      break;
+    case ID_LIST_REMOVE: {
+      const int at = m_nList;
+      if (!tListRemove(Edit(), list)) break;
+      UpdateHeadings();
+      SelectRow(m_pLists, std::min(at, m_pLists->GetItemCount() - 1));
+      break;
+    }
+    case ID_LIST_UP:
+    case ID_LIST_DOWN: {
+      const int to = tListMove(Edit(), m_nList, event.GetId() == ID_LIST_UP);
+      if (to < 0) break;
+      RefreshListList();
+      SelectRow(m_pLists, to);
+      break;
+    }
+    case ID_ITEM_ADD: {
+      const int at = tListAddItems(Edit(), list, m_nItem);
+      if (at >= 0) SelectRow(m_pItems, at);
+      break;
+    }
+    case ID_ITEM_RENAME:
+      tListRenameItem(Edit(), list, m_nItem);
+      break;
+    case ID_ITEM_REMOVE: {
+      const int at = m_nItem;
+      bool removed;
+      {
+        wxBusyCursor busy;
+        removed = tListRemoveItem(Edit(), list, m_nItem);
+      }
+      if (removed) SelectRow(m_pItems, std::min(at, m_pItems->GetItemCount() - 1));
+      break;
+    }
+    case ID_ITEM_UP:
+    case ID_ITEM_DOWN: {
+      wxBusyCursor busy;
+      const int to = tListMoveItem(Edit(), list, m_nItem, event.GetId() == ID_ITEM_UP);
+      if (to >= 0) SelectRow(m_pItems, to);
+      break;
+    }
+    case ID_ITEM_LOAD:
+      DoLoadI();
+      break;
+    case ID_ITEM_SAVE:
+      DoSaveI();
+      break;
+    case ID_ITEM_COPY:
+    case ID_ITEM_COPY_IDS:
+      tcLog::LogStr("CLists::OnCommand");
+      LogCommand("CLists::DoCopyI", true);
+      if (list) tCopyTextToClipboard(tListItemsClipboardText(list, event.GetId() == ID_ITEM_COPY_IDS));
+      break;
+    case ID_ITEM_SORT:
+      DoSortI();
+      break;
+    case ID_LABELSET_ADD:
+      if (tLabelSetAdd(Edit(), list)) SelectRow(m_pLabelSets, list->GetNumLabelSets() - 1);
+      break;
+    case ID_LABELSET_RENAME:
+      if (tLabelSetRename(Edit(), GetSelectedLabelSet())) {
+        m_pLabelSets->SetItemText(m_nLabelSet, wxString(GetSelectedLabelSet()->GetName()));
+        UpdateHeadingLabels();
+      }
+      break;
+    case ID_LABELSET_REMOVE: {
+      const int at = m_nLabelSet;
+      if (tLabelSetRemove(Edit(), GetSelectedLabelSet()))
+        SelectRow(m_pLabelSets, std::min(at, m_pLabelSets->GetItemCount() - 1));
+      break;
+    }
+    case ID_LABEL_RENAME: {
+      LogCommand("CLists::OnRenB", true);
+      wxListEvent e(wxEVT_LIST_ITEM_ACTIVATED, ID_LABELS);
+      e.m_itemIndex = m_nLabel;
+      if (m_nLabel >= 0) OnActivateB(e);
+      break;
+    }
+    case ID_LABEL_LOAD:
+      DoLoadB();
+      break;
+    case ID_LABEL_SAVE:
+      DoSaveB();
+      break;
+    case ID_LABEL_COPY:
+      tcLog::LogStr("CLists::OnCommand");
+      LogCommand("CLists::DoCopyB", true);
+      if (tcLabelSet* set = GetSelectedLabelSet()) tCopyTextToClipboard(tLabelsClipboardText(set));
+      break;
+    default:
+      break;
+  }
+}
+
+void CLists::DoSortI() {
+  tcAttrList* list = GetSelectedList();
+  if (!list || list->GetNumItems() < 1 || !m_pDoc) return;
+  CDlgSelectSortMethod chooser(m_pDoc, this, CDlgSelectSortMethod::MODE_METHODS, -1,
+                               Tr("DTD_LISTS_LISTITEMS_SORT_SELECT_HELP").c_str());
+  if (chooser.ShowModal() == wxID_CANCEL) return;
+  tcSort* sort = tStructSortForMethod(m_pDoc, chooser.GetChosen());
+  if (!sort) return;
+  Freeze();
+  {
+    wxBusyCursor busy;
+    if (tListSortItems(Edit(), list, sort)) SelectRow(m_pItems, 0);
+  }
+  Thaw();
+}
+
+namespace {
+void CouldNot(const char* key, wxWindow* parent) {
+  tMessages().Message(Tr(key), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, parent);
+}
+}  // namespace
+
+void CLists::DoSaveI() {
+  tcAttrList* list = GetSelectedList();
+  if (!list) return;
+  LogCommand("CLists::OnSaveI", true);
+  const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
+                                                     list->GetName() + L".csv", tListFileFilter(true), this);
+  if (!path.empty() && !tSaveListItemsFile(list, path)) CouldNot("FILE_COULD_NOT_SAVE", this);
+}
+
+void CLists::DoLoadI() {
+  tcAttrList* list = GetSelectedList();
+  if (!list) return;
+  LogCommand("CLists::OnLoadI", true);
+  const std::wstring path =
+      tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), tListFileFilter(false), this);
+  if (path.empty()) return;
+  int row = -1;
+  int loaded;
+  {
+    wxBusyCursor busy;
+    loaded = tLoadListItemsFile(Edit(), list, path, &row);
+  }
+  if (loaded < 0) CouldNot("FILE_COULD_NOT_OPEN", this);
+  if (loaded > 0) {
+    OnListSelected();
+    SelectRow(m_pItems, row);
+  }
+}
+
+void CLists::DoSaveB() {
+  LogCommand("CLists::DoSaveB", true);
+  tcLabelSet* set = GetSelectedLabelSet();
+  if (!set) return;
+  const std::wstring name = (set->GetName().empty() ? std::wstring(L"Labels") : set->GetName()) + L".txt";
+  const std::wstring path =
+      tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(), name, tListFileFilter(false), this);
+  if (!path.empty() && !tSaveLabelsFile(set, path)) CouldNot("FILE_COULD_NOT_SAVE", this);
+}
+
+void CLists::DoLoadB() {
+  LogCommand("CLists::DoLoadB", true);
+  tcLabelSet* set = GetSelectedLabelSet();
+  if (!set) return;
+  const std::wstring path =
+      tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), tListFileFilter(false), this);
+  if (path.empty()) return;
+  const int changed = tLoadLabelsFile(Edit(), set, path);
+  if (changed < 0) CouldNot("FILE_COULD_NOT_OPEN", this);
+  if (changed > 0) RefreshLabelList();
+}

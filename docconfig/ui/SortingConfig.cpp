@@ -1,0 +1,252 @@
+#include "docconfig/ui/SortingConfig.h"
+
+#include <wx/button.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/utils.h>
+
+#include "common/DataImages.h"
+#include "common/Services.h"
+#include "common/ui/DialogHelpers.h"
+#include "docconfig/SortingConfig.h"
+#include "docconfig/StructureEditSupport.h"
+#include "docconfig/ui/Choosers.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/sort/Sort.h"
+
+using docconfig::Tr;
+
+CSortingConfig::CSortingConfig(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+
+CSortingConfig::~CSortingConfig() { tcLog::LogStr("~CSortingConfig()"); }
+
+void CSortingConfig::Init(tcDocument* doc) {
+  m_pDoc = doc;
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  auto column = [this](std::initializer_list<std::pair<int, wxString>> buttons, bool lineAfterFourth) {
+    wxBoxSizer* c = new wxBoxSizer(wxVERTICAL);
+    int n = 0;
+    for (const auto& b : buttons) {
+      c->Add(new wxButton(this, b.first, b.second), 0, wxEXPAND | wxALL, 1);
+      if (lineAfterFourth && ++n == 4) c->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 3);
+    }
+    return c;
+  };
+  sizer->Add(new wxStaticText(this, wxID_ANY, Tr("SORT_LANGUAGE_HEADING")), 0, wxEXPAND | wxALL, 1);
+  wxBoxSizer* row1 = new wxBoxSizer(wxHORIZONTAL);
+  m_pSections = new wxListCtrl(this, ID_SECTIONS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pSections->AppendColumn(Tr("SORT_LANGUAGE"), wxLIST_FORMAT_LEFT, 130);
+  m_pSections->AppendColumn(Tr("SORT_LANGUAGE_USING_SORT_METHOD"), wxLIST_FORMAT_LEFT, 600);
+  row1->Add(m_pSections, 1, wxEXPAND | wxALL, 1);
+  row1->Add(column({{ID_SELECT, Tr("SORT_SELECT")}, {ID_NOSORT, L"No auto-sorting"}, {ID_RESORT, Tr("SORT_RESORT")}},
+                   false),
+            0, wxEXPAND | wxALL, 1);
+  sizer->Add(row1, 1, wxEXPAND | wxALL, 1);
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticText(this, wxID_ANY, Tr("SORTMETHODS_CONFIGURED")), 0, wxEXPAND | wxALL, 1);
+  wxBoxSizer* row2 = new wxBoxSizer(wxHORIZONTAL);
+  m_pMethods = new wxListCtrl(this, ID_METHODS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pMethods->AppendColumn(Tr("SORTMETHOD_NAME"), wxLIST_FORMAT_LEFT, 150);
+  m_pMethods->AppendColumn(Tr("SORT_PLUGIN"), wxLIST_FORMAT_LEFT, 150);
+  m_pMethods->AppendColumn(Tr("SORTMETHOD_DESCRIPTION"), wxLIST_FORMAT_LEFT, 600);
+  row2->Add(m_pMethods, 1, wxEXPAND | wxALL, 1);
+  row2->Add(column({{ID_ADD, Tr("SORTMETHOD_ADD")},
+                    {ID_RENAME, Tr("SORTMETHOD_RENAME")},
+                    {ID_DELETE, Tr("SORTMETHOD_DELETE")},
+                    {ID_CONFIGURE, Tr("SORTMETHOD_CONFIGURE")},
+                    {ID_LOAD, Tr("SORTMETHOD_LOAD")},
+                    {ID_SAVE, Tr("SORTMETHOD_SAVE")}},
+                   true),
+            0, wxEXPAND | wxALL, 1);
+  sizer->Add(row2, 1, wxEXPAND | wxALL, 1);
+  SetSizer(sizer);
+
+  m_pMethods->Bind(wxEVT_LIST_ITEM_SELECTED, &CSortingConfig::OnListSortMethods, this);
+  m_pSections->Bind(wxEVT_LIST_ITEM_SELECTED, &CSortingConfig::OnListLanguages, this);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnChange, this, ID_SELECT);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnNoSort, this, ID_NOSORT);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnResort, this, ID_RESORT);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnAddSortMethod, this, ID_ADD);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnRenSortMethod, this, ID_RENAME);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnDelSortMethod, this, ID_DELETE);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnConfigureSortMethod, this, ID_CONFIGURE);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnLoadSortMethod, this, ID_LOAD);
+  Bind(wxEVT_BUTTON, &CSortingConfig::OnSaveSortMethod, this, ID_SAVE);
+
+  for (int i = 0; m_pDoc && i < m_pDoc->GetNumSortMethods(); ++i) AppendMethodRow(i);
+  SelectMethodRow(0);
+  UpdateMethodButtons();
+  m_nSection = 0;
+  RefreshLanguages();
+}
+
+void CSortingConfig::AppendMethodRow(int index) {
+  const tcSortMethod* m = m_pDoc->GetSortMethod(index);
+  std::wstring name, description;
+  tSortPluginTexts(m, name, description);
+  const long row = m_pMethods->InsertItem(index, wxString(tSortMethodLabel(m_pDoc, m)));
+  m_pMethods->SetItem(row, 1, wxString(name));
+  m_pMethods->SetItem(row, 2, wxString(description));
+}
+
+void CSortingConfig::RenumberMethods() {
+  for (int i = 0; i < m_pMethods->GetItemCount(); ++i)
+    m_pMethods->SetItemText(i, wxString(tSortMethodLabel(m_pDoc, m_pDoc->GetSortMethod(i))));
+}
+
+void CSortingConfig::SelectMethodRow(int row) {
+  if (row < 0 || row >= m_pMethods->GetItemCount()) return;
+  m_pMethods->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  m_pMethods->EnsureVisible(row);
+  m_nMethod = row;
+  UpdateMethodButtons();
+}
+
+void CSortingConfig::RefreshLanguages() {
+  const int keep = m_nSection;
+  m_nSection = -1;
+  m_pSections->DeleteAllItems();
+  for (int i = 0; m_pDoc && i < m_pDoc->GetNumSections(); ++i) {
+    const tcLanguage* s = m_pDoc->GetSection(i);
+    m_pSections->InsertItem(i, wxString(tSortSectionName(s)));
+    m_pSections->SetItem(i, 1, wxString(tSortSectionMethodText(m_pDoc, s)));
+  }
+  if (keep >= 0 && keep < m_pSections->GetItemCount()) {
+    m_pSections->SetItemState(keep, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                              wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    m_nSection = keep;
+  }
+  m_pSections->SetColumnWidth(0, wxLIST_AUTOSIZE);
+  if (m_pSections->GetColumnWidth(0) < 130) m_pSections->SetColumnWidth(0, 130);
+  UpdateButtons();
+}
+
+void CSortingConfig::UpdateButtons() {
+  const tsSortSectionButtons b = tGetSortSectionButtons(m_pDoc, m_nSection);
+  FindWindow(ID_SELECT)->Enable(b.select);
+  FindWindow(ID_NOSORT)->Enable(b.noSort);
+  FindWindow(ID_RESORT)->Enable(b.resort);
+}
+
+void CSortingConfig::UpdateMethodButtons() {
+  const tsSortMethodButtons b = tGetSortMethodButtons(m_pDoc, m_nMethod);
+  FindWindow(ID_RENAME)->Enable(b.rename);
+  FindWindow(ID_DELETE)->Enable(b.remove);
+  FindWindow(ID_CONFIGURE)->Enable(b.configure);
+  FindWindow(ID_SAVE)->Enable(b.save);
+}
+
+void CSortingConfig::OnListSortMethods(wxListEvent& e) {
+  m_nMethod = (int)e.GetIndex();
+  UpdateMethodButtons();
+}
+
+void CSortingConfig::OnListLanguages(wxListEvent& e) {
+  m_nSection = (int)e.GetIndex();
+  UpdateButtons();
+}
+
+void CSortingConfig::OnChange(wxCommandEvent&) {
+  tcLanguage* s = m_pDoc ? m_pDoc->GetSection(m_nSection) : nullptr;
+  if (!s || m_nSection < 0) return;
+  CDlgSelectSortMethod chooser(m_pDoc, this, CDlgSelectSortMethod::MODE_METHODS,
+                               m_pDoc->GetSortMethodIndex(s->GetSectionSortMethod()), nullptr);
+  if (chooser.ShowModal() == wxID_CANCEL || chooser.GetChosen() < 0) return;
+  wxBusyCursor busy;
+  if (!tSortAssignMethod(m_pDoc, m_nSection, chooser.GetChosen())) return;
+  m_pSections->SetItem(m_nSection, 1, wxString(tSortSectionMethodText(m_pDoc, s)));
+  UpdateButtons();
+}
+
+void CSortingConfig::OnNoSort(wxCommandEvent&) {
+  if (!tSortRemoveSectionMethod(m_pDoc, m_nSection)) return;
+  m_pSections->SetItem(m_nSection, 1, L"-");
+  UpdateButtons();
+}
+
+void CSortingConfig::OnResort(wxCommandEvent&) {
+  wxBusyCursor busy;
+  tSortResortSection(m_pDoc, m_nSection);
+}
+
+void CSortingConfig::OnAddSortMethod(wxCommandEvent&) {
+  CDlgSelectSortMethod chooser(m_pDoc, this, CDlgSelectSortMethod::MODE_PLUGINS, 0, nullptr);
+  if (chooser.ShowModal() == wxID_CANCEL || chooser.GetChosen() < 0) return;
+  if (!tSortAddMethod(m_pDoc, chooser.GetChosen(), this)) return;
+  AppendMethodRow(m_pDoc->GetNumSortMethods() - 1);
+  SelectMethodRow(m_pDoc->GetNumSortMethods() - 1);
+  UpdateButtons();
+}
+
+void CSortingConfig::OnRenSortMethod(wxCommandEvent&) {
+  if (!tSortRenameMethod(m_pDoc, m_nMethod, this)) return;
+  RefreshLanguages();
+  m_pMethods->SetItemText(m_nMethod, wxString(tSortMethodLabel(m_pDoc, m_pDoc->GetSortMethod(m_nMethod))));
+}
+
+void CSortingConfig::OnDelSortMethod(wxCommandEvent&) {
+  const int row = m_nMethod;
+  bool deleted;
+  {
+    wxBusyCursor busy;
+    deleted = tSortDeleteMethod(m_pDoc, row, this);
+  }
+  if (!deleted) return;
+  m_pMethods->DeleteItem(row);
+  m_nMethod = -1;
+  RefreshLanguages();
+  RenumberMethods();
+  UpdateMethodButtons();
+}
+
+void CSortingConfig::OnConfigureSortMethod(wxCommandEvent&) {
+  wxBusyCursor busy;
+  tSortConfigureMethod(m_pDoc, m_nMethod);
+}
+
+void CSortingConfig::OnLoadSortMethod(wxCommandEvent&) {
+  const std::wstring path =
+      tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), tSortFileFilter(), this);
+  if (path.empty() || !tSortLoadMethodFile(m_pDoc, path, this)) return;
+  AppendMethodRow(m_pDoc->GetNumSortMethods() - 1);
+  SelectMethodRow(m_pDoc->GetNumSortMethods() - 1);
+  UpdateButtons();
+}
+
+void CSortingConfig::OnSaveSortMethod(wxCommandEvent&) {
+  if (!tGetSortMethodButtons(m_pDoc, m_nMethod).save) return;
+  const std::wstring path =
+      tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(), std::wstring(), tSortFileFilter(), this);
+  if (!path.empty()) tSortSaveMethodFile(m_pDoc->GetSortMethod(m_nMethod), path, this);
+}
+
+CDlgConfigureSorting::CDlgConfigureSorting(wxWindow* parent, tcDocument* doc, const wxSize& size)
+    : wxDialog(parent, wxID_ANY, Tr("SORTING_TITLE"), wxDefaultPosition, size,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX),
+      m_pDoc(doc) {
+  tcDebugContext context("DlgConfigureSorting");
+  tcLog::LogStr("CDlgConfigureSorting::CDlgConfigureSorting");
+  const std::wstring icon = tDataImageFile(g_sDataPath, L"Images/Menu/Sort.png");
+  if (!icon.empty()) tSetWindowIcon(this, icon);
+  m_pPage = new CSortingConfig(this);
+  m_pPage->Init(doc);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_pPage, 1, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
+  wxButton* close = new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE"));
+  close->SetDefault();
+  sizer->Add(close, 0, wxALIGN_CENTER | wxALL, 2);
+  SetSizer(sizer);
+  Layout();
+  Centre();
+}
+
+CDlgConfigureSorting::~CDlgConfigureSorting() { tcLog::LogStr("~CDlgConfigureSorting()"); }

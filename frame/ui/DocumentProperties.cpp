@@ -1,0 +1,126 @@
+#include "frame/ui/DocumentProperties.h"
+
+#include <wx/button.h>
+#include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+
+#include <algorithm>
+#include <map>
+
+#include "app/CommandRouting.h"
+#include "app/Controller.h"
+#include "common/DocHelpers.h"
+#include "common/Privileges.h"
+#include "common/UsageLog.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogSize.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "storage/ODBC.h"
+
+namespace {
+wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+const wchar_t* const kAddLanguages = L"termbase/add_languages";
+}  // namespace
+
+CDlgDocumentProperties::CDlgDocumentProperties(tcDictionary* root, const wxString& title, wxWindow* parent)
+    : wxDialog(parent, wxID_ANY, title, wxDefaultPosition,
+               wxSize((int)tCalcDialogWidth(0.65, 440, 4.0 / 3.0), (int)tCalcDialogHeight(0.65, 440)),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+  tcDebugContext context("DlgDocumentProperties");
+  m_Values = tLoadDocumentProperties(root);
+  m_pDoc = root ? tGetNodeDoc(root) : nullptr;
+  m_pNotebook = new wxNotebook(this, ID_NOTEBOOK, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+
+  if (!tDocIsGenericXML(m_pDoc)) {
+    wxPanel* general = new wxPanel(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    if (tIsTermDocument(m_pDoc)) {
+      wxButton* add = new wxButton(general, wxID_ANY, L"Add additional languages to existing termbase");
+      add->Enable(tUserHasPrivilege(100, m_pDoc) && tCanEditEntries(m_pDoc) && !tIsODBCDocument(m_pDoc));
+      sizer->Add(add, 0);
+      m_Controls.AddControl(kAddLanguages, add, add->GetId());
+      tAddHandler3(g_pControllerInterface, add->GetId(), "termbase:add_languages", {});
+      add->Bind(wxEVT_BUTTON, &CDlgDocumentProperties::OnCommandGeneric, this);
+      tApplyButtonImages(g_sDataPath + L"Images/Menu/", std::map<std::wstring, std::wstring>{{kAddLanguages, L"NewEntry.png"}},
+                         m_Controls);
+    }
+    wxFlexGridSizer* grid = new wxFlexGridSizer(5, 2, 2, 2);
+    grid->AddGrowableCol(1, 1);
+    const char* const labels[] = {"PROPERTIES_NAME", "PROPERTIES_DESCRIPTION", "PROPERTIES_COPYRIGHT",
+                                  "PROPERTIES_URL", "PROPERTIES_SOUND_PATH"};
+    const std::wstring* values[] = {&m_Values.name, &m_Values.description, &m_Values.copyright, &m_Values.url,
+                                    &m_Values.soundPath};
+    for (int i = 0; i < 5; ++i) {
+      grid->Add(new wxStaticText(general, wxID_ANY, Tr(labels[i])), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+      m_pText[i] = new CTextCtrl(general, ID_NAME + i, true, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize,
+                                 false, false, nullptr, 0);
+      grid->Add(m_pText[i], 1, wxEXPAND | wxALL, 1);
+    }
+    sizer->Add(grid, 0, wxEXPAND | wxALL, 4);
+    general->SetSizer(sizer);
+    m_pNotebook->AddPage(general, Tr("OPTIONS_TAB_GENERAL"), true);
+    Bind(wxEVT_TEXT, &CDlgDocumentProperties::OnText, this, ID_NAME, ID_SOUND_PATH);
+    for (int i = 0; i < 5; ++i) m_pText[i]->SetValue(wxString(*values[i]));
+  }
+
+  if (m_pDoc) {
+    wxPanel* advanced = new wxPanel(m_pNotebook, wxID_ANY);
+    wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+    m_pAdvanced = new CPropertiesPanel(advanced, m_pDoc->GetProperties(), std::wstring(), wxDefaultSize,
+                                       L"These settings are saved in the document itself:");
+    // Kept whatever ends the dialog, so the document is dirty at once.
+    tcDocument* doc = m_pDoc;
+    m_pAdvanced->AddChangeListener([doc](const tcVar&) {
+      doc->m_bPropertiesChanged = true;
+      doc->SetDirty();
+    });
+    sizer->Add(m_pAdvanced, 1, wxEXPAND | wxALL, 2);
+    advanced->SetSizer(sizer);
+    m_pNotebook->AddPage(advanced, L"Properties [Advanced]", false);
+  }
+
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(m_pNotebook, 1, wxEXPAND);
+  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+  wxButton* ok = new wxButton(this, wxID_OK, Tr("DIALOG_OK"), wxDefaultPosition, wxSize(100, 25));
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxALIGN_CENTER | wxALL, 5);
+  buttons->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL"), wxDefaultPosition, wxSize(100, 25)), 0,
+               wxALIGN_CENTER | wxALL, 5);
+  sizer->Add(buttons, 0, wxALIGN_CENTER | wxALL, 2);
+  SetSizer(sizer);
+  Layout();
+  Centre();
+  const wxPoint at = GetPosition();
+  if (at.x <= 0 || at.y <= 0) Move(std::max(at.x, 1), std::max(at.y, 1));
+}
+
+CDlgDocumentProperties::~CDlgDocumentProperties() {
+  if (wxWindow* add = m_Controls.GetControl(kAddLanguages)) {
+    tRemoveHandler(add->GetId());
+    add->Unbind(wxEVT_BUTTON, &CDlgDocumentProperties::OnCommandGeneric, this);
+  }
+}
+
+void CDlgDocumentProperties::OnText(wxCommandEvent& e) {
+  const int i = e.GetId() - ID_NAME;
+  if (i < 0 || i >= 5 || !m_pText[i]) return;
+  std::wstring* values[] = {&m_Values.name, &m_Values.description, &m_Values.copyright, &m_Values.url,
+                            &m_Values.soundPath};
+  *values[i] = m_pText[i]->GetValue().ToStdWstring();
+}
+
+void CDlgDocumentProperties::OnCommandGeneric(wxCommandEvent& e) {
+  tcDebugInfo scope("CDlgDocumentProperties::OnCommandGeneric");
+  tGenericCommand1(e.GetId());
+}

@@ -1,0 +1,47 @@
+#pragma once
+// The document properties dialog: the document's name, description,
+// copyright, URL and sound path on the General page (not for generic XML
+// documents), the document's own settings on the advanced page, and for a
+// termbase the command that adds languages. The opener writes the values
+// back after OK (docconfig/DocumentProperties.h); a change on the advanced
+// page goes into the document at once and marks it dirty.
+#include <wx/dialog.h>
+
+#include "docconfig/DocumentProperties.h"
+#include "fendcore/misc/UIControlMap.h"
+
+class tcDictionary;
+class tcDocument;
+class CPropertiesPanel;
+class wxNotebook;
+class wxTextCtrl;
+
+class CDlgDocumentProperties : public wxDialog {
+ public:
+  enum {
+    ID_NAME = 6899,
+    ID_DESCRIPTION = 6900,
+    ID_COPYRIGHT = 6901,
+    ID_URL = 6902,
+    ID_SOUND_PATH = 6903,
+    ID_NOTEBOOK = 6917,
+  };
+  CDlgDocumentProperties(tcDictionary* root, const wxString& title, wxWindow* parent);
+  ~CDlgDocumentProperties() override;
+
+  const tsDocumentProperties& GetValues() const { return m_Values; }
+  wxNotebook* GetNotebook() const { return m_pNotebook; }
+  CPropertiesPanel* GetAdvanced() const { return m_pAdvanced; }
+  const tcUIControlMap& GetControlMap() const { return m_Controls; }
+
+  void OnText(wxCommandEvent& e);
+  void OnCommandGeneric(wxCommandEvent& e);
+
+ private:
+  tsDocumentProperties m_Values;
+  tcDocument* m_pDoc = nullptr;
+  wxNotebook* m_pNotebook = nullptr;
+  wxTextCtrl* m_pText[5] = {};
+  CPropertiesPanel* m_pAdvanced = nullptr;
+  tcUIControlMap m_Controls;
+};

@@ -1,0 +1,348 @@
+// The document's configuration as a new user meets it on the sample
+// termbase: a three-item list made on the Lists page and bound to an
+// attribute, an entity added, a second sort method configured and given to
+// a section, the document renamed; saved, opened again and all of it found.
+// Then the properties dialog's own cases.
+#include <gtest/gtest.h>
+
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+
+#include <memory>
+
+#include "app/CommandRouting.h"
+#include "common/CommandIds.h"
+#include "docconfig/ui/Choosers.h"
+#include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/Entities.h"
+#include "docconfig/ui/Lists.h"
+#include "docconfig/ui/SortingConfig.h"
+#include "docconfig/ui/Special.h"
+#include "docconfig/ui/Structure.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/sort/Sort.h"
+#include "frame/ui/DocumentProperties.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "support/WxTestEnvironment.h"
+
+// wxWidgets is started by the environment StructureEditorTest.cpp adds.
+namespace {
+
+class DocumentConfigStoryTest : public FrameTestFixture {
+ protected:
+  void Click(wxWindow* window, int id) {
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(window->FindWindow(id));
+    window->GetEventHandler()->ProcessEvent(e);
+  }
+  void Menu(int id) {
+    wxCommandEvent open(wxEVT_MENU, id);
+    open.SetEventObject(frame);
+    frame->ProcessWindowEvent(open);
+  }
+  void Answer(const std::wstring& text) { services->messages->textAnswer.reset(new std::wstring(text)); }
+  // Picks a row of a sort method chooser and confirms.
+  static std::function<void(wxDialog*)> ChooseRow(std::function<int()> row) {
+    return [row](wxDialog* d) {
+      CDlgSelectSortMethod* chooser = dynamic_cast<CDlgSelectSortMethod*>(d);
+      ASSERT_NE(chooser, nullptr);
+      const int r = row();
+      chooser->GetList()->SetItemState(r, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+      wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectSortMethod::ID_LIST);
+      e.m_itemIndex = r;
+      chooser->OnList(e);
+      chooser->EndModal(wxID_OK);
+    };
+  }
+  void ShowPage(CDlgDTD* dlg, wxWindow* page) {
+    wxNotebook* book = dlg->GetNotebook();
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+      if (book->GetPage(i) == page) book->SetSelection(i);
+  }
+};
+
+TEST_F(DocumentConfigStoryTest, ListEntitySortMethodAndNameSurviveSaveAndReopen) {
+  frame->SetSize(1200, 900);
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tcDTD* dtd = g_pDoc->GetDTD();
+  tcElement* entryType = dtd->GetElementByID(4);
+  ASSERT_NE(entryType, nullptr);
+  const int methodsBefore = g_pDoc->GetNumSortMethods();
+  ASSERT_GT(g_pSortRegistry->GetNumSortPlugins(), 0);
+
+  // ---- The structure editor: a list, an attribute bound to it, an entity.
+  bool played = false;
+  {
+  uitest::ModalAnswers editor({
+      [&](wxDialog* d) {
+        CDlgDTD* dlg = dynamic_cast<CDlgDTD*>(d);
+        ASSERT_NE(dlg, nullptr);
+        CLists* lists = dlg->GetLists();
+        ASSERT_NE(lists, nullptr);
+
+        ASSERT_NE(dlg->GetSpecial(), nullptr);
+        ASSERT_NE(dlg->GetEntities(), nullptr);
+        EXPECT_EQ(dlg->GetNotebook()->GetSelection(), 0);
+        ShowPage(dlg, lists);
+        Answer(L"Domains");
+        Click(lists, CLists::ID_LIST_ADD);
+        tcAttrList* domains = dtd->FindListByName(L"Domains");
+        ASSERT_NE(domains, nullptr);
+        EXPECT_EQ(lists->GetSelectedList(), domains);
+        Answer(L"botany%nlaw%nmedicine");
+        Click(lists, CLists::ID_ITEM_ADD);
+        ASSERT_EQ(domains->GetNumItems(), 3);
+        EXPECT_EQ(lists->GetItems()->GetItemCount(), 3);
+        EXPECT_EQ(lists->GetItems()->GetItemText(2), L"medicine");
+        EXPECT_EQ(lists->GetItemRow(), 0);
+        // A label set shows a label per item.
+        Answer(L"French");
+        Click(lists, CLists::ID_LABELSET_ADD);
+        EXPECT_EQ(lists->GetLabels()->GetItemCount(), 3);
+        EXPECT_EQ(lists->GetLabels()->GetItemText(1, 1), L"law");
+        // "Copy with IDs".
+        Click(lists, CLists::ID_ITEM_COPY_IDS);
+        EXPECT_EQ(services->clipboard->text.substr(0, 7), L"botany\t");
+
+        // The attribute "Domain" of the entry type, a list attribute of it.
+        CStructure* structure = dlg->GetStructure();
+        dlg->GetNotebook()->SetSelection(0);
+        dlg->SelectElementRow(dtd->GetElementIndex(entryType));
+        Answer(L"Domain");
+        Click(structure, CStructure::ID_ATTR_ADD);
+        services->messages->answer = wxYES;
+        wxChoice* type = static_cast<wxChoice*>(structure->FindWindow(CStructure::ID_ATTR_DATATYPE));
+        type->SetSelection(ATTR_LIST);
+        wxCommandEvent pick(wxEVT_CHOICE, CStructure::ID_ATTR_DATATYPE);
+        pick.SetInt(ATTR_LIST);
+        pick.SetEventObject(type);
+        structure->GetEventHandler()->ProcessEvent(pick);
+
+        // An entity, named and given its value as typed.
+        CEntities* entities = dlg->GetEntities();
+        ShowPage(dlg, entities);
+        Click(entities, CEntities::ID_ADD);
+        ASSERT_EQ(entities->GetSelectedRow(), dtd->GetNumEntities() - 1);
+        static_cast<wxTextCtrl*>(entities->FindWindow(CEntities::ID_NAME))->SetValue(L"brand");
+        static_cast<wxTextCtrl*>(entities->FindWindow(CEntities::ID_VALUE))->SetValue(L"Nomyra & co");
+        ASSERT_NE(dtd->GetEntityByName(L"brand"), nullptr);
+        EXPECT_EQ(entities->GetList()->GetItemText(entities->GetSelectedRow(), 1), L"Nomyra & co");
+        played = true;
+        dlg->CallAfter([dlg] { dlg->EndModal(wxID_OK); });
+      },
+      [&](wxDialog* d) {
+        // The list chooser of the data-type change: "Domains".
+        CDlgSelectList* chooser = dynamic_cast<CDlgSelectList*>(d);
+        ASSERT_NE(chooser, nullptr);
+        const tcAttrList* domains = dtd->FindListByName(L"Domains");
+        const int row = dtd->GetListIndex(domains) + 1;
+        chooser->GetList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::ID_LIST);
+        e.m_itemIndex = row;
+        chooser->OnListSelected(e);
+        chooser->EndModal(wxID_OK);
+      },
+  });
+  Menu(frameid::kDatabaseCustomiseDTD);
+  }
+  ASSERT_TRUE(played);
+
+  // ---- Sorting: a second method, given to the first section.
+  played = false;
+  {
+  uitest::ModalAnswers sorting({
+      [&](wxDialog* d) {
+        CDlgConfigureSorting* dlg = dynamic_cast<CDlgConfigureSorting*>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_GE(dlg->GetSize().GetWidth(), 620);
+        CSortingConfig* page = dlg->GetPage();
+        EXPECT_EQ(page->GetMethods()->GetItemCount(), methodsBefore);
+        Answer(L"Second order");
+        Click(page, CSortingConfig::ID_ADD);
+        ASSERT_EQ(g_pDoc->GetNumSortMethods(), methodsBefore + 1);
+        EXPECT_EQ(page->GetMethods()->GetItemText(methodsBefore),
+                  wxString::Format("(%d) Second order", methodsBefore + 1));
+        ASSERT_EQ(page->GetSectionRow(), 0);
+        EXPECT_TRUE(page->FindWindow(CSortingConfig::ID_SELECT)->IsEnabled());
+        Click(page, CSortingConfig::ID_SELECT);
+        EXPECT_EQ(page->GetSections()->GetItemText(0, 1), wxString::Format("(%d) Second order", methodsBefore + 1));
+        played = true;
+        dlg->CallAfter([dlg, this] {
+          frame->Hide();  // without a window manager it may stay above the dialog
+          uitest::Screenshot(dlg, "DocConfigSorting.png", 4000);
+          frame->Show();
+          dlg->EndModal(wxID_OK);
+        });
+      },
+      // A plug-in that sorts (the first that makes an instance).
+      ChooseRow([] {
+        for (int i = 0; i < g_pSortRegistry->GetNumSortPlugins(); ++i) {
+          std::unique_ptr<tcSort> sort(g_pSortRegistry->CreateSort(g_pSortRegistry->GetSortPlugin(i).guid));
+          if (sort) return i;
+        }
+        return 0;
+      }),
+      ChooseRow([&] { return methodsBefore; }),
+  });
+  Menu(frameid::kDatabaseSorting);
+  }
+  ASSERT_TRUE(played);
+  EXPECT_TRUE(g_pDoc->m_bSortMethodsChanged);
+
+  // ---- Properties: a new name.
+  played = false;
+  {
+  uitest::ModalAnswers properties({
+      [&](wxDialog* d) {
+        CDlgDocumentProperties* dlg = dynamic_cast<CDlgDocumentProperties*>(d);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->GetNotebook()->GetPageCount(), 2u);
+        static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::ID_NAME))->SetValue(L"Renamed sample");
+        played = true;
+        dlg->CallAfter([dlg] { dlg->EndModal(wxID_OK); });
+      },
+  });
+  Menu(frameid::kDatabaseProperties);
+  }
+  ASSERT_TRUE(played);
+  EXPECT_EQ(g_pDoc->GetDictionary()->GetName(), L"Renamed sample");
+
+  // ---- Saved, opened again: all of it is there.
+  ASSERT_TRUE(frame->Save());
+  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  dtd = g_pDoc->GetDTD();
+  tcAttrList* domains = dtd->FindListByName(L"Domains");
+  ASSERT_NE(domains, nullptr);
+  EXPECT_EQ(domains->GetNumItems(), 3);
+  EXPECT_EQ(domains->GetItemText(1), L"law");
+  tcAttribute* domain = dtd->GetElementByID(4)->FindAttributeByName(L"Domain");
+  ASSERT_NE(domain, nullptr);
+  EXPECT_EQ(domain->GetList(), domains);
+  ASSERT_NE(dtd->GetEntityByName(L"brand"), nullptr);
+  EXPECT_EQ(dtd->GetEntityByName(L"brand")->GetValue(), L"Nomyra & co");
+  ASSERT_EQ(g_pDoc->GetNumSortMethods(), methodsBefore + 1);
+  ASSERT_NE(g_pDoc->GetSection(0)->GetSectionSortMethod(), nullptr);
+  EXPECT_EQ(g_pDoc->GetSection(0)->GetSectionSortMethod()->GetName(), L"Second order");
+  EXPECT_EQ(g_pDoc->GetDictionary()->GetName(), L"Renamed sample");
+  g_pDoc->ClearDirty();
+}
+
+// The three pages as the user sees them (pictures in build/screenshots; one
+// picture a test, since a later picture in the same program may show what
+// the screen held before).
+class DocumentConfigPagesTest : public DocumentConfigStoryTest {
+ protected:
+  void SetUp() override {
+    DocumentConfigStoryTest::SetUp();
+    frame->SetSize(1200, 900);
+    frame->OpenDocument(sample, true, true);
+    ASSERT_NE(g_pDoc, nullptr);
+    dtd = g_pDoc->GetDTD();
+    list = dtd->AddAttrList(L"Domains");
+    for (const wchar_t* t : {L"botany", L"law", L"medicine"}) list->AddListItem(t);
+    tcLabelSet* french = dtd->AddLabelSet(list, L"French");
+    for (int i = 0; i < list->GetNumItems(); ++i) french->SetLabel(list->GetItemID(i), L"fr: " + list->GetItemText(i));
+    dlg = new CDlgDTD(frame, g_pDoc, wxSize(1066, 800), CDlgDTD::MODE_STRUCTURE, nullptr, nullptr);
+    dlg->Show();
+    // Without a window manager the main window may stay above the dialog.
+    frame->Hide();
+  }
+  void TearDown() override {
+    if (dlg) dlg->Destroy();
+    frame->Show();
+    if (g_pDoc) g_pDoc->ClearDirty();
+    DocumentConfigStoryTest::TearDown();
+  }
+  tcDTD* dtd = nullptr;
+  tcAttrList* list = nullptr;
+  CDlgDTD* dlg = nullptr;
+};
+
+TEST_F(DocumentConfigPagesTest, Lists) {
+  EXPECT_EQ(dlg->GetLists()->GetSelectedList(), dtd->GetList(0));
+  EXPECT_EQ(dlg->GetLists()->GetLabelSetRow(), 0);
+  ShowPage(dlg, dlg->GetLists());
+  dlg->GetLists()->SelectRow(dlg->GetLists()->GetLists(), dtd->GetListIndex(list));
+  EXPECT_EQ(dlg->GetLists()->GetLabels()->GetItemText(1), L"fr: law");
+  uitest::Screenshot(dlg, "DocConfigLists.png");
+}
+
+TEST_F(DocumentConfigPagesTest, SpecialTypes) {
+  CSpecial* special = dlg->GetSpecial();
+  ShowPage(dlg, special);
+  EXPECT_EQ(special->GetRoles()->GetItemCount(), 7);  // a termbase without the lemma-sign role
+  EXPECT_GT(special->GetFields()->GetCount(), 0u);
+  uitest::Screenshot(dlg, "DocConfigSpecialTypes.png");
+}
+
+TEST_F(DocumentConfigPagesTest, Entities) {
+  ShowPage(dlg, dlg->GetEntities());
+  uitest::Screenshot(dlg, "DocConfigEntities.png");
+}
+
+TEST_F(DocumentConfigStoryTest, PropertiesDialogPicture) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  std::unique_ptr<CDlgDocumentProperties> dlg(
+      new CDlgDocumentProperties(g_pDoc->GetDictionary(), L"Document properties", frame));
+  EXPECT_EQ(dlg->GetNotebook()->GetPageCount(), 2u);
+  EXPECT_EQ(static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::ID_NAME))->GetValue(),
+            g_pDoc->GetDictionary()->GetName());
+  dlg->Show();
+  frame->Hide();  // without a window manager it may stay above the dialog
+  uitest::Screenshot(dlg.get(), "DocConfigProperties.png");
+  frame->Show();
+}
+
+TEST_F(DocumentConfigStoryTest, PropertiesDialogCases) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tcDictionary* root = g_pDoc->GetDictionary();
+  // Two openings leave no binding of the add-languages button behind.
+  for (int round = 0; round < 2; ++round) {
+    CDlgDocumentProperties* dlg = new CDlgDocumentProperties(root, L"Properties", frame);
+    wxWindow* add = dlg->GetControlMap().GetControl(L"termbase/add_languages");
+    ASSERT_NE(add, nullptr);
+    const int id = add->GetId();
+    EXPECT_EQ(tGlobalIDTable().count(id), 1u);
+    // A field edited, then Cancel: the document keeps its name.
+    static_cast<wxTextCtrl*>(dlg->FindWindow(CDlgDocumentProperties::ID_URL))->SetValue(L"https://example.org");
+    EXPECT_EQ(dlg->GetValues().url, L"https://example.org");
+    delete dlg;
+    EXPECT_EQ(tGlobalIDTable().count(id), 0u);
+  }
+  EXPECT_NE(root->GetURL(), L"https://example.org");
+
+  // A change on the advanced page marks the document dirty at once.
+  g_pDoc->GetProperties()->AddProperty(tTYPE_STRING, L"/Story", L"Motto", L"", L"A text of the story");
+  g_pDoc->ClearDirty();
+  CDlgDocumentProperties* dlg = new CDlgDocumentProperties(root, L"Properties", frame);
+  ASSERT_NE(dlg->GetAdvanced(), nullptr);
+  const int index = g_pDoc->GetProperties()->FindPropertyIndex(L"/Story", L"Motto");
+  int row = 0;
+  while (row < dlg->GetAdvanced()->GetRowCount() && dlg->GetAdvanced()->GetEntryIndex(row) != index) ++row;
+  ASSERT_LT(row, dlg->GetAdvanced()->GetRowCount());
+  dlg->GetAdvanced()->ApplyRowValue(row, L"changed");
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  dlg->Destroy();
+
+  // A generic XML document: the advanced page only.
+  g_pDoc->SetDocumentType(L"XML");
+  dlg = new CDlgDocumentProperties(root, L"Properties", frame);
+  EXPECT_EQ(dlg->GetNotebook()->GetPageCount(), 1u);
+  EXPECT_EQ(dlg->FindWindow(CDlgDocumentProperties::ID_NAME), nullptr);
+  dlg->Destroy();
+  g_pDoc->ClearDirty();
+}
+
+}  // namespace

@@ -201,7 +201,7 @@ void CEntities::OnLoad(wxCommandEvent&) {
   tcDebugInfo scope("CEntities::OnLoad");
   LogCommand("CEntities::OnLoad", true);
   if (!m_pDTD || !tUserHasPrivilege(100, m_pDoc)) return;
-  const std::wstring filter = Tr(".ent") + L" (*.ent;*.dtd)|*.ent;*.dtd|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+  const std::wstring filter = L".ent (*.ent;*.dtd)|*.ent;*.dtd|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), filter, this);
   if (path.empty()) return;
   FlushNotice();

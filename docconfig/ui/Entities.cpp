@@ -14,6 +14,7 @@
 #include "common/ui/ControlHelpers.h"
 #include "docconfig/EntityEdit.h"
 #include "docconfig/StructureEditSupport.h"
+#include "docconfig/ui/StructureUI.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/DTD.h"
@@ -41,6 +42,7 @@ void CEntities::Init(tcDocument* doc) {
   m_pDTD = doc ? doc->GetDTD() : nullptr;
   wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
   m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(240, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pList->SetFont(tStructureListFont());
   m_pList->AppendColumn(Tr("ENTITIES_ENTITY"), wxLIST_FORMAT_LEFT, 140);
   m_pList->AppendColumn(Tr("ENTITIES_VALUE"), wxLIST_FORMAT_LEFT, 140);
   sizer->Add(m_pList, 0, wxEXPAND | wxTOP | wxBOTTOM, 1);

@@ -15,6 +15,7 @@
 #include "docconfig/StructureEdit.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/Choosers.h"
+#include "docconfig/ui/StructureUI.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
@@ -33,6 +34,7 @@ tcEvent* const kEvents[] = {&Evt_ListChanged,     &Evt_ListAdded,       &Evt_Lis
 wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col1) {
   wxListCtrl* list = new wxListCtrl(parent, id, wxDefaultPosition, wxSize(220, -1), wxLC_REPORT | wxLC_SINGLE_SEL);
   list->AppendColumn(Tr(col0), wxLIST_FORMAT_LEFT, 120);
+  list->SetFont(tStructureListFont());
   if (col1) list->AppendColumn(Tr(col1), wxLIST_FORMAT_LEFT, col1 == std::string("DTD_LISTS_LISTITEMS_ITEM") ? 120 : 80);
   return list;
 }

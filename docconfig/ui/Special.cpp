@@ -9,6 +9,7 @@
 
 #include "common/UsageLog.h"
 #include "docconfig/StructureEditSupport.h"
+#include "docconfig/ui/StructureUI.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -50,6 +51,8 @@ void CSpecial::Init(tcDocument* doc) {
   m_pRoles = new wxListCtrl(this, ID_ROLES, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pRoles->AppendColumn(Tr("SPECIALTYPES_TITLE"), wxLIST_FORMAT_LEFT, 200);
   m_pFields = new wxCheckListBox(this, ID_FIELDS);
+  m_pRoles->SetFont(tStructureListFont());
+  m_pFields->SetFont(tStructureListFont());
   lists->Add(m_pRoles, 1, wxEXPAND | wxALL, 1);
   lists->Add(m_pFields, 1, wxEXPAND | wxALL, 1);
   sizer->Add(lists, 1, wxEXPAND | wxALL, 1);

@@ -11,6 +11,7 @@ class DocumentPropertiesTest : public StructureFixture {};
 
 TEST_F(DocumentPropertiesTest, OneSectionLoadsEmptySecondSectionValuesWithDefaultQuickLinks) {
   tcDictionary* root = doc.GetDictionary();
+  root->SetName(L"Test");
   root->SetDescription(L"A test");
   section->SetAlphabetQuicklinks(L"A=a|B=b");
   const tsDocumentProperties v = tLoadDocumentProperties(root);

@@ -17,10 +17,32 @@ bool tDecodeCommandsHex(const std::wstring& hex, std::wstring& list) {
   return true;
 }
 
+namespace {
+
+// The items of a list: cut at ";" outside quoted fields, the quotes kept
+// for the field split. A doubled quote inside a field toggles twice.
+std::vector<std::wstring> SplitItems(const std::wstring& list) {
+  std::vector<std::wstring> items;
+  std::wstring item;
+  bool quoted = false;
+  for (wchar_t c : list) {
+    if (c == L'"') quoted = !quoted;
+    if (c == L';' && !quoted) {
+      items.push_back(std::move(item));
+      item.clear();
+      continue;
+    }
+    item.push_back(c);
+  }
+  if (!list.empty()) items.push_back(std::move(item));
+  return items;
+}
+
+}  // namespace
+
 std::vector<tsLinkCommand> tParseCommandList(const std::wstring& list) {
   std::vector<tsLinkCommand> out;
-  std::vector<std::wstring> items;
-  tStrTokW(list, items, L";");
+  std::vector<std::wstring> items = SplitItems(list);
   for (std::wstring& item : items) {
     tStrTrim(item);
     std::vector<std::wstring> fields;

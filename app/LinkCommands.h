@@ -1,7 +1,8 @@
 #pragma once
 // Command lists in "plov://COMMANDS_HEX/<hex>" links: items separated by ";",
-// each item "verb,target,method[,argument...]" with '"' protecting commas
-// inside a field. The verb "call" (any case) calls with variant arguments,
+// each item "verb,target,method[,argument...]". A field that begins with '"'
+// runs to the next single '"' (a doubled one stands for one) and keeps the
+// commas and semicolons inside it. The verb "call" (any case) calls with variant arguments,
 // any other verb with text parameters. The target is the handle of a live
 // command interface (tPointerToStringDec); a handle that names no live
 // interface is refused and logged. GUI thread only.

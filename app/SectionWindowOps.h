@@ -27,6 +27,8 @@ class tcSectionWindowOps {
 
   // The document the window shows.
   virtual tcDocument* GetDocument() const { return nullptr; }
+  // The section node the window shows (null when none).
+  virtual tcNode* GetSectionNode() const { return nullptr; }
   // The selected entry and the node selected in the entry tree.
   virtual tcEntry* GetSelectedEntry() const { return nullptr; }
   virtual tcNode* GetSelectedNode() const { return nullptr; }
@@ -41,6 +43,7 @@ class tcSectionWindowOps {
   // Tags.
   virtual bool IsTagged(const tcEntry* entry) const { (void)entry; return false; }
   virtual void Tag(tcEntry* entry) { (void)entry; }
+  virtual void Untag(tcEntry* entry) { (void)entry; }
   virtual void TagRangeToSelectedEntry() {}
   virtual void ClearAllTags() {}
   virtual void InvertTagged() {}

@@ -1,0 +1,130 @@
+#include "frame/MultiDocLoader.h"
+
+#include <memory>
+
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/search/SearchIndex.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "search/MultiDocManager.h"
+
+namespace {
+
+struct tsKind {
+  const wchar_t* ext;
+  const wchar_t* kind;
+  bool buildIndexes;
+};
+const tsKind kKinds[] = {{L"tmx", L"TMX", true},
+                         {L"tbx", L"Terminology", true},
+                         {L"xliff", L"XLIFF", false},
+                         {L"nomyra", L"Terminology", true},
+                         {L"zvdict", L"Plov", false}};
+
+const tsKind* KindOf(const std::wstring& path) {
+  const std::wstring ext = tStrToLower(tFilenameGetExt(path));
+  for (const tsKind& k : kKinds)
+    if (ext == k.ext) return &k;
+  return nullptr;
+}
+
+std::unique_ptr<tcIO> ReaderFor(const std::wstring& ext) {
+  if (ext == L"tmx") return std::make_unique<CTMXImporter>();
+  if (ext == L"tbx") return std::make_unique<CTBXImporter>();
+  if (ext == L"xliff") return std::make_unique<CXLIFFImporter>();
+  return std::make_unique<tcHalvorFile>();
+}
+
+}  // namespace
+
+std::wstring tMultiDocKindOfPath(const std::wstring& path) {
+  const tsKind* k = KindOf(path);
+  return k ? k->kind : L"";
+}
+
+bool CMultiDocumentController::LoadDocument(const std::wstring& path) {
+  if (g_MultiDocumentManager.FindDocumentByPath(path)) return true;
+  const tsKind* kind = KindOf(path);
+  if (!kind) {
+    kwLogVisibleWarning(L"Sorry, unrecognized or not yet supported file format");
+    return false;
+  }
+  std::unique_ptr<tcIO> reader = ReaderFor(kind->ext);
+  std::unique_ptr<tcDocument> doc = std::make_unique<tcDocument>();
+  reader->AttachDoc(doc.get());
+  reader->OpenDatasource(path);
+  g_bTreePCDATAUpgradeWarning = false;
+  tDTDEventsSuppress();
+  tDocLoadEventsSuppress();
+  int result = 0;
+  int progress = 0;
+  std::vector<wchar_t> buffer(std::max<size_t>(4096, kIOStatusBufferSize), 0);
+  do {
+    result = reader->LoadDictionary(progress, buffer.data());
+  } while (result > 0);
+  if (result < 0) {
+    std::wstring errors;
+    for (int i = 0; i < reader->GetNumLoadErrors(); ++i) errors += reader->GetLoadError(i) + L";";
+    kwLogVisibleWarning(L"Error loading document %ls", errors.c_str());
+  } else {
+    doc->SetDocumentType(kind->kind);
+    doc->OnLoaded();
+    if (kind->buildIndexes && g_bUseSearchIndex) g_SearchIndexManager.InitSearchIndexes(doc.get());
+  }
+  tDocLoadEventsAllow();
+  tDTDEventsAllow();
+  g_bTreePCDATAUpgradeWarning = true;
+  reader->DetachDoc();
+  reader.reset();
+  if (result < 0) return false;
+  g_MultiDocumentManager.AddDocument(path, doc.release());
+  return true;
+}
+
+void CMultiDocumentController::LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress) {
+  tcProgressDialog own;
+  tcProgress* p = progress ? progress : &own;
+  p->Init(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"), L"-" + std::wstring(164, L' '),
+          static_cast<int>(paths.size()), 239);
+  const int n = static_cast<int>(paths.size());
+  for (int i = 0; i < n; ++i) {
+    if (p->ShouldUpdate() && !p->Update(i, tStrFormat(L"%d/%d: %ls", i + 1, n, paths[i].c_str()))) break;
+    if (p->IsCancelled()) break;
+    if (paths[i].empty()) continue;
+    kwLog(L"FILENAME_MULTI:%ls", paths[i].c_str());
+    LoadDocument(paths[i]);
+  }
+}
+
+std::vector<std::wstring> CMultiDocumentController::CollectFolder(const std::wstring& folder) {
+  std::vector<std::wstring> out;
+  if (folder.empty()) return out;
+  for (const wchar_t* mask : {L"*.tmx", L"*.tbx", L"*.xliff", L"*.nomyra", L"*.zvdict"})
+    tFindAllFilesW(out, folder, mask, true);
+  return out;
+}
+
+void CMultiDocumentController::AddFolderRecursive(const std::wstring& folder, tcProgress* progress) {
+  if (folder.empty()) return;
+  LoadDocuments(CollectFolder(folder), progress);
+}
+
+std::wstring CMultiDocumentController::FileFilter() {
+  return L"Nomyra, Plov, TBX, TMX, XLIFF files (*.nomyra;*.zvdict;*.tbx;*.tmx;*.xliff)|"
+         L"*.nomyra;*.zvdict;*.tbx;*.tmx;*.xliff|"
+         L"Nomyra files (*.nomyra)|*.nomyra|"
+         L"Plov files (*.zvdict)|*.zvdict|"
+         L"TBX files (*.tbx)|*.tbx|"
+         L"TMX files (*.tmx)|*.tmx|"
+         L"XLIFF files (*.xliff)|*.xliff|"
+         L"All files (*.*)|*.*";
+}

@@ -1,0 +1,35 @@
+#pragma once
+// Loading documents into the multi-document search (g_MultiDocumentManager):
+// the reader of each kind, a list of paths under a progress dialog, and the
+// files of a folder tree. The choosers live with the tool window; a
+// cancelled chooser hands nothing over. Loaded files are outside input:
+// their readers are the importers', with the importers' XML safety rules.
+// GUI thread only.
+#include <string>
+#include <vector>
+
+class tcProgress;
+
+// The kind name a file's extension gives (letter case ignored): "TMX",
+// "Terminology" (TBX and the program's termbase files), "XLIFF" or "Plov";
+// "" for any other extension, the short XLIFF extension "xlf" included.
+std::wstring tMultiDocKindOfPath(const std::wstring& path);
+
+class CMultiDocumentController {
+ public:
+  // True when the path is loaded, now or before (same text: not read
+  // again). An unknown kind or a reader's failure logs a visible warning
+  // and adds nothing.
+  static bool LoadDocument(const std::wstring& path);
+  // Loads each path in order (empty ones skipped) under a progress dialog;
+  // a failing file does not stop the list, a cancel stops before the next
+  // path. progress: null for a progress dialog of its own.
+  static void LoadDocuments(const std::vector<std::wstring>& paths, tcProgress* progress = nullptr);
+  // The files of the known kinds below a folder: all TMX files first, then
+  // TBX, XLIFF, termbase and dictionary files. Nothing for "".
+  static std::vector<std::wstring> CollectFolder(const std::wstring& folder);
+  // Loads CollectFolder(folder); "" (a cancelled chooser) loads nothing.
+  static void AddFolderRecursive(const std::wstring& folder, tcProgress* progress = nullptr);
+  // The file chooser's filter (description|pattern pairs).
+  static std::wstring FileFilter();
+};

@@ -1,0 +1,393 @@
+#include "frame/MultiDocPage.h"
+
+#include <cwctype>
+#include <set>
+
+#include "app/LinkCommands.h"
+#include "app/SectionWindowOps.h"
+#include "app/ZVWindowList.h"
+#include "common/ElementCreation.h"
+#include "common/PageHeader.h"
+#include "common/Privileges.h"
+#include "common/TextUtils.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/work/Locks.h"
+#include "frame/Termbase.h"
+#include "preview/Format.h"
+#include "search/MultiDocManager.h"
+#include "section/FilterElementActions.h"
+
+// ---------------------------------------------------------------- search interface
+
+bool tcSearchInterface::ICallMethod(const char*, const std::vector<std::wstring>&) { return true; }
+
+tcVariant tcSearchInterface::ICallMethodNew(const char* method, const std::vector<tcVariant>&) {
+  const std::string m = method ? method : "";
+  if (m == "TagAllMatches")
+    TagAll(true);
+  else if (m == "UntagAllMatches")
+    TagAll(false);
+  else if (m == "QuickFilterMatches")
+    QuickFilter();
+  return tcVariant(true);
+}
+
+namespace {
+
+// The section node that holds a node (null when none).
+const tcNode* SectionOf(const tcNode* node) {
+  for (const tcNode* n = node; n; n = n->GetParent())
+    if (n->IsClass(NODE_SECTION)) return n;
+  return nullptr;
+}
+
+}  // namespace
+
+void tcSearchInterface::TagAll(bool tag) {
+  for (const tsMatchInfo& m : m_Matches) {
+    if (!m.pNode) continue;
+    tcEntry* entry = tGetNodeEntry(m.pNode);
+    const tcNode* section = SectionOf(m.pNode);
+    for (int i = 0; entry && section && i < tGetNumZVWindowsOfType(0); ++i) {
+      tcSectionWindowOps* w = tSectionOps(tGetZVWindowOfType(i, 0));
+      if (!w || w->GetDocument() != m.pDoc || w->GetSectionNode() != section) continue;
+      if (tag)
+        w->Tag(entry);
+      else
+        w->Untag(entry);
+      w->RequestListRedraw();
+      break;
+    }
+  }
+}
+
+void tcSearchInterface::QuickFilter() {
+  for (int i = 0; i < tGetNumZVWindowsOfType(0); ++i) {
+    CZVWindowBase* window = tGetZVWindowOfType(i, 0);
+    tcSectionWindowOps* w = tSectionOps(window);
+    tiFilterWindow* target = dynamic_cast<tiFilterWindow*>(window);
+    const tcNode* sectionNode = w ? w->GetSectionNode() : nullptr;
+    if (!target || !sectionNode || !sectionNode->IsClass(NODE_SECTION)) continue;
+    const tcLanguage* section = static_cast<const tcLanguage*>(sectionNode);
+    std::set<int> ids;
+    for (const tsMatchInfo& m : m_Matches)
+      if (m.pNode && m.pDoc == w->GetDocument() && section->FindEntryByID(m.pNode->GetID()))
+        ids.insert(static_cast<int>(m.pNode->GetID()));
+    if (!ids.empty()) target->AddAndApplyUserFilter(new tcFilterEntrySetID(ids));
+  }
+}
+
+// ---------------------------------------------------------------- results page
+
+namespace {
+
+void Append(std::string& page, const std::wstring& text) { page += tToUTF8(tEscapeHTMLChars(text)); }
+
+// Renders an entry with a small text-commands link before each term and
+// headword value.
+class tcCustomTest : public tcExportFormatted {
+ public:
+  void BeginAttribute(const tcNode* node, const tcAttribute* a, const tcStyle* style) override {
+    tcExportFormatted::BeginAttribute(node, a, style);
+    if (!node || !a || !m_pGen || !node->GetElement()) return;
+    const tcElement* e = node->GetElement();
+    if (e->FindAttributeByID(a->GetID()) != a) return;
+    const tcSpecialType* terms = m_pDoc ? m_pDoc->FindSpecial(SPECIAL_TERM_TERM, false) : nullptr;
+    const bool worthIt =
+        (terms && terms->IsSelected(e->GetID(), a->GetID())) || (node->IsKindOfClass(NODE_ENTRY) && a->GetID() == 1);
+    if (!worthIt) return;
+    const std::wstring value = node->GetAttributeDisplayAsString(a, L"");
+    if (value.empty()) return;
+    const std::wstring controller = tPointerToStringDec(tcInterfaceRegistry::FindNamedInterface("controller"));
+    m_pGen->WriteStr("<a href=\"" + tPlovCommandsHexLink(tTextCommandsCall(controller, value)) +
+                     "\" title=\"Show text commands menu\" style=\"text-decoration:none\">\xE2\x96\xB6</a> ");
+  }
+};
+
+}  // namespace
+
+std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::wstring& value) {
+  std::wstring quoted = value;
+  tStrReplace(quoted, L"\"", L"\"\"");
+  return L"Call," + controllerHandle + L",ShowTextCommandsMenu,\"" + quoted + L"\"";
+}
+
+void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results, const std::wstring& query,
+                                const CSearchOptions* options, tcSearchInterface* iface) {
+  if (page.size() <= 2048 && page.capacity() - page.size() < 2048) page.reserve(page.size() + 2048);
+  page += "Searched for: <strong>";
+  if (!query.empty()) page += "<a href=\"plov://TEXT_COMMAND_MENU_SEARCHSTRING/\">";
+  Append(page, query);
+  if (!query.empty()) page += "</a>";
+  page += "</strong>";
+  const int numDocs = g_MultiDocumentManager.GetNumDocuments() + (tApp()->GetCurrentDoc() ? 1 : 0);
+  page += " Documents: " + std::to_string(numDocs);
+  const int numMatches = static_cast<int>(results.aMatches.size());
+  page += "<br><b>Results: ";
+  Append(page, tCommafyIntC(static_cast<uint64_t>(numMatches)));
+  if (results.nEntries > 0 || results.nFieldMatches > 0) {
+    page += " (";
+    if (results.nEntries > 0) {
+      page += "Entries: ";
+      Append(page, tCommafyIntC(static_cast<uint64_t>(results.nEntries)));
+    }
+    if (results.nEntries > 0 && results.nFieldMatches > 0) page += " ";
+    if (results.nFieldMatches > 0) {
+      page += "Field matches: ";
+      Append(page, tCommafyIntC(static_cast<uint64_t>(results.nFieldMatches)));
+    }
+    page += ")";
+  }
+  page += "</b>";
+  if (iface) {
+    const std::wstring handle = tPointerToStringDec(iface);
+    const struct {
+      const wchar_t* method;
+      const char* title;
+      const char* text;
+    } links[] = {{L"TagAllMatches", "Tag all matching entries", "Tag all"},
+                 {L"UntagAllMatches", "Untag all matching entries", "Untag all"},
+                 {L"QuickFilterMatches", "Create a quick-filter to show only the matching entries as an F5 'user filter'",
+                  "Entry-set quick-filter"}};
+    for (const auto& l : links)
+      page += std::string(" <a href=\"") + tPlovCommandsHexLink(L"Call," + handle + L"," + l.method) + "\" title=\"" +
+              l.title + "\">" + l.text + "</a>";
+  }
+  for (int i = 0; i < numMatches && i < 200; ++i) {
+    const tsMatchInfo& m = results.aMatches[i];
+    if (tSOFTASSERT(m.pDoc != nullptr, L"pMatchingDoc!=NULL")) continue;
+    const std::wstring path = g_MultiDocumentManager.GetDocumentPath(m.pDoc);
+    page +=
+        "<div style=\"padding:0.2em; border:1px dotted grey;box-shadow:0.1em 0.1em 0.3em #808080;margin:0.5em 0.3em "
+        "0.5em 0.3em;\"><strong>Result " +
+        std::to_string(i + 1) + "/" + std::to_string(numMatches) + ": ";
+    if (!m.sText.empty()) {
+      page += "<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_string(i) + "\">";
+      Append(page, m.sText);
+      page += "</a>";
+    } else {
+      page += "&middot;";
+    }
+    page += "</strong><br><span style=\"font-size:0.8em\">";
+    Append(page, path);
+    page += "</span><br>";
+    if (m.pNode && m.pNode->IsKindOfClass(NODE_ENTRY)) {
+      tcReadersWriterReadLock lock(m.pDoc->GetLock());
+      SFormat format;
+      tcCustomTest exporter;
+      Entry2HTML(page, static_cast<const tcEntry*>(m.pNode), &format, nullptr, false, false, false, nullptr,
+                 &exporter);
+    }
+    std::wstring lines;
+    tcResultsHTMLGenerator::GenerateLines(lines, i, m.aLines);
+    page += tToUTF8(lines);
+    page += "</div>";
+  }
+  if (options) page += std::string("<div>Partial matches: ") + (options->bPartialTermMatches ? "ON" : "OFF") + "</div>";
+  page +=
+      "<div style=\"font-size:0.9em;border-bottom:1px solid blue;padding-top:6px;padding-bottom:2px;color:#808080\">";
+  for (const auto& kv : g_TimingStats.GetAll()) {
+    Append(page, kv.first);
+    page += " " + std::to_string(kv.second) + "ms<br>";
+  }
+  page += "<i>(Timing stats)</i></div>";
+}
+
+std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
+                                 const CSearchOptions* options, tcSearchInterface* iface) {
+  std::string page;
+  tHTMLPageHeader(page, "-", false, "style=\"font-family:Arial;margin:6px;font-size:1em;margin-top:2px\"", nullptr,
+                  nullptr, nullptr, nullptr);
+  if (iface) iface->SetMatches(results.aMatches);
+  tGenerateResultsHTMLHelper(page, results, query, options, iface);
+  page += "</body></html>";
+  return page;
+}
+
+// ---------------------------------------------------------------- links
+
+namespace {
+
+// A whole decimal number of digits only; -1 for anything else.
+int Index(const std::wstring& text) {
+  if (text.empty() || text.size() > 9) return -1;
+  for (wchar_t c : text)
+    if (c < L'0' || c > L'9') return -1;
+  return tStringToInt(text);
+}
+
+}  // namespace
+
+bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
+                                     const tsMultiDocLinkHooks& hooks) {
+  static const std::wstring kMenu = L"TEXT_COMMAND_MENU/";
+  static const std::wstring kCreate = L"MULTIDOC_CREATE_ENTRY_ALL_LINES/";
+  static const std::wstring kHex = L"COMMANDS_HEX/";
+  if (tStrStartsWithW(link, kMenu)) {
+    std::wstring a = link.substr(kMenu.size());
+    int line = -2;
+    const size_t slash = a.find(L'/');
+    if (slash != std::wstring::npos && slash + 1 < a.size()) {
+      line = Index(a.substr(slash + 1));
+      if (line < 0) line = -2;
+    }
+    if (slash != std::wstring::npos) a = a.substr(0, slash);
+    const int result = Index(a);
+    if (result >= 0 && result < static_cast<int>(matches.size()) && hooks.ShowTextCommands) {
+      const tsMatchInfo& m = matches[result];
+      if (line >= 0 && line < static_cast<int>(m.aLines.size()))
+        hooks.ShowTextCommands(m.aLines[line].sText);
+      else if (!m.sText.empty())
+        hooks.ShowTextCommands(m.sText);
+    }
+    return true;
+  }
+  if (tStrStartsWithW(link, kCreate)) {
+    kwLog(L"MultiDoc:AddAllLines:%ls", link.c_str());
+    const int result = Index(link.substr(kCreate.size()));
+    if (result < 0 || result >= static_cast<int>(matches.size())) {
+      tcLog::LogStr("WARNING: Resultindex out of range");
+      return false;
+    }
+    if (!tApp()->GetNoUserInteraction()) {
+      const std::wstring question =
+          L"This will create a new entry, and automatically set up new DTD elements as required for additional "
+          L"languages - are you sure?";
+      if (!hooks.Confirm || !hooks.Confirm(question)) return true;
+    }
+    if (tcEntry* entry = tAddAllLines(tApp()->GetCurrentDoc(), matches[result]))
+      Evt_SelectEntry.Trigger(nullptr, entry);
+    return true;
+  }
+  if (tStrStartsWithW(link, kHex)) {
+    tDoCommandsHex(link.substr(kHex.size()));
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- adding entries
+
+bool tIsWellFormedLanguageCode(const std::wstring& code) {
+  if (code.empty() || code.size() > 35) return false;
+  size_t start = 0;
+  int part = 0;
+  while (start <= code.size()) {
+    size_t end = code.find_first_of(L"-_", start);
+    if (end == std::wstring::npos) end = code.size();
+    const std::wstring p = code.substr(start, end - start);
+    if (p.empty() || p.size() > 8) return false;
+    for (wchar_t c : p) {
+      const bool letter = (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z');
+      const bool digit = c >= L'0' && c <= L'9';
+      if (part == 0 ? !letter : !(letter || digit)) return false;
+    }
+    if (part == 0 && p.size() < 2) return false;
+    ++part;
+    if (end == code.size()) break;
+    start = end + 1;
+  }
+  return true;
+}
+
+namespace {
+
+tcLanguage* TargetSection(tcDocument* doc) {
+  if (doc == tApp()->GetCurrentDoc())
+    if (tcSection* slot = tApp()->GetSelectedSectionSlot())
+      if (slot->pLanguage && doc->GetSectionIndex(slot->pLanguage) >= 0) return slot->pLanguage;
+  return doc->GetSection(0);
+}
+
+// The new entry, not yet inserted; null when it cannot be made.
+tcEntry* MakeEntry(tcDocument* doc, const tsMatchInfo& match) {
+  if (!doc || !tUserHasPrivilege(300, doc) || doc->GetNumSections() < 1 || match.aLines.empty()) return nullptr;
+  tcNode* node = doc->AllocateElementByID(4, true, false);
+  if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
+    if (node) doc->DeleteTreeFromMem(node);
+    return nullptr;
+  }
+  tcEntry* entry = static_cast<tcEntry*>(node);
+  AutoAddRequiredChildren(entry, false);
+  if (tIsTermDocument(doc)) {
+    // Codes from loaded files make termbase languages only when well formed.
+    std::vector<tsLineInfo> lines;
+    for (const tsLineInfo& l : match.aLines)
+      if (tIsWellFormedLanguageCode(l.sLang)) lines.push_back(l);
+    tAddAllLines_Nomyra(doc, entry, lines);
+  } else {
+    kwLogVisibleWarning(L"Please note there is currently only partial support for AddAll in non-Nomyra documents");
+    entry->SetLemmaSign(match.aLines[0].sText);
+  }
+  entry->SetChanged(true, false);
+  entry->SetNew(true);
+  return entry;
+}
+
+}  // namespace
+
+tcEntry* tAddAllLines(tcDocument* doc, const tsMatchInfo& match) {
+  tcEntry* entry = MakeEntry(doc, match);
+  if (!entry) return nullptr;
+  tcLanguage* section = TargetSection(doc);
+  if (!section || !section->InsertEntry(entry)) {
+    doc->DeleteTreeFromMem(entry);
+    return nullptr;
+  }
+  Evt_LemmaInserted.Trigger(nullptr, entry);
+  doc->SetDirty(true);
+  return entry;
+}
+
+int tAutoAddAllEntriesFromDocument(tcDocument* target, tcDocument* source) {
+  if (!target || !source || target == source) return 0;
+  std::vector<tsMatchInfo> units;
+  tcEntry* last = nullptr;
+  tcLanguage* section = nullptr;
+  int added = 0;
+  {
+    tcReadersWriterReadLock readLock(source->GetLock());
+    tcReadersWriterWriteLock writeLock(target->GetLock());
+    if (target->GetNumSections() < 1 || !tUserHasPrivilege(300, target) || !tUserHasPrivilege(100, target)) return 0;
+    if (source->DocumentTypeIs(L"TMX"))
+      DoShowAllTMX(source, units);
+    else if (source->DocumentTypeIs(L"XLIFF"))
+      DoShowAllXLIFF(source, units);
+    kwLog(L"tAutoAddAllEntriesFromDocument:%d matches", static_cast<int>(units.size()));
+    section = TargetSection(target);
+    if (section && !units.empty()) {
+      // One refresh of the entry lists at the end instead of one per entry.
+      tcEventSuppressor held(Evt_LemmaInserted);
+      section->BeginBulkInsert();
+      for (const tsMatchInfo& unit : units) {
+        tcEntry* entry = MakeEntry(target, unit);
+        if (!entry) continue;
+        if (!section->InsertEntry(entry)) {
+          target->DeleteTreeFromMem(entry);
+          continue;
+        }
+        last = entry;
+        ++added;
+      }
+      section->EndBulkInsert();
+      if (added) target->SetDirty(true);
+    }
+  }
+  if (added) Evt_LemmasInserted.Trigger(nullptr, section);
+  if (last) Evt_SelectEntry.Trigger(nullptr, last);
+  tcLog::LogStr("tAutoAddAllEntriesFromDocument:Done");
+  return added;
+}

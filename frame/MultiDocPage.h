@@ -1,0 +1,82 @@
+#pragma once
+// What the multi-document search shows and does to the open document: the
+// results page, the command interface its tag and filter links call, the
+// answers to the page's internal links, and copying units of loaded
+// translation memories and localisation files into the open termbase.
+// GUI thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "fendcore/registry/Interface.h"
+#include "search/MultiDocSearch.h"
+
+class tcDocument;
+class tcEntry;
+
+// Acts on the matches of the last search: "TagAllMatches",
+// "UntagAllMatches" and "QuickFilterMatches" (every call answers true).
+// The page's links name it by its live-object handle; it is not registered
+// by name and lives as long as its search panel.
+class tcSearchInterface : public tcInterface {
+ public:
+  bool ICallMethod(const char* method, const std::vector<std::wstring>& params) override;
+  tcVariant ICallMethodNew(const char* method, const std::vector<tcVariant>& args) override;
+  void SetMatches(const std::vector<tsMatchInfo>& matches) { m_Matches = matches; }
+  const std::vector<tsMatchInfo>& GetMatches() const { return m_Matches; }
+
+  // Tags or untags each match's entry in the section window that shows it;
+  // matches of loaded documents have none and are passed over.
+  void TagAll(bool tag);
+  // Gives each section window an entry-set filter of the matches that are
+  // entries of its own document and section (by entry ID); a window with
+  // none gets no filter.
+  void QuickFilter();
+
+ private:
+  std::vector<tsMatchInfo> m_Matches;
+};
+
+// Appends the results section of a page (UTF-8): the header with the query,
+// the document count (loaded documents, plus the open one) and the counts,
+// the tag and filter links (with an interface), up to 200 result blocks,
+// the partial-matches line (with options) and the timing table.
+void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results, const std::wstring& query,
+                                const CSearchOptions* options, tcSearchInterface* iface);
+// A whole page around it.
+std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstring& query,
+                                 const CSearchOptions* options, tcSearchInterface* iface);
+// The command text of a field link: "Call,<controller>,ShowTextCommandsMenu,"
+// and the value as one quoted field.
+std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::wstring& value);
+
+// What answering the page's links needs of the windows.
+struct tsMultiDocLinkHooks {
+  // The text-commands menu for a text.
+  std::function<void(const std::wstring& text)> ShowTextCommands;
+  // Yes to go on (asked only with user interaction).
+  std::function<bool(const std::wstring& question)> Confirm;
+};
+
+// Answers "TEXT_COMMAND_MENU/<result>[/<line>]",
+// "MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>" and "COMMANDS_HEX/..." (the
+// link without "plov://"); false for any other link. Indexes that are not
+// numbers, negative or past the end do nothing.
+bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
+                                     const tsMultiDocLinkHooks& hooks);
+
+// A new entry of the document from the lines of one match (in a termbase
+// one term per line; elsewhere the first line as headword), inserted into
+// the selected section and selected. Null without the add-entries
+// privilege, sections or lines.
+tcEntry* tAddAllLines(tcDocument* doc, const tsMatchInfo& match);
+// Copies every unit of a loaded TMX or XLIFF document into the target as
+// new entries (other kinds have no units): the source read-locked, the
+// target write-locked, entry events held and the entry lists refreshed
+// once; the last new entry is selected. Returns the number of entries made.
+int tAutoAddAllEntriesFromDocument(tcDocument* target, tcDocument* source);
+
+// A language code that may create a termbase language: letters, digits and
+// "-" or "_" between parts of 1 to 8 letters or digits, the first part 2 to
+// 8 letters (such as "en", "de-AT" or "zh_Hant_TW").
+bool tIsWellFormedLanguageCode(const std::wstring& code);

@@ -1,0 +1,279 @@
+#include "search/MultiDocSearch.h"
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/search/Search.h"
+#include "fendcore/work/Locks.h"
+
+namespace {
+
+// The node's own text and that of its descendants, in document order.
+void AppendText(const tcNode* n, std::wstring& out) {
+  if (!n) return;
+  if (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) {
+    out += static_cast<const tcText*>(n)->GetTextW();
+    return;
+  }
+  for (const tcNode* c : n->GetChildren()) AppendText(c, out);
+}
+std::wstring TextOf(const tcNode* n) {
+  std::wstring s;
+  AppendText(n, s);
+  return s;
+}
+
+tcNode* ChildNamed(const tcNode* n, const wchar_t* name) {
+  if (!n) return nullptr;
+  for (tcNode* c : n->GetChildren())
+    if (c->IsElementNode() && c->GetElementName() == name) return c;
+  return nullptr;
+}
+
+// A node's value of an attribute by name, else the element type's default
+// (fixed language codes live there).
+std::wstring AttrOrDefault(const tcNode* n, const wchar_t* name) {
+  if (!n) return std::wstring();
+  std::wstring v = n->GetAttributeSByName(name);
+  if (v.empty() && n->GetElement())
+    if (const tcAttribute* a = n->GetElement()->FindAttributeByName(name)) v = a->GetDefault();
+  return v;
+}
+
+// The "body" of the TMX document's one entry (null when there is none).
+// The caller holds the read lock.
+tcNode* TMXBody(tcDocument* doc) {
+  tcLanguage* section = doc ? doc->GetSection(0) : nullptr;
+  tcNode* root = section ? section->GetEntry(0) : nullptr;
+  return ChildNamed(root, L"body");
+}
+
+// One TMX unit as a match: every variant's segment as a line.
+tsMatchInfo TMXUnit(tcDocument* doc, const tcNode* tu) {
+  tsMatchInfo m;
+  m.pDoc = doc;
+  for (const tcNode* tuv : tu->GetChildren()) {
+    if (!tuv->IsElementNode() || tuv->GetElementName() != L"tuv") continue;
+    tsLineInfo line;
+    line.sText = TextOf(ChildNamed(tuv, L"seg"));
+    line.sLang = AttrOrDefault(tuv, L"xml:lang");
+    if (line.sLang.empty()) line.sLang = AttrOrDefault(tuv, L"lang");
+    line.nIndex = static_cast<int>(m.aLines.size());
+    m.aLines.push_back(line);
+  }
+  if (!m.aLines.empty()) m.sText = m.aLines[0].sText;
+  return m;
+}
+
+// Calls fn(unit) for each "tu" of the TMX document, holding the read lock
+// per unit only.
+template <class F>
+void ForEachTMXUnit(tcDocument* doc, F fn) {
+  if (!doc) return;
+  for (int i = 0;; ++i) {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    tcNode* body = TMXBody(doc);
+    if (!body || i >= body->GetNumChildren()) return;
+    tcNode* tu = body->GetChild(i);
+    if (tu->IsElementNode() && tu->GetElementName() == L"tu") fn(tu);
+  }
+}
+
+// The XLIFF units: for each "file" entry, each "trans-unit" below its body
+// (groups included), holding the read lock per file entry.
+template <class F>
+void ForEachXLIFFUnit(tcDocument* doc, F fn) {
+  if (!doc) return;
+  for (int s = 0;; ++s) {
+    int numEntries = 0;
+    {
+      tcReadersWriterReadLock lock(doc->GetLock());
+      if (s >= doc->GetNumSections()) return;
+      numEntries = doc->GetSection(s)->GetNumEntries();
+    }
+    for (int e = 0; e < numEntries; ++e) {
+      tcReadersWriterReadLock lock(doc->GetLock());
+      tcLanguage* section = doc->GetSection(s);
+      tcEntry* file = section ? section->GetEntry(e) : nullptr;
+      if (!file) break;
+      const std::wstring srcLang = AttrOrDefault(file, L"source-language");
+      const std::wstring trgLang = AttrOrDefault(file, L"target-language");
+      std::vector<tcNode*> all;
+      file->GetAllDescendants(all);
+      for (tcNode* n : all) {
+        if (!n->IsElementNode() || n->GetElementName() != L"trans-unit") continue;
+        tsMatchInfo m;
+        m.pDoc = doc;
+        const tcNode* source = ChildNamed(n, L"source");
+        const tcNode* target = ChildNamed(n, L"target");
+        tsLineInfo line;
+        line.sText = TextOf(source);
+        line.sLang = AttrOrDefault(source, L"xml:lang");
+        if (line.sLang.empty()) line.sLang = srcLang;
+        line.nIndex = 0;
+        m.aLines.push_back(line);
+        if (target) {
+          line.sText = TextOf(target);
+          line.sLang = AttrOrDefault(target, L"xml:lang");
+          if (line.sLang.empty()) line.sLang = trgLang;
+          line.nIndex = 1;
+          m.aLines.push_back(line);
+        }
+        m.sText = m.aLines[0].sText;
+        fn(m);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+tcSearchContextTest::tcSearchContextTest(const std::wstring& query) : m_sQuery(query), m_sFolded(tStrToLower(query)) {}
+
+bool tcSearchContextTest::Matches(const std::wstring& text, bool partial) const {
+  if (m_sFolded.empty()) return false;
+  const std::wstring folded = tStrToLower(text);
+  return partial ? folded.find(m_sFolded) != std::wstring::npos : folded == m_sFolded;
+}
+
+std::vector<tsLineInfo> tGetTermLines(tcDocument* doc, tcNode* entry) {
+  std::vector<tsLineInfo> lines;
+  const tcSpecialType* terms = doc ? doc->FindSpecial(SPECIAL_TERM_TERM, false) : nullptr;
+  if (!entry || !terms) return lines;
+  std::vector<tcNode*> all;
+  entry->GetAllDescendants(all);
+  for (tcNode* n : all) {
+    tcAttributeDesc d;
+    if (!n->IsElementNode() || !n->GetElement() || !terms->FindElement(n->GetElement(), d)) continue;
+    tsLineInfo line;
+    line.sText = n->GetAttributeSByID(d.attr_id);
+    line.sLang = AttrOrDefault(n, L"xml:lang");
+    if (line.sLang.empty()) line.sLang = AttrOrDefault(n, L"lang");
+    line.nIndex = static_cast<int>(lines.size());
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void DoSearchTMX(tcDocument* doc, const std::wstring& query, std::vector<tsMatchInfo>& matches,
+                 const tcSearchContextTest& ctx) {
+  (void)query;
+  ForEachTMXUnit(doc, [&](const tcNode* tu) {
+    tsMatchInfo m = TMXUnit(doc, tu);
+    for (const tsLineInfo& l : m.aLines)
+      if (ctx.Matches(l.sText)) {
+        matches.push_back(std::move(m));
+        return;
+      }
+  });
+}
+
+void DoSearchXLIFF(tcDocument* doc, const std::wstring& query, std::vector<tsMatchInfo>& matches,
+                   const CSearchOptions& options) {
+  const tcSearchContextTest ctx(query);
+  ForEachXLIFFUnit(doc, [&](tsMatchInfo& m) {
+    for (const tsLineInfo& l : m.aLines)
+      if (ctx.Matches(l.sText, options.bPartialTermMatches)) {
+        matches.push_back(std::move(m));
+        return;
+      }
+  });
+}
+
+void DoShowAllTMX(tcDocument* doc, std::vector<tsMatchInfo>& matches) {
+  ForEachTMXUnit(doc, [&](const tcNode* tu) { matches.push_back(TMXUnit(doc, tu)); });
+}
+
+void DoShowAllXLIFF(tcDocument* doc, std::vector<tsMatchInfo>& matches) {
+  ForEachXLIFFUnit(doc, [&](tsMatchInfo& m) { matches.push_back(std::move(m)); });
+}
+
+namespace {
+
+// Calls fn(entry) for each entry of the section, with the read lock held
+// per entry.
+template <class F>
+void ForEachEntry(tcDocument* doc, tcLanguage* section, F fn) {
+  if (!doc || !section) return;
+  for (int i = 0;; ++i) {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    if (i >= section->GetNumEntries()) return;
+    if (tcEntry* e = section->GetEntry(i)) fn(e);
+  }
+}
+
+void SearchTermSection(tcDocument* doc, tcLanguage* section, tsResultsTest& results, const CSearchOptions& options,
+                       const tcSearchContextTest& ctx) {
+  ForEachEntry(doc, section, [&](tcEntry* e) {
+    if (!options.bIncludeIncompleteEntries && e->IsIncomplete()) return;
+    std::vector<tsLineInfo> lines = tGetTermLines(doc, e);
+    int hits = 0;
+    for (const tsLineInfo& l : lines)
+      if (ctx.Matches(l.sText, options.bPartialTermMatches)) ++hits;
+    if (!hits) return;
+    tsMatchInfo m;
+    m.pDoc = doc;
+    m.pNode = e;
+    m.sText = e->GetLemmaSignL();
+    if (m.sText.empty())
+      for (const tsLineInfo& l : lines)
+        if (ctx.Matches(l.sText, options.bPartialTermMatches)) {
+          m.sText = l.sText;
+          break;
+        }
+    m.aLines = std::move(lines);
+    results.aMatches.push_back(std::move(m));
+    ++results.nEntries;
+    results.nFieldMatches += hits;
+  });
+}
+
+}  // namespace
+
+void DoSearchNomyra(tcDocument* doc, const std::wstring& query, tsResultsTest& results, const CSearchOptions& options,
+                    const tcSearchContextTest& ctx) {
+  (void)query;
+  if (!doc) return;
+  for (int s = 0;; ++s) {
+    tcLanguage* section = nullptr;
+    {
+      tcReadersWriterReadLock lock(doc->GetLock());
+      if (s >= doc->GetNumSections()) return;
+      section = doc->GetSection(s);
+    }
+    SearchTermSection(doc, section, results, options, ctx);
+  }
+}
+
+void DoSearchPlov(tcDocument* doc, tcLanguage* section, const std::wstring& query, std::vector<tsMatchInfo>& matches,
+                  bool includeIncomplete, bool subentrySearch, tsResultsTest* counters) {
+  (void)subentrySearch;  // subentries lie inside their entry: searched with it
+  if (query.empty()) return;
+  tsSearchContext ctx;
+  ForEachEntry(doc, section, [&](tcEntry* e) {
+    if (!includeIncomplete && e->IsIncomplete()) return;
+    std::vector<tsSearchResult> hits;
+    if (!tSearch(query, e, hits, ctx)) return;
+    tsMatchInfo m;
+    m.pDoc = doc;
+    m.pNode = e;
+    m.sText = e->GetLemmaSignL();
+    matches.push_back(std::move(m));
+    if (counters) {
+      ++counters->nEntries;
+      counters->nFieldMatches += static_cast<int>(hits.size());
+    }
+  });
+}
+
+void DoSearchHelper(tcDocument* doc, bool termDocument, tcLanguage* section, const std::wstring& query,
+                    tsResultsTest& results, const CSearchOptions& options) {
+  if (!doc || !section || query.empty()) return;
+  if (termDocument)
+    SearchTermSection(doc, section, results, options, tcSearchContextTest(query));
+  else
+    DoSearchPlov(doc, section, query, results.aMatches, options.bIncludeIncompleteEntries, options.bSubentrySearch,
+                 &results);
+}

@@ -1,0 +1,363 @@
+// Multi-document search: loading files by kind, folder scans, searching
+// loaded documents and the open one, the results page and its links, the
+// tag and quick-filter methods and copying units into the open termbase.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <wx/filefn.h>
+
+#include "app/LinkCommands.h"
+#include "app/SectionWindowOps.h"
+#include "app/ZVWindowList.h"
+#include "common/TextUtils.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "frame/MultiDocLoader.h"
+#include "frame/MultiDocPage.h"
+#include "frame/Termbase.h"
+#include "search/MultiDocManager.h"
+#include "section/FilterElementActions.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::wstring Fixture(const char* name) { return tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/" + name); }
+
+std::string Tmx(const std::vector<std::pair<std::string, std::string>>& units, const char* lang2 = "de") {
+  std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tmx version=\"1.4\"><header srclang=\"en\"/><body>";
+  for (const auto& u : units)
+    s += "<tu><tuv xml:lang=\"en\"><seg>" + u.first + "</seg></tuv><tuv xml:lang=\"" + lang2 + "\"><seg>" + u.second +
+         "</seg></tuv></tu>";
+  return s + "</body></tmx>";
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = text.find(part); p != std::string::npos; p = text.find(part, p + 1)) ++n;
+  return n;
+}
+
+class MultiDoc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_MultiDocumentManager.Clear();
+    g_TimingStats.Clear();
+    tApp()->SetNoUserInteraction(true);
+  }
+  void TearDown() override {
+    g_MultiDocumentManager.Clear();
+    tApp()->AppSetDoc(nullptr);
+  }
+  // A termbase with English and German and the given English terms.
+  void BuildTermbase(const std::vector<std::wstring>& english) {
+    tsTermbaseProperties p;
+    p.m_aLanguages = {{L"English", L"en"}, {L"German", L"de"}};
+    tBuildNewTermbase(&open, p, L"test");
+    for (const std::wstring& t : english) {
+      tcEntry* entry = static_cast<tcEntry*>(open.AllocateElement(open.GetDTD()->GetElementByID(4)));
+      tcNode* term = open.AllocateElement(open.GetDTD()->FindElementByName(L"English"));
+      term->SetAttributeSByName(L"Term", t);
+      entry->AddChildLast(term);
+      open.GetSection(0)->InsertEntry(entry);
+    }
+  }
+  std::wstring Write(const std::string& name, const std::string& text) {
+    testsupport::WriteFile(dir.file(name), text);
+    return tFromUTF8(dir.file(name));
+  }
+  testsupport::TempDir dir;
+  tcDocument open;
+};
+
+// The kind follows the extension, letter case ignored; "xlf" is no kind.
+TEST_F(MultiDoc, KindsByExtension) {
+  const struct {
+    const wchar_t* path;
+    const wchar_t* kind;
+  } cases[] = {{L"/a/b.tmx", L"TMX"},     {L"/a/B.TMX", L"TMX"},         {L"x.tbx", L"Terminology"},
+               {L"x.xliff", L"XLIFF"},    {L"x.nomyra", L"Terminology"}, {L"x.zvdict", L"Plov"},
+               {L"x.xlf", L""},           {L"x.tmx.bak", L""},           {L"noext", L""}};
+  for (const auto& c : cases) EXPECT_EQ(tMultiDocKindOfPath(c.path), c.kind) << c.path;
+  const std::wstring xlf = Write("refused.xlf", testsupport::ReadFile(tToUTF8(Fixture("sample.xlf"))));
+  EXPECT_FALSE(CMultiDocumentController::LoadDocument(xlf));
+  EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 0);
+}
+
+// The committed fixtures load as their kinds; a path loads once, a path
+// written differently is another record; listeners hear each new record.
+TEST_F(MultiDoc, LoadsFixturesOncePerPath) {
+  std::vector<std::pair<int, std::wstring>> heard;
+  const uint64_t h = g_MultiDocumentManager.AddListener([&](int i, const std::wstring& p) { heard.emplace_back(i, p); });
+  const std::wstring xliff = Write("sample.xliff", testsupport::ReadFile(tToUTF8(Fixture("sample.xlf"))));
+  const std::wstring upper = Write("UPPER.TMX", testsupport::ReadFile(tToUTF8(Fixture("sample.tmx"))));
+  CMultiDocumentController::LoadDocuments(
+      {Fixture("sample.tmx"), L"", xliff, Fixture("csv2tbx_terms.tbx"), Fixture("sample.tmx"), upper});
+  g_MultiDocumentManager.RemoveListener(h);
+  ASSERT_EQ(g_MultiDocumentManager.GetNumDocuments(), 4);
+  EXPECT_EQ(heard.size(), 4u);
+  EXPECT_EQ(heard[3].first, 3);
+  EXPECT_EQ(g_MultiDocumentManager.GetDocument(0)->GetDocumentType(), L"TMX");
+  EXPECT_EQ(g_MultiDocumentManager.GetDocument(1)->GetDocumentType(), L"XLIFF");
+  EXPECT_EQ(g_MultiDocumentManager.GetDocument(2)->GetDocumentType(), L"Terminology");
+  EXPECT_EQ(g_MultiDocumentManager.GetPath(3), upper);
+  EXPECT_TRUE(CMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
+  EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 4);
+  EXPECT_EQ(g_MultiDocumentManager.GetDocumentPath(&open), L"");
+
+  // Show-all lists the units of the TMX and XLIFF files only.
+  tsResultsTest all;
+  tMultiDocShowAll(all);
+  ASSERT_EQ(all.aMatches.size(), 2u + 4u + 2u);
+  EXPECT_EQ(all.aMatches[1].sText, L"Save & close");
+  ASSERT_EQ(all.aMatches[1].aLines.size(), 2u);
+  EXPECT_EQ(all.aMatches[1].aLines[1].sLang, L"de");
+  EXPECT_EQ(all.aMatches[1].aLines[1].sText, L"Speichern & schlie\u00dfen");
+  EXPECT_EQ(all.aMatches[2].aLines[0].sLang, L"en-US");
+  EXPECT_EQ(all.aMatches[5].aLines[1].sText, L"Beenden");
+
+  // A search finds units and termbase entries; the open document comes first.
+  BuildTermbase({L"bank account"});
+  tApp()->AppSetDoc(&open);
+  tsResultsTest r;
+  tMultiDocSearch(&open, L"BANK", r);
+  ASSERT_EQ(r.aMatches.size(), 2u);
+  EXPECT_EQ(r.aMatches[0].pDoc, &open);
+  EXPECT_EQ(r.aMatches[1].pDoc, g_MultiDocumentManager.GetDocument(2));
+  ASSERT_NE(r.aMatches[1].pNode, nullptr);
+  EXPECT_EQ(r.nEntries, 2);
+  // Whole terms only with partial matches off.
+  g_MultiDocumentManager.GetSearchOptions().bPartialTermMatches = false;
+  tMultiDocSearch(&open, L"BANK", r);
+  g_MultiDocumentManager.GetSearchOptions().bPartialTermMatches = true;
+  EXPECT_EQ(r.aMatches.size(), 1u);
+  tMultiDocSearch(&open, L"close", r);
+  EXPECT_EQ(r.aMatches.size(), 3u) << "the TMX, the XLIFF and the capitalised TMX";
+  EXPECT_EQ(g_TimingStats.GetAll().front().first.rfind(L"MDM_Doc[0]_Search:", 0), 0u);
+  // An empty query searches nothing.
+  g_TimingStats.Clear();
+  tMultiDocSearch(&open, L"", r);
+  EXPECT_TRUE(r.aMatches.empty());
+  EXPECT_EQ(g_TimingStats.Size(), 0u);
+}
+
+TEST_F(MultiDoc, FolderScanOrderAndCancelledChooser) {
+  ASSERT_TRUE(wxMkdir(dir.file("sub")));
+  for (const char* f : {"a.zvdict", "b.xliff", "c.tbx", "d.tmx", "sub/e.tmx", "f.xlf", "g.txt"})
+    testsupport::WriteFile(dir.file(f), "x");
+  std::vector<std::wstring> names;
+  for (const std::wstring& p : CMultiDocumentController::CollectFolder(tFromUTF8(dir.path())))
+    names.push_back(p.substr(p.find_last_of(L"/\\") + 1));
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"d.tmx", L"e.tmx", L"c.tbx", L"b.xliff", L"a.zvdict"}));
+  EXPECT_TRUE(CMultiDocumentController::CollectFolder(L"").empty());
+  CMultiDocumentController::AddFolderRecursive(L"");
+  EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 0);
+}
+
+// The user cancels at the second path: the first stays loaded.
+TEST_F(MultiDoc, CancelStopsTheList) {
+  struct tcCancelAtSecond : tcProgress {
+    bool Update(int position, const std::wstring& message) override {
+      if (position == 1) Cancel();
+      return tcProgress::Update(position, message);
+    }
+  } progress;
+  progress.SetUpdateInterval(0);
+  CMultiDocumentController::LoadDocuments({Fixture("sample.tmx"), Fixture("csv2tbx_terms.tbx")}, &progress);
+  EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 1);
+}
+
+TEST_F(MultiDoc, ResultsPageHeaderAndBlocks) {
+  const std::wstring tmx = Write("t.tmx", Tmx({{"one", "eins"}}));
+  ASSERT_TRUE(CMultiDocumentController::LoadDocument(tmx));
+  ASSERT_TRUE(CMultiDocumentController::LoadDocument(Fixture("sample.tmx")));
+  tcDocument* loaded = g_MultiDocumentManager.GetDocument(0);
+  const struct {
+    int entries, fields;
+    const char* bracket;
+  } brackets[] = {{5, 0, " (Entries: 5)</b>"},
+                  {0, 7, " (Field matches: 7)</b>"},
+                  {1200, 3, " (Entries: 1,200 Field matches: 3)</b>"},
+                  {0, 0, "Results: 0</b>"}};
+  for (const auto& b : brackets) {
+    tsResultsTest r;
+    r.nEntries = b.entries;
+    r.nFieldMatches = b.fields;
+    std::string page;
+    tGenerateResultsHTMLHelper(page, r, L"", nullptr, nullptr);
+    EXPECT_NE(page.find(b.bracket), std::string::npos) << page;
+    EXPECT_NE(page.find("Searched for: <strong></strong> Documents: 2<br>"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Partial matches"), std::string::npos);
+  }
+  tsResultsTest r;
+  for (int i = 0; i < 1234; ++i) {
+    tsMatchInfo m;
+    m.pDoc = loaded;
+    m.sText = i == 0 ? L"" : L"a<b";
+    r.aMatches.push_back(m);
+  }
+  tApp()->AppSetDoc(&open);
+  tcSearchInterface iface;
+  CSearchOptions options;
+  const std::string page = tMultiDocResultsPage(r, L"q&", &options, &iface);
+  EXPECT_NE(page.find("<a href=\"plov://TEXT_COMMAND_MENU_SEARCHSTRING/\">q&amp;</a></strong> Documents: 3<br>"
+                      "<b>Results: 1,234</b>"),
+            std::string::npos);
+  EXPECT_EQ(Count(page, "box-shadow"), 200u);
+  EXPECT_NE(page.find("Result 1/1234: &middot;</strong>"), std::string::npos);
+  EXPECT_NE(page.find("Result 200/1234: <a href=\"plov://TEXT_COMMAND_MENU/199\">a&lt;b</a>"), std::string::npos);
+  EXPECT_EQ(page.find("Result 201/"), std::string::npos);
+  EXPECT_EQ(Count(page, tToUTF8(tmx)), 200u) << "each block names its document's path";
+  EXPECT_NE(page.find("<div>Partial matches: OFF</div>"), std::string::npos);
+  EXPECT_EQ(iface.GetMatches().size(), 1234u);
+  // The tag links call the page's interface by its handle.
+  const std::string hexLink = tPlovCommandsHexLink(L"Call," + tPointerToStringDec(&iface) + L",TagAllMatches");
+  EXPECT_NE(page.find(hexLink), std::string::npos);
+}
+
+// The text-command links pick a line, fall back to the result's text, and
+// ignore indexes that are not numbers or past the end.
+TEST_F(MultiDoc, TextCommandLinks) {
+  std::vector<tsMatchInfo> matches(4);
+  matches[3].sText = L"fourth";
+  matches[3].aLines = {{L"line zero", L"en"}, {L"line one", L"de"}};
+  matches[2].sText = L"";
+  std::vector<std::wstring> shown;
+  tsMultiDocLinkHooks hooks;
+  hooks.ShowTextCommands = [&](const std::wstring& t) { shown.push_back(t); };
+  const struct {
+    const wchar_t* link;
+    bool handled;
+    const wchar_t* shows;
+  } cases[] = {{L"TEXT_COMMAND_MENU/3", true, L"fourth"},     {L"TEXT_COMMAND_MENU/3/0", true, L"line zero"},
+               {L"TEXT_COMMAND_MENU/3/1", true, L"line one"},  {L"TEXT_COMMAND_MENU/3/9", true, L"fourth"},
+               {L"TEXT_COMMAND_MENU/3/", true, L"fourth"},     {L"TEXT_COMMAND_MENU/4", true, nullptr},
+               {L"TEXT_COMMAND_MENU/-1", true, nullptr},       {L"TEXT_COMMAND_MENU/x", true, nullptr},
+               {L"TEXT_COMMAND_MENU/2", true, nullptr},        {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/4", false, nullptr},
+               {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/z", false, nullptr}, {L"OTHER/1", false, nullptr}};
+  for (const auto& c : cases) {
+    shown.clear();
+    EXPECT_EQ(DoMultiDocTextCommandMenuHelper(c.link, matches, hooks), c.handled) << c.link;
+    if (c.shows)
+      EXPECT_EQ(shown, std::vector<std::wstring>{c.shows}) << c.link;
+    else
+      EXPECT_TRUE(shown.empty()) << c.link;
+  }
+}
+
+// A field value with a comma, a semicolon and a quote stays one argument.
+TEST_F(MultiDoc, FieldValueStaysOneField) {
+  const std::wstring value = L"a,b;c \"d\" e";
+  const std::vector<tsLinkCommand> cmds = tParseCommandList(tTextCommandsCall(L"42", value) + L";Call,43,Next");
+  ASSERT_EQ(cmds.size(), 2u);
+  EXPECT_EQ(cmds[0].m_sTarget, L"42");
+  EXPECT_EQ(cmds[0].m_sMethod, "ShowTextCommandsMenu");
+  EXPECT_EQ(cmds[0].m_aArguments, std::vector<std::wstring>{value});
+  EXPECT_EQ(cmds[1].m_sMethod, "Next");
+}
+
+// A section window as the search interface sees it.
+class tcFakeSectionWindow : public CZVWindowBase, public tcSectionWindowOps, public tiFilterWindow {
+ public:
+  tcFakeSectionWindow(tcDocument* doc, tcNode* section) : m_pDoc(doc), m_pSection(section) { tAddZVWindow(this); }
+  ~tcFakeSectionWindow() override {
+    tRemoveZVWindow(this);
+    for (tcFilter* f : filters) delete f;
+  }
+  int GetWindowType() override { return 0; }
+  tcDocument* GetDocument() const override { return m_pDoc; }
+  tcNode* GetSectionNode() const override { return m_pSection; }
+  void Tag(tcEntry* e) override { tags.insert(e); }
+  void Untag(tcEntry* e) override { tags.erase(e); }
+  void AddAndApplyUserFilter(tcFilter* f) override { filters.push_back(f); }
+  std::set<tcEntry*> tags;
+  std::vector<tcFilter*> filters;
+
+ private:
+  tcDocument* m_pDoc;
+  tcNode* m_pSection;
+};
+
+// Tags and the quick filter take only the open document's matches, even
+// when a loaded document's entry has the same ID.
+TEST_F(MultiDoc, TagAndQuickFilterOnlyTheOpenDocument) {
+  BuildTermbase({L"alpha", L"beta", L"gamma"});
+  ASSERT_TRUE(CMultiDocumentController::LoadDocument(Fixture("csv2tbx_terms.tbx")));
+  tcDocument* loaded = g_MultiDocumentManager.GetDocument(0);
+  tcEntry* a = open.GetSection(0)->GetEntry(0);
+  tcEntry* b = open.GetSection(0)->GetEntry(1);
+  tcEntry* foreign = loaded->GetSection(0)->GetEntry(0);
+  testsupport::ForceNodeID(foreign, b->GetID());
+  tcFakeSectionWindow window(&open, open.GetSection(0));
+  tcSearchInterface iface;
+  tsMatchInfo m1, m2, m3;
+  m1.pDoc = &open;
+  m1.pNode = a;
+  m2.pDoc = loaded;
+  m2.pNode = foreign;
+  m3.pDoc = loaded;  // a unit: no entry
+  iface.SetMatches({m1, m2, m3});
+  EXPECT_TRUE(iface.ICallMethodNew("QuickFilterMatches", {}).GetBool());
+  ASSERT_EQ(window.filters.size(), 1u);
+  EXPECT_EQ(static_cast<tcFilterEntrySetID*>(window.filters[0])->m_IDs, std::set<int>{static_cast<int>(a->GetID())});
+  iface.ICallMethodNew("TagAllMatches", {});
+  EXPECT_EQ(window.tags, std::set<tcEntry*>{a});
+  iface.ICallMethodNew("UntagAllMatches", {});
+  EXPECT_TRUE(window.tags.empty());
+  EXPECT_TRUE(iface.ICallMethodNew("NoSuchMethod", {}).GetBool());
+  // Only matches of loaded documents: no filter.
+  iface.SetMatches({m2});
+  iface.ICallMethodNew("QuickFilterMatches", {});
+  EXPECT_EQ(window.filters.size(), 1u);
+}
+
+void RememberSelection(tcEvent*, void* owner, void*, void* p2) { *static_cast<tcNode**>(owner) = static_cast<tcNode*>(p2); }
+
+// Three TMX units become three entries of the open termbase, the last one
+// selected; a language code that is not well formed makes no language.
+TEST_F(MultiDoc, AutoAddCopiesUnits) {
+  BuildTermbase({});
+  tApp()->AppSetDoc(&open);
+  const std::wstring tmx = Write("three.tmx", Tmx({{"one", "eins"}, {"two", "zwei"}, {"three", "drei"}}));
+  const std::wstring bad = Write("bad.tmx", Tmx({{"four", "vier"}}, "de&quot;&gt;x"));
+  ASSERT_TRUE(CMultiDocumentController::LoadDocument(tmx));
+  ASSERT_TRUE(CMultiDocumentController::LoadDocument(bad));
+  tcNode* selected = nullptr;
+  Evt_SelectEntry.AddHandler(&selected, RememberSelection);
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, g_MultiDocumentManager.GetDocument(0)), 3);
+  Evt_SelectEntry.RemoveHandler(&selected);
+  tcLanguage* section = open.GetSection(0);
+  ASSERT_EQ(section->GetNumEntries(), 3);
+  ASSERT_NE(selected, nullptr);
+  EXPECT_TRUE(open.IsDirty());
+  std::vector<tsLineInfo> lines = tGetTermLines(&open, selected);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].sText, L"three");
+  EXPECT_EQ(lines[1].sText, L"drei");
+  EXPECT_TRUE(static_cast<tcEntry*>(selected)->IsNew());
+  // A termbase source has no units.
+  tcDocument other;
+  other.SetDocumentType(L"Terminology");
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, &other), 0);
+
+  const int elements = open.GetDTD()->GetNumElements();
+  EXPECT_EQ(tAutoAddAllEntriesFromDocument(&open, g_MultiDocumentManager.GetDocument(1)), 1);
+  EXPECT_EQ(open.GetDTD()->GetNumElements(), elements) << "no language from a code that is not well formed";
+
+  const struct {
+    const wchar_t* code;
+    bool ok;
+  } codes[] = {{L"en", true}, {L"de-AT", true}, {L"zh_Hant_TW", true}, {L"e", false}, {L"", false},
+               {L"de\">x", false}, {L"en us", false}, {L"1e", false}, {L"en-", false}, {L"en-toolongpart", false}};
+  for (const auto& c : codes) EXPECT_EQ(tIsWellFormedLanguageCode(c.code), c.ok) << c.code;
+}
+
+}  // namespace

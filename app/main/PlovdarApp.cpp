@@ -48,6 +48,7 @@
 #include "fendcore/misc/ExternalTools.h"
 #include "fendcore/registry/PluginRegistry.h"
 #include "frame/AppServices.h"
+#include "search/MultiDocManager.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/search/SearchIndex.h"
 #include "fendcore/settings/Config.h"
@@ -425,6 +426,8 @@ int PlovdarApp::OnExit() {
   g_CheckerManager.DestroyCheckers();
   Done_Xpressive();
   Plugins_Unload();
+  // The documents of the multi-document search go while the core still runs.
+  g_MultiDocumentManager.Clear();
   return wxApp::OnExit();
 }
 

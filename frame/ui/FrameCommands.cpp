@@ -3,6 +3,7 @@
 // and the services the window gives the launch and controller commands.
 #include "tools/ui/SectionEditor.h"
 #include "frame/ui/FrameCommands.h"
+#include "frame/ui/DlgMultiDocumentManager.h"
 
 #include <wx/filefn.h>
 #include <wx/menu.h>
@@ -147,6 +148,10 @@ void CFrameWindow::BindCommandHandlers() {
   launch.OpenMultiDocumentManager = [] {
     if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(0);
   };
+  tInstallMultiDocHooks([]() -> CDlgMultiDocumentManager* {
+    CFrameWindow* f = tFrameWindow();
+    return f ? dynamic_cast<CDlgMultiDocumentManager*>(f->GetMultiDocumentManager()) : nullptr;
+  });
   launch.CharacterInfo = [](const std::wstring& text) {
     if (tController()) tController()->OpenCharacterTool(text);
   };

@@ -24,6 +24,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
+#include "frame/ui/DlgMultiDocumentManager.h"
 #include "frame/ui/FrameWindow.h"
 #include "terminology/ui/DlgWord.h"
 #include "frame/ui/Toolbar.h"
@@ -119,11 +120,7 @@ void CFrameWindow::OpenLocalisationEditor(bool newCatalog) {
 void CFrameWindow::OpenMultiDocumentManager(int giveFocus) {
   tcDebugInfo scope("CFrameWindow::OpenMultiDocumentManager");
   kwLog(L"CFrameWindow::OpenMultiDocumentManager");
-  if (!m_pMultiDocumentManager)
-    KeepToolWindow(m_pMultiDocumentManager,
-                   new CToolWindowStandIn(this, "Multi-Document Smart-Search",
-                                          NotAvailableText("Multi-document search"), wxDefaultPosition,
-                                          wxSize(420, 200)));
+  if (!m_pMultiDocumentManager) KeepToolWindow(m_pMultiDocumentManager, new CDlgMultiDocumentManager(this));
   wxTopLevelWindow* window = static_cast<wxTopLevelWindow*>(m_pMultiDocumentManager);
   window->Show();
   if (giveFocus) window->SetFocus();

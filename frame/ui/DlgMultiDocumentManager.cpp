@@ -1,0 +1,330 @@
+#include "frame/ui/DlgMultiDocumentManager.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/menu.h>
+#include <wx/srchctrl.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+#include <wx/utils.h>
+
+#include "app/LaunchInterfaces.h"
+#include "app/ui/TextCommandMenus.h"
+#include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/registry/Interface.h"
+#include "frame/MultiDocLoader.h"
+#include "frame/ToolbarPlan.h"
+#include "search/MultiDocManager.h"
+
+namespace {
+
+const wchar_t* const kHelpText =
+    L"This tool allows you to automatically search multiple files at once, in various formats, including TBX, TMX, "
+    L"XLIFF, Nomyra and Plov. You can also batch convert from TMX, XLIFF to Nomyra by right-clicking in the document "
+    L"list. Note that your currently open document is also included in searches by default, so the document count "
+    L"shown in the results may be one more than in the document list. Please note that this tool is slightly "
+    L"experimental; it is recommended that you save unsaved work before trying it out. Please send feedback on your "
+    L"experiences with it to Quennell.";
+const wchar_t* const kPartialWord = L"option/partial_term_matches/toggle";
+
+// A picture file of the data folders, else the desktop theme's icon for it.
+wxBitmap ToolPicture(const std::wstring& path, const std::wstring& image, int size) {
+  wxBitmap bitmap;
+  if (wxFileExists(path)) bitmap.LoadFile(path, wxBITMAP_TYPE_PNG);
+  if (bitmap.IsOk()) return bitmap;
+  const std::wstring themed = tToolThemeIconName(image);
+  if (!themed.empty()) bitmap = wxArtProvider::GetBitmap(wxString(themed), wxART_TOOLBAR, wxSize(size, size));
+  if (!bitmap.IsOk()) bitmap = wxArtProvider::GetBitmap(wxART_FIND, wxART_TOOLBAR, wxSize(size, size));
+  return bitmap;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- search panel
+
+CPanelMultiDocumentManagerSearch::CPanelMultiDocumentManagerSearch(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER) {
+  m_fnTextCommands = [this](const std::wstring& text) { DoGeneralTextCommandMenuHelper(this, text, L""); };
+}
+
+CPanelMultiDocumentManagerSearch::~CPanelMultiDocumentManagerSearch() {
+  tcLog::Log(L"CPanelMultiDocumentManagerSearch::Done");
+  if (m_pView) DeleteHTMLWindow(m_pView);
+}
+
+void CPanelMultiDocumentManagerSearch::Init() {
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  m_pToolBar = new wxToolBar(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL | wxTB_FLAT);
+  m_pSearch = new wxSearchCtrl(m_pToolBar, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(200, -1),
+                               wxTE_PROCESS_ENTER | wxTE_NOHIDESEL);
+  m_pSearch->ShowCancelButton(true);
+  m_Controls.AddControl(L"search_text", m_pSearch, m_pSearch->GetId());
+  wxMenu* options = new wxMenu;
+  const int optionId = wxWindow::NewControlId();
+  options->AppendCheckItem(optionId, "Partial term matches (Nomyra;XLIFF;TBX)", wxEmptyString)
+      ->Check(g_MultiDocumentManager.GetSearchOptions().bPartialTermMatches);
+  m_MenuWords[optionId] = kPartialWord;
+  m_pSearch->SetMenu(options);
+  m_pToolBar->AddControl(m_pSearch, wxEmptyString);
+  m_pToolBar->AddSeparator();
+  const int showAllId = wxWindow::NewControlId();
+  const wxBitmap picture = ToolPicture(g_sAppDataPath + L"Images/Toolbar/32/Search.png", L"Search.png", 24);
+  m_pToolBar->AddTool(showAllId, wxEmptyString, picture, "Show all entries in selected document(s)");
+  m_Controls.AddControl(L"multidoc/show_all", m_pToolBar, showAllId);
+  m_pToolBar->Realize();
+  sizer->Add(m_pToolBar, 0, wxLEFT | wxRIGHT, 0);
+
+  m_pView = CreateHTMLWindow(this, this, &CPanelMultiDocumentManagerSearch::OnLinkClicked, nullptr);
+  if (m_pView && m_pView->GetWindow()) sizer->Add(m_pView->GetWindow(), 1, wxEXPAND);
+  SetSizer(sizer);
+
+  m_pSearch->Bind(wxEVT_TEXT_ENTER, &CPanelMultiDocumentManagerSearch::OnSearch, this);
+  m_pSearch->Bind(wxEVT_SEARCHCTRL_SEARCH_BTN, &CPanelMultiDocumentManagerSearch::OnSearch, this);
+  Bind(wxEVT_MENU, &CPanelMultiDocumentManagerSearch::OnSearchMenu, this, optionId);
+  m_pSearch->Bind(wxEVT_MENU, &CPanelMultiDocumentManagerSearch::OnSearchMenu, this, optionId);
+  m_pToolBar->Bind(wxEVT_TOOL, &CPanelMultiDocumentManagerSearch::OnShowAllTool, this, showAllId);
+}
+
+void CPanelMultiDocumentManagerSearch::ShowPage(const std::wstring& query, const CSearchOptions* options) {
+  m_sLastPage = tMultiDocResultsPage(m_Results, query, options, options ? &m_SearchInterface : nullptr);
+  if (m_pView) m_pView->SetPage8(m_sLastPage);
+}
+
+void CPanelMultiDocumentManagerSearch::DoSearch(const std::wstring& query) {
+  tcDebugInfo scope("CPanelMultiDocumentManagerSearch::DoSearch");
+  wxBusyCursor busy;
+  m_sLastQuery = query;
+  m_SearchInterface.SetMatches({});
+  tMultiDocSearch(tApp()->GetCurrentDoc(), query, m_Results);
+  ShowPage(query, &g_MultiDocumentManager.GetSearchOptions());
+}
+
+void CPanelMultiDocumentManagerSearch::ShowAll() {
+  tcDebugInfo scope("CPanelMultiDocumentManagerSearch::ShowAll");
+  wxBusyCursor busy;
+  // The page's tag and filter links keep acting on the last search.
+  const std::vector<tsMatchInfo> kept = m_SearchInterface.GetMatches();
+  tMultiDocShowAll(m_Results);
+  m_sLastPage = tMultiDocResultsPage(m_Results, L"", nullptr, nullptr);
+  m_SearchInterface.SetMatches(kept);
+  if (m_pView) m_pView->SetPage8(m_sLastPage);
+}
+
+void CPanelMultiDocumentManagerSearch::OnSearch(wxCommandEvent&) {
+  DoSearch(m_pSearch ? m_pSearch->GetValue().ToStdWstring() : std::wstring());
+}
+
+void CPanelMultiDocumentManagerSearch::OnSearchMenu(wxCommandEvent& evt) {
+  auto it = m_MenuWords.find(evt.GetId());
+  if (it == m_MenuWords.end() || it->second != kPartialWord) return;
+  bool& flag = g_MultiDocumentManager.GetSearchOptions().bPartialTermMatches;
+  flag = !flag;
+  if (wxMenu* menu = m_pSearch ? m_pSearch->GetMenu() : nullptr)
+    if (wxMenuItem* item = menu->FindItem(evt.GetId())) item->Check(flag);
+  if (!m_sLastQuery.empty()) DoSearch(m_sLastQuery);
+}
+
+void CPanelMultiDocumentManagerSearch::OnShowAllTool(wxCommandEvent&) {
+  if (!ICallMethodInNamedInterface("multidoc", "show_all", {})) ShowAll();
+}
+
+bool CPanelMultiDocumentManagerSearch::OnLinkClicked(void* owner, const wchar_t* link) {
+  CPanelMultiDocumentManagerSearch* panel = static_cast<CPanelMultiDocumentManagerSearch*>(owner);
+  return panel && link && panel->LinkClicked(link);
+}
+
+bool CPanelMultiDocumentManagerSearch::LinkClicked(const std::wstring& link) {
+  tcLog::LogStr("CPanelMultiDocumentManagerSearch::OnLinkClicked");
+  std::wstring l = link;
+  if (tStrStartsWithW(l, L"plov://")) l = l.substr(7);
+  tsMultiDocLinkHooks hooks;
+  hooks.ShowTextCommands = m_fnTextCommands;
+  hooks.Confirm = [this](const std::wstring& question) { return tAskYesNo(question, L"Confirm", this); };
+  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, hooks)) return true;
+  if (tStrStartsWithW(l, L"TEXT_COMMAND_MENU_SEARCHSTRING/")) {
+    if (!m_sLastQuery.empty() && m_fnTextCommands) m_fnTextCommands(m_sLastQuery);
+    return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- tool window
+
+CDlgMultiDocumentManager::CDlgMultiDocumentManager(wxWindow* parent)
+    : wxMiniFrame(parent, wxID_ANY, "Multi-Document Smart-Search", wxDefaultPosition, wxSize(800, 600),
+                  wxCAPTION | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER) {
+  tcLog::Log(L"CDlgMultiDocumentManager::CDlgMultiDocumentManager");
+  Init();
+}
+
+CDlgMultiDocumentManager::~CDlgMultiDocumentManager() {
+  tcLog::Log(L"CDlgMultiDocumentManager::Done");
+  g_MultiDocumentManager.RemoveListener(m_nListener);
+}
+
+void CDlgMultiDocumentManager::Init() {
+  tSetWindowIcon(this, g_sDataPath + L"Images/Menu/MultiDocument.png");
+  wxPanel* root = new wxPanel(this, wxID_ANY);
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* upper = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(upper, 1, wxEXPAND | wxALL);
+  wxStaticBoxSizer* docs =
+      new wxStaticBoxSizer(wxVERTICAL, root, "Configure list of documents here (right-click in list for options):");
+  upper->Add(docs, 1, wxEXPAND);
+  // The box is at least as wide as its label (GTK clips it otherwise).
+  docs->SetMinSize(wxSize(docs->GetStaticBox()->GetTextExtent(docs->GetStaticBox()->GetLabel()).x + 24, -1));
+  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+  docs->Add(buttons, 0, wxEXPAND);
+  wxButton* load = new wxButton(docs->GetStaticBox(), wxID_ANY, "Select file(s) ...");
+  wxButton* folder = new wxButton(docs->GetStaticBox(), wxID_ANY, "Add folder (recursive) ...");
+  buttons->Add(load, 0, wxALL, 0);
+  buttons->Add(folder, 0, wxALL, 0);
+  m_Controls.AddControl(L"load", load, load->GetId());
+  m_Controls.AddControl(L"add_folder_recursive", folder, folder->GetId());
+  m_pList = new wxListCtrl(docs->GetStaticBox(), wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+  m_pList->InsertColumn(0, "Filename/path", wxLIST_FORMAT_LEFT, 350);
+  docs->Add(m_pList, 1, wxEXPAND);
+  wxStaticBoxSizer* search = new wxStaticBoxSizer(wxVERTICAL, root, "Search");
+  upper->Add(search, 4, wxEXPAND | wxALL);
+  m_pSearchPanel = new CPanelMultiDocumentManagerSearch(search->GetStaticBox());
+  m_pSearchPanel->Init();
+  search->Add(m_pSearchPanel, 1, wxEXPAND | wxALL);
+  m_pHelp = new wxTextCtrl(root, wxID_ANY, kHelpText, wxDefaultPosition, wxSize(-1, 90),
+                           wxTE_MULTILINE | wxTE_READONLY | wxBORDER_STATIC);
+  top->Add(m_pHelp, 0, wxEXPAND | wxALL, 2);
+  root->SetSizer(top);
+  wxBoxSizer* frameSizer = new wxBoxSizer(wxVERTICAL);
+  frameSizer->Add(root, 1, wxEXPAND);
+  SetSizer(frameSizer);
+
+  tApplyButtonImages(g_sDataPath + L"Images/Menu/", {{L"load", L"AddMulti.png"}, {L"add_folder_recursive", L"folder.png"}},
+                     m_Controls);
+  if (!folder->GetBitmap().IsOk()) folder->SetBitmap(wxArtProvider::GetBitmap(wxART_FOLDER, wxART_BUTTON));
+  m_Tooltips = {{L"load", L"Load document into the Multi-Document Manager (TMX, XLIFF, Nomyra, Plov etc.)"},
+                {L"add_folder_recursive", L"Add documents recursively in selected folder (TMX, TBX, XLIFF, Nomyra)"}};
+  tApplyControlTooltipsByName(m_Controls, m_Tooltips);
+  load->Bind(wxEVT_BUTTON, &CDlgMultiDocumentManager::OnCommand, this);
+  folder->Bind(wxEVT_BUTTON, &CDlgMultiDocumentManager::OnCommand, this);
+  m_pList->Bind(wxEVT_LIST_ITEM_RIGHT_CLICK, &CDlgMultiDocumentManager::OnListRightClick, this);
+  Bind(wxEVT_CLOSE_WINDOW, &CDlgMultiDocumentManager::OnClose, this);
+
+  // Rows for the documents loaded before the window was made, then one per
+  // new document.
+  for (int i = 0; i < g_MultiDocumentManager.GetNumDocuments(); ++i)
+    OnDocumentAdded(i, g_MultiDocumentManager.GetPath(i));
+  m_nListener =
+      g_MultiDocumentManager.AddListener([this](int index, const std::wstring& path) { OnDocumentAdded(index, path); });
+  Layout();
+}
+
+void CDlgMultiDocumentManager::OnDocumentAdded(int, const std::wstring& path) {
+  const long row = m_pList->InsertItem(m_pList->GetItemCount(), path);
+  m_pList->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+void CDlgMultiDocumentManager::DoCommand(const std::wstring& word, const std::vector<std::wstring>& params) {
+  if (word == L"load")
+    DoOpen();
+  else if (word == L"add_folder_recursive")
+    DoAddFolder();
+  else if (word == L"search" && m_pSearchPanel && !params.empty())
+    m_pSearchPanel->DoGenericCommandTest(params[0]);
+}
+
+void CDlgMultiDocumentManager::ShowAll() {
+  if (m_pSearchPanel) m_pSearchPanel->ShowAll();
+}
+
+void CDlgMultiDocumentManager::DoOpen() {
+  wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
+                      wxString(CMultiDocumentController::FileFilter()), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
+  if (dialog.ShowModal() != wxID_OK) return;
+  wxArrayString chosen;
+  dialog.GetPaths(chosen);
+  std::vector<std::wstring> paths;
+  for (const wxString& p : chosen) paths.push_back(p.ToStdWstring());
+  CMultiDocumentController::LoadDocuments(paths);
+}
+
+void CDlgMultiDocumentManager::DoAddFolder() {
+  const std::wstring folder = tFileChoosers().Folder(L"", L"", this);
+  if (folder.empty()) return;
+  std::vector<std::wstring> paths;
+  {
+    wxBusyCursor busy;
+    paths = CMultiDocumentController::CollectFolder(folder);
+  }
+  CMultiDocumentController::LoadDocuments(paths);
+}
+
+void CDlgMultiDocumentManager::OnCommand(wxCommandEvent& evt) {
+  DoCommand(m_Controls.GetControlNameFromID(evt.GetId()), {});
+}
+
+std::vector<std::wstring> CDlgMultiDocumentManager::GetSelectedPaths() const {
+  std::vector<std::wstring> paths;
+  for (long row = m_pList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); row >= 0;
+       row = m_pList->GetNextItem(row, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED)) {
+    const std::wstring text = m_pList->GetItemText(row, 0).ToStdWstring();
+    if (!text.empty()) paths.push_back(text);
+  }
+  return paths;
+}
+
+void CDlgMultiDocumentManager::OnListRightClick(wxListEvent&) {
+  const std::vector<std::wstring> paths = GetSelectedPaths();
+  wxMenu menu;
+  const int selectedId = wxWindow::NewControlId();
+  const int allId = wxWindow::NewControlId();
+  menu.Append(selectedId, "Auto-add all entries from selected document(s)",
+              "Auto-add all entries from selected document(s)");
+  menu.Append(allId, "Auto-add all entries from all documents", "Auto-add all entries from all documents");
+  menu.AppendSeparator();
+  menu.Append(5101, "Cancel");
+  menu.Bind(wxEVT_MENU, [paths](wxCommandEvent&) {
+    ICallMethodInNamedInterface("multidoc", "auto_add_all_from_selected_documents", paths);
+  }, selectedId);
+  menu.Bind(wxEVT_MENU, [](wxCommandEvent&) {
+    ICallMethodInNamedInterface("multidoc", "auto_add_all_from_all_documents", {});
+  }, allId);
+  PopupMenu(&menu);
+}
+
+void CDlgMultiDocumentManager::OnClose(wxCloseEvent& evt) {
+  if (!evt.CanVeto()) {
+    evt.Skip();
+    return;
+  }
+  evt.Veto();
+  // GTK window managers may not iconize a tool window: hide it instead; the
+  // next open request shows it again.
+  Hide();
+}
+
+// ---------------------------------------------------------------- hooks
+
+void tInstallMultiDocHooks(std::function<CDlgMultiDocumentManager*()> window) {
+  tsFrameLaunchHooks& h = tFrameLaunchHooks();
+  h.MultiDocSearch = [window](const tsParams& params) {
+    if (CDlgMultiDocumentManager* w = window()) w->DoCommand(L"search", params);
+  };
+  h.MultiDocShowAll = [window] {
+    if (CDlgMultiDocumentManager* w = window()) w->ShowAll();
+  };
+  h.MultiDocPaths = [] { return g_MultiDocumentManager.GetPaths(); };
+  h.AutoAddFromDocument = [](const std::wstring& path) {
+    tAutoAddAllEntriesFromDocument(tApp()->GetCurrentDoc(), g_MultiDocumentManager.FindDocumentByPath(path));
+  };
+}

@@ -1,0 +1,107 @@
+#pragma once
+// The multi-document search tool window: the list of loaded documents with
+// its buttons and context menu, and the search panel (a search field with
+// its options menu, the show-all tool and the results page). The main
+// window creates it on first use and keeps it; closing hides it.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <wx/minifram.h>
+#include <wx/panel.h>
+
+#include "fendcore/misc/UIControlMap.h"
+#include "frame/MultiDocPage.h"
+#include "search/MultiDocSearch.h"
+
+class CHtmlProvider;
+class wxListCtrl;
+class wxListEvent;
+class wxSearchCtrl;
+class wxTextCtrl;
+class wxToolBar;
+
+class CPanelMultiDocumentManagerSearch : public wxPanel {
+ public:
+  explicit CPanelMultiDocumentManagerSearch(wxWindow* parent);
+  ~CPanelMultiDocumentManagerSearch() override;
+  // Builds the toolbar and the results view.
+  void Init();
+
+  // Searches the open document and every loaded one and shows the page.
+  void DoSearch(const std::wstring& query);
+  // Lists every unit of the loaded TMX and XLIFF documents.
+  void ShowAll();
+  // The tool window's command word "search".
+  void DoGenericCommandTest(const std::wstring& query) { DoSearch(query); }
+
+  // The view's link callback (owner: the panel).
+  static bool OnLinkClicked(void* owner, const wchar_t* link);
+  bool LinkClicked(const std::wstring& link);
+
+  const tsResultsTest& GetResults() const { return m_Results; }
+  const std::string& GetLastPage() const { return m_sLastPage; }
+  wxSearchCtrl* GetSearchField() const { return m_pSearch; }
+  CHtmlProvider* GetView() const { return m_pView; }
+  tcSearchInterface& GetSearchInterface() { return m_SearchInterface; }
+  // Shows the text-commands menu for a text (by default the popup menu at
+  // the mouse).
+  void SetTextCommandsMenu(std::function<void(const std::wstring&)> fn) { m_fnTextCommands = std::move(fn); }
+
+ private:
+  void OnSearch(wxCommandEvent& evt);
+  void OnSearchMenu(wxCommandEvent& evt);
+  void OnShowAllTool(wxCommandEvent& evt);
+  void ShowPage(const std::wstring& query, const CSearchOptions* options);
+
+  tcSearchInterface m_SearchInterface;
+  CHtmlProvider* m_pView = nullptr;
+  tcUIControlMap m_Controls;
+  std::wstring m_sLastQuery;
+  tsResultsTest m_Results;
+  std::map<int, std::wstring> m_MenuWords;
+  wxToolBar* m_pToolBar = nullptr;
+  wxSearchCtrl* m_pSearch = nullptr;
+  std::string m_sLastPage;
+  std::function<void(const std::wstring&)> m_fnTextCommands;
+};
+
+class CDlgMultiDocumentManager : public wxMiniFrame {
+ public:
+  explicit CDlgMultiDocumentManager(wxWindow* parent);
+  ~CDlgMultiDocumentManager() override;
+
+  // "load", "add_folder_recursive", "remove" (does nothing) and "search"
+  // (with the query as first parameter); other words do nothing.
+  void DoCommand(const std::wstring& word, const std::vector<std::wstring>& params);
+  void ShowAll();
+
+  CPanelMultiDocumentManagerSearch* GetSearchPanel() const { return m_pSearchPanel; }
+  wxListCtrl* GetDocumentList() const { return m_pList; }
+  // The paths of the selected rows, in row order.
+  std::vector<std::wstring> GetSelectedPaths() const;
+
+ private:
+  void Init();
+  void OnCommand(wxCommandEvent& evt);
+  void OnListRightClick(wxListEvent& evt);
+  void OnClose(wxCloseEvent& evt);
+  void OnDocumentAdded(int index, const std::wstring& path);
+  void DoOpen();
+  void DoAddFolder();
+
+  wxListCtrl* m_pList = nullptr;
+  CPanelMultiDocumentManagerSearch* m_pSearchPanel = nullptr;
+  wxTextCtrl* m_pHelp = nullptr;
+  tcUIControlMap m_Controls;
+  std::map<std::wstring, std::wstring> m_Tooltips;
+  uint64_t m_nListener = 0;
+};
+
+// Sets the "multidoc" and "TmpWasFrm" interfaces' hooks that reach the
+// tool window (search, show all) and the loaded documents (paths,
+// auto-add). window returns the tool window when it exists.
+void tInstallMultiDocHooks(std::function<CDlgMultiDocumentManager*()> window);

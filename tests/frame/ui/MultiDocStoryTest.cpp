@@ -1,0 +1,153 @@
+// A new user's way through the multi-document search: the sample termbase
+// open, a TMX file and a folder (an XLIFF and a TBX file) added, a word
+// searched, a result's text-command link and the filter link followed, and
+// the TMX units auto-added into the termbase.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/filefn.h>
+#include <wx/listctrl.h>
+#include <wx/srchctrl.h>
+
+#include "FrameTestFixture.h"
+#include "app/ui/TextCommandMenus.h"
+#include "common/ui/HtmlProvider.h"
+#include "common/TextUtils.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "frame/MultiDocLoader.h"
+#include "frame/ui/DlgMultiDocumentManager.h"
+#include "search/MultiDocManager.h"
+#include "section/ui/Section.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+std::wstring Fixture(const char* name) { return tFromUTF8(std::string(NOMYRA_TESTDATA_DIR) + "/import/" + name); }
+
+class MultiDocStoryTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    // The pictures of the buttons and tools come from the data folders.
+    m_savedData = g_sDataPath;
+    m_savedAppData = g_sAppDataPath;
+    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    g_sAppDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/");
+  }
+  void TearDown() override {
+    FrameTestFixture::TearDown();
+    g_MultiDocumentManager.Clear();
+    g_sDataPath = m_savedData;
+    g_sAppDataPath = m_savedAppData;
+  }
+  std::wstring m_savedData, m_savedAppData;
+  CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+};
+
+TEST_F(MultiDocStoryTest, AddSearchFollowLinksAndAutoAdd) {
+  g_MultiDocumentManager.Clear();
+  frame->OpenDocument(sample, true, true);
+  CSection* w = Window();
+  ASSERT_NE(w, nullptr);
+  const int concepts = g_pDoc->GetSection(0)->GetNumEntries();
+
+  // Tools > Multi-Document Smart-Search.
+  ASSERT_TRUE(ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {}));
+  CDlgMultiDocumentManager* dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->GetMultiDocumentManager());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_TRUE(dlg->IsShown());
+  EXPECT_EQ(dlg->GetTitle(), "Multi-Document Smart-Search");
+
+  // One TMX file, then a folder holding an XLIFF and a TBX file.
+  const std::wstring tmx = m_dir.wpath() + L"/memory.tmx";
+  ASSERT_TRUE(wxCopyFile(Fixture("sample.tmx"), tmx));
+  CMultiDocumentController::LoadDocuments({tmx});
+  const std::wstring folder = m_dir.wpath() + L"/more";
+  ASSERT_TRUE(wxMkdir(folder));
+  ASSERT_TRUE(wxCopyFile(Fixture("sample.xlf"), folder + L"/strings.xliff"));
+  ASSERT_TRUE(wxCopyFile(Fixture("csv2tbx_terms.tbx"), folder + L"/terms.tbx"));
+  services->files->answers.push_back(folder);
+  wxButton* addFolder = nullptr;
+  for (wxWindow* c : dlg->GetDocumentList()->GetParent()->GetChildren())
+    if (wxButton* b = dynamic_cast<wxButton*>(c); b && b->GetLabel().StartsWith("Add folder")) addFolder = b;
+  ASSERT_NE(addFolder, nullptr);
+  wxCommandEvent click(wxEVT_BUTTON, addFolder->GetId());
+  click.SetEventObject(addFolder);
+  addFolder->GetEventHandler()->ProcessEvent(click);
+  ASSERT_EQ(dlg->GetDocumentList()->GetItemCount(), 3);
+  EXPECT_EQ(dlg->GetDocumentList()->GetItemText(0).ToStdWstring(), tmx);
+  EXPECT_EQ(dlg->GetDocumentList()->GetItemText(1).ToStdWstring(), folder + L"/terms.tbx") << "TBX before XLIFF";
+
+  // A word searched in the search field.
+  CPanelMultiDocumentManagerSearch* panel = dlg->GetSearchPanel();
+  panel->GetSearchField()->SetValue("file");
+  wxCommandEvent enter(wxEVT_TEXT_ENTER, panel->GetSearchField()->GetId());
+  enter.SetEventObject(panel->GetSearchField());
+  panel->GetSearchField()->GetEventHandler()->ProcessEvent(enter);
+  const std::string& page = panel->GetLastPage();
+  EXPECT_NE(page.find("Documents: 4<br><b>Results: 3 (Entries: 1 Field matches: 1)</b>"), std::string::npos) << page;
+  EXPECT_NE(page.find("Result 2/3: <a href=\"plov://TEXT_COMMAND_MENU/1\">Open &lt;b&gt;file&lt;/b&gt;</a>"),
+            std::string::npos);
+  // The page as the view shows it.
+  CHtmlProvider* view = panel->GetView();
+  ASSERT_NE(view, nullptr);
+  if (view->CanRunScripts())
+    EXPECT_TRUE(uitest::PumpUntil(
+        [&] { return view->RunScriptWithResult(L"document.body.innerText").find(L"Results: 3") != std::wstring::npos; },
+        20000))
+        << "the results page did not show";
+  // Without a window manager the main window may cover the tool window.
+  const wxPoint home = frame->GetPosition();
+  dlg->Move(0, 0);
+  frame->Move(home.x, 620);
+  uitest::Screenshot(dlg, "multidoc_search.png");
+  frame->Move(home);
+
+  // A result line's text-command link opens the menu for that line.
+  std::vector<std::wstring> menus;
+  panel->SetTextCommandsMenu([&](const std::wstring& text) { menus.push_back(text); });
+  EXPECT_TRUE(panel->LinkClicked(L"plov://TEXT_COMMAND_MENU/1/1"));
+  ASSERT_EQ(menus.size(), 1u);
+  EXPECT_EQ(menus[0], L"Datei <b>\u00f6ffnen</b>");
+  EXPECT_GT(tTextCommandPopupItems(menus[0], L"").size(), 2u);
+
+  // The filter link shows only the open document's matching concept.
+  const std::string filter =
+      tPlovCommandsHexLink(L"Call," + tPointerToStringDec(&panel->GetSearchInterface()) + L",QuickFilterMatches");
+  ASSERT_NE(page.find(filter), std::string::npos);
+  EXPECT_TRUE(panel->LinkClicked(tFromUTF8(filter)));
+  w->DoIdleWork();
+  EXPECT_EQ(w->GetNumSortedEntries(), 1);
+
+  // The TMX units auto-added: two new concepts, the last one selected.
+  ASSERT_TRUE(ICallMethodInNamedInterface("multidoc", "auto_add_all_from_selected_documents", {tmx}));
+  w->DoIdleWork();
+  EXPECT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), concepts + 2);
+  EXPECT_EQ(w->GetNumSortedEntries(), concepts + 2) << "the entry list shows them all again";
+  ASSERT_NE(w->GetSelectedEntry(), nullptr);
+  EXPECT_EQ(tGetTermLines(g_pDoc, w->GetSelectedEntry()).at(0).sText, L"Save & close");
+  const std::vector<std::wstring> all = tTermbaseConceptTerms(g_pDoc);
+  EXPECT_NE(std::find(all.begin(), all.end(), L"English=Save & close; German=Speichern & schlie\u00dfen; French="),
+            all.end());
+
+  // Closing hides the window; opening it again shows the same rows.
+  dlg->Close();
+  EXPECT_FALSE(dlg->IsShown());
+  ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {});
+  EXPECT_TRUE(dlg->IsShown());
+  EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 3);
+  // A window made anew lists the documents loaded before it.
+  frame->CloseOpenDialogs();
+  ICallMethodInNamedInterface("TmpWasFrm", "mdm/open", {});
+  dlg = dynamic_cast<CDlgMultiDocumentManager*>(frame->GetMultiDocumentManager());
+  ASSERT_NE(dlg, nullptr);
+  EXPECT_EQ(dlg->GetDocumentList()->GetItemCount(), 3);
+}
+
+}  // namespace

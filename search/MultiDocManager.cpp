@@ -6,6 +6,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/search/SearchIndex.h"
 #include "fendcore/work/Locks.h"
 
 CMultiDocumentManager g_MultiDocumentManager;
@@ -16,7 +17,12 @@ CMultiDocumentManager::CMultiDocumentManager() {
   m_Options.bPartialTermMatches = true;
 }
 
-CMultiDocumentManager::~CMultiDocumentManager() = default;
+// The program clears the records while the core still runs (at exit); at
+// static destruction the core's own globals may be gone already, so any
+// document left is not taken down here.
+CMultiDocumentManager::~CMultiDocumentManager() {
+  for (SMultiDocument& d : m_Docs) (void)d.pDoc.release();
+}
 
 tcDocument* CMultiDocumentManager::FindDocumentByPath(const std::wstring& path) const {
   for (const SMultiDocument& d : m_Docs)
@@ -63,7 +69,10 @@ void CMultiDocumentManager::RemoveListener(uint64_t handle) {
     }
 }
 
-void CMultiDocumentManager::Clear() { m_Docs.clear(); }
+void CMultiDocumentManager::Clear() {
+  for (const SMultiDocument& d : m_Docs) g_SearchIndexManager.DestroySearchIndexes(d.pDoc.get());
+  m_Docs.clear();
+}
 
 // ---------------------------------------------------------------- timing table
 

@@ -68,7 +68,7 @@ extern CMultiDocumentManager g_MultiDocumentManager;
 // write) are kept, so a long run of distinct queries does not grow it.
 class tcTimingStats {
  public:
-  static const size_t kNumKept = 100;
+  static constexpr size_t kNumKept = 100;
   void Set(const std::wstring& key, int64_t ms);
   // (key, milliseconds) in key order.
   std::vector<std::pair<std::wstring, int64_t>> GetAll() const;

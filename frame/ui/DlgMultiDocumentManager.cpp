@@ -116,7 +116,7 @@ void CPanelMultiDocumentManagerSearch::ShowAll() {
   // The page's tag and filter links keep acting on the last search.
   const std::vector<tsMatchInfo> kept = m_SearchInterface.GetMatches();
   tMultiDocShowAll(m_Results);
-  m_sLastPage = tMultiDocResultsPage(m_Results, L"", nullptr, nullptr);
+  m_sLastPage = tMultiDocResultsPage(m_Results, L"", nullptr, &m_SearchInterface);
   m_SearchInterface.SetMatches(kept);
   if (m_pView) m_pView->SetPage8(m_sLastPage);
 }
@@ -248,6 +248,7 @@ void CDlgMultiDocumentManager::ShowAll() {
 }
 
 void CDlgMultiDocumentManager::DoOpen() {
+  if (tApp()->GetNoUserInteraction()) return;  // unattended: the chooser is cancelled
   wxFileDialog dialog(this, wxFileSelectorPromptStr, wxEmptyString, wxEmptyString,
                       wxString(CMultiDocumentController::FileFilter()), wxFD_OPEN | wxFD_MULTIPLE | wxFD_FILE_MUST_EXIST);
   if (dialog.ShowModal() != wxID_OK) return;

@@ -3,6 +3,7 @@
 // tag and quick-filter methods and copying units into the open termbase.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include <wx/filefn.h>
@@ -160,6 +161,22 @@ TEST_F(MultiDoc, FolderScanOrderAndCancelledChooser) {
   EXPECT_TRUE(CMultiDocumentController::CollectFolder(L"").empty());
   CMultiDocumentController::AddFolderRecursive(L"");
   EXPECT_EQ(g_MultiDocumentManager.GetNumDocuments(), 0);
+}
+
+// The timing table keeps the newest 100 keys; writing a key again makes it
+// new.
+TEST_F(MultiDoc, TimingTableKeepsTheNewestKeys) {
+  for (int i = 0; i < 150; ++i) {
+    g_TimingStats.Set(L"k" + std::to_wstring(i), i);
+    if (i == 120) g_TimingStats.Set(L"k10", 7);
+  }
+  EXPECT_EQ(g_TimingStats.Size(), tcTimingStats::kNumKept);
+  std::map<std::wstring, int64_t> all;
+  for (const auto& kv : g_TimingStats.GetAll()) all[kv.first] = kv.second;
+  EXPECT_EQ(all.count(L"k49"), 0u);
+  EXPECT_EQ(all.count(L"k51"), 1u);
+  EXPECT_EQ(all[L"k10"], 7);
+  EXPECT_EQ(all[L"k149"], 149);
 }
 
 // The user cancels at the second path: the first stays loaded.

@@ -14,7 +14,9 @@
 #include "fendcore/model/References.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/styles/Styles.h"
 #include "lua/LuaHelpers.h"
+#include "lua/ModelOps.h"
 #include "lua/LuaRuntime.h"
 
 namespace {
@@ -168,6 +170,21 @@ bool EventIs(void* p, const char* type) {
   return std::strcmp(type, "tcEventReemit") == 0 && dynamic_cast<const tcEventReemit*>(e) != nullptr;
 }
 
+bool StyleIs(void* p, const char* type) {
+  const tcStyle* st = static_cast<const tcStyle*>(p);
+  if (std::strcmp(type, "tcStyle") == 0) return true;
+  if (std::strcmp(type, "tcStyleElement") == 0) return st->GetType() == STYLE_ELEMENT;
+  return std::strcmp(type, "tcStyleAttribute") == 0 && st->GetType() == STYLE_ATTRIBUTE;
+}
+
+bool OrderItemIs(void* p, const char* type) {
+  const tcOrderItem* it = static_cast<const tcOrderItem*>(p);
+  if (std::strcmp(type, "tcOrderItem") == 0) return true;
+  if (std::strcmp(type, "tcOrderElement") == 0) return it->GetType() == ORDER_ELEMENT;
+  if (std::strcmp(type, "tcOrderAttribute") == 0) return it->GetType() == ORDER_ATTRIBUTE;
+  return std::strcmp(type, "tcOrderPCDATA") == 0 && it->GetType() == ORDER_PCDATA;
+}
+
 }  // namespace
 
 void tlRegisterValueTypes(lua_State* L) {
@@ -255,6 +272,16 @@ int tolua_LuaAPI_open(lua_State* L) {
   tlSetCastCheck(L, "tcNode", NodeIs);
   tlSetCastCheck(L, "tcApplication", AppContextIs);
   tlSetCastCheck(L, "tcEvent", EventIs);
+  tlSetCastCheck(L, "tcStyle", StyleIs);
+  tlSetCastCheck(L, "tcOrderItem", OrderItemIs);
+  tlSetLiveKind(L, "tcElement", tlLiveElementType);
+  tlSetLiveKind(L, "tcAttribute", tlLiveAttribute);
+  tlSetLiveKind(L, "tcAttrList", tlLiveAttrList);
+  tlSetLiveKind(L, "tcLabelSet", tlLiveLabelSet);
+  tlSetLiveKind(L, "tcStyle", tlLiveStyle);
+  tlSetLiveKind(L, "tcOrderItem", tlLiveOrderItem);
+  tlSetLiveKind(L, "tcElementOrderItems", tlLiveElementOrder);
+  tlSetLiveKind(L, "tcRefType", tlLiveRefType);
   tlRegisterDeclared(L);
   tlEndModule(L);
   return 1;
@@ -264,5 +291,6 @@ int tInitLuaAPI() {
   if (!tLuaInit()) return 1;
   tolua_LuaAPI_open(g_pLua);
   tlInstallRunHooks();
+  tlInstallEventHook();
   return 1;
 }

@@ -14,6 +14,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Lua.h"
+#include "lua/ModelOps.h"
 #include "lua/NodeOps.h"
 
 namespace {
@@ -52,8 +53,20 @@ void OnRunEnd(bool failed) {
     g_bInRequestLoad = s_run.inRequestLoad;
     kwLog(L"Script run ended: g_bInRequestLoad restored to %ls", s_run.inRequestLoad ? L"true" : L"false");
   }
+  tlReleaseEventHolds();
   (void)failed;
   s_run = tsRunState();
+}
+
+// Classes whose objects a script may delete only when it made them and
+// has not handed them to the program.
+bool IsMadeOnly(const char* cls) {
+  static const char* const kMade[] = {"tcDTD", "tcElement", "tcAttribute", "tcAttrList", "tcLabelSet", "tcEntity",
+                                      "tcRefType", "tcSortedEntry", "tcStrCmp", "tcEventFreezer",
+                                      "tcEventSuppressor"};
+  for (const char* m : kMade)
+    if (std::strcmp(cls, m) == 0) return true;
+  return false;
 }
 
 double ToTruncated(lua_State* L, int lo, bool* ok) {
@@ -148,12 +161,26 @@ void tlCheckChild(lua_State* L, const tcNode* node) {
 
 void tlAdopt(lua_State* L, int lo) { tlSetOwned(L, lo, false); }
 
+bool tlMayAdopt(lua_State* L, int lo) {
+  if (lua_isnoneornil(L, lo)) return false;
+  if (!tlIsMade(L, lo))
+    tlError(L, lua_pushfstring(L, "the %s belongs to the program already", tlTypeName(L, lo).c_str()), nullptr);
+  return true;
+}
+
+void tlAdopted(lua_State* L, int lo) {
+  tlSetMade(L, lo, false);
+  tlSetOwned(L, lo, false);
+}
+
 void tlPrepareDelete(lua_State* L, int lo, const char* cls, void* p) {
   const char* refused = nullptr;
   if (p == static_cast<void*>(static_cast<tcAppContext*>(tApp())))
     refused = "the application context";
   else if (p && p == g_pIORegistry)
     refused = "the IO registry";
+  else if (p && IsMadeOnly(cls) && !tlIsMade(L, lo))
+    refused = "an object the script did not make (or handed over)";
   else if (p && std::strncmp(cls, "tc", 2) == 0 && lua_getmetatable(L, lo)) {
     // Node classes: a node in a tree (or a document's root) belongs to it.
     lua_pop(L, 1);

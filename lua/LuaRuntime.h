@@ -14,6 +14,19 @@
 
 class tcNode;
 
+// Live-object kinds of the objects scripts hold besides nodes and documents:
+// a value whose object the program deleted fails its checks.
+enum teLuaLiveKind {
+  tlLiveElementType = 101,  // tLiveFirstUser + 1 ...
+  tlLiveAttribute,
+  tlLiveAttrList,
+  tlLiveLabelSet,
+  tlLiveStyle,
+  tlLiveOrderItem,
+  tlLiveElementOrder,
+  tlLiveRefType,
+};
+
 // Registers the declared classes, functions and constants (generated);
 // it calls the two hand-written parts at their places.
 void tlRegisterDeclared(lua_State* L);
@@ -48,8 +61,16 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node);
 void tlCheckChild(lua_State* L, const tcNode* node);
 // The member kept the object at lo: the script no longer owns it.
 void tlAdopt(lua_State* L, int lo);
+// Objects a script made go to the program once: true when the value at lo
+// is such an object not handed over yet; false for nil; raises for an
+// object that belongs to the program already. tlAdopted records the hand
+// over (the script neither deletes it nor does Lua collect it).
+bool tlMayAdopt(lua_State* L, int lo);
+void tlAdopted(lua_State* L, int lo);
 // Before delete: refuses (raises) objects the script must not delete (the
-// application context, the IO registry, nodes in a tree, document roots);
+// application context, the IO registry, nodes in a tree, document roots,
+// and structure, sort and event objects that the script did not make or
+// has handed over);
 // takes the value out of collection and forgets it, so that later uses fail.
 void tlPrepareDelete(lua_State* L, int lo, const char* cls, void* p);
 

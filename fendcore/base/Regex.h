@@ -52,6 +52,14 @@ class tcMatch {
   int GetNumSubmatches() const { return static_cast<int>(m_Submatches.size()); }
   // An empty, unmatched group for an index out of range.
   const tcMatch& GetSubmatch(int k) const;
+  // Sets the match anew (its submatches go); adds one submatch.
+  void Init(int pos, int len, const std::wstring& text) {
+    m_nPos = pos;
+    m_nLen = len;
+    m_sText = text;
+    m_Submatches.clear();
+  }
+  void AddSubmatch(int pos, int len, const std::wstring& text) { m_Submatches.emplace_back(pos, len, text); }
 
   std::vector<tcMatch> m_Submatches;
 

@@ -5,6 +5,7 @@
 
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/registry/LiveObjects.h"
 
 namespace {
 template <class T>
@@ -21,6 +22,8 @@ bool SwopIn(std::vector<T>& v, int i, int j) {
 }  // namespace
 
 // ---------------------------------------------------------------- label sets
+
+tcLabelSet::~tcLabelSet() { tcLiveObjects::ObjectGone(this); }
 
 std::wstring tcLabelSet::GetLabel(uint32_t itemID) const {
   auto it = m_Labels.find(itemID);
@@ -40,6 +43,29 @@ uint32_t tcLabelSet::GetLabelIDFromIndex(int i) const {
 }
 
 // ---------------------------------------------------------------- lists
+
+tcAttrList::~tcAttrList() {
+  if (!m_pDTD) DeleteAll(m_LabelSets);
+  tcLiveObjects::ObjectGone(this);
+}
+
+bool tcAttrList::AdoptLabelSet(tcLabelSet* s) {
+  if (!s || s->m_pList) return false;
+  if (m_pDTD && m_pDTD->GetListIndex(this) >= 0) return m_pDTD->AdoptLabelSet(this, s);
+  if (m_pDTD) return false;  // made for a structure but not in it yet
+  s->m_pList = this;
+  m_LabelSets.push_back(s);
+  return true;
+}
+
+bool tcAttrList::DeleteLabelSet(int i) {
+  tcLabelSet* s = GetLabelSet(i);
+  if (!s) return false;
+  if (m_pDTD && m_pDTD->GetListIndex(this) >= 0) return m_pDTD->DeleteLabelSet(s);
+  m_LabelSets.erase(m_LabelSets.begin() + i);
+  delete s;
+  return true;
+}
 
 const tcListItem* tcAttrList::GetItem(int i) const {
   return i >= 0 && i < (int)m_Items.size() ? &m_Items[i] : nullptr;
@@ -146,7 +172,40 @@ bool tIsBookkeepingAttribute(const tcAttribute* a) {
 
 // ---------------------------------------------------------------- elements
 
-tcElement::~tcElement() { DeleteAll(m_Attributes); }
+tcAttribute::~tcAttribute() { tcLiveObjects::ObjectGone(this); }
+
+tcElement::~tcElement() {
+  DeleteAll(m_Attributes);
+  tcLiveObjects::ObjectGone(this);
+}
+
+uint32_t tcElement::NewAttributeID() {
+  uint32_t id = m_pDTD ? m_pDTD->AssignTypeID() : 0;
+  if (id == 0) {
+    // A detached element numbers its own attributes.
+    uint32_t hi = 0;
+    for (tcAttribute* a : m_Attributes) hi = std::max(hi, a->GetID());
+    id = hi + 1;
+    if (id == 0) return 0;
+  }
+  while (FindAttributeByID(id)) {
+    if (++id == 0) return 0;
+  }
+  return id;
+}
+
+bool tcElement::AdoptAttribute(tcAttribute* a, int index) {
+  if (!a || FindAttributeIndex(a) >= 0) return false;
+  uint32_t id = a->GetID();
+  if (id == 0 || FindAttributeByID(id)) id = NewAttributeID();
+  if (id == 0) return false;
+  a->m_nID = id;
+  a->m_pElement = this;
+  if (index < 0 || index > (int)m_Attributes.size()) index = (int)m_Attributes.size();
+  m_Attributes.insert(m_Attributes.begin() + index, a);
+  if (m_pDTD) m_pDTD->Touch();
+  return true;
+}
 
 std::string tcElement::GetName8() const { return tToUTF8(m_sName); }
 
@@ -194,17 +253,8 @@ tcAttribute* tcElement::FindAttributePCData() const {
 
 tcAttribute* tcElement::AddAttribute(const std::wstring& name, int type, int defType, uint32_t id) {
   if (id == 0) {
-    id = m_pDTD ? m_pDTD->AssignTypeID() : 0;
-    if (id == 0) {
-      // A detached element numbers its own attributes.
-      uint32_t hi = 0;
-      for (tcAttribute* a : m_Attributes) hi = std::max(hi, a->GetID());
-      id = hi + 1;
-      if (id == 0) return nullptr;
-    }
-    while (FindAttributeByID(id)) {
-      if (++id == 0) return nullptr;
-    }
+    id = NewAttributeID();
+    if (id == 0) return nullptr;
   } else if (FindAttributeByID(id)) {
     return nullptr;
   }
@@ -555,6 +605,63 @@ bool tcDTD::DeleteAttrList(tcAttrList* l) {
 
 bool tcDTD::SwopLists(int i, int j) { return SwopIn(m_Lists, i, j); }
 
+bool tcDTD::AdoptElement(tcElement* e) {
+  if (!e || GetElementIndex(e) >= 0) return false;
+  uint32_t id = e->GetID();
+  if (id == 0 || GetElementByID(id)) {
+    do {
+      id = AssignTypeID();
+      if (id == 0) return false;
+    } while (GetElementByID(id));
+  } else if (id >= m_nNextTypeID && m_nNextTypeID != 0) {
+    m_nNextTypeID = id + 1;
+  }
+  e->m_nID = id;
+  e->m_pDTD = this;
+  m_Elements.push_back(e);
+  Touch();
+  return true;
+}
+
+bool tcDTD::AdoptAttrList(tcAttrList* l) {
+  if (!l || GetListIndex(l) >= 0) return false;
+  uint32_t id = l->GetID();
+  if (id == 0 || GetListByID(id) || FindListOfItem(id)) {
+    do {
+      id = AssignListID();
+      if (id == 0) return false;
+    } while (GetListByID(id) || FindListOfItem(id));
+  }
+  l->m_nID = id;
+  l->m_pDTD = this;
+  m_Lists.push_back(l);
+  // Label sets the list held on its own now belong to the structure.
+  for (tcLabelSet* s : l->m_LabelSets)
+    if (std::find(m_LabelSets.begin(), m_LabelSets.end(), s) == m_LabelSets.end()) m_LabelSets.push_back(s);
+  Touch();
+  Evt_ListAdded.Trigger(nullptr, l);
+  return true;
+}
+
+bool tcDTD::AdoptLabelSet(tcAttrList* list, tcLabelSet* s) {
+  if (!list || !s || s->m_pList || GetListIndex(list) < 0) return false;
+  if (std::find(m_LabelSets.begin(), m_LabelSets.end(), s) != m_LabelSets.end()) return false;
+  if (s->GetID() == 0) {
+    uint32_t id = 0;
+    for (tcLabelSet* o : m_LabelSets) id = std::max(id, o->GetID());
+    if (++id == 0) return false;
+    s->SetID(id);
+  }
+  s->m_pList = list;
+  m_LabelSets.push_back(s);
+  list->m_LabelSets.push_back(s);
+  Touch();
+  Evt_LabelSetAdded.Trigger(nullptr, s);
+  return true;
+}
+
+bool tcDTD::SwopCrossRefTypes(int i, int j) { return SwopIn(m_RefTypes, i, j); }
+
 tcLabelSet* tcDTD::AddLabelSet(tcAttrList* list, const std::wstring& name, uint32_t id) {
   if (!list || GetListIndex(list) < 0) return nullptr;
   if (id == 0) {
@@ -694,6 +801,8 @@ bool tcDTD::DeleteRefType(int id) {
     }
   return false;
 }
+tcRefType::~tcRefType() { tcLiveObjects::ObjectGone(this); }
+
 tcRefLabelSet* tcDTD::GetRefLabelSet(int i) const {
   return i >= 0 && i < (int)m_RefLabelSets.size() ? m_RefLabelSets[i] : nullptr;
 }

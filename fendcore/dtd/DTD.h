@@ -166,6 +166,8 @@ struct tcListItem {
 class tcLabelSet {
  public:
   tcLabelSet(uint32_t id, const std::wstring& name, tcAttrList* list) : m_nID(id), m_sName(name), m_pList(list) {}
+  ~tcLabelSet();
+  tcLabelSet(const tcLabelSet&) = default;
   uint32_t GetID() const { return m_nID; }
   void SetID(uint32_t id) { m_nID = id; }
   const std::wstring& GetName() const { return m_sName; }
@@ -204,6 +206,20 @@ class tcLabelSet {
 class tcAttrList {
  public:
   tcAttrList(tcDTD* dtd, uint32_t id, const std::wstring& name) : m_pDTD(dtd), m_nID(id), m_sName(name) {}
+  // A list outside a structure owns its label sets; one in a structure
+  // leaves them to the structure.
+  ~tcAttrList();
+  tcAttrList(const tcAttrList&) = delete;
+  tcAttrList& operator=(const tcAttrList&) = delete;
+  // Removes every item (the label sets stay).
+  void Destroy() { m_Items.clear(); }
+  // Takes a label set that belongs to nothing yet: into the structure when
+  // the list is in one, else into the list. False (and nothing taken) for
+  // null or a set that already belongs to a list.
+  bool AdoptLabelSet(tcLabelSet* s);
+  // Deletes the label set at i (through the structure when the list is in
+  // one).
+  bool DeleteLabelSet(int i);
   tcDTD* GetDTD() const { return m_pDTD; }
   uint32_t GetID() const { return m_nID; }
   void SetID(uint32_t id) { m_nID = id; }
@@ -251,6 +267,8 @@ class tcAttribute {
   tcAttribute(tcElement* owner, uint32_t id, const std::wstring& name, int type = ATTR_CDATA,
               int defType = ATTRDEF_IMPLIED)
       : m_pElement(owner), m_nID(id), m_sName(name), m_nType(type), m_nDefType(defType) {}
+  ~tcAttribute();
+  tcAttribute(const tcAttribute&) = default;
   tcElement* GetElement() const { return m_pElement; }
   uint32_t GetID() const { return m_nID; }
   void SetID(uint32_t id) { m_nID = id; }
@@ -343,6 +361,11 @@ class tcElement {
   // The text attribute standing for the element's own content, when any
   // (the element has no PCDATA but its attribute 1 is CDATA), else null.
   tcAttribute* FindAttributePCData() const;
+  // Takes an attribute made outside the structure at index (the end when
+  // out of range); an ID of 0 or one in use is replaced as AddAttribute
+  // numbers. False (and nothing taken) for null or an attribute of this
+  // element already.
+  bool AdoptAttribute(tcAttribute* a, int index = -1);
   // Adds an attribute; id 0 takes the structure's next type ID. Fails (null)
   // when the ID is in use in this element.
   tcAttribute* AddAttribute(const std::wstring& name, int type = ATTR_CDATA, int defType = ATTRDEF_IMPLIED,
@@ -392,6 +415,10 @@ class tcElement {
   void SetDescription(const std::wstring& d) { m_sDescription = d; }
 
  private:
+  // A free attribute ID from the structure's counter (or past the highest
+  // of a detached element); 0 when none is left.
+  uint32_t NewAttributeID();
+
   friend class tcDTD;
   tcDTD* m_pDTD;
   uint32_t m_nID;
@@ -424,6 +451,8 @@ class tcEntity {
 class tcRefType {
  public:
   tcRefType(int id = 0, const std::wstring& name = std::wstring()) : m_nID(id), m_sName(name) {}
+  virtual ~tcRefType();
+  tcRefType(const tcRefType&) = default;
   int GetID() const { return m_nID; }
   void SetID(int id) { m_nID = id; }  // unchecked
   const std::wstring& GetName() const { return m_sName; }
@@ -521,6 +550,14 @@ class tcDTD {
   // Deletes the list, its label sets, and unlinks the attributes using it.
   bool DeleteAttrList(tcAttrList* l);
   bool SwopLists(int i, int j);
+  // Take objects made outside the structure: the structure holds them from
+  // then on. An ID of 0 or one in use is replaced by the next free one from
+  // the counter. False (and nothing taken) for null, an object already
+  // here, or when no ID is left.
+  bool AdoptElement(tcElement* e);
+  bool AdoptAttrList(tcAttrList* l);
+  bool AdoptLabelSet(tcAttrList* list, tcLabelSet* s);
+  bool SwopCrossRefTypes(int i, int j);
   uint32_t GetNextListID() const { return m_nNextListID; }
   void SetNextListID(uint32_t id) { m_nNextListID = id; }
   uint32_t AssignListID();

@@ -1,5 +1,7 @@
 #include "fendcore/events/Event.h"
 
+#include "fendcore/registry/LiveObjects.h"
+
 #include <algorithm>
 
 namespace {
@@ -11,7 +13,7 @@ kwPROC_LUAEVENTHOOK tGetLuaEventHook() { return g_luaHook; }
 
 tcEvent::tcEvent(const char* name, int flag) : m_name(name ? name : ""), m_flag(flag) {}
 
-tcEvent::~tcEvent() = default;
+tcEvent::~tcEvent() { tcLiveObjects::ObjectGone(this); }
 
 void tcEvent::AddEntry(void* owner, kwPROC_EVENTHANDLER fn, const std::wstring* lua) {
   std::lock_guard<std::mutex> lock(m_mutex);

@@ -10,6 +10,8 @@ namespace {
 
 // Registrations of kind node that are live.
 std::atomic<int> g_nNodeRegistrations{0};
+// Registrations of kinds from tLiveFirstUser that are live.
+std::atomic<int> g_nUserRegistrations{0};
 
 struct tsSlot {
   const void* obj = nullptr;
@@ -40,6 +42,7 @@ struct tsRegistry {
     const uint32_t slot = uint32_t(handle & 0xFFFFFFFFu);
     tsSlot& s = slots[slot];
     if (s.kind == tLiveNode) g_nNodeRegistrations.fetch_sub(1, std::memory_order_relaxed);
+    if (s.kind >= tLiveFirstUser) g_nUserRegistrations.fetch_sub(1, std::memory_order_relaxed);
     s.used = false;
     s.obj = nullptr;
     // A slot whose generations are used up is retired, so that no handle
@@ -80,6 +83,7 @@ uint64_t tcLiveObjects::Register(const void* obj, int kind) {
   s.kind = kind;
   s.used = true;
   if (kind == tLiveNode) g_nNodeRegistrations.fetch_add(1, std::memory_order_relaxed);
+  if (kind >= tLiveFirstUser) g_nUserRegistrations.fetch_add(1, std::memory_order_relaxed);
   const uint64_t h = tsRegistry::MakeHandle(slot, s.gen);
   regs.emplace_back(kind, h);
   return h;
@@ -196,4 +200,9 @@ uint64_t tStringToHandle(const std::wstring& text) {
 void tcLiveObjects::NodeGone(const void* node) {
   if (g_nNodeRegistrations.load(std::memory_order_relaxed) == 0) return;
   Unregister(node);
+}
+
+void tcLiveObjects::ObjectGone(const void* obj) {
+  if (g_nUserRegistrations.load(std::memory_order_relaxed) == 0) return;
+  Unregister(obj);
 }

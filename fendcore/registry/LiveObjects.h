@@ -49,6 +49,10 @@ class tcLiveObjects {
   // Told by every node that goes: forgets its registrations. Costs nothing
   // while no node is registered.
   static void NodeGone(const void* node);
+  // Told by the other objects that scripts may hold (element types, styles,
+  // order items...) when they go: forgets their registrations. Costs nothing
+  // while no object of a kind from tLiveFirstUser is registered.
+  static void ObjectGone(const void* obj);
 };
 
 // The object's handle as decimal text ("0" for null or an object that is not

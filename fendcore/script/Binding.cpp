@@ -15,6 +15,7 @@ struct tsLuaObj {
   void* p;
   uint64_t live;  // live-object handle when pushed, 0 when unknown
   bool owned;
+  bool made;  // made by a constructor and not yet handed to the program
 };
 
 const char* StripConst(const char* t) {
@@ -390,6 +391,7 @@ void PushObject(lua_State* L, void* p, const char* type, bool owned) {
   o->p = p;
   o->live = tcLiveObjects::GetHandle(p);
   o->owned = owned;
+  o->made = false;
   PushMetatable(L, type);
   lua_setmetatable(L, -2);
   lua_pushvalue(L, -1);
@@ -854,6 +856,17 @@ bool tlSetOwned(lua_State* L, int lo, bool owned) {
   tsLuaObj* o = ToObj(L, lo);
   if (o) o->owned = owned;
   return o != nullptr;
+}
+
+bool tlSetMade(lua_State* L, int lo, bool made) {
+  tsLuaObj* o = ToObj(L, lo);
+  if (o) o->made = made;
+  return o != nullptr;
+}
+
+bool tlIsMade(lua_State* L, int lo) {
+  tsLuaObj* o = ToObj(L, lo);
+  return o && o->p && !IsStale(o) && o->made;
 }
 
 bool tlIsOwned(lua_State* L, int lo) {

@@ -132,6 +132,10 @@ bool tlRegisterGC(lua_State* L, int lo);  // takes ownership of the value at lo
 // no object value.
 bool tlSetOwned(lua_State* L, int lo, bool owned);
 bool tlIsOwned(lua_State* L, int lo);
+// Whether the object value at lo was made by a script's constructor and not
+// handed to the program since (false for anything else).
+bool tlSetMade(lua_State* L, int lo, bool made);
+bool tlIsMade(lua_State* L, int lo);
 // The object of the value at lo was destroyed: the value holds null from now
 // on (every later use fails as a nil object).
 void tlForget(lua_State* L, int lo);

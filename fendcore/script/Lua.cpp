@@ -10,6 +10,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Trust.h"
+#include "fendcore/work/Threads.h"
 
 lua_State* g_pLua = nullptr;
 
@@ -28,15 +29,19 @@ tPROC_LUARUNEND s_pfnRunEnd = nullptr;
 // Marks one script run; the outermost one calls the run hooks.
 class tcRunScope {
  public:
-  tcRunScope() {
+  // The thread is marked as running a script, so that its sleeps are cut
+  // to the script cap.
+  tcRunScope() : m_sleepMark(tcSleep::SetCalledFromScript(true)) {
     if (s_runDepth++ == 0 && s_pfnRunBegin) s_pfnRunBegin();
   }
   ~tcRunScope() {
     if (--s_runDepth == 0 && s_pfnRunEnd) s_pfnRunEnd(m_failed);
+    tcSleep::SetCalledFromScript(m_sleepMark);
   }
   void SetFailed(bool f) { m_failed = m_failed || f; }
 
  private:
+  bool m_sleepMark;
   bool m_failed = false;
 };
 

@@ -1,5 +1,7 @@
 #include "fendcore/sort/Sort.h"
 
+#include "fendcore/registry/LiveObjects.h"
+
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -94,7 +96,10 @@ tcSortMethod::tcSortMethod() {
   std::call_once(once, tInstallSectionSortHooks);
 }
 
-tcSortMethod::~tcSortMethod() { delete m_pOwnSort; }
+tcSortMethod::~tcSortMethod() {
+  delete m_pOwnSort;
+  tcLiveObjects::ObjectGone(this);
+}
 
 void tcSortMethod::Init(const tGUID& guid) {
   m_guid = guid;

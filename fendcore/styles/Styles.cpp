@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cwctype>
 
+#include "fendcore/registry/LiveObjects.h"
+
 bool tcStyle::HasLuaModifier() const {
   for (wchar_t c : m_sLuaModifier)
     if (!std::iswspace(c)) return true;
@@ -41,7 +43,12 @@ tcElementOrderItems& tcElementOrderItems::operator=(const tcElementOrderItems& o
   return *this;
 }
 
+tcStyle::~tcStyle() { tcLiveObjects::ObjectGone(this); }
+
+tcOrderItem::~tcOrderItem() { tcLiveObjects::ObjectGone(this); }
+
 tcElementOrderItems::~tcElementOrderItems() {
+  tcLiveObjects::ObjectGone(this);
   for (tcOrderItem* p : m_aItems) delete p;
 }
 

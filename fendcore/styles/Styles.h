@@ -100,7 +100,7 @@ class tcStyle {
   tcStyle() = default;
   tcStyle(const tcStyle&) = default;
   tcStyle& operator=(const tcStyle&) = default;
-  virtual ~tcStyle() = default;
+  virtual ~tcStyle();
 
   // STYLE_ELEMENT, STYLE_ATTRIBUTE, or −1 for a free-standing style.
   virtual int GetType() const { return -1; }
@@ -311,7 +311,7 @@ enum { ORDER_ELEMENT = 0, ORDER_ATTRIBUTE = 1, ORDER_PCDATA = 2 };
 class tcOrderItem {
  public:
   explicit tcOrderItem(bool visible = true) : m_bVisible(visible) {}
-  virtual ~tcOrderItem() = default;
+  virtual ~tcOrderItem();
   virtual int GetType() const = 0;
   virtual tcOrderItem* Clone() const = 0;
   bool IsVisible() const { return m_bVisible; }

@@ -273,6 +273,7 @@ class Gen:
             tname, cpp = self.m.type_of(cls)
             o.append('    %s* obj = %s;' % (cpp, r.call or 'new %s()' % cpp))
             o.append('    %s(L, obj, "%s");' % ('tlPushUserTypeOwned' if owned else 'tlPushUserType', tname))
+            o.append('    tlSetMade(L, -1, true);')
             o.append('    nres = 1;')
         elif r.kind == 'delete':
             tname, cpp = self.m.type_of(cls)

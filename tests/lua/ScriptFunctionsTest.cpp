@@ -15,6 +15,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/Styles.h"
 #include "lua/LuaAPI.h"
+#include "lua/ScriptRun.h"
 
 namespace {
 
@@ -53,30 +54,9 @@ class ScriptFunctions : public ::testing::Test {
     Run(L"collectgarbage() collectgarbage()");
   }
 
-  static std::wstring Run(const std::wstring& script, int* rc = nullptr) {
-    std::wstring result;
-    int r = tLuaExecuteScriptFromString(script, result, "main", 0);
-    if (rc) *rc = r;
-    return result;
-  }
-  // The script's result, or for a failing script the error text after its position.
-  static std::wstring Outcome(const std::wstring& script) {
-    int rc = 0;
-    std::wstring r = Run(script, &rc);
-    if (!rc) return r;
-    size_t p = r.find(L": ");
-    return L"error: " + (p == std::wstring::npos ? r : r.substr(p + 2));
-  }
-  struct tsCase {
-    const wchar_t* script;
-    const wchar_t* expect;
-  };
-  static void Expect(std::initializer_list<tsCase> cases) {
-    for (const tsCase& c : cases) {
-      SCOPED_TRACE(tToUTF8(c.script));
-      EXPECT_EQ(c.expect, Outcome(c.script));
-    }
-  }
+  static std::wstring Run(const std::wstring& script, int* rc = nullptr) { return scripttest::Run(script, rc); }
+  static std::wstring Outcome(const std::wstring& script) { return scripttest::Outcome(script); }
+  static void Expect(std::initializer_list<scripttest::tsCase> cases) { scripttest::Expect(cases); }
 };
 
 TEST_F(ScriptFunctions, ArgumentRulesOnRealFunctions) {

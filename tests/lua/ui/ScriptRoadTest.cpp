@@ -5,11 +5,9 @@
 // with exit code 0.
 #include <gtest/gtest.h>
 
-#include <wx/filefn.h>
-
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
-#include "frame/SampleTermbase.h"
+#include "lua/ui/ScriptRoad.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -27,33 +25,14 @@ std::vector<std::string> Printed(const std::string& log) {
   return out;
 }
 
-// The text between the markers of one script run.
-std::string ScriptSection(const std::string& log, const std::string& script) {
-  size_t a = log.find("ArgLuaExec:" + script + "{");
-  size_t b = a == std::string::npos ? a : log.find("}end-script", a);
-  return b == std::string::npos ? std::string() : log.substr(a, b - a);
-}
-
 }  // namespace
 
 TEST(ScriptRoad, ScriptWalksRenamesAddsAndSavesTheDocument) {
-  TempDir home;
-  ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
-  ScopedEnv h("HOME", home.path());
-  const std::string doc = home.file("Terms.nomyra");
-  const std::string saved = home.file("Renamed.nomyra");
-  ASSERT_TRUE(wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(doc)));
-  const std::string exe = std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra";
-  // Each run writes its own log (a data folder of its own).
-  int runs = 0;
-  auto run = [&](std::vector<std::string> args, std::string* log) {
-    const std::string data = home.file("data" + std::to_string(++runs));
-    ScopedEnv env("NOMYRA_USER_DATA_DIR", data);
-    args.insert(args.begin(), {exe, "--nouserinteraction", "--autoexit"});
-    int rc = RunProgram(args, 120);
-    *log = ReadFile(data + "/Log64.txt");
-    return rc;
-  };
+  tcScriptRoad road;
+  const std::string doc = road.CopySample("Terms.nomyra");
+  ASSERT_FALSE(doc.empty());
+  const std::string saved = road.File("Renamed.nomyra");
+  auto run = [&](std::vector<std::string> args, std::string* log) { return road.Run(std::move(args), log); };
 
   // The English terms as the C++ side reads them.
   tcDocument sample;
@@ -65,7 +44,7 @@ TEST(ScriptRoad, ScriptWalksRenamesAddsAndSavesTheDocument) {
   }
   ASSERT_EQ(12u, terms.size());
 
-  const std::string walk = home.file("walk.lua");
+  const std::string walk = road.File("walk.lua");
   WriteFile(walk,
             "local doc = tApp():GetCurrentDoc()\n"
             "assert(doc == g_pDoc and doc:GetNumSections() == 1)\n"
@@ -92,14 +71,14 @@ TEST(ScriptRoad, ScriptWalksRenamesAddsAndSavesTheDocument) {
   std::string log;
   ASSERT_EQ(0, run({doc, "--runluascript", walk}, &log));
   std::vector<std::string> printed = Printed(log);
-  ASSERT_EQ(terms.size() + 1, printed.size()) << ScriptSection(log, walk);
+  ASSERT_EQ(terms.size() + 1, printed.size()) << tcScriptRoad::ScriptSection(log, walk);
   for (size_t i = 0; i < terms.size(); ++i) EXPECT_EQ(terms[i], printed[i]);
-  EXPECT_EQ("saved true", printed.back()) << ScriptSection(log, walk);
+  EXPECT_EQ("saved true", printed.back()) << tcScriptRoad::ScriptSection(log, walk);
 
   // A second run on the saved file finds the renamed and the added entry; a
   // failing script logs its error between the markers; without a document
   // the application has none.
-  const std::string check = home.file("check.lua");
+  const std::string check = road.File("check.lua");
   WriteFile(check,
             "local sec = tApp():GetCurrentDoc():GetSection(0)\n"
             "local found = 0\n"
@@ -108,16 +87,16 @@ TEST(ScriptRoad, ScriptWalksRenamesAddsAndSavesTheDocument) {
             "  if t == 'termbase (checked)' or t == 'scripted term' then found = found + 1 end\n"
             "end\n"
             "print('found ' .. found .. ' of ' .. sec:GetNumEntries())\n");
-  const std::string failing = home.file("failing.lua");
+  const std::string failing = road.File("failing.lua");
   WriteFile(failing, "local a = 1\nlocal b = 2\nlocal c = nil + a\n");
   ASSERT_EQ(0, run({saved, "--runluascript", check, "--runluascript", failing}, &log));
   printed = Printed(log);
   ASSERT_EQ(1u, printed.size()) << log;
   EXPECT_EQ("found 2 of 13.0", printed[0]);
-  std::string failed = ScriptSection(log, failing);
+  std::string failed = tcScriptRoad::ScriptSection(log, failing);
   EXPECT_NE(failed.find("failing.lua:3:"), std::string::npos) << failed;
 
-  const std::string nodoc = home.file("nodoc.lua");
+  const std::string nodoc = road.File("nodoc.lua");
   WriteFile(nodoc, "print(tostring(tApp():GetCurrentDoc()))\n");
   ASSERT_EQ(0, run({"--runluascript", nodoc}, &log));
   printed = Printed(log);

@@ -4,43 +4,20 @@
 // a second run finds both in the saved file.
 #include <gtest/gtest.h>
 
-#include <wx/filefn.h>
-
 #include "fendcore/base/Text.h"
-#include "frame/SampleTermbase.h"
+#include "lua/ui/ScriptRoad.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
 
-namespace {
-
-std::string ScriptSection(const std::string& log, const std::string& script) {
-  size_t a = log.find("ArgLuaExec:" + script + "{");
-  size_t b = a == std::string::npos ? a : log.find("}end-script", a);
-  return b == std::string::npos ? std::string() : log.substr(a, b - a + 11);
-}
-
-}  // namespace
-
 TEST(ScriptStructureRoad, AttributeAndRenamedTypeReachTheSavedFile) {
-  TempDir home;
-  ScopedEnv cfg("XDG_CONFIG_HOME", home.file("config"));
-  ScopedEnv h("HOME", home.path());
-  const std::string doc = home.file("Terms.nomyra");
-  const std::string saved = home.file("Changed.nomyra");
-  ASSERT_TRUE(wxCopyFile(wxString(tSampleTermbasePath(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra"))), wxString(doc)));
-  const std::string exe = std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra";
-  int runs = 0;
-  auto run = [&](std::vector<std::string> args, std::string* log) {
-    const std::string data = home.file("data" + std::to_string(++runs));
-    ScopedEnv env("NOMYRA_USER_DATA_DIR", data);
-    args.insert(args.begin(), {exe, "--nouserinteraction", "--autoexit"});
-    int rc = RunProgram(args, 120);
-    *log = ReadFile(data + "/Log64.txt");
-    return rc;
-  };
+  tcScriptRoad road;
+  const std::string doc = road.CopySample("Terms.nomyra");
+  ASSERT_FALSE(doc.empty());
+  const std::string saved = road.File("Changed.nomyra");
+  auto run = [&](std::vector<std::string> args, std::string* log) { return road.Run(std::move(args), log); };
 
-  const std::string change = home.file("change.lua");
+  const std::string change = road.File("change.lua");
   WriteFile(change,
             "local doc = g_pDoc\n"
             "local sec = doc:GetSection(0)\n"
@@ -63,14 +40,13 @@ TEST(ScriptStructureRoad, AttributeAndRenamedTypeReachTheSavedFile) {
             "assert(tApp():GetCurrentIO():SaveAs('" + saved + "') >= 0, 'not saved')\n");
   std::string log;
   ASSERT_EQ(0, run({doc, "--runluascript", change}, &log));
-  std::string section = ScriptSection(log, change);
+  std::string section = tcScriptRoad::ScriptSection(log, change);
   ASSERT_NE(std::string::npos, section.find("}end-script")) << log;
   EXPECT_EQ(std::string::npos, section.find("rror")) << section;
-  const size_t p = section.find("LUA print: renamed ");
-  ASSERT_NE(std::string::npos, p) << section;
-  const std::string old = section.substr(p + 19, section.find('\n', p) - p - 19);
+  const std::string old = tcScriptRoad::PrintedAfter(section, "renamed ");
+  ASSERT_FALSE(old.empty()) << section;
 
-  const std::string check = home.file("check.lua");
+  const std::string check = road.File("check.lua");
   WriteFile(check,
             "local sec = g_pDoc:GetSection(0)\n"
             "local yes = 0\n"
@@ -79,6 +55,6 @@ TEST(ScriptStructureRoad, AttributeAndRenamedTypeReachTheSavedFile) {
             "end\n"
             "print('checked ' .. yes .. ' of ' .. sec:GetNumEntries() .. ' ' .. sec:GetEntry(0):GetChild(0):GetElementName())\n");
   ASSERT_EQ(0, run({saved, "--runluascript", check}, &log));
-  section = ScriptSection(log, check);
+  section = tcScriptRoad::ScriptSection(log, check);
   EXPECT_NE(std::string::npos, section.find("LUA print: checked 12 of 12.0 Renamed" + old)) << section;
 }

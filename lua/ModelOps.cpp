@@ -1,0 +1,496 @@
+#include "lua/ModelOps.h"
+
+#include <algorithm>
+#include <cwctype>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include <wx/app.h>
+
+#include "common/Http.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Event.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/sort/Sort.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/work/Threads.h"
+
+namespace {
+
+tcDTD* CurrentDTD() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  return doc ? doc->GetDTD() : nullptr;
+}
+
+}  // namespace
+
+std::wstring tlParseErrorSuggestion(int code) {
+  switch (code) {
+    case PARSEERROR_UNEXPECTED_EOF: return L"Close every element that is open.";
+    case PARSEERROR_BAD_TAG: return L"Write the tag as <name> or </name>.";
+    case PARSEERROR_UNKNOWN_ELEMENT: return L"Use an element type of the structure, or add it there first.";
+    case PARSEERROR_UNKNOWN_ATTRIBUTE: return L"Use an attribute of the element type, or add it there first.";
+    case PARSEERROR_BAD_ATTRIBUTE_SYNTAX: return L"Write attributes as name=\"value\".";
+    case PARSEERROR_MISSING_QUOTE: return L"Close the attribute value with the quote it began with.";
+    case PARSEERROR_DUPLICATE_ATTRIBUTE: return L"Give each attribute once.";
+    case PARSEERROR_UNCLOSED_ELEMENT: return L"Add the missing end tag.";
+    case PARSEERROR_MISMATCHED_END_TAG: return L"End the element with the name it began with.";
+    case PARSEERROR_UNEXPECTED_END_TAG: return L"Remove the end tag or add its start tag.";
+    case PARSEERROR_UNKNOWN_ENTITY: return L"Use a defined entity or a numeric reference.";
+    case PARSEERROR_BAD_CHARACTER_REFERENCE: return L"Write character references as &#123; or &#x7B;.";
+    case PARSEERROR_TEXT_NOT_ALLOWED: return L"Put the text into a child that takes text.";
+    case PARSEERROR_CHILD_NOT_ALLOWED: return L"Move the element to a parent that allows it.";
+    case PARSEERROR_BAD_LIST_VALUE: return L"Use a value of the attribute's list.";
+    case PARSEERROR_BAD_COMMENT: return L"End the comment with -->.";
+    case PARSEERROR_BAD_CDATA: return L"End the CDATA section with ]]>.";
+    case PARSEERROR_BAD_PROCESSING_INSTRUCTION: return L"End the processing instruction with ?>.";
+    case PARSEERROR_DOCTYPE_NOT_ALLOWED: return L"Remove the document type declaration.";
+    case PARSEERROR_BAD_ID: return L"Give the id as a number.";
+    case PARSEERROR_TOO_DEEP: return L"Nest the elements less deeply.";
+    case PARSEERROR_INVALID_CHARACTER: return L"Remove the character or write it as a reference.";
+    default: return std::wstring();
+  }
+}
+
+// ------------------------------------------------------------ cross-references
+
+int tlNumRefEntriesOfType(const tcReferences* refs, uint32_t type) {
+  int n = 0;
+  for (const tcRef& r : refs->GetRefs()) n += r.idRefType == type;
+  return n;
+}
+
+tcEntry* tlRefEntryOfType(const tcReferences* refs, uint32_t type, int n) {
+  const std::vector<tcRef>& all = refs->GetRefs();
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].idRefType == type && n-- == 0) return refs->GetRefEntry(static_cast<int>(i));
+  return nullptr;
+}
+
+void tlRemoveRefEntryByIndex(tcReferences* refs, uint32_t i) {
+  if (const tcRef* r = refs->GetRef(static_cast<int>(i))) refs->RemoveRefEntry(r->idEntry);
+}
+
+void tlSetRefSenseID(tcReferences* refs, uint32_t entryID, int j, uint32_t senseID) {
+  int i = refs->FindRefEntryIndex(entryID);
+  if (i < 0) return;
+  std::vector<tcRef> all = refs->GetRefs();
+  std::vector<uint32_t>& senses = all[i].aidSenses;
+  if (j < 0 || j >= static_cast<int>(senses.size())) return;
+  senses[j] = senseID;
+  refs->SetRefs(all);
+}
+
+void tlSetRefTypeByIndex(tcReferences* refs, int i, uint32_t type) {
+  if (const tcRef* r = refs->GetRef(i)) refs->SetRefType(r->idEntry, type);
+}
+
+// ------------------------------------------------------------ structure
+
+bool tlRefTypeFits(const tcDTD* dtd, const tcRefType* type) {
+  return type && type->GetID() > 0 && !dtd->GetCrossRefTypeByID(type->GetID());
+}
+
+uint32_t tlAddNewRefType(tcDTD* dtd, const std::wstring& name) {
+  tcRefType* r = dtd->AddNewRefType(name);
+  return r ? static_cast<uint32_t>(r->GetID()) : 0;
+}
+
+uint32_t tlUnusedRefTypeID(const tcDTD* dtd) {
+  int id = 1;
+  while (dtd->GetCrossRefTypeByID(id)) ++id;
+  return static_cast<uint32_t>(id);
+}
+
+void tlAddRefLabelSetCopy(tcDTD* dtd, const tcRefLabelSet* set) {
+  // The structure keeps its own copy: the set a script holds may belong to
+  // another structure.
+  if (!set) return;
+  if (tcRefLabelSet* copy = dtd->AddRefLabelSet(set->GetName()))
+    for (const auto& kv : set->GetLabels()) copy->SetLabel(kv.first, kv.second);
+}
+
+void tlDeleteElementType(lua_State* L, tcDTD* dtd, tcElement* e) {
+  if (!e || dtd->GetElementIndex(e) < 0) return;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (doc && doc->GetDTD() == dtd) {
+    if (!DeleteElementHelper(doc, e)) tlError(L, "the element type can't be deleted", nullptr);
+    return;
+  }
+  dtd->DeleteElement(e);
+}
+
+void tlDeleteAttributeDef(lua_State* L, tcElement* e, tcAttribute* a) {
+  if (!a || e->FindAttributeIndex(a) < 0) return;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (doc && doc->GetDTD() == e->GetDTD() && doc->GetDTD()->GetElementIndex(e) >= 0) {
+    if (!DeleteAttributeHelper(doc, e, a)) tlError(L, "the attribute can't be deleted", nullptr);
+    return;
+  }
+  e->DeleteAttribute(a);
+}
+
+void tlDestroyDTD(lua_State* L, tcDTD* dtd) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (doc && doc->GetDTD() == dtd) {
+    tlError(L, "the structure of the open document can't be destroyed", nullptr);
+    return;
+  }
+  dtd->Clear();
+}
+
+void tlAddChildRelationAt(tcElement* e, int index, const tcChildRelation* rel) {
+  if (rel) e->AddChildElementAt(index, rel->pElement, rel->nConstraint, rel->nFlags);
+}
+
+int tlChildIndexByName(const tcElement* e, const std::wstring& name) {
+  for (int i = 0; i < e->GetNumChildElements(); ++i) {
+    const tcElement* c = e->GetChildElement(i).pElement;
+    if (c && c->GetName() == name) return i;
+  }
+  return -1;
+}
+
+bool tlMoveChildRelation(tcElement* e, int from, int to) {
+  const int n = e->GetNumChildElements();
+  if (from < 0 || from >= n || to < 0 || to >= n) return false;
+  if (from == to) return true;
+  tcChildRelation r = e->GetChildElement(from);
+  e->RemoveChildElementAt(from);
+  return e->AddChildElementAt(to, r.pElement, r.nConstraint, r.nFlags);
+}
+
+void tlSetChildFlags(tcElement* e, int i, int flags) {
+  if (i < 0 || i >= e->GetNumChildElements()) return;
+  tcChildRelation r = e->GetChildElement(i);
+  e->RemoveChildElementAt(i);
+  e->AddChildElementAt(i, r.pElement, r.nConstraint, flags);
+}
+
+void tlSetAttributeIndex(tcAttribute* a, int index) {
+  tcElement* e = a->GetOwnerElement();
+  int at = e ? e->FindAttributeIndex(a) : -1;
+  if (at < 0 || index < 0 || index >= e->GetNumAttributes()) return;
+  for (; at < index; ++at) e->SwopAttributes(at, at + 1);
+  for (; at > index; --at) e->SwopAttributes(at, at - 1);
+}
+
+void tlDeleteLabelSetAt(tcAttrList* list, int i) { list->DeleteLabelSet(i); }
+
+void tlInsertListItem(tcAttrList* list, int pos, uint32_t id, const std::wstring& text) {
+  if (list->AddListItem(text, id) == 0) return;
+  int at = list->GetNumItems() - 1;
+  pos = std::max(0, std::min(pos, at));
+  for (; at > pos; --at) list->SwopListItems(at, at - 1, true);
+}
+
+int tlLabelIndexFromID(const tcLabelSet* set, uint32_t id) {
+  for (int i = 0; i < set->GetNumLabels(); ++i)
+    if (set->GetLabelIDFromIndex(i) == id) return i;
+  return -1;
+}
+
+void tlSwopLabels(tcLabelSet* set, int i, int j) {
+  // Labels are keyed by item ID: swopping exchanges the texts of the two
+  // positions.
+  const int n = set->GetNumLabels();
+  if (i < 0 || j < 0 || i >= n || j >= n || i == j) return;
+  uint32_t a = set->GetLabelIDFromIndex(i), b = set->GetLabelIDFromIndex(j);
+  const bool hasA = set->HasLabel(a), hasB = set->HasLabel(b);
+  std::wstring ta = set->GetLabel(a), tb = set->GetLabel(b);
+  set->RemoveLabel(a);
+  set->RemoveLabel(b);
+  if (hasB) set->SetLabel(a, tb);
+  if (hasA) set->SetLabel(b, ta);
+}
+
+bool tlSpecialIsSelected(const tcSpecialType* s, const tcAttribute* a) {
+  return a && a->GetElement() && s->IsSelected(a->GetElement()->GetID(), a->GetID());
+}
+
+void tlSpecialSelect(tcSpecialType* s, const tcAttribute* a, bool select) {
+  if (!a || !a->GetElement()) return;
+  tcAttributeDesc d(a->GetElement()->GetID(), a->GetID());
+  if (select)
+    s->Select(d);
+  else
+    s->Unselect(d);
+}
+
+// ------------------------------------------------------------ styles, orders
+
+tcStyleAttribute* tlFindAttributeStyle(const tcStyles* styles, const tcElement* e, const tcAttribute* a) {
+  if (!e || !a) return nullptr;
+  return styles->FindAttributeStyle(static_cast<int32_t>(e->GetID()), static_cast<int32_t>(a->GetID()));
+}
+
+void tlRemoveAttributeStyles(tcStyles* styles, const tcAttribute* a) {
+  if (a && a->GetElement())
+    styles->RemoveAttributeCompletely(static_cast<int32_t>(a->GetElement()->GetID()),
+                                      static_cast<int32_t>(a->GetID()));
+}
+
+void tlInitOrder(tcOrder* order, const tcDTD* dtd) {
+  // Every element type in structure order: its children, its attributes,
+  // then its text, all visible.
+  order->Destroy();
+  if (!dtd) return;
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    const tcElement* e = dtd->GetElement(i);
+    const int32_t id = static_cast<int32_t>(e->GetID());
+    order->EnsureOrderElement(id);
+    for (int c = 0; c < e->GetNumChildElements(); ++c)
+      if (const tcElement* child = e->GetChildElement(c).pElement)
+        order->AddElementOrderChild(id, static_cast<int32_t>(child->GetID()), true);
+    for (int a = 0; a < e->GetNumAttributes(); ++a)
+      order->AddElementOrderAttribute(id, static_cast<int32_t>(e->GetAttribute(a)->GetID()), true);
+    if (e->AllowsPCDATA()) order->AddElementOrderPCDATA(id, true);
+  }
+}
+
+void tlRemoveAttributeOrder(tcOrder* order, const tcAttribute* a) {
+  if (a && a->GetElement())
+    order->RemoveAttributeCompletely(static_cast<int32_t>(a->GetElement()->GetID()),
+                                     static_cast<int32_t>(a->GetID()));
+}
+
+tcElement* tlOrderElementType(int32_t id) {
+  tcDTD* dtd = CurrentDTD();
+  return dtd && id >= 0 ? dtd->GetElementByID(static_cast<uint32_t>(id)) : nullptr;
+}
+
+tcAttribute* tlOrderAttribute(int32_t id) {
+  tcDTD* dtd = CurrentDTD();
+  if (!dtd || id < 0) return nullptr;
+  for (int i = 0; i < dtd->GetNumElements(); ++i)
+    if (tcAttribute* a = dtd->GetElement(i)->FindAttributeByID(static_cast<uint32_t>(id))) return a;
+  return nullptr;
+}
+
+tcOrderItem* tlNthElementItem(const tcElementOrderItems* items, int n) {
+  for (int i = 0; i < items->GetNumOrderItems(); ++i) {
+    tcOrderItem* it = items->GetOrderItem(i);
+    if (it->GetType() == ORDER_ELEMENT && n-- == 0) return it;
+  }
+  return nullptr;
+}
+
+// ------------------------------------------------------------ events
+
+namespace {
+
+const int kLiveHeldEvent = tLiveFirstUser + 50;
+
+struct tsHold {
+  int suppressed = 0;
+  int frozen = 0;
+};
+std::map<uint64_t, tsHold> s_holds;  // GUI thread only
+
+struct tsQueuedCall {
+  uint64_t event = 0;
+  std::wstring function;
+  void* owner = nullptr;
+  void* p1 = nullptr;
+  void* p2 = nullptr;
+};
+std::mutex s_queueMutex;
+std::vector<tsQueuedCall> s_queue;
+
+void CallHandler(tcEvent* evt, const std::wstring& function, void* owner, void* p1, void* p2) {
+  std::wstring result;
+  const std::string name = tToUTF8(function);
+  if (tLuaCallFunction(name.c_str(), result, 4, "tcEvent", evt, "userdata", owner, "userdata", p1, "userdata", p2))
+    kwLog(L"Script handler %ls of event %hs failed: %ls", function.c_str(), evt->GetName(), result.c_str());
+}
+
+void LuaEventHook(tcEvent* evt, const std::wstring& function, void* owner, void* p1, void* p2) {
+  if (tcThreads::IsMainThread()) {
+    CallHandler(evt, function, owner, p1, p2);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> guard(s_queueMutex);
+    s_queue.push_back({tcLiveObjects::Register(evt, kLiveHeldEvent), function, owner, p1, p2});
+  }
+  if (wxAppConsole* app = wxAppConsole::GetInstance()) app->CallAfter([] { tlDeliverQueuedEventCalls(); });
+}
+
+}  // namespace
+
+void tlHoldEvent(tcEvent* evt, teEventHold what) {
+  const uint64_t h = tcLiveObjects::Register(evt, kLiveHeldEvent);
+  tsHold& hold = s_holds[h];
+  switch (what) {
+    case tlEventSuppress:
+      evt->Suppress();
+      ++hold.suppressed;
+      break;
+    case tlEventFreeze:
+      evt->Freeze();
+      ++hold.frozen;
+      break;
+    case tlEventAllow:
+      if (hold.suppressed > 0) {
+        --hold.suppressed;
+        evt->Allow();
+      } else {
+        kwLog(L"Script: Allow of event %hs ignored: the script did not suppress it", evt->GetName());
+      }
+      break;
+    case tlEventThaw:
+      if (hold.frozen > 0) {
+        --hold.frozen;
+        evt->Thaw();
+      } else {
+        kwLog(L"Script: Thaw of event %hs ignored: the script did not freeze it", evt->GetName());
+      }
+      break;
+  }
+}
+
+void tlReleaseEventHolds() {
+  std::map<uint64_t, tsHold> holds;
+  holds.swap(s_holds);
+  for (const auto& kv : holds) {
+    tcEvent* evt = tcLiveObjects::ResolveAs<tcEvent>(kv.first, kLiveHeldEvent);
+    if (!evt) continue;
+    if (kv.second.suppressed || kv.second.frozen)
+      kwLog(L"Script run ended: event %hs given back (%d suppressions, %d freezes)", evt->GetName(),
+            kv.second.suppressed, kv.second.frozen);
+    for (int i = 0; i < kv.second.suppressed; ++i) evt->Allow();
+    for (int i = 0; i < kv.second.frozen; ++i) evt->Thaw();
+  }
+}
+
+void tlInstallEventHook() { tSetLuaEventHook(LuaEventHook); }
+
+size_t tlDeliverQueuedEventCalls() {
+  std::vector<tsQueuedCall> calls;
+  {
+    std::lock_guard<std::mutex> guard(s_queueMutex);
+    calls.swap(s_queue);
+  }
+  size_t n = 0;
+  for (const tsQueuedCall& c : calls) {
+    tcEvent* evt = tcLiveObjects::ResolveAs<tcEvent>(c.event, kLiveHeldEvent);
+    if (!evt) continue;  // the event went meanwhile
+    CallHandler(evt, c.function, c.owner, c.p1, c.p2);
+    ++n;
+  }
+  return n;
+}
+
+// ------------------------------------------------------------ sorting
+
+namespace {
+
+const int kLiveCfgMethod = tLiveFirstUser + 51;
+
+// The configuration blocks handed out: address -> (method handle).
+std::map<const void*, uint64_t> s_blocks;
+
+// The data of the block argument at lo: null for nil; else the address must
+// be one GetCfgData handed out, of a method still alive and holding it, and
+// size at most its size. Copied, so that a method may take its own block.
+bool BlockArg(lua_State* L, int lo, uint32_t size, std::vector<unsigned char>& out, const void** data) {
+  *data = nullptr;
+  out.clear();
+  if (lua_isnoneornil(L, lo)) return true;
+  const void* p = lua_touserdata(L, lo);
+  auto it = p ? s_blocks.find(p) : s_blocks.end();
+  const tcSortMethod* m =
+      it == s_blocks.end() ? nullptr : tcLiveObjects::ResolveAs<tcSortMethod>(it->second, kLiveCfgMethod);
+  if (!m || m->GetCfgData() != p || size > m->GetCfgSize()) {
+    tlError(L, "a configuration block must be nil or one that GetCfgData gave, with at most its size", nullptr);
+    return false;
+  }
+  out.assign(static_cast<const unsigned char*>(p), static_cast<const unsigned char*>(p) + size);
+  *data = out.empty() ? nullptr : out.data();
+  return true;
+}
+
+}  // namespace
+
+const void* tlCfgDataOf(const tcSortMethod* m) {
+  const void* p = m->GetCfgData();
+  if (p) s_blocks[p] = tcLiveObjects::Register(m, kLiveCfgMethod);
+  return p;
+}
+
+int tlInitializeSort(lua_State* L, tcSort* sort, int lo, uint32_t size) {
+  std::vector<unsigned char> copy;
+  const void* data = nullptr;
+  if (!BlockArg(L, lo, size, copy, &data)) return 0;
+  return sort->InitializeSort(const_cast<void*>(data), data ? size : 0);
+}
+
+bool tlInitUsingCfgData(lua_State* L, tcSortMethod* m, int lo, uint32_t size) {
+  std::vector<unsigned char> copy;
+  const void* data = nullptr;
+  if (!BlockArg(L, lo, size, copy, &data)) return false;
+  return m->InitUsingCfgData(data, data ? size : 0);
+}
+
+void tlSetCfgData(lua_State* L, tcSortMethod* m, int lo, uint32_t size) {
+  std::vector<unsigned char> copy;
+  const void* data = nullptr;
+  if (!BlockArg(L, lo, size, copy, &data)) return;
+  m->SetCfgData(data, data ? size : 0);
+}
+
+bool tlConfigureSort(tcSort* sort) {
+  if (tApp()->GetNoUserInteraction()) return false;
+  return sort->ConfigureSortMethod();
+}
+
+// ------------------------------------------------------------ properties
+
+std::wstring tlPropertyText(const tcProperties* props, const std::wstring& path, const std::wstring& name,
+                            const std::wstring& value) {
+  tcVar var;
+  if (props->FindPropertyDescriptor(path, name, var) && var.GetMetatype() == tMETATYPE_PASSWORD)
+    return std::wstring();
+  return value;
+}
+
+std::wstring tlPropertyValue(const tcProperty& p) {
+  return p.GetVar().GetMetatype() == tMETATYPE_PASSWORD ? std::wstring() : p.GetValue();
+}
+
+std::wstring tlPropertyValueAt(const tcProperties* props, uint32_t index) {
+  return tlPropertyValue(props->GetProperty(index));
+}
+
+tcProperty* tlPropertyCopy(const tcProperties* props, uint32_t index) {
+  tcProperty* p = new tcProperty(props->GetProperty(index));
+  if (p->GetVar().GetMetatype() == tMETATYPE_PASSWORD) p->SetValue(std::wstring());
+  return p;
+}
+
+// ------------------------------------------------------------ fetching
+
+std::string tlFetch(const std::string& url) {
+  std::string scheme;
+  for (char c : url.substr(0, url.find(':'))) scheme += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (url.find("://") == std::string::npos || (scheme != "http" && scheme != "https")) {
+    kwLog(L"Script: fetch of \"%ls\" refused: only http and https addresses are fetched", tFromUTF8(url).c_str());
+    return std::string();
+  }
+  if (!CURLInit()) {
+    kwLog(L"Script: fetch of \"%ls\" failed: no HTTP access", tFromUTF8(url).c_str());
+    return std::string();
+  }
+  std::string body = tGetURL(tFromUTF8(url), nullptr, 30, 120);
+  if (body.empty()) kwLog(L"Script: fetch of \"%ls\" gave nothing", tFromUTF8(url).c_str());
+  return body;
+}

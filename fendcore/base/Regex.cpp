@@ -236,3 +236,14 @@ std::wstring tGetBoostRegExError(int errorCode, long position) {
 }
 
 void tClearRegExCache() { Cache().Clear(); }
+
+std::wstring tRegExEscape(const std::wstring& text) {
+  static const std::wstring kSpecial = L"\\^$.|?*+()[]{}";
+  std::wstring out;
+  out.reserve(text.size() * 2);
+  for (wchar_t c : text) {
+    if (kSpecial.find(c) != std::wstring::npos) out += L'\\';
+    out += c;
+  }
+  return out;
+}

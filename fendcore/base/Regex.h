@@ -94,5 +94,9 @@ wxString tRegReplace(const wxString& text, const wxString& pattern, const wxStri
 // the pattern where it was found (-1 when unknown).
 std::wstring tGetBoostRegExError(int errorCode, long position);
 
+// The text as a pattern that matches it literally: every character that
+// has a meaning in the Perl syntax gets a backslash.
+std::wstring tRegExEscape(const std::wstring& text);
+
 // Drops every compiled pattern kept for the helpers above (tests).
 void tClearRegExCache();

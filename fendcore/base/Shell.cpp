@@ -146,23 +146,29 @@ bool tShellExecute(const std::wstring& target, const std::wstring& params) {
 bool tShellExecuteW(const std::wstring& target, const std::wstring& params) { return tShellExecute(target, params); }
 
 bool tRunProcess(const std::vector<std::string>& argvIn, std::string& out, int timeoutMs, int* exitCode,
-                 size_t maxOutputBytes) {
+                 size_t maxOutputBytes, std::string* err) {
   if (exitCode) *exitCode = -1;
   out.clear();
+  if (err) err->clear();
   if (argvIn.empty() || argvIn[0].empty()) return false;
   std::vector<std::string> args = argvIn;
   std::vector<char*> argv = MakeArgv(args);
 
-  int outPipe[2], errPipe[2];
+  int outPipe[2], errPipe[2], stderrPipe[2] = {-1, -1};
   if (pipe2(outPipe, O_CLOEXEC) != 0) return false;
   if (pipe2(errPipe, O_CLOEXEC) != 0) {
     close(outPipe[0]);
     close(outPipe[1]);
     return false;
   }
+  if (err && pipe2(stderrPipe, O_CLOEXEC) != 0) {
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    return false;
+  }
   pid_t pid = fork();
   if (pid < 0) {
-    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1]}) close(fd);
+    for (int fd : {outPipe[0], outPipe[1], errPipe[0], errPipe[1], stderrPipe[0], stderrPipe[1]})
+      if (fd >= 0) close(fd);
     return false;
   }
   if (pid == 0) {
@@ -172,6 +178,7 @@ bool tRunProcess(const std::vector<std::string>& argvIn, std::string& out, int t
       dup2(devnull, 0);
       dup2(devnull, 2);
     }
+    if (stderrPipe[1] >= 0) dup2(stderrPipe[1], 2);
     dup2(outPipe[1], 1);
     execvp(argv[0], argv.data());
     char failed = 1;
@@ -182,11 +189,13 @@ bool tRunProcess(const std::vector<std::string>& argvIn, std::string& out, int t
   setpgid(pid, pid);
   close(outPipe[1]);
   close(errPipe[1]);
+  if (stderrPipe[1] >= 0) close(stderrPipe[1]);
 
   auto start = std::chrono::steady_clock::now();
   bool timedOut = false;
   char buf[65536];
-  for (;;) {
+  bool outOpen = true, errOpen = stderrPipe[0] >= 0;
+  while (outOpen || errOpen) {
     int wait = -1;
     if (timeoutMs > 0) {
       auto elapsed =
@@ -197,20 +206,28 @@ bool tRunProcess(const std::vector<std::string>& argvIn, std::string& out, int t
       }
       wait = static_cast<int>(timeoutMs - elapsed);
     }
-    struct pollfd pfd = {outPipe[0], POLLIN, 0};
-    int r = poll(&pfd, 1, wait);
+    struct pollfd pfd[2] = {{outOpen ? outPipe[0] : -1, POLLIN, 0}, {errOpen ? stderrPipe[0] : -1, POLLIN, 0}};
+    int r = poll(pfd, 2, wait);
     if (r < 0) {
       if (errno == EINTR) continue;
       break;
     }
     if (r == 0) continue;  // the time-out check above ends it
-    ssize_t n = read(outPipe[0], buf, sizeof(buf));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;  // end of output
-    size_t room = maxOutputBytes > out.size() ? maxOutputBytes - out.size() : 0;
-    out.append(buf, std::min(room, static_cast<size_t>(n)));
+    for (int k = 0; k < 2; ++k) {
+      if (!pfd[k].revents) continue;
+      std::string& into = k == 0 ? out : *err;
+      ssize_t n = read(pfd[k].fd, buf, sizeof(buf));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {  // end of that output
+        (k == 0 ? outOpen : errOpen) = false;
+        continue;
+      }
+      size_t room = maxOutputBytes > into.size() ? maxOutputBytes - into.size() : 0;
+      into.append(buf, std::min(room, static_cast<size_t>(n)));
+    }
   }
   close(outPipe[0]);
+  if (stderrPipe[0] >= 0) close(stderrPipe[0]);
   if (timedOut) kill(-pid, SIGKILL);
 
   int status = 0;

@@ -34,5 +34,6 @@ bool tIsShellTargetAllowed(const std::wstring& target);
 // A program still running after timeoutMs milliseconds (0: no limit) is
 // killed. exitCode gets the exit status, or -1 when the program could not be
 // started, was killed or timed out. True when it ran and exited with 0.
+// With err, standard error is collected there (same limit) instead.
 bool tRunProcess(const std::vector<std::string>& argv, std::string& out, int timeoutMs, int* exitCode = nullptr,
-                 size_t maxOutputBytes = 64 * 1024 * 1024);
+                 size_t maxOutputBytes = 64 * 1024 * 1024, std::string* err = nullptr);

@@ -63,6 +63,15 @@ bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath
   return ok;
 }
 
+bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath, const std::wstring& programIn,
+                       std::string& out, std::string& err, int& exitCode) {
+  exitCode = -1;
+  const std::wstring program = programIn.empty() ? tFindPDFToTextProgram() : programIn;
+  if (program.empty() || pdfPath.empty() || textPath.empty()) return false;
+  return tRunProcess({tToUTF8(program), "-enc", "UTF-8", AsArgument(pdfPath), AsArgument(textPath)}, out, 300000,
+                     &exitCode, 64 * 1024 * 1024, &err);
+}
+
 bool tSRTToText(const std::wstring& srtPath, const std::wstring& textPath) {
   std::string in;
   if (!ReadFile(srtPath, in)) return false;

@@ -22,6 +22,11 @@ std::wstring tFindPDFToTextProgram();
 // Converts a PDF file to a UTF-8 text file with pdftotext (argument vector,
 // time-limited). False when the program is missing or fails.
 bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath);
+// The same with a given program (empty: the one on the PATH), its messages
+// kept: standard output and error, and the exit code (-1 when it could not
+// run or was stopped at the time limit).
+bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath, const std::wstring& program,
+                       std::string& out, std::string& err, int& exitCode);
 
 // Writes the text lines of an SRT subtitle file (without cue numbers and
 // times; a blank line between cues) to a UTF-8 text file.

@@ -1,8 +1,11 @@
 #include "common/ui/ControlHelpers.h"
 
+#include <algorithm>
+
 #include <wx/anybutton.h>
 #include <wx/bitmap.h>
 #include <wx/filename.h>
+#include <wx/grid.h>
 #include <wx/image.h>
 
 #include "fendcore/misc/UIControlMap.h"
@@ -84,4 +87,20 @@ tcWindowPaintFreezer::tcWindowPaintFreezer(wxWindow* window) : m_pWindow(window)
 
 tcWindowPaintFreezer::~tcWindowPaintFreezer() {
   if (m_pWindow && m_pWindow->IsFrozen()) m_pWindow->Thaw();
+}
+
+std::vector<int> tGetGridSelectedRows(wxGrid* grid) {
+  std::vector<int> rows;
+  if (!grid) return rows;
+  for (int r : grid->GetSelectedRows()) rows.push_back(r);
+  const wxGridCellCoordsArray tl = grid->GetSelectionBlockTopLeft(), br = grid->GetSelectionBlockBottomRight();
+  for (size_t i = 0; i < tl.size() && i < br.size(); ++i)
+    for (int r = tl[i].GetRow(); r <= br[i].GetRow(); ++r) rows.push_back(r);
+  const wxGridCellCoordsArray cells = grid->GetSelectedCells();
+  for (size_t i = 0; i < cells.size(); ++i) rows.push_back(cells[i].GetRow());
+  if (rows.empty() && grid->GetNumberRows() > 0 && grid->GetGridCursorRow() >= 0)
+    rows.push_back(grid->GetGridCursorRow());
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  return rows;
 }

@@ -2,6 +2,7 @@
 // Helpers every pane and dialog uses on its named controls: button pictures,
 // tooltips, font adjustments and held painting.
 #include <map>
+#include <vector>
 #include <string>
 
 #include <wx/weakref.h>
@@ -38,3 +39,9 @@ class tcWindowPaintFreezer {
  private:
   wxWeakRef<wxWindow> m_pWindow;
 };
+
+class wxGrid;
+// The row numbers of a grid's selection: selected rows, rows of selected
+// blocks and of single selected cells, and the cursor's row when nothing
+// is selected; sorted, without repeats.
+std::vector<int> tGetGridSelectedRows(wxGrid* grid);

@@ -6,6 +6,7 @@
 #include <wx/toplevel.h>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"
 
 void tFitToMinSize(wxWindow* window, int width, int height) {
@@ -46,3 +47,7 @@ void tEndDialog(wxDialog* dialog, int code) {
 }
 
 std::wstring tLoc(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+std::wstring tLocLabel(const char* key) {
+  return tStripMenuCodes(tProcessPlatformVariant(g_LocEngine.FindTranslation(key)));
+}

@@ -19,3 +19,6 @@ void tSetRTLReading(wxWindow* window);
 void tEndDialog(wxDialog* dialog, int code);
 // The text of a localisation key.
 std::wstring tLoc(const char* key);
+// The same as a control label: this platform's variant, without the menu
+// accelerator marks and shortcut.
+std::wstring tLocLabel(const char* key);

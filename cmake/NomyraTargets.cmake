@@ -46,5 +46,5 @@ function(nomyra_everything_target)
   target_link_libraries(nomyra_everything INTERFACE
     ${_ui} ${_libs} wx::gui
     # fendcore's own libraries: a test that also links fendcore outside the group loses them otherwise
-    Boost::regex Boost::thread PkgConfig::ICU PkgConfig::LUA PkgConfig::HUNSPELL PkgConfig::LIBSECRET fontconfig)
+    Boost::regex Boost::thread PkgConfig::ICU PkgConfig::LUA PkgConfig::HUNSPELL PkgConfig::LIBSECRET PkgConfig::SODIUM fontconfig)
 endfunction()

@@ -1,0 +1,82 @@
+#include "corpus/CorpusPage.h"
+
+#include <algorithm>
+
+#include <wx/wfstream.h>
+
+#include "corpus/Corpus.h"
+#include "corpus/TextCrypt.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/log/Log.h"
+
+std::wstring tCorpusAutoSearchQuery(const std::wstring& entryText) {
+  std::wstring q = tRegExEscape(entryText);
+  if (!q.empty() && q.front() == L'-') q.replace(0, 1, L".*");
+  if (!q.empty() && q.back() == L'-') q.replace(q.size() - 1, 1, L".*");
+  return q;
+}
+
+std::wstring tCorpusCopyText(const std::vector<std::vector<std::wstring>>& rows) {
+  std::wstring out = L"\n";
+  for (const auto& row : rows) {
+    for (size_t i = 0; i < row.size(); ++i) {
+      if (i) out += L'\t';
+      out += row[i];
+    }
+    out += L'\n';
+  }
+  return out;
+}
+
+void tRemoveCorpusTexts(CCorpus* corpus, std::vector<int> rows) {
+  if (!corpus) return;
+  std::sort(rows.begin(), rows.end());
+  rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+  for (auto it = rows.rbegin(); it != rows.rend(); ++it) corpus->RemoveTextByIndex(*it);
+}
+
+int tEncryptCorpusTexts(CCorpus* corpus, const std::vector<int>& indexes, const std::wstring& password,
+                        std::vector<std::wstring>& failed) {
+  if (!corpus || indexes.empty() || password.empty()) return 0;
+  corpus->ClearSearches();
+  std::vector<int> replaced;
+  for (int i : indexes) {
+    CText* text = corpus->GetText(i);
+    if (!text) continue;
+    std::wstring path, enc;
+    text->GetReadableFile(path, enc);
+    if (text->NeedsConversion()) path = text->GetFilePath();
+    if (path.find(L".tecrypt") != std::wstring::npos) continue;
+    std::wstring error;
+    const std::wstring target = path + L".tecrypt";
+    if (!tEncryptFile(path, target, password, error)) {
+      kwLog(L"Corpus: could not encrypt %ls: %ls", path.c_str(), error.c_str());
+      failed.push_back(path);
+      continue;
+    }
+    CText* copy = corpus->AddText(target, text->GetName() + L".tecrypt");
+    if (copy) copy->SetPassword(password);
+    replaced.push_back(i);
+  }
+  tRemoveCorpusTexts(corpus, replaced);
+  return static_cast<int>(replaced.size());
+}
+
+CText* tAddCorpusFile(CCorpus* corpus, const std::wstring& path, const std::wstring& password, bool& wrongPassword) {
+  wrongPassword = false;
+  if (!corpus) return nullptr;
+  const size_t slash = path.find_last_of(L"/");
+  CText* text = corpus->AddText(path, slash == std::wstring::npos ? path : path.substr(slash + 1));
+  if (!text || path.find(L".tecrypt") == std::wstring::npos) return text;
+  text->SetPassword(password);
+  try {
+    wxFFileInputStream file(path, wxT("rb"));
+    if (file.IsOk()) tcXTEAInputStream probe(file, password);
+  } catch (const teInvalidKeyError&) {
+    wrongPassword = true;
+    corpus->RemoveTextByText(text);
+    return nullptr;
+  }
+  return text;
+}

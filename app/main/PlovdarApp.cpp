@@ -31,6 +31,9 @@
 #include "common/Http.h"
 #include "common/PendingReports.h"
 #include "common/VersionCheck.h"
+#include "corpus/ConversionManager.h"
+#include "corpus/CorpusOptions.h"
+#include "corpus/TextExtraction.h"
 #include "app/Preferences.h"
 #include "app/ui/ControllerCommandsUI.h"
 #include "app/ui/MessageBoxDialog.h"
@@ -184,7 +187,17 @@ bool PlovdarApp::OnInit() {
     }
   }
   kwLog(L"D");
-  // The PDF and e-book converters are set up by the corpus subsystem.
+  tConvertersInit();
+  tCorpusSearchOptions_SetupOptions(tOptions());
+  {
+    // A pdftotext shipped with the program's data wins over the system's.
+    const std::wstring xpdf = tPathCombine(tPathCombine(g_sLibDataPath, L"PDFConversion"), L"Xpdf");
+    const std::wstring program = tPathCombine(xpdf, L"pdftotext");
+    if (tFileExists(program)) {
+      kwLog(L"Xpdf present, initializing PDF converter with path: %ls", program.c_str());
+      tInitPDFConverter(program);
+    }
+  }
 
   step.Restart();
   LoadUnihanDB(tPathCombine(g_sLibDataPath, L"CharacterDatabase"));
@@ -440,6 +453,7 @@ PlovdarApp::~PlovdarApp() {
     tShutDownServers();
     tStopController(tController());
   }
+  tConvertersDone();
   tCheckIfNewVersionDone();
   m_pInstallerMarker.reset();
   tErrReportSenderDone();

@@ -159,6 +159,10 @@ void CFrameWindow::BindCommandHandlers() {
   launch.SearchF3 = [](const std::wstring& text) {
     if (tController()) tController()->DoF3Search(text);
   };
+  launch.SearchF6 = [](const std::wstring& text) {
+    if (CFrameWindow* f = tFrameWindow())
+      if (CSection* s = AsSection(f->GetSelectedSectionWindow())) s->DoCorpusSearch(text);
+  };
   if (!launch.EditSections) launch.EditSections = [] { tSectionEditor(); };
   launch.WebSearch = [](const std::wstring& text, const std::wstring& name) { tWebSearchTestNew(text, name); };
   launch.SectionNewEntry = [](const std::wstring& headword) {

@@ -1,4 +1,10 @@
 #include "section/ui/Section.h"
+
+#include <wx/stdpaths.h>
+
+#include "corpus/ConversionManager.h"
+#include "corpus/Corpus.h"
+#include "corpus/ui/DlgCorpSearch.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/SearchPane.h"
@@ -322,10 +328,49 @@ void CSection::CreateNotebook() {
   m_pNotebook->AddPage(m_pFormatPane, Loc("F4_FORMAT"), true);
   CreateFilterPane(m_pNotebook);
   m_pNotebook->AddPage(m_pFilter, Loc("F5_FILTER"), true);
-  m_pNotebook->AddPage(StandInPage(m_pNotebook, wxT("Corpus")), Loc("F6_CORPUS"), true);
+  CreateCorpus();
   if (ShouldEnableXML_F7()) SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
   m_pFormatPane->Init();
+}
+
+void CSection::CreateCorpus() {
+  tcLanguage* section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
+  m_pCorpus = new CCorpus(m_pDoc, section, section ? section->GetName() : std::wstring());
+  m_pCorpusManager = new tcCorpusManager;
+  m_pCorpusManager->Init(m_pCorpus, true, wxStandardPaths::Get().GetUserLocalDataDir().ToStdWstring());
+  m_pCorpus->ReadFromDocument();
+  CDlgCorpSearch::tsWindowHooks hooks;
+  hooks.addExample = [this](const std::wstring& example, const std::wstring& source) {
+    return AddExample(example, source);
+  };
+  hooks.selectNode = [this](tcNode* node) { SetSelectedNode(node, true); };
+  m_pCorpusPage = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, hooks);
+  m_pNotebook->AddPage(m_pCorpusPage, Loc("F6_CORPUS"), true);
+  m_pCorpusPage->Init();
+}
+
+void CSection::DestroyCorpus() {
+  if (m_pCorpusPage && m_pNotebook) {
+    for (size_t i = 0; i < m_pNotebook->GetPageCount(); ++i)
+      if (m_pNotebook->GetPage(i) == m_pCorpusPage) {
+        m_pNotebook->RemovePage(i);
+        break;
+      }
+  }
+  delete m_pCorpusPage;
+  m_pCorpusPage = nullptr;
+  delete m_pCorpusManager;
+  m_pCorpusManager = nullptr;
+  delete m_pCorpus;
+  m_pCorpus = nullptr;
+}
+
+void CSection::DoCorpusSearch(const std::wstring& text) {
+  kwLog(L"Controller::DoF6Search(%ls)", text.c_str());
+  if (!m_pCorpusPage) return;
+  SetSelectedTab(m_pCorpusPage, false);
+  m_pCorpusPage->SearchFor(text);
 }
 
 void CSection::SetupXMLEditControl() {
@@ -433,6 +478,8 @@ CSection::~CSection() {
   m_pSelectedNode = nullptr;
   PublishSelection();
   m_Rows.Clear();
+  tcLog::LogStr("~Section:Delete corpus");
+  DestroyCorpus();
   tcLog::LogStr("~Section:Delete snapshots manager");
   delete m_pSnapshots;
   m_pSnapshots = nullptr;
@@ -781,7 +828,18 @@ void CSection::DoIdleWork() {
     m_bRefreshList = false;
     if (m_Rows.GetNum() > 0) m_pEntryList->RefreshItems(0, m_Rows.GetNum() - 1);
   }
-  m_bCorpusRelayout = false;  // no corpus pane to lay out
+  if (m_bCorpusRelayout) {
+    m_bCorpusRelayout = false;
+    if (m_pCorpusPage) m_pCorpusPage->ResizeColumns();
+  }
+  if (m_pCorpusPage && m_pSelectedEntry != m_pLastCorpusEntry) {
+    m_pLastCorpusEntry = m_pSelectedEntry;
+    if (m_pSelectedEntry)
+      m_pCorpusPage->SetSearchQuery(tEntryDisplayText(m_pSelectedEntry, m_Rows, tGetIndexBy(), false),
+                                    m_pSelectedEntry);
+  }
+  if (m_pCorpus) m_pCorpus->OnIdle();
+  if (m_pCorpusManager) m_pCorpusManager->Poll();
   if (m_bSmartPreview && !m_bRefreshPreview) RedrawPreviewWidgets();
   if (m_bRefreshPreview) {
     if (m_pHtml) {
@@ -1249,6 +1307,7 @@ void CSection::OnNotebookPage(wxCommandEvent& event) {
   m_pNotebook->SetSelection(static_cast<size_t>(page));
   if (page == 0) m_pNotebook->SetFocus();
   if (page == 2 && m_pSearch) m_pSearch->OnSelected();
+  if (m_pCorpusPage && m_pNotebook->GetPage(static_cast<size_t>(page)) == m_pCorpusPage) m_pCorpusPage->OnSelected();
 }
 
 void CSection::OnNotebookRightClick(wxMouseEvent& event) {

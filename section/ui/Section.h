@@ -91,6 +91,10 @@ enum {
   ID_SELECT_BY_SEARCH_TIMER = 26989
 };
 
+class CCorpus;
+class CDlgCorpSearch;
+class tcCorpusManager;
+
 class CSection : public CZVWindow,
                  public tcFormatPaneOwner,
                  public tcSectionWindowOps,
@@ -248,6 +252,8 @@ class CSection : public CZVWindow,
   // The F7 page: whether it is shown (always) and its creation.
   bool ShouldEnableXML_F7() const { return true; }
   void SetupXMLEditControl();
+  void CreateCorpus();
+  void DestroyCorpus();
   ZVXMLEditor* GetXMLEditor() const;
   // The attribute panes (F1, F2) and their controller.
   CAttributes1* GetAttributes1() const { return m_pF1; }
@@ -434,6 +440,10 @@ class CSection : public CZVWindow,
   bool m_bRefreshPreview = false;
   bool m_bRefreshList = false;
   bool m_bCorpusRelayout = false;
+  CCorpus* m_pCorpus = nullptr;
+  tcCorpusManager* m_pCorpusManager = nullptr;
+  CDlgCorpSearch* m_pCorpusPage = nullptr;
+  tcNode* m_pLastCorpusEntry = nullptr;  // the entry last handed to the corpus page
   tcDocument* m_pDoc = nullptr;
   tcNode* m_pNode = nullptr;  // the section, or the document root
   tcEntry* m_pSelectedEntry = nullptr;
@@ -766,6 +776,11 @@ class CSection : public CZVWindow,
   // Usage examples: one under the selected node (or its nearest ancestor
   // that may hold one); the interchange text of the corpus tool.
   tcNode* AddExample(std::wstring example, const std::wstring& source);
+  // The section's corpus and its page (notebook page 5).
+  CCorpus* GetCorpus() const { return m_pCorpus; }
+  CDlgCorpSearch* GetCorpusPage() const { return m_pCorpusPage; }
+  // Brings the corpus page to the front and searches the corpus for text.
+  void DoCorpusSearch(const std::wstring& text);
   void AddExampleFromXML(const std::wstring& xml);
   // tiActionWindow.
   tcNode* GetActionSection() const override { return m_bSectionNode ? m_pNode : nullptr; }

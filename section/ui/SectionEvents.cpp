@@ -11,6 +11,7 @@
 #include <wx/treectrl.h>
 
 #include "app/ControllerCommands.h"
+#include "corpus/Corpus.h"
 #include "app/DocController.h"
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
@@ -172,6 +173,7 @@ void CSection::OnEvent(tcEvent* evt, void* p1, void* p2) {
   if (evt == &Evt_LemmasResorted) {
     if (p1 != m_pNode) return;
     tcLog::Log(L"LANG: LEMMAS RESORTED");
+    if (m_pCorpus) m_pCorpus->ResortSearches();
     RefreshEverything();
   } else if (evt == &Evt_OptionsFontsChanged) {
     OnFontsChanged();

@@ -1,0 +1,426 @@
+#include "corpus/ui/DlgCorpSearch.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dcclient.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/gauge.h>
+#include <wx/grid.h>
+#include <wx/log.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/spinctrl.h>
+#include <wx/stattext.h>
+#include <wx/wrapsizer.h>
+#include <wx/wupdlock.h>
+
+#include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
+#include "common/ui/TextCtrl.h"
+#include "corpus/Corpus.h"
+#include "corpus/CorpusOptions.h"
+#include "corpus/CorpusPage.h"
+#include "corpus/CorpusSearch.h"
+#include "corpus/ui/DlgCorpusConfigure.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/UIControlMap.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "common/PreferenceStore.h"
+
+namespace {
+
+enum {
+  ID_SEARCH = 19049,
+  ID_CONFIGURE = 19050,
+  ID_PAUSE = 19055,
+  ID_QUERY = 19060,
+  ID_AUTOSEARCH = 19061,
+  ID_SAMPLE = 19062,
+  ID_ADDEXAMPLES = 19063,
+  ID_COPY = 19064,
+  ID_WORDLIST = 19065,
+  ID_TIMER = 19066,
+};
+
+wxString Tr(const char* key) { return wxString(tLocLabel(key)); }
+
+}  // namespace
+
+// The grid's view of a search's results (or of none: an empty table).
+class CCorpusResultsTable : public wxGridTableBase {
+ public:
+  explicit CCorpusResultsTable(CCorpusSearch* search) : m_pSearch(search) {
+    m_pRight = new wxGridCellAttr;
+    m_pRight->SetAlignment(wxALIGN_RIGHT, wxALIGN_CENTRE);
+    m_pCentre = new wxGridCellAttr;
+    m_pCentre->SetAlignment(wxALIGN_CENTRE, wxALIGN_CENTRE);
+    m_pLeft = new wxGridCellAttr;
+    m_pLeft->SetAlignment(wxALIGN_LEFT, wxALIGN_CENTRE);
+  }
+  ~CCorpusResultsTable() override {
+    m_pRight->DecRef();
+    m_pCentre->DecRef();
+    m_pLeft->DecRef();
+  }
+  CCorpusSearch* GetSearch() const { return m_pSearch; }
+  int GetNumberRows() override { return m_pSearch ? m_pSearch->GetNumberRows() : 0; }
+  int GetNumberCols() override { return 4; }
+  bool IsEmptyCell(int, int) override { return false; }
+  // Column 3 shows the file's name: on a narrow page a whole path would
+  // show only its folders.
+  wxString GetValue(int row, int col) override {
+    if (!m_pSearch) return wxString();
+    const std::wstring v = m_pSearch->GetValue(row, col);
+    if (col != 3) return wxString(v);
+    const size_t slash = v.find_last_of(L'/');
+    return wxString(slash == std::wstring::npos ? v : v.substr(slash + 1));
+  }
+  void SetValue(int, int, const wxString&) override {}
+  wxString GetColLabelValue(int) override { return wxString(); }
+  wxGridCellAttr* GetAttr(int, int col, wxGridCellAttr::wxAttrKind) override {
+    wxGridCellAttr* a = col == 0 || col == 3 ? m_pRight : col == 1 ? m_pCentre : m_pLeft;
+    a->IncRef();
+    return a;
+  }
+
+ private:
+  CCorpusSearch* m_pSearch;
+  wxGridCellAttr* m_pRight;
+  wxGridCellAttr* m_pCentre;
+  wxGridCellAttr* m_pLeft;
+};
+
+CDlgCorpSearch::CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* doc, const tsWindowHooks& hooks)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
+      m_pCorpus(corpus),
+      m_pDoc(doc),
+      m_hooks(hooks),
+      m_timer(this, ID_TIMER) {
+  wxAcceleratorEntry keys[2];
+  keys[0].Set(wxACCEL_CTRL, WXK_F7, ID_ADDEXAMPLES);
+  keys[1].Set(wxACCEL_CTRL, 'C', ID_COPY);
+  SetAcceleratorTable(wxAcceleratorTable(2, keys));
+  m_timer.Start(200);
+  m_hPreDelete = tCorpusSearchPreDelete().Connect([this](CCorpusSearch* s) { OnSearchPreDelete(s); });
+}
+
+CDlgCorpSearch::~CDlgCorpSearch() {
+  if (m_pGrid) m_pGrid->SetTable(nullptr);
+  tCorpusSearchPreDelete().Disconnect(m_hPreDelete);
+  m_timer.Stop();
+}
+
+void CDlgCorpSearch::Init() {
+  m_pQuery = new CTextCtrl(this, ID_QUERY, false, wxEmptyString, tGUID(), wxDefaultPosition, wxDefaultSize, false,
+                           false, nullptr, wxTE_PROCESS_ENTER);
+  wxButton* search = new wxButton(this, ID_SEARCH, Tr("CORPUS_SEARCH"));
+  wxButton* configure = new wxButton(this, ID_CONFIGURE, Tr("CORPUS_CONFIGURE"));
+  m_pAuto = new wxCheckBox(this, ID_AUTOSEARCH, Tr("CORPUS_AUTOSEARCH"));
+  int step = static_cast<int>(tPreferenceStore()->GetInt(L"/Corpus/Search", L"SampleEveryNthResult", 1));
+  if (step < 1) step = 1;
+  m_pSample = new wxSpinCtrl(this, ID_SAMPLE, wxString::Format("%d", step), wxDefaultPosition, wxDefaultSize,
+                             wxSP_ARROW_KEYS | wxSP_WRAP, 1, 10000, step, wxT("wxSpinCtrl"));
+  // Room for five digits and the toolkit's arrow buttons.
+  m_pSample->SetMinSize(m_pSample->GetSizeFromTextSize(m_pSample->GetTextExtent(wxT("10000")).x));
+  m_pSample->SetToolTip(wxT("Show only every Nth result"));
+  m_pWordlist = new wxButton(this, ID_WORDLIST, wxT("Save wordlist"));
+  m_pGrid = new wxGrid(this, wxID_ANY, wxDefaultPosition, wxSize(1000, 1000), wxWANTS_CHARS);
+  m_pGrid->SetColLabelSize(0);
+  m_pGrid->SetRowLabelSize(40);
+  m_pGrid->EnableEditing(false);
+  m_pGrid->DisableDragRowSize();
+  CreateResultsGrid();
+  m_pGauge = new wxGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
+                         wxDefaultValidator, wxT("gauge"));
+  m_pPause = new wxButton(this, ID_PAUSE, Tr("CORPUS_PAUSE"));
+
+  // The row wraps when the page is narrow, so no control covers another.
+  wxWrapSizer* top = new wxWrapSizer(wxHORIZONTAL);
+  m_pQuery->SetMinSize(wxSize(160, -1));
+  top->Add(m_pQuery, 1, wxEXPAND | wxALL, 1);
+  top->Add(search, 0, wxEXPAND | wxALL, 1);
+  top->Add(configure, 0, wxEXPAND | wxALL, 1);
+  top->Add(m_pAuto, 0, wxEXPAND | wxALL, 1);
+  top->Add(m_pSample, 0, wxEXPAND | wxALL, 2);
+  top->Add(new wxStaticText(this, wxID_ANY, wxT("Sample")), 0, wxALIGN_CENTER_VERTICAL | wxALL, 1);
+  top->Add(m_pWordlist, 0, wxEXPAND | wxALL, 1);
+  wxBoxSizer* bottom = new wxBoxSizer(wxHORIZONTAL);
+  bottom->Add(m_pGauge, 100, wxEXPAND, 0);
+  bottom->Add(m_pPause, 0, 0, 0);
+  wxBoxSizer* page = new wxBoxSizer(wxVERTICAL);
+  page->Add(top, 0, wxEXPAND | wxALL, 1);
+  page->Add(m_pGrid, 1, wxEXPAND, 0);
+  page->Add(bottom, 0, wxEXPAND, 0);
+  SetSizer(page);
+  m_pGauge->Hide();
+  m_pPause->Hide();
+
+  m_pQuery->Bind(wxEVT_TEXT_ENTER, [this](wxCommandEvent&) { DoSearch(); });
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSearch(); }, ID_SEARCH);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoConfigure(); }, ID_CONFIGURE);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoPauseResume(); }, ID_PAUSE);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { DoSaveWordlist(); }, ID_WORDLIST);
+  Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { m_bAutoSearch = !m_bAutoSearch; }, ID_AUTOSEARCH);
+  Bind(wxEVT_SPINCTRL,
+       [this](wxSpinEvent&) {
+         if (!m_pGrid || !m_pSample || !m_pCorpus) return;
+         m_bBusy = true;
+         DetachGrid();
+         CreateResultsGrid();
+         m_pCorpus->ClearSearches();
+         StoreSampleStep();
+         m_bBusy = false;
+       },
+       ID_SAMPLE);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DoAddExamples(); }, ID_ADDEXAMPLES);
+  Bind(wxEVT_MENU, [this](wxCommandEvent&) { DoCopy(); }, ID_COPY);
+  Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Poll(); }, ID_TIMER);
+  m_pGrid->Bind(wxEVT_GRID_LABEL_LEFT_CLICK, [this](wxGridEvent& e) {
+    SetFocus();
+    e.Skip();
+  });
+  Bind(wxEVT_SIZE, [this](wxSizeEvent& e) {
+    e.Skip();
+    CallAfter([this] { ResizeColumns(); });
+  });
+}
+
+void CDlgCorpSearch::StoreSampleStep() {
+  if (m_pSample) tCorpusSearchOptions_WriteSampleStep(m_pSample->GetValue());
+}
+
+void CDlgCorpSearch::DetachGrid() {
+  if (!m_pGrid) return;
+  m_pGrid->SetTable(nullptr);
+  m_pTable = nullptr;
+}
+
+int CDlgCorpSearch::AvailableWidth() const {
+  return m_pGrid->GetClientSize().GetWidth() - m_pGrid->GetRowLabelSize() -
+         wxSystemSettings::GetMetric(wxSYS_VSCROLL_ARROW_X, m_pGrid);
+}
+
+void CDlgCorpSearch::CreateResultsGrid() {
+  if (!m_pGrid) return;
+  m_pTable = new CCorpusResultsTable(nullptr);
+  m_pGrid->SetTable(m_pTable, true, wxGrid::wxGridSelectRows);
+  const int avail = AvailableWidth();
+  const int side = std::max(10, static_cast<int>((avail - 140) * 0.5));
+  m_pGrid->SetColSize(0, side);
+  m_pGrid->SetColSize(1, 60);
+  m_pGrid->SetColSize(2, side);
+  m_pGrid->SetColSize(3, 80);
+  m_pGrid->ForceRefresh();
+}
+
+void CDlgCorpSearch::FitNarrowColumns() {
+  // The keyword and file columns grow to their widest value among the first
+  // rows, so a keyword is never cut; the context columns share the rest.
+  const int rows = std::min(m_pGrid->GetNumberRows(), 200);
+  wxClientDC dc(m_pGrid->GetGridWindow());
+  dc.SetFont(m_pGrid->GetDefaultCellFont());
+  for (int col : {1, 3}) {
+    int widest = col == 1 ? 60 : 80;
+    for (int r = 0; r < rows; ++r) widest = std::max(widest, dc.GetTextExtent(m_pGrid->GetCellValue(r, col)).x + 12);
+    const int old = m_pGrid->GetColSize(col);
+    if (widest > old) {
+      m_pGrid->SetColSize(col, widest);
+      // Take the width back from the context columns.
+      const int give = (widest - old + 1) / 2;
+      for (int c : {0, 2}) m_pGrid->SetColSize(c, std::max(10, m_pGrid->GetColSize(c) - give));
+    }
+  }
+}
+
+void CDlgCorpSearch::ResizeColumns() {
+  if (!m_pGrid || m_pGrid->GetNumberCols() < 4) return;
+  int avail = AvailableWidth();
+  if (avail < 100) avail = 100;
+  int w[4], sum = 0;
+  for (int i = 0; i < 4; ++i) {
+    w[i] = std::max(10, m_pGrid->GetColSize(i));
+    sum += w[i];
+  }
+  for (int i = 0; i < 4; ++i) m_pGrid->SetColSize(i, std::max(10, static_cast<int>(double(w[i]) / sum * avail)));
+  m_pGrid->ForceRefresh();
+}
+
+void CDlgCorpSearch::ShowSelection() {
+  CCorpusSearch* s = m_pCorpus ? m_pCorpus->GetCurrentSearch() : nullptr;
+  if (!s || !m_pGrid) return;
+  wxWindowUpdateLocker freeze(m_pGrid);
+  int w[4];
+  for (int i = 0; i < 4; ++i) w[i] = m_pGrid->GetNumberCols() > i ? m_pGrid->GetColSize(i) : 80;
+  m_pTable = new CCorpusResultsTable(s);
+  m_pGrid->SetTable(m_pTable, true, wxGrid::wxGridSelectRows);
+  for (int i = 0; i < 4; ++i) m_pGrid->SetColSize(i, w[i]);
+  FitNarrowColumns();
+  m_pGrid->ForceRefresh();
+}
+
+void CDlgCorpSearch::UpdateProgressInfo() {
+  if (!m_pCorpus || !m_pGauge) return;
+  const int total = m_pCorpus->GetSearchTotal();
+  const int count = m_pCorpus->GetSearchProgress();
+  if (total <= 0) return;
+  bool changed = false;
+  if (count >= total) {
+    if (m_pGauge->IsShown()) changed |= m_pGauge->Hide();
+    if (m_pPause->IsShown()) changed |= m_pPause->Hide();
+  } else {
+    m_pGauge->SetRange(total);
+    m_pGauge->SetValue(count);
+    changed |= m_pGauge->Show();
+    changed |= m_pPause->Show();
+  }
+  if (changed) Layout();
+}
+
+void CDlgCorpSearch::Poll() {
+  UpdateProgressInfo();
+  if (!m_bBusy && m_pCorpus && m_pCorpus->FlushSearchErrors()) {
+    ShowSelection();
+    Layout();
+  }
+}
+
+void CDlgCorpSearch::StartSearch(const wxString& text, bool createGrid) {
+  if (createGrid && m_pGrid && !m_pGrid->GetTable()) CreateResultsGrid();
+  if (text.empty() || !m_pCorpus) return;
+  StoreSampleStep();
+  m_pCorpus->Search(text.ToStdWstring(), nullptr);
+  if (m_pPause) m_pPause->SetLabel(Tr("CORPUS_PAUSE"));
+}
+
+void CDlgCorpSearch::DoSearch() { StartSearch(m_pQuery ? m_pQuery->GetLineText(0) : wxString(), true); }
+
+void CDlgCorpSearch::SearchFor(const wxString& text) { StartSearch(text, true); }
+
+void CDlgCorpSearch::SetSearchQuery(const wxString& text, tcNode* entry) {
+  kwLog(L"SetSearchQuery(%ls)", text.wc_str());
+  if (text.empty()) return;
+  if (!m_bAutoSearch || !m_pCorpus) {
+    kwLog(L"SetSearchQuery() DONE");
+    return;
+  }
+  tcNode* copy = nullptr;
+  if (entry && m_pDoc) {
+    copy = entry->CloneTree();
+  }
+  const std::wstring query = tCorpusAutoSearchQuery(text.ToStdWstring());
+  StoreSampleStep();
+  if (!query.empty()) {
+    kwLog(L"Call StartSearch[%ls]", query.c_str());
+    m_pCorpus->Search(query, copy);
+    copy = nullptr;
+    kwLog(L"Call StartSearch[%ls]: DONE. Calling ShowSelection", query.c_str());
+    ShowSelection();
+    kwLog(L"Call UpdateProgressInfo[%ls]", query.c_str());
+    UpdateProgressInfo();
+    kwLog(L"Call UpdateProgressInfo[%ls]:DONE", query.c_str());
+    if (m_pPause) m_pPause->SetLabel(Tr("CORPUS_PAUSE"));
+  }
+  delete copy;
+  kwLog(L"SetSearchQuery() DONE");
+}
+
+void CDlgCorpSearch::SetAutoSearch(bool on) {
+  m_bAutoSearch = on;
+  if (m_pAuto) m_pAuto->SetValue(on);
+}
+
+void CDlgCorpSearch::OnSelected() {
+  if (!m_pQuery) return;
+  m_pQuery->SetFocus();
+  m_pQuery->SelectAll();
+}
+
+void CDlgCorpSearch::DoPauseResume() {
+  if (!m_pPause || !m_pCorpus) return;
+  if (m_pPause->GetLabel() == Tr("CORPUS_PAUSE")) {
+    m_pPause->SetLabel(Tr("CORPUS_RESUME"));
+    m_pCorpus->StopCurrentSearch();
+  } else {
+    m_pPause->SetLabel(Tr("CORPUS_PAUSE"));
+    m_pCorpus->StartCurrentSearch();
+  }
+}
+
+std::wstring CDlgCorpSearch::GetSelectionCopyText() {
+  std::vector<std::vector<std::wstring>> rows;
+  for (int r : tGetGridSelectedRows(m_pGrid)) {
+    std::vector<std::wstring> cells;
+    for (int c = 0; c < m_pGrid->GetNumberCols(); ++c) cells.push_back(m_pGrid->GetCellValue(r, c).ToStdWstring());
+    rows.push_back(cells);
+  }
+  return rows.empty() ? std::wstring() : tCorpusCopyText(rows);
+}
+
+void CDlgCorpSearch::DoCopy() {
+  const std::wstring text = GetSelectionCopyText();
+  if (!text.empty()) tClipboard().SetText(text);
+}
+
+void CDlgCorpSearch::DoAddExamples() {
+  if (!m_pCorpus || !m_pGrid || !m_hooks.addExample) return;
+  const std::vector<int> rows = tGetGridSelectedRows(m_pGrid);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::wstring sentence = m_pCorpus->GetResultSentence(rows[i]);
+    if (sentence.empty()) continue;
+    std::wstring source;
+    const tsCorpusResult r = m_pCorpus->GetResult(rows[i]);
+    if (!r.sFilePath.empty()) {
+      wxLogNull quiet;
+      source = wxFileName(r.sFilePath).GetName().ToStdWstring();
+    }
+    tcNode* node = m_hooks.addExample(sentence, source);
+    if (i + 1 == rows.size() && node && m_hooks.selectNode) m_hooks.selectNode(node);
+  }
+}
+
+void CDlgCorpSearch::DoConfigure() {
+  if (!m_pCorpus) return;
+  m_bBusy = true;
+  DetachGrid();
+  CreateResultsGrid();
+  {
+    CDlgCorpusConfigure dlg(this, m_pCorpus);
+    dlg.ShowModal();
+  }
+  m_pCorpus->WriteBlocks();
+  if (m_pDoc) m_pDoc->SetDirty(true);
+  m_pCorpus->StartCurrentSearch();
+  ShowSelection();
+  UpdateProgressInfo();
+  m_bBusy = false;
+}
+
+void CDlgCorpSearch::DoSaveWordlist() {
+  if (!m_pCorpus || m_pCorpus->GetNumTexts() == 0) return;
+  tCorpusWordList words;
+  if (!tGenerateWordlist(m_pCorpus, words, 1)) return;
+  const wxString cwd = wxGetCwd();
+  wxFileDialog dlg(this, Tr("DLG_FILE_SELECTOUTPUTFILE"), wxEmptyString, wxT("Wordlist.txt"),
+                   Tr("FILETYPE_TEXT") + wxT(" (*.txt)|*.txt|") + Tr("FILETYPE_ALL") + wxT(" (*.*)|*.*"),
+                   wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+  const int answer = dlg.ShowModal();
+  wxSetWorkingDirectory(cwd);
+  if (answer != wxID_OK) return;
+  if (!tSaveWordlist(words, dlg.GetPath().ToStdWstring()))
+    tMessageBox(Tr("FILE_COULD_NOT_SAVE").ToStdWstring(), Tr("MESSAGETITLE_ERROR").ToStdWstring(),
+                wxOK | tMB_ICON_ERROR, this);
+}
+
+void CDlgCorpSearch::OnSearchPreDelete(CCorpusSearch* search) {
+  kwLog(L"CDlgCorpSearch::OnSearchPreDelete");
+  if (m_pGrid && m_pTable && m_pTable->GetSearch() == search) {
+    m_pGrid->SetTable(nullptr);
+    m_pTable = nullptr;
+  }
+}

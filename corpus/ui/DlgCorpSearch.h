@@ -1,0 +1,94 @@
+#pragma once
+// The corpus page of a document window: a query box, automatic search of
+// the selected entry, sampling, pause and resume with a progress gauge, the
+// results grid, the configuration dialog and the word list. Ctrl+F7 adds
+// the selected results to the selected entry as usage examples; Ctrl+C
+// copies them.
+#include <wx/panel.h>
+#include <wx/timer.h>
+
+#include <functional>
+#include <string>
+
+#include "fendcore/misc/Signal.h"
+
+class CCorpus;
+class CCorpusSearch;
+class CCorpusResultsTable;
+class CTextCtrl;
+class tcDocument;
+class tcNode;
+class wxButton;
+class wxCheckBox;
+class wxGauge;
+class wxGrid;
+class wxGridEvent;
+class wxSpinCtrl;
+class wxSpinEvent;
+
+class CDlgCorpSearch : public wxPanel {
+ public:
+  // What the page needs of its document window: add a usage example to the
+  // selected entry (the new node, or null), and select a node.
+  struct tsWindowHooks {
+    std::function<tcNode*(const std::wstring& example, const std::wstring& source)> addExample;
+    std::function<void(tcNode*)> selectNode;
+  };
+
+  CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* doc, const tsWindowHooks& hooks);
+  ~CDlgCorpSearch() override;
+
+  void Init();
+  void SearchFor(const wxString& text);
+  // The document window's selected entry changed (entry may be null).
+  void SetSearchQuery(const wxString& text, tcNode* entry);
+  void SetAutoSearch(bool on);
+  bool GetAutoSearch() const { return m_bAutoSearch; }
+  void OnSelected();
+  void ResizeColumns();
+  void ShowSelection();
+  void UpdateProgressInfo();
+  void CreateResultsGrid();
+
+  wxGrid* GetGrid() const { return m_pGrid; }
+  wxButton* GetPauseButton() const { return m_pPause; }
+  wxGauge* GetGauge() const { return m_pGauge; }
+  CTextCtrl* GetQueryBox() const { return m_pQuery; }
+  wxSpinCtrl* GetSampleControl() const { return m_pSample; }
+
+  // The commands, callable without their events (tests, menus).
+  void DoSearch();
+  void DoPauseResume();
+  void DoCopy();
+  void DoAddExamples();
+  void DoConfigure();
+  void DoSaveWordlist();
+  // The copy text of the selected rows (what DoCopy puts on the clipboard).
+  std::wstring GetSelectionCopyText();
+  // Runs what the timer runs.
+  void Poll();
+
+ private:
+  void StartSearch(const wxString& text, bool createGrid);
+  void StoreSampleStep();
+  void DetachGrid();
+  int AvailableWidth() const;
+  void FitNarrowColumns();
+  void OnSearchPreDelete(CCorpusSearch* search);
+
+  bool m_bAutoSearch = false;
+  bool m_bBusy = false;
+  tSignalHandle m_hPreDelete = nullptr;
+  CCorpus* m_pCorpus;
+  tcDocument* m_pDoc;
+  tsWindowHooks m_hooks;
+  CTextCtrl* m_pQuery = nullptr;
+  wxGrid* m_pGrid = nullptr;
+  CCorpusResultsTable* m_pTable = nullptr;  // owned by the grid
+  wxGauge* m_pGauge = nullptr;
+  wxButton* m_pPause = nullptr;
+  wxCheckBox* m_pAuto = nullptr;
+  wxSpinCtrl* m_pSample = nullptr;
+  wxButton* m_pWordlist = nullptr;
+  wxTimer m_timer;
+};

@@ -1,0 +1,260 @@
+#include "corpus/ui/DlgCorpusConfigure.h"
+
+#include <wx/busyinfo.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/dirdlg.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textdlg.h>
+#include <wx/utils.h>
+
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/DialogHelpers.h"
+#include "corpus/Corpus.h"
+#include "corpus/CorpusOptions.h"
+#include "corpus/CorpusPage.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/props/Properties.h"
+
+namespace {
+
+enum {
+  ID_ADD_SINGLE = 19051,
+  ID_ADD_MULTI = 19052,
+  ID_SELECT_ALL = 19053,
+  ID_REMOVE = 19054,
+  ID_MOVE_UP = 19056,
+  ID_MOVE_DOWN = 19057,
+  ID_ENCRYPT = 19058,
+  ID_ENCRYPT_ALL = 19059,
+};
+
+wxString Tr(const char* key) { return wxString(tLocLabel(key)); }
+
+const wchar_t* const kAllTextTypes = L"*.txt;*.pdf;*.htm;*.html;*.doc;*.docx;*.rtf;*.mobi;*.chm;*.epub;*.odt;*.fb2;*.srt";
+
+}  // namespace
+
+CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus)
+    : wxDialog(parent, wxID_ANY, Tr("CORPUS_CONFIGURE"), wxDefaultPosition, wxSize(700, 500),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxCLIP_CHILDREN),
+      m_pCorpus(corpus) {
+  tPreferenceStore()->AddProperty(tTYPE_STRING, L"/CorpusConfigure", L"LastFolderAddMulti", L"",
+                                  L"Remember last-used folder for adding multiple files");
+  m_pNotebook = new wxNotebook(this, wxID_ANY);
+
+  wxPanel* texts = new wxPanel(m_pNotebook);
+  wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
+  const struct {
+    int id;
+    const char* key;
+  } kButtons[] = {{ID_ADD_SINGLE, "CORPUS_TEXTS_ADD_SINGLE"}, {ID_ADD_MULTI, "CORPUS_TEXTS_ADD_MULTIPLE"},
+                  {ID_SELECT_ALL, "GENERIC_SELECTALL"},       {ID_REMOVE, "CORPUS_TEXTS_REMOVE"},
+                  {ID_ENCRYPT, "CORPUS_ENCRYPT"},             {ID_ENCRYPT_ALL, "CORPUS_ENCRYPT_ALL"}};
+  for (const auto& b : kButtons) buttons->Add(new wxButton(texts, b.id, Tr(b.key)), 1, wxALL, 1);
+  m_pGrid = new wxGrid(texts, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
+  m_pGrid->CreateGrid(0, 3, wxGrid::wxGridSelectRows);
+  m_pGrid->EnableEditing(false);
+  m_pGrid->DisableDragRowSize();
+  m_pGrid->SetRowLabelSize(40);
+  wxBoxSizer* ts = new wxBoxSizer(wxVERTICAL);
+  ts->Add(buttons, 0, wxEXPAND);
+  ts->Add(m_pGrid, 1, wxEXPAND | wxALL, 1);
+  texts->SetSizer(ts);
+  m_pNotebook->AddPage(texts, Tr("CORPUS_TEXTS"), true);
+
+  wxPanel* sort = new wxPanel(m_pNotebook);
+  wxBoxSizer* sb = new wxBoxSizer(wxHORIZONTAL);
+  sb->Add(new wxButton(sort, ID_MOVE_UP, Tr("CORPUS_SORT_MOVE_UP")), 1, wxALL, 1);
+  sb->Add(new wxButton(sort, ID_MOVE_DOWN, Tr("CORPUS_SORT_MOVE_DOWN")), 1, wxALL, 1);
+  m_pSortList = new wxListCtrl(sort, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                               wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
+  wxBoxSizer* ss = new wxBoxSizer(wxVERTICAL);
+  ss->Add(sb, 0, wxEXPAND);
+  ss->Add(m_pSortList, 1, wxEXPAND | wxALL, 1);
+  sort->SetSizer(ss);
+  m_pNotebook->AddPage(sort, Tr("CORPUS_SORT"), false);
+
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  top->Add(new wxStaticText(this, wxID_ANY, Tr("CORPUS_PLAIN_FILES_STAY")), 0, wxALL, 4);
+  top->Add(m_pNotebook, 1, wxEXPAND | wxLEFT | wxRIGHT, 1);
+  SetSizer(top);
+
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddSingle(); }, ID_ADD_SINGLE);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { OnAddMulti(); }, ID_ADD_MULTI);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_pGrid->SelectAll(); }, ID_SELECT_ALL);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { RemoveSelected(); }, ID_REMOVE);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { EncryptTexts(GetSelectedTexts()); }, ID_ENCRYPT);
+  Bind(wxEVT_BUTTON,
+       [this](wxCommandEvent&) {
+         std::vector<int> all;
+         for (int i = 0; i < m_pCorpus->GetNumTexts(); ++i) all.push_back(i);
+         EncryptTexts(all);
+       },
+       ID_ENCRYPT_ALL);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveKey(-1); }, ID_MOVE_UP);
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { MoveKey(1); }, ID_MOVE_DOWN);
+  m_pGrid->Bind(wxEVT_GRID_CELL_LEFT_CLICK, [this](wxGridEvent& e) {
+    const int row = e.GetRow();
+    if (e.GetCol() == 2) {
+      CText* t = m_pCorpus->GetText(row);
+      const bool on = m_pGrid->GetCellValue(row, 2) != wxT("1");
+      m_pGrid->SetCellValue(row, 2, on ? wxT("1") : wxT("0"));
+      if (t) t->SetRightToLeft(on);
+    } else {
+      m_pGrid->SetGridCursor(row, e.GetCol());
+    }
+    e.Skip();
+  });
+  InitTextList();
+  InitSortList();
+}
+
+CDlgCorpusConfigure::~CDlgCorpusConfigure() {
+  if (m_bSortChanged) {
+    wxBusyInfo busy(wxT("Applying sort order changes to corpus results..."));
+    m_pCorpus->ResortSearches();
+  }
+}
+
+void CDlgCorpusConfigure::InitTextList() {
+  if (m_pGrid->GetNumberRows()) m_pGrid->DeleteRows(0, m_pGrid->GetNumberRows());
+  m_pGrid->SetColLabelValue(0, wxT("Name"));
+  m_pGrid->SetColLabelValue(1, wxT("File name"));
+  m_pGrid->SetColLabelValue(2, Tr("PROPERTIES_RTL"));
+  wxGridCellAttr* bools = new wxGridCellAttr;
+  bools->SetReadOnly(true);
+  bools->SetRenderer(new wxGridCellBoolRenderer);
+  m_pGrid->SetColAttr(2, bools);
+  const int n = m_pCorpus->GetNumTexts();
+  if (n) m_pGrid->AppendRows(n);
+  for (int i = 0; i < n; ++i) {
+    CText* t = m_pCorpus->GetText(i);
+    if (!t) continue;
+    m_pGrid->SetCellValue(i, 0, t->GetName());
+    m_pGrid->SetCellValue(i, 1, t->GetFilePath());
+    m_pGrid->SetCellValue(i, 2, t->IsRightToLeft() ? wxT("1") : wxT("0"));
+    wxFileName fn(t->GetFilePath());
+    fn.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE, g_sAppPath);
+    if (!fn.FileExists()) m_pGrid->SetCellTextColour(i, 1, *wxRED);
+  }
+  for (int c = 0; c < 3; ++c) m_pGrid->AutoSizeColumn(c, true);
+  m_pGrid->ForceRefresh();
+}
+
+void CDlgCorpusConfigure::InitSortList() {
+  m_pSortList->ClearAll();
+  m_pSortList->InsertColumn(0, Tr("GENERIC_SORTBY"));
+  const std::vector<int>& keys = m_pCorpus->GetSortOrders();
+  for (size_t i = 0; i < keys.size(); ++i)
+    m_pSortList->InsertItem(static_cast<long>(i), tGetCorpusSortKeyName(static_cast<unsigned>(keys[i])));
+  m_pSortList->SetColumnWidth(0, wxLIST_AUTOSIZE);
+}
+
+std::vector<int> CDlgCorpusConfigure::GetSelectedTexts() { return tGetGridSelectedRows(m_pGrid); }
+
+bool CDlgCorpusConfigure::AskPassword(std::wstring& password) {
+  password.clear();
+  if (!tMessages().AskPassword(Tr("CORPUS_ENCRYPT_PASSWORD").ToStdWstring(),
+                               Tr("CORPUS_ENCRYPT_PASSWORD_CAPTION").ToStdWstring(), password, this))
+    password.clear();
+  return !password.empty();
+}
+
+void CDlgCorpusConfigure::EncryptTexts(const std::vector<int>& indexes) {
+  if (indexes.empty()) return;
+  std::wstring password;
+  if (!AskPassword(password)) return;
+  wxBusyCursor busy;
+  std::vector<std::wstring> failed;
+  tEncryptCorpusTexts(m_pCorpus, indexes, password, failed);
+  if (!failed.empty())
+    tMessageBox(Tr("CORPUS_ENCRYPT_FAILED").ToStdWstring() + L"\n" + failed.front(),
+                Tr("MESSAGETITLE_ERROR").ToStdWstring(), wxOK | tMB_ICON_ERROR, this);
+  InitTextList();
+}
+
+void CDlgCorpusConfigure::RemoveSelected() {
+  const std::vector<int> rows = GetSelectedTexts();
+  if (rows.empty()) return;
+  m_pCorpus->ClearSearches();
+  tRemoveCorpusTexts(m_pCorpus, rows);
+  InitTextList();
+}
+
+void CDlgCorpusConfigure::MoveKey(int delta) {
+  const long item = m_pSortList->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED);
+  std::vector<int>& keys = m_pCorpus->GetSortOrders();
+  if (item < 0) return;
+  const long other = item + delta;
+  if (other < 0 || other >= static_cast<long>(keys.size())) return;
+  m_pCorpus->StopCurrentSearch();
+  std::swap(keys[static_cast<size_t>(item)], keys[static_cast<size_t>(other)]);
+  m_bSortChanged = true;
+  InitSortList();
+  m_pSortList->SetItemState(other, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                            wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+}
+
+void CDlgCorpusConfigure::OnAddSingle() {
+  const wxString text = Tr("FILETYPE_TEXT");
+  wxString filter = text + wxT(" (") + kAllTextTypes + wxT(")|") + kAllTextTypes;
+  filter += wxT("|") + text + wxT(" (*.txt)|*.txt");
+  filter += wxT("|") + Tr("FILETYPE_CORPUS_ENCRYPTED") + wxT(" (*.tecrypt)|*.tecrypt");
+  filter += wxT("|") + Tr("FILETYPE_CORPUS_TAGGED") + wxT(" (*.pos)|*.pos");
+  filter += wxT("|") + Tr("FILETYPE_HTML") + wxT(" (*.html;*.htm)|*.html;*.htm");
+  filter += wxT("|PDF (*.pdf)|*.pdf|Microsoft Word (*.doc;*.docx;*.rtf)|*.doc;*.docx;*.rtf");
+  filter += wxT("|OpenDocument Text (*.odt)|*.odt|SRT Subtitles (*.srt)|*.srt");
+  filter += wxT("|") + Tr("FILETYPE_ALL") + wxT(" (*.*)|*.*");
+  wxFileDialog dlg(this, wxEmptyString, wxEmptyString, wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
+  if (dlg.ShowModal() != wxID_OK) return;
+  const std::wstring path = dlg.GetPath().ToStdWstring();
+  m_pCorpus->ClearSearches();
+  std::wstring password;
+  if (path.find(L".tecrypt") != std::wstring::npos && !AskPassword(password)) return;
+  bool wrong = false;
+  tAddCorpusFile(m_pCorpus, path, password, wrong);
+  if (wrong) tMessageBox(L"Invalid Password", Tr("MESSAGETITLE_ERROR").ToStdWstring(), wxOK, this);
+  InitTextList();
+}
+
+void CDlgCorpusConfigure::AddFolder(const std::wstring& folder, const std::wstring& patterns, bool subfolders) {
+  tPreferenceStore()->SetString(L"/CorpusConfigure", L"LastFolderAddMulti", folder);
+  kwLog(L"AddMulti: ClearSearches()");
+  m_pCorpus->ClearSearches();
+  kwLog(L"AddMulti: ClearSearches() - Done");
+  kwLog(L"AddMulti: %ls,%ls", folder.c_str(), patterns.c_str());
+  std::wstring password;
+  bool show = true;
+  size_t start = 0;
+  for (;;) {
+    const size_t semi = patterns.find(L';', start);
+    const std::wstring mask = patterns.substr(start, semi == std::wstring::npos ? std::wstring::npos : semi - start);
+    if (!mask.empty()) m_pCorpus->AddTexts(folder, nullptr, mask, subfolders, password, show);
+    if (semi == std::wstring::npos) break;
+    start = semi + 1;
+  }
+  InitTextList();
+}
+
+void CDlgCorpusConfigure::OnAddMulti() {
+  kwLog(L"CDlgCorpConfigure::OnAddMulti");
+  std::wstring last = tPreferenceStore()->GetString(L"/CorpusConfigure", L"LastFolderAddMulti", L"");
+  if (last.empty() || !tFolderExists(last)) last = wxGetHomeDir().ToStdWstring();
+  wxDirDialog dlg(this, Tr("CORPUS_TEXTS_ADD_MULTIPLE"), last, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  if (dlg.ShowModal() != wxID_OK) return;
+  wxBusyCursor busy;
+  AddFolder(dlg.GetPath().ToStdWstring(), kAllTextTypes, true);
+}

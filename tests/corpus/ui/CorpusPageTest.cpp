@@ -1,0 +1,190 @@
+// The corpus page of the sample termbase's window, as a user works it: a
+// folder of texts added in the configuration dialog, a search, pause and
+// resume, a new sort order, a copy of two rows, and the corpus kept in the
+// document across saving and reopening.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <wx/button.h>
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/grid.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+
+#include "app/ZVWindowList.h"
+#include "corpus/Corpus.h"
+#include "corpus/CorpusSearch.h"
+#include "corpus/ui/DlgCorpSearch.h"
+#include "corpus/ui/DlgCorpusConfigure.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "section/ui/SampleInMainWindow.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironmentWithSettings);
+
+std::string Lines(int n, const std::string& line) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += line + "\n";
+  return s;
+}
+
+// The dialog alone, as the user sees it, with a missing file shown in red
+// and the sort keys by name.
+TEST(CorpusConfigure, LooksRight) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  testsupport::TempDir texts;
+  testsupport::WriteFile(texts.file("alpha.txt"), "alpha");
+  CCorpus corpus(nullptr, nullptr, L"");
+  corpus.AddText(texts.wpath() + L"/alpha.txt", L"alpha.txt");
+  corpus.AddText(texts.wpath() + L"/gone.txt", L"gone.txt");
+  CDlgCorpusConfigure dlg(nullptr, &corpus);
+  dlg.Show();
+  EXPECT_EQ(dlg.GetTextsGrid()->GetCellTextColour(1, 1), *wxRED);
+  EXPECT_NE(dlg.GetTextsGrid()->GetCellTextColour(0, 1), *wxRED);
+  EXPECT_EQ(dlg.GetSortList()->GetItemText(0), wxT("Search Term Match"));
+  uitest::Screenshot(&dlg, "corpus_configure.png", 800);
+
+  dlg.GetNotebook()->SetSelection(1);
+  EXPECT_EQ(dlg.GetSortList()->GetItemCount(), 10);
+  // Moving the first key up changes nothing.
+  dlg.GetSortList()->SetItemState(0, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  dlg.MoveKey(-1);
+  EXPECT_FALSE(dlg.SortOrderChanged());
+}
+
+// Ctrl+F7: each selected row's sentence goes to the window as a usage
+// example, with the file's name as its source.
+TEST(CorpusPage, SelectedRowsBecomeUsageExamples) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
+  testsupport::TempDir texts;
+  testsupport::WriteFile(texts.file("alpha.txt"), "Before it. The harbour light was red. After it.\nA harbour.\n");
+  CCorpus corpus(nullptr, nullptr, L"");
+  corpus.AddText(texts.wpath() + L"/alpha.txt", L"alpha.txt");
+  std::vector<std::pair<std::wstring, std::wstring>> added;
+  CDlgCorpSearch::tsWindowHooks hooks;
+  hooks.addExample = [&](const std::wstring& example, const std::wstring& source) -> tcNode* {
+    added.emplace_back(example, source);
+    return nullptr;
+  };
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Corpus"), wxDefaultPosition, wxSize(800, 500));
+  CDlgCorpSearch* page = new CDlgCorpSearch(&corpus, frame, nullptr, hooks);
+  page->Init();
+  frame->Show();
+  page->SearchFor(wxT("harbour"));
+  ASSERT_TRUE(uitest::PumpUntil(
+      [&] {
+        page->Poll();
+        return page->GetGrid()->GetNumberRows() == 2 && corpus.GetCurrentSearch()->GetWorker()->IsFinished();
+      },
+      20000));
+  EXPECT_TRUE(page->GetQueryBox()->GetValue().empty());  // a search from elsewhere leaves the box alone
+  page->GetGrid()->SelectRow(0);
+  page->GetGrid()->SelectRow(1, true);
+  page->DoAddExamples();
+  ASSERT_EQ(added.size(), 2u);
+  std::set<std::wstring> sentences{added[0].first, added[1].first};
+  EXPECT_EQ(sentences, (std::set<std::wstring>{L"The harbour light was red.", L"A harbour."}));
+  EXPECT_EQ(added[0].second, L"alpha");
+  frame->Destroy();
+  wxYield();
+}
+
+TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  tcServiceDoubles services;
+  testsupport::TempDir texts;
+  testsupport::WriteFile(texts.file("alpha.txt"),
+                         "The harbour light was red. A harbour wall stood there.\n" + Lines(3000, "filler words"));
+  testsupport::WriteFile(texts.file("beta.txt"), "Every harbour needs a keeper.\nNo match here.\n");
+
+  CDlgCorpSearch* page = s.window->GetCorpusPage();
+  CCorpus* corpus = s.window->GetCorpus();
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(corpus, nullptr);
+  wxNotebook* nb = s.window->GetNotebook();
+  EXPECT_EQ(nb->GetPage(5), page);
+  s.window->SetSelectedTab(page, false);
+
+  // The configuration dialog adds the folder; twice adds nothing more.
+  {
+    CDlgCorpusConfigure dlg(page, corpus);
+    dlg.AddFolder(texts.wpath(), L"*.txt", true);
+    dlg.AddFolder(texts.wpath(), L"*.txt", true);
+    EXPECT_EQ(corpus->GetNumTexts(), 2);
+    EXPECT_EQ(dlg.GetTextsGrid()->GetNumberRows(), 2);
+    // The key order: the file path first.
+    dlg.GetSortList()->SetItemState(3, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    for (int i = 0; i < 3; ++i) dlg.MoveKey(-1);
+    EXPECT_EQ(corpus->GetSortOrders().front(), 9);
+    EXPECT_TRUE(dlg.SortOrderChanged());
+  }
+  corpus->WriteBlocks();
+
+  page->GetQueryBox()->SetValue(wxT("harbour"));
+  page->DoSearch();
+  CCorpusSearch* search = corpus->GetCurrentSearch();
+  ASSERT_NE(search, nullptr);
+  page->DoPauseResume();
+  EXPECT_EQ(page->GetPauseButton()->GetLabel(), wxT("Resume"));
+  page->DoPauseResume();
+  EXPECT_EQ(page->GetPauseButton()->GetLabel(), wxT("Pause"));
+  ASSERT_TRUE(uitest::PumpUntil(
+      [&] {
+        page->Poll();
+        return search->GetWorker()->IsFinished() && page->GetGrid()->GetNumberRows() == 3;
+      },
+      20000))
+      << "the search never showed its three rows";
+  page->Poll();
+  EXPECT_FALSE(page->GetGauge()->IsShown());
+  // Sorted by file: alpha's two rows first.
+  EXPECT_NE(page->GetGrid()->GetCellValue(0, 3).Find(wxT("alpha.txt")), wxNOT_FOUND);
+  EXPECT_NE(page->GetGrid()->GetCellValue(2, 3).Find(wxT("beta.txt")), wxNOT_FOUND);
+  EXPECT_EQ(page->GetGrid()->GetCellValue(0, 1), wxT("harbour"));
+
+  page->GetGrid()->SelectRow(0);
+  page->GetGrid()->SelectRow(2, true);
+  const std::wstring copied = page->GetSelectionCopyText();
+  EXPECT_EQ(std::count(copied.begin(), copied.end(), L'\n'), 3);
+  page->DoCopy();
+  EXPECT_EQ(services.clipboard->text, copied);
+  page->ResizeColumns();
+  for (int c = 0; c < 4; ++c) EXPECT_GE(page->GetGrid()->GetColSize(c), 10);
+  uitest::Screenshot(s.frame, "corpus_page.png", 800);
+
+  // Automatic search of the selected entry: off, nothing starts; on, the
+  // entry's text is searched literally with its hyphens as wildcards.
+  page->SetSearchQuery(wxT("harb-"), nullptr);
+  EXPECT_EQ(corpus->GetCurrentSearch()->GetQuery(), L"harbour");
+  page->SetAutoSearch(true);
+  page->SetSearchQuery(wxT("harb-"), nullptr);
+  EXPECT_EQ(corpus->GetCurrentSearch()->GetQuery(), L"harb.*");
+  page->SetAutoSearch(false);
+
+  // Saved with the document and back on reopening.
+  tcDocument* doc = s.window->GetDocument();
+  ASSERT_NE(doc, nullptr);
+  doc->SetDirty(true);
+  ASSERT_TRUE(s.frame->Save());
+  const std::wstring path = s.dir.wpath() + L"/Sample.nomyra";
+  ASSERT_TRUE(s.frame->TryCloseCurrentDocument());
+  s.frame->OpenDocument(path, true, true);
+  wxYield();
+  CSection* reopened = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
+  ASSERT_NE(reopened, nullptr);
+  ASSERT_NE(reopened->GetCorpus(), nullptr);
+  EXPECT_EQ(reopened->GetCorpus()->GetNumTexts(), 2);
+  EXPECT_EQ(reopened->GetCorpus()->GetSortOrders().front(), 9);
+}
+
+}  // namespace

@@ -354,9 +354,12 @@ void CDlgCorpSearch::DoPauseResume() {
 
 std::wstring CDlgCorpSearch::GetSelectionCopyText() {
   std::vector<std::vector<std::wstring>> rows;
+  // The search's own values: the source column with the whole path.
+  CCorpusSearch* search = m_pTable ? m_pTable->GetSearch() : nullptr;
   for (int r : tGetGridSelectedRows(m_pGrid)) {
     std::vector<std::wstring> cells;
-    for (int c = 0; c < m_pGrid->GetNumberCols(); ++c) cells.push_back(m_pGrid->GetCellValue(r, c).ToStdWstring());
+    for (int c = 0; c < m_pGrid->GetNumberCols(); ++c)
+      cells.push_back(search ? search->GetValue(r, c) : m_pGrid->GetCellValue(r, c).ToStdWstring());
     rows.push_back(cells);
   }
   return rows.empty() ? std::wstring() : tCorpusCopyText(rows);

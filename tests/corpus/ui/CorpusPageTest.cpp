@@ -156,6 +156,7 @@ TEST(CorpusPage, AddFolderSearchPauseResortCopySaveAndReopen) {
   page->GetGrid()->SelectRow(2, true);
   const std::wstring copied = page->GetSelectionCopyText();
   EXPECT_EQ(std::count(copied.begin(), copied.end(), L'\n'), 3);
+  EXPECT_NE(copied.find(texts.wpath() + L"/alpha.txt"), std::wstring::npos);  // the whole path
   page->DoCopy();
   EXPECT_EQ(services.clipboard->text, copied);
   page->ResizeColumns();

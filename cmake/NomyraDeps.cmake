@@ -44,6 +44,8 @@ pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(ODBC REQUIRED IMPORTED_TARGET odbc)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
 pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+# The local cache file of database documents (C interface).
+pkg_check_modules(HDF5 REQUIRED IMPORTED_TARGET hdf5)
 find_package(CURL REQUIRED)
 # The document server's HTTP frame.
 find_package(Poco REQUIRED COMPONENTS Net Foundation)

@@ -112,6 +112,10 @@ class tcODBC : public tcIO {
   // allowReconnect false: a lost connection fails the step at once.
   virtual bool LoadStyles(bool allowReconnect);
   bool LoadInfo();
+  // The document lock found at open (the info row's lock holder): held by
+  // this user, it is taken again; held by another user who is logged on,
+  // the open fails with a load error.
+  bool CheckLockAtOpen(int32_t lockUser);
   virtual bool ODBCLoadDocument();
   bool LoadST();
   bool LoadCheckouts();
@@ -151,6 +155,9 @@ class tcODBC : public tcIO {
   bool IsInLoadedSet(uint32_t id) const { return m_Loaded.count(id) != 0; }
   bool IsOwnCheckout(uint32_t id) const { return m_CheckedOut.count(id) != 0; }
   size_t GetNumLoaded() const { return m_Loaded.size(); }
+  // An entry load that asks for an up-to-date check runs it only when the
+  // last check is older than this (milliseconds).
+  int64_t GetStatusRefreshLimit() const { return m_nStatusRefreshLimitMs; }
 
   // Sets the loggedin column of one user (results not checked).
   virtual void SetUserLoggedInState(int userID, unsigned state);
@@ -299,6 +306,7 @@ class tcODBC : public tcIO {
   // The broken-cache ending: message, automatic backup, error log, exit.
   void TerminateOnCacheError(const char* what, int line);
   bool m_bReloadOnCheckout = false;
+  int64_t m_nStatusRefreshLimitMs = 10000;
   // Check-out statuses of the whole database (answers GetCheckoutStatus
   // when enabled); off for good above 101 rows.
   std::map<uint32_t, tcCheckout> m_StatusCache;
@@ -343,6 +351,10 @@ std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource
 
 // The data-source chooser of the "odbc" IO type.
 bool tSelectDatasource_ODBC(wchar_t* buffer);
+// The form both database types ask with: data source and table prefix,
+// remembered for next time; recommendCache adds the note that recommends
+// the type with local cache. Fills buffer with "name|prefix".
+bool tAskForDatasource(wchar_t* buffer, bool recommendCache);
 // The data source the chooser offers when none was used before: a SQLite
 // file in the user data folder.
 std::wstring tDefaultODBCDatasource();

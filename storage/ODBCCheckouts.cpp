@@ -7,6 +7,7 @@
 // info row's database_lock_user_id, set only where it is 0.
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <set>
 
 #include "common/DocHelpers.h"
@@ -777,8 +778,26 @@ bool tcODBC::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) {
     }
     if (!m_bStatusCacheEnabled) return true;
     if (!m_bStatusesDirty && m_nLastStatusRefresh >= 0 && now - m_nLastStatusRefresh <= kStatusIntervalMs) {
-      // Background loading of the entries not yet in memory belongs to the
-      // cached form of this IO.
+      // Background loading of entries not yet in memory: a batch, or one
+      // per worker connection once the user has been away for 3 minutes.
+      size_t wanted = static_cast<size_t>(std::max(1, m_nBatchSize));
+      if (tApp() && tApp()->GetLastActivity().IsValid() &&
+          (wxDateTime::Now() - tApp()->GetLastActivity()).GetSeconds() > 180)
+        wanted *= static_cast<size_t>(std::max(1, m_nThreads));
+      std::vector<tcNode*> batch;
+      for (int i = 0; i < m_pDoc->GetNumSections() && batch.size() < wanted; ++i) {
+        tcLanguage* section = m_pDoc->GetSection(i);
+        for (int j = 0; j < section->GetNumEntries() && batch.size() < wanted; ++j)
+          if (!section->GetEntry(j)->IsNew() && !IsNodeLoaded(section->GetEntry(j)))
+            batch.push_back(section->GetEntry(j));
+      }
+      if (batch.empty()) {
+        if (tApp()) tApp()->SetLastActivity();
+        return true;
+      }
+      kwLog(L"%ls[%d]", L"Background LoadEntry", static_cast<int>(batch.size()));
+      bool invalidated = false, cancelled = false;
+      LoadEntries(batch, false, nullptr, invalidated, cancelled, false);
       return true;
     }
     tcLog::LogStr("Background UpdateCachedCheckoutStatuses()");

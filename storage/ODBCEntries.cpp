@@ -382,9 +382,14 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
   for (;;) {  // again after a reconnect
     invalidated = false;
     if (!m_pDb || !node) return false;
-    if (checkUpToDate && !CheckDocUpToDate(node, invalidated)) {
-      if (!m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
-      continue;
+    // A check ran recently enough (the idle poll or an earlier load): the
+    // entry is taken as it stands.
+    if (checkUpToDate && (m_nLastUpToDate < 0 || Now() - m_nLastUpToDate > m_nStatusRefreshLimitMs)) {
+      if (!CheckDocUpToDate(node, invalidated)) {
+        if (!m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
+        continue;
+      }
+      m_nLastUpToDate = Now();
     }
     // Deleted by someone else: nothing to load. Changed: it is read fresh,
     // and the caller learns that its copy was replaced.

@@ -586,6 +586,10 @@ bool tcODBC::LoadInfo() {
   SetDTDModifiedTime(t->GetDateTime(4));
   const int32_t lockUser = t->GetInt(5);
   t->EndRead(true);
+  return CheckLockAtOpen(lockUser);
+}
+
+bool tcODBC::CheckLockAtOpen(int32_t lockUser) {
   if (lockUser == 0) return true;
   if (static_cast<uint32_t>(lockUser) == CurrentUserID()) {
     RequestDocLock();
@@ -593,7 +597,10 @@ bool tcODBC::LoadInfo() {
   }
   tcDbTable* users = m_pUsers.get();
   if (!users->StartRead("", users->Col("user_id") + " = ?", {tsDbValue::Int(lockUser)})) return false;
-  if (!users->GetRow()) return true;
+  if (!users->GetRow()) {
+    users->EndRead(true);
+    return true;
+  }
   const bool loggedIn = users->GetInt(5) == 1;
   users->EndRead(true);
   if (!loggedIn) return true;

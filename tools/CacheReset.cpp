@@ -75,7 +75,7 @@ void Tools_ResetCaches() {
                  L"This does not affect the server or other computers.",
                  tToolTr("MESSAGETITLE_CONFIRM")))
     return;
-  std::wstring local = tGetUserDataFolder();
+  std::wstring local = tGetUserCacheFolder();
   while (local.size() > 1 && local.back() == L'/') local.pop_back();
   const std::wstring root = tPreferenceStore()->GetString(L"/ODBC", L"CachePath", L"");
   if (tResetCacheFolders(local, root) == 0)

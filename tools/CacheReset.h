@@ -15,5 +15,6 @@ std::vector<std::wstring> tCacheFolders(const std::wstring& localDataFolder, con
 // Returns the number removed.
 int tResetCacheFolders(const std::wstring& localDataFolder, const std::wstring& cacheRoot);
 
-// The Tools-menu entry: the user's data folder and "/ODBC" "CachePath".
+// The Tools-menu entry: the user's cache folder (tGetUserCacheFolder) and
+// "/ODBC" "CachePath".
 void Tools_ResetCaches();

@@ -34,6 +34,7 @@
 #include "import/TBXImporter.h"
 #include "import/XMLImportRegistration.h"
 #include "storage/ODBC.h"
+#include "storage/cache/Cached.h"
 
 namespace {
 
@@ -264,7 +265,7 @@ void tRegisterIOTypes() {
   g_pIORegistry->RegisterIO(tGetODBCIOType(), 0x11F, L"odbc", Loc("DATASOURCE_ODBC"), tAllocateODBC,
                             tSelectDatasource_ODBC);
   g_pIORegistry->RegisterIO(tGetCachedIOType(), IOFLAG_SAVE | IOFLAG_OPEN | IOFLAG_NETWORK, L"cached",
-                            Loc("DATASOURCE_ODBC_WITH_CACHE"), AllocStandIn<kStandInCached>);
+                            Loc("DATASOURCE_ODBC_WITH_CACHE"), tAllocateCached, tSelectDatasource_Cached);
   g_pIORegistry->RegisterIO(G(kGuidExportCSV), IOFLAG_EXPORT, L"exportcsv", Loc("DATASOURCE_EXPORT_CSV"),
                             tAllocExporterCSV, tSelectExportCSVFile);
   Init_XMLImporter();

@@ -69,6 +69,13 @@ std::wstring tGetUserDataFolder() {
   return WithSlash(base) + L"Quennell/Nomyra/";
 }
 
+std::wstring tGetUserCacheFolder() {
+  const char* over = std::getenv("NOMYRA_USER_CACHE_DIR");
+  if (over && *over) return WithSlash(tFromUTF8(over));
+  std::wstring base = EnvOr("XDG_CACHE_HOME", WithSlash(Home()) + L".cache");
+  return WithSlash(base) + L"Quennell/Nomyra/";
+}
+
 std::wstring tGetUserConfigFolder() {
   std::wstring base = EnvOr("XDG_CONFIG_HOME", WithSlash(Home()) + L".config");
   return WithSlash(base) + L"Quennell/";

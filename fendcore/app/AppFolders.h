@@ -14,6 +14,11 @@ extern std::wstring g_sAppName;      // "Nomyra"
 // $NOMYRA_USER_DATA_DIR when set (tests), else $XDG_DATA_HOME/Quennell/Nomyra,
 // else ~/.local/share/Quennell/Nomyra. Ends with "/". Not created here.
 std::wstring tGetUserDataFolder();
+// The per-user cache folder (local copies that can always be rebuilt, such
+// as the cache files of database documents): $NOMYRA_USER_CACHE_DIR when set
+// (tests), else $XDG_CACHE_HOME/Quennell/Nomyra, else
+// ~/.cache/Quennell/Nomyra. Ends with "/". Not created here.
+std::wstring tGetUserCacheFolder();
 // The per-user configuration folder: $XDG_CONFIG_HOME/Quennell (or
 // ~/.config/Quennell). Ends with "/".
 std::wstring tGetUserConfigFolder();

@@ -7,10 +7,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
@@ -520,4 +522,77 @@ bool tZipOneFile(const std::wstring& source, const std::wstring& zipPath, const 
   }
   if (!ok && tFileExists(zipPath)) tRmFile(zipPath);
   return ok;
+}
+
+// ---------------------------------------------------------------------------
+// Network file systems
+
+namespace {
+
+long RealFileSystemType(const std::string& path) {
+  struct statfs info;
+  if (statfs(path.c_str(), &info) != 0) return -1;
+  return static_cast<long>(info.f_type);
+}
+
+long (*g_pfnFileSystemType)(const std::string&) = RealFileSystemType;
+
+// The FUSE type of the mount that holds path ("fuse.sshfs"), from the
+// mount table: the longest mount point that is a prefix of the path.
+std::string FuseMountType(const std::string& path) {
+  FILE* f = std::fopen("/proc/self/mounts", "r");
+  if (!f) return std::string();
+  std::string best, bestType;
+  char line[4096];
+  while (std::fgets(line, sizeof line, f)) {
+    char device[1024], point[2048], type[256];
+    if (std::sscanf(line, "%1023s %2047s %255s", device, point, type) != 3) continue;
+    const std::string mp = point;
+    const bool inside =
+        path == mp || (path.compare(0, mp.size(), mp) == 0 && (mp == "/" || path[mp.size()] == '/'));
+    if (inside && mp.size() >= best.size()) {
+      best = mp;
+      bestType = type;
+    }
+  }
+  std::fclose(f);
+  return bestType;
+}
+
+}  // namespace
+
+void tSetFileSystemTypeForTests(long (*fn)(const std::string& path)) {
+  g_pfnFileSystemType = fn ? fn : RealFileSystemType;
+}
+
+bool tIsNetworkPath(const std::wstring& path) {
+  if (path.empty()) return false;
+  std::filesystem::path p(tToUTF8(path));
+  std::error_code ec;
+  p = std::filesystem::absolute(p, ec);
+  if (ec) return false;
+  // The nearest part of the path that exists.
+  while (!std::filesystem::exists(p, ec) && p.has_parent_path() && p.parent_path() != p) p = p.parent_path();
+  const std::string existing = p.string();
+  const long type = g_pfnFileSystemType(existing);
+  switch (type) {
+    case 0x6969:       // NFS
+    case 0x517B:       // SMB
+    case 0xFF534D42:   // CIFS
+    case 0xFE534D42:   // SMB2
+    case 0x5346414F:   // AFS
+    case 0x00C36400:   // Ceph
+    case 0x01021997:   // 9P
+    case 0x73757245:   // Coda
+    case 0x564C:       // NCP
+      return true;
+    case 0x65735546: {  // FUSE: only those that reach over the network
+      const std::string fuse = FuseMountType(std::filesystem::canonical(p, ec).string());
+      for (const char* t : {"fuse.sshfs", "fuse.rclone", "fuse.s3fs", "fuse.gcsfuse", "fuse.davfs", "fuse.curlftpfs",
+                            "fuse.glusterfs", "fuse.ceph", "fuse.smbnetfs", "fuse.gvfsd-fuse"})
+        if (fuse == t) return true;
+      return false;
+    }
+    default: return false;
+  }
 }

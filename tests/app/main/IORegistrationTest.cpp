@@ -135,7 +135,7 @@ TEST_F(IORegistrationTest, ShutDownLeavesNothingAndIATEGetsANewGUIDEachRun) {
 }
 
 TEST_F(IORegistrationTest, BackEndsOfLaterBuildsRefuseClearly) {
-  for (const wchar_t* tag : {L"cached", L"zvclient"}) {
+  for (const wchar_t* tag : {L"zvclient"}) {
     tGUID g;
     ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g)) << tag;
     std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(g));

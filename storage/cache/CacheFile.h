@@ -1,0 +1,68 @@
+#pragma once
+// One HDF5 cache file of a database document: datasets of bytes (1-byte
+// opaque elements, one memory stream each) in the root and in the groups
+// "Partial" and "Cached". Every call runs on the GUI thread.
+//
+// Failures are logged with the HDF5 error stack ("HDF5 Error: [class]
+// [major] [minor]") and answered with false; nothing here ends the program.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class tcCacheFile {
+ public:
+  // Where a member lives.
+  enum teGroup { ROOT, PARTIAL, CACHED };
+  enum teOpen {
+    OPEN_OK,
+    OPEN_FAILED,  // missing, unreadable or not an HDF5 file with both groups
+    OPEN_LOCKED,  // held by another open copy (another process or IO)
+  };
+
+  tcCacheFile() = default;
+  ~tcCacheFile();
+  tcCacheFile(const tcCacheFile&) = delete;
+  tcCacheFile& operator=(const tcCacheFile&) = delete;
+
+  // Opens an existing file for reading and writing, with its two groups.
+  teOpen Open(const std::wstring& path);
+  // Creates a new file (never over an existing one) with the two groups.
+  // Freed space is tracked in the file and reused by later writes.
+  bool Create(const std::wstring& path);
+  // Closes the groups and the file (nothing when none is open).
+  void Close();
+  bool IsOpen() const { return m_hFile > 0; }
+  const std::wstring& GetPath() const { return m_sPath; }
+
+  bool Exists(teGroup group, const std::string& name);
+  bool Read(teGroup group, const std::string& name, std::vector<uint8_t>& bytes);
+  // Replaces a member of that name.
+  bool Write(teGroup group, const std::string& name, const void* data, size_t size);
+  // Removes a member; true when it is gone afterwards (also when it never
+  // was there).
+  bool Unlink(teGroup group, const std::string& name);
+  // The member names of a group, in the file's order.
+  bool List(teGroup group, std::vector<std::string>& names);
+  bool Flush();
+  // Bytes of the file on disk, and bytes held by the datasets in it.
+  int64_t FileSize();
+  int64_t LiveSize();
+
+  // Whether another open copy holds the file (its lock is taken).
+  static bool IsLockedElsewhere(const std::wstring& path);
+  // Rewrites a closed file with its live members only and puts it in place
+  // of the old one; false leaves the old file as it was.
+  static bool Compact(const std::wstring& path);
+  // Tests: every later write fails while set.
+  static void SetFailWritesForTests(bool fail);
+
+ private:
+  long long Handle(teGroup group) const;
+  long long m_hFile = -1, m_hPartial = -1, m_hCached = -1;
+  std::wstring m_sPath;
+};
+
+// Checks that the HDF5 library matches the headers this program was built
+// with (without aborting, as the library's own check would) and starts it;
+// false, logged, on a mismatch. Called before every file operation.
+bool tHDF5Ready();

@@ -1,0 +1,490 @@
+// The cached database IO: construction and closing, the cache's upkeep in
+// the load, write and save steps, the entry members and the failure endings.
+// Loading through the cache is in CachedLoad.cpp.
+#include "storage/cache/Cached.h"
+
+#include <wx/log.h>
+#include <wx/mstream.h>
+
+#include <cstdio>
+
+#include "common/PreferenceStore.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Stream.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/DTDAndStyles.h"
+#include "storage/StorageUI.h"
+
+namespace {
+
+// 32 bits of FNV-1a over the UTF-8 text, as 8 hex digits.
+std::wstring ShortHash(const std::wstring& text) {
+  uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : tToUTF8(text)) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  wchar_t buffer[16];
+  std::swprintf(buffer, 16, L"%08x", static_cast<unsigned>(h ^ (h >> 32)));
+  return buffer;
+}
+
+// At most n characters of a file name, for names that carry a hash too.
+std::wstring Cut(std::wstring text, size_t n) {
+  if (text.size() > n) text.resize(n);
+  return text;
+}
+
+std::string MemberName(const tcNode* node) { return std::to_string(node->GetID()); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Construction and closing
+
+tcCached::tcCached() {
+  tcDebugInfo scope("Cached::Cached");
+  std::wstring base = tPreferenceStore()->GetString(L"/ODBC", L"CachePath", L"");
+  if (base.empty()) base = tGetUserCacheFolder();
+  m_sCacheFolder = tPathCombine(base, m_sCacheFolderName);
+  tStrPathAddBackslash(m_sCacheFolder);
+  {
+    wxLogNull quiet;
+    tEnsureFolderTreeExists(m_sCacheFolder);
+  }
+  // The cache holds every entry another user has not changed: an entry
+  // load checks the database at most every 150 s, a check-out takes the
+  // entry as it is, and other users' check-outs come from the status cache.
+  m_nStatusRefreshLimitMs = 150000;
+  m_bReloadOnCheckout = false;
+  m_bStatusCacheEnabled = true;
+}
+
+tcCached::~tcCached() {
+  tcDebugInfo scope("~Cached");
+  CloseCache();
+}
+
+void tcCached::CloseCache() {
+  bool compact = false;
+  if (m_File.IsOpen()) {
+    if (!m_bDiscardCache) {
+      m_File.Unlink(tcCacheFile::ROOT, "OPENCACHE");
+      m_File.Flush();
+      // Rewritten members leave free space behind; a file that is mostly
+      // free space is written again with its live members only.
+      const int64_t size = m_File.FileSize(), live = m_File.LiveSize();
+      compact = size > (1 << 20) && live >= 0 && size > 2 * live;
+    }
+    m_File.Close();
+  }
+  if (m_sCacheFilePath.empty() || m_bWithoutCache) return;
+  if (m_bDiscardCache) {
+    kwLog(L"Removing the cache file [%ls]", m_sCacheFilePath.c_str());
+    tRmFile(m_sCacheFilePath);
+  } else if (compact) {
+    kwLog(L"Compacting the cache file [%ls]", m_sCacheFilePath.c_str());
+    tcCacheFile::Compact(m_sCacheFilePath);
+  }
+}
+
+int tcCached::GetMaximumEntriesAllowedInMemory() {
+  return 200 - (tApp() ? tApp()->GetNumProtected() : 0);
+}
+
+std::wstring tcCached::FolderNameFor(const std::wstring& datasourceName) {
+  // A connection string may carry a password: it names nothing on disk.
+  const std::wstring masked = tMaskConnectionString(datasourceName);
+  return Cut(tMakeValidFilename(masked), 100) + L"-" + ShortHash(masked);
+}
+
+std::wstring tcCached::FileNameFor(const std::wstring& prefix) {
+  return Cut(tMakeValidFilename(prefix.empty() ? std::wstring(L"_") : prefix), 100) + L"-" + ShortHash(prefix);
+}
+
+// ---------------------------------------------------------------------------
+// Failure endings
+
+void tcCached::WriteFailureEnding(int line) {
+  m_bDiscardCache = true;
+  kwLog(L"Writebinarystream failed [%ls] [%d], saving automatic backup and terminating.", L"Cached.cpp", line);
+  // The program is ending: no further writes and no second message.
+  m_File.Close();
+  tMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data "
+              L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
+              L"cache file can be removed.\nPlease contact support for further assistance.",
+              L"Error", wxOK | tMB_ICON_ERROR);
+  auto& hooks = tStorageUIHooks();
+  if (hooks.createAutoBackup) hooks.createAutoBackup();
+  kwSaveErrorLog(0, L"CachedIO");
+  if (hooks.exitApplication) hooks.exitApplication();
+}
+
+void tcCached::ReadFailureEnding(int line) {
+  m_bDiscardCache = true;
+  kwLog(L"Readbinarystream failed [%ls] [%d], saving automatic backup and terminating.", L"CachedLoad.cpp", line);
+  m_File.Close();
+  tMessageBox(L"An error occurred attempting to read from the cache file, a corrupted cache file can cause data "
+              L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
+              L"cache file can be removed.\nPlease contact support for further assistance.",
+              L"Error", wxOK | tMB_ICON_ERROR);
+  auto& hooks = tStorageUIHooks();
+  if (hooks.createAutoBackup) hooks.createAutoBackup();
+  kwSaveErrorLog(0, L"CachedIO");
+  if (hooks.exitApplication) hooks.exitApplication();
+}
+
+// ---------------------------------------------------------------------------
+// Datasets
+
+bool tcCached::WriteStream(tcCacheFile::teGroup group, const std::string& name, const wxMemoryOutputStream& out) {
+  const wxStreamBuffer* buffer = out.GetOutputStreamBuffer();
+  const size_t size = static_cast<size_t>(out.GetLength());
+  return m_File.Write(group, name, size ? buffer->GetBufferStart() : nullptr, size);
+}
+
+bool tcCached::WriteMarker(const char* name) {
+  wxMemoryOutputStream out;
+  return Str_WriteInt32(out, 1) && WriteStream(tcCacheFile::ROOT, name, out);
+}
+
+bool tcCached::WriteEntry(tcCacheFile::teGroup group, tcNode* node) {
+  wxMemoryOutputStream out;
+  return TestCached_WriteNodeToStream(m_pDoc, out, node, true) && WriteStream(group, MemberName(node), out);
+}
+
+namespace {
+// Builds a dataset; a dataset that cannot be built counts as a failed write.
+template <class Build>
+bool BuildAndWrite(tcCached* io, tcCacheFile& file, const char* name, Build build, bool& ok) {
+  wxMemoryOutputStream out;
+  ok = build(out) && file.Write(tcCacheFile::ROOT, name,
+                                out.GetLength() ? out.GetOutputStreamBuffer()->GetBufferStart() : nullptr,
+                                static_cast<size_t>(out.GetLength()));
+  return ok;
+}
+}  // namespace
+
+bool tcCached::RewriteTimestamps() {
+  if (!m_File.IsOpen()) return true;
+  bool ok;
+  BuildAndWrite(this, m_File, "Timestamps", [this](wxOutputStream& out) {
+    return Str_WriteDateTime(out, m_tDocumentModified) && Str_WriteDateTime(out, m_tUsersModified) &&
+           Str_WriteDateTime(out, m_tStylesModified) && Str_WriteDateTime(out, m_tPluginsModified) &&
+           Str_WriteDateTime(out, m_tDTDModified);
+  }, ok);
+  if (!ok) WriteFailureEnding(__LINE__);
+  return ok;
+}
+
+bool tcCached::RewriteDTD() {
+  if (!m_File.IsOpen() || !m_pDoc) return true;
+  bool ok;
+  BuildAndWrite(this, m_File, "DTD", [this](wxOutputStream& out) {
+    return Save_DTDAndStylesHeader(m_pDoc, out) && Save_DTDAndStyles(out, m_pDoc);
+  }, ok);
+  if (!ok) WriteFailureEnding(__LINE__);
+  return ok;
+}
+
+bool tcCached::RewriteSortOrders() {
+  if (!m_File.IsOpen() || !m_pDoc) return true;
+  bool ok;
+  BuildAndWrite(this, m_File, "SortOrders", [this](wxOutputStream& out) { return WriteSortOrdersToStream(m_pDoc, &out); },
+                ok);
+  if (!ok) WriteFailureEnding(__LINE__);
+  return ok;
+}
+
+bool tcCached::RewriteBlocks() {
+  if (!m_File.IsOpen() || !m_pDoc) return true;
+  bool ok;
+  BuildAndWrite(this, m_File, "BLOCKS", [this](wxOutputStream& out) {
+    bool good = Str_WriteInt32(out, m_pDoc->GetNumBlocks());
+    for (int i = 0; good && i < m_pDoc->GetNumBlocks(); ++i) {
+      const tcBlock* b = m_pDoc->GetBlock(i);
+      out.Write(b->guid.b, sizeof b->guid.b);
+      good = out.LastWrite() == sizeof b->guid.b && Str_WriteInt32(out, b->number) && Str_WriteString(out, b->name) &&
+             Str_WriteInt32(out, static_cast<int32_t>(b->GetSize()));
+      if (good && b->GetSize()) {
+        out.Write(b->GetData(), b->GetSize());
+        good = out.LastWrite() == b->GetSize();
+      }
+    }
+    return good;
+  }, ok);
+  if (!ok) WriteFailureEnding(__LINE__);
+  return ok;
+}
+
+namespace {
+bool WritePairs(wxOutputStream& out, const std::vector<tcAttributeDesc>& pairs) {
+  bool ok = Str_WriteInt32(out, static_cast<int32_t>(pairs.size()));
+  for (const tcAttributeDesc& d : pairs)
+    ok = ok && Str_WriteInt32(out, static_cast<int32_t>(d.element_id)) &&
+         Str_WriteInt32(out, static_cast<int32_t>(d.attr_id));
+  return ok;
+}
+}  // namespace
+
+bool tcCached::RewriteDictionary() {
+  if (!m_File.IsOpen() || !m_pDoc || !m_pDoc->GetDictionary()) return true;
+  bool ok;
+  BuildAndWrite(this, m_File, "DICTIONARY", [this](wxOutputStream& out) {
+    tcDictionary* root = m_pDoc->GetDictionary();
+    bool good = Str_WriteInt32(out, static_cast<int32_t>(root->GetID()));
+    for (const std::wstring& text : {root->GetName(), root->GetDescription(), root->GetCreator(), root->GetCopyright(),
+                                     root->GetURL(), root->GetSoundPath()})
+      good = good && Str_WriteString(out, text);
+    good = good && TestCached_WriteNodeToStream(m_pDoc, out, root, false);
+    good = good && Str_WriteInt32(out, m_pDoc->GetNumSections());
+    for (int i = 0; good && i < m_pDoc->GetNumSections(); ++i) {
+      tcLanguage* s = m_pDoc->GetSection(i);
+      const int sort = s->GetSectionSortMethod() ? m_pDoc->GetSortMethodIndex(s->GetSectionSortMethod()) : -1;
+      good = Str_WriteInt32(out, static_cast<int32_t>(s->GetID())) && Str_WriteInt32(out, s->GetOptions()) &&
+             Str_WriteString(out, s->GetName()) && Str_WriteString(out, s->GetAlphabetQuicklinks()) &&
+             Str_WriteInt32(out, sort) && WritePairs(out, s->m_aTEFields) && WritePairs(out, s->m_aSenseDesc) &&
+             Str_WriteInt32(out, static_cast<int32_t>(s->m_FreqDesc.element_id)) &&
+             Str_WriteInt32(out, static_cast<int32_t>(s->m_FreqDesc.attr_id)) &&
+             WritePairs(out, s->m_aDisplayTermDesc) && WritePairs(out, s->m_aNotesDesc);
+    }
+    return good;
+  }, ok);
+  if (!ok) WriteFailureEnding(__LINE__);
+  return ok;
+}
+
+bool tcCached::RewriteSource(uint32_t rootID) {
+  if (!m_File.IsOpen()) return true;
+  bool ok;
+  BuildAndWrite(this, m_File, "SOURCE", [&](wxOutputStream& out) {
+    return Str_WriteString(out, tMaskConnectionString(m_sDSN)) && Str_WriteString(out, m_sPrefix) &&
+           Str_WriteInt32(out, static_cast<int32_t>(rootID));
+  }, ok);
+  if (!ok) WriteFailureEnding(__LINE__);
+  return ok;
+}
+
+void tcCached::Rewrite(int which) {
+  if (m_bInSave) {
+    m_nPending |= which;
+    return;
+  }
+  if ((which & PENDING_DTD) && !RewriteDTD()) return;
+  if ((which & PENDING_BLOCKS) && !RewriteBlocks()) return;
+  if ((which & PENDING_DICTIONARY) && !RewriteDictionary()) return;
+  if (which & PENDING_SORTORDERS) RewriteSortOrders();
+}
+
+// ---------------------------------------------------------------------------
+// Load steps
+
+bool tcCached::LoadPlugins() {
+  for (;;) {
+    if (tcODBC::LoadPlugins()) return RewriteBlocks();
+    if (!m_pDb || !m_pDb->IsConnectionLost() || HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED)
+      return false;
+  }
+}
+
+bool tcCached::LoadSO() { return tcODBC::LoadSO() && RewriteSortOrders(); }
+bool tcCached::LoadDTD() { return tcODBC::LoadDTD() && RewriteDTD(); }
+bool tcCached::LoadCrossRefs() { return tcODBC::LoadCrossRefs() && RewriteDTD(); }
+bool tcCached::LoadStyles(bool allowReconnect) { return tcODBC::LoadStyles(allowReconnect) && RewriteDTD(); }
+
+bool tcCached::ODBCLoadDocument() {
+  if (!tcODBC::ODBCLoadDocument()) return false;
+  // The special types came with the document: the structure dataset too.
+  return RewriteDictionary() && RewriteDTD() &&
+         RewriteSource(m_pDoc->GetDictionary() ? m_pDoc->GetDictionary()->GetID() : 0);
+}
+
+// ---------------------------------------------------------------------------
+// Write and save steps
+
+bool tcCached::WriteSortOrders() {
+  if (!tcODBC::WriteSortOrders()) return false;
+  Rewrite(PENDING_SORTORDERS);
+  return true;
+}
+
+bool tcCached::WriteStyles() {
+  if (!tcODBC::WriteStyles()) return false;
+  Rewrite(PENDING_DTD | PENDING_BLOCKS);
+  return true;
+}
+
+bool tcCached::SaveSortOrders() {
+  if (!tcODBC::SaveSortOrders()) return false;
+  Rewrite(PENDING_SORTORDERS);
+  return true;
+}
+
+bool tcCached::SaveDocumentAndSections() {
+  if (!tcODBC::SaveDocumentAndSections()) return false;
+  Rewrite(PENDING_DICTIONARY);
+  return true;
+}
+
+bool tcCached::SaveBlocks() {
+  if (!tcODBC::SaveBlocks()) return false;
+  Rewrite(PENDING_BLOCKS);
+  return true;
+}
+
+bool tcCached::SaveStyles() {
+  if (!tcODBC::SaveStyles()) return false;
+  Rewrite(PENDING_DTD | PENDING_BLOCKS);
+  return true;
+}
+
+bool tcCached::SaveUsers() {
+  if (!tcODBC::SaveUsers()) return false;
+  Rewrite(PENDING_DTD);
+  return true;
+}
+
+bool tcCached::SaveReferenceTypes() {
+  if (!tcODBC::SaveReferenceTypes()) return false;
+  Rewrite(PENDING_DTD);
+  return true;
+}
+
+int tcCached::SaveDTD() {
+  const int result = tcODBC::SaveDTD();
+  if (result == 1) Rewrite(PENDING_DTD);
+  return result;
+}
+
+int tcCached::Save(std::vector<tcEntry*>& saved) {
+  if (!m_File.IsOpen() || !m_pDoc) return tcODBC::Save(saved);
+  // What the save writes without marking it loaded: changed entries whose
+  // content is not in memory (their header changed) and deleted ones.
+  std::vector<tcEntry*> headers;
+  for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
+    tcLanguage* s = m_pDoc->GetSection(i);
+    for (int j = 0; j < s->GetNumEntries(); ++j) {
+      tcEntry* e = s->GetEntry(j);
+      if (!e->IsNew() && e->HasChanged() && !IsNodeLoaded(e)) headers.push_back(e);
+    }
+  }
+  std::vector<uint32_t> deleted;
+  for (const tsDeletedNode& d : m_pDoc->GetDeleted()) deleted.push_back(d.id);
+  // The datasets of the steps follow the commit: a save rolled back leaves
+  // the file as the database is.
+  m_bInSave = true;
+  m_nPending = 0;
+  const int result = tcODBC::Save(saved);
+  m_bInSave = false;
+  const int pending = m_nPending;
+  m_nPending = 0;
+  if (result < 0 || !m_File.IsOpen()) return result;
+  Rewrite(pending);
+  for (tcEntry* e : headers)
+    if (m_File.IsOpen() && e->GetParent() && !IsNodeLoaded(e) && !WriteEntry(tcCacheFile::PARTIAL, e)) {
+      WriteFailureEnding(__LINE__);
+      return result;
+    }
+  for (uint32_t id : deleted) {
+    if (!m_File.IsOpen()) break;
+    m_File.Unlink(tcCacheFile::CACHED, std::to_string(id));
+    m_File.Unlink(tcCacheFile::PARTIAL, std::to_string(id));
+  }
+  return result;
+}
+
+int tcCached::ExportDictionary(const std::wstring& path, const SExportOptions& options, tcProgress* progress) {
+  // From here on this IO works on another database: the cache of this one
+  // is closed as it stands and no longer kept.
+  CloseCache();
+  m_sCacheFilePath.clear();
+  return tcODBC::ExportDictionary(path, options, progress);
+}
+
+int tcCached::SaveAs(const std::wstring& name, tcProgress* progress) {
+  CloseCache();
+  m_sCacheFilePath.clear();
+  return tcODBC::SaveAs(name, progress);
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+bool tcCached::MarkNodeAsLoaded(tcNode* node) {
+  if (!tcODBC::MarkNodeAsLoaded(node)) {
+    m_bDiscardCache = true;
+    return false;
+  }
+  if (!m_File.IsOpen() || !node || !node->IsKindOfClass(NODE_ENTRY)) return true;
+  // This user's check-outs are read fresh at every open.
+  if (IsOwnCheckout(node->GetID())) return true;
+  if (!m_File.Unlink(tcCacheFile::PARTIAL, MemberName(node)) || !WriteEntry(tcCacheFile::CACHED, node)) {
+    m_bDiscardCache = true;
+    return false;
+  }
+  return true;
+}
+
+bool tcCached::MarkNodeAsNotLoaded(tcNode* node) {
+  if (!tcODBC::MarkNodeAsNotLoaded(node)) {
+    m_bDiscardCache = true;
+    return false;
+  }
+  if (!m_File.IsOpen() || !node || !node->IsKindOfClass(NODE_ENTRY)) return true;
+  if (!m_File.Unlink(tcCacheFile::CACHED, MemberName(node))) {
+    m_bDiscardCache = true;
+    return false;
+  }
+  if (node->GetParent() && !WriteEntry(tcCacheFile::PARTIAL, node)) {
+    m_bDiscardCache = true;
+    return false;
+  }
+  return true;
+}
+
+void tcCached::DeleteNode(tcNode* node) {
+  if (node && m_File.IsOpen()) {
+    m_File.Unlink(tcCacheFile::CACHED, MemberName(node));
+    m_File.Unlink(tcCacheFile::PARTIAL, MemberName(node));
+  }
+  tcODBC::DeleteNode(node);
+}
+
+void tcCached::SetDocumentModifiedTime(const wxDateTime& t) {
+  tcODBC::SetDocumentModifiedTime(t);
+  RewriteTimestamps();
+}
+void tcCached::SetUsersModifiedTime(const wxDateTime& t) {
+  tcODBC::SetUsersModifiedTime(t);
+  RewriteTimestamps();
+}
+void tcCached::SetStylesModifiedTime(const wxDateTime& t) {
+  tcODBC::SetStylesModifiedTime(t);
+  RewriteTimestamps();
+}
+void tcCached::SetPluginsModifiedTime(const wxDateTime& t) {
+  tcODBC::SetPluginsModifiedTime(t);
+  RewriteTimestamps();
+}
+void tcCached::SetDTDModifiedTime(const wxDateTime& t) {
+  tcODBC::SetDTDModifiedTime(t);
+  RewriteTimestamps();
+}
+
+// ---------------------------------------------------------------------------
+// The IO type
+
+tcIO* tAllocateCached() { return new (std::nothrow) tcCached; }
+
+bool tSelectDatasource_Cached(wchar_t* buffer) {
+  tcDebugInfo scope("tSelectDatasource_Cached");
+  return tAskForDatasource(buffer, false);
+}

@@ -1,0 +1,135 @@
+#pragma once
+// tcCached: the database document IO with a local cache (the IO type
+// "cached"). One HDF5 file per data source and table prefix keeps the
+// document on the user's own disk: the root and sections, structure and
+// styles, sort orders, blocks, the last known modification times and every
+// entry as a node stream ("Cached" for entries fully in memory, "Partial"
+// for the others). A valid cache opens the document from the file; the
+// database then gives only this user's check-outs and what changed since.
+// Every load, write and save step keeps the file current.
+//
+// Root members: OPENCACHE (present while a program has the file open),
+// INCOMPLETECACHE (present until the first full load is complete),
+// CACHEVERSION (Float 2.4), SOURCE (the masked data-source text, the prefix
+// and the database's root node id), Timestamps, DTD, SortOrders,
+// DICTIONARY, BLOCKS; groups Partial and Cached.
+#include <set>
+#include <string>
+
+#include "storage/ODBC.h"
+#include "storage/cache/CacheFile.h"
+
+class wxMemoryOutputStream;
+
+class tcCached : public tcODBC {
+ public:
+  tcCached();
+  ~tcCached() override;
+
+  // tcIO
+  int GetMaximumEntriesAllowedInMemory() override;
+  int LoadDictionaryPartial(int& step, wchar_t* status) override;
+  int Save(std::vector<tcEntry*>& saved) override;
+  int ExportDictionary(const std::wstring& path, const SExportOptions& options,
+                       tcProgress* progress = nullptr) override;
+  int SaveAs(const std::wstring& name, tcProgress* progress = nullptr) override;
+
+  // Load steps: each keeps its part of the file current.
+  bool LoadPlugins() override;
+  bool LoadSO() override;
+  bool LoadDTD() override;
+  bool LoadCrossRefs() override;
+  bool LoadStyles(bool allowReconnect) override;
+  bool ODBCLoadDocument() override;
+  // Write and save steps.
+  bool WriteSortOrders() override;
+  bool WriteStyles() override;
+  bool SaveSortOrders() override;
+  bool SaveDocumentAndSections() override;
+  bool SaveBlocks() override;
+  bool SaveStyles() override;
+  bool SaveUsers() override;
+  bool SaveReferenceTypes() override;
+  int SaveDTD() override;
+  // Entries: "Cached" for loaded ones that are not this user's check-outs,
+  // "Partial" for the rest.
+  bool MarkNodeAsLoaded(tcNode* node) override;
+  bool MarkNodeAsNotLoaded(tcNode* node) override;
+  void DeleteNode(tcNode* node) override;
+  void SetDocumentModifiedTime(const wxDateTime& t) override;
+  void SetUsersModifiedTime(const wxDateTime& t) override;
+  void SetStylesModifiedTime(const wxDateTime& t) override;
+  void SetPluginsModifiedTime(const wxDateTime& t) override;
+  void SetDTDModifiedTime(const wxDateTime& t) override;
+
+  // The datasets, rebuilt from memory; a failed write ends the program
+  // (message, automatic backup, error log, exit) and the file is deleted
+  // when this IO goes.
+  bool RewriteBlocks();
+  bool RewriteDTD();
+  bool RewriteDictionary();
+  bool RewriteSortOrders();
+  bool RewriteTimestamps();
+
+  // Where the cache files live: "<base>/ODBCCache64__/".
+  const std::wstring& GetCacheFolder() const { return m_sCacheFolder; }
+  const std::wstring& GetCacheFilePath() const { return m_sCacheFilePath; }
+  bool IsCacheOpen() const { return m_File.IsOpen(); }
+  bool IsDiscarding() const { return m_bDiscardCache; }
+  // The file was held by another open copy: this open went without cache.
+  bool IsWithoutCache() const { return m_bWithoutCache; }
+  int GetCachePhase() const { return m_nCachePhase; }
+  tcCacheFile& GetCacheFile() { return m_File; }
+
+  // The cache's folder and file names of a data source: the names made
+  // valid, with a short hash of the exact texts so that two sources never
+  // share a file.
+  static std::wstring FolderNameFor(const std::wstring& datasourceName);
+  static std::wstring FileNameFor(const std::wstring& prefix);
+  // The version rule: whether a cache of that version serves a database of
+  // that schema.
+  static bool IsCacheVersionValid(float cacheVersion, float schemaVersion);
+
+  static constexpr float kCacheVersion = 2.4f;
+
+ private:
+  // Closes the file; deletes it when discarding; otherwise clears the open
+  // mark and rewrites a file that is more than half free space.
+  void CloseCache();
+  bool RecreateCacheFile();
+  bool WriteStream(tcCacheFile::teGroup group, const std::string& name, const wxMemoryOutputStream& out);
+  bool WriteMarker(const char* name);
+  bool WriteEntry(tcCacheFile::teGroup group, tcNode* node);
+  bool RewriteSource(uint32_t rootID);
+  // Ends the program after a failed cache write or read.
+  void WriteFailureEnding(int line);
+  void ReadFailureEnding(int line);
+  // Phase steps of LoadDictionaryPartial.
+  int PhaseCheckFile(int& step, wchar_t* status);
+  int PhaseCheckDatabase(int& step, wchar_t* status);
+  bool ReadTimestamps();
+  bool ReadDTDDataset();
+  bool ReadSortOrdersDataset();
+  bool ReadDictionaryDataset();
+  bool ReadBlocksDataset();
+  bool ReadNodesFromFiles();
+  // Dataset rewrites a save asks for; they follow its commit.
+  enum { PENDING_DTD = 1, PENDING_BLOCKS = 2, PENDING_DICTIONARY = 4, PENDING_SORTORDERS = 8 };
+  void Rewrite(int which);
+
+  std::wstring m_sCacheFolder;
+  std::wstring m_sCacheFilePath;
+  std::wstring m_sCacheFileName;
+  std::wstring m_sCacheFolderName = L"ODBCCache64__";
+  int m_nCachePhase = 0;
+  tcCacheFile m_File;
+  bool m_bDiscardCache = false;
+  bool m_bWithoutCache = false;
+  bool m_bInSave = false;
+  int m_nPending = 0;
+};
+
+// The data-source prompt of the "cached" type: fills buffer with
+// "name|prefix".
+bool tSelectDatasource_Cached(wchar_t* buffer);
+tcIO* tAllocateCached();

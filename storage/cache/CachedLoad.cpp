@@ -1,0 +1,542 @@
+// Opening a database document through its local cache: the state machine
+// of LoadDictionaryPartial, which either builds the document from a valid
+// cache file and then asks the database for this user's check-outs and what
+// changed since, or makes a new file and fills it through the database
+// load of tcODBC.
+#include <wx/mstream.h>
+
+#include <set>
+
+#include "common/PreferenceStore.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Stream.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/DTDAndStyles.h"
+#include "storage/SchemaVersion.h"
+#include "storage/StorageUI.h"
+#include "storage/cache/Cached.h"
+
+namespace {
+
+enum {
+  CPHASE_NAMES = 0,
+  CPHASE_CHECKFILE = 1,
+  CPHASE_RECREATE = 2,
+  CPHASE_FULLLOAD = 3,
+  CPHASE_SORTORDERS = 4,
+  CPHASE_DICTIONARY = 5,
+  CPHASE_BLOCKS = 6,
+  CPHASE_CHECKDATABASE = 7,
+  CPHASE_DTD = 8,
+  CPHASE_NODES = 9,
+  CPHASE_CHECKOUTS = 10,
+  CPHASE_SORT = 11,
+  CPHASE_UPTODATE = 12,
+  CPHASE_UPGRADE = 13,
+  CPHASE_FINISH = 14,
+};
+
+bool SameTime(const wxDateTime& a, const wxDateTime& b) {
+  if (!a.IsValid() || !b.IsValid()) return a.IsValid() == b.IsValid();
+  return a.GetValue() == b.GetValue();
+}
+
+// A byte dataset as a stream.
+struct tsDataset {
+  std::vector<uint8_t> bytes;
+  std::unique_ptr<wxMemoryInputStream> in;
+  bool Read(tcCacheFile& file, tcCacheFile::teGroup group, const std::string& name) {
+    if (!file.Read(group, name, bytes)) return false;
+    in = std::make_unique<wxMemoryInputStream>(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+    return true;
+  }
+};
+
+// The closing timing line; with benchmark set also the visible one.
+void LogTiming(const wchar_t* tag, const tcStopWatch& watch, bool benchmark) {
+  const long ms = watch.Time();
+  kwLog(L"<~%ls:%d,%d>", tag, static_cast<int>(ms), static_cast<int>(ms * 1000));
+  if (benchmark && g_bShowBenchmarkInfo) kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", tag, static_cast<int>(ms));
+}
+
+}  // namespace
+
+bool tcCached::IsCacheVersionValid(float cacheVersion, float schemaVersion) {
+  if (tVersionEqual(cacheVersion, kCacheVersion) && tVersionEqual(schemaVersion, 3.1f)) return true;
+  return (tVersionEqual(cacheVersion, kCacheVersion) || tVersionLess(cacheVersion, kCacheVersion)) &&
+         tVersionLess(schemaVersion, 3.0f);
+}
+
+int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
+  tcDebugInfo scope(("cLPart:" + std::to_string(m_nCachePhase)).c_str());
+  kwLog(L"cLoadP:%d", m_nCachePhase);
+  if (!m_pDoc || !m_pDb) {
+    AddLoadErrorText(L"No database is open.");
+    return -1;
+  }
+  auto next = [&](int phase, int number, const wchar_t* text) {
+    m_nCachePhase = phase;
+    step = number;
+    if (text) tIOSetStatus(status, text);
+    EndMainReadTransaction();
+    return 2;
+  };
+  // A failed cache read: the file goes when this IO does.
+  auto fail = [&](const wchar_t* error) {
+    m_bDiscardCache = true;
+    AddLoadErrorText(error);
+    EndMainReadTransaction();
+    return -1;
+  };
+  // A failed database step: the file stays as it is.
+  auto failDatabase = [&](const wchar_t* error) {
+    if (error) AddLoadErrorText(error);
+    EndMainReadTransaction();
+    return -1;
+  };
+  switch (m_nCachePhase) {
+    case CPHASE_NAMES: {
+      std::wstring source = m_sDSN;
+      if (tIsStressTestRunning()) {
+        const std::wstring& user = tStorageUIHooks().stressUser;
+        source = (user.empty() ? std::wstring(L"Admin") : user) + source;
+      }
+      m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_sPrefix);
+      m_sCacheFilePath = m_sCacheFolder + m_sCacheFileName;
+      return next(CPHASE_CHECKFILE, 0, L"Checking for cache");
+    }
+    case CPHASE_CHECKFILE: return PhaseCheckFile(step, status);
+    case CPHASE_RECREATE:
+      if (!RecreateCacheFile()) return fail(L"The local cache file could not be created.");
+      return next(CPHASE_FULLLOAD, 2, nullptr);
+    case CPHASE_FULLLOAD: {
+      const int result = tcODBC::LoadDictionaryPartial(step, status);
+      if (result == 2) return 2;
+      if (result < 0) {
+        m_bDiscardCache = true;
+        CloseCache();
+        return -1;
+      }
+      if (m_File.IsOpen()) {
+        if (!RewriteBlocks() || !RewriteDTD() || !RewriteDictionary()) return -1;
+        if (!m_File.Unlink(tcCacheFile::ROOT, "INCOMPLETECACHE") || !m_File.Flush())
+          return fail(L"The local cache file could not be completed.");
+      }
+      return result;
+    }
+    case CPHASE_CHECKDATABASE: return PhaseCheckDatabase(step, status);
+    case CPHASE_DTD:
+      if (!ReadDTDDataset()) return fail(L"Loading DTD from cache failed");
+      return next(CPHASE_SORTORDERS, 6, L"Loading sort orders from cache");
+    case CPHASE_SORTORDERS:
+      if (!ReadSortOrdersDataset()) return fail(L"Loading sort orders from cache failed");
+      return next(CPHASE_DICTIONARY, 7, L"Loading sections from cache");
+    case CPHASE_DICTIONARY:
+      if (!ReadDictionaryDataset()) return fail(L"Loading sections from cache failed");
+      return next(CPHASE_BLOCKS, 8, L"Loading blocks from cache");
+    case CPHASE_BLOCKS:
+      if (!ReadBlocksDataset()) return fail(L"Loading blocks from cache failed");
+      return next(CPHASE_NODES, 9, L"Loading nodes from local disk cache");
+    case CPHASE_NODES: {
+      tcStopWatch watch;
+      if (!ReadNodesFromFiles()) return fail(L"Loading entries from cache failed");
+      if (g_bShowBenchmarkInfo)
+        kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", L"LoadCachedNodes", static_cast<int>(watch.Time()));
+      return next(CPHASE_SORT, 10, L"Sorting entries");
+    }
+    case CPHASE_SORT: {
+      tcStopWatch watch;
+      kwLog(L"<%ls>", L"SortEntries");
+      for (int i = 0; i < m_pDoc->GetNumSections(); ++i) m_pDoc->GetSection(i)->ResortEntries(false, false, false);
+      LogTiming(L"SortEntries", watch, true);
+      return next(CPHASE_CHECKOUTS, 12, L"Updating status of checked-out nodes");
+    }
+    case CPHASE_CHECKOUTS: {
+      tcStopWatch watch;
+      if (!LoadCheckouts()) return failDatabase(L"Loading checkouts table failed");
+      if (g_bShowBenchmarkInfo)
+        kwLogVisibleWarning(L"Benchmark:%ls:Took:%d", L"LoadCheckouts", static_cast<int>(watch.Time()));
+      return next(CPHASE_UPTODATE, 12, L"Updating Entry List");
+    }
+    case CPHASE_UPTODATE: {
+      bool invalidated = false;
+      if (!CheckDocUpToDate(nullptr, invalidated)) return failDatabase(L"Bringing the cached document up to date failed");
+      if (tVersionEqual(m_fSchemaVersion, 2.0f)) return next(CPHASE_UPGRADE, 12, L"Performing PCDATA upgrade");
+      return next(CPHASE_FINISH, 12, L"Finished loading");
+    }
+    case CPHASE_UPGRADE: {
+      if (!RequestDocLock()) return failDatabase(L"Failed to lock document for PCDATA schema upgrade");
+      bool flag = false;
+      if (!LoadAll(nullptr, false, nullptr, flag, flag))
+        return failDatabase(L"Loading of entire database failed during PCDATA schema upgrade");
+      if (!tConvertDocumentFromOldAttrPCDATAModel(m_pDoc)) return failDatabase(L"PCDATA schema upgrade failed");
+      return next(CPHASE_FINISH, 12, nullptr);
+    }
+    case CPHASE_FINISH:
+      tcLog::LogStr("Load Finished");
+      m_nCachePhase = CPHASE_NAMES;
+      m_pDoc->GetDTD()->CalculateNextListID();
+      // The document is as the database holds it.
+      m_pDoc->m_cUsersChanged = m_pDoc->m_cStylesChanged = m_pDoc->m_cStructureChanged = 0;
+      m_pDoc->m_cBlocksChanged = m_pDoc->m_cSortOrdersChanged = m_pDoc->m_cDocumentChanged = 0;
+      m_pDoc->m_cRefTypesChanged = 0;
+      m_pDoc->SetDirty(false);
+      EndMainReadTransaction();
+      return 0;
+    default:
+      tAssert("Cached", __LINE__, "0");
+      return -1;
+  }
+}
+
+int tcCached::PhaseCheckFile(int& step, wchar_t* status) {
+  auto rebuild = [&]() {
+    m_File.Close();
+    m_nCachePhase = CPHASE_RECREATE;
+    tIOSetStatus(status, L"No valid cache found - doing full load");
+    return 2;
+  };
+  if (!tFileExists(m_sCacheFilePath) && !tFolderExists(m_sCacheFilePath)) {
+    tcLog::LogStr("No existing cache found");
+    return rebuild();
+  }
+  kwLog(L"Trying to open cache file [%ls]", m_sCacheFilePath.c_str());
+  switch (m_File.Open(m_sCacheFilePath)) {
+    case tcCacheFile::OPEN_LOCKED:
+      // Another running copy keeps this file: neither used nor touched.
+      kwLog(L"The cache file [%ls] is in use by another copy of the program: loading from the database without "
+            L"the cache",
+            m_sCacheFilePath.c_str());
+      m_bWithoutCache = true;
+      m_nCachePhase = CPHASE_FULLLOAD;
+      return 2;
+    case tcCacheFile::OPEN_FAILED:
+      kwLog(L"Opening cache file failed [%ls], removing it and generating a new one", m_sCacheFilePath.c_str());
+      return rebuild();
+    case tcCacheFile::OPEN_OK: break;
+  }
+  if (m_File.Exists(tcCacheFile::ROOT, "OPENCACHE")) {
+    tcLog::LogStr("Potentially corrupted cache found, removing it and generating a new one");
+    return rebuild();
+  }
+  if (m_File.Exists(tcCacheFile::ROOT, "INCOMPLETECACHE")) {
+    tcLog::LogStr("Incomplete cache found, removing it and generating a new one");
+    return rebuild();
+  }
+  tsDataset version;
+  float stored = 0;
+  if (!version.Read(m_File, tcCacheFile::ROOT, "CACHEVERSION") || !Str_ReadFloat(*version.in, stored)) {
+    tcLog::LogStr("Cache without a readable version found, removing it and generating a new one");
+    return rebuild();
+  }
+  if (!IsCacheVersionValid(stored, m_fSchemaVersion)) {
+    tcLog::LogStr("Outdated cache version found, removing it and generating a new one");
+    return rebuild();
+  }
+  tsDataset source;
+  std::wstring name, prefix;
+  if (!source.Read(m_File, tcCacheFile::ROOT, "SOURCE") || !Str_ReadString(*source.in, name) ||
+      !Str_ReadString(*source.in, prefix) || name != tMaskConnectionString(m_sDSN) || prefix != m_sPrefix) {
+    tcLog::LogStr("The cache file belongs to another data source, removing it and generating a new one");
+    return rebuild();
+  }
+  m_nCachePhase = CPHASE_CHECKDATABASE;
+  step = 2;
+  tIOSetStatus(status, L"Loading dates from cache");
+  return 2;
+}
+
+int tcCached::PhaseCheckDatabase(int& step, wchar_t* status) {
+  auto failDatabase = [&](const wchar_t* error) {
+    AddLoadErrorText(error);
+    EndMainReadTransaction();
+    return -1;
+  };
+  if (!WriteMarker("OPENCACHE") || !m_File.Flush()) {
+    m_bDiscardCache = true;
+    return failDatabase(L"The local cache file could not be written.");
+  }
+  if (!ReadTimestamps()) {
+    m_bDiscardCache = true;
+    return failDatabase(L"Reading the dates of the local cache failed.");
+  }
+  tcDbTable* info = m_pInfo.get();
+  if (!info || !info->StartRead("", "")) {
+    HandleReconnect(__FILE__, __LINE__);
+    return failDatabase(L"Reading the database info failed.");
+  }
+  if (!info->GetRow()) {
+    info->EndRead(true);
+    return failDatabase(L"The database has no info row.");
+  }
+  const wxDateTime dtd = info->GetDateTime(4);
+  const int32_t lockUser = info->GetInt(5);
+  info->EndRead(true);
+  // The database's root node: a cache of another database is not used.
+  uint32_t rootID = 0;
+  tcDbTable* document = GetTable(L"document");
+  if (document && document->StartRead("", "")) {
+    if (document->GetRow()) rootID = static_cast<uint32_t>(document->GetInt(0));
+    document->EndRead(true);
+  }
+  tsDataset source;
+  std::wstring name, prefix;
+  int32_t storedRoot = -1;
+  const bool sameRoot = source.Read(m_File, tcCacheFile::ROOT, "SOURCE") && Str_ReadString(*source.in, name) &&
+                        Str_ReadString(*source.in, prefix) && Str_ReadInt32(*source.in, storedRoot) &&
+                        static_cast<uint32_t>(storedRoot) == rootID;
+  EndMainReadTransaction();
+  if (!sameRoot) {
+    tcLog::LogStr("The cache file belongs to another database, removing it and generating a new one");
+    m_nCachePhase = CPHASE_RECREATE;
+    step = 0;
+    tIOSetStatus(status, L"No valid cache found - doing full load");
+    return 2;
+  }
+  if (!SameTime(dtd, m_tDTDModified)) {
+    m_nCachePhase = CPHASE_RECREATE;
+    step = 0;
+    tIOSetStatus(status, L"DTD has changed, so entire cache is invalidated, doing full load ...");
+    tcLog::LogStr("DTD has changed, so entire cache is invalidated, doing full load ...");
+    return 2;
+  }
+  // The document lock holds for a cached open as for any other.
+  if (!CheckLockAtOpen(lockUser)) return failDatabase(L"Loading database info failed");
+  m_nCachePhase = CPHASE_DTD;
+  step = 4;
+  tIOSetStatus(status, L"Loading DTD from cache");
+  return 2;
+}
+
+bool tcCached::RecreateCacheFile() {
+  m_File.Close();
+  if (tFolderExists(m_sCacheFilePath))
+    tRmDir(m_sCacheFilePath, true);
+  else if (tFileExists(m_sCacheFilePath))
+    tRmFile(m_sCacheFilePath);
+  const size_t slash = m_sCacheFileName.find(L'/');
+  const std::wstring folderName = m_sCacheFileName.substr(0, slash);
+  tEnsureFolderTreeExists(m_sCacheFolder + folderName);
+  kwLog(L"Trying to create cache file [%ls]", m_sCacheFilePath.c_str());
+  bool created = !tIsNetworkPath(m_sCacheFilePath) && m_File.Create(m_sCacheFilePath);
+  if (!created) {
+    kwLog(L"Failed to create cache file [%ls]", m_sCacheFilePath.c_str());
+    // Elsewhere on this computer, in this order; the temporary folder last
+    // (it goes when the program ends, so it is not remembered).
+    const std::wstring bases[] = {tGetUserDocumentsFolder(), tGetUserConfigFolder(),
+                                  tPathCombine(tFromUTF8(getenv("HOME") ? getenv("HOME") : ""), L""),
+                                  tGetPrivateTempFolder()};
+    std::wstring path;
+    for (size_t i = 0; i < sizeof bases / sizeof bases[0] && !created; ++i) {
+      if (bases[i].empty()) continue;
+      std::wstring base = bases[i];
+      tStrPathAddBackslash(base);
+      const std::wstring root = base + L"PlovCache/";
+      path = root + m_sCacheFolderName + L"/" + m_sCacheFileName;
+      if (tIsNetworkPath(path)) {
+        kwLog(L"Failed to create cache file [%ls]", path.c_str());
+        continue;
+      }
+      tEnsureFolderTreeExists(root + m_sCacheFolderName + L"/" + folderName);
+      if (tFileExists(path) && !tcCacheFile::IsLockedElsewhere(path)) tRmFile(path);
+      created = m_File.Create(path);
+      if (!created) {
+        kwLog(L"Failed to create cache file [%ls]", path.c_str());
+        continue;
+      }
+      m_sCacheFilePath = path;
+      m_sCacheFolder = root + m_sCacheFolderName + L"/";
+      kwLog(L"Success creating cache file at fallback path [%ls]", path.c_str());
+      if (i + 1 < sizeof bases / sizeof bases[0]) tPreferenceStore()->SetString(L"/ODBC", L"CachePath", root);
+    }
+    if (!created) {
+      kwLog(L"Failed to create cache file [%ls] - no more fallbacks", path.c_str());
+      m_bDiscardCache = true;
+      m_sCacheFilePath.clear();
+      return false;
+    }
+  }
+  wxMemoryOutputStream version;
+  const bool ok = WriteMarker("INCOMPLETECACHE") && WriteMarker("OPENCACHE") && m_File.Flush() &&
+                  Str_WriteFloat(version, kCacheVersion) && WriteStream(tcCacheFile::ROOT, "CACHEVERSION", version) &&
+                  m_File.Flush() && RewriteSource(0);
+  if (!ok) {
+    m_bDiscardCache = true;
+    return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Cache readers
+
+bool tcCached::ReadTimestamps() {
+  tsDataset d;
+  if (!d.Read(m_File, tcCacheFile::ROOT, "Timestamps")) return false;
+  wxDateTime t[5];
+  for (wxDateTime& x : t)
+    if (!Str_ReadDateTime(*d.in, x)) return false;
+  m_tDocumentModified = t[0];
+  m_tUsersModified = t[1];
+  m_tStylesModified = t[2];
+  m_tPluginsModified = t[3];
+  m_tDTDModified = t[4];
+  return true;
+}
+
+bool tcCached::ReadDTDDataset() {
+  tsDataset d;
+  return d.Read(m_File, tcCacheFile::ROOT, "DTD") && Load_DTDAndStylesHeader(m_pDoc, *d.in) &&
+         Load_DTDAndStyles(*d.in, m_pDoc);
+}
+
+bool tcCached::ReadSortOrdersDataset() {
+  tsDataset d;
+  return d.Read(m_File, tcCacheFile::ROOT, "SortOrders") && ReadSortOrdersFromStream(m_pDoc, d.in.get());
+}
+
+namespace {
+bool ReadPairs(wxInputStream& in, std::vector<tcAttributeDesc>& pairs) {
+  int32_t n = 0;
+  if (!Str_ReadCount(in, n, 8, 1 << 20)) return false;
+  pairs.clear();
+  for (int32_t i = 0; i < n; ++i) {
+    int32_t e, a;
+    if (!Str_ReadInt32(in, e) || !Str_ReadInt32(in, a)) return false;
+    pairs.emplace_back(static_cast<uint32_t>(e), static_cast<uint32_t>(a));
+  }
+  return true;
+}
+}  // namespace
+
+bool tcCached::ReadDictionaryDataset() {
+  if (m_pDoc->GetDictionary()) return false;
+  tsDataset d;
+  if (!d.Read(m_File, tcCacheFile::ROOT, "DICTIONARY")) return false;
+  wxInputStream& in = *d.in;
+  int32_t rootID = 0;
+  std::wstring texts[6];
+  if (!Str_ReadInt32(in, rootID)) return false;
+  for (std::wstring& t : texts)
+    if (!Str_ReadString(in, t)) return false;
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tcNode* node = m_pDoc->AllocateElementWithID(dtd->GetElementByID(1), static_cast<uint32_t>(rootID));
+  tcDictionary* root = dynamic_cast<tcDictionary*>(node);
+  if (!root) {
+    if (node) m_pDoc->DeleteTreeFromMem(node);
+    return false;
+  }
+  root->SetDatabaseName(texts[0]);
+  root->SetDescription(texts[1]);
+  root->SetCreator(texts[2]);
+  root->SetCopyright(texts[3]);
+  root->SetURL(texts[4]);
+  root->SetSoundPath(texts[5]);
+  if (!TestCached_ReadNodeFromStream(m_pDoc, in, root)) {
+    m_pDoc->DeleteTreeFromMem(root);
+    return false;
+  }
+  m_pDoc->SetDictionary(root);
+  int32_t sections = 0;
+  if (!Str_ReadCount(in, sections, 20, 1 << 20)) return false;
+  tcElement* sectionElement = dtd->GetElementByID(2);
+  for (int32_t i = 0; i < sections; ++i) {
+    int32_t id = 0, options = 0, sort = 0, freqElement = 0, freqAttr = 0;
+    std::wstring name, quick;
+    if (!Str_ReadInt32(in, id) || !Str_ReadInt32(in, options) || !Str_ReadString(in, name) ||
+        !Str_ReadString(in, quick) || !Str_ReadInt32(in, sort))
+      return false;
+    tcLanguage* section =
+        dynamic_cast<tcLanguage*>(m_pDoc->AllocateElementWithID(sectionElement, static_cast<uint32_t>(id)));
+    if (!section) return false;
+    section->SetOptions(options);
+    section->SetName(name);
+    section->SetAlphabetQuicklinks(quick);
+    if (m_pDoc->GetNumSortMethods() <= 0) tAssert("Cached", __LINE__, "m_pDoc->GetNumSortMethods()>0");
+    section->SetSortMethod(static_cast<unsigned>(sort) < static_cast<unsigned>(m_pDoc->GetNumSortMethods())
+                               ? m_pDoc->GetSortMethod(sort)
+                               : nullptr);
+    const bool ok = ReadPairs(in, section->m_aTEFields) && ReadPairs(in, section->m_aSenseDesc) &&
+                    Str_ReadInt32(in, freqElement) && Str_ReadInt32(in, freqAttr) &&
+                    ReadPairs(in, section->m_aDisplayTermDesc) && ReadPairs(in, section->m_aNotesDesc);
+    section->m_FreqDesc = tcAttributeDesc(static_cast<uint32_t>(freqElement), static_cast<uint32_t>(freqAttr));
+    root->AddChildOrdered(section);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool tcCached::ReadBlocksDataset() {
+  tsDataset d;
+  if (!d.Read(m_File, tcCacheFile::ROOT, "BLOCKS")) return false;
+  wxInputStream& in = *d.in;
+  int32_t count = 0;
+  if (!Str_ReadCount(in, count, 28, 1 << 20)) return false;
+  for (int32_t i = 0; i < count; ++i) {
+    tGUID guid;
+    int32_t number = 0, size = 0;
+    std::wstring name;
+    if (!in.ReadAll(guid.b, sizeof guid.b) || !Str_ReadInt32(in, number) || !Str_ReadString(in, name) ||
+        !Str_ReadCount(in, size, 1, 0x7FFFFFFF))
+      return false;
+    std::vector<uint8_t> data(static_cast<size_t>(size));
+    if (size > 0 && !in.ReadAll(data.data(), data.size())) return false;
+    m_pDoc->SetBlockLoad(guid, number, name, data.data(), data.size());
+  }
+  return true;
+}
+
+bool tcCached::ReadNodesFromFiles() {
+  tcStopWatch watch;
+  kwLog(L"<%ls>", L"ReadNodesFromFiles");
+  std::set<std::string> read;
+  {
+    std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
+      bulk.push_back(std::make_unique<tcSectionBulkInsert>(m_pDoc->GetSection(i)));
+    std::vector<std::string> names;
+    if (!m_File.List(tcCacheFile::CACHED, names)) {
+      m_bDiscardCache = true;
+      return false;
+    }
+    for (const std::string& name : names) {
+      tsDataset d;
+      tcNode* node = d.Read(m_File, tcCacheFile::CACHED, name) ? TestCached_ReadNodeFromStream(m_pDoc, *d.in, nullptr)
+                                                                : nullptr;
+      if (!node) {
+        kwLog(L"The cached entry [%hs] could not be read", name.c_str());
+        m_bDiscardCache = true;
+        return false;
+      }
+      m_Loaded[node->GetID()] = node;
+      read.insert(name);
+    }
+    if (!m_File.List(tcCacheFile::PARTIAL, names)) {
+      m_bDiscardCache = true;
+      return false;
+    }
+    for (const std::string& name : names) {
+      if (read.count(name)) continue;  // the loaded form wins
+      tsDataset d;
+      tcNode* node = d.Read(m_File, tcCacheFile::PARTIAL, name) ? TestCached_ReadNodeFromStream(m_pDoc, *d.in, nullptr)
+                                                                 : nullptr;
+      if (!node) {
+        kwLog(L"The partial entry [%hs] could not be read", name.c_str());
+        ReadFailureEnding(__LINE__);
+        return false;
+      }
+    }
+  }
+  kwLog(L"Entries read from the cache: %d loaded, %d in all", static_cast<int>(m_Loaded.size()), static_cast<int>(read.size()));
+  LogTiming(L"ReadNodesFromFiles", watch, false);
+  return true;
+}

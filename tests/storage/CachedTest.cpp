@@ -1,0 +1,521 @@
+// The database IO with a local cache, on a private PostgreSQL cluster: when
+// the cache file is used and when it is rebuilt, that a cached open gives
+// the document a database open gives, the entry members, the failure
+// ending, the fallback folder and a file another copy holds.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <wx/mstream.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "common/PreferenceStore.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Stream.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
+#include "storage/LoadFixture.h"
+#include "storage/PgServer.h"
+#include "storage/StorageUI.h"
+#include "storage/cache/Cached.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+using namespace dbtest;
+using namespace testsupport;
+
+namespace {
+
+// One open of a document through an IO of type T.
+template <class T>
+struct Opened {
+  tcDocument doc;
+  T io;
+  int opened = 0, loaded = -1;
+  explicit Opened(const std::wstring& ds, const wchar_t* user = L"anna", const wchar_t* password = L"secret") {
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(user, password);
+    opened = io.OpenDatasource(ds);
+    if (opened != 1) return;
+    int step = 0;
+    std::vector<wchar_t> text(kIOStatusBufferSize);
+    do loaded = io.LoadDictionary(step, text.data());
+    while (loaded > 0);
+  }
+  // Logs off, as closing the document does.
+  ~Opened() {
+    if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) io.SetUserLoggedInState(static_cast<int>(me->GetID()), 0);
+    io.DetachDoc();
+  }
+  bool Ok() const { return opened == 1 && loaded == 0; }
+  std::wstring Errors() const {
+    std::wstring all;
+    for (const std::wstring& e : io.GetLoadErrors()) all += e + L"\n";
+    for (const std::wstring& e : io.GetSaveErrors()) all += e + L"\n";
+    return all;
+  }
+  tcEntry* Entry(uint32_t id) {
+    tcNode* n = doc.FindNodeInTree(id);
+    return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+  }
+  bool LoadAll() {
+    bool invalidated = false, cancelled = false;
+    return io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+  }
+};
+using CachedOpen = Opened<tcCached>;
+using PlainOpen = Opened<tcODBC>;
+
+// The log of one test in a file of its own.
+struct LogFile {
+  TempDir dir;
+  LogFile() { kwLogInit(dir.wpath() + L"/Log64.txt"); }
+  ~LogFile() { kwLogDone(); }
+  bool Has(const std::string& text) const {
+    return ReadFile(dir.file("Log64.txt")).find(text) != std::string::npos;
+  }
+  // Forgets what was logged so far.
+  void Restart() { kwLogInit(dir.wpath() + L"/Log64.txt"); }
+};
+
+// A member of a closed cache file.
+bool HasMember(const std::wstring& path, tcCacheFile::teGroup group, const std::string& name) {
+  tcCacheFile f;
+  return f.Open(path) == tcCacheFile::OPEN_OK && f.Exists(group, name);
+}
+
+class CachedIO : public PgTestSuite {
+ protected:
+  void SetUp() override {
+    PgTestSuite::SetUp();
+    if (IsSkipped()) return;
+    tSetPreferenceStore(&m_store);
+    m_hooks = tStorageUIHooks();
+    tStorageUIHooks().createAutoBackup = [this] { ++backups; };
+    tStorageUIHooks().exitApplication = [this] { ++exits; };
+  }
+  void TearDown() override {
+    tSetPreferenceStore(nullptr);
+    tStorageUIHooks() = m_hooks;
+    tcCacheFile::SetFailWritesForTests(false);
+    tSetFileSystemTypeForTests(nullptr);
+  }
+  // A database of the fixture and a first cached open that fills the
+  // cache with every entry; returns the cache file's path.
+  std::wstring Prepared(const std::wstring& ds, float version = 3.1f) {
+    WriteFixture(ds, version);
+    // The fixture's entries carry a later stamp than its info row; a saved
+    // database has them equal.
+    const std::string p = tToUTF8(ds.substr(ds.find(L'|') + 1));
+    EXPECT_EQ(0, server->Psql("UPDATE " + p + "entries SET modified = date_trunc('milliseconds', modified)"));
+    EXPECT_EQ(0, server->Psql("UPDATE " + p + "info SET document_modified = (SELECT max(modified) FROM " + p +
+                              "entries)"));
+    CachedOpen first(ds);
+    EXPECT_TRUE(first.Ok()) << tToUTF8(first.Errors());
+    EXPECT_EQ(3, first.io.GetCachePhase()) << "a full load";
+    EXPECT_TRUE(first.LoadAll());
+    return first.io.GetCacheFilePath();
+  }
+
+  TempDir cacheDir, dataDir;
+  ScopedEnv cacheEnv{"NOMYRA_USER_CACHE_DIR", cacheDir.path()};
+  ScopedEnv dataEnv{"NOMYRA_USER_DATA_DIR", dataDir.path()};
+  ScopedSettings settings;
+  tcProperties m_store;
+  tsStorageUIHooks m_hooks;
+  int backups = 0, exits = 0;
+};
+
+// ---------------------------------------------------------------------------
+
+TEST(CachedVersion, RuleOfCacheAndSchemaVersions) {
+  struct {
+    float cache, schema;
+    bool valid;
+  } cases[] = {
+      {2.4f, 3.1f, true},  {2.4f, 2.5f, true},   {2.2f, 2.0f, true},  {2.2f, 2.9f, true},
+      {2.4f, 3.0f, false}, {2.5f, 3.1f, false},  {2.5f, 2.5f, false}, {2.2f, 3.1f, false},
+      {2.41f, 3.12f, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.valid, tcCached::IsCacheVersionValid(c.cache, c.schema)) << c.cache << " / " << c.schema;
+}
+
+TEST(CachedNames, FileNamesAreValidAndNeverShared) {
+  const std::wstring a = tcCached::FolderNameFor(L"Sales:DB"), b = tcCached::FolderNameFor(L"Sales/DB");
+  EXPECT_EQ(std::wstring::npos, a.find_first_of(L":/\\"));
+  EXPECT_EQ(std::wstring::npos, b.find_first_of(L":/\\"));
+  EXPECT_NE(a, b) << "sources differing only in characters a file name cannot hold";
+  // A password in a connection string names nothing on disk.
+  EXPECT_EQ(std::wstring::npos, tcCached::FolderNameFor(L"Driver=X;UID=a;PWD=hunter2").find(L"hunter2"));
+  EXPECT_NE(tcCached::FileNameFor(L"zv_"), tcCached::FileNameFor(L"ZV_"));
+}
+
+TEST(CachedIOValues, LimitsOfTheCachedIO) {
+  TempDir dir;
+  ScopedEnv env("NOMYRA_USER_CACHE_DIR", dir.path());
+  tcCached cached;
+  tcODBC plain;
+  EXPECT_EQ(150000, cached.GetStatusRefreshLimit());
+  EXPECT_EQ(10000, plain.GetStatusRefreshLimit());
+  EXPECT_TRUE(cached.IsStatusCacheEnabled());
+  EXPECT_EQ(dir.wpath() + L"/ODBCCache64__/", cached.GetCacheFolder());
+  tcDocument doc;
+  tcNode* a = doc.AllocateElementByID(4, false, true);
+  tcNode* b = doc.AllocateElementByID(4, false, true);
+  const int before = cached.GetMaximumEntriesAllowedInMemory();
+  tApp()->PushProtected(a);
+  tApp()->PushProtected(b);
+  EXPECT_EQ(before - 2, cached.GetMaximumEntriesAllowedInMemory());
+  tApp()->PopProtected();
+  tApp()->PopProtected();
+  EXPECT_EQ(200 - tApp()->GetNumProtected(), before);
+  doc.DeleteTreeFromMem(a);
+  doc.DeleteTreeFromMem(b);
+}
+
+// When the file serves and when it is rebuilt, by what the log says.
+TEST_F(CachedIO, FileIsUsedOrRebuilt) {
+  tcServiceDoubles doubles;
+  LogFile log;
+  const std::wstring ds = L"NomyraTest|ph_";
+  const std::wstring path = Prepared(ds);
+  EXPECT_TRUE(log.Has("No existing cache found"));
+
+  struct tsCase {
+    const char* name;
+    std::function<void()> damage;
+    const char* logged;  // null: the cache serves
+  } cases[] = {
+      {"clean", [] {}, nullptr},
+      {"left open",
+       [&] {
+         tcCacheFile f;
+         ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+         const int32_t one = 1;
+         ASSERT_TRUE(f.Write(tcCacheFile::ROOT, "OPENCACHE", &one, 4));
+       },
+       "Potentially corrupted cache found, removing it and generating a new one"},
+      {"incomplete",
+       [&] {
+         tcCacheFile f;
+         ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+         const int32_t one = 1;
+         ASSERT_TRUE(f.Write(tcCacheFile::ROOT, "INCOMPLETECACHE", &one, 4));
+       },
+       "Incomplete cache found, removing it and generating a new one"},
+      {"newer version",
+       [&] {
+         tcCacheFile f;
+         ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+         wxMemoryOutputStream out;
+         Str_WriteFloat(out, 2.5f);
+         std::vector<uint8_t> bytes(out.GetLength());
+         out.CopyTo(bytes.data(), bytes.size());
+         ASSERT_TRUE(f.Write(tcCacheFile::ROOT, "CACHEVERSION", bytes.data(), bytes.size()));
+       },
+       "Outdated cache version found, removing it and generating a new one"},
+      {"structure changed", [&] { ASSERT_EQ(0, server->Psql("UPDATE ph_info SET dtd_modified = now()")); },
+       "DTD has changed, so entire cache is invalidated, doing full load ..."},
+      {"another database", [&] { ASSERT_EQ(0, server->Psql("UPDATE ph_document SET node_id = 2")); },
+       "The cache file belongs to another database"},
+      {"not a cache file", [&] { WriteFile(tToUTF8(path), "garbage"); }, "Opening cache file failed"},
+  };
+  for (tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    log.Restart();
+    {
+      CachedOpen d(ds);
+      ASSERT_TRUE(d.Ok()) << d.Errors();
+      EXPECT_EQ(c.logged ? 3 : 0, d.io.GetCachePhase());
+      if (c.logged) EXPECT_TRUE(log.Has(c.logged)) << ReadFile(log.dir.file("Log64.txt"));
+      EXPECT_EQ(4u, d.doc.GetSection(0)->GetNumEntries() + d.doc.GetSection(1)->GetNumEntries());
+      EXPECT_TRUE(d.LoadAll());
+    }
+    EXPECT_FALSE(HasMember(path, tcCacheFile::ROOT, "OPENCACHE")) << "a clean close clears the mark";
+  }
+}
+
+TEST_F(CachedIO, OldSchemaCacheServesAndA30SchemaRebuilds) {
+  tcServiceDoubles doubles;
+  // Schema 2.0: the one who may change the structure agrees to the upgrade.
+  doubles.messages->answer = wxOK;
+  LogFile log;
+  for (float schema : {2.0f, 3.0f}) {
+    SCOPED_TRACE(schema);
+    const std::wstring ds = schema < 3.0f ? L"NomyraTest|s20_" : L"NomyraTest|s30_";
+    Prepared(ds, schema);
+    log.Restart();
+    CachedOpen d(ds);
+    ASSERT_TRUE(d.Ok()) << d.Errors();
+    EXPECT_EQ(schema < 3.0f ? 0 : 3, d.io.GetCachePhase());
+    EXPECT_EQ(schema >= 3.0f, log.Has("Outdated cache version found"));
+  }
+}
+
+// The document from the cache is the document from the database, and
+// what another user saved in between arrives.
+TEST_F(CachedIO, CachedOpenGivesTheDatabaseDocument) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|same_";
+  const std::wstring path = Prepared(ds);
+  {
+    // Bob changes 100 between the opens.
+    PlainOpen bob(ds, L"bob", L"pw");
+    ASSERT_TRUE(bob.Ok()) << bob.Errors();
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(bob.io.RequestCheckout(bob.Entry(100), status, changed)) << bob.Errors();
+    bob.Entry(100)->GetChild(0)->SetAttributeSByID(3, L"riverside");
+    bob.Entry(100)->SetChanged(true, false);
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, bob.io.Save(saved)) << bob.Errors();
+  }
+  PlainOpen plain(ds);
+  ASSERT_TRUE(plain.Ok()) << plain.Errors();
+  ASSERT_TRUE(plain.LoadAll());
+  CachedOpen cached(ds);
+  ASSERT_TRUE(cached.Ok()) << cached.Errors();
+  ASSERT_EQ(0, cached.io.GetCachePhase()) << "opened from the cache";
+  EXPECT_TRUE(cached.io.IsInLoadedSet(102)) << "entries come loaded from the file";
+  EXPECT_FALSE(cached.io.IsNodeLoaded(cached.Entry(100))) << "changed by bob: back to its header";
+  ASSERT_TRUE(cached.LoadAll());
+
+  EXPECT_EQ(plain.doc.GetNumSortMethods(), cached.doc.GetNumSortMethods());
+  EXPECT_EQ(plain.doc.GetNumStyleSets(), cached.doc.GetNumStyleSets());
+  EXPECT_EQ(plain.doc.GetNumBlocks(), cached.doc.GetNumBlocks());
+  EXPECT_EQ(plain.doc.GetDTD()->GetNumElements(), cached.doc.GetDTD()->GetNumElements());
+  EXPECT_EQ(plain.doc.GetDTD()->GetNumCrossRefTypes(), cached.doc.GetDTD()->GetNumCrossRefTypes());
+  ASSERT_EQ(plain.doc.GetNumSections(), cached.doc.GetNumSections());
+  for (int i = 0; i < plain.doc.GetNumSections(); ++i) {
+    tcLanguage *a = plain.doc.GetSection(i), *b = cached.doc.GetSection(i);
+    EXPECT_EQ(a->GetName(), b->GetName());
+    EXPECT_EQ(a->GetID(), b->GetID());
+    ASSERT_EQ(a->GetNumEntries(), b->GetNumEntries());
+    EXPECT_EQ(a->GetSectionSortMethod() != nullptr, b->GetSectionSortMethod() != nullptr);
+    EXPECT_TRUE(a->m_aSenseDesc == b->m_aSenseDesc);
+    for (int j = 0; j < a->GetNumEntries(); ++j) {
+      SCOPED_TRACE(a->GetEntry(j)->GetID());
+      EXPECT_EQ(a->GetEntry(j)->GetID(), b->GetEntry(j)->GetID()) << "same order";
+      EXPECT_EQ(a->GetEntry(j)->GenerateXML(false), b->GetEntry(j)->GenerateXML(false));
+    }
+  }
+  EXPECT_EQ(L"riverside", cached.Entry(100)->GetChild(0)->GetAttributeSByID(3));
+  EXPECT_FALSE(cached.doc.IsDirty());
+}
+
+// Entry members: own check-outs, unloading, deleting.
+TEST_F(CachedIO, EntryMembers) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|mem_";
+  const std::wstring path = Prepared(ds);
+  CachedOpen d(ds);
+  ASSERT_TRUE(d.Ok()) << d.Errors();
+  tcCacheFile& file = d.io.GetCacheFile();
+  // Anna's check-out 200 is read fresh and kept in "Partial" only.
+  EXPECT_TRUE(d.io.IsOwnCheckout(200));
+  EXPECT_FALSE(d.io.IsInLoadedSet(200));
+  EXPECT_GT(d.Entry(200)->GetNumChildren(), 0) << "loaded from the database";
+  EXPECT_TRUE(file.Exists(tcCacheFile::PARTIAL, "200"));
+  EXPECT_FALSE(file.Exists(tcCacheFile::CACHED, "200"));
+  EXPECT_TRUE(d.io.MarkNodeAsLoaded(d.Entry(200)));
+  EXPECT_FALSE(file.Exists(tcCacheFile::CACHED, "200")) << "an own check-out is never cached";
+
+  // A node without parent only leaves "Cached".
+  tcEntry* e = d.Entry(102);
+  ASSERT_TRUE(file.Exists(tcCacheFile::CACHED, "102"));
+  tcNode* parent = e->GetParent();
+  const int index = parent->FindIndex(e);
+  e->RemoveNode();
+  EXPECT_TRUE(d.io.MarkNodeAsNotLoaded(e));
+  EXPECT_FALSE(file.Exists(tcCacheFile::CACHED, "102"));
+  EXPECT_FALSE(file.Exists(tcCacheFile::PARTIAL, "102"));
+  parent->InsertChild(e, index);
+  EXPECT_TRUE(d.io.MarkNodeAsNotLoaded(e));
+  EXPECT_TRUE(file.Exists(tcCacheFile::PARTIAL, "102")) << "with a parent it stays as a header";
+
+  // DeleteNode takes both members, also when only one is there.
+  const int32_t one = 1;
+  ASSERT_TRUE(file.Write(tcCacheFile::PARTIAL, "100", &one, 4));
+  ASSERT_TRUE(file.Exists(tcCacheFile::CACHED, "100"));
+  d.io.DeleteNode(d.Entry(100));
+  EXPECT_FALSE(file.Exists(tcCacheFile::CACHED, "100"));
+  EXPECT_FALSE(file.Exists(tcCacheFile::PARTIAL, "100"));
+  ASSERT_TRUE(file.Exists(tcCacheFile::PARTIAL, "102"));
+  d.io.DeleteNode(d.Entry(102));
+  EXPECT_FALSE(file.Exists(tcCacheFile::PARTIAL, "102"));
+  EXPECT_FALSE(d.Entry(102));
+}
+
+// A save's own deletions and header changes reach the file, so that the
+// next open does not bring them back.
+TEST_F(CachedIO, OwnSaveKeepsTheFileCurrent) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|own_";
+  const std::wstring path = Prepared(ds);
+  {
+    CachedOpen d(ds);
+    ASSERT_TRUE(d.Ok()) << d.Errors();
+    tcCheckout status;
+    teChangedStatus changed = CHANGED_NONE;
+    ASSERT_TRUE(d.io.RequestCheckout(d.Entry(101), status, changed)) << d.Errors();
+    tcEntry* gone = d.Entry(101);
+    d.doc.DeleteTreeFromDoc(gone);
+    d.doc.DeleteTreeFromMem(gone);
+    d.doc.GetDTD()->AddEntity(L"reg", L"\u00ae");
+    d.doc.m_cStructureChanged = 1;
+    std::vector<tcEntry*> saved;
+    ASSERT_EQ(0, d.io.Save(saved)) << d.Errors();
+  }
+  EXPECT_FALSE(HasMember(path, tcCacheFile::CACHED, "101"));
+  EXPECT_FALSE(HasMember(path, tcCacheFile::PARTIAL, "101"));
+  CachedOpen again(ds);
+  ASSERT_TRUE(again.Ok()) << again.Errors();
+  EXPECT_EQ(0, again.io.GetCachePhase()) << "the structure's new stamp went into the file";
+  EXPECT_FALSE(again.Entry(101));
+  EXPECT_TRUE(again.doc.GetDTD()->FindEntity(L"reg"));
+}
+
+// A failed dataset write ends the program; the file goes with the IO.
+TEST_F(CachedIO, FailedWriteEndsTheProgramAndRemovesTheFile) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|fail_";
+  const std::wstring path = Prepared(ds);
+  {
+    CachedOpen d(ds);
+    ASSERT_TRUE(d.Ok()) << d.Errors();
+    const size_t before = doubles.messages->shown.size();
+    tcCacheFile::SetFailWritesForTests(true);
+    EXPECT_FALSE(d.io.RewriteDTD());
+    tcCacheFile::SetFailWritesForTests(false);
+    EXPECT_TRUE(d.io.IsDiscarding());
+    ASSERT_EQ(before + 1, doubles.messages->shown.size());
+    EXPECT_EQ(L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data "
+              L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
+              L"cache file can be removed.\nPlease contact support for further assistance.",
+              doubles.messages->shown.back().text);
+    EXPECT_EQ(1, backups);
+    EXPECT_EQ(1, exits);
+    EXPECT_TRUE(tFileExists(path));
+    EXPECT_TRUE(d.io.RewriteBlocks()) << "nothing more is written once the ending ran";
+    EXPECT_EQ(before + 1, doubles.messages->shown.size());
+  }
+  EXPECT_FALSE(tFileExists(path));
+  std::vector<std::wstring> logs;
+  tFindAllFiles(logs, dataDir.wpath() + L"/ErrorLogs", L"*");
+  EXPECT_EQ(1u, logs.size()) << "the error log is saved";
+}
+
+namespace {
+std::string g_networkRoot;
+long NetworkBelow(const std::string& path) {
+  return path.compare(0, g_networkRoot.size(), g_networkRoot) == 0 ? 0x6969 : 0xEF53;
+}
+}  // namespace
+
+// A cache folder on a network share: the first fallback is used and
+// remembered.
+TEST_F(CachedIO, NetworkCacheFolderFallsBack) {
+  tcServiceDoubles doubles;
+  TempDir home;
+  ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.file("config"));
+  g_networkRoot = cacheDir.path();
+  tSetFileSystemTypeForTests(NetworkBelow);
+  const std::wstring ds = L"NomyraTest|net_";
+  WriteFixture(ds);
+  CachedOpen d(ds);
+  ASSERT_TRUE(d.Ok()) << d.Errors();
+  const std::wstring root = home.wpath() + L"/PlovCache/";
+  EXPECT_EQ(0u, d.io.GetCacheFilePath().find(root + L"ODBCCache64__/")) << d.io.GetCacheFilePath();
+  EXPECT_TRUE(d.io.IsCacheOpen());
+  EXPECT_EQ(root, m_store.GetString(L"/ODBC", L"CachePath", L""));
+  tSetFileSystemTypeForTests(nullptr);
+  tcCached next;
+  EXPECT_EQ(root + L"ODBCCache64__/", next.GetCacheFolder()) << "the next open starts there";
+}
+
+// A file another running copy holds is neither used nor removed.
+TEST_F(CachedIO, FileHeldElsewhereIsLeftAlone) {
+  tcServiceDoubles doubles;
+  LogFile log;
+  const std::wstring ds = L"NomyraTest|lock_";
+  const std::wstring path = Prepared(ds);
+  const std::string before = ReadFile(tToUTF8(path));
+  // A second process holds the file's lock until the test lets it go
+  // (or ends: the guard closes the pipe and reaps the child, at most 10 s).
+  int ready[2], release[2];
+  ASSERT_EQ(0, pipe(ready));
+  ASSERT_EQ(0, pipe(release));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(ready[0]);
+    close(release[1]);
+    const int fd = open(tToUTF8(path).c_str(), O_RDONLY);
+    const char ok = fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) == 0 ? 'y' : 'n';
+    (void)!write(ready[1], &ok, 1);
+    char c;
+    (void)!read(release[0], &c, 1);
+    _exit(0);
+  }
+  close(ready[1]);
+  close(release[0]);
+  struct tsChild {
+    pid_t pid;
+    int release, ready;
+    ~tsChild() {
+      close(release);
+      close(ready);
+      for (int i = 0; i < 100; ++i) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return;
+        usleep(100000);
+      }
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+  } guard{child, release[1], ready[0]};
+  pollfd p{ready[0], POLLIN, 0};
+  ASSERT_EQ(1, poll(&p, 1, 10000)) << "the child did not answer within 10 s";
+  char ok = 0;
+  ASSERT_EQ(1, read(ready[0], &ok, 1));
+  ASSERT_EQ('y', ok) << "the child could not take the lock";
+  {
+    CachedOpen d(ds);
+    EXPECT_TRUE(d.Ok()) << d.Errors();
+    EXPECT_TRUE(d.io.IsWithoutCache());
+    EXPECT_FALSE(d.io.IsCacheOpen());
+    EXPECT_TRUE(d.LoadAll());
+  }
+  EXPECT_TRUE(log.Has("is in use by another copy of the program"));
+  EXPECT_EQ(before, ReadFile(tToUTF8(path))) << "the file is as it was";
+}
+
+// The file as HDF5's own tools see it.
+TEST_F(CachedIO, H5lsListsTheMembers) {
+  if (RunProgram({"/bin/sh", "-c", "command -v h5ls >/dev/null"}, 10) != 0) GTEST_SKIP() << "h5ls is not installed";
+  tcServiceDoubles doubles;
+  const std::wstring path = Prepared(L"NomyraTest|ls_");
+  const ProgramOutput out = RunProgramOutput({"/usr/bin/env", "h5ls", tToUTF8(path)}, 30);
+  ASSERT_EQ(0, out.code) << out.err;
+  for (const char* member : {"BLOCKS ", "CACHEVERSION ", "Cached ", "DICTIONARY ", "DTD ", "Partial ", "SOURCE ",
+                             "SortOrders ", "Timestamps "})
+    EXPECT_NE(std::string::npos, out.out.find(member)) << member << "\n" << out.out;
+  EXPECT_EQ(std::string::npos, out.out.find("OPENCACHE"));
+  EXPECT_EQ(std::string::npos, out.out.find("INCOMPLETECACHE"));
+  const ProgramOutput cached = RunProgramOutput({"/usr/bin/env", "h5ls", tToUTF8(path) + "/Cached"}, 30);
+  EXPECT_NE(std::string::npos, cached.out.find("100 "));
+  EXPECT_EQ(std::string::npos, cached.out.find("200 ")) << "the own check-out";
+}
+
+}  // namespace

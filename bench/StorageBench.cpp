@@ -5,6 +5,9 @@
 // generated 100,000-entry termbase beside the bare insert of its rows;
 // saving 1,000 changed entries; saving one changed entry in databases of
 // 10,000 and 100,000 entries (the time must not grow with the database).
+// Opening the 100,000-entry document from a valid local cache beside opening
+// it from the database with every entry loaded; the cache file's size over
+// ten rounds of unloading and loading every entry of 10,000.
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -19,7 +22,11 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/render/Render.h"
+#include "storage/cache/Cached.h"
 #include "storage/odbc/DbTable.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/model/Users.h"
+#include "../tests/support/TestSupport.h"
 
 namespace {
 
@@ -368,11 +375,118 @@ void BM_SaveThousandChangedEntries(benchmark::State& state) { SaveChanged(state,
 
 }  // namespace
 
+
+// ---------------------------------------------------------------------------
+// The local cache
+
+// Rows written by the fixture carry later stamps than its info row (and
+// microseconds): as a saved database, entries and info share one stamp.
+void AlignStamps(const std::string& prefix) {
+  Server().Psql("UPDATE " + prefix + "entries SET modified = date_trunc('milliseconds', modified)");
+  Server().Psql("UPDATE " + prefix + "info SET document_modified = (SELECT max(modified) FROM " + prefix + "entries)");
+}
+
+// Opens a document through a cached IO; false when the open failed.
+bool OpenCached(tcDocument& doc, tcCached& io, const std::wstring& ds) {
+  io.AttachDoc(&doc);
+  io.SetAuthCredentials(L"anna", L"secret");
+  if (io.OpenDatasource(ds) != 1) return false;
+  int step = 0, result;
+  std::vector<wchar_t> text(kIOStatusBufferSize);
+  do result = io.LoadDictionary(step, text.data());
+  while (result > 0);
+  return result == 0;
+}
+
+void CloseCached(tcDocument& doc, tcCached& io) {
+  if (tcUser* me = doc.GetUserManager()->GetCurrentUser()) io.SetUserLoggedInState(static_cast<int>(me->GetID()), 0);
+  io.DetachDoc();
+}
+
+testsupport::TempDir& CacheDir() {
+  static testsupport::TempDir dir;
+  static testsupport::ScopedEnv env("NOMYRA_USER_CACHE_DIR", dir.path());
+  return dir;
+}
+
+// Opening the 100,000-entry document from its cache file: every entry comes
+// loaded (the reference is BM_LoadEveryEntry, the same document from the
+// database with every entry loaded).
+void BM_OpenFromCache(benchmark::State& state) {
+  if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+  const std::wstring ds = LoadSource();
+  CacheDir();
+  dbtest::ScopedSettings settings(L"[Settings]\nODBCNumThreads=4\n");
+  static bool filled = false;
+  if (!filled) {
+    AlignStamps("load_");
+    tcDocument doc;
+    tcCached io;
+    bool invalidated = false, cancelled = false;
+    if (!OpenCached(doc, io, ds) || !io.LoadAll(nullptr, false, nullptr, invalidated, cancelled))
+      return state.SkipWithError("the cache could not be filled");
+    CloseCached(doc, io);
+    filled = true;
+  }
+  int64_t size = 0;
+  for (auto _ : state) {
+    tcDocument doc;
+    tcCached io;
+    if (!OpenCached(doc, io, ds) || io.GetCachePhase() != 0 || io.GetNumLoaded() != static_cast<size_t>(kRows))
+      return state.SkipWithError("not opened from the cache");
+    state.PauseTiming();
+    size = tGetFileSize(io.GetCacheFilePath());
+    CloseCached(doc, io);
+    doc.Destroy();
+    state.ResumeTiming();
+  }
+  state.counters["file_MB"] = static_cast<double>(size) / (1 << 20);
+  state.SetItemsProcessed(state.iterations() * kRows);
+}
+
+// Ten rounds of unloading every entry of 10,000 (each goes to "Partial")
+// and loading it again (back to "Cached"): the file reuses the space the
+// rewritten members leave, and its size stays bounded.
+void BM_CacheFileSizeOverRounds(benchmark::State& state) {
+  if (!Server().Running()) return state.SkipWithError(Server().Why().c_str());
+  CacheDir();
+  dbtest::ScopedSettings settings(L"[Settings]\nODBCNumThreads=4\n");
+  const int n = 10000;
+  const std::wstring ds = L"NomyraTest|rounds_";
+  if (!Export(ds, n)) return state.SkipWithError("export failed");
+  AlignStamps("rounds_");
+  for (auto _ : state) {
+    tcDocument doc;
+    tcCached io;
+    bool invalidated = false, cancelled = false;
+    if (!OpenCached(doc, io, ds) || !io.LoadAll(nullptr, false, nullptr, invalidated, cancelled))
+      return state.SkipWithError("not opened");
+    const std::wstring path = io.GetCacheFilePath();
+    state.counters["MB_first"] = static_cast<double>(io.GetCacheFile().FileSize()) / (1 << 20);
+    for (int round = 0; round < 10; ++round) {
+      tcLanguage* s = doc.GetSection(0);
+      for (int i = 0; i < s->GetNumEntries(); ++i) {
+        tcEntry* e = s->GetEntry(i);
+        io.ClearNode(e);
+        io.MarkNodeAsNotLoaded(e);
+      }
+      if (!io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) || io.GetNumLoaded() != static_cast<size_t>(n))
+        return state.SkipWithError("reload failed");
+    }
+    state.counters["MB_after_10"] = static_cast<double>(io.GetCacheFile().FileSize()) / (1 << 20);
+    state.counters["MB_live"] = static_cast<double>(io.GetCacheFile().LiveSize()) / (1 << 20);
+    CloseCached(doc, io);
+    state.counters["MB_closed"] = static_cast<double>(tGetFileSize(path)) / (1 << 20);
+  }
+}
+
 BENCHMARK(BM_BareEntryInsert)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportTermbase)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveOneChangedEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SaveThousandChangedEntries)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BareTreeRead)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LoadEveryEntry)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_OpenFromCache)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_CacheFileSizeOverRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableLayerBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);

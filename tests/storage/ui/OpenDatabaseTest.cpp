@@ -10,6 +10,9 @@
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
 #include "storage/LoadFixture.h"
+#include "storage/cache/Cached.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
 
 using namespace dbtest;
 
@@ -74,6 +77,35 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
   for (int i = 0; i < english->GetNumEntries(); ++i) EXPECT_TRUE(io->IsNodeLoaded(english->GetEntry(i))) << i;
   frame->UpdateStatusBar2();
   EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"NO CACHE. 75% (3/4) Checkouts:1")) << StatusText(frame);
+}
+
+// The same document through the "cached" type: the first open fills the
+// cache, the second comes from it with every entry the first loaded.
+TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/cached.sqlite|zv_";
+  {
+    std::wstring error;
+    tsDbConnectInfo info;
+    info.datasource = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/probe.sqlite";
+    if (!tOpenOdbcConnection(info, error)) GTEST_SKIP() << "no SQLite ODBC driver";
+  }
+  testsupport::ScopedEnv cacheDir("NOMYRA_USER_CACHE_DIR", m_dir.file("cache"));
+  {
+    ScopedSettings settings;
+    WriteFixture(ds);
+  }
+  frame->OpenDocument(L"anna:secret?cached|" + ds, true, true);
+  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  auto* io = dynamic_cast<tcCached*>(tApp()->GetCurrentIO());
+  ASSERT_TRUE(io);
+  EXPECT_TRUE(io->IsCacheOpen());
+  EXPECT_EQ(1, tRequestLoadAll(nullptr, true));
+  frame->UpdateStatusBar2();
+  EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"DBCache: 75% (3/4) Checkouts:1")) << StatusText(frame);
+  auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
+  ASSERT_TRUE(section);
+  section->UpdateSelectedEntry(1, true);
+  uitest::Screenshot(frame, "cached_open.png", 500);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "fendcore/log/Log.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
+#include "storage/cache/Cached.h"
 #include "storage/StorageUI.h"
 #include "storage/ui/StorageDialogs.h"
 #include "support/TestSupport.h"
@@ -57,6 +58,26 @@ TEST_F(StorageWindows, ChooserTakesDataSourceAndPrefix) {
   ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
   EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
   ASSERT_EQ(1u, answers.titles.size());
+}
+
+// The "cached" type's form: the same two fields, without the note that
+// recommends the cache.
+TEST_F(StorageWindows, CachedChooserShowsItsNote) {
+  std::wstring shown;
+  ModalAnswers answers({[&](wxDialog* d) {
+    uitest::Screenshot(d, "cached_datasource_prompt.png", 300);
+    for (wxWindow* w : d->GetChildren())
+      if (auto* t = wxDynamicCast(w, wxTextCtrl)) shown += t->GetValue().ToStdWstring() + L"\n";
+    for (wxWindow* w : d->GetChildren()) shown += w->GetLabel().ToStdWstring() + L"\n";
+    Type(d, ID_TEXTINPUT_FIRSTFIELD, "Team");
+    Type(d, ID_TEXTINPUT_FIRSTFIELD + 1, "tb_");
+    Click(d, wxID_OK);
+  }});
+  wchar_t buffer[kIODatasourceBufferSize] = {0};
+  ASSERT_TRUE(tSelectDatasource_Cached(buffer));
+  EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
+  EXPECT_NE(std::wstring::npos, shown.find(L"Tools / Reset cache")) << shown;
+  EXPECT_EQ(std::wstring::npos, shown.find(L"NB: If loading")) << shown;
 }
 
 TEST_F(StorageWindows, LogonPromptRepeatsUntilTheRightPassword) {

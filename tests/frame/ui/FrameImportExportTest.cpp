@@ -147,20 +147,20 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
   frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
   ASSERT_NE(g_pDoc, nullptr);
   g_pDoc->ClearDirty();
-  // The cached database back-end is not in this build: its open step fails.
+  // The document server client is not in this build: its open step fails.
   const std::wstring source = L"DSN=terms";
-  frame->GetMRU()->AddFile(L"cached|" + source);
+  frame->GetMRU()->AddFile(L"zvclient|" + source);
   const int before = AllEntries();
-  EXPECT_LT(frame->MergeDatasource(source, IOType(L"cached"), false), 0);
+  EXPECT_LT(frame->MergeDatasource(source, IOType(L"zvclient"), false), 0);
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("DOC_LOAD_FAILED")));
   for (const std::wstring& e : frame->GetMRU()->GetFiles()) EXPECT_EQ(e.find(L"DSN=terms"), std::wstring::npos);
   EXPECT_EQ(AllEntries(), before);
   EXPECT_FALSE(g_pDoc->IsDirty());
 
   // With the list kept (watch folders) a failure leaves it alone.
-  frame->GetMRU()->AddFile(L"cached|" + source);
-  EXPECT_LT(frame->MergeDatasource(source, IOType(L"cached"), true), 0);
-  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"cached|" + source);
+  frame->GetMRU()->AddFile(L"zvclient|" + source);
+  EXPECT_LT(frame->MergeDatasource(source, IOType(L"zvclient"), true), 0);
+  EXPECT_EQ(frame->GetMRU()->GetFile(0), L"zvclient|" + source);
 }
 
 TEST_F(FrameImportExportTest, ExportPrivilegeAndSaveACopy) {

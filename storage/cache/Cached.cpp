@@ -310,53 +310,14 @@ bool tcCached::ODBCLoadDocument() {
 // ---------------------------------------------------------------------------
 // Write and save steps
 
-bool tcCached::WriteSortOrders() {
-  if (!tcODBC::WriteSortOrders()) return false;
-  Rewrite(PENDING_SORTORDERS);
-  return true;
-}
-
-bool tcCached::WriteStyles() {
-  if (!tcODBC::WriteStyles()) return false;
-  Rewrite(PENDING_DTD | PENDING_BLOCKS);
-  return true;
-}
-
-bool tcCached::SaveSortOrders() {
-  if (!tcODBC::SaveSortOrders()) return false;
-  Rewrite(PENDING_SORTORDERS);
-  return true;
-}
-
-bool tcCached::SaveDocumentAndSections() {
-  if (!tcODBC::SaveDocumentAndSections()) return false;
-  Rewrite(PENDING_DICTIONARY);
-  return true;
-}
-
-bool tcCached::SaveBlocks() {
-  if (!tcODBC::SaveBlocks()) return false;
-  Rewrite(PENDING_BLOCKS);
-  return true;
-}
-
-bool tcCached::SaveStyles() {
-  if (!tcODBC::SaveStyles()) return false;
-  Rewrite(PENDING_DTD | PENDING_BLOCKS);
-  return true;
-}
-
-bool tcCached::SaveUsers() {
-  if (!tcODBC::SaveUsers()) return false;
-  Rewrite(PENDING_DTD);
-  return true;
-}
-
-bool tcCached::SaveReferenceTypes() {
-  if (!tcODBC::SaveReferenceTypes()) return false;
-  Rewrite(PENDING_DTD);
-  return true;
-}
+bool tcCached::WriteSortOrders() { return RewriteAfter(tcODBC::WriteSortOrders(), PENDING_SORTORDERS); }
+bool tcCached::WriteStyles() { return RewriteAfter(tcODBC::WriteStyles(), PENDING_DTD | PENDING_BLOCKS); }
+bool tcCached::SaveSortOrders() { return RewriteAfter(tcODBC::SaveSortOrders(), PENDING_SORTORDERS); }
+bool tcCached::SaveDocumentAndSections() { return RewriteAfter(tcODBC::SaveDocumentAndSections(), PENDING_DICTIONARY); }
+bool tcCached::SaveBlocks() { return RewriteAfter(tcODBC::SaveBlocks(), PENDING_BLOCKS); }
+bool tcCached::SaveStyles() { return RewriteAfter(tcODBC::SaveStyles(), PENDING_DTD | PENDING_BLOCKS); }
+bool tcCached::SaveUsers() { return RewriteAfter(tcODBC::SaveUsers(), PENDING_DTD); }
+bool tcCached::SaveReferenceTypes() { return RewriteAfter(tcODBC::SaveReferenceTypes(), PENDING_DTD); }
 
 int tcCached::SaveDTD() {
   const int result = tcODBC::SaveDTD();

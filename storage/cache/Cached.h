@@ -116,6 +116,11 @@ class tcCached : public tcODBC {
   // Dataset rewrites a save asks for; they follow its commit.
   enum { PENDING_DTD = 1, PENDING_BLOCKS = 2, PENDING_DICTIONARY = 4, PENDING_SORTORDERS = 8 };
   void Rewrite(int which);
+  // ok after a database step succeeded: which is rewritten; ok is returned.
+  bool RewriteAfter(bool ok, int which) {
+    if (ok) Rewrite(which);
+    return ok;
+  }
 
   std::wstring m_sCacheFolder;
   std::wstring m_sCacheFilePath;

@@ -11,6 +11,8 @@
 #include "fendcore/filter/NodeCondition.h"
 #include "fendcore/model/Node.h"
 
+std::vector<tsHighlight> g_FindHighlights;
+
 tcFilter::tcFilter() = default;
 tcFilter::~tcFilter() = default;
 

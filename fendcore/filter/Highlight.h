@@ -4,6 +4,8 @@
 // the style that paints it (colours, texts before and after, borders).
 #include "fendcore/styles/Styles.h"
 
+#include <vector>
+
 class tcNode;
 class tcAttribute;
 
@@ -18,3 +20,9 @@ struct tsHighlight {
   tcNode* pOther = nullptr;
   tcAttribute* pOtherAttr = nullptr;
 };
+
+// The find dialog's current matches, in the order of the entry's results;
+// the first is the current match. Only the find dialog writes the list (it
+// empties it before each find and on every reset); the entry preview reads
+// it and paints the records on the entry that holds the first one's node.
+extern std::vector<tsHighlight> g_FindHighlights;

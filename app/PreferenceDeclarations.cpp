@@ -78,7 +78,7 @@ const tsPreferenceRow kRows[] = {
     {19, tTYPE_BOOL, L"/UserInterface/NewEntry", L"PreserveEmptyColumns", L"ON", L"[Nomyra] Specifies whether to preserve or remove empty columns when using multiple columns (i.e. separated by tab or #) to immediately specify multiple terms/translations at once (e.g. if you enter 'cat#kat##katse', then if this option is ticked, the empty column at '##' will cause 'katse' to be mapped to the 4th language in your Nomyra document; if unticked, 'katse' will be mapped to the 3rd language)", tMETATYPE_UNSPECIFIED},
     {20, tTYPE_BOOL, L"/MSWordIntegration", L"EnableWordIntegration", L"false", L"Integration with the word processor", tMETATYPE_UNSPECIFIED},
     {21, tTYPE_BOOL, L"/Find", L"WholeWordOnly", L"false", L"", tMETATYPE_UNSPECIFIED},
-    {22, tTYPE_BOOL, L"/Find", L"CaseSensitive", L"false", L"", tMETATYPE_UNSPECIFIED},
+    {22, tTYPE_BOOL, L"/Find", L"CaseSensitive", L"true", L"", tMETATYPE_UNSPECIFIED},
     {23, tTYPE_BOOL, L"/Find", L"RegularExpression", L"false", L"", tMETATYPE_UNSPECIFIED},
     {24, tTYPE_BOOL, L"/Find", L"UpdateTimestamps", L"true", L"", tMETATYPE_UNSPECIFIED},
     {25, tTYPE_BOOL, L"/Find", L"UpdateModifiedBy", L"true", L"", tMETATYPE_UNSPECIFIED},

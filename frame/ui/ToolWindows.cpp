@@ -25,6 +25,7 @@
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
 #include "frame/ui/DlgMultiDocumentManager.h"
+#include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameWindow.h"
 #include "terminology/ui/DlgWord.h"
 #include "frame/ui/Toolbar.h"
@@ -89,9 +90,7 @@ void CFrameWindow::OpenFindDialog(int mode) {
   if (g_pConfig) g_pConfig->SetPath("/Find/WindowSize");
   tReadWindowPosition(this, g_pConfig, x, y, w, h, 460, 400);
   if (g_pConfig) g_pConfig->SetPath("/");
-  const wxString title = mode == 1 ? "Find and replace" : "Find";
-  wxWindow* dialog = new CToolWindowStandIn(this, title, NotAvailableText("Find and replace"), wxPoint(x, y),
-                                            wxSize(w, h), "/Find/WindowSize");
+  wxWindow* dialog = new CDlgSearchAndReplace(this, g_pDoc, mode == 1, wxPoint(x, y), wxSize(w, h));
   KeepToolWindow(m_pFindDialog, dialog);
   dialog->Show();
 }

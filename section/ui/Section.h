@@ -174,6 +174,9 @@ class CSection : public CZVWindow,
   // the panes and the preview follow.
   void OnNodeAdded(tcNode* node);
   void ShowStatistics(bool extended);
+  // The document error check of the section: its report goes to the
+  // search pane.
+  void DoErrorCheck();
   // The window's statistics view: the figures of its last statistics page
   // and the pages its links open.
   CStatisticsView* GetStatisticsView() const { return m_pStatsView.get(); }

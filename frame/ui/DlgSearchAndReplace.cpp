@@ -1,0 +1,600 @@
+#include "frame/ui/DlgSearchAndReplace.h"
+
+#include <wx/artprov.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/tipwin.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+
+#include "app/ControllerCommands.h"
+#include "app/ControllerInterface.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/CommandMenus.h"
+#include "common/DocumentHelpers.h"
+#include "common/Privileges.h"
+#include "common/RequestLoad.h"
+#include "common/UsageLog.h"
+#include "common/ui/ControlHelpers.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/registry/Interface.h"
+#include "fendcore/settings/Config.h"
+#include "fendcore/work/Locks.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/WindowPosition.h"
+#include "search/ui/FieldList.h"
+#include "search/ui/OperandCompareConfig.h"
+#include "section/ui/SearchPane.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+const wchar_t* const kGroup = L"/Find";
+
+const wchar_t* const kHelpTip =
+    L"Regular Expression Quick-help:\n\n^   Beginning of field\n$   End of field\n.   Single-character wildcard, "
+    L"e.g. 'gr.y'\n?   Zero or one of preceding character(s) ('optional'), e.g. 'loo?se'\n+   One or more of "
+    L"preceding character(s), e.g. 'lo+se'\n*   Zero or more of preceding character(s), e.g. 'loo*se'\n(string){n}   "
+    L"Match string n times, e.g. 'lo{2}se'\n[...]   Character group, or character range, e.g. '[a-z0-9]'\n[^...]   "
+    L"Inverse ('not') character group\n\\   'Escape' following regular expression special character, e.g. "
+    L"'\\.'\n\n\\w+   Word (/ word count)\n\n^$   Empty field";
+
+wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+bool GetOption(const wchar_t* key, bool def) {
+  tcProperties* store = tOptions();
+  return store ? store->GetBool(kGroup, key, def) : def;
+}
+int GetIntOption(const wchar_t* key, int def) {
+  tcProperties* store = tOptions();
+  return store ? static_cast<int>(store->GetInt(kGroup, key, static_cast<uint32_t>(def))) : def;
+}
+void SetOption(const wchar_t* key, bool value) {
+  if (tcProperties* store = tOptions()) store->SetBool(kGroup, key, value);
+}
+void SetIntOption(const wchar_t* key, int value) {
+  if (tcProperties* store = tOptions()) store->SetInt(kGroup, key, static_cast<uint32_t>(value));
+}
+
+CSection* SectionWindow(int section) {
+  CFrameWindow* frame = tFrameWindow();
+  return frame ? dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(section)) : nullptr;
+}
+
+// The check box, option member and setting of each option box.
+struct tsOptionBox {
+  int id;
+  const wchar_t* key;
+  bool tcFindReplace::*member;
+};
+const tsOptionBox kOptionBoxes[] = {
+    {ID_FIND_WHOLEWORD, L"WholeWordOnly", &tcFindReplace::bWholeWord},
+    {ID_FIND_CASE, L"CaseSensitive", &tcFindReplace::bCaseSensitive},
+    {ID_FIND_REGEX, L"RegularExpression", &tcFindReplace::bRegEx},
+    {ID_FIND_USEFILTERS, L"UseFilters", &tcFindReplace::bUseFilters},
+    {ID_FIND_USEMASKS, L"UseMasks", &tcFindReplace::bUseMasks},
+    {ID_FIND_TIMESTAMPS, L"UpdateTimestamps", &tcFindReplace::bUpdateTimestamps},
+    {ID_FIND_MODIFIEDBY, L"UpdateModifiedBy", &tcFindReplace::bUpdateModifiedBy},
+};
+
+}  // namespace
+
+CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bool replace, const wxPoint& pos,
+                                           const wxSize& size)
+    : wxDialog(parent, wxID_ANY, wxString(), pos, size,
+               wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX | wxMINIMIZE_BOX | wxMAXIMIZE_BOX | wxRESIZE_BORDER),
+      m_Engine(doc),
+      m_pDoc(doc) {
+  m_Engine.bReplaceMode = replace && tCanEditEntries(doc);
+  SetTitle(Loc(m_Engine.bReplaceMode ? "SEARCHANDREPLACE_TITLE" : "GENERIC_FIND"));
+  m_pDebugContext = std::make_unique<tcDebugContext>("DlgReplace");
+  m_pLock = std::make_unique<tcBackgroundProcessingLocker>();
+  m_Engine.pSender = this;
+
+  m_Engine.bCaseSensitive = true;
+  for (const tsOptionBox& o : kOptionBoxes) m_Engine.*o.member = GetOption(o.key, m_Engine.*o.member);
+  m_Engine.nFilterMode = GetIntOption(L"FilterMode", 0);
+  if (m_Engine.nFilterMode < 0 || m_Engine.nFilterMode > 3) m_Engine.nFilterMode = 0;
+  m_Engine.nSearchMode = GetIntOption(L"SearchMode", 0);
+  if (m_Engine.nSearchMode < 0 || m_Engine.nSearchMode > 3) m_Engine.nSearchMode = 0;
+  if (g_pConfig) {
+    for (int i = 0; i < static_cast<int>(kFindRecentTexts); ++i) {
+      wxString text;
+      g_pConfig->Read(wxString::Format("/Find/Recent%d", i), &text, wxString());
+      if (!text.empty()) m_Engine.aRecent.push_back(text.ToStdWstring());
+    }
+  }
+  m_Engine.fillFields = [this](tsSearchContext& ctx) {
+    if (!m_pFieldList) return;
+    std::vector<const tcAttribute*> excluded;
+    std::vector<const tcElement*> textElements;
+    bool allText = true;
+    m_pFieldList->FillInExcludesFromFieldListUI(excluded, allText, nullptr, &textElements);
+    ctx.aExcludedAttributes.clear();
+    for (const tcAttribute* a : excluded) ctx.aExcludedAttributes.push_back(const_cast<tcAttribute*>(a));
+    ctx.bSearchAllText = allText;
+    ctx.aTextElements.clear();
+    for (const tcElement* e : textElements) ctx.aTextElements.push_back(const_cast<tcElement*>(e));
+  };
+  m_Engine.beforeLoad = [] {
+    if (CFrameWindow* frame = tFrameWindow()) frame->EnsureNotInExpandedView();
+  };
+
+  BuildControls();
+  UpdateSearchModeChoice();
+  m_pFind->SetFocus();
+  OnSearchModeChanged();
+  if (m_Engine.nSearchMode == FINDMODE_COMPARE) m_pNotebook->ChangeSelection(m_nComparePage);
+  UpdateSearchModeChoice();
+
+  Evt_EntryChanged.AddHandler(this, &CDlgSearchAndReplace::OnEvent);
+  Evt_EntryPreDelete.AddHandler(this, &CDlgSearchAndReplace::OnEvent);
+  Evt_NodeDeleteFromDoc.AddHandler(this, &CDlgSearchAndReplace::OnEvent);
+  Evt_NodePostRemove.AddHandler(this, &CDlgSearchAndReplace::OnEvent);
+}
+
+CDlgSearchAndReplace::~CDlgSearchAndReplace() {
+  m_pLock.reset();
+  Evt_EntryChanged.RemoveHandler(this);
+  Evt_EntryPreDelete.RemoveHandler(this);
+  Evt_NodeDeleteFromDoc.RemoveHandler(this);
+  Evt_NodePostRemove.RemoveHandler(this);
+  if (m_pEvtHandler) PopEventHandler();
+  m_pDebugContext.reset();
+}
+
+void CDlgSearchAndReplace::BuildControls() {
+  const bool replace = m_Engine.bReplaceMode;
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  m_pNotebook = new wxNotebook(this, ID_FIND_NOTEBOOK);
+  wxImageList* images = new wxImageList(16, 16);
+  images->Add(wxArtProvider::GetBitmap(wxART_FIND, wxART_MENU, wxSize(16, 16)));
+  m_pNotebook->AssignImageList(images);
+
+  // The find panel.
+  wxPanel* panel = new wxPanel(m_pNotebook);
+  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
+  s->Add(new wxStaticText(panel, wxID_ANY, Loc("SEARCHANDREPLACE_FIND")), 0, wxLEFT | wxRIGHT | wxTOP, 5);
+  m_pFind = new CTextCtrl(panel, ID_FIND_TEXT, false, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize, false,
+                          false, nullptr, wxTE_PROCESS_ENTER);
+  m_pFind->SetDropdownValues(&m_Engine.aRecent);
+  if (!m_Engine.aRecent.empty()) {
+    m_Engine.sLiveFind = m_Engine.aRecent.front();
+    m_pFind->ChangeValue(m_Engine.sLiveFind);
+    m_pFind->SelectAll();
+  }
+  s->Add(m_pFind, 0, wxEXPAND | wxALL, 5);
+  if (replace) {
+    s->Add(new wxStaticText(panel, wxID_ANY, Loc("SEARCHANDREPLACE_REPLACE_WITH")), 0, wxLEFT | wxRIGHT, 5);
+    m_pReplace = new CTextCtrl(panel, ID_FIND_REPLACE_TEXT, false, wxString(), tGUID(), wxDefaultPosition,
+                               wxDefaultSize, false, false, nullptr, 0);
+    s->Add(m_pReplace, 0, wxEXPAND | wxALL, 5);
+  }
+  auto box = [&](int id, const wxString& label, bool value, int indent = 0) {
+    wxCheckBox* c = new wxCheckBox(panel, id, label);
+    c->SetValue(value);
+    if (indent) {
+      s->AddSpacer(5);
+      s->Add(c, 0, wxLEFT, 5 + indent);
+    } else {
+      s->Add(c, 0, wxLEFT | wxRIGHT | wxTOP, 5);
+    }
+    m_ControlMap.AddControl(std::to_wstring(id), c, id);
+    return c;
+  };
+  auto line = [&] { s->Add(new wxStaticLine(panel), 0, wxEXPAND | wxALL, 5); };
+  box(ID_FIND_WHOLEWORD, Loc("SEARCH_WHOLE_WORD_ONLY"), m_Engine.bWholeWord);
+  box(ID_FIND_CASE, Loc("SEARCH_CASE_SENSITIVE"), m_Engine.bCaseSensitive);
+  box(ID_FIND_REGEX, Loc("SEARCH_REGULAR_EXPRESSION"), m_Engine.bRegEx);
+  line();
+  box(ID_FIND_USEFILTERS, Loc("GENERIC_USE_FILTERS"), m_Engine.bUseFilters);
+  box(ID_FIND_FILTERMODE, "Use filter-mode 'elements': Restrict to specific nodes that match the current filter [beta]",
+      m_Engine.nFilterMode == 2, 20);
+  box(ID_FIND_USEMASKS, "Use masks: Restrict to nodes that pass the current style-set mask [beta]",
+      m_Engine.bUseMasks);
+  line();
+  wxCheckBox* showAll = new wxCheckBox(panel, wxID_ANY, "Show-hidden-fields in Preview Area when iterating search results");
+  showAll->SetValue(g_bPreviewShowAllFieldsDuringFind);
+  s->Add(showAll, 0, wxLEFT | wxRIGHT | wxTOP, 5);
+  m_ControlMap.AddControl(L"OptionShowAllFieldsDuringFind", showAll, showAll->GetId());
+  if (tcInterface* controller = tcInterfaceRegistry::FindNamedInterface("controller")) {
+    m_pEvtHandler = std::make_unique<tcEvtHandlerTest>();
+    m_pEvtHandler->LinkCheckBoxToInterfaceCall(showAll->GetId(), controller, "SetOptionShowAllFieldsDuringFind", {});
+    PushEventHandler(m_pEvtHandler.get());
+  }
+  if (replace) {
+    line();
+    box(ID_FIND_TIMESTAMPS, "Update timestamps", m_Engine.bUpdateTimestamps);
+    box(ID_FIND_MODIFIEDBY, "Update 'modified by'", m_Engine.bUpdateModifiedBy);
+    line();
+    box(ID_FIND_BULK,
+        "Bulk replace [Beta]; use F12 and multiple-lines for find and replacement text [Normal field search only]",
+        false);
+  }
+  panel->SetSizer(s);
+  m_pNotebook->AddPage(panel, GetTitle(), true, 0);
+
+  m_pFieldList = new CFieldList(m_pDoc, true, false, m_pNotebook, ID_FIND_FIELDS, true);
+  m_pNotebook->AddPage(m_pFieldList, Loc("GENERIC_FIELDS"));
+  m_pCompare = new COperandCompareConfig(m_pNotebook);
+  m_pCompare->Init(m_pDoc, &m_Engine.compare);
+  m_pCompare->AddChangeListener([this] { m_Engine.bCompareChanged = true; });
+  m_pNotebook->AddPage(m_pCompare, "Compare");
+  m_nComparePage = 2;
+  top->Add(m_pNotebook, 1, wxEXPAND | wxALL, 5);
+
+  // The mode.
+  wxStaticText* modeLabel = new wxStaticText(this, wxID_ANY, "Search mode: ");
+  m_pMode = new wxChoice(this, ID_FIND_MODE);
+  m_pMode->Append("Default field search");
+  m_pMode->Append("Search across entry as XML [Advanced][beta]");
+  m_pMode->Append("Search across entry as formatted text [Advanced][beta]");
+  m_pMode->Append("Compare");
+  tTryAdjustFont(modeLabel, true, 1);
+  tTryAdjustFont(m_pMode, true, 1);
+  top->Add(modeLabel, 0, wxLEFT | wxRIGHT, 5);
+  top->Add(m_pMode, 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 5);
+  top->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+
+  auto button = [&](wxSizer* row, int id, const wxString& label, int width = -1) {
+    wxButton* b = new wxButton(this, id, label, wxDefaultPosition, wxSize(width, -1));
+    row->Add(b, 0, wxALL, 3);
+    m_Buttons[id] = b;
+    return b;
+  };
+  wxBoxSizer* actions = new wxBoxSizer(wxHORIZONTAL);
+  button(actions, ID_FIND_TAG, "Tag all");
+  button(actions, ID_FIND_UNTAG, "Untag all");
+  button(actions, ID_FIND_FILTER_REVEAL, "Filter +");
+  button(actions, ID_FIND_FILTER_HIDE, "Filter -");
+  button(actions, ID_FIND_MATCHES, "List all matching values");
+  top->Add(actions, 0, wxALL, 2);
+  top->Add(new wxStaticLine(this), 0, wxEXPAND | wxLEFT | wxRIGHT, 5);
+  wxBoxSizer* bottom = new wxBoxSizer(wxHORIZONTAL);
+  button(bottom, ID_FIND_HELP, "?", 40);
+  button(bottom, ID_FIND_QUICKSETS, "Quick-sets >>");
+  bottom->Add(new wxStaticLine(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLI_VERTICAL), 0,
+              wxEXPAND | wxALL, 3);
+  button(bottom, ID_FIND_NEXT, "&Find next")->SetDefault();
+  if (replace) {
+    button(bottom, ID_FIND_REPLACE, "&Replace");
+    button(bottom, ID_FIND_REPLACEALL, Loc("SEARCHANDREPLACE_REPLACE_ALL"));
+  }
+  button(bottom, wxID_CANCEL, Loc("DIALOG_CLOSE"));
+  top->Add(bottom, 0, wxALL, 2);
+  SetSizer(top);
+  // Never smaller than the controls need (a stored size may be).
+  const wxSize best = GetBestSize();
+  SetMinSize(best);
+  SetSize(wxSize(std::max(GetSize().x, best.x), std::max(GetSize().y, best.y)));
+  Layout();
+  tApplyButtonImages(g_sDataPath + L"Images/Menu/",
+                     std::map<int, std::wstring>{{ID_FIND_TAG, L"Tag.png"},
+                                                 {ID_FIND_UNTAG, L"ClearTags.png"},
+                                                 {ID_FIND_FILTER_REVEAL, L"Filter.png"},
+                                                 {ID_FIND_FILTER_HIDE, L"Filter.png"},
+                                                 {ID_FIND_NEXT, L"FindNext.png"}},
+                     m_Buttons);
+  m_ControlMap.AddControl(L"find", m_pFind, ID_FIND_TEXT);
+  if (m_pReplace) m_ControlMap.AddControl(L"replace", m_pReplace, ID_FIND_REPLACE_TEXT);
+
+  Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnFindText, this, ID_FIND_TEXT);
+  Bind(wxEVT_TEXT, &CDlgSearchAndReplace::OnReplaceText, this, ID_FIND_REPLACE_TEXT);
+  Bind(wxEVT_TEXT_ENTER, &CDlgSearchAndReplace::OnFindNext, this, ID_FIND_TEXT);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFindNext, this, ID_FIND_NEXT);
+  for (int id : {ID_FIND_REGEX, ID_FIND_WHOLEWORD, ID_FIND_CASE, ID_FIND_USEFILTERS, ID_FIND_FILTERMODE,
+                 ID_FIND_USEMASKS, ID_FIND_TIMESTAMPS, ID_FIND_MODIFIEDBY})
+    Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnOption, this, id);
+  Bind(wxEVT_CHECKBOX, &CDlgSearchAndReplace::OnCommand, this, ID_FIND_BULK);
+  Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, &CDlgSearchAndReplace::OnPageChanged, this, ID_FIND_NOTEBOOK);
+  Bind(wxEVT_CHOICE, &CDlgSearchAndReplace::OnSearchMode, this, ID_FIND_MODE);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnReplace, this, ID_FIND_REPLACE);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnReplaceAll, this, ID_FIND_REPLACEALL);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnTag, this, ID_FIND_TAG);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnUntag, this, ID_FIND_UNTAG);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFilterReveal, this, ID_FIND_FILTER_REVEAL);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnFilterHide, this, ID_FIND_FILTER_HIDE);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnMatches, this, ID_FIND_MATCHES);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnHelpTip, this, ID_FIND_HELP);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnShortcuts, this, ID_FIND_QUICKSETS);
+  Bind(wxEVT_MENU, &CDlgSearchAndReplace::OnShortcut, this, ID_FIND_QUICKSET_FIRST, ID_FIND_QUICKSET_LAST);
+  Bind(wxEVT_BUTTON, &CDlgSearchAndReplace::OnCloseButton, this, wxID_CANCEL);
+  Bind(wxEVT_CLOSE_WINDOW, &CDlgSearchAndReplace::OnClose, this);
+}
+
+// ---------------------------------------------------------------- state
+
+void CDlgSearchAndReplace::ResetMatch() { m_Engine.ResetMatch(); }
+
+void CDlgSearchAndReplace::AddRecentText(const std::wstring& text) {
+  m_Engine.AddRecentText(text);
+  if (m_pFind) m_pFind->SetDropdownValues(&m_Engine.aRecent);
+}
+
+void CDlgSearchAndReplace::UpdateSearchModeChoice() {
+  if (!m_pMode) return;
+  const bool compare = m_pNotebook && m_pNotebook->GetSelection() == m_nComparePage;
+  const int mode = m_Engine.nSearchMode;
+  m_pMode->SetSelection(compare || mode < 0 || mode > 3 ? FINDMODE_COMPARE : mode);
+}
+
+void CDlgSearchAndReplace::InitSearchContext() { m_Engine.InitSearchContext(); }
+
+void CDlgSearchAndReplace::RefreshPreviewOfSection(int section) {
+  if (section < 0 || section >= tGetNumZVWindows()) return;
+  if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(section)))) w->RefreshPreview();
+}
+
+void CDlgSearchAndReplace::OnSearchModeChanged() {
+  const int mode = m_Engine.nSearchMode;
+  const bool nodeFilter = mode == FINDMODE_FIELDS && m_Engine.bUseFilters && m_Engine.nFilterMode == 2;
+  for (int id : {ID_FIND_FILTER_REVEAL, ID_FIND_FILTER_HIDE})
+    if (m_Buttons.count(id)) m_Buttons[id]->Enable(mode != FINDMODE_COMPARE && !nodeFilter);
+  for (int id : {ID_FIND_REPLACE, ID_FIND_REPLACEALL})
+    if (m_Buttons.count(id)) m_Buttons[id]->Enable(mode == FINDMODE_FIELDS || mode == FINDMODE_XML);
+  if (!g_FindHighlights.empty() || m_Engine.pMatchEntry || m_Engine.pMatchNode || m_Engine.nMatchPos >= 0) {
+    g_FindHighlights.clear();
+    m_Engine.ClearMatch();
+    m_Engine.bReplaced = false;
+    m_Engine.aAllowed.clear();
+    RefreshPreviewOfSection(m_Engine.nSection);
+  }
+  if ((mode == FINDMODE_XML) != g_bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);
+}
+
+// ---------------------------------------------------------------- handlers
+
+void CDlgSearchAndReplace::OnFindText(wxCommandEvent& event) {
+  m_Engine.sLiveFind = event.GetString().ToStdWstring();
+  ResetMatch();
+}
+
+void CDlgSearchAndReplace::OnReplaceText(wxCommandEvent& event) { m_Engine.sReplace = event.GetString().ToStdWstring(); }
+
+void CDlgSearchAndReplace::OnFindNext(wxCommandEvent&) { DoFind(); }
+
+void CDlgSearchAndReplace::OnOption(wxCommandEvent& event) {
+  const bool on = event.IsChecked();
+  if (event.GetId() == ID_FIND_FILTERMODE) {
+    m_Engine.nFilterMode = on ? 2 : 0;
+    SetIntOption(L"FilterMode", m_Engine.nFilterMode);
+    if (m_Engine.nFilterMode != 0 && !m_Engine.bUseFilters) {
+      m_Engine.bUseFilters = true;
+      if (wxCheckBox* c = wxDynamicCast(FindWindow(ID_FIND_USEFILTERS), wxCheckBox)) c->SetValue(true);
+      SetOption(L"UseFilters", true);
+    }
+    return;
+  }
+  for (const tsOptionBox& o : kOptionBoxes) {
+    if (o.id != event.GetId()) continue;
+    m_Engine.*o.member = on;
+    SetOption(o.key, on);
+  }
+}
+
+void CDlgSearchAndReplace::OnCommand(wxCommandEvent& event) {
+  m_Engine.bBulk = event.IsChecked();
+  m_Engine.InitSearchContext();
+}
+
+void CDlgSearchAndReplace::OnPageChanged(wxBookCtrlEvent& event) {
+  if (!m_pCompare) return;
+  if (event.GetSelection() == m_nComparePage) {
+    m_nModeBeforeCompare = m_Engine.nSearchMode;
+    m_Engine.nSearchMode = FINDMODE_COMPARE;
+    UpdateSearchModeChoice();
+    OnSearchModeChanged();
+  } else if (event.GetOldSelection() == m_nComparePage) {
+    m_Engine.nSearchMode = m_nModeBeforeCompare;
+    UpdateSearchModeChoice();
+    OnSearchModeChanged();
+  }
+  SetIntOption(L"SearchMode", m_Engine.nSearchMode);
+}
+
+void CDlgSearchAndReplace::OnSearchMode(wxCommandEvent&) {
+  kwLog(L"CDlgSearchAndReplace::OnSearchMode");
+  GetImprovementProgram().LogUsageEvent("func,CDlgSearchAndReplace::OnSearchMode");
+  int mode = m_pMode->GetSelection();
+  if (mode < 0 || mode > 3) mode = 0;
+  m_Engine.nSearchMode = mode;
+  SetIntOption(L"SearchMode", mode);
+  if (mode == FINDMODE_COMPARE) m_pNotebook->ChangeSelection(m_nComparePage);
+  OnSearchModeChanged();
+}
+
+bool CDlgSearchAndReplace::DoFind() {
+  wxBusyCursor busy;
+  const int before = m_Engine.nSection;
+  const bool found = m_Engine.DoFind();
+  m_pFind->SetDropdownValues(&m_Engine.aRecent);
+  if (found) {
+    ShowMatch();
+  } else {
+    RefreshPreviewOfSection(before);
+  }
+  return found;
+}
+
+void CDlgSearchAndReplace::ShowMatch() {
+  tcEntry* entry = m_Engine.pFoundEntry;
+  if (!entry) return;
+  CFrameWindow* frame = tFrameWindow();
+  CSection* window = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(entry)) : nullptr;
+  if (!window) return;
+  frame->SetSelectedTabBySectionWindow(window);
+  window->SetSelectedEntry(entry->GetID(), false);
+  window->RefreshPreview();
+}
+
+void CDlgSearchAndReplace::OnReplace(wxCommandEvent&) {
+  const int r = m_Engine.Replace(this);
+  if (r == tcFindReplace::REPLACE_FIND) {
+    DoFind();
+    return;
+  }
+  if (r == tcFindReplace::REPLACE_DONE && m_Engine.pMatchEntry) {
+    CFrameWindow* frame = tFrameWindow();
+    if (CSection* w = frame ? dynamic_cast<CSection*>(frame->GetSectionWindow(m_Engine.pMatchEntry)) : nullptr) {
+      w->RefreshControls(m_Engine.pMatchEntry, true);
+      w->RefreshPreview();
+    }
+  }
+}
+
+void CDlgSearchAndReplace::OnReplaceAll(wxCommandEvent&) {
+  wxBusyCursor busy;
+  const tcFindReplace::tsReplaceAllResult r = m_Engine.ReplaceAll(this);
+  if (r.nChanged > 0)
+    for (int i = 0; i < tGetNumZVWindows(); ++i)
+      if (CSection* w = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i)))) {
+        w->RequestListRedraw();
+        w->RefreshPreview();
+      }
+}
+
+void CDlgSearchAndReplace::TagAll(bool tag) {
+  wxBusyCursor busy;
+  if (m_Engine.sLiveFind.empty()) return;
+  m_Engine.sFind = m_Engine.sLiveFind;
+  AddRecentText(m_Engine.sLiveFind);
+  std::vector<std::pair<int, tcEntry*>> matches;
+  if (!m_Engine.CollectMatchingEntries(matches)) return;
+  std::set<CSection*> touched;
+  for (const auto& m : matches) {
+    CSection* w = SectionWindow(m.first);
+    if (!w) continue;
+    tag ? w->Tag(m.second) : w->Untag(m.second);
+    touched.insert(w);
+  }
+  for (CSection* w : touched) {
+    w->RefreshPreview();
+    w->RequestListRedraw();
+  }
+}
+
+void CDlgSearchAndReplace::OnTag(wxCommandEvent&) { TagAll(true); }
+void CDlgSearchAndReplace::OnUntag(wxCommandEvent&) { TagAll(false); }
+
+void CDlgSearchAndReplace::FilterAll(bool keep) {
+  wxBusyCursor busy;
+  if (m_Engine.sLiveFind.empty()) return;
+  m_Engine.sFind = m_Engine.sLiveFind;
+  AddRecentText(m_Engine.sLiveFind);
+  if (tRequestLoadAll(nullptr, true) <= 0) return;
+  if (CFrameWindow* frame = tFrameWindow()) frame->EnsureNotInExpandedView();
+  m_Engine.InitSearchContext();
+  for (int s = 0; m_pDoc && s < m_pDoc->GetNumSections(); ++s)
+    if (CSection* w = SectionWindow(s)) w->ApplySearchFilter(m_Engine.sFind, m_Engine.ctx, keep);
+}
+
+void CDlgSearchAndReplace::OnFilterReveal(wxCommandEvent&) { FilterAll(true); }
+void CDlgSearchAndReplace::OnFilterHide(wxCommandEvent&) { FilterAll(false); }
+
+void CDlgSearchAndReplace::OnMatches(wxCommandEvent&) {
+  kwLog(L"CDlgSearchAndReplace::OnMatches");
+  if (m_Engine.sLiveFind.empty()) return;
+  m_Engine.sFind = m_Engine.sLiveFind;
+  GetImprovementProgram().LogUsageEvent("ui,SearchMatches");
+  wxBusyCursor busy;
+  m_Engine.InitSearchContext();
+  genAndShowSearchMatches(m_pDoc, m_Engine.sFind, m_Engine.ctx, m_Engine.nSearchMode == FINDMODE_XML);
+}
+
+void CDlgSearchAndReplace::OnHelpTip(wxCommandEvent&) { new wxTipWindow(this, kHelpTip, 500); }
+
+void CDlgSearchAndReplace::OnShortcuts(wxCommandEvent&) {
+  if (!m_pFind) return;
+  wxMenu menu;
+  FillInSearchQuicksetsMenu(&menu, ID_FIND_QUICKSET_FIRST);
+  menu.AppendSeparator();
+  AppendMenuItem(&menu, ID_FIND_QUICKSET_RESET, "Reset settings", wxString());
+  menu.AppendSeparator();
+  AppendMenuItem(&menu, wxID_CANCEL, "Cancel", wxString());
+  PopupMenu(&menu);
+}
+
+void CDlgSearchAndReplace::OnShortcut(wxCommandEvent& event) {
+  if (!m_pFind) return;
+  const std::wstring marker = L"_leave_unchanged_magic_number_F3EBCE21_";
+  std::wstring text = marker;
+  int regex = 0, whole = 0, cs = 0;
+  tGetSearchShortcut(event.GetId() - ID_FIND_QUICKSET_FIRST, text, regex, whole, cs);
+  if (text != marker) m_pFind->SetValue(text);  // the text event resets the match
+  const struct {
+    int value;
+    int id;
+  } changes[] = {{regex, ID_FIND_REGEX}, {whole, ID_FIND_WHOLEWORD}, {cs, ID_FIND_CASE}};
+  for (const auto& c : changes) {
+    if (c.value == 0) continue;
+    for (const tsOptionBox& o : kOptionBoxes) {
+      if (o.id != c.id) continue;
+      m_Engine.*o.member = c.value > 0;
+      if (wxCheckBox* box = wxDynamicCast(FindWindow(c.id), wxCheckBox)) box->SetValue(c.value > 0);
+      SetOption(o.key, c.value > 0);
+    }
+  }
+}
+
+// ---------------------------------------------------------------- events and closing
+
+void CDlgSearchAndReplace::OnEvent(tcEvent* evt, void* owner, void* p1, void* p2) {
+  CDlgSearchAndReplace* self = static_cast<CDlgSearchAndReplace*>(owner);
+  if (evt == &Evt_NodePostRemove) {
+    tcNode* removed = static_cast<tcNode*>(p2);
+    // A removed node no longer has its entry above it: its former parent does.
+    tcNode* parent = static_cast<tcNode*>(p1);
+    tcEntry* entry = tGetNodeEntry(parent ? parent : removed);
+    if (self->m_Engine.pMatchEntry && entry == self->m_Engine.pMatchEntry) self->ResetMatch();
+    return;
+  }
+  if (p1 != self && p1 != &self->m_Engine) self->ResetMatch();
+}
+
+void CDlgSearchAndReplace::OnClosing() {
+  if (m_bClosed) return;
+  m_bClosed = true;
+  if (m_Engine.nSearchMode == FINDMODE_XML && g_bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);
+  if (g_pConfig) {
+    g_pConfig->SetPath("/Find/WindowSize");
+    tWriteWindowPosition(g_pConfig, this);
+    g_pConfig->SetPath("/");
+    for (int i = 0; i < static_cast<int>(kFindRecentTexts); ++i)
+      g_pConfig->Write(wxString::Format("/Find/Recent%d", i),
+                       i < static_cast<int>(m_Engine.aRecent.size()) ? wxString(m_Engine.aRecent[i]) : wxString());
+  }
+  if (!g_FindHighlights.empty()) {
+    g_FindHighlights.clear();
+    RefreshPreviewOfSection(m_Engine.nSection);
+  }
+  m_pLock.reset();
+}
+
+void CDlgSearchAndReplace::OnCloseButton(wxCommandEvent& event) {
+  OnClosing();
+  Hide();
+}
+
+void CDlgSearchAndReplace::OnClose(wxCloseEvent& event) {
+  OnClosing();
+  event.Skip();
+}

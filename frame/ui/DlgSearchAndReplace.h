@@ -1,0 +1,130 @@
+#pragma once
+// The find (and find-and-replace) dialog of the open document: a modeless
+// window over the main window that steps through the matches of a text in
+// every section, replaces them one by one or all at once, tags, filters or
+// lists them. The search itself is tcFindReplace (search/FindReplace.h).
+#include <map>
+#include <memory>
+#include <vector>
+
+#include <wx/dialog.h>
+
+#include "fendcore/misc/UIControlMap.h"
+#include "search/FindReplace.h"
+
+class wxButton;
+class wxCheckBox;
+class wxChoice;
+class wxNotebook;
+class wxBookCtrlEvent;
+class CFieldList;
+class COperandCompareConfig;
+class CTextCtrl;
+class tcBackgroundProcessingLocker;
+class tcDebugContext;
+class tcDocument;
+class tcEvent;
+class tcEvtHandlerTest;
+
+// Control ids (fixed: scripts and the stress tester press them).
+enum {
+  ID_FIND_TEXT = 9299,
+  ID_FIND_REPLACE_TEXT = 9300,
+  ID_FIND_FIELDS = 9301,
+  ID_FIND_REGEX = 9302,
+  ID_FIND_WHOLEWORD = 9303,
+  ID_FIND_CASE = 9304,
+  ID_FIND_USEFILTERS = 9305,
+  ID_FIND_FILTERMODE = 9306,
+  ID_FIND_USEMASKS = 9307,
+  ID_FIND_NOTEBOOK = 9308,
+  ID_FIND_TIMESTAMPS = 9309,
+  ID_FIND_MODIFIEDBY = 9310,
+  ID_FIND_NEXT = 9311,
+  ID_FIND_MODE = 9312,
+  ID_FIND_REPLACE = 9313,
+  ID_FIND_REPLACEALL = 9314,
+  ID_FIND_TAG = 9315,
+  ID_FIND_UNTAG = 9316,
+  ID_FIND_FILTER_REVEAL = 9317,
+  ID_FIND_FILTER_HIDE = 9318,
+  ID_FIND_MATCHES = 9319,
+  ID_FIND_HELP = 9320,
+  ID_FIND_QUICKSETS = 9321,
+  ID_FIND_QUICKSET_FIRST = 9322,  // + quick-set index
+  ID_FIND_QUICKSET_RESET = 9349,
+  ID_FIND_QUICKSET_LAST = 9352,
+  ID_FIND_BULK = 9353
+};
+
+class CDlgSearchAndReplace : public wxDialog {
+ public:
+  CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bool replace, const wxPoint& pos, const wxSize& size);
+  ~CDlgSearchAndReplace() override;
+
+  tcFindReplace& GetEngine() { return m_Engine; }
+  bool IsReplaceMode() const { return m_Engine.bReplaceMode; }
+  CTextCtrl* GetFindCtrl() const { return m_pFind; }
+  CTextCtrl* GetReplaceCtrl() const { return m_pReplace; }
+  wxNotebook* GetNotebook() const { return m_pNotebook; }
+  wxChoice* GetModeChoice() const { return m_pMode; }
+  const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
+  bool HoldsBackgroundLock() const { return m_pLock != nullptr; }
+
+  void ResetMatch();
+  void AddRecentText(const std::wstring& text);
+  void UpdateSearchModeChoice();
+  void InitSearchContext();
+
+  // Handlers (public so that tests and scripts can drive them).
+  void OnFindText(wxCommandEvent& event);
+  void OnReplaceText(wxCommandEvent& event);
+  void OnFindNext(wxCommandEvent& event);
+  void OnOption(wxCommandEvent& event);
+  void OnCommand(wxCommandEvent& event);
+  void OnPageChanged(wxBookCtrlEvent& event);
+  void OnSearchMode(wxCommandEvent& event);
+  void OnReplace(wxCommandEvent& event);
+  void OnReplaceAll(wxCommandEvent& event);
+  void OnTag(wxCommandEvent& event);
+  void OnUntag(wxCommandEvent& event);
+  void OnFilterReveal(wxCommandEvent& event);
+  void OnFilterHide(wxCommandEvent& event);
+  void OnMatches(wxCommandEvent& event);
+  void OnHelpTip(wxCommandEvent& event);
+  void OnShortcuts(wxCommandEvent& event);
+  void OnShortcut(wxCommandEvent& event);
+  void OnCloseButton(wxCommandEvent& event);
+  void OnClose(wxCloseEvent& event);
+  // Runs Find next (the button, Enter, Replace with nothing to replace).
+  bool DoFind();
+
+ private:
+  void BuildControls();
+  void OnSearchModeChanged();
+  void OnClosing();
+  void TagAll(bool tag);
+  void FilterAll(bool keep);
+  // Shows the current match: its section's tab and entry, a preview rebuild.
+  void ShowMatch();
+  void RefreshPreviewOfSection(int section);
+  static void OnEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+
+  tcFindReplace m_Engine;
+  tcDocument* m_pDoc = nullptr;
+  int m_nModeBeforeCompare = 0;
+  int m_nComparePage = -1;
+  bool m_bClosed = false;
+  std::unique_ptr<tcBackgroundProcessingLocker> m_pLock;
+  std::unique_ptr<tcDebugContext> m_pDebugContext;
+
+  wxNotebook* m_pNotebook = nullptr;
+  CTextCtrl* m_pFind = nullptr;
+  CTextCtrl* m_pReplace = nullptr;
+  wxChoice* m_pMode = nullptr;
+  CFieldList* m_pFieldList = nullptr;
+  COperandCompareConfig* m_pCompare = nullptr;
+  std::map<int, wxWindow*> m_Buttons;
+  tcUIControlMap m_ControlMap;
+  std::unique_ptr<tcEvtHandlerTest> m_pEvtHandler;
+};

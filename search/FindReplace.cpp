@@ -1,0 +1,816 @@
+#include "search/FindReplace.h"
+
+#include <wx/defs.h>
+
+#include <algorithm>
+#include <iterator>
+
+#include "common/DocHelpers.h"
+#include "common/DocumentHelpers.h"
+#include "common/Modify.h"
+#include "common/RequestLoad.h"
+#include "common/Services.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/Regex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/filter/MoreFilters.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/search/StrSearch.h"
+#include "fendcore/work/Locks.h"
+
+const wchar_t* const kFindReplacedColour = L"73D69B";
+const wchar_t* const kFindNextColour = L"FFFF00";
+
+namespace {
+
+std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+
+bool UserInteraction() { return !tApp()->GetNoUserInteraction(); }
+
+tcText* AsText(tcNode* node) {
+  return node && (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA)) ? static_cast<tcText*>(node) : nullptr;
+}
+
+}  // namespace
+
+std::wstring tAddWordBoundaries(const std::wstring& pattern) {
+  std::wstring out = pattern;
+  if (out.compare(0, 2, L"\\b") != 0) out.insert(0, L"\\b");
+  if (out.size() < 2 || out.compare(out.size() - 2, 2, L"\\b") != 0) out += L"\\b";
+  return out;
+}
+
+std::vector<tsBulkPair> tMakeBulkPairs(const std::wstring& find, const std::wstring& replace) {
+  std::vector<std::wstring> finds, replaces;
+  tStrTokW(find, finds, L"%n");
+  tStrTokW(replace, replaces, L"%n");
+  std::vector<tsBulkPair> pairs;
+  for (size_t i = 0; i < finds.size(); ++i) {
+    std::wstring f = finds[i];
+    if (!f.empty() && f.back() == L'\r') f.pop_back();
+    if (f.empty()) continue;
+    std::wstring r = i < replaces.size() ? replaces[i] : std::wstring();
+    if (!r.empty() && r.back() == L'\r') r.pop_back();
+    pairs.push_back({f, r});
+  }
+  return pairs;
+}
+
+void tAddRecentFindText(std::vector<std::wstring>& recent, const std::wstring& text) {
+  recent.erase(std::remove(recent.begin(), recent.end(), text), recent.end());
+  recent.insert(recent.begin(), text);
+  if (recent.size() > kFindRecentTexts) recent.resize(kFindRecentTexts);
+}
+
+tcStyle tFindCurrentMatchStyle() {
+  tcStyle s;
+  s.sColourF = L"3C331C";
+  s.sColourB = L"FF9473";
+  s.BorderB.fWidth = 1.0f;
+  s.BorderB.nStyle = BORDER_DOTTED;
+  s.BorderB.sColour = L"FFFF00";
+  return s;
+}
+
+tcStyle tFindFurtherMatchStyle() {
+  tcStyle s;
+  s.BorderB.fWidth = 1.0f;
+  s.BorderB.nStyle = BORDER_DOTTED;
+  s.BorderB.sColour = L"70B020";
+  s.BorderT = s.BorderL = s.BorderR = s.BorderB;
+  s.fIndentL = s.fIndentR = s.fSpaceA = s.fSpaceB = -1.0f;
+  return s;
+}
+
+// ---------------------------------------------------------------- state
+
+tcFindReplace::tcFindReplace(tcDocument* doc) : m_pDoc(doc) {
+  ctx.bCaseSensitive = true;
+  ctx.bLists = true;  // the dialog always searches list values
+  ctx.bAllHits = true;
+}
+
+tcFindReplace::~tcFindReplace() = default;
+
+void tcFindReplace::ClearMatch() {
+  pMatchEntry = nullptr;
+  pMatchNode = nullptr;
+  pMatchAttr = nullptr;
+  nMatchPos = -1;
+  nMatchLen = -1;
+}
+
+void tcFindReplace::ResetMatch() {
+  g_FindHighlights.clear();
+  ClearMatch();
+  bReplaced = false;
+  nSection = -1;
+  nEntry = -1;
+}
+
+void tcFindReplace::AddRecentText(const std::wstring& text) { tAddRecentFindText(aRecent, text); }
+
+void tcFindReplace::ResetBulkConfig() {
+  m_Bulk.clear();
+  m_BulkRegEx.clear();
+}
+
+tcRegEx* tcFindReplace::CompilePattern(const std::wstring& pattern) {
+  return tAllocRegEx(bWholeWord ? tAddWordBoundaries(pattern) : pattern, bCaseSensitive);
+}
+
+bool tcFindReplace::InitSearchContext() {
+  bool valid = true;
+  ctx.aExcludedAttributes.clear();
+  ctx.aTextElements.clear();
+  ctx.bSearchAllText = true;
+  if (fillFields) fillFields(ctx);
+  ctx.bCaseSensitive = bCaseSensitive;
+  ctx.bWholeWordOnly = bWholeWord;
+  ctx.bLists = true;
+  ctx.pRegEx = nullptr;
+  m_pRegEx.reset();
+  ctx.bRegEx = bRegEx;
+  if (bRegEx) {
+    m_pRegEx.reset(CompilePattern(sFind));
+    if (!m_pRegEx) {
+      ctx.bRegEx = false;
+    } else if (!m_pRegEx->IsCompiled()) {
+      // Shown once per search; the search then runs as a literal one.
+      tMessageBox(tStrFormat(L"%ls", m_pRegEx->GetErrorText().c_str()), Loc("MESSAGETITLE_ERROR"),
+                  wxOK | wxICON_ERROR);
+      m_pRegEx.reset();
+      ctx.bRegEx = false;
+      valid = false;
+    } else {
+      ctx.pRegEx = m_pRegEx.get();
+    }
+  }
+  // Bulk pairs.
+  ResetBulkConfig();
+  if (bBulk) m_Bulk = tMakeBulkPairs(sFind, sReplace);
+  if (!m_Bulk.empty() && bRegEx) {
+    for (const tsBulkPair& p : m_Bulk) {
+      std::unique_ptr<tcRegEx> re(CompilePattern(p.sFind));
+      if (re && !re->IsCompiled()) {
+        kwLogVisibleWarning(L"BAD REGULAR EXPRESSION: %ls", p.sFind.c_str());
+        re.reset();
+      }
+      m_BulkRegEx.push_back(std::move(re));
+    }
+  }
+  return valid;
+}
+
+bool tcFindReplace::UsesNodeRestriction() const {
+  return nSearchMode == FINDMODE_FIELDS && ((bUseFilters && nFilterMode == 2) || bUseMasks);
+}
+
+bool tcFindReplace::DoFilterOrMaskCheck(tcFilter* filter, tcEntry* entry) {
+  if (!entry) return false;
+  if (!UsesNodeRestriction()) {
+    if (!bUseFilters || !filter) return true;
+    return filter->Pass(entry, nullptr);
+  }
+  std::set<tcNode*> maskSet, filterSet;
+  if (bUseMasks) {
+    tcFilterMaskVisible mask(m_pDoc);
+    std::vector<tsHighlight> lights;
+    if (mask.Pass(entry, &lights))
+      for (const tsHighlight& h : lights)
+        if (h.pNode) maskSet.insert(h.pNode);
+  }
+  const bool nodeFilter = bUseFilters && nFilterMode == 2;
+  if (nodeFilter && filter) {
+    std::vector<tsHighlight> lights;
+    if (filter->Pass(entry, &lights))
+      for (const tsHighlight& h : lights)
+        if (h.pNode) filterSet.insert(h.pNode);
+  }
+  aAllowed.clear();
+  if (bUseMasks && nodeFilter) {
+    std::set_intersection(maskSet.begin(), maskSet.end(), filterSet.begin(), filterSet.end(),
+                          std::inserter(aAllowed, aAllowed.begin()));
+  } else if (bUseMasks) {
+    aAllowed = maskSet;
+  } else {
+    aAllowed = filterSet;
+  }
+  return !aAllowed.empty();
+}
+
+void tcFindReplace::KeepAllowedResults(std::vector<tsSearchResult>& results) const {
+  results.erase(std::remove_if(results.begin(), results.end(),
+                               [this](const tsSearchResult& r) { return r.pNode && !aAllowed.count(r.pNode); }),
+                results.end());
+}
+
+bool tcFindReplace::GetEntryMatches(tcEntry* entry, std::vector<tsSearchResult>& results) {
+  if (!entry) return false;
+  tcReadLocker lock(m_pDoc->GetLock());
+  switch (nSearchMode) {
+    case FINDMODE_FIELDS:
+      if (!tSearch(sFind, entry, results, ctx)) return false;
+      if (UsesNodeRestriction()) KeepAllowedResults(results);
+      return !results.empty();
+    case FINDMODE_XML:
+      return tRegContains(entry->GenerateXMLChildren(false, true), sFind, bCaseSensitive);
+    case FINDMODE_FORMATTED: {
+      const std::wstring text = tEntryToFormattedText(tGetNodeSection(entry), entry, nullptr, false);
+      return bRegEx ? tRegContains(text, sFind, bCaseSensitive) : tStrContainsW(text, sFind);
+    }
+    case FINDMODE_COMPARE: {
+      if (bCompareChanged) {
+        compare.CompileConfig();
+        bCompareChanged = false;
+      }
+      tcOperandCompareQuery query(compare);
+      return query.FindMatches(entry, results);
+    }
+    default:
+      return false;
+  }
+}
+
+bool tcFindReplace::EntryHasMatch(tcEntry* entry) {
+  if (!entry) return false;
+  tRequestLoadSafe(entry);
+  if (nSearchMode == FINDMODE_FIELDS && !m_Bulk.empty()) {
+    tcReadLocker lock(m_pDoc->GetLock());
+    tcRegEx* const saved = ctx.pRegEx;
+    const bool savedRegEx = ctx.bRegEx;
+    bool found = false;
+    for (size_t i = 0; i < m_Bulk.size() && !found; ++i) {
+      tcRegEx* re = i < m_BulkRegEx.size() ? m_BulkRegEx[i].get() : nullptr;
+      ctx.pRegEx = re;
+      ctx.bRegEx = bRegEx && re;
+      std::vector<tsSearchResult> results;
+      found = tSearch(m_Bulk[i].sFind, entry, results, ctx);
+    }
+    ctx.pRegEx = saved;
+    ctx.bRegEx = savedRegEx;
+    return found;
+  }
+  std::vector<tsSearchResult> results;
+  return GetEntryMatches(entry, results);
+}
+
+void tcFindReplace::AddHighlights(const std::vector<tsSearchResult>& results) {
+  for (size_t i = 0; i < results.size(); ++i) {
+    tsHighlight h;
+    h.pNode = results[i].pNode;
+    h.pAttr = results[i].pAttr;
+    h.nStart = results[i].nStart;
+    h.nLength = results[i].nLength;
+    h.style = i == 0 ? tFindCurrentMatchStyle() : tFindFurtherMatchStyle();
+    g_FindHighlights.push_back(h);
+  }
+}
+
+// ---------------------------------------------------------------- find next
+
+bool tcFindReplace::DoFind() {
+  kwLog(L"CDlgSearchAndReplace::DoFind");
+  bReplaced = false;
+  g_FindHighlights.clear();
+  aAllowed.clear();
+  pFoundEntry = nullptr;
+  if (sLiveFind.empty() || !m_pDoc) return false;
+  sFind = sLiveFind;
+  AddRecentText(sLiveFind);
+  if (beforeLoad) beforeLoad();
+  if (tRequestLoadAll(nullptr, true) <= 0) return false;
+  const int numSections = m_pDoc->GetNumSections();
+  if (nEntry < 0 || nSection >= numSections || nSection < 0) {
+    nSection = 0;
+    nEntry = 0;
+    ClearMatch();
+  }
+  InitSearchContext();
+  aAllowed.clear();
+  bool found = false;
+  while (!found && nSection < numSections) {
+    tcLanguage* section = m_pDoc->GetSection(nSection);
+    tcFilter* filter = m_pDoc->GetCurrentFilter(nSection);
+    while (!found && section && nEntry < section->GetNumChildren()) {
+      tcNode* child = section->GetChild(nEntry);
+      tcEntry* entry = child && child->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(child) : nullptr;
+      if (entry) tRequestLoadSafe(entry);
+      if (!entry || !DoFilterOrMaskCheck(filter, entry)) {
+        ClearMatch();
+      } else {
+        int len = nMatchLen < 0 ? 0 : nMatchLen;
+        int offset = nMatchPos + len;
+        if (nMatchPos >= 0 && len == 0) offset += 1;
+        ctx.pResumeNode = pMatchNode;
+        ctx.pResumeAttr = pMatchAttr;
+        ctx.nResumeOffset = pMatchNode ? std::max(0, offset) : 0;
+        std::vector<tsSearchResult> results;
+        if (GetEntryMatches(entry, results)) {
+          if (nSearchMode == FINDMODE_FIELDS || nSearchMode == FINDMODE_COMPARE) {
+            pMatchEntry = entry;
+            pMatchNode = results.empty() ? nullptr : results[0].pNode;
+            pMatchAttr = results.empty() ? nullptr : results[0].pAttr;
+            nMatchPos = results.empty() ? -1 : results[0].nStart;
+            nMatchLen = results.empty() ? -1 : results[0].nLength;
+            AddHighlights(results);
+          } else {
+            pMatchEntry = nullptr;
+            nMatchPos = -1;
+          }
+          found = true;
+          pFoundEntry = entry;
+        } else {
+          ClearMatch();
+        }
+        aAllowed.clear();
+      }
+      if (nMatchPos < 0) ++nEntry;
+    }
+    if (!found) {
+      nEntry = 0;
+      ++nSection;
+    }
+  }
+  ctx.ClearResumePoint();
+  return found;
+}
+
+bool tcFindReplace::CollectMatchingEntries(std::vector<std::pair<int, tcEntry*>>& out) {
+  if (!m_pDoc) return false;
+  if (tRequestLoadAll(nullptr, true) <= 0) return false;
+  if (beforeLoad) beforeLoad();
+  InitSearchContext();
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+    tcLanguage* section = m_pDoc->GetSection(s);
+    tcFilter* filter = m_pDoc->GetCurrentFilter(s);
+    for (int e = 0; section && e < section->GetNumEntries(); ++e) {
+      tcEntry* entry = section->GetEntry(e);
+      if (!entry) continue;
+      tRequestLoadSafe(entry);
+      if (DoFilterOrMaskCheck(filter, entry)) {
+        std::vector<tsSearchResult> results;
+        if (GetEntryMatches(entry, results)) out.emplace_back(s, entry);
+        aAllowed.clear();
+      }
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- replacing
+
+bool tcFindReplace::IsReplaceableAttribute(const tcAttribute* a) {
+  wxASSERT_MSG(a != nullptr, "pAttribute!=NULL");
+  if (!a) return false;
+  if (a->GetDefaultType() == ATTRDEF_FIXED) return false;
+  switch (a->GetType()) {
+    case ATTR_CDATA:
+    case ATTR_LIST:
+    case ATTR_LISTN:
+    case ATTR_LISTNS: return true;
+    case ATTR_NDATA: return a->GetDefaultType() != ATTRDEF_AUTONUMBER;
+    default: return false;
+  }
+}
+
+std::wstring tcFindReplace::GetAttributeText(const tcNode* node, const tcAttribute* a) {
+  if (!node || !a) return std::wstring();
+  if (a->GetType() == ATTR_NDATA) return tStrFormat(L"%d", node->GetAttributeIIntValue(a));
+  return node->GetAttributeDeprecatedAsString(a, L",");
+}
+
+bool tcFindReplace::ReplaceText(std::wstring& text, bool all) {
+  tcRegEx* re = m_pActiveRegEx;
+  const bool useRegEx = re && re->IsCompiled();
+  if (all && useRegEx) {
+    std::wstring out = boost::regex_replace(text, static_cast<const boost::wregex&>(*re), sReplace,
+                                            boost::format_default);
+    if (out == text) return false;
+    text = out;
+    return true;
+  }
+  if (all) {
+    // Every accepted occurrence, replaced from the last to the first.
+    std::vector<size_t> found;
+    size_t pos = 0;
+    while (pos <= text.size()) {
+      size_t at = bCaseSensitive ? teStrstr(text, sFind, pos) : kwStrIStrU(text, sFind, pos);
+      if (at == std::wstring::npos || sFind.empty()) break;
+      if (!bWholeWord || CheckWholeWordOnlyU(text, at, sFind.size())) {
+        found.push_back(at);
+        pos = at + sFind.size();
+      } else {
+        pos = at + 1;  // a failed occurrence does not end the scan
+      }
+    }
+    for (auto it = found.rbegin(); it != found.rend(); ++it)
+      text = text.substr(0, *it) + sReplace + text.substr(*it + sFind.size());
+    return !found.empty();
+  }
+  if (nMatchPos < 0 || static_cast<size_t>(nMatchPos) > text.size()) return false;
+  const size_t from = static_cast<size_t>(nMatchPos);
+  if (useRegEx) {
+    // From the match position, with the text before it as left context.
+    const boost::wregex& rx = *re;
+    boost::match_flag_type flags = boost::match_default;
+    if (from > 0) flags |= boost::match_prev_avail;
+    boost::wsmatch m;
+    if (!boost::regex_search(text.cbegin() + from, text.cend(), m, rx, flags)) return false;
+    std::wstring tail;
+    boost::regex_replace(std::back_inserter(tail), text.cbegin() + from, text.cend(), rx, sReplace,
+                         flags | boost::format_first_only);
+    text = text.substr(0, from) + tail;
+    return true;
+  }
+  size_t at = bCaseSensitive ? teStrstr(text, sFind, from) : kwStrIStrU(text, sFind, from);
+  if (at == std::wstring::npos || sFind.empty()) return false;
+  if (bWholeWord && !CheckWholeWordOnlyU(text, at, sFind.size())) return false;
+  text = text.substr(0, at) + sReplace + text.substr(at + sFind.size());
+  return true;
+}
+
+bool tcFindReplace::ReplaceInText(std::wstring& text, bool all) {
+  if (m_Bulk.empty()) {
+    m_pActiveRegEx = ctx.bRegEx ? m_pRegEx.get() : nullptr;
+    const bool r = ReplaceText(text, all);
+    m_pActiveRegEx = nullptr;
+    return r;
+  }
+  const std::wstring savedFind = sFind, savedReplace = sReplace;
+  bool any = false;
+  for (size_t i = 0; i < m_Bulk.size(); ++i) {
+    sFind = m_Bulk[i].sFind;
+    sReplace = m_Bulk[i].sReplace;
+    m_pActiveRegEx = bRegEx && i < m_BulkRegEx.size() ? m_BulkRegEx[i].get() : nullptr;
+    if (ReplaceText(text, all)) any = true;
+  }
+  sFind = savedFind;
+  sReplace = savedReplace;
+  m_pActiveRegEx = nullptr;
+  return any;
+}
+
+void tcFindReplace::ChangedEntry(tcEntry* entry) {
+  if (!entry) return;
+  entry->SetChanged(true, bUpdateTimestamps);
+  Evt_EntryChanged.Trigger(pSender ? pSender : this, entry);
+}
+
+namespace {
+
+// Writes an attribute's new value text (list kinds lose their items first).
+void WriteAttributeText(tcNode* node, const tcAttribute* a, const std::wstring& text) {
+  if (a->GetType() == ATTR_LISTN || a->GetType() == ATTR_LISTNS) {
+    for (uint32_t id : node->GetAttributeListN(a)) node->RemoveAttributeListID(a, id);
+    node->SetAttributeDisplayByString(a, text, false, L",");
+  } else {
+    node->SetAttributeDeprecatedByString(a, text, false, L",");
+  }
+}
+
+}  // namespace
+
+int tcFindReplace::Replace(wxWindow* parent) {
+  kwLog(L"CDlgSearchAndReplace::OnReplace");
+  if (!pMatchNode || !pMatchEntry || bReplaced || !bReplaceMode) return REPLACE_FIND;
+  if (nSearchMode == FINDMODE_FORMATTED || nSearchMode == FINDMODE_COMPARE) {
+    kwLogVisibleWarning(
+        L"Sorry, this is not presently supported ('replace' does not work with 'compare' or 'formatted-text' search)");
+    return REPLACE_UNSUPPORTED;
+  }
+  if (nMatchPos < 0) {
+    kwLog(L"Assertion failed: m_nMatchPos>=0");
+    ResetMatch();
+    return REPLACE_RESET;
+  }
+  auto dangling = [this](const wchar_t* when) {
+    if (pMatchEntry->FindDescendant(pMatchNode)) return false;
+    kwLog(L"S&R:Dangling matchnode[%u] on matchEntry[%u] %ls", pMatchNode->GetID(), pMatchEntry->GetID(), when);
+    ResetMatch();
+    kwLogVisibleWarning(L"Sorry, something went wrong - please try again (dangling matchnode on matchentry)");
+    return true;
+  };
+  if (dangling(L"before checkout")) return REPLACE_RESET;
+  teChangedStatus status{};
+  if (!tRequestModify(pMatchEntry, status, 1, parent)) {
+    ResetMatch();
+    if (UserInteraction())
+      tMessageBox(L"Sorry, unable to 'replace' - the entry may be checked out to another user, or it may have been "
+                  L"remotely modified. Please try again.",
+                  Loc("MESSAGETITLE_ERROR"), wxOK, parent);
+    return REPLACE_RESET;
+  }
+  if (dangling(L"after checkout")) return REPLACE_RESET;
+
+  InitSearchContext();
+  tcText* textNode = pMatchAttr ? nullptr : AsText(pMatchNode);
+  std::wstring text;
+  if (pMatchAttr) {
+    if (!IsReplaceableAttribute(pMatchAttr)) return REPLACE_NONE;
+    text = GetAttributeText(pMatchNode, pMatchAttr);
+  } else if (textNode) {
+    text = textNode->GetTextW();
+  } else {
+    return REPLACE_NONE;
+  }
+  const int oldLength = static_cast<int>(text.size());
+  if (!ReplaceInText(text, false)) return REPLACE_NONE;
+  tcEntry* entry = pMatchEntry;
+  int newLength = 0;
+  {
+    tcWriteLocker lock(m_pDoc->GetLock());
+    if (pMatchAttr) {
+      WriteAttributeText(pMatchNode, pMatchAttr, text);
+      newLength = static_cast<int>(GetAttributeText(pMatchNode, pMatchAttr).size());
+    } else {
+      textNode->SetText(text);
+      newLength = static_cast<int>(text.size());
+    }
+  }
+  const int diff = newLength - oldLength;
+  // The highlights: later ones in the same field move; the next one there
+  // becomes the next target.
+  bool nextInField = false;
+  for (size_t i = 1; i < g_FindHighlights.size(); ++i) {
+    tsHighlight& h = g_FindHighlights[i];
+    if (h.pNode != pMatchNode || h.pAttr != pMatchAttr) continue;
+    h.nStart += diff;
+    if (i == 1) {
+      h.style.sColourB = kFindNextColour;
+      nextInField = true;
+    }
+  }
+  if (!g_FindHighlights.empty()) {
+    g_FindHighlights[0].nLength += diff;
+    g_FindHighlights[0].style.sColourB = kFindReplacedColour;
+  }
+  if (nextInField) {
+    nMatchPos = g_FindHighlights[0].nStart;
+    nMatchLen = g_FindHighlights[0].nLength;
+  } else {
+    nMatchPos = newLength;
+    nMatchLen = -1;
+  }
+  bReplaced = true;
+  tNodeModified(m_pDoc, pMatchNode, bUpdateTimestamps, bUpdateModifiedBy);
+  m_pDoc->SetDirty();
+  ChangedEntry(tGetNodeEntry(pMatchNode));
+  if (tIsHeadword(pMatchNode, pMatchAttr)) tLemmaSignHasChanged(entry, false);
+  return REPLACE_DONE;
+}
+
+void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
+  tcDebugInfo scope("DoReplaceAll");
+  const bool restricted = UsesNodeRestriction();
+  bool changedHere = false;
+  bool headword = false;
+  if (!restricted || aAllowed.count(node)) {
+    if (node->IsClass(NODE_CDATA)) {
+      tcText* cdata = static_cast<tcText*>(node);
+      std::wstring text = cdata->GetTextW();
+      if (ReplaceInText(text, true)) {
+        cdata->SetText(text);
+        changedHere = true;
+      }
+    }
+    for (int i = 0; i < node->GetNumAttributes(); ++i) {
+      tcAttribute* a = node->GetAttributeDescriptor(i);
+      if (!a || !IsReplaceableAttribute(a)) continue;
+      if (std::find(ctx.aExcludedAttributes.begin(), ctx.aExcludedAttributes.end(), a) !=
+          ctx.aExcludedAttributes.end())
+        continue;
+      std::wstring text = GetAttributeText(node, a);
+      if (!ReplaceInText(text, true)) continue;
+      WriteAttributeText(node, a, text);
+      changedHere = true;
+      if (tIsHeadword(node, a)) headword = true;
+    }
+  }
+  for (int i = 0; i < node->GetNumChildren(); ++i) {
+    tcNode* child = node->GetChild(i);
+    if (!child->IsClass(NODE_TEXTNODE)) {
+      DoReplaceAll(entry, child, changed);
+      continue;
+    }
+    if (restricted && !aAllowed.count(child)) continue;
+    if (!ctx.bSearchAllText &&
+        std::find(ctx.aTextElements.begin(), ctx.aTextElements.end(), node->GetElement()) == ctx.aTextElements.end())
+      continue;
+    tcText* textNode = static_cast<tcText*>(child);
+    std::wstring text = textNode->GetTextW();
+    if (!ReplaceInText(text, true)) continue;
+    changedHere = true;
+    if ((!text.empty() || child->GetNumChildren() > 0) && text.find(L'<') == std::wstring::npos) {
+      textNode->SetText(text);  // plain text: nothing to parse
+    } else if (!text.empty() || child->GetNumChildren() > 0) {
+      // The new text holds markup: parsed once, its new nodes follow it.
+      std::vector<tcNode*> added;
+      child->ParseXML(text, m_pDoc, 0, &added);
+      if (!added.empty()) {
+        kwLog(L"[%d] New nodes added by text replace", static_cast<int>(added.size()));
+        i += static_cast<int>(added.size());
+      }
+    } else {
+      m_pDoc->DeleteTreeFromDoc(child);
+      --i;  // the next sibling took its place
+    }
+  }
+  if (changedHere) {
+    changed = true;
+    tNodeModified(m_pDoc, node, bUpdateTimestamps, bUpdateModifiedBy);
+    if (headword) tLemmaSignHasChanged(entry, false);
+  }
+}
+
+int tcFindReplace::DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node) {
+  tcDebugInfo scope("DoReplaceAllXMLSearch");
+  const std::wstring before = node->GenerateXMLChildren(false, true);
+  std::wstring after = before;
+  int passes = 0;
+  // A replacement that holds the pattern again matches again: at most 200
+  // passes, and no pass once the text has grown out of bounds (a pattern
+  // that doubles its matches would otherwise grow without end).
+  const size_t limit = before.size() * 16 + 65536;
+  bool broken = false;
+  while (tRegContains(after, sFind, true)) {
+    if (passes == 200 || after.size() > limit) {
+      broken = true;
+      break;
+    }
+    after = tRegReplaceW(after, sFind, sReplace, bCaseSensitive);
+    ++passes;
+  }
+  if (broken) kwLogVisibleWarning(L"Possible infinite replacement broken");
+  if (after == before) return 0;
+  {
+    // A trial parse into a detached node: text that the parser cannot read
+    // fully would leave error nodes in the entry.
+    tcElementNode trial(node->GetElement());
+    if (trial.ParseXML(after, m_pDoc, 0) > 0) {
+      kwLog(L"XML replace refused for entry %u: the new text does not parse", entry->GetID());
+      return -1;
+    }
+  }
+  kwLog(L"BEFORE : %ls", before.c_str());
+  kwLog(L"AFTER  : %ls", after.c_str());
+  node->ParseXML(after, m_pDoc, 0);
+  tNodeModified(m_pDoc, node, bUpdateTimestamps, bUpdateModifiedBy);
+  ChangedEntry(entry);
+  m_pDoc->SetDirty();
+  return 1;
+}
+
+tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
+  tsReplaceAllResult result;
+  tcLogIndentHelper indent("CDlgSearchAndReplace::OnReplaceAll");
+  if (!bReplaceMode) return result;
+  if (nSearchMode == FINDMODE_FORMATTED || nSearchMode == FINDMODE_COMPARE) {
+    kwLogVisibleWarning(
+        L"Sorry, this is not presently supported ('replace' does not work with 'compare' or 'formatted-text' search)");
+    return result;
+  }
+  if (sLiveFind.empty() || !m_pDoc) return result;
+  sFind = sLiveFind;
+  AddRecentText(sLiveFind);
+  if (tRequestLoadAll(nullptr, true) <= 0) return result;
+  // An expression that does not compile replaces nothing (its error was shown).
+  if (!InitSearchContext()) return result;
+  tcDTD* dtd = m_pDoc->GetDTD();
+  for (int i = 0; i < dtd->GetNumElements(); ++i) {
+    tcElement* e = dtd->GetElement(i);
+    if (!e || tIsSpecialElementID(e->GetID())) continue;
+    for (int k = 0; k < e->GetNumAttributes(); ++k) {
+      tcAttribute* a = e->GetAttribute(k);
+      if (a && !IsReplaceableAttribute(a) &&
+          std::find(ctx.aExcludedAttributes.begin(), ctx.aExcludedAttributes.end(), a) ==
+              ctx.aExcludedAttributes.end())
+        ctx.aExcludedAttributes.push_back(a);
+    }
+  }
+  // Collect first, so that the question names the exact count.
+  std::vector<tcEntry*> entries;
+  aAllowed.clear();
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+    tcLanguage* section = m_pDoc->GetSection(s);
+    tcFilter* filter = m_pDoc->GetCurrentFilter(s);
+    const bool load = filter && filter->RequiresLoadedEntries();
+    for (int e = 0; section && e < section->GetNumEntries(); ++e) {
+      tcEntry* entry = section->GetEntry(e);
+      if (!entry) continue;
+      if (load) tRequestLoadSafe(entry);
+      if (DoFilterOrMaskCheck(filter, entry) && EntryHasMatch(entry)) entries.push_back(entry);
+      aAllowed.clear();
+    }
+  }
+  result.nCollected = static_cast<int>(entries.size());
+  if (entries.empty()) {
+    const std::wstring text = Loc("SEARCHANDREPLACE_NO_OCCURRENCES");
+    tMessageBox(text, text, wxOK | wxICON_INFORMATION, parent);
+    return result;
+  }
+  tcIO* io = tApp()->GetCurrentIO();
+  int n = io ? io->GetMaximumEntriesAllowedInMemory() : -1;
+  std::wstring question = entries.size() == 1
+                              ? Loc("SEARCHANDREPLACE_CONFIRM1")
+                              : tStrFormat(Loc("SEARCHANDREPLACE_CONFIRM").c_str(), static_cast<int>(entries.size()));
+  question += L"\r\n" + tStrFormat(L"IO auto-save-internal at each N modified entries: %d", n);
+  if (!tAskYesNo(question, Loc("MESSAGETITLE_CONFIRM"), parent)) {
+    kwLog(L"User abandoned replace at 'are you sure' prompt.");
+    result.bDeclined = true;
+    return result;
+  }
+  tcNodeSet held;
+  for (tcEntry* e : entries) held.AddNode(e);
+  // A storage without a limit (0) keeps everything in memory: no saves.
+  if (!io || n <= 0) n = -1;
+  if (n > 0 && n < static_cast<int>(entries.size())) {
+    if (!tAskYesNo(L"Warning - Due to the number of entries involved it will be necessary to save the changes as they "
+                   L"are made.\nThis means the changes will not be reversible even if replace is cancelled halfway "
+                   L"through.\nPlease ensure you have an adequate backup before proceeding.",
+                   Loc("MESSAGETITLE_CONFIRM"), parent)) {
+      kwLog(L"User abandoned replace at 'irreversible changes for large' data prompt.");
+      result.bDeclined = true;
+      return result;
+    }
+  }
+  m_pDoc->SetDirty();
+  const int count = static_cast<int>(entries.size());
+  tcProgressDialog progress;
+  progress.Init(L"Busy", tStrFormat(L"0/%d                                        ", count), count, 15);
+  for (int k = 0; k < count; ++k) {
+    tcEntry* entry = entries[k];
+    if (held.NodeNotInSet(entry)) {
+      ++result.nSkipped;
+      kwLog(L"Skipped entry due to checkout problems");
+      continue;
+    }
+    tRequestLoadSafe(entry);
+    teChangedStatus status{};
+    if (held.NodeNotInSet(entry) || !tRequestModify(entry, status, 1, parent)) {
+      ++result.nSkipped;
+    } else if (nSearchMode == FINDMODE_XML) {
+      const int r = DoReplaceAllXMLSearch(entry, entry);
+      if (r < 0) ++result.nSkipped;
+      if (r > 0) ++result.nChanged;
+    } else {
+      bool changed = false;
+      tcLanguage* section = tGetNodeSection(entry);
+      if (!section) {
+        // An entry that left its section meanwhile is skipped and counted.
+        ++result.nSkipped;
+        kwLog(L"Skipped entry without a section");
+      } else {
+        tcWriteLocker lock(m_pDoc->GetLock());
+        if (!UsesNodeRestriction()) {
+          DoReplaceAll(entry, entry, changed);
+        } else {
+          aAllowed.clear();
+          int index = -1;
+          for (int s = 0; s < m_pDoc->GetNumSections(); ++s)
+            if (m_pDoc->GetSection(s) == section) index = s;
+          if (DoFilterOrMaskCheck(m_pDoc->GetCurrentFilter(index), entry)) DoReplaceAll(entry, entry, changed);
+          aAllowed.clear();
+        }
+      }
+      if (changed) {
+        ++result.nChanged;
+        ChangedEntry(entry);
+      }
+    }
+    if (k == count - 1 || progress.ShouldUpdate()) {
+      if (!progress.Update(k + 1, tStrFormat(L"%d/%d", k + 1, count))) {
+        result.bCancelled = true;
+      }
+    }
+    if (n > 0 && k % n == 0 && io) {
+      std::vector<tcEntry*> none;
+      io->Save(none);
+      ++result.nSaves;
+    }
+    if (result.bCancelled) break;
+  }
+  if (result.bCancelled) tMessageBox(L"Cancelled", Loc("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
+  if (result.nSkipped > 0) {
+    const std::wstring text = tStrFormat(
+        L"Some entries could not be modified (this typically means they are checked out or have been removed by "
+        L"another user). Skipped entries: %d Successful entries: %d",
+        result.nSkipped, count - result.nSkipped);
+    if (!UserInteraction())
+      kwLogVisibleWarning(L"%ls", text.c_str());
+    else
+      tMessageBox(text, Loc("MESSAGETITLE_WARNING"), wxOK | wxICON_WARNING);
+  }
+  return result;
+}

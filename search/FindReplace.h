@@ -1,0 +1,201 @@
+#pragma once
+// The find-and-replace engine behind the find dialog: its options and
+// texts, the compiled search context, the scope of an entry (section
+// filters, node filters, style-set masks), the matches of an entry in the
+// four search modes, the Find next walk over the document, and Replace and
+// Replace all. The dialog owns one engine and shows what it decides; the
+// engine runs and is tested without a display. GUI thread only.
+//
+// The current matches of the last Find next go to g_FindHighlights (the
+// entry preview paints them); the engine is that list's only writer.
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/OperandCompare.h"
+#include "fendcore/search/Search.h"
+
+class tcAttribute;
+class tcDocument;
+class tcEntry;
+class tcFilter;
+class tcNode;
+class tcRegEx;
+class wxWindow;
+
+// The search modes of the dialog's mode choice.
+enum {
+  FINDMODE_FIELDS = 0,     // the core field search
+  FINDMODE_XML = 1,        // a regular expression over the entry's XML
+  FINDMODE_FORMATTED = 2,  // the entry as formatted plain text
+  FINDMODE_COMPARE = 3     // the compare configuration's query
+};
+
+// The most recent find texts kept.
+constexpr size_t kFindRecentTexts = 20;
+
+// One line pair of a bulk replace.
+struct tsBulkPair {
+  std::wstring sFind;
+  std::wstring sReplace;
+};
+
+// A whole-word regular expression: "\b" in front unless the text starts
+// with it, and behind unless its last two characters are "\b".
+std::wstring tAddWordBoundaries(const std::wstring& pattern);
+// Line i of find pairs with line i of replace (or the empty text); pairs
+// whose find line is empty are dropped.
+std::vector<tsBulkPair> tMakeBulkPairs(const std::wstring& find, const std::wstring& replace);
+// Moves text to the front of the recent list (an equal text, compared
+// case-sensitively, goes first) and keeps at most kFindRecentTexts.
+void tAddRecentFindText(std::vector<std::wstring>& recent, const std::wstring& text);
+
+// The highlight styles of the find dialog's matches.
+tcStyle tFindCurrentMatchStyle();   // text 3C331C on FF9473, dotted FFFF00 underline
+tcStyle tFindFurtherMatchStyle();   // a dotted 70B020 frame
+extern const wchar_t* const kFindReplacedColour;  // background of a replaced match
+extern const wchar_t* const kFindNextColour;      // background of the next target
+
+class tcFindReplace {
+ public:
+  explicit tcFindReplace(tcDocument* doc);
+  ~tcFindReplace();
+  tcFindReplace(const tcFindReplace&) = delete;
+  tcFindReplace& operator=(const tcFindReplace&) = delete;
+
+  tcDocument* GetDocument() const { return m_pDoc; }
+
+  // Options (the dialog mirrors them in its check boxes and settings).
+  bool bWholeWord = false;
+  bool bCaseSensitive = true;
+  bool bRegEx = false;
+  bool bUseFilters = false;
+  int nFilterMode = 0;  // 2: restrict to the nodes that pass the filter
+  bool bUseMasks = false;
+  bool bUpdateTimestamps = true;
+  bool bUpdateModifiedBy = true;
+  int nSearchMode = FINDMODE_FIELDS;
+  bool bBulk = false;
+  // Whether the document may be changed here (the dialog's replace mode).
+  bool bReplaceMode = true;
+
+  // Texts: the find field as typed, the text the running search uses, the
+  // replacement, the recent find texts (most recent first).
+  std::wstring sLiveFind;
+  std::wstring sFind;
+  std::wstring sReplace;
+  std::vector<std::wstring> aRecent;
+
+  // Position and the current match.
+  int nSection = -1;
+  int nEntry = -1;
+  tcEntry* pMatchEntry = nullptr;
+  tcNode* pMatchNode = nullptr;
+  tcAttribute* pMatchAttr = nullptr;
+  int nMatchPos = -1;
+  int nMatchLen = -1;
+  bool bReplaced = false;
+
+  // The compiled search and the bulk pairs.
+  tsSearchContext ctx;
+  const std::vector<tsBulkPair>& GetBulkPairs() const { return m_Bulk; }
+  tcRegEx* GetRegEx() const { return m_pRegEx.get(); }
+  // Nodes an entry may match in under node restriction (filled per entry).
+  std::set<tcNode*> aAllowed;
+
+  // The compare mode's configuration; set bCompareChanged after an edit.
+  tcOperandCompare compare;
+  bool bCompareChanged = true;
+
+  // Fills the context's field restriction (excluded attributes, the
+  // search-all-text flag, the searched text elements); unset: everything.
+  std::function<void(tsSearchContext&)> fillFields;
+  // Called by the searches right before the document is loaded (the
+  // dialog makes sure every section has its window).
+  std::function<void()> beforeLoad;
+
+  // Empties the highlights and clears the match; the next Find next
+  // starts at the first entry of the first section.
+  void ResetMatch();
+  // The match without the position (a mode change).
+  void ClearMatch();
+  void AddRecentText(const std::wstring& text);
+
+  // Compiles the context from the options and sFind. False when the
+  // regular expression does not compile: its error was shown and the
+  // search runs literally.
+  bool InitSearchContext();
+  bool UsesNodeRestriction() const;
+  // Whether the entry is in scope; under node restriction the allowed
+  // nodes are left in aAllowed (the caller empties it after the entry).
+  bool DoFilterOrMaskCheck(tcFilter* filter, tcEntry* entry);
+  void KeepAllowedResults(std::vector<tsSearchResult>& results) const;
+  bool GetEntryMatches(tcEntry* entry, std::vector<tsSearchResult>& results);
+  // Loads the entry; whether it has a match, bulk pairs included.
+  bool EntryHasMatch(tcEntry* entry);
+
+  // Find next. True when a match was found: nSection is its section and
+  // pFoundEntry its entry; g_FindHighlights holds the matches in modes 0
+  // and 3.
+  bool DoFind();
+  tcEntry* pFoundEntry = nullptr;
+
+  // Every entry of the document with a match, in document order, per
+  // section index (Tag all, Untag all). False when loading was refused.
+  bool CollectMatchingEntries(std::vector<std::pair<int, tcEntry*>>& out);
+
+  // Replacing.
+  static bool IsReplaceableAttribute(const tcAttribute* attribute);
+  static std::wstring GetAttributeText(const tcNode* node, const tcAttribute* attribute);
+  // One pair: the whole text (all) or the first occurrence from the match
+  // position. True when something was replaced.
+  bool ReplaceText(std::wstring& text, bool all);
+  // The same with the bulk pairs applied in order when there are any.
+  bool ReplaceInText(std::wstring& text, bool all);
+
+  enum teReplace {
+    REPLACE_FIND,         // nothing to replace: the caller runs Find next
+    REPLACE_UNSUPPORTED,  // not in this search mode (warned)
+    REPLACE_RESET,        // the match was lost or refused; reset
+    REPLACE_NONE,         // nothing replaced
+    REPLACE_DONE
+  };
+  // Replace: the current match, leaving the highlight on the replacement.
+  int Replace(wxWindow* parent);
+
+  // Replace all. The counts of the last run.
+  struct tsReplaceAllResult {
+    int nCollected = 0;
+    int nSkipped = 0;
+    int nChanged = 0;
+    int nSaves = 0;
+    bool bCancelled = false;
+    bool bDeclined = false;
+  };
+  tsReplaceAllResult ReplaceAll(wxWindow* parent);
+
+  // Replaces in the node's subtree; changed is set when anything changed.
+  void DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed);
+  // Replaces in the XML text of an entry. 1 changed, 0 nothing to do, -1
+  // refused (the new text does not parse cleanly).
+  int DoReplaceAllXMLSearch(tcEntry* entry, tcNode* node);
+
+  // Sender of the engine's own Evt_EntryChanged triggers (the dialog).
+  void* pSender = nullptr;
+
+ private:
+  void ResetBulkConfig();
+  tcRegEx* CompilePattern(const std::wstring& pattern);
+  void AddHighlights(const std::vector<tsSearchResult>& results);
+  void ChangedEntry(tcEntry* entry);
+
+  tcDocument* m_pDoc = nullptr;
+  std::unique_ptr<tcRegEx> m_pRegEx;
+  std::vector<tsBulkPair> m_Bulk;
+  std::vector<std::unique_ptr<tcRegEx>> m_BulkRegEx;
+  // The pattern and replacement of the pair being applied.
+  tcRegEx* m_pActiveRegEx = nullptr;
+};

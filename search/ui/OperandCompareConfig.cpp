@@ -1,0 +1,160 @@
+#include "search/ui/OperandCompareConfig.h"
+
+#include <wx/choice.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+
+#include "common/ui/TextCtrl.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/search/OperandCompare.h"
+
+namespace {
+const wchar_t* const kOperators[] = {L"=",           L"!=",           L"<",
+                                     L"<=",          L">",            L">=",
+                                     L"contains",    L"not-contains", L"contained-in",
+                                     L"not-contained-in", L"is-empty", L"is-not-empty"};
+}  // namespace
+
+COperandCompareConfig::COperandCompareConfig(wxWindow* parent)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER) {
+  kwLog(L"COperandCompareConfig::COperandCompareConfig");
+  kwLog(L"[%p]", static_cast<void*>(this));
+  g_EvtGroupDTD.AddHandlerAll(this, &COperandCompareConfig::OnEvent);
+}
+
+COperandCompareConfig::~COperandCompareConfig() {
+  kwLog(L"COperandCompareConfig::~COperandCompareConfig");
+  g_EvtGroupDTD.RemoveHandlerAll(this);
+}
+
+void COperandCompareConfig::Init(tcDocument* doc, tcOperandCompare* config) {
+  kwLog(L"COperandCompareConfig::Init");
+  m_pDoc = doc;
+  m_pConfig = config;
+  if (!config) {
+    kwLog(L"Assertion failed: m_pCompareConfig!=NULL");
+    return;
+  }
+  wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
+  wxStaticBoxSizer* box1 = new wxStaticBoxSizer(wxVERTICAL, this, "Value 1");
+  m_pAttr1 = new wxChoice(box1->GetStaticBox(), ID_COMPARE_ATTR1);
+  box1->Add(m_pAttr1, 0, wxEXPAND | wxALL, 3);
+  box1->Add(new wxStaticText(box1->GetStaticBox(), wxID_ANY, "Compare results of tQuery expression [beta]:"), 0,
+            wxLEFT | wxRIGHT | wxTOP, 3);
+  m_pExpr1 = new CTextCtrl(box1->GetStaticBox(), ID_COMPARE_EXPR1, false, config->m_sExpr1, tGUID(),
+                           wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
+  box1->Add(m_pExpr1, 0, wxEXPAND | wxALL, 3);
+  top->Add(box1, 0, wxEXPAND | wxALL, 4);
+
+  m_pOperator = new wxChoice(this, ID_COMPARE_OPERATOR);
+  for (const wchar_t* op : kOperators) m_pOperator->Append(op);
+  m_pOperator->SetSelection(config->m_nOperator);
+  top->Add(m_pOperator, 0, wxEXPAND | wxLEFT | wxRIGHT, 4);
+
+  wxStaticBoxSizer* box2 = new wxStaticBoxSizer(wxVERTICAL, this, "Value 2");
+  m_pAttr2 = new wxChoice(box2->GetStaticBox(), ID_COMPARE_ATTR2);
+  box2->Add(m_pAttr2, 0, wxEXPAND | wxALL, 3);
+  box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, "Compare against specific value:"), 0,
+            wxLEFT | wxRIGHT | wxTOP, 3);
+  m_pValue = new CTextCtrl(box2->GetStaticBox(), ID_COMPARE_VALUE, false, config->m_sValue, tGUID(),
+                           wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
+  box2->Add(m_pValue, 0, wxEXPAND | wxALL, 3);
+  box2->Add(new wxStaticText(box2->GetStaticBox(), wxID_ANY, "Compare against results of tQuery expression [beta]:"),
+            0, wxLEFT | wxRIGHT | wxTOP, 3);
+  m_pExpr2 = new CTextCtrl(box2->GetStaticBox(), ID_COMPARE_EXPR2, false, config->m_sExpr2, tGUID(),
+                           wxDefaultPosition, wxDefaultSize, false, false, nullptr, 0);
+  box2->Add(m_pExpr2, 0, wxEXPAND | wxALL, 3);
+  top->Add(box2, 0, wxEXPAND | wxALL, 4);
+  SetSizer(top);
+
+  RebuildFieldLists();
+  Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, ID_COMPARE_OPERATOR);
+  Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, ID_COMPARE_ATTR1);
+  Bind(wxEVT_CHOICE, &COperandCompareConfig::OnChoice, this, ID_COMPARE_ATTR2);
+  Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, ID_COMPARE_VALUE);
+  Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, ID_COMPARE_EXPR1);
+  Bind(wxEVT_TEXT, &COperandCompareConfig::OnText, this, ID_COMPARE_EXPR2);
+}
+
+void COperandCompareConfig::RebuildFieldLists() {
+  kwLog(L"COperandCompareConfig::RebuildFieldLists");
+  m_Fields.clear();
+  if (!m_pAttr1 || !m_pAttr2) return;
+  std::vector<wxString> items;
+  items.push_back("-");
+  m_Fields.push_back(nullptr);
+  int pos1 = 0, pos2 = 0;
+  const tcDTD* dtd = m_pDoc ? m_pDoc->GetDTD() : nullptr;
+  for (int i = 0; dtd && i < dtd->GetNumElements(); ++i) {
+    tcElement* e = dtd->GetElement(i);
+    if (!e || tIsSpecialElementID(e->GetID()) || e->GetNumAttributes() == 0) continue;
+    for (int k = 0; k < e->GetNumAttributes(); ++k) {
+      tcAttribute* a = e->GetAttribute(k);
+      if (!a) continue;
+      items.push_back(wxString(tStrFormat(L"%ls:%ls", e->GetName().c_str(), a->GetName().c_str())));
+      if (m_pConfig && a == m_pConfig->m_pAttr1) pos1 = static_cast<int>(m_Fields.size());
+      if (m_pConfig && a == m_pConfig->m_pAttr2) pos2 = static_cast<int>(m_Fields.size());
+      m_Fields.push_back(a);
+    }
+  }
+  for (wxChoice* c : {m_pAttr1, m_pAttr2}) {
+    c->Clear();
+    for (const wxString& s : items) c->Append(s);
+  }
+  m_pAttr1->SetSelection(pos1);
+  m_pAttr2->SetSelection(pos2);
+}
+
+void COperandCompareConfig::Changed() {
+  for (const auto& fn : m_Listeners) fn();
+}
+
+void COperandCompareConfig::OnChoice(wxCommandEvent& event) {
+  tcDebugInfo scope("COperandCompareConfig::OnChoice");
+  if (!m_pConfig) return;
+  const int index = event.GetSelection();
+  switch (event.GetId()) {
+    case ID_COMPARE_OPERATOR:
+      if (index < 0 || index > OPCMP_NOTEMPTY) return;
+      m_pConfig->m_nOperator = index;
+      break;
+    case ID_COMPARE_ATTR1:
+    case ID_COMPARE_ATTR2: {
+      if (index < 0 || index >= static_cast<int>(m_Fields.size())) return;
+      tcAttribute* a = m_Fields[index];
+      const bool first = event.GetId() == ID_COMPARE_ATTR1;
+      (first ? m_pConfig->m_pAttr1 : m_pConfig->m_pAttr2) = a;
+      if (a) kwLog(first ? L"ATTR1[%ls]" : L"ATTR2[%ls]", a->GetName().c_str());
+      break;
+    }
+    default: return;
+  }
+  Changed();
+}
+
+void COperandCompareConfig::OnText(wxCommandEvent& event) {
+  kwLog(L"[%p]OnText", static_cast<void*>(this));
+  if (m_pConfig) {
+    const std::wstring text = event.GetString().ToStdWstring();
+    if (event.GetId() == ID_COMPARE_VALUE) m_pConfig->m_sValue = text;
+    if (event.GetId() == ID_COMPARE_EXPR1) m_pConfig->m_sExpr1 = text;
+    if (event.GetId() == ID_COMPARE_EXPR2) m_pConfig->m_sExpr2 = text;
+  }
+  Changed();
+}
+
+void COperandCompareConfig::OnEvent(tcEvent* evt, void* owner, void*, void*) {
+  kwLog(L"COperandCompareConfig::OnEvent");
+  COperandCompareConfig* self = static_cast<COperandCompareConfig*>(owner);
+  if (!g_EvtGroupDTD.IsInGroup(evt) || !self->m_pConfig) return;
+  self->m_pConfig->m_pAttr1 = nullptr;
+  self->m_pConfig->m_pAttr2 = nullptr;
+  self->RebuildFieldLists();
+  self->Changed();
+}

@@ -1,0 +1,57 @@
+#pragma once
+// The "Compare" page of the find dialog: value 1 (a field or the results of
+// a query expression), an operator, and value 2 (a field, a given value or
+// the results of a query expression). Edits go straight into the dialog's
+// compare configuration; the listeners hear of every accepted change.
+#include <functional>
+#include <vector>
+
+#include <wx/panel.h>
+
+class wxChoice;
+class tcAttribute;
+class tcDocument;
+class tcEvent;
+class tcOperandCompare;
+class CTextCtrl;
+
+enum {
+  ID_COMPARE_OPERATOR = 9379,
+  ID_COMPARE_ATTR1 = 9380,
+  ID_COMPARE_ATTR2 = 9381,
+  ID_COMPARE_VALUE = 9382,
+  ID_COMPARE_EXPR1 = 9383,
+  ID_COMPARE_EXPR2 = 9384
+};
+
+class COperandCompareConfig : public wxPanel {
+ public:
+  explicit COperandCompareConfig(wxWindow* parent);
+  ~COperandCompareConfig() override;
+
+  void Init(tcDocument* doc, tcOperandCompare* config);
+  void AddChangeListener(std::function<void()> fn) { m_Listeners.push_back(std::move(fn)); }
+  void RebuildFieldLists();
+  void OnChoice(wxCommandEvent& event);
+  void OnText(wxCommandEvent& event);
+
+  wxChoice* GetAttr1Choice() const { return m_pAttr1; }
+  wxChoice* GetAttr2Choice() const { return m_pAttr2; }
+  wxChoice* GetOperatorChoice() const { return m_pOperator; }
+  const std::vector<tcAttribute*>& GetFields() const { return m_Fields; }
+
+ private:
+  static void OnEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  void Changed();
+
+  tcDocument* m_pDoc = nullptr;
+  tcOperandCompare* m_pConfig = nullptr;
+  std::vector<tcAttribute*> m_Fields;
+  std::vector<std::function<void()>> m_Listeners;
+  wxChoice* m_pAttr1 = nullptr;
+  wxChoice* m_pAttr2 = nullptr;
+  wxChoice* m_pOperator = nullptr;
+  CTextCtrl* m_pValue = nullptr;
+  CTextCtrl* m_pExpr1 = nullptr;
+  CTextCtrl* m_pExpr2 = nullptr;
+};

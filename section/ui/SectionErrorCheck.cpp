@@ -1,0 +1,50 @@
+// The document error check of a section window.
+#include <wx/notebook.h>
+#include <wx/utils.h>
+
+#include "app/Options.h"
+#include "common/Privileges.h"
+#include "common/StyleLookups.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/styles/Colours.h"
+#include "preview/Format.h"
+#include "section/ErrorCheckReport.h"
+#include "section/ui/SearchPane.h"
+#include "section/ui/Section.h"
+
+void CSection::DoErrorCheck() {
+  tcLanguage* section = dynamic_cast<tcLanguage*>(m_pNode);
+  if (!section || !m_pDoc) return;
+  if (m_pNotebook && m_pNotebook->GetPageCount() > 2) m_pNotebook->SetSelection(2);
+  wxBusyCursor busy;
+  tcProgressDialog progress;
+  progress.Init(g_LocEngine.FindTranslation("ERRORCHECK_PROGRESS_TITLE"),
+                g_LocEngine.FindTranslation("ERRORCHECK_PROGRESS_MESSAGE") + std::wstring(81, L' '), 100, 239);
+  tsErrCheckResults results;
+  tRunErrorChecks(m_pDoc, section, &progress, results);
+
+  tsErrCheckReportOptions options;
+  // Entries are rendered with their timestamps for the report only.
+  SFormat& format = m_Settings.format;
+  const bool timestamps = format.bTimestamps;
+  format.bTimestamps = true;
+  options.format = &format;
+  options.bClickToSelect = g_Options.ClickToSelect;
+  options.bCanFix =
+      tUserHasPrivilege(100, m_pDoc) && (GetIOFlags(tApp()->GetCurrentIO()) & IOFLAG_NETWORK) == 0;
+  const std::wstring colour = tGetColourF(m_pDoc->GetCurrentStyles());
+  if (!colour.empty()) options.sLinkColour = colour;
+  const std::string page = tErrCheckReport(m_pDoc, section, results, options);
+  format.bTimestamps = timestamps;
+  kwLog(L"ErrCheck:GenerateHTML:SetPage");
+  if (m_pSearch && m_pSearch->GetResultsView()) m_pSearch->GetResultsView()->SetPage8(page);
+  progress.Update(100, std::wstring(18, L' '));
+  kwLog(L"ErrCheck:DONE");
+}

@@ -1,0 +1,411 @@
+// The find-and-replace engine: compiling the search, scope, Find next,
+// Replace and Replace all.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fendcore/app/AppContext.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "search/FindReplace.h"
+#include "support/ServiceDoubles.h"
+
+namespace {
+
+// A section of entries, each with one sense holding a text and a note
+// attribute; the entry element also has a fixed and an autonumber attribute.
+struct tsDoc {
+  tcDocument doc;
+  tcElement* lemma = nullptr;
+  tcElement* sense = nullptr;
+  tcAttribute *note = nullptr, *fixed = nullptr, *number = nullptr, *autonum = nullptr;
+  tcLanguage* section = nullptr;
+  explicit tsDoc(const std::vector<std::wstring>& texts) {
+    doc.CreateEmptyPlovDTD();
+    tcDTD* dtd = doc.GetDTD();
+    lemma = dtd->FindElementByID(4);
+    sense = dtd->AddElement(L"Sense", NODE_SENSE, 0, ELEMENTFLAG_PCDATA);
+    note = sense->AddAttribute(L"Note");
+    fixed = sense->AddAttribute(L"Fixed", ATTR_CDATA, ATTRDEF_FIXED);
+    number = sense->AddAttribute(L"Number", ATTR_NDATA);
+    autonum = sense->AddAttribute(L"Auto", ATTR_NDATA, ATTRDEF_AUTONUMBER);
+    lemma->AddChildElement(sense, CHILD_ZEROORMORE);
+    doc.CreateDoc(L"Find");
+    section = doc.GetDictionary()->AddLanguage(L"en");
+    int n = 0;
+    for (const std::wstring& t : texts) {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+      e->SetLemmaSign(L"w" + std::to_wstring(n++));
+      tcNode* s = doc.AllocateElement(sense);
+      s->AddChildLast(doc.AllocateTextNodeWithValue(t));
+      e->AddChildLast(s);
+      section->InsertEntry(e);
+    }
+    doc.SetDirty(false);
+  }
+  tcEntry* Entry(int i) { return section->GetEntry(i); }
+  tcNode* Sense(int i) { return Entry(i)->GetChild(0); }
+  std::wstring Text(int i) { return Sense(i)->GetText(); }
+};
+
+// Installs an IO for the scope.
+struct tsCurrentIO {
+  explicit tsCurrentIO(tcIO* io) { tApp()->AppSetIO(io); }
+  ~tsCurrentIO() { tApp()->AppSetIO(nullptr); }
+};
+
+}  // namespace
+
+TEST(FindReplace, WordBoundariesAndBulkPairs) {
+  EXPECT_EQ(L"\\bcat\\b", tAddWordBoundaries(L"cat"));
+  EXPECT_EQ(L"\\bcat\\b", tAddWordBoundaries(L"\\bcat"));
+  EXPECT_EQ(L"\\bcat\\b", tAddWordBoundaries(L"cat\\b"));
+  EXPECT_EQ(L"\\bcat\\b", tAddWordBoundaries(L"\\bcat\\b"));
+
+  const std::vector<tsBulkPair> pairs = tMakeBulkPairs(L"a\nb", L"x");
+  ASSERT_EQ(2u, pairs.size());
+  EXPECT_EQ(L"a", pairs[0].sFind);
+  EXPECT_EQ(L"x", pairs[0].sReplace);
+  EXPECT_EQ(L"b", pairs[1].sFind);
+  EXPECT_EQ(L"", pairs[1].sReplace);
+}
+
+TEST(FindReplace, RecentTextsAreCaseSensitiveAndAtMostTwenty) {
+  std::vector<std::wstring> recent;
+  for (int i = 0; i < 20; ++i) tAddRecentFindText(recent, L"t" + std::to_wstring(i));
+  tAddRecentFindText(recent, L"new");
+  ASSERT_EQ(20u, recent.size());
+  EXPECT_EQ(L"new", recent.front());
+  EXPECT_EQ(L"t1", recent.back()) << "the oldest went";
+  tAddRecentFindText(recent, L"t5");
+  EXPECT_EQ(L"t5", recent.front());
+  EXPECT_EQ(20u, recent.size()) << "moved, not copied";
+  tAddRecentFindText(recent, L"T5");
+  EXPECT_EQ(L"T5", recent[0]);
+  EXPECT_EQ(L"t5", recent[1]);
+}
+
+TEST(FindReplace, HighlightColours) {
+  const tcStyle current = tFindCurrentMatchStyle();
+  EXPECT_EQ(L"3C331C", current.sColourF);
+  EXPECT_EQ(L"FF9473", current.sColourB);
+  EXPECT_EQ(L"FFFF00", current.BorderB.sColour);
+  EXPECT_EQ(BORDER_DOTTED, current.BorderB.nStyle);
+  const tcStyle further = tFindFurtherMatchStyle();
+  EXPECT_EQ(L"70B020", further.BorderL.sColour);
+  EXPECT_EQ(L"", further.sColourB);
+  EXPECT_EQ(std::wstring(L"73D69B"), kFindReplacedColour);
+}
+
+TEST(FindReplace, InvalidExpressionShowsErrorThenSearchesLiterally) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"one (two)", L"three"});
+  tcFindReplace f(&d.doc);
+  f.bRegEx = true;
+  f.sLiveFind = L"(";
+  ASSERT_TRUE(f.DoFind());
+  EXPECT_EQ(1u, doubles.messages->shown.size()) << "the expression's error";
+  EXPECT_EQ(d.Entry(0), f.pFoundEntry);
+  EXPECT_EQ(4, f.nMatchPos);
+  EXPECT_TRUE(f.bRegEx) << "the option stays on";
+
+  // Replace all stops after the error box.
+  f.sReplace = L"[";
+  doubles.messages->shown.clear();
+  const auto r = f.ReplaceAll(nullptr);
+  EXPECT_EQ(0, r.nCollected);
+  EXPECT_EQ(1u, doubles.messages->shown.size());
+  EXPECT_TRUE(doubles.messages->asked.empty());
+  EXPECT_EQ(L"one (two)", d.Text(0));
+}
+
+TEST(FindReplace, FindNextWalksMatchesAndWraps) {
+  tsDoc d({L"cat and cat", L"dog", L"cat"});
+  tcFindReplace f(&d.doc);
+  f.sLiveFind = L"cat";
+  std::vector<std::pair<tcEntry*, int>> seen;
+  for (int i = 0; i < 4; ++i) {
+    if (f.DoFind()) {
+      seen.emplace_back(f.pFoundEntry, f.nMatchPos);
+      ASSERT_FALSE(g_FindHighlights.empty());
+      EXPECT_EQ(L"FF9473", g_FindHighlights[0].style.sColourB);
+    } else {
+      seen.emplace_back(nullptr, -1);
+      EXPECT_TRUE(g_FindHighlights.empty());
+    }
+  }
+  const std::vector<std::pair<tcEntry*, int>> want = {
+      {d.Entry(0), 0}, {d.Entry(0), 8}, {d.Entry(2), 0}, {nullptr, -1}};
+  EXPECT_EQ(want, seen);
+  ASSERT_TRUE(f.DoFind()) << "the press after the end starts over";
+  EXPECT_EQ(d.Entry(0), f.pFoundEntry);
+  EXPECT_EQ(0, f.nMatchPos);
+}
+
+TEST(FindReplace, EmptyMatchIsNotFoundTwice) {
+  tsDoc d({L"", L"x"});
+  tcFindReplace f(&d.doc);
+  f.bRegEx = true;
+  f.sLiveFind = L"^$";
+  ASSERT_TRUE(f.DoFind());
+  EXPECT_EQ(d.Entry(0), f.pFoundEntry);
+  // The next press does not report the same empty match again.
+  const bool again = f.DoFind();
+  EXPECT_TRUE(!again || f.pFoundEntry != d.Entry(0) || f.nMatchPos != 0 || f.pMatchNode != g_FindHighlights[0].pNode);
+}
+
+TEST(FindReplace, FilterModeTwoWithoutFilterFindsNothing) {
+  tsDoc d({L"cat"});
+  tcFindReplace f(&d.doc);
+  f.bUseFilters = true;
+  f.nFilterMode = 2;
+  f.sLiveFind = L"cat";
+  EXPECT_TRUE(f.UsesNodeRestriction());
+  EXPECT_FALSE(f.DoFind());
+  f.nFilterMode = 0;
+  EXPECT_TRUE(f.DoFind()) << "without a filter the plain filter check lets every entry in";
+}
+
+TEST(FindReplace, KeepAllowedResults) {
+  tsDoc d({L"a"});
+  tcFindReplace f(&d.doc);
+  tcNode* in = d.Sense(0);
+  tcNode* out = d.Entry(0);
+  f.aAllowed = {in};
+  std::vector<tsSearchResult> results = {{out, nullptr, 0, 1}, {nullptr, nullptr, 0, 1}, {in, nullptr, 2, 1}};
+  f.KeepAllowedResults(results);
+  ASSERT_EQ(2u, results.size());
+  EXPECT_EQ(nullptr, results[0].pNode);
+  EXPECT_EQ(in, results[1].pNode);
+}
+
+TEST(FindReplace, ReplaceTextLiteralAndExpression) {
+  tsDoc d({L"x"});
+  tcFindReplace f(&d.doc);
+  struct Case {
+    bool regex, whole, cs, all;
+    int pos;
+    const wchar_t *find, *repl, *text, *want;
+    bool replaced;
+  } cases[] = {
+      {true, false, true, true, 0, L"(\\w+)@(\\w+)", L"$2 at $1", L"me@home", L"home at me", true},
+      {false, false, true, true, 0, L"(\\w+)@(\\w+)", L"$2 at $1", L"(\\w+)@(\\w+)!", L"$2 at $1!", true},
+      {false, false, false, true, 0, L"CAT", L"dog", L"Cat cat", L"dog dog", true},
+      {false, false, true, true, 0, L"CAT", L"dog", L"Cat cat", L"Cat cat", false},
+      // A failed whole-word occurrence does not end the scan.
+      {false, true, true, true, 0, L"cat", L"dog", L"cats cat", L"cats dog", true},
+      {false, false, true, false, 2, L"a", L"b", L"aaa", L"aab", true},
+      {false, true, true, false, 0, L"cat", L"dog", L"cats", L"cats", false},
+      // One occurrence from the match position with the left context seen.
+      {true, false, true, false, 3, L"\\bcat", L"dog", L"xcatcat cat", L"xcatcat dog", true},
+      {true, false, true, false, 0, L"zzz", L"y", L"abc", L"abc", false},
+  };
+  for (const Case& c : cases) {
+    f.bRegEx = c.regex;
+    f.bWholeWord = c.whole;
+    f.bCaseSensitive = c.cs;
+    f.sFind = c.find;
+    f.sReplace = c.repl;
+    f.InitSearchContext();
+    f.nMatchPos = c.pos;
+    std::wstring text = c.text;
+    EXPECT_EQ(c.replaced, f.ReplaceInText(text, c.all)) << c.text << " / " << c.find;
+    EXPECT_EQ(c.want, text) << c.text << " / " << c.find;
+  }
+}
+
+TEST(FindReplace, BulkPairsApplyInOrder) {
+  tsDoc d({L"a"});
+  tcFindReplace f(&d.doc);
+  f.bBulk = true;
+  f.sFind = L"a\nb";
+  f.sReplace = L"b\nc";
+  f.InitSearchContext();
+  ASSERT_EQ(2u, f.GetBulkPairs().size());
+  std::wstring text = L"a";
+  EXPECT_TRUE(f.ReplaceInText(text, true));
+  EXPECT_EQ(L"c", text);
+  EXPECT_EQ(L"a\nb", f.sFind) << "the texts are put back";
+}
+
+TEST(FindReplace, ReplaceableAttributes) {
+  tsDoc d({L"a"});
+  tcDTD* dtd = d.doc.GetDTD();
+  tcAttribute* list = d.sense->AddAttribute(L"L", ATTR_LIST);
+  tcAttribute* listn = d.sense->AddAttribute(L"LN", ATTR_LISTN);
+  tcAttribute* lua = d.sense->AddAttribute(L"S", ATTR_LUASCRIPT);
+  (void)dtd;
+  EXPECT_TRUE(tcFindReplace::IsReplaceableAttribute(d.note));
+  EXPECT_FALSE(tcFindReplace::IsReplaceableAttribute(d.fixed));
+  EXPECT_TRUE(tcFindReplace::IsReplaceableAttribute(d.number));
+  EXPECT_FALSE(tcFindReplace::IsReplaceableAttribute(d.autonum));
+  EXPECT_TRUE(tcFindReplace::IsReplaceableAttribute(list));
+  EXPECT_TRUE(tcFindReplace::IsReplaceableAttribute(listn));
+  EXPECT_FALSE(tcFindReplace::IsReplaceableAttribute(lua));
+  d.Sense(0)->SetAttributeI(d.number, 42);
+  EXPECT_EQ(L"42", tcFindReplace::GetAttributeText(d.Sense(0), d.number));
+}
+
+TEST(FindReplace, ReplaceSequenceOverThreeLetters) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"aaa"});
+  tcFindReplace f(&d.doc);
+  f.sLiveFind = L"a";
+  f.sReplace = L"b";
+  ASSERT_TRUE(f.DoFind());
+  ASSERT_EQ(3u, g_FindHighlights.size());
+  EXPECT_EQ(tcFindReplace::REPLACE_DONE, f.Replace(nullptr));
+  EXPECT_EQ(L"baa", d.Text(0));
+  EXPECT_EQ(L"73D69B", g_FindHighlights[0].style.sColourB);
+  EXPECT_EQ(L"FFFF00", g_FindHighlights[1].style.sColourB);
+  EXPECT_TRUE(d.doc.IsDirty());
+  EXPECT_TRUE(d.Entry(0)->HasChanged());
+  // The next press finds the second letter; the one after replaces it.
+  EXPECT_EQ(tcFindReplace::REPLACE_FIND, f.Replace(nullptr));
+  ASSERT_TRUE(f.DoFind());
+  EXPECT_EQ(1, f.nMatchPos);
+  EXPECT_EQ(tcFindReplace::REPLACE_DONE, f.Replace(nullptr));
+  EXPECT_EQ(L"bba", d.Text(0));
+}
+
+TEST(FindReplace, OwnEntryChangeIsMarkedWithTheSender) {
+  tsDoc d({L"cat"});
+  tcFindReplace f(&d.doc);
+  int dummy = 0;
+  f.pSender = &dummy;
+  struct Seen {
+    static void On(tcEvent*, void* owner, void* p1, void*) { static_cast<std::vector<void*>*>(owner)->push_back(p1); }
+  };
+  std::vector<void*> senders;
+  Evt_EntryChanged.AddHandler(&senders, &Seen::On);
+  f.sLiveFind = L"cat";
+  f.sReplace = L"dog";
+  ASSERT_TRUE(f.DoFind());
+  f.Replace(nullptr);
+  Evt_EntryChanged.RemoveHandler(&senders);
+  ASSERT_EQ(1u, senders.size());
+  EXPECT_EQ(&dummy, senders[0]);
+}
+
+TEST(FindReplace, ReplaceAllNothingFoundLeavesDocumentClean) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"dog"});
+  tcFindReplace f(&d.doc);
+  f.sLiveFind = L"cat";
+  f.sReplace = L"x";
+  const auto r = f.ReplaceAll(nullptr);
+  EXPECT_EQ(0, r.nCollected);
+  ASSERT_EQ(1u, doubles.messages->shown.size());
+  EXPECT_FALSE(d.doc.IsDirty());
+}
+
+TEST(FindReplace, ReplaceAllAsksAndLeavesFixedAttributes) {
+  tcServiceDoubles doubles;
+  tsDoc d({L"cat", L"a cat", L"dog"});
+  d.Sense(2)->SetAttributeS(d.fixed, L"cat");
+  tcFindReplace f(&d.doc);
+  f.sLiveFind = L"cat";
+  f.sReplace = L"lion";
+  doubles.messages->answer = wxNO;
+  auto r = f.ReplaceAll(nullptr);
+  EXPECT_TRUE(r.bDeclined);
+  EXPECT_EQ(2, r.nCollected) << "the fixed attribute is not searched";
+  EXPECT_EQ(L"cat", d.Text(0));
+  EXPECT_FALSE(d.doc.IsDirty());
+
+  doubles.messages->answer = wxYES;
+  r = f.ReplaceAll(nullptr);
+  EXPECT_EQ(2, r.nChanged);
+  EXPECT_EQ(L"lion", d.Text(0));
+  EXPECT_EQ(L"a lion", d.Text(1));
+  EXPECT_EQ(L"cat", d.Sense(2)->GetAttributeS(d.fixed));
+  EXPECT_TRUE(d.doc.IsDirty());
+}
+
+TEST(FindReplace, ReplaceAllRemovesEmptiedTextAndParsesMarkup) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  tsDoc d({L"gone", L"x y"});
+  tcFindReplace f(&d.doc);
+  f.sLiveFind = L"gone";
+  f.sReplace = L"";
+  f.ReplaceAll(nullptr);
+  EXPECT_EQ(0, d.Sense(0)->GetNumChildren()) << "the emptied text node went";
+  f.sLiveFind = L"y";
+  f.sReplace = L"<Sense>z</Sense>";
+  f.ReplaceAll(nullptr);
+  ASSERT_EQ(2, d.Sense(1)->GetNumChildren());
+  EXPECT_TRUE(d.Sense(1)->GetChild(1)->IsClass(NODE_SENSE));
+}
+
+namespace {
+struct SavingIO : tcIO {
+  std::vector<int> changedAtSave;
+  tcDocument* doc = nullptr;
+  int GetMaximumEntriesAllowedInMemory() override { return 3; }
+  int Save(std::vector<tcEntry*>&) override {
+    int n = 0;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i)
+      if (doc->GetSection(0)->GetEntry(i)->HasChanged()) ++n;
+    changedAtSave.push_back(n);
+    return 0;
+  }
+};
+}  // namespace
+
+TEST(FindReplace, ReplaceAllSavesEveryNEntries) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  tsDoc d(std::vector<std::wstring>(10, L"cat"));
+  SavingIO io;
+  io.doc = &d.doc;
+  tsCurrentIO current(&io);
+  tcFindReplace f(&d.doc);
+  f.sLiveFind = L"cat";
+  f.sReplace = L"dog";
+  const auto r = f.ReplaceAll(nullptr);
+  EXPECT_EQ(2u, doubles.messages->asked.size()) << "the count question and the irreversible-changes warning";
+  EXPECT_EQ(10, r.nChanged);
+  // Saves after the entries with the indexes 0, 3, 6 and 9.
+  EXPECT_EQ((std::vector<int>{1, 4, 7, 10}), io.changedAtSave);
+}
+
+TEST(FindReplace, XMLModeReplaceAll) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  kwSetVisibleWarningHook([](const std::wstring& w) { tsCollectedWarnings::CollectWarning(w); });
+  tsCollectedWarnings::Warnings().clear();
+  tsDoc d({L"cat", L"dog"});
+  tcFindReplace f(&d.doc);
+  f.nSearchMode = FINDMODE_XML;
+  f.sLiveFind = L"cat";
+  f.sReplace = L"cats";
+  auto r = f.ReplaceAll(nullptr);
+  EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Possible infinite replacement broken"));
+  EXPECT_EQ(1, r.nChanged);
+  EXPECT_EQ(L"cat" + std::wstring(200, L's'), d.Text(0)) << "200 passes, then the text of the last one";
+
+  // A replacement that doubles its matches stops once the text has grown
+  // out of bounds, not after 2^200 copies.
+  tsCollectedWarnings::Warnings().clear();
+  f.sReplace = L"catcat";
+  r = f.ReplaceAll(nullptr);
+  EXPECT_TRUE(tsCollectedWarnings::WarnedAbout(L"Possible infinite replacement broken"));
+  EXPECT_LT(d.Text(0).size(), 1000000u);
+
+  // A replacement that breaks the entry's XML is refused and counted.
+  f.sLiveFind = L"dog";
+  f.sReplace = L"<Sense>";
+  r = f.ReplaceAll(nullptr);
+  EXPECT_EQ(1, r.nSkipped);
+  EXPECT_EQ(L"dog", d.Text(1));
+  kwSetVisibleWarningHook(nullptr);
+}

@@ -79,15 +79,25 @@ bool OnValue(const std::string& tag) {
 
 // Formatting marks of the formatted output: tags opened before a piece of
 // text whose flags turned on, closed after the first character whose flag
-// turned off.
+// turned off. The output is HTML, so document text is escaped.
 struct tsMarks {
   bool on[3] = {false, false, false};
-  // A markup piece ("<p>") counts as one character.
+  void AppendText(std::wstring& out, const std::wstring& text, const bool now[3]) {
+    Append(out, tEscapeXMLText(text, false), now);
+  }
+  // A markup piece ("<p>") and a character reference ("&amp;") count as one
+  // character.
   void Append(std::wstring& out, const std::wstring& text, const bool now[3]) {
     static const wchar_t* const kOpen[] = {L"<b>", L"<i>", L"<u>"};
     static const wchar_t* const kClose[] = {L"</b>", L"</i>", L"</u>"};
     if (text.empty()) return;
-    const size_t first = text[0] == L'<' ? text.size() : 1;
+    size_t first = 1;
+    if (text[0] == L'<') {
+      first = text.size();
+    } else if (text[0] == L'&') {
+      const size_t semi = text.find(L';');
+      if (semi != std::wstring::npos) first = semi + 1;
+    }
     for (int k = 0; k < 3; ++k)
       if (now[k] && !on[k]) out += kOpen[k];
     out.append(text, 0, first);
@@ -300,7 +310,7 @@ std::wstring tDocxXMLToText(const std::string& xml, bool formatted) {
     if (inText) {
       const std::wstring text = Decode(xml.substr(textStart, i - textStart));
       if (formatted)
-        marks.Append(out, text, flags);
+        marks.AppendText(out, text, flags);
       else
         out += text;
       inText = false;
@@ -389,10 +399,12 @@ std::wstring tRTFToText(const std::string& rtf, bool formatted) {
   int skipChars = 0;  // characters after \uN that stand in for it
   auto emit = [&](const std::wstring& s) {
     if (stack.back().skip || s.empty()) return;
-    if (formatted)
+    if (!formatted)
+      out += s;
+    else if (s == L"<p>" || s == L"<br>")
       marks.Append(out, s, stack.back().flags);
     else
-      out += s;
+      marks.AppendText(out, s, stack.back().flags);
   };
   for (size_t i = 0; i < rtf.size();) {
     const char c = rtf[i];

@@ -28,6 +28,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "frame/AppServices.h"
+#include "frame/WordToHTML.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
@@ -328,7 +329,7 @@ const tsToolRow kRows[] = {
     {L"Save current styleset", nullptr, L"-", &Tool_SaveStyleSet, kAlways, L""},
     {L"Reset cache(s) (i.e. clear ODBC local-cache entry copies)", nullptr, L"-", &Tools_ResetCaches, kAlways, L""},
     {L"[Developer] Generate GUID", nullptr, L"-", &Tools_GenerateGUID, kDeveloper, L""},
-    {L"WORD2HTML 2023 [beta]", nullptr, L"", NOT_YET(46), kAlways, L""},
+    {L"WORD2HTML 2023 [beta]", nullptr, L"", &tTestWord2HTML, kAlways, L""},
     {L"[Advanced] Bulk element/attribute rename", nullptr, L"", &tToolBulkElemAndAttrRename, kAlways, L""},
     {L"[Advanced] Create dynamic-ref-tree smartref elements", nullptr, L"-", &tCreateSmartRefElements, kAlways, L""},
     {L"Open document folder", nullptr, L"", &tOpenDocumentFolder, kAlways, L"/Images/Menu/Folder.png"},

@@ -187,7 +187,11 @@ TEST(WordText, DocxOdtAndRtf) {
   WriteZip(d.file("a.docx"), {{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", docXml}});
   ASSERT_TRUE(tWordToText(W(d.file("a.docx")), W(d.file("a.txt")), 0));
   EXPECT_EQ(ReadFile(d.file("a.txt")), "Bold plain & more\nsecond\tline\n");
-  EXPECT_EQ(tDocxXMLToText(docXml, true), L"<b>Bold </b>plain & more<p>second\tline<p>");
+  EXPECT_EQ(tDocxXMLToText(docXml, true), L"<b>Bold </b>plain &amp; more<p>second\tline<p>");
+  // Formatted output is HTML: document text that looks like markup is
+  // escaped, and a closing tag never splits a character reference.
+  EXPECT_EQ(tDocxXMLToText("<w:p><w:r><w:rPr><w:b/></w:rPr><w:t>x</w:t></w:r><w:r><w:t>&lt;y&gt;</w:t></w:r></w:p>", true),
+            L"<b>x&lt;</b>y&gt;<p>");
 
   WriteZip(d.file("b.odt"), {{"mimetype", "application/vnd.oasis.opendocument.text"},
                              {"content.xml",

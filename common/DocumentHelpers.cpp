@@ -138,6 +138,22 @@ bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc) {
   return true;
 }
 
+bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce) {
+  tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
+  if (!doc || !section || tGetNodeSection(entry) != section || entry->GetParent() != section) return false;
+  // Checked out first, then announced, then removed under the document's lock.
+  if (!tRequestModify(entry, 1, nullptr)) return false;
+  doc->SetDirty();
+  if (announce) Evt_EntryPreDelete.Trigger(nullptr, entry);
+  {
+    tcWriteLocker lock(doc->GetLock());
+    doc->DeleteTreeFromDoc(entry);
+    doc->DeleteTreeFromMem(entry);
+  }
+  section->RebuildRefCache(false);
+  return true;
+}
+
 void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node) {
   if (!doc || !node)
     return;
@@ -150,19 +166,7 @@ void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node) {
     return;
   }
   if (node->IsKindOfClass(NODE_ENTRY)) {
-    // An empty entry goes as entries go: checked out, announced, then
-    // removed under the document's lock.
-    tcEntry* entry = static_cast<tcEntry*>(node);
-    if (!tRequestModify(entry, 1, nullptr)) return;
-    tcLanguage* section = tGetNodeSection(entry);
-    doc->SetDirty();
-    Evt_EntryPreDelete.Trigger(nullptr, entry);
-    {
-      tcWriteLocker lock(doc->GetLock());
-      doc->DeleteTreeFromDoc(entry);
-      doc->DeleteTreeFromMem(entry);
-    }
-    if (section) section->RebuildRefCache(false);
+    tDeleteSectionEntry(tGetNodeSection(node), static_cast<tcEntry*>(node), true);
     return;
   }
   doc->DeleteTreeFromDoc(node);

@@ -10,6 +10,7 @@
 class tcDocument;
 class tcNode;
 class tcEntry;
+class tcLanguage;
 class tcElement;
 class tcAttribute;
 struct tsSearchContext;
@@ -33,6 +34,11 @@ bool tCreateUserTrackingAttributesIfNotExist(tcDocument* doc);
 // empty and childless. An entry is deleted as entries are: its modification
 // is requested first (refused: it stays) and Evt_EntryPreDelete announces it.
 void tPruneEmptyNodeBranches(tcDocument* doc, tcNode* node);
+// Deletes an entry of the section as the user would: its modification is
+// requested first (refused: false, it stays), with announce Evt_EntryPreDelete
+// goes out, then it is removed under the document's lock and freed. False
+// for an entry that is not one of the section's.
+bool tDeleteSectionEntry(tcLanguage* section, tcEntry* entry, bool announce);
 
 // Entries the entry refers to and entries that refer to it (each once, in
 // the order first met); optionally the referred senses (not the entry

@@ -121,16 +121,7 @@ tcAttribute* tAddAttribute(tcDocument* doc, tcElement* element, const std::wstri
   std::vector<tcNode*> nodes;
   if (doc->GetDocumentRoot()) doc->GetDocumentRoot()->FindDescendantsOfElementType(element->GetID(), nodes);
   // Ask for every entry first: a refused check-out leaves everything unchanged.
-  tcIO* io = tApp()->GetCurrentIO();
-  if (io) {
-    std::set<tcEntry*> asked;
-    for (tcNode* n : nodes) {
-      tcEntry* entry = tGetNodeEntry(n);
-      if (!entry || !asked.insert(entry).second) continue;
-      teChangedStatus changed = CHANGED_NONE;
-      if (!tRequestModifyHelper(doc, io, entry, changed, 0, nullptr, nullptr)) return nullptr;
-    }
-  }
+  if (!tRequestModifyEntriesOf(doc, nodes)) return nullptr;
   tcAttribute* a = element->AddAttribute(name, type, defType, 0);
   if (!a) return nullptr;
   a->SetDefault(defValue);

@@ -1,5 +1,6 @@
 #include "common/Modify.h"
 
+#include <set>
 #include <vector>
 
 #include "common/DocHelpers.h"
@@ -56,6 +57,19 @@ bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* pare
 bool tRequestModify(tcNode* node, int flag, void* parentWindow) {
   teChangedStatus changed = CHANGED_NONE;
   return tRequestModify(node, changed, flag, parentWindow);
+}
+
+bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes) {
+  tcIO* io = tApp()->GetCurrentIO();
+  if (!io) return true;
+  std::set<tcEntry*> asked;
+  for (tcNode* n : nodes) {
+    tcEntry* entry = tGetNodeEntry(n);
+    if (!entry || !asked.insert(entry).second) continue;
+    teChangedStatus changed = CHANGED_NONE;
+    if (!tRequestModifyHelper(doc, io, entry, changed, 0, nullptr, nullptr)) return false;
+  }
+  return true;
 }
 
 void tLemmaSignHasChanged(tcEntry* entry, bool quiet) {

@@ -7,6 +7,8 @@
 // The editing protocol: request -> change the node -> tcEntry::SetChanged
 // and mark the document dirty -> Evt_EntryChanged -> tNodeModified; after a
 // headword change also tLemmaSignHasChanged.
+#include <vector>
+
 #include "fendcore/io/Checkout.h"
 
 class tcDocument;
@@ -34,6 +36,10 @@ bool tRequestModifyNoOut(tcDocument* doc, tcIO* io, tcNode* node, int flag, void
 // Use the application context's current IO and its document.
 bool tRequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow);
 bool tRequestModify(tcNode* node, int flag, void* parentWindow);
+// Asks once for each entry that holds one of the nodes, with the application
+// context's current IO, before a change that touches them all: false at the
+// first refusal (the caller then changes nothing). True without an IO.
+bool tRequestModifyEntriesOf(tcDocument* doc, const std::vector<tcNode*>& nodes);
 
 // After an entry's headword changed: the section re-sorts it and renumbers
 // homonyms; the open section window moves it in its list.

@@ -24,3 +24,19 @@ tcAttribute* tlStyleAttribute(const tcStyle* style, int32_t elementID, int32_t a
   tcElement* e = tlStyleElement(style, elementID);
   return e && attributeID >= 0 ? e->FindAttributeByID(static_cast<uint32_t>(attributeID)) : nullptr;
 }
+
+tcElement* tlElementByID(uint32_t elementID) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  return doc && elementID ? doc->GetDTD()->GetElementByID(elementID) : nullptr;
+}
+
+tcAttribute* tlAttributeByID(uint32_t elementID, uint32_t attributeID) {
+  tcElement* e = tlElementByID(elementID);
+  return e && attributeID ? e->FindAttributeByID(attributeID) : nullptr;
+}
+
+tcEntry* tlEntryByID(uint32_t entryID) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcNode* n = doc && entryID ? doc->FindNodeByID(entryID) : nullptr;
+  return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+}

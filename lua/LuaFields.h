@@ -13,3 +13,10 @@ class tcAttribute;
 // no style set; null when there is none.
 tcElement* tlStyleElement(const tcStyle* style, int32_t elementID);
 tcAttribute* tlStyleAttribute(const tcStyle* style, int32_t elementID, int32_t attributeID);
+
+class tcEntry;
+// The current document's element type, attribute and entry with these IDs;
+// null when there is none.
+tcElement* tlElementByID(uint32_t elementID);
+tcAttribute* tlAttributeByID(uint32_t elementID, uint32_t attributeID);
+tcEntry* tlEntryByID(uint32_t entryID);

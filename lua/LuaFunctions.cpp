@@ -4,6 +4,8 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/NodeTools.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/StylesDoc.h"
 
@@ -139,4 +141,38 @@ void tlAddStyleAttributeCopy(tcDocument* doc, const tcElement* e, const tcAttrib
     if (style.GetType() == STYLE_ATTRIBUTE) numbering = static_cast<const tcStyleAttribute&>(style).aAutoNumber;
     s->aAutoNumber = numbering;
   }
+}
+
+int64_t tlSeconds(const wxDateTime& t) { return t.IsValid() ? static_cast<int64_t>(t.GetTicks()) : 0; }
+
+wxDateTime tlDateTime(int64_t seconds) {
+  return seconds > 0 ? wxDateTime(static_cast<time_t>(seconds)) : wxDateTime();
+}
+
+bool tlCombineHomonyms(lua_State* L, tcLanguage* section, tcDocument* doc) {
+  if (!section) return false;
+  // Only entries of homonym groups change (merged in or deleted).
+  for (int i = 0; i < section->GetNumEntries(); ++i) {
+    tcEntry* e = section->GetEntry(i);
+    if (section->GetNumExactHomonyms(e) > 1) tlRequestModifyOf(L, e);
+  }
+  return tCombineHomonyms(section, doc);
+}
+
+void tlPullRugAllOfElementType(lua_State* L, tcDocument* doc, tcNode* node, const tcElement* element) {
+  tcNode* root = node ? node : doc ? doc->GetDocumentRoot() : nullptr;
+  if (!root || !element) return;
+  std::vector<tcNode*> nodes;
+  root->FindDescendantsOfElementType(element->GetID(), nodes);
+  for (tcNode* n : nodes)
+    if (n != root) tlRequestModifyOf(L, n);
+  tPullRugAllOfElementType(doc, node, element);
+}
+
+void tlFixAutoNumbering(lua_State* L, tcDictionary* dictionary) {
+  if (!dictionary) return;
+  for (int s = 0; s < dictionary->GetNumSections(); ++s)
+    for (int i = 0; i < dictionary->GetSection(s)->GetNumEntries(); ++i)
+      tlRequestModifyOf(L, dictionary->GetSection(s)->GetEntry(i));
+  tFixAutoNumbering(dictionary);
 }

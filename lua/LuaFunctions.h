@@ -57,3 +57,12 @@ wxDateTime tlChangedTimestamp(const tcNode* node);
 class tcStyle;
 // The attribute's style in every style set of the document, copied from style.
 void tlAddStyleAttributeCopy(tcDocument* doc, const tcElement* e, const tcAttribute* a, const tcStyle& style);
+// Seconds since 1970 of a date-time (0 when invalid) and back (invalid for 0).
+int64_t tlSeconds(const wxDateTime& t);
+wxDateTime tlDateTime(int64_t seconds);
+class tcDictionary;
+class tcLanguage;
+// The calls below have every entry they change checked out first.
+bool tlCombineHomonyms(lua_State* L, tcLanguage* section, tcDocument* doc);
+void tlPullRugAllOfElementType(lua_State* L, tcDocument* doc, tcNode* node, const tcElement* element);
+void tlFixAutoNumbering(lua_State* L, tcDictionary* dictionary);

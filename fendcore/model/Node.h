@@ -86,6 +86,14 @@ struct tcDiff {
   tcNode* pOther = nullptr;
   tcAttribute* pOtherAttr = nullptr;
 };
+// One pair of places to highlight when two trees are shown side by side:
+// a node (and attribute, null for the node itself) and its counterpart.
+struct tcCompareHighlight {
+  tcNode* pNode = nullptr;
+  tcAttribute* pAttr = nullptr;
+  tcNode* pNodeOther = nullptr;
+  tcAttribute* pAttrOther = nullptr;
+};
 struct tsCompareContext {
   bool bStrictAttrTypes = false;
   bool bAttrsByName = false;

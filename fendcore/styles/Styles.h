@@ -26,6 +26,12 @@ enum teAlignment : int32_t { ALIGN_LEFT = 0, ALIGN_CENTER = 1, ALIGN_RIGHT = 2, 
 // Units of the table and cell widths.
 enum { tUNIT_PT = 0, tUNIT_CM = 1, tUNIT_PERCENT = 2, tUNIT_PIXELS = 3 };
 
+// Whether an output item opens and/or closes a table cell.
+struct tcTableCell {
+  bool m_bStart = false;
+  bool m_bEnd = false;
+};
+
 // Border line styles.
 enum {
   BORDER_NONE = 0, BORDER_HIDDEN = 1, BORDER_DOTTED = 2, BORDER_DASHED = 3, BORDER_SOLID = 4,

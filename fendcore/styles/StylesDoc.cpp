@@ -88,6 +88,39 @@ void CalculateAutoNumbering(tcNode* node) {
     CalculateAutoNumberingForElement(node->GetParent(), node->GetElementTypeID());
 }
 
+namespace {
+
+// The numbering text of the node's value of a under the style's levels.
+std::wstring AutoNumberText(const tcNode* node, const tcElement* e, const tcAttribute* a,
+                            const tcStyleAttribute* st, bool withOuter) {
+  // The chain of nodes of this type from the outermost to this one.
+  std::vector<const tcNode*> chain;
+  for (const tcNode* n = node; n; n = n->GetParent())
+    if (n->IsElementNode() && n->GetElementTypeID() == e->GetID()) chain.insert(chain.begin(), n);
+  bool anyMultiple = false;
+  std::vector<std::wstring> parts;
+  for (size_t level = 0; level < chain.size(); ++level) {
+    const tcNode* n = chain[level];
+    const tcAutoNumber& an = st->aAutoNumber[std::min(level, st->aAutoNumber.size() - 1)];
+    bool multiple = CountOfType(n->GetParent(), e->GetID()) >= 2;
+    anyMultiple = anyMultiple || multiple;
+    bool show = an.eStyle != AUTONUMBER_HIDE && (an.bAlways || (an.bBreadth && multiple) || (an.bDepth && anyMultiple));
+    std::wstring text = show ? AutoNumberHelper_GetString(n->GetAttributeI(a), an.eStyle) : std::wstring();
+    if (n->GetAttributeI(a) == 0) text.clear();
+    parts.push_back(text);
+  }
+  if (!withOuter) return parts.empty() ? std::wstring() : parts.back();
+  std::wstring out;
+  for (const std::wstring& p : parts) {
+    if (p.empty()) continue;
+    if (!out.empty()) out += L'.';
+    out += p;
+  }
+  return out;
+}
+
+}  // namespace
+
 std::wstring tGetAutoNumbersString(const tcNode* node, const tcStyles* styles, bool withOuter) {
   if (!node || !styles || !node->IsElementNode() || !node->GetElement()) return std::wstring();
   const tcElement* e = node->GetElement();
@@ -96,33 +129,26 @@ std::wstring tGetAutoNumbersString(const tcNode* node, const tcStyles* styles, b
   for (const tcAttribute* a : attrs) {
     const tcStyleAttribute* st = styles->FindAttributeStyle((int32_t)e->GetID(), (int32_t)a->GetID());
     if (!st || st->aAutoNumber.empty()) continue;
-    // The chain of nodes of this type from the outermost to this one.
-    std::vector<const tcNode*> chain;
-    for (const tcNode* n = node; n; n = n->GetParent())
-      if (n->IsElementNode() && n->GetElementTypeID() == e->GetID()) chain.insert(chain.begin(), n);
-    bool anyMultiple = false;
-    std::vector<std::wstring> parts;
-    for (size_t level = 0; level < chain.size(); ++level) {
-      const tcNode* n = chain[level];
-      const tcAutoNumber& an = st->aAutoNumber[std::min(level, st->aAutoNumber.size() - 1)];
-      bool multiple = CountOfType(n->GetParent(), e->GetID()) >= 2;
-      anyMultiple = anyMultiple || multiple;
-      bool show = an.eStyle != AUTONUMBER_HIDE &&
-                  (an.bAlways || (an.bBreadth && multiple) || (an.bDepth && anyMultiple));
-      std::wstring text = show ? AutoNumberHelper_GetString(n->GetAttributeI(a), an.eStyle) : std::wstring();
-      if (n->GetAttributeI(a) == 0) text.clear();
-      parts.push_back(text);
-    }
-    if (!withOuter) return parts.back();
-    std::wstring out;
-    for (const std::wstring& p : parts) {
-      if (p.empty()) continue;
-      if (!out.empty()) out += L'.';
-      out += p;
-    }
-    return out;
+    return AutoNumberText(node, e, a, st, withOuter);
   }
   return std::wstring();
+}
+
+std::wstring tGetAutoNumberString(const tcNode* node, const tcAttribute* attribute, const tcStyleAttribute* style,
+                                  bool withOuter, const tcStyles* styles) {
+  const tcElement* e = node && node->IsElementNode() ? node->GetElement() : nullptr;
+  if (!e || !attribute || e->FindAttributeByID(attribute->GetID()) != attribute) return std::wstring();
+  if (!style && styles) style = styles->FindAttributeStyle((int32_t)e->GetID(), (int32_t)attribute->GetID());
+  if (!style || style->aAutoNumber.empty()) return std::wstring();
+  return AutoNumberText(node, e, attribute, style, withOuter);
+}
+
+std::wstring tGetAutoNumberStringOverrideNumber(const tcNode* node, const tcAttribute* attribute,
+                                                const tcStyleAttribute* style, int number, int level) {
+  if (!node || !attribute || !style || style->aAutoNumber.empty() || number < 1) return std::wstring();
+  const size_t at = std::min(static_cast<size_t>(std::max(level, 0)), style->aAutoNumber.size() - 1);
+  const tcAutoNumber& an = style->aAutoNumber[at];
+  return an.eStyle == AUTONUMBER_HIDE ? std::wstring() : AutoNumberHelper_GetString(number, an.eStyle);
 }
 
 // ---- change notices ----

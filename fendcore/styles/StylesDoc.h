@@ -78,3 +78,62 @@ void tAttachStyleSets(tcDocument* doc);
 // writes every valid colour of the current set.
 bool tLoadColours(tcDocument* doc, const std::wstring& path);
 bool tSaveColours(const tcDocument* doc, const std::wstring& path);
+
+class tcAttribute;
+class tcDTD;
+class tcDictionary;
+class tcEntry;
+class tcLanguage;
+class tcStyleAttribute;
+
+// Visibility in a style set's output order. A node is visible when it is
+// not masked and its parent element's order list shows it: its element's
+// item (text nodes: the text item) is there and visible; a parent element
+// without an order list hides nothing. With ancestors, every node above it
+// up to its entry must be visible too. A null style set hides nothing; a
+// null node is not visible.
+bool tIsVisible(const tcNode* node, const tcStyles* styles, bool ancestors = false);
+// The document form: a null style set stands for the document's current one.
+bool tIsVisible(const tcNode* node, const tcDocument* doc, const tcStyles* styles, bool ancestors = false);
+// The attribute's item in the node's order list is there and visible (and,
+// with ancestors, the node is visible).
+bool tIsAttributeVisible(const tcNode* node, const tcAttribute* attribute, const tcStyles* styles,
+                         bool ancestors = false);
+bool tIsAttributeVisible(const tcNode* node, const tcDocument* doc, const tcAttribute* attribute,
+                         const tcStyles* styles, bool ancestors = false);
+// An attribute holding a value is visible.
+bool tHasVisibleAttributes(const tcNode* node, const tcStyles* styles);
+// The nearest sibling after / before the node that is visible, masked or
+// not masked (null when none).
+tcNode* tGetNextVisibleSibling(const tcNode* node, const tcStyles* styles);
+tcNode* tGetPreviousVisibleSibling(const tcNode* node, const tcStyles* styles);
+tcNode* tGetNextMaskedSibling(const tcNode* node, const tcStyles* styles);
+tcNode* tGetPreviousMaskedSibling(const tcNode* node, const tcStyles* styles);
+tcNode* tGetNextUnmaskedSibling(const tcNode* node, const tcStyles* styles);
+tcNode* tGetPreviousUnmaskedSibling(const tcNode* node, const tcStyles* styles);
+
+// Puts each element type's order list into the structure's order: the
+// attributes in the element's order, then the text, then the child types
+// in relation order; items the structure does not know keep their order at
+// the end. Visibility is kept.
+void tSetStyleOrderToDTDOrder(tcStyles* styles, const tcDTD* dtd);
+
+// The numbering text of the node's value of an automatic-number attribute
+// under the levels of the attribute style (looked up in styles when null),
+// as tGetAutoNumbersString writes it.
+std::wstring tGetAutoNumberString(const tcNode* node, const tcAttribute* attribute, const tcStyleAttribute* style,
+                                  bool withOuter = false, const tcStyles* styles = nullptr);
+// The number written in the scheme of the style's level (0-based, deeper
+// levels use the last); empty without levels, for a hidden level or a
+// number below 1.
+std::wstring tGetAutoNumberStringOverrideNumber(const tcNode* node, const tcAttribute* attribute,
+                                                const tcStyleAttribute* style, int number, int level);
+// The homonym number renumbering would give the entry: its 1-based place
+// among the section's exact homonyms, 0 when it has none. The attribute and
+// style set are not needed for plain numbers and may be null.
+int tGetRecalculatedHomNum(const tcLanguage* section, const tcEntry* entry, const tcAttribute* attribute,
+                           const tcStyles* styles);
+// Recalculates the automatic numbers of every node of the entry / of every
+// entry of the dictionary.
+void tFixAutoNumbering(tcEntry* entry);
+void tFixAutoNumbering(tcDictionary* dictionary);

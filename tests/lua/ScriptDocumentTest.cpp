@@ -11,6 +11,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/styles/Styles.h"
@@ -180,6 +181,216 @@ TEST_F(ScriptDocument, FieldListsAndSplitting) {
   // The first piece stays; the others go into new entries after it.
   ASSERT_EQ(3, sec->GetNumEntries());
   EXPECT_EQ(L"a", sec->GetEntry(0)->GetAttributeSByName(L"Note"));
+}
+
+// Three senses of the entry with values of "n" 3, 1, 2; the first also has "m".
+class ScriptRestructure : public ScriptDocument {
+ protected:
+  tcElement* sense = nullptr;
+  std::wstring entryName;
+  void SetUp() override {
+    ScriptDocument::SetUp();
+    tcDTD* dtd = doc.GetDTD();
+    tcElement* entryType = dtd->GetElementByID(4);
+    entryName = entryType->GetName();
+    sense = dtd->AddElement(L"Sub");
+    entryType->AddChildElement(sense, CHILD_ZEROORMORE);
+    sense->AddAttribute(L"n");
+    sense->AddAttribute(L"m");
+    for (const wchar_t* n : {L"3", L"1", L"2"}) {
+      tcNode* s = doc.AllocateElement(sense);
+      s->SetAttributeSByName(L"n", n);
+      entry->AddChildLast(s);
+    }
+    entry->GetChild(0)->SetAttributeSByName(L"m", L"x");
+  }
+  std::wstring Values(const tcNode* parent, const wchar_t* attr) {
+    std::wstring out;
+    for (const tcNode* c : parent->GetChildren()) out += c->GetAttributeSByName(attr) + L"|";
+    return out;
+  }
+};
+
+TEST_F(ScriptRestructure, WrapSortMoveUpAndMergeByName) {
+  const std::wstring E = L"'" + entryName + L"'";
+  EXPECT_EQ(L"1.0 0.0 -1.0 -1.0 3.0 3.0 1.0 -1.0 -1.0",
+            Run(L"local d = g_pDoc local r = {}"
+                L" r[#r+1] = tSortElementsByAttribute(d, " + E + L", 'Sub', 'n')"
+                L" r[#r+1] = tSortElementsByAttribute(d, " + E + L", 'Sub', 'n')"
+                L" r[#r+1] = tSortElementsByAttribute(d, " + E + L", 'Sub', 'none')"
+                L" r[#r+1] = tInsertParentBetweenEach(d, " + E + L", '1bad', 'Sub')"
+                L" r[#r+1] = tInsertParentBetweenEach(d, " + E + L", 'Wrap', 'Sub')"
+                L" r[#r+1] = tMoveAllToGrandparent(d, 'Wrap', 'Sub')"
+                L" local l = vector_wxString_() l:push_back('Sub')"
+                L" r[#r+1] = tInsertParentBetweenAll(d, " + E + L", 'Group', l)"
+                L" r[#r+1] = tInsertParentBetweenAll(d, " + E + L", 'Group2', 'Sub, Nope')"
+                L" r[#r+1] = tMoveAllToGrandparent(d, 'Sub', 'Wrap')"
+                L" return table.concat(r, ' ')"));
+  // Wrap, Group (the three senses in sorted order), Wrap, Wrap.
+  ASSERT_EQ(4, entry->GetNumChildren());
+  tcNode* group = entry->GetChild(1);
+  EXPECT_EQ(L"Group", group->GetElementName());
+  EXPECT_EQ(L"1|2|3|", Values(group, L"n"));
+  EXPECT_EQ(0, entry->GetChild(0)->GetNumChildren());
+  tcElement* entryType = doc.GetDTD()->GetElementByID(4);
+  EXPECT_FALSE(entryType->HasChild(sense));
+  EXPECT_TRUE(Element(L"Group")->HasChild(sense));
+  EXPECT_EQ(CHILD_ONE, Element(L"Wrap")->GetChildByID(sense->GetID()).nConstraint);
+  EXPECT_EQ(1, doc.m_cStructureChanged);
+  EXPECT_TRUE(entry->HasChanged());
+
+  // "n" goes into "m" (after a value there) and away; then every sense
+  // becomes a Meaning keeping "m" by name.
+  EXPECT_EQ(L"3.0 -1.0 3.0 -1.0",
+            Run(L"local d = g_pDoc tCreateElementType(d, 'Meaning') tCreateAttribute2(d, 'Meaning', 'm')"
+                L" return tMergeAttributes(d, 'Sub', 'n', 'm') .. ' ' .. tMergeAttributes(d, 'Sub', 'n', 'm')"
+                L" .. ' ' .. tReplaceElementInPlace(d, 'Sub', 'Meaning') .. ' ' .. tReplaceElementInPlace(d, 'Nope', 'Meaning')"));
+  EXPECT_EQ(nullptr, sense->FindAttributeByName(L"n"));
+  EXPECT_EQ(L"1|2|x, 3|", Values(group, L"m"));
+  EXPECT_EQ(L"Meaning", group->GetChild(0)->GetElementName());
+}
+
+TEST_F(ScriptRestructure, InsertAttributeAtPlace) {
+  EXPECT_EQ(L"first 3.0",
+            Run(L"local d = g_pDoc local s = CheckElementExists(d:GetDTD(), " + std::to_wstring(sense->GetID()) +
+                L") local a = InsertElementAttribute(d, 0, s, 'first', ATTR_CDATA, ATTRDEF_IMPLIED, '', 0, 0)"
+                L" assert(InsertElementAttribute(d, 0, s, 'first', ATTR_CDATA, ATTRDEF_IMPLIED, '', 0, 0) == nil)"
+                L" return a:GetName() .. ' ' .. s:GetNumAttributes()"));
+  EXPECT_EQ(L"first", sense->GetAttribute(0)->GetName());
+}
+
+TEST_F(ScriptRestructure, NodeTests) {
+  tcNode* first = entry->GetChild(0);
+  sec->m_aNotesDesc.push_back(tcAttributeDesc(sense->GetID(), 2));
+  EXPECT_EQ(L"true false true false false true true true false",
+            Run(L"local d = g_pDoc local e = d:GetSection(0):GetEntry(0) local s = e:GetChild(0)"
+                L" local sid = " + std::to_wstring(sense->GetID()) +
+                L" local r = {tMayAddMoreChildren(e, sid), tMayAddMoreChildren(s, sid),"
+                L" tIsNotesField(d:GetSection(0), sid, 2), tIsNotesField(d:GetSection(0), sid, 1),"
+                L" tElementIsEmpty(s), tElementIsEmpty(AllocateElementByIDHelper(sid, d)),"
+                L" tGetNodeDictionary(s) == d:GetDictionary(), tCurrentElement() == nil,"
+                L" tGetNodeDictionary(nil) ~= nil}"
+                L" for i = 1, #r do r[i] = tostring(r[i]) end return table.concat(r, ' ')"));
+  // Copy one value over; without overwrite a value stays.
+  EXPECT_EQ(L"", Run(L"local s = g_pDoc:GetSection(0):GetEntry(0) local a, b = s:GetChild(0), s:GetChild(1)"
+                     L" local n = tFindAttributeByName(g_pDoc:GetDTD(), 'Sub', 'n')"
+                     L" local m = tFindAttributeByName(g_pDoc:GetDTD(), 'Sub', 'm')"
+                     L" tCloneAttribute(a, n, b, m, false) tCloneAttribute(b, n, a, m, false)"));
+  EXPECT_EQ(L"3", entry->GetChild(1)->GetAttributeSByName(L"m"));
+  EXPECT_EQ(L"x", first->GetAttributeSByName(L"m"));
+  // Pull out every sense: the entry is left with none.
+  EXPECT_EQ(L"", Run(L"local d = g_pDoc tPullRugAllOfElementType(d, nil, CheckElementExists(d:GetDTD(), " +
+                     std::to_wstring(sense->GetID()) + L"))"));
+  EXPECT_EQ(0, entry->GetNumChildren());
+}
+
+TEST_F(ScriptRestructure, TimestampsRoundTrip) {
+  const tcAttribute* changed = doc.GetDTD()->GetElementByID(4)->FindAttributeByDefType(ATTRDEF_DATECHANGED);
+  ASSERT_NE(nullptr, changed);
+  entry->SetStoredValue(changed->GetID(), L"1700000000");
+  const std::wstring prelude =
+      L"local e = g_pDoc:GetSection(0):GetEntry(0) local s = e:GetChild(0)"
+      L" local n = tFindAttributeByName(g_pDoc:GetDTD(), 'Sub', 'n')"
+      L" local m = tFindAttributeByName(g_pDoc:GetDTD(), 'Sub', 'm')";
+  // Entry to attribute and back; a value that is no time is none and
+  // setting none removes the value.
+  EXPECT_EQ(L"1 1700000000 true",
+            Run(prelude + L" tSetChangedTimestampAttr(s, n, tGetChangedTimestamp(e))"
+                          L" tSetChangedTimestamp(s, tGetChangedTimestampAttr(e:GetChild(1), n))"
+                          L" local r = e:GetAttributeSByName('" + changed->GetName() + L"') .. ' ' .. s:GetAttributeSByName('n')"
+                          L" tSetChangedTimestampAttr(e:GetChild(1), n, tGetChangedTimestampAttr(s, m))"
+                          L" return r .. ' ' .. tostring(e:GetChild(1):GetAttributeSByName('n') == '')"));
+  const std::wstring error = Run(prelude + L" tSetChangedTimestamp(s, nil)");
+  EXPECT_NE(std::wstring::npos, error.find(L"tSetChangedTimestamp")) << error;
+}
+
+TEST_F(ScriptRestructure, VisibilitySiblingsOrderAndNumbers) {
+  auto* set = new tcStyles(L"one");
+  doc.AddStyleSet(set);
+  const int32_t sid = static_cast<int32_t>(sense->GetID());
+  const int32_t n = static_cast<int32_t>(sense->FindAttributeByName(L"n")->GetID());
+  const int32_t m = static_cast<int32_t>(sense->FindAttributeByName(L"m")->GetID());
+  tcOrderItem* senseItem = set->GetOrder().AddElementOrderChild(4, sid, false);
+  set->GetOrder().AddElementOrderAttribute(sid, m, true);
+  set->GetOrder().AddElementOrderAttribute(sid, n, false);
+  auto* numbering = new tcStyleAttribute(sid, n);
+  tcAutoNumber roman;
+  roman.eStyle = AUTONUMBER_ROMANL;
+  roman.bAlways = true;
+  numbering->aAutoNumber.push_back(roman);
+  set->AddStyle(numbering);
+  const std::wstring prelude =
+      L"local d = g_pDoc local set = d:GetStyleSet(0) local e = d:GetSection(0):GetEntry(0)"
+      L" local a, b = e:GetChild(0), e:GetChild(1)"
+      L" local n = tFindAttributeByName(d:GetDTD(), 'Sub', 'n')"
+      L" local m = tFindAttributeByName(d:GetDTD(), 'Sub', 'm')"
+      L" local function s(...) local r = {...} for i = 1, select('#', ...) do r[i] = tostring(r[i] == nil and 'nil' or r[i]) end"
+      L" return table.concat(r, ' ') end ";
+  // The entry's order hides senses; the sense's order shows "m" only ("x"
+  // on the first sense, nothing on the second).
+  EXPECT_EQ(L"false true true false true false false true false",
+            Run(prelude + L"return s(tIsVisible(a, set), tIsVisible(a, nil), tIsVisible(a, d, nil) == false,"
+                          L" tIsAttributeVisible(a, n, set), tIsAttributeVisible(a, m, set),"
+                          L" tIsAttributeVisible(a, d, m, set, true), tGetNextVisibleSibling(a, set) ~= nil,"
+                          L" tHasVisibleAttributes(a, set), tHasVisibleAttributes(b, set))"));
+  senseItem->SetVisible(true);
+  EXPECT_EQ(L"true true true true true",
+            Run(prelude + L"return s(tGetNextVisibleSibling(a, set) == b, tGetPreviousVisibleSibling(b, set) == a,"
+                          L" tGetNextUnmaskedSibling(a, set) == b, tGetPreviousMaskedSibling(b, set) == nil,"
+                          L" tGetNextMaskedSibling(a, set) == nil)"));
+  // Numbers: the first sense's "n" is 3; an override writes 4 in the
+  // level's scheme; homonyms renumbered give the entry 0 alone.
+  EXPECT_EQ(L"iii iii iv  0.0",
+            Run(prelude + L"local st = set:FindAttributeStyle(CheckElementExists(d:GetDTD(), " + std::to_wstring(sid) +
+                          L"), n) return s(tGetAutoNumberString(a, n, st), tGetAutoNumberString(a, n, nil, false, set),"
+                          L" tGetAutoNumberStringOverrideNumber(a, n, st, 4, 7), tGetAutoNumberStringOverrideNumber(a, n, st, 0, 0),"
+                          L" tGetRecalculatedHomNum(d:GetSection(0), e, nil, nil))"));
+  // The sense's order follows the structure: n before m.
+  EXPECT_EQ(L"", Run(prelude + L"tSetStyleOrderToDTDOrder(set, d:GetDTD())"));
+  const tcElementOrderItems* items = set->GetOrder().GetOrderElement(sid);
+  ASSERT_EQ(2, items->GetNumOrderItems());
+  EXPECT_EQ(n, static_cast<const tcOrderAttribute*>(items->GetOrderItem(0))->GetAttributeID());
+  EXPECT_FALSE(items->GetOrderItem(0)->IsVisible());
+}
+
+TEST_F(ScriptRestructure, HomonymsReferencesAndDeletion) {
+  tcElement* entryType = doc.GetDTD()->GetElementByID(4);
+  tcElement* refsType = doc.GetDTD()->AddElement(L"Refs", NODE_REFERENCES, 0, 0);
+  entryType->AddChildElement(refsType);
+  auto newEntry = [&](const wchar_t* lemma) {
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+    e->SetLemmaSign(lemma);
+    sec->InsertEntry(e);
+    return e;
+  };
+  tcEntry* second = newEntry(L"word");
+  second->AddChildLast(doc.AllocateElement(sense));
+  tcEntry* other = newEntry(L"zzz");
+  const uint32_t secondID = second->GetID();
+  sec->FixHomonymNumbers(false);
+  // A script-made reference node goes under "zzz" and points at the second "word".
+  EXPECT_EQ(L"0.0 2.0 true",
+            Run(L"local d = g_pDoc local sec = d:GetSection(0) local z = sec:GetEntry(2)"
+                L" local r = tolua.cast(AllocateElementByIDHelper(" + std::to_wstring(refsType->GetID()) +
+                L", d), 'tcReferences') r:AddRefEntry(sec:GetEntry(1), 0)"
+                L" local at = NodeAddReference(z, r)"
+                L" return at .. ' ' .. tGetRecalculatedHomNum(sec, sec:GetEntry(1), nil, nil)"
+                L" .. ' ' .. tostring(tCombineHomonyms(sec, d))"));
+  ASSERT_EQ(2, sec->GetNumEntries());
+  EXPECT_EQ(4, entry->GetNumChildren());  // three senses and the one moved over
+  auto* refs = static_cast<tcReferences*>(other->GetChild(0));
+  EXPECT_FALSE(refs->HasRefEntry(secondID));
+  EXPECT_TRUE(refs->HasRefEntry(entry->GetID()));
+  EXPECT_EQ(0, entry->GetHomNum());
+  // Deleting an entry of another section is refused.
+  int preDelete = 0;
+  Evt_EntryPreDelete.AddHandler(&preDelete, Count);
+  EXPECT_EQ(L"false true 1.0",
+            Run(L"local d = g_pDoc local sec = d:GetSection(0) local o = d:GetDictionary():AddLanguage('Other', 0)"
+                L" return tostring(tDeleteEntry(o, sec:GetEntry(1), true)) .. ' ' .. tostring(tDeleteEntry(sec, sec:GetEntry(1), true))"
+                L" .. ' ' .. sec:GetNumEntries()"));
+  Evt_EntryPreDelete.RemoveHandler(&preDelete);
+  EXPECT_EQ(1, preDelete);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
@@ -21,6 +22,9 @@ namespace {
 
 tcRef g_ref;
 tcSortedEntry g_sorted;
+tcTableCell g_cell;
+tcCloneContext::tcField g_field;
+tcCompareHighlight g_highlight;
 
 // Records scripts can't make themselves, handed out borrowed.
 int TestRecord(lua_State* L) {
@@ -28,6 +32,9 @@ int TestRecord(lua_State* L) {
   if (kind == "tcRef") tlPushUserType(L, &g_ref, "tcRef");
   if (kind == "tcSortedEntry") tlPushUserType(L, &g_sorted, "tcSortedEntry");
   if (kind == "tcStyleElement") tlPushUserType(L, gCurrentStyle, "tcStyleElement");
+  if (kind == "tcTableCell") tlPushUserType(L, &g_cell, "tcTableCell");
+  if (kind == "tcField") tlPushUserType(L, &g_field, "tcCloneContext::tcField");
+  if (kind == "tcCompareHighlight") tlPushUserType(L, &g_highlight, "tcCompareHighlight");
   return 1;
 }
 
@@ -173,6 +180,38 @@ TEST_F(ScriptFunctions, FieldsReadAndAssignByKind) {
   EXPECT_EQ(L"tcElement nil", Run(L"local s = TestRecord('tcStyleElement') local e = s.pElement s.pElement = nil"
                                   L" return tolua.type(e) .. ' ' .. tostring(s.pElement)"));
   EXPECT_EQ(-1, style.nElementID);
+}
+
+// The records whose pointers the program keeps as IDs read them through the
+// current document; the plain records keep what is assigned.
+TEST_F(ScriptFunctions, FieldsOfCellsCloneFieldsHighlightsAndReferenceTargets) {
+  tcLanguage* sec = doc.GetDictionary()->AddLanguage(L"English");
+  auto* entry = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+  sec->InsertEntry(entry);
+  const tcAttribute* lemma = doc.GetDTD()->GetElementByID(4)->FindAttributeByID(1);
+  g_ref = tcRef();
+  g_field = tcCloneContext::tcField();
+  g_highlight = tcCompareHighlight();
+  Expect({
+      {L"local c = TestRecord('tcTableCell') c.m_bStart = true return tostring(c.m_bStart) .. tostring(c.m_bEnd)",
+       L"truefalse"},
+      {L"local f = TestRecord('tcField') local before = tostring(f.pElem)"
+       L" f.pElem = CheckElementExists(g_pDoc:GetDTD(), 4) f.pAttr = CheckAttributeExists(f.pElem, 1, -1)"
+       L" return before .. ' ' .. f.pElem:GetID() .. ' ' .. f.pAttr:GetID()",
+       L"nil 4.0 1.0"},
+      {L"local h = TestRecord('tcCompareHighlight') local e = g_pDoc:GetSection(0):GetEntry(0)"
+       L" h.pNodeOther = e h.pAttr = CheckAttributeExists(CheckElementExists(g_pDoc:GetDTD(), 4), 1, -1)"
+       L" return tostring(h.pNodeOther == e) .. ' ' .. tostring(h.pNode)",
+       L"true nil"},
+      {L"local r = TestRecord('tcRef') local e = g_pDoc:GetSection(0):GetEntry(0) r.pEntryRef = e"
+       L" local same = r.pEntryRef == e r.idEntry = 999999 return tostring(same) .. ' ' .. tostring(r.pEntryRef)",
+       L"true nil"},
+      {L"TestRecord('tcCompareHighlight').pNode = 1",
+       L"error: invalid type in variable assignment.\n     value is 'number'; 'tcNode' expected.\n"},
+  });
+  EXPECT_EQ(4u, g_field.idElement);
+  EXPECT_EQ(lemma, g_highlight.pAttr);
+  EXPECT_TRUE(g_cell.m_bStart);
 }
 
 }  // namespace

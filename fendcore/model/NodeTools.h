@@ -1,0 +1,61 @@
+#pragma once
+// Small operations on the nodes of a document tree for scripts and command
+// lists: tests on nodes and section fields, lookups, cross-reference nodes,
+// pulling out every node of a type, copying one attribute value, combining
+// homonyms and the change timestamps of entries and date attributes.
+// None of them requests a modification or triggers an event.
+#include <cstdint>
+#include <string>
+
+class tcAttrList;
+class tcAttribute;
+class tcDictionary;
+class tcDocument;
+class tcElement;
+class tcEntry;
+class tcLanguage;
+class tcNode;
+class tcReferences;
+
+// True when the node's element has a child relation to that element type
+// and the relation's constraint still allows one more child ("1" and "?"
+// allow one).
+bool tMayAddMoreChildren(const tcNode* node, uint32_t elementID);
+// True when one of the node's attributes of that list holds the item; with
+// deep, also when a descendant's attribute does.
+bool tHasListItem(const tcNode* node, const tcAttrList* list, uint32_t itemID, bool deep);
+// The (element, attribute) pair is one of the section's notes fields.
+bool tIsNotesField(const tcLanguage* section, uint32_t elementID, uint32_t attributeID);
+// No attribute values, no own text and no children at all (NodeIsEmpty
+// also accepts empty children).
+bool tElementIsEmpty(const tcNode* node);
+// The dictionary at or above the node.
+tcDictionary* tGetNodeDictionary(const tcNode* node);
+// The node a running script works on (gCurrentNode).
+tcNode* tCurrentElement();
+// Appends the cross-reference node, which must not be in a tree yet, as
+// the node's last child. Its index, or -1 when refused.
+int NodeAddReference(tcNode* node, tcReferences* refs);
+// tPullRug on every node of the element type below node (the document's
+// root when null), deepest first. The number of nodes removed.
+int tPullRugAllOfElementType(tcDocument* doc, tcNode* node, const tcElement* element);
+// Copies the value of one attribute to another node's attribute (by text,
+// list items created in the target's list as needed). Without overwrite a
+// target that holds a value keeps it. An empty source clears the target
+// only with overwrite.
+void tCloneAttribute(const tcNode* from, const tcAttribute* fromAttr, tcNode* to, const tcAttribute* toAttr,
+                     bool overwrite);
+// Moves the children of every later entry of a group of exact homonyms into
+// the group's first entry, points the cross-references at the merged
+// entries to that one, deletes the merged entries and renumbers the
+// homonyms. True when entries were combined.
+bool tCombineHomonyms(tcLanguage* section, tcDocument* doc);
+
+// Change timestamps, in seconds since 1970 (0: none). The node form is the
+// date-changed attribute of the node's entry; the attribute form reads and
+// writes the value of a date attribute of the node itself. Setting 0 or a
+// time before 1970 removes the value. Setters refuse (false) where there is
+// no such attribute.
+bool tSetChangedTimestamp(tcNode* node, int64_t seconds);
+int64_t tGetChangedTimestampAttr(const tcNode* node, const tcAttribute* attribute);
+bool tSetChangedTimestampAttr(tcNode* node, const tcAttribute* attribute, int64_t seconds);

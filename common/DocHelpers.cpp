@@ -73,3 +73,18 @@ std::wstring tEntryToFormattedText(tcLanguage* section, const tcNode* node,
   tDelExporter(exporter);
   return text;
 }
+
+std::wstring tExpandTilde(tcDocument*, const std::wstring& text, const tcNode* node, bool) {
+  const tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  if (!entry || text.find(L'~') == std::wstring::npos) return text;
+  const std::wstring headword = entry->GetLemmaSignL();
+  std::wstring out;
+  out.reserve(text.size() + headword.size());
+  for (wchar_t c : text) {
+    if (c == L'~')
+      out += headword;
+    else
+      out += c;
+  }
+  return out;
+}

@@ -41,6 +41,11 @@ void tChangeIndexBy(tcAttribute* attribute);
 // The one command known is "export_entry.treexml" (exports the entry with
 // the IO type "xml_tree_entry"); false for any other text or without a main window.
 bool tDoCommand(const std::wstring& command);
+// The tilde shorthand: every "~" in text stands for the headword of the
+// entry that node lies in. Without such an entry the text comes back as it
+// is. doc and flag change nothing (the export options' own switch decides
+// whether a caller expands at all).
+std::wstring tExpandTilde(tcDocument* doc, const std::wstring& text, const tcNode* node, bool flag);
 // The script's result, empty without a main window, section window or preview.
 std::wstring tExecJavascript(const std::wstring& script);
 

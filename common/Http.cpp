@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cwctype>
 #include <mutex>
 
 #include "fendcore/base/Regex.h"
@@ -193,6 +194,14 @@ int tGetURLPerformHelper(CURL* curl, tPROC_HTTPATTEMPT beforeAttempt, void* data
   }
   if (!options.empty()) kwLog(L"GetURL:All failed");
   return code;
+}
+
+bool tIsHttpURL(const std::wstring& url) {
+  const size_t colon = url.find(L"://");
+  if (colon == std::wstring::npos) return false;
+  std::wstring scheme = url.substr(0, colon);
+  for (wchar_t& c : scheme) c = static_cast<wchar_t>(std::towlower(c));
+  return scheme == L"http" || scheme == L"https";
 }
 
 CURL* tNewHttpHandle(unsigned connectTimeout, unsigned totalTimeout) {

@@ -24,6 +24,9 @@ bool CURLInit();
 // Global clean-up; the option list stays.
 void CURLDone();
 bool tCURLIsInitialized();
+// Whether url is an http or https address ("http://" or "https://", in any
+// case): the only kinds the HTTP helpers fetch.
+bool tIsHttpURL(const std::wstring& url);
 
 // The body of the answer (bytes); empty on failure. headers, when given,
 // gets every header line of every response (not cleared first). Each

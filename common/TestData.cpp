@@ -30,9 +30,10 @@ const tsLetterSet& LetterSet(const std::wstring& language) {
       L"\u03b1\u03b5\u03b7\u03b9\u03bf\u03c5\u03c9", L""};
   static const tsLetterSet kLatin = {L"bcdfghjklmnpqrstvwxyzbcdfghjklmnprstvwybcdfjklmnprstvwybcdfjlmnrstv",
                                      L"aaaaeeeeeiiioooouuuyy", L"aaaaeeeeeiiioooouuu"};
-  if (language == L"he")
+  // A language matches a code it begins with ("el-GR" is Greek).
+  if (language.compare(0, 2, L"he") == 0)
     return kHebrew;
-  if (language == L"el")
+  if (language.compare(0, 2, L"el") == 0)
     return kGreek;
   return kLatin;
 }
@@ -167,17 +168,32 @@ void tGenRandomUTF16String(int minimumLength, int extraLength, std::wstring& out
     out += wchar_t(R() % 65500 + 32);
 }
 
+namespace {
+template <class Compare>
+void FuzzCompare(Compare cmp, int count, bool log) {
+  std::wstring a, b;
+  for (int i = 0; i < count; ++i) {
+    tGenRandomUTF16String(0, 20, a);
+    tGenRandomUTF16String(0, 20, b);
+    const int result = cmp(a, b);
+    if (log)
+      kwLog(L"%d,%d,%ls,%ls", i, result, a.c_str(), b.c_str());
+  }
+}
+}  // namespace
+
 void tSortFuzzTest(const tcSortMethod* method, int count, bool log) {
   tcDebugInfo scope("tSortFuzzTest");
   kwLog(L"tSortFuzzTest");
   if (!method)
     return;
-  std::wstring a, b;
-  for (int i = 0; i < count; ++i) {
-    tGenRandomUTF16String(0, 20, a);
-    tGenRandomUTF16String(0, 20, b);
-    const int result = method->Cmp(a, b);
-    if (log)
-      kwLog(L"%d,%d,%ls,%ls", i, result, a.c_str(), b.c_str());
-  }
+  FuzzCompare([method](const std::wstring& a, const std::wstring& b) { return method->Cmp(a, b); }, count, log);
+}
+
+void tSortFuzzTestCmp(tcStrCmp* compare, int count, bool log) {
+  tcDebugInfo scope("tSortFuzzTest");
+  kwLog(L"tSortFuzzTest");
+  if (!compare)
+    return;
+  FuzzCompare([compare](const std::wstring& a, const std::wstring& b) { return compare->Cmp(a, b); }, count, log);
 }

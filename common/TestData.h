@@ -5,6 +5,7 @@
 #include <string>
 
 class tcSortMethod;
+class tcStrCmp;
 
 // A pseudo-word in the letter set of "he" (Hebrew), "el" (Greek) or any other
 // code (Latin).
@@ -26,3 +27,5 @@ void tGenRandomUTF16String(int minimumLength, int extraLength, std::wstring& out
 // Compares count pairs of random strings with the method (looking for crashes
 // and hangs); with log, writes each result to the log.
 void tSortFuzzTest(const tcSortMethod* method, int count, bool log);
+// The same with a string comparison (a sort's own compare).
+void tSortFuzzTestCmp(tcStrCmp* compare, int count, bool log);

@@ -27,6 +27,7 @@
 #include "fendcore/misc/MemoryCache.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/words/WordParser.h"
 
@@ -245,7 +246,13 @@ CCorpus::CCorpus(tcDocument* doc, tcLanguage* section, const std::wstring& secti
   AppendMissingSortKeys();
 }
 
-CCorpus::~CCorpus() { Destroy(); }
+CCorpus::~CCorpus() {
+  Destroy();
+  // Script values of the corpus fail from now on.
+  tcLiveObjects::ObjectGone(this);
+}
+
+CText::~CText() { tcLiveObjects::ObjectGone(this); }
 
 void CCorpus::AppendMissingSortKeys() {
   for (int k : kDefaultKeyOrder)

@@ -45,7 +45,8 @@ extern const wchar_t* const kCorpusBlockName;
 class CText {
  public:
   CText() = default;
-  virtual ~CText() = default;
+  // Script values of the text fail once it is deleted.
+  virtual ~CText();
   CText(const CText&) = delete;
   CText& operator=(const CText&) = delete;
 

@@ -1,5 +1,6 @@
 // The rendering traversal (docs/rendering.md) and the core exporters.
 #include "fendcore/render/Render.h"
+#include "fendcore/render/TestExports.h"
 
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,8 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/Bookkeeping.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/io/ExportXML.h"
+#include "fendcore/log/Log.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -466,6 +469,33 @@ bool Export_RTF(tcDocument* doc, const std::wstring& path, int section, const SE
 bool Export_Text(tcDocument* doc, const std::wstring& path, int section, const SExportOptions& options) {
   return ExportWith(new tcTextGenerator, doc, path, section, options);
 }
+namespace {
+// The section's index in doc (-1 for every section), or -2 when it is not
+// one of doc's sections.
+int TestSectionIndex(tcDocument* doc, tcLanguage* section) {
+  if (!section) return -1;
+  for (int i = 0; i < doc->GetNumSections(); ++i)
+    if (doc->GetSection(i) == section) return i;
+  return -2;
+}
+}  // namespace
+
+int Test_ExportXML(tcDocument* doc, const std::wstring& path) {
+  if (!doc) return -1;
+  std::wstring error;
+  if (tExportOwnXML(*doc, path, error)) return 0;
+  kwLog(L"Test_ExportXML: %ls", error.c_str());
+  return -1;
+}
+int Test_ExportHTML(tcDocument* doc, tcLanguage* section, const std::wstring& path) {
+  const int index = doc ? TestSectionIndex(doc, section) : -2;
+  return index >= -1 && Export_HTML(doc, path, index) ? 0 : -1;
+}
+int Test_ExportRTF(tcDocument* doc, tcLanguage* section, const std::wstring& path) {
+  const int index = doc ? TestSectionIndex(doc, section) : -2;
+  return index >= -1 && Export_RTF(doc, path, index) ? 0 : -1;
+}
+
 bool Export_LemmaSigns(tcDocument* doc, const std::wstring& path, int section) {
   return WriteLines(doc, path, section, false);
 }

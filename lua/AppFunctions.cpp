@@ -1,0 +1,53 @@
+#include "lua/AppFunctions.h"
+
+#include <algorithm>
+
+#include "common/Http.h"
+#include "common/TestData.h"
+#include "corpus/Corpus.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "lua/LuaRuntime.h"
+
+int tlNotAvailable(lua_State* L, const char* what) {
+  return tlError(L, lua_pushfstring(L, "%s is not available", what), nullptr);
+}
+
+int tlStressTestsNotAvailable(lua_State* L) { return tlNotAvailable(L, "stress testing"); }
+
+std::string tlGetURL(const std::wstring& url, std::vector<std::string>* headers, int connectTimeout) {
+  if (tSoftAssert(tCURLIsInitialized(), __FILE__, __LINE__, "g_bCURLInitialized")) return std::string();
+  if (!tIsHttpURL(url)) {
+    kwLog(L"Script: tGetURL of \"%ls\" refused: only http and https addresses are fetched", url.c_str());
+    return std::string();
+  }
+  const int timeout = std::clamp(connectTimeout, 1, static_cast<int>(kHttpDefaultTotalTimeout));
+  return tGetURL(url, headers, static_cast<unsigned>(timeout), kHttpDefaultTotalTimeout);
+}
+
+std::wstring tlGenFakeSentence(int minimumWords, int maximumWords, bool capitalise, const std::wstring& language,
+                               bool random) {
+  const int lo = std::clamp(minimumWords, 0, 10000);
+  const int hi = std::clamp(maximumWords, lo, 10000);
+  return random ? tGenFakeSentenceRandomLanguage(lo, hi, capitalise) : tGenFakeSentence(lo, hi, capitalise, language);
+}
+
+bool tlCreateFakeRandomFile(const std::wstring& path, bool surrogates, int maximumLines) {
+  return tCreateFakeRandomFile(path, surrogates, static_cast<unsigned>(std::clamp(maximumLines, 0, 100000)));
+}
+
+std::vector<std::wstring> tlFindAllFiles(const std::wstring& folder, const std::wstring& mask, bool recursive) {
+  std::vector<std::wstring> out;
+  tFindAllFiles(out, folder, mask, recursive);
+  return out;
+}
+
+CText* tlAddCorpusText(CCorpus* corpus, const std::wstring& path, const std::wstring& name,
+                       const std::wstring& legacyPassword, bool rightToLeft, const std::wstring& spare,
+                       const std::wstring& encoding, const std::vector<std::wstring>& kept) {
+  CText* text = corpus->AddText(path, name, legacyPassword, rightToLeft, spare, encoding);
+  if (text && !kept.empty()) text->SetKeptStrings(kept);
+  return text;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The steps of the application functions and corpus methods that scripts
+// call beyond one core call (decl/application.decl).
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct lua_State;
+class CCorpus;
+class CText;
+
+// Raises the script error "<what> is not available" for a function whose
+// target the program does not have yet. Never returns.
+int tlNotAvailable(lua_State* L, const char* what);
+
+// The stress tester's controls (tStressTestsStart, tStressTestsStop,
+// tStressTests_AddProgrammedAction): stress testing is not part of the
+// program yet, so each raises "stress testing is not available".
+int tlStressTestsNotAvailable(lua_State* L);
+
+// One GET of an http or https address (anything else is refused and logged):
+// the time-out to connect in seconds (kept within 1..300), the default
+// overall time-out. Without tCURLInit the soft assertion and "".
+std::string tlGetURL(const std::wstring& url, std::vector<std::string>* headers, int connectTimeout);
+
+// Fake text with the word counts kept within 0..10000 (a maximum below the
+// minimum gives the minimum); random: the language drawn as
+// tGenFakeSentenceRandomLanguage draws it.
+std::wstring tlGenFakeSentence(int minimumWords, int maximumWords, bool capitalise, const std::wstring& language,
+                               bool random);
+// A fake file of at most maximumLines lines (kept within 0..100000).
+bool tlCreateFakeRandomFile(const std::wstring& path, bool surrogates, int maximumLines);
+
+// The files of a folder as a new list.
+std::vector<std::wstring> tlFindAllFiles(const std::wstring& folder, const std::wstring& mask, bool recursive);
+
+// CCorpus:AddText: the text with the kept strings (the seventh to ninth
+// texts), or null when its path is in the corpus already.
+CText* tlAddCorpusText(CCorpus* corpus, const std::wstring& path, const std::wstring& name,
+                       const std::wstring& legacyPassword, bool rightToLeft, const std::wstring& spare,
+                       const std::wstring& encoding, const std::vector<std::wstring>& kept);
+
+// Live-object kinds of the corpus and its texts: a value of a corpus that
+// went with its window, or of a removed text, fails as "deleted T".
+enum { tlLiveCorpus = 160, tlLiveCorpusText = 161 };

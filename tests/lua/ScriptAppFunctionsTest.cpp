@@ -1,0 +1,219 @@
+// The application functions and the corpus classes on the embedded state,
+// without windows: messages, test data, HTTP against a loopback server, the
+// shell, files, the test exports, the stress tester's controls, and a corpus
+// handed to the script.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cwctype>
+#include <memory>
+#include <string>
+
+#include "common/Http.h"
+#include "corpus/Corpus.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/script/Binding.h"
+#include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
+#include "fendcore/settings/Config.h"
+#include "lua/LuaAPI.h"
+#include "lua/ScriptRun.h"
+#include "support/LoopbackServer.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+
+namespace {
+
+CCorpus* g_corpus = nullptr;
+
+int TestCorpus(lua_State* L) {
+  tlPushUserType(L, g_corpus, "CCorpus");
+  return 1;
+}
+
+class ScriptAppFunctions : public ::testing::Test, public tsCollectedWarnings {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_EQ(1, tInitLuaAPI());
+    tlBeginModule(g_pLua, nullptr);
+    tlBindFunction(g_pLua, "TestCorpus", TestCorpus);
+    tlEndModule(g_pLua);
+  }
+  void SetUp() override {
+    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+      unsetenv(v);
+    m_oldConfig = g_pConfig;
+    m_config = tcConfig::CreateInMemory();
+    g_pConfig = m_config.get();
+    tSetSystemProxy(std::wstring());
+    tResetConnectionOptions();
+    tApp()->SetNoUserInteraction(true);
+    Warnings().clear();
+    kwSetVisibleWarningHook(&CollectWarning);
+  }
+  void TearDown() override {
+    kwSetVisibleWarningHook(nullptr);
+    tApp()->SetNoUserInteraction(false);
+    Run(L"collectgarbage() collectgarbage()");
+    g_pConfig = m_oldConfig;
+    tResetConnectionOptions();
+  }
+  static std::wstring Run(const std::wstring& script, int* rc = nullptr) { return scripttest::Run(script, rc); }
+  static std::wstring Outcome(const std::wstring& script) { return scripttest::Outcome(script); }
+  static void Expect(std::initializer_list<scripttest::tsCase> cases) { scripttest::Expect(cases); }
+  std::unique_ptr<tcConfig> m_config;
+  tcConfig* m_oldConfig = nullptr;
+  tcServiceDoubles services;
+};
+
+TEST_F(ScriptAppFunctions, MessageBoxLogsTheIconPrefixWithoutUserInteraction) {
+  // Only the icon bits choose the prefix: an error icon with a button bit is
+  // still an error, two icon bits are none.
+  ASSERT_EQ(L"", Run(L"tMessageBox('x') tMessageBox('x', 'T', 512) tMessageBox('x', nil, 516) "
+                     L"tMessageBox('x', 'T', 768) tMessageBox('y', 'T', 2048)"));
+  EXPECT_EQ((std::vector<std::wstring>{L"MSG:x", L"MSG:ERROR:x", L"MSG:ERROR:x", L"MSG:x", L"MSG:INFO:y"}),
+            Warnings());
+  EXPECT_EQ(L"error: error in function 'tMessageBox'.\n     argument #3 is 'string'; 'number' expected.\n",
+            Outcome(L"tMessageBox('x', 'T', 'big')"));
+}
+
+TEST_F(ScriptAppFunctions, FakeTextHasTheShapesTestsRelyOn) {
+  srand(7);
+  for (int round = 0; round < 50; ++round) {
+    std::wstring s = Run(L"return tGenSurrogatePairTestString()");
+    const std::wstring head = std::wstring(1, wchar_t(0x1F334)) + L" surrogate pairs (" +
+                              std::wstring(3, wchar_t(0x1F34C)) + L")" + std::wstring(1, wchar_t(0x1F4A9));
+    ASSERT_EQ(head, s.substr(0, head.size()));
+
+    std::wstring sentence = Run(L"return tGenFakeSentence(3, 3, true)");
+    ASSERT_FALSE(sentence.empty());
+    EXPECT_EQ(2, std::count(sentence.begin(), sentence.end(), L' ')) << tToUTF8(sentence);
+    EXPECT_TRUE(iswupper(sentence[0]) || !iswalpha(sentence[0])) << tToUTF8(sentence);
+    EXPECT_NE(L'.', sentence.back());
+
+    for (wchar_t c : Run(L"return tGenFakeWord('he')")) EXPECT_TRUE(c >= 0x05D0 && c <= 0x05EA);
+    for (wchar_t c : Run(L"return tGenFakeWord('el-GR')")) EXPECT_TRUE(c >= 0x03B1 && c <= 0x03C9);
+    for (wchar_t c : Run(L"return tGenFakeWord()")) EXPECT_TRUE(c >= L'a' && c <= L'z');
+  }
+  // A maximum below the minimum gives the minimum; word counts stay bounded.
+  EXPECT_EQ(L"1", Run(L"local s = tGenFakeSentence(2, 1, false) return select(2, s:gsub(' ', ''))"));
+  EXPECT_EQ(L"9999", Run(L"local s = tGenFakeSentenceRandomLanguage(1e9, 1e9, false) "
+                         L"return select(2, s:gsub(' ', ''))"));
+}
+
+TEST_F(ScriptAppFunctions, GetURLFetchesHttpOnlyAfterInit) {
+  tcLoopbackServer server([](const tsHttpRequest& r) {
+    return tcLoopbackServer::Answer(200, "body of " + r.target, "text/plain", "X-Test: yes\r\n");
+  });
+  const std::wstring url = server.BaseW() + L"/page";
+  // Before tCURLInit: nothing fetched, the address handed back.
+  EXPECT_EQ(L"|" + url, Run(L"tCURLDone() local b, u = tGetURL('" + url + L"') return b .. '|' .. u"));
+  EXPECT_TRUE(server.Requests().empty());
+
+  EXPECT_EQ(L"true", Run(L"return tostring(tCURLInit())"));
+  EXPECT_EQ(L"body of /page", Run(L"return (tGetURL('" + url + L"', nil, 5))"));
+  // The header lines go into the given list.
+  EXPECT_EQ(L"true", Run(L"local h = vector_string_() tGetURL('" + url +
+                         L"', h) for i = 0, h:size() - 1 do if h[i]:find('X-Test: yes') then return 'true' end end "
+                         L"return 'false'"));
+  // Other kinds of address are refused before anything is opened.
+  for (const wchar_t* other : {L"file:///etc/hostname", L"ftp://127.0.0.1/x", L"/etc/hostname"})
+    EXPECT_EQ(L"", Run(std::wstring(L"return (tGetURL('") + other + L"'))")) << tToUTF8(other);
+  // A document's script can't fetch.
+  std::wstring r;
+  tcLuaTrust::SetTrustAllDocuments(true);
+  EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", L"return tGetURL('" + url + L"')", r, "main", 0));
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_NE(std::wstring::npos, r.find(L"'tGetURL' is not available to document scripts")) << tToUTF8(r);
+  Run(L"tCURLDone()");
+}
+
+TEST_F(ScriptAppFunctions, OverloadsHandTheirTextsBack) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("a.txt"), "a");
+  testsupport::WriteFile(dir.file("b.png"), "b");
+  const std::wstring folder = dir.wpath();
+  Expect({
+      // Unattended, the shell only logs: both forms answer alike.
+      {L"return select('#', tShellExecute('x')) .. select('#', tShellExecute('x', ''))", L"23"},
+      {L"local a = tShellExecute('x') local b = tShellExecute('x', '') return tostring(a == b)", L"true"},
+      {(L"local l, f, m = tFindAllFiles('" + folder + L"', '*.txt', false) return math.floor(l:size()) .. m").c_str(), L"1*.txt"},
+      {(L"local l = vector_wxString_() local f, m = tFindAllFiles(l, '" + folder +
+        L"', '*', false) return math.floor(l:size()) .. m")
+           .c_str(),
+       L"2*"},
+      {L"local t, a, b, c = tGetSearchShortcut(0, '', 0, 0, 0) return type(t) .. type(a) .. type(b) .. type(c)",
+       L"stringnumbernumbernumber"},
+      {L"return tGetOSName(tGetOSVersion()) .. '|' .. tGetDropboxPath()", L"Linux|"},
+      {L"return tExpandTilde(nil, 'a ~ b', nil, false)", L"a ~ b"},
+  });
+}
+
+TEST_F(ScriptAppFunctions, ExpandTildeAndTestExportsWorkOnTheDocument) {
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"test");
+  doc.GetDictionary()->AddLanguage(L"en");
+  tApp()->AppSetDoc(&doc);
+  testsupport::TempDir dir;
+  const std::wstring xml = dir.wpath() + L"/t.xml", html = dir.wpath() + L"/t.html";
+  Expect({
+      {L"local sec = g_pDoc:GetSection(0) local e = tolua.cast(g_pDoc:AllocateElementByID(4), 'tcEntry') "
+       L"e:SetLemmaSign('walk') sec:InsertEntry(e) return tExpandTilde(g_pDoc, '~ed, ~ing', e, true)",
+       L"walked, walking"},
+      {(L"return Test_ExportXML(g_pDoc, '" + xml + L"') .. ',' .. Test_ExportHTML(g_pDoc, g_pDoc:GetSection(0), '" + html +
+        L"') .. ',' .. Test_ExportRTF(nil, nil, '" + html + L"')")
+           .c_str(),
+       L"0.0,0.0,-1.0"},
+  });
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(xml)).find("walk"));
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(html)).find("walk"));
+  tApp()->AppSetDoc(nullptr);
+}
+
+TEST_F(ScriptAppFunctions, StressControlsSayTheyAreNotThereYet) {
+  for (const wchar_t* s : {L"tStressTestsStart()", L"tStressTestsStop()",
+                           L"tStressTests_AddProgrammedAction(10, 'EntryNew', '')"})
+    EXPECT_EQ(L"error: stress testing is not available", Outcome(s)) << tToUTF8(s);
+}
+
+TEST_F(ScriptAppFunctions, CorpusAddsEachPathOnceAndForgetsRemovedTexts) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("one.txt"), "one two");
+  auto corpus = std::make_unique<CCorpus>(nullptr, nullptr, L"Section");
+  g_corpus = corpus.get();
+  const std::wstring path = dir.wpath() + L"/one.txt";
+  Expect({
+      // The text and the five texts again, then nil for the same path.
+      {(L"c = TestCorpus() local t, p, n, x, s, enc = c:AddText('" + path +
+        L"', 'One', '', false, '', 'utf-8') first = t return tolua.type(t) .. '|' .. n .. '|' .. enc")
+           .c_str(),
+       L"CText|One|utf-8"},
+      {(L"return tostring(c:AddText('" + path + L"', 'Again', '', false, '', '', 'k1', 'k2'))").c_str(), L"nil"},
+      {L"return c:GetNumTexts() .. tostring(c:GetText(0) == first) .. tostring(c:GetText(-1)) .. tostring(c:GetText(1))",
+       L"1.0truenilnil"},
+      {L"c:RemoveTextByIndex(5) c:RemoveTextByIndex(-1) return c:GetNumTexts()", L"1.0"},
+      {L"c:RemoveTextByText(first) return c:GetNumTexts()", L"0.0"},
+      // The removed text is gone: its value fails instead of reaching it.
+      {L"c:RemoveTextByText(first)",
+       L"error: error in function 'RemoveTextByText'.\n     argument #2 is 'deleted CText'; 'CText' expected.\n"},
+  });
+  // The kept strings reach the text.
+  ASSERT_EQ(L"3", Run(L"return select('#', c:AddText('" + path + L"', 'A', '', true, '', '', 'k1', 'k2', 'k3')) - 6"));
+  ASSERT_EQ(1, corpus->GetNumTexts());
+  EXPECT_EQ((std::vector<std::wstring>{L"k1", L"k2", L"k3"}), corpus->GetText(0)->GetKeptStrings());
+  EXPECT_TRUE(corpus->GetText(0)->IsRightToLeft());
+  corpus.reset();
+  g_corpus = nullptr;
+  // The corpus went with its window: the value fails as self.
+  EXPECT_EQ(L"error: error in function 'GetNumTexts'.\n     argument #1 is 'deleted CCorpus'; 'const CCorpus' "
+            L"expected.\n",
+            Outcome(L"return c:GetNumTexts()"));
+}
+
+}  // namespace

@@ -3,7 +3,8 @@
 # Every folder has a layer; a file may include files of its own folder and
 # of folders in lower layers, never of a folder in the same or a higher
 # layer. A folder's ui/ part may include its own logic, never the other way
-# round, and logic never includes any ui/ part. app/main, the composition
+# round, and logic never includes any ui/ part. lua/ui, the script classes
+# of the windows, sits above the windows it binds; app/main, the composition
 # root, is above everything. A folder with sources that is not in the table
 # fails the check too: give it its layer here when it is added.
 cmake_minimum_required(VERSION 3.25)
@@ -18,7 +19,8 @@ set(_layers
   app=5
   section=6
   frame=7
-  app/main=8)
+  lua/ui=8
+  app/main=9)
 foreach(entry IN LISTS _layers)
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 name)
@@ -34,6 +36,9 @@ function(classify path out_folder out_ui)
   if(path MATCHES "^app/main/")
     set(folder "app/main")
     set(ui 1)  # the composition root builds windows
+  elseif(path MATCHES "^lua/ui/")
+    set(folder "lua/ui")
+    set(ui 1)
   elseif(path MATCHES "^([A-Za-z0-9_]+)/(.*)$")
     set(folder ${CMAKE_MATCH_1})
     if(CMAKE_MATCH_2 MATCHES "^ui/")

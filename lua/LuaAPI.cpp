@@ -1,6 +1,8 @@
 #include "lua/LuaAPI.h"
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include <wx/datetime.h>
 
@@ -264,6 +266,18 @@ void tlRegisterVariables(lua_State* L) {
   tlBindVariable(L, "g_bInRequestLoad", BoolVar<&g_bInRequestLoad>::Get, BoolVar<&g_bInRequestLoad>::Set);
 }
 
+namespace {
+std::vector<tLuaAPIExtension>& Extensions() {
+  static std::vector<tLuaAPIExtension> list;
+  return list;
+}
+}  // namespace
+
+void tAddLuaAPIExtension(tLuaAPIExtension fn) {
+  auto& list = Extensions();
+  if (fn && std::find(list.begin(), list.end(), fn) == list.end()) list.push_back(fn);
+}
+
 int tolua_LuaAPI_open(lua_State* L) {
   tlOpen(L);
   tlBeginModule(L, nullptr);
@@ -283,6 +297,7 @@ int tolua_LuaAPI_open(lua_State* L) {
   tlSetLiveKind(L, "tcElementOrderItems", tlLiveElementOrder);
   tlSetLiveKind(L, "tcRefType", tlLiveRefType);
   tlRegisterDeclared(L);
+  for (tLuaAPIExtension fn : Extensions()) fn(L);
   tlEndModule(L);
   return 1;
 }

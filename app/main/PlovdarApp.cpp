@@ -70,6 +70,7 @@
 #include "import/ui/DlgImportProperties.h"
 #include "import/ui/XpressiveImporter.h"
 #include "lua/LuaAPI.h"
+#include "lua/ui/LuaWindows.h"
 
 wxBEGIN_EVENT_TABLE(PlovdarApp, wxApp)
   EVT_IDLE(PlovdarApp::OnIdle)
@@ -218,6 +219,8 @@ bool PlovdarApp::OnInit() {
   LogStepTime(step, L"RegisterIOTypes");
   {
     tcDebugInfo scope("PlovdarApp::OnInitOurLuaAPI");
+    // The window classes and functions join the headless API.
+    tAddLuaAPIExtension(tlRegisterWindowAPI);
     tInitLuaAPI();
   }
   LogStepTime(step, L"LuaAPI");

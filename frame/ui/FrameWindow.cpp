@@ -18,6 +18,7 @@
 #include "app/ui/ZVWindow.h"
 #include "common/DatasourceSettings.h"
 #include "common/DocHelpers.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/model/Users.h"
@@ -149,6 +150,8 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   m_pModuleManager.reset(new tcModuleManager);
 
   g_pFrameWindow = this;
+  // Script values of the main window fail once it is gone.
+  tcLiveObjects::Register(this, tLiveDocWindow);
   m_pInterface = new tcInterfaceFrame(this);
   tcInterfaceRegistry::RegisterNamedInterface("frame", m_pInterface);
   m_pWindowSteps.reset(new CSectionWindowController(this));
@@ -233,6 +236,7 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
 
 CFrameWindow::~CFrameWindow() {
   kwLog(L"CFrameWindow::~CFrameWindow");
+  tcLiveObjects::Unregister(this, tLiveDocWindow);
   if (m_pEvtHandler) {
     tcDebugInfo scope("PopFrmEvtHandler");
     PopEventHandler(false);

@@ -2,7 +2,10 @@
 """Writes the script binding's wrappers and registration from the
 declaration files.
 
-  bindgen.py MANIFEST OUT.cpp DECL...
+  bindgen.py [--entry=NAME] MANIFEST OUT.cpp DECL...
+
+--entry names the registration function (tlRegisterDeclared by default), so
+that a second library can register its own classes and functions.
 
 The manifest lists, in registration order, the class tables (script name |
 type name | C++ type | base | collector | names | fields) and the points
@@ -461,6 +464,9 @@ class Gen:
 
 
 def main():
+    entry = 'tlRegisterDeclared'
+    if len(sys.argv) > 1 and sys.argv[1].startswith('--entry='):
+        entry = sys.argv.pop(1)[8:]
     if len(sys.argv) < 3:
         fail('usage: bindgen.py MANIFEST OUT.cpp DECL...')
     m = Manifest(sys.argv[1])
@@ -517,7 +523,7 @@ def main():
     out += ['', 'namespace {', '']
     out += g.out
     out += collectors
-    out += ['}  // namespace', '', 'void tlRegisterDeclared(lua_State* L) {']
+    out += ['}  // namespace', '', 'void %s(lua_State* L) {' % entry]
     out += ['  ' + x for x in reg]
     out += ['}', '']
     text = '\n'.join(out)

@@ -138,6 +138,8 @@ wxEND_EVENT_TABLE()
 CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sectionNode)
     : CZVWindow(parent, id, wxDefaultPosition, wxDefaultSize, 0) {
   tcDebugContext scope("CSection::CSection");
+  // Script values of the window fail once it is gone.
+  tcLiveObjects::Register(this, tLiveDocWindow);
   m_pSectionInterface = new tcInterfaceSection(this);
   m_pPreviewInterface = new tcInterfaceSectionPreview(this);
   m_pSnapshots = new tcSnapshots;
@@ -458,6 +460,7 @@ void CSection::ToggleTreeView() {
 
 CSection::~CSection() {
   tcDebugContext scope("CSection::~CSection");
+  tcLiveObjects::Unregister(this, tLiveDocWindow);
   tSoftAssert(m_nDebugInOnIdle == 0, "Section", 1110, "m_nDebugInOnIdle==0");
   UnregisterEventHandlers();
   UnbindSectionCommands();
@@ -1437,6 +1440,17 @@ void CSection::Preview_GenerateStats(std::string& page, bool statistics, bool ex
 
 bool CSection::CreatePreviewHtml(bool statistics, bool extended) {
   return tCreatePreviewHtml(MakePreviewContext(), statistics, extended, m_sPreviewPage);
+}
+
+void CSection::ShowDefaultPreviewPage() {
+  tcDebugContext scope("CSection::ShowDefaultPreviewPage");
+  CreatePreviewHtml(false, false);
+  DisplayHTML(m_sPreviewPage);
+  m_bRefreshPreview = false;
+}
+
+std::wstring CSection::GetQuickSearchText() const {
+  return m_pQuickSearch ? m_pQuickSearch->GetValue().ToStdWstring() : std::wstring();
 }
 
 void CSection::DisplayHTML(const std::string& page) {

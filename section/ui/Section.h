@@ -131,6 +131,10 @@ class CSection : public CZVWindow,
   // Refresh requests (done at idle time).
   void RefreshEverything();
   void RefreshPreview() { m_bRefreshPreview = true; }
+  // The tree view and bilingual list now, the preview and list at idle time.
+  void RefreshWindow() { RefreshControls(true, true, false, true); }
+  // Builds and shows the normal preview page now.
+  void ShowDefaultPreviewPage();
   void RequestListRedraw() { m_bRefreshList = true; }
   void RecreateLemmaTree();
   // Does the deferred work now (the idle handler calls it).
@@ -140,6 +144,9 @@ class CSection : public CZVWindow,
   void RebuildLemmaList();
   int GetNumSortedEntries() const { return m_Rows.GetNum(); }
   tcNode* GetSortedEntry(int i) const { return m_Rows.GetSortedEntry(i); }
+  // The row object and its display text; null and "" outside the list.
+  tcSortedEntry* GetSortedRow(int i) const { return m_Rows.GetRow(i); }
+  std::wstring GetEntryVal(int i) const { return m_Rows.GetRowValue(i); }
   tcEntry* GetLemmaListEntry(int i) const { return m_Rows.GetLemmaListEntry(i); }
   int GetCurrentEntryListIndex() const;
   int InsertEntryIntoList(tcEntry* entry);
@@ -211,6 +218,7 @@ class CSection : public CZVWindow,
   void SaveSelection();
   void SelectBySearchString(const wxString& text);
   void ClearQuickSearch();
+  std::wstring GetQuickSearchText() const;
 
   // Focus moves.
   void SetFocusToQuickSearch();

@@ -1,0 +1,116 @@
+#include "lua/ui/LuaWindows.h"
+
+#include <climits>
+#include <type_traits>
+#include <utility>
+
+#include <wx/bitmap.h>
+
+#include "frame/FrameCommandTable.h"
+#include "frame/ui/AppBitmaps.h"
+#include "frame/ui/FrameWindow.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "lua/AppFunctions.h"
+#include "lua/LuaRuntime.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+int CollectBitmap(lua_State* L) {
+  delete static_cast<wxBitmap*>(tlToUserType(L, 1));
+  return 0;
+}
+
+// The section window's error check, once it has one.
+template <class W>
+auto ErrorCheckOf(W* w, int) -> decltype(w->DoErrorCheck(), bool()) {
+  w->DoErrorCheck();
+  return true;
+}
+template <class W>
+bool ErrorCheckOf(W*, long) {
+  return false;
+}
+template <class W>
+constexpr auto HasErrorCheck(int) -> decltype(std::declval<W*>()->DoErrorCheck(), bool()) {
+  return true;
+}
+template <class W>
+constexpr bool HasErrorCheck(long) {
+  return false;
+}
+
+}  // namespace
+
+void tlRegisterWindowAPI(lua_State* L) {
+  tlSetTypeCollector(L, "wxBitmap", CollectBitmap);
+  tlRegisterWindowsDeclared(L);
+}
+
+CSection* tlAsSection(CZVWindowBase* window) { return dynamic_cast<CSection*>(window); }
+CSection* tlAsSection(CZVWindow* window) { return dynamic_cast<CSection*>(window); }
+
+tcLanguage* tlSelectedSection(CFrameWindow* frame) {
+  tcNode* node = frame->GetSelectedSection();
+  return node && node->IsKindOfClass(NODE_SECTION) ? static_cast<tcLanguage*>(node) : nullptr;
+}
+
+CZVWindow* tlSelectedWindow(CFrameWindow* frame) {
+  // Only section windows have a script class: the value is the one a
+  // script holds for the window as CSection.
+  CSection* section = tlAsSection(frame->GetSelectedWindow());
+  return section;
+}
+
+tcLanguage* tlSectionNode(CSection* window) {
+  return window->IsSectionNode() ? static_cast<tcLanguage*>(window->GetSectionNode()) : nullptr;
+}
+
+std::string tlEntryHTML(CSection* window, tcEntry* entry, bool bare) {
+  std::string out;
+  if (entry) window->GetEntryHTML(out, entry, bare);
+  return out;
+}
+
+bool tlIsTagged(CSection* window, tcNode* node) {
+  tcEntry* entry = dynamic_cast<tcEntry*>(node);
+  return entry && window->IsTagged(entry);
+}
+
+void tlTag(CSection* window, tcNode* node, bool tag) {
+  tcEntry* entry = dynamic_cast<tcEntry*>(node);
+  if (!entry) return;
+  if (tag)
+    window->Tag(entry);
+  else
+    window->Untag(entry);
+}
+
+void tlSectionErrorCheck(lua_State* L, CSection* window) {
+  if (!ErrorCheckOf(window, 0)) tlNotAvailable(L, "error checking");
+}
+
+void tlFrameErrorCheck(lua_State* L, CFrameWindow* frame) {
+  if (!HasErrorCheck<CSection>(0)) tlNotAvailable(L, "error checking");
+  frame->ErrorCheck();
+}
+
+void tlFakeIdleProcessMessageLoop(uint32_t milliseconds) {
+  if (milliseconds > static_cast<uint32_t>(INT_MAX)) {
+    kwLog(L"tFakeIdleProcessMessageLoop: %u ms is no count of milliseconds, no rounds run", milliseconds);
+    return;
+  }
+  tFakeIdleProcessMessageLoop(static_cast<int>(milliseconds));
+}
+
+float tlGetZoomFactor() { return static_cast<float>(tGetZoomLevelPercentage()) / 100.0f; }
+
+wxBitmap tlGetBitmap(int number) {
+  if (number < 0 || number > tGetNumBitmaps()) {
+    kwLog(L"tGetBitmap: no bitmap %d (%d loaded)", number, tGetNumBitmaps());
+    return wxNullBitmap;
+  }
+  return tGetBitmap(number);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// The window part of the script API: the main window and section window
+// classes and the functions that need windows (decl/*.decl, generated into
+// tlRegisterWindowsDeclared). The program adds tlRegisterWindowAPI to the
+// script API (tAddLuaAPIExtension) before tInitLuaAPI.
+//
+// Window values are live objects (the windows register themselves as
+// tLiveDocWindow): a value kept across OnSectionsChanged, a close of the
+// document or of the main window fails as "deleted CSection".
+#include <cstdint>
+#include <string>
+
+struct lua_State;
+class CFrameWindow;
+class CSection;
+class CZVWindow;
+class CZVWindowBase;
+class tcEntry;
+class tcLanguage;
+class tcNode;
+
+// Registers the window classes and functions into L (the global module open).
+void tlRegisterWindowAPI(lua_State* L);
+// Generated from lua/ui/decl.
+void tlRegisterWindowsDeclared(lua_State* L);
+
+// A document window as the section window it is, or null.
+CSection* tlAsSection(CZVWindowBase* window);
+CSection* tlAsSection(CZVWindow* window);
+// The section the selected window shows (else the document's first one),
+// as a section; null without one.
+tcLanguage* tlSelectedSection(CFrameWindow* frame);
+// The section window that holds the keyboard focus, or null.
+CZVWindow* tlSelectedWindow(CFrameWindow* frame);
+// The window's section node; null for a window on a document root.
+tcLanguage* tlSectionNode(CSection* window);
+// The entry's HTML as the window renders it ("" for nil).
+std::string tlEntryHTML(CSection* window, tcEntry* entry, bool bare);
+// Tags are kept for entries: another node is never tagged.
+bool tlIsTagged(CSection* window, tcNode* node);
+void tlTag(CSection* window, tcNode* node, bool tag);
+// The error check of one section window or of every one; raises "error
+// checking is not available" while the section window has none.
+void tlSectionErrorCheck(lua_State* L, CSection* window);
+void tlFrameErrorCheck(lua_State* L, CFrameWindow* frame);
+// Idle rounds for that many milliseconds; 2^31 ms and more (a negative
+// count the script passed) run none, logged.
+void tlFakeIdleProcessMessageLoop(uint32_t milliseconds);
+// The zoom step as a factor (1 at 100 %).
+float tlGetZoomFactor();
+// The bitmap of that number; numbers outside the list give the null bitmap
+// (logged).
+class wxBitmap;
+wxBitmap tlGetBitmap(int number);

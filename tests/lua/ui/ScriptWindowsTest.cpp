@@ -1,0 +1,224 @@
+// Scripts against the real main window with the sample document: the main
+// window and section window classes, menus, bitmaps, the HTML popup, idle
+// rounds and messages; a script drives the window, the test then checks what
+// the window shows.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+
+#include <memory>
+#include <string>
+
+#include "app/ui/MessageBoxDialog.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/script/Binding.h"
+#include "fendcore/script/Lua.h"
+#include "frame/ui/AppBitmaps.h"
+#include "lua/LuaAPI.h"
+#include "lua/ScriptRun.h"
+#include "lua/ui/LuaWindows.h"
+#include "section/ui/Section.h"
+#include "support/WxTestEnvironment.h"
+#include "frame/ui/FrameTestFixture.h"
+
+
+namespace {
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+wxMenu* g_menu = nullptr;
+int TestMenu(lua_State* L) {
+  tlPushUserType(L, g_menu, "wxMenu");
+  return 1;
+}
+
+class ScriptWindows : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    static bool registered = [] {
+      tAddLuaAPIExtension(tlRegisterWindowAPI);
+      tInitLuaAPI();
+      tlBeginModule(g_pLua, nullptr);
+      tlBindFunction(g_pLua, "TestMenu", TestMenu);
+      tlEndModule(g_pLua);
+      return true;
+    }();
+    (void)registered;
+    path = tToUTF8(sample);
+  }
+  void TearDown() override {
+    Run(L"collectgarbage() collectgarbage()");
+    tHTMLPopupClose();
+    FrameTestFixture::TearDown();
+  }
+  static std::wstring Run(const std::wstring& script, int* rc = nullptr) { return scripttest::Run(script, rc); }
+  static std::wstring Outcome(const std::wstring& script) { return scripttest::Outcome(script); }
+  static void Expect(std::initializer_list<scripttest::tsCase> cases) { scripttest::Expect(cases); }
+  CSection* Window() { return tlAsSection(frame->GetSelectedSectionWindow()); }
+  std::string path;
+};
+
+TEST_F(ScriptWindows, WithoutADocumentTheMainWindowHasNoSections) {
+  Expect({
+      {L"return tolua.type(tFrameWindow())", L"CFrameWindow"},
+      {L"local f = tFrameWindow() return tostring(f:GetSelectedSectionWindow()) .. tostring(f:GetSelectedSection()) "
+       L".. tostring(f:GetSelectedWindow()) .. tostring(f:TryCloseCurrentDocument()) "
+       L".. tostring(f:TakeCareOfDirtyDocument())",
+       L"nilnilniltruetrue"},
+      {L"return tostring(tFrameWindow():GetSectionWindow(nil))", L"nil"},
+  });
+}
+
+TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
+  ASSERT_EQ(L"12.0", Run(L"tFrameWindow():OpenDocument('" + sample +
+                       L"', true) w = tFrameWindow():GetSelectedSectionWindow() return w:GetNumLemmaListEntries()"));
+  CSection* window = Window();
+  ASSERT_NE(window, nullptr);
+  Expect({
+      {L"return w:GetWindowType()", L"0.0"},
+      // Two names for one thing each.
+      {L"local f = tFrameWindow() return tostring(w:GetLanguage() == w:GetDocSection()) .. "
+       L"tostring(f:GetCurrentLanguage() == f:GetSelectedSection()) .. "
+       L"tostring(f:GetLanguageWindow(f:GetSelectedSection()) == w) .. "
+       L"tostring(f:GetSectionWindow(w:GetLemmaListEntry(3)) == w) .. tostring(w:GetDocument() == g_pDoc)",
+       L"truetruetruetruetrue"},
+      // Rows outside the list.
+      {L"return tostring(w:GetLemmaListEntry(-1)) .. tostring(w:GetLemmaListEntry(w:GetNumLemmaListEntries())) .. "
+       L"tostring(w:GetSortedEntry(-1)) .. '[' .. w:GetEntryVal(-1) .. w:GetEntryVal(12) .. ']'",
+       L"nilnilnil[]"},
+      {L"return tostring(w:GetCurrentFilter()) .. tostring(w:EntryDelete(nil, true)) .. tostring(w:IsTagged(nil))",
+       L"nilfalsefalse"},
+      // Selection: an entry by ID, then the next row.
+      {L"local e = w:GetLemmaListEntry(2) w:SetSelectedEntry(e:GetID()) "
+       L"return tostring(w:GetSelectedEntry() == e) .. tostring(w:GetSelectedLemma() == e) .. "
+       L"tostring(w:GetEntryVal(2) == select(2, w:GetSortedEntry(2):GetVal('')))",
+       L"truetruetrue"},
+      {L"w:EntryNext() return tostring(w:GetSelectedEntry() == w:GetLemmaListEntry(3))", L"true"},
+      // Tagging twice and untagging once leaves the entry untagged.
+      {L"local e = w:GetLemmaListEntry(0) w:Tag(e) w:Tag(e) local n = w:GetNumTagged() w:Untag(e) "
+       L"return n .. tostring(w:IsTagged(e)) .. w:GetNumTagged()",
+       L"1.0false0.0"},
+      {L"return w:DoSearch('', false) .. '|' .. select(2, w:AddExample('', 'src')) .. "
+       L"tostring((w:AddExample('', 'src')))",
+       L"|srcnil"},
+      {L"return tostring(w:OnLinkClicked('file:///etc/passwd')) .. tostring(w:OnLinkClicked('#top'))", L"falsefalse"},
+      {L"return w:GetQuickSearchText() == w:GetSearchText() and w:GetEntryHTML(nil) == ''", L"true"},
+      {L"w:DoErrorCheck()", L"error: error checking is not available"},
+      {L"tFrameWindow():ErrorCheck()", L"error: error checking is not available"},
+      {L"return tolua.type(w:GetFormat())", L"const SFormat"},
+  });
+  // The page goes to the preview byte for byte, and comes back unchanged.
+  const std::string page = "<html><body><p>\xc3\xa9t\xc3\xa9 \xf0\x9f\x8c\xb4 \x01</p></body></html>";
+  lua_pushlstring(g_pLua, page.data(), page.size());
+  lua_setglobal(g_pLua, "page");
+  EXPECT_EQ(L"true", Run(L"return w:DisplayHTML(page) == page"));
+  EXPECT_EQ(page, window->GetPreviewPage());
+
+  // Tags from the script stay with the window; the selection too.
+  Run(L"w:Tag(w:GetLemmaListEntry(5)) w:Tag(w:GetLemmaListEntry(7))");
+  EXPECT_EQ(2u, window->GetNumTagged());
+  EXPECT_TRUE(window->IsTagged(window->GetLemmaListEntry(5)));
+  EXPECT_EQ(window->GetLemmaListEntry(3), window->GetSelectedEntry());
+}
+
+TEST_F(ScriptWindows, WindowValuesFailOnceTheWindowsAreMadeAgain) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(Window(), nullptr);
+  Expect({
+      {L"old = tFrameWindow():GetSelectedSectionWindow() tFrameWindow():OnSectionsChanged() "
+       L"local new = tFrameWindow():GetSelectedSectionWindow() return tostring(new ~= nil and new ~= old)",
+       L"true"},
+      {L"return old:GetNumLemmaListEntries()",
+       L"error: error in function 'GetNumLemmaListEntries'.\n     argument #1 is 'deleted CSection'; 'CSection' "
+       L"expected.\n"},
+      {L"return tFrameWindow():SetSelectedTabBySectionWindow(old)",
+       L"error: error in function 'SetSelectedTabBySectionWindow'.\n     argument #2 is 'deleted CSection'; "
+       L"'CSection' expected.\n"},
+      {L"cur = tFrameWindow():GetSelectedSectionWindow() tFrameWindow():TryCloseCurrentDocument() "
+       L"return cur:GetWindowType()",
+       L"error: error in function 'GetWindowType'.\n     argument #1 is 'deleted CSection'; 'const CSection' "
+       L"expected.\n"},
+  });
+}
+
+TEST_F(ScriptWindows, MenusBitmapsPopupMessagesAndIdleRounds) {
+  wxMenu menu;
+  g_menu = &menu;
+  Expect({
+      {L"local l, h = AppendMenuItem(TestMenu(), 100, 'Open/mac/Open on Mac', 'help') return l .. '|' .. h",
+       L"Open/mac/Open on Mac|help"},
+      {L"local l, h = AppendCheckItem(TestMenu(), 101, 'Check', 'h2', '', '') return l .. h", L"Checkh2"},
+      {L"return AppendMenuItem(TestMenu(), 102, 'Pic', tGetBitmap(0))", L"Pic"},
+      {L"return AppendMenuItem(TestMenu(), 'x', 'Open', 'help')",
+       L"error: error in function 'AppendMenuItem'.\n     argument #2 is 'string'; 'number' expected.\n"},
+  });
+  ASSERT_NE(menu.FindItem(100), nullptr);
+  EXPECT_EQ("Open", menu.FindItem(100)->GetItemLabelText());
+  EXPECT_EQ("help", menu.FindItem(100)->GetHelp());
+  EXPECT_TRUE(menu.FindItem(101)->IsCheckable());
+  g_menu = nullptr;
+
+  // Bitmaps: the next number, whatever the file holds; 0 and numbers past
+  // the list give the null bitmap.
+  const int before = tGetNumBitmaps();
+  EXPECT_EQ(std::to_wstring(before + 1) + L"a.png", Run(L"local n, f = tLoadBitmap('a.png') return math.floor(n) .. f"));
+  EXPECT_EQ(L"wxBitmap wxBitmap", Run(L"return tolua.type(tGetBitmap(0)) .. ' ' .. tolua.type(tGetBitmap(9999))"));
+
+  // The popup: 400 by 300 without a parent; a second call changes only the
+  // title and the page.
+  Run(L"tHTMLPopup(nil, 'T', '<p>one</p>')");
+  tcPopup* popup = tGetHTMLPopup();
+  ASSERT_NE(popup, nullptr);
+  EXPECT_EQ(wxSize(400, 300), popup->GetSize());
+  Run(L"tHTMLPopup(nil, 'Second', '<p>two</p>', 5, 5, 100, 100)");
+  EXPECT_EQ(popup, tGetHTMLPopup());
+  EXPECT_EQ(wxSize(400, 300), popup->GetSize());
+  EXPECT_EQ("Second", popup->GetTitle());
+  Run(L"tHTMLPopupClose()");
+  EXPECT_EQ(nullptr, tGetHTMLPopup());
+
+  // Messages without user interaction go to the log.
+  Warnings().clear();
+  Run(L"tMessageBox('x') tMessageBox('x', 'T', 512) tMessageBox('x', 'T', 516) tMessageBox('x', 'T', 768)");
+  EXPECT_EQ((std::vector<std::wstring>{L"MSG:x", L"MSG:ERROR:x", L"MSG:ERROR:x", L"MSG:x"}), Warnings());
+
+  // Idle rounds: 25 ms give three; a "negative" count gives none.
+  int idles = 0;
+  auto count = [&](wxIdleEvent& e) {
+    ++idles;
+    e.Skip();
+  };
+  frame->Bind(wxEVT_IDLE, count);
+  Run(L"tFakeIdleProcessMessageLoop(0)");
+  EXPECT_EQ(0, idles);
+  Run(L"tFakeIdleProcessMessageLoop(-1)");
+  EXPECT_EQ(0, idles);
+  Run(L"tFakeIdleProcessMessageLoop(25)");
+  EXPECT_GE(idles, 3);
+  frame->Unbind(wxEVT_IDLE, count);
+  EXPECT_EQ(L"true", Run(L"return tGetZoomLevelPercentage() == 100 and tGetZoomFactor() == 1"));
+}
+
+TEST_F(ScriptWindows, AScriptSearchesTagsAndShowsTheResults) {
+  const std::wstring script =
+      L"local f = tFrameWindow() f:OpenDocument('" + sample + L"', true)\n"
+      L"local w = f:GetSelectedSectionWindow()\n"
+      L"w:EntryFirst() w:Tag(w:GetSelectedEntry())\n"
+      L"w:SelectBySearchString(w:GetEntryVal(4))\n"
+      L"w:Tag(w:GetSelectedEntry())\n"
+      L"w:DoSearch(w:GetEntryVal(4), false)\n"
+      L"w:RefreshWindow()\n"
+      L"return w:GetNumTagged()";
+  ASSERT_EQ(L"2.0", Run(script));
+  CSection* window = Window();
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->GetLemmaListEntry(4), window->GetSelectedEntry());
+  EXPECT_TRUE(window->IsTagged(window->GetLemmaListEntry(0)));
+  EXPECT_FALSE(window->GetSearchResultsPage().empty());
+  uitest::Screenshot(frame, "script-windows-search.png");
+}
+
+}  // namespace

@@ -1,8 +1,6 @@
 #include "lua/ui/LuaWindows.h"
 
 #include <climits>
-#include <type_traits>
-#include <utility>
 
 #include <wx/bitmap.h>
 
@@ -12,7 +10,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
-#include "lua/AppFunctions.h"
 #include "lua/LuaRuntime.h"
 #include "section/ui/Section.h"
 
@@ -21,25 +18,6 @@ namespace {
 int CollectBitmap(lua_State* L) {
   delete static_cast<wxBitmap*>(tlToUserType(L, 1));
   return 0;
-}
-
-// The section window's error check, once it has one.
-template <class W>
-auto ErrorCheckOf(W* w, int) -> decltype(w->DoErrorCheck(), bool()) {
-  w->DoErrorCheck();
-  return true;
-}
-template <class W>
-bool ErrorCheckOf(W*, long) {
-  return false;
-}
-template <class W>
-constexpr auto HasErrorCheck(int) -> decltype(std::declval<W*>()->DoErrorCheck(), bool()) {
-  return true;
-}
-template <class W>
-constexpr bool HasErrorCheck(long) {
-  return false;
 }
 
 }  // namespace
@@ -86,15 +64,6 @@ void tlTag(CSection* window, tcNode* node, bool tag) {
     window->Tag(entry);
   else
     window->Untag(entry);
-}
-
-void tlSectionErrorCheck(lua_State* L, CSection* window) {
-  if (!ErrorCheckOf(window, 0)) tlNotAvailable(L, "error checking");
-}
-
-void tlFrameErrorCheck(lua_State* L, CFrameWindow* frame) {
-  if (!HasErrorCheck<CSection>(0)) tlNotAvailable(L, "error checking");
-  frame->ErrorCheck();
 }
 
 void tlFakeIdleProcessMessageLoop(uint32_t milliseconds) {

@@ -39,10 +39,6 @@ std::string tlEntryHTML(CSection* window, tcEntry* entry, bool bare);
 // Tags are kept for entries: another node is never tagged.
 bool tlIsTagged(CSection* window, tcNode* node);
 void tlTag(CSection* window, tcNode* node, bool tag);
-// The error check of one section window or of every one; raises "error
-// checking is not available" while the section window has none.
-void tlSectionErrorCheck(lua_State* L, CSection* window);
-void tlFrameErrorCheck(lua_State* L, CFrameWindow* frame);
 // Idle rounds for that many milliseconds; 2^31 ms and more (a negative
 // count the script passed) run none, logged.
 void tlFakeIdleProcessMessageLoop(uint32_t milliseconds);

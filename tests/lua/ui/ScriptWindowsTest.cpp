@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/menu.h>
+#include <wx/notebook.h>
 
 #include <memory>
 #include <string>
@@ -106,8 +107,6 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
        L"|srcnil"},
       {L"return tostring(w:OnLinkClicked('file:///etc/passwd')) .. tostring(w:OnLinkClicked('#top'))", L"falsefalse"},
       {L"return w:GetQuickSearchText() == w:GetSearchText() and w:GetEntryHTML(nil) == ''", L"true"},
-      {L"w:DoErrorCheck()", L"error: error checking is not available"},
-      {L"tFrameWindow():ErrorCheck()", L"error: error checking is not available"},
       {L"return tolua.type(w:GetFormat())", L"const SFormat"},
   });
   // The page goes to the preview byte for byte, and comes back unchanged.
@@ -116,6 +115,10 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
   lua_setglobal(g_pLua, "page");
   EXPECT_EQ(L"true", Run(L"return w:DisplayHTML(page) == page"));
   EXPECT_EQ(page, window->GetPreviewPage());
+
+  // The error checks report in the search page.
+  ASSERT_EQ(L"", Run(L"w:DoErrorCheck() tFrameWindow():ErrorCheck()"));
+  EXPECT_EQ(2, window->GetNotebook()->GetSelection());
 
   // Tags from the script stay with the window; the selection too.
   Run(L"w:Tag(w:GetLemmaListEntry(5)) w:Tag(w:GetLemmaListEntry(7))");

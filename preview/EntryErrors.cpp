@@ -1,19 +1,27 @@
 #include "preview/EntryErrors.h"
 
+#include <algorithm>
+
+#include "common/ElementCreation.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/Highlight.h"
+#include "fendcore/filter/MoreFilters.h"
 #include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
-#include "fendcore/model/Validate.h"
 #include "fendcore/render/Render.h"
+#include "fendcore/styles/Styles.h"
+#include "search/ErrorChecks.h"
 
 namespace {
 
 std::wstring Name(const tcElement* e) { return e ? e->GetName() : g_LocEngine.FindTranslation("TEXTNODE"); }
 
-void Add(std::vector<tcError>& out, const std::wstring& text, const tcNode* node, const tcAttribute* attr = nullptr) {
+void Add(std::vector<tcError>& out, const std::wstring& text, const tcNode* node = nullptr,
+         const tcAttribute* attr = nullptr) {
   tcError e;
   e.sText = text;
   e.pNode = node;
@@ -23,38 +31,57 @@ void Add(std::vector<tcError>& out, const std::wstring& text, const tcNode* node
 
 }  // namespace
 
+void tGetEntryRefErrors(tcDocument* doc, tcNode* node, std::vector<tcError>& out) {
+  tcDebugInfo scope("tGetEntryRefErrors");
+  if (!doc || !node || doc->GetNumStyleSets() == 0) return;
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+    tcStyles* styles = doc->GetStyleSet(i);
+    if (!styles) continue;
+    tcFilterMaskedReferences filter(doc, styles);
+    std::vector<tsHighlight> lights;
+    if (!filter.Pass(node, &lights)) continue;
+    std::vector<const tcNode*> seen;
+    for (const tsHighlight& h : lights) {
+      if (!h.pNode || std::find(seen.begin(), seen.end(), h.pNode) != seen.end()) continue;
+      seen.push_back(h.pNode);
+      Add(out,
+          tStrFormat(L"Warning: Cross-reference to entry that is excluded/hidden by a styleset mask (%ls)",
+                     styles->GetName().c_str()),
+          h.pNode);
+    }
+  }
+}
+
 void GetEntryErrors(tcDocument* doc, const tcEntry* entry, std::vector<tcError>& out) {
+  tcDebugInfo scope("GetEntryErrors");
   if (!entry) return;
   tcEntry* e = const_cast<tcEntry*>(entry);
+  if (tcDocument* own = tGetNodeDoc(e)) doc = own;
+  tGetEntryRefErrors(doc, e, out);
+
+  std::vector<SConstraintViolation> relations;
+  std::vector<SOrderViolation> orders;
+  std::vector<SRequiredAttribute> required;
+  e->ForAllNodes(ErrCheck_BrokenConstraint, &relations);
+  e->ForAllNodes(ErrCheck_BrokenOrder, &orders);
+  e->ForAllNodes(ErrCheck_MissingRequired, &required);
+
   tcFilterMissingFile missing(doc);
   std::vector<tsHighlight> files;
   if (missing.Pass(e, &files))
-    for (const tsHighlight& h : files)
-      Add(out, L"Missing file: " + (h.pNode && h.pAttr ? h.pNode->GetAttributeS(h.pAttr) : std::wstring()), h.pNode,
-          h.pAttr);
+    for (const tsHighlight& h : files) Add(out, missing.GetFilterString(), h.pNode, h.pAttr);
 
-  std::vector<tcNode*> nodes{e};
-  e->GetAllDescendants(nodes);
-  std::vector<tsDTDValidateRecord> records;
-  for (tcNode* n : nodes) {
-    if (n->IsClass(NODE_ERROR)) {
-      Add(out, L"PARSE: " + static_cast<tcErrorNode*>(n)->GetTextW(), n);
-      continue;
-    }
-    if (!n->GetElement()) continue;
-    records.clear();
-    tDTDValidate_BrokenConstraint(n, records);
-    tDTDValidate_MissingRequired(n, records);
-    for (const tsDTDValidateRecord& r : records) {
-      if (r.pAttribute)
-        Add(out, L"Missing 'required' attribute value: " + n->GetElementName() + L":" + r.pAttribute->GetName() + L"?",
-            n, r.pAttribute);
-      else
-        Add(out, L"CHILD RELATION: " + n->GetElementName() + L"->" + Name(r.pElement), n);
-    }
-    records.clear();
-    tDTDValidate_BrokenOrder(n, records);
-    for (const tsDTDValidateRecord& r : records)
-      Add(out, L"ORDER: " + n->GetElementName() + L"->" + Name(r.pElement), n);
+  for (const SConstraintViolation& v : relations) {
+    std::wstring text = L"CHILD RELATION: " + Name(v.pParent) + L"->" + Name(v.pChild);
+    if (v.nRule != kChildNotAllowed) text += L" [" + tGetDTDChildModeName(v.nRule) + L"]";
+    Add(out, text);
   }
+  for (const SOrderViolation& v : orders)
+    Add(out, L"ORDER: " + Name(v.pParent) + L":" + Name(v.pElement) + L"-" + Name(v.pNext));
+  for (const SRequiredAttribute& r : required)
+    Add(out, L"Missing 'required' attribute value: " + Name(r.pElement) + L":" +
+                 (r.pAttribute ? r.pAttribute->GetName() : std::wstring()) + L"?");
+  std::vector<tcNode*> errors;
+  e->FindDescendantsOfClassType(NODE_ERROR, errors);
+  for (const tcNode* n : errors) Add(out, L"PARSE: " + static_cast<const tcErrorNode*>(n)->GetTextW());
 }

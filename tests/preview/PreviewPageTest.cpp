@@ -323,7 +323,9 @@ TEST_F(PreviewFixture, RealTimeErrorBoxListsTheEntrysProblemsEscaped) {
   EXPECT_NE(page.find(tPlovCommandsHexLink(L",22,ToggleUserSetting,/Preview,RealTimeErrorChecks;,11,RefreshPreview")),
             std::string::npos);
   EXPECT_NE(page.find("Missing &#39;required&#39; attribute value: Lemma:LemmaSign?"), std::string::npos) << page;
-  EXPECT_NE(page.find(">PARSE: &lt;bad &amp; markup&gt;</a>"), std::string::npos);
+  // Structure and parse records name no node: bare text, no link.
+  EXPECT_NE(page.find("PARSE: &lt;bad &amp; markup&gt;"), std::string::npos);
+  EXPECT_EQ(page.find("PARSE: &lt;bad &amp; markup&gt;</a>"), std::string::npos);
   EXPECT_EQ(page.find("<bad & markup>"), std::string::npos);
   ctx.realTimeErrorChecks = false;
   EXPECT_EQ(Page().find("Hide real-time error checks"), std::string::npos);

@@ -1,0 +1,49 @@
+// Find next that finds nothing over a generated 100,000-entry termbase:
+// the dialog's walk (scope test, resume point and search per entry) beside
+// the yardstick, a bare loop of tSearch over the same entries.
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "GeneratedTermbase.h"
+#include "fendcore/search/Search.h"
+#include "search/FindReplace.h"
+
+namespace {
+
+using bench::Termbase;
+
+Termbase& Big() {
+  static Termbase t(100000);
+  return t;
+}
+
+const wchar_t* kText = L"zqxzqx";
+
+void BM_FindNextNothing(benchmark::State& state) {
+  Termbase& t = Big();
+  tcFindReplace find(&t.doc);
+  find.sLiveFind = kText;
+  for (auto _ : state) {
+    find.ResetMatch();
+    benchmark::DoNotOptimize(find.DoFind());
+  }
+}
+BENCHMARK(BM_FindNextNothing)->Unit(benchmark::kMillisecond);
+
+void BM_BareSearchLoop(benchmark::State& state) {
+  Termbase& t = Big();
+  tsSearchContext ctx;
+  ctx.bCaseSensitive = true;
+  for (auto _ : state) {
+    int found = 0;
+    for (int i = 0; i < t.section->GetNumEntries(); ++i) {
+      std::vector<tsSearchResult> hits;
+      if (tSearch(kText, t.section->GetEntry(i), hits, ctx)) ++found;
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_BareSearchLoop)->Unit(benchmark::kMillisecond);
+
+}  // namespace

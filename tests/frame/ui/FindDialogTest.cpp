@@ -1,0 +1,114 @@
+// The find dialog's settings, modes and reaction to document events.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/notebook.h>
+
+#include "FrameTestFixture.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "frame/ui/DlgSearchAndReplace.h"
+
+namespace {
+
+class FindDialogTest : public FrameTestFixture {
+ protected:
+  // The preference store lives for the whole run: every test starts from
+  // the dialog's defaults and leaves them behind.
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    Defaults();
+  }
+  void TearDown() override {
+    Defaults();
+    FrameTestFixture::TearDown();
+  }
+  static void Defaults() {
+    tOptions()->SetInt(L"/Find", L"SearchMode", 0);
+    tOptions()->SetInt(L"/Find", L"FilterMode", 0);
+    tOptions()->SetBool(L"/Find", L"UseFilters", false);
+  }
+  CDlgSearchAndReplace* Open(bool replace) {
+    frame->OpenFindDialog(replace ? 1 : 0);
+    return dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  }
+  void Tick(wxWindow* dialog, int id, bool on) {
+    wxCheckBox* box = wxDynamicCast(dialog->FindWindow(id), wxCheckBox);
+    ASSERT_NE(box, nullptr);
+    box->SetValue(on);
+    wxCommandEvent e(wxEVT_CHECKBOX, id);
+    e.SetInt(on ? 1 : 0);
+    e.SetEventObject(box);
+    dialog->GetEventHandler()->ProcessEvent(e);
+  }
+};
+
+TEST_F(FindDialogTest, StoredSearchModeOutOfRangeOpensDefaultAndThreeOpensCompare) {
+  frame->OpenDocument(sample, true, true);
+  tOptions()->SetInt(L"/Find", L"SearchMode", 7);
+  CDlgSearchAndReplace* d = Open(false);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(0, d->GetModeChoice()->GetSelection());
+  EXPECT_EQ(0, d->GetNotebook()->GetSelection());
+  EXPECT_FALSE(d->IsReplaceMode());
+  EXPECT_EQ(nullptr, d->FindWindow(ID_FIND_REPLACE)) << "find mode has no replace buttons";
+
+  tOptions()->SetInt(L"/Find", L"SearchMode", 3);
+  d = Open(true);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(2, d->GetNotebook()->GetSelection());
+  EXPECT_EQ(3, d->GetModeChoice()->GetSelection());
+  EXPECT_FALSE(d->FindWindow(ID_FIND_REPLACE)->IsEnabled()) << "no replacing in compare mode";
+}
+
+TEST_F(FindDialogTest, FilterModeTicksUseFilters) {
+  frame->OpenDocument(sample, true, true);
+  tOptions()->SetBool(L"/Find", L"UseFilters", false);
+  CDlgSearchAndReplace* d = Open(true);
+  ASSERT_NE(d, nullptr);
+  Tick(d, ID_FIND_FILTERMODE, true);
+  EXPECT_TRUE(wxDynamicCast(d->FindWindow(ID_FIND_USEFILTERS), wxCheckBox)->GetValue());
+  EXPECT_EQ(2u, tOptions()->GetInt(L"/Find", L"FilterMode", 0));
+  EXPECT_TRUE(tOptions()->GetBool(L"/Find", L"UseFilters", false));
+  Tick(d, ID_FIND_FILTERMODE, false);
+  EXPECT_EQ(0u, tOptions()->GetInt(L"/Find", L"FilterMode", 9));
+  EXPECT_TRUE(tOptions()->GetBool(L"/Find", L"UseFilters", false)) << "use filters stays on";
+}
+
+TEST_F(FindDialogTest, OwnEntryChangeKeepsTheMatchOthersResetIt) {
+  frame->OpenDocument(sample, true, true);
+  CDlgSearchAndReplace* d = Open(true);
+  ASSERT_NE(d, nullptr);
+  d->GetFindCtrl()->SetValue(L"term");
+  ASSERT_TRUE(d->DoFind());
+  tcEntry* entry = d->GetEngine().pMatchEntry;
+  ASSERT_NE(entry, nullptr);
+  Evt_EntryChanged.Trigger(d, entry);
+  EXPECT_EQ(entry, d->GetEngine().pMatchEntry) << "the dialog's own change";
+  EXPECT_FALSE(g_FindHighlights.empty());
+  Evt_EntryChanged.Trigger(nullptr, entry);
+  EXPECT_EQ(nullptr, d->GetEngine().pMatchEntry) << "another window's change";
+  EXPECT_EQ(-1, d->GetEngine().nSection);
+  EXPECT_TRUE(g_FindHighlights.empty());
+}
+
+TEST_F(FindDialogTest, RecentTextsSurviveTheDialog) {
+  frame->OpenDocument(sample, true, true);
+  CDlgSearchAndReplace* d = Open(false);
+  ASSERT_NE(d, nullptr);
+  d->GetFindCtrl()->SetValue(L"concept");
+  d->DoFind();
+  wxCommandEvent close(wxEVT_BUTTON, wxID_CANCEL);
+  d->GetEventHandler()->ProcessEvent(close);
+  d = Open(false);
+  ASSERT_NE(d, nullptr);
+  EXPECT_EQ(L"concept", d->GetFindCtrl()->GetValue().ToStdWstring()) << "the most recent text, ready to search";
+  EXPECT_EQ(L"concept", d->GetEngine().sLiveFind);
+}
+
+}  // namespace

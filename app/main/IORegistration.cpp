@@ -1,6 +1,7 @@
 #include "app/main/IORegistration.h"
 
 #include "compare/CompareSettings.h"
+#include "docconfig/SortMethods.h"
 
 #include <algorithm>
 #include <atomic>
@@ -40,9 +41,6 @@ namespace {
 
 // ---------------------------------------------------------------------------
 // Identities
-
-const wchar_t* const kGuidWelshSort = L"{16E5070A-A0DD-4D16-90E9-ADE5980CC1F7}";
-const wchar_t* const kGuidLuaSort = L"{9D93CFE2-D41D-4BEF-AED6-F2499EE3A7B3}";
 
 const wchar_t* const kGuidExportCSV = L"{A5435A3E-15DD-404E-8B52-C10BE63226DC}";
 const wchar_t* const kGuidXMLImporter = L"{794103D5-7166-4158-8BA6-3526FA38508C}";
@@ -130,16 +128,6 @@ tcIO* AllocStandIn() {
 }
 
 
-// Sort plug-ins without an implementation in this build make no instance.
-tcSort* CreateWelshSortStandIn() {
-  kwLog(L"Welsh Digraph Sort: not available yet");
-  return nullptr;
-}
-tcSort* CreateLuaSortStandIn() {
-  kwLog(L"Lua Script Sort: not available yet");
-  return nullptr;
-}
-
 // ---------------------------------------------------------------------------
 // The core's file exporters, behind the export-procedure signature
 
@@ -224,19 +212,17 @@ const tGUID& tGetIATEImporterGUID() { return g_guidIATE; }
 void tRegisterSortPlugins() {
   tcDebugInfo scope("PlovdarApp::Register_SortPlugins");
   kwLog(L"PlovdarApp::Register_SortPlugins");
-  g_pSortRegistry->RegisterSortPlugin(G(kGuidWelshSort), L"Welsh Digraph Sort", L"Welsh digraph sorting",
-                                      CreateWelshSortStandIn);
+  tRegisterSortPluginWelsh(g_pSortRegistry);
   tRegisterSortPluginWindows();
-  g_pSortRegistry->RegisterSortPlugin(G(kGuidLuaSort), L"Lua Script Sort", L"Lua script sorting",
-                                      CreateLuaSortStandIn);
+  tRegisterSortPluginLua(g_pSortRegistry);
 }
 
 void tUnregisterSortPlugins() {
   tcDebugInfo scope("PlovdarApp::Unregister_SortPlugins");
   kwLog(L"PlovdarApp::Unregister_SortPlugins");
-  g_pSortRegistry->UnregisterSortPlugin(G(kGuidLuaSort));
+  tUnregisterSortPluginLua(g_pSortRegistry);
   tUnregisterSortPluginWindows();
-  g_pSortRegistry->UnregisterSortPlugin(G(kGuidWelshSort));
+  tUnregisterSortPluginWelsh(g_pSortRegistry);
 }
 
 void tRegisterIOTypes() {

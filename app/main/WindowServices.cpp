@@ -17,6 +17,8 @@
 #include "app/ui/MessageBoxDialog.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
 #include "common/ui/TextInputDialogs.h"
+#include "docconfig/SortMethods.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/loc/Localisation.h"
@@ -233,8 +235,24 @@ void tBridgeScriptTrustQuestion() {
   });
 }
 
+void tBridgeSortScripts() {
+  // A Lua sort's script belongs to the document it sorts: the current one.
+  tcSortLua::SetSourceResolver([]() {
+    tcIO* io = g_App.GetCurrentIO();
+    return io ? io->GetDatasource() : std::wstring();
+  });
+  tcSortLua::SetScriptEditor([](std::wstring& script) {
+    std::vector<tcTextInputField> fields;
+    fields.emplace_back(L"Script", script.c_str(), false, true);
+    if (!tGetTextInputFromUser(nullptr, fields, L"", L"Edit script")) return false;
+    script = fields[0].m_sResult.ToStdWstring();
+    return true;
+  });
+}
+
 void tInstallStartupServices(bool noUserInteraction) {
   tInstallServices(noUserInteraction ? tUnattendedServices() : tWindowServices());
   tBridgeProgressWindows();
   tBridgeScriptTrustQuestion();
+  tBridgeSortScripts();
 }

@@ -95,9 +95,9 @@ TEST_F(IORegistrationTest, SortPluginsAndFormattedExporters) {
     const wchar_t *guid, *name, *description;
     bool makesInstance;
   } const sorts[] = {
-      {L"{16E5070A-A0DD-4D16-90E9-ADE5980CC1F7}", L"Welsh Digraph Sort", L"Welsh digraph sorting", false},
+      {L"{16E5070A-A0DD-4D16-90E9-ADE5980CC1F7}", L"Welsh Digraph Sort", L"Welsh digraph sorting", true},
       {L"{D5587C24-AFFF-44B1-8F36-A8E6F3A959B1}", L"Windows built-in", L"Windows built-in (locale-based)", true},
-      {L"{9D93CFE2-D41D-4BEF-AED6-F2499EE3A7B3}", L"Lua Script Sort", L"Lua script sorting", false},
+      {L"{9D93CFE2-D41D-4BEF-AED6-F2499EE3A7B3}", L"Lua Script Sort", L"Lua script sorting", true},
   };
   ASSERT_EQ(3, g_pSortRegistry->GetNumSortPlugins());
   for (int i = 0; i < 3; ++i) {

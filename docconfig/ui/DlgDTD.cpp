@@ -23,7 +23,10 @@
 #include "docconfig/ui/Entities.h"
 #include "docconfig/ui/Lists.h"
 #include "docconfig/ui/Special.h"
+#include "docconfig/ui/Masks.h"
+#include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/Structure.h"
+#include "docconfig/ui/Styles.h"
 #include "docconfig/ui/StructureUI.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/dtd/DTD.h"
@@ -112,8 +115,15 @@ CDlgDTD::CDlgDTD(wxWindow* parent, tcDocument* doc, const wxSize& size, unsigned
     m_pEntities = new CEntities(m_pNotebook);
     m_pNotebook->AddPage(m_pEntities, Tr("DTD_TAB_ENTITIES"), true);
     m_pEntities->Init(doc);
-    m_pNotebook->SetSelection(0);
   }
+  m_pMasks = new CMasks(m_pNotebook, doc);
+  m_pNotebook->AddPage(m_pMasks, Tr("DTD_TAB_MASKS"), false);
+  m_pOutputOrder = new COutputOrder(m_pNotebook, doc);
+  m_pNotebook->AddPage(m_pOutputOrder, Tr("DTD_TAB_OUTPUT_ORDER"), false);
+  m_pStyles = new CStyles(m_pNotebook);
+  m_pNotebook->AddPage(m_pStyles, Tr("DTD_TAB_STYLES"), mode == MODE_STYLES);
+  m_pStyles->Init(doc);
+  if (mode == MODE_STRUCTURE) m_pNotebook->SetSelection(0);
 
   wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
   top->Add(left, 0, wxEXPAND);
@@ -249,6 +259,8 @@ void CDlgDTD::OnListDeselect(wxListEvent&) {
 void CDlgDTD::OnElementSelectionChanged() {
   if (m_pStructure && m_pStructure->GetElement() != m_pSelectedElement)
     m_pStructure->ShowElement(m_nSelectedElement, m_pSelectedElement);
+  if (m_pOutputOrder) m_pOutputOrder->SetElement(m_pSelectedElement);
+  if (m_pStyles) m_pStyles->SelectElement(m_pSelectedElement);
   if (m_nMode != MODE_STRUCTURE || !m_pStructure) return;
   const tsElementButtons b = tGetElementButtons(m_pDTD, m_pSelectedElement ? m_nSelectedElement : -1);
   m_pRename->Enable(b.rename);

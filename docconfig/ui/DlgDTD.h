@@ -18,6 +18,9 @@ class CEntities;
 class CLists;
 class CSpecial;
 class CStructure;
+class CStyles;
+class CMasks;
+class COutputOrder;
 class wxButton;
 class wxListCtrl;
 class wxListEvent;
@@ -75,6 +78,9 @@ class CDlgDTD : public wxDialog {
   CLists* GetLists() const { return m_pLists; }
   CSpecial* GetSpecial() const { return m_pSpecial; }
   CEntities* GetEntities() const { return m_pEntities; }
+  CStyles* GetStyles() const { return m_pStyles; }
+  CMasks* GetMasks() const { return m_pMasks; }
+  COutputOrder* GetOutputOrder() const { return m_pOutputOrder; }
   wxNotebook* GetNotebook() const { return m_pNotebook; }
   int GetSelectedRow() const { return m_nSelectedElement; }
   tcElement* GetSelectedElement() const { return m_pSelectedElement; }
@@ -91,6 +97,9 @@ class CDlgDTD : public wxDialog {
   CLists* m_pLists = nullptr;
   CSpecial* m_pSpecial = nullptr;
   CEntities* m_pEntities = nullptr;
+  CStyles* m_pStyles = nullptr;
+  CMasks* m_pMasks = nullptr;
+  COutputOrder* m_pOutputOrder = nullptr;
   wxListCtrl* m_pElementList = nullptr;
   wxNotebook* m_pNotebook = nullptr;
   int m_nSelectedElement = -1;

@@ -11,6 +11,8 @@
 
 #include "app/AppStartup.h"
 #include "app/Controller.h"
+#include "app/DocController.h"
+#include "docconfig/ui/DlgDTD.h"
 #include "app/Preferences.h"
 #include "app/RecentDocuments.h"
 #include "app/ZVWindowList.h"
@@ -393,8 +395,13 @@ void CFrameWindow::SectionLinkClicked(CZVWindowBase* window, const std::wstring&
 
 void CFrameWindow::GetFrameSize(int& width, int& height) const { GetSize(&width, &height); }
 
-void CFrameWindow::ShowStylesDialog(tcDocument*, tcElement*, int, int) {
-  kwLog(L"ShowStylesDialog: the styles dialog is not available yet");
+void CFrameWindow::ShowStylesDialog(tcDocument* doc, tcElement* preselect, int width, int height) {
+  if (!doc) return;
+  CDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
+  CDlgDTD* dialog = new CDlgDTD(this, doc, wxSize(width, height), CDlgDTD::MODE_STYLES, preselect,
+                                dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
+  dialog->ShowModal();
+  dialog->Destroy();
 }
 
 void CFrameWindow::CloseOpenDialogs() {

@@ -1,0 +1,163 @@
+#include "docconfig/ui/DlgNumberingStyle.h"
+
+#include <algorithm>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/display.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "docconfig/StructureEditSupport.h"
+#include "docconfig/StyleEdit.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/styles/Numbering.h"
+
+using docconfig::Tr;
+
+namespace {
+const long kSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+}
+
+CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement* element, tcAttribute* attribute,
+                                       tcStyles* set)
+    : wxDialog(parent, wxID_ANY, Tr("NUMBERING_TITLE"), wxDefaultPosition, wxDefaultSize,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER) {
+  const wxRect screen = wxDisplay(static_cast<unsigned>(std::max(0, wxDisplay::GetFromWindow(parent)))).GetClientArea();
+  const wxSize size(std::max(640, screen.width * 5 / 6), std::max(440, screen.height * 5 / 6));
+  SetSize(size);
+  if (set && element && attribute)
+    if (tcStyleAttribute* s = set->FindAttributeStyle((int32_t)element->GetID(), (int32_t)attribute->GetID()))
+      m_aLevels = s->aAutoNumber;
+
+  m_pLevels = new wxListCtrl(this, ID_LEVELS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pLevels->AppendColumn(Tr("NUMBERING_DEPTH"), wxLIST_FORMAT_LEFT, 50);
+  m_pLevels->AppendColumn(Tr("NUMBERING_STYLE"), wxLIST_FORMAT_LEFT, size.GetWidth() / 2);
+  for (size_t i = 0; i < m_aLevels.size(); ++i) {
+    m_pLevels->InsertItem((long)i, wxString::Format(L"%d", (int)i + 1));
+    m_pLevels->SetItem((long)i, 1, wxString(tGetAutoNumberStyleName(m_aLevels[i].eStyle)));
+  }
+  m_pShow = new wxStaticText(this, wxID_ANY, Tr("NUMBERING_SHOW"));
+  m_pAlways = new wxCheckBox(this, ID_ALWAYS, Tr("NUMBERING_SHOW_ALWAYS"));
+  m_pBreadth = new wxCheckBox(this, ID_BREADTH, Tr("NUMBERING_SHOW_TWO_OR_MORE"));
+  m_pDepth = new wxCheckBox(this, ID_DEPTH, Tr("NUMBERING_SHOW_TWO_OR_MORE_DEEP"));
+  m_pAdd = new wxButton(this, ID_ADD, Tr("NUMBERING_ADD"));
+  m_pReplace = new wxButton(this, ID_REPLACE, Tr("NUMBERING_REPLACE"));
+  m_pRemove = new wxButton(this, ID_REMOVE, Tr("NUMBERING_REMOVE"));
+  m_pSchemes = new wxListCtrl(this, ID_SCHEMES, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pSchemes->AppendColumn(Tr("NUMBERING_SCHEMES"), wxLIST_FORMAT_LEFT, 225);
+  m_pSchemes->AppendColumn(Tr("NUMBERING_SCHEMES_DESCRIPTION"), wxLIST_FORMAT_LEFT, 225);
+  m_pSchemes->AppendColumn(Tr("NUMBERING_SCHEMES_SAMPLE"), wxLIST_FORMAT_LEFT, 150);
+  for (int s = 0; s < AUTONUMBER_MAX; ++s) {
+    m_pSchemes->InsertItem(s, wxString(tGetAutoNumberStyleName(s)));
+    m_pSchemes->SetItem(s, 1, wxString(tGetAutoNumberStyleDescription(s)));
+    m_pSchemes->SetItem(s, 2, wxString(tNumberingSample(s)));
+  }
+  // The widest text of each column stays readable.
+  for (int c = 0; c < 3; ++c) {
+    m_pSchemes->SetColumnWidth(c, wxLIST_AUTOSIZE);
+    m_pSchemes->SetColumnWidth(c, std::max(m_pSchemes->GetColumnWidth(c), c == 2 ? 150 : 225));
+  }
+  wxTextCtrl* help = new wxTextCtrl(this, wxID_ANY, Tr("NUMBERING_HELP"), wxDefaultPosition, wxSize(-1, 60),
+                                    wxTE_MULTILINE | wxTE_READONLY);
+  wxString label = wxString(Tr("NUMBERING_ATTRIBUTE")) + L": " + (element ? wxString(element->GetName()) : wxString()) + L"::" +
+                   (attribute ? wxString(attribute->GetName()) : wxString());
+
+  wxBoxSizer* levelSide = new wxBoxSizer(wxVERTICAL);
+  levelSide->Add(m_pLevels, 1, wxEXPAND | wxALL, 2);
+  levelSide->Add(m_pShow, 0, wxALL, 2);
+  for (wxCheckBox* b : {m_pAlways, m_pBreadth, m_pDepth}) levelSide->Add(b, 0, wxALL, 2);
+  wxBoxSizer* buttons = new wxBoxSizer(wxVERTICAL);
+  for (wxButton* b : {m_pAdd, m_pReplace, m_pRemove}) buttons->Add(b, 0, wxEXPAND | wxALL, 2);
+  wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
+  lists->Add(levelSide, 1, wxEXPAND);
+  lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
+  lists->Add(m_pSchemes, 2, wxEXPAND | wxALL, 2);
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALL, 4);
+  sizer->Add(lists, 1, wxEXPAND | wxALL, 2);
+  sizer->Add(help, 0, wxEXPAND | wxALL, 4);
+  wxStdDialogButtonSizer* ok = new wxStdDialogButtonSizer();
+  wxButton* okButton = new wxButton(this, wxID_OK, Tr("DIALOG_OK"));
+  okButton->SetDefault();
+  ok->AddButton(okButton);
+  ok->AddButton(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL")));
+  ok->Realize();
+  sizer->Add(ok, 0, wxALIGN_RIGHT | wxALL, 4);
+  SetSizer(sizer);
+  Layout();
+
+  m_pLevels->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgNumberingStyle::OnListLevels, this);
+  m_pSchemes->Bind(wxEVT_LIST_ITEM_SELECTED, &CDlgNumberingStyle::OnListSchemes, this);
+  Bind(wxEVT_BUTTON, &CDlgNumberingStyle::OnAddLevel, this, ID_ADD);
+  Bind(wxEVT_BUTTON, &CDlgNumberingStyle::OnReplaceLevel, this, ID_REPLACE);
+  Bind(wxEVT_BUTTON, &CDlgNumberingStyle::OnRemoveLevel, this, ID_REMOVE);
+  Bind(wxEVT_CHECKBOX, &CDlgNumberingStyle::OnCheckAlways, this, ID_ALWAYS);
+  Bind(wxEVT_CHECKBOX, &CDlgNumberingStyle::OnCheckBreadth, this, ID_BREADTH);
+  Bind(wxEVT_CHECKBOX, &CDlgNumberingStyle::OnCheckDepth, this, ID_DEPTH);
+  UpdateControlStates();
+  Select(m_pSchemes, 0);
+  Select(m_pLevels, 0);
+  Centre();
+}
+
+void CDlgNumberingStyle::Select(wxListCtrl* list, long row) {
+  if (row < 0 || row >= list->GetItemCount()) return;
+  list->SetItemState(row, kSelected, kSelected);
+  list->EnsureVisible(row);
+}
+
+void CDlgNumberingStyle::UpdateControlStates() {
+  m_pAdd->Enable(m_nScheme >= 0);
+  m_pReplace->Enable(m_nScheme >= 0 && m_nLevel >= 0);
+  const bool level = m_nLevel >= 0;
+  for (wxWindow* w : std::initializer_list<wxWindow*>{m_pRemove, m_pShow, m_pAlways, m_pBreadth, m_pDepth})
+    w->Enable(level);
+}
+
+void CDlgNumberingStyle::OnListLevels(wxListEvent& event) {
+  m_nLevel = static_cast<int>(event.GetIndex());
+  UpdateControlStates();
+  if (m_nLevel < 0 || m_nLevel >= static_cast<int>(m_aLevels.size())) return;
+  m_pAlways->SetValue(m_aLevels[m_nLevel].bAlways);
+  m_pBreadth->SetValue(m_aLevels[m_nLevel].bBreadth);
+  m_pDepth->SetValue(m_aLevels[m_nLevel].bDepth);
+}
+
+void CDlgNumberingStyle::OnListSchemes(wxListEvent& event) {
+  m_nScheme = static_cast<int>(event.GetIndex());
+  UpdateControlStates();
+}
+
+void CDlgNumberingStyle::OnAddLevel(wxCommandEvent&) {
+  const int level = tNumberingAddLevel(m_aLevels, m_nScheme);
+  if (level < 0) return;
+  m_pLevels->InsertItem(level, wxString::Format(L"%d", level + 1));
+  m_pLevels->SetItem(level, 1, wxString(tGetAutoNumberStyleName(m_nScheme)));
+  Select(m_pLevels, level);
+}
+
+void CDlgNumberingStyle::OnReplaceLevel(wxCommandEvent&) {
+  if (!tNumberingReplaceLevel(m_aLevels, m_nLevel, m_nScheme)) return;
+  m_pLevels->SetItem(m_nLevel, 1, wxString(tGetAutoNumberStyleName(m_nScheme)));
+}
+
+void CDlgNumberingStyle::OnRemoveLevel(wxCommandEvent&) {
+  if (!tNumberingRemoveLevel(m_aLevels, m_nLevel)) return;
+  m_pLevels->DeleteItem(m_nLevel);
+  m_nLevel = -1;
+  for (int i = 0; i < m_pLevels->GetItemCount(); ++i) m_pLevels->SetItemText(i, wxString::Format(L"%d", i + 1));
+  UpdateControlStates();
+}
+
+void CDlgNumberingStyle::OnCheckAlways(wxCommandEvent& event) {
+  tNumberingSetFlag(m_aLevels, m_nLevel, NUMBERING_ALWAYS, event.IsChecked());
+}
+void CDlgNumberingStyle::OnCheckBreadth(wxCommandEvent& event) {
+  tNumberingSetFlag(m_aLevels, m_nLevel, NUMBERING_BREADTH, event.IsChecked());
+}
+void CDlgNumberingStyle::OnCheckDepth(wxCommandEvent& event) {
+  tNumberingSetFlag(m_aLevels, m_nLevel, NUMBERING_DEPTH, event.IsChecked());
+}

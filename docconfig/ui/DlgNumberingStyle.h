@@ -1,0 +1,64 @@
+#pragma once
+// The numbering-style dialog: the numbering levels of an integer attribute's
+// style, one scheme per nesting level. It edits a working copy; the caller
+// copies it into the style after OK.
+#include <wx/dialog.h>
+
+#include <vector>
+
+#include "fendcore/styles/Styles.h"
+
+class tcAttribute;
+class tcDocument;
+class tcElement;
+class wxButton;
+class wxCheckBox;
+class wxListCtrl;
+class wxListEvent;
+class wxStaticText;
+
+class CDlgNumberingStyle : public wxDialog {
+ public:
+  enum {
+    ID_LEVELS = 9980,
+    ID_SCHEMES = 9981,
+    ID_ADD = 9982,
+    ID_REPLACE = 9983,
+    ID_REMOVE = 9984,
+    ID_ALWAYS = 9985,
+    ID_BREADTH = 9986,
+    ID_DEPTH = 9987,
+  };
+  CDlgNumberingStyle(tcDocument* doc, wxWindow* parent, tcElement* element, tcAttribute* attribute, tcStyles* set);
+
+  const std::vector<tcAutoNumber>& GetLevels() const { return m_aLevels; }
+  int GetCurrentLevel() const { return m_nLevel; }
+  wxListCtrl* GetLevelList() const { return m_pLevels; }
+  wxListCtrl* GetSchemeList() const { return m_pSchemes; }
+
+  void OnListLevels(wxListEvent& event);
+  void OnListSchemes(wxListEvent& event);
+  void OnAddLevel(wxCommandEvent&);
+  void OnReplaceLevel(wxCommandEvent&);
+  void OnRemoveLevel(wxCommandEvent&);
+  void OnCheckAlways(wxCommandEvent& event);
+  void OnCheckBreadth(wxCommandEvent& event);
+  void OnCheckDepth(wxCommandEvent& event);
+  void UpdateControlStates();
+
+ private:
+  static void Select(wxListCtrl* list, long row);
+
+  std::vector<tcAutoNumber> m_aLevels;
+  int m_nLevel = -1;
+  int m_nScheme = -1;
+  wxListCtrl* m_pLevels = nullptr;
+  wxListCtrl* m_pSchemes = nullptr;
+  wxButton* m_pAdd = nullptr;
+  wxButton* m_pReplace = nullptr;
+  wxButton* m_pRemove = nullptr;
+  wxStaticText* m_pShow = nullptr;
+  wxCheckBox* m_pAlways = nullptr;
+  wxCheckBox* m_pBreadth = nullptr;
+  wxCheckBox* m_pDepth = nullptr;
+};

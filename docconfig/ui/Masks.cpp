@@ -1,0 +1,177 @@
+#include "docconfig/ui/Masks.h"
+
+#include <wx/button.h>
+#include <wx/checklst.h>
+#include <wx/listctrl.h>
+#include <wx/sizer.h>
+
+#include "common/Services.h"
+#include "docconfig/MaskEdit.h"
+#include "docconfig/StructureEditSupport.h"
+#include "docconfig/ui/Choosers.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/styles/Styles.h"
+
+using docconfig::Tr;
+
+namespace {
+tcEvent* const kEvents[] = {&Evt_StyleSetRenamed, &Evt_StyleSetDeleted, &Evt_StyleSetAdded,   &Evt_ListAdded,
+                            &Evt_ListChanged,     &Evt_ListRemoved,     &Evt_ListItemRemoved, &Evt_ListItemRenamed};
+const long kSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+}  // namespace
+
+CMasks::CMasks(wxWindow* parent, tcDocument* doc)
+    : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_pDoc(doc) {
+  m_pStyleSets = new wxListCtrl(this, ID_STYLESETS, wxDefaultPosition, wxSize(240, 140), wxLC_REPORT | wxLC_SINGLE_SEL);
+  m_pStyleSets->AppendColumn(Tr("STYLESETS_LIST_HEADER"), wxLIST_FORMAT_LEFT, 230);
+  m_pMasks = new wxListCtrl(this, ID_MASKS, wxDefaultPosition, wxSize(240, -1),
+                            wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_NO_HEADER);
+  m_pMasks->AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, 230);
+  m_pAdd = new wxButton(this, ID_ADD, L"Add");
+  m_pDelete = new wxButton(this, ID_DELETE, L"Delete");
+  m_pDelete->Disable();
+  m_pItems = new wxCheckListBox(this, ID_ITEMS);
+  m_pItems->Disable();
+  wxBoxSizer* left = new wxBoxSizer(wxVERTICAL);
+  left->Add(m_pStyleSets, 0, wxEXPAND | wxALL, 1);
+  left->Add(m_pMasks, 1, wxEXPAND | wxALL, 1);
+  left->Add(m_pAdd, 0, wxEXPAND | wxALL, 1);
+  left->Add(m_pDelete, 0, wxEXPAND | wxALL, 1);
+  wxBoxSizer* top = new wxBoxSizer(wxHORIZONTAL);
+  top->Add(left, 0, wxEXPAND | wxTOP | wxBOTTOM, 1);
+  top->Add(m_pItems, 1, wxEXPAND | wxALL, 1);
+  SetSizer(top);
+
+  m_pStyleSets->Bind(wxEVT_LIST_ITEM_SELECTED, &CMasks::OnListStyleSets, this);
+  m_pMasks->Bind(wxEVT_LIST_ITEM_SELECTED, &CMasks::OnListMasks, this);
+  Bind(wxEVT_BUTTON, &CMasks::OnAddMask, this, ID_ADD);
+  Bind(wxEVT_BUTTON, &CMasks::OnDeleteMask, this, ID_DELETE);
+  m_pItems->Bind(wxEVT_CHECKLISTBOX, &CMasks::OnCheckItem, this);
+  for (tcEvent* e : kEvents) e->AddHandler(this, &CMasks::OnDocumentEvent);
+  AddAllStyleSets();
+}
+
+CMasks::~CMasks() {
+  for (tcEvent* e : kEvents) e->RemoveHandler(this);
+}
+
+tcStyles* CMasks::CurrentSet() const { return m_pDoc ? m_pDoc->GetStyleSet(m_nStyleSet) : nullptr; }
+
+tcMask* CMasks::CurrentMask() const {
+  tcStyles* set = CurrentSet();
+  return set && m_nMask >= 0 ? set->GetMasks().at(static_cast<size_t>(m_nMask)) : nullptr;
+}
+
+void CMasks::AddAllStyleSets() {
+  m_pStyleSets->DeleteAllItems();
+  const int count = m_pDoc ? m_pDoc->GetNumStyleSets() : 0;
+  m_nStyleSet = m_pDoc ? m_pDoc->GetCurrentStyleSet() : -1;
+  if (static_cast<unsigned>(m_nStyleSet) >= static_cast<unsigned>(count)) m_nStyleSet = count > 0 ? 0 : -1;
+  for (int i = 0; i < count; ++i) m_pStyleSets->InsertItem(i, wxString(m_pDoc->GetStyleSet(i)->GetName()));
+  const int keep = m_nStyleSet;
+  if (keep >= 0) m_pStyleSets->SetItemState(keep, kSelected, kSelected);
+  m_nStyleSet = keep;
+  FillMasks();
+}
+
+void CMasks::InsertMaskRow(int row, const tcMask* mask) {
+  m_pMasks->InsertItem(row, wxString(tMaskListName(m_pDoc, mask)));
+}
+
+void CMasks::FillMasks() {
+  m_pMasks->DeleteAllItems();
+  m_nMask = -1;
+  m_pItems->Disable();
+  m_pDelete->Disable();
+  tcStyles* set = CurrentSet();
+  if (set)
+    for (size_t i = 0; i < set->GetMasks().size(); ++i) InsertMaskRow(static_cast<int>(i), set->GetMasks()[i]);
+  if (m_pMasks->GetItemCount() == 0)
+    FillItems();
+  else
+    m_pMasks->SetItemState(0, kSelected, kSelected);
+}
+
+void CMasks::FillItems() {
+  m_pItems->Clear();
+  tcMask* mask = CurrentMask();
+  if (!mask || !m_pDoc->GetDTD()) return;
+  const tcAttrList* list = mask->GetListID() >= 0
+                               ? m_pDoc->GetDTD()->FindListByID(static_cast<uint32_t>(mask->GetListID()))
+                               : nullptr;
+  for (int i = 0; list && i < list->GetNumItems(); ++i) {
+    m_pItems->Append(wxString(list->GetItemText(i)));
+    if (mask->HasItem(list->GetItemID(i))) m_pItems->Check(static_cast<unsigned>(i));
+  }
+}
+
+void CMasks::OnListStyleSets(wxListEvent& e) {
+  m_nStyleSet = static_cast<int>(e.GetIndex());
+  kwLog(L"CMasks::OnListStyleSets(%d)", m_nStyleSet);
+  FillMasks();
+}
+
+void CMasks::OnListMasks(wxListEvent& e) {
+  m_nMask = static_cast<int>(e.GetIndex());
+  kwLog(L"CMasks::OnListMasks(%d)", m_nMask);
+  m_pItems->Enable(m_nMask >= 0);
+  m_pDelete->Enable(m_nMask >= 0);
+  FillItems();
+}
+
+void CMasks::OnCheckItem(wxCommandEvent& e) {
+  tcMask* mask = CurrentMask();
+  if (!mask) return;
+  const tcAttrList* list = m_pDoc->GetDTD()->FindListByID(static_cast<uint32_t>(mask->GetListID()));
+  const int line = e.GetInt();
+  if (!list || line < 0 || line >= list->GetNumItems()) return;
+  tMaskSetItem(m_pDoc, CurrentSet(), m_nMask, list->GetItemID(line), m_pItems->IsChecked(static_cast<unsigned>(line)));
+}
+
+void CMasks::OnAddMask(wxCommandEvent&) {
+  tcStyles* set = CurrentSet();
+  if (!set) return;
+  tcDocument* doc = m_pDoc;
+  wxWindow* parent = this;
+  const int mask = tMaskAdd(
+      doc, set,
+      [doc, parent](uint32_t& id) {
+        CDlgSelectList dialog(doc, parent);
+        if (dialog.ShowModal() == wxID_CANCEL) return false;
+        id = dialog.GetListID();
+        return true;
+      },
+      [](std::wstring& name) {
+        name.clear();
+        return tMessages().AskText(Tr("DTD_LISTS_LISTS_NAME"), Tr("DTD_LISTS_LISTS_NAME_TITLE"), name, nullptr);
+      });
+  if (mask < 0) return;
+  // A new list refilled the masks through its event; otherwise the new row goes last.
+  if (m_pMasks->GetItemCount() <= mask) InsertMaskRow(mask, set->GetMasks()[static_cast<size_t>(mask)]);
+  m_pMasks->SetItemState(mask, kSelected, kSelected);
+}
+
+void CMasks::OnDeleteMask(wxCommandEvent&) {
+  tcStyles* set = CurrentSet();
+  if (!set || !CurrentMask()) return;
+  if (!docconfig::AskYes(Tr("DTD_MASK_DELETE_ARE_YOU_SURE"), Tr("MESSAGETITLE_CONFIRM"), tMB_ICON_WARNING, this))
+    return;
+  const int row = m_nMask;
+  m_nMask = -1;
+  m_pMasks->DeleteItem(row);
+  tMaskDelete(m_pDoc, set, row);
+  m_pItems->Clear();
+  m_pItems->Disable();
+  m_pDelete->Disable();
+}
+
+void CMasks::OnDocumentEvent(tcEvent* evt, void* owner, void*, void*) {
+  CMasks* page = static_cast<CMasks*>(owner);
+  if (evt == &Evt_StyleSetRenamed || evt == &Evt_StyleSetDeleted || evt == &Evt_StyleSetAdded)
+    page->AddAllStyleSets();
+  else
+    page->FillMasks();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// The Masks page of the structure editor: per style set, the masks that hide
+// nodes carrying chosen values of an attribute list.
+#include <wx/panel.h>
+
+class tcDocument;
+class tcEvent;
+class tcMask;
+class tcStyles;
+class wxButton;
+class wxCheckListBox;
+class wxListCtrl;
+class wxListEvent;
+
+class CMasks : public wxPanel {
+ public:
+  enum { ID_STYLESETS = 9962, ID_MASKS = 9963, ID_ADD = 9964, ID_DELETE = 9965, ID_ITEMS = 9966 };
+  CMasks(wxWindow* parent, tcDocument* doc);
+  ~CMasks() override;
+
+  void AddAllStyleSets();
+  void FillMasks();
+  void FillItems();
+  void InsertMaskRow(int row, const tcMask* mask);
+  void OnListStyleSets(wxListEvent& e);
+  void OnListMasks(wxListEvent& e);
+  void OnAddMask(wxCommandEvent&);
+  void OnDeleteMask(wxCommandEvent&);
+  void OnCheckItem(wxCommandEvent& e);
+
+  int GetCurrentStyleSet() const { return m_nStyleSet; }
+  int GetCurrentMask() const { return m_nMask; }
+  wxListCtrl* GetStyleSets() const { return m_pStyleSets; }
+  wxListCtrl* GetMasks() const { return m_pMasks; }
+  wxCheckListBox* GetItems() const { return m_pItems; }
+
+ private:
+  static void OnDocumentEvent(tcEvent* evt, void* owner, void* p1, void* p2);
+  tcStyles* CurrentSet() const;
+  tcMask* CurrentMask() const;
+
+  tcDocument* m_pDoc;
+  wxListCtrl* m_pStyleSets = nullptr;
+  int m_nStyleSet = -1;
+  wxListCtrl* m_pMasks = nullptr;
+  int m_nMask = -1;
+  wxButton* m_pAdd = nullptr;
+  wxButton* m_pDelete = nullptr;
+  wxCheckListBox* m_pItems = nullptr;
+};

@@ -1,0 +1,35 @@
+#pragma once
+// The Smart-styles tab of the Styles page: the Lua modifier script of the
+// current row's style, its HTML style text, and the buttons that step to the
+// previous or next style with a script (handled by the Styles page).
+#include <wx/panel.h>
+
+#include <map>
+#include <string>
+
+#include "fendcore/misc/UIControlMap.h"
+
+class CStyles;
+class tcDocument;
+class wxStaticText;
+class wxTextCtrl;
+
+class CStylesAdvanced : public wxPanel {
+ public:
+  enum { ID_NEXT = 9959, ID_PREVIOUS = 9960, ID_SCRIPT = 9961 };
+  explicit CStylesAdvanced(wxWindow* parent);
+  void Init(tcDocument* doc, CStyles* page);
+  void StylesChanged();
+  void OnTextLuaModifier(wxCommandEvent&);
+
+  wxTextCtrl* GetScript() const { return m_pScript; }
+  const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
+
+ private:
+  tcDocument* m_pDoc = nullptr;
+  CStyles* m_pPage = nullptr;
+  bool m_bUpdating = false;
+  wxTextCtrl* m_pScript = nullptr;
+  std::map<std::wstring, std::wstring> m_ToolTips;
+  tcUIControlMap m_ControlMap;
+};

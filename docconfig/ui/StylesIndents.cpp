@@ -1,0 +1,153 @@
+#include "docconfig/ui/StylesIndents.h"
+
+#include <wx/bmpcbox.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+#include <wx/image.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "common/DataImages.h"
+#include "docconfig/StructureEditSupport.h"
+#include "docconfig/ui/Styles.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/styles/StylesDoc.h"
+
+using docconfig::Tr;
+
+CStylesIndents::CStylesIndents(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {}
+
+void CStylesIndents::Init(tcDocument* doc, CStyles* page) {
+  m_pDoc = doc;
+  m_pPage = page;
+  m_bUpdating = true;
+  wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
+  m_pParagraph = new wxCheckBox(this, ID_PARAGRAPH, Tr("STYLE_PARAGRAPH"));
+  sizer->Add(m_pParagraph, 0, wxEXPAND | wxALL, 2);
+
+  m_pAlignment = new wxBitmapComboBox(this, ID_ALIGNMENT, L"Left", wxDefaultPosition, wxDefaultSize, 0, nullptr,
+                                      wxCB_READONLY);
+  const wchar_t* const alignments[][2] = {
+      {L"Left", L"AlignLeft.png"}, {L"Center", L"AlignCenter.png"}, {L"Right", L"AlignRight.png"},
+      {L"Justify", L"AlignJustify.png"}};
+  for (const auto& a : alignments) {
+    // A picture this installation lacks leaves the item without one.
+    const std::wstring file = tDataImageFile(g_sDataPath, std::wstring(L"Images/Menu/") + a[1]);
+    wxBitmap picture;
+    wxImage image;
+    if (!file.empty() && image.LoadFile(wxString(file), wxBITMAP_TYPE_PNG)) picture = wxBitmap(image);
+    m_pAlignment->Append(a[0], picture);
+  }
+  sizer->Add(m_pAlignment, 0, wxEXPAND | wxALL, 2);
+
+  auto heading = [&](const char* key) {
+    wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+    row->Add(new wxStaticText(this, wxID_ANY, Tr(key)), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT, 4);
+    row->Add(new wxStaticLine(this, wxID_ANY), 1, wxALIGN_CENTER_VERTICAL);
+    sizer->Add(row, 0, wxEXPAND | wxALL, 2);
+  };
+  auto numbers = [&](std::initializer_list<std::pair<const char*, teStyleNumber>> rows) {
+    wxFlexGridSizer* grid = new wxFlexGridSizer(3, 2, 2);
+    grid->AddGrowableCol(0, 1);
+    for (const auto& r : rows) {
+      grid->Add(new wxStaticText(this, wxID_ANY, Tr(r.first)), 0, wxALIGN_CENTER_VERTICAL);
+      m_pNumbers[r.second] = new wxTextCtrl(this, ID_INDENTL + r.second, L"0");
+      grid->Add(m_pNumbers[r.second], 0, wxALIGN_CENTER_VERTICAL);
+      grid->Add(new wxStaticText(this, wxID_ANY, L"(pt)"), 0, wxALIGN_CENTER_VERTICAL);
+    }
+    sizer->Add(grid, 0, wxEXPAND | wxALL, 2);
+  };
+  heading("STYLE_SUBHEADING_INDENTATION");
+  numbers({{"STYLE_BEFORE_TEXT", STYLENUMBER_INDENTL},
+           {"STYLE_AFTER_TEXT", STYLENUMBER_INDENTR},
+           {"STYLE_FIRST_LINE", STYLENUMBER_INDENT},
+           {"STYLE_INDENT_NESTED", STYLENUMBER_INDENTNESTED}});
+  heading("STYLE_SUBHEADING_SPACING");
+  numbers({{"STYLE_ABOVE_PARAGRAPH", STYLENUMBER_SPACEA}, {"STYLE_BELOW_PARAGRAPH", STYLENUMBER_SPACEB}});
+  sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticText(this, wxID_ANY, L"Table options: [beta]"), 0, wxALL, 2);
+  m_pTableRole = new wxChoice(this, wxID_ANY);
+  for (const wchar_t* t : {L"None (default)", L"Table", L"Row", L"Cell"}) m_pTableRole->Append(t);
+  m_pTableRole->SetSelection(0);
+  sizer->Add(m_pTableRole, 0, wxALL, 2);
+  wxStaticText* note = new wxStaticText(this, wxID_ANY,
+                                        L"To use tables, assign all three options 'table', 'row' and 'cell' to three "
+                                        L"different corresponding elements.");
+  note->Wrap(380);
+  sizer->Add(note, 0, wxALL, 2);
+  sizer->AddStretchSpacer();
+  SetSizer(sizer);
+
+  Bind(wxEVT_CHECKBOX, &CStylesIndents::OnCheckParagraph, this, ID_PARAGRAPH);
+  Bind(wxEVT_COMBOBOX, &CStylesIndents::OnComboAlignment, this, ID_ALIGNMENT);
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndentL, this, ID_INDENTL);
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndentR, this, ID_INDENTR);
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndent, this, ID_INDENT);
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextIndentNested, this, ID_INDENTNESTED);
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextSpaceA, this, ID_SPACEA);
+  Bind(wxEVT_TEXT, &CStylesIndents::OnTextSpaceB, this, ID_SPACEB);
+  m_pTableRole->Bind(wxEVT_CHOICE, &CStylesIndents::OnChoiceTableType, this);
+  m_bUpdating = false;
+}
+
+void CStylesIndents::StylesChanged() {
+  m_bUpdating = true;
+  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  m_pParagraph->Enable(style != nullptr);
+  for (wxTextCtrl* t : m_pNumbers) t->Enable(style != nullptr);
+  if (!style) {
+    m_pParagraph->SetValue(false);
+    for (wxTextCtrl* t : m_pNumbers) t->SetValue(L"0");
+    m_pTableRole->SetSelection(0);
+  } else {
+    if (style->GetAlignment() >= 0 && style->GetAlignment() < static_cast<int>(m_pAlignment->GetCount()))
+      m_pAlignment->SetSelection(style->GetAlignment());
+    m_pParagraph->SetValue(style->GetParagraph());
+    for (int n = 0; n < STYLENUMBER_COUNT; ++n)
+      m_pNumbers[n]->SetValue(wxString(tFormatStyleNumber(tGetStyleNumber(style, static_cast<teStyleNumber>(n)))));
+    m_pTableRole->SetSelection(tTableRoleIndex(style));
+  }
+  m_bUpdating = false;
+}
+
+void CStylesIndents::OnCheckParagraph(wxCommandEvent& e) {
+  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  if (!style) return;
+  style->SetParagraph(e.IsChecked());
+  tStyleChanged(m_pDoc, style, true);
+}
+
+void CStylesIndents::OnComboAlignment(wxCommandEvent& e) {
+  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  if (!style || e.GetSelection() < 0) return;
+  style->SetAlignment(static_cast<teAlignment>(e.GetSelection()));
+  tStyleChanged(m_pDoc, style, true);
+}
+
+void CStylesIndents::WriteNumber(teStyleNumber which) {
+  if (m_bUpdating) return;
+  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  if (!style) return;
+  tSetStyleNumber(style, which, m_pNumbers[which]->GetValue().ToStdWstring());
+  m_pPage->StyleTyped(style);
+}
+
+void CStylesIndents::OnTextIndentL(wxCommandEvent&) { WriteNumber(STYLENUMBER_INDENTL); }
+void CStylesIndents::OnTextIndentR(wxCommandEvent&) { WriteNumber(STYLENUMBER_INDENTR); }
+void CStylesIndents::OnTextIndent(wxCommandEvent&) { WriteNumber(STYLENUMBER_INDENT); }
+void CStylesIndents::OnTextIndentNested(wxCommandEvent&) { WriteNumber(STYLENUMBER_INDENTNESTED); }
+void CStylesIndents::OnTextSpaceA(wxCommandEvent&) { WriteNumber(STYLENUMBER_SPACEA); }
+void CStylesIndents::OnTextSpaceB(wxCommandEvent&) { WriteNumber(STYLENUMBER_SPACEB); }
+
+void CStylesIndents::OnChoiceTableType(wxCommandEvent& e) {
+  tcDebugInfo scope("CStylesIndents::OnChoiceTableType");
+  tcLog::Log(L"CStylesIndents::OnChoiceTableType");
+  tcStyle* style = m_pPage->GetStyle(m_pPage->GetCurrentRow());
+  if (!style) return;
+  tApplyTableRole(style, e.GetSelection());
+  tStyleChanged(m_pDoc, style, true);
+}

@@ -1,0 +1,425 @@
+// The Styles page and the style-sets dialog on the sample termbase, as a new
+// user tries them: clone a style set, make the headword bold and red, see the
+// entry preview follow, save and open again.
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/checklst.h>
+#include <wx/choice.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+
+#include "docconfig/StyleEdit.h"
+#include "docconfig/ui/Choosers.h"
+#include "docconfig/ui/DlgDTD.h"
+#include "docconfig/ui/Masks.h"
+#include "docconfig/ui/OutputOrder.h"
+#include "docconfig/ui/DlgNumberingStyle.h"
+#include "docconfig/ui/DlgStyleSets.h"
+#include "docconfig/ui/Styles.h"
+#include "docconfig/ui/StylesBorders.h"
+#include "docconfig/ui/StylesIndents.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/model/DTDEdit.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/styles/Styles.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+class StylesPageTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    frame->SetSize(1200, 900);
+    frame->OpenDocument(sample, true, true);
+    ASSERT_NE(g_pDoc, nullptr);
+    Evt_StylesChanged.AddHandler(this, &CountChange);
+  }
+  void TearDown() override {
+    Evt_StylesChanged.RemoveHandler(this);
+    if (dlg) dlg->Destroy();
+    frame->Show();
+    if (g_pDoc) g_pDoc->ClearDirty();
+    FrameTestFixture::TearDown();
+  }
+  static void CountChange(tcEvent*, void* owner, void*, void*) { ++static_cast<StylesPageTest*>(owner)->changes; }
+
+  void Open(unsigned char mode = CDlgDTD::MODE_STYLES) {
+    dlg = new CDlgDTD(frame, g_pDoc, wxSize(1066, 800), mode, nullptr, nullptr);
+    dlg->Show();
+    frame->Hide();  // without a window manager it may stay above the dialog
+    page = dlg->GetStyles();
+    ASSERT_NE(page, nullptr);
+  }
+  int Row(const tcElement* e, const tcAttribute* a = nullptr) {
+    const std::vector<tsStyleRow>& rows = page->GetRows();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].pElement == e && rows[i].pAttribute == a) return static_cast<int>(i);
+    return -1;
+  }
+  void Choose(teStyleChoice which, const wxString& entry) {
+    wxChoice* c = page->GetChoice(which);
+    const int i = c->FindString(entry, true);
+    ASSERT_GE(i, 0) << entry;
+    c->SetSelection(i);
+    wxCommandEvent e(wxEVT_CHOICE, c->GetId());
+    e.SetInt(i);
+    e.SetString(c->GetString(i));
+    e.SetEventObject(c);
+    c->GetEventHandler()->ProcessEvent(e);
+  }
+  void ShowPage(wxWindow* p) {
+    wxNotebook* book = dlg->GetNotebook();
+    for (size_t i = 0; i < book->GetPageCount(); ++i)
+      if (book->GetPage(i) == p) book->SetSelection(i);
+  }
+  void Click(wxWindow* window, int id) {
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    e.SetEventObject(window->FindWindow(id));
+    window->FindWindow(id)->GetEventHandler()->ProcessEvent(e);
+  }
+
+  // The headword of the sample termbase: the term field of its first
+  // language (the language drawn in the first language colour, its term bold).
+  std::pair<tcElement*, tcAttribute*> Headword(tcStyles* set) {
+    tcDTD* dtd = g_pDoc->GetDTD();
+    for (int i = 0; i < dtd->GetNumElements(); ++i) {
+      tcElement* e = dtd->GetElement(i);
+      tcStyleElement* s = set->FindElementStyle((int32_t)e->GetID());
+      if (!s || s->GetColourF() != L"963c3c") continue;
+      for (int j = 0; j < e->GetNumAttributes(); ++j) {
+        tcStyle* a = set->FindAttributeStyle((int32_t)e->GetID(), (int32_t)e->GetAttribute(j)->GetID());
+        if (a && a->GetBold() == 1) return {e, e->GetAttribute(j)};
+      }
+    }
+    return {nullptr, nullptr};
+  }
+
+  CDlgDTD* dlg = nullptr;
+  CStyles* page = nullptr;
+  int changes = 0;
+};
+
+TEST_F(StylesPageTest, ListsSetsAndRowsAndLoadsWithoutWriting) {
+  g_pDoc->SetCurrentStyleSet(-1);  // opens on the last set
+  Open();
+  EXPECT_EQ(g_pDoc->GetNumStyleSets() - 1, page->GetCurrentStyleSetIndex());
+  EXPECT_EQ(page->GetStyleSetList()->GetItemCount(), g_pDoc->GetNumStyleSets());
+  EXPECT_EQ(-1, page->GetCurrentRow());
+  EXPECT_FALSE(page->GetChoice(STYLECHOICE_BOLD)->IsEnabled());
+
+  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
+  tcAttribute* headword = entry->GetAttribute(0);
+  const int row = Row(entry, headword);
+  ASSERT_GE(row, 0);
+  EXPECT_EQ(L"    " + headword->GetName(), page->GetStylesList()->GetItemText(row).ToStdWstring());
+  // Element rows are darker than the window.
+  EXPECT_NE(page->GetStylesList()->GetItemBackgroundColour(Row(entry)),
+            page->GetStylesList()->GetItemBackgroundColour(row));
+
+  g_pDoc->ClearDirty();
+  changes = 0;
+  page->SelectRow(row);
+  EXPECT_EQ(row, page->GetCurrentRow());
+  EXPECT_EQ(0, changes);  // loading writes nothing back
+  EXPECT_FALSE(g_pDoc->IsDirty());
+  EXPECT_TRUE(page->GetChoice(STYLECHOICE_BOLD)->IsEnabled());
+  const std::wstring expected = L" " + g_pDoc->GetStyleSet(page->GetCurrentStyleSetIndex())->GetName() + L" / " +
+                                entry->GetName() + L"::" + headword->GetName();
+  EXPECT_EQ(expected, page->GetSignpost()->GetValue().ToStdWstring());
+
+  // Following the structure page's element selects its row.
+  dlg->SelectElementRow(g_pDoc->GetDTD()->GetElementIndex(entry));
+  EXPECT_EQ(Row(entry), page->GetCurrentRow());
+  uitest::Screenshot(dlg, "StylesPageGeneral.png");
+}
+
+TEST_F(StylesPageTest, CloneMakeHeadwordBoldAndRedSaveAndReopen) {
+  Open();
+  const int before = g_pDoc->GetNumStyleSets();
+  {
+    CDlgStyleSets sets(g_pDoc, page);
+    EXPECT_EQ(0, sets.GetCurrent());
+    services->messages->textAnswer.reset(new std::wstring(L"Screen"));
+    Click(&sets, CDlgStyleSets::ID_CLONE);
+    ASSERT_EQ(before + 1, g_pDoc->GetNumStyleSets());
+    EXPECT_EQ(before, sets.GetCurrent());
+    EXPECT_EQ(L"Screen", sets.GetList()->GetItemText(before).ToStdWstring());
+    EXPECT_FALSE(sets.GetButton(CDlgStyleSets::ID_MOVE_DOWN)->IsEnabled());
+  }
+  // The page followed the new set through its events.
+  EXPECT_EQ(g_pDoc->GetNumStyleSets(), page->GetStyleSetList()->GetItemCount());
+  page->GetStyleSetList()->SetItemState(before, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  ASSERT_EQ(before, page->GetCurrentStyleSetIndex());
+  g_pDoc->SetCurrentStyleSet(before);  // the preview shows the new set
+
+  auto [language, term] = Headword(g_pDoc->GetStyleSet(before));
+  ASSERT_NE(term, nullptr);
+  page->SelectRow(Row(language, term));
+  Choose(STYLECHOICE_BOLD, L"Off");
+  changes = 0;
+  Choose(STYLECHOICE_BOLD, L"On");
+  EXPECT_EQ(1, changes);
+  // Typing a colour: each keystroke is stored and the document is changed at
+  // once; the views are told once typing pauses.
+  wxTextCtrl* colour = page->GetText(STYLETEXT_COLOURF);
+  for (const wchar_t* typed : {L"F", L"FF", L"FF0", L"FF00", L"FF000", L"FF0000"}) colour->SetValue(typed);
+  tcStyle* style = tGetRowStyle(g_pDoc->GetStyleSet(before), {language, term});
+  EXPECT_EQ(L"FF0000", style->GetColourF());
+  EXPECT_EQ(1, style->GetBold());
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_EQ(L"FF0000", page->GetSwatch(false)->GetLabel().ToStdWstring());
+  EXPECT_TRUE(uitest::PumpUntil([&] { return changes >= 2; }, 5000)) << "the views were not told of the new colour";
+  EXPECT_EQ(2, changes);
+
+  tcEntry* first = g_pDoc->GetSection(0)->GetEntry(0);
+  const std::string html = tEntryToHTML(g_pDoc, first);
+  EXPECT_NE(std::string::npos, html.find("color:#FF0000;")) << html;
+  uitest::Screenshot(dlg, "StylesPageHeadwordRed.png");
+
+  const int32_t languageID = (int32_t)language->GetID(), termID = (int32_t)term->GetID();
+  dlg->Destroy();
+  dlg = nullptr;
+  ASSERT_TRUE(frame->Save());
+  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  tcStyles* screen = g_pDoc->FindStyleSet(L"Screen");
+  ASSERT_NE(screen, nullptr);
+  tcStyle* reread = screen->FindAttributeStyle(languageID, termID);
+  ASSERT_NE(reread, nullptr);
+  EXPECT_EQ(L"FF0000", reread->GetColourF());
+  EXPECT_EQ(1, reread->GetBold());
+}
+
+TEST_F(StylesPageTest, IndentsTab) {
+  Open();
+  CStylesIndents* indents = page->GetIndents();
+  ASSERT_NE(indents, nullptr);
+  EXPECT_FALSE(indents->GetNumber(STYLENUMBER_INDENT)->IsEnabled());
+  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
+  const int row = Row(entry);
+  page->SelectRow(row);
+  ASSERT_TRUE(indents->GetNumber(STYLENUMBER_INDENT)->IsEnabled());
+  changes = 0;
+  indents->GetNumber(STYLENUMBER_INDENT)->SetValue(L"1.5");
+  tcStyle* style = page->GetStyle(row);
+  EXPECT_EQ(1.5f, style->GetIndent());
+  page->SelectRow(row + 1);
+  page->SelectRow(row);
+  EXPECT_EQ(L"1.500", indents->GetNumber(STYLENUMBER_INDENT)->GetValue().ToStdWstring());
+  EXPECT_EQ(1, changes);  // the typed change, told once when leaving the row; loading told nothing
+  for (size_t i = 0; i < page->GetNotebook()->GetPageCount(); ++i)
+    if (page->GetNotebook()->GetPage(i) == indents) page->GetNotebook()->SetSelection(i);
+  uitest::Screenshot(dlg, "StylesPageIndents.png");
+}
+
+TEST_F(StylesPageTest, MaskAndOutputOrderSurviveSaveAndReopen) {
+  tcAttrList* domains = tEnsureListExists(g_pDoc, L"Domains");
+  for (const wchar_t* item : {L"botany", L"law", L"medicine"}) Helper_AddListItem(g_pDoc, domains, item);
+  const uint32_t law = domains->GetItemID(1);
+  Open(CDlgDTD::MODE_STRUCTURE);
+  CMasks* masks = dlg->GetMasks();
+  ASSERT_NE(masks, nullptr);
+  const int set = masks->GetCurrentStyleSet();
+  ASSERT_GE(set, 0);
+  tcStyles* styles = g_pDoc->GetStyleSet(set);
+  EXPECT_FALSE(masks->GetItems()->IsEnabled());
+  {
+    uitest::ModalAnswers modal({[&](wxDialog* d) {
+      CDlgSelectList* chooser = dynamic_cast<CDlgSelectList*>(d);
+      ASSERT_NE(chooser, nullptr);
+      const int row = g_pDoc->GetDTD()->GetListIndex(domains) + 1;  // after "new list"
+      chooser->GetList()->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+      wxListEvent e(wxEVT_LIST_ITEM_SELECTED, CDlgSelectList::ID_LIST);
+      e.m_itemIndex = row;
+      chooser->OnListSelected(e);
+      chooser->EndModal(wxID_OK);
+    }});
+    Click(masks, CMasks::ID_ADD);
+  }
+  ASSERT_EQ(1u, styles->GetMasks().size());
+  EXPECT_EQ(0, masks->GetCurrentMask());
+  EXPECT_EQ(L"Domains", masks->GetMasks()->GetItemText(0).ToStdWstring());
+  ASSERT_EQ(3u, masks->GetItems()->GetCount());
+  masks->GetItems()->Check(1);
+  wxCommandEvent tick(wxEVT_CHECKLISTBOX, CMasks::ID_ITEMS);
+  tick.SetInt(1);
+  tick.SetEventObject(masks->GetItems());
+  masks->GetItems()->GetEventHandler()->ProcessEvent(tick);
+  EXPECT_EQ(std::vector<uint32_t>{law}, styles->GetMasks()[0]->aItems);
+  ShowPage(masks);
+  uitest::Screenshot(dlg, "MasksPage.png");
+  masks->GetStyleSets()->Refresh();
+
+  // The entry's output order in the same set: its first item moves down and is hidden.
+  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
+  dlg->SelectElementRow(g_pDoc->GetDTD()->GetElementIndex(entry));
+  COutputOrder* order = dlg->GetOutputOrder();
+  ASSERT_EQ(entry, order->GetElement());
+  order->GetStyleSets()->SetItemState(set, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
+                                      wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  tcElementOrderItems* items = styles->GetOrder().GetOrderElement((int32_t)entry->GetID());
+  ASSERT_NE(items, nullptr);
+  ASSERT_GE(items->GetNumOrderItems(), 2);
+  ASSERT_EQ(items->GetNumOrderItems(), order->GetItems()->GetItemCount());
+  EXPECT_EQ(0, order->GetCurrentItem());
+  const std::wstring firstName = order->GetItems()->GetItemText(0).ToStdWstring();
+  tcOrderItem* first = items->GetOrderItem(0);
+  Click(order, COutputOrder::ID_MOVE_DOWN);
+  EXPECT_EQ(1, order->GetCurrentItem());
+  EXPECT_EQ(first, items->GetOrderItem(1));
+  EXPECT_EQ(firstName, order->GetItems()->GetItemText(1).ToStdWstring());
+  const bool shown = first->IsVisible();
+  EXPECT_EQ(shown ? L"y" : L"", order->GetItems()->GetItemText(1, 1).ToStdWstring());
+  wxCommandEvent check(wxEVT_CHECKBOX, COutputOrder::ID_VISIBLE);
+  check.SetEventObject(order->GetVisible());
+  order->GetVisible()->GetEventHandler()->ProcessEvent(check);
+  EXPECT_EQ(!shown, first->IsVisible());
+  EXPECT_EQ(shown ? L"" : L"y", order->GetItems()->GetItemText(1, 1).ToStdWstring());
+  const int firstType = first->GetType();
+
+  dlg->Destroy();
+  dlg = nullptr;
+  ASSERT_TRUE(frame->Save());
+  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  styles = g_pDoc->GetStyleSet(set);
+  ASSERT_EQ(1u, styles->GetMasks().size());
+  EXPECT_EQ(1u, styles->GetMasks()[0]->aItems.size());
+  entry = g_pDoc->GetDTD()->GetElementByID(4);
+  items = styles->GetOrder().GetOrderElement((int32_t)entry->GetID());
+  ASSERT_NE(items, nullptr);
+  EXPECT_EQ(firstType, items->GetOrderItem(1)->GetType());
+  EXPECT_EQ(!shown, items->GetOrderItem(1)->IsVisible());
+}
+
+TEST_F(StylesPageTest, BordersTab) {
+  Open();
+  CStylesBorders* borders = page->GetBorders();
+  ASSERT_NE(borders, nullptr);
+  EXPECT_FALSE(borders->GetWidth(BORDERSIDE_LEFT)->IsEnabled());
+  auto [language, term] = Headword(g_pDoc->GetStyleSet(page->GetCurrentStyleSetIndex()));
+  ASSERT_NE(language, nullptr);
+  page->SelectRow(Row(language));
+  tcStyle* style = page->GetStyle(page->GetCurrentRow());
+  // A solid line on every side, two wide.
+  borders->GetApplyToAll()->SetValue(true);
+  wxChoice* left = borders->GetStyleChoice(BORDERSIDE_LEFT);
+  left->SetSelection(BORDER_SOLID);
+  wxCommandEvent choose(wxEVT_CHOICE, left->GetId());
+  choose.SetInt(BORDER_SOLID);
+  choose.SetEventObject(left);
+  left->GetEventHandler()->ProcessEvent(choose);
+  for (teBorderSide side : {BORDERSIDE_LEFT, BORDERSIDE_RIGHT, BORDERSIDE_TOP, BORDERSIDE_BOTTOM})
+    EXPECT_EQ(BORDER_SOLID, tStyleBorder(style, side)->nStyle);
+  borders->GetWidth(BORDERSIDE_LEFT)->SetValue(L"2");
+  EXPECT_EQ(L"2", borders->GetWidth(BORDERSIDE_LEFT)->GetValue().ToStdWstring());
+  EXPECT_EQ(L"2.000000", borders->GetWidth(BORDERSIDE_RIGHT)->GetValue().ToStdWstring());
+  EXPECT_EQ(2.0f, style->BorderB.fWidth);
+  // A colour being typed is stored only once it is one.
+  borders->GetColour(BORDERSIDE_TOP)->SetValue(L"00");
+  EXPECT_EQ(L"", style->BorderT.sColour);
+  borders->GetColour(BORDERSIDE_TOP)->SetValue(L"0000FF");
+  EXPECT_EQ(L"0000FF", style->BorderL.sColour);
+  EXPECT_NE(std::string::npos, borders->GetPreviewPage().find("Sample text"));
+  EXPECT_NE(std::string::npos, borders->GetPreviewPage().find("solid"));
+  // No line on the top: its width, colour and button go, its padding stays.
+  borders->GetApplyToAll()->SetValue(false);
+  wxChoice* top = borders->GetStyleChoice(BORDERSIDE_TOP);
+  top->SetSelection(BORDER_NONE);
+  wxCommandEvent none(wxEVT_CHOICE, top->GetId());
+  none.SetInt(BORDER_NONE);
+  none.SetEventObject(top);
+  top->GetEventHandler()->ProcessEvent(none);
+  EXPECT_FALSE(borders->GetWidth(BORDERSIDE_TOP)->IsEnabled());
+  EXPECT_FALSE(borders->GetPick(BORDERSIDE_TOP)->IsEnabled());
+  EXPECT_TRUE(borders->GetPadding(BORDERSIDE_TOP)->IsEnabled());
+  EXPECT_TRUE(borders->GetWidth(BORDERSIDE_LEFT)->IsEnabled());
+  ShowPage(page);
+  for (size_t i = 0; i < page->GetNotebook()->GetPageCount(); ++i)
+    if (page->GetNotebook()->GetPage(i) == borders) page->GetNotebook()->SetSelection(i);
+  uitest::Screenshot(dlg, "StylesPageBorders.png", 3000);
+}
+
+TEST_F(StylesPageTest, OutputOrderPagePicture) {
+  Open(CDlgDTD::MODE_STYLES);
+  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
+  dlg->SelectElementRow(g_pDoc->GetDTD()->GetElementIndex(entry));
+  COutputOrder* order = dlg->GetOutputOrder();
+  ASSERT_EQ(entry, order->GetElement());
+  EXPECT_GT(order->GetItems()->GetItemCount(), 1);
+  // Special elements are not followed.
+  dlg->SelectElementRow(0);
+  EXPECT_EQ(nullptr, order->GetElement());
+  EXPECT_EQ(0, order->GetItems()->GetItemCount());
+  EXPECT_FALSE(order->FindWindow(COutputOrder::ID_MOVE_UP)->IsEnabled());
+  dlg->SelectElementRow(g_pDoc->GetDTD()->GetElementIndex(entry));
+  ShowPage(order);
+  uitest::Screenshot(dlg, "OutputOrderPage.png");
+}
+
+TEST_F(StylesPageTest, StyleSetsDialogPicture) {
+  frame->Hide();
+  CDlgStyleSets sets(g_pDoc, frame);
+  services->messages->textAnswer.reset(new std::wstring(L"Print"));
+  Click(&sets, CDlgStyleSets::ID_CLONE);
+  ASSERT_EQ(2, sets.GetList()->GetItemCount());
+  EXPECT_TRUE(sets.GetButton(CDlgStyleSets::ID_DELETE)->IsEnabled());
+  // Up and down again: the order is back and the moved set stays selected.
+  Click(&sets, CDlgStyleSets::ID_MOVE_UP);
+  EXPECT_EQ(0, sets.GetCurrent());
+  EXPECT_EQ(L"Print", g_pDoc->GetStyleSet(0)->GetName());
+  Click(&sets, CDlgStyleSets::ID_MOVE_DOWN);
+  EXPECT_EQ(1, sets.GetCurrent());
+  EXPECT_EQ(L"Print", g_pDoc->GetStyleSet(1)->GetName());
+  EXPECT_EQ(L"Print", sets.GetList()->GetItemText(1).ToStdWstring());
+  sets.Show();
+  uitest::Screenshot(&sets, "StyleSetsDialog.png");
+}
+
+TEST_F(StylesPageTest, NumberingDialogEditsAWorkingCopy) {
+  tcElement* entry = g_pDoc->GetDTD()->GetElementByID(4);
+  tcAttribute* number = entry->AddAttribute(L"SenseNumber", 1);
+  tcStyles* set = g_pDoc->GetStyleSet(0);
+  tcStyleAttribute* style = static_cast<tcStyleAttribute*>(tGetRowStyle(set, {entry, number}));
+  tNumberingAddLevel(style->aAutoNumber, AUTONUMBER_NUMBERS);
+  const std::vector<tcAutoNumber> stored = style->aAutoNumber;
+  frame->Hide();
+  CDlgNumberingStyle dialog(g_pDoc, frame, entry, number, set);
+  EXPECT_EQ(1, dialog.GetLevelList()->GetItemCount());
+  EXPECT_EQ(0, dialog.GetCurrentLevel());
+  EXPECT_EQ(17, dialog.GetSchemeList()->GetItemCount());
+  EXPECT_EQ(L"1 2 3", dialog.GetSchemeList()->GetItemText(1, 2).ToStdWstring());
+  // Two more levels: a, b, c and i, ii, iii.
+  for (long scheme : {2L, 4L}) {
+    dialog.GetSchemeList()->SetItemState(scheme, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+    Click(&dialog, CDlgNumberingStyle::ID_ADD);
+  }
+  ASSERT_EQ(3, dialog.GetLevelList()->GetItemCount());
+  EXPECT_EQ(L"3", dialog.GetLevelList()->GetItemText(2, 0).ToStdWstring());
+  EXPECT_EQ(L"i,ii,iii ...", dialog.GetLevelList()->GetItemText(2, 1).ToStdWstring());
+  EXPECT_EQ(2, dialog.GetCurrentLevel());
+  dialog.GetLevelList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+  Click(&dialog, CDlgNumberingStyle::ID_REMOVE);
+  EXPECT_EQ(-1, dialog.GetCurrentLevel());
+  EXPECT_EQ(L"2", dialog.GetLevelList()->GetItemText(1, 0).ToStdWstring());
+  EXPECT_FALSE(dialog.FindWindow(CDlgNumberingStyle::ID_REMOVE)->IsEnabled());
+  EXPECT_EQ(2u, dialog.GetLevels().size());
+  dialog.Show();
+  uitest::Screenshot(&dialog, "NumberingStyleDialog.png");
+  // The style keeps its levels until the page copies them after OK.
+  EXPECT_TRUE(stored == style->aAutoNumber);
+}
+
+}  // namespace

@@ -34,7 +34,7 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
 
   m_pLevels = new wxListCtrl(this, ID_LEVELS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pLevels->AppendColumn(Tr("NUMBERING_DEPTH"), wxLIST_FORMAT_LEFT, 50);
-  m_pLevels->AppendColumn(Tr("NUMBERING_STYLE"), wxLIST_FORMAT_LEFT, size.GetWidth() / 2);
+  m_pLevels->AppendColumn(Tr("NUMBERING_STYLE"), wxLIST_FORMAT_LEFT, std::min(size.GetWidth() / 2, 200));
   for (size_t i = 0; i < m_aLevels.size(); ++i) {
     m_pLevels->InsertItem((long)i, wxString::Format(L"%d", (int)i + 1));
     m_pLevels->SetItem((long)i, 1, wxString(tGetAutoNumberStyleName(m_aLevels[i].eStyle)));
@@ -72,9 +72,10 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
   wxBoxSizer* buttons = new wxBoxSizer(wxVERTICAL);
   for (wxButton* b : {m_pAdd, m_pReplace, m_pRemove}) buttons->Add(b, 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* lists = new wxBoxSizer(wxHORIZONTAL);
+  // The scheme list gets the room its three columns need.
   lists->Add(levelSide, 1, wxEXPAND);
   lists->Add(buttons, 0, wxALIGN_CENTER_VERTICAL);
-  lists->Add(m_pSchemes, 2, wxEXPAND | wxALL, 2);
+  lists->Add(m_pSchemes, 3, wxEXPAND | wxALL, 2);
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   sizer->Add(new wxStaticText(this, wxID_ANY, label), 0, wxALL, 4);
   sizer->Add(lists, 1, wxEXPAND | wxALL, 2);

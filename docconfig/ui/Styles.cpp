@@ -31,6 +31,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/styles/Colours.h"
 #include "fendcore/styles/FontInfo.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
@@ -154,6 +155,8 @@ void CStyles::Init(tcDocument* doc) {
   wxScrolledWindow* general = new wxScrolledWindow(m_pNotebook, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                                    wxHSCROLL | wxVSCROLL | wxTAB_TRAVERSAL);
   general->SetScrollRate(20, 20);
+  // A narrow notebook scrolls the tab instead of widening the dialog.
+  general->SetMinSize(wxSize(100, 100));
   m_pNotebook->AddPage(general, Tr("STYLES_GENERAL"), true, generalImage);
   BuildGeneralTab(general);
   m_pIndents = new CStylesIndents(m_pNotebook);
@@ -195,11 +198,14 @@ void CStyles::BuildGeneralTab(wxWindow* parent) {
     wxString label = Tr(d.label);
     if (d.menuText) label = StripMenuAccelerator(label);
     wxBoxSizer* cell = new wxBoxSizer(wxHORIZONTAL);
-    cell->Add(new wxStaticText(parent, wxID_ANY, MakeNonBreakingLabel(label)), 1, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    cell->Add(new wxStaticText(parent, wxID_ANY, MakeNonBreakingLabel(label)), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+    cell->AddStretchSpacer(0);
     const bool wideStart = d.choice == STYLECHOICE_FONT || d.choice == STYLECHOICE_FONTSIZE;
     wxChoice* c = new wxChoice(parent, d.id, wxDefaultPosition, wideStart ? wxSize(50, -1) : wxDefaultSize);
     for (const std::wstring& e : tStyleChoiceEntries(d.choice, documentFonts, installed)) c->Append(wxString(e));
     c->SetSelection(0);
+    // Long font names widen the choice only as far as the tab allows.
+    c->SetMinSize(wxSize(80, -1));
     m_pChoices[d.choice] = c;
     m_ControlMap.AddControl(d.name, c, d.id);
     cell->Add(c, 1, wxEXPAND | wxALL, 2);
@@ -216,7 +222,7 @@ void CStyles::BuildGeneralTab(wxWindow* parent) {
     grid->Add(labelled(kChoices[pair[1]]), 1, wxEXPAND);
   }
   wxBoxSizer* numbering = new wxBoxSizer(wxHORIZONTAL);
-  numbering->Add(new wxStaticText(parent, wxID_ANY, MakeNonBreakingLabel(Tr("STYLE_NUMBERING"))), 1,
+  numbering->Add(new wxStaticText(parent, wxID_ANY, MakeNonBreakingLabel(Tr("STYLE_NUMBERING"))), 0,
                  wxALIGN_CENTER_VERTICAL | wxALL, 2);
   m_pNumbering = new wxButton(parent, ID_EDIT_NUMBERING, L"Edit Numbering");
   numbering->Add(m_pNumbering, 1, wxEXPAND | wxALL, 2);
@@ -228,7 +234,7 @@ void CStyles::BuildGeneralTab(wxWindow* parent) {
     for (const STextDef& d : kTexts)
       if (d.text == which) {
         const bool colour = which == STYLETEXT_COLOURF || which == STYLETEXT_COLOURB;
-        wxTextCtrl* t = new wxTextCtrl(p, d.id, wxEmptyString, wxDefaultPosition, colour ? wxSize(64, -1) : wxDefaultSize);
+        wxTextCtrl* t = new wxTextCtrl(p, d.id, wxEmptyString, wxDefaultPosition, colour ? wxSize(90, -1) : wxDefaultSize);
         m_pTexts[which] = t;
         m_ControlMap.AddControl(d.name, t, d.id);
         return t;
@@ -458,6 +464,8 @@ void CStyles::UpdateColourButtons() {
     const std::wstring colour = style ? (background ? style->GetColourB() : style->GetColourF()) : std::wstring();
     wxButton* swatch = background ? m_pSwatchB : m_pSwatchF;
     swatch->SetBackgroundColour(colour.size() == 6 ? HexToColour(wxString(colour)) : m_DefaultSwatchColour);
+    // The label stays readable on its own colour.
+    swatch->SetForegroundColour(colour.size() == 6 ? (tIsColourDarkish(colour) ? *wxWHITE : *wxBLACK) : wxColour());
     swatch->SetLabel(wxString(tColourSwatchLabel(colour)));
   }
 }

@@ -215,12 +215,10 @@ class tcReader {
     else {
       int32_t id, elementID;
       if (!Str_ReadInt32(m_in, id) || !Str_ReadInt32(m_in, elementID)) return nullptr;
-      child = m_doc->AllocateElementByID((uint32_t)elementID, false, true);
+      // Made with its stored ID: indexed once. Null for an unknown
+      // element or an ID another live node has.
+      child = m_doc->AllocateElementWithID(m_doc->GetDTD()->GetElementByID((uint32_t)elementID), (uint32_t)id);
       if (!child) return nullptr;
-      if (!child->SetID((uint32_t)id)) {
-        m_doc->DeleteTreeFromMem(child);
-        return nullptr;
-      }
     }
     if (!ReadRecordInto(child, depth)) {
       m_doc->DeleteTreeFromMem(child);
@@ -234,7 +232,7 @@ class tcReader {
     if (c == NODE_TEXTNODE || c == NODE_CDATA) {
       std::wstring s;
       if (!Str_ReadString(m_in, s)) return false;
-      static_cast<tcText*>(node)->SetText(s);
+      static_cast<tcText*>(node)->SetText(std::move(s));
       return true;
     }
     if (c == NODE_ERROR) {
@@ -257,9 +255,9 @@ class tcReader {
       if (!Str_ReadInt32(m_in, id) || !Str_ReadInt32(m_in, section)) return nullptr;
       tcLanguage* target = m_doc->GetSection(section);
       if (!target) return nullptr;  // the writer only names existing sections
-      tcNode* entry = m_doc->AllocateElementByID(kEntryElementID, false, true);
+      tcNode* entry = m_doc->AllocateElementWithID(m_doc->GetDTD()->GetElementByID(kEntryElementID), (uint32_t)id);
       if (!entry) return nullptr;
-      if (!entry->SetID((uint32_t)id) || !ReadElementBody(entry, 0)) {
+      if (!ReadElementBody(entry, 0)) {
         m_doc->DeleteTreeFromMem(entry);
         return nullptr;
       }

@@ -405,14 +405,27 @@ void tcDocument::IndexNode(tcNode* n) {
     if (id < cap) {
       // Grow geometrically within the bound, and take over the map's IDs
       // that the table now covers (every ID below its size lives in it).
+      // Near the bound the table grows by a few slots at a time: the IDs
+      // of the new slots are then looked up one by one instead of walking
+      // the whole map, so the moves cost no more than the growth.
       const size_t old = m_aIndex.size();
       m_aIndex.resize(std::max<size_t>(id + 1, std::min(cap, old * 3 / 2 + 16)), nullptr);
-      for (auto it = m_mIndex.begin(); it != m_mIndex.end();) {
-        if (it->first < m_aIndex.size()) {
-          m_aIndex[it->first] = it->second;
-          it = m_mIndex.erase(it);
-        } else {
-          ++it;
+      const size_t grown = m_aIndex.size() - old;
+      if (!m_mIndex.empty() && grown < m_mIndex.size()) {
+        for (size_t slot = old; slot < m_aIndex.size(); ++slot) {
+          auto it = m_mIndex.find(static_cast<uint32_t>(slot));
+          if (it == m_mIndex.end()) continue;
+          m_aIndex[slot] = it->second;
+          m_mIndex.erase(it);
+        }
+      } else {
+        for (auto it = m_mIndex.begin(); it != m_mIndex.end();) {
+          if (it->first < m_aIndex.size()) {
+            m_aIndex[it->first] = it->second;
+            it = m_mIndex.erase(it);
+          } else {
+            ++it;
+          }
         }
       }
     }

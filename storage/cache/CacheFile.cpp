@@ -6,6 +6,7 @@
 
 #include <hdf5.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +61,25 @@ struct tsHandle {
 hid_t MakeAccessList() {
   hid_t fapl = H5Pcreate(H5P_FILE_ACCESS);
   if (fapl >= 0) H5Pset_libver_bounds(fapl, H5F_LIBVER_V110, H5F_LIBVER_LATEST);
+  // Every entry is a dataset of its own, and a walk over many thousand
+  // members reads as many object headers, each once. The library's cache
+  // of file metadata stays at a fixed 1 MiB: grown to hold the headers,
+  // its per-object bookkeeping costs more than reading them again (the
+  // group's index nodes, read over and over, still fit).
+  if (fapl >= 0) {
+    H5AC_cache_config_t config;
+    config.version = H5AC__CURR_CACHE_CONFIG_VERSION;
+    if (H5Pget_mdc_config(fapl, &config) >= 0) {
+      config.set_initial_size = 1;
+      config.initial_size = 1 << 20;
+      config.max_size = 1 << 20;
+      config.min_size = 1 << 20;
+      config.incr_mode = H5C_incr__off;
+      config.flash_incr_mode = H5C_flash_incr__off;
+      config.decr_mode = H5C_decr__off;
+      H5Pset_mdc_config(fapl, &config);
+    }
+  }
   return fapl;
 }
 
@@ -173,23 +193,76 @@ bool tcCacheFile::Exists(teGroup group, const std::string& name) {
   return found > 0;
 }
 
+namespace {
+// Reads a byte dataset into bytes; the error text names the failed step.
+bool ReadBytes(hid_t set, std::vector<uint8_t>& bytes, const wchar_t*& error) {
+  tsHandle type(H5Dget_type(set));
+  if (type.id < 0) return (error = L"ReadBinaryStream failed, hTypeId < 0"), false;
+  if (H5Tget_class(type.id) != H5T_OPAQUE || H5Tget_size(type.id) != 1)
+    return (error = L"ReadBinaryStream failed, not a byte dataset"), false;
+  tsHandle space(H5Dget_space(set));
+  if (space.id < 0) return (error = L"ReadBinaryStream failed, hSize < 0"), false;
+  const hssize_t n = H5Sget_simple_extent_npoints(space.id);
+  if (n < 0) return (error = L"ReadBinaryStream failed, hSize < 0"), false;
+  bytes.resize(static_cast<size_t>(n));
+  if (n > 0 && H5Dread(set, type.id, H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data()) < 0)
+    return (error = L"ReadBinaryStream failed, H5Dread failed < 0"), false;
+  return true;
+}
+
+struct tsEachRead {
+  const std::function<bool(const std::string&, const std::vector<uint8_t>&)>* take;
+  std::vector<uint8_t> bytes;  // reused from member to member
+  std::string name;
+  const wchar_t* error = nullptr;
+};
+
+herr_t ReadOne(hid_t group, const char* name, const H5L_info_t* info, void* data) {
+  auto* each = static_cast<tsEachRead*>(data);
+  each->name = name;
+  tsHandle set(info->type == H5L_TYPE_HARD ? H5Oopen_by_addr(group, info->u.address) : H5Dopen2(group, name, H5P_DEFAULT));
+  if (set.id < 0) {
+    each->error = L"ReadBinaryStream failed, hRead < 0";
+    return -1;
+  }
+  if (H5Iget_type(set.id) != H5I_DATASET) {
+    each->error = L"ReadBinaryStream failed, not a dataset";
+    return -1;
+  }
+  if (!ReadBytes(set.id, each->bytes, each->error)) return -1;
+  if (!(*each->take)(each->name, each->bytes)) return 1;  // stopped by the caller
+  return 0;
+}
+}  // namespace
+
+bool tcCacheFile::ReadEach(teGroup group,
+                           const std::function<bool(const std::string&, const std::vector<uint8_t>&)>& take,
+                           bool* memberFailed) {
+  if (memberFailed) *memberFailed = false;
+  const hid_t parent = Handle(group);
+  if (parent <= 0) return Fail(L"ReadBinaryStream failed, hParent <= 0");
+  tsEachRead each;
+  each.take = &take;
+  hsize_t index = 0;
+  const herr_t result = H5Literate(parent, H5_INDEX_NAME, H5_ITER_NATIVE, &index, ReadOne, &each);
+  if (result > 0) return false;
+  if (result < 0) {
+    if (each.error) {
+      kwLog(L"The cache member [%hs] could not be read", each.name.c_str());
+      if (memberFailed) *memberFailed = true;
+    }
+    return Fail(each.error ? each.error : L"ReadBinaryStream failed");
+  }
+  return true;
+}
+
 bool tcCacheFile::Read(teGroup group, const std::string& name, std::vector<uint8_t>& bytes) {
   const hid_t parent = Handle(group);
   if (parent <= 0) return Fail(L"ReadBinaryStream failed, hParent <= 0");
   tsHandle set(H5Dopen2(parent, name.c_str(), H5P_DEFAULT));
   if (set.id < 0) return Fail(L"ReadBinaryStream failed, hRead < 0");
-  tsHandle type(H5Dget_type(set.id));
-  if (type.id < 0) return Fail(L"ReadBinaryStream failed, hTypeId < 0");
-  if (H5Tget_class(type.id) != H5T_OPAQUE || H5Tget_size(type.id) != 1)
-    return Fail(L"ReadBinaryStream failed, not a byte dataset");
-  tsHandle space(H5Dget_space(set.id));
-  if (space.id < 0) return Fail(L"ReadBinaryStream failed, hSize < 0");
-  const hssize_t n = H5Sget_simple_extent_npoints(space.id);
-  if (n < 0) return Fail(L"ReadBinaryStream failed, hSize < 0");
-  bytes.resize(static_cast<size_t>(n));
-  if (n > 0 && H5Dread(set.id, type.id, H5S_ALL, H5S_ALL, H5P_DEFAULT, bytes.data()) < 0)
-    return Fail(L"ReadBinaryStream failed, H5Dread failed < 0");
-  return true;
+  const wchar_t* error = nullptr;
+  return ReadBytes(set.id, bytes, error) || Fail(error);
 }
 
 bool tcCacheFile::Write(teGroup group, const std::string& name, const void* data, size_t size) {

@@ -6,6 +6,7 @@
 // Failures are logged with the HDF5 error stack ("HDF5 Error: [class]
 // [major] [minor]") and answered with false; nothing here ends the program.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +37,13 @@ class tcCacheFile {
 
   bool Exists(teGroup group, const std::string& name);
   bool Read(teGroup group, const std::string& name, std::vector<uint8_t>& bytes);
+  // Reads every member of a group in the file's order, handing each to
+  // `take` with its name and bytes (valid during the call). The members
+  // are opened by their address from the link walk, not looked up by name
+  // again. False when the group cannot be walked, a member cannot be read
+  // (then memberFailed is set) or `take` answers false.
+  bool ReadEach(teGroup group, const std::function<bool(const std::string&, const std::vector<uint8_t>&)>& take,
+                bool* memberFailed = nullptr);
   // Replaces a member of that name.
   bool Write(teGroup group, const std::string& name, const void* data, size_t size);
   // Removes a member; true when it is gone afterwards (also when it never

@@ -6,6 +6,7 @@
 #include <wx/mstream.h>
 
 #include <set>
+#include <unordered_set>
 
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppFolders.h"
@@ -498,42 +499,46 @@ bool tcCached::ReadBlocksDataset() {
 bool tcCached::ReadNodesFromFiles() {
   tcStopWatch watch;
   kwLog(L"<%ls>", L"ReadNodesFromFiles");
-  std::set<std::string> read;
+  // One walk over each group; every member is opened through its link,
+  // read into one reused buffer and decoded straight from it.
+  std::unordered_set<std::string> read;
   {
     std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
     for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
       bulk.push_back(std::make_unique<tcSectionBulkInsert>(m_pDoc->GetSection(i)));
-    std::vector<std::string> names;
-    if (!m_File.List(tcCacheFile::CACHED, names)) {
+    bool decoded = true;
+    const bool cachedRead =
+        m_File.ReadEach(tcCacheFile::CACHED, [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+          wxMemoryInputStream in(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+          tcNode* node = TestCached_ReadNodeFromStream(m_pDoc, in, nullptr);
+          if (!node) {
+            kwLog(L"The cached entry [%hs] could not be read", name.c_str());
+            return decoded = false;
+          }
+          m_Loaded[node->GetID()] = node;
+          read.insert(name);
+          return true;
+        });
+    if (!cachedRead || !decoded) {
       m_bDiscardCache = true;
       return false;
     }
-    for (const std::string& name : names) {
-      tsDataset d;
-      tcNode* node = d.Read(m_File, tcCacheFile::CACHED, name) ? TestCached_ReadNodeFromStream(m_pDoc, *d.in, nullptr)
-                                                                : nullptr;
-      if (!node) {
-        kwLog(L"The cached entry [%hs] could not be read", name.c_str());
-        m_bDiscardCache = true;
-        return false;
-      }
-      m_Loaded[node->GetID()] = node;
-      read.insert(name);
-    }
-    if (!m_File.List(tcCacheFile::PARTIAL, names)) {
-      m_bDiscardCache = true;
+    bool partialDecoded = true, memberFailed = false;
+    const bool partialRead =
+        m_File.ReadEach(tcCacheFile::PARTIAL, [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+          if (read.count(name)) return true;  // the loaded form wins
+          wxMemoryInputStream in(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+          if (TestCached_ReadNodeFromStream(m_pDoc, in, nullptr)) return true;
+          kwLog(L"The partial entry [%hs] could not be read", name.c_str());
+          return partialDecoded = false;
+        }, &memberFailed);
+    if (!partialDecoded || memberFailed) {
+      ReadFailureEnding(__LINE__);
       return false;
     }
-    for (const std::string& name : names) {
-      if (read.count(name)) continue;  // the loaded form wins
-      tsDataset d;
-      tcNode* node = d.Read(m_File, tcCacheFile::PARTIAL, name) ? TestCached_ReadNodeFromStream(m_pDoc, *d.in, nullptr)
-                                                                 : nullptr;
-      if (!node) {
-        kwLog(L"The partial entry [%hs] could not be read", name.c_str());
-        ReadFailureEnding(__LINE__);
-        return false;
-      }
+    if (!partialRead) {
+      m_bDiscardCache = true;
+      return false;
     }
   }
   kwLog(L"Entries read from the cache: %d loaded, %d in all", static_cast<int>(m_Loaded.size()), static_cast<int>(read.size()));

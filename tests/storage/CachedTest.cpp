@@ -14,6 +14,7 @@
 #include <wx/mstream.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "common/PreferenceStore.h"
@@ -159,6 +160,49 @@ TEST(CachedNames, FileNamesAreValidAndNeverShared) {
   // A password in a connection string names nothing on disk.
   EXPECT_EQ(std::wstring::npos, tcCached::FolderNameFor(L"Driver=X;UID=a;PWD=hunter2").find(L"hunter2"));
   EXPECT_NE(tcCached::FileNameFor(L"zv_"), tcCached::FileNameFor(L"ZV_"));
+}
+
+// One walk over a group gives every member with its bytes: small ones kept
+// in their dataset's header, large ones in a block of their own, empty
+// ones; the caller can stop the walk.
+TEST(CacheFileWalk, ReadEachGivesEveryMemberAndStopsWhenAsked) {
+  TempDir dir;
+  const std::wstring path = dir.wpath() + L"/walk.h5";
+  std::map<std::string, std::vector<uint8_t>> written;
+  {
+    tcCacheFile f;
+    ASSERT_TRUE(f.Create(path));
+    for (int i = 0; i < 300; ++i) {
+      std::vector<uint8_t> bytes(i == 7 ? 0 : i == 11 ? 70000 : 1 + i % 40);
+      for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(i * 31 + k);
+      const std::string name = std::to_string(1000 + i);
+      ASSERT_TRUE(f.Write(tcCacheFile::CACHED, name, bytes.data(), bytes.size()));
+      written[name] = bytes;
+    }
+    ASSERT_TRUE(f.Write(tcCacheFile::PARTIAL, "other", "x", 1));
+  }
+  tcCacheFile f;
+  ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+  std::map<std::string, std::vector<uint8_t>> read;
+  bool memberFailed = true;
+  EXPECT_TRUE(f.ReadEach(
+      tcCacheFile::CACHED,
+      [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+        EXPECT_TRUE(read.emplace(name, bytes).second) << name << " given twice";
+        return true;
+      },
+      &memberFailed));
+  EXPECT_FALSE(memberFailed);
+  EXPECT_TRUE(read == written);
+  int seen = 0;
+  EXPECT_FALSE(f.ReadEach(tcCacheFile::CACHED, [&](const std::string&, const std::vector<uint8_t>&) {
+    return ++seen < 5;
+  }, &memberFailed));
+  EXPECT_EQ(5, seen) << "the walk stops at the first false";
+  EXPECT_FALSE(memberFailed);
+  f.Close();
+  EXPECT_FALSE(f.ReadEach(tcCacheFile::CACHED, [](const std::string&, const std::vector<uint8_t>&) { return true; }))
+      << "no open file";
 }
 
 TEST(CachedIOValues, LimitsOfTheCachedIO) {

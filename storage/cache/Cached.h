@@ -113,6 +113,8 @@ class tcCached : public tcODBC {
   bool ReadDictionaryDataset();
   bool ReadBlocksDataset();
   bool ReadNodesFromFiles();
+  // Whether a member name is that of an entry read in its loaded form.
+  bool IsLoadedMember(const std::string& name) const;
   // Dataset rewrites a save asks for; they follow its commit.
   enum { PENDING_DTD = 1, PENDING_BLOCKS = 2, PENDING_DICTIONARY = 4, PENDING_SORTORDERS = 8 };
   void Rewrite(int which);

@@ -6,7 +6,10 @@
 #include <wx/mstream.h>
 
 #include <set>
-#include <unordered_set>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppFolders.h"
@@ -496,52 +499,160 @@ bool tcCached::ReadBlocksDataset() {
   return true;
 }
 
+namespace {
+
+// The members of both groups, read by a second thread while this one
+// decodes: the HDF5 library is called from the reader only until it is
+// joined, and hands over members in batches through a bounded queue.
+class tcMemberPipe {
+ public:
+  struct tsMember {
+    tcCacheFile::teGroup group;
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  using tsBatch = std::vector<tsMember>;
+
+  explicit tcMemberPipe(tcCacheFile& file) : m_File(file) {
+    m_Thread = std::thread([this] { Run(); });
+  }
+  ~tcMemberPipe() { Stop(); }
+
+  // The next batch; false at the end.
+  bool Next(tsBatch& batch) {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return !m_Queue.empty() || m_bDone; });
+    if (m_Queue.empty()) return false;
+    batch = std::move(m_Queue.front());
+    m_Queue.pop_front();
+    m_Changed.notify_all();
+    return true;
+  }
+  // Ends the reader early and waits for it.
+  void Stop() {
+    {
+      std::lock_guard<std::mutex> lock(m_Mutex);
+      m_bStop = true;
+      m_Changed.notify_all();
+    }
+    if (m_Thread.joinable()) m_Thread.join();
+  }
+  // After the end: whether each group was read whole, and whether a
+  // member could not be read.
+  bool CachedRead() const { return m_bCachedRead; }
+  bool PartialRead() const { return m_bPartialRead; }
+  bool PartialMemberFailed() const { return m_bPartialMemberFailed; }
+
+ private:
+  static constexpr size_t kBatch = 256, kBatchesAhead = 16;
+
+  bool Push(tsBatch& batch) {
+    std::unique_lock<std::mutex> lock(m_Mutex);
+    m_Changed.wait(lock, [this] { return m_Queue.size() < kBatchesAhead || m_bStop; });
+    if (m_bStop) return false;
+    m_Queue.push_back(std::move(batch));
+    batch = tsBatch();
+    batch.reserve(kBatch);
+    m_Changed.notify_all();
+    return true;
+  }
+
+  bool ReadGroup(tcCacheFile::teGroup group, bool* memberFailed) {
+    tsBatch batch;
+    batch.reserve(kBatch);
+    bool pushed = true;
+    const bool read = m_File.ReadEach(
+        group,
+        [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+          batch.push_back({group, name, bytes});
+          if (batch.size() >= kBatch) pushed = Push(batch);
+          return pushed;
+        },
+        memberFailed);
+    if (read && !batch.empty()) pushed = Push(batch);
+    return read && pushed;
+  }
+
+  void Run() {
+    m_bCachedRead = ReadGroup(tcCacheFile::CACHED, nullptr);
+    if (m_bCachedRead) m_bPartialRead = ReadGroup(tcCacheFile::PARTIAL, &m_bPartialMemberFailed);
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bDone = true;
+    m_Changed.notify_all();
+  }
+
+  tcCacheFile& m_File;
+  std::thread m_Thread;
+  std::mutex m_Mutex;
+  std::condition_variable m_Changed;
+  std::deque<tsBatch> m_Queue;
+  bool m_bStop = false, m_bDone = false;
+  // Written by the reader before m_bDone, read after the join or after
+  // m_bDone was seen under the mutex.
+  bool m_bCachedRead = false, m_bPartialRead = false, m_bPartialMemberFailed = false;
+};
+
+}  // namespace
+
+bool tcCached::IsLoadedMember(const std::string& name) const {
+  // Members are named by the entry's node ID in decimal.
+  if (name.empty() || name.size() > 10 || name[0] == '0') return false;
+  uint64_t id = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return false;
+    id = id * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return id <= 0xFFFFFFFFu && m_Loaded.count(static_cast<uint32_t>(id)) > 0;
+}
+
 bool tcCached::ReadNodesFromFiles() {
   tcStopWatch watch;
   kwLog(L"<%ls>", L"ReadNodesFromFiles");
-  // One walk over each group; every member is opened through its link,
-  // read into one reused buffer and decoded straight from it.
-  std::unordered_set<std::string> read;
+  // "Cached" first, then "Partial": a member of both is taken in its
+  // loaded form. The file is read on a second thread while this one
+  // decodes the entries.
+  size_t read = 0;
   {
     std::vector<std::unique_ptr<tcSectionBulkInsert>> bulk;
     for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
       bulk.push_back(std::make_unique<tcSectionBulkInsert>(m_pDoc->GetSection(i)));
-    bool decoded = true;
-    const bool cachedRead =
-        m_File.ReadEach(tcCacheFile::CACHED, [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-          wxMemoryInputStream in(bytes.empty() ? nullptr : bytes.data(), bytes.size());
+    bool cachedDecoded = true, partialDecoded = true;
+    tcMemberPipe pipe(m_File);
+    tcMemberPipe::tsBatch batch;
+    while (cachedDecoded && partialDecoded && pipe.Next(batch)) {
+      for (tcMemberPipe::tsMember& m : batch) {
+        wxMemoryInputStream in(m.bytes.empty() ? nullptr : m.bytes.data(), m.bytes.size());
+        if (m.group == tcCacheFile::CACHED) {
           tcNode* node = TestCached_ReadNodeFromStream(m_pDoc, in, nullptr);
           if (!node) {
-            kwLog(L"The cached entry [%hs] could not be read", name.c_str());
-            return decoded = false;
+            kwLog(L"The cached entry [%hs] could not be read", m.name.c_str());
+            cachedDecoded = false;
+            break;
           }
           m_Loaded[node->GetID()] = node;
-          read.insert(name);
-          return true;
-        });
-    if (!cachedRead || !decoded) {
+          ++read;
+        } else if (!IsLoadedMember(m.name) && !TestCached_ReadNodeFromStream(m_pDoc, in, nullptr)) {
+          kwLog(L"The partial entry [%hs] could not be read", m.name.c_str());
+          partialDecoded = false;
+          break;
+        }
+      }
+    }
+    pipe.Stop();
+    if (!cachedDecoded || !pipe.CachedRead()) {
       m_bDiscardCache = true;
       return false;
     }
-    bool partialDecoded = true, memberFailed = false;
-    const bool partialRead =
-        m_File.ReadEach(tcCacheFile::PARTIAL, [&](const std::string& name, const std::vector<uint8_t>& bytes) {
-          if (read.count(name)) return true;  // the loaded form wins
-          wxMemoryInputStream in(bytes.empty() ? nullptr : bytes.data(), bytes.size());
-          if (TestCached_ReadNodeFromStream(m_pDoc, in, nullptr)) return true;
-          kwLog(L"The partial entry [%hs] could not be read", name.c_str());
-          return partialDecoded = false;
-        }, &memberFailed);
-    if (!partialDecoded || memberFailed) {
+    if (!partialDecoded || pipe.PartialMemberFailed()) {
       ReadFailureEnding(__LINE__);
       return false;
     }
-    if (!partialRead) {
+    if (!pipe.PartialRead()) {
       m_bDiscardCache = true;
       return false;
     }
   }
-  kwLog(L"Entries read from the cache: %d loaded, %d in all", static_cast<int>(m_Loaded.size()), static_cast<int>(read.size()));
+  kwLog(L"Entries read from the cache: %d loaded, %d in all", static_cast<int>(m_Loaded.size()), static_cast<int>(read));
   LogTiming(L"ReadNodesFromFiles", watch, false);
   return true;
 }

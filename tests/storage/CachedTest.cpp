@@ -359,6 +359,41 @@ TEST_F(CachedIO, CachedOpenGivesTheDatabaseDocument) {
   EXPECT_FALSE(cached.doc.IsDirty());
 }
 
+// The entries come from both groups; a member of both is taken in its
+// loaded form, and an entry member that does not decode fails the open
+// and the file goes with the IO.
+TEST_F(CachedIO, EntryMembersAreReadOnceAndDamageFailsTheOpen) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|walk_";
+  const std::wstring path = Prepared(ds);
+  const uint8_t garbage[] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  {
+    tcCacheFile f;
+    ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+    ASSERT_TRUE(f.Exists(tcCacheFile::CACHED, "102"));
+    ASSERT_TRUE(f.Write(tcCacheFile::PARTIAL, "102", garbage, sizeof garbage));
+  }
+  {
+    CachedOpen d(ds);
+    ASSERT_TRUE(d.Ok()) << d.Errors();
+    EXPECT_EQ(0, d.io.GetCachePhase());
+    ASSERT_TRUE(d.Entry(102));
+    EXPECT_TRUE(d.io.IsInLoadedSet(102));
+    EXPECT_GT(d.Entry(102)->GetNumChildren(), 0);
+  }
+  {
+    tcCacheFile f;
+    ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+    ASSERT_TRUE(f.Write(tcCacheFile::CACHED, "102", garbage, sizeof garbage));
+  }
+  {
+    CachedOpen d(ds);
+    EXPECT_FALSE(d.Ok());
+    EXPECT_TRUE(d.io.IsDiscarding());
+  }
+  EXPECT_FALSE(tFileExists(path)) << "a cache that cannot be read is removed";
+}
+
 // Entry members: own check-outs, unloading, deleting.
 TEST_F(CachedIO, EntryMembers) {
   tcServiceDoubles doubles;

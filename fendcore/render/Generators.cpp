@@ -169,8 +169,33 @@ void tcHTMLGenerator::Header(const std::wstring& title, bool rtl) {
 
 void tcHTMLGenerator::Footer() { m_sOut += "</body></html>\n"; }
 
-void tcHTMLGenerator::ArticleBegin(const tcNode*) { m_sOut += "<div class=\"entry\">"; }
+void tcHTMLGenerator::ArticleBegin(const tcNode*) {
+  // An entry written for editing in the page is editable as a whole, so
+  // that typing and deleting across its parts reach the page's observers.
+  m_sOut += m_bEditInPreview ? "<div class=\"entry\" contenteditable=\"true\">" : "<div class=\"entry\">";
+}
 void tcHTMLGenerator::ArticleEnd() { m_sOut += "</div>\n"; }
+
+void tcHTMLGenerator::EditValueBegin(const std::string& id) {
+  if (m_bEditInPreview) m_sOut += "<span id=\"" + id + "\">";
+}
+void tcHTMLGenerator::EditValueEnd() {
+  if (m_bEditInPreview) m_sOut += "</span>";
+}
+void tcHTMLGenerator::EditElementBegin(const std::string& id, const std::wstring& name) {
+  if (!m_bEditInPreview) return;
+  // "X" + id carries the element's marks; the marker names the element
+  // while edit tags are shown.
+  m_sOut += "<span id=\"X" + id + "\"><span id=\"" + id +
+            "\" class=\"editinpreviewelemmarker\" contenteditable=\"false\"";
+  if (m_bShowEditTags)
+    m_sOut += " style=\"font-size:0.7em;color:#8080a0;\">&lt;" + tToUTF8(tEscapeHTML(name)) + "&gt;</span>";
+  else
+    m_sOut += "></span>";
+}
+void tcHTMLGenerator::EditElementEnd(const std::string& id) {
+  if (m_bEditInPreview) m_sOut += "<span id=\"" + id + "end\" class=\"editinpreviewelemmarkerend\"></span></span>";
+}
 
 void tcHTMLGenerator::SectionBegin(bool rtl) {
   m_sOut += rtl ? "<div class=\"section\" dir=\"rtl\">\n" : "<div class=\"section\" dir=\"ltr\">\n";

@@ -2,6 +2,8 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/render/TestExports.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <memory>
 #include <wx/filename.h>
@@ -176,7 +178,11 @@ const tcStyle* tcExportFormatted::Modified(const tcNode* node, const tcAttribute
 void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, int, int depth) {
   if (!node || depth > 256) return;
   if (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA) || node->IsClass(NODE_ERROR)) {
-    if (m_Options.bIncludeTextNodes) WriteText(node, nullptr, static_cast<const tcText*>(node)->GetTextW());
+    if (!m_Options.bIncludeTextNodes) return;
+    const std::string id = node->IsClass(NODE_TEXTNODE) ? EditID('t', node, nullptr) : std::string();
+    if (!id.empty()) m_pGen->EditValueBegin(id);
+    WriteText(node, nullptr, static_cast<const tcText*>(node)->GetTextW());
+    if (!id.empty()) m_pGen->EditValueEnd();
     return;
   }
   if (style && style->bHidden && !m_Options.bShowAll) return;
@@ -190,11 +196,48 @@ void tcExportFormatted::WriteElement(const tcNode* node, const tcStyle* style, i
   style = Modified(node, nullptr, style, scratch);
   if (style && style->bHidden && !m_Options.bShowAll) return;
   bool refs = node->IsClass(NODE_REFERENCES);
+  // A highlight of the whole element paints around it.
+  const tsHighlight* h = FindNodeHighlight(node);
+  if (h) {
+    Outs(h->style.sBeforeI);
+    m_pGen->HighlightBegin(*h);
+  }
+  // The entry itself is not an element the page may remove.
+  const std::string editID = node->IsClass(NODE_ENTRY) ? std::string() : EditID('e', node, nullptr);
+  if (!editID.empty()) m_pGen->EditElementBegin(editID, node->GetElementName());
   BeginElement(node, style);
   if (refs) WriteReferencesBegin(node);
   WriteContent(node, depth);
   if (refs) WriteReferencesEnd(node);
   EndElement(node, style);
+  if (!editID.empty()) m_pGen->EditElementEnd(editID);
+  if (h) {
+    m_pGen->HighlightEnd();
+    Outs(h->style.sAfterI);
+  }
+}
+
+std::string tcExportFormatted::EditID(char kind, const tcNode* node, const tcAttribute* a) const {
+  if (!m_pGen || !m_pGen->EditsInPreview() || !node) return std::string();
+  const tcEntry* entry = tGetNodeEntry(node);
+  if (!entry) return std::string();
+  const unsigned e = entry->GetID();
+  char buf[64];
+  switch (kind) {
+    case 'a':
+      if (!a) return std::string();
+      std::snprintf(buf, sizeof buf, "a%u-%u_%u", e, node->GetID(), a->GetID());
+      return buf;
+    case 't': {
+      const tcNode* parent = node->GetParent();
+      if (!parent) return std::string();
+      std::snprintf(buf, sizeof buf, "t%u-%u_%d", e, parent->GetID(), node->FindOurIndex());
+      return buf;
+    }
+    default:
+      std::snprintf(buf, sizeof buf, "e%u-%u", e, node->GetID());
+      return buf;
+  }
 }
 
 namespace {
@@ -330,7 +373,12 @@ void tcExportFormatted::WriteAttribute(const tcNode* node, const tcAttribute* a)
   std::wstring value = style && style->HasContentOverride() ? style->GetContentOverride() : AttributeText(node, a);
   if (value.empty()) return;
   BeginAttribute(node, a, style);
+  // A value that a style rewrites is not the stored one: not editable.
+  const std::string editID =
+      style && style->HasContentOverride() ? std::string() : EditID('a', node, a);
+  if (!editID.empty()) m_pGen->EditValueBegin(editID);
   WriteAttributeValue(node, a, value);
+  if (!editID.empty()) m_pGen->EditValueEnd();
   EndAttribute(node, a, style);
 }
 
@@ -339,24 +387,44 @@ void tcExportFormatted::WriteAttributeValue(const tcNode* node, const tcAttribut
 }
 
 void tcExportFormatted::WriteText(const tcNode* node, const tcAttribute* a, const std::wstring& s) {
-  const tsHighlight* h = nullptr;
-  if (m_pHighlights)
-    for (const tsHighlight& x : *m_pHighlights)
-      if (x.pNode == node && x.pAttr == a) {
-        h = &x;
-        break;
-      }
-  if (!h) return Outs(s);
-  // A negative start marks the whole text; a negative length runs to the end.
-  size_t start = h->nStart < 0 ? 0 : std::min((size_t)h->nStart, s.size());
-  size_t len = h->nStart < 0 || h->nLength < 0 ? s.size() - start : std::min((size_t)h->nLength, s.size() - start);
-  Outs(s.substr(0, start));
-  Outs(h->style.sBeforeI);
-  m_pGen->HighlightBegin(*h);
-  Outs(s.substr(start, len));
-  m_pGen->HighlightEnd();
-  Outs(h->style.sAfterI);
-  Outs(s.substr(start + len));
+  if (!m_pHighlights) return Outs(s);
+  // Every highlight of this text, as ranges; a negative start marks the
+  // whole text, a negative length runs to the end. Ranges that overlap one
+  // painted before them are left out.
+  struct tsRange {
+    size_t start, len;
+    const tsHighlight* h;
+  };
+  std::vector<tsRange> ranges;
+  for (const tsHighlight& x : *m_pHighlights) {
+    if (x.pNode != node || x.pAttr != a) continue;
+    const size_t start = x.nStart < 0 ? 0 : std::min((size_t)x.nStart, s.size());
+    const size_t len = x.nStart < 0 || x.nLength < 0 ? s.size() - start : std::min((size_t)x.nLength, s.size() - start);
+    ranges.push_back({start, len, &x});
+  }
+  if (ranges.empty()) return Outs(s);
+  std::stable_sort(ranges.begin(), ranges.end(), [](const tsRange& l, const tsRange& r) { return l.start < r.start; });
+  size_t pos = 0;
+  bool first = true;
+  for (const tsRange& r : ranges) {
+    if (!first && r.start < pos) continue;
+    first = false;
+    Outs(s.substr(pos, r.start - pos));
+    Outs(r.h->style.sBeforeI);
+    m_pGen->HighlightBegin(*r.h);
+    Outs(s.substr(r.start, r.len));
+    m_pGen->HighlightEnd();
+    Outs(r.h->style.sAfterI);
+    pos = r.start + r.len;
+  }
+  Outs(s.substr(pos));
+}
+
+const tsHighlight* tcExportFormatted::FindNodeHighlight(const tcNode* node) const {
+  if (!m_pHighlights) return nullptr;
+  for (const tsHighlight& x : *m_pHighlights)
+    if (x.pNode == node && !x.pAttr) return &x;
+  return nullptr;
 }
 
 bool tcExportFormatted::Export(int section) {

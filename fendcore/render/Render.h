@@ -102,6 +102,14 @@ class tcOutputGenerator {
   virtual void Text(const std::wstring& s) = 0;
   // Output markup, written as it stands (never document text).
   virtual void WriteStr(const std::string& s) { m_sOut += s; }
+  // Edit-in-preview markup around what a page may change: a value or a
+  // text node (one element carrying the id), and an element (its marker
+  // and end marker). Only the HTML generator writes it, while switched on.
+  virtual bool EditsInPreview() const { return false; }
+  virtual void EditValueBegin(const std::string& id) { (void)id; }
+  virtual void EditValueEnd() {}
+  virtual void EditElementBegin(const std::string& id, const std::wstring& name) { (void)id, (void)name; }
+  virtual void EditElementEnd(const std::string& id) { (void)id; }
   const std::string& GetOutput() const { return m_sOut; }
   void Clear() { m_sOut.clear(); }
   bool IsRTL() const { return m_bRTL; }
@@ -128,6 +136,11 @@ class tcHTMLGenerator : public tcOutputGenerator {
   void HighlightBegin(const tsHighlight& h) override;
   void HighlightEnd() override;
   void Text(const std::wstring& s) override;
+  bool EditsInPreview() const override { return m_bEditInPreview; }
+  void EditValueBegin(const std::string& id) override;
+  void EditValueEnd() override;
+  void EditElementBegin(const std::string& id, const std::wstring& name) override;
+  void EditElementEnd(const std::string& id) override;
   // The CSS declarations of a style (only checked values go in).
   static std::string GenerateCSS(const tcStyle& style, bool paragraph);
 
@@ -214,7 +227,14 @@ class tcExportFormatted {
   // Document text through the generator's escaping (subclasses may route it elsewhere).
   virtual void Outs(const std::wstring& s);
 
+  // Highlights painted while writing: ranges of texts and attribute
+  // values, and whole elements (no attribute, whole range). Not owned.
   void SetHighlights(std::vector<tsHighlight>* h) { m_pHighlights = h; }
+  // The highlight of a whole element, or null.
+  const tsHighlight* FindNodeHighlight(const tcNode* node) const;
+  // The edit-in-preview id of a value ('a'), text node ('t') or element
+  // ('e'); empty unless the generator writes edit markup.
+  std::string EditID(char kind, const tcNode* node, const tcAttribute* a) const;
   SExportOptions& GetOptions() { return m_Options; }
   void SetCollapse(std::vector<tcNode*>* c) { m_pCollapse = c; }
   void SetErrorCatcher(std::vector<tcError>* e) { m_pErrors = e; }

@@ -50,6 +50,8 @@
 #include "fendcore/base/Files.h"
 #include "preview/Format.h"
 #include "preview/PreviewWidgets.h"
+#include "preview/PreviewHighlights.h"
+#include "fendcore/filter/Highlight.h"
 #include "statistics/StatisticsView.h"
 
 namespace {
@@ -252,7 +254,21 @@ void TMXUnit(const tsPreviewContext& ctx, std::string& page) {
   SegmentLines(page, lines);
 }
 
-bool ContainsFirstFindHighlight(const tcEntry*) { return false; }
+// The entry holds the node of the find dialog's current match.
+bool ContainsFirstFindHighlight(const tcEntry* e) {
+  if (!e || g_FindHighlights.empty() || !g_FindHighlights.front().pNode) return false;
+  const tcNode* node = g_FindHighlights.front().pNode;
+  return node == e || e->FindDescendant(node) != nullptr;
+}
+
+// The highlights of an entry about to be written: its own, then (for any
+// entry) the find dialog's matches; the exporter paints those of the
+// entry it writes.
+void CollectHighlights(const tsPreviewContext& ctx, tcEntry* e, std::vector<tsHighlight>& list) {
+  list.clear();
+  tAddPreviewHighlights(ctx, e, list);
+  list.insert(list.end(), g_FindHighlights.begin(), g_FindHighlights.end());
+}
 
 // The opening of the notice that stands for an entry hidden by the style
 // set's mask, linking to the entry (the caller closes the div).
@@ -408,6 +424,11 @@ void tGetEntryStatusHTML(const tsPreviewContext& ctx, std::string& t, const tcEn
     if (!t.empty()) t += "<br>";
     const std::string tag = picture(L"Images/Menu/Tag.png", 16, 16);
     t += tag.empty() ? "<span title=\"Tagged\">&#x1F3F7;</span>" : tag;
+  }
+  if (ContainsFirstFindHighlight(e)) {
+    if (!t.empty()) t += "<br>";
+    const std::string found = picture(L"Images/Search.png", 16, 16);
+    t += found.empty() ? "<span title=\"Find\">&#x1F50D;</span>" : found;
   }
   if (t.empty()) t = "&nbsp;";
 }
@@ -568,6 +589,11 @@ SExportOptions PreviewOptions(const tsPreviewContext& ctx) {
     o.bNoTransforms = true;
     o.bExpandTildes = false;
   }
+  if (!g_FindHighlights.empty()) {
+    o.bNoTransforms = true;
+    o.bExpandTildes = false;
+    o.bShowAll = ctx.sw.findShowAllFields || ctx.sw.showAll;
+  }
   return o;
 }
 
@@ -663,6 +689,9 @@ void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch
     gen.WriteStr("<tr><td>&nbsp;</td><td>&nbsp;</td><td style=\"font-size: 1em; border-top: 1px solid "
                  "#303030\"><b>" +
                  Esc8(doc->GetCurrentStyles()->GetName()) + ":</b></td></tr>");
+  std::vector<tsHighlight> highlights;
+  CollectHighlights(ctx, sel, highlights);
+  if (!highlights.empty()) x->SetHighlights(&highlights);
   x->GetOptions().bClickToSelect = ctx.sw.editInPreview || ctx.sw.clickToSelect;
   std::vector<tcNode*> collapse;
   if (ctx.sw.previewSelectedSubtree && ctx.selectedNode) {
@@ -708,6 +737,8 @@ void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch
     doc->SetCurrentStyleSet(c);
     x->SetStyles(doc->GetCurrentStyles());
   }
+  x->SetHighlights(nullptr);
+  highlights.clear();
 
   if (ctx.sw.xmlTreeView) {
     tcDebugContext box("prXMLTree");
@@ -780,8 +811,12 @@ void EntryBody(const tsPreviewContext& ctx, std::string& page, const wxStopWatch
       if (!tRequestLoad(e)) {
         gen.WriteStr("<tr><td colspan=3><b><font color=\"#FF0000\">(Error loading entry)</font></b></td></tr>");
       } else {
+        CollectHighlights(ctx, e, highlights);
+        if (!highlights.empty()) x->SetHighlights(&highlights);
         gen.WriteStr("<tr><td colspan=3 style=\"border-bottom:1px dotted #808080;font-size:8px\">&nbsp</td></tr>");
         tOutputEntry(ctx, gen, e, true, x, false, row, i);
+        x->SetHighlights(nullptr);
+        highlights.clear();
         written.insert(e);
       }
       if (watch.Time() > budget) break;
@@ -884,7 +919,11 @@ void tPreviewGenerateEntry(const tsPreviewContext& ctx, std::string& out, tcEntr
       tCollectCollapsedSiblings(e, ctx.selectedNode, collapse);
       x->SetCollapse(&collapse);
     }
+    std::vector<tsHighlight> highlights;
+    CollectHighlights(ctx, e, highlights);
+    if (!highlights.empty()) x->SetHighlights(&highlights);
     x->WriteArticle(e);
+    x->SetHighlights(nullptr);
     x->SetCollapse(nullptr);
     x->Done();
     tDelExporter(x);

@@ -47,6 +47,12 @@ struct tsPreviewSwitches {
   bool highlightUndefinedTEs = false;
   bool highlightUndefinedEx = false;
   bool highlightDuplicates = false;
+  bool spellCheck = false;           // spell checking (program-wide, off at start)
+  bool highlightSelected = true;     // /UserInterface HighlightSelected
+  bool noPreviewHighlights = false;  // /Preview NoPreviewHighlights
+  // The find dialog's option to show every field while its matches are
+  // shown.
+  bool findShowAllFields = false;
   bool editInPreview = false;
   bool xmlView = false;      // the XML view box below the selected entry
   bool xmlTreeView = false;  // the XML tree view box

@@ -1,4 +1,5 @@
 #include "common/ui/HtmlProvider.h"
+#include "fendcore/render/Render.h"
 
 #include <wx/menu.h>
 #include <wx/sizer.h>
@@ -147,6 +148,7 @@ CHtmlWXWebkit::CHtmlWXWebkit(CHtmlProviderWXWebkit* provider, wxWindow* parent, 
     sizer->Add(m_pWebView, 1, wxEXPAND);
     m_pWebView->Bind(wxEVT_WEBVIEW_NAVIGATING, &CHtmlWXWebkit::OnLinkClicked, this);
     m_pWebView->Bind(wxEVT_WEBVIEW_SCRIPT_MESSAGE_RECEIVED, &CHtmlWXWebkit::OnScriptMessage, this);
+    m_pWebView->Bind(wxEVT_WEBVIEW_LOADED, &CHtmlWXWebkit::OnLoaded, this);
     m_pWebView->Bind(wxEVT_CONTEXT_MENU, [this](wxContextMenuEvent&) { OnShowContextMenu(); });
     m_pWebView->AddUserScript(wxString(LinkClickScript()));
     kwLog(L"SetSizer");
@@ -201,17 +203,62 @@ void CHtmlWXWebkit::OnLinkClicked(wxWebViewEvent& event) {
   if (m_pOwner && m_pfnLinkCallback && m_pfnLinkCallback(m_pOwner, link.c_str())) event.Veto();
 }
 
+
+namespace {
+int g_nHtmlQueries = 0;  // queries of any web view now waiting for their result
+}  // namespace
+
+bool tHtmlViewQueryRunning() { return g_nHtmlQueries > 0; }
+
 void CHtmlWXWebkit::RunScript(const std::wstring& script) {
-  if (m_pWebView) m_pWebView->RunScript(wxString(script));
+  if (!m_pWebView) return;
+  // The engine runs the event loop until the script is done: the windows'
+  // idle work waits (tHtmlViewQueryRunning), script messages are queued.
+  ++g_nHtmlQueries;
+  ++m_nQueryDepth;
+  m_pWebView->RunScript(wxString(script));
+  --m_nQueryDepth;
+  --g_nHtmlQueries;
+  if (m_nQueryDepth == 0 && !m_Queued.empty()) CallAfter([this] { DispatchQueued(); });
 }
 
 bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring& result) {
   result.clear();
   if (!m_pWebView) return false;
+  // The engine may hand a result over one call late: the value is stored in
+  // the page under a mark of this query, and read until the mark is ours.
+  static unsigned s_nQuery = 0;
+  const std::wstring mark = L"q" + std::to_wstring(++s_nQuery) + L"|";
+  ++g_nHtmlQueries;
+  ++m_nQueryDepth;
+  bool ok = false;
   wxString out;
-  if (!m_pWebView->RunScript(wxString(script), &out)) return false;
-  result = out.ToStdWstring();
-  return true;
+  const std::wstring store = L"window.__nomyraResult='';window.__nomyraResult=(function(){var r=(0,eval)('" +
+                             tEscapeScriptString(script) + L"');return '" + mark +
+                             L"'+((r===undefined||r===null)?'':String(r));})();'';";
+  if (m_pWebView->RunScript(wxString(store), &out)) {
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      if (!m_pWebView->RunScript(wxString("window.__nomyraResult"), &out)) break;
+      const std::wstring text = out.ToStdWstring();
+      if (text.compare(0, mark.size(), mark) == 0) {
+        result = text.substr(mark.size());
+        ok = true;
+        break;
+      }
+    }
+  }
+  --m_nQueryDepth;
+  --g_nHtmlQueries;
+  // Script messages that came in meanwhile are handled now, in order.
+  if (m_nQueryDepth == 0 && !m_Queued.empty()) CallAfter([this] { DispatchQueued(); });
+  return ok;
+}
+
+void CHtmlWXWebkit::DispatchQueued() {
+  if (m_nQueryDepth > 0) return;
+  std::vector<std::string> queued;
+  queued.swap(m_Queued);
+  for (const std::string& m : queued) DispatchHostMessage(m);
 }
 
 void CHtmlWXWebkit::OnShowContextMenu() {
@@ -309,9 +356,30 @@ bool CHtmlWXWebkit::DispatchHostMessage(const std::string& message) {
   return false;
 }
 
+bool CHtmlWXWebkit::ShowsOwnPage() const {
+  return m_pWebView && !m_sLoadingURL.empty() && m_pWebView->GetCurrentURL() == m_sLoadingURL;
+}
+
+void CHtmlWXWebkit::OnLoaded(wxWebViewEvent& event) {
+  event.Skip();
+  if (m_pProvider && ShowsOwnPage()) m_pProvider->m_DocumentLoaded.Emit();
+}
+
 void CHtmlWXWebkit::OnScriptMessage(wxWebViewEvent& event) {
   // WebKitGTK does not name the handler; this window registers only one.
   if (!event.GetMessageHandler().empty() && event.GetMessageHandler() != kHostHandler) return;
+  // Host functions are in every page, but only the program's own pages
+  // may call them: a page the view navigated to itself reaches nothing.
+  if (!ShowsOwnPage()) {
+    ++m_nIgnoredMessages;
+    kwLog(L"Script message from a page the program did not set: ignored");
+    return;
+  }
+  // A query is waiting for its result: the message waits for it.
+  if (m_nQueryDepth > 0) {
+    m_Queued.push_back(event.GetString().ToStdString(wxConvUTF8));
+    return;
+  }
   DispatchHostMessage(event.GetString().ToStdString(wxConvUTF8));
 }
 
@@ -341,6 +409,14 @@ std::wstring CHtmlProviderWXWebkit::RunScriptWithResult(const std::wstring& scri
 }
 
 void CHtmlProviderWXWebkit::RunScript(const std::wstring& script, const wchar_t*) { m_pWeb->RunScript(script); }
+
+bool CHtmlProviderWXWebkit::FindInPage(const std::wstring& text, bool forward) {
+  wxWebView* web = m_pWeb ? m_pWeb->GetWebView() : nullptr;
+  if (!web) return false;
+  int flags = wxWEBVIEW_FIND_WRAP | wxWEBVIEW_FIND_HIGHLIGHT_RESULT;
+  if (!forward) flags |= wxWEBVIEW_FIND_BACKWARDS;
+  return web->Find(wxString(text), flags) != wxNOT_FOUND;
+}
 
 bool CHtmlProviderWXWebkit::RegisterScriptCallback(const std::wstring& name, void* object,
                                                    tHtmlScriptCallback function) {

@@ -14,6 +14,8 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include "fendcore/misc/Signal.h"
+
 class wxWebView;
 class wxWebViewEvent;
 class wxMenu;
@@ -48,6 +50,12 @@ class CHtmlProvider {
   virtual bool RegisterScriptCallbackWithResult(const std::wstring& name, void* object,
                                                 tHtmlScriptCallbackWithResult function);
   virtual wxWindow* GetWindow() = 0;
+  // Finds text in the page (forward or backward, from the current match
+  // on); false where the view can't find or nothing was found.
+  virtual bool FindInPage(const std::wstring& text, bool forward) { return false; }
+
+  // Raised after a page that the program set has loaded.
+  tcSignal<> m_DocumentLoaded;
 
   void* GetOwner() const { return m_pOwner; }
   tHtmlLinkCallback GetLinkCallback() const { return m_pfnLinkCallback; }
@@ -98,6 +106,11 @@ class CHtmlProviderWX : public CHtmlProvider {
 
 class CHtmlProviderWXWebkit;
 
+// True while a web view runs a script (its engine runs the event loop
+// until the script is done): idle work and page rebuilds of the windows
+// wait for it.
+bool tHtmlViewQueryRunning();
+
 // The window of a web view: a plain window that the web view fills.
 // Pages set as text are written to a private page file and loaded from
 // there, so that they may load local files next to them.
@@ -126,6 +139,8 @@ class CHtmlWXWebkit : public wxWindow {
   // Runs the host callback named by a script message ("name&arg&arg", each
   // part URI-encoded). False for an unknown name or a malformed message.
   bool DispatchHostMessage(const std::string& message);
+  // How many script messages came from pages the program did not set.
+  size_t GetNumIgnoredMessages() const { return m_nIgnoredMessages; }
   // A program link clicked in the page, handed to the owner's callback.
   void FollowLink(const std::wstring& link);
   // The provider is gone (and its owner may be): no link or script message
@@ -140,7 +155,10 @@ class CHtmlWXWebkit : public wxWindow {
     tHtmlScriptCallbackWithResult functionWithResult = nullptr;
   };
   void OnScriptMessage(wxWebViewEvent& event);
+  void OnLoaded(wxWebViewEvent& event);
   void OnContextMenuCommand(wxCommandEvent& event);
+  // True while the view shows the page this window loaded itself.
+  bool ShowsOwnPage() const;
 
   CHtmlProviderWXWebkit* m_pProvider = nullptr;
   wxWebView* m_pWebView = nullptr;
@@ -151,6 +169,10 @@ class CHtmlWXWebkit : public wxWindow {
   wxString m_sLoadingURL;
   std::vector<HostCallback> m_Callbacks;
   bool m_bHostHandler = false;
+  size_t m_nIgnoredMessages = 0;
+  int m_nQueryDepth = 0;               // queries of this view waiting for their result
+  std::vector<std::string> m_Queued;   // script messages that came in meanwhile
+  void DispatchQueued();
 };
 
 class CHtmlProviderWXWebkit : public CHtmlProvider {
@@ -168,6 +190,7 @@ class CHtmlProviderWXWebkit : public CHtmlProvider {
   bool RegisterScriptCallbackWithResult(const std::wstring& name, void* object,
                                         tHtmlScriptCallbackWithResult function) override;
   wxWindow* GetWindow() override { return m_pWeb; }
+  bool FindInPage(const std::wstring& text, bool forward) override;
   CHtmlWXWebkit* GetWebWindow() const { return m_pWeb; }
 
  private:

@@ -56,8 +56,8 @@ void CFrameWindow::BindBarsHandlers() {
   for (tcEvent* e : kWordCountEvents)
     if (!Contains(kEntryCountEvents, e)) e->AddHandler(&m_pBarsEventOwner, &CFrameWindow::OnBarsCoreEvent);
   // Section windows get their preview toolbars from here.
-  tPreviewToolbarFactoryHook() = [](wxWindow* parent, wxWindow* view, std::function<void()> showTags) -> wxWindow* {
-    return tCreatePreviewToolbar(parent, view, std::move(showTags));
+  tPreviewToolbarFactoryHook() = [](wxWindow* parent, wxWindow* view, const tsPreviewToolbarSlots& slots) -> wxWindow* {
+    return tCreatePreviewToolbar(parent, view, slots);
   };
 }
 

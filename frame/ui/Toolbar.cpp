@@ -442,9 +442,21 @@ void CZVHTMLToolbar::OnShowTags(wxCommandEvent&) {
     if (c && *c) (*c)();
 }
 
-CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, wxWindow* viewWindow, std::function<void()> showTags) {
+CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, wxWindow* viewWindow, const tsPreviewToolbarSlots& slots) {
   CZVHTMLToolbar* bar = new CZVHTMLToolbar(parent, viewWindow);
-  if (showTags) bar->m_ShowTagsCallbacks.push_back(std::make_shared<std::function<void()>>(std::move(showTags)));
+  auto add = [](std::vector<CZVHTMLToolbar::tCallback>& list, const std::function<void()>& fn) {
+    if (fn) list.push_back(std::make_shared<std::function<void()>>(fn));
+  };
+  add(bar->m_ShowTagsCallbacks, slots.showTags);
+  add(bar->m_BoldCallbacks, slots.bold);
+  add(bar->m_ItalicsCallbacks, slots.italic);
+  add(bar->m_UnderlineCallbacks, slots.underline);
+  add(bar->m_StrikethroughCallbacks, slots.strikeThrough);
+  add(bar->m_SuperscriptCallbacks, slots.superscript);
+  add(bar->m_SubscriptCallbacks, slots.subscript);
+  if (slots.search)
+    bar->m_SearchCallbacks.push_back(
+        std::make_shared<std::function<void(const std::wstring&, int)>>(slots.search));
   int width = 1000, height = 700;
   if (CFrameWindow* frame = tFrameWindow()) frame->GetClientSize(&width, &height);
   bar->InitToolbar(width, height, L"PreviewToolbarIconSize");

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/ToolbarPlan.h"
+#include "preview/ui/PreviewToolbarSlots.h"
 
 class CHtmlProvider;
 class tcEvent;
@@ -142,7 +143,7 @@ class CZVHTMLToolbar : public CZVToolbar {
 };
 
 // A preview toolbar for a section's preview, sized from the main window's
-// client area with the "PreviewToolbarIconSize" preference, with the show-tags
-// callback given (may be empty). The section window owns it and destroys it
+// client area with the "PreviewToolbarIconSize" preference; its show-tags,
+// search and styling buttons call the slots given (each may be empty). The section window owns it and destroys it
 // before the view.
-CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, wxWindow* viewWindow, std::function<void()> showTags);
+CZVHTMLToolbar* tCreatePreviewToolbar(wxWindow* parent, wxWindow* viewWindow, const tsPreviewToolbarSlots& slots);

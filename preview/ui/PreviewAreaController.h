@@ -4,16 +4,21 @@
 // shown in the page, and the widgets themselves. The page builder registers
 // widgets through the controller (tcPreviewWidgetSink) while it writes a
 // page; the window's idle work redraws the marked ones.
-// The edit-in-preview bridge is not part of this yet: BlockUpdates is false
-// and the focus calls do nothing.
+// The controller also owns the edit-in-preview bridge (started with each
+// page the program sets), receives the formatting toolbar's buttons and
+// writes the section's alphabet quick-link bar.
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "fendcore/misc/Signal.h"
 #include "fendcore/misc/Widgets.h"
+#include "preview/PreviewEditController.h"
 #include "preview/PreviewWidgets.h"
+#include "preview/ui/PreviewToolbarSlots.h"
 
 class CHtmlProvider;
 class tcDocument;
@@ -21,6 +26,38 @@ class tcEntry;
 class tcLanguage;
 class tcNode;
 class tcStyles;
+
+class CPreviewAreaController;
+
+
+// The bridge's page: the section window's HTML view, and the user's
+// answers through the window's services.
+class CPreviewViewPage : public tcPreviewEditPage {
+ public:
+  explicit CPreviewViewPage(CHtmlProvider* view) : m_pView(view) {}
+  int GetEngine() const override;
+  void RunScript(const std::wstring& script, const char* name) override;
+  std::wstring RunScriptResult(const std::wstring& script, const char* name) override;
+  bool RegisterHostFunction(const std::wstring& name,
+                            std::function<void(const std::vector<std::wstring>&)> fn) override;
+  bool RequestModify(tcEntry* entry) override;
+  bool ReadClipboard(std::wstring& html, std::wstring& text) override;
+  int PopupList(const std::vector<std::wstring>& items, const std::vector<bool>& checks) override;
+  void ElementMenu(tcEntry* entry, tcNode* node) override;
+  bool EditReferences(tcEntry* entry, tcNode* node) override;
+
+  // The node menu and the reference editor come from the section window.
+  std::function<void(tcEntry*, tcNode*)> elementMenu;
+  std::function<bool(tcEntry*, tcNode*)> editReferences;
+  std::function<bool(tcEntry*)> requestModify;
+
+ private:
+  struct tsHostFunction {
+    std::function<void(const std::vector<std::wstring>&)> fn;
+  };
+  CHtmlProvider* m_pView;
+  std::map<std::wstring, std::unique_ptr<tsHostFunction>> m_Host;
+};
 
 class CPreviewAreaController : public tcPreviewWidgetSink {
  public:
@@ -32,12 +69,36 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
   virtual void Init(tcDocument* doc, tcLanguage* section, CHtmlProvider* view);
   // Drops everything Init made.
   void Destroy();
-  // Drops every widget and element id of the page shown (before a new page).
+  // Drops every widget and element id of the page shown (before a new page)
+  // and stops the bridge.
   void ClearAllObjects() override;
   // True while an edit from the page is written into the document.
-  bool BlockUpdates() const { return false; }
-  void SetFocusNode1(tcNode*) {}
-  void SetSoftFocusNode(tcNode*) {}
+  bool BlockUpdates() const { return m_pEdit && m_pEdit->EditInProgress(); }
+  void SetFocusNode1(tcNode* node);
+  void SetSoftFocusNode(tcNode* node);
+  CPreviewEditController* GetEditController() const { return m_pEdit; }
+  CPreviewViewPage* GetPage() const { return m_pPage; }
+
+  // The alphabet quick links of the section.
+  virtual void ReloadAlphabetQuicklinks() { ParseAlphabetQuicklinks(); }
+  void ParseAlphabetQuicklinks();
+  void AppendAlphabetQuicklinksHTML(std::string& out, int width, bool sideBySide) const;
+  size_t GetNumQuicklinks() const { return m_aQuicklinkLabels.size(); }
+
+  // The slots for the preview toolbar; they do nothing once the controller
+  // is gone.
+  tsPreviewToolbarSlots ToolbarSlots();
+  // Whether pages are written for editing (smart preview and
+  // edit-in-preview on): only then does a loaded page start the bridge.
+  void SetEditing(bool on);
+  void DocumentLoaded();
+  void OnSearch(const std::wstring& text, int forward);
+  void OnBold();
+  void OnItalic();
+  void OnUnderline();
+  void OnStrikeThrough();
+  void OnSuperscript();
+  void OnSubscript();
 
   // True when the page gets widgets: a view that can run scripts.
   bool WidgetsPossible() const;
@@ -48,7 +109,8 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
   std::vector<tcWidget*> GetEntryWidgets(uint32_t entryID) const;
   // Marks every widget of the entry for redraw; false when it has none.
   bool MarkEntryWidgets(uint32_t entryID);
-  // Redraws the marked widgets; true when any was marked.
+  // Redraws the marked widgets (with the bridge stopped, so that the
+  // rewritten elements are not taken for edits); true when any was marked.
   bool RedrawMarkedWidgets();
   // Marks every widget of the page whose type name is one of types.
   void MarkWidgetsOfType(const std::vector<std::wstring>& types);
@@ -69,11 +131,20 @@ class CPreviewAreaController : public tcPreviewWidgetSink {
   void Add(uint32_t entryID, tcWidget* widget, const std::string& elementID);
 
   std::map<uint32_t, std::vector<tcWidget*>> m_EntryWidgets;
+  CPreviewEditController* m_pEdit = nullptr;
+  CPreviewViewPage* m_pPage = nullptr;
+  tSignalHandle m_hDocumentLoaded = nullptr;
+  bool m_bEditing = false;
+  std::shared_ptr<bool> m_pAlive = std::make_shared<bool>(true);
+  std::vector<std::wstring> m_aQuicklinkLabels, m_aQuicklinkTargets;
   tcDocument* m_pDoc = nullptr;
   tcLanguage* m_pSection = nullptr;
   CHTMLWidgetManager* m_pWidgets = nullptr;
   CHtmlProvider* m_pView = nullptr;
 };
+
+// ",hl=" and each id the bridges mark (escaped), for the debug lines.
+std::string tPreviewHighlightedIDsDebug();
 
 // A widget that fills one element of the preview page.
 class tcWidgetHTML : public tcWidget {

@@ -616,6 +616,7 @@ wxBEGIN_EVENT_TABLE(CLemmaTree, wxTreeCtrl)
   EVT_CHAR(CLemmaTree::OnChar)
   EVT_TREE_ITEM_MENU(ID_LEMMATREE, CLemmaTree::OnItemMenu)
   EVT_MOTION(CLemmaTree::OnMouseMove)
+  EVT_LEAVE_WINDOW(CLemmaTree::OnMouseLeave)
   EVT_LEFT_DOWN(CLemmaTree::OnLeftDown)
   EVT_LEFT_DCLICK(CLemmaTree::OnLeftDClick)
   EVT_TREE_ITEM_ACTIVATED(ID_LEMMATREE, CLemmaTree::OnItemActivated)
@@ -1040,26 +1041,40 @@ void CLemmaTree::OnItemMenu(wxTreeEvent& event) {
   }
   kwLog(L"OnContextMenu:OnRC:%d", node ? static_cast<int>(node->GetID()) : 0);
   if (node && !node->IsClass(NODE_ERROR)) {
-    wxMenu menu;
-    tcEvtHandlerTest* handler = new tcEvtHandlerTest;
-    PushEventHandler(handler);
-    BuildItemMenu(item, &menu, handler);
-    if (s_popupHook) {
-      const int id = s_popupHook(&menu);
-      if (id != 0) {
-        wxCommandEvent pick(wxEVT_MENU, id);
-        pick.SetEventObject(&menu);
-        GetEventHandler()->ProcessEvent(pick);
-      }
-    } else {
-      wxRect rect;
-      const wxPoint at = GetBoundingRect(item, rect) ? wxPoint(rect.x, rect.y + rect.height) : wxPoint(10, 10);
-      PopupMenu(&menu, at);
-    }
-    PopEventHandler(true);
+    wxRect rect;
+    ShowItemMenu(item, GetBoundingRect(item, rect) ? wxPoint(rect.x, rect.y + rect.height) : wxPoint(10, 10));
   }
   kwLog(L"OnContextMenu:OnRC:done");
   event.Skip();
+}
+
+void CLemmaTree::ShowItemMenu(const wxTreeItemId& item, const wxPoint& at) {
+  wxMenu menu;
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  PushEventHandler(handler);
+  BuildItemMenu(item, &menu, handler);
+  if (s_popupHook) {
+    const int id = s_popupHook(&menu);
+    if (id != 0) {
+      wxCommandEvent pick(wxEVT_MENU, id);
+      pick.SetEventObject(&menu);
+      GetEventHandler()->ProcessEvent(pick);
+    }
+  } else {
+    PopupMenu(&menu, at);
+  }
+  PopEventHandler(true);
+}
+
+bool CLemmaTree::PopupNodeMenuAt(tcNode* node, const wxPoint& screen) {
+  tcDebugContext scope("CLemmaTree::PopupNodeMenuAt");
+  if (!node || node->IsClass(NODE_ERROR)) return false;
+  const wxTreeItemId item = FindItemForNode(node);
+  if (!item.IsOk()) return false;
+  SetMenuItem(item);
+  if (!m_pEdit) return false;
+  ShowItemMenu(item, ScreenToClient(screen));
+  return true;
 }
 
 void CLemmaTree::OnMenuCommand(wxCommandEvent& event) {
@@ -1162,6 +1177,24 @@ void CLemmaTree::OnLeftDClick(wxMouseEvent&) {
 
 void CLemmaTree::OnMouseMove(wxMouseEvent& event) {
   OnDragMotion(event);
+  // The node under the mouse is marked softly in the preview.
+  if (m_pSection && !event.Dragging()) {
+    int flags = 0;
+    const wxTreeItemId item = HitTest(event.GetPosition(), flags);
+    tcNode* node = item.IsOk() && (flags & wxTREE_HITTEST_ONITEMLABEL) ? NodeOfItem(item) : nullptr;
+    if (node != m_pHoverNode) {
+      m_pHoverNode = node;
+      m_pSection->SoftHighlightNode(node, true);
+    }
+  }
+  event.Skip();
+}
+
+void CLemmaTree::OnMouseLeave(wxMouseEvent& event) {
+  if (m_pSection && m_pHoverNode) {
+    m_pHoverNode = nullptr;
+    m_pSection->SoftHighlightNode(nullptr, true);
+  }
   event.Skip();
 }
 

@@ -136,6 +136,9 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   void RebuildChildrenOf(tcNode* node) override;
   void RebuildRows() override;
   wxTreeItemId FindItemForNode(tcNode* node) const;
+  // The node's menu (the one its item shows), popped up at a point of the
+  // screen; false when the node has no item in the tree.
+  bool PopupNodeMenuAt(tcNode* node, const wxPoint& screen);
   wxTreeItemId FindItemForNodeFrom(const wxTreeItemId& start, tcNode* node) const;
   bool IsItemBelow(const wxTreeItemId& item, const wxTreeItemId& ancestor) const;
   bool SelectItem(const wxTreeItemId& item);
@@ -159,6 +162,8 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   // Builds the row's context menu as the right-click does (the caller owns
   // menu and handler); false for a row without one.
   bool BuildItemMenu(const wxTreeItemId& item, wxMenu* menu, tcEvtHandlerTest* handler);
+  // Builds the item's node menu and pops it up at a point of this window.
+  void ShowItemMenu(const wxTreeItemId& item, const wxPoint& at);
   // Thaws now, as the timer would (tests).
   void ThawNow();
   int GetThawCount() const { return m_nThaws; }
@@ -175,6 +180,7 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   void OnLeftDClick(wxMouseEvent& event);
   void OnLeftDown(wxMouseEvent& event);
   void OnMouseMove(wxMouseEvent& event);
+  void OnMouseLeave(wxMouseEvent& event);
   void OnSelChanged(wxTreeEvent& event);
   void OnThaw(wxTimerEvent& event);
   void OnDeleteItem(wxTreeEvent& event);
@@ -198,6 +204,7 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   tcNode* MenuNode() const;
 
   CSection* m_pSection = nullptr;
+  tcNode* m_pHoverNode = nullptr;  // the node under the mouse, marked softly
   tcDocument* m_pDoc = nullptr;
   wxTreeItemId m_pendingSelectItem, m_pendingVisibleItem, m_menuItem;
   CEdit* m_pEdit = nullptr;

@@ -39,6 +39,7 @@
 #include "app/ParserSearch.h"
 #include "app/Privileges.h"
 #include "app/Preferences.h"
+#include "preview/ui/PreviewAreaController.h"
 #include "app/RecentDocuments.h"
 #include "common/DocHelpers.h"
 #include "common/RequestLoad.h"
@@ -782,6 +783,13 @@ const tsEntryListCellContext& CSection::GetCellContext() const {
 // ---------------------------------------------------------------- idle
 
 void CSection::OnIdle(wxIdleEvent& event) {
+  // A page query is waiting for its result (its engine runs the event loop
+  // meanwhile): the idle work waits for it.
+  if (tHtmlViewQueryRunning()) {
+    event.RequestMore();
+    event.Skip();
+    return;
+  }
   ++m_nDebugInOnIdle;
   DoIdleWork();
   --m_nDebugInOnIdle;
@@ -851,6 +859,14 @@ void CSection::DoIdleWork() {
       ++m_nPreviewBuilds;
     }
     m_bRefreshPreview = false;
+  }
+  if (m_pDeferredSoftHighlight) {
+    tcDebugContext scope("IdleRefrSoftHighl");
+    std::unique_ptr<tcNodeSet> set = std::move(m_pDeferredSoftHighlight);
+    if (set->GetNumNodes() > 0) {
+      SoftHighlightNode(nullptr, false);
+      SoftHighlightNode(set->GetNode(0), false);
+    }
   }
   if (!m_pSelectedEntry) {
     m_nWordCount = -1;
@@ -978,7 +994,29 @@ void CSection::SetSelectedNode(tcNode* node, bool emit) {
 void CSection::SelectedNodeChanged() {
   tcDebugContext scope("CSection::SelectedNodeChanged");
   if (wxWindow* del = FindWindow(ID_DELETEENTRY)) del->Enable(m_pSelectedEntry && tCanDeleteEntries(m_pDoc));
-  if (g_Options.HighlightSelected && m_pSelectedNode) RefreshPreview();
+  tcOptions* opt = tOptions();
+  const bool noHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
+  if (!g_Options.HighlightSelected || !m_pSelectedNode || noHighlights) return;
+  if (!EditPreviewOn() || g_Options.PreviewSelectedSubtree)
+    PreviewRefreshEntry(m_pSelectedEntry);
+  else if (m_pPreviewArea)
+    m_pPreviewArea->SetFocusNode1(m_pSelectedNode);
+}
+
+void CSection::SoftHighlightNode(tcNode* node, bool deferred) {
+  tcDebugContext scope("CSection::SoftHighlightNode");
+  if (!m_pPreviewArea) return;
+  tcOptions* opt = tOptions();
+  if (!node || (opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false))) {
+    m_pPreviewArea->SetSoftFocusNode(nullptr);
+    return;
+  }
+  if (deferred) {
+    m_pDeferredSoftHighlight.reset(new tcNodeSet);
+    m_pDeferredSoftHighlight->AddNode(node);
+    return;
+  }
+  m_pPreviewArea->SetSoftFocusNode(node);
 }
 
 bool CSection::SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute,
@@ -1386,6 +1424,11 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.sw.showAll = g_Options.ShowAll;
   c.sw.fanouts = g_Options.ViewFanouts;
   c.sw.showTagged = g_Options.ShowTagged;
+  c.sw.highlightUndefinedTEs = g_Options.HighlightUndefinedTEs;
+  c.sw.highlightUndefinedEx = g_Options.HighlightUndefinedEx;
+  c.sw.highlightDuplicates = g_Options.HighlightDuplicates;
+  c.sw.highlightSelected = g_Options.HighlightSelected;
+  c.sw.spellCheck = g_bSpellCheckEnabled;
   c.sectionInterface = tPointerToStringDec(m_pSectionInterface);
   c.controllerInterface = tPointerToStringDec(FindNamedInterface("controller"));
   c.indexBy = tGetIndexBy();
@@ -1395,6 +1438,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.showWhitespace = opt->GetBool(L"/Preview", L"ShowWhitespace", false);
   c.multipleStyleSetsColumnView = opt->GetBool(L"/Preview", L"MultipleStyleSetsColumnView", false);
   c.showOriginalSnapshot = opt->GetBool(L"/Preview", L"ShowOriginalSnapshot", true);
+  c.sw.noPreviewHighlights = opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
   c.statisticsBody = [this](std::string& page, bool statistics, bool extended) {
     const_cast<CSection*>(this)->Preview_GenerateStats(page, statistics, extended);
   };

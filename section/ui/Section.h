@@ -22,6 +22,8 @@
 #include "preview/Format.h"
 #include "preview/PreviewPage.h"
 #include "preview/ui/FormatPane.h"
+#include "preview/ui/PreviewToolbarSlots.h"
+#include "fendcore/misc/Signal.h"
 #include "common/EntryList.h"
 #include "section/EntryListCells.h"
 #include "section/LinkWords.h"
@@ -55,6 +57,7 @@ class tcTreeItem;
 class tcTreeItem_FilterCondition;
 class CHtmlProvider;
 class CPreviewAreaController;
+class tcNodeSet;
 class tcEvent;
 class tcStyles;
 class tcDocument;
@@ -175,6 +178,9 @@ class CSection : public CZVWindow,
   tcEntry* GetSelectedEntry() const { return m_pSelectedEntry; }
   tcNode* GetSelectedNode() const { return m_pSelectedNode; }
   bool SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, bool focusAttribute, bool focusWindow);
+  // Marks a node softly in the preview (null clears the mark); deferred
+  // leaves it to the idle pass.
+  void SoftHighlightNode(tcNode* node, bool deferred);
   void SelectedEntryHasChanged(bool flag);
   void SelectedNodeHasBeenDeleted();
   // After a node command added the node: the tree shows and selects it,
@@ -368,11 +374,15 @@ class CSection : public CZVWindow,
   CPreviewAreaController* GetPreviewArea() const { return m_pPreviewArea; }
   bool SmartPreviewOn() const { return m_bSmartPreview; }
   bool EditPreviewOn() const { return m_bSmartPreview && m_bEditPreview; }
+  // The preferences the bridge's marks follow.
+  void ApplyPreviewEditPreferences();
 
  private:
   void FillPreviewViewContext(tsPreviewContext& c) const;
   void ReadPreviewSwitches();
   void RedrawPreviewWidgets();
+  // The edit-in-preview bridge's notices and the page's questions.
+  void ConnectPreviewEditing();
   void DestroyPreviewArea();
   static bool PreviewLinkCallback(void* owner, const wchar_t* link);
   bool DispatchLink(const std::wstring& link, bool fromPage);
@@ -392,6 +402,8 @@ class CSection : public CZVWindow,
   bool OwnsFilter(const tcFilter* filter) const;
   std::unique_ptr<tcFilter> m_pUnlistedFilter;  // applied, refused by the full list
   CPreviewAreaController* m_pPreviewArea = nullptr;
+  std::unique_ptr<tcNodeSet> m_pDeferredSoftHighlight;
+  tSignalHandle m_hPreviewNodeSelected = nullptr, m_hPreviewEntryChanged = nullptr, m_hPreviewEditRefused = nullptr;
   bool m_bSmartPreview = false;
   bool m_bEditPreview = false;
 
@@ -816,9 +828,9 @@ void tToggleXMLEditControl();
 
 // Makes the preview's formatting and search toolbar on the preview panel for
 // the view's window, with the show-tags callback; the main window installs
-// it (the toolbar lives with the main window's toolbars). Without it the
-// preview has no toolbar.
-typedef std::function<wxWindow*(wxWindow* parent, wxWindow* viewWindow, std::function<void()> showTags)>
+// it (the toolbar lives with the main window's toolbars). Its buttons call
+// the slots. Without it the preview has no toolbar.
+typedef std::function<wxWindow*(wxWindow* parent, wxWindow* viewWindow, const tsPreviewToolbarSlots& slots)>
     tPreviewToolbarFactory;
 tPreviewToolbarFactory& tPreviewToolbarFactoryHook();
 

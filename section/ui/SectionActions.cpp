@@ -20,6 +20,7 @@
 #include "common/Services.h"
 #include "common/UsageLog.h"
 #include "common/ui/HtmlProvider.h"
+#include "preview/ui/PreviewAreaController.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/app/AppContext.h"
@@ -554,6 +555,10 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
                     sortBy->GetName();
   }
   in.sideBySide = tController() && tController()->IsSideBySideView();
+  if (m_pPreviewArea && m_pPreviewArea->GetNumQuicklinks() > 0) {
+    const int width = m_pHtml && m_pHtml->GetWindow() ? m_pHtml->GetWindow()->GetClientSize().x : 1000;
+    m_pPreviewArea->AppendAlphabetQuicklinksHTML(in.quickLinks, width, in.sideBySide);
+  }
   in.sectionName = m_pNode ? m_pNode->GetAttributeSByID(1) : std::wstring();
   if (m_pDoc && tDocIsGenericXML(m_pDoc))
     in.xmlMode = tDocIsTMX(m_pDoc) ? L"TMX Mode" : tDocIsXLIFF(m_pDoc) ? L"XLIFF Mode" : L"XML mode";

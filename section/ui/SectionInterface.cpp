@@ -65,7 +65,13 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
       {"ToggleNoPreviewHighlights",
        [](CSection*, const std::vector<std::wstring>&) {
          FlipPreference(L"/Preview", L"NoPreviewHighlights", true);
-         tForEachSectionWindow([](tcSectionWindowOps* s) { s->RefreshPreview(); });
+         tForEachSectionWindow([](tcSectionWindowOps* s) {
+           if (CSection* w = dynamic_cast<CSection*>(s)) {
+             w->SoftHighlightNode(nullptr, true);
+             w->ApplyPreviewEditPreferences();
+           }
+           s->RefreshPreview();
+         });
        }},
       {"ToggleShowSnapshots",
        [](CSection* w, const std::vector<std::wstring>&) {

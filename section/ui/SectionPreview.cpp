@@ -5,7 +5,17 @@
 #include <wx/sashwin.h>
 #include <wx/sizer.h>
 
+#include <wx/settings.h>
+
+#include "fendcore/app/AppContext.h"
 #include "app/ControllerCommands.h"
+#include "app/Options.h"
+#include "common/Modify.h"
+#include "fendcore/model/References.h"
+#include "section/RefEdit.h"
+#include "section/ui/LemmaTree.h"
+#include "section/ui/RefEditDialog.h"
+#include "preview/Format.h"
 #include "app/Preferences.h"
 #include "common/HtmlPages.h"
 #include "common/RequestLoad.h"
@@ -25,16 +35,6 @@ void CSection::CreatePreview() {
   wxPanel* panel = new wxPanel(m_pPreviewSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
   m_pHtml = CreateHTMLWindow(panel, this, &CSection::PreviewLinkCallback, nullptr, -1);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
-  if (m_pHtml && tPreviewToolbarFactoryHook()) {
-    wxWindow* bar = tPreviewToolbarFactoryHook()(panel, m_pHtml->GetWindow(), [this] {
-      PreviewRefreshEntry(m_pSelectedEntry);
-    });
-    if (bar) s->Add(bar, 0, wxEXPAND | wxALL, 0);
-  }
-  panel->SetSizer(s);
-  CreateToolbar2(panel);
-  if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
-
   ReadPreviewSwitches();
   m_pPreviewArea = new CPreviewAreaController;
   m_pPreviewArea->Init(m_pDoc, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr, m_pHtml);
@@ -46,6 +46,65 @@ void CSection::CreatePreview() {
     tGetEntryStatusHTML(MakePreviewContext(), t, e, true);
     return t;
   };
+  ConnectPreviewEditing();
+  if (m_pHtml && tPreviewToolbarFactoryHook()) {
+    tsPreviewToolbarSlots slots = m_pPreviewArea->ToolbarSlots();
+    slots.showTags = [this] { PreviewRefreshEntry(m_pSelectedEntry); };
+    wxWindow* bar = tPreviewToolbarFactoryHook()(panel, m_pHtml->GetWindow(), slots);
+    if (bar) s->Add(bar, 0, wxEXPAND | wxALL, 0);
+  }
+  panel->SetSizer(s);
+  CreateToolbar2(panel);
+  if (m_pHtml) s->Add(m_pHtml->GetWindow(), 1, wxEXPAND | wxALL, 0);
+}
+
+void CSection::ConnectPreviewEditing() {
+  CPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
+  CPreviewViewPage* page = m_pPreviewArea ? m_pPreviewArea->GetPage() : nullptr;
+  if (!bridge || !page) return;
+  ApplyPreviewEditPreferences();
+  page->requestModify = [this, bridge](tcEntry* entry) {
+    return tRequestModifyNoOut(m_pDoc, g_App.GetCurrentIO(), entry, 0, m_pHtml ? m_pHtml->GetWindow() : nullptr,
+                               bridge);
+  };
+  page->elementMenu = [this](tcEntry*, tcNode* node) {
+    // The tree's own menu for the node, left of the mouse.
+    if (!m_pTree) return;
+    wxPoint at = wxGetMousePosition();
+    at.x -= 210;
+    m_pTree->PopupNodeMenuAt(node, at);
+  };
+  page->editReferences = [this](tcEntry* entry, tcNode* node) {
+    if (!node || !node->IsClass(NODE_REFERENCES)) return false;
+    int width = 0, height = 0;
+    tGetRefEditDialogSize(wxSystemSettings::GetMetric(wxSYS_SCREEN_X), wxSystemSettings::GetMetric(wxSYS_SCREEN_Y),
+                          width, height);
+    SFormat format;
+    tInitSectionFormat(format);
+    CDlgRefEdit dlg(nullptr, wxSize(width, height), entry->GetSection(), static_cast<tcReferences*>(node), format);
+    dlg.ShowModal();
+    if (dlg.m_bChangesMade && entry->GetSection()) entry->GetSection()->RebuildRefCache(false);
+    return dlg.m_bChangesMade;
+  };
+  m_hPreviewNodeSelected = bridge->m_NodeSelected.Connect([this](tcEntry* entry, tcNode* node, uint32_t attrID) {
+    if (EditPreviewOn()) SetNodeSelection(entry, node, attrID, false, true);
+  });
+  m_hPreviewEntryChanged = bridge->m_EntryChanged.Connect([this](tcEntry* entry) {
+    if (EditPreviewOn()) UpdateLemmaListOnEntryChange(entry);
+  });
+  m_hPreviewEditRefused = bridge->m_EditRefused.Connect([this](tcEntry* entry) {
+    // The page shows an edit the document did not take: draw the entry again.
+    if (m_pPreviewArea && entry && !m_pPreviewArea->MarkEntryWidgets(entry->GetID())) RefreshPreview();
+  });
+}
+
+void CSection::ApplyPreviewEditPreferences() {
+  CPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr;
+  if (!bridge) return;
+  m_pPreviewArea->SetEditing(EditPreviewOn());
+  tcOptions* opt = tOptions();
+  bridge->m_bHighlightSelected = g_Options.HighlightSelected;
+  bridge->m_bNoPreviewHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
 }
 
 tPreviewToolbarFactory& tPreviewToolbarFactoryHook() {
@@ -54,6 +113,11 @@ tPreviewToolbarFactory& tPreviewToolbarFactoryHook() {
 }
 
 void CSection::DestroyPreviewArea() {
+  if (CPreviewEditController* bridge = m_pPreviewArea ? m_pPreviewArea->GetEditController() : nullptr) {
+    bridge->m_NodeSelected.Disconnect(m_hPreviewNodeSelected);
+    bridge->m_EntryChanged.Disconnect(m_hPreviewEntryChanged);
+    bridge->m_EditRefused.Disconnect(m_hPreviewEditRefused);
+  }
   delete m_pPreviewArea;
   m_pPreviewArea = nullptr;
   // The view's window goes with this window's children.
@@ -85,6 +149,7 @@ void CSection::ReinitializePreviewArea() {
   // The smart-preview and edit-in-preview switches may have changed.
   ReadPreviewSwitches();
   if (m_pPreviewArea && m_bSectionNode) m_pPreviewArea->ClearAllObjects();
+  ApplyPreviewEditPreferences();
   RefreshPreview();
 }
 
@@ -121,6 +186,11 @@ void CSection::SmartPreview_DoRefreshEntry(tcEntry* entry, tcStyles* styles, con
   if (index >= 0) m_pDoc->SetCurrentStyleSet(index);
   std::string html;
   tPreviewGenerateEntry(MakePreviewContext(), html, entry);
+  if (g_bShowDebugInfo) {
+    static int s_nDebugCounter = 0;
+    html += "<div id=\"DebugEntry\">[debugcounter=" + std::to_string(s_nDebugCounter++) + "]" +
+            tPreviewHighlightedIDsDebug() + "</div>";
+  }
   tScriptSetElementContent(m_pHtml, tFromUTF8(elementID).c_str(), html);
   // The entry's markers follow at the next redraw pass.
   if (m_pPreviewArea)

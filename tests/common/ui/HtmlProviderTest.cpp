@@ -131,6 +131,30 @@ TEST_F(HtmlViewTest, WebViewLoadsPagesFromPrivatePageFiles) {
   DeleteHTMLWindow(view);
 }
 
+// A query after scripts without results gets its own value, and an
+// undefined or null value reads as empty text.
+TEST_F(HtmlViewTest, WebViewQueriesGetTheirOwnResult) {
+  CHtmlProvider* view = CreateHTMLWindow(frame, &log, &RecordLink, nullptr, 2);
+  auto* web = static_cast<CHtmlProviderWXWebkit*>(view)->GetWebWindow();
+  ASSERT_NE(web->GetWebView(), nullptr);
+  frame->Show();
+  bool loaded = false;
+  web->GetWebView()->Bind(wxEVT_WEBVIEW_LOADED, [&](wxWebViewEvent& e) { loaded = e.GetURL() == web->GetLoadedURL(); });
+  view->SetPage8("<html><body><p id=\"p\">x</p></body></html>");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return loaded; }));
+  for (int i = 0; i < 10; ++i) {
+    view->RunScript(L"document.getElementById('p').textContent='" + std::to_wstring(i) + L"'", L"test");
+    EXPECT_EQ(view->RunScriptWithResult(L"40+" + std::to_wstring(i)), std::to_wstring(40 + i));
+    EXPECT_EQ(view->RunScriptWithResult(L"document.getElementById('p').textContent"), std::to_wstring(i));
+  }
+  EXPECT_EQ(view->RunScriptWithResult(L"var declared = 5; declared"), L"5");
+  EXPECT_EQ(view->RunScriptWithResult(L"declared + 1"), L"6") << "declarations stay in the page";
+  EXPECT_EQ(view->RunScriptWithResult(L"undefined"), L"");
+  EXPECT_EQ(view->RunScriptWithResult(L"null"), L"");
+  EXPECT_FALSE(tHtmlViewQueryRunning());
+  DeleteHTMLWindow(view);
+}
+
 struct HostCalls {
   std::vector<std::vector<std::wstring>> calls;
 };

@@ -258,7 +258,9 @@ TEST_F(ToolbarTest, PreviewToolbarOnAPlainViewThatGoesFirst) {
   wxPanel* panel = new wxPanel(frame);
   wxWindow* view = new wxWindow(panel, wxID_ANY);
   int tags = 0;
-  CZVHTMLToolbar* bar = tCreatePreviewToolbar(panel, view, [&tags] { ++tags; });
+  tsPreviewToolbarSlots slots;
+  slots.showTags = [&tags] { ++tags; };
+  CZVHTMLToolbar* bar = tCreatePreviewToolbar(panel, view, slots);
   ASSERT_EQ(1u, bar->m_ShowTagsCallbacks.size());
   EXPECT_NE(nullptr, bar->GetSearchBox());
   view->Destroy();  // the handler pushed onto it goes with it

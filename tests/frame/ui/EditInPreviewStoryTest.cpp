@@ -1,0 +1,189 @@
+// A new user's way through editing in the preview of the sample termbase:
+// spell checking and a find match are painted into the page, Edit-in-Preview
+// is switched on, a misspelt term is corrected in the page itself (the real
+// web view's DOM), the list marks the entry changed, and the correction
+// survives saving and opening the file again. A page the view navigated to
+// on its own writes nothing.
+#include <gtest/gtest.h>
+
+#include <wx/webview.h>
+#include <wx/textctrl.h>
+
+#include <fstream>
+
+#include "FrameTestFixture.h"
+#include "app/DocController.h"
+#include "common/HtmlPages.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/filter/Highlight.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/spell/Spellchecker.h"
+#include "preview/PreviewEditController.h"
+#include "preview/ui/PreviewAreaController.h"
+#include "section/ui/Section.h"
+#include "support/HtmlViewText.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+class EditInPreviewStoryTest : public FrameTestFixture {
+ protected:
+  void TearDown() override {
+    g_FindHighlights.clear();
+    g_bSpellCheckEnabled = false;
+    g_CheckerManager.DestroyCheckers();
+    FrameTestFixture::TearDown();
+  }
+  CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  // The first node of the entry with a text value containing what.
+  static tcNode* NodeWithValue(tcNode* n, const std::wstring& what, tcAttribute*& attr) {
+    if (n->GetElement())
+      for (int i = 0; i < n->GetNumAttributes(); ++i) {
+        tcAttribute* a = n->GetAttrDesc(i);
+        if (a && a->GetType() == ATTR_CDATA && n->GetAttributeS(a).find(what) != std::wstring::npos) {
+          attr = a;
+          return n;
+        }
+      }
+    for (tcNode* c : n->GetChildren())
+      if (tcNode* hit = NodeWithValue(c, what, attr)) return hit;
+    return nullptr;
+  }
+  // The entry of "spell checker" selected, with its English term.
+  void SelectSpellChecker(CSection* w, tcEntry*& entry, tcNode*& term, tcAttribute*& attr) {
+    w->GetQuickSearch()->SetValue(wxT("spell"));
+    entry = w->GetSelectedEntry();
+    ASSERT_NE(entry, nullptr);
+    term = NodeWithValue(entry, L"spell checker", attr);
+    ASSERT_NE(term, nullptr);
+  }
+  static std::wstring ValueID(const tcEntry* entry, const tcNode* node, const tcAttribute* attr) {
+    return L"a" + std::to_wstring(entry->GetID()) + L"-" + std::to_wstring(node->GetID()) + L"_" +
+           std::to_wstring(attr->GetID());
+  }
+  // The page shown once it has loaded and the idle work has settled.
+  wxString Show(CSection* w) {
+    w->DoIdleWork();
+    w->DoIdleWork();
+    return uitest::HtmlViewText(w->GetHtmlView());
+  }
+};
+
+TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
+  g_nWebLayoutEngine = 2;
+  frame->OpenDocument(sample, true, true);
+  CSection* w = Window();
+  ASSERT_NE(w, nullptr);
+  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->GetHtmlView())->GetWebWindow();
+  ASSERT_TRUE(web && web->GetWebView()) << "the web view is needed";
+
+  // A typo in the English term of "spell checker".
+  tcEntry* entry = nullptr;
+  tcNode* term = nullptr;
+  tcAttribute* termAttr = nullptr;
+  SelectSpellChecker(w, entry, term, termAttr);
+  if (HasFatalFailure()) return;
+  term->SetAttributeS(termAttr, L"spell chekcer");
+  tcAttribute* germanAttr = nullptr;
+  tcNode* german = NodeWithValue(entry, L"Rechtschreib", germanAttr);
+  ASSERT_NE(german, nullptr);
+
+  // Spell checking on and a find match in the German term.
+  ASSERT_TRUE(g_CheckerManager.LoadSpellchecker(L"en-US"));
+  ASSERT_TRUE(g_CheckerManager.LoadSpellchecker(L"de-DE"));
+  g_bSpellCheckEnabled = true;
+  tsHighlight match;
+  match.pNode = german;
+  match.pAttr = germanAttr;
+  match.nStart = 0;
+  match.nLength = 5;
+  match.style.sColourB = L"99CCFF";
+  g_FindHighlights.push_back(match);
+  w->RefreshPreview();
+  wxString shown = Show(w);
+  EXPECT_NE(shown.Find(wxT("chekcer")), wxNOT_FOUND) << shown;
+  const std::string page = w->GetPreviewPage();
+  const size_t typo = page.find(">chekcer</span>");
+  ASSERT_NE(typo, std::string::npos) << "the misspelt word is painted";
+  EXPECT_NE(page.rfind("900000", typo), std::string::npos);
+  EXPECT_NE(page.find("99CCFF"), std::string::npos) << "the find match is painted";
+  EXPECT_EQ(page.find(">spell</span>"), std::string::npos) << "a correct word is not painted";
+  uitest::Screenshot(w, "preview_highlights_spelling");
+
+  // Edit-in-Preview on: the entry is written with the ids of its values.
+  g_FindHighlights.clear();
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
+  tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+  w->ReinitializePreviewArea();
+  ASSERT_TRUE(w->EditPreviewOn());
+  shown = Show(w);
+  const std::wstring id = ValueID(entry, term, termAttr);
+  ASSERT_NE(w->GetPreviewPage().find(tToUTF8(id)), std::string::npos) << w->GetPreviewPage();
+  CPreviewEditController* bridge = w->GetPreviewArea()->GetEditController();
+  ASSERT_NE(bridge, nullptr);
+  ASSERT_TRUE(uitest::PumpUntil([&] { return bridge->IsStarted(); }, 20000)) << "the bridge starts with the page";
+  entry->ClearEditedFlags();
+
+  // The user corrects the word in the page: the text inside the value's
+  // element changes, the page's observer reports it.
+  web->RunScript(L"var e=document.getElementById('" + tEscapeScriptString(id) +
+                 L"');var walker=document.createTreeWalker(e,NodeFilter.SHOW_TEXT);var n;"
+                 L"while((n=walker.nextNode())){if(n.data.indexOf('chekcer')>=0)n.data=n.data.replace('chekcer',"
+                 L"'checker');}");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return term->GetAttributeS(termAttr) == L"spell checker"; }, 20000))
+      << "the page's edit did not reach the document: " << tToUTF8(term->GetAttributeS(termAttr));
+  EXPECT_TRUE(entry->HasChanged());
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  w->DoIdleWork();
+  uitest::Screenshot(w, "preview_edit_in_preview");
+
+  // Saved and opened again: the correction is in the file.
+  ASSERT_TRUE(frame->Save());
+  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  bool found = false;
+  for (const std::wstring& t : tTermbaseConceptTerms(g_pDoc))
+    if (t.find(L"English=spell checker;") != std::wstring::npos) found = true;
+  EXPECT_TRUE(found);
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
+  tOptions()->SetBool(L"/Preview", L"EditPreview", false);
+}
+
+TEST_F(EditInPreviewStoryTest, APageTheViewNavigatedToWritesNothing) {
+  g_nWebLayoutEngine = 2;
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", true);
+  tOptions()->SetBool(L"/Preview", L"EditPreview", true);
+  frame->OpenDocument(sample, true, true);
+  CSection* w = Window();
+  ASSERT_NE(w, nullptr);
+  tcEntry* entry = nullptr;
+  tcNode* term = nullptr;
+  tcAttribute* termAttr = nullptr;
+  SelectSpellChecker(w, entry, term, termAttr);
+  if (HasFatalFailure()) return;
+  Show(w);
+  CHtmlWXWebkit* web = static_cast<CHtmlProviderWXWebkit*>(w->GetHtmlView())->GetWebWindow();
+  ASSERT_TRUE(web && web->GetWebView());
+  // A page of its own (as a "file://" link would open), calling the host.
+  const std::wstring id = ValueID(entry, term, termAttr);
+  const std::string foreign = m_dir.file("foreign.html");
+  {
+    std::ofstream f(foreign);
+    f << "<html><body><p>elsewhere</p><script>wxWebKitHost.OnDOMCharacterDataModified('" << tToUTF8(id)
+      << "','hacked');</script></body></html>";
+  }
+  const size_t ignoredBefore = web->GetNumIgnoredMessages();
+  web->GetWebView()->LoadURL("file://" + wxString::FromUTF8(foreign.c_str()));
+  ASSERT_TRUE(uitest::PumpUntil([&] { return web->GetNumIgnoredMessages() > ignoredBefore; }, 20000))
+      << "the foreign page's call never arrived";
+  EXPECT_EQ(term->GetAttributeS(termAttr), L"spell checker");
+  EXPECT_FALSE(entry->HasChanged());
+  tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
+  tOptions()->SetBool(L"/Preview", L"EditPreview", false);
+}
+
+}  // namespace

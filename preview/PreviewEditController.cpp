@@ -57,18 +57,27 @@ std::wstring InsertCSS(const wchar_t* id, const std::wstring& rules) {
 
 // The observers. Reports go to the host object's functions; an element
 // with an id is looked up from the node concerned upwards.
+// The content of a page node as document text: its text with the inline
+// codes of the formatting the page shows ("%b" bold ...), "%" as "%%".
+#define NOMYRA_CODES_JS \
+    L"function nomyraCodes(n){var s='';for(var c=n.firstChild;c;c=c.nextSibling){"\
+    L"if(c.nodeType==3){s+=c.data.replace(/%/g,'%%').replace(/\\u00a0/g,' ');}"\
+    L"else if(c.nodeType==1){var t=c.tagName.toLowerCase();"\
+    L"var k={b:'%b',strong:'%b',i:'%i',em:'%i',u:'%u',sup:'%r',sub:'%l',s:'%k',strike:'%k'}[t];"\
+    L"if(t=='br')s+='%n';else if(k)s+=k+nomyraCodes(c)+k;else s+=nomyraCodes(c);}}return s;}"
+
 const wchar_t* kObservers =
-    L"(function(){"
+    L"(function(){" NOMYRA_CODES_JS
     L"function owner(n){while(n&&!(n.nodeType==1&&n.id))n=n.parentNode;return n;}"
     L"function deleted(n){var ids=[];(function walk(x){if(x.nodeType!=1)return;"
     L"if(x.id){ids.push(x.id);if(x.id.charAt(0)=='e'&&x.id.charAt(1)!='l')return;}"
     L"for(var c=x.firstChild;c;c=c.nextSibling)walk(c);})(n);"
     L"ids.forEach(function(i){wxWebKitHost.OnDOMNodeDeleted(i);});}"
     L"window.observer=new MutationObserver(function(records){records.forEach(function(r){"
-    L"if(r.type=='characterData'){var e=owner(r.target);if(e)wxWebKitHost.OnDOMCharacterDataModified(e.id,e.textContent);}"
+    L"if(r.type=='characterData'){var e=owner(r.target);if(e)wxWebKitHost.OnDOMCharacterDataModified(e.id,nomyraCodes(e));}"
     L"else if(r.type=='childList'){r.removedNodes.forEach(deleted);"
     L"var typed=false;r.addedNodes.forEach(function(a){if(a.nodeType==3)typed=true;});"
-    L"if(typed){var e=owner(r.target);if(e)wxWebKitHost.OnDOMCharacterDataModified(e.id,e.textContent);}}"
+    L"if(typed){var e=owner(r.target);if(e)wxWebKitHost.OnDOMCharacterDataModified(e.id,nomyraCodes(e));}}"
     L"});});"
     L"window.observer.observe(document.body,{childList:true,subtree:true,characterData:true});"
     L"window.focushandler=function(ev){var e=owner(ev.target);if(e)wxWebKitHost.OnDomElementSelected(e.id);};"
@@ -121,6 +130,20 @@ void RemoveAndPrune(tcDocument* doc, tcNode* text, const std::wstring& element) 
 }  // namespace
 
 tcPreviewEditPage::~tcPreviewEditPage() = default;
+
+size_t tVisibleLength(const std::wstring& text) {
+  size_t n = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == L'%' && i + 1 < text.size()) {
+      // "%%" shows one character, "%n" a line break, the other codes none.
+      if (text[i + 1] == L'%' || text[i + 1] == L'n') ++n;
+      ++i;
+      continue;
+    }
+    ++n;
+  }
+  return n;
+}
 
 tsPreviewID tParsePreviewID(const std::wstring& id) {
   tsPreviewID r;
@@ -525,24 +548,24 @@ int CPreviewEditController::GetActiveCaretPosition() {
 
 std::wstring CPreviewEditController::GetSelectedText() {
   return Query(L"GetActiveNodeSelectionText()",
-               L"function GetActiveNodeSelectionText(){var s=document.getSelection();"
-               L"if(!s||!s.rangeCount)return '';return s.getRangeAt(0).toString();}",
+               NOMYRA_CODES_JS L"function GetActiveNodeSelectionText(){var s=document.getSelection();"
+               L"if(!s||!s.rangeCount)return '';return nomyraCodes(s.getRangeAt(0).cloneContents());}",
                "GetActiveNodeSelectionText");
 }
 
 std::wstring CPreviewEditController::GetTextBeforeCaret(const std::wstring& id, int caret) {
   return Query((L"GetTextBeforeCursor('" + Esc(id) + L"'," + std::to_wstring(caret) + L")").c_str(),
-               L"function GetTextBeforeCursor(id,c){var e=document.getElementById(id);if(!e)return '';"
+               NOMYRA_CODES_JS L"function GetTextBeforeCursor(id,c){var e=document.getElementById(id);if(!e)return '';"
                L"var r=document.createRange();r.setStart(e,0);r.setEnd(e.firstChild||e,e.firstChild?c:0);"
-               L"return r.toString();}",
+               L"return nomyraCodes(r.cloneContents());}",
                "GetTextBeforeCursor");
 }
 
 std::wstring CPreviewEditController::GetTextAfterCaret(const std::wstring& id, int caret) {
   return Query((L"GetTextAfterCursor('" + Esc(id) + L"'," + std::to_wstring(caret) + L")").c_str(),
-               L"function GetTextAfterCursor(id,c){var e=document.getElementById(id);if(!e)return '';"
+               NOMYRA_CODES_JS L"function GetTextAfterCursor(id,c){var e=document.getElementById(id);if(!e)return '';"
                L"var r=document.createRange();r.setStart(e.firstChild||e,e.firstChild?c:0);"
-               L"r.setEnd(e,e.childNodes.length);return r.toString();}",
+               L"r.setEnd(e,e.childNodes.length);return nomyraCodes(r.cloneContents());}",
                "GetTextAfterCursor");
 }
 
@@ -707,7 +730,7 @@ void CPreviewEditController::OnDomPaste() {
   m_pPage->RunScript(L"setTimeout(function(){var selnode=document.getElementById('" + Esc(target) +
                          L"');if(!selnode||!selnode.childNodes[0])return;var range = document.createRange();var sel = "
                          L"window.getSelection();var index=selnode.textContent.length-" +
-                         std::to_wstring(after.size()) +
+                         std::to_wstring(tVisibleLength(after)) +
                          L"; range.setStart(selnode.childNodes[0],index);range.collapse(true);sel.removeAllRanges();"
                          L"sel.addRange(range);},50);",
                      "EditInPreviewPositionCursorAfterPaste");

@@ -58,6 +58,10 @@ tsPreviewID tParsePreviewID(const std::wstring& id);
 // "%%"); empty when end tags are left that the codes can't express.
 std::wstring tConvertClipboardHTML(const std::wstring& html);
 
+// How many characters document text shows (inline codes count none, "%%"
+// and "%n" one each).
+size_t tVisibleLength(const std::wstring& text);
+
 // Text (typed, read from the page or the clipboard) as node XML content.
 std::wstring tPreviewTextAsXML(const std::wstring& text);
 

@@ -28,8 +28,9 @@ void CPreviewAreaController::Init(tcDocument* doc, tcLanguage* section, CHtmlPro
   m_pView = view;
   m_pWidgets = new CHTMLWidgetManager;
   m_pPage = new CPreviewViewPage(view);
+  // The bridge starts with the first page written for editing (a script
+  // run now, while the window is being made, would run the event loop).
   m_pEdit = new CPreviewEditController(doc, m_pPage);
-  m_pEdit->Start();
   ParseAlphabetQuicklinks();
   if (m_pView) m_hDocumentLoaded = m_pView->m_DocumentLoaded.Connect([this] { DocumentLoaded(); });
 }

@@ -304,6 +304,14 @@ TEST_F(BridgeFixture, TheGeneratorWritesIdsTheBridgeReads) {
   EXPECT_EQ(plain.GetOutput().find("id=\""), std::string::npos);
 }
 
+TEST(PreviewPaste, VisibleLengthOfDocumentText) {
+  EXPECT_EQ(tVisibleLength(L"plain"), 5u);
+  EXPECT_EQ(tVisibleLength(L"%bbold%b"), 4u);
+  EXPECT_EQ(tVisibleLength(L"50%%"), 3u);
+  EXPECT_EQ(tVisibleLength(L"a%nb"), 3u);
+  EXPECT_EQ(tVisibleLength(L"end%"), 4u);
+}
+
 TEST(PreviewPaste, ClipboardHTMLBecomesInlineCodes) {
   struct {
     const wchar_t* html;

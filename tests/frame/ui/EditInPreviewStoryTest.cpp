@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/webview.h>
+#include <wx/clipbrd.h>
+#include <wx/dataobj.h>
 #include <wx/textctrl.h>
 
 #include <fstream>
@@ -137,7 +139,39 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
       << "the page's edit did not reach the document: " << tToUTF8(term->GetAttributeS(termAttr));
   EXPECT_TRUE(entry->HasChanged());
   EXPECT_TRUE(g_pDoc->IsDirty());
+  EXPECT_FALSE(tHtmlViewQueryRunning());
+
+  // HTML pasted from the clipboard at the start of the term: bold becomes
+  // the inline code.
   w->DoIdleWork();
+  {
+    wxClipboardLocker lock;
+    ASSERT_FALSE(!lock);
+    auto* data = new wxDataObjectComposite;
+    data->Add(new wxHTMLDataObject(wxT("<b>good</b> ")), true);
+    data->Add(new wxTextDataObject(wxT("good ")));
+    wxTheClipboard->SetData(data);
+  }
+  web->RunScript(L"var e=document.getElementById('" + tEscapeScriptString(id) +
+                 L"');var t=document.createTreeWalker(e,NodeFilter.SHOW_TEXT).nextNode();"
+                 L"var r=document.createRange();r.setStart(t,0);r.collapse(true);var s=window.getSelection();"
+                 L"s.removeAllRanges();s.addRange(r);"
+                 L"e.dispatchEvent(new ClipboardEvent('paste',{bubbles:true,cancelable:true}));");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return term->GetAttributeS(termAttr) == L"%bgood%b spell checker"; }, 20000))
+      << tToUTF8(term->GetAttributeS(termAttr));
+
+  // The French element deleted in the page is deleted in the document.
+  tcNode* french = nullptr;
+  for (tcNode* c : entry->GetChildren())
+    if (c->GetElement() && c->GetElementName() == L"French") french = c;
+  ASSERT_NE(french, nullptr);
+  const uint32_t frenchID = french->GetID();
+  w->DoIdleWork();
+  web->RunScript(L"var x=document.getElementById('Xe" + std::to_wstring(entry->GetID()) + L"-" +
+                 std::to_wstring(frenchID) + L"');if(x)x.remove();");
+  ASSERT_TRUE(uitest::PumpUntil([&] { return entry->FindDescendantByID(frenchID) == nullptr; }, 20000))
+      << "the deletion did not reach the document";
+  for (int i = 0; i < 3; ++i) w->DoIdleWork();
   uitest::Screenshot(w, "preview_edit_in_preview");
 
   // Saved and opened again: the correction is in the file.
@@ -146,8 +180,15 @@ TEST_F(EditInPreviewStoryTest, CorrectATypoInThePreview) {
   frame->OpenDocument(sample, true, true);
   ASSERT_NE(g_pDoc, nullptr);
   bool found = false;
-  for (const std::wstring& t : tTermbaseConceptTerms(g_pDoc))
-    if (t.find(L"English=spell checker;") != std::wstring::npos) found = true;
+  for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries() && !found; ++i) {
+    tcAttribute* a = nullptr;
+    tcNode* n = NodeWithValue(g_pDoc->GetSection(0)->GetEntry(i), L"spell checker", a);
+    if (n) {
+      found = true;
+      EXPECT_EQ(n->GetAttributeS(a), L"%bgood%b spell checker");
+      for (tcNode* c : n->GetParent()->GetChildren()) EXPECT_NE(c->GetElementName(), L"French");
+    }
+  }
   EXPECT_TRUE(found);
   tOptions()->SetBool(L"/Preview", L"SmartPreview", false);
   tOptions()->SetBool(L"/Preview", L"EditPreview", false);

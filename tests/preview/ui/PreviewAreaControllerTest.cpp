@@ -25,6 +25,9 @@ TEST(PreviewAreaController, BridgeAndQuickLinksLiveBetweenInitAndDestroy) {
 
   area.Init(&doc, section, nullptr);
   ASSERT_NE(area.GetEditController(), nullptr);
+  EXPECT_FALSE(area.GetEditController()->IsStarted()) << "it starts with a page written for editing";
+  area.SetEditing(true);
+  area.DocumentLoaded();
   EXPECT_TRUE(area.GetEditController()->IsStarted());
   EXPECT_FALSE(area.BlockUpdates());
   EXPECT_EQ(area.GetNumQuicklinks(), 2u);

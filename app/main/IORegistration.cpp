@@ -34,6 +34,7 @@
 #include "import/ImportExcel.h"
 #include "import/TBXImporter.h"
 #include "import/XMLImportRegistration.h"
+#include "network/ClientIO.h"
 #include "storage/ODBC.h"
 #include "storage/cache/Cached.h"
 
@@ -69,64 +70,7 @@ std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
 tGUID g_guidIATE;
 
 // ---------------------------------------------------------------------------
-// Stand-ins for back-ends of later builds
-
-// Display names of the stand-in IO types, by stand-in number.
-enum {
-  kStandInODBC,
-  kStandInCached,
-  kStandInExportCSV,
-  kStandInXMLImporter,
-  kStandInXMLGeneric,
-  kStandInXLIFF,
-  kStandInTMX,
-  kStandInTBX,
-  kStandInIATE,
-  kStandInCSV,
-  kStandInExcel,
-  kStandInClient,
-  kStandInCEDICT,
-  kNumStandIns
-};
-const wchar_t* const kStandInNames[kNumStandIns] = {
-    L"ODBC database",         L"ODBC database with local cache", L"CSV export",
-    L"XML import",            L"Generic XML import",             L"XLIFF import",
-    L"TMX import",            L"TBX import",                     L"IATE TBX import",
-    L"CSV import",            L"Spreadsheet import",             L"Document server client",
-    L"CEDICT import",
-};
-
-// An IO whose back-end is not built: every open fails with a load error.
-class tcIOStandIn : public tcIO {
- public:
-  explicit tcIOStandIn(const wchar_t* name) : m_sName(name) {}
-  int OpenDatasource(const std::wstring&) override {
-    AddLoadErrorText(m_sName + L": not available yet");
-    kwLog(L"%ls: not available yet", m_sName.c_str());
-    return -1;
-  }
-  int LoadDictionary(int&, wchar_t* buffer) override {
-    tIOSetStatus(buffer, m_sName + L": not available yet");
-    return -1;
-  }
-  int LoadMerge(int&, wchar_t* buffer) override {
-    tIOSetStatus(buffer, m_sName + L": not available yet");
-    return -1;
-  }
-  int Save(std::vector<tcEntry*>&) override {
-    AddSaveErrorText(m_sName + L": not available yet");
-    return -1;
-  }
-
- private:
-  std::wstring m_sName;
-};
-
-template <int N>
-tcIO* AllocStandIn() {
-  return new tcIOStandIn(kStandInNames[N]);
-}
-
+// Stand-ins
 
 // ---------------------------------------------------------------------------
 // The core's file exporters, behind the export-procedure signature
@@ -197,9 +141,6 @@ tcExportFormatted* AllocDefaultFormatted() { return new tcExportFormatted; }
 tcExportFormatted* AllocTermFormatted() { return new tcExportFormatted; }
 tcExportFormatted* AllocTermbaseFormatted() { return new tcExportFormatted; }
 
-void R(const wchar_t* guid, int flags, const wchar_t* tag, const std::wstring& name, IO_ALLOCATER f) {
-  g_pIORegistry->RegisterIO(G(guid), flags, tag, name, f);
-}
 void E(const wchar_t* guid, int flags, const wchar_t* tag, const std::wstring& name, IO_EXPORTPROC f) {
   g_pIORegistry->RegisterExporter(G(guid), flags, tag, name, f);
 }
@@ -280,7 +221,8 @@ void tRegisterIOTypes() {
   E(kGuidText, FORMATTED, L"text", Loc("DATASOURCE_TEXT"), ExportProc_Text);
   E(kGuidHeadwords, IOFLAG_EXPORT, L"hw", Loc("DATASOURCE_EXPORT_HEADWORDS"), ExportProc_LemmaSigns);
   E(kGuidIndex, IOFLAG_EXPORT, L"hw", L"Index (Entry List with sort-by if applied)", ExportProc_Index);
-  R(kGuidClient, 0x117, L"zvclient", L"document server", AllocStandIn<kStandInClient>);
+  g_pIORegistry->RegisterIO(G(kGuidClient), 0x117, L"zvclient", L"Open document by connecting to zvServer",
+                            tAllocateClientIO, tSelectDatasource_ZVClient);
   g_pIORegistry->RegisterIO(G(kGuidCEDICT), IMPORT_MERGE, L"cedict", L"CEDICT Chinese - English Dictionary Format",
                             AllocateIO_CEDICTImporter, SelectDataSource_CEDICT);
 }

@@ -40,6 +40,7 @@
 #include "export/ui/DlgExportOptions.h"
 #include "storage/StorageUI.h"
 #include "storage/ui/StorageDialogs.h"
+#include "network/ui/ClientDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
@@ -337,6 +338,7 @@ void PlovdarApp::InitLocalisation() {
   tInstallImportUI();
   tInstallImportPropertiesDialog();
   tInstallStorageUI();
+  tInstallClientUI();
   tStorageUIHooks().createAutoBackup = [] {
     if (CFrameWindow* frame = tFrameWindow()) frame->CreateAutoBackup();
   };

@@ -53,7 +53,7 @@ const tsRow kRows[] = {
     {'E', L"text", L"DATASOURCE_TEXT", 0x208, L"{ED2174DE-92EE-4CA6-974A-F6BCD275F191}"},
     {'E', L"hw", L"DATASOURCE_EXPORT_HEADWORDS", 0x008, L"{8F462C0A-6A12-428C-B550-1E8D551A44DA}"},
     {'E', L"hw", L"Index (Entry List with sort-by if applied)", 0x008, L"{AE05EB97-7180-4C18-A007-807728FA1059}"},
-    {'R', L"zvclient", L"document server", 0x117, L"{2AD71214-FFB8-410D-97CB-5430A01D0D35}"},
+    {'R', L"zvclient", L"Open document by connecting to zvServer", 0x117, L"{2AD71214-FFB8-410D-97CB-5430A01D0D35}"},
     {'R', L"cedict", L"CEDICT Chinese - English Dictionary Format", 0x060, L"{E1EADFF6-01B0-4B85-BAC3-26BA7CD6DE52}"},
 };
 const int kNumRows = sizeof(kRows) / sizeof(kRows[0]);
@@ -134,17 +134,17 @@ TEST_F(IORegistrationTest, ShutDownLeavesNothingAndIATEGetsANewGUIDEachRun) {
   EXPECT_EQ(tGetIATEImporterGUID(), byTag);
 }
 
-TEST_F(IORegistrationTest, BackEndsOfLaterBuildsRefuseClearly) {
-  for (const wchar_t* tag : {L"zvclient"}) {
-    tGUID g;
-    ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(tag, g)) << tag;
-    std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(g));
-    ASSERT_NE(nullptr, io) << tag;
-    EXPECT_EQ(g, io->GetDatasourceType());
-    EXPECT_LT(io->OpenDatasource(L"/tmp/x"), 0) << tag;
-    ASSERT_EQ(1, io->GetNumLoadErrors()) << tag;
-    EXPECT_NE(std::wstring::npos, io->GetLoadError(0).find(L"not available yet")) << tag;
-  }
+TEST_F(IORegistrationTest, TheServerClientFailsClearlyWithoutAServer) {
+  tGUID g;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"zvclient", g));
+  std::unique_ptr<tcIO> io(g_pIORegistry->AllocateIO(g));
+  ASSERT_NE(nullptr, io);
+  EXPECT_EQ(g, io->GetDatasourceType());
+  EXPECT_TRUE(io->SupportsIOUpdate());
+  // Port 1 on loopback: refused at once.
+  EXPECT_LT(io->OpenDatasource(L"http://127.0.0.1:1/jsonrpc/"), 0);
+  ASSERT_EQ(1, io->GetNumLoadErrors());
+  EXPECT_EQ(io->GetLoadError(0), L"Failed to query server status, please check if server is online");
 }
 
 TEST_F(IORegistrationTest, OnlinePublishingWritesItsFilesIntoTheRecordsFolder) {

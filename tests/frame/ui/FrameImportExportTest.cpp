@@ -147,13 +147,14 @@ TEST_F(FrameImportExportTest, FailedMergeSaysSoAndLeavesTheRecentList) {
   frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/csv2tbx_terms.tbx"), true, true);
   ASSERT_NE(g_pDoc, nullptr);
   g_pDoc->ClearDirty();
-  // The document server client is not in this build: its open step fails.
-  const std::wstring source = L"DSN=terms";
+  // No document server answers on port 1 of loopback: the client's open
+  // step fails.
+  const std::wstring source = L"http://127.0.0.1:1/jsonrpc/";
   frame->GetMRU()->AddFile(L"zvclient|" + source);
   const int before = AllEntries();
   EXPECT_LT(frame->MergeDatasource(source, IOType(L"zvclient"), false), 0);
   EXPECT_TRUE(WarnedAbout(g_LocEngine.FindTranslation("DOC_LOAD_FAILED")));
-  for (const std::wstring& e : frame->GetMRU()->GetFiles()) EXPECT_EQ(e.find(L"DSN=terms"), std::wstring::npos);
+  for (const std::wstring& e : frame->GetMRU()->GetFiles()) EXPECT_EQ(e.find(source), std::wstring::npos);
   EXPECT_EQ(AllEntries(), before);
   EXPECT_FALSE(g_pDoc->IsDirty());
 

@@ -1,0 +1,819 @@
+#include "network/ClientIO.h"
+
+#include <algorithm>
+
+#include <wx/mstream.h>
+
+#include "common/Http.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/base/Hex.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/io/UserBlocks.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/styles/DTDAndStyles.h"
+#include "fendcore/work/Locks.h"
+#include "network/ClientUI.h"
+
+tsClientUIHooks& tClientUIHooks() {
+  static tsClientUIHooks hooks;
+  return hooks;
+}
+
+namespace {
+
+const wchar_t* const kServerDown = L"Failed to query server status, please check if server is online";
+
+// Overwrites a secret before its memory is given back.
+void Wipe(std::wstring& s) {
+  std::fill(s.begin(), s.end(), L'\0');
+  s.clear();
+}
+void Wipe(std::string& s) {
+  std::fill(s.begin(), s.end(), '\0');
+  s.clear();
+}
+
+bool HexBytes(const tcPTree& tree, const std::wstring& name, std::vector<uint8_t>& bytes) {
+  bytes.clear();
+  std::wstring hex = tPTreeGetString(tree, name, L"");
+  if (hex.empty() || !tHexToBinHelper(hex, bytes)) bytes.clear();
+  return !bytes.empty();
+}
+
+std::wstring Dec(uint64_t n) { return std::to_wstring(n); }
+
+// The server's check-out status as the core's.
+int CoreStatus(int server) {
+  switch (server) {
+    case 1: return CHECKOUT_NONE;
+    case 2: return CHECKOUT_MINE;
+    case 3: return CHECKOUT_OTHER;
+    default: return CHECKOUT_FAILED;
+  }
+}
+
+std::wstring UserName(tcDocument* doc, uint32_t id) {
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  tcUser* u = users && id ? users->FindUserByID(id) : nullptr;
+  return u ? u->GetName() : (id ? Dec(id) : std::wstring());
+}
+
+struct tsSaveItem {
+  tcEntry* entry;
+  int section;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- transport
+
+tcClientInterface::tcClientInterface() { tcLog::Log(L"tcClientInterface::tcClientInterface"); }
+tcClientInterface::~tcClientInterface() { tcLog::Log(L"tcClientInterface::~tcClientInterface"); }
+
+bool tcClientInterface::DoGet(const std::wstring& urlPrefix, const tcPTree& request, tcPTree& reply, bool post) {
+  reply.clear();
+  std::wstring json;
+  if (!tWriteReplyJSON(request, json)) return false;
+  tStrTrimCharsR(json, L"\r\n");
+  // The server decodes "%XX" in a body as in a path, so the body is escaped
+  // too: a "%" typed in a password then arrives as it was typed.
+  std::string escaped = tURLEscape(tToUTF8(json));
+  Wipe(json);
+  std::string body;
+  bool sent;
+  if (!post && urlPrefix.size() + escaped.size() <= kMaxGetURL) {
+    sent = SendRequestToServer(urlPrefix + tFromUTF8(escaped), body);
+  } else {
+    sent = PostRequestToServer(urlPrefix, escaped, body);
+  }
+  Wipe(escaped);
+  if (!sent || body.empty()) return false;
+  tReadParamJSON(tFromUTF8(body), reply);  // not JSON: an empty tree
+  return true;
+}
+
+tcClientInterfaceHTTPClientCURL::tcClientInterfaceHTTPClientCURL(const std::wstring& baseURL) : m_sBaseURL(baseURL) {
+  tcLog::Log(L"tcClientInterfaceHTTPClientCURL::tcClientInterfaceHTTPClientCURL");
+}
+
+tcClientInterfaceHTTPClientCURL::~tcClientInterfaceHTTPClientCURL() {
+  tcLog::Log(L"tcClientInterfaceHTTPClientCURL::~tcClientInterfaceHTTPClientCURL");
+}
+
+bool tcClientInterfaceHTTPClientCURL::SendRequestToServer(const std::wstring& url, std::string& reply) {
+  // The plain fetch: a reply is data, never a page whose refresh tag is
+  // followed elsewhere.
+  reply = tGetURL(url, nullptr, kConnectTimeout, kTotalTimeout);
+  return !reply.empty();
+}
+
+bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& url, const std::string& body,
+                                                          std::string& reply) {
+  tsHttpPost post;
+  post.url = url;
+  post.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+  post.body = body;
+  post.connectTimeout = kConnectTimeout;
+  post.totalTimeout = kTotalTimeout;
+  std::wstring error;
+  const bool ok = tPostURL(post, reply, error);
+  Wipe(post.body);
+  if (!ok) {
+    kwLog(L"Client: request failed: %ls", error.c_str());
+    reply.clear();
+  }
+  return ok;
+}
+
+// ---------------------------------------------------------------- IDs
+
+uint32_t tcClientIOIDAssigner::AssignID() {
+  if (!m_pIO) {
+    tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
+    return 0;
+  }
+  if (m_dequeIDs.empty()) {
+    tcPTree params, result;
+    params.put(L"Num", tIsStressTestRunning() ? L"20" : L"100");
+    if (!m_pIO->DoGetHelper(L"io.AssignIDs", params, result)) return 0;
+    auto ids = result.find(L"IDs");
+    if (ids != result.not_found())
+      for (const auto& kv : ids->second) {
+        const uint32_t id = (uint32_t)tStringToID(kv.second.data());
+        if (id) m_dequeIDs.push_back(id);
+      }
+    kwLog(L"Client: %d new IDs", (int)m_dequeIDs.size());
+  }
+  if (m_dequeIDs.empty()) return 0;
+  const uint32_t id = m_dequeIDs.front();
+  m_dequeIDs.pop_front();
+  return id;
+}
+
+void tcClientIOIDAssigner::UnassignID(uint32_t) {}
+
+uint32_t tcClientIOIDAssigner::RetrieveNextIDFromServer() {
+  if (!m_pIO) {
+    tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
+    return 0;
+  }
+  tcPTree result;
+  if (!m_pIO->DoGetHelper(L"io.RetrieveNextID", result)) return 0;
+  return tPTreeGetID(result, L"NextID", 0);
+}
+
+// ---------------------------------------------------------------- IO
+
+tcClientIO::tcClientIO() = default;
+tcClientIO::~tcClientIO() { Wipe(m_sAuthSessionID); }
+
+tcClientInterface* tcClientIO::MakeInterface(const std::wstring& datasource) {
+  return new tcClientInterfaceHTTPClientCURL(datasource);
+}
+
+bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& result) {
+  tcPTree params;
+  return DoGetHelper(method, params, result);
+}
+
+bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTree& result) {
+  if (!m_pInterface) return false;
+  if (!m_sAuthSessionID.empty()) params.put(tcPTree::path_type(L"authsessionid", L'\0'), m_sAuthSessionID);
+  tcPTree reply;
+  const bool post = method == L"Auth";
+  if (!m_pInterface->DoGet(m_sURL + method + L"/", params, reply, post)) {
+    kwLogVisibleWarning(L"%ls", kServerDown);
+    return false;
+  }
+  auto it = reply.find(L"result");
+  if (it == reply.not_found()) {
+    kwLog(L"Client: %ls: the reply has no result", method.c_str());
+    kwLogVisibleWarning(L"%ls", kServerDown);
+    return false;
+  }
+  tcPTree copy = it->second;
+  result.swap(copy);
+  return true;
+}
+
+int tcClientIO::OpenDatasource(const std::wstring& datasource) {
+  tcLog::Log(L"tcClientIO::OpenDatasource");
+  Wipe(m_sAuthSessionID);
+  m_nAuthUserID = 0;
+  m_sURL = datasource;
+  m_sDatasource = datasource;
+  m_pInterface.reset();
+  std::unique_ptr<tcClientInterface> transport(MakeInterface(datasource));
+  if (!CURLInit()) tcLog::LogStr(">>> tCURLInit failed");
+  m_pInterface = std::move(transport);
+  tcLog::LogStr("Call remote ServerStatus");
+  tcPTree status;
+  if (!DoGetHelper(L"ServerStatus", status)) {
+    AddLoadErrorText(kServerDown);
+    return -1;
+  }
+  if (tStringToInt(tPTreeGetString(status, L"databases", L"")) == 0) {
+    const wchar_t* text =
+        L"Server returned no documents open being served, please check the server is correctly configured and has "
+        L"a document open";
+    kwLogVisibleWarning(L"%ls", text);
+    AddLoadErrorText(text);
+    return -1;
+  }
+  const std::wstring mode = tPTreeGetString(status, L"authrequired", L"");
+  if (mode != L"required" && mode != L"optional") return 1;
+  if (!Logon(mode)) return m_pInterface ? 0 : -1;
+  return 1;
+}
+
+bool tcClientIO::Logon(const std::wstring& mode) {
+  const std::wstring title = g_LocEngine.FindTranslation("LOGON_TITLE");
+  auto& prompt = tClientUIHooks().logon;
+  for (;;) {
+    std::wstring user, password;
+    const bool ok = !tApp()->GetNoUserInteraction() && prompt && prompt(title, user, password);
+    if (!ok) {
+      Wipe(password);
+      if (mode == L"optional") return true;
+      AddLoadErrorText(L"Logging on to the server was cancelled.");
+      return false;
+    }
+    tcPTree params, result;
+    params.put(L"username", user);
+    params.put(L"password", password);
+    Wipe(password);
+    const bool called = DoGetHelper(L"Auth", params, result);
+    Wipe(params.get_child(L"password").data());
+    if (!called) {
+      tcLog::LogStr("Error attempting Auth() to valid-server");
+      AddLoadErrorText(kServerDown);
+      m_pInterface.reset();  // tells OpenDatasource this was no cancel
+      return false;
+    }
+    if (tPTreeGetString(result, L"authresult", L"") == L"success") {
+      m_sAuthSessionID = tPTreeGetString(result, L"authsessionid", L"");
+      m_nAuthUserID = tPTreeGetID(result, L"AuthUserID", 0);
+      return true;
+    }
+    kwLog(L"Client: logon refused");
+  }
+}
+
+void tcClientIO::AttachDoc(tcDocument* doc) {
+  tcLog::Log(L"tcClientIO::AttachDoc");
+  tcIO::AttachDoc(doc);
+  if (doc) doc->ReassignIDAssigner(new tcClientIOIDAssigner(this));
+}
+
+void tcClientIO::DetachDoc() {
+  tcLog::Log(L"tcClientIO::DetachDoc");
+  // The document keeps its assigner; it must no longer call this IO.
+  if (m_pDoc)
+    if (auto* a = dynamic_cast<tcClientIOIDAssigner*>(m_pDoc->GetIDAssigner())) a->m_pIO = nullptr;
+  tcIO::DetachDoc();
+}
+
+bool tcClientIO::IsNodeLoaded(const tcNode* node) { return !node || !IsStub(node->GetID()); }
+
+void tcClientIO::MarkAsFullyLoadedIntoMemory(const tcNode* node) {
+  if (!node) return;
+  m_setFullyLoaded.insert(node->GetID());
+  m_setStubOnly.erase(node->GetID());
+}
+
+void tcClientIO::MarkAsStubOnly(const tcNode* node) {
+  if (!node) return;
+  m_setStubOnly.insert(node->GetID());
+  m_setFullyLoaded.erase(node->GetID());
+}
+
+void tcClientIO::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
+  info[L"numloaded"] = Dec(m_setFullyLoaded.size());
+  info[L"numcheckouts"] = Dec(m_mapCheckouts.size());
+}
+
+// ---------------------------------------------------------------- loading
+
+int tcClientIO::LoadDictionary(int&, wchar_t*) {
+  tcLog::Log(L"tcClientIO::LoadDictionary");
+  if (!m_pDoc) return -1;
+  tcPTree data;
+  if (!DoGetHelper(L"io.GetDocumentConstructionData", data)) {
+    AddLoadErrorText(kServerDown);
+    return -1;
+  }
+  std::vector<uint8_t> bytes;
+  if (!HexBytes(data, L"DTD", bytes)) {
+    AddLoadErrorText(L"The server sent no document structure.");
+    return -1;
+  }
+  {
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    if (!Load_DTDAndStylesHeader(m_pDoc, in) || !Load_DTDAndStyles(in, m_pDoc)) {
+      AddLoadErrorText(L"The document structure from the server cannot be read.");
+      return -1;
+    }
+  }
+  if (HexBytes(data, L"SortMethods", bytes)) {
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    if (!ReadSortOrdersFromStream(m_pDoc, &in)) kwLog(L"Client: the sort methods cannot be read");
+  }
+  tcDTD* dtd = m_pDoc->GetDTD();
+  tcNode* rootNode = m_pDoc->AllocateElementWithID(dtd->GetElementByID(1), tPTreeGetID(data, L"RootNodeID", 1));
+  tcDictionary* root = dynamic_cast<tcDictionary*>(rootNode);
+  if (!root) {
+    if (rootNode) m_pDoc->DeleteTreeFromMem(rootNode);
+    AddLoadErrorText(L"The document root from the server cannot be made.");
+    return -1;
+  }
+  m_pDoc->SetDictionary(root);
+  if (HexBytes(data, L"RootNodeData", bytes)) {
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    TestCached_ReadNodeFromStream(m_pDoc, in, root);
+  }
+  const int numSections = tPTreeGetInt(data, L"NumSections", 0);
+  for (int k = 0; k < numSections; ++k) {
+    const std::wstring p = L"Section" + Dec(k);
+    kwLog(L"Client:LoadSection:%d/%d", k + 1, numSections);
+    tcLanguage* section = dynamic_cast<tcLanguage*>(
+        m_pDoc->AllocateElementWithID(dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0)));
+    if (!section) {
+      AddLoadErrorW(L"The section %d from the server cannot be made.", k);
+      continue;
+    }
+    root->AddChildLast(section);
+    if (HexBytes(data, p + L"Data", bytes)) {
+      wxMemoryInputStream in(bytes.data(), bytes.size());
+      TestCached_ReadNodeFromStream(m_pDoc, in, section);
+    }
+    const int sort = tPTreeGetInt(data, p + L"SortMethodIndex", -1);
+    if (sort >= 0 && sort < m_pDoc->GetNumSortMethods()) section->SetSortMethod(m_pDoc->GetSortMethod(sort));
+  }
+  tcLog::LogStr("LoadDictionary:Users");
+  if (HexBytes(data, L"Users", bytes)) {
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    ReadBlock_Users(m_pDoc, in);
+  }
+  tcLog::LogStr("LoadDictionary:Masks");
+  if (HexBytes(data, L"Masks", bytes)) {
+    wxMemoryInputStream in(bytes.data(), bytes.size());
+    ReadBlock_Masks(m_pDoc, in);
+  }
+  if (tcUserManager* users = m_pDoc->GetUserManager()) {
+    if (m_nAuthUserID && users->FindUserByID(m_nAuthUserID)) {
+      tcLog::LogStr("ForceLogon");
+      tSOFTASSERT(users->GetCurrentUser() == nullptr, L"m_pDoc->GetUserManager()->GetCurrentUser() == NULL");
+      users->ForceLogon(m_nAuthUserID);
+    } else if (m_nAuthUserID) {
+      kwLogVisibleWarning(L"ERROR: Auth'd as user, but no such userID exists in usermanager (%u)", m_nAuthUserID);
+    }
+  }
+  tApp()->SetSelectedSection(0);
+
+  tcPTree lists;
+  if (!DoGetHelper(L"io.EntryLists", lists)) return 0;  // sections without entries
+  tcElement* entryElement = dtd->GetElementByID(4);
+  for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
+    auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + Dec(i));
+    if (it == lists.not_found()) {
+      kwLogVisibleWarning(L"The server sent no entry list for section %d.", i + 1);
+      continue;
+    }
+    tcLanguage* section = m_pDoc->GetSection(i);
+    tcSectionBulkInsert bulk(section);
+    for (const auto& kv : it->second) {
+      const uint32_t id = (uint32_t)tStringToInt(kv.first);
+      tcEntry* e = entryElement ? dynamic_cast<tcEntry*>(m_pDoc->AllocateElementWithID(entryElement, id)) : nullptr;
+      if (!e) {
+        kwLog(L"Client: the entry %u cannot be made", id);
+        continue;
+      }
+      e->SetStoredValue(1, kv.second.data());
+      section->InsertEntry(e);
+      MarkAsStubOnly(e);
+    }
+  }
+  return 0;
+}
+
+bool tcClientIO::ReadEntryInto(tcNode* node, const std::wstring& hex) {
+  std::vector<uint8_t> bytes;
+  if (hex.empty() || !tHexToBinHelper(hex, bytes) || bytes.empty()) return false;
+  node->DeleteAllChildren();
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  tcNode* read = TestCached_ReadNodeFromStream(m_pDoc, in, node);
+  if (tcLanguage* s = tGetNodeSection(node)) s->m_bRebuildRefCache = true;
+  if (read)
+    MarkAsFullyLoadedIntoMemory(read);
+  else
+    MarkAsStubOnly(node);
+  return read != nullptr;
+}
+
+bool tcClientIO::LoadEntry(tcNode* node, bool& invalidated, bool) {
+  invalidated = false;
+  if (!node) return false;
+  tcEntry* entry = dynamic_cast<tcEntry*>(node);
+  if ((entry && entry->IsNew()) || IsFullyLoaded(node->GetID())) return true;
+  tcPTree params, result;
+  params.put(L"entryid", Dec(node->GetID()));
+  if (!DoGetHelper(L"io.LoadEntry", params, result)) {
+    kwLogVisibleWarning(L"Failed to load entry, please check if server is online");
+    return false;
+  }
+  return ReadEntryInto(node, tPTreeGetString(result, L"entry", L""));
+}
+
+bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
+  tcLog::Log(L"tcClientIO::LoadAll");
+  if (!m_pDoc) return true;
+  std::vector<std::vector<tcEntry*>> batches(1);
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+    tcLanguage* section = m_pDoc->GetSection(s);
+    for (int i = 0; i < section->GetNumEntries(); ++i) {
+      tcEntry* e = section->GetEntry(i);
+      if (!e || e->IsNew() || IsFullyLoaded(e->GetID())) continue;
+      if (batches.back().size() >= (size_t)kLoadBatch) batches.emplace_back();
+      batches.back().push_back(e);
+    }
+  }
+  if (batches.size() == 1 && batches[0].empty()) return true;
+  const int n = (int)batches.size();
+  kwLog(L"Batches %d", n);
+  tcProgressDialog progress;
+  progress.Init(L"Loading entries", L"Load batch" + std::wstring(19, L' '), n, 15);
+  for (int b = 0; b < n; ++b) {
+    kwLog(L"Batch %d/%d", b + 1, n);
+    if (progress.ShouldUpdate() && !progress.Update(b, L"Load batch " + Dec(b + 1) + L"/" + Dec(n))) {
+      cancelled = true;
+      return true;
+    }
+    std::map<uint32_t, tcEntry*> wanted;
+    tcPTree params, list, result;
+    for (tcEntry* e : batches[b]) {
+      wanted[e->GetID()] = e;
+      list.push_back(std::make_pair(std::wstring(), tcPTree(Dec(e->GetID()))));
+    }
+    params.add_child(L"entries", list);
+    if (!DoGetHelper(L"io.LoadEntries", params, result)) {
+      kwLogVisibleWarning(L"Failed to load entry, please check if server is online");
+      return false;
+    }
+    auto entries = result.find(L"entries");
+    if (entries == result.not_found()) {
+      // A server that cannot write the entries leaves the member out.
+      if (!wanted.empty()) {
+        kwLogVisibleWarning(L"Failed to load entry, please check if server is online");
+        return false;
+      }
+      continue;
+    }
+    for (const auto& kv : entries->second) {
+      auto it = wanted.find((uint32_t)tStringToID(kv.first));
+      if (it == wanted.end()) {
+        kwLogError(L"Client: the server sent entry %ls, which was not asked for", kv.first.c_str());
+        continue;
+      }
+      ReadEntryInto(it->second, kv.second.data());
+    }
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- saving
+
+int tcClientIO::Save(std::vector<tcEntry*>&) {
+  if (!m_pDoc) return -1;
+  const std::vector<tsDeletedNode> deleted = m_pDoc->GetDeleted();
+  if (!deleted.empty()) {
+    const int count = (int)deleted.size();
+    tcProgressDialog progress;
+    progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + Dec(count) + std::wstring(69, L' '), count, 231);
+    for (int i = 0; i < count; ++i) {
+      if (m_setDeletedElsewhere.count(deleted[i].id)) continue;
+      if (progress.ShouldUpdate() &&
+          !progress.Update(i, L"Saving node deletion: " + Dec(i + 1) + L"/" + Dec(count)))
+        return -1;
+      tcLog::LogStr("Call io.SaveDeleted");
+      tcPTree params, result;
+      params.put(L"DeletedNodeID", Dec(deleted[i].id));
+      if (!DoGetHelper(L"io.SaveDeleted", params, result)) {
+        tcLog::LogStr("io.SaveDeleted failed");
+        kwLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
+        AddSaveErrorText(L"io.SaveDeleted: Failed, please check if server is online");
+        return -1;
+      }
+      kwLog(L"Success in SaveDeleted %u", deleted[i].id);
+      m_setFullyLoaded.erase(deleted[i].id);
+      m_setStubOnly.erase(deleted[i].id);
+      m_mapCheckouts.erase(deleted[i].id);
+    }
+  }
+  m_setDeletedElsewhere.clear();
+  std::vector<tsSaveItem> added, changed;
+  for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+    tcLanguage* section = m_pDoc->GetSection(s);
+    for (int i = 0; i < section->GetNumEntries(); ++i) {
+      tcEntry* e = section->GetEntry(i);
+      if (!e) continue;
+      if (e->IsNew())
+        added.push_back({e, s});
+      else if (e->HasChanged())
+        changed.push_back({e, s});
+    }
+  }
+  kwLog(L"New:%d,Changed:%d", (int)added.size(), (int)changed.size());
+  auto write = [this](const std::vector<tsSaveItem>& items, size_t from, size_t n, tcPTree& list) {
+    if (n == 0) {
+      list.data() = L"";
+      return true;
+    }
+    for (size_t i = from; i < from + n; ++i) {
+      std::wstring hex;
+      if (!tWriteNodeToHex(items[i].entry, true, hex)) {
+        kwLogError(L"TestCached_WriteNodeToStream failed");
+        return false;
+      }
+      tcPTree item;
+      item.put(L"NodeData", hex);
+      item.put(L"NodeID", Dec(items[i].entry->GetID()));
+      item.put(L"NodeSection", Dec(items[i].section));
+      list.push_back(std::make_pair(std::wstring(), item));
+    }
+    return true;
+  };
+  size_t a = 0, c = 0;
+  while (a < added.size() || c < changed.size()) {
+    const size_t na = std::min<size_t>(kSaveBatch, added.size() - a);
+    const size_t nc = std::min<size_t>(kSaveBatch, changed.size() - c);
+    tcPTree params, newList, changedList, result;
+    if (!write(added, a, na, newList) || !write(changed, c, nc, changedList)) {
+      AddSaveErrorText(L"An entry could not be written for the server.");
+      return 0;
+    }
+    params.add_child(L"New", newList);
+    params.add_child(L"Changed", changedList);
+    if (!DoGetHelper(L"io.SaveEntries", params, result)) {
+      kwLogVisibleWarning(L"io.SaveEntries: Failed, please check if server is online");
+      AddSaveErrorText(L"io.SaveEntries: Failed, please check if server is online");
+      return -1;
+    }
+    kwLog(L"Success in saving batch (new=%d,changed=%d)", (int)na, (int)nc);
+    for (size_t i = a; i < a + na; ++i) {
+      added[i].entry->ClearEditedFlags();
+      MarkAsFullyLoadedIntoMemory(added[i].entry);
+    }
+    for (size_t i = c; i < c + nc; ++i) {
+      changed[i].entry->ClearEditedFlags();
+      m_mapCheckouts.erase(changed[i].entry->GetID());
+      MarkAsFullyLoadedIntoMemory(changed[i].entry);
+    }
+    a += na;
+    c += nc;
+  }
+  return 1;
+}
+
+// ---------------------------------------------------------------- check-outs
+
+void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  if (!entry) {
+    status.nStatus = CHECKOUT_FAILED;
+    return;
+  }
+  if (entry->IsNew() || m_mapCheckouts.count(entry->GetID())) {
+    status.nStatus = CHECKOUT_MINE;
+    return;
+  }
+  tcPTree params, result;
+  params.put(L"ID", Dec(entry->GetID()));
+  if (!DoGetHelper(L"io.GetCheckoutStatus", params, result)) {
+    status.nStatus = CHECKOUT_FAILED;
+    kwLogVisibleWarning(L"Failed to GetCheckoutStatus, please check if server is online");
+    return;
+  }
+  if (!tPTreeGetBool(result, L"Succeeded", false)) {
+    status.nStatus = CHECKOUT_FAILED;
+    return;
+  }
+  status.nStatus = CoreStatus(tPTreeGetInt(result, L"Status", 0));
+  status.sUser = UserName(m_pDoc, (uint32_t)tPTreeGetInt(result, L"UserID", 0));
+}
+
+bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
+  changed = CHANGED_NONE;
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  if (!entry) {
+    status.nStatus = CHECKOUT_FAILED;
+    return false;
+  }
+  if (entry->IsNew() || m_mapCheckouts.count(entry->GetID())) {
+    status.nStatus = CHECKOUT_MINE;
+    return true;
+  }
+  tcPTree params, result;
+  params.put(L"ID", Dec(entry->GetID()));
+  if (!DoGetHelper(L"io.RequestCheckout", params, result)) {
+    status.nStatus = CHECKOUT_FAILED;
+    kwLogVisibleWarning(L"Failed to check out entry, please check if server is online");
+    return false;
+  }
+  if (!tPTreeGetBool(result, L"Succeeded", false)) {
+    // Held by someone else: say by whom.
+    const int server = tPTreeGetInt(result, L"Status", 0);
+    status.nStatus = server == 3 ? CHECKOUT_OTHER : CHECKOUT_FAILED;
+    status.sUser = server == 3 ? UserName(m_pDoc, (uint32_t)tPTreeGetInt(result, L"UserID", 0)) : std::wstring();
+    return false;
+  }
+  status.nStatus = CoreStatus(tPTreeGetInt(result, L"Status", 0));
+  if (tcUserManager* users = m_pDoc ? m_pDoc->GetUserManager() : nullptr)
+    if (tcUser* u = users->GetCurrentUser()) status.sUser = u->GetName();
+  m_mapCheckouts[entry->GetID()] = entry;
+  return true;
+}
+
+bool tcClientIO::ReleaseAllCheckouts() {
+  if (m_mapCheckouts.empty()) return true;
+  tcPTree result;
+  const bool ok = DoGetHelper(L"io.ReleaseCheckouts", result);
+  m_mapCheckouts.clear();
+  return ok;
+}
+
+// ---------------------------------------------------------------- polling
+
+bool tcClientIO::PollForUpdates() {
+  tcPTree params, result;
+  if (!DoGetHelper(L"io.PollForUpdates", params, result)) {
+    kwLogVisibleWarning(L"Failed to poll for updates, please check if server is online");
+    return false;
+  }
+  auto updates = result.find(L"Updates");
+  if (updates == result.not_found()) return true;
+  bool ok = true;
+  for (const auto& u : updates->second) {
+    tcPTree tree;
+    if (!tReadParamJSON(u.second.data(), tree)) {
+      // The server has already let go of the queue: skip this one only.
+      kwLogVisibleWarning(L"An update from the server cannot be read and was skipped.");
+      ok = false;
+      continue;
+    }
+    for (const auto& m : tree) {
+      kwLog(L"iterUpdate->1st[%ls]", m.first.c_str());
+      if (!ApplyUpdate(m.first, m.second)) return false;
+    }
+  }
+  return ok;
+}
+
+bool tcClientIO::ApplyUpdate(const std::wstring&, const tcPTree& m) {
+  if (!m_pDoc) return false;
+  const std::wstring command = m.empty() ? std::wstring() : tPTreeGetString(m, L"Command", L"");
+  kwLog(L"io.PollForUpdates:Command=%ls", command.c_str());
+  if (command == L"NodeDeleted") {
+    tcReadersWriterWriteLock lock(m_pDoc->GetLock());
+    const uint32_t id = tPTreeGetID(m, L"DeletedNodeID", 0);
+    kwLog(L"io.PollForUpdates:ID=%u", id);
+    tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
+    tcEntry* entry = dynamic_cast<tcEntry*>(node);
+    if (!entry) {
+      kwLogVisibleWarning(
+          L"WARNING: SaveDeleted called for node not found in document (possibly already deleted?) NodeID=%u", id);
+      return true;
+    }
+    tcLanguage* section = entry->GetSection();
+    m_setFullyLoaded.erase(id);
+    m_setStubOnly.erase(id);
+    m_mapCheckouts.erase(id);
+    tDeleteEntry(m_pDoc, entry);
+    // Someone else's deletion is not one of ours to send back.
+    m_setDeletedElsewhere.insert(id);
+    if (section) section->m_bRebuildRefCache = true;
+    return true;
+  }
+  tcLog::LogStr("POLLUPDATES:if");
+  if (m.empty()) return true;
+  tcReadersWriterWriteLock lock(m_pDoc->GetLock());
+  const bool isNew = tPTreeGetBool(m, L"New", false);
+  const uint32_t id = tPTreeGetID(m, L"NodeID", 0);
+  int sectionIndex = tPTreeGetInt(m, L"NodeSection", 0);
+  kwLog(L"NewEntry:%ls idNode:%u Section:%d", isNew ? L"true" : L"false", id, sectionIndex);
+  std::vector<uint8_t> bytes;
+  if (!HexBytes(m, L"NodeData", bytes)) {
+    kwLogVisibleWarning(
+        L"Warning/Error: Invalid entry data received while trying to load an entry recently saved in by another "
+        L"user. This shouldn't normally happen; if it keeps happening, please contact an administrator.");
+    return true;
+  }
+  if (sectionIndex < 0 || sectionIndex >= m_pDoc->GetNumSections()) {
+    kwLog(L"ERROR:SaveEntry:Invalid section index %d", sectionIndex);
+    sectionIndex = 0;
+  }
+  tcLanguage* section = m_pDoc->GetSection(sectionIndex);
+  if (!section) return false;
+  tcNode* node = id ? m_pDoc->FindNodeInTree(id) : nullptr;
+  if (node && !dynamic_cast<tcEntry*>(node)) {
+    kwLogError(L"Client: the update names node %u, which is no entry", id);
+    return true;
+  }
+  if (isNew && node) {
+    kwLogError(L"ERROR:Client is saving a new entry (ID %u), but the entry seems to not be new, it already exists", id);
+    kwLogVisibleWarning(
+        L"ERROR:Client is saving a new entry (ID %u), but the entry seems to not be new, it already exists", id);
+  }
+  bool inserted = false;
+  if (!node) {
+    if (!isNew) {
+      tcLog::LogStr(
+          "ERROR: !bNewEntry but pNode==NULL: Request from another client to save entry but entry no longer exists "
+          "here");
+      return true;
+    }
+    kwLog(L"ALLOCENTRY[id %u]", id);
+    node = m_pDoc->AllocateElementWithID(m_pDoc->GetDTD()->GetElementByID(4), id);
+    if (!node) return true;
+    inserted = true;
+  }
+  section->m_bRebuildRefCache = true;
+  node->DeleteAllChildren();
+  wxMemoryInputStream in(bytes.data(), bytes.size());
+  tcNode* read = TestCached_ReadNodeFromStream(m_pDoc, in, node);
+  if (read)
+    MarkAsFullyLoadedIntoMemory(read);
+  else
+    MarkAsStubOnly(node);
+  if (inserted) {
+    tcEntry* entry = dynamic_cast<tcEntry*>(node);
+    if (!entry || !read) {
+      m_setStubOnly.erase(id);
+      m_pDoc->DeleteTreeFromMem(node);
+      return true;
+    }
+    section->InsertEntry(entry);
+    Evt_LemmaInserted.Trigger(nullptr, entry);
+  } else if (tcEntry* entry = dynamic_cast<tcEntry*>(node)) {
+    // The stored form from the server: nothing of it is ours to save.
+    entry->ClearEditedFlags();
+    if (tcLanguage* s = entry->GetSection()) s->m_bRebuildRefCache = true;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------- chooser
+
+std::wstring tClientDatasource(std::wstring server, std::wstring port) {
+  tStrTrimCharsR(server, L" /");
+  if (server.empty()) server = L"localhost";
+  if (port.empty()) port = L"8080";
+  std::wstring scheme = L"http://";
+  for (const wchar_t* s : {L"http://", L"https://"})
+    if (server.compare(0, wcslen(s), s) == 0) {
+      scheme = s;
+      server = server.substr(wcslen(s));
+    }
+  return scheme + server + L":" + port + L"/jsonrpc/";
+}
+
+bool tSelectDatasource_ZVClient(wchar_t* buffer) {
+  tcProperties* store = tPreferenceStore();
+  store->AddProperty(2, L"/zvClient", L"Server", L"localhost", L"");
+  store->AddProperty(2, L"/zvClient", L"Port", L"8080", L"");
+  std::wstring server = store->GetString(L"/zvClient", L"Server", L"localhost");
+  std::wstring port = store->GetString(L"/zvClient", L"Port", L"8080");
+  std::vector<tcTextInputField> fields;
+  fields.emplace_back(L"Server", server.c_str());
+  fields.emplace_back(L"Port", port.c_str());
+  auto& ask = tClientUIHooks().textInput;
+  const std::wstring note =
+      L"Please select server name and port.\n\nThis is to connect to a running instance of a zvServer such as one "
+      L"started on another computer using 'Tools/Start server'.";
+  if (!ask || !ask(fields, note, L"Please select server name and port", std::wstring())) return false;
+  server = fields[0].m_sResult.ToStdWstring();
+  port = fields[1].m_sResult.ToStdWstring();
+  if (server.empty()) server = L"localhost";
+  if (port.empty()) port = L"8080";
+  const std::wstring source = tClientDatasource(server, port);
+  if (source.size() + 1 > (size_t)kIODatasourceBufferSize) return false;
+  std::copy(source.begin(), source.end(), buffer);
+  buffer[source.size()] = 0;
+  store->SetString(L"/zvClient", L"Server", server);
+  store->SetString(L"/zvClient", L"Port", port);
+  return true;
+}
+
+tcIO* tAllocateClientIO() { return new tcClientIO; }

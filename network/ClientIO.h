@@ -1,0 +1,161 @@
+#pragma once
+// The client of a document server ("zvclient"): opens the document that
+// another running copy of the program serves and works on it as a
+// multi-user document. The structure, the sections and one stub per entry
+// (ID and headword) arrive when it opens; entry contents come on demand and
+// 400 per request for a whole load; check-outs and node IDs are asked of
+// the server; a save sends each deletion alone and the new and changed
+// entries 20 + 20 per request; other clients' saves and deletions arrive
+// when the core calls the idle or update slot.
+//
+// Every exchange is one synchronous HTTP request on the calling (GUI)
+// thread through the shared HTTP set-up: GET with the escaped JSON in the
+// path, or POST with it as the body for "Auth" (no password in a URL or a
+// log) and for a URL that would pass 8 KiB.
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fendcore/io/IO.h"
+#include "fendcore/model/Document.h"
+#include "network/RpcEnvelope.h"
+
+// The transport: one request, the reply's body.
+class tcClientInterface {
+ public:
+  tcClientInterface();
+  virtual ~tcClientInterface();
+  tcClientInterface(const tcClientInterface&) = delete;
+  tcClientInterface& operator=(const tcClientInterface&) = delete;
+  // GET of the whole URL. False (reply empty) on a failed connection or
+  // an HTTP error status.
+  virtual bool SendRequestToServer(const std::wstring& url, std::string& reply) = 0;
+  // POST of body to the URL.
+  virtual bool PostRequestToServer(const std::wstring& url, const std::string& body, std::string& reply) = 0;
+
+  // One call: the request written as compact JSON, URL-escaped and put
+  // after urlPrefix (or sent as the body when post is set or the URL would
+  // pass kMaxGetURL); the reply parsed into reply. False for a failed
+  // exchange or an empty body; a body that is not JSON gives an empty tree.
+  bool DoGet(const std::wstring& urlPrefix, const tcPTree& request, tcPTree& reply, bool post = false);
+
+  static const size_t kMaxGetURL = 8192;
+};
+
+// The HTTP transport over the shared libcurl set-up (time-outs, proxies,
+// certificate checks).
+class tcClientInterfaceHTTPClientCURL : public tcClientInterface {
+ public:
+  explicit tcClientInterfaceHTTPClientCURL(const std::wstring& baseURL);
+  ~tcClientInterfaceHTTPClientCURL() override;
+  bool SendRequestToServer(const std::wstring& url, std::string& reply) override;
+  bool PostRequestToServer(const std::wstring& url, const std::string& body, std::string& reply) override;
+
+  std::wstring m_sBaseURL;
+  static const unsigned kConnectTimeout = 30;
+  static const unsigned kTotalTimeout = 300;
+};
+
+class tcClientIO;
+
+// New node IDs, taken from the server in blocks.
+class tcClientIOIDAssigner : public tcIDAssigner {
+ public:
+  explicit tcClientIOIDAssigner(tcClientIO* io) : m_pIO(io) {}
+  // The next ID of the queue, asking the server for a block of 100 (20
+  // while stress testing) when it is empty; 0 when none could be had.
+  uint32_t AssignID() override;
+  // IDs once handed out are not given back.
+  void UnassignID(uint32_t id) override;
+  // The server's next ID ("io.RetrieveNextID"); 0 on failure.
+  uint32_t RetrieveNextIDFromServer();
+
+  tcClientIO* m_pIO;
+  std::deque<uint32_t> m_dequeIDs;
+};
+
+class tcClientIO : public tcIO {
+ public:
+  tcClientIO();
+  ~tcClientIO() override;
+
+  // 1 opened; 0 a required logon was cancelled; -1 failed (no answer, no
+  // document served, the logon call failed).
+  int OpenDatasource(const std::wstring& datasource) override;
+  std::wstring GetDatasource() const override { return m_sURL; }
+  // 0 when the document was built, -1 when not.
+  int LoadDictionary(int& percent, wchar_t* buffer) override;
+  // 1 saved, -1 failed or cancelled, 0 an entry could not be written.
+  int Save(std::vector<tcEntry*>& saved) override;
+  void AttachDoc(tcDocument* doc) override;
+  void DetachDoc() override;
+  // False for an entry that is only a stub here.
+  bool IsNodeLoaded(const tcNode* node) override;
+  bool IOUpdate() override { return PollForUpdates(); }
+  bool SupportsIOUpdate() override { return true; }
+  void GetCheckoutStatus(tcNode* node, tcCheckout& status) override;
+  bool RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) override;
+  int GetNumCheckouts() override { return (int)m_mapCheckouts.size(); }
+  // Releases this session's check-outs on the server and forgets them.
+  bool ReleaseAllCheckouts() override;
+  bool RequestDocLock() override { return true; }
+  bool RequestDocUnlock() override { return true; }
+  bool CheckDocLock() override { return false; }
+  bool LoadEntry(tcNode* entry, bool& invalidated, bool checkUpToDate = true) override;
+  // False only when a batch request failed.
+  bool LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated, bool& cancelled) override;
+  void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
+  bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override { return PollForUpdates(); }
+
+  // Applies the changes other clients made: true when applied or none,
+  // false when the call failed or the server's answer could not be used.
+  bool PollForUpdates();
+
+  // One server call: adds the session, sends, and hands back the reply's
+  // "result". False (with a warning) for a failed exchange or a reply
+  // without "result"; false without a word when there is no transport.
+  bool DoGetHelper(const std::wstring& method, tcPTree& params, tcPTree& result);
+  bool DoGetHelper(const std::wstring& method, tcPTree& result);
+
+  void MarkAsFullyLoadedIntoMemory(const tcNode* node);
+  void MarkAsStubOnly(const tcNode* node);
+  bool IsStub(uint32_t id) const { return m_setStubOnly.count(id) != 0; }
+  bool IsFullyLoaded(uint32_t id) const { return m_setFullyLoaded.count(id) != 0; }
+  const std::wstring& GetAuthSessionID() const { return m_sAuthSessionID; }
+  uint32_t GetAuthUserID() const { return m_nAuthUserID; }
+
+  static const int kLoadBatch = 400;
+  static const int kSaveBatch = 20;
+
+ protected:
+  // The transport for a data source (tests wrap it).
+  virtual tcClientInterface* MakeInterface(const std::wstring& datasource);
+
+ private:
+  bool Logon(const std::wstring& mode);
+  bool ReadEntryInto(tcNode* node, const std::wstring& hex);
+  bool ApplyUpdate(const std::wstring& name, const tcPTree& m);
+
+  std::unique_ptr<tcClientInterface> m_pInterface;
+  std::wstring m_sURL;
+  std::wstring m_sAuthSessionID;
+  uint32_t m_nAuthUserID = 0;
+  std::set<uint32_t> m_setFullyLoaded;
+  std::set<uint32_t> m_setStubOnly;
+  std::map<uint32_t, tcNode*> m_mapCheckouts;
+  // Entries that other clients deleted: the document notes them as
+  // deletions, but they are not this copy's to send.
+  std::set<uint32_t> m_setDeletedElsewhere;
+};
+
+// The data-source chooser: asks for server and port ("/zvClient" Server,
+// default "localhost", and Port, default "8080") and builds
+// "http://server:port/jsonrpc/" ("https://" when typed so). False on cancel.
+bool tSelectDatasource_ZVClient(wchar_t* buffer);
+// The data source for a server and port as the chooser builds it.
+std::wstring tClientDatasource(std::wstring server, std::wstring port);
+tcIO* tAllocateClientIO();

@@ -1,0 +1,4 @@
+#pragma once
+// Installs the document-server client's prompts (server chooser form,
+// logon dialog).
+void tInstallClientUI();

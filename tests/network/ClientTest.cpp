@@ -1,0 +1,423 @@
+// The document-server client against a real server on loopback: opening
+// and logging on, building the document, loading on demand and in batches,
+// saving in groups, check-outs and polling, and two clients on one served
+// document. A few replies no real server sends come from a fake one.
+#include "ServerFixture.h"
+
+#include <functional>
+
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/io/NodeStream.h"
+#include "fendcore/log/Log.h"
+#include "network/ClientIO.h"
+#include "network/ClientUI.h"
+#include "support/LoopbackServer.h"
+#include "support/ServiceDoubles.h"
+
+namespace {
+
+std::vector<std::wstring>& Warnings() { return tsCollectedWarnings::Warnings(); }
+bool Warned(const std::wstring& part) { return tsCollectedWarnings::WarnedAbout(part); }
+
+// One exchange as the client sent it.
+struct tsCall {
+  std::wstring method;
+  std::wstring url;
+  bool post = false;
+  tcPTree params;
+};
+
+// The real transport, recording every call; failOn makes chosen calls fail
+// before they are sent.
+class tcRecordingInterface : public tcClientInterfaceHTTPClientCURL {
+ public:
+  tcRecordingInterface(const std::wstring& base, std::vector<tsCall>* calls,
+                       std::function<bool(const tsCall&)> failOn,
+                       std::function<void(const tsCall&, std::string&)> rewrite)
+      : tcClientInterfaceHTTPClientCURL(base), m_pCalls(calls), m_failOn(failOn), m_rewrite(rewrite) {}
+  bool SendRequestToServer(const std::wstring& url, std::string& reply) override {
+    const size_t slash = url.rfind(L'/');
+    std::string decoded;
+    tURLDecode(tToUTF8(url.substr(slash + 1)), decoded);
+    return Do(url.substr(0, slash + 1), url, false, decoded, reply);
+  }
+  bool PostRequestToServer(const std::wstring& url, const std::string& body, std::string& reply) override {
+    std::string decoded;
+    tURLDecode(body, decoded);
+    return Do(url, url, true, decoded, reply);
+  }
+
+ private:
+  bool Do(const std::wstring& prefix, const std::wstring& url, bool post, const std::string& json,
+          std::string& reply) {
+    tsCall call;
+    std::wstring p = prefix.substr(0, prefix.size() - 1);
+    call.method = p.substr(p.rfind(L'/') + 1);
+    call.url = url;
+    call.post = post;
+    tReadParamJSON(tFromUTF8(json), call.params);
+    m_pCalls->push_back(call);
+    if (m_failOn && m_failOn(call)) return false;
+    bool ok = post ? tcClientInterfaceHTTPClientCURL::PostRequestToServer(url, tURLEscape(json), reply)
+                   : tcClientInterfaceHTTPClientCURL::SendRequestToServer(url, reply);
+    if (ok && m_rewrite) m_rewrite(call, reply);
+    return ok;
+  }
+  std::vector<tsCall>* m_pCalls;
+  std::function<bool(const tsCall&)> m_failOn;
+  std::function<void(const tsCall&, std::string&)> m_rewrite;
+};
+
+class tcTestClientIO : public tcClientIO {
+ public:
+  std::vector<tsCall> calls;
+  std::function<bool(const tsCall&)> failOn;
+  std::function<void(const tsCall&, std::string&)> rewrite;
+  int Count(const std::wstring& method) const {
+    int n = 0;
+    for (const tsCall& c : calls) n += c.method == method;
+    return n;
+  }
+  std::vector<const tsCall*> Of(const std::wstring& method) const {
+    std::vector<const tsCall*> out;
+    for (const tsCall& c : calls)
+      if (c.method == method) out.push_back(&c);
+    return out;
+  }
+
+ protected:
+  tcClientInterface* MakeInterface(const std::wstring& datasource) override {
+    return new tcRecordingInterface(
+        datasource, &calls, [this](const tsCall& c) { return failOn && failOn(c); },
+        [this](const tsCall& c, std::string& r) {
+          if (rewrite) rewrite(c, r);
+        });
+  }
+};
+
+// A client with its own document.
+struct tsClient {
+  tcDocument doc;
+  tcTestClientIO io;
+  tsClient() { io.AttachDoc(&doc); }
+  ~tsClient() { io.DetachDoc(); }
+  tcEntry* Find(uint32_t id) { return dynamic_cast<tcEntry*>(doc.FindNodeInTree(id)); }
+};
+
+class ClientTest : public tcServerTest {
+ protected:
+  void SetUp() override {
+    for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+      unsetenv(v);
+    tcServerTest::SetUp();
+    tDocServerServices().checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
+      return u && u->HasPrivilege(p);
+    };
+    Warnings().clear();
+    kwSetVisibleWarningHook(&tsCollectedWarnings::CollectWarning);
+    m_logons.clear();
+    tClientUIHooks().logon = [this](const std::wstring&, std::wstring& user, std::wstring& password) {
+      if (m_logons.empty()) return false;
+      user = m_logons.front().first;
+      password = m_logons.front().second;
+      m_logons.erase(m_logons.begin());
+      return true;
+    };
+  }
+  void TearDown() override {
+    kwSetVisibleWarningHook(nullptr);
+    tClientUIHooks() = tsClientUIHooks();
+    tcServerTest::TearDown();
+  }
+  std::wstring Source() const { return L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"; }
+
+  // Opens and builds the client's document, logging on as user.
+  void Connect(tsClient& c, const std::wstring& user) {
+    m_logons.push_back({user, L"pw"});
+    ASSERT_EQ(1, c.io.OpenDatasource(Source()));
+    ASSERT_FALSE(c.io.GetAuthSessionID().empty());
+    int percent = 0;
+    ASSERT_EQ(0, c.io.LoadDictionary(percent, nullptr));
+  }
+  // Adds entries "w0".."w<n-1>" to section A of the served document.
+  void AddServedEntries(int n) {
+    for (int i = 0; i < n; ++i) Entry(m_secA, (L"w" + std::to_wstring(i)).c_str());
+  }
+  // An entry of the client's document with a new headword, marked changed.
+  static void Change(tcEntry* e, const std::wstring& headword) {
+    e->SetLemmaSign(headword);
+    e->SetChanged(true, false);
+  }
+
+  std::vector<std::pair<std::wstring, std::wstring>> m_logons;
+};
+
+TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocument) {
+  tsClient c;
+  m_logons = {{L"ann", L"wrong"}, {L"ann", L"pw"}};
+  ASSERT_EQ(1, c.io.OpenDatasource(Source()));
+  ASSERT_GE(c.io.calls.size(), 3u);
+  EXPECT_EQ(c.io.calls[0].url, Source() + L"ServerStatus/%7B%7D");
+  // A refused password shows the prompt again; the password never travels
+  // in a URL.
+  ASSERT_EQ(2, c.io.Count(L"Auth"));
+  for (const tsCall* a : c.io.Of(L"Auth")) {
+    EXPECT_TRUE(a->post);
+    EXPECT_EQ(a->url, Source() + L"Auth/");
+  }
+  EXPECT_EQ(m_ann->GetID(), c.io.GetAuthUserID());
+
+  int percent = 0;
+  ASSERT_EQ(0, c.io.LoadDictionary(percent, nullptr));
+  ASSERT_EQ(2, c.doc.GetNumSections());
+  EXPECT_EQ(L"A", c.doc.GetSection(0)->GetName());
+  ASSERT_EQ(3, c.doc.GetSection(0)->GetNumEntries());
+  ASSERT_EQ(1, c.doc.GetSection(1)->GetNumEntries());
+  tcEntry* apple = c.Find(12);
+  ASSERT_NE(nullptr, apple);
+  EXPECT_EQ(L"apple", apple->GetLemmaSignL());
+  EXPECT_TRUE(c.io.IsStub(12));
+  EXPECT_FALSE(c.io.IsNodeLoaded(apple));
+  // The user the server logged on is the document's current user.
+  ASSERT_NE(nullptr, c.doc.GetUserManager()->GetCurrentUser());
+  EXPECT_EQ(L"ann", c.doc.GetUserManager()->GetCurrentUser()->GetName());
+  // Every call after the logon carries the session.
+  for (const tsCall* call : c.io.Of(L"io.EntryLists"))
+    EXPECT_EQ(c.io.GetAuthSessionID(), tPTreeGetString(call->params, L"authsessionid", L""));
+
+  // Loading on demand: one request for a stub, none once loaded.
+  bool invalidated = true;
+  EXPECT_TRUE(c.io.LoadEntry(apple, invalidated));
+  EXPECT_FALSE(invalidated);
+  EXPECT_TRUE(c.io.LoadEntry(apple, invalidated));
+  EXPECT_EQ(1, c.io.Count(L"io.LoadEntry"));
+  EXPECT_TRUE(c.io.IsFullyLoaded(12));
+  EXPECT_EQ(L"apple", c.Find(12)->GetLemmaSignL());
+}
+
+TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) {
+  {
+    tApp()->AppSetDoc(nullptr);
+    tsClient c;
+    EXPECT_LT(c.io.OpenDatasource(Source()), 0);
+    EXPECT_TRUE(Warned(L"Server returned no documents open being served, please check the server is correctly "
+                       L"configured and has a document open"));
+    tApp()->AppSetDoc(&m_doc);
+  }
+  {
+    tsClient c;  // no logon answers: the prompt is cancelled
+    EXPECT_EQ(0, c.io.OpenDatasource(Source()));
+    EXPECT_EQ(0, c.io.Count(L"Auth"));
+  }
+  {
+    // User management off: the logon is offered; cancelled, the document
+    // opens without a session and later calls carry none.
+    m_doc.GetUserManager()->SetEnabled(false);
+    tsClient c;
+    EXPECT_EQ(1, c.io.OpenDatasource(Source()));
+    EXPECT_TRUE(c.io.GetAuthSessionID().empty());
+    int percent = 0;
+    EXPECT_EQ(0, c.io.LoadDictionary(percent, nullptr));
+    EXPECT_EQ(3, c.doc.GetSection(0)->GetNumEntries());
+    for (const tsCall& call : c.io.calls) EXPECT_EQ(call.params.find(L"authsessionid"), call.params.not_found());
+  }
+}
+
+// Replies no real server sends, from a fake one.
+TEST_F(ClientTest, StatusRepliesTheServerDoesNotSend) {
+  struct tsCase {
+    std::string reply;
+    int open;
+  } cases[] = {
+      // Another letter case is no logon mode.
+      {R"({"result":{"databases":"1","authrequired":"Required"},"id":"unused"})", 1},
+      {R"({"result":{"databases":"1"},"id":"unused"})", 1},
+      {R"({"result":{"databases":"","authrequired":"none"},"id":"unused"})", -1},
+      // No "result", not JSON, an empty body.
+      {R"({"id":"unused"})", -1},
+      {"<html>busy</html>", -1},
+      {"", -1},
+  };
+  for (const tsCase& k : cases) {
+    tcLoopbackServer fake([&](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, k.reply, "application/json"); });
+    tcClientIO io;
+    m_logons = {{L"ann", L"pw"}};
+    EXPECT_EQ(k.open, io.OpenDatasource(fake.BaseW() + L"/jsonrpc/")) << k.reply;
+    EXPECT_EQ(1u, fake.Requests().size()) << k.reply;  // no logon was tried
+  }
+}
+
+TEST_F(ClientTest, LoadAllAsksFourHundredAtATimeAndKeepsWhatArrivedBeforeAFailure) {
+  AddServedEntries(398);  // 401 in section A, 1 in B: 402 entries
+  {
+    tsClient c;
+    Connect(c, L"ann");
+    bool invalidated = false;
+    ASSERT_TRUE(c.io.LoadEntry(c.Find(12), invalidated));  // loaded already: not asked again
+    bool cancelled = false;
+    EXPECT_TRUE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+    auto batches = c.io.Of(L"io.LoadEntries");
+    ASSERT_EQ(2u, batches.size());
+    EXPECT_EQ(400u, batches[0]->params.get_child(L"entries").size());
+    EXPECT_EQ(1u, batches[1]->params.get_child(L"entries").size());
+    for (int s = 0; s < 2; ++s)
+      for (int i = 0; i < c.doc.GetSection(s)->GetNumEntries(); ++i)
+        EXPECT_TRUE(c.io.IsNodeLoaded(c.doc.GetSection(s)->GetEntry(i)));
+    // Everything loaded: nothing more is asked.
+    EXPECT_TRUE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+    EXPECT_EQ(2, c.io.Count(L"io.LoadEntries"));
+  }
+  {
+    tsClient c;
+    Connect(c, L"bob");
+    c.io.failOn = [&](const tsCall& call) { return call.method == L"io.LoadEntries" && c.io.Count(L"io.LoadEntries") == 2; };
+    bool invalidated = false, cancelled = false;
+    EXPECT_FALSE(c.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
+    EXPECT_TRUE(Warned(L"Failed to load entry, please check if server is online"));
+    const tcPTree& first = c.io.Of(L"io.LoadEntries")[0]->params.get_child(L"entries");
+    int loaded = 0, stubs = 0;
+    for (int s = 0; s < 2; ++s)
+      for (int i = 0; i < c.doc.GetSection(s)->GetNumEntries(); ++i)
+        (c.io.IsNodeLoaded(c.doc.GetSection(s)->GetEntry(i)) ? loaded : stubs)++;
+    EXPECT_EQ(400, loaded);
+    EXPECT_EQ(2, stubs);
+    EXPECT_TRUE(c.io.IsFullyLoaded((uint32_t)tStringToID(first.front().second.data())));
+  }
+}
+
+TEST_F(ClientTest, SavingSendsTwentyPlusTwentyPerRequestAndCheckoutsHoldUntilSaved) {
+  tsClient c;
+  Connect(c, L"ann");
+  // Three changed entries, checked out first; a check-out granted is
+  // answered here until the entry is saved.
+  std::vector<tcEntry*> changed;
+  for (int s = 0; s < 2; ++s)
+    for (int i = 0; i < c.doc.GetSection(s)->GetNumEntries() && changed.size() < 3; ++i)
+      changed.push_back(c.doc.GetSection(s)->GetEntry(i));
+  ASSERT_EQ(3u, changed.size());
+  for (tcEntry* e : changed) {
+    bool invalidated = false;
+    ASSERT_TRUE(c.io.LoadEntry(e, invalidated));
+    tcCheckout status;
+    teChangedStatus what;
+    ASSERT_TRUE(c.io.RequestCheckout(e, status, what));
+    EXPECT_EQ(CHECKOUT_MINE, status.nStatus);
+    EXPECT_EQ(L"ann", status.sUser);
+  }
+  const int asked = c.io.Count(L"io.RequestCheckout") + c.io.Count(L"io.GetCheckoutStatus");
+  tcCheckout status;
+  teChangedStatus what;
+  c.io.GetCheckoutStatus(changed[0], status);
+  EXPECT_EQ(CHECKOUT_MINE, status.nStatus);
+  EXPECT_TRUE(c.io.RequestCheckout(changed[0], status, what));
+  EXPECT_EQ(asked, c.io.Count(L"io.RequestCheckout") + c.io.Count(L"io.GetCheckoutStatus"));
+  EXPECT_EQ(3, c.io.GetNumCheckouts());
+  for (tcEntry* e : changed) Change(e, e->GetLemmaSignL() + L"-x");
+
+  // 25 new entries; their IDs come from the server in one block.
+  for (int i = 0; i < 25; ++i) {
+    tcEntry* e = static_cast<tcEntry*>(c.doc.AllocateElementByID(4));
+    ASSERT_NE(nullptr, e);
+    ASSERT_NE(0u, e->GetID());
+    e->SetLemmaSign(L"new" + std::to_wstring(i));
+    e->SetNew(true);
+    c.doc.GetSection(1)->InsertEntry(e);
+  }
+  EXPECT_EQ(1, c.io.Count(L"io.AssignIDs"));
+
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, c.io.Save(saved));
+  auto requests = c.io.Of(L"io.SaveEntries");
+  ASSERT_EQ(2u, requests.size());
+  EXPECT_EQ(20u, requests[0]->params.get_child(L"New").size());
+  EXPECT_EQ(3u, requests[0]->params.get_child(L"Changed").size());
+  EXPECT_EQ(5u, requests[1]->params.get_child(L"New").size());
+  EXPECT_TRUE(requests[1]->params.get_child(L"Changed").empty());
+  // The server has them; the marks here are cleared and the check-outs over.
+  EXPECT_EQ(4 + 25, m_secA->GetNumEntries() + m_secB->GetNumEntries());
+  tcEntry* served = tServerFindEntry(&m_doc, changed[0]->GetID());
+  ASSERT_NE(nullptr, served);
+  EXPECT_EQ(changed[0]->GetLemmaSignL(), served->GetLemmaSignL());
+  for (tcEntry* e : changed) EXPECT_FALSE(e->HasChanged());
+  EXPECT_EQ(0, c.io.GetNumCheckouts());
+  // Nothing left to save: no request.
+  ASSERT_EQ(1, c.io.Save(saved));
+  EXPECT_EQ(2, c.io.Count(L"io.SaveEntries"));
+}
+
+TEST_F(ClientTest, PollingSkipsAnUnreadableUpdateAndWarnsOfAMissingNode) {
+  tsClient c;
+  Connect(c, L"ann");
+  c.io.rewrite = [](const tsCall& call, std::string& reply) {
+    if (call.method != L"io.PollForUpdates") return;
+    reply = R"({"result":{"Updates":{"a":"not json","b":"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"4242\"}}",)"
+            R"("c":"{\"\":{\"Command\":\"NodeDeleted\",\"DeletedNodeID\":\"7\"}}"}},"id":"unused"})";
+  };
+  EXPECT_FALSE(c.io.PollForUpdates());  // one update could not be read
+  EXPECT_TRUE(Warned(L"An update from the server cannot be read and was skipped."));
+  EXPECT_TRUE(Warned(L"NodeID=4242"));
+  EXPECT_EQ(nullptr, c.Find(7));  // the update after the bad one was applied
+  EXPECT_EQ(2, c.doc.GetSection(0)->GetNumEntries());
+}
+
+TEST_F(ClientTest, TwoClientsSeeEachOthersSavesAndDeletions) {
+  tsClient a, b;
+  Connect(a, L"ann");
+  Connect(b, L"bob");
+  bool invalidated = false;
+  tcEntry* pearA = a.Find(7);
+  ASSERT_TRUE(a.io.LoadEntry(pearA, invalidated));
+  tcCheckout status;
+  teChangedStatus what;
+  ASSERT_TRUE(a.io.RequestCheckout(pearA, status, what));
+
+  // B is refused; the status says who holds it.
+  EXPECT_FALSE(b.io.RequestCheckout(b.Find(7), status, what));
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  b.io.GetCheckoutStatus(b.Find(7), status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"ann", status.sUser);
+
+  Change(pearA, L"pearl");
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(1, a.io.Save(saved));
+  EXPECT_TRUE(b.io.PollForUpdates());
+  ASSERT_NE(nullptr, b.Find(7));
+  EXPECT_EQ(L"pearl", b.Find(7)->GetLemmaSignL());
+  EXPECT_TRUE(b.io.IsFullyLoaded(7));
+  EXPECT_FALSE(b.Find(7)->HasChanged());
+
+  // A deletes it; B's next poll removes it, and B's own save does not send
+  // that deletion back.
+  tDeleteEntry(&a.doc, pearA);
+  ASSERT_EQ(1, a.io.Save(saved));
+  a.doc.ClearDeleted();
+  EXPECT_EQ(nullptr, tServerFindEntry(&m_doc, 7));
+  EXPECT_TRUE(b.io.PollForUpdates());
+  EXPECT_EQ(nullptr, b.Find(7));
+  EXPECT_EQ(2, b.doc.GetSection(0)->GetNumEntries());
+  ASSERT_EQ(1, b.io.Save(saved));
+  EXPECT_EQ(0, b.io.Count(L"io.SaveDeleted"));
+  // Nothing further queued for B.
+  EXPECT_TRUE(b.io.PollForUpdates());
+}
+
+TEST_F(ClientTest, ASessionReleasesItsCheckouts) {
+  tsClient a, b;
+  Connect(a, L"ann");
+  Connect(b, L"bob");
+  tcCheckout status;
+  teChangedStatus what;
+  ASSERT_TRUE(a.io.RequestCheckout(a.Find(12), status, what));
+  EXPECT_TRUE(a.io.ReleaseAllCheckouts());
+  EXPECT_EQ(0, a.io.GetNumCheckouts());
+  EXPECT_TRUE(b.io.RequestCheckout(b.Find(12), status, what));
+}
+
+TEST(ClientDatasource, ServerAndPortMakeTheAddress) {
+  EXPECT_EQ(L"http://localhost:8080/jsonrpc/", tClientDatasource(L"", L""));
+  EXPECT_EQ(L"http://host:81/jsonrpc/", tClientDatasource(L"host", L"81"));
+  EXPECT_EQ(L"https://example.org:443/jsonrpc/", tClientDatasource(L"https://example.org/", L"443"));
+}
+
+}  // namespace

@@ -1,0 +1,62 @@
+// The document-server client's server chooser as a user sees it.
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+
+#include <functional>
+
+#include "common/PreferenceStore.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/props/Properties.h"
+#include "network/ClientIO.h"
+#include "network/ClientUI.h"
+#include "network/ui/ClientDialogs.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+void TextControls(wxWindow* w, std::vector<wxTextCtrl*>& out) {
+  for (wxWindow* c : w->GetChildren()) {
+    if (wxTextCtrl* t = dynamic_cast<wxTextCtrl*>(c)) out.push_back(t);
+    TextControls(c, out);
+  }
+}
+
+TEST(ClientWindows, TheChooserAsksForServerAndPortAndKeepsThem) {
+  tcProperties store;
+  tSetPreferenceStore(&store);
+  tInstallClientUI();
+  std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
+  {
+    uitest::ModalAnswers answers({[](wxDialog* d) {
+      std::vector<wxTextCtrl*> fields;
+      TextControls(d, fields);
+      ASSERT_GE(fields.size(), 2u);
+      fields[0]->ChangeValue("terms.example.org");
+      fields[1]->ChangeValue("9090");
+      uitest::Screenshot(d, "client_chooser.png", 600);
+      wxCommandEvent ok(wxEVT_BUTTON, wxID_OK);
+      ok.SetEventObject(d->FindWindow(wxID_OK));
+      d->FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(ok);
+    }});
+    ASSERT_TRUE(tSelectDatasource_ZVClient(buffer.data()));
+    ASSERT_EQ(1u, answers.titles.size());
+    EXPECT_EQ("Please select server name and port", answers.titles[0]);
+  }
+  EXPECT_EQ(std::wstring(L"http://terms.example.org:9090/jsonrpc/"), std::wstring(buffer.data()));
+  EXPECT_EQ(L"terms.example.org", store.GetString(L"/zvClient", L"Server", L""));
+  EXPECT_EQ(L"9090", store.GetString(L"/zvClient", L"Port", L""));
+  {
+    // Cancelled: nothing changes.
+    uitest::ModalAnswers answers({});
+    EXPECT_FALSE(tSelectDatasource_ZVClient(buffer.data()));
+  }
+  EXPECT_EQ(L"9090", store.GetString(L"/zvClient", L"Port", L""));
+  tClientUIHooks() = tsClientUIHooks();
+  tSetPreferenceStore(nullptr);
+}
+
+}  // namespace

@@ -19,7 +19,8 @@ std::wstring tDuplicateIDsWarning(int nodes) {
          L" [pairs*2] - auto-repairing. Please inform Quennell this is occurring and what you were doing at the time.";
 }
 
-int tRepairDuplicateIDs(tcDocument* doc, const std::vector<tcNode*>& nodes) {
+int tRepairDuplicateIDs(tcDocument* doc, const std::vector<tcNode*>& nodes,
+                        const std::function<bool(tcEntry*)>& mayChange, std::vector<tsRenumbered>* done) {
   if (!doc) return 0;
   std::set<uint32_t> seen;
   int repaired = 0;
@@ -28,11 +29,13 @@ int tRepairDuplicateIDs(tcDocument* doc, const std::vector<tcNode*>& nodes) {
     if (!id || seen.insert(id).second) continue;
     tcEntry* entry = tGetNodeEntry(n);
     if (entry && !tRequestLoadSafe(entry)) continue;
+    if (entry && mayChange && !mayChange(entry)) continue;
     const uint32_t fresh = doc->AssignID();
     if (!fresh || !n->SetID(fresh)) {
       kwLog(L"tRepairDuplicateIDs: no fresh ID for node %u", id);
       continue;
     }
+    if (done) done->push_back({n, id, fresh});
     if (entry) entry->SetChanged(true, false);
     ++repaired;
   }

@@ -1,10 +1,13 @@
 #pragma once
 // Node IDs that occur more than once in a document (damaged data), found
 // and repaired before a save.
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class tcDocument;
+class tcEntry;
 class tcNode;
 
 // Every node of the document (sections, entries and everything in them)
@@ -17,5 +20,13 @@ std::wstring tDuplicateIDsWarning(int nodes);
 // earlier node of the list; the first node of each group keeps its ID, so
 // that references to it still resolve. The entries of renumbered nodes are
 // loaded first and marked changed, and the document dirty. Returns the
-// number of nodes renumbered.
-int tRepairDuplicateIDs(tcDocument* doc, const std::vector<tcNode*>& nodes);
+// number of nodes renumbered. mayChange, when given, is asked before a node
+// of an entry is renumbered (a check-out); done, when given, receives each
+// renumbering.
+struct tsRenumbered {
+  tcNode* node;
+  uint32_t oldID, newID;
+};
+int tRepairDuplicateIDs(tcDocument* doc, const std::vector<tcNode*>& nodes,
+                        const std::function<bool(tcEntry*)>& mayChange = nullptr,
+                        std::vector<tsRenumbered>* done = nullptr);

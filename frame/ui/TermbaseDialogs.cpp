@@ -676,7 +676,9 @@ void CDlgUsers::OnEnableChange() {
 }
 
 void CDlgUsers::OnAllow(wxCommandEvent&) {
-  if (m_pUsers) m_pUsers->SetAllowWithoutLogon(m_pAllow->GetValue());
+  if (!m_pUsers) return;
+  m_pUsers->SetAllowWithoutLogon(m_pAllow->GetValue());
+  tMarkUsersChanged(m_pDoc);
 }
 
 void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height) {

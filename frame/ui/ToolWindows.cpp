@@ -24,6 +24,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
+#include "frame/ui/DlgAdmin.h"
 #include "frame/ui/DlgMultiDocumentManager.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "frame/ui/FrameWindow.h"
@@ -99,10 +100,7 @@ void CFrameWindow::OpenFindDialog(int mode) {
 
 void CFrameWindow::OpenAdministration() {
   if (!g_pDoc) return;
-  if (!m_pAdminDialog)
-    KeepToolWindow(m_pAdminDialog, new CToolWindowStandIn(this, "Database administration",
-                                                           NotAvailableText("Database administration"),
-                                                           wxDefaultPosition, wxSize(420, 200)));
+  if (!m_pAdminDialog) KeepToolWindow(m_pAdminDialog, new CDlgAdmin(this, g_pDoc));
   m_pAdminDialog->Show();
 }
 

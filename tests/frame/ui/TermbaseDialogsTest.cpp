@@ -223,9 +223,15 @@ TEST_F(TermbaseDialogsTest, EnablingUserManagementAddsTheTrackingFields) {
   EXPECT_TRUE(doc.GetUserManager()->IsEnabled());
   EXPECT_GT(concept->GetNumAttributes(), before);
   EXPECT_TRUE(doc.IsDirty());
+  // The Allow box alone marks the users changed, so a database save
+  // writes it.
+  doc.ClearDirty();
+  doc.m_cUsersChanged = 0;
   dialog.GetAllowBox()->SetValue(true);
   Click(dialog.GetAllowBox(), wxEVT_CHECKBOX, 1);
   EXPECT_TRUE(doc.GetUserManager()->GetAllowWithoutLogon());
+  EXPECT_TRUE(doc.IsDirty());
+  EXPECT_EQ(1, doc.m_cUsersChanged);
 }
 
 TEST_F(TermbaseDialogsTest, SwitchesNeedUserManagementPrivilege) {

@@ -1,0 +1,198 @@
+#include "frame/ui/DlgAdmin.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/sizer.h>
+#include <wx/utils.h>
+
+#include "app/Controller.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/ZVWindow.h"
+#include "common/HtmlPages.h"
+#include "common/Services.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "section/ui/Section.h"
+
+namespace {
+
+wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+bool LinkCallback(void* owner, const wchar_t* link) {
+  return link && static_cast<CDlgAdmin*>(owner)->OnLinkClicked(link);
+}
+
+}  // namespace
+
+CDlgAdmin::CDlgAdmin(wxWindow* parent, tcDocument* doc)
+    : wxDialog(parent, wxID_ANY, Tr("ADMIN_TITLE"), wxDefaultPosition, wxSize(600, 450),
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX),
+      m_pDoc(doc), m_Pages(doc) {
+  kwLog(L"CDlgAdmin::CDlgAdmin");
+  wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+  auto button = [&](int id, const wxString& label) {
+    wxButton* b = new wxButton(this, id, label);
+    row->Add(b, 0, wxALL, 1);
+    return b;
+  };
+  button(ID_ADMIN_ANALYSE, Tr("ADMIN_ANALYSE"));
+  button(ID_ADMIN_REPAIR, Tr("ADMIN_REPAIR"));
+  button(ID_ADMIN_SAVE_REPORT, Tr("ADMIN_SAVE_REPORT"));
+  button(ID_ADMIN_INFO, Tr("ADMIN_DATABASE_INFO"));
+  wxButton* optimise = button(ID_ADMIN_OPTIMISE, wxString(g_LocEngine.FindTranslation("Optimise indexes")));
+  button(ID_ADMIN_HELP, Tr("ADMIN_HELP"));
+  tcIO* io = tApp()->GetCurrentIO();
+  optimise->Enable(io && io->CanOptimiseIndexes());
+  main->Add(row, 0, wxALL, 2);
+  m_pShowIDsCheck = new wxCheckBox(this, ID_ADMIN_SHOW_IDS, Tr("ADMIN_SHOW_NODE_IDS"));
+  m_pShowIDsCheck->SetValue(g_bShowIDs);
+  main->Add(m_pShowIDsCheck, 0, wxALL, 2);
+  m_pAdvancedCheck = new wxCheckBox(this, ID_ADMIN_ADVANCED, Tr("ADMIN_ADVANCED"));
+  m_pAdvancedCheck->SetValue(g_bAdminFeaturesEnabled);
+  main->Add(m_pAdvancedCheck, 0, wxALL, 2);
+  m_pHTML = CreateHTMLWindow(this, this, LinkCallback, nullptr, -1);
+  main->Add(m_pHTML->GetWindow(), 1, wxEXPAND | wxALL, 2);
+  main->Add(new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE")), 0, wxALIGN_CENTER | wxALL, 2);
+  SetSizer(main);
+  Layout();
+
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnAnalyse, this, ID_ADMIN_ANALYSE);
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnRepair, this, ID_ADMIN_REPAIR);
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnSaveReport, this, ID_ADMIN_SAVE_REPORT);
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnInfo, this, ID_ADMIN_INFO);
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnOptimiseIndexes, this, ID_ADMIN_OPTIMISE);
+  Bind(wxEVT_BUTTON, &CDlgAdmin::OnHelp, this, ID_ADMIN_HELP);
+  Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnShowNodeIDs, this, ID_ADMIN_SHOW_IDS);
+  Bind(wxEVT_CHECKBOX, &CDlgAdmin::OnAdvanced, this, ID_ADMIN_ADVANCED);
+  // Closing only hides the window: results and switches stay.
+  Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { Hide(); }, wxID_OK);
+  Bind(wxEVT_CLOSE_WINDOW, [this](wxCloseEvent& e) {
+    if (e.CanVeto()) {
+      e.Veto();
+      Hide();
+    } else {
+      Destroy();
+    }
+  });
+
+  m_Pages.Help();
+  ShowReport();
+  Centre(wxBOTH);
+}
+
+CDlgAdmin::~CDlgAdmin() {
+  g_bShowIDs = false;
+  g_bAdminFeaturesEnabled = false;
+  DeleteHTMLWindow(m_pHTML);
+}
+
+void CDlgAdmin::ShowReport() {
+  if (m_pHTML) m_pHTML->SetPage8(m_Pages.Report());
+}
+
+void CDlgAdmin::OnAnalyse(wxCommandEvent&) {
+  wxBusyCursor busy;
+  m_Pages.Analyze();
+  ShowReport();
+}
+
+void CDlgAdmin::OnRepair(wxCommandEvent&) {
+  if (m_Pages.IsRepaired()) return;
+  if (!m_Pages.IsAnalysed()) {
+    tMessages().Message(g_LocEngine.FindTranslation("ADMIN_MUST_ANALYSE"),
+                        g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this);
+    return;
+  }
+  if (m_Pages.TotalErrors() == 0) {
+    tMessages().Message(g_LocEngine.FindTranslation("ADMIN_NO_ERRORS_FOUND"),
+                        g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"), wxOK | tMB_ICON_INFORMATION, this);
+    return;
+  }
+  wxBusyCursor busy;
+  if (!m_Pages.Repair()) return;
+  ShowReport();
+  tRefreshAllZVWindows();
+}
+
+void CDlgAdmin::OnSaveReport(wxCommandEvent&) {
+  if (!m_Pages.IsAnalysed() && !m_Pages.IsRepaired()) {
+    tMessages().Message(g_LocEngine.FindTranslation("ADMIN_NO_RESULTS"),
+                        g_LocEngine.FindTranslation("MESSAGE_NOTHING_TO_DO"), wxOK | tMB_ICON_INFORMATION, this);
+    return;
+  }
+  const std::wstring name =
+      g_LocEngine.FindTranslation(m_Pages.IsRepaired() ? "ADMIN_FILENAME_REPAIR" : "ADMIN_FILENAME_ANALYSE");
+  const std::wstring filter = g_LocEngine.FindTranslation("FILETYPE_HTML") + L" (*.html;*.htm)|*.html;*.htm|" +
+                              g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
+  const std::wstring path =
+      tFileChoosers().SaveFile(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), L"", name, filter, this);
+  if (path.empty()) return;
+  std::wstring error;
+  if (!tWriteFileAtomically(path, m_Pages.Report(), error))
+    tMessages().Message(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE"),
+                        g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
+}
+
+void CDlgAdmin::OnInfo(wxCommandEvent&) {
+  m_Pages.Info();
+  ShowReport();
+}
+
+void CDlgAdmin::OnOptimiseIndexes(wxCommandEvent&) {
+  m_Pages.Discard();
+  if (m_pHTML) m_pHTML->SetPage8("<html><body><p><b>Optimising indexes...</b></p></body></html>");
+  wxSafeYield(this);
+  m_Pages.OptimiseIndexes(tApp()->GetCurrentIO());
+  ShowReport();
+}
+
+void CDlgAdmin::OnHelp(wxCommandEvent&) {
+  m_Pages.Help();
+  ShowReport();
+}
+
+void CDlgAdmin::OnShowNodeIDs(wxCommandEvent&) {
+  g_bShowIDs = !g_bShowIDs;
+  tRefreshAllZVWindows();
+}
+
+void CDlgAdmin::OnAdvanced(wxCommandEvent&) {
+  g_bAdminFeaturesEnabled = !g_bAdminFeaturesEnabled;
+  tRefreshAllZVWindows();
+}
+
+bool CDlgAdmin::OnLinkClicked(const std::wstring& url) {
+  tcDebugInfo scope("CDlgAdmin::OnLinkClicked");
+  kwLog(L"DLGADMIN:LINK:%ls", url.c_str());
+  if (tHandleCommonLink(url)) return true;
+  const std::wstring dup = L"plov://ANALYZE_DUP_IDS/", filter = L"plov://FILTER_NODE_ID/";
+  if (url.compare(0, dup.size(), dup) == 0) {
+    wxBusyCursor busy;
+    m_Pages.Analyze(true);
+    ShowReport();
+    return true;
+  }
+  if (url.compare(0, filter.size(), filter) == 0) {
+    kwLog(L"FILTER_NODE_ID:%ls", url.substr(filter.size()).c_str());
+    const uint32_t id = (uint32_t)tStringToID(url.substr(filter.size()));
+    std::vector<CZVWindowBase*> windows;
+    if (CController* c = tController()) c->GetAllSectionWindows(windows);
+    for (CZVWindowBase* w : windows)
+      if (CSection* s = dynamic_cast<CSection*>(CZVWindow::FromBase(w))) {
+        tcFilter* f = new tcFilterNodeID(id);
+        s->AddTemporaryUserFilter(f);
+        s->ApplySpecialFilter(f);
+      }
+    return true;
+  }
+  return false;
+}

@@ -1,0 +1,153 @@
+// The administration window's checks, report and repair, headless.
+#include <gtest/gtest.h>
+
+#include "common/Services.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/References.h"
+#include "frame/AdminAnalysis.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+class AdminAnalysisTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    m_doc.CreateDefaultPlovDTD();
+    m_doc.CreateDoc(L"admin");
+    m_section = m_doc.GetDictionary()->AddLanguage(L"A");
+  }
+  tcEntry* Add(const std::wstring& headword) {
+    tcEntry* e = static_cast<tcEntry*>(m_doc.AllocateElementByID(4));
+    e->SetLemmaSign(headword);
+    m_section->InsertEntry(e);
+    return e;
+  }
+  tcReferences* Refs(tcEntry* in) {
+    const tcElement* type = m_doc.GetDTD()->FindElementByClass(NODE_REFERENCES);
+    tcReferences* r = static_cast<tcReferences*>(m_doc.AllocateElementByID(type->GetID()));
+    in->AddChildLast(r);
+    return r;
+  }
+  bool Has(const tcAdminPages& p, const std::string& text) { return p.Report().find(text) != std::string::npos; }
+
+  tcDocument m_doc;
+  tcLanguage* m_section = nullptr;
+};
+
+TEST_F(AdminAnalysisTest, ThreeNodesSharingAnIDGiveTwoPairsAndZeroIDsNeverPair) {
+  tcEntry* a = Add(L"alpha");
+  tcEntry* b = Add(L"beta");
+  tcEntry* c = Add(L"gamma");
+  testsupport::ForceNodeID(a, 7);
+  testsupport::ForceNodeID(b, 7);
+  testsupport::ForceNodeID(c, 7);
+  std::vector<tcNode*> pairs;
+  tFindDuplicateIDPairs(&m_doc, pairs);
+  ASSERT_EQ(4u, pairs.size());
+  EXPECT_EQ(pairs[1], pairs[2]);
+
+  tcAdminPages pages(&m_doc);
+  pages.Analyze();
+  EXPECT_TRUE(Has(pages, "<p>Duplicate ID pairs found: 2\n"));
+  EXPECT_TRUE(Has(pages, "<p>Duplicate ID pairs [duplicate pairs: 2, entries: 3]:"));
+  // The second row repeats the first row's ID: bold.
+  const std::string& r = pages.Report();
+  const size_t second = r.find("<tr><td>2</td>");
+  ASSERT_NE(std::string::npos, second);
+  EXPECT_EQ(r.find("<td>7</td>", r.find("<tr><td>1</td>")) < second, true);
+  EXPECT_NE(std::string::npos, r.find("<td><b>7</b></td><td><b>7</b></td>", second));
+
+  // Two element nodes without an ID: zero IDs, never a pair.
+  tcEntry* d = Add(L"delta");
+  tcEntry* e = Add(L"epsilon");
+  testsupport::ForceNodeID(d, 0);
+  testsupport::ForceNodeID(e, 0);
+  std::vector<tcNode*> zero;
+  tFindZeroIDs(&m_doc, zero);
+  EXPECT_EQ(2u, zero.size());
+  tFindDuplicateIDPairs(&m_doc, pairs);
+  EXPECT_EQ(4u, pairs.size());
+}
+
+TEST_F(AdminAnalysisTest, HomonymNumbers) {
+  struct tsCase {
+    std::vector<int> numbers;  // of a run of equal headwords
+    std::vector<int> wrong;    // indexes reported
+  } cases[] = {
+      {{1}, {0}},
+      {{0}, {}},
+      {{1, 3}, {1}},
+      {{2, 1}, {0, 1}},
+      {{1, 2}, {}},
+  };
+  for (const tsCase& k : cases) {
+    tcDocument doc;
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDoc(L"h");
+    tcLanguage* s = doc.GetDictionary()->AddLanguage(L"A");
+    std::vector<tcEntry*> run;
+    for (size_t i = 0; i < k.numbers.size(); ++i) {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+      e->SetLemmaSign(L"same");
+      s->InsertEntry(e);
+      run.push_back(e);
+    }
+    for (size_t i = 0; i < run.size(); ++i) s->GetEntry((int)i)->SetHomNum(k.numbers[i]);
+    std::vector<tcEntry*> out, expected;
+    for (int i : k.wrong) expected.push_back(s->GetEntry(i));
+    tFindIncorrectHomonymNumbers(&doc, out);
+    EXPECT_EQ(expected, out) << k.numbers.size();
+  }
+}
+
+TEST_F(AdminAnalysisTest, RepairKeepsTheFirstIDSoEveryReferenceResolves) {
+  tcEntry* a = Add(L"alpha");
+  tcEntry* b = Add(L"beta");
+  tcEntry* c = Add(L"gamma");
+  // c refers to a, and to an entry that no longer exists (twice).
+  tcReferences* r = Refs(c);
+  r->AddRefEntry(a->GetID(), 1);
+  r->AddRefEntry(99991, 1);
+  r->AddRefEntry(99992, 1);
+  testsupport::ForceNodeID(b, a->GetID());
+  tcAdminPages pages(&m_doc);
+  pages.Analyze();
+  EXPECT_EQ(2, (int)pages.m_apInvalidRefs.size());
+  EXPECT_EQ(3, pages.TotalErrors());
+  m_doc.ClearDirty();
+  ASSERT_TRUE(pages.Repair());
+  EXPECT_TRUE(pages.IsRepaired());
+  EXPECT_NE(a->GetID(), b->GetID());
+  ASSERT_EQ(1, r->GetNumRefEntries());
+  EXPECT_EQ(a, r->GetRefEntry(0));
+  EXPECT_TRUE(c->HasChanged());
+  EXPECT_TRUE(m_doc.IsDirty());
+  EXPECT_TRUE(Has(pages, "Removing invalid reference on entry: gamma"));
+  // Nothing left.
+  tcAdminPages again(&m_doc);
+  again.Analyze();
+  EXPECT_EQ(0, again.TotalErrors());
+}
+
+TEST_F(AdminAnalysisTest, PagesEscapeDocumentTextAndShortenNodeTexts) {
+  tcEntry* a = Add(L"<script>alert(1)</script>");
+  tcEntry* b = Add(L"b&b");
+  testsupport::ForceNodeID(b, a->GetID());
+  tcAdminPages pages(&m_doc);
+  pages.Analyze();
+  EXPECT_FALSE(Has(pages, "<script>alert")) << pages.Report();
+  EXPECT_TRUE(Has(pages, "&lt;script&gt;"));
+  EXPECT_TRUE(Has(pages, "b&amp;b"));
+  EXPECT_EQ(std::wstring(30, L'x'), tAdminShortText(std::wstring(30, L'x')));
+  EXPECT_EQ(std::wstring(28, L'x') + L"...", tAdminShortText(std::wstring(31, L'x')));
+  // The help and information pages hold no results.
+  pages.Info();
+  EXPECT_FALSE(pages.IsAnalysed());
+  EXPECT_TRUE(Has(pages, "<p>Next ID: "));
+}
+
+}  // namespace

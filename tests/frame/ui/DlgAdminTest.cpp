@@ -17,6 +17,8 @@
 
 namespace {
 
+using namespace frameid;
+
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
 class DlgAdminTest : public FrameTestFixture {

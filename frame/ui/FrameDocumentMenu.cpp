@@ -28,6 +28,7 @@
 #include "section/ui/Section.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/DTDAndStyles.h"
+#include "statistics/ui/DlgUserStats.h"
 #include "frame/ExportImport.h"
 #include "app/Controller.h"
 #include "app/DocController.h"
@@ -58,17 +59,6 @@ void Inform(const std::wstring& text, wxWindow* parent) {
     tMessageBox(text, Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, parent);
 }
 
-// The stand-in for a dialog of a part this build does not have, at five
-// sixths (or eight ninths) of the main window's size.
-void StandIn(CFrameWindow* frame, const char* titleKey, const wxString& what, bool eightNinths) {
-  int width = 0, height = 0;
-  const wxSize size = frame->GetSize();
-  if (eightNinths)
-    tEightNinthsSize(size.GetWidth(), size.GetHeight(), width, height);
-  else
-    tFiveSixthsSize(size.GetWidth(), size.GetHeight(), width, height);
-  frame->ShowStandInWindow(Tr(titleKey), what + " is not available in this version.", true, wxSize(width, height));
-}
 }  // namespace
 
 void CFrameWindow::OnDictionaryProperties(wxCommandEvent&) {
@@ -233,7 +223,10 @@ void CFrameWindow::OnDictionaryUserStats(wxCommandEvent&) {
   LogUsage("ui", "CFrameWindow::OnDictionaryUserStats");
   tcDebugInfo scope("OnDUserStats");
   if (!g_pDoc || tRequestLoadAll(nullptr, false) != 1) return;
-  StandIn(this, "MENU_DATABASE_USERSTATISTICS", "The user statistics dialog", true);
+  const wxSize size = GetSize();
+  int width = 0, height = 0;
+  tEightNinthsSize(size.GetWidth(), size.GetHeight(), width, height);
+  tRunUserStatsDialog(this, g_pDoc, wxSize(std::max(width, 620), std::max(height, 440)));
 }
 
 void CFrameWindow::OnDictionaryErrorCheck(wxCommandEvent&) { ErrorCheck(); }

@@ -1,0 +1,151 @@
+// The document-server client and the user statistics.
+// - client_loadall: opening a served 10,000-entry termbase from a loopback
+//   server and loading every entry (400 per request), beside
+//   native_open: opening the same termbase from its native file.
+// - userstats: the statistics page and export of 100,000 entries whose
+//   changes span ten years, beside plain_pass: one pass over the entries
+//   reading the same two fields.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "GeneratedTermbase.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/props/Properties.h"
+#include "network/ClientIO.h"
+#include "network/DocServer.h"
+#include "network/ServerManagement.h"
+#include "statistics/UserStats.h"
+
+namespace {
+
+struct tsServedTermbase {
+  tcProperties store;
+  bench::Termbase tb{10000};
+  std::string path = "/tmp/nomyra_clientbench_" + std::to_string(getpid()) + ".nomyra";
+  tsServedTermbase() {
+    tSetPreferenceStore(&store);
+    store.SetProperty(1, L"/Server/Network", L"Port", L"0");
+    std::vector<uint8_t> bytes;
+    std::wstring error;
+    tHalvorFileWrite(tb.doc, bytes, error);
+    tWriteFileAtomically(tFromUTF8(path), bytes, error);
+    tApp()->AppSetDoc(&tb.doc);
+    tServerManagerInit();
+    tStartPlovServer(false);
+  }
+  ~tsServedTermbase() {
+    tStopPlovServer();
+    tApp()->AppSetDoc(nullptr);
+    tSetPreferenceStore(nullptr);
+    std::remove(path.c_str());
+  }
+};
+tsServedTermbase& Served() {
+  static tsServedTermbase s;
+  return s;
+}
+
+void BM_ClientLoadAll(benchmark::State& state) {
+  (void)Served();
+  const std::wstring source = L"http://127.0.0.1:" + std::to_wstring(tDocServerPort()) + L"/jsonrpc/";
+  for (auto _ : state) {
+    auto doc = std::make_unique<tcDocument>();
+    tcClientIO io;
+    io.AttachDoc(doc.get());
+    int percent = 0;
+    bool invalidated = false, cancelled = false;
+    if (io.OpenDatasource(source) != 1 || io.LoadDictionary(percent, nullptr) != 0 ||
+        !io.LoadAll(nullptr, false, nullptr, invalidated, cancelled) || doc->GetSection(0)->GetNumEntries() != 10000)
+      state.SkipWithError("client load failed");
+    io.DetachDoc();
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+
+void BM_NativeOpen(benchmark::State& state) {
+  const std::wstring path = tFromUTF8(Served().path);
+  for (auto _ : state) {
+    auto doc = std::make_unique<tcDocument>();
+    tcHalvorFile io;
+    io.AttachDoc(doc.get());
+    io.OpenDatasource(path);
+    std::vector<wchar_t> buf(kIOStatusBufferSize);
+    int percent = 0, r;
+    do r = io.LoadDictionary(percent, buf.data());
+    while (r > 0);
+    if (r < 0 || doc->GetSection(0)->GetNumEntries() != 10000) state.SkipWithError("native load failed");
+    io.DetachDoc();
+    state.PauseTiming();
+    doc.reset();
+    state.ResumeTiming();
+  }
+}
+// Registered here so that the server is set up before either runs.
+BENCHMARK(BM_ClientLoadAll)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_NativeOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// 100,000 entries changed over ten years by five users.
+struct tsChanged {
+  tcDocument doc;
+  tcLanguage* section = nullptr;
+  tsChanged() {
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDoc(L"stats");
+    section = doc.GetDictionary()->AddLanguage(L"A");
+    std::vector<uint32_t> users;
+    for (int u = 0; u < 5; ++u) users.push_back(doc.GetUserManager()->AddUser(L"u" + std::to_wstring(u), L"pw")->GetID());
+    tcSectionBulkInsert bulk(section);
+    const long long start = 1420070400;  // 2015-01-01
+    for (int i = 0; i < 100000; ++i) {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+      e->SetStoredValue(1, L"w" + std::to_wstring(i));
+      e->SetStoredValue(11, std::to_wstring(start + (long long)(i % 3650) * 86400 + 3600));
+      e->SetStoredValue(9, std::to_wstring(users[i % 5]));
+      section->InsertEntry(e);
+    }
+  }
+};
+tsChanged& Changed() {
+  static tsChanged c;
+  return c;
+}
+
+void BM_UserStats(benchmark::State& state) {
+  tsChanged& c = Changed();
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::vector<tcSectionUserStats> cache;
+    tsUserStatsOptions o;
+    o.days = -1;
+    bytes = tUserStatsPage(&c.doc, cache, o).size() + tUserStatsExport(&c.doc).size();
+  }
+  state.counters["bytes"] = (double)bytes;
+}
+BENCHMARK(BM_UserStats)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlainPass(benchmark::State& state) {
+  tsChanged& c = Changed();
+  for (auto _ : state) {
+    size_t n = 0;
+    for (int i = 0; i < c.section->GetNumEntries(); ++i) {
+      const tcEntry* e = c.section->GetEntry(i);
+      const std::wstring* d = e->GetStoredValue(11);
+      const std::wstring* u = e->GetStoredValue(9);
+      n += (d ? d->size() : 0) + (u ? u->size() : 0);
+    }
+    benchmark::DoNotOptimize(n);
+  }
+}
+BENCHMARK(BM_PlainPass)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

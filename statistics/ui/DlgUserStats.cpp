@@ -1,0 +1,114 @@
+#include "statistics/ui/DlgUserStats.h"
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/icon.h>
+#include <wx/sizer.h>
+#include <wx/statline.h>
+#include <wx/stattext.h>
+#include <wx/stopwatch.h>
+#include <wx/utils.h>
+
+#include "common/HtmlPages.h"
+#include "common/Services.h"
+#include "common/ui/HtmlProvider.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+
+namespace {
+
+wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+
+bool NoLinks(void*, const wchar_t*) { return false; }
+
+// "*" and anything else that is no number: -1.
+int ParseChoice(const wxChoice* c) {
+  long v = -1;
+  return c->GetStringSelection().ToLong(&v, 10) ? (int)v : -1;
+}
+
+}  // namespace
+
+CDlgUserStats::CDlgUserStats(wxWindow* parent, tcDocument* doc, const wxSize& size)
+    : wxDialog(parent, wxID_ANY, "User Statistics", wxDefaultPosition, size,
+               wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX),
+      m_pDoc(doc) {
+  kwLog(L"CDlgUserStats::CDlgUserStats");
+  const wxString icon = wxString(g_sDataPath) + "Images/Menu/Statistics.png";
+  if (wxFileExists(icon)) SetIcon(wxIcon(icon, wxBITMAP_TYPE_PNG));
+  wxBoxSizer* main = new wxBoxSizer(wxVERTICAL);
+  wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
+  row->Add(new wxStaticText(this, wxID_ANY, "Days:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  m_pDays = new wxChoice(this, ID_USERSTATS_DAYS);
+  for (const char* d : {"*", "365", "270", "180", "120", "90", "60", "45", "30", "14"}) m_pDays->Append(d);
+  m_pDays->SetStringSelection("180");
+  row->Add(m_pDays, 0, wxALL, 2);
+  row->Add(new wxStaticText(this, wxID_ANY, "Cap:"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 2);
+  m_pCap = new wxChoice(this, ID_USERSTATS_CAP);
+  for (const char* c : {"*", "50", "100", "120", "150", "200", "250", "300", "400", "500", "700", "1000"})
+    m_pCap->Append(c);
+  m_pCap->SetStringSelection("120");
+  row->Add(m_pCap, 0, wxALL, 2);
+  row->Add(new wxButton(this, ID_USERSTATS_EXPORT, "Export"), 0, wxALL, 2);
+  main->Add(row, 0, wxALL, 2);
+  m_pHTML = CreateHTMLWindow(this, this, NoLinks, nullptr, -1);
+  main->Add(m_pHTML->GetWindow(), 1, wxEXPAND);
+  main->Add(new wxStaticLine(this), 0, wxEXPAND | wxALL, 4);
+  main->Add(new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE")), 0, wxALIGN_CENTER);
+  SetSizer(main);
+  Layout();
+  Bind(wxEVT_CHOICE, &CDlgUserStats::OnDaysChoice, this, ID_USERSTATS_DAYS);
+  Bind(wxEVT_CHOICE, &CDlgUserStats::OnCapChoice, this, ID_USERSTATS_CAP);
+  Bind(wxEVT_BUTTON, &CDlgUserStats::OnExport, this, ID_USERSTATS_EXPORT);
+  Centre(wxBOTH);
+  UpdateStats();
+}
+
+CDlgUserStats::~CDlgUserStats() { DeleteHTMLWindow(m_pHTML); }
+
+void CDlgUserStats::UpdateStats() {
+  wxBusyCursor busy;
+  wxStopWatch watch;
+  tsUserStatsOptions o;
+  o.days = m_nDays;
+  o.cap = m_nCap;
+  o.width = GetClientSize().GetWidth();
+  o.engine = g_nWebLayoutEngine;
+  o.dataPath = g_sDataPath;
+  m_sReport = tUserStatsPage(m_pDoc, m_aSectionStats, o);
+  kwLog(L"USERSTATS: took %d ms", (int)watch.Time());
+  if (m_pHTML) m_pHTML->SetPage8(m_sReport);
+}
+
+void CDlgUserStats::OnDaysChoice(wxCommandEvent&) {
+  const int old = m_nDays;
+  m_nDays = ParseChoice(m_pDays);
+  if (m_nDays != old) UpdateStats();
+}
+
+void CDlgUserStats::OnCapChoice(wxCommandEvent&) {
+  const int old = m_nCap;
+  m_nCap = ParseChoice(m_pCap);
+  if (m_nCap != old) UpdateStats();
+}
+
+void CDlgUserStats::OnExport(wxCommandEvent&) {
+  const std::wstring filter = g_LocEngine.FindTranslation("FILETYPE_CSV") + L" (*.csv)|*.csv|" +
+                              g_LocEngine.FindTranslation("FILETYPE_TEXT") + L" (*.txt)|*.txt|" +
+                              g_LocEngine.FindTranslation("FILETYPE_ALL") + L" (*.*)|*.*";
+  const std::wstring path =
+      tFileChoosers().SaveFile(g_LocEngine.FindTranslation("DLG_FILE_SELECTOUTPUTFILE"), L"", L"", filter, this);
+  if (path.empty()) return;
+  wxBusyCursor busy;
+  std::wstring error;
+  if (!tWriteFileAtomically(path, tUserStatsExport(m_pDoc), error))
+    tMessages().Message(g_LocEngine.FindTranslation("FILE_COULD_NOT_SAVE"),
+                        g_LocEngine.FindTranslation("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
+}
+
+void tRunUserStatsDialog(wxWindow* parent, tcDocument* doc, const wxSize& size) {
+  CDlgUserStats dialog(parent, doc, size);
+  dialog.ShowModal();
+}

@@ -1,0 +1,49 @@
+#pragma once
+// The user statistics window: per section, a bar chart of the entries last
+// changed on each day for all users and for each user, with the number of
+// days shown and the clip height (Cap) to choose, and the per-day counts to
+// export.
+#include <vector>
+
+#include <wx/dialog.h>
+
+#include "statistics/UserStats.h"
+
+class CHtmlProvider;
+class tcDocument;
+class wxChoice;
+
+enum {
+  ID_USERSTATS_DAYS = 11099,
+  ID_USERSTATS_CAP = 11100,
+  ID_USERSTATS_EXPORT = 11101,
+};
+
+class CDlgUserStats : public wxDialog {
+ public:
+  CDlgUserStats(wxWindow* parent, tcDocument* doc, const wxSize& size);
+  ~CDlgUserStats() override;
+
+  void OnDaysChoice(wxCommandEvent& event);
+  void OnCapChoice(wxCommandEvent& event);
+  void OnExport(wxCommandEvent& event);
+  // Rebuilds the page.
+  void UpdateStats();
+
+  int GetDays() const { return m_nDays; }
+  int GetCap() const { return m_nCap; }
+  const std::string& GetReport() const { return m_sReport; }
+
+ private:
+  tcDocument* m_pDoc;
+  std::vector<tcSectionUserStats> m_aSectionStats;
+  int m_nDays = 180;
+  int m_nCap = 120;
+  wxChoice* m_pDays = nullptr;
+  wxChoice* m_pCap = nullptr;
+  CHtmlProvider* m_pHTML = nullptr;
+  std::string m_sReport;
+};
+
+// Runs the window modally over the frame.
+void tRunUserStatsDialog(wxWindow* parent, tcDocument* doc, const wxSize& size);

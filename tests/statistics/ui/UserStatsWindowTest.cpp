@@ -1,0 +1,90 @@
+// The user statistics window from the Database menu on the sample
+// termbase: its controls, the charts of two users, the export, and the page
+// rendered by a real browser.
+#include "frame/ui/FrameTestFixture.h"
+
+#include <unistd.h>
+
+#include <wx/choice.h>
+
+#include "common/CommandIds.h"
+#include "common/DocumentHelpers.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/model/Users.h"
+#include "statistics/UserStats.h"
+#include "statistics/ui/DlgUserStats.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+class UserStatsWindowTest : public FrameTestFixture {};
+
+TEST_F(UserStatsWindowTest, ChartsPerUserExportAndTheBrowserRendersThePage) {
+  frame->OpenDocument(sample, true, true);
+  ASSERT_NE(nullptr, g_pDoc);
+  tcUserManager* users = g_pDoc->GetUserManager();
+  tcUser* ann = users->AddUser(L"ann", L"pw");
+  users->AddUser(L"<i>bob</i>", L"pw");
+  tCreateUserTrackingAttributesIfNotExist(g_pDoc);
+  tcLanguage* s = g_pDoc->GetSection(0);
+  ASSERT_GE(s->GetNumEntries(), 3);
+  tcElement* entry = s->GetEntry(0)->GetElement();
+  const tcAttribute* date = entry->FindAttributeByDefType(ATTRDEF_DATECHANGED);
+  const tcAttribute* who = entry->FindAttributeByDefType(ATTRDEF_USERCHANGED);
+  ASSERT_NE(nullptr, date);
+  ASSERT_NE(nullptr, who);
+  const wchar_t* days[] = {L"2024-05-17", L"2024-05-19", L"2024-05-19"};
+  for (int i = 0; i < 3; ++i) {
+    s->GetEntry(i)->SetStoredValue(date->GetID(), days[i]);
+    s->GetEntry(i)->SetStoredValue(who->GetID(), i == 0 ? std::to_wstring(ann->GetID()) : L"<i>bob</i>");
+  }
+  const std::wstring exported = m_dir.wpath() + L"/days.csv";
+  services->files->answers.push_back(exported);
+  std::string page;
+  uitest::ModalAnswers answers({[&](wxDialog* d) {
+    CDlgUserStats* stats = dynamic_cast<CDlgUserStats*>(d);
+    ASSERT_NE(nullptr, stats);
+    for (int id : {ID_USERSTATS_DAYS, ID_USERSTATS_CAP, ID_USERSTATS_EXPORT}) EXPECT_NE(nullptr, d->FindWindow(id));
+    wxChoice* cap = dynamic_cast<wxChoice*>(d->FindWindow(ID_USERSTATS_CAP));
+    cap->SetStringSelection("*");
+    wxCommandEvent pick(wxEVT_CHOICE, ID_USERSTATS_CAP);
+    pick.SetEventObject(cap);
+    cap->GetEventHandler()->ProcessEvent(pick);
+    EXPECT_EQ(-1, stats->GetCap());
+    page = stats->GetReport();
+    uitest::Screenshot(d, "user_statistics.png", 1000);
+    wxCommandEvent e(wxEVT_BUTTON, ID_USERSTATS_EXPORT);
+    e.SetEventObject(d->FindWindow(ID_USERSTATS_EXPORT));
+    d->FindWindow(ID_USERSTATS_EXPORT)->GetEventHandler()->ProcessEvent(e);
+    d->EndModal(wxID_OK);
+  }});
+  frame->Hide();
+  wxCommandEvent menu(wxEVT_MENU, frameid::kDatabaseUserStatistics);
+  frame->GetEventHandler()->ProcessEvent(menu);
+  frame->Show();
+  ASSERT_EQ(1u, answers.titles.size());
+  EXPECT_EQ("User Statistics", answers.titles[0]);
+  EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(exported)).find("2024-05-17,1\n2024-05-18,0\n2024-05-19,2\n"));
+  EXPECT_NE(std::string::npos, page.find("&lt;i&gt;bob&lt;/i&gt;"));
+
+  if (access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "chromium is not installed (scripts/install-deps)";
+  const std::string file = m_dir.path() + "/stats.html";
+  testsupport::WriteFile(file, page);
+  testsupport::TempDir profile;
+  testsupport::ProgramOutput r = testsupport::RunProgramOutput(
+      {"/usr/bin/chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+       "--user-data-dir=" + profile.path() + "/p", "--virtual-time-budget=2000", "--dump-dom", "file://" + file},
+      120);
+  ASSERT_EQ(0, r.code) << r.err;
+  EXPECT_NE(std::string::npos, r.out.find("<title>User Statistics</title>")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("&lt;i&gt;bob&lt;/i&gt;")) << r.out;  // shown as text
+  EXPECT_EQ(std::string::npos, r.out.find("<i>bob</i>")) << r.out;
+  EXPECT_NE(std::string::npos, r.out.find("Images/Bar.png")) << r.out;
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -287,11 +288,20 @@ void tcAdminPages::GenerateReport() {
           const tcAttribute* attr = element->GetAttribute(i);
           const int def = attr->GetDefaultType(), type = attr->GetType();
           const std::wstring* value = ea->GetStoredValue(attr->GetID());
-          if ((def == 8 || def == 9) && type == 1) {
-            tcUser* u = users && value ? users->FindUserByID((uint32_t)tStringToID(*value)) : nullptr;
-            p += u ? (def == 8 ? "<td>+" : "<td>Edited:") + Esc(u->GetName()) + "</td>" : "<td>&nbsp;</td>";
-          } else if ((def == 10 || def == 11) && type == 0) {
-            p += (def == 10 ? "<td>+" : "<td>Edited:") + Esc(value ? *value : L"") + "</td>";
+          if (def == 8 || def == 9) {
+            // The user as an ID or, as the core stores it, by name.
+            std::wstring name;
+            if (value && type == 1) {
+              if (tcUser* u = users ? users->FindUserByID((uint32_t)tStringToID(*value)) : nullptr) name = u->GetName();
+            } else if (value) {
+              name = *value;
+            }
+            p += name.empty() ? std::string("<td>&nbsp;</td>")
+                              : (def == 8 ? "<td>+" : "<td>Edited:") + Esc(name) + "</td>";
+          } else if (def == 10 || def == 11) {
+            p += value && !value->empty()
+                     ? (def == 10 ? "<td>+" : "<td>Edited:") + Esc(tFormatStampTime(*value)) + "</td>"
+                     : std::string("<td>&nbsp;</td>");
           }
         }
         p += "</tr>";

@@ -242,9 +242,19 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
 bool tcClientIO::Logon(const std::wstring& mode) {
   const std::wstring title = g_LocEngine.FindTranslation("LOGON_TITLE");
   auto& prompt = tClientUIHooks().logon;
+  // Credentials handed in with the data source are tried once first.
+  bool given = !GetAuthUser().empty();
   for (;;) {
     std::wstring user, password;
-    const bool ok = !tApp()->GetNoUserInteraction() && prompt && prompt(title, user, password);
+    bool ok;
+    if (given) {
+      user = GetAuthUser();
+      password = GetAuthPassword();
+      given = false;
+      ok = true;
+    } else {
+      ok = !tApp()->GetNoUserInteraction() && prompt && prompt(title, user, password);
+    }
     if (!ok) {
       Wipe(password);
       if (mode == L"optional") return true;
@@ -495,7 +505,7 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
 
 // ---------------------------------------------------------------- saving
 
-int tcClientIO::Save(std::vector<tcEntry*>&) {
+int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc) return -1;
   const std::vector<tsDeletedNode> deleted = m_pDoc->GetDeleted();
   if (!deleted.empty()) {
@@ -575,9 +585,11 @@ int tcClientIO::Save(std::vector<tcEntry*>&) {
     for (size_t i = a; i < a + na; ++i) {
       added[i].entry->ClearEditedFlags();
       MarkAsFullyLoadedIntoMemory(added[i].entry);
+      saved.push_back(added[i].entry);
     }
     for (size_t i = c; i < c + nc; ++i) {
       changed[i].entry->ClearEditedFlags();
+      saved.push_back(changed[i].entry);
       m_mapCheckouts.erase(changed[i].entry->GetID());
       MarkAsFullyLoadedIntoMemory(changed[i].entry);
     }
@@ -656,7 +668,15 @@ bool tcClientIO::ReleaseAllCheckouts() {
 
 // ---------------------------------------------------------------- polling
 
+bool tcClientIO::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) {
+  const tcEntry* entry = selectedEntry ? tGetNodeEntry(selectedEntry) : nullptr;
+  const uint32_t selected = entry ? entry->GetID() : 0;
+  PollForUpdates();  // a failed poll has warned; the selection stays
+  return !selected || !m_setPollDeleted.count(selected);
+}
+
 bool tcClientIO::PollForUpdates() {
+  m_setPollDeleted.clear();
   tcPTree params, result;
   if (!DoGetHelper(L"io.PollForUpdates", params, result)) {
     kwLogVisibleWarning(L"Failed to poll for updates, please check if server is online");
@@ -703,6 +723,7 @@ bool tcClientIO::ApplyUpdate(const std::wstring&, const tcPTree& m) {
     tDeleteEntry(m_pDoc, entry);
     // Someone else's deletion is not one of ours to send back.
     m_setDeletedElsewhere.insert(id);
+    m_setPollDeleted.insert(id);
     if (section) section->m_bRebuildRefCache = true;
     return true;
   }

@@ -109,7 +109,9 @@ class tcClientIO : public tcIO {
   // False only when a batch request failed.
   bool LoadAll(tcLanguage* section, bool force, tcNode* root, bool& invalidated, bool& cancelled) override;
   void GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) override;
-  bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override { return PollForUpdates(); }
+  // Polls; false only when the poll removed the selected entry (the
+  // caller then clears its selection).
+  bool ProcessUserIdle(const wxDateTime& lastActivity, tcNode* selectedEntry) override;
 
   // Applies the changes other clients made: true when applied or none,
   // false when the call failed or the server's answer could not be used.
@@ -150,6 +152,8 @@ class tcClientIO : public tcIO {
   // Entries that other clients deleted: the document notes them as
   // deletions, but they are not this copy's to send.
   std::set<uint32_t> m_setDeletedElsewhere;
+  // Entries the last poll removed.
+  std::set<uint32_t> m_setPollDeleted;
 };
 
 // The data-source chooser: asks for server and port ("/zvClient" Server,

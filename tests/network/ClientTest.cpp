@@ -6,6 +6,8 @@
 
 #include <functional>
 
+#include <wx/datetime.h>
+
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/log/Log.h"
@@ -210,6 +212,14 @@ TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) 
     EXPECT_EQ(0, c.io.Count(L"Auth"));
   }
   {
+    // Credentials handed in with the data source are tried first.
+    tsClient c;
+    c.io.SetAuthCredentials(L"bob", L"pw");
+    EXPECT_EQ(1, c.io.OpenDatasource(Source()));
+    EXPECT_EQ(m_bob->GetID(), c.io.GetAuthUserID());
+    EXPECT_EQ(1, c.io.Count(L"Auth"));
+  }
+  {
     // User management off: the logon is offered; cancelled, the document
     // opens without a session and later calls carry none.
     m_doc.GetUserManager()->SetEnabled(false);
@@ -327,6 +337,7 @@ TEST_F(ClientTest, SavingSendsTwentyPlusTwentyPerRequestAndCheckoutsHoldUntilSav
 
   std::vector<tcEntry*> saved;
   ASSERT_EQ(1, c.io.Save(saved));
+  EXPECT_EQ(28u, saved.size());
   auto requests = c.io.Of(L"io.SaveEntries");
   ASSERT_EQ(2u, requests.size());
   EXPECT_EQ(20u, requests[0]->params.get_child(L"New").size());
@@ -393,7 +404,8 @@ TEST_F(ClientTest, TwoClientsSeeEachOthersSavesAndDeletions) {
   ASSERT_EQ(1, a.io.Save(saved));
   a.doc.ClearDeleted();
   EXPECT_EQ(nullptr, tServerFindEntry(&m_doc, 7));
-  EXPECT_TRUE(b.io.PollForUpdates());
+  // B had it selected: the idle poll asks for the selection to go.
+  EXPECT_FALSE(b.io.ProcessUserIdle(wxDateTime::Now(), b.Find(7)));
   EXPECT_EQ(nullptr, b.Find(7));
   EXPECT_EQ(2, b.doc.GetSection(0)->GetNumEntries());
   ASSERT_EQ(1, b.io.Save(saved));

@@ -66,13 +66,13 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   EXPECT_EQ(1, admin->GetPages().TotalErrors());
   frame->Hide();
   admin->SetSize(900, 500);
-  uitest::Screenshot(admin, "admin_analysis.png", 800);
+  uitest::Screenshot(admin, "admin_analysis.png", 2500);
 
   Click(ID_ADMIN_REPAIR);
   EXPECT_TRUE(admin->GetPages().IsRepaired());
   EXPECT_NE(a->GetID(), b->GetID());
   EXPECT_TRUE(g_pDoc->IsDirty());
-  uitest::Screenshot(admin, "admin_repair.png", 800);
+  uitest::Screenshot(admin, "admin_repair.png", 3000);
 
   const std::wstring path = m_dir.wpath() + L"/report.html";
   services->files->answers.push_back(path);
@@ -88,7 +88,7 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   frame->Show();
   Command(kEditFind);  // closes the administration window
   EXPECT_EQ(nullptr, frame->GetAdminDialog());
-  EXPECT_FALSE(g_bAdminFeaturesEnabled);
+  EXPECT_TRUE(uitest::PumpUntil([] { return !g_bAdminFeaturesEnabled; }, 5000)) << "the window was not destroyed";
   EXPECT_FALSE(g_bShowIDs);
 }
 

@@ -7,7 +7,9 @@
 #include <functional>
 
 #include "common/PreferenceStore.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "network/ClientIO.h"
 #include "network/ClientUI.h"
@@ -26,15 +28,19 @@ void TextControls(wxWindow* w, std::vector<wxTextCtrl*>& out) {
 }
 
 TEST(ClientWindows, TheChooserAsksForServerAndPortAndKeepsThem) {
+  g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
   tcProperties store;
   tSetPreferenceStore(&store);
   tInstallClientUI();
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
   {
     uitest::ModalAnswers answers({[](wxDialog* d) {
-      std::vector<wxTextCtrl*> fields;
-      TextControls(d, fields);
-      ASSERT_GE(fields.size(), 2u);
+      // The two fields hold the stored values (defaults at first).
+      std::vector<wxTextCtrl*> controls, fields;
+      TextControls(d, controls);
+      for (wxTextCtrl* t : controls)
+        if (t->GetValue() == "localhost" || t->GetValue() == "8080") fields.push_back(t);
+      ASSERT_EQ(2u, fields.size());
       fields[0]->ChangeValue("terms.example.org");
       fields[1]->ChangeValue("9090");
       uitest::Screenshot(d, "client_chooser.png", 600);

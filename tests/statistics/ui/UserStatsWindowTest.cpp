@@ -9,6 +9,7 @@
 
 #include "common/CommandIds.h"
 #include "common/DocumentHelpers.h"
+#include "fendcore/app/AppFolders.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -22,7 +23,19 @@ namespace {
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
-class UserStatsWindowTest : public FrameTestFixture {};
+class UserStatsWindowTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    m_sOldData = g_sDataPath;
+    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+  }
+  void TearDown() override {
+    g_sDataPath = m_sOldData;
+    FrameTestFixture::TearDown();
+  }
+  std::wstring m_sOldData;
+};
 
 TEST_F(UserStatsWindowTest, ChartsPerUserExportAndTheBrowserRendersThePage) {
   frame->OpenDocument(sample, true, true);
@@ -57,7 +70,7 @@ TEST_F(UserStatsWindowTest, ChartsPerUserExportAndTheBrowserRendersThePage) {
     cap->GetEventHandler()->ProcessEvent(pick);
     EXPECT_EQ(-1, stats->GetCap());
     page = stats->GetReport();
-    uitest::Screenshot(d, "user_statistics.png", 1000);
+    uitest::Screenshot(d, "user_statistics.png", 3000);
     wxCommandEvent e(wxEVT_BUTTON, ID_USERSTATS_EXPORT);
     e.SetEventObject(d->FindWindow(ID_USERSTATS_EXPORT));
     d->FindWindow(ID_USERSTATS_EXPORT)->GetEventHandler()->ProcessEvent(e);

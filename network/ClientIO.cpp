@@ -141,6 +141,7 @@ bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& ur
 // ---------------------------------------------------------------- IDs
 
 uint32_t tcClientIOIDAssigner::AssignID() {
+  if (m_nLocalDepth > 0) return m_nNextLocal--;
   if (!m_pIO) {
     tAssert(__FILE__, __LINE__, "m_pIO!=NULL");
     return 0;
@@ -176,6 +177,14 @@ uint32_t tcClientIOIDAssigner::RetrieveNextIDFromServer() {
 }
 
 // ---------------------------------------------------------------- IO
+
+tcClientIO::tcLocalIDs::tcLocalIDs(tcDocument* doc)
+    : m_pAssigner(doc ? dynamic_cast<tcClientIOIDAssigner*>(doc->GetIDAssigner()) : nullptr) {
+  if (m_pAssigner) ++m_pAssigner->m_nLocalDepth;
+}
+tcClientIO::tcLocalIDs::~tcLocalIDs() {
+  if (m_pAssigner) --m_pAssigner->m_nLocalDepth;
+}
 
 tcClientIO::tcClientIO() = default;
 tcClientIO::~tcClientIO() { Wipe(m_sAuthSessionID); }
@@ -320,6 +329,7 @@ void tcClientIO::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
 int tcClientIO::LoadDictionary(int&, wchar_t*) {
   tcLog::Log(L"tcClientIO::LoadDictionary");
   if (!m_pDoc) return -1;
+  tcLocalIDs local(m_pDoc);
   tcPTree data;
   if (!DoGetHelper(L"io.GetDocumentConstructionData", data)) {
     AddLoadErrorText(kServerDown);
@@ -420,6 +430,7 @@ int tcClientIO::LoadDictionary(int&, wchar_t*) {
 }
 
 bool tcClientIO::ReadEntryInto(tcNode* node, const std::wstring& hex) {
+  tcLocalIDs local(m_pDoc);
   std::vector<uint8_t> bytes;
   if (hex.empty() || !tHexToBinHelper(hex, bytes) || bytes.empty()) return false;
   node->DeleteAllChildren();
@@ -773,6 +784,7 @@ bool tcClientIO::ApplyUpdate(const std::wstring&, const tcPTree& m) {
   section->m_bRebuildRefCache = true;
   node->DeleteAllChildren();
   wxMemoryInputStream in(bytes.data(), bytes.size());
+  tcLocalIDs local(m_pDoc);
   tcNode* read = TestCached_ReadNodeFromStream(m_pDoc, in, node);
   if (read)
     MarkAsFullyLoadedIntoMemory(read);

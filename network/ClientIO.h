@@ -76,6 +76,11 @@ class tcClientIOIDAssigner : public tcIDAssigner {
 
   tcClientIO* m_pIO;
   std::deque<uint32_t> m_dequeIDs;
+  // While above 0 (reading entries the server sent), IDs come from a local
+  // range counting down from the top: the text nodes made then are never
+  // sent with an ID, so they need not cost the server anything.
+  int m_nLocalDepth = 0;
+  uint32_t m_nNextLocal = 0xFFFFFFF0u;
 };
 
 class tcClientIO : public tcIO {
@@ -139,6 +144,15 @@ class tcClientIO : public tcIO {
 
  private:
   bool Logon(const std::wstring& mode);
+  // For the length of a scope, node IDs of the document are local.
+  class tcLocalIDs {
+   public:
+    explicit tcLocalIDs(tcDocument* doc);
+    ~tcLocalIDs();
+
+   private:
+    tcClientIOIDAssigner* m_pAssigner;
+  };
   bool ReadEntryInto(tcNode* node, const std::wstring& hex);
   bool ApplyUpdate(const std::wstring& name, const tcPTree& m);
 

@@ -155,6 +155,7 @@ class ClientTest : public tcServerTest {
 };
 
 TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocument) {
+  m_doc.FindNodeInTree(12)->AddChildLast(m_doc.AllocateTextNodeWithValue(L"a fruit"));
   tsClient c;
   m_logons = {{L"ann", L"wrong"}, {L"ann", L"pw"}};
   ASSERT_EQ(1, c.io.OpenDatasource(Source()));
@@ -195,6 +196,10 @@ TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocumen
   EXPECT_EQ(1, c.io.Count(L"io.LoadEntry"));
   EXPECT_TRUE(c.io.IsFullyLoaded(12));
   EXPECT_EQ(L"apple", c.Find(12)->GetLemmaSignL());
+  // Text read from the server gets local IDs: no ID is asked of the server.
+  ASSERT_EQ(1, c.Find(12)->GetNumChildren());
+  EXPECT_NE(0u, c.Find(12)->GetChild(0)->GetID());
+  EXPECT_EQ(0, c.io.Count(L"io.AssignIDs"));
 }
 
 TEST_F(ClientTest, OpeningFailsWithoutADocumentOrWhenARequiredLogonIsCancelled) {

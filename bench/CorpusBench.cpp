@@ -1,4 +1,4 @@
-// The concordance search over 50 MB of real text (the public-domain
+// The concordance search over about 75 MB of real text (the public-domain
 // dictionary of the dict-devil package, repeated over 100 files), with a
 // whole-word word and with a regular expression, beside grep counting the
 // same matches in the same files (grep -c -i -w, grep -E -o -i).
@@ -30,6 +30,7 @@ struct Corpus50MB {
   tcProperties prefs;
   std::unique_ptr<CCorpus> corpus;
   bool ok = false;
+  size_t chunkBytes = 0;
   Corpus50MB() {
     char name[] = "/tmp/nomyra-corpus-bench-XXXXXX";
     if (!mkdtemp(name)) return;
@@ -45,6 +46,7 @@ struct Corpus50MB {
     if (one.empty()) return;
     std::string chunk;
     while (chunk.size() < 500000) chunk += one;
+    chunkBytes = chunk.size();
     tSetPreferenceStore(&prefs);
     tCorpusSearchOptions_SetupOptions(&prefs);
     prefs.SetInt(L"/Corpus/Search", L"MaxResults", 100000000);
@@ -89,7 +91,7 @@ void Run(benchmark::State& state, const std::wstring& query, bool wholeWord) {
   int n = 0;
   for (auto _ : state) n = d.Search(query);
   state.counters["matches"] = n;
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * 500000);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * static_cast<int64_t>(d.chunkBytes));
 }
 
 void Grep(benchmark::State& state, const std::string& args) {
@@ -98,9 +100,11 @@ void Grep(benchmark::State& state, const std::string& args) {
     state.SkipWithError("the dict-devil package is not installed");
     return;
   }
-  const std::string cmd = "cd " + d.folder + " && LC_ALL=C.UTF-8 grep " + args + " t*.txt > /dev/null";
+  // Output goes through a pipe: GNU grep stops at the first match when its
+  // output is /dev/null, which would measure nothing.
+  const std::string cmd = "cd " + d.folder + " && LC_ALL=C.UTF-8 grep " + args + " t*.txt | cat > /dev/null";
   for (auto _ : state) benchmark::DoNotOptimize(std::system(cmd.c_str()));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * 500000);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 100 * static_cast<int64_t>(d.chunkBytes));
 }
 
 void BM_CorpusWholeWord(benchmark::State& state) { Run(state, L"devil", true); }

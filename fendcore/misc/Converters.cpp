@@ -6,22 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/base/Shell.h"
 #include "fendcore/misc/ExternalTools.h"
-
-bool tcConverterCalibre::InitConverterCalibre() {
-  kwLog(L"E-book converter not available");
-  return false;
-}
-bool tcConverterCalibre::MobiToText(const std::wstring&, const std::wstring&) { return false; }
-bool tcConverterCalibre::CHMToText(const std::wstring&, const std::wstring&) { return false; }
-bool tcConverterCalibre::EPUBToText(const std::wstring&, const std::wstring&) { return false; }
-bool tcConverterCalibre::FB2ToText(const std::wstring&, const std::wstring&) { return false; }
-bool tcConverterCalibre::Convert(const std::wstring&, const std::wstring&, const std::wstring&) {
-  return false;
-}
 
 std::wstring tFindPDFToTextProgram() { return tFindProgramOnPath(L"pdftotext"); }
 
@@ -51,6 +41,48 @@ bool WriteFile(const std::wstring& path, const std::string& data) {
 }
 
 }  // namespace
+
+bool tcConverterCalibre::InitConverterCalibre() {
+  m_sProgram = tFindProgramOnPath(L"ebook-convert");
+  if (m_sProgram.empty()) {
+    kwLog(L"E-book converter not available (ebook-convert is not installed)");
+    return false;
+  }
+  kwLog(L"E-book converter: %ls", m_sProgram.c_str());
+  return true;
+}
+
+bool tcConverterCalibre::Convert(const std::wstring& source, const std::wstring& target, const std::wstring& options) {
+  if (m_sProgram.empty() || source.empty() || target.empty()) return false;
+  // The converter takes the output format from the target's extension.
+  const bool text = target.size() > 4 && target.compare(target.size() - 4, 4, L".txt") == 0;
+  const std::wstring written = text ? target : target + L".txt";
+  std::vector<std::string> argv = {tToUTF8(m_sProgram), AsArgument(source), AsArgument(written)};
+  for (const std::wstring& o : tcStrTok::StrTokFast(options, L' '))
+    if (!o.empty()) argv.push_back(tToUTF8(o));
+  std::string out, err;
+  int rc = -1;
+  const bool ok = tRunProcess(argv, out, 300000, &rc, 1024 * 1024, &err) && tFileExists(written);
+  if (!ok) {
+    kwLog(L"ebook-convert failed (%d) for %ls: %hs", rc, source.c_str(), err.substr(0, 2000).c_str());
+    tRmFile(written);
+    return false;
+  }
+  return text || std::rename(tToUTF8(written).c_str(), tToUTF8(target).c_str()) == 0;
+}
+
+bool tcConverterCalibre::MobiToText(const std::wstring& source, const std::wstring& target) {
+  return Convert(source, target, L"--txt-output-encoding=utf-8");
+}
+bool tcConverterCalibre::CHMToText(const std::wstring& source, const std::wstring& target) {
+  return Convert(source, target, L"--txt-output-encoding=utf-8");
+}
+bool tcConverterCalibre::EPUBToText(const std::wstring& source, const std::wstring& target) {
+  return Convert(source, target, L"--txt-output-encoding=utf-8");
+}
+bool tcConverterCalibre::FB2ToText(const std::wstring& source, const std::wstring& target) {
+  return Convert(source, target, L"--txt-output-encoding=utf-8");
+}
 
 bool tConvertPDFToText(const std::wstring& pdfPath, const std::wstring& textPath) {
   std::wstring program = tFindPDFToTextProgram();

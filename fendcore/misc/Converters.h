@@ -1,20 +1,26 @@
 #pragma once
-// Converters to plain text: the e-book converter (absent: it reports that it
-// can't be set up), the PDF converter pdftotext when it is installed, SRT
-// subtitles, and the decoding of character references.
+// Converters to plain text: the e-book converter (calibre's ebook-convert
+// when it is installed), the PDF converter pdftotext when it is installed,
+// SRT subtitles, and the decoding of character references.
 #include <string>
 
 class tcDocument;
 
 class tcConverterCalibre {
  public:
-  // False: no e-book converter is available on this system.
+  // False: no e-book converter (ebook-convert) is installed.
   bool InitConverterCalibre();
+  // Each writes the book's text as a UTF-8 text file; false when the
+  // converter is not set up, fails, or runs longer than five minutes.
   bool MobiToText(const std::wstring& source, const std::wstring& target);
   bool CHMToText(const std::wstring& source, const std::wstring& target);
   bool EPUBToText(const std::wstring& source, const std::wstring& target);
   bool FB2ToText(const std::wstring& source, const std::wstring& target);
+  // The converter's own options follow the two paths, split at blanks.
   bool Convert(const std::wstring& source, const std::wstring& target, const std::wstring& options);
+
+ private:
+  std::wstring m_sProgram;
 };
 
 // The pdftotext program on the PATH, or "" when it is not installed.

@@ -21,6 +21,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/misc/ExternalTools.h"
 #include "fendcore/props/Properties.h"
 #include "CorpusTestSupport.h"
 #include "support/ServiceDoubles.h"
@@ -284,6 +285,50 @@ TEST_F(ManagerTest, FailedJobsRetryThreeTimesThenGiveUp) {
   EXPECT_EQ(reenqueued, 3u);
   EXPECT_NE(log.find("CONVERT: Giving up"), std::string::npos);
   EXPECT_TRUE(corpus.GetText(0)->GetConvertedPath().empty());
+}
+
+// An EPUB book: calibre's converter writes its text, which is searched like
+// any other; a broken book fails and leaves no copy.
+TEST_F(ManagerTest, EbookConvertedByTheEbookConverter) {
+  if (tFindProgramOnPath(L"ebook-convert").empty())
+    GTEST_SKIP() << "calibre is not installed (scripts/install-deps installs it)";
+  WriteZip(dir.file("book.epub"),
+           {{"mimetype", "application/epub+zip"},
+            {"META-INF/container.xml",
+             "<?xml version=\"1.0\"?><container version=\"1.0\" "
+             "xmlns=\"urn:oasis:names:tc:opendocument:xmlns:container\"><rootfiles>"
+             "<rootfile full-path=\"content.opf\" media-type=\"application/oebps-package+xml\"/>"
+             "</rootfiles></container>"},
+            {"content.opf",
+             "<?xml version=\"1.0\"?><package xmlns=\"http://www.idpf.org/2007/opf\" version=\"2.0\" "
+             "unique-identifier=\"id\"><metadata xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+             "<dc:title>Devil</dc:title><dc:language>en</dc:language><dc:identifier id=\"id\">b1</dc:identifier>"
+             "</metadata><manifest><item id=\"c1\" href=\"c1.xhtml\" media-type=\"application/xhtml+xml\"/>"
+             "</manifest><spine><itemref idref=\"c1\"/></spine></package>"},
+            {"c1.xhtml",
+             "<?xml version=\"1.0\" encoding=\"utf-8\"?><html xmlns=\"http://www.w3.org/1999/xhtml\"><head>"
+             "<title>c1</title></head><body><p>The devil sat in the caf\u00e9 &amp; waited.</p></body></html>"}});
+  WriteFile(dir.file("broken.epub"), "not a book");
+  tConvertersInit();
+  ASSERT_NE(tGetEbookConverter(), nullptr);
+  {
+    CCorpus corpus(nullptr, nullptr, L"");
+    tcCorpusManager m;
+    m.Init(&corpus, true, W(dir.file("appdata")));
+    CText* book = corpus.AddText(W(dir.file("book.epub")), L"B");
+    CText* broken = corpus.AddText(W(dir.file("broken.epub")), L"X");
+    Settle(m);
+    ASSERT_FALSE(book->GetConvertedPath().empty());
+    EXPECT_NE(ReadFile(tToUTF8(book->GetConvertedPath())).find("The devil sat in the caf\u00e9 & waited."),
+              std::string::npos);
+    EXPECT_TRUE(broken->GetConvertedPath().empty());
+    corpus.Search(L"caf\u00e9", nullptr);
+    CCorpusSearchThread* w = corpus.GetCurrentSearch()->GetWorker();
+    WaitFor([w] { return w->IsFinished(); }, "the search");
+    EXPECT_EQ(corpus.GetCurrentSearch()->GetNumberRows(), 1);
+    m.Done();
+  }
+  tConvertersDone();
 }
 
 TEST(TextCache, LinesNamesAndKeys) {

@@ -154,9 +154,9 @@ TEST(Converters, SubtitlesAndCharacterReferences) {
   for (const auto& r : refs) EXPECT_EQ(r.out, tUnescapeHTMLCharacters(nullptr, r.in));
   EXPECT_EQ(L"", tUnescapeHTMLCharacters(nullptr, nullptr));
 
-  tcConverterCalibre calibre;
-  EXPECT_FALSE(calibre.InitConverterCalibre());
-  EXPECT_FALSE(calibre.EPUBToText(L"a.epub", L"a.txt"));
+  // Without the converter program nothing converts.
+  tcConverterCalibre none;
+  EXPECT_FALSE(none.EPUBToText(L"a.epub", L"a.txt"));
 }
 
 TEST(Converters, PDFToTextWhenInstalled) {

@@ -19,8 +19,6 @@ namespace {
 
 using namespace frameid;
 
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
-
 class DlgAdminTest : public FrameTestFixture {
  protected:
   void Command(int id) {

@@ -210,9 +210,16 @@ bool tcFindReplace::DoFilterOrMaskCheck(tcFilter* filter, tcEntry* entry) {
   return !aAllowed.empty();
 }
 
+bool tcFindReplace::IsAllowed(const tcNode* node) const {
+  tcNode* n = const_cast<tcNode*>(node);
+  if (aAllowed.count(n)) return true;
+  // Filters and masks pass elements; a text counts with its element.
+  return n && (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)) && aAllowed.count(n->GetParent());
+}
+
 void tcFindReplace::KeepAllowedResults(std::vector<tsSearchResult>& results) const {
   results.erase(std::remove_if(results.begin(), results.end(),
-                               [this](const tsSearchResult& r) { return r.pNode && !aAllowed.count(r.pNode); }),
+                               [this](const tsSearchResult& r) { return r.pNode && !IsAllowed(r.pNode); }),
                 results.end());
 }
 
@@ -576,7 +583,7 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
   const bool restricted = UsesNodeRestriction();
   bool changedHere = false;
   bool headword = false;
-  if (!restricted || aAllowed.count(node)) {
+  if (!restricted || IsAllowed(node)) {
     if (node->IsClass(NODE_CDATA)) {
       tcText* cdata = static_cast<tcText*>(node);
       std::wstring text = cdata->GetTextW();
@@ -604,7 +611,7 @@ void tcFindReplace::DoReplaceAll(tcEntry* entry, tcNode* node, bool& changed) {
       DoReplaceAll(entry, child, changed);
       continue;
     }
-    if (restricted && !aAllowed.count(child)) continue;
+    if (restricted && !IsAllowed(child)) continue;
     if (!ctx.bSearchAllText &&
         std::find(ctx.aTextElements.begin(), ctx.aTextElements.end(), node->GetElement()) == ctx.aTextElements.end())
       continue;

@@ -133,6 +133,8 @@ class tcFindReplace {
   // nodes are left in aAllowed (the caller empties it after the entry).
   bool DoFilterOrMaskCheck(tcFilter* filter, tcEntry* entry);
   void KeepAllowedResults(std::vector<tsSearchResult>& results) const;
+  // In the allowed-node set, or a text whose element is.
+  bool IsAllowed(const tcNode* node) const;
   bool GetEntryMatches(tcEntry* entry, std::vector<tsSearchResult>& results);
   // Loads the entry; whether it has a match, bulk pairs included.
   bool EntryHasMatch(tcEntry* entry);

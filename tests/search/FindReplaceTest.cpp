@@ -9,6 +9,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/filter/Filter.h"
 #include "fendcore/filter/Highlight.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
@@ -408,4 +409,44 @@ TEST(FindReplace, XMLModeReplaceAll) {
   EXPECT_EQ(1, r.nSkipped);
   EXPECT_EQ(L"dog", d.Text(1));
   kwSetVisibleWarningHook(nullptr);
+}
+
+namespace {
+// Lets every entry through and highlights the entry's second sense.
+struct SecondSense : tcFilter {
+  bool Pass(tcNode* node, std::vector<tsHighlight>* highlights) override {
+    if (highlights && node->GetNumChildren() > 1) {
+      tsHighlight h;
+      h.pNode = node->GetChild(1);
+      highlights->push_back(h);
+    }
+    return true;
+  }
+};
+}  // namespace
+
+TEST(FindReplace, NodeFilterModeMatchesOnlyInsideTheFilteredNodes) {
+  tcServiceDoubles doubles;
+  doubles.messages->answer = wxYES;
+  tsDoc d({L"cat"});
+  tcNode* second = d.doc.AllocateElement(d.sense);
+  second->AddChildLast(d.doc.AllocateTextNodeWithValue(L"cat too"));
+  d.Entry(0)->AddChildLast(second);
+  tcFindReplace f(&d.doc);
+  f.bUseFilters = true;
+  f.nFilterMode = 2;
+  f.sFind = L"cat";
+  f.InitSearchContext();
+  SecondSense filter;
+  ASSERT_TRUE(f.DoFilterOrMaskCheck(&filter, d.Entry(0)));
+  std::vector<tsSearchResult> results;
+  ASSERT_TRUE(f.GetEntryMatches(d.Entry(0), results));
+  ASSERT_EQ(1u, results.size()) << "the first sense's text is out of scope";
+  EXPECT_EQ(second, results[0].pNode->GetParent());
+  bool changed = false;
+  f.sReplace = L"dog";
+  f.DoReplaceAll(d.Entry(0), d.Entry(0), changed);
+  EXPECT_TRUE(changed);
+  EXPECT_EQ(L"cat", d.Text(0));
+  EXPECT_EQ(L"dog too", second->GetText());
 }

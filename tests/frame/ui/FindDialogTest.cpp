@@ -13,6 +13,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "frame/ui/DlgSearchAndReplace.h"
+#include "section/ui/Section.h"
 
 namespace {
 
@@ -32,10 +33,21 @@ class FindDialogTest : public FrameTestFixture {
     tOptions()->SetInt(L"/Find", L"SearchMode", 0);
     tOptions()->SetInt(L"/Find", L"FilterMode", 0);
     tOptions()->SetBool(L"/Find", L"UseFilters", false);
+    tOptions()->SetBool(L"/Find", L"RegularExpression", false);
+    tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
+    tOptions()->SetBool(L"/Find", L"CaseSensitive", true);
   }
   CDlgSearchAndReplace* Open(bool replace) {
     frame->OpenFindDialog(replace ? 1 : 0);
     return dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  }
+  void Press(wxWindow* dialog, int id) {
+    wxCommandEvent e(wxEVT_BUTTON, id);
+    dialog->GetEventHandler()->ProcessEvent(e);
+  }
+  void Menu(wxWindow* dialog, int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    dialog->GetEventHandler()->ProcessEvent(e);
   }
   void Tick(wxWindow* dialog, int id, bool on) {
     wxCheckBox* box = wxDynamicCast(dialog->FindWindow(id), wxCheckBox);
@@ -109,6 +121,49 @@ TEST_F(FindDialogTest, RecentTextsSurviveTheDialog) {
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(L"concept", d->GetFindCtrl()->GetValue().ToStdWstring()) << "the most recent text, ready to search";
   EXPECT_EQ(L"concept", d->GetEngine().sLiveFind);
+}
+
+TEST_F(FindDialogTest, TagAllTagsTheMatchingEntriesAndUntagAllClearsThem) {
+  frame->OpenDocument(sample, true, true);
+  CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+  ASSERT_NE(w, nullptr);
+  tcLanguage* section = g_pDoc->GetSection(0);
+  tcEntry* other = nullptr;  // an entry without "term", tagged by hand
+  for (int i = 0; i < section->GetNumEntries() && !other; ++i)
+    if (section->GetEntry(i)->GenerateXMLChildren(false).find(L"term") == std::wstring::npos)
+      other = section->GetEntry(i);
+  ASSERT_NE(other, nullptr);
+  w->Tag(other);
+  CDlgSearchAndReplace* d = Open(false);
+  ASSERT_NE(d, nullptr);
+  d->GetFindCtrl()->SetValue(L"term");
+  Press(d, ID_FIND_TAG);
+  EXPECT_GE(w->GetNumTagged(), 3u);
+  EXPECT_TRUE(w->IsTagged(section->GetEntry(0)));
+  Press(d, ID_FIND_UNTAG);
+  EXPECT_EQ(1u, w->GetNumTagged()) << "the other entry's tag stays";
+  EXPECT_TRUE(w->IsTagged(other));
+}
+
+TEST_F(FindDialogTest, QuickSets) {
+  frame->OpenDocument(sample, true, true);
+  tOptions()->SetBool(L"/Find", L"RegularExpression", true);
+  CDlgSearchAndReplace* d = Open(false);
+  ASSERT_NE(d, nullptr);
+  d->GetFindCtrl()->SetValue(L"term");
+  ASSERT_TRUE(d->DoFind());
+  // "Reset settings" only switches options off: the text and the match stay.
+  Menu(d, ID_FIND_QUICKSET_RESET);
+  EXPECT_FALSE(wxDynamicCast(d->FindWindow(ID_FIND_REGEX), wxCheckBox)->GetValue());
+  EXPECT_FALSE(tOptions()->GetBool(L"/Find", L"RegularExpression", true));
+  EXPECT_EQ(L"term", d->GetFindCtrl()->GetValue().ToStdWstring());
+  EXPECT_NE(nullptr, d->GetEngine().pMatchEntry);
+  // "Empty field" brings its own text: the match is reset.
+  Menu(d, ID_FIND_QUICKSET_FIRST + 12);
+  EXPECT_NE(L"term", d->GetFindCtrl()->GetValue().ToStdWstring());
+  EXPECT_EQ(nullptr, d->GetEngine().pMatchEntry);
+  EXPECT_TRUE(wxDynamicCast(d->FindWindow(ID_FIND_REGEX), wxCheckBox)->GetValue());
+  tOptions()->SetBool(L"/Find", L"RegularExpression", false);
 }
 
 }  // namespace

@@ -62,6 +62,11 @@ TEST_F(FindReplaceStoryTest, FindReplaceOnceThenEverywhereSaveAndReopen) {
   const size_t replacementBefore = Count(AllText(), replacement);
   ASSERT_GE(before, 3u);
 
+  // The settings as a new user finds them (the store lives for the run).
+  tOptions()->SetBool(L"/Find", L"CaseSensitive", true);
+  tOptions()->SetBool(L"/Find", L"WholeWordOnly", false);
+  tOptions()->SetBool(L"/Find", L"RegularExpression", false);
+  tOptions()->SetInt(L"/Find", L"SearchMode", 0);
   frame->OpenFindDialog(1);
   CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
   ASSERT_NE(dialog, nullptr);

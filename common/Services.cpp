@@ -211,12 +211,16 @@ tcScopedServices::tcScopedServices(const tsServices& services) : m_previous(Inst
 tcScopedServices::~tcScopedServices() { Installed() = m_previous; }
 
 void tMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent) {
+  tMessageBoxWithCaption(message, caption.empty() ? g_LocEngine.FindTranslation("APPLICATION_NAME") : caption, style,
+                         parent);
+}
+
+void tMessageBoxWithCaption(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent) {
   if (!tcThreads::IsMainThread()) {
     kwLogVisibleWarning(L"%ls", tMessageBoxLogLine(message, style).c_str());
     return;
   }
-  tMessages().Message(message, caption.empty() ? g_LocEngine.FindTranslation("APPLICATION_NAME") : caption, style,
-                      parent);
+  tMessages().Message(message, caption, style, parent);
 }
 
 bool tAskYesNo(const std::wstring& message, const std::wstring& caption, wxWindow* parent) {

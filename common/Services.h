@@ -209,6 +209,9 @@ constexpr const char* OnlineUploadProgress = "online_upload_progress";
 // from other threads the message is only logged.
 void tMessageBox(const std::wstring& message, const std::wstring& caption = std::wstring(), int style = 0,
                  wxWindow* parent = nullptr);
+// As tMessageBox, with the caption shown as given (also when empty).
+void tMessageBoxWithCaption(const std::wstring& message, const std::wstring& caption, int style,
+                            wxWindow* parent = nullptr);
 // A Yes/No question, No being the default; true for Yes.
 bool tAskYesNo(const std::wstring& message, const std::wstring& caption, wxWindow* parent = nullptr);
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/Http.h"
+#include "common/Services.h"
 #include "common/TestData.h"
 #include "corpus/Corpus.h"
 #include "fendcore/base/Files.h"
@@ -13,6 +14,13 @@
 
 int tlNotAvailable(lua_State* L, const char* what) {
   return tlError(L, lua_pushfstring(L, "%s is not available", what), nullptr);
+}
+
+void tlMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent) {
+  if (caption == L"\x01")
+    tMessageBox(message, std::wstring(), style, parent);
+  else
+    tMessageBoxWithCaption(message, caption, style, parent);
 }
 
 int tlStressTestsNotAvailable(lua_State* L) { return tlNotAvailable(L, "stress testing"); }

@@ -13,6 +13,11 @@ class CText;
 // target the program does not have yet. Never returns.
 int tlNotAvailable(lua_State* L, const char* what);
 
+// tMessageBox: a caption left out (nil, or "\x01") is the application's
+// name; any other caption is shown as given, also an empty one.
+class wxWindow;
+void tlMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent);
+
 // The stress tester's controls (tStressTestsStart, tStressTestsStop,
 // tStressTests_AddProgrammedAction): stress testing is not part of the
 // program yet, so each raises "stress testing is not available".

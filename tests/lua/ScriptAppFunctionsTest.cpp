@@ -78,6 +78,12 @@ TEST_F(ScriptAppFunctions, MessageBoxLogsTheIconPrefixWithoutUserInteraction) {
                      L"tMessageBox('x', 'T', 768) tMessageBox('y', 'T', 2048)"));
   EXPECT_EQ((std::vector<std::wstring>{L"MSG:x", L"MSG:ERROR:x", L"MSG:ERROR:x", L"MSG:x", L"MSG:INFO:y"}),
             Warnings());
+  // A caption left out is the application's name; an empty one stays empty.
+  ASSERT_EQ(5u, services.messages->shown.size());
+  EXPECT_FALSE(services.messages->shown[0].caption.empty());
+  EXPECT_EQ(services.messages->shown[0].caption, services.messages->shown[2].caption);
+  Run(L"tMessageBox('z', '')");
+  EXPECT_EQ(L"", services.messages->shown.back().caption);
   EXPECT_EQ(L"error: error in function 'tMessageBox'.\n     argument #3 is 'string'; 'number' expected.\n",
             Outcome(L"tMessageBox('x', 'T', 'big')"));
 }

@@ -1,11 +1,13 @@
 #include "fendcore/model/Language.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwctype>
 
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
+#include "fendcore/search/StrSearch.h"
 #include "fendcore/sort/SortedEntry.h"
 
 namespace {
@@ -221,26 +223,53 @@ void tcLanguage::OnLemmaSignChanged(tcEntry* e, std::vector<tcEntry*>& affected,
 }
 
 void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) {
-  // Keys are read once; the sort then compares them in place.
-  struct Key {
-    std::wstring sign;
+  // Headwords and homonym numbers are read once, in the children's order;
+  // the sort then compares them in place. With the comparison every section
+  // starts with and no sort method, headwords compare by collation sort
+  // keys made once per entry and kept in one buffer: bytes first, then the
+  // characters of collation-equal headwords, the order the comparison gives.
+  const size_t n = m_Children.size();
+  std::vector<std::wstring> signs(n);
+  struct Slot {
+    uint32_t index;  // into signs and the key ends
     int hom;
     bool entry;
     tcNode* node;
   };
-  std::vector<Key> keys;
-  keys.reserve(m_Children.size());
-  for (tcNode* c : m_Children) {
-    bool isEntry = c->IsKindOfClass(NODE_ENTRY);
+  std::vector<Slot> slots(n);
+  for (size_t i = 0; i < n; ++i) {
+    tcNode* c = m_Children[i];
+    const bool isEntry = c->IsKindOfClass(NODE_ENTRY);
     tcEntry* e = static_cast<tcEntry*>(c);
-    keys.push_back({isEntry ? e->GetLemmaSignL() : std::wstring(), isEntry ? e->GetHomNum() : 0, isEntry, c});
+    if (isEntry) signs[i] = e->GetLemmaSignL();
+    slots[i] = {static_cast<uint32_t>(i), isEntry ? e->GetHomNum() : 0, isEntry, c};
   }
-  std::stable_sort(keys.begin(), keys.end(), [this](const Key& a, const Key& b) {
-    if (!a.entry || !b.entry) return a.entry < b.entry;  // other children first
-    int c = CmpLemmaSignsSS(a.sign, b.sign);
-    return c != 0 ? c < 0 : a.hom < b.hom;
-  });
-  for (size_t i = 0; i < keys.size(); ++i) m_Children[i] = keys[i].node;
+  std::string keys;
+  std::vector<size_t> ends;
+  if (g_pfnCmpLemmaSigns == tCmpHeadwordsBySection && n > 1 && tHeadwordSortKeysBySection(this, signs, keys, ends)) {
+    const char* base = keys.data();
+    auto key = [&](uint32_t i, size_t& length) {
+      const size_t from = i ? ends[i - 1] : 0;
+      length = ends[i] - from;
+      return base + from;
+    };
+    std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+      if (!a.entry || !b.entry) return a.entry < b.entry;  // other children first
+      size_t la, lb;
+      const char* ka = key(a.index, la);
+      const char* kb = key(b.index, lb);
+      int c = std::memcmp(ka, kb, std::min(la, lb));
+      if (c == 0) c = la < lb ? -1 : la > lb ? 1 : teStrcmp(signs[a.index], signs[b.index]);
+      return c != 0 ? c < 0 : a.hom < b.hom;
+    });
+  } else {
+    std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+      if (!a.entry || !b.entry) return a.entry < b.entry;  // other children first
+      int c = CmpLemmaSignsSS(signs[a.index], signs[b.index]);
+      return c != 0 ? c < 0 : a.hom < b.hom;
+    });
+  }
+  for (size_t i = 0; i < n; ++i) m_Children[i] = slots[i].node;
   m_nSortedPrefix = (int)m_Children.size();
   if (fixHomonyms) FixHomonymNumbers(notify);
   if (markChanged && m_pDoc) m_pDoc->SetDirty();

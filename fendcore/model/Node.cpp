@@ -16,6 +16,10 @@
 tcNode::tcNode(tcElement* element) : m_pElement(element) {}
 
 tcNode::~tcNode() {
+  // Many children (a section's entries) go in the order they were made, not
+  // in sort order: freeing in address order keeps the allocator's merging of
+  // free blocks and the cache from turning a large teardown superlinear.
+  if (m_Children.size() > 256) std::sort(m_Children.begin(), m_Children.end(), std::less<tcNode*>());
   for (tcNode* c : m_Children) {
     c->m_pParent = nullptr;
     delete c;

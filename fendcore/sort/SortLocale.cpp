@@ -75,6 +75,26 @@ int tcSortWindows::Cmp(const std::wstring& a, const std::wstring& b) {
   return teStrcmp(a, b);
 }
 
+void tcSortWindows::AppendSortKey(const std::wstring& s, std::string& out) {
+  UCollator* coll = CollatorFor(tToUTF8(m_sLocale));
+  if (!coll) return;  // Cmp compares the characters only
+  thread_local std::u16string u;
+  ToUTF16(s, u);
+  const UChar* text = reinterpret_cast<const UChar*>(u.data());
+  const int32_t length = static_cast<int32_t>(u.size());
+  uint8_t small[128];
+  int32_t n = ucol_getSortKey(coll, text, length, small, static_cast<int32_t>(sizeof small));
+  if (n <= 0) return;
+  if (n <= static_cast<int32_t>(sizeof small)) {
+    out.append(reinterpret_cast<const char*>(small), static_cast<size_t>(n - 1));  // without the final 0
+    return;
+  }
+  const size_t at = out.size();
+  out.resize(at + static_cast<size_t>(n));
+  n = ucol_getSortKey(coll, text, length, reinterpret_cast<uint8_t*>(&out[at]), n);
+  out.resize(n > 0 ? at + static_cast<size_t>(n - 1) : at);
+}
+
 int tcSortWindows::InitializeSort(void* pData, unsigned nSize) {
   if (!pData || nSize == 0) return 0;  // a new method: the default locale
   wxMemoryInputStream in(pData, nSize);

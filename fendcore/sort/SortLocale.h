@@ -16,6 +16,10 @@ class tcSortWindows : public tcSort {
   ~tcSortWindows() override;
 
   int Cmp(const std::wstring& a, const std::wstring& b) override;
+  // Appends the collation sort key of s to out. Keys compared bytewise
+  // order texts as Cmp does, except that Cmp then tells collation-equal
+  // texts apart by their characters (equal keys leave that to the caller).
+  void AppendSortKey(const std::wstring& s, std::string& out);
   int InitializeSort(void* pData, unsigned nSize) override;
   bool CanConfigure() override;
   bool ConfigureSortMethod() override;

@@ -22,16 +22,40 @@ bool InexactMatch(const tcLanguage*, const std::wstring& lemma, const std::wstri
 }  // namespace
 
 // The headword comparison every section uses from the start (Language.cpp).
+namespace {
+
+// The calling thread's collation for a section without a sort method: its
+// language's, the root collation when it names none ("Dänemark" beside
+// "Danmark", not after Z). tcSortWindows keeps the opened collators (per
+// thread and locale).
+tcSortWindows& SectionCollation(const tcLanguage* section) {
+  thread_local tcSortWindows collation;
+  const std::wstring language = section ? tGetXMLLang(section) : std::wstring();
+  collation.SetLocale(language.empty() ? L"und" : language);
+  return collation;
+}
+
+}  // namespace
+
 int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b) {
   const tcSortMethod* m = section ? section->GetSectionSortMethod() : nullptr;
   if (m) return m->Cmp(a, b);
-  // No sort method: the collation of the section's language, the root
-  // collation when it names none ("Dänemark" beside "Danmark", not after Z).
-  // tcSortWindows keeps the opened collators (per thread and locale).
-  const std::wstring language = section ? tGetXMLLang(section) : std::wstring();
-  thread_local tcSortWindows collation;
-  collation.SetLocale(language.empty() ? L"und" : language);
-  return collation.Cmp(a, b);
+  return SectionCollation(section).Cmp(a, b);
+}
+
+bool tHeadwordSortKeysBySection(const tcLanguage* section, const std::vector<std::wstring>& signs, std::string& keys,
+                                std::vector<size_t>& ends) {
+  if (section && section->GetSectionSortMethod()) return false;
+  tcSortWindows& collation = SectionCollation(section);
+  keys.clear();
+  keys.reserve(signs.size() * 16);
+  ends.clear();
+  ends.reserve(signs.size());
+  for (const std::wstring& s : signs) {
+    collation.AppendSortKey(s, keys);
+    ends.push_back(keys.size());
+  }
+  return true;
 }
 
 void tInstallSectionSortHooks() {

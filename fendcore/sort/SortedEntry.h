@@ -17,6 +17,14 @@ void tInstallSectionSortHooks();
 // The comparison those hooks install (and every section starts with): the
 // section's sort method, else the collation of its language.
 int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
+// Sort keys for many headwords of a section at once, for a section without
+// a sort method (its language's collation): the key of signs[i] is
+// keys[ends[i-1] .. ends[i]) (from 0 for the first). Keys compared
+// bytewise, then equal keys by teStrcmp of the texts, order as
+// tCmpHeadwordsBySection does. False (nothing made) for a section with a
+// sort method, whose plug-in has only its comparison.
+bool tHeadwordSortKeysBySection(const tcLanguage* section, const std::vector<std::wstring>& signs, std::string& keys,
+                                std::vector<size_t>& ends);
 // Headword text with case and accents folded (for inexact matching).
 std::wstring tFoldCaseAndAccents(const std::wstring& text);
 

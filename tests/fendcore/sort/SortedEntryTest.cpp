@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "../filter/DocFixture.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/model/Query.h"
 #include "fendcore/sort/SortLocale.h"
 #include "fendcore/sort/SortedEntry.h"
@@ -54,6 +56,44 @@ TEST_F(SortedEntryTest, SectionsSortByTheirMethod) {
   std::vector<tcEntry*> found;
   EXPECT_EQ(section->FindEntriesInexact(L"APPLE", found), 1);
   EXPECT_EQ(tFoldCaseAndAccents(L"\u00c9T\u00c9 e\u0301"), L"ete e");
+}
+
+// A bulk load sorts by collation keys made once per entry; the order must be
+// the one the headword comparison gives, ties and homonym numbers included.
+TEST_F(SortedEntryTest, BulkSortByKeysEqualsTheComparison) {
+  const std::vector<std::wstring> pieces = {L"a", L"A", L"\u00e1", L"a\u0301", L"b", L"-", L" ", L"\u00df", L"ss",
+                                            L"\u00e6", L"ae", L"1", L"\u00f6", L"o", L"z", L"\u0416", L"\u4e2d", L""};
+  const tcAttribute* lang = tGetXMLLangAttr(section->GetElement());
+  ASSERT_NE(lang, nullptr);
+  for (const wchar_t* language : {L"", L"de", L"sv"}) {
+    SCOPED_TRACE(tToUTF8(language));
+    while (section->GetNumChildren() > 0) {
+      tcNode* n = section->GetChild(0);
+      doc.DeleteTreeFromDoc(n);
+      doc.DeleteTreeFromMem(n);
+    }
+    section->SetAttributeDisplayByString(lang, language, false, L"");
+    unsigned seed = 7;
+    auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    std::vector<tcEntry*> added;
+    section->BeginBulkInsert();
+    for (int i = 0; i < 600; ++i) {
+      std::wstring hw;
+      for (int k = 0, n = 1 + (int)(next() % 4); k < n; ++k) hw += pieces[next() % pieces.size()];
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+      e->SetLemmaSign(hw);
+      e->SetHomNum((int)(next() % 3));
+      ASSERT_TRUE(section->InsertEntry(e));
+      added.push_back(e);
+    }
+    section->EndBulkInsert();
+    std::vector<tcEntry*> expected = added;
+    std::stable_sort(expected.begin(), expected.end(),
+                     [this](const tcEntry* a, const tcEntry* b) { return section->CmpLemmaSigns(a, b) < 0; });
+    ASSERT_EQ(section->GetNumEntries(), (int)expected.size());
+    for (int i = 0; i < section->GetNumEntries(); ++i)
+      ASSERT_EQ(section->GetEntry(i), expected[i]) << i << ": " << tToUTF8(expected[i]->GetLemmaSignL());
+  }
 }
 
 TEST_F(SortedEntryTest, LemmaOrderAndSortedEntryList) {

@@ -22,7 +22,7 @@
 #include "docconfig/StructureEdit.h"
 #include "docconfig/ui/Entities.h"
 #include "docconfig/ui/Lists.h"
-#include "docconfig/ui/Special.h"
+#include "docconfig/ui/RolesPage.h"
 #include "docconfig/ui/Masks.h"
 #include "docconfig/ui/OutputOrder.h"
 #include "docconfig/ui/Structure.h"

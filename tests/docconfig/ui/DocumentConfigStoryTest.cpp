@@ -20,7 +20,7 @@
 #include "docconfig/ui/Entities.h"
 #include "docconfig/ui/Lists.h"
 #include "docconfig/ui/SortingConfig.h"
-#include "docconfig/ui/Special.h"
+#include "docconfig/ui/RolesPage.h"
 #include "docconfig/ui/Structure.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/dtd/DTD.h"

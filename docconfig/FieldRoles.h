@@ -4,7 +4,7 @@
 // and notes; per document the termbase language element, the termbase term
 // attribute and the lemma-sign attribute.
 //
-// Logic only (wxBase); the page is docconfig/ui/Special.h.
+// Logic only (wxBase); the page is docconfig/ui/RolesPage.h.
 #include <string>
 #include <vector>
 

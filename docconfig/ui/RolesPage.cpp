@@ -1,4 +1,4 @@
-#include "docconfig/ui/Special.h"
+#include "docconfig/ui/RolesPage.h"
 
 #include <wx/checklst.h>
 #include <wx/choice.h>

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "StructureFixture.h"
-#include "docconfig/SpecialTypes.h"
+#include "docconfig/FieldRoles.h"
 #include "fendcore/model/DTDEdit.h"
 
 namespace {
 
-class SpecialTypesTest : public StructureFixture {
+class FieldRolesTest : public StructureFixture {
  protected:
   void SetUp() override {
     StructureFixture::SetUp();
@@ -24,7 +24,7 @@ class SpecialTypesTest : public StructureFixture {
   }
 };
 
-TEST_F(SpecialTypesTest, RolesOfADictionaryAndOfATermbase) {
+TEST_F(FieldRolesTest, RolesOfADictionaryAndOfATermbase) {
   EXPECT_EQ(tSpecialRoles(&doc).size(), 5u);
   tcDocument term;
   term.CreateEmptyTermDTD();
@@ -40,7 +40,7 @@ TEST_F(SpecialTypesTest, RolesOfADictionaryAndOfATermbase) {
   EXPECT_EQ(roles[7].role, SPECIAL_LEX_LEMMASIGN);
 }
 
-TEST_F(SpecialTypesTest, FieldsFollowWhatTheRoleTakes) {
+TEST_F(FieldRolesTest, FieldsFollowWhatTheRoleTakes) {
   sense->AddAttribute(L"Level");
   tcElement* amp = dtd->AddElement(L"R&D");
   // The root and section types never appear; types, attributes or both.
@@ -57,7 +57,7 @@ TEST_F(SpecialTypesTest, FieldsFollowWhatTheRoleTakes) {
   (void)amp;
 }
 
-TEST_F(SpecialTypesTest, FrequencyHoldsOneFieldAndEveryToggleAnnounces) {
+TEST_F(FieldRolesTest, FrequencyHoldsOneFieldAndEveryToggleAnnounces) {
   sense->AddAttribute(L"Freq");
   note->AddAttribute(L"Count");
   const tsSpecialField a = Field(sense, L"Freq"), b = Field(note, L"Count");
@@ -89,7 +89,7 @@ TEST_F(SpecialTypesTest, FrequencyHoldsOneFieldAndEveryToggleAnnounces) {
   EXPECT_TRUE(events.empty());
 }
 
-TEST_F(SpecialTypesTest, SectionChoicesNumberFromOne) {
+TEST_F(FieldRolesTest, SectionChoicesNumberFromOne) {
   doc.GetDictionary()->AddLanguage(L"");
   EXPECT_EQ(tSpecialSectionChoices(&doc), (std::vector<std::wstring>{L"1. English", L"2. -"}));
 }

@@ -1,5 +1,5 @@
 // Special-type roles of the structure editor's Special types page.
-#include "docconfig/SpecialTypes.h"
+#include "docconfig/FieldRoles.h"
 
 #include "common/DocHelpers.h"
 #include "docconfig/StructureEditSupport.h"

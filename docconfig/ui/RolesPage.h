@@ -1,12 +1,12 @@
 #pragma once
 // The Special types page of the structure editor: per section and role, a
 // check list of the fields (element types, attributes) that fill the role.
-// The edits are those of docconfig/SpecialTypes.h.
+// The edits are those of docconfig/FieldRoles.h.
 #include <wx/panel.h>
 
 #include <vector>
 
-#include "docconfig/SpecialTypes.h"
+#include "docconfig/FieldRoles.h"
 
 class tcDocument;
 class tcEvent;

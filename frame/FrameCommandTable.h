@@ -3,8 +3,9 @@
 // commands are: one row per menu id with its handler name, the usage event
 // it records, its trace scope and what it needs before it acts; the display
 // options the menus flip; zoom, style-set and HTML-engine steps; and what a
-// dropped file does. The window code (frame/ui/FrameCommands.cpp) only
-// applies these. wxBase only.
+// dropped file does. The main window (frame/ui/FrameCommands.cpp) binds
+// each row's id to one handler of its own and applies the rest. wxBase
+// only.
 #include <string>
 #include <vector>
 
@@ -27,7 +28,7 @@ enum teFrameNeed {
 
 struct tsFrameCommandRow {
   int id;
-  const char* handler;  // method name, the trace name is "CFrameWindow::" + handler
+  const char* handler;  // the name in the usage event: "CFrameWindow::" + handler
   teFrameUsage usage;
   const char* usageName;  // the text after "cmd," (cmd rows only)
   const char* scope;      // trace scope, or null

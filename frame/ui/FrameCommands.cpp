@@ -12,6 +12,7 @@
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <utility>
 
@@ -124,8 +125,12 @@ void LoadTaggedEntries() {
 // ---------------------------------------------------------------- binding
 
 void CFrameWindow::BindCommandHandlers() {
-  for (const tsFrameCommandRow& row : tFrameCommandRows())
-    Bind(wxEVT_MENU, &CFrameWindow::OnFrameCommand, this, row.id);
+  // Each row of the command table runs its own handler.
+  for (const tsFrameCommandRow& row : tFrameCommandRows()) {
+    const tFrameCommandHandler* run = FindFrameCommandHandler(row.id);
+    if (tSOFTASSERT(run != nullptr, L"a command row without a handler")) continue;
+    Bind(wxEVT_MENU, [this, &row, run](wxCommandEvent&) { RunFrameCommandRow(row, *run, true); }, row.id);
+  }
   // Ids bound to command interfaces run from the global id table.
   std::vector<tIDTable*>& tables = tIDTableList();
   if (std::find(tables.begin(), tables.end(), &tGlobalIDTable()) == tables.end()) tables.push_back(&tGlobalIDTable());
@@ -242,23 +247,166 @@ void CFrameWindow::KeepToolWindow(wxWindow*& member, wxWindow* window) {
 
 // ---------------------------------------------------------------- dispatch
 
-void CFrameWindow::OnFrameCommand(wxCommandEvent& e) {
-  const tsFrameCommandRow* row = tFindFrameCommand(e.GetId());
-  if (!row) {
-    e.Skip();
-    return;
-  }
-  const std::string usage = tFrameCommandUsageLine(*row);
-  if (!usage.empty()) GetImprovementProgram().LogUsageEvent(usage);
-  std::unique_ptr<tcDebugInfo> scope(row->scope ? new tcDebugInfo(row->scope) : nullptr);
-  RunFrameCommand(row->id);
+namespace {
+typedef CFrameWindow::tFrameCommandHandler tHandler;
+typedef std::map<int, tHandler> tHandlerTable;
+
+void AddHandler(tHandlerTable& table, int id, tHandler run) {
+  const bool added = table.emplace(id, std::move(run)).second;
+  tSOFTASSERT(added, L"two handlers for one command id");
+}
+}  // namespace
+
+const CFrameWindow::tFrameCommandHandler* CFrameWindow::FindFrameCommandHandler(int id) {
+  static const tHandlerTable table = [] {
+    tHandlerTable t;
+    auto add = [&t](int id, tHandler run) { AddHandler(t, id, std::move(run)); };
+    // The display options flip and show their state.
+    for (const tsFrameOption& option : tFrameOptions())
+      add(option.id, [](CFrameWindow& f, CSection*, int id) {
+        const tsFrameOption* o = tFindFrameOption(id);
+        const bool on = tFlipFrameOption(*o);
+        f.SetMenuCheck(id, on);
+        if (o->event) o->event->Trigger(&f, nullptr);
+      });
+    // The tag commands (the last id of the block is no command).
+    for (int id = kEditTagAllSections; id <= kEditTagCommandLast; ++id)
+      add(id, [](CFrameWindow&, CSection*, int id) {
+        if (id < kEditTagCommandLast && tController()) tController()->DoTagCommand(id - kEditTagAllSections);
+      });
+    for (int id : {kViewHtmlWX, kViewHtmlWebView, kViewHtmlIE})
+      add(id, [](CFrameWindow& f, CSection*, int id) { f.SelectHtmlEngine(id); });
+
+    // Edit and Entry.
+    add(kEditFind, [](CFrameWindow& f, CSection*, int) { f.OpenFindDialog(0); });
+    add(kEditReplace, [](CFrameWindow& f, CSection*, int) { f.OpenFindDialog(1); });
+    add(kEditRestore, [](CFrameWindow&, CSection* s, int) {
+      tcIO* io = tApp()->GetCurrentIO();
+      if (!io || !io->CanRestore()) return;
+      kwLog(L"Frm: Restore");
+      SECTION_CALL(s, LemmaRestore);
+    });
+    add(kEditNextFilterMatch, [](CFrameWindow&, CSection* s, int) {
+      if (s) s->SelectNextFilterMatch(s->GetCurrentFilter(), true);
+    });
+    add(kEditTag, [](CFrameWindow& f, CSection*, int) { f.ToggleTagOfCurrentNode(); });
+    add(kEditNextTagged, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, SelectNextTagged); });
+    add(kEditViewTagged, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, ViewTagged); });
+    add(kEditBold, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoBold); });
+    add(kEditItalics, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoItalics); });
+    add(kEditUnderline, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoUnderline); });
+    add(kEditPasteExamples, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoCommand1, 5); });
+    add(kEditCopyEntryList, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoCommand1, 1); });
+    add(kEditCopyEntryXML, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoCommand1, 3); });
+    add(kEditCopyLemmaSign, [](CFrameWindow&, CSection* s, int) {
+      tCopyTextToClipboard(s->GetSelectedEntryTerm().ToStdWstring());
+    });
+    add(kEditCopyArticle, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, CopySelectedArticleToClipboard); });
+    add(kEditCopyArticleHTML, [](CFrameWindow& f, CSection*, int) { f.CopyEntryHTML(); });
+    add(kEntryNew, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryNew, L""); });
+    add(kEntryDuplicate, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryDuplicate); });
+    add(kEntryDelete, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryDeleteSelected); });
+    add(kEntryDeleteTagged, [](CFrameWindow&, CSection*, int) {
+      if (tController()) tController()->DeleteTaggedEntries(g_pDoc);
+    });
+    add(kEntryToggleIncomplete, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, LemmaToggleIncomplete); });
+    add(kEntryFirst, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryFirst); });
+    add(kEntryPrevious, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryPrevious); });
+    add(kEntryNext, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryNext); });
+    add(kEntryLast, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryLast); });
+    add(kEntryWebSearch, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryWebSearch); });
+    add(kEntryImageSearch, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, EntryWebImageSearch); });
+
+    // Format.
+    add(kFormatStyles, [](CFrameWindow&, CSection*, int) {
+      if (tController()) tController()->DocSignal(g_pDoc, kFormatStyles, nullptr);
+    });
+    add(kFormatShowWhitespace, [](CFrameWindow& f, CSection*, int) {
+      tcProperties* store = tOptions();
+      if (!store) return;
+      store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
+      if (f.m_pMainToolbar) f.m_pMainToolbar->UpdateState(kFormatShowWhitespace);
+      Evt_PreviewOptionChanged.Trigger(&f, nullptr);
+    });
+    add(kFormatLoadColourScheme, [](CFrameWindow& f, CSection*, int) { f.LoadColourScheme(); });
+    add(kFormatSaveColourScheme, [](CFrameWindow& f, CSection*, int) { f.SaveColourScheme(); });
+    add(kFormatToggleStyleSet, [](CFrameWindow&, CSection*, int) {
+      if (tToggleStyleSet(g_pDoc)) Evt_StylesChanged.Trigger(g_pDoc, g_pDoc->GetCurrentStyles());
+    });
+
+    // View.
+    add(kViewToggleLinkedView, [](CFrameWindow& f, CSection*, int id) {
+      g_bLinkedViewMode = !g_bLinkedViewMode;
+      f.SetMenuCheck(id, g_bLinkedViewMode);
+      Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
+    });
+    add(kViewLinkedViewTE, [](CFrameWindow& f, CSection*, int id) {
+      if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
+      f.SetMenuCheck(id, g_bLinkedViewModeTE);
+    });
+    add(kViewToggleXML, [](CFrameWindow& f, CSection*, int id) {
+      if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
+      f.SetMenuCheck(id, g_bPreviewShowXML);
+    });
+    add(kViewFullscreen, [](CFrameWindow& f, CSection*, int) { f.ToggleFullScreen(); });
+    add(kViewToggleTree, [](CFrameWindow&, CSection*, int) {
+      ForEachSection([](CSection* w) { w->ToggleTreeView(); });
+    });
+    add(kViewTreeView, [](CFrameWindow&, CSection* s, int) {
+      if (tController()) tController()->DocSignal(g_pDoc, kViewTreeView, s->GetSectionNode());
+    });
+    add(kViewFocusPreview, [](CFrameWindow&, CSection* s, int) { SECTION_CALL(s, DoCommand2, kViewFocusPreview); });
+    for (int zoom : {kViewZoomDefault, kViewZoomIn, kViewZoomOut})
+      add(zoom, [](CFrameWindow& f, CSection*, int id) {
+        if (!tFrameZoom(id)) return;
+        Evt_PreviewOptionChanged.Trigger(&f, nullptr);
+        f.SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
+      });
+
+    // Tools.
+    add(kPreferences, [](CFrameWindow& f, CSection*, int) {
+      if (tFrameOptionsDialogHook())
+        tFrameOptionsDialogHook()(&f);
+      else
+        tRunOptionsDialog(&f);
+    });
+    add(kToolsCharacter, [](CFrameWindow&, CSection*, int) {
+      if (tController()) tController()->OpenCharacterTool(std::wstring());
+    });
+    add(kToolsCharacterWebsite, [](CFrameWindow&, CSection*, int) { tShellExecute(kCharacterWebPage, std::wstring()); });
+    add(kToolsAdministration, [](CFrameWindow& f, CSection*, int) { f.OpenAdministration(); });
+    add(kToolsSpellCheck, [](CFrameWindow& f, CSection*, int) { f.ToggleSpellCheck(); });
+    add(kToolsInstallExtensions, [](CFrameWindow&, CSection*, int) { Tools_InstallExtensions(); });
+    add(kToolsGetExtensions, [](CFrameWindow&, CSection*, int) { Tools_GetExtensions(); });
+    add(kToolsShowExtensions, [](CFrameWindow&, CSection*, int) { Tools_ShowExtensions(); });
+    add(kToolsWordIntegration, [](CFrameWindow& f, CSection*, int) { f.ToggleWordIntegration(); });
+
+    // Window and the others.
+    add(kSectionsChanged, [](CFrameWindow& f, CSection*, int) { f.OnSectionsChanged(); });
+    add(kFileMultiDocument, [](CFrameWindow& f, CSection*, int) { f.OpenMultiDocumentManager(0); });
+    add(kHamburgerMenu, [](CFrameWindow&, CSection*, int) {
+      if (tController()) tController()->PopupHamburgerMenu();
+    });
+    return t;
+  }();
+  const auto it = table.find(id);
+  return it == table.end() ? nullptr : &it->second;
 }
 
 void CFrameWindow::RunFrameCommand(int id) {
   const tsFrameCommandRow* row = tFindFrameCommand(id);
-  if (!row) return;
+  const tFrameCommandHandler* run = FindFrameCommandHandler(id);
+  if (row && run) RunFrameCommandRow(*row, *run, false);
+}
+
+void CFrameWindow::RunFrameCommandRow(const tsFrameCommandRow& row, const tFrameCommandHandler& run, bool chosen) {
+  if (chosen) {
+    const std::string usage = tFrameCommandUsageLine(row);
+    if (!usage.empty()) GetImprovementProgram().LogUsageEvent(usage);
+  }
+  std::unique_ptr<tcDebugInfo> scope(row.scope ? new tcDebugInfo(row.scope) : nullptr);
   CSection* s = AsSection(GetSelectedSectionWindow());
-  switch (row->need) {
+  switch (row.need) {
     case tFrameNeedDocument:
       if (!g_pDoc) return;
       break;
@@ -271,139 +419,7 @@ void CFrameWindow::RunFrameCommand(int id) {
     case tFrameNeedNothing:
       break;
   }
-
-  if (const tsFrameOption* option = tFindFrameOption(id)) {
-    const bool on = tFlipFrameOption(*option);
-    SetMenuCheck(id, on);
-    if (option->event) option->event->Trigger(this, nullptr);
-    return;
-  }
-  if (id >= kEditTagAllSections && id <= kEditTagCommandLast) {
-    // The last id of the block is no command.
-    if (id < kEditTagCommandLast && tController()) tController()->DoTagCommand(id - kEditTagAllSections);
-    return;
-  }
-  if (tHtmlEngineForMenuId(id) >= 0) {
-    SelectHtmlEngine(id);
-    return;
-  }
-
-  switch (id) {
-    // Edit and Entry.
-    case kEditFind: OpenFindDialog(0); break;
-    case kEditReplace: OpenFindDialog(1); break;
-    case kEditRestore: {
-      tcIO* io = tApp()->GetCurrentIO();
-      if (!io || !io->CanRestore()) break;
-      kwLog(L"Frm: Restore");
-      SECTION_CALL(s, LemmaRestore);
-      break;
-    }
-    case kEditNextFilterMatch:
-      if (s) s->SelectNextFilterMatch(s->GetCurrentFilter(), true);
-      break;
-    case kEditTag: ToggleTagOfCurrentNode(); break;
-    case kEditNextTagged: SECTION_CALL(s, SelectNextTagged); break;
-    case kEditViewTagged: SECTION_CALL(s, ViewTagged); break;
-    case kEditBold: SECTION_CALL(s, DoBold); break;
-    case kEditItalics: SECTION_CALL(s, DoItalics); break;
-    case kEditUnderline: SECTION_CALL(s, DoUnderline); break;
-    case kEditPasteExamples: SECTION_CALL(s, DoCommand1, 5); break;
-    case kEditCopyEntryList: SECTION_CALL(s, DoCommand1, 1); break;
-    case kEditCopyEntryXML: SECTION_CALL(s, DoCommand1, 3); break;
-    case kEditCopyLemmaSign: tCopyTextToClipboard(s->GetSelectedEntryTerm().ToStdWstring()); break;
-    case kEditCopyArticle: SECTION_CALL(s, CopySelectedArticleToClipboard); break;
-    case kEditCopyArticleHTML: CopyEntryHTML(); break;
-    case kEntryNew: SECTION_CALL(s, EntryNew, L""); break;
-    case kEntryDuplicate: SECTION_CALL(s, EntryDuplicate); break;
-    case kEntryDelete: SECTION_CALL(s, EntryDeleteSelected); break;
-    case kEntryDeleteTagged:
-      if (tController()) tController()->DeleteTaggedEntries(g_pDoc);
-      break;
-    case kEntryToggleIncomplete: SECTION_CALL(s, LemmaToggleIncomplete); break;
-    case kEntryFirst: SECTION_CALL(s, EntryFirst); break;
-    case kEntryPrevious: SECTION_CALL(s, EntryPrevious); break;
-    case kEntryNext: SECTION_CALL(s, EntryNext); break;
-    case kEntryLast: SECTION_CALL(s, EntryLast); break;
-    case kEntryWebSearch: SECTION_CALL(s, EntryWebSearch); break;
-    case kEntryImageSearch: SECTION_CALL(s, EntryWebImageSearch); break;
-
-    // Format.
-    case kFormatStyles:
-      if (tController()) tController()->DocSignal(g_pDoc, kFormatStyles, nullptr);
-      break;
-    case kFormatShowWhitespace:
-      if (tcProperties* store = tOptions()) {
-        store->SetBool(L"/Preview", L"ShowWhitespace", !store->GetBool(L"/Preview", L"ShowWhitespace", false));
-        if (m_pMainToolbar) m_pMainToolbar->UpdateState(kFormatShowWhitespace);
-        Evt_PreviewOptionChanged.Trigger(this, nullptr);
-      }
-      break;
-    case kFormatLoadColourScheme: LoadColourScheme(); break;
-    case kFormatSaveColourScheme: SaveColourScheme(); break;
-    case kFormatToggleStyleSet:
-      if (tToggleStyleSet(g_pDoc)) Evt_StylesChanged.Trigger(g_pDoc, g_pDoc->GetCurrentStyles());
-      break;
-
-    // View.
-    case kViewToggleLinkedView:
-      g_bLinkedViewMode = !g_bLinkedViewMode;
-      SetMenuCheck(id, g_bLinkedViewMode);
-      Evt_LinkedViewModeChanged.Trigger(nullptr, nullptr);
-      break;
-    case kViewLinkedViewTE:
-      if (tController()) tController()->DoCommand(tCMD_TOGGLE_LINKED_VIEW_TE);
-      SetMenuCheck(id, g_bLinkedViewModeTE);
-      break;
-    case kViewToggleXML:
-      if (tController()) tController()->DoCommand(tCMD_TOGGLE_PREVIEW_XML);
-      SetMenuCheck(id, g_bPreviewShowXML);
-      break;
-    case kViewFullscreen: ToggleFullScreen(); break;
-    case kViewToggleTree:
-      ForEachSection([](CSection* w) { w->ToggleTreeView(); });
-      break;
-    case kViewTreeView:
-      if (tController()) tController()->DocSignal(g_pDoc, kViewTreeView, s->GetSectionNode());
-      break;
-    case kViewFocusPreview: SECTION_CALL(s, DoCommand2, kViewFocusPreview); break;
-    case kViewZoomDefault:
-    case kViewZoomIn:
-    case kViewZoomOut:
-      if (tFrameZoom(id)) {
-        Evt_PreviewOptionChanged.Trigger(this, nullptr);
-        SetStatusTextSafe(wxString::Format("%d%%", tGetZoomLevelPercentage()).ToStdWstring(), 0);
-      }
-      break;
-
-    // Tools.
-    case kPreferences:
-      if (tFrameOptionsDialogHook())
-        tFrameOptionsDialogHook()(this);
-      else
-        tRunOptionsDialog(this);
-      break;
-    case kToolsCharacter:
-      if (tController()) tController()->OpenCharacterTool(std::wstring());
-      break;
-    case kToolsCharacterWebsite: tShellExecute(kCharacterWebPage, std::wstring()); break;
-    case kToolsAdministration: OpenAdministration(); break;
-    case kToolsSpellCheck: ToggleSpellCheck(); break;
-    case kToolsInstallExtensions: Tools_InstallExtensions(); break;
-    case kToolsGetExtensions: Tools_GetExtensions(); break;
-    case kToolsShowExtensions: Tools_ShowExtensions(); break;
-    case kToolsWordIntegration: ToggleWordIntegration(); break;
-
-    // Window and the others of the generic handler.
-    case kSectionsChanged: OnSectionsChanged(); break;
-    case kFileMultiDocument:
-      OpenMultiDocumentManager(0);
-      break;
-    case kHamburgerMenu:
-      if (tController()) tController()->PopupHamburgerMenu();
-      break;
-    default: break;
-  }
+  run(*this, s, row.id);
 }
 
 // ---------------------------------------------------------------- handlers with steps

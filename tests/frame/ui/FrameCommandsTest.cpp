@@ -32,6 +32,7 @@
 #include "fendcore/registry/Interface.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
+#include "frame/FrameCommandTable.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameCommands.h"
 #include "frame/ui/FrameDialogs.h"
@@ -102,6 +103,15 @@ class FrameCommandsTest : public ::testing::Test {
 };
 
 }  // namespace
+
+// Every row of the command table is bound to one handler, and no handler
+// waits for an id that no row has.
+TEST(FrameCommandHandlers, EveryRowHasItsHandlerAndNoHandlerIsOrphaned) {
+  for (const tsFrameCommandRow& row : tFrameCommandRows())
+    EXPECT_NE(nullptr, CFrameWindow::FindFrameCommandHandler(row.id)) << row.id << " " << row.handler;
+  for (int id = 0; id < 0x10000; ++id)
+    if (!tFindFrameCommand(id)) EXPECT_EQ(nullptr, CFrameWindow::FindFrameCommandHandler(id)) << id;
+}
 
 TEST_F(FrameCommandsTest, EntryCommandsWithoutADocumentDoNothing) {
   for (int id : {kEntryNew, kEntryDelete, kEditTag, kEditCopyLemmaSign, kEntryDeleteTagged, kEditFind,

@@ -2,14 +2,17 @@
 
 #include <map>
 
+#include "common/Privileges.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/MoreFilters.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -164,15 +167,15 @@ const std::vector<tsSpecialFilter>& tSpecialFilters() {
 }
 
 teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDocument* doc, tcLanguage* section,
-                                          tcFilter* filter, const tsFilterActionHooks& hooks) {
+                                          tcFilter* filter, wxWindow* parent) {
   tcDebugContext scope("CSection::Do_Filter_Action");
   kwLog(L"FILTER:");
   kwLog(L"Filter action: %ls", row.sLabel.c_str());
-  if (row.nPrivilege && hooks.hasPrivilege && !hooks.hasPrivilege(row.nPrivilege)) return FILTERACTION_NO_PRIVILEGE;
+  if (row.nPrivilege && !tUserHasPrivilege(static_cast<int>(row.nPrivilege), doc)) return FILTERACTION_NO_PRIVILEGE;
   kwLog(L"FILTER:");
   kwLog(L"Init action: %ls", row.sLabel.c_str());
   if (row.fnInit && !row.fnInit(doc)) return FILTERACTION_STOPPED;
-  if (hooks.loadAll && !hooks.loadAll()) return FILTERACTION_STOPPED;
+  if (section && tRequestLoadAll(section, true) <= 0) return FILTERACTION_STOPPED;
   std::vector<uint32_t> nodes;
   if (filter && section) {
     for (int i = 0; i < section->GetNumEntries(); ++i) {
@@ -188,7 +191,9 @@ teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDo
   }
   if (row.bCollectAll) {
     if (nodes.empty()) return FILTERACTION_NO_MATCHES;
-    if (hooks.confirm && !hooks.confirm(tFilterActionConfirmText(row.sLabel, static_cast<int>(nodes.size()))))
+    const bool user = tApp() && !tApp()->GetNoUserInteraction();
+    if (user && !tAskYesNo(tFilterActionConfirmText(row.sLabel, static_cast<int>(nodes.size())),
+                           g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), parent))
       return FILTERACTION_NOT_CONFIRMED;
     kwLog(L"FILTER:");
     kwLog(L"Apply action: %ls", row.sLabel.c_str());

@@ -12,6 +12,7 @@ class tcAttribute;
 class tcDocument;
 class tcFilter;
 class tiFilterWindow;
+class wxWindow;
 
 struct tsFilterElementAction {
   std::wstring sLabel;
@@ -49,18 +50,13 @@ enum teFilterActionRun {
   FILTERACTION_NO_MATCHES,   // a collect-all action found nothing
   FILTERACTION_NOT_CONFIRMED
 };
-struct tsFilterActionHooks {
-  // The current user has the privilege (null: yes).
-  std::function<bool(unsigned privilege)> hasPrivilege;
-  // Loads every entry of the section; false when refused (null: loaded).
-  std::function<bool()> loadAll;
-  // Asks to go on with the text; false stops (null: yes).
-  std::function<bool(const std::wstring& text)> confirm;
-};
-// Runs the row: init, collect the matches of filter over the section's
-// entries (in section order), confirm and act (collect-all rows), cleanup.
+// Runs the row: checks the current user's privilege, init, loads every
+// entry of the section, collects the matches of filter over the section's
+// entries (in section order), asks the user to go on (collect-all rows;
+// without user interaction it goes on) and acts, cleanup. parent is the
+// question's window.
 teFilterActionRun tRunFilterElementAction(const tsFilterElementAction& row, tcDocument* doc, class tcLanguage* section,
-                                          tcFilter* filter, const tsFilterActionHooks& hooks);
+                                          tcFilter* filter, wxWindow* parent = nullptr);
 
 // The "incomplete" marker of entries: attribute 8 of element type 4, or null.
 tcAttribute* FindIncompleteAttributeHelper(tcDocument* doc);

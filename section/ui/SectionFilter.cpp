@@ -175,19 +175,13 @@ void CSection::Do_Filter_Action(unsigned row) {
   const auto& actions = tFilterElementActions();
   if (row >= actions.size()) return;
   tcLog::LogStr("CSection::Do_Filter_Action");
-  tsFilterActionHooks hooks;
-  hooks.hasPrivilege = [this](unsigned p) { return tUserHasPrivilege(static_cast<int>(p), m_pDoc); };
-  hooks.loadAll = [this] { return !m_bSectionNode || tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) > 0; };
-  hooks.confirm = [this](const std::wstring& text) {
-    return NoUser() || tAskYesNo(text, Tr("MESSAGETITLE_CONFIRM"), this);
-  };
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
   teFilterActionRun result;
   {
     wxBusyCursor busy;
     result = tRunFilterElementAction(actions[row], m_pDoc, m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr,
-                                     filter, hooks);
+                                     filter, this);
   }
   if (result == FILTERACTION_NO_PRIVILEGE) {
     const std::wstring text = L"Sorry, you do not have the required privileges to perform this action";

@@ -1,4 +1,0 @@
-#pragma once
-// Installs the document-server client's prompts (server chooser form,
-// logon dialog).
-void tInstallClientUI();

@@ -7,8 +7,6 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/render/Render.h"
 
-tsCommonUIHooks g_CommonUIHooks;
-
 static tcAttribute* s_pIndexBy = nullptr;
 
 bool tDocIsTMX(const tcDocument* doc) { return doc && doc->DocumentTypeIs(L"TMX"); }
@@ -28,14 +26,13 @@ void tChangeIndexBy(tcAttribute* attribute) {
 }
 
 bool tDoCommand(const std::wstring& command) {
-  if (command != L"export_entry.treexml" || !g_CommonUIHooks.pfnExportByIOTag) return false;
-  g_CommonUIHooks.pfnExportByIOTag(L"xml_tree_entry");
-  return true;
+  if (command != L"export_entry.treexml") return false;
+  return tService<tiDocumentWindows>().ExportByIOTag(L"xml_tree_entry");
 }
 
 std::wstring tExecJavascript(const std::wstring& script) {
   std::wstring result;
-  if (!g_CommonUIHooks.pfnExecJavascript || !g_CommonUIHooks.pfnExecJavascript(script, result)) return std::wstring();
+  if (!tService<tiDocumentWindows>().ExecJavascript(script, result)) return std::wstring();
   return result;
 }
 

@@ -3,11 +3,12 @@
 // from XML-family files, the entry-list index attribute, the named command
 // for scripts, running a script in the preview, and menu-label escaping.
 //
-// Messages go through the services (common/Services.h). The main window
-// and the section windows are reached through the hooks below, which they
-// install at start-up; without a hook, commands report failure.
+// Messages go through the services (common/Services.h); the main window
+// and the section windows through the service below.
 #include <string>
 #include <vector>
+
+#include "common/Services.h"
 
 class tcDocument;
 class tcEntry;
@@ -15,17 +16,22 @@ class tcAttribute;
 class tcLanguage;
 class tcNode;
 
-struct tsCommonUIHooks {
-  // The main window's export by IO tag; null while there is no main window.
-  bool (*pfnExportByIOTag)(const std::wstring& tag) = nullptr;
+// What these helpers need of the main window and the section windows (a
+// service, common/Services.h). Its own bodies are what happens without
+// windows: nothing is exported, no script runs and no entry list moves.
+class tiDocumentWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "document_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // The main window's export by IO tag; false while there is no main window.
+  virtual bool ExportByIOTag(const std::wstring&) { return false; }
   // Runs a script in the selected section window's preview; false when
   // there is no main window, section window or preview view.
-  bool (*pfnExecJavascript)(const std::wstring& script, std::wstring& result) = nullptr;
-  // The open section window that shows the entry's section moves the entry
-  // to its sorted place (and selects it quietly with the quiet flag).
-  void (*pfnLemmaSignHasChanged)(tcEntry* entry, const std::vector<tcEntry*>& affected, bool quiet) = nullptr;
+  virtual bool ExecJavascript(const std::wstring&, std::wstring&) { return false; }
+  // The open section windows that show the entry's section move the entry
+  // to its sorted place (and select it quietly with the quiet flag).
+  virtual void LemmaSignHasChanged(tcEntry*, const std::vector<tcEntry*>&, bool) {}
 };
-extern tsCommonUIHooks g_CommonUIHooks;
 
 bool tDocIsTMX(const tcDocument* doc);
 bool tDocIsXLIFF(const tcDocument* doc);

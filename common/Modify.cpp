@@ -80,5 +80,5 @@ void tLemmaSignHasChanged(tcEntry* entry, bool quiet) {
   }
   std::vector<tcEntry*> affected;
   section->OnLemmaSignChanged(entry, affected, !quiet);
-  if (g_CommonUIHooks.pfnLemmaSignHasChanged) g_CommonUIHooks.pfnLemmaSignHasChanged(entry, affected, quiet);
+  tService<tiDocumentWindows>().LemmaSignHasChanged(entry, affected, quiet);
 }

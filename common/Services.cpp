@@ -17,6 +17,17 @@ bool tiMessages::AskPassword(const std::wstring& prompt, const std::wstring&, st
   return false;
 }
 
+bool tiMessages::AskForm(std::vector<tcTextInputField>&, const std::wstring&, const std::wstring& title,
+                         const std::wstring&) {
+  kwLog(L"Form not shown without a user: %ls", title.c_str());
+  return false;
+}
+
+bool tiMessages::AskLogon(const std::wstring& title, std::wstring&, std::wstring&) {
+  kwLog(L"Logon not asked without a user: %ls", title.c_str());
+  return false;
+}
+
 int tMessageBoxIconValue(int style) { return style > 0 ? (style & tMB_ICON_MASK) : 0; }
 
 const wchar_t* tMessageBoxPrefix(int style) {
@@ -204,6 +215,44 @@ tiClipboard& tClipboard() { return Pick(Installed().clipboard, Unattended().clip
 tiHtmlWindows& tHtmlWindows() { return Pick(Installed().html, Unattended().html, "html"); }
 tiFileChoosers& tFileChoosers() { return Pick(Installed().files, Unattended().files, "files"); }
 tiWindowRequests& tWindowRequests() { return Pick(Installed().windows, Unattended().windows, "windows"); }
+
+namespace {
+std::vector<std::pair<std::string, std::shared_ptr<tiService>>>& Named() {
+  static std::vector<std::pair<std::string, std::shared_ptr<tiService>>> named;
+  return named;
+}
+}  // namespace
+
+void tInstallNamedService(const char* name, std::shared_ptr<tiService> service) {
+  auto& named = Named();
+  for (auto it = named.begin(); it != named.end(); ++it)
+    if (it->first == name) {
+      named.erase(it);
+      break;
+    }
+  if (!service) return;
+  kwLog(L"Service[%hs]:%hs", name, service->ImplementationName());
+  named.emplace_back(name, std::move(service));
+}
+
+std::shared_ptr<tiService> tNamedService(const char* name) {
+  for (const auto& n : Named())
+    if (n.first == name) return n.second;
+  return nullptr;
+}
+
+void tReportMissingService(const char* name) {
+  static std::set<std::string> reported;
+  if (!reported.insert(name).second) return;
+  kwLog(L"Service not installed: %hs", name);
+  tSoftAssert(false, __FILE__, __LINE__, name, L"Service not installed");
+}
+
+std::vector<std::pair<std::string, std::string>> tInstalledNamedServices() {
+  std::vector<std::pair<std::string, std::string>> list;
+  for (const auto& n : Named()) list.emplace_back(n.first, n.second->ImplementationName());
+  return list;
+}
 
 const tsServices& tUnattended() { return Unattended(); }
 

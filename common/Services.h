@@ -19,17 +19,20 @@
 //   visible warning "MSG:" + kind prefix + text; a Yes/No question answers
 //   No; a question that offers Cancel answers Cancel; an OK-only question
 //   answers OK; a don't-show-again question answers Yes (as if it had been
-//   ticked before); text input, choices and file choosers are cancelled; the
-//   clipboard is empty; window requests are logged and refused.
+//   ticked before); text input, forms, logons, choices and file choosers are
+//   cancelled; the clipboard is empty; window requests are logged and
+//   refused.
 //
 // GUI thread only.
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class tcProperties;
 class tcProgressWindow;
+class tcTextInputField;
 class wxWindow;
 
 // Icon values of a message style (the other bits of a style are the
@@ -83,6 +86,15 @@ class tiMessages : public tiService {
   // always while there is no user: the unattended answer).
   virtual bool AskPassword(const std::wstring& prompt, const std::wstring& caption, std::wstring& value,
                            wxWindow* parent);
+  // A form of labelled text fields under a note, with the picture at image
+  // beside it when that file exists; each field's result receives its
+  // answer. False when cancelled (and always while there is no user).
+  virtual bool AskForm(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
+                       const std::wstring& image);
+  // A user name (shown as given in user) and a password, typed hidden. False
+  // when cancelled (and always while there is no user). The caller wipes
+  // the password.
+  virtual bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password);
   // One of the choices; its index, or -1 when cancelled.
   virtual int AskChoice(const std::wstring& text, const std::wstring& caption,
                         const std::vector<std::wstring>& choices, wxWindow* parent) = 0;
@@ -198,11 +210,67 @@ class tcScopedServices {
   tsServices m_previous;
 };
 
+// ---- The services of one subsystem
+//
+// What the logic of one subsystem needs of its own windows (a section
+// window to bring up to date, an importer's dialog) is a service of the
+// same kind, declared next to the logic that calls it: an interface derived
+// from tiService with
+//   static constexpr const char* kServiceName = "...";
+// whose own method bodies are what happens when no window takes part (its
+// ImplementationName is "unattended"). The composition root installs the
+// windows' implementation once with tInstallService, in every run (the
+// windows exist also without user interaction); logic calls tService<T>().
+// One that is not installed fails loudly as the others do, then answers as
+// the interface's own bodies do.
+
+// Installs (null: removes) the implementation of the named service and logs
+// "Service[<name>]:<implementation>".
+void tInstallNamedService(const char* name, std::shared_ptr<tiService> service);
+// The installed implementation, or null.
+std::shared_ptr<tiService> tNamedService(const char* name);
+// Reports a service that is not installed (once per name).
+void tReportMissingService(const char* name);
+// Name and implementation name of every installed service of this kind.
+std::vector<std::pair<std::string, std::string>> tInstalledNamedServices();
+
+template <class T>
+void tInstallService(std::shared_ptr<T> service) {
+  tInstallNamedService(T::kServiceName, std::move(service));
+}
+
+template <class T>
+T& tService() {
+  if (const std::shared_ptr<tiService> installed = tNamedService(T::kServiceName))
+    return static_cast<T&>(*installed);  // the registry keeps it
+  tReportMissingService(T::kServiceName);
+  static T unattended;
+  return unattended;
+}
+
+// Installs one implementation for the length of a scope (tests), then
+// restores the one before.
+template <class T>
+class tcScopedService {
+ public:
+  explicit tcScopedService(std::shared_ptr<T> service) : m_previous(tNamedService(T::kServiceName)) {
+    tInstallNamedService(T::kServiceName, std::move(service));
+  }
+  ~tcScopedService() { tInstallNamedService(T::kServiceName, m_previous); }
+  tcScopedService(const tcScopedService&) = delete;
+  tcScopedService& operator=(const tcScopedService&) = delete;
+
+ private:
+  std::shared_ptr<tiService> m_previous;
+};
+
 // The names of window requests.
 namespace tWindow {
 constexpr const char* XpressiveImporter = "xpressive_importer";
 // The progress window of an online-publishing upload (no arguments).
 constexpr const char* OnlineUploadProgress = "online_upload_progress";
+// The document server's settings ("/Server"), modal (no arguments).
+constexpr const char* ServerSettings = "server_settings";
 }
 
 // The application message box: tMessages().Message on the GUI thread;

@@ -25,12 +25,8 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/DTDAndStyles.h"
 #include "fendcore/work/Locks.h"
-#include "network/ClientUI.h"
-
-tsClientUIHooks& tClientUIHooks() {
-  static tsClientUIHooks hooks;
-  return hooks;
-}
+#include "common/Services.h"
+#include "common/TextInput.h"
 
 namespace {
 
@@ -250,7 +246,6 @@ int tcClientIO::OpenDatasource(const std::wstring& datasource) {
 
 bool tcClientIO::Logon(const std::wstring& mode) {
   const std::wstring title = g_LocEngine.FindTranslation("LOGON_TITLE");
-  auto& prompt = tClientUIHooks().logon;
   // Credentials handed in with the data source are tried once first.
   bool given = !GetAuthUser().empty();
   for (;;) {
@@ -262,7 +257,7 @@ bool tcClientIO::Logon(const std::wstring& mode) {
       given = false;
       ok = true;
     } else {
-      ok = !tApp()->GetNoUserInteraction() && prompt && prompt(title, user, password);
+      ok = !tApp()->GetNoUserInteraction() && tMessages().AskLogon(title, user, password);
     }
     if (!ok) {
       Wipe(password);
@@ -831,11 +826,10 @@ bool tSelectDatasource_ZVClient(wchar_t* buffer) {
   std::vector<tcTextInputField> fields;
   fields.emplace_back(L"Server", server.c_str());
   fields.emplace_back(L"Port", port.c_str());
-  auto& ask = tClientUIHooks().textInput;
   const std::wstring note =
       L"Please select server name and port.\n\nThis is to connect to a running instance of a zvServer such as one "
       L"started on another computer using 'Tools/Start server'.";
-  if (!ask || !ask(fields, note, L"Please select server name and port", std::wstring())) return false;
+  if (!tMessages().AskForm(fields, note, L"Please select server name and port", std::wstring())) return false;
   server = fields[0].m_sResult.ToStdWstring();
   port = fields[1].m_sResult.ToStdWstring();
   if (server.empty()) server = L"localhost";

@@ -3,6 +3,7 @@
 #include <memory>
 #include <mutex>
 
+#include "common/Services.h"
 #include "fendcore/log/Log.h"
 #include "network/DocServerMethods.h"
 #include "network/LinkedMode.h"
@@ -27,11 +28,6 @@ class tcZVServer : public tcServer {
 };
 
 }  // namespace
-
-tsServerWindowHooks& tServerWindowHooks() {
-  static tsServerWindowHooks h;
-  return h;
-}
 
 void tServerManagerInit() {
   kwLog(L"tServerManagerInit");
@@ -68,10 +64,7 @@ bool tStartPlovServer(bool showSettingsDialog) {
   if (s_DocServer) return true;
   tDeclareServerSettings();
   if (showSettingsDialog) {
-    if (tServerWindowHooks().showSettingsDialog)
-      tServerWindowHooks().showSettingsDialog();
-    else
-      kwLogError(L"No server settings dialog is installed");
+    tWindowRequests().Open(tWindow::ServerSettings, {});
   }
   tServerLogSetVisible(tServerSettingBool(L"/Server/Log", L"VisibleLogging", false));
   tServerLogStart(tServerSettingString(L"/Server/Log", L"ServerLogBaseFilename", L"ServerLog"));

@@ -41,8 +41,3 @@ std::wstring GetZVServerStatus();
 // Every server's status lines ("Server[n]/…").
 void tGetServerStatusInfo(std::map<std::wstring, std::wstring>& status);
 
-struct tsServerWindowHooks {
-  // The property dialog over the "/Server" settings, modal.
-  std::function<void()> showSettingsDialog;
-};
-tsServerWindowHooks& tServerWindowHooks();

@@ -188,8 +188,7 @@ bool tcODBC::Connect(bool silent) {
   if (!m_pDb && !silent) {
     kwLog(L"Connection failed: %ls", error.c_str());
     std::wstring user, password;
-    auto& hooks = tStorageUIHooks();
-    if (!hooks.logon || !hooks.logon(Loc("ODBC_ENTER_USERNAME"), user, password)) return false;
+    if (!tMessages().AskLogon(Loc("ODBC_ENTER_USERNAME"), user, password)) return false;
     info.user = user;
     info.password = password;
     m_pDb = tOpenOdbcConnection(info, error);
@@ -527,9 +526,7 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
       L"* Data sources are configured in odbc.ini (your own ~/.odbc.ini or the system's /etc/odbc.ini) and drivers "
       L"in /etc/odbcinst.ini; 'odbcinst -q -s' lists the data sources this program can see. A connection string "
       L"(such as Driver=SQLite3;Database=/path/file.sqlite) may stand in place of a data source name.";
-  auto& hooks = tStorageUIHooks();
-  if (!hooks.textInput) return false;
-  if (!hooks.textInput(fields, note, dsLabel, g_sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
+  if (!tMessages().AskForm(fields, note, dsLabel, g_sAppDataPath + L"Images/CrystalProject/48x48/apps/database.png"))
     return false;
   const std::wstring name = fields[0].m_sResult.ToStdWstring();
   const std::wstring pre = fields[1].m_sResult.ToStdWstring();

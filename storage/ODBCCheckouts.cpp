@@ -518,7 +518,7 @@ void tcODBC::SetStoredHeader(tcEntry* entry, const std::wstring& text, int numbe
   section->RemoveChildByIndex(entry->FindOurIndex());
   entry->SetHomNum(number);
   section->InsertChild(entry, section->LowerBound(text, number));
-  if (g_CommonUIHooks.pfnLemmaSignHasChanged) g_CommonUIHooks.pfnLemmaSignHasChanged(entry, {entry}, true);
+  tService<tiDocumentWindows>().LemmaSignHasChanged(entry, {entry}, true);
 }
 
 void tcODBC::UpdateLemmaFromRow(tcEntry* entry, const tcDbTable& row) {
@@ -732,10 +732,9 @@ bool tcODBC::CheckIfUsersModified(const wxDateTime& stamp) {
   if (!users->LogonHashed(name, hash)) {
     bool done = false;
     tcUser* same = users->FindUserByName(name);
-    auto& hooks = tStorageUIHooks();
-    if (same && !same->IsDeleted() && !NoUserInteraction() && hooks.logon) {
+    if (same && !same->IsDeleted() && !NoUserInteraction()) {
       std::wstring user = name, password;
-      done = hooks.logon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password) && users->Logon(user, password);
+      done = tMessages().AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password) && users->Logon(user, password);
       std::fill(password.begin(), password.end(), L'D');
     }
     if (!done)

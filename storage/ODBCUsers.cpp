@@ -106,8 +106,8 @@ int tcODBC::LogOn() {
       password = GetAuthPassword();
       done = users->Logon(name, password);
     }
-    while (!done && interactive && hooks.logon) {
-      if (!hooks.logon(g_LocEngine.FindTranslation("LOGON_TITLE"), name, password)) break;
+    while (!done && interactive) {
+      if (!tMessages().AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), name, password)) break;
       if (users->Logon(name, password)) {
         done = true;
         if (g_pConfig) g_pConfig->Write(wxString(userPath + L"/Username"), wxString(name));

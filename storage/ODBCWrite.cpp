@@ -342,10 +342,9 @@ bool tcODBC::WriteUsers() {
     // No built-in account: the first administrator is asked for (or given
     // by the caller when nobody is there to ask).
     std::wstring name = GetAuthUser(), password = GetAuthPassword();
-    auto& hooks = tStorageUIHooks();
-    if (name.empty() && !(tApp() && tApp()->GetNoUserInteraction()) && hooks.logon) {
+    if (name.empty() && !(tApp() && tApp()->GetNoUserInteraction())) {
       while (name.empty() || password.empty()) {
-        if (!hooks.logon(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR"), name, password))
+        if (!tMessages().AskLogon(g_LocEngine.FindTranslation("ODBC_FIRST_ADMINISTRATOR"), name, password))
           break;
       }
     }

@@ -1,7 +1,8 @@
 #pragma once
 // What the database storage needs from the windows and the rest of the
-// application beyond the common services (messages and questions go through
-// tMessages(), the reconnect window is a progress window of tProgress()),
+// application beyond the common services (messages, questions, the
+// data-source form and the logon go through tMessages(), the reconnect
+// window is a progress window of tProgress()),
 // installed at start-up (storage/ui for the dialogs). Without a hook the
 // storage behaves as when nobody is there to answer: prompts are cancelled
 // and nothing is backed up or ended.
@@ -10,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "common/TextInput.h"
 
 // The window of the document-lock wait: it lists the users who still have
 // to log off, offers "Force logoff" for stale logons and can be closed,
@@ -29,12 +29,6 @@ struct tsStorageUIHooks {
   // The document-lock wait window; its "Force logoff" calls forceLogoff
   // with the names listed.
   std::function<tcDocLockWindow*(std::function<void(const std::vector<std::wstring>&)> forceLogoff)> docLockWindow;
-  // The form prompt: fields, note, title, image path; false on cancel.
-  std::function<bool(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
-                     const std::wstring& image)>
-      textInput;
-  // The logon prompt (user name pre-filled); false on cancel.
-  std::function<bool(const std::wstring& title, std::wstring& user, std::wstring& password)> logon;
   // The main window's automatic backup of the open document.
   std::function<void()> createAutoBackup;
   // Asks the application to end once control is back in its event loop.

@@ -40,7 +40,7 @@
 #include "export/ui/DlgExportOptions.h"
 #include "storage/StorageUI.h"
 #include "storage/ui/StorageDialogs.h"
-#include "network/ui/ClientDialogs.h"
+#include "app/main/SubsystemServices.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
@@ -310,6 +310,7 @@ bool PlovdarApp::OnInit() {
 void PlovdarApp::InstallServices() {
   // The one place where the services get their implementations.
   tInstallStartupServices(m_cmd.bNoUserInteraction);
+  tInstallSubsystemServices();
   tInstallEditingHooks();
 }
 
@@ -338,7 +339,6 @@ void PlovdarApp::InitLocalisation() {
   tInstallImportUI();
   tInstallImportPropertiesDialog();
   tInstallStorageUI();
-  tInstallClientUI();
   tStorageUIHooks().createAutoBackup = [] {
     if (CFrameWindow* frame = tFrameWindow()) frame->CreateAutoBackup();
   };

@@ -124,10 +124,6 @@ void tInstallServerServices() {
     return tSarvioInterfaceServerRunning();
   };
 
-  tServerWindowHooks().showSettingsDialog = [] {
-    CDlgProperties dialog(nullptr, tOptions(), wxString(L"Server settings"), L"/Server");
-    dialog.ShowModal();
-  };
   tsControllerCommandHooks& hooks = tControllerCommandHooks();
   hooks.ServerIsRunning = [] { return tServerRunning(); };
   hooks.StartServer = [](bool showDialog) { tStartPlovServer(showDialog); };

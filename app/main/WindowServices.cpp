@@ -15,7 +15,11 @@
 #include "app/ui/BrowserWindow.h"
 #include "app/ui/HamburgerMenu.h"
 #include "app/ui/MessageBoxDialog.h"
+#include "common/TextInput.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "app/Preferences.h"
+#include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "docconfig/SortMethods.h"
 #include "fendcore/io/IO.h"
@@ -80,6 +84,21 @@ class tcWindowMessages : public tiMessages {
     if (dlg.ShowModal() != wxID_OK) return false;
     value = dlg.GetValue().ToStdWstring();
     return true;
+  }
+  bool AskForm(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
+               const std::wstring& image) override {
+    if (NoUser()) return tUnattended().messages->AskForm(fields, note, title, image);
+    return tGetTextInputFromUser(nullptr, fields, note.c_str(), title.c_str(),
+                                 !image.empty() && wxFileExists(image) ? wxString(image) : wxString());
+  }
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override {
+    if (NoUser()) return tUnattended().messages->AskLogon(title, user, password);
+    wxString u = user, p = password;
+    const bool ok = GetUserNameAndPassword(nullptr, u, p, title.c_str());
+    user = u.ToStdWstring();
+    password = p.ToStdWstring();
+    for (size_t i = 0; i < p.length(); ++i) p[i] = 'D';
+    return ok;
   }
   int AskChoice(const std::wstring& text, const std::wstring& caption, const std::vector<std::wstring>& choices,
                 wxWindow* parent) override {
@@ -214,6 +233,11 @@ tsServices tWindowServices() {
   });
   windows->Add(tWindow::OnlineUploadProgress,
                [](const std::vector<std::wstring>&) { return tOpenOnlineUploadProgress(); });
+  windows->Add(tWindow::ServerSettings, [](const std::vector<std::wstring>&) {
+    CDlgProperties dialog(nullptr, tOptions(), wxString(L"Server settings"), L"/Server");
+    dialog.ShowModal();
+    return true;
+  });
   s.windows = windows;
   return s;
 }

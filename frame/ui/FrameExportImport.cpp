@@ -119,11 +119,6 @@ void CFrameWindow::BindIOHandlers() {
   Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryUserStats, this, kDatabaseUserStatistics);
   Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryErrorCheck, this, kDatabaseErrorCheck);
 
-  g_CommonUIHooks.pfnExportByIOTag = [](const std::wstring& tag) {
-    if (!tFrameWindow()) return false;
-    tFrameWindow()->DoExportByIOTag(tag);
-    return true;
-  };
   tsWatchFolderRoad road;
   road.merge = [](const std::wstring& path, const tGUID& type) {
     CFrameWindow* frame = tFrameWindow();

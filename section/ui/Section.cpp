@@ -99,15 +99,6 @@ wxPanel* StandInPage(wxWindow* parent, const wxString& text) {
   return p;
 }
 
-// A headword changed through the shared protocol: the window of the entry's
-// section moves its row.
-void SectionLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool quiet) {
-  const tcLanguage* section = entry ? tGetNodeSection(entry) : nullptr;
-  for (int i = 0; section && i < tGetNumZVWindows(); ++i)
-    if (CSection* s = dynamic_cast<CSection*>(tGetZVWindow(static_cast<uint32_t>(i))))
-      if (s->GetSectionNode() == section) s->OnLemmaSignHasChanged(entry, affected, quiet);
-}
-
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
@@ -243,7 +234,6 @@ CSection::CSection(wxWindow* parent, wxWindowID id, tcDocument* doc, tcNode* sec
   RefreshSearchResultsHTML();
   OnPrivilegesChanged();
   OnFontsChanged();
-  g_CommonUIHooks.pfnLemmaSignHasChanged = &SectionLemmaSignHasChanged;
   RegisterEventHandlers();
 
   tcLog::LogStr("<LoadSelection>");

@@ -1,4 +1,4 @@
 #pragma once
-// The windows of the database storage: the data-source form and the
-// database logon, installed into the storage's hooks.
+// The window of the database storage's document-lock wait, installed into
+// the storage's hooks.
 void tInstallStorageUI();

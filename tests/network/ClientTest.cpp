@@ -12,7 +12,6 @@
 #include "fendcore/io/NodeStream.h"
 #include "fendcore/log/Log.h"
 #include "network/ClientIO.h"
-#include "network/ClientUI.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceDoubles.h"
 
@@ -118,7 +117,7 @@ class ClientTest : public tcServerTest {
     Warnings().clear();
     kwSetVisibleWarningHook(&tsCollectedWarnings::CollectWarning);
     m_logons.clear();
-    tClientUIHooks().logon = [this](const std::wstring&, std::wstring& user, std::wstring& password) {
+    services.messages->logonAnswer = [this](const std::wstring&, std::wstring& user, std::wstring& password) {
       if (m_logons.empty()) return false;
       user = m_logons.front().first;
       password = m_logons.front().second;
@@ -128,7 +127,6 @@ class ClientTest : public tcServerTest {
   }
   void TearDown() override {
     kwSetVisibleWarningHook(nullptr);
-    tClientUIHooks() = tsClientUIHooks();
     tcServerTest::TearDown();
   }
   std::wstring Source() const { return L"http://127.0.0.1:" + std::to_wstring(m_port) + L"/jsonrpc/"; }
@@ -152,6 +150,7 @@ class ClientTest : public tcServerTest {
   }
 
   std::vector<std::pair<std::wstring, std::wstring>> m_logons;
+  tcServiceDoubles services;  // the logon prompt answers from m_logons
 };
 
 TEST_F(ClientTest, OpeningAsksTheStatusThenLogsOnThroughAPostAndBuildsTheDocument) {

@@ -10,6 +10,7 @@
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
+#include "support/ServiceDoubles.h"
 
 namespace {
 
@@ -128,8 +129,8 @@ TEST(ODBCPrivileges, TextsBothWays) {
 class ODBCChooser : public ::testing::Test {
  protected:
   void SetUp() override {
-    tStorageUIHooks().textInput = [this](std::vector<tcTextInputField>& fields, const std::wstring& note,
-                                          const std::wstring&, const std::wstring&) {
+    services.messages->formAnswer = [this](std::vector<tcTextInputField>& fields, const std::wstring& note,
+                                           const std::wstring&, const std::wstring&) {
       shown = fields;
       this->note = note;
       if (!answer) return false;
@@ -138,7 +139,7 @@ class ODBCChooser : public ::testing::Test {
       return true;
     };
   }
-  void TearDown() override { tStorageUIHooks().textInput = nullptr; }
+  tcServiceDoubles services;
   std::wstring Pref(const char* key) {
     wxString v;
     config.get()->Read(wxString("/ODBC/") + key, &v);

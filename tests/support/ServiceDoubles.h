@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/Services.h"
+#include "common/TextInput.h"
 #include "fendcore/log/Log.h"
 
 class tcRecordingMessages : public tiMessages {
@@ -59,6 +60,15 @@ class tcRecordingMessages : public tiMessages {
     lastChoices = choices;
     return choice;
   }
+  bool AskForm(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
+               const std::wstring& image) override {
+    asked.push_back({note, title, 0});
+    return formAnswer && formAnswer(fields, note, title, image);
+  }
+  bool AskLogon(const std::wstring& title, std::wstring& user, std::wstring& password) override {
+    asked.push_back({std::wstring(), title, 0});
+    return logonAnswer && logonAnswer(title, user, password);
+  }
   // Only the texts of the messages shown.
   std::vector<std::wstring> Texts() const {
     std::vector<std::wstring> t;
@@ -73,6 +83,11 @@ class tcRecordingMessages : public tiMessages {
   int dontShowAgainAnswer = wxYES;
   std::unique_ptr<std::wstring> textAnswer;  // null: cancelled
   int choice = -1;
+  // The answers of forms and logons (null: cancelled).
+  std::function<bool(std::vector<tcTextInputField>& fields, const std::wstring& note, const std::wstring& title,
+                     const std::wstring& image)>
+      formAnswer;
+  std::function<bool(const std::wstring& title, std::wstring& user, std::wstring& password)> logonAnswer;
 };
 
 class tcRecordingProgress : public tiProgress {

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "app/main/SubsystemServices.h"
 #include "fendcore/settings/Config.h"
 
 // Starts wxWidgets on the display with a new application object from
@@ -32,6 +33,9 @@ inline bool StartWxForTests(wxApp* (*make)()) {
       delete wxLog::SetActiveTarget(new wxLogStderr);
       // Pictures load as they do in the program.
       wxInitAllImageHandlers();
+      // The windows' side of the subsystems' services, as start-up installs
+      // it (messages and questions stay with each test's doubles).
+      tInstallSubsystemServices();
       return true;
     }
     wxMilliSleep(200 * attempt);

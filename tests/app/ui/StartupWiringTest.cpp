@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "app/main/SubsystemServices.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
@@ -28,6 +29,11 @@ void ExpectEveryService(const std::string& log, const std::string& implementatio
   for (const char* name : kServices)
     EXPECT_NE(log.find(std::string("Service[") + name + "]:" + implementation), std::string::npos)
         << name << " is not installed as " << implementation << "\n"
+        << log;
+  // The subsystems' services reach windows that exist in both runs.
+  for (const char* const* name = tSubsystemServiceNames(); *name; ++name)
+    EXPECT_NE(log.find(std::string("Service[") + *name + "]:window"), std::string::npos)
+        << *name << " is not installed as window\n"
         << log;
   EXPECT_EQ(log.find("Service not installed"), std::string::npos) << log;
   EXPECT_NE(log.find("<App:InitSuccess>"), std::string::npos) << log;

@@ -125,14 +125,12 @@ class WindowCommandsFixture : public ::testing::Test {
     tApp()->AppSetDoc(&doc);
     controller.ControllerFrameInit(&frame);
     tSetController(&controller);
-    g_CommonUIHooks = tsCommonUIHooks();
   }
   void TearDown() override {
     tSetController(nullptr);
     while (tGetNumZVWindows() > 0) tRemoveZVWindow(tGetZVWindow(0));
     tApp()->AppDeleteDoc();
     tApp()->SetNoUserInteraction(false);
-    g_CommonUIHooks = tsCommonUIHooks();
     tControllerCommandHooks() = tsControllerCommandHooks();
   }
   tcEntry* Add(tcLanguage* section, const wchar_t* hw) {

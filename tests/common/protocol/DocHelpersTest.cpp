@@ -37,20 +37,33 @@ TEST(DocHelpersTest, ChangeIndexByFiresOnlyOnChange) {
   Evt_ChangeIndexBy.RemoveHandler(&g_nIndexEvents);
 }
 
-TEST(DocHelpersTest, CommandsWithoutMainWindow) {
-  g_CommonUIHooks = tsCommonUIHooks();
-  EXPECT_FALSE(tDoCommand(L"export_entry.treexml"));
-  EXPECT_EQ(tExecJavascript(L"1+1"), L"");
-  static std::wstring exported;
-  g_CommonUIHooks.pfnExportByIOTag = [](const std::wstring& tag) {
-    exported = tag;
-    return true;
+// The entry export command goes to the main window; without windows it and
+// the preview script fail.
+TEST(DocHelpersTest, CommandsReachTheDocumentWindows) {
+  {
+    tcScopedService<tiDocumentWindows> none(std::make_shared<tiDocumentWindows>());
+    EXPECT_FALSE(tDoCommand(L"export_entry.treexml"));
+    EXPECT_EQ(tExecJavascript(L"1+1"), L"");
+  }
+  struct tcWindows : tiDocumentWindows {
+    const char* ImplementationName() const override { return "test"; }
+    bool ExportByIOTag(const std::wstring& tag) override {
+      exported = tag;
+      return true;
+    }
+    bool ExecJavascript(const std::wstring& script, std::wstring& result) override {
+      result = L"ran " + script;
+      return true;
+    }
+    std::wstring exported;
   };
+  auto windows = std::make_shared<tcWindows>();
+  tcScopedService<tiDocumentWindows> scope(windows);
   EXPECT_FALSE(tDoCommand(L"export_entry.html"));
-  EXPECT_TRUE(exported.empty());
+  EXPECT_TRUE(windows->exported.empty());
   EXPECT_TRUE(tDoCommand(L"export_entry.treexml"));
-  EXPECT_EQ(exported, L"xml_tree_entry");
-  g_CommonUIHooks = tsCommonUIHooks();
+  EXPECT_EQ(windows->exported, L"xml_tree_entry");
+  EXPECT_EQ(tExecJavascript(L"1+1"), L"ran 1+1");
 }
 
 TEST(DocHelpersTest, EscapeMenuString) {

@@ -58,7 +58,6 @@ class ProtocolFixture : public testing::Test {
     tApp()->AppSetIO(&io);
     controller = new tcRecordingController(&doc);
     g_CheckoutControllers[&doc] = controller;
-    g_CommonUIHooks = tsCommonUIHooks();
     services.reset(new tcServiceDoubles);
     g_bRequestModifyAutoCheckout = false;
   }
@@ -67,7 +66,6 @@ class ProtocolFixture : public testing::Test {
     tApp()->AppSetIO(nullptr);
     tApp()->AppDeleteDoc();
     tApp()->SetNoUserInteraction(false);
-    g_CommonUIHooks = tsCommonUIHooks();
     services.reset();
   }
 

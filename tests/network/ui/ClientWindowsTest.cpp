@@ -12,8 +12,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/props/Properties.h"
 #include "network/ClientIO.h"
-#include "network/ClientUI.h"
-#include "network/ui/ClientDialogs.h"
+#include "app/main/WindowServices.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -31,7 +30,7 @@ TEST(ClientWindows, TheChooserAsksForServerAndPortAndKeepsThem) {
   g_LocEngine.LoadLocStrings(tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/Languages/English.lang"), true, true);
   tcProperties store;
   tSetPreferenceStore(&store);
-  tInstallClientUI();
+  tcScopedServices windows(tWindowServices());
   std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
   {
     uitest::ModalAnswers answers({[](wxDialog* d) {
@@ -61,7 +60,6 @@ TEST(ClientWindows, TheChooserAsksForServerAndPortAndKeepsThem) {
     EXPECT_FALSE(tSelectDatasource_ZVClient(buffer.data()));
   }
   EXPECT_EQ(L"9090", store.GetString(L"/zvClient", L"Port", L""));
-  tClientUIHooks() = tsClientUIHooks();
   tSetPreferenceStore(nullptr);
 }
 

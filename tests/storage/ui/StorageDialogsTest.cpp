@@ -9,6 +9,7 @@
 
 #include <functional>
 
+#include "app/main/WindowServices.h"
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/app/AppContext.h"
@@ -46,6 +47,7 @@ class StorageWindows : public ::testing::Test {
   void SetUp() override { tInstallStorageUI(); }
   void TearDown() override { tStorageUIHooks() = tsStorageUIHooks(); }
   ScopedSettings settings;
+  tcScopedServices windows{tWindowServices()};  // the form and the logon are real windows
 };
 
 TEST_F(StorageWindows, ChooserTakesDataSourceAndPrefix) {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "common/Services.h"
+#include "common/TextInput.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/app/Progress.h"

@@ -5,11 +5,14 @@
 #include "app/ZVWindowList.h"
 #include "common/DocHelpers.h"
 #include "common/Services.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionCalls.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
+
+using framecalls::AsSection;
 
 namespace {
 
@@ -26,8 +29,9 @@ class tcDocumentWindows : public tiDocumentWindows {
     CFrameWindow* frame = tFrameWindow();
     CSection* section = frame ? AsSection(frame->GetSelectedSectionWindow()) : nullptr;
     CPreviewAreaController* preview = section ? section->GetPreviewArea() : nullptr;
-    if (!preview) return false;
-    result = preview->RunScriptResult(script, "ExecJavascript");
+    CPreviewViewPage* page = preview ? preview->GetPage() : nullptr;
+    if (!page) return false;
+    result = page->RunScriptResult(script, "ExecJavascript");
     return true;
   }
   void LemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>& affected, bool quiet) override {

@@ -15,7 +15,9 @@
 #include <wx/statusbr.h>
 
 #include "app/main/ServerWiring.h"
+#include "app/main/WindowServices.h"
 #include "common/PreferenceStore.h"
+#include "fendcore/app/AppContext.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -61,7 +63,12 @@ TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
     uitest::Screenshot(d, "server_settings_dialog");
     d->EndModal(wxID_OK);
   }});
+  tsServices services = tInstalledServices();
+  services.windows = tWindowServices().windows;  // the real settings window
+  tcScopedServices windows(services);
+  tApp()->SetNoUserInteraction(false);  // a user is there to answer
   tStartPlovServer(true);
+  tApp()->SetNoUserInteraction(true);
   ASSERT_EQ(1u, answers.titles.size());
   EXPECT_EQ("Server settings", answers.titles[0]);
   ASSERT_TRUE(tServerRunning());

@@ -7,6 +7,7 @@
 #include <wx/dialog.h>
 #include <wx/textctrl.h>
 
+#include "app/main/WindowServices.h"
 #include "common/ui/SmallDialogs.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
@@ -118,6 +119,7 @@ TEST_F(DocLockWindow, ClosingTheWindowGivesTheLockBack) {
 }
 
 TEST_F(DocLockWindow, ANewDatabaseAsksForItsFirstAdministrator) {
+  tcScopedServices windows(tWindowServices());  // the real logon window
   tcDocument doc;
   BuildFixtureDocument(doc);
   uitest::ModalAnswers answers({[](wxDialog* d) {

@@ -4,22 +4,23 @@
 # of folders in lower layers, never of a folder in the same or a higher
 # layer. A folder's ui/ part may include its own logic, never the other way
 # round, and logic never includes any ui/ part. lua/ui, the script classes
-# of the windows, sits above the windows it binds; app/main, the composition
-# root, is above everything. A folder with sources that is not in the table
-# fails the check too: give it its layer here when it is added.
+# of the windows, sits above the windows it binds, and so does stresstest,
+# which drives them; app/main, the composition root, is above everything.
+# A folder with sources that is not in the table fails the check too: give
+# it its layer here when it is added.
 cmake_minimum_required(VERSION 3.25)
 
 set(_layers
   fendcore=0
   common=1
   search=2 statistics=2 storage=2 network=2
-  import=3 export=3 compare=3 terminology=3 corpus=3 tools=3 stresstest=3
+  import=3 export=3 compare=3 terminology=3 corpus=3 tools=3
   lua=4
   preview=4 editing=4 docconfig=4
   app=5
   section=6
   frame=7
-  lua/ui=8
+  lua/ui=8 stresstest=8
   app/main=9)
 foreach(entry IN LISTS _layers)
   string(REPLACE "=" ";" pair "${entry}")

@@ -1,0 +1,139 @@
+#pragma once
+// The stress-test system: its state, the configuration file "Monkey.txt",
+// the options under "/StressTest", starting and stopping, programmed
+// actions queued by scripts, the status text, the stack of modal
+// sub-testers and the small routines the monkey's actions share.
+//
+// Everything here runs on the GUI thread except tMonkeyRandomText and
+// tStressRand, which the worker threads call too; the workers read only
+// tStressTestsIsRunning.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "fendcore/base/System.h"
+
+class tcAttribute;
+class tcDocument;
+class tcNode;
+class tcStressTest;
+
+// ---- State --------------------------------------------------------------
+extern bool g_bStressTestsEnabled;
+extern std::atomic<bool> g_bStressTestsRunning;
+extern std::wstring g_sMonkeyUsername;     // default "Bob"
+extern std::wstring g_sMonkeyPassword;     // default: setting "/App/StressTest" "MonkeyPassword"
+extern std::wstring g_sMonkeyDatasource;   // default ""
+extern int g_nMonkeySpeedPercent;          // 0..100, default 100
+extern int g_nStressTestOptionsOpen;
+extern int g_nStressTestTicks;
+extern tcStopWatch g_StressTestRunTime;
+extern long g_nFakeIdleMS;                 // above 0 while a fake-idle period runs
+extern tcStopWatch g_FakeIdleTimer;
+extern bool g_bMonkeyBusy;
+extern int g_nMonkeyAction;                // -1 when idle
+extern std::wstring g_sMonkeyLastAction;
+extern std::wstring g_sStressTestExportFolder;  // "" when it could not be made
+
+struct SProgrammedAction {
+  int id = 0;
+  uint32_t dueMs = 0;  // run time in ms; 0 = at once
+  std::wstring parameter;
+};
+extern std::vector<SProgrammedAction> g_aProgrammedActions;
+
+// The stack of modal sub-testers (owned; at most one entry).
+extern std::vector<tcStressTest*> g_StackModalSubStressTests;
+void tStressTestPush(tcStressTest* tester);
+// Deletes and pops the tester when it is the top entry; else nothing.
+void tStressTestPop(tcStressTest* tester);
+// Deletes every tester, top first.
+void tStressTestClearStack();
+
+bool tStressTestsIsRunning();
+bool tStressTestsIsEnabled();
+
+// ---- Random numbers -----------------------------------------------------
+// The stress tester's random numbers: rand() on the GUI thread; a worker
+// thread draws from its own generator (seeded from the run's seed and its
+// index), so runs repeat with the same seed.
+int tStressRand();
+unsigned tStressTestSeed();
+void tStressSeed(unsigned seed);
+// Gives the calling thread a generator of its own; unset with false.
+void tStressThreadGenerator(bool own, unsigned seed);
+
+// ---- Start-up and configuration -----------------------------------------
+// Seeds, builds the table, then (when enabled) reads the configuration
+// file. force: the command line enabled stress testing, or a developer run.
+void InitStressTestSystem(const std::wstring& path, bool force);
+// One line of "Monkey.txt" (exposed for tests).
+void tStressTestConfigLine(const std::wstring& line);
+// Re-applies the "actionweight" lines read at start-up (after a rebuild).
+void tStressTestApplyConfiguredWeights();
+
+// ---- Options ------------------------------------------------------------
+void tStressTestOptions_SetupOptions();
+void tStressTestOptions_Apply();
+// The options dialog (through the window services; declares, shows, applies).
+void tStressTestOptions();
+// The fixed test passwords, from their settings under "/App/StressTest".
+std::wstring tStressTestUserPassword();
+
+// ---- Starting and stopping ------------------------------------------------
+void tStressTestsStart();
+void tStressTestsStop();
+
+// What starting and stopping need of the windows and the process; the
+// window part of the stress tester installs them. Unset ones are skipped.
+struct tsStressTestWindowHooks {
+  std::function<void()> refreshMainWindow;
+  std::function<void()> restoreMainWindow;  // unminimise and refresh
+  std::function<bool()> showOptionsDialog;  // the "/StressTest" settings, modal
+};
+tsStressTestWindowHooks& tStressTestWindowHooks();
+
+// ---- Programmed actions ---------------------------------------------------
+void tStressTests_AddProgrammedAction(uint32_t dueMs, const std::wstring& name, const std::wstring& parameter);
+// The id of the first programmed action when due at runTimeMs (and removes
+// it), else -1.
+int tTakeDueProgrammedAction(uint32_t runTimeMs);
+
+// ---- Status text --------------------------------------------------------
+struct tsStressStatusFacts {
+  int ticks = 0;
+  long long runTimeMs = 0;
+  bool hasDocument = false;
+  long long entries = 0;
+  bool memOk = false;
+  unsigned long long mem1 = 0, mem2 = 0;  // bytes
+  size_t threads = 0;
+  struct Corpus {
+    int window = 0;
+    int texts = 0;
+    bool hasCache = false;
+    unsigned long long cached = 0, memUsed = 0, memLimit = 0;  // bytes
+  };
+  std::vector<Corpus> corpora;
+  std::wstring hhmm;  // local time, "14:05"
+  std::wstring lastAction;
+};
+std::wstring tStressTestStatusText(const tsStressStatusFacts& f);
+// The text for the title: facts gathered now (corpora through the hook).
+std::wstring tStressTestGetStatusText();
+std::function<void(std::vector<tsStressStatusFacts::Corpus>&)>& tStressStatusCorpusHook();
+// " RUNTIME %dd %02d:%02d:%02d" style pieces: days and h:m:s of ms.
+std::wstring tStressRunTimeText(long long ms, bool summary);
+
+// ---- Shared routines ------------------------------------------------------
+// Appends random text to s and cuts it to maximum characters (code points;
+// a surrogate pair is never cut in half).
+void tMonkeyRandomText(std::wstring& s, unsigned maximum);
+// The (node, attribute) pairs of node's tree whose attribute is CDATA,
+// neither fixed nor read-only, parent before children.
+void tFindSettableAttributes(tcNode* node, std::vector<std::pair<tcNode*, tcAttribute*>>& out);
+// The monkey's test users in a new document.
+void tCreateSomeMonkeyUsers(tcDocument* doc);

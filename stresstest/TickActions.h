@@ -1,0 +1,44 @@
+#pragma once
+// The actions the stress-test tick performs itself (rather than through a
+// tcMonkey method), one function per action id. Each works on the current
+// document and the action window and does nothing without what it needs.
+
+void tTickSelectEntry();             // 3 SELECTENTRY
+void tTickSelectFirstEntry();        // 9 SELECT_FIRST_ENTRY
+void tTickSelectLastEntry();         // 10 SELECT_LAST_ENTRY
+void tTickDeleteEntry();             // 13 DELETEENTRY
+void tTickF2Attr();                  // 23 F2ATTR
+void tTickSelectSubElement();        // 25 SELECTSUBELEMENT
+void tTickDeleteSubElement();        // 26 DELETESUBELEMENT
+void tTickFilterClearConditions();   // 31
+void tTickFilterTickConditions(bool include);  // 32 (true), 33 (false)
+void tTickFilterInclude();           // 34
+void tTickFilterExclude();           // 35
+void tTickFilterUnapply();           // 36
+void tTickFilterGoto();              // 37
+void tTickFilterTag();               // 38
+void tTickFilterUntag();             // 39
+void tTickFilterToggleAutocheck();   // 40
+void tTickF3Search();                // 41 MONKEY_F3_SEARCH
+void tTickSortBy();                  // 42 MONKEY_SORTBY
+void tTickSortByClear();             // 43 MONKEY_SORTBY_CLEAR
+void tTickF6Search();                // 47 MONKEY_F6_SEARCH
+void tTickF6CreateFile();            // 48 MONKEY_F6_CREATE_FILE
+void tTickCorpusRemoveFile();        // 49 CORPUS_REMOVE_FILE
+void tTickF6ToggleAutosearch();      // 50 MONKEY_F6_TOGGLE_AUTOSEARCH
+void tTickMenuCommand();             // 51 MONKEY_MENUCOMMAND
+void tTickExportXML();               // 61 MONKEY_EXPORTXML
+void tTickExportHTML();              // 62 MONKEY_EXPORTHTML
+void tTickExportRTF();               // 63 MONKEY_EXPORTRTF
+void tTickNodeMenu(bool editMenu);   // 68 TREEVIEW_RIGHTCLICK (false), 70 NODE_EDITMENU (true)
+void tTickFakeIdle();                // 71 MONKEY_FAKE_IDLE
+void tTickStyles();                  // 72 MONKEY_STYLES
+void tTickSetZeroID();               // 74 MONKEY_SET_ZERO_ID
+void tTickUsersPrivilege();          // 75 MONKEY_USERS (privilege toggle)
+void tTickUsersCheckout();           // 76 MONKEY_USERS (check-out test)
+
+// The testers of the modal dialogs (structure dialog, cross-reference
+// editor): called once when the stress-test system starts up, it installs
+// what those dialogs call to attach and remove their testers
+// (tStressDialogHooks, fendcore/app/StressTestState.h).
+void tInstallStressDialogTesters();

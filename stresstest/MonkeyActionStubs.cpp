@@ -4,17 +4,6 @@
 
 #include "fendcore/log/Log.h"
 
-void tcMonkey::DeleteReferenced(bool bEntry) { tcLog::LogStr("tcMonkey::DeleteReferenced"); }
-void tcMonkey::Test_AddTextNode() { tcLog::LogStr("tcMonkey::Test_AddTextNode"); }
-void tcMonkey::DoSetAttr() { tcLog::LogStr("tcMonkey::DoSetAttr"); }
-void tcMonkey::DoF1Attr() { tcLog::LogStr("tcMonkey::DoF1Attr"); }
-void tcMonkey::Test_F1XML() { tcLog::LogStr("tcMonkey::Test_F1XML"); }
-void tcMonkey::XMLStressTestTick(tcNode* key, CF1Controller* controller, ZVXMLEditor* control) { tcLog::LogStr("tcMonkey::XMLStressTestTick"); }
-void tcMonkey::TrimLongLemmaSigns() { tcLog::LogStr("tcMonkey::TrimLongLemmaSigns"); }
-void tcMonkey::RandomizeExportOptions(SExportOptions& options) { tcLog::LogStr("tcMonkey::RandomizeExportOptions"); }
-void tcMonkey::ExportText() { tcLog::LogStr("tcMonkey::ExportText"); }
-void tcMonkey::ExportLemmaSigns() { tcLog::LogStr("tcMonkey::ExportLemmaSigns"); }
-void tcMonkey::ExportIndex() { tcLog::LogStr("tcMonkey::ExportIndex"); }
 void tcMonkey::PreviewClick() { tcLog::LogStr("tcMonkey::PreviewClick"); }
 void tcMonkey::SectionCmd() { tcLog::LogStr("tcMonkey::SectionCmd"); }
 void tcMonkey::IndexBy() { tcLog::LogStr("tcMonkey::IndexBy"); }
@@ -23,19 +12,7 @@ void tcMonkey::TreeViewDragAndDrop() { tcLog::LogStr("tcMonkey::TreeViewDragAndD
 void tcMonkey::DlgFind() { tcLog::LogStr("tcMonkey::DlgFind"); }
 void tcMonkey::DlgReplace() { tcLog::LogStr("tcMonkey::DlgReplace"); }
 void tcMonkey::DlgReplaceAttachOnly() { tcLog::LogStr("tcMonkey::DlgReplaceAttachOnly"); }
-void tcMonkeySection::NewEntry() { tcLog::LogStr("tcMonkeySection::NewEntry"); }
-void tcMonkeySection::NewEntryComplex() { tcLog::LogStr("tcMonkeySection::NewEntryComplex"); }
-void tcMonkeySection::DeleteMulti() { tcLog::LogStr("tcMonkeySection::DeleteMulti"); }
 
-CSection* GetSectionWindowForAction() {
-  tcLog::LogStr("GetSectionWindowForAction");
-  return nullptr;
-}
-void Test_AddRef(bool bSenses) { tcLog::LogStr("Test_AddRef"); }
-unsigned tMonkeyRandomRefType(tcDocument* doc) {
-  tcLog::LogStr("tMonkeyRandomRefType");
-  return 0;
-}
 void tQueueScriptedActions() { tcLog::LogStr("tQueueScriptedActions"); }
 void GetTreeItems(CLemmaTree* tree, const wxTreeItemId& item, std::vector<wxTreeItemId>& out) { tcLog::LogStr("GetTreeItems"); }
 void GetAllTreeIDs(wxTreeCtrl* tree, const wxTreeItemId& item, std::vector<wxTreeItemId>& out) { tcLog::LogStr("GetAllTreeIDs"); }

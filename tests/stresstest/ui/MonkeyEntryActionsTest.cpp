@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/filename.h>
+
+#include "StressUiTestSupport.h"
+#include "app/Preferences.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "fendcore/render/Render.h"
+#include "section/SectionDocs.h"
+#include "section/ui/DictWindow.h"
+#include "section/ui/SampleInMainWindow.h"
+#include "stresstest/Monkey.h"
+
+namespace {
+
+using stresstest::LogCapture;
+using stresstest::RunningScope;
+
+std::multiset<std::wstring> Headwords(const tcLanguage* section) {
+  std::multiset<std::wstring> out;
+  for (int i = 0; i < section->GetNumEntries(); ++i) out.insert(section->GetEntry(i)->GetLemmaSignL());
+  return out;
+}
+
+struct MaxEntriesScope {
+  explicit MaxEntriesScope(uint32_t v) { tOptions()->SetInt(L"/StressTest", L"MaxEntries", v); }
+  ~MaxEntriesScope() { tOptions()->SetInt(L"/StressTest", L"MaxEntries", 200000); }
+};
+
+// The new-entry actions stop at MaxEntries, which is never below 2.
+TEST(MonkeySectionActions, NewEntryLimit) {
+  struct {
+    uint32_t maxEntries;
+    std::vector<std::wstring> words;
+    bool grows;
+  } const cases[] = {
+      {0, {L"one"}, true},
+      {1, {L"one"}, true},
+      {0, {L"one", L"two"}, false},
+      {2, {L"one", L"two"}, false},
+      {3, {L"one", L"two"}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "MaxEntries " << c.maxEntries << ", entries " << c.words.size());
+    RunningScope running(7);
+    MaxEntriesScope limit(c.maxEntries);
+    DictWindow w(c.words);
+    for (int complex = 0; complex < 2; ++complex) {
+      const int before = w.d.section->GetNumEntries();
+      tcMonkeySection s(w.d.doc.get(), w.w);
+      complex ? s.NewEntryComplex() : s.NewEntry();
+      EXPECT_EQ(w.d.section->GetNumEntries() > before, c.grows) << (complex ? "NewEntryComplex" : "NewEntry");
+      if (c.grows) break;  // the second action would meet the limit
+    }
+  }
+}
+
+// A new-entry action that draws several lines makes one entry per line:
+// no entry's headword carries a line break.
+TEST(MonkeySectionActions, NewEntryOneEntryPerLine) {
+  DictWindow w({L"start"});
+  bool several = false;
+  for (unsigned seed = 1; seed <= 300 && !several; ++seed) {
+    RunningScope running(seed);
+    const int before = w.d.section->GetNumEntries();
+    tcMonkeySection s(w.d.doc.get(), w.w);
+    s.NewEntry();
+    const int made = w.d.section->GetNumEntries() - before;
+    ASSERT_GE(made, 1) << "seed " << seed;
+    several = made >= 2;
+  }
+  ASSERT_TRUE(several) << "no seed of 300 drew a text of several lines";
+  for (const std::wstring& h : Headwords(w.d.section)) {
+    EXPECT_FALSE(h.empty());
+    EXPECT_EQ(h.find_first_of(L"\r\n"), std::wstring::npos) << tToUTF8(h);
+  }
+}
+
+// The multiple delete deletes a sole entry once, however often it drew it.
+TEST(MonkeySectionActions, DeleteMultiSoleEntryOnce) {
+  DictWindow w({});
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+    w.d.Add(L"solo");
+    w.w->RebuildLemmaList();
+    RunningScope running(seed);
+    LogCapture log;
+    tcMonkeySection s(w.d.doc.get(), w.w);
+    s.DeleteMulti();
+    EXPECT_EQ(w.d.section->GetNumEntries(), 0);
+    EXPECT_EQ(log.Count(L"DeleteMulti:Calling EntryDelete:Done"), 1);
+  }
+  // No entries: nothing is drawn.
+  LogCapture log;
+  tcMonkeySection(w.d.doc.get(), w.w).DeleteMulti();
+  EXPECT_EQ(log.Count(L"DeleteMulti:Calling EntryDelete"), 0);
+}
+
+// Over many draws each of the eighteen export flags takes both values; the
+// other options keep their defaults.
+TEST(MonkeyExportActions, RandomizedFlagsTakeBothValues) {
+  RunningScope running(3);
+  bool SExportOptions::*const flags[] = {
+      &SExportOptions::bNoIdExport,       &SExportOptions::bUseFilter,
+      &SExportOptions::bIncludeIncomplete, &SExportOptions::bNotes,
+      &SExportOptions::bTimestamps,       &SExportOptions::bUsernames,
+      &SExportOptions::bHyperlink,        &SExportOptions::bIncompleteMarker,
+      &SExportOptions::bFrequency,        &SExportOptions::bExpandTildes,
+      &SExportOptions::bEntities,         &SExportOptions::bNoTransforms,
+      &SExportOptions::bShowAll,          &SExportOptions::bUnderlineLinks,
+      &SExportOptions::bClickToSelect,    &SExportOptions::bPerAttributeClickToSelect,
+      &SExportOptions::bShowFileNameForSounds, &SExportOptions::bIncludeTextNodes};
+  std::vector<int> trues(18, 0);
+  const int runs = 200;
+  for (int r = 0; r < runs; ++r) {
+    SExportOptions o;
+    g_Monkey.RandomizeExportOptions(o);
+    for (size_t f = 0; f < 18; ++f) trues[f] += (o.*flags[f]) ? 1 : 0;
+    EXPECT_EQ(o.bNoLuaTransforms, SExportOptions().bNoLuaTransforms);
+    EXPECT_EQ(o.bOutputEntryID, SExportOptions().bOutputEntryID);
+    EXPECT_EQ(o.bCSVFormulaGuard, SExportOptions().bCSVFormulaGuard);
+  }
+  for (size_t f = 0; f < 18; ++f) {
+    EXPECT_GT(trues[f], 0) << "flag " << f;
+    EXPECT_LT(trues[f], runs) << "flag " << f;
+  }
+}
+
+// The three text exports write their files into the export folder (each
+// run replaces the last); without a folder they write nothing.
+TEST(MonkeyExportActions, WriteIntoTheExportFolderOnly) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  RunningScope running(5);
+  testsupport::TempDir out;
+  const std::wstring saved = g_sStressTestExportFolder;
+  g_sStressTestExportFolder = out.wpath();
+  const char* names[] = {"MonkeyDelmeTestExport.txt", "MonkeyDelmeTestExportLemmaSigns.txt",
+                         "MonkeyDelmeTestExportIndex.txt"};
+  for (int round = 0; round < 2; ++round) {
+    for (const char* n : names) testsupport::WriteFile(out.file(n), "old");
+    g_Monkey.ExportText();
+    g_Monkey.ExportLemmaSigns();
+    g_Monkey.ExportIndex();
+    for (const char* n : names) {
+      const std::string text = testsupport::ReadFile(out.file(n));
+      EXPECT_NE(text, "old") << n;
+      EXPECT_FALSE(text.empty()) << n;
+    }
+  }
+  // The headword files list the window's section.
+  const tcLanguage* section = static_cast<const tcLanguage*>(s.window->GetSectionNode());
+  ASSERT_GT(section->GetNumEntries(), 0);
+  EXPECT_NE(testsupport::ReadFile(out.file(names[1])).find(tToUTF8(section->GetEntry(0)->GetLemmaSignL())),
+            std::string::npos);
+
+  testsupport::TempDir cwd;
+  const wxString oldCwd = wxGetCwd();
+  wxSetWorkingDirectory(wxString(cwd.wpath()));
+  g_sStressTestExportFolder.clear();
+  LogCapture log;
+  g_Monkey.ExportText();
+  g_Monkey.ExportIndex();
+  wxSetWorkingDirectory(oldCwd);
+  g_sStressTestExportFolder = saved;
+  for (const char* n : names) EXPECT_FALSE(wxFileName::FileExists(cwd.file(n))) << n;
+  EXPECT_EQ(log.Count(L"DoExportDone"), 0);
+}
+
+// Cut headwords keep whole code points, at least ten of them, and are a
+// start of the old headword; nothing becomes empty.
+TEST(MonkeyEntryActions, TrimLongLemmaSignsKeepsCodePoints) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  tcLanguage* section = static_cast<tcLanguage*>(s.window->GetSectionNode());
+  std::vector<std::wstring> old;
+  for (int i = 0; i < section->GetNumEntries(); ++i) {
+    std::wstring h = section->GetEntry(i)->GetLemmaSignL();
+    h += std::wstring(45, static_cast<wchar_t>(0x1F600));  // outside the basic plane
+    section->GetEntry(i)->SetLemmaSign(h);
+    old.push_back(h);
+  }
+  std::vector<tcEntry*> entries;
+  for (int i = 0; i < section->GetNumEntries(); ++i) entries.push_back(section->GetEntry(i));
+  for (unsigned seed = 1; seed <= 6; ++seed) {
+    RunningScope running(seed);
+    g_Monkey.TrimLongLemmaSigns();
+  }
+  int trimmed = 0;
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::wstring h = entries[i]->GetLemmaSignL();
+    ASSERT_GE(h.size(), 10u);
+    EXPECT_EQ(old[i].compare(0, h.size(), h), 0) << i;
+    if (h.size() < old[i].size()) {
+      ++trimmed;
+      EXPECT_LE(h.size(), 39u);
+      EXPECT_TRUE(entries[i]->HasChanged());
+    }
+  }
+  EXPECT_GT(trimmed, 0);
+}
+
+// The monkey's cross-reference, text-node and attribute edits follow the
+// editing protocol: the entry is marked changed and the document dirty.
+TEST(MonkeyEntryActions, EditsMarkTheEntryChanged) {
+  stresstest::DictInMainWindow s({L"alpha", L"beta", L"gamma", L"delta"});
+  ASSERT_NE(s.window, nullptr);
+  tcLanguage* section = s.Section();
+  ASSERT_EQ(section->GetNumEntries(), 4);
+  RunningScope running(11);
+  for (int action = 0; action < 3; ++action) {
+    SCOPED_TRACE(action);
+    tcEntry* e = section->GetEntry(action);
+    s.window->SetSelectedEntry(e->GetID(), true);
+    ASSERT_EQ(s.window->GetSelectedEntry(), e);
+    e->ClearEditedFlags();
+    s.window->GetDocument()->ClearDirty();
+    if (action == 0) {
+      Test_AddRef(true);
+      std::vector<tcNode*> refs;
+      e->FindDescendantsOfClassKind(NODE_REFERENCES, refs);
+      EXPECT_EQ(refs.size(), 1u);
+    } else if (action == 1) {
+      std::vector<tcNode*> before, after;
+      e->GetAllDescendants(before);
+      g_Monkey.Test_AddTextNode();
+      e->GetAllDescendants(after);
+      EXPECT_EQ(after.size(), before.size() + 1);
+    } else {
+      for (int i = 0; i < 20 && !e->HasChanged(); ++i) g_Monkey.DoSetAttr();
+    }
+    EXPECT_TRUE(e->HasChanged());
+    EXPECT_TRUE(s.window->GetDocument()->IsDirty());
+  }
+}
+
+}  // namespace

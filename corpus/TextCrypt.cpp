@@ -126,6 +126,11 @@ size_t tcXTEAInputStream::OnSysRead(void* buffer, size_t size) {
   return done;
 }
 
+bool GenerateKeyFromPassword(const std::wstring& password, const unsigned char* salt, unsigned char* key) {
+  static_assert(kTextCryptSaltBytes == kSaltBytes && kTextCryptKeyBytes == kKeyBytes, "key sizes");
+  return salt && key && DeriveKey(password, salt, kOpsLimit, kMemLimitKiB, key);
+}
+
 bool tEncryptBytes(const std::string& plain, const std::wstring& password, std::string& out) {
   if (sodium_init() < 0) return false;
   unsigned char salt[kSaltBytes];

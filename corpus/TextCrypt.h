@@ -52,3 +52,10 @@ bool tEncryptFile(const std::wstring& source, const std::wstring& target, const 
 bool tEncryptBytes(const std::string& plain, const std::wstring& password, std::string& out);
 // Decrypts a whole file; throws teInvalidKeyError on a wrong password.
 bool tDecryptFileToString(const std::wstring& path, const std::wstring& password, std::string& out);
+// The key the files' chunks are sealed with, derived from the password and a
+// 16-byte salt as a file's header gives it (32 bytes into key). The same
+// password and salt always give the same key. False when the derivation
+// fails.
+constexpr size_t kTextCryptSaltBytes = 16;
+constexpr size_t kTextCryptKeyBytes = 32;
+bool GenerateKeyFromPassword(const std::wstring& password, const unsigned char* salt, unsigned char* key);

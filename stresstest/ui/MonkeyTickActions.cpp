@@ -1,0 +1,716 @@
+// The actions the stress-test tick performs itself: selecting and deleting
+// entries and nodes, node context-menu commands, the filter pane, the
+// search panes, the sort-by choice, the corpus, main-window commands, the
+// test exports, fake idle, styles, privileges and the check-out test. Each
+// picks at random with rand(), calls what the user interface calls and
+// logs in fixed words; each does nothing without what it needs.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <wx/app.h>
+#include <wx/choice.h>
+#include <wx/filename.h>
+#include <wx/menu.h>
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
+#include <wx/treectrl.h>
+#include <wx/utils.h>
+
+#include "app/AppProperties.h"
+#include "app/Controller.h"
+#include "app/DocController.h"
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "app/ui/CommandMenus.h"
+#include "common/RequestLoad.h"
+#include "common/StyleLookups.h"
+#include "common/TestData.h"
+#include "common/TextProbes.h"
+#include "corpus/Corpus.h"
+#include "corpus/TextCrypt.h"
+#include "corpus/ui/DlgCorpSearch.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/Checkout.h"
+#include "fendcore/io/IO.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "fendcore/render/TestExports.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "frame/UsersPage.h"
+#include "frame/ui/FrameWindow.h"
+#include "preview/ui/FormatPane.h"
+#include "section/ui/FilterPane.h"
+#include "section/ui/LemmaTree.h"
+#include "section/ui/Section.h"
+#include "stresstest/Monkey.h"
+#include "stresstest/StressTests.h"
+#include "stresstest/TickActions.h"
+
+namespace {
+
+int RandomBelow(size_t n) { return static_cast<int>(static_cast<size_t>(std::rand()) % n); }
+
+tcLanguage* WindowSection(CSection* w) {
+  return w && w->IsSectionNode() ? static_cast<tcLanguage*>(w->GetSectionNode()) : nullptr;
+}
+
+std::wstring Hex(const void* p) { return tPointerToStringHex(p); }
+
+// The window of SELECTENTRY and DELETEENTRY and the index n of its section
+// slot: the selected section window with the selected section, else a
+// random open document window. Null when there is none.
+CSection* EntryWindow(int& n) {
+  CFrameWindow* frame = tFrameWindow();
+  CSection* w = frame ? dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()) : nullptr;
+  if (w) {
+    n = tApp()->nSelectedSection;
+    return w;
+  }
+  const int windows = tGetNumZVWindows();
+  if (windows <= 0) return nullptr;
+  n = RandomBelow(windows);
+  return dynamic_cast<CSection*>(tGetZVWindow(n));
+}
+
+// The n-th section of the application context (which should be the
+// window's own); the window's section when the context has no such slot.
+tcLanguage* SlotSection(int n, CSection* w) {
+  const auto& slots = tApp()->aSections;
+  if (n >= 0 && n < static_cast<int>(slots.size()) && slots[n].pLanguage) return slots[n].pLanguage;
+  return WindowSection(w);
+}
+
+void ShowPage(CSection* w, int page) {
+  wxCommandEvent e(wxEVT_MENU, ID_NOTEBOOK_PAGE0 + page);
+  w->OnNotebookPage(e);
+}
+
+// The entry and all its descendants, the entry first.
+std::vector<tcNode*> EntryAndDescendants(tcEntry* e) {
+  std::vector<tcNode*> out{e};
+  e->GetAllDescendants(out);
+  if (out.size() > 1 && out[1] == e) out.erase(out.begin());
+  return out;
+}
+
+const wchar_t* const kSearchWords[] = {L"dog", L"the", L"a", L"hello", L"eat", L"ice-cream", L"1998", L"frog", L"man",
+                                       L"yellow"};
+
+std::wstring SearchText() {
+  if (std::rand() % 10 < 5) return kSearchWords[std::rand() % 10];
+  std::wstring s;
+  const int n = std::rand() % 15 + 1;
+  for (int i = 0; i < n; ++i) s += static_cast<wchar_t>(L'a' + std::rand() % 26);
+  return s;
+}
+
+CFilter* FilterPane(CSection*& w) {
+  w = GetSectionWindowForAction();
+  return w ? w->GetFilterPane() : nullptr;
+}
+
+void RandomizeMode(CFilter* f, bool include) {
+  wxRadioBox* box = include ? f->GetRadioModeI() : f->GetRadioModeE();
+  if (!box || box->GetCount() == 0) return;
+  box->SetSelection(RandomBelow(box->GetCount()));
+  wxCommandEvent e(wxEVT_RADIOBOX, box->GetId());
+  e.SetInt(box->GetSelection());
+  e.SetEventObject(box);
+  box->GetEventHandler()->ProcessEvent(e);
+}
+
+// The corpus of the action window under its lock for the scope.
+struct CorpusScope {
+  CCorpus* corpus = nullptr;
+  CSection* window = nullptr;
+  CorpusScope() {
+    window = GetSectionWindowForAction();
+    corpus = window ? window->GetCorpus() : nullptr;
+    if (corpus) corpus->Lock();
+  }
+  ~CorpusScope() {
+    if (corpus) corpus->Unlock();
+  }
+};
+
+void LogChars(const char* format, const std::wstring& s) {
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned c = static_cast<unsigned>(s[i]);
+    kwLog(tFromUTF8(format).c_str(), static_cast<int>(i), c, static_cast<int>(c));
+  }
+}
+
+// The fixed salt of the key tests: every derivation of one action starts
+// from it, so equal passwords must give equal keys.
+const unsigned char kKeyTestSalt[kTextCryptSaltBytes] = {0x5a, 0x76, 0x4d, 0x6f, 0x6e, 0x6b, 0x65, 0x79,
+                                                         0x4b, 0x65, 0x79, 0x54, 0x65, 0x73, 0x74, 0x31};
+
+void AddEncryptedText(CCorpus* corpus, const std::wstring& path, const std::wstring& name) {
+  tcDebugContext context("MonkeyAddTextEncrypted");
+  std::wstring password;
+  const int length = std::rand() % 30;
+  for (int i = 0; i < length; ++i) {
+    int v = std::rand() % 65000;
+    while (32 + v >= 0xD800 && 32 + v <= 0xDFFF) v = std::rand() % 65000;
+    password += static_cast<wchar_t>(32 + v);
+  }
+  kwLog(L"password_len=%d", length);
+  LogChars("passchar[%04d]=%08x (%d)", password);
+  kwLog(L"ADDTEXT:ENCRYPTED:passwordlen=%d", length);
+  unsigned char key[kTextCryptKeyBytes] = {};
+  {
+    tcDebugContext b("MonkeyAddTextEncryptedB");
+    tcLog::LogStr("ADDTEXT:DO:GenerateKeyFromPassword");
+    GenerateKeyFromPassword(password, kKeyTestSalt, key);
+    tcLog::LogStr("ADDTEXT:DO:GenerateKeyFromPassword:DONE");
+  }
+  const std::wstring target = path + L".tecrypt";
+  {
+    tcDebugContext b2("MonkeyAddTextEncryptedB2");
+    tcLog::LogStr("ADDTEXT:DO:tEncryptFile");
+    std::wstring error;
+    tEncryptFile(path, target, password, error);
+    tcLog::LogStr("ADDTEXT:DO:tEncryptFile:DONE");
+  }
+  if (!wxFileName::FileExists(wxString(target))) {
+    kwLogVisibleWarning(L"ERROR: FAILED TO ENCRYPT FILE %ls", path.c_str());
+    return;
+  }
+  CText* text = nullptr;
+  {
+    tcDebugContext c("MonkeyAddTextEncryptedC");
+    tcLog::LogStr("ADDTEXT:DO:Call AddText");
+    text = corpus->AddText(target, name + L".tecrypt/" + password, L"", false, L"", L"");
+    tcLog::LogStr("ADDTEXT:DO:Call SetPassword");
+    if (text) text->SetPassword(password);
+  }
+  if (!text) return;
+  tcDebugContext c2("MonkeyAddTextEncryptedC2");
+  tcDebugContext tests("MonkeyAddTextEncryptedTests");
+  tcLog::LogStr("ADDTEXT:DO:TESTS");
+  tcLog::LogStr("ADDTEXT:Call GetPassword");
+  const std::wstring back = text->GetPassword();
+  kwLog(L"ADDTEXT:Call GetPassword done [len=%d]", static_cast<int>(back.size()));
+  if (back == password) {
+    tcLog::LogStr("ROUNDTRIP TEST PASSED!");
+  } else {
+    kwLogVisibleWarning(L"ERROR PASSWORD DIDNT ROUNDTRIP PROPERLY");
+    kwLog(L"passwordlengths = in:%d out:%d", static_cast<int>(password.size()), static_cast<int>(back.size()));
+    LogChars("pass1char[%04d]=%08x (%d)", password);
+    LogChars("pass2char[%04d]=%08x (%d)", back);
+    tAssert("StressTests", __LINE__, "sGetPassword==sPassword");
+  }
+  tcLog::LogStr("DOING GenerateKeyFromPassword TESTS");
+  for (int round = 0; round < 10; ++round) {
+    const bool second = round >= 5;
+    kwLogN(second ? L"{" : L"<");
+    unsigned char test[kTextCryptKeyBytes] = {};
+    GenerateKeyFromPassword(password, kKeyTestSalt, test);
+    if (std::memcmp(key, test, sizeof key) == 0) {
+      kwLogN(L".");
+    } else {
+      kwLogN(L"!_ERROR_FAIL_");
+      tAssert("StressTests", __LINE__, "memcmp(key,keytest,sizeof(ENCBLOCK)*4)==0");
+    }
+    kwLog(second ? L"}" : L">");
+  }
+  tcLog::LogStr("[DONE DOING GenerateKeyFromPassword TESTS]");
+}
+
+}  // namespace
+
+// ---- entries ---------------------------------------------------------------
+
+void tTickSelectEntry() {
+  int n = -1;
+  CSection* w = EntryWindow(n);
+  if (!w) return;
+  if (n < 0) {
+    tAssert("StressTests", __LINE__, "nWin>=0");
+    return;
+  }
+  if (w->IsSectionNode()) {
+    tcLanguage* section = SlotSection(n, w);
+    kwLog(L"MONKEY: SELECT: nWin %d [section %ls should equal %ls]", n, Hex(w->GetSectionNode()).c_str(),
+          Hex(section).c_str());
+    const int count = section ? section->GetNumEntries() : 0;
+    kwLog(L"MONKEY: SELECT: NumEntries %d", count);
+    if (count <= 0) return;
+    tcEntry* e = section->GetEntry(RandomBelow(count));
+    if (e) w->SetSelectedEntry(e->GetID(), false);
+    tcEntry* s = w->GetSelectedEntry();
+    kwLog(L"MONKEY: SELECT: %ls ID=%d [%ls]", s ? s->GetLemmaSignL().c_str() : L"NULL", s ? (int)s->GetID() : 0,
+          Hex(s).c_str());
+  } else if (w->GetNumSortedEntries() > 0) {
+    const int size = w->GetNumSortedEntries();
+    kwLog(L"MONKEY: XMLMODE SELECT: %d/%d", RandomBelow(size), size);
+  }
+}
+
+static void SelectEnd(bool first) {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* base = tGetZVWindow(i);
+    CSection* w = base && base->GetWindowType() == 0 ? dynamic_cast<CSection*>(base) : nullptr;
+    if (!w || w->GetDocument() != doc) continue;
+    if (!w->IsSectionNode()) {
+      first ? w->EntryFirst() : w->EntryLast();
+      continue;
+    }
+    tcLanguage* section = WindowSection(w);
+    if (section->GetNumEntries() > 0)
+      w->SetSelectedEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
+  }
+}
+void tTickSelectFirstEntry() { SelectEnd(true); }
+void tTickSelectLastEntry() { SelectEnd(false); }
+
+void tTickDeleteEntry() {
+  int n = -1;
+  CSection* w = EntryWindow(n);
+  if (!w || !w->IsSectionNode()) return;
+  tcLanguage* section = SlotSection(n, w);
+  if (!section || section->GetNumEntries() < 1) return;
+  kwLog(L"MONKEY: DELETE: nWin %d [section %ls should equal %ls]", n, Hex(w->GetSectionNode()).c_str(),
+        Hex(section).c_str());
+  const int count = section->GetNumEntries();
+  kwLog(L"MONKEY: DELETE: NumEntries %d", count);
+  const int i = RandomBelow(count);
+  kwLog(L"MONKEY: DELETE: SelectEntry %d", i);
+  if (tcEntry* e = section->GetEntry(i)) {
+    kwLog(L"MONKEY: DELETE: SelectEntry ID %d", (int)e->GetID());
+    w->SetSelectedEntry(e->GetID(), false);
+    if (tcEntry* s = w->GetSelectedEntry()) {
+      kwLog(L"MONKEY: DELETE: %ls %d [%ls]", s->GetLemmaSignL().c_str(), (int)s->GetID(), Hex(s).c_str());
+      w->EntryDelete(s, true);
+    }
+  } else {
+    kwLog(L"MONKEY: DELETE: SelectEntry ID %d", 0);
+  }
+  tcLog::LogStr("MONKEY: DELETE: DONE");
+}
+
+void tTickF2Attr() {
+  CSection* w = GetSectionWindowForAction();
+  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  if (!e) return;
+  tcNodeSet set;
+  set.AddNode(e);
+  for (int i = 0; i < e->GetNumAttributes(); ++i) {
+    if (set.NodeNotInSet(e)) {
+      tcLog::LogStr("WARNING: MONKEY_F2ATTR: Entry dangling while iterating attributes");
+      return;
+    }
+    tcAttribute* a = e->GetAttrDesc(i);
+    tcAttrList* list = a && a->GetType() == ATTR_LISTN ? a->GetList() : nullptr;
+    if (!list || list->GetNumItems() <= 0) continue;
+    const uint32_t item = list->GetItemID(RandomBelow(list->GetNumItems()));
+    const std::vector<uint32_t> held = e->GetAttributeListIDs(a);
+    const bool absent = std::find(held.begin(), held.end(), item) == held.end();
+    w->DoEdit_SetMultiListItem(e, e, a, item, absent);
+  }
+}
+
+void tTickSelectSubElement() {
+  CSection* w = GetSectionWindowForAction();
+  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  if (!e) return;
+  const std::vector<tcNode*> nodes = EntryAndDescendants(e);
+  if (nodes.size() < 2) return;
+  w->SetNodeSelection(e, nodes[RandomBelow(nodes.size())], 0, true, true);
+}
+
+void tTickDeleteSubElement() {
+  CSection* w = GetSectionWindowForAction();
+  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  if (!e) return;
+  const std::vector<tcNode*> nodes = EntryAndDescendants(e);
+  if (nodes.size() < 2) return;
+  tcNode* node = nodes[RandomBelow(nodes.size() - 1) + 1];
+  if (!w->SetNodeSelection(e, node, 0, true, true) || !w->GetTree()) return;
+  wxKeyEvent key(wxEVT_CHAR);
+  key.m_keyCode = WXK_DELETE;
+  key.SetEventObject(w->GetTree());
+  w->GetTree()->GetEventHandler()->QueueEvent(key.Clone());
+}
+
+void tTickSetZeroID() {
+  CSection* w = GetSectionWindowForAction();
+  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  if (!e) return;
+  const std::vector<tcNode*> nodes = EntryAndDescendants(e);
+  tcNode* node = nodes[RandomBelow(nodes.size())];
+  if (node->IsElementNode()) node->SetID(0);
+}
+
+void tTickNodeMenu(bool editMenu) {
+  CSection* w = GetSectionWindowForAction();
+  tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
+  if (!e) return;
+  const std::vector<tcNode*> nodes = EntryAndDescendants(e);
+  if (nodes.size() < 2) return;
+  if (!w->SetNodeSelection(e, nodes[RandomBelow(nodes.size())], 0, true, true)) return;
+  CLemmaTree* tree = w->GetTree();
+  std::unique_ptr<CEdit> owned;
+  CEdit* editor = nullptr;
+  if (editMenu) {
+    owned.reset(CEdit::Create(w->GetDocument(), w->GetSelectedNode() ? w->GetSelectedNode() : e));
+    editor = owned.get();
+  } else {
+    if (!tree) return;
+    const wxTreeItemId item = tree->GetSelection();
+    editor = item.IsOk() ? tree->EditOfItem(item) : nullptr;
+    if (!editor) return;
+    if (!editor->GetNode() || !e->FindDescendantByMemoryAddress(editor->GetNode())) {
+      kwLogVisibleWarning(L"NODE_EDITMENU: INVALID NODE IN THE TREE VIEW");
+      return;
+    }
+  }
+  if (!editor || (editor->GetNode() && editor->GetNode()->GetClassType() == NODE_ERROR)) return;
+  wxMenu menu;
+  if (!tree) return;
+  tcEvtHandlerTest* handler = new tcEvtHandlerTest;
+  tree->PushEventHandler(handler);
+  editor->m_pTree = tree;
+  editor->SetDocument(w->GetDocument());
+  editor->PCM(&menu, handler);
+  tree->PopEventHandler();
+  std::vector<SMonkeyAction> commands;
+  GetEnabledCommandsFromMenu(&menu, commands);
+  if (!commands.empty()) {
+    const int i = RandomBelow(commands.size());
+    tcNode* node = editor->GetNode();
+    if (!node) {
+      tAssert("StressTests", __LINE__, "pSelectedTreeNode != NULL");
+    } else {
+      int section = WindowSection(w) ? WindowSection(w)->GetIndex() : 0;
+      if (section < 0) section = 0;
+      kwLog(L"[DO:NodeEditMenuCmd:Section=%d,EntryID=%d,NodeID=%d,%d,%d,%ls]", section, (int)e->GetID(),
+            (int)node->GetID(), commands[i].id, i, commands[i].name.c_str());
+      CDocController* dc = tController() ? tController()->GetDocController(w->GetDocument()) : nullptr;
+      if (dc) dc->DoNodeCommand(node, commands[i].id);
+    }
+  }
+  delete handler;
+}
+
+// ---- filter pane -------------------------------------------------------------
+
+void tTickFilterClearConditions() {
+  CSection* w = nullptr;
+  CFilter* f = FilterPane(w);
+  if (!f) return;
+  for (wxTreeCtrl* tree : {f->GetTreeI(), f->GetTreeE()}) {
+    if (!tree) continue;
+    std::vector<wxTreeItemId> items;
+    GetAllTreeIDs(tree, tree->GetRootItem(), items);
+    for (const wxTreeItemId& item : items)
+      if (item != tree->GetRootItem() && tree->GetItemState(item) == 1) f->DoItemStateToggle(tree, item);
+  }
+}
+
+void tTickFilterTickConditions(bool include) {
+  CSection* w = nullptr;
+  CFilter* f = FilterPane(w);
+  wxTreeCtrl* tree = f ? (include ? f->GetTreeI() : f->GetTreeE()) : nullptr;
+  if (!tree) return;
+  tree->SetFocus();
+  std::vector<wxTreeItemId> items;
+  GetAllTreeIDs(tree, tree->GetRootItem(), items);
+  if (items.empty()) return;
+  const int picks = std::rand() % 3;
+  for (int p = 0; p < picks; ++p) {
+    const wxTreeItemId item = items[RandomBelow(items.size())];
+    if (item == tree->GetRootItem()) continue;
+    tree->ScrollTo(item);
+    tree->SelectItem(item, true);
+    f->DoItemStateToggle(tree, item);
+  }
+}
+
+static void ApplyFilter(bool include) {
+  tcLog::LogStr(include ? "FILTER:Apply include Filter" : "FILTER:Apply exclude Filter");
+  CSection* w = nullptr;
+  if (CFilter* f = FilterPane(w)) {
+    RandomizeMode(f, include);
+    ShowPage(w, 4);
+    if (w->GetCurrentFilter()) f->DoCommand(ID_FILTER_UNAPPLY);
+    f->DoCommand(ID_FILTER_APPLY);
+  }
+  tcLog::LogStr("FILTER:Done apply Filter");
+}
+void tTickFilterInclude() { ApplyFilter(true); }
+void tTickFilterExclude() { ApplyFilter(false); }
+
+void tTickFilterUnapply() {
+  tcLog::LogStr("FILTER:Unapply filter");
+  CSection* w = nullptr;
+  CFilter* f = FilterPane(w);
+  if (f && w->GetCurrentFilter()) {
+    f->DoCommand(ID_FILTER_UNAPPLY);
+    ShowPage(w, 4);
+  }
+  tcLog::LogStr("FILTER:Done unapply filter");
+}
+
+void tTickFilterGoto() {
+  tcLog::LogStr("FILTER:Apply goto filter");
+  CSection* w = nullptr;
+  if (CFilter* f = FilterPane(w)) {
+    RandomizeMode(f, true);
+    ShowPage(w, 4);
+    w->Filter_Goto();
+  }
+  tcLog::LogStr("FILTER:Done apply goto filter");
+}
+
+static void TagFiltered(bool tag) {
+  CSection* w = nullptr;
+  CFilter* f = FilterPane(w);
+  if (!f) return;
+  RandomizeMode(f, true);
+  ShowPage(w, 4);
+  tag ? w->Filter_Tag() : w->Filter_Untag();
+}
+void tTickFilterTag() { TagFiltered(true); }
+void tTickFilterUntag() { TagFiltered(false); }
+
+void tTickFilterToggleAutocheck() {
+  CSection* w = nullptr;
+  if (FilterPane(w)) w->SetRealtimeFilterCheck(!w->GetRealTimeFilter(), false);
+}
+
+// ---- searches and sort-by ------------------------------------------------------
+
+void tTickF3Search() {
+  CSection* w = GetSectionWindowForAction();
+  if (!w) return;
+  ShowPage(w, 2);
+  w->DoSearch(SearchText(), false);
+}
+
+void tTickF6Search() {
+  CSection* w = GetSectionWindowForAction();
+  if (!w) return;
+  ShowPage(w, 5);
+  w->DoCorpusSearch(SearchText());
+}
+
+void tTickSortBy() {
+  tcDebugInfo scope("tcMonkey::SortBy");
+  CSection* w = GetSectionWindowForAction();
+  wxChoice* choice = w && w->GetFormatPane() ? w->GetFormatPane()->GetSortByChoice() : nullptr;
+  if (!choice || choice->GetCount() <= 1) return;
+  const int count = static_cast<int>(choice->GetCount());
+  const int i = RandomBelow(count - 1) + 1;
+  kwLog(L"SORTBY:%d (Count:%d)", i, count);
+  choice->SetSelection(i);
+  const std::wstring text = choice->GetStringSelection().ToStdWstring();
+  kwLog(L"SORTBY:%ls", text.c_str());
+  w->DoSortBy(text);
+}
+
+void tTickSortByClear() {
+  tcDebugInfo scope("tcMonkey::SortByClear");
+  CSection* w = GetSectionWindowForAction();
+  wxChoice* choice = w && w->GetFormatPane() ? w->GetFormatPane()->GetSortByChoice() : nullptr;
+  if (!choice || choice->GetCount() == 0) return;
+  choice->SetSelection(0);
+  w->DoSortBy(choice->GetString(0).ToStdWstring());
+}
+
+// ---- corpus ------------------------------------------------------------------
+
+void tTickCorpusRemoveFile() {
+  CorpusScope s;
+  if (!s.corpus || s.corpus->GetNumTexts() <= 0) return;
+  const int n = s.corpus->GetNumTexts();
+  const int i = RandomBelow(n);
+  kwLog(L"CORPUS:Remove %d[NumTexts %d]", i, n);
+  s.corpus->RemoveTextByIndex(i);
+  tcLog::LogStr("CORPUS:Removed");
+  s.corpus->WriteBlocks();
+  if (s.window->GetDocument()) s.window->GetDocument()->SetDirty();
+}
+
+void tTickF6ToggleAutosearch() {
+  CSection* w = GetSectionWindowForAction();
+  CDlgCorpSearch* page = w && w->GetCorpus() ? w->GetCorpusPage() : nullptr;
+  if (page) page->SetAutoSearch(!page->GetAutoSearch());
+}
+
+void tTickF6CreateFile() {
+  tcDebugContext context("MonkeyF6CreateFile");
+  CorpusScope s;
+  if (!s.corpus || s.corpus->GetNumTexts() >= 200) return;
+  // Only the user may read the generated texts.
+  const std::wstring folder = tPathCombineW(tGetDefaultAppDocumentsFolder(), L"_StressTestAutoGenerated_");
+  if (!wxFileName::DirExists(wxString(folder))) wxFileName::Mkdir(wxString(folder), 0700, wxPATH_MKDIR_FULL);
+  std::wstring name, path;
+  do {
+    name = tGenFakeSentenceRandomLanguage(1, 3, true);
+    path = tPathCombineW(folder, name + L".txt");
+  } while (wxFileName::FileExists(wxString(path)));
+  kwLog(L"F6_CREATEFILE:%ls", name.c_str());
+  if (!tCreateFakeRandomFile(path, true, 1000)) return;
+  kwLog(L"ADDTEXT:ENCRYPTED:%ls:AddText", name.c_str());
+  const bool encryption = !tOptions() || tOptions()->GetBool(L"/StressTest/Tests/Corpus", L"Encryption", true);
+  if (encryption && std::rand() % 100 < 50) {
+    AddEncryptedText(s.corpus, path, name);
+  } else {
+    tcDebugContext plain("MonkeyAddTextNonEncrypted");
+    kwLog(L"ADDTEXT:%ls:AddText", name.c_str());
+    const std::wstring encoding = tAutoDetectEncoding(path);
+    const std::wstring script = tAutoDetectScript(path, encoding);
+    s.corpus->AddText(path, name, L"", tIsRightToLeftLanguage(script), script, encoding);
+  }
+  s.corpus->WriteBlocks();
+  if (s.window->GetDocument()) s.window->GetDocument()->SetDirty();
+  kwLog(L"ADDTEXT:%ls:AddText(Done)", name.c_str());
+}
+
+// ---- main window -------------------------------------------------------------
+
+void tTickMenuCommand() {
+  if (g_aMonkeyMenuCommands.empty()) return;
+  const SMonkeyAction& row = g_aMonkeyMenuCommands[RandomBelow(g_aMonkeyMenuCommands.size())];
+  kwLog(L"MenuCommand:%ls", row.name.c_str());
+  tcDebugContext context(L"MenuCommand_" + row.name);
+  tPostFrameCommand(row.id);
+  tcLog::LogStr("Done; do pseudo-sleep{");
+  CFrameWindow* frame = tFrameWindow();
+  for (int i = 0; i < 20; ++i) {
+    tcDebugInfo scope("StressTestMenuCommandLoop");
+    kwLogN(L"(procevts)");
+    if (wxTheApp) wxTheApp->ProcessPendingEvents();
+    wxMilliSleep(10);
+    kwLogN(L"(yield)");
+    if (frame) wxSafeYield(frame, false);
+    frame = tFrameWindow();
+    kwLogN(L"(idle)");
+    if (frame) {
+      wxIdleEvent idle;
+      frame->SendIdleEvents(idle);
+    }
+  }
+  tcLog::LogStr("}Done");
+}
+
+// ---- test exports ------------------------------------------------------------
+
+void tTickExportXML() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return;
+  tRequestLoadAll(nullptr, false);
+  if (!g_sStressTestExportFolder.empty())
+    Test_ExportXML(doc, tPathCombineW(g_sStressTestExportFolder, L"MonkeyDelmeTestExport.xml"));
+}
+
+static void ExportSection(bool html) {
+  CSection* w = GetSectionWindowForAction();
+  if (!w) return;
+  tcLanguage* section = WindowSection(w);
+  tRequestLoadAll(section, false);
+  if (g_sStressTestExportFolder.empty()) return;
+  const std::wstring path =
+      tPathCombineW(g_sStressTestExportFolder, html ? L"MonkeyDelmeTestExport.html" : L"MonkeyDelmeTestExport.rtf");
+  html ? Test_ExportHTML(w->GetDocument(), section, path) : Test_ExportRTF(w->GetDocument(), section, path);
+}
+void tTickExportHTML() { ExportSection(true); }
+void tTickExportRTF() { ExportSection(false); }
+
+// ---- fake idle, styles, users, check-outs --------------------------------------
+
+void tTickFakeIdle() {
+  g_nFakeIdleMS = ((std::rand() % 118) + 2) * 1000;
+  g_FakeIdleTimer.Start(0);
+}
+
+// The fifth choice of MONKEY_STYLES: a light colour, each channel ec..ff.
+static std::wstring LightColour() {
+  char text[8];
+  const int r = 255 - std::rand() % 20;
+  const int g = 255 - std::rand() % 20;
+  const int b = 255 - std::rand() % 20;
+  std::snprintf(text, sizeof text, "%02x%02x%02x", r, g, b);
+  return tFromUTF8(text);
+}
+
+void tTickStyles() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcStyles* styles = doc ? doc->GetCurrentStyles() : nullptr;
+  tcStyle* style = styles ? styles->FindElementStyleByID(4) : nullptr;
+  if (!style) return;
+  const std::wstring old = style->GetColourB();
+  (void)old;
+  static const wchar_t* const kColours[] = {L"FFFFFF", L"FFE0E0", L"E0FFE0", L"E0E0FF"};
+  const int c = std::rand() % 5;
+  style->SetColourB(c < 4 ? std::wstring(kColours[c]) : LightColour());
+  tcLog::LogStr("Call tStyleChanged");
+  tStyleChanged(doc, style, true);
+  tcLog::LogStr("Call tStyleChanged: Done");
+}
+
+void tTickUsersPrivilege() {
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  if (!users) return;
+  std::vector<tcUser*> active;
+  for (int i = 0; i < users->GetNumUsers(); ++i)
+    if (tcUser* u = users->GetUser(i))
+      if (!u->IsDeleted()) active.push_back(u);
+  if (active.empty()) return;
+  tcUser* u = active[RandomBelow(active.size())];
+  u->HasPrivilege(400) ? u->RemovePrivilege(400) : u->SetPrivilege(400);
+  tMarkUsersChanged(doc);
+}
+
+void tTickUsersCheckout() {
+  tcIO* io = tApp()->GetCurrentIO();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!io || !doc || !(GetIOFlags(io) & IOFLAG_NETWORK)) return;
+  // One database round trip per entry: each run takes the next slice of at
+  // most 200 entries, going round the document.
+  static size_t s_next = 0;
+  std::vector<tcEntry*> entries;
+  for (int s = 0; s < doc->GetNumSections(); ++s)
+    for (int i = 0; i < doc->GetSection(s)->GetNumEntries(); ++i) entries.push_back(doc->GetSection(s)->GetEntry(i));
+  if (entries.empty()) return;
+  if (s_next >= entries.size()) s_next = 0;
+  const size_t end = std::min(entries.size(), s_next + 200);
+  tcNodeSet alive;
+  for (size_t i = s_next; i < end; ++i) alive.AddNode(entries[i]);
+  for (size_t i = s_next; i < end; ++i) {
+    tcEntry* e = entries[i];
+    if (alive.NodeNotInSet(e) || e->HasChanged()) continue;
+    tcCheckout status;
+    io->GetCheckoutStatus(e, status);
+    if (status.nStatus != 2) continue;
+    const std::wstring before = e->GenerateXML(true, true, true);
+    tcEntry* restored = io->Restore(e);
+    if (alive.NodeNotInSet(e)) continue;
+    const std::wstring after = (restored ? restored : e)->GenerateXML(true, true, true);
+    if (before != after)
+      kwLogVisibleWarning(L"ERROR: Entry checked out and modified but not dirty! [%d] [%ls]", (int)e->GetID(),
+                          e->GetLemmaSignL().c_str());
+  }
+  s_next = end;
+}

@@ -1,5 +1,7 @@
 #include "frame/ui/DlgSearchAndReplace.h"
 
+#include "fendcore/app/StressTestState.h"
+
 #include <wx/artprov.h>
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -153,6 +155,7 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bo
 }
 
 CDlgSearchAndReplace::~CDlgSearchAndReplace() {
+  DetachStressTest();
   m_pLock.reset();
   Evt_EntryChanged.RemoveHandler(this);
   Evt_EntryPreDelete.RemoveHandler(this);
@@ -570,7 +573,14 @@ void CDlgSearchAndReplace::OnEvent(tcEvent* evt, void* owner, void* p1, void* p2
   if (p1 != self && p1 != &self->m_Engine) self->ResetMatch();
 }
 
+void CDlgSearchAndReplace::DetachStressTest() {
+  void* tester = m_pStressTest;
+  m_pStressTest = nullptr;
+  if (tester && tStressDialogHooks().detach) tStressDialogHooks().detach(tester);
+}
+
 void CDlgSearchAndReplace::OnClosing() {
+  DetachStressTest();
   if (m_bClosed) return;
   m_bClosed = true;
   if (m_Engine.nSearchMode == FINDMODE_XML && g_bPreviewShowXML) tPostFrameCommand(MENUID_TOGGLE_PREVIEW_XML);

@@ -70,6 +70,11 @@ class CDlgSearchAndReplace : public wxDialog {
   wxChoice* GetModeChoice() const { return m_pMode; }
   const tcUIControlMap& GetControlMap() const { return m_ControlMap; }
   bool HoldsBackgroundLock() const { return m_pLock != nullptr; }
+  // The stress tester driving the dialog (its own object, not owned here),
+  // or null. Closing or destroying the dialog hands it back to the stress
+  // tester, which removes it.
+  void SetStressTest(void* tester) { m_pStressTest = tester; }
+  void* GetStressTest() const { return m_pStressTest; }
 
   void ResetMatch();
   void AddRecentText(const std::wstring& text);
@@ -103,6 +108,7 @@ class CDlgSearchAndReplace : public wxDialog {
   void BuildControls();
   void OnSearchModeChanged();
   void OnClosing();
+  void DetachStressTest();
   void TagAll(bool tag);
   void FilterAll(bool keep);
   // Shows the current match: its section's tab and entry, a preview rebuild.
@@ -111,6 +117,7 @@ class CDlgSearchAndReplace : public wxDialog {
   static void OnEvent(tcEvent* evt, void* owner, void* p1, void* p2);
 
   tcFindReplace m_Engine;
+  void* m_pStressTest = nullptr;
   tcDocument* m_pDoc = nullptr;
   int m_nModeBeforeCompare = 0;
   int m_nComparePage = -1;

@@ -9,6 +9,7 @@
 #include <wx/menu.h>
 #include <wx/utils.h>
 
+#include "common/ui/StressTestDialogs.h"
 #include "common/Services.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
@@ -131,7 +132,7 @@ void CFrameWindow::OnDictionaryCustomiseDTD(wxCommandEvent&) {
   CDocController* dc = tController() ? tController()->GetDocController(g_pDoc) : nullptr;
   CDlgDTD* dialog = new CDlgDTD(this, g_pDoc, size, CDlgDTD::MODE_STRUCTURE, nullptr,
                                 dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
-  dialog->ShowModal();
+  tShowModalUnderStressTest(dialog, "dtd");
   dialog->Destroy();
 }
 

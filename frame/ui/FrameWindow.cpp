@@ -18,6 +18,7 @@
 #include "app/ZVWindowList.h"
 #include "app/ui/CommandMenus.h"
 #include "app/ui/ZVWindow.h"
+#include "common/ui/StressTestDialogs.h"
 #include "common/DatasourceSettings.h"
 #include "common/DocHelpers.h"
 #include "fendcore/registry/LiveObjects.h"
@@ -400,7 +401,7 @@ void CFrameWindow::ShowStylesDialog(tcDocument* doc, tcElement* preselect, int w
   CDocController* dc = tController() ? tController()->GetDocController(doc) : nullptr;
   CDlgDTD* dialog = new CDlgDTD(this, doc, wxSize(width, height), CDlgDTD::MODE_STYLES, preselect,
                                 dc ? dc->GetDocInfo().GetDocDTDInfo() : nullptr);
-  dialog->ShowModal();
+  tShowModalUnderStressTest(dialog, "dtd");
   dialog->Destroy();
 }
 

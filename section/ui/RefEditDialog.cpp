@@ -1,5 +1,7 @@
 #include "section/ui/RefEditDialog.h"
 
+#include "common/ui/StressTestDialogs.h"
+
 #include <wx/button.h>
 #include <wx/choice.h>
 #include <wx/display.h>
@@ -128,9 +130,11 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
     m_pRefs->SetFocus();
   }
   CentreOnScreen();
+  m_pStressTest = tAttachStressTester("refedit", this);
 }
 
 CDlgRefEdit::~CDlgRefEdit() {
+  tDetachStressTester(m_pStressTest);
   if (m_pPreview) DeleteHTMLWindow(m_pPreview);
 }
 

@@ -55,6 +55,8 @@ class CDlgRefEdit : public wxDialog {
   ~CDlgRefEdit() override;
 
   bool m_bChangesMade = false;
+  // The stress tester's tester of this editor while a stress test runs.
+  void* m_pStressTest = nullptr;
 
   // Pieces for tests.
   CEntryList* GetEntryList() const { return m_pEntries; }

@@ -1,0 +1,299 @@
+#include "stresstest/ui/DialogTesters.h"
+
+#include <cstdlib>
+
+#include <wx/dialog.h>
+#include <wx/textctrl.h>
+
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "frame/ui/DlgSearchAndReplace.h"
+#include "frame/ui/FrameWindow.h"
+#include "stresstest/Monkey.h"
+#include "stresstest/StressTests.h"
+#include "stresstest/TickActions.h"
+#include "stresstest/ui/ControlActions.h"
+
+const wchar_t kStressSharedStyleChars[] = L"'\"= &;,.`\u25C6\u2022\u2043\u25E6\u2765";
+const wchar_t kStressLetters[] = L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz<>'\"= &;,.`";
+
+tcStressTest_RefEdit* g_pStressTestRefEdit = nullptr;
+
+namespace {
+
+void Add(tcActionList& list, unsigned id, unsigned weight, const wchar_t* name, const wchar_t* description,
+         tcActionFunc* action) {
+  list.AddAction(id, weight, name, description, action);
+}
+
+}  // namespace
+
+// ---- structure dialog ----------------------------------------------------------
+
+tcStressTest_DlgDTD::tcStressTest_DlgDTD(wxDialog* dialog) : m_pDlg(dialog) {
+  InitTester();
+  InitTester_Styles();
+}
+
+void tcStressTest_DlgDTD::InitTester() {
+  tcDebugInfo scope("tcStressTest_DlgDTD::InitTester");
+  tcLog::Log(L"tcStressTest_DlgDTD::InitTester");
+  if (m_Actions.GetNumActions() > 0) return;
+  Add(m_Actions, 7148, 5, L"List_Elements", L"tcAction_wxListCtrlRandomSelect",
+      new tcAction_wxListCtrlRandomSelect(m_pDlg, 7148));
+  Add(m_Actions, 7149, 1, L"Notebook_DlgDTD", L"tcAction_wxNotebookSelect",
+      new tcAction_wxNotebookSelect(m_pDlg, 7149, -1));
+}
+
+void tcStressTest_DlgDTD::InitTester_Styles() {
+  tcDebugInfo scope("tcStressTest_DlgDTD::InitTester_Styles");
+  tcLog::Log(L"tcStressTest_DlgDTD::InitTester_Styles");
+  const std::wstring shared = kStressSharedStyleChars;
+  const std::wstring setA = L"([{<" + shared, setB = L")]}>" + shared;
+  struct {
+    unsigned id;
+    const wchar_t* name;
+  } const lists[] = {{10599, L"List_StyleSetsList"}, {9901, L"List_Order"},  {9899, L"ListOrder_StyleSets"},
+                     {9905, L"List_StyleSets"},      {9907, L"List_Styles"}, {9963, L"List_Masks"},
+                     {9962, L"ListMasks_StyleSets"}};
+  for (const auto& l : lists)
+    Add(m_Actions, l.id, 1, l.name, L"tcAction_wxListCtrlRandomSelect",
+        new tcAction_wxListCtrlRandomSelect(m_pDlg, l.id));
+  struct {
+    unsigned id;
+    const wchar_t* name;
+    const std::wstring* chars;
+  } const texts[] = {{9918, L"Text_BeforeI", &setA}, {9920, L"Text_BeforeO", &setA}, {9928, L"Text_BeforeG", &setA},
+                     {9919, L"Text_AfterI", &setB},  {9921, L"Text_AfterO", &setB},  {9929, L"Text_AfterG", &setB},
+                     {9930, L"Text_Between", &shared}};
+  for (const auto& t : texts)
+    Add(m_Actions, t.id, 1, t.name, L"tcActionRandomText", new tcActionRandomText(m_pDlg, t.id, 0, 2, *t.chars));
+  Add(m_Actions, 9922, 1, L"Text_ColourF", L"tcActionRandomText",
+      new tcActionRandomText(m_pDlg, 9922, 6, 6, L"012345"));
+  Add(m_Actions, 9923, 1, L"Text_ColourB", L"tcActionRandomText",
+      new tcActionRandomText(m_pDlg, 9923, 6, 6, L"ABCDEF"));
+  struct {
+    unsigned id;
+    const wchar_t* name;
+  } const choices[] = {{9908, L"Choice_FontFace"},   {9909, L"Choice_FontSize"},    {9910, L"Choice_Bold"},
+                       {9911, L"Choice_Italics"},    {9912, L"Choice_Underline"},   {9913, L"Choice_Superscript"},
+                       {9914, L"Choice_Subscript"},  {9915, L"Choice_SmallCaps"},   {9916, L"Choice_AllCaps"},
+                       {9947, L"Choice_Top_Style"},  {9939, L"Choice_Left_Style"},  {9943, L"Choice_Right_Style"},
+                       {9951, L"Choice_Bottom_Style"}};
+  for (const auto& c : choices)
+    Add(m_Actions, c.id, 1, c.name, L"tcActionRandomChoiceSelect", new tcActionRandomChoiceSelect(m_pDlg, c.id));
+}
+
+int tcStressTest_DlgDTD::Tick() {
+  tcLog::Log(L"tcStressTest_DlgDTD::Tick");
+  if (!m_pDlg) return 0;
+  if (std::rand() % 1000 < 10) {
+    // The opener removes the tester once the modal loop has returned.
+    wxDialog* dialog = m_pDlg;
+    m_pDlg = nullptr;
+    if (dialog->IsModal()) dialog->EndModal(wxID_OK);
+    return 0;
+  }
+  return DoRandomAction();
+}
+
+// ---- find and replace ------------------------------------------------------------
+
+tcStressTestDlgReplace::tcStressTestDlgReplace() {
+  m_Clock = [this] { return static_cast<int64_t>(m_StopWatch.Time()); };
+}
+
+tcStressTestDlgReplace::~tcStressTestDlgReplace() {
+  if (m_pDlg && m_pDlg->GetStressTest() == this) m_pDlg->SetStressTest(nullptr);
+}
+
+void tcStressTestDlgReplace::InitTester(CDlgSearchAndReplace* dialog) {
+  tcLog::Log(L"tcStressTestDlgReplace::InitTester");
+  if (m_Actions.GetNumActions() > 0) return;
+  m_pDlg = dialog;
+  if (!m_pDlg) {
+    tAssert("DlgSearchAndReplace", 2898, "m_pDlg!=NULL");
+  } else {
+    m_pDlg->SetStressTest(this);
+  }
+  wxDialog* d = m_pDlg;
+  struct {
+    unsigned id;
+    const wchar_t* name;
+  } const boxes[] = {{9303, L"WholeWordOnly"},      {9304, L"CaseSensitive"}, {9305, L"UseFilters"},
+                     {9306, L"Check_UseFilterModeElement"}, {9307, L"Check_UseMasks"}, {9302, L"REGEX"},
+                     {9309, L"UpdateTimestamps"},   {9310, L"UpdateModifiedBy"}};
+  for (const auto& b : boxes)
+    Add(m_Actions, b.id, 1, b.name, L"tcActionToggleCheckbox", new tcActionToggleCheckbox(d, b.id));
+  Add(m_Actions, 9311, 5, L"Button_Find", L"tcActionPressButton", new tcActionPressButton(d, 9311));
+  Add(m_Actions, 1000000, 3, L"1000000", L"tcStressTestDlgReplace::TextFind",
+      new tcActionFuncC0([this] { TextFind(); }));
+  Add(m_Actions, 1000001, 3, L"1000001", L"tcStressTestDlgReplace::TextReplace",
+      new tcActionFuncC0([this] { TextReplace(); }));
+  if (m_pDlg && m_pDlg->IsReplaceMode())
+    Add(m_Actions, 9313, 8, L"Button_Replace", L"tcActionPressButton", new tcActionPressButton(d, 9313));
+  const std::wstring letters = kStressLetters;
+  const std::wstring query = L"/()@_" + letters;
+  Add(m_Actions, 9312, 2, L"Choice_SearchMode", L"Choice_SearchMode", new tcActionRandomChoiceSelect(d, 9312));
+  Add(m_Actions, 9380, 1, L"tCHOICE_ATTR1", L"tCHOICE_ATTR1", new tcActionRandomChoiceSelect(d, 9380));
+  Add(m_Actions, 9379, 1, L"tCHOICE_OPERATION", L"tCHOICE_OPERATION", new tcActionRandomChoiceSelect(d, 9379));
+  Add(m_Actions, 9381, 1, L"tCHOICE_ATTR2", L"tCHOICE_ATTR2", new tcActionRandomChoiceSelect(d, 9381));
+  Add(m_Actions, 9382, 1, L"tTEXT_TEXT", L"tTEXT_TEXT", new tcActionRandomText(d, 9382, 0, 5, letters));
+  Add(m_Actions, 9383, 1, L"tTEXT_QUERY1", L"tTEXT_QUERY1", new tcActionRandomText(d, 9383, 0, 9, query));
+  Add(m_Actions, 9384, 1, L"tTEXT_QUERY2", L"tTEXT_QUERY2", new tcActionRandomText(d, 9384, 0, 9, query));
+  struct {
+    unsigned id;
+    const wchar_t* name;
+    const wchar_t* description;
+  } const buttons[] = {{9315, L"Button_Tag", L"tcActionPressButton"},
+                       {9316, L"Button_Untag", L"tcActionPressButton"},
+                       {9317, L"Button_FilterReveal", L"tcActionPressButton"},
+                       {9318, L"Button_FilterHide", L"tcActionPressButton"},
+                       {9319, L"tuiCMD_MATCHES", L"tuiCMD_MATCHES"}};
+  for (const auto& b : buttons) Add(m_Actions, b.id, 1, b.name, b.description, new tcActionPressButton(d, b.id));
+  m_StopWatch.Start(0);
+}
+
+void tcStressTestDlgReplace::TextFind() {
+  if (!m_pDlg) return;
+  const std::wstring text = tGenRandomJumble(0, 3, kStressLetters);
+  if (wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(m_pDlg->FindWindow(9299))) field->SetValue(text);
+}
+
+void tcStressTestDlgReplace::TextReplace() {
+  if (!m_pDlg) return;
+  const std::wstring text = tGenRandomJumble(0, 100, kStressLetters);
+  if (wxTextCtrl* field = dynamic_cast<wxTextCtrl*>(m_pDlg->FindWindow(9300))) field->SetValue(text);
+}
+
+int tcStressTestDlgReplace::Tick() {
+  tcLog::Log(L"tcStressTestDlgReplace::Tick");
+  if (!m_pDlg) return -1;
+  if (m_Clock() >= m_nMaxTimeMS) return -1;
+  const int r = std::rand() % 1000;
+  if (r >= 15) return DoRandomAction();
+  CDlgSearchAndReplace* dialog = m_pDlg;
+  dialog->SetStressTest(nullptr);
+  m_pDlg = nullptr;
+  if (r < 4) {
+    // Closes the dialog once this tick has returned, as its Cancel button.
+    m_nResult = -1;
+    wxCommandEvent cancel(wxEVT_BUTTON, wxID_CANCEL);
+    cancel.SetEventObject(dialog);
+    dialog->GetEventHandler()->AddPendingEvent(cancel);
+  }
+  return -1;
+}
+
+// ---- cross-reference editor --------------------------------------------------------
+
+tcStressTest_RefEdit::tcStressTest_RefEdit(wxDialog* dialog) : m_pDlg(dialog) {
+  tcLog::Log(L"tcStressTest_RefEdit::tcStressTest_RefEdit");
+  InitTester();
+}
+
+tcStressTest_RefEdit::~tcStressTest_RefEdit() {
+  if (g_pStressTestRefEdit == this) g_pStressTestRefEdit = nullptr;
+}
+
+void tcStressTest_RefEdit::InitTester() {
+  tcLog::Log(L"tcStressTest_RefEdit::InitTester");
+  if (m_Actions.GetNumActions() > 0) return;
+  Add(m_Actions, 6100, 1, L"ListCtrl_Lemmas", L"tcAction_wxListCtrlRandomSelect",
+      new tcAction_wxListCtrlRandomSelect(m_pDlg, 6100));
+  Add(m_Actions, 6101, 1, L"ListCtrl_Senses", L"tcAction_wxListCtrlRandomSelect",
+      new tcAction_wxListCtrlRandomSelect(m_pDlg, 6101));
+  Add(m_Actions, 6099, 1, L"TextCtrl_Search", L"tcActionRandomText",
+      new tcActionRandomText(m_pDlg, 6099, 0, 20, kStressLetters));
+  Add(m_Actions, 6100, 1, L"ListCtrl_Lemmas_Activate", L"tcAction_wxListCtrlDoubleClick",
+      new tcAction_wxListCtrlDoubleClick(m_pDlg, 6100));
+}
+
+int tcStressTest_RefEdit::Tick() {
+  tcLog::Log(L"tcStressTest_RefEdit::Tick");
+  if (!m_pDlg) return 0;
+  if (std::rand() % 2000 < 25) {
+    wxDialog* dialog = m_pDlg;
+    m_pDlg = nullptr;
+    if (dialog->IsModal()) dialog->EndModal(wxID_OK);
+    return 0;
+  }
+  return DoRandomAction();
+}
+
+// ---- the dialogs' hooks and the monkey's find actions ----------------------------------
+
+void tInstallStressDialogTesters() {
+  tsStressDialogHooks& hooks = tStressDialogHooks();
+  hooks.attach = [](const std::string& kind, void* dialog) -> void* {
+    if (!tStressTestsIsRunning() || !dialog) return nullptr;
+    wxDialog* d = static_cast<wxDialog*>(dialog);
+    if (kind == "dtd") {
+      tcStressTest_DlgDTD* tester = new tcStressTest_DlgDTD(d);
+      tStressTestPush(tester);
+      return tester;
+    }
+    if (kind == "refedit") {
+      if (g_pStressTestRefEdit) {
+        tAssert("RefEdit", 407, "g_pStressTestRefEdit==NULL");
+        tStressTestPop(g_pStressTestRefEdit);
+        g_pStressTestRefEdit = nullptr;
+        if (!tStressTestsIsRunning()) return nullptr;  // the assertion stopped the stress test
+      }
+      g_pStressTestRefEdit = new tcStressTest_RefEdit(d);
+      tStressTestPush(g_pStressTestRefEdit);
+      return g_pStressTestRefEdit;
+    }
+    return nullptr;
+  };
+  // Only the stack's current tester is removed: a stop that emptied the
+  // stack has deleted the dialog's tester already.
+  hooks.detach = [](void* tester) {
+    if (tester && !g_StackModalSubStressTests.empty() && g_StackModalSubStressTests.back() == tester)
+      tStressTestPop(static_cast<tcStressTest*>(tester));
+    if (g_pStressTestRefEdit == tester) g_pStressTestRefEdit = nullptr;
+  };
+}
+
+static void OpenFindUnderTest(int mode, const char* openLog, const char* doneLog) {
+  CFrameWindow* frame = tFrameWindow();
+  if (!frame || !g_StackModalSubStressTests.empty()) return;
+  tcLog::LogStr(openLog);
+  frame->OpenFindDialog(mode);
+  tcLog::LogStr("Create tester");
+  tcStressTestDlgReplace* tester = new tcStressTestDlgReplace;
+  tester->InitTester(dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog()));
+  tcLog::LogStr("Add tester to stack");
+  tStressTestPush(tester);
+  tcLog::LogStr(doneLog);
+}
+
+void tcMonkey::DlgFind() {
+  tcDebugInfo scope("tcMonkey::DlgFind");
+  tcLog::Log(L"tcMonkey::DlgFind");
+  OpenFindUnderTest(0, "OpenFindDialog(find)", "DlgFind:Done");
+}
+
+void tcMonkey::DlgReplace() {
+  tcDebugInfo scope("tcMonkey::DlgReplace");
+  tcLog::Log(L"tcMonkey::DlgReplace");
+  OpenFindUnderTest(1, "OpenFindDialog(replace)", "DlgReplace:Done");
+}
+
+void tcMonkey::DlgReplaceAttachOnly() {
+  tcDebugInfo scope("tcMonkey::DlgReplaceAttachOnly");
+  tcLog::Log(L"tcMonkey::DlgReplaceAttachOnly");
+  CFrameWindow* frame = tFrameWindow();
+  if (!frame) return;
+  CDlgSearchAndReplace* dialog = dynamic_cast<CDlgSearchAndReplace*>(frame->GetFindDialog());
+  if (g_StackModalSubStressTests.empty() && dialog) {
+    tcLog::LogStr("Create tester");
+    tcStressTestDlgReplace* tester = new tcStressTestDlgReplace;
+    tester->InitTester(dialog);
+    tcLog::LogStr("Add tester to stack");
+    tStressTestPush(tester);
+  }
+  tcLog::LogStr("DlgReplaceAttachOnly:Done");
+}

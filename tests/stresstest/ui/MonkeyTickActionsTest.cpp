@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include <cwctype>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <wx/choice.h>
+#include <wx/treectrl.h>
+
+#include "StressUiTestSupport.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/styles/Styles.h"
+#include "preview/ui/FormatPane.h"
+#include "section/ui/DictWindow.h"
+#include "section/ui/FilterPane.h"
+#include "section/ui/SampleInMainWindow.h"
+#include "stresstest/Monkey.h"
+#include "stresstest/TickActions.h"
+
+namespace {
+
+using stresstest::DictInMainWindow;
+using stresstest::LogCapture;
+using stresstest::RunningScope;
+
+// A window on a document without sections (XML mode): selecting writes
+// only the XML-mode line, and selects nothing.
+TEST(MonkeyTickActions, SelectEntryInXMLModeOnlyLogs) {
+  sectiontest::Dict d({L"one", L"two"});
+  tApp()->SetNoUserInteraction(true);
+  g_App.AppSetDoc(d.doc.get());
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("XML"), wxDefaultPosition, wxSize(900, 700));
+  frame->Show();
+  CSection* w = new CSection(frame, tSectionWindowID(d.doc->GetDictionary()), d.doc.get(), d.doc->GetDictionary());
+  tAddZVWindow(w);
+  ASSERT_FALSE(w->IsSectionNode());
+  for (unsigned seed = 1; seed <= 5; ++seed) {
+    RunningScope running(seed);
+    LogCapture log;
+    tTickSelectEntry();
+    EXPECT_EQ(log.Count(L"MONKEY: SELECT:"), 0);
+    EXPECT_EQ(log.Count(L"MONKEY: XMLMODE SELECT: "), w->GetNumSortedEntries() > 0 ? 1 : 0);
+    EXPECT_EQ(w->GetSelectedEntry(), nullptr);
+  }
+  CloseSectionWindows({w}, frame);
+}
+
+// The Delete key goes to a node below the entry, never to the entry; an
+// entry without descendants is left alone.
+TEST(MonkeyTickActions, DeleteSubElementNeverTheEntry) {
+  DictInMainWindow s({L"alpha", L"beta"});
+  ASSERT_NE(s.window, nullptr);
+  tcEntry* e = s.Section()->GetEntry(0);
+  tcNodeSet alive;
+  alive.AddNode(e);
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    SCOPED_TRACE(seed);
+    if (e->GetNumChildren() == 0) e->AddChildLast(s.window->GetDocument()->AllocateElementByID(5));
+    s.window->SetSelectedEntry(e->GetID(), true);
+    RunningScope running(seed);
+    tTickDeleteSubElement();
+    EXPECT_NE(s.window->GetSelectedNode(), e);
+    for (int i = 0; i < 5; ++i) wxYield();  // the tree view takes the key
+    ASSERT_TRUE(alive.NodeInSet(e));
+  }
+  // No descendants: nothing is selected or deleted.
+  while (e->GetNumChildren() > 0) {
+    tcNode* c = e->GetChild(0);
+    s.window->GetDocument()->DeleteTreeFromDoc(c);
+    s.window->GetDocument()->DeleteTreeFromMem(c);
+  }
+  s.window->SetSelectedEntry(e->GetID(), true);
+  RunningScope running(3);
+  tTickDeleteSubElement();
+  wxYield();
+  EXPECT_TRUE(alive.NodeInSet(e));
+}
+
+// Ticking include conditions toggles at most two of them and never the
+// tree's root.
+TEST(MonkeyTickActions, FilterTickConditionsPicksUpToTwoNeverTheRoot) {
+  DictInMainWindow s({L"alpha", L"beta"});
+  ASSERT_NE(s.window, nullptr);
+  CFilter* pane = s.window->GetFilterPane();
+  ASSERT_NE(pane, nullptr);
+  wxTreeCtrl* tree = pane->GetTreeI();
+  ASSERT_NE(tree, nullptr);
+  auto states = [&] {
+    std::vector<wxTreeItemId> items;
+    GetAllTreeIDs(tree, tree->GetRootItem(), items);
+    std::vector<int> out;
+    for (const wxTreeItemId& i : items) out.push_back(tree->GetItemState(i));
+    return out;
+  };
+  std::set<int> changes;
+  for (unsigned seed = 1; seed <= 30; ++seed) {
+    RunningScope running(seed);
+    const std::vector<int> before = states();
+    ASSERT_GT(before.size(), 2u);
+    tTickFilterTickConditions(true);
+    const std::vector<int> after = states();
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after[0], before[0]) << "the root was toggled";
+    int changed = 0;
+    for (size_t i = 0; i < after.size(); ++i) changed += after[i] != before[i];
+    EXPECT_LE(changed, 2);
+    changes.insert(changed);
+  }
+  EXPECT_TRUE(changes.count(0));
+  EXPECT_GT(*changes.rbegin(), 0);
+  tTickFilterClearConditions();
+  const std::vector<int> cleared = states();
+  for (size_t i = 1; i < cleared.size(); ++i) EXPECT_NE(cleared[i], 1) << i;
+}
+
+// Sort-by picks any item but the first; clearing picks the first.
+TEST(MonkeyTickActions, SortByNeverTheFirstItem) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  ASSERT_NE(s.window->GetFormatPane(), nullptr);
+  wxChoice* choice = s.window->GetFormatPane()->GetSortByChoice();
+  ASSERT_NE(choice, nullptr);
+  ASSERT_GT(choice->GetCount(), 1u);
+  for (unsigned seed = 1; seed <= 20; ++seed) {
+    RunningScope running(seed);
+    tTickSortBy();
+    EXPECT_GT(choice->GetSelection(), 0);
+    tTickSortByClear();
+    EXPECT_EQ(choice->GetSelection(), 0);
+  }
+}
+
+// Fake idle lasts 2 to 119 whole seconds.
+TEST(MonkeyTickActions, FakeIdleLength) {
+  std::set<long> lengths;
+  for (unsigned seed = 1; seed <= 300; ++seed) {
+    RunningScope running(seed);
+    tTickFakeIdle();
+    EXPECT_GE(g_nFakeIdleMS, 2000);
+    EXPECT_LE(g_nFakeIdleMS, 119000);
+    EXPECT_EQ(g_nFakeIdleMS % 1000, 0);
+    lengths.insert(g_nFakeIdleMS);
+  }
+  EXPECT_GT(lengths.size(), 50u);
+  g_nFakeIdleMS = -1;
+}
+
+// The background colour of the entry style becomes one of the four fixed
+// colours or a light colour written in lower case, each channel ec..ff.
+TEST(MonkeyTickActions, StylesLightColour) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  tcStyles* styles = s.window->GetDocument()->GetCurrentStyles();
+  ASSERT_NE(styles, nullptr);
+  tcStyle* style = styles->FindElementStyleByID(4);
+  ASSERT_NE(style, nullptr);
+  const std::set<std::wstring> fixed = {L"FFFFFF", L"FFE0E0", L"E0FFE0", L"E0E0FF"};
+  int light = 0;
+  for (unsigned seed = 1; seed <= 40; ++seed) {
+    RunningScope running(seed);
+    tTickStyles();
+    const std::wstring c = style->GetColourB();
+    if (fixed.count(c)) continue;
+    ++light;
+    ASSERT_EQ(c.size(), 6u) << tToUTF8(c);
+    for (int ch = 0; ch < 3; ++ch) {
+      const std::wstring part = c.substr(ch * 2, 2);
+      for (wchar_t x : part) EXPECT_TRUE(iswdigit(x) || (x >= L'a' && x <= L'f')) << tToUTF8(c);
+      const long v = std::wcstol(part.c_str(), nullptr, 16);
+      EXPECT_GE(v, 0xec) << tToUTF8(c);
+      EXPECT_LE(v, 0xff) << tToUTF8(c);
+    }
+  }
+  EXPECT_GT(light, 0);
+}
+
+}  // namespace

@@ -96,6 +96,9 @@ std::map<std::string, std::string> KeysInSources() {
   };
   std::map<std::string, std::string> keys;
   for (const std::string& where : ProgramSources(root)) {
+    // The stress tester's names (its actions, the commands and links it
+    // sends) are a vocabulary of its log and configuration file, not texts.
+    if (where.rfind("stresstest/", 0) == 0) continue;
     const std::string text = testsupport::ReadFile((root / where).string());
     for (std::sregex_iterator it(text.begin(), text.end(), literal), end; it != end; ++it)
       if (!NotAnInterfaceText((*it)[1]) && !isLinkWord((*it)[1])) keys.emplace((*it)[1], where);

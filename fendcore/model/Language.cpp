@@ -6,6 +6,7 @@
 
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Query.h"
 #include "fendcore/model/References.h"
 #include "fendcore/search/StrSearch.h"
 #include "fendcore/sort/SortedEntry.h"
@@ -47,7 +48,7 @@ tcEntry* tcLanguage::GetEntry(int i) const {
 tcEntry* tcLanguage::FindEntryByID(uint32_t id) const {
   tcNode* n = m_pDoc ? m_pDoc->FindNodeByID(id) : nullptr;
   if (!n) {
-    for (tcNode* c : m_Children)
+    for (tcNode* c : Kids())
       if (c->GetID() == id) n = c;
   }
   return n && n->GetParent() == this && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
@@ -55,14 +56,26 @@ tcEntry* tcLanguage::FindEntryByID(uint32_t id) const {
 
 int tcLanguage::FindLemmaIndex(const tcEntry* e) const { return FindIndex(e); }
 
-int tcLanguage::LowerBound(const std::wstring& text, int homNum) const {
-  int lo = 0, hi = m_nBulk ? std::min(m_nSortedPrefix, (int)m_Children.size()) : (int)m_Children.size();
+tcLanguage::~tcLanguage() {
+  // The node destructor frees m_Children: the held entries go with them.
+  MergeHeldEntries();
+}
+
+int tcLanguage::PlaceCmp(const tcNode* child, uint64_t key, const tsPlace& place) const {
+  if (place.keyed && key != place.key) return key < place.key ? -1 : 1;
+  if (!child->IsKindOfClass(NODE_ENTRY)) return -1;  // other children come first
+  const tcEntry* e = static_cast<const tcEntry*>(child);
+  const int c = CmpLemmaSignsSS(e->GetLemmaSignL(), place.text);
+  if (c) return c;
+  const int hom = e->GetHomNum();
+  return hom < place.hom ? -1 : hom > place.hom ? 1 : 0;
+}
+
+int tcLanguage::LowerBoundInList(const tsPlace& place, int end) const {
+  int lo = 0, hi = end;
   while (lo < hi) {
-    int mid = lo + (hi - lo) / 2;
-    tcEntry* e = GetEntry(mid);
-    int c = e ? CmpLemmaSignsSS(e->GetLemmaSignL(), text) : -1;
-    if (c == 0 && e) c = e->GetHomNum() < homNum ? -1 : e->GetHomNum() > homNum ? 1 : 0;
-    if (c < 0)
+    const int mid = lo + (hi - lo) / 2;
+    if (PlaceCmp(m_Children[mid], place.keyed ? m_SortKeys[mid] : 0, place) < 0)
       lo = mid + 1;
     else
       hi = mid;
@@ -70,15 +83,105 @@ int tcLanguage::LowerBound(const std::wstring& text, int homNum) const {
   return lo;
 }
 
+int tcLanguage::LowerBound(const std::wstring& text, int homNum) const {
+  const int n = (int)Kids().size();
+  tcLanguage* self = const_cast<tcLanguage*>(this);
+  const bool keyed = !m_nBulk && self->UseSortKeys(false);
+  uint64_t key = 0;
+  if (keyed) tHeadwordSortPrefixBySection(this, text, key);
+  return LowerBoundInList({text, homNum, key, keyed}, m_nBulk ? std::min(m_nSortedPrefix, n) : n);
+}
+
+bool tcLanguage::UseSortKeys(bool build) {
+  // Keys stand for the collation of the section's language; a sort method
+  // or another installed comparison has only its comparison.
+  if (g_pfnCmpLemmaSigns != tCmpHeadwordsBySection || m_pSortMethod) {
+    if (m_bKeyedChildren) DropSortKeys();
+    return false;
+  }
+  const std::wstring language = tGetXMLLang(this);
+  if (m_bKeyedChildren && language == m_sKeysLanguage) return true;
+  if (m_bKeyedChildren) DropSortKeys();
+  if (!build) return false;
+  // Entries held back carry no keys: they join the list first.
+  MergeHeldEntries();
+  const size_t n = m_Children.size();
+  std::vector<std::wstring> signs(n);
+  for (size_t i = 0; i < n; ++i)
+    if (m_Children[i]->IsKindOfClass(NODE_ENTRY)) signs[i] = static_cast<tcEntry*>(m_Children[i])->GetLemmaSignL();
+  std::string keys;
+  std::vector<size_t> ends;
+  if (!tHeadwordSortKeysBySection(this, signs, keys, ends)) return false;
+  m_SortKeys.resize(n);
+  for (size_t i = 0; i < n; ++i) {
+    const size_t from = i ? ends[i - 1] : 0;
+    m_SortKeys[i] = m_Children[i]->IsKindOfClass(NODE_ENTRY) ? tSortKeyPrefix(keys.data() + from, ends[i] - from) : 0;
+  }
+  m_sKeysLanguage = language;
+  m_bKeyedChildren = 1;
+  return true;
+}
+
+uint64_t tcLanguage::SortKeyOf(const tcNode* child) const {
+  uint64_t key = 0;
+  if (child->IsKindOfClass(NODE_ENTRY))
+    tHeadwordSortPrefixBySection(this, static_cast<const tcEntry*>(child)->GetLemmaSignL(), key);
+  return key;
+}
+
+void tcLanguage::DropSortKeys() {
+  m_bKeyedChildren = 0;
+  std::vector<uint64_t>().swap(m_SortKeys);
+  m_sKeysLanguage.clear();
+}
+
+void tcLanguage::KeyChildLinked(int index, const tcNode* child) {
+  m_SortKeys.insert(m_SortKeys.begin() + index, SortKeyOf(child));
+}
+
+void tcLanguage::KeyChildUnlinked(int index) { m_SortKeys.erase(m_SortKeys.begin() + index); }
+
+void tcLanguage::KeyChildHeadwordChanged(const tcNode* child) {
+  const int i = child->FindOurIndex();  // merges held entries
+  if (i >= 0 && i < (int)m_SortKeys.size()) m_SortKeys[i] = SortKeyOf(child);
+}
+
+void tcLanguage::MergeHeldEntries() {
+  m_bHeldChildren = 0;
+  if (m_Held.empty()) return;
+  // From the back: each child moves once, by the number of held entries
+  // that go before it.
+  const size_t n = m_Children.size(), h = m_Held.size();
+  const bool keyed = m_bKeyedChildren;
+  m_Children.resize(n + h);
+  if (keyed) m_SortKeys.resize(n + h);
+  size_t from = n, to = n + h;
+  for (size_t j = h; j-- > 0;) {
+    const tsHeld& held = m_Held[j];
+    while (from > held.before) {
+      --from;
+      --to;
+      m_Children[to] = m_Children[from];
+      if (keyed) m_SortKeys[to] = m_SortKeys[from];
+    }
+    --to;
+    m_Children[to] = held.entry;
+    if (keyed) m_SortKeys[to] = held.key;
+    held.entry->m_nIndexHint = (uint32_t)to;
+  }
+  m_Held.clear();
+}
+
 int tcLanguage::FindEntries(const std::wstring& text, std::vector<tcEntry*>& out) const {
   size_t before = out.size();
-  int sorted = m_nBulk ? std::min(m_nSortedPrefix, (int)m_Children.size()) : (int)m_Children.size();
+  const std::vector<tcNode*>& kids = Kids();
+  int sorted = m_nBulk ? std::min(m_nSortedPrefix, (int)kids.size()) : (int)kids.size();
   for (int i = LowerBound(text, -1); i < sorted; ++i) {
     tcEntry* e = GetEntry(i);
     if (!e || CmpLemmaSignsSS(e->GetLemmaSignL(), text) != 0) break;
     out.push_back(e);
   }
-  for (int i = sorted; i < (int)m_Children.size(); ++i) {
+  for (int i = sorted; i < (int)kids.size(); ++i) {
     tcEntry* e = GetEntry(i);
     if (e && CmpLemmaSignsSS(e->GetLemmaSignL(), text) == 0) out.push_back(e);
   }
@@ -94,7 +197,7 @@ std::vector<tcEntry*> tcLanguage::FindEntries(const std::wstring& text) const {
 int tcLanguage::FindEntriesInexact(const std::wstring& text, std::vector<tcEntry*>& out) const {
   size_t before = out.size();
   kwPROC_INEXACTMATCH fn = g_pfnInexactLemmaMatch ? g_pfnInexactLemmaMatch : DefaultInexact;
-  for (tcNode* c : m_Children)
+  for (tcNode* c : Kids())
     if (c->IsKindOfClass(NODE_ENTRY) && fn(this, static_cast<tcEntry*>(c)->GetLemmaSignL(), text))
       out.push_back(static_cast<tcEntry*>(c));
   return (int)(out.size() - before);
@@ -121,27 +224,56 @@ int tcLanguage::FindAllExactHomonyms(const tcEntry* e, std::vector<tcEntry*>& ou
 }
 
 bool tcLanguage::InsertEntry(tcEntry* e) {
-  if (!e || e->GetParent()) return false;
+  if (!e || e->GetParent() || IsDescendantOf(e)) return false;
   if (m_nBulk) {
     AddChildLast(e);
     return true;
   }
-  int hom = e->GetHomNum() == 0 ? 0x7FFFFFFF : e->GetHomNum();
-  tcEntry* last = GetEntry(GetNumChildren() - 1);
-  if (!last || CmpLemmaSigns(last, e) <= 0) {
-    // Sorted input (loaders, most imports) appends in O(1).
-    int c = last ? CmpLemmaSignsSS(last->GetLemmaSignL(), e->GetLemmaSignL()) : -1;
-    if (c < 0 || (c == 0 && last->GetHomNum() <= hom)) {
-      AddChildLast(e);
+  // An entry without a number goes after the entries of the same headword.
+  const int hom = e->GetHomNum() == 0 ? 0x7FFFFFFF : e->GetHomNum();
+  const std::wstring text = e->GetLemmaSignL();
+  const bool keyed = UseSortKeys(true);
+  uint64_t key = 0;
+  if (keyed) tHeadwordSortPrefixBySection(this, text, key);
+  const tsPlace place{text, hom, key, keyed};
+  const int n = (int)m_Children.size();
+  // Probes read only the key array; held entries are placed among
+  // themselves in the gap of the list they go into.
+  const bool lastHeld = !m_Held.empty() && m_Held.back().before == (uint32_t)n;
+  const tcNode* last = lastHeld ? m_Held.back().entry : n ? m_Children[n - 1] : nullptr;
+  const uint64_t lastKey = lastHeld ? m_Held.back().key : n && keyed ? m_SortKeys[n - 1] : 0;
+  if (!last || PlaceCmp(last, lastKey, place) <= 0) {
+    // Sorted input appends in O(1) (after an equal last entry, too).
+    if (m_Held.empty()) {
+      m_Children.push_back(e);
+      if (keyed) m_SortKeys.push_back(key);
+      AttachChild(e, n);
       return true;
     }
+    m_Held.push_back({(uint32_t)n, key, e});
+  } else {
+    const uint32_t before = (uint32_t)LowerBoundInList(place, n);
+    auto group = std::equal_range(m_Held.begin(), m_Held.end(), tsHeld{before, 0, nullptr},
+                                  [](const tsHeld& a, const tsHeld& b) { return a.before < b.before; });
+    auto at = std::partition_point(group.first, group.second,
+                                   [&](const tsHeld& h) { return PlaceCmp(h.entry, h.key, place) < 0; });
+    m_Held.insert(at, tsHeld{before, key, e});
   }
-  InsertChild(e, LowerBound(e->GetLemmaSignL(), hom));
+  m_bHeldChildren = 1;
+  AttachChild(e, n);
+  // Merging costs the length of the list; holding costs the number held
+  // per insertion: about the square root of the list each keeps both low.
+  const size_t held = m_Held.size();
+  if (held > 32 && held * held > 4 * (size_t)n) MergeHeldEntries();
   return true;
 }
 
 void tcLanguage::BeginBulkInsert() {
-  if (m_nBulk++ == 0) m_nSortedPrefix = GetNumChildren();
+  if (m_nBulk++ == 0) {
+    m_nSortedPrefix = GetNumChildren();
+    // Appending entries make no keys; the sort at the end does.
+    if (m_bKeyedChildren) DropSortKeys();
+  }
 }
 
 void tcLanguage::EndBulkInsert() {
@@ -173,7 +305,7 @@ int tcLanguage::FixHomonymNumbers(const tcEntry* e, bool notify, std::vector<tcE
 int tcLanguage::FixHomonymNumbers(bool notify) {
   // One pass over the section; each headword is read once.
   int changed = 0;
-  const int n = (int)m_Children.size();
+  const int n = (int)Kids().size();
   std::vector<tcEntry*> group;
   std::wstring groupSign;
   auto number = [&] {
@@ -228,7 +360,7 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
   // starts with and no sort method, headwords compare by collation sort
   // keys made once per entry and kept in one buffer: bytes first, then the
   // characters of collation-equal headwords, the order the comparison gives.
-  const size_t n = m_Children.size();
+  const size_t n = Kids().size();
   std::vector<std::wstring> signs(n);
   struct Slot {
     uint32_t index;  // into signs and the key ends
@@ -246,7 +378,8 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
   }
   std::string keys;
   std::vector<size_t> ends;
-  if (g_pfnCmpLemmaSigns == tCmpHeadwordsBySection && n > 1 && tHeadwordSortKeysBySection(this, signs, keys, ends)) {
+  const bool keyed = g_pfnCmpLemmaSigns == tCmpHeadwordsBySection && tHeadwordSortKeysBySection(this, signs, keys, ends);
+  if (keyed) {
     const char* base = keys.data();
     auto key = [&](uint32_t i, size_t& length) {
       const size_t from = i ? ends[i - 1] : 0;
@@ -270,6 +403,19 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
     });
   }
   for (size_t i = 0; i < n; ++i) m_Children[i] = slots[i].node;
+  if (keyed) {
+    // The keys just made serve the insertions that follow.
+    m_SortKeys.resize(n);
+    for (size_t i = 0; i < n; ++i) {
+      const uint32_t k = slots[i].index;
+      const size_t from = k ? ends[k - 1] : 0;
+      m_SortKeys[i] = slots[i].entry ? tSortKeyPrefix(keys.data() + from, ends[k] - from) : 0;
+    }
+    m_sKeysLanguage = tGetXMLLang(this);
+    m_bKeyedChildren = 1;
+  } else {
+    DropSortKeys();
+  }
   m_nSortedPrefix = (int)m_Children.size();
   if (fixHomonyms) FixHomonymNumbers(notify);
   if (markChanged && m_pDoc) m_pDoc->SetDirty();
@@ -300,14 +446,14 @@ int tFixLangHomonymNumbers(tcLanguage* section) { return section ? section->FixH
 
 int tcDictionary::GetNumSections() const {
   int n = 0;
-  for (tcNode* c : m_Children)
+  for (tcNode* c : Kids())
     if (c->IsClass(NODE_SECTION)) ++n;
   return n;
 }
 
 tcLanguage* tcDictionary::GetSection(int i) const {
   if (i < 0) return nullptr;
-  for (tcNode* c : m_Children)
+  for (tcNode* c : Kids())
     if (c->IsClass(NODE_SECTION) && i-- == 0) return static_cast<tcLanguage*>(c);
   return nullptr;
 }

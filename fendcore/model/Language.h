@@ -26,6 +26,7 @@ extern kwPROC_INEXACTMATCH g_pfnInexactLemmaMatch;
 class tcLanguage : public tcElementNode {
  public:
   explicit tcLanguage(tcElement* element = nullptr) : tcElementNode(element) {}
+  ~tcLanguage() override;
   int GetClassType() const override { return NODE_SECTION; }
 
   std::wstring GetName() const { return GetAttributeSByID(1); }
@@ -54,7 +55,10 @@ class tcLanguage : public tcElementNode {
   // Inserts in sort order (binary search; appending when the entry sorts
   // last costs O(1)). Entries already in a tree are refused. Inside a bulk
   // insertion the entry is appended and the section is sorted once at the
-  // end.
+  // end. Outside one, the entry is linked at once (parent, document, ID)
+  // but may be held back from the child list until the children are next
+  // looked at, so that many insertions in a row move the list only now and
+  // then; the order and positions are those of inserting one at a time.
   bool InsertEntry(tcEntry* e);
   // Bulk insertion for loaders and importers (nestable): between Begin and
   // the matching End, InsertEntry appends; End sorts the section (stable)
@@ -115,6 +119,43 @@ class tcLanguage : public tcElementNode {
   std::vector<std::wstring> m_aRefMarkers;
 
  private:
+  friend class tcNode;
+  // The place being looked for: headword, homonym number and, with sort
+  // keys in use, the headword's key prefix.
+  struct tsPlace {
+    const std::wstring& text;
+    int hom;
+    uint64_t key;
+    bool keyed;
+  };
+  // An entry inserted but held back: it goes before m_Children[before]
+  // (the list does not change while entries are held); held entries are
+  // kept in their final order.
+  struct tsHeld {
+    uint32_t before;
+    uint64_t key;
+    tcEntry* entry;
+  };
+  // Below zero when the child (with its key) comes before the place.
+  int PlaceCmp(const tcNode* child, uint64_t key, const tsPlace& place) const;
+  // The first index below end of m_Children not before the place.
+  int LowerBoundInList(const tsPlace& place, int end) const;
+  // Sort keys beside the children: made (when build) or kept for the
+  // comparison in force; false when probes must read the headwords.
+  bool UseSortKeys(bool build);
+  uint64_t SortKeyOf(const tcNode* child) const;
+  void DropSortKeys();
+  void MergeHeldEntries();
+  // tcNode keeps the keys in step with its changes to the child list.
+  void KeyChildLinked(int index, const tcNode* child);
+  void KeyChildUnlinked(int index);
+  void KeyChildHeadwordChanged(const tcNode* child);
+
+  std::vector<tsHeld> m_Held;
+  // Headword sort-key prefixes of m_Children (0 for other children), valid
+  // while m_bKeyedChildren is set, for the collation of m_sKeysLanguage.
+  std::vector<uint64_t> m_SortKeys;
+  std::wstring m_sKeysLanguage;
   tcSortMethod* m_pSortMethod = nullptr;
   std::wstring m_sClickScript;
   std::wstring m_sSearchScript;

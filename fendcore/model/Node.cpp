@@ -13,12 +13,14 @@
 
 // ---------------------------------------------------------------- basics
 
-tcNode::tcNode(tcElement* element) : m_pElement(element) {}
+tcNode::tcNode(tcElement* element)
+    : m_pElement(element), m_nIndexHint(0), m_bHeldChildren(0), m_bKeyedChildren(0) {}
 
 tcNode::~tcNode() {
   // Many children (a section's entries) go in the order they were made, not
   // in sort order: freeing in address order keeps the allocator's merging of
   // free blocks and the cache from turning a large teardown superlinear.
+  // (A section has merged the entries it held back before this runs.)
   if (m_Children.size() > 256) std::sort(m_Children.begin(), m_Children.end(), std::less<tcNode*>());
   for (tcNode* c : m_Children) {
     c->m_pParent = nullptr;
@@ -78,7 +80,7 @@ tcNode* tcNode::GetPrevious() const {
 
 int tcNode::FindOurIndex() const {
   if (!m_pParent) return -1;
-  const auto& v = m_pParent->m_Children;
+  const auto& v = m_pParent->Kids();
   int n = (int)v.size();
   if (n == 0) return -1;
   int h = (int)m_nIndexHint;
@@ -138,7 +140,7 @@ tcNode* tcNode::FindDescendantByID(uint32_t id) const {
     tcNode* n = m_pDoc->FindNodeByID(id);
     return n && n->IsDescendantOf(this) ? n : nullptr;
   }
-  for (tcNode* c : m_Children)
+  for (tcNode* c : Kids())
     if (tcNode* r = c->FindDescendantByID(id)) return r;
   return nullptr;
 }
@@ -194,17 +196,17 @@ tcNode* tcNode::GetNthDescendantOfClassKind(int c, int n) const {
 }
 int tcNode::GetNumChildrenOfElementType(uint32_t id) const {
   int k = 0;
-  for (tcNode* c : m_Children)
+  for (tcNode* c : Kids())
     if (c->GetElement() && c->GetElementTypeID() == id) ++k;
   return k;
 }
 tcNode* tcNode::GetNthChildOfElementType(uint32_t id, int n) const {
-  for (tcNode* c : m_Children)
+  for (tcNode* c : Kids())
     if (c->GetElement() && c->GetElementTypeID() == id && n-- == 0) return c;
   return nullptr;
 }
 tcNode* tcNode::GetFirstChildOfClass(int cl) const {
-  for (tcNode* c : m_Children)
+  for (tcNode* c : Kids())
     if (c->IsClass(cl)) return c;
   return nullptr;
 }
@@ -212,7 +214,7 @@ tcNode* tcNode::GetFirstChildOfClass(int cl) const {
 int tcNode::FindChildElementInChildNodes(int numRelations) const {
   if (!m_pElement) return 0;
   std::vector<tcElement*> seq;
-  for (tcNode* c : m_Children)
+  for (tcNode* c : Kids())
     if (c->GetElement()) seq.push_back(c->GetElement());
   return m_pElement->FindChildElementInChildNodes(numRelations, seq);
 }
@@ -220,8 +222,8 @@ int tcNode::FindChildElementInChildNodes(int numRelations) const {
 bool tcNode::ForAllNodes(kwPROC_FORALLNODES fn, void* data) {
   if (!fn(this, data)) return false;
   // Index loop: the callback may append children.
-  for (size_t i = 0; i < m_Children.size(); ++i)
-    if (!m_Children[i]->ForAllNodes(fn, data)) return false;
+  for (size_t i = 0; i < Kids().size(); ++i)
+    if (!Kids()[i]->ForAllNodes(fn, data)) return false;
   return true;
 }
 
@@ -235,8 +237,8 @@ bool tcNode::ForAllNodesOfClassKind(int c, kwPROC_FORALLNODES fn, void* data) {
 
 bool tcNode::ForAllNodes(const std::function<bool(tcNode*)>& fn) {
   if (!fn(this)) return false;
-  for (size_t i = 0; i < m_Children.size(); ++i)
-    if (!m_Children[i]->ForAllNodes(fn)) return false;
+  for (size_t i = 0; i < Kids().size(); ++i)
+    if (!Kids()[i]->ForAllNodes(fn)) return false;
   return true;
 }
 
@@ -253,21 +255,34 @@ void tcNode::SetDocRecursive(tcDocument* doc) {
       doc->IndexNode(this);
     }
   }
-  for (tcNode* c : m_Children) c->SetDocRecursive(doc);
+  for (tcNode* c : Kids()) c->SetDocRecursive(doc);
 }
 
 void tcNode::LinkChild(tcNode* child, int index) {
   if (!child || child == this || IsDescendantOf(child)) return;  // would make a cycle
   if (child->m_pParent) child->RemoveNode();
-  index = std::max(0, std::min(index, (int)m_Children.size()));
-  m_Children.insert(m_Children.begin() + index, child);
+  std::vector<tcNode*>& kids = Kids();
+  index = std::max(0, std::min(index, (int)kids.size()));
+  kids.insert(kids.begin() + index, child);
+  if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildLinked(index, child);
+  AttachChild(child, index);
+}
+
+void tcNode::AttachChild(tcNode* child, int indexHint) {
   child->m_pParent = this;
-  child->m_nIndexHint = (uint32_t)index;
+  child->m_nIndexHint = (uint32_t)indexHint;
   if (child->m_pDoc != m_pDoc && m_pDoc) child->SetDocRecursive(m_pDoc);
   if (m_pDoc) m_pDoc->NodeAttachedOrDetached(child);
 }
 
-void tcNode::AddChildLast(tcNode* child) { LinkChild(child, (int)m_Children.size()); }
+void tcNode::NotifyHeadwordChanged() { static_cast<tcLanguage*>(m_pParent)->KeyChildHeadwordChanged(this); }
+
+void tcNode::MergeHeldChildren() const {
+  // Only sections hold entries back.
+  static_cast<tcLanguage*>(const_cast<tcNode*>(this))->MergeHeldEntries();
+}
+
+void tcNode::AddChildLast(tcNode* child) { LinkChild(child, (int)Kids().size()); }
 
 void tcNode::InsertChild(tcNode* child, int index) { LinkChild(child, index); }
 
@@ -280,9 +295,9 @@ void tcNode::AddChildOrdered(tcNode* child) {
   }
   // After the last child whose relation comes at or before r, before the
   // trailing children that come after it.
-  int pos = (int)m_Children.size();
-  for (int i = (int)m_Children.size() - 1; i >= 0; --i) {
-    tcNode* c = m_Children[i];
+  int pos = (int)Kids().size();
+  for (int i = (int)Kids().size() - 1; i >= 0; --i) {
+    tcNode* c = Kids()[i];
     if (c == child) continue;
     int ri = c->GetElement() ? m_pElement->FindChild(c->GetElement()) : -1;
     if (ri < 0) continue;
@@ -296,9 +311,10 @@ void tcNode::AddChildOrdered(tcNode* child) {
 }
 
 tcNode* tcNode::RemoveChildByIndex(int index) {
-  if (index < 0 || index >= (int)m_Children.size()) return nullptr;
-  tcNode* c = m_Children[index];
-  m_Children.erase(m_Children.begin() + index);
+  if (index < 0 || index >= (int)Kids().size()) return nullptr;
+  tcNode* c = Kids()[index];
+  Kids().erase(Kids().begin() + index);
+  if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildUnlinked(index);
   c->m_pParent = nullptr;
   if (m_pDoc) m_pDoc->NodeAttachedOrDetached(c);
   return c;
@@ -340,8 +356,8 @@ bool tcNode::ReplaceChild(tcNode* oldChild, tcNode* newChild) {
 }
 
 void tcNode::DeleteAllChildren() {
-  while (!m_Children.empty()) {
-    tcNode* c = m_Children.back();
+  while (!Kids().empty()) {
+    tcNode* c = Kids().back();
     RemoveChild(c);
     delete c;
   }
@@ -359,12 +375,13 @@ bool tcNode::MoveNode(tcNode* newParent, int index) {
 }
 
 bool tcNode::MoveChild(int from, int to) {
-  if (from < 0 || from >= (int)m_Children.size()) return false;
-  to = std::max(0, std::min(to, (int)m_Children.size() - 1));
-  tcNode* c = m_Children[from];
-  m_Children.erase(m_Children.begin() + from);
-  m_Children.insert(m_Children.begin() + to, c);
+  if (from < 0 || from >= (int)Kids().size()) return false;
+  to = std::max(0, std::min(to, (int)Kids().size() - 1));
+  tcNode* c = Kids()[from];
+  Kids().erase(Kids().begin() + from);
+  Kids().insert(Kids().begin() + to, c);
   c->m_nIndexHint = (uint32_t)to;
+  if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->DropSortKeys();
   return true;
 }
 
@@ -379,9 +396,10 @@ bool tcNode::MoveNodeDown() {
 }
 
 bool tcNode::SwopChildren(int i, int j) {
-  int n = (int)m_Children.size();
+  int n = (int)Kids().size();
   if (i < 0 || j < 0 || i >= n || j >= n) return false;
-  std::swap(m_Children[i], m_Children[j]);
+  std::swap(Kids()[i], Kids()[j]);
+  if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->DropSortKeys();
   return true;
 }
 
@@ -390,14 +408,15 @@ void tcNode::ReorderChildren() {
   // Children of unknown type keep their place relative to the one before.
   std::vector<std::pair<int, tcNode*>> keyed;
   int last = -1;
-  for (tcNode* c : m_Children) {
+  for (tcNode* c : Kids()) {
     int r = c->GetElement() ? m_pElement->FindChild(c->GetElement()) : -1;
     if (r >= 0) last = r;
     keyed.push_back({r >= 0 ? r : std::max(last, 0), c});
   }
   std::stable_sort(keyed.begin(), keyed.end(),
                    [](const std::pair<int, tcNode*>& a, const std::pair<int, tcNode*>& b) { return a.first < b.first; });
-  for (size_t i = 0; i < keyed.size(); ++i) m_Children[i] = keyed[i].second;
+  for (size_t i = 0; i < keyed.size(); ++i) Kids()[i] = keyed[i].second;
+  if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->DropSortKeys();
 }
 
 // ---------------------------------------------------------------- leaves
@@ -417,15 +436,15 @@ void tcText::SetTextWithLen(const wchar_t* text, int len) {
 
 std::wstring tcNode::GetText() const {
   std::wstring s;
-  for (tcNode* c : m_Children)
+  for (tcNode* c : Kids())
     if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) s += static_cast<tcText*>(c)->GetTextW();
   return s;
 }
 
 void tcNode::SetOwnText(const std::wstring& text) {
   tcText* first = nullptr;
-  for (size_t i = 0; i < m_Children.size();) {
-    tcNode* c = m_Children[i];
+  for (size_t i = 0; i < Kids().size();) {
+    tcNode* c = Kids()[i];
     if (c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) {
       if (!first) {
         first = static_cast<tcText*>(c);
@@ -702,7 +721,7 @@ std::wstring tcNode::GetClassName() const {
 }
 
 tcNode* tcNode::GetNthChildOfClassType(int c, int n) const {
-  for (tcNode* x : m_Children)
+  for (tcNode* x : Kids())
     if (x->IsClass(c) && n-- == 0) return x;
   return nullptr;
 }

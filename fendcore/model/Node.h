@@ -135,9 +135,12 @@ class tcNode {
 
   // Navigation.
   tcNode* GetParent() const { return m_pParent; }
-  int GetNumChildren() const { return (int)m_Children.size(); }
-  tcNode* GetChild(int i) const { return i >= 0 && i < (int)m_Children.size() ? m_Children[i] : nullptr; }
-  const std::vector<tcNode*>& GetChildren() const { return m_Children; }
+  int GetNumChildren() const { return (int)Kids().size(); }
+  tcNode* GetChild(int i) const {
+    const std::vector<tcNode*>& k = Kids();
+    return i >= 0 && i < (int)k.size() ? k[i] : nullptr;
+  }
+  const std::vector<tcNode*>& GetChildren() const { return Kids(); }
   tcNode* GetFirstChild() const { return GetChild(0); }
   tcNode* GetLastChild() const { return GetChild(GetNumChildren() - 1); }
   tcNode* GetNext() const;      // next sibling
@@ -324,7 +327,7 @@ class tcNode {
   // Room for that many attribute values / children (loaders that know the
   // counts).
   void ReserveAttributes(size_t n) { m_Attrs.reserve(n); }
-  void ReserveChildren(size_t n) { m_Children.reserve(n); }
+  void ReserveChildren(size_t n) { Kids().reserve(n); }
 
   // Own text: the concatenated text and CDATA of the direct children.
   std::wstring GetText() const;
@@ -353,13 +356,37 @@ class tcNode {
   const tsAttrValue* FindValue(uint32_t id) const;
   const tcAttribute* AttrByID(uint32_t id) const;
   void LinkChild(tcNode* child, int index);
+  // The parent side of linking a child that is already in place (or held
+  // back by a section): parent, hint, document, reference stamp.
+  void AttachChild(tcNode* child, int indexHint);
   void SetDocRecursive(tcDocument* doc);
+  // The children. A section may hold back entries inserted one by one
+  // (tcLanguage::InsertEntry); every look at the children merges them in
+  // first, so m_Children itself is read directly only where that is known
+  // not to matter.
+  std::vector<tcNode*>& Kids() const {
+    if (m_bHeldChildren) MergeHeldChildren();
+    return const_cast<std::vector<tcNode*>&>(m_Children);
+  }
+  void MergeHeldChildren() const;
+  // Attribute 1 (an entry's headword) changed: a section keeping sort keys
+  // of its children updates this one's.
+  void HeadwordMayHaveChanged() {
+    if (m_pParent && m_pParent->m_bKeyedChildren) NotifyHeadwordChanged();
+  }
+  void NotifyHeadwordChanged();
 
   tcNode* m_pParent = nullptr;
   tcDocument* m_pDoc = nullptr;
   tcElement* m_pElement = nullptr;
   uint32_t m_nID = 0;
-  mutable uint32_t m_nIndexHint = 0;
+  // Where the node last was among its parent's children (checked before use).
+  mutable uint32_t m_nIndexHint : 30;
+  // A section holding back inserted entries (see Kids).
+  mutable uint32_t m_bHeldChildren : 1;
+  // A section keeping headword sort keys beside its children: a headword
+  // change of a child is reported to it.
+  uint32_t m_bKeyedChildren : 1;
   std::vector<tcNode*> m_Children;
   std::vector<tsAttrValue> m_Attrs;
 };

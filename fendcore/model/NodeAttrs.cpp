@@ -84,6 +84,7 @@ void tcNode::SetStoredValue(uint32_t id, const std::wstring& value) {
     v->v = value;
   else
     m_Attrs.push_back({id, value});
+  if (id == 1) HeadwordMayHaveChanged();
 }
 
 void tcNode::SetStoredValue(uint32_t id, std::wstring&& value) {
@@ -95,12 +96,14 @@ void tcNode::SetStoredValue(uint32_t id, std::wstring&& value) {
     v->v = std::move(value);
   else
     m_Attrs.push_back({id, std::move(value)});
+  if (id == 1) HeadwordMayHaveChanged();
 }
 
 bool tcNode::RemoveAttribute(uint32_t id) {
   for (size_t i = 0; i < m_Attrs.size(); ++i)
     if (m_Attrs[i].id == id) {
       m_Attrs.erase(m_Attrs.begin() + i);
+      if (id == 1) HeadwordMayHaveChanged();
       return true;
     }
   return false;
@@ -331,7 +334,10 @@ bool tcNode::RemoveAttributeListID(const tcAttribute* a, uint32_t itemID) {
   size_t p = v->v.find((wchar_t)itemID);
   if (p == std::wstring::npos) return false;
   v->v.erase(p, 1);
-  if (v->v.empty()) RemoveAttribute(a->GetID());
+  if (v->v.empty())
+    RemoveAttribute(a->GetID());
+  else if (a->GetID() == 1)
+    HeadwordMayHaveChanged();
   return true;
 }
 
@@ -439,7 +445,7 @@ void tcNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
 tcNode* tcNode::CloneTree(tcCloneContext& ctx) const {
   tcNode* n = Clone(ctx);
   if (!n) return nullptr;
-  for (tcNode* c : m_Children) {
+  for (tcNode* c : Kids()) {
     tcNode* cc = c->CloneTree(ctx);
     if (cc) n->AddChildLast(cc);
   }
@@ -479,7 +485,7 @@ void tcNode::CloneTreeFrom(const tcNode* source, tcCloneContext& ctx) {
   CloneFrom(source, ctx);
   // The children present before the copy are the ones a duplicate is
   // looked for among.
-  const size_t before = m_Children.size();
+  const size_t before = Kids().size();
   for (const tcNode* c : source->GetChildren()) {
     if (c->GetElement() && ctx.IsIgnored(c->GetElementTypeID(), 0)) continue;
     if (ctx.bSkipDuplicates) {
@@ -489,7 +495,7 @@ void tcNode::CloneTreeFrom(const tcNode* source, tcCloneContext& ctx) {
         cmp.bAttrsByName = true;
         cmp.bElementTypesByName = true;
         cmp.bElementTypeIDs = false;
-        duplicate = m_Children[i]->CompareTree(c, cmp);
+        duplicate = Kids()[i]->CompareTree(c, cmp);
       }
       if (duplicate) continue;
     }

@@ -141,7 +141,7 @@ std::wstring tcNode::GenerateXML(bool withIDs, bool withChildren, bool pretty) c
 std::wstring tcNode::GenerateXMLChildren(bool withIDs, bool pretty) const {
   std::wstring out;
   bool indent = pretty && !HasTextChild(this);
-  for (tcNode* c : m_Children) {
+  for (tcNode* c : Kids()) {
     if (indent && !out.empty()) out += L'\n';
     WriteNode(c, out, withIDs, true, indent, 0);
   }
@@ -636,8 +636,8 @@ int tcNode::ParseXML(const std::wstring& text, tcDocument* doc, int firstChild, 
     target = m_pParent;
     insertAt = target ? FindOurIndex() + 1 : 0;
   } else {
-    firstChild = std::max(0, std::min(firstChild, (int)m_Children.size()));
-    old.assign(m_Children.begin() + firstChild, m_Children.end());
+    firstChild = std::max(0, std::min(firstChild, (int)Kids().size()));
+    old.assign(Kids().begin() + firstChild, Kids().end());
     insertAt = firstChild;
   }
   std::unordered_set<uint32_t> freeable;

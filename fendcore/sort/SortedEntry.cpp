@@ -58,6 +58,21 @@ bool tHeadwordSortKeysBySection(const tcLanguage* section, const std::vector<std
   return true;
 }
 
+uint64_t tSortKeyPrefix(const char* key, size_t length) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0u);
+  return prefix;
+}
+
+bool tHeadwordSortPrefixBySection(const tcLanguage* section, const std::wstring& sign, uint64_t& prefix) {
+  if (section && section->GetSectionSortMethod()) return false;
+  thread_local std::string key;
+  key.clear();
+  SectionCollation(section).AppendSortKey(sign, key);
+  prefix = tSortKeyPrefix(key.data(), key.size());
+  return true;
+}
+
 void tInstallSectionSortHooks() {
   g_pfnCmpLemmaSigns = tCmpHeadwordsBySection;
   g_pfnInexactLemmaMatch = InexactMatch;

@@ -1,6 +1,7 @@
 #pragma once
 // Entries in sort order: the headword comparison of a section, rows of an
 // entry list, and the hook that makes sections sort by their sort method.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, con
 // sort method, whose plug-in has only its comparison.
 bool tHeadwordSortKeysBySection(const tcLanguage* section, const std::vector<std::wstring>& signs, std::string& keys,
                                 std::vector<size_t>& ends);
+// The first eight bytes of a sort key as a big-endian number, a shorter key
+// padded with zero bytes. Two headwords whose prefixes differ compare in the
+// order of their prefixes; equal prefixes leave the order open.
+uint64_t tSortKeyPrefix(const char* key, size_t length);
+// The prefix of one headword's sort key, as tHeadwordSortKeysBySection would
+// make it. False for a section with a sort method.
+bool tHeadwordSortPrefixBySection(const tcLanguage* section, const std::wstring& sign, uint64_t& prefix);
 // Headword text with case and accents folded (for inexact matching).
 std::wstring tFoldCaseAndAccents(const std::wstring& text);
 

@@ -1,0 +1,158 @@
+// Entries inserted one at a time land where a plain binary search over the
+// current order puts them, whatever the section keeps on the side (held
+// entries, key prefixes), across reads, removals, renames and re-sorts.
+// (Entries without a number mixed with numbered ones of the same headword
+// leave the order of a group open; the cases keep to one kind.)
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <random>
+
+#include "ModelFixture.h"
+#include "fendcore/sort/SortedEntry.h"
+
+namespace {
+
+// (headword, homonym number) of x against (text, hom), by the section's
+// comparison.
+int Cmp(const tcLanguage* s, const tcEntry* x, const std::wstring& text, int hom) {
+  const int c = s->CmpLemmaSignsSS(x->GetLemmaSignL(), text);
+  if (c) return c;
+  return x->GetHomNum() < hom ? -1 : x->GetHomNum() > hom ? 1 : 0;
+}
+
+// The reference: an entry without a number goes after the equal ones; one
+// sorting at or after the last entry is appended, any other goes before the
+// first entry not before it.
+void RefInsert(const tcLanguage* s, std::vector<tcEntry*>& ref, tcEntry* e, int hom) {
+  const std::wstring text = e->GetLemmaSignL();
+  if (ref.empty() || Cmp(s, ref.back(), text, hom) <= 0) {
+    ref.push_back(e);
+    return;
+  }
+  auto at = std::partition_point(ref.begin(), ref.end(), [&](tcEntry* x) { return Cmp(s, x, text, hom) < 0; });
+  ref.insert(at, e);
+}
+
+std::vector<tcEntry*> Entries(const tcLanguage* s) {
+  std::vector<tcEntry*> v;
+  for (int i = 0; i < s->GetNumEntries(); ++i) v.push_back(s->GetEntry(i));
+  return v;
+}
+
+// Headwords with many equal ones, collation ties (case, accents), and a long
+// common stem that makes key prefixes tie.
+std::wstring Word(std::mt19937& rng) {
+  static const wchar_t* const stems[] = {L"", L"b", L"internationalisation", L"\u00e4"};
+  static const wchar_t* const letters[] = {L"a", L"b", L"c", L"\u00e1", L"A", L"z"};
+  std::wstring w = stems[rng() % 4];
+  for (int n = (int)(rng() % 3); n >= 0; --n) w += letters[rng() % 6];
+  return w;
+}
+
+int Reverse(const tcLanguage*, const std::wstring& a, const std::wstring& b) { return b.compare(a); }
+
+struct tsComparison {
+  explicit tsComparison(kwPROC_CMPLEMMASIGNS fn) : m_old(g_pfnCmpLemmaSigns) {
+    if (fn) g_pfnCmpLemmaSigns = fn;
+  }
+  ~tsComparison() { g_pfnCmpLemmaSigns = m_old; }
+  kwPROC_CMPLEMMASIGNS m_old;
+};
+
+}  // namespace
+
+TEST(SectionInsert, OrderMatchesOneAtATimeInsertion) {
+  struct tsCase {
+    const char* name;
+    kwPROC_CMPLEMMASIGNS cmp;  // null: the collation of the section's language
+    const wchar_t* language;
+    int readEvery;  // look at the children after every so many insertions (0: at the end only)
+    bool numbered;  // homonym numbers 1..3 given before insertion (else none)
+    int count;
+  };
+  const tsCase cases[] = {
+      {"collation, no reads", nullptr, L"", 0, false, 3000},
+      {"collation, numbered", nullptr, L"", 0, true, 3000},
+      {"collation, reads", nullptr, L"", 7, false, 600},
+      {"Swedish collation", nullptr, L"sv", 0, true, 1500},
+      {"installed comparison", Reverse, L"", 0, false, 1500},
+      {"installed comparison, reads", Reverse, L"", 3, true, 400},
+  };
+  for (const tsCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    tsComparison cmp(c.cmp);
+    tsModelFixture f;
+    if (*c.language) f.sec->SetAttributeSByID(3, c.language);
+    std::mt19937 rng(42);
+    std::vector<tcEntry*> ref;
+    for (int i = 0; i < c.count; ++i) {
+      tcEntry* e = f.NewEntry(Word(rng), false);
+      if (c.numbered) e->SetHomNum(1 + (int)(rng() % 3));
+      const int hom = e->GetHomNum() == 0 ? INT_MAX : e->GetHomNum();
+      ASSERT_TRUE(f.sec->InsertEntry(e));
+      EXPECT_EQ(e->GetParent(), f.sec);
+      EXPECT_EQ(f.doc.FindNodeByID(e->GetID()), e);
+      RefInsert(f.sec, ref, e, hom);
+      if (c.readEvery && i % c.readEvery == 0) ASSERT_EQ(Entries(f.sec), ref) << "after " << i;
+    }
+    ASSERT_EQ(Entries(f.sec), ref);
+    for (int i = 0; i < (int)ref.size(); ++i) ASSERT_EQ(ref[i]->FindOurIndex(), i);
+  }
+}
+
+// Inserts, removals, renames, look-ups through a just-inserted entry and
+// re-sorts in a random mix; after each step the section agrees with the
+// reference (compared in full every few steps).
+TEST(SectionInsert, MixedEditsKeepTheOrder) {
+  tsModelFixture f;
+  std::mt19937 rng(7);
+  std::vector<tcEntry*> ref;
+  tcEntry* recent = nullptr;
+  for (int step = 0; step < 4000; ++step) {
+    const int op = (int)(rng() % 20);
+    if (op < 14 || ref.size() < 10) {
+      tcEntry* e = f.NewEntry(Word(rng), false);
+      ASSERT_TRUE(f.sec->InsertEntry(e));
+      RefInsert(f.sec, ref, e, INT_MAX);
+      recent = e;
+    } else if (op < 16) {
+      const size_t i = rng() % ref.size();
+      tcEntry* gone = ref[i];
+      ASSERT_TRUE(f.sec->RemoveLemma(gone));
+      ref.erase(ref.begin() + (long)i);
+      if (gone == recent) recent = nullptr;
+      delete gone;
+    } else if (op < 18) {
+      // Rename in place, then let the section move the entry.
+      const size_t i = rng() % ref.size();
+      tcEntry* e = ref[i];
+      e->SetLemmaSign(Word(rng));
+      std::vector<tcEntry*> affected;
+      f.sec->OnLemmaSignChanged(e, affected, false);
+      // It goes after the entries of its new headword (homonym numbers
+      // change with it; places do not).
+      ref.erase(ref.begin() + (long)i);
+      auto at = std::partition_point(ref.begin(), ref.end(),
+                                     [&](tcEntry* x) { return Cmp(f.sec, x, e->GetLemmaSignL(), INT_MAX) < 0; });
+      ref.insert(at, e);
+    } else if (op == 18 && recent) {
+      const long want = std::find(ref.begin(), ref.end(), recent) - ref.begin();
+      ASSERT_EQ(recent->FindOurIndex(), want) << "step " << step;
+      ASSERT_EQ(f.sec->GetEntry((int)want), recent);
+    } else {
+      f.sec->ResortEntries(false, true);
+      std::stable_sort(ref.begin(), ref.end(), [&](tcEntry* a, tcEntry* b) {
+        return Cmp(f.sec, a, b->GetLemmaSignL(), b->GetHomNum()) < 0;
+      });
+    }
+    if (step % 50 == 0) ASSERT_EQ(Entries(f.sec), ref) << "step " << step;
+  }
+  ASSERT_EQ(Entries(f.sec), ref);
+  const std::wstring probe = ref[ref.size() / 2]->GetLemmaSignL();
+  std::vector<tcEntry*> same;
+  for (tcEntry* e : ref)
+    if (f.sec->CmpLemmaSignsSS(e->GetLemmaSignL(), probe) == 0) same.push_back(e);
+  EXPECT_EQ(f.sec->FindEntries(probe), same);
+}

@@ -114,27 +114,22 @@ std::wstring tcCached::FileNameFor(const std::wstring& prefix) {
 // Failure endings
 
 void tcCached::WriteFailureEnding(int line) {
-  m_bDiscardCache = true;
-  kwLog(L"Writebinarystream failed [%ls] [%d], saving automatic backup and terminating.", L"Cached.cpp", line);
-  // The program is ending: no further writes and no second message.
-  m_File.Close();
-  tMessageBox(L"An error occurred attempting to write to the cache file, a corrupted cache file can cause data "
-              L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
-              L"cache file can be removed.\nPlease contact support for further assistance.",
-              L"Error", wxOK | tMB_ICON_ERROR);
-  auto& hooks = tStorageUIHooks();
-  if (hooks.createAutoBackup) hooks.createAutoBackup();
-  kwSaveErrorLog(0, L"CachedIO");
-  if (hooks.exitApplication) hooks.exitApplication();
+  FailureEnding(L"Writebinarystream", L"Cached.cpp", line, L"write to");
 }
 
 void tcCached::ReadFailureEnding(int line) {
+  FailureEnding(L"Readbinarystream", L"CachedLoad.cpp", line, L"read from");
+}
+
+void tcCached::FailureEnding(const wchar_t* step, const wchar_t* source, int line, const wchar_t* verb) {
   m_bDiscardCache = true;
-  kwLog(L"Readbinarystream failed [%ls] [%d], saving automatic backup and terminating.", L"CachedLoad.cpp", line);
+  kwLog(L"%ls failed [%ls] [%d], saving automatic backup and terminating.", step, source, line);
+  // The program is ending: no further writes and no second message.
   m_File.Close();
-  tMessageBox(L"An error occurred attempting to read from the cache file, a corrupted cache file can cause data "
-              L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
-              L"cache file can be removed.\nPlease contact support for further assistance.",
+  tMessageBox(std::wstring(L"An error occurred attempting to ") + verb +
+                  L" the cache file, a corrupted cache file can cause data loss.\nThe program will now save an "
+                  L"automatic backup of your work and close so that the corrupted cache file can be removed.\nPlease "
+                  L"contact support for further assistance.",
               L"Error", wxOK | tMB_ICON_ERROR);
   auto& hooks = tStorageUIHooks();
   if (hooks.createAutoBackup) hooks.createAutoBackup();

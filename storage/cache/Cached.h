@@ -104,6 +104,9 @@ class tcCached : public tcODBC {
   // Ends the program after a failed cache write or read.
   void WriteFailureEnding(int line);
   void ReadFailureEnding(int line);
+  // Both endings: the log line names the step and the source, the message
+  // the verb ("write to", "read from").
+  void FailureEnding(const wchar_t* step, const wchar_t* source, int line, const wchar_t* verb);
   // Phase steps of LoadDictionaryPartial.
   int PhaseCheckFile(int& step, wchar_t* status);
   int PhaseCheckDatabase(int& step, wchar_t* status);

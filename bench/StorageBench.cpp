@@ -428,7 +428,7 @@ void BM_OpenFromCache(benchmark::State& state) {
     CloseCached(doc, io);
     filled = true;
   }
-  int64_t size = 0;
+  int64_t size = 0, libraryReads = 0;
   for (auto _ : state) {
     tcDocument doc;
     tcCached io;
@@ -436,11 +436,15 @@ void BM_OpenFromCache(benchmark::State& state) {
       return state.SkipWithError("not opened from the cache");
     state.PauseTiming();
     size = tGetFileSize(io.GetCacheFilePath());
+    libraryReads = io.GetCacheFile().GetNumLibraryReads();
     CloseCached(doc, io);
     doc.Destroy();
     state.ResumeTiming();
   }
   state.counters["file_MB"] = static_cast<double>(size) / (1 << 20);
+  // Entry members opened as datasets rather than taken from the file read
+  // whole (0 for a file this program wrote).
+  state.counters["library_reads"] = static_cast<double>(libraryReads);
   state.SetItemsProcessed(state.iterations() * kRows);
 }
 

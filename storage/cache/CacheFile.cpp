@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <hdf5.h>
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "fendcore/base/Files.h"
@@ -23,6 +25,10 @@ std::atomic<bool> g_bFailWrites{false};
 // Members below this size live in their dataset's header (one allocation
 // instead of two, and no separate block to free when rewritten).
 constexpr size_t kCompactLimit = 30000;
+
+// Files up to this size are read whole for a walk over a group's members;
+// larger ones are walked through the library.
+constexpr off_t kImageLimit = off_t(1) << 30;
 
 const char* const kPartial = "Partial";
 const char* const kCached = "Cached";
@@ -61,11 +67,12 @@ struct tsHandle {
 hid_t MakeAccessList() {
   hid_t fapl = H5Pcreate(H5P_FILE_ACCESS);
   if (fapl >= 0) H5Pset_libver_bounds(fapl, H5F_LIBVER_V110, H5F_LIBVER_LATEST);
-  // Every entry is a dataset of its own, and a walk over many thousand
-  // members reads as many object headers, each once. The library's cache
-  // of file metadata stays at a fixed 1 MiB: grown to hold the headers,
-  // its per-object bookkeeping costs more than reading them again (the
-  // group's index nodes, read over and over, still fit).
+  // Every entry is a dataset of its own, and loading or unloading many
+  // thousand entries touches as many object headers, each once. The
+  // library's cache of file metadata stays at a fixed 1 MiB: grown to hold
+  // the headers, its per-object bookkeeping costs more than reading them
+  // again. A walk over a group's links makes room for a while
+  // (tsWalkCache).
   if (fapl >= 0) {
     H5AC_cache_config_t config;
     config.version = H5AC__CURR_CACHE_CONFIG_VERSION;
@@ -210,28 +217,223 @@ bool ReadBytes(hid_t set, std::vector<uint8_t>& bytes, const wchar_t*& error) {
   return true;
 }
 
-struct tsEachRead {
-  const std::function<bool(const std::string&, const std::vector<uint8_t>&)>* take;
-  std::vector<uint8_t> bytes;  // reused from member to member
-  std::string name;
-  const wchar_t* error = nullptr;
+// Bob Jenkins' lookup3 hash (hashlittle, seed 0): the checksum HDF5 keeps
+// at the end of every version-2 object header.
+uint32_t Lookup3(const uint8_t* k, size_t length) {
+  auto rot = [](uint32_t x, int n) { return (x << n) | (x >> (32 - n)); };
+  auto word = [](const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+  };
+  uint32_t a, b, c;
+  a = b = c = 0xdeadbeefu + static_cast<uint32_t>(length);
+  while (length > 12) {
+    a += word(k);
+    b += word(k + 4);
+    c += word(k + 8);
+    a -= c; a ^= rot(c, 4); c += b;
+    b -= a; b ^= rot(a, 6); a += c;
+    c -= b; c ^= rot(b, 8); b += a;
+    a -= c; a ^= rot(c, 16); c += b;
+    b -= a; b ^= rot(a, 19); a += c;
+    c -= b; c ^= rot(b, 4); b += a;
+    length -= 12;
+    k += 12;
+  }
+  if (length == 0) return c;
+  uint8_t tail[12] = {0};
+  std::memcpy(tail, k, length);
+  a += word(tail);
+  b += word(tail + 4);
+  c += word(tail + 8);
+  c ^= b; c -= rot(b, 14);
+  a ^= c; a -= rot(c, 11);
+  b ^= a; b -= rot(a, 25);
+  c ^= b; c -= rot(b, 16);
+  a ^= c; a -= rot(c, 4);
+  b ^= a; b -= rot(a, 14);
+  c ^= b; c -= rot(b, 24);
+  return c;
+}
+
+uint64_t LittleEndian(const uint8_t* p, unsigned n) {
+  uint64_t v = 0;
+  for (unsigned i = 0; i < n; ++i) v |= uint64_t(p[i]) << (8 * i);
+  return v;
+}
+
+// The whole cache file in memory, for reading the entry members without
+// opening each as an HDF5 dataset (which costs most of a walk).
+struct tsFileImage {
+  std::vector<uint8_t> bytes;
+  unsigned sizeofAddr = 8, sizeofSize = 8;
+  bool ok = false;
+
+  // The file as the library sees it: flushed first, then read whole.
+  // Files of a layout this reader does not expect are left to the library.
+  void Load(hid_t file, const std::wstring& path) {
+    if (H5Fflush(file, H5F_SCOPE_GLOBAL) < 0) {
+      Fail(L"Flushing the cache file failed");
+      return;
+    }
+    tsHandle fcpl(H5Fget_create_plist(file));
+    hsize_t userblock = 1;
+    size_t addr = 0, size = 0;
+    if (fcpl.id < 0 || H5Pget_userblock(fcpl.id, &userblock) < 0 || userblock != 0 ||
+        H5Pget_sizes(fcpl.id, &addr, &size) < 0 || addr < 2 || addr > 8 || size < 2 || size > 8) {
+      H5Eclear2(H5E_DEFAULT);
+      return;
+    }
+    sizeofAddr = static_cast<unsigned>(addr);
+    sizeofSize = static_cast<unsigned>(size);
+    const int fd = ::open(tToUTF8(path).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && st.st_size > 0 && st.st_size <= kImageLimit) {
+      bytes.resize(static_cast<size_t>(st.st_size));
+      size_t done = 0;
+      while (done < bytes.size()) {
+        const ssize_t n = ::pread(fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      ok = done == bytes.size();
+    }
+    ::close(fd);
+    if (!ok) std::vector<uint8_t>().swap(bytes);
+  }
+
+  // The bytes of the byte dataset whose object header starts at address.
+  // False for anything but the plain form this program writes (a version-2
+  // header in one piece with its checksum right, a one-dimensional space,
+  // 1-byte opaque elements, compact or contiguous data): the library then
+  // reads the member.
+  bool Member(uint64_t address, std::vector<uint8_t>& out) const {
+    const uint8_t* const begin = bytes.data();
+    const uint8_t* const end = begin + bytes.size();
+    if (!ok || address >= bytes.size() || bytes.size() - address < 16) return false;
+    const uint8_t* const header = begin + address;
+    if (std::memcmp(header, "OHDR", 4) != 0 || header[4] != 2) return false;
+    const uint8_t flags = header[5];
+    const uint8_t* p = header + 6 + ((flags & 0x20) ? 16 : 0) + ((flags & 0x10) ? 4 : 0);
+    const unsigned width = 1u << (flags & 3);
+    if (end - p < static_cast<ptrdiff_t>(width)) return false;
+    const uint64_t chunk = LittleEndian(p, width);
+    p += width;
+    if (chunk > static_cast<uint64_t>(end - p) || static_cast<uint64_t>(end - p) - chunk < 4) return false;
+    const uint8_t* const messagesEnd = p + chunk;
+    if (Lookup3(header, static_cast<size_t>(messagesEnd - header)) != LittleEndian(messagesEnd, 4)) return false;
+    const ptrdiff_t prefix = (flags & 0x04) ? 6 : 4;
+    bool space = false, type = false, layout = false;
+    uint64_t count = 0, stored = 0;
+    const uint8_t* data = nullptr;
+    while (messagesEnd - p >= prefix) {
+      const uint8_t kind = p[0];
+      const uint64_t length = LittleEndian(p + 1, 2);
+      const uint8_t messageFlags = p[3];
+      p += prefix;
+      if (length > static_cast<uint64_t>(messagesEnd - p)) return false;
+      const uint8_t* const m = p;
+      p += length;
+      if (messageFlags & 0x02) return false;  // kept elsewhere in the file
+      switch (kind) {
+        case 0x00:  // padding
+        case 0x05:  // fill value
+        case 0x12:  // modification time
+          break;
+        case 0x01: {  // dataspace: one dimension
+          if (space || length < 4 || m[1] != 1) return false;
+          size_t at;
+          if (m[0] == 1)
+            at = 8;
+          else if (m[0] == 2 && m[3] == 1)
+            at = 4;
+          else
+            return false;
+          if (length < at + sizeofSize) return false;
+          count = LittleEndian(m + at, sizeofSize);
+          space = true;
+          break;
+        }
+        case 0x03:  // datatype: opaque, 1 byte
+          if (type || length < 8 || (m[0] & 0x0F) != 5 || LittleEndian(m + 4, 4) != 1) return false;
+          type = true;
+          break;
+        case 0x08:  // layout, version 3 or 4
+          if (layout || length < 2 || (m[0] != 3 && m[0] != 4)) return false;
+          if (m[1] == 0) {  // compact: the data follows
+            if (length < 4) return false;
+            stored = LittleEndian(m + 2, 2);
+            if (stored > length - 4) return false;
+            data = m + 4;
+          } else if (m[1] == 1) {  // contiguous: its address and size
+            if (length < 2u + sizeofAddr + sizeofSize) return false;
+            const uint64_t at = LittleEndian(m + 2, sizeofAddr);
+            stored = LittleEndian(m + 2 + sizeofAddr, sizeofSize);
+            if (stored > 0) {
+              if (at >= bytes.size() || stored > bytes.size() - at) return false;
+              data = begin + at;
+            }
+          } else {
+            return false;
+          }
+          layout = true;
+          break;
+        default:
+          return false;
+      }
+    }
+    if (!space || !type || !layout) return false;
+    if (count == 0) {
+      out.clear();
+      return true;
+    }
+    if (stored != count || !data) return false;
+    out.assign(data, data + count);
+    return true;
+  }
 };
 
-herr_t ReadOne(hid_t group, const char* name, const H5L_info_t* info, void* data) {
-  auto* each = static_cast<tsEachRead*>(data);
-  each->name = name;
-  tsHandle set(info->type == H5L_TYPE_HARD ? H5Oopen_by_addr(group, info->u.address) : H5Dopen2(group, name, H5P_DEFAULT));
-  if (set.id < 0) {
-    each->error = L"ReadBinaryStream failed, hRead < 0";
-    return -1;
+// The metadata cache is held small (see MakeAccessList); a walk over the
+// links of a large group reads its index and name blocks over and over
+// unless they stay. While one lives, the cache may hold 64 MiB.
+struct tsWalkCache {
+  hid_t file;
+  H5AC_cache_config_t saved;
+  bool changed = false;
+  explicit tsWalkCache(hid_t f) : file(f) {
+    saved.version = H5AC__CURR_CACHE_CONFIG_VERSION;
+    if (H5Fget_mdc_config(file, &saved) < 0) return;
+    H5AC_cache_config_t roomy = saved;
+    roomy.set_initial_size = 1;
+    roomy.initial_size = roomy.max_size = 64 << 20;
+    roomy.min_size = saved.min_size;
+    changed = H5Fset_mdc_config(file, &roomy) >= 0;
   }
-  if (H5Iget_type(set.id) != H5I_DATASET) {
-    each->error = L"ReadBinaryStream failed, not a dataset";
-    return -1;
+  ~tsWalkCache() {
+    if (changed) H5Fset_mdc_config(file, &saved);
+    H5Eclear2(H5E_DEFAULT);
   }
-  if (!ReadBytes(set.id, each->bytes, each->error)) return -1;
-  if (!(*each->take)(each->name, each->bytes)) return 1;  // stopped by the caller
+};
+
+struct tsLink {
+  std::string name;
+  haddr_t address;
+  bool hard;
+};
+
+herr_t CollectLink(hid_t, const char* name, const H5L_info_t* info, void* data) {
+  const bool hard = info->type == H5L_TYPE_HARD;
+  static_cast<std::vector<tsLink>*>(data)->push_back({name, hard ? info->u.address : HADDR_UNDEF, hard});
   return 0;
+}
+
+// A member through the library.
+bool ReadMember(hid_t group, const tsLink& link, std::vector<uint8_t>& bytes, const wchar_t*& error) {
+  tsHandle set(link.hard ? H5Oopen_by_addr(group, link.address) : H5Dopen2(group, link.name.c_str(), H5P_DEFAULT));
+  if (set.id < 0) return (error = L"ReadBinaryStream failed, hRead < 0"), false;
+  if (H5Iget_type(set.id) != H5I_DATASET) return (error = L"ReadBinaryStream failed, not a dataset"), false;
+  return ReadBytes(set.id, bytes, error);
 }
 }  // namespace
 
@@ -241,17 +443,32 @@ bool tcCacheFile::ReadEach(teGroup group,
   if (memberFailed) *memberFailed = false;
   const hid_t parent = Handle(group);
   if (parent <= 0) return Fail(L"ReadBinaryStream failed, hParent <= 0");
-  tsEachRead each;
-  each.take = &take;
+  // The links in one walk, then the members: from the file read whole
+  // where their headers are the plain kind, else through the library.
+  std::vector<tsLink> links;
   hsize_t index = 0;
-  const herr_t result = H5Literate(parent, H5_INDEX_NAME, H5_ITER_NATIVE, &index, ReadOne, &each);
-  if (result > 0) return false;
-  if (result < 0) {
-    if (each.error) {
-      kwLog(L"The cache member [%hs] could not be read", each.name.c_str());
-      if (memberFailed) *memberFailed = true;
+  herr_t walked;
+  {
+    tsWalkCache roomy(m_hFile);
+    walked = H5Literate(parent, H5_INDEX_NAME, H5_ITER_NATIVE, &index, CollectLink, &links);
+  }
+  if (walked < 0) return Fail(L"ReadBinaryStream failed");
+  tsFileImage image;
+  if (!links.empty()) image.Load(m_hFile, m_sPath);
+  std::vector<uint8_t> bytes;  // reused from member to member
+  for (const tsLink& link : links) {
+    if (link.hard && image.Member(link.address, bytes)) {
+      ++m_nImageReads;
+    } else {
+      ++m_nLibraryReads;
+      const wchar_t* error = nullptr;
+      if (!ReadMember(parent, link, bytes, error)) {
+        kwLog(L"The cache member [%hs] could not be read", link.name.c_str());
+        if (memberFailed) *memberFailed = true;
+        return Fail(error);
+      }
     }
-    return Fail(each.error ? each.error : L"ReadBinaryStream failed");
+    if (!take(link.name, bytes)) return false;
   }
   return true;
 }

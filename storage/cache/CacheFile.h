@@ -38,10 +38,13 @@ class tcCacheFile {
   bool Exists(teGroup group, const std::string& name);
   bool Read(teGroup group, const std::string& name, std::vector<uint8_t>& bytes);
   // Reads every member of a group in the file's order, handing each to
-  // `take` with its name and bytes (valid during the call). The members
-  // are opened by their address from the link walk, not looked up by name
-  // again. False when the group cannot be walked, a member cannot be read
-  // (then memberFailed is set) or `take` answers false.
+  // `take` with its name and bytes (valid during the call). The file is
+  // flushed and read whole, and a member whose dataset has the plain form
+  // this class writes is taken from its object header (checksum checked)
+  // without opening it as a dataset; any other goes through the library,
+  // opened by the address from the link walk. False when the group cannot
+  // be walked, a member cannot be read (then memberFailed is set) or `take`
+  // answers false.
   bool ReadEach(teGroup group, const std::function<bool(const std::string&, const std::vector<uint8_t>&)>& take,
                 bool* memberFailed = nullptr);
   // Replaces a member of that name.
@@ -61,6 +64,10 @@ class tcCacheFile {
   // Rewrites a closed file with its live members only and puts it in place
   // of the old one; false leaves the old file as it was.
   static bool Compact(const std::wstring& path);
+  // Members read by the walks so far: from the file read whole, and
+  // through the library.
+  int64_t GetNumImageReads() const { return m_nImageReads; }
+  int64_t GetNumLibraryReads() const { return m_nLibraryReads; }
   // Tests: every later write fails while set.
   static void SetFailWritesForTests(bool fail);
 
@@ -68,6 +75,7 @@ class tcCacheFile {
   long long Handle(teGroup group) const;
   long long m_hFile = -1, m_hPartial = -1, m_hCached = -1;
   std::wstring m_sPath;
+  int64_t m_nImageReads = 0, m_nLibraryReads = 0;
 };
 
 // Checks that the HDF5 library matches the headers this program was built

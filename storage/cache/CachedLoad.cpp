@@ -5,8 +5,9 @@
 // load of tcODBC.
 #include <wx/mstream.h>
 
-#include <set>
+#include <algorithm>
 #include <condition_variable>
+#include <set>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -617,6 +618,14 @@ bool tcCached::ReadNodesFromFiles() {
     for (int i = 0; i < m_pDoc->GetNumSections(); ++i)
       bulk.push_back(std::make_unique<tcSectionBulkInsert>(m_pDoc->GetSection(i)));
     bool cachedDecoded = true, partialDecoded = true;
+    // The loaded entries come in the group's order, not by ID: they join
+    // the loaded set sorted, each at its end, once "Cached" is through.
+    std::vector<std::pair<uint32_t, tcNode*>> loaded;
+    auto recordLoaded = [&] {
+      std::sort(loaded.begin(), loaded.end());
+      for (const auto& l : loaded) m_Loaded.emplace_hint(m_Loaded.end(), l.first, l.second);
+      loaded.clear();
+    };
     tcMemberPipe pipe(m_File);
     tcMemberPipe::tsBatch batch;
     while (cachedDecoded && partialDecoded && pipe.Next(batch)) {
@@ -629,9 +638,12 @@ bool tcCached::ReadNodesFromFiles() {
             cachedDecoded = false;
             break;
           }
-          m_Loaded[node->GetID()] = node;
+          loaded.emplace_back(node->GetID(), node);
           ++read;
-        } else if (!IsLoadedMember(m.name) && !TestCached_ReadNodeFromStream(m_pDoc, in, nullptr)) {
+          continue;
+        }
+        if (!loaded.empty()) recordLoaded();
+        if (!IsLoadedMember(m.name) && !TestCached_ReadNodeFromStream(m_pDoc, in, nullptr)) {
           kwLog(L"The partial entry [%hs] could not be read", m.name.c_str());
           partialDecoded = false;
           break;
@@ -639,6 +651,7 @@ bool tcCached::ReadNodesFromFiles() {
       }
     }
     pipe.Stop();
+    recordLoaded();
     if (!cachedDecoded || !pipe.CachedRead()) {
       m_bDiscardCache = true;
       return false;

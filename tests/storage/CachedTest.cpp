@@ -11,9 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <hdf5.h>
 #include <wx/mstream.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -194,6 +196,8 @@ TEST(CacheFileWalk, ReadEachGivesEveryMemberAndStopsWhenAsked) {
       &memberFailed));
   EXPECT_FALSE(memberFailed);
   EXPECT_TRUE(read == written);
+  EXPECT_EQ(300, f.GetNumImageReads()) << "every member taken from its header, none opened as a dataset";
+  EXPECT_EQ(0, f.GetNumLibraryReads());
   int seen = 0;
   EXPECT_FALSE(f.ReadEach(tcCacheFile::CACHED, [&](const std::string&, const std::vector<uint8_t>&) {
     return ++seen < 5;
@@ -203,6 +207,75 @@ TEST(CacheFileWalk, ReadEachGivesEveryMemberAndStopsWhenAsked) {
   f.Close();
   EXPECT_FALSE(f.ReadEach(tcCacheFile::CACHED, [](const std::string&, const std::vector<uint8_t>&) { return true; }))
       << "no open file";
+}
+
+// The walk reads the file as the library sees it (a member rewritten on the
+// open file comes new), and leaves a member it does not take for plain to
+// the library: a damaged header fails the walk as the library's own read
+// does, and so does a member of another element type.
+TEST(CacheFileWalk, MembersNotPlainAreLeftToTheLibrary) {
+  TempDir dir;
+  const std::vector<uint8_t> marked(64, 'Q');
+  struct Case {
+    const char* what;
+    std::function<void(const std::wstring& path)> prepare;
+    bool walked;
+    int64_t imageReads, libraryReads;
+  } cases[] = {
+      {"rewritten on the open file", nullptr, true, 2, 0},
+      {"damaged header",
+       [&](const std::wstring& path) {
+         std::string bytes = ReadFile(tToUTF8(path));
+         const size_t at = bytes.find(std::string(marked.begin(), marked.end()));
+         ASSERT_NE(std::string::npos, at);
+         bytes[at + 10] = 'R';
+         std::ofstream(tToUTF8(path), std::ios::binary) << bytes;
+       },
+       false, 0, 1},
+      {"32-bit elements",
+       [&](const std::wstring& path) {
+         const hid_t file = H5Fopen(tToUTF8(path).c_str(), H5F_ACC_RDWR, H5P_DEFAULT);
+         ASSERT_GE(file, 0);
+         const hsize_t dims[1] = {3};
+         const int32_t values[3] = {1, 2, 3};
+         const hid_t space = H5Screate_simple(1, dims, nullptr);
+         const hid_t set = H5Dcreate2(file, "Cached/99", H5T_NATIVE_INT32, space, H5P_DEFAULT, H5P_DEFAULT,
+                                      H5P_DEFAULT);
+         EXPECT_GE(H5Dwrite(set, H5T_NATIVE_INT32, H5S_ALL, H5S_ALL, H5P_DEFAULT, values), 0);
+         H5Dclose(set);
+         H5Sclose(space);
+         H5Fclose(file);
+       },
+       false, 2, 1},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::wstring path = dir.wpath() + L"/case" + std::to_wstring(++n) + L".h5";
+    {
+      tcCacheFile f;
+      ASSERT_TRUE(f.Create(path));
+      ASSERT_TRUE(f.Write(tcCacheFile::CACHED, "1", marked.data(), marked.size()));
+      ASSERT_TRUE(f.Write(tcCacheFile::CACHED, "2", "ab", 2));
+    }
+    if (c.prepare) c.prepare(path);
+    tcCacheFile f;
+    ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+    if (!c.prepare) ASSERT_TRUE(f.Write(tcCacheFile::CACHED, "2", "xyz", 3));
+    std::map<std::string, std::vector<uint8_t>> read;
+    bool memberFailed = false;
+    EXPECT_EQ(c.walked, f.ReadEach(
+                            tcCacheFile::CACHED,
+                            [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+                              read[name] = bytes;
+                              return true;
+                            },
+                            &memberFailed));
+    EXPECT_EQ(!c.walked, memberFailed);
+    EXPECT_EQ(c.imageReads, f.GetNumImageReads());
+    EXPECT_EQ(c.libraryReads, f.GetNumLibraryReads());
+    if (c.walked) EXPECT_EQ((std::vector<uint8_t>{'x', 'y', 'z'}), read["2"]);
+  }
 }
 
 TEST(CachedIOValues, LimitsOfTheCachedIO) {
@@ -333,6 +406,8 @@ TEST_F(CachedIO, CachedOpenGivesTheDatabaseDocument) {
   ASSERT_TRUE(cached.Ok()) << cached.Errors();
   ASSERT_EQ(0, cached.io.GetCachePhase()) << "opened from the cache";
   EXPECT_TRUE(cached.io.IsInLoadedSet(102)) << "entries come loaded from the file";
+  EXPECT_GT(cached.io.GetCacheFile().GetNumImageReads(), 0);
+  EXPECT_EQ(0, cached.io.GetCacheFile().GetNumLibraryReads()) << "no entry member opened as a dataset";
   EXPECT_FALSE(cached.io.IsNodeLoaded(cached.Entry(100))) << "changed by bob: back to its header";
   ASSERT_TRUE(cached.LoadAll());
 

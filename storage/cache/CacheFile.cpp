@@ -416,15 +416,29 @@ struct tsWalkCache {
   }
 };
 
+// A member name as a number: decimal names by their value, others after
+// every decimal one (in the order they came).
+uint64_t DecimalName(const std::string& name) {
+  if (name.empty() || name.size() > 19) return UINT64_MAX;
+  uint64_t v = 0;
+  for (char c : name) {
+    if (c < '0' || c > '9') return UINT64_MAX;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return v;
+}
+
 struct tsLink {
   std::string name;
+  uint64_t number;  // DecimalName
   haddr_t address;
   bool hard;
 };
 
 herr_t CollectLink(hid_t, const char* name, const H5L_info_t* info, void* data) {
   const bool hard = info->type == H5L_TYPE_HARD;
-  static_cast<std::vector<tsLink>*>(data)->push_back({name, hard ? info->u.address : HADDR_UNDEF, hard});
+  static_cast<std::vector<tsLink>*>(data)->push_back(
+      {name, DecimalName(name), hard ? info->u.address : HADDR_UNDEF, hard});
   return 0;
 }
 
@@ -453,6 +467,9 @@ bool tcCacheFile::ReadEach(teGroup group,
     walked = H5Literate(parent, H5_INDEX_NAME, H5_ITER_NATIVE, &index, CollectLink, &links);
   }
   if (walked < 0) return Fail(L"ReadBinaryStream failed");
+  // Entries are named by their node ID: in ID order their nodes join the
+  // document's index at its dense end, not in its overflow map.
+  std::stable_sort(links.begin(), links.end(), [](const tsLink& a, const tsLink& b) { return a.number < b.number; });
   tsFileImage image;
   if (!links.empty()) image.Load(m_hFile, m_sPath);
   std::vector<uint8_t> bytes;  // reused from member to member

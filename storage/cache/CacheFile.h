@@ -37,7 +37,8 @@ class tcCacheFile {
 
   bool Exists(teGroup group, const std::string& name);
   bool Read(teGroup group, const std::string& name, std::vector<uint8_t>& bytes);
-  // Reads every member of a group in the file's order, handing each to
+  // Reads every member of a group in the order of their names taken as
+  // numbers (names that are not decimal numbers last), handing each to
   // `take` with its name and bytes (valid during the call). The file is
   // flushed and read whole, and a member whose dataset has the plain form
   // this class writes is taken from its object header (checksum checked)

@@ -166,7 +166,8 @@ TEST(CachedNames, FileNamesAreValidAndNeverShared) {
 
 // One walk over a group gives every member with its bytes: small ones kept
 // in their dataset's header, large ones in a block of their own, empty
-// ones; the caller can stop the walk.
+// ones; by the number their names give, other names last; the caller can
+// stop the walk.
 TEST(CacheFileWalk, ReadEachGivesEveryMemberAndStopsWhenAsked) {
   TempDir dir;
   const std::wstring path = dir.wpath() + L"/walk.h5";
@@ -182,21 +183,28 @@ TEST(CacheFileWalk, ReadEachGivesEveryMemberAndStopsWhenAsked) {
       written[name] = bytes;
     }
     ASSERT_TRUE(f.Write(tcCacheFile::PARTIAL, "other", "x", 1));
+    ASSERT_TRUE(f.Write(tcCacheFile::CACHED, "note", "n", 1));
+    written["note"] = {'n'};
   }
   tcCacheFile f;
   ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
   std::map<std::string, std::vector<uint8_t>> read;
+  std::vector<std::string> order;
   bool memberFailed = true;
   EXPECT_TRUE(f.ReadEach(
       tcCacheFile::CACHED,
       [&](const std::string& name, const std::vector<uint8_t>& bytes) {
         EXPECT_TRUE(read.emplace(name, bytes).second) << name << " given twice";
+        order.push_back(name);
         return true;
       },
       &memberFailed));
   EXPECT_FALSE(memberFailed);
   EXPECT_TRUE(read == written);
-  EXPECT_EQ(300, f.GetNumImageReads()) << "every member taken from its header, none opened as a dataset";
+  ASSERT_EQ(301u, order.size());
+  for (size_t i = 0; i < 300; ++i) EXPECT_EQ(std::to_string(1000 + i), order[i]) << "by number";
+  EXPECT_EQ("note", order.back());
+  EXPECT_EQ(301, f.GetNumImageReads()) << "every member taken from its header, none opened as a dataset";
   EXPECT_EQ(0, f.GetNumLibraryReads());
   int seen = 0;
   EXPECT_FALSE(f.ReadEach(tcCacheFile::CACHED, [&](const std::string&, const std::vector<uint8_t>&) {

@@ -315,9 +315,10 @@ struct tsFileImage {
     const uint8_t* const header = begin + address;
     if (std::memcmp(header, "OHDR", 4) != 0 || header[4] != 2) return false;
     const uint8_t flags = header[5];
-    const uint8_t* p = header + 6 + ((flags & 0x20) ? 16 : 0) + ((flags & 0x10) ? 4 : 0);
+    const size_t start = 6 + ((flags & 0x20) ? 16 : 0) + ((flags & 0x10) ? 4 : 0);
     const unsigned width = 1u << (flags & 3);
-    if (end - p < static_cast<ptrdiff_t>(width)) return false;
+    if (bytes.size() - address < start + width) return false;
+    const uint8_t* p = header + start;
     const uint64_t chunk = LittleEndian(p, width);
     p += width;
     if (chunk > static_cast<uint64_t>(end - p) || static_cast<uint64_t>(end - p) - chunk < 4) return false;

@@ -477,6 +477,35 @@ TEST_F(CachedIO, EntryMembersAreReadOnceAndDamageFailsTheOpen) {
   EXPECT_FALSE(tFileExists(path)) << "a cache that cannot be read is removed";
 }
 
+// A partial member that cannot be read ends the program as a failed write
+// does, with its own message; the file goes with the IO.
+TEST_F(CachedIO, UnreadablePartialMemberEndsTheProgram) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|readfail_";
+  const std::wstring path = Prepared(ds);
+  const uint8_t garbage[] = {0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3};
+  {
+    tcCacheFile f;
+    ASSERT_EQ(tcCacheFile::OPEN_OK, f.Open(path));
+    ASSERT_TRUE(f.Unlink(tcCacheFile::CACHED, "103"));
+    ASSERT_TRUE(f.Write(tcCacheFile::PARTIAL, "103", garbage, sizeof garbage));
+  }
+  {
+    const size_t before = doubles.messages->shown.size();
+    CachedOpen d(ds);
+    EXPECT_FALSE(d.Ok());
+    EXPECT_TRUE(d.io.IsDiscarding());
+    ASSERT_EQ(before + 1, doubles.messages->shown.size());
+    EXPECT_EQ(L"An error occurred attempting to read from the cache file, a corrupted cache file can cause data "
+              L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
+              L"cache file can be removed.\nPlease contact support for further assistance.",
+              doubles.messages->shown.back().text);
+    EXPECT_EQ(1, backups);
+    EXPECT_EQ(1, exits);
+  }
+  EXPECT_FALSE(tFileExists(path));
+}
+
 // Entry members: own check-outs, unloading, deleting.
 TEST_F(CachedIO, EntryMembers) {
   tcServiceDoubles doubles;

@@ -367,12 +367,13 @@ void tTickNodeMenu(bool editMenu) {
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
-  if (!w->SetNodeSelection(e, nodes[RandomBelow(nodes.size())], 0, true, true)) return;
+  tcNode* picked = nodes[RandomBelow(nodes.size())];
+  if (!w->SetNodeSelection(e, picked, 0, true, true)) return;
   CLemmaTree* tree = w->GetTree();
   std::unique_ptr<CEdit> owned;
   CEdit* editor = nullptr;
   if (editMenu) {
-    owned.reset(CEdit::Create(w->GetDocument(), w->GetSelectedNode() ? w->GetSelectedNode() : e));
+    owned.reset(CEdit::Create(w->GetDocument(), picked));
     editor = owned.get();
   } else {
     if (!tree) return;

@@ -1,0 +1,81 @@
+// The monkey's edits of a database document: the entry is checked out
+// before it changes, and the change reaches the saved entry.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "StressUiTestSupport.h"
+#include "common/RequestLoad.h"
+#include "fendcore/model/References.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "section/ui/Section.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
+#include "storage/ODBC.h"
+#include "stresstest/Monkey.h"
+
+namespace {
+
+class MonkeyDatabase : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    m_oldConfig = g_pConfig;
+    FrameTestFixture::SetUp();
+  }
+  void TearDown() override {
+    FrameTestFixture::TearDown();
+    g_pConfig = m_oldConfig;
+  }
+  tcConfig* m_oldConfig = nullptr;
+};
+
+TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|zv_";
+  {
+    dbtest::ScopedSettings settings;
+    dbtest::WriteFixture(ds);
+  }
+  const std::wstring open = L"anna:secret?odbc|" + ds;
+  frame->OpenDocument(open, true, true);
+  ASSERT_TRUE(g_pDoc);
+  auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
+  ASSERT_TRUE(io);
+  auto* window = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
+  ASSERT_TRUE(window);
+  tcLanguage* english = g_pDoc->GetSection(0);
+  tcEntry* apple = nullptr;
+  for (int i = 0; i < english->GetNumEntries(); ++i)
+    if (english->GetEntry(i)->GetLemmaSignL() == L"apple") apple = english->GetEntry(i);
+  ASSERT_TRUE(apple);
+  const uint32_t id = apple->GetID();
+  window->SetSelectedEntry(id, true);
+  ASSERT_EQ(window->GetSelectedEntry(), apple);
+  EXPECT_FALSE(io->IsOwnCheckout(id));
+
+  {
+    stresstest::RunningScope running(17);
+    Test_AddRef(false);
+  }
+  std::vector<tcNode*> refs;
+  apple->FindDescendantsOfClassKind(NODE_REFERENCES, refs);
+  ASSERT_EQ(refs.size(), 1u);
+  EXPECT_TRUE(io->IsOwnCheckout(id)) << "the entry was changed without being checked out";
+  EXPECT_TRUE(apple->HasChanged());
+  ASSERT_TRUE(frame->Save());
+
+  // Opened again: the saved entry holds the new cross-reference.
+  ASSERT_TRUE(frame->TryCloseCurrentDocument());
+  frame->OpenDocument(open, true, true);
+  ASSERT_TRUE(g_pDoc);
+  tcEntry* saved = nullptr;
+  for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries(); ++i)
+    if (g_pDoc->GetSection(0)->GetEntry(i)->GetID() == id) saved = g_pDoc->GetSection(0)->GetEntry(i);
+  ASSERT_TRUE(saved);
+  tRequestLoadAll(nullptr, false);
+  refs.clear();
+  saved->FindDescendantsOfClassKind(NODE_REFERENCES, refs);
+  EXPECT_EQ(refs.size(), 1u);
+}
+
+}  // namespace

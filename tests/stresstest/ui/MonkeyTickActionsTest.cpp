@@ -28,6 +28,7 @@ using stresstest::RunningScope;
 // only the XML-mode line, and selects nothing.
 TEST(MonkeyTickActions, SelectEntryInXMLModeOnlyLogs) {
   sectiontest::Dict d({L"one", L"two"});
+  d.doc->SetDocumentType(L"XML");  // a generic XML document: every element is a row
   tApp()->SetNoUserInteraction(true);
   g_App.AppSetDoc(d.doc.get());
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("XML"), wxDefaultPosition, wxSize(900, 700));
@@ -35,6 +36,7 @@ TEST(MonkeyTickActions, SelectEntryInXMLModeOnlyLogs) {
   CSection* w = new CSection(frame, tSectionWindowID(d.doc->GetDictionary()), d.doc.get(), d.doc->GetDictionary());
   tAddZVWindow(w);
   ASSERT_FALSE(w->IsSectionNode());
+  ASSERT_GT(w->GetNumSortedEntries(), 0) << "the window lists no rows";
   for (unsigned seed = 1; seed <= 5; ++seed) {
     RunningScope running(seed);
     LogCapture log;

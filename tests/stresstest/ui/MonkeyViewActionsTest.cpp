@@ -1,14 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
 #include <wx/menu.h>
 
 #include "StressUiTestSupport.h"
+#include "common/DocHelpers.h"
+#include "fendcore/dtd/DTD.h"
+#include "frame/ui/Toolbar.h"
+#include "section/ui/SampleInMainWindow.h"
 #include "stresstest/Monkey.h"
 
+#include <wx/choice.h>
+
 namespace {
+
+using stresstest::LogCapture;
+using stresstest::RunningScope;
 
 // The scripted sequence replaces whatever was queued, all due at once.
 TEST(MonkeyViewActions, QueueScriptedActionsReplacesTheQueue) {
@@ -60,6 +70,62 @@ TEST(MonkeyViewActions, MenuCollectors) {
   EXPECT_EQ(all, (std::vector<unsigned>{101, 102, 150, 201, 202, 103}));
   GetCommandListFromMenuIDs(nullptr, all);
   EXPECT_EQ(all.size(), 6u);
+}
+
+// The index-by action: item 0 clears the attribute, item i takes the
+// i-th term field; the windows follow the event; the log brackets each run.
+TEST(MonkeyViewActions, IndexByFollowsTheTermFields) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  CZVMainToolbar* toolbar = s.frame->GetMainToolbar();
+  ASSERT_TRUE(toolbar && toolbar->GetSortChoice());
+  const tcSpecialType* terms = s.window->GetDocument()->FindSpecial(SPECIAL_TERM_TERM, false);
+  ASSERT_NE(terms, nullptr);
+  std::set<int> items;
+  for (unsigned seed = 1; seed <= 12; ++seed) {
+    RunningScope running(seed);
+    LogCapture log;
+    g_Monkey.IndexBy();
+    const int i = toolbar->GetSortChoice()->GetSelection();
+    items.insert(i);
+    EXPECT_TRUE(log.Has(L"Monkey:SetIndexBy " + std::to_wstring(i) + L"\n") ||
+                log.Has(L"Monkey:SetIndexBy " + std::to_wstring(i) + L"\r"));
+    EXPECT_TRUE(log.Has(L"Monkey:SetIndexBy " + std::to_wstring(i - 1) + L": Done"));
+    if (i == 0) {
+      EXPECT_EQ(tGetIndexBy(), nullptr);
+    } else if (i - 1 < terms->GetNum()) {
+      ASSERT_NE(tGetIndexBy(), nullptr);
+      EXPECT_EQ(tGetIndexBy()->GetID(), terms->aDesc[i - 1].attr_id);
+      EXPECT_EQ(tGetIndexBy()->GetOwnerElement()->GetID(), terms->aDesc[i - 1].element_id);
+    }
+    EXPECT_EQ(s.window->GetSortByAttribute(), tGetIndexBy());
+  }
+  EXPECT_GT(items.size(), 1u);
+}
+
+// Preview links: none on the page, one target however often it is linked;
+// a link the system would open elsewhere is never followed.
+TEST(MonkeyViewActions, PreviewClickTakesThePagesOwnLinks) {
+  tsSampleInMainWindow s;
+  ASSERT_NE(s.window, nullptr);
+  RunningScope running(2);
+  {
+    s.window->DisplayHTML("<html><body><p>no links</p></body></html>");
+    LogCapture log;
+    g_Monkey.PreviewClick();
+    EXPECT_TRUE(log.Has(L"LINKS:0"));
+    EXPECT_FALSE(log.Has(L"CLICK_LINK:"));
+  }
+  for (unsigned seed = 1; seed <= 8; ++seed) {
+    std::srand(seed);
+    s.window->DisplayHTML(
+        "<html><body><a href=\"https://example.invalid/x\">web</a>"
+        "<a href=\"plov://SEARCH_SHOW_FIELDS/\">a</a><a href=\"plov://SEARCH_SHOW_FIELDS/\">b</a></body></html>");
+    LogCapture log;
+    g_Monkey.PreviewClick();
+    EXPECT_TRUE(log.Has(L"LINKS:2"));
+    if (log.Has(L"CLICK_LINK:https://example.invalid/x")) EXPECT_TRUE(log.Has(L"external link left alone"));
+  }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <wx/timer.h>
 
 #include "StressUiTestSupport.h"
+#include "support/WxTestEnvironment.h"
 #include "fendcore/model/References.h"
 #include "frame/ui/DlgSearchAndReplace.h"
 #include "section/ui/RefEditDialog.h"
@@ -123,7 +124,7 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
     tcStressTest* t = g_StackModalSubStressTests.back();
     if (t->Tick() == -1) tStressTestPop(t);
     now += 100;
-    ++ticks;
+    if (++ticks == 5 && dialog->IsShown()) uitest::Screenshot(dialog, "stresstest_find_dialog.png", 300);
   }
   EXPECT_GT(ticks, 0);
   // Opening again while a tester is attached does nothing.

@@ -14,7 +14,10 @@ tsCommandLine tParseCommandLine(const std::vector<std::wstring>& args, const std
       if (pending == L"--runluascript") cmd.asLuaScripts.push_back(a);
       else if (pending == L"--tool") cmd.asTools.push_back(a);
       else if (pending == L"--serversetting") cmd.asServerSettings.push_back(a);
-      else if (pending == L"--stresstestconfig") cmd.sStressTestConfig = a;
+      else if (pending == L"--stresstestconfig") {
+        cmd.sStressTestConfig = a;
+        cmd.bStressTestConfigGiven = true;
+      }
       else if (pending == L"--stressteststart" && a == accessCode) cmd.bStressTestStart = cmd.bStressTestEnable = true;
       else if (pending == L"--stresstestenable" && a == accessCode) cmd.bStressTestEnable = true;
       pending.clear();

@@ -12,6 +12,7 @@ struct tsCommandLine {
   std::vector<std::wstring> asTools;         // --tool, in order
   std::vector<std::wstring> asServerSettings;  // --serversetting key=value, in order
   std::wstring sStressTestConfig = L"Monkey.txt";  // --stresstestconfig
+  bool bStressTestConfigGiven = false;       // --stresstestconfig was given
   bool bStressTestStart = false;             // --stressteststart <access code>
   bool bStressTestEnable = false;            // --stresstestenable <access code>, or start
   bool bServerStart = false;                 // --serverstart

@@ -10,6 +10,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/script/Binding.h"
 #include "lua/LuaRuntime.h"
 
 int tlNotAvailable(lua_State* L, const char* what) {
@@ -23,7 +24,34 @@ void tlMessageBox(const std::wstring& message, const std::wstring& caption, int 
     tMessageBoxWithCaption(message, caption, style, parent);
 }
 
-int tlStressTestsNotAvailable(lua_State* L) { return tlNotAvailable(L, "stress testing"); }
+tsStressScriptHooks& tStressScriptHooks() {
+  static tsStressScriptHooks hooks;
+  return hooks;
+}
+
+int tlStressTestsStart(lua_State* L) {
+  const auto& start = tStressScriptHooks().start;
+  if (!start) return tlNotAvailable(L, "stress testing");
+  start();
+  return 0;
+}
+
+int tlStressTestsStop(lua_State* L) {
+  const auto& stop = tStressScriptHooks().stop;
+  if (!stop) return tlNotAvailable(L, "stress testing");
+  stop();
+  return 0;
+}
+
+int tlStressTestsAddProgrammedAction(lua_State* L) {
+  const auto& add = tStressScriptHooks().addProgrammedAction;
+  if (!add) return tlNotAvailable(L, "stress testing");
+  const double due = tlToNumber(L, 1, 0);
+  const std::wstring name = tlToWString(L, 2, std::wstring());
+  const std::wstring parameter = tlToWString(L, 3, std::wstring());
+  add(due <= 0 ? 0u : due >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(due), name, parameter);
+  return 0;
+}
 
 std::string tlGetURL(const std::wstring& url, std::vector<std::string>* headers, int connectTimeout) {
   if (tSoftAssert(tCURLIsInitialized(), __FILE__, __LINE__, "g_bCURLInitialized")) return std::string();

@@ -2,6 +2,7 @@
 // The steps of the application functions and corpus methods that scripts
 // call beyond one core call (decl/application.decl).
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,17 @@ class wxWindow;
 void tlMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent);
 
 // The stress tester's controls (tStressTestsStart, tStressTestsStop,
-// tStressTests_AddProgrammedAction): stress testing is not part of the
-// program yet, so each raises "stress testing is not available".
-int tlStressTestsNotAvailable(lua_State* L);
+// tStressTests_AddProgrammedAction(due ms, action name, parameter)). The
+// stress tester installs them; without it each raises "stress testing is
+// not available".
+struct tsStressScriptHooks {
+  std::function<void()> start, stop;
+  std::function<void(uint32_t dueMs, const std::wstring& name, const std::wstring& parameter)> addProgrammedAction;
+};
+tsStressScriptHooks& tStressScriptHooks();
+int tlStressTestsStart(lua_State* L);
+int tlStressTestsStop(lua_State* L);
+int tlStressTestsAddProgrammedAction(lua_State* L);
 
 // One GET of an http or https address (anything else is refused and logged):
 // the time-out to connect in seconds (kept within 1..300), the default

@@ -293,6 +293,13 @@ void tcODBC::FreeGraveyard() {
   m_aGraveyard.clear();
 }
 
+void tcODBC::DebugConsistencyCheck_Deleteds() {
+  kwLog(L"Deleteds: %d node(s) awaiting release", static_cast<int>(m_aGraveyard.size()));
+  for (tcNode* n : m_aGraveyard)
+    if (n && n->GetParent())
+      kwLog(L"DELETED NODE STILL ATTACHED: ID=%d", static_cast<int>(n->GetID()));
+}
+
 void tcODBC::ClearNode(tcNode* node) {
   if (!node) return;
   tcLogIndentHelper indent("ClearNode");

@@ -320,6 +320,13 @@ class tcODBC : public tcIO {
   // node of a poll): freed at the next poll or when the document goes.
   std::vector<tcNode*> m_aGraveyard;
   void FreeGraveyard();
+
+ public:
+  // Logs the deleted-node bookkeeping (the graveyard) and every node in it
+  // that is still attached to a parent.
+  void DebugConsistencyCheck_Deleteds();
+
+ protected:
   // Stamps a save wrote, handed to the setters after its commit.
   wxDateTime m_tPendingDTD, m_tPendingBlocks, m_tPendingStyles, m_tPendingUsers;
   int64_t Now() const;

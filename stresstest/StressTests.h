@@ -80,8 +80,11 @@ void tStressTestOptions_SetupOptions();
 void tStressTestOptions_Apply();
 // The options dialog (through the window services; declares, shows, applies).
 void tStressTestOptions();
-// The fixed test passwords, from their settings under "/App/StressTest".
+// The test users' passwords and the monkey's own, password settings under
+// "/App/StressTest" ("TestUserPassword", "MonkeyPassword"; empty by default).
 std::wstring tStressTestUserPassword();
+// Sets g_sMonkeyPassword from its setting (a "password" line overrides it).
+void tStressTestLoadPasswordSetting();
 
 // ---- Starting and stopping ------------------------------------------------
 void tStressTestsStart();

@@ -23,6 +23,10 @@
 #include "app/main/IORegistration.h"
 #include "app/main/WindowServices.h"
 #include "app/ControllerCommands.h"
+#include "common/ErrorReport.h"
+#include "lua/AppFunctions.h"
+#include "stresstest/StressTests.h"
+#include "stresstest/ui/StressTesterWindows.h"
 #include "fendcore/app/Progress.h"
 #include "app/InterfaceFonts.h"
 #include "app/Options.h"
@@ -114,9 +118,19 @@ bool PlovdarApp::OnInit() {
 
   InitFoldersAndLog();
   tLoadAppProperties(tAppProperties(), wxString(tPathCombine(g_sDataPath, L"AppConfig.txt")));
-  // The assertion handler with its error reports is installed here once the
-  // report sender exists.
-  tLogSystemFacts(false);
+  static tcAssertHandlerApp assertHandler;
+  tcErrorHandlers::RegisterAssertHandler(&assertHandler);
+  wxHandleFatalExceptions(true);
+
+  // The command line: parsed here, acted on at fixed later points.
+  std::vector<std::wstring> all;
+  for (int i = 0; i < argc; ++i) all.push_back(argv[i].ToStdWstring());
+  tOptions()->AddProperty(tTYPE_STRING, L"/App/StressTest", L"AccessCode", kDefaultStressTestAccessCode,
+                          L"Access code that the command-line stress-test switches must carry");
+  const std::wstring accessCode =
+      tOptions()->GetString(L"/App/StressTest", L"AccessCode", kDefaultStressTestAccessCode);
+  m_cmd = tParseCommandLine(std::vector<std::wstring>(all.begin() + (all.empty() ? 0 : 1), all.end()), accessCode);
+  tLogSystemFacts(StressTestForced() || (m_cmd.bStressTestConfigGiven && tFileExists(m_cmd.sStressTestConfig)));
 
   std::wstring blocker = tAppProperties()->GetValue(L"", L"BlockInstaller", L"");
   if (!blocker.empty()) {
@@ -140,15 +154,8 @@ bool PlovdarApp::OnInit() {
   const bool forceLowPower = tOptions()->GetBool(L"/App", L"ForceLowPowerMode", false);
   kwLog(L"PowerStatus init check done");
 
-  // The command line.
-  std::vector<std::wstring> all;
-  for (int i = 0; i < argc; ++i) all.push_back(argv[i].ToStdWstring());
+  // The command line (parsed above).
   tLogCommandLine(all);
-  tOptions()->AddProperty(tTYPE_STRING, L"/App/StressTest", L"AccessCode", kDefaultStressTestAccessCode,
-                          L"Access code that the command-line stress-test switches must carry");
-  const std::wstring accessCode =
-      tOptions()->GetString(L"/App/StressTest", L"AccessCode", kDefaultStressTestAccessCode);
-  m_cmd = tParseCommandLine(std::vector<std::wstring>(all.begin() + (all.empty() ? 0 : 1), all.end()), accessCode);
   if (m_cmd.bNoUserInteraction) tApp()->SetNoUserInteraction(true);
   InstallServices();
   tInstallServerServices();
@@ -264,7 +271,14 @@ bool PlovdarApp::OnInit() {
       kwLog(L"ExternalTool[optional]:%ls=>%ls", t.first.c_str(), t.second.c_str());
   }
   LogStepTime(step, L"InitChecker");
-  // The stress-test system is set up here by its subsystem.
+  if (tInstallStressTester(StressTestConfigPath(), StressTestForced())) {
+    tsStressScriptHooks& script = tStressScriptHooks();
+    script.start = [] { tStressTestsStart(); };
+    script.stop = [] { tStressTestsStop(); };
+    script.addProgrammedAction = [](uint32_t due, const std::wstring& name, const std::wstring& parameter) {
+      tStressTests_AddProgrammedAction(due, name, parameter);
+    };
+  }
   LogStepTime(step, L"StressTest");
   Plugins_Load(g_sAppPath);
   LogStepTime(step, L"Plugins_Load");
@@ -301,11 +315,22 @@ bool PlovdarApp::OnInit() {
   }
   kwLog(L"<App:CheckNewVersion:Done>");
   if (m_cmd.bServerStart) tStartPlovServer(false);
+  if (m_cmd.bStressTestStart) tStressTestsStart();
 
   kwLog(L"<App:InitSuccess>");
   kwLog(L"InitTime[AppOnInit]:%dms", static_cast<int>(total.Time()));
   return true;
 }
+
+bool PlovdarApp::StressTestForced() const { return m_cmd.bStressTestEnable || tIsDevBuild(); }
+
+std::wstring PlovdarApp::StressTestConfigPath() const {
+  // A "Monkey.txt" that merely lies in the working folder enables nothing.
+  if (m_cmd.bStressTestConfigGiven) return m_cmd.sStressTestConfig;
+  return StressTestForced() ? m_cmd.sStressTestConfig : std::wstring();
+}
+
+void PlovdarApp::OnFatalException() { tHandleFatalException(); }
 
 void PlovdarApp::InstallServices() {
   // The one place where the services get their implementations.

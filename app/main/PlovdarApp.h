@@ -23,6 +23,8 @@ class PlovdarApp : public wxApp {
   int OnExit() override;
   // Records user activity and runs script shortcuts (every event).
   int FilterEvent(wxEvent& event) override;
+  // Stops stress testing, logs, saves an error log and offers the report.
+  void OnFatalException() override;
 
   const tsCommandLine& GetCommandLine() const { return m_cmd; }
 
@@ -33,6 +35,11 @@ class PlovdarApp : public wxApp {
   void InitMainWindow();
   void RunPostStartActions();
   void RunAutoExit();
+  // The command line or a developer run enables the stress tester.
+  bool StressTestForced() const;
+  // Its configuration file: the one named by --stresstestconfig, else
+  // "Monkey.txt" when forced, else none.
+  std::wstring StressTestConfigPath() const;
   void OnIdle(wxIdleEvent& event);
 
   tsCommandLine m_cmd;

@@ -6,6 +6,7 @@ namespace {
 std::atomic<bool> g_bRunning{false};
 std::atomic<bool> g_bStopRequested{false};
 std::atomic<int> g_nStarts{0};
+std::atomic<bool> g_bEnabled{false};
 }  // namespace
 
 void tSetStressTestRunning(bool on) {
@@ -17,6 +18,9 @@ void tSetStressTestRunning(bool on) {
 }
 
 bool tIsStressTestRunning() { return g_bRunning.load(); }
+
+void tSetStressTestEnabled(bool on) { g_bEnabled.store(on); }
+bool tIsStressTestEnabled() { return g_bEnabled.load(); }
 
 int tGetStressTestStarts() { return g_nStarts.load(); }
 

@@ -5,6 +5,10 @@
 // system sets it; error reports and the main window read it.
 
 void tSetStressTestRunning(bool on);
+// Whether the stress tester was enabled at start-up (its menu entries and
+// tools show then).
+void tSetStressTestEnabled(bool on);
+bool tIsStressTestEnabled();
 bool tIsStressTestRunning();
 int tGetStressTestStarts();
 void tRequestStressTestStop();

@@ -6,6 +6,7 @@
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -25,6 +26,7 @@
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/StressTestState.h"
+#include "frame/StressTesterHooks.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -127,7 +129,8 @@ void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addT
     return true;
   };
   if (!parsed.bHasTag) {
-    const std::wstring tag = tIOTagForPlainName(parsed.sDatasource);
+    // The stress tester opens a ".xml" name either way.
+    const std::wstring tag = tIOTagForPlainName(parsed.sDatasource, tIsStressTestRunning() && std::rand() % 2 == 0);
     if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) {
       if (!importInstead(tag, true)) LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
     } else {
@@ -622,6 +625,8 @@ void CFrameWindow::NewTermbase() {
   // The stress tester's own users come with the stress tester; it gets no
   // users dialog.
   if (!stressTest && !tNoUserInteraction()) tRunUsersDialog(doc, nullptr, 620, 440);
+  if (stressTest)
+    if (const auto& users = tStressTesterHooks().createTestUsers) users(doc);
   if (tcUserManager* users = doc->GetUserManager())
     for (int i = 0; i < users->GetNumUsers(); ++i)
       if (!users->GetUser(i)->IsDeleted()) {

@@ -1,8 +1,10 @@
 // Saving the open document, saving it under another IO, and backups.
+#include <wx/datetime.h>
 #include <wx/filename.h>
 #include <wx/textdlg.h>
 #include <wx/utils.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "app/AppProperties.h"
@@ -12,6 +14,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
@@ -32,6 +35,7 @@
 #include "frame/MarkupKeys.h"
 #include "frame/DocumentReports.h"
 #include "frame/FileNames.h"
+#include "frame/StressTesterHooks.h"
 #include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
@@ -82,6 +86,10 @@ void tShowSaveErrors(wxWindow* parent, int result, tcIO* io) {
   if (result >= 0 && (!io || io->GetNumSaveErrors() == 0)) return;
   const std::wstring message = tSaveErrorMessage(result, io ? io->GetSaveErrors() : std::vector<std::wstring>());
   if (io) io->ClearSaveErrors();
+  if (tIsStressTestRunning()) {
+    kwLog(L"MONKEY SAVE ERROR");
+    if (const auto& stop = tStressTesterHooks().stop) stop();
+  }
   if (tApp()->GetNoUserInteraction() || tNoUserInteraction()) {
     kwLogVisibleWarning(L"%ls", message.c_str());
     return;
@@ -178,7 +186,16 @@ bool CFrameWindow::Save() {
       }
     }
   } else {
-    const std::wstring path = tDlgFileSave(NativeFilter(), g_Options.ProjectFolder);
+    std::wstring path;
+    if (tIsStressTestRunning()) {
+      // The stress tester saves an untitled document under a made-up name.
+      const wxDateTime now = wxDateTime::Now();
+      path = tMonkeyAutoSaveName(tGetDefaultAppDocumentsFolder(), now.FormatISODate().ToStdWstring(),
+                                 now.FormatISOTime().ToStdWstring(), static_cast<unsigned>(std::rand()));
+      if (const auto& saved = tStressTesterHooks().autoSaved) saved(path);
+    } else {
+      path = tDlgFileSave(NativeFilter(), g_Options.ProjectFolder);
+    }
     if (path.empty()) {
       kwLog(L"Save: Untitled document: Prompt for filename cancelled");
       if (created) Delete_IO();

@@ -33,6 +33,8 @@
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/ToolPlugins.h"
+
+#include "fendcore/app/StressTestState.h"
 #include "section/EntryScriptActions.h"
 #include "section/ui/Section.h"
 #include "tools/BulkExport.h"
@@ -383,8 +385,7 @@ tsToolConditions tCurrentToolConditions() {
   c.experimental = o && o->GetBool(L"/App", L"Experimental", false);
   c.developerTools = o && o->GetBool(L"/App", L"DeveloperTools", false);
   c.devBuild = tIsDevBuild();
-  // No stress-test system is part of this program yet.
-  c.stressTests = false;
+  c.stressTests = tIsStressTestEnabled();
   return c;
 }
 

@@ -45,6 +45,7 @@
 #include "common/RequestLoad.h"
 #include "common/StyleLookups.h"
 #include "common/UsageLog.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -1394,6 +1395,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.format = &m_Settings.format;
   c.showHeadwordPreview = m_Settings.bShowHeadwordPreview;
   tGetServerStatusInfo(c.serverStatus);
+  c.stressTesting = tIsStressTestRunning();
   c.maxPreviewEntries = m_Settings.nMaxPreviewEntries;
   c.termbase = m_bTermbase;
   c.besideTools = m_bPreviewBeside;

@@ -20,6 +20,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/settings/Config.h"
+#include "lua/AppFunctions.h"
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
 #include "support/LoopbackServer.h"
@@ -186,6 +187,20 @@ TEST_F(ScriptAppFunctions, StressControlsSayTheyAreNotThereYet) {
   for (const wchar_t* s : {L"tStressTestsStart()", L"tStressTestsStop()",
                            L"tStressTests_AddProgrammedAction(10, 'EntryNew', '')"})
     EXPECT_EQ(L"error: stress testing is not available", Outcome(s)) << tToUTF8(s);
+}
+
+TEST_F(ScriptAppFunctions, StressControlsReachTheStressTesterOnceInstalled) {
+  std::vector<std::wstring> calls;
+  tsStressScriptHooks& hooks = tStressScriptHooks();
+  hooks.start = [&] { calls.push_back(L"start"); };
+  hooks.stop = [&] { calls.push_back(L"stop"); };
+  hooks.addProgrammedAction = [&](uint32_t due, const std::wstring& name, const std::wstring& parameter) {
+    calls.push_back(std::to_wstring(due) + L"," + name + L"," + parameter);
+  };
+  EXPECT_EQ(L"", Outcome(L"tStressTests_AddProgrammedAction(5000, 'SAVE', 'p') "
+                         L"tStressTests_AddProgrammedAction(-3, 'LOADALL') tStressTestsStart() tStressTestsStop()"));
+  EXPECT_EQ(calls, (std::vector<std::wstring>{L"5000,SAVE,p", L"0,LOADALL,", L"start", L"stop"}));
+  hooks = tsStressScriptHooks();
 }
 
 TEST_F(ScriptAppFunctions, CorpusAddsEachPathOnceAndForgetsRemovedTexts) {

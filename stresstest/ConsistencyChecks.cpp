@@ -1,0 +1,127 @@
+#include "stresstest/ConsistencyChecks.h"
+
+#include <set>
+#include <vector>
+
+#include "app/Preferences.h"
+#include "common/StyleLookups.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "fendcore/registry/LiveObjects.h"
+#include "storage/ODBC.h"
+
+namespace {
+
+void DebugBreakIfWanted() {
+  if (tOptions()->GetBool(L"/StressTest/Checks", L"RefCacheChecksDebugBreak", true)) tcDev::DebugBreak();
+}
+
+bool AddToSet(tcNode* node, void* data) {
+  static_cast<std::set<tcNode*>*>(data)->insert(node);
+  return true;
+}
+
+// Whether node lies below ancestor (walking up the parents).
+bool IsBelow(const tcNode* node, const tcNode* ancestor) {
+  for (const tcNode* p = node ? node->GetParent() : nullptr; p; p = p->GetParent())
+    if (p == ancestor) return true;
+  return false;
+}
+
+
+void CheckSection(tcLanguage* section, bool rebuildFirst) {
+  if (rebuildFirst) section->RebuildRefCache(false);
+  std::set<tcNode*> inTree;
+  section->ForAllNodesOfClassKind(NODE_REFERENCES, AddToSet, &inTree);
+
+  std::vector<tcNode*> shouldNotBe, missing;
+  std::set<tcNode*> inCache;
+  for (tcReferences* r : section->m_apRefCache) {
+    if (!inTree.count(r)) shouldNotBe.push_back(r);
+    inCache.insert(r);
+  }
+  for (tcNode* n : inTree)
+    if (!inCache.count(n)) missing.push_back(n);
+
+  if (!shouldNotBe.empty() || !missing.empty()) {
+    tcLog::LogStr("REFCACHECHECKFAIL:");
+    kwLog(L"NUM(apRefsInCacheThatShouldNotBe)=%d", static_cast<int>(shouldNotBe.size()));
+    kwLog(L"NUM(apRefsNotInCacheThatShouldBe)=%d", static_cast<int>(missing.size()));
+    for (tcNode* n : shouldNotBe) kwLog(L"REFInCacheThatShouldntBe:[%ls]", tPointerToStringHex(n).c_str());
+    for (tcNode* n : missing) {
+      auto* r = static_cast<tcReferences*>(n);
+      kwLogN(L"REFNotInCacheThatShouldBe:[%ls,", tPointerToStringHex(n).c_str());
+      const int entries = r->GetNumRefEntries();
+      for (int i = 0; i < entries; ++i) {
+        const uint32_t id = r->GetRefEntryID(i);
+        kwLogN(L"idEntry[%d/%d]=%d|", i + 1, entries, static_cast<int>(id));
+        const int senses = r->GetNumRefSenses(id);
+        for (int j = 0; j < senses; ++j)
+          kwLogN(L"idSense[%d/%d]=%d/", j + 1, senses, static_cast<int>(r->GetRefSenseID(id, j)));
+      }
+      kwLog(L"");
+    }
+  }
+
+  std::vector<tcNode*> refs;
+  section->FindDescendantsOfClassKind(NODE_REFERENCES, refs);
+  int failures = 0;
+  for (tcNode* n : refs) {
+    auto* r = static_cast<tcReferences*>(n);
+    for (int k = 0; k < r->GetNumRefEntries(); ++k) {
+      tcNode* entry = r->GetRefEntry(k);
+      if (!entry) continue;
+      const uint32_t id = r->GetRefEntryID(k);
+      // An entry belongs to the section when the section is its parent.
+      if (entry->GetParent() != section) {
+        kwLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY:ID=%d(ptr=%ls)", static_cast<int>(id),
+              tPointerToStringHex(entry).c_str());
+        DebugBreakIfWanted();
+        ++failures;
+        break;
+      }
+      for (int l = 0; l < r->GetNumRefSenses(id); ++l) {
+        tcNode* sense = r->GetRefSense(id, l);
+        if (sense && !IsBelow(sense, entry)) {
+          kwLog(L"REFCACHECHECKFAIL:MISSING_REFENTRY_SENSE:ID=%d(ptr=%ls)", static_cast<int>(r->GetRefSenseID(id, l)),
+                tPointerToStringHex(sense).c_str());
+          DebugBreakIfWanted();
+          ++failures;
+          break;
+        }
+      }
+    }
+  }
+  if (failures > 0) section->RebuildRefCache(true);
+  if (!shouldNotBe.empty() || !missing.empty()) {
+    DebugBreakIfWanted();
+    section->RebuildRefCache(true);
+  }
+}
+
+}  // namespace
+
+void DoRefCacheConsistencyChecks(tcDocument* doc, bool rebuildFirst) {
+  if (!doc) return;
+  tcLogIndentHelper indent("DoRefCacheConsistencyChecks");
+  for (int i = 0; i < doc->GetNumSections(); ++i)
+    if (tcLanguage* s = doc->GetSection(i)) CheckSection(s, rebuildFirst);
+}
+
+void DoCheckoutChecks(tcDocument* doc, tcIO* io) {
+  if (!doc || !io || !(GetIOFlags(io) & IOFLAG_NETWORK) || !tIsODBCDocument(doc)) return;
+  auto* odbc = dynamic_cast<tcODBC*>(io);
+  if (!odbc) return;
+  tcLog::LogStr(("DoCheckoutChecks" + std::string(48, '-')).c_str());
+  tcLog::LogStr("{");
+  kwLogIndentInc();
+  odbc->DebugConsistencyCheck_Deleteds();
+  kwLogIndentDec();
+  tcLog::LogStr("}");
+  tcLog::LogStr(std::string(64, '-').c_str());
+}

@@ -1,0 +1,265 @@
+#include "stresstest/ui/StressTesterWindows.h"
+
+#include <wx/datetime.h>
+
+#include "app/Preferences.h"
+#include "app/ZVWindowList.h"
+#include "common/RequestLoad.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "corpus/Corpus.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Shell.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/log/Debug.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/misc/MemoryCache.h"
+#include "frame/Authentication.h"
+#include "frame/DocumentName.h"
+#include "frame/FrameTimers.h"
+#include "frame/StressTesterHooks.h"
+#include "frame/ui/FrameWindow.h"
+#include "section/ui/Section.h"
+#include "stresstest/Monkey.h"
+#include "stresstest/StressTestTick.h"
+#include "stresstest/StressTests.h"
+#include "stresstest/TestThreads.h"
+#include "stresstest/TickActions.h"
+
+namespace {
+
+std::wstring g_sConfigPath;
+
+// A configured data source reached over the network opens only when the
+// settings allow it.
+bool DatasourceAllowed(const std::wstring& name) {
+  const tsDocumentName parsed = tParseDocumentName(name);
+  const std::wstring tag = parsed.bHasTag ? parsed.sTag : tIOTagForPlainName(parsed.sDatasource);
+  tGUID type;
+  if (!g_pIORegistry || !g_pIORegistry->GetIOTypeFromTag(tag, type)) return true;
+  if (!(g_pIORegistry->GetIOFlags(type) & IOFLAG_NETWORK)) return true;
+  if (tOptions()->GetBool(L"/StressTest", L"AllowNetworkDatasources", false)) return true;
+  kwLog(L"MONKEY: the data source is reached over the network and \"AllowNetworkDatasources\" is off");
+  return false;
+}
+
+void NoDocument() {
+  CFrameWindow* f = tFrameWindow();
+  if (!f || !f->TakeCareOfDirtyDocument(f)) return;
+  if (!g_sMonkeyDatasource.empty()) {
+    if (!DatasourceAllowed(g_sMonkeyDatasource)) return;
+    tcLog::LogStr("MONKEY:DO:LOAD_DOC");
+    tcDebugContext ctx("Monkey_Load");
+    f->OpenDocument(g_sMonkeyDatasource, true, true);
+    tcLog::LogStr("MONKEY:LOAD_DOC:DONE");
+  } else {
+    tcLog::LogStr("MONKEY:DO:NEW_DOC");
+    tcDebugContext ctx("Monkey_New");
+    f->DoFileNew();
+    tcLog::LogStr("MONKEY:NEW_DOC:DONE");
+  }
+}
+
+void SectionAction(int id) {
+  if (!GetSectionWindowForAction()) return;
+  CSection* w = GetSectionWindowForAction();
+  tcMonkeySection tester(tApp()->GetCurrentDoc(), w);
+  tester.Init();
+  tcDebugInfo scope("tcMonkeySection::DoMonkeySectionAction");
+  tester.DoMonkeySectionAction(id);
+}
+
+void Corpora(std::vector<tsStressStatusFacts::Corpus>& out) {
+  for (int i = 0; i < tGetNumZVWindows(); ++i) {
+    CZVWindowBase* base = tGetZVWindow(static_cast<uint32_t>(i));
+    if (!base || base->GetWindowType() != 0) continue;
+    auto* s = dynamic_cast<CSection*>(base);
+    CCorpus* corpus = s ? s->GetCorpus() : nullptr;
+    if (!corpus) continue;
+    tsStressStatusFacts::Corpus c;
+    c.window = i;
+    c.texts = corpus->GetNumTexts();
+    if (tcMemoryCache* cache = corpus->GetMemoryCache()) {
+      c.hasCache = true;
+      c.cached = cache->GetNumItems();
+      c.memUsed = cache->GetMemoryUsage();
+      c.memLimit = cache->GetMaxMemoryUsage();
+    }
+    out.push_back(c);
+  }
+}
+
+void ShowOptions() {
+  CDlgProperties dlg(nullptr, tOptions(), wxString(L"Stresstest Options"), L"/StressTest", L"", L"");
+  dlg.ShowModal();
+}
+
+}  // namespace
+
+void tPerformMonkeyAction(int id) {
+  CFrameWindow* f = tFrameWindow();
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  switch (id) {
+    case MA_LOADALL: tRequestLoadAll(nullptr, false); break;
+    case MA_NEXTWINDOW: tPostFrameCommand(26203); break;
+    case MA_TOGGLE_TABBEDVIEW: tPostFrameCommand(26205); break;
+    case MA_SELECTENTRY: tTickSelectEntry(); break;
+    case MA_SECTION_SELECTENTRY:
+    case MA_SECTION_QUICKSEARCH:
+    case MA_SECTION_MRU:
+    case MA_SECTION_BILINGUALREFS:
+    case MA_SECTION_DELETE_MULTI:
+    case MA_NEWENTRY:
+    case MA_NEWENTRY_COMPLEX: SectionAction(id); break;
+    case MA_SELECT_FIRST_ENTRY: tTickSelectFirstEntry(); break;
+    case MA_SELECT_LAST_ENTRY: tTickSelectLastEntry(); break;
+    case MA_DELETEENTRY: tTickDeleteEntry(); break;
+    case MA_TOGGLEINCOMPLETE:
+      if (CSection* w = GetSectionWindowForAction()) w->LemmaToggleIncomplete();
+      break;
+    case MA_CREATEXREF: Test_AddRef(false); break;
+    case MA_ADDREFSENSE: Test_AddRef(true); break;
+    case MA_DELETE_REFERENCED_ENTRY: g_Monkey.DeleteReferenced(true); break;
+    case MA_DELETE_REFERENCED_NODE: g_Monkey.DeleteReferenced(false); break;
+    case MA_NEWTE:
+    case MA_NEWDEF: break;
+    case MA_SETATTR: g_Monkey.DoSetAttr(); break;
+    case MA_F1ATTR: g_Monkey.DoF1Attr(); break;
+    case MA_F2ATTR: tTickF2Attr(); break;
+    case MA_TRIM_LONG_LEMMASIGNS: g_Monkey.TrimLongLemmaSigns(); break;
+    case MA_SELECTSUBELEMENT: tTickSelectSubElement(); break;
+    case MA_DELETESUBELEMENT: tTickDeleteSubElement(); break;
+    case MA_SAVE:
+      if (f) f->Save();
+      break;
+    case MA_CLOSE:
+      if (f) {
+        f->Save();
+        f->TryCloseCurrentDocument();
+      }
+      break;
+    case MA_QUEUE_SCRIPTED: tQueueScriptedActions(); break;
+    case MA_CLOSE_APPLICATION:
+      if (f) {
+        f->Save();
+        f->TryCloseCurrentDocument();
+        f->CloseApplication();
+      }
+      break;
+    case MA_FILTER_CLEAR_CONDITIONS: tTickFilterClearConditions(); break;
+    case MA_FILTER_TICK_CONDITIONS_I: tTickFilterTickConditions(true); break;
+    case MA_FILTER_TICK_CONDITIONS_E: tTickFilterTickConditions(false); break;
+    case MA_FILTER_INCLUDE: tTickFilterInclude(); break;
+    case MA_FILTER_EXCLUDE: tTickFilterExclude(); break;
+    case MA_FILTER_UNAPPLY: tTickFilterUnapply(); break;
+    case MA_FILTER_GOTO: tTickFilterGoto(); break;
+    case MA_FILTER_TAG: tTickFilterTag(); break;
+    case MA_FILTER_UNTAG: tTickFilterUntag(); break;
+    case MA_FILTER_TOGGLE_AUTOCHECK: tTickFilterToggleAutocheck(); break;
+    case MA_F3_SEARCH: tTickF3Search(); break;
+    case MA_SORTBY: tTickSortBy(); break;
+    case MA_SORTBY_CLEAR: tTickSortByClear(); break;
+    case MA_DLGFIND: g_Monkey.DlgFind(); break;
+    case MA_DLGREPLACE: g_Monkey.DlgReplace(); break;
+    case MA_DLGREPLACE_ATTACHONLY: g_Monkey.DlgReplaceAttachOnly(); break;
+    case MA_F6_SEARCH: tTickF6Search(); break;
+    case MA_F6_CREATE_FILE: tTickF6CreateFile(); break;
+    case MA_CORPUS_REMOVE_FILE: tTickCorpusRemoveFile(); break;
+    case MA_F6_TOGGLE_AUTOSEARCH: tTickF6ToggleAutosearch(); break;
+    case MA_MENUCOMMAND: tTickMenuCommand(); break;
+    case MA_SECTIONCMD: g_Monkey.SectionCmd(); break;
+    case MA_PREVIEWCLICK: g_Monkey.PreviewClick(); break;
+    case MA_INDEXBY: g_Monkey.IndexBy(); break;
+    case MA_CHANGEOPTION: g_Monkey.ChangeOption(); break;
+    case MA_CLOSEOPENDIALOGS:
+      if (f) f->CloseOpenDialogs();
+      break;
+    case MA_FRAME_MAXIMIZE:
+      if (f && !f->IsMaximized()) f->Maximize(true);
+      break;
+    case MA_FRAME_UNMAXIMIZE:
+      if (f && f->IsMaximized()) f->Maximize(false);
+      break;
+    case MA_FRAME_MINIMIZE:
+      if (f && !f->IsIconized()) f->Iconize(true);
+      break;
+    case MA_FRAME_UNMINIMIZE:
+      if (f && f->IsIconized()) f->Iconize(false);
+      break;
+    case MA_EXPORTXML: tTickExportXML(); break;
+    case MA_EXPORTHTML: tTickExportHTML(); break;
+    case MA_EXPORTRTF: tTickExportRTF(); break;
+    case MA_EXPORT_TEXT: g_Monkey.ExportText(); break;
+    case MA_EXPORT_INDEX: g_Monkey.ExportIndex(); break;
+    case MA_EXPORT_LEMMASIGNS: g_Monkey.ExportLemmaSigns(); break;
+    case MA_TREEVIEW_TOGGLE: tPostFrameCommand(26071); break;
+    case MA_TREEVIEW_RIGHTCLICK: tTickNodeMenu(false); break;
+    case MA_TREEVIEW_DRAGANDDROP: g_Monkey.TreeViewDragAndDrop(); break;
+    case MA_NODE_EDITMENU: tTickNodeMenu(true); break;
+    case MA_FAKE_IDLE: tTickFakeIdle(); break;
+    case MA_STYLES: tTickStyles(); break;
+    case MA_SORT_FUZZTEST: tTest_SortFuzztest(doc); break;
+    case MA_SET_ZERO_ID: tTickSetZeroID(); break;
+    case MA_USERS_PRIVILEGE: tTickUsersPrivilege(); break;
+    case MA_USERS_CHECKOUT: tTickUsersCheckout(); break;
+    case MA_F1_XML: g_Monkey.Test_F1XML(); break;
+    case MA_ADD_TEXT_NODE: g_Monkey.Test_AddTextNode(); break;
+    default: break;
+  }
+}
+
+bool tInstallStressTester(const std::wstring& configPath, bool force) {
+  g_sConfigPath = configPath;
+  InitStressTestSystem(configPath, force);
+  tSetStressTestEnabled(tStressTestsIsEnabled());
+  tInstallStressDialogTesters();
+
+  tsMainTickHooks& tick = tMainTickHooks();
+  tick.stressTest = [] {
+    StressTestTick();
+    return tStressTestsIsRunning();
+  };
+  tick.stressTestStatus = [] { return tStressTestsIsRunning() ? tStressTestGetStatusText() : std::wstring(); };
+  tick.stressTestStop = [] { tStressTestsStop(); };
+
+  tsLogonHooks& logon = tLogonHooks();
+  logon.stressUser = g_sMonkeyUsername;
+  logon.stressPassword = g_sMonkeyPassword;
+
+  tsStressTickEnv& env = tStressTickEnv();
+  env.idleMs = [] { return static_cast<long>((wxDateTime::Now() - tApp()->GetLastActivity()).GetMilliseconds().ToLong()); };
+  env.noDocument = NoDocument;
+  env.perform = tPerformMonkeyAction;
+  env.statusText = [](const std::wstring& name) {
+    if (CFrameWindow* f = tFrameWindow())
+      if (f->GetStatusBar()) f->SetStatusTextSafe(name, 0);
+  };
+  tStressStatusCorpusHook() = Corpora;
+
+  tsStressTestWindowHooks& win = tStressTestWindowHooks();
+  win.refreshMainWindow = [] {
+    if (CFrameWindow* f = tFrameWindow()) f->Refresh();
+  };
+  win.restoreMainWindow = [] {
+    if (CFrameWindow* f = tFrameWindow()) {
+      if (f->IsIconized()) f->Iconize(false);
+      f->Refresh();
+    }
+  };
+  win.showOptionsDialog = [] {
+    ShowOptions();
+    return true;
+  };
+
+  tsStressTesterHooks& menu = tStressTesterHooks();
+  menu.start = [] { tStressTestsStart(); };
+  menu.stop = [] { tStressTestsStop(); };
+  menu.editConfig = [] {
+    if (!g_sConfigPath.empty() && tFileExists(g_sConfigPath)) tShellExecute(g_sConfigPath);
+  };
+  menu.options = [] { tStressTestOptions(); };
+  menu.createTestUsers = tCreateSomeMonkeyUsers;
+  menu.autoSaved = [](const std::wstring& path) { g_sMonkeyDatasource = path; };
+  return tStressTestsIsEnabled();
+}

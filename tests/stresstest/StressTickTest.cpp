@@ -1,0 +1,246 @@
+// The stress-test step, the consistency checks and the worker threads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "support/TestSupport.h"
+#include "LogCapture.h"
+#include "app/Preferences.h"
+#include "common/ErrorReport.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/References.h"
+#include "stresstest/ActionTable.h"
+#include "stresstest/ConsistencyChecks.h"
+#include "stresstest/StressFramework.h"
+#include "stresstest/StressTestTick.h"
+#include "stresstest/StressTests.h"
+#include "stresstest/TestThreads.h"
+
+namespace {
+
+
+// Waits (at most about ten seconds) until done() holds.
+template <class F>
+bool WaitFor(F done) {
+  for (int i = 0; i < 1000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  return done();
+}
+
+// A tester that finishes at its first tick and counts its deletion.
+class FinishingTester : public tcStressTest {
+ public:
+  explicit FinishingTester(int& deleted) : m_deleted(deleted) {}
+  ~FinishingTester() override { ++m_deleted; }
+  int Tick() override { return -1; }
+
+ private:
+  int& m_deleted;
+};
+
+// A small termbase: entries in one section and a cross-reference node.
+struct RefDoc {
+  tcDocument doc;
+  tcLanguage* section = nullptr;
+  tcElement *lemma = nullptr, *refs = nullptr;
+  RefDoc() {
+    doc.CreateEmptyPlovDTD();
+    lemma = doc.GetDTD()->FindElementByID(4);
+    refs = doc.GetDTD()->FindElementByID(6);
+    doc.CreateDoc(L"Checks");
+    section = doc.GetDictionary()->AddLanguage(L"en");
+  }
+  tcEntry* Entry(const std::wstring& hw) {
+    auto* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
+    e->SetLemmaSign(hw);
+    section->InsertEntry(e);
+    return e;
+  }
+};
+
+// Starts a run in this process's state (no windows).
+void EnableAndRun() {
+  InitStressTestSystem(L"", true);
+  g_nMonkeySpeedPercent = 100;
+  g_nStressTestTicks = 0;
+  g_aProgrammedActions.clear();
+  tStressTestClearStack();
+}
+
+}  // namespace
+
+TEST(StressTick, BusyStepsOnlyLogAndSubTestersLeaveOnMinusOne) {
+  LogCapture log;
+  EnableAndRun();
+  g_bStressTestsRunning = true;
+  g_bMonkeyBusy = true;
+  g_nMonkeyAction = 27;
+  StressTestTick();
+  EXPECT_NE(log.Text().find("MONKEYBUSY:SAVE"), std::string::npos);
+  EXPECT_EQ(g_nStressTestTicks, 0);
+  g_bMonkeyBusy = false;
+
+  int deleted = 0;
+  tStressTestPush(new FinishingTester(deleted));
+  StressTestTick();
+  EXPECT_EQ(deleted, 1);
+  EXPECT_TRUE(g_StackModalSubStressTests.empty());
+  EXPECT_EQ(g_nStressTestTicks, 1);
+
+  // Popping a tester that is not on top changes nothing.
+  FinishingTester other(deleted);
+  tStressTestPush(new FinishingTester(deleted));
+  tStressTestPop(&other);
+  EXPECT_EQ(g_StackModalSubStressTests.size(), 1u);
+  tStressTestClearStack();
+  EXPECT_EQ(deleted, 2);
+  g_bStressTestsRunning = false;
+}
+
+TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
+  LogCapture log;
+  EnableAndRun();
+  RefDoc d;
+  tApp()->AppSetDoc(&d.doc);
+  std::vector<int> performed;
+  tStressTickEnv().perform = [&](int id) { performed.push_back(id); };
+  g_bStressTestsRunning = true;
+  tStressTests_AddProgrammedAction(0, L"SAVE", L"");
+  tStressTests_AddProgrammedAction(0, L"NEWTE", L"");
+  StressTestTick();
+  StressTestTick();
+  g_bStressTestsRunning = false;
+  EXPECT_EQ(performed, (std::vector<int>{27, 19}));
+  const std::string t = log.Text();
+  EXPECT_NE(t.find("DO:SAVE"), std::string::npos);
+  EXPECT_NE(t.find("DO:NEWTE"), std::string::npos);
+  EXPECT_EQ(log.Count("DoRefCacheConsistencyChecks{"), 2u);
+  EXPECT_EQ(g_nStressTestTicks, 2);
+  EXPECT_EQ(g_sMonkeyLastAction, L"NEWTE");
+
+  // With speed 0 a step only logs its line and runs the thread tests.
+  g_nMonkeySpeedPercent = 0;
+  g_bStressTestsRunning = true;
+  StressTestTick();
+  g_bStressTestsRunning = false;
+  EXPECT_EQ(g_nStressTestTicks, 2);
+  EXPECT_EQ(log.Count("StressTestTick["), 3u);
+
+  // Nothing to draw: no action, a log line.
+  g_nMonkeySpeedPercent = 100;
+  for (SMonkeyAction& a : g_aActions) a.weight = 0;
+  g_bStressTestsRunning = true;
+  StressTestTick();
+  g_bStressTestsRunning = false;
+  EXPECT_NE(log.Text().find("MONKEY: no weighted action"), std::string::npos);
+  tStressTickEnv().perform = nullptr;
+  tApp()->AppSetDoc(nullptr);
+}
+
+TEST(StressChecks, ACacheWithNodesNotInTheTreeIsReportedAndRebuilt) {
+  LogCapture log;
+  RefDoc d;
+  tcEntry* a = d.Entry(L"alpha");
+  tcEntry* b = d.Entry(L"beta");
+  auto* r = static_cast<tcReferences*>(d.doc.AllocateElement(d.refs));
+  a->AddChildLast(r);
+  r->AddRefEntry(b, 0);
+  d.section->RebuildRefCache(true);
+  DoRefCacheConsistencyChecks(&d.doc, true);
+  EXPECT_EQ(log.Text().find("REFCACHECHECKFAIL"), std::string::npos);
+
+  auto* stray = static_cast<tcReferences*>(d.doc.AllocateElement(d.refs));
+  d.section->m_apRefCache.push_back(stray);
+  d.section->m_apRefCache.push_back(stray);
+  tOptions()->SetBool(L"/StressTest/Checks", L"RefCacheChecksDebugBreak", false);
+  DoRefCacheConsistencyChecks(&d.doc, false);
+  EXPECT_EQ(log.Count("REFCACHECHECKFAIL:\n"), 1u);
+  EXPECT_EQ(log.Count("REFInCacheThatShouldntBe:["), 2u);
+  EXPECT_NE(log.Text().find("NUM(apRefsInCacheThatShouldNotBe)=2"), std::string::npos);
+  ASSERT_EQ(d.section->m_apRefCache.size(), 1u);
+  EXPECT_EQ(d.section->m_apRefCache[0], r);
+
+  // A referenced entry that now stands in another section is reported.
+  tcLanguage* other = d.doc.GetDictionary()->AddLanguage(L"fr");
+  b->RemoveNode();
+  other->InsertEntry(b);
+  DoRefCacheConsistencyChecks(&d.doc, true);
+  EXPECT_NE(log.Text().find("REFCACHECHECKFAIL:MISSING_REFENTRY:ID="), std::string::npos);
+  d.doc.DeleteTreeFromMem(stray);
+
+  // A document from a file has no check-out block.
+  DoCheckoutChecks(&d.doc, nullptr);
+  EXPECT_EQ(log.Text().find("DoCheckoutChecks"), std::string::npos);
+}
+
+TEST(StressThreads, NoneForZeroHardwareThreads) {
+  LogCapture log;
+  tcTestThreads::ThreadsStart(0);
+  EXPECT_TRUE(g_aTestThreads.empty());
+  tcTestThreads::ThreadsStop();
+  EXPECT_EQ(log.Count("StressTests:Start thread"), 0u);
+  EXPECT_EQ(log.Count("Thread start DONE"), 1u);
+}
+
+TEST(StressThreads, StartStopAndAWorkerAssertionStopsFromTheGUIThread) {
+  LogCapture log;
+  tcAssertHandlerApp handler;
+  tcErrorHandlers::RegisterAssertHandler(&handler);
+  EnableAndRun();
+  const unsigned n = std::max(1u, std::thread::hardware_concurrency());
+  tStressTestsStart();
+  ASSERT_TRUE(tStressTestsIsRunning());
+  EXPECT_TRUE(tIsStressTestRunning());
+  EXPECT_EQ(g_aTestThreads.size(), n);
+  EXPECT_EQ(log.Count("StressTests:Start thread"), n);
+  EXPECT_EQ(log.Count("Thread start DONE"), 1u);
+  EXPECT_TRUE(tApp()->GetNoUserInteraction());
+
+  // A failed check on another thread reaches the handler on this thread,
+  // which asks for a stop; the next step carries it out.
+  std::thread worker([] { tAssert("StressTests", 4924, "s==s2"); });
+  worker.join();
+  EXPECT_EQ(tDeliverQueuedAssertions(), 1u);
+  StressTestTick();
+  EXPECT_FALSE(tStressTestsIsRunning());
+  EXPECT_TRUE(g_aTestThreads.empty());
+  EXPECT_EQ(log.Count("THREADEXIT"), n);
+  EXPECT_FALSE(tApp()->GetNoUserInteraction());
+  tcErrorHandlers::RegisterAssertHandler(nullptr);
+  tApp()->SetAssertionReportMark(false);
+
+  // The summary between two separator lines.
+  const std::string sep = "|" + std::string(35, '-');
+  const std::string t = log.Text();
+  const size_t at = t.find("|NUMTICKS=0 RUNTIME 0d ");
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_NE(t.rfind(sep + "\n", at), std::string::npos);
+  EXPECT_NE(t.find(sep, at), std::string::npos);
+
+  // Starting or stopping twice only logs.
+  tStressTestsStop();
+  EXPECT_EQ(log.Count("|NUMTICKS="), 1u);
+}
+
+TEST(StressStop, RestoresTheLayoutStoredAtStartUnlessAnAssertionWasReported) {
+  EnableAndRun();
+  tOptions()->SetDouble(L"/UserInterface/Section", L"PreviewWidth", 0.4);
+  tStressTestsStart();
+  tOptions()->SetDouble(L"/UserInterface/Section", L"PreviewWidth", 1.3);
+  tStressTestsStop();
+  EXPECT_DOUBLE_EQ(tOptions()->GetDouble(L"/UserInterface/Section", L"PreviewWidth", 0), 0.4);
+
+  tStressTestsStart();
+  tOptions()->SetDouble(L"/UserInterface/Section", L"PreviewWidth", 1.2);
+  tApp()->SetAssertionReportMark(true);
+  tStressTestsStop();
+  tApp()->SetAssertionReportMark(false);
+  EXPECT_DOUBLE_EQ(tOptions()->GetDouble(L"/UserInterface/Section", L"PreviewWidth", 0), 1.2);
+}

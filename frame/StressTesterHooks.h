@@ -1,23 +1,17 @@
 #pragma once
 // What the main window asks of the stress tester, installed by the
-// composition root: its four Tools-menu entries (shown while the stress
-// tester is enabled, tIsStressTestEnabled), the test users of a new
-// document, and the path of an untitled document it saved. Unset ones are
-// skipped.
+// composition root: its Tools-menu commands (start, stop, settings; the
+// tools show while the stress tester is enabled, tIsStressTestEnabled), the
+// test users of a new document, and the path of an untitled document it
+// saved. Unset ones are skipped (an unset menu command says that it is not
+// available).
 #include <functional>
 #include <string>
 
 class tcDocument;
 
-namespace frameid {
-constexpr int kStressTestStart = 26990;
-constexpr int kStressTestStop = 26991;
-constexpr int kStressTestEditConfig = 26992;
-constexpr int kStressTestOptions = 26993;
-}  // namespace frameid
-
 struct tsStressTesterHooks {
-  std::function<void()> start, stop, editConfig, options;
+  std::function<void()> start, stop, options;
   std::function<void(tcDocument* doc)> createTestUsers;
   std::function<void(const std::wstring& path)> autoSaved;
 };

@@ -495,11 +495,12 @@ void tStressTestsStop() {
     tOptions()->SetDouble(kSectionLayout, L"PreviewWidth", g_StartState.previewWidth);
     tOptions()->SetDouble(kSectionLayout, L"EditPanelsHeight", g_StartState.editPanelsHeight);
     tOptions()->SetInt(kSectionLayout, L"SidePanelWidth", g_StartState.sidePanelWidth);
-    if (const auto& restore = tStressTestWindowHooks().restoreMainWindow) restore();
+    if (const auto& restore = tStressTestWindowHooks().restoreMainWindow) restore();  // refreshed below
   }
   tApp()->SetNoUserInteraction(g_StartState.noUserInteraction);
   g_StressTestRunTime.Pause();
   EndFakeIdle();
+  if (const auto& refresh = tStressTestWindowHooks().refreshMainWindow) refresh();
   if (g_StartState.priorityKnown && getpriority(PRIO_PROCESS, 0) != g_StartState.priority &&
       setpriority(PRIO_PROCESS, 0, g_StartState.priority) != 0)
     kwLog(L"tStressTestsStop: the priority could not be raised back to %d", g_StartState.priority);

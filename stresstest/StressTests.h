@@ -93,8 +93,8 @@ void tStressTestsStop();
 // What starting and stopping need of the windows and the process; the
 // window part of the stress tester installs them. Unset ones are skipped.
 struct tsStressTestWindowHooks {
-  std::function<void()> refreshMainWindow;
-  std::function<void()> restoreMainWindow;  // unminimise and refresh
+  std::function<void()> refreshMainWindow;  // its title and contents
+  std::function<void()> restoreMainWindow;  // unminimise
   std::function<bool()> showOptionsDialog;  // the "/StressTest" settings, modal
 };
 tsStressTestWindowHooks& tStressTestWindowHooks();

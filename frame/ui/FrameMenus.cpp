@@ -10,7 +10,6 @@
 #include "app/Options.h"
 #include "app/Preferences.h"
 #include "fendcore/app/AppFolders.h"
-#include "fendcore/app/StressTestState.h"
 #include "fendcore/props/Properties.h"
 #include "app/Privileges.h"
 #include "app/RecentDocuments.h"
@@ -32,7 +31,6 @@
 #include "frame/AppServices.h"
 #include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
-#include "frame/StressTesterHooks.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/StartPage.h"
 #include "frame/ui/SectionHost.h"
@@ -66,33 +64,6 @@ bool AutoUpdateOn() {
   bool on = false;
   if (g_pConfig) g_pConfig->Read(wxString("/Settings/AutoUpdate"), &on, false);
   return on;
-}
-
-// The stress tester's four entries, while it is enabled.
-void AppendStressTestItems(wxMenu* m, wxEvtHandler* frame) {
-  if (!tIsStressTestEnabled()) return;
-  struct Row {
-    int id;
-    const char* label;
-    std::function<void()> tsStressTesterHooks::*hook;
-  };
-  const Row rows[] = {
-      {kStressTestStart, "Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", &tsStressTesterHooks::start},
-      {kStressTestStop, "Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", &tsStressTesterHooks::stop},
-      {kStressTestEditConfig, "Edit Monkey.txt configuration file (restart required)", &tsStressTesterHooks::editConfig},
-      {kStressTestOptions, "Million-monkey settings dialog\tCtrl+Alt+Shift+F3", &tsStressTesterHooks::options},
-  };
-  m->AppendSeparator();
-  for (const Row& r : rows) {
-    AppendMenuItem(m, r.id, wxString(r.label), wxString());
-    auto hook = r.hook;
-    frame->Bind(
-        wxEVT_MENU,
-        [hook](wxCommandEvent&) {
-          if (const auto& f = tStressTesterHooks().*hook) f();
-        },
-        r.id);
-  }
 }
 
 // Sets an item when a menu of the bar holds it.
@@ -315,7 +286,6 @@ void CFrameWindow::BuildOtherMenus() {
   t->AppendSeparator();
   Check(t, kToolsRAYT, "MENU_TOOLS_RAYT", g_Options.EnableRAYT);
   Item(t, kToolsRAYTHelp, "MENU_TOOLS_RAYTHELP");
-  AppendStressTestItems(t, this);
 
   wxMenu* w = m_pWindowMenu = new wxMenu;
   Item(w, kWindowNext, "MENU_WINDOW_NEXT");

@@ -35,6 +35,7 @@
 #include "frame/ui/ToolPlugins.h"
 
 #include "fendcore/app/StressTestState.h"
+#include "frame/StressTesterHooks.h"
 #include "section/EntryScriptActions.h"
 #include "section/ui/Section.h"
 #include "tools/BulkExport.h"
@@ -278,9 +279,8 @@ struct tsToolRow {
 };
 
 template <int Row>
-void NotYet();
+void StressTool();
 
-#define NOT_YET(row) &NotYet<row>
 const tsToolRow kRows[] = {
     {L"Sarvio", nullptr, L"", &ToolLaunch_Sarvio, kAlways, L"/Images/Menu/Sarvio.png"},
     {L"Launch Sarvio (linked)", nullptr, L"", &ToolLaunch_SarvioLinked, kAlways, L"/Images/Menu/Sarvio.png"},
@@ -302,11 +302,11 @@ const tsToolRow kRows[] = {
     {L"List missing character glyphs", nullptr, L"-", &Tools_ListMissingFontGlyphs, kAlways, L""},
     {L"Auto-link sound/image/video files", nullptr, L"-", &MapMediaFiles, kAlways, L""},
     {L"Copy field", nullptr, L"-", &Tools_CopyField, kAlways, L""},
-    {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", NOT_YET(19), kStress, L""},
-    {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", NOT_YET(20), kStress, L""},
+    {L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1", nullptr, L"-", &StressTool<19>, kStress, L""},
+    {L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2", nullptr, L"-", &StressTool<20>, kStress, L""},
     {L"Edit Monkey.txt configuration file (restart required)", nullptr, L"-", &Tools_EditMonkeyConfig, kStress, L""},
-    {L"Million-monkey settings dialog\tCtrl+Alt+Shift+F3", nullptr, L"Million-monkey settings dialog", NOT_YET(22),
-     kStress, L""},
+    {L"Million-monkey settings dialog\tCtrl+Alt+Shift+F3", nullptr, L"Million-monkey settings dialog",
+     &StressTool<22>, kStress, L""},
     {L"[TEST] BULK EXPORT", nullptr, L"", &tBulkExportTest, kStress, L""},
     {L"[TEST] LUA", nullptr, L"", &tLuaTests, kStress, L""},
     {L"[TEST] Waste RAM", nullptr, L"", &tWasteRAM, kStress, L""},
@@ -346,7 +346,6 @@ const tsToolRow kRows[] = {
      kAlways, L""},
     {L"Toolbox import [Tlingit]", nullptr, L"", &tToolboxImport, kAlways, L""},
 };
-#undef NOT_YET
 
 std::wstring RowLabel(const tsToolRow& row) {
   return row.label ? std::wstring(row.label) : g_LocEngine.FindTranslation(row.key);
@@ -361,9 +360,16 @@ void NotAvailable(int row) {
               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
 }
 
+// The stress tester's commands (rows 19, 20 and 22): start, stop and its
+// settings, through the hooks the stress tester installs.
 template <int Row>
-void NotYet() {
-  NotAvailable(Row);
+void StressTool() {
+  const tsStressTesterHooks& hooks = tStressTesterHooks();
+  const std::function<void()>& run = Row == 19 ? hooks.start : Row == 20 ? hooks.stop : hooks.options;
+  if (run)
+    run();
+  else
+    NotAvailable(Row);
 }
 
 bool Applies(teCondition c, const tsToolConditions& on) {

@@ -9,8 +9,6 @@
 #include "corpus/Corpus.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
-#include "fendcore/base/Files.h"
-#include "fendcore/base/Shell.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -28,8 +26,6 @@
 #include "stresstest/TickActions.h"
 
 namespace {
-
-std::wstring g_sConfigPath;
 
 // A configured data source reached over the network opens only when the
 // settings allow it.
@@ -210,7 +206,6 @@ void tPerformMonkeyAction(int id) {
 }
 
 bool tInstallStressTester(const std::wstring& configPath, bool force) {
-  g_sConfigPath = configPath;
   InitStressTestSystem(configPath, force);
   tSetStressTestEnabled(tStressTestsIsEnabled());
   tInstallStressDialogTesters();
@@ -239,13 +234,14 @@ bool tInstallStressTester(const std::wstring& configPath, bool force) {
 
   tsStressTestWindowHooks& win = tStressTestWindowHooks();
   win.refreshMainWindow = [] {
-    if (CFrameWindow* f = tFrameWindow()) f->Refresh();
-  };
-  win.restoreMainWindow = [] {
     if (CFrameWindow* f = tFrameWindow()) {
-      if (f->IsIconized()) f->Iconize(false);
+      f->UpdateTitle();
       f->Refresh();
     }
+  };
+  win.restoreMainWindow = [] {
+    if (CFrameWindow* f = tFrameWindow())
+      if (f->IsIconized()) f->Iconize(false);
   };
   win.showOptionsDialog = [] {
     ShowOptions();
@@ -255,9 +251,6 @@ bool tInstallStressTester(const std::wstring& configPath, bool force) {
   tsStressTesterHooks& menu = tStressTesterHooks();
   menu.start = [] { tStressTestsStart(); };
   menu.stop = [] { tStressTestsStop(); };
-  menu.editConfig = [] {
-    if (!g_sConfigPath.empty() && tFileExists(g_sConfigPath)) tShellExecute(g_sConfigPath);
-  };
   menu.options = [] { tStressTestOptions(); };
   menu.createTestUsers = tCreateSomeMonkeyUsers;
   menu.autoSaved = [](const std::wstring& path) { g_sMonkeyDatasource = path; };

@@ -1,0 +1,83 @@
+// The stress tester in the main window: its Tools-menu entries, the title
+// while it runs, actions performed by the main timer, the new-document
+// users and the stop when the window closes.
+#include <gtest/gtest.h>
+
+#include <wx/menu.h>
+
+#include "fendcore/app/StressTestState.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "frame/FrameTimers.h"
+#include "frame/StressTesterHooks.h"
+#include "frame/ui/FrameTestFixture.h"
+#include "frame/AppServices.h"
+#include "stresstest/ActionTable.h"
+#include "stresstest/StressTestTick.h"
+#include "stresstest/StressTests.h"
+#include "stresstest/ui/StressTesterWindows.h"
+#include "support/WxTestEnvironment.h"
+
+namespace {
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+
+class StressTesterWindowsTest : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    // Enabled before the main window is made, as start-up does.
+    ASSERT_TRUE(tInstallStressTester(L"", true));
+    FrameTestFixture::SetUp();
+    g_nMonkeySpeedPercent = 100;
+  }
+  void TearDown() override {
+    tStressTestsStop();
+    FrameTestFixture::TearDown();
+    tMainTickHooks() = tsMainTickHooks();
+    tStressTesterHooks() = tsStressTesterHooks();
+    tStressTickEnv() = tsStressTickEnv();
+    tSetStressTestEnabled(false);
+  }
+  // Starts with no action drawn at random.
+  void StartQuiet() {
+    tStressTestsStart();
+    for (SMonkeyAction& a : g_aActions) a.weight = 0;
+  }
+  std::wstring Title() const { return frame->GetTitle().ToStdWstring(); }
+};
+
+}  // namespace
+
+TEST_F(StressTesterWindowsTest, ToolsMenuTitleAndActionsOfTheMainTimer) {
+  frame->OpenDocument(sample, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  StartQuiet();
+  ASSERT_TRUE(tStressTestsIsRunning());
+  tStressTests_AddProgrammedAction(0, L"SAVE", L"");
+  tStressTests_AddProgrammedAction(0, L"TOGGLEINCOMPLETE", L"");
+  ASSERT_TRUE(uitest::PumpUntil([] { return g_nStressTestTicks >= 2; }, 20000)) << "the main timer performed no actions";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Title().find(L"lastaction[") != std::wstring::npos; }, 5000)) << Title();
+  EXPECT_NE(Title().find(L"|2 runtime 0 00:00:"), std::wstring::npos) << Title();
+  EXPECT_NE(Title().find(L"]TOGGLEINCOMPLETE"), std::wstring::npos) << Title();
+  EXPECT_NE(Title().find(L"|entries="), std::wstring::npos) << Title();
+  uitest::Screenshot(frame, "StressTestRunning.png");
+
+  // The Tools menu's stop (its tools show while the stress tester is enabled).
+  ASSERT_TRUE(tRunToolPluginByName(L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2"));
+  EXPECT_FALSE(tStressTestsIsRunning());
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Title().find(L"runtime") == std::wstring::npos; }, 5000)) << Title();
+}
+
+TEST_F(StressTesterWindowsTest, NewDocumentsGetTheTestUsersAndClosingTheWindowStops) {
+  ASSERT_TRUE(tRunToolPluginByName(L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1"));
+  ASSERT_TRUE(tStressTestsIsRunning());
+  for (SMonkeyAction& a : g_aActions) a.weight = 0;
+  frame->DoFileNew();
+  ASSERT_NE(g_pDoc, nullptr);
+  tcUserManager* users = g_pDoc->GetUserManager();
+  ASSERT_NE(users, nullptr);
+  for (const wchar_t* name : {L"Bob", L"Alice", L"a", L"h", L"Admin"})
+    EXPECT_NE(users->FindUserByName(name), nullptr) << name;
+
+  frame->Close(true);
+  EXPECT_FALSE(tStressTestsIsRunning());
+}

@@ -1,6 +1,7 @@
 #include "stresstest/ConsistencyChecks.h"
 
-#include <set>
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "app/Preferences.h"
@@ -21,8 +22,8 @@ void DebugBreakIfWanted() {
   if (tOptions()->GetBool(L"/StressTest/Checks", L"RefCacheChecksDebugBreak", true)) tcDev::DebugBreak();
 }
 
-bool AddToSet(tcNode* node, void* data) {
-  static_cast<std::set<tcNode*>*>(data)->insert(node);
+bool Collect(tcNode* node, void* data) {
+  static_cast<std::vector<tcNode*>*>(data)->push_back(node);
   return true;
 }
 
@@ -33,20 +34,22 @@ bool IsBelow(const tcNode* node, const tcNode* ancestor) {
   return false;
 }
 
-
 void CheckSection(tcLanguage* section, bool rebuildFirst) {
   if (rebuildFirst) section->RebuildRefCache(false);
-  std::set<tcNode*> inTree;
-  section->ForAllNodesOfClassKind(NODE_REFERENCES, AddToSet, &inTree);
+  // The reference nodes of the tree in tree order, and sorted by address
+  // for the look-ups.
+  std::vector<tcNode*> refs;
+  section->ForAllNodesOfClassKind(NODE_REFERENCES, Collect, &refs);
+  std::vector<tcNode*> inTree(refs);
+  std::sort(inTree.begin(), inTree.end());
+  inTree.erase(std::unique(inTree.begin(), inTree.end()), inTree.end());
 
   std::vector<tcNode*> shouldNotBe, missing;
-  std::set<tcNode*> inCache;
-  for (tcReferences* r : section->m_apRefCache) {
-    if (!inTree.count(r)) shouldNotBe.push_back(r);
-    inCache.insert(r);
-  }
-  for (tcNode* n : inTree)
-    if (!inCache.count(n)) missing.push_back(n);
+  std::vector<tcNode*> inCache(section->m_apRefCache.begin(), section->m_apRefCache.end());
+  for (tcNode* r : inCache)
+    if (!std::binary_search(inTree.begin(), inTree.end(), r)) shouldNotBe.push_back(r);
+  std::sort(inCache.begin(), inCache.end());
+  std::set_difference(inTree.begin(), inTree.end(), inCache.begin(), inCache.end(), std::back_inserter(missing));
 
   if (!shouldNotBe.empty() || !missing.empty()) {
     tcLog::LogStr("REFCACHECHECKFAIL:");
@@ -68,8 +71,6 @@ void CheckSection(tcLanguage* section, bool rebuildFirst) {
     }
   }
 
-  std::vector<tcNode*> refs;
-  section->FindDescendantsOfClassKind(NODE_REFERENCES, refs);
   int failures = 0;
   for (tcNode* n : refs) {
     auto* r = static_cast<tcReferences*>(n);

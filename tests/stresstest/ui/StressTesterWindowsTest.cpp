@@ -19,8 +19,8 @@
 #include "support/WxTestEnvironment.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
 
+// wx is started for this test program by StressUiTestEnvironment.cpp.
 class StressTesterWindowsTest : public FrameTestFixture {
  protected:
   void SetUp() override {

@@ -1,11 +1,14 @@
 #include "app/ParserSearch.h"
-#include "common/Services.h"
 
 #include <cstdio>
 #include <ctime>
 #include <memory>
 
+#include "app/AppProperties.h"
+#include "app/SectionWindowOps.h"
 #include "common/DocHelpers.h"
+#include "common/Services.h"
+#include "common/TextInput.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
@@ -14,7 +17,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 
-tsParserSearchHooks g_ParserSearchHooks;
 
 std::wstring tParserSearchHelpText() {
   static const wchar_t* const lines[] = {
@@ -100,8 +102,19 @@ void tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstr
 
 namespace {
 
+// The rules form: one multi-line field holding rules, under the help text.
+bool AskRules(std::wstring& rules) {
+  std::vector<tcTextInputField> fields;
+  fields.emplace_back(L"", rules.c_str(), false, true);
+  if (!tMessages().AskForm(fields, tParserSearchHelpText(), L"Enter script (see help for guidance on syntax)",
+                           std::wstring()))
+    return false;
+  rules = fields[0].m_sResult.ToStdWstring();
+  return true;
+}
+
 void RuleLog(const std::vector<std::wstring>& lines) {
-  if (g_ParserSearchHooks.documentsFolder) tWriteParserRuleLog(g_ParserSearchHooks.documentsFolder(), lines);
+  tWriteParserRuleLog(tGetDefaultAppDocumentsFolder(), lines);
 }
 
 // Loads the rules into the filter's parser and prepares it; prepPrefix
@@ -139,14 +152,11 @@ tcFilterParser* MakeFilter(const std::wstring& mode, tcNode* node) {
 }  // namespace
 
 void tFilterParserMatches(const std::wstring& mode, tcDocument* doc, tcNode* node, const std::wstring& source) {
-  if (!doc || !g_ParserSearchHooks.applyToSelectedWindow) return;
+  if (!doc) return;
   std::wstring text, path;
   if (source == L"UseDialog") {
     text = node && node->GetElement() ? L"root=elem:" + node->GetElement()->GetName() : std::wstring();
-    if (!g_ParserSearchHooks.askRules ||
-        !g_ParserSearchHooks.askRules(text, tParserSearchHelpText(), L"Enter script (see help for guidance on syntax)") ||
-        text.empty())
-      return;
+    if (!AskRules(text) || text.empty()) return;
   } else if (!source.empty() && source != L"NoFilterAnalyzerOnly") {
     path = source;
   }
@@ -163,7 +173,7 @@ void tFilterParserMatches(const std::wstring& mode, tcDocument* doc, tcNode* nod
   g_sParserAnalyzerRulesFile = path;
   if (filter && !LoadInto(filter.get(), doc, text, path, L"PARSE-RULES-PREP-ERROR:")) return;
   if (!LoadInto(g_pParserAnalyzer, doc, text, path, L"PARSE-RULES-ERROR:")) return;
-  if (filter && g_ParserSearchHooks.applyToSelectedWindow(filter.get())) filter.release();
+  if (filter && tService<tiSectionWindows>().TakeFilter(filter.get())) filter.release();
 }
 
 void tReloadParserAnalyzerRules(tcDocument* doc) {

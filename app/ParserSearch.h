@@ -21,17 +21,11 @@ std::wstring tParserSearchHelpText();
 // in the folder; nothing when the file cannot be opened.
 void tWriteParserRuleLog(const std::wstring& folder, const std::vector<std::wstring>& lines);
 
-struct tsParserSearchHooks {
-  // The rules dialog: default text, help text, title; false when cancelled.
-  std::function<bool(std::wstring& rules, const std::wstring& help, const std::wstring& title)> askRules;
-  // Hands a filter to the selected section window; false (not taken) without one.
-  std::function<bool(tcFilter*)> applyToSelectedWindow;
-  // The default application documents folder (where the rule log goes).
-  std::function<std::wstring()> documentsFolder;
-};
-extern tsParserSearchHooks g_ParserSearchHooks;
 
-// "FilterParserMatches" (mode, document, node, source).
+// "FilterParserMatches" (mode, document, node, source). With the source
+// "UseDialog" the user types the rules into a form; the filter goes to the
+// selected section window (tiSectionWindows); the rule log goes to the
+// default documents folder.
 void tFilterParserMatches(const std::wstring& mode, tcDocument* doc, tcNode* node, const std::wstring& source);
 // "ReloadParserAnalyzerRules".
 void tReloadParserAnalyzerRules(tcDocument* doc);

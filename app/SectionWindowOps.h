@@ -6,8 +6,11 @@
 // the signatures are the section window's own, so its members override
 // them as they are. GUI thread only.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "common/Services.h"
 
 class CZVWindowBase;
 class tcCommandItem;
@@ -15,6 +18,7 @@ class tcDocument;
 class tcElement;
 class tcEntry;
 class tcEvtHandlerTest;
+class tcFilter;
 class tcNode;
 class wxMenu;
 
@@ -84,6 +88,23 @@ class tcSectionWindowOps {
   virtual void PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) { (void)items; }
   // Appends the attribute-pane configuration entries bound through handler.
   virtual void PopulateAttributesMenu(wxMenu* menu, tcEvtHandlerTest* handler) { (void)menu, (void)handler; }
+};
+
+// What the application's analyses ask of the section windows (a service,
+// common/Services.h). Its own bodies are what happens without windows: no
+// page is shown and no filter is taken.
+class tiSectionWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "section_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // Shows a page (UTF-8) in the selected section window's preview; false
+  // without one.
+  virtual bool ShowPage(const std::string&) { return false; }
+  // Hands a new filter to the selected section window, which owns and
+  // applies it from then on; false (filter not taken) without one.
+  virtual bool TakeFilter(tcFilter*) { return false; }
+  // Gives every section window its own filter made by make.
+  virtual void TakeFilterEach(const std::function<tcFilter*()>&) {}
 };
 
 // The section-window side of a listed window, or null for none.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <map>
 
+#include "app/SectionWindowOps.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
@@ -16,7 +17,6 @@
 #include "fendcore/model/Language.h"
 
 std::vector<tsShapeCount> g_SubtreeShapes;
-tsSubtreeStatsHooks g_SubtreeStatsHooks;
 
 tsSubtreeShape tBuildSubtreeShape(const tcNode* node) {
   tsSubtreeShape s;
@@ -183,9 +183,9 @@ std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed,
 }
 
 void tFilterSimilar(const tcNode* node, bool child2) {
-  if (!node || !g_SubtreeStatsHooks.applyToSelectedWindow) return;
+  if (!node) return;
   tcFilterSimilar* f = tNewFilterSimilar(node, child2);
-  if (!g_SubtreeStatsHooks.applyToSelectedWindow(f)) delete f;
+  if (!tService<tiSectionWindows>().TakeFilter(f)) delete f;
 }
 
 void tSimilarSubtreeStats(tcNode* node, bool filtered) {
@@ -205,15 +205,15 @@ void tSimilarSubtreeStats(tcNode* node, bool filtered) {
         tFileChoosers().SaveFile(title, std::wstring(), L"SimilarSubtreeStats.txt", L"*.txt|*.txt", nullptr);
     if (!path.empty()) tWriteSubtreeStatsFiles(path, rows);
   }
-  if (g_SubtreeStatsHooks.showPage) g_SubtreeStatsHooks.showPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total));
+  tService<tiSectionWindows>().ShowPage(tSubtreeStatsPage(rows, filtered ? passed : -1, total));
 }
 
 void DoFilterTest(unsigned index, bool except) {
   tcLog::Log(L"DoFilterTest");
-  if (index >= g_SubtreeShapes.size() || !g_SubtreeStatsHooks.applyToAllWindows) return;
+  if (index >= g_SubtreeShapes.size()) return;
   // Each window gets its own copies: the shapes may be replaced later.
   const std::vector<tsShapeCount> shapes = g_SubtreeShapes;
-  g_SubtreeStatsHooks.applyToAllWindows([shapes, index, except]() -> tcFilter* {
+  tService<tiSectionWindows>().TakeFilterEach([shapes, index, except]() -> tcFilter* {
     if (!except) return new tcFilterSimilar(shapes[index].shape);
     auto* any = new tcFilterOr;
     for (size_t i = 0; i < shapes.size(); ++i)

@@ -65,17 +65,7 @@ void tWriteSubtreeStatsFiles(const std::wstring& path, const std::vector<tsShape
 // The statistics page (UTF-8). passed < 0: no filter line.
 std::string tSubtreeStatsPage(const std::vector<tsShapeCount>& rows, int passed, int total);
 
-// Window services of the statistics; each missing one is skipped.
-struct tsSubtreeStatsHooks {
-  // Shows the page in the selected section window's preview; false without one.
-  std::function<bool(const std::string& utf8)> showPage;
-  // Hands a new filter to the selected section window (which owns it from
-  // then on); false (filter not taken) without a window.
-  std::function<bool(tcFilter*)> applyToSelectedWindow;
-  // Gives every section window its own filter made by the factory.
-  std::function<void(const std::function<tcFilter*()>& make)> applyToAllWindows;
-};
-extern tsSubtreeStatsHooks g_SubtreeStatsHooks;
+// The page and the filters go to the section windows (tiSectionWindows).
 
 // "FilterSimilar" / "FilterSimilarChild2".
 void tFilterSimilar(const tcNode* node, bool child2);

@@ -3,6 +3,7 @@
 #include <cwctype>
 #include <set>
 
+#include "common/Services.h"
 #include "app/LinkCommands.h"
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
@@ -232,7 +233,8 @@ int Index(const std::wstring& text) {
 }  // namespace
 
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
-                                     const tsMultiDocLinkHooks& hooks) {
+                                     const std::function<void(const std::wstring& text)>& showTextCommands,
+                                     wxWindow* parent) {
   static const std::wstring kMenu = L"TEXT_COMMAND_MENU/";
   static const std::wstring kCreate = L"MULTIDOC_CREATE_ENTRY_ALL_LINES/";
   static const std::wstring kHex = L"COMMANDS_HEX/";
@@ -246,12 +248,12 @@ bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector
     }
     if (slash != std::wstring::npos) a = a.substr(0, slash);
     const int result = Index(a);
-    if (result >= 0 && result < static_cast<int>(matches.size()) && hooks.ShowTextCommands) {
+    if (result >= 0 && result < static_cast<int>(matches.size()) && showTextCommands) {
       const tsMatchInfo& m = matches[result];
       if (line >= 0 && line < static_cast<int>(m.aLines.size()))
-        hooks.ShowTextCommands(m.aLines[line].sText);
+        showTextCommands(m.aLines[line].sText);
       else if (!m.sText.empty())
-        hooks.ShowTextCommands(m.sText);
+        showTextCommands(m.sText);
     }
     return true;
   }
@@ -266,7 +268,7 @@ bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector
       const std::wstring question =
           L"This will create a new entry, and automatically set up new DTD elements as required for additional "
           L"languages - are you sure?";
-      if (!hooks.Confirm || !hooks.Confirm(question)) return true;
+      if (!tAskYesNo(question, L"Confirm", parent)) return true;
     }
     if (tcEntry* entry = tAddAllLines(tApp()->GetCurrentDoc(), matches[result]))
       Evt_SelectEntry.Trigger(nullptr, entry);

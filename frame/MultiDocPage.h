@@ -11,6 +11,7 @@
 #include "fendcore/registry/Interface.h"
 #include "search/MultiDocSearch.h"
 
+class wxWindow;
 class tcDocument;
 class tcEntry;
 
@@ -50,20 +51,16 @@ std::string tMultiDocResultsPage(const tsResultsTest& results, const std::wstrin
 // and the value as one quoted field.
 std::wstring tTextCommandsCall(const std::wstring& controllerHandle, const std::wstring& value);
 
-// What answering the page's links needs of the windows.
-struct tsMultiDocLinkHooks {
-  // The text-commands menu for a text.
-  std::function<void(const std::wstring& text)> ShowTextCommands;
-  // Yes to go on (asked only with user interaction).
-  std::function<bool(const std::wstring& question)> Confirm;
-};
-
 // Answers "TEXT_COMMAND_MENU/<result>[/<line>]",
 // "MULTIDOC_CREATE_ENTRY_ALL_LINES/<result>" and "COMMANDS_HEX/..." (the
 // link without "plov://"); false for any other link. Indexes that are not
-// numbers, negative or past the end do nothing.
+// numbers, negative or past the end do nothing. The text-commands menu of
+// the window that shows the page shows a text; creating an entry asks the
+// user first (parent: the question's window; without user interaction it
+// goes on).
 bool DoMultiDocTextCommandMenuHelper(const std::wstring& link, const std::vector<tsMatchInfo>& matches,
-                                     const tsMultiDocLinkHooks& hooks);
+                                     const std::function<void(const std::wstring& text)>& showTextCommands,
+                                     wxWindow* parent = nullptr);
 
 // A new entry of the document from the lines of one match (in a termbase
 // one term per line; elsewhere the first line as headword), inserted into

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
 #include "common/DocHelpers.h"
 #include "common/Services.h"
@@ -42,10 +43,39 @@ class tcDocumentWindows : public tiDocumentWindows {
   }
 };
 
-const char* const kNames[] = {tiDocumentWindows::kServiceName, nullptr};
+// The selected section window, or null.
+CSection* SelectedSection() {
+  CFrameWindow* frame = tFrameWindow();
+  return frame ? AsSection(frame->GetSelectedSectionWindow()) : nullptr;
+}
+
+class tcSectionWindows : public tiSectionWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  bool ShowPage(const std::string& page) override {
+    CSection* section = SelectedSection();
+    if (!section) return false;
+    section->DisplayHTML(page);
+    return true;
+  }
+  bool TakeFilter(tcFilter* filter) override {
+    CSection* section = SelectedSection();
+    if (!section) return false;
+    section->ApplyNewUserFilter(filter);
+    return true;
+  }
+  void TakeFilterEach(const std::function<tcFilter*()>& make) override {
+    framecalls::ForEachSection([&make](CSection* section) { section->ApplyNewUserFilter(make()); });
+  }
+};
+
+const char* const kNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName, nullptr};
 
 }  // namespace
 
-void tInstallSubsystemServices() { tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>()); }
+void tInstallSubsystemServices() {
+  tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>());
+  tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());
+}
 
 const char* const* tSubsystemServiceNames() { return kNames; }

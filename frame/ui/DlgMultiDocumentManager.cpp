@@ -148,10 +148,7 @@ bool CPanelMultiDocumentManagerSearch::LinkClicked(const std::wstring& link) {
   tcLog::LogStr("CPanelMultiDocumentManagerSearch::OnLinkClicked");
   std::wstring l = link;
   if (tStrStartsWithW(l, L"plov://")) l = l.substr(7);
-  tsMultiDocLinkHooks hooks;
-  hooks.ShowTextCommands = m_fnTextCommands;
-  hooks.Confirm = [this](const std::wstring& question) { return tAskYesNo(question, L"Confirm", this); };
-  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, hooks)) return true;
+  if (DoMultiDocTextCommandMenuHelper(l, m_Results.aMatches, m_fnTextCommands, this)) return true;
   if (tStrStartsWithW(l, L"TEXT_COMMAND_MENU_SEARCHSTRING/")) {
     if (!m_sLastQuery.empty() && m_fnTextCommands) m_fnTextCommands(m_sLastQuery);
     return true;

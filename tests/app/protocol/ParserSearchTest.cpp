@@ -1,5 +1,6 @@
 #include "../../common/protocol/ProtocolFixture.h"
 #include "app/ParserSearch.h"
+#include "app/SectionWindowOps.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Parser.h"
 #include "support/TestSupport.h"
@@ -10,7 +11,6 @@ class ParserSearchTest : public ProtocolFixture {
  protected:
   void SetUp() override {
     ProtocolFixture::SetUp();
-    g_ParserSearchHooks = tsParserSearchHooks();
   }
 };
 
@@ -41,18 +41,27 @@ TEST_F(ParserSearchTest, HelpTextFrame) {
 TEST_F(ParserSearchTest, DialogAndCancelling) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense, L"x");
-  static std::wstring proposed;
-  static tcFilter* applied = nullptr;
-  g_ParserSearchHooks.applyToSelectedWindow = [](tcFilter* f) {
-    applied = f;
-    return true;
+  struct tcWindows : tiSectionWindows {
+    const char* ImplementationName() const override { return "test"; }
+    bool TakeFilter(tcFilter* f) override {
+      applied = f;
+      return true;
+    }
+    tcFilter* applied = nullptr;
   };
-  g_ParserSearchHooks.askRules = [](std::wstring& rules, const std::wstring&, const std::wstring&) {
-    proposed = rules;
+  auto windows = std::make_shared<tcWindows>();
+  tcScopedService<tiSectionWindows> scope(windows);
+  tcFilter* const& applied = windows->applied;
+  std::wstring proposed, help;
+  services->messages->formAnswer = [&](std::vector<tcTextInputField>& fields, const std::wstring& note,
+                                       const std::wstring&, const std::wstring&) {
+    proposed = fields.at(0).m_sDefault.ToStdWstring();
+    help = note;
     return false;  // cancelled
   };
   tFilterParserMatches(L"FindAllMatching", &doc, s, L"UseDialog");
   EXPECT_EQ(proposed, L"root=elem:Sense");
+  EXPECT_EQ(help, tParserSearchHelpText());
   EXPECT_EQ(g_pParserAnalyzer, nullptr);
   EXPECT_EQ(applied, nullptr);
   tFilterParserMatches(L"FindAllMatching", &doc, s, L"");  // the rules file chooser is cancelled
@@ -61,7 +70,6 @@ TEST_F(ParserSearchTest, DialogAndCancelling) {
 
   // A rules file the loader rejects: no filter, no rule log.
   testsupport::TempDir dir;
-  g_ParserSearchHooks.documentsFolder = [] { return std::wstring(L"/nonexistent-folder-for-rule-log"); };
   tFilterParserMatches(L"FindAllMatching", &doc, s, dir.wpath() + L"/no-such-rules.txt");
   EXPECT_EQ(applied, nullptr);
   ASSERT_FALSE(Messages().empty());

@@ -1,4 +1,5 @@
 #include "../../common/protocol/ProtocolFixture.h"
+#include "app/SectionWindowOps.h"
 #include "app/SubtreeStats.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/Highlight.h"
@@ -10,7 +11,6 @@ class SubtreeStatsTest : public ProtocolFixture {
  protected:
   void SetUp() override {
     ProtocolFixture::SetUp();
-    g_SubtreeStatsHooks = tsSubtreeStatsHooks();
     g_SubtreeShapes.clear();
     definition = doc.GetDTD()->AddElement(L"Definition", NODE_DEFINITION, 0, ELEMENTFLAG_PCDATA);
     sense->AddChildElement(definition, CHILD_ZEROORMORE);
@@ -127,11 +127,22 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense);
   Add(e, sense);
-  static std::string shown;
-  g_SubtreeStatsHooks.showPage = [](const std::string& p) {
-    shown = p;
-    return true;
+  struct tcWindows : tiSectionWindows {
+    const char* ImplementationName() const override { return "test"; }
+    bool ShowPage(const std::string& page) override {
+      shown = page;
+      return true;
+    }
+    void TakeFilterEach(const std::function<tcFilter*()>& make) override {
+      for (int w = 0; w < 2; ++w) given.push_back(make());
+    }
+    std::string shown;
+    std::vector<tcFilter*> given;
   };
+  auto windows = std::make_shared<tcWindows>();
+  tcScopedService<tiSectionWindows> scope(windows);
+  const std::string& shown = windows->shown;
+  std::vector<tcFilter*>& given = windows->given;
   tSimilarSubtreeStats(s, false);  // the save chooser is cancelled: no files, the page still shows
   ASSERT_EQ(services->files->names, std::vector<std::wstring>{L"SimilarSubtreeStats.txt"});
   EXPECT_NE(services->files->titles[0].find(L" [You may cancel or press Esc"), std::wstring::npos);
@@ -139,10 +150,6 @@ TEST_F(SubtreeStatsTest, RunFilterTestAndClearing) {
   EXPECT_EQ(g_SubtreeShapes[0].count, 2);
   EXPECT_NE(shown.find("Unique subtree forms: 1"), std::string::npos);
 
-  static std::vector<tcFilter*> given;
-  g_SubtreeStatsHooks.applyToAllWindows = [](const std::function<tcFilter*()>& make) {
-    for (int w = 0; w < 2; ++w) given.push_back(make());
-  };
   DoFilterTest(5, false);  // out of range: nothing
   EXPECT_TRUE(given.empty());
   DoFilterTest(0, true);  // the only shape excepted: empty alternatives, one per window

@@ -248,8 +248,7 @@ TEST_F(MultiDoc, TextCommandLinks) {
   matches[3].aLines = {{L"line zero", L"en"}, {L"line one", L"de"}};
   matches[2].sText = L"";
   std::vector<std::wstring> shown;
-  tsMultiDocLinkHooks hooks;
-  hooks.ShowTextCommands = [&](const std::wstring& t) { shown.push_back(t); };
+  const auto show = [&](const std::wstring& t) { shown.push_back(t); };
   const struct {
     const wchar_t* link;
     bool handled;
@@ -262,7 +261,7 @@ TEST_F(MultiDoc, TextCommandLinks) {
                {L"MULTIDOC_CREATE_ENTRY_ALL_LINES/z", false, nullptr}, {L"OTHER/1", false, nullptr}};
   for (const auto& c : cases) {
     shown.clear();
-    EXPECT_EQ(DoMultiDocTextCommandMenuHelper(c.link, matches, hooks), c.handled) << c.link;
+    EXPECT_EQ(DoMultiDocTextCommandMenuHelper(c.link, matches, show), c.handled) << c.link;
     if (c.shows)
       EXPECT_EQ(shown, std::vector<std::wstring>{c.shows}) << c.link;
     else

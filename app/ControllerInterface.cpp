@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/HtmlPages.h"
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "app/ParserSearch.h"
@@ -28,10 +29,6 @@
 bool g_bPreviewShowAllFieldsDuringFind = false;
 bool g_bPreviewShowMaskedEntries = false;
 
-tsControllerWindowHooks& tControllerWindowHooks() {
-  static tsControllerWindowHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -55,8 +52,8 @@ void RefreshAllSectionWindows() {
 
 void tcInterfaceController::PreviewToggled() {
   tForEachSectionWindow([](tcSectionWindowOps* w) { w->ReinitializePreviewArea(); });
-  const auto& web = tControllerWindowHooks().UsesWebViewEngine;
-  if (!(web && web()))
+  // The web view takes the new setting at once.
+  if (g_nWebLayoutEngine != 2)
     tMessageBox(L"You may have to restart the application for the changes to take effect. Please note you should "
                 L"also use the CEF3 or or WebKit or Edge HTML layout engine, if the option is available under your "
                 L"View menu");
@@ -96,13 +93,11 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     return true;
   }
   if (tIs(method, "ShowTextCommandsMenu")) {
-    const auto& show = tControllerWindowHooks().ShowTextCommandsMenu;
-    if (!params.empty() && show) show(params[0]);
+    if (!params.empty()) tWindowRequests().Open(tWindow::TextCommandsMenu, {params[0]});
     return true;
   }
   if (tIs(method, "termbase:add_languages")) {
-    const auto& add = tControllerWindowHooks().TermbaseAddLanguages;
-    if (add) add();
+    tWindowRequests().Open(tWindow::TermbaseAddLanguages, {});
     return true;
   }
   if (tIs(method, "ToggleEditPreviewBothAtOnce") || tIs(method, "ToggleSmartPreview") ||

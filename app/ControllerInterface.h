@@ -13,18 +13,9 @@
 
 class CController;
 
-// What the interface asks of the HTML views; the section windows are
-// reached through tcSectionWindowOps.
-struct tsControllerWindowHooks {
-  std::function<bool()> UsesWebViewEngine;  // no restart notice when true
-  // "ShowTextCommandsMenu": the text-commands popup for a text on the main
-  // window.
-  std::function<void(const std::wstring& text)> ShowTextCommandsMenu;
-  // "termbase:add_languages": asks for languages and adds them to the open
-  // termbase.
-  std::function<void()> TermbaseAddLanguages;
-};
-tsControllerWindowHooks& tControllerWindowHooks();
+// The section windows are reached through tcSectionWindowOps; the
+// text-commands menu and the termbase's languages chooser are window
+// requests (common/Services.h).
 
 // The preview's rendering flags.
 extern bool g_bPreviewShowAllFieldsDuringFind;

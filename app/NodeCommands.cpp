@@ -1,4 +1,7 @@
 #include "app/NodeCommands.h"
+#include "app/SectionWindowOps.h"
+#include "common/DocumentHelpers.h"
+#include "editing/StructureCommands.h"
 #include "app/Preferences.h"
 #include "common/Services.h"
 
@@ -18,7 +21,6 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/LiveObjects.h"
 
-tsNodeCommandHooks g_NodeCommandHooks;
 
 namespace {
 
@@ -69,8 +71,10 @@ bool tcNodeActionReplaceWith::CanApply(tcDocument*, tcNode*) { return true; }
 
 tcVariant tcNodeActionReplaceWith::Apply(tcDocument* doc, tcNode* node) {
   tcNode* n = nullptr;
-  if (doc && node && m_pElement && g_NodeCommandHooks.pfnDoReplaceNode)
-    n = g_NodeCommandHooks.pfnDoReplaceNode(doc, node, m_pElement);
+  if (doc && node && m_pElement) {
+    n = tDoReplaceNode(doc, node, m_pElement);
+    tNodeReplaced(doc, n);
+  }
   return tcVariant(n);
 }
 
@@ -175,7 +179,7 @@ bool tcInterfaceNodeCommand::ICallMethod(const char* method, const std::vector<s
     if (params.size() < 2) return false;
     tcDocument* doc = tGetNodeDoc(node);
     tcElement* e = doc ? doc->GetDTD()->FindElementByName(params[1]) : nullptr;
-    if (e && g_NodeCommandHooks.pfnAddChildRugInsert) g_NodeCommandHooks.pfnAddChildRugInsert(node, doc, e);
+    if (e) tNodeAddChildRugInsert(node, doc, e);
   }
   return true;
 }
@@ -200,8 +204,8 @@ tcVariant tcInterfaceNodeAction::ICallMethodNew(const char* method, const std::v
   tcNodeActionReplaceWith action(e);
   tcVariant result;
   if (MayChange(node)) result = action.Apply(tGetNodeDoc(node), node);
-  if (result.GetType() == tVARIANT_POINTER && result.GetPointerSafe() && g_NodeCommandHooks.pfnAfterReplace)
-    g_NodeCommandHooks.pfnAfterReplace(node, parent, static_cast<tcNode*>(result.GetPointerSafe()));
+  if (result.GetType() == tVARIANT_POINTER && result.GetPointerSafe())
+    tService<tiSectionWindows>().NodeReplaced(parent, static_cast<tcNode*>(result.GetPointerSafe()));
   return result;
 }
 

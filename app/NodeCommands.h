@@ -12,18 +12,6 @@ class tcDocument;
 class tcNode;
 class tcElement;
 
-// Services of the editing windows that the node commands use; each window
-// layer installs its part. Missing ones make the command do nothing.
-struct tsNodeCommandHooks {
-  // Replaces the node by a new element of the type; the new node or null.
-  tcNode* (*pfnDoReplaceNode)(tcDocument* doc, tcNode* node, tcElement* element) = nullptr;
-  // The entry tree's rug-style insert of a new child.
-  void (*pfnAddChildRugInsert)(tcNode* node, tcDocument* doc, tcElement* element) = nullptr;
-  // After a replacement: the section window whose selected node was
-  // oldNode refreshes parent's tree item and selects newNode.
-  void (*pfnAfterReplace)(tcNode* oldNode, tcNode* parent, tcNode* newNode) = nullptr;
-};
-extern tsNodeCommandHooks g_NodeCommandHooks;
 
 class tcNodeActionMergeNext : public tcNodeAction {
  public:

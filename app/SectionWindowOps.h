@@ -105,6 +105,9 @@ class tiSectionWindows : public tiService {
   virtual bool TakeFilter(tcFilter*) { return false; }
   // Gives every section window its own filter made by make.
   virtual void TakeFilterEach(const std::function<tcFilter*()>&) {}
+  // A node under parent was replaced by fresh: the window whose selected
+  // entry holds parent rebuilds its entry tree and selects fresh.
+  virtual void NodeReplaced(tcNode*, tcNode*) {}
 };
 
 // The section-window side of a listed window, or null for none.

@@ -271,6 +271,10 @@ constexpr const char* XpressiveImporter = "xpressive_importer";
 constexpr const char* OnlineUploadProgress = "online_upload_progress";
 // The document server's settings ("/Server"), modal (no arguments).
 constexpr const char* ServerSettings = "server_settings";
+// The text-commands menu on the main window (the text).
+constexpr const char* TextCommandsMenu = "text_commands_menu";
+// Asks for languages and adds them to the open termbase (no arguments).
+constexpr const char* TermbaseAddLanguages = "termbase_add_languages";
 }
 
 // The application message box: tMessages().Message on the GUI thread;

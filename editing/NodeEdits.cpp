@@ -161,21 +161,16 @@ std::wstring tAddFieldName(const tcFieldsList& field) {
 
 tiNodeTreeView::~tiNodeTreeView() = default;
 
-tsNodeEditHooks& tNodeEditHooks() {
-  static tsNodeEditHooks hooks;
-  return hooks;
-}
-
 namespace {
 
-void* WindowOf(tcNode* node) { return tNodeEditHooks().windowOf ? tNodeEditHooks().windowOf(node) : nullptr; }
+void* WindowOf(tcNode* node) { return tService<tiNodeEditWindows>().WindowOf(node); }
 
 void EntryChanged(tcNode* node) {
   if (tcEntry* entry = tGetNodeEntry(node)) Evt_EntryChanged.Trigger(WindowOf(node), entry);
 }
 
 void NodeAdded(tcNode* node) {
-  if (tNodeEditHooks().onNodeAdded) tNodeEditHooks().onNodeAdded(node);
+  tService<tiNodeEditWindows>().NodeAdded(node);
 }
 
 // Selects the node's row, else its parent's.
@@ -235,22 +230,22 @@ bool AttemptModifyEntryHelper(tcNode* node, int flag) {
   if (tRequestModify(node, reason, flag, nullptr)) return true;
   if (static_cast<int>(reason) != 1) {
     kwLog(L"CEdit:Call UpdateSectionUIIfEntryChanged");
-    if (tNodeEditHooks().updateIfEntryChanged) tNodeEditHooks().updateIfEntryChanged(node, static_cast<int>(reason));
+    tService<tiNodeEditWindows>().UpdateIfEntryChanged(node, static_cast<int>(reason));
   }
   return false;
 }
 
 void LemmaHasChanged(tcNode* node, bool content) {
-  if (tNodeEditHooks().lemmaHasChanged) tNodeEditHooks().lemmaHasChanged(node, content, true);
+  tService<tiNodeEditWindows>().LemmaHasChanged(node, content, true);
 }
 
 void LemmaHasChangedNoRebuildAttr(tcNode* node, bool content) {
   tcDebugContext scope("LemmaHasChangedNoRebuildAttr");
-  if (tNodeEditHooks().lemmaHasChanged) tNodeEditHooks().lemmaHasChanged(node, content, false);
+  tService<tiNodeEditWindows>().LemmaHasChanged(node, content, false);
 }
 
 void tRefreshAfterTextEdit(tiNodeTreeView* tree, tcNode* node) {
-  if (node && tNodeEditHooks().selectedNodeHasBeenDeleted) tNodeEditHooks().selectedNodeHasBeenDeleted(node);
+  if (node) tService<tiNodeEditWindows>().SelectedNodeHasBeenDeleted(node);
   if (tree && node && node->GetNumChildren() == 1 && node->GetChild(0)->IsClass(NODE_TEXTNODE))
     tree->RebuildChildrenOf(node);
 }
@@ -489,7 +484,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   }
   if (parent) {
     if (tree) tree->SelectNode(parent);
-    if (tNodeEditHooks().recreateBilingualRefs) tNodeEditHooks().recreateBilingualRefs(parent);
+    tService<tiNodeEditWindows>().RecreateBilingualRefs(parent);
   }
   return true;
 }

@@ -3,8 +3,8 @@
 // names, the field list behind the "add element" items and its menu
 // layout, the adding and deleting commands, and the tree's node tags with
 // the tagged moves. The tree control and the document window take part
-// through tiNodeTreeView and the hooks of tNodeEditHooks(); each is
-// optional, so every command also runs headless.
+// through tiNodeTreeView and the tiNodeEditWindows service; without them
+// every command also runs headless.
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/FieldList.h"
+#include "common/Services.h"
 #include "fendcore/model/NodeSet.h"
 
 class tcDocument;
@@ -115,21 +116,26 @@ class tiNodeTreeView {
   virtual void RebuildRows() {}
 };
 
-// What the commands ask of the document window that shows a node. The
-// composition root installs them; unset ones do nothing.
-struct tsNodeEditHooks {
+// What the commands ask of the document window that shows a node (a
+// service, common/Services.h). Its own bodies are what happens without
+// windows: nothing.
+class tiNodeEditWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "node_edit_windows";
+  const char* ImplementationName() const override { return "unattended"; }
   // The window (the sender of Evt_EntryChanged), or null.
-  std::function<void*(tcNode* node)> windowOf;
-  std::function<void(tcNode* node)> onNodeAdded;
-  std::function<void(tcNode* node, bool content, bool rebuildAttributes)> lemmaHasChanged;
-  std::function<void(tcNode* node)> selectedNodeHasBeenDeleted;
-  std::function<void(tcNode* node, int reason)> updateIfEntryChanged;
-  std::function<void(tcNode* node)> recreateBilingualRefs;
-  // An entry moved past its neighbour other: the window's list follows and
-  // the entry stays selected.
-  std::function<void(tcEntry* entry, tcEntry* other)> entriesSwapped;
+  virtual void* WindowOf(tcNode*) { return nullptr; }
+  virtual void NodeAdded(tcNode*) {}
+  // (node, content, rebuildAttributes)
+  virtual void LemmaHasChanged(tcNode*, bool, bool) {}
+  virtual void SelectedNodeHasBeenDeleted(tcNode*) {}
+  // (node, reason)
+  virtual void UpdateIfEntryChanged(tcNode*, int) {}
+  virtual void RecreateBilingualRefs(tcNode*) {}
+  // An entry moved past its neighbour (entry, other): the window's list
+  // follows and the entry stays selected.
+  virtual void EntriesSwapped(tcEntry*, tcEntry*) {}
 };
-tsNodeEditHooks& tNodeEditHooks();
 
 // ---------------------------------------------------------------- protocol
 

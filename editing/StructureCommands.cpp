@@ -19,7 +19,7 @@
 
 namespace {
 
-void* WindowOf(tcNode* node) { return tNodeEditHooks().windowOf ? tNodeEditHooks().windowOf(node) : nullptr; }
+void* WindowOf(tcNode* node) { return tService<tiNodeEditWindows>().WindowOf(node); }
 
 // The editing protocol after a change of the node's entry.
 void Changed(tcDocument* doc, tcNode* node) {
@@ -92,7 +92,7 @@ tcNode* MakeNewSense(tcDocument* doc, tcNode* sense, tcNode* te, tiNodeTreeView*
       tcNode* empty = AllocateElementHelper(teType, doc);
       if (empty) {
         sense->AddChildOrdered(empty);
-        if (tNodeEditHooks().onNodeAdded) tNodeEditHooks().onNodeAdded(empty);
+        tService<tiNodeEditWindows>().NodeAdded(empty);
       }
     }
   }
@@ -138,7 +138,7 @@ void tNodeAddChildRugInsert(tcNode* node, tcDocument* doc, tcElement* element) {
   node->AddChildLast(fresh);
   CalculateAutoNumbering(fresh);
   Changed(doc, fresh);
-  if (tNodeEditHooks().onNodeAdded) tNodeEditHooks().onNodeAdded(fresh);
+  tService<tiNodeEditWindows>().NodeAdded(fresh);
 }
 
 void tNodeReplaced(tcDocument* doc, tcNode* fresh) {

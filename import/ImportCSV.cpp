@@ -96,11 +96,12 @@ int CImporterCSV::LoadMerge(int&, wchar_t*) {
   }
   tsCSVImportSettings settings;
   std::wstring separator = L",", qualifier = L"\"";
-  if (!g_ImportUIHooks.pfnCSVImportDialog || tApp()->GetNoUserInteraction()) {
+  tiImportWindows& windows = tService<tiImportWindows>();
+  if (!windows.ShowsDialogs() || tApp()->GetNoUserInteraction()) {
     kwLog(L"CImporterCSV::LoadMerge: no import dialog, nothing imported");
     return 0;
   }
-  if (!g_ImportUIHooks.pfnCSVImportDialog(doc, GetImportFilePath(), settings, separator, qualifier)) return 0;
+  if (!windows.CSVImportDialog(doc, GetImportFilePath(), settings, separator, qualifier)) return 0;
   return RunImport(settings, separator, qualifier);
 }
 

@@ -13,7 +13,6 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
 
-tsImportUIHooks g_ImportUIHooks;
 
 std::wstring tImportFileOpen(const std::wstring& filter) {
   return tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(), filter, nullptr);
@@ -41,7 +40,7 @@ tcRememberedImportOptions::~tcRememberedImportOptions() { --g_nRememberedImportO
 const wchar_t* const kAskImportOptionsAlways = L"AskOnCommandLineOpen";
 
 bool tAskImportOptions(tcProperties* store, const std::wstring& group) {
-  if (!g_ImportUIHooks.pfnPropertiesDialog || (tApp() && tApp()->GetNoUserInteraction())) return false;
+  if (!tService<tiImportWindows>().ShowsDialogs() || (tApp() && tApp()->GetNoUserInteraction())) return false;
   return g_nRememberedImportOptions == 0 || (store && store->GetBool(group, kAskImportOptionsAlways, false));
 }
 

@@ -1,10 +1,10 @@
 #pragma once
-// The importers' own dialogs, installed by the window layer (import/ui) at
-// start-up. Without a hook the importers behave as if the user had
-// cancelled (the CSV import dialog) or had nothing to change (options
-// dialogs). Messages, questions, file choices and busy notices go through
-// the services (common/Services.h).
+// What the importers need of the windows: their own dialogs (the service
+// below); messages, questions, file choices and busy notices go through the
+// common services (common/Services.h).
 #include <string>
+
+#include "common/Services.h"
 
 class tcDocument;
 class tcDictionary;
@@ -16,18 +16,27 @@ class tcStyleAttribute;
 class tcProperties;
 struct tsCSVImportSettings;
 
-struct tsImportUIHooks {
+// The importers' own dialogs (a service, common/Services.h). Its own bodies
+// are what happens without windows: the CSV import counts as cancelled and
+// the options stay as they are.
+class tiImportWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "import_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // Whether the dialogs below are shown at all.
+  virtual bool ShowsDialogs() const { return false; }
   // The CSV import dialog, modal, on the document and the file to import
   // (whose first rows it shows). On OK the dialog has written its column
   // defaults and filled the three outputs; false for any other answer.
-  bool (*pfnCSVImportDialog)(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
-                             std::wstring& separator, std::wstring& qualifier) = nullptr;
-  // The properties dialog over a preference store, showing the properties
-  // of one group path with a note under them; changes are written back.
-  void (*pfnPropertiesDialog)(tcProperties* store, const std::wstring& title, const std::wstring& group,
-                              const std::wstring& note) = nullptr;
+  virtual bool CSVImportDialog(tcDocument*, const std::wstring&, tsCSVImportSettings&, std::wstring&,
+                               std::wstring&) {
+    return false;
+  }
+  // The properties dialog over a preference store (store, title, group
+  // path, note): the properties of the group with the note under them;
+  // changes are written back.
+  virtual void PropertiesDialog(tcProperties*, const std::wstring&, const std::wstring&, const std::wstring&) {}
 };
-extern tsImportUIHooks g_ImportUIHooks;
 
 // The file-open chooser (common/Services.h) with the wx filter text
 // ("Text (*.txt)|*.txt|..."); "" when the user chose nothing.

@@ -766,13 +766,15 @@ tcElement* CTBXImporter::NewElement(const std::wstring& name, bool notify) {
 
 tcIO* AllocateIO_TBXImporter() {
   if (tAskImportOptions(tPreferenceStore(), kGroup))
-    g_ImportUIHooks.pfnPropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(false));
+    tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup,
+                                                 tTBXOptionsNote(false));
   return new CTBXImporter;
 }
 
 tcIO* AllocateIO_TBXImporter_IATE() {
   if (tAskImportOptions(tPreferenceStore(), kGroup))
-    g_ImportUIHooks.pfnPropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup, tTBXOptionsNote(true));
+    tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"TBX Import Options", kGroup,
+                                                 tTBXOptionsNote(true));
   return new CTBXImporter;
 }
 

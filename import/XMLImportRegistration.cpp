@@ -33,7 +33,8 @@ std::wstring XMLFilter() {
 template <class T>
 tcIO* WithOptions() {
   if (tAskImportOptions(tPreferenceStore(), XMLIMPORT_OPTIONS_PATH))
-    g_ImportUIHooks.pfnPropertiesDialog(tPreferenceStore(), L"XML Import Options", XMLIMPORT_OPTIONS_PATH, L"");
+    tService<tiImportWindows>().PropertiesDialog(tPreferenceStore(), L"XML Import Options", XMLIMPORT_OPTIONS_PATH,
+                                                 L"");
   T* io = new T();
   tReadXMLImportOptions(io->Options());
   return io;

@@ -46,47 +46,38 @@ CSection* WindowShowing(tcNode* node) {
   return entry && (entry == node || entry->FindDescendant(node)) ? w : nullptr;
 }
 
-void tInstallNodeEditHooks() {
-  tsNodeEditHooks& h = tNodeEditHooks();
-  h.windowOf = [](tcNode* node) -> void* { return SectionWindowOf(node); };
-  h.onNodeAdded = [](tcNode* node) {
+class tcNodeEditWindows : public tiNodeEditWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void* WindowOf(tcNode* node) override { return SectionWindowOf(node); }
+  void NodeAdded(tcNode* node) override {
     if (CSection* w = WindowShowing(node)) w->OnNodeAdded(node);
-  };
-  h.lemmaHasChanged = [](tcNode* node, bool content, bool rebuildAttributes) {
+  }
+  void LemmaHasChanged(tcNode* node, bool content, bool rebuildAttributes) override {
     CSection* w = SectionWindowOf(node);
     if (!w) return;
     w->SelectedEntryHasChanged(content);
     if (rebuildAttributes) w->RebuildAttributes(false);
-  };
-  h.selectedNodeHasBeenDeleted = [](tcNode* node) {
+  }
+  void SelectedNodeHasBeenDeleted(tcNode* node) override {
     if (CSection* w = WindowShowing(node)) w->SelectedNodeHasBeenDeleted();
-  };
-  h.updateIfEntryChanged = [](tcNode* node, int reason) {
+  }
+  void UpdateIfEntryChanged(tcNode* node, int reason) override {
     if (CSection* w = SectionWindowOf(node)) w->UpdateSectionUIIfEntryChanged(w->GetSelectedEntry(), reason);
-  };
-  h.recreateBilingualRefs = [](tcNode* node) {
+  }
+  void RecreateBilingualRefs(tcNode* node) override {
     if (CSection* w = SectionWindowOf(node)) w->RecreateBilingualRefs();
-  };
-  h.entriesSwapped = [](tcEntry* entry, tcEntry* other) {
+  }
+  void EntriesSwapped(tcEntry* entry, tcEntry* other) override {
     CSection* w = SectionWindowOf(entry);
     if (!w) return;
     w->EnsureEntryInLemmaList(other);
     w->SwapLemmasInList(entry, other);
     w->SetSelectedEntry(entry->GetID(), true);
-  };
-  g_NodeCommandHooks.pfnAddChildRugInsert = tNodeAddChildRugInsert;
-  g_NodeCommandHooks.pfnDoReplaceNode = [](tcDocument* doc, tcNode* node, tcElement* element) {
-    tcNode* fresh = tDoReplaceNode(doc, node, element);
-    tNodeReplaced(doc, fresh);
-    return fresh;
-  };
-  g_NodeCommandHooks.pfnAfterReplace = [](tcNode*, tcNode* parent, tcNode* fresh) {
-    CSection* w = WindowShowing(parent);
-    if (!w) return;
-    w->RecreateLemmaTree();
-    if (w->GetTree()) w->GetTree()->SelectNode(fresh);
-    w->SetSelectedNode(fresh, true);
-  };
+  }
+};
+
+void tInstallNodeEditHooks() {
   tDocNodeCommandHook() = [](tcDocument* doc, tcNode* node, int id) {
     CSection* w = WindowShowing(node);
     CLemmaTree* tree = w ? w->GetTree() : nullptr;
@@ -105,6 +96,16 @@ void tInstallNodeEditHooks() {
 }
 
 }  // namespace
+
+std::shared_ptr<tiNodeEditWindows> tNodeEditWindows() { return std::make_shared<tcNodeEditWindows>(); }
+
+void tSectionWindowNodeReplaced(tcNode* parent, tcNode* fresh) {
+  CSection* w = WindowShowing(parent);
+  if (!w) return;
+  w->RecreateLemmaTree();
+  if (w->GetTree()) w->GetTree()->SelectNode(fresh);
+  w->SetSelectedNode(fresh, true);
+}
 
 void tInstallEditingHooks() {
   tEditQueueHook() = [](int elapsedMs) { tProcessEditEvents(elapsedMs); };

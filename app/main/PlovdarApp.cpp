@@ -361,8 +361,6 @@ void PlovdarApp::InitLocalisation() {
   tLocalisationLoadSettings();
   tLoadInterfaceCatalogs();
   g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
-  tInstallImportUI();
-  tInstallImportPropertiesDialog();
   tInstallStorageUI();
   tStorageUIHooks().createAutoBackup = [] {
     if (CFrameWindow* frame = tFrameWindow()) frame->CreateAutoBackup();

@@ -3,10 +3,15 @@
 #include <memory>
 
 #include "app/SectionWindowOps.h"
+#include "app/main/EditingHooks.h"
 #include "app/ZVWindowList.h"
 #include "common/DocHelpers.h"
+#include "editing/NodeEdits.h"
 #include "common/Services.h"
 #include "fendcore/model/Language.h"
+#include "import/ImportUIHooks.h"
+#include "import/ui/DlgImportCSV.h"
+#include "import/ui/DlgImportProperties.h"
 #include "fendcore/model/Node.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionCalls.h"
@@ -67,15 +72,33 @@ class tcSectionWindows : public tiSectionWindows {
   void TakeFilterEach(const std::function<tcFilter*()>& make) override {
     framecalls::ForEachSection([&make](CSection* section) { section->ApplyNewUserFilter(make()); });
   }
+  void NodeReplaced(tcNode* parent, tcNode* fresh) override { tSectionWindowNodeReplaced(parent, fresh); }
 };
 
-const char* const kNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName, nullptr};
+class tcImportWindows : public tiImportWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  bool ShowsDialogs() const override { return true; }
+  bool CSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
+                       std::wstring& separator, std::wstring& qualifier) override {
+    return tShowCSVImportDialog(doc, path, settings, separator, qualifier);
+  }
+  void PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
+                        const std::wstring& note) override {
+    tShowImportPropertiesDialog(store, title, group, note);
+  }
+};
+
+const char* const kNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName,
+                              tiImportWindows::kServiceName, tiNodeEditWindows::kServiceName, nullptr};
 
 }  // namespace
 
 void tInstallSubsystemServices() {
   tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>());
   tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());
+  tInstallService<tiImportWindows>(std::make_shared<tcImportWindows>());
+  tInstallService<tiNodeEditWindows>(tNodeEditWindows());
 }
 
 const char* const* tSubsystemServiceNames() { return kNames; }

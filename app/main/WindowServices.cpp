@@ -19,6 +19,10 @@
 #include "common/ui/MessageBoxDontShowAgain.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "app/Preferences.h"
+#include "app/ui/TextCommandMenus.h"
+#include "fendcore/app/AppContext.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/TermbaseDialogs.h"
 #include "common/ui/SmallDialogs.h"
 #include "common/ui/TextInputDialogs.h"
 #include "docconfig/SortMethods.h"
@@ -236,6 +240,16 @@ tsServices tWindowServices() {
   windows->Add(tWindow::ServerSettings, [](const std::vector<std::wstring>&) {
     CDlgProperties dialog(nullptr, tOptions(), wxString(L"Server settings"), L"/Server");
     dialog.ShowModal();
+    return true;
+  });
+  windows->Add(tWindow::TextCommandsMenu, [](const std::vector<std::wstring>& args) {
+    CFrameWindow* frame = tFrameWindow();
+    if (!frame || args.empty()) return false;
+    DoGeneralTextCommandMenuHelper(frame, args[0], L"");
+    return true;
+  });
+  windows->Add(tWindow::TermbaseAddLanguages, [](const std::vector<std::wstring>&) {
+    TermbaseAddAdditionalLanguages(g_pDoc);
     return true;
   });
   s.windows = windows;

@@ -180,11 +180,6 @@ void CFrameWindow::BindCommandHandlers() {
     launch.ExcelInsertText = [](const std::wstring&) {
       kwLog(L"Insert into Excel: not available on this platform");
     };
-  tsControllerWindowHooks& windowHooks = tControllerWindowHooks();
-  windowHooks.ShowTextCommandsMenu = [](const std::wstring& text) {
-    if (CFrameWindow* f = tFrameWindow()) DoGeneralTextCommandMenuHelper(f, text, L"");
-  };
-  windowHooks.TermbaseAddLanguages = [] { TermbaseAddAdditionalLanguages(g_pDoc); };
   tInstallTerminologyTools();
   g_pfnOpenAIUpdateAPIKey = [](tcProperties* store) {
     if (tcOpenAIController* ai = tControllerOpenAI())

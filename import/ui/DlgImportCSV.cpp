@@ -360,12 +360,9 @@ void CDlgImportCSV::OnCommand(wxCommandEvent& e) {
 void CDlgImportCSV::OnTimer(wxTimerEvent&) { Raise(); }
 
 // ---------------------------------------------------------------------------
-// The importers' window services
 
-namespace {
-
-bool CSVDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings, std::wstring& sep,
-               std::wstring& qual) {
+bool tShowCSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings, std::wstring& sep,
+                          std::wstring& qual) {
   CDlgImportCSV dlg(nullptr, doc, path);
   if (dlg.ShowModal() != wxID_OK) return false;
   dlg.OnOK();
@@ -373,10 +370,4 @@ bool CSVDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& s
   sep = dlg.m_sSeparator;
   qual = dlg.m_sQualifier;
   return true;
-}
-
-}  // namespace
-
-void tInstallImportUI() {
-  g_ImportUIHooks.pfnCSVImportDialog = CSVDialog;
 }

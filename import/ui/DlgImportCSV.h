@@ -80,6 +80,8 @@ class CDlgImportCSV : public wxDialog {
   int m_nMenuRow = -1;
 };
 
-// Installs the importers' window services (file chooser, CSV dialog, busy
-// notice) at start-up.
-void tInstallImportUI();
+// The dialog, modal, on the document and the file to import; on OK it has
+// written its column defaults and filled the three outputs. False for any
+// other answer.
+bool tShowCSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
+                          std::wstring& separator, std::wstring& qualifier);

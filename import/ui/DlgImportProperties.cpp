@@ -106,6 +106,3 @@ void tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title,
   if (dlg.ShowModal() == wxID_OK) dlg.Apply();
 }
 
-void tInstallImportPropertiesDialog() {
-  if (!g_ImportUIHooks.pfnPropertiesDialog) g_ImportUIHooks.pfnPropertiesDialog = tShowImportPropertiesDialog;
-}

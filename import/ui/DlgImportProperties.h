@@ -39,5 +39,3 @@ wxString tImportOptionLabel(const std::wstring& name);
 // Shows the dialog modally over the top window and applies it on OK.
 void tShowImportPropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
                                  const std::wstring& note);
-// Installs the dialog as the importers' properties dialog.
-void tInstallImportPropertiesDialog();

@@ -38,7 +38,6 @@ class NodeEditsTest : public TreeFixture {
     TreeFixture::SetUp();
     old = tcErrorHandlers::GetAssertHandler();
     tcErrorHandlers::RegisterAssertHandler(&asserts);
-    tNodeEditHooks() = tsNodeEditHooks();
   }
   void TearDown() override {
     tcErrorHandlers::RegisterAssertHandler(old);

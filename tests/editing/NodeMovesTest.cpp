@@ -10,7 +10,6 @@ class NodeMovesTest : public TreeFixture {
  protected:
   void SetUp() override {
     TreeFixture::SetUp();
-    tNodeEditHooks() = tsNodeEditHooks();
   }
   void TearDown() override {
     tSetNodeClipboard(&doc, nullptr, kNodeClipCut);

@@ -17,7 +17,6 @@ class StructureCommandsTest : public TreeFixture {
  protected:
   void SetUp() override {
     TreeFixture::SetUp();
-    tNodeEditHooks() = tsNodeEditHooks();
     te = doc.GetDTD()->AddElement(L"TE", NODE_TE);
     sense->AddChildElement(te, CHILD_ONEORMORE);
     old = tcErrorHandlers::GetAssertHandler();

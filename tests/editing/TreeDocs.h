@@ -4,6 +4,7 @@
 //   Lemma > References, Lemma > Group > Required (one required)
 // with a current IO whose check-out controller answers as the test says.
 #include "common/protocol/ProtocolFixture.h"
+#include "editing/NodeEdits.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
 #include "fendcore/styles/Styles.h"
@@ -63,6 +64,8 @@ class TreeFixture : public testing::Test {
   }
 
   std::unique_ptr<tcServiceDoubles> services;
+  // The node commands run without windows.
+  tcScopedService<tiNodeEditWindows> noWindows{std::make_shared<tiNodeEditWindows>()};
   tcDocument doc;
   tcIO io;
   tcRecordingController* controller = nullptr;

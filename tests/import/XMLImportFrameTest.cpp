@@ -5,6 +5,7 @@
 #include "ImportTestSupport.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/registry/Interface.h"
+#include "support/ImportDoubles.h"
 #include "import/GenericXMLImporter.h"
 #include "import/XMLEntityResolver.h"
 #include "import/XMLImporter.h"
@@ -229,7 +230,8 @@ void CountDialog(tcProperties*, const std::wstring& title, const std::wstring& g
 }
 
 TEST(XMLImportFrame, FactoriesAskForOptionsOnlyWithUserInteractionAndReadTheStore) {
-  g_ImportUIHooks.pfnPropertiesDialog = CountDialog;
+  tcImportDialogsDouble dialogs;
+  dialogs.windows->properties = CountDialog;
   tcProperties store;
   store.AddProperty(tTYPE_BOOL, L"/Importers/XML", L"AutoSort", L"false", L"");
   store.AddProperty(tTYPE_STRING, L"/Importers/XML", L"StyleBetween", L"; ", L"");
@@ -247,7 +249,6 @@ TEST(XMLImportFrame, FactoriesAskForOptionsOnlyWithUserInteractionAndReadTheStor
   }
   tApp()->SetNoUserInteraction(before);
   tSetPreferenceStore(nullptr);
-  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "app/Preferences.h"
 #include "app/SectionWindowOps.h"
 #include "app/ZVWindowList.h"
+#include "common/HtmlPages.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/props/Properties.h"
@@ -25,14 +26,11 @@ class ControllerInterfaceTest : public ::testing::Test {
     store->AddProperty(tTYPE_BOOL, L"/Preview", L"EditPreview", L"false", L"");
     store->SetBool(L"/Preview", L"SmartPreview", false);
     store->SetBool(L"/Preview", L"EditPreview", false);
-    auto& hooks = tControllerWindowHooks();
-    hooks = tsControllerWindowHooks();
-    hooks.UsesWebViewEngine = [] { return true; };  // no restart notice
+    g_nWebLayoutEngine = 2;  // the web view: no restart notice
     tAddZVWindow(&preview);
   }
   void TearDown() override {
     tRemoveZVWindow(&preview);
-    tControllerWindowHooks() = tsControllerWindowHooks();
   }
   bool S() { return tOptions()->GetBool(L"/Preview", L"SmartPreview", false); }
   bool E() { return tOptions()->GetBool(L"/Preview", L"EditPreview", false); }

@@ -8,7 +8,6 @@ class NodeCommandsTest : public ProtocolFixture {
  protected:
   void SetUp() override {
     ProtocolFixture::SetUp();
-    g_NodeCommandHooks = tsNodeCommandHooks();
   }
   static std::wstring Addr(tcNode* n) {
     tcLiveObjects::Register(n, tLiveNode);
@@ -82,17 +81,19 @@ TEST_F(NodeCommandsTest, DoNodeActionAsksAndRequests) {
 TEST_F(NodeCommandsTest, InterfaceResults) {
   tcEntry* e = AddEntry(L"w");
   tcNode* s = Add(e, sense, L"a");
-  static tcElement* rug = nullptr;
-  g_NodeCommandHooks.pfnAddChildRugInsert = [](tcNode*, tcDocument*, tcElement* el) { rug = el; };
   EXPECT_FALSE(cmd.ICallMethod("NoSuchMethod", {Addr(s)}));
   EXPECT_TRUE(cmd.ICallMethod("ShowNodeInfo", {}));
   EXPECT_TRUE(cmd.ICallMethod("ShowNodeInfo", {L"0"}));
   EXPECT_TRUE(Messages().empty());
   EXPECT_FALSE(cmd.ICallMethod("AddChildRugInsert", {Addr(s)}));
   EXPECT_TRUE(cmd.ICallMethod("AddChildRugInsert", {Addr(s), L"Undefined"}));
-  EXPECT_EQ(rug, nullptr);
+  EXPECT_EQ(s->GetNumChildren(), 1);
+  ASSERT_NE(s->GetChild(0)->GetElement(), example);
+  // The rug: a new Example between the sense and its former children.
   EXPECT_TRUE(cmd.ICallMethod("AddChildRugInsert", {Addr(s), L"Example"}));
-  EXPECT_EQ(rug, example);
+  ASSERT_EQ(s->GetNumChildren(), 1);
+  EXPECT_EQ(s->GetChild(0)->GetElement(), example);
+  EXPECT_EQ(s->GetChild(0)->GetNumChildren(), 1);
   EXPECT_TRUE(cmd.ICallMethod("Copy:GenerateXMLChildren", {Addr(s)}));
   EXPECT_EQ(services->clipboard->text, s->GenerateXMLChildren(false, true));
   EXPECT_TRUE(cmd.ICallMethod("DoNodeAction", {Addr(s)}));  // too few parameters: nothing
@@ -101,12 +102,6 @@ TEST_F(NodeCommandsTest, InterfaceResults) {
   EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(s)}).GetPointerSafe() == nullptr);  // no element given
   EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(L"text")}).IsEmpty());
   EXPECT_TRUE(act.ICallMethodNew("Other", {tcVariant(s)}).IsEmpty());
-  g_NodeCommandHooks.pfnDoReplaceNode = [](tcDocument* d, tcNode* n, tcElement* el) {
-    tcNode* r = d->AllocateElement(el);
-    n->GetParent()->ReplaceChild(n, r);
-    d->DeleteTreeFromMem(n);
-    return r;
-  };
   controller->answer = false;
   EXPECT_TRUE(act.ICallMethodNew("ReplaceWith", {tcVariant(s), tcVariant(example)}).IsEmpty());
   controller->answer = true;

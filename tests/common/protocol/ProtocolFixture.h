@@ -86,6 +86,8 @@ class ProtocolFixture : public testing::Test {
   }
 
   std::unique_ptr<tcServiceDoubles> services;
+  // The document helpers run without windows.
+  tcScopedService<tiDocumentWindows> noWindows{std::make_shared<tiDocumentWindows>()};
   tcDocument doc;
   tcIO io;
   tcRecordingController* controller = nullptr;

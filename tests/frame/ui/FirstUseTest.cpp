@@ -36,6 +36,7 @@
 #include "import/ImportUIHooks.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
+#include "support/ImportDoubles.h"
 #include "support/HtmlViewText.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -81,7 +82,7 @@ class FirstUseTest : public FrameTestFixture {
     tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
     services->files->answerWith = [](const std::wstring&, const std::wstring&) { return ImportFile(); };
     services->messages->answer = wxYES;
-    g_ImportUIHooks.pfnCSVImportDialog = CSVColumns;
+    importDialogs.windows->csv = CSVColumns;
     tNewTermbaseDialogHook() = [](wxWindow*, tsTermbaseProperties& p) {
       p.m_sName = L"Countries";
       p.m_aLanguages = {{L"German", L"de"}, {L"English", L"en"}};
@@ -90,11 +91,11 @@ class FirstUseTest : public FrameTestFixture {
   }
   void TearDown() override {
     tNewTermbaseDialogHook() = nullptr;
-    g_ImportUIHooks.pfnCSVImportDialog = nullptr;
     FrameTestFixture::TearDown();
     g_sDataPath = m_sSavedDataPath;
   }
   std::wstring m_sSavedDataPath;
+  tcImportDialogsDouble importDialogs;
   void Menu(int id) {
     wxCommandEvent e(wxEVT_MENU, id);
     e.SetEventObject(frame);
@@ -192,17 +193,15 @@ TEST_F(FirstUseTest, TBXFromTheCommandLineReadsCleanly) {
       "<termEntry id=\"c3\"><langSet xml:lang=\"en\"><tig><term>restore</term></tig></langSet></termEntry>\n"
       "</body></text></martif>\n");
   int asked = 0;
-  static int* s_asked = nullptr;
-  s_asked = &asked;
-  g_ImportUIHooks.pfnPropertiesDialog = [](tcProperties*, const std::wstring&, const std::wstring&,
-                                           const std::wstring&) { ++*s_asked; };
+  importDialogs.windows->properties = [&asked](tcProperties*, const std::wstring&, const std::wstring&,
+                                               const std::wstring&) { ++asked; };
   tApp()->SetNoUserInteraction(false);
   {
     tcRememberedImportOptions remembered;
     frame->OpenDocument(tFromUTF8(m_dir.file("terms.tbx")), false, true);
   }
   tApp()->SetNoUserInteraction(true);
-  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
+  importDialogs.windows->properties = nullptr;
   EXPECT_EQ(asked, 0) << "no options dialog for a command-line open";
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_FALSE(g_pDoc->IsDirty()) << "a file just opened holds no changes";

@@ -32,6 +32,7 @@
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "import/ImportUIHooks.h"
+#include "support/ImportDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
@@ -83,6 +84,7 @@ class FrameImportExportTest : public FrameTestFixture {
 TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   // The imported document names fonts this machine may lack: no warning box.
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", true);
+  tcImportDialogsDouble importDialogs;  // the TBX options are taken as they are
   tApp()->SetNoUserInteraction(false);
   const int tbx = IOIndex(L"TBXImporter");
   ASSERT_NE(frame->GetMenuBar()->FindItem(kIOImport + tbx), nullptr);

@@ -9,6 +9,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
+#include "support/ImportDoubles.h"
 #include "import/CSVLines.h"
 #include "import/ImportCSV.h"
 #include "import/ImportUIHooks.h"
@@ -329,12 +330,14 @@ TEST(CSVImportNewDocumentTest, LoadingAFileMakesADictionaryThroughTheDialog) {
   int n = 0;
   EXPECT_EQ(0, io.LoadDictionary(n, nullptr)) << "without a dialog nothing is imported";
   EXPECT_EQ(0, doc.GetSection(0)->GetNumEntries());
-  g_ImportUIHooks.pfnCSVImportDialog = DialogWithHeadwords;
   tcDocument doc2;
-  io.DetachDoc();
-  io.AttachDoc(&doc2);
-  EXPECT_EQ(0, io.LoadDictionary(n, nullptr));
-  g_ImportUIHooks.pfnCSVImportDialog = nullptr;
+  {
+    tcImportDialogsDouble dialogs;
+    dialogs.windows->csv = DialogWithHeadwords;
+    io.DetachDoc();
+    io.AttachDoc(&doc2);
+    EXPECT_EQ(0, io.LoadDictionary(n, nullptr));
+  }
   io.DetachDoc();
   ASSERT_EQ(1, doc2.GetNumSections());
   ASSERT_EQ(2, doc2.GetSection(0)->GetNumEntries());

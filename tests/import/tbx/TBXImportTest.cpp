@@ -18,6 +18,7 @@
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"
+#include "support/ImportDoubles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -380,7 +381,8 @@ TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
   SetupSettingsTBX(&options);
   EXPECT_EQ(6u, options.GetNumProperties());  // with the switch for command-line opens
   tSetPreferenceStore(&options);
-  g_ImportUIHooks.pfnPropertiesDialog = CountDialog;
+  auto dialogs = std::make_unique<tcImportDialogsDouble>();
+  dialogs->windows->properties = CountDialog;
   tApp()->SetNoUserInteraction(true);
   std::unique_ptr<tcIO> quiet(AllocateIO_TBXImporter());
   EXPECT_NE(nullptr, dynamic_cast<CTBXImporter*>(quiet.get()));
@@ -399,7 +401,7 @@ TEST(TBXIOTypesTest, FactoriesShowTheOptionsOnlyWithUserInteraction) {
     std::unique_ptr<tcIO> asked(AllocateIO_TBXImporter());
     EXPECT_EQ(2, g_dialogs);
   }
-  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
+  dialogs.reset();
   tSetPreferenceStore(nullptr);
   wchar_t buffer[16] = L"unchanged";
   EXPECT_FALSE(SelectDataSource_TBXImporter(buffer)) << "no file chooser, nothing chosen";

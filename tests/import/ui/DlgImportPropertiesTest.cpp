@@ -33,11 +33,6 @@ TEST(DlgImportProperties, ListsTheGroupAndWritesEditsBack) {
   EXPECT_FALSE(store.GetBool(L"/Importers/XML", L"AutoSort", true));
   EXPECT_EQ(store.GetString(L"/Importers/XML", L"StyleBetween", L""), L"; ");
   EXPECT_FALSE(store.GetBool(L"/Importers/TBX", L"Other", true));
-
-  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
-  tInstallImportPropertiesDialog();
-  EXPECT_EQ(g_ImportUIHooks.pfnPropertiesDialog, &tShowImportPropertiesDialog);
-  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
 }
 
 // Options show as readable labels, the note wraps within the dialog, and OK
@@ -69,7 +64,8 @@ TEST(DlgImportProperties, ReadableLabelsWrappedNoteAndOKDefault) {
 TEST(DlgImportProperties, CommandLineOpensUseTheRememberedOptions) {
   tcProperties store;
   store.AddProperty(tTYPE_BOOL, L"/Importers/TBX", kAskImportOptionsAlways, L"OFF", L"d");
-  g_ImportUIHooks.pfnPropertiesDialog = tShowImportPropertiesDialog;
+  // The window set of the start-up shows the dialogs.
+  ASSERT_TRUE(tService<tiImportWindows>().ShowsDialogs());
   EXPECT_TRUE(tAskImportOptions(&store, L"/Importers/TBX"));
   {
     tcRememberedImportOptions remembered;
@@ -78,7 +74,7 @@ TEST(DlgImportProperties, CommandLineOpensUseTheRememberedOptions) {
     EXPECT_TRUE(tAskImportOptions(&store, L"/Importers/TBX"));
     EXPECT_FALSE(tAskImportOptions(&store, L"/Importers/XML"));
   }
-  g_ImportUIHooks.pfnPropertiesDialog = nullptr;
+  tcScopedService<tiImportWindows> none(std::make_shared<tiImportWindows>());
   EXPECT_FALSE(tAskImportOptions(&store, L"/Importers/TBX"));
 }
 

@@ -21,7 +21,9 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "frame/Termbase.h"
+#include "app/main/WindowServices.h"
 #include "frame/ui/FrameTestFixture.h"
+#include "fendcore/app/AppContext.h"
 #include "frame/ui/TermbaseDialogs.h"
 #include "fendcore/registry/Interface.h"
 #include "section/ui/Section.h"
@@ -181,7 +183,14 @@ TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
     p.m_aLanguages = {{L"Spanish", L"es"}};
     return true;
   };
-  EXPECT_TRUE(ICallMethodInNamedInterface("controller", "termbase:add_languages", {}));
+  {
+    tsServices services = tInstalledServices();
+    services.windows = tWindowServices().windows;  // the real window requests
+    tcScopedServices windows(services);
+    tApp()->SetNoUserInteraction(false);
+    EXPECT_TRUE(ICallMethodInNamedInterface("controller", "termbase:add_languages", {}));
+    tApp()->SetNoUserInteraction(true);
+  }
   TermbaseAddLanguagesChooserHook() = nullptr;
   const tcElement* spanish = g_pDoc->GetDTD()->FindElementByName(L"Spanish");
   ASSERT_NE(spanish, nullptr);

@@ -1,0 +1,37 @@
+#pragma once
+// The importers' dialogs (import/ImportUIHooks.h) answered by the test,
+// installed for the life of the object:
+//
+//   tcImportDialogsDouble dialogs;
+//   dialogs.windows->properties = [&](...) { ++asked; };
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "common/Services.h"
+#include "import/ImportUIHooks.h"
+
+class tcRecordingImportWindows : public tiImportWindows {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  bool ShowsDialogs() const override { return true; }
+  bool CSVImportDialog(tcDocument* doc, const std::wstring& path, tsCSVImportSettings& settings,
+                       std::wstring& separator, std::wstring& qualifier) override {
+    return csv && csv(doc, path, settings, separator, qualifier);
+  }
+  void PropertiesDialog(tcProperties* store, const std::wstring& title, const std::wstring& group,
+                        const std::wstring& note) override {
+    if (properties) properties(store, title, group, note);
+  }
+  // Unset: the CSV dialog is cancelled, the options dialog changes nothing.
+  std::function<bool(tcDocument*, const std::wstring&, tsCSVImportSettings&, std::wstring&, std::wstring&)> csv;
+  std::function<void(tcProperties*, const std::wstring&, const std::wstring&, const std::wstring&)> properties;
+};
+
+class tcImportDialogsDouble {
+ public:
+  std::shared_ptr<tcRecordingImportWindows> windows = std::make_shared<tcRecordingImportWindows>();
+
+ private:
+  tcScopedService<tiImportWindows> m_scope{windows};
+};

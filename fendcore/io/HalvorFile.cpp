@@ -41,19 +41,33 @@ constexpr uint32_t kTagHead = Tag("HEAD"), kTagDTD = Tag("DTD "), kTagStyles = T
 
 // ---------------------------------------------------------------- CRC-32
 
-uint32_t Crc32(const uint8_t* p, size_t n) {
-  static uint32_t table[256];
-  static bool init = [] {
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t c = i;
-      for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-      table[i] = c;
+// The common CRC-32 (reflected, polynomial 0xEDB88320), eight bytes a step:
+// table k gives the CRC of a byte followed by k zero bytes, so the eight
+// lookups of a step are independent of each other. crc carries the CRC of
+// the bytes before these, so bytes can be checked a piece at a time.
+uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
+  struct tsTables {
+    uint32_t t[8][256];
+    tsTables() {
+      for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        t[0][i] = c;
+      }
+      for (int k = 1; k < 8; ++k)
+        for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     }
-    return true;
-  }();
-  (void)init;
-  uint32_t c = 0xFFFFFFFFu;
-  for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
+  };
+  static const tsTables tables;
+  const auto& t = tables.t;
+  uint32_t c = crc ^ 0xFFFFFFFFu;
+  for (; n >= 8; p += 8, n -= 8) {
+    const uint32_t lo = c ^ ((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
+    const uint32_t hi = (uint32_t)p[4] | (uint32_t)p[5] << 8 | (uint32_t)p[6] << 16 | (uint32_t)p[7] << 24;
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+        t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+  }
+  for (; n > 0; ++p, --n) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
   return c ^ 0xFFFFFFFFu;
 }
 
@@ -480,9 +494,14 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
   return true;
 }
 
-bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error) {
+namespace {
+
+// The end mark: tag, length (4) and the CRC-32 of every byte before it.
+constexpr size_t kEndChunk = 4 + 8 + 4;
+
+// bodyCrc, when known, is the CRC-32 of the bytes before the end mark.
+bool ReadBytes(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error, const uint32_t* bodyCrc) {
   const size_t kHeader = sizeof kMagic + 4;
-  const size_t kEndChunk = 4 + 8 + 4;
   if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return error = L"The file is not a Nomyra document.", false;
   if (bytes.size() < kHeader + kEndChunk) return error = L"The file is incomplete: it was cut short.", false;
@@ -496,7 +515,8 @@ bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::ws
   const size_t endAt = bytes.size() - kEndChunk;
   tcReader tail(bytes.data() + endAt, kEndChunk);
   if (tail.U32() != kTagEnd || tail.I64() != 4) return error = L"The file is incomplete: it was cut short.", false;
-  if (tail.U32() != Crc32(bytes.data(), endAt)) return error = L"The file is damaged: its checksum does not match.", false;
+  if (tail.U32() != (bodyCrc ? *bodyCrc : Crc32(bytes.data(), endAt)))
+    return error = L"The file is damaged: its checksum does not match.", false;
 
   tcReader r(bytes.data() + kHeader, endAt - kHeader);
   uint32_t nextID = 0, maxID = 0;
@@ -559,12 +579,17 @@ bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::ws
     } else if (tag == kTagTree) {
       if (!seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
       if (c.U8()) {
+        // A node takes at least five bytes (class, ID): a bound for the
+        // ID index from the bytes at hand.
+        doc.ExpectNodes((size_t)len / 5);
         tcNode* root = ReadNode(c, doc, 0, why, maxID);
+        doc.ExpectNodes(0);
         if (!root || !root->IsClass(NODE_DICTIONARY)) {
           if (root) doc.DeleteTreeFromMem(root);
           ok = false;
         } else {
-          doc.SetDictionary(static_cast<tcDictionary*>(root));
+          // Every node was made for this document by ReadNode.
+          doc.SetLoadedDictionary(static_cast<tcDictionary*>(root));
         }
       }
       seen[2] = ok;
@@ -584,6 +609,12 @@ bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::ws
     a->SetNextID(nextID);
   }
   return true;
+}
+
+}  // namespace
+
+bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error) {
+  return ReadBytes(bytes, doc, error, nullptr);
 }
 
 // ---------------------------------------------------------------- the IO
@@ -628,7 +659,10 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
       AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
       return -1;
     }
-    Stamp(m_aFile);
+    // One pass gives both the checksum the reader checks and the stamp.
+    const size_t body = m_aFile.size() >= kEndChunk ? m_aFile.size() - kEndChunk : 0;
+    m_nBodyCrc = Crc32(m_aFile.data(), body);
+    Stamp(Crc32(m_aFile.data() + body, m_aFile.size() - body, m_nBodyCrc));
     m_nStep = 1;
     percent = 30;
     tIOSetStatus(buffer, L"Reading the document");
@@ -637,7 +671,7 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
   std::wstring error;
   m_pDoc->Destroy();
   m_pDoc->GetDTD()->Clear();
-  const bool ok = tHalvorFileRead(m_aFile, *m_pDoc, error);
+  const bool ok = ReadBytes(m_aFile, *m_pDoc, error, &m_nBodyCrc);
   m_aFile.clear();
   m_aFile.shrink_to_fit();
   m_nStep = 0;
@@ -688,14 +722,6 @@ void CollectEdited(tcNode* n, std::vector<tcEntry*>& changed, std::vector<tcEntr
 
 namespace {
 
-// FNV-1a of the bytes; h carries the hash of the bytes before them, so a
-// file can be hashed a piece at a time.
-constexpr uint64_t kHashStart = 1469598103934665603ull;
-uint64_t HashBytes(const uint8_t* p, size_t n, uint64_t h = kHashStart) {
-  for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
-  return h;
-}
-
 bool StatFile(const std::wstring& path, int64_t& size, int64_t& mtimeNs) {
   struct stat st;
   if (stat(tToUTF8(path).c_str(), &st) != 0) return false;
@@ -706,10 +732,10 @@ bool StatFile(const std::wstring& path, int64_t& size, int64_t& mtimeNs) {
 
 }  // namespace
 
-void tcHalvorFile::Stamp(const std::vector<uint8_t>& bytes) {
+void tcHalvorFile::Stamp(uint32_t fileCrc) {
   m_Stamp = tsStamp();
   if (!StatFile(m_sDatasource, m_Stamp.nSize, m_Stamp.nMTimeNs)) return;
-  m_Stamp.nHash = HashBytes(bytes.data(), bytes.size());
+  m_Stamp.nHash = fileCrc;
   m_Stamp.bKnown = true;
 }
 
@@ -724,8 +750,8 @@ bool tcHalvorFile::ChangedOnDiskSinceLoad() {
   if (!f) return true;
   uint8_t chunk[1 << 16];
   size_t n;
-  uint64_t h = kHashStart;
-  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) h = HashBytes(chunk, n, h);
+  uint32_t h = 0;
+  while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) h = Crc32(chunk, n, h);
   fclose(f);
   if (h != m_Stamp.nHash) return true;
   // Only touched: the new time is the file's, so the next check (the one
@@ -747,7 +773,7 @@ int tcHalvorFile::WriteTo(const std::wstring& path) {
     AddSaveError(L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
-  if (path == m_sDatasource) Stamp(bytes);
+  if (path == m_sDatasource) Stamp(Crc32(bytes.data(), bytes.size()));
   return 0;
 }
 

@@ -81,11 +81,13 @@ class tcHalvorFile : public tcIO {
     int64_t nMTimeNs = 0;
     uint64_t nHash = 0;
   };
-  void Stamp(const std::vector<uint8_t>& bytes);
+  // fileCrc: the CRC-32 of the whole file's bytes.
+  void Stamp(uint32_t fileCrc);
   int WriteTo(const std::wstring& path);
 
   int m_nStep = 0;
   std::vector<uint8_t> m_aFile;
+  uint32_t m_nBodyCrc = 0;  // of m_aFile before its end mark
   tcDocumentLock m_Lock;
   tsDocumentLockOwner m_LockHolder;  // empty unless another program held the lock at load
   bool m_bReadOnly = false;

@@ -109,6 +109,13 @@ void tcDocument::SetDictionary(tcDictionary* root) {
   m_bRootNodeChanged = true;
 }
 
+void tcDocument::SetLoadedDictionary(tcDictionary* root) {
+  if (root == m_pRoot) return;
+  delete m_pRoot;
+  m_pRoot = root;
+  m_bRootNodeChanged = true;
+}
+
 int tcDocument::GetSectionIndex(const tcLanguage* s) const {
   for (int i = 0; i < GetNumSections(); ++i)
     if (GetSection(i) == s) return i;
@@ -401,7 +408,7 @@ void tcDocument::IndexNode(tcNode* n) {
   }
   m_pIDAssigner->NoteUsed(id);
   if (id >= m_aIndex.size()) {
-    const size_t cap = 2 * (m_nIndexed + 1) + kDenseIndexSlack;
+    const size_t cap = 2 * (std::max(m_nIndexed, m_nExpectedNodes) + 1) + kDenseIndexSlack;
     if (id < cap) {
       // Grow geometrically within the bound, and take over the map's IDs
       // that the table now covers (every ID below its size lives in it).

@@ -94,6 +94,10 @@ class tcDocument {
   tcNode* GetDocumentRoot() const { return m_pRoot; }
   // Installs the root (owned; the old root is freed).
   void SetDictionary(tcDictionary* root);
+  // The same for a tree a loader made of this document's nodes only (made
+  // by AllocateElementWithID and the like, linked among themselves): no
+  // walk over the tree to give its nodes the document.
+  void SetLoadedDictionary(tcDictionary* root);
   int GetNumSections() const { return m_pRoot ? m_pRoot->GetNumSections() : 0; }
   tcLanguage* GetSection(int i) const { return m_pRoot ? m_pRoot->GetSection(i) : nullptr; }
   tcLanguage* GetLanguage(int i) const { return GetSection(i); }
@@ -258,6 +262,11 @@ class tcDocument {
   // A new, unattached node object of the class given (element nodes get e).
   static tcNode* NewNodeOfClass(int classType, tcElement* e);
 
+  // A loader about to make up to n nodes (a bound it takes from the bytes
+  // it holds, 0 when done): the ID table may then grow to cover IDs up to
+  // about twice that many, so nodes arriving in any ID order go straight
+  // into it rather than through the map.
+  void ExpectNodes(size_t n) { m_nExpectedNodes = n; }
   // For nodes: index upkeep (not for general use).
   void IndexNode(tcNode* n);
   void UnindexNode(tcNode* n);
@@ -285,6 +294,7 @@ class tcDocument {
   std::vector<tcNode*> m_aIndex;
   std::unordered_map<uint32_t, tcNode*> m_mIndex;
   size_t m_nIndexed = 0;
+  size_t m_nExpectedNodes = 0;
   std::unordered_set<tcNode*> m_Unnumbered;  // nodes of this document without an ID yet
   std::unordered_set<tcNode*> m_RefNodes;  // references nodes (tcReferences)
   std::unordered_map<uint32_t, std::vector<tcReferences*>> m_ReverseRefs;

@@ -217,6 +217,28 @@ TEST(NativeFile, TruncatedOrDamagedFilesAreRefusedCleanly) {
   EXPECT_EQ(io.GetNumLoadErrors(), 1);
 }
 
+// The checksum before the end is the common CRC-32 of every byte before the
+// end mark, so files written by any version keep opening: compared with a
+// bit-at-a-time computation (itself checked on the standard test string).
+TEST(NativeFile, ChecksumIsTheCommonCrc32) {
+  auto crc = [](const uint8_t* p, size_t n) {
+    uint32_t c = 0xFFFFFFFFu;
+    for (size_t i = 0; i < n; ++i) {
+      c ^= p[i];
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xFFFFFFFFu;
+  };
+  ASSERT_EQ(crc(reinterpret_cast<const uint8_t*>("123456789"), 9), 0xCBF43926u);
+  tsRichDoc src;
+  const std::vector<uint8_t> bytes = Bytes(src.doc);
+  ASSERT_GT(bytes.size(), 16u);
+  const size_t end = bytes.size() - 16;  // the end mark: tag, length 4, checksum
+  const uint8_t* stored = bytes.data() + bytes.size() - 4;
+  EXPECT_EQ((uint32_t)stored[0] | (uint32_t)stored[1] << 8 | (uint32_t)stored[2] << 16 | (uint32_t)stored[3] << 24,
+            crc(bytes.data(), end));
+}
+
 TEST(NativeFile, RegistersWithItsIdentity) {
   tcIORegistry reg;
   reg.RegisterIO(g_guidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, L"Native", tAllocateHalvorFile);

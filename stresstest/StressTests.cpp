@@ -27,6 +27,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/Guid.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
@@ -386,20 +387,29 @@ void tStressTestOptions() {
   --g_nStressTestOptionsOpen;
 }
 
-std::wstring tStressTestUserPassword() {
-  tOptions()->AddProperty(tTYPE_STRING, L"/App/StressTest", L"TestUserPassword", L"",
-                          L"Password of the stress tester's test users \"a\" to \"h\"", tMETATYPE_PASSWORD);
-  return tOptions()->GetString(L"/App/StressTest", L"TestUserPassword", L"");
+namespace {
+// A password setting under "/App/StressTest". There is no built-in
+// password: an empty setting gets a random one the first time it is asked
+// for, which the credential store keeps from then on.
+std::wstring PasswordSetting(const wchar_t* key, const wchar_t* description) {
+  tOptions()->AddProperty(tTYPE_STRING, L"/App/StressTest", key, L"", description, tMETATYPE_PASSWORD);
+  std::wstring value = tOptions()->GetString(L"/App/StressTest", key, L"");
+  if (value.empty()) {
+    value = tGUIDToString(tCreateGUID());
+    tOptions()->SetString(L"/App/StressTest", key, value);
+    kwLog(L"StressTests: generated the password setting \"%ls\"", key);
+  }
+  return value;
 }
 
-namespace {
 std::wstring MonkeyPasswordSetting() {
-  tOptions()->AddProperty(tTYPE_STRING, L"/App/StressTest", L"MonkeyPassword", L"",
-                          L"Password the stress tester logs on with, and of its test user \"Admin\"",
-                          tMETATYPE_PASSWORD);
-  return tOptions()->GetString(L"/App/StressTest", L"MonkeyPassword", L"");
+  return PasswordSetting(L"MonkeyPassword", L"Password the stress tester logs on with, and of its test user \"Admin\"");
 }
 }  // namespace
+
+std::wstring tStressTestUserPassword() {
+  return PasswordSetting(L"TestUserPassword", L"Password of the stress tester's test users \"a\" to \"h\"");
+}
 
 // ---- Starting and stopping --------------------------------------------------------
 

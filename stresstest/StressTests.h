@@ -81,7 +81,8 @@ void tStressTestOptions_Apply();
 // The options dialog (through the window services; declares, shows, applies).
 void tStressTestOptions();
 // The test users' passwords and the monkey's own, password settings under
-// "/App/StressTest" ("TestUserPassword", "MonkeyPassword"; empty by default).
+// "/App/StressTest" ("TestUserPassword", "MonkeyPassword"). An empty one is
+// given a random value when first asked for, kept in the credential store.
 std::wstring tStressTestUserPassword();
 // Sets g_sMonkeyPassword from its setting (a "password" line overrides it).
 void tStressTestLoadPasswordSetting();

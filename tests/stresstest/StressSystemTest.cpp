@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <map>
 
 #include "support/TestSupport.h"
@@ -10,6 +11,9 @@
 #include "app/Preferences.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/settings/Config.h"
 #include "stresstest/ActionTable.h"
 #include "stresstest/StressTests.h"
 
@@ -215,4 +219,53 @@ TEST(StressRandomText, StaysWithinTheMaximum) {
       ASSERT_TRUE(s.empty() || s.back() < 0xD800 || s.back() > 0xDBFF);
     }
   }
+}
+
+// No built-in password: an empty password setting gets a random value once,
+// kept in the credential store (0600 file, never the settings file or the
+// log) and reused; a value the user set is taken as it stands. The test
+// users log on with them.
+TEST(StressPasswords, GeneratedOnceStoredAndUsedByTheTestUsers) {
+  LogCapture log;
+  struct {
+    const wchar_t* key;
+    std::function<std::wstring()> read;
+  } const settings[] = {
+      {L"TestUserPassword", [] { return tStressTestUserPassword(); }},
+      {L"MonkeyPassword",
+       [] {
+         tStressTestLoadPasswordSetting();
+         return g_sMonkeyPassword;
+       }},
+  };
+  std::vector<std::wstring> made;
+  for (const auto& s : settings) {
+    SCOPED_TRACE(tToUTF8(s.key));
+    s.read();
+    tOptions()->SetString(L"/App/StressTest", s.key, L"");  // emptied by the user
+    const std::wstring first = s.read();
+    EXPECT_EQ(first.size(), 32u);
+    EXPECT_EQ(s.read(), first);
+    std::wstring stored;
+    ASSERT_TRUE(tGetCredential(std::wstring(L"Preference:/App/StressTest/") + s.key, stored));
+    EXPECT_EQ(stored, first);
+    EXPECT_EQ(log.Text().find(tToUTF8(first)), std::string::npos);
+    made.push_back(first);
+  }
+  EXPECT_NE(made[0], made[1]);
+
+  tcDocument doc;
+  doc.CreateEmptyPlovDTD();
+  doc.CreateDoc(L"Users");
+  tCreateSomeMonkeyUsers(&doc);
+  tcUserManager* users = doc.GetUserManager();
+  ASSERT_NE(users, nullptr);
+  EXPECT_TRUE(users->FindUserByName(L"a")->CheckPassword(made[0]));
+  EXPECT_TRUE(users->FindUserByName(L"h")->CheckPassword(made[0]));
+  EXPECT_FALSE(users->FindUserByName(L"h")->CheckPassword(L""));
+  EXPECT_TRUE(users->FindUserByName(L"Admin")->CheckPassword(made[1]));
+  EXPECT_TRUE(users->FindUserByName(L"Bob")->CheckPassword(L""));
+
+  tOptions()->SetString(L"/App/StressTest", L"TestUserPassword", L"chosen by me");
+  EXPECT_EQ(tStressTestUserPassword(), L"chosen by me");
 }

@@ -1,0 +1,6 @@
+// The stress tester's headless tests keep their settings' secrets apart.
+#include "PrivateCredentials.h"
+
+namespace {
+const auto* const g_env = ::testing::AddGlobalTestEnvironment(new PrivateCredentialsEnvironment);
+}

@@ -263,6 +263,9 @@ void InitStressTestSystem(const std::wstring& path, bool force) {
   kwLog(L"InitStressTestSystem: Random Seed Used: %d", static_cast<int>(seed));
   tStressSeed(seed);
   g_Monkey.Init();
+  // Declared before the table reads its switches, so that the options carry
+  // their descriptions.
+  tStressTestOptions_SetupOptions();
   tInitActionTable();
   g_aConfiguredWeights.clear();
   if (!force && (path.empty() || !tFileExists(path))) return;

@@ -3,6 +3,7 @@
 // users and the stop when the window closes.
 #include <gtest/gtest.h>
 
+#include <wx/listctrl.h>
 #include <wx/menu.h>
 
 #include "fendcore/app/StressTestState.h"
@@ -10,6 +11,7 @@
 #include "fendcore/model/Users.h"
 #include "frame/FrameTimers.h"
 #include "frame/StressTesterHooks.h"
+#include "common/ui/PropertiesDialogs.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/AppServices.h"
 #include "stresstest/ActionTable.h"
@@ -80,4 +82,30 @@ TEST_F(StressTesterWindowsTest, NewDocumentsGetTheTestUsersAndClosingTheWindowSt
 
   frame->Close(true);
   EXPECT_FALSE(tStressTestsIsRunning());
+}
+
+// The settings dialog of the Tools menu lists the "/StressTest" options
+// (sixteen and "AllowNetworkDatasources"; none of the "/App/StressTest"
+// secrets); the step does nothing while it is open.
+TEST_F(StressTesterWindowsTest, SettingsDialogListsTheOptions) {
+  frame->Hide();  // no window manager under Xvfb: the dialog would open behind it
+  int rows = -1, openWhileShown = -1;
+  uitest::ModalAnswers answers({[&](wxDialog* d) {
+    auto* dialog = dynamic_cast<CDlgProperties*>(d);
+    ASSERT_NE(dialog, nullptr);
+    openWhileShown = g_nStressTestOptionsOpen;
+    rows = dialog->GetPanel()->GetRowCount();
+    auto* list = dynamic_cast<wxListCtrl*>(dialog->FindWindow(ID_PROPERTIES_LIST));
+    ASSERT_NE(list, nullptr);
+    for (int row = 0; row < rows; ++row)
+      EXPECT_FALSE(list->GetItemText(row, 5).empty()) << "no description for " << list->GetItemText(row, 1);
+    uitest::Screenshot(dialog, "stresstest_options_dialog.png", 300);
+    d->EndModal(wxID_OK);
+  }});
+  ASSERT_TRUE(tRunToolPluginByName(L"Million-monkey settings dialog\tCtrl+Alt+Shift+F3"));
+  ASSERT_EQ(answers.titles.size(), 1u);
+  EXPECT_EQ(answers.titles[0], "Stresstest Options");
+  EXPECT_EQ(openWhileShown, 1);
+  EXPECT_EQ(rows, 17);
+  EXPECT_EQ(g_nStressTestOptionsOpen, 0);
 }

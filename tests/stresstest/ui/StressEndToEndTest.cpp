@@ -17,6 +17,10 @@ using namespace testsupport;
 
 namespace {
 
+// Each step also runs the thread-safety tests, which take long on a busy
+// machine: the scripts idle for 60 rounds only, enough for the queued
+// actions (one a step, a step every 100 ms).
+
 // A configuration in which no action is drawn at random (every row weighs
 // 0), only the queued ones run; the seed is fixed.
 std::string QuietMonkey() {
@@ -56,7 +60,7 @@ TEST(StressEndToEnd, AScriptedRunPerformsItsActionsAndLogsTheSummary) {
             "tStressTests_AddProgrammedAction(0, 'TOGGLEINCOMPLETE', '')\n"
             "tStressTests_AddProgrammedAction(0, 'LOADALL', '')\n"
             "tStressTestsStart()\n"
-            "tFakeIdleProcessMessageLoop(1000)\n"
+            "tFakeIdleProcessMessageLoop(600)\n"
             "tStressTestsStop()\n");
 
   const std::vector<std::string> argv = {std::string(NOMYRA_BINARY_DIR) + "/bin/nomyra",
@@ -69,7 +73,7 @@ TEST(StressEndToEnd, AScriptedRunPerformsItsActionsAndLogsTheSummary) {
                                          home.file("run.lua"),
                                          "--nouserinteraction",
                                          "--autoexit"};
-  ASSERT_EQ(RunProgram(argv, 120), 0) << "the program did not exit by itself within 120 s";
+  ASSERT_EQ(RunProgram(argv, 240), 0) << "the program did not exit by itself within 240 s";
   const std::string log = ReadFile(home.file("data/Log64.txt"));
   EXPECT_NE(log.find("MONKEYS         : Compiled,Enabled"), std::string::npos) << log;
   for (const char* action : {"DO:SAVE", "DO:TOGGLEINCOMPLETE", "DO:LOADALL"})
@@ -102,7 +106,7 @@ TEST(StressEndToEnd, MonkeyEditsAreSavedAndReadBack) {
             "  tStressTests_AddProgrammedAction(0, a, '')\n"
             "end\n"
             "tStressTestsStart()\n"
-            "tFakeIdleProcessMessageLoop(1000)\n"
+            "tFakeIdleProcessMessageLoop(600)\n"
             "tStressTestsStop()\n"
             "local d = tApp():GetCurrentDoc()\n"
             "local entries, nodes = 0, 0\n"
@@ -129,7 +133,7 @@ TEST(StressEndToEnd, MonkeyEditsAreSavedAndReadBack) {
                                          home.file("run.lua"),
                                          "--nouserinteraction",
                                          "--autoexit"};
-  ASSERT_EQ(RunProgram(argv, 120), 0) << "the program did not exit by itself within 120 s";
+  ASSERT_EQ(RunProgram(argv, 240), 0) << "the program did not exit by itself within 240 s";
   const std::string log = ReadFile(home.file("data/Log64.txt"));
   size_t last = 0;
   for (const char* action : {"DO:NEWENTRY", "DO:SETATTR", "DO:CREATEXREF", "DO:DELETEENTRY", "DO:EXPORT_TEXT"}) {

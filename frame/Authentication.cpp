@@ -1,6 +1,7 @@
 #include "frame/Authentication.h"
 
 #include "common/Services.h"
+#include "common/StressTester.h"
 #include "app/Preferences.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/loc/Localisation.h"
@@ -10,11 +11,6 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/settings/Config.h"
 #include "frame/DocumentName.h"
-
-tsLogonHooks& tLogonHooks() {
-  static tsLogonHooks hooks;
-  return hooks;
-}
 
 void tStressFallbackUser(std::wstring& user, std::wstring& password) {
   tcProperties* o = tOptions();
@@ -45,11 +41,13 @@ bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const 
     name = user;
     ok = users->Logon(name, password);
   }
-  const tsLogonHooks& hooks = tLogonHooks();
   if (!ok && tIsStressTestRunning()) {
     kwLog(L"Attempt monkey login");
-    ok = !hooks.stressUser.empty() && users->Logon(hooks.stressUser, hooks.stressPassword);
-    if (ok) name = hooks.stressUser;
+    std::wstring stressUser, stressPassword;
+    ok = tService<tiStressTester>().LogonUser(stressUser, stressPassword) && !stressUser.empty() &&
+         users->Logon(stressUser, stressPassword);
+    tWipeText(stressPassword);
+    if (ok) name = stressUser;
     if (!ok) {
       std::wstring fbUser, fbPassword;
       tStressFallbackUser(fbUser, fbPassword);
@@ -59,9 +57,13 @@ bool tDoDocumentAuthentication(tcDocument* doc, const std::wstring& user, const 
     }
   }
   if (!ok && interactive) {
+    const std::wstring title = g_LocEngine.FindTranslation("LOGON_TITLE");
     while (!ok) {
       std::wstring u = name, p;
-      if (!hooks.prompt || !hooks.prompt(u, p)) break;
+      if (!tMessages().AskLogon(title, u, p)) {
+        tWipeText(p);
+        break;
+      }
       ok = users->Logon(u, p);
       if (ok) name = u;
       tWipeText(p);

@@ -3,24 +3,16 @@
 //
 // A document whose user management is on and that has active users needs a
 // logged-on user before it opens: the credentials come from the document
-// name or the command line, then from the logon prompt. Without user
-// interaction there is no prompt: the open fails with a message (logged)
-// unless the given credentials log on. The user name that worked is
-// remembered per data source ("Username" under its settings path + "/User").
-#include <functional>
+// name or the command line, then, while a stress test runs, from the
+// stress tester (common/StressTester.h) or its fall-back user, then from the
+// logon question of the message service ("LOGON_TITLE", user pre-filled).
+// Without user interaction there is no question: the open fails with a
+// message (logged) unless the given credentials log on. The user name that
+// worked is remembered per data source ("Username" under its settings path +
+// "/User").
 #include <string>
 
 class tcDocument;
-
-struct tsLogonHooks {
-  // The logon prompt: fills user and password (user pre-filled); false when
-  // the user cancelled. Unset: cancelled.
-  std::function<bool(std::wstring& user, std::wstring& password)> prompt;
-  // True while the stress tester runs; it then logs on with its configured
-  // user, or the fall-back user setting.
-  std::wstring stressUser, stressPassword;
-};
-tsLogonHooks& tLogonHooks();
 
 // The stress tester's fall-back user: settings "/App/StressTest"
 // "FallbackUser" (default "Bob") and "FallbackPassword" (default empty).

@@ -14,7 +14,6 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/settings/Config.h"
-#include "frame/FrameTimers.h"
 #include "import/WatchFolders.h"
 #include "preview/Format.h"
 
@@ -310,12 +309,10 @@ void tInstallWatchFolderRoad(const tsWatchFolderRoad& road) {
   g_WatchFolderServices.pfnMergeDatasource = road.merge ? RoadMerge : nullptr;
   g_WatchFolderServices.pfnSave = road.save ? RoadSave : nullptr;
   g_WatchFolderServices.pfnDatasource = road.datasource ? RoadDatasource : nullptr;
-  if (road.merge)
-    tMainTickHooks().watchFolders = [](tcDocument* doc, uint32_t elapsedMs) {
-      WatchFolderManager_Update(tGetWatchFolderManagerClock(), doc, elapsedMs);
-    };
-  else
-    tMainTickHooks().watchFolders = nullptr;
+}
+
+void tWatchFolderStep(tcDocument* doc, uint32_t elapsedMs) {
+  if (Road().merge) WatchFolderManager_Update(tGetWatchFolderManagerClock(), doc, elapsedMs);
 }
 
 // ---------------------------------------------------------------- Database menu

@@ -132,9 +132,12 @@ struct tsWatchFolderRoad {
   std::function<void()> save;
   std::function<std::wstring(tcDocument* doc)> datasource;
 };
-// Points the watch folders' services at the road and puts the watch-folder
-// step into the main tick; an empty road takes both away again.
+// Points the watch folders' services at the road, which switches the
+// watch-folder step on; an empty road takes both away again.
 void tInstallWatchFolderRoad(const tsWatchFolderRoad& road);
+// The main tick's watch-folder step with the open document (or null) and
+// the tick's interval in milliseconds; nothing without a road.
+void tWatchFolderStep(tcDocument* doc, uint32_t elapsedMs);
 
 // ---------------------------------------------------------------- Database menu
 

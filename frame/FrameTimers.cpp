@@ -12,11 +12,6 @@ int tFrameTimerPeriod(teFrameTimer timer, bool lowPowerMode, bool devBuild) {
   return 100;
 }
 
-tsMainTickHooks& tMainTickHooks() {
-  static tsMainTickHooks hooks;
-  return hooks;
-}
-
 std::function<void(int)>& tEditQueueHook() {
   static std::function<void(int)> hook;
   return hook;

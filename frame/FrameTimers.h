@@ -1,12 +1,16 @@
 #pragma once
 // The main window's three repeating timers (main tick, user-idle tick,
 // edit-queue tick): their periods in normal and low-power mode, and the
-// steps of the main tick that other folders fill in.
-#include <cstdint>
+// rules of the main tick's steps.
+//
+// On every tick the main tick runs, in this order: the stress tester's step
+// (common/StressTester.h; not while entries load on demand; the title
+// follows its status while a stress test runs), the watch-folder step
+// (tWatchFolderStep, frame/ExportImport.h; not while a document loads),
+// emptying the document server's queue of visible log lines, the
+// automatic backup, and the status bar's word count.
 #include <functional>
 #include <string>
-
-class tcDocument;
 
 enum class teFrameTimer { Main, UserIdle, EditQueue };
 
@@ -16,24 +20,6 @@ int tFrameTimerPeriod(teFrameTimer timer, bool lowPowerMode, bool devBuild = fal
 
 // The elapsed time the edit queue is told at each edit-queue tick.
 inline int tEditQueueElapsed(bool lowPowerMode) { return lowPowerMode ? 500 : 100; }
-
-// Work of other folders that the main tick runs, in this order, on every
-// tick. An empty function is skipped.
-struct tsMainTickHooks {
-  // One stress-test step (not while entries load on demand); answers
-  // whether a stress test runs, so that the title follows its status.
-  std::function<bool()> stressTest;
-  // The watch-folder import step: the open document (or null) and the main
-  // tick's interval in milliseconds. Not called while a document loads.
-  std::function<void(tcDocument* doc, uint32_t elapsedMs)> watchFolders;
-  // Empties the document server's queue of visible log lines.
-  std::function<void()> serverLog;
-  // The stress test's status for the title while one runs (else empty).
-  std::function<std::wstring()> stressTestStatus;
-  // Stops a running stress test (when the main window closes).
-  std::function<void()> stressTestStop;
-};
-tsMainTickHooks& tMainTickHooks();
 
 // The edit queue of the entry editor, run by the edit-queue tick with the
 // elapsed time in milliseconds.

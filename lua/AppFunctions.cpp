@@ -4,8 +4,10 @@
 
 #include "common/Http.h"
 #include "common/Services.h"
+#include "common/StressTester.h"
 #include "common/TestData.h"
 #include "corpus/Corpus.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
@@ -24,32 +26,33 @@ void tlMessageBox(const std::wstring& message, const std::wstring& caption, int 
     tMessageBoxWithCaption(message, caption, style, parent);
 }
 
-tsStressScriptHooks& tStressScriptHooks() {
-  static tsStressScriptHooks hooks;
-  return hooks;
-}
+namespace {
+// The stress tester, or null when stress testing was not enabled at
+// start-up.
+tiStressTester* StressTester() { return tIsStressTestEnabled() ? &tService<tiStressTester>() : nullptr; }
+}  // namespace
 
 int tlStressTestsStart(lua_State* L) {
-  const auto& start = tStressScriptHooks().start;
-  if (!start) return tlNotAvailable(L, "stress testing");
-  start();
+  tiStressTester* stress = StressTester();
+  if (!stress || !stress->Start()) return tlNotAvailable(L, "stress testing");
   return 0;
 }
 
 int tlStressTestsStop(lua_State* L) {
-  const auto& stop = tStressScriptHooks().stop;
-  if (!stop) return tlNotAvailable(L, "stress testing");
-  stop();
+  tiStressTester* stress = StressTester();
+  if (!stress || !stress->Stop()) return tlNotAvailable(L, "stress testing");
   return 0;
 }
 
 int tlStressTestsAddProgrammedAction(lua_State* L) {
-  const auto& add = tStressScriptHooks().addProgrammedAction;
-  if (!add) return tlNotAvailable(L, "stress testing");
+  tiStressTester* stress = StressTester();
+  if (!stress) return tlNotAvailable(L, "stress testing");
   const double due = tlToNumber(L, 1, 0);
   const std::wstring name = tlToWString(L, 2, std::wstring());
   const std::wstring parameter = tlToWString(L, 3, std::wstring());
-  add(due <= 0 ? 0u : due >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(due), name, parameter);
+  if (!stress->AddProgrammedAction(due <= 0 ? 0u : due >= 4294967295.0 ? 0xFFFFFFFFu : static_cast<uint32_t>(due),
+                                   name, parameter))
+    return tlNotAvailable(L, "stress testing");
   return 0;
 }
 

@@ -1,8 +1,6 @@
 #pragma once
 // The steps of the application functions and corpus methods that scripts
 // call beyond one core call (decl/application.decl).
-#include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,14 +18,9 @@ class wxWindow;
 void tlMessageBox(const std::wstring& message, const std::wstring& caption, int style, wxWindow* parent);
 
 // The stress tester's controls (tStressTestsStart, tStressTestsStop,
-// tStressTests_AddProgrammedAction(due ms, action name, parameter)). The
-// stress tester installs them; without it each raises "stress testing is
-// not available".
-struct tsStressScriptHooks {
-  std::function<void()> start, stop;
-  std::function<void(uint32_t dueMs, const std::wstring& name, const std::wstring& parameter)> addProgrammedAction;
-};
-tsStressScriptHooks& tStressScriptHooks();
+// tStressTests_AddProgrammedAction(due ms, action name, parameter)), through
+// the stress tester's service (common/StressTester.h). Unless stress testing
+// was enabled at start-up each raises "stress testing is not available".
 int tlStressTestsStart(lua_State* L);
 int tlStressTestsStop(lua_State* L);
 int tlStressTestsAddProgrammedAction(lua_State* L);

@@ -385,7 +385,7 @@ void tStressTestOptions() {
   kwLog(L"tStressTestOptions");
   tStressTestOptions_SetupOptions();
   ++g_nStressTestOptionsOpen;
-  if (const auto& show = tStressTestWindowHooks().showOptionsDialog) show();
+  tService<tiStressTestWindows>().ShowOptionsDialog();
   tStressTestOptions_Apply();
   --g_nStressTestOptionsOpen;
 }
@@ -415,11 +415,6 @@ std::wstring tStressTestUserPassword() {
 }
 
 // ---- Starting and stopping --------------------------------------------------------
-
-tsStressTestWindowHooks& tStressTestWindowHooks() {
-  static tsStressTestWindowHooks hooks;
-  return hooks;
-}
 
 namespace {
 
@@ -484,7 +479,7 @@ void tStressTestsStart() {
   tStressTestOptions_Apply();
   // wxWidgets' own assertion handler is removed for the whole run of the
   // program, so "SuppressWxWidgetsAssertions" has nothing left to remove.
-  if (const auto& refresh = tStressTestWindowHooks().refreshMainWindow) refresh();
+  tService<tiStressTestWindows>().RefreshMainWindow();
   tcTestThreads::ThreadsStart(std::thread::hardware_concurrency());
 }
 
@@ -508,12 +503,12 @@ void tStressTestsStop() {
     tOptions()->SetDouble(kSectionLayout, L"PreviewWidth", g_StartState.previewWidth);
     tOptions()->SetDouble(kSectionLayout, L"EditPanelsHeight", g_StartState.editPanelsHeight);
     tOptions()->SetInt(kSectionLayout, L"SidePanelWidth", g_StartState.sidePanelWidth);
-    if (const auto& restore = tStressTestWindowHooks().restoreMainWindow) restore();  // refreshed below
+    tService<tiStressTestWindows>().RestoreMainWindow();  // refreshed below
   }
   tApp()->SetNoUserInteraction(g_StartState.noUserInteraction);
   g_StressTestRunTime.Pause();
   EndFakeIdle();
-  if (const auto& refresh = tStressTestWindowHooks().refreshMainWindow) refresh();
+  tService<tiStressTestWindows>().RefreshMainWindow();
   if (g_StartState.priorityKnown && getpriority(PRIO_PROCESS, 0) != g_StartState.priority &&
       setpriority(PRIO_PROCESS, 0, g_StartState.priority) != 0)
     kwLog(L"tStressTestsStop: the priority could not be raised back to %d", g_StartState.priority);

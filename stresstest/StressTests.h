@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/Services.h"
 #include "fendcore/base/System.h"
 
 class tcAttribute;
@@ -91,14 +92,20 @@ void tStressTestLoadPasswordSetting();
 void tStressTestsStart();
 void tStressTestsStop();
 
-// What starting and stopping need of the windows and the process; the
-// window part of the stress tester installs them. Unset ones are skipped.
-struct tsStressTestWindowHooks {
-  std::function<void()> refreshMainWindow;  // its title and contents
-  std::function<void()> restoreMainWindow;  // unminimise
-  std::function<bool()> showOptionsDialog;  // the "/StressTest" settings, modal
+// What starting, stopping and the options need of the windows (a service,
+// common/Services.h, installed by the composition root). Its own bodies are
+// what happens without windows: nothing.
+class tiStressTestWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "stress_test_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // The main window's title and contents.
+  virtual void RefreshMainWindow() {}
+  // The main window, unminimised.
+  virtual void RestoreMainWindow() {}
+  // The "/StressTest" settings, modal.
+  virtual void ShowOptionsDialog() {}
 };
-tsStressTestWindowHooks& tStressTestWindowHooks();
 
 // ---- Programmed actions ---------------------------------------------------
 void tStressTests_AddProgrammedAction(uint32_t dueMs, const std::wstring& name, const std::wstring& parameter);

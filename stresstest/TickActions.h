@@ -37,8 +37,3 @@ void tTickSetZeroID();               // 74 MONKEY_SET_ZERO_ID
 void tTickUsersPrivilege();          // 75 MONKEY_USERS (privilege toggle)
 void tTickUsersCheckout();           // 76 MONKEY_USERS (check-out test)
 
-// The testers of the modal dialogs (structure dialog, cross-reference
-// editor): called once when the stress-test system starts up, it installs
-// what those dialogs call to attach and remove their testers
-// (tStressDialogHooks, fendcore/app/StressTestState.h).
-void tInstallStressDialogTesters();

@@ -271,14 +271,7 @@ bool PlovdarApp::OnInit() {
       kwLog(L"ExternalTool[optional]:%ls=>%ls", t.first.c_str(), t.second.c_str());
   }
   LogStepTime(step, L"InitChecker");
-  if (tInstallStressTester(StressTestConfigPath(), StressTestForced())) {
-    tsStressScriptHooks& script = tStressScriptHooks();
-    script.start = [] { tStressTestsStart(); };
-    script.stop = [] { tStressTestsStop(); };
-    script.addProgrammedAction = [](uint32_t due, const std::wstring& name, const std::wstring& parameter) {
-      tStressTests_AddProgrammedAction(due, name, parameter);
-    };
-  }
+  tInstallStressTester(StressTestConfigPath(), StressTestForced());
   LogStepTime(step, L"StressTest");
   Plugins_Load(g_sAppPath);
   LogStepTime(step, L"Plugins_Load");

@@ -128,9 +128,6 @@ void tInstallServerServices() {
   hooks.ServerIsRunning = [] { return tServerRunning(); };
   hooks.StartServer = [](bool showDialog) { tStartPlovServer(showDialog); };
   hooks.StopServer = [] { tStopPlovServer(); };
-  // The visible server log lines go to the application log's warning-free
-  // trace; the queue is emptied on every main tick.
-  tMainTickHooks().serverLog = [] { tServerLogTakeVisible(); };
 }
 
 void tApplyServerCommandLine(const std::vector<std::wstring>& settings) {

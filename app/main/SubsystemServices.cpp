@@ -17,6 +17,9 @@
 #include "frame/ui/SectionCalls.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
+#include "stresstest/StressTests.h"
+#include "stresstest/ui/StressTesterWindows.h"
+#include "common/StressTester.h"
 
 using framecalls::AsSection;
 
@@ -90,7 +93,9 @@ class tcImportWindows : public tiImportWindows {
 };
 
 const char* const kNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName,
-                              tiImportWindows::kServiceName, tiNodeEditWindows::kServiceName, nullptr};
+                              tiImportWindows::kServiceName, tiNodeEditWindows::kServiceName,
+                              // the stress tester
+                              tiStressTester::kServiceName, tiStressTestWindows::kServiceName, nullptr};
 
 }  // namespace
 
@@ -99,6 +104,9 @@ void tInstallSubsystemServices() {
   tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());
   tInstallService<tiImportWindows>(std::make_shared<tcImportWindows>());
   tInstallService<tiNodeEditWindows>(tNodeEditWindows());
+  // the stress tester
+  tInstallService<tiStressTester>(tMakeStressTester());
+  tInstallService<tiStressTestWindows>(tMakeStressTestWindows());
 }
 
 const char* const* tSubsystemServiceNames() { return kNames; }

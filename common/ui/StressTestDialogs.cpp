@@ -2,16 +2,14 @@
 
 #include <wx/dialog.h>
 
-#include "fendcore/app/StressTestState.h"
+#include "common/StressTester.h"
 
 void* tAttachStressTester(const char* kind, wxDialog* dialog) {
-  tsStressDialogHooks& hooks = tStressDialogHooks();
-  return hooks.attach && dialog ? hooks.attach(kind, static_cast<void*>(dialog)) : nullptr;
+  return dialog ? tService<tiStressTester>().AttachDialogTester(kind, dialog) : nullptr;
 }
 
 void tDetachStressTester(void* tester) {
-  tsStressDialogHooks& hooks = tStressDialogHooks();
-  if (tester && hooks.detach) hooks.detach(tester);
+  if (tester) tService<tiStressTester>().DetachDialogTester(tester);
 }
 
 int tShowModalUnderStressTest(wxDialog* dialog, const char* kind) {

@@ -27,8 +27,3 @@ int tGetStressTestStarts() { return g_nStarts.load(); }
 void tRequestStressTestStop() { g_bStopRequested.store(true); }
 
 bool tTakeStressTestStopRequest() { return g_bStopRequested.exchange(false); }
-
-tsStressDialogHooks& tStressDialogHooks() {
-  static tsStressDialogHooks hooks;
-  return hooks;
-}

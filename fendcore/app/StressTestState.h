@@ -14,17 +14,3 @@ int tGetStressTestStarts();
 void tRequestStressTestStop();
 // True once after each request.
 bool tTakeStressTestStopRequest();
-
-#include <functional>
-#include <string>
-
-// Modal dialogs that carry a tester of their own while a stress test runs
-// (the structure dialog, the cross-reference editor): a dialog calls attach
-// with its kind and itself when it opens and detach with the answer when it
-// closes. The stress tester installs both; unset, attach answers null and
-// detach does nothing.
-struct tsStressDialogHooks {
-  std::function<void*(const std::string& kind, void* dialog)> attach;
-  std::function<void(void* tester)> detach;
-};
-tsStressDialogHooks& tStressDialogHooks();

@@ -1,6 +1,6 @@
 #include "frame/ui/DlgSearchAndReplace.h"
 
-#include "fendcore/app/StressTestState.h"
+#include "common/ui/StressTestDialogs.h"
 
 #include <wx/artprov.h>
 #include <wx/button.h>
@@ -576,7 +576,7 @@ void CDlgSearchAndReplace::OnEvent(tcEvent* evt, void* owner, void* p1, void* p2
 void CDlgSearchAndReplace::DetachStressTest() {
   void* tester = m_pStressTest;
   m_pStressTest = nullptr;
-  if (tester && tStressDialogHooks().detach) tStressDialogHooks().detach(tester);
+  tDetachStressTester(tester);
 }
 
 void CDlgSearchAndReplace::OnClosing() {

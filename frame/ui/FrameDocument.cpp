@@ -26,7 +26,7 @@
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/StressTestState.h"
-#include "frame/StressTesterHooks.h"
+#include "common/StressTester.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -625,8 +625,7 @@ void CFrameWindow::NewTermbase() {
   // The stress tester's own users come with the stress tester; it gets no
   // users dialog.
   if (!stressTest && !tNoUserInteraction()) tRunUsersDialog(doc, nullptr, 620, 440);
-  if (stressTest)
-    if (const auto& users = tStressTesterHooks().createTestUsers) users(doc);
+  if (stressTest) tService<tiStressTester>().CreateTestUsers(doc);
   if (tcUserManager* users = doc->GetUserManager())
     for (int i = 0; i < users->GetNumUsers(); ++i)
       if (!users->GetUser(i)->IsDeleted()) {

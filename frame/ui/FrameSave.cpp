@@ -35,7 +35,8 @@
 #include "frame/MarkupKeys.h"
 #include "frame/DocumentReports.h"
 #include "frame/FileNames.h"
-#include "frame/StressTesterHooks.h"
+#include "common/StressTester.h"
+#include "frame/StressTestSaveName.h"
 #include "common/CommandIds.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
@@ -88,7 +89,7 @@ void tShowSaveErrors(wxWindow* parent, int result, tcIO* io) {
   if (io) io->ClearSaveErrors();
   if (tIsStressTestRunning()) {
     kwLog(L"MONKEY SAVE ERROR");
-    if (const auto& stop = tStressTesterHooks().stop) stop();
+    tService<tiStressTester>().Stop();
   }
   if (tApp()->GetNoUserInteraction() || tNoUserInteraction()) {
     kwLogVisibleWarning(L"%ls", message.c_str());
@@ -192,7 +193,7 @@ bool CFrameWindow::Save() {
       const wxDateTime now = wxDateTime::Now();
       path = tMonkeyAutoSaveName(tGetDefaultAppDocumentsFolder(), now.FormatISODate().ToStdWstring(),
                                  now.FormatISOTime().ToStdWstring(), static_cast<unsigned>(std::rand()));
-      if (const auto& saved = tStressTesterHooks().autoSaved) saved(path);
+      tService<tiStressTester>().AutoSaved(path);
     } else {
       path = tDlgFileSave(NativeFilter(), g_Options.ProjectFolder);
     }

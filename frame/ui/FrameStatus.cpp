@@ -13,10 +13,10 @@
 #include "fendcore/settings/Config.h"
 #include "app/AppStartup.h"
 #include "app/Options.h"
+#include "common/StressTester.h"
 #include "common/UsageLog.h"
 #include "common/CommandIds.h"
 #include "frame/FrameTexts.h"
-#include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
 #include "import/ImportOpening.h"
 #include "network/ServerManagement.h"
@@ -26,7 +26,7 @@ using namespace frameid;
 void CFrameWindow::UpdateTitle() {
   tsFrameTitleState s;
   s.appName = g_sAppName;
-  if (const auto& stress = tMainTickHooks().stressTestStatus) s.stressTestText = stress();
+  s.stressTestText = tService<tiStressTester>().StatusText();
   s.documentOpen = g_pDoc != nullptr;
   s.dataSourceName = m_sDataSourceName;
   if (tcIO* io = g_pDoc ? tApp()->GetCurrentIO() : nullptr) {

@@ -9,6 +9,7 @@
 #include "common/EntryList.h"
 #include "common/ErrorReport.h"
 #include "common/RequestLoad.h"
+#include "common/StressTester.h"
 #include "common/UsageLog.h"
 #include "app/RecentDocuments.h"
 #include "app/SectionWindowOps.h"
@@ -25,10 +26,12 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/work/Locks.h"
 #include "common/CommandIds.h"
+#include "frame/ExportImport.h"
 #include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/Toolbar.h"
+#include "network/ServerLog.h"
 #include "section/ui/Section.h"
 #include "statistics/WordCounts.h"
 
@@ -161,11 +164,11 @@ void CFrameWindow::OnMainTick(wxTimerEvent&) {
 
   if (tPowerCheckDue(m_swPowerCheck.Time())) PowerCheck();
 
-  tsMainTickHooks& hooks = tMainTickHooks();
-  if (hooks.stressTest && !g_bInRequestLoad && hooks.stressTest()) UpdateTitle();
+  if (!g_bInRequestLoad && tService<tiStressTester>().Tick()) UpdateTitle();
   if (m_bClosing) return;  // a step above closed the window
-  if (hooks.watchFolders && !m_bLoading) hooks.watchFolders(g_pDoc, (uint32_t)interval);
-  if (hooks.serverLog) hooks.serverLog();
+  if (!m_bLoading) tWatchFolderStep(g_pDoc, (uint32_t)interval);
+  // The queue of the document server's visible log lines is emptied.
+  tServerLogTakeVisible();
 
   if (!m_bLoading) AutoBackupStep();
 
@@ -243,7 +246,7 @@ void CFrameWindow::OnClose(wxCloseEvent& e) {
     if (e.CanVeto()) e.Veto();
     return;
   }
-  if (const auto& stop = tMainTickHooks().stressTestStop) stop();
+  tService<tiStressTester>().Stop();
   if (g_pDoc) {
     tcDebugInfo close("CloseDoc");
     CloseDoc(g_pDoc);

@@ -45,7 +45,6 @@
 #include "common/ui/SmallDialogs.h"
 #include "frame/AppServices.h"
 #include "frame/ui/ToolPlugins.h"
-#include "frame/Authentication.h"
 #include "common/CommandIds.h"
 #include "frame/MarkupKeys.h"
 #include "frame/ui/FrameDialogs.h"
@@ -185,18 +184,6 @@ CFrameWindow::CFrameWindow(const wxString& title, const wxPoint& pos, const wxSi
   BindBarsHandlers();
   BindCommandHandlers();
   BindIOHandlers();
-  // Documents with user management ask for a logon through the logon dialog.
-  if (!tLogonHooks().prompt)
-    tLogonHooks().prompt = [](std::wstring& user, std::wstring& password) {
-      wxString u(user), p;
-      const std::wstring title = g_LocEngine.FindTranslation("LOGON_TITLE");
-      if (!GetUserNameAndPassword(tFrameWindow(), u, p, title.c_str())) return false;
-      user = u.ToStdWstring();
-      password = p.ToStdWstring();
-      // The dialog's copy of the password is not kept.
-      p.assign(p.length(), 'D');
-      return true;
-    };
 
   InitMenus();
   Step(step, L"Menu");

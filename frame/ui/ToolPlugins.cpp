@@ -35,7 +35,7 @@
 #include "frame/ui/ToolPlugins.h"
 
 #include "fendcore/app/StressTestState.h"
-#include "frame/StressTesterHooks.h"
+#include "common/StressTester.h"
 #include "section/EntryScriptActions.h"
 #include "section/ui/Section.h"
 #include "tools/BulkExport.h"
@@ -361,15 +361,12 @@ void NotAvailable(int row) {
 }
 
 // The stress tester's commands (rows 19, 20 and 22): start, stop and its
-// settings, through the hooks the stress tester installs.
+// settings, through the stress tester's service.
 template <int Row>
 void StressTool() {
-  const tsStressTesterHooks& hooks = tStressTesterHooks();
-  const std::function<void()>& run = Row == 19 ? hooks.start : Row == 20 ? hooks.stop : hooks.options;
-  if (run)
-    run();
-  else
-    NotAvailable(Row);
+  tiStressTester& stress = tService<tiStressTester>();
+  const bool done = Row == 19 ? stress.Start() : Row == 20 ? stress.Stop() : stress.Options();
+  if (!done) NotAvailable(Row);
 }
 
 bool Applies(teCondition c, const tsToolConditions& on) {

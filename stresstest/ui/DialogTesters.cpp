@@ -223,38 +223,35 @@ int tcStressTest_RefEdit::Tick() {
   return DoRandomAction();
 }
 
-// ---- the dialogs' hooks and the monkey's find actions ----------------------------------
+// ---- the modal dialogs' testers and the monkey's find actions --------------------------
 
-void tInstallStressDialogTesters() {
-  tsStressDialogHooks& hooks = tStressDialogHooks();
-  hooks.attach = [](const std::string& kind, void* dialog) -> void* {
-    if (!tStressTestsIsRunning() || !dialog) return nullptr;
-    wxDialog* d = static_cast<wxDialog*>(dialog);
-    if (kind == "dtd") {
-      tcStressTest_DlgDTD* tester = new tcStressTest_DlgDTD(d);
-      tStressTestPush(tester);
-      return tester;
+void* tAttachStressDialogTester(const std::string& kind, wxDialog* dialog) {
+  if (!tStressTestsIsRunning() || !dialog) return nullptr;
+  if (kind == "dtd") {
+    tcStressTest_DlgDTD* tester = new tcStressTest_DlgDTD(dialog);
+    tStressTestPush(tester);
+    return tester;
+  }
+  if (kind == "refedit") {
+    if (g_pStressTestRefEdit) {
+      tAssert("RefEdit", 407, "g_pStressTestRefEdit==NULL");
+      tStressTestPop(g_pStressTestRefEdit);
+      g_pStressTestRefEdit = nullptr;
+      if (!tStressTestsIsRunning()) return nullptr;  // the assertion stopped the stress test
     }
-    if (kind == "refedit") {
-      if (g_pStressTestRefEdit) {
-        tAssert("RefEdit", 407, "g_pStressTestRefEdit==NULL");
-        tStressTestPop(g_pStressTestRefEdit);
-        g_pStressTestRefEdit = nullptr;
-        if (!tStressTestsIsRunning()) return nullptr;  // the assertion stopped the stress test
-      }
-      g_pStressTestRefEdit = new tcStressTest_RefEdit(d);
-      tStressTestPush(g_pStressTestRefEdit);
-      return g_pStressTestRefEdit;
-    }
-    return nullptr;
-  };
-  // Only the stack's current tester is removed: a stop that emptied the
-  // stack has deleted the dialog's tester already.
-  hooks.detach = [](void* tester) {
-    if (tester && !g_StackModalSubStressTests.empty() && g_StackModalSubStressTests.back() == tester)
-      tStressTestPop(static_cast<tcStressTest*>(tester));
-    if (g_pStressTestRefEdit == tester) g_pStressTestRefEdit = nullptr;
-  };
+    g_pStressTestRefEdit = new tcStressTest_RefEdit(dialog);
+    tStressTestPush(g_pStressTestRefEdit);
+    return g_pStressTestRefEdit;
+  }
+  return nullptr;
+}
+
+// Only the stack's current tester is removed: a stop that emptied the stack
+// has deleted the dialog's tester already.
+void tDetachStressDialogTester(void* tester) {
+  if (tester && !g_StackModalSubStressTests.empty() && g_StackModalSubStressTests.back() == tester)
+    tStressTestPop(static_cast<tcStressTest*>(tester));
+  if (tester && g_pStressTestRefEdit == tester) g_pStressTestRefEdit = nullptr;
 }
 
 static void OpenFindUnderTest(int mode, const char* openLog, const char* doneLog) {

@@ -7,6 +7,7 @@
 // performs one weighted random action on its dialog's controls per tick.
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include <wx/stopwatch.h>
 
@@ -70,3 +71,12 @@ class tcStressTest_RefEdit : public tcStressTestGenericActionList {
 
 // The tester of the open cross-reference editor, or null.
 extern tcStressTest_RefEdit* g_pStressTestRefEdit;
+
+// A modal dialog that opens while stress testing runs gets the tester of
+// its kind ("dtd": the structure dialog, "refedit": the cross-reference
+// editor), pushed on the stack of modal sub-testers; null for any other
+// kind or when no stress test runs.
+void* tAttachStressDialogTester(const std::string& kind, wxDialog* dialog);
+// Removes the tester when it is still the stack's current one (a stop that
+// emptied the stack has deleted it already); null does nothing.
+void tDetachStressDialogTester(void* tester);

@@ -5,6 +5,7 @@
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "common/RequestLoad.h"
+#include "common/StressTester.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "corpus/Corpus.h"
 #include "fendcore/app/AppContext.h"
@@ -13,10 +14,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/misc/MemoryCache.h"
-#include "frame/Authentication.h"
 #include "frame/DocumentName.h"
-#include "frame/FrameTimers.h"
-#include "frame/StressTesterHooks.h"
 #include "frame/ui/FrameWindow.h"
 #include "section/ui/Section.h"
 #include "stresstest/Monkey.h"
@@ -24,6 +22,7 @@
 #include "stresstest/StressTests.h"
 #include "stresstest/TestThreads.h"
 #include "stresstest/TickActions.h"
+#include "stresstest/ui/DialogTesters.h"
 
 namespace {
 
@@ -208,19 +207,6 @@ void tPerformMonkeyAction(int id) {
 bool tInstallStressTester(const std::wstring& configPath, bool force) {
   InitStressTestSystem(configPath, force);
   tSetStressTestEnabled(tStressTestsIsEnabled());
-  tInstallStressDialogTesters();
-
-  tsMainTickHooks& tick = tMainTickHooks();
-  tick.stressTest = [] {
-    StressTestTick();
-    return tStressTestsIsRunning();
-  };
-  tick.stressTestStatus = [] { return tStressTestsIsRunning() ? tStressTestGetStatusText() : std::wstring(); };
-  tick.stressTestStop = [] { tStressTestsStop(); };
-
-  tsLogonHooks& logon = tLogonHooks();
-  logon.stressUser = g_sMonkeyUsername;
-  logon.stressPassword = g_sMonkeyPassword;
 
   tsStressTickEnv& env = tStressTickEnv();
   env.idleMs = [] { return static_cast<long>((wxDateTime::Now() - tApp()->GetLastActivity()).GetMilliseconds().ToLong()); };
@@ -231,28 +217,69 @@ bool tInstallStressTester(const std::wstring& configPath, bool force) {
       if (f->GetStatusBar()) f->SetStatusTextSafe(name, 0);
   };
   tStressStatusCorpusHook() = Corpora;
+  return tStressTestsIsEnabled();
+}
 
-  tsStressTestWindowHooks& win = tStressTestWindowHooks();
-  win.refreshMainWindow = [] {
+namespace {
+
+class tcStressTester : public tiStressTester {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  bool Start() override {
+    tStressTestsStart();
+    return true;
+  }
+  bool Stop() override {
+    tStressTestsStop();
+    return true;
+  }
+  bool Options() override {
+    tStressTestOptions();
+    return true;
+  }
+  bool AddProgrammedAction(uint32_t dueMs, const std::wstring& name, const std::wstring& parameter) override {
+    tStressTests_AddProgrammedAction(dueMs, name, parameter);
+    return true;
+  }
+  bool Tick() override {
+    StressTestTick();
+    return tStressTestsIsRunning();
+  }
+  std::wstring StatusText() override {
+    return tStressTestsIsRunning() ? tStressTestGetStatusText() : std::wstring();
+  }
+  void CreateTestUsers(tcDocument* doc) override { tCreateSomeMonkeyUsers(doc); }
+  void AutoSaved(const std::wstring& path) override { g_sMonkeyDatasource = path; }
+  bool LogonUser(std::wstring& user, std::wstring& password) override {
+    if (g_sMonkeyUsername.empty()) return false;
+    user = g_sMonkeyUsername;
+    password = g_sMonkeyPassword;
+    return true;
+  }
+  void* AttachDialogTester(const std::string& kind, wxDialog* dialog) override {
+    return tAttachStressDialogTester(kind, dialog);
+  }
+  void DetachDialogTester(void* tester) override { tDetachStressDialogTester(tester); }
+};
+
+class tcStressTestWindows : public tiStressTestWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void RefreshMainWindow() override {
     if (CFrameWindow* f = tFrameWindow()) {
       f->UpdateTitle();
       f->Refresh();
     }
-  };
-  win.restoreMainWindow = [] {
+  }
+  void RestoreMainWindow() override {
     if (CFrameWindow* f = tFrameWindow())
       if (f->IsIconized()) f->Iconize(false);
-  };
-  win.showOptionsDialog = [] {
-    ShowOptions();
-    return true;
-  };
+  }
+  void ShowOptionsDialog() override { ShowOptions(); }
+};
 
-  tsStressTesterHooks& menu = tStressTesterHooks();
-  menu.start = [] { tStressTestsStart(); };
-  menu.stop = [] { tStressTestsStop(); };
-  menu.options = [] { tStressTestOptions(); };
-  menu.createTestUsers = tCreateSomeMonkeyUsers;
-  menu.autoSaved = [](const std::wstring& path) { g_sMonkeyDatasource = path; };
-  return tStressTestsIsEnabled();
-}
+}  // namespace
+
+std::shared_ptr<tiStressTester> tMakeStressTester() { return std::make_shared<tcStressTester>(); }
+
+std::shared_ptr<tiStressTestWindows> tMakeStressTestWindows() { return std::make_shared<tcStressTestWindows>(); }

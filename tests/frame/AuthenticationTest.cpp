@@ -7,6 +7,9 @@
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
 #include "frame/Authentication.h"
+#include "fendcore/loc/Localisation.h"
+#include "support/ServiceDoubles.h"
+#include "support/StressTesterDouble.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -20,15 +23,12 @@ class AuthenticationTest : public ::testing::Test {
     users->SetEnabled(true);
     ASSERT_NE(users->AddUser(L"ann", L"pw1"), nullptr);
     ASSERT_NE(users->AddUser(L"Bob", L""), nullptr);
-    tLogonHooks() = tsLogonHooks();
   }
-  void TearDown() override {
-    tLogonHooks() = tsLogonHooks();
-    g_pConfig = m_old;
-  }
+  void TearDown() override { g_pConfig = m_old; }
   std::unique_ptr<tcConfig> m_config;
   tcConfig* m_old = nullptr;
   testsupport::ScopedEnv m_cfgHome{"XDG_CONFIG_HOME", "/nonexistent-nomyra-test"};
+  tcServiceDoubles services;
   tcDocument doc;
   tcUserManager* users = nullptr;
   const std::wstring path = L"/PerDatasource/x";
@@ -59,7 +59,8 @@ TEST_F(AuthenticationTest, PromptIsAskedUntilCancelled) {
   g_pConfig->Write("/PerDatasource/x/User/Username", "ann");
   int asked = 0;
   std::wstring prefilled;
-  tLogonHooks().prompt = [&](std::wstring& u, std::wstring& p) {
+  services.messages->logonAnswer = [&](const std::wstring& title, std::wstring& u, std::wstring& p) {
+    EXPECT_EQ(title, g_LocEngine.FindTranslation("LOGON_TITLE"));
     if (++asked == 1) prefilled = u;
     if (asked < 3) {
       u = L"ann";
@@ -74,18 +75,29 @@ TEST_F(AuthenticationTest, PromptIsAskedUntilCancelled) {
 }
 
 TEST_F(AuthenticationTest, CancelledPromptKeepsTheDocumentOnlyWhenAllowed) {
-  tLogonHooks().prompt = [](std::wstring&, std::wstring&) { return false; };
   EXPECT_FALSE(tDoDocumentAuthentication(&doc, L"", L"", path, true));
+  EXPECT_EQ(services.messages->asked.size(), 1u);
   users->SetAllowWithoutLogon(true);
   EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, true));
   EXPECT_EQ(users->GetCurrentUser(), nullptr);
 }
 
-TEST_F(AuthenticationTest, StressTesterFallsBackToTheSettingUser) {
+// A running stress test logs on with the stress tester's user, else with
+// the fall-back user of the settings ("Bob" with no password).
+TEST_F(AuthenticationTest, StressTesterLogsOnWithItsUserOrTheSettingUser) {
+  tsScopedStressTester stress;
   tSetStressTestRunning(true);
-  tLogonHooks().stressUser = L"nobody";
+  stress.stress->logonUser = L"ann";
+  stress.stress->logonPassword = L"pw1";
+  EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
+  ASSERT_NE(users->GetCurrentUser(), nullptr);
+  EXPECT_EQ(users->GetCurrentUser()->GetName(), L"ann");
+
+  users->Logoff();
+  stress.stress->logonUser = L"nobody";
   EXPECT_TRUE(tDoDocumentAuthentication(&doc, L"", L"", path, false));
   ASSERT_NE(users->GetCurrentUser(), nullptr);
   EXPECT_EQ(users->GetCurrentUser()->GetName(), L"Bob");
   tSetStressTestRunning(false);
+  EXPECT_EQ(stress.stress->calls, (std::vector<std::wstring>{L"logon", L"logon"}));
 }

@@ -13,6 +13,7 @@
 #include "common/Http.h"
 #include "corpus/Corpus.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -25,6 +26,7 @@
 #include "lua/ScriptRun.h"
 #include "support/LoopbackServer.h"
 #include "support/ServiceDoubles.h"
+#include "support/StressTesterDouble.h"
 #include "support/TestSupport.h"
 
 
@@ -183,24 +185,28 @@ TEST_F(ScriptAppFunctions, ExpandTildeAndTestExportsWorkOnTheDocument) {
   tApp()->AppSetDoc(nullptr);
 }
 
+// Unless stress testing was enabled at start-up the stress tester is not
+// asked; a program without one answers the same.
 TEST_F(ScriptAppFunctions, StressControlsSayTheyAreNotThereYet) {
-  for (const wchar_t* s : {L"tStressTestsStart()", L"tStressTestsStop()",
-                           L"tStressTests_AddProgrammedAction(10, 'EntryNew', '')"})
-    EXPECT_EQ(L"error: stress testing is not available", Outcome(s)) << tToUTF8(s);
+  tsScopedStressTester stress;
+  for (bool enabled : {false, true}) {
+    tSetStressTestEnabled(enabled);
+    stress.stress->available = false;
+    for (const wchar_t* s : {L"tStressTestsStart()", L"tStressTestsStop()",
+                             L"tStressTests_AddProgrammedAction(10, 'EntryNew', '')"})
+      EXPECT_EQ(L"error: stress testing is not available", Outcome(s)) << tToUTF8(s) << " enabled=" << enabled;
+  }
+  tSetStressTestEnabled(false);
+  EXPECT_EQ(stress.stress->calls, (std::vector<std::wstring>{L"start", L"stop", L"10,EntryNew,"}));
 }
 
-TEST_F(ScriptAppFunctions, StressControlsReachTheStressTesterOnceInstalled) {
-  std::vector<std::wstring> calls;
-  tsStressScriptHooks& hooks = tStressScriptHooks();
-  hooks.start = [&] { calls.push_back(L"start"); };
-  hooks.stop = [&] { calls.push_back(L"stop"); };
-  hooks.addProgrammedAction = [&](uint32_t due, const std::wstring& name, const std::wstring& parameter) {
-    calls.push_back(std::to_wstring(due) + L"," + name + L"," + parameter);
-  };
+TEST_F(ScriptAppFunctions, StressControlsReachTheStressTesterWhenEnabled) {
+  tsScopedStressTester stress;
+  tSetStressTestEnabled(true);
   EXPECT_EQ(L"", Outcome(L"tStressTests_AddProgrammedAction(5000, 'SAVE', 'p') "
                          L"tStressTests_AddProgrammedAction(-3, 'LOADALL') tStressTestsStart() tStressTestsStop()"));
-  EXPECT_EQ(calls, (std::vector<std::wstring>{L"5000,SAVE,p", L"0,LOADALL,", L"start", L"stop"}));
-  hooks = tsStressScriptHooks();
+  tSetStressTestEnabled(false);
+  EXPECT_EQ(stress.stress->calls, (std::vector<std::wstring>{L"5000,SAVE,p", L"0,LOADALL,", L"start", L"stop"}));
 }
 
 TEST_F(ScriptAppFunctions, CorpusAddsEachPathOnceAndForgetsRemovedTexts) {

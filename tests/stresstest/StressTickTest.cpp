@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "support/TestSupport.h"
@@ -64,6 +65,15 @@ struct RefDoc {
     return e;
   }
 };
+
+// The runs of this program have no windows: the stress tester's window
+// service is the one that does nothing.
+class NoWindowsEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { tInstallService<tiStressTestWindows>(std::make_shared<tiStressTestWindows>()); }
+  void TearDown() override { tInstallNamedService(tiStressTestWindows::kServiceName, nullptr); }
+};
+const auto* const g_noWindows = ::testing::AddGlobalTestEnvironment(new NoWindowsEnvironment);
 
 // Starts a run in this process's state (no windows).
 void EnableAndRun() {

@@ -46,19 +46,3 @@ TEST(FrameTimers, WordCountTextAndStatusBarRefresh) {
   EXPECT_FALSE(tStatusBarRefreshDue(false, false, 1000));
   EXPECT_TRUE(tStatusBarRefreshDue(false, false, 1001));
 }
-
-TEST(FrameTimers, MainTickHooksStartEmptyAndKeepWhatIsInstalled) {
-  tsMainTickHooks& hooks = tMainTickHooks();
-  EXPECT_EQ(&hooks, &tMainTickHooks());
-  int calls = 0;
-  uint32_t elapsed = 0;
-  hooks.watchFolders = [&](tcDocument* doc, uint32_t ms) {
-    ++calls;
-    elapsed = ms;
-    EXPECT_EQ(nullptr, doc);
-  };
-  tMainTickHooks().watchFolders(nullptr, 100);
-  EXPECT_EQ(1, calls);
-  EXPECT_EQ(100u, elapsed);
-  hooks.watchFolders = nullptr;
-}

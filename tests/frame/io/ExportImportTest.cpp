@@ -20,7 +20,6 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Trust.h"
 #include "frame/ExportImport.h"
-#include "frame/FrameTimers.h"
 #include "frame/SampleTermbase.h"
 #include "import/WatchFolders.h"
 #include "preview/Format.h"
@@ -361,10 +360,9 @@ TEST(WatchFolderRoad, TickMergesDroppedFilesThroughTheRoadAndSaves) {
   *tGetWatchFolderManagerClock() = 0;
 
   // The main tick's watch-folder step counts time until the interval is up.
-  ASSERT_TRUE(tMainTickHooks().watchFolders);
-  tMainTickHooks().watchFolders(&doc, 100);
+  tWatchFolderStep(&doc, 100);
   EXPECT_TRUE(merged.empty());
-  tMainTickHooks().watchFolders(&doc, 100);
+  tWatchFolderStep(&doc, 100);
   ASSERT_EQ(merged.size(), 1u);
   EXPECT_EQ(merged[0], watched + L"/incoming.xml");
   EXPECT_TRUE(mergedType == tGUIDFromString(kGuidWatchFolderImporter));
@@ -376,7 +374,10 @@ TEST(WatchFolderRoad, TickMergesDroppedFilesThroughTheRoadAndSaves) {
   EXPECT_EQ(g_WatchFolderServices.pfnMergeDatasource, nullptr);
   EXPECT_EQ(g_WatchFolderServices.pfnSave, nullptr);
   EXPECT_EQ(g_WatchFolderServices.pfnDatasource, nullptr);
-  EXPECT_FALSE(tMainTickHooks().watchFolders);
+  // Without a road the step counts no time.
+  *tGetWatchFolderManagerClock() = 0;
+  tWatchFolderStep(&doc, 100);
+  EXPECT_EQ(*tGetWatchFolderManagerClock(), 0u);
 }
 
 // ---------------------------------------------------------------- Database menu

@@ -29,7 +29,11 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/settings/Config.h"
 #include "common/CommandIds.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "frame/ExportImport.h"
 #include "frame/FrameTimers.h"
+#include "import/WatchFolders.h"
 #include "frame/SampleTermbase.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
@@ -144,22 +148,32 @@ TEST_F(ToolbarTest, LowPowerModeRetimesTheTimersAndShowsInTheTitle) {
 }
 
 TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
-  int watchCalls = 0;
-  tMainTickHooks().watchFolders = [&](tcDocument*, uint32_t elapsed) {
-    ++watchCalls;
-    EXPECT_EQ((uint32_t)frame->GetTimerPeriod(kTimerMain), elapsed);
-  };
   frame->OpenDocument(sample, true, true);
   ASSERT_NE(nullptr, g_pDoc);
   EXPECT_EQ(12, frame->GetEntryCount());
+  // The watch-folder step counts the main tick's interval towards a check
+  // that never comes.
+  testsupport::TempDir watched;
+  tcProperties* props = g_pDoc->GetProperties();
+  tDeclareWatchFolderProperties(props);
+  props->SetString(L"WatchFolders", L"WatchFolders", watched.wpath());
+  props->SetString(L"WatchFolders", L"ImportFileTypes", L"xml");
+  props->SetInt(L"WatchFolders", L"CheckIntervalMilliseconds", 1000000000);
+  tsWatchFolderRoad road;
+  road.merge = [](const std::wstring&, const tGUID&) { return 0; };
+  tInstallWatchFolderRoad(road);
+  *tGetWatchFolderManagerClock() = 0;
   // The first row of the list: a term of the first concept.
   CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
   ASSERT_NE(nullptr, section);
   section->UpdateSelectedEntry(0, true);
   g_Options.ShowWordCount = true;
   Pump(1300);
-  tMainTickHooks().watchFolders = nullptr;
-  EXPECT_GT(watchCalls, 0);
+  tInstallWatchFolderRoad(tsWatchFolderRoad());
+  props->SetString(L"WatchFolders", L"WatchFolders", L"");
+  const uint32_t counted = *tGetWatchFolderManagerClock();
+  EXPECT_GT(counted, 0u);
+  EXPECT_EQ(0u, counted % (uint32_t)frame->GetTimerPeriod(kTimerMain)) << counted;
   // The selected entry's words follow the entry counts in the state field.
   ASSERT_NE(nullptr, frame->GetStatusBar());
   EXPECT_TRUE(frame->GetStatusBar()->GetStatusText(2).Contains(" | Words: ")) << frame->GetStatusBar()->GetStatusText(2);

@@ -61,11 +61,6 @@ struct ModalTicker {
   }
 };
 
-struct HooksScope {
-  HooksScope() { tInstallStressDialogTesters(); }
-  ~HooksScope() { tStressDialogHooks() = tsStressDialogHooks(); }
-};
-
 // The structure dialog's tester has its 31 actions (weights 35) in both
 // variants; opened while a stress test runs, the dialog closes itself with
 // OK and its opener removes the tester.
@@ -77,7 +72,6 @@ TEST(DialogTesters, StructureDialogClosesItselfWithOK) {
 
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
-  HooksScope hooks;
   RunningScope running(21);
   wxDialog* open = nullptr;
   ModalTicker ticker(3000, [&] { return open; });
@@ -101,7 +95,6 @@ TEST(DialogTesters, StructureDialogClosesItselfWithOK) {
 TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
-  HooksScope hooks;
   RunningScope running(4);
   g_Monkey.DlgFind();
   ASSERT_EQ(g_StackModalSubStressTests.size(), 1u);
@@ -145,7 +138,6 @@ TEST(DialogTesters, FindTesterEndsWithinItsTimeLimit) {
 TEST(DialogTesters, FindTesterAttachCloseAndStop) {
   tsSampleInMainWindow s;
   ASSERT_NE(s.window, nullptr);
-  HooksScope hooks;
   {
     RunningScope running(8);
     LogCapture log;
@@ -186,7 +178,6 @@ TEST(DialogTesters, CrossReferenceEditor) {
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "refs", wxDefaultPosition, wxSize(900, 700));
   frame->Show();
   tApp()->SetNoUserInteraction(true);
-  HooksScope hooks;
   {
     CDlgRefEdit dialog(frame, wxSize(700, 500), d.section, refs, SFormat());
     EXPECT_EQ(g_pStressTestRefEdit, nullptr);

@@ -9,8 +9,6 @@
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
-#include "frame/FrameTimers.h"
-#include "frame/StressTesterHooks.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/AppServices.h"
@@ -34,8 +32,6 @@ class StressTesterWindowsTest : public FrameTestFixture {
   void TearDown() override {
     tStressTestsStop();
     FrameTestFixture::TearDown();
-    tMainTickHooks() = tsMainTickHooks();
-    tStressTesterHooks() = tsStressTesterHooks();
     tStressTickEnv() = tsStressTickEnv();
     tSetStressTestEnabled(false);
   }

@@ -1,13 +1,8 @@
-#include "frame/StressTesterHooks.h"
+#include "frame/StressTestSaveName.h"
 
 #include <cwchar>
 
 #include "fendcore/base/Files.h"
-
-tsStressTesterHooks& tStressTesterHooks() {
-  static tsStressTesterHooks hooks;
-  return hooks;
-}
 
 std::wstring tMonkeyAutoSaveName(const std::wstring& folder, const std::wstring& isoDate,
                                  const std::wstring& isoTime, unsigned randomValue) {

@@ -1,9 +1,9 @@
 // The name the stress tester saves an untitled document under.
 #include <gtest/gtest.h>
 
-#include "frame/StressTesterHooks.h"
+#include "frame/StressTestSaveName.h"
 
-TEST(StressTesterHooks, AutomaticSaveNames) {
+TEST(StressTestSaveName, AutomaticSaveNames) {
   struct Case {
     const wchar_t* date;
     const wchar_t* time;

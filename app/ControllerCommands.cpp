@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "app/AppStartup.h"
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "common/Services.h"
@@ -74,22 +75,24 @@ void SettingsDialog(const char* fullName, const wchar_t* title, const wchar_t* g
   if (NoUserInteraction()) return;
   std::wstring path;
   if (picture) path = tPathCombine(tPathCombine(g_sDataPath, L"/Images/"), picture);
-  const auto& dialog = tControllerCommandHooks().PropertiesDialog;
-  if (dialog)
-    dialog(title, group,
-           L"These settings are local to the user on this computer (they are not stored in the document). Some "
-           L"settings may require re-opening the document.",
-           path);
+  tService<tiControllerWindows>().PropertiesDialog(
+      title, group,
+      L"These settings are local to the user on this computer (they are not stored in the document). Some "
+      L"settings may require re-opening the document.",
+      path);
   // Whatever closed the dialog, every window takes the settings again.
   tForEachSectionWindow([apply](tcSectionWindowOps* w) { (w->*apply)(); });
 }
 
 }  // namespace
 
-tsControllerCommandHooks& tControllerCommandHooks() {
-  static tsControllerCommandHooks hooks;
-  return hooks;
-}
+void tiControllerWindows::PropertiesDialog(const std::wstring&, const std::wstring&, const std::wstring&,
+                                           const std::wstring&) {}
+bool tiControllerWindows::ServerIsRunning() { return false; }
+void tiControllerWindows::StartServer(bool) {}
+void tiControllerWindows::StopServer() {}
+void tiControllerWindows::ToggleLowPowerMode() { g_bLowPowerMode = !g_bLowPowerMode; }
+void tiControllerWindows::PostFrameCommand(int) {}
 
 tcSectionWindowOps::~tcSectionWindowOps() = default;
 

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "common/Services.h"
+
 class CZVWindowBase;
 class tcSectionWindowOps;
 
@@ -48,26 +50,28 @@ extern const wchar_t* const kRemotelyDeletedWarning;
 // Records "cmd," + name as a usage event.
 void tLogCommandUsage(const char* name);
 
-// Services of windows that are not part of the application core. Unset
-// members do nothing (or answer false).
-struct tsControllerCommandHooks {
+// What the controller's commands need of the main window and of the
+// document server: a service of one subsystem (common/Services.h), which
+// the composition root installs. Its own bodies are the answers without
+// windows: no dialog, nothing posted, the server neither runs nor starts,
+// and low-power mode just flips.
+class tiControllerWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "controller_windows";
+  const char* ImplementationName() const override { return "unattended"; }
   // The generic properties dialog over the preference store, modal: title,
   // group, introductory text, picture path ("" for none).
-  std::function<void(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
-                     const std::wstring& picture)>
-      PropertiesDialog;
+  virtual void PropertiesDialog(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
+                                const std::wstring& picture);
   // The document server.
-  std::function<bool()> ServerIsRunning;
-  std::function<void(bool withSettingsDialog)> StartServer;
-  std::function<void()> StopServer;
-  // Flips low-power mode (the application layer sets it).
-  std::function<void()> ToggleLowPowerMode;
-  // Opens an address in a browser window of the program's own.
-  std::function<void(const std::string& utf8Address)> OpenBrowser;
+  virtual bool ServerIsRunning();
+  virtual void StartServer(bool withSettingsDialog);
+  virtual void StopServer();
+  // Flips low-power mode.
+  virtual void ToggleLowPowerMode();
   // Posts a menu command to the main window (run later, on the GUI thread).
-  std::function<void(int id)> PostFrameCommand;
+  virtual void PostFrameCommand(int id);
 };
-tsControllerCommandHooks& tControllerCommandHooks();
 
 class CUserInterfaceController {
  public:

@@ -66,8 +66,7 @@ bool tcInterfaceController::ICallMethod(const char* method, const std::vector<st
     if (params.empty()) return true;
     const int id = tStringToInt(params[0]);
     kwLog(L"PostUICommand:%d", id);
-    const auto& post = tControllerCommandHooks().PostFrameCommand;
-    if (post) post(id);
+    tService<tiControllerWindows>().PostFrameCommand(id);
     return true;
   }
   if (tIs(method, "FilterSimilar") || tIs(method, "FilterSimilarChild2")) {

@@ -77,11 +77,7 @@ void ToggleAudioTags() {
 }
 
 void ToggleLowPower() {
-  const auto& toggle = tControllerCommandHooks().ToggleLowPowerMode;
-  if (toggle)
-    toggle();
-  else
-    g_bLowPowerMode = !g_bLowPowerMode;
+  tService<tiControllerWindows>().ToggleLowPowerMode();
 }
 
 void ToggleForceLowPower() {
@@ -90,20 +86,13 @@ void ToggleForceLowPower() {
 }
 
 void OpenChatPage() {
-  const auto& open = tControllerCommandHooks().OpenBrowser;
-  if (open) open(kChatPageAddress);
+  tHtmlWindows().OpenBrowser(kChatPageAddress);
 }
 
-void StartServer(bool dialog) {
-  const auto& start = tControllerCommandHooks().StartServer;
-  if (start) start(dialog);
-}
+void StartServer(bool dialog) { tService<tiControllerWindows>().StartServer(dialog); }
 void StartServerWithDialog() { StartServer(true); }
 void QuickStartServer() { StartServer(false); }
-void StopServer() {
-  const auto& stop = tControllerCommandHooks().StopServer;
-  if (stop) stop();
-}
+void StopServer() { tService<tiControllerWindows>().StopServer(); }
 
 void ToggleAutoCreate() { tcNodeParseSettings::m_bParseAutoCreateElements = !tcNodeParseSettings::m_bParseAutoCreateElements; }
 void ToggleAllSections() { tcSettings::bAllSections = !tcSettings::bAllSections; }
@@ -134,10 +123,7 @@ tsHamburgerEntry Separator() {
   return e;
 }
 
-bool ServerRunning() {
-  const auto& running = tControllerCommandHooks().ServerIsRunning;
-  return running && running();
-}
+bool ServerRunning() { return tService<tiControllerWindows>().ServerIsRunning(); }
 
 }  // namespace
 

@@ -70,44 +70,6 @@ bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift) {
   return true;
 }
 
-void tcServerCallBuffer::Add(std::function<void()> call) {
-  if (!call) return;
-  std::lock_guard<std::mutex> guard(m_mutex);
-  m_calls.push_back(std::move(call));
-}
-
-bool tcServerCallBuffer::RunOne() {
-  std::function<void()> call;
-  {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    if (m_calls.empty()) return false;
-    call = std::move(m_calls.front());
-    m_calls.pop_front();
-  }
-  call();
-  return true;
-}
-
-bool tcServerCallBuffer::HasPending() const {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  return !m_calls.empty();
-}
-
-size_t tcServerCallBuffer::Size() const {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  return m_calls.size();
-}
-
-void tcServerCallBuffer::Clear() {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  m_calls.clear();
-}
-
-tcServerCallBuffer& tServerCallBuffer() {
-  static tcServerCallBuffer buffer;
-  return buffer;
-}
-
 bool tIdlePass(tcServerCallBuffer& buffer) {
   tcDebugInfo scope("i");
   buffer.RunOne();

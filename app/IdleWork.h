@@ -1,13 +1,15 @@
 #pragma once
 // The application's event filter and idle work, without the windowing
 // layer: which input events count as user activity, which keyboard
-// shortcuts run a script, and the buffer of calls that the linked-mode
-// server's threads queue for the GUI thread.
+// shortcuts run a script, and the idle pass that runs the calls the
+// linked-mode server's threads queue for the GUI thread.
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include "network/LinkedModeQueues.h"
 
 struct KeyboardShortcut;
 
@@ -49,25 +51,6 @@ bool tMatchScriptShortcut(const std::vector<KeyboardShortcut>& shortcuts, int ke
 // selected section window's entry and node as the current ones, clearing
 // them again afterwards. True when the key press is consumed.
 bool tRunScriptShortcut(int keyCode, bool ctrl, bool alt, bool shift);
-
-// Calls the linked-mode server hands to the GUI thread. Any thread adds;
-// only the GUI thread's idle handler runs them, one per pass, in order.
-class tcServerCallBuffer {
- public:
-  void Add(std::function<void()> call);
-  // Runs the oldest call, outside the lock. False when there was none.
-  bool RunOne();
-  bool HasPending() const;
-  size_t Size() const;
-  void Clear();
-
- private:
-  mutable std::mutex m_mutex;
-  std::deque<std::function<void()>> m_calls;
-};
-
-// The program's one buffer.
-tcServerCallBuffer& tServerCallBuffer();
 
 // One idle pass: runs at most one buffered call. True while calls are still
 // waiting, so the caller asks for another idle event only then (an idle

@@ -2,10 +2,12 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #include <wx/filename.h>
 
 #include "common/Services.h"
+#include "network/LinkedModeQueues.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
@@ -20,16 +22,10 @@ std::wstring Utf8ToWide(const char* text) { return wxString::FromUTF8(text ? tex
 
 bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.compare(0, wcslen(prefix), prefix) == 0; }
 
-template <class F, class... A>
-void Call(const F& fn, A&&... args) {
-  if (fn) fn(std::forward<A>(args)...);
-}
+tiLaunchWindows& Launch() { return tService<tiLaunchWindows>(); }
 
-// First parameter, when the call carries one.
-template <class F>
-void WithFirst(const F& fn, const tsParams& params) {
-  if (!params.empty()) Call(fn, params[0]);
-}
+// The first parameter, when the call carries one.
+const std::wstring* First(const tsParams& params) { return params.empty() ? nullptr : &params[0]; }
 
 const wchar_t* const kNoDocument = L"No document open; please first open or create a new document to add entries to";
 
@@ -42,8 +38,7 @@ bool Confirmed(const std::wstring& text) {
 }
 
 bool CorpusToolPath(std::wstring& path) {
-  const auto& find = tFrameLaunchHooks().FindCorpusToolPath;
-  path = find ? find() : std::wstring();
+  path = Launch().FindCorpusToolPath();
   if (path.empty() || !wxFileName::FileExists(path)) {
     tMessageBox(kCorpusToolMissingMessage);
     return false;
@@ -52,8 +47,7 @@ bool CorpusToolPath(std::wstring& path) {
 }
 
 bool StartCorpusTool(const std::wstring& path, const std::wstring& args) {
-  const auto& start = tFrameLaunchHooks().StartProgram;
-  if (start && start(path, args)) return true;
+  if (Launch().StartProgram(path, args)) return true;
   kwLogVisibleWarning(
       L"Sorry, was unable to launch Sarvio. Please open Sarvio via the Start Menu shortcut or Dock shortcut "
       L"instead.");
@@ -64,39 +58,7 @@ std::vector<std::pair<std::string, std::unique_ptr<tcInterface>>> g_Registered;
 
 }  // namespace
 
-tsFrameLaunchHooks& tFrameLaunchHooks() {
-  static tsFrameLaunchHooks hooks;
-  return hooks;
-}
 
-void tcCorpusCommandQueue::Push(const std::wstring& command, const std::wstring& param) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  m_queue.emplace_back(command, param);
-}
-
-bool tcCorpusCommandQueue::Fetch(std::wstring& command, std::wstring& param) {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  if (m_queue.empty()) return false;
-  command = m_queue.front().first;
-  param = m_queue.front().second;
-  m_queue.pop_front();
-  return true;
-}
-
-size_t tcCorpusCommandQueue::Size() const {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  return m_queue.size();
-}
-
-void tcCorpusCommandQueue::Clear() {
-  std::lock_guard<std::mutex> guard(m_mutex);
-  m_queue.clear();
-}
-
-tcCorpusCommandQueue& tCorpusCommandQueue() {
-  static tcCorpusCommandQueue queue;
-  return queue;
-}
 
 bool tLaunch_Sarvio() {
   tcLog::Log(L"tLaunch_Sarvio");
@@ -106,8 +68,7 @@ bool tLaunch_Sarvio() {
 
 bool tLaunch_SarvioLinked() {
   tcLog::Log(L"tLaunch_SarvioLinked");
-  const auto& server = tFrameLaunchHooks().StartLinkedServer;
-  if (!server || !server()) {
+  if (!Launch().StartLinkedServer()) {
     kwLogVisibleWarning(L"Failed to start the Sarvio linked-mode interface server");
     return false;
   }
@@ -125,49 +86,49 @@ std::wstring tAutoAddSelectedPrompt(const tsParams& paths) {
 
 bool tcInterfaceControllerTmpWasFrm::ICallMethod(const char* method, const tsParams& params) {
   if (!method) return false;
-  const tsFrameLaunchHooks& h = tFrameLaunchHooks();
+  tiLaunchWindows& h = Launch();
   const std::string m = method;
   if (m == "mdm/open") {
-    Call(h.OpenMultiDocumentManager);
+    h.OpenMultiDocumentManager();
     return true;
   }
   if (m == "mdm/search") {
-    Call(h.OpenMultiDocumentManager);
-    Call(h.MultiDocSearch, params);
+    h.OpenMultiDocumentManager();
+    h.MultiDocSearch(params);
     return true;
   }
   if (m == "documenttools.edit_sections") {
-    Call(h.EditSections);
+    h.EditSections();
     return true;
   }
   if (m.compare(0, 5, "word/") == 0) {
-    Call(h.WordCommand, Utf8ToWide(method + 5), params);
+    h.WordCommand(Utf8ToWide(method + 5), params);
     return true;
   }
   if (m == "excel/inserttext") {
-    WithFirst(h.ExcelInsertText, params);
+    if (const std::wstring* p = First(params)) h.ExcelInsertText(*p);
     return true;
   }
   const std::wstring w = Utf8ToWide(method);
   if (w == L"section/new_entry") {
-    WithFirst(h.SectionNewEntry, params);
+    if (const std::wstring* p = First(params)) h.SectionNewEntry(*p);
     return true;
   }
   if (w == L"section/LoadTagged") {
-    Call(h.SectionLoadTagged);
+    h.SectionLoadTagged();
     return true;
   }
   if (StartsWith(w, L"section/")) return true;
   if (w == L"search_f3") {
-    WithFirst(h.SearchF3, params);
+    if (const std::wstring* p = First(params)) h.SearchF3(*p);
     return true;
   }
   if (w == L"search_f6") {
-    WithFirst(h.SearchF6, params);
+    if (const std::wstring* p = First(params)) h.SearchF6(*p);
     return true;
   }
   if (w == L"character_info") {
-    WithFirst(h.CharacterInfo, params);
+    if (const std::wstring* p = First(params)) h.CharacterInfo(*p);
     return true;
   }
   if (StartsWith(w, L"linkedmode_corpus/")) {
@@ -191,17 +152,17 @@ bool tcInterfaceLaunch::ICallMethod(const char* method, const tsParams&) {
 }
 
 bool tcInterfaceWebsearch::ICallMethod(const char* method, const tsParams& params) {
-  if (!params.empty()) Call(tFrameLaunchHooks().WebSearch, params[0], Utf8ToWide(method));
+  if (!params.empty()) Launch().WebSearch(params[0], Utf8ToWide(method));
   return true;
 }
 
 bool tcInterfaceMultiDoc::ICallMethod(const char* method, const tsParams& params) {
   if (!method) return false;
   kwLog(L"multidoc:%hs", method);
-  const tsFrameLaunchHooks& h = tFrameLaunchHooks();
+  tiLaunchWindows& h = Launch();
   const std::string m = method;
   if (m == "show_all") {
-    Call(h.MultiDocShowAll);
+    h.MultiDocShowAll();
     return true;
   }
   if (m == "auto_add_all_from_all_documents") {
@@ -209,10 +170,10 @@ bool tcInterfaceMultiDoc::ICallMethod(const char* method, const tsParams& params
       kwLogVisibleWarning(kNoDocument);
       return true;
     }
-    const std::vector<std::wstring> docs = h.MultiDocPaths ? h.MultiDocPaths() : std::vector<std::wstring>();
+    const std::vector<std::wstring> docs = h.MultiDocPaths();
     if (!Confirmed(wxString::Format(L"Auto-add all entries from all %d file(s)", (int)docs.size()).ToStdWstring()))
       return true;
-    for (const std::wstring& d : docs) Call(h.AutoAddFromDocument, d);
+    for (const std::wstring& d : docs) h.AutoAddFromDocument(d);
     return true;
   }
   if (m == "auto_add_all_from_selected_documents") {
@@ -221,7 +182,7 @@ bool tcInterfaceMultiDoc::ICallMethod(const char* method, const tsParams& params
       return true;
     }
     if (!Confirmed(tAutoAddSelectedPrompt(params))) return true;
-    const std::vector<std::wstring> docs = h.MultiDocPaths ? h.MultiDocPaths() : std::vector<std::wstring>();
+    const std::vector<std::wstring> docs = h.MultiDocPaths();
     for (const std::wstring& p : params) {
       bool found = false;
       for (const std::wstring& d : docs) found = found || d == p;
@@ -229,7 +190,7 @@ bool tcInterfaceMultiDoc::ICallMethod(const char* method, const tsParams& params
         tMessageBox(L"Document not found");
         break;
       }
-      Call(h.AutoAddFromDocument, p);
+      h.AutoAddFromDocument(p);
     }
     return true;
   }

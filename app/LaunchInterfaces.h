@@ -2,59 +2,50 @@
 // The "TmpWasFrm", "Launch", "websearch" and "multidoc" command interfaces,
 // the corpus tool's command queue and its launchers. A known method answers
 // true whatever it did; an unknown one false. Each method reads a parameter
-// only when the call carries it. Window effects go through hooks; a hook
-// that is not set does nothing. GUI thread only, except the queue.
-#include <deque>
-#include <functional>
-#include <mutex>
+// only when the call carries it. Window effects go through the launch
+// service. GUI thread only.
 #include <string>
-#include <utility>
 #include <vector>
 
+#include "common/Services.h"
 #include "fendcore/registry/Interface.h"
 
 typedef std::vector<std::wstring> tsParams;
 
-struct tsFrameLaunchHooks {
-  std::function<void()> OpenMultiDocumentManager;
-  std::function<void(const tsParams&)> MultiDocSearch;  // only when the window exists
-  std::function<void()> EditSections;
-  std::function<void(const std::wstring& cmd, const tsParams&)> WordCommand;
-  std::function<void(const std::wstring&)> ExcelInsertText;  // no spreadsheet program: nothing
-  std::function<void(const std::wstring&)> SectionNewEntry;
-  std::function<void()> SectionLoadTagged;
-  std::function<void(const std::wstring&)> SearchF3;
-  std::function<void(const std::wstring&)> SearchF6;
-  std::function<void(const std::wstring&)> CharacterInfo;
-  std::function<void(const std::wstring& text, const std::wstring& engine)> WebSearch;
-  std::function<void()> MultiDocShowAll;
+// What the interfaces need of the windows and of the system: a service of
+// one subsystem (common/Services.h). Its own bodies are the answers without
+// windows: nothing opens or happens, no document is listed, no program and
+// no linked-mode server starts.
+class tiLaunchWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "launch_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  virtual void OpenMultiDocumentManager() {}
+  // Only when the window exists.
+  virtual void MultiDocSearch(const tsParams&) {}
+  virtual void MultiDocShowAll() {}
   // The multi-document tool's documents, by path; adding from one of them to
   // the current document.
-  std::function<std::vector<std::wstring>()> MultiDocPaths;
-  std::function<void(const std::wstring& path)> AutoAddFromDocument;
-  // The corpus tool's program path ("" when not installed), and starting it.
-  std::function<std::wstring()> FindCorpusToolPath;
-  std::function<bool(const std::wstring& path, const std::wstring& args)> StartProgram;
+  virtual std::vector<std::wstring> MultiDocPaths() { return {}; }
+  virtual void AutoAddFromDocument(const std::wstring& path) {}
+  virtual void EditSections() {}
+  virtual void WordCommand(const std::wstring& command, const tsParams&) {}
+  // No spreadsheet program: nothing.
+  virtual void ExcelInsertText(const std::wstring&) {}
+  virtual void SectionNewEntry(const std::wstring& headword) {}
+  virtual void SectionLoadTagged() {}
+  virtual void SearchF3(const std::wstring&) {}
+  virtual void SearchF6(const std::wstring&) {}
+  virtual void CharacterInfo(const std::wstring&) {}
+  virtual void WebSearch(const std::wstring& text, const std::wstring& engine) {}
+  // The corpus tool's program path ("" when not installed), and starting a
+  // program (without a shell).
+  virtual std::wstring FindCorpusToolPath() { return std::wstring(); }
+  virtual bool StartProgram(const std::wstring& path, const std::wstring& args) { return false; }
   // Starts the linked-mode server; true when it runs afterwards.
-  std::function<bool()> StartLinkedServer;
+  virtual bool StartLinkedServer() { return false; }
 };
-tsFrameLaunchHooks& tFrameLaunchHooks();
 
-// The corpus tool's first-in first-out command queue (command, parameter).
-// Filled on the GUI thread, emptied by the linked-mode server's thread.
-class tcCorpusCommandQueue {
- public:
-  void Push(const std::wstring& command, const std::wstring& param);
-  // Takes the oldest pair; false when empty.
-  bool Fetch(std::wstring& command, std::wstring& param);
-  size_t Size() const;
-  void Clear();
-
- private:
-  mutable std::mutex m_mutex;
-  std::deque<std::pair<std::wstring, std::wstring>> m_queue;
-};
-tcCorpusCommandQueue& tCorpusCommandQueue();
 
 extern const wchar_t* const kCorpusToolMissingMessage;
 // Starts the corpus tool, or explains where to get it; false when not started.

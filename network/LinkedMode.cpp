@@ -4,6 +4,7 @@
 
 #include "fendcore/log/Log.h"
 #include "network/DocServer.h"
+#include "network/LinkedModeQueues.h"
 #include "network/ServerManagement.h"
 
 namespace {
@@ -16,10 +17,7 @@ tcPlovServerCorpusJSONRPCInterface* s_Table = nullptr;
 void AddExampleFromXML(tcServerMethodMap*, const tcPTree& p, tcPTree& result) {
   std::wstring xml = tPTreeGetString(p, L"CorpusLineXML", L"");
   kwLog(L"MethodMap:AddExampleFromXML:[%ls]", xml.c_str());
-  if (tLinkedModeHooks().addExampleFromXML)
-    tLinkedModeHooks().addExampleFromXML(xml);
-  else
-    kwLogError(L"Linked mode: no example handler is installed");
+  tService<tiLinkedModeWindows>().AddExampleFromXML(xml);
   result.put(L"handled", L"true");
   tcLog::LogStr("MethodMap:AddExampleFromXML:Done");
 }
@@ -28,17 +26,14 @@ void LinkedModeNewEntry(tcServerMethodMap*, const tcPTree& p, tcPTree& result) {
   std::wstring value = tPTreeGetString(p, L"Value", L"");
   bool noDialog = tPTreeGetBool(p, L"NoDialog", false);
   kwLog(L"MethodMap:LinkedModeNewEntry:[%ls]", value.c_str());
-  if (tLinkedModeHooks().newEntry)
-    tLinkedModeHooks().newEntry(value, noDialog);
-  else
-    kwLogError(L"Linked mode: no new-entry handler is installed");
+  tService<tiLinkedModeWindows>().NewEntry(value, noDialog);
   result.put(L"handled", L"true");
   tcLog::LogStr("MethodMap:LinkedModeNewEntry:Done");
 }
 
 void FetchClientCommand(tcServerMethodMap*, const tcPTree&, tcPTree& result) {
   std::wstring command, parameter;
-  if (tLinkedModeHooks().fetchCommand) tLinkedModeHooks().fetchCommand(command, parameter);
+  tCorpusCommandQueue().Fetch(command, parameter);
   result.put(L"Command", command);
   result.put(L"Parameter", parameter);
 }
@@ -47,9 +42,11 @@ void ServerStatus(tcServerMethodMap*, const tcPTree&, tcPTree& result) { result.
 
 }  // namespace
 
-tsLinkedModeHooks& tLinkedModeHooks() {
-  static tsLinkedModeHooks h;
-  return h;
+void tiLinkedModeWindows::AddExampleFromXML(const std::wstring&) {
+  kwLogError(L"Linked mode: no section window takes the example");
+}
+void tiLinkedModeWindows::NewEntry(const std::wstring&, bool) {
+  kwLogError(L"Linked mode: no section window takes the new entry");
 }
 
 tcPlovServerCorpusJSONRPCInterface::tcPlovServerCorpusJSONRPCInterface(tcPlovServer* server) {
@@ -66,14 +63,9 @@ bool tcPlovServerCorpusJSONRPCInterface::IsBuffered(const std::wstring& method) 
 }
 
 void tcPlovServerCorpusJSONRPCInterface::BufferCall(const std::wstring& method, const tcPTree& params) {
-  auto& post = tLinkedModeHooks().postToGui;
-  if (!post) {
-    kwLogError(L"Linked mode: no GUI call buffer is installed");
-    return;
-  }
   tcServerMethodMap::tMethod run = m_MethodMap[method];
   tcPlovServerCorpusJSONRPCInterface* table = this;
-  post([run, table, params] {
+  tServerCallBuffer().Add([run, table, params] {
     // A call still waiting when the interface stopped is dropped.
     if (s_Table != table) return;
     tcPTree result;

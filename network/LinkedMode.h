@@ -6,22 +6,25 @@
 #include <functional>
 #include <string>
 
+#include "common/Services.h"
 #include "network/RpcEnvelope.h"
 
 constexpr int kLinkedModePort = 31230;
 
-// What the interface needs from the layers above; the application installs
-// these. postToGui runs a call later on the GUI thread (one per idle pass);
-// fetchCommand takes the oldest queued (command, parameter).
-struct tsLinkedModeHooks {
-  std::function<void(std::function<void()> call)> postToGui;
-  std::function<bool(std::wstring& command, std::wstring& parameter)> fetchCommand;
-  // GUI thread: adds corpus examples to the selected node of the selected
-  // section window; starts a new entry there with the headword.
-  std::function<void(const std::wstring& xml)> addExampleFromXML;
-  std::function<void(const std::wstring& headword, bool noDialog)> newEntry;
+// What the interface needs of the section windows (GUI thread): a service
+// of one subsystem (common/Services.h). Its own bodies are the answers
+// without windows: the call is logged as an error and has no effect.
+class tiLinkedModeWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "linked_mode_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // Adds corpus examples to the selected node of the selected section
+  // window.
+  virtual void AddExampleFromXML(const std::wstring& xml);
+  // Starts a new entry there with the headword (noDialog: as without user
+  // interaction).
+  virtual void NewEntry(const std::wstring& headword, bool noDialog);
 };
-tsLinkedModeHooks& tLinkedModeHooks();
 
 class tcPlovServerCorpusJSONRPCInterface : public tcServerMethodMap {
  public:

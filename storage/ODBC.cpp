@@ -55,9 +55,9 @@ std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource
 
 std::atomic<int> g_nStressTestReconnects{0};
 
-tsStorageUIHooks& tStorageUIHooks() {
-  static tsStorageUIHooks hooks;
-  return hooks;
+tsStressLogon& tStorageStressLogon() {
+  static tsStressLogon logon;
+  return logon;
 }
 
 namespace {
@@ -390,10 +390,10 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
     return RECONNECT_RECONNECTED;
   }
   tcLog::LogStr("Reconnect aborted by user, saving automatic backup and terminating.");
-  auto& hooks = tStorageUIHooks();
-  if (hooks.createAutoBackup) hooks.createAutoBackup();
+  tiStorageWindows& windows = tService<tiStorageWindows>();
+  windows.CreateAutoBackup();
   kwSaveErrorLog();
-  if (hooks.exitApplication) hooks.exitApplication();
+  windows.ExitApplication();
   return RECONNECT_ABORTED;
 }
 

@@ -356,9 +356,10 @@ bool tcODBC::RequestDocLock() {
     EndMainReadTransaction();
     if (names.empty()) return true;
     // Nobody to wait with: the others are still on.
-    if (NoUserInteraction() || !tStorageUIHooks().docLockWindow) break;
+    if (NoUserInteraction()) break;
     if (!window) {
-      window.reset(tStorageUIHooks().docLockWindow([this](const std::vector<std::wstring>& n) { ForceLogoffUsers(n); }));
+      window.reset(tService<tiStorageWindows>().DocLockWindow(
+          [this](const std::vector<std::wstring>& n) { ForceLogoffUsers(n); }));
       if (!window) break;
     }
     if (first || names.size() != shown.size()) {

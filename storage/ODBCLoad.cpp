@@ -102,10 +102,10 @@ void tcODBC::TerminateOnCacheError(const char* what, int line) {
               L"loss.\nThe program will now save an automatic backup of your work and close so that the corrupted "
               L"cache file can be removed.\nPlease contact support for further assistance.",
               L"Error", wxOK | tMB_ICON_ERROR);
-  auto& hooks = tStorageUIHooks();
-  if (hooks.createAutoBackup) hooks.createAutoBackup();
+  tiStorageWindows& windows = tService<tiStorageWindows>();
+  windows.CreateAutoBackup();
   kwSaveErrorLog(0, L"ODBC");
-  if (hooks.exitApplication) hooks.exitApplication();
+  windows.ExitApplication();
 }
 
 // Outcome of a check point.

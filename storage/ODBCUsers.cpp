@@ -89,11 +89,11 @@ bool tcODBC::ReadUsers() {
 
 int tcODBC::LogOn() {
   tcUserManager* users = m_pDoc->GetUserManager();
-  auto& hooks = tStorageUIHooks();
   const bool interactive = !(tApp() && tApp()->GetNoUserInteraction());
   if (tIsStressTestRunning()) {
-    kwLog(L"Logging in as MONKEY: [%ls]", hooks.stressUser.c_str());
-    users->Logon(hooks.stressUser, hooks.stressPassword);
+    const tsStressLogon& logon = tStorageStressLogon();
+    kwLog(L"Logging in as MONKEY: [%ls]", logon.user.c_str());
+    users->Logon(logon.user, logon.password);
     if (!users->GetCurrentUser()) return 0;
   } else {
     const std::wstring userPath = tGetPerDatasourcePath(GetDatasource()) + L"/User";

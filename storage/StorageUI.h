@@ -2,14 +2,16 @@
 // What the database storage needs from the windows and the rest of the
 // application beyond the common services (messages, questions, the
 // data-source form and the logon go through tMessages(), the reconnect
-// window is a progress window of tProgress()),
-// installed at start-up (storage/ui for the dialogs). Without a hook the
-// storage behaves as when nobody is there to answer: prompts are cancelled
-// and nothing is backed up or ended.
+// window is a progress window of tProgress()): the storage windows service,
+// installed at start-up. Without windows the storage behaves as when nobody
+// is there to answer: prompts are cancelled and nothing is backed up or
+// ended.
 #include <atomic>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "common/Services.h"
 
 
 // The window of the document-lock wait: it lists the users who still have
@@ -25,18 +27,29 @@ class tcDocLockWindow {
   virtual void Pause(int milliseconds) = 0;
 };
 
-struct tsStorageUIHooks {
-  // The document-lock wait window; its "Force logoff" calls forceLogoff
-  // with the names listed.
-  std::function<tcDocLockWindow*(std::function<void(const std::vector<std::wstring>&)> forceLogoff)> docLockWindow;
+// What the database storage needs of the windows and of the application: a
+// service of one subsystem (common/Services.h). Its own bodies are the
+// answers without windows: no wait window, nothing backed up or ended.
+class tiStorageWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "storage_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // A new document-lock wait window (owned by the caller), or null for
+  // none; its "Force logoff" calls forceLogoff with the names listed.
+  virtual tcDocLockWindow* DocLockWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff) {
+    return nullptr;
+  }
   // The main window's automatic backup of the open document.
-  std::function<void()> createAutoBackup;
+  virtual void CreateAutoBackup() {}
   // Asks the application to end once control is back in its event loop.
-  std::function<void()> exitApplication;
-  // The stress tester's database logon.
-  std::wstring stressUser, stressPassword;
+  virtual void ExitApplication() {}
 };
-tsStorageUIHooks& tStorageUIHooks();
+
+// The database logon the stress tester uses while it runs.
+struct tsStressLogon {
+  std::wstring user, password;
+};
+tsStressLogon& tStorageStressLogon();
 
 // Reconnects in progress while the stress tester runs (it skips its ticks
 // while this is above zero).

@@ -242,8 +242,6 @@ bool PlovdarApp::OnInit() {
   // The application controller with its named interfaces; it declares the
   // preferences.
   tStartController(tOptions());
-  tInstallControllerCommandUI();
-  tControllerCommandHooks().ToggleLowPowerMode = [] { tToggleLowPowerMode(); };
   kwLog(L"<App:SetController>");
 
   step.Restart();
@@ -354,13 +352,6 @@ void PlovdarApp::InitLocalisation() {
   tLocalisationLoadSettings();
   tLoadInterfaceCatalogs();
   g_sAppName = g_LocEngine.FindTranslation("APPLICATION_NAME");
-  tInstallStorageUI();
-  tStorageUIHooks().createAutoBackup = [] {
-    if (CFrameWindow* frame = tFrameWindow()) frame->CreateAutoBackup();
-  };
-  tStorageUIHooks().exitApplication = [] {
-    if (wxTheApp) wxTheApp->Exit();
-  };
 }
 
 void PlovdarApp::InitMainWindow() {

@@ -102,32 +102,6 @@ void tInstallServerServices() {
     });
   };
   s.renderEntry = RenderEntry;
-
-  tsLinkedModeHooks& l = tLinkedModeHooks();
-  l.postToGui = [](std::function<void()> call) { tServerCallBuffer().Add(std::move(call)); };
-  l.fetchCommand = [](std::wstring& command, std::wstring& parameter) {
-    return tCorpusCommandQueue().Fetch(command, parameter);
-  };
-  l.addExampleFromXML = [](const std::wstring& xml) {
-    if (CSection* section = SelectedSection()) section->AddExampleFromXML(xml);
-  };
-  l.newEntry = [](const std::wstring& headword, bool noDialog) {
-    CSection* section = SelectedSection();
-    if (!section) return;
-    const bool before = tApp()->GetNoUserInteraction();
-    if (noDialog) tApp()->SetNoUserInteraction(true);
-    section->EntryNew(headword);
-    if (noDialog) tApp()->SetNoUserInteraction(before);
-  };
-  tFrameLaunchHooks().StartLinkedServer = [] {
-    tServerStart_SarvioInterface();
-    return tSarvioInterfaceServerRunning();
-  };
-
-  tsControllerCommandHooks& hooks = tControllerCommandHooks();
-  hooks.ServerIsRunning = [] { return tServerRunning(); };
-  hooks.StartServer = [](bool showDialog) { tStartPlovServer(showDialog); };
-  hooks.StopServer = [] { tStopPlovServer(); };
 }
 
 void tApplyServerCommandLine(const std::vector<std::wstring>& settings) {

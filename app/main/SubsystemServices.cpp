@@ -1,8 +1,10 @@
 #include "app/main/SubsystemServices.h"
 
 #include <memory>
+#include <vector>
 
 #include "app/SectionWindowOps.h"
+#include "app/main/CommandServices.h"
 #include "app/main/EditingHooks.h"
 #include "app/ZVWindowList.h"
 #include "common/DocHelpers.h"
@@ -107,6 +109,17 @@ void tInstallSubsystemServices() {
   // the stress tester
   tInstallService<tiStressTester>(tMakeStressTester());
   tInstallService<tiStressTestWindows>(tMakeStressTestWindows());
+  // The commands' and the storage's services.
+  tInstallCommandServices();
 }
 
-const char* const* tSubsystemServiceNames() { return kNames; }
+const char* const* tSubsystemServiceNames() {
+  static const std::vector<const char*> names = [] {
+    std::vector<const char*> all;
+    for (const char* const* n = kNames; *n; ++n) all.push_back(*n);
+    for (const char* const* n = tCommandServiceNames(); *n; ++n) all.push_back(*n);
+    all.push_back(nullptr);
+    return all;
+  }();
+  return names.data();
+}

@@ -11,14 +11,6 @@
 #include "common/DocHelpers.h"
 #include "fendcore/app/Progress.h"
 
-void tInstallControllerCommandUI() {
-  tsControllerCommandHooks& hooks = tControllerCommandHooks();
-  hooks.OpenBrowser = [](const std::string& address) { tOpenBrowser(address); };
-  hooks.PostFrameCommand = [](int id) {
-    if (wxWindow* main = tMainWxWindow()) wxQueueEvent(main, new wxCommandEvent(wxEVT_MENU, id));
-  };
-}
-
 int tUiEventKindOf(wxEventType type) {
   if (type == wxEVT_SET_FOCUS) return tUiEventSetFocus;
   if (type == wxEVT_KILL_FOCUS) return tUiEventKillFocus;

@@ -1,11 +1,6 @@
 #pragma once
-// Connects the controller's window-level commands to this program's
-// windows: the browser window, low-power mode, the Yes/No question and the
-// progress window (the last two only where no other window layer has
-// installed its own). Called once at start-up, after the controller exists.
+// The application's event filter and idle pass.
 #include <wx/event.h>
-
-void tInstallControllerCommandUI();
 
 // The input-event kind the user-activity record and the shortcut filter
 // look at (app/IdleWork.h), from a wxWidgets event type.

@@ -311,18 +311,3 @@ void CDlgMultiDocumentManager::OnClose(wxCloseEvent& evt) {
   Hide();
 }
 
-// ---------------------------------------------------------------- hooks
-
-void tInstallMultiDocHooks(std::function<CDlgMultiDocumentManager*()> window) {
-  tsFrameLaunchHooks& h = tFrameLaunchHooks();
-  h.MultiDocSearch = [window](const tsParams& params) {
-    if (CDlgMultiDocumentManager* w = window()) w->DoCommand(L"search", params);
-  };
-  h.MultiDocShowAll = [window] {
-    if (CDlgMultiDocumentManager* w = window()) w->ShowAll();
-  };
-  h.MultiDocPaths = [] { return g_MultiDocumentManager.GetPaths(); };
-  h.AutoAddFromDocument = [](const std::wstring& path) {
-    tAutoAddAllEntriesFromDocument(tApp()->GetCurrentDoc(), g_MultiDocumentManager.FindDocumentByPath(path));
-  };
-}

@@ -104,4 +104,3 @@ class CDlgMultiDocumentManager : public wxMiniFrame {
 // Sets the "multidoc" and "TmpWasFrm" interfaces' hooks that reach the
 // tool window (search, show all) and the loaded documents (paths,
 // auto-add). window returns the tool window when it exists.
-void tInstallMultiDocHooks(std::function<CDlgMultiDocumentManager*()> window);

@@ -96,30 +96,6 @@ std::wstring ColourFilter() {
   return Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
 }
 
-// Loads every tagged entry of the selected section window, with progress.
-void LoadTaggedEntries() {
-  tcLog::LogStr("LoadTagged");
-  CFrameWindow* frame = tFrameWindow();
-  CSection* s = frame ? AsSection(frame->GetSelectedSectionWindow()) : nullptr;
-  if (!s) return;
-  wxBusyCursor busy;
-  std::vector<tcEntry*> tagged;
-  s->GetEntriesTagged(tagged);
-  if (!tagged.empty()) {
-    const int count = static_cast<int>(tagged.size());
-    kwLog(L"LoadTagged:Loading %d entries", count);
-    tcProgressDialog progress;
-    progress.Init(Tr("GENERIC_PLEASEWAIT"), std::wstring(126, L' '), count, 237);
-    for (int i = 0; i < count; ++i) {
-      if (progress.ShouldUpdate() &&
-          !progress.Update(i, wxString::Format("Loading %d/%d", i + 1, count).ToStdWstring()))
-        break;
-      tRequestLoadSafe(tagged[i]);
-    }
-  }
-  tcLog::LogStr("LoadTagged:Done");
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- binding
@@ -135,51 +111,6 @@ void CFrameWindow::BindCommandHandlers() {
   std::vector<tIDTable*>& tables = tIDTableList();
   if (std::find(tables.begin(), tables.end(), &tGlobalIDTable()) == tables.end()) tables.push_back(&tGlobalIDTable());
 
-  // What the launch commands need of the main window.
-  tsFrameLaunchHooks& launch = tFrameLaunchHooks();
-  launch.FindCorpusToolPath = [] { return FindPath_Sarvio(); };
-  if (!launch.StartProgram)
-    launch.StartProgram = [](const std::wstring& path, const std::wstring& args) {
-      // The program and its arguments as a vector: nothing goes through a shell.
-      std::vector<wxString> argv{wxString(path)};
-      const wxArrayString parts = wxSplit(wxString(args), ' ', '\0');
-      for (const wxString& p : parts)
-        if (!p.empty()) argv.push_back(p);
-      std::vector<const wchar_t*> raw;
-      for (const wxString& a : argv) raw.push_back(a.wc_str());
-      raw.push_back(nullptr);
-      return wxExecute(raw.data(), wxEXEC_ASYNC) > 0;
-    };
-  launch.OpenMultiDocumentManager = [] {
-    if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(0);
-  };
-  tInstallMultiDocHooks([]() -> CDlgMultiDocumentManager* {
-    CFrameWindow* f = tFrameWindow();
-    return f ? dynamic_cast<CDlgMultiDocumentManager*>(f->GetMultiDocumentManager()) : nullptr;
-  });
-  launch.CharacterInfo = [](const std::wstring& text) {
-    if (tController()) tController()->OpenCharacterTool(text);
-  };
-  launch.SectionLoadTagged = [] { LoadTaggedEntries(); };
-  launch.SearchF3 = [](const std::wstring& text) {
-    if (tController()) tController()->DoF3Search(text);
-  };
-  launch.SearchF6 = [](const std::wstring& text) {
-    if (CFrameWindow* f = tFrameWindow())
-      if (CSection* s = AsSection(f->GetSelectedSectionWindow())) s->DoCorpusSearch(text);
-  };
-  if (!launch.EditSections) launch.EditSections = [] { tSectionEditor(); };
-  launch.WebSearch = [](const std::wstring& text, const std::wstring& name) { tWebSearchTestNew(text, name); };
-  launch.SectionNewEntry = [](const std::wstring& headword) {
-    if (CFrameWindow* f = tFrameWindow())
-      if (CSection* s = AsSection(f->GetSelectedSectionWindow())) SECTION_CALL(s, EntryNew, headword.c_str());
-  };
-
-  // The spreadsheet program is not reachable by automation here.
-  if (!launch.ExcelInsertText)
-    launch.ExcelInsertText = [](const std::wstring&) {
-      kwLog(L"Insert into Excel: not available on this platform");
-    };
   tInstallTerminologyTools();
   g_pfnOpenAIUpdateAPIKey = [](tcProperties* store) {
     if (tcOpenAIController* ai = tControllerOpenAI())
@@ -189,23 +120,6 @@ void CFrameWindow::BindCommandHandlers() {
     CDlgProperties dialog(tFrameWindow(), tOptions(), wxT("OpenAI Integration Settings"), L"/OpenAI");
     dialog.ShowModal();
   };
-
-  // What the controller's commands need of the main window.
-  tsControllerCommandHooks& hooks = tControllerCommandHooks();
-  hooks.PropertiesDialog = [](const std::wstring& title, const std::wstring& group, const std::wstring& intro,
-                              const std::wstring& picture) {
-    CDlgProperties dialog(tFrameWindow(), tOptions(), wxString(title), group, intro, picture);
-    dialog.ShowModal();
-  };
-  if (!hooks.PostFrameCommand) hooks.PostFrameCommand = [](int id) { tPostFrameCommand(id); };
-  // Stand-ins until the composition root installs the document server's hooks.
-  if (!hooks.ServerIsRunning) hooks.ServerIsRunning = [] { return false; };
-  if (!hooks.StartServer)
-    hooks.StartServer = [](bool) {
-      tMessageBox(L"The document server is not available in this version.", Tr("MESSAGETITLE_INFO"),
-                  tMB_ICON_INFORMATION, tFrameWindow());
-    };
-  if (!hooks.StopServer) hooks.StopServer = [] {};
 }
 
 void CFrameWindow::RecreateSectionWindows() { OnSectionsChanged(); }

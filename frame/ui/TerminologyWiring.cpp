@@ -8,7 +8,6 @@
 #include "section/ui/Section.h"
 #include "terminology/ui/DlgWord.h"
 #include "terminology/ui/DupFinderDialog.h"
-#include "app/LaunchInterfaces.h"
 #include "app/Preferences.h"
 #include "app/Privileges.h"
 #include "common/DocHelpers.h"
@@ -40,47 +39,43 @@ class tcDupFinderAdapter : public tcDupFinder {
 
 tcDupFinder* MakeDupFinder() { return new tcDupFinderAdapter; }
 
-}  // namespace
-
-void tInstallTerminologyTools() {
-  CDupFinderController::tsHooks& hooks = CDupFinderController::Hooks();
-  hooks.ApplyFilterToWindows = [](tcDocument* doc, const std::function<tcFilter*()>& makeFilter) {
+// The duplicate finder's filter goes to every document window of its
+// document.
+class tcDupFinderWindows : public tiDupFinderWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void ApplyFilterToWindows(tcDocument* doc, const std::function<tcFilter*()>& makeFilter) override {
     framecalls::ForEachSection([&](CSection* s) {
       if (s->GetDocument() == doc) s->ApplyDuplicatesFilter(makeFilter());
     });
-  };
-  hooks.LoadAll = [] { return tRequestLoadAll(nullptr, true, nullptr, nullptr); };
-  tSetDupFinderFactory(&MakeDupFinder);
+  }
+};
 
-  // The word-processor integration window's links.
-  CDlgWord::tsHooks& word = CDlgWord::Hooks();
-  word.PostFrameCommand = [](int id) { tPostFrameCommand(id); };
-  auto selectedSection = []() -> CSection* {
-    CFrameWindow* f = tFrameWindow();
-    if (!f || !g_pDoc) return nullptr;
-    f->EnsureNotInExpandedView();
-    return framecalls::AsSection(f->GetSelectedSectionWindow());
-  };
-  word.EditEntry = [selectedSection](uint32_t id) {
-    if (CSection* s = selectedSection()) s->SetSelectedEntry(id, false);
-  };
-  word.AddNew = [selectedSection](const std::wstring& headword) {
-    if (CSection* s = selectedSection()) s->EntryNew(headword);
-  };
-  word.SearchF3 = [](const std::wstring& text) { ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {text}); };
-  word.SearchF6 = [](const std::wstring& text) { ICallMethodInNamedInterface("TmpWasFrm", "search_f6", {text}); };
-  word.MultiDocumentSearch = [] {
+// The word-processor integration window's links.
+class tcWordWindowLinks : public tiWordWindowLinks {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void PostFrameCommand(int id) override { tPostFrameCommand(id); }
+  void EditEntry(uint32_t id) override {
+    if (CSection* s = SelectedSection()) s->SetSelectedEntry(id, false);
+  }
+  void AddNew(const std::wstring& headword) override {
+    if (CSection* s = SelectedSection()) s->EntryNew(headword);
+  }
+  void SearchF3(const std::wstring& text) override { ICallMethodInNamedInterface("TmpWasFrm", "search_f3", {text}); }
+  void SearchF6(const std::wstring& text) override { ICallMethodInNamedInterface("TmpWasFrm", "search_f6", {text}); }
+  void MultiDocumentSearch() override {
     if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(true);
-  };
-  word.TextCommands = [](wxWindow* on, const std::wstring& text) { DoGeneralTextCommandMenuHelper(on, text, L""); };
-  word.MultiDocLink = [](wxWindow* on, const std::wstring& link, const std::vector<tsWordMatch>& matches) {
+  }
+  void TextCommands(wxWindow* on, const std::wstring& text) override { DoGeneralTextCommandMenuHelper(on, text, L""); }
+  bool MultiDocLink(wxWindow* on, const std::wstring& link, const std::vector<tsWordMatch>& matches) override {
     const std::wstring prefix = L"TEXT_COMMAND_MENU/";
     if (link.rfind(prefix, 0) != 0) return false;
     const size_t i = static_cast<size_t>(tStringToInt(link.substr(prefix.size())));
     if (i < matches.size()) DoGeneralTextCommandMenuHelper(on, matches[i].headword, L"");
     return true;
-  };
-  word.SectionLink = [](int section, uint32_t entry, const std::wstring& link) {
+  }
+  int SectionLink(int section, uint32_t entry, const std::wstring& link) override {
     CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));
     if (!s) return 0;
     if (entry) s->OnLinkClicked(L"plov://L:" + std::to_wstring(entry));
@@ -88,7 +83,26 @@ void tInstallTerminologyTools() {
     if (handled)
       if (CFrameWindow* f = tFrameWindow()) f->EnsureNotInExpandedView();
     return handled ? 1 : 0;
-  };
+  }
+
+ private:
+  // The selected document window, out of the expanded view.
+  static CSection* SelectedSection() {
+    CFrameWindow* f = tFrameWindow();
+    if (!f || !g_pDoc) return nullptr;
+    f->EnsureNotInExpandedView();
+    return framecalls::AsSection(f->GetSelectedSectionWindow());
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<tiDupFinderWindows> tFrameDupFinderWindows() { return std::make_shared<tcDupFinderWindows>(); }
+std::shared_ptr<tiWordWindowLinks> tFrameWordWindowLinks() { return std::make_shared<tcWordWindowLinks>(); }
+
+void tInstallTerminologyTools() {
+  tSetDupFinderFactory(&MakeDupFinder);
+
   // Entries from an AI answer take the new-entry road of the selected
   // document window: its privilege check, check-out and insertion.
   tcOpenAIController::s_pfnCreateEntries = [](const std::vector<std::wstring>& headwords) {
@@ -114,14 +128,5 @@ void tInstallTerminologyTools() {
     });
     kwLog(L"AI: %d entries created", made);
     if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false)) f->Save();
-  };
-
-  tFrameLaunchHooks().WordCommand = [](const std::wstring& command, const tsParams& params) {
-    CFrameWindow* f = tFrameWindow();
-    CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->GetWordWindow()) : nullptr;
-    if (w)
-      w->GenericCommandTest(tToUTF8(command), params);
-    else
-      kwLog(L"Insert into Word: word-processor integration is not available on this platform");
   };
 }

@@ -173,15 +173,15 @@ void XMLRegexReplaceAll() { Tools_XMLRegexReplace(false); }
 void XMLRegexReplaceEntry() { Tools_XMLRegexReplace(true); }
 void ServerStart() {
   kwLog(L"tServerStart");
-  if (tControllerCommandHooks().StartServer) tControllerCommandHooks().StartServer(true);
+  tService<tiControllerWindows>().StartServer(true);
 }
 void ServerStop() {
   kwLog(L"tServerStop");
-  if (tControllerCommandHooks().StopServer) tControllerCommandHooks().StopServer();
+  tService<tiControllerWindows>().StopServer();
 }
 void ServerStartLinked() {
   kwLog(L"tTool_ServerStart_SarvioInterface");
-  if (!tFrameLaunchHooks().StartLinkedServer || !tFrameLaunchHooks().StartLinkedServer())
+  if (!tService<tiLaunchWindows>().StartLinkedServer())
     kwLogVisibleWarning(L"Failed to start the Sarvio linked-mode interface server");
 }
 void ServerStopLinked() { tTool_ServerStop_SarvioInterface(); }

@@ -78,7 +78,7 @@ void ShowSettingsPage(wxWindow* parent, const wxString& title, const wchar_t* gr
 }
 
 void PostFrameCommand(int id) {
-  if (tControllerCommandHooks().PostFrameCommand) tControllerCommandHooks().PostFrameCommand(id);
+  tService<tiControllerWindows>().PostFrameCommand(id);
 }
 
 // The dialogs the batch actions ask for through the window layer.

@@ -131,10 +131,10 @@ void tcCached::FailureEnding(const wchar_t* step, const wchar_t* source, int lin
                   L"automatic backup of your work and close so that the corrupted cache file can be removed.\nPlease "
                   L"contact support for further assistance.",
               L"Error", wxOK | tMB_ICON_ERROR);
-  auto& hooks = tStorageUIHooks();
-  if (hooks.createAutoBackup) hooks.createAutoBackup();
+  tiStorageWindows& windows = tService<tiStorageWindows>();
+  windows.CreateAutoBackup();
   kwSaveErrorLog(0, L"CachedIO");
-  if (hooks.exitApplication) hooks.exitApplication();
+  windows.ExitApplication();
 }
 
 // ---------------------------------------------------------------------------

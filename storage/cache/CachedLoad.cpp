@@ -112,7 +112,7 @@ int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
     case CPHASE_NAMES: {
       std::wstring source = m_sDSN;
       if (tIsStressTestRunning()) {
-        const std::wstring& user = tStorageUIHooks().stressUser;
+        const std::wstring& user = tStorageStressLogon().user;
         source = (user.empty() ? std::wstring(L"Admin") : user) + source;
       }
       m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_sPrefix);

@@ -1,4 +1,10 @@
 #pragma once
-// The window of the database storage's document-lock wait, installed into
-// the storage's hooks.
-void tInstallStorageUI();
+// The window of the database storage's document-lock wait, for the storage
+// windows service (storage/StorageUI.h).
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "storage/StorageUI.h"
+
+tcDocLockWindow* tNewDocLockWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff);

@@ -45,11 +45,6 @@ bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.rfind(p
 
 const wchar_t* const CDlgWord::kWindowGroup = L"/MSWordIntegration/Window";
 
-CDlgWord::tsHooks& CDlgWord::Hooks() {
-  static tsHooks hooks;
-  return hooks;
-}
-
 std::function<std::unique_ptr<tiWordSource>()>& CDlgWord::SourceFactory() {
   static std::function<std::unique_ptr<tiWordSource>()> factory;
   return factory;
@@ -192,17 +187,17 @@ void CDlgWord::GenericCommandTest(const std::string& command, const std::vector<
 void CDlgWord::DoPseudoToolbarCommand(const std::wstring& command) {
   tcDebugInfo scope("CDlgWord::DoPseudoToolbarCommand");
   kwLog(L"DOCOMMAND:%ls", command.c_str());
-  const tsHooks& h = Hooks();
+  tiWordWindowLinks& h = tService<tiWordWindowLinks>();
   const std::wstring word = m_Lookup.GetLastWord();
   if (command == L"F6") {
-    if (h.SearchF6) h.SearchF6(word);
+    h.SearchF6(word);
   } else if (command == L"F3") {
-    if (h.SearchF3) h.SearchF3(word);
+    h.SearchF3(word);
   } else if (command == L"MDM") {
-    if (h.MultiDocumentSearch) h.MultiDocumentSearch();
+    h.MultiDocumentSearch();
   } else if (command == std::wstring(L"EXCELVALUE") + L"_MENU" || command == std::wstring(L"WORDVALUE") + L"_MENU") {
     ++m_nPopupDepth;
-    if (h.TextCommands) h.TextCommands(m_pMainFrame, command[0] == L'W' ? word : m_Lookup.GetExcelValue());
+    h.TextCommands(m_pMainFrame, command[0] == L'W' ? word : m_Lookup.GetExcelValue());
     --m_nPopupDepth;
   }
 }
@@ -212,30 +207,30 @@ bool CDlgWord::OnLink(const std::wstring& address) {
   if (address.empty()) return false;
   std::wstring shortForm = StartsWith(address, L"plov://") ? address.substr(7) : address;
   kwLog(L"Ref:%ls", address.c_str());
-  const tsHooks& h = Hooks();
-  if (h.MultiDocLink && h.MultiDocLink(m_pMainFrame, shortForm, m_Lookup.Matches())) return true;
+  tiWordWindowLinks& h = tService<tiWordWindowLinks>();
+  if (h.MultiDocLink(m_pMainFrame, shortForm, m_Lookup.Matches())) return true;
   if (!shortForm.empty() && shortForm.back() == L'/') shortForm.pop_back();
   if (StartsWith(shortForm, L"DOCOMMAND/")) {
     DoPseudoToolbarCommand(shortForm.substr(10));
     return true;
   }
   if (StartsWith(address, L"plov://EDIT:")) {
-    if (h.EditEntry) h.EditEntry(static_cast<uint32_t>(tStringToInt(shortForm.substr(5))));
+    h.EditEntry(static_cast<uint32_t>(tStringToInt(shortForm.substr(5))));
     return true;
   }
   if (StartsWith(address, L"plov://CLOSE")) {
-    if (h.PostFrameCommand) h.PostFrameCommand(kToggleCommand);
+    h.PostFrameCommand(kToggleCommand);
     return true;
   }
   if (StartsWith(address, L"plov://ADD")) {
-    if (h.AddNew) h.AddNew(m_Lookup.GetAddWord());
+    h.AddNew(m_Lookup.GetAddWord());
     return true;
   }
   if (StartsWith(address, L"plov://RESULTSTRING_POPUP/")) {
     const size_t r = static_cast<size_t>(tStringToInt(shortForm.substr(19)));
     if (shortForm.size() > 19 && r < m_Lookup.GetResultStrings().size()) {
       ++m_nPopupDepth;
-      if (h.TextCommands) h.TextCommands(this, m_Lookup.GetResultStrings()[r]);
+      h.TextCommands(this, m_Lookup.GetResultStrings()[r]);
       --m_nPopupDepth;
     }
     return true;
@@ -251,7 +246,7 @@ bool CDlgWord::OnLink(const std::wstring& address) {
   std::wstring rest;
   if (!tParseWordSectionLink(address, section, entry, rest)) return false;
   kwLog(L"nPos=%d", static_cast<int>(address.find(L'[')));
-  const int handled = h.SectionLink ? h.SectionLink(section, entry, rest) : 0;
+  const int handled = h.SectionLink(section, entry, rest);
   if (handled == 1 && m_pMainFrame) {
     m_pMainFrame->Show();
     m_pMainFrame->Raise();

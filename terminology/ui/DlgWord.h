@@ -3,7 +3,8 @@
 // follows the word at the word processor's caret (terminology/
 // WordIntegration.h) and shows what the open document holds for it. Its
 // page's links are its commands; what they do to the main window and the
-// document windows goes through hooks. GUI thread only.
+// document windows goes through the word window links service. GUI thread
+// only.
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,29 +13,41 @@
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include "common/Services.h"
 #include "terminology/WordIntegration.h"
 
 class CHtmlProvider;
 
+// What the window's links need of the main window and the document windows:
+// a service (common/Services.h), installed by the composition root. Its own
+// bodies are the answers without those windows: nothing happens and no
+// link is taken.
+class tiWordWindowLinks : public tiService {
+ public:
+  static constexpr const char* kServiceName = "word_window_links";
+  const char* ImplementationName() const override { return "unattended"; }
+  // "Close": the toggle command, posted to the main window.
+  virtual void PostFrameCommand(int id) {}
+  // "EDIT:<id>" and "ADD".
+  virtual void EditEntry(uint32_t entryID) {}
+  virtual void AddNew(const std::wstring& word) {}
+  virtual void SearchF3(const std::wstring& word) {}
+  virtual void SearchF6(const std::wstring& word) {}
+  virtual void MultiDocumentSearch() {}
+  // The text-commands popup for a text on a window.
+  virtual void TextCommands(wxWindow* on, const std::wstring& text) {}
+  // A section link: the document window of section S gets the link (and
+  // first "plov://L:<entry>" when there is an entry); 1 when it took it.
+  virtual int SectionLink(int section, uint32_t entryID, const std::wstring& link) { return 0; }
+  // The matches' text-commands links ("TEXT_COMMAND_MENU/<n>"); true when
+  // the link was one.
+  virtual bool MultiDocLink(wxWindow* on, const std::wstring& shortLink, const std::vector<tsWordMatch>& matches) {
+    return false;
+  }
+};
+
 class CDlgWord : public wxFrame {
  public:
-  // What the window's links need of the program.
-  struct tsHooks {
-    std::function<void(int id)> PostFrameCommand;          // "Close": the toggle command
-    std::function<void(uint32_t entryID)> EditEntry;       // "EDIT:<id>"
-    std::function<void(const std::wstring& word)> AddNew;  // "ADD"
-    std::function<void(const std::wstring& word)> SearchF3, SearchF6;
-    std::function<void()> MultiDocumentSearch;
-    // The text-commands popup for a text on a window.
-    std::function<void(wxWindow* on, const std::wstring& text)> TextCommands;
-    // A section link: the document window of section S gets the link (and
-    // first "plov://L:<entry>" when there is an entry); its result.
-    std::function<int(int section, uint32_t entryID, const std::wstring& link)> SectionLink;
-    // The matches' text-commands links ("TEXT_COMMAND_MENU/<n>").
-    std::function<bool(wxWindow* on, const std::wstring& shortLink, const std::vector<tsWordMatch>& matches)>
-        MultiDocLink;
-  };
-  static tsHooks& Hooks();
   // The source a new window reads (tests give a fake one); null: the word
   // processor's automation.
   static std::function<std::unique_ptr<tiWordSource>()>& SourceFactory();

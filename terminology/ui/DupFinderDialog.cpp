@@ -7,6 +7,8 @@
 
 #include "common/DocHelpers.h"
 #include "common/PreferenceStore.h"
+#include "common/RequestLoad.h"
+#include "common/Services.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
@@ -24,10 +26,6 @@ const wchar_t* const kHelpText =
 
 // ---------------------------------------------------------------- controller
 
-CDupFinderController::tsHooks& CDupFinderController::Hooks() {
-  static tsHooks hooks;
-  return hooks;
-}
 
 CDupFinderController::CDupFinderController() { tcLog::Log(L"CDupFinderController::CDupFinderController"); }
 
@@ -54,17 +52,14 @@ void CDupFinderController::DoneDupFinder() {
 }
 
 void CDupFinderController::DoFind() {
-  const tsHooks& hooks = Hooks();
-  const teDupFindResult result =
-      tDupFind(m_pDoc, tGetIndexBy(), tsDupFinderSettings::Read(tPreferenceStore()), [&hooks] {
-        return hooks.LoadAll ? hooks.LoadAll() : 1;
-      });
+  const teDupFindResult result = tDupFind(m_pDoc, tGetIndexBy(), tsDupFinderSettings::Read(tPreferenceStore()),
+                                           [] { return tRequestLoadAll(nullptr, true, nullptr, nullptr); });
   if (result == tDupLoadRefused) return;
   if (result == tDupDone) {
     tcLog::Log(L"Apply as filter");
     wxBusyCursor busy;
-    if (hooks.ApplyFilterToWindows)
-      hooks.ApplyFilterToWindows(m_pDoc, [] { return static_cast<tcFilter*>(new tcFilterDuplicates); });
+    tService<tiDupFinderWindows>().ApplyFilterToWindows(
+        m_pDoc, [] { return static_cast<tcFilter*>(new tcFilterDuplicates); });
   }
   UpdateList();
 }

@@ -9,6 +9,7 @@
 #include <wx/panel.h>
 #include <wx/weakref.h>
 
+#include "common/Services.h"
 #include "fendcore/misc/UIControlMap.h"
 
 class CDlgDupFinder;
@@ -18,18 +19,20 @@ class tcFilter;
 class wxListCtrl;
 class wxListEvent;
 
+// What the duplicate finder needs of the document windows: a service
+// (common/Services.h), installed by the composition root. Its own body is
+// the answer without those windows: the filter goes nowhere.
+class tiDupFinderWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "dupfinder_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // Every document window of doc takes a new duplicates filter from
+  // makeFilter (each window keeps one, replacing the last).
+  virtual void ApplyFilterToWindows(tcDocument* doc, const std::function<tcFilter*()>& makeFilter) {}
+};
+
 class CDupFinderController {
  public:
-  // What the controller needs of the program's windows: give every open
-  // document window of the document a new duplicates filter (each window
-  // keeps one, replacing the last), and load every entry (more than 0:
-  // loaded).
-  struct tsHooks {
-    std::function<void(tcDocument* doc, const std::function<tcFilter*()>& makeFilter)> ApplyFilterToWindows;
-    std::function<int()> LoadAll;
-  };
-  static tsHooks& Hooks();
-
   CDupFinderController();
   virtual ~CDupFinderController();
   // Closes an open dialog, opens a new one on parent and searches.

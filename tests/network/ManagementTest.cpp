@@ -10,6 +10,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Log.h"
 #include "network/LinkedMode.h"
+#include "network/LinkedModeQueues.h"
 #include "network/ServerLog.h"
 #include "network/ServerSettings.h"
 
@@ -98,52 +99,40 @@ TEST(ServerLog, WritesTheFileAndNeverAPassword) {
 
 // ---------------------------------------------------------------- linked mode
 
+// Records what reached the section windows: "<headword>" ("!" added for
+// no dialog) and the example XML.
+class tcRecordingLinkedModeWindows : public tiLinkedModeWindows {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  void AddExampleFromXML(const std::wstring& xml) override { ran.push_back(xml); }
+  void NewEntry(const std::wstring& headword, bool noDialog) override {
+    ran.push_back(headword + (noDialog ? L"!" : L""));
+  }
+  std::vector<std::wstring> ran;
+};
+
 class LinkedModeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tLinkedModeHooks().postToGui = [this](std::function<void()> call) {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      m_calls.push_back(std::move(call));
-    };
-    tLinkedModeHooks().fetchCommand = [this](std::wstring& c, std::wstring& p) {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_commands.empty()) return false;
-      c = m_commands.front().first;
-      p = m_commands.front().second;
-      m_commands.pop_front();
-      return true;
-    };
-    tLinkedModeHooks().newEntry = [this](const std::wstring& h, bool noDialog) {
-      m_ran.push_back(h + (noDialog ? L"!" : L""));
-    };
-    tLinkedModeHooks().addExampleFromXML = [this](const std::wstring& xml) { m_ran.push_back(xml); };
+    tServerCallBuffer().Clear();
+    tCorpusCommandQueue().Clear();
     ASSERT_TRUE(tServerStart_SarvioInterface(0));
     m_port = tSarvioInterfacePort();
     ASSERT_GT(m_port, 0);
   }
   void TearDown() override {
     tServerStop_SarvioInterface();
-    tLinkedModeHooks() = tsLinkedModeHooks();
+    tServerCallBuffer().Clear();
+    tCorpusCommandQueue().Clear();
   }
   std::string Call(const std::string& method, const std::string& json = "{}") {
     return tHttp(m_port, "GET", "/jsonrpc/" + method + "/" + tEscapeForPath(json)).body;
   }
   // One idle pass of the GUI thread.
-  bool RunOne() {
-    std::function<void()> call;
-    {
-      std::lock_guard<std::mutex> lock(m_mutex);
-      if (m_calls.empty()) return false;
-      call = std::move(m_calls.front());
-      m_calls.pop_front();
-    }
-    call();
-    return true;
-  }
-  std::mutex m_mutex;
-  std::deque<std::function<void()>> m_calls;
-  std::deque<std::pair<std::wstring, std::wstring>> m_commands;
-  std::vector<std::wstring> m_ran;
+  bool RunOne() { return tServerCallBuffer().RunOne(); }
+  std::shared_ptr<tcRecordingLinkedModeWindows> m_windows = std::make_shared<tcRecordingLinkedModeWindows>();
+  tcScopedService<tiLinkedModeWindows> m_scope{m_windows};
+  const std::vector<std::wstring>& m_ran = m_windows->ran;
   int m_port = 0;
 };
 
@@ -165,7 +154,7 @@ TEST_F(LinkedModeTest, BufferedCallsRunLaterInOrder) {
 
 TEST_F(LinkedModeTest, CommandsStatusAndForeignMethods) {
   EXPECT_EQ("{\"result\":{\"Command\":\"\",\"Parameter\":\"\"},\"id\":\"unused\"}", Call("FetchClientCommand"));
-  m_commands.emplace_back(L"lookup", L"tree");
+  tCorpusCommandQueue().Push(L"lookup", L"tree");
   EXPECT_EQ("{\"result\":{\"Command\":\"lookup\",\"Parameter\":\"tree\"},\"id\":\"unused\"}", Call("FetchClientCommand"));
   EXPECT_EQ("{\"result\":{\"Command\":\"\",\"Parameter\":\"\"},\"id\":\"unused\"}", Call("FetchClientCommand"));
   EXPECT_EQ("{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}", Call("ServerStatus"));

@@ -32,6 +32,7 @@
 #include "storage/StorageUI.h"
 #include "storage/cache/Cached.h"
 #include "support/ServiceDoubles.h"
+#include "support/StorageDoubles.h"
 #include "support/TestSupport.h"
 
 using namespace dbtest;
@@ -103,13 +104,11 @@ class CachedIO : public PgTestSuite {
     PgTestSuite::SetUp();
     if (IsSkipped()) return;
     tSetPreferenceStore(&m_store);
-    m_hooks = tStorageUIHooks();
-    tStorageUIHooks().createAutoBackup = [this] { ++backups; };
-    tStorageUIHooks().exitApplication = [this] { ++exits; };
+    m_storage->createAutoBackup = [this] { ++backups; };
+    m_storage->exitApplication = [this] { ++exits; };
   }
   void TearDown() override {
     tSetPreferenceStore(nullptr);
-    tStorageUIHooks() = m_hooks;
     tcCacheFile::SetFailWritesForTests(false);
     tSetFileSystemTypeForTests(nullptr);
   }
@@ -135,7 +134,7 @@ class CachedIO : public PgTestSuite {
   ScopedEnv dataEnv{"NOMYRA_USER_DATA_DIR", dataDir.path()};
   ScopedSettings settings;
   tcProperties m_store;
-  tsStorageUIHooks m_hooks;
+  tsScopedStorageWindows m_storage;
   int backups = 0, exits = 0;
 };
 

@@ -170,14 +170,13 @@ TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
 
   // While the stress tester runs: its logon, ranges of 21.
   tSetStressTestRunning(true);
-  tStorageUIHooks().stressUser = L"anna";
-  tStorageUIHooks().stressPassword = L"secret";
+  tStorageStressLogon() = {L"anna", L"secret"};
   tcDocument stressDoc;
   tcODBC stress;
   stress.AttachDoc(&stressDoc);
   const int opened = stress.OpenDatasource(ds);
   const uint32_t first = stressDoc.GetIDAssigner()->AssignID();
-  tStorageUIHooks() = tsStorageUIHooks();
+  tStorageStressLogon() = tsStressLogon();
   tSetStressTestRunning(false);
   ASSERT_EQ(1, opened);
   EXPECT_EQ(L"anna", stressDoc.GetUserManager()->GetCurrentUser()->GetName());

@@ -22,6 +22,7 @@
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
 #include "support/ServiceDoubles.h"
+#include "support/StorageDoubles.h"
 #include "support/TestSupport.h"
 
 using namespace dbtest;
@@ -346,14 +347,15 @@ void DocumentLock(const std::wstring& ds) {
     }
   };
   Window* window = nullptr;
-  tStorageUIHooks().docLockWindow = [&](std::function<void(const std::vector<std::wstring>&)> f) {
+  tsScopedStorageWindows storage;
+  storage->docLockWindow = [&](std::function<void(const std::vector<std::wstring>&)> f) {
     window = new Window;
     window->force = f;
     return window;
   };
   doubles.messages->answer = wxYES;
   const bool locked = anna.io.RequestDocLock();
-  tStorageUIHooks().docLockWindow = nullptr;
+  storage->docLockWindow = nullptr;
   ASSERT_TRUE(locked);
   EXPECT_TRUE(anna.io.CheckDocLock());
   ASSERT_EQ(1u, doubles.messages->asked.size()) << "the force-logoff question";

@@ -6,26 +6,53 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
+#include "network/LinkedModeQueues.h"
 #include "support/ServiceDoubles.h"
 
 namespace {
 
+// Records what the interfaces asked of the windows ("f3:<text>",
+// "new:<headword>", "<engine>:<text>", "word:<command>/<count>",
+// "start:<path> <args>", "add:<path>"); answers with the fields.
+class tcRecordingLaunch : public tiLaunchWindows {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  void SearchF3(const std::wstring& text) override { seen.push_back(L"f3:" + text); }
+  void SectionNewEntry(const std::wstring& headword) override { seen.push_back(L"new:" + headword); }
+  void WebSearch(const std::wstring& text, const std::wstring& engine) override { seen.push_back(engine + L":" + text); }
+  void WordCommand(const std::wstring& command, const tsParams& params) override {
+    seen.push_back(L"word:" + command + L"/" + std::to_wstring(params.size()));
+  }
+  std::vector<std::wstring> MultiDocPaths() override { return paths; }
+  void AutoAddFromDocument(const std::wstring& path) override { seen.push_back(L"add:" + path); }
+  std::wstring FindCorpusToolPath() override { return corpusTool; }
+  bool StartProgram(const std::wstring& path, const std::wstring& args) override {
+    seen.push_back(L"start:" + path + L" " + args);
+    return true;
+  }
+  bool StartLinkedServer() override { return linkedServerStarts; }
+  std::vector<std::wstring> seen, paths;
+  std::wstring corpusTool;
+  bool linkedServerStarts = false;
+};
+
 class LaunchInterfacesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    tFrameLaunchHooks() = tsFrameLaunchHooks();
     tCorpusCommandQueue().Clear();
     services.reset(new tcServiceDoubles);
   }
   void TearDown() override {
     services.reset();
-    tFrameLaunchHooks() = tsFrameLaunchHooks();
     tCorpusCommandQueue().Clear();
   }
   std::unique_ptr<tcServiceDoubles> services;
+  std::shared_ptr<tcRecordingLaunch> launch = std::make_shared<tcRecordingLaunch>();
+  tcScopedService<tiLaunchWindows> launchScope{launch};
 };
 
 TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
+  tcScopedService<tiLaunchWindows> unattended(std::make_shared<tiLaunchWindows>());
   tcInterfaceControllerTmpWasFrm frm;
   tcInterfaceLaunch launch;
   tcInterfaceWebsearch web;
@@ -66,12 +93,7 @@ TEST_F(LaunchInterfacesTest, TruthTablesWithoutWindows) {
 }
 
 TEST_F(LaunchInterfacesTest, ParametersReadOnlyWhenPresent) {
-  std::vector<std::wstring> seen;
-  auto& h = tFrameLaunchHooks();
-  h.SearchF3 = [&](const std::wstring& t) { seen.push_back(L"f3:" + t); };
-  h.SectionNewEntry = [&](const std::wstring& t) { seen.push_back(L"new:" + t); };
-  h.WebSearch = [&](const std::wstring& t, const std::wstring& e) { seen.push_back(e + L":" + t); };
-  h.WordCommand = [&](const std::wstring& c, const tsParams& p) { seen.push_back(L"word:" + c + L"/" + std::to_wstring(p.size())); };
+  const std::vector<std::wstring>& seen = launch->seen;
   tcInterfaceControllerTmpWasFrm frm;
   tcInterfaceWebsearch web;
   EXPECT_TRUE(frm.ICallMethod("search_f3", {}));
@@ -103,33 +125,28 @@ TEST_F(LaunchInterfacesTest, CorpusQueueIsFirstInFirstOutAcrossThreads) {
 }
 
 TEST_F(LaunchInterfacesTest, MissingCorpusToolExplainsWhereToGetIt) {
-  int started = 0;
-  auto& h = tFrameLaunchHooks();
-  h.StartProgram = [&](const std::wstring&, const std::wstring&) { return ++started > 0; };
-  h.StartLinkedServer = [] { return true; };
+  launch->linkedServerStarts = true;
   const std::wstring paths[] = {L"", L"/no/such/folder/Sarvio"};
   for (const std::wstring& path : paths) {
-    h.FindCorpusToolPath = [&] { return path; };
+    launch->corpusTool = path;
     services->messages->shown.clear();
     EXPECT_FALSE(tLaunch_Sarvio());
     EXPECT_FALSE(tLaunch_SarvioLinked());
     ASSERT_EQ(services->messages->shown.size(), 2u);
     EXPECT_EQ(services->messages->shown[0].text.rfind(L"Unable to locate Sarvio. This functionality requires Sarvio to be installed.", 0), 0u);
   }
-  EXPECT_EQ(started, 0);
+  EXPECT_TRUE(launch->seen.empty()) << "a program was started";
   // Without its server the linked launch stops before looking for the tool.
-  h.StartLinkedServer = [] { return false; };
+  launch->linkedServerStarts = false;
   services->messages->shown.clear();
   EXPECT_FALSE(tLaunch_SarvioLinked());
   EXPECT_TRUE(services->messages->shown.empty());
 }
 
 TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
-  std::vector<std::wstring> added;
+  const std::vector<std::wstring>& added = launch->seen;
   services->messages->answer = wxYES;
-  auto& h = tFrameLaunchHooks();
-  h.MultiDocPaths = [] { return std::vector<std::wstring>{L"/a", L"/b", L"/c"}; };
-  h.AutoAddFromDocument = [&](const std::wstring& p) { added.push_back(p); };
+  launch->paths = {L"/a", L"/b", L"/c"};
   tcInterfaceMultiDoc multi;
   // No current document: nothing is asked or added.
   tApp()->AppSetDoc(nullptr);
@@ -141,10 +158,10 @@ TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {
   tcDocument doc;
   tApp()->AppSetDoc(&doc);
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_selected_documents", {L"/b", L"/missing", L"/c"}));
-  EXPECT_EQ(added, (std::vector<std::wstring>{L"/b"}));
+  EXPECT_EQ(added, (std::vector<std::wstring>{L"add:/b"}));
   EXPECT_EQ(services->messages->Texts(), (std::vector<std::wstring>{L"Document not found"}));
   EXPECT_TRUE(multi.ICallMethod("auto_add_all_from_all_documents", {}));
-  EXPECT_EQ(added, (std::vector<std::wstring>{L"/b", L"/a", L"/b", L"/c"}));
+  EXPECT_EQ(added, (std::vector<std::wstring>{L"add:/b", L"add:/a", L"add:/b", L"add:/c"}));
   ASSERT_EQ(services->messages->asked.size(), 2u);
   EXPECT_EQ(services->messages->asked[1].text, L"Auto-add all entries from all 3 file(s)");
   services->messages->answer = wxNO;  // No: nothing added

@@ -1,6 +1,7 @@
 // The hamburger menu's contents and entries, the node command items, the
 // target windows of link commands and script shortcuts.
 #include "WindowTestSupport.h"
+#include "support/ServiceDoubles.h"
 
 #include "app/AppStartup.h"
 #include "fendcore/dtd/DTD.h"
@@ -82,7 +83,7 @@ TEST_F(HamburgerTest, ContentsInOrderWithCurrentStates) {
   store->SetInt(L"/UserInterface", L"AdvancedSearch", 1);
   const bool allSections = tcSettings::bAllSections;
   tcSettings::bAllSections = true;
-  tControllerCommandHooks().ServerIsRunning = [] { return true; };
+  windows->serverRunning = true;
   frame.selected = winA.get();
   std::vector<std::wstring> got;
   Describe(tHamburgerMenuPlan(), "", got);
@@ -173,10 +174,9 @@ TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
 
   Choose(L"", L"Enable force-low-power-mode-always [application restart required]");
   EXPECT_TRUE(store->GetBool(L"/App", L"ForceLowPowerMode", false));
-  int toggled = 0;
-  tControllerCommandHooks().ToggleLowPowerMode = [&] { ++toggled; };
   Choose(L"", L"Low-power mode (this may help extend battery life if running on battery)");
-  EXPECT_EQ(toggled, 1);
+  EXPECT_EQ(windows->calls, Lines{"lowpower"});
+  windows->calls.clear();
 
   const bool all = tcSettings::bAllSections, autoCreate = tcNodeParseSettings::m_bParseAutoCreateElements;
   Choose(L"", L"All section windows mode");
@@ -186,15 +186,13 @@ TEST_F(HamburgerTest, EntriesStoreTheirValueAndRefreshWhatDependsOnIt) {
   tcSettings::bAllSections = all;
   tcNodeParseSettings::m_bParseAutoCreateElements = autoCreate;
 
-  std::vector<std::string> calls;
-  tControllerCommandHooks().StartServer = [&](bool dialog) { calls.push_back(dialog ? "start+dialog" : "start"); };
-  tControllerCommandHooks().StopServer = [&] { calls.push_back("stop"); };
-  tControllerCommandHooks().OpenBrowser = [&](const std::string& a) { calls.push_back(a); };
+  tcServiceDoubles services;
   Choose(L"[Advanced] Integrated Server", L"Start server");
   Choose(L"[Advanced] Integrated Server", L"Quick-Start server");
   Choose(L"[Advanced] Integrated Server", L"Stop server");
   Choose(L"AI", L"[AI] Open integrated ChatGPT browser window");
-  EXPECT_EQ(calls, (Lines{"start+dialog", "start", "stop", kChatPageAddress}));
+  EXPECT_EQ(windows->calls, (Lines{"start+dialog", "start", "stop"}));
+  EXPECT_EQ(services.html->addresses, std::vector<std::string>{kChatPageAddress});
 }
 
 // A dictionary whose root has 40 sections with one entry each.

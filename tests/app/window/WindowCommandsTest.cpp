@@ -271,14 +271,7 @@ TEST(DeleteTaggedProgress, TextIsTheCountsInBracketsAndFortyTwoBlanks) {
 }
 
 TEST_F(WindowCommandsTest, SettingsDialogsShowTheirGroupThenEveryWindowApplies) {
-  struct Shown {
-    std::wstring title, group, intro, picture;
-  };
-  std::vector<Shown> shown;
-  tControllerCommandHooks().PropertiesDialog = [&](const std::wstring& t, const std::wstring& g,
-                                                   const std::wstring& i, const std::wstring& p) {
-    shown.push_back({t, g, i, p});
-  };
+  const std::vector<tcRecordingControllerWindows::tsDialog>& shown = windows->dialogs;
   controller.AttributesWindowSettingsDialog();
   controller.Preview_SettingsDialog();
   controller.TreeViewSettingsDialog();
@@ -311,8 +304,7 @@ TEST_F(WindowCommandsTest, ControllerInterfaceReachesTheMainWindowAndRefusesStal
   EXPECT_TRUE(ic->ICallMethod("ShowHelp", {}));
   EXPECT_EQ(frame.help, std::vector<std::wstring>{L"Filters"});
 
-  std::vector<int> posted;
-  tControllerCommandHooks().PostFrameCommand = [&](int id) { posted.push_back(id); };
+  const std::vector<int>& posted = windows->posted;
   EXPECT_TRUE(ic->ICallMethod("PostUICommand", {L"26059"}));
   EXPECT_TRUE(ic->ICallMethod("PostUICommand", {}));
   EXPECT_EQ(posted, std::vector<int>{26059});

@@ -3,6 +3,7 @@
 // commands see them, over a small dictionary with two sections.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +19,30 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+
+// Records what the controller's commands asked of the main window and the
+// document server ("dialog <group>", "start", "start+dialog", "stop",
+// "lowpower", "post <id>"); the dialogs shown, in full.
+class tcRecordingControllerWindows : public tiControllerWindows {
+ public:
+  struct tsDialog {
+    std::wstring title, group, intro, picture;
+  };
+  const char* ImplementationName() const override { return "test"; }
+  void PropertiesDialog(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
+                        const std::wstring& picture) override {
+    dialogs.push_back({title, group, intro, picture});
+  }
+  bool ServerIsRunning() override { return serverRunning; }
+  void StartServer(bool withSettingsDialog) override { calls.push_back(withSettingsDialog ? "start+dialog" : "start"); }
+  void StopServer() override { calls.push_back("stop"); }
+  void ToggleLowPowerMode() override { calls.push_back("lowpower"); }
+  void PostFrameCommand(int id) override { posted.push_back(id); }
+  bool serverRunning = false;
+  std::vector<std::string> calls;
+  std::vector<int> posted;
+  std::vector<tsDialog> dialogs;
+};
 
 // Records, in one shared journal, what the commands asked of it.
 class tcFakeSection : public CZVWindowBase, public tcSectionWindowOps {
@@ -131,7 +156,6 @@ class WindowCommandsFixture : public ::testing::Test {
     while (tGetNumZVWindows() > 0) tRemoveZVWindow(tGetZVWindow(0));
     tApp()->AppDeleteDoc();
     tApp()->SetNoUserInteraction(false);
-    tControllerCommandHooks() = tsControllerCommandHooks();
   }
   tcEntry* Add(tcLanguage* section, const wchar_t* hw) {
     tcEntry* e = static_cast<tcEntry*>(doc.AllocateElement(lemma));
@@ -153,4 +177,6 @@ class WindowCommandsFixture : public ::testing::Test {
   std::unique_ptr<tcFakeSection> winA, winB;
   tcFakeFrame frame;
   CController controller;
+  std::shared_ptr<tcRecordingControllerWindows> windows = std::make_shared<tcRecordingControllerWindows>();
+  tcScopedService<tiControllerWindows> windowsScope{windows};
 };

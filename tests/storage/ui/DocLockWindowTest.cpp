@@ -19,6 +19,7 @@
 #include "storage/ui/DlgDocLock.h"
 #include "storage/ui/StorageDialogs.h"
 #include "support/ServiceDoubles.h"
+#include "support/StorageDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
@@ -59,14 +60,12 @@ struct Watched : tcDocLockDialogWindow {
 class DocLockWindow : public ::testing::Test {
  protected:
   void SetUp() override {
-    tInstallStorageUI();
     tApp()->SetNoUserInteraction(false);
     ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|zv_";
     WriteFixture(ds);
   }
-  void TearDown() override { tStorageUIHooks() = tsStorageUIHooks(); }
   void Watch(std::function<void(CDlgDocLock*)> act) {
-    tStorageUIHooks().docLockWindow = [act](std::function<void(const std::vector<std::wstring>&)> force) {
+    storage->docLockWindow = [act](std::function<void(const std::vector<std::wstring>&)> force) {
       auto* w = new Watched(std::move(force));
       w->act = act;
       return w;
@@ -75,6 +74,7 @@ class DocLockWindow : public ::testing::Test {
   TempDir dir;
   std::wstring ds;
   ScopedSettings settings;
+  tsScopedStorageWindows storage;
 };
 
 TEST_F(DocLockWindow, ListsTheOtherUserAndForceLogoffEndsTheWait) {

@@ -20,6 +20,7 @@
 #include "storage/cache/Cached.h"
 #include "storage/StorageUI.h"
 #include "storage/ui/StorageDialogs.h"
+#include "support/StorageDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 
@@ -44,8 +45,6 @@ using uitest::ModalAnswers;
 
 class StorageWindows : public ::testing::Test {
  protected:
-  void SetUp() override { tInstallStorageUI(); }
-  void TearDown() override { tStorageUIHooks() = tsStorageUIHooks(); }
   ScopedSettings settings;
   tcScopedServices windows{tWindowServices()};  // the form and the logon are real windows
 };
@@ -128,11 +127,12 @@ TEST_F(StorageWindows, GivingUpAReconnectBacksUpThenEnds) {
   const std::string log = dir.file("log.txt");
   kwLogInit(wxString(log).ToStdWstring());
   std::vector<std::string> order;
-  tStorageUIHooks().createAutoBackup = [&] {
+  tsScopedStorageWindows storage;
+  storage->createAutoBackup = [&] {
     order.push_back(ReadFile(log).find("Reconnect aborted by user") != std::string::npos ? "log" : "no log");
     order.push_back("backup");
   };
-  tStorageUIHooks().exitApplication = [&] { order.push_back("exit"); };
+  storage->exitApplication = [&] { order.push_back("exit"); };
   // The reconnect window's second report finds Cancel pressed.
   struct CancellingWindow : tcProgressWindow {
     void Show(const std::wstring&, const std::wstring&, int, int) override {}

@@ -62,7 +62,6 @@ class AppWiringTest : public ::testing::Test {
     controller.reset(new CController);
     controller->ControllerFrameInit(frame);
     tSetController(controller.get());
-    tInstallControllerCommandUI();
   }
   void TearDown() override {
     tSetController(nullptr);
@@ -70,7 +69,6 @@ class AppWiringTest : public ::testing::Test {
     frame->Destroy();
     wxTheApp->ProcessPendingEvents();
     tApp()->SetNoUserInteraction(false);
-    tControllerCommandHooks() = tsControllerCommandHooks();
   }
   tcTestFrame* frame = nullptr;
   wxPanel* panel = nullptr;
@@ -171,8 +169,8 @@ TEST_F(AppWiringTest, HamburgerEntriesAreRoutedThroughTheRootMenu) {
 
 TEST_F(AppWiringTest, UnattendedPopupsNeverShowAndLeaveTheWindowAsItWas) {
   wxEvtHandler* before = frame->GetEventHandler();
-  int servers = 0;
-  tControllerCommandHooks().StartServer = [&](bool) { ++servers; };
+  // The menu entries reach no real server.
+  tcScopedService<tiControllerWindows> noServer(std::make_shared<tiControllerWindows>());
   tSetStressTestRunning(true);
   std::srand(1);
   controller->PopupHamburgerMenu();  // five random entries run, no menu shows

@@ -1,0 +1,70 @@
+#include "app/main/CommandServices.h"
+
+#include <wx/app.h>
+
+#include <memory>
+
+#include "app/ControllerCommands.h"
+#include "app/LaunchInterfaces.h"
+#include "app/Preferences.h"
+#include "app/main/PlovdarApp.h"
+#include "common/Services.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/LaunchWindows.h"
+#include "frame/ui/TerminologyWiring.h"
+#include "network/LinkedMode.h"
+#include "network/ServerManagement.h"
+#include "storage/StorageUI.h"
+#include "storage/ui/StorageDialogs.h"
+#include "terminology/ui/DlgWord.h"
+#include "terminology/ui/DupFinderDialog.h"
+
+namespace {
+
+class tcControllerWindows : public tiControllerWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void PropertiesDialog(const std::wstring& title, const std::wstring& group, const std::wstring& intro,
+                        const std::wstring& picture) override {
+    CDlgProperties dialog(tFrameWindow(), tOptions(), wxString(title), group, intro, picture);
+    dialog.ShowModal();
+  }
+  bool ServerIsRunning() override { return tServerRunning(); }
+  void StartServer(bool withSettingsDialog) override { tStartPlovServer(withSettingsDialog); }
+  void StopServer() override { tStopPlovServer(); }
+  void ToggleLowPowerMode() override { tToggleLowPowerMode(); }
+  void PostFrameCommand(int id) override { tPostFrameCommand(id); }
+};
+
+class tcStorageWindows : public tiStorageWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  tcDocLockWindow* DocLockWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff) override {
+    return tNewDocLockWindow(std::move(forceLogoff));
+  }
+  void CreateAutoBackup() override {
+    if (CFrameWindow* frame = tFrameWindow()) frame->CreateAutoBackup();
+  }
+  void ExitApplication() override {
+    if (wxTheApp) wxTheApp->Exit();
+  }
+};
+
+const char* const kNames[] = {tiControllerWindows::kServiceName, tiLaunchWindows::kServiceName,
+                              tiLinkedModeWindows::kServiceName, tiStorageWindows::kServiceName,
+                              tiDupFinderWindows::kServiceName,  tiWordWindowLinks::kServiceName,
+                              nullptr};
+
+}  // namespace
+
+void tInstallCommandServices() {
+  tInstallService<tiControllerWindows>(std::make_shared<tcControllerWindows>());
+  tInstallService<tiLaunchWindows>(tFrameLaunchWindows());
+  tInstallService<tiLinkedModeWindows>(tFrameLinkedModeWindows());
+  tInstallService<tiStorageWindows>(std::make_shared<tcStorageWindows>());
+  tInstallService<tiDupFinderWindows>(tFrameDupFinderWindows());
+  tInstallService<tiWordWindowLinks>(tFrameWordWindowLinks());
+}
+
+const char* const* tCommandServiceNames() { return kNames; }

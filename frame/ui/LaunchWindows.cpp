@@ -1,0 +1,144 @@
+#include "frame/ui/LaunchWindows.h"
+
+#include <wx/utils.h>
+
+#include <vector>
+
+#include "app/Controller.h"
+#include "app/LaunchInterfaces.h"
+#include "common/Extensions.h"
+#include "common/RequestLoad.h"
+#include "common/WebSearch.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/app/Progress.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
+#include "fendcore/log/Log.h"
+#include "fendcore/model/Document.h"
+#include "frame/MultiDocPage.h"
+#include "frame/ui/DlgMultiDocumentManager.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/SectionCalls.h"
+#include "network/LinkedMode.h"
+#include "search/MultiDocManager.h"
+#include "section/ui/Section.h"
+#include "terminology/ui/DlgWord.h"
+#include "tools/ui/SectionEditor.h"
+
+using namespace framecalls;
+
+namespace {
+
+CSection* SelectedSection() {
+  CFrameWindow* frame = tFrameWindow();
+  return frame ? AsSection(frame->GetSelectedSectionWindow()) : nullptr;
+}
+
+CDlgMultiDocumentManager* MultiDocWindow() {
+  CFrameWindow* frame = tFrameWindow();
+  return frame ? dynamic_cast<CDlgMultiDocumentManager*>(frame->GetMultiDocumentManager()) : nullptr;
+}
+
+// Loads every tagged entry of the selected section window, with progress.
+void LoadTaggedEntries() {
+  tcLog::LogStr("LoadTagged");
+  CSection* s = SelectedSection();
+  if (!s) return;
+  wxBusyCursor busy;
+  std::vector<tcEntry*> tagged;
+  s->GetEntriesTagged(tagged);
+  if (!tagged.empty()) {
+    const int count = static_cast<int>(tagged.size());
+    kwLog(L"LoadTagged:Loading %d entries", count);
+    tcProgressDialog progress;
+    progress.Init(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"), std::wstring(126, L' '), count, 237);
+    for (int i = 0; i < count; ++i) {
+      if (progress.ShouldUpdate() &&
+          !progress.Update(i, wxString::Format("Loading %d/%d", i + 1, count).ToStdWstring()))
+        break;
+      tRequestLoadSafe(tagged[i]);
+    }
+  }
+  tcLog::LogStr("LoadTagged:Done");
+}
+
+class tcFrameLaunchWindows : public tiLaunchWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void OpenMultiDocumentManager() override {
+    if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(0);
+  }
+  void MultiDocSearch(const tsParams& params) override {
+    if (CDlgMultiDocumentManager* w = MultiDocWindow()) w->DoCommand(L"search", params);
+  }
+  void MultiDocShowAll() override {
+    if (CDlgMultiDocumentManager* w = MultiDocWindow()) w->ShowAll();
+  }
+  std::vector<std::wstring> MultiDocPaths() override { return g_MultiDocumentManager.GetPaths(); }
+  void AutoAddFromDocument(const std::wstring& path) override {
+    tAutoAddAllEntriesFromDocument(tApp()->GetCurrentDoc(), g_MultiDocumentManager.FindDocumentByPath(path));
+  }
+  void EditSections() override { tSectionEditor(); }
+  void WordCommand(const std::wstring& command, const tsParams& params) override {
+    CFrameWindow* f = tFrameWindow();
+    CDlgWord* w = f ? dynamic_cast<CDlgWord*>(f->GetWordWindow()) : nullptr;
+    if (w)
+      w->GenericCommandTest(tToUTF8(command), params);
+    else
+      kwLog(L"Insert into Word: word-processor integration is not available on this platform");
+  }
+  // The spreadsheet program is not reachable by automation here.
+  void ExcelInsertText(const std::wstring&) override { kwLog(L"Insert into Excel: not available on this platform"); }
+  void SectionNewEntry(const std::wstring& headword) override {
+    if (CSection* s = SelectedSection()) SECTION_CALL(s, EntryNew, headword.c_str());
+  }
+  void SectionLoadTagged() override { LoadTaggedEntries(); }
+  void SearchF3(const std::wstring& text) override {
+    if (tController()) tController()->DoF3Search(text);
+  }
+  void SearchF6(const std::wstring& text) override {
+    if (CSection* s = SelectedSection()) s->DoCorpusSearch(text);
+  }
+  void CharacterInfo(const std::wstring& text) override {
+    if (tController()) tController()->OpenCharacterTool(text);
+  }
+  void WebSearch(const std::wstring& text, const std::wstring& engine) override { tWebSearchTestNew(text, engine); }
+  std::wstring FindCorpusToolPath() override { return FindPath_Sarvio(); }
+  bool StartProgram(const std::wstring& path, const std::wstring& args) override {
+    // The program and its arguments as a vector: nothing goes through a shell.
+    std::vector<wxString> argv{wxString(path)};
+    const wxArrayString parts = wxSplit(wxString(args), ' ', '\0');
+    for (const wxString& p : parts)
+      if (!p.empty()) argv.push_back(p);
+    std::vector<const wchar_t*> raw;
+    for (const wxString& a : argv) raw.push_back(a.wc_str());
+    raw.push_back(nullptr);
+    return wxExecute(raw.data(), wxEXEC_ASYNC) > 0;
+  }
+  bool StartLinkedServer() override {
+    tServerStart_SarvioInterface();
+    return tSarvioInterfaceServerRunning();
+  }
+};
+
+class tcFrameLinkedModeWindows : public tiLinkedModeWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void AddExampleFromXML(const std::wstring& xml) override {
+    if (CSection* section = SelectedSection()) section->AddExampleFromXML(xml);
+  }
+  void NewEntry(const std::wstring& headword, bool noDialog) override {
+    CSection* section = SelectedSection();
+    if (!section) return;
+    const bool before = tApp()->GetNoUserInteraction();
+    if (noDialog) tApp()->SetNoUserInteraction(true);
+    section->EntryNew(headword);
+    if (noDialog) tApp()->SetNoUserInteraction(before);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<tiLaunchWindows> tFrameLaunchWindows() { return std::make_shared<tcFrameLaunchWindows>(); }
+std::shared_ptr<tiLinkedModeWindows> tFrameLinkedModeWindows() { return std::make_shared<tcFrameLinkedModeWindows>(); }

@@ -1,0 +1,35 @@
+#pragma once
+// The storage windows service for tests: each answer comes from a function;
+// one left unset answers as the service's own body does.
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "common/Services.h"
+#include "storage/StorageUI.h"
+
+class tcStorageWindowsDouble : public tiStorageWindows {
+ public:
+  typedef std::function<void(const std::vector<std::wstring>&)> tForceLogoff;
+  const char* ImplementationName() const override { return "test"; }
+  tcDocLockWindow* DocLockWindow(tForceLogoff forceLogoff) override {
+    return docLockWindow ? docLockWindow(std::move(forceLogoff)) : nullptr;
+  }
+  void CreateAutoBackup() override {
+    if (createAutoBackup) createAutoBackup();
+  }
+  void ExitApplication() override {
+    if (exitApplication) exitApplication();
+  }
+  std::function<tcDocLockWindow*(tForceLogoff)> docLockWindow;
+  std::function<void()> createAutoBackup, exitApplication;
+};
+
+// The double, installed for the life of the object.
+struct tsScopedStorageWindows {
+  std::shared_ptr<tcStorageWindowsDouble> windows = std::make_shared<tcStorageWindowsDouble>();
+  tcScopedService<tiStorageWindows> scope{windows};
+  tcStorageWindowsDouble* operator->() { return windows.get(); }
+};

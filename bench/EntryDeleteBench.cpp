@@ -60,14 +60,17 @@ void DeleteSpread(benchmark::State& state, bool bulk) {
     req.section = s->section;
     req.silent = true;
     req.noUserInteraction = true;
-    tsEntryDeleteHooks hooks;
-    hooks.removeRows = [&](tcEntry* e) { s->rows.RemoveEntry(e); };
+    struct tcRows : tiEntryDeleteView {
+      explicit tcRows(tcEntryRows& r) : rows(r) {}
+      void RemoveRows(tcEntry* e) override { rows.RemoveEntry(e); }
+      tcEntryRows& rows;
+    } view(s->rows);
     state.ResumeTiming();
 
     if (bulk) s->rows.BeginBulkRemoval();
     for (tcEntry* e : victims) {
       req.entry = e;
-      tEntryDeleteInternal(req, hooks);
+      tEntryDeleteInternal(req, view);
     }
     if (bulk) s->rows.EndBulkRemoval();
 

@@ -148,13 +148,13 @@ int tCreateNewEntries(const tsNewEntriesRequest& req, const std::function<void(t
   return created;
 }
 
-void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, const tsInsertLemmaHooks& hooks) {
+void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, tiInsertLemmaView& view) {
   if (!doc || !entry) return;
   doc->SetDirty();
   tcLanguage* section = tGetNodeSection(entry);
   std::vector<tcEntry*> affected;
   if (section) section->FixHomonymNumbers(entry, false, &affected);
-  if (hooks.insertRows) hooks.insertRows(entry);
+  view.InsertRows(entry);
   tcNodeSet alive;
   alive.AddNode(entry);
   for (tcEntry* e : affected) alive.AddNode(e);
@@ -170,7 +170,7 @@ void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, co
           failed = true;
       }
     }
-    if (alive.NodeInSet(e) && hooks.refreshRow) hooks.refreshRow(e);
+    if (alive.NodeInSet(e)) view.RefreshRow(e);
   }
   if (failed) {
     if (!noUserInteraction)
@@ -178,7 +178,7 @@ void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, co
     tcLog::Log(L"Some failed");
   }
   if (again && alive.NodeInSet(entry) && section) section->FixHomonymNumbers(entry, false, nullptr);
-  if (alive.NodeInSet(entry) && hooks.select) hooks.select(entry);
+  if (alive.NodeInSet(entry)) view.Select(entry);
 }
 
 tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry) {
@@ -202,12 +202,14 @@ tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry) {
 }
 
 tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUserInteraction,
-                       const tsRestoreHooks& hooks) {
+                       tiRestoreView& view) {
   tcLog::Log(L"Lang: LemmaRestore");
   if (!io || !entry || !entry->HasChanged() || entry->IsNew()) return nullptr;
-  if (!noUserInteraction && !(hooks.confirm && hooks.confirm())) return nullptr;
+  if (!noUserInteraction && tMessages().Ask(Tr("ENTRY_RESTORE_ARE_YOU_SURE"), Tr("MESSAGETITLE_CONFIRM"),
+                                            wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
+    return nullptr;
   tcLog::Log(L"CSection::SetSelectedEntry(%d)", 0);
-  if (hooks.clearSelection) hooks.clearSelection();
+  view.ClearSelection();
 
   // The references to the entry, before the IO replaces it: records of
   // whole entries and of senses, by the references node holding them.
@@ -245,17 +247,17 @@ tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUse
   };
   if (restored == entry) {
     tcLog::Log(L"RESTORE(id=%d %p)", static_cast<int>(restored->GetID()), static_cast<void*>(restored));
-    if (hooks.lemmaSignChanged) hooks.lemmaSignChanged(restored);
+    view.LemmaSignChanged(restored);
     if (lost()) return nullptr;
-    if (hooks.select) hooks.select(restored, false);
+    view.Select(restored, false);
   } else {
     tcLog::Log(L"RESTORE:InsertEntry");
     if (section) section->InsertEntry(restored);
     if (alive.NodeNotInSet(entry))
       kwLogVisibleWarning(L"Entry restore: Old entry seems to have been deleted (possibly remote delete by another "
                           L"user?)");
-    else if (hooks.deleteSilently)
-      hooks.deleteSilently(entry);
+    else
+      view.DeleteSilently(entry);
     if (lost()) return nullptr;
     if (alive.NodeInSet(entry)) {
       // The old entry could not be deleted: the section would hold the
@@ -267,9 +269,9 @@ tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUse
     }
     // The stored state takes over the entry's ID once the old one is gone.
     if (restored->GetID() != id) restored->SetID(id);
-    if (hooks.insertNewLemma) hooks.insertNewLemma(restored);
+    view.InsertNewLemma(restored);
     if (lost()) return nullptr;
-    if (hooks.select) hooks.select(restored, true);
+    view.Select(restored, true);
   }
   if (lost()) return nullptr;
 

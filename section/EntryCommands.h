@@ -5,7 +5,8 @@
 // that numbers homonyms and checks out the entries it renumbers, restoring
 // an entry from its stored state with the references to it, the rows the
 // navigation commands move to, and the text a web search looks up. The
-// window supplies its list upkeep through hooks. GUI thread only.
+// window keeps its list up to date through the view interfaces below;
+// questions go through tMessages(). GUI thread only.
 #include <functional>
 #include <string>
 #include <vector>
@@ -55,13 +56,17 @@ int tCreateNewEntries(const tsNewEntriesRequest& request, const std::function<vo
 
 // ---------------------------------------------------------------- insertion
 
-struct tsInsertLemmaHooks {
+// What inserting a new entry asks of the window it runs for. Each does
+// nothing unless the window overrides it.
+class tiInsertLemmaView {
+ public:
+  virtual ~tiInsertLemmaView() = default;
   // The entry's rows go into the list at their sorted places.
-  std::function<void(tcEntry*)> insertRows;
+  virtual void InsertRows(tcEntry*) {}
   // An entry's rows show its new state.
-  std::function<void(tcEntry*)> refreshRow;
+  virtual void RefreshRow(tcEntry*) {}
   // The new entry becomes the selected one.
-  std::function<void(tcEntry*)> select;
+  virtual void Select(tcEntry*) {}
 };
 
 // After a new entry went into its section: the document is dirty, the
@@ -69,7 +74,7 @@ struct tsInsertLemmaHooks {
 // out; one found changed elsewhere numbers them again, any other refusal
 // is reported), its rows are inserted and it is selected, unless another
 // user deleted it meanwhile.
-void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, const tsInsertLemmaHooks& hooks);
+void tInsertNewLemma(tcDocument* doc, tcEntry* entry, bool noUserInteraction, tiInsertLemmaView& view);
 
 // A copy of the entry's whole tree, inserted into the section, marked
 // incomplete, changed and new. Null without an entry or section.
@@ -77,19 +82,20 @@ tcEntry* tDuplicateEntry(tcDocument* doc, tcLanguage* section, tcEntry* entry);
 
 // ---------------------------------------------------------------- restore
 
-struct tsRestoreHooks {
-  // The confirmation (not asked without user interaction); unset counts as
-  // No.
-  std::function<bool()> confirm;
+// What restoring an entry asks of the window it runs for. Each does
+// nothing unless the window overrides it.
+class tiRestoreView {
+ public:
+  virtual ~tiRestoreView() = default;
   // The window lets go of the selection before the IO replaces the entry.
-  std::function<void()> clearSelection;
+  virtual void ClearSelection() {}
   // Restored in place: the headword may have changed.
-  std::function<void(tcEntry*)> lemmaSignChanged;
-  std::function<void(tcEntry* entry, bool force)> select;
+  virtual void LemmaSignChanged(tcEntry*) {}
+  virtual void Select(tcEntry* entry, bool force) {}
   // Restored as a new node: the old entry is deleted silently; then the
   // new one goes through the insertion step.
-  std::function<bool(tcEntry*)> deleteSilently;
-  std::function<void(tcEntry*)> insertNewLemma;
+  virtual void DeleteSilently(tcEntry*) {}
+  virtual void InsertNewLemma(tcEntry*) {}
 };
 
 // Replaces a changed (not new) entry by its stored state from the IO, puts
@@ -98,7 +104,7 @@ struct tsRestoreHooks {
 // senses that no longer exist. Returns the restored entry, or null when
 // nothing was restored.
 tcEntry* tRestoreEntry(tcIO* io, tcLanguage* section, tcEntry* entry, bool noUserInteraction,
-                       const tsRestoreHooks& hooks);
+                       tiRestoreView& view);
 
 // ---------------------------------------------------------------- navigation
 

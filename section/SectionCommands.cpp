@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cwctype>
 
+#include <wx/defs.h>
+
 #include "common/DocHelpers.h"
 #include "common/DocumentHelpers.h"
 #include "common/Modify.h"
+#include "common/Services.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
@@ -35,12 +38,8 @@ std::wstring Headword(const tcEntry* e) { return e ? e->GetLemmaSignL() : std::w
 
 int ID(const tcEntry* e) { return e ? static_cast<int>(e->GetID()) : -1; }
 
-bool Ask(const tsEntryDeleteHooks& hooks, const std::wstring& text, const std::wstring& title) {
-  return hooks.ask && hooks.ask(text, title);
-}
-
-void RefreshRow(const tsEntryDeleteHooks& hooks, tcEntry* e) {
-  if (hooks.refreshRow) hooks.refreshRow(e);
+bool Ask(const std::wstring& text, const std::wstring& title) {
+  return tMessages().Ask(text, title, wxYES_NO | wxNO_DEFAULT | tMB_ICON_QUESTION, nullptr) == wxYES;
 }
 
 // The referrers of the entry, without the entry itself.
@@ -54,7 +53,7 @@ std::vector<tcEntry*> Referrers(tcEntry* entry, bool* anyReference = nullptr) {
 
 // Removes the references to the entry from every referrer; returns how many
 // were removed.
-int RemoveIncomingReferences(tcEntry* entry, const std::vector<tcEntry*>& referrers, const tsEntryDeleteHooks& hooks) {
+int RemoveIncomingReferences(tcEntry* entry, const std::vector<tcEntry*>& referrers, tiEntryDeleteView& view) {
   int removed = 0;
   const uint32_t id = entry->GetID();
   for (size_t k = 0; k < referrers.size(); ++k) {
@@ -76,7 +75,7 @@ int RemoveIncomingReferences(tcEntry* entry, const std::vector<tcEntry*>& referr
       tcLog::Log(L"rSetChanged");
       r->SetChanged(true, false);
       tcLog::Log(L"rUpdateLemmaListOnEntryChange");
-      RefreshRow(hooks, r);
+      view.RefreshRow(r);
     }
   }
   return removed;
@@ -130,7 +129,9 @@ int tRowAfterDelete(int selectedRow, const std::vector<int>& removedRows, int ro
   return std::min(std::max(row, 0), rowCount - 1);
 }
 
-bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, const tsEntryDeleteHooks& hooks) {
+std::wstring tiEntryDeleteView::DisplayText(tcEntry* entry) { return entry->GetLemmaSignL(); }
+
+bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, tiEntryDeleteView& view) {
   tcDocument* doc = req.doc;
   tcEntry* entry = req.entry;
   if (!doc || tDocIsGenericXML(doc)) return false;
@@ -150,8 +151,8 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, const tsEntryDeleteHo
   if (!tRequestModify(entry, changed, silent ? 1 : 0, nullptr)) {
     tcLog::Log(L"Changed(%d)", static_cast<int>(changed));
     if (alive.NodeInSet(entry)) {
-      if (changed != CHANGED_NONE && hooks.changedElsewhere) hooks.changedElsewhere(entry);
-      RefreshRow(hooks, entry);
+      if (changed != CHANGED_NONE) view.ChangedElsewhere(entry);
+      view.RefreshRow(entry);
     }
     return false;
   }
@@ -161,7 +162,7 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, const tsEntryDeleteHo
   bool anyReference = false;
   std::vector<tcEntry*> referrers = Referrers(entry, &anyReference);
   while (!referrers.empty()) {
-    if (!silent && !Ask(hooks, tEntryDeleteReferencedText(referrers), Tr("MESSAGETITLE_CONFIRM"))) return false;
+    if (!silent && !Ask(tEntryDeleteReferencedText(referrers), Tr("MESSAGETITLE_CONFIRM"))) return false;
     tcNodeSet watch;
     for (tcEntry* r : referrers) watch.AddNode(r);
     bool refused = false;
@@ -175,15 +176,15 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, const tsEntryDeleteHo
       if (!alive.NodeInSet(entry)) {
         kwLogVisibleWarning(L"%ls", kRemoteDeleted);
       } else {
-        if (!req.noUserInteraction && hooks.message)
-          hooks.message(L"Sorry, could not check out or modify all required entries (due to incoming "
-                        L"cross-references). Please try again once those entries have been checked in.",
-                        Tr("MESSAGETITLE_ERROR"));
+        if (!req.noUserInteraction)
+          tMessages().Message(L"Sorry, could not check out or modify all required entries (due to incoming "
+                              L"cross-references). Please try again once those entries have been checked in.",
+                              Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, nullptr);
         tcLog::Log(L"Delete: Error: Could not check out or modify all required entries");
       }
       return false;
     }
-    const int removed = RemoveIncomingReferences(entry, referrers, hooks);
+    const int removed = RemoveIncomingReferences(entry, referrers, view);
     tcLog::Log(L"tGetRelatedReferences again:");
     if (req.section) {
       req.section->m_bRebuildRefCache = true;
@@ -199,13 +200,13 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, const tsEntryDeleteHo
 
   if (!silent) {
     std::wstring question = Tr("ENTRY_DELETE_ARE_YOU_SURE");
-    const std::wstring name = hooks.displayText ? hooks.displayText(entry) : entry->GetLemmaSignL();
+    const std::wstring name = view.DisplayText(entry);
     const size_t p = question.find(L"%s");
     if (p != std::wstring::npos)
       question.replace(p, 2, name);
     else
       question += L" " + name;
-    if (!Ask(hooks, question, Tr("MESSAGETITLE_CONFIRM"))) return false;
+    if (!Ask(question, Tr("MESSAGETITLE_CONFIRM"))) return false;
   }
   if (anyReference && req.section) req.section->m_bRebuildRefCache = true;
 
@@ -225,7 +226,7 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, const tsEntryDeleteHo
         h->SetHomNum(next);
         h->SetChanged(true, false);
         doc->SetDirty();
-        RefreshRow(hooks, h);
+        view.RefreshRow(h);
       }
       ++next;
       if (gone()) return false;
@@ -237,7 +238,7 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, const tsEntryDeleteHo
   tcLog::Log(L"PreDel;");
   Evt_EntryPreDelete.Trigger(req.sender, entry);
   if (gone()) return false;
-  if (hooks.removeRows) hooks.removeRows(entry);
+  view.RemoveRows(entry);
   tcLog::Log(L"DelFromDoc;");
   {
     // Server threads read the document under its lock.
@@ -247,7 +248,7 @@ bool tEntryDeleteInternal(const tsEntryDeleteRequest& req, const tsEntryDeleteHo
   }
   tcLog::Log(L"RebuildRefCache;");
   if (req.section) req.section->RebuildRefCache(false);
-  if (hooks.afterDelete) hooks.afterDelete();
+  view.AfterDelete();
   tcLog::Log(L"DelDone");
   return true;
 }

@@ -3,8 +3,9 @@
 // window: tagging a range of rows, inverting the tags of a section, the
 // filter that passes tagged entries, and deleting one entry with its
 // check-out request, incoming references, homonym numbers and the core's
-// pre-delete event. The window supplies the questions and its own list
-// upkeep through tsEntryDeleteHooks. GUI thread only.
+// pre-delete event. Questions and messages go through tMessages(); the
+// window keeps its own list up to date through tiEntryDeleteView. GUI
+// thread only.
 #include <cstdint>
 #include <functional>
 #include <set>
@@ -45,25 +46,24 @@ class tcFilterTagged : public tcFilter {
   const tcTagSet* m_pTags;
 };
 
-// What an entry deletion asks of the window it runs for. Unset members are
-// skipped; an unset question counts as No.
-struct tsEntryDeleteHooks {
-  // A Yes/No question (No the default); true for Yes.
-  std::function<bool(const std::wstring& text, const std::wstring& title)> ask;
-  // A message with an OK button.
-  std::function<void(const std::wstring& text, const std::wstring& title)> message;
+// What an entry deletion asks of the window it runs for, as the document
+// changes. Each does nothing unless the window overrides it.
+class tiEntryDeleteView {
+ public:
+  virtual ~tiEntryDeleteView() = default;
   // The entry's list rows and recent-entries text show its new state.
-  std::function<void(tcEntry*)> refreshRow;
+  virtual void RefreshRow(tcEntry*) {}
   // The check-out request found the entry changed elsewhere: the window
   // brings its panes up to date when it is the selected entry.
-  std::function<void(tcEntry*)> changedElsewhere;
+  virtual void ChangedElsewhere(tcEntry*) {}
   // Right before the entry leaves the document: the window drops its rows,
   // recent-entries row and other references to it.
-  std::function<void(tcEntry*)> removeRows;
+  virtual void RemoveRows(tcEntry*) {}
   // After the entry left the document and was freed.
-  std::function<void()> afterDelete;
-  // The entry's display text in the confirmation.
-  std::function<std::wstring(tcEntry*)> displayText;
+  virtual void AfterDelete() {}
+  // The entry's display text in the confirmation (its headword unless the
+  // window shows another).
+  virtual std::wstring DisplayText(tcEntry* entry);
 };
 
 struct tsEntryDeleteRequest {
@@ -84,8 +84,9 @@ struct tsEntryDeleteRequest {
 // Evt_EntryPreDelete, lets the window drop its rows, unlinks the entry from
 // the document (under the document's write lock) and frees it. False when
 // nothing was deleted: XLIFF, TMX and XML documents, a refused request, a
-// No, or an entry that another user deleted meanwhile.
-bool tEntryDeleteInternal(const tsEntryDeleteRequest& request, const tsEntryDeleteHooks& hooks);
+// No (questions are Yes/No, No the default), or an entry that another user
+// deleted meanwhile.
+bool tEntryDeleteInternal(const tsEntryDeleteRequest& request, tiEntryDeleteView& view);
 
 // The question listing the entries that refer to an entry about to be
 // deleted: at most 20 headwords, then "..." and the count.

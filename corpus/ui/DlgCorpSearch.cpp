@@ -96,11 +96,11 @@ class CCorpusResultsTable : public wxGridTableBase {
   wxGridCellAttr* m_pLeft;
 };
 
-CDlgCorpSearch::CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* doc, const tsWindowHooks& hooks)
+CDlgCorpSearch::CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* doc, std::unique_ptr<tiOwner> owner)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL),
       m_pCorpus(corpus),
       m_pDoc(doc),
-      m_hooks(hooks),
+      m_pOwner(std::move(owner)),
       m_timer(this, ID_TIMER) {
   wxAcceleratorEntry keys[2];
   keys[0].Set(wxACCEL_CTRL, WXK_F7, ID_ADDEXAMPLES);
@@ -371,7 +371,7 @@ void CDlgCorpSearch::DoCopy() {
 }
 
 void CDlgCorpSearch::DoAddExamples() {
-  if (!m_pCorpus || !m_pGrid || !m_hooks.addExample) return;
+  if (!m_pCorpus || !m_pGrid || !m_pOwner) return;
   const std::vector<int> rows = tGetGridSelectedRows(m_pGrid);
   for (size_t i = 0; i < rows.size(); ++i) {
     const std::wstring sentence = m_pCorpus->GetResultSentence(rows[i]);
@@ -382,8 +382,8 @@ void CDlgCorpSearch::DoAddExamples() {
       wxLogNull quiet;
       source = wxFileName(r.sFilePath).GetName().ToStdWstring();
     }
-    tcNode* node = m_hooks.addExample(sentence, source);
-    if (i + 1 == rows.size() && node && m_hooks.selectNode) m_hooks.selectNode(node);
+    tcNode* node = m_pOwner->AddExample(sentence, source);
+    if (i + 1 == rows.size() && node) m_pOwner->SelectNode(node);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <wx/timer.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "fendcore/misc/Signal.h"
@@ -28,14 +29,18 @@ class wxSpinEvent;
 
 class CDlgCorpSearch : public wxPanel {
  public:
-  // What the page needs of its document window: add a usage example to the
-  // selected entry (the new node, or null), and select a node.
-  struct tsWindowHooks {
-    std::function<tcNode*(const std::wstring& example, const std::wstring& source)> addExample;
-    std::function<void(tcNode*)> selectNode;
+  // What the page asks of the document window it sits in.
+  class tiOwner {
+   public:
+    virtual ~tiOwner() = default;
+    // Adds the example with its source to the window's selected entry; the
+    // new node, or null when none was added.
+    virtual tcNode* AddExample(const std::wstring& example, const std::wstring& source) = 0;
+    virtual void SelectNode(tcNode* node) = 0;
   };
 
-  CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* doc, const tsWindowHooks& hooks);
+  // The page keeps owner (null: examples go nowhere).
+  CDlgCorpSearch(CCorpus* corpus, wxWindow* parent, tcDocument* doc, std::unique_ptr<tiOwner> owner);
   ~CDlgCorpSearch() override;
 
   void Init();
@@ -81,7 +86,7 @@ class CDlgCorpSearch : public wxPanel {
   tSignalHandle m_hPreDelete = nullptr;
   CCorpus* m_pCorpus;
   tcDocument* m_pDoc;
-  tsWindowHooks m_hooks;
+  std::unique_ptr<tiOwner> m_pOwner;
   CTextCtrl* m_pQuery = nullptr;
   wxGrid* m_pGrid = nullptr;
   CCorpusResultsTable* m_pTable = nullptr;  // owned by the grid

@@ -334,12 +334,18 @@ void CSection::CreateCorpus() {
   m_pCorpusManager = new tcCorpusManager;
   m_pCorpusManager->Init(m_pCorpus, true, wxStandardPaths::Get().GetUserLocalDataDir().ToStdWstring());
   m_pCorpus->ReadFromDocument();
-  CDlgCorpSearch::tsWindowHooks hooks;
-  hooks.addExample = [this](const std::wstring& example, const std::wstring& source) {
-    return AddExample(example, source);
+  class tcOwner : public CDlgCorpSearch::tiOwner {
+   public:
+    explicit tcOwner(CSection* w) : m_w(w) {}
+    tcNode* AddExample(const std::wstring& example, const std::wstring& source) override {
+      return m_w->AddExample(example, source);
+    }
+    void SelectNode(tcNode* node) override { m_w->SetSelectedNode(node, true); }
+
+   private:
+    CSection* m_w;
   };
-  hooks.selectNode = [this](tcNode* node) { SetSelectedNode(node, true); };
-  m_pCorpusPage = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, hooks);
+  m_pCorpusPage = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, std::make_unique<tcOwner>(this));
   m_pNotebook->AddPage(m_pCorpusPage, Loc("F6_CORPUS"), true);
   m_pCorpusPage->Init();
 }

@@ -154,11 +154,17 @@ void CSection::OnInsertNewLemma(tcEntry* entry) {
     RebuildLemmaList();
     return;
   }
-  tsInsertLemmaHooks hooks;
-  hooks.insertRows = [this](tcEntry* e) { InsertEntryIntoList(e); };
-  hooks.refreshRow = [this](tcEntry* e) { UpdateLemmaListOnEntryChange(e); };
-  hooks.select = [this](tcEntry* e) { SetSelectedEntry(e->GetID(), true); };
-  tInsertNewLemma(m_pDoc, entry, NoUserInteraction(), hooks);
+  class tcView : public tiInsertLemmaView {
+   public:
+    explicit tcView(CSection* w) : m_w(w) {}
+    void InsertRows(tcEntry* e) override { m_w->InsertEntryIntoList(e); }
+    void RefreshRow(tcEntry* e) override { m_w->UpdateLemmaListOnEntryChange(e); }
+    void Select(tcEntry* e) override { m_w->SetSelectedEntry(e->GetID(), true); }
+
+   private:
+    CSection* m_w;
+  } view(this);
+  tInsertNewLemma(m_pDoc, entry, NoUserInteraction(), view);
 }
 
 void CSection::EntryDuplicate() {
@@ -168,18 +174,20 @@ void CSection::EntryDuplicate() {
 }
 
 void CSection::LemmaRestore() {
-  tsRestoreHooks hooks;
-  hooks.confirm = [this]() {
-    return tMessages().Ask(Tr("ENTRY_RESTORE_ARE_YOU_SURE"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT,
-                           this) == wxYES;
-  };
-  hooks.clearSelection = [this]() { UpdateSelectedEntry(-1, true); };
-  hooks.lemmaSignChanged = [this](tcEntry* e) { LemmaSignHasChanged(e); };
-  hooks.select = [this](tcEntry* e, bool force) { SetSelectedEntry(e->GetID(), force); };
-  hooks.deleteSilently = [this](tcEntry* e) { return EntryDeleteInternal(e, true); };
-  hooks.insertNewLemma = [this](tcEntry* e) { OnInsertNewLemma(e); };
+  class tcView : public tiRestoreView {
+   public:
+    explicit tcView(CSection* w) : m_w(w) {}
+    void ClearSelection() override { m_w->UpdateSelectedEntry(-1, true); }
+    void LemmaSignChanged(tcEntry* e) override { m_w->LemmaSignHasChanged(e); }
+    void Select(tcEntry* e, bool force) override { m_w->SetSelectedEntry(e->GetID(), force); }
+    void DeleteSilently(tcEntry* e) override { m_w->EntryDeleteInternal(e, true); }
+    void InsertNewLemma(tcEntry* e) override { m_w->OnInsertNewLemma(e); }
+
+   private:
+    CSection* m_w;
+  } view(this);
   tRestoreEntry(g_App.GetCurrentIO(), m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr,
-                m_pSelectedEntry, NoUserInteraction(), hooks);
+                m_pSelectedEntry, NoUserInteraction(), view);
 }
 
 // ---------------------------------------------------------------- navigation

@@ -178,49 +178,50 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
   req.noUserInteraction = NoUserInteraction();
   req.sender = this;
 
-  int selectedRow = -1;
-  bool wasSelected = false;
-  std::vector<int> removed;
-  tsEntryDeleteHooks hooks;
-  hooks.ask = [this](const std::wstring& text, const std::wstring& title) {
-    return wxMessageBox(wxString(text), wxString(title), wxYES_NO | wxNO_DEFAULT | wxICON_QUESTION, this) == wxYES;
-  };
-  hooks.message = [this](const std::wstring& text, const std::wstring& title) {
-    wxMessageBox(wxString(text), wxString(title), wxOK | wxICON_ERROR, this);
-  };
-  hooks.refreshRow = [this](tcEntry* e) { UpdateLemmaListOnEntryChange(e); };
-  hooks.changedElsewhere = [this](tcEntry* e) {
-    if (e != m_pSelectedEntry) return;
-    SetSelectedNode(e, true);
-    RecreateLemmaTree();
-    RefreshPreview();
-    RequestListRedraw();
-  };
-  hooks.displayText = [this](tcEntry* e) { return tEntryDisplayText(e, m_Rows, tGetIndexBy(), false); };
-  hooks.removeRows = [&](tcEntry* e) {
-    wasSelected = e == m_pSelectedEntry;
-    if (wasSelected) selectedRow = GetCurrentEntryListIndex();
-    LC_EntryPreDelete(e, &removed);
-    if (wasSelected) {
-      // Nothing may point at the entry once it is gone.
-      m_pSelectedEntry = nullptr;
-      PublishSelection();
-      SetSelectedNode(nullptr, true);
+  // The list's upkeep while the entry goes.
+  class tcView : public tiEntryDeleteView {
+   public:
+    explicit tcView(CSection* w) : m_w(w) {}
+    void RefreshRow(tcEntry* e) override { m_w->UpdateLemmaListOnEntryChange(e); }
+    void ChangedElsewhere(tcEntry* e) override {
+      if (e != m_w->m_pSelectedEntry) return;
+      m_w->SetSelectedNode(e, true);
+      m_w->RecreateLemmaTree();
+      m_w->RefreshPreview();
+      m_w->RequestListRedraw();
     }
-  };
-  hooks.afterDelete = [&]() {
-    if (!wasSelected) return;
-    if (m_Rows.InBulkRemoval()) {
-      // The row to select is known once the rows are closed up.
-      m_nBulkRemovedSelectedRow = std::max(selectedRow, 0);
-      return;
+    std::wstring DisplayText(tcEntry* e) override { return tEntryDisplayText(e, m_w->m_Rows, tGetIndexBy(), false); }
+    void RemoveRows(tcEntry* e) override {
+      m_bWasSelected = e == m_w->m_pSelectedEntry;
+      if (m_bWasSelected) m_nSelectedRow = m_w->GetCurrentEntryListIndex();
+      m_w->LC_EntryPreDelete(e, &m_aRemoved);
+      if (m_bWasSelected) {
+        // Nothing may point at the entry once it is gone.
+        m_w->m_pSelectedEntry = nullptr;
+        m_w->PublishSelection();
+        m_w->SetSelectedNode(nullptr, true);
+      }
     }
-    tcLog::Log(L"DelSelected;");
-    const int row = tRowAfterDelete(selectedRow, removed, m_Rows.GetNum());
-    tcEntry* next = m_Rows.GetLemmaListEntry(row);
-    SetSelectedEntry(next ? next->GetID() : 0, true);
-  };
-  return tEntryDeleteInternal(req, hooks);
+    void AfterDelete() override {
+      if (!m_bWasSelected) return;
+      if (m_w->m_Rows.InBulkRemoval()) {
+        // The row to select is known once the rows are closed up.
+        m_w->m_nBulkRemovedSelectedRow = std::max(m_nSelectedRow, 0);
+        return;
+      }
+      tcLog::Log(L"DelSelected;");
+      const int row = tRowAfterDelete(m_nSelectedRow, m_aRemoved, m_w->m_Rows.GetNum());
+      tcEntry* next = m_w->m_Rows.GetLemmaListEntry(row);
+      m_w->SetSelectedEntry(next ? next->GetID() : 0, true);
+    }
+
+   private:
+    CSection* m_w;
+    int m_nSelectedRow = -1;
+    bool m_bWasSelected = false;
+    std::vector<int> m_aRemoved;
+  } view(this);
+  return tEntryDeleteInternal(req, view);
 }
 
 void CSection::LC_EntryPreDelete(tcEntry* entry, std::vector<int>* removed) {

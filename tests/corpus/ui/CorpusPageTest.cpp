@@ -4,6 +4,7 @@
 // document across saving and reopening.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 
 #include <wx/button.h>
@@ -70,13 +71,18 @@ TEST(CorpusPage, SelectedRowsBecomeUsageExamples) {
   CCorpus corpus(nullptr, nullptr, L"");
   corpus.AddText(texts.wpath() + L"/alpha.txt", L"alpha.txt");
   std::vector<std::pair<std::wstring, std::wstring>> added;
-  CDlgCorpSearch::tsWindowHooks hooks;
-  hooks.addExample = [&](const std::wstring& example, const std::wstring& source) -> tcNode* {
-    added.emplace_back(example, source);
-    return nullptr;
+  // The document window: records the examples, adds no node.
+  struct tcOwner : CDlgCorpSearch::tiOwner {
+    explicit tcOwner(std::vector<std::pair<std::wstring, std::wstring>>& a) : added(a) {}
+    tcNode* AddExample(const std::wstring& example, const std::wstring& source) override {
+      added.emplace_back(example, source);
+      return nullptr;
+    }
+    void SelectNode(tcNode*) override {}
+    std::vector<std::pair<std::wstring, std::wstring>>& added;
   };
   wxFrame* frame = new wxFrame(nullptr, wxID_ANY, wxT("Corpus"), wxDefaultPosition, wxSize(800, 500));
-  CDlgCorpSearch* page = new CDlgCorpSearch(&corpus, frame, nullptr, hooks);
+  CDlgCorpSearch* page = new CDlgCorpSearch(&corpus, frame, nullptr, std::make_unique<tcOwner>(added));
   page->Init();
   frame->Show();
   page->SearchFor(wxT("harbour"));

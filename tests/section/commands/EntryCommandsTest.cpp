@@ -142,14 +142,18 @@ TEST(NewEntries, InsertionNumbersHomonymsAndChecksThemOut) {
   sectiontest::Checkouts controller(d.doc.get());
   tcServiceDoubles services;
   tcEntry* old = d.Find(L"bank");
-  std::vector<std::wstring> log;
-  tsInsertLemmaHooks hooks;
-  hooks.insertRows = [&](tcEntry* e) { log.push_back(L"rows:" + e->GetLemmaSignL()); };
-  hooks.refreshRow = [&](tcEntry* e) { log.push_back(L"row:" + std::to_wstring(e->GetHomNum())); };
-  hooks.select = [&](tcEntry* e) { log.push_back(L"select:" + std::to_wstring(e->GetHomNum())); };
+  // What the window was asked: "rows:<headword>", "row:<number>",
+  // "select:<number>".
+  struct tcView : tiInsertLemmaView {
+    void InsertRows(tcEntry* e) override { log.push_back(L"rows:" + e->GetLemmaSignL()); }
+    void RefreshRow(tcEntry* e) override { log.push_back(L"row:" + std::to_wstring(e->GetHomNum())); }
+    void Select(tcEntry* e) override { log.push_back(L"select:" + std::to_wstring(e->GetHomNum())); }
+    std::vector<std::wstring> log;
+  } view;
+  const std::vector<std::wstring>& log = view.log;
   tcEntry* fresh = d.Add(L"bank");
   d.doc->SetDirty(false);
-  tInsertNewLemma(d.doc.get(), fresh, false, hooks);
+  tInsertNewLemma(d.doc.get(), fresh, false, view);
   EXPECT_TRUE(d.doc->IsDirty());
   EXPECT_EQ(old->GetHomNum() + fresh->GetHomNum(), 3);
   EXPECT_EQ(controller.requested, std::vector<tcNode*>{old});  // the new entry needs no check-out
@@ -162,14 +166,14 @@ TEST(NewEntries, InsertionNumbersHomonymsAndChecksThemOut) {
   old->SetHomNum(7);  // out of step: renumbered with the new one
   controller.refuseAll = true;
   controller.requested.clear();
-  tInsertNewLemma(d.doc.get(), third, false, hooks);
+  tInsertNewLemma(d.doc.get(), third, false, view);
   EXPECT_GE(controller.requested.size(), 1u);
   ASSERT_EQ(services.messages->shown.size(), 1u);
   EXPECT_EQ(services.messages->shown[0].text, L"Could not check out or modify all required entries.");
   // Unattended: only the log says so.
   tcEntry* fourth = d.Add(L"bank");
   old->SetHomNum(7);
-  tInsertNewLemma(d.doc.get(), fourth, true, hooks);
+  tInsertNewLemma(d.doc.get(), fourth, true, view);
   EXPECT_EQ(services.messages->shown.size(), 1u);
   tApp()->AppSetIO(nullptr);
 }
@@ -188,7 +192,8 @@ TEST(NewEntries, DuplicateCopiesTheWholeEntry) {
   EXPECT_EQ(dup->GetNumChildren(), cat->GetNumChildren());
   EXPECT_TRUE(dup->IsIncomplete() && dup->HasChanged() && dup->IsNew());
   EXPECT_FALSE(cat->IsIncomplete() || cat->HasChanged());
-  tInsertNewLemma(d.doc.get(), dup, true, tsInsertLemmaHooks());
+  tiInsertLemmaView noWindow;
+  tInsertNewLemma(d.doc.get(), dup, true, noWindow);
   EXPECT_EQ(Words(d), (std::vector<std::wstring>{L"cat", L"cat", L"dog"}));
   EXPECT_EQ(cat->GetHomNum() + dup->GetHomNum(), 3);
 }
@@ -224,7 +229,8 @@ class RestoreIO : public tcIO {
   std::vector<std::pair<tcNode*, uint32_t>> movedSenses;
 };
 
-class RestoreTest : public testing::Test {
+// The fixture is the window: its silent deletion and selection.
+class RestoreTest : public testing::Test, public tiRestoreView {
  protected:
   void SetUp() override {
     io.AttachDoc(d.doc.get());
@@ -234,22 +240,19 @@ class RestoreTest : public testing::Test {
       senses.push_back(d.doc->AllocateElementByID(5));
       entry->AddChildLast(senses.back());
     }
-    hooks.confirm = [this]() {
-      ++confirmations;
-      return true;
-    };
-    hooks.deleteSilently = [this](tcEntry* e) {
-      // The window's silent deletion drops the references to the entry.
-      for (tcEntry* r : {d.Find(L"ant"), d.Find(L"dog")})
-        static_cast<tcReferences*>(r->GetChild(0))->RemoveRefEntry(e->GetID());
-      d.doc->DeleteTreeFromDoc(e);
-      d.doc->DeleteTreeFromMem(e);
-      // The stored senses are the entry's senses again.
-      for (auto& s : io.movedSenses) s.first->SetID(s.second);
-      return true;
-    };
-    hooks.select = [this](tcEntry* e, bool) { selected = e; };
+    services.messages->answer = wxYES;
   }
+  void DeleteSilently(tcEntry* e) override {
+    // The window's silent deletion drops the references to the entry.
+    for (tcEntry* r : {d.Find(L"ant"), d.Find(L"dog")})
+      static_cast<tcReferences*>(r->GetChild(0))->RemoveRefEntry(e->GetID());
+    d.doc->DeleteTreeFromDoc(e);
+    d.doc->DeleteTreeFromMem(e);
+    // The stored senses are the entry's senses again.
+    for (auto& s : io.movedSenses) s.first->SetID(s.second);
+  }
+  void Select(tcEntry* e, bool) override { selected = e; }
+  size_t Confirmations() const { return services.messages->asked.size(); }
   void TearDown() override { tApp()->AppSetIO(nullptr); }
   tcReferences* Refer(tcEntry* from) {
     tcReferences* refs = static_cast<tcReferences*>(d.doc->AllocateElementByID(6));
@@ -260,28 +263,28 @@ class RestoreTest : public testing::Test {
   RestoreIO io;
   tcEntry* entry = nullptr;
   std::vector<tcNode*> senses;
-  tsRestoreHooks hooks;
-  int confirmations = 0;
+  tcServiceDoubles services;
   tcEntry* selected = nullptr;
 };
 
 TEST_F(RestoreTest, OnlyChangedEntriesThatAreNotNew) {
-  EXPECT_EQ(tRestoreEntry(&io, d.section, entry, false, hooks), nullptr);  // unchanged
+  EXPECT_EQ(tRestoreEntry(&io, d.section, entry, false, *this), nullptr);  // unchanged
   entry->SetChanged(true, false);
   entry->SetNew(true);
-  EXPECT_EQ(tRestoreEntry(&io, d.section, entry, false, hooks), nullptr);  // new
+  EXPECT_EQ(tRestoreEntry(&io, d.section, entry, false, *this), nullptr);  // new
   EXPECT_EQ(io.calls, 0);
-  EXPECT_EQ(confirmations, 0);
+  EXPECT_EQ(Confirmations(), 0u);
   entry->SetNew(false);
   io.inPlace = true;
-  EXPECT_EQ(tRestoreEntry(&io, d.section, entry, false, hooks), entry);
-  EXPECT_EQ(confirmations, 1);
+  EXPECT_EQ(tRestoreEntry(&io, d.section, entry, false, *this), entry);
+  EXPECT_EQ(Confirmations(), 1u);
+  EXPECT_EQ(services.messages->asked[0].text, g_LocEngine.FindTranslation("ENTRY_RESTORE_ARE_YOU_SURE"));
   EXPECT_EQ(entry->GetLemmaSignL(), L"stored");
   EXPECT_EQ(selected, entry);
   // Without user interaction nobody is asked; a refusal restores nothing.
-  hooks.confirm = []() { return false; };
-  EXPECT_EQ(tRestoreEntry(&io, d.section, entry, false, hooks), nullptr);
-  EXPECT_NE(tRestoreEntry(&io, d.section, entry, true, hooks), nullptr);
+  services.messages->answer = wxNO;
+  EXPECT_EQ(tRestoreEntry(&io, d.section, entry, false, *this), nullptr);
+  EXPECT_NE(tRestoreEntry(&io, d.section, entry, true, *this), nullptr);
 }
 
 TEST_F(RestoreTest, ReferencesToTheEntryAndItsKeptSensesComeBack) {
@@ -297,7 +300,7 @@ TEST_F(RestoreTest, ReferencesToTheEntryAndItsKeptSensesComeBack) {
   io.keepSenses = {kept};
   entry->SetChanged(true, false);
 
-  tcEntry* restored = tRestoreEntry(&io, d.section, entry, true, hooks);
+  tcEntry* restored = tRestoreEntry(&io, d.section, entry, true, *this);
   ASSERT_NE(restored, nullptr);
   EXPECT_NE(restored, entry);
   EXPECT_EQ(restored->GetID(), id);

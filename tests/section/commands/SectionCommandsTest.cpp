@@ -23,6 +23,7 @@
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
 #include "section/SectionCommands.h"
+#include "support/ServiceDoubles.h"
 #include "section/SectionDocs.h"
 #include "support/TestSupport.h"
 
@@ -178,8 +179,9 @@ TEST(SectionTags, RealTimeFilterCheckReportsMatches) {
 }
 
 // A dictionary whose check-out requests reach a controller that answers as
-// told; the entries carry cross-references (element 6).
-class EntryDeleteTest : public testing::Test {
+// told; the entries carry cross-references (element 6). The fixture is the
+// window the deletion runs for.
+class EntryDeleteTest : public testing::Test, public tiEntryDeleteView {
  protected:
   class Controller : public tcCheckoutController {
    public:
@@ -207,18 +209,7 @@ class EntryDeleteTest : public testing::Test {
       self->preDeleted.push_back(static_cast<tcEntry*>(entry));
       self->preDeleteSender = sender;
     });
-    hooks.ask = [this](const std::wstring& text, const std::wstring& title) {
-      questions.push_back(title + L": " + text);
-      return answer;
-    };
-    hooks.message = [this](const std::wstring& text, const std::wstring&) { messages.push_back(text); };
-    hooks.refreshRow = [this](tcEntry* e) { refreshed.push_back(e->GetLemmaSignL()); };
-    hooks.changedElsewhere = [this](tcEntry* e) { changedElsewhere.push_back(e); };
-    hooks.removeRows = [this](tcEntry* e) {
-      // Still in the section when the window drops its rows.
-      removedWhileInSection = d.section->FindLemmaIndex(e) >= 0;
-    };
-    hooks.afterDelete = [this]() { ++afterDelete; };
+    services.messages->answer = wxYES;
     req.doc = d.doc.get();
     req.section = d.section;
     req.sender = this;
@@ -229,10 +220,24 @@ class EntryDeleteTest : public testing::Test {
     tApp()->AppSetIO(nullptr);
   }
 
+  void RefreshRow(tcEntry* e) override { refreshed.push_back(e->GetLemmaSignL()); }
+  void ChangedElsewhere(tcEntry* e) override { changedElsewhere.push_back(e); }
+  void RemoveRows(tcEntry* e) override {
+    // Still in the section when the window drops its rows.
+    removedWhileInSection = d.section->FindLemmaIndex(e) >= 0;
+  }
+  void AfterDelete() override { ++afterDelete; }
+
   bool Delete(tcEntry* e, bool silent) {
     req.entry = e;
     req.silent = silent;
-    return tEntryDeleteInternal(req, hooks);
+    return tEntryDeleteInternal(req, *this);
+  }
+  // The questions asked, as "<title>: <text>".
+  std::vector<std::wstring> Questions() const {
+    std::vector<std::wstring> q;
+    for (const auto& a : services.messages->asked) q.push_back(a.caption + L": " + a.text);
+    return q;
   }
   // Entry `from` refers to entry `to`.
   void Refer(tcEntry* from, tcEntry* to) {
@@ -244,10 +249,9 @@ class EntryDeleteTest : public testing::Test {
   Dict d{{L"bank", L"bank", L"bank", L"cat", L"dog"}};
   tcIO io;
   Controller* controller = nullptr;
-  tsEntryDeleteHooks hooks;
+  tcServiceDoubles services;
   tsEntryDeleteRequest req;
-  bool answer = true;
-  std::vector<std::wstring> questions, messages, refreshed;
+  std::vector<std::wstring> refreshed;
   std::vector<tcEntry*> changedElsewhere, preDeleted;
   void* preDeleteSender = nullptr;
   bool removedWhileInSection = false;
@@ -259,7 +263,7 @@ TEST_F(EntryDeleteTest, SilentDeletionRemovesTheEntryAfterTheEvent) {
   d.doc->SetDirty(false);
   EXPECT_TRUE(Delete(cat, true));
   EXPECT_EQ(Words(d), (std::vector<std::wstring>{L"bank", L"bank", L"bank", L"dog"}));
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(Questions().empty());
   ASSERT_EQ(preDeleted.size(), 1u);
   EXPECT_EQ(preDeleted[0], cat);
   EXPECT_EQ(preDeleteSender, this);
@@ -271,20 +275,20 @@ TEST_F(EntryDeleteTest, SilentDeletionRemovesTheEntryAfterTheEvent) {
 
 TEST_F(EntryDeleteTest, ConfirmationDecides) {
   tcEntry* dog = d.Find(L"dog");
-  answer = false;
+  services.messages->answer = wxNO;
   EXPECT_FALSE(Delete(dog, false));
   EXPECT_EQ(d.section->GetNumEntries(), 5);
-  ASSERT_EQ(questions.size(), 1u);
-  EXPECT_NE(questions[0].find(L"dog"), std::wstring::npos) << questions[0];
+  ASSERT_EQ(Questions().size(), 1u);
+  EXPECT_NE(Questions()[0].find(L"dog"), std::wstring::npos) << Questions()[0];
   EXPECT_TRUE(preDeleted.empty());
-  answer = true;
+  services.messages->answer = wxYES;
   EXPECT_TRUE(Delete(dog, false));
   EXPECT_EQ(d.section->GetNumEntries(), 4);
   // Without user interaction nobody is asked.
-  questions.clear();
+  services.messages->asked.clear();
   req.noUserInteraction = true;
   EXPECT_TRUE(Delete(d.Find(L"cat"), false));
-  EXPECT_TRUE(questions.empty());
+  EXPECT_TRUE(Questions().empty());
 }
 
 TEST_F(EntryDeleteTest, HomonymsAreRenumbered) {
@@ -309,10 +313,10 @@ TEST_F(EntryDeleteTest, IncomingReferencesAreListedAndRemoved) {
     Refer(referrers.back(), dog);
   }
   Refer(dog, d.Find(L"cat"));  // an outgoing reference stays with the entry
-  answer = false;
+  services.messages->answer = wxNO;
   EXPECT_FALSE(Delete(dog, false));
-  ASSERT_EQ(questions.size(), 1u);
-  const std::wstring& q = questions[0];
+  ASSERT_EQ(Questions().size(), 1u);
+  const std::wstring q = Questions()[0];
   EXPECT_NE(q.find(L"r119\n"), std::wstring::npos) << q;
   EXPECT_EQ(q.find(L"r120"), std::wstring::npos) << q;  // 20 listed
   EXPECT_NE(q.find(L"... [25]"), std::wstring::npos) << q;
@@ -343,6 +347,7 @@ TEST_F(EntryDeleteTest, RefusedOrVanishedEntriesAreNotDeleted) {
   Refer(cat, dog);
   EXPECT_FALSE(Delete(dog, true));
   EXPECT_TRUE(d.section->FindLemmaIndex(dog) >= 0);
+  const std::vector<std::wstring> messages = services.messages->Texts();
   EXPECT_TRUE(messages.size() == 1 && messages[0].find(L"could not check out") != std::wstring::npos);
 
   // Another user deletes the entry while its check-out is asked for.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include <wx/mstream.h>
 
@@ -15,6 +16,8 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "common/Services.h"
+#include "common/TextInput.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
@@ -379,19 +382,12 @@ bool tcSortLua::ReadCfgBlock(wxInputStream& in) {
   return true;
 }
 
-namespace {
-std::function<bool(std::wstring&)> s_editor;
-}
-
-void tcSortLua::SetScriptEditor(std::function<bool(std::wstring& script)> editor) { s_editor = std::move(editor); }
-
 bool tcSortLua::ConfigureSortMethod() {
   tcDebugInfo scope("ConfigureSortMethod");
-  tASSERT(s_editor != nullptr);  // installed at start-up
-  if (!s_editor) return false;
-  std::wstring script = m_sScript;
-  if (!s_editor(script)) return false;
-  SetScript(script);
+  std::vector<tcTextInputField> fields;
+  fields.emplace_back(L"Script", m_sScript.c_str(), false, true);
+  if (!tMessages().AskForm(fields, L"", L"Edit script", L"")) return false;
+  SetScript(fields[0].m_sResult.ToStdWstring());
   return true;
 }
 

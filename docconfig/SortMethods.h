@@ -65,9 +65,6 @@ class tcSortLua : public tcSort {
   static void SetInstructionLimit(unsigned long n);
   // Tells the sort which document is current (installed by the application).
   static void SetSourceResolver(std::function<std::wstring()> resolver);
-  // The script editor ConfigureSortMethod opens (installed by the
-  // application): true when the user accepted the edited script.
-  static void SetScriptEditor(std::function<bool(std::wstring& script)> editor);
 
  private:
   struct SState;

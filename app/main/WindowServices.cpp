@@ -279,13 +279,6 @@ void tBridgeSortScripts() {
     tcIO* io = g_App.GetCurrentIO();
     return io ? io->GetDatasource() : std::wstring();
   });
-  tcSortLua::SetScriptEditor([](std::wstring& script) {
-    std::vector<tcTextInputField> fields;
-    fields.emplace_back(L"Script", script.c_str(), false, true);
-    if (!tGetTextInputFromUser(nullptr, fields, L"", L"Edit script")) return false;
-    script = fields[0].m_sResult.ToStdWstring();
-    return true;
-  });
 }
 
 void tInstallStartupServices(bool noUserInteraction) {

@@ -13,7 +13,7 @@ void tBridgeProgressWindows();
 // Lets the core ask, through the message service, whether the scripts of a
 // document from an unknown source may run.
 void tBridgeScriptTrustQuestion();
-// The Lua sort's script editor and the document whose trust its scripts need.
+// Tells the Lua sort the document whose trust its scripts need.
 void tBridgeSortScripts();
 // The question it asks about source.
 std::wstring tScriptTrustQuestion(const std::wstring& source);

@@ -15,6 +15,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/sort/MergeSort.h"
+#include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -239,24 +240,27 @@ TEST_F(LuaSort, ConfigurationBlock) {
   EXPECT_EQ(L"", read.GetScript());
 }
 
-TEST_F(LuaSort, ConfigureUsesTheInstalledEditor) {
+TEST_F(LuaSort, ConfigureEditsTheScriptInAForm) {
+  tcServiceDoubles services;
   tcSortLua sort;
   sort.SetScript(L"old");
   std::wstring shown;
-  tcSortLua::SetScriptEditor([&](std::wstring& s) {
-    shown = s;
-    return false;
-  });
+  services.messages->formAnswer = [&](std::vector<tcTextInputField>& fields, const std::wstring&,
+                                      const std::wstring& title, const std::wstring&) {
+    EXPECT_EQ(L"Edit script", title);
+    shown = fields.at(0).m_sDefault.ToStdWstring();
+    return false;  // cancelled
+  };
   EXPECT_FALSE(sort.ConfigureSortMethod());
   EXPECT_EQ(L"old", shown);
   EXPECT_EQ(L"old", sort.GetScript());
-  tcSortLua::SetScriptEditor([](std::wstring& s) {
-    s = L"function main(a, b) return 4 end";
+  services.messages->formAnswer = [](std::vector<tcTextInputField>& fields, const std::wstring&, const std::wstring&,
+                                     const std::wstring&) {
+    fields.at(0).m_sResult = L"function main(a, b) return 4 end";
     return true;
-  });
+  };
   EXPECT_TRUE(sort.ConfigureSortMethod());
   EXPECT_EQ(4, sort.Cmp(L"a", L"b"));
-  tcSortLua::SetScriptEditor(nullptr);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <wx/datetime.h>
 
+#include "common/HtmlPages.h"
 #include "common/DocHelpers.h"
 #include "common/PageHeader.h"
 #include "common/PreferenceStore.h"
@@ -21,8 +22,6 @@
 #include "fendcore/styles/Colours.h"
 
 namespace {
-
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
 
 const tsHighlight* FindNodeHighlight(const std::vector<tsHighlight>* hl, const tcNode* node) {
   if (!hl) return nullptr;
@@ -115,20 +114,20 @@ void WriteNode_Structured(int sectionIndex, std::string& text, const tcNode* nod
     if (mark)
       text += " text:'" + MarkedText(t, mark->pOther) + "'";
     else
-      text += " text:'" + Esc(t->GetTextW()) + "'";
+      text += " text:'" + tEscapeHTMLUTF8(t->GetTextW()) + "'";
   } else if (cls == NODE_CDATA) {
-    text += " cdata:'" + Esc(static_cast<const tcText*>(node)->GetTextW()) + "'";
+    text += " cdata:'" + tEscapeHTMLUTF8(static_cast<const tcText*>(node)->GetTextW()) + "'";
   } else if (cls == NODE_ERROR) {
-    text += " " + Esc(L"[errornode]");
+    text += " " + tEscapeHTMLUTF8(L"[errornode]");
   } else if (const tcElement* e = node->GetElement()) {
-    text += "<b>" + Esc(e->GetName()) + "</b>";
+    text += "<b>" + tEscapeHTMLUTF8(e->GetName()) + "</b>";
     for (int i = 0; i < e->GetNumAttributes(); ++i) {
       const tcAttribute* a = e->GetAttribute(i);
       const std::wstring value = node->GetAttributeDeprecatedAsStringByIndex(i);
       if (HasAttributeHighlight(hl, node, a))
-        text += " " + Esc(a->GetName()) + "=\"<font color=\"#FF00FF\">" + Esc(value) + "</font>\"";
+        text += " " + tEscapeHTMLUTF8(a->GetName()) + "=\"<font color=\"#FF00FF\">" + tEscapeHTMLUTF8(value) + "</font>\"";
       else if (!value.empty())
-        text += " " + Esc(a->GetName()) + "=\"<font color=\"#007700\">" + Esc(value) + "</font>\"";
+        text += " " + tEscapeHTMLUTF8(a->GetName()) + "=\"<font color=\"#007700\">" + tEscapeHTMLUTF8(value) + "</font>\"";
     }
   }
   if (mark) text += "</font>";
@@ -300,9 +299,9 @@ bool tBuildCompareReport(const tcCompareSession& session, bool all, const std::w
   const std::wstring leftName =
       session.m_pDocLeft && session.m_pDocLeft->GetDictionary() ? session.m_pDocLeft->GetDictionary()->GetAttributeSByID(1) : L"";
   const std::wstring rightName = right && right->GetDictionary() ? right->GetDictionary()->GetAttributeSByID(1) : L"";
-  page += "<p style=\"font-family: verdana; font-size: 1.1em\">Compared: " + Esc(leftName) + " (" +
-          Esc(leftDatasource) + ")<br>\nTo: " + Esc(rightName) + " (" + Esc(session.m_sOtherDatasource) +
-          ")<br>Date: " + Esc(when);
+  page += "<p style=\"font-family: verdana; font-size: 1.1em\">Compared: " + tEscapeHTMLUTF8(leftName) + " (" +
+          tEscapeHTMLUTF8(leftDatasource) + ")<br>\nTo: " + tEscapeHTMLUTF8(rightName) + " (" + tEscapeHTMLUTF8(session.m_sOtherDatasource) +
+          ")<br>Date: " + tEscapeHTMLUTF8(when);
   page += "<p><table border=1 cellspacing=0 style=\"font-family: verdana; font-size: 1.1em\">\n";
   const size_t n = session.m_apItems.size();
   for (size_t k = 0; k < n; ++k) {

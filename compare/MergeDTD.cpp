@@ -4,6 +4,7 @@
 
 #include <wx/string.h>
 
+#include "common/HtmlPages.h"
 #include "common/AttributeTypeNames.h"
 #include "common/PageHeader.h"
 #include "common/Privileges.h"
@@ -24,8 +25,6 @@
 #include "fendcore/styles/StylesDoc.h"
 
 namespace {
-
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
 
 std::wstring F(const wchar_t* fmt, double v) { return wxString::Format(wxString(fmt), v).ToStdWstring(); }
 std::wstring I(int v) { return std::to_wstring(v); }
@@ -90,14 +89,14 @@ void tCompareHelper(std::string& page, const std::wstring& label, const std::wst
   const std::string labelStyle =
       level == 0 ? std::string("font-weight:bold") : "padding-left:" + std::to_string(level) + "em";
   auto value = [](const std::wstring& v) {
-    std::string s = Esc(v);
+    std::string s = tEscapeHTMLUTF8(v);
     tStrReplace8(s, "\r\n", "<br>");
     tStrReplace8(s, "\n", "<br>");
     tStrReplace8(s, "\r", "<br>");
     return s.empty() ? std::string("&nbsp;") : s;
   };
   page += "<tr><td style=\"color:" + std::string(colour) + ";border-top:1px dotted #808080;" + labelStyle + "\">" +
-          (label.empty() ? std::string("&nbsp;") : Esc(label)) + "</td>";
+          (label.empty() ? std::string("&nbsp;") : tEscapeHTMLUTF8(label)) + "</td>";
   for (const std::wstring* v : {&first, &second}) {
     if (label == L"LuaModifier")
       page += "<td valign=\"top\" width=\"40%\" style=\"max-width:40%;color:" + std::string(colour) +
@@ -161,8 +160,8 @@ std::string tcMergeDTD::BuildCompareDTD(const tcDocument* d1, const tcDocument* 
     for (int k = 0; k < sets; ++k) {
       const tcStyles* y1 = d1->GetStyleSet(k);
       const tcStyles* y2 = d2->GetStyleSet(k);
-      page += "<tr><td colspan=3 style=\"color:#808080;border-top:1px dotted #808080;\">" + Esc(y1->GetName()) +
-              " : " + Esc(y2->GetName()) + "</td></tr>";
+      page += "<tr><td colspan=3 style=\"color:#808080;border-top:1px dotted #808080;\">" + tEscapeHTMLUTF8(y1->GetName()) +
+              " : " + tEscapeHTMLUTF8(y2->GetName()) + "</td></tr>";
       StylePair(page, y1->FindElementStyle((int32_t)e1->GetID()), y2->FindElementStyle((int32_t)e2->GetID()));
     }
   }
@@ -183,7 +182,7 @@ std::string tcMergeDTD::BuildCompareDTD(const tcDocument* d1, const tcDocument* 
         const tcStyle* t2 = y2 ? y2->FindAttributeStyle((int32_t)e2->GetID(), (int32_t)a2->GetID()) : nullptr;
         if (!t1 && !t2) continue;
         page += "<tr><td colspan=3 style=\"color:#808080;border-top:1px dotted #808080;\">[" +
-                (y1 ? Esc(y1->GetName()) : std::string("-")) + " : " + (y2 ? Esc(y2->GetName()) : std::string("-")) +
+                (y1 ? tEscapeHTMLUTF8(y1->GetName()) : std::string("-")) + " : " + (y2 ? tEscapeHTMLUTF8(y2->GetName()) : std::string("-")) +
                 "]</td></tr>";
         StylePair(page, t1, t2);
       }

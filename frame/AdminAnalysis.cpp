@@ -8,6 +8,7 @@
 
 #include <wx/datetime.h>
 
+#include "common/HtmlPages.h"
 #include "common/Modify.h"
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"
@@ -38,8 +39,7 @@ const char* const kDupLink =
     "<div>[ <a href=\"plov://ANALYZE_DUP_IDS/\">Analyze Database for Duplicate IDs only</a> ]</div>";
 
 // Escaped UTF-8 of a document or catalog text.
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
-std::string Loc(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
+std::string Loc(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 
 void Append(std::string& out, const char* fmt, ...) {
   char buf[1024];
@@ -272,17 +272,17 @@ void tcAdminPages::GenerateReport() {
         Append(p, cell, a->GetID());
         Append(p, cell, b->GetID());
         previousA = a->GetID();
-        p += "<td>" + Esc(ea ? ea->GetLemmaSignL() : L"") + "</td>";
+        p += "<td>" + tEscapeHTMLUTF8(ea ? ea->GetLemmaSignL() : L"") + "</td>";
         Append(p, "<td>%d</td>", ea ? ea->GetHomNum() : 0);
-        p += "<td>" + Esc(eb ? eb->GetLemmaSignL() : L"") + "</td>";
+        p += "<td>" + tEscapeHTMLUTF8(eb ? eb->GetLemmaSignL() : L"") + "</td>";
         Append(p, "<td>%d</td>", eb ? eb->GetHomNum() : 0);
         p += "<td>";
-        if (a->GetElement()) p += "Node1=" + Esc(a->GetElementName());
+        if (a->GetElement()) p += "Node1=" + tEscapeHTMLUTF8(a->GetElementName());
         p += "</td><td>";
-        if (b->GetElement()) p += "Node2=" + Esc(b->GetElementName());
+        if (b->GetElement()) p += "Node2=" + tEscapeHTMLUTF8(b->GetElementName());
         p += "</td>";
-        p += "<td>" + Esc(tAdminShortText(tQueryS(a, L"/"))) + "</td>";
-        p += "<td>" + Esc(tAdminShortText(tQueryS(b, L"/"))) + "</td>";
+        p += "<td>" + tEscapeHTMLUTF8(tAdminShortText(tQueryS(a, L"/"))) + "</td>";
+        p += "<td>" + tEscapeHTMLUTF8(tAdminShortText(tQueryS(b, L"/"))) + "</td>";
         const tcElement* element = ea ? ea->GetElement() : nullptr;
         for (int i = 0; element && i < element->GetNumAttributes(); ++i) {
           const tcAttribute* attr = element->GetAttribute(i);
@@ -297,10 +297,10 @@ void tcAdminPages::GenerateReport() {
               name = *value;
             }
             p += name.empty() ? std::string("<td>&nbsp;</td>")
-                              : (def == 8 ? "<td>+" : "<td>Edited:") + Esc(name) + "</td>";
+                              : (def == 8 ? "<td>+" : "<td>Edited:") + tEscapeHTMLUTF8(name) + "</td>";
           } else if (def == 10 || def == 11) {
             p += value && !value->empty()
-                     ? (def == 10 ? "<td>+" : "<td>Edited:") + Esc(tFormatStampTime(*value)) + "</td>"
+                     ? (def == 10 ? "<td>+" : "<td>Edited:") + tEscapeHTMLUTF8(tFormatStampTime(*value)) + "</td>"
                      : std::string("<td>&nbsp;</td>");
           }
         }
@@ -351,7 +351,7 @@ bool tcAdminPages::Repair() {
   std::vector<tsRenumbered> renumbered;
   tRepairDuplicateIDs(m_pDoc, m_apDups, [this](tcEntry* e) { return MayChange(e); }, &renumbered);
   for (const tsRenumbered& r : renumbered) {
-    p += "<br>" + Esc(r.node->GetElementName());
+    p += "<br>" + tEscapeHTMLUTF8(r.node->GetElementName());
     Append(p, ": Re-assigning ID for %u: new ID %u", r.oldID, r.newID);
   }
   RebuildRefCaches(m_pDoc);
@@ -365,7 +365,7 @@ bool tcAdminPages::Repair() {
     }
     const uint32_t id = m_pDoc->AssignID();
     if (!id || !n->SetID(id)) continue;
-    p += "<br>" + Esc(n->GetElementName());
+    p += "<br>" + tEscapeHTMLUTF8(n->GetElementName());
     Append(p, ": Assigning ID: %u", id);
     if (entry) entry->SetChanged(true, false);
   }
@@ -376,7 +376,7 @@ bool tcAdminPages::Repair() {
   for (tcNode* n : refNodes) {
     tcReferences* r = static_cast<tcReferences*>(n);
     tcEntry* entry = tGetNodeEntry(r);
-    const std::string headword = Esc(entry ? entry->GetLemmaSignL() : L"");
+    const std::string headword = tEscapeHTMLUTF8(entry ? entry->GetLemmaSignL() : L"");
     for (int j = 0; j < r->GetNumRefEntries();) {
       const uint32_t target = r->GetRefEntryID(j);
       if (!r->GetRefEntry(j)) {

@@ -7,6 +7,7 @@
 
 #include <rapidjson/document.h>
 
+#include "common/HtmlPages.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
@@ -304,8 +305,6 @@ void SearchByIDMethod(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 
 // ---------------------------------------------------------------- pages
 
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
-
 class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
  public:
   explicit tcServerRequestHandlerJSONSearch(tcServerMethodMap* map) : m_pMap(map) {}
@@ -418,13 +417,13 @@ class tcServerRequestHandlerSearch : public tcServerRequestHandler {
     {
       tcReadersWriterReadLock lock(doc->GetLock());
       tcNode* root = doc->GetDocumentRoot();
-      out << "<br>Document name: " << Esc(root ? root->GetAttributeSByID(1) : std::wstring())
-          << "<br>URI: " << Esc(tFromUTF8(request.target)) << "</p>";
+      out << "<br>Document name: " << tEscapeHTMLUTF8(root ? root->GetAttributeSByID(1) : std::wstring())
+          << "<br>URI: " << tEscapeHTMLUTF8(tFromUTF8(request.target)) << "</p>";
       if (!hasQuery) {
         out << "</body></html>";
         return true;
       }
-      out << "<p>Search:" << Esc(query) << "</p>";
+      out << "<p>Search:" << tEscapeHTMLUTF8(query) << "</p>";
       if (!m_pMap->m_pPlovServer->ReadAllowed(doc, std::wstring(), false)) {
         out << "<p>Log-on required</p></body></html>";
         return true;

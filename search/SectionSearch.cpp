@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <unordered_set>
 
+#include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -56,8 +57,7 @@ bool Walk(const std::wstring& text, const tsSearchContext& ctx, const tsSectionS
   return true;
 }
 
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
-std::string Tr(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
+std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 
 // The breakdown's order: the structure's element and attribute order; what
 // the structure no longer holds comes last, in the maps' order.
@@ -86,8 +86,8 @@ void AppendBreakdown(std::string& page, const tsSearchResultsPage& in, const std
   for (const auto& row : InStructureOrder<tcAttribute>(r.m_AttributeHits, rank)) {
     if (row.second == 0) continue;
     const tcElement* e = row.first->GetOwnerElement();
-    page += tStrFormat8("<tr><td>%s::%s</td><td align=\"right\">%d</td><td>", Esc(e ? e->GetName() : L"").c_str(),
-                        Esc(row.first->GetName()).c_str(), row.second);
+    page += tStrFormat8("<tr><td>%s::%s</td><td align=\"right\">%d</td><td>", tEscapeHTMLUTF8(e ? e->GetName() : L"").c_str(),
+                        tEscapeHTMLUTF8(row.first->GetName()).c_str(), row.second);
     page += tStrFormat8("(<a href=\"plov://SEARCH_AS_FILTER:%u,%u/\">%s</a>)", e ? e->GetID() : 0u,
                         row.first->GetID(), f.c_str());
     page += "</td></tr>";
@@ -99,7 +99,7 @@ void AppendBreakdown(std::string& page, const tsSearchResultsPage& in, const std
   for (const auto& row : InStructureOrder<tcElement>(r.m_ElementTextHits, rank))
     page += tStrFormat8(
         "<tr><td>%s->%s</td><td align=\"right\">%d</td><td><a href=\"plov://SEARCH_AS_FILTER:%u,0/\">%s</a></td></tr>",
-        Esc(row.first->GetName()).c_str(), "[text]", row.second, row.first->GetID(), f.c_str());
+        tEscapeHTMLUTF8(row.first->GetName()).c_str(), "[text]", row.second, row.first->GetID(), f.c_str());
   page += "</table>";
 }
 
@@ -221,7 +221,7 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
               ? "<span style=\"font-family:Arial Unicode MS,Arial,Times New Roman;font-size:1.2em;\">"
               : "<span style=\"font-family:Arial,Times New Roman;font-size:1.2em;\">";
   if (!r.m_sSearchText.empty()) {
-    page += "<b>" + Tr("SEARCH_SEARCHED_FOR") + ": " + Esc(r.m_sSearchText) + "<br>";
+    page += "<b>" + Tr("SEARCH_SEARCHED_FOR") + ": " + tEscapeHTMLUTF8(r.m_sSearchText) + "<br>";
     if (in.bFilterOn) page += "<i>(Filter on)</i><br>";
     const std::string found = Tr("SEARCH_RESULTS_FOUND");
     if (r.m_nHitsFound > 0)

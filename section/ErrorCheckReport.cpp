@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "common/HtmlPages.h"
 #include "common/ElementCreation.h"
 #include "common/PageHeader.h"
 #include "fendcore/app/Progress.h"
@@ -19,7 +20,6 @@
 namespace {
 
 std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
 std::wstring ElementName(const tcElement* e) { return e ? e->GetName() : Loc("TEXTNODE"); }
 
 // The filter class of a check's filter link, where it has one.
@@ -134,19 +134,19 @@ void tRunErrorChecks(tcDocument* doc, tcLanguage* section, tcProgress* progress,
 
 void tErrCheckSummaryLine(std::string& page, const char* anchor, const std::wstring& title, size_t count) {
   if (count == 0) {
-    page += "<br><font color=\"#B0B0B0\">" + Esc(title) + "</font>: 0";
+    page += "<br><font color=\"#B0B0B0\">" + tEscapeHTMLUTF8(title) + "</font>: 0";
     return;
   }
-  page += std::string("<br><a href=\"#") + anchor + "\"><font color=\"#B0B0B0\"><b>" + Esc(title) +
+  page += std::string("<br><a href=\"#") + anchor + "\"><font color=\"#B0B0B0\"><b>" + tEscapeHTMLUTF8(title) +
           "</b></font></a><b>: " + std::to_string(count) + "</b>";
   if (const char* filter = FilterClass(anchor))
-    page += std::string(" (<a href=\"plov://FILTER/") + filter + "\">" + Esc(Loc("STATISTICS_FILTER")) + "</a>)";
+    page += std::string(" (<a href=\"plov://FILTER/") + filter + "\">" + tEscapeHTMLUTF8(Loc("STATISTICS_FILTER")) + "</a>)";
 }
 
 void tErrCheckSectionHeader(std::string& page, const char* anchor, const std::wstring& title, size_t count) {
   kwLog(L"ErrCheck:GenerateHTML:%d,%ls [%d]", static_cast<int>(count), title.c_str(), static_cast<int>(page.size()));
   if (count == 0) return;
-  page += std::string("<p><a name=\"") + anchor + "\"></a><b>" + Esc(title) + ": " + std::to_string(count);
+  page += std::string("<p><a name=\"") + anchor + "\"></a><b>" + tEscapeHTMLUTF8(title) + ": " + std::to_string(count);
   if (count > kErrCheckMaxItems) page += " (Showing only " + std::to_string(kErrCheckMaxItems) + ")";
   page += "</b><p>";
 }
@@ -157,11 +157,11 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
   std::string page;
   page.reserve(r.Total() * 100 + 32768);
   tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
-  page += "<b>" + Esc(Loc("ERRORCHECK_FOUND")) + " " + std::to_string(r.Total()) + "</b><p>";
+  page += "<b>" + tEscapeHTMLUTF8(Loc("ERRORCHECK_FOUND")) + " " + std::to_string(r.Total()) + "</b><p>";
   tcReport report(page, o);
   const std::string colour = report.Colour();
   const std::wstring dtdPrefix = L"[" + Loc("GENERIC_DTD_VALIDATION_ERROR") + L"] ";
-  const std::string filterText = Esc(Loc("STATISTICS_FILTER"));
+  const std::string filterText = tEscapeHTMLUTF8(Loc("STATISTICS_FILTER"));
   const std::wstring tBC = dtdPrefix + Loc("ERRORCHECK_CHILDRELATION");
   const std::wstring tBO = dtdPrefix + Loc("ERRORCHECK_ORDER");
   const std::wstring tMR = dtdPrefix + Loc("ERRORCHECK_MISSINGREQUIRED");
@@ -181,8 +181,8 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
     page += "<div style=\"font-size:1em;margin:4px;padding:3px;border:1px solid #808080\">";
     for (const auto& p : pairs) {
       const SConstraintViolation& v = *p.second.first;
-      page += std::to_string(p.second.second) + " : " + Esc(ElementName(v.pParent)) + "-&gt;" +
-              Esc(ElementName(v.pChild));
+      page += std::to_string(p.second.second) + " : " + tEscapeHTMLUTF8(ElementName(v.pParent)) + "-&gt;" +
+              tEscapeHTMLUTF8(ElementName(v.pChild));
       if (v.pChild && v.pParent) {
         const std::string ids = std::to_string(v.pParent->GetID()) + "," + std::to_string(v.pChild->GetID());
         auto link = [&](const char* tail, const std::string& text) {
@@ -193,7 +193,7 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
         const int index = v.pParent->FindChildByID(v.pChild->GetID());
         if (index >= 0) {
           const tcChildRelation rel = v.pParent->GetChildByID(v.pChild->GetID());
-          page += "Specified child relation in DTD: \"" + Esc(tGetDTDChildModeName(rel.nConstraint)) + "\" ";
+          page += "Specified child relation in DTD: \"" + tEscapeHTMLUTF8(tGetDTDChildModeName(rel.nConstraint)) + "\" ";
           switch (rel.nConstraint) {
             case CHILD_ONE:
               page += "| " + link("0,0", filterText + "_0") + " | " + link("2,1", filterText + "_&gt;=2");
@@ -228,7 +228,7 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
         kwLog(L"Assertion failed: iter->first->GetOwnerElement()!=NULL");
         continue;
       }
-      page += std::to_string(counts[a]) + " : " + Esc(a->GetOwnerElement()->GetName()) + "::" + Esc(a->GetName()) +
+      page += std::to_string(counts[a]) + " : " + tEscapeHTMLUTF8(a->GetOwnerElement()->GetName()) + "::" + tEscapeHTMLUTF8(a->GetName()) +
               "<br>";
     }
     page += "</div>";
@@ -249,14 +249,14 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
   for (size_t i = 0; i < Shown(r.bc); ++i) {
     const SConstraintViolation& v = r.bc[i];
     report.Entry(v.pNode);
-    const std::string parent = Esc(ElementName(v.pParent));
+    const std::string parent = tEscapeHTMLUTF8(ElementName(v.pParent));
     if (v.nChildClass == NODE_TEXTNODE) {
-      page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + Esc(Loc("TEXTNODE")) + ")</b>";
+      page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + tEscapeHTMLUTF8(Loc("TEXTNODE")) + ")</b>";
     } else if (v.nRule != kChildNotAllowed) {
-      page += " <b>(Rule: " + Esc(tGetDTDChildModeName(v.nRule)) + ": " + parent + "-&gt;" +
-              Esc(ElementName(v.pChild)) + ")</b>";
+      page += " <b>(Rule: " + tEscapeHTMLUTF8(tGetDTDChildModeName(v.nRule)) + ": " + parent + "-&gt;" +
+              tEscapeHTMLUTF8(ElementName(v.pChild)) + ")</b>";
     } else {
-      page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + Esc(ElementName(v.pChild)) + ")</b>";
+      page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + tEscapeHTMLUTF8(ElementName(v.pChild)) + ")</b>";
       if (o.bCanFix && v.pParent && v.pChild)
         page += " <a href=\"plov://FIX_MISSINGCHILDRELATIONINDTD:" + std::to_string(v.pParent->GetID()) + "," +
                 std::to_string(v.pChild->GetID()) + "/\"><font color=\"#" + colour + "\">[FIX IN DTD]</font></a><br>";
@@ -270,7 +270,7 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
     const tcEntry* entry = tGetNodeEntry(v.pNode);
     page += " <b>(Invalid order in relation to next sibling: <a href=\"plov://L:" +
             std::to_string(entry ? entry->GetID() : 0u) + "/\">" +
-            Esc(ElementName(v.pParent) + L":" + ElementName(v.pElement) + L"-" + ElementName(v.pNext)) + "</a>";
+            tEscapeHTMLUTF8(ElementName(v.pParent) + L":" + ElementName(v.pElement) + L"-" + ElementName(v.pNext)) + "</a>";
     if (o.bCanFix && v.pParent && v.pElement && v.pNext)
       page += " <a href=\"plov://FIX_ELEMENTORDERINDTD:" + std::to_string(v.pParent->GetID()) + "-" +
               std::to_string(v.pElement->GetID()) + "," + std::to_string(v.pNext->GetID()) +
@@ -281,7 +281,7 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
   for (size_t i = 0; i < Shown(r.mr); ++i) {
     const SRequiredAttribute& m = r.mr[i];
     report.Entry(m.pNode);
-    page += " (" + Esc(ElementName(m.pElement)) + "::" + Esc(m.pAttribute ? m.pAttribute->GetName() : L"") + ")<br>";
+    page += " (" + tEscapeHTMLUTF8(ElementName(m.pElement)) + "::" + tEscapeHTMLUTF8(m.pAttribute ? m.pAttribute->GetName() : L"") + ")<br>";
   }
   tErrCheckSectionHeader(page, "pa", dtdPrefix + L"Parse Error", r.pa.size());
   for (size_t i = 0; i < Shown(r.pa); ++i) report.Entry(r.pa[i].first, r.pa[i].second);

@@ -25,15 +25,14 @@ namespace {
 const char* const kCell = " style=\"font-size:1em\"";
 const char* const kHead = " style=\"font-size:1em;border-bottom:1px dotted grey\"";
 
-std::string Esc(const std::wstring& s) { return tEscapeHTMLUTF8(s); }
-std::string Tr(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
+std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 int Id(const tcElement* e) { return e ? static_cast<int>(e->GetID()) : 0; }
 
 // A member name in its style colour.
 std::string Coloured(const tcDocument* doc, int elementID, int attributeID, const std::wstring& name) {
   const std::string c = GetStyleColour(doc->GetCurrentStyles(), elementID, attributeID, "909090", true);
-  if (c.empty()) return Esc(name);
-  return tStrFormat8("<span style=\"color:#%s\">", c.c_str()) + Esc(name) + "</span>";
+  if (c.empty()) return tEscapeHTMLUTF8(name);
+  return tStrFormat8("<span style=\"color:#%s\">", c.c_str()) + tEscapeHTMLUTF8(name) + "</span>";
 }
 
 // Patterns in ID order, so that a page is the same on every run.
@@ -49,10 +48,10 @@ std::vector<std::pair<std::vector<const T*>, int>> ByID(const std::map<std::vect
 
 // The element's label: its name, with its friendly name in parentheses.
 std::string Label(CStatisticsView* view, const tcElement* e) {
-  std::string label = Esc(e->GetName());
+  std::string label = tEscapeHTMLUTF8(e->GetName());
   if (view && view->m_FriendlyName) {
     const std::wstring f = view->m_FriendlyName(e->GetID());
-    if (!f.empty()) label += "(" + Esc(f) + ")";
+    if (!f.empty()) label += "(" + tEscapeHTMLUTF8(f) + ")";
   }
   return label;
 }
@@ -66,7 +65,7 @@ std::string Details(int id, const std::string& text) {
 void statsOAPC(std::string& out, const tcDocument* doc, const tcElement* element, const tAttrPatternCounts& counts) {
   const std::string filter = Tr("STATISTICS_FILTER");
   out += "<table style=\"border:1px solid grey\">";
-  tStrAppend(out, "<tr><td%s><b>%s::*</b> (%s)</td>", kHead, Esc(element->GetName()).c_str(),
+  tStrAppend(out, "<tr><td%s><b>%s::*</b> (%s)</td>", kHead, tEscapeHTMLUTF8(element->GetName()).c_str(),
              "Occurring Attribute Patterns");
   tStrAppend(out, "<td%s>&nbsp;</td><td%s>&nbsp;</td></tr>", kHead, kHead);
   const int eid = Id(element);
@@ -89,7 +88,7 @@ void statsOCPC(std::string& out, const tcDocument* doc, const tcElement* element
   const std::string filter = Tr("STATISTICS_FILTER");
   const std::string text = Tr("TEXTNODE");
   out += "<table style=\"border:1px solid blue\"><tr>";
-  tStrAppend(out, "<td%s colspan=3><b>%s-&gt;*</b> (%s)", kHead, Esc(element->GetName()).c_str(),
+  tStrAppend(out, "<td%s colspan=3><b>%s-&gt;*</b> (%s)", kHead, tEscapeHTMLUTF8(element->GetName()).c_str(),
              "Attribute and Element Child Patterns [order important]");
   if (withText) tStrAppend(out, " (Including [%s])", text.c_str());
   out += "</td></tr>";
@@ -119,8 +118,8 @@ void statsED2H(std::string& out, CStatisticsView* view, const tcElement* element
   auto link = [&](const std::string& command) {
     return withLinks ? "<a href=\"plov://" + command + "/\">" + filter + "</a>" : std::string();
   };
-  auto name = [&](const tcElement* e) { return e ? Esc(e->GetName()) : text; };
-  auto descriptor = [&](const tcNodeTypeDescriptor& t) { return Esc(tNodeTypeDescriptorAsString(t)); };
+  auto name = [&](const tcElement* e) { return e ? tEscapeHTMLUTF8(e->GetName()) : text; };
+  auto descriptor = [&](const tcNodeTypeDescriptor& t) { return tEscapeHTMLUTF8(tNodeTypeDescriptorAsString(t)); };
   auto section = [&](const char* log, bool first) {
     tcLog::LogStr(log);
     if (!first) out += "<tr style=\"font-size:1.2em\"><td colspan=3 style=\"font-size:1.2em\">&nbsp;</td></tr>";
@@ -156,7 +155,7 @@ void statsED2H(std::string& out, CStatisticsView* view, const tcElement* element
     std::string links;
     if (withLinks) {
       links = tStrFormat8("<a href=\"plov://FILTER_CHILD_PATTERN:%d", id) + numbers + "/\">" + filter + "(=)</a>/";
-      links += tStrFormat8("<a href=\"plov://FILTER_CHILD_PATTERN_SUB:%d", id) + numbers + "/\">(" + Esc(L"\u2264") +
+      links += tStrFormat8("<a href=\"plov://FILTER_CHILD_PATTERN_SUB:%d", id) + numbers + "/\">(" + tEscapeHTMLUTF8(L"\u2264") +
                ")</a>";
     }
     tStrAppend(out, "<tr><td>%s</td><td>%d</td><td>%s</td></tr>", members.c_str(), n, links.c_str());
@@ -244,7 +243,7 @@ bool tStatsWriteDetailsPage(CStatisticsView* view, const tsStatsLink& link, std:
         tcLanguage* s = doc->GetSection(i);
         page += "<h1 style=\"margin-top:3em\">";
         tStrAppend(page, "Section %d", i + 1);
-        tStrAppend(page, ": %s", Esc(s->GetName()).c_str());
+        tStrAppend(page, ": %s", tEscapeHTMLUTF8(s->GetName()).c_str());
         page += "</h1>";
         AllTables(view, page, e, s);
       }
@@ -280,7 +279,7 @@ bool tStatsWriteDetailsPage(CStatisticsView* view, const tsStatsLink& link, std:
     tsElementDetails d;
     statsCEDOf(doc, t, of(t), d);
     tStrAppend(page, "<p><div style=\"font-family: Arial; border:1px solid gray\"><b>%s</b></div>",
-               Esc(t->GetName()).c_str());
+               tEscapeHTMLUTF8(t->GetName()).c_str());
     statsED2H(page, view, t, d, true);
   }
   return true;

@@ -35,8 +35,7 @@ const char* const kIndent5 = "<font size=\"1\" style=\"font-size:1em\">&nbsp;&nb
 const char* const kIndent10 =
     "<font size=\"1\" style=\"font-size:1em\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</font>";
 
-std::string Esc(const std::wstring& s) { return tEscapeHTMLUTF8(s); }
-std::string Tr(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
+std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 
 // One table row: five cells, the fourth (the whole-document column) only
 // with totals.
@@ -82,7 +81,7 @@ void ReferenceRows(CStatisticsView* view, tcRows& rows, const std::string& font)
   const std::string filter = Tr("STATISTICS_FILTER");
   for (const auto& [t, count] : ds.refs.mapTypes) {
     const tcRefType* type = t != 0 ? dtd->GetCrossRefTypeByID(t) : nullptr;
-    const std::string name = type ? Esc(type->GetName()) : std::string("-");
+    const std::string name = type ? tEscapeHTMLUTF8(type->GetName()) : std::string("-");
     const std::string link =
         count != 0 ? tStrFormat8("<a href=\"plov://FILTER_REFTYPE/%d\">%s</a>", t, filter.c_str()) : "&nbsp;";
     rows.Row(kRowCell, font, kIndent5 + tStrFormat8("reftype=%s (id=%d)", name.c_str(), t), link, Num(count),
@@ -115,19 +114,19 @@ void AttributeRows(CStatisticsView* view, tcRows& rows, const tsElementStats& re
     const std::string d = GetStyleColour(styles, id, aid, "909090", true);
     std::string cell = kRowCell;
     const tcStyleAttribute* st = styles ? styles->FindAttributeStyle(id, aid) : nullptr;
-    if (st && st->GetColourB().size() == 6) cell = tStrFormat8(kRowCellBackground, Esc(st->GetColourB()).c_str());
+    if (st && st->GetColourB().size() == 6) cell = tStrFormat8(kRowCellBackground, tEscapeHTMLUTF8(st->GetColourB()).c_str());
     const std::string font = tStrFormat8(kDetailFont, d.c_str());
     const bool it = as.nCount == 0;
     const char* i0 = it ? "<i>" : "";
     const char* i1 = it ? "</i>" : "";
-    const std::string en = Esc(e->GetName()), an = Esc(a->GetName());
+    const std::string en = tEscapeHTMLUTF8(e->GetName()), an = tEscapeHTMLUTF8(a->GetName());
     const std::string title =
-        Esc(tStrFormat(L"Show instances of the element '%ls' where the attribute '%ls' contains a value",
+        tEscapeHTMLUTF8(tStrFormat(L"Show instances of the element '%ls' where the attribute '%ls' contains a value",
                        e->GetName().c_str(), a->GetName().c_str()));
     const std::string link = tStrFormat8("<a href=\"plov://FILTER_ATTRIBUTE:%d,%d/\" title=\"%s\">%s</a>", id, aid,
                                          title.c_str(), filter.c_str());
     const std::string valuesTitle =
-        Esc(tStrFormat(L"Show all occurring values of attribute '%ls::%ls'", e->GetName().c_str(), a->GetName().c_str()));
+        tEscapeHTMLUTF8(tStrFormat(L"Show all occurring values of attribute '%ls::%ls'", e->GetName().c_str(), a->GetName().c_str()));
     std::string more = "<span style=\"font-size:0.8em\">(";
     more += tStrFormat8("<a href=\"plov://SHOW_VALUES:%d,%d/\" title=\"%s\">%s</a>", id, aid, valuesTitle.c_str(),
                         "Values");
@@ -160,7 +159,7 @@ void AttributeRows(CStatisticsView* view, tcRows& rows, const tsElementStats& re
           u > 0 || v > 0 ? tStrFormat8("<a href=\"plov://FILTER_LIST_ITEM:%d,%d,%d/\">%s</a>", id, aid, item,
                                        filter.c_str())
                          : "&nbsp;";
-      rows.Row(cell, lfont, kIndent10 + tStrFormat8("%s&bull; %s %s", j0, Esc(list->GetItemText(k)).c_str(), j1),
+      rows.Row(cell, lfont, kIndent10 + tStrFormat8("%s&bull; %s %s", j0, tEscapeHTMLUTF8(list->GetItemText(k)).c_str(), j1),
                itemLink, tStrFormat8("%s%d%s", j0, u, j1), Num(u + v), "&nbsp;");
     }
     for (const auto& [m, count] : as.mapNumListItems)
@@ -227,7 +226,7 @@ void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended
   // The catalog has no text for the lower-case key: the name then stands.
   std::wstring cdata = g_LocEngine.FindTranslation("cdata");
   if (cdata == L"cdata") cdata = L"CDATA";
-  rows.Row(kRowCell, kPlainFont, tStrFormat8("[%s]", Esc(cdata).c_str()), "&nbsp;",
+  rows.Row(kRowCell, kPlainFont, tStrFormat8("[%s]", tEscapeHTMLUTF8(cdata).c_str()), "&nbsp;",
            Num(ds.nCDATA), Num(ds.nCDATATotal), "&nbsp;");
   const std::string filter = Tr("STATISTICS_FILTER");
   tcLog::LogStr("PREVIEW: STATS: tcErrorNode count");
@@ -237,7 +236,7 @@ void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended
              Num(ds.nError), Num(ds.nErrorTotal), "&nbsp;");
   tcLog::LogStr("PREVIEW: STATS: tcErrorNode error type count breakdown");
   for (const auto& [type, count] : ds.mapErrorTypes)
-    rows.Row(kRowCell, kErrorTypeFont, tStrFormat8("[%s]", Esc(tGetErrorText(static_cast<int>(type))).c_str()),
+    rows.Row(kRowCell, kErrorTypeFont, tStrFormat8("[%s]", tEscapeHTMLUTF8(tGetErrorText(static_cast<int>(type))).c_str()),
              tStrFormat8("<a href=\"plov://FILTER_PARSEERRORTYPE:%d/\">%s</a>", static_cast<int>(type), filter.c_str()),
              Num(count), "&nbsp;", "&nbsp;");
 
@@ -257,16 +256,16 @@ void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended
     std::string friendly;
     if (view->m_FriendlyName) {
       const std::wstring f = view->m_FriendlyName(e->GetID());
-      if (!f.empty()) friendly = " (" + Esc(f) + ")";
+      if (!f.empty()) friendly = " (" + tEscapeHTMLUTF8(f) + ")";
     }
     const bool text = HasText(e);
     anyText = anyText || text;
     const std::string label =
-        tStrFormat8("%s<b>%s</b>%s%s%s", i0, Esc(e->GetName()).c_str(), friendly.c_str(), text ? "<sup>#</sup>" : "", i1);
+        tStrFormat8("%s<b>%s</b>%s%s%s", i0, tEscapeHTMLUTF8(e->GetName()).c_str(), friendly.c_str(), text ? "<sup>#</sup>" : "", i1);
     std::string link = "&nbsp;";
     if (rec.nCount != 0 && id != 4)
       link = tStrFormat8("<a href=\"plov://FILTER_ELEMENT:%d/\" title=\"%s\">%s</a>", id,
-                         Esc(tStrFormat(L"Show instances of the element '%ls'", e->GetName().c_str())).c_str(),
+                         tEscapeHTMLUTF8(tStrFormat(L"Show instances of the element '%ls'", e->GetName().c_str())).c_str(),
                          filter.c_str());
     std::string more = "&nbsp;";
     if (rec.nCount != 0 || rec.nCountTotal != 0) {

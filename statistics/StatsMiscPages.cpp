@@ -23,8 +23,6 @@
 
 namespace {
 
-std::string Esc(const std::wstring& s) { return tEscapeHTMLUTF8(s); }
-
 void Row(std::string& out, const char* cell, const char* font, std::initializer_list<std::string> cells) {
   bool first = true;
   for (const std::string& c : cells) {
@@ -65,7 +63,7 @@ void CharacterRows(std::string& out, const tcValueTally& tally) {
   for (const tsValueCount& v : tStatsSortedTally(tally)) {
     const uint32_t cp = tUTF16StringCharToUTF32(v.sValue, 0);
     tStrAppend(out, "<tr><td>%u</td><td>%s</td><td align=\"right\">x%X</td><td>%s</td></tr>", v.nCount,
-               Esc(v.sValue).c_str(), cp, Esc(g_UnicodeDB.GetCharName(cp)).c_str());
+               tEscapeHTMLUTF8(v.sValue).c_str(), cp, tEscapeHTMLUTF8(g_UnicodeDB.GetCharName(cp)).c_str());
   }
 }
 
@@ -76,12 +74,12 @@ void ValueRows(std::string& out, const tcValueTally& tally, const tcAttribute* a
       tStrAppend(out,
                  "<tr><td align=\"right\"><bdo dir=\"RTL\"><span style=\"background-color:#F6F6F6;border-right:1px "
                  "dotted #A0A0A0\">%s</span></bdo></td><td>%u</td></tr>",
-                 Esc(v.sValue).c_str(), v.nCount);
+                 tEscapeHTMLUTF8(v.sValue).c_str(), v.nCount);
     else
       tStrAppend(out,
                  "<tr><td>%u</td><td><span style=\"background-color:#F6F6F6;border-right:1px dotted "
                  "#A0A0A0\">%s</span></td></tr>",
-                 v.nCount, Esc(v.sValue).c_str());
+                 v.nCount, tEscapeHTMLUTF8(v.sValue).c_str());
   }
 }
 
@@ -96,17 +94,17 @@ void StatsViewAppendEntity(CStatisticsView* view, std::string& html) {
   const tcDTD* dtd = doc->GetDTD();
   const char* cell = " style=\"font-size:1.1em;\"";
   html += "<table border=1 cellspacing=0 cellpadding=2>";
-  auto value = [](const tcEntity* e) { return e && !e->GetValue().empty() ? Esc(e->GetValue()) : std::string("&nbsp"); };
+  auto value = [](const tcEntity* e) { return e && !e->GetValue().empty() ? tEscapeHTMLUTF8(e->GetValue()) : std::string("&nbsp"); };
   for (const auto& [name, count] : names) {
     const tcEntity* e = dtd->GetEntityByName(name);
     Row(html, cell,
         e ? " color=\"#00B000\" style=\"font-size:1.1em;color:green\"" : " color=\"#B00000\"  style=\"font-size:1.1em;color:red;\"",
-        {"&amp;" + Esc(name) + ";", std::to_string(count), value(e)});
+        {"&amp;" + tEscapeHTMLUTF8(name) + ";", std::to_string(count), value(e)});
   }
   for (int i = 0; i < dtd->GetNumEntities(); ++i) {
     const tcEntity* e = dtd->GetEntity(i);
     if (names.emplace(e->GetName(), 0).first->second == 0)
-      Row(html, cell, " style=\"font-size:1.1em;\"", {"&amp;" + Esc(e->GetName()) + ";", "0", value(e)});
+      Row(html, cell, " style=\"font-size:1.1em;\"", {"&amp;" + tEscapeHTMLUTF8(e->GetName()) + ";", "0", value(e)});
   }
   html += "</table>";
 }
@@ -121,18 +119,18 @@ void CStatisticsView::AppendFontStatistics(std::string& html) {
   std::map<std::wstring, unsigned> counts;
   for (const std::wstring& f : info.fonts) counts[f] = 0;
   for (const tsFontUse& u : info.uses) ++counts[u.sFont];
-  tStrAppend(html, "<h2>%s</h2>", Esc(g_LocEngine.FindTranslation("GENERIC_FONTS")).c_str());
+  tStrAppend(html, "<h2>%s</h2>", tEscapeHTMLUTF8(g_LocEngine.FindTranslation("GENERIC_FONTS")).c_str());
   html += "<table border=1 cellspacing=0 cellpadding=1 style=\"border:1px solid #808080\">\r\n";
-  for (const auto& [font, n] : counts) tStrAppend(html, "<tr><td>%s</td><td>%u</td></tr>", Esc(font).c_str(), n);
+  for (const auto& [font, n] : counts) tStrAppend(html, "<tr><td>%s</td><td>%u</td></tr>", tEscapeHTMLUTF8(font).c_str(), n);
   html += "</table><div>&nbsp;</div>";
   for (const tsFontUse& u : info.uses) {
     const tcStyles* set = m_pDoc->GetStyleSet(u.nStyleSet);
     html += info.missing.count(u.sFont) ? "<div style=\"color:red\">" : "<div>";
-    html += Esc(set ? set->GetName() : std::wstring()) + "," + Esc(u.sFont) + "," +
-            (u.pStyle ? Esc(StyleSubject(m_pDoc, u.pStyle)) : std::string()) + "</div>";
+    html += tEscapeHTMLUTF8(set ? set->GetName() : std::wstring()) + "," + tEscapeHTMLUTF8(u.sFont) + "," +
+            (u.pStyle ? tEscapeHTMLUTF8(StyleSubject(m_pDoc, u.pStyle)) : std::string()) + "</div>";
   }
   html += "<h2>Missing Fonts:</h2>";
-  for (const std::wstring& f : info.missing) html += "<div>" + Esc(f) + "</div>";
+  for (const std::wstring& f : info.missing) html += "<div>" + tEscapeHTMLUTF8(f) + "</div>";
 }
 
 void StatsViewAppendLua(CStatisticsView* view, std::string& html) {
@@ -156,7 +154,7 @@ void StatsViewAppendLua(CStatisticsView* view, std::string& html) {
     for (int j = 0; set && j < set->GetNumStyles(); ++j) {
       const tcStyle* s = set->GetStyle(j);
       if (s && !s->GetLuaModifier().empty())
-        row(Esc(set->GetName()), Esc(StyleSubject(doc, s)), Script(s->GetLuaModifier()));
+        row(tEscapeHTMLUTF8(set->GetName()), tEscapeHTMLUTF8(StyleSubject(doc, s)), Script(s->GetLuaModifier()));
     }
   }
   html += "</table>";
@@ -169,7 +167,7 @@ void StatsViewAppendLua(CStatisticsView* view, std::string& html) {
       const tcAttribute* a = e->GetAttribute(j);
       if (a->GetType() != ATTR_LUASCRIPT) continue;
       const std::wstring script = a->GetDefaultType() == ATTRDEF_FIXED ? Lines(a->GetDefault()) : std::wstring();
-      row(Esc(e->GetName() + L"::" + a->GetName()), Esc(tGetAttrDefaultTypeString(a->GetDefaultType())),
+      row(tEscapeHTMLUTF8(e->GetName() + L"::" + a->GetName()), tEscapeHTMLUTF8(tGetAttrDefaultTypeString(a->GetDefaultType())),
           script.empty() ? "&nbsp;" : Script(script));
     }
   }
@@ -180,7 +178,7 @@ void StatsViewAppendLua(CStatisticsView* view, std::string& html) {
   for (const wchar_t* name : {L"OnDocumentOpen", L"OnDocumentClose", L"OnMergeImport", L"OnReverse", L"ExpandTilde"}) {
     if (!props || !props->PropertyExists(L"Lua", name)) continue;
     const std::wstring script = Lines(props->GetStringS(L"Lua", name, L""));
-    row("Lua", Esc(name), script.empty() ? "&nbsp;" : Script(script));
+    row("Lua", tEscapeHTMLUTF8(name), script.empty() ? "&nbsp;" : Script(script));
   }
   html += "</table>";
   tcLog::LogStr("STATS_LUA:Done");
@@ -191,7 +189,7 @@ void StatsViewAppendCharacterTable(tcDocument* doc, int pass, unsigned passes, u
                                    tcProgressDialog* progress, const std::wstring& heading, std::string& html) {
   tcValueTally tally;
   if (!statsGAC(doc, pass, passes, expected, element, attr, tally, progress)) cancelled = true;
-  tStrAppend(html, "<tr><td>&nbsp;</td><td><b>%s</b></td><td>Unicode U+</td></tr>", Esc(heading).c_str());
+  tStrAppend(html, "<tr><td>&nbsp;</td><td><b>%s</b></td><td>Unicode U+</td></tr>", tEscapeHTMLUTF8(heading).c_str());
   CharacterRows(html, tally);
 }
 
@@ -224,10 +222,10 @@ bool tStatsWriteMemoryPage(CStatisticsView* view, const tsStatsLink&, std::strin
   }
   page += "<div><div><strong><div>Document Memory Statistics<br></strong></div><div style=\"font-size:0.9em\">";
   for (const auto& [name, bytes] : stats.bytes)
-    page += "<div>" + Esc(name) + ": " + Esc(tCommafyIntC(bytes)) + " bytes</div>";
+    page += "<div>" + tEscapeHTMLUTF8(name) + ": " + tEscapeHTMLUTF8(tCommafyIntC(bytes)) + " bytes</div>";
   page += "</div><div><strong>Document Instance Statistics:</strong></div><div style=\"font-size:0.9em\">";
   for (const auto& [name, count] : stats.instances)
-    page += "<div>" + Esc(name) + ": " + Esc(tIntToString(count)) + "</div>";
+    page += "<div>" + tEscapeHTMLUTF8(name) + ": " + tEscapeHTMLUTF8(tIntToString(count)) + "</div>";
   page += "</div></div>";
   return true;
 }
@@ -315,7 +313,7 @@ bool tStatsWriteValuesPage(CStatisticsView* view, const tsStatsLink& link, std::
         tcValueTally tally;
         cancelled = !statsGAV(doc, index, total, n, e, e->GetAttribute(j), tally, &progress);
         tStrAppend(page, "<tr><td>&nbsp;</td><td><b>%s</b></td></tr>",
-                   Esc(e->GetName() + L"::" + e->GetAttribute(j)->GetName()).c_str());
+                   tEscapeHTMLUTF8(e->GetName() + L"::" + e->GetAttribute(j)->GetName()).c_str());
         ValueRows(page, tally, e->GetAttribute(j));
       }
     }

@@ -24,8 +24,7 @@ const char* const kDeepIndent =
     "<font size=\"1\" style=\"font-size:1em\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</font>";
 const char* const kRedMark = "<span style=\"color:red\">(!)</span>";
 
-std::string Esc(const std::wstring& s) { return tEscapeHTMLUTF8(s); }
-std::string Tr(const char* key) { return Esc(g_LocEngine.FindTranslation(key)); }
+std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 std::string Num(long long n) { return std::to_string(n); }
 
 void Row(std::string& html, const char* cell, const char* font, std::initializer_list<std::string> cells) {
@@ -74,15 +73,15 @@ std::string CountLinks(int parentID, int childID, int k, bool last, const std::f
                        const std::string& filter, const char* lt, const char* gt) {
   auto one = [&](int mode, int t, const std::string& text) {
     return tStrFormat8("<a href=\"plov://FILTER_CHILD_NUM:%d,%d,%d,%d/\" title=\"%s\">%s</a>", parentID, childID, k,
-                       mode, Esc(title(t)).c_str(), text.c_str());
+                       mode, tEscapeHTMLUTF8(title(t)).c_str(), text.c_str());
   };
   std::string out = one(0, 0, filter + "(=)");
   if (k > 0) {
     out += "&nbsp;" + one(-2, 1, lt);
-    out += "&nbsp;" + one(-1, 2, Esc(L"\u2264"));
+    out += "&nbsp;" + one(-1, 2, tEscapeHTMLUTF8(L"\u2264"));
   }
   if (!last) {
-    out += "&nbsp;" + one(1, 3, Esc(L"\u2265"));
+    out += "&nbsp;" + one(1, 3, tEscapeHTMLUTF8(L"\u2265"));
     out += "&nbsp;" + one(2, 4, gt);
   }
   return out;
@@ -129,7 +128,7 @@ void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals) 
     }
     const int listID = static_cast<int>(list->GetID());
     Row4(html, " style=\"font-size:1em;border-bottom:1px solid #808080;font-weight:bold\"", " style=\"font-size:1em;\"",
-         totals, tStrFormat8("<b>%s</b> [%s]", Esc(list->GetName()).c_str(), Esc(users).c_str()),
+         totals, tStrFormat8("<b>%s</b> [%s]", tEscapeHTMLUTF8(list->GetName()).c_str(), tEscapeHTMLUTF8(users).c_str()),
          scopeTotal != 0 ? tStrFormat8("<a href=\"plov://FILTER_LIST:%d,0/\">%s</a>", listID, filter.c_str()) : "&nbsp;",
          Num(scopeTotal), Num(scopeTotal + otherTotal));
     for (int k = 0; k < list->GetNumItems(); ++k) {
@@ -137,7 +136,7 @@ void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals) 
       const int s = std::max(0, tStatsGet(scope, id));
       const int o = std::max(0, tStatsGet(other, id));
       Row4(html, " style=\"font-size:0.9em;border-bottom:1px solid #808080;\"", " style=\"font-size:0.9em;\"", totals,
-           kIndent + Esc(list->GetItemText(k)),
+           kIndent + tEscapeHTMLUTF8(list->GetItemText(k)),
            s >= 1 ? tStrFormat8("<a href=\"plov://FILTER_LIST:%d,%d/\">%s</a>", listID, id, filter.c_str()) : "&nbsp;",
            Num(s), Num(s + o));
     }
@@ -177,7 +176,7 @@ void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool t
   for (const tsElementStats& E : view->m_aElementStats) {
     const tcElement* P = E.pElement;
     const int pid = static_cast<int>(P->GetID());
-    const std::string pName = Esc(P->GetName());
+    const std::string pName = tEscapeHTMLUTF8(P->GetName());
     const std::string cP = Colour(doc, P);
     const bool text = P->AllowsPCDATA() || P->FindAttributePCData();
     Row4(html,
@@ -216,23 +215,23 @@ void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool t
       const bool allowed = P->FindChildByID(C->GetID()) >= 0;
       if (S.nParents == 0 && S.nParentsTotal == 0 && !allowed) continue;
       const int cid = static_cast<int>(C->GetID());
-      const std::string cName = Esc(C->GetName());
+      const std::string cName = tEscapeHTMLUTF8(C->GetName());
       std::string label = kIndent + tStrFormat8("%s<font%s><b>%s</b></font>-&gt;<font%s><b>%s</b></font>",
                                                 allowed ? "" : kRedMark, ColourFont(cP).c_str(), pName.c_str(),
                                                 ColourFont(Colour(doc, C)).c_str(), cName.c_str());
       const tcChildRelation rel = P->GetChildByID(C->GetID());
-      if (allowed && rel.pElement) label += "&nbsp;&nbsp;&nbsp;" + Esc(tChildRelationSymbol(rel.nConstraint));
+      if (allowed && rel.pElement) label += "&nbsp;&nbsp;&nbsp;" + tEscapeHTMLUTF8(tChildRelationSymbol(rel.nConstraint));
       std::string links =
           S.nParents != 0
               ? tStrFormat8("<a href=\"plov://FILTER_CHILD:%d,%d/\" title=\"%s\">%s</a>", pid, cid,
-                            Esc(tStrFormat(L"Show cases where the element '%ls' has child elements of type '%ls'",
+                            tEscapeHTMLUTF8(tStrFormat(L"Show cases where the element '%ls' has child elements of type '%ls'",
                                            P->GetName().c_str(), C->GetName().c_str()))
                                 .c_str(),
                             filter.c_str())
               : std::string("&nbsp;");
       links += tStrFormat8("&nbsp;&nbsp;&nbsp;<a href=\"plov://FILTER_CHILD_NUM:%d,%d,0,0/\" title=\"%s\">(=0)</a>", pid,
                            cid,
-                           Esc(tStrFormat(L"Show cases where the element '%ls' has no child elements of type '%ls'",
+                           tEscapeHTMLUTF8(tStrFormat(L"Show cases where the element '%ls' has no child elements of type '%ls'",
                                           P->GetName().c_str(), C->GetName().c_str()))
                                .c_str());
       Row4(html, rowCell, rowFont, totals, label, links, tStrFormat8("%u/%u", S.nParents, E.nCount),
@@ -282,7 +281,7 @@ void CStatisticsView::AppendParentAndChildStatistics(std::string& html) {
         continue;
       }
       if (p >= 0 && R.aChild[static_cast<size_t>(p)].nParentsTotal > 0)
-        parents += tStrFormat8("%s(%u) ", Esc(R.pElement->GetName()).c_str(), R.aChild[static_cast<size_t>(p)].nParentsTotal);
+        parents += tStrFormat8("%s(%u) ", tEscapeHTMLUTF8(R.pElement->GetName()).c_str(), R.aChild[static_cast<size_t>(p)].nParentsTotal);
     }
     std::string texts;
     if (E.nNumText) texts += tStrFormat8("%s(%u) ", textName.c_str(), E.nNumText);
@@ -292,7 +291,7 @@ void CStatisticsView::AppendParentAndChildStatistics(std::string& html) {
     if (E.aChild.size() == order.size()) {
       for (size_t j = 0; j < order.size(); ++j)
         if (E.aChild[j].nParentsTotal > 0)
-          children += tStrFormat8("%s(%u) ", Esc(order[j].pElement->GetName()).c_str(), E.aChild[j].nParentsTotal);
+          children += tStrFormat8("%s(%u) ", tEscapeHTMLUTF8(order[j].pElement->GetName()).c_str(), E.aChild[j].nParentsTotal);
     } else {
       tAssert("StatisticsView", __LINE__, "m_aElementStats[i].aChild.size()==m_aElementStats.size()");
     }
@@ -300,7 +299,7 @@ void CStatisticsView::AppendParentAndChildStatistics(std::string& html) {
         tStrFormat8(" size=\"-1\" style=\"font-size:1.1em\" color=\"#%s\"", Colour(m_pDoc, P).c_str());
     auto cell = [](const std::string& s) { return s.empty() ? std::string("&nbsp;") : s; };
     Row(html, " style=\"font-size:1em;border-bottom:1px dotted #808080\"", font.c_str(),
-        {cell(parents), cell(Esc(P->GetName())), cell(texts), cell(children)});
+        {cell(parents), cell(tEscapeHTMLUTF8(P->GetName())), cell(texts), cell(children)});
   }
   html += "</table>";
 }

@@ -22,8 +22,6 @@
 
 namespace {
 
-std::string Esc(const std::wstring& s) { return tEscapeHTMLUTF8(s); }
-
 const wchar_t* const kNull = L"(_NULL_)";
 
 // The piece of a sibling: an element as its tag, text and CDATA quoted.
@@ -41,7 +39,7 @@ bool HasPiece(const tcNode* n, bool cdata) {
 
 void WriteTally(std::string& out, const tcValueTally& tally) {
   for (const tsValueCount& v : tStatsSortedTally(tally))
-    tStrAppend(out, "<tr><td>%u</td><td>%s</td></tr>", v.nCount, Esc(v.sValue).c_str());
+    tStrAppend(out, "<tr><td>%u</td><td>%s</td></tr>", v.nCount, tEscapeHTMLUTF8(v.sValue).c_str());
   out += "</table>";
 }
 
@@ -83,7 +81,7 @@ void statsSSP(tcDocument* doc, tcElement* element, std::string& out, const std::
   std::vector<tcNode*> own;
   if (!given) doc->GetDocumentRoot()->FindDescendantsOfElementType(element->GetID(), own);
   const std::vector<tcNode*>& instances = given ? *given : own;
-  const std::string name = Esc(element->GetName());
+  const std::string name = tEscapeHTMLUTF8(element->GetName());
   const char* n = name.c_str();
   tcValueTally tally;
   auto table = [&](const char* open, const std::string& heading) {
@@ -191,7 +189,7 @@ bool statsSCV(bool filtered, tcDocument* doc, tcElement* element, std::string& o
   }
   if (filtered) tStrAppend(out, "<div>USE FILTERS: %d/%d entries</div>", given->passed, given->total);
   tStrAppend(out, "\n<table border=1 cellspacing=0 cellpadding=0><tr><td>&nbsp;</td><td><b>&lt;%s&gt;-&gt;(X)</b></tr>",
-             Esc(element->GetName()).c_str());
+             tEscapeHTMLUTF8(element->GetName()).c_str());
   tcInterface* clipboard = FindNamedInterface("Clipboard");
   for (const tsValueCount& vc : tStatsSortedTally(tally)) {
     std::string open, close;
@@ -205,7 +203,7 @@ bool statsSCV(bool filtered, tcDocument* doc, tcElement* element, std::string& o
     tStrAppend(out,
                "<tr><td align=right style=\"padding:1px\">%u</td><td style=\"padding:1px;background-color:#FFFFFF\"\">"
                "<span style=\"background-color:#F6F6F6;border-right:1px dotted #A0A0A0\">%s%s%s</span></td></tr>",
-               vc.nCount, open.c_str(), vc.sValue.empty() ? "&nbsp;" : Esc(vc.sValue).c_str(), close.c_str());
+               vc.nCount, open.c_str(), vc.sValue.empty() ? "&nbsp;" : tEscapeHTMLUTF8(vc.sValue).c_str(), close.c_str());
   }
   out += "</table><p>&nbsp;</p>";
   return true;

@@ -43,8 +43,6 @@ wxDateTime Noon(const std::string& iso) {
   return d;
 }
 
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
-
 std::string Format(const char* fmt, int a, int b = 0) {
   char buf[256];
   snprintf(buf, sizeof buf, fmt, a, b);
@@ -139,7 +137,7 @@ std::string tUserStatsChart(const tcSectionUserStats& stats, uint32_t user, int 
     const bool clip = d.count >= h;
     p += Format("<img border=0 width=%d height=%d src=\"", width, clip ? h : d.count);
     p += tToUTF8(tEscapeHTMLChars(tFromUTF8(clip ? clipped : bar)));
-    p += Format("\" alt=\"%d ", d.count) + Esc(tFromUTF8(d.date)) + "\"></td>";
+    p += Format("\" alt=\"%d ", d.count) + tEscapeHTMLUTF8(tFromUTF8(d.date)) + "\"></td>";
   }
   p += "</tr>";
   if (width >= 8) {
@@ -152,7 +150,7 @@ std::string tUserStatsChart(const tcSectionUserStats& stats, uint32_t user, int 
       for (size_t i = from; i < days.size(); ++i)
         p += "<td valign=top align=center style=\"writing-mode:tb-rl;font-size:7pt;white-space:nowrap;border-top:1px "
              "dotted #808080\">&nbsp;" +
-             Esc(tFromUTF8(days[i].date)) + "</td>";
+             tEscapeHTMLUTF8(tFromUTF8(days[i].date)) + "</td>";
       p += "</tr>";
     } else if (o.engine == 2 || o.engine == 3) {
       p += "<tr>";
@@ -161,7 +159,7 @@ std::string tUserStatsChart(const tcSectionUserStats& stats, uint32_t user, int 
       p += "</tr><tr>";
       for (size_t i = from; i < days.size(); ++i)
         p += "<td align=center style=\"font-size:7pt;border-top:1px dotted #808080\">" +
-             tUserStatsStackedDate(Esc(tFromUTF8(days[i].date))) + "</td>";
+             tUserStatsStackedDate(tEscapeHTMLUTF8(tFromUTF8(days[i].date))) + "</td>";
       p += "</tr>";
     }
   }
@@ -182,12 +180,12 @@ std::string tUserStatsPage(const tcDocument* doc, std::vector<tcSectionUserStats
   for (int e = 0; e < sections; ++e) {
     if ((int)cache.size() <= e) cache.emplace_back(doc, doc->GetSection(e));
     if (e > 0) p += "<hr>";
-    p += Format("<p align=center style=\"font-size:1em\"><b>[%d] ", e + 1) + Esc(L"TOTAL:") + "</b>\n";
+    p += Format("<p align=center style=\"font-size:1em\"><b>[%d] ", e + 1) + tEscapeHTMLUTF8(L"TOTAL:") + "</b>\n";
     kwLog(L"USERSTATS: TOTAL");
     p += tUserStatsChart(cache[e], 0, h, o);
     for (int u = 0; u < numUsers; ++u) {
       const tcUser* user = users->GetUser(u);
-      p += "<p align=center style=\"font-size:1em\"><b>" + Esc(user->GetName()) + "</b>\n";
+      p += "<p align=center style=\"font-size:1em\"><b>" + tEscapeHTMLUTF8(user->GetName()) + "</b>\n";
       p += tUserStatsChart(cache[e], user->GetID(), h, o);
     }
   }

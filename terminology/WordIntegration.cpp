@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "common/DocHelpers.h"
+#include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
@@ -240,8 +241,6 @@ void tcWordLookup::Lookup() {
 
 namespace {
 
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTMLChars(s)); }
-
 std::string Toggle(const char* title, const char* option, const char* label, bool on) {
   return std::string("<a title=\"") + title + "\" href=\"plov://OPTION/" + option + "/" + (on ? "OFF" : "ON") +
          "\">" + label + ": " + (on ? "ON" : "OFF") + "</a>";
@@ -285,7 +284,7 @@ std::string tcWordLookup::BuildPage() {
   const std::string wordIcon = picture(L"MicrosoftWord.png");
   if (!wordIcon.empty())
     page += "<img src=\"" + wordIcon + "\" border=0 width=16 height=16 style=\"display:inline-block\">&nbsp;";
-  page += "[ <a href=\"plov://OPEN/\">" + Esc(m_sAppName) + "</a> | <a href=\"plov://CLOSE/\">Close</a> | " +
+  page += "[ <a href=\"plov://OPEN/\">" + tEscapeHTMLUTF8(m_sAppName) + "</a> | <a href=\"plov://CLOSE/\">Close</a> | " +
           "<a href=\"plov://DOCOMMAND/MDM\">Multi-Document Smart-Search</a> | " +
           Toggle("Use filters", "UseFilters", "Use filters", bUseFilters) + " | " +
           Toggle("Include incomplete", "IncludeIncomplete", "Include incomplete", bIncludeIncomplete);
@@ -298,7 +297,7 @@ std::string tcWordLookup::BuildPage() {
   page += " ]";
   if (termbase)
     if (const tcAttribute* a = tGetIndexBy())
-      if (a->GetOwnerElement()) page += " <b>" + Esc(a->GetOwnerElement()->GetName()) + "</b>";
+      if (a->GetOwnerElement()) page += " <b>" + tEscapeHTMLUTF8(a->GetOwnerElement()->GetName()) + "</b>";
   page += "</div>";
 
   page += kBox + Switch("ExcelOn", bExcelOn);
@@ -309,7 +308,7 @@ std::string tcWordLookup::BuildPage() {
             "cell in Excel will be displayed here; click on it for extra options\">&nbsp;";
   page += "<strong>";
   page += m_sExcelValue.empty() ? std::string()
-                                : "<a href=\"plov://DOCOMMAND/EXCELVALUE_MENU\">" + Esc(m_sExcelValue) + "</a>";
+                                : "<a href=\"plov://DOCOMMAND/EXCELVALUE_MENU\">" + tEscapeHTMLUTF8(m_sExcelValue) + "</a>";
   page += "</strong></div>";
 
   page += kBox + Switch("WordOn", bWordOn);
@@ -321,7 +320,7 @@ std::string tcWordLookup::BuildPage() {
     page += "<i>Word-processor integration is not available on this platform</i> ";
   const bool haveWord = !m_sLastWord.empty();
   page += "<strong>";
-  page += haveWord ? "<a href=\"plov://DOCOMMAND/WORDVALUE_MENU\">" + Esc(m_sLastWord) + "</a>" : std::string();
+  page += haveWord ? "<a href=\"plov://DOCOMMAND/WORDVALUE_MENU\">" + tEscapeHTMLUTF8(m_sLastWord) + "</a>" : std::string();
   page += "</strong> &middot; ";
   page += haveWord ? "<a href=\"plov://DOCOMMAND/F6\">F6 Search</a>" : "F6 Search";
   page += " &middot; ";
@@ -331,7 +330,7 @@ std::string tcWordLookup::BuildPage() {
   if (m_aMatches.empty()) {
     m_sAddWord = m_sLastWord;
     page += "<div style=\"border-bottom:1px solid blue;color:#AD0000;padding-top:2px;padding-bottom:2px\"><b>" +
-            Esc(m_sLastWord) + "</b>: NO RESULTS [ <a href=\"plov://ADD/\">Add New</a> ]";
+            tEscapeHTMLUTF8(m_sLastWord) + "</b>: NO RESULTS [ <a href=\"plov://ADD/\">Add New</a> ]";
     if (bUseFilters) page += " ['Use filters' is ON]";
     if (!bIncludeIncomplete) page += " ['Include incomplete' is OFF]";
     page += "</div>";
@@ -345,9 +344,9 @@ std::string tcWordLookup::BuildPage() {
       block += "<strong>" + std::to_string(i + 1) + "/" + std::to_string(n) + ": ";
       block += m.headword.empty() ? "&middot;"
                                   : "<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_string(i) + "\">" +
-                                        Esc(m.headword) + "</a>";
+                                        tEscapeHTMLUTF8(m.headword) + "</a>";
       block += "</strong><br>";
-      if (!m.path.empty()) block += "<div style=\"font-size:0.8em\">" + Esc(m.path) + "</div>";
+      if (!m.path.empty()) block += "<div style=\"font-size:0.8em\">" + tEscapeHTMLUTF8(m.path) + "</div>";
       if (!m.node) continue;
       std::string entry;
       if (tIsTermDocument(m.doc)) {
@@ -369,14 +368,14 @@ std::string tcWordLookup::BuildPage() {
             } else {
               entry += firstOfElement ? " &bull; " : ", ";
             }
-            entry += "<a class=\"keepcolor\" href=\"plov://RESULTSTRING_POPUP/" + std::to_string(r) + "\">" + Esc(v) +
+            entry += "<a class=\"keepcolor\" href=\"plov://RESULTSTRING_POPUP/" + std::to_string(r) + "\">" + tEscapeHTMLUTF8(v) +
                      "</a>";
             first = false;
             firstOfElement = false;
           }
         }
       } else {
-        entry += "<a href=\"plov://L:" + std::to_string(m.node->GetID()) + "\">" + Esc(m.headword) + "</a>";
+        entry += "<a href=\"plov://L:" + std::to_string(m.node->GetID()) + "\">" + tEscapeHTMLUTF8(m.headword) + "</a>";
       }
       block += kEntryBox + tRewriteWordLinks(entry, m.section, m.node->GetID()) + "</div>";
     }

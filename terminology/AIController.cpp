@@ -82,9 +82,6 @@ std::vector<std::wstring> BatchTexts(const std::wstring& text, bool batch) {
 
 }  // namespace
 
-void (*tcOpenAIController::s_pfnShowSettings)() = nullptr;
-void (*tcOpenAIController::s_pfnCreateEntries)(const std::vector<std::wstring>&) = nullptr;
-
 namespace {
 
 // The position of the next "<name" tag (followed by ">", "/" or white
@@ -364,7 +361,7 @@ std::wstring tcOpenAIController::AnswerPage(const tsAIQuery& q, const std::wstri
 bool tcOpenAIController::ICallMethod(const char* method, const std::vector<std::wstring>& params) {
   if (!method) return false;
   if (std::strcmp(method, "Settings") == 0) {
-    if (s_pfnShowSettings) s_pfnShowSettings();
+    tService<tiAIWindows>().ShowSettings();
     return true;
   }
   if (std::strncmp(method, "DoQuery.", 8) != 0) return false;
@@ -379,9 +376,9 @@ bool tcOpenAIController::ICallMethod(const char* method, const std::vector<std::
     return true;
   }
   if (store && store->GetBool(L"/OpenAI", L"CopyToClipboard", false)) tCopyTextToClipboard(answer);
-  if (s_pfnCreateEntries && (!store || store->GetBool(L"/OpenAI", L"AutoCreateEntries", true))) {
+  if (!store || store->GetBool(L"/OpenAI", L"AutoCreateEntries", true)) {
     const std::vector<std::wstring> headwords = tAIAnswerHeadwords(answer);
-    if (!headwords.empty()) s_pfnCreateEntries(headwords);
+    if (!headwords.empty()) tService<tiAIWindows>().CreateEntries(headwords);
   }
   if (!quiet) tHtmlWindows().Popup(AnswerPage(q, answer), q.server + L" " + q.model + L" Query", 700, 500);
   return true;

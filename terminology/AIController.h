@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Services.h"
 #include "fendcore/registry/Interface.h"
 
 class tcProperties;
@@ -57,6 +58,20 @@ bool tParseAIAnswer(const std::string& body, bool generate, std::wstring& text, 
 // answer is data: an answer with a declaration ("<!") gives none.
 std::vector<std::wstring> tAIAnswerHeadwords(const std::wstring& answer);
 
+// What the AI commands need of the windows: a service (common/Services.h),
+// installed by the composition root. Its own bodies are the answers without
+// windows: nothing happens.
+class tiAIWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "ai_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // "Settings": the properties of "/OpenAI".
+  virtual void ShowSettings() {}
+  // With "AutoCreateEntries" on, the headwords of an answer's entries (the
+  // windows create them on the new-entry road).
+  virtual void CreateEntries(const std::vector<std::wstring>& headwords) {}
+};
+
 class tcOpenAIController : public tcInterface {
  public:
   tcOpenAIController();
@@ -73,13 +88,6 @@ class tcOpenAIController : public tcInterface {
   bool RunQuery(const tsAIQuery& q, std::wstring& answer, std::wstring& error);
   // The page the answer popup shows.
   static std::wstring AnswerPage(const tsAIQuery& q, const std::wstring& answer);
-
-  // "Settings" opens the properties of "/OpenAI" through this (set by the
-  // windows); unset: nothing.
-  static void (*s_pfnShowSettings)();
-  // With "AutoCreateEntries" on, the headwords of an answer's entries go
-  // here (the windows create them on the new-entry road); unset: nothing.
-  static void (*s_pfnCreateEntries)(const std::vector<std::wstring>& headwords);
 
  private:
   std::string m_sAPIKey;

@@ -17,6 +17,7 @@
 #include "network/ServerManagement.h"
 #include "storage/StorageUI.h"
 #include "storage/ui/StorageDialogs.h"
+#include "terminology/AIController.h"
 #include "terminology/ui/DlgWord.h"
 #include "terminology/ui/DupFinderDialog.h"
 
@@ -54,7 +55,7 @@ class tcStorageWindows : public tiStorageWindows {
 const char* const kNames[] = {tiControllerWindows::kServiceName, tiLaunchWindows::kServiceName,
                               tiLinkedModeWindows::kServiceName, tiStorageWindows::kServiceName,
                               tiDupFinderWindows::kServiceName,  tiWordWindowLinks::kServiceName,
-                              nullptr};
+                              tiAIWindows::kServiceName,         nullptr};
 
 }  // namespace
 
@@ -65,6 +66,7 @@ void tInstallCommandServices() {
   tInstallService<tiStorageWindows>(std::make_shared<tcStorageWindows>());
   tInstallService<tiDupFinderWindows>(tFrameDupFinderWindows());
   tInstallService<tiWordWindowLinks>(tFrameWordWindowLinks());
+  tInstallService<tiAIWindows>(tFrameAIWindows());
 }
 
 const char* const* tCommandServiceNames() { return kNames; }

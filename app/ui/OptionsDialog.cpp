@@ -27,10 +27,12 @@
 #include "common/Services.h"
 #include "common/ui/PropertiesDialogs.h"
 #include "common/ui/TextCtrl.h"
+#include "terminology/AIController.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/loc/Localisation.h"
@@ -40,7 +42,6 @@
 
 COptions g_OptionsWorkingCopy;
 bool g_bOptionsFontsChanged = false;
-void (*g_pfnOpenAIUpdateAPIKey)(tcProperties* store) = nullptr;
 
 namespace {
 wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
@@ -141,7 +142,11 @@ void tApplyOptionsDialog(wxWindow* mainWindow) {
   g_Options = g_OptionsWorkingCopy;
   SaveOptions();
   if (g_bOptionsFontsChanged) Evt_OptionsFontsChanged.Trigger(mainWindow, nullptr);
-  if (g_pfnOpenAIUpdateAPIKey) g_pfnOpenAIUpdateAPIKey(tOptions());
+  // The AI lookups read their service key again.
+  if (tcOpenAIController* ai = tControllerOpenAI()) {
+    tcProperties* store = tOptions();
+    ai->SetAPIKey(store ? tToUTF8(store->GetValue(L"/OpenAI", L"APIKey", L"")) : std::string());
+  }
   g_Options.GetSomeSettingsFromOptions();
   if (tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr) {
     auto it = g_CheckoutControllers.find(doc);

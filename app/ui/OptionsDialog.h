@@ -28,9 +28,6 @@ class wxTextCtrl;
 extern COptions g_OptionsWorkingCopy;
 extern bool g_bOptionsFontsChanged;
 
-// Re-reads the AI service key after OK (set by the AI lookups).
-extern void (*g_pfnOpenAIUpdateAPIKey)(tcProperties* store);
-
 // Dialog size for a screen: the height 60 % of the screen height, at least
 // 470; the width 1.5 times that, at most 95 % of the screen width.
 wxSize tOptionsDialogSize(int screenWidth, int screenHeight);

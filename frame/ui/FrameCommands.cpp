@@ -112,14 +112,6 @@ void CFrameWindow::BindCommandHandlers() {
   if (std::find(tables.begin(), tables.end(), &tGlobalIDTable()) == tables.end()) tables.push_back(&tGlobalIDTable());
 
   tInstallTerminologyTools();
-  g_pfnOpenAIUpdateAPIKey = [](tcProperties* store) {
-    if (tcOpenAIController* ai = tControllerOpenAI())
-      ai->SetAPIKey(store ? tToUTF8(store->GetValue(L"/OpenAI", L"APIKey", L"")) : std::string());
-  };
-  tcOpenAIController::s_pfnShowSettings = [] {
-    CDlgProperties dialog(tFrameWindow(), tOptions(), wxT("OpenAI Integration Settings"), L"/OpenAI");
-    dialog.ShowModal();
-  };
 }
 
 void CFrameWindow::RecreateSectionWindows() { OnSectionsChanged(); }

@@ -11,6 +11,7 @@
 #include "app/Preferences.h"
 #include "app/Privileges.h"
 #include "common/DocHelpers.h"
+#include "common/ui/PropertiesDialogs.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
@@ -95,17 +96,17 @@ class tcWordWindowLinks : public tiWordWindowLinks {
   }
 };
 
-}  // namespace
-
-std::shared_ptr<tiDupFinderWindows> tFrameDupFinderWindows() { return std::make_shared<tcDupFinderWindows>(); }
-std::shared_ptr<tiWordWindowLinks> tFrameWordWindowLinks() { return std::make_shared<tcWordWindowLinks>(); }
-
-void tInstallTerminologyTools() {
-  tSetDupFinderFactory(&MakeDupFinder);
-
-  // Entries from an AI answer take the new-entry road of the selected
-  // document window: its privilege check, check-out and insertion.
-  tcOpenAIController::s_pfnCreateEntries = [](const std::vector<std::wstring>& headwords) {
+// The AI commands' windows: the settings dialog, and entries from an
+// answer, which take the new-entry road of the selected document window:
+// its privilege check, check-out and insertion.
+class tcAIWindows : public tiAIWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void ShowSettings() override {
+    CDlgProperties dialog(tFrameWindow(), tOptions(), wxT("OpenAI Integration Settings"), L"/OpenAI");
+    dialog.ShowModal();
+  }
+  void CreateEntries(const std::vector<std::wstring>& headwords) override {
     CFrameWindow* f = tFrameWindow();
     CSection* s = f && g_pDoc ? framecalls::AsSection(f->GetSelectedSectionWindow()) : nullptr;
     if (!s || !tCanAddEntries(g_pDoc)) {
@@ -128,5 +129,13 @@ void tInstallTerminologyTools() {
     });
     kwLog(L"AI: %d entries created", made);
     if (made > 0 && store && store->GetBool(L"/OpenAI", L"AutoSaveChanges", false)) f->Save();
-  };
-}
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<tiAIWindows> tFrameAIWindows() { return std::make_shared<tcAIWindows>(); }
+std::shared_ptr<tiDupFinderWindows> tFrameDupFinderWindows() { return std::make_shared<tcDupFinderWindows>(); }
+std::shared_ptr<tiWordWindowLinks> tFrameWordWindowLinks() { return std::make_shared<tcWordWindowLinks>(); }
+
+void tInstallTerminologyTools() { tSetDupFinderFactory(&MakeDupFinder); }

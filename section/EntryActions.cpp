@@ -16,6 +16,7 @@
 #include "common/ParserMatches.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
+#include "common/TextInput.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
@@ -275,21 +276,24 @@ void tcActionEntriesReparseXML::DoStuffPostAll(tcDocument*) {
               Tr("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
 }
 
-tsEntryActionPrompts& tEntryActionPrompts() {
-  static tsEntryActionPrompts prompts;
-  return prompts;
-}
+std::unique_ptr<tcView> tiEntryActionWindows::MakeTextInputView(const std::wstring&) { return nullptr; }
 
 bool tcActionEntriesXMLRegexReplace::InitialConfigure(tcDocument*, tcProperties*) {
   std::wstring pattern, replacement;
-  if (tEntryActionPrompts().askRegex) {
-    if (!tEntryActionPrompts().askRegex(pattern, replacement)) return false;
-  } else if (!NoUserInteraction()) {
-    // Without the window's two-field dialog: one question per field.
-    if (!tMessages().AskText(L"Search for regular expression", L"Enter options", pattern, nullptr)) return false;
-    if (!tMessages().AskText(L"Replace with (you may use \\1 \\2 etc. for bracketed match substitutions)",
-                             L"Enter options", replacement, nullptr))
+  if (!NoUserInteraction()) {
+    std::vector<tcTextInputField> fields;
+    fields.emplace_back(L"Search for regular expression", L"");
+    fields.emplace_back(L"Replace with (you may use \\1 \\2 etc. for bracketed match substitutions)", L"");
+    if (!tMessages().AskForm(
+            fields,
+            L"Enter options (Note it is recommended you use this command together with 'All With Diffs' snapshot "
+            L"command afterwards to help check changes and check for errors, as well as using Compare/Merge "
+            L"against the original to check what is changed and to check for errors; also be sure to try on a "
+            L"backup of your data first as dry run)",
+            L"Enter options", L""))
       return false;
+    pattern = fields[0].m_sResult.ToStdWstring();
+    replacement = fields[1].m_sResult.ToStdWstring();
   }
   // An empty pattern would match everywhere: refuse the run.
   if (pattern.empty()) return false;
@@ -423,7 +427,7 @@ std::wstring tCreateNewFolder(const std::wstring& path) {
 
 bool tcEntryListActionExportInsta::InitialConfigure(tcDocument* doc, tcProperties*) {
   kwLog(L"tcEntryListActionExportInsta::InitialConfigure");
-  if (!NoUserInteraction() && tEntryActionPrompts().exportSettings) tEntryActionPrompts().exportSettings();
+  if (!NoUserInteraction()) tService<tiEntryActionWindows>().ExportSettings();
   std::wstring label = L"label";
   if (!tMessages().AskText(L"Enter optional descriptive label to add to output folder name (or press enter to continue)",
                            L"Enter optional descriptive label for output folder name", label, nullptr))
@@ -528,9 +532,8 @@ std::unique_ptr<tcActionEntries> tMakeEntryAction(const tsActionCommand& c, tiAc
   if (a == L"XMLRegexReplace") return std::unique_ptr<tcActionEntries>(new tcActionEntriesXMLRegexReplace);
   if (a == L"LuaEntry") return std::unique_ptr<tcActionEntries>(new tcActionEntriesLua);
   if (a == L"LuaEntryStr") {
-    const auto& make = tEntryActionPrompts().makeTextInputView;
     return std::unique_ptr<tcActionEntries>(
-        new tcActionEntriesLuaStr(make ? make(L"Enter Lua script content") : std::unique_ptr<tcView>()));
+        new tcActionEntriesLuaStr(tService<tiEntryActionWindows>().MakeTextInputView(L"Enter Lua script content")));
   }
   if (a == L"XMLtoXMLMultipass") return std::unique_ptr<tcActionEntries>(new tcActionEntriesXSLTConv);
   return nullptr;

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/Services.h"
 #include "fendcore/actions/NodeAction.h"
 #include "fendcore/actions/View.h"
 
@@ -238,16 +239,19 @@ class tcActionEntriesSaveTagset : public tcActionEntries {
   FILE* m_pFile = nullptr;
 };
 
-// Dialogs of the actions that the window layer provides: the two fields of
-// the regular-expression replacement (false when cancelled; without it one
-// question per field) and the export settings page of instant snapshots.
-struct tsEntryActionPrompts {
-  std::function<bool(std::wstring& pattern, std::wstring& replacement)> askRegex;
-  std::function<void()> exportSettings;
-  // The form through which an action asks for texts, titled; null without one.
-  std::function<std::unique_ptr<tcView>(const std::wstring& title)> makeTextInputView;
+// What the actions need of the windows: a service (common/Services.h),
+// installed by the composition root. Its own bodies are the answers without
+// windows: no settings page, no form.
+class tiEntryActionWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "entry_action_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // The export settings page of instant snapshots, modal.
+  virtual void ExportSettings() {}
+  // The form through which an action asks for texts, titled; null without
+  // one.
+  virtual std::unique_ptr<tcView> MakeTextInputView(const std::wstring& title);
 };
-tsEntryActionPrompts& tEntryActionPrompts();
 
 // Makes the action of an action word for the window; null for an unknown
 // word (and for MoveToSection, which has none).

@@ -15,6 +15,8 @@
 #include "frame/ui/TerminologyWiring.h"
 #include "network/LinkedMode.h"
 #include "network/ServerManagement.h"
+#include "section/EntryActions.h"
+#include "section/ui/EntryActionWindows.h"
 #include "storage/StorageUI.h"
 #include "storage/ui/StorageDialogs.h"
 #include "terminology/AIController.h"
@@ -55,7 +57,8 @@ class tcStorageWindows : public tiStorageWindows {
 const char* const kNames[] = {tiControllerWindows::kServiceName, tiLaunchWindows::kServiceName,
                               tiLinkedModeWindows::kServiceName, tiStorageWindows::kServiceName,
                               tiDupFinderWindows::kServiceName,  tiWordWindowLinks::kServiceName,
-                              tiAIWindows::kServiceName,         nullptr};
+                              tiAIWindows::kServiceName,         tiEntryActionWindows::kServiceName,
+                              nullptr};
 
 }  // namespace
 
@@ -67,6 +70,7 @@ void tInstallCommandServices() {
   tInstallService<tiDupFinderWindows>(tFrameDupFinderWindows());
   tInstallService<tiWordWindowLinks>(tFrameWordWindowLinks());
   tInstallService<tiAIWindows>(tFrameAIWindows());
+  tInstallService<tiEntryActionWindows>(tSectionEntryActionWindows());
 }
 
 const char* const* tCommandServiceNames() { return kNames; }

@@ -10,6 +10,8 @@
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
+#include "section/ui/EntryActionWindows.h"
+
 #include "app/Controller.h"
 #include "app/ControllerCommands.h"
 #include "app/DocController.h"
@@ -81,37 +83,21 @@ void PostFrameCommand(int id) {
   tService<tiControllerWindows>().PostFrameCommand(id);
 }
 
-// The dialogs the batch actions ask for through the window layer.
-struct tsInstallActionPrompts {
-  tsInstallActionPrompts() {
-    tEntryActionPrompts().askRegex = [](std::wstring& pattern, std::wstring& replacement) {
-      if (NoUserInteraction()) return true;
-      std::vector<tcTextInputField> fields;
-      fields.emplace_back(L"Search for regular expression", L"");
-      fields.emplace_back(L"Replace with (you may use \\1 \\2 etc. for bracketed match substitutions)", L"");
-      if (!tGetTextInputFromUser(
-              nullptr, fields,
-              L"Enter options (Note it is recommended you use this command together with 'All With Diffs' snapshot "
-              L"command afterwards to help check changes and check for errors, as well as using Compare/Merge "
-              L"against the original to check what is changed and to check for errors; also be sure to try on a "
-              L"backup of your data first as dry run)",
-              L"Enter options"))
-        return false;
-      pattern = fields[0].m_sResult.ToStdWstring();
-      replacement = fields[1].m_sResult.ToStdWstring();
-      return true;
-    };
-    tEntryActionPrompts().exportSettings = [] { ShowSettingsPage(nullptr, wxT("Settings"), L"/Exporters/Options"); };
-    tEntryActionPrompts().makeTextInputView = [](const std::wstring& title) -> std::unique_ptr<tcView> {
-      std::unique_ptr<tcViewTextInput> view(new tcViewTextInput);
-      view->m_sTitle = title;
-      return view;
-    };
+// The windows of the batch actions.
+class tcEntryActionWindows : public tiEntryActionWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void ExportSettings() override { ShowSettingsPage(nullptr, wxT("Settings"), L"/Exporters/Options"); }
+  std::unique_ptr<tcView> MakeTextInputView(const std::wstring& title) override {
+    std::unique_ptr<tcViewTextInput> view(new tcViewTextInput);
+    view->m_sTitle = title;
+    return view;
   }
 };
-const tsInstallActionPrompts g_InstallActionPrompts;
 
 }  // namespace
+
+std::shared_ptr<tiEntryActionWindows> tSectionEntryActionWindows() { return std::make_shared<tcEntryActionWindows>(); }
 
 // ---------------------------------------------------------------- coded commands
 

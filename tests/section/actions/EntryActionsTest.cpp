@@ -225,6 +225,7 @@ TEST(EntryActions, TextExportOneLinePerEntryAndTagsetReadBack) {
 TEST(EntryActions, InstantSnapshotsMakeNewFoldersAndWellFormedXML) {
   testsupport::TempDir dir;
   tcServiceDoubles services;
+  tcScopedService<tiEntryActionWindows> noSettingsPage(std::make_shared<tiEntryActionWindows>());
   sectiontest::Dict d({L"a & b", L"c"});
   FakeWindow w(d);
   std::vector<tcEntry*> all;

@@ -1,0 +1,63 @@
+// What a TBX and a TMX import make, saved in the native format, matches
+// byte for byte a native file kept beside the input: an importer made
+// faster must still build the same document (nodes, IDs, order, homonym
+// numbers, headwords, structure and styles). On a difference the new bytes
+// are written into the build folder, to compare or to adopt.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "common/PreferenceStore.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/props/Properties.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "ImportTestSupport.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(NOMYRA_TESTDATA_DIR) + "/import/" + name; }
+
+std::vector<uint8_t> ReadBytes(const std::string& path) {
+  const std::string s = testsupport::ReadFile(path);
+  return std::vector<uint8_t>(s.begin(), s.end());
+}
+
+void ExpectSameNativeFile(tcDocument& doc, const std::string& kept) {
+  std::vector<uint8_t> bytes;
+  std::wstring error;
+  ASSERT_TRUE(tHalvorFileWrite(doc, bytes, error)) << tToUTF8(error);
+  const std::vector<uint8_t> expected = ReadBytes(Fixture(kept));
+  if (bytes == expected) return;
+  const std::string made = std::string(NOMYRA_BINARY_DIR) + "/" + kept;
+  tWriteFileAtomically(tFromUTF8(made), bytes, error);
+  ADD_FAILURE() << "the import saves " << bytes.size() << " bytes, the kept file has " << expected.size()
+                << "; the new file is " << made;
+}
+
+TEST(ImportedNativeFileTest, TbxImportSavesTheKeptNativeFile) {
+  tcProperties options;
+  SetupSettingsTBX(&options);
+  tSetPreferenceStore(&options);
+  tcDocument doc;
+  CTBXImporter io;
+  tsImportRun run;
+  ASSERT_EQ(0, run.RunFile(doc, io, Fixture("termbase.tbx"))) << run.ErrorText();
+  tSetPreferenceStore(nullptr);
+  ExpectSameNativeFile(doc, "termbase.tbx.nomyra");
+}
+
+TEST(ImportedNativeFileTest, TmxImportSavesTheKeptNativeFile) {
+  tcDocument doc;
+  CTMXImporter io;
+  tsImportRun run;
+  ASSERT_EQ(0, run.RunFile(doc, io, Fixture("memory.tmx"))) << run.ErrorText();
+  ExpectSameNativeFile(doc, "memory.tmx.nomyra");
+}
+
+}  // namespace

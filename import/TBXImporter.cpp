@@ -49,14 +49,18 @@ enum {
   TBX_OTHER = 100,
 };
 
-int GetTBXToken(const std::wstring& name) {
-  static const std::unordered_map<std::wstring, int> kTokens = {
-      {L"martif", TBX_MARTIF}, {L"tbx", TBX_MARTIF},   {L"martifHeader", TBX_MARTIFHEADER},
-      {L"tbxHeader", TBX_MARTIFHEADER}, {L"text", TBX_TEXT}, {L"body", TBX_BODY},
-      {L"auxInfo", TBX_AUXINFO}, {L"ntig", TBX_NTIG},   {L"back", TBX_BACK},
+int GetTBXToken(const XMLCh* name) {
+  static const struct {
+    const char* name;
+    int token;
+  } kTokens[] = {
+      {"martif", TBX_MARTIF}, {"tbx", TBX_MARTIF},   {"martifHeader", TBX_MARTIFHEADER},
+      {"tbxHeader", TBX_MARTIFHEADER}, {"text", TBX_TEXT}, {"body", TBX_BODY},
+      {"auxInfo", TBX_AUXINFO}, {"ntig", TBX_NTIG},   {"back", TBX_BACK},
   };
-  auto it = kTokens.find(name);
-  return it == kTokens.end() ? TBX_OTHER : it->second;
+  for (const auto& t : kTokens)
+    if (tXMLNameIs(name, t.name)) return t.token;
+  return TBX_OTHER;
 }
 
 // Parser type name of an attribute -> data type.
@@ -76,9 +80,9 @@ bool EqualsNoCase(const std::wstring& a, const wchar_t* b) {
   return true;
 }
 
-std::wstring AttrByQName(const Attributes& attrs, const wchar_t* qname, bool* found = nullptr) {
+std::wstring AttrByQName(const Attributes& attrs, const char* qname, bool* found = nullptr) {
   for (XMLSize_t i = 0; i < attrs.getLength(); ++i)
-    if (tXMLChToWide(attrs.getQName(i)) == qname) {
+    if (tXMLNameIs(attrs.getQName(i), qname)) {
       if (found) *found = true;
       return tXMLChToWide(attrs.getValue(i));
     }
@@ -87,17 +91,6 @@ std::wstring AttrByQName(const Attributes& attrs, const wchar_t* qname, bool* fo
 }
 
 const char* kSupportAddress = "support@nomyra.invalid";
-
-// Elements that group other elements: white space directly inside them is
-// layout. White space inside any other element (mixed content) is text.
-bool IsGroupingElement(const std::wstring& name) {
-  static const wchar_t* const kNames[] = {L"tig",          L"ntig",         L"termGrp",   L"descripGrp",
-                                          L"adminGrp",     L"transacGrp",   L"termNoteGrp", L"termCompList",
-                                          L"termCompGrp",  L"refObjectSec", L"refObject", L"auxInfo"};
-  for (const wchar_t* n : kNames)
-    if (EqualsNoCase(name, n)) return true;
-  return false;
-}
 
 // The attributes of a start tag as XML text, each after a blank.
 std::wstring AttributesXML(const Attributes& attrs) {
@@ -291,21 +284,23 @@ void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname
                                 const Attributes& attrs) {
   ProgressCheck();
   CheckDepth(m_nOpenElements++);
-  std::wstring name = tXMLChToWide(localname);
+  // Names are compared as the parser gives them; only a name that makes an
+  // element type is converted, once (ElementNamed).
+  const XMLCh* name = localname;
   if (m_nHeaderDepth > 0) {
     ++m_nHeaderDepth;
     m_sHeaderXML += StartTagXML(tXMLChToWide(qname), attrs);
     return;
   }
-  if (EqualsNoCase(name, L"langset")) {
+  if (tXMLNameIsNoCase(name, "langset")) {
     langSet(attrs);
     return;
   }
   if (m_nSkipLangSet != 0) return;
-  if (!name.empty() && (name[0] == L'T' || name[0] == L't')) {
-    if (EqualsNoCase(name, L"term")) return term(attrs);
-    if (EqualsNoCase(name, L"tig")) return ntig(attrs, L"tig");
-    if (EqualsNoCase(name, L"termEntry")) return termEntry(attrs);
+  if (name[0] == u'T' || name[0] == u't') {
+    if (tXMLNameIsNoCase(name, "term")) return term(attrs);
+    if (tXMLNameIsNoCase(name, "tig")) return ntig(attrs, L"tig");
+    if (tXMLNameIsNoCase(name, "termEntry")) return termEntry(attrs);
   }
   switch (GetTBXToken(name)) {
     case TBX_MARTIF: return martif(attrs);
@@ -315,27 +310,32 @@ void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname
     case TBX_TEXT:
     case TBX_BODY:
     case TBX_BACK: return;
-    default: m_CurrentParentStack.push_back(AddElementNode(name, attrs, 0));
+    default: {
+      tcNode* parent = Top();
+      m_CurrentParentStack.push_back(parent && parent->GetElement() ? AddElementNodeOf(ElementNamed(name), attrs, 0)
+                                                                     : nullptr);
+    }
   }
 }
 
 void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const qname) {
   if (m_nOpenElements) --m_nOpenElements;
-  std::wstring name = tXMLChToWide(localname);
+  const XMLCh* name = localname;
   if (m_nHeaderDepth > 0) {
     m_sHeaderXML += L"</" + tXMLChToWide(qname) + L">";
     if (--m_nHeaderDepth == 0) martifHeaderEnd();
     return;
   }
-  if (EqualsNoCase(name, L"langset")) {
+  if (tXMLNameIsNoCase(name, "langset")) {
     langSetEnd();
   } else if (m_nSkipLangSet != 0) {
     return;
-  } else if (!name.empty() && (name[0] == L'T' || name[0] == L't') &&
-             (EqualsNoCase(name, L"term") || EqualsNoCase(name, L"tig") || EqualsNoCase(name, L"termEntry"))) {
-    if (EqualsNoCase(name, L"term"))
+  } else if ((name[0] == u'T' || name[0] == u't') &&
+             (tXMLNameIsNoCase(name, "term") || tXMLNameIsNoCase(name, "tig") ||
+              tXMLNameIsNoCase(name, "termEntry"))) {
+    if (tXMLNameIsNoCase(name, "term"))
       termEnd();
-    else if (EqualsNoCase(name, L"termEntry"))
+    else if (tXMLNameIsNoCase(name, "termEntry"))
       termEntryEnd();
     else
       ntigEnd();
@@ -350,7 +350,7 @@ void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, 
       default: {
         tcNode* n = Top();
         Pop();
-        if (n) CreateDefaultStyle(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
+        if (n) CreateDefaultStyleOnce(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
       }
     }
   }
@@ -359,27 +359,25 @@ void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, 
 }
 
 void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) {
-  std::wstring text = tXMLChToWide(chars, length);
   if (m_nHeaderDepth > 0) {
-    m_sHeaderXML += tEscapeXMLText(text, false);
+    m_sHeaderXML += tEscapeXMLText(tXMLChToWide(chars, length), false);
     return;
   }
   if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement() ||
       !m_pTextTarget->GetElement()->AllowsPCDATA())
     return;
-  if (text.find_first_not_of(L" \t\r\n") == std::wstring::npos) {
+  if (tXMLChIsLayout(chars, length)) {
     // White space between elements is layout; inside a term or a field's
     // text (between inline elements, around references) it is text.
     const bool layout = m_pTextTarget == m_pTermLine ? !m_bInTerm
                                                      : m_pTextTarget == m_pTermEntry || m_pTextTarget->IsClass(NODE_SECTION) ||
-                                                           IsGroupingElement(m_pTextTarget->GetElementName());
+                                                           IsGroupingElementType(m_pTextTarget->GetElement());
     if (layout) return;
   }
+  if (AppendTermText(chars, length)) return;
   // Texts are stored in the model's percent markup.
-  if (m_bReplaceNewlines)
-    text = tTextToPercentMarkup(text);
-  else
-    tStrReplace(text, L"%", L"%%");
+  std::wstring text;
+  tAppendXMLChAsMarkup(text, chars, length, m_bReplaceNewlines);
   tcNode* last = m_pTextTarget->GetLastChild();
   if (last && last->IsClass(NODE_TEXTNODE)) {
     static_cast<tcText*>(last)->AppendText(text);
@@ -397,30 +395,56 @@ void CTBXImporter::endDocument() {
   m_pDoc->FindSpecial(SPECIAL_TERM_TERM, true);
   // The term lines' text becomes their "Term" attribute; the first term of
   // an entry is its headword. Only entries of this import are touched.
+  // Lines that took their term text straight into the attribute have it
+  // there already; text nodes (text beside the term) follow it.
+  static const std::wstring noTextAtAll;
+  const std::wstring* noText = &noTextAtAll;
+  std::wstring joined;
   for (tcEntry* entry : m_NewEntries) {
     bool haveLemma = false;
-    for (tcNode* child : std::vector<tcNode*>(entry->GetChildren())) {
-      tcElement* e = child->GetElement();
-      tcAttribute* termAttr = e ? e->FindAttributeByName(L"Term") : nullptr;
+    for (tcNode* child : entry->GetChildren()) {
+      tcAttribute* termAttr = TermAttributeOf(child->GetElement());
       if (!termAttr) continue;
-      std::wstring text;
-      for (tcNode* t : std::vector<tcNode*>(child->GetChildren()))
-        if (t->IsClass(NODE_TEXTNODE)) {
-          text += static_cast<tcText*>(t)->GetTextW();
-          child->RemoveChild(t);
-          m_pDoc->DeleteTreeFromMem(t);
-        }
-      child->SetAttributeDisplayByString(termAttr, text, true, L",");
-      if (!text.empty() && !haveLemma) {
-        entry->SetLemmaSign(text);
+      const bool held = HoldsTermText(child);
+      bool hasTextNodes = false;
+      for (const tcNode* t : child->GetChildren()) hasTextNodes = hasTextNodes || t->IsClass(NODE_TEXTNODE);
+      const std::wstring* text = noText;
+      if (held && !hasTextNodes) {
+        const std::wstring* v = child->GetStoredValue(termAttr->GetID());
+        if (v) text = v;
+      } else {
+        joined.clear();
+        if (held)
+          if (const std::wstring* v = child->GetStoredValue(termAttr->GetID())) joined = *v;
+        if (hasTextNodes)
+          for (tcNode* t : std::vector<tcNode*>(child->GetChildren()))
+            if (t->IsClass(NODE_TEXTNODE)) {
+              joined += static_cast<tcText*>(t)->GetTextW();
+              child->RemoveChild(t);
+              m_pDoc->DeleteTreeFromMem(t);
+            }
+        child->SetAttributeDisplayByString(termAttr, joined, true, L",");
+        text = &joined;
+      }
+      if (!text->empty() && !haveLemma) {
+        entry->SetLemmaSign(*text);
         haveLemma = true;
       }
     }
   }
+  m_TermTextLines.clear();
+  m_TermTextLines.shrink_to_fit();
   m_pDoc->UpdateSpecialsBlock();
   if (m_pBulkSection) {
-    m_pBulkSection->EndBulkInsert();
-    m_pBulkSection->FixHomonymNumbers(false);
+    // Homonyms are numbered in the pass of the sort that ends the bulk load
+    // (when this import's bulk load is the only one and added children).
+    if (!m_bSectionWasInBulk && m_pBulkSection->GetNumChildren() > m_nSectionChildrenAtStart) {
+      m_pBulkSection->ResortEntries(false, true, false);
+      m_pBulkSection->EndBulkInsert();  // sorted already
+    } else {
+      m_pBulkSection->EndBulkInsert();
+      m_pBulkSection->FixHomonymNumbers(false);
+    }
     m_pBulkSection = nullptr;
   }
   kwLog(L"TBX-IMPORT:END-PROCESSING Took %d ms [endDocument post-processing time]",
@@ -433,11 +457,12 @@ void CTBXImporter::endDocument() {
 void CTBXImporter::martif(const Attributes& attrs) {
   if (m_pDictionary) return;  // a second root element adds nothing
   SetUpRootStructure();
+  DropNameCaches();  // the root element types were renamed
   if (m_bNewDocument && m_pDoc->GetProperties()) {
     // The root's attributes (TBX dialect, language) for saving back.
     m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, kTBXRootProperty, AttributesXML(attrs));
   }
-  std::wstring lang = AttrByQName(attrs, L"xml:lang");
+  std::wstring lang = AttrByQName(attrs, "xml:lang");
   bool newSection = false;
   if (m_bMergeIntoExisting) {
     m_pDictionary = m_pDoc->GetDictionary();
@@ -466,7 +491,9 @@ void CTBXImporter::martif(const Attributes& attrs) {
     if (tcAttribute* a = m_pCurrentlanguage->GetElement()->FindAttributeByName(L"xml:lang"))
       m_pCurrentlanguage->SetAttributeDisplayByString(a, lang, true, L",");
   m_pBulkSection = m_pCurrentlanguage;
+  m_bSectionWasInBulk = m_pBulkSection->InBulkInsert();
   m_pBulkSection->BeginBulkInsert();
+  m_nSectionChildrenAtStart = m_pBulkSection->GetNumChildren();
   m_pTextTarget = m_pCurrentlanguage;
   m_pTermEntry = nullptr;
 }
@@ -530,7 +557,7 @@ void CTBXImporter::langSet(const Attributes& attrs) {
     return;
   }
   bool has = false;
-  std::wstring lang = AttrByQName(attrs, L"xml:lang", &has);
+  std::wstring lang = AttrByQName(attrs, "xml:lang", &has);
   if (has) {
     if (!m_bLoadAllLanguages && !m_LanguagesToLoad.count(lang)) {
       ++m_nSkipLangSet;
@@ -559,7 +586,7 @@ void CTBXImporter::langSet(const Attributes& attrs) {
     m_pTermLine = line;
     // The language set's id goes with its first term line.
     bool hasID = false;
-    const std::wstring id = AttrByQName(attrs, L"id", &hasID);
+    const std::wstring id = AttrByQName(attrs, "id", &hasID);
     if (hasID)
       if (tcAttribute* a = EnsureAttribute(kTBXLangSetIDAttribute, line->GetElement())) {
         line->SetAttributeDisplayByString(a, tTextToPercentMarkup(id), true, L",");
@@ -587,7 +614,7 @@ void CTBXImporter::ntig(const Attributes& attrs, const wchar_t* name) {
 void CTBXImporter::ntigEnd() {
   tcNode* n = Top();
   Pop();
-  if (n) CreateDefaultStyle(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
+  if (n) CreateDefaultStyleOnce(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
 }
 
 void CTBXImporter::term(const Attributes& attrs) {
@@ -667,7 +694,7 @@ void CTBXImporter::SplitTermLine() {
   if (!entryMet) return;
   // holding[k-1] .. holding[0]: the nodes above the entry, outer first.
   std::vector<tcNode*> rest(holding.rend() - (std::ptrdiff_t)k, holding.rend());
-  if (m_pTermLine->GetNumChildren() > 0) {
+  if (m_pTermLine->GetNumChildren() > 0 || HoldsTermText(m_pTermLine)) {
     tcNode* line = m_pDoc->AllocateElement(m_pLanguageElement, true, false);
     m_pTermEntry->AddChildLast(line);
     m_CurrentParentStack.push_back(line);
@@ -718,6 +745,129 @@ tcNode* CTBXImporter::AddElementNode(const std::wstring& name, const Attributes&
     if (!e) return nullptr;
     tEnsureElementAllowsPCDATA(e);
   }
+  return AddElementNodeOf(e, attrs, id);
+}
+
+tcElement* CTBXImporter::ElementNamed(const XMLCh* name) {
+  const size_t n = std::char_traits<char16_t>::length((const char16_t*)name);
+  for (const tsNamedElement& k : m_ElementNames)
+    if (k.name.size() == n && std::char_traits<char16_t>::compare(k.name.data(), (const char16_t*)name, n) == 0)
+      return k.element;
+  const std::wstring wide = tXMLChToWide(name, n);
+  tcElement* e = m_pDoc->GetDTD()->FindElementByName(wide);
+  if (!e) {
+    e = NewElement(wide, true);
+    if (!e) return nullptr;
+    tEnsureElementAllowsPCDATA(e);
+  }
+  m_ElementNames.push_back({std::u16string((const char16_t*)name, n), e});
+  return e;
+}
+
+tcAttribute* CTBXImporter::CachedAttribute(tcElement* e, const XMLCh* name) {
+  const size_t n = std::char_traits<char16_t>::length((const char16_t*)name);
+  for (const tsNamedAttribute& k : m_AttributeNames)
+    if (k.element == e && k.name.size() == n &&
+        std::char_traits<char16_t>::compare(k.name.data(), (const char16_t*)name, n) == 0)
+      return k.attribute;
+  tcAttribute* a = e->FindAttributeByName(tXMLChToWide(name, n));
+  if (a) m_AttributeNames.push_back({e, std::u16string((const char16_t*)name, n), a});
+  return a;
+}
+
+namespace {
+// Elements that group other elements: white space directly inside them is
+// layout. White space inside any other element (mixed content) is text.
+bool IsGroupingElementName(const std::wstring& name) {
+  static const wchar_t* const kNames[] = {L"tig",          L"ntig",         L"termGrp",   L"descripGrp",
+                                          L"adminGrp",     L"transacGrp",   L"termNoteGrp", L"termCompList",
+                                          L"termCompGrp",  L"refObjectSec", L"refObject", L"auxInfo"};
+  for (const wchar_t* n : kNames)
+    if (EqualsNoCase(name, n)) return true;
+  return false;
+}
+}  // namespace
+
+tcAttribute* CTBXImporter::TermAttributeOf(const tcElement* e) {
+  if (!e) return nullptr;
+  for (const tsElementFacts& f : m_ElementFacts)
+    if (f.element == e) return f.term;
+  m_ElementFacts.push_back({e, e->FindAttributeByName(L"Term"), IsGroupingElementName(e->GetName())});
+  return m_ElementFacts.back().term;
+}
+
+bool CTBXImporter::IsGroupingElementType(const tcElement* e) {
+  if (!e) return false;
+  TermAttributeOf(e);
+  for (const tsElementFacts& f : m_ElementFacts)
+    if (f.element == e) return f.grouping;
+  return false;
+}
+
+void CTBXImporter::DropNameCaches() {
+  m_ElementNames.clear();
+  m_AttributeNames.clear();
+  m_ElementFacts.clear();
+  m_Styled.clear();
+  m_HiddenAttributes.clear();
+}
+
+void CTBXImporter::CreateDefaultStyleOnce(tcElement* e, tcElement* parent) {
+  if (!e) return;
+  const int attributes = e->GetNumAttributes();
+  for (const tsStyled& s : m_Styled)
+    if (s.element == e && s.parent == parent && s.attributes == attributes) return;
+  CreateDefaultStyle(e, parent);
+  m_Styled.push_back({e, parent, attributes});
+}
+
+bool CTBXImporter::HoldsTermText(const tcNode* line) const {
+  if (!line) return false;
+  const uint32_t id = line->GetID();
+  return id < m_TermTextLines.size() && m_TermTextLines[id];
+}
+
+bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
+  // The text of a term, in a term line that is a child of its concept
+  // (endDocument reads those lines) and holds no text node; and text right
+  // after it in such a line, which would have joined the same text node.
+  tcNode* line = m_pTextTarget;
+  const bool held = HoldsTermText(line);
+  const bool inTerm = m_bInTerm && line == m_pTermLine && m_pTermEntry && line->GetParent() == m_pTermEntry;
+  if (!inTerm && !held) return false;
+  tcAttribute* term = TermAttributeOf(line->GetElement());
+  if (!term || term->IsList()) return false;
+  const uint32_t id = line->GetID();
+  if (id >= (1u << 26)) return false;
+  const std::vector<tcNode*>& kids = line->GetChildren();
+  for (const tcNode* c : kids)
+    if (c->IsClass(NODE_TEXTNODE)) return false;
+  const tcNode* last = kids.empty() ? nullptr : kids.back();
+  const bool textIsLast = held && m_pTermTextLine == line && m_pTermTextLastChild == last &&
+                          m_nTermTextChildren == (int)kids.size();
+  if (!inTerm && !textIsLast) return false;  // a text node after the new children
+  // Where a text node would have been made, its node ID is used up all
+  // the same: every node keeps the ID it had with text nodes.
+  if (!textIsLast) m_pDoc->AssignID();
+  m_sText.clear();
+  if (held)
+    if (const std::wstring* v = line->GetStoredValue(term->GetID())) m_sText = *v;
+  tAppendXMLChAsMarkup(m_sText, chars, length, m_bReplaceNewlines);
+  line->SetStoredValue(term->GetID(), std::move(m_sText));
+  m_sText = std::wstring();
+  if (!held) {
+    if (id >= m_TermTextLines.size()) m_TermTextLines.resize(std::max<size_t>(id + 1, m_TermTextLines.size() * 2));
+    m_TermTextLines[id] = true;
+  }
+  m_pTermTextLine = line;
+  m_pTermTextLastChild = last;
+  m_nTermTextChildren = (int)kids.size();
+  return true;
+}
+
+tcNode* CTBXImporter::AddElementNodeOf(tcElement* e, const Attributes& attrs, uint32_t id) {
+  tcNode* parent = Top();
+  if (!e || !parent || !parent->GetElement()) return nullptr;
   tcNode* node = id != 0 ? m_pDoc->AllocateElementByID(id, true, false) : m_pDoc->AllocateElement(e, true, false);
   if (!node) return nullptr;
   if (id == 4)
@@ -734,18 +884,30 @@ tcNode* CTBXImporter::AddElementNode(const std::wstring& name, const Attributes&
 void CTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
   if (!node || !node->GetElement()) return;
   tcElement* e = node->GetElement();
-  for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
-    std::wstring local = tXMLChToWide(attrs.getLocalName(i));
-    std::wstring value = tTextToPercentMarkup(tXMLChToWide(attrs.getValue(i)));
-    tcAttribute* a = e->FindAttributeByName(local);
+  const XMLSize_t n = attrs.getLength();
+  if (n == 0) return;
+  node->ReserveAttributes(node->GetAttributeValues().size() + n);
+  // A term line holding its term text: endDocument gives its "Term" that
+  // text whatever the file says, so a "Term" of the file is not kept.
+  const tcAttribute* heldTerm = HoldsTermText(node) ? TermAttributeOf(e) : nullptr;
+  for (XMLSize_t i = 0; i < n; ++i) {
+    const XMLCh* local = attrs.getLocalName(i);
+    tcAttribute* a = CachedAttribute(e, local);
     if (!a) {
-      a = tCreateAttribute(m_pDoc, e, local, AttributeDataType(tXMLChToWide(attrs.getType(i))));
+      a = tCreateAttribute(m_pDoc, e, tXMLChToWide(local), AttributeDataType(tXMLChToWide(attrs.getType(i))));
       if (!a) continue;
       for (int s = 0; s < m_pDoc->GetNumStyleSets(); ++s)
         m_pDoc->GetStyleSet(s)->GetOrder().AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)a->GetID(), true);
       tAddStyleAttribute(m_pDoc, e, a, tsStyleValues());
     }
-    node->SetAttributeDisplayByString(a, value, true, L",");
+    if (a == heldTerm) continue;
+    const XMLCh* v = attrs.getValue(i);
+    std::wstring value;
+    tAppendXMLChAsMarkup(value, v, std::char_traits<char16_t>::length((const char16_t*)v));
+    if (a->IsList())
+      node->SetAttributeDisplayByString(a, value, true, L",");
+    else
+      node->SetStoredValue(a->GetID(), std::move(value));
   }
 }
 

@@ -101,6 +101,24 @@ class CTBXImporter : public CXMLImporter {
   }
   tcNode* CopyNodeShallow(const tcNode* n);
   void SplitTermLine();
+  // Per-event look-ups, answered from what this import met before: the
+  // element type of a parser name, an element's attribute of a parser name
+  // (null when it has none yet), the "Term" attribute of a term line's
+  // element. The caches are dropped when the structure is renamed or
+  // cleaned up.
+  tcElement* ElementNamed(const XMLCh* name);
+  tcAttribute* CachedAttribute(tcElement* e, const XMLCh* name);
+  tcAttribute* TermAttributeOf(const tcElement* e);
+  bool IsGroupingElementType(const tcElement* e);
+  void DropNameCaches();
+  tcNode* AddElementNodeOf(tcElement* e, const xercesc::Attributes& attrs, uint32_t elementID);
+  // CreateDefaultStyle once per element type, parent type and number of
+  // attributes (doing it again sets the same values).
+  void CreateDefaultStyleOnce(tcElement* element, tcElement* parent);
+  // Term text goes straight into the "Term" attribute of a term line that
+  // is a child of its concept; such a line is marked by its node ID.
+  bool HoldsTermText(const tcNode* line) const;
+  bool AppendTermText(const XMLCh* chars, XMLSize_t length);
 
   tcNode* m_pTermEntry = nullptr;
   tcNode* m_pTermLine = nullptr;
@@ -131,6 +149,40 @@ class CTBXImporter : public CXMLImporter {
   std::set<const tcElement*> m_CreatedElements;
   std::vector<tcEntry*> m_NewEntries;
   tcLanguage* m_pBulkSection = nullptr;
+  bool m_bSectionWasInBulk = false;
+  int m_nSectionChildrenAtStart = 0;
+
+  struct tsNamedElement {
+    std::u16string name;
+    tcElement* element;
+  };
+  struct tsNamedAttribute {
+    const tcElement* element;
+    std::u16string name;
+    tcAttribute* attribute;
+  };
+  struct tsElementFacts {
+    const tcElement* element;
+    tcAttribute* term;  // its "Term" attribute, null when none (or a list)
+    bool grouping;      // white space directly inside is layout
+  };
+  struct tsStyled {
+    const tcElement* element;
+    const tcElement* parent;
+    int attributes;
+  };
+  std::vector<tsNamedElement> m_ElementNames;
+  std::vector<tsNamedAttribute> m_AttributeNames;
+  std::vector<tsElementFacts> m_ElementFacts;
+  std::vector<tsStyled> m_Styled;
+  std::vector<std::pair<const tcElement*, const tcAttribute*>> m_HiddenAttributes;
+  std::vector<bool> m_TermTextLines;
+  // The line that took term text last and its last child and number of
+  // children then: text after a new child would have started a new run.
+  const tcNode* m_pTermTextLine = nullptr;
+  const tcNode* m_pTermTextLastChild = nullptr;
+  int m_nTermTextChildren = 0;
+  std::wstring m_sText;  // scratch text of one parser event
 };
 
 // Where a TBX import keeps what is not concepts, in the document's

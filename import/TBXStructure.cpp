@@ -147,6 +147,9 @@ tcElement* CTBXImporter::CreateLanguageElement(const std::wstring& code) {
 void CTBXImporter::HideAttributeNamed(tcElement* e, const std::wstring& name) {
   tcAttribute* a = e ? e->FindAttributeByName(name) : nullptr;
   if (!a) return;
+  // Once hidden it stays hidden: nothing of the import shows it again.
+  for (const auto& h : m_HiddenAttributes)
+    if (h.first == e && h.second == a) return;
   for (int i = 0; i < m_pDoc->GetNumStyleSets(); ++i) {
     tcOrder& order = m_pDoc->GetStyleSet(i)->GetOrder();
     if (!order.GetOrderElement((int32_t)e->GetID()) ||
@@ -154,6 +157,7 @@ void CTBXImporter::HideAttributeNamed(tcElement* e, const std::wstring& name) {
       order.AddElementOrderAttribute((int32_t)e->GetID(), (int32_t)a->GetID(), false);
     HideAttribute(order, e, a);
   }
+  m_HiddenAttributes.push_back({e, a});
 }
 
 void CTBXImporter::CreateDefaultStyle(tcElement* e, tcElement* parent) {
@@ -206,4 +210,5 @@ void CTBXImporter::ApplyFinishingStyles() {
       for (; idx > 0; --idx) items->SwopItems(idx, idx - 1);
     }
   }
+  DropNameCaches();  // element types went
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cwctype>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -47,6 +48,55 @@ std::wstring tXMLChToWide(const XMLCh* s, size_t len) {
     out += (wchar_t)c;
   }
   return out;
+}
+
+void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool lineBreaks) {
+  if (!s) return;
+  out.reserve(out.size() + len);
+  for (size_t i = 0; i < len; ++i) {
+    uint32_t c = s[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+    } else if (c == u'%') {
+      out += L"%%";
+      continue;
+    } else if (lineBreaks && (c == u'\r' || c == u'\n')) {
+      if (c == u'\r' && i + 1 < len && s[i + 1] == u'\n') ++i;
+      out += L"%n";
+      continue;
+    }
+    out += (wchar_t)c;
+  }
+}
+
+bool tXMLChIsLayout(const XMLCh* s, size_t len) {
+  for (size_t i = 0; i < len; ++i)
+    if (s[i] != u' ' && s[i] != u'\t' && s[i] != u'\r' && s[i] != u'\n') return false;
+  return true;
+}
+
+bool tXMLNameIs(const XMLCh* name, const char* ascii) {
+  if (!name) return false;
+  size_t i = 0;
+  for (; ascii[i]; ++i)
+    if (name[i] != (XMLCh)(unsigned char)ascii[i]) return false;
+  return name[i] == 0;
+}
+
+namespace {
+wint_t NameLower(uint32_t c) {
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  return towlower((wint_t)c);
+}
+}  // namespace
+
+bool tXMLNameIsNoCase(const XMLCh* name, const char* ascii) {
+  if (!name) return false;
+  size_t i = 0;
+  for (; ascii[i]; ++i)
+    if (!name[i] || NameLower(name[i]) != NameLower((unsigned char)ascii[i])) return false;
+  return name[i] == 0;
 }
 
 std::wstring tXMLUnescape(const std::wstring& in) {

@@ -80,6 +80,17 @@ void tReadXMLImportOptions(tsXMLImportOptions& options);
 // Text from the parser as a wide string (len: code units; npos: up to the
 // terminator). Null gives an empty text.
 std::wstring tXMLChToWide(const XMLCh* s, size_t len = std::wstring::npos);
+// Appends parser text to out as the model's percent markup: "%" doubled,
+// and with lineBreaks each line break (CR, LF or CR LF) as "%n"; without,
+// line breaks stay as they are. One pass, no temporary string.
+void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool lineBreaks = true);
+// True when the text is empty or only blanks, tabs and line breaks.
+bool tXMLChIsLayout(const XMLCh* s, size_t len);
+// A name from the parser compared with an ASCII name without converting
+// it: exactly, or with letters in either case (other characters compare
+// by their lower case, as towlower gives it).
+bool tXMLNameIs(const XMLCh* name, const char* ascii);
+bool tXMLNameIsNoCase(const XMLCh* name, const char* ascii);
 // Text from the parser with the importer's second unescaping: only when it
 // holds "&", "&gt;", "&lt;", "&amp;", "&apos;" and "&quot;" are replaced
 // in turn over the whole text.

@@ -417,7 +417,28 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
     DropSortKeys();
   }
   m_nSortedPrefix = (int)m_Children.size();
-  if (fixHomonyms) FixHomonymNumbers(notify);
+  if (fixHomonyms) {
+    // Homonyms from the headwords and numbers read above, as
+    // FixHomonymNumbers numbers them: a run of entries whose headword
+    // compares equal to the run's first is 1..n, a lone entry (and every
+    // entry without a headword) 0. Other children sort first.
+    size_t i = 0;
+    while (i < n && !slots[i].entry) ++i;
+    while (i < n) {
+      const std::wstring& sign = signs[slots[i].index];
+      size_t j = i + 1;
+      if (!sign.empty())
+        while (j < n && !signs[slots[j].index].empty() && CmpLemmaSignsSS(sign, signs[slots[j].index]) == 0) ++j;
+      for (size_t k = i; k < j; ++k) {
+        const int want = j - i == 1 ? 0 : (int)(k - i) + 1;
+        if (slots[k].hom == want) continue;
+        tcEntry* e = static_cast<tcEntry*>(slots[k].node);
+        e->SetHomNum(want);
+        if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, e);
+      }
+      i = j;
+    }
+  }
   if (markChanged && m_pDoc) m_pDoc->SetDirty();
   if (notify) Evt_LemmasResorted.Trigger(this, nullptr);
 }

@@ -394,10 +394,16 @@ void CXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) co
   const XMLSize_t n = attrs.getLength();
   out.reserve(out.size() + n);
   for (XMLSize_t i = 0; i < n; ++i) {
-    std::wstring value = TextFromXML(attrs.getValue(i));
     // Values of interchange files are plain text; the model's are in the
     // percent markup (an own-format file holds the model's text).
-    if (m_bPlainTextFile) value = tTextToPercentMarkup(value);
+    std::wstring value;
+    if (m_bPlainTextFile && !DoubleUnescaping()) {
+      const XMLCh* v = attrs.getValue(i);
+      tAppendXMLChAsMarkup(value, v, v ? std::char_traits<char16_t>::length((const char16_t*)v) : 0);
+    } else {
+      value = TextFromXML(attrs.getValue(i));
+      if (m_bPlainTextFile) value = tTextToPercentMarkup(value);
+    }
     out.emplace_back(tXMLChToWide(attrs.getQName(i)), std::move(value));
   }
 }
@@ -508,11 +514,25 @@ void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
     return;
   }
   if (m_nParsePosition != POS_ENTRY && m_nParsePosition != POS_NODE) return;
-  const std::wstring raw = TextFromXML(chars, length);
+  const bool preserveTop = !m_PreserveSpaceStack.empty() && m_PreserveSpaceStack.back();
+  if (m_bPlainTextFile && (m_bTextIsData || preserveTop) && !m_bZeroWidthSpaces && !DoubleUnescaping()) {
+    // Plain text whose white space is data: straight into the percent
+    // markup (what TextFromXML, DropAsLayout and ApplyTextRules give).
+    if (length == 0) return;
+    tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
+    if (!preserveTop && tXMLChIsLayout(chars, length) &&
+        (!parent || !parent->GetElement() || !parent->GetElement()->AllowsPCDATA()))
+      return;
+    std::wstring text;
+    tAppendXMLChAsMarkup(text, chars, length);
+    AppendText(parent, text);
+    return;
+  }
+  std::wstring raw = TextFromXML(chars, length);
   if (raw.empty()) return;
   tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
   if (DropAsLayout(parent, raw)) return;
-  AppendText(parent, ApplyTextRules(raw));
+  AppendText(parent, ApplyTextRules(std::move(raw)));
 }
 
 void CXMLImporter::startCDATA() {

@@ -1,5 +1,6 @@
 // The own XML format: dispatch of start tags, the dictionary element, the
 // structure block, sections, entries and nodes.
+#include <algorithm>
 #include <map>
 
 #include "fendcore/log/Assert.h"
@@ -584,23 +585,39 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
   tXMLAttrList all;
   ReadAttributes(attrs, all);
   const std::wstring* idText = nullptr;
-  std::map<std::wstring, std::wstring> extra;
-  for (const auto& kv : all) {
-    if (m_bIDAttributeIsNodeID && kv.first == m_sIDAttributeName)
+  // The other attributes by name, in name order, the last of a name
+  // winning (as a map would keep them); moved, not copied.
+  tXMLAttrList extra;
+  extra.reserve(all.size());
+  for (auto& kv : all) {
+    if (m_bIDAttributeIsNodeID && kv.first == m_sIDAttributeName) {
       idText = &kv.second;
-    else
-      extra[FileAttributeName(kv.first)] = kv.second;
+    } else {
+      if (m_bOwnFormat) kv.first = FileAttributeName(kv.first);
+      extra.emplace_back(kv.first, std::move(kv.second));
+    }
+  }
+  if (extra.size() > 1) {
+    std::stable_sort(extra.begin(), extra.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    size_t kept = 0;
+    for (size_t i = 0; i < extra.size(); ++i) {
+      if (i + 1 < extra.size() && extra[i + 1].first == extra[i].first) continue;  // a later one of the name
+      if (kept != i) extra[kept] = std::move(extra[i]);
+      ++kept;
+    }
+    extra.resize(kept);
   }
   tcNode* parent;
-  std::wstring parentName;
+  static const std::wstring noName;
+  const std::wstring* parentName;
   if (!m_NodeStack.empty()) {
     parent = m_NodeStack.back().pNode;
-    parentName = m_NodeStack.back().sElement;
+    parentName = &m_NodeStack.back().sElement;
   } else {
     parent = m_pCurrentEntry;
-    parentName = m_psEntryElement ? *m_psEntryElement : std::wstring();
+    parentName = m_psEntryElement ? m_psEntryElement.get() : &noName;
   }
-  tcElement* parentElement = m_pDoc->GetDTD()->FindElementByName(parentName);
+  tcElement* parentElement = m_pDoc->GetDTD()->FindElementByName(*parentName);
   tcElement* e = parent ? EnsureElement(name, parentElement, parent, CHILD_ZEROORMORE) : nullptr;
   if (!e) {
     AddLoadErrorW(L"Error, unable to locate '%ls' node element, parsing abandoned", name.c_str());
@@ -618,9 +635,10 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
     }
     m_NodeIDMap[id] = node->GetID();
   }
+  if (!extra.empty()) node->ReserveAttributes(node->GetAttributeValues().size() + extra.size());
   for (const auto& kv : extra) SetAttributeFromText(node, kv.first, kv.second);
-  auto space = extra.find(L"xml:space");
-  if (space != extra.end()) PushSpaceMode(space->second);
+  for (const auto& kv : extra)
+    if (kv.first == L"xml:space") PushSpaceMode(kv.second);
   parent->AddChildLast(node);
   m_NodeStack.push_back({node, name, tsChildWalk()});
 }

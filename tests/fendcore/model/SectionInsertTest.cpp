@@ -156,3 +156,32 @@ TEST(SectionInsert, MixedEditsKeepTheOrder) {
     if (f.sec->CmpLemmaSignsSS(e->GetLemmaSignL(), probe) == 0) same.push_back(e);
   EXPECT_EQ(f.sec->FindEntries(probe), same);
 }
+
+// A re-sort that numbers the homonyms does it in the sort's own pass; the
+// numbers are those of sorting and then numbering in a walk of its own,
+// with collation ties, entries without a headword and numbers given before.
+TEST(SectionInsert, ResortNumbersHomonymsAsASeparateWalkWould) {
+  for (kwPROC_CMPLEMMASIGNS fn : {kwPROC_CMPLEMMASIGNS(nullptr), kwPROC_CMPLEMMASIGNS(Reverse)}) {
+    SCOPED_TRACE(fn ? "installed comparison" : "collation");
+    tsComparison cmp(fn);
+    tsModelFixture fused, separate;
+    for (tsModelFixture* f : {&fused, &separate}) {
+      std::mt19937 rng(7);
+      f->sec->BeginBulkInsert();
+      for (int i = 0; i < 800; ++i) {
+        tcEntry* e = f->NewEntry(i % 37 == 0 ? std::wstring() : Word(rng), false);
+        if (rng() % 2) e->SetHomNum(1 + (int)(rng() % 4));
+        ASSERT_TRUE(f->sec->InsertEntry(e));
+      }
+    }
+    fused.sec->ResortEntries(false, true, false);
+    fused.sec->EndBulkInsert();
+    separate.sec->EndBulkInsert();
+    separate.sec->FixHomonymNumbers(false);
+    ASSERT_EQ(fused.sec->GetNumEntries(), separate.sec->GetNumEntries());
+    for (int i = 0; i < fused.sec->GetNumEntries(); ++i) {
+      ASSERT_EQ(fused.sec->GetEntry(i)->GetLemmaSignL(), separate.sec->GetEntry(i)->GetLemmaSignL()) << i;
+      ASSERT_EQ(fused.sec->GetEntry(i)->GetHomNum(), separate.sec->GetEntry(i)->GetHomNum()) << i;
+    }
+  }
+}

@@ -21,6 +21,7 @@
 #include "frame/ui/SectionHost.h"
 #include "frame/ui/Tabs.h"
 #include "frame/ui/ToolPlugins.h"
+#include "support/StressTesterDouble.h"
 #include "support/WxTestEnvironment.h"
 #include "tools/ui/SectionEditor.h"
 
@@ -77,9 +78,15 @@ TEST_F(ToolsMenuTest, RegisteredToolsAndTheirItems) {
   EXPECT_EQ(ToolLabels().size(), 58u);
 
   // Names run exactly as registered, the accelerator part included.
-  EXPECT_FALSE(tRunToolPluginByName(L"Start Million-monkey Stress-tests"));
-  EXPECT_TRUE(tRunToolPluginByName(L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1"));
-  EXPECT_TRUE(WarnedAbout(L"is not available in this version"));
+  // Without a stress tester the row reaches the service and tells the user.
+  {
+    tsScopedStressTester none;
+    none.stress->available = false;
+    EXPECT_FALSE(tRunToolPluginByName(L"Start Million-monkey Stress-tests"));
+    EXPECT_TRUE(tRunToolPluginByName(L"Start Million-monkey Stress-tests\tCtrl+Alt+Shift+F1"));
+    EXPECT_EQ(none.stress->calls, std::vector<std::wstring>{L"start"});
+    EXPECT_TRUE(WarnedAbout(L"is not available in this version"));
+  }
   EXPECT_FALSE(tRunToolPluginByName(L"copy field"));
   EXPECT_TRUE(tRunToolPluginByName(L"Copy field"));
 

@@ -20,16 +20,12 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/render/Render.h"
-#include "frame/FrameTimers.h"
 #include "frame/ui/FrameWindow.h"
-#include "frame/ui/SectionCalls.h"
 #include "network/DocServer.h"
-#include "network/LinkedMode.h"
 #include "network/ServerLog.h"
 #include "network/ServerManagement.h"
 #include "network/ServerSettings.h"
 #include "preview/Format.h"
-#include "section/ui/Section.h"
 
 namespace {
 
@@ -76,12 +72,6 @@ bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighligh
     return Entry2HTML(html, entry, &format, highlights, false, false, false, masks, &exporter);
   }
   return Entry2HTML(html, entry, &format, highlights, false, false, false, masks, nullptr);
-}
-
-CSection* SelectedSection() {
-  CFrameWindow* frame = tFrameWindow();
-  if (!frame || !tApp()->GetCurrentDoc()) return nullptr;
-  return framecalls::AsSection(frame->GetSelectedSectionWindowBase());
 }
 
 }  // namespace

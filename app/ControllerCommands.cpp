@@ -93,6 +93,7 @@ void tiControllerWindows::StartServer(bool) {}
 void tiControllerWindows::StopServer() {}
 void tiControllerWindows::ToggleLowPowerMode() { g_bLowPowerMode = !g_bLowPowerMode; }
 void tiControllerWindows::PostFrameCommand(int) {}
+tcDupFinder* tiControllerWindows::NewDupFinder() { return nullptr; }
 
 tcSectionWindowOps::~tcSectionWindowOps() = default;
 

@@ -10,6 +10,7 @@
 #include "common/Services.h"
 
 class CZVWindowBase;
+class tcDupFinder;
 class tcSectionWindowOps;
 
 // Tag command codes of CController::DoTagCommand (menu id - 26035).
@@ -50,11 +51,11 @@ extern const wchar_t* const kRemotelyDeletedWarning;
 // Records "cmd," + name as a usage event.
 void tLogCommandUsage(const char* name);
 
-// What the controller's commands need of the main window and of the
+// What the controllers' commands need of the main window and of the
 // document server: a service of one subsystem (common/Services.h), which
 // the composition root installs. Its own bodies are the answers without
 // windows: no dialog, nothing posted, the server neither runs nor starts,
-// and low-power mode just flips.
+// low-power mode just flips, and there is no duplicate finder.
 class tiControllerWindows : public tiService {
  public:
   static constexpr const char* kServiceName = "controller_windows";
@@ -71,6 +72,9 @@ class tiControllerWindows : public tiService {
   virtual void ToggleLowPowerMode();
   // Posts a menu command to the main window (run later, on the GUI thread).
   virtual void PostFrameCommand(int id);
+  // A new duplicate finder of a document controller (owned by the caller),
+  // or null when there is none.
+  virtual tcDupFinder* NewDupFinder();
 };
 
 class CUserInterfaceController {

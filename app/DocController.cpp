@@ -1,9 +1,10 @@
 #include "app/DocController.h"
 
-#include <atomic>
 #include <memory>
 
+#include "app/ControllerCommands.h"
 #include "app/ZVWindowList.h"
+#include "editing/EditingWindows.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
@@ -15,8 +16,6 @@
 #include "fendcore/props/Variant.h"
 
 namespace {
-
-std::atomic<tDupFinderFactory> g_pDupFinderFactory{nullptr};
 
 // Privilege 100: structure and styles. Everyone has it while user
 // management is off.
@@ -35,8 +34,6 @@ std::wstring Format(const wchar_t* fmt, int value) {
 
 CFrameWindowBase::~CFrameWindowBase() = default;
 tcDupFinder::~tcDupFinder() = default;
-
-void tSetDupFinderFactory(tDupFinderFactory factory) { g_pDupFinderFactory.store(factory); }
 
 void tStylesDialogSize(int frameWidth, int frameHeight, int& width, int& height) {
   width = 8 * frameWidth < 5585 ? 620 : 8 * frameWidth / 9;
@@ -76,13 +73,11 @@ void CDocController::CloseDupFinder() {
 void CDocController::ToggleDuplicateFinder() {
   tcLog::Log(L"CDocController::ToggleDuplicateFinder");
   if (!m_pDupFinder) {
-    tDupFinderFactory factory = g_pDupFinderFactory.load();
-    if (!factory) {
+    m_pDupFinder = tService<tiControllerWindows>().NewDupFinder();
+    if (!m_pDupFinder) {
       kwLogVisibleWarning(L"Duplicate finder: not available yet");
       return;
     }
-    m_pDupFinder = factory();
-    if (!m_pDupFinder) return;
   }
   m_pDupFinder->DoneDupFinder();
   m_pDupFinder->InitDupFinder(m_pFrame, m_pDoc);
@@ -96,14 +91,9 @@ void CDocController::OnEvent_DTDChanged(tcEvent*, void* owner, void*, void* p2) 
   self->CloseDupFinder();
 }
 
-std::function<bool(tcDocument*, tcNode*, int)>& tDocNodeCommandHook() {
-  static std::function<bool(tcDocument*, tcNode*, int)> hook;
-  return hook;
-}
-
 void CDocController::DoNodeCommand(tcNode* node, int id) {
   tcDebugContext scope("CDocController::DoNodeCommand");
-  if (!node || !tDocNodeCommandHook() || !tDocNodeCommandHook()(m_pDoc, node, id))
+  if (!node || !tService<tiEditingWindows>().NodeCommand(m_pDoc, node, id))
     kwLog(L"Warning:DoNodeCommand:Section not found");
 }
 

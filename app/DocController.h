@@ -7,7 +7,6 @@
 //
 // The main window is reached through CFrameWindowBase, which the main
 // window derives from; the controllers never need its window class.
-#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,10 +68,9 @@ class tcDupFinder {
   // Closes the dialog and removes the filter.
   virtual void DoneDupFinder() = 0;
 };
-// The duplicate finder installs its factory; without one the finder command
+// The finder comes from the controller's windows service
+// (tiControllerWindows::NewDupFinder); without one the finder command
 // reports that it is not available.
-typedef tcDupFinder* (*tDupFinderFactory)();
-void tSetDupFinderFactory(tDupFinderFactory factory);
 
 // Document signal ids (the menu ids the senders use).
 enum {
@@ -110,7 +108,7 @@ class CDocController {
   // that names no style set of the document is ignored.
   void DoDocCommand(int command, const std::vector<tcVariant>& args);
   // Runs a node command on the node in the document window that shows it
-  // (through tDocNodeCommandHook); logs a warning when no window does.
+  // (tiEditingWindows::NodeCommand); logs a warning when no window does.
   void DoNodeCommand(tcNode* node, int id);
   // Filters the section (index = number of sections: every section) by a
   // parent/child element pair.
@@ -148,7 +146,3 @@ void tStylesDialogSize(int frameWidth, int frameHeight, int& width, int& height)
 // The title of the one document for which the set-up after loading presets
 // "AllowRefsToAllSections" on (an exact, case-sensitive title match).
 extern const wchar_t* const g_szRefsToAllSectionsPresetTitle;
-
-// Carries out a node command in the window that shows the node; false when
-// no window does. The document windows' layer installs it.
-std::function<bool(tcDocument* doc, tcNode* node, int id)>& tDocNodeCommandHook();

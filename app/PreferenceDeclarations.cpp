@@ -1,14 +1,15 @@
 #include "app/PreferenceDeclarations.h"
 
+#include "app/AppProperties.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
+#include "compare/CompareSettings.h"
+#include "export/OnlineSettings.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/props/Properties.h"
 
 bool g_bSnapshotDiffStripPunctuation = false;
-tPROC_DECLAREPREFERENCES g_pfnDeclareOnlineExportSettings = nullptr;
-tPROC_DECLAREPREFERENCES g_pfnDeclareCompareSettings = nullptr;
 
 namespace {
 // AI completion servers. Only servers on this computer are active by default;
@@ -216,9 +217,9 @@ void tInitUserPreferenceProperties(tcProperties* store) {
   Declare(store, 1, 10);
   g_bSnapshotDiffStripPunctuation = store->GetBool(L"/Snapshots", L"DiffStripPunctation", false);
   Declare(store, 11, 35);
-  if (g_pfnDeclareOnlineExportSettings) g_pfnDeclareOnlineExportSettings(store);
+  tcOnlineExportController::InitLocalSettings(store, tGetDefaultAppDocumentsFolder());
   Declare(store, 36, 101);
-  if (g_pfnDeclareCompareSettings) g_pfnDeclareCompareSettings(store);
+  tRegisterCompareSettings(*store);
   Declare(store, 102, 111);
   g_bShowSenseNumbersIfAllSensesReferenced =
       store->GetBool(L"/Output", L"ShowSenseNumbersIfAllSensesReferenced", true);

@@ -19,17 +19,12 @@ struct tsPreferenceRow {
 // The table in declaration order (119 rows; two keys appear twice).
 const tsPreferenceRow* tGetPreferenceRows(size_t& count);
 
-// Hooks through which other subsystems declare their groups at fixed points
-// of the table; null hooks are skipped.
-typedef void (*tPROC_DECLAREPREFERENCES)(tcProperties* store);
-extern tPROC_DECLAREPREFERENCES g_pfnDeclareOnlineExportSettings;
-extern tPROC_DECLAREPREFERENCES g_pfnDeclareCompareSettings;
-
 // The AI lookup options of "/OpenAI" (the API key is a secret: the store
 // keeps it out of the settings file and the log).
 void tDeclareOpenAIOptions(tcProperties* store);
 
-// Declares the whole table into store (null: the preference store), sets the
+// Declares the whole table into store (null: the preference store), with the
+// online publishing and comparison groups at their places in it, sets the
 // program-wide flags that follow preferences and copies the word-count and
 // automatic check-out preferences into the general options.
 void tInitUserPreferenceProperties(tcProperties* store);

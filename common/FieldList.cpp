@@ -1,16 +1,22 @@
 #include "common/FieldList.h"
 
 #include <algorithm>
+#include <cwchar>
+#include <string>
 
 #include "common/ElementCreation.h"
+#include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/props/Properties.h"
 
-static int DefaultMaxDepth() { return 3; }
-int (*g_pfnFieldListMaxDepth)() = DefaultMaxDepth;
+int tFieldListMaxDepth() {
+  const std::wstring v = tPreferenceStore()->GetStringS(L"/TreeView", L"MaxDepth", L"3");
+  return static_cast<int>(std::wcstol(v.c_str(), nullptr, 10));
+}
 
 int tClampFieldDepth(int limit) { return std::max(1, std::min(100, limit)); }
 
@@ -71,8 +77,7 @@ void tBuildFieldsList(std::vector<tcFieldsList>& out, tcElement* root, bool elem
 }
 
 void tBuildFieldsList(std::vector<tcFieldsList>& out, tcElement* root, bool elements, bool attributes) {
-  const int limit = g_pfnFieldListMaxDepth ? g_pfnFieldListMaxDepth() : 3;
-  tBuildFieldsList(out, root, elements, attributes, limit, nullptr);
+  tBuildFieldsList(out, root, elements, attributes, tFieldListMaxDepth(), nullptr);
 }
 
 int tFindField(const std::vector<tcFieldsList>& list, uint32_t elementID, uint32_t attributeID) {

@@ -24,9 +24,9 @@ struct tcFieldsList {
   std::vector<tcField> aFields;
 };
 
-// The depth limit of the default form: the /TreeView MaxDepth preference.
-// The preference layer installs its reader; without one the limit is 3.
-extern int (*g_pfnFieldListMaxDepth)();
+// The depth limit of the default form: the /TreeView MaxDepth preference
+// (common/PreferenceStore.h), read as a signed number; 3 when unset.
+int tFieldListMaxDepth();
 
 // Limit clamped to 1..100. A call appends at most 100,000 fields (and logs
 // where it stopped).

@@ -14,18 +14,13 @@
 #include "fendcore/model/Users.h"
 
 bool g_bRequestModifyAutoCheckout = false;
-tPROC_CANEDITENTRIES g_pfnCanEditEntries = tDefaultCanEditEntries;
 
-bool tDefaultCanEditEntries(const tcDocument* doc) {
+bool tMayEditEntries(const tcDocument* doc) {
   if (!doc) return true;
   if (tDocIsGenericXML(doc)) return false;
   const tcUserManager* users = doc->GetUserManager();
   if (!users || !users->IsEnabled() || users->GetActiveUserCount() == 0) return true;
   return users->GetCurrentUser() && users->CurrentUserHasPrivilege(PRIV_EDITENTRIES);
-}
-
-bool tMayEditEntries(const tcDocument* doc) {
-  return g_pfnCanEditEntries ? g_pfnCanEditEntries(doc) : tDefaultCanEditEntries(doc);
 }
 
 bool tRequestModifyHelper(tcDocument* doc, tcIO* io, tcNode* node, teChangedStatus& changed, int flag,

@@ -20,14 +20,10 @@ class tcEntry;
 // options layer keeps it in step with its AutoCheckout preference.
 extern bool g_bRequestModifyAutoCheckout;
 
-// Whether the current user may edit entries of the document. The storage
-// layer may install its own predicate; the default one refuses XLIFF, TMX
-// and generic XML documents, allows everything when user management is off
-// or no users are active, and otherwise asks the logged-on user's privilege
-// (no user logged on: refused).
-typedef bool (*tPROC_CANEDITENTRIES)(const tcDocument* doc);
-extern tPROC_CANEDITENTRIES g_pfnCanEditEntries;
-bool tDefaultCanEditEntries(const tcDocument* doc);
+// Whether the current user may edit entries of the document: refused for
+// XLIFF, TMX and generic XML documents; allowed for everyone when user
+// management is off or no users are active; otherwise the logged-on user's
+// privilege (no user logged on: refused).
 bool tMayEditEntries(const tcDocument* doc);
 
 bool tRequestModifyHelper(tcDocument* doc, tcIO* io, tcNode* node, teChangedStatus& changed, int flag,

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "editing/EditingWindows.h"
+
 #include "fendcore/events/Event.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/log/Assert.h"
@@ -13,10 +15,6 @@
 CEditController g_EditController;
 tcNode* g_pXMLEditNodeBeingParsed = nullptr;
 
-tsEditHost& tEditHost() {
-  static tsEditHost host;
-  return host;
-}
 
 namespace {
 const wchar_t* const kOutsideDocWarning =
@@ -152,7 +150,7 @@ void CEditController::DoEdit(const EditEvent& event) {
         {
           tcDebugContext c2("TMT-2");
           if (event.m_pDoc) event.m_pDoc->SetDirty();
-          if (tEditHost().entryRowChanged) tEditHost().entryRowChanged(event.m_pEntry);
+          tService<tiEditingWindows>().EntryRowChanged(event.m_pEntry);
         }
         tcDebugContext c3("TMT-3");
         tNodeModified(event.m_pDoc, node, true, true);
@@ -176,14 +174,11 @@ void CEditController::DoEdit(const EditEvent& event) {
     }
     tcNode* first = node->GetFirstChild();
     if (first && first->IsClass(NODE_TEXTNODE)) Evt_NodeModified.Trigger(first, first);
-    if (alive.NodeInSet(node) && tEditHost().softHighlight) tEditHost().softHighlight(node, true);
+    if (alive.NodeInSet(node)) tService<tiEditingWindows>().SoftHighlight(node, true);
     if (alive.NodeNotInSet(node)) kwLogVisibleWarning(L"%ls", kDeletedWarning);
   };
   tcDebugInfo scope("CEditController::DoEdit");
-  if (tEditHost().around)
-    tEditHost().around(node, step);
-  else
-    step();
+  tService<tiEditingWindows>().AroundEdit(node, step);
 }
 
 void tProcessEditEvents(int elapsedMs) {

@@ -6,7 +6,6 @@
 // place, so a burst of typing becomes one parse. Edits of nodes deleted from
 // their document are dropped, never applied; a save or a close first carries
 // out everything still queued.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,20 +38,6 @@ enum {
   kEditDelayReplace = 60,
   kEditIntervalReplace = 300
 };
-
-// What carrying out an edit asks of the windows; each part may be unset
-// (then it is skipped).
-struct tsEditHost {
-  // Runs the step with the top window's painting frozen and the entry
-  // tree's scroll position of the node's document window kept.
-  std::function<void(tcNode* node, const std::function<void()>& step)> around;
-  // The document window of the entry's section brings its list row and
-  // preview widgets up to date.
-  std::function<void(tcEntry* entry)> entryRowChanged;
-  // The selected document window highlights the node in its preview.
-  std::function<void(tcNode* node, bool refresh)> softHighlight;
-};
-tsEditHost& tEditHost();
 
 class CEditController {
  public:

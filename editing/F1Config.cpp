@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "common/PreferenceStore.h"
+#include "editing/EditingWindows.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Debug.h"
@@ -54,7 +55,7 @@ void tcF1Config::InitF1Config(tcDocument* doc) {
   options = tsF1Options();
   if (!doc) return;
   GetAttrWindowOptions(tPreferenceStore());
-  if (tF1FriendlyNamesHook()) pFriendlyNames = tF1FriendlyNamesHook()(doc);
+  pFriendlyNames = tService<tiEditingWindows>().FriendlyNames(doc);
 }
 
 void Helper_AddAutoNewControls(tcF1Config& config, tcDocument* doc, const std::wstring& parentName,
@@ -120,11 +121,6 @@ std::vector<tsF1Preset>& tF1Presets() {
 std::vector<tsF1RowGroup>& tF1RowGroups() {
   static std::vector<tsF1RowGroup> groups;
   return groups;
-}
-
-std::function<const tcDocDTDInfo*(const tcDocument*)>& tF1FriendlyNamesHook() {
-  static std::function<const tcDocDTDInfo*(const tcDocument*)> hook;
-  return hook;
 }
 
 int tF1MaxRebuildTime(int value) {

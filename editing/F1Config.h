@@ -97,9 +97,6 @@ struct tsF1RowGroup {
 // The built-in row groups (none ship).
 std::vector<tsF1RowGroup>& tF1RowGroups();
 
-// The friendly names of a document's elements; set by the application.
-std::function<const tcDocDTDInfo*(const tcDocument*)>& tF1FriendlyNamesHook();
-
 // "MaxRebuildTime" as a rebuild reads it: 0, and above 60000 taken as an
 // unsigned number (negative values too), become 60000.
 int tF1MaxRebuildTime(int value);

@@ -88,7 +88,7 @@ void tBuildFieldsList_TempWrapper(tcDocument* doc, std::vector<tcFieldsList>& li
     for (const std::wstring& name : p.elementNames)
       if (tcElement* e = doc->GetDTD()->FindElementByName(name)) excluded.insert(e);
   }
-  const int depth = tClampFieldDepth(g_pfnFieldListMaxDepth ? g_pfnFieldListMaxDepth() : 3);
+  const int depth = tClampFieldDepth(tFieldListMaxDepth());
   const auto start = std::chrono::steady_clock::now();
   tBuildFieldsList(list, element, true, false, depth, haveExclusions ? &excluded : nullptr);
   const long long ms =
@@ -163,14 +163,14 @@ tiNodeTreeView::~tiNodeTreeView() = default;
 
 namespace {
 
-void* WindowOf(tcNode* node) { return tService<tiNodeEditWindows>().WindowOf(node); }
+void* WindowOf(tcNode* node) { return tService<tiEditingWindows>().WindowOf(node); }
 
 void EntryChanged(tcNode* node) {
   if (tcEntry* entry = tGetNodeEntry(node)) Evt_EntryChanged.Trigger(WindowOf(node), entry);
 }
 
 void NodeAdded(tcNode* node) {
-  tService<tiNodeEditWindows>().NodeAdded(node);
+  tService<tiEditingWindows>().NodeAdded(node);
 }
 
 // Selects the node's row, else its parent's.
@@ -230,22 +230,22 @@ bool AttemptModifyEntryHelper(tcNode* node, int flag) {
   if (tRequestModify(node, reason, flag, nullptr)) return true;
   if (static_cast<int>(reason) != 1) {
     kwLog(L"CEdit:Call UpdateSectionUIIfEntryChanged");
-    tService<tiNodeEditWindows>().UpdateIfEntryChanged(node, static_cast<int>(reason));
+    tService<tiEditingWindows>().UpdateIfEntryChanged(node, static_cast<int>(reason));
   }
   return false;
 }
 
 void LemmaHasChanged(tcNode* node, bool content) {
-  tService<tiNodeEditWindows>().LemmaHasChanged(node, content, true);
+  tService<tiEditingWindows>().LemmaHasChanged(node, content, true);
 }
 
 void LemmaHasChangedNoRebuildAttr(tcNode* node, bool content) {
   tcDebugContext scope("LemmaHasChangedNoRebuildAttr");
-  tService<tiNodeEditWindows>().LemmaHasChanged(node, content, false);
+  tService<tiEditingWindows>().LemmaHasChanged(node, content, false);
 }
 
 void tRefreshAfterTextEdit(tiNodeTreeView* tree, tcNode* node) {
-  if (node) tService<tiNodeEditWindows>().SelectedNodeHasBeenDeleted(node);
+  if (node) tService<tiEditingWindows>().SelectedNodeHasBeenDeleted(node);
   if (tree && node && node->GetNumChildren() == 1 && node->GetChild(0)->IsClass(NODE_TEXTNODE))
     tree->RebuildChildrenOf(node);
 }
@@ -484,7 +484,7 @@ bool tNodeCmdDelete(tiNodeTreeView* tree, tcDocument* doc, tcNode* node) {
   }
   if (parent) {
     if (tree) tree->SelectNode(parent);
-    tService<tiNodeEditWindows>().RecreateBilingualRefs(parent);
+    tService<tiEditingWindows>().RecreateBilingualRefs(parent);
   }
   return true;
 }

@@ -3,7 +3,7 @@
 // names, the field list behind the "add element" items and its menu
 // layout, the adding and deleting commands, and the tree's node tags with
 // the tagged moves. The tree control and the document window take part
-// through tiNodeTreeView and the tiNodeEditWindows service; without them
+// through tiNodeTreeView and the tiEditingWindows service; without them
 // every command also runs headless.
 #include <cstdint>
 #include <functional>
@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "common/FieldList.h"
-#include "common/Services.h"
+#include "editing/EditingWindows.h"
 #include "fendcore/model/NodeSet.h"
 
 class tcDocument;
@@ -114,27 +114,6 @@ class tiNodeTreeView {
   virtual void RefreshAutoNumberedItems(tcNode* node) = 0;
   // Builds the rows again from the tree's root, keeping the selected node.
   virtual void RebuildRows() {}
-};
-
-// What the commands ask of the document window that shows a node (a
-// service, common/Services.h). Its own bodies are what happens without
-// windows: nothing.
-class tiNodeEditWindows : public tiService {
- public:
-  static constexpr const char* kServiceName = "node_edit_windows";
-  const char* ImplementationName() const override { return "unattended"; }
-  // The window (the sender of Evt_EntryChanged), or null.
-  virtual void* WindowOf(tcNode*) { return nullptr; }
-  virtual void NodeAdded(tcNode*) {}
-  // (node, content, rebuildAttributes)
-  virtual void LemmaHasChanged(tcNode*, bool, bool) {}
-  virtual void SelectedNodeHasBeenDeleted(tcNode*) {}
-  // (node, reason)
-  virtual void UpdateIfEntryChanged(tcNode*, int) {}
-  virtual void RecreateBilingualRefs(tcNode*) {}
-  // An entry moved past its neighbour (entry, other): the window's list
-  // follows and the entry stays selected.
-  virtual void EntriesSwapped(tcEntry*, tcEntry*) {}
 };
 
 // ---------------------------------------------------------------- protocol

@@ -32,7 +32,7 @@ std::map<const tcDocument*, tsNodeClip>& Clips() {
   return clips;
 }
 
-void* WindowOf(tcNode* node) { return tService<tiNodeEditWindows>().WindowOf(node); }
+void* WindowOf(tcNode* node) { return tService<tiEditingWindows>().WindowOf(node); }
 
 void EntryChanged(tcNode* node) {
   if (tcEntry* entry = tGetNodeEntry(node)) Evt_EntryChanged.Trigger(WindowOf(node), entry);
@@ -327,7 +327,7 @@ bool tEntryCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcEntry* entry, bool u
   doc->SetDirty();
   if (tree) tree->RefreshNodeItem(entry);
   LemmaHasChangedNoRebuildAttr(entry, false);
-  tService<tiNodeEditWindows>().EntriesSwapped(entry, o);
+  tService<tiEditingWindows>().EntriesSwapped(entry, o);
   return true;
 }
 

@@ -2,7 +2,7 @@
 // The entry tree's node clipboard (cut, copy, paste, paste after) and the
 // node and entry moves (one step up or down) without windows. The tree
 // takes part through tiNodeTreeView, the document window through
-// the tiNodeEditWindows service (editing/NodeEdits.h).
+// the tiEditingWindows service (editing/EditingWindows.h).
 #include "editing/NodeEdits.h"
 
 class tcDocument;

@@ -19,7 +19,7 @@
 
 namespace {
 
-void* WindowOf(tcNode* node) { return tService<tiNodeEditWindows>().WindowOf(node); }
+void* WindowOf(tcNode* node) { return tService<tiEditingWindows>().WindowOf(node); }
 
 // The editing protocol after a change of the node's entry.
 void Changed(tcDocument* doc, tcNode* node) {
@@ -92,7 +92,7 @@ tcNode* MakeNewSense(tcDocument* doc, tcNode* sense, tcNode* te, tiNodeTreeView*
       tcNode* empty = AllocateElementHelper(teType, doc);
       if (empty) {
         sense->AddChildOrdered(empty);
-        tService<tiNodeEditWindows>().NodeAdded(empty);
+        tService<tiEditingWindows>().NodeAdded(empty);
       }
     }
   }
@@ -138,7 +138,7 @@ void tNodeAddChildRugInsert(tcNode* node, tcDocument* doc, tcElement* element) {
   node->AddChildLast(fresh);
   CalculateAutoNumbering(fresh);
   Changed(doc, fresh);
-  tService<tiNodeEditWindows>().NodeAdded(fresh);
+  tService<tiEditingWindows>().NodeAdded(fresh);
 }
 
 void tNodeReplaced(tcDocument* doc, tcNode* fresh) {

@@ -5,6 +5,7 @@
 #include "common/ParserMatches.h"
 #include "common/PreferenceStore.h"
 #include "common/StyleLookups.h"
+#include "editing/EditingWindows.h"
 #include "editing/NodeMoves.h"
 #include "editing/F1Config.h"
 #include "fendcore/base/StrUtil.h"
@@ -111,7 +112,7 @@ void tcTreeViewConfig::AddAutoCollapseList(tcDocument* doc, const std::wstring& 
 
 void tcTreeViewConfig::InitTreeConfig(tcDocument* doc) {
   ClearConfig();
-  m_pDTDInfo = doc && tF1FriendlyNamesHook() ? tF1FriendlyNamesHook()(doc) : nullptr;
+  m_pDTDInfo = doc ? tService<tiEditingWindows>().FriendlyNames(doc) : nullptr;
   tcProperties* prefs = tPreferenceStore();
   m_bShowMaskedItemsBold = prefs->GetBool(L"/TreeView", L"ShowMaskedItemsBold", true);
   m_bNoIntelliCollapse = prefs->GetBool(L"/TreeView", L"NoIntelliCollapse", false);

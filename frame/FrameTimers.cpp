@@ -12,11 +12,6 @@ int tFrameTimerPeriod(teFrameTimer timer, bool lowPowerMode, bool devBuild) {
   return 100;
 }
 
-std::function<void(int)>& tEditQueueHook() {
-  static std::function<void(int)> hook;
-  return hook;
-}
-
 std::wstring tWordCountText(bool showWordCount, bool documentOpen, bool hasSectionWindow, int count) {
   if (!showWordCount || !documentOpen || !hasSectionWindow || count < 0) return std::wstring();
   return std::to_wstring(count);

@@ -9,7 +9,6 @@
 // (tWatchFolderStep, frame/ExportImport.h; not while a document loads),
 // emptying the document server's queue of visible log lines, the
 // automatic backup, and the status bar's word count.
-#include <functional>
 #include <string>
 
 enum class teFrameTimer { Main, UserIdle, EditQueue };
@@ -20,10 +19,6 @@ int tFrameTimerPeriod(teFrameTimer timer, bool lowPowerMode, bool devBuild = fal
 
 // The elapsed time the edit queue is told at each edit-queue tick.
 inline int tEditQueueElapsed(bool lowPowerMode) { return lowPowerMode ? 500 : 100; }
-
-// The edit queue of the entry editor, run by the edit-queue tick with the
-// elapsed time in milliseconds.
-std::function<void(int elapsedMs)>& tEditQueueHook();
 
 // The status-bar word count: the selected entry's count in decimal when word
 // counts are shown, a document is open, a section window is selected and

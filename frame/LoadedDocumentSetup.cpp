@@ -1,5 +1,6 @@
 #include "frame/LoadedDocumentSetup.h"
 
+#include "export/OnlineSettings.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
@@ -126,7 +127,7 @@ std::vector<std::wstring> tRepairTermbaseSpecials(tcDocument* doc) {
   return warnings;
 }
 
-void tDeclareDocumentProperties(tcDocument* doc, const std::function<void(tcDocument*)>& declareMore) {
+void tDeclareDocumentProperties(tcDocument* doc) {
   tcProperties* props = doc ? doc->GetProperties() : nullptr;
   if (!props) return;
   if (doc->DocumentTypeIs(L"Plov")) {
@@ -136,7 +137,7 @@ void tDeclareDocumentProperties(tcDocument* doc, const std::function<void(tcDocu
   // Declaring gives absent properties their defaults; the document's own
   // values are untouched, so it does not become dirty by being opened.
   Declare(props, kCommonProperties);
-  if (declareMore) declareMore(doc);
+  tcOnlineExportController::InitDocumentProperties(props, doc);
   Declare(props, kLaterProperties);
 }
 

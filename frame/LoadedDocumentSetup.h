@@ -1,7 +1,6 @@
 #pragma once
 // The main window's set-up of a document that has just been loaded or
 // created, step by step, each usable on its own.
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,9 +18,9 @@ bool tRepairDocumentType(tcDocument* doc);
 std::vector<std::wstring> tRepairTermbaseSpecials(tcDocument* doc);
 
 // Declares the document properties every document gets (the dictionary
-// ones only for "Plov" documents). declareMore runs between the first and
-// the second group (online publishing declares its own there).
-void tDeclareDocumentProperties(tcDocument* doc, const std::function<void(tcDocument*)>& declareMore = nullptr);
+// ones only for "Plov" documents); online publishing's own come between the
+// first and the second group.
+void tDeclareDocumentProperties(tcDocument* doc);
 
 // Elements of documents from before explicit directions: an element with
 // inherited direction and at least one attribute, all of them right-to-left,

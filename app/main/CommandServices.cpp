@@ -38,6 +38,7 @@ class tcControllerWindows : public tiControllerWindows {
   void StopServer() override { tStopPlovServer(); }
   void ToggleLowPowerMode() override { tToggleLowPowerMode(); }
   void PostFrameCommand(int id) override { tPostFrameCommand(id); }
+  tcDupFinder* NewDupFinder() override { return tFrameNewDupFinder(); }
 };
 
 class tcStorageWindows : public tiStorageWindows {

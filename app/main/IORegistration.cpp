@@ -1,6 +1,5 @@
 #include "app/main/IORegistration.h"
 
-#include "compare/CompareSettings.h"
 #include "docconfig/SortMethods.h"
 
 #include <algorithm>
@@ -9,14 +8,12 @@
 
 #include "app/AppProperties.h"
 #include "app/Options.h"
-#include "app/PreferenceDeclarations.h"
 #include "app/Preferences.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "export/ExportCSV.h"
 #include "export/ExportCommon.h"
 #include "export/OnlineExporter.h"
-#include "export/OnlineSettings.h"
 #include "export/ExportRawXML.h"
 #include "export/ExportXMLFormatted.h"
 #include "fendcore/io/ExportXML.h"
@@ -169,12 +166,6 @@ void tUnregisterSortPlugins() {
 void tRegisterIOTypes() {
   tcDebugInfo scope("PlovdarApp::RegisterIOTypes");
   tSetPreferenceStore(tOptions());
-  g_pfnDeclareOnlineExportSettings = [](tcProperties* store) {
-    tcOnlineExportController::InitLocalSettings(store, tGetDefaultAppDocumentsFolder());
-  };
-  g_pfnDeclareCompareSettings = [](tcProperties* store) {
-    if (store) tRegisterCompareSettings(*store);
-  };
   g_pfnSelectXMLExportFile = SelectXMLExportFile;
   tcFormattedExporterRegistry::RegisterFormattedExporter(0, L"Default formatted exporter", AllocDefaultFormatted);
   tcFormattedExporterRegistry::RegisterFormattedExporter(1, L"Terminology multiple-columns exporter",

@@ -66,7 +66,6 @@
 #include "fendcore/unicode/UnicodeDB.h"
 #include "fendcore/work/Threads.h"
 #include "frame/ui/FrameWindow.h"
-#include "app/main/EditingHooks.h"
 #include "app/main/ServerWiring.h"
 #include "network/ServerManagement.h"
 #include "import/ImportOpening.h"
@@ -327,7 +326,6 @@ void PlovdarApp::InstallServices() {
   // The one place where the services get their implementations.
   tInstallStartupServices(m_cmd.bNoUserInteraction);
   tInstallSubsystemServices();
-  tInstallEditingHooks();
 }
 
 void PlovdarApp::InitFoldersAndLog() {

@@ -5,10 +5,10 @@
 
 #include "app/SectionWindowOps.h"
 #include "app/main/CommandServices.h"
-#include "app/main/EditingHooks.h"
+#include "app/main/EditingServices.h"
 #include "app/ZVWindowList.h"
 #include "common/DocHelpers.h"
-#include "editing/NodeEdits.h"
+#include "editing/EditingWindows.h"
 #include "common/Services.h"
 #include "fendcore/model/Language.h"
 #include "import/ImportUIHooks.h"
@@ -95,7 +95,7 @@ class tcImportWindows : public tiImportWindows {
 };
 
 const char* const kNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName,
-                              tiImportWindows::kServiceName, tiNodeEditWindows::kServiceName,
+                              tiImportWindows::kServiceName, tiEditingWindows::kServiceName,
                               // the stress tester
                               tiStressTester::kServiceName, tiStressTestWindows::kServiceName, nullptr};
 
@@ -105,7 +105,7 @@ void tInstallSubsystemServices() {
   tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>());
   tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());
   tInstallService<tiImportWindows>(std::make_shared<tcImportWindows>());
-  tInstallService<tiNodeEditWindows>(tNodeEditWindows());
+  tInstallService<tiEditingWindows>(tEditingWindows());
   // the stress tester
   tInstallService<tiStressTester>(tMakeStressTester());
   tInstallService<tiStressTestWindows>(tMakeStressTestWindows());

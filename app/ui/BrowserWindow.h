@@ -20,13 +20,7 @@ class tcModule_wxWindow : public tcModule {
   wxWeakRef<wxWindow> m_pWindow;
 };
 
-// Makes and shows the help window for an address (the title is the
-// address); null when it can't. The shared help window installs its own.
-typedef wxWindow* (*tPROC_CREATEBROWSERWINDOW)(wxWindow* parent, const std::wstring& title,
-                                               const std::wstring& address);
-void tSetBrowserWindowFactory(tPROC_CREATEBROWSERWINDOW factory);
-
-// Opens the address (UTF-8) in a browser window of the main window,
-// replacing one already open for it. Nothing without a main window or its
-// module manager.
+// Opens the address (UTF-8) in a browser window of the main window (a help
+// window titled with the address), replacing one already open for it.
+// Nothing without a main window or its module manager.
 void tOpenBrowser(const std::string& address);

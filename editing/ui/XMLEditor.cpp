@@ -16,6 +16,7 @@
 #include "common/TextUtils.h"
 #include "common/ui/DlgOverlay.h"
 #include "editing/EditQueue.h"
+#include "editing/EditingWindows.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
@@ -450,7 +451,7 @@ void ZVXMLEditor::Reparse() {
     Evt_NodeModified.Trigger(node, node);
     tcNode* first = alive.NodeInSet(node) ? node->GetFirstChild() : nullptr;
     if (first && first->IsClass(NODE_TEXTNODE)) Evt_NodeModified.Trigger(first, first);
-    if (alive.NodeInSet(node) && tEditHost().softHighlight) tEditHost().softHighlight(node, true);
+    if (alive.NodeInSet(node)) tService<tiEditingWindows>().SoftHighlight(node, true);
   }
   if (!IsAlive(this)) return;
   if (node && m_bActive && alive.NodeNotInSet(node)) {
@@ -469,6 +470,11 @@ void ZVXMLEditor::FlushPendingTimers() {
     control->m_pTimer->Stop();
     control->Reparse();
   }
+}
+
+void tFlushPendingEdits() {
+  ZVXMLEditor::FlushPendingTimers();
+  tFlushEditEvents();
 }
 
 void ZVXMLEditor::OnHover(wxStyledTextEvent& event) {
@@ -504,7 +510,7 @@ void ZVXMLEditor::OnSetFocus(wxFocusEvent& event) {
     event.Skip();
     return;
   }
-  if (m_pNode && tEditHost().softHighlight) tEditHost().softHighlight(m_pNode, false);
+  if (m_pNode) tService<tiEditingWindows>().SoftHighlight(m_pNode, false);
   if (m_bPaneField && wxGetKeyState(WXK_TAB)) {
     SelectAll();
     EnsureCaretVisible();

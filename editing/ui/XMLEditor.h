@@ -114,3 +114,8 @@ extern bool g_bXMLEditorLoading;
 // held, sent to the window that has the keyboard focus; text fields and XML
 // fields turn it into the document's markup. Nothing without a focus.
 void tSendFormattingKey(int controlCode);
+
+// Carries out every edit still waiting: the controls' pending re-parses,
+// then the edit queue (the main window runs it before every save and
+// close).
+void tFlushPendingEdits();

@@ -57,7 +57,6 @@
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/TermbaseDialogs.h"
-#include "frame/ui/TerminologyWiring.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "terminology/AIController.h"
@@ -110,8 +109,6 @@ void CFrameWindow::BindCommandHandlers() {
   // Ids bound to command interfaces run from the global id table.
   std::vector<tIDTable*>& tables = tIDTableList();
   if (std::find(tables.begin(), tables.end(), &tGlobalIDTable()) == tables.end()) tables.push_back(&tGlobalIDTable());
-
-  tInstallTerminologyTools();
 }
 
 void CFrameWindow::RecreateSectionWindows() { OnSectionsChanged(); }

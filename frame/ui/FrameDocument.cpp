@@ -13,6 +13,7 @@
 #include "app/Controller.h"
 #include "app/DocController.h"
 #include "app/DocumentManager.h"
+#include "editing/ui/XMLEditor.h"
 #include "common/DatasourceSettings.h"
 #include "common/Services.h"
 #include "app/Options.h"
@@ -52,7 +53,6 @@
 #include "fendcore/styles/Styles.h"
 #include "fendcore/work/Locks.h"
 #include "frame/Authentication.h"
-#include "frame/DocumentHooks.h"
 #include "frame/DocumentName.h"
 #include "frame/DocumentReports.h"
 #include "common/CommandIds.h"
@@ -433,7 +433,7 @@ void CFrameWindow::OnDocumentLoaded() {
     if (props && props->GetBool(L"Format", L"ReferencesDisplayChildren", false))
       GetImprovementProgram().LogUsageEvent("DocProperty,Format,ReferencesDisplayChildren,true");
   }
-  tDeclareDocumentProperties(doc, tOnlineExportPropertiesHook());
+  tDeclareDocumentProperties(doc);
   tRunDocumentChecks(doc);
   tApplyOutsideDictionaryPreset(doc);
   TBCreate();
@@ -448,7 +448,7 @@ bool CFrameWindow::TakeCareOfDirtyDocument(wxWindow* parent) {
     kwLog(L"Abandoning TakeCareOfDirtyDocument as we are in the middle of a LoadAll and can't abandon it safely");
     return false;
   }
-  tFlushEditQueue();
+  tFlushPendingEdits();
   const bool interactive = !tNoUserInteraction();
   tcIO* io = tApp()->GetCurrentIO();
   if (interactive && g_pDoc && io && g_pIORegistry && (g_pIORegistry->GetIOFlags(io) & IOFLAG_NETWORK) &&
@@ -510,7 +510,7 @@ void CFrameWindow::OnDocumentClosing(tcDocument* doc) {
   tcDebugInfo scope("CFrameWindow::OnDocumentClosing");
   kwLog(L"CFrameWindow::OnDocumentClosing");
   if (!doc) return;
-  tFlushEditQueue();
+  tFlushPendingEdits();
   kwLog(L"OnDocumentClosing:DestroySearchIndexes");
   g_SearchIndexManager.DestroySearchIndexes(doc);
   kwLog(L"OnDocumentClosing:DestroySearchIndexes:Done");

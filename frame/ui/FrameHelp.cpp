@@ -5,7 +5,6 @@
 #include "app/AppProperties.h"
 #include "app/AppStartup.h"
 #include "app/Options.h"
-#include "app/ui/BrowserWindow.h"
 #include "common/HtmlPages.h"
 #include "common/UsageLog.h"
 #include "app/ui/AboutHelp.h"
@@ -28,14 +27,6 @@ namespace {
 
 void UsageUI(const char* method) { GetImprovementProgram().LogUsageEvent(std::string("ui,CFrameWindow::") + method); }
 
-// The program's browser windows are help windows on the address.
-wxWindow* CreateHelpBrowserWindow(wxWindow* parent, const std::wstring& title, const std::wstring& address) {
-  CDlgHelp* dlg = new CDlgHelp(parent, title.c_str(), -1, -1, 800, 600);
-  dlg->Show();
-  dlg->LoadPage(address.c_str());
-  return dlg;
-}
-
 // A new help window, placed by the main window's size, replacing the old.
 CDlgHelp* NewHelpWindow(wxWindow* frame, wxWindow*& slot, const std::wstring& title) {
   int w = 0, h = 0;
@@ -51,7 +42,6 @@ CDlgHelp* NewHelpWindow(wxWindow* frame, wxWindow*& slot, const std::wstring& ti
 }  // namespace
 
 void CFrameWindow::BindPagesHandlers() {
-  tSetBrowserWindowFactory(&CreateHelpBrowserWindow);
   Bind(wxEVT_MENU, &CFrameWindow::OnHelpAbout, this, kAbout);
   Bind(wxEVT_MENU, &CFrameWindow::OnHelpUserGuide, this, kHelpUserGuide);
   Bind(wxEVT_MENU, &CFrameWindow::OnHelpFAQ, this, kHelpFAQ);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "app/AppProperties.h"
+#include "editing/ui/XMLEditor.h"
 #include "common/Services.h"
 #include "app/Options.h"
 #include "common/RequestLoad.h"
@@ -30,7 +31,6 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/work/Locks.h"
-#include "frame/DocumentHooks.h"
 #include "frame/DuplicateIds.h"
 #include "frame/MarkupKeys.h"
 #include "frame/DocumentReports.h"
@@ -119,7 +119,7 @@ bool CFrameWindow::Save() {
     tAssert(__FILE__, __LINE__, "GetDoc()!=NULL");
     return false;
   }
-  tFlushEditQueue();
+  tFlushPendingEdits();
   tcIO* io = tApp()->GetCurrentIO();
   if (io && g_pIORegistry && !(g_pIORegistry->GetIOFlags(io) & IOFLAG_SAVE)) return SaveAs(g_guidHalvorFile, L"");
   if (m_nDocumentBusy > 0) {
@@ -254,7 +254,7 @@ bool CFrameWindow::SaveAs(const tGUID& type, const std::wstring& datasourceIn) {
     tAssert(__FILE__, __LINE__, "pDoc!=NULL");
     return false;
   }
-  tFlushEditQueue();
+  tFlushPendingEdits();
   if (tRequestLoadAll(nullptr, false) != 1) {
     kwLog(L"SaveAs: the load of all entries did not complete; nothing saved");
     return false;

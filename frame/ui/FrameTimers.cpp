@@ -5,6 +5,7 @@
 
 #include "export/ui/DlgQueueProgress.h"
 #include "app/AppStartup.h"
+#include "editing/EditQueue.h"
 #include "app/Options.h"
 #include "common/EntryList.h"
 #include "common/ErrorReport.h"
@@ -215,7 +216,7 @@ void CFrameWindow::OnUserIdleTick(wxTimerEvent&) {
 
 void CFrameWindow::OnEditQueueTick(wxTimerEvent&) {
   tcDebugInfo scope("CFrameWindow::OnTimerQ");
-  if (const auto& queue = tEditQueueHook()) queue(tEditQueueElapsed(g_bLowPowerMode));
+  tProcessEditEvents(tEditQueueElapsed(g_bLowPowerMode));
 }
 
 // ---------------------------------------------------------------- closing

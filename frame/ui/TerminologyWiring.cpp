@@ -1,5 +1,6 @@
 // The terminology tools' windows joined to the main window and the document
-// windows: the duplicate finder behind the document controller's toggle.
+// windows: the duplicate finder behind the document controller's toggle, the
+// AI commands' and the word window's services.
 #include "frame/ui/TerminologyWiring.h"
 
 #include "app/DocController.h"
@@ -37,8 +38,6 @@ class tcDupFinderAdapter : public tcDupFinder {
  private:
   CDupFinderController m_Controller;
 };
-
-tcDupFinder* MakeDupFinder() { return new tcDupFinderAdapter; }
 
 // The duplicate finder's filter goes to every document window of its
 // document.
@@ -138,4 +137,4 @@ std::shared_ptr<tiAIWindows> tFrameAIWindows() { return std::make_shared<tcAIWin
 std::shared_ptr<tiDupFinderWindows> tFrameDupFinderWindows() { return std::make_shared<tcDupFinderWindows>(); }
 std::shared_ptr<tiWordWindowLinks> tFrameWordWindowLinks() { return std::make_shared<tcWordWindowLinks>(); }
 
-void tInstallTerminologyTools() { tSetDupFinderFactory(&MakeDupFinder); }
+tcDupFinder* tFrameNewDupFinder() { return new tcDupFinderAdapter; }

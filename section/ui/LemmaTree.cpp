@@ -19,6 +19,7 @@
 #include "common/Privileges.h"
 #include "common/Services.h"
 #include "fendcore/props/Properties.h"
+#include "editing/EditingWindows.h"
 #include "editing/F1Config.h"
 #include "editing/NodeMoves.h"
 #include "editing/StructureCommands.h"
@@ -220,7 +221,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
       const std::vector<tsAddMenuSlot> slots =
           tPlanAddMenu(lengths, wxSystemSettings::GetMetric(wxSYS_SCREEN_Y, m_pTree), tMenuItemHeight(m_pTree),
                        letters);
-      const tcDocDTDInfo* info = tF1FriendlyNamesHook() ? tF1FriendlyNamesHook()(m_pDoc) : nullptr;
+      const tcDocDTDInfo* info = tService<tiEditingWindows>().FriendlyNames(m_pDoc);
       wxMenu* target = menu;
       for (size_t j = 0; j < slots.size(); ++j) {
         const tsAddMenuSlot& s = slots[j];

@@ -3,6 +3,8 @@
 // the tagged moves.
 #include "TreeDocs.h"
 #include "common/FieldList.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/props/Properties.h"
 #include "editing/NodeEdits.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
@@ -38,10 +40,12 @@ class NodeEditsTest : public TreeFixture {
     TreeFixture::SetUp();
     old = tcErrorHandlers::GetAssertHandler();
     tcErrorHandlers::RegisterAssertHandler(&asserts);
+    oldPrefs = tPreferenceStore();
+    tSetPreferenceStore(&prefs);
   }
   void TearDown() override {
     tcErrorHandlers::RegisterAssertHandler(old);
-    g_pfnFieldListMaxDepth = [] { return 3; };
+    tSetPreferenceStore(oldPrefs);
     g_pfnRequestModify = nullptr;
     TreeFixture::TearDown();
   }
@@ -51,6 +55,8 @@ class NodeEditsTest : public TreeFixture {
     return out;
   }
   tcAssertHandler* old = nullptr;
+  tcProperties prefs;
+  tcProperties* oldPrefs = nullptr;
   tcCountingAsserts asserts;
   tcRecordingTree tree;
 };
@@ -113,11 +119,11 @@ TEST_F(NodeEditsTest, FieldListDepthAndOrder) {
     for (const tcFieldsList& f : tAddElementFields(&doc, sense)) n = std::max(n, f.aFields.size());
     return n;
   };
-  g_pfnFieldListMaxDepth = [] { return 0; };
+  prefs.SetString(L"/TreeView", L"MaxDepth", L"0");
   EXPECT_EQ(longest(), 2u) << "MaxDepth 0 counts as 1: direct children only";
-  g_pfnFieldListMaxDepth = [] { return 250; };
+  prefs.SetString(L"/TreeView", L"MaxDepth", L"250");
   EXPECT_EQ(longest(), 101u) << "MaxDepth 250 counts as 100";
-  g_pfnFieldListMaxDepth = [] { return 3; };
+  prefs.SetString(L"/TreeView", L"MaxDepth", L"3");
   std::vector<tcFieldsList> fields = tAddElementFields(&doc, sense);
   std::vector<std::wstring> names;
   for (const tcFieldsList& f : fields) names.push_back(tAddFieldName(f));

@@ -65,7 +65,7 @@ class TreeFixture : public testing::Test {
 
   std::unique_ptr<tcServiceDoubles> services;
   // The node commands run without windows.
-  tcScopedService<tiNodeEditWindows> noWindows{std::make_shared<tiNodeEditWindows>()};
+  tcScopedService<tiEditingWindows> noWindows{std::make_shared<tiEditingWindows>()};
   tcDocument doc;
   tcIO io;
   tcRecordingController* controller = nullptr;

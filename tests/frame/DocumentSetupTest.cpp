@@ -64,11 +64,10 @@ TEST(DocumentSetup, PropertiesDeclaredByDocumentType) {
   tcDocument term, dict;
   term.SetDocumentType(L"Terminology");
   dict.SetDocumentType(L"Plov");
-  int between = 0;
-  tDeclareDocumentProperties(&term, [&](tcDocument*) { ++between; });
+  tDeclareDocumentProperties(&term);
   tDeclareDocumentProperties(&dict);
-  EXPECT_EQ(between, 1);
   tcProperties* t = term.GetProperties();
+  EXPECT_TRUE(t->PropertyExists(L"OnlinePublishing", L"NumProfiles")) << "online publishing declares its own";
   EXPECT_TRUE(t->PropertyExists(L"Lua", L"OnDocumentOpen"));
   EXPECT_TRUE(t->PropertyExists(L"/Exporters/HTML", L"ToggleElementHeaders"));
   EXPECT_EQ(t->GetString(L"WatchFolders", L"ImportFileTypes", L""), L"*.xml");

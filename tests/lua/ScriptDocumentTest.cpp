@@ -6,12 +6,14 @@
 #include <string>
 
 #include "common/FieldList.h"
+#include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/styles/Styles.h"
@@ -25,9 +27,6 @@ int FreshDoc(lua_State* L) {
   tlPushUserType(L, g_fresh, "tcDocument");
   return 1;
 }
-
-int g_depth = 3;
-int Depth() { return g_depth; }
 
 // Counts the notices of one event; owner is the counter.
 void Count(tcEvent*, void* owner, void*, void*) { ++*static_cast<int*>(owner); }
@@ -154,14 +153,16 @@ TEST_F(ScriptDocument, StyleColoursAndFonts) {
 }
 
 TEST_F(ScriptDocument, FieldListsAndSplitting) {
-  g_pfnFieldListMaxDepth = Depth;
+  tcProperties prefs;
+  tcProperties* const before = tPreferenceStore();
+  tSetPreferenceStore(&prefs);
   tcDTD* dtd = doc.GetDTD();
   tcElement* a = dtd->AddElement(L"DeepA");
   tcElement* b = dtd->AddElement(L"DeepB");
   a->AddChildElement(b, CHILD_ZEROORMORE);
   b->AddChildElement(a, CHILD_ZEROORMORE);
   auto deepest = [&](int depth) {
-    g_depth = depth;
+    prefs.SetString(L"/TreeView", L"MaxDepth", std::to_wstring(depth));
     return Run(L"local l = vector_tcFieldsList_() local e = g_pDoc:GetDTD()"
                L" tBuildFieldsList(l, CheckElementExists(e, " + std::to_wstring(a->GetID()) +
                L"), true, false) return l:size() .. ' ' .. tFindField(l, " + std::to_wstring(b->GetID()) + L", 0)");
@@ -169,7 +170,7 @@ TEST_F(ScriptDocument, FieldListsAndSplitting) {
   // A, A/B (depth 1); the chain stops where a type repeats below the root.
   EXPECT_EQ(L"2.0 1.0", deepest(0));
   EXPECT_EQ(L"3.0 1.0", deepest(500));
-  g_pfnFieldListMaxDepth = nullptr;
+  tSetPreferenceStore(before);
 
   tcElement* entryType = dtd->GetElementByID(4);
   tcAttribute* note = entryType->AddAttribute(L"Note");

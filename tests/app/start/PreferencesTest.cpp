@@ -6,6 +6,8 @@
 #include "app/Options.h"
 #include "app/PreferenceDeclarations.h"
 #include "app/Preferences.h"
+#include "compare/CompareSettings.h"
+#include "export/OnlineSettings.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -131,5 +133,14 @@ TEST(PreferenceDeclarations, FirstRunWritesDefaultsAndSetsTheFlags) {
   EXPECT_FALSE(g_bSnapshotDiffStripPunctuation);
   EXPECT_TRUE(g_Options.ShowWordCount);
   EXPECT_FALSE(g_Options.AutoCheckout);
-  EXPECT_EQ(store.GetNumProperties(), 117u + 6u);
+  // The table, the AI options, and the online publishing and comparison
+  // groups at their places in it.
+  tcProperties online, compare;
+  tcOnlineExportController::InitLocalSettings(&online, L"");
+  tRegisterCompareSettings(compare);
+  ASSERT_GT(online.GetNumProperties(), 0u);
+  ASSERT_GT(compare.GetNumProperties(), 0u);
+  EXPECT_TRUE(store.PropertyExists(kOnlineGroup, L"TitleID"));
+  EXPECT_TRUE(store.PropertyExists(kCompareGroup, L"AttrTypesStrict"));
+  EXPECT_EQ(store.GetNumProperties(), 117u + 6u + online.GetNumProperties() + compare.GetNumProperties());
 }

@@ -1,5 +1,7 @@
 #include "ProtocolFixture.h"
 #include "common/FieldList.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/props/Properties.h"
 
 namespace {
 
@@ -56,11 +58,14 @@ TEST_F(FieldListTest, DepthClamps) {
   const std::pair<int, size_t> cases[] = {{0, 2}, {-5, 2}, {1, 2}, {3, 4}, {100, 101}, {500, 101}};
   for (const auto& c : cases) EXPECT_EQ(Texts(chain[0], true, false, c.first).size(), c.second) << c.first;
   // The default form reads the preference.
-  g_pfnFieldListMaxDepth = [] { return 0; };
+  tcProperties prefs;
+  tcProperties* const before = tPreferenceStore();
+  tSetPreferenceStore(&prefs);
+  prefs.SetString(L"/TreeView", L"MaxDepth", L"0");
   std::vector<tcFieldsList> out;
   tBuildFieldsList(out, chain[0], true, false);
   EXPECT_EQ(out.size(), 2u);
-  g_pfnFieldListMaxDepth = [] { return 3; };
+  tSetPreferenceStore(before);
   // Excluded types are not descended into.
   std::set<const tcElement*> excluded = {chain[2]};
   out.clear();

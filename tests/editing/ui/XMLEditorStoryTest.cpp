@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "app/main/EditingHooks.h"
 #include "editing/EditQueue.h"
 #include "common/ui/TextCtrl.h"
 #include "editing/ui/AttrPanes.h"
@@ -15,6 +14,8 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "preview/PreviewEditController.h"
+#include "preview/ui/PreviewAreaController.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
 #include "support/WxTestEnvironment.h"
@@ -23,10 +24,6 @@ namespace {
 
 class XMLEditorStoryTest : public FrameTestFixture {
  protected:
-  void SetUp() override {
-    FrameTestFixture::SetUp();
-    tInstallEditingHooks();
-  }
   void TearDown() override {
     g_bUseNewEditController = false;
     FrameTestFixture::TearDown();
@@ -121,6 +118,16 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   g_bUseNewEditController = true;
   editor->SetText(wxString(xml));
   tFlushEditEvents();
+  // The edited node is marked softly in the window's preview at its next
+  // idle pass.
+  tcNode* edited = editor->GetEditNode();
+  ASSERT_NE(edited, nullptr);
+  ASSERT_NE(w->GetPreviewArea(), nullptr);
+  CPreviewEditController* bridge = w->GetPreviewArea()->GetEditController();
+  ASSERT_NE(bridge, nullptr);
+  EXPECT_NE(bridge->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(edited));
+  w->DoIdleWork();
+  EXPECT_EQ(bridge->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(edited));
   // The parse made the entry's children anew: the pane shows the new nodes.
   EXPECT_NE(w->GetSelectedEntry()->GenerateXML(false, true, false).find(before + L" typed again"), std::wstring::npos);
   const tsAttrControl* shown = nullptr;

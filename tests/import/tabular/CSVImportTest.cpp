@@ -9,6 +9,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/References.h"
+#include "fendcore/model/Users.h"
 #include "support/ImportDoubles.h"
 #include "import/CSVLines.h"
 #include "import/ImportCSV.h"
@@ -109,17 +110,18 @@ TEST_F(CSVImportTest, EntryIDColumnMatchesAndFallsBackToTheHeadword) {
   EXPECT_EQ(3, Section()->GetNumEntries());
 }
 
-bool RefuseEdits(const tcDocument*) { return false; }
-
 TEST_F(CSVImportTest, EntriesNotGrantedForChangeAreLeftAlone) {
   tcEntry* e = AddEntry(doc.get(), L"alpha");
   Columns({kCSVEntryIDField, L"Lemma::Sense::TE::TE"});
-  tPROC_CANEDITENTRIES old = g_pfnCanEditEntries;
-  g_pfnCanEditEntries = RefuseEdits;
+  // User management on, with a user, and nobody logged on: editing is refused.
+  tcUserManager* users = doc->GetUserManager();
+  ASSERT_NE(users, nullptr);
+  users->SetEnabled(true);
+  ASSERT_NE(users->AddUser(L"reader", L"secret"), nullptr);
+  ASSERT_FALSE(tMayEditEntries(doc.get()));
   tApp()->AppSetIO(&io);  // the open document's IO answers the request
   Run(std::to_string(e->GetID()) + ",a\n");
   tApp()->AppSetIO(nullptr);
-  g_pfnCanEditEntries = old;
   EXPECT_EQ(0, e->GetNumChildrenOfElementType(5));
   EXPECT_FALSE(e->IsIncomplete());
 }

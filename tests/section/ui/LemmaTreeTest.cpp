@@ -6,7 +6,6 @@
 
 #include <wx/menu.h>
 
-#include "app/main/EditingHooks.h"
 #include "common/FieldList.h"
 #include "editing/NodeEdits.h"
 #include "fendcore/dtd/DTD.h"

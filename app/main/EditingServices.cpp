@@ -1,30 +1,20 @@
-#include "app/main/EditingHooks.h"
+#include "app/main/EditingServices.h"
 
 #include <wx/app.h>
 #include <wx/treectrl.h>
 #include <wx/wupdlock.h>
 
-#include <cwchar>
+#include <functional>
 #include <memory>
 
 #include "app/Controller.h"
+#include "app/ControllerCommands.h"
 #include "app/DocController.h"
 #include "app/ZVWindowList.h"
-#include "editing/EditQueue.h"
-#include "editing/F1Config.h"
-#include "editing/NodeEdits.h"
-#include "editing/StructureCommands.h"
-#include "common/DocumentHelpers.h"
-#include "app/NodeCommands.h"
-#include "common/FieldList.h"
-#include "app/Preferences.h"
-#include "fendcore/props/Properties.h"
-#include "editing/ui/XMLEditor.h"
+#include "editing/EditingWindows.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
-#include "frame/DocumentHooks.h"
-#include "frame/FrameTimers.h"
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 
@@ -46,7 +36,7 @@ CSection* WindowShowing(tcNode* node) {
   return entry && (entry == node || entry->FindDescendant(node)) ? w : nullptr;
 }
 
-class tcNodeEditWindows : public tiNodeEditWindows {
+class tcEditingWindows : public tiEditingWindows {
  public:
   const char* ImplementationName() const override { return "window"; }
   void* WindowOf(tcNode* node) override { return SectionWindowOf(node); }
@@ -75,46 +65,17 @@ class tcNodeEditWindows : public tiNodeEditWindows {
     w->SwapLemmasInList(entry, other);
     w->SetSelectedEntry(entry->GetID(), true);
   }
-};
-
-void tInstallNodeEditHooks() {
-  tDocNodeCommandHook() = [](tcDocument* doc, tcNode* node, int id) {
+  bool NodeCommand(tcDocument* doc, tcNode* node, int id) override {
     CSection* w = WindowShowing(node);
-    CLemmaTree* tree = w ? w->GetTree() : nullptr;
     if (!w) return false;
+    CLemmaTree* tree = w->GetTree();
     std::unique_ptr<CEdit> edit(CEdit::Create(doc, node));
     if (!edit) return true;
     edit->m_pTree = tree;
     edit->HandleCmd(tree, id, doc);
     return true;
-  };
-  // The add items' depth: "/TreeView" "MaxDepth" read as a signed number.
-  g_pfnFieldListMaxDepth = [] {
-    const std::wstring v = tOptions()->GetStringS(L"/TreeView", L"MaxDepth", L"3");
-    return static_cast<int>(std::wcstol(v.c_str(), nullptr, 10));
-  };
-}
-
-}  // namespace
-
-std::shared_ptr<tiNodeEditWindows> tNodeEditWindows() { return std::make_shared<tcNodeEditWindows>(); }
-
-void tSectionWindowNodeReplaced(tcNode* parent, tcNode* fresh) {
-  CSection* w = WindowShowing(parent);
-  if (!w) return;
-  w->RecreateLemmaTree();
-  if (w->GetTree()) w->GetTree()->SelectNode(fresh);
-  w->SetSelectedNode(fresh, true);
-}
-
-void tInstallEditingHooks() {
-  tEditQueueHook() = [](int elapsedMs) { tProcessEditEvents(elapsedMs); };
-  tFlushEditQueueHook() = [] {
-    ZVXMLEditor::FlushPendingTimers();
-    tFlushEditEvents();
-  };
-  tsEditHost& host = tEditHost();
-  host.around = [](tcNode* node, const std::function<void()>& step) {
+  }
+  void AroundEdit(tcNode* node, const std::function<void()>& step) override {
     std::unique_ptr<wxWindowUpdateLocker> freeze;
     if (wxTheApp && wxTheApp->GetTopWindow()) freeze.reset(new wxWindowUpdateLocker(wxTheApp->GetTopWindow()));
     CSection* window = SectionWindowOf(node);
@@ -127,13 +88,27 @@ void tInstallEditingHooks() {
         tree->SetScrollPos(wxVERTICAL, scroll, true);
         break;
       }
-  };
-  host.entryRowChanged = [](tcEntry* entry) {
+  }
+  void EntryRowChanged(tcEntry* entry) override {
     if (CSection* window = SectionWindowOf(entry)) window->UpdateLemmaListOnEntryChange(entry);
-  };
-  tInstallNodeEditHooks();
-  tF1FriendlyNamesHook() = [](const tcDocument* doc) -> const tcDocDTDInfo* {
+  }
+  void SoftHighlight(tcNode* node, bool deferred) override {
+    if (CSection* window = dynamic_cast<CSection*>(tSelectedSectionWindow())) window->SoftHighlightNode(node, deferred);
+  }
+  const tcDocDTDInfo* FriendlyNames(const tcDocument* doc) override {
     CDocController* c = tController() ? tController()->GetDocController(const_cast<tcDocument*>(doc)) : nullptr;
     return c ? c->GetDocInfo().GetDocDTDInfo() : nullptr;
-  };
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<tiEditingWindows> tEditingWindows() { return std::make_shared<tcEditingWindows>(); }
+
+void tSectionWindowNodeReplaced(tcNode* parent, tcNode* fresh) {
+  CSection* w = WindowShowing(parent);
+  if (!w) return;
+  w->RecreateLemmaTree();
+  if (w->GetTree()) w->GetTree()->SelectNode(fresh);
+  w->SetSelectedNode(fresh, true);
 }

@@ -14,6 +14,8 @@
 #include "fendcore/model/Language.h"
 #include "section/ui/LemmaTree.h"
 #include "app/Options.h"
+#include "app/DocController.h"
+#include "editing/F1Config.h"
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
 #include "app/ui/CommandMenus.h"
@@ -142,6 +144,33 @@ TEST_F(LemmaTreeTest, ANewUserEditsTheSampleFromTheRightClickMenu) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(Children(again), (std::vector<std::wstring>{L"English", L"German", L"English"}));
   EXPECT_EQ(again->GetChild(2)->GetText(), L"a second term");
+}
+
+// The document controller's node commands and the friendly names it keeps
+// reach the entry tree and the attribute pane through the entry editor's
+// service, as start-up installs it.
+TEST_F(LemmaTreeTest, TheDocumentControllerReachesTheTreeOfTheWindowShowingTheNode) {
+  tcServiceDoubles services;
+  CDocController* dc = tController()->GetDocController(g_pDoc);
+  ASSERT_NE(dc, nullptr);
+  // Unattended, a new ID is given without a question.
+  tcNode* german = Entry()->GetChild(1);
+  const uint32_t id = german->GetID();
+  dc->DoNodeCommand(german, Node_AssignNewID);
+  EXPECT_NE(german->GetID(), id);
+  // A node of an entry no window shows is left alone.
+  tcEntry* other = s.window->GetLemmaListEntry(1);
+  ASSERT_NE(other, Entry());
+  tcNode* term = other->GetChild(0);
+  const uint32_t otherID = term->GetID();
+  dc->DoNodeCommand(term, Node_AssignNewID);
+  EXPECT_EQ(term->GetID(), otherID);
+
+  tcDocDTDInfo* names = dc->GetDocInfo().GetDocDTDInfo();
+  EXPECT_EQ(tService<tiEditingWindows>().FriendlyNames(g_pDoc), names);
+  tcF1Config config;
+  config.InitF1Config(g_pDoc);
+  EXPECT_EQ(config.pFriendlyNames, names);
 }
 
 // A key typed into the tree, with Ctrl held.

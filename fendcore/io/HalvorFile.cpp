@@ -1,6 +1,8 @@
 #include "fendcore/io/HalvorFile.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <wx/mstream.h>
 
 #include <algorithm>
@@ -157,6 +159,20 @@ class tcReader {
     }
     return s;
   }
+  // For a buffer that is thrown away after the reading: from now on the
+  // pages already read may be given back to the system (ReleaseBehind).
+  void ReleaseAsRead() {
+    m_bRelease = true;
+    m_pReleased = PageUp(m_p);
+  }
+  // Gives back the whole pages before the reading position, a step at a
+  // time; the bytes there are not read again.
+  void ReleaseBehind() {
+    if (!m_bRelease || (uintptr_t)m_p < (uintptr_t)m_pReleased + kReleaseStep) return;
+    const uint8_t* upto = PageDown(m_p);
+    madvise(const_cast<uint8_t*>(m_pReleased), (size_t)(upto - m_pReleased), MADV_DONTNEED);
+    m_pReleased = upto;
+  }
   const uint8_t* Bytes(size_t n) {
     if (!Need(n)) return nullptr;
     const uint8_t* p = m_p;
@@ -179,6 +195,17 @@ class tcReader {
   }
   const uint8_t* m_p;
   const uint8_t* m_end;
+  static constexpr size_t kReleaseStep = 1 << 20;
+  static uintptr_t PageSize() {
+    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
+    return page;
+  }
+  static const uint8_t* PageUp(const uint8_t* p) {
+    return (const uint8_t*)(((uintptr_t)p + PageSize() - 1) & ~(PageSize() - 1));
+  }
+  static const uint8_t* PageDown(const uint8_t* p) { return (const uint8_t*)((uintptr_t)p & ~(PageSize() - 1)); }
+  bool m_bRelease = false;
+  const uint8_t* m_pReleased = nullptr;
 };
 
 void BeginChunk(tcWriter& w, uint32_t tag, size_t& lenPos) {
@@ -278,6 +305,7 @@ bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
 // Reads a node record; the node is not linked. Null on failure (freed).
 tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uint32_t& maxID) {
   if (depth > kMaxDepth) return why = L"the tree is nested too deeply", nullptr;
+  r.ReleaseBehind();
   const int c = r.U8();
   const uint32_t id = r.U32();
   if (!r.ok) return nullptr;
@@ -499,8 +527,13 @@ namespace {
 // The end mark: tag, length (4) and the CRC-32 of every byte before it.
 constexpr size_t kEndChunk = 4 + 8 + 4;
 
-// bodyCrc, when known, is the CRC-32 of the bytes before the end mark.
-bool ReadBytes(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error, const uint32_t* bodyCrc) {
+// bodyCrc, when known, is the CRC-32 of the bytes before the end mark. With
+// discardTree the bytes of the tree are given back to the system as the
+// nodes are made from them (the caller throws the bytes away afterwards):
+// the file, checked whole first, then does not stay in memory beside the
+// document it becomes.
+bool ReadBytes(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error, const uint32_t* bodyCrc,
+               bool discardTree = false) {
   const size_t kHeader = sizeof kMagic + 4;
   if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
     return error = L"The file is not a Nomyra document.", false;
@@ -578,6 +611,7 @@ bool ReadBytes(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring&
       ok = ReadUsers(c, doc.GetUserManager(), why);
     } else if (tag == kTagTree) {
       if (!seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
+      if (discardTree) c.ReleaseAsRead();
       if (c.U8()) {
         // A node takes at least five bytes (class, ID): a bound for the
         // ID index from the bytes at hand.
@@ -671,7 +705,7 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
   std::wstring error;
   m_pDoc->Destroy();
   m_pDoc->GetDTD()->Clear();
-  const bool ok = ReadBytes(m_aFile, *m_pDoc, error, &m_nBodyCrc);
+  const bool ok = ReadBytes(m_aFile, *m_pDoc, error, &m_nBodyCrc, true);
   m_aFile.clear();
   m_aFile.shrink_to_fit();
   m_nStep = 0;

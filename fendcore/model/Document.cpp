@@ -416,7 +416,12 @@ void tcDocument::IndexNode(tcNode* n) {
       // of the new slots are then looked up one by one instead of walking
       // the whole map, so the moves cost no more than the growth.
       const size_t old = m_aIndex.size();
-      m_aIndex.resize(std::max<size_t>(id + 1, std::min(cap, old * 3 / 2 + 16)), nullptr);
+      const size_t size = std::max<size_t>(id + 1, std::min(cap, old * 3 / 2 + 16));
+      // The room grows by half, as the table does (a plain resize would
+      // double it): the table is the largest single block of a big document,
+      // and a growth holds the old and the new one at once.
+      if (size > m_aIndex.capacity()) m_aIndex.reserve(std::max(size, m_aIndex.capacity() * 3 / 2));
+      m_aIndex.resize(size, nullptr);
       const size_t grown = m_aIndex.size() - old;
       if (!m_mIndex.empty() && grown < m_mIndex.size()) {
         for (size_t slot = old; slot < m_aIndex.size(); ++slot) {

@@ -263,6 +263,9 @@ void tcNode::LinkChild(tcNode* child, int index) {
   if (child->m_pParent) child->RemoveNode();
   std::vector<tcNode*>& kids = Kids();
   index = std::max(0, std::min(index, (int)kids.size()));
+  // Most nodes have a few children: the list grows by one slot up to four,
+  // then by half, and carries little unused room (a vector doubles).
+  if (kids.size() == kids.capacity()) kids.reserve(kids.size() < 4 ? kids.size() + 1 : kids.size() + kids.size() / 2);
   kids.insert(kids.begin() + index, child);
   if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildLinked(index, child);
   AttachChild(child, index);

@@ -44,6 +44,14 @@ std::vector<uint32_t> ValueToIDs(const std::wstring& v) {
   return ids;
 }
 
+// A node holds a handful of values: its list grows by one slot up to four,
+// then by half, so it carries little unused room (a vector doubles).
+void AddValueSlot(std::vector<tsAttrValue>& values, uint32_t id, std::wstring&& value) {
+  if (values.size() == values.capacity())
+    values.reserve(values.size() < 4 ? values.size() + 1 : values.size() + values.size() / 2);
+  values.push_back({id, std::move(value)});
+}
+
 // Orders IDs by their place in the list.
 void SortByList(const tcAttrList* l, std::vector<uint32_t>& ids) {
   if (!l) return;
@@ -83,7 +91,7 @@ void tcNode::SetStoredValue(uint32_t id, const std::wstring& value) {
   if (tsAttrValue* v = FindValue(id))
     v->v = value;
   else
-    m_Attrs.push_back({id, value});
+    AddValueSlot(m_Attrs, id, std::wstring(value));
   if (id == 1) HeadwordMayHaveChanged();
 }
 
@@ -95,7 +103,7 @@ void tcNode::SetStoredValue(uint32_t id, std::wstring&& value) {
   if (tsAttrValue* v = FindValue(id))
     v->v = std::move(value);
   else
-    m_Attrs.push_back({id, std::move(value)});
+    AddValueSlot(m_Attrs, id, std::move(value));
   if (id == 1) HeadwordMayHaveChanged();
 }
 
@@ -422,6 +430,7 @@ tcNode* tcNode::Clone(tcCloneContext& ctx) const {
 
 void tcNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
   const tcElement* te = to->m_pElement;
+  to->m_Attrs.reserve(to->m_Attrs.size() + m_Attrs.size());
   for (const tsAttrValue& v : m_Attrs) {
     const tcAttribute* sa = AttrByID(v.id);
     if (sa && sa->HasFlag(ATTRFLAG_NOCLONE)) continue;

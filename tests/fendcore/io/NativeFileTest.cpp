@@ -41,15 +41,19 @@ int LoadThroughIO(const std::wstring& path, tcDocument& doc, tcHalvorFile& io) {
   return r;
 }
 
+void SaveThroughIO(tcDocument& doc, const std::wstring& path) {
+  tcHalvorFile out;
+  out.AttachDoc(&doc);
+  ASSERT_GT(out.OpenDatasource(path), 0);
+  std::vector<tcEntry*> saved;
+  ASSERT_EQ(out.Save(saved), 0) << (out.GetNumSaveErrors() ? tToUTF8(out.GetSaveError(0)) : "");
+}
+
 TEST(NativeFile, EverythingRoundTrips) {
   tsRichDoc src;
   testsupport::TempDir dir;
   const std::wstring path = tFromUTF8(dir.file("rich.nomyra"));
-  tcHalvorFile out;
-  out.AttachDoc(&src.doc);
-  ASSERT_GT(out.OpenDatasource(path), 0);
-  std::vector<tcEntry*> saved;
-  ASSERT_EQ(out.Save(saved), 0) << (out.GetNumSaveErrors() ? tToUTF8(out.GetSaveError(0)) : "");
+  ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
 
   tcDocument doc;
   tcHalvorFile in;
@@ -124,6 +128,31 @@ TEST(NativeFile, EverythingRoundTrips) {
   tcNode* fresh = doc.AllocateElementByID(5);
   EXPECT_GE(fresh->GetID(), src.doc.GetIDAssigner()->GetNextID());
   doc.DeleteTreeFromMem(fresh);
+}
+
+// The loader gives the tree's bytes back to the system as it makes the
+// nodes (a megabyte at a time): a tree of several megabytes, read through
+// the IO as the main window does, comes back whole.
+TEST(NativeFile, ATreeOfManyMegabytesOpensWhole) {
+  tsRichDoc src;
+  tcElement* notes = src.doc.GetDTD()->FindElementByName(L"Notes");
+  for (int i = 0; i < 40000; ++i) {
+    tcEntry* e = src.NewEntry(i % 2 ? src.en : src.fr, L"entry é " + std::to_wstring(i));
+    e->SetAttributeI(src.freq, i);
+    src.Add(e, notes)->AddChildLast(
+        src.doc.AllocateTextNodeWithValue(L"A note of some length → " + std::to_wstring(i * 7)));
+  }
+  testsupport::TempDir dir;
+  const std::wstring path = tFromUTF8(dir.file("big.nomyra"));
+  ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
+  ASSERT_GT(testsupport::ReadFile(tToUTF8(path)).size(), 4u << 20);
+
+  tcDocument doc;
+  tcHalvorFile in;
+  ASSERT_EQ(LoadThroughIO(path, doc, in), 0) << (in.GetNumLoadErrors() ? tToUTF8(in.GetLoadError(0)) : "");
+  EXPECT_EQ(Bytes(doc), Bytes(src.doc));
+  EXPECT_EQ(doc.GetSection(0)->GetNumEntries() + doc.GetSection(1)->GetNumEntries(),
+            src.doc.GetSection(0)->GetNumEntries() + src.doc.GetSection(1)->GetNumEntries());
 }
 
 TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {

@@ -139,8 +139,8 @@ void BM_PlainPass(benchmark::State& state) {
     size_t n = 0;
     for (int i = 0; i < c.section->GetNumEntries(); ++i) {
       const tcEntry* e = c.section->GetEntry(i);
-      const std::wstring* d = e->GetStoredValue(11);
-      const std::wstring* u = e->GetStoredValue(9);
+      const std::optional<std::wstring> d = e->GetStoredValue(11);
+      const std::optional<std::wstring> u = e->GetStoredValue(9);
       n += (d ? d->size() : 0) + (u ? u->size() : 0);
     }
     benchmark::DoNotOptimize(n);

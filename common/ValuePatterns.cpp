@@ -49,7 +49,7 @@ void GetAttrPatternCountsOf(const std::vector<tcNode*>& instances, const tcEleme
   for (const tcNode* n : instances) {
     std::fill(has.begin(), has.end(), 0);
     for (const tsAttrValue& v : n->GetAttributeValues()) {
-      if (v.v.empty()) continue;
+      if (v.packed.empty()) continue;
       const auto at = place.find(v.id);
       if (at != place.end()) has[static_cast<size_t>(at->second)] = 1;
     }

@@ -59,7 +59,7 @@ void RekeyAttribute(tcDocument* doc, tcElement* e, tcAttribute* a, uint32_t id) 
   const uint32_t old = a->GetID();
   std::vector<std::pair<tcNode*, std::wstring>> values;
   for (tcNode* node : NodesOfType(doc, e))
-    if (const std::wstring* v = node->GetStoredValue(old)) values.push_back({node, *v});
+    if (const std::optional<std::wstring> v = node->GetStoredValue(old)) values.push_back({node, *v});
   a->SetID(id);
   for (auto& v : values) {
     v.first->RemoveAttribute(old);

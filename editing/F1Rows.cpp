@@ -462,7 +462,7 @@ std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool
   if (!node || !attr) return std::wstring();
   const int type = attr->GetType();
   if (type == ATTR_CDATA || type == ATTR_LUASCRIPT) {
-    const std::wstring* v = node->GetAttributePStrValue(attr);
+    const std::optional<std::wstring> v = node->GetAttributePStrValue(attr);
     return v ? *v : std::wstring();
   }
   if (type == ATTR_NDATA) {

@@ -287,7 +287,7 @@ void tcAdminPages::GenerateReport() {
         for (int i = 0; element && i < element->GetNumAttributes(); ++i) {
           const tcAttribute* attr = element->GetAttribute(i);
           const int def = attr->GetDefaultType(), type = attr->GetType();
-          const std::wstring* value = ea->GetStoredValue(attr->GetID());
+          const std::optional<std::wstring> value = ea->GetStoredValue(attr->GetID());
           if (def == 8 || def == 9) {
             // The user as an ID or, as the core stores it, by name.
             std::wstring name;

@@ -78,7 +78,7 @@ bool ErrCheck_MarkupNesting(tcNode* node, void* data) {
   const tcElement* e = node->GetElement();
   for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
     tcAttribute* a = e->GetAttribute(i);
-    if (IsTextAttribute(a) && !tCheckMarkupNesting(node->GetAttributePStrValue(a))) errors->push_back({node, a});
+    if (IsTextAttribute(a) && !tCheckMarkupNesting(node->GetAttributePStrValue(a).value_or(std::wstring()))) errors->push_back({node, a});
   }
   return true;
 }
@@ -108,7 +108,7 @@ bool tCheckRedundantWhitespace(tcDocument* doc, tcNode* node, bool fix) {
     const tcElement* e = n->GetElement();
     for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
       tcAttribute* a = e->GetAttribute(i);
-      const std::wstring* value = IsTextAttribute(a) ? n->GetAttributePStrValue(a) : nullptr;
+      const std::optional<std::wstring> value = IsTextAttribute(a) ? n->GetAttributePStrValue(a) : std::nullopt;
       if (!value || !HasRedundantSpaces(*value)) continue;
       found = true;
       // A fixed value belongs to the structure: it stays, and stays faulty.

@@ -203,8 +203,13 @@ void tStatsMemoryStatistics(const tcNode* root, tsMemStats& stats) {
     const std::wstring kind = n->GetClassName();
     uint64_t bytes = sizeof(tcNode) + n->GetChildren().capacity() * sizeof(tcNode*) +
                      n->GetAttributeValues().capacity() * sizeof(tsAttrValue);
-    for (const tsAttrValue& v : n->GetAttributeValues()) bytes += v.v.capacity() * sizeof(wchar_t);
-    if (n->IsKindOfClass(NODE_TEXTNODE)) bytes += static_cast<const tcText*>(n)->GetTextW().capacity() * sizeof(wchar_t);
+    // Values and texts are held packed; a short one lives inside its string.
+    for (const tsAttrValue& v : n->GetAttributeValues())
+      if (v.packed.capacity() > 15) bytes += v.packed.capacity() + 1;
+    if (n->IsKindOfClass(NODE_TEXTNODE)) {
+      const std::string& text = static_cast<const tcText*>(n)->GetPackedText();
+      if (text.capacity() > 15) bytes += text.capacity() + 1;
+    }
     stats.bytes[kind] += bytes;
     stats.bytes[L"(all nodes)"] += bytes;
     ++stats.instances[kind];

@@ -77,11 +77,11 @@ tcSectionUserStats::tcSectionUserStats(const tcDocument* doc, const tcLanguage* 
     if (!element) continue;
     const tcAttribute* dateAttr = element->FindAttributeByDefType(ATTRDEF_DATECHANGED);
     const tcAttribute* userAttr = element->FindAttributeByDefType(ATTRDEF_USERCHANGED);
-    const std::wstring* date = dateAttr ? e->GetStoredValue(dateAttr->GetID()) : nullptr;
+    const std::optional<std::wstring> date = dateAttr ? e->GetStoredValue(dateAttr->GetID()) : std::nullopt;
     const std::string day = date ? ChangeDay(*date) : std::string();
     if (day.empty()) continue;
     uint32_t user = 0;
-    if (const std::wstring* u = userAttr ? e->GetStoredValue(userAttr->GetID()) : nullptr) {
+    if (const std::optional<std::wstring> u = userAttr ? e->GetStoredValue(userAttr->GetID()) : nullptr) {
       if (AllDigits(*u)) {
         user = (uint32_t)tStringToID(*u);
       } else {

@@ -39,7 +39,7 @@ const size_t kMaxSteps = 200000;
 
 bool IsText(const tcNode* n) { return n && (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)); }
 
-const std::wstring& TextOf(const tcNode* n) { return static_cast<const tcText*>(n)->GetTextW(); }
+std::wstring TextOf(const tcNode* n) { return static_cast<const tcText*>(n)->GetTextW(); }
 
 bool StartsWithWord(const std::wstring& s, const wchar_t* prefix, std::wstring& arg) {
   const std::wstring p(prefix);

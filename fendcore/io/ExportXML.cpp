@@ -296,7 +296,7 @@ class tcOwnXMLWriter {
   void AppendAttribute(const tcNode& n, const tcAttribute* a, std::set<std::wstring>& used) {
     const std::wstring name = Name(a);
     if (name == L"id" || !used.insert(name).second) return;
-    const std::wstring* stored = n.GetStoredValue(a->GetID());
+    const std::optional<std::wstring> stored = n.GetStoredValue(a->GetID());
     if (!stored || stored->empty()) return;
     m_out += L" " + name + L"=\"";
     if (a->IsList()) {
@@ -367,7 +367,7 @@ class tcOwnXMLWriter {
     // structures) is written under the name the reader takes for it.
     if (n.IsKindOfClass(NODE_ENTRY) && n.GetElement() && !n.GetElement()->FindAttributeByID(1) &&
         !used.count(L"LemmaSign"))
-      if (const std::wstring* headword = n.GetStoredValue(1))
+      if (const std::optional<std::wstring> headword = n.GetStoredValue(1))
         if (!headword->empty()) m_out += L" LemmaSign=\"" + Value(*headword) + L"\"";
     m_out += L">";
     if (c == NODE_REFERENCES) {

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "fendcore/base/Files.h"
+#include "fendcore/base/PackedText.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTDStream.h"
 #include "fendcore/io/NodeStream.h"
@@ -103,6 +104,26 @@ class tcWriter {
       b.push_back((uint8_t)c);
     }
   }
+  // The same from a text in the model's packed form (tPackText).
+  void Packed(const std::string& s) {
+    I32((int32_t)tPackedTextLength(s));
+    const char* p = s.data();
+    const size_t n = s.size();
+    for (size_t i = 0; i < n;) {
+      uint32_t c = (unsigned char)p[i];
+      if (c < 0x80) {
+        b.push_back((uint8_t)c);
+        ++i;
+        continue;
+      }
+      i += tUnpackOne(p + i, n - i, c);
+      while (c >= 0x80) {
+        b.push_back((uint8_t)(c | 0x80));
+        c >>= 7;
+      }
+      b.push_back((uint8_t)c);
+    }
+  }
   void Bytes(const void* p, size_t n) {
     const uint8_t* q = static_cast<const uint8_t*>(p);
     if (n) b.insert(b.end(), q, q + n);
@@ -156,6 +177,34 @@ class tcReader {
         shift += 7;
       }
       s[i] = (wchar_t)c;
+    }
+    return s;
+  }
+  // A text read straight into the model's packed form (tPackText).
+  std::string Packed() {
+    std::string s;
+    uint32_t n = Count(1);
+    if (!ok) return s;
+    s.reserve(n);
+    for (uint32_t i = 0; i < n; ++i) {
+      uint32_t c = 0;
+      int shift = 0;
+      for (;;) {
+        if (m_p == m_end || shift > 28) {
+          Fail();
+          return std::string();
+        }
+        uint8_t x = *m_p++;
+        c |= (uint32_t)(x & 0x7F) << shift;
+        if (!(x & 0x80)) break;
+        shift += 7;
+      }
+      if (c < 0x80) {
+        s.push_back((char)c);
+      } else {
+        const wchar_t wc = (wchar_t)c;
+        tPackTextAppend(s, &wc, 1);
+      }
     }
     return s;
   }
@@ -257,12 +306,12 @@ bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
   w.U8((uint8_t)c);
   w.U32(n->GetID());
   if (c == NODE_TEXTNODE || c == NODE_CDATA) {
-    w.Str(static_cast<const tcText*>(n)->GetTextW());
+    w.Packed(static_cast<const tcText*>(n)->GetPackedText());
     return true;
   }
   if (c == NODE_ERROR) {
     w.I32(static_cast<const tcErrorNode*>(n)->GetErrorType());
-    w.Str(static_cast<const tcText*>(n)->GetTextW());
+    w.Packed(static_cast<const tcText*>(n)->GetPackedText());
     return true;
   }
   w.U32(n->GetElementTypeID());
@@ -270,7 +319,7 @@ bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
   w.I32((int32_t)attrs.size());
   for (const tsAttrValue& v : attrs) {
     w.U32(v.id);
-    w.Str(v.v);
+    w.Packed(v.packed);
   }
   if (c == NODE_REFERENCES) {
     const auto& refs = static_cast<const tcReferences*>(n)->GetRefs();
@@ -313,10 +362,11 @@ tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uin
   tcNode* n = nullptr;
   if (c == NODE_TEXTNODE || c == NODE_CDATA || c == NODE_ERROR) {
     int code = c == NODE_ERROR ? r.I32() : 0;
-    std::wstring text = r.Str();
+    std::string text = r.Packed();
     if (!r.ok) return nullptr;
-    n = doc.AllocateTextNodeWithID(c, id, std::move(text), code);
+    n = doc.AllocateTextNodeWithID(c, id, std::wstring(), code);
     if (!n) return why = L"a node ID occurs twice", nullptr;
+    static_cast<tcText*>(n)->SetPackedText(std::move(text));
     return n;
   }
   const uint32_t elementID = r.U32();
@@ -335,8 +385,8 @@ tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uin
   n->ReserveAttributes(nAttrs);
   for (uint32_t i = 0; i < nAttrs && r.ok; ++i) {
     uint32_t aid = r.U32();
-    std::wstring v = r.Str();
-    if (r.ok) n->SetStoredValue(aid, std::move(v));
+    std::string v = r.Packed();
+    if (r.ok) n->SetStoredPacked(aid, std::move(v));
   }
   if (c == NODE_REFERENCES) {
     std::vector<tcRef> refs(r.Count(12));

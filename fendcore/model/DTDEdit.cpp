@@ -305,7 +305,7 @@ bool tConvertDocumentFromOldAttrPCDATAModel(tcDocument* doc) {
     std::vector<tcNode*> nodes;
     if (tcNode* root = doc->GetDictionary()) root->FindDescendantsOfElementType(e->GetID(), nodes);
     for (tcNode* n : nodes) {
-      const std::wstring* text = n->GetStoredValue(a->GetID());
+      const std::optional<std::wstring> text = n->GetStoredValue(a->GetID());
       if (text && !text->empty()) n->InsertChild(doc->AllocateTextNodeWithValue(*text), 0);
     }
     ok = DeleteAttributeHelper(doc, e, a) && ok;

@@ -689,7 +689,7 @@ void tDeleteEntry(tcDocument* doc, tcEntry* entry) {
 int64_t tGetChangedTimestamp(const tcEntry* e) {
   if (!e || !e->GetElement()) return 0;
   tcAttribute* a = e->GetElement()->FindAttributeByDefType(ATTRDEF_DATECHANGED);
-  const std::wstring* v = a ? e->GetStoredValue(a->GetID()) : nullptr;
+  const std::optional<std::wstring> v = a ? e->GetStoredValue(a->GetID()) : std::nullopt;
   if (!v) return 0;
   try {
     return std::stoll(*v);

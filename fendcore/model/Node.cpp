@@ -431,10 +431,7 @@ void tcText::SetTextWithLen(const wchar_t* text, int len) {
     m_sText.clear();
     return;
   }
-  if (len < 0)
-    m_sText = text;
-  else
-    m_sText.assign(text, text + std::min<size_t>(len, std::wcslen(text)));
+  m_sText = tPackText(text, len < 0 ? std::wcslen(text) : std::min<size_t>(len, std::wcslen(text)));
 }
 
 std::wstring tcNode::GetText() const {
@@ -502,9 +499,9 @@ std::wstring tGetErrorText(int code) {
 tcLanguage* tcEntry::GetSection() const { return tGetNodeSection(this); }
 
 std::wstring tcEntry::GetLemmaSignL() const {
-  if (const std::wstring* v = GetStoredValue(1)) {
+  if (const tsAttrValue* v = FindValue(1)) {
     const tcAttribute* a = AttrByID(1);
-    return a && a->IsList() ? GetAttributeDisplayAsString(a) : *v;
+    return a && a->IsList() ? GetAttributeDisplayAsString(a) : v->Value();
   }
   return std::wstring();
 }
@@ -635,7 +632,7 @@ bool NodeIsEmpty(const tcNode* node) {
   }
   if (node->IsClass(NODE_REFERENCES) && static_cast<const tcReferences*>(node)->GetNumRefEntries() > 0) return false;
   for (const tsAttrValue& v : node->GetAttributeValues()) {
-    if (v.v.empty()) continue;
+    if (v.packed.empty()) continue;
     // Stamps and numbering do not make a node non-empty.
     const tcAttribute* a = node->GetElement() ? node->GetElement()->FindAttributeByID(v.id) : nullptr;
     if (a && (a->GetDefType() == ATTRDEF_AUTONUMBER || a->GetDefType() >= ATTRDEF_USERCREATED) &&
@@ -668,7 +665,7 @@ int GetSenseNumber(const tcNode* node) {
 bool tAttributeHasValue(const tcNode* node, const tcAttribute* a) {
   if (!node) return false;
   if (!a) return !node->GetText().empty();
-  const std::wstring* v = node->GetStoredValue(a->GetID());
+  const std::string* v = node->GetStoredPacked(a->GetID());
   return v && !v->empty();
 }
 

@@ -6,11 +6,16 @@
 // Attribute values are kept per node as a small vector of (attribute ID,
 // value). A list attribute stores its item IDs, one per character of the
 // value string (wchar_t is 32 bits), so list values take no extra memory.
+// Values and node texts are held packed (fendcore/base/PackedText.h: about a
+// byte a character, short ones inside the string object); the accessors give
+// and take the wide form.
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "fendcore/base/PackedText.h"
 #include "fendcore/dtd/DTD.h"
 
 class tcDocument;
@@ -25,7 +30,8 @@ typedef bool (*kwPROC_FORALLNODES)(tcNode* node, void* data);
 
 struct tsAttrValue {
   uint32_t id;
-  std::wstring v;
+  std::string packed;  // see tPackText
+  std::wstring Value() const { return tUnpackText(packed); }
 };
 
 // Parse-error codes of error nodes.
@@ -114,6 +120,9 @@ class tcNode {
   virtual ~tcNode();
   tcNode(const tcNode&) = delete;
   tcNode& operator=(const tcNode&) = delete;
+  // Nodes come from the node store (NodeStore.cpp), not one heap block each.
+  static void* operator new(size_t size);
+  static void operator delete(void* p, size_t size) noexcept;
 
   // Class.
   virtual int GetClassType() const;
@@ -290,9 +299,9 @@ class tcNode {
   std::wstring GetAttributeRawAsString(const tcAttribute* a) const { return GetAttributeRaw(a); }
   bool SetAttributeRawByString(const tcAttribute* a, const std::wstring& raw) { return SetAttributeRaw(a, raw); }
   int GetAttributeIIntValue(const tcAttribute* a) const { return GetAttributeI(a); }
-  // The stored text of a text attribute (null when none).
-  const std::wstring* GetAttributePStrValue(const tcAttribute* a) const {
-    return a ? GetStoredValue(a->GetID()) : nullptr;
+  // The stored text of a text attribute (none when the node has no value).
+  std::optional<std::wstring> GetAttributePStrValue(const tcAttribute* a) const {
+    return a ? GetStoredValue(a->GetID()) : std::nullopt;
   }
   // The first / all list item IDs of a list value.
   uint32_t GetAttributeListID(const tcAttribute* a) const {
@@ -321,9 +330,13 @@ class tcNode {
   // asks for one (value, fixed).
   void CreateDefaultAttrValue(const tcAttribute* a);
   // Raw stored value (list values as item-ID characters); for codecs.
-  const std::wstring* GetStoredValue(uint32_t id) const;
+  std::optional<std::wstring> GetStoredValue(uint32_t id) const;
   void SetStoredValue(uint32_t id, const std::wstring& v);
-  void SetStoredValue(uint32_t id, std::wstring&& v);
+  // The packed form (tPackText) of a stored value, null when none, and a
+  // value set from its packed form: for codecs that read and write it
+  // without the wide form.
+  const std::string* GetStoredPacked(uint32_t id) const;
+  void SetStoredPacked(uint32_t id, std::string&& packed);
   // Room for that many attribute values / children (loaders that know the
   // counts).
   void ReserveAttributes(size_t n) { m_Attrs.reserve(n); }
@@ -437,22 +450,25 @@ class tcSubentry : public tcEntry {
 class tcText : public tcNode {
  public:
   tcText() = default;
-  explicit tcText(const std::wstring& text) : m_sText(text) {}
+  explicit tcText(const std::wstring& text) : m_sText(tPackText(text)) {}
   // The first len code points of text (all of it when len < 0).
   tcText(const wchar_t* text, int len);
   int GetClassType() const override { return NODE_TEXTNODE; }
-  const std::wstring& GetTextW() const { return m_sText; }
-  const std::wstring& GetTextStr() const { return m_sText; }
-  void SetText(const std::wstring& t) { m_sText = t; }
+  std::wstring GetTextW() const { return tUnpackText(m_sText); }
+  std::wstring GetTextStr() const { return GetTextW(); }
+  bool IsTextEmpty() const { return m_sText.empty(); }
+  // The packed form (tPackText), for codecs.
+  const std::string& GetPackedText() const { return m_sText; }
+  void SetPackedText(std::string&& packed) { m_sText = std::move(packed); }
+  void SetText(const std::wstring& t) { m_sText = tPackText(t); }
   // Adds to the end in place (text arriving in many runs costs linear time).
-  void AppendText(const std::wstring& t) { m_sText += t; }
-  void SetText(std::wstring&& t) { m_sText = std::move(t); }
+  void AppendText(const std::wstring& t) { tPackTextAppend(m_sText, t.data(), t.size()); }
   void SetTextWithLen(const wchar_t* text, int len);
-  int GetLength() const { return (int)m_sText.size(); }
+  int GetLength() const { return (int)tPackedTextLength(m_sText); }
 
  protected:
   void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
-  std::wstring m_sText;
+  std::string m_sText;  // packed (see tPackText)
 };
 
 class tcCDATA : public tcText {

@@ -46,7 +46,7 @@ std::vector<uint32_t> ValueToIDs(const std::wstring& v) {
 
 // A node holds a handful of values: its list grows by one slot up to four,
 // then by half, so it carries little unused room (a vector doubles).
-void AddValueSlot(std::vector<tsAttrValue>& values, uint32_t id, std::wstring&& value) {
+void AddValueSlot(std::vector<tsAttrValue>& values, uint32_t id, std::string&& value) {
   if (values.size() == values.capacity())
     values.reserve(values.size() < 4 ? values.size() + 1 : values.size() + values.size() / 2);
   values.push_back({id, std::move(value)});
@@ -78,32 +78,28 @@ const tsAttrValue* tcNode::FindValue(uint32_t id) const {
 }
 const tcAttribute* tcNode::AttrByID(uint32_t id) const { return m_pElement ? m_pElement->FindAttributeByID(id) : nullptr; }
 
-const std::wstring* tcNode::GetStoredValue(uint32_t id) const {
+std::optional<std::wstring> tcNode::GetStoredValue(uint32_t id) const {
   const tsAttrValue* v = FindValue(id);
-  return v ? &v->v : nullptr;
+  if (!v) return std::nullopt;
+  return v->Value();
 }
 
-void tcNode::SetStoredValue(uint32_t id, const std::wstring& value) {
-  if (value.empty()) {
+const std::string* tcNode::GetStoredPacked(uint32_t id) const {
+  const tsAttrValue* v = FindValue(id);
+  return v ? &v->packed : nullptr;
+}
+
+void tcNode::SetStoredValue(uint32_t id, const std::wstring& value) { SetStoredPacked(id, tPackText(value)); }
+
+void tcNode::SetStoredPacked(uint32_t id, std::string&& packed) {
+  if (packed.empty()) {
     RemoveAttribute(id);
     return;
   }
   if (tsAttrValue* v = FindValue(id))
-    v->v = value;
+    v->packed = std::move(packed);
   else
-    AddValueSlot(m_Attrs, id, std::wstring(value));
-  if (id == 1) HeadwordMayHaveChanged();
-}
-
-void tcNode::SetStoredValue(uint32_t id, std::wstring&& value) {
-  if (value.empty()) {
-    RemoveAttribute(id);
-    return;
-  }
-  if (tsAttrValue* v = FindValue(id))
-    v->v = std::move(value);
-  else
-    AddValueSlot(m_Attrs, id, std::move(value));
+    AddValueSlot(m_Attrs, id, std::move(packed));
   if (id == 1) HeadwordMayHaveChanged();
 }
 
@@ -123,10 +119,10 @@ std::wstring tcNode::GetAttributeDisplayAsString(const tcAttribute* a, const std
   if (!v) return std::wstring();
   const tcAttribute* own = AttrByID(a->GetID());
   if (own) a = own;
-  if (!a->IsList()) return v->v;
+  if (!a->IsList()) return v->Value();
   std::wstring out;
   bool first = true;
-  for (wchar_t c : v->v) {
+  for (wchar_t c : v->Value()) {
     std::wstring t = a->GetList() ? a->GetList()->GetTextFromID((uint32_t)c) : std::wstring();
     if (!first) out += sep;
     out += t;
@@ -140,8 +136,8 @@ std::wstring tcNode::GetAttributeS(const tcAttribute* a) const { return GetAttri
 std::wstring tcNode::GetAttributeSByID(uint32_t id) const {
   const tcAttribute* a = AttrByID(id);
   if (a) return GetAttributeS(a);
-  const std::wstring* v = GetStoredValue(id);
-  return v ? *v : std::wstring();
+  const tsAttrValue* v = FindValue(id);
+  return v ? v->Value() : std::wstring();
 }
 
 std::wstring tcNode::GetAttributeSByName(const std::wstring& name) const {
@@ -172,17 +168,17 @@ int ToInt(const std::wstring& s) {
 int tcNode::GetAttributeI(const tcAttribute* a) const {
   if (!a) return 0;
   const tsAttrValue* v = FindValue(a->GetID());
-  if (!v || v->v.empty()) return 0;
+  if (!v || v->packed.empty()) return 0;
   const tcAttribute* own = AttrByID(a->GetID());
-  if (own && own->IsList()) return (int)(uint32_t)v->v[0];
-  return ToInt(v->v);
+  if (own && own->IsList()) return (int)(uint32_t)tPackedTextFirst(v->packed);
+  return ToInt(v->Value());
 }
 
 int tcNode::GetAttributeIByID(uint32_t id) const {
   const tcAttribute* a = AttrByID(id);
   if (a) return GetAttributeI(a);
-  const std::wstring* v = GetStoredValue(id);
-  return v ? ToInt(*v) : 0;
+  const tsAttrValue* v = FindValue(id);
+  return v ? ToInt(v->Value()) : 0;
 }
 
 int tcNode::GetAttributeIByName(const std::wstring& name) const {
@@ -297,7 +293,7 @@ bool tcNode::SetAttributeRaw(const tcAttribute* a, const std::wstring& raw) {
 std::vector<uint32_t> tcNode::GetAttributeListIDs(const tcAttribute* a) const {
   if (!a) return {};
   const tsAttrValue* v = FindValue(a->GetID());
-  return v ? ValueToIDs(v->v) : std::vector<uint32_t>();
+  return v ? ValueToIDs(v->Value()) : std::vector<uint32_t>();
 }
 
 bool tcNode::SetAttributeListIDs(const tcAttribute* a, const std::vector<uint32_t>& in) {
@@ -339,10 +335,12 @@ bool tcNode::RemoveAttributeListID(const tcAttribute* a, uint32_t itemID) {
   if (!a) return false;
   tsAttrValue* v = FindValue(a->GetID());
   if (!v) return false;
-  size_t p = v->v.find((wchar_t)itemID);
+  std::wstring ids = v->Value();
+  size_t p = ids.find((wchar_t)itemID);
   if (p == std::wstring::npos) return false;
-  v->v.erase(p, 1);
-  if (v->v.empty())
+  ids.erase(p, 1);
+  v->packed = tPackText(ids);
+  if (v->packed.empty())
     RemoveAttribute(a->GetID());
   else if (a->GetID() == 1)
     HeadwordMayHaveChanged();
@@ -447,7 +445,7 @@ void tcNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
       to->SetAttributeDisplayByString(ta, GetAttributeDisplayAsString(sa, LIST_SEPARATOR_RAW), ctx.bMergeDTDs,
                                       LIST_SEPARATOR_RAW);
     else
-      to->SetStoredValue(ta->GetID(), sa->IsList() ? GetAttributeDisplayAsString(sa) : v.v);
+      to->SetStoredValue(ta->GetID(), sa->IsList() ? GetAttributeDisplayAsString(sa) : v.Value());
   }
 }
 
@@ -485,7 +483,7 @@ void tcNode::CloneFrom(const tcNode* source, tcCloneContext& ctx) {
     }
   }
   for (tsAttrValue& v : scratch->m_Attrs)
-    if (ctx.bOverwriteAttributes || !FindValue(v.id)) SetStoredValue(v.id, std::move(v.v));
+    if (ctx.bOverwriteAttributes || !FindValue(v.id)) SetStoredPacked(v.id, std::move(v.packed));
   scratch->m_Attrs.clear();
 }
 

@@ -170,7 +170,7 @@ bool tSetChangedTimestamp(tcNode* node, int64_t seconds) {
 
 int64_t tGetChangedTimestampAttr(const tcNode* node, const tcAttribute* attribute) {
   if (!HoldsAttribute(node, attribute)) return 0;
-  const std::wstring* v = node->GetStoredValue(attribute->GetID());
+  const std::optional<std::wstring> v = node->GetStoredValue(attribute->GetID());
   if (!v || v->empty()) return 0;
   try {
     size_t used = 0;

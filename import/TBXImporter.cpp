@@ -397,8 +397,6 @@ void CTBXImporter::endDocument() {
   // an entry is its headword. Only entries of this import are touched.
   // Lines that took their term text straight into the attribute have it
   // there already; text nodes (text beside the term) follow it.
-  static const std::wstring noTextAtAll;
-  const std::wstring* noText = &noTextAtAll;
   std::wstring joined;
   for (tcEntry* entry : m_NewEntries) {
     bool haveLemma = false;
@@ -408,14 +406,14 @@ void CTBXImporter::endDocument() {
       const bool held = HoldsTermText(child);
       bool hasTextNodes = false;
       for (const tcNode* t : child->GetChildren()) hasTextNodes = hasTextNodes || t->IsClass(NODE_TEXTNODE);
-      const std::wstring* text = noText;
+      joined.clear();
       if (held && !hasTextNodes) {
-        const std::wstring* v = child->GetStoredValue(termAttr->GetID());
-        if (v) text = v;
+        if (const std::string* v = child->GetStoredPacked(termAttr->GetID()))
+          tUnpackTextAppend(joined, v->data(), v->size());
       } else {
-        joined.clear();
         if (held)
-          if (const std::wstring* v = child->GetStoredValue(termAttr->GetID())) joined = *v;
+          if (const std::string* v = child->GetStoredPacked(termAttr->GetID()))
+            tUnpackTextAppend(joined, v->data(), v->size());
         if (hasTextNodes)
           for (tcNode* t : std::vector<tcNode*>(child->GetChildren()))
             if (t->IsClass(NODE_TEXTNODE)) {
@@ -424,10 +422,9 @@ void CTBXImporter::endDocument() {
               m_pDoc->DeleteTreeFromMem(t);
             }
         child->SetAttributeDisplayByString(termAttr, joined, true, L",");
-        text = &joined;
       }
-      if (!text->empty() && !haveLemma) {
-        entry->SetLemmaSign(*text);
+      if (!joined.empty() && !haveLemma) {
+        entry->SetLemmaSign(joined);
         haveLemma = true;
       }
     }
@@ -849,12 +846,14 @@ bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
   // Where a text node would have been made, its node ID is used up all
   // the same: every node keeps the ID it had with text nodes.
   if (!textIsLast) m_pDoc->AssignID();
-  m_sText.clear();
+  // The text of this event is packed onto what the line holds already.
+  std::string packed;
   if (held)
-    if (const std::wstring* v = line->GetStoredValue(term->GetID())) m_sText = *v;
+    if (const std::string* v = line->GetStoredPacked(term->GetID())) packed = *v;
+  m_sText.clear();
   tAppendXMLChAsMarkup(m_sText, chars, length, m_bReplaceNewlines);
-  line->SetStoredValue(term->GetID(), std::move(m_sText));
-  m_sText = std::wstring();
+  tPackTextAppend(packed, m_sText.data(), m_sText.size());
+  line->SetStoredPacked(term->GetID(), std::move(packed));
   if (!held) {
     if (id >= m_TermTextLines.size()) m_TermTextLines.resize(std::max<size_t>(id + 1, m_TermTextLines.size() * 2));
     m_TermTextLines[id] = true;

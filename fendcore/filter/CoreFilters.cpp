@@ -60,7 +60,10 @@ tGUID tcFilterAttribute::GetGUID() { return tGUIDFromString(L"{12146484-FE89-400
 
 bool tcFilterAttribute::NodeMatch(tcNode* node) {
   if (!node || !m_pElement || !m_pAttr || node->GetElement() != m_pElement) return false;
-  const bool hasValue = node->HasAttribute(m_pAttr) && !node->GetAttributeS(m_pAttr).empty();
+  // A stored value is never empty; a list value shows as the texts of its
+  // items, which may all be empty.
+  const std::string* packed = node->GetStoredPacked(m_pAttr->GetID());
+  const bool hasValue = packed && !packed->empty() && (!m_pAttr->IsList() || !node->GetAttributeS(m_pAttr).empty());
   return m_bEmpty ? !hasValue : hasValue;
 }
 

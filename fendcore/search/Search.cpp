@@ -106,6 +106,13 @@ bool tSearch(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>
   bool passed = resume == nullptr;
   const size_t before = hits.size();
   std::vector<std::pair<int, int>> found;
+  // Texts and plain values are unpacked into one buffer, not a string each.
+  std::wstring value;
+  auto unpacked = [&value](const std::string& packed) -> const std::wstring& {
+    value.clear();
+    tUnpackTextAppend(value, packed.data(), packed.size());
+    return value;
+  };
 
   auto report = [&](tcNode* n, tcAttribute* a, const std::wstring& value, int from) -> bool {
     found.clear();
@@ -134,7 +141,7 @@ bool tSearch(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>
       if (cls == NODE_TEXTNODE || cls == NODE_CDATA) {
         if (TextIsSearched(n, ctx)) {
           const int from = atResume && !ctx.pResumeAttr ? ctx.nResumeOffset : 0;
-          if (!report(n, nullptr, static_cast<tcText*>(n)->GetTextW(), from)) return true;
+          if (!report(n, nullptr, unpacked(static_cast<tcText*>(n)->GetPackedText()), from)) return true;
         }
       } else if (ctx.bSearchAttributes && n->GetElement() && cls != NODE_ERROR) {
         const tcElement* e = n->GetElement();
@@ -149,7 +156,8 @@ bool tSearch(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>
           if (!n->HasAttribute(a) || Contains(ctx.aExcludedAttributes, a)) continue;
           if (a->IsList() && !ctx.bLists) continue;
           const int from = atResume && a == ctx.pResumeAttr ? ctx.nResumeOffset : 0;
-          if (!report(n, a, n->GetAttributeS(a), from)) return true;
+          const std::string* packed = a->IsList() ? nullptr : n->GetStoredPacked(a->GetID());
+          if (!report(n, a, packed ? unpacked(*packed) : n->GetAttributeS(a), from)) return true;
         }
       }
     }

@@ -10,8 +10,6 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/work/Threads.h"
 
-tiService::~tiService() = default;
-
 bool tiMessages::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring&, wxWindow*) {
   kwLogVisibleWarning(L"MSG:QUESTION:%ls => Cancel", prompt.c_str());
   return false;
@@ -215,44 +213,6 @@ tiClipboard& tClipboard() { return Pick(Installed().clipboard, Unattended().clip
 tiHtmlWindows& tHtmlWindows() { return Pick(Installed().html, Unattended().html, "html"); }
 tiFileChoosers& tFileChoosers() { return Pick(Installed().files, Unattended().files, "files"); }
 tiWindowRequests& tWindowRequests() { return Pick(Installed().windows, Unattended().windows, "windows"); }
-
-namespace {
-std::vector<std::pair<std::string, std::shared_ptr<tiService>>>& Named() {
-  static std::vector<std::pair<std::string, std::shared_ptr<tiService>>> named;
-  return named;
-}
-}  // namespace
-
-void tInstallNamedService(const char* name, std::shared_ptr<tiService> service) {
-  auto& named = Named();
-  for (auto it = named.begin(); it != named.end(); ++it)
-    if (it->first == name) {
-      named.erase(it);
-      break;
-    }
-  if (!service) return;
-  kwLog(L"Service[%hs]:%hs", name, service->ImplementationName());
-  named.emplace_back(name, std::move(service));
-}
-
-std::shared_ptr<tiService> tNamedService(const char* name) {
-  for (const auto& n : Named())
-    if (n.first == name) return n.second;
-  return nullptr;
-}
-
-void tReportMissingService(const char* name) {
-  static std::set<std::string> reported;
-  if (!reported.insert(name).second) return;
-  kwLog(L"Service not installed: %hs", name);
-  tSoftAssert(false, __FILE__, __LINE__, name, L"Service not installed");
-}
-
-std::vector<std::pair<std::string, std::string>> tInstalledNamedServices() {
-  std::vector<std::pair<std::string, std::string>> list;
-  for (const auto& n : Named()) list.emplace_back(n.first, n.second->ImplementationName());
-  return list;
-}
 
 const tsServices& tUnattended() { return Unattended(); }
 

@@ -23,12 +23,18 @@
 //   cancelled; the clipboard is empty; window requests are logged and
 //   refused.
 //
-// GUI thread only.
+// Threads: the six services of tsServices are called on the GUI thread
+// only (tMessageBox only logs when called from another). The services of
+// one subsystem (below) live in the registry of fendcore/app/Service.h,
+// which holds a lock: those may be called from any thread, and are
+// installed on the GUI thread before a thread that calls them starts.
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "fendcore/app/Service.h"
 
 class tcProperties;
 class tcProgressWindow;
@@ -53,14 +59,6 @@ int tMessageBoxIconValue(int style);
 const wchar_t* tMessageBoxPrefix(int style);
 // The log line of an unattended message: "MSG:" + prefix + message.
 std::wstring tMessageBoxLogLine(const std::wstring& message, int style);
-
-// Every service names its implementation ("window", "unattended", or a
-// test double's name), so that start-up can be checked.
-class tiService {
- public:
-  virtual ~tiService();
-  virtual const char* ImplementationName() const = 0;
-};
 
 // Messages and questions. Answers are the wxWidgets values wxYES, wxNO,
 // wxCANCEL and wxOK (as wxMessageBox returns them).
@@ -222,47 +220,9 @@ class tcScopedServices {
 // windows' implementation once with tInstallService, in every run (the
 // windows exist also without user interaction); logic calls tService<T>().
 // One that is not installed fails loudly as the others do, then answers as
-// the interface's own bodies do.
-
-// Installs (null: removes) the implementation of the named service and logs
-// "Service[<name>]:<implementation>".
-void tInstallNamedService(const char* name, std::shared_ptr<tiService> service);
-// The installed implementation, or null.
-std::shared_ptr<tiService> tNamedService(const char* name);
-// Reports a service that is not installed (once per name).
-void tReportMissingService(const char* name);
-// Name and implementation name of every installed service of this kind.
-std::vector<std::pair<std::string, std::string>> tInstalledNamedServices();
-
-template <class T>
-void tInstallService(std::shared_ptr<T> service) {
-  tInstallNamedService(T::kServiceName, std::move(service));
-}
-
-template <class T>
-T& tService() {
-  if (const std::shared_ptr<tiService> installed = tNamedService(T::kServiceName))
-    return static_cast<T&>(*installed);  // the registry keeps it
-  tReportMissingService(T::kServiceName);
-  static T unattended;
-  return unattended;
-}
-
-// Installs one implementation for the length of a scope (tests), then
-// restores the one before.
-template <class T>
-class tcScopedService {
- public:
-  explicit tcScopedService(std::shared_ptr<T> service) : m_previous(tNamedService(T::kServiceName)) {
-    tInstallNamedService(T::kServiceName, std::move(service));
-  }
-  ~tcScopedService() { tInstallNamedService(T::kServiceName, m_previous); }
-  tcScopedService(const tcScopedService&) = delete;
-  tcScopedService& operator=(const tcScopedService&) = delete;
-
- private:
-  std::shared_ptr<tiService> m_previous;
-};
+// the interface's own bodies do. The registry (tiService, tInstallService,
+// tService, tcScopedService) is in the core library, fendcore/app/Service.h,
+// so that the core declares its own services the same way.
 
 // The names of window requests.
 namespace tWindow {

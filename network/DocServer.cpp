@@ -23,11 +23,6 @@
 #include "network/ServerLog.h"
 #include "network/ServerSettings.h"
 
-tsDocServerServices& tDocServerServices() {
-  static tsDocServerServices s;
-  return s;
-}
-
 tcDocument* tServedDocument() { return tApp()->GetCurrentDoc(); }
 
 tcEntry* tServerFindEntry(tcDocument* doc, uint32_t id) {
@@ -67,11 +62,6 @@ std::wstring StreamHex(const std::function<bool(wxOutputStream&)>& write, bool* 
 }
 
 std::wstring Dec(uint64_t n) { return std::to_wstring(n); }
-
-bool ServiceMissing(const char* name) {
-  kwLogError(L"The document server's service %hs is not installed", name);
-  return false;
-}
 
 }  // namespace
 
@@ -446,7 +436,5 @@ void tcPlovServer::QueueForOthersLocked(const std::wstring& sessionID, const std
 }
 
 bool tcPlovServer::SaveDocument() {
-  auto& save = tDocServerServices().saveDocument;
-  if (!save) return ServiceMissing("saveDocument");
-  return save();
+  return tService<tiDocServerServices>().SaveDocument();
 }

@@ -8,7 +8,7 @@
 // itself; the server mutex (sessions, queues, check-outs) is only ever
 // taken inside a document lock or without one, never the other way round.
 // A request thread never touches a window: the main window's save and the
-// entry rendering come through tDocServerServices().
+// entry rendering come through the tiDocServerServices service.
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -18,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "fendcore/app/Service.h"
 #include "fendcore/work/Locks.h"
 #include "network/RpcEnvelope.h"
 
@@ -29,26 +30,32 @@ class tcStyles;
 class tcNodeConditionSet;
 struct tsHighlight;
 
-// What the server needs from the layers above it; the application installs
-// these at start-up. An unset service is logged as an error and its
-// answer is "no" (no privilege, no save, no rendering).
-struct tsDocServerServices {
+// What the server needs from the layers above it: a service the
+// composition root installs at start-up, before a server thread starts.
+// Its methods are called from the server's request threads. The bodies here
+// are the answers without it: "no" (no privilege, no save, no rendering).
+class tiDocServerServices : public tiService {
+ public:
+  static constexpr const char* kServiceName = "document_server";
+  const char* ImplementationName() const override { return "unattended"; }
   // Whether the user holds the privilege in the document (user management
   // off or no active users: everyone does).
-  std::function<bool(const tcUser* user, int privilege, const tcDocument* doc)> checkUserPrivilege;
+  virtual bool CheckUserPrivilege(const tcUser* /*user*/, int /*privilege*/, const tcDocument* /*doc*/) {
+    return false;
+  }
   // The acting user's right on a field of the current document.
-  std::function<bool(uint32_t elementID, uint32_t attributeID, int right)> hasAttrPrivileges;
+  virtual bool HasAttrPrivileges(uint32_t /*elementID*/, uint32_t /*attributeID*/, int /*right*/) { return false; }
   // The main window's save of the current document, run on the GUI thread;
   // returns when the save has finished. Called without any document lock.
-  std::function<bool()> saveDocument;
+  virtual bool SaveDocument() { return false; }
   // Appends the HTML of one entry (UTF-8). styles, when given, replaces the
   // document's current style set for this rendering; highlights and masks
   // may be null.
-  std::function<bool(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
-                     const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles)>
-      renderEntry;
+  virtual bool RenderEntry(std::string& /*html*/, const tcEntry* /*entry*/, std::vector<tsHighlight>* /*highlights*/,
+                           const tcNodeConditionSet* /*masks*/, bool /*expandTildes*/, const tcStyles* /*styles*/) {
+    return false;
+  }
 };
-tsDocServerServices& tDocServerServices();
 
 struct tsAuthSession {
   tcDocument* m_pDocument = nullptr;

@@ -19,21 +19,11 @@
 namespace {
 
 bool HasPrivilege(const tcUser* user, int privilege, const tcDocument* doc) {
-  auto& check = tDocServerServices().checkUserPrivilege;
-  if (!check) {
-    kwLogError(L"The document server's service checkUserPrivilege is not installed");
-    return false;
-  }
-  return check(user, privilege, doc);
+  return tService<tiDocServerServices>().CheckUserPrivilege(user, privilege, doc);
 }
 
 bool HasAttrPrivilege(uint32_t element, uint32_t attribute, int right) {
-  auto& check = tDocServerServices().hasAttrPrivileges;
-  if (!check) {
-    kwLogError(L"The document server's service hasAttrPrivileges is not installed");
-    return false;
-  }
-  return check(element, attribute, right);
+  return tService<tiDocServerServices>().HasAttrPrivileges(element, attribute, right);
 }
 
 // Makes the session's user the acting user for the scope (under the

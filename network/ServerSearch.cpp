@@ -81,12 +81,7 @@ std::vector<tsTermLanguage> TermLanguages(tcDocument* doc) {
 
 bool Render(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
             const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) {
-  auto& render = tDocServerServices().renderEntry;
-  if (!render) {
-    kwLogError(L"The document server's service renderEntry is not installed");
-    return false;
-  }
-  return render(html, entry, highlights, masks, expandTildes, styles);
+  return tService<tiDocServerServices>().RenderEntry(html, entry, highlights, masks, expandTildes, styles);
 }
 
 // "AttributeValue|Element/Attribute|ItemID" on a multi-value list attribute.

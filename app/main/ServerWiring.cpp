@@ -76,22 +76,34 @@ bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighligh
 
 }  // namespace
 
-void tInstallServerServices() {
-  tServerManagerInit();
-  tsDocServerServices& s = tDocServerServices();
-  s.checkUserPrivilege = [](const tcUser* user, int privilege, const tcDocument* doc) {
+namespace {
+
+class tcDocServerServices : public tiDocServerServices {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  bool CheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) override {
     return tCheckUserPrivilege(user, privilege, doc);
-  };
-  s.hasAttrPrivileges = [](uint32_t element, uint32_t attribute, int right) {
+  }
+  bool HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) override {
     return tHasAttrPrivileges(element, attribute, right);
-  };
-  s.saveDocument = [] {
+  }
+  bool SaveDocument() override {
     return RunOnGuiThread([] {
       CFrameWindow* frame = tFrameWindow();
       return frame && frame->Save();
     });
-  };
-  s.renderEntry = RenderEntry;
+  }
+  bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
+                   const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) override {
+    return ::RenderEntry(html, entry, highlights, masks, expandTildes, styles);
+  }
+};
+
+}  // namespace
+
+void tInstallServerServices() {
+  tServerManagerInit();
+  tInstallService<tiDocServerServices>(std::make_shared<tcDocServerServices>());
 }
 
 void tApplyServerCommandLine(const std::vector<std::wstring>& settings) {

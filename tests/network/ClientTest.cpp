@@ -111,7 +111,7 @@ class ClientTest : public tcServerTest {
     for (const char* v : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
       unsetenv(v);
     tcServerTest::SetUp();
-    tDocServerServices().checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
+    serverServices->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
       return u && u->HasPrivilege(p);
     };
     Warnings().clear();

@@ -10,10 +10,10 @@ class EditingTest : public tcServerTest {
   EditingTest() { m_termStructure = true; }
   void SetUp() override {
     tcServerTest::SetUp();
-    tDocServerServices().checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
+    serverServices->checkUserPrivilege = [](const tcUser* u, int p, const tcDocument*) {
       return u && u->HasPrivilege(p);
     };
-    tDocServerServices().hasAttrPrivileges = [](uint32_t, uint32_t, int) { return true; };
+    serverServices->hasAttrPrivileges = [](uint32_t, uint32_t, int) { return true; };
   }
   void BuildDocument() override {
     tcServerTest::BuildDocument();

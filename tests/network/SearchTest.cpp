@@ -26,7 +26,7 @@ class SearchTest : public tcServerTest {
   void SetUp() override {
     tcServerTest::SetUp();
     m_doc.GetUserManager()->SetEnabled(false);  // no logon needed
-    tDocServerServices().renderEntry = [this](std::string& html, const tcEntry* e, std::vector<tsHighlight>* h,
+    serverServices->renderEntry = [this](std::string& html, const tcEntry* e, std::vector<tsHighlight>* h,
                                               const tcNodeConditionSet* masks, bool, const tcStyles* styles) {
       std::lock_guard<std::mutex> lock(m_renderMutex);
       html += "<b>" + tToUTF8(tEscapeHTMLChars(e->GetLemmaSignL())) + "</b>";

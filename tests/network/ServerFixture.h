@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -29,6 +30,29 @@
 #include "network/DocServer.h"
 #include "network/RpcEnvelope.h"
 #include "network/ServerManagement.h"
+
+// The server's services as the test sets them: an unset one answers "no".
+class tcDocServerServicesDouble : public tiDocServerServices {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  bool CheckUserPrivilege(const tcUser* user, int privilege, const tcDocument* doc) override {
+    return checkUserPrivilege && checkUserPrivilege(user, privilege, doc);
+  }
+  bool HasAttrPrivileges(uint32_t element, uint32_t attribute, int right) override {
+    return hasAttrPrivileges && hasAttrPrivileges(element, attribute, right);
+  }
+  bool SaveDocument() override { return saveDocument && saveDocument(); }
+  bool RenderEntry(std::string& html, const tcEntry* entry, std::vector<tsHighlight>* highlights,
+                   const tcNodeConditionSet* masks, bool expandTildes, const tcStyles* styles) override {
+    return renderEntry && renderEntry(html, entry, highlights, masks, expandTildes, styles);
+  }
+  std::function<bool(const tcUser*, int, const tcDocument*)> checkUserPrivilege;
+  std::function<bool(uint32_t, uint32_t, int)> hasAttrPrivileges;
+  std::function<bool()> saveDocument;
+  std::function<bool(std::string&, const tcEntry*, std::vector<tsHighlight>*, const tcNodeConditionSet*, bool,
+                     const tcStyles*)>
+      renderEntry;
+};
 
 struct tsHttpReply {
   int status = 0;
@@ -76,6 +100,8 @@ inline std::string tEscapeForPath(const std::string& s) {
 
 class tcServerTest : public ::testing::Test {
  protected:
+  // The server's services (the main window's save counts in m_saves).
+  std::shared_ptr<tcDocServerServicesDouble> serverServices;
   void SetUp() override {
     setenv("NOMYRA_USER_DATA_DIR", (m_dir.path() + "/").c_str(), 1);
     tSetPreferenceStore(&m_store);
@@ -84,17 +110,19 @@ class tcServerTest : public ::testing::Test {
     tApp()->AppSetDoc(&m_doc);
     tServerManagerInit();
     m_saves = 0;
-    tDocServerServices().saveDocument = [this] {
+    serverServices = std::make_shared<tcDocServerServicesDouble>();
+    serverServices->saveDocument = [this] {
       ++m_saves;
       return true;
     };
+    tInstallService<tiDocServerServices>(serverServices);
     ASSERT_TRUE(tStartPlovServer(false));
     m_port = tDocServerPort();
     ASSERT_GT(m_port, 0);
   }
   void TearDown() override {
     tStopPlovServer();
-    tDocServerServices() = tsDocServerServices();
+    tInstallNamedService(tiDocServerServices::kServiceName, nullptr);
     tApp()->AppSetDoc(nullptr);
     tSetPreferenceStore(nullptr);
   }

@@ -76,7 +76,7 @@ TEST_F(ServerWindowsTest, StartWithSettingsDialogShowsThePortInTheStatusBar) {
   wxString text = frame->GetStatusBar()->GetStatusText(2);
   EXPECT_TRUE(text.EndsWith("Server Running (Port " + std::to_string(tDocServerPort()) + ")")) << text;
   // A client's save reaches the main window's save on this (GUI) thread.
-  EXPECT_TRUE(tDocServerServices().saveDocument());
+  EXPECT_TRUE(tService<tiDocServerServices>().SaveDocument());
 }
 
 TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {

@@ -1,0 +1,60 @@
+#include "fendcore/app/Service.h"
+
+#include <mutex>
+#include <set>
+
+#include "fendcore/log/Assert.h"
+#include "fendcore/log/Log.h"
+
+tiService::~tiService() = default;
+
+namespace {
+
+std::mutex g_mutex;
+
+std::vector<std::pair<std::string, std::shared_ptr<tiService>>>& Named() {
+  static std::vector<std::pair<std::string, std::shared_ptr<tiService>>> named;
+  return named;
+}
+
+}  // namespace
+
+void tInstallNamedService(const char* name, std::shared_ptr<tiService> service) {
+  std::shared_ptr<tiService> previous;  // released outside the lock
+  {
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto& named = Named();
+    for (auto it = named.begin(); it != named.end(); ++it)
+      if (it->first == name) {
+        previous = std::move(it->second);
+        named.erase(it);
+        break;
+      }
+    if (service) named.emplace_back(name, service);
+  }
+  if (service) kwLog(L"Service[%hs]:%hs", name, service->ImplementationName());
+}
+
+std::shared_ptr<tiService> tNamedService(const char* name) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const auto& n : Named())
+    if (n.first == name) return n.second;
+  return nullptr;
+}
+
+void tReportMissingService(const char* name) {
+  {
+    static std::set<std::string> reported;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!reported.insert(name).second) return;
+  }
+  kwLog(L"Service not installed: %hs", name);
+  tSoftAssert(false, __FILE__, __LINE__, name, L"Service not installed");
+}
+
+std::vector<std::pair<std::string, std::string>> tInstalledNamedServices() {
+  std::vector<std::pair<std::string, std::string>> list;
+  std::lock_guard<std::mutex> lock(g_mutex);
+  for (const auto& n : Named()) list.emplace_back(n.first, n.second->ImplementationName());
+  return list;
+}

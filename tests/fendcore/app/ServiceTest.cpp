@@ -1,0 +1,93 @@
+#include "fendcore/app/Service.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "fendcore/log/Assert.h"
+
+namespace {
+
+class tiGreeting : public tiService {
+ public:
+  static constexpr const char* kServiceName = "test_greeting";
+  const char* ImplementationName() const override { return "unattended"; }
+  virtual std::string Greet() { return "nobody"; }
+};
+
+class tcWindowGreeting : public tiGreeting {
+ public:
+  explicit tcWindowGreeting(std::string text) : m_text(std::move(text)) {}
+  const char* ImplementationName() const override { return "window"; }
+  std::string Greet() override { return m_text; }
+
+ private:
+  std::string m_text;
+};
+
+class tiOther : public tiService {
+ public:
+  static constexpr const char* kServiceName = "test_other";
+  const char* ImplementationName() const override { return "unattended"; }
+};
+
+struct tcCountingAsserts : tcAssertHandler {
+  std::vector<std::string> exprs;
+  void HandleAssert(const char*, int, const char* expr, const wchar_t*) override { exprs.push_back(expr ? expr : ""); }
+};
+
+bool Listed(const char* name, const char* implementation) {
+  for (const auto& n : tInstalledNamedServices())
+    if (n.first == name && n.second == implementation) return true;
+  return false;
+}
+
+}  // namespace
+
+TEST(Service, OneNotInstalledIsReportedOnceAndAnswersWithTheInterfacesOwnBodies) {
+  tcCountingAsserts asserts;
+  tcAssertHandler* before = tcErrorHandlers::GetAssertHandler();
+  tcErrorHandlers::RegisterAssertHandler(&asserts);
+  EXPECT_EQ(tService<tiGreeting>().Greet(), "nobody");
+  EXPECT_EQ(tService<tiGreeting>().Greet(), "nobody");
+  tcErrorHandlers::RegisterAssertHandler(before);
+  ASSERT_EQ(asserts.exprs.size(), 1u);
+  EXPECT_NE(asserts.exprs[0].find("test_greeting"), std::string::npos) << asserts.exprs[0];
+}
+
+TEST(Service, AScopedOneReplacesTheInstalledOneAndGivesItBack) {
+  tInstallService<tiGreeting>(std::make_shared<tcWindowGreeting>("window"));
+  {
+    tcScopedService<tiGreeting> test(std::make_shared<tcWindowGreeting>("double"));
+    EXPECT_EQ(tService<tiGreeting>().Greet(), "double");
+  }
+  EXPECT_EQ(tService<tiGreeting>().Greet(), "window");
+  EXPECT_TRUE(Listed("test_greeting", "window"));
+  tInstallNamedService(tiGreeting::kServiceName, nullptr);
+  EXPECT_FALSE(Listed("test_greeting", "window"));
+}
+
+// Request threads read a service while the GUI thread installs and removes
+// others: the registry's lock keeps every read whole.
+TEST(Service, ReadsFromOtherThreadsWhileOtherServicesComeAndGo) {
+  tInstallService<tiGreeting>(std::make_shared<tcWindowGreeting>("served"));
+  std::atomic<int> wrong{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t)
+    readers.emplace_back([&] {
+      while (!stop)
+        if (tService<tiGreeting>().Greet() != "served") ++wrong;
+    });
+  for (int i = 0; i < 5000; ++i)
+    tInstallService<tiOther>(i % 2 ? std::make_shared<tiOther>() : std::shared_ptr<tiOther>());
+  stop = true;
+  for (std::thread& t : readers) t.join();
+  EXPECT_EQ(wrong, 0);
+  tInstallNamedService(tiOther::kServiceName, nullptr);
+  tInstallNamedService(tiGreeting::kServiceName, nullptr);
+}

@@ -564,11 +564,6 @@ std::wstring tStressTestStatusText(const tsStressStatusFacts& f) {
   return t;
 }
 
-std::function<void(std::vector<tsStressStatusFacts::Corpus>&)>& tStressStatusCorpusHook() {
-  static std::function<void(std::vector<tsStressStatusFacts::Corpus>&)> hook;
-  return hook;
-}
-
 std::wstring tStressTestGetStatusText() {
   tsStressStatusFacts f;
   f.ticks = g_nStressTestTicks;
@@ -585,7 +580,7 @@ std::wstring tStressTestGetStatusText() {
     f.mem2 = mem.peakWorkingSet;
   }
   f.threads = g_aTestThreads.size();
-  if (const auto& corpora = tStressStatusCorpusHook()) corpora(f.corpora);
+  tService<tiStressTestWindows>().Corpora(f.corpora);
   f.hhmm = wxDateTime::Now().FormatISOTime().Left(5).ToStdWstring();
   f.lastAction = g_sMonkeyLastAction;
   return tStressTestStatusText(f);

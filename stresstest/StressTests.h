@@ -92,21 +92,6 @@ void tStressTestLoadPasswordSetting();
 void tStressTestsStart();
 void tStressTestsStop();
 
-// What starting, stopping and the options need of the windows (a service,
-// common/Services.h, installed by the composition root). Its own bodies are
-// what happens without windows: nothing.
-class tiStressTestWindows : public tiService {
- public:
-  static constexpr const char* kServiceName = "stress_test_windows";
-  const char* ImplementationName() const override { return "unattended"; }
-  // The main window's title and contents.
-  virtual void RefreshMainWindow() {}
-  // The main window, unminimised.
-  virtual void RestoreMainWindow() {}
-  // The "/StressTest" settings, modal.
-  virtual void ShowOptionsDialog() {}
-};
-
 // ---- Programmed actions ---------------------------------------------------
 void tStressTests_AddProgrammedAction(uint32_t dueMs, const std::wstring& name, const std::wstring& parameter);
 // The id of the first programmed action when due at runTimeMs (and removes
@@ -133,9 +118,27 @@ struct tsStressStatusFacts {
   std::wstring lastAction;
 };
 std::wstring tStressTestStatusText(const tsStressStatusFacts& f);
-// The text for the title: facts gathered now (corpora through the hook).
+// The text for the title: facts gathered now (the corpora from the
+// windows' service).
 std::wstring tStressTestGetStatusText();
-std::function<void(std::vector<tsStressStatusFacts::Corpus>&)>& tStressStatusCorpusHook();
+
+// What starting, stopping and the options need of the windows (a service,
+// common/Services.h, installed by the composition root). Its own bodies are
+// what happens without windows: nothing.
+class tiStressTestWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "stress_test_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // The main window's title and contents.
+  virtual void RefreshMainWindow() {}
+  // The main window, unminimised.
+  virtual void RestoreMainWindow() {}
+  // The "/StressTest" settings, modal.
+  virtual void ShowOptionsDialog() {}
+  // The corpora of the open section windows, for the status text.
+  virtual void Corpora(std::vector<tsStressStatusFacts::Corpus>&) {}
+};
+
 // " RUNTIME %dd %02d:%02d:%02d" style pieces: days and h:m:s of ms.
 std::wstring tStressRunTimeText(long long ms, bool summary);
 

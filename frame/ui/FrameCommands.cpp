@@ -63,6 +63,7 @@
 #include "app/ui/OptionsDialog.h"
 #include "app/ui/TextCommandMenus.h"
 #include "app/ControllerInterface.h"
+#include "frame/ui/FrameServices.h"
 #include "frame/ui/Tabs.h"
 #include "frame/ui/Toolbar.h"
 #include "frame/ui/SectionCalls.h"
@@ -72,11 +73,6 @@
 
 using namespace frameid;
 using namespace framecalls;
-
-std::function<int(wxWindow*)>& tFrameOptionsDialogHook() {
-  static std::function<int(wxWindow*)> hook;
-  return hook;
-}
 
 void tGenericCommandExperiment1(wxCommandEvent& event) { tGenericCommand1(event.GetId()); }
 
@@ -263,10 +259,7 @@ const CFrameWindow::tFrameCommandHandler* CFrameWindow::FindFrameCommandHandler(
 
     // Tools.
     add(kPreferences, [](CFrameWindow& f, CSection*, int) {
-      if (tFrameOptionsDialogHook())
-        tFrameOptionsDialogHook()(&f);
-      else
-        tRunOptionsDialog(&f);
+      tService<tiFrameDialogs>().Options(&f);
     });
     add(kToolsCharacter, [](CFrameWindow&, CSection*, int) {
       if (tController()) tController()->OpenCharacterTool(std::wstring());

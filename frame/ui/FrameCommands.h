@@ -9,10 +9,6 @@ class tcInterface;
 class wxCommandEvent;
 class wxWindow;
 
-// Runs the options dialog for Tools, Options (the main window is given);
-// returns the dialog's result. Unset: the options dialog itself.
-std::function<int(wxWindow*)>& tFrameOptionsDialogHook();
-
 // Binds a menu id of the main window to a method of a command interface:
 // the binding goes into the global id table and choosing the id runs it
 // (tGenericCommandExperiment1). A null interface binds nothing.

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "app/Controller.h"
+#include "frame/ui/FrameServices.h"
 #include "app/DocController.h"
 #include "app/DocumentManager.h"
 #include "editing/ui/XMLEditor.h"
@@ -581,11 +582,6 @@ void CFrameWindow::Delete_Doc(tcDocument* doc) {
 
 // ---------------------------------------------------------------- new documents
 
-std::function<bool(wxWindow*, tsTermbaseProperties&)>& tNewTermbaseDialogHook() {
-  static std::function<bool(wxWindow*, tsTermbaseProperties&)> hook;
-  return hook;
-}
-
 bool tNewTermbaseForImport(CFrameWindow* frame) {
   if (!tNoUserInteraction() && tMessages().Ask(Tr("DOC_IMPORT_NEEDS_TERMBASE"), Tr("MESSAGETITLE_CONFIRM"),
                                          wxYES_NO | wxYES_DEFAULT | wxICON_QUESTION, frame) != wxYES)
@@ -607,12 +603,7 @@ void CFrameWindow::DoFileNew() {
 void CFrameWindow::NewTermbase() {
   tsTermbaseProperties props;
   const bool stressTest = tIsStressTestRunning();
-  bool ok = true;
-  if (tNewTermbaseDialogHook())
-    ok = tNewTermbaseDialogHook()(this, props);
-  else if (!tNoUserInteraction() || stressTest)
-    ok = tRunTermbasePropertiesDialog(this, props);
-  if (!ok) return;
+  if (!tService<tiFrameDialogs>().NewTermbase(this, props)) return;
   if (props.m_aLanguages.empty())
     tMessageBox(
         L"Warning: You have not configured any languages for this termbase, so you will not yet be able to add "

@@ -59,16 +59,11 @@ void CFrameWindow::BindBarsHandlers() {
   for (tcEvent* e : kEntryCountEvents) e->AddHandler(&m_pBarsEventOwner, &CFrameWindow::OnBarsCoreEvent);
   for (tcEvent* e : kWordCountEvents)
     if (!Contains(kEntryCountEvents, e)) e->AddHandler(&m_pBarsEventOwner, &CFrameWindow::OnBarsCoreEvent);
-  // Section windows get their preview toolbars from here.
-  tPreviewToolbarFactoryHook() = [](wxWindow* parent, wxWindow* view, const tsPreviewToolbarSlots& slots) -> wxWindow* {
-    return tCreatePreviewToolbar(parent, view, slots);
-  };
 }
 
 void CFrameWindow::UnbindBarsHandlers() {
   for (tcEvent* e : kWordCountEvents) e->RemoveHandler(&m_pBarsEventOwner);
   for (tcEvent* e : kEntryCountEvents) e->RemoveHandler(&m_pBarsEventOwner);
-  tPreviewToolbarFactoryHook() = nullptr;
 }
 
 void CFrameWindow::OnBarsCoreEvent(tcEvent* evt, void* owner, void*, void*) {

@@ -441,12 +441,6 @@ void tShowSaveErrors(wxWindow* parent, int result, tcIO* io);
 // The missing-fonts warning for a document's styles.
 void CheckFonts(tcDocument* doc);
 
-struct tsTermbaseProperties;
-// The new-termbase prompt: fills the description; false when cancelled.
-// Unset: the termbase properties dialog asks (nothing is asked without user
-// interaction: the description keeps its defaults).
-std::function<bool(wxWindow*, tsTermbaseProperties&)>& tNewTermbaseDialogHook();
-
 // The drawn application icon in its sizes.
 class wxIconBundle;
 wxIconBundle tMakeAppIcons();

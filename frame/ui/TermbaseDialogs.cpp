@@ -36,6 +36,7 @@
 #include "fendcore/styles/StylesDoc.h"
 #include "frame/Authentication.h"
 #include "frame/DocumentName.h"
+#include "frame/ui/FrameServices.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/Termbase.h"
 #include "common/ui/PropertiesDialogs.h"
@@ -130,11 +131,6 @@ void CPanelBasic::OnText(wxCommandEvent& e) {
 }
 
 // ---------------------------------------------------------------- CPanelLanguages
-
-std::function<bool(wxWindow*, std::wstring&, std::wstring&)>& CPanelLanguages::ChooserHook() {
-  static std::function<bool(wxWindow*, std::wstring&, std::wstring&)> hook;
-  return hook;
-}
 
 CPanelLanguages::CPanelLanguages(tsTermbaseProperties& props, wxWindow* parent)
     : wxPanel(parent, wxID_ANY), m_Props(props) {
@@ -259,22 +255,7 @@ void CPanelLanguages::UpdateButtons() {
 
 void CPanelLanguages::OnAdd(wxCommandEvent&) {
   std::wstring name, code;
-  bool chosen = false;
-  if (ChooserHook()) {
-    chosen = ChooserHook()(this, name, code);
-  } else {
-    CWidgetDialog dialog(this, wxID_ANY, "Select language", wxDefaultPosition, wxSize(590, 440),
-                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
-    auto* selector = new CPanelLangSelector(&dialog);
-    // The widget dialog has its OK and Cancel row already: the picker goes above it.
-    dialog.GetSizer()->Insert(0, selector, 1, wxEXPAND | wxALL, 3);
-    dialog.Layout();
-    dialog.CentreOnParent();
-    chosen = dialog.ShowModal() == wxID_OK;
-    name = selector->m_sName.ToStdWstring();
-    code = selector->m_sCode.ToStdWstring();
-  }
-  if (chosen) AddLanguage(name, code);
+  if (tService<tiFrameDialogs>().ChooseLanguage(this, name, code)) AddLanguage(name, code);
 }
 
 void CPanelLanguages::OnRemove(wxCommandEvent&) { RemoveSelectedLanguages(); }
@@ -341,11 +322,6 @@ bool tRunTermbasePropertiesDialog(wxWindow* parent, tsTermbaseProperties& props)
 }
 
 // ---------------------------------------------------------------- CUsers
-
-std::function<bool(std::vector<tcTextInputField>&, const std::wstring&)>& CUsers::InputHook() {
-  static std::function<bool(std::vector<tcTextInputField>&, const std::wstring&)> hook;
-  return hook;
-}
 
 CUsers::CUsers(wxWindow* parent) : wxPanel(parent, wxID_ANY) {}
 
@@ -505,11 +481,8 @@ void CUsers::OnNone(wxCommandEvent&) {
 }
 
 bool CUsers::Ask(std::vector<tcTextInputField>& fields, const std::wstring& message, const std::wstring& image) {
-  if (InputHook()) return InputHook()(fields, message);
-  // Without user interaction the form only hands back what it was given.
-  if (tApp()->GetNoUserInteraction()) return false;
-  return tGetTextInputFromUser(this, fields, message.empty() ? nullptr : message.c_str(),
-                               Tr("USERINFO_TITLE").c_str(), wxString(g_sAppDataPath + image));
+  // Without user interaction the form is cancelled.
+  return tMessages().AskForm(fields, message, Tr("USERINFO_TITLE"), g_sAppDataPath + image);
 }
 
 void CUsers::OnUsersAdd(wxCommandEvent&) {
@@ -688,24 +661,11 @@ void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height) {
 
 // ---------------------------------------------------------------- more languages
 
-std::function<bool(tsTermbaseProperties&)>& TermbaseAddLanguagesChooserHook() {
-  static std::function<bool(tsTermbaseProperties&)> hook;
-  return hook;
-}
-
 void TermbaseAddAdditionalLanguages(tcDocument* doc) {
   tcLog::Log(L"TermbaseAddAdditionalLanguages");
   if (!doc) return;
   tsTermbaseProperties props;
-  bool ok = false;
-  if (TermbaseAddLanguagesChooserHook()) {
-    ok = TermbaseAddLanguagesChooserHook()(props);
-  } else {
-    CDlgGeneric dialog(wxGetActiveWindow(), wxT("Add new languages to existing termbase"));
-    dialog.Init(new CPanelLanguages(props, &dialog));
-    ok = dialog.ShowModal() == wxID_OK;
-  }
-  if (!ok) return;
+  if (!tService<tiFrameDialogs>().ChooseAddedLanguages(props)) return;
   wxBusyCursor busy;
   SetupTermbaseLanguages(doc, props);
 }

@@ -71,10 +71,6 @@ class CPanelLanguages : public wxPanel {
   wxCheckListBox* GetFieldList() const { return m_pFields; }
   const tcUIControlMap& GetControls() const { return m_Controls; }
 
-  // Chooses a language (name and code); false when cancelled. Unset: the
-  // language selector in a dialog.
-  static std::function<bool(wxWindow*, std::wstring& name, std::wstring& code)>& ChooserHook();
-
  private:
   void FillRow(long row);
   void SelectRow(long row, bool on);
@@ -164,10 +160,6 @@ class CUsers : public wxPanel {
   wxButton* GetButton(int id) const;
   const std::vector<tsPrivilegeLine>& GetLines() const { return m_aLines; }
 
-  // Replaces the form dialog for the user forms (fields, message, title);
-  // true when accepted. Unset: the shared text-input dialog.
-  static std::function<bool(std::vector<tcTextInputField>&, const std::wstring& message)>& InputHook();
-
  private:
   void OnUserSelected(wxListEvent& e);
   bool Ask(std::vector<tcTextInputField>& fields, const std::wstring& message, const std::wstring& image);
@@ -210,6 +202,3 @@ void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height);
 // "termbase:add_languages": asks for languages and per-term fields in the
 // languages page and adds them to the termbase (Cancel changes nothing).
 void TermbaseAddAdditionalLanguages(tcDocument* doc);
-// Tests answer the question here in place of the dialog: fill the record,
-// return true for OK.
-std::function<bool(tsTermbaseProperties&)>& TermbaseAddLanguagesChooserHook();

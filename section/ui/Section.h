@@ -16,6 +16,7 @@
 #include "app/SectionWindowOps.h"
 #include "app/ui/ZVWindow.h"
 #include "editing/AttrPaneHost.h"
+#include "fendcore/app/Service.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/search/Search.h"
 #include "fendcore/work/Locks.h"
@@ -826,13 +827,19 @@ class CSection : public CZVWindow,
 extern bool g_bXMLEditControl;
 void tToggleXMLEditControl();
 
-// Makes the preview's formatting and search toolbar on the preview panel for
-// the view's window, with the show-tags callback; the main window installs
-// it (the toolbar lives with the main window's toolbars). Its buttons call
-// the slots. Without it the preview has no toolbar.
-typedef std::function<wxWindow*(wxWindow* parent, wxWindow* viewWindow, const tsPreviewToolbarSlots& slots)>
-    tPreviewToolbarFactory;
-tPreviewToolbarFactory& tPreviewToolbarFactoryHook();
+// The preview's formatting and search toolbar: the toolbar lives with the
+// main window's toolbars, whose implementation the composition root
+// installs. Without one the preview has no toolbar.
+class tiPreviewToolbars : public tiService {
+ public:
+  static constexpr const char* kServiceName = "preview_toolbars";
+  const char* ImplementationName() const override { return "unattended"; }
+  // A new toolbar on the preview panel (parent) for the view's window; its
+  // buttons call the slots (with the show-tags callback). Null: none.
+  virtual wxWindow* Make(wxWindow* /*parent*/, wxWindow* /*viewWindow*/, const tsPreviewToolbarSlots& /*slots*/) {
+    return nullptr;
+  }
+};
 
 // The window id of a section's window: 15999 plus the section's index, or
 // 15999 for a window on the document root.

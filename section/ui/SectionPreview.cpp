@@ -47,11 +47,11 @@ void CSection::CreatePreview() {
     return t;
   };
   ConnectPreviewEditing();
-  if (m_pHtml && tPreviewToolbarFactoryHook()) {
+  if (m_pHtml) {
     tsPreviewToolbarSlots slots = m_pPreviewArea->ToolbarSlots();
     slots.showTags = [this] { PreviewRefreshEntry(m_pSelectedEntry); };
-    wxWindow* bar = tPreviewToolbarFactoryHook()(panel, m_pHtml->GetWindow(), slots);
-    if (bar) s->Add(bar, 0, wxEXPAND | wxALL, 0);
+    if (wxWindow* bar = tService<tiPreviewToolbars>().Make(panel, m_pHtml->GetWindow(), slots))
+      s->Add(bar, 0, wxEXPAND | wxALL, 0);
   }
   panel->SetSizer(s);
   CreateToolbar2(panel);
@@ -105,11 +105,6 @@ void CSection::ApplyPreviewEditPreferences() {
   tcOptions* opt = tOptions();
   bridge->m_bHighlightSelected = g_Options.HighlightSelected;
   bridge->m_bNoPreviewHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
-}
-
-tPreviewToolbarFactory& tPreviewToolbarFactoryHook() {
-  static tPreviewToolbarFactory factory;
-  return factory;
 }
 
 void CSection::DestroyPreviewArea() {

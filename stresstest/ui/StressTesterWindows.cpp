@@ -216,7 +216,6 @@ bool tInstallStressTester(const std::wstring& configPath, bool force) {
     if (CFrameWindow* f = tFrameWindow())
       if (f->GetStatusBar()) f->SetStatusTextSafe(name, 0);
   };
-  tStressStatusCorpusHook() = Corpora;
   return tStressTestsIsEnabled();
 }
 
@@ -276,6 +275,7 @@ class tcStressTestWindows : public tiStressTestWindows {
       if (f->IsIconized()) f->Iconize(false);
   }
   void ShowOptionsDialog() override { ShowOptions(); }
+  void Corpora(std::vector<tsStressStatusFacts::Corpus>& out) override { ::Corpora(out); }
 };
 
 }  // namespace

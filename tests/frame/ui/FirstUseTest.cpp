@@ -36,6 +36,7 @@
 #include "import/ImportUIHooks.h"
 #include "section/ui/Section.h"
 #include "section/ui/ZVListCtrl.h"
+#include "support/FrameDialogsDouble.h"
 #include "support/ImportDoubles.h"
 #include "support/HtmlViewText.h"
 #include "support/TestSupport.h"
@@ -83,19 +84,19 @@ class FirstUseTest : public FrameTestFixture {
     services->files->answerWith = [](const std::wstring&, const std::wstring&) { return ImportFile(); };
     services->messages->answer = wxYES;
     importDialogs.windows->csv = CSVColumns;
-    tNewTermbaseDialogHook() = [](wxWindow*, tsTermbaseProperties& p) {
+    frameDialogs.dialogs->newTermbase = [](tsTermbaseProperties& p) {
       p.m_sName = L"Countries";
       p.m_aLanguages = {{L"German", L"de"}, {L"English", L"en"}};
       return true;
     };
   }
   void TearDown() override {
-    tNewTermbaseDialogHook() = nullptr;
     FrameTestFixture::TearDown();
     g_sDataPath = m_sSavedDataPath;
   }
   std::wstring m_sSavedDataPath;
   tcImportDialogsDouble importDialogs;
+  tsFrameDialogsDoubleScope frameDialogs;
   void Menu(int id) {
     wxCommandEvent e(wxEVT_MENU, id);
     e.SetEventObject(frame);

@@ -41,6 +41,7 @@
 #include "section/ui/LemmaTree.h"
 #include "section/ui/Section.h"
 #include "section/ui/SampleInMainWindow.h"
+#include "support/FrameDialogsDouble.h"
 #include "support/TestSupport.h"
 #include "support/ServiceDoubles.h"
 
@@ -69,7 +70,6 @@ class FrameCommandsTest : public ::testing::Test {
     kwSetVisibleWarningHook(&CollectWarning);
   }
   void TearDown() override {
-    tFrameOptionsDialogHook() = nullptr;
     tApp()->SetNoUserInteraction(true);
     if (g_pDoc) g_pDoc->ClearDirty();
     kwSetVisibleWarningHook(nullptr);
@@ -124,14 +124,10 @@ TEST_F(FrameCommandsTest, EntryCommandsWithoutADocumentDoNothing) {
 }
 
 TEST_F(FrameCommandsTest, OptionsDialogAndOptionTogglesReachTheirTargets) {
-  int shown = 0;
-  tFrameOptionsDialogHook() = [&shown](wxWindow* parent) {
-    EXPECT_EQ(tFrameWindow(), parent);
-    ++shown;
-    return 5101;
-  };
+  tsFrameDialogsDoubleScope frameDialogs;
   Command(kPreferences);
-  EXPECT_EQ(1, shown);
+  EXPECT_EQ(1, frameDialogs.dialogs->optionsShown);
+  EXPECT_EQ(tFrameWindow(), frameDialogs.dialogs->optionsParent);
 
   g_previewEvents = 0;
   Evt_PreviewOptionChanged.AddHandler(this, &CountPreviewEvent);

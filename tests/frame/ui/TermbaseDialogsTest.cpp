@@ -19,6 +19,7 @@
 #include "frame/Termbase.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/TermbaseDialogs.h"
+#include "support/FrameDialogsDouble.h"
 #include "support/ServiceDoubles.h"
 
 namespace {
@@ -42,12 +43,11 @@ class TermbaseDialogsTest : public ::testing::Test {
     tApp()->SetNoUserInteraction(true);
   }
   void TearDown() override {
-    CUsers::InputHook() = nullptr;
-    CPanelLanguages::ChooserHook() = nullptr;
     tSetStressTestRunning(false);
     tApp()->SetNoUserInteraction(false);
   }
   tcServiceDoubles services;  // the user's answers
+  tsFrameDialogsDoubleScope frameDialogs;  // the language chooser's answers
 };
 }  // namespace
 
@@ -65,7 +65,7 @@ TEST_F(TermbaseDialogsTest, LanguagesPageEditsTheDialogsCopy) {
   EXPECT_FALSE(remove->IsEnabled());
 
   // Add language through its button, with the chooser answering.
-  CPanelLanguages::ChooserHook() = [](wxWindow*, std::wstring& name, std::wstring& code) {
+  frameDialogs.dialogs->chooseLanguage = [](std::wstring& name, std::wstring& code) {
     name = L"French";
     code = L"fr";
     return true;
@@ -133,7 +133,8 @@ TEST_F(TermbaseDialogsTest, UsersDialogAddsEditsDeletesAndPurges) {
 
   // Add: a mismatch brings the form back with what was typed.
   int asked = 0;
-  CUsers::InputHook() = [&](std::vector<tcTextInputField>& f, const std::wstring&) {
+  services.messages->formAnswer = [&](std::vector<tcTextInputField>& f, const std::wstring&, const std::wstring&,
+                                     const std::wstring&) {
     ++asked;
     EXPECT_TRUE(f[3].m_bPassword);
     EXPECT_TRUE(f[4].m_bPassword);
@@ -159,7 +160,8 @@ TEST_F(TermbaseDialogsTest, UsersDialogAddsEditsDeletesAndPurges) {
   EXPECT_TRUE(doc.IsDirty());
 
   // Second user, straight through.
-  CUsers::InputHook() = [](std::vector<tcTextInputField>& f, const std::wstring&) {
+  services.messages->formAnswer = [](std::vector<tcTextInputField>& f, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) {
     f[0].m_sResult = "bob";
     f[1].m_sResult = "Bob B.";
     return true;
@@ -183,7 +185,8 @@ TEST_F(TermbaseDialogsTest, UsersDialogAddsEditsDeletesAndPurges) {
   EXPECT_TRUE(users->GetUser(0)->HasPrivilege(PRIV_USERMANAGEMENT));
 
   // Editing cannot take another user's name.
-  CUsers::InputHook() = [](std::vector<tcTextInputField>& f, const std::wstring&) {
+  services.messages->formAnswer = [](std::vector<tcTextInputField>& f, const std::wstring&, const std::wstring&,
+                                    const std::wstring&) {
     f[0].m_sResult = "bob";
     return true;
   };

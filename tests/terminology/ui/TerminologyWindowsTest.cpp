@@ -30,6 +30,7 @@
 #include "section/ui/SectionMenus.h"
 #include "section/ui/ZVListCtrl.h"
 #include "terminology/TextCommands.h"
+#include "support/FrameDialogsDouble.h"
 #include "support/HtmlViewText.h"
 #include "support/LoopbackServer.h"
 #include "support/WxTestEnvironment.h"
@@ -179,7 +180,8 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
 TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
   CSection* window = OpenTermbase();
   ASSERT_NE(window, nullptr);
-  TermbaseAddLanguagesChooserHook() = [](tsTermbaseProperties& p) {
+  tsFrameDialogsDoubleScope frameDialogs;
+  frameDialogs.dialogs->chooseAddedLanguages = [](tsTermbaseProperties& p) {
     p.m_aLanguages = {{L"Spanish", L"es"}};
     return true;
   };
@@ -191,7 +193,6 @@ TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
     EXPECT_TRUE(ICallMethodInNamedInterface("controller", "termbase:add_languages", {}));
     tApp()->SetNoUserInteraction(true);
   }
-  TermbaseAddLanguagesChooserHook() = nullptr;
   const tcElement* spanish = g_pDoc->GetDTD()->FindElementByName(L"Spanish");
   ASSERT_NE(spanish, nullptr);
   EXPECT_EQ(spanish->FindAttributeByName(L"xml:lang")->GetDefault(), L"es");

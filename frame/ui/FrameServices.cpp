@@ -1,0 +1,59 @@
+#include "frame/ui/FrameServices.h"
+
+#include <wx/sizer.h>
+
+#include "app/ui/OptionsDialog.h"
+#include "common/ui/PanelLangSelector.h"
+#include "common/ui/PropertiesDialogs.h"
+#include "common/ui/ViewSourceDialog.h"
+#include "fendcore/app/StressTestState.h"
+#include "frame/Termbase.h"
+#include "frame/ui/FrameWindow.h"
+#include "frame/ui/Toolbar.h"
+#include "section/ui/Section.h"
+#include "frame/ui/TermbaseDialogs.h"
+
+namespace {
+
+class tcFrameDialogs : public tiFrameDialogs {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void Options(wxWindow* parent) override { tRunOptionsDialog(parent); }
+  bool NewTermbase(wxWindow* parent, tsTermbaseProperties& props) override {
+    // The stress tester fills the dialog itself.
+    if (tNoUserInteraction() && !tIsStressTestRunning()) return true;
+    return tRunTermbasePropertiesDialog(parent, props);
+  }
+  bool ChooseLanguage(wxWindow* parent, std::wstring& name, std::wstring& code) override {
+    CWidgetDialog dialog(parent, wxID_ANY, "Select language", wxDefaultPosition, wxSize(590, 440),
+                         wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER);
+    auto* selector = new CPanelLangSelector(&dialog);
+    // The widget dialog has its OK and Cancel row already: the picker goes above it.
+    dialog.GetSizer()->Insert(0, selector, 1, wxEXPAND | wxALL, 3);
+    dialog.Layout();
+    dialog.CentreOnParent();
+    const bool chosen = dialog.ShowModal() == wxID_OK;
+    name = selector->m_sName.ToStdWstring();
+    code = selector->m_sCode.ToStdWstring();
+    return chosen;
+  }
+  bool ChooseAddedLanguages(tsTermbaseProperties& props) override {
+    CDlgGeneric dialog(wxGetActiveWindow(), wxT("Add new languages to existing termbase"));
+    dialog.Init(new CPanelLanguages(props, &dialog));
+    return dialog.ShowModal() == wxID_OK;
+  }
+};
+
+class tcPreviewToolbars : public tiPreviewToolbars {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  wxWindow* Make(wxWindow* parent, wxWindow* view, const tsPreviewToolbarSlots& slots) override {
+    if (!tFrameWindow()) return nullptr;
+    return tCreatePreviewToolbar(parent, view, slots);
+  }
+};
+
+}  // namespace
+
+std::shared_ptr<tiFrameDialogs> tMakeFrameDialogs() { return std::make_shared<tcFrameDialogs>(); }
+std::shared_ptr<tiPreviewToolbars> tMakePreviewToolbars() { return std::make_shared<tcPreviewToolbars>(); }

@@ -1,0 +1,35 @@
+#pragma once
+// A double of the main window's dialogs (frame/ui/FrameServices.h): each
+// answers as the test sets it, else cancels; installed for its lifetime.
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "frame/ui/FrameServices.h"
+
+class tcFrameDialogsDouble : public tiFrameDialogs {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  void Options(wxWindow* parent) override {
+    ++optionsShown;
+    optionsParent = parent;
+  }
+  bool NewTermbase(wxWindow*, tsTermbaseProperties& props) override { return newTermbase && newTermbase(props); }
+  bool ChooseLanguage(wxWindow*, std::wstring& name, std::wstring& code) override {
+    return chooseLanguage && chooseLanguage(name, code);
+  }
+  bool ChooseAddedLanguages(tsTermbaseProperties& props) override {
+    return chooseAddedLanguages && chooseAddedLanguages(props);
+  }
+
+  int optionsShown = 0;
+  wxWindow* optionsParent = nullptr;
+  std::function<bool(tsTermbaseProperties&)> newTermbase, chooseAddedLanguages;
+  std::function<bool(std::wstring& name, std::wstring& code)> chooseLanguage;
+};
+
+// Installs a tcFrameDialogsDouble for the length of a scope.
+struct tsFrameDialogsDoubleScope {
+  std::shared_ptr<tcFrameDialogsDouble> dialogs = std::make_shared<tcFrameDialogsDouble>();
+  tcScopedService<tiFrameDialogs> scope{dialogs};
+};

@@ -18,12 +18,14 @@ extern "C" {
 
 #include "common/Services.h"
 #include "common/TextInput.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/script/Trust.h"
 
 namespace {
@@ -81,8 +83,6 @@ const SLetter kWelshLetters[] = {
 // Lua
 
 unsigned long s_instructionLimit = 10000000;
-std::mutex s_resolverMutex;
-std::function<std::wstring()> s_resolver;
 
 // Scripts get at most this much memory; more fails the allocation.
 const size_t kMemoryLimit = 64u << 20;
@@ -251,11 +251,6 @@ tcSortLua::~tcSortLua() = default;
 
 void tcSortLua::SetInstructionLimit(unsigned long n) { s_instructionLimit = n; }
 
-void tcSortLua::SetSourceResolver(std::function<std::wstring()> resolver) {
-  std::lock_guard<std::mutex> lock(s_resolverMutex);
-  s_resolver = std::move(resolver);
-}
-
 void tcSortLua::SetScript(const std::wstring& script) {
   m_sScript = script;
   m_pState.reset();
@@ -275,10 +270,10 @@ bool tcSortLua::Prepare() {
   if (m_sScript.empty()) return false;
 
   std::wstring source = m_sSource;
-  if (source.empty()) {
-    std::lock_guard<std::mutex> lock(s_resolverMutex);
-    if (s_resolver) source = s_resolver();
-  }
+  // A script without a source of its own belongs to the document it sorts:
+  // the current one.
+  if (source.empty())
+    if (tcIO* io = tApp()->GetCurrentIO()) source = io->GetDatasource();
   const bool trusted = source.empty() ? tcLuaTrust::GetTrustAllDocuments() : tcLuaTrust::IsTrusted(source);
   if (!trusted) {
     kwLog(L"Lua Script Sort: the script of the untrusted document %ls does not run; its keys compare equal",

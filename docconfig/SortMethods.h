@@ -58,13 +58,11 @@ class tcSortLua : public tcSort {
   const std::wstring& GetScript() const { return m_sScript; }
   void SetScript(const std::wstring& script);
   // The data source whose trust decides whether the script runs. Without
-  // one, the source resolver's answer (the current document) is used.
+  // one, the current document's is used.
   void SetScriptSource(const std::wstring& source);
 
   // Instructions one comparison may run (the script's top level included).
   static void SetInstructionLimit(unsigned long n);
-  // Tells the sort which document is current (installed by the application).
-  static void SetSourceResolver(std::function<std::wstring()> resolver);
 
  private:
   struct SState;

@@ -102,15 +102,6 @@ int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
   if (g_pIORegistry) g_pIORegistry->NoteExportedFile(path);
   return 0;
 }
-// The own XML exporter asks through the same chooser.
-bool SelectXMLExportFile(wchar_t* buffer) {
-  std::wstring path;
-  if (!ChooseExportFile(EXPORTXML_TAG, path)) return false;
-  if (path.size() >= (size_t)kIODatasourceBufferSize) return false;
-  std::copy(path.begin(), path.end(), buffer);
-  buffer[path.size()] = 0;
-  return true;
-}
 
 // The formatted exports write what the export options ask for.
 int ExportProc_HTML(tcDocument* d, const SExportOptions& o, void*) {
@@ -166,7 +157,6 @@ void tUnregisterSortPlugins() {
 void tRegisterIOTypes() {
   tcDebugInfo scope("PlovdarApp::RegisterIOTypes");
   tSetPreferenceStore(tOptions());
-  g_pfnSelectXMLExportFile = SelectXMLExportFile;
   tcFormattedExporterRegistry::RegisterFormattedExporter(0, L"Default formatted exporter", AllocDefaultFormatted);
   tcFormattedExporterRegistry::RegisterFormattedExporter(1, L"Terminology multiple-columns exporter",
                                                          AllocTermFormatted);
@@ -220,7 +210,6 @@ void tRegisterIOTypes() {
 
 void tUnregisterIOTypes() {
   tcDebugInfo scope("PlovdarApp::UnregisterIOTypes");
-  g_pfnSelectXMLExportFile = nullptr;
   U(kGuidCEDICT);
   U(kGuidClient);
   U(kGuidIndex);
@@ -259,4 +248,10 @@ void tRegisterAllIOTypes() {
 void tUnregisterAllIOTypes() {
   tUnregisterIOTypes();
   tUnregisterSortPlugins();
+}
+
+std::wstring tChooseOwnXMLExportFile() {
+  std::wstring path;
+  ChooseExportFile(EXPORTXML_TAG, path);
+  return path;
 }

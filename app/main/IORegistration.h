@@ -32,3 +32,6 @@ const tGUID& tGetIATEImporterGUID();
 // The core's file exporters (HTML, RTF, text, lemma signs, index, the own
 // XML) write to a file asked with the file-chooser service in the project
 // folder; they fail with -1 when none is chosen.
+// The own XML exporter's file, asked through the same chooser; "" when
+// cancelled.
+std::wstring tChooseOwnXMLExportFile();

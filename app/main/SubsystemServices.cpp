@@ -5,6 +5,7 @@
 
 #include "app/SectionWindowOps.h"
 #include "app/main/CommandServices.h"
+#include "app/main/CoreServices.h"
 #include "app/main/EditingServices.h"
 #include "app/ZVWindowList.h"
 #include "common/DocHelpers.h"
@@ -15,7 +16,9 @@
 #include "import/ui/DlgImportCSV.h"
 #include "import/ui/DlgImportProperties.h"
 #include "fendcore/model/Node.h"
+#include "frame/ui/FrameServices.h"
 #include "frame/ui/FrameWindow.h"
+#include "network/DocServer.h"
 #include "frame/ui/SectionCalls.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
@@ -97,7 +100,10 @@ class tcImportWindows : public tiImportWindows {
 const char* const kNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName,
                               tiImportWindows::kServiceName, tiEditingWindows::kServiceName,
                               // the stress tester
-                              tiStressTester::kServiceName, tiStressTestWindows::kServiceName, nullptr};
+                              tiStressTester::kServiceName, tiStressTestWindows::kServiceName,
+                              // the main window's dialogs and preview toolbars; the document server
+                              tiFrameDialogs::kServiceName, tiPreviewToolbars::kServiceName,
+                              tiDocServerServices::kServiceName, nullptr};
 
 }  // namespace
 
@@ -109,6 +115,12 @@ void tInstallSubsystemServices() {
   // the stress tester
   tInstallService<tiStressTester>(tMakeStressTester());
   tInstallService<tiStressTestWindows>(tMakeStressTestWindows());
+  // the main window's dialogs and preview toolbars (the document server's
+  // service comes with the server, tInstallServerServices)
+  tInstallService<tiFrameDialogs>(tMakeFrameDialogs());
+  tInstallService<tiPreviewToolbars>(tMakePreviewToolbars());
+  // the core library's services
+  tInstallCoreServices();
   // The commands' and the storage's services.
   tInstallCommandServices();
 }
@@ -118,6 +130,7 @@ const char* const* tSubsystemServiceNames() {
     std::vector<const char*> all;
     for (const char* const* n = kNames; *n; ++n) all.push_back(*n);
     for (const char* const* n = tCommandServiceNames(); *n; ++n) all.push_back(*n);
+    for (const char* const* n = tCoreServiceNames(); *n; ++n) all.push_back(*n);
     all.push_back(nullptr);
     return all;
   }();

@@ -256,34 +256,6 @@ tsServices tWindowServices() {
   return s;
 }
 
-void tBridgeProgressWindows() {
-  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return tProgress().MakeProgressWindow(); });
-}
-
-std::wstring tScriptTrustQuestion(const std::wstring& source) {
-  return L"This document carries scripts:\n" + source +
-         L"\n\nScripts can change the document and files on this computer. Run them?\n"
-         L"(Your answer is remembered for this document.)";
-}
-
-void tBridgeScriptTrustQuestion() {
-  tcLuaTrust::SetAskHook([](const std::wstring& source) {
-    return tMessages().Ask(tScriptTrustQuestion(source), g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"),
-                           wxYES_NO | wxNO_DEFAULT | tMB_ICON_WARNING, nullptr) == wxYES;
-  });
-}
-
-void tBridgeSortScripts() {
-  // A Lua sort's script belongs to the document it sorts: the current one.
-  tcSortLua::SetSourceResolver([]() {
-    tcIO* io = g_App.GetCurrentIO();
-    return io ? io->GetDatasource() : std::wstring();
-  });
-}
-
 void tInstallStartupServices(bool noUserInteraction) {
   tInstallServices(noUserInteraction ? tUnattendedServices() : tWindowServices());
-  tBridgeProgressWindows();
-  tBridgeScriptTrustQuestion();
-  tBridgeSortScripts();
 }

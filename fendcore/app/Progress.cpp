@@ -3,10 +3,6 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/work/Threads.h"
 
-namespace {
-std::atomic<tPROGRESSWINDOW_FACTORY> g_progressWindowFactory{nullptr};
-}
-
 tcProgress::~tcProgress() = default;
 
 bool tcProgress::Init(const std::wstring& title, const std::wstring& message, int maximum,
@@ -47,9 +43,8 @@ bool tcProgressDialog::Init(const std::wstring& title, const std::wstring& messa
                             int style) {
   m_pWindow.reset();
   tcProgress::Init(title, message, maximum, style);
-  tPROGRESSWINDOW_FACTORY factory = g_progressWindowFactory.load();
-  if (factory && !tApp()->GetNoUserInteraction() && tcThreads::IsMainThread()) {
-    m_pWindow.reset(factory());
+  if (!tApp()->GetNoUserInteraction() && tcThreads::IsMainThread()) {
+    m_pWindow.reset(tService<tiProgressWindows>().Make());
     if (m_pWindow)
       m_pWindow->Show(title, message, maximum, style);
   }
@@ -62,12 +57,4 @@ bool tcProgressDialog::Update(int position, const std::wstring& message) {
       !m_pWindow->Update(position, m_sMessage))
     Cancel();
   return !IsCancelled();
-}
-
-void tcProgressDialog::SetWindowFactory(tPROGRESSWINDOW_FACTORY factory) {
-  g_progressWindowFactory.store(factory);
-}
-
-tPROGRESSWINDOW_FACTORY tcProgressDialog::GetWindowFactory() {
-  return g_progressWindowFactory.load();
 }

@@ -1,13 +1,15 @@
 #pragma once
 // Progress reporting. tcProgress is what long operations report to;
 // ShouldUpdate() throttles how often they bother. tcProgressDialog adds the
-// dialog: headless it never shows anything, and the GUI installs a window
-// maker (tcProgressDialog::SetWindowFactory) that puts a real dialog up.
+// dialog: headless it never shows anything; the composition root installs
+// the window maker (tiProgressWindows) that puts a real dialog up.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+
+#include "fendcore/app/Service.h"
 
 class tcProgress {
  public:
@@ -63,7 +65,16 @@ class tcProgressWindow {
   // False when the user has cancelled.
   virtual bool Update(int position, const std::wstring& message) = 0;
 };
-typedef tcProgressWindow* (*tPROGRESSWINDOW_FACTORY)();
+
+// Makes the window of a progress dialog. The body here is the answer
+// without windows: none.
+class tiProgressWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "progress_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // A new window (owned by the caller), or null for none.
+  virtual tcProgressWindow* Make() { return nullptr; }
+};
 
 class tcProgressDialog : public tcProgress {
  public:
@@ -79,9 +90,6 @@ class tcProgressDialog : public tcProgress {
   bool Update(int position, const std::wstring& message = std::wstring()) override;
 
   bool HasWindow() const { return m_pWindow != nullptr; }
-
-  static void SetWindowFactory(tPROGRESSWINDOW_FACTORY factory);
-  static tPROGRESSWINDOW_FACTORY GetWindowFactory();
 
  private:
   std::unique_ptr<tcProgressWindow> m_pWindow;

@@ -7,7 +7,6 @@
 #include "fendcore/model/Document.h"
 
 std::map<tcDocument*, tcCheckoutController*> g_CheckoutControllers;
-tPROC_ASKCHECKOUT g_pfnAskCheckout = nullptr;
 
 tcCheckoutController* tFindCheckoutController(tcDocument* doc) {
   auto it = g_CheckoutControllers.find(doc);
@@ -84,8 +83,8 @@ bool tcCheckoutControllerIO::RequestModify(tcNode* node, teChangedStatus& change
     return false;
   }
   if (status.nStatus != CHECKOUT_MINE) {
-    const bool ask = !(flag || m_bAutoCheckout) && g_pfnAskCheckout;
-    if (ask && !g_pfnAskCheckout(entry, parentWindow)) return false;
+    const bool ask = !(flag || m_bAutoCheckout);
+    if (ask && !tService<tiCheckoutQuestion>().AskCheckout(entry, parentWindow)) return false;
     const int before = status.nStatus;
     if (!m_pIO->RequestCheckout(entry, status, changed) || status.nStatus != CHECKOUT_MINE) {
       if (status.nStatus != before) NotifyStatusChange(entry);

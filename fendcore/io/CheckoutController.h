@@ -8,6 +8,7 @@
 #include <map>
 #include <vector>
 
+#include "fendcore/app/Service.h"
 #include "fendcore/io/Checkout.h"
 
 class tcDocument;
@@ -19,11 +20,17 @@ class tcIO;
 // the first time since it was loaded or saved (take a snapshot now), and
 // an entry whose check-out status changed.
 typedef void (*tPROC_CHECKOUTNOTIFY)(tcEntry* entry, void* owner);
-// Asks the user whether to check the entry out (the GUI installs it);
-// without one, or when the request carries the check-out flag, the entry
-// is checked out without asking.
-typedef bool (*tPROC_ASKCHECKOUT)(tcEntry* entry, void* parentWindow);
-extern tPROC_ASKCHECKOUT g_pfnAskCheckout;
+// The question before an entry that is not checked out is checked out for
+// editing (unless the request carries the check-out flag or automatic
+// check-out is on). The composition root installs the one that asks the
+// user; the body here is the answer without a user: check it out.
+class tiCheckoutQuestion : public tiService {
+ public:
+  static constexpr const char* kServiceName = "checkout_question";
+  const char* ImplementationName() const override { return "unattended"; }
+  // True to check the entry out.
+  virtual bool AskCheckout(tcEntry* /*entry*/, void* /*parentWindow*/) { return true; }
+};
 
 class tcCheckoutController {
  public:

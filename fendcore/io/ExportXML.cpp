@@ -16,7 +16,6 @@
 
 const tGUID g_guidExportXML = tGUIDFromString(L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}");
 const wchar_t* const kOwnXMLIDAttributeName = L"id-attribute";
-IO_SELECTDATASOURCE g_pfnSelectXMLExportFile = nullptr;
 
 namespace {
 
@@ -404,15 +403,10 @@ bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring
 int Export_XML(tcDocument* doc, const SExportOptions& options, void* context) {
   tcDebugInfo scope("Export_XML");
   if (!doc) return -1;
-  if (!g_pfnSelectXMLExportFile) {
-    kwLog(L"Export_XML: no file chooser installed");
-    return -1;
-  }
-  std::vector<wchar_t> buf(kIODatasourceBufferSize, 0);
-  if (!g_pfnSelectXMLExportFile(buf.data())) return -1;
-  buf.back() = 0;
+  const std::wstring path = tService<tiOwnXMLExportFile>().Choose();
+  if (path.empty()) return -1;
   std::wstring error;
-  if (!tExportOwnXML(*doc, buf.data(), error)) {
+  if (!tExportOwnXML(*doc, path, error)) {
     kwLogVisibleWarning(L"XML export failed: %ls", error.c_str());
     return -1;
   }

@@ -17,6 +17,8 @@
 #include "fendcore/base/Guid.h"
 #include "fendcore/io/IORegistry.h"
 
+#include "fendcore/app/Service.h"
+
 class tcDocument;
 struct SExportOptions;
 
@@ -32,9 +34,15 @@ std::string tGenerateOwnXML(const tcDocument& doc);
 // Writes the file safely (temporary file, sync, rename). False with a reason.
 bool tExportOwnXML(const tcDocument& doc, const std::wstring& path, std::wstring& error);
 
-// Asks for the output file (the GUI installs a file-save dialog). Without
-// one, Export_XML has nowhere to write and fails.
-extern IO_SELECTDATASOURCE g_pfnSelectXMLExportFile;
+// The output file of Export_XML: the composition root installs the export
+// file chooser. The body here is the answer without one: nowhere to write.
+class tiOwnXMLExportFile : public tiService {
+ public:
+  static constexpr const char* kServiceName = "own_xml_export_file";
+  const char* ImplementationName() const override { return "unattended"; }
+  // The path to write to; "" when cancelled.
+  virtual std::wstring Choose() { return std::wstring(); }
+};
 // The registered export procedure: 0 on success, -1 on failure or when no
 // file was chosen.
 int Export_XML(tcDocument* doc, const SExportOptions& options, void* context);

@@ -14,7 +14,6 @@ namespace {
 
 std::mutex s_mutex;
 bool s_trustAll = false;
-tcLuaTrust::tAskProc s_ask;
 std::wstring s_path;
 
 std::wstring PathLocked() {
@@ -69,11 +68,6 @@ bool tcLuaTrust::GetTrustAllDocuments() {
   return s_trustAll;
 }
 
-void tcLuaTrust::SetAskHook(tAskProc ask) {
-  std::lock_guard<std::mutex> lock(s_mutex);
-  s_ask = std::move(ask);
-}
-
 void tcLuaTrust::SetStorePath(const std::wstring& path) {
   std::lock_guard<std::mutex> lock(s_mutex);
   s_path = path;
@@ -112,14 +106,11 @@ bool tcLuaTrust::IsTrusted(const std::wstring& dataSource) {
   if (GetTrustAllDocuments()) return true;
   teAnswer known = GetRemembered(dataSource);
   if (known != ANSWER_UNKNOWN) return known == ANSWER_YES;
-  tAskProc ask;
-  {
-    std::lock_guard<std::mutex> lock(s_mutex);
-    ask = s_ask;
-  }
   // Nobody to ask: not trusted, and nothing remembered.
-  if (!ask || (tApp() && tApp()->GetNoUserInteraction())) return false;
-  bool yes = ask(dataSource);
+  if (tApp() && tApp()->GetNoUserInteraction()) return false;
+  const int answer = tService<tiScriptTrustQuestion>().Ask(dataSource);
+  if (answer != ANSWER_YES && answer != ANSWER_NO) return false;
+  const bool yes = answer == ANSWER_YES;
   Remember(dataSource, yes);
   kwLog(L"Document scripts of %ls: %ls", dataSource.c_str(), yes ? L"trusted" : L"not trusted");
   return yes;

@@ -4,25 +4,37 @@
 // A document's scripts run only when:
 //  - documents are trusted as a whole (command line or settings), or
 //  - the user's answer for this data source is remembered as "trust", or
-//  - the ask hook (installed by the user interface) is asked now and says
-//    yes; its answer is remembered.
-// Without an ask hook, or while the program runs without user interaction,
-// an unknown document is not trusted, and nothing is remembered.
+//  - the question (tiScriptTrustQuestion, installed by the composition
+//    root) is asked now and answered yes; its answer is remembered.
+// Without anyone to ask, or while the program runs without user
+// interaction, an unknown document is not trusted, and nothing is
+// remembered.
 //
 // Answers are kept in a small UTF-8 file in the user configuration folder,
 // one "Y<TAB>source" or "N<TAB>source" line each.
 #include <functional>
 #include <string>
 
+#include "fendcore/app/Service.h"
+
+// Whether a document's scripts may run, asked of the user. The body here is
+// the answer without a user: not asked (ANSWER_UNKNOWN), so the scripts do
+// not run and nothing is remembered.
+class tiScriptTrustQuestion : public tiService {
+ public:
+  static constexpr const char* kServiceName = "script_trust_question";
+  const char* ImplementationName() const override { return "unattended"; }
+  // ANSWER_YES or ANSWER_NO (remembered), or ANSWER_UNKNOWN when nobody
+  // was asked (tcLuaTrust::teAnswer values).
+  virtual int Ask(const std::wstring& /*dataSource*/) { return -1; }
+};
+
 class tcLuaTrust {
  public:
   enum teAnswer { ANSWER_UNKNOWN = -1, ANSWER_NO = 0, ANSWER_YES = 1 };
-  typedef std::function<bool(const std::wstring& dataSource)> tAskProc;
 
   static void SetTrustAllDocuments(bool on);
   static bool GetTrustAllDocuments();
-  // Installs (or with an empty function removes) the question to the user.
-  static void SetAskHook(tAskProc ask);
 
   // Decides for dataSource, asking the user when needed.
   static bool IsTrusted(const std::wstring& dataSource);

@@ -117,9 +117,10 @@ TEST(SortPlugins, RegisteredUnderTheirIdentities) {
 
 class LuaSort : public ::testing::Test {
  protected:
+  // Nobody to ask whether a document's scripts may run.
+  tcScopedService<tiScriptTrustQuestion> m_noQuestion{std::make_shared<tiScriptTrustQuestion>()};
   void SetUp() override {
     tcLuaTrust::SetStorePath(tFromUTF8(m_dir.file("trust.txt")));
-    tcLuaTrust::SetAskHook(nullptr);
     tcLuaTrust::SetTrustAllDocuments(true);
   }
   void TearDown() override {

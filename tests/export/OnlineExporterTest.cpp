@@ -9,6 +9,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "support/TestSupport.h"
+#include "support/ProgressWindowsDouble.h"
 
 namespace {
 
@@ -323,11 +324,10 @@ TEST(OnlineSection, CancelInTheSecondSectionRestoresTheEntryColour) {
   tcStyleElement* entryStyle = p.f.set->FindElementStyle(4);
   ASSERT_TRUE(entryStyle);
   entryStyle->SetColourB(L"FFEE00");
-  tcProgressDialog::SetWindowFactory(&MakeCancellingWindow);
+  tcScopedProgressWindows cancelling(&MakeCancellingWindow);
   g_sCancelOn = L"Generating entries [view 1/1]: 1/1";  // the German section has one entry
   tsRun run(&p.f.doc, Plain());
   const int result = run.x.ExportSections(&p.f.doc);
-  tcProgressDialog::SetWindowFactory(nullptr);
   EXPECT_EQ(result, 0);
   EXPECT_EQ(entryStyle->GetColourB(), L"FFEE00");
   EXPECT_EQ(run.x.CurrentTitleID, 1);

@@ -9,6 +9,7 @@
 #include "statistics/StatsFixture.h"
 #include "statistics/StatsValuesPages.h"
 #include "support/ServiceDoubles.h"
+#include "support/ProgressWindowsDouble.h"
 
 namespace {
 
@@ -126,9 +127,9 @@ TEST(StatsChildValues, PagesAndCancel) {
   EXPECT_NE(std::string::npos, v.shown.find("&lt;Term&gt;(X)"));
   // A cancelled child-values page leaves the page shown before.
   v.shown = "(old)";
-  const tPROGRESSWINDOW_FACTORY old = tcProgressDialog::GetWindowFactory();
-  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return new tsCancellingWindow; });
-  EXPECT_TRUE(StatsViewClick(&v.view, L"plov://SHOW_CHILD_VALUES:-1/"));
-  tcProgressDialog::SetWindowFactory(old);
+  {
+    tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new tsCancellingWindow; });
+    EXPECT_TRUE(StatsViewClick(&v.view, L"plov://SHOW_CHILD_VALUES:-1/"));
+  }
   EXPECT_EQ("(old)", v.shown);
 }

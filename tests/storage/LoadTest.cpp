@@ -17,6 +17,7 @@
 #include "storage/SchemaVersion.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "support/ProgressWindowsDouble.h"
 
 using namespace dbtest;
 using namespace testsupport;
@@ -326,10 +327,12 @@ void BulkLoad(const std::wstring& ds, PgServer* server) {
   // A progress window whose Cancel is pressed at once: the first batch
   // built is kept, the rest are dropped.
   tApp()->SetNoUserInteraction(false);
-  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return new CancellingWindow; });
   bool invalidated = false, cancelled = false;
-  const bool ok = d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
-  tcProgressDialog::SetWindowFactory(nullptr);
+  bool ok = false;
+  {
+    tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new CancellingWindow; });
+    ok = d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+  }
   EXPECT_TRUE(ok);
   EXPECT_TRUE(cancelled);
   const size_t afterCancel = d.io.GetNumLoaded();

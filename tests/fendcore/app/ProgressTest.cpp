@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fendcore/app/AppContext.h"
+#include "support/ProgressWindowsDouble.h"
 
 namespace {
 
@@ -41,13 +42,10 @@ class ProgressDialogTest : public ::testing::Test {
  protected:
   void SetUp() override {
     g_win = WindowLog();
-    tcProgressDialog::SetWindowFactory(&MakeFakeWindow);
     tApp()->SetNoUserInteraction(false);
   }
-  void TearDown() override {
-    tcProgressDialog::SetWindowFactory(nullptr);
-    tApp()->SetNoUserInteraction(false);
-  }
+  void TearDown() override { tApp()->SetNoUserInteraction(false); }
+  tcScopedProgressWindows m_windows{&MakeFakeWindow};
 };
 
 }  // namespace
@@ -66,7 +64,7 @@ TEST(Progress, ShouldUpdateThrottles) {
 }
 
 TEST(Progress, HeadlessDialogShowsNothingAndGoesOnUntilCancelled) {
-  tcProgressDialog::SetWindowFactory(nullptr);
+  tcScopedProgressWindows none(nullptr);
   tcProgressDialog dlg;
   EXPECT_TRUE(dlg.Init(L"Please wait", L"-", 3, 239));
   EXPECT_FALSE(dlg.HasWindow());

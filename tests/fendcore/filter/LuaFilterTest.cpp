@@ -16,12 +16,13 @@ namespace {
 
 class LuaFilterTest : public DocFixture {
  protected:
+  // Nobody to ask whether a document's scripts may run.
+  tcScopedService<tiScriptTrustQuestion> m_noQuestion{std::make_shared<tiScriptTrustQuestion>()};
   void SetUp() override {
     DocFixture::SetUp();
     ASSERT_TRUE(tLuaInit());
     tcLuaTrust::SetStorePath(tFromUTF8(m_dir.file("trust.txt")));
     tcLuaTrust::SetTrustAllDocuments(false);
-    tcLuaTrust::SetAskHook(nullptr);
     cat = AddEntry(L"cat");
     AddSense(cat, L"a cat");
     dog = AddEntry(L"dog");

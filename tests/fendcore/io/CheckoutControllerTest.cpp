@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 #include "IOFixture.h"
 #include "fendcore/io/CheckoutController.h"
@@ -30,8 +31,17 @@ class tcSharedIO : public tcIO {
 
 std::map<void*, int> g_calls;
 void CountCall(tcEntry*, void* owner) { ++g_calls[owner]; }
-bool g_bAnswer = true;
-bool Ask(tcEntry*, void*) { return g_bAnswer; }
+// The user's answer to the check-out question.
+class tcCheckoutAnswer : public tiCheckoutQuestion {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  bool AskCheckout(tcEntry*, void*) override {
+    ++asked;
+    return answer;
+  }
+  bool answer = true;
+  int asked = 0;
+};
 
 TEST(CheckoutController, DecidesByTheEntrysCheckoutStatus) {
   struct Row {
@@ -39,23 +49,23 @@ TEST(CheckoutController, DecidesByTheEntrysCheckoutStatus) {
     int status;
     int flag;
     bool autoCheckout;
-    tPROC_ASKCHECKOUT ask;
+    bool user;  // a user answers the question (else nobody is there to ask)
     bool answer, grant;
     teChangedStatus found;
     bool expect;
     int requests;
     int statusNotices;
   } rows[] = {
-      {"already mine", CHECKOUT_MINE, 0, false, nullptr, true, true, CHANGED_NONE, true, 0, 0},
-      {"someone else has it", CHECKOUT_OTHER, 1, false, nullptr, true, true, CHANGED_NONE, false, 0, 0},
-      {"flag checks out", CHECKOUT_NONE, 1, false, Ask, false, true, CHANGED_NONE, true, 1, 1},
-      {"automatic check-out", CHECKOUT_NONE, 0, true, Ask, false, true, CHANGED_NONE, true, 1, 1},
-      {"user says no", CHECKOUT_NONE, 0, false, Ask, false, true, CHANGED_NONE, false, 0, 0},
-      {"user says yes", CHECKOUT_NONE, 0, false, Ask, true, true, CHANGED_NONE, true, 1, 1},
-      {"no one to ask", CHECKOUT_NONE, 0, false, nullptr, false, true, CHANGED_NONE, true, 1, 1},
-      {"refused by the server", CHECKOUT_NONE, 1, false, nullptr, true, false, CHANGED_NONE, false, 1, 1},
-      {"changed meanwhile", CHECKOUT_NONE, 1, false, nullptr, true, true, CHANGED_CONTENT, true, 1, 1},
-      {"deleted meanwhile", CHECKOUT_NONE, 1, false, nullptr, true, true, CHANGED_DELETED, false, 1, 1},
+      {"already mine", CHECKOUT_MINE, 0, false, false, true, true, CHANGED_NONE, true, 0, 0},
+      {"someone else has it", CHECKOUT_OTHER, 1, false, false, true, true, CHANGED_NONE, false, 0, 0},
+      {"flag checks out", CHECKOUT_NONE, 1, false, true, false, true, CHANGED_NONE, true, 1, 1},
+      {"automatic check-out", CHECKOUT_NONE, 0, true, true, false, true, CHANGED_NONE, true, 1, 1},
+      {"user says no", CHECKOUT_NONE, 0, false, true, false, true, CHANGED_NONE, false, 0, 0},
+      {"user says yes", CHECKOUT_NONE, 0, false, true, true, true, CHANGED_NONE, true, 1, 1},
+      {"no one to ask", CHECKOUT_NONE, 0, false, false, false, true, CHANGED_NONE, true, 1, 1},
+      {"refused by the server", CHECKOUT_NONE, 1, false, false, true, false, CHANGED_NONE, false, 1, 1},
+      {"changed meanwhile", CHECKOUT_NONE, 1, false, false, true, true, CHANGED_CONTENT, true, 1, 1},
+      {"deleted meanwhile", CHECKOUT_NONE, 1, false, false, true, true, CHANGED_DELETED, false, 1, 1},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -66,8 +76,9 @@ TEST(CheckoutController, DecidesByTheEntrysCheckoutStatus) {
     io.found = r.found;
     tcCheckoutControllerIO c(&d.doc, &io);
     c.SetAutoCheckout(r.autoCheckout);
-    g_pfnAskCheckout = r.ask;
-    g_bAnswer = r.answer;
+    auto user = std::make_shared<tcCheckoutAnswer>();
+    user->answer = r.answer;
+    tcScopedService<tiCheckoutQuestion> question(r.user ? user : std::make_shared<tiCheckoutQuestion>());
     g_calls.clear();
     int owner = 0;
     c.AddStatusChangeHandler(&owner, CountCall);
@@ -76,8 +87,9 @@ TEST(CheckoutController, DecidesByTheEntrysCheckoutStatus) {
     EXPECT_EQ(changed, r.found);
     EXPECT_EQ(io.requests, r.requests);
     EXPECT_EQ(g_calls[&owner], r.statusNotices);
+    // Asked only when neither the flag nor automatic check-out decide.
+    EXPECT_EQ(user->asked, r.user && r.status == CHECKOUT_NONE && !r.flag && !r.autoCheckout ? 1 : 0);
   }
-  g_pfnAskCheckout = nullptr;
 }
 
 TEST(CheckoutController, SnapshotListSeesTheFirstChangeOnly) {

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cwchar>
+#include <memory>
+#include <utility>
 
 #include "IOFixture.h"
 #include "fendcore/base/Text.h"
@@ -12,22 +14,27 @@
 
 namespace {
 
-std::wstring g_sChosen;
-bool ChooseFile(wchar_t* buffer) {
-  wcsncpy(buffer, g_sChosen.c_str(), kIODatasourceBufferSize - 1);
-  return true;
-}
+// The file the user chooses.
+class tcChosenFile : public tiOwnXMLExportFile {
+ public:
+  explicit tcChosenFile(std::wstring path) : m_path(std::move(path)) {}
+  const char* ImplementationName() const override { return "test"; }
+  std::wstring Choose() override { return m_path; }
+
+ private:
+  std::wstring m_path;
+};
 
 bool Has(const std::string& xml, const std::string& part) { return xml.find(part) != std::string::npos; }
 
 TEST(ExportXML, WritesWellFormedOwnFormatWithEveryBlock) {
   tsRichDoc src;
   testsupport::TempDir dir;
-  g_sChosen = tFromUTF8(dir.file("out.xml"));
-  g_pfnSelectXMLExportFile = ChooseFile;
   alignas(16) static char raw[256] = {};  // the exporter reads no option
-  EXPECT_EQ(Export_XML(&src.doc, *reinterpret_cast<const SExportOptions*>(raw), nullptr), 0);
-  g_pfnSelectXMLExportFile = nullptr;
+  {
+    tcScopedService<tiOwnXMLExportFile> chosen(std::make_shared<tcChosenFile>(tFromUTF8(dir.file("out.xml"))));
+    EXPECT_EQ(Export_XML(&src.doc, *reinterpret_cast<const SExportOptions*>(raw), nullptr), 0);
+  }
   const std::string xml = testsupport::ReadFile(dir.file("out.xml"));
   ASSERT_FALSE(xml.empty());
 
@@ -104,12 +111,12 @@ TEST(ExportXML, FailsWithoutAChooserOrWithAnUnwritablePath) {
   tsRichDoc src;
   alignas(16) static char raw[256] = {};
   const SExportOptions& opts = *reinterpret_cast<const SExportOptions*>(raw);
-  g_pfnSelectXMLExportFile = nullptr;
+  {
+    tcScopedService<tiOwnXMLExportFile> cancelled(std::make_shared<tcChosenFile>(L""));
+    EXPECT_EQ(Export_XML(&src.doc, opts, nullptr), -1);
+  }
+  tcScopedService<tiOwnXMLExportFile> unwritable(std::make_shared<tcChosenFile>(L"/nonexistent-folder/x.xml"));
   EXPECT_EQ(Export_XML(&src.doc, opts, nullptr), -1);
-  g_sChosen = L"/nonexistent-folder/x.xml";
-  g_pfnSelectXMLExportFile = ChooseFile;
-  EXPECT_EQ(Export_XML(&src.doc, opts, nullptr), -1);
-  g_pfnSelectXMLExportFile = nullptr;
 }
 
 }  // namespace

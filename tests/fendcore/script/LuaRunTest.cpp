@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 #include "support/TestSupport.h"
@@ -122,21 +124,29 @@ TEST_F(LuaRun, FilesPrintAndCurrentEntry) {
   }
 }
 
+// The user's answers to the trust question (none set: nobody to ask).
+class tcTrustAnswers : public tiScriptTrustQuestion {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  int Ask(const std::wstring& source) override { return ask ? ask(source) : tcLuaTrust::ANSWER_UNKNOWN; }
+  std::function<int(const std::wstring& source)> ask;
+};
+
 class DocumentScripts : public LuaRun {
  protected:
   void SetUp() override {
     LuaRun::SetUp();
     tcLuaTrust::SetStorePath(tFromUTF8(m_dir.file("trust.txt")));
     tcLuaTrust::SetTrustAllDocuments(false);
-    tcLuaTrust::SetAskHook(nullptr);
   }
   void TearDown() override {
-    tcLuaTrust::SetAskHook(nullptr);
     tcLuaTrust::SetTrustAllDocuments(false);
     tcLuaTrust::SetStorePath(L"");
     tcLua::SetInstructionLimit(50000000);
   }
   testsupport::TempDir m_dir;
+  std::shared_ptr<tcTrustAnswers> m_answers = std::make_shared<tcTrustAnswers>();
+  tcScopedService<tiScriptTrustQuestion> m_question{m_answers};
 };
 
 TEST_F(DocumentScripts, UntrustedNeverRunsTrustedRunsAndAnswersAreRemembered) {
@@ -153,10 +163,10 @@ TEST_F(DocumentScripts, UntrustedNeverRunsTrustedRunsAndAnswersAreRemembered) {
   EXPECT_EQ(tcLuaTrust::ANSWER_UNKNOWN, tcLuaTrust::GetRemembered(L"/data/a.nomyra"));
 
   int asked = 0;
-  tcLuaTrust::SetAskHook([&](const std::wstring& src) {
+  m_answers->ask = [&](const std::wstring& src) {
     ++asked;
-    return src == L"/data/a.nomyra";
-  });
+    return src == L"/data/a.nomyra" ? tcLuaTrust::ANSWER_YES : tcLuaTrust::ANSWER_NO;
+  };
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", script, result, "OnDocumentOpen", 1,
                                            "tcDocument", &doc));
@@ -169,7 +179,7 @@ TEST_F(DocumentScripts, UntrustedNeverRunsTrustedRunsAndAnswersAreRemembered) {
   EXPECT_EQ(L"falsenil", result);
 
   // The answers survive in the store; the global setting overrides refusals.
-  tcLuaTrust::SetAskHook(nullptr);
+  m_answers->ask = nullptr;
   EXPECT_EQ(tcLuaTrust::ANSWER_YES, tcLuaTrust::GetRemembered(L"/data/a.nomyra"));
   EXPECT_EQ(tcLuaTrust::ANSWER_NO, tcLuaTrust::GetRemembered(L"/data/b.nomyra"));
   tcLuaTrust::SetTrustAllDocuments(true);

@@ -13,6 +13,7 @@
 #include "storage/cache/Cached.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
+#include "support/ProgressWindowsDouble.h"
 
 using namespace dbtest;
 
@@ -66,9 +67,10 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
   // Load all, cancelled in the progress window at its first report: the
   // call ends cancelled with no load running.
   tApp()->SetNoUserInteraction(false);
-  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return new CancellingWindow; });
-  EXPECT_EQ(0, tRequestLoadAll(nullptr, true));
-  tcProgressDialog::SetWindowFactory(nullptr);
+  {
+    tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new CancellingWindow; });
+    EXPECT_EQ(0, tRequestLoadAll(nullptr, true));
+  }
   tApp()->SetNoUserInteraction(true);
   EXPECT_FALSE(g_bInRequestLoad);
 

@@ -23,6 +23,7 @@
 #include "support/StorageDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
+#include "support/ProgressWindowsDouble.h"
 
 using namespace testsupport;
 using namespace dbtest;
@@ -140,13 +141,14 @@ TEST_F(StorageWindows, GivingUpAReconnectBacksUpThenEnds) {
   };
   g_nReports = 0;
   tApp()->SetNoUserInteraction(false);
-  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* { return new CancellingWindow; });
-  auto db = AnyConnection(dir.wpath());
-  ASSERT_TRUE(db);
-  LostIO io;
-  io.Lose(std::move(db));
-  EXPECT_EQ(RECONNECT_ABORTED, io.HandleReconnect(__FILE__, __LINE__));
-  tcProgressDialog::SetWindowFactory(nullptr);
+  {
+    tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new CancellingWindow; });
+    auto db = AnyConnection(dir.wpath());
+    ASSERT_TRUE(db);
+    LostIO io;
+    io.Lose(std::move(db));
+    EXPECT_EQ(RECONNECT_ABORTED, io.HandleReconnect(__FILE__, __LINE__));
+  }
   kwLogDone();
   EXPECT_EQ((std::vector<std::string>{"log", "backup", "exit"}), order);
   const std::string text = ReadFile(log);
@@ -157,13 +159,12 @@ TEST_F(StorageWindows, GivingUpAReconnectBacksUpThenEnds) {
 TEST_F(StorageWindows, IntactConnectionShowsNoDialog) {
   TempDir dir;
   g_nWindows = 0;
-  tcProgressDialog::SetWindowFactory([]() -> tcProgressWindow* {
+  tcScopedProgressWindows counting([]() -> tcProgressWindow* {
     ++g_nWindows;
     return nullptr;
   });
   LostIO io;
   EXPECT_EQ(RECONNECT_NOT_LOST, io.HandleReconnect(__FILE__, __LINE__));
-  tcProgressDialog::SetWindowFactory(nullptr);
   EXPECT_EQ(0, g_nWindows);
 }
 

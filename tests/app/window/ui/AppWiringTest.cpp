@@ -22,9 +22,12 @@
 #include "app/ui/ControllerCommandsUI.h"
 #include "app/ui/HamburgerMenu.h"
 #include "app/main/PlovdarApp.h"
+#include "app/main/CoreServices.h"
 #include "app/main/WindowServices.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/StressTestState.h"
+#include "fendcore/io/CheckoutController.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/misc/ModuleManager.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
@@ -209,7 +212,6 @@ TEST_F(AppWiringTest, DeletingTaggedEntriesShowsProgressAndDeletes) {
   messages->answer = wxYES;
   services.messages = messages;
   tcScopedServices scope(services);
-  tBridgeProgressWindows();
   tcDocument doc;
   doc.CreateEmptyPlovDTD();
   ASSERT_TRUE(doc.CreateDoc(L"Progress"));
@@ -237,7 +239,6 @@ TEST(ScriptTrustQuestion, UnknownDocumentsAreAskedAboutOnceAndNeverWithoutAUser)
   tcLuaTrust::SetStorePath(dir.wpath() + L"/trust.txt");
   tcServiceDoubles services;
   services.messages->answer = wxYES;
-  tBridgeScriptTrustQuestion();
   EXPECT_TRUE(tcLuaTrust::IsTrusted(L"/docs/a.nomyra"));
   EXPECT_TRUE(tcLuaTrust::IsTrusted(L"/docs/a.nomyra"));  // remembered
   ASSERT_EQ(services.messages->asked.size(), 1u);
@@ -248,6 +249,58 @@ TEST(ScriptTrustQuestion, UnknownDocumentsAreAskedAboutOnceAndNeverWithoutAUser)
   tApp()->SetNoUserInteraction(false);
   EXPECT_EQ(services.messages->asked.size(), 1u);
   EXPECT_EQ(tcLuaTrust::GetRemembered(L"/docs/b.nomyra"), tcLuaTrust::ANSWER_UNKNOWN);
-  tcLuaTrust::SetAskHook(nullptr);
   tcLuaTrust::SetStorePath(L"");
+}
+
+namespace {
+// A multi-user back-end that grants every check-out.
+class tcSharedIO : public tcIO {
+ public:
+  int status = CHECKOUT_NONE;
+  int requests = 0;
+  void GetCheckoutStatus(tcNode*, tcCheckout& co) override { co.nStatus = status; }
+  bool RequestCheckout(tcNode*, tcCheckout& co, teChangedStatus& changed) override {
+    ++requests;
+    changed = CHANGED_NONE;
+    co.nStatus = status = CHECKOUT_MINE;
+    return true;
+  }
+};
+}  // namespace
+
+TEST(CheckoutQuestion, AnEntryIsCheckedOutWhenTheUserSaysYesAndWithoutAQuestionWhenNobodyIsThere) {
+  tcDocument doc;
+  doc.CreateEmptyPlovDTD();
+  ASSERT_TRUE(doc.CreateDoc(L"Shared"));
+  tcLanguage* section = doc.GetDictionary()->AddLanguage(L"A");
+  auto* entry = static_cast<tcEntry*>(doc.AllocateElement(doc.GetDTD()->FindElementByID(4)));
+  entry->SetLemmaSign(L"apple");
+  ASSERT_TRUE(section->InsertEntry(entry));
+  tcSharedIO io;
+  tcCheckoutControllerIO controller(&doc, &io);
+  tcServiceDoubles services;
+  services.messages->answers = {wxNO, wxYES};
+  const bool noUser = tApp()->GetNoUserInteraction();
+  tApp()->SetNoUserInteraction(false);
+
+  EXPECT_FALSE(controller.RequestModify(entry, 0, nullptr, nullptr));  // No: not checked out
+  EXPECT_EQ(io.requests, 0);
+  EXPECT_TRUE(controller.RequestModify(entry, 0, nullptr, nullptr));  // Yes
+  EXPECT_EQ(io.requests, 1);
+  EXPECT_TRUE(controller.RequestModify(entry, 0, nullptr, nullptr));  // mine now: not asked again
+  ASSERT_EQ(services.messages->asked.size(), 2u);
+  EXPECT_EQ(services.messages->asked[0].text, tCheckoutQuestion(L"apple"));
+
+  // The check-out flag, automatic check-out and a run without a user check
+  // the entry out without a question.
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    io.status = CHECKOUT_NONE;
+    controller.SetAutoCheckout(way == 1);
+    tApp()->SetNoUserInteraction(way == 2);
+    EXPECT_TRUE(controller.RequestModify(entry, way == 0 ? 1 : 0, nullptr, nullptr));
+  }
+  EXPECT_EQ(io.requests, 4);
+  EXPECT_EQ(services.messages->asked.size(), 2u);
+  tApp()->SetNoUserInteraction(noUser);
 }

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "app/main/CoreServices.h"
 #include "app/main/IORegistration.h"
 #include "export/OnlineExportOptions.h"
 #include "fendcore/io/IO.h"
@@ -170,6 +171,7 @@ TEST_F(IORegistrationTest, CoreFileExportersWriteToTheChosenFile) {
   ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"html", html));
 
   tcServiceDoubles services;
+  tInstallCoreServices();  // the own XML exporter asks for its file through one
   EXPECT_EQ(-1, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr)) << "cancelled";
   services.files->answers = {dir.wpath() + L"/out.html"};
   EXPECT_EQ(0, g_pIORegistry->Export(html, &doc, SExportOptions(), nullptr));

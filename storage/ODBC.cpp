@@ -55,11 +55,6 @@ std::wstring tLocAboutDatasource(const char* key, const std::wstring& datasource
 
 std::atomic<int> g_nStressTestReconnects{0};
 
-tsStressLogon& tStorageStressLogon() {
-  static tsStressLogon logon;
-  return logon;
-}
-
 namespace {
 std::atomic<int> g_nUnattendedReconnectSeconds{300};
 }

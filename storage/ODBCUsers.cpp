@@ -1,8 +1,10 @@
 // The users of a database document: reading them at opening, logging the
 // person on, saving them and the logged-on state.
+#include <algorithm>
 #include <cwchar>
 
 #include "common/Services.h"
+#include "common/StressTester.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/loc/Localisation.h"
@@ -91,10 +93,13 @@ int tcODBC::LogOn() {
   tcUserManager* users = m_pDoc->GetUserManager();
   const bool interactive = !(tApp() && tApp()->GetNoUserInteraction());
   if (tIsStressTestRunning()) {
-    const tsStressLogon& logon = tStorageStressLogon();
-    kwLog(L"Logging in as MONKEY: [%ls]", logon.user.c_str());
-    users->Logon(logon.user, logon.password);
-    if (!users->GetCurrentUser()) return 0;
+    // The stress tester's own user (its password is a setting, never logged).
+    std::wstring name, password;
+    tService<tiStressTester>().LogonUser(name, password);
+    kwLog(L"Logging in as MONKEY: [%ls]", name.c_str());
+    const bool done = !name.empty() && users->Logon(name, password);
+    std::fill(password.begin(), password.end(), L'D');
+    if (!done || !users->GetCurrentUser()) return 0;
   } else {
     const std::wstring userPath = tGetPerDatasourcePath(GetDatasource()) + L"/User";
     wxString remembered;

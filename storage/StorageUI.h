@@ -45,12 +45,6 @@ class tiStorageWindows : public tiService {
   virtual void ExitApplication() {}
 };
 
-// The database logon the stress tester uses while it runs.
-struct tsStressLogon {
-  std::wstring user, password;
-};
-tsStressLogon& tStorageStressLogon();
-
 // Reconnects in progress while the stress tester runs (it skips its ticks
 // while this is above zero).
 extern std::atomic<int> g_nStressTestReconnects;

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "common/PreferenceStore.h"
+#include "common/StressTester.h"
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
@@ -112,7 +113,10 @@ int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
     case CPHASE_NAMES: {
       std::wstring source = m_sDSN;
       if (tIsStressTestRunning()) {
-        const std::wstring& user = tStorageStressLogon().user;
+        // The stress tester's user keeps a cache of its own.
+        std::wstring user, password;
+        tService<tiStressTester>().LogonUser(user, password);
+        std::fill(password.begin(), password.end(), L'D');
         source = (user.empty() ? std::wstring(L"Admin") : user) + source;
       }
       m_sCacheFileName = FolderNameFor(source) + L"/" + FileNameFor(m_sPrefix);

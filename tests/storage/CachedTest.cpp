@@ -21,6 +21,7 @@
 
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
@@ -33,6 +34,7 @@
 #include "storage/cache/Cached.h"
 #include "support/ServiceDoubles.h"
 #include "support/StorageDoubles.h"
+#include "support/StressTesterDouble.h"
 #include "support/TestSupport.h"
 
 using namespace dbtest;
@@ -369,6 +371,28 @@ TEST_F(CachedIO, FileIsUsedOrRebuilt) {
     }
     EXPECT_FALSE(HasMember(path, tcCacheFile::ROOT, "OPENCACHE")) << "a clean close clears the mark";
   }
+}
+
+// A stress run logs on as the stress tester's user and keeps a cache file of
+// that user's own beside the one of a user's open.
+TEST_F(CachedIO, AStressRunHasItsUsersOwnCache) {
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|ps_";
+  const std::wstring path = Prepared(ds);
+  tsScopedStressTester stress;
+  stress.stress->logonUser = L"bob";
+  stress.stress->logonPassword = L"pw";
+  tSetStressTestRunning(true);
+  {
+    CachedOpen d(ds, L"anna", L"secret");  // the given user does not count
+    EXPECT_TRUE(d.Ok()) << tToUTF8(d.Errors());
+    ASSERT_NE(d.doc.GetUserManager()->GetCurrentUser(), nullptr);
+    EXPECT_EQ(d.doc.GetUserManager()->GetCurrentUser()->GetName(), L"bob");
+    EXPECT_NE(d.io.GetCacheFilePath(), path);
+    EXPECT_EQ(3, d.io.GetCachePhase()) << "a cache of its own, filled by a full load";
+  }
+  tSetStressTestRunning(false);
+  EXPECT_TRUE(tFileExists(path));
 }
 
 TEST_F(CachedIO, OldSchemaCacheServesAndA30SchemaRebuilds) {

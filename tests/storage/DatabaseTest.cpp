@@ -4,6 +4,7 @@
 
 #include "storage/DatabaseSupport.h"
 #include "storage/PgServer.h"
+#include "support/StressTesterDouble.h"
 #include "support/TestSupport.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
@@ -168,15 +169,16 @@ TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
   EXPECT_EQ(1002u, doc.GetIDAssigner()->AssignID());
   EXPECT_EQ(1201, QueryInt(ds, L"SELECT nextnodeid FROM zv_nextid"));
 
-  // While the stress tester runs: its logon, ranges of 21.
+  // While the stress tester runs: its user, ranges of 21.
+  tsScopedStressTester tester;
+  tester.stress->logonUser = L"anna";
+  tester.stress->logonPassword = L"secret";
   tSetStressTestRunning(true);
-  tStorageStressLogon() = {L"anna", L"secret"};
   tcDocument stressDoc;
   tcODBC stress;
   stress.AttachDoc(&stressDoc);
   const int opened = stress.OpenDatasource(ds);
   const uint32_t first = stressDoc.GetIDAssigner()->AssignID();
-  tStorageStressLogon() = tsStressLogon();
   tSetStressTestRunning(false);
   ASSERT_EQ(1, opened);
   EXPECT_EQ(L"anna", stressDoc.GetUserManager()->GetCurrentUser()->GetName());

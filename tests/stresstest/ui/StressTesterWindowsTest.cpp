@@ -12,11 +12,15 @@
 #include "common/ui/PropertiesDialogs.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "frame/AppServices.h"
+#include "storage/DatabaseSupport.h"
+#include "storage/LoadFixture.h"
+#include "storage/ODBC.h"
 #include "stresstest/ActionTable.h"
 #include "stresstest/StressTestTick.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/ui/StressTesterWindows.h"
 #include "support/WxTestEnvironment.h"
+#include "StressUiTestSupport.h"
 
 namespace {
 
@@ -104,4 +108,33 @@ TEST_F(StressTesterWindowsTest, SettingsDialogListsTheOptions) {
   EXPECT_EQ(openWhileShown, 1);
   EXPECT_EQ(rows, 17);
   EXPECT_EQ(g_nStressTestOptionsOpen, 0);
+}
+
+// A database document opened while a stress test runs logs on as the
+// monkey's user ("user" line) with its password setting; the password is
+// never logged.
+TEST_F(StressTesterWindowsTest, ADatabaseDocumentLogsOnAsTheMonkeysUser) {
+  if (!dbtest::HaveSQLite(m_dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|zv_";
+  tcConfig* config = g_pConfig;
+  {
+    dbtest::ScopedSettings settings;
+    dbtest::WriteFixture(ds);  // users anna ("secret") and bob
+  }
+  g_pConfig = config;
+  tStressTestConfigLine(L"user = anna");
+  tOptions()->SetString(L"/App/StressTest", L"MonkeyPassword", L"secret");
+  tStressTestLoadPasswordSetting();
+  stresstest::LogCapture log;
+  StartQuiet();
+  frame->OpenDocument(L"odbc|" + ds, true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_NE(dynamic_cast<tcODBC*>(tApp()->GetCurrentIO()), nullptr);
+  tcUser* user = g_pDoc->GetUserManager()->GetCurrentUser();
+  ASSERT_NE(user, nullptr);
+  EXPECT_EQ(user->GetName(), L"anna");
+  EXPECT_TRUE(log.Has(L"Logging in as MONKEY: [anna]"));
+  EXPECT_FALSE(log.Has(L"secret"));
+  tStressTestsStop();
+  ASSERT_TRUE(frame->TryCloseCurrentDocument());
 }

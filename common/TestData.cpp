@@ -11,8 +11,10 @@
 #include "fendcore/sort/Sort.h"
 
 namespace {
+thread_local int (*t_randomSource)() = nullptr;
+
 // One draw of the 15-bit random value the generators are made for.
-unsigned R() { return unsigned(std::rand()) & 0x7FFF; }
+unsigned R() { return unsigned(t_randomSource ? t_randomSource() : std::rand()) & 0x7FFF; }
 
 struct tsLetterSet {
   const wchar_t* consonants;
@@ -82,6 +84,8 @@ std::wstring LanguageFor(unsigned r, unsigned hebrewBelow, unsigned greekBelow) 
   return std::wstring();
 }
 }  // namespace
+
+void tSetTestDataRandomSource(int (*source)()) { t_randomSource = source; }
 
 std::wstring tGenFakeWord(const std::wstring& language) {
   std::wstring word;

@@ -1,11 +1,18 @@
 #pragma once
 // Generators of random but plausible text for stress tests and scripts. The
 // output depends only on the C library's random generator (one 15-bit value,
-// 0..32767, per draw); seeding is the caller's.
+// 0..32767, per draw), or on the source the calling thread set; seeding is
+// the caller's.
 #include <string>
 
 class tcSortMethod;
 class tcStrCmp;
+
+// Gives the calling thread's generators a random source of their own (a
+// value 0..RAND_MAX per call) instead of the C library's; null restores it.
+// A worker thread with its own seeded generator then neither disturbs nor
+// depends on the sequence of other threads.
+void tSetTestDataRandomSource(int (*source)());
 
 // A pseudo-word in the letter set of "he" (Hebrew), "el" (Greek) or any other
 // code (Latin).

@@ -107,6 +107,8 @@ void tStressThreadGenerator(bool own, unsigned seed) {
     t_pGenerator = std::make_unique<std::minstd_rand>(seed == 0 ? 1u : seed);
   else
     t_pGenerator.reset();
+  // The text generators the workers use draw from the same generator.
+  tSetTestDataRandomSource(own ? &tStressRand : nullptr);
 }
 
 // ---- Shared routines ----------------------------------------------------------

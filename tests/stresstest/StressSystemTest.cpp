@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <vector>
 
 #include "support/TestSupport.h"
 #include "LogCapture.h"
@@ -219,6 +220,32 @@ TEST(StressRandomText, StaysWithinTheMaximum) {
       ASSERT_TRUE(s.empty() || s.back() < 0xD800 || s.back() > 0xDBFF);
     }
   }
+}
+
+// A thread with its own generator makes the same texts from the same seed,
+// whatever the C library's generator (the GUI thread's) does meanwhile, and
+// leaves that one alone.
+TEST(StressRandomText, AThreadsOwnGeneratorMakesTheSameTexts) {
+  auto texts = [](unsigned otherSeed) {
+    std::srand(otherSeed);
+    tStressThreadGenerator(true, 4242);
+    std::vector<std::wstring> out;
+    for (int i = 0; i < 60; ++i) {
+      std::wstring s;
+      tMonkeyRandomText(s, 400);
+      out.push_back(s);
+      std::rand();  // another thread's draw in between
+    }
+    tStressThreadGenerator(false, 0);
+    out.push_back(std::to_wstring(std::rand()));  // the C library's next value
+    return out;
+  };
+  const std::vector<std::wstring> a = texts(1), b = texts(1), c = texts(2);
+  EXPECT_EQ(a, b);
+  EXPECT_EQ(std::vector<std::wstring>(a.begin(), a.end() - 1), std::vector<std::wstring>(c.begin(), c.end() - 1));
+  std::srand(1);
+  for (int i = 0; i < 60; ++i) std::rand();
+  EXPECT_EQ(a.back(), std::to_wstring(std::rand())) << "the thread's texts drew from the C library's generator";
 }
 
 // No built-in password: an empty password setting gets a random value once,

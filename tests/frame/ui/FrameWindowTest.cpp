@@ -53,6 +53,7 @@
 #include "app/ui/ZVWindow.h"
 #include "fendcore/model/Language.h"
 #include "section/ui/Section.h"
+#include "support/StressTesterDouble.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
@@ -406,6 +407,33 @@ TEST_F(FrameWindowTest, StressTestNewTermbaseGetsItsLanguagesWithoutDialogs) {
   ASSERT_NE(g_pDoc, nullptr);
   EXPECT_EQ(g_pDoc->GetDTD()->FindSpecial(SPECIAL_TERM_LANGUAGE)->GetNum(), 9);
   EXPECT_TRUE(g_pDoc->IsDirty());
+}
+
+// A failed save during a stress run is logged for the run and stops it; the
+// error is shown as always (a visible warning without user interaction).
+TEST_F(FrameWindowTest, SaveErrorsDuringAStressRunStopIt) {
+  tsScopedStressTester stress;
+  testsupport::TempDir logDir;
+  const std::wstring logPath = logDir.wpath() + L"/log.txt";
+  ASSERT_TRUE(kwLogInit(logPath));
+  tcIO io;
+  io.AddSaveErrorText(L"The disk is full.");
+  Warnings().clear();
+  tShowSaveErrors(frame, 0, &io);  // not running: shown only
+  EXPECT_TRUE(stress.stress->calls.empty());
+  EXPECT_TRUE(WarnedAbout(L"The disk is full."));
+
+  io.AddSaveErrorText(L"The disk is full.");
+  Warnings().clear();
+  tSetStressTestRunning(true);
+  tShowSaveErrors(frame, -1, &io);
+  tSetStressTestRunning(false);
+  kwLogDone();
+  EXPECT_EQ(stress.stress->calls, std::vector<std::wstring>{L"stop"});
+  EXPECT_EQ(io.GetNumSaveErrors(), 0);
+  EXPECT_TRUE(WarnedAbout(L"The disk is full."));
+  const std::string log = testsupport::ReadFile(tToUTF8(logPath));
+  EXPECT_NE(log.find("MONKEY SAVE ERROR"), std::string::npos) << log;
 }
 
 TEST_F(FrameWindowTest, OutsideDictionaryGetsItsPresetAndDuplicateIDRepair) {

@@ -239,6 +239,50 @@ TEST(StressThreads, StartStopAndAWorkerAssertionStopsFromTheGUIThread) {
   EXPECT_EQ(log.Count("|NUMTICKS="), 1u);
 }
 
+// Two workers run their tests while the GUI thread steps and logs: every
+// check holds (no assertion reaches the GUI thread) and the stop ends them.
+// scripts/tsan runs this under ThreadSanitizer.
+TEST(StressThreads, WorkersRunTheirChecksBesideTheGUIThread) {
+  LogCapture log;
+  tcAssertHandlerApp handler;
+  tcErrorHandlers::RegisterAssertHandler(&handler);
+  EnableAndRun();
+  tStressSeed(7);
+  for (SMonkeyAction& a : g_aActions) a.weight = 0;
+  tStressTickEnv().perform = [](int) {};
+  g_bStressTestsRunning = true;
+  tSetStressTestRunning(true);
+  const size_t n = 2;
+  tcTestThreads::ThreadsStart(n);
+  // A worker's cycle ends with its log test, whose first line is "[<number>]test".
+  auto logTests = [&] {
+    const std::string t = log.Text();
+    size_t count = 0;
+    for (size_t at = t.find("]test\n"); at != std::string::npos; at = t.find("]test\n", at + 1)) {
+      const size_t start = t.rfind('\n', at) + 1;
+      if (t[start] == '[' && t.find_first_not_of("-0123456789", start + 1) == at) ++count;
+    }
+    return count;
+  };
+  size_t cycles = 0;
+  for (int i = 0; i < 1200 && cycles < n; ++i) {  // about two minutes at most
+    StressTestTick();
+    EXPECT_EQ(tDeliverQueuedAssertions(), 0u) << "a worker's check failed";
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    cycles = logTests();
+  }
+  EXPECT_GE(cycles, n) << "the workers did not get through their tests";
+  g_bStressTestsRunning = false;
+  tSetStressTestRunning(false);
+  tcTestThreads::ThreadsStop();
+  tStressTickEnv().perform = nullptr;
+  tcErrorHandlers::RegisterAssertHandler(nullptr);
+  EXPECT_EQ(tDeliverQueuedAssertions(), 0u);
+  EXPECT_FALSE(tApp()->GetAssertionReportMark());
+  EXPECT_TRUE(g_aTestThreads.empty());
+  EXPECT_EQ(log.Count("THREADEXIT"), n);
+}
+
 TEST(StressStop, RestoresTheLayoutStoredAtStartUnlessAnAssertionWasReported) {
   EnableAndRun();
   tOptions()->SetDouble(L"/UserInterface/Section", L"PreviewWidth", 0.4);

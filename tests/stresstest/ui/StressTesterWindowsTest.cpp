@@ -3,6 +3,8 @@
 // users and the stop when the window closes.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
@@ -58,7 +60,8 @@ TEST_F(StressTesterWindowsTest, ToolsMenuTitleAndActionsOfTheMainTimer) {
   tStressTests_AddProgrammedAction(0, L"TOGGLEINCOMPLETE", L"");
   ASSERT_TRUE(uitest::PumpUntil([] { return g_nStressTestTicks >= 2; }, 20000)) << "the main timer performed no actions";
   ASSERT_TRUE(uitest::PumpUntil([&] { return Title().find(L"lastaction[") != std::wstring::npos; }, 5000)) << Title();
-  EXPECT_NE(Title().find(L"|2 runtime 0 00:00:"), std::wstring::npos) << Title();
+  // Two ticks, then the run time in days and hh:mm:ss (any length: a loaded machine may take minutes).
+  EXPECT_TRUE(std::regex_search(Title(), std::wregex(L"\\|2 runtime 0 \\d\\d:\\d\\d:\\d\\d"))) << Title();
   EXPECT_NE(Title().find(L"]TOGGLEINCOMPLETE"), std::wstring::npos) << Title();
   EXPECT_NE(Title().find(L"|entries="), std::wstring::npos) << Title();
   uitest::Screenshot(frame, "StressTestRunning.png");

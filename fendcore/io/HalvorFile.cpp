@@ -158,6 +158,19 @@ class tcReader {
     if (!ok || n < 0 || (uint32_t)n > kMaxCount || (size_t)n * minBytes > Left()) return Fail();
     return (uint32_t)n;
   }
+  // One character of a text: a varint of up to five bytes.
+  bool Char(uint32_t& c) {
+    c = 0;
+    for (int shift = 0;; shift += 7) {
+      if (m_p == m_end || shift > 28) {
+        Fail();
+        return false;
+      }
+      const uint8_t x = *m_p++;
+      c |= (uint32_t)(x & 0x7F) << shift;
+      if (!(x & 0x80)) return true;
+    }
+  }
   std::wstring Str() {
     std::wstring s;
     uint32_t n = Count(1);
@@ -165,17 +178,7 @@ class tcReader {
     s.resize(n);
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t c = 0;
-      int shift = 0;
-      for (;;) {
-        if (m_p == m_end || shift > 28) {
-          Fail();
-          return std::wstring();
-        }
-        uint8_t x = *m_p++;
-        c |= (uint32_t)(x & 0x7F) << shift;
-        if (!(x & 0x80)) break;
-        shift += 7;
-      }
+      if (!Char(c)) return std::wstring();
       s[i] = (wchar_t)c;
     }
     return s;
@@ -188,17 +191,7 @@ class tcReader {
     s.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t c = 0;
-      int shift = 0;
-      for (;;) {
-        if (m_p == m_end || shift > 28) {
-          Fail();
-          return std::string();
-        }
-        uint8_t x = *m_p++;
-        c |= (uint32_t)(x & 0x7F) << shift;
-        if (!(x & 0x80)) break;
-        shift += 7;
-      }
+      if (!Char(c)) return std::string();
       if (c < 0x80) {
         s.push_back((char)c);
       } else {

@@ -11,6 +11,7 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/AppFolders.h"
+#include "fendcore/app/CrashReport.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/StrUtil.h"

@@ -3,10 +3,13 @@
 #include <wx/defs.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "app/main/IORegistration.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/CrashReport.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/io/CheckoutController.h"
@@ -14,6 +17,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/script/Trust.h"
+#include "fendcore/sort/SortLocale.h"
 #include "fendcore/work/Threads.h"
 
 namespace {
@@ -56,8 +60,42 @@ class tcScriptTrustQuestion : public tiScriptTrustQuestion {
   }
 };
 
-const char* const kNames[] = {tiCheckoutQuestion::kServiceName, tiOwnXMLExportFile::kServiceName,
-                              tiProgressWindows::kServiceName, tiScriptTrustQuestion::kServiceName, nullptr};
+// The last message of a run that met a fatal error. The error path may run
+// on the thread that failed; a window is shown only on the GUI thread (the
+// report is in the log either way).
+class tcCrashReportWindow : public tiCrashReportWindow {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  void Show(const std::wstring& text, const std::wstring& caption, bool fatal) override {
+    if (!tcThreads::IsMainThread()) return;
+    tMessages().Message(text, caption, fatal ? tMB_ICON_ERROR : tMB_ICON_WARNING, nullptr);
+  }
+};
+
+// The locale a locale sort method sorts by, from the list of every locale
+// with collation rules.
+class tcSortLocaleChooser : public tiSortLocaleChooser {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  bool Choose(std::wstring& locale) override {
+    const std::vector<tsSortLocale> all = tSortLocales();
+    std::vector<std::wstring> labels;
+    labels.reserve(all.size());
+    for (const tsSortLocale& l : all) labels.push_back(l.id.empty() ? l.name : l.name + L" [" + l.id + L"]");
+    std::wstring text = L"Sort the entries by the rules of which language?";
+    for (const tsSortLocale& l : all)
+      if (l.id == locale) text += L"\n(Now: " + l.name + L")";
+    const int chosen = tMessages().AskChoice(text, L"Sort order", labels, nullptr);
+    if (chosen < 0 || chosen >= static_cast<int>(all.size())) return false;
+    locale = all[static_cast<size_t>(chosen)].id;
+    return true;
+  }
+};
+
+const char* const kNames[] = {tiCheckoutQuestion::kServiceName,  tiOwnXMLExportFile::kServiceName,
+                              tiProgressWindows::kServiceName,   tiScriptTrustQuestion::kServiceName,
+                              tiCrashReportWindow::kServiceName, tiSortLocaleChooser::kServiceName,
+                              nullptr};
 
 }  // namespace
 
@@ -78,6 +116,8 @@ void tInstallCoreServices() {
   tInstallService<tiOwnXMLExportFile>(std::make_shared<tcOwnXMLExportFile>());
   tInstallService<tiProgressWindows>(std::make_shared<tcProgressWindows>());
   tInstallService<tiScriptTrustQuestion>(std::make_shared<tcScriptTrustQuestion>());
+  tInstallService<tiCrashReportWindow>(std::make_shared<tcCrashReportWindow>());
+  tInstallService<tiSortLocaleChooser>(std::make_shared<tcSortLocaleChooser>());
 }
 
 const char* const* tCoreServiceNames() { return kNames; }

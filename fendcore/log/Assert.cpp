@@ -15,7 +15,6 @@ namespace {
 
 std::mutex g_mutex;
 tcAssertHandler* g_handler = nullptr;
-kwPROC_SENDERRORREPORT g_reportHook = nullptr;
 
 struct Queued {
   std::string file;
@@ -94,23 +93,6 @@ size_t tDeliverQueuedAssertions() {
     ++delivered;
   }
   return delivered;
-}
-
-void tSetSendErrorReportHook(kwPROC_SENDERRORREPORT hook) {
-  std::lock_guard<std::mutex> lock(g_mutex);
-  g_reportHook = hook;
-}
-
-void tSendErrorReport(const std::wstring& msg, const std::wstring& title,
-                      const std::wstring& caption, const std::wstring& logfile, bool fatal) {
-  kwPROC_SENDERRORREPORT hook;
-  {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    hook = g_reportHook;
-  }
-  kwLog(L"tSendErrorReport: %ls (%ls) log \"%ls\"", caption.c_str(), title.c_str(),
-        logfile.c_str());
-  if (hook) hook(msg, title, caption, logfile, fatal);
 }
 
 bool tcDev::IsDebuggerAttached() {

@@ -34,15 +34,6 @@ bool tSoftAssert(bool cond, const char* file, int line, const char* expr,
 // Call on the main thread; returns how many were delivered.
 size_t tDeliverQueuedAssertions();
 
-// Sends an error report (the app sets the hook); without a hook the report
-// is only logged.
-typedef void (*kwPROC_SENDERRORREPORT)(const std::wstring& msg, const std::wstring& title,
-                                       const std::wstring& caption, const std::wstring& logfile,
-                                       bool fatal);
-void tSetSendErrorReportHook(kwPROC_SENDERRORREPORT hook);
-void tSendErrorReport(const std::wstring& msg, const std::wstring& title,
-                      const std::wstring& caption, const std::wstring& logfile, bool fatal);
-
 class tcDev {
  public:
   // Stops in the debugger (SIGTRAP) when one is attached; otherwise logs.

@@ -4,7 +4,7 @@
 #include <unicode/uloc.h>
 #include <wx/mstream.h>
 
-#include <atomic>
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -15,8 +15,6 @@
 const wchar_t* const kwSORT_WINDOWS_GUID = L"{D5587C24-AFFF-44B1-8F36-A8E6F3A959B1}";
 
 namespace {
-
-std::atomic<tSortLocaleChooser> s_chooser{nullptr};
 
 struct CollatorCloser {
   void operator()(UCollator* c) const { ucol_close(c); }
@@ -104,10 +102,8 @@ int tcSortWindows::InitializeSort(void* pData, unsigned nSize) {
 bool tcSortWindows::CanConfigure() { return true; }
 
 bool tcSortWindows::ConfigureSortMethod() {
-  tSortLocaleChooser chooser = s_chooser.load();
-  if (!chooser) return false;
   std::wstring locale = m_sLocale;
-  if (!chooser(locale)) return false;
+  if (!tService<tiSortLocaleChooser>().Choose(locale)) return false;
   m_sLocale = locale;
   return true;
 }
@@ -125,7 +121,37 @@ bool tcSortWindows::ReadCfgBlock(wxInputStream& in) {
   return true;
 }
 
-void tSetSortLocaleChooser(tSortLocaleChooser chooser) { s_chooser.store(chooser); }
+namespace {
+
+std::wstring EnglishName(const char* id) {
+  UChar buffer[256];
+  UErrorCode status = U_ZERO_ERROR;
+  const int32_t n = uloc_getDisplayName(id, "en", buffer, 256, &status);
+  if (U_FAILURE(status) || n <= 0) return tFromUTF8(id);
+  std::wstring out;
+  for (int32_t i = 0; i < n && i < 256; ++i) {
+    uint32_t c = buffer[i];
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) c = 0x10000 + ((c - 0xD800) << 10) + (buffer[++i] - 0xDC00);
+    out.push_back(static_cast<wchar_t>(c));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<tsSortLocale> tSortLocales() {
+  std::vector<tsSortLocale> out;
+  const int32_t n = ucol_countAvailable();
+  for (int32_t i = 0; i < n; ++i) {
+    const char* id = ucol_getAvailable(i);
+    if (id && *id) out.push_back({tFromUTF8(id), EnglishName(id)});
+  }
+  std::sort(out.begin(), out.end(), [](const tsSortLocale& a, const tsSortLocale& b) {
+    return a.name != b.name ? a.name < b.name : a.id < b.id;
+  });
+  out.insert(out.begin(), tsSortLocale{L"", L"The system's language (" + EnglishName(uloc_getDefault()) + L")"});
+  return out;
+}
 
 tcSort* tCreateSortWindows() { return new tcSortWindows(); }
 

@@ -6,7 +6,9 @@
 // point, so only equal texts compare equal. Safe to use from several
 // threads: each thread compares with its own collator for the locale.
 #include <string>
+#include <vector>
 
+#include "fendcore/app/Service.h"
 #include "fendcore/sort/Sort.h"
 
 class tcSortWindows : public tcSort {
@@ -33,10 +35,26 @@ class tcSortWindows : public tcSort {
   std::wstring m_sLocale;
 };
 
-// The window layer may install a chooser that asks the user for a locale
-// (true when one was chosen); without one, ConfigureSortMethod returns false.
-typedef bool (*tSortLocaleChooser)(std::wstring& locale);
-void tSetSortLocaleChooser(tSortLocaleChooser chooser);
+// Asks the user for the locale to sort by (configuring the sort method).
+// Its own body is the answer without a user: nothing chosen.
+class tiSortLocaleChooser : public tiService {
+ public:
+  static constexpr const char* kServiceName = "sort_locale_chooser";
+  const char* ImplementationName() const override { return "unattended"; }
+  // locale holds the current name and receives the one chosen; false when
+  // the user chose none.
+  virtual bool Choose(std::wstring& /*locale*/) { return false; }
+};
+
+// A locale ICU has collation rules for: its name (as the configuration
+// block keeps it) and its name in English ("German (Switzerland)").
+struct tsSortLocale {
+  std::wstring id;
+  std::wstring name;
+};
+// Every such locale, by name in English; the first is the process's
+// default locale (id "").
+std::vector<tsSortLocale> tSortLocales();
 
 tcSort* tCreateSortWindows();
 // Registers and unregisters the plug-in under its fixed GUID.

@@ -17,9 +17,12 @@
 #include "common/UsageLog.h"
 #include "common/VersionCheck.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/app/CrashReport.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "support/ServiceDoubles.h"
 
 namespace {
@@ -110,6 +113,44 @@ TEST_F(tcReportsTest, AssertionReportsGoOutOnlyWhenAllowedAndConfigured) {
   EXPECT_EQ(services.progress->notices.size(), 1u);  // the soft report that went out
   EXPECT_EQ(services.progress->open, 0);
   tApp()->SetAssertionReportMark(false);
+}
+
+// Keeps what a crash report shows.
+class RecordingCrashWindow : public tiCrashReportWindow {
+ public:
+  const char* ImplementationName() const override { return "recording"; }
+  void Show(const std::wstring& t, const std::wstring& c, bool f) override {
+    text = t;
+    caption = c;
+    fatal = f;
+    ++shown;
+  }
+  std::wstring text, caption;
+  bool fatal = false;
+  int shown = 0;
+};
+
+// The user is shown the crash message and told where the error log, saved
+// just before, lies.
+TEST_F(tcReportsTest, AFatalErrorShowsTheCrashMessageAndWhereItsErrorLogIs) {
+  auto window = std::make_shared<RecordingCrashWindow>();
+  tcScopedService<tiCrashReportWindow> scoped(window);
+  tHandleFatalException();
+  ASSERT_EQ(window->shown, 1);
+  EXPECT_TRUE(window->fatal);
+  EXPECT_EQ(window->caption, g_sAppName + L" - Fatal Error Report");
+  EXPECT_EQ(window->text.rfind(g_LocEngine.FindTranslation("APPLICATION_CRASH_MESSAGE"), 0), 0u) << window->text;
+  const std::wstring lead = L"saved as:\n";
+  const size_t at = window->text.find(lead);
+  ASSERT_NE(at, std::wstring::npos) << window->text;
+  const size_t from = at + lead.size();
+  const std::wstring path = window->text.substr(from, window->text.find(L'\n', from) - from);
+  EXPECT_TRUE(wxFileExists(path)) << path;
+  tRmFile(path);
+  EXPECT_TRUE(tApp()->GetFatalExceptionMark());
+
+  // Without an error log the message stands alone.
+  EXPECT_EQ(tCrashReportText(L"It broke.", L""), L"It broke.");
 }
 
 TEST_F(tcReportsTest, UsageLogIsZippedUnderTheExitTime) {

@@ -3,6 +3,7 @@
 #include <wx/mstream.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -10,6 +11,37 @@
 #include "fendcore/sort/SortLocale.h"
 
 namespace {
+
+// Answers with a locale of its own.
+class ChoosingLocale : public tiSortLocaleChooser {
+ public:
+  explicit ChoosingLocale(const std::wstring& locale) : m_locale(locale) {}
+  const char* ImplementationName() const override { return "test"; }
+  bool Choose(std::wstring& locale) override {
+    locale = m_locale;
+    return true;
+  }
+
+ private:
+  std::wstring m_locale;
+};
+
+// The user picks from every locale ICU collates for, by its English name,
+// the system's own first.
+TEST(SortLocale, TheLocalesOnOfferAreNamedInEnglish) {
+  const std::vector<tsSortLocale> all = tSortLocales();
+  ASSERT_GT(all.size(), 20u);
+  EXPECT_EQ(all[0].id, L"");
+  auto named = [&](const std::wstring& id) {
+    for (const tsSortLocale& l : all)
+      if (l.id == id) return l.name;
+    return std::wstring();
+  };
+  EXPECT_EQ(named(L"de"), L"German");
+  EXPECT_EQ(named(L"sv"), L"Swedish");
+  EXPECT_TRUE(std::is_sorted(all.begin() + 1, all.end(),
+                             [](const tsSortLocale& a, const tsSortLocale& b) { return a.name < b.name; }));
+}
 
 std::vector<std::wstring> Sorted(tcSort& s, std::vector<std::wstring> words) {
   std::sort(words.begin(), words.end(),
@@ -69,16 +101,18 @@ TEST(SortLocale, ConfigurationBlockAndRegistration) {
   // A block of another version is refused and asks for a re-sort.
   const char bad[] = {2, 0, 0, 0, 0, 0, 0, 0};
   EXPECT_EQ(tcSortWindows().InitializeSort(const_cast<char*>(bad), sizeof(bad)), 1);
-  // No chooser installed: nothing to ask, nothing changes.
+  // Nobody to ask: nothing changes.
   EXPECT_TRUE(s->CanConfigure());
-  EXPECT_FALSE(s->ConfigureSortMethod());
-  tSetSortLocaleChooser([](std::wstring& locale) {
-    locale = L"de";
-    return true;
-  });
-  EXPECT_TRUE(s->ConfigureSortMethod());
-  EXPECT_EQ(s->GetLocale(), L"de");
-  tSetSortLocaleChooser(nullptr);
+  {
+    tcScopedService<tiSortLocaleChooser> none(std::make_shared<tiSortLocaleChooser>());
+    EXPECT_FALSE(s->ConfigureSortMethod());
+    EXPECT_EQ(s->GetLocale(), L"sv");
+  }
+  {
+    tcScopedService<tiSortLocaleChooser> german(std::make_shared<ChoosingLocale>(L"de"));
+    EXPECT_TRUE(s->ConfigureSortMethod());
+    EXPECT_EQ(s->GetLocale(), L"de");
+  }
   EXPECT_TRUE(tUnregisterSortPluginWindows());
 }
 

@@ -14,11 +14,6 @@
 #include "stresstest/StressTests.h"
 #include "stresstest/TestThreads.h"
 
-tsStressTickEnv& tStressTickEnv() {
-  static tsStressTickEnv env;
-  return env;
-}
-
 namespace {
 
 std::wstring ActionName(int id) {
@@ -29,7 +24,7 @@ std::wstring ActionName(int id) {
 void NoDocumentStep() {
   tcLog::LogStr("MONKEY:NO_DOC");
   if (tStressRand() % 10 >= 2) return;
-  if (const auto& f = tStressTickEnv().noDocument) f();
+  tService<tiStressTestWindows>().NoDocument();
 }
 
 void PerformAction() {
@@ -55,13 +50,12 @@ void PerformAction() {
   g_sMonkeyLastAction = name;
   const std::string name8 = tToUTF8(name);
   tcLog::LogStr(("DO:" + name8).c_str());
-  if (const auto& status = tStressTickEnv().statusText) status(name);
+  tService<tiStressTestWindows>().ShowActionName(name);
   {
     tcDebugContext scope(name8.c_str());
     tcLog::LogStr("{");
     kwLogIndentInc();
-    if (g_nMonkeyAction >= 0)
-      if (const auto& perform = tStressTickEnv().perform) perform(g_nMonkeyAction);
+    if (g_nMonkeyAction >= 0) tService<tiStressTestWindows>().Perform(g_nMonkeyAction);
     kwLogIndentDec();
     tcLog::LogStr("}");
   }
@@ -82,7 +76,7 @@ void StressTestTick() {
   }
   if (!tStressTestsIsRunning() || g_nStressTestOptionsOpen > 0 || g_aActions.empty()) return;
   tcDebugInfo scope("StressTestTick");
-  const long idle = tStressTickEnv().idleMs ? tStressTickEnv().idleMs() : 0;
+  const long idle = tService<tiStressTestWindows>().IdleMs();
   kwLog(L"StressTestTick[%d/%d][%d][threads=%d]", static_cast<int>(idle), static_cast<int>(g_nFakeIdleMS),
         static_cast<int>(g_StackModalSubStressTests.size()), static_cast<int>(g_aTestThreads.size()));
 

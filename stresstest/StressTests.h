@@ -137,6 +137,16 @@ class tiStressTestWindows : public tiService {
   virtual void ShowOptionsDialog() {}
   // The corpora of the open section windows, for the status text.
   virtual void Corpora(std::vector<tsStressStatusFacts::Corpus>&) {}
+  // What a step (StressTestTick) needs of the program:
+  // milliseconds since the user's last activity;
+  virtual long IdleMs() { return 0; }
+  // the step for "no document open" (after its log line and its draw):
+  // opens the configured data source, or makes a new document;
+  virtual void NoDocument() {}
+  // performs the action with the id;
+  virtual void Perform(int /*id*/) {}
+  // shows the action's name in the main window's status bar.
+  virtual void ShowActionName(const std::wstring& /*name*/) {}
 };
 
 // " RUNTIME %dd %02d:%02d:%02d" style pieces: days and h:m:s of ms.

@@ -207,15 +207,6 @@ void tPerformMonkeyAction(int id) {
 bool tInstallStressTester(const std::wstring& configPath, bool force) {
   InitStressTestSystem(configPath, force);
   tSetStressTestEnabled(tStressTestsIsEnabled());
-
-  tsStressTickEnv& env = tStressTickEnv();
-  env.idleMs = [] { return static_cast<long>((wxDateTime::Now() - tApp()->GetLastActivity()).GetMilliseconds().ToLong()); };
-  env.noDocument = NoDocument;
-  env.perform = tPerformMonkeyAction;
-  env.statusText = [](const std::wstring& name) {
-    if (CFrameWindow* f = tFrameWindow())
-      if (f->GetStatusBar()) f->SetStatusTextSafe(name, 0);
-  };
   return tStressTestsIsEnabled();
 }
 
@@ -276,6 +267,15 @@ class tcStressTestWindows : public tiStressTestWindows {
   }
   void ShowOptionsDialog() override { ShowOptions(); }
   void Corpora(std::vector<tsStressStatusFacts::Corpus>& out) override { ::Corpora(out); }
+  long IdleMs() override {
+    return static_cast<long>((wxDateTime::Now() - tApp()->GetLastActivity()).GetMilliseconds().ToLong());
+  }
+  void NoDocument() override { ::NoDocument(); }
+  void Perform(int id) override { tPerformMonkeyAction(id); }
+  void ShowActionName(const std::wstring& name) override {
+    if (CFrameWindow* f = tFrameWindow())
+      if (f->GetStatusBar()) f->SetStatusTextSafe(name, 0);
+  }
 };
 
 }  // namespace

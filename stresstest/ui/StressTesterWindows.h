@@ -10,8 +10,7 @@
 class tiStressTester;
 class tiStressTestWindows;
 
-// Sets the stress-test system up (configuration file, options) and
-// connects its tick to the windows it acts on. force: the command line
+// Sets the stress-test system up (configuration file, options). force: the command line
 // enabled stress testing, or a developer run. Returns whether the system is
 // enabled.
 bool tInstallStressTester(const std::wstring& configPath, bool force);

@@ -42,12 +42,10 @@ TEST_F(StressCheckoutChecks, ADatabaseDocumentGetsItsBlockAfterEachAction) {
   g_nMonkeySpeedPercent = 100;
   g_aProgrammedActions.clear();
   for (SMonkeyAction& a : g_aActions) a.weight = 0;
-  tStressTickEnv().perform = [](int) {};
   g_bStressTestsRunning = true;
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
   StressTestTick();
   g_bStressTestsRunning = false;
-  tStressTickEnv().perform = nullptr;
   tApp()->AppSetIO(nullptr);
   tApp()->AppSetDoc(nullptr);
   g_pIORegistry->Unregister(tGetODBCIOType());

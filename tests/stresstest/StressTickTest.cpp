@@ -75,6 +75,16 @@ class NoWindowsEnvironment : public ::testing::Environment {
 };
 const auto* const g_noWindows = ::testing::AddGlobalTestEnvironment(new NoWindowsEnvironment);
 
+// Windows that record the actions a step performs.
+class RecordingWindows : public tiStressTestWindows {
+ public:
+  const char* ImplementationName() const override { return "recording"; }
+  void Perform(int id) override { performed.push_back(id); }
+  void ShowActionName(const std::wstring& name) override { shown.push_back(name); }
+  std::vector<int> performed;
+  std::vector<std::wstring> shown;
+};
+
 // Starts a run in this process's state (no windows).
 void EnableAndRun() {
   InitStressTestSystem(L"", true);
@@ -119,15 +129,16 @@ TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
   EnableAndRun();
   RefDoc d;
   tApp()->AppSetDoc(&d.doc);
-  std::vector<int> performed;
-  tStressTickEnv().perform = [&](int id) { performed.push_back(id); };
+  auto windows = std::make_shared<RecordingWindows>();
+  tcScopedService<tiStressTestWindows> scoped(windows);
   g_bStressTestsRunning = true;
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
   tStressTests_AddProgrammedAction(0, L"NEWTE", L"");
   StressTestTick();
   StressTestTick();
   g_bStressTestsRunning = false;
-  EXPECT_EQ(performed, (std::vector<int>{27, 19}));
+  EXPECT_EQ(windows->performed, (std::vector<int>{27, 19}));
+  EXPECT_EQ(windows->shown, (std::vector<std::wstring>{L"SAVE", L"NEWTE"}));
   const std::string t = log.Text();
   EXPECT_NE(t.find("DO:SAVE"), std::string::npos);
   EXPECT_NE(t.find("DO:NEWTE"), std::string::npos);
@@ -150,7 +161,6 @@ TEST(StressTick, ProgrammedActionsAreAnnouncedPerformedAndChecked) {
   StressTestTick();
   g_bStressTestsRunning = false;
   EXPECT_NE(log.Text().find("MONKEY: no weighted action"), std::string::npos);
-  tStressTickEnv().perform = nullptr;
   tApp()->AppSetDoc(nullptr);
 }
 
@@ -249,7 +259,6 @@ TEST(StressThreads, WorkersRunTheirChecksBesideTheGUIThread) {
   EnableAndRun();
   tStressSeed(7);
   for (SMonkeyAction& a : g_aActions) a.weight = 0;
-  tStressTickEnv().perform = [](int) {};
   g_bStressTestsRunning = true;
   tSetStressTestRunning(true);
   const size_t n = 2;
@@ -275,7 +284,6 @@ TEST(StressThreads, WorkersRunTheirChecksBesideTheGUIThread) {
   g_bStressTestsRunning = false;
   tSetStressTestRunning(false);
   tcTestThreads::ThreadsStop();
-  tStressTickEnv().perform = nullptr;
   tcErrorHandlers::RegisterAssertHandler(nullptr);
   EXPECT_EQ(tDeliverQueuedAssertions(), 0u);
   EXPECT_FALSE(tApp()->GetAssertionReportMark());

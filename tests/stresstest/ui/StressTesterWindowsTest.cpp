@@ -38,7 +38,6 @@ class StressTesterWindowsTest : public FrameTestFixture {
   void TearDown() override {
     tStressTestsStop();
     FrameTestFixture::TearDown();
-    tStressTickEnv() = tsStressTickEnv();
     tSetStressTestEnabled(false);
   }
   // Starts with no action drawn at random.

@@ -3,7 +3,9 @@
 // and every modal dialog that comes up is noted and closed with OK.
 #include <gtest/gtest.h>
 
+#include <wx/choicdlg.h>
 #include <wx/dialog.h>
+#include <wx/listbox.h>
 #include <wx/timer.h>
 
 #include <string>
@@ -14,6 +16,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/sort/SortLocale.h"
+#include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
 
 namespace {
@@ -80,6 +84,34 @@ TEST_F(MessagesAsWindowsTest, RawXMLExportErrorIsShownInAMessageWindow) {
   EXPECT_EQ(answerer.messages, std::vector<std::wstring>{L"Error setting options for export target."});
   ASSERT_FALSE(services->files->titles.empty()) << "the export did not ask for its folder";
   EXPECT_EQ(services->files->titles.back(), L"Choose target directory");
+}
+
+// Configuring a locale sort method asks for the locale in a list of
+// languages by name; the one picked is what the method sorts by.
+TEST_F(MessagesAsWindowsTest, ConfiguringALocaleSortAsksForTheLocaleInAList) {
+  tApp()->SetNoUserInteraction(false);
+  tcSortWindows sort(L"de");
+  bool asked = false;
+  uitest::ModalAnswers answers({[&](wxDialog* d) {
+    auto* dlg = dynamic_cast<wxSingleChoiceDialog*>(d);
+    ASSERT_NE(dlg, nullptr) << "not a list to choose from";
+    asked = true;
+    wxListBox* list = nullptr;
+    for (wxWindow* child : dlg->GetChildren())
+      if (!list) list = dynamic_cast<wxListBox*>(child);
+    ASSERT_NE(list, nullptr);
+    EXPECT_NE(list->FindString("German (Austria) [de_AT]"), wxNOT_FOUND);
+    const int swedish = list->FindString("Swedish [sv]");
+    ASSERT_NE(swedish, wxNOT_FOUND);
+    dlg->SetSelection(swedish);
+    frame->Hide();  // without a window manager it may stay above the dialog
+    uitest::Screenshot(dlg, "SortLocaleChooser.png");
+    frame->Show();
+    dlg->EndModal(wxID_OK);
+  }});
+  EXPECT_TRUE(sort.ConfigureSortMethod());
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(sort.GetLocale(), L"sv");
 }
 
 }  // namespace

@@ -375,14 +375,15 @@ void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) 
     if (layout) return;
   }
   if (AppendTermText(chars, length)) return;
-  // Texts are stored in the model's percent markup.
-  std::wstring text;
-  tAppendXMLChAsMarkup(text, chars, length, m_bReplaceNewlines);
+  // Texts are stored in the model's percent markup, made in the scratch
+  // buffer (no wide string of its own per event).
+  m_sText.clear();
+  tAppendXMLChAsMarkup(m_sText, chars, length, m_bReplaceNewlines);
   tcNode* last = m_pTextTarget->GetLastChild();
   if (last && last->IsClass(NODE_TEXTNODE)) {
-    static_cast<tcText*>(last)->AppendText(text);
+    static_cast<tcText*>(last)->AppendText(m_sText);
   } else {
-    m_pTextTarget->AddChildLast(m_pDoc->AllocateTextNodeWithValue(text));
+    m_pTextTarget->AddChildLast(m_pDoc->AllocateTextNodeWithValue(m_sText));
   }
 }
 
@@ -901,12 +902,12 @@ void CTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
     }
     if (a == heldTerm) continue;
     const XMLCh* v = attrs.getValue(i);
-    std::wstring value;
-    tAppendXMLChAsMarkup(value, v, std::char_traits<char16_t>::length((const char16_t*)v));
+    m_sText.clear();
+    tAppendXMLChAsMarkup(m_sText, v, std::char_traits<char16_t>::length((const char16_t*)v));
     if (a->IsList())
-      node->SetAttributeDisplayByString(a, value, true, L",");
+      node->SetAttributeDisplayByString(a, m_sText, true, L",");
     else
-      node->SetStoredValue(a->GetID(), std::move(value));
+      node->SetStoredValue(a->GetID(), m_sText);
   }
 }
 

@@ -523,9 +523,9 @@ void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
     if (!preserveTop && tXMLChIsLayout(chars, length) &&
         (!parent || !parent->GetElement() || !parent->GetElement()->AllowsPCDATA()))
       return;
-    std::wstring text;
-    tAppendXMLChAsMarkup(text, chars, length);
-    AppendText(parent, text);
+    m_sScratch.clear();
+    tAppendXMLChAsMarkup(m_sScratch, chars, length);
+    AppendText(parent, m_sScratch);
     return;
   }
   std::wstring raw = TextFromXML(chars, length);

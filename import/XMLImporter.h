@@ -355,6 +355,7 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bAwaitDictionaryAttribute = true;
   bool m_bInitFailed = false;
   std::wstring m_sInitError;
+  std::wstring m_sScratch;  // the text of one parser event, reused
   bool m_bCancelled = false;
 
   // Own format: structure block.

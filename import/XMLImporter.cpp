@@ -277,7 +277,6 @@ SAX2XMLReader* CXMLImporter::CreateReader() {
   m_pReader = std::make_unique<tcXMLReader>(m_pResolver.get());
   SAX2XMLReader* reader = m_pReader->Get();
   reader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
-  reader->setFeature(XMLUni::fgXercesCalculateSrcOfs, true);
   reader->setContentHandler(this);
   reader->setErrorHandler(this);
   reader->setDTDHandler(this);

@@ -409,11 +409,11 @@ void CTBXImporter::endDocument() {
       for (const tcNode* t : child->GetChildren()) hasTextNodes = hasTextNodes || t->IsClass(NODE_TEXTNODE);
       joined.clear();
       if (held && !hasTextNodes) {
-        if (const std::string* v = child->GetStoredPacked(termAttr->GetID()))
+        if (const tcPackedValue* v = child->GetStoredPacked(termAttr->GetID()))
           tUnpackTextAppend(joined, v->data(), v->size());
       } else {
         if (held)
-          if (const std::string* v = child->GetStoredPacked(termAttr->GetID()))
+          if (const tcPackedValue* v = child->GetStoredPacked(termAttr->GetID()))
             tUnpackTextAppend(joined, v->data(), v->size());
         if (hasTextNodes)
           for (tcNode* t : std::vector<tcNode*>(child->GetChildren()))
@@ -837,7 +837,7 @@ bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
   if (!term || term->IsList()) return false;
   const uint32_t id = line->GetID();
   if (id >= (1u << 26)) return false;
-  const std::vector<tcNode*>& kids = line->GetChildren();
+  const tcChildList& kids = line->GetChildren();
   for (const tcNode* c : kids)
     if (c->IsClass(NODE_TEXTNODE)) return false;
   const tcNode* last = kids.empty() ? nullptr : kids.back();
@@ -850,7 +850,7 @@ bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
   // The text of this event is packed onto what the line holds already.
   std::string packed;
   if (held)
-    if (const std::string* v = line->GetStoredPacked(term->GetID())) packed = *v;
+    if (const tcPackedValue* v = line->GetStoredPacked(term->GetID())) packed = v->str();
   m_sText.clear();
   tAppendXMLChAsMarkup(m_sText, chars, length, m_bReplaceNewlines);
   tPackTextAppend(packed, m_sText.data(), m_sText.size());

@@ -135,7 +135,7 @@ void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree
   // The node's own content: attribute values (those the context does not
   // ignore), text, error code and entry marks.
   for (const tsAttrValue& v : n->GetAttributeValues())
-    if (!ctx.IsIgnored(n->GetElementTypeID(), v.id)) target->SetStoredPacked(v.id, std::string(v.packed));
+    if (!ctx.IsIgnored(n->GetElementTypeID(), v.id)) target->SetStoredPacked(v.id, v.packed.str());
   const tcText* text = dynamic_cast<const tcText*>(n);
   if (tcText* to = dynamic_cast<tcText*>(target); text && to) to->SetText(text->GetTextW());
   const tcErrorNode* error = dynamic_cast<const tcErrorNode*>(n);

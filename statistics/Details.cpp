@@ -191,7 +191,7 @@ class tcDetailsTally {
 
   // The siblings of the element type among the children of a node that holds it.
   void Parent(const tcNode* n) {
-    const std::vector<tcNode*>& children = n->GetChildren();
+    const tcChildList& children = n->GetChildren();
     const size_t count = children.size();
     bool holds = false;
     for (size_t i = 0; i < count; ++i) {

@@ -113,7 +113,7 @@ class tcStatsCalc {
     stack.emplace_back(top, 0);
     while (!stack.empty()) {
       auto& [node, next] = stack.back();
-      const std::vector<tcNode*>& children = node->GetChildren();
+      const tcChildList& children = node->GetChildren();
       if (next >= children.size()) {
         stack.pop_back();
         continue;

@@ -203,12 +203,11 @@ void tStatsMemoryStatistics(const tcNode* root, tsMemStats& stats) {
     const std::wstring kind = n->GetClassName();
     uint64_t bytes = sizeof(tcNode) + n->GetChildren().capacity() * sizeof(tcNode*) +
                      n->GetAttributeValues().capacity() * sizeof(tsAttrValue);
-    // Values and texts are held packed; a short one lives inside its string.
-    for (const tsAttrValue& v : n->GetAttributeValues())
-      if (v.packed.capacity() > 15) bytes += v.packed.capacity() + 1;
+    // Values and texts are held packed; a short one lives inside its holder.
+    for (const tsAttrValue& v : n->GetAttributeValues()) bytes += v.packed.BlockBytes();
     if (n->IsKindOfClass(NODE_TEXTNODE)) {
-      const std::string& text = static_cast<const tcText*>(n)->GetPackedText();
-      if (text.capacity() > 15) bytes += text.capacity() + 1;
+      const size_t text = static_cast<const tcText*>(n)->GetPackedText().size();
+      if (text > tcPackedValue::kInline) bytes += tcPackedValue::Room(text);
     }
     stats.bytes[kind] += bytes;
     stats.bytes[L"(all nodes)"] += bytes;

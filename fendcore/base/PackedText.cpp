@@ -89,20 +89,20 @@ void tUnpackTextAppend(std::wstring& out, const char* p, size_t n) {
   out.resize((size_t)(d - out.data()));
 }
 
-std::wstring tUnpackText(const std::string& packed) {
+std::wstring tUnpackText(std::string_view packed) {
   std::wstring out;
   tUnpackTextAppend(out, packed.data(), packed.size());
   return out;
 }
 
-size_t tPackedTextLength(const std::string& packed) {
+size_t tPackedTextLength(std::string_view packed) {
   size_t n = 0;
   for (unsigned char c : packed)
     if ((c & 0xC0) != 0x80) ++n;
   return n;
 }
 
-wchar_t tPackedTextFirst(const std::string& packed) {
+wchar_t tPackedTextFirst(std::string_view packed) {
   if (packed.empty()) return 0;
   uint32_t c;
   tUnpackOne(packed.data(), packed.size(), c);

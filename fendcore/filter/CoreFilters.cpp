@@ -62,7 +62,7 @@ bool tcFilterAttribute::NodeMatch(tcNode* node) {
   if (!node || !m_pElement || !m_pAttr || node->GetElement() != m_pElement) return false;
   // A stored value is never empty; a list value shows as the texts of its
   // items, which may all be empty.
-  const std::string* packed = node->GetStoredPacked(m_pAttr->GetID());
+  const tcPackedValue* packed = node->GetStoredPacked(m_pAttr->GetID());
   const bool hasValue = packed && !packed->empty() && (!m_pAttr->IsList() || !node->GetAttributeS(m_pAttr).empty());
   return m_bEmpty ? !hasValue : hasValue;
 }

@@ -59,7 +59,7 @@ bool tPassNodes(tcNode* node, std::vector<tsHighlight>* highlights, const std::f
       if (!highlights) return true;
       AddHighlight(highlights, n, attr ? attr(n) : nullptr);
     }
-    const std::vector<tcNode*>& children = n->GetChildren();
+    const tcChildList& children = n->GetChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, depth + 1});
   }
   return passed;

@@ -222,9 +222,17 @@ bool tcParser::PrepParseGraph(std::vector<std::wstring>& errors) {
 
 namespace {
 
+// The siblings a rule runs over (a node's children, or the node alone).
+struct tsSiblings {
+  tcNode* const* p;
+  size_t n;
+  size_t size() const { return n; }
+  tcNode* operator[](size_t i) const { return p[i]; }
+};
+
 struct tcMatchRun {
   const std::map<std::wstring, std::shared_ptr<tcParser::tcAlt>>& graph;
-  const std::vector<tcNode*>& sib;
+  tsSiblings sib;
   tcNode* parent;
   size_t first;
   int offset;
@@ -362,8 +370,9 @@ bool tcParser::Parse(tcNode* node, int offset, const std::wstring& rule, tsParse
   auto g = m_Graph.find(rule);
   if (g == m_Graph.end()) return false;
   tcNode* parent = node->GetParent();
-  const std::vector<tcNode*> alone{node};
-  const std::vector<tcNode*>& sib = parent ? parent->GetChildren() : alone;
+  tcNode* const alone[1] = {node};
+  const tsSiblings sib = parent ? tsSiblings{parent->GetChildren().data(), parent->GetChildren().size()}
+                                : tsSiblings{alone, 1};
   const int index = parent ? node->FindOurIndex() : 0;
   if (index < 0) return false;
   tcMatchRun run{m_Graph, sib, parent, static_cast<size_t>(index), offset < 0 ? 0 : offset, {}, 0, 0};

@@ -105,7 +105,7 @@ class tcWriter {
     }
   }
   // The same from a text in the model's packed form (tPackText).
-  void Packed(const std::string& s) {
+  void Packed(std::string_view s) {
     I32((int32_t)tPackedTextLength(s));
     const char* p = s.data();
     const size_t n = s.size();
@@ -183,15 +183,17 @@ class tcReader {
     }
     return s;
   }
-  // A text read straight into the model's packed form (tPackText).
-  std::string Packed() {
-    std::string s;
+  // A text read straight into the model's packed form (tPackText), in a
+  // buffer of the reader's that the next text reuses.
+  std::string_view Packed() {
+    std::string& s = m_Packed;
+    s.clear();
     uint32_t n = Count(1);
     if (!ok) return s;
     s.reserve(n);
     for (uint32_t i = 0; i < n; ++i) {
       uint32_t c = 0;
-      if (!Char(c)) return std::string();
+      if (!Char(c)) return std::string_view();
       if (c < 0x80) {
         s.push_back((char)c);
       } else {
@@ -248,6 +250,7 @@ class tcReader {
   static const uint8_t* PageDown(const uint8_t* p) { return (const uint8_t*)((uintptr_t)p & ~(PageSize() - 1)); }
   bool m_bRelease = false;
   const uint8_t* m_pReleased = nullptr;
+  std::string m_Packed;  // the last text read by Packed
 };
 
 void BeginChunk(tcWriter& w, uint32_t tag, size_t& lenPos) {
@@ -355,11 +358,11 @@ tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uin
   tcNode* n = nullptr;
   if (c == NODE_TEXTNODE || c == NODE_CDATA || c == NODE_ERROR) {
     int code = c == NODE_ERROR ? r.I32() : 0;
-    std::string text = r.Packed();
+    const std::string_view text = r.Packed();
     if (!r.ok) return nullptr;
     n = doc.AllocateTextNodeWithID(c, id, std::wstring(), code);
     if (!n) return why = L"a node ID occurs twice", nullptr;
-    static_cast<tcText*>(n)->SetPackedText(std::move(text));
+    static_cast<tcText*>(n)->SetPackedText(text);
     return n;
   }
   const uint32_t elementID = r.U32();
@@ -378,8 +381,8 @@ tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uin
   n->ReserveAttributes(nAttrs);
   for (uint32_t i = 0; i < nAttrs && r.ok; ++i) {
     uint32_t aid = r.U32();
-    std::string v = r.Packed();
-    if (r.ok) n->SetStoredPacked(aid, std::move(v));
+    const std::string_view v = r.Packed();
+    if (r.ok) n->SetStoredPacked(aid, v);
   }
   if (c == NODE_REFERENCES) {
     std::vector<tcRef> refs(r.Count(12));

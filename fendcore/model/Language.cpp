@@ -174,7 +174,7 @@ void tcLanguage::MergeHeldEntries() {
 
 int tcLanguage::FindEntries(const std::wstring& text, std::vector<tcEntry*>& out) const {
   size_t before = out.size();
-  const std::vector<tcNode*>& kids = Kids();
+  const tcChildList& kids = Kids();
   int sorted = m_nBulk ? std::min(m_nSortedPrefix, (int)kids.size()) : (int)kids.size();
   for (int i = LowerBound(text, -1); i < sorted; ++i) {
     tcEntry* e = GetEntry(i);

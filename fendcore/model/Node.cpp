@@ -261,11 +261,10 @@ void tcNode::SetDocRecursive(tcDocument* doc) {
 void tcNode::LinkChild(tcNode* child, int index) {
   if (!child || child == this || IsDescendantOf(child)) return;  // would make a cycle
   if (child->m_pParent) child->RemoveNode();
-  std::vector<tcNode*>& kids = Kids();
+  tcChildList& kids = Kids();
   index = std::max(0, std::min(index, (int)kids.size()));
   // Most nodes have a few children: the list grows by one slot up to four,
-  // then by half, and carries little unused room (a vector doubles).
-  if (kids.size() == kids.capacity()) kids.reserve(kids.size() < 4 ? kids.size() + 1 : kids.size() + kids.size() / 2);
+  // then by half (tcNodeList), and carries little unused room.
   kids.insert(kids.begin() + index, child);
   if (m_bKeyedChildren) static_cast<tcLanguage*>(this)->KeyChildLinked(index, child);
   AttachChild(child, index);
@@ -665,7 +664,7 @@ int GetSenseNumber(const tcNode* node) {
 bool tAttributeHasValue(const tcNode* node, const tcAttribute* a) {
   if (!node) return false;
   if (!a) return !node->GetText().empty();
-  const std::string* v = node->GetStoredPacked(a->GetID());
+  const tcPackedValue* v = node->GetStoredPacked(a->GetID());
   return v && !v->empty();
 }
 

@@ -3,12 +3,13 @@
 // CDATA and error nodes. Node IDs are unique within a document; the
 // document indexes its nodes by ID.
 //
-// Attribute values are kept per node as a small vector of (attribute ID,
+// Attribute values are kept per node as a small list of (attribute ID,
 // value). A list attribute stores its item IDs, one per character of the
 // value string (wchar_t is 32 bits), so list values take no extra memory.
 // Values and node texts are held packed (fendcore/base/PackedText.h: about a
-// byte a character, short ones inside the string object); the accessors give
-// and take the wide form.
+// byte a character, short ones inside the holder, NodeCompact.h); the
+// accessors give and take the wide form. Child and attribute lists are
+// compact lists (tcNodeList) with their room in the node store.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -17,6 +18,7 @@
 
 #include "fendcore/base/PackedText.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/model/NodeCompact.h"
 
 class tcDocument;
 class tcNode;
@@ -30,9 +32,13 @@ typedef bool (*kwPROC_FORALLNODES)(tcNode* node, void* data);
 
 struct tsAttrValue {
   uint32_t id;
-  std::string packed;  // see tPackText
-  std::wstring Value() const { return tUnpackText(packed); }
+  tcPackedValue packed;  // see tPackText
+  std::wstring Value() const { return tUnpackText(packed.view()); }
 };
+static_assert(sizeof(tsAttrValue) == 16, "an attribute value takes 16 bytes");
+
+typedef tcNodeList<tcNode*> tcChildList;
+typedef tcNodeList<tsAttrValue> tcAttrValueList;
 
 // Parse-error codes of error nodes.
 enum {
@@ -146,10 +152,11 @@ class tcNode {
   tcNode* GetParent() const { return m_pParent; }
   int GetNumChildren() const { return (int)Kids().size(); }
   tcNode* GetChild(int i) const {
-    const std::vector<tcNode*>& k = Kids();
+    const tcChildList& k = Kids();
     return i >= 0 && i < (int)k.size() ? k[i] : nullptr;
   }
-  const std::vector<tcNode*>& GetChildren() const { return Kids(); }
+  // The children (copy into a std::vector where the tree changes meanwhile).
+  const tcChildList& GetChildren() const { return Kids(); }
   tcNode* GetFirstChild() const { return GetChild(0); }
   tcNode* GetLastChild() const { return GetChild(GetNumChildren() - 1); }
   tcNode* GetNext() const;      // next sibling
@@ -237,7 +244,7 @@ class tcNode {
   bool CompareTree(const tcNode* other, tsCompareContext& ctx) const;
 
   // Attributes (element nodes).
-  const std::vector<tsAttrValue>& GetAttributeValues() const { return m_Attrs; }
+  const tcAttrValueList& GetAttributeValues() const { return m_Attrs; }
   bool HasAttribute(uint32_t id) const { return FindValue(id) != nullptr; }
   bool HasAttribute(const tcAttribute* a) const { return a && HasAttribute(a->GetID()); }
   // Text of a value. List values give their item texts joined by ",".
@@ -335,8 +342,8 @@ class tcNode {
   // The packed form (tPackText) of a stored value, null when none, and a
   // value set from its packed form: for codecs that read and write it
   // without the wide form.
-  const std::string* GetStoredPacked(uint32_t id) const;
-  void SetStoredPacked(uint32_t id, std::string&& packed);
+  const tcPackedValue* GetStoredPacked(uint32_t id) const;
+  void SetStoredPacked(uint32_t id, std::string_view packed);
   // Room for that many attribute values / children (loaders that know the
   // counts).
   void ReserveAttributes(size_t n) { m_Attrs.reserve(n); }
@@ -377,9 +384,9 @@ class tcNode {
   // (tcLanguage::InsertEntry); every look at the children merges them in
   // first, so m_Children itself is read directly only where that is known
   // not to matter.
-  std::vector<tcNode*>& Kids() const {
+  tcChildList& Kids() const {
     if (m_bHeldChildren) MergeHeldChildren();
-    return const_cast<std::vector<tcNode*>&>(m_Children);
+    return const_cast<tcChildList&>(m_Children);
   }
   void MergeHeldChildren() const;
   // Attribute 1 (an entry's headword) changed: a section keeping sort keys
@@ -400,8 +407,8 @@ class tcNode {
   // A section keeping headword sort keys beside its children: a headword
   // change of a child is reported to it.
   uint32_t m_bKeyedChildren : 1;
-  std::vector<tcNode*> m_Children;
-  std::vector<tsAttrValue> m_Attrs;
+  tcChildList m_Children;
+  tcAttrValueList m_Attrs;
 };
 
 class tcElementNode : public tcNode {
@@ -454,21 +461,21 @@ class tcText : public tcNode {
   // The first len code points of text (all of it when len < 0).
   tcText(const wchar_t* text, int len);
   int GetClassType() const override { return NODE_TEXTNODE; }
-  std::wstring GetTextW() const { return tUnpackText(m_sText); }
+  std::wstring GetTextW() const { return tUnpackText(m_sText.view()); }
   std::wstring GetTextStr() const { return GetTextW(); }
   bool IsTextEmpty() const { return m_sText.empty(); }
   // The packed form (tPackText), for codecs.
-  const std::string& GetPackedText() const { return m_sText; }
-  void SetPackedText(std::string&& packed) { m_sText = std::move(packed); }
-  void SetText(const std::wstring& t) { m_sText = tPackText(t); }
-  // Adds to the end in place (text arriving in many runs costs linear time).
-  void AppendText(const std::wstring& t) { tPackTextAppend(m_sText, t.data(), t.size()); }
+  std::string_view GetPackedText() const { return m_sText.view(); }
+  void SetPackedText(std::string_view packed) { m_sText.Assign(packed); }
+  void SetText(const std::wstring& t) { m_sText.Assign(tPackText(t)); }
+  // Adds to the end (text arriving in many runs costs linear time).
+  void AppendText(const std::wstring& t) { m_sText.Append(tPackText(t)); }
   void SetTextWithLen(const wchar_t* text, int len);
-  int GetLength() const { return (int)tPackedTextLength(m_sText); }
+  int GetLength() const { return (int)tPackedTextLength(m_sText.view()); }
 
  protected:
   void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
-  std::string m_sText;  // packed (see tPackText)
+  tcPackedValue m_sText;  // packed (see tPackText)
 };
 
 class tcCDATA : public tcText {

@@ -45,11 +45,9 @@ std::vector<uint32_t> ValueToIDs(const std::wstring& v) {
 }
 
 // A node holds a handful of values: its list grows by one slot up to four,
-// then by half, so it carries little unused room (a vector doubles).
-void AddValueSlot(std::vector<tsAttrValue>& values, uint32_t id, std::string&& value) {
-  if (values.size() == values.capacity())
-    values.reserve(values.size() < 4 ? values.size() + 1 : values.size() + values.size() / 2);
-  values.push_back({id, std::move(value)});
+// then by half (tcNodeList), so it carries little unused room.
+void AddValueSlot(tcAttrValueList& values, uint32_t id, std::string_view value) {
+  values.push_back(tsAttrValue{id, tcPackedValue(value)});
 }
 
 // Orders IDs by their place in the list.
@@ -84,22 +82,22 @@ std::optional<std::wstring> tcNode::GetStoredValue(uint32_t id) const {
   return v->Value();
 }
 
-const std::string* tcNode::GetStoredPacked(uint32_t id) const {
+const tcPackedValue* tcNode::GetStoredPacked(uint32_t id) const {
   const tsAttrValue* v = FindValue(id);
   return v ? &v->packed : nullptr;
 }
 
 void tcNode::SetStoredValue(uint32_t id, const std::wstring& value) { SetStoredPacked(id, tPackText(value)); }
 
-void tcNode::SetStoredPacked(uint32_t id, std::string&& packed) {
+void tcNode::SetStoredPacked(uint32_t id, std::string_view packed) {
   if (packed.empty()) {
     RemoveAttribute(id);
     return;
   }
   if (tsAttrValue* v = FindValue(id))
-    v->packed = std::move(packed);
+    v->packed = packed;
   else
-    AddValueSlot(m_Attrs, id, std::move(packed));
+    AddValueSlot(m_Attrs, id, packed);
   if (id == 1) HeadwordMayHaveChanged();
 }
 

@@ -1,27 +1,44 @@
-// The node store: node objects are carved from 64 KiB slabs, one set of slabs
-// per object size, instead of a heap block each. A node then costs its own
-// size (no heap header, no rounding to 16 bytes) and the nodes of a document
-// lie together. Freed nodes go to their slab's free list and are used again
-// first; a slab whose nodes are all freed goes back to the heap (one empty
-// slab per size is kept to spare the next allocation), so closing a document
-// returns its memory.
+// The node store: node objects, the nodes' child and attribute lists and
+// their longer packed texts are carved from 64 KiB slabs instead of a heap
+// block each. A block then costs its own size rounded to 8 bytes (no heap
+// header, no rounding to 16 bytes).
+//
+// All sizes share the slabs: blocks are carved one after the other from the
+// current slab, so what is made together (an entry, its lists, its texts,
+// its children) lies together in memory, and a walk over an entry touches
+// few cache lines and pages. A freed block goes to its slab's free list for
+// its size and is used again first, before carving; a slab whose blocks are
+// all freed goes back to the heap (one empty slab is kept to spare the next
+// allocation), so closing a document returns its memory.
 //
 // Nodes are made and freed on any thread (a document is used by one thread
-// at a time, but loaders and workers make nodes of their own): each size has
-// its own lock. Slabs are found from a node's address (they are aligned to
-// their size), so a node carries nothing extra.
+// at a time, but loaders and workers make nodes of their own): the store
+// has one lock. Slabs are found from a block's address (they are aligned to
+// their size), so a block carries nothing extra.
+//
+// Slabs are cut from 4 MiB regions mapped from the system, not taken from
+// the heap one by one: an aligned heap block leaves an unaligned remnant
+// beside each slab that the heap can rarely use again (about a seventh more
+// resident memory). A slab that is no longer needed gives its pages back to
+// the system (madvise) and waits in a list for reuse; its addresses stay
+// mapped.
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeCompact.h"
 
 namespace {
 
 constexpr size_t kSlabBytes = 64 * 1024;
 constexpr size_t kGrain = 8;
-// Larger objects (none of the node classes today) come from the heap.
+// Larger blocks (long lists and texts) come from the heap.
 constexpr size_t kMaxPooled = 256;
 constexpr size_t kClasses = kMaxPooled / kGrain;
 
@@ -29,109 +46,145 @@ struct tsFreeSlot {
   tsFreeSlot* next;
 };
 
-struct tsSizeClass;
-
 struct tsSlab {
-  tsSizeClass* owner;
-  tsSlab* prev;  // in the owner's list of slabs with room
-  tsSlab* next;
-  tsFreeSlot* free;  // slots freed
-  uint32_t live;     // slots in use
-  uint32_t carved;   // slots handed out at least once (from the front)
-  bool listed;
+  uint32_t live;    // blocks in use
+  uint32_t carved;  // bytes carved from the front (the header included)
+  // Per size: freed blocks, and the links of the store's list of slabs
+  // that have freed blocks of that size (listed when free[c] is set).
+  tsFreeSlot* free[kClasses];
+  tsSlab* prev[kClasses];
+  tsSlab* next[kClasses];
 };
 
-constexpr size_t kHeader = (sizeof(tsSlab) + 15) / 16 * 16;
+constexpr uint32_t kHeader = (uint32_t)((sizeof(tsSlab) + 15) / 16 * 16);
 
-struct tsSizeClass {
-  std::mutex lock;
-  size_t size = 0;
-  uint32_t capacity = 0;  // slots a slab holds
-  tsSlab* room = nullptr;  // slabs with a free or uncarved slot
-  tsSlab* empty = nullptr;  // the one empty slab kept
+constexpr size_t kRegionBytes = 4 * 1024 * 1024;
 
-  void Link(tsSlab* s) {
-    s->prev = nullptr;
-    s->next = room;
-    if (room) room->prev = s;
-    room = s;
-    s->listed = true;
-  }
-  void Unlink(tsSlab* s) {
-    if (s->prev) s->prev->next = s->next;
-    else room = s->next;
-    if (s->next) s->next->prev = s->prev;
-    s->prev = s->next = nullptr;
-    s->listed = false;
-  }
-};
-
-// A slab-aligned block from the heap (below the size the heap maps on its
-// own, so slabs do not each become a mapping of the process).
-void* NewSlab() { return std::aligned_alloc(kSlabBytes, kSlabBytes); }
+inline size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain - 1; }
 
 class tcNodeStore {
  public:
-  tcNodeStore() {
-    for (size_t i = 0; i < kClasses; ++i) {
-      m_Classes[i].size = (i + 1) * kGrain;
-      m_Classes[i].capacity = (uint32_t)((kSlabBytes - kHeader) / m_Classes[i].size);
-    }
-  }
-
   void* Allocate(size_t size) {
-    tsSizeClass& c = m_Classes[(size + kGrain - 1) / kGrain - 1];
-    std::lock_guard<std::mutex> guard(c.lock);
-    tsSlab* s = c.room;
-    if (!s) {
-      if (c.empty) {
-        s = c.empty;
-        c.empty = nullptr;
-      } else {
-        void* block = NewSlab();
-        if (!block) return nullptr;
-        s = new (block) tsSlab{&c, nullptr, nullptr, nullptr, 0, 0, false};
+    const size_t c = ClassOf(size);
+    const uint32_t bytes = (uint32_t)((c + 1) * kGrain);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (tsSlab* s = m_Room[c]) {
+      tsFreeSlot* slot = s->free[c];
+      s->free[c] = slot->next;
+      if (!s->free[c]) Unlink(s, c);
+      ++s->live;
+      return slot;
+    }
+    if (!m_pCurrent || m_pCurrent->carved + bytes > kSlabBytes) {
+      tsSlab* s = m_pEmpty;
+      m_pEmpty = nullptr;
+      if (!s) {
+        s = NewSlab();
+        if (!s) return nullptr;
       }
-      c.Link(s);
+      Reset(s);
+      // The slab left behind goes when its last block is freed (or now, if
+      // it has none left).
+      tsSlab* old = m_pCurrent;
+      m_pCurrent = s;
+      if (old && old->live == 0) Retire(old);
     }
-    void* slot;
-    if (s->free) {
-      slot = s->free;
-      s->free = s->free->next;
-    } else {
-      slot = reinterpret_cast<char*>(s) + kHeader + (size_t)s->carved * c.size;
-      ++s->carved;
-    }
+    tsSlab* s = m_pCurrent;
+    void* slot = reinterpret_cast<char*>(s) + s->carved;
+    s->carved += bytes;
     ++s->live;
-    if (!s->free && s->carved == c.capacity) c.Unlink(s);
     return slot;
   }
 
-  void Free(void* p) {
+  void Free(void* p, size_t size) {
     tsSlab* s = reinterpret_cast<tsSlab*>((uintptr_t)p & ~(uintptr_t)(kSlabBytes - 1));
-    tsSizeClass& c = *s->owner;
-    std::lock_guard<std::mutex> guard(c.lock);
-    tsFreeSlot* slot = static_cast<tsFreeSlot*>(p);
-    slot->next = s->free;
-    s->free = slot;
-    --s->live;
-    if (s->live == 0) {
-      if (s->listed) c.Unlink(s);
-      if (c.empty) {
-        std::free(s);
+    const size_t c = ClassOf(size);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (--s->live == 0) {
+      if (s == m_pCurrent) {
+        // Carved afresh from the front.
+        UnlinkAll(s);
+        Reset(s);
       } else {
-        // Kept empty, carved afresh when used again.
-        s->free = nullptr;
-        s->carved = 0;
-        c.empty = s;
+        Retire(s);
       }
-    } else if (!s->listed) {
-      c.Link(s);
+      return;
     }
+    tsFreeSlot* slot = static_cast<tsFreeSlot*>(p);
+    slot->next = s->free[c];
+    if (!s->free[c]) Link(s, c);
+    s->free[c] = slot;
   }
 
  private:
-  tsSizeClass m_Classes[kClasses];
+  static void Reset(tsSlab* s) {
+    s->live = 0;
+    s->carved = kHeader;
+    for (size_t c = 0; c < kClasses; ++c) s->free[c] = nullptr, s->prev[c] = s->next[c] = nullptr;
+  }
+  void Link(tsSlab* s, size_t c) {
+    s->prev[c] = nullptr;
+    s->next[c] = m_Room[c];
+    if (m_Room[c]) m_Room[c]->prev[c] = s;
+    m_Room[c] = s;
+  }
+  void Unlink(tsSlab* s, size_t c) {
+    if (s->prev[c]) s->prev[c]->next[c] = s->next[c];
+    else m_Room[c] = s->next[c];
+    if (s->next[c]) s->next[c]->prev[c] = s->prev[c];
+    s->prev[c] = s->next[c] = nullptr;
+  }
+  void UnlinkAll(tsSlab* s) {
+    for (size_t c = 0; c < kClasses; ++c)
+      if (s->free[c]) Unlink(s, c);
+  }
+  // A slab with no block in use that is not the current one.
+  void Retire(tsSlab* s) {
+    UnlinkAll(s);
+    if (m_pEmpty) {
+      madvise(s, kSlabBytes, MADV_DONTNEED);
+      try {
+        m_Spare.push_back(s);
+      } catch (const std::bad_alloc&) {
+        // Out of memory for the list: the slab's pages are given back all
+        // the same, only its addresses are not used again.
+      }
+    } else {
+      Reset(s);
+      m_pEmpty = s;
+    }
+  }
+  tsSlab* NewSlab() {
+    if (!m_Spare.empty()) {
+      tsSlab* s = m_Spare.back();
+      m_Spare.pop_back();
+      return s;
+    }
+    if (m_pRegion == m_pRegionEnd) {
+      // Mapped with a slab's room to spare, then trimmed to the alignment.
+      const size_t bytes = kRegionBytes + kSlabBytes;
+      void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (m == MAP_FAILED) return nullptr;
+      char* base = static_cast<char*>(m);
+      char* start = reinterpret_cast<char*>(((uintptr_t)base + kSlabBytes - 1) & ~(uintptr_t)(kSlabBytes - 1));
+      if (start > base) munmap(base, (size_t)(start - base));
+      char* end = start + kRegionBytes;
+      if (base + bytes > end) munmap(end, (size_t)(base + bytes - end));
+      m_pRegion = start;
+      m_pRegionEnd = end;
+    }
+    tsSlab* s = reinterpret_cast<tsSlab*>(m_pRegion);
+    m_pRegion += kSlabBytes;
+    return s;
+  }
+
+  std::mutex m_Lock;
+  tsSlab* m_pCurrent = nullptr;  // carved from
+  tsSlab* m_pEmpty = nullptr;    // the one empty slab kept
+  tsSlab* m_Room[kClasses] = {};  // slabs with freed blocks, per size
+  std::vector<tsSlab*> m_Spare;   // slabs given back to the system, for reuse
+  char* m_pRegion = nullptr;      // the rest of the region slabs are cut from
+  char* m_pRegionEnd = nullptr;
 };
 
 // Made on first use and never destroyed: nodes may be freed by destructors
@@ -143,18 +196,80 @@ tcNodeStore& Store() {
 
 }  // namespace
 
-void* tcNode::operator new(size_t size) {
-  if (size == 0 || size > kMaxPooled) return ::operator new(size);
-  void* p = Store().Allocate(size);
+void* tNodeStoreAllocate(size_t bytes) {
+  if (bytes == 0 || bytes > kMaxPooled) return ::operator new(bytes);
+  void* p = Store().Allocate(bytes);
   if (!p) throw std::bad_alloc();
   return p;
 }
 
-void tcNode::operator delete(void* p, size_t size) noexcept {
+void tNodeStoreFree(void* p, size_t bytes) noexcept {
   if (!p) return;
-  if (size == 0 || size > kMaxPooled) {
+  if (bytes == 0 || bytes > kMaxPooled) {
     ::operator delete(p);
     return;
   }
-  Store().Free(p);
+  Store().Free(p, bytes);
+}
+
+void* tcNode::operator new(size_t size) { return tNodeStoreAllocate(size); }
+
+void tcNode::operator delete(void* p, size_t size) noexcept { tNodeStoreFree(p, size); }
+
+// ---------------------------------------------------------------- packed values
+
+size_t tcPackedValue::Room(size_t n) noexcept {
+  // Exact to 8 bytes for the short texts most values are; longer ones round
+  // up by at most an eighth, so appending grows the block geometrically.
+  size_t grain = kGrain;
+  if (n > kMaxPooled) {
+    size_t bits = 0;
+    for (size_t v = n; v; v >>= 1) ++bits;
+    grain = (size_t)1 << (bits - 4);
+  }
+  return (n + grain - 1) / grain * grain;
+}
+
+void tcPackedValue::Assign(std::string_view s) {
+  if (s.size() > 0x7FFFFFFFu) throw std::length_error("packed text too long");
+  if (s.size() <= kInline) {
+    unsigned char tmp[kInline];
+    std::memcpy(tmp, s.data(), s.size());  // s may lie in this value
+    Release();
+    m_b[0] = (unsigned char)(s.size() << 1 | 1);
+    std::memcpy(m_b + 1, tmp, s.size());
+    return;
+  }
+  if (!IsShort() && Room(size()) == Room(s.size())) {
+    char* p = Ptr();
+    std::memmove(p, s.data(), s.size());
+    SetLong(p, s.size());
+    return;
+  }
+  char* p = static_cast<char*>(tNodeStoreAllocate(Room(s.size())));
+  std::memcpy(p, s.data(), s.size());
+  Release();
+  SetLong(p, s.size());
+}
+
+void tcPackedValue::Append(std::string_view s) {
+  if (s.empty()) return;
+  const size_t n = size(), total = n + s.size();
+  if (total > 0x7FFFFFFFu) throw std::length_error("packed text too long");
+  if (total <= kInline) {
+    std::memmove(m_b + 1 + n, s.data(), s.size());
+    m_b[0] = (unsigned char)(total << 1 | 1);
+    return;
+  }
+  if (!IsShort() && Room(total) == Room(n)) {
+    char* p = Ptr();
+    std::memmove(p + n, s.data(), s.size());
+    SetLong(p, total);
+    return;
+  }
+  char* p = static_cast<char*>(tNodeStoreAllocate(Room(total)));
+  std::memcpy(p, data(), n);
+  std::memcpy(p + n, s.data(), s.size());
+  Release();
+  SetLong(p, total);
 }

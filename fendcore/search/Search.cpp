@@ -108,7 +108,7 @@ bool tSearch(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>
   std::vector<std::pair<int, int>> found;
   // Texts and plain values are unpacked into one buffer, not a string each.
   std::wstring value;
-  auto unpacked = [&value](const std::string& packed) -> const std::wstring& {
+  auto unpacked = [&value](std::string_view packed) -> const std::wstring& {
     value.clear();
     tUnpackTextAppend(value, packed.data(), packed.size());
     return value;
@@ -156,12 +156,12 @@ bool tSearch(const std::wstring& text, tcNode* node, std::vector<tsSearchResult>
           if (!n->HasAttribute(a) || Contains(ctx.aExcludedAttributes, a)) continue;
           if (a->IsList() && !ctx.bLists) continue;
           const int from = atResume && a == ctx.pResumeAttr ? ctx.nResumeOffset : 0;
-          const std::string* packed = a->IsList() ? nullptr : n->GetStoredPacked(a->GetID());
+          const tcPackedValue* packed = a->IsList() ? nullptr : n->GetStoredPacked(a->GetID());
           if (!report(n, a, packed ? unpacked(*packed) : n->GetAttributeS(a), from)) return true;
         }
       }
     }
-    const std::vector<tcNode*>& children = n->GetChildren();
+    const tcChildList& children = n->GetChildren();
     for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back(*it);
   }
   return hits.size() > before;

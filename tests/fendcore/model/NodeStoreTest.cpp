@@ -1,0 +1,157 @@
+// The node store's blocks and the compact holders built on them: packed
+// values, node lists, blocks of every size made and freed on several threads.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fendcore/model/Node.h"
+#include "fendcore/model/NodeCompact.h"
+
+namespace {
+
+std::string Bytes(size_t n, int seed) {
+  std::string s(n, '\0');
+  for (size_t i = 0; i < n; ++i) s[i] = (char)(unsigned char)((i * 131 + (size_t)seed * 7 + 1) & 0xFF);
+  return s;
+}
+
+}  // namespace
+
+TEST(NodeStore, PackedValueHoldsEveryLengthAndGrowsByAppending) {
+  // Lengths around the inside room (11), the slab sizes (256) and beyond.
+  for (size_t n : {0, 1, 10, 11, 12, 13, 100, 255, 256, 257, 1000, 4096, 70000}) {
+    SCOPED_TRACE(n);
+    const std::string want = Bytes(n, (int)n);
+    tcPackedValue v(want);
+    EXPECT_EQ(v.view(), want);
+    EXPECT_EQ(v.size(), n);
+    EXPECT_EQ(v.empty(), n == 0);
+    EXPECT_EQ(v.BlockBytes() == 0, n <= tcPackedValue::kInline);
+
+    tcPackedValue copy(v);
+    tcPackedValue moved(std::move(copy));
+    EXPECT_EQ(moved.view(), want);
+    EXPECT_TRUE(copy.empty());
+    copy = moved;
+    EXPECT_EQ(copy.view(), want);
+
+    // Built in runs of every size from 1 to 7 bytes, as text arrives.
+    tcPackedValue built;
+    for (size_t at = 0, step = 1; at < n; at += step, step = step % 7 + 1)
+      built.Append(std::string_view(want).substr(at, step));
+    EXPECT_EQ(built.view(), want);
+
+    // Set from a piece of itself: longer to shorter, across the inside room.
+    tcPackedValue self(want);
+    self.Assign(self.view().substr(n / 3));
+    EXPECT_EQ(self.view(), want.substr(n / 3));
+    self.Assign(self.view().substr(0, 5 < self.size() ? 5 : self.size()));
+    EXPECT_EQ(self.view(), want.substr(n / 3, 5));
+    self.Append(self.view());
+    EXPECT_EQ(self.view(), want.substr(n / 3, 5) + want.substr(n / 3, 5));
+  }
+}
+
+TEST(NodeStore, NodeListKeepsValuesThroughInsertsErasesAndGrowth) {
+  std::mt19937 rng(7);
+  tcAttrValueList list;
+  std::vector<std::pair<uint32_t, std::string>> model;
+  for (int step = 0; step < 4000; ++step) {
+    const size_t op = rng() % 10;
+    if (op < 6 || model.empty()) {
+      // Short values inside the holder and long ones in blocks of their own,
+      // moved with the list when it grows.
+      const std::string value = Bytes(rng() % 3 ? rng() % 12 + 1 : rng() % 400 + 12, step);
+      const size_t at = rng() % (model.size() + 1);
+      list.insert(list.begin() + at, tsAttrValue{(uint32_t)step, tcPackedValue(value)});
+      model.insert(model.begin() + (long)at, {(uint32_t)step, value});
+    } else if (op < 9) {
+      const size_t at = rng() % model.size();
+      list.erase(list.begin() + at);
+      model.erase(model.begin() + (long)at);
+    } else {
+      list.push_back(list.front());  // an element of the list itself
+      model.push_back(model.front());
+    }
+    ASSERT_EQ(list.size(), model.size());
+  }
+  for (size_t i = 0; i < model.size(); ++i) {
+    EXPECT_EQ(list[i].id, model[i].first);
+    EXPECT_EQ(list[i].packed.view(), model[i].second);
+  }
+  const std::vector<tsAttrValue> copied = list;
+  ASSERT_EQ(copied.size(), model.size());
+  EXPECT_EQ(copied.back().packed.view(), model.back().second);
+}
+
+TEST(NodeStore, BlocksOfEverySizeOnSeveralThreadsKeepTheirBytes) {
+  // Each thread makes blocks of all pooled sizes and a few larger ones,
+  // fills them, frees a random half and makes more: a block handed out
+  // twice or carved over another shows as changed bytes.
+  auto work = [](int seed, bool* ok) {
+    std::mt19937 rng((unsigned)seed);
+    struct tsBlock {
+      char* p;
+      size_t n;
+      char fill;
+    };
+    std::vector<tsBlock> blocks;
+    auto make = [&](size_t n) {
+      char* p = static_cast<char*>(tNodeStoreAllocate(n));
+      const char fill = (char)(rng() & 0xFF);
+      std::memset(p, fill, n);
+      blocks.push_back({p, n, fill});
+    };
+    for (int round = 0; round < 20; ++round) {
+      for (int i = 0; i < 500; ++i) make(rng() % 20 ? rng() % 256 + 1 : rng() % 2000 + 257);
+      for (size_t i = 0; i < blocks.size();) {
+        if (rng() % 2) {
+          ++i;
+          continue;
+        }
+        tNodeStoreFree(blocks[i].p, blocks[i].n);
+        blocks[i] = blocks.back();
+        blocks.pop_back();
+      }
+    }
+    *ok = true;
+    for (const tsBlock& b : blocks) {
+      for (size_t i = 0; i < b.n; ++i)
+        if (b.p[i] != b.fill) *ok = false;
+      tNodeStoreFree(b.p, b.n);
+    }
+  };
+  constexpr int kThreads = 4;
+  bool ok[kThreads] = {};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) threads.emplace_back(work, t + 1, &ok[t]);
+  for (std::thread& t : threads) t.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_TRUE(ok[t]) << "thread " << t;
+}
+
+TEST(NodeStore, TextNodesAndValuesKeepWhatTheyAreGiven) {
+  // Node texts and values through the model's accessors, short and long,
+  // with characters of every packed length (0, surrogates, past Unicode).
+  const std::wstring odd = {L'a', (wchar_t)0, (wchar_t)0xD800, (wchar_t)0x10FFFF, (wchar_t)0x7FFFFFFF,
+                            (wchar_t)0xFFFFFFFF, L'\u00e9'};
+  for (const std::wstring& text : {std::wstring(), std::wstring(L"en"), odd, std::wstring(300, L'x') + odd}) {
+    tcText t(text);
+    EXPECT_EQ(t.GetTextW(), text);
+    EXPECT_EQ(t.GetLength(), (int)text.size());
+    t.AppendText(text);
+    EXPECT_EQ(t.GetTextW(), text + text);
+
+    tcNode n;
+    n.SetStoredValue(3, text);
+    n.SetStoredValue(9, L"x");
+    EXPECT_EQ(n.GetStoredValue(3), text.empty() ? std::nullopt : std::optional<std::wstring>(text));
+    EXPECT_EQ(n.GetStoredValue(9), std::optional<std::wstring>(L"x"));
+    n.SetStoredPacked(3, n.GetStoredPacked(9) ? n.GetStoredPacked(9)->view() : std::string_view());
+    EXPECT_EQ(n.GetStoredValue(3), std::optional<std::wstring>(L"x"));
+  }
+}

@@ -49,17 +49,47 @@ enum {
   TBX_OTHER = 100,
 };
 
+// The role of an element name: the language set and term names in any
+// case, the others as written. Names are told apart by their length first,
+// so most names are compared with one constant at most.
+enum {
+  TBX_LANGSET = 101,
+  TBX_TERM = 102,
+  TBX_TIG = 103,
+  TBX_TERMENTRY = 104,
+};
+
 int GetTBXToken(const XMLCh* name) {
-  static const struct {
-    const char* name;
-    int token;
-  } kTokens[] = {
-      {"martif", TBX_MARTIF}, {"tbx", TBX_MARTIF},   {"martifHeader", TBX_MARTIFHEADER},
-      {"tbxHeader", TBX_MARTIFHEADER}, {"text", TBX_TEXT}, {"body", TBX_BODY},
-      {"auxInfo", TBX_AUXINFO}, {"ntig", TBX_NTIG},   {"back", TBX_BACK},
-  };
-  for (const auto& t : kTokens)
-    if (tXMLNameIs(name, t.name)) return t.token;
+  size_t n = 0;
+  while (name[n]) ++n;
+  const bool t = name[0] == u'T' || name[0] == u't';
+  switch (n) {
+    case 3:
+      if (t && tXMLNameIsNoCase(name, "tig")) return TBX_TIG;
+      if (tXMLNameIs(name, "tbx")) return TBX_MARTIF;
+      break;
+    case 4:
+      if (t && tXMLNameIsNoCase(name, "term")) return TBX_TERM;
+      if (tXMLNameIs(name, "text")) return TBX_TEXT;
+      if (tXMLNameIs(name, "body")) return TBX_BODY;
+      if (tXMLNameIs(name, "ntig")) return TBX_NTIG;
+      if (tXMLNameIs(name, "back")) return TBX_BACK;
+      break;
+    case 6:
+      if (tXMLNameIs(name, "martif")) return TBX_MARTIF;
+      break;
+    case 7:
+      if (tXMLNameIsNoCase(name, "langset")) return TBX_LANGSET;
+      if (tXMLNameIs(name, "auxInfo")) return TBX_AUXINFO;
+      break;
+    case 9:
+      if (t && tXMLNameIsNoCase(name, "termEntry")) return TBX_TERMENTRY;
+      if (tXMLNameIs(name, "tbxHeader")) return TBX_MARTIFHEADER;
+      break;
+    case 12:
+      if (tXMLNameIs(name, "martifHeader")) return TBX_MARTIFHEADER;
+      break;
+  }
   return TBX_OTHER;
 }
 
@@ -292,17 +322,16 @@ void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname
     m_sHeaderXML += StartTagXML(tXMLChToWide(qname), attrs);
     return;
   }
-  if (tXMLNameIsNoCase(name, "langset")) {
+  const int token = GetTBXToken(name);
+  if (token == TBX_LANGSET) {
     langSet(attrs);
     return;
   }
   if (m_nSkipLangSet != 0) return;
-  if (name[0] == u'T' || name[0] == u't') {
-    if (tXMLNameIsNoCase(name, "term")) return term(attrs);
-    if (tXMLNameIsNoCase(name, "tig")) return ntig(attrs, L"tig");
-    if (tXMLNameIsNoCase(name, "termEntry")) return termEntry(attrs);
-  }
-  switch (GetTBXToken(name)) {
+  switch (token) {
+    case TBX_TERM: return term(attrs);
+    case TBX_TIG: return ntig(attrs, L"tig");
+    case TBX_TERMENTRY: return termEntry(attrs);
     case TBX_MARTIF: return martif(attrs);
     case TBX_MARTIFHEADER: return martifHeader(tXMLChToWide(qname), attrs);
     case TBX_AUXINFO: return auxInfo(attrs);
@@ -326,21 +355,16 @@ void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, 
     if (--m_nHeaderDepth == 0) martifHeaderEnd();
     return;
   }
-  if (tXMLNameIsNoCase(name, "langset")) {
+  const int token = GetTBXToken(name);
+  if (token == TBX_LANGSET) {
     langSetEnd();
   } else if (m_nSkipLangSet != 0) {
     return;
-  } else if ((name[0] == u'T' || name[0] == u't') &&
-             (tXMLNameIsNoCase(name, "term") || tXMLNameIsNoCase(name, "tig") ||
-              tXMLNameIsNoCase(name, "termEntry"))) {
-    if (tXMLNameIsNoCase(name, "term"))
-      termEnd();
-    else if (tXMLNameIsNoCase(name, "termEntry"))
-      termEntryEnd();
-    else
-      ntigEnd();
   } else {
-    switch (GetTBXToken(name)) {
+    switch (token) {
+      case TBX_TERM: termEnd(); break;
+      case TBX_TERMENTRY: termEntryEnd(); break;
+      case TBX_TIG: ntigEnd(); break;
       case TBX_MARTIF: martifEnd(); break;
       case TBX_AUXINFO: auxInfoEnd(); break;
       case TBX_NTIG: ntigEnd(); break;

@@ -12,12 +12,4 @@ NOMYRA_CXX_FLAGS="${NOMYRA_CXX_FLAGS:--O2 -g0}" \
 if [ "$#" -eq 0 ]; then
   set -- "$here/Data/Nomyra/Projects/Samples/SampleTermbase.nomyra"
 fi
-# The C library's heap asks the kernel for huge pages (2 MiB) where the
-# kernel gives them on request: an import or a large termbase touches
-# hundreds of megabytes, and a fault per 4 KiB page took about half the
-# time of an import. A setting of the caller's own is left as it is.
-case "${GLIBC_TUNABLES:-}" in
-  *glibc.malloc.hugetlb=*) ;;
-  *) export GLIBC_TUNABLES="${GLIBC_TUNABLES:+$GLIBC_TUNABLES:}glibc.malloc.hugetlb=1" ;;
-esac
 exec "$NOMYRA_BUILD_DIR/bin/nomyra" "$@"

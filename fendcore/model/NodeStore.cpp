@@ -20,10 +20,11 @@
 // the heap one by one: an aligned heap block leaves an unaligned remnant
 // beside each slab that the heap can rarely use again (about a seventh more
 // resident memory). A slab that is no longer needed gives its pages back to
-// the system (madvise) and waits in a list for reuse; its addresses stay
-// mapped.
+// the system (madvise, with other emptied slabs: at most 4 MiB wait to go)
+// and waits in a list for reuse; its addresses stay mapped.
 #include <sys/mman.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -59,6 +60,8 @@ struct tsSlab {
 constexpr uint32_t kHeader = (uint32_t)((sizeof(tsSlab) + 15) / 16 * 16);
 
 constexpr size_t kRegionBytes = 4 * 1024 * 1024;
+// Emptied slabs whose pages are given back together (4 MiB).
+constexpr size_t kReleaseBatch = 64;
 
 inline size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain - 1; }
 
@@ -138,23 +141,52 @@ class tcNodeStore {
     for (size_t c = 0; c < kClasses; ++c)
       if (s->free[c]) Unlink(s, c);
   }
-  // A slab with no block in use that is not the current one.
+  // A slab with no block in use that is not the current one. Its pages go
+  // back to the system with those of other emptied slabs, in one call per
+  // run of adjacent slabs: each call costs the process a round of the
+  // other processors (their address caches are cleared), which per slab
+  // made closing a large document take seconds on a busy machine.
   void Retire(tsSlab* s) {
     UnlinkAll(s);
-    if (m_pEmpty) {
-      madvise(s, kSlabBytes, MADV_DONTNEED);
-      try {
-        m_Spare.push_back(s);
-      } catch (const std::bad_alloc&) {
-        // Out of memory for the list: the slab's pages are given back all
-        // the same, only its addresses are not used again.
-      }
-    } else {
+    if (!m_pEmpty) {
       Reset(s);
       m_pEmpty = s;
+      return;
     }
+    try {
+      m_Pending.push_back(s);
+    } catch (const std::bad_alloc&) {
+      // Out of memory for the list: the slab's pages are given back all
+      // the same, only its addresses are not used again.
+      madvise(s, kSlabBytes, MADV_DONTNEED);
+      return;
+    }
+    if (m_Pending.size() >= kReleaseBatch) ReleasePending();
+  }
+  void ReleasePending() {
+    std::sort(m_Pending.begin(), m_Pending.end());
+    for (size_t i = 0; i < m_Pending.size();) {
+      size_t j = i + 1;
+      while (j < m_Pending.size() &&
+             reinterpret_cast<char*>(m_Pending[j]) == reinterpret_cast<char*>(m_Pending[j - 1]) + kSlabBytes)
+        ++j;
+      madvise(m_Pending[i], (j - i) * kSlabBytes, MADV_DONTNEED);
+      i = j;
+    }
+    try {
+      m_Spare.insert(m_Spare.end(), m_Pending.begin(), m_Pending.end());
+    } catch (const std::bad_alloc&) {
+      // Given back all the same; only their addresses are not used again.
+    }
+    m_Pending.clear();
   }
   tsSlab* NewSlab() {
+    // Emptied slabs still holding their pages first: no page to fault in.
+    if (!m_Pending.empty()) {
+      tsSlab* s = m_Pending.back();
+      m_Pending.pop_back();
+      return s;
+    }
     if (!m_Spare.empty()) {
       tsSlab* s = m_Spare.back();
       m_Spare.pop_back();
@@ -182,6 +214,7 @@ class tcNodeStore {
   tsSlab* m_pCurrent = nullptr;  // carved from
   tsSlab* m_pEmpty = nullptr;    // the one empty slab kept
   tsSlab* m_Room[kClasses] = {};  // slabs with freed blocks, per size
+  std::vector<tsSlab*> m_Pending;  // emptied slabs whose pages are still held (fewer than kReleaseBatch)
   std::vector<tsSlab*> m_Spare;   // slabs given back to the system, for reuse
   char* m_pRegion = nullptr;      // the rest of the region slabs are cut from
   char* m_pRegionEnd = nullptr;

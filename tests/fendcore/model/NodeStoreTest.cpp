@@ -2,6 +2,7 @@
 // values, node lists, blocks of every size made and freed on several threads.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -20,7 +21,37 @@ std::string Bytes(size_t n, int seed) {
   return s;
 }
 
+// Resident bytes of this process.
+size_t Resident() {
+  long pages = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+  std::fclose(f);
+  return (size_t)resident * 4096;
+}
+
 }  // namespace
+
+// Blocks freed, as when a large document closes, give their memory back to
+// the system: no more than the few megabytes the store keeps for reuse stay.
+TEST(NodeStore, FreedBlocksGiveTheirMemoryBack) {
+  const size_t before = Resident();
+  ASSERT_GT(before, 0u);
+  std::vector<void*> blocks;
+  for (int i = 0; i < 600000; ++i) {  // about 60 MiB
+    void* p = tNodeStoreAllocate(104);
+    std::memset(p, 1, 104);
+    blocks.push_back(p);
+  }
+  const size_t full = Resident();
+  EXPECT_GT(full, before + (size_t)50 * 1024 * 1024);
+  for (void* p : blocks) tNodeStoreFree(p, 104);
+  blocks.clear();
+  blocks.shrink_to_fit();
+  EXPECT_LT(Resident(), before + (size_t)8 * 1024 * 1024)
+      << "resident before " << before << ", full " << full;
+}
 
 TEST(NodeStore, PackedValueHoldsEveryLengthAndGrowsByAppending) {
   // Lengths around the inside room (11), the slab sizes (256) and beyond.

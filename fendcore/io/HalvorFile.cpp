@@ -93,16 +93,17 @@ class tcWriter {
     U32((uint32_t)(uint64_t)v);
     U32((uint32_t)((uint64_t)v >> 32));
   }
+  // One character of a text: a varint of up to five bytes.
+  void Char(uint32_t c) {
+    while (c >= 0x80) {
+      b.push_back((uint8_t)(c | 0x80));
+      c >>= 7;
+    }
+    b.push_back((uint8_t)c);
+  }
   void Str(const std::wstring& s) {
     I32((int32_t)s.size());
-    for (wchar_t wc : s) {
-      uint32_t c = (uint32_t)wc;
-      while (c >= 0x80) {
-        b.push_back((uint8_t)(c | 0x80));
-        c >>= 7;
-      }
-      b.push_back((uint8_t)c);
-    }
+    for (wchar_t wc : s) Char((uint32_t)wc);
   }
   // The same from a text in the model's packed form (tPackText).
   void Packed(std::string_view s) {
@@ -117,11 +118,7 @@ class tcWriter {
         continue;
       }
       i += tUnpackOne(p + i, n - i, c);
-      while (c >= 0x80) {
-        b.push_back((uint8_t)(c | 0x80));
-        c >>= 7;
-      }
-      b.push_back((uint8_t)c);
+      Char(c);
     }
   }
   void Bytes(const void* p, size_t n) {

@@ -44,12 +44,6 @@ std::vector<uint32_t> ValueToIDs(const std::wstring& v) {
   return ids;
 }
 
-// A node holds a handful of values: its list grows by one slot up to four,
-// then by half (tcNodeList), so it carries little unused room.
-void AddValueSlot(tcAttrValueList& values, uint32_t id, std::string_view value) {
-  values.push_back(tsAttrValue{id, tcPackedValue(value)});
-}
-
 // Orders IDs by their place in the list.
 void SortByList(const tcAttrList* l, std::vector<uint32_t>& ids) {
   if (!l) return;
@@ -97,7 +91,7 @@ void tcNode::SetStoredPacked(uint32_t id, std::string_view packed) {
   if (tsAttrValue* v = FindValue(id))
     v->packed = packed;
   else
-    AddValueSlot(m_Attrs, id, packed);
+    m_Attrs.push_back(tsAttrValue{id, tcPackedValue(packed)});
   if (id == 1) HeadwordMayHaveChanged();
 }
 

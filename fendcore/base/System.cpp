@@ -5,7 +5,10 @@
 #include <fstream>
 #include <string>
 
+#include <sys/mman.h>
 #include <sys/utsname.h>
+
+#include <cstdint>
 
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -143,4 +146,21 @@ std::wstring tGetOSDescription(const char* osReleasePath) {
   if (distribution.empty()) return tFromUTF8(kernel);
   if (kernel.empty()) return tFromUTF8(distribution);
   return tFromUTF8(distribution + "; " + kernel);
+}
+
+void tPrefaultPages(void* p, size_t bytes) {
+  constexpr uintptr_t kLarge = 2 * 1024 * 1024;
+  constexpr uintptr_t kPage = 4096;
+  if (bytes < kLarge) return;
+  const uintptr_t begin = (uintptr_t)p, end = begin + bytes;
+  const uintptr_t largeBegin = (begin + kLarge - 1) & ~(kLarge - 1), largeEnd = end & ~(kLarge - 1);
+#ifdef MADV_HUGEPAGE
+  if (largeEnd > largeBegin) madvise(reinterpret_cast<void*>(largeBegin), largeEnd - largeBegin, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  const uintptr_t pageBegin = (begin + kPage - 1) & ~(kPage - 1), pageEnd = end & ~(kPage - 1);
+  if (pageEnd > pageBegin) madvise(reinterpret_cast<void*>(pageBegin), pageEnd - pageBegin, MADV_POPULATE_WRITE);
+#else
+  (void)kPage;
+#endif
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Stop-watches, the power status and the operating-system code.
+// Stop-watches, the power status, the operating-system code, memory pages.
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -115,3 +116,12 @@ std::wstring tGetOSName(int code);
 // distribution's name from os-release and the kernel's from uname(2); no
 // program is started. osReleasePath is for tests.
 std::wstring tGetOSDescription(const char* osReleasePath = "/etc/os-release");
+
+// Asks the system for the memory pages of a large range that is about to
+// be written (a document's node region, a buffer a file is read into) all
+// at once, in 2 MiB pages where it can, instead of one fault per 4 KiB page
+// on first write. Faults were most of the time of building a large document,
+// far more on a virtual machine. Only whole pages inside the range are
+// asked for; a range under 2 MiB, an older kernel or a refusal leaves the
+// pages to come on first use as before. The range's content is unchanged.
+void tPrefaultPages(void* p, size_t bytes);

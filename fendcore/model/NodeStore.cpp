@@ -21,7 +21,10 @@
 // beside each slab that the heap can rarely use again (about a seventh more
 // resident memory). A slab that is no longer needed gives its pages back to
 // the system (madvise, with other emptied slabs: at most 4 MiB wait to go)
-// and waits in a list for reuse; its addresses stay mapped.
+// and waits in a list for reuse; its addresses stay mapped. Regions are
+// aligned to 2 MiB and their pages asked for at once when mapped (and a
+// reused slab's 2 MiB around it), in large pages where the system has them:
+// a fault per 4 KiB page was most of the time of building a large document.
 #include <sys/mman.h>
 
 #include <algorithm>
@@ -32,6 +35,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "fendcore/base/System.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeCompact.h"
 
@@ -60,6 +64,9 @@ struct tsSlab {
 constexpr uint32_t kHeader = (uint32_t)((sizeof(tsSlab) + 15) / 16 * 16);
 
 constexpr size_t kRegionBytes = 4 * 1024 * 1024;
+// Regions are aligned to the system's large pages (2 MiB on x86-64), so
+// that their memory can be handed over in large pages.
+constexpr size_t kLargePageBytes = 2 * 1024 * 1024;
 // Emptied slabs whose pages are given back together (4 MiB).
 constexpr size_t kReleaseBatch = 64;
 
@@ -190,18 +197,24 @@ class tcNodeStore {
     if (!m_Spare.empty()) {
       tsSlab* s = m_Spare.back();
       m_Spare.pop_back();
+      // Its pages were given back: take the large page around it again
+      // in one go (pages still held there are left as they are).
+      tPrefaultPages(reinterpret_cast<char*>((uintptr_t)s & ~(uintptr_t)(kLargePageBytes - 1)), kLargePageBytes);
       return s;
     }
     if (m_pRegion == m_pRegionEnd) {
-      // Mapped with a slab's room to spare, then trimmed to the alignment.
-      const size_t bytes = kRegionBytes + kSlabBytes;
+      // Mapped with a large page's room to spare, then trimmed to the
+      // alignment.
+      const size_t bytes = kRegionBytes + kLargePageBytes;
       void* m = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
       if (m == MAP_FAILED) return nullptr;
       char* base = static_cast<char*>(m);
-      char* start = reinterpret_cast<char*>(((uintptr_t)base + kSlabBytes - 1) & ~(uintptr_t)(kSlabBytes - 1));
+      char* start =
+          reinterpret_cast<char*>(((uintptr_t)base + kLargePageBytes - 1) & ~(uintptr_t)(kLargePageBytes - 1));
       if (start > base) munmap(base, (size_t)(start - base));
       char* end = start + kRegionBytes;
       if (base + bytes > end) munmap(end, (size_t)(base + bytes - end));
+      tPrefaultPages(start, kRegionBytes);
       m_pRegion = start;
       m_pRegionEnd = end;
     }

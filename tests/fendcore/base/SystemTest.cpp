@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "fendcore/base/System.h"
 #include "support/TestSupport.h"
@@ -91,4 +93,38 @@ TEST(OSInfo, LinuxCode) {
   EXPECT_EQ(tGetOSName(OS_WINDOWS_10), L"Windows 10");
   EXPECT_EQ(tGetOSName(22), L"Unknown");
   EXPECT_EQ(tGetOSName(-1), L"Unknown");
+}
+
+// A mapped range at an address that is not page aligned: asking for its
+// pages makes the whole pages inside it resident and nothing beyond it;
+// what was written before stays, the rest reads zero.
+TEST(PrefaultPages, MakesThePagesResidentAndKeepsTheContent) {
+  const size_t total = 8u << 20, offset = 1000, bytes = (6u << 20) + 123, step = 3 * 4096 + 7;
+  const auto mark = [](size_t i) { return (unsigned char)(i % 251 + 1); };
+  for (bool written : {false, true}) {
+    void* m = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(m, MAP_FAILED);
+    unsigned char* base = static_cast<unsigned char*>(m);
+    unsigned char* p = base + offset;
+    if (written)
+      for (size_t i = 0; i < bytes; i += step) p[i] = mark(i);
+
+    tPrefaultPages(p, bytes);
+    tPrefaultPages(base + total - 4096, 100);  // too small: left alone
+
+    std::vector<unsigned char> resident(total / 4096);
+    ASSERT_EQ(mincore(base, total, resident.data()), 0);
+    size_t missing = 0;
+    for (size_t i = 1; i < (offset + bytes) / 4096; ++i) missing += !(resident[i] & 1);
+    EXPECT_EQ(missing, 0u) << "pages inside the range not resident";
+    EXPECT_FALSE(resident.back() & 1) << "a page outside the range was asked for";
+    for (size_t i = 0; i < bytes; ++i) {
+      const unsigned char want = written && i % step == 0 ? mark(i) : 0;
+      if (p[i] != want) {
+        ADD_FAILURE() << "byte " << i << " is " << (int)p[i] << ", not " << (int)want;
+        break;
+      }
+    }
+    munmap(m, total);
+  }
 }

@@ -624,9 +624,9 @@ bool tcDbTable::Update(const char* pattern, ...) {
   }
   va_list args;
   va_start(args, pattern);
-  wxString set, where;
+  wxString set, where, nowColumn;
   std::vector<tsDbValue> params;
-  bool inWhere = false, hasNow = false, refused = false;
+  bool inWhere = false, hasNow = false, refused = false, whereParams = false;
   for (const char* p = pattern; *p; ++p) {
     const char letter = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     if (letter == 'W') {
@@ -649,12 +649,14 @@ bool tcDbTable::Update(const char* pattern, ...) {
       case 'U': item += wxString::Format("'%d'", va_arg(args, int32_t)); break;
       case 'N':
         item += m_sNowExpr;
+        if (!hasNow && !inWhere) nowColumn = Col(colName ? colName : L"");
         hasNow = true;
         break;
       case 'S': {
         const wchar_t* text = va_arg(args, const wchar_t*);
         item += "?";
         params.push_back(tsDbValue::Text(text ? text : L""));
+        whereParams = whereParams || inWhere;
         break;
       }
       default: tAssert(__FILE__, __LINE__, "Update pattern letter"); break;
@@ -668,16 +670,20 @@ bool tcDbTable::Update(const char* pattern, ...) {
     DbLog(L"Refused literal value in update of table [%ls]", m_sName);
     return false;
   }
-  wxString tail = ";";
+  // The time written is handed back as the row holds it: the clock
+  // expression read a second time can fall in the next millisecond, and a
+  // stamp kept from it would then never match the stored one.
+  const wxString stamped = nowColumn.empty() ? m_sNowExpr : nowColumn;
+  wxString output, tail = ";";
   if (hasNow && m_dbms != dbmsMY_SQL && m_dbms != dbmsSQLITE) {
     if (m_dbms == dbmsMS_SQL_SERVER)
-      tail = " OUTPUT " + m_sNowExpr;
+      output = " OUTPUT inserted." + stamped;
     else if (m_dbms == dbmsORACLE)
       tail.clear();
     else
-      tail = " RETURNING " + m_sNowExpr;
+      tail = " RETURNING " + stamped;
   }
-  wxString sql = "UPDATE " + m_sName + " SET " + set;
+  wxString sql = "UPDATE " + m_sName + " SET " + set + output;
   if (!where.empty()) sql += " WHERE " + where;
   sql += tail;
   if (!m_pWrite || !m_pWrite->Execute(sql.ToStdWstring(), params)) {
@@ -687,7 +693,11 @@ bool tcDbTable::Update(const char* pattern, ...) {
   tcDbStatement* rows = m_pWrite.get();
   bool separate = false;
   if (m_dbms == dbmsMY_SQL || m_dbms == dbmsORACLE || (m_dbms == dbmsSQLITE && hasNow)) {
-    if (!m_pDb->ExecSql(m_sNowQuery.ToStdWstring())) {
+    // Read back from the row where the condition needs no parameters.
+    const wxString query = hasNow && !nowColumn.empty() && !whereParams
+                               ? "SELECT " + nowColumn + " FROM " + m_sName + (where.empty() ? "" : " WHERE " + where)
+                               : m_sNowQuery;
+    if (!m_pDb->ExecSql(query.ToStdWstring())) {
       LogStr("SELECT Now() failed");
       return false;
     }

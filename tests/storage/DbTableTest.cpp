@@ -115,6 +115,9 @@ std::unique_ptr<tcDbTable> UsersTable(FakeDb& db) {
   return t;
 }
 
+// The time handed back is the one the row holds, not the clock read a second
+// time (which may already be a millisecond on, so the kept stamp would never
+// match the stored one).
 TEST(DbTable, UpdateTailsAndServerTime) {
   tsDbTimestamp stamp;
   stamp.year = 2024, stamp.month = 5, stamp.day = 1, stamp.hour = 13, stamp.minute = 4, stamp.second = 5;
@@ -123,12 +126,10 @@ TEST(DbTable, UpdateTailsAndServerTime) {
     std::wstring statement;
     std::wstring timeQuery;  // run after the update ("" for none)
   } const cases[] = {
-      {dbmsPOSTGRES,
-       L"UPDATE zv_users SET modified = CAST(timeofday() AS timestamp) RETURNING CAST(timeofday() AS timestamp)",
-       L""},
-      {dbmsMS_SQL_SERVER, L"UPDATE zv_users SET \"modified\" = CURRENT_TIMESTAMP OUTPUT CURRENT_TIMESTAMP", L""},
-      {dbmsMY_SQL, L"UPDATE zv_users SET modified = Now();", L"SELECT Now()"},
-      {dbmsORACLE, L"UPDATE zv_users SET \"modified\" = sysdate", L"SELECT sysdate from dual;"},
+      {dbmsPOSTGRES, L"UPDATE zv_users SET modified = CAST(timeofday() AS timestamp) RETURNING modified", L""},
+      {dbmsMS_SQL_SERVER, L"UPDATE zv_users SET \"modified\" = CURRENT_TIMESTAMP OUTPUT inserted.\"modified\";", L""},
+      {dbmsMY_SQL, L"UPDATE zv_users SET modified = Now();", L"SELECT modified FROM zv_users"},
+      {dbmsORACLE, L"UPDATE zv_users SET \"modified\" = sysdate", L"SELECT \"modified\" FROM zv_users"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(tDbmsDisplayName(c.dbms));
@@ -151,6 +152,14 @@ TEST(DbTable, UpdateTailsAndServerTime) {
     EXPECT_FALSE(t->HasLastNow()) << "handed over once";
     EXPECT_TRUE(t->EndAtomicTransaction(false));
   }
+  // The output clause goes before the condition.
+  FakeDb db(dbmsMS_SQL_SERVER);
+  auto t = UsersTable(db);
+  ASSERT_TRUE(t->StartAtomicTransaction());
+  ASSERT_TRUE(t->Update("nWi", L"modified", L"user_id", 5));
+  EXPECT_EQ(L"UPDATE zv_users SET \"modified\" = CURRENT_TIMESTAMP OUTPUT inserted.\"modified\" WHERE \"user_id\" = '5';",
+            db.calls[0].sql);
+  EXPECT_TRUE(t->EndAtomicTransaction(false));
 }
 
 TEST(DbTable, UpdateBindsTextAndRefusesForeignLiterals) {

@@ -201,7 +201,9 @@ void tStatsMemoryStatistics(const tcNode* root, tsMemStats& stats) {
   root->GetAllDescendants(nodes);
   for (const tcNode* n : nodes) {
     const std::wstring kind = n->GetClassName();
-    uint64_t bytes = sizeof(tcNode) + n->GetChildren().capacity() * sizeof(tcNode*) +
+    // An element node carries its child and attribute lists; a text node its text.
+    uint64_t bytes = (n->IsKindOfClass(NODE_TEXTNODE) ? sizeof(tcText) : sizeof(tcElementNode)) +
+                     n->GetChildren().capacity() * sizeof(tcNode*) +
                      n->GetAttributeValues().capacity() * sizeof(tsAttrValue);
     // Values and texts are held packed; a short one lives inside its holder.
     for (const tsAttrValue& v : n->GetAttributeValues()) bytes += v.packed.BlockBytes();

@@ -5,6 +5,7 @@
 
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/NodeSet.h"
@@ -13,20 +14,72 @@
 
 // ---------------------------------------------------------------- basics
 
-tcNode::tcNode(tcElement* element)
-    : m_pElement(element), m_nIndexHint(0), m_bHeldChildren(0), m_bKeyedChildren(0) {}
+tcChildList tcNode::s_NoChildren;
+const tcAttrValueList tcNode::s_NoAttrs;
 
-tcNode::~tcNode() {
+namespace {
+// The bare node whose room the node store has just given on this thread
+// (operator new, then the constructor).
+thread_local void* tl_pBareNodeRoom = nullptr;
+constexpr size_t kListRoom = sizeof(tcChildList) + sizeof(tcAttrValueList);
+}  // namespace
+
+// Nodes come from the node store (NodeStore.cpp). A bare tcNode is the only
+// node of exactly sizeof(tcNode) bytes: it gets the room for its lists
+// behind it.
+void* tcNode::operator new(size_t size) {
+  if (size != sizeof(tcNode)) return tNodeStoreAllocate(size);
+  void* p = tNodeStoreAllocate(size + kListRoom);
+  tl_pBareNodeRoom = p;
+  return p;
+}
+
+void tcNode::operator delete(void* p, size_t size) noexcept {
+  tNodeStoreFree(p, size == sizeof(tcNode) ? size + kListRoom : size);
+}
+
+tcNode::tcNode(tcElement* element, teLists lists)
+    : m_pElement(element),
+      m_nIndexHint(0),
+      m_bHeldChildren(0),
+      m_bKeyedChildren(0),
+      m_bLists(lists == LISTS_IN_CLASS),
+      m_bOwnLists(0) {}
+
+tcNode::tcNode(tcElement* element) : tcNode(element, LISTS_NONE) {
+  if (tl_pBareNodeRoom == this) {
+    tl_pBareNodeRoom = nullptr;
+    new (ChildListAt()) tcChildList();
+    new (AttrListAt()) tcAttrValueList();
+    m_bLists = m_bOwnLists = 1;
+  } else {
+    // Not made with new (on the stack, inside another object): no room.
+    tASSERT(!"a bare tcNode is made with new");
+  }
+}
+
+void tcNode::FreeChildren() {
+  tcChildList& kids = *ChildListAt();
   // Many children (a section's entries) go in the order they were made, not
   // in sort order: freeing in address order keeps the allocator's merging of
   // free blocks and the cache from turning a large teardown superlinear.
   // (A section has merged the entries it held back before this runs.)
-  if (m_Children.size() > 256) std::sort(m_Children.begin(), m_Children.end(), std::less<tcNode*>());
-  for (tcNode* c : m_Children) {
+  if (kids.size() > 256) std::sort(kids.begin(), kids.end(), std::less<tcNode*>());
+  for (tcNode* c : kids) {
     c->m_pParent = nullptr;
     delete c;
   }
-  m_Children.clear();
+  kids.clear();
+}
+
+tcNode::~tcNode() {
+  // An element node's children went in ~tcElementNode.
+  if (m_bOwnLists) {
+    FreeChildren();
+    ChildListAt()->~tcChildList();
+    AttrListAt()->~tcAttrValueList();
+    m_bLists = m_bOwnLists = 0;
+  }
   tcNodeSet::NodeGone(this);
   tcLiveObjects::NodeGone(this);
   if (m_pDoc) m_pDoc->UnindexNode(this);
@@ -87,15 +140,24 @@ int tcNode::FindOurIndex() const {
   if (h < n && v[h] == this) return h;
   // A hint from when the parent had more children starts at the end.
   if (h >= n) h = n - 1;
-  if (v[h] == this) return (int)(m_nIndexHint = h);
+  if (v[h] == this) {
+    m_nIndexHint = h;
+    return h;
+  }
   // Search outwards from the hint: after an insertion or removal nearby
   // the node has moved only a little.
   // A hint past the end (the parent lost children since) still reaches index 0.
   for (int d = 1; d <= std::max(n, h + 1); ++d) {
     int a = h - d, b = h + d;
     if (a < 0 && b >= n) break;
-    if (a >= 0 && a < n && v[a] == this) return (int)(m_nIndexHint = a);
-    if (b >= 0 && b < n && v[b] == this) return (int)(m_nIndexHint = b);
+    if (a >= 0 && a < n && v[a] == this) {
+      m_nIndexHint = a;
+      return a;
+    }
+    if (b >= 0 && b < n && v[b] == this) {
+      m_nIndexHint = b;
+      return b;
+    }
   }
   return -1;
 }
@@ -260,6 +322,11 @@ void tcNode::SetDocRecursive(tcDocument* doc) {
 
 void tcNode::LinkChild(tcNode* child, int index) {
   if (!child || child == this || IsDescendantOf(child)) return;  // would make a cycle
+  if (!m_bLists) {
+    // A text node has no children; the child stays with the caller.
+    tASSERT(!"a child added to a text node");
+    return;
+  }
   if (child->m_pParent) child->RemoveNode();
   tcChildList& kids = Kids();
   index = std::max(0, std::min(index, (int)kids.size()));
@@ -423,7 +490,7 @@ void tcNode::ReorderChildren() {
 
 // ---------------------------------------------------------------- leaves
 
-tcText::tcText(const wchar_t* text, int len) { SetTextWithLen(text, len); }
+tcText::tcText(const wchar_t* text, int len) : tcNode(nullptr, LISTS_NONE) { SetTextWithLen(text, len); }
 
 void tcText::SetTextWithLen(const wchar_t* text, int len) {
   if (!text) {
@@ -441,6 +508,10 @@ std::wstring tcNode::GetText() const {
 }
 
 void tcNode::SetOwnText(const std::wstring& text) {
+  if (!m_bLists) {
+    tASSERT(!"own text set on a text node (SetText sets its text)");
+    return;
+  }
   tcText* first = nullptr;
   for (size_t i = 0; i < Kids().size();) {
     tcNode* c = Kids()[i];

@@ -9,7 +9,10 @@
 // Values and node texts are held packed (fendcore/base/PackedText.h: about a
 // byte a character, short ones inside the holder, NodeCompact.h); the
 // accessors give and take the wide form. Child and attribute lists are
-// compact lists (tcNodeList) with their room in the node store.
+// compact lists (tcNodeList) with their room in the node store. Only element
+// nodes carry the two lists (tcElementNode, and a bare tcNode made with new);
+// a text, CDATA or error node has none and shows empty ones.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -122,6 +125,9 @@ struct tsCompareContext {
 
 class tcNode {
  public:
+  // A bare element node. It must be made with new: its lists lie in room the
+  // node store gives it behind the object (one made otherwise has no lists,
+  // like a text node, and asserts).
   explicit tcNode(tcElement* element = nullptr);
   virtual ~tcNode();
   tcNode(const tcNode&) = delete;
@@ -244,7 +250,7 @@ class tcNode {
   bool CompareTree(const tcNode* other, tsCompareContext& ctx) const;
 
   // Attributes (element nodes).
-  const tcAttrValueList& GetAttributeValues() const { return m_Attrs; }
+  const tcAttrValueList& GetAttributeValues() const { return Attrs(); }
   bool HasAttribute(uint32_t id) const { return FindValue(id) != nullptr; }
   bool HasAttribute(const tcAttribute* a) const { return a && HasAttribute(a->GetID()); }
   // Text of a value. List values give their item texts joined by ",".
@@ -345,9 +351,13 @@ class tcNode {
   const tcPackedValue* GetStoredPacked(uint32_t id) const;
   void SetStoredPacked(uint32_t id, std::string_view packed);
   // Room for that many attribute values / children (loaders that know the
-  // counts).
-  void ReserveAttributes(size_t n) { m_Attrs.reserve(n); }
-  void ReserveChildren(size_t n) { Kids().reserve(n); }
+  // counts). Nothing on a text node.
+  void ReserveAttributes(size_t n) {
+    if (m_bLists) AttrListAt()->reserve(n);
+  }
+  void ReserveChildren(size_t n) {
+    if (m_bLists) Kids().reserve(n);
+  }
 
   // Own text: the concatenated text and CDATA of the direct children.
   std::wstring GetText() const;
@@ -371,6 +381,10 @@ class tcNode {
  protected:
   friend class tcDocument;
   friend class tcLanguage;
+  // Where a node's lists are: in the class that follows (tcElementNode), or
+  // in room behind a bare tcNode, or nowhere (text, CDATA and error nodes).
+  enum teLists { LISTS_IN_CLASS, LISTS_NONE };
+  tcNode(tcElement* element, teLists lists);
   virtual void CopyContentTo(tcNode* to, tcCloneContext& ctx) const;
   tsAttrValue* FindValue(uint32_t id);
   const tsAttrValue* FindValue(uint32_t id) const;
@@ -383,11 +397,20 @@ class tcNode {
   // The children. A section may hold back entries inserted one by one
   // (tcLanguage::InsertEntry); every look at the children merges them in
   // first, so m_Children itself is read directly only where that is known
-  // not to matter.
+  // not to matter. A node without lists gives a shared empty list: only
+  // nodes with lists (HasLists) may change theirs.
   tcChildList& Kids() const {
     if (m_bHeldChildren) MergeHeldChildren();
-    return const_cast<tcChildList&>(m_Children);
+    return m_bLists ? *ChildListAt() : s_NoChildren;
   }
+  const tcAttrValueList& Attrs() const { return m_bLists ? *AttrListAt() : s_NoAttrs; }
+  bool HasLists() const { return m_bLists; }
+  // The lists of a node that has them (element nodes): right behind the
+  // tcNode part, as tcElementNode's first members or in a bare node's room.
+  inline tcChildList* ChildListAt() const;
+  inline tcAttrValueList* AttrListAt() const;
+  // Frees the children (element nodes, from the destructor).
+  void FreeChildren();
   void MergeHeldChildren() const;
   // Attribute 1 (an entry's headword) changed: a section keeping sort keys
   // of its children updates this one's.
@@ -401,20 +424,48 @@ class tcNode {
   tcElement* m_pElement = nullptr;
   uint32_t m_nID = 0;
   // Where the node last was among its parent's children (checked before use).
-  mutable uint32_t m_nIndexHint : 30;
+  mutable uint32_t m_nIndexHint : 28;
   // A section holding back inserted entries (see Kids).
   mutable uint32_t m_bHeldChildren : 1;
   // A section keeping headword sort keys beside its children: a headword
   // change of a child is reported to it.
   uint32_t m_bKeyedChildren : 1;
+  // The node has a child and an attribute list (ChildListAt) ...
+  uint32_t m_bLists : 1;
+  // ... in room behind a bare tcNode, made and freed by tcNode itself.
+  uint32_t m_bOwnLists : 1;
+
+ private:
+  static tcChildList s_NoChildren;
+  static const tcAttrValueList s_NoAttrs;
+};
+
+// An element node: the node with its child and attribute lists. They are the
+// first members, right behind the tcNode part, where tcNode finds them.
+class tcElementNode : public tcNode {
+ public:
+  explicit tcElementNode(tcElement* element = nullptr) : tcNode(element, LISTS_IN_CLASS) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+    static_assert(offsetof(tcElementNode, m_Children) == sizeof(tcNode) &&
+                      offsetof(tcElementNode, m_Attrs) == sizeof(tcNode) + sizeof(tcChildList),
+                  "the lists follow the tcNode part");
+#pragma GCC diagnostic pop
+  }
+  ~tcElementNode() override { FreeChildren(); }
+
+ protected:
   tcChildList m_Children;
   tcAttrValueList m_Attrs;
 };
 
-class tcElementNode : public tcNode {
- public:
-  explicit tcElementNode(tcElement* element = nullptr) : tcNode(element) {}
-};
+inline tcChildList* tcNode::ChildListAt() const {
+  return reinterpret_cast<tcChildList*>(reinterpret_cast<char*>(const_cast<tcNode*>(this)) + sizeof(tcNode));
+}
+inline tcAttrValueList* tcNode::AttrListAt() const {
+  return reinterpret_cast<tcAttrValueList*>(reinterpret_cast<char*>(const_cast<tcNode*>(this)) + sizeof(tcNode) +
+                                            sizeof(tcChildList));
+}
 
 // Edit-flag bits of an entry.
 enum { ENTRYFLAG_CHANGED = 1, ENTRYFLAG_NEW = 2 };
@@ -454,10 +505,11 @@ class tcSubentry : public tcEntry {
   int GetClassType() const override { return NODE_SUBENTRY; }
 };
 
+// A text node carries no child or attribute list.
 class tcText : public tcNode {
  public:
-  tcText() = default;
-  explicit tcText(const std::wstring& text) : m_sText(tPackText(text)) {}
+  tcText() : tcNode(nullptr, LISTS_NONE) {}
+  explicit tcText(const std::wstring& text) : tcNode(nullptr, LISTS_NONE), m_sText(tPackText(text)) {}
   // The first len code points of text (all of it when len < 0).
   tcText(const wchar_t* text, int len);
   int GetClassType() const override { return NODE_TEXTNODE; }
@@ -477,6 +529,7 @@ class tcText : public tcNode {
   void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
   tcPackedValue m_sText;  // packed (see tPackText)
 };
+static_assert(sizeof(tcText) == sizeof(tcNode) + 16, "a text node is the node part and its packed text");
 
 class tcCDATA : public tcText {
  public:
@@ -498,6 +551,7 @@ class tcErrorNode : public tcText {
   void CopyContentTo(tcNode* to, tcCloneContext& ctx) const override;
   int m_nError = PARSEERROR_NONE;
 };
+static_assert(sizeof(tcErrorNode) == sizeof(tcText), "an error node's code takes the text node's spare bytes");
 
 // A node type: the class, the element type and (for attribute fields) the
 // attribute. Ordered by (class, element ID, attribute ID).

@@ -2,7 +2,9 @@
 #include <algorithm>
 #include <cwctype>
 #include <memory>
+#include <utility>
 
+#include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
@@ -58,13 +60,9 @@ bool tcCloneContext::IsIgnored(uint32_t element, uint32_t attr) const {
   return false;
 }
 
-tsAttrValue* tcNode::FindValue(uint32_t id) {
-  for (tsAttrValue& v : m_Attrs)
-    if (v.id == id) return &v;
-  return nullptr;
-}
+tsAttrValue* tcNode::FindValue(uint32_t id) { return const_cast<tsAttrValue*>(std::as_const(*this).FindValue(id)); }
 const tsAttrValue* tcNode::FindValue(uint32_t id) const {
-  for (const tsAttrValue& v : m_Attrs)
+  for (const tsAttrValue& v : Attrs())
     if (v.id == id) return &v;
   return nullptr;
 }
@@ -88,17 +86,23 @@ void tcNode::SetStoredPacked(uint32_t id, std::string_view packed) {
     RemoveAttribute(id);
     return;
   }
-  if (tsAttrValue* v = FindValue(id))
+  if (tsAttrValue* v = FindValue(id)) {
     v->packed = packed;
-  else
-    m_Attrs.push_back(tsAttrValue{id, tcPackedValue(packed)});
+  } else if (m_bLists) {
+    AttrListAt()->push_back(tsAttrValue{id, tcPackedValue(packed)});
+  } else {
+    tASSERT(!"an attribute value set on a text node");
+    return;
+  }
   if (id == 1) HeadwordMayHaveChanged();
 }
 
 bool tcNode::RemoveAttribute(uint32_t id) {
-  for (size_t i = 0; i < m_Attrs.size(); ++i)
-    if (m_Attrs[i].id == id) {
-      m_Attrs.erase(m_Attrs.begin() + i);
+  if (!m_bLists) return false;
+  tcAttrValueList& attrs = *AttrListAt();
+  for (size_t i = 0; i < attrs.size(); ++i)
+    if (attrs[i].id == id) {
+      attrs.erase(attrs.begin() + i);
       if (id == 1) HeadwordMayHaveChanged();
       return true;
     }
@@ -420,13 +424,15 @@ tcNode* tcNode::Clone(tcCloneContext& ctx) const {
 
 void tcNode::CopyContentTo(tcNode* to, tcCloneContext& ctx) const {
   const tcElement* te = to->m_pElement;
-  to->m_Attrs.reserve(to->m_Attrs.size() + m_Attrs.size());
-  for (const tsAttrValue& v : m_Attrs) {
+  if (!to->m_bLists || Attrs().empty()) return;
+  tcAttrValueList& toAttrs = *to->AttrListAt();
+  toAttrs.reserve(toAttrs.size() + Attrs().size());
+  for (const tsAttrValue& v : Attrs()) {
     const tcAttribute* sa = AttrByID(v.id);
     if (sa && sa->HasFlag(ATTRFLAG_NOCLONE)) continue;
     if (ctx.IsIgnored(GetElementTypeID(), v.id)) continue;
     if (te == m_pElement || !sa || !te) {
-      to->m_Attrs.push_back(v);
+      toAttrs.push_back(v);
       continue;
     }
     // Another structure: match the attribute by name, list items by text.
@@ -474,14 +480,17 @@ void tcNode::CloneFrom(const tcNode* source, tcCloneContext& ctx) {
       }
     }
   }
-  for (tsAttrValue& v : scratch->m_Attrs)
+  if (!m_bLists || !scratch->m_bLists) return;  // a text node takes no attribute values
+  tcAttrValueList& from = *scratch->AttrListAt();
+  for (tsAttrValue& v : from)
     if (ctx.bOverwriteAttributes || !FindValue(v.id)) SetStoredPacked(v.id, std::move(v.packed));
-  scratch->m_Attrs.clear();
+  from.clear();
 }
 
 void tcNode::CloneTreeFrom(const tcNode* source, tcCloneContext& ctx) {
   if (!source || source == this || IsDescendantOf(source)) return;
   CloneFrom(source, ctx);
+  if (!m_bLists) return;  // a text node has no children
   // The children present before the copy are the ones a duplicate is
   // looked for among.
   const size_t before = Kids().size();

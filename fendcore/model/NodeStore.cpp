@@ -258,10 +258,6 @@ void tNodeStoreFree(void* p, size_t bytes) noexcept {
   Store().Free(p, bytes);
 }
 
-void* tcNode::operator new(size_t size) { return tNodeStoreAllocate(size); }
-
-void tcNode::operator delete(void* p, size_t size) noexcept { tNodeStoreFree(p, size); }
-
 // ---------------------------------------------------------------- packed values
 
 size_t tcPackedValue::Room(size_t n) noexcept {

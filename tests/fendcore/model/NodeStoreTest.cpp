@@ -177,7 +177,7 @@ TEST(NodeStore, TextNodesAndValuesKeepWhatTheyAreGiven) {
     t.AppendText(text);
     EXPECT_EQ(t.GetTextW(), text + text);
 
-    tcNode n;
+    tcElementNode n;
     n.SetStoredValue(3, text);
     n.SetStoredValue(9, L"x");
     EXPECT_EQ(n.GetStoredValue(3), text.empty() ? std::nullopt : std::optional<std::wstring>(text));

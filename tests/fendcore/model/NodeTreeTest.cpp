@@ -6,6 +6,7 @@
 
 #include "ModelFixture.h"
 #include "fendcore/events/Events.h"
+#include "fendcore/log/Assert.h"
 #include "fendcore/model/NodeSet.h"
 
 namespace {
@@ -23,6 +24,18 @@ void ExpectIDsUnique(tcDocument& doc) {
     EXPECT_EQ(doc.GetDocumentRoot()->FindDescendantByID(n->GetID()), n);
   }
 }
+
+// Records assertions instead of reporting them.
+class tcCountingAsserts : public tcAssertHandler {
+ public:
+  tcCountingAsserts() : m_pOld(tcErrorHandlers::GetAssertHandler()) { tcErrorHandlers::RegisterAssertHandler(this); }
+  ~tcCountingAsserts() override { tcErrorHandlers::RegisterAssertHandler(m_pOld); }
+  void HandleAssert(const char*, int, const char* expr, const wchar_t*) override { exprs.push_back(expr); }
+  std::vector<std::string> exprs;
+
+ private:
+  tcAssertHandler* m_pOld;
+};
 
 std::vector<std::wstring> ChildNames(const tcNode* n) {
   std::vector<std::wstring> v;
@@ -205,6 +218,70 @@ TEST(NodeTree, ClassesAndKinds) {
   EXPECT_EQ(de.GetDisplayText(), L"Lemma");
   EXPECT_EQ(none.GetDisplayText(), L"(none)");
   EXPECT_EQ(tcNodeTypeDescriptor(NODE_TEXTNODE, nullptr).GetDisplayText(), L"#text");
+}
+
+// Text, CDATA and error nodes carry no child or attribute list: they show
+// empty ones, and what would give them a child or a value fails (asserting)
+// and leaves both sides as they were. A bare tcNode made with new is an
+// element node with lists of its own.
+TEST(NodeTree, TextNodesTakeNoChildrenOrValuesAndBareNodesAreElements) {
+  tsModelFixture f;
+  tcCountingAsserts asserts;
+  tcEntry* e = f.NewEntry(L"e");
+  tcNode* sense = f.Add(e, f.sense);
+  tcText* leaves[] = {f.doc.AllocateTextNodeWithValue(L"text"), new tcCDATA(L"text"),
+                      new tcErrorNode(PARSEERROR_BAD_TAG, L"text")};
+  for (tcText* t : leaves) {
+    SCOPED_TRACE(t->GetClassType());
+    sense->AddChildLast(t);
+    tcNode* child = f.doc.AllocateElement(f.te);
+    const size_t before = asserts.exprs.size();
+    t->AddChildLast(child);
+    t->InsertChild(child, 0);
+    EXPECT_EQ(child->GetParent(), nullptr);
+    t->SetStoredValue(3, L"value");
+    t->SetOwnText(L"other");
+    t->ReserveChildren(10);
+    t->ReserveAttributes(10);
+    EXPECT_EQ(asserts.exprs.size(), before + 4);
+    EXPECT_EQ(t->GetNumChildren(), 0);
+    EXPECT_EQ(t->GetFirstChild(), nullptr);
+    EXPECT_TRUE(t->GetAttributeValues().empty());
+    EXPECT_EQ(t->GetStoredValue(3), std::nullopt);
+    EXPECT_FALSE(t->RemoveAttribute(3));
+    EXPECT_EQ(t->GetTextW(), L"text");
+    EXPECT_EQ(t->GetParent(), sense);
+    // The child is still whole and goes where children go.
+    e->AddChildLast(child);
+    EXPECT_EQ(child->GetParent(), e);
+  }
+  // Copying between a text node and an element node carries no values over.
+  tcNode* clone = leaves[0]->CloneTree();
+  ASSERT_NE(clone, nullptr);
+  EXPECT_EQ(static_cast<tcText*>(clone)->GetTextW(), L"text");
+  tcCloneContext ctx;
+  clone->CloneTreeFrom(e, ctx);
+  EXPECT_EQ(clone->GetNumChildren(), 0);
+  EXPECT_TRUE(clone->GetAttributeValues().empty());
+  delete clone;
+
+  const size_t before = asserts.exprs.size();
+  tcNode* bare = new tcNode(f.sense);
+  bare->SetStoredValue(3, L"value");
+  bare->AddChildLast(new tcText(L"a"));
+  bare->AddChildLast(new tcNode(f.te));
+  EXPECT_EQ(bare->GetNumChildren(), 2);
+  EXPECT_EQ(bare->GetStoredValue(3), std::optional<std::wstring>(L"value"));
+  EXPECT_EQ(bare->GetText(), L"a");
+  sense->AddChildLast(bare);
+  EXPECT_EQ(bare->GetChild(1)->GetDoc(), &f.doc);
+  const uint32_t id = bare->GetChild(1)->GetID();
+  EXPECT_EQ(f.doc.FindNodeByID(id), bare->GetChild(1));
+  sense->RemoveChild(bare);
+  delete bare;
+  EXPECT_EQ(f.doc.FindNodeByID(id), nullptr);
+  EXPECT_EQ(asserts.exprs.size(), before);
+  ExpectIDsUnique(f.doc);
 }
 
 // A node ID from a file or a peer may lie anywhere: the index must not grow

@@ -2,7 +2,9 @@
 #include "fendcore/sort/AutoSort.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <ctime>
 
 #include "fendcore/app/CoreSwitches.h"
@@ -24,6 +26,10 @@ namespace {
 // of indexed nodes; IDs further out (a file or a peer may carry any ID) go
 // to the map, so the table's size follows the real node count.
 const size_t kDenseIndexSlack = 4096;
+
+// The page every directory entry of the ID table names until an ID of its
+// own comes: all slots empty, never written.
+tcNode* g_aNoIndexPage[size_t(1) << 12] = {};
 }  // namespace
 
 uint32_t tcIDAssigner::AssignID() {
@@ -59,13 +65,19 @@ void tcDocument::Destroy() {
   delete m_pRoot;
   m_pRoot = nullptr;
   // Nodes still floating keep no pointer to this document.
-  for (tcNode* n : m_aIndex)
-    if (n) n->m_pDoc = nullptr;
+  for (tcNode** page : m_aIndexPages) {
+    if (page == g_aNoIndexPage) continue;
+    for (size_t i = 0; i < kIndexPageSlots; ++i)
+      if (page[i]) page[i]->m_pDoc = nullptr;
+    std::free(page);
+  }
   for (auto& kv : m_mIndex) kv.second->m_pDoc = nullptr;
   for (tcNode* r : m_RefNodes) r->m_pDoc = nullptr;
   for (tcNode* n : m_Unnumbered) n->m_pDoc = nullptr;
   m_Unnumbered.clear();
-  m_aIndex.clear();
+  m_aIndexPages.clear();
+  m_aIndexPages.shrink_to_fit();
+  m_nIndexSlots = 0;
   m_mIndex.clear();
   m_RefNodes.clear();
   m_ReverseRefs.clear();
@@ -407,33 +419,31 @@ void tcDocument::IndexNode(tcNode* n) {
     return;
   }
   m_pIDAssigner->NoteUsed(id);
-  if (id >= m_aIndex.size()) {
+  if (id >= m_nIndexSlots) {
     const size_t cap = 2 * (std::max(m_nIndexed, m_nExpectedNodes) + 1) + kDenseIndexSlack;
     if (id < cap) {
-      // Grow geometrically within the bound, and take over the map's IDs
-      // that the table now covers (every ID below its size lives in it).
-      // Near the bound the table grows by a few slots at a time: the IDs
-      // of the new slots are then looked up one by one instead of walking
-      // the whole map, so the moves cost no more than the growth.
-      const size_t old = m_aIndex.size();
-      const size_t size = std::max<size_t>(id + 1, std::min(cap, old * 3 / 2 + 16));
-      // The room grows by half, as the table does (a plain resize would
-      // double it): the table is the largest single block of a big document,
-      // and a growth holds the old and the new one at once.
-      if (size > m_aIndex.capacity()) m_aIndex.reserve(std::max(size, m_aIndex.capacity() * 3 / 2));
-      m_aIndex.resize(size, nullptr);
-      const size_t grown = m_aIndex.size() - old;
-      if (!m_mIndex.empty() && grown < m_mIndex.size()) {
-        for (size_t slot = old; slot < m_aIndex.size(); ++slot) {
+      // The table covers the bound at once, in whole pages: that costs a
+      // directory entry per page, and a page is made only when an ID falls
+      // in it, so growth never copies slots nor holds two tables. The map's
+      // IDs the table now covers move into it (every ID below its size
+      // lives in it): looked up one by one when the new slots are fewer
+      // than the map's IDs, else by a walk of the map, so the moves cost no
+      // more than the growth.
+      const size_t old = m_nIndexSlots;
+      const size_t pages = (cap + kIndexPageSlots - 1) >> kIndexPageBits;
+      m_aIndexPages.resize(pages, g_aNoIndexPage);
+      m_nIndexSlots = pages << kIndexPageBits;
+      if (!m_mIndex.empty() && m_nIndexSlots - old < m_mIndex.size()) {
+        for (size_t slot = old; slot < m_nIndexSlots; ++slot) {
           auto it = m_mIndex.find(static_cast<uint32_t>(slot));
           if (it == m_mIndex.end()) continue;
-          m_aIndex[slot] = it->second;
+          IndexSlot(it->first) = it->second;
           m_mIndex.erase(it);
         }
       } else {
         for (auto it = m_mIndex.begin(); it != m_mIndex.end();) {
-          if (it->first < m_aIndex.size()) {
-            m_aIndex[it->first] = it->second;
+          if (it->first < m_nIndexSlots) {
+            IndexSlot(it->first) = it->second;
             it = m_mIndex.erase(it);
           } else {
             ++it;
@@ -442,9 +452,10 @@ void tcDocument::IndexNode(tcNode* n) {
       }
     }
   }
-  if (id < m_aIndex.size()) {
-    if (!m_aIndex[id]) ++m_nIndexed;
-    m_aIndex[id] = n;
+  if (id < m_nIndexSlots) {
+    tcNode*& slot = IndexSlot(id);
+    if (!slot) ++m_nIndexed;
+    slot = n;
   } else {
     auto r = m_mIndex.emplace(id, n);
     if (r.second)
@@ -452,6 +463,19 @@ void tcDocument::IndexNode(tcNode* n) {
     else
       r.first->second = n;
   }
+}
+
+tcNode*& tcDocument::IndexSlot(uint32_t id) {
+  static_assert(sizeof(g_aNoIndexPage) == kIndexPageSlots * sizeof(tcNode*), "the empty page is a page");
+  tcNode**& page = m_aIndexPages[id >> kIndexPageBits];
+  if (page == g_aNoIndexPage) {
+    page = static_cast<tcNode**>(std::calloc(kIndexPageSlots, sizeof(tcNode*)));
+    if (!page) {
+      page = g_aNoIndexPage;
+      throw std::bad_alloc();
+    }
+  }
+  return page[id & (kIndexPageSlots - 1)];
 }
 
 void tcDocument::UnindexNode(tcNode* n) {
@@ -464,9 +488,11 @@ void tcDocument::UnindexNode(tcNode* n) {
     m_Unnumbered.erase(n);
     return;
   }
-  if (id < m_aIndex.size()) {
-    if (m_aIndex[id] == n) {
-      m_aIndex[id] = nullptr;
+  if (id < m_nIndexSlots) {
+    // A page not made yet holds no node: nothing is written to it.
+    tcNode*& slot = m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)];
+    if (slot == n) {
+      slot = nullptr;
       --m_nIndexed;
     }
   } else {
@@ -480,7 +506,7 @@ void tcDocument::UnindexNode(tcNode* n) {
 
 tcNode* tcDocument::FindNodeByID(uint32_t id) const {
   if (id == 0) return nullptr;
-  if (id < m_aIndex.size()) return m_aIndex[id];
+  if (id < m_nIndexSlots) return m_aIndexPages[id >> kIndexPageBits][id & (kIndexPageSlots - 1)];
   if (m_mIndex.empty()) return nullptr;
   auto it = m_mIndex.find(id);
   return it == m_mIndex.end() ? nullptr : it->second;

@@ -290,8 +290,16 @@ class tcDocument {
   int m_nCurrentStyleSet = 0;
   std::vector<tcSortMethod*> m_aSortMethods;
   std::unique_ptr<tcIDAssigner> m_pIDAssigner;
-  // Node index: a dense table for small IDs, a map above it.
-  std::vector<tcNode*> m_aIndex;
+  // Node index: a paged table for the IDs below m_nIndexSlots, a map above
+  // it. The table is a directory of pages of kIndexPageSlots slots; a page
+  // is made when the first ID in it comes, and until then its directory
+  // entry names one shared empty page, so a lookup reads two words and
+  // tests nothing but the bound.
+  static constexpr unsigned kIndexPageBits = 12;
+  static constexpr size_t kIndexPageSlots = size_t(1) << kIndexPageBits;
+  tcNode*& IndexSlot(uint32_t id);  // id < m_nIndexSlots; makes its page
+  std::vector<tcNode**> m_aIndexPages;
+  size_t m_nIndexSlots = 0;
   std::unordered_map<uint32_t, tcNode*> m_mIndex;
   size_t m_nIndexed = 0;
   size_t m_nExpectedNodes = 0;

@@ -2,6 +2,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <random>
 #include <set>
 
 #include "ModelFixture.h"
@@ -281,6 +283,38 @@ TEST(NodeTree, TextNodesTakeNoChildrenOrValuesAndBareNodesAreElements) {
   delete bare;
   EXPECT_EQ(f.doc.FindNodeByID(id), nullptr);
   EXPECT_EQ(asserts.exprs.size(), before);
+  ExpectIDsUnique(f.doc);
+}
+
+// Nodes indexed in any ID order, some of them far out, then half of them
+// unindexed: the paged table and the map above it find each live node and
+// nothing else, through every growth of the table.
+TEST(NodeTree, IndexFindsNodesArrivingInAnyIDOrder) {
+  tsModelFixture f;
+  std::vector<uint32_t> ids;
+  for (uint32_t id = 1000; id < 60000; ++id) ids.push_back(id);
+  for (uint32_t k = 1; k <= 200; ++k) ids.push_back(k * 19999999u);
+  std::mt19937 rng(7);
+  std::shuffle(ids.begin(), ids.end(), rng);
+  std::vector<tcNode*> made;
+  for (uint32_t id : ids) {
+    if (f.doc.FindNodeByID(id)) continue;  // the fixture's own nodes
+    tcNode* n = f.doc.AllocateElement(f.sense);
+    ASSERT_TRUE(n->SetID(id)) << id;
+    made.push_back(n);
+  }
+  for (tcNode* n : made) ASSERT_EQ(f.doc.FindNodeByID(n->GetID()), n);
+  std::shuffle(made.begin(), made.end(), rng);
+  const size_t half = made.size() / 2;
+  std::vector<uint32_t> gone;
+  for (size_t i = 0; i < half; ++i) {
+    gone.push_back(made[i]->GetID());
+    f.doc.DeleteTreeFromMem(made[i]);
+  }
+  for (uint32_t id : gone) ASSERT_EQ(f.doc.FindNodeByID(id), nullptr) << id;
+  for (size_t i = half; i < made.size(); ++i) ASSERT_EQ(f.doc.FindNodeByID(made[i]->GetID()), made[i]);
+  EXPECT_EQ(f.doc.FindNodeByID(4000000000u), nullptr);
+  for (size_t i = half; i < made.size(); ++i) f.doc.DeleteTreeFromMem(made[i]);
   ExpectIDsUnique(f.doc);
 }
 

@@ -1,5 +1,6 @@
 #include "fendcore/io/HalvorFile.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/PackedText.h"
@@ -79,52 +81,112 @@ uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
 // Little-endian integers; texts as an Int32 character count followed by
 // each code point as a base-128 varint (one byte below 0x80), so every
 // 32-bit character value survives (list values hold item IDs as characters).
+//
+// The writer writes through a pointer into the output's room, which it
+// enlarges a megabyte or more at a time (Room); Finish cuts the output to
+// what was written. Every write asks for its room first, a text once for
+// all of its characters.
 class tcWriter {
  public:
-  std::vector<uint8_t>& b;
-  explicit tcWriter(std::vector<uint8_t>& out) : b(out) {}
-  void U8(uint8_t v) { b.push_back(v); }
+  explicit tcWriter(std::vector<uint8_t>& out) : m_b(out) {
+    m_b.clear();
+    m_p = m_end = m_b.data();
+  }
+  size_t Pos() const { return (size_t)(m_p - m_b.data()); }
+  const uint8_t* Data() const { return m_b.data(); }
+  uint8_t* At(size_t pos) { return m_b.data() + pos; }
+  // The output holds exactly the bytes written.
+  void Finish() { m_b.resize(Pos()); }
+  void Room(size_t n) {
+    if ((size_t)(m_end - m_p) < n) Grow(n);
+  }
+  void U8(uint8_t v) {
+    Room(1);
+    *m_p++ = v;
+  }
   void I32(int32_t v) { U32((uint32_t)v); }
   void U32(uint32_t v) {
-    uint8_t x[4] = {(uint8_t)v, (uint8_t)(v >> 8), (uint8_t)(v >> 16), (uint8_t)(v >> 24)};
-    b.insert(b.end(), x, x + 4);
+    Room(4);
+    Put32(m_p, v);
+    m_p += 4;
   }
   void I64(int64_t v) {
     U32((uint32_t)(uint64_t)v);
     U32((uint32_t)((uint64_t)v >> 32));
   }
-  // One character of a text: a varint of up to five bytes.
-  void Char(uint32_t c) {
-    while (c >= 0x80) {
-      b.push_back((uint8_t)(c | 0x80));
-      c >>= 7;
-    }
-    b.push_back((uint8_t)c);
-  }
   void Str(const std::wstring& s) {
-    I32((int32_t)s.size());
-    for (wchar_t wc : s) Char((uint32_t)wc);
+    Room(4 + 5 * s.size());
+    Put32(m_p, (uint32_t)s.size());
+    m_p += 4;
+    for (wchar_t wc : s) PutChar((uint32_t)wc);
   }
-  // The same from a text in the model's packed form (tPackText).
+  // The same from a text in the model's packed form (tPackText): runs of
+  // ASCII are copied as they are (a character below 0x80 is its own
+  // varint), the count is filled in after the characters.
   void Packed(std::string_view s) {
-    I32((int32_t)tPackedTextLength(s));
+    // A packed character takes at least one byte, its varint at most five.
+    Room(4 + 5 * s.size());
+    uint8_t* count = m_p;
+    m_p += 4;
     const char* p = s.data();
     const size_t n = s.size();
+    uint32_t chars = 0;
     for (size_t i = 0; i < n;) {
-      uint32_t c = (unsigned char)p[i];
-      if (c < 0x80) {
-        b.push_back((uint8_t)c);
-        ++i;
-        continue;
+      size_t j = i;
+      while (j < n && (unsigned char)p[j] < 0x80) ++j;
+      if (j > i) {
+        std::memcpy(m_p, p + i, j - i);
+        m_p += j - i;
+        chars += (uint32_t)(j - i);
+        i = j;
+        if (i == n) break;
       }
+      uint32_t c;
       i += tUnpackOne(p + i, n - i, c);
-      Char(c);
+      PutChar(c);
+      ++chars;
     }
+    Put32(count, chars);
+  }
+  // n bytes to be filled in by the caller.
+  uint8_t* Take(size_t n) {
+    Room(n);
+    uint8_t* at = m_p;
+    m_p += n;
+    return at;
   }
   void Bytes(const void* p, size_t n) {
-    const uint8_t* q = static_cast<const uint8_t*>(p);
-    if (n) b.insert(b.end(), q, q + n);
+    if (!n) return;
+    Room(n);
+    std::memcpy(m_p, p, n);
+    m_p += n;
   }
+
+ private:
+  static void Put32(uint8_t* at, uint32_t v) {
+    at[0] = (uint8_t)v;
+    at[1] = (uint8_t)(v >> 8);
+    at[2] = (uint8_t)(v >> 16);
+    at[3] = (uint8_t)(v >> 24);
+  }
+  // One character of a text: a varint of up to five bytes (room asked).
+  void PutChar(uint32_t c) {
+    while (c >= 0x80) {
+      *m_p++ = (uint8_t)(c | 0x80);
+      c >>= 7;
+    }
+    *m_p++ = (uint8_t)c;
+  }
+  void Grow(size_t n) {
+    const size_t pos = Pos();
+    m_b.resize(m_b.size() + std::max(n, kStep));
+    m_p = m_b.data() + pos;
+    m_end = m_b.data() + m_b.size();
+  }
+  static constexpr size_t kStep = 1 << 20;
+  std::vector<uint8_t>& m_b;  // written up to m_p, room up to m_end
+  uint8_t* m_p;
+  uint8_t* m_end;
 };
 
 class tcReader {
@@ -188,7 +250,18 @@ class tcReader {
     uint32_t n = Count(1);
     if (!ok) return s;
     s.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = 0; i < n;) {
+      // A run of ASCII characters (each its own varint and its own packed
+      // byte) goes in as it is; Count made sure the bytes are there.
+      const uint8_t* q = m_p;
+      const uint8_t* const limit = m_p + (n - i);
+      while (q < limit && *q < 0x80) ++q;
+      if (q != m_p) {
+        s.append((const char*)m_p, (size_t)(q - m_p));
+        i += (uint32_t)(q - m_p);
+        m_p = q;
+        if (i == n) break;
+      }
       uint32_t c = 0;
       if (!Char(c)) return std::string_view();
       if (c < 0x80) {
@@ -197,6 +270,7 @@ class tcReader {
         const wchar_t wc = (wchar_t)c;
         tPackTextAppend(s, &wc, 1);
       }
+      ++i;
     }
     return s;
   }
@@ -252,12 +326,13 @@ class tcReader {
 
 void BeginChunk(tcWriter& w, uint32_t tag, size_t& lenPos) {
   w.U32(tag);
-  lenPos = w.b.size();
+  lenPos = w.Pos();
   w.I64(0);
 }
 void EndChunk(tcWriter& w, size_t lenPos) {
-  const uint64_t len = w.b.size() - lenPos - 8;
-  for (int i = 0; i < 8; ++i) w.b[lenPos + i] = (uint8_t)(len >> (8 * i));
+  const uint64_t len = w.Pos() - lenPos - 8;
+  uint8_t* at = w.At(lenPos);
+  for (int i = 0; i < 8; ++i) at[i] = (uint8_t)(len >> (8 * i));
 }
 
 template <class F>
@@ -344,8 +419,33 @@ bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
   return true;
 }
 
+// The element types of a structure definition by ID, for the many lookups
+// of a tree: a table when the IDs are small (they are counted from 1), else
+// the definition's own search.
+class tcElementsByID {
+ public:
+  explicit tcElementsByID(const tcDTD& dtd) : m_dtd(dtd) {
+    const int n = dtd.GetNumElements();
+    uint32_t top = 0;
+    for (int i = 0; i < n; ++i) top = std::max(top, dtd.GetElement(i)->GetID());
+    if (top > 4 * (uint32_t)n + 1024) return;
+    m_Table.assign((size_t)top + 1, nullptr);
+    // The first of equal IDs, as the definition's search finds it.
+    for (int i = n; i-- > 0;) m_Table[dtd.GetElement(i)->GetID()] = dtd.GetElement(i);
+  }
+  tcElement* Get(uint32_t id) const {
+    if (m_Table.empty()) return m_dtd.GetElementByID(id);
+    return id < m_Table.size() ? m_Table[id] : nullptr;
+  }
+
+ private:
+  const tcDTD& m_dtd;
+  std::vector<tcElement*> m_Table;
+};
+
 // Reads a node record; the node is not linked. Null on failure (freed).
-tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uint32_t& maxID) {
+tcNode* ReadNode(tcReader& r, tcDocument& doc, const tcElementsByID& elements, int depth, std::wstring& why,
+                 uint32_t& maxID) {
   if (depth > kMaxDepth) return why = L"the tree is nested too deeply", nullptr;
   r.ReleaseBehind();
   const int c = r.U8();
@@ -364,7 +464,7 @@ tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uin
   }
   const uint32_t elementID = r.U32();
   if (!r.ok) return nullptr;
-  tcElement* element = doc.GetDTD()->GetElementByID(elementID);
+  tcElement* element = elements.Get(elementID);
   if (!element) return why = L"a node names a missing element type", nullptr;
   n = doc.AllocateElementWithID(element, id);
   if (!n) return why = L"a node ID occurs twice", nullptr;
@@ -411,7 +511,7 @@ tcNode* ReadNode(tcReader& r, tcDocument& doc, int depth, std::wstring& why, uin
   if (!r.ok) return fail(nullptr);
   n->ReserveChildren(nChildren);
   for (uint32_t i = 0; i < nChildren; ++i) {
-    tcNode* child = ReadNode(r, doc, depth + 1, why, maxID);
+    tcNode* child = ReadNode(r, doc, elements, depth + 1, why, maxID);
     if (!child) return fail(nullptr);
     n->AddChildLast(child);
   }
@@ -509,9 +609,7 @@ bool WriteViaStream(tcWriter& w, F write) {
   wxMemoryOutputStream out;
   if (!write(out)) return false;
   const size_t n = out.GetLength();
-  const size_t at = w.b.size();
-  w.b.resize(at + n);
-  if (n) out.CopyTo(w.b.data() + at, n);
+  if (n) out.CopyTo(w.Take(n), n);
   return true;
 }
 
@@ -519,7 +617,7 @@ bool WriteViaStream(tcWriter& w, F write) {
 
 // ---------------------------------------------------------------- container
 
-bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error) {
+bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error, uint32_t* fileCrc) {
   out.clear();
   // One allocation up front: growing a buffer of many megabytes step by
   // step costs more in copies and page faults than the encoding itself.
@@ -560,8 +658,11 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
     if (doc.GetDictionary()) ok = WriteNode(w, doc.GetDictionary(), doc, 0);
   });
   if (!ok) return error = L"The document tree is nested too deeply to be saved.", false;
-  const uint32_t crc = Crc32(out.data(), out.size());
+  const uint32_t crc = Crc32(w.Data(), w.Pos());
+  const size_t end = w.Pos();
   Chunk(w, kTagEnd, [&] { w.U32(crc); });
+  if (fileCrc) *fileCrc = Crc32(w.At(end), w.Pos() - end, crc);
+  w.Finish();
   return true;
 }
 
@@ -575,26 +676,26 @@ constexpr size_t kEndChunk = 4 + 8 + 4;
 // nodes are made from them (the caller throws the bytes away afterwards):
 // the file, checked whole first, then does not stay in memory beside the
 // document it becomes.
-bool ReadBytes(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error, const uint32_t* bodyCrc,
+bool ReadBytes(const uint8_t* data, size_t size, tcDocument& doc, std::wstring& error, const uint32_t* bodyCrc,
                bool discardTree = false) {
   const size_t kHeader = sizeof kMagic + 4;
-  if (bytes.size() < sizeof kMagic || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+  if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0)
     return error = L"The file is not a Nomyra document.", false;
-  if (bytes.size() < kHeader + kEndChunk) return error = L"The file is incomplete: it was cut short.", false;
-  tcReader head(bytes.data() + sizeof kMagic, 4);
+  if (size < kHeader + kEndChunk) return error = L"The file is incomplete: it was cut short.", false;
+  tcReader head(data + sizeof kMagic, 4);
   const int32_t version = head.I32();
   if (version < 1 || version > kFormatVersion)
     return error = L"The file was written by a newer version of the program (format " + std::to_wstring(version) +
                    L").",
            false;
   // The last chunk must be the end mark with the checksum of all before it.
-  const size_t endAt = bytes.size() - kEndChunk;
-  tcReader tail(bytes.data() + endAt, kEndChunk);
+  const size_t endAt = size - kEndChunk;
+  tcReader tail(data + endAt, kEndChunk);
   if (tail.U32() != kTagEnd || tail.I64() != 4) return error = L"The file is incomplete: it was cut short.", false;
-  if (tail.U32() != (bodyCrc ? *bodyCrc : Crc32(bytes.data(), endAt)))
+  if (tail.U32() != (bodyCrc ? *bodyCrc : Crc32(data, endAt)))
     return error = L"The file is damaged: its checksum does not match.", false;
 
-  tcReader r(bytes.data() + kHeader, endAt - kHeader);
+  tcReader r(data + kHeader, endAt - kHeader);
   uint32_t nextID = 0, maxID = 0;
   bool seen[9] = {};
   while (r.ok && !r.AtEnd()) {
@@ -659,7 +760,8 @@ bool ReadBytes(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring&
         // A node takes at least five bytes (class, ID): a bound for the
         // ID index from the bytes at hand.
         doc.ExpectNodes((size_t)len / 5);
-        tcNode* root = ReadNode(c, doc, 0, why, maxID);
+        const tcElementsByID elements(*doc.GetDTD());
+        tcNode* root = ReadNode(c, doc, elements, 0, why, maxID);
         doc.ExpectNodes(0);
         if (!root || !root->IsClass(NODE_DICTIONARY)) {
           if (root) doc.DeleteTreeFromMem(root);
@@ -688,10 +790,45 @@ bool ReadBytes(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring&
   return true;
 }
 
+// The bytes of the file at path, read straight into a buffer of their own
+// (not zeroed first: the read fills it). False when the file cannot be
+// opened (opened false, errno set) or read.
+bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, size_t& size, bool& opened) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  opened = fd >= 0;
+  if (fd < 0) return false;
+  struct stat st;
+  // A byte more than the file's size: a file that grew since shows as a
+  // full buffer, which then grows.
+  size_t room = (fstat(fd, &st) == 0 && st.st_size > 0 ? (size_t)st.st_size : 0) + 1;
+  data.reset(new uint8_t[room]);
+  size = 0;
+  for (;;) {
+    if (size == room) {
+      std::unique_ptr<uint8_t[]> bigger(new uint8_t[room * 2]);
+      std::memcpy(bigger.get(), data.get(), size);
+      data = std::move(bigger);
+      room *= 2;
+    }
+    const ssize_t n = read(fd, data.get() + size, room - size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      data.reset();
+      size = 0;
+      return false;
+    }
+    if (n == 0) break;
+    size += (size_t)n;
+  }
+  close(fd);
+  return true;
+}
+
 }  // namespace
 
 bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error) {
-  return ReadBytes(bytes, doc, error, nullptr);
+  return ReadBytes(bytes.data(), bytes.size(), doc, error, nullptr);
 }
 
 // ---------------------------------------------------------------- the IO
@@ -719,27 +856,20 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
     return -1;
   }
   if (m_nStep == 0) {
-    m_aFile.clear();
-    FILE* f = fopen(tToUTF8(m_sDatasource).c_str(), "rb");
-    if (!f) {
-      AddLoadErrorW(L"Could not open the file %ls: %ls", m_sDatasource.c_str(), tFromUTF8(strerror(errno)).c_str());
-      return -1;
-    }
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && st.st_size > 0) m_aFile.reserve((size_t)st.st_size);
-    uint8_t chunk[1 << 16];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, f)) > 0) m_aFile.insert(m_aFile.end(), chunk, chunk + n);
-    const bool readError = ferror(f) != 0;
-    fclose(f);
-    if (readError) {
-      AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
+    m_pFile.reset();
+    m_nFile = 0;
+    bool opened = false;
+    if (!ReadWholeFile(tToUTF8(m_sDatasource), m_pFile, m_nFile, opened)) {
+      if (!opened)
+        AddLoadErrorW(L"Could not open the file %ls: %ls", m_sDatasource.c_str(), tFromUTF8(strerror(errno)).c_str());
+      else
+        AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
       return -1;
     }
     // One pass gives both the checksum the reader checks and the stamp.
-    const size_t body = m_aFile.size() >= kEndChunk ? m_aFile.size() - kEndChunk : 0;
-    m_nBodyCrc = Crc32(m_aFile.data(), body);
-    Stamp(Crc32(m_aFile.data() + body, m_aFile.size() - body, m_nBodyCrc));
+    const size_t body = m_nFile >= kEndChunk ? m_nFile - kEndChunk : 0;
+    m_nBodyCrc = Crc32(m_pFile.get(), body);
+    Stamp(Crc32(m_pFile.get() + body, m_nFile - body, m_nBodyCrc));
     m_nStep = 1;
     percent = 30;
     tIOSetStatus(buffer, L"Reading the document");
@@ -748,9 +878,9 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
   std::wstring error;
   m_pDoc->Destroy();
   m_pDoc->GetDTD()->Clear();
-  const bool ok = ReadBytes(m_aFile, *m_pDoc, error, &m_nBodyCrc, true);
-  m_aFile.clear();
-  m_aFile.shrink_to_fit();
+  const bool ok = ReadBytes(m_pFile.get(), m_nFile, *m_pDoc, error, &m_nBodyCrc, true);
+  m_pFile.reset();
+  m_nFile = 0;
   m_nStep = 0;
   if (!ok) {
     AddLoadErrorW(L"%ls %ls", m_sDatasource.c_str(), error.c_str());
@@ -845,12 +975,13 @@ int tcHalvorFile::WriteTo(const std::wstring& path) {
   }
   std::vector<uint8_t> bytes;
   std::wstring error;
-  if (!tHalvorFileWrite(*m_pDoc, bytes, error) ||
+  uint32_t crc = 0;
+  if (!tHalvorFileWrite(*m_pDoc, bytes, error, &crc) ||
       !tWriteFileAtomically(path, bytes, error, &m_bNeedsAnotherName)) {
     AddSaveError(L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
-  if (path == m_sDatasource) Stamp(Crc32(bytes.data(), bytes.size()));
+  if (path == m_sDatasource) Stamp(crc);
   return 0;
 }
 

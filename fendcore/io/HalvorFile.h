@@ -14,6 +14,7 @@
 // reads and checks the whole file before anything reaches the document: a
 // truncated or damaged file gives a load error and the load fails.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,9 @@ class tcHalvorFile : public tcIO {
   int WriteTo(const std::wstring& path);
 
   int m_nStep = 0;
-  std::vector<uint8_t> m_aFile;
-  uint32_t m_nBodyCrc = 0;  // of m_aFile before its end mark
+  std::unique_ptr<uint8_t[]> m_pFile;  // the file read by the first step
+  size_t m_nFile = 0;
+  uint32_t m_nBodyCrc = 0;  // of m_pFile before its end mark
   tcDocumentLock m_Lock;
   tsDocumentLockOwner m_LockHolder;  // empty unless another program held the lock at load
   bool m_bReadOnly = false;
@@ -99,8 +101,10 @@ class tcHalvorFile : public tcIO {
 
 tcIO* tAllocateHalvorFile();
 
-// The container as bytes and back (the file functions use these).
-bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error);
+// The container as bytes and back (the file functions use these). fileCrc,
+// when given, receives the CRC-32 of all the bytes written.
+bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error,
+                      uint32_t* fileCrc = nullptr);
 // Fills an empty document. False with a reason when the bytes are not a
 // complete, undamaged file of a known version.
 bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error);

@@ -355,15 +355,122 @@ void tcLanguage::OnLemmaSignChanged(tcEntry* e, std::vector<tcEntry*>& affected,
 }
 
 void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) {
-  // Headwords and homonym numbers are read once, in the children's order;
-  // the sort then compares them in place. With the comparison every section
-  // starts with and no sort method, headwords compare by collation sort
-  // keys made once per entry and kept in one buffer: bytes first, then the
-  // characters of collation-equal headwords, the order the comparison gives.
   const size_t n = Kids().size();
+  // By the collation of the section's language (the comparison every
+  // section starts with, no sort method; false when it makes no keys): each
+  // headword is read once and made into its sort key, all keys in one
+  // buffer; the headwords are not kept (a tie of whole keys, rare, reads the
+  // two again). Headwords order by their keys' bytes, then collation-equal
+  // ones by their characters, then by homonym number: the order
+  // CmpLemmaSigns gives.
+  auto sortByKeys = [&]() -> bool {
+    std::string keys;
+    std::vector<size_t> ends;
+    auto entryAt = [&](size_t i) -> tcEntry* {
+      tcNode* c = m_Children[i];
+      return c->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(c) : nullptr;
+    };
+    if (!tHeadwordSortKeysBySection(
+            this, n,
+            [&](size_t i, std::wstring& text) {
+              if (tcEntry* e = entryAt(i)) text = e->GetLemmaSignL();
+            },
+            keys, ends))
+      return false;
+    const char* base = keys.data();
+    auto key = [&](uint32_t i, size_t& length) {
+      const size_t from = i ? ends[i - 1] : 0;
+      length = ends[i] - from;
+      return base + from;
+    };
+    // The entries sort as records of the first eight bytes of their key (as a
+    // number: they order as the bytes do, a key's end as 0, and no key holds
+    // a 0 byte), their homonym number and index, so most comparisons read the
+    // two records only; equal prefixes compare the whole keys. The index last
+    // keeps entries that compare equal in their order. Other children go
+    // first, in their order.
+    struct Keyed {
+      uint64_t prefix;
+      uint32_t index;  // into m_Children (as before the sort) and the key ends
+      int32_t hom;
+    };
+    std::vector<Keyed> order;
+    order.reserve(n);
+    std::vector<tcNode*> sorted;
+    sorted.reserve(n);
+    for (size_t i = 0; i < n; ++i) {
+      tcEntry* e = entryAt(i);
+      if (!e) {
+        sorted.push_back(m_Children[i]);
+        continue;
+      }
+      size_t length;
+      const char* k = key((uint32_t)i, length);
+      order.push_back({tSortKeyPrefix(k, length), (uint32_t)i, (int32_t)e->GetHomNum()});
+    }
+    // Whole keys first; equal keys by their characters (0 when identical).
+    auto keyCmp = [&](uint32_t a, uint32_t b) {
+      size_t la, lb;
+      const char* ka = key(a, la);
+      const char* kb = key(b, lb);
+      const int c = std::memcmp(ka, kb, std::min(la, lb));
+      if (c != 0 || la != lb) return c != 0 ? c : la < lb ? -1 : 1;
+      return teStrcmp(static_cast<tcEntry*>(m_Children[a])->GetLemmaSignL(),
+                      static_cast<tcEntry*>(m_Children[b])->GetLemmaSignL());
+    };
+    std::sort(order.begin(), order.end(), [&](const Keyed& a, const Keyed& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      const int c = keyCmp(a.index, b.index);
+      if (c != 0) return c < 0;
+      return a.hom != b.hom ? a.hom < b.hom : a.index < b.index;
+    });
+    const size_t others = sorted.size();
+    std::vector<std::pair<tcEntry*, int>> renumber;  // numbered once the order is in place
+    if (fixHomonyms) {
+      // Homonyms as FixHomonymNumbers numbers them: a run of entries whose
+      // headword compares equal to the run's first (the same key and the same
+      // characters) is 1..n, a lone entry (and every entry without a
+      // headword) 0.
+      const size_t m = order.size();
+      for (size_t i = 0; i < m;) {
+        size_t j = i + 1;
+        if (j < m && order[j].prefix == order[i].prefix) {
+          const std::wstring sign = static_cast<tcEntry*>(m_Children[order[i].index])->GetLemmaSignL();
+          if (!sign.empty())
+            while (j < m && order[j].prefix == order[i].prefix && keyCmp(order[i].index, order[j].index) == 0) ++j;
+        }
+        for (size_t k = i; k < j; ++k) {
+          const int want = j - i == 1 ? 0 : (int)(k - i) + 1;
+          if (order[k].hom != want) renumber.push_back({static_cast<tcEntry*>(m_Children[order[k].index]), want});
+        }
+        i = j;
+      }
+    }
+    for (const Keyed& k : order) sorted.push_back(m_Children[k.index]);
+    for (size_t i = 0; i < n; ++i) m_Children[i] = sorted[i];
+    // The prefixes just made serve the insertions that follow.
+    m_SortKeys.assign(n, 0);
+    for (size_t i = others; i < n; ++i) m_SortKeys[i] = order[i - others].prefix;
+    m_sKeysLanguage = tGetXMLLang(this);
+    m_bKeyedChildren = 1;
+    m_nSortedPrefix = (int)n;
+    for (const auto& r : renumber) {
+      r.first->SetHomNum(r.second);
+      if (notify) Evt_LemmaHomNumChanged.Trigger(nullptr, r.first);
+    }
+    return true;
+  };
+  if (g_pfnCmpLemmaSigns == tCmpHeadwordsBySection && !m_pSortMethod && sortByKeys()) {
+    if (markChanged && m_pDoc) m_pDoc->SetDirty();
+    if (notify) Evt_LemmasResorted.Trigger(this, nullptr);
+    return;
+  }
+  // With a sort method or another installed comparison: headwords and
+  // homonym numbers are read once, in the children's order; the sort then
+  // compares them in place.
   std::vector<std::wstring> signs(n);
   struct Slot {
-    uint32_t index;  // into signs and the key ends
+    uint32_t index;  // into signs
     int hom;
     bool entry;
     tcNode* node;
@@ -376,46 +483,13 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
     if (isEntry) signs[i] = e->GetLemmaSignL();
     slots[i] = {static_cast<uint32_t>(i), isEntry ? e->GetHomNum() : 0, isEntry, c};
   }
-  std::string keys;
-  std::vector<size_t> ends;
-  const bool keyed = g_pfnCmpLemmaSigns == tCmpHeadwordsBySection && tHeadwordSortKeysBySection(this, signs, keys, ends);
-  if (keyed) {
-    const char* base = keys.data();
-    auto key = [&](uint32_t i, size_t& length) {
-      const size_t from = i ? ends[i - 1] : 0;
-      length = ends[i] - from;
-      return base + from;
-    };
-    std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-      if (!a.entry || !b.entry) return a.entry < b.entry;  // other children first
-      size_t la, lb;
-      const char* ka = key(a.index, la);
-      const char* kb = key(b.index, lb);
-      int c = std::memcmp(ka, kb, std::min(la, lb));
-      if (c == 0) c = la < lb ? -1 : la > lb ? 1 : teStrcmp(signs[a.index], signs[b.index]);
-      return c != 0 ? c < 0 : a.hom < b.hom;
-    });
-  } else {
-    std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
-      if (!a.entry || !b.entry) return a.entry < b.entry;  // other children first
-      int c = CmpLemmaSignsSS(signs[a.index], signs[b.index]);
-      return c != 0 ? c < 0 : a.hom < b.hom;
-    });
-  }
+  std::stable_sort(slots.begin(), slots.end(), [&](const Slot& a, const Slot& b) {
+    if (!a.entry || !b.entry) return a.entry < b.entry;  // other children first
+    int c = CmpLemmaSignsSS(signs[a.index], signs[b.index]);
+    return c != 0 ? c < 0 : a.hom < b.hom;
+  });
   for (size_t i = 0; i < n; ++i) m_Children[i] = slots[i].node;
-  if (keyed) {
-    // The keys just made serve the insertions that follow.
-    m_SortKeys.resize(n);
-    for (size_t i = 0; i < n; ++i) {
-      const uint32_t k = slots[i].index;
-      const size_t from = k ? ends[k - 1] : 0;
-      m_SortKeys[i] = slots[i].entry ? tSortKeyPrefix(keys.data() + from, ends[k] - from) : 0;
-    }
-    m_sKeysLanguage = tGetXMLLang(this);
-    m_bKeyedChildren = 1;
-  } else {
-    DropSortKeys();
-  }
+  DropSortKeys();
   m_nSortedPrefix = (int)m_Children.size();
   if (fixHomonyms) {
     // Homonyms from the headwords and numbers read above, as

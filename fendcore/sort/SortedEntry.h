@@ -2,6 +2,7 @@
 // Entries in sort order: the headword comparison of a section, rows of an
 // entry list, and the hook that makes sections sort by their sort method.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,11 @@ int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, con
 // tCmpHeadwordsBySection does. False (nothing made) for a section with a
 // sort method, whose plug-in has only its comparison.
 bool tHeadwordSortKeysBySection(const tcLanguage* section, const std::vector<std::wstring>& signs, std::string& keys,
+                                std::vector<size_t>& ends);
+// The same for n headwords given one at a time: sign(i, text) puts the i-th
+// into text (one buffer for all of them), so the texts need not be kept.
+bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
+                                const std::function<void(size_t, std::wstring&)>& sign, std::string& keys,
                                 std::vector<size_t>& ends);
 // The first eight bytes of a sort key as a big-endian number, a shorter key
 // padded with zero bytes. Two headwords whose prefixes differ compare in the

@@ -1,16 +1,15 @@
 #include "fendcore/io/HalvorFile.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <wx/mstream.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "fendcore/base/Files.h"
 #include "fendcore/base/PackedText.h"
@@ -46,35 +45,10 @@ constexpr uint32_t kTagHead = Tag("HEAD"), kTagDTD = Tag("DTD "), kTagStyles = T
 
 // ---------------------------------------------------------------- CRC-32
 
-// The common CRC-32 (reflected, polynomial 0xEDB88320), eight bytes a step:
-// table k gives the CRC of a byte followed by k zero bytes, so the eight
-// lookups of a step are independent of each other. crc carries the CRC of
-// the bytes before these, so bytes can be checked a piece at a time.
-uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) {
-  struct tsTables {
-    uint32_t t[8][256];
-    tsTables() {
-      for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[0][i] = c;
-      }
-      for (int k = 1; k < 8; ++k)
-        for (uint32_t i = 0; i < 256; ++i) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
-    }
-  };
-  static const tsTables tables;
-  const auto& t = tables.t;
-  uint32_t c = crc ^ 0xFFFFFFFFu;
-  for (; n >= 8; p += 8, n -= 8) {
-    const uint32_t lo = c ^ ((uint32_t)p[0] | (uint32_t)p[1] << 8 | (uint32_t)p[2] << 16 | (uint32_t)p[3] << 24);
-    const uint32_t hi = (uint32_t)p[4] | (uint32_t)p[5] << 8 | (uint32_t)p[6] << 16 | (uint32_t)p[7] << 24;
-    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
-        t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
-  }
-  for (; n > 0; ++p, --n) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
-  return c ^ 0xFFFFFFFFu;
-}
+// The common CRC-32 (reflected, polynomial 0xEDB88320), zlib's: about three
+// times as fast as a table eight bytes a step. crc carries the CRC of the
+// bytes before these, so bytes can be checked a piece at a time.
+uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return (uint32_t)crc32_z(crc, p, n); }
 
 // ---------------------------------------------------------------- bytes
 
@@ -189,12 +163,25 @@ class tcWriter {
   uint8_t* m_end;
 };
 
+// A part of a file read piece by piece: its bytes not yet read, through one
+// window that each piece uses again (so a large part costs no memory of its
+// size), each piece added to the running checksum as it comes.
+struct tsFilePart {
+  int fd = -1;
+  uint64_t left = 0;                  // bytes of the part still in the file
+  uint32_t* crc = nullptr;            // the CRC-32 of the bytes read so far
+  std::vector<uint8_t>* window = nullptr;
+  bool readError = false;             // the file could not be read (or was cut short meanwhile)
+  static constexpr size_t kPiece = 1 << 20;
+};
+
 class tcReader {
  public:
   tcReader(const uint8_t* p, size_t n) : m_p(p), m_end(p + n) {}
+  explicit tcReader(tsFilePart& part) : m_p(nullptr), m_end(nullptr), m_pPart(&part) {}
   bool ok = true;
-  size_t Left() const { return ok ? (size_t)(m_end - m_p) : 0; }
-  bool AtEnd() const { return m_p == m_end; }
+  size_t Left() const { return ok ? (size_t)(m_end - m_p) + (m_pPart ? (size_t)m_pPart->left : 0) : 0; }
+  bool AtEnd() const { return m_p == m_end && (!m_pPart || m_pPart->left == 0); }
   uint8_t U8() {
     if (!Need(1)) return 0;
     return *m_p++;
@@ -221,7 +208,7 @@ class tcReader {
   bool Char(uint32_t& c) {
     c = 0;
     for (int shift = 0;; shift += 7) {
-      if (m_p == m_end || shift > 28) {
+      if ((m_p == m_end && !More(1)) || shift > 28) {
         Fail();
         return false;
       }
@@ -252,9 +239,9 @@ class tcReader {
     s.reserve(n);
     for (uint32_t i = 0; i < n;) {
       // A run of ASCII characters (each its own varint and its own packed
-      // byte) goes in as it is; Count made sure the bytes are there.
+      // byte) goes in as it is, as far as the bytes at hand go.
       const uint8_t* q = m_p;
-      const uint8_t* const limit = m_p + (n - i);
+      const uint8_t* const limit = m_p + std::min((size_t)(n - i), (size_t)(m_end - m_p));
       while (q < limit && *q < 0x80) ++q;
       if (q != m_p) {
         s.append((const char*)m_p, (size_t)(q - m_p));
@@ -274,20 +261,6 @@ class tcReader {
     }
     return s;
   }
-  // For a buffer that is thrown away after the reading: from now on the
-  // pages already read may be given back to the system (ReleaseBehind).
-  void ReleaseAsRead() {
-    m_bRelease = true;
-    m_pReleased = PageUp(m_p);
-  }
-  // Gives back the whole pages before the reading position, a step at a
-  // time; the bytes there are not read again.
-  void ReleaseBehind() {
-    if (!m_bRelease || (uintptr_t)m_p < (uintptr_t)m_pReleased + kReleaseStep) return;
-    const uint8_t* upto = PageDown(m_p);
-    madvise(const_cast<uint8_t*>(m_pReleased), (size_t)(upto - m_pReleased), MADV_DONTNEED);
-    m_pReleased = upto;
-  }
   const uint8_t* Bytes(size_t n) {
     if (!Need(n)) return nullptr;
     const uint8_t* p = m_p;
@@ -302,25 +275,47 @@ class tcReader {
 
  private:
   bool Need(size_t n) {
-    if (!ok || (size_t)(m_end - m_p) < n) {
+    if (!ok || ((size_t)(m_end - m_p) < n && !More(n))) {
       Fail();
       return false;
     }
     return true;
   }
+  // Reading a file part: at least n bytes at hand, the rest of the window
+  // filled. False when the part has fewer left or the file fails.
+  bool More(size_t n) {
+    if (!m_pPart || !ok) return false;
+    tsFilePart& part = *m_pPart;
+    const size_t have = (size_t)(m_end - m_p);
+    if (n > have + part.left) return false;
+    const size_t want = std::max(n, (size_t)std::min<uint64_t>(tsFilePart::kPiece, have + part.left));
+    std::vector<uint8_t>& w = *part.window;
+    if (w.size() < want) {
+      std::vector<uint8_t> bigger(want);
+      if (have) std::memcpy(bigger.data(), m_p, have);
+      w.swap(bigger);
+    } else if (have) {
+      std::memmove(w.data(), m_p, have);
+    }
+    size_t filled = have;
+    while (filled < want) {
+      const ssize_t got = read(part.fd, w.data() + filled, want - filled);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        part.readError = true;
+        return false;
+      }
+      *part.crc = Crc32(w.data() + filled, (size_t)got, *part.crc);
+      filled += (size_t)got;
+      part.left -= (uint64_t)got;
+    }
+    m_p = w.data();
+    m_end = m_p + filled;
+    return true;
+  }
   const uint8_t* m_p;
   const uint8_t* m_end;
-  static constexpr size_t kReleaseStep = 1 << 20;
-  static uintptr_t PageSize() {
-    static const uintptr_t page = (uintptr_t)sysconf(_SC_PAGESIZE);
-    return page;
-  }
-  static const uint8_t* PageUp(const uint8_t* p) {
-    return (const uint8_t*)(((uintptr_t)p + PageSize() - 1) & ~(PageSize() - 1));
-  }
-  static const uint8_t* PageDown(const uint8_t* p) { return (const uint8_t*)((uintptr_t)p & ~(PageSize() - 1)); }
-  bool m_bRelease = false;
-  const uint8_t* m_pReleased = nullptr;
+  tsFilePart* m_pPart = nullptr;
   std::string m_Packed;  // the last text read by Packed
 };
 
@@ -447,7 +442,6 @@ class tcElementsByID {
 tcNode* ReadNode(tcReader& r, tcDocument& doc, const tcElementsByID& elements, int depth, std::wstring& why,
                  uint32_t& maxID) {
   if (depth > kMaxDepth) return why = L"the tree is nested too deeply", nullptr;
-  r.ReleaseBehind();
   const int c = r.U8();
   const uint32_t id = r.U32();
   if (!r.ok) return nullptr;
@@ -671,171 +665,263 @@ namespace {
 // The end mark: tag, length (4) and the CRC-32 of every byte before it.
 constexpr size_t kEndChunk = 4 + 8 + 4;
 
-// bodyCrc, when known, is the CRC-32 of the bytes before the end mark. With
-// discardTree the bytes of the tree are given back to the system as the
-// nodes are made from them (the caller throws the bytes away afterwards):
-// the file, checked whole first, then does not stay in memory beside the
-// document it becomes.
-bool ReadBytes(const uint8_t* data, size_t size, tcDocument& doc, std::wstring& error, const uint32_t* bodyCrc,
-               bool discardTree = false) {
+// What the parts read so far have given.
+struct tsLoadState {
+  uint32_t nextID = 0, maxID = 0;
+  bool seen[3] = {};  // the head, the structure definition, the tree
+};
+
+const wchar_t* const kDamagedChecksum = L"The file is damaged: its checksum does not match.";
+
+// The magic and version at the start (up to 12 bytes of a file of size bytes).
+bool CheckHead(const uint8_t* head, uint64_t size, std::wstring& error) {
   const size_t kHeader = sizeof kMagic + 4;
-  if (size < sizeof kMagic || std::memcmp(data, kMagic, sizeof kMagic) != 0)
+  if (size < sizeof kMagic || std::memcmp(head, kMagic, sizeof kMagic) != 0)
     return error = L"The file is not a Nomyra document.", false;
   if (size < kHeader + kEndChunk) return error = L"The file is incomplete: it was cut short.", false;
-  tcReader head(data + sizeof kMagic, 4);
-  const int32_t version = head.I32();
+  tcReader r(head + sizeof kMagic, 4);
+  const int32_t version = r.I32();
   if (version < 1 || version > kFormatVersion)
     return error = L"The file was written by a newer version of the program (format " + std::to_wstring(version) +
                    L").",
            false;
-  // The last chunk must be the end mark with the checksum of all before it.
-  const size_t endAt = size - kEndChunk;
-  tcReader tail(data + endAt, kEndChunk);
-  if (tail.U32() != kTagEnd || tail.I64() != 4) return error = L"The file is incomplete: it was cut short.", false;
-  if (tail.U32() != (bodyCrc ? *bodyCrc : Crc32(data, endAt)))
-    return error = L"The file is damaged: its checksum does not match.", false;
+  return true;
+}
 
-  tcReader r(data + kHeader, endAt - kHeader);
-  uint32_t nextID = 0, maxID = 0;
-  bool seen[9] = {};
-  while (r.ok && !r.AtEnd()) {
-    const uint32_t tag = r.U32();
-    const int64_t len = r.I64();
-    if (!r.ok || len < 0 || (uint64_t)len > r.Left()) return error = L"The file is damaged: a part has a bad length.", false;
-    const uint8_t* p = r.Bytes((size_t)len);
-    tcReader c(p, (size_t)len);
-    std::wstring why;
-    bool ok = true;
-    if (tag == kTagHead) {
-      nextID = c.U32();
-      doc.SetName(c.Str());
-      seen[0] = true;
-    } else if (tag == kTagDTD) {
-      wxMemoryInputStream in(p, (size_t)len);
-      ok = tReadDTD(in, *doc.GetDTD()) && in.TellI() == (wxFileOffset)len;
-      if (!ok) why = L"the structure definition does not read";
-      seen[1] = ok;
-    } else if (tag == kTagStyles) {
-      if (!seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
-      wxMemoryInputStream in(p, (size_t)len);
-      std::vector<tcStyles*> sets;
-      int current = 0;
-      ok = tReadStyleSetList(in, sets, current) && in.TellI() == (wxFileOffset)len;
-      if (!ok)
-        for (tcStyles* set : sets) delete set;
-      if (ok) {
-        while (doc.GetNumStyleSets() > 0) doc.DeleteStyleSet(doc.GetNumStyleSets() - 1);
-        for (tcStyles* set : sets) doc.AddStyleSet(set);
-        doc.SetCurrentStyleSet(current);
+// The last chunk must be the end mark; crc gets the checksum it holds of all
+// the bytes before it.
+bool CheckTail(const uint8_t* tail, uint32_t& crc, std::wstring& error) {
+  tcReader r(tail, kEndChunk);
+  if (r.U32() != kTagEnd || r.I64() != 4) return error = L"The file is incomplete: it was cut short.", false;
+  crc = r.U32();
+  return true;
+}
+
+// One part of the given tag, its bytes in c (a reader of the part's length;
+// the tree may come from the file piece by piece). False with the reason.
+bool ReadPart(uint32_t tag, tcReader& c, tcDocument& doc, tsLoadState& st, std::wstring& error) {
+  std::wstring why;
+  bool ok = true;
+  // The parts read through a stream, whole in memory.
+  static const uint8_t kNone = 0;
+  auto whole = [&](size_t& len) {
+    len = c.Left();
+    const uint8_t* p = c.Bytes(len);
+    return p ? p : &kNone;
+  };
+  if (tag == kTagHead) {
+    st.nextID = c.U32();
+    doc.SetName(c.Str());
+    st.seen[0] = true;
+  } else if (tag == kTagDTD) {
+    size_t len;
+    const uint8_t* p = whole(len);
+    wxMemoryInputStream in(p, len);
+    ok = tReadDTD(in, *doc.GetDTD()) && in.TellI() == (wxFileOffset)len;
+    if (!ok) why = L"the structure definition does not read";
+    st.seen[1] = ok;
+  } else if (tag == kTagStyles) {
+    if (!st.seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
+    size_t len;
+    const uint8_t* p = whole(len);
+    wxMemoryInputStream in(p, len);
+    std::vector<tcStyles*> sets;
+    int current = 0;
+    ok = tReadStyleSetList(in, sets, current) && in.TellI() == (wxFileOffset)len;
+    if (!ok)
+      for (tcStyles* set : sets) delete set;
+    if (ok) {
+      while (doc.GetNumStyleSets() > 0) doc.DeleteStyleSet(doc.GetNumStyleSets() - 1);
+      for (tcStyles* set : sets) doc.AddStyleSet(set);
+      doc.SetCurrentStyleSet(current);
+    } else {
+      why = L"the style sets do not read";
+    }
+  } else if (tag == kTagProps) {
+    ok = ReadProperties(c, doc.GetProperties());
+  } else if (tag == kTagBlocks) {
+    const uint32_t n = c.Count(32);
+    for (uint32_t i = 0; i < n && c.ok; ++i) {
+      tGUID g;
+      const uint8_t* gb = c.Bytes(16);
+      if (gb) std::memcpy(g.b, gb, 16);
+      int32_t number = c.I32();
+      std::wstring name = c.Str();
+      int64_t size = c.I64();
+      const uint8_t* data = size >= 0 && (uint64_t)size <= c.Left() ? c.Bytes((size_t)size) : nullptr;
+      if (!c.ok || (size > 0 && !data)) {
+        c.Fail();
+        break;
+      }
+      doc.SetBlockLoad(g, number, name, data, (size_t)size);
+    }
+  } else if (tag == kTagSort) {
+    size_t len;
+    const uint8_t* p = whole(len);
+    wxMemoryInputStream in(p, len);
+    ok = ReadSortOrdersFromStream(&doc, &in) && in.TellI() == (wxFileOffset)len;
+  } else if (tag == kTagUsers) {
+    ok = ReadUsers(c, doc.GetUserManager(), why);
+  } else if (tag == kTagTree) {
+    if (!st.seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
+    // A node takes at least five bytes (class, ID): a bound for the ID
+    // index from the bytes of the part.
+    const size_t len = c.Left();
+    if (c.U8()) {
+      doc.ExpectNodes(len / 5);
+      const tcElementsByID elements(*doc.GetDTD());
+      tcNode* root = ReadNode(c, doc, elements, 0, why, st.maxID);
+      doc.ExpectNodes(0);
+      if (!root || !root->IsClass(NODE_DICTIONARY)) {
+        if (root) doc.DeleteTreeFromMem(root);
+        ok = false;
       } else {
-        why = L"the style sets do not read";
+        // Every node was made for this document by ReadNode.
+        doc.SetLoadedDictionary(static_cast<tcDictionary*>(root));
       }
-    } else if (tag == kTagProps) {
-      ok = ReadProperties(c, doc.GetProperties());
-    } else if (tag == kTagBlocks) {
-      const uint32_t n = c.Count(32);
-      for (uint32_t i = 0; i < n && c.ok; ++i) {
-        tGUID g;
-        const uint8_t* gb = c.Bytes(16);
-        if (gb) std::memcpy(g.b, gb, 16);
-        int32_t number = c.I32();
-        std::wstring name = c.Str();
-        int64_t size = c.I64();
-        const uint8_t* data = size >= 0 && (uint64_t)size <= c.Left() ? c.Bytes((size_t)size) : nullptr;
-        if (!c.ok || (size > 0 && !data)) {
-          c.Fail();
-          break;
-        }
-        doc.SetBlockLoad(g, number, name, data, (size_t)size);
-      }
-    } else if (tag == kTagSort) {
-      wxMemoryInputStream in(p, (size_t)len);
-      ok = ReadSortOrdersFromStream(&doc, &in) && in.TellI() == (wxFileOffset)len;
-    } else if (tag == kTagUsers) {
-      ok = ReadUsers(c, doc.GetUserManager(), why);
-    } else if (tag == kTagTree) {
-      if (!seen[1]) return error = L"The file is damaged: the parts are out of order.", false;
-      if (discardTree) c.ReleaseAsRead();
-      if (c.U8()) {
-        // A node takes at least five bytes (class, ID): a bound for the
-        // ID index from the bytes at hand.
-        doc.ExpectNodes((size_t)len / 5);
-        const tcElementsByID elements(*doc.GetDTD());
-        tcNode* root = ReadNode(c, doc, elements, 0, why, maxID);
-        doc.ExpectNodes(0);
-        if (!root || !root->IsClass(NODE_DICTIONARY)) {
-          if (root) doc.DeleteTreeFromMem(root);
-          ok = false;
-        } else {
-          // Every node was made for this document by ReadNode.
-          doc.SetLoadedDictionary(static_cast<tcDictionary*>(root));
-        }
-      }
-      seen[2] = ok;
     }
-    // Unknown parts (of later versions) are skipped.
-    if (!ok || !c.ok || (tag != kTagStyles && tag != kTagSort && tag != kTagDTD && !c.AtEnd())) {
-      error = L"The file is damaged: " + (why.empty() ? std::wstring(L"a part does not read") : why) + L".";
-      return false;
-    }
+    st.seen[2] = ok;
   }
-  if (!r.ok || !seen[0] || !seen[1] || !seen[2])
-    return error = L"The file is damaged: a required part is missing.", false;
+  // A part of an unknown tag fails here unless it is empty.
+  if (!ok || !c.ok || !c.AtEnd()) {
+    error = L"The file is damaged: " + (why.empty() ? std::wstring(L"a part does not read") : why) + L".";
+    return false;
+  }
+  return true;
+}
+
+bool ReadFinish(tcDocument& doc, const tsLoadState& st, std::wstring& error) {
+  if (!st.seen[0] || !st.seen[1] || !st.seen[2]) return error = L"The file is damaged: a required part is missing.", false;
   // The counter goes on where the saved document left it (loading used
   // a few IDs for text nodes that then took their stored IDs).
   if (tcIDAssigner* a = doc.GetIDAssigner()) {
-    if (nextID <= maxID) nextID = maxID + 1 == 0 ? 0 : maxID + 1;
+    uint32_t nextID = st.nextID;
+    if (nextID <= st.maxID) nextID = st.maxID + 1 == 0 ? 0 : st.maxID + 1;
     a->SetNextID(nextID);
   }
   return true;
 }
 
-// The bytes of the file at path, read straight into a buffer of their own
-// (not zeroed first: the read fills it). False when the file cannot be
-// opened (opened false, errno set) or read.
-bool ReadWholeFile(const std::string& path, std::unique_ptr<uint8_t[]>& data, size_t& size, bool& opened) {
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  opened = fd >= 0;
-  if (fd < 0) return false;
-  struct stat st;
-  // A byte more than the file's size: a file that grew since shows as a
-  // full buffer, which then grows.
-  size_t room = (fstat(fd, &st) == 0 && st.st_size > 0 ? (size_t)st.st_size : 0) + 1;
-  data.reset(new uint8_t[room]);
-  size = 0;
-  for (;;) {
-    if (size == room) {
-      std::unique_ptr<uint8_t[]> bigger(new uint8_t[room * 2]);
-      std::memcpy(bigger.get(), data.get(), size);
-      data = std::move(bigger);
-      room *= 2;
-    }
-    const ssize_t n = read(fd, data.get() + size, room - size);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      data.reset();
-      size = 0;
-      return false;
-    }
-    if (n == 0) break;
-    size += (size_t)n;
+// A whole file in memory: checked whole (its checksum) before any node is made.
+bool ReadBytes(const uint8_t* data, size_t size, tcDocument& doc, std::wstring& error) {
+  const size_t kHeader = sizeof kMagic + 4;
+  if (!CheckHead(data, size, error)) return false;
+  const size_t endAt = size - kEndChunk;
+  uint32_t crc = 0;
+  if (!CheckTail(data + endAt, crc, error)) return false;
+  if (crc != Crc32(data, endAt)) return error = kDamagedChecksum, false;
+  tcReader r(data + kHeader, endAt - kHeader);
+  tsLoadState st;
+  while (r.ok && !r.AtEnd()) {
+    const uint32_t tag = r.U32();
+    const int64_t len = r.I64();
+    if (!r.ok || len < 0 || (uint64_t)len > r.Left()) return error = L"The file is damaged: a part has a bad length.", false;
+    tcReader c(r.Bytes((size_t)len), (size_t)len);
+    if (!ReadPart(tag, c, doc, st, error)) return false;
   }
-  close(fd);
+  return ReadFinish(doc, st, error);
+}
+
+bool ReadAt(int fd, uint8_t* p, size_t n, off_t at) {
+  while (n > 0) {
+    const ssize_t got = pread(fd, p, n, at);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    p += got;
+    n -= (size_t)got;
+    at += got;
+  }
   return true;
+}
+
+// A file of size bytes open as fd, read from the start piece by piece: each
+// part is made from the bytes as they come (through a window of about a
+// megabyte used again, not a copy of the whole file), and the checksum is
+// taken of the same bytes on the way and checked at the end: a damaged file
+// fails the load then, and the caller throws away what was made. readError:
+// the file itself could not be read. fileCrc gets the CRC-32 of the whole
+// file.
+bool ReadFile(int fd, uint64_t size, tcDocument& doc, std::wstring& error, bool& readError, uint32_t& fileCrc) {
+  readError = false;
+  const size_t kHeader = sizeof kMagic + 4;
+  uint8_t head[kHeader] = {};
+  if (!ReadAt(fd, head, (size_t)std::min<uint64_t>(size, kHeader), 0)) return readError = true, false;
+  if (!CheckHead(head, size, error)) return false;
+  uint8_t tail[kEndChunk];
+  if (!ReadAt(fd, tail, kEndChunk, (off_t)(size - kEndChunk))) return readError = true, false;
+  uint32_t want = 0;
+  if (!CheckTail(tail, want, error)) return false;
+  if (lseek(fd, (off_t)kHeader, SEEK_SET) != (off_t)kHeader) return readError = true, false;
+  const uint64_t endAt = size - kEndChunk;
+  uint64_t at = kHeader;  // the file's read position
+  uint32_t crc = Crc32(head, kHeader);
+  std::vector<uint8_t> window;
+  tsLoadState st;
+  bool ok = true;
+  while (at < endAt) {
+    uint8_t h[12];
+    if (endAt - at < sizeof h) {
+      error = L"The file is damaged: a part has a bad length.";
+      ok = false;
+      break;
+    }
+    if (!ReadAt(fd, h, sizeof h, (off_t)at) || lseek(fd, (off_t)(at + sizeof h), SEEK_SET) < 0)
+      return readError = true, false;
+    crc = Crc32(h, sizeof h, crc);
+    at += sizeof h;
+    tcReader hr(h, sizeof h);
+    const uint32_t tag = hr.U32();
+    const int64_t len = hr.I64();
+    if (len < 0 || (uint64_t)len > endAt - at) {
+      error = L"The file is damaged: a part has a bad length.";
+      ok = false;
+      break;
+    }
+    tsFilePart part;
+    part.fd = fd;
+    part.left = (uint64_t)len;
+    part.crc = &crc;
+    part.window = &window;
+    tcReader c(part);
+    ok = ReadPart(tag, c, doc, st, error);
+    if (part.readError) return readError = true, false;
+    at += (uint64_t)len - part.left;
+    if (!ok) break;
+  }
+  if (!ok) {
+    // Damage says so by the checksum where it can: the rest of the file
+    // goes through it too.
+    window.resize(tsFilePart::kPiece);
+    while (at < endAt) {
+      const size_t n = (size_t)std::min<uint64_t>(window.size(), endAt - at);
+      if (!ReadAt(fd, window.data(), n, (off_t)at)) return readError = true, false;
+      crc = Crc32(window.data(), n, crc);
+      at += n;
+    }
+    if (crc != want) error = kDamagedChecksum;
+    return false;
+  }
+  if (crc != want) return error = kDamagedChecksum, false;
+  fileCrc = Crc32(tail, kEndChunk, crc);
+  return ReadFinish(doc, st, error);
 }
 
 }  // namespace
 
 bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error) {
-  return ReadBytes(bytes.data(), bytes.size(), doc, error, nullptr);
+  return ReadBytes(bytes.data(), bytes.size(), doc, error);
 }
 
 // ---------------------------------------------------------------- the IO
 
 tcHalvorFile::tcHalvorFile() { m_DatasourceType = g_guidHalvorFile; }
 
-tcHalvorFile::~tcHalvorFile() = default;
+tcHalvorFile::~tcHalvorFile() { CloseFile(); }
+
+void tcHalvorFile::CloseFile() {
+  if (m_nFd >= 0) close(m_nFd);
+  m_nFd = -1;
+}
 
 tcIO* tAllocateHalvorFile() { return new tcHalvorFile; }
 
@@ -856,20 +942,19 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
     return -1;
   }
   if (m_nStep == 0) {
-    m_pFile.reset();
-    m_nFile = 0;
-    bool opened = false;
-    if (!ReadWholeFile(tToUTF8(m_sDatasource), m_pFile, m_nFile, opened)) {
-      if (!opened)
-        AddLoadErrorW(L"Could not open the file %ls: %ls", m_sDatasource.c_str(), tFromUTF8(strerror(errno)).c_str());
-      else
-        AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
+    CloseFile();
+    m_nFd = open(tToUTF8(m_sDatasource).c_str(), O_RDONLY | O_CLOEXEC);
+    if (m_nFd < 0) {
+      AddLoadErrorW(L"Could not open the file %ls: %ls", m_sDatasource.c_str(), tFromUTF8(strerror(errno)).c_str());
       return -1;
     }
-    // One pass gives both the checksum the reader checks and the stamp.
-    const size_t body = m_nFile >= kEndChunk ? m_nFile - kEndChunk : 0;
-    m_nBodyCrc = Crc32(m_pFile.get(), body);
-    Stamp(Crc32(m_pFile.get() + body, m_nFile - body, m_nBodyCrc));
+    struct stat st;
+    if (fstat(m_nFd, &st) != 0) {
+      AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
+      CloseFile();
+      return -1;
+    }
+    m_nFileSize = (uint64_t)st.st_size;
     m_nStep = 1;
     percent = 30;
     tIOSetStatus(buffer, L"Reading the document");
@@ -878,17 +963,22 @@ int tcHalvorFile::LoadDictionary(int& percent, wchar_t* buffer) {
   std::wstring error;
   m_pDoc->Destroy();
   m_pDoc->GetDTD()->Clear();
-  const bool ok = ReadBytes(m_pFile.get(), m_nFile, *m_pDoc, error, &m_nBodyCrc, true);
-  m_pFile.reset();
-  m_nFile = 0;
+  bool readError = false;
+  uint32_t fileCrc = 0;
+  const bool ok = ReadFile(m_nFd, m_nFileSize, *m_pDoc, error, readError, fileCrc);
+  CloseFile();
   m_nStep = 0;
   if (!ok) {
-    AddLoadErrorW(L"%ls %ls", m_sDatasource.c_str(), error.c_str());
-    kwLog(L"Native file load failed: %ls", error.c_str());
+    if (readError)
+      AddLoadErrorW(L"Could not read the file %ls.", m_sDatasource.c_str());
+    else
+      AddLoadErrorW(L"%ls %ls", m_sDatasource.c_str(), error.c_str());
+    kwLog(L"Native file load failed: %ls", readError ? L"read error" : error.c_str());
     // Leave nothing half-read behind.
     m_pDoc->Destroy();
     return -1;
   }
+  Stamp(fileCrc);
   // Another program with the file open makes this copy read-only.
   m_LockHolder = tsDocumentLockOwner();
   m_bReadOnly = !m_Lock.Acquire(m_sDatasource, &m_LockHolder) && LockedBy() != nullptr;

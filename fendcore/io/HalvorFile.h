@@ -11,10 +11,10 @@
 //
 // Saving writes the whole file to a temporary file in the same folder,
 // flushes and syncs it and only then renames it over the old file. Loading
-// reads and checks the whole file before anything reaches the document: a
-// truncated or damaged file gives a load error and the load fails.
+// reads the file part by part and makes the document from the bytes as they
+// come, taking their checksum on the way: a truncated or damaged file gives a
+// load error, the load fails and the document is left empty.
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -87,9 +87,10 @@ class tcHalvorFile : public tcIO {
   int WriteTo(const std::wstring& path);
 
   int m_nStep = 0;
-  std::unique_ptr<uint8_t[]> m_pFile;  // the file read by the first step
-  size_t m_nFile = 0;
-  uint32_t m_nBodyCrc = 0;  // of m_pFile before its end mark
+  void CloseFile();
+
+  int m_nFd = -1;  // the file opened by the first step of a load, read by the second
+  uint64_t m_nFileSize = 0;
   tcDocumentLock m_Lock;
   tsDocumentLockOwner m_LockHolder;  // empty unless another program held the lock at load
   bool m_bReadOnly = false;

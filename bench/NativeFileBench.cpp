@@ -64,9 +64,10 @@ void BM_NativeSave(benchmark::State& state) {
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
     std::wstring error;
-    if (!tHalvorFileWrite(*doc, bytes, error) || !tWriteFileAtomically(path, bytes, error))
-      state.SkipWithError("save failed");
+    if (!tHalvorFileSave(*doc, path, error)) state.SkipWithError("save failed");
   }
+  std::wstring error;
+  tHalvorFileWrite(*doc, bytes, error);
   state.counters["bytes"] = (double)bytes.size();
   std::remove(BenchPath().c_str());
 }
@@ -157,11 +158,10 @@ void BM_NativeOpenOfImportedTbx(benchmark::State& state) {
       state.SkipWithError("import failed");
       return;
     }
-    std::vector<uint8_t> bytes;
+    // The save the IO makes (Save, Save As).
     std::wstring error;
     saveSeconds = bench::Seconds([&] {
-      if (!tHalvorFileWrite(*doc, bytes, error) || !tWriteFileAtomically(nativePath, bytes, error))
-        state.SkipWithError("save failed");
+      if (!tHalvorFileSave(*doc, nativePath, error)) state.SkipWithError("save failed");
     });
   }
   std::unique_ptr<tcDocument> doc;

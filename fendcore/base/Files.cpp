@@ -24,6 +24,7 @@
 #include <set>
 #include <system_error>
 
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
@@ -424,6 +425,27 @@ void RemoveStaleTemporaries(const std::string& dir) {
 
 bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error, int mode,
                           bool* needsAnotherName) {
+  const char* bytes = static_cast<const char*>(data);
+  return tWriteFileAtomicallyWith(
+      path,
+      [&](int fd) {
+        size_t done = 0;
+        while (done < size) {
+          const ssize_t n = write(fd, bytes + done, size - done);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            if (n == 0) errno = EIO;
+            return false;
+          }
+          done += static_cast<size_t>(n);
+        }
+        return true;
+      },
+      error, mode, needsAnotherName);
+}
+
+bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& writeContents,
+                              std::wstring& error, int mode, bool* needsAnotherName) {
   if (needsAnotherName) *needsAnotherName = false;
   const std::string target = tToUTF8(path);
   if (target.empty()) return error = L"No file name was given.", false;
@@ -463,15 +485,8 @@ bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t siz
     }
     return error = L"Could not create a file in the folder: " + tFromUTF8(strerror(e)), false;
   }
-  bool ok = fchmod(fd, newMode) == 0;
-  const char* bytes = static_cast<const char*>(data);
-  size_t done = 0;
-  while (ok && done < size) {
-    const ssize_t n = write(fd, bytes + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) ok = false;
-    else done += static_cast<size_t>(n);
-  }
+  errno = 0;
+  bool ok = fchmod(fd, newMode) == 0 && writeContents(fd);
   if (ok && fsync(fd) != 0) ok = false;
   const int err = errno;
   if (close(fd) != 0) ok = false;

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/PackedText.h"
 #include "fendcore/base/Text.h"
@@ -60,17 +61,69 @@ uint32_t Crc32(const uint8_t* p, size_t n, uint32_t crc = 0) { return (uint32_t)
 // enlarges a megabyte or more at a time (Room); Finish cuts the output to
 // what was written. Every write asks for its room first, a text once for
 // all of its characters.
+//
+// Writing to a file (fd), the buffer is a window of about a megabyte that is
+// written out whenever it is full and then used again, so a large document
+// needs no buffer of its file's size. A chunk's length, known only at its
+// end, is then written into the file at its place (pwrite), and the
+// checksum of the chunk is made from the checksum before its length, the
+// length and the checksum of its bytes (crc32_combine).
 class tcWriter {
  public:
   explicit tcWriter(std::vector<uint8_t>& out) : m_b(out) {
     m_b.clear();
     m_p = m_end = m_b.data();
   }
+  tcWriter(std::vector<uint8_t>& window, int fd) : m_b(window), m_nFd(fd) {
+    if (m_b.size() < kStep) m_b.resize(kStep);
+    m_p = m_b.data();
+    m_end = m_p + m_b.size();
+  }
   size_t Pos() const { return (size_t)(m_p - m_b.data()); }
-  const uint8_t* Data() const { return m_b.data(); }
-  uint8_t* At(size_t pos) { return m_b.data() + pos; }
-  // The output holds exactly the bytes written.
-  void Finish() { m_b.resize(Pos()); }
+  // False when writing to the file failed (errno tells why).
+  bool ok() const { return !m_bFailed; }
+  // The output holds exactly the bytes written (to a file: they are
+  // written out).
+  void Finish() {
+    if (m_nFd >= 0)
+      Flush();
+    else
+      m_b.resize(Pos());
+  }
+  // The CRC-32 of all the bytes so far (outside a chunk).
+  uint32_t Crc() {
+    if (m_nFd < 0) return Crc32(m_b.data(), Pos());
+    Flush();
+    return m_nCrc;
+  }
+  // A chunk: its tag, then its length once its bytes are written.
+  void BeginChunk(uint32_t tag) {
+    U32(tag);
+    if (m_nFd < 0) {
+      m_nChunkAt = Pos();
+      I64(0);
+      return;
+    }
+    Flush();
+    m_nChunkAt = m_nOffset;
+    static const uint8_t kZero[8] = {};
+    PutFile(kZero, sizeof kZero);
+    m_bInChunk = true;
+    m_nChunkCrc = 0;
+    m_nChunkLen = 0;
+  }
+  void EndChunk() {
+    uint8_t len[8];
+    if (m_nFd < 0) {
+      PutLE64(m_b.data() + m_nChunkAt, Pos() - m_nChunkAt - 8);
+      return;
+    }
+    Flush();
+    m_bInChunk = false;
+    PutLE64(len, m_nChunkLen);
+    if (!m_bFailed && pwrite(m_nFd, len, sizeof len, (off_t)m_nChunkAt) != (ssize_t)sizeof len) Failed();
+    m_nCrc = (uint32_t)crc32_combine(Crc32(len, sizeof len, m_nCrc), m_nChunkCrc, (z_off_t)m_nChunkLen);
+  }
   void Room(size_t n) {
     if ((size_t)(m_end - m_p) < n) Grow(n);
   }
@@ -152,15 +205,65 @@ class tcWriter {
     *m_p++ = (uint8_t)c;
   }
   void Grow(size_t n) {
+    if (m_nFd >= 0) {
+      Flush();
+      if ((size_t)(m_end - m_p) >= n) return;
+    }
     const size_t pos = Pos();
     m_b.resize(m_b.size() + std::max(n, kStep));
     m_p = m_b.data() + pos;
     m_end = m_b.data() + m_b.size();
   }
+  static void PutLE64(uint8_t* at, uint64_t v) {
+    for (int i = 0; i < 8; ++i) at[i] = (uint8_t)(v >> (8 * i));
+  }
+  // Writes the window out and empties it.
+  void Flush() {
+    const size_t n = Pos();
+    if (!n) return;
+    if (m_bInChunk) {
+      m_nChunkCrc = Crc32(m_b.data(), n, m_nChunkCrc);
+      m_nChunkLen += n;
+    } else {
+      m_nCrc = Crc32(m_b.data(), n, m_nCrc);
+    }
+    PutFile(m_b.data(), n);
+    m_p = m_b.data();
+  }
+  void PutFile(const uint8_t* p, size_t n) {
+    m_nOffset += n;
+    while (n > 0 && !m_bFailed) {
+      const ssize_t done = write(m_nFd, p, n);
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) {
+        if (done == 0) errno = EIO;
+        Failed();
+        return;
+      }
+      p += done;
+      n -= (size_t)done;
+    }
+  }
+  void Failed() {
+    if (!m_bFailed) m_nErrno = errno;
+    m_bFailed = true;
+  }
   static constexpr size_t kStep = 1 << 20;
   std::vector<uint8_t>& m_b;  // written up to m_p, room up to m_end
   uint8_t* m_p;
   uint8_t* m_end;
+  size_t m_nChunkAt = 0;  // where the open chunk's length goes (in m_b, or the file)
+  // Writing to a file:
+  int m_nFd = -1;
+  uint64_t m_nOffset = 0;  // of the window's start in the file
+  uint32_t m_nCrc = 0;     // of the file's bytes before the open chunk
+  bool m_bInChunk = false;
+  uint32_t m_nChunkCrc = 0;  // of the open chunk's bytes written so far
+  uint64_t m_nChunkLen = 0;
+  bool m_bFailed = false;
+
+ public:
+  int m_nErrno = 0;  // of the first failed write
 };
 
 // A part of a file read piece by piece: its bytes not yet read, through one
@@ -319,23 +422,11 @@ class tcReader {
   std::string m_Packed;  // the last text read by Packed
 };
 
-void BeginChunk(tcWriter& w, uint32_t tag, size_t& lenPos) {
-  w.U32(tag);
-  lenPos = w.Pos();
-  w.I64(0);
-}
-void EndChunk(tcWriter& w, size_t lenPos) {
-  const uint64_t len = w.Pos() - lenPos - 8;
-  uint8_t* at = w.At(lenPos);
-  for (int i = 0; i < 8; ++i) at[i] = (uint8_t)(len >> (8 * i));
-}
-
 template <class F>
 void Chunk(tcWriter& w, uint32_t tag, F body) {
-  size_t pos;
-  BeginChunk(w, tag, pos);
+  w.BeginChunk(tag);
   body();
-  EndChunk(w, pos);
+  w.EndChunk();
 }
 
 // ---------------------------------------------------------------- structure
@@ -611,12 +702,10 @@ bool WriteViaStream(tcWriter& w, F write) {
 
 // ---------------------------------------------------------------- container
 
-bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error, uint32_t* fileCrc) {
-  out.clear();
-  // One allocation up front: growing a buffer of many megabytes step by
-  // step costs more in copies and page faults than the encoding itself.
-  out.reserve(doc.GetNumIndexedNodes() * 56 + (1u << 20));
-  tcWriter w(out);
+namespace {
+
+// The whole container through w. fileCrc gets the CRC-32 of all its bytes.
+bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uint32_t& fileCrc) {
   w.Bytes(kMagic, sizeof kMagic);
   w.I32(kFormatVersion);
   Chunk(w, kTagHead, [&] {
@@ -652,12 +741,55 @@ bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wst
     if (doc.GetDictionary()) ok = WriteNode(w, doc.GetDictionary(), doc, 0);
   });
   if (!ok) return error = L"The document tree is nested too deeply to be saved.", false;
-  const uint32_t crc = Crc32(w.Data(), w.Pos());
-  const size_t end = w.Pos();
-  Chunk(w, kTagEnd, [&] { w.U32(crc); });
-  if (fileCrc) *fileCrc = Crc32(w.At(end), w.Pos() - end, crc);
+  // The end mark: tag, length 4 and the checksum of every byte before it.
+  const uint32_t crc = w.Crc();
+  std::vector<uint8_t> markBytes;
+  tcWriter mark(markBytes);
+  mark.U32(kTagEnd);
+  mark.I64(4);
+  mark.U32(crc);
+  mark.Finish();
+  w.Bytes(markBytes.data(), markBytes.size());
   w.Finish();
+  fileCrc = Crc32(markBytes.data(), markBytes.size(), crc);
   return true;
+}
+
+}  // namespace
+
+bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error, uint32_t* fileCrc) {
+  out.clear();
+  // One allocation up front: growing a buffer of many megabytes step by
+  // step costs more in copies and page faults than the encoding itself.
+  out.reserve(doc.GetNumIndexedNodes() * 56 + (1u << 20));
+  tcWriter w(out);
+  uint32_t crc = 0;
+  if (!WriteContainer(w, doc, error, crc)) return false;
+  if (fileCrc) *fileCrc = crc;
+  return true;
+}
+
+bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
+                     uint32_t* fileCrc) {
+  uint32_t crc = 0;
+  std::wstring why;
+  std::vector<uint8_t> window;
+  const bool ok = tWriteFileAtomicallyWith(
+      path,
+      [&](int fd) {
+        tcWriter w(window, fd);
+        if (!WriteContainer(w, doc, why, crc)) {
+          errno = 0;
+          return false;
+        }
+        if (!w.ok()) errno = w.m_nErrno;
+        return w.ok();
+      },
+      error, -1, needsAnotherName);
+  // A document that cannot be written says why, not that the write failed.
+  if (!why.empty()) error = why;
+  if (ok && fileCrc) *fileCrc = crc;
+  return ok;
 }
 
 namespace {
@@ -994,9 +1126,8 @@ int WriteDocTo(tcIO* io, tcDocument* doc, const std::wstring& path) {
     io->AddSaveErrorText(L"No document to save.");
     return -1;
   }
-  std::vector<uint8_t> bytes;
   std::wstring error;
-  if (!tHalvorFileWrite(*doc, bytes, error) || !tWriteFileAtomically(path, bytes, error)) {
+  if (!tHalvorFileSave(*doc, path, error)) {
     io->AddSaveError(L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }
@@ -1063,11 +1194,9 @@ int tcHalvorFile::WriteTo(const std::wstring& path) {
     AddSaveErrorText(L"No document to save.");
     return -1;
   }
-  std::vector<uint8_t> bytes;
   std::wstring error;
   uint32_t crc = 0;
-  if (!tHalvorFileWrite(*m_pDoc, bytes, error, &crc) ||
-      !tWriteFileAtomically(path, bytes, error, &m_bNeedsAnotherName)) {
+  if (!tHalvorFileSave(*m_pDoc, path, error, &m_bNeedsAnotherName, &crc)) {
     AddSaveError(L"%ls: %ls", path.c_str(), error.c_str());
     return -1;
   }

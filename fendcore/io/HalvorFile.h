@@ -106,6 +106,11 @@ tcIO* tAllocateHalvorFile();
 // when given, receives the CRC-32 of all the bytes written.
 bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error,
                       uint32_t* fileCrc = nullptr);
+// The save the IO makes: the container written to path through the atomic
+// file write (tWriteFileAtomically), a piece at a time, without the whole
+// file in memory; the same bytes as tHalvorFileWrite.
+bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error,
+                     bool* needsAnotherName = nullptr, uint32_t* fileCrc = nullptr);
 // Fills an empty document. False with a reason when the bytes are not a
 // complete, undamaged file of a known version.
 bool tHalvorFileRead(const std::vector<uint8_t>& bytes, tcDocument& doc, std::wstring& error);

@@ -130,11 +130,16 @@ TEST(NativeFile, EverythingRoundTrips) {
   doc.DeleteTreeFromMem(fresh);
 }
 
-// The loader gives the tree's bytes back to the system as it makes the
-// nodes (a megabyte at a time): a tree of several megabytes, read through
-// the IO as the main window does, comes back whole.
+// Saving and opening go through a window of about a megabyte: a tree of
+// several megabytes and a block larger than the window, saved and read
+// through the IO as the main window does, come back whole, and the file
+// holds the bytes tHalvorFileWrite makes.
 TEST(NativeFile, ATreeOfManyMegabytesOpensWhole) {
   tsRichDoc src;
+  std::vector<uint8_t> block(3u << 20);
+  for (size_t i = 0; i < block.size(); ++i) block[i] = (uint8_t)(i * 131 + i / 4099);
+  src.doc.SetBlock(tGUIDFromString(L"{0B4A0C8E-6F3B-4E59-9A43-2C1D7E5F9A10}"), 1, L"large", block.data(),
+                   block.size());
   tcElement* notes = src.doc.GetDTD()->FindElementByName(L"Notes");
   for (int i = 0; i < 40000; ++i) {
     tcEntry* e = src.NewEntry(i % 2 ? src.en : src.fr, L"entry é " + std::to_wstring(i));
@@ -145,7 +150,11 @@ TEST(NativeFile, ATreeOfManyMegabytesOpensWhole) {
   testsupport::TempDir dir;
   const std::wstring path = tFromUTF8(dir.file("big.nomyra"));
   ASSERT_NO_FATAL_FAILURE(SaveThroughIO(src.doc, path));
-  ASSERT_GT(testsupport::ReadFile(tToUTF8(path)).size(), 4u << 20);
+  const std::string file = testsupport::ReadFile(tToUTF8(path));
+  ASSERT_GT(file.size(), 7u << 20);
+  const std::vector<uint8_t> bytes = Bytes(src.doc);
+  EXPECT_TRUE(file.size() == bytes.size() && std::memcmp(file.data(), bytes.data(), bytes.size()) == 0)
+      << "the saved file differs from the bytes in memory";
 
   tcDocument doc;
   tcHalvorFile in;

@@ -1,0 +1,12 @@
+#pragma once
+// The atomic file write of Files.h (tWriteFileAtomically) for a file that is
+// written piece by piece instead of from bytes already in memory.
+#include <functional>
+#include <string>
+
+// As tWriteFileAtomically, with the contents written by write to the
+// temporary file open as fd (which it may also write at other offsets, as
+// pwrite does). write returns false with errno set when a write fails; the
+// save then fails and the old file stays as it was.
+bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& write,
+                              std::wstring& error, int mode = -1, bool* needsAnotherName = nullptr);

@@ -16,16 +16,6 @@ namespace {
 
 void AppendEscaped(std::wstring& out, const std::wstring& v, bool attribute) { out += tEscapeXMLText(v, attribute); }
 
-// Whether a parser name is the format's root name, compared exactly as it
-// comes from the parser (no wide copy per tag).
-bool IsRootName(const XMLCh* name, const wchar_t* root) {
-  if (!name) return false;
-  size_t i = 0;
-  for (; root[i]; ++i)
-    if (name[i] != (XMLCh)root[i]) return false;
-  return name[i] == 0;
-}
-
 void AppendAttributes(std::wstring& out, const tcNode& n) {
   const tcElement* e = n.GetElement();
   if (!e) return;
@@ -115,7 +105,7 @@ CXLIFFImporter::CXLIFFImporter() : CTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"
 void CTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                          const Attributes& attrs) {
   if (m_bFinished || !m_pDoc) return;
-  if (IsRootName(localname, m_Format.root)) {
+  if (tXMLNameIs(localname, m_Format.root)) {
     // Only the document element starts the document; the same name further
     // down is a malformed file, not a new tree.
     if (m_bRootStarted)
@@ -129,7 +119,7 @@ void CTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localnam
 }
 
 void CTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
-  if (IsRootName(localname, m_Format.root)) {
+  if (tXMLNameIs(localname, m_Format.root)) {
     m_nParsePosition = POS_OUTSIDE;
     m_bFinished = true;
     return;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cwctype>
+#include <type_traits>
 #include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
@@ -76,13 +77,19 @@ bool tXMLChIsLayout(const XMLCh* s, size_t len) {
   return true;
 }
 
-bool tXMLNameIs(const XMLCh* name, const char* ascii) {
+namespace {
+template <class C>
+bool NameIsExactly(const XMLCh* name, const C* text) {
   if (!name) return false;
   size_t i = 0;
-  for (; ascii[i]; ++i)
-    if (name[i] != (XMLCh)(unsigned char)ascii[i]) return false;
+  for (; text[i]; ++i)
+    if (name[i] != (XMLCh)(std::make_unsigned_t<C>)text[i]) return false;
   return name[i] == 0;
 }
+}  // namespace
+
+bool tXMLNameIs(const XMLCh* name, const char* ascii) { return NameIsExactly(name, ascii); }
+bool tXMLNameIs(const XMLCh* name, const wchar_t* text) { return NameIsExactly(name, text); }
 
 namespace {
 wint_t NameLower(uint32_t c) {

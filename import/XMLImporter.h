@@ -90,6 +90,8 @@ bool tXMLChIsLayout(const XMLCh* s, size_t len);
 // it: exactly, or with letters in either case (other characters compare
 // by their lower case, as towlower gives it).
 bool tXMLNameIs(const XMLCh* name, const char* ascii);
+// The same with a wide name of characters up to U+FFFF (a format's own names).
+bool tXMLNameIs(const XMLCh* name, const wchar_t* text);
 bool tXMLNameIsNoCase(const XMLCh* name, const char* ascii);
 // Text from the parser with the importer's second unescaping: only when it
 // holds "&", "&gt;", "&lt;", "&amp;", "&apos;" and "&quot;" are replaced

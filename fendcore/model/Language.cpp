@@ -106,12 +106,15 @@ bool tcLanguage::UseSortKeys(bool build) {
   // Entries held back carry no keys: they join the list first.
   MergeHeldEntries();
   const size_t n = m_Children.size();
-  std::vector<std::wstring> signs(n);
-  for (size_t i = 0; i < n; ++i)
-    if (m_Children[i]->IsKindOfClass(NODE_ENTRY)) signs[i] = static_cast<tcEntry*>(m_Children[i])->GetLemmaSignL();
   std::string keys;
   std::vector<size_t> ends;
-  if (!tHeadwordSortKeysBySection(this, signs, keys, ends)) return false;
+  if (!tHeadwordSortKeysBySection(
+          this, n,
+          [&](size_t i, std::wstring& text) {
+            if (m_Children[i]->IsKindOfClass(NODE_ENTRY)) text = static_cast<tcEntry*>(m_Children[i])->GetLemmaSignL();
+          },
+          keys, ends))
+    return false;
   m_SortKeys.resize(n);
   for (size_t i = 0; i < n; ++i) {
     const size_t from = i ? ends[i - 1] : 0;

@@ -43,44 +43,23 @@ int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, con
   return SectionCollation(section).Cmp(a, b);
 }
 
-namespace {
-
-// sign(i) gives the i-th headword of n.
-template <class F>
-bool MakeHeadwordSortKeys(const tcLanguage* section, size_t n, F sign, std::string& keys, std::vector<size_t>& ends) {
+bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
+                                const std::function<void(size_t, std::wstring&)>& sign, std::string& keys,
+                                std::vector<size_t>& ends) {
   if (section && section->GetSectionSortMethod()) return false;
   tcSortWindows& collation = SectionCollation(section);
   keys.clear();
   keys.reserve(n * 16);
   ends.clear();
   ends.reserve(n);
+  std::wstring text;
   for (size_t i = 0; i < n; ++i) {
-    collation.AppendSortKey(sign(i), keys);
+    text.clear();
+    sign(i, text);
+    collation.AppendSortKey(text, keys);
     ends.push_back(keys.size());
   }
   return true;
-}
-
-}  // namespace
-
-bool tHeadwordSortKeysBySection(const tcLanguage* section, const std::vector<std::wstring>& signs, std::string& keys,
-                                std::vector<size_t>& ends) {
-  return MakeHeadwordSortKeys(
-      section, signs.size(), [&](size_t i) -> const std::wstring& { return signs[i]; }, keys, ends);
-}
-
-bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
-                                const std::function<void(size_t, std::wstring&)>& sign, std::string& keys,
-                                std::vector<size_t>& ends) {
-  std::wstring text;
-  return MakeHeadwordSortKeys(
-      section, n,
-      [&](size_t i) -> const std::wstring& {
-        text.clear();
-        sign(i, text);
-        return text;
-      },
-      keys, ends);
 }
 
 uint64_t tSortKeyPrefix(const char* key, size_t length) {

@@ -19,16 +19,13 @@ void tInstallSectionSortHooks();
 // The comparison those hooks install (and every section starts with): the
 // section's sort method, else the collation of its language.
 int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
-// Sort keys for many headwords of a section at once, for a section without
-// a sort method (its language's collation): the key of signs[i] is
-// keys[ends[i-1] .. ends[i]) (from 0 for the first). Keys compared
+// Sort keys for n headwords of a section at once, for a section without a
+// sort method (its language's collation): sign(i, text) puts the i-th
+// headword into text (one buffer for all, so the texts need not be kept);
+// its key is keys[ends[i-1] .. ends[i]) (from 0 for the first). Keys compared
 // bytewise, then equal keys by teStrcmp of the texts, order as
 // tCmpHeadwordsBySection does. False (nothing made) for a section with a
 // sort method, whose plug-in has only its comparison.
-bool tHeadwordSortKeysBySection(const tcLanguage* section, const std::vector<std::wstring>& signs, std::string& keys,
-                                std::vector<size_t>& ends);
-// The same for n headwords given one at a time: sign(i, text) puts the i-th
-// into text (one buffer for all of them), so the texts need not be kept.
 bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
                                 const std::function<void(size_t, std::wstring&)>& sign, std::string& keys,
                                 std::vector<size_t>& ends);

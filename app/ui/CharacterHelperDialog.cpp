@@ -1,13 +1,13 @@
 #include "app/ui/CharacterHelperDialog.h"
 
 #include <wx/button.h>
-#include <wx/clipbrd.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
 #include "common/CharHelper.h"
+#include "common/Clipboard.h"
 #include "common/HtmlPages.h"
 #include "common/PageHeader.h"
 #include "common/ui/HtmlProvider.h"
@@ -104,10 +104,7 @@ bool CDlgCharacterHelper::OnLink(const std::wstring& link) {
   if (tHandleCommonLink(link)) return true;
   std::wstring copy;
   if (!tCharHelperLink(link, copy)) return false;
-  if (!copy.empty() && wxTheClipboard->Open()) {
-    wxTheClipboard->SetData(new wxTextDataObject(copy));
-    wxTheClipboard->Close();
-  }
+  if (!copy.empty()) tCopyTextToClipboard(copy);
   return true;
 }
 

@@ -4,14 +4,13 @@
 #include <vector>
 
 #include <wx/accel.h>
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/settings.h>
 #include <wx/timer.h>
 #include <wx/tipwin.h>
 #include <wx/utils.h>
 #include "common/ui/ControlHelpers.h"
 
+#include "common/Clipboard.h"
 #include "common/EditLogic.h"
 #include "common/TextUtils.h"
 #include "common/ui/DlgOverlay.h"
@@ -303,10 +302,7 @@ void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) {
     GetSelectionIndexes(from, to);
     const std::wstring cut = GetWholeText().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
     ReplaceRange(from, to, std::wstring(), from);
-    if (wxTheClipboard->Open()) {
-      wxTheClipboard->SetData(new wxTextDataObject(wxString(tStripNodeIDs(cut))));
-      wxTheClipboard->Close();
-    }
+    if (!cut.empty()) tCopyTextToClipboard(tStripNodeIDs(cut));
     ReportEdit(kEditDelayCut, kEditIntervalCut, L"BackspaceOrDelete:CallAddEditEvent:%ls");
     return;
   }

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-#include <wx/clipbrd.h>
-#include <wx/dataobj.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
 #include <wx/textctrl.h>
@@ -22,6 +20,7 @@
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/settings/Config.h"
+#include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
 
 namespace {
@@ -105,6 +104,7 @@ class XMLEditorTest : public ::testing::Test {
     return g_EditController.GetNumEvents() == 1 ? g_EditController.GetEvents()[0].m_nDelay : -1;
   }
   Dict d;
+  tcServiceDoubles services;
   wxFrame* frame = nullptr;
   ZVXMLEditor* editor = nullptr;
 };
@@ -161,14 +161,16 @@ TEST_F(XMLEditorTest, KeysEditAndReportWithTheirOwnDelays) {
     EXPECT_EQ(QueuedDelay(), c.delay) << c.name;
     EXPECT_FALSE(editor->IsTimerRunning()) << c.name;
   }
-  // The cut text went to the clipboard without its ID.
+  // The cut text went to the clipboard without its ID; cutting nothing left
+  // the clipboard alone.
+  services.clipboard->text.clear();
+  services.clipboard->sets = 0;
   Show(L"a<b id=\"7\">c</b>", 1, 16);
   Key('X', true);
-  if (wxTheClipboard->Open()) {
-    wxTextDataObject data;
-    if (wxTheClipboard->GetData(data)) EXPECT_EQ(data.GetText().ToStdWstring(), L"<b>c</b>");
-    wxTheClipboard->Close();
-  }
+  EXPECT_EQ(services.clipboard->text, L"<b>c</b>");
+  Show(L"abc", 1, 1);
+  Key('X', true);
+  EXPECT_EQ(services.clipboard->sets, 1);
 }
 
 TEST_F(XMLEditorTest, WithoutTheQueueTheTimerRunsWithTheKeysInterval) {

@@ -270,6 +270,8 @@ void InitStressTestSystem(const std::wstring& path, bool force) {
   tStressTestOptions_SetupOptions();
   tInitActionTable();
   g_aConfiguredWeights.clear();
+  // Each start decides afresh: the file (or the force) of this start.
+  g_bStressTestsEnabled = false;
   if (!force && (path.empty() || !tFileExists(path))) return;
   int encoding = 0;
   FILE* f = path.empty() ? nullptr : tOpenTextFile(path, encoding);

@@ -8,8 +8,9 @@
 
 namespace corpustest {
 
-// Waits until cond holds; fails with what when it never does within ms.
-inline void WaitFor(const std::function<bool()>& cond, const char* what, int ms = 30000) {
+// Waits until cond holds; fails with what when it never does within ms (the
+// default is generous: a loaded machine runs external converters slowly).
+inline void WaitFor(const std::function<bool()>& cond, const char* what, int ms = 120000) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   while (!cond()) {
     if (std::chrono::steady_clock::now() > until) {

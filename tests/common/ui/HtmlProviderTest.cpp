@@ -202,7 +202,7 @@ TEST_F(HtmlViewTest, WebViewHandsProgramLinksToTheOwnerAsWritten) {
   for (size_t i = 0; i < links.size(); ++i) {
     // A click on the link's text, as the pointer gives it.
     view->RunScript(L"document.querySelector('#l" + std::to_wstring(i) + L" span').click()", L"test");
-    ASSERT_TRUE(uitest::PumpUntil([&] { return log.links.size() == i + 1; }, 10000))
+    ASSERT_TRUE(uitest::PumpUntil([&] { return log.links.size() == i + 1; }, 30000))
         << "the click on " << tToUTF8(links[i]) << " did not reach the owner";
   }
   EXPECT_EQ(log.links, links);

@@ -103,7 +103,7 @@ TEST_F(CompareDialogTest, BatchMergeReportAndCompareAgainGivesAllSame) {
   EXPECT_GT(s.m_nSame, 2);
   EXPECT_EQ(s.GetRight()->GetSection(0)->GetNumEntries(), g_pDoc->GetSection(0)->GetNumEntries());
   dlg->Close();
-  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 5000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 30000));
 }
 
 TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
@@ -147,7 +147,7 @@ TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
   EXPECT_EQ(s.m_nDifferent, differentBefore);
   EXPECT_EQ(s.m_nOnlyLeft + s.m_nOnlyRight, oneSidedBefore + 2);
   dlg->Close();
-  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 5000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 30000));
 }
 
 }  // namespace

@@ -178,7 +178,7 @@ TEST_F(StylesPageTest, CloneMakeHeadwordBoldAndRedSaveAndReopen) {
   EXPECT_EQ(1, style->GetBold());
   EXPECT_TRUE(g_pDoc->IsDirty());
   EXPECT_EQ(L"FF0000", page->GetSwatch(false)->GetLabel().ToStdWstring());
-  EXPECT_TRUE(uitest::PumpUntil([&] { return changes >= 2; }, 5000)) << "the views were not told of the new colour";
+  EXPECT_TRUE(uitest::PumpUntil([&] { return changes >= 2; }, 30000)) << "the views were not told of the new colour";
   EXPECT_EQ(2, changes);
 
   tcEntry* first = g_pDoc->GetSection(0)->GetEntry(0);

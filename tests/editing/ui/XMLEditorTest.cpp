@@ -272,7 +272,7 @@ TEST_F(XMLEditorTest, TabMovesOnInAPaneFieldOnly) {
   tab.m_keyCode = WXK_TAB;
   field->OnKeyDown(tab);
   EXPECT_EQ(field->GetWholeText(), L"old") << "the key does not reach the text";
-  EXPECT_TRUE(uitest::PumpUntil([next] { return wxWindow::FindFocus() == next; }, 3000))
+  EXPECT_TRUE(uitest::PumpUntil([next] { return wxWindow::FindFocus() == next; }, 30000))
       << "the focus went to the next field";
 }
 

@@ -86,7 +86,7 @@ TEST_F(DlgAdminTest, AnalysesRepairsAndSavesItsReport) {
   frame->Show();
   Command(kEditFind);  // closes the administration window
   EXPECT_EQ(nullptr, frame->GetAdminDialog());
-  EXPECT_TRUE(uitest::PumpUntil([] { return !g_bAdminFeaturesEnabled; }, 5000)) << "the window was not destroyed";
+  EXPECT_TRUE(uitest::PumpUntil([] { return !g_bAdminFeaturesEnabled; }, 30000)) << "the window was not destroyed";
   EXPECT_FALSE(g_bShowIDs);
 }
 

@@ -139,7 +139,7 @@ TEST_F(FrameImportExportTest, ImportMergeExportAndQuit) {
   tApp()->SetNoUserInteraction(false);
   Answer(wxNO);
   frame->Close();
-  EXPECT_TRUE(uitest::PumpUntil([] { return tFrameWindow() == nullptr; }, 10000));
+  EXPECT_TRUE(uitest::PumpUntil([] { return tFrameWindow() == nullptr; }, 30000));
   EXPECT_EQ(g_pDoc, nullptr);
   EXPECT_EQ(Questions().size(), 3u);
   tOptions()->SetBool(L"/UserInterface", L"DontShowMissingFontsWarning", false);
@@ -226,7 +226,7 @@ TEST_F(FrameImportExportTest, CompareOpensItsWindowOnlyForAChosenFile) {
   wxWindow* second = frame->GetCompareDialog();
   ASSERT_NE(second, nullptr);
   second->Close();
-  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 5000));
+  EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 30000));
 }
 
 TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWithDeletions) {

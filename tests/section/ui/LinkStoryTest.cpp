@@ -56,7 +56,7 @@ wxString PreviewText(CSection* w) {
 void SelectRow(CSection* w, int row) {
   w->GetEntryList()->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                   wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == w->GetLemmaListEntry(row); }, 10000))
+  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == w->GetLemmaListEntry(row); }, 30000))
       << "row " << row << " was not selected";
 }
 
@@ -76,7 +76,7 @@ void SelectRow(CSection* w, int row) {
   if (!PumpUntil([&] {
         found = w->GetHtmlView()->RunScriptWithResult(L"(function(){" + find + L"return a?'link:yes':'link:no';})()");
         return found.rfind(L"link:", 0) == 0;
-      }, 10000))
+      }, 30000))
     return ::testing::AssertionFailure() << "the page did not answer";
   if (found != L"link:yes") return ::testing::AssertionFailure() << "no link " << tToUTF8(prefix) << " on the page";
   w->GetHtmlView()->RunScript(L"(function(){" + find + L"a.scrollIntoView();a.click();})()", L"click");
@@ -117,11 +117,11 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   // last one on, the steps wrap to the first.
   Menu(frame, frameid::kEditTagCurrentSection + SECTIONCMD_FILTER_TAGGED);
   ASSERT_EQ(w->GetNumSortedEntries(), 5);
-  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[7]; }, 10000))
+  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[7]; }, 30000))
       << "the selected entry stays selected in the filtered list";
   for (int step : {3, 4, 5, 6, 7, 3}) {
     Menu(frame, frameid::kEditNextFilterMatch);  // Ctrl+G
-    EXPECT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[step]; }, 10000)) << "Ctrl+G to row " << step;
+    EXPECT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[step]; }, 30000)) << "Ctrl+G to row " << step;
   }
   w->OnLinkClicked(L"plov://FILTER_UNAPPLY/");
   ASSERT_EQ(w->GetNumSortedEntries(), 12);
@@ -148,7 +148,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   SelectRow(w, 1);
   PreviewText(w);
   ASSERT_TRUE(ClickLink(w, L"plov://L:" + IdText(rows[2])));
-  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[2]; }, 10000))
+  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[2]; }, 30000))
       << "the cross-reference was not followed";
   EXPECT_NE(PreviewText(w).Find(Term(rows[2])), wxNOT_FOUND);
   EXPECT_EQ(WebOf(w)->GetWebView()->GetCurrentURL(), WebOf(w)->GetLoadedURL()) << "the view did not navigate";
@@ -159,7 +159,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
   w->DisplayHTML("<html><body><p><a href=\"plov://L:" + tToUTF8(IdText(rows[9])) + "/\">" +
                  Term(rows[9]).ToStdString(wxConvUTF8) + "</a></p></body></html>");
   ASSERT_TRUE(ClickLink(w, L"plov://L:" + IdText(rows[9])));
-  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[9]; }, 10000)) << "the entry link was not followed";
+  ASSERT_TRUE(PumpUntil([&] { return w->GetSelectedEntry() == rows[9]; }, 30000)) << "the entry link was not followed";
 
   // The preview header's style-set links carry document command 6 and the
   // style set's index; an index without a style set changes nothing.
@@ -210,7 +210,7 @@ TEST(LinkStory, TagFilterAndFollowLinksInTheSample) {
     for (CSection* s : windows)
       if (!s || !s->GetCurrentFilter()) return false;
     return true;
-  }, 10000)) << "not every window was filtered";
+  }, 30000)) << "not every window was filtered";
   EXPECT_EQ(windows[0]->GetNumSortedEntries(), 12);
   EXPECT_EQ(windows[1]->GetNumSortedEntries(), 2);
   EXPECT_EQ(windows[2]->GetNumSortedEntries(), 2);

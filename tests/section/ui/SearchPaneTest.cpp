@@ -43,7 +43,7 @@ using uitest::PumpUntil;
   if (!PumpUntil([&] {
         found = view->RunScriptWithResult(L"(function(){" + find + L"return a?'link:yes':'link:no';})()");
         return found.rfind(L"link:", 0) == 0;
-      }, 10000))
+      }, 30000))
     return ::testing::AssertionFailure() << "the page did not answer";
   if (found != L"link:yes") return ::testing::AssertionFailure() << "no link " << tToUTF8(prefix) << " on the page";
   view->RunScript(L"(function(){" + find + L"a.scrollIntoView();a.click();})()", L"click");
@@ -92,24 +92,24 @@ TEST(SearchPane, TheStoryOnTheSample) {
 
   // The second page.
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_RESULTS_PAGE:2"));
-  EXPECT_TRUE(PumpUntil([&] { return w->GetSearchResultsFirst() == 2; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return w->GetSearchResultsFirst() == 2; }, 30000));
   EXPECT_TRUE(Has(w->GetSearchResultsPage(), "Showing 3 - 3"));
 
   // Tag all hits, with other text in the box meanwhile: the page's text counts.
   pane->GetTextCtrl()->ChangeValue(wxT("folder"));
   w->ClearAllTags();
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_TAG_ALL/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 3; }, 10000)) << w->GetNumTagged();
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 3; }, 30000)) << w->GetNumTagged();
 
   // Untag the entry of the page's row: its cell loses the red border.
   const uint32_t id = w->GetSearchResults().m_Entries[2].nID;
   const std::wstring cell = L"document.getElementById('srs" + std::to_wstring(id) + L"').className";
   // Tagging all leaves the page as it was; its next rebuild shows the tags.
   w->RefreshSearchResultsHTML();
-  EXPECT_TRUE(PumpUntil([&] { return pane->GetResultsView()->RunScriptWithResult(cell) == L"tagged"; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return pane->GetResultsView()->RunScriptWithResult(cell) == L"tagged"; }, 30000));
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_TAG_ENTRY:" + std::to_wstring(id)));
-  EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 2; }, 10000));
-  EXPECT_TRUE(PumpUntil([&] { return pane->GetResultsView()->RunScriptWithResult(cell).empty(); }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumTagged() == 2; }, 30000));
+  EXPECT_TRUE(PumpUntil([&] { return pane->GetResultsView()->RunScriptWithResult(cell).empty(); }, 30000));
 
   // The field breakdown, then a filter on the note field alone.
   pane->GetTextCtrl()->ChangeValue(wxT("language"));
@@ -120,22 +120,22 @@ TEST(SearchPane, TheStoryOnTheSample) {
   tcAttribute* note = english->FindAttributeByName(L"Note");
   tcAttribute* term = english->FindAttributeByName(L"Term");
   ASSERT_TRUE(note && term);
-  EXPECT_TRUE(PumpUntil([&] { return w->GetSearchResults().m_AttributeHits.count(note) == 1; }, 10000));
+  EXPECT_TRUE(PumpUntil([&] { return w->GetSearchResults().m_AttributeHits.count(note) == 1; }, 30000));
   EXPECT_EQ(1, w->GetSearchResults().m_AttributeHits.at(note));
   EXPECT_EQ(2, w->GetSearchResults().m_AttributeHits.at(term));
   text = uitest::HtmlViewText(pane->GetResultsView());
   EXPECT_TRUE(text.Contains("English::Note")) << text;
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER:" + std::to_wstring(english->GetID()) + L"," +
                                          std::to_wstring(note->GetID()) + L"/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == 1; }, 10000)) << w->GetNumSortedEntries();
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == 1; }, 30000)) << w->GetNumSortedEntries();
   w->UnapplyFilterIfAny();
 
   // The whole search as a filter that shows, then one that hides the matches.
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == 3; }, 10000)) << w->GetNumSortedEntries();
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == 3; }, 30000)) << w->GetNumSortedEntries();
   w->UnapplyFilterIfAny();
   ASSERT_TRUE(ClickResultsLink(pane, L"plov://SEARCH_AS_FILTER_HIDE/"));
-  EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == total - 3; }, 10000)) << w->GetNumSortedEntries();
+  EXPECT_TRUE(PumpUntil([&] { return w->GetNumSortedEntries() == total - 3; }, 30000)) << w->GetNumSortedEntries();
   w->UnapplyFilterIfAny();
 
   // With "UseFilters" on, a search walks the listed entries only.

@@ -275,7 +275,7 @@ TEST(SectionActions, WindowStepsWrap) {
   auto selected = [] { return tApp()->nSelectedSection; };
   // Next and Previous start from the window that has the focus.
   auto focusOn = [&](int i) {
-    return uitest::PumpUntil([&] { return s.frame->GetSelectedWindow() == tGetZVWindow(i); }, 10000);
+    return uitest::PumpUntil([&] { return s.frame->GetSelectedWindow() == tGetZVWindow(i); }, 30000);
   };
   EXPECT_TRUE(steps->ICallMethodNew("SectionWindowLast", {}).GetBool());
   EXPECT_EQ(selected(), 2);

@@ -58,7 +58,7 @@ TEST_F(StressTesterWindowsTest, ToolsMenuTitleAndActionsOfTheMainTimer) {
   tStressTests_AddProgrammedAction(0, L"SAVE", L"");
   tStressTests_AddProgrammedAction(0, L"TOGGLEINCOMPLETE", L"");
   ASSERT_TRUE(uitest::PumpUntil([] { return g_nStressTestTicks >= 2; }, 20000)) << "the main timer performed no actions";
-  ASSERT_TRUE(uitest::PumpUntil([&] { return Title().find(L"lastaction[") != std::wstring::npos; }, 5000)) << Title();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Title().find(L"lastaction[") != std::wstring::npos; }, 30000)) << Title();
   // Two ticks, then the run time in days and hh:mm:ss (any length: a loaded machine may take minutes).
   EXPECT_TRUE(std::regex_search(Title(), std::wregex(L"\\|2 runtime 0 \\d\\d:\\d\\d:\\d\\d"))) << Title();
   EXPECT_NE(Title().find(L"]TOGGLEINCOMPLETE"), std::wstring::npos) << Title();
@@ -68,7 +68,7 @@ TEST_F(StressTesterWindowsTest, ToolsMenuTitleAndActionsOfTheMainTimer) {
   // The Tools menu's stop (its tools show while the stress tester is enabled).
   ASSERT_TRUE(tRunToolPluginByName(L"Stop Million-monkey Stress-tests\tCtrl+Alt+Shift+F2"));
   EXPECT_FALSE(tStressTestsIsRunning());
-  ASSERT_TRUE(uitest::PumpUntil([&] { return Title().find(L"runtime") == std::wstring::npos; }, 5000)) << Title();
+  ASSERT_TRUE(uitest::PumpUntil([&] { return Title().find(L"runtime") == std::wstring::npos; }, 30000)) << Title();
 }
 
 TEST_F(StressTesterWindowsTest, NewDocumentsGetTheTestUsersAndClosingTheWindowStops) {

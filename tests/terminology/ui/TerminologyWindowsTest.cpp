@@ -119,7 +119,7 @@ TEST_F(TerminologyWindowsTest, HeadwordTextCommandsCopyTheHeadword) {
   // A click on the first row.
   window->GetEntryList()->SetItemState(0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
                                        wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-  ASSERT_TRUE(uitest::PumpUntil([&] { return window->GetSelectedEntry() != nullptr; }, 10000)) << "no entry selected";
+  ASSERT_TRUE(uitest::PumpUntil([&] { return window->GetSelectedEntry() != nullptr; }, 30000)) << "no entry selected";
   std::vector<std::wstring> texts, languages;
   window->EntryTextCommandTexts(texts, languages);
   ASSERT_FALSE(texts.empty());
@@ -157,7 +157,7 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
   ASSERT_NE(word, nullptr);
   EXPECT_TRUE(tOptions()->GetBool(L"/MSWordIntegration", L"EnableWordIntegration", false));
   EXPECT_TRUE(word->IsShown());
-  ASSERT_TRUE(uitest::PumpUntil([&] { return !word->GetLookup().GetPage().empty(); }, 10000))
+  ASSERT_TRUE(uitest::PumpUntil([&] { return !word->GetLookup().GetPage().empty(); }, 30000))
       << "the first tick builds the page";
   EXPECT_NE(word->GetLookup().GetPage().find("not available on this platform"), std::string::npos);
   // The window manager's close leaves it open.

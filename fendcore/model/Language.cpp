@@ -4,6 +4,7 @@
 #include <cstring>
 #include <cwctype>
 
+#include "fendcore/base/PackedText.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Query.h"
@@ -18,6 +19,23 @@ bool DefaultInexact(const tcLanguage*, const std::wstring& lemma, const std::wst
   for (size_t i = 0; i < lemma.size(); ++i)
     if (std::towlower(lemma[i]) != std::towlower(text[i])) return false;
   return true;
+}
+
+// Appends an entry's headword (as GetLemmaSignL gives it) to text, which the
+// caller empties and reuses: no string is made per entry. Most headwords are
+// stored text, unpacked straight from the node; a list value is shown by
+// its item's text.
+void AppendHeadword(const tcEntry* e, std::wstring& text) {
+  const tcPackedValue* v = e->GetStoredPacked(1);
+  if (!v) return;
+  const tcElement* element = e->GetElement();
+  const tcAttribute* a = element ? element->FindAttributeByID(1) : nullptr;
+  if (a && a->IsList()) {
+    text += e->GetLemmaSignL();
+    return;
+  }
+  const std::string_view packed = v->view();
+  tUnpackTextAppend(text, packed.data(), packed.size());
 }
 }  // namespace
 
@@ -57,8 +75,11 @@ tcEntry* tcLanguage::FindEntryByID(uint32_t id) const {
 int tcLanguage::FindLemmaIndex(const tcEntry* e) const { return FindIndex(e); }
 
 tcLanguage::~tcLanguage() {
-  // The node destructor frees m_Children: the held entries go with them.
-  MergeHeldEntries();
+  // The node destructor frees m_Children: the held entries go with them, in
+  // no particular order.
+  for (const tsHeld& held : m_Held) m_Children.push_back(held.entry);
+  m_Held.clear();
+  m_bHeldChildren = 0;
 }
 
 int tcLanguage::PlaceCmp(const tcNode* child, uint64_t key, const tsPlace& place) const {
@@ -111,7 +132,7 @@ bool tcLanguage::UseSortKeys(bool build) {
   if (!tHeadwordSortKeysBySection(
           this, n,
           [&](size_t i, std::wstring& text) {
-            if (m_Children[i]->IsKindOfClass(NODE_ENTRY)) text = static_cast<tcEntry*>(m_Children[i])->GetLemmaSignL();
+            if (m_Children[i]->IsKindOfClass(NODE_ENTRY)) AppendHeadword(static_cast<tcEntry*>(m_Children[i]), text);
           },
           keys, ends))
     return false;
@@ -152,24 +173,61 @@ void tcLanguage::KeyChildHeadwordChanged(const tcNode* child) {
 void tcLanguage::MergeHeldEntries() {
   m_bHeldChildren = 0;
   if (m_Held.empty()) return;
+  if (m_Held.size() > 1) {
+    // Held entries come in the order they were inserted. Each goes where
+    // inserting them one at a time puts it: by the child it goes before, then
+    // by key prefix and headword, then by homonym number (none after every
+    // number); of equal ones, an entry without a number after those inserted
+    // before it, a numbered one before them (it went before the first entry
+    // not before it).
+    const size_t count = m_Held.size();
+    std::vector<uint32_t> order(count);
+    for (size_t i = 0; i < count; ++i) order[i] = (uint32_t)i;
+    auto homOf = [](const tcEntry* e) {
+      const int hom = e->GetHomNum();
+      return hom == 0 ? 0x7FFFFFFF : hom;
+    };
+    std::sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) {
+      const tsHeld& x = m_Held[a];
+      const tsHeld& y = m_Held[b];
+      if (x.before != y.before) return x.before < y.before;
+      if (x.key != y.key) return x.key < y.key;  // 0 for all without keys
+      const int c = CmpLemmaSignsSS(x.entry->GetLemmaSignL(), y.entry->GetLemmaSignL());
+      if (c != 0) return c < 0;
+      const int hx = homOf(x.entry), hy = homOf(y.entry);
+      if (hx != hy) return hx < hy;
+      return hx == 0x7FFFFFFF ? a < b : a > b;
+    });
+    std::vector<tsHeld> sorted;
+    sorted.reserve(count);
+    for (uint32_t i : order) sorted.push_back(m_Held[i]);
+    m_Held.swap(sorted);
+  }
   // From the back: each child moves once, by the number of held entries
-  // that go before it.
+  // that go before it, a run of children between two held entries at a time.
   const size_t n = m_Children.size(), h = m_Held.size();
   const bool keyed = m_bKeyedChildren;
+  // The list grows by half when it must: growing it to the exact size made
+  // every merge copy the whole list into fresh memory.
+  if (n + h > m_Children.capacity()) m_Children.reserve(std::max(n + h, n + n / 2));
+  if (keyed && n + h > m_SortKeys.capacity()) m_SortKeys.reserve(std::max(n + h, n + n / 2));
   m_Children.resize(n + h);
   if (keyed) m_SortKeys.resize(n + h);
+  tcNode** children = m_Children.data();
+  uint64_t* keys = keyed ? m_SortKeys.data() : nullptr;
   size_t from = n, to = n + h;
   for (size_t j = h; j-- > 0;) {
     const tsHeld& held = m_Held[j];
-    while (from > held.before) {
-      --from;
-      --to;
-      m_Children[to] = m_Children[from];
-      if (keyed) m_SortKeys[to] = m_SortKeys[from];
+    if (from > held.before) {
+      const size_t run = from - held.before;
+      from -= run;
+      to -= run;
+      std::memmove(children + to, children + from, run * sizeof *children);
+      if (keyed) std::memmove(keys + to, keys + from, run * sizeof *keys);
     }
     --to;
-    m_Children[to] = held.entry;
-    if (keyed) m_SortKeys[to] = held.key;
+    children[to] = held.entry;
+    if (keyed) keys[to] = held.key;
     held.entry->m_nIndexHint = (uint32_t)to;
   }
   m_Held.clear();
@@ -240,34 +298,26 @@ bool tcLanguage::InsertEntry(tcEntry* e) {
   if (keyed) tHeadwordSortPrefixBySection(this, text, key);
   const tsPlace place{text, hom, key, keyed};
   const int n = (int)m_Children.size();
-  // Probes read only the key array; held entries are placed among
-  // themselves in the gap of the list they go into.
-  const bool lastHeld = !m_Held.empty() && m_Held.back().before == (uint32_t)n;
-  const tcNode* last = lastHeld ? m_Held.back().entry : n ? m_Children[n - 1] : nullptr;
-  const uint64_t lastKey = lastHeld ? m_Held.back().key : n && keyed ? m_SortKeys[n - 1] : 0;
-  if (!last || PlaceCmp(last, lastKey, place) <= 0) {
-    // Sorted input appends in O(1) (after an equal last entry, too).
-    if (m_Held.empty()) {
-      m_Children.push_back(e);
-      if (keyed) m_SortKeys.push_back(key);
-      AttachChild(e, n);
-      return true;
-    }
-    m_Held.push_back({(uint32_t)n, key, e});
-  } else {
-    const uint32_t before = (uint32_t)LowerBoundInList(place, n);
-    auto group = std::equal_range(m_Held.begin(), m_Held.end(), tsHeld{before, 0, nullptr},
-                                  [](const tsHeld& a, const tsHeld& b) { return a.before < b.before; });
-    auto at = std::partition_point(group.first, group.second,
-                                   [&](const tsHeld& h) { return PlaceCmp(h.entry, h.key, place) < 0; });
-    m_Held.insert(at, tsHeld{before, key, e});
+  // Sorted input appends in O(1) (after an equal last entry, too). Held
+  // entries each go before a child of the list, so its last child is the
+  // last entry of the section.
+  if (!n || PlaceCmp(m_Children[n - 1], keyed ? m_SortKeys[n - 1] : 0, place) <= 0) {
+    m_Children.push_back(e);
+    if (keyed) m_SortKeys.push_back(key);
+    AttachChild(e, n);
+    return true;
   }
+  // Any other is held back with the index of the child it goes before
+  // (appending does not move the children before it); the merge puts the
+  // entries held for one place in their order among themselves. Probes read
+  // only the key array.
+  m_Held.push_back({(uint32_t)LowerBoundInList(place, n), key, e});
   m_bHeldChildren = 1;
   AttachChild(e, n);
-  // Merging costs the length of the list; holding costs the number held
-  // per insertion: about the square root of the list each keeps both low.
+  // A merge costs the length of the list and sorts the held entries: with
+  // as many held as a third of the list, each insertion pays O(log n).
   const size_t held = m_Held.size();
-  if (held > 32 && held * held > 4 * (size_t)n) MergeHeldEntries();
+  if (held > 32 && 3 * held > (size_t)n) MergeHeldEntries();
   return true;
 }
 
@@ -376,7 +426,7 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
     if (!tHeadwordSortKeysBySection(
             this, n,
             [&](size_t i, std::wstring& text) {
-              if (tcEntry* e = entryAt(i)) text = e->GetLemmaSignL();
+              if (tcEntry* e = entryAt(i)) AppendHeadword(e, text);
             },
             keys, ends))
       return false;

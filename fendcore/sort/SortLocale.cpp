@@ -37,6 +37,22 @@ UCollator* CollatorFor(const std::string& locale) {
   return c;
 }
 
+// The same by the locale's own name: the last name asked for and its
+// collator are kept, so a run of keys or comparisons for one locale (a
+// section's sort) neither converts the name nor searches the cache per text.
+// The collators live as long as the thread's cache, so the kept one stays
+// valid.
+UCollator* CollatorFor(const std::wstring& locale) {
+  thread_local std::wstring lastLocale;
+  thread_local UCollator* last = nullptr;
+  thread_local bool known = false;
+  if (known && locale == lastLocale) return last;
+  last = CollatorFor(tToUTF8(locale));
+  lastLocale = locale;
+  known = true;
+  return last;
+}
+
 void ToUTF16(const std::wstring& s, std::u16string& out) {
   out.clear();
   out.reserve(s.size());
@@ -60,7 +76,7 @@ tcSortWindows::tcSortWindows(const std::wstring& locale) : m_sLocale(locale) {}
 tcSortWindows::~tcSortWindows() = default;
 
 int tcSortWindows::Cmp(const std::wstring& a, const std::wstring& b) {
-  UCollator* coll = CollatorFor(tToUTF8(m_sLocale));
+  UCollator* coll = CollatorFor(m_sLocale);
   if (coll) {
     thread_local std::u16string ua, ub;
     ToUTF16(a, ua);
@@ -74,7 +90,7 @@ int tcSortWindows::Cmp(const std::wstring& a, const std::wstring& b) {
 }
 
 void tcSortWindows::AppendSortKey(const std::wstring& s, std::string& out) {
-  UCollator* coll = CollatorFor(tToUTF8(m_sLocale));
+  UCollator* coll = CollatorFor(m_sLocale);
   if (!coll) return;  // Cmp compares the characters only
   thread_local std::u16string u;
   ToUTF16(s, u);

@@ -127,20 +127,15 @@ bool tcLanguage::UseSortKeys(bool build) {
   // Entries held back carry no keys: they join the list first.
   MergeHeldEntries();
   const size_t n = m_Children.size();
-  std::string keys;
-  std::vector<size_t> ends;
-  if (!tHeadwordSortKeysBySection(
+  if (!tHeadwordSortPrefixesBySection(
           this, n,
           [&](size_t i, std::wstring& text) {
             if (m_Children[i]->IsKindOfClass(NODE_ENTRY)) AppendHeadword(static_cast<tcEntry*>(m_Children[i]), text);
           },
-          keys, ends))
+          m_SortKeys))
     return false;
-  m_SortKeys.resize(n);
-  for (size_t i = 0; i < n; ++i) {
-    const size_t from = i ? ends[i - 1] : 0;
-    m_SortKeys[i] = m_Children[i]->IsKindOfClass(NODE_ENTRY) ? tSortKeyPrefix(keys.data() + from, ends[i] - from) : 0;
-  }
+  for (size_t i = 0; i < n; ++i)
+    if (!m_Children[i]->IsKindOfClass(NODE_ENTRY)) m_SortKeys[i] = 0;
   m_sKeysLanguage = language;
   m_bKeyedChildren = 1;
   return true;
@@ -410,41 +405,37 @@ void tcLanguage::OnLemmaSignChanged(tcEntry* e, std::vector<tcEntry*>& affected,
 void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) {
   const size_t n = Kids().size();
   // By the collation of the section's language (the comparison every
-  // section starts with, no sort method; false when it makes no keys): each
-  // headword is read once and made into its sort key, all keys in one
-  // buffer; the headwords are not kept (a tie of whole keys, rare, reads the
-  // two again). Headwords order by their keys' bytes, then collation-equal
-  // ones by their characters, then by homonym number: the order
-  // CmpLemmaSigns gives.
+  // section starts with, no sort method; false when it makes no keys):
+  // headwords order by their keys' bytes, then collation-equal ones by their
+  // characters, then by homonym number: the order CmpLemmaSigns gives. The
+  // headwords are not kept, nor the whole keys: a tie of prefixes reads the
+  // headwords of its run again.
   auto sortByKeys = [&]() -> bool {
-    std::string keys;
-    std::vector<size_t> ends;
     auto entryAt = [&](size_t i) -> tcEntry* {
       tcNode* c = m_Children[i];
       return c->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(c) : nullptr;
     };
-    if (!tHeadwordSortKeysBySection(
+    // Each headword is read once and made into its key, of which only the
+    // first eight bytes are kept, as a number (they order as the bytes do, a
+    // key's end as 0, and no key holds a 0 byte).
+    // The section's key array holds them meanwhile (it gets the sorted ones
+    // at the end), so no other array of the section's size is made.
+    std::vector<uint64_t>& prefixes = m_SortKeys;
+    if (!tHeadwordSortPrefixesBySection(
             this, n,
             [&](size_t i, std::wstring& text) {
               if (tcEntry* e = entryAt(i)) AppendHeadword(e, text);
             },
-            keys, ends))
+            prefixes)) {
+      DropSortKeys();
       return false;
-    const char* base = keys.data();
-    auto key = [&](uint32_t i, size_t& length) {
-      const size_t from = i ? ends[i - 1] : 0;
-      length = ends[i] - from;
-      return base + from;
-    };
-    // The entries sort as records of the first eight bytes of their key (as a
-    // number: they order as the bytes do, a key's end as 0, and no key holds
-    // a 0 byte), their homonym number and index, so most comparisons read the
-    // two records only; equal prefixes compare the whole keys. The index last
-    // keeps entries that compare equal in their order. Other children go
-    // first, in their order.
+    }
+    // The entries sort as records of their prefix, homonym number and index,
+    // first by prefix alone (then index); other children go first, in their
+    // order.
     struct Keyed {
       uint64_t prefix;
-      uint32_t index;  // into m_Children (as before the sort) and the key ends
+      uint32_t index;  // into m_Children as before the sort
       int32_t hom;
     };
     std::vector<Keyed> order;
@@ -457,52 +448,84 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
         sorted.push_back(m_Children[i]);
         continue;
       }
-      size_t length;
-      const char* k = key((uint32_t)i, length);
-      order.push_back({tSortKeyPrefix(k, length), (uint32_t)i, (int32_t)e->GetHomNum()});
+      order.push_back({prefixes[i], (uint32_t)i, (int32_t)e->GetHomNum()});
     }
-    // Whole keys first; equal keys by their characters (0 when identical).
-    auto keyCmp = [&](uint32_t a, uint32_t b) {
-      size_t la, lb;
-      const char* ka = key(a, la);
-      const char* kb = key(b, lb);
-      const int c = std::memcmp(ka, kb, std::min(la, lb));
-      if (c != 0 || la != lb) return c != 0 ? c : la < lb ? -1 : 1;
-      return teStrcmp(static_cast<tcEntry*>(m_Children[a])->GetLemmaSignL(),
-                      static_cast<tcEntry*>(m_Children[b])->GetLemmaSignL());
-    };
-    std::sort(order.begin(), order.end(), [&](const Keyed& a, const Keyed& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
-      const int c = keyCmp(a.index, b.index);
-      if (c != 0) return c < 0;
-      return a.hom != b.hom ? a.hom < b.hom : a.index < b.index;
+    std::sort(order.begin(), order.end(), [](const Keyed& a, const Keyed& b) {
+      return a.prefix != b.prefix ? a.prefix < b.prefix : a.index < b.index;
     });
-    const size_t others = sorted.size();
+    // A run of equal prefixes (rare but for shared stems, equal headwords and
+    // entries without one) makes its whole keys again and sorts by them, then
+    // equal keys by the headwords' characters, then by homonym number and
+    // index: the order of the stable sort by CmpLemmaSigns.
     std::vector<std::pair<tcEntry*, int>> renumber;  // numbered once the order is in place
-    if (fixHomonyms) {
-      // Homonyms as FixHomonymNumbers numbers them: a run of entries whose
-      // headword compares equal to the run's first (the same key and the same
-      // characters) is 1..n, a lone entry (and every entry without a
-      // headword) 0.
-      const size_t m = order.size();
-      for (size_t i = 0; i < m;) {
-        size_t j = i + 1;
-        if (j < m && order[j].prefix == order[i].prefix) {
-          const std::wstring sign = static_cast<tcEntry*>(m_Children[order[i].index])->GetLemmaSignL();
-          if (!sign.empty())
-            while (j < m && order[j].prefix == order[i].prefix && keyCmp(order[i].index, order[j].index) == 0) ++j;
-        }
-        for (size_t k = i; k < j; ++k) {
-          const int want = j - i == 1 ? 0 : (int)(k - i) + 1;
-          if (order[k].hom != want) renumber.push_back({static_cast<tcEntry*>(m_Children[order[k].index]), want});
-        }
+    std::string keys;
+    std::vector<size_t> ends;
+    std::vector<uint8_t> noSign;  // of the run's entries: without a headword
+    std::vector<uint32_t> pos;
+    std::vector<Keyed> run;
+    const size_t m = order.size();
+    auto entryOf = [&](const Keyed& k) { return static_cast<tcEntry*>(m_Children[k.index]); };
+    for (size_t i = 0; i < m;) {
+      size_t j = i + 1;
+      while (j < m && order[j].prefix == order[i].prefix) ++j;
+      const size_t len = j - i;
+      if (len == 1) {
+        // Homonyms as FixHomonymNumbers numbers them: a lone entry is 0.
+        if (fixHomonyms && order[i].hom != 0) renumber.push_back({entryOf(order[i]), 0});
         i = j;
+        continue;
       }
+      noSign.assign(len, 0);
+      tHeadwordSortKeysBySection(
+          this, len,
+          [&](size_t k, std::wstring& text) {
+            AppendHeadword(entryOf(order[i + k]), text);
+            noSign[k] = text.empty();
+          },
+          keys, ends);
+      // Whole keys first; equal keys by their characters (0 when identical).
+      auto cmp = [&](uint32_t a, uint32_t b) {
+        const size_t fa = a ? ends[a - 1] : 0, fb = b ? ends[b - 1] : 0;
+        const size_t la = ends[a] - fa, lb = ends[b] - fb;
+        const int c = std::memcmp(keys.data() + fa, keys.data() + fb, std::min(la, lb));
+        if (c != 0 || la != lb) return c != 0 ? c : la < lb ? -1 : 1;
+        if (noSign[a] && noSign[b]) return 0;
+        return teStrcmp(entryOf(order[i + a])->GetLemmaSignL(), entryOf(order[i + b])->GetLemmaSignL());
+      };
+      pos.resize(len);
+      for (size_t k = 0; k < len; ++k) pos[k] = (uint32_t)k;
+      std::sort(pos.begin(), pos.end(), [&](uint32_t a, uint32_t b) {
+        const int c = cmp(a, b);
+        if (c != 0) return c < 0;
+        const Keyed& x = order[i + a];
+        const Keyed& y = order[i + b];
+        return x.hom != y.hom ? x.hom < y.hom : x.index < y.index;
+      });
+      if (fixHomonyms) {
+        // A run of entries whose headword compares equal to the run's first
+        // (the same key and the same characters) is 1..n, a lone entry (and
+        // every entry without a headword) 0.
+        for (size_t a = 0; a < len;) {
+          size_t b = a + 1;
+          if (!noSign[pos[a]])
+            while (b < len && cmp(pos[a], pos[b]) == 0) ++b;
+          for (size_t k = a; k < b; ++k) {
+            const int want = b - a == 1 ? 0 : (int)(k - a) + 1;
+            const Keyed& r = order[i + pos[k]];
+            if (r.hom != want) renumber.push_back({entryOf(r), want});
+          }
+          a = b;
+        }
+      }
+      run.assign(order.begin() + (long)i, order.begin() + (long)j);
+      for (size_t k = 0; k < len; ++k) order[i + k] = run[pos[k]];
+      i = j;
     }
+    const size_t others = sorted.size();
     for (const Keyed& k : order) sorted.push_back(m_Children[k.index]);
     for (size_t i = 0; i < n; ++i) m_Children[i] = sorted[i];
     // The prefixes just made serve the insertions that follow.
-    m_SortKeys.assign(n, 0);
+    for (size_t i = 0; i < others; ++i) m_SortKeys[i] = 0;
     for (size_t i = others; i < n; ++i) m_SortKeys[i] = order[i - others].prefix;
     m_sKeysLanguage = tGetXMLLang(this);
     m_bKeyedChildren = 1;

@@ -62,6 +62,24 @@ bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
   return true;
 }
 
+bool tHeadwordSortPrefixesBySection(const tcLanguage* section, size_t n,
+                                    const std::function<void(size_t, std::wstring&)>& sign,
+                                    std::vector<uint64_t>& prefixes) {
+  if (section && section->GetSectionSortMethod()) return false;
+  tcSortWindows& collation = SectionCollation(section);
+  prefixes.resize(n);
+  std::wstring text;
+  std::string key;
+  for (size_t i = 0; i < n; ++i) {
+    text.clear();
+    sign(i, text);
+    key.clear();
+    collation.AppendSortKey(text, key);
+    prefixes[i] = tSortKeyPrefix(key.data(), key.size());
+  }
+  return true;
+}
+
 uint64_t tSortKeyPrefix(const char* key, size_t length) {
   uint64_t prefix = 0;
   for (size_t i = 0; i < 8; ++i) prefix = (prefix << 8) | (i < length ? static_cast<unsigned char>(key[i]) : 0u);

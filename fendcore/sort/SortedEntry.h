@@ -29,6 +29,13 @@ int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, con
 bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
                                 const std::function<void(size_t, std::wstring&)>& sign, std::string& keys,
                                 std::vector<size_t>& ends);
+// The prefixes (tSortKeyPrefix) of the sort keys of n headwords at once, as
+// tHeadwordSortKeysBySection gives the headwords and makes the keys, without
+// keeping the whole keys: prefixes[i] for the i-th. False for a section with
+// a sort method.
+bool tHeadwordSortPrefixesBySection(const tcLanguage* section, size_t n,
+                                    const std::function<void(size_t, std::wstring&)>& sign,
+                                    std::vector<uint64_t>& prefixes);
 // The first eight bytes of a sort key as a big-endian number, a shorter key
 // padded with zero bytes. Two headwords whose prefixes differ compare in the
 // order of their prefixes; equal prefixes leave the order open.

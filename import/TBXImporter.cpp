@@ -399,16 +399,37 @@ void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) 
     if (layout) return;
   }
   if (AppendTermText(chars, length)) return;
-  // Texts are stored in the model's percent markup, made in the scratch
-  // buffer (no wide string of its own per event).
-  m_sText.clear();
-  tAppendXMLChAsMarkup(m_sText, chars, length, m_bReplaceNewlines);
+  // Texts are stored in the model's percent markup, made in a scratch
+  // buffer (no string of its own per event); a new text node takes it
+  // packed straight from the parser's text.
   tcNode* last = m_pTextTarget->GetLastChild();
   if (last && last->IsClass(NODE_TEXTNODE)) {
+    m_sText.clear();
+    tAppendXMLChAsMarkup(m_sText, chars, length, m_bReplaceNewlines);
     static_cast<tcText*>(last)->AppendText(m_sText);
   } else {
-    m_pTextTarget->AddChildLast(m_pDoc->AllocateTextNodeWithValue(m_sText));
+    m_sPacked.clear();
+    tAppendXMLChAsPackedMarkup(m_sPacked, chars, length, m_bReplaceNewlines);
+    tcText* text = m_pDoc->AllocateTextNode();
+    text->SetPackedText(m_sPacked);
+    NoteTextNodeParent(m_pTextTarget);
+    m_pTextTarget->AddChildLast(text);
   }
+}
+
+void CTBXImporter::NoteTextNodeParent(const tcNode* parent) {
+  const uint32_t id = parent->GetID();
+  if (id >= (1u << 26)) {
+    m_bTextNodesUnmarked = true;
+    return;
+  }
+  if (id >= m_TextNodeParents.size()) m_TextNodeParents.resize(std::max<size_t>(id + 1, m_TextNodeParents.size() * 2));
+  m_TextNodeParents[id] = true;
+}
+
+bool CTBXImporter::MayHoldTextNodes(const tcNode* n) const {
+  const uint32_t id = n->GetID();
+  return m_bTextNodesUnmarked || (id < m_TextNodeParents.size() && m_TextNodeParents[id]);
 }
 
 void CTBXImporter::endDocument() {
@@ -430,9 +451,12 @@ void CTBXImporter::endDocument() {
       if (!termAttr) continue;
       const bool held = HoldsTermText(child);
       bool hasTextNodes = false;
-      for (const tcNode* t : child->GetChildren()) hasTextNodes = hasTextNodes || t->IsClass(NODE_TEXTNODE);
+      if (MayHoldTextNodes(child))
+        for (const tcNode* t : child->GetChildren()) hasTextNodes = hasTextNodes || t->IsClass(NODE_TEXTNODE);
       joined.clear();
       if (held && !hasTextNodes) {
+        // The text is in place: it is read only for the headword.
+        if (haveLemma) continue;
         if (const tcPackedValue* v = child->GetStoredPacked(termAttr->GetID()))
           tUnpackTextAppend(joined, v->data(), v->size());
       } else {
@@ -456,6 +480,8 @@ void CTBXImporter::endDocument() {
   }
   m_TermTextLines.clear();
   m_TermTextLines.shrink_to_fit();
+  m_TextNodeParents.clear();
+  m_TextNodeParents.shrink_to_fit();
   m_pDoc->UpdateSpecialsBlock();
   if (m_pBulkSection) {
     // Homonyms are numbered in the pass of the sort that ends the bulk load
@@ -594,9 +620,11 @@ void CTBXImporter::langSet(const Attributes& attrs) {
     tcElement* e = nullptr;
     auto it = m_LanguageElements.find(lang);
     if (it != m_LanguageElements.end()) e = it->second;
-    if (!e) e = m_pDoc->GetDTD()->FindElementByName(lang);
-    if (!e) e = CreateLanguageElement(lang);
-    m_LanguageElements[lang] = e;
+    if (!e) {
+      e = m_pDoc->GetDTD()->FindElementByName(lang);
+      if (!e) e = CreateLanguageElement(lang);
+      m_LanguageElements[lang] = e;
+    }
     m_pLanguageElement = e;
   }
   m_bNoTermYet = true;
@@ -872,13 +900,11 @@ bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
   // the same: every node keeps the ID it had with text nodes.
   if (!textIsLast) m_pDoc->AssignID();
   // The text of this event is packed onto what the line holds already.
-  std::string packed;
+  m_sPacked.clear();
   if (held)
-    if (const tcPackedValue* v = line->GetStoredPacked(term->GetID())) packed = v->str();
-  m_sText.clear();
-  tAppendXMLChAsMarkup(m_sText, chars, length, m_bReplaceNewlines);
-  tPackTextAppend(packed, m_sText.data(), m_sText.size());
-  line->SetStoredPacked(term->GetID(), std::move(packed));
+    if (const tcPackedValue* v = line->GetStoredPacked(term->GetID())) m_sPacked.assign(v->data(), v->size());
+  tAppendXMLChAsPackedMarkup(m_sPacked, chars, length, m_bReplaceNewlines);
+  line->SetStoredPacked(term->GetID(), m_sPacked);
   if (!held) {
     if (id >= m_TermTextLines.size()) m_TermTextLines.resize(std::max<size_t>(id + 1, m_TermTextLines.size() * 2));
     m_TermTextLines[id] = true;
@@ -926,12 +952,16 @@ void CTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
     }
     if (a == heldTerm) continue;
     const XMLCh* v = attrs.getValue(i);
-    m_sText.clear();
-    tAppendXMLChAsMarkup(m_sText, v, std::char_traits<char16_t>::length((const char16_t*)v));
-    if (a->IsList())
+    const size_t length = std::char_traits<char16_t>::length((const char16_t*)v);
+    if (a->IsList()) {
+      m_sText.clear();
+      tAppendXMLChAsMarkup(m_sText, v, length);
       node->SetAttributeDisplayByString(a, m_sText, true, L",");
-    else
-      node->SetStoredValue(a->GetID(), m_sText);
+    } else {
+      m_sPacked.clear();
+      tAppendXMLChAsPackedMarkup(m_sPacked, v, length);
+      node->SetStoredPacked(a->GetID(), m_sPacked);
+    }
   }
 }
 

@@ -182,7 +182,15 @@ class CTBXImporter : public CXMLImporter {
   const tcNode* m_pTermTextLine = nullptr;
   const tcNode* m_pTermTextLastChild = nullptr;
   int m_nTermTextChildren = 0;
-  std::wstring m_sText;  // scratch text of one parser event
+  std::wstring m_sText;   // scratch text of one parser event
+  std::string m_sPacked;  // the same in the model's packed form
+  // By node ID: the nodes a text node was made under (only such a term line
+  // has text nodes for endDocument to join); m_bTextNodesUnmarked when one
+  // was made under a node whose ID is past what the marks cover.
+  std::vector<bool> m_TextNodeParents;
+  bool m_bTextNodesUnmarked = false;
+  void NoteTextNodeParent(const tcNode* parent);
+  bool MayHoldTextNodes(const tcNode* n) const;
 };
 
 // Where a TBX import keeps what is not concepts, in the document's

@@ -71,6 +71,47 @@ void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool li
   }
 }
 
+void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bool lineBreaks) {
+  if (!s) return;
+  const size_t start = out.size();
+  // At most three bytes a UTF-16 unit (a pair makes four of two units), and
+  // a markup pair of two bytes stands for one unit.
+  out.resize(start + 3 * len);
+  char* d = &out[start];
+  for (size_t i = 0; i < len; ++i) {
+    uint32_t c = s[i];
+    if (c < 0x80) {
+      if (c == u'%') {
+        *d++ = '%';
+        *d++ = '%';
+      } else if (lineBreaks && (c == u'\r' || c == u'\n')) {
+        if (c == u'\r' && i + 1 < len && s[i + 1] == u'\n') ++i;
+        *d++ = '%';
+        *d++ = 'n';
+      } else {
+        *d++ = (char)c;
+      }
+      continue;
+    }
+    if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
+      c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+      ++i;
+      *d++ = (char)(0xF0 | (c >> 18));
+      *d++ = (char)(0x80 | ((c >> 12) & 0x3F));
+      *d++ = (char)(0x80 | ((c >> 6) & 0x3F));
+      *d++ = (char)(0x80 | (c & 0x3F));
+    } else if (c < 0x800) {
+      *d++ = (char)(0xC0 | (c >> 6));
+      *d++ = (char)(0x80 | (c & 0x3F));
+    } else {  // the rest of the BMP, lone surrogates included, as they are
+      *d++ = (char)(0xE0 | (c >> 12));
+      *d++ = (char)(0x80 | ((c >> 6) & 0x3F));
+      *d++ = (char)(0x80 | (c & 0x3F));
+    }
+  }
+  out.resize((size_t)(d - out.data()));
+}
+
 bool tXMLChIsLayout(const XMLCh* s, size_t len) {
   for (size_t i = 0; i < len; ++i)
     if (s[i] != u' ' && s[i] != u'\t' && s[i] != u'\r' && s[i] != u'\n') return false;
@@ -508,6 +549,23 @@ void CXMLImporter::AppendText(tcNode* parent, const std::wstring& text) {
   tEnsureElementAllowsPCDATA(parent->GetElement());
 }
 
+void CXMLImporter::AppendXMLChAsMarkup(tcNode* parent, const XMLCh* chars, size_t length) {
+  if (!parent || length == 0) return;
+  tcNode* last = parent->GetLastChild();
+  if (last && last->IsClass(NODE_TEXTNODE)) {
+    m_sScratch.clear();
+    tAppendXMLChAsMarkup(m_sScratch, chars, length);
+    static_cast<tcText*>(last)->AppendText(m_sScratch);
+  } else {
+    m_sPackedScratch.clear();
+    tAppendXMLChAsPackedMarkup(m_sPackedScratch, chars, length);
+    tcText* text = m_pDoc->AllocateTextNode();
+    text->SetPackedText(m_sPackedScratch);
+    parent->AddChildLast(text);
+  }
+  tEnsureElementAllowsPCDATA(parent->GetElement());
+}
+
 // ---------------------------------------------------------------- content
 
 void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
@@ -529,9 +587,7 @@ void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
     if (!preserveTop && tXMLChIsLayout(chars, length) &&
         (!parent || !parent->GetElement() || !parent->GetElement()->AllowsPCDATA()))
       return;
-    m_sScratch.clear();
-    tAppendXMLChAsMarkup(m_sScratch, chars, length);
-    AppendText(parent, m_sScratch);
+    AppendXMLChAsMarkup(parent, chars, length);
     return;
   }
   std::wstring raw = TextFromXML(chars, length);

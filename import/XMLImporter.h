@@ -84,6 +84,10 @@ std::wstring tXMLChToWide(const XMLCh* s, size_t len = std::wstring::npos);
 // and with lineBreaks each line break (CR, LF or CR LF) as "%n"; without,
 // line breaks stay as they are. One pass, no temporary string.
 void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool lineBreaks = true);
+// The same straight into the model's packed form (PackedText.h): the bytes
+// tPackTextAppend gives for what tAppendXMLChAsMarkup makes, with no wide
+// text between.
+void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bool lineBreaks = true);
 // True when the text is empty or only blanks, tabs and line breaks.
 bool tXMLChIsLayout(const XMLCh* s, size_t len);
 // A name from the parser compared with an ASCII name without converting
@@ -178,6 +182,9 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // by item ID or item text, several items split at the list separator).
   // An unknown attribute name is ignored.
   void SetAttributeFromText(tcNode* node, const std::wstring& name, const std::wstring& value);
+  // The same with the node's attribute of that name found already (null:
+  // ignored).
+  void SetAttributeFromText(tcNode* node, tcAttribute* a, const std::wstring& name, const std::wstring& value);
   // The element's attribute of that name (implied text), created when missing.
   tcAttribute* EnsureAttribute(const std::wstring& name, tcElement* e);
   // Resolves the collected cross-references (at the end of the document).
@@ -261,6 +268,9 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Appends text to the parent (merging with a last text child) and lets
   // the parent's element hold text.
   void AppendText(tcNode* parent, const std::wstring& text);
+  // The same for parser text, in the percent markup (tAppendXMLChAsMarkup);
+  // a new text node takes it packed, with no wide text between.
+  void AppendXMLChAsMarkup(tcNode* parent, const XMLCh* chars, size_t length);
   // The model's text from unescaped parser text. The files this class
   // reads itself (the own format, the node model's raw XML) hold the
   // model's text: it is taken as written (zero-width space markers
@@ -358,6 +368,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bInitFailed = false;
   std::wstring m_sInitError;
   std::wstring m_sScratch;  // the text of one parser event, reused
+  std::string m_sPackedScratch;  // the same in the model's packed form
+  std::vector<tcAttribute*> m_AttributesFound;  // a start tag's attributes, reused
   bool m_bCancelled = false;
 
   // Own format: structure block.

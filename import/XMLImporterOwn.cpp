@@ -624,7 +624,9 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
     m_bFinished = true;
     return;
   }
-  for (const auto& kv : extra) CreateAttribute(e, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
+  // The attributes are found once: the node's element is e.
+  m_AttributesFound.clear();
+  for (const auto& kv : extra) m_AttributesFound.push_back(CreateAttribute(e, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA));
   tcNode* node = m_pDoc->AllocateElement(e, true, false);
   if (idText) {
     int32_t id = 0;
@@ -636,7 +638,8 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
     m_NodeIDMap[id] = node->GetID();
   }
   if (!extra.empty()) node->ReserveAttributes(node->GetAttributeValues().size() + extra.size());
-  for (const auto& kv : extra) SetAttributeFromText(node, kv.first, kv.second);
+  for (size_t i = 0; i < extra.size(); ++i)
+    SetAttributeFromText(node, m_AttributesFound[i], extra[i].first, extra[i].second);
   for (const auto& kv : extra)
     if (kv.first == L"xml:space") PushSpaceMode(kv.second);
   parent->AddChildLast(node);

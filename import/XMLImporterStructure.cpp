@@ -146,8 +146,12 @@ tcElement* CXMLImporter::EnsureElement(const std::wstring& name, tcElement* pare
 
 void CXMLImporter::SetAttributeFromText(tcNode* node, const std::wstring& name, const std::wstring& value) {
   if (!node || !node->GetElement()) return;
-  tcAttribute* a = node->GetElement()->FindAttributeByName(name);
-  if (!a) return;
+  SetAttributeFromText(node, node->GetElement()->FindAttributeByName(name), name, value);
+}
+
+void CXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std::wstring& name,
+                                        const std::wstring& value) {
+  if (!node || !a) return;
   switch (a->GetType()) {
     case ATTR_CDATA:
     case ATTR_LUASCRIPT:  // kept as text, so that a round trip loses no script

@@ -227,9 +227,18 @@ tcAttribute* tcElement::FindAttributeByID(uint32_t id) const {
   return nullptr;
 }
 
+namespace {
+// Equal names: the length and first character are compared inline first, so
+// the many names of the same length that differ (importers look up a name
+// per tag and per attribute) cost no comparison call.
+inline bool SameName(const std::wstring& a, const std::wstring& b) {
+  return a.size() == b.size() && (a.empty() || (a[0] == b[0] && a == b));
+}
+}  // namespace
+
 tcAttribute* tcElement::FindAttributeByName(const std::wstring& name) const {
   for (tcAttribute* a : m_Attributes)
-    if (a->GetName() == name) return a;
+    if (SameName(a->GetName(), name)) return a;
   return nullptr;
 }
 
@@ -454,7 +463,7 @@ tcElement* tcDTD::GetElementByID(uint32_t id) const {
 
 tcElement* tcDTD::FindElementByName(const std::wstring& name) const {
   for (tcElement* e : m_Elements)
-    if (e->GetName() == name) return e;
+    if (SameName(e->GetName(), name)) return e;
   return nullptr;
 }
 

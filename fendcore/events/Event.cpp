@@ -76,6 +76,7 @@ void tcEvent::Deliver(void* p1, void* p2) {
   std::vector<HandlerPtr> snapshot;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_handlers.empty()) return;  // no one to tell (most node events while importing)
     snapshot = m_handlers;
     m_dataStack.push_back(p2);
   }

@@ -286,7 +286,13 @@ tcNode* tcDocument::AllocateElement(tcElement* e, bool assignID, bool loading) {
   if (assignID) n->m_nID = AssignID();
   IndexNode(n);
   if (!loading)
-    for (int i = 0; i < e->GetNumAttributes(); ++i) n->CreateDefaultAttrValue(e->GetAttribute(i));
+    for (int i = 0; i < e->GetNumAttributes(); ++i) {
+      // Most attributes have no default: passed over without the lookups.
+      // (An attribute that shares its ID with an earlier one of the type
+      // sets nothing of its own: that one comes first and sets the value.)
+      const tcAttribute* a = e->GetAttribute(i);
+      if (a && !a->GetDefault().empty()) n->CreateDefaultAttrValue(a);
+    }
   return n;
 }
 

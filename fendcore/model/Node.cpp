@@ -321,7 +321,11 @@ void tcNode::SetDocRecursive(tcDocument* doc) {
 }
 
 void tcNode::LinkChild(tcNode* child, int index) {
-  if (!child || child == this || IsDescendantOf(child)) return;  // would make a cycle
+  if (!child || child == this) return;
+  // Would make a cycle. An ancestor has children, so a node without any
+  // (a new one) needs no walk up the tree.
+  const bool mayBeAncestor = child->m_bHeldChildren || (child->m_bLists && child->ChildListAt()->size() != 0);
+  if (mayBeAncestor && IsDescendantOf(child)) return;
   if (!m_bLists) {
     // A text node has no children; the child stays with the caller.
     tASSERT(!"a child added to a text node");

@@ -1,0 +1,39 @@
+// The parser's text into the model's percent markup: the packed form made
+// straight from the parser's UTF-16 is the packed form of the wide markup,
+// byte for byte, whatever the text holds.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "fendcore/base/PackedText.h"
+#include "import/XMLImporter.h"
+
+namespace {
+
+TEST(XMLImportText, PackedMarkupIsThePackedFormOfTheWideMarkup) {
+  const std::u16string cases[] = {
+      u"",
+      u"plain ASCII",
+      u"100% and %n",
+      u"line\nbreak\r\nand\rreturn\r",
+      u"\r\n\n\r",
+      u"caf\u00e9 \u00f6ffnen \u0394\u07ff",
+      u"\u0800\u20ac\uffff \u05e9\u05dc\u05d5\u05dd",
+      u"beyond the BMP \U0001F600 \U00010000 \U0010FFFF",
+      u"lone high \xd83d at the end \xd83d",
+      u"lone low \xde00 and a high before a letter \xd83d" u"a",
+      u"two highs \xd83d\xd83d\xde00",
+      std::u16string(u"a zero \0 inside", 15),
+  };
+  for (const std::u16string& c : cases)
+    for (bool lineBreaks : {true, false}) {
+      const XMLCh* s = reinterpret_cast<const XMLCh*>(c.data());
+      std::wstring wide;
+      tAppendXMLChAsMarkup(wide, s, c.size(), lineBreaks);
+      std::string packed = "kept";  // appends to what is there
+      tAppendXMLChAsPackedMarkup(packed, s, c.size(), lineBreaks);
+      EXPECT_EQ(packed, "kept" + tPackText(wide)) << "case of " << c.size() << " units, line breaks " << lineBreaks;
+    }
+}
+
+}  // namespace

@@ -128,9 +128,9 @@ class tcLanguage : public tcElementNode {
     uint64_t key;
     bool keyed;
   };
-  // An entry inserted but held back: it goes before m_Children[before]
-  // (the list does not change while entries are held); held entries are
-  // kept in their final order.
+  // An entry inserted but held back: it goes before m_Children[before].
+  // While entries are held the list grows only at its end; held entries
+  // stay in the order they came until the merge puts them in order.
   struct tsHeld {
     uint32_t before;
     uint64_t key;

@@ -13,6 +13,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "common/PreferenceStore.h"
+#include "fendcore/base/PackedChar.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/events/Events.h"
@@ -93,21 +94,13 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
       }
       continue;
     }
+    // A surrogate pair is one character; the rest of the BMP, lone
+    // surrogates included, as they are.
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
       c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
       ++i;
-      *d++ = (char)(0xF0 | (c >> 18));
-      *d++ = (char)(0x80 | ((c >> 12) & 0x3F));
-      *d++ = (char)(0x80 | ((c >> 6) & 0x3F));
-      *d++ = (char)(0x80 | (c & 0x3F));
-    } else if (c < 0x800) {
-      *d++ = (char)(0xC0 | (c >> 6));
-      *d++ = (char)(0x80 | (c & 0x3F));
-    } else {  // the rest of the BMP, lone surrogates included, as they are
-      *d++ = (char)(0xE0 | (c >> 12));
-      *d++ = (char)(0x80 | ((c >> 6) & 0x3F));
-      *d++ = (char)(0x80 | (c & 0x3F));
     }
+    d = tPackCharInto(c, d);
   }
   out.resize((size_t)(d - out.data()));
 }

@@ -1,28 +1,11 @@
 #include "fendcore/base/PackedText.h"
 
+#include "fendcore/base/PackedChar.h"
+
 namespace {
 inline void PackOne(std::string& out, uint32_t c) {
-  if (c < 0x80) {
-    out.push_back((char)c);
-    return;
-  }
-  // Lead byte marks and the number of continuation bytes per length; the
-  // seven-byte form (lead 0xFE) carries 36 bits, enough for any wchar_t.
-  int extra;
-  unsigned char lead;
-  if (c < 0x800) extra = 1, lead = 0xC0;
-  else if (c < 0x10000) extra = 2, lead = 0xE0;
-  else if (c < 0x200000) extra = 3, lead = 0xF0;
-  else if (c < 0x4000000) extra = 4, lead = 0xF8;
-  else if (c < 0x80000000u) extra = 5, lead = 0xFC;
-  else extra = 6, lead = 0xFE;
   char buf[7];
-  for (int k = extra; k > 0; --k) {
-    buf[k] = (char)(0x80 | (c & 0x3F));
-    c >>= 6;
-  }
-  buf[0] = (char)(lead | c);
-  out.append(buf, extra + 1);
+  out.append(buf, (size_t)(tPackCharInto(c, buf) - buf));
 }
 }  // namespace
 

@@ -418,18 +418,11 @@ void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) 
 }
 
 void CTBXImporter::NoteTextNodeParent(const tcNode* parent) {
-  const uint32_t id = parent->GetID();
-  if (id >= (1u << 26)) {
-    m_bTextNodesUnmarked = true;
-    return;
-  }
-  if (id >= m_TextNodeParents.size()) m_TextNodeParents.resize(std::max<size_t>(id + 1, m_TextNodeParents.size() * 2));
-  m_TextNodeParents[id] = true;
+  if (!m_TextNodeParents.Mark(parent->GetID())) m_bTextNodesUnmarked = true;
 }
 
 bool CTBXImporter::MayHoldTextNodes(const tcNode* n) const {
-  const uint32_t id = n->GetID();
-  return m_bTextNodesUnmarked || (id < m_TextNodeParents.size() && m_TextNodeParents[id]);
+  return m_bTextNodesUnmarked || m_TextNodeParents.Has(n->GetID());
 }
 
 void CTBXImporter::endDocument() {
@@ -478,10 +471,8 @@ void CTBXImporter::endDocument() {
       }
     }
   }
-  m_TermTextLines.clear();
-  m_TermTextLines.shrink_to_fit();
-  m_TextNodeParents.clear();
-  m_TextNodeParents.shrink_to_fit();
+  m_TermTextLines.Clear();
+  m_TextNodeParents.Clear();
   m_pDoc->UpdateSpecialsBlock();
   if (m_pBulkSection) {
     // Homonyms are numbered in the pass of the sort that ends the bulk load
@@ -873,8 +864,7 @@ void CTBXImporter::CreateDefaultStyleOnce(tcElement* e, tcElement* parent) {
 
 bool CTBXImporter::HoldsTermText(const tcNode* line) const {
   if (!line) return false;
-  const uint32_t id = line->GetID();
-  return id < m_TermTextLines.size() && m_TermTextLines[id];
+  return m_TermTextLines.Has(line->GetID());
 }
 
 bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
@@ -888,7 +878,7 @@ bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
   tcAttribute* term = TermAttributeOf(line->GetElement());
   if (!term || term->IsList()) return false;
   const uint32_t id = line->GetID();
-  if (id >= (1u << 26)) return false;
+  if (id >= tcNodeMarks::kLimit) return false;
   const tcChildList& kids = line->GetChildren();
   for (const tcNode* c : kids)
     if (c->IsClass(NODE_TEXTNODE)) return false;
@@ -905,10 +895,7 @@ bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
     if (const tcPackedValue* v = line->GetStoredPacked(term->GetID())) m_sPacked.assign(v->data(), v->size());
   tAppendXMLChAsPackedMarkup(m_sPacked, chars, length, m_bReplaceNewlines);
   line->SetStoredPacked(term->GetID(), m_sPacked);
-  if (!held) {
-    if (id >= m_TermTextLines.size()) m_TermTextLines.resize(std::max<size_t>(id + 1, m_TermTextLines.size() * 2));
-    m_TermTextLines[id] = true;
-  }
+  if (!held) m_TermTextLines.Mark(id);
   m_pTermTextLine = line;
   m_pTermTextLastChild = last;
   m_nTermTextChildren = (int)kids.size();

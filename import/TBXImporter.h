@@ -15,6 +15,7 @@
 // to the section named by the file's language (or the first section).
 // Saving after a partial load (stopped early, languages left out, or a
 // parse error) never writes over the source file.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -176,7 +177,25 @@ class CTBXImporter : public CXMLImporter {
   std::vector<tsElementFacts> m_ElementFacts;
   std::vector<tsStyled> m_Styled;
   std::vector<std::pair<const tcElement*, const tcAttribute*>> m_HiddenAttributes;
-  std::vector<bool> m_TermTextLines;
+  // Nodes marked by ID, for IDs below kLimit (an import numbers its nodes
+  // from the document's counter, so the marks stay as dense as the nodes).
+  class tcNodeMarks {
+   public:
+    static constexpr uint32_t kLimit = 1u << 26;
+    // False, marking nothing, for an ID past the limit.
+    bool Mark(uint32_t id) {
+      if (id >= kLimit) return false;
+      if (id >= m_Bits.size()) m_Bits.resize(std::max<size_t>(id + 1, m_Bits.size() * 2));
+      m_Bits[id] = true;
+      return true;
+    }
+    bool Has(uint32_t id) const { return id < m_Bits.size() && m_Bits[id]; }
+    void Clear() { std::vector<bool>().swap(m_Bits); }
+
+   private:
+    std::vector<bool> m_Bits;
+  };
+  tcNodeMarks m_TermTextLines;
   // The line that took term text last and its last child and number of
   // children then: text after a new child would have started a new run.
   const tcNode* m_pTermTextLine = nullptr;
@@ -187,7 +206,7 @@ class CTBXImporter : public CXMLImporter {
   // By node ID: the nodes a text node was made under (only such a term line
   // has text nodes for endDocument to join); m_bTextNodesUnmarked when one
   // was made under a node whose ID is past what the marks cover.
-  std::vector<bool> m_TextNodeParents;
+  tcNodeMarks m_TextNodeParents;
   bool m_bTextNodesUnmarked = false;
   void NoteTextNodeParent(const tcNode* parent);
   bool MayHoldTextNodes(const tcNode* n) const;

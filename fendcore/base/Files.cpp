@@ -425,23 +425,23 @@ void RemoveStaleTemporaries(const std::string& dir) {
 
 bool tWriteFileAtomically(const std::wstring& path, const void* data, size_t size, std::wstring& error, int mode,
                           bool* needsAnotherName) {
-  const char* bytes = static_cast<const char*>(data);
   return tWriteFileAtomicallyWith(
-      path,
-      [&](int fd) {
-        size_t done = 0;
-        while (done < size) {
-          const ssize_t n = write(fd, bytes + done, size - done);
-          if (n < 0 && errno == EINTR) continue;
-          if (n <= 0) {
-            if (n == 0) errno = EIO;
-            return false;
-          }
-          done += static_cast<size_t>(n);
-        }
-        return true;
-      },
-      error, mode, needsAnotherName);
+      path, [&](int fd) { return tWriteAllToFd(fd, data, size); }, error, mode, needsAnotherName);
+}
+
+bool tWriteAllToFd(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t done = write(fd, p, n);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      if (done == 0) errno = EIO;
+      return false;
+    }
+    p += done;
+    n -= static_cast<size_t>(done);
+  }
+  return true;
 }
 
 bool tWriteFileAtomicallyWith(const std::wstring& path, const std::function<bool(int fd)>& writeContents,

@@ -118,8 +118,8 @@ std::wstring tGetOSName(int code);
 std::wstring tGetOSDescription(const char* osReleasePath = "/etc/os-release");
 
 // Asks the system for the memory pages of a large range that is about to
-// be written (a document's node region, a buffer a file is read into) all
-// at once, in 2 MiB pages where it can, instead of one fault per 4 KiB page
+// be written (the node store's regions of a document's nodes) all at once,
+// in 2 MiB pages where it can, instead of one fault per 4 KiB page
 // on first write. Faults were most of the time of building a large document,
 // far more on a virtual machine. Only whole pages inside the range are
 // asked for; a range under 2 MiB, an older kernel or a refusal leaves the

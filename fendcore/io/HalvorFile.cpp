@@ -232,17 +232,7 @@ class tcWriter {
   }
   void PutFile(const uint8_t* p, size_t n) {
     m_nOffset += n;
-    while (n > 0 && !m_bFailed) {
-      const ssize_t done = write(m_nFd, p, n);
-      if (done < 0 && errno == EINTR) continue;
-      if (done <= 0) {
-        if (done == 0) errno = EIO;
-        Failed();
-        return;
-      }
-      p += done;
-      n -= (size_t)done;
-    }
+    if (!m_bFailed && !tWriteAllToFd(m_nFd, p, n)) Failed();
   }
   void Failed() {
     if (!m_bFailed) m_nErrno = errno;
@@ -704,8 +694,9 @@ bool WriteViaStream(tcWriter& w, F write) {
 
 namespace {
 
-// The whole container through w. fileCrc gets the CRC-32 of all its bytes.
-bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uint32_t& fileCrc) {
+// The whole container through w. fileCrc, when given, gets the CRC-32 of all
+// its bytes.
+bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uint32_t* fileCrc) {
   w.Bytes(kMagic, sizeof kMagic);
   w.I32(kFormatVersion);
   Chunk(w, kTagHead, [&] {
@@ -743,30 +734,23 @@ bool WriteContainer(tcWriter& w, const tcDocument& doc, std::wstring& error, uin
   if (!ok) return error = L"The document tree is nested too deeply to be saved.", false;
   // The end mark: tag, length 4 and the checksum of every byte before it.
   const uint32_t crc = w.Crc();
-  std::vector<uint8_t> markBytes;
-  tcWriter mark(markBytes);
-  mark.U32(kTagEnd);
-  mark.I64(4);
-  mark.U32(crc);
-  mark.Finish();
-  w.Bytes(markBytes.data(), markBytes.size());
+  w.U32(kTagEnd);
+  w.I64(4);
+  w.U32(crc);
+  if (fileCrc) *fileCrc = w.Crc();
   w.Finish();
-  fileCrc = Crc32(markBytes.data(), markBytes.size(), crc);
   return true;
 }
 
 }  // namespace
 
-bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error, uint32_t* fileCrc) {
+bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error) {
   out.clear();
   // One allocation up front: growing a buffer of many megabytes step by
   // step costs more in copies and page faults than the encoding itself.
   out.reserve(doc.GetNumIndexedNodes() * 56 + (1u << 20));
   tcWriter w(out);
-  uint32_t crc = 0;
-  if (!WriteContainer(w, doc, error, crc)) return false;
-  if (fileCrc) *fileCrc = crc;
-  return true;
+  return WriteContainer(w, doc, error, nullptr);
 }
 
 bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstring& error, bool* needsAnotherName,
@@ -778,7 +762,7 @@ bool tHalvorFileSave(const tcDocument& doc, const std::wstring& path, std::wstri
       path,
       [&](int fd) {
         tcWriter w(window, fd);
-        if (!WriteContainer(w, doc, why, crc)) {
+        if (!WriteContainer(w, doc, why, &crc)) {
           errno = 0;
           return false;
         }

@@ -102,10 +102,8 @@ class tcHalvorFile : public tcIO {
 
 tcIO* tAllocateHalvorFile();
 
-// The container as bytes and back (the file functions use these). fileCrc,
-// when given, receives the CRC-32 of all the bytes written.
-bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error,
-                      uint32_t* fileCrc = nullptr);
+// The container as bytes and back (the file functions use these).
+bool tHalvorFileWrite(const tcDocument& doc, std::vector<uint8_t>& out, std::wstring& error);
 // The save the IO makes: the container written to path through the atomic
 // file write (tWriteFileAtomically), a piece at a time, without the whole
 // file in memory; the same bytes as tHalvorFileWrite.

@@ -12,6 +12,7 @@
 #include "common/PreferenceStore.h"
 #include "common/StyleLookups.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/log/Assert.h"
@@ -27,6 +28,7 @@
 #include "fendcore/styles/StylesDoc.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
+#include "import/SAXPipeline.h"
 
 XERCES_CPP_NAMESPACE_USE
 
@@ -245,7 +247,7 @@ int CTBXImporter::LoadMerge(int&, wchar_t*) {
   ++g_uPauseDebugContexts;
   const std::u16string path = tWideToXMLCh(m_sDatasource);
   try {
-    reader->parse((const XMLCh*)path.c_str());
+    tParseXMLFile(reader, (const XMLCh*)path.c_str(), tGetFileSizeW(m_sDatasource));
     kwLog(L"TBX-IMPORT: Took %d ms [Core load time including end-processing]", (int)elapsed());
   } catch (const tcXMLParseStop&) {
     // Stopped by the importer itself; the reason is a load error already.

@@ -4,7 +4,6 @@
 #include <cstdarg>
 #include <cwctype>
 #include <type_traits>
-#include <xercesc/framework/XMLPScanToken.hpp>
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -13,6 +12,7 @@
 #include <xercesc/util/XMLUni.hpp>
 
 #include "common/PreferenceStore.h"
+#include "fendcore/base/Files.h"
 #include "fendcore/base/PackedChar.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -27,6 +27,7 @@
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
+#include "import/SAXPipeline.h"
 #include "import/XMLEntityResolver.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -336,13 +337,8 @@ bool CXMLImporter::ParseDatasource() {
   try {
     SAX2XMLReader* reader = CreateReader();
     const std::u16string path = tWideToXMLCh(m_sDatasource);
-    XMLPScanToken token;
-    // Progressive parsing lets a cancelled import stop between two events.
-    if (reader->parseFirst((const XMLCh*)path.c_str(), token)) {
-      while (!m_bCancelled && reader->parseNext(token)) {
-      }
-      if (m_bCancelled) reader->parseReset(token);
-    }
+    // A cancelled import stops after the event that saw it.
+    tParseXMLFile(reader, (const XMLCh*)path.c_str(), tGetFileSizeW(m_sDatasource), [this] { return m_bCancelled; });
     ran = true;
   } catch (const tcXMLParseStop&) {
     ran = true;  // the reason is a load error already

@@ -14,6 +14,7 @@
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "import/SAXPipeline.h"
 #include "import/TBXImporter.h"
 #include "import/TMXXLIFFImporter.h"
 #include "ImportTestSupport.h"
@@ -40,24 +41,44 @@ void ExpectSameNativeFile(tcDocument& doc, const std::string& kept) {
                 << "; the new file is " << made;
 }
 
+// The fixture as it is, and grown past the size from which the parse runs
+// on a thread of its own (comments after the document, which no importer
+// keeps), save the same file.
+std::vector<std::string> FixtureAndGrown(const tsImportRun& run, const std::string& name) {
+  std::string grown = testsupport::ReadFile(Fixture(name));
+  const std::string comment = "<!-- " + std::string(200, 'x') + " -->\n";
+  while ((int64_t)grown.size() < 2 * kSAXPipelineMinFileBytes) grown += comment;
+  const std::string path = run.dir.file("grown-" + name);
+  testsupport::WriteFile(path, grown);
+  return {Fixture(name), path};
+}
+
 TEST(ImportedNativeFileTest, TbxImportSavesTheKeptNativeFile) {
-  tcProperties options;
-  SetupSettingsTBX(&options);
-  tSetPreferenceStore(&options);
-  tcDocument doc;
-  CTBXImporter io;
-  tsImportRun run;
-  ASSERT_EQ(0, run.RunFile(doc, io, Fixture("termbase.tbx"))) << run.ErrorText();
-  tSetPreferenceStore(nullptr);
-  ExpectSameNativeFile(doc, "termbase.tbx.nomyra");
+  tsImportRun files;
+  for (const std::string& path : FixtureAndGrown(files, "termbase.tbx")) {
+    SCOPED_TRACE(path);
+    tcProperties options;
+    SetupSettingsTBX(&options);
+    tSetPreferenceStore(&options);
+    tcDocument doc;
+    CTBXImporter io;
+    tsImportRun run;
+    ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
+    tSetPreferenceStore(nullptr);
+    ExpectSameNativeFile(doc, "termbase.tbx.nomyra");
+  }
 }
 
 TEST(ImportedNativeFileTest, TmxImportSavesTheKeptNativeFile) {
-  tcDocument doc;
-  CTMXImporter io;
-  tsImportRun run;
-  ASSERT_EQ(0, run.RunFile(doc, io, Fixture("memory.tmx"))) << run.ErrorText();
-  ExpectSameNativeFile(doc, "memory.tmx.nomyra");
+  tsImportRun files;
+  for (const std::string& path : FixtureAndGrown(files, "memory.tmx")) {
+    SCOPED_TRACE(path);
+    tcDocument doc;
+    CTMXImporter io;
+    tsImportRun run;
+    ASSERT_EQ(0, run.RunFile(doc, io, path)) << run.ErrorText();
+    ExpectSameNativeFile(doc, "memory.tmx.nomyra");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,305 @@
+// The two-thread parse: a handler sees from it what it sees from a direct
+// parse, errors arrive after the events before them, a stop ends it early.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include <xercesc/framework/LocalFileInputSource.hpp>
+#include <xercesc/sax/Locator.hpp>
+#include <xercesc/sax/SAXParseException.hpp>
+#include <xercesc/sax2/Attributes.hpp>
+#include <xercesc/sax2/DefaultHandler.hpp>
+#include <xercesc/util/PlatformUtils.hpp>
+#include <xercesc/util/XMLUni.hpp>
+
+#include "import/SAXPipeline.h"
+#include "import/XMLReaderFactory.h"
+#include "support/TestSupport.h"
+
+XERCES_CPP_NAMESPACE_USE
+
+namespace {
+
+std::string Utf16ToLog(const XMLCh* s, size_t n = std::string::npos) {
+  if (!s) return "<null>";
+  std::string out;
+  for (size_t i = 0; n == std::string::npos ? s[i] != 0 : i < n; ++i) {
+    const unsigned c = s[i];
+    if (c >= 0x20 && c < 0x7F)
+      out += (char)c;
+    else
+      out += "\\u" + std::to_string(c) + ";";
+  }
+  return out;
+}
+
+// Writes every event it gets, with the locator's position, into one log.
+class tcLogHandler : public DefaultHandler {
+ public:
+  std::string log;
+  int startTags = 0;
+  int startTagsAfterError = 0;
+  bool sawFatal = false;
+  XMLFileLoc fatalLine = 0;
+  const Locator* locator = nullptr;
+
+  void Note(const std::string& what) {
+    log += what;
+    if (locator)
+      log += " @" + std::to_string(locator->getLineNumber()) + ":" + std::to_string(locator->getColumnNumber()) +
+             " " + Utf16ToLog(locator->getSystemId());
+    log += "\n";
+  }
+  static std::string T(const XMLCh* s) { return "[" + Utf16ToLog(s) + "]"; }
+
+  void setDocumentLocator(const Locator* const l) override {
+    locator = l;
+    Note("locator");
+  }
+  void startDocument() override { Note("startDocument"); }
+  void endDocument() override { Note("endDocument"); }
+  void startElement(const XMLCh* const uri, const XMLCh* const local, const XMLCh* const qname,
+                    const Attributes& attrs) override {
+    ++startTags;
+    if (sawFatal) ++startTagsAfterError;
+    std::string s = "start" + T(uri) + T(local) + T(qname);
+    for (XMLSize_t i = 0; i < attrs.getLength(); ++i) {
+      s += " {" + T(attrs.getURI(i)) + T(attrs.getLocalName(i)) + T(attrs.getQName(i)) + T(attrs.getType(i)) +
+           T(attrs.getValue(i));
+      // The look-ups by name answer as the list does.
+      s += " byQName=" + T(attrs.getValue(attrs.getQName(i)));
+      s += " index=" + std::to_string(attrs.getIndex(attrs.getURI(i), attrs.getLocalName(i))) + "}";
+    }
+    s += " missing=" + T(attrs.getValue(u"nothing-here")) + std::to_string(attrs.getIndex(u"nothing-here")) +
+         T(attrs.getValue(attrs.getLength()));
+    Note(s);
+  }
+  void endElement(const XMLCh* const uri, const XMLCh* const local, const XMLCh* const qname) override {
+    Note("end" + T(uri) + T(local) + T(qname));
+  }
+  void characters(const XMLCh* const c, const XMLSize_t n) override { Note("chars[" + Utf16ToLog(c, n) + "]"); }
+  void ignorableWhitespace(const XMLCh* const c, const XMLSize_t n) override {
+    Note("ignorable[" + Utf16ToLog(c, n) + "]");
+  }
+  void processingInstruction(const XMLCh* const target, const XMLCh* const data) override {
+    Note("pi" + T(target) + T(data));
+  }
+  void comment(const XMLCh* const c, const XMLSize_t n) override { Note("comment[" + Utf16ToLog(c, n) + "]"); }
+  void startCDATA() override { Note("startCDATA"); }
+  void endCDATA() override { Note("endCDATA"); }
+  void startDTD(const XMLCh* const name, const XMLCh* const pub, const XMLCh* const sys) override {
+    Note("startDTD" + T(name) + T(pub) + T(sys));
+  }
+  void endDTD() override { Note("endDTD"); }
+  void startEntity(const XMLCh* const name) override { Note("startEntity" + T(name)); }
+  void endEntity(const XMLCh* const name) override { Note("endEntity" + T(name)); }
+  void elementDecl(const XMLCh* const name, const XMLCh* const model) override {
+    Note("elementDecl" + T(name) + T(model));
+  }
+  void attributeDecl(const XMLCh* const e, const XMLCh* const a, const XMLCh* const type, const XMLCh* const mode,
+                     const XMLCh* const value) override {
+    Note("attributeDecl" + T(e) + T(a) + T(type) + T(mode) + T(value));
+  }
+  void internalEntityDecl(const XMLCh* const name, const XMLCh* const value) override {
+    Note("internalEntityDecl" + T(name) + T(value));
+  }
+  void externalEntityDecl(const XMLCh* const name, const XMLCh* const pub, const XMLCh* const sys) override {
+    Note("externalEntityDecl" + T(name) + T(pub) + T(sys));
+  }
+  void warning(const SAXParseException& e) override { NoteError("warning", e); }
+  void error(const SAXParseException& e) override { NoteError("error", e); }
+  void fatalError(const SAXParseException& e) override {
+    sawFatal = true;
+    fatalLine = e.getLineNumber();
+    NoteError("fatal", e);
+  }
+  void NoteError(const char* kind, const SAXParseException& e) {
+    Note(std::string(kind) + " line " + std::to_string(e.getLineNumber()) + ":" +
+         std::to_string(e.getColumnNumber()) + " " + Utf16ToLog(e.getMessage()));
+  }
+};
+
+// Resolves entities from the test's folder and notes each question in the
+// handler's log (so its place among the events is compared too).
+class tcLoggingResolver : public EntityResolver {
+ public:
+  explicit tcLoggingResolver(tcLogHandler& log) : m_Log(log) {}
+  InputSource* resolveEntity(const XMLCh* const, const XMLCh* const systemId) override {
+    m_Log.Note("resolve" + tcLogHandler::T(systemId));
+    return new LocalFileInputSource(systemId);
+  }
+
+ private:
+  tcLogHandler& m_Log;
+};
+
+class SAXPipelineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { XMLPlatformUtils::Initialize(); }
+  void TearDown() override { XMLPlatformUtils::Terminate(); }
+
+  std::u16string Write(const std::string& name, const std::string& text) {
+    const std::string path = dir.file(name);
+    testsupport::WriteFile(path, text);
+    return std::u16string(path.begin(), path.end());
+  }
+
+  // A reader set up as the importers set theirs, every handler the log.
+  struct tsRun {
+    tcLogHandler log;
+    tcLoggingResolver resolver{log};
+    tcXMLReader reader{&resolver};
+    explicit tsRun(bool errorHandler = true) {
+      reader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
+      reader->setContentHandler(&log);
+      if (errorHandler) reader->setErrorHandler(&log);
+      reader->setLexicalHandler(&log);
+      reader->setDeclarationHandler(&log);
+    }
+  };
+
+  testsupport::TempDir dir;
+};
+
+TEST_F(SAXPipelineTest, HandlersSeeWhatADirectParseGives) {
+  Write("ext.dtd", "<!ELEMENT r ANY>\n<!ATTLIST r d CDATA 'dflt'>\n<!ENTITY ext 'from \xF0\x9F\x98\x80 dtd'>\n");
+  Write("part.xml", "<part>included &amp; more</part>");
+  const std::string longText(300, 'x');
+  const struct {
+    const char* name;
+    std::string xml;
+  } cases[] = {
+      {"attributes with entities and namespaces",
+       "<?xml version='1.0'?>\n<!DOCTYPE r [<!ENTITY e 'ent&#x10437;'>]>\n"
+       "<r xmlns:p='urn:p' a='x&amp;y&e;&lt;' p:b=\"2 &#x1F600;\">t&e;<p:c/><?pi some data?></r>"},
+      {"text split across batches",
+       "<r>\n  <t>" + longText + "&amp;" + longText + "</t>\n  <t><![CDATA[" + longText +
+           "]]></t><!-- a comment " + longText + " -->\n</r>"},
+      {"characters beyond the BMP",
+       "<r k='\xF0\x90\x90\xB7'>\xF0\x9F\x98\x80 and \xF0\x90\x90\xB7\xE4\xB8\xAD&#x10FFFF;</r>"},
+      {"external DTD and entity through the resolver",
+       "<!DOCTYPE r SYSTEM 'ext.dtd' [<!ENTITY part SYSTEM 'part.xml'>]>\n<r>&ext; &part;</r>"},
+      {"a fatal error with its line", "<r>\n<a>one</a>\n<b>two</c>\n<a>after</a></r>"},
+      {"an undeclared entity", "<r>&nope;</r>"},
+  };
+  // Batches of a few units and events split nearly every event from the
+  // one before; the defaults keep whole documents in one batch.
+  const tsSAXPipelineOptions tiny{8, 3, 2};
+  const tsSAXPipelineOptions defaults;
+  int i = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::u16string path = Write("case" + std::to_string(i++) + ".xml", c.xml);
+    tsRun direct;
+    direct.reader->parse((const XMLCh*)path.c_str());
+    ASSERT_FALSE(direct.log.log.empty());
+    for (const tsSAXPipelineOptions* options : {&tiny, &defaults}) {
+      tsRun piped;
+      const tsSAXPipelineStats stats = tParseInPipeline(piped.reader.Get(), (const XMLCh*)path.c_str(), nullptr, *options);
+      EXPECT_EQ(direct.log.log, piped.log.log);
+      EXPECT_EQ(stats.eventsRecorded, stats.eventsReplayed);
+      // The reader has its own handlers back.
+      EXPECT_EQ(piped.reader->getContentHandler(), &piped.log);
+      EXPECT_EQ(piped.reader->getEntityResolver(), &piped.resolver);
+    }
+  }
+}
+
+// A document of n small elements, one a line after the first.
+std::string Elements(int n, const std::string& tail = "") {
+  std::string xml = "<r>\n";
+  for (int i = 0; i < n; ++i) xml += "<e n='" + std::to_string(i) + "'>text " + std::to_string(i) + "</e>\n";
+  return xml + tail + "</r>\n";
+}
+
+TEST_F(SAXPipelineTest, AnErrorInTheMiddleArrivesAfterTheEventsBeforeIt) {
+  const int n = 50000;  // many batches before the error
+  const std::u16string path = Write("bad.xml", Elements(n, "<e>broken</f>\n<e>after</e>\n"));
+  tsRun run;
+  tParseInPipeline(run.reader.Get(), (const XMLCh*)path.c_str());
+  EXPECT_TRUE(run.log.sawFatal);
+  EXPECT_EQ((XMLFileLoc)n + 2, run.log.fatalLine);
+  EXPECT_EQ(n + 2, run.log.startTags);  // the root, the good ones, the broken one
+  EXPECT_EQ(0, run.log.startTagsAfterError);
+}
+
+// A resolver that fails the way a broken one would.
+class tcFailingResolver : public EntityResolver {
+ public:
+  InputSource* resolveEntity(const XMLCh* const, const XMLCh* const) override {
+    throw std::runtime_error("resolver failed");
+  }
+};
+
+TEST_F(SAXPipelineTest, WhatTheParseThrowsIsRaisedAfterTheEventsBeforeIt) {
+  const int n = 50000;
+  const std::u16string path =
+      Write("entity.xml", "<!DOCTYPE r [<!ENTITY x SYSTEM 'x.xml'>]>\n" + Elements(n, "<e>&x;</e>\n"));
+  auto run = [&](bool piped, int& startTags) {
+    tcLogHandler log;
+    tcFailingResolver resolver;
+    tcXMLReader reader(&resolver);
+    reader->setContentHandler(&log);
+    std::string what = "nothing thrown";
+    try {
+      if (piped)
+        tParseInPipeline(reader.Get(), (const XMLCh*)path.c_str());
+      else
+        reader->parse((const XMLCh*)path.c_str());
+    } catch (const std::runtime_error& e) {
+      what = e.what();
+    }
+    startTags = log.startTags;
+    return what;
+  };
+  int directTags = 0, pipedTags = 0;
+  EXPECT_EQ("resolver failed", run(false, directTags));
+  EXPECT_EQ("resolver failed", run(true, pipedTags));
+  EXPECT_EQ(n + 2, directTags);
+  EXPECT_EQ(directTags, pipedTags);
+}
+
+TEST_F(SAXPipelineTest, AStopEndsTheParseAndTheWorkerEarly) {
+  const int n = 200000;
+  const std::u16string path = Write("big.xml", Elements(n));
+  const tsSAXPipelineOptions options{4096, 256, 3};
+  const uint64_t allEvents = 4 * (uint64_t)n;  // far fewer than the file makes
+  // Stopped by the predicate: no event after the one that answered true.
+  {
+    tsRun run;
+    const tsSAXPipelineStats stats = tParseInPipeline(
+        run.reader.Get(), (const XMLCh*)path.c_str(), [&] { return run.log.startTags == 1000; }, options);
+    EXPECT_EQ(1000, run.log.startTags);
+    EXPECT_EQ(std::string::npos, run.log.log.find("endDocument"));
+    // The worker stopped within the queue's reach of the replay.
+    EXPECT_LE(stats.eventsRecorded, stats.eventsReplayed + (options.batches + 1) * (options.batchEvents + 2));
+    EXPECT_LT(stats.eventsRecorded, allEvents);
+    EXPECT_EQ(run.reader->getContentHandler(), &run.log);
+  }
+  // Stopped by a handler's exception, as the importers stop: it passes
+  // through, and the same reader parses again afterwards.
+  {
+    struct tcThrowing : tcLogHandler {
+      void startElement(const XMLCh* const u, const XMLCh* const l, const XMLCh* const q,
+                        const Attributes& a) override {
+        tcLogHandler::startElement(u, l, q, a);
+        if (startTags == 777) throw std::runtime_error("handler stopped");
+      }
+    } throwing;
+    tsRun run;
+    run.reader->setContentHandler(&throwing);
+    EXPECT_THROW(tParseInPipeline(run.reader.Get(), (const XMLCh*)path.c_str(), nullptr, options),
+                 std::runtime_error);
+    EXPECT_EQ(777, throwing.startTags);
+    EXPECT_EQ(run.reader->getContentHandler(), &throwing);
+    const std::u16string small = Write("small.xml", Elements(3));
+    run.reader->setContentHandler(&run.log);
+    tParseInPipeline(run.reader.Get(), (const XMLCh*)small.c_str(), nullptr, options);
+    EXPECT_EQ(4, run.log.startTags);
+    EXPECT_NE(std::string::npos, run.log.log.find("endDocument"));
+  }
+}
+
+}  // namespace

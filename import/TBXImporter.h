@@ -6,7 +6,8 @@
 // type of its name. The structure and default styles of a new termbase are
 // made on the way.
 //
-// Loading runs one streaming parse. Every 30,000 start tags the importer
+// Loading runs one streaming parse (a large file's on a thread of its own,
+// see SAXPipeline.h). Every 30,000 start tags the importer
 // reports progress, lets the user cancel and stops at the configured memory
 // limit; what was read up to then is kept.
 //

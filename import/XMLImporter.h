@@ -214,8 +214,9 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   xercesc::SAX2XMLReader* CreateReader();
   void DestroyReader();
   // Parses m_sDatasource with m_pReader (created when missing, destroyed
-  // afterwards), stopping early when the user cancels. Exceptions of the
-  // parser become load errors. Returns false when parsing could not run.
+  // afterwards; a large file on a thread of its own, see SAXPipeline.h),
+  // stopping early when the user cancels. Exceptions of the parser become
+  // load errors. Returns false when parsing could not run.
   bool ParseDatasource();
   // Ends the parse (StopParse, with a load error) when one more open
   // element would nest deeper than kXMLImportMaxDepth.

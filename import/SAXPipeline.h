@@ -13,8 +13,8 @@
 // Everything the handlers do (building a model, progress, cancelling) stays
 // on the calling thread. See docs/import-pipeline.md.
 //
-//   - An exception out of the parse (a fatal error without an error handler,
-//     XMLException, OutOfMemoryException, std::bad_alloc) is raised on the
+//   - An exception out of the parse (XMLException, OutOfMemoryException,
+//     std::bad_alloc, what the entity resolver threw) is raised on the
 //     calling thread after the events before it, with the worker joined.
 //   - An exception out of a handler passes through tParseInPipeline; the
 //     worker is stopped and joined first.
@@ -32,8 +32,8 @@
 
 struct tsSAXPipelineOptions {
   size_t batchUnits = 256 * 1024;  // UTF-16 units of text in a batch before it is handed over
-  size_t batchEvents = 16384;      // events likewise
-  size_t batches = 4;             // batches in flight (at least 2): the queue's bound
+  size_t batchEvents = 16384;      // events likewise (the first batches take a 64th, doubling)
+  size_t batches = 4;              // batches in flight (at least 2): the queue's bound
 };
 
 struct tsSAXPipelineStats {

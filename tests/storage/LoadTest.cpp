@@ -285,9 +285,12 @@ void DocumentLock(const std::wstring& base) {
   }
 }
 
+// Cancel is pressed as soon as the window shows work done: the load also
+// updates the window while it waits for the database (nothing done yet),
+// and a slow server must not make that the moment of the cancel.
 struct CancellingWindow : tcProgressWindow {
   void Show(const std::wstring&, const std::wstring&, int, int) override {}
-  bool Update(int, const std::wstring&) override { return false; }
+  bool Update(int position, const std::wstring&) override { return position == 0; }
 };
 
 // Cancelling keeps what was built; the next load completes it. A broken
@@ -324,8 +327,8 @@ void BulkLoad(const std::wstring& ds, PgServer* server) {
   ASSERT_EQ(0, d.loaded) << d.Errors();
   ASSERT_EQ(1000, d.doc.GetSection(0)->GetNumEntries());
 
-  // A progress window whose Cancel is pressed at once: the first batch
-  // built is kept, the rest are dropped.
+  // A progress window whose Cancel is pressed once the first batch shows:
+  // that batch is kept, the rest are dropped.
   tApp()->SetNoUserInteraction(false);
   bool invalidated = false, cancelled = false;
   bool ok = false;

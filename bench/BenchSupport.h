@@ -3,6 +3,7 @@
 // realistic shape, a bare Xerces SAX parse as the yardstick, wall-clock
 // medians and the peak memory of one piece of work.
 #include <malloc.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -142,6 +143,21 @@ double Seconds(F&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Processor time the calling thread spends on a piece of work: beside the
+// wall time it shows the work's own cost where other threads (the parse's
+// worker, other processes) share the processors.
+template <class F>
+double ThreadSeconds(F&& work) {
+  auto now = [] {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return (double)t.tv_sec + t.tv_nsec / 1e9;
+  };
+  const double t0 = now();
+  work();
+  return now() - t0;
+}
+
 inline double Median(std::vector<double> v) {
   if (v.empty()) return 0;
   std::sort(v.begin(), v.end());
@@ -177,12 +193,13 @@ class tcPeakMemory {
 // One measured piece of work per benchmark iteration, each beside an
 // untimed run of the yardstick just before it; the peak memory is that of
 // the work (release, untimed, frees what it made). Sets the counters
-// sax_s, <name>_s, x_sax (median of the pairs' ratios), file_MiB,
-// peak_x_file and added_x_file.
+// sax_s, <name>_s, x_sax (median of the pairs' ratios), <name>_thread_cpu_s
+// (the calling thread's processor time), file_MiB, peak_x_file and
+// added_x_file.
 template <class Yardstick, class Work, class Release>
 void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempFile& file, Yardstick yardstick,
                         Work work, Release release) {
-  std::vector<double> sax, times, ratio;
+  std::vector<double> sax, times, ratio, cpu;
   long long peak = 0, added = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -190,7 +207,8 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     tcPeakMemory mem;
     mem.Start();
     state.ResumeTiming();
-    const double t = Seconds(work);
+    double c = 0;
+    const double t = Seconds([&] { c = ThreadSeconds(work); });
     state.PauseTiming();
     peak = std::max(peak, mem.PeakBytes());
     added = std::max(added, mem.AddedBytes());
@@ -199,11 +217,13 @@ void RunBesideYardstick(benchmark::State& state, const char* name, const tsTempF
     sax.push_back(s);
     times.push_back(t);
     ratio.push_back(t / s);
+    cpu.push_back(c);
   }
   const double bytes = (double)file.Size();
   state.counters["sax_s"] = Median(sax);
   state.counters[std::string(name) + "_s"] = Median(times);
   state.counters["x_sax"] = Median(ratio);
+  state.counters[std::string(name) + "_thread_cpu_s"] = Median(cpu);
   state.counters["file_MiB"] = bytes / 1048576.0;
   state.counters["peak_x_file"] = peak / bytes;
   state.counters["added_x_file"] = added / bytes;

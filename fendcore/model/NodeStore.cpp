@@ -3,18 +3,28 @@
 // block each. A block then costs its own size rounded to 8 bytes (no heap
 // header, no rounding to 16 bytes).
 //
-// All sizes share the slabs: blocks are carved one after the other from the
-// current slab, so what is made together (an entry, its lists, its texts,
-// its children) lies together in memory, and a walk over an entry touches
-// few cache lines and pages. A freed block goes to its slab's free list for
-// its size and is used again first, before carving; a slab whose blocks are
-// all freed goes back to the heap (one empty slab is kept to spare the next
+// All sizes share the slabs: blocks are carved one after the other from a
+// slab, so what is made together (an entry, its lists, its texts, its
+// children) lies together in memory, and a walk over an entry touches few
+// cache lines and pages. A freed block goes to its slab's free list for its
+// size and is used again first, before carving; a slab whose blocks are all
+// freed goes back to the heap (one empty slab is kept to spare the next
 // allocation), so closing a document returns its memory.
 //
 // Nodes are made and freed on any thread (a document is used by one thread
-// at a time, but loaders and workers make nodes of their own): the store
-// has one lock. Slabs are found from a block's address (they are aligned to
-// their size), so a block carries nothing extra.
+// at a time, but loaders and workers make nodes of their own). Each thread
+// has a share of its own that needs no lock: a slab it alone carves from,
+// and a few freed blocks of each size kept for its next allocations (at
+// most 2 KiB of each size; beyond that half of them go back to their slabs).
+// The store's lock is taken only for a new slab, for blocks freed by other
+// means, and when kept blocks go back: a lock per block was a tenth of the
+// time of building a large document once other threads ran. A thread's
+// slab counts the blocks carved from it only when the thread lets go of it
+// (a new slab, the thread's end); until then the slab stays, even when
+// other threads have freed all its blocks they know of. A thread that ends
+// hands its share back; nodes freed after that (by destructors that run
+// later at its end) take the lock. Slabs are found from a block's address
+// (they are aligned to their size), so a block carries nothing extra.
 //
 // Slabs are cut from 4 MiB regions mapped from the system, not taken from
 // the heap one by one: an aligned heap block leaves an unaligned remnant
@@ -28,6 +38,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -52,8 +63,12 @@ struct tsFreeSlot {
 };
 
 struct tsSlab {
-  uint32_t live;    // blocks in use
+  // Blocks in use. A slab a thread carves from counts its carved blocks
+  // only when the thread lets go of it, so frees may take this below zero
+  // meanwhile.
+  int32_t live;
   uint32_t carved;  // bytes carved from the front (the header included)
+  uint32_t owned;   // a thread carves from it
   // Per size: freed blocks, and the links of the store's list of slabs
   // that have freed blocks of that size (listed when free[c] is set).
   tsFreeSlot* free[kClasses];
@@ -69,30 +84,92 @@ constexpr size_t kRegionBytes = 4 * 1024 * 1024;
 constexpr size_t kLargePageBytes = 2 * 1024 * 1024;
 // Emptied slabs whose pages are given back together (4 MiB).
 constexpr size_t kReleaseBatch = 64;
+// Freed blocks a thread keeps per size.
+constexpr size_t kKeptBytes = 2048;
 
 inline size_t ClassOf(size_t size) { return (size + kGrain - 1) / kGrain - 1; }
+inline uint32_t BytesOf(size_t c) { return (uint32_t)((c + 1) * kGrain); }
+inline uint32_t KeptLimit(size_t c) {
+  const size_t n = kKeptBytes / BytesOf(c);
+  return (uint32_t)(n < 4 ? 4 : n);
+}
+inline tsSlab* SlabOf(void* p) {
+  return reinterpret_cast<tsSlab*>((uintptr_t)p & ~(uintptr_t)(kSlabBytes - 1));
+}
+
+// A thread's share. Plain data, so that reaching it costs no check of
+// whether it was made; it is handed back by tcShareOwner below.
+enum : uint8_t { kShareUnused = 0, kShareActive, kShareGone };
+struct tsThreadShare {
+  uint8_t state;
+  tsSlab* own;         // carved by this thread alone
+  uint32_t ownBlocks;  // blocks carved from it, not yet in its live count
+  tsFreeSlot* kept[kClasses];
+  uint32_t keptCount[kClasses];
+};
+
+thread_local tsThreadShare t_Share;
 
 class tcNodeStore {
  public:
-  void* Allocate(size_t size) {
-    const size_t c = ClassOf(size);
-    const uint32_t bytes = (uint32_t)((c + 1) * kGrain);
-    std::lock_guard<std::mutex> guard(m_Lock);
-    if (tsSlab* s = m_Room[c]) {
-      tsFreeSlot* slot = s->free[c];
-      s->free[c] = slot->next;
-      if (!s->free[c]) Unlink(s, c);
-      ++s->live;
-      return slot;
+  // Freed blocks first (the thread's own, then any slab's), then the
+  // thread's slab, then a new slab.
+  void* Allocate(tsThreadShare& t, size_t c) {
+    if (m_Room[c].load(std::memory_order_relaxed)) {
+      std::lock_guard<std::mutex> guard(m_Lock);
+      if (void* p = TakeFreed(c)) return p;
     }
-    if (!m_pCurrent || m_pCurrent->carved + bytes > kSlabBytes) {
-      tsSlab* s = m_pEmpty;
-      m_pEmpty = nullptr;
-      if (!s) {
-        s = NewSlab();
-        if (!s) return nullptr;
+    const uint32_t bytes = BytesOf(c);
+    if (!t.own || t.own->carved + bytes > kSlabBytes) {
+      std::lock_guard<std::mutex> guard(m_Lock);
+      LetGoOwn(t);
+      tsSlab* s = TakeSlab();
+      if (!s) return nullptr;
+      s->owned = 1;
+      t.own = s;
+    }
+    tsSlab* s = t.own;
+    void* slot = reinterpret_cast<char*>(s) + s->carved;
+    s->carved += bytes;
+    ++t.ownBlocks;
+    return slot;
+  }
+
+  // Half of the thread's kept blocks of one size go back to their slabs.
+  void GiveBack(tsThreadShare& t, size_t c) {
+    uint32_t n = t.keptCount[c] / 2;
+    std::lock_guard<std::mutex> guard(m_Lock);
+    for (; n; --n) {
+      tsFreeSlot* slot = t.kept[c];
+      t.kept[c] = slot->next;
+      --t.keptCount[c];
+      FreeLocked(slot, c);
+    }
+  }
+
+  // At a thread's end: all it keeps goes back, and its slab is counted.
+  void HandBack(tsThreadShare& t) {
+    std::lock_guard<std::mutex> guard(m_Lock);
+    for (size_t c = 0; c < kClasses; ++c) {
+      while (tsFreeSlot* slot = t.kept[c]) {
+        t.kept[c] = slot->next;
+        FreeLocked(slot, c);
       }
-      Reset(s);
+      t.keptCount[c] = 0;
+    }
+    LetGoOwn(t);
+    t.state = kShareGone;
+  }
+
+  // For threads whose share was handed back: everything under the lock,
+  // carved from the store's own current slab.
+  void* AllocateShared(size_t c) {
+    const uint32_t bytes = BytesOf(c);
+    std::lock_guard<std::mutex> guard(m_Lock);
+    if (void* p = TakeFreed(c)) return p;
+    if (!m_pCurrent || m_pCurrent->carved + bytes > kSlabBytes) {
+      tsSlab* s = TakeSlab();
+      if (!s) return nullptr;
       // The slab left behind goes when its last block is freed (or now, if
       // it has none left).
       tsSlab* old = m_pCurrent;
@@ -106,11 +183,24 @@ class tcNodeStore {
     return slot;
   }
 
-  void Free(void* p, size_t size) {
-    tsSlab* s = reinterpret_cast<tsSlab*>((uintptr_t)p & ~(uintptr_t)(kSlabBytes - 1));
-    const size_t c = ClassOf(size);
+  void FreeShared(void* p, size_t c) {
     std::lock_guard<std::mutex> guard(m_Lock);
-    if (--s->live == 0) {
+    FreeLocked(p, c);
+  }
+
+ private:
+  void* TakeFreed(size_t c) {
+    tsSlab* s = m_Room[c].load(std::memory_order_relaxed);
+    if (!s) return nullptr;
+    tsFreeSlot* slot = s->free[c];
+    s->free[c] = slot->next;
+    if (!s->free[c]) Unlink(s, c);
+    ++s->live;
+    return slot;
+  }
+  void FreeLocked(void* p, size_t c) {
+    tsSlab* s = SlabOf(p);
+    if (--s->live == 0 && !s->owned) {
       if (s == m_pCurrent) {
         // Carved afresh from the front.
         UnlinkAll(s);
@@ -125,22 +215,43 @@ class tcNodeStore {
     if (!s->free[c]) Link(s, c);
     s->free[c] = slot;
   }
-
- private:
+  // The thread's slab becomes like any other: its carved blocks are
+  // counted, and if all are freed already it goes.
+  void LetGoOwn(tsThreadShare& t) {
+    tsSlab* s = t.own;
+    if (!s) return;
+    s->live += (int32_t)t.ownBlocks;
+    s->owned = 0;
+    t.own = nullptr;
+    t.ownBlocks = 0;
+    if (s->live == 0) Retire(s);
+  }
+  tsSlab* TakeSlab() {
+    tsSlab* s = m_pEmpty;
+    m_pEmpty = nullptr;
+    if (!s) {
+      s = NewSlab();
+      if (!s) return nullptr;
+    }
+    Reset(s);
+    return s;
+  }
   static void Reset(tsSlab* s) {
     s->live = 0;
+    s->owned = 0;
     s->carved = kHeader;
     for (size_t c = 0; c < kClasses; ++c) s->free[c] = nullptr, s->prev[c] = s->next[c] = nullptr;
   }
   void Link(tsSlab* s, size_t c) {
+    tsSlab* head = m_Room[c].load(std::memory_order_relaxed);
     s->prev[c] = nullptr;
-    s->next[c] = m_Room[c];
-    if (m_Room[c]) m_Room[c]->prev[c] = s;
-    m_Room[c] = s;
+    s->next[c] = head;
+    if (head) head->prev[c] = s;
+    m_Room[c].store(s, std::memory_order_relaxed);
   }
   void Unlink(tsSlab* s, size_t c) {
     if (s->prev[c]) s->prev[c]->next[c] = s->next[c];
-    else m_Room[c] = s->next[c];
+    else m_Room[c].store(s->next[c], std::memory_order_relaxed);
     if (s->next[c]) s->next[c]->prev[c] = s->prev[c];
     s->prev[c] = s->next[c] = nullptr;
   }
@@ -148,7 +259,7 @@ class tcNodeStore {
     for (size_t c = 0; c < kClasses; ++c)
       if (s->free[c]) Unlink(s, c);
   }
-  // A slab with no block in use that is not the current one. Its pages go
+  // A slab with no block in use that no one carves from. Its pages go
   // back to the system with those of other emptied slabs, in one call per
   // run of adjacent slabs: each call costs the process a round of the
   // other processors (their address caches are cleared), which per slab
@@ -224,9 +335,11 @@ class tcNodeStore {
   }
 
   std::mutex m_Lock;
-  tsSlab* m_pCurrent = nullptr;  // carved from
+  tsSlab* m_pCurrent = nullptr;  // carved from by threads without a share
   tsSlab* m_pEmpty = nullptr;    // the one empty slab kept
-  tsSlab* m_Room[kClasses] = {};  // slabs with freed blocks, per size
+  // Slabs with freed blocks, per size. Changed under the lock; read
+  // without it only to see whether there are any.
+  std::atomic<tsSlab*> m_Room[kClasses] = {};
   std::vector<tsSlab*> m_Pending;  // emptied slabs whose pages are still held (fewer than kReleaseBatch)
   std::vector<tsSlab*> m_Spare;   // slabs given back to the system, for reuse
   char* m_pRegion = nullptr;      // the rest of the region slabs are cut from
@@ -240,11 +353,41 @@ tcNodeStore& Store() {
   return *store;
 }
 
+// Hands the thread's share back when the thread ends. Armed when the share
+// is first used, which registers its destructor.
+struct tcShareOwner {
+  bool armed = false;
+  ~tcShareOwner() {
+    if (armed && t_Share.state == kShareActive) Store().HandBack(t_Share);
+  }
+};
+thread_local tcShareOwner t_ShareOwner;
+
+inline tsThreadShare* ShareOfThisThread() {
+  tsThreadShare& t = t_Share;
+  if (t.state == kShareActive) return &t;
+  if (t.state == kShareGone) return nullptr;
+  t.state = kShareActive;
+  t_ShareOwner.armed = true;
+  return &t;
+}
+
 }  // namespace
 
 void* tNodeStoreAllocate(size_t bytes) {
   if (bytes == 0 || bytes > kMaxPooled) return ::operator new(bytes);
-  void* p = Store().Allocate(bytes);
+  const size_t c = ClassOf(bytes);
+  void* p;
+  if (tsThreadShare* t = ShareOfThisThread()) {
+    if (tsFreeSlot* slot = t->kept[c]) {
+      t->kept[c] = slot->next;
+      --t->keptCount[c];
+      return slot;
+    }
+    p = Store().Allocate(*t, c);
+  } else {
+    p = Store().AllocateShared(c);
+  }
   if (!p) throw std::bad_alloc();
   return p;
 }
@@ -255,7 +398,16 @@ void tNodeStoreFree(void* p, size_t bytes) noexcept {
     ::operator delete(p);
     return;
   }
-  Store().Free(p, bytes);
+  const size_t c = ClassOf(bytes);
+  tsThreadShare* t = ShareOfThisThread();
+  if (!t) {
+    Store().FreeShared(p, c);
+    return;
+  }
+  tsFreeSlot* slot = static_cast<tsFreeSlot*>(p);
+  slot->next = t->kept[c];
+  t->kept[c] = slot;
+  if (++t->keptCount[c] > KeptLimit(c)) Store().GiveBack(*t, c);
 }
 
 // ---------------------------------------------------------------- packed values

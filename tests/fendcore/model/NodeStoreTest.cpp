@@ -53,6 +53,47 @@ TEST(NodeStore, FreedBlocksGiveTheirMemoryBack) {
       << "resident before " << before << ", full " << full;
 }
 
+// Blocks made on one thread and freed on another, while the first one still
+// makes more and after it ended, keep their bytes and give their memory back.
+TEST(NodeStore, BlocksFreedOnAnotherThreadKeepTheirBytesAndGiveTheirMemoryBack) {
+  const size_t before = Resident();
+  ASSERT_GT(before, 0u);
+  std::vector<char*> blocks, mine;
+  blocks.reserve(600000);
+  mine.reserve(20000);
+  std::thread maker([&] {
+    for (int i = 0; i < 600000; ++i) {  // about 60 MiB
+      char* p = static_cast<char*>(tNodeStoreAllocate(104));
+      std::memset(p, (char)(i & 0x7F), 104);
+      blocks.push_back(p);
+    }
+  });
+  maker.join();
+  // While another thread frees every other block, this one makes blocks of
+  // the same size (reusing those freed) and checks the rest.
+  std::thread freer([&] {
+    for (size_t i = 0; i < blocks.size(); i += 2) tNodeStoreFree(blocks[i], 104);
+  });
+  for (int i = 0; i < 20000; ++i) {
+    char* p = static_cast<char*>(tNodeStoreAllocate(104));
+    std::memset(p, 0xFF, 104);
+    mine.push_back(p);
+  }
+  freer.join();
+  bool kept = true;
+  for (size_t i = 1; i < blocks.size(); i += 2)
+    for (size_t b = 0; b < 104; ++b)
+      if (blocks[i][b] != (char)(i & 0x7F)) kept = false;
+  EXPECT_TRUE(kept) << "a block still in use was handed out again";
+  for (size_t i = 1; i < blocks.size(); i += 2) tNodeStoreFree(blocks[i], 104);
+  for (char* p : mine) tNodeStoreFree(p, 104);
+  blocks.clear();
+  blocks.shrink_to_fit();
+  mine.clear();
+  mine.shrink_to_fit();
+  EXPECT_LT(Resident(), before + (size_t)8 * 1024 * 1024) << "resident before " << before;
+}
+
 TEST(NodeStore, PackedValueHoldsEveryLengthAndGrowsByAppending) {
   // Lengths around the inside room (11), the slab sizes (256) and beyond.
   for (size_t n : {0, 1, 10, 11, 12, 13, 100, 255, 256, 257, 1000, 4096, 70000}) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <cwctype>
 #include <type_traits>
 #include <xercesc/sax/Locator.hpp>
@@ -426,6 +427,29 @@ tcDictionary* CXMLImporter::CreateDictionaryNode() {
   return dict;
 }
 
+const std::wstring& CXMLImporter::TagName(const XMLCh* s) {
+  const size_t n = s ? std::char_traits<char16_t>::length((const char16_t*)s) : 0;
+  if (DoubleUnescaping() != m_bTagNamesDouble) {
+    m_bTagNamesDouble = DoubleUnescaping();
+    m_nTagNames = 0;
+  }
+  for (size_t i = 0; i < m_nTagNames; ++i) {
+    const tsTagName& t = m_TagNames[i];
+    if (t.raw.size() == n && (n == 0 || std::memcmp(t.raw.data(), s, n * sizeof(XMLCh)) == 0)) return t.name;
+  }
+  size_t slot;
+  if (m_nTagNames < kTagNames) {
+    slot = m_nTagNames++;
+  } else {
+    slot = m_nNextTagSlot;
+    m_nNextTagSlot = (m_nNextTagSlot + 1) % kTagNames;
+  }
+  tsTagName& t = m_TagNames[slot];
+  t.raw.assign(reinterpret_cast<const char16_t*>(s), n);
+  t.name = TextFromXML(s, n);
+  return t.name;
+}
+
 void CXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) const {
   const XMLSize_t n = attrs.getLength();
   out.reserve(out.size() + n);
@@ -595,7 +619,7 @@ void CXMLImporter::endCDATA() {
 }
 
 void CXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
-  const std::wstring name = TextFromXML(localname);
+  const std::wstring& name = TagName(localname);
   // White-space scope of a node that carried xml:space.
   if (!m_PreserveSpaceStack.empty() && !m_NodeStack.empty()) {
     tcNode* top = m_NodeStack.back().pNode;

@@ -237,6 +237,10 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
     return DoubleUnescaping() ? tXMLUnescapeXMLCh(s, len) : tXMLChToWide(s, len);
   }
   bool DoubleUnescaping() const { return m_bOwnFormat && !m_bPlainEscaping; }
+  // The name of a start or end tag as TextFromXML gives it, taken from the
+  // few names met last (a document uses a few names over and over), so a
+  // tag costs no conversion and no allocation. Valid until the next call.
+  const std::wstring& TagName(const XMLCh* s);
   // The model's name of an attribute named in an own-format file: "id"
   // there is the node ID, so an attribute the model calls "id" (the ids of
   // interchange files) is written as kOwnXMLIDAttributeName (ExportXML.h).
@@ -371,6 +375,16 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::wstring m_sScratch;  // the text of one parser event, reused
   std::string m_sPackedScratch;  // the same in the model's packed form
   std::vector<tcAttribute*> m_AttributesFound;  // a start tag's attributes, reused
+  tXMLAttrList m_AttrsRead, m_AttrsKept;        // a start tag's attributes, as read and kept, reused
+  struct tsTagName {
+    std::u16string raw;  // as the parser gives it
+    std::wstring name;
+  };
+  static constexpr size_t kTagNames = 16;
+  tsTagName m_TagNames[kTagNames];
+  size_t m_nTagNames = 0;      // slots in use
+  size_t m_nNextTagSlot = 0;   // the slot a new name takes once all are in use
+  bool m_bTagNamesDouble = false;  // DoubleUnescaping() when they were made
   bool m_bCancelled = false;
 
   // Own format: structure block.

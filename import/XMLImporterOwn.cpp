@@ -28,7 +28,7 @@ bool ParseInt32(const std::wstring& s, int32_t& out) {
 void CXMLImporter::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname, const Attributes& attrs) {
   if (m_bFinished) return;
   if ((++m_nStartTags & 0x3FF) == 0 && !ImportStep()) return;
-  OwnStartElement(TextFromXML(localname), attrs);
+  OwnStartElement(TagName(localname), attrs);
 }
 
 void CXMLImporter::OwnStartElement(const std::wstring& name, const Attributes& attrs) {
@@ -582,12 +582,14 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
 
 void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& attrs) {
   CheckDepth();
-  tXMLAttrList all;
+  tXMLAttrList& all = m_AttrsRead;
+  all.clear();
   ReadAttributes(attrs, all);
   const std::wstring* idText = nullptr;
   // The other attributes by name, in name order, the last of a name
   // winning (as a map would keep them); moved, not copied.
-  tXMLAttrList extra;
+  tXMLAttrList& extra = m_AttrsKept;
+  extra.clear();
   extra.reserve(all.size());
   for (auto& kv : all) {
     if (m_bIDAttributeIsNodeID && kv.first == m_sIDAttributeName) {

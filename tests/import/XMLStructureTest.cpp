@@ -136,6 +136,28 @@ TEST(XMLStructure, ElementsFromInstancesAndOutOfOrderChildren) {
   }
 }
 
+TEST(XMLStructure, ManyElementNamesEachKeepTheirOwn) {
+  // More names than a document usually has, met over and over, with the
+  // end tags of one name closing the start tags of another between them.
+  std::string xml = "<D><S Name=\"en\"><L LemmaSign=\"x\">";
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 40; ++i)
+      xml += "<name" + std::to_string(i) + "><inner" + std::to_string(39 - i) + "/></name" + std::to_string(i) + ">";
+  xml += "</L></S></D>";
+  tcDocument doc;
+  CXMLImporter io;
+  tsImportRun run;
+  ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
+  const tcNode* entry = FirstEntry(doc);
+  ASSERT_EQ(entry->GetNumChildren(), 80);
+  for (int k = 0; k < 80; ++k) {
+    const tcNode* c = entry->GetChild(k);
+    EXPECT_EQ(c->GetElement()->GetName(), L"name" + std::to_wstring(k % 40));
+    ASSERT_EQ(c->GetNumChildren(), 1) << k;
+    EXPECT_EQ(c->GetChild(0)->GetElement()->GetName(), L"inner" + std::to_wstring(39 - k % 40));
+  }
+}
+
 TEST(XMLStructure, ListValuesByIDAndByText) {
   const std::string head =
       "<!DOCTYPE halvorlexicon [<!ELEMENT halvorlexicon (dtd?,styleset*,D)><!ELEMENT D (S)+><!ELEMENT S (L)*>"

@@ -16,15 +16,16 @@
 // has a share of its own that needs no lock: a slab it alone carves from,
 // and a few freed blocks of each size kept for its next allocations (at
 // most 2 KiB of each size; beyond that half of them go back to their slabs).
-// The store's lock is taken only for a new slab, for blocks freed by other
-// means, and when kept blocks go back: a lock per block was a tenth of the
-// time of building a large document once other threads ran. A thread's
-// slab counts the blocks carved from it only when the thread lets go of it
-// (a new slab, the thread's end); until then the slab stays, even when
-// other threads have freed all its blocks they know of. A thread that ends
-// hands its share back; nodes freed after that (by destructors that run
-// later at its end) take the lock. Slabs are found from a block's address
-// (they are aligned to their size), so a block carries nothing extra.
+// The store's lock is taken only for a new slab, for freed blocks that went
+// back to their slabs and are used again, and when kept blocks go back: a
+// lock per block cost 4-8% of building a large document once other threads
+// ran. A thread's slab counts the blocks carved from it only when the
+// thread lets go of it (a new slab, the thread's end); until then the slab
+// stays, even when other threads have freed all its blocks they know of.
+// A thread that ends hands its share back; nodes freed after that (by
+// destructors that run later at its end) take the lock. Slabs are found
+// from a block's address (they are aligned to their size), so a block
+// carries nothing extra.
 //
 // Slabs are cut from 4 MiB regions mapped from the system, not taken from
 // the heap one by one: an aligned heap block leaves an unaligned remnant

@@ -21,6 +21,20 @@ std::string Bytes(size_t n, int seed) {
   return s;
 }
 
+// Under the thread sanitizer its shadow of every page touched stays
+// resident, so what this process holds says nothing of the store.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kResidentShowsTheStore = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kResidentShowsTheStore = false;
+#else
+constexpr bool kResidentShowsTheStore = true;
+#endif
+#else
+constexpr bool kResidentShowsTheStore = true;
+#endif
+
 // Resident bytes of this process.
 size_t Resident() {
   long pages = 0, resident = 0;
@@ -36,6 +50,7 @@ size_t Resident() {
 // Blocks freed, as when a large document closes, give their memory back to
 // the system: no more than the few megabytes the store keeps for reuse stay.
 TEST(NodeStore, FreedBlocksGiveTheirMemoryBack) {
+  if (!kResidentShowsTheStore) GTEST_SKIP() << "resident memory includes the thread sanitizer's shadow";
   const size_t before = Resident();
   ASSERT_GT(before, 0u);
   std::vector<void*> blocks;
@@ -91,7 +106,8 @@ TEST(NodeStore, BlocksFreedOnAnotherThreadKeepTheirBytesAndGiveTheirMemoryBack) 
   blocks.shrink_to_fit();
   mine.clear();
   mine.shrink_to_fit();
-  EXPECT_LT(Resident(), before + (size_t)8 * 1024 * 1024) << "resident before " << before;
+  if (kResidentShowsTheStore)
+    EXPECT_LT(Resident(), before + (size_t)8 * 1024 * 1024) << "resident before " << before;
 }
 
 TEST(NodeStore, PackedValueHoldsEveryLengthAndGrowsByAppending) {

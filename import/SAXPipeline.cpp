@@ -750,7 +750,8 @@ tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId
     tsShared& shared;
     std::thread& worker;
     const tsHandlers& handlers;
-    ~tsEnd() {
+    // The worker ends at its next event or hand-over.
+    void StopWorker() {
       {
         std::lock_guard<std::mutex> lock(shared.mutex);
         shared.stop = true;
@@ -758,9 +759,18 @@ tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId
       }
       shared.toWorker.notify_all();
       if (worker.joinable()) worker.join();
+    }
+    ~tsEnd() {
+      StopWorker();
       handlers.Restore();
     }
   } end{shared, worker, handlers};
+  // With the worker joined: what it recorded.
+  auto recorded = [&] {
+    stats.eventsRecorded = recorder.Recorded();
+    stats.batches = recorder.Batches();
+    return stats;
+  };
 
   handlers.Install(&recorder);
   try {
@@ -794,25 +804,14 @@ tsSAXPipelineStats tParseInPipeline(SAX2XMLReader* reader, const XMLCh* systemId
     for (const tsEvent& e : batch->events) {
       if (e.kind == tEvent::End) {
         worker.join();
-        stats.eventsRecorded = recorder.Recorded();
-        stats.batches = recorder.Batches();
         if (batch->failure) std::rethrow_exception(batch->failure);
-        return stats;
+        return recorded();
       }
       replayer.Replay(*batch, e);
       ++stats.eventsReplayed;
       if (stop && stop()) {
-        // Stopped here: the worker ends at its next event or hand-over.
-        {
-          std::lock_guard<std::mutex> lock(shared.mutex);
-          shared.stop = true;
-          shared.stopping.store(true, std::memory_order_relaxed);
-        }
-        shared.toWorker.notify_all();
-        worker.join();
-        stats.eventsRecorded = recorder.Recorded();
-        stats.batches = recorder.Batches();
-        return stats;
+        end.StopWorker();
+        return recorded();
       }
     }
     {

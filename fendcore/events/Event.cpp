@@ -32,6 +32,7 @@ void tcEvent::AddEntry(void* owner, kwPROC_EVENTHANDLER fn, const std::wstring* 
   h->fn = fn;
   if (lua) h->luaFunction = *lua;
   m_handlers.push_back(std::move(h));
+  UpdateQuiet();
 }
 
 void tcEvent::RemoveEntry(void* owner, bool lua) {
@@ -40,6 +41,7 @@ void tcEvent::RemoveEntry(void* owner, bool lua) {
     if ((*it)->owner == owner && !(*it)->luaFunction.empty() == lua) {
       (*it)->removed = true;
       m_handlers.erase(it);
+      UpdateQuiet();
       return;
     }
   }
@@ -60,6 +62,7 @@ std::wstring tcEvent::AddLuaHandler(void* owner, const std::wstring& function) {
 void tcEvent::RemoveLuaHandler(void* owner) { RemoveEntry(owner, true); }
 
 void tcEvent::Trigger(void* p1, void* p2) {
+  if (IsQuiet()) return;
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_suppressed > 0) return;
@@ -102,11 +105,13 @@ void tcEvent::Deliver(void* p1, void* p2) {
 void tcEvent::Suppress() {
   std::lock_guard<std::mutex> lock(m_mutex);
   ++m_suppressed;
+  UpdateQuiet();
 }
 
 void tcEvent::Allow() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_suppressed > 0) --m_suppressed;
+  UpdateQuiet();
 }
 
 bool tcEvent::IsSuppressed() const {
@@ -117,6 +122,7 @@ bool tcEvent::IsSuppressed() const {
 void tcEvent::Freeze() {
   std::lock_guard<std::mutex> lock(m_mutex);
   ++m_frozen;
+  UpdateQuiet();
 }
 
 void tcEvent::Thaw() {
@@ -125,6 +131,7 @@ void tcEvent::Thaw() {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_frozen == 0) return;
     if (--m_frozen > 0) return;
+    UpdateQuiet();
     queued.swap(m_queue);
   }
   for (const auto& q : queued) Trigger(q.first, q.second);
@@ -171,6 +178,7 @@ tcEvent& tcEvent::operator=(const tcEvent& other) {
   }
   m_suppressed = other.m_suppressed;
   m_queue.clear();
+  UpdateQuiet();
   return *this;
 }
 
@@ -179,6 +187,8 @@ tcEvent& tcEvent::operator=(const tcEvent& other) {
 tcEventReemit::tcEventReemit(const char* name) : tcEvent(name) {}
 
 void tcEventReemit::Trigger(void* p1, void* p2) {
+  // No shortcut here: a trigger nested in a pass waits for the pass's end,
+  // when handlers and suppression may have changed.
   {
     std::lock_guard<std::mutex> lock(m_reemitMutex);
     if (m_delivering) {

@@ -67,6 +67,10 @@ class tcEvent {
  protected:
   // Calls every live handler with (p1, p2), ignoring freeze and suppression.
   void Deliver(void* p1, void* p2);
+  // Suppressed, or no handler and not frozen: a trigger has nothing to do.
+  // Read without the lock, so that the many node events of a load or an
+  // import (suppressed, or with nobody listening) cost a load each.
+  bool IsQuiet() const { return m_quiet.load(std::memory_order_acquire); }
 
  private:
   struct Handler {
@@ -79,6 +83,10 @@ class tcEvent {
 
   void AddEntry(void* owner, kwPROC_EVENTHANDLER fn, const std::wstring* lua);
   void RemoveEntry(void* owner, bool lua);
+  // Under m_mutex, after the handlers, the suppression or the freeze count changed.
+  void UpdateQuiet() {
+    m_quiet.store(m_suppressed > 0 || (m_handlers.empty() && m_frozen == 0), std::memory_order_release);
+  }
 
   std::string m_name;
   int m_flag = 0;
@@ -88,6 +96,7 @@ class tcEvent {
   int m_frozen = 0;
   std::vector<std::pair<void*, void*>> m_queue;
   std::vector<void*> m_dataStack;  // p2 of the triggers in progress
+  std::atomic<bool> m_quiet{true};
 };
 
 // An event for nested triggers: a Trigger issued while this event is already

@@ -147,6 +147,39 @@ TEST_F(EventTest, FreezeQueuesDistinctTriggersAndThawDeliversThemOnceInOrder) {
   }
 }
 
+// An event nobody listens to skips its trigger without the lock; each way a
+// listener comes or goes (adding, removing, freezing, assignment) must end
+// that, or triggers would be lost.
+TEST_F(EventTest, AnEventWithoutHandlersStillQueuesAndDeliversOnceOneComes) {
+  tcEvent evt("Idle");
+  evt.Trigger(P(1), P(1));  // nobody to tell
+  {
+    tcEventFreezer hold(evt);
+    evt.Trigger(P(2), P(2));  // held for whoever listens at the thaw
+    evt.AddHandler(P(1), Handler);
+  }
+  evt.Trigger(P(3), P(3));
+  evt.RemoveHandler(P(1));
+  evt.Trigger(P(4), P(4));
+  evt.AddLuaHandler(P(2), L"F");
+  tSetLuaEventHook([](tcEvent*, const std::wstring&, void* owner, void* p1, void* p2) {
+    g_calls.push_back(Rec("l", owner, p1, p2));
+  });
+  evt.Trigger(P(5), P(5));
+  evt.RemoveLuaHandler(P(2));
+  evt.Trigger(P(6), P(6));
+
+  tcEvent source("Source");
+  source.AddHandler(P(3), Handler2);
+  evt = source;
+  evt.Trigger(P(7), P(7));
+  tcEventReemit reemit("IdleReemit");
+  reemit.Trigger(P(8), P(8));
+  reemit.AddHandler(P(4), Handler);
+  reemit.Trigger(P(9), P(9));
+  EXPECT_EQ(g_calls, (std::vector<std::string>{"h1:2/2", "h1:3/3", "l2:5/5", "x3:7/7", "h4:9/9"}));
+}
+
 struct Nested {
   static int depth;
   static void Handler(tcEvent* e, void* owner, void* p1, void* p2) {

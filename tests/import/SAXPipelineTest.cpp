@@ -183,6 +183,9 @@ TEST_F(SAXPipelineTest, HandlersSeeWhatADirectParseGives) {
        "<!DOCTYPE r SYSTEM 'ext.dtd' [<!ENTITY part SYSTEM 'part.xml'>]>\n<r>&ext; &part;</r>"},
       {"a fatal error with its line", "<r>\n<a>one</a>\n<b>two</c>\n<a>after</a></r>"},
       {"an undeclared entity", "<r>&nope;</r>"},
+      // Beyond a batch's room for texts: the batch grows (and one grown
+      // far gives that memory back when it is taken again).
+      {"a text longer than a batch", "<r><t>" + std::string(300000, 'y') + "</t><t>after</t></r>"},
   };
   // Batches of a few units and events split nearly every event from the
   // one before; the defaults keep whole documents in one batch.

@@ -522,6 +522,7 @@ class tcText : public tcNode {
   void SetText(const std::wstring& t) { m_sText.Assign(tPackText(t)); }
   // Adds to the end (text arriving in many runs costs linear time).
   void AppendText(const std::wstring& t) { m_sText.Append(tPackText(t)); }
+  void AppendPackedText(std::string_view packed) { m_sText.Append(packed); }
   void SetTextWithLen(const wchar_t* text, int len);
   int GetLength() const { return (int)tPackedTextLength(m_sText.view()); }
 

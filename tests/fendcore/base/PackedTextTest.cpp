@@ -27,6 +27,19 @@ TEST(PackedText, EveryValueRoundTrips) {
     EXPECT_EQ(tPackedTextFirst(one + "x"), c);
   }
   EXPECT_EQ(tPackedTextFirst(std::string()), 0);
+
+  // A long text of sequences of every length, some across each point where
+  // the packer passes its bytes on, packs as its characters one by one.
+  std::wstring longText;
+  std::string oneByOne = "kept";
+  for (size_t i = 0; i < 700; ++i) {
+    longText += edges[i % edges.size()];
+    oneByOne += tPackText(std::wstring(1, edges[i % edges.size()]));
+  }
+  std::string appended = "kept";
+  tPackTextAppend(appended, longText.data(), longText.size());
+  EXPECT_EQ(appended, oneByOne);
+  EXPECT_EQ(tUnpackText(tPackText(longText)), longText);
 }
 
 // For Unicode text the packed form is its UTF-8; packing appends, so a text

@@ -76,12 +76,16 @@ void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool li
 
 void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bool lineBreaks) {
   if (!s) return;
-  const size_t start = out.size();
-  // At most three bytes a UTF-16 unit (a pair makes four of two units), and
-  // a markup pair of two bytes stands for one unit.
-  out.resize(start + 3 * len);
-  char* d = &out[start];
+  // Packed into a buffer on the stack and appended a buffer at a time (as
+  // tPackTextAppend does).
+  char buf[256];
+  constexpr size_t kRoom = sizeof buf - 7;  // a character takes at most seven bytes
+  char* d = buf;
   for (size_t i = 0; i < len; ++i) {
+    if ((size_t)(d - buf) > kRoom) {
+      out.append(buf, (size_t)(d - buf));
+      d = buf;
+    }
     uint32_t c = s[i];
     if (c < 0x80) {
       if (c == u'%') {
@@ -104,7 +108,7 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
     }
     d = tPackCharInto(c, d);
   }
-  out.resize((size_t)(d - out.data()));
+  out.append(buf, (size_t)(d - buf));
 }
 
 bool tXMLChIsLayout(const XMLCh* s, size_t len) {
@@ -565,13 +569,11 @@ void CXMLImporter::AppendText(tcNode* parent, const std::wstring& text) {
 void CXMLImporter::AppendXMLChAsMarkup(tcNode* parent, const XMLCh* chars, size_t length) {
   if (!parent || length == 0) return;
   tcNode* last = parent->GetLastChild();
+  m_sPackedScratch.clear();
+  tAppendXMLChAsPackedMarkup(m_sPackedScratch, chars, length);
   if (last && last->IsClass(NODE_TEXTNODE)) {
-    m_sScratch.clear();
-    tAppendXMLChAsMarkup(m_sScratch, chars, length);
-    static_cast<tcText*>(last)->AppendText(m_sScratch);
+    static_cast<tcText*>(last)->AppendPackedText(m_sPackedScratch);
   } else {
-    m_sPackedScratch.clear();
-    tAppendXMLChAsPackedMarkup(m_sPackedScratch, chars, length);
     tcText* text = m_pDoc->AllocateTextNode();
     text->SetPackedText(m_sPackedScratch);
     parent->AddChildLast(text);
@@ -629,7 +631,8 @@ void CXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const XM
         if (v == L"preserve" || v == L"default") m_PreserveSpaceStack.pop_back();
       }
   }
-  if (name == L"specialtypes") m_bInSpecialTypes = false;
+  static const std::wstring specialTypes = L"specialtypes";  // compared by length first
+  if (name == specialTypes) m_bInSpecialTypes = false;
   if (m_bOwnFormat) {
     if (name == L"styleset") {
       m_bInStyleSetBlock = false;

@@ -372,8 +372,7 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bAwaitDictionaryAttribute = true;
   bool m_bInitFailed = false;
   std::wstring m_sInitError;
-  std::wstring m_sScratch;  // the text of one parser event, reused
-  std::string m_sPackedScratch;  // the same in the model's packed form
+  std::string m_sPackedScratch;  // the text of one parser event, packed as the model holds it, reused
   std::vector<tcAttribute*> m_AttributesFound;  // a start tag's attributes, reused
   tXMLAttrList m_AttrsRead, m_AttrsKept;        // a start tag's attributes, as read and kept, reused
   struct tsTagName {

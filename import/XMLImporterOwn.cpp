@@ -596,7 +596,7 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
       idText = &kv.second;
     } else {
       if (m_bOwnFormat) kv.first = FileAttributeName(kv.first);
-      extra.emplace_back(kv.first, std::move(kv.second));
+      extra.emplace_back(std::move(kv.first), std::move(kv.second));
     }
   }
   if (extra.size() > 1) {
@@ -642,8 +642,9 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
   if (!extra.empty()) node->ReserveAttributes(node->GetAttributeValues().size() + extra.size());
   for (size_t i = 0; i < extra.size(); ++i)
     SetAttributeFromText(node, m_AttributesFound[i], extra[i].first, extra[i].second);
+  static const std::wstring xmlSpace = L"xml:space";
   for (const auto& kv : extra)
-    if (kv.first == L"xml:space") PushSpaceMode(kv.second);
+    if (kv.first == xmlSpace) PushSpaceMode(kv.second);
   parent->AddChildLast(node);
   m_NodeStack.push_back({node, name, tsChildWalk()});
 }

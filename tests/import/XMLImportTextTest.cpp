@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "fendcore/base/PackedText.h"
 #include "import/XMLImporter.h"
@@ -11,7 +12,7 @@
 namespace {
 
 TEST(XMLImportText, PackedMarkupIsThePackedFormOfTheWideMarkup) {
-  const std::u16string cases[] = {
+  std::vector<std::u16string> cases = {
       u"",
       u"plain ASCII",
       u"100% and %n",
@@ -25,6 +26,12 @@ TEST(XMLImportText, PackedMarkupIsThePackedFormOfTheWideMarkup) {
       u"two highs \xd83d\xd83d\xde00",
       std::u16string(u"a zero \0 inside", 15),
   };
+  // All of them over and over: longer than the packer's buffer, with pairs,
+  // markup and line breaks across each point where it passes its bytes on.
+  std::u16string all;
+  for (int i = 0; i < 20; ++i)
+    for (const std::u16string& c : cases) all += c;
+  cases.push_back(all);
   for (const std::u16string& c : cases)
     for (bool lineBreaks : {true, false}) {
       const XMLCh* s = reinterpret_cast<const XMLCh*>(c.data());

@@ -2,24 +2,28 @@
 
 #include "fendcore/base/PackedChar.h"
 
+namespace {
+inline void PackOne(std::string& out, uint32_t c) {
+  char buf[7];
+  out.append(buf, (size_t)(tPackCharInto(c, buf) - buf));
+}
+}  // namespace
+
 void tPackTextAppend(std::string& out, const wchar_t* s, size_t n) {
-  // Packed into a buffer on the stack and appended a buffer at a time: an
-  // append copies, where growing the string first would also fill it.
-  char buf[256];
-  constexpr size_t kRoom = sizeof buf - 7;  // a character takes at most seven bytes
-  size_t k = 0;
-  for (size_t i = 0; i < n; ++i) {
-    if (k > kRoom) {
-      out.append(buf, k);
-      k = 0;
+  size_t i = 0;
+  // Runs of ASCII go in one append.
+  while (i < n) {
+    size_t j = i;
+    while (j < n && (uint32_t)s[j] < 0x80) ++j;
+    if (j > i) {
+      const size_t at = out.size();
+      out.resize(at + (j - i));
+      char* d = &out[at];
+      for (size_t k = i; k < j; ++k) *d++ = (char)s[k];
+      i = j;
     }
-    const uint32_t c = (uint32_t)s[i];
-    if (c < 0x80)
-      buf[k++] = (char)c;
-    else
-      k = (size_t)(tPackCharInto(c, buf + k) - buf);
+    if (i < n) PackOne(out, (uint32_t)s[i++]);
   }
-  out.append(buf, k);
 }
 
 std::string tPackText(const wchar_t* s, size_t n) {

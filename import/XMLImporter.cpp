@@ -37,12 +37,17 @@ XERCES_CPP_NAMESPACE_USE
 
 std::wstring tXMLChToWide(const XMLCh* s, size_t len) {
   std::wstring out;
-  if (!s) return out;
+  tAppendXMLChAsWide(out, s, len);
+  return out;
+}
+
+void tAppendXMLChAsWide(std::wstring& out, const XMLCh* s, size_t len) {
+  if (!s) return;
   if (len == std::wstring::npos) {
     len = 0;
     while (s[len]) ++len;
   }
-  out.reserve(len);
+  out.reserve(out.size() + len);
   for (size_t i = 0; i < len; ++i) {
     uint32_t c = s[i];
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < len && s[i + 1] >= 0xDC00 && s[i + 1] <= 0xDFFF) {
@@ -51,7 +56,6 @@ std::wstring tXMLChToWide(const XMLCh* s, size_t len) {
     }
     out += (wchar_t)c;
   }
-  return out;
 }
 
 void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool lineBreaks) {
@@ -76,16 +80,12 @@ void tAppendXMLChAsMarkup(std::wstring& out, const XMLCh* s, size_t len, bool li
 
 void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bool lineBreaks) {
   if (!s) return;
-  // Packed into a buffer on the stack and appended a buffer at a time (as
-  // tPackTextAppend does).
-  char buf[256];
-  constexpr size_t kRoom = sizeof buf - 7;  // a character takes at most seven bytes
-  char* d = buf;
+  const size_t start = out.size();
+  // At most three bytes a UTF-16 unit (a pair makes four of two units), and
+  // a markup pair of two bytes stands for one unit.
+  out.resize(start + 3 * len);
+  char* d = &out[start];
   for (size_t i = 0; i < len; ++i) {
-    if ((size_t)(d - buf) > kRoom) {
-      out.append(buf, (size_t)(d - buf));
-      d = buf;
-    }
     uint32_t c = s[i];
     if (c < 0x80) {
       if (c == u'%') {
@@ -108,7 +108,7 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
     }
     d = tPackCharInto(c, d);
   }
-  out.append(buf, (size_t)(d - buf));
+  out.resize((size_t)(d - out.data()));
 }
 
 bool tXMLChIsLayout(const XMLCh* s, size_t len) {
@@ -439,7 +439,8 @@ const std::wstring& CXMLImporter::TagName(const XMLCh* s) {
   }
   for (size_t i = 0; i < m_nTagNames; ++i) {
     const tsTagName& t = m_TagNames[i];
-    if (t.raw.size() == n && (n == 0 || std::memcmp(t.raw.data(), s, n * sizeof(XMLCh)) == 0)) return t.name;
+    if (t.raw.size() == n && (n == 0 || (t.raw[0] == s[0] && std::memcmp(t.raw.data(), s, n * sizeof(XMLCh)) == 0)))
+      return t.name;
   }
   size_t slot;
   if (m_nTagNames < kTagNames) {
@@ -458,17 +459,30 @@ void CXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) co
   const XMLSize_t n = attrs.getLength();
   out.reserve(out.size() + n);
   for (XMLSize_t i = 0; i < n; ++i) {
-    // Values of interchange files are plain text; the model's are in the
-    // percent markup (an own-format file holds the model's text).
-    std::wstring value;
-    if (m_bPlainTextFile && !DoubleUnescaping()) {
-      const XMLCh* v = attrs.getValue(i);
-      tAppendXMLChAsMarkup(value, v, v ? std::char_traits<char16_t>::length((const char16_t*)v) : 0);
-    } else {
-      value = TextFromXML(attrs.getValue(i));
-      if (m_bPlainTextFile) value = tTextToPercentMarkup(value);
-    }
-    out.emplace_back(tXMLChToWide(attrs.getQName(i)), std::move(value));
+    out.emplace_back();
+    ReadAttribute(attrs, i, out.back());
+  }
+}
+
+size_t CXMLImporter::ReadAttributesInto(const Attributes& attrs, tXMLAttrList& slots) const {
+  const XMLSize_t n = attrs.getLength();
+  if (slots.size() < n) slots.resize(n);
+  for (XMLSize_t i = 0; i < n; ++i) ReadAttribute(attrs, i, slots[i]);
+  return n;
+}
+
+void CXMLImporter::ReadAttribute(const Attributes& attrs, size_t i, std::pair<std::wstring, std::wstring>& out) const {
+  out.first.clear();
+  tAppendXMLChAsWide(out.first, attrs.getQName(i));
+  // Values of interchange files are plain text; the model's are in the
+  // percent markup (an own-format file holds the model's text).
+  if (m_bPlainTextFile && !DoubleUnescaping()) {
+    const XMLCh* v = attrs.getValue(i);
+    out.second.clear();
+    tAppendXMLChAsMarkup(out.second, v, v ? std::char_traits<char16_t>::length((const char16_t*)v) : 0);
+  } else {
+    out.second = TextFromXML(attrs.getValue(i));
+    if (m_bPlainTextFile) out.second = tTextToPercentMarkup(out.second);
   }
 }
 

@@ -80,6 +80,8 @@ void tReadXMLImportOptions(tsXMLImportOptions& options);
 // Text from the parser as a wide string (len: code units; npos: up to the
 // terminator). Null gives an empty text.
 std::wstring tXMLChToWide(const XMLCh* s, size_t len = std::wstring::npos);
+// The same appended to out.
+void tAppendXMLChAsWide(std::wstring& out, const XMLCh* s, size_t len = std::wstring::npos);
 // Appends parser text to out as the model's percent markup: "%" doubled,
 // and with lineBreaks each line break (CR, LF or CR LF) as "%n"; without,
 // line breaks stay as they are. One pass, no temporary string.
@@ -248,6 +250,10 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Attributes of a start tag, in document order (qualified name, value
   // unescaped).
   void ReadAttributes(const xercesc::Attributes& attrs, tXMLAttrList& out) const;
+  // The same into the first slots of `slots` (grown when short), whose
+  // strings keep their memory from tag to tag; how many were read.
+  size_t ReadAttributesInto(const xercesc::Attributes& attrs, tXMLAttrList& slots) const;
+  void ReadAttribute(const xercesc::Attributes& attrs, size_t i, std::pair<std::wstring, std::wstring>& out) const;
   // The value of the last occurrence of an attribute, null when absent.
   static const std::wstring* FindAttr(const tXMLAttrList& attrs, const std::wstring& name);
   // Checks required values in order: adds the message of the first one that
@@ -374,7 +380,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::wstring m_sInitError;
   std::string m_sPackedScratch;  // the text of one parser event, packed as the model holds it, reused
   std::vector<tcAttribute*> m_AttributesFound;  // a start tag's attributes, reused
-  tXMLAttrList m_AttrsRead, m_AttrsKept;        // a start tag's attributes, as read and kept, reused
+  tXMLAttrList m_AttrsRead;                     // a start tag's attributes as read, slots reused
+  std::vector<std::pair<std::wstring, std::wstring>*> m_AttrsKept;  // those kept, in name order
   struct tsTagName {
     std::u16string raw;  // as the parser gives it
     std::wstring name;

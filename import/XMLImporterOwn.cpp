@@ -582,30 +582,29 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
 
 void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& attrs) {
   CheckDepth();
-  tXMLAttrList& all = m_AttrsRead;
-  all.clear();
-  ReadAttributes(attrs, all);
+  // The attributes as read, in slots whose strings keep their memory from
+  // tag to tag.
+  const size_t count = ReadAttributesInto(attrs, m_AttrsRead);
   const std::wstring* idText = nullptr;
   // The other attributes by name, in name order, the last of a name
-  // winning (as a map would keep them); moved, not copied.
-  tXMLAttrList& extra = m_AttrsKept;
+  // winning (as a map would keep them).
+  std::vector<std::pair<std::wstring, std::wstring>*>& extra = m_AttrsKept;
   extra.clear();
-  extra.reserve(all.size());
-  for (auto& kv : all) {
+  for (size_t i = 0; i < count; ++i) {
+    auto& kv = m_AttrsRead[i];
     if (m_bIDAttributeIsNodeID && kv.first == m_sIDAttributeName) {
       idText = &kv.second;
     } else {
       if (m_bOwnFormat) kv.first = FileAttributeName(kv.first);
-      extra.emplace_back(std::move(kv.first), std::move(kv.second));
+      extra.push_back(&kv);
     }
   }
   if (extra.size() > 1) {
-    std::stable_sort(extra.begin(), extra.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(extra.begin(), extra.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
     size_t kept = 0;
     for (size_t i = 0; i < extra.size(); ++i) {
-      if (i + 1 < extra.size() && extra[i + 1].first == extra[i].first) continue;  // a later one of the name
-      if (kept != i) extra[kept] = std::move(extra[i]);
-      ++kept;
+      if (i + 1 < extra.size() && extra[i + 1]->first == extra[i]->first) continue;  // a later one of the name
+      extra[kept++] = extra[i];
     }
     extra.resize(kept);
   }
@@ -628,7 +627,7 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
   }
   // The attributes are found once: the node's element is e.
   m_AttributesFound.clear();
-  for (const auto& kv : extra) m_AttributesFound.push_back(CreateAttribute(e, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA));
+  for (const auto* kv : extra) m_AttributesFound.push_back(CreateAttribute(e, kv->first, ATTRDEF_IMPLIED, ATTR_CDATA));
   tcNode* node = m_pDoc->AllocateElement(e, true, false);
   if (idText) {
     int32_t id = 0;
@@ -641,10 +640,10 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
   }
   if (!extra.empty()) node->ReserveAttributes(node->GetAttributeValues().size() + extra.size());
   for (size_t i = 0; i < extra.size(); ++i)
-    SetAttributeFromText(node, m_AttributesFound[i], extra[i].first, extra[i].second);
+    SetAttributeFromText(node, m_AttributesFound[i], extra[i]->first, extra[i]->second);
   static const std::wstring xmlSpace = L"xml:space";
-  for (const auto& kv : extra)
-    if (kv.first == xmlSpace) PushSpaceMode(kv.second);
+  for (const auto* kv : extra)
+    if (kv->first == xmlSpace) PushSpaceMode(kv->second);
   parent->AddChildLast(node);
   m_NodeStack.push_back({node, name, tsChildWalk()});
 }

@@ -1,5 +1,6 @@
 // Growing the structure from element instances and declarations, and
 // storing attribute values read from XML by the attribute's type.
+#include "fendcore/base/PackedText.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/DTDEdit.h"
@@ -155,7 +156,10 @@ void CXMLImporter::SetAttributeFromText(tcNode* node, tcAttribute* a, const std:
   switch (a->GetType()) {
     case ATTR_CDATA:
     case ATTR_LUASCRIPT:  // kept as text, so that a round trip loses no script
-      node->SetAttributeS(a, value);
+      // Packed in the importer's scratch: no string made for each value.
+      m_sPackedScratch.clear();
+      tPackTextAppend(m_sPackedScratch, value.data(), value.size());
+      node->SetAttributePacked(a, m_sPackedScratch);
       return;
     case ATTR_NDATA: {
       std::wstring digits;

@@ -267,6 +267,8 @@ class tcNode {
   // ","). An empty text removes the value. False when the node's element
   // has no such attribute (or a list item is unknown).
   bool SetAttributeS(const tcAttribute* a, const std::wstring& text);
+  // SetAttributeS with the text in its packed form (tPackText), for codecs.
+  bool SetAttributePacked(const tcAttribute* a, std::string_view packed);
   bool SetAttributeSByID(uint32_t id, const std::wstring& text);
   bool SetAttributeSByName(const std::wstring& name, const std::wstring& text);
   bool SetAttributeI(const tcAttribute* a, int value);

@@ -245,6 +245,15 @@ bool tcNode::SetAttributeS(const tcAttribute* a, const std::wstring& text) {
   return SetAttributeDisplayByString(a, text, false, L",");
 }
 
+bool tcNode::SetAttributePacked(const tcAttribute* a, std::string_view packed) {
+  if (!a) return false;
+  const tcAttribute* own = AttrByID(a->GetID());
+  if (!own) return false;
+  if (own->IsList()) return SetAttributeDisplayByString(own, tUnpackText(packed), false, L",");
+  SetStoredPacked(own->GetID(), packed);
+  return true;
+}
+
 bool tcNode::SetAttributeSByID(uint32_t id, const std::wstring& text) { return SetAttributeS(AttrByID(id), text); }
 
 bool tcNode::SetAttributeSByName(const std::wstring& name, const std::wstring& text) {

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "ModelFixture.h"
+#include "fendcore/base/PackedText.h"
 
 namespace {
 struct AttrFixture : tsModelFixture {
@@ -42,6 +43,11 @@ TEST(Attributes, EveryFormAgrees) {
       {"text", f.text, [&] { return n->SetAttributeS(f.text, L"a, b"); }, L"a, b", L"a, b", {}},
       {"single list by text", f.single, [&] { return n->SetAttributeS(f.single, L"green"); }, L"green", L"green",
        {f.green}},
+      {"text packed", f.text, [&] { return n->SetAttributePacked(f.text, tPackText(L"caf\u00e9, b")); },
+       L"caf\u00e9, b", L"caf\u00e9, b", {}},
+      {"multi list packed names items as text does", f.multi,
+       [&] { return n->SetAttributePacked(f.multi, tPackText(L"red,blue")); }, L"red, blue",
+       L"red" + RAW + L"blue", {f.red, f.blue}},
       {"single list by ID", f.single, [&] { return n->SetAttributeListID(f.single, f.blue); }, L"blue", L"blue",
        {f.blue}},
       {"multi list by display text keeps given order", f.multi,

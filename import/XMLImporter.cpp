@@ -339,6 +339,9 @@ void CXMLImporter::DestroyReader() {
 
 bool CXMLImporter::ParseDatasource() {
   bool ran = false;
+  // Elements found for another parse (another document's structure) hold no more.
+  for (tsTagName& t : m_TagNames) t.known = {};
+  m_EntryElementKnown = {};
   try {
     SAX2XMLReader* reader = CreateReader();
     const std::u16string path = tWideToXMLCh(m_sDatasource);
@@ -452,7 +455,24 @@ const std::wstring& CXMLImporter::TagName(const XMLCh* s) {
   tsTagName& t = m_TagNames[slot];
   t.raw.assign(reinterpret_cast<const char16_t*>(s), n);
   t.name = TextFromXML(s, n);
+  t.known = {};
   return t.name;
+}
+
+tcElement* CXMLImporter::ElementOf(const std::wstring& name, tsKnownElement& known) {
+  const tcDTD* dtd = m_pDoc->GetDTD();
+  if (known.dtd != dtd || known.change != dtd->GetChangeCount()) {
+    known.element = dtd->FindElementByName(name);
+    known.dtd = dtd;
+    known.change = dtd->GetChangeCount();
+  }
+  return known.element;
+}
+
+tcElement* CXMLImporter::FindElementNamed(const std::wstring& name) {
+  for (size_t i = 0; i < m_nTagNames; ++i)
+    if (&m_TagNames[i].name == &name) return ElementOf(name, m_TagNames[i].known);
+  return m_pDoc->GetDTD()->FindElementByName(name);
 }
 
 void CXMLImporter::ReadAttributes(const Attributes& attrs, tXMLAttrList& out) const {

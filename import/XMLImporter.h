@@ -45,6 +45,7 @@ class tcDictionary;
 class tcLanguage;
 class tcNode;
 class tcEntry;
+class tcDTD;
 class tcElement;
 class tcAttribute;
 class tcAttrList;
@@ -355,10 +356,21 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
     int nRelation = 0;
     int nRelations = 0;
   };
+  // The structure's element of a name (FindElementByName) as found last,
+  // good while the structure and its change count are the same.
+  struct tsKnownElement {
+    const tcDTD* dtd = nullptr;
+    uint32_t change = 0;
+    tcElement* element = nullptr;
+  };
+  tcElement* ElementOf(const std::wstring& name, tsKnownElement& known);
+  // FindElementByName, kept with the tag name when name is one TagName gave.
+  tcElement* FindElementNamed(const std::wstring& name);
   struct tsStackItem {
     tcNode* pNode;
     std::wstring sElement;
     tsChildWalk walk;
+    tsKnownElement known = {};  // sElement's element
   };
   std::deque<tsStackItem> m_NodeStack;  // open nodes, innermost last
   struct tsPendingListBinding {
@@ -385,7 +397,10 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   struct tsTagName {
     std::u16string raw;  // as the parser gives it
     std::wstring name;
+    tsKnownElement known;  // name's element
   };
+  tsKnownElement m_EntryElementKnown;  // the entry element's, for m_sEntryElementKnown
+  std::wstring m_sEntryElementKnown;
   static constexpr size_t kTagNames = 16;
   tsTagName m_TagNames[kTagNames];
   size_t m_nTagNames = 0;      // slots in use

@@ -609,16 +609,20 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
     extra.resize(kept);
   }
   tcNode* parent;
-  static const std::wstring noName;
-  const std::wstring* parentName;
+  tcElement* parentElement;
   if (!m_NodeStack.empty()) {
     parent = m_NodeStack.back().pNode;
-    parentName = &m_NodeStack.back().sElement;
+    parentElement = ElementOf(m_NodeStack.back().sElement, m_NodeStack.back().known);
   } else {
     parent = m_pCurrentEntry;
-    parentName = m_psEntryElement ? m_psEntryElement.get() : &noName;
+    static const std::wstring noName;
+    const std::wstring& entryName = m_psEntryElement ? *m_psEntryElement : noName;
+    if (entryName != m_sEntryElementKnown) {
+      m_sEntryElementKnown = entryName;
+      m_EntryElementKnown = {};
+    }
+    parentElement = ElementOf(entryName, m_EntryElementKnown);
   }
-  tcElement* parentElement = m_pDoc->GetDTD()->FindElementByName(*parentName);
   tcElement* e = parent ? EnsureElement(name, parentElement, parent, CHILD_ZEROORMORE) : nullptr;
   if (!e) {
     AddLoadErrorW(L"Error, unable to locate '%ls' node element, parsing abandoned", name.c_str());

@@ -38,7 +38,7 @@ tcElement* CXMLImporter::EnsureElement(const std::wstring& name, tcElement* pare
                                        int constraint) {
   if (name.empty() || !m_pDoc) return nullptr;
   tcDTD* dtd = m_pDoc->GetDTD();
-  tcElement* e = dtd->FindElementByName(name);
+  tcElement* e = FindElementNamed(name);
   if (!e) {
     tsNewElementIdentity ident =
         dtd->GetNumElements() == 0 ? tsNewElementIdentity{1, NODE_DICTIONARY} : IdentityForName(name);

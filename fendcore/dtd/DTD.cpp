@@ -207,6 +207,11 @@ bool tcElement::AdoptAttribute(tcAttribute* a, int index) {
   return true;
 }
 
+void tcElement::SetName(const std::wstring& n) {
+  m_sName = n;
+  if (m_pDTD) m_pDTD->Touch();
+}
+
 std::string tcElement::GetName8() const { return tToUTF8(m_sName); }
 
 int tcElement::GetDirection() const {

@@ -332,7 +332,8 @@ class tcElement {
   void SetID(uint32_t id) { m_nID = id; }
   const std::wstring& GetName() const { return m_sName; }
   std::string GetName8() const;
-  void SetName(const std::wstring& n) { m_sName = n; }
+  // A rename moves the structure's change count (names find elements).
+  void SetName(const std::wstring& n);
   int GetClass() const { return m_nClass; }
   int GetClassType() const { return m_nClass; }
   void SetClass(int c) { m_nClass = c; }

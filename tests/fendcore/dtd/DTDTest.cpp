@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
 
@@ -169,4 +171,27 @@ TEST(DTD, DefaultStructuresHaveTheFixedIDs) {
   ASSERT_NE(pos, nullptr);
   EXPECT_EQ(pos->GetList(), copy.FindListByName(L"POS"));
   EXPECT_NE(pos->GetList(), dtd.FindListByName(L"POS"));
+}
+
+// Readers keep what a name found while the change count stays: every edit
+// that changes which element a name finds moves it.
+TEST(DTD, EditsThatChangeWhatANameFindsMoveTheChangeCount) {
+  Fixture f;
+  const std::function<void()> edits[] = {
+      [&] { f.a->SetName(L"A2"); },
+      [&] { f.dtd.AddElement(L"D"); },
+      [&] { f.dtd.SwopElements(1, 2); },
+      [&] { f.dtd.DeleteElement(f.c); },
+      [&] {
+        tcDTD other;
+        other.AddElement(L"X");
+        f.dtd.CopyFrom(other);
+      },
+  };
+  for (const auto& edit : edits) {
+    const uint32_t before = f.dtd.GetChangeCount();
+    edit();
+    EXPECT_NE(f.dtd.GetChangeCount(), before);
+  }
+  EXPECT_EQ(f.dtd.FindElementByName(L"X")->GetName(), L"X");
 }

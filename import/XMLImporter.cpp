@@ -440,9 +440,12 @@ const std::wstring& CXMLImporter::TagName(const XMLCh* s) {
     m_bTagNamesDouble = DoubleUnescaping();
     m_nTagNames = 0;
   }
+  const uint64_t key = ((uint64_t)std::min<size_t>(n, 0xFFFF) << 48) | ((uint64_t)(n > 0 ? s[0] : 0) << 32) |
+                       ((uint64_t)(n > 1 ? s[1] : 0) << 16) | (uint64_t)(n > 2 ? s[2] : 0);
   for (size_t i = 0; i < m_nTagNames; ++i) {
+    if (m_TagKeys[i] != key) continue;
     const tsTagName& t = m_TagNames[i];
-    if (t.raw.size() == n && (n == 0 || (t.raw[0] == s[0] && std::memcmp(t.raw.data(), s, n * sizeof(XMLCh)) == 0)))
+    if (t.raw.size() == n && (n <= 3 || std::memcmp(t.raw.data() + 3, s + 3, (n - 3) * sizeof(XMLCh)) == 0))
       return t.name;
   }
   size_t slot;
@@ -452,6 +455,7 @@ const std::wstring& CXMLImporter::TagName(const XMLCh* s) {
     slot = m_nNextTagSlot;
     m_nNextTagSlot = (m_nNextTagSlot + 1) % kTagNames;
   }
+  m_TagKeys[slot] = key;
   tsTagName& t = m_TagNames[slot];
   t.raw.assign(reinterpret_cast<const char16_t*>(s), n);
   t.name = TextFromXML(s, n);
@@ -469,9 +473,16 @@ tcElement* CXMLImporter::ElementOf(const std::wstring& name, tsKnownElement& kno
   return known.element;
 }
 
+CXMLImporter::tsKnownElement* CXMLImporter::KnownElementOf(const std::wstring& name) {
+  // By address: the slot whose name it is, if any.
+  const uintptr_t at = (uintptr_t)&name, first = (uintptr_t)&m_TagNames[0].name;
+  if (at < first || (at - first) % sizeof(tsTagName) != 0) return nullptr;
+  const size_t i = (at - first) / sizeof(tsTagName);
+  return i < m_nTagNames ? &m_TagNames[i].known : nullptr;
+}
+
 tcElement* CXMLImporter::FindElementNamed(const std::wstring& name) {
-  for (size_t i = 0; i < m_nTagNames; ++i)
-    if (&m_TagNames[i].name == &name) return ElementOf(name, m_TagNames[i].known);
+  if (tsKnownElement* known = KnownElementOf(name)) return ElementOf(name, *known);
   return m_pDoc->GetDTD()->FindElementByName(name);
 }
 

@@ -366,6 +366,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   tcElement* ElementOf(const std::wstring& name, tsKnownElement& known);
   // FindElementByName, kept with the tag name when name is one TagName gave.
   tcElement* FindElementNamed(const std::wstring& name);
+  // What is known of the element of a name TagName gave; null for another name.
+  tsKnownElement* KnownElementOf(const std::wstring& name);
   struct tsStackItem {
     tcNode* pNode;
     std::wstring sElement;
@@ -403,6 +405,7 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::wstring m_sEntryElementKnown;
   static constexpr size_t kTagNames = 16;
   tsTagName m_TagNames[kTagNames];
+  uint64_t m_TagKeys[kTagNames] = {};  // each slot's length and first three units, compared first
   size_t m_nTagNames = 0;      // slots in use
   size_t m_nNextTagSlot = 0;   // the slot a new name takes once all are in use
   bool m_bTagNamesDouble = false;  // DoubleUnescaping() when they were made

@@ -649,5 +649,8 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
   for (const auto* kv : extra)
     if (kv->first == xmlSpace) PushSpaceMode(kv->second);
   parent->AddChildLast(node);
-  m_NodeStack.push_back({node, name, tsChildWalk()});
+  // The node's children ask for its element by its name: what the tag name
+  // knows (still good while the structure's change count is the same).
+  const tsKnownElement* known = KnownElementOf(name);
+  m_NodeStack.push_back({node, name, tsChildWalk(), known ? *known : tsKnownElement()});
 }

@@ -42,7 +42,7 @@ void CGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* localn
 
   tcNode* parentNode = m_NodeStack.empty() ? nullptr : m_NodeStack.back().pNode;
   tcElement* parentElement =
-      m_NodeStack.empty() ? nullptr : m_pDoc->GetDTD()->FindElementByName(m_NodeStack.back().sElement);
+      m_NodeStack.empty() ? nullptr : ElementOf(m_NodeStack.back().sElement, m_NodeStack.back().known);
   tcDictionary* existing = m_pDoc->GetDictionary();
   const bool joinExisting = m_NodeStack.empty() && !m_bNewDocument && existing;
   if (joinExisting && existing->GetElement() && existing->GetElement()->GetName() != name) {

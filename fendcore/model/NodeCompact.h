@@ -115,7 +115,10 @@ static_assert(sizeof(tcPackedValue) == 12, "a packed value takes 12 bytes");
 
 // A list of a node: like a std::vector, but a pointer and two 32-bit
 // counts, its room from the node store. It grows by one slot up to four,
-// then by half (most nodes hold one to four children or values). T is
+// then by half (most nodes hold one to four children or values). Room for
+// one element no larger than a pointer is the pointer's own bytes (a node
+// with one child needs no block for it): the elements' address then moves
+// with the list object, like a short string's. T is
 // moved with memcpy when the list grows (pointers, tsAttrValue). Not
 // copyable: copy into a std::vector (ToVector, or the conversion) where a
 // copy is meant.
@@ -131,7 +134,7 @@ class tcNodeList {
   typedef T& reference;
   typedef const T& const_reference;
 
-  tcNodeList() noexcept = default;
+  tcNodeList() noexcept : m_p(nullptr) {}
   tcNodeList(const tcNodeList&) = delete;
   tcNodeList& operator=(const tcNodeList&) = delete;
   ~tcNodeList() {
@@ -139,12 +142,12 @@ class tcNodeList {
     FreeRoom();
   }
 
-  T* begin() noexcept { return m_p; }
-  T* end() noexcept { return m_p + m_n; }
-  const T* begin() const noexcept { return m_p; }
-  const T* end() const noexcept { return m_p + m_n; }
-  const T* cbegin() const noexcept { return m_p; }
-  const T* cend() const noexcept { return m_p + m_n; }
+  T* begin() noexcept { return Data(); }
+  T* end() noexcept { return Data() + m_n; }
+  const T* begin() const noexcept { return Data(); }
+  const T* end() const noexcept { return Data() + m_n; }
+  const T* cbegin() const noexcept { return Data(); }
+  const T* cend() const noexcept { return Data() + m_n; }
   reverse_iterator rbegin() noexcept { return reverse_iterator(end()); }
   reverse_iterator rend() noexcept { return reverse_iterator(begin()); }
   const_reverse_iterator rbegin() const noexcept { return const_reverse_iterator(end()); }
@@ -152,14 +155,14 @@ class tcNodeList {
   size_t size() const noexcept { return m_n; }
   size_t capacity() const noexcept { return m_cap; }
   bool empty() const noexcept { return m_n == 0; }
-  T* data() noexcept { return m_p; }
-  const T* data() const noexcept { return m_p; }
-  T& operator[](size_t i) noexcept { return m_p[i]; }
-  const T& operator[](size_t i) const noexcept { return m_p[i]; }
-  T& front() noexcept { return m_p[0]; }
-  const T& front() const noexcept { return m_p[0]; }
-  T& back() noexcept { return m_p[m_n - 1]; }
-  const T& back() const noexcept { return m_p[m_n - 1]; }
+  T* data() noexcept { return Data(); }
+  const T* data() const noexcept { return Data(); }
+  T& operator[](size_t i) noexcept { return Data()[i]; }
+  const T& operator[](size_t i) const noexcept { return Data()[i]; }
+  T& front() noexcept { return Data()[0]; }
+  const T& front() const noexcept { return Data()[0]; }
+  T& back() noexcept { return Data()[m_n - 1]; }
+  const T& back() const noexcept { return Data()[m_n - 1]; }
 
   std::vector<T> ToVector() const { return std::vector<T>(begin(), end()); }
   operator std::vector<T>() const { return ToVector(); }
@@ -175,16 +178,16 @@ class tcNodeList {
       // The argument may live in this list: make it before moving the list.
       T tmp(std::forward<A>(a)...);
       Grow(m_n + 1);
-      new (m_p + m_n) T(std::move(tmp));
+      new (Data() + m_n) T(std::move(tmp));
     } else {
-      new (m_p + m_n) T(std::forward<A>(a)...);
+      new (Data() + m_n) T(std::forward<A>(a)...);
     }
-    return m_p[m_n++];
+    return Data()[m_n++];
   }
   T* insert(const T* pos, T v) {
-    const size_t at = (size_t)(pos - m_p);
+    const size_t at = (size_t)(pos - Data());
     if (m_n == m_cap) Grow(m_n + 1);
-    T* p = m_p + at;
+    T* p = Data() + at;
     std::memmove(static_cast<void*>(p + 1), static_cast<const void*>(p), (m_n - at) * sizeof(T));
     new (p) T(std::move(v));
     ++m_n;
@@ -192,10 +195,10 @@ class tcNodeList {
   }
   template <class It>
   T* insert(const T* pos, It first, It last) {
-    const size_t at = (size_t)(pos - m_p);
+    const size_t at = (size_t)(pos - Data());
     const size_t k = (size_t)std::distance(first, last);
     if (m_n + k > m_cap) Relocate(std::max(m_n + k, (size_t)m_cap + m_cap / 2));
-    T* p = m_p + at;
+    T* p = Data() + at;
     std::memmove(static_cast<void*>(p + k), static_cast<const void*>(p), (m_n - at) * sizeof(T));
     for (T* d = p; first != last; ++first, ++d) new (d) T(*first);
     m_n += (uint32_t)k;
@@ -203,7 +206,7 @@ class tcNodeList {
   }
   T* erase(const T* pos) { return erase(pos, pos + 1); }
   T* erase(const T* first, const T* last) {
-    T* f = m_p + (first - m_p);
+    T* f = Data() + (first - Data());
     const size_t k = (size_t)(last - first);
     for (T* p = f; p != f + k; ++p) p->~T();
     std::memmove(static_cast<void*>(f), static_cast<const void*>(f + k), (size_t)(end() - (f + k)) * sizeof(T));
@@ -212,26 +215,26 @@ class tcNodeList {
   }
   void pop_back() noexcept {
     --m_n;
-    m_p[m_n].~T();
+    Data()[m_n].~T();
   }
   void clear() noexcept {
-    for (T* p = m_p; p != m_p + m_n; ++p) p->~T();
+    for (T* p = Data(); p != Data() + m_n; ++p) p->~T();
     m_n = 0;
   }
   void resize(size_t n) {
     if (n < m_n) {
-      erase(m_p + n, end());
+      erase(Data() + n, end());
       return;
     }
     reserve(n);
-    for (T* p = m_p + m_n; p != m_p + n; ++p) new (p) T();
+    for (T* p = Data() + m_n; p != Data() + n; ++p) new (p) T();
     m_n = (uint32_t)n;
   }
   template <class It>
   void assign(It first, It last) {
     clear();
     reserve((size_t)std::distance(first, last));
-    for (; first != last; ++first) new (m_p + m_n++) T(*first);
+    for (; first != last; ++first) new (Data() + m_n++) T(*first);
   }
   // Gives the unused room back.
   void shrink_to_fit() {
@@ -239,22 +242,41 @@ class tcNodeList {
   }
 
  private:
+  // One element no larger than a pointer lies in the pointer's bytes.
+  static constexpr bool kOneInside = sizeof(T) <= sizeof(T*) && alignof(T) <= alignof(T*);
+  bool Inside() const noexcept { return kOneInside && m_cap == 1; }
+  T* Data() noexcept { return Inside() ? reinterpret_cast<T*>(m_inside) : m_p; }
+  const T* Data() const noexcept { return Inside() ? reinterpret_cast<const T*>(m_inside) : m_p; }
   void Grow(size_t need) {
     size_t cap = m_cap < 4 ? m_cap + 1 : m_cap + m_cap / 2;
     Relocate(cap < need ? need : cap);
   }
   void Relocate(size_t cap) {
     if (cap > 0xFFFFFFFFu) throw std::bad_alloc();
+    if (kOneInside && cap == 1) {
+      // Into the pointer's bytes: the element (if any) is copied out of the
+      // block before the block goes.
+      if (Inside()) return;
+      alignas(T*) unsigned char one[sizeof(T*)] = {};
+      if (m_n) std::memcpy(one, static_cast<const void*>(m_p), sizeof(T));
+      FreeRoom();
+      std::memcpy(m_inside, one, sizeof one);
+      m_cap = 1;
+      return;
+    }
     T* p = cap ? static_cast<T*>(tNodeStoreAllocate(cap * sizeof(T))) : nullptr;
-    if (m_n) std::memcpy(static_cast<void*>(p), static_cast<const void*>(m_p), m_n * sizeof(T));
+    if (m_n) std::memcpy(static_cast<void*>(p), static_cast<const void*>(Data()), m_n * sizeof(T));
     FreeRoom();
     m_p = p;
     m_cap = (uint32_t)cap;
   }
   void FreeRoom() noexcept {
-    if (m_p) tNodeStoreFree(m_p, (size_t)m_cap * sizeof(T));
+    if (!Inside() && m_p) tNodeStoreFree(m_p, (size_t)m_cap * sizeof(T));
   }
-  T* m_p = nullptr;
+  union {
+    T* m_p;
+    alignas(T*) unsigned char m_inside[sizeof(T*)];
+  };
   uint32_t m_n = 0;
   uint32_t m_cap = 0;
 };

@@ -2,6 +2,8 @@
 // values, node lists, blocks of every size made and freed on several threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -175,6 +177,49 @@ TEST(NodeStore, NodeListKeepsValuesThroughInsertsErasesAndGrowth) {
   const std::vector<tsAttrValue> copied = list;
   ASSERT_EQ(copied.size(), model.size());
   EXPECT_EQ(copied.back().packed.view(), model.back().second);
+}
+
+TEST(NodeStore, ChildListKeepsItsNodesInAndOutOfItsOwnBytes) {
+  // A list of one child keeps it in the list's own bytes and moves it into a
+  // block when it grows (and back when it shrinks to fit): every way in and
+  // out of one element, against a plain vector.
+  std::mt19937 rng(11);
+  tcChildList list;
+  std::vector<tcNode*> model;
+  auto node = [](uintptr_t n) { return reinterpret_cast<tcNode*>(n * 16); };
+  for (int step = 1; step < 6000; ++step) {
+    const size_t op = rng() % 12;
+    if (op < 5 || model.empty()) {
+      const size_t at = rng() % (model.size() + 1);
+      list.insert(list.begin() + at, node(step));
+      model.insert(model.begin() + (long)at, node(step));
+    } else if (op < 8) {
+      const size_t at = rng() % model.size();
+      list.erase(list.begin() + at);
+      model.erase(model.begin() + (long)at);
+    } else if (op == 8) {
+      list.push_back(list.front());  // an element of the list itself
+      model.push_back(model.front());
+    } else if (op == 9) {
+      list.pop_back();
+      model.pop_back();
+    } else if (op == 10) {
+      list.shrink_to_fit();
+      ASSERT_EQ(list.capacity(), model.size());
+    } else if (rng() % 8 == 0) {
+      list.resize(model.size() > 2 ? 1 : 0);
+      model.resize(model.size() > 2 ? 1 : 0);
+    }
+    ASSERT_EQ(list.size(), model.size()) << "step " << step;
+    ASSERT_TRUE(std::equal(list.begin(), list.end(), model.begin())) << "step " << step;
+  }
+  list.clear();
+  list.reserve(1);
+  list.emplace_back(node(1));
+  EXPECT_EQ(list.back(), node(1));
+  list.reserve(3);
+  list.push_back(node(2));
+  EXPECT_EQ(list.ToVector(), (std::vector<tcNode*>{node(1), node(2)}));
 }
 
 TEST(NodeStore, BlocksOfEverySizeOnSeveralThreadsKeepTheirBytes) {

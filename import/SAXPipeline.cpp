@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 #include <xercesc/framework/XMLPScanToken.hpp>
+#include <xercesc/internal/ReaderMgr.hpp>
 #include <xercesc/sax/DTDHandler.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
 #include <xercesc/sax/ErrorHandler.hpp>
@@ -173,6 +174,7 @@ class tcRecorder : public DefaultHandler {
   // Allocates nothing: the batch's records and the queue have room.
   void Finish(std::exception_ptr failure) {
     m_pLocator = nullptr;  // the parse is over
+    m_pReaderMgr = nullptr;
     try {
       Add(tEvent::End);
       --m_nRecorded;  // counted are the events a handler gets
@@ -185,6 +187,8 @@ class tcRecorder : public DefaultHandler {
   // ContentHandler.
   void setDocumentLocator(const Locator* const locator) override {
     m_pLocator = locator;
+    // The parser's own locator gives line and column in one call.
+    m_pReaderMgr = dynamic_cast<const ReaderMgr*>(locator);
     Add(tEvent::SetLocator);
     Done();
   }
@@ -195,14 +199,16 @@ class tcRecorder : public DefaultHandler {
     tsEvent& e = Add(tEvent::StartElement);
     e.text[0] = Name(uri);
     e.text[1] = Name(localname);
-    e.text[2] = Name(qname);
+    e.text[2] = qname == localname ? e.text[1] : Name(qname);
     const XMLSize_t n = attrs.getLength();
     e.count = (uint32_t)n;
     for (XMLSize_t i = 0; i < n; ++i) {
       tsAttr a;
       a.uri = Name(attrs.getURI(i));
-      a.localName = Name(attrs.getLocalName(i));
-      a.qName = Name(attrs.getQName(i));
+      const XMLCh* local = attrs.getLocalName(i);
+      const XMLCh* qualified = attrs.getQName(i);
+      a.localName = Name(local);
+      a.qName = qualified == local ? a.localName : Name(qualified);
       a.type = Name(attrs.getType(i));
       a.value = Text(attrs.getValue(i));
       m_pBatch->attrs.push_back(a);
@@ -213,7 +219,7 @@ class tcRecorder : public DefaultHandler {
     tsEvent& e = Add(tEvent::EndElement);
     e.text[0] = Name(uri);
     e.text[1] = Name(localname);
-    e.text[2] = Name(qname);
+    e.text[2] = qname == localname ? e.text[1] : Name(qname);
     Done();
   }
   void characters(const XMLCh* const chars, const XMLSize_t length) override { Run(tEvent::Characters, chars, length); }
@@ -322,8 +328,16 @@ class tcRecorder : public DefaultHandler {
     e.kind = kind;
     e.count = 0;
     std::fill(std::begin(e.text), std::end(e.text), kNoText);
-    const XMLFileLoc line = m_pLocator ? m_pLocator->getLineNumber() : 0;
-    const XMLFileLoc column = m_pLocator ? m_pLocator->getColumnNumber() : 0;
+    XMLFileLoc line = 0, column = 0;
+    if (m_pReaderMgr) {
+      ReaderMgr::LastExtEntityInfo where;
+      m_pReaderMgr->getLastExtEntityInfo(where);
+      line = where.lineNumber;
+      column = where.colNumber;
+    } else if (m_pLocator) {
+      line = m_pLocator->getLineNumber();
+      column = m_pLocator->getColumnNumber();
+    }
     if (line < kFarPosition && column < kFarPosition) {
       e.line = (uint32_t)line;
       e.column = (uint32_t)column;
@@ -376,6 +390,11 @@ class tcRecorder : public DefaultHandler {
   // pointer to the same text.
   uint32_t Name(const XMLCh* s) {
     if (!s) return kNoText;
+    if (!*s) {
+      // No namespace: one empty text a batch.
+      if (m_nEmptyAt == kNoText) m_nEmptyAt = Text(s, 0);
+      return m_nEmptyAt;
+    }
     tsNameSlot& slot = m_Names[((uintptr_t)s >> 3) % kNameSlots];
     if (slot.name == s && XMLString::equals(s, m_pBatch->text.data() + slot.at)) return slot.at;
     slot.name = s;
@@ -394,6 +413,7 @@ class tcRecorder : public DefaultHandler {
     // A batch that once took a huge text gives that memory back.
     if (m_pBatch->text.capacity() > 8 * m_Options.batchUnits) m_pBatch->text.release();
     for (tsNameSlot& slot : m_Names) slot.name = nullptr;
+    m_nEmptyAt = kNoText;
   }
   void HandOver() {
     if (!m_pBatch) return;
@@ -416,6 +436,7 @@ class tcRecorder : public DefaultHandler {
   size_t m_nUnitLimit = std::max<size_t>(m_Options.batchUnits / 64, 1);
   size_t m_nEventLimit = std::max<size_t>(m_Options.batchEvents / 64, 1);
   const Locator* m_pLocator = nullptr;
+  const ReaderMgr* m_pReaderMgr = nullptr;  // the same locator, when it is the parser's
   const XMLCh* m_pSystemId = nullptr;
   const XMLCh* m_pDocumentId = nullptr;
   bool m_bWatchIds = true;
@@ -426,6 +447,7 @@ class tcRecorder : public DefaultHandler {
   };
   static constexpr size_t kNameSlots = 64;
   tsNameSlot m_Names[kNameSlots];
+  uint32_t m_nEmptyAt = kNoText;  // the batch's empty text
   uint64_t m_nRecorded = 0;
   uint64_t m_nBatches = 0;
 };

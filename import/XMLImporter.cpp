@@ -5,6 +5,9 @@
 #include <cstring>
 #include <cwctype>
 #include <type_traits>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXParseException.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -85,7 +88,51 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
   // a markup pair of two bytes stands for one unit.
   out.resize(start + 3 * len);
   char* d = &out[start];
+#ifdef __SSE2__
+  // Eight units at a time while they are ASCII that needs no markup (most
+  // text): each unit's low byte is its packed byte. After eight that do not
+  // pass, eight go one by one, so text of other scripts costs little more.
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i high = _mm_set1_epi16((short)0xFF80);
+  const __m128i percent = _mm_set1_epi16('%');
+  const __m128i cr = _mm_set1_epi16(lineBreaks ? '\r' : '%');
+  const __m128i lf = _mm_set1_epi16(lineBreaks ? '\n' : '%');
+  size_t oneByOneUntil = 0;
+#endif
   for (size_t i = 0; i < len; ++i) {
+#ifdef __SSE2__
+    if (i >= oneByOneUntil) {
+      while (i + 8 <= len) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
+        const __m128i marked =
+            _mm_or_si128(_mm_cmpeq_epi16(v, percent), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if (_mm_movemask_epi8(_mm_andnot_si128(marked, plain)) != 0xFFFF) {
+          oneByOneUntil = i + 8;
+          break;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(v, v));
+        d += 8;
+        i += 8;
+      }
+      if (i + 4 <= len && i >= oneByOneUntil) {
+        // Four more, the same way (short texts are common).
+        const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
+        const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
+        const __m128i marked =
+            _mm_or_si128(_mm_cmpeq_epi16(v, percent), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+        if ((_mm_movemask_epi8(_mm_andnot_si128(marked, plain)) & 0xFF) == 0xFF) {
+          const int four = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
+          std::memcpy(d, &four, 4);
+          d += 4;
+          i += 4;
+        } else {
+          oneByOneUntil = i + 4;
+        }
+      }
+      if (i >= len) break;
+    }
+#endif
     uint32_t c = s[i];
     if (c < 0x80) {
       if (c == u'%') {
@@ -141,8 +188,12 @@ wint_t NameLower(uint32_t c) {
 bool tXMLNameIsNoCase(const XMLCh* name, const char* ascii) {
   if (!name) return false;
   size_t i = 0;
-  for (; ascii[i]; ++i)
-    if (!name[i] || NameLower(name[i]) != NameLower((unsigned char)ascii[i])) return false;
+  for (; ascii[i]; ++i) {
+    const uint32_t c = name[i];
+    const uint32_t a = (unsigned char)ascii[i];
+    if (c == a) continue;  // most names are written as the constant
+    if (!c || NameLower(c) != NameLower(a)) return false;
+  }
   return name[i] == 0;
 }
 

@@ -32,6 +32,11 @@ TEST(XMLImportText, PackedMarkupIsThePackedFormOfTheWideMarkup) {
   for (int i = 0; i < 20; ++i)
     for (const std::u16string& c : cases) all += c;
   cases.push_back(all);
+  // Runs of plain ASCII of every length up to three blocks of eight, with
+  // one unit that needs care at every place in them.
+  for (const char16_t* odd : {u"%", u"\n", u"\r\n", u"\u00e9", u"\U0001F600", u"\x7f", u"\u0100", u"\u4e2d"})
+    for (size_t n = 0; n <= 24; ++n)
+      for (size_t at = 0; at <= n; ++at) cases.push_back(std::u16string(at, u'x') + odd + std::u16string(n - at, u'y'));
   for (const std::u16string& c : cases)
     for (bool lineBreaks : {true, false}) {
       const XMLCh* s = reinterpret_cast<const XMLCh*>(c.data());
@@ -41,6 +46,21 @@ TEST(XMLImportText, PackedMarkupIsThePackedFormOfTheWideMarkup) {
       tAppendXMLChAsPackedMarkup(packed, s, c.size(), lineBreaks);
       EXPECT_EQ(packed, "kept" + tPackText(wide)) << "case of " << c.size() << " units, line breaks " << lineBreaks;
     }
+}
+
+TEST(XMLImportText, NamesMatchTheirConstantInAnyCase) {
+  struct tsCase {
+    const char16_t* name;
+    const char* constant;
+    bool same;
+  } cases[] = {
+      {u"langSet", "langset", true}, {u"LANGSET", "langset", true}, {u"langset", "langSet", true},
+      {u"termEntry", "termEntry", true}, {u"langSe", "langset", false}, {u"langSets", "langset", false},
+      {u"langSdt", "langset", false}, {u"", "", true}, {u"t", "", false}, {u"lang@et", "lang`et", false},
+  };
+  for (const tsCase& c : cases)
+    EXPECT_EQ(tXMLNameIsNoCase(reinterpret_cast<const XMLCh*>(c.name), c.constant), c.same) << c.constant;
+  EXPECT_FALSE(tXMLNameIsNoCase(nullptr, "tig"));
 }
 
 }  // namespace

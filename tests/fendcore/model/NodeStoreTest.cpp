@@ -23,12 +23,13 @@ std::string Bytes(size_t n, int seed) {
   return s;
 }
 
-// Under the thread sanitizer its shadow of every page touched stays
-// resident, so what this process holds says nothing of the store.
-#if defined(__SANITIZE_THREAD__)
+// Under the thread and address sanitizers their shadow of every page
+// touched stays resident (and the address sanitizer holds freed heap blocks
+// back for a while), so what this process holds says nothing of the store.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
 constexpr bool kResidentShowsTheStore = false;
 #elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
+#if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
 constexpr bool kResidentShowsTheStore = false;
 #else
 constexpr bool kResidentShowsTheStore = true;
@@ -52,7 +53,7 @@ size_t Resident() {
 // Blocks freed, as when a large document closes, give their memory back to
 // the system: no more than the few megabytes the store keeps for reuse stay.
 TEST(NodeStore, FreedBlocksGiveTheirMemoryBack) {
-  if (!kResidentShowsTheStore) GTEST_SKIP() << "resident memory includes the thread sanitizer's shadow";
+  if (!kResidentShowsTheStore) GTEST_SKIP() << "resident memory includes the sanitizer's shadow";
   const size_t before = Resident();
   ASSERT_GT(before, 0u);
   std::vector<void*> blocks;

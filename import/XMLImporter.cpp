@@ -97,6 +97,13 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
   const __m128i percent = _mm_set1_epi16('%');
   const __m128i cr = _mm_set1_epi16(lineBreaks ? '\r' : '%');
   const __m128i lf = _mm_set1_epi16(lineBreaks ? '\n' : '%');
+  // Two mask bits set for each unit that passes.
+  auto passing = [&](__m128i v) {
+    const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
+    const __m128i marked =
+        _mm_or_si128(_mm_cmpeq_epi16(v, percent), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
+    return _mm_movemask_epi8(_mm_andnot_si128(marked, plain));
+  };
   size_t oneByOneUntil = 0;
 #endif
   for (size_t i = 0; i < len; ++i) {
@@ -104,10 +111,7 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
     if (i >= oneByOneUntil) {
       while (i + 8 <= len) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
-        const __m128i marked =
-            _mm_or_si128(_mm_cmpeq_epi16(v, percent), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
-        if (_mm_movemask_epi8(_mm_andnot_si128(marked, plain)) != 0xFFFF) {
+        if (passing(v) != 0xFFFF) {
           oneByOneUntil = i + 8;
           break;
         }
@@ -118,10 +122,7 @@ void tAppendXMLChAsPackedMarkup(std::string& out, const XMLCh* s, size_t len, bo
       if (i + 4 <= len && i >= oneByOneUntil) {
         // Four more, the same way (short texts are common).
         const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + i));
-        const __m128i plain = _mm_cmpeq_epi16(_mm_and_si128(v, high), zero);
-        const __m128i marked =
-            _mm_or_si128(_mm_cmpeq_epi16(v, percent), _mm_or_si128(_mm_cmpeq_epi16(v, cr), _mm_cmpeq_epi16(v, lf)));
-        if ((_mm_movemask_epi8(_mm_andnot_si128(marked, plain)) & 0xFF) == 0xFF) {
+        if ((passing(v) & 0xFF) == 0xFF) {
           const int four = _mm_cvtsi128_si32(_mm_packus_epi16(v, v));
           std::memcpy(d, &four, 4);
           d += 4;

@@ -90,7 +90,14 @@ void CFieldList::TickAll(bool tick) {
 void CFieldList::OnAll(wxCommandEvent&) { TickAll(true); }
 void CFieldList::OnNone(wxCommandEvent&) { TickAll(false); }
 
-void CFieldList::OnDTDEvent(tcEvent*, void* owner, void*, void*) { static_cast<CFieldList*>(owner)->RefreshFieldList(); }
+void CFieldList::OnDTDEvent(tcEvent* evt, void* owner, void* p1, void*) {
+  CFieldList* self = static_cast<CFieldList*>(owner);
+  // The structure notice names its document: another document's change
+  // leaves this list (and the user's ticks) alone. The finer structure
+  // events name no document and refresh every list.
+  if (evt == &Evt_DTDStructureHasChanged && p1 != self->m_pDocument) return;
+  self->RefreshFieldList();
+}
 
 void CFieldList::OnDeleteDoc(tcEvent*, void* owner, void*, void* doc) {
   // The rows point into the document's structure: they go with it.

@@ -83,7 +83,9 @@ bool tcCached::IsCacheVersionValid(float cacheVersion, float schemaVersion) {
 }
 
 int tcCached::LoadDictionaryPartial(int& step, wchar_t* status) {
-  tcDebugInfo scope(("cLPart:" + std::to_string(m_nCachePhase)).c_str());
+  // The phase is part of the name: a context, which keeps its own copy (a
+  // scope would keep a pointer into this temporary string).
+  tcDebugContext scope(("cLPart:" + std::to_string(m_nCachePhase)).c_str());
   kwLog(L"cLoadP:%d", m_nCachePhase);
   if (!m_pDoc || !m_pDb) {
     AddLoadErrorText(L"No database is open.");

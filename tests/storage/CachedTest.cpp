@@ -118,6 +118,7 @@ class CachedIO : public PgTestSuite {
   // cache with every entry; returns the cache file's path.
   std::wstring Prepared(const std::wstring& ds, float version = 3.1f) {
     WriteFixture(ds, version);
+    if (HasFatalFailure()) return std::wstring();
     // The fixture's entries carry a later stamp than its info row; a saved
     // database has them equal.
     const std::string p = tToUTF8(ds.substr(ds.find(L'|') + 1));
@@ -647,7 +648,7 @@ TEST_F(CachedIO, NetworkCacheFolderFallsBack) {
   g_networkRoot = cacheDir.path();
   tSetFileSystemTypeForTests(NetworkBelow);
   const std::wstring ds = L"NomyraTest|net_";
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   CachedOpen d(ds);
   ASSERT_TRUE(d.Ok()) << d.Errors();
   const std::wstring root = home.wpath() + L"/PlovCache/";

@@ -13,10 +13,12 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
@@ -161,7 +163,9 @@ class TableWriter {
   ~TableWriter() { m_io.DetachDoc(); }
   tcDbTable* Start(const wchar_t* name) {
     tcDbTable* t = m_io.GetTable(name);
-    if (t && !t->IsInTransaction()) {
+    // A missing table fails the test here, not as a crash at its first use.
+    if (!t) throw std::runtime_error("the table \"" + tToUTF8(name) + "\" is not in the database");
+    if (!t->IsInTransaction()) {
       EXPECT_TRUE(t->StartAtomicTransaction());
       m_open.push_back(t);
     }
@@ -219,6 +223,10 @@ inline std::vector<std::wstring> HexChunks(const std::string& bytes, int count) 
 // Creates the database and writes the fixture's rows.
 inline void WriteFixture(const std::wstring& datasource, float version = 3.1f) {
   CreateDatabase(datasource, version, 5000);
+  if (::testing::Test::HasFatalFailure()) {
+    ADD_FAILURE() << "the fixture's database could not be created: no rows written";
+    return;
+  }
   tcDocument doc;
   BuildFixtureDocument(doc);
   tcLanguage* english = doc.GetSection(0);

@@ -70,7 +70,7 @@ void ExpectSameEntry(OpenedDoc& opened, ExpectedDoc& expected, uint32_t id) {
 // Every part of the fixture is in place after opening; entries load on
 // demand with their related entries, and all at once.
 void OpensCompletely(const std::wstring& ds) {
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   OpenedDoc d(ds);
   ASSERT_EQ(1, d.opened) << d.Errors();
@@ -198,7 +198,7 @@ void SchemaVersions(const std::wstring& base) {
     const std::wstring ds = base + L"v" + std::to_wstring(n++) + L"_";
     tcServiceDoubles doubles;
     if (c.opens)
-      WriteFixture(ds, c.version);
+      ASSERT_NO_FATAL_FAILURE(WriteFixture(ds, c.version));
     else
       CreateDatabase(ds, c.version, 10);
     doubles.messages->shown.clear();
@@ -267,7 +267,7 @@ void DocumentLock(const std::wstring& base) {
   for (const tsCase& c : cases) {
     SCOPED_TRACE(n);
     const std::wstring ds = base + L"lock" + std::to_wstring(n++) + L"_";
-    WriteFixture(ds);
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
     {
       TableWriter io(ds);
       ASSERT_TRUE(io.Start(L"info")->Update("I", L"database_lock_user_id", c.lockUser));

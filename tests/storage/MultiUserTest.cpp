@@ -111,7 +111,7 @@ int CountRows(const std::wstring& ds, const wchar_t* table, const wxString& wher
 
 // Check-outs between two users, saving, the poll on the other side.
 void CheckoutsSavesAndPolls(const std::wstring& ds) {
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   WarningCollector warnings;
   User anna(ds, L"anna", L"secret");
@@ -213,7 +213,7 @@ void CheckoutsSavesAndPolls(const std::wstring& ds) {
 // Saving one changed entry writes that entry's rows, its check-outs and
 // the info stamp, nothing else (the connection's statement log).
 void SavesOnlyWhatChanged(const std::wstring& ds) {
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   User anna(ds, L"anna", L"secret");
   ASSERT_TRUE(anna.Ok());
@@ -250,7 +250,7 @@ void SavesOnlyWhatChanged(const std::wstring& ds) {
 // A database of an older schema is saved in its own layouts and keeps its
 // version; the definition groups written are those whose mark is set.
 void OlderSchemaKeepsItsLayouts(const std::wstring& ds) {
-  WriteFixture(ds, 3.0f);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds, 3.0f));
   tcServiceDoubles doubles;
   {
     User anna(ds, L"anna", L"secret");
@@ -282,7 +282,7 @@ void OlderSchemaKeepsItsLayouts(const std::wstring& ds) {
 // Bob changed an entry that anna then saved: his changes stay, with the
 // warning that hers could be lost.
 void ConflictingChange(const std::wstring& ds) {
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   WarningCollector warnings;
   User anna(ds, L"anna", L"secret");
@@ -302,7 +302,7 @@ void ConflictingChange(const std::wstring& ds) {
 
 // Restore gives back the stored state and keeps the check-out.
 void Restore(const std::wstring& ds) {
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   User anna(ds, L"anna", L"secret");
   ASSERT_TRUE(anna.Ok());
@@ -324,7 +324,7 @@ void Restore(const std::wstring& ds) {
 // The document lock: refused while bob is on and nobody can wait; the wait
 // window's "Force logoff" gets it; bob's poll warns, at most every 20 s.
 void DocumentLock(const std::wstring& ds) {
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   User anna(ds, L"anna", L"secret");
   User bob(ds, L"bob", L"pw");
@@ -387,7 +387,7 @@ void DocumentLock(const std::wstring& ds) {
 
 // A second saver meets the first one's lock and fails without writing.
 void BusySaver(const std::wstring& ds) {
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   User anna(ds, L"anna", L"secret");
   ASSERT_TRUE(anna.Ok());
@@ -409,7 +409,7 @@ void BusySaver(const std::wstring& ds) {
 // The status cache holds up to 101 check-outs of others and is given up
 // for good at 102.
 void StatusCache(const std::wstring& ds) {
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   User bob(ds, L"bob", L"pw");
   ASSERT_TRUE(bob.Ok());
@@ -607,7 +607,7 @@ TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", 
 
 TEST_F(PostgreSQLMultiUser, LostConnectionBeforeSaveRestartsOnce) {
   const std::wstring ds = L"NomyraTest|lc_";
-  WriteFixture(ds);
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   tcServiceDoubles doubles;
   User anna(ds, L"anna", L"secret");
   ASSERT_TRUE(anna.Ok());

@@ -1,11 +1,26 @@
 #pragma once
-// A private PostgreSQL cluster for one test program: initdb into a fresh
-// folder under /tmp, a server listening only on a unix socket in that
-// folder, stopped and removed at the end. PostgreSQL refuses to run as
-// root, so under root the server runs as the "postgres" user.
+// A private PostgreSQL cluster for one test suite: initdb into a fresh
+// folder under /tmp, a server listening only on a unix socket, stopped and
+// removed at the end. PostgreSQL refuses to run as root, so under root the
+// server runs as the "postgres" user.
+//
+// The server is this process's child and is told to quit when the process
+// ends in any way (a crash or abort included): no cluster outlives its test
+// program. Every cluster of one process uses the same socket folder and
+// odbc.ini: the ODBC driver manager caches what it read from odbc.ini, so a
+// second cluster at a new place would be looked for at the first one's.
+#include <fcntl.h>
+#include <grp.h>
 #include <pwd.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -36,29 +51,26 @@ class PgServer {
       chown(m_dir.path().c_str(), m_uid, m_gid);
     }
     m_data = m_dir.file("data");
-    m_socket = m_dir.file("sock");
-    std::filesystem::create_directory(m_socket);
-    if (m_uid >= 0) chown(m_socket.c_str(), m_uid, m_gid);
+    m_socket = ProcessFolder() + "/sock";
+    std::filesystem::create_directories(m_socket);
+    if (m_uid >= 0) {
+      chown(ProcessFolder().c_str(), m_uid, m_gid);
+      chown(m_socket.c_str(), m_uid, m_gid);
+    }
     if (Run({m_bin + "/initdb", "-D", m_data, "-U", "nomyra", "-A", "trust", "-E", "UTF8", "--locale=C", "--no-sync"},
             120) != 0) {
       m_why = "initdb failed";
       return;
     }
-    if (Run({m_bin + "/pg_ctl", "-D", m_data, "-w", "-t", "60", "-l", m_dir.file("server.log"), "-o",
-             "-k " + m_socket + " -c listen_addresses= -p 5432 -c fsync=off -c max_connections=60", "start"},
-            90) != 0) {
-      m_why = "the server did not start: " + testsupport::ReadFile(m_dir.file("server.log"));
-      return;
-    }
+    if (!StartServer()) return;
     m_running = true;
     // A private odbc.ini with the data source "NomyraTest".
-    testsupport::WriteFile(m_dir.file("odbc.ini"), "[NomyraTest]\nDriver=PostgreSQL Unicode\nServername=" + m_socket +
-                                                       "\nPort=5432\nDatabase=postgres\nUsername=nomyra\n");
-    setenv("ODBCINI", m_dir.file("odbc.ini").c_str(), 1);
+    const std::string ini = ProcessFolder() + "/odbc.ini";
+    testsupport::WriteFile(ini, "[NomyraTest]\nDriver=PostgreSQL Unicode\nServername=" + m_socket +
+                                    "\nPort=5432\nDatabase=postgres\nUsername=nomyra\n");
+    setenv("ODBCINI", ini.c_str(), 1);
   }
-  ~PgServer() {
-    if (m_running) Run({m_bin + "/pg_ctl", "-D", m_data, "-m", "immediate", "-w", "stop"}, 60);
-  }
+  ~PgServer() { StopServer(); }
 
   bool Running() const { return m_running; }
   const std::string& Why() const { return m_why; }
@@ -74,6 +86,87 @@ class PgServer {
   }
 
  private:
+  // The folder every cluster of this process shares (socket, odbc.ini).
+  static const std::string& ProcessFolder() {
+    static const std::string folder = "/tmp/nomyra-pg-" + std::to_string(getpid());
+    // Removed when the program ends normally.
+    static const struct Remover {
+      ~Remover() {
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+      }
+    } remover;
+    return folder;
+  }
+  // Starts the server as this process's child; true once it accepts
+  // connections (at most 60 s).
+  bool StartServer() {
+    const std::string log = m_dir.file("server.log");
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid < 0) {
+      m_why = "fork failed";
+      return false;
+    }
+    if (pid == 0) {
+      if (m_uid >= 0 && (setgroups(0, nullptr) != 0 || setgid(m_gid) != 0 || setuid(m_uid) != 0)) _exit(126);
+      // Set after the change of user, which would clear it.
+      prctl(PR_SET_PDEATHSIG, SIGQUIT);
+      if (getppid() != parent) _exit(0);
+      const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+      if (fd >= 0) {
+        dup2(fd, 1);
+        dup2(fd, 2);
+      }
+      const std::string postgres = m_bin + "/postgres";
+      execl(postgres.c_str(), "postgres", "-D", m_data.c_str(), "-k", m_socket.c_str(), "-c", "listen_addresses=",
+            "-p", "5432", "-c", "fsync=off", "-c", "max_connections=60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    m_pid = pid;
+    // postmaster.pid's eighth line says "ready" once connections are taken.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < until) {
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+        m_pid = -1;
+        m_why = "the server stopped at once: " + testsupport::ReadFile(log);
+        return false;
+      }
+      std::ifstream pidFile(m_data + "/postmaster.pid");
+      std::string line;
+      for (int i = 0; i < 8 && std::getline(pidFile, line); ++i) {
+      }
+      if (line.rfind("ready", 0) == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    m_why = "the server did not accept connections within 60 s: " + testsupport::ReadFile(log);
+    StopServer();
+    return false;
+  }
+  // A fast shutdown; an immediate one after 30 s, a kill after 10 more.
+  void StopServer() {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGINT);
+    const auto start = std::chrono::steady_clock::now();
+    int signalled = SIGINT;
+    for (;;) {
+      int status = 0;
+      if (waitpid(m_pid, &status, WNOHANG) == m_pid) break;
+      const auto waited = std::chrono::steady_clock::now() - start;
+      if (signalled == SIGINT && waited > std::chrono::seconds(30)) {
+        kill(m_pid, SIGQUIT);
+        signalled = SIGQUIT;
+      } else if (signalled == SIGQUIT && waited > std::chrono::seconds(40)) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, &status, 0);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    m_pid = -1;
+    m_running = false;
+  }
   static std::string FindBin() {
     std::string best;
     std::error_code ec;
@@ -94,6 +187,7 @@ class PgServer {
   std::string m_bin, m_data, m_socket, m_why;
   std::vector<std::string> m_asUser;
   int m_uid = -1, m_gid = -1;
+  pid_t m_pid = -1;
   bool m_running = false;
 };
 

@@ -1,6 +1,8 @@
 // The export options dialog, its format pages and the field list on a real display.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -194,8 +196,10 @@ TEST(FieldList, ButtonsTicksAndStructureChanges) {
   tcDocument doc;
   doc.CreateDefaultPlovDTD();
   doc.CreateDoc(L"d");
-  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "f");
-  CFieldList& list = *new CFieldList(&doc, true, true, frame, ID_EXPORT_FIELDLIST);
+  // Deleted (not Destroy()ed: no event loop runs here) before the document
+  // goes, so no list outlives the test.
+  std::unique_ptr<wxFrame> frame(new wxFrame(nullptr, wxID_ANY, "f"));
+  CFieldList& list = *new CFieldList(&doc, true, true, frame.get(), ID_EXPORT_FIELDLIST);
   int fired = 0;
   static int* s_fired;
   s_fired = &fired;
@@ -231,8 +235,17 @@ TEST(FieldList, ButtonsTicksAndStructureChanges) {
   EXPECT_EQ(list.GetCheckList()->GetCount(), n + 1);
   list.FillInExcludesFromFieldListUI(ex, allText, nullptr);
   EXPECT_TRUE(ex.empty());
+
+  // Another document's structure notice keeps this list's rows and ticks.
+  tcDocument other;
+  other.CreateDefaultPlovDTD();
+  other.CreateDoc(L"o");
+  list.UncheckField(lemma, lemma->GetAttribute(0));
+  Evt_DTDStructureHasChanged.Trigger(&other, other.GetDTD());
+  EXPECT_EQ(list.GetCheckList()->GetCount(), n + 1);
+  list.FillInExcludesFromFieldListUI(ex, allText, nullptr);
+  EXPECT_EQ(ex, (std::vector<const tcAttribute*>{lemma->GetAttribute(0)}));
   list.m_EventSelectionChanged.RemoveHandler(&fired);
-  frame->Destroy();
 }
 
 }  // namespace

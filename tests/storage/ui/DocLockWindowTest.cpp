@@ -62,7 +62,7 @@ class DocLockWindow : public ::testing::Test {
   void SetUp() override {
     tApp()->SetNoUserInteraction(false);
     ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|zv_";
-    WriteFixture(ds);
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   }
   void Watch(std::function<void(CDlgDocLock*)> act) {
     storage->docLockWindow = [act](std::function<void(const std::vector<std::wstring>&)> force) {

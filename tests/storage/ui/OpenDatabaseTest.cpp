@@ -43,7 +43,7 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
   }
   {
     ScopedSettings settings;
-    WriteFixture(ds);
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   }
   frame->OpenDocument(L"anna:secret?odbc|" + ds, true, true);
   ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
@@ -94,7 +94,7 @@ TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
   testsupport::ScopedEnv cacheDir("NOMYRA_USER_CACHE_DIR", m_dir.file("cache"));
   {
     ScopedSettings settings;
-    WriteFixture(ds);
+    ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
   }
   frame->OpenDocument(L"anna:secret?cached|" + ds, true, true);
   ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());

@@ -19,7 +19,10 @@ const wchar_t* const kOwnXMLIDAttributeName = L"id-attribute";
 
 namespace {
 
-const wchar_t* const kListSeparatorRef = L"&plovdar__list__seperator;";
+// The separator of list items: the text the separator entity stands for,
+// written as that text (the parser counts every entity reference, and a
+// large dictionary's lists would run past its limit).
+const wchar_t* const kListSeparatorText = L"&amp;plovdar__list__seperator;";
 
 // A value as XML character data: the markup characters escaped once, and
 // white space as character references so the parser keeps it. The file
@@ -147,8 +150,8 @@ class tcOwnXMLWriter {
         else
           m_out += L"\"" + Value(a->GetDefault()) + L"\">\n";
       }
-    // List values separate their items with this entity; its text reaches
-    // the reader unchanged.
+    // The separator of list items, declared for readers of files that
+    // separate items with the entity (its text reaches the reader unchanged).
     m_out += L"<!ENTITY plovdar__list__seperator \"&#38;#38;plovdar__list__seperator;\">\n";
     for (int i = 0; i < m_dtd.GetNumEntities(); ++i) {
       const tcEntity* en = m_dtd.GetEntity(i);
@@ -291,7 +294,7 @@ class tcOwnXMLWriter {
   }
 
   // The value of one stored attribute as the reader's text form: list
-  // items by ID joined by the separator entity, other values as stored.
+  // items by ID joined by the separator's text, other values as stored.
   void AppendAttribute(const tcNode& n, const tcAttribute* a, std::set<std::wstring>& used) {
     const std::wstring name = Name(a);
     if (name == L"id" || !used.insert(name).second) return;
@@ -301,7 +304,7 @@ class tcOwnXMLWriter {
     if (a->IsList()) {
       bool first = true;
       for (uint32_t id : n.GetAttributeListIDs(a)) {
-        if (!first) m_out += kListSeparatorRef;
+        if (!first) m_out += kListSeparatorText;
         m_out += std::to_wstring(id);
         first = false;
       }

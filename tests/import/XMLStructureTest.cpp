@@ -188,6 +188,30 @@ TEST(XMLStructure, ListValuesByIDAndByText) {
   }
 }
 
+// The writer joins list items with the separator's text, not the entity:
+// a large dictionary's lists stay far from the parser's count of entity
+// references (100,000 a file).
+TEST(XMLStructure, ListSeparatorsAsTextAreNotCountedAsEntities) {
+  std::string xml =
+      "<!DOCTYPE halvorlexicon [<!-- PlainTextEscaping: ON --><!-- ExportListValuesByText: ON -->"
+      "<!ELEMENT halvorlexicon (dtd?,styleset*,D)><!ELEMENT D (S)+><!ELEMENT S (L)*><!ELEMENT L EMPTY>"
+      "<!-- ATTDATA LNDATA,Reg,#IMPLIED,ltr --><!ATTLIST L reg CDATA #IMPLIED>"
+      "<!ENTITY plovdar__list__seperator \"&#38;#38;plovdar__list__seperator;\">]><halvorlexicon><D><S Name=\"en\">";
+  const int entries = 35000;
+  for (int i = 0; i < entries; ++i)
+    xml += "<L LemmaSign=\"w" + std::to_string(i) +
+           "\" reg=\"a&amp;plovdar__list__seperator;b&amp;plovdar__list__seperator;c&amp;plovdar__list__seperator;d\"/>";
+  xml += "</S></D></halvorlexicon>";
+  tcDocument doc;
+  CXMLImporter io;
+  tsImportRun run;
+  ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
+  EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
+  ASSERT_EQ(doc.GetSection(0)->GetNumEntries(), entries);
+  tcAttribute* reg = doc.GetDTD()->FindElementByName(L"L")->FindAttributeByName(L"reg");
+  for (int i : {0, entries - 1}) EXPECT_EQ(doc.GetSection(0)->GetEntry(i)->GetAttributeS(reg), L"a,b,c,d");
+}
+
 TEST(XMLStructure, GenericImportKeepsTheTreeAsItIs) {
   const std::string xml = "<a x=\"1\" id=\"7\" b=\"2\"><b>t<!-- c -->u</b><c>v</c></a>";
   tcDocument doc;

@@ -75,7 +75,7 @@ TEST(ExportXML, WritesWellFormedOwnFormatWithEveryBlock) {
       {"section", "Name=\"Français\""},
       {"entry with its ID", "<Lemma id=\"" + id + "\" LemmaSign=\"bank\""},
       {"multi-list by item IDs", std::to_string(src.register_->GetList()->GetItemID(1)) +
-                                     "&plovdar__list__seperator;" +
+                                     "&amp;plovdar__list__seperator;" +
                                      std::to_string(src.register_->GetList()->GetItemID(0))},
       {"reference by node IDs", "<reflemma lemmaid=\"" + std::to_string(src.river->GetID()) + "\" type=\"7\"></reflemma>"},
       {"sense reference", "<refsense senseid=\"" + std::to_string(src.sense1->GetID()) + "\"/>"},

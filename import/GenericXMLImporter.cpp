@@ -33,7 +33,6 @@ void CGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* localn
   tcDebugInfo scope("xSE");
   if (m_bFinished || !m_pDoc) return;
   if ((++m_nStartTags & 0x3FF) == 0 && !ImportStep()) return;
-  CheckDepth();
   const std::wstring name = TextFromXML(localname);
   std::vector<std::pair<std::wstring, std::wstring>> all;
   ReadAttributes(attrs, all);

@@ -8,6 +8,7 @@
 #include <wx/filename.h>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
+#include <xercesc/util/OutOfMemoryException.hpp>
 
 #include "common/PreferenceStore.h"
 #include "common/StyleLookups.h"
@@ -268,6 +269,14 @@ int CTBXImporter::LoadMerge(int&, wchar_t*) {
     m_bPartialLoad = true;
     AddLoadErrorW(L"Fatal error in file %ls : %ls", m_sDatasource.c_str(), tXMLChToWide(e.getMessage()).c_str());
     endDocument();
+  } catch (const OutOfMemoryException&) {
+    m_bPartialLoad = true;
+    AddLoadErrorText(OutOfMemoryText());
+    endDocument();
+  } catch (const std::bad_alloc&) {
+    m_bPartialLoad = true;
+    AddLoadErrorText(L"Fatal error: out of memory while reading " + m_sDatasource);
+    endDocument();
   }
   if (m_bFinished && !m_bEndProcessed) endDocument();
   --g_uPauseDebugContexts;
@@ -314,8 +323,8 @@ void CTBXImporter::ProgressCheck() {
 
 void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const qname,
                                 const Attributes& attrs) {
+  FlushTermText();
   ProgressCheck();
-  CheckDepth(m_nOpenElements++);
   // Names are compared as the parser gives them; only a name that makes an
   // element type is converted, once (ElementNamed).
   const XMLCh* name = localname;
@@ -350,7 +359,7 @@ void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname
 }
 
 void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const qname) {
-  if (m_nOpenElements) --m_nOpenElements;
+  FlushTermText();
   const XMLCh* name = localname;
   if (m_nHeaderDepth > 0) {
     m_sHeaderXML += L"</" + tXMLChToWide(qname) + L">";
@@ -428,6 +437,7 @@ bool CTBXImporter::MayHoldTextNodes(const tcNode* n) const {
 }
 
 void CTBXImporter::endDocument() {
+  FlushTermText();
   if (m_bEndProcessed || !m_pDoc) return;
   m_bEndProcessed = true;
   m_bDocumentEnded = true;
@@ -891,17 +901,34 @@ bool CTBXImporter::AppendTermText(const XMLCh* chars, XMLSize_t length) {
   // Where a text node would have been made, its node ID is used up all
   // the same: every node keeps the ID it had with text nodes.
   if (!textIsLast) m_pDoc->AssignID();
-  // The text of this event is packed onto what the line holds already.
-  m_sPacked.clear();
-  if (held)
-    if (const tcPackedValue* v = line->GetStoredPacked(term->GetID())) m_sPacked.assign(v->data(), v->size());
-  tAppendXMLChAsPackedMarkup(m_sPacked, chars, length, m_bReplaceNewlines);
-  line->SetStoredPacked(term->GetID(), m_sPacked);
+  // The text is collected and stored once, at the next element boundary
+  // (FlushTermText): a term arriving in many pieces (entity references)
+  // costs linear time.
+  if (m_pTermPendingLine != line) {
+    FlushTermText();
+    m_pTermPendingLine = line;
+    m_nTermPendingAttribute = term->GetID();
+  }
+  tAppendXMLChAsPackedMarkup(m_sTermPending, chars, length, m_bReplaceNewlines);
   if (!held) m_TermTextLines.Mark(id);
   m_pTermTextLine = line;
   m_pTermTextLastChild = last;
   m_nTermTextChildren = (int)kids.size();
   return true;
+}
+
+void CTBXImporter::FlushTermText() {
+  tcNode* line = m_pTermPendingLine;
+  m_pTermPendingLine = nullptr;
+  if (!line || m_sTermPending.empty()) return;
+  if (const tcPackedValue* v = line->GetStoredPacked(m_nTermPendingAttribute)) {
+    m_sPacked.assign(v->data(), v->size());
+    m_sPacked += m_sTermPending;
+    line->SetStoredPacked(m_nTermPendingAttribute, m_sPacked);
+  } else {
+    line->SetStoredPacked(m_nTermPendingAttribute, m_sTermPending);
+  }
+  m_sTermPending.clear();
 }
 
 tcNode* CTBXImporter::AddElementNodeOf(tcElement* e, const Attributes& attrs, uint32_t id) {

@@ -121,6 +121,8 @@ class CTBXImporter : public CXMLImporter {
   // is a child of its concept; such a line is marked by its node ID.
   bool HoldsTermText(const tcNode* line) const;
   bool AppendTermText(const XMLCh* chars, XMLSize_t length);
+  // Stores the term text collected since the last element boundary.
+  void FlushTermText();
 
   tcNode* m_pTermEntry = nullptr;
   tcNode* m_pTermLine = nullptr;
@@ -131,7 +133,6 @@ class CTBXImporter : public CXMLImporter {
   int32_t m_nSkipLangSet = 0;
   tcElement* m_pEntryElement = nullptr;
   uint32_t m_nStartTagCounter = 0;
-  size_t m_nOpenElements = 0;  // elements open now (the depth check)
   std::set<std::wstring> m_LanguagesToLoad;
   bool m_bReplaceNewlines = false;
   bool m_bLoadAllLanguages = true;
@@ -202,6 +203,10 @@ class CTBXImporter : public CXMLImporter {
   const tcNode* m_pTermTextLine = nullptr;
   const tcNode* m_pTermTextLastChild = nullptr;
   int m_nTermTextChildren = 0;
+  // Term text collected for a line, stored by FlushTermText.
+  tcNode* m_pTermPendingLine = nullptr;
+  uint32_t m_nTermPendingAttribute = 0;
+  std::string m_sTermPending;
   std::wstring m_sText;   // scratch text of one parser event
   std::string m_sPacked;  // the same in the model's packed form
   // By node ID: the nodes a text node was made under (only such a term line

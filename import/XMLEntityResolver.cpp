@@ -100,9 +100,26 @@ std::wstring CXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const {
   return std::wstring();
 }
 
+void CXMLEntityResolver::ExpectDTD(const std::wstring& systemId) {
+  m_sDTDSystemId = systemId;
+  m_bDTDExpected = !systemId.empty();
+}
+
 InputSource* CXMLEntityResolver::resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) {
   tcDebugInfo scope("xResE");
   const std::wstring sys = tXMLUnescapeXMLCh(systemId);
+  static const XMLByte kEmpty[] = {0};
+  if (!m_bDTDExpected || sys != m_sDTDSystemId) {
+    kwLogVisibleWarning(L"External XML entity not loaded: only a document's DTD is read [%ls]", sys.c_str());
+    if (m_pIO)
+      m_pIO->AddLoadErrorW(
+          L"Warning: the external entity [%ls] was not read (a document may read its DTD, no other file)",
+          sys.c_str());
+    InputSource* src = new MemBufInputSource(kEmpty, 0, (const XMLCh*)u"empty", false);
+    if (publicId) src->setPublicId(publicId);
+    return src;
+  }
+  m_bDTDExpected = false;  // read once
   const std::wstring path = Resolve(sys);
   if (!path.empty()) {
     const std::u16string p = tWideToXMLCh(path);
@@ -116,7 +133,6 @@ InputSource* CXMLEntityResolver::resolveEntity(const XMLCh* const publicId, cons
         L"Warning: the external DTD or entity [%ls] was not read (not found, or not a local file in "
         L"the document's folder or the schema folders)",
         sys.c_str());
-  static const XMLByte kEmpty[] = {0};
   InputSource* src = new MemBufInputSource(kEmpty, 0, (const XMLCh*)u"empty", false);
   if (publicId) src->setPublicId(publicId);
   return src;

@@ -1,10 +1,14 @@
 #pragma once
-// CXMLEntityResolver: the entity resolver of every XML import. External
-// DTDs, schemas and entities are read from local files only: the folder of
-// the imported file (and below it) and the application's schema folders.
-// Anything else (a URL, a path outside those folders, a missing file) is
-// not read: the entity is taken as empty and a warning goes to the load
-// errors, so a file naming a DTD that is not at hand still loads.
+// CXMLEntityResolver: the entity resolver of every XML import. The one
+// external entity a document may read is its external DTD (the system
+// identifier of its DOCTYPE, announced by ExpectDTD), and only from a local
+// file: the folder of the imported file (and below it) or the application's
+// schema folders. Every other external entity (a general or parameter
+// entity naming a file, also a neighbour of the document) and anything else
+// (a URL, a path outside those folders, a missing file) is not read: the
+// entity is taken as empty and a warning goes to the load errors, so a file
+// naming a DTD that is not at hand still loads, and a received file cannot
+// pull in its neighbours.
 #include <string>
 #include <vector>
 #include <xercesc/sax/EntityResolver.hpp>
@@ -22,6 +26,9 @@ class CXMLEntityResolver : public xercesc::EntityResolver {
   // A new input source (owned by the parser): the local file, or an empty
   // text when the entity is refused or missing.
   xercesc::InputSource* resolveEntity(const XMLCh* const publicId, const XMLCh* const systemId) override;
+  // The document's DOCTYPE names this external DTD (its system identifier
+  // as written): it is read once, the first time it is asked for.
+  void ExpectDTD(const std::wstring& systemId);
 
   // The schema folders in search order: the application folder's "Data",
   // the data folder's "Schemas", "../LibraryData/Schemas" beside the
@@ -34,4 +41,6 @@ class CXMLEntityResolver : public xercesc::EntityResolver {
  private:
   std::wstring m_sDocumentFolder;
   tcIO* m_pIO;
+  std::wstring m_sDTDSystemId;
+  bool m_bDTDExpected = false;
 };

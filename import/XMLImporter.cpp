@@ -374,9 +374,12 @@ SAX2XMLReader* CXMLImporter::CreateReader() {
   // never fetches one and bounds their expansion (see XMLReaderFactory.h).
   m_pResolver = std::make_unique<CXMLEntityResolver>(folder, this);
   m_pReader = std::make_unique<tcXMLReader>(m_pResolver.get());
+  m_pGate = std::make_unique<tcContentGate>(*this);
+  const int64_t bytes = tGetFileSizeW(m_sDatasource);
+  m_pEntityBudget = std::make_unique<tcXMLEntityBudget>(bytes > 0 ? (uint64_t)bytes : 0);
   SAX2XMLReader* reader = m_pReader->Get();
   reader->setFeature(XMLUni::fgSAX2CoreNameSpacePrefixes, true);
-  reader->setContentHandler(this);
+  reader->setContentHandler(m_pGate.get());
   reader->setErrorHandler(this);
   reader->setDTDHandler(this);
   reader->setLexicalHandler(this);
@@ -387,6 +390,16 @@ SAX2XMLReader* CXMLImporter::CreateReader() {
 void CXMLImporter::DestroyReader() {
   m_pReader.reset();
   m_pResolver.reset();
+  m_pGate.reset();
+  m_pEntityBudget.reset();
+}
+
+std::wstring CXMLImporter::OutOfMemoryText() const {
+  if (m_pReader && m_pReader->RefusedLargeBlock())
+    return tStrFormat(L"The file holds a single item (an attribute value, a comment or a name) longer than %d "
+                      L"million characters; the rest of the document was not read.",
+                      (int)(kXMLParseMaxItemChars / 1000000));
+  return L"Fatal error: out of memory while reading " + m_sDatasource;
 }
 
 bool CXMLImporter::ParseDatasource() {
@@ -403,7 +416,7 @@ bool CXMLImporter::ParseDatasource() {
   } catch (const tcXMLParseStop&) {
     ran = true;  // the reason is a load error already
   } catch (const OutOfMemoryException&) {
-    AddLoadErrorText(L"Fatal error: out of memory while reading " + m_sDatasource);
+    AddLoadErrorText(OutOfMemoryText());
   } catch (const XMLException& e) {
     AddLoadErrorW(L"Fatal error in file %ls : %ls", m_sDatasource.c_str(), tXMLUnescapeXMLCh(e.getMessage()).c_str());
   } catch (const SAXParseException& e) {
@@ -425,10 +438,58 @@ bool CXMLImporter::ParseDatasource() {
   return ran;
 }
 
-void CXMLImporter::CheckDepth(size_t depth) {
-  if (depth < kXMLImportMaxDepth) return;
-  StopParse(tStrFormat(L"Elements are nested deeper than %d levels, the rest of the document will not be parsed.",
-                       (int)kXMLImportMaxDepth));
+// ---------------------------------------------------------------- the gate
+
+void CXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                                               const Attributes& attrs) {
+  if (m_nDepth >= kXMLImportMaxDepth)
+    m_Owner.StopParse(tStrFormat(
+        L"Elements are nested deeper than %d levels, the rest of the document will not be parsed.",
+        (int)kXMLImportMaxDepth));
+  ++m_nDepth;
+  if (m_Owner.m_pEntityBudget) {
+    uint64_t chars = 0;
+    for (XMLSize_t i = 0, n = attrs.getLength(); i < n; ++i)
+      if (const XMLCh* v = attrs.getValue(i)) chars += std::char_traits<char16_t>::length((const char16_t*)v);
+    std::wstring reason;
+    if (!m_Owner.m_pEntityBudget->AttributeChars(chars, reason)) m_Owner.StopParse(reason);
+  }
+  m_Owner.startElement(uri, localname, qname, attrs);
+}
+
+void CXMLImporter::tcContentGate::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+  if (m_nDepth > 0) --m_nDepth;
+  m_Owner.endElement(uri, localname, qname);
+}
+
+void CXMLImporter::tcContentGate::characters(const XMLCh* chars, const XMLSize_t length) {
+  m_Owner.characters(chars, length);
+}
+void CXMLImporter::tcContentGate::endDocument() { m_Owner.endDocument(); }
+void CXMLImporter::tcContentGate::ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) {
+  m_Owner.ignorableWhitespace(chars, length);
+}
+void CXMLImporter::tcContentGate::processingInstruction(const XMLCh* target, const XMLCh* data) {
+  m_Owner.processingInstruction(target, data);
+}
+void CXMLImporter::tcContentGate::setDocumentLocator(const Locator* locator) { m_Owner.setDocumentLocator(locator); }
+void CXMLImporter::tcContentGate::startDocument() {
+  m_nDepth = 0;
+  m_Owner.startDocument();
+}
+void CXMLImporter::tcContentGate::startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) {
+  m_Owner.startPrefixMapping(prefix, uri);
+}
+void CXMLImporter::tcContentGate::endPrefixMapping(const XMLCh* prefix) { m_Owner.endPrefixMapping(prefix); }
+void CXMLImporter::tcContentGate::skippedEntity(const XMLCh* name) { m_Owner.skippedEntity(name); }
+
+void CXMLImporter::startEntity(const XMLCh* name) {
+  std::wstring reason;
+  if (m_pEntityBudget && !m_pEntityBudget->StartEntity(name, reason)) StopParse(reason);
+}
+
+void CXMLImporter::endEntity(const XMLCh* name) {
+  if (m_pEntityBudget) m_pEntityBudget->EndEntity(name);
 }
 
 void CXMLImporter::StopParse(const std::wstring& reason) {

@@ -171,6 +171,9 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   void endCDATA() override;
   void startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) override;
   void endDTD() override;
+  // The entity budget (tcXMLEntityBudget) follows the references in content.
+  void startEntity(const XMLCh* name) override;
+  void endEntity(const XMLCh* name) override;
   // DeclHandler.
   void elementDecl(const XMLCh* name, const XMLCh* model) override;
   void attributeDecl(const XMLCh* eName, const XMLCh* aName, const XMLCh* type, const XMLCh* mode,
@@ -221,15 +224,38 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // stopping early when the user cancels. Exceptions of the parser become
   // load errors. Returns false when parsing could not run.
   bool ParseDatasource();
-  // Ends the parse (StopParse, with a load error) when one more open
-  // element would nest deeper than kXMLImportMaxDepth.
-  void CheckDepth() { CheckDepth(m_NodeStack.size()); }
-  // The same for a reader keeping its own stack of open elements (depth:
-  // the elements open now).
-  void CheckDepth(size_t depth);
+  // Every content event of the parser passes through this gate before the
+  // importer's handlers see it (it is the reader's content handler): the
+  // depth cap (StopParse when one more open element would nest deeper than
+  // kXMLImportMaxDepth) and the budget of attribute characters hold for
+  // every importer, also once an importer takes no more elements, so a
+  // hostile file ends in milliseconds whatever the importer does.
+  class tcContentGate : public xercesc::ContentHandler {
+   public:
+    explicit tcContentGate(CXMLImporter& owner) : m_Owner(owner) {}
+    void characters(const XMLCh* chars, const XMLSize_t length) override;
+    void endDocument() override;
+    void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;
+    void ignorableWhitespace(const XMLCh* chars, const XMLSize_t length) override;
+    void processingInstruction(const XMLCh* target, const XMLCh* data) override;
+    void setDocumentLocator(const xercesc::Locator* locator) override;
+    void startDocument() override;
+    void startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
+                      const xercesc::Attributes& attrs) override;
+    void startPrefixMapping(const XMLCh* prefix, const XMLCh* uri) override;
+    void endPrefixMapping(const XMLCh* prefix) override;
+    void skippedEntity(const XMLCh* name) override;
+
+   private:
+    CXMLImporter& m_Owner;
+    size_t m_nDepth = 0;  // elements open now
+  };
   // Ends the parse at once: records the reason as a load error, ignores
   // the rest of the file and throws tcXMLParseStop out of the handler.
   [[noreturn]] void StopParse(const std::wstring& reason);
+  // The load error of a parse that ended out of memory: the item over the
+  // parser's limit (kXMLParseMaxItemChars), or the memory.
+  std::wstring OutOfMemoryText() const;
   // Between entries: reports progress (at most a few times a second) and
   // returns false when the user cancelled; the parse then stops.
   bool ImportStep();
@@ -347,6 +373,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   std::unique_ptr<bool> m_pbMetaRightToLeft;
   std::unique_ptr<CXMLEntityResolver> m_pResolver;  // alive only while parsing
   std::unique_ptr<tcXMLReader> m_pReader;           // likewise (uses m_pResolver)
+  std::unique_ptr<tcContentGate> m_pGate;           // likewise (the reader's content handler)
+  std::unique_ptr<tcXMLEntityBudget> m_pEntityBudget;  // likewise
   // Where the walk of a parent node's children over its element's child
   // relations stood after its last child (EnsureElement), so that each new
   // child costs constant time: the children walked, the relation reached and

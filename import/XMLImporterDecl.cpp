@@ -6,6 +6,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
+#include "import/XMLEntityResolver.h"
 #include "import/XMLImporter.h"
 
 XERCES_CPP_NAMESPACE_USE
@@ -95,6 +96,7 @@ void CXMLImporter::DiscardAttributeMetadata() {
 
 void CXMLImporter::startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) {
   tcDebugInfo scope("xSDTD");
+  if (m_pResolver && systemId && *systemId) m_pResolver->ExpectDTD(tXMLUnescapeXMLCh(systemId));
   if (TextFromXML(name) == L"halvorlexicon") m_bOwnFormat = true;
 }
 
@@ -487,6 +489,8 @@ void CXMLImporter::attributeDecl(const XMLCh* eNameX, const XMLCh* aNameX, const
 
 void CXMLImporter::internalEntityDecl(const XMLCh* nameX, const XMLCh* valueX) {
   tcDebugInfo scope("xED");
+  std::wstring reason;
+  if (m_pEntityBudget && !m_pEntityBudget->Declare(nameX, valueX, reason)) StopParse(reason);
   if (!m_pDoc) return;
   const std::wstring name = TextFromXML(nameX);
   if (name.empty() || name[0] == L'%' || name == L"plovdar__list__seperator") return;

@@ -541,7 +541,6 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
 // ---------------------------------------------------------------- nodes
 
 void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attributes& attrs) {
-  CheckDepth();
   m_bInReferences = true;
   tXMLAttrList all;
   ReadAttributes(attrs, all);
@@ -581,7 +580,6 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
 }
 
 void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& attrs) {
-  CheckDepth();
   // The attributes as read, in slots whose strings keep their memory from
   // tag to tag.
   const size_t count = ReadAttributesInto(attrs, m_AttrsRead);

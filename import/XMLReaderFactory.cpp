@@ -22,7 +22,12 @@ tcXMLParseMemory::~tcXMLParseMemory() {
 }
 
 void* tcXMLParseMemory::allocate(XMLSize_t size) {
-  // Out of memory is reported the way the parser expects it.
+  // Out of memory is reported the way the parser expects it; so is a block
+  // over the limit, before the parser holds it.
+  if (size > kXMLParseMaxBlock) {
+    m_bRefusedLargeBlock = true;
+    throw OutOfMemoryException();
+  }
   void* p = nullptr;
   try {
     p = ::operator new(size);
@@ -56,3 +61,128 @@ tcXMLReader::tcXMLReader(EntityResolver* resolver)
 }
 
 tcXMLReader::~tcXMLReader() = default;
+
+// ---------------------------------------------------------------- entity budget
+
+namespace {
+
+constexpr uint64_t kUnbounded = uint64_t(1) << 62;
+// Entities naming entities deeper than this are taken as over the budget.
+constexpr int kMaxEntityNesting = 64;
+
+uint64_t Add(uint64_t a, uint64_t b) { return a + b > kUnbounded ? kUnbounded : a + b; }
+
+bool IsPredefined(const std::u16string& name) {
+  return name == u"lt" || name == u"gt" || name == u"amp" || name == u"quot" || name == u"apos";
+}
+
+bool IsGeneral(const XMLCh* name) { return name && name[0] != u'%' && name[0] != u'['; }
+
+std::wstring Wide(const std::u16string& s) { return std::wstring(s.begin(), s.end()); }
+
+}  // namespace
+
+bool tcXMLEntityBudget::Measure(tsEntity& e, bool final, int depth) {
+  if (e.state == 2) return true;
+  if (e.state == 1 || depth > kMaxEntityNesting) return false;
+  e.state = 1;
+  uint64_t chars = 0, nested = 0;
+  bool complete = true;
+  const std::u16string& v = e.value;
+  for (size_t i = 0; i < v.size(); ++i) {
+    const size_t semi = v[i] == u'&' ? v.find(u';', i + 1) : std::u16string::npos;
+    if (semi == std::u16string::npos) {
+      ++chars;
+      continue;
+    }
+    const std::u16string name = v.substr(i + 1, semi - i - 1);
+    i = semi;
+    if (name.empty() || name[0] == u'#' || IsPredefined(name)) {
+      ++chars;  // a character reference expands to one character
+      continue;
+    }
+    auto it = m_Entities.find(name);
+    if (it == m_Entities.end() || (!final && it->second.state != 2)) {
+      // Not known yet (or not measured yet): at the declaration the count
+      // is what is known; at a use the name is undeclared, which the
+      // parser refuses itself.
+      complete = final;
+      continue;
+    }
+    if (!Measure(it->second, final, depth + 1)) {
+      e.state = 0;
+      return false;
+    }
+    chars = Add(chars, it->second.chars);
+    nested = Add(nested, Add(1, it->second.nested));
+  }
+  e.chars = chars;
+  e.nested = nested;
+  e.state = complete ? 2 : 0;
+  return true;
+}
+
+bool tcXMLEntityBudget::Over(const std::u16string& name, const tsEntity& e, std::wstring& reason) const {
+  if (e.chars <= kXMLEntityCharBudget && e.nested <= kXMLEntityNestedBudget) return false;
+  reason = L"Entity expansion beyond the limit: \"" + Wide(name) + L"\" expands to more than " +
+           std::to_wstring(kXMLEntityCharBudget) + L" characters or " + std::to_wstring(kXMLEntityNestedBudget) +
+           L" nested entities; the rest of the document will not be parsed.";
+  return true;
+}
+
+bool tcXMLEntityBudget::Declare(const XMLCh* nameX, const XMLCh* valueX, std::wstring& reason) {
+  if (!IsGeneral(nameX)) return true;
+  const std::u16string name(reinterpret_cast<const char16_t*>(nameX));
+  if (m_Entities.count(name)) return true;  // the first declaration holds
+  tsEntity& e = m_Entities[name];
+  if (valueX) e.value = reinterpret_cast<const char16_t*>(valueX);
+  // Entities are usually declared before the ones that name them, so most
+  // are measured here, once; one naming entities declared later is measured
+  // at its first use, when the declarations are complete.
+  if (!Measure(e, false, 0)) {
+    reason = L"Entity expansion beyond the limit: \"" + Wide(name) +
+             L"\" refers to itself or nests entities too deeply; the rest of the document will not be parsed.";
+    return false;
+  }
+  // One that names other entities, or adds characters, makes attribute
+  // values count (the parser reports no references in them).
+  if (e.chars > name.size() + 2 || e.nested > 0 || e.state != 2) m_bAmplifying = true;
+  return !Over(name, e, reason);
+}
+
+bool tcXMLEntityBudget::StartEntity(const XMLCh* nameX, std::wstring& reason) {
+  if (!IsGeneral(nameX)) return true;
+  if (m_nDepth++ > 0) return true;  // counted with the outermost reference
+  const std::u16string name(reinterpret_cast<const char16_t*>(nameX));
+  auto it = m_Entities.find(name);
+  if (it == m_Entities.end()) return true;
+  tsEntity& e = it->second;
+  if (!Measure(e, true, 0)) {
+    reason = L"Entity expansion beyond the limit: \"" + Wide(name) +
+             L"\" refers to itself or nests entities too deeply; the rest of the document will not be parsed.";
+    return false;
+  }
+  if (e.chars > name.size() + 2) {
+    m_bAmplifying = true;
+    m_nChars = Add(m_nChars, e.chars - (name.size() + 2));
+  }
+  m_nNested = Add(m_nNested, e.nested);
+  if (m_nChars <= kXMLEntityCharBudget && m_nNested <= kXMLEntityNestedBudget) return true;
+  reason = L"Entity expansion beyond the limit: the references in the file expand to more than " +
+           std::to_wstring(kXMLEntityCharBudget) + L" characters or " + std::to_wstring(kXMLEntityNestedBudget) +
+           L" nested entities (the last one \"" + Wide(name) + L"\"); the rest of the document will not be parsed.";
+  return false;
+}
+
+void tcXMLEntityBudget::EndEntity(const XMLCh* nameX) {
+  if (IsGeneral(nameX) && m_nDepth > 0) --m_nDepth;
+}
+
+bool tcXMLEntityBudget::AttributeChars(uint64_t chars, std::wstring& reason) {
+  m_nAttributeChars = Add(m_nAttributeChars, chars);
+  if (!m_bAmplifying || m_nAttributeChars <= Add(m_nFileBytes, kXMLEntityCharBudget)) return true;
+  reason = L"Entity expansion beyond the limit: the attribute values hold more than " +
+           std::to_wstring(kXMLEntityCharBudget) +
+           L" characters beyond the file's size; the rest of the document will not be parsed.";
+  return false;
+}

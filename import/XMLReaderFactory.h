@@ -4,7 +4,11 @@
 // parser here, so none can be made without the safety set-up:
 //
 //   - entity expansion is capped by Xerces' security manager
-//     (kXMLEntityExpansionLimit expansions per parse);
+//     (kXMLEntityExpansionLimit expansions per parse); the XML importers
+//     also bound what expansion adds (tcXMLEntityBudget);
+//   - no single block of the parser's memory exceeds kXMLParseMaxBlock: an
+//     item the parser builds whole (an attribute value, a comment, a name)
+//     longer than about a quarter of that in characters ends the parse;
 //   - the parser never opens an entity, a DTD or a schema by itself
 //     (default entity resolution is off): the resolver decides. A reader
 //     without a resolver of its own gets one that refuses everything (every
@@ -15,7 +19,10 @@
 //
 // The features a reader needs beyond these (namespace prefixes, source
 // offsets) are set by its owner on the parser afterwards.
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <xercesc/framework/MemoryManager.hpp>
 #include <xercesc/sax/EntityResolver.hpp>
@@ -25,6 +32,17 @@
 
 // Entity expansions a single parse may perform.
 constexpr XMLSize_t kXMLEntityExpansionLimit = 100000;
+// The largest block of memory one parser may take (bytes). The parser builds
+// an attribute value (and a comment, a name, an entity's value) in one
+// buffer that doubles as it grows: items of up to kXMLParseMaxItemChars
+// UTF-16 units always fit. Text content comes in pieces and is not bounded
+// by it.
+constexpr XMLSize_t kXMLParseMaxBlock = XMLSize_t(64) << 20;
+constexpr XMLSize_t kXMLParseMaxItemChars = kXMLParseMaxBlock / 4;
+// What entity expansion may add to one parse beyond the references
+// themselves: characters, and expansions nested inside others.
+constexpr size_t kXMLEntityCharBudget = size_t(1) << 20;
+constexpr size_t kXMLEntityNestedBudget = 10000;
 
 // An entity resolver that reads nothing: every external entity, DTD or
 // schema becomes an empty text.
@@ -46,14 +64,72 @@ class tcXMLParseMemory : public xercesc::MemoryManager {
   tcXMLParseMemory(const tcXMLParseMemory&) = delete;
   tcXMLParseMemory& operator=(const tcXMLParseMemory&) = delete;
 
+  // A block larger than kXMLParseMaxBlock is refused as out of memory
+  // (noted: RefusedLargeBlock).
   void* allocate(XMLSize_t size) override;
   // A block this manager did not hand out is freed all the same.
   void deallocate(void* p) override;
   // The process-wide memory, for the exceptions of Xerces' utilities.
   xercesc::MemoryManager* getExceptionMemoryManager() override;
+  // True once a block larger than kXMLParseMaxBlock was asked for.
+  bool RefusedLargeBlock() const { return m_bRefusedLargeBlock; }
 
  private:
   std::unordered_set<void*> m_Blocks;
+  bool m_bRefusedLargeBlock = false;
+};
+
+// The budget of one parse for what entity expansion adds, kept by the
+// reader's handlers (Xerces counts expansions, not what they produce):
+//   - an internal general entity whose whole expansion adds more than
+//     kXMLEntityCharBudget characters or kXMLEntityNestedBudget nested
+//     expansions is refused where it is declared;
+//   - each reference in content (an outermost startEntity) spends what its
+//     expansion adds beyond the reference's own characters, and the nested
+//     expansions it makes;
+//   - references in attribute values are not reported by the parser: once
+//     an entity that names others or expands to more than its reference is
+//     declared, the
+//     attribute values of the parse together may hold no more than the
+//     file's size plus the character budget.
+// Expansions that add nothing (a character entity, a separator standing for
+// text of its own length) cost nothing, however many there are.
+class tcXMLEntityBudget {
+ public:
+  // fileBytes: the size of the parsed file.
+  explicit tcXMLEntityBudget(uint64_t fileBytes = 0) : m_nFileBytes(fileBytes) {}
+  // An internal entity's declaration (parameter entities, named "%...",
+  // are not counted). False with the reason when its expansion alone is
+  // over the budget.
+  bool Declare(const XMLCh* name, const XMLCh* value, std::wstring& reason);
+  // startEntity / endEntity of the parser's lexical events. False with the
+  // reason when the budget is spent.
+  bool StartEntity(const XMLCh* name, std::wstring& reason);
+  void EndEntity(const XMLCh* name);
+  // The characters of a start tag's attribute values. False with the
+  // reason when the budget is spent.
+  bool AttributeChars(uint64_t chars, std::wstring& reason);
+
+ private:
+  struct tsEntity {
+    std::u16string value;
+    uint64_t chars = 0;   // characters of the whole expansion
+    uint64_t nested = 0;  // expansions inside it
+    int state = 0;        // 0 not measured, 1 being measured, 2 measured
+  };
+  // Measures an entity: with final, the ones it names too (the
+  // declarations are complete); without, with what is measured already (the
+  // entity stays unmeasured when it names others that are not). False when
+  // it names one being measured (a loop) or nests entities too deeply.
+  bool Measure(tsEntity& e, bool final, int depth);
+  bool Over(const std::u16string& name, const tsEntity& e, std::wstring& reason) const;
+  std::unordered_map<std::u16string, tsEntity> m_Entities;
+  uint64_t m_nFileBytes;
+  uint64_t m_nChars = 0;
+  uint64_t m_nNested = 0;
+  uint64_t m_nAttributeChars = 0;
+  bool m_bAmplifying = false;  // an entity adds more than its reference
+  int m_nDepth = 0;            // open general entities
 };
 
 // A hardened parser and what it needs to stay hardened (the security manager
@@ -71,6 +147,9 @@ class tcXMLReader {
 
   xercesc::SAX2XMLReader* Get() const { return m_pReader.get(); }
   xercesc::SAX2XMLReader* operator->() const { return m_pReader.get(); }
+  // True once the parse asked for a block over kXMLParseMaxBlock (and
+  // ended with an OutOfMemoryException).
+  bool RefusedLargeBlock() const { return m_Memory.RefusedLargeBlock(); }
 
  private:
   tcXMLParseMemory m_Memory;  // destroyed after the parser

@@ -32,6 +32,27 @@ std::string EntityBomb(const std::string& root, const std::string& body) {
   return s + "]>" + body;
 }
 
+// The same declared from the top down: each entity names one declared after
+// it (measured at its use, when every declaration is known).
+std::string EntityBombTopDown(const std::string& root, const std::string& body, const std::string& leaf = "lol") {
+  std::string s = "<?xml version=\"1.0\"?><!DOCTYPE " + root + " [";
+  for (int i = 9; i >= 1; --i) {
+    s += "<!ENTITY l" + std::to_string(i) + " \"";
+    for (int k = 0; k < 10; ++k) s += "&l" + std::to_string(i - 1) + ";";
+    s += "\">";
+  }
+  return s + "<!ENTITY l0 \"" + leaf + "\">]>" + body;
+}
+
+// One entity of 60 characters referenced n times inside a term.
+std::string QuadraticEntity(int n) {
+  std::string refs;
+  for (int i = 0; i < n; ++i) refs += "&e;";
+  return "<?xml version=\"1.0\"?><!DOCTYPE martif [<!ENTITY e \"" + std::string(60, 'x') +
+         "\">]><martif type=\"TBX\"><text><body><termEntry><langSet xml:lang=\"en\"><tig><term>" + refs +
+         "</term></tig></langSet></termEntry></body></text></martif>";
+}
+
 std::string Nested(const std::string& open, const std::string& name, int depth, const std::string& close) {
   std::string s = open;
   for (int i = 0; i < depth; ++i) s += "<" + name + ">";
@@ -85,6 +106,35 @@ const std::vector<tsHostileCase>& Cases() {
                 "</Lemma></Language></Dictionary></halvorlexicon>"),
          L"nested deeper"},
         {"GenericDeepNesting", generic, Nested("<root>", "x", 100000, "</root>"), L"nested deeper"},
+        // Declared in any order, in content or in an attribute, with empty
+        // entities (expansions that add nothing but work): refused where the
+        // entity is declared or first used, not after the parser's own
+        // count of expansions.
+        {"TbxEntityBombDeclaredTopDown", tbx,
+         EntityBombTopDown("martif", tbxHead + "&l9;</term></tig></langSet></termEntry></body></text></martif>"),
+         L"xpansion beyond the limit"},
+        {"TbxEntityBombInAnAttribute", tbx,
+         EntityBomb("martif", "<martif type=\"TBX\"><text><body><termEntry id=\"&l9;\"/></body></text></martif>"),
+         L"xpansion beyond the limit"},
+        {"TbxEntityBombTopDownInAnAttribute", tbx,
+         EntityBombTopDown("martif", "<martif type=\"TBX\"><text><body><termEntry id=\"&l3;&l3;&l3;&l3;\"/>"
+                                     "<termEntry id=\"&l3;&l3;&l3;&l3;\"/></body></text></martif>",
+                           std::string(400, 'l')),
+         L"xpansion beyond the limit"},
+        {"XliffEmptyEntityBomb", xliff,
+         EntityBombTopDown("xliff", "<xliff><file><body><trans-unit><source>&l9;</source></trans-unit></body></file>"
+                                    "</xliff>",
+                           ""),
+         L"xpansion beyond the limit"},
+        {"TbxQuadraticEntity", tbx, QuadraticEntity(20000), L"xpansion beyond the limit"},
+        // Nesting after the importer took no more elements, and in the own
+        // format's structure block.
+        {"OwnDeepNestingAfterAStop", own,
+         Nested("<halvorlexicon><Dictionary><Language><Lemma/><Other>", "b", 100000,
+                "</Other></Language></Dictionary></halvorlexicon>"),
+         L"nested deeper"},
+        {"OwnDeepNestingInTheStructureBlock", own,
+         Nested("<halvorlexicon><dtd>", "x", 100000, "</dtd></halvorlexicon>"), L"nested deeper"},
     };
   }();
   return cases;
@@ -107,6 +157,40 @@ TEST_P(HostileXMLTest, RefusedWithAReason) {
       ASSERT_EQ(p, dict) << c.label;
     }
   }
+}
+
+// Below the budget expansion works as before: every character of a term
+// built from many references arrives, in one piece.
+TEST_F(HostileXMLTest, ExpansionWithinTheBudgetKeepsEveryCharacter) {
+  tcDocument doc;
+  CTBXImporter io;
+  tsImportRun run;
+  ASSERT_EQ(run.Run(doc, io, QuadraticEntity(5000), false, "in.tbx"), 0) << run.ErrorText();
+  EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
+  ASSERT_NE(FirstEntry(doc), nullptr);
+  EXPECT_EQ(FirstEntry(doc)->GetLemmaSignL(), std::wstring(300000, L'x'));
+  EXPECT_FALSE(io.IsIncompleteLoad());
+}
+
+// An attribute value longer than the parser's limit ends the parse while
+// the parser builds it, with a reason; one below the limit is read whole.
+TEST_F(HostileXMLTest, AnItemOverTheParsersLimitIsRefusedWithAReason) {
+  const std::string head = "<?xml version=\"1.0\"?><xliff version=\"1.2\"><file original=\"";
+  const std::string tail = "\"><body><trans-unit id=\"1\"><source>s</source></trans-unit></body></file></xliff>";
+  tsImportRun run;
+  {
+    tcDocument doc;
+    CXLIFFImporter io;
+    run.Run(doc, io, head + std::string(64 << 20, 'a') + tail, false, "long.xlf");
+    EXPECT_TRUE(run.HasError(L"longer than 16 million characters")) << run.ErrorText();
+    EXPECT_TRUE(io.IsIncompleteLoad());
+  }
+  tcDocument doc;
+  CXLIFFImporter io;
+  ASSERT_EQ(run.Run(doc, io, head + std::string(1 << 20, 'a') + tail, false, "long.xlf"), 0) << run.ErrorText();
+  EXPECT_TRUE(run.errors.empty()) << run.ErrorText();
+  ASSERT_NE(FirstEntry(doc), nullptr);
+  EXPECT_EQ(FirstEntry(doc)->GetAttributeSByName(L"original").size(), size_t(1) << 20);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, HostileXMLTest, ::testing::Range(0, (int)Cases().size()),

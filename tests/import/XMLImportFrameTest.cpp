@@ -93,7 +93,7 @@ TEST(XMLImportFrame, EntityExpansionIsBounded) {
   CXMLImporter io;
   tsImportRun run;
   run.Run(doc, io, dtd + OneEntry("", "&j;"));
-  EXPECT_TRUE(run.HasError(L"Fatal error")) << run.ErrorText();
+  EXPECT_TRUE(run.HasError(L"xpansion")) << run.ErrorText();
   tcEntry* e = FirstEntry(doc);
   if (e) EXPECT_LT(TextOf(e).size(), 10000000u);
 }
@@ -115,28 +115,36 @@ TEST(XMLImportFrame, DeepNestingIsCutWithAnError) {
   EXPECT_TRUE(run.HasError(L"nested deeper than 512 levels")) << run.ErrorText();
 }
 
-TEST(XMLImportFrame, ExternalEntitiesAreReadOnlyFromLocalAllowedFiles) {
+TEST(XMLImportFrame, ExternalEntitiesAreNeverReadButTheDocumentsDTDIs) {
   testsupport::TempDir other;
   testsupport::WriteFile(other.file("secret.txt"), "TOPSECRET");
   tsImportRun run;
+  // A neighbour of the document is refused like every other file; the
+  // DTD the DOCTYPE names, beside the document, is read (its entity and
+  // its default value arrive), but an entity naming it again is not.
   testsupport::WriteFile(run.dir.file("local.txt"), "LOCALTEXT");
+  testsupport::WriteFile(run.dir.file("lex.dtd"),
+                         "<!ENTITY fromdtd \"DTDTEXT\"><!ENTITY % neighbour SYSTEM \"local.txt\">%neighbour;"
+                         "<!ATTLIST Lemma Source CDATA \"dtd-default\">");
   const std::string xml =
-      "<!DOCTYPE halvorlexicon [<!ENTITY web SYSTEM \"http://127.0.0.1:9/x.txt\">"
+      "<!DOCTYPE halvorlexicon SYSTEM \"lex.dtd\" [<!ENTITY web SYSTEM \"http://127.0.0.1:9/x.txt\">"
       "<!ENTITY secret SYSTEM \"" +
       other.file("secret.txt") +
       "\">"
       "<!ENTITY up SYSTEM \"../" +
       other.path().substr(other.path().rfind('/') + 1) +
       "/secret.txt\">"
-      "<!ENTITY local SYSTEM \"local.txt\">]>" +
-      OneEntry("", "[&web;][&secret;][&up;][&local;]");
+      "<!ENTITY local SYSTEM \"local.txt\"><!ENTITY again SYSTEM \"lex.dtd\">]>" +
+      OneEntry("", "[&web;][&secret;][&up;][&local;][&again;][&fromdtd;]");
   tcDocument doc;
   CXMLImporter io;
   ASSERT_EQ(run.Run(doc, io, xml), 0) << run.ErrorText();
-  EXPECT_EQ(TextOf(FirstEntry(doc)), L"[][][][LOCALTEXT]");
+  EXPECT_EQ(TextOf(FirstEntry(doc)), L"[][][][][][DTDTEXT]");
+  EXPECT_EQ(FirstEntry(doc)->GetAttributeSByName(L"Source"), L"dtd-default");
   int warnings = 0;
   for (const std::wstring& e : run.errors) warnings += e.find(L"was not read") != std::wstring::npos;
-  EXPECT_EQ(warnings, 3) << run.ErrorText();
+  EXPECT_EQ(warnings, 6) << run.ErrorText();
+  EXPECT_EQ(run.ErrorText().find("LOCALTEXT"), std::string::npos);
 }
 
 TEST(XMLImportFrame, SchemaLookupFindsDTDsInTheSchemaFoldersInOrder) {

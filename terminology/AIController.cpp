@@ -7,12 +7,12 @@
 #include <memory>
 #include <thread>
 
-#include <rapidjson/document.h>
 #include <rapidjson/stringbuffer.h>
 #include <rapidjson/writer.h>
 
 #include "common/Clipboard.h"
 #include "common/Http.h"
+#include "common/JsonRead.h"
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "fendcore/app/Progress.h"
@@ -231,37 +231,57 @@ bool tBuildAIRequest(const tsAIQuery& q, const std::wstring& text, const std::st
 
 bool tParseAIAnswer(const std::string& body, bool generate, std::wstring& text, std::wstring& error) {
   text.clear();
-  rapidjson::Document d;
-  d.Parse(body.c_str(), body.size());
-  if (d.HasParseError() || !d.IsObject()) {
-    error = L"The AI server's answer is not JSON.";
+  // The answer is read within limits: a server is outside input.
+  typedef boost::property_tree::wptree tcTree;
+  tcTree d;
+  tsJSONLimits limits;
+  limits.maxDepth = 32;
+  const teJSONRead read = tReadJSONTree(body, d, limits);
+  // An object has keyed children (an empty one has none, like an empty text).
+  const auto isObject = [](const tcTree& t) { return !t.empty() && !t.front().first.empty(); };
+  const auto isText = [](const tcTree& t) { return t.empty(); };
+  const auto member = [&](const tcTree& t, const wchar_t* name) -> const tcTree* {
+    if (!isObject(t)) return nullptr;
+    auto it = t.find(name);
+    return it == t.not_found() ? nullptr : &it->second;
+  };
+  const bool object = d.empty() ? d.data().empty() : isObject(d);  // "{}" too
+  if (read != teJSONRead::Ok || !object) {
+    error = read == teJSONRead::Ok || read == teJSONRead::Malformed
+                ? std::wstring(L"The AI server's answer is not JSON.")
+                : std::wstring(L"The AI server's answer cannot be read: ") + tJSONReadProblem(read) + L".";
     return false;
   }
-  if (d.HasMember("error")) {
-    const rapidjson::Value& e = d["error"];
-    if (e.IsString()) error = tFromUTF8(e.GetString());
-    else if (e.IsObject() && e.HasMember("message") && e["message"].IsString())
-      error = tFromUTF8(e["message"].GetString());
+  if (const tcTree* e = member(d, L"error")) {
+    const tcTree* message = member(*e, L"message");
+    if (isText(*e))
+      error = e->data();
+    else if (message && isText(*message))
+      error = message->data();
     else
       error = L"The AI server reported an error.";
     return false;
   }
   if (generate) {
-    if (d.HasMember("response") && d["response"].IsString()) {
-      text = tFromUTF8(std::string(d["response"].GetString(), d["response"].GetStringLength()));
-      return true;
-    }
-  } else if (d.HasMember("choices") && d["choices"].IsArray() && !d["choices"].Empty()) {
-    const rapidjson::Value& c = d["choices"][0];
-    if (c.IsObject() && c.HasMember("message") && c["message"].IsObject() && c["message"].HasMember("content") &&
-        c["message"]["content"].IsString()) {
-      const rapidjson::Value& v = c["message"]["content"];
-      text = tFromUTF8(std::string(v.GetString(), v.GetStringLength()));
-      return true;
-    }
-    if (c.IsObject() && c.HasMember("text") && c["text"].IsString()) {
-      text = tFromUTF8(std::string(c["text"].GetString(), c["text"].GetStringLength()));
-      return true;
+    if (const tcTree* r = member(d, L"response"))
+      if (isText(*r)) {
+        text = r->data();
+        return true;
+      }
+  } else if (const tcTree* choices = member(d, L"choices")) {
+    if (!choices->empty() && choices->front().first.empty()) {
+      const tcTree& c = choices->front().second;
+      const tcTree* message = member(c, L"message");
+      const tcTree* content = message ? member(*message, L"content") : nullptr;
+      if (content && isText(*content)) {
+        text = content->data();
+        return true;
+      }
+      if (const tcTree* t = member(c, L"text"))
+        if (isText(*t)) {
+          text = t->data();
+          return true;
+        }
     }
   }
   error = L"The AI server's answer holds no text.";

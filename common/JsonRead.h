@@ -1,0 +1,37 @@
+#pragma once
+// Reading JSON that comes from outside the program (requests to the
+// servers, their replies, answers of AI servers) into a property tree,
+// within limits checked while it is read, before anything large is built:
+// the size of the text, the nesting depth, the number of values and the
+// length of one string. Reading never recurses, so no nesting exhausts the
+// stack.
+//
+// Objects become keyed children (in their order, repeated keys kept),
+// arrays children with empty keys, scalars the node's text: strings as
+// they are, numbers as written, "true", "false" and "null".
+#include <cstddef>
+#include <string>
+
+#include <boost/property_tree/ptree.hpp>
+
+struct tsJSONLimits {
+  size_t maxBytes = 16u << 20;       // the whole text
+  unsigned maxDepth = 64;            // nested objects and arrays
+  size_t maxValues = 200000;         // every value, members and elements included
+  size_t maxStringBytes = 16u << 20; // one string or key
+};
+
+enum class teJSONRead {
+  Ok,
+  Malformed,
+  TooLarge,     // the text, or one string in it
+  TooDeep,
+  TooManyValues,
+};
+
+// The tree is left empty unless the result is Ok.
+teJSONRead tReadJSONTree(const std::string& utf8, boost::property_tree::wptree& tree,
+                         const tsJSONLimits& limits = tsJSONLimits());
+
+// A short English text for a result ("" for Ok), e.g. "JSON nested too deeply".
+const wchar_t* tJSONReadProblem(teJSONRead result);

@@ -7,6 +7,7 @@
 #include <wx/filename.h>
 
 #include "common/Services.h"
+#include "network/LinkedMode.h"
 #include "network/LinkedModeQueues.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
@@ -46,7 +47,7 @@ bool CorpusToolPath(std::wstring& path) {
   return true;
 }
 
-bool StartCorpusTool(const std::wstring& path, const std::wstring& args) {
+bool StartCorpusTool(const std::wstring& path, const std::vector<std::wstring>& args) {
   if (Launch().StartProgram(path, args)) return true;
   kwLogVisibleWarning(
       L"Sorry, was unable to launch Sarvio. Please open Sarvio via the Start Menu shortcut or Dock shortcut "
@@ -63,7 +64,7 @@ std::vector<std::pair<std::string, std::unique_ptr<tcInterface>>> g_Registered;
 bool tLaunch_Sarvio() {
   tcLog::Log(L"tLaunch_Sarvio");
   std::wstring path;
-  return CorpusToolPath(path) && StartCorpusTool(path, L"");
+  return CorpusToolPath(path) && StartCorpusTool(path, {});
 }
 
 bool tLaunch_SarvioLinked() {
@@ -73,7 +74,8 @@ bool tLaunch_SarvioLinked() {
     return false;
   }
   std::wstring path;
-  return CorpusToolPath(path) && StartCorpusTool(path, L"--linked 127.0.0.1");
+  // The tool learns where the interface is and where its secret lies.
+  return CorpusToolPath(path) && StartCorpusTool(path, tLinkedModeToolArguments());
 }
 
 std::wstring tAutoAddSelectedPrompt(const tsParams& paths) {

@@ -39,9 +39,9 @@ class tiLaunchWindows : public tiService {
   virtual void CharacterInfo(const std::wstring&) {}
   virtual void WebSearch(const std::wstring& text, const std::wstring& engine) {}
   // The corpus tool's program path ("" when not installed), and starting a
-  // program (without a shell).
+  // program with its arguments, each passed as it stands (no shell).
   virtual std::wstring FindCorpusToolPath() { return std::wstring(); }
-  virtual bool StartProgram(const std::wstring& path, const std::wstring& args) { return false; }
+  virtual bool StartProgram(const std::wstring& path, const std::vector<std::wstring>& args) { return false; }
   // Starts the linked-mode server; true when it runs afterwards.
   virtual bool StartLinkedServer() { return false; }
 };
@@ -50,7 +50,8 @@ class tiLaunchWindows : public tiService {
 extern const wchar_t* const kCorpusToolMissingMessage;
 // Starts the corpus tool, or explains where to get it; false when not started.
 bool tLaunch_Sarvio();
-// Starts the linked-mode server and the corpus tool with "--linked 127.0.0.1".
+// Starts the linked-mode server and the corpus tool with "--linked 127.0.0.1"
+// and "--linked-secret-file <path>" (see network/LinkedMode.h).
 bool tLaunch_SarvioLinked();
 
 // The confirmation text for adding from the given documents (at most 30 listed).

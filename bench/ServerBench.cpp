@@ -1,13 +1,16 @@
 // The document server under load, side by side with a bare Poco::Net server
-// that answers "hello": both on loopback, each driven by wrk with 64
-// connections. Reported: requests per second and mean latency of the bare
-// server, of "ServerStatus" (with its share of the bare rate, which must be
-// at least 0.5), of "io.LoadEntry" and of "Search" on a generated
-// 10,000-entry termbase.
+// that answers "hello" (a thread per connection, 256 at most): both on
+// loopback, each driven by wrk with 64 connections. Reported: requests per
+// second and mean latency of the bare server, of "ServerStatus" (with its
+// share of the bare rate, which must be at least 0.5), of "io.LoadEntry"
+// and of "Search" on a generated 10,000-entry termbase; and the time of a
+// logon with a wrong password beside one with an unknown name, which must
+// be alike (within a fifth).
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <regex>
@@ -30,9 +33,11 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
 #include "network/DocServer.h"
+#include "network/DocServerMethods.h"
 #include "network/ServerFrame.h"
 #include "network/ServerManagement.h"
 
@@ -87,7 +92,7 @@ tsWrkResult RunWrk(const std::string& url) {
   return r;
 }
 
-// The yardstick: Poco::Net answering "hello", set up as the document server is.
+// The yardstick: Poco::Net answering "hello", a thread per connection.
 class tcHelloHandler : public Poco::Net::HTTPRequestHandler {
  public:
   void handleRequest(Poco::Net::HTTPServerRequest&, Poco::Net::HTTPServerResponse& resp) override {
@@ -104,15 +109,17 @@ class tcHelloFactory : public Poco::Net::HTTPRequestHandlerFactory {
   }
 };
 
+const int kBareThreads = 256;
+
 struct tsBare {
-  Poco::ThreadPool pool{2, tcPocoHTTPServer::kMaxThreads, 60};
+  Poco::ThreadPool pool{2, kBareThreads, 60};
   std::unique_ptr<Poco::Net::HTTPServer> server;
   int port = 0;
   tsBare() {
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
     port = socket.address().port();
     auto* params = new Poco::Net::HTTPServerParams;
-    params->setMaxThreads(tcPocoHTTPServer::kMaxThreads);
+    params->setMaxThreads(kBareThreads);
     params->setMaxQueued(1024);
     params->setKeepAlive(true);
     params->setMaxKeepAliveRequests(0);
@@ -120,6 +127,79 @@ struct tsBare {
     server->start();
   }
   ~tsBare() { server->stopAll(true); }
+};
+
+// The document server's listener answering "hello" like the bare server:
+// what the listener itself costs.
+struct tsListenerHello {
+  struct tcHello : tcServerRequestHandler {
+    bool handleRequest(const tsServerRequest&, tcServerResponse* out) override {
+      out->SetContentType("text/plain");
+      out->GetStream() << "hello";
+      return true;
+    }
+  };
+  tcServer server;
+  tcPocoHTTPServer http{&server, 0, "127.0.0.1"};
+  tsListenerHello() {
+    server.AddRequestHandler("", new tcHello);
+    http.StartServer();
+  }
+};
+
+// The document server's routes behind Poco::Net's own server, a thread per
+// connection (as it was served before its listener): the same requests, to
+// tell the listener's share of the cost from the methods'.
+class tcRoutesHandler : public Poco::Net::HTTPRequestHandler {
+ public:
+  explicit tcRoutesHandler(tcServer* server) : m_pServer(server) {}
+  void handleRequest(Poco::Net::HTTPServerRequest& req, Poco::Net::HTTPServerResponse& resp) override {
+    tsServerRequest request;
+    request.method = req.getMethod();
+    request.target = req.getURI();
+    request.post = request.method == "POST";
+    request.peer = req.clientAddress().toString();
+    request.peerHost = req.clientAddress().host().toString();
+    tcBufferedServerResponse reply;
+    if (!m_pServer->handleRequest(request, &reply)) reply.SetStatus(404);
+    std::string body = reply.GetBody();
+    resp.setStatus((Poco::Net::HTTPResponse::HTTPStatus)reply.GetStatus());
+    if (!reply.GetContentType().empty()) resp.setContentType(reply.GetContentType());
+    resp.setContentLength64((Poco::Int64)body.size());
+    resp.sendBuffer(body.data(), body.size());
+  }
+
+ private:
+  tcServer* m_pServer;
+};
+
+struct tsRoutesOnPoco {
+  tcServer routes;
+  std::unique_ptr<tcPlovServerRPCInterface> table;
+  Poco::ThreadPool pool{2, kBareThreads, 60};
+  std::unique_ptr<Poco::Net::HTTPServer> server;
+  int port = 0;
+  tsRoutesOnPoco() {
+    table.reset(new tcPlovServerRPCInterface(tDocServerLogic()));
+    tAddDocServerRoutes(&routes, table.get());
+    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
+    port = socket.address().port();
+    auto* params = new Poco::Net::HTTPServerParams;
+    params->setMaxThreads(kBareThreads);
+    params->setMaxQueued(1024);
+    params->setKeepAlive(true);
+    params->setMaxKeepAliveRequests(0);
+    struct tcFactory : Poco::Net::HTTPRequestHandlerFactory {
+      explicit tcFactory(tcServer* s) : s(s) {}
+      Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override {
+        return new tcRoutesHandler(s);
+      }
+      tcServer* s;
+    };
+    server.reset(new Poco::Net::HTTPServer(new tcFactory(&routes), pool, socket, params));
+    server->start();
+  }
+  ~tsRoutesOnPoco() { server->stopAll(true); }
 };
 
 // A termbase of 10,000 entries with English and German term lines.
@@ -165,6 +245,8 @@ struct tsServed {
       if (i == 5000) someID = e->GetID();
     }
     section->EndBulkInsert();
+    // One user, logon optional: reads stay open to all.
+    doc.GetUserManager()->AddUser(L"clerk", L"the right password");
     tApp()->AppSetDoc(&doc);
     tInstallServerServices();
     tStartPlovServer(false);
@@ -201,6 +283,19 @@ void BM_BarePocoHello(benchmark::State& state) {
   Report(state, r);
 }
 
+void BM_ListenerHello(benchmark::State& state) {
+  tsWrkResult bare;
+  {
+    tsBare b;
+    bare = RunWrk("http://127.0.0.1:" + std::to_string(b.port) + "/");
+  }
+  tsListenerHello hello;
+  tsWrkResult r;
+  for (auto _ : state) r = RunWrk("http://127.0.0.1:" + std::to_string(hello.http.GetPort()) + "/");
+  Report(state, r);
+  if (r.ok && bare.ok) state.counters["share_of_bare"] = r.rps / bare.rps;
+}
+
 void BM_ServerStatus(benchmark::State& state) {
   // The yardstick in the same run, just before.
   tsWrkResult bare;
@@ -222,6 +317,19 @@ void BM_ServerStatus(benchmark::State& state) {
   }
 }
 
+void BM_ServerStatusThreadPerConnection(benchmark::State& state) {
+  Served();
+  tsRoutesOnPoco poco;
+  tsWrkResult reference = RunWrk("http://127.0.0.1:" + std::to_string(poco.port) + "/jsonrpc/ServerStatus/");
+  tsWrkResult r;
+  for (auto _ : state) r = RunWrk(Served().Url("/jsonrpc/ServerStatus/"));
+  Report(state, r);
+  if (r.ok && reference.ok) {
+    state.counters["thread_per_connection_per_s"] = reference.rps;
+    state.counters["share_of_thread_per_connection"] = r.rps / reference.rps;
+  }
+}
+
 void BM_LoadEntry(benchmark::State& state) {
   // No logon required: the termbase has no active users.
   std::string url = Served().Url("/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(Served().someID) +
@@ -238,9 +346,46 @@ void BM_Search(benchmark::State& state) {
   Report(state, r);
 }
 
+// One logon per iteration, in process; the back-off's clock runs ahead by
+// hours per call, so no attempt is held back.
+double LogonSeconds(const wchar_t* user, int rounds) {
+  tcPlovServer* logic = tDocServerLogic();
+  auto clock = std::chrono::steady_clock::now();
+  logic->m_Now = [&clock] { return clock += std::chrono::hours(2); };
+  logic->m_Sleep = [](unsigned) {};
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < rounds; ++i) logic->Auth(user, L"a wrong password", "192.0.2.1");
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / rounds;
+  logic->m_Now = [] { return std::chrono::steady_clock::now(); };
+  return s;
+}
+
+void BM_LogonWrongPasswordAndUnknownUser(benchmark::State& state) {
+  Served();
+  double wrong = 0, unknown = 0;
+  for (auto _ : state) {
+    // Interleaved, so that the machine's load falls on both alike.
+    for (int r = 0; r < 5; ++r) {
+      wrong += LogonSeconds(L"clerk", 4);
+      unknown += LogonSeconds(L"nobody", 4);
+    }
+  }
+  state.counters["wrong_password_ms"] = wrong / 5 * 1000;
+  state.counters["unknown_user_ms"] = unknown / 5 * 1000;
+  state.counters["unknown_share_of_wrong"] = unknown / wrong;
+  if (unknown < 0.8 * wrong || unknown > 1.25 * wrong) {
+    static std::string why;
+    why = "an unknown name is told apart by time: " + std::to_string(unknown / wrong) + " of a wrong password's";
+    state.SkipWithError(why.c_str());
+  }
+}
+
 }  // namespace
 
+BENCHMARK(BM_LogonWrongPasswordAndUnknownUser)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_BarePocoHello)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ListenerHello)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ServerStatus)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_ServerStatusThreadPerConnection)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_LoadEntry)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Search)->Iterations(1)->Unit(benchmark::kSecond);

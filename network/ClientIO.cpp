@@ -121,6 +121,7 @@ bool tcClientInterfaceHTTPClientCURL::PostRequestToServer(const std::wstring& ur
   tsHttpPost post;
   post.url = url;
   post.headers.push_back("Content-Type: application/x-www-form-urlencoded");
+  if (!m_sSession.empty()) post.headers.push_back("X-Nomyra-Session: " + tToUTF8(m_sSession));
   post.body = body;
   post.connectTimeout = kConnectTimeout;
   post.totalTimeout = kTotalTimeout;
@@ -199,6 +200,7 @@ bool tcClientIO::DoGetHelper(const std::wstring& method, tcPTree& params, tcPTre
   if (!m_sAuthSessionID.empty()) params.put(tcPTree::path_type(L"authsessionid", L'\0'), m_sAuthSessionID);
   tcPTree reply;
   const bool post = method == L"Auth";
+  m_pInterface->m_sSession = m_sAuthSessionID;
   if (!m_pInterface->DoGet(m_sURL + method + L"/", params, reply, post)) {
     kwLogVisibleWarning(L"%ls", kServerDown);
     return false;
@@ -572,6 +574,7 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
     return true;
   };
   size_t a = 0, c = 0;
+  int refusedCount = 0;
   while (a < added.size() || c < changed.size()) {
     const size_t na = std::min<size_t>(kSaveBatch, added.size() - a);
     const size_t nc = std::min<size_t>(kSaveBatch, changed.size() - c);
@@ -588,12 +591,29 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
       return -1;
     }
     kwLog(L"Success in saving batch (new=%d,changed=%d)", (int)na, (int)nc);
+    // Entries the server did not store keep their marks for the next save.
+    std::set<uint32_t> refused;
+    auto list = result.find(L"Refused");
+    if (list != result.not_found())
+      for (const auto& kv : list->second) refused.insert((uint32_t)tStringToID(kv.second.data()));
+    auto storedOrWarn = [&](tcEntry* entry) {
+      if (!refused.count(entry->GetID())) return true;
+      std::wstring text = L"The server did not store the entry \"" + entry->GetLemmaSignL() +
+                          L"\": it is checked out elsewhere (perhaps in another session of the same user) or "
+                          L"its ID is taken. Your changes are kept in this window.";
+      kwLogVisibleWarning(L"%ls", text.c_str());
+      AddSaveErrorText(text);
+      ++refusedCount;
+      return false;
+    };
     for (size_t i = a; i < a + na; ++i) {
+      if (!storedOrWarn(added[i].entry)) continue;
       added[i].entry->ClearEditedFlags();
       MarkAsFullyLoadedIntoMemory(added[i].entry);
       saved.push_back(added[i].entry);
     }
     for (size_t i = c; i < c + nc; ++i) {
+      if (!storedOrWarn(changed[i].entry)) continue;
       changed[i].entry->ClearEditedFlags();
       saved.push_back(changed[i].entry);
       m_mapCheckouts.erase(changed[i].entry->GetID());
@@ -602,7 +622,7 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
     a += na;
     c += nc;
   }
-  return 1;
+  return refusedCount ? 0 : 1;
 }
 
 // ---------------------------------------------------------------- check-outs
@@ -629,7 +649,16 @@ void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
     return;
   }
   status.nStatus = CoreStatus(tPTreeGetInt(result, L"Status", 0));
-  status.sUser = UserName(m_pDoc, (uint32_t)tPTreeGetInt(result, L"UserID", 0));
+  status.sUser = status.nStatus == CHECKOUT_OTHER ? HolderName((uint32_t)tPTreeGetInt(result, L"UserID", 0))
+                                                  : UserName(m_pDoc, (uint32_t)tPTreeGetInt(result, L"UserID", 0));
+}
+
+std::wstring tcClientIO::HolderName(uint32_t userID) const {
+  // The server gives check-outs to sessions: the holder may be this user in
+  // another session.
+  std::wstring name = UserName(m_pDoc, userID);
+  if (userID && userID == m_nAuthUserID) name += L" (in another session)";
+  return name;
 }
 
 bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& changed) {
@@ -654,7 +683,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     // Held by someone else: say by whom.
     const int server = tPTreeGetInt(result, L"Status", 0);
     status.nStatus = server == 3 ? CHECKOUT_OTHER : CHECKOUT_FAILED;
-    status.sUser = server == 3 ? UserName(m_pDoc, (uint32_t)tPTreeGetInt(result, L"UserID", 0)) : std::wstring();
+    status.sUser = server == 3 ? HolderName((uint32_t)tPTreeGetInt(result, L"UserID", 0)) : std::wstring();
     return false;
   }
   status.nStatus = CoreStatus(tPTreeGetInt(result, L"Status", 0));

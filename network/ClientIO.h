@@ -44,6 +44,9 @@ class tcClientInterface {
   bool DoGet(const std::wstring& urlPrefix, const tcPTree& request, tcPTree& reply, bool post = false);
 
   static const size_t kMaxGetURL = 8192;
+  // The session the calls belong to ("" for none): a POST names it in a
+  // header too, so that the server takes a large body from it.
+  std::wstring m_sSession;
 };
 
 // The HTTP transport over the shared libcurl set-up (time-outs, proxies,
@@ -94,7 +97,8 @@ class tcClientIO : public tcIO {
   std::wstring GetDatasource() const override { return m_sURL; }
   // 0 when the document was built, -1 when not.
   int LoadDictionary(int& percent, wchar_t* buffer) override;
-  // 1 saved, -1 failed or cancelled, 0 an entry could not be written.
+  // 1 saved, -1 failed or cancelled, 0 an entry could not be written or
+  // the server refused to store one (it keeps its marks, with a warning).
   int Save(std::vector<tcEntry*>& saved) override;
   void AttachDoc(tcDocument* doc) override;
   void DetachDoc() override;
@@ -154,6 +158,9 @@ class tcClientIO : public tcIO {
     tcClientIOIDAssigner* m_pAssigner;
   };
   bool ReadEntryInto(tcNode* node, const std::wstring& hex);
+  // The name of a check-out's holder ("<name> (in another session)" when
+  // that is this user).
+  std::wstring HolderName(uint32_t userID) const;
   bool ApplyUpdate(const std::wstring& name, const tcPTree& m);
 
   std::unique_ptr<tcClientInterface> m_pInterface;

@@ -1,5 +1,7 @@
 #include "network/DocServer.h"
 
+#include <algorithm>
+
 #include <wx/mstream.h>
 
 #include "common/RequestLoad.h"
@@ -8,6 +10,7 @@
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
@@ -71,33 +74,106 @@ tcPlovServer::tcPlovServer() : m_AuthSessions(8) {
   m_AuthSessions.max_load_factor(1.0f);
   m_Sleep = [](unsigned ms) { tcSleep::MilliSleep(ms); };
   m_Now = [] { return std::chrono::steady_clock::now(); };
+  m_CheckPassword = [](const std::wstring& password, const std::string& hash) {
+    return tCheckPasswordHash(password, hash);
+  };
 }
 
 // ---------------------------------------------------------------- sessions
 
-tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstring& password) {
-  kwLog(L"USERNAME:%ls", userName.c_str());
+namespace {
+
+// The iteration count of a "pbkdf2-sha256$N$salt$hash" text (0 when none).
+int HashIterations(const std::string& hash) {
+  const std::string prefix = "pbkdf2-sha256$";
+  if (hash.compare(0, prefix.size(), prefix) != 0) return 0;
+  size_t end = hash.find('$', prefix.size());
+  if (end == std::string::npos || end == prefix.size() || end - prefix.size() > 9) return 0;
+  int n = 0;
+  for (size_t i = prefix.size(); i < end; ++i) {
+    if (hash[i] < '0' || hash[i] > '9') return 0;
+    n = n * 10 + (hash[i] - '0');
+  }
+  return n;
+}
+
+const int kDefaultHashIterations = 120000;
+
+}  // namespace
+
+std::string tcPlovServer::StandInHash(tcDocument* doc) {
+  int iterations = 0;
+  if (tcUserManager* users = doc->GetUserManager())
+    for (int i = 0; i < users->GetNumUsers() && !iterations; ++i)
+      if (tcUser* u = users->GetUser(i)) iterations = HashIterations(u->GetPasswordHashed());
+  if (iterations <= 0) iterations = kDefaultHashIterations;
+  {
+    tcMutexLocker guard(m_Mutex);
+    auto it = m_StandInHashes.find(iterations);
+    if (it != m_StandInHashes.end()) return it->second;
+  }
+  // Made once per strength, outside the mutex; a password nobody knows.
+  std::string hash = tHashPassword(tGUIDToString(tCreateGUID()), iterations);
+  tcMutexLocker guard(m_Mutex);
+  return m_StandInHashes.emplace(iterations, hash).first->second;
+}
+
+tsAuthSession tcPlovServer::Auth(const std::wstring& userName, const std::wstring& password,
+                                 const std::string& address, int* retryAfter) {
+  kwLog(L"USERNAME:%ls", tServerLogCut(userName, 64).c_str());
+  if (retryAfter) *retryAfter = 0;
   tsAuthSession record;
   tcDocument* doc = tServedDocument();
   if (!doc) return record;
-  tcReadersWriterReadLock lock(doc->GetLock());
-  tcUserManager* users = doc->GetUserManager();
-  if (!users) return record;
-  tcUser* user = users->Authenticate(userName, password);
-  if (!user || user->IsDeleted()) {
+  // Names differing only in letter case share one back-off.
+  const std::wstring userKey = tStrToLower(userName);
+  const std::wstring addressKey = tFromUTF8(address);
+  {
+    tcMutexLocker guard(m_Mutex);
+    const auto now = m_Now();
+    const auto wait = std::max(m_AddressBackoff.Wait(addressKey, now), m_UserBackoff.Wait(userKey, now));
+    if (wait.count() > 0) {
+      tServerLog(L"LOGON_DEFERRED[%ls]:%lld s", tServerLogCut(userName, 64).c_str(), (long long)wait.count());
+      if (retryAfter) *retryAfter = (int)wait.count();
+      return record;
+    }
+  }
+  tcUser* user = nullptr;
+  {
+    tcReadersWriterReadLock lock(doc->GetLock());
+    tcUserManager* users = doc->GetUserManager();
+    tcUser* found = users ? users->FindUserByName(userName) : nullptr;
+    if (found && !found->IsDeleted() && !found->GetPasswordHashed().empty()) {
+      if (m_CheckPassword(password, found->GetPasswordHashed())) user = found;
+    } else {
+      // An unknown name costs what a wrong password does.
+      m_CheckPassword(password, StandInHash(doc));
+    }
+    if (user) {
+      record.m_pDocument = doc;
+      record.m_pDocStamp = tCurrentDocumentStamp();
+      record.m_pUser = user;
+      record.m_sAuthSessionID = tGUIDToString(tCreateGUID());
+      tcMutexLocker guard(m_Mutex);
+      m_AddressBackoff.Succeeded(addressKey);
+      m_UserBackoff.Succeeded(userKey);
+      ExpireSessionsLocked();
+      m_AuthSessions[record.m_sAuthSessionID] = tsSession{record, user->GetID(), user->GetName(), m_Now()};
+    }
+  }
+  if (!user) {
+    {
+      tcMutexLocker guard(m_Mutex);
+      const auto now = m_Now();
+      m_AddressBackoff.Failed(addressKey, now);
+      m_UserBackoff.Failed(userKey, now);
+    }
     m_Sleep(10);
     return record;
   }
-  record.m_pDocument = doc;
-  record.m_pDocStamp = tCurrentDocumentStamp();
-  record.m_pUser = user;
-  record.m_sAuthSessionID = tGUIDToString(tCreateGUID());
   // The id is a credential: the log keeps only its first characters.
-  kwLog(L"NEW_AUTH_SESSION[%ls...]_FOR_USER[%ls]", record.m_sAuthSessionID.substr(0, 4).c_str(),
-        user->GetName().c_str());
-  tcMutexLocker guard(m_Mutex);
-  ExpireSessionsLocked();
-  m_AuthSessions[record.m_sAuthSessionID] = tsSession{record, user->GetID(), user->GetName(), m_Now()};
+  kwLog(L"NEW_AUTH_SESSION[%ls]_FOR_USER[%ls]", tServerLogSessionID(record.m_sAuthSessionID).c_str(),
+        tServerLogCut(user->GetName(), 64).c_str());
   return record;
 }
 
@@ -124,6 +200,12 @@ bool tcPlovServer::FindSession(const std::wstring& id, tsSession& out) {
   it->second.lastUsed = m_Now();
   out = it->second;
   return true;
+}
+
+bool tcPlovServer::HasSession(const std::wstring& id) {
+  if (id.empty()) return false;
+  tcMutexLocker guard(m_Mutex);
+  return m_AuthSessions.count(id) > 0;
 }
 
 tsAuthSession tcPlovServer::GetAuthSessionIDUser(const std::wstring& id) {
@@ -198,7 +280,7 @@ void tcPlovServer::GetServerStatusInfo(const std::wstring& prefix, std::map<std:
     ++n;
     std::wstring p = prefix + L"AuthSessions[" + Dec(n) + L"]/";
     // Session ids are credentials: only their first characters are shown.
-    status[p + L"AuthSessionID"] = kv.first.substr(0, 4) + L"...";
+    status[p + L"AuthSessionID"] = tServerLogSessionID(kv.first);
     status[p + L"Username"] = kv.second.userName;
     auto q = m_UpdateQueues.find(kv.first);
     if (q != m_UpdateQueues.end()) status[p + L"UpdateQueueSize"] = Dec(q->second.size());

@@ -20,6 +20,7 @@
 
 #include "fendcore/app/Service.h"
 #include "fendcore/work/Locks.h"
+#include "network/LogonBackoff.h"
 #include "network/RpcEnvelope.h"
 
 class tcDocument;
@@ -56,6 +57,10 @@ class tiDocServerServices : public tiService {
     return false;
   }
 };
+
+// The header a client names its session in (lower case, as the frame
+// keeps header names), so that the listener may take a larger body from it.
+constexpr const char* kSessionHeader = "x-nomyra-session";
 
 struct tsAuthSession {
   tcDocument* m_pDocument = nullptr;
@@ -120,10 +125,18 @@ class tcPlovServer {
   // "required", "optional" or "none" for the document (may be null).
   static std::wstring AuthRequired(const tcDocument* doc);
 
-  // Sessions.
-  tsAuthSession Auth(const std::wstring& userName, const std::wstring& password);
+  // Sessions. A logon takes as long for an unknown user as for a wrong
+  // password (a stand-in hash of the same strength is checked). Failed
+  // logons close the address and the user name for a while (see
+  // LogonBackoff.h); a logon while either is closed fails at once, with
+  // the seconds to wait in *retryAfter.
+  tsAuthSession Auth(const std::wstring& userName, const std::wstring& password,
+                     const std::string& address = std::string(), int* retryAfter = nullptr);
   tsAuthSession GetAuthSessionIDUser(const std::wstring& id);
   bool CheckAuthSessionValid(tsAuthSession& record, tcDocument* doc, const std::wstring& id);
+  // Whether the id names a session now (the session table alone, no lock of
+  // the document: for the listener's quick checks).
+  bool HasSession(const std::wstring& id);
   tcUser* CheckAuthSessionID(const std::wstring& id);
   void APITest(std::map<std::wstring, std::wstring>& result, const std::map<std::wstring, std::wstring>& params);
   // Whether a caller may read the document: always when it needs no logon
@@ -146,11 +159,18 @@ class tcPlovServer {
   tcEntry* NewEntry(const std::wstring& sessionID, const std::wstring& headword, const tsFieldPairs& fields);
   tcEntry* EditEntry(const std::wstring& sessionID, uint32_t entryID, const std::vector<tsFieldEdit>& edits);
   tcEntry* AddTerms(const std::wstring& sessionID, uint32_t entryID, const tsFieldPairs& fields);
+  // Check-outs belong to a session: another session, of the same user too,
+  // finds the entry held (status 3).
   bool RequestCheckout(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
+  // Refused (false, status 0) without a valid session on a document that
+  // requires a logon.
   bool GetCheckoutStatus(const std::wstring& sessionID, uint32_t nodeID, int& status, uint32_t& userID);
   // Empty without a document or a user allowed to add entries.
   bool AssignIDs(const std::wstring& sessionID, int num, std::vector<uint32_t>& ids);
-  uint32_t RetrieveNextID();
+  // Hands out the next node ID (it is never handed out again); refused
+  // without a valid session on a document that requires a logon.
+  bool RetrieveNextID(const std::wstring& sessionID, uint32_t& id);
+  // A changed entry is stored only for the session holding its check-out.
   bool SaveEntry(const std::wstring& sessionID, bool isNew, int section, uint32_t nodeID, const uint8_t* data,
                  size_t size);
   bool SaveDeleted(const std::wstring& sessionID, uint32_t nodeID);
@@ -167,10 +187,11 @@ class tcPlovServer {
   bool m_bGuestAllowEntryList = false;
   std::map<std::wstring, std::wstring> m_GuestPermissions;
 
-  // The pause after a failed logon, and the clock of session idle times
-  // (replaceable by tests).
+  // The pause after a failed logon, the clock of session idle times and
+  // logon back-off, and the password check (replaceable by tests).
   std::function<void(unsigned ms)> m_Sleep;
   std::function<std::chrono::steady_clock::time_point()> m_Now;
+  std::function<bool(const std::wstring& password, const std::string& hash)> m_CheckPassword;
   std::chrono::seconds m_SessionIdleLimit{12 * 3600};
 
  private:
@@ -193,11 +214,23 @@ class tcPlovServer {
   void ExpireSessionsLocked();
   // Under m_Mutex: appends an update to every other session's queue.
   void QueueForOthersLocked(const std::wstring& sessionID, const std::wstring& update);
+  // Under the document's write lock: tells every other session that the
+  // entry was stored (as a client's save does).
+  void QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew);
+  // Whether a session other than the caller's holds the entry's check-out
+  // (logged as the method's refusal).
+  bool HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method);
   std::wstring EntryLabel(tcDocument* doc, tcEntry* entry);
+  // A hash of the strength of the document's users' ones, for logons of
+  // unknown users (under the document's read lock).
+  std::string StandInHash(tcDocument* doc);
 
   std::unordered_map<std::wstring, tsSession> m_AuthSessions;
   std::map<std::wstring, std::deque<tsServerUpdate>> m_UpdateQueues;
   std::map<uint32_t, tsCheckout> m_Checkouts;
+  std::map<int, std::string> m_StandInHashes;  // by iteration count
+  tcLogonBackoff m_AddressBackoff{10, std::chrono::seconds(1), std::chrono::minutes(15)};
+  tcLogonBackoff m_UserBackoff{5, std::chrono::seconds(1), std::chrono::minutes(5)};
   tcMutex m_Mutex;
 };
 

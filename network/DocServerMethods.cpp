@@ -27,11 +27,17 @@ void APITest(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 }
 
 void Auth(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  // A password in a request target stays in proxies' and servers' logs.
+  const tsMethodCall& call = tCurrentMethodCall();
+  if (!call.request || call.paramsInURL)
+    throw tcMethodRefused(405, "Log on with a POST request: the password must not be part of the address");
   std::wstring password = tPTreeRequire(p, L"password").data();
   std::wstring user = tPTreeRequire(p, L"username").data();
-  tsAuthSession s = Srv(m)->Auth(user, password);
+  int retryAfter = 0;
+  tsAuthSession s = Srv(m)->Auth(user, password, call.request->peerHost, &retryAfter);
   if (!s.m_pUser) {
     result.put(L"authresult", L"fail");
+    if (retryAfter > 0) result.put(L"retryafter", std::to_wstring(retryAfter));
     return;
   }
   result.put(L"authresult", L"success");

@@ -2,21 +2,28 @@
 
 #include <memory>
 
+#include "fendcore/base/Files.h"
+#include "fendcore/base/Guid.h"
+#include "fendcore/base/Text.h"
+
 #include "fendcore/log/Log.h"
 #include "network/DocServer.h"
 #include "network/LinkedModeQueues.h"
+#include "network/ServerLog.h"
 #include "network/ServerManagement.h"
 
 namespace {
 
 tcServer* s_Server = nullptr;
 std::unique_ptr<tcPocoHTTPServer> s_HTTP;
+std::string s_Secret;          // this start's secret (GUI thread writes, request threads read while it runs)
+std::wstring s_SecretFile;
 // GUI thread: set while the interface runs; buffered calls run only then.
 tcPlovServerCorpusJSONRPCInterface* s_Table = nullptr;
 
 void AddExampleFromXML(tcServerMethodMap*, const tcPTree& p, tcPTree& result) {
   std::wstring xml = tPTreeGetString(p, L"CorpusLineXML", L"");
-  kwLog(L"MethodMap:AddExampleFromXML:[%ls]", xml.c_str());
+  kwLog(L"MethodMap:AddExampleFromXML:[%ls]", tServerLogCut(xml).c_str());
   tService<tiLinkedModeWindows>().AddExampleFromXML(xml);
   result.put(L"handled", L"true");
   tcLog::LogStr("MethodMap:AddExampleFromXML:Done");
@@ -25,7 +32,7 @@ void AddExampleFromXML(tcServerMethodMap*, const tcPTree& p, tcPTree& result) {
 void LinkedModeNewEntry(tcServerMethodMap*, const tcPTree& p, tcPTree& result) {
   std::wstring value = tPTreeGetString(p, L"Value", L"");
   bool noDialog = tPTreeGetBool(p, L"NoDialog", false);
-  kwLog(L"MethodMap:LinkedModeNewEntry:[%ls]", value.c_str());
+  kwLog(L"MethodMap:LinkedModeNewEntry:[%ls]", tServerLogCut(value).c_str());
   tService<tiLinkedModeWindows>().NewEntry(value, noDialog);
   result.put(L"handled", L"true");
   tcLog::LogStr("MethodMap:LinkedModeNewEntry:Done");
@@ -39,6 +46,65 @@ void FetchClientCommand(tcServerMethodMap*, const tcPTree&, tcPTree& result) {
 }
 
 void ServerStatus(tcServerMethodMap*, const tcPTree&, tcPTree& result) { result.put(L"ok", L"true"); }
+
+bool SameSecret(const std::string& given, const std::string& secret) {
+  if (secret.empty() || given.size() != secret.size()) return false;
+  unsigned char d = 0;
+  for (size_t i = 0; i < given.size(); ++i) d |= (unsigned char)(given[i] ^ secret[i]);
+  return d == 0;
+}
+
+// The JSON-RPC route with the interface's gate in front of it.
+class tcLinkedModeHandler : public tcServerRequestHandlerJSONRPCMethodMap {
+ public:
+  using tcServerRequestHandlerJSONRPCMethodMap::tcServerRequestHandlerJSONRPCMethodMap;
+  bool handleRequest(const tsServerRequest& request, tcServerResponse* response) override {
+    const wchar_t* refusal = nullptr;
+    int status = 403;
+    if (request.Header("origin") || request.Header("sec-fetch-site")) {
+      refusal = L"Requests from web pages are refused";
+    } else if (tRPCMethodName(request.target) != L"ServerStatus") {
+      const std::string* secret = request.Header(kLinkedModeSecretHeader);
+      if (!request.post) {
+        refusal = L"Actions need a POST request";
+        status = 405;
+      } else if (!secret || !SameSecret(*secret, s_Secret)) {
+        refusal = L"The linked-mode secret is missing or wrong";
+      }
+    }
+    if (!refusal) return tcServerRequestHandlerJSONRPCMethodMap::handleRequest(request, response);
+    kwLog(L"Linked mode: refused %ls from %hs: %ls", tServerLogCut(tRPCMethodName(request.target), 64).c_str(),
+          request.peer.c_str(), refusal);
+    response->SetStatus(status);
+    tcPTree reply, error;
+    error.put(L"ErrorInfo", refusal);
+    reply.add_child(L"error", error);
+    SendResultToClient(response, reply);
+    return true;
+  }
+};
+
+// A new secret in a new file of the private temporary folder (0600).
+bool MakeSecret() {
+  s_Secret = tToUTF8(tGUIDToString(tCreateGUID()) + tGUIDToString(tCreateGUID()));
+  std::wstring path;
+  if (!tCreateTempFile(L"linked-mode-", L".key", path)) return false;
+  std::wstring error;
+  if (!tWriteFileAtomically(path, s_Secret, error, 0600)) {
+    kwLogError(L"The linked-mode secret cannot be written: %ls", error.c_str());
+    tRmFile(path);
+    return false;
+  }
+  s_SecretFile = path;
+  return true;
+}
+
+void DropSecret() {
+  if (!s_SecretFile.empty()) tRmFile(s_SecretFile);
+  s_SecretFile.clear();
+  std::fill(s_Secret.begin(), s_Secret.end(), '\0');
+  s_Secret.clear();
+}
 
 }  // namespace
 
@@ -80,8 +146,20 @@ bool tServerStart_SarvioInterface(int port) {
   tcPlovServer* logic = new tcPlovServer;  // lives until the program ends
   tServerListAdd(logic);
   s_Table = new tcPlovServerCorpusJSONRPCInterface(logic);  // likewise
-  s_Server->AddRequestHandler("^/jsonrpc/", new tcServerRequestHandlerJSONRPCMethodMap(s_Table));
-  s_HTTP.reset(new tcPocoHTTPServer(s_Server, port, "127.0.0.1"));
+  if (!MakeSecret()) {
+    kwLogError(L"The linked-mode interface has no secret and does not start");
+    delete s_Server;
+    s_Server = nullptr;
+    s_Table = nullptr;
+    return false;
+  }
+  s_Server->AddRequestHandler("^/jsonrpc/", new tcLinkedModeHandler(s_Table));
+  // One local program talks to it: a few threads and connections.
+  tsListenerLimits limits;
+  limits.workers = 2;
+  limits.maxConnections = 64;
+  limits.maxPerAddress = 64;
+  s_HTTP.reset(new tcPocoHTTPServer(s_Server, port, "127.0.0.1", limits));
   if (!s_HTTP->StartServer()) kwLogError(L"The linked-mode interface cannot listen on port %d", port);
   if (tGetServerManager()) tGetServerManager()->AddServer(s_Server);
   return true;
@@ -94,6 +172,22 @@ void tServerStop_SarvioInterface() {
   s_HTTP.reset();
   delete s_Server;
   s_Server = nullptr;
+  DropSecret();
+}
+
+std::wstring tLinkedModeSecretFile() { return s_SecretFile; }
+
+std::vector<std::wstring> tLinkedModeToolArguments() {
+  std::vector<std::wstring> args = {L"--linked", L"127.0.0.1"};
+  if (s_HTTP && s_HTTP->IsRunning() && s_HTTP->GetPort() != kLinkedModePort) {
+    args.push_back(L"--linked-port");
+    args.push_back(std::to_wstring(s_HTTP->GetPort()));
+  }
+  if (!s_SecretFile.empty()) {
+    args.push_back(L"--linked-secret-file");
+    args.push_back(s_SecretFile);
+  }
+  return args;
 }
 
 bool tSarvioInterfaceServerRunning() { return s_Server != nullptr; }

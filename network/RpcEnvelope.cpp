@@ -4,9 +4,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <rapidjson/document.h>
-#include <rapidjson/error/en.h>
-
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -124,29 +121,6 @@ bool WriteNode(const tcPTree& node, std::wstring& out) {
   return true;
 }
 
-void FromRapid(const rapidjson::Value& v, tcPTree& tree) {
-  if (v.IsObject()) {
-    for (auto it = v.MemberBegin(); it != v.MemberEnd(); ++it) {
-      tcPTree child;
-      FromRapid(it->value, child);
-      tree.push_back(
-          std::make_pair(tFromUTF8(std::string(it->name.GetString(), it->name.GetStringLength())), std::move(child)));
-    }
-  } else if (v.IsArray()) {
-    for (const auto& e : v.GetArray()) {
-      tcPTree child;
-      FromRapid(e, child);
-      tree.push_back(std::make_pair(std::wstring(), std::move(child)));
-    }
-  } else if (v.IsString()) {
-    tree.data() = tFromUTF8(std::string(v.GetString(), v.GetStringLength()));
-  } else if (v.IsBool()) {
-    tree.data() = v.GetBool() ? L"true" : L"false";
-  } else if (v.IsNull()) {
-    tree.data() = L"null";
-  }
-}
-
 }  // namespace
 
 bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out) {
@@ -163,14 +137,37 @@ bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out) {
   return true;
 }
 
-bool tReadParamJSON(const std::wstring& json, tcPTree& tree) {
-  tree.clear();
-  std::string utf8 = tToUTF8(json);
-  rapidjson::Document d;
-  d.Parse<rapidjson::kParseNumbersAsStringsFlag>(utf8.c_str(), utf8.size());
-  if (d.HasParseError()) return false;
-  FromRapid(d, tree);
-  return true;
+const tsJSONLimits& tRequestJSONLimits() {
+  static const tsJSONLimits limits = [] {
+    tsJSONLimits l;
+    l.maxBytes = tcPocoHTTPServer::kMaxBody;
+    l.maxDepth = 32;
+    l.maxValues = 200000;
+    l.maxStringBytes = tcPocoHTTPServer::kMaxBody;
+    return l;
+  }();
+  return limits;
+}
+
+const tsJSONLimits& tReplyJSONLimits() {
+  // Entry lists of large documents: one value per entry.
+  static const tsJSONLimits limits = [] {
+    tsJSONLimits l;
+    l.maxBytes = size_t(1) << 30;
+    l.maxDepth = 64;
+    l.maxValues = 20000000;
+    l.maxStringBytes = size_t(1) << 30;
+    return l;
+  }();
+  return limits;
+}
+
+bool tReadParamJSON(const std::wstring& json, tcPTree& tree, const tsJSONLimits& limits) {
+  return tReadParamJSONUtf8(tToUTF8(json), tree, limits);
+}
+
+bool tReadParamJSONUtf8(const std::string& json, tcPTree& tree, const tsJSONLimits& limits) {
+  return tReadJSONTree(json, tree, limits) == teJSONRead::Ok;
 }
 
 // ---------------------------------------------------------------- envelope
@@ -195,6 +192,16 @@ int HexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
+}
+
+// The host part of "host:port" ("[v6]:port" too).
+std::string PeerHost(const std::string& peer) {
+  if (!peer.empty() && peer[0] == '[') {
+    size_t close = peer.find(']');
+    return close == std::string::npos ? peer : peer.substr(1, close - 1);
+  }
+  size_t colon = peer.rfind(':');
+  return colon == std::string::npos ? peer : peer.substr(0, colon);
 }
 
 tcPTree ErrorObject(const wchar_t* info) {
@@ -245,7 +252,25 @@ void tcServerRequestHandlerRPC::ParseParamsURI(const std::string& target, tcPTre
   }
 }
 
-void tcServerRequestHandlerRPC::RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result) {
+namespace {
+thread_local tsMethodCall t_Call;
+
+// Makes the call current for the scope.
+class tcCurrentCall {
+ public:
+  explicit tcCurrentCall(const tsMethodCall& call) : m_Saved(t_Call) { t_Call = call; }
+  ~tcCurrentCall() { t_Call = m_Saved; }
+
+ private:
+  tsMethodCall m_Saved;
+};
+}  // namespace
+
+const tsMethodCall& tCurrentMethodCall() { return t_Call; }
+
+void tcServerRequestHandlerRPC::RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result,
+                                          const tsMethodCall& call) {
+  tcCurrentCall current(call);
   if (pMethodMap->IsBuffered(name)) {
     pMethodMap->BufferCall(name, params);
     return;
@@ -259,11 +284,16 @@ void tcServerRequestHandlerRPC::RunMethod(const std::wstring& name, const tcPTre
 
 namespace {
 
-// Runs the method; an exception becomes status 400 and an error text.
-bool RunGuarded(const std::function<void()>& run, std::wstring& error) {
+// Runs the method; an exception becomes status 400 (or the refusal's own)
+// and an error text.
+bool RunGuarded(const std::function<void()>& run, std::wstring& error, int& status) {
+  status = 400;
   try {
     run();
     return true;
+  } catch (const tcMethodRefused& e) {
+    status = e.m_nStatus;
+    error = tFromUTF8(e.what());
   } catch (const tcMissingParameter&) {
     error = L"Missing parameter";
   } catch (const tcBadParameter&) {
@@ -288,7 +318,7 @@ bool SendJSON(tcServerResponse* response, const tcPTree& reply, bool logReturn) 
     tServerLogRequestEnd();
     return false;
   }
-  if (logReturn) tServerLogRequest(L"RETURN:%ls", json.substr(0, 2000).c_str());
+  if (logReturn) tServerLogRequest(L"RETURN:%ls", tServerLogMaskJSON(json.substr(0, 2000)).c_str());
   tServerLogRequestEnd();
   response->GetStream() << tToUTF8(json);
   return true;
@@ -313,13 +343,27 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest
     return true;
   }
   tcPTree params;
-  ParseParamsJSONRPC(request.post ? request.body : LastSegment(request.target), params);
-  tServerLogRequest(L"METHOD[%ls]:%ls", tPTreeGetString(params, L"ip", L"").c_str(), name.c_str());
+  teJSONRead read = ParseParamsJSONRPC(request.post ? request.body : LastSegment(request.target), params);
+  tServerLogRequest(L"METHOD[%ls]:%ls", tFromUTF8(tServerLogCut(PeerHost(request.peer))).c_str(),
+                    tServerLogCut(name).c_str());
+  if (read != teJSONRead::Ok) {
+    // Parameters beyond the limits are refused before anything uses them.
+    tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), tJSONReadProblem(read));
+    response->SetStatus(400);
+    reply.put(L"result", L"");
+    reply.put_child(L"error", ErrorObject(tJSONReadProblem(read)));
+    SendResultToClient(response, reply);
+    return true;
+  }
   tcPTree result;
   std::wstring error;
-  if (!RunGuarded([&] { RunMethod(name, params, result); }, error)) {
-    tServerLog(L"ERROR[%ls]:%ls", name.c_str(), error.c_str());
-    response->SetStatus(400);
+  int status;
+  tsMethodCall call;
+  call.request = &request;
+  call.paramsInURL = !request.post;
+  if (!RunGuarded([&] { RunMethod(name, params, result, call); }, error, status)) {
+    tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), error.c_str());
+    response->SetStatus(status);
     reply.put(L"result", L"");
     reply.put_child(L"error", ErrorObject(error.c_str()));
     SendResultToClient(response, reply);
@@ -330,10 +374,12 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest
   return true;
 }
 
-void tcServerRequestHandlerJSONRPCMethodMap::ParseParamsJSONRPC(const std::string& segment, tcPTree& params) {
+teJSONRead tcServerRequestHandlerJSONRPCMethodMap::ParseParamsJSONRPC(const std::string& segment, tcPTree& params) {
+  params.clear();
   std::string text = tUnescapeSegment(segment);
-  if (text.empty()) return;
-  tReadParamJSON(tFromUTF8(text), params);  // malformed: no parameters
+  if (text.empty()) return teJSONRead::Ok;
+  teJSONRead read = tReadJSONTree(text, params, tRequestJSONLimits());
+  return read == teJSONRead::Malformed ? teJSONRead::Ok : read;  // malformed: no parameters
 }
 
 bool tcServerRequestHandlerJSONRPCMethodMap::SendResultToClient(tcServerResponse* response, tcPTree& reply) {
@@ -357,12 +403,16 @@ bool tcServerRequestHandlerMethodMap::handleRequest(const tsServerRequest& reque
   }
   tcPTree params;
   ParseParamsURI(request.target, params);
-  tServerLogRequest(L"METHOD:%ls", name.c_str());
+  tServerLogRequest(L"METHOD:%ls", tServerLogCut(name).c_str());
   tcPTree result;
   std::wstring error;
-  if (!RunGuarded([&] { RunMethod(name, params, result); }, error)) {
-    tServerLog(L"ERROR[%ls]:%ls", name.c_str(), error.c_str());
-    response->SetStatus(400);
+  int status;
+  tsMethodCall call;
+  call.request = &request;
+  call.paramsInURL = true;
+  if (!RunGuarded([&] { RunMethod(name, params, result, call); }, error, status)) {
+    tServerLog(L"ERROR[%ls]:%ls", tServerLogCut(name).c_str(), error.c_str());
+    response->SetStatus(status);
     tcPTree reply;
     reply.put(L"ok", L"false");
     reply.put_child(L"error", ErrorObject(error.c_str()));

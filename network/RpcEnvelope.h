@@ -20,6 +20,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "common/JsonRead.h"
 #include "network/ServerFrame.h"
 
 typedef boost::property_tree::wptree tcPTree;
@@ -39,13 +40,34 @@ struct tcMissingParameter : std::runtime_error {
 struct tcBadParameter : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
+// A call the method refuses as it was made (answered with the status and
+// the text as "ErrorInfo").
+struct tcMethodRefused : std::runtime_error {
+  tcMethodRefused(int status, const std::string& info) : std::runtime_error(info), m_nStatus(status) {}
+  int m_nStatus;
+};
+
+// The request a method runs for, on the thread that runs it (null outside
+// a method). paramsInURL: the parameters came in the request target, where
+// proxies and logs keep them.
+struct tsMethodCall {
+  const tsServerRequest* request = nullptr;
+  bool paramsInURL = false;
+};
+const tsMethodCall& tCurrentMethodCall();
 
 // The reply JSON (see above). False for a node that has both a text and
 // children, which JSON cannot carry.
 bool tWriteReplyJSON(const tcPTree& tree, std::wstring& out);
+// The limits of the parameters of one request (checked before any of them
+// is used), and of a server's reply or update as the client reads it.
+const tsJSONLimits& tRequestJSONLimits();
+const tsJSONLimits& tReplyJSONLimits();
 // Reads JSON into a tree (objects keyed, arrays with empty keys, scalars as
-// text). False on malformed JSON (tree left empty).
-bool tReadParamJSON(const std::wstring& json, tcPTree& tree);
+// text; see common/JsonRead.h). False on malformed JSON or JSON beyond the
+// limits (tree left empty).
+bool tReadParamJSON(const std::wstring& json, tcPTree& tree, const tsJSONLimits& limits = tReplyJSONLimits());
+bool tReadParamJSONUtf8(const std::string& json, tcPTree& tree, const tsJSONLimits& limits = tReplyJSONLimits());
 
 class tcPlovServer;
 
@@ -76,7 +98,7 @@ class tcServerRequestHandlerRPC : public tcServerRequestHandler {
 
  protected:
   // Runs the method into result; errors leave as exceptions.
-  void RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result);
+  void RunMethod(const std::wstring& name, const tcPTree& params, tcPTree& result, const tsMethodCall& call);
   tcServerMethodMap* pMethodMap;
 };
 
@@ -92,8 +114,10 @@ class tcServerRequestHandlerJSONRPCMethodMap : public tcServerRequestHandlerRPC 
   using tcServerRequestHandlerRPC::tcServerRequestHandlerRPC;
   bool handleRequest(const tsServerRequest& request, tcServerResponse* response) override;
   // The parameter segment (after the last "/", or the POST body),
-  // percent-decoded and read as JSON; malformed JSON leaves params empty.
-  static void ParseParamsJSONRPC(const std::string& segment, tcPTree& params);
+  // percent-decoded and read as JSON within tRequestJSONLimits; malformed
+  // JSON leaves params empty (and counts as none). JSON beyond the limits
+  // leaves them empty too and is told in the result.
+  static teJSONRead ParseParamsJSONRPC(const std::string& segment, tcPTree& params);
   static bool SendResultToClient(tcServerResponse* response, tcPTree& reply);
 };
 

@@ -57,6 +57,12 @@ bool StoreValue(tcNode* node, tcAttribute* a, const std::wstring& value) {
   return true;
 }
 
+int SectionIndex(tcDocument* doc, const tcEntry* entry) {
+  for (int i = 0; i < doc->GetNumSections(); ++i)
+    if (doc->GetSection(i) == entry->GetSection()) return i;
+  return 0;
+}
+
 std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int section) {
   tcPTree inner;
   inner.put(L"New", isNew ? L"true" : L"false");
@@ -79,7 +85,7 @@ std::wstring StoredNotice(bool isNew, const std::wstring& hex, uint32_t id, int 
 tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstring& headwordIn,
                                 const tsFieldPairs& fields) {
   tcLogIndentHelper scope("tcPlovServer::NewEntry");
-  kwLog(L"NewEntry:%ls", headwordIn.c_str());
+  kwLog(L"NewEntry:%ls", tServerLogCut(headwordIn).c_str());
   std::wstring headword = headwordIn;
   tStrTrim(headword);
   tcDocument* doc = tServedDocument();
@@ -105,10 +111,11 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
       tStrTrim(value);
       tcAttribute* a = FindAttributeByName(doc, pair.first, element, attribute);
       if (!a) {
-        kwLog(L"ATTR NOT FOUND: %ls/%ls", element.c_str(), attribute.c_str());
+        kwLog(L"ATTR NOT FOUND: %ls/%ls", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str());
         continue;
       }
-      kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", element.c_str(), attribute.c_str(), value.c_str());
+      kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str(),
+            tServerLogCut(value).c_str());
       tcElement* e = doc->GetDTD()->FindElementByName(element);
       tcNode* target = nullptr;
       if (e == entryElement) {
@@ -130,6 +137,7 @@ tcEntry* tcPlovServer::NewEntry(const std::wstring& sessionID, const std::wstrin
     section->InsertEntry(entry);
     doc->SetDirty();
     Helper_OnInsertNewLemma(entry, true);
+    QueueStoredEntry(sessionID, doc, entry, true);
   }
   SaveDocument();
   return entry;
@@ -149,6 +157,7 @@ tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID
       return nullptr;
     entry = tServerFindEntry(doc, entryID);
     if (!entry) return nullptr;
+    if (HeldByAnotherSession(entryID, sessionID, L"EditEntry")) return nullptr;
     tcActingUser acting(doc, session.m_pUser);
     // A served multi-user document keeps its check-outs.
     if (!tRequestModify(entry, 0, nullptr)) return nullptr;
@@ -162,12 +171,12 @@ tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID
       tStrTrim(value);
       tcNode* node = edit.idNode == entry->GetID() ? entry : entry->FindDescendantByID(edit.idNode);
       if (!node || !node->GetElement()) {
-        kwLog(L"NODE NOT FOUND: idEntry=%u idNode=%u %ls", entryID, edit.idNode, edit.attrName.c_str());
+        kwLog(L"NODE NOT FOUND: idEntry=%u idNode=%u %ls", entryID, edit.idNode, tServerLogCut(edit.attrName).c_str());
         continue;
       }
       tcAttribute* a = node->GetElement()->FindAttributeByName(edit.attrName);
       if (!a) {
-        kwLog(L"ATTR NOT FOUND: idEntry=%u idNode=%u %ls", entryID, edit.idNode, edit.attrName.c_str());
+        kwLog(L"ATTR NOT FOUND: idEntry=%u idNode=%u %ls", entryID, edit.idNode, tServerLogCut(edit.attrName).c_str());
         continue;
       }
       if (StoreValue(node, a, value)) {
@@ -179,6 +188,7 @@ tcEntry* tcPlovServer::EditEntry(const std::wstring& sessionID, uint32_t entryID
       tNodeModified(doc, entry, true, true);
       entry->SetChanged(true, true);
       doc->SetDirty();
+      QueueStoredEntry(sessionID, doc, entry, false);
     }
   }
   SaveDocument();
@@ -197,6 +207,7 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
       return nullptr;
     entry = tServerFindEntry(doc, entryID);
     if (!entry) return nullptr;
+    if (HeldByAnotherSession(entryID, sessionID, L"AddTerms")) return nullptr;
     tcActingUser acting(doc, session.m_pUser);
     if (!tRequestModify(entry, 0, nullptr)) return nullptr;
     for (const auto& pair : fields) {
@@ -204,10 +215,11 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
       tStrTrim(value);
       tcAttribute* a = FindAttributeByName(doc, pair.first, element, attribute);
       if (!a) {
-        kwLog(L"ATTR NOT FOUND: %ls/%ls", element.c_str(), attribute.c_str());
+        kwLog(L"ATTR NOT FOUND: %ls/%ls", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str());
         continue;
       }
-      kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", element.c_str(), attribute.c_str(), value.c_str());
+      kwLog(L"CREATING ATTR %ls/%ls (value=%ls)", tServerLogCut(element).c_str(), tServerLogCut(attribute).c_str(),
+            tServerLogCut(value).c_str());
       tcElement* e = doc->GetDTD()->FindElementByName(element);
       std::vector<tcNode*> found;
       entry->FindDescendantsOfElementType(e->GetID(), found);
@@ -232,9 +244,26 @@ tcEntry* tcPlovServer::AddTerms(const std::wstring& sessionID, uint32_t entryID,
     tNodeModified(doc, entry, true, true);
     entry->SetChanged(true, true);
     doc->SetDirty();
+    QueueStoredEntry(sessionID, doc, entry, false);
   }
   SaveDocument();
   return entry;
+}
+
+bool tcPlovServer::HeldByAnotherSession(uint32_t nodeID, const std::wstring& sessionID, const wchar_t* method) {
+  tcMutexLocker guard(m_Mutex);
+  auto it = m_Checkouts.find(nodeID);
+  if (it == m_Checkouts.end() || it->second.sessionID == sessionID) return false;
+  tServerLog(L"ERROR:%ls:Entry %u is checked out in another session", method, nodeID);
+  return true;
+}
+
+void tcPlovServer::QueueStoredEntry(const std::wstring& sessionID, tcDocument* doc, tcEntry* entry, bool isNew) {
+  std::wstring hex;
+  if (!tWriteNodeToHex(entry, true, hex)) return;
+  std::wstring notice = StoredNotice(isNew, hex, entry->GetID(), SectionIndex(doc, entry));
+  tcMutexLocker guard(m_Mutex);
+  QueueForOthersLocked(sessionID, notice);
 }
 
 // ---------------------------------------------------------------- check-outs and ids
@@ -261,10 +290,14 @@ bool tcPlovServer::RequestCheckout(const std::wstring& sessionID, uint32_t nodeI
   if (it == m_Checkouts.end()) {
     tServerLog(L"Checking out: %u to %u", nodeID, user->GetID());
     m_Checkouts[nodeID] = tsCheckout{user->GetID(), sessionID};
-  } else if (it->second.userID == user->GetID()) {
+  } else if (it->second.sessionID == sessionID) {
     tServerLog(L"Already checked out to caller: %u to %u", nodeID, user->GetID());
   } else {
-    tServerLog(L"Already checked out to someone else: %u to %u", nodeID, it->second.userID);
+    // Another session of the same user holds it as well as another user's:
+    // two sessions never both store one entry.
+    tServerLog(it->second.userID == user->GetID() ? L"Already checked out in another session: %u to %u"
+                                                  : L"Already checked out to someone else: %u to %u",
+               nodeID, it->second.userID);
     status = kCheckoutCheckedOut;
     return false;
   }
@@ -284,12 +317,16 @@ bool tcPlovServer::GetCheckoutStatus(const std::wstring& sessionID, uint32_t nod
   }
   tcReadersWriterReadLock lock(doc->GetLock());
   tcUser* user = CheckAuthSessionID(sessionID);
+  if (!user && AuthRequired(doc) == L"required") {
+    tServerLog(L"GetCheckoutStatus Error: No user");
+    return false;
+  }
   tcMutexLocker guard(m_Mutex);
   auto it = m_Checkouts.find(nodeID);
   if (it == m_Checkouts.end()) {
     status = kCheckoutNotCheckedOut;
     tServerLog(L"Return CHECKOUT_NOTCHECKEDOUT");
-  } else if (user && user->GetID() == it->second.userID) {
+  } else if (user && it->second.sessionID == sessionID) {
     status = kCheckoutCheckedOutSelf;
     tServerLog(L"Return CHECKOUT_CHECKEDOUTSELF");
   } else {
@@ -330,12 +367,20 @@ bool tcPlovServer::AssignIDs(const std::wstring& sessionID, int num, std::vector
   return true;
 }
 
-uint32_t tcPlovServer::RetrieveNextID() {
+bool tcPlovServer::RetrieveNextID(const std::wstring& sessionID, uint32_t& id) {
+  id = 0;
   tcDocument* doc = tServedDocument();
-  if (!doc || !doc->GetIDAssigner()) return 0;
-  tcReadersWriterReadLock lock(doc->GetLock());
-  // The next id AssignID would hand out, without handing it out.
-  return doc->GetIDAssigner()->GetNextID();
+  if (!doc || !doc->GetIDAssigner()) return false;
+  tcReadersWriterWriteLock lock(doc->GetLock());
+  tsAuthSession session;
+  if (AuthRequired(doc) == L"required" && !CheckAuthSessionValid(session, doc, sessionID)) {
+    tServerLog(L"RetrieveNextID Error: No user");
+    return false;
+  }
+  // Handed out like AssignID's ids (a database document reserves it in the
+  // database): two callers never get the same one.
+  id = doc->GetIDAssigner()->RetrieveNextID();
+  return id != 0;
 }
 
 // ---------------------------------------------------------------- client saves
@@ -436,8 +481,8 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
     {
       tcMutexLocker guard(m_Mutex);
       auto it = m_Checkouts.find(nodeID);
-      if (it != m_Checkouts.end() && it->second.userID != session.m_pUser->GetID()) {
-        tServerLog(L"ERROR:SaveDeleted:Entry %u is checked out to someone else", nodeID);
+      if (it != m_Checkouts.end() && it->second.sessionID != sessionID) {
+        tServerLog(L"ERROR:SaveDeleted:Entry %u is checked out in another session", nodeID);
         return false;
       }
     }
@@ -475,8 +520,8 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
   }
   kwLog(L"FIELDLIST:");
   for (const auto& kv : it->second) {
-    kwLog(L"KEY[%ls]", kv.first.c_str());
-    kwLog(L"VALUE[%ls]", kv.second.data().c_str());
+    kwLog(L"KEY[%ls]", tServerLogCut(kv.first).c_str());
+    kwLog(L"VALUE[%ls]", tServerLogCut(kv.second.data()).c_str());
     out.emplace_back(kv.first, kv.second.data());
   }
   return out;
@@ -543,16 +588,19 @@ void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   result.add_child(L"IDs", list);
 }
 
-void RetrieveNextID(tcServerMethodMap* m, const tcPTree&, tcPTree& result) {
-  result.put(L"NextID", std::to_wstring(Srv(m)->RetrieveNextID()));
+void RetrieveNextID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
+  uint32_t id = 0;
+  if (Srv(m)->RetrieveNextID(Session(p), id)) result.put(L"NextID", std::to_wstring(id));
 }
 
-void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& session, bool isNew) {
+// Stores the items; the ids of those refused go into refused.
+void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& session, bool isNew,
+               tcPTree& refused) {
   for (const auto& kv : items) {
     std::wstring idText = tPTreeGetString(kv.second, L"NodeID", L"");
     std::wstring data = tPTreeGetString(kv.second, L"NodeData", L"");
     int section = tPTreeGetInt(kv.second, L"NodeSection", 0);
-    tServerLog(isNew ? L"SaveEntries:New:ID=%ls" : L"SaveEntries:Changed:sID=%ls", idText.c_str());
+    tServerLog(isNew ? L"SaveEntries:New:ID=%ls" : L"SaveEntries:Changed:sID=%ls", tServerLogCut(idText, 32).c_str());
     uint32_t id = (uint32_t)tStringToID(idText);
     if (!id) {
       tServerLog(isNew ? L"SaveEntries:New:ERROR:nullptr ID" : L"SaveEntries:Changed:ERROR:nullptr ID");
@@ -561,20 +609,26 @@ void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& s
     std::vector<uint8_t> bytes;
     if (!tHexToBinHelper(data, bytes)) {
       tServerLog(L"SaveEntries:ERROR:bad data for %u", id);
+      refused.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
       continue;
     }
-    Srv(m)->SaveEntry(session, isNew, section, id, bytes.data(), bytes.size());
+    if (!Srv(m)->SaveEntry(session, isNew, section, id, bytes.data(), bytes.size()))
+      refused.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
   }
 }
 
-void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree&) {
+void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tServerLog(L"SaveEntries");
   // Both lists are required; nothing is stored when either is missing.
   const tcPTree& added = tPTreeRequire(p, L"New");
   const tcPTree& changed = tPTreeRequire(p, L"Changed");
   std::wstring session = Session(p);
-  SaveItems(m, added, session, true);
-  SaveItems(m, changed, session, false);
+  // The items not stored are named, so that the client keeps them and says
+  // so (an entry not checked out to the session, an id in use).
+  tcPTree refused;
+  SaveItems(m, added, session, true, refused);
+  SaveItems(m, changed, session, false, refused);
+  if (!refused.empty()) result.add_child(L"Refused", refused);
   kwLog(L"ServerSaveEntries");
   tServerLog(L"Save");
   Srv(m)->SaveDocument();

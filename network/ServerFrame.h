@@ -2,13 +2,18 @@
 // The HTTP server frame: a server object with its routes (regular
 // expressions over the request target, first match wins), the request
 // handlers it owns, the per-request response, the HTTP listener
-// (tcPocoHTTPServer, over Poco::Net) and the manager that knows every
-// running server.
+// (tcPocoHTTPServer) and the manager that knows every running server.
 //
 // A handler gets the request target as received (path and query, still
-// percent-encoded) and, for a POST, the body. It writes its reply into the
-// response's body stream; the frame sends the reply once the handler has
-// returned, with its length, so connections are kept alive.
+// percent-encoded), the headers and, for a POST, the body. It writes its
+// reply into the response's body stream; the frame sends the reply once the
+// handler has returned, with its length, so connections are kept alive.
+//
+// The listener reads requests on one event thread (epoll) and hands only
+// complete requests to its worker threads, so slow or idle connections hold
+// no worker. It bounds the time a request's head and body may take, the
+// size of both, the connections per address and in all.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -20,10 +25,16 @@
 #include <vector>
 
 struct tsServerRequest {
-  std::string target;  // path and query as received
-  std::string body;    // POST body (empty for GET)
+  std::string method;    // "GET", "POST", ...
+  std::string target;    // path and query as received
+  std::string body;      // POST body (empty for GET)
   bool post = false;
-  std::string peer;    // the client's address ("host:port")
+  std::string peer;      // the client's address ("host:port")
+  std::string peerHost;  // the client's address alone
+  // Header names in lower case, values trimmed, in the order received.
+  std::vector<std::pair<std::string, std::string>> headers;
+  // The first header of that name (lower case), or null.
+  const std::string* Header(const std::string& name) const;
 };
 
 // One reply. Settings first, then the body.
@@ -89,6 +100,16 @@ class tcServer {
   // none does.
   bool TryHandleRequest(const tsServerRequest& request, tcServerResponse* response);
 
+  // The longest body taken for a request with this head (method, target,
+  // headers; no body yet), asked on the listener's event thread before the
+  // body is read: larger ones are refused at once. Keep it quick.
+  virtual size_t MaxBody(const tsServerRequest& head) const {
+    (void)head;
+    return kMaxBodyDefault;
+  }
+  // A few MiB: any request of anyone.
+  static const size_t kMaxBodyDefault = 4u << 20;
+
  private:
   struct tsRoute {
     std::regex pattern;
@@ -102,12 +123,34 @@ class tcServer {
   bool m_bStopping = false;
 };
 
+// What the listener allows. The defaults are the document server's.
+struct tsListenerLimits {
+  size_t maxHeadBytes = 64u << 10;  // request line and headers
+  size_t maxTargetBytes = 16u << 10;
+  size_t maxHeaders = 100;
+  // From a request's first byte to the end of its head.
+  std::chrono::milliseconds headTime{10000};
+  // A connection with no request under way (new, or between requests).
+  std::chrono::milliseconds idleTime{15000};
+  // A body may take bodyTime, and one more second per bodyBytesPerSecond.
+  std::chrono::milliseconds bodyTime{30000};
+  size_t bodyBytesPerSecond = 64u << 10;
+  // Sending a reply the client does not take.
+  std::chrono::milliseconds sendTime{30000};
+  int maxConnections = 2048;
+  int maxPerAddress = 128;
+  int workers = 32;
+  size_t maxQueued = 1024;  // complete requests waiting for a worker
+  int maxRequestsPerConnection = 10000;
+};
+
 // The HTTP listener of one server.
 class tcPocoHTTPServer {
  public:
   // Port 0 takes a free port (see GetPort after the start). The address is
   // the one to listen on ("" for every interface).
-  tcPocoHTTPServer(tcServer* server, int port, const std::string& address = std::string());
+  tcPocoHTTPServer(tcServer* server, int port, const std::string& address = std::string(),
+                   const tsListenerLimits& limits = tsListenerLimits());
   ~tcPocoHTTPServer();
   tcPocoHTTPServer(const tcPocoHTTPServer&) = delete;
   tcPocoHTTPServer& operator=(const tcPocoHTTPServer&) = delete;
@@ -121,17 +164,22 @@ class tcPocoHTTPServer {
   // The port the server was created with.
   int GetConfiguredPort() const { return m_nPort; }
 
-  // Connections served at once (each kept-alive connection holds a thread).
-  static const int kMaxThreads = 256;
-  // Longest POST body accepted (bytes).
-  static const size_t kMaxBody = 256u << 20;
+  // The address listened on ("" for every interface).
+  const std::string& GetAddress() const { return m_sAddress; }
+  // Connections open now (for tests and status).
+  int GetNumConnections() const;
+
+  // Longest body any server takes (after authentication, see MaxBody).
+  static const size_t kMaxBody = 64u << 20;
+
+  struct tsImpl;
 
  private:
-  struct tsImpl;
   std::unique_ptr<tsImpl> m_pImpl;
   tcServer* m_pServer;
   int m_nPort;
   std::string m_sAddress;
+  tsListenerLimits m_Limits;
 };
 
 // Every running server, of either kind.

@@ -1,5 +1,6 @@
 #include "network/ServerLog.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
@@ -9,6 +10,10 @@
 #include <mutex>
 
 #include <ctime>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/base/Files.h"
@@ -47,8 +52,17 @@ void WriteRaw(const std::string& line) {
   s_Size += (int64_t)line.size();
 }
 
+// Opens for appending, readable by the owner only: a new file is created
+// so, an older one is made so before anything is added.
 FILE* OpenAppend(const std::wstring& path) {
-  FILE* f = fopen(tToUTF8(path).c_str(), "ab");
+  int fd = open(tToUTF8(path).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return nullptr;
+  if (fchmod(fd, 0600) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  FILE* f = fdopen(fd, "ab");
+  if (!f) close(fd);
   return f;
 }
 
@@ -209,4 +223,35 @@ void tServerLogRequestEnd() {
     for (const std::wstring& line : t_RequestLines) WriteLocked(line, false);
   }
   t_RequestLines.clear();
+}
+
+std::wstring tServerLogCut(const std::wstring& text, size_t max) {
+  if (text.size() <= max) return text;
+  return text.substr(0, max) + L"...";
+}
+
+std::string tServerLogCut(const std::string& text, size_t max) {
+  if (text.size() <= max) return text;
+  return text.substr(0, max) + "...";
+}
+
+std::wstring tServerLogSessionID(const std::wstring& id) { return id.substr(0, 4) + L"..."; }
+
+std::wstring tServerLogMaskJSON(const std::wstring& json) {
+  std::wstring out = json;
+  struct {
+    const wchar_t* key;
+    size_t keep;
+  } masks[] = {{L"\"authsessionid\":\"", 4}, {L"\"password\":\"", 0}};
+  for (const auto& m : masks) {
+    const size_t keyLength = wcslen(m.key);
+    for (size_t at = out.find(m.key); at != std::wstring::npos; at = out.find(m.key, at + 1)) {
+      size_t value = at + keyLength;
+      size_t end = value;
+      while (end < out.size() && out[end] != L'"') end += out[end] == L'\\' ? 2 : 1;
+      end = std::min(end, out.size());
+      if (end - value > m.keep) out.replace(value + m.keep, end - value - m.keep, L"...");
+    }
+  }
+  return out;
 }

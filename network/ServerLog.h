@@ -4,7 +4,11 @@
 // application log, and, while visible logging is on, a queue of at most
 // 1000 lines that the main window empties. The file is appended to across
 // runs and rotates at 16 MiB, keeping one older file ("<base>64.old.txt").
-// Lines: "YYYYMMDD HH:MM:SS|text".
+// Lines: "YYYYMMDD HH:MM:SS|text". The file is readable by its owner only
+// (0600, also an older file that is appended to).
+//
+// What a caller sends is logged cut (tServerLogCut), session ids only by
+// their first four characters (tServerLogSessionID), passwords never.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -31,6 +35,17 @@ void tServerLogSetVisible(bool on);
 bool tServerLogVisible();
 // Takes every queued visible line out (oldest first).
 std::vector<std::wstring> tServerLogTakeVisible();
+
+// A field of a log line taken from a request: at most max characters, and
+// "..." when it was cut.
+std::wstring tServerLogCut(const std::wstring& text, size_t max = 256);
+std::string tServerLogCut(const std::string& text, size_t max = 256);
+// A session id as logs and status lines show it: its first four characters
+// and "...".
+std::wstring tServerLogSessionID(const std::wstring& id);
+// JSON text for a log line: the values of "authsessionid" cut as session
+// ids are, those of "password" replaced.
+std::wstring tServerLogMaskJSON(const std::wstring& json);
 
 constexpr size_t kServerLogVisibleMax = 1000;
 constexpr int64_t kServerLogRotateBytes = 16 << 20;

@@ -1,9 +1,11 @@
 #include "network/ServerManagement.h"
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "common/Services.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "network/DocServerMethods.h"
 #include "network/LinkedMode.h"
@@ -21,10 +23,21 @@ std::mutex s_ListMutex;
 std::vector<tcPlovServer*> s_ServerList;
 std::vector<std::unique_ptr<tcServerMethodMap>> s_Tables;
 tcPlovServer* s_DocLogic = nullptr;
+std::atomic<bool> s_Stopping{false};
 
 class tcZVServer : public tcServer {
  public:
+  explicit tcZVServer(tcPlovServer* logic) : m_pLogic(logic) {}
   ~tcZVServer() override { kwLog(L"tcZVServer::~tcZVServer"); }
+  // Large bodies (a client's save of many entries) only with a session.
+  size_t MaxBody(const tsServerRequest& head) const override {
+    const std::string* session = head.Header(kSessionHeader);
+    if (session && m_pLogic->HasSession(tFromUTF8(*session))) return tcPocoHTTPServer::kMaxBody;
+    return tcServer::kMaxBodyDefault;
+  }
+
+ private:
+  tcPlovServer* m_pLogic;
 };
 
 }  // namespace
@@ -68,9 +81,10 @@ bool tStartPlovServer(bool showSettingsDialog) {
   }
   tServerLogSetVisible(tServerSettingBool(L"/Server/Log", L"VisibleLogging", false));
   tServerLogStart(tServerSettingString(L"/Server/Log", L"ServerLogBaseFilename", L"ServerLog"));
-  s_DocServer = new tcZVServer;
+  s_Stopping = false;
   tcLog::LogStr("Create tcPlovServer");
   tcPlovServer* logic = new tcPlovServer;
+  s_DocServer = new tcZVServer(logic);
   tServerListAdd(logic);
   logic->InitSettings();
   tcLog::LogStr("Construct methodmap");
@@ -81,7 +95,9 @@ bool tStartPlovServer(bool showSettingsDialog) {
   }
   tAddDocServerRoutes(s_DocServer, table);
   int port = tServerSettingInt(L"/Server/Network", L"Port", kDefaultServerPort);
-  s_DocHTTP.reset(new tcPocoHTTPServer(s_DocServer, port));
+  // Other machines reach the server only when the settings say so.
+  const bool everywhere = tServerSettingBool(L"/Server/Network", L"ListenOnAllInterfaces", false);
+  s_DocHTTP.reset(new tcPocoHTTPServer(s_DocServer, port, everywhere ? std::string() : std::string("127.0.0.1")));
   if (!s_DocHTTP->StartServer()) {
     kwLogVisibleWarning(L"Failed to start server");
     kwLog(L"tServerStop");
@@ -90,12 +106,13 @@ bool tStartPlovServer(bool showSettingsDialog) {
   }
   s_DocLogic = logic;
   if (s_Manager) s_Manager->AddServer(s_DocServer);
-  tServerLog(L"Started server");
+  tServerLog(L"Started server on %ls port %d", everywhere ? L"every interface" : L"127.0.0.1", s_DocHTTP->GetPort());
   return true;
 }
 
 void tStopPlovServer() {
   kwLog(L"tStopPlovServer");
+  s_Stopping = true;
   if (s_Manager && s_DocServer) s_Manager->RemoveServer(s_DocServer);
   if (s_DocHTTP) {
     s_DocHTTP->StopServer();
@@ -113,7 +130,13 @@ void tStopPlovServer() {
 
 bool tServerRunning() { return s_DocServer != nullptr; }
 
+bool tDocServerStopping() { return s_Stopping; }
+
 int tDocServerPort() { return s_DocHTTP ? s_DocHTTP->GetPort() : 0; }
+
+std::string tDocServerAddress() { return s_DocHTTP ? s_DocHTTP->GetAddress() : std::string(); }
+
+int tDocServerConnections() { return s_DocHTTP ? s_DocHTTP->GetNumConnections() : 0; }
 
 tcPlovServer* tDocServerLogic() { return s_DocLogic; }
 

@@ -17,14 +17,21 @@ void tZVServersInit();
 // Stops the document server and the linked-mode interface.
 void tZVServersDone();
 
-// Starts the document server on /Server/Network Port (0: a free port);
-// with the settings dialog first when asked and a dialog is installed.
+// Starts the document server on /Server/Network Port (0: a free port), on
+// 127.0.0.1 unless /Server/Network ListenOnAllInterfaces is on; with the
+// settings dialog first when asked and a dialog is installed.
 // False when it could not listen ("Failed to start server" is shown).
 bool tStartPlovServer(bool showSettingsDialog);
 void tStopPlovServer();
 bool tServerRunning();
-// The port the document server listens on (0 when stopped).
+// True from the start of a stop of the document server until the next
+// start (any thread): a request waiting for the main window gives up.
+bool tDocServerStopping();
+// The port the document server listens on (0 when stopped), the address
+// ("" for every interface) and the connections open now.
 int tDocServerPort();
+std::string tDocServerAddress();
+int tDocServerConnections();
 // The logic object of the running document server (null when stopped).
 tcPlovServer* tDocServerLogic();
 // Every logic object created since start-up, in order (either kind).

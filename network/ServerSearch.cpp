@@ -5,8 +5,6 @@
 #include <memory>
 #include <unordered_set>
 
-#include <rapidjson/document.h>
-
 #include "common/HtmlPages.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -230,7 +228,7 @@ bool tcPlovServer::Search(const std::wstring& sessionID, const tsServerSearchReq
   }
   long long ms =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-  tServerLog(L"SEARCH[%ls]:TOOK:%lldms", query.c_str(), ms);
+  tServerLog(L"SEARCH[%ls]:TOOK:%lldms", tServerLogCut(query).c_str(), ms);
   std::stable_sort(inexact.begin(), inexact.end(),
                    [](const tsServerSearchHit& a, const tsServerSearchHit& b) { return a.score > b.score; });
   return true;
@@ -310,7 +308,6 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
     tcDocument* doc = tServedDocument();
     if (!doc) return out << "{}", true;
     const std::string& uri = request.target;
-    kwLog(L"%ls", tFromUTF8(uri).c_str());
     std::string text;
     if (uri.compare(0, 4, "/?j=") == 0) {
       if (!tURLDecode(uri.substr(4), text)) return out << "{}", true;
@@ -321,18 +318,15 @@ class tcServerRequestHandlerJSONSearch : public tcServerRequestHandler {
     } else {
       return out << "{}", true;
     }
-    kwLog(L"sQueryJSON:%ls", tFromUTF8(text).c_str());
-    rapidjson::Document d;
-    d.Parse(text.c_str(), text.size());
-    if (d.HasParseError() || !d.IsObject()) return out << "{}", true;
-    auto q = d.FindMember("query");
-    if (q == d.MemberEnd() || !q->value.IsString()) return out << "{}", true;
-    std::wstring query = tFromUTF8(std::string(q->value.GetString(), q->value.GetStringLength()));
-    kwLog(L"sQuery string:%ls", query.c_str());
+    // The request carries the session id: only what was asked is logged.
+    tcPTree d;
+    if (tReadJSONTree(text, d, tRequestJSONLimits()) != teJSONRead::Ok || d.empty()) return out << "{}", true;
+    auto q = d.find(L"query");
+    if (q == d.not_found() || !q->second.empty()) return out << "{}", true;
+    std::wstring query = q->second.data();
+    kwLog(L"sQuery string:%ls", tServerLogCut(query).c_str());
     if (query.empty()) return out << "{}", true;
-    std::wstring session;
-    auto sid = d.FindMember("authsessionid");
-    if (sid != d.MemberEnd() && sid->value.IsString()) session = tFromUTF8(sid->value.GetString());
+    std::wstring session = tPTreeGetString(d, L"authsessionid", L"");
     if (!m_pMap->m_pPlovServer->ReadAllowed(doc, session, false)) return out << "{}", true;
 
     std::vector<tcEntry*> found;

@@ -30,16 +30,25 @@
 namespace {
 
 // Runs fn on the GUI thread and waits for its result (at most ten
-// minutes; a save that long is reported as failed).
+// minutes; a save that long is reported as failed). The wait also ends when
+// the document server stops: the GUI thread may be the one stopping it,
+// waiting for this request (fn still runs later, its result unused).
 bool RunOnGuiThread(const std::function<bool()>& fn) {
   if (wxIsMainThread()) return fn();
   if (!wxTheApp) return false;
   auto done = std::make_shared<std::promise<bool>>();
   std::future<bool> result = done->get_future();
   wxTheApp->CallAfter([fn, done] { done->set_value(fn()); });
-  if (result.wait_for(std::chrono::minutes(10)) != std::future_status::ready) {
-    kwLogError(L"The document server's save did not finish");
-    return false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+  while (result.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    if (tDocServerStopping()) {
+      kwLogError(L"The document server stopped before its save finished");
+      return false;
+    }
+    if (std::chrono::steady_clock::now() >= until) {
+      kwLogError(L"The document server's save did not finish");
+      return false;
+    }
   }
   return result.get();
 }

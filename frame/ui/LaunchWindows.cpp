@@ -105,12 +105,10 @@ class tcFrameLaunchWindows : public tiLaunchWindows {
   }
   void WebSearch(const std::wstring& text, const std::wstring& engine) override { tWebSearchTestNew(text, engine); }
   std::wstring FindCorpusToolPath() override { return FindPath_Sarvio(); }
-  bool StartProgram(const std::wstring& path, const std::wstring& args) override {
+  bool StartProgram(const std::wstring& path, const std::vector<std::wstring>& args) override {
     // The program and its arguments as a vector: nothing goes through a shell.
     std::vector<wxString> argv{wxString(path)};
-    const wxArrayString parts = wxSplit(wxString(args), ' ', '\0');
-    for (const wxString& p : parts)
-      if (!p.empty()) argv.push_back(p);
+    for (const std::wstring& a : args) argv.push_back(wxString(a));
     std::vector<const wchar_t*> raw;
     for (const wxString& a : argv) raw.push_back(a.wc_str());
     raw.push_back(nullptr);

@@ -5,6 +5,7 @@
 #include "ServerFixture.h"
 
 #include <functional>
+#include <set>
 
 #include <wx/datetime.h>
 
@@ -434,6 +435,70 @@ TEST(ClientDatasource, ServerAndPortMakeTheAddress) {
   EXPECT_EQ(L"http://localhost:8080/jsonrpc/", tClientDatasource(L"", L""));
   EXPECT_EQ(L"http://host:81/jsonrpc/", tClientDatasource(L"host", L"81"));
   EXPECT_EQ(L"https://example.org:443/jsonrpc/", tClientDatasource(L"https://example.org/", L"443"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientTest, TwoClientsNeverCreateNodesWithOneID) {
+  tsClient a, b;
+  Connect(a, L"ann");
+  Connect(b, L"bob");
+  auto* idsA = dynamic_cast<tcClientIOIDAssigner*>(a.doc.GetIDAssigner());
+  auto* idsB = dynamic_cast<tcClientIOIDAssigner*>(b.doc.GetIDAssigner());
+  ASSERT_TRUE(idsA && idsB);
+  // Both create nodes (blocks of IDs) and ask for the next ID in turn.
+  std::set<uint32_t> seen;
+  for (int round = 0; round < 3; ++round)
+    for (tsClient* c : {&a, &b}) {
+      auto* ids = c == &a ? idsA : idsB;
+      const uint32_t next = ids->RetrieveNextIDFromServer();
+      ASSERT_NE(0u, next);
+      EXPECT_TRUE(seen.insert(next).second) << "next id " << next << " told twice";
+      for (int i = 0; i < 60; ++i) {
+        tcNode* n = c->doc.AllocateElementByID(4);
+        ASSERT_NE(nullptr, n);
+        EXPECT_TRUE(seen.insert(n->GetID()).second) << "node id " << n->GetID() << " made twice";
+        EXPECT_EQ(nullptr, m_doc.FindNodeInTree(n->GetID())) << n->GetID();
+        c->doc.DeleteTreeFromMem(n);
+      }
+    }
+}
+
+TEST_F(ClientTest, OneUserInTwoSessionsNeverBothStoreOneEntry) {
+  tsClient first, second;
+  Connect(first, L"ann");
+  Connect(second, L"ann");
+  bool invalidated = false;
+  tcEntry* pear1 = first.Find(7);
+  tcEntry* pear2 = second.Find(7);
+  ASSERT_TRUE(first.io.LoadEntry(pear1, invalidated));
+  ASSERT_TRUE(second.io.LoadEntry(pear2, invalidated));
+  tcCheckout status;
+  teChangedStatus what;
+  ASSERT_TRUE(first.io.RequestCheckout(pear1, status, what));
+  // The second session is refused, and told it is the same user elsewhere.
+  EXPECT_FALSE(second.io.RequestCheckout(pear2, status, what));
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  second.io.GetCheckoutStatus(pear2, status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"ann (in another session)", status.sUser);
+
+  // Changed anyway (as a stale copy would be): the server does not store it,
+  // and the save says so and keeps the change.
+  Change(pear1, L"pear one");
+  Change(pear2, L"pear two");
+  std::vector<tcEntry*> saved;
+  Warnings().clear();
+  EXPECT_EQ(0, second.io.Save(saved));
+  EXPECT_TRUE(saved.empty());
+  EXPECT_TRUE(pear2->HasChanged());
+  EXPECT_TRUE(Warned(L"The server did not store the entry \"pear two\""));
+  EXPECT_EQ(L"pear", tServerFindEntry(&m_doc, 7)->GetLemmaSignL());
+  // The holder's save is stored, and reaches the other session.
+  ASSERT_EQ(1, first.io.Save(saved));
+  EXPECT_EQ(L"pear one", tServerFindEntry(&m_doc, 7)->GetLemmaSignL());
 }
 
 }  // namespace

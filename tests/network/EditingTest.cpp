@@ -1,6 +1,8 @@
 // The editing methods, check-outs and the update queue over real HTTP.
 #include "ServerFixture.h"
 
+#include <set>
+
 #include "fendcore/io/NodeStream.h"
 
 namespace {
@@ -97,9 +99,28 @@ TEST_F(EditingTest, AssignIDsClampsTheCount) {
   }
   // No session: no "IDs".
   EXPECT_TRUE(Result("io.AssignIDs", "{\"Num\":\"3\"}").empty());
-  // The next id is told to anyone and not handed out.
-  uint32_t next = (uint32_t)std::stoul(Result("io.RetrieveNextID").get<std::wstring>(L"NextID"));
-  EXPECT_EQ(next, (uint32_t)std::stoul(Result("io.RetrieveNextID").get<std::wstring>(L"NextID")));
+}
+
+TEST_F(EditingTest, RetrieveNextIDHandsOutAnIDNobodyElseGets) {
+  // Two sessions asking in turn, with blocks of ids between: every id once.
+  std::string a = Logon("ann"), b = Logon("bob");
+  std::set<uint32_t> seen;
+  for (int round = 0; round < 3; ++round)
+    for (const std::string& sid : {a, b}) {
+      tcPTree r = Result("io.RetrieveNextID", With(sid, ""));
+      uint32_t id = (uint32_t)std::stoul(r.get<std::wstring>(L"NextID", L"0"));
+      EXPECT_NE(0u, id);
+      EXPECT_EQ(nullptr, m_doc.FindNodeInTree(id)) << id;
+      EXPECT_TRUE(seen.insert(id).second) << "id " << id << " handed out twice";
+      for (const auto& kv : Result("io.AssignIDs", With(sid, "\"Num\":\"5\"")).get_child(L"IDs"))
+        EXPECT_TRUE(seen.insert((uint32_t)std::stoul(kv.second.data())).second) << kv.second.data();
+    }
+  // A document that requires a logon tells nobody without a session; one
+  // that does not, anyone.
+  for (const char* params : {"{}", "{\"authsessionid\":\"unknown\"}"})
+    EXPECT_TRUE(Result("io.RetrieveNextID", params).empty()) << params;
+  m_doc.GetUserManager()->SetEnabled(false);
+  EXPECT_FALSE(Result("io.RetrieveNextID").get<std::wstring>(L"NextID", L"").empty());
 }
 
 TEST_F(EditingTest, CheckoutsBelongToTheirSession) {
@@ -116,7 +137,15 @@ TEST_F(EditingTest, CheckoutsBelongToTheirSession) {
   r = Result("io.GetCheckoutStatus", With(b, "\"ID\":\"12\""));
   EXPECT_EQ(L"3", r.get<std::wstring>(L"Status"));
   EXPECT_EQ(std::to_wstring(m_ann->GetID()), r.get<std::wstring>(L"UserID"));
+  // Without a session the document (which requires a logon) tells nothing;
+  // one that does not require it tells anyone.
+  r = Result("io.GetCheckoutStatus", "{\"ID\":\"12\"}");
+  EXPECT_EQ(L"false", r.get<std::wstring>(L"Succeeded"));
+  EXPECT_EQ(L"0", r.get<std::wstring>(L"Status"));
+  EXPECT_EQ(L"0", r.get<std::wstring>(L"UserID"));
+  m_doc.GetUserManager()->SetEnabled(false);
   EXPECT_EQ(L"3", Result("io.GetCheckoutStatus", "{\"ID\":\"12\"}").get<std::wstring>(L"Status"));
+  m_doc.GetUserManager()->SetEnabled(true);
   // Ids that are no entry of the document are not checked out.
   EXPECT_EQ(L"false", Result("io.RequestCheckout", With(a, "\"ID\":\"4242\"")).get<std::wstring>(L"Succeeded"));
   // Releasing ends them.
@@ -165,8 +194,15 @@ TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   // item whose id exists is refused.
   body = With(b, "\"New\":[{\"NodeID\":\"7\",\"NodeData\":\"" + hex7 + "\"}],\"Changed\":[{\"NodeID\":\"12\","
                  "\"NodeData\":\"" + hex12 + "\"}]");
-  ASSERT_EQ(200, Post("/jsonrpc/io.SaveEntries/", body).status);
+  reply = Post("/jsonrpc/io.SaveEntries/", body);
+  ASSERT_EQ(200, reply.status);
   EXPECT_TRUE(Result("io.PollForUpdates", With(a, "")).empty());
+  // The reply names both, so that the client keeps them.
+  tcPTree t;
+  ASSERT_TRUE(tReadParamJSON(tFromUTF8(reply.body), t));
+  std::vector<std::wstring> refused;
+  for (const auto& kv : t.get_child(L"result.Refused", tcPTree())) refused.push_back(kv.second.data());
+  EXPECT_EQ((std::vector<std::wstring>{L"7", L"12"}), refused);
   // Without "Changed" nothing is stored and nothing saved.
   int saves = m_saves.load();
   reply = Post("/jsonrpc/io.SaveEntries/", With(a, "\"New\":[]"));
@@ -267,4 +303,60 @@ TEST_F(EditingTest, EditEntryStoresTrimmedValuesOnTheNamedNodes) {
   EXPECT_EQ(L"n", edit("12", "{\"idNode\":\"12\",\"AttrName\":\"Status\",\"AttrValue\":\"other\"}"));
   EXPECT_EQ(L"Checked", e->GetAttributeDisplayAsString(m_status));
   EXPECT_EQ(1, m_saves.load());
+}
+
+TEST_F(EditingTest, ACheckoutOfAnotherSessionStopsEveryChange) {
+  tcEntry* e = tServerFindEntry(&m_doc, 12);
+  tcNode* term = m_doc.AllocateElement(m_term);
+  e->AddChildLast(term);
+  const std::string termID = std::to_string(term->GetID());
+  const int children = e->GetNumChildren();
+  // ann holds entry 12 in her first session.
+  const std::string holder = Logon("ann"), sameUser = Logon("ann"), other = Logon("bob");
+  ASSERT_EQ(L"true", Result("io.RequestCheckout", With(holder, "\"ID\":\"12\"")).get<std::wstring>(L"Succeeded"));
+  // Her second session is refused the check-out like another user.
+  tcPTree r = Result("io.RequestCheckout", With(sameUser, "\"ID\":\"12\""));
+  EXPECT_EQ(L"false", r.get<std::wstring>(L"Succeeded"));
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"Status"));
+  r = Result("io.GetCheckoutStatus", With(sameUser, "\"ID\":\"12\""));
+  EXPECT_EQ(L"3", r.get<std::wstring>(L"Status"));
+  EXPECT_EQ(std::to_wstring(m_ann->GetID()), r.get<std::wstring>(L"UserID"));
+
+  const std::string hex12 = tToUTF8(Hex(12));
+  struct {
+    const char* method;
+    std::string params;
+  } changes[] = {
+      {"EditEntry", "\"entryid\":\"12\",\"fieldlist\":[{\"idNode\":\"" + termID +
+                        "\",\"AttrName\":\"Text\",\"AttrValue\":\"edited\"}]"},
+      {"AddTerms", "\"entryid\":\"12\",\"fields\":{\"Term/Text\":\"added\"}"},
+  };
+  for (const std::string& sid : {sameUser, other})
+    for (const auto& c : changes)
+      EXPECT_EQ(L"n", Result(c.method, With(sid, c.params)).get<std::wstring>(L"succeeded"))
+          << c.method << (sid == other ? " by another user" : " in another session of the holder");
+  // Nor stored, nor deleted.
+  for (const std::string& sid : {sameUser, other}) {
+    r = Result("io.SaveEntries", With(sid, "\"New\":[],\"Changed\":[{\"NodeID\":\"12\",\"NodeData\":\"" + hex12 +
+                                                "\"}]"));
+    EXPECT_EQ(L"12", r.get_child(L"Refused", tcPTree()).begin()->second.data());
+    Result("io.SaveDeleted", With(sid, "\"DeletedNodeID\":\"12\""));
+  }
+  ASSERT_EQ(e, tServerFindEntry(&m_doc, 12));
+  EXPECT_EQ(L"", term->GetAttributeDisplayAsString(m_termText));
+  EXPECT_EQ(children, e->GetNumChildren());
+
+  // The holder changes it; the other sessions learn of it by polling.
+  EXPECT_EQ(L"y", Result(changes[0].method, With(holder, changes[0].params)).get<std::wstring>(L"succeeded"));
+  EXPECT_EQ(L"edited", term->GetAttributeDisplayAsString(m_termText));
+  for (const std::string& sid : {sameUser, other}) {
+    r = Result("io.PollForUpdates", With(sid, ""));
+    ASSERT_EQ(1u, r.get_child(L"Updates", tcPTree()).size()) << "no notice of the edit";
+    tcPTree notice;
+    ASSERT_TRUE(tReadParamJSON(r.get_child(L"Updates").begin()->second.data(), notice));
+    EXPECT_EQ(L"12", notice.begin()->second.get<std::wstring>(L"NodeID"));
+  }
+  // Released, anyone may change it.
+  Result("io.ReleaseCheckouts", With(holder, ""));
+  EXPECT_EQ(L"y", Result(changes[1].method, With(other, changes[1].params)).get<std::wstring>(L"succeeded"));
 }

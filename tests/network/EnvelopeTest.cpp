@@ -26,10 +26,10 @@ TEST_F(EnvelopeTest, MethodNamesAndErrorReplies) {
     EXPECT_EQ(c.body, r.body) << c.target;
     EXPECT_EQ("application/json", r.contentType) << c.target;
   }
-  // "/jsonrpc/Auth/x": the method is "Auth" (its parameters are not JSON,
-  // so the required ones are missing).
+  // A POST of "x" to "/jsonrpc/Auth/": the method is "Auth" (its parameters
+  // are not JSON, so the required ones are missing).
   int status = 0;
-  tcPTree t = Rpc("Auth", "x", &status);
+  tcPTree t = PostRpc("Auth", "x", &status);
   EXPECT_EQ(400, status);
   EXPECT_EQ(L"Missing parameter", t.get<std::wstring>(L"error.ErrorInfo", L""));
 }

@@ -2,6 +2,10 @@
 // and the linked-mode interface.
 #include "ServerFixture.h"
 
+#include <sys/stat.h>
+
+#include "RawClient.h"
+
 #include <deque>
 #include <functional>
 
@@ -71,6 +75,75 @@ TEST_F(ManagementTest, BusyPortFailsTheStart) {
   EXPECT_EQ(servers + 1, tServerList().size());
 }
 
+TEST_F(ManagementTest, CommandLinePortOutlastsTheSettingsLoadedLater) {
+  tStopPlovServer();
+  int port;
+  {
+    Poco::Net::ServerSocket probe(0);
+    port = probe.address().port();
+  }
+  EXPECT_TRUE(tParseCommandLineServerSetting(L"port=" + std::to_wstring(port)));
+  // Start-up reads the settings file after the command line.
+  m_store.SetProperty(1, L"/Server/Network", L"Port", L"8080");
+  ASSERT_TRUE(tStartPlovServer(false));
+  EXPECT_EQ(port, tDocServerPort());
+  EXPECT_EQ(L"8080", m_store.GetString(L"/Server/Network", L"Port", L"")) << "the command line's port was stored";
+}
+
+TEST_F(ManagementTest, ListensOnLoopbackUnlessTheSettingsSayOtherwise) {
+  // 127.0.0.2 is this machine too, but not the address listened on.
+  EXPECT_EQ("127.0.0.1", tDocServerAddress());
+  EXPECT_FALSE(tcRawClient(m_port, "127.0.0.1", "127.0.0.2").Connected());
+  tStopPlovServer();
+  m_store.SetProperty(0, L"/Server/Network", L"ListenOnAllInterfaces", L"ON");
+  ASSERT_TRUE(tStartPlovServer(false));
+  m_port = tDocServerPort();
+  EXPECT_EQ("", tDocServerAddress());
+  tcRawClient elsewhere(m_port, "127.0.0.1", "127.0.0.2");
+  ASSERT_TRUE(elsewhere.Connected());
+  elsewhere.Send("GET /jsonrpc/ServerStatus/%7B%7D HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(200, tcRawClient::Status(elsewhere.ReadResponse()));
+}
+
+TEST_F(ManagementTest, LogsKeepNoPasswordAndOnlyTheStartOfSessionIds) {
+  testsupport::TempDir logs;
+  const std::wstring appLog = tFromUTF8(logs.path() + "/Log64.txt");
+  ASSERT_TRUE(kwLogInit(appLog));
+  const std::string password = "s3cr/t:@%;  pass word";
+  ASSERT_NE(nullptr, m_doc.GetUserManager()->AddUser(L"carl", tFromUTF8(password)));
+  const std::string logon = "{\"username\":\"carl\",\"password\":\"" + password + "\"}";
+  // Escaped as the client sends it, and once as it stands.
+  std::string sid =
+      tToUTF8(PostRpc("Auth", tEscapeForPath(logon)).get<std::wstring>(L"result.authsessionid", L""));
+  ASSERT_EQ(32u, sid.size());
+  PostRpc("Auth", "{\"username\":\"carl\",\"password\":\"" + password + "x\"}");
+  const std::string withSession = "{\"authsessionid\":\"" + sid + "\"}";
+  EXPECT_EQ(L"true", Result("CheckAuthSessionID", withSession).get<std::wstring>(L"SessionIDValid"));
+  Result("EntryList", withSession);
+  Get("/search/?q=" + tEscapeForPath("{\"query\":\"apple\",\"authsessionid\":\"" + sid + "\"}"));
+  const std::wstring serverLog = tServerLogPath();
+  tStopPlovServer();  // writes the server log out
+  kwLogDone();
+  for (const std::wstring& path : {serverLog, appLog}) {
+    const std::string text = testsupport::ReadFile(tToUTF8(path));
+    SCOPED_TRACE(tToUTF8(path));
+    EXPECT_FALSE(text.empty());
+    EXPECT_EQ(std::string::npos, text.find(sid)) << "a whole session id";
+    EXPECT_EQ(std::string::npos, text.find(sid.substr(4))) << "the end of a session id";
+    EXPECT_EQ(std::string::npos, text.find("s3cr")) << "a password";
+    EXPECT_EQ(std::string::npos, text.find("s3cr%2Ft")) << "an escaped password";
+    EXPECT_NE(std::string::npos, text.find(sid.substr(0, 4) + "...")) << "the start of the id, to trace a session by";
+  }
+  // The server log is its owner's alone, also one written before.
+  struct stat st {};
+  ASSERT_EQ(0, stat(tToUTF8(serverLog).c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+  chmod(tToUTF8(serverLog).c_str(), 0644);
+  ASSERT_TRUE(tStartPlovServer(false));
+  ASSERT_EQ(0, stat(tToUTF8(serverLog).c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+}
+
 TEST(ServerLog, FileNamesAndVisibleQueue) {
   EXPECT_EQ(L"ServerLog64.txt", tServerLogFileName(L""));
   EXPECT_EQ(L"a_b64.txt", tServerLogFileName(L"a/b"));
@@ -125,9 +198,18 @@ class LinkedModeTest : public ::testing::Test {
     tServerCallBuffer().Clear();
     tCorpusCommandQueue().Clear();
   }
+  // A call as the corpus tool makes it: a POST carrying the secret.
   std::string Call(const std::string& method, const std::string& json = "{}") {
-    return tHttp(m_port, "GET", "/jsonrpc/" + method + "/" + tEscapeForPath(json)).body;
+    return Raw("POST /jsonrpc/" + method + "/", json, "X-Linked-Secret: " + Secret() + "\r\n").second;
   }
+  // A request with extra header lines; status and body.
+  std::pair<int, std::string> Raw(const std::string& line, const std::string& body, const std::string& headers) {
+    tcRawClient c(m_port);
+    c.Send(line + " HTTP/1.1\r\n" + headers + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body);
+    std::string r = c.ReadResponse();
+    return {tcRawClient::Status(r), tcRawClient::Body(r)};
+  }
+  static std::string Secret() { return testsupport::ReadFile(tToUTF8(tLinkedModeSecretFile())); }
   // One idle pass of the GUI thread.
   bool RunOne() { return tServerCallBuffer().RunOne(); }
   std::shared_ptr<tcRecordingLinkedModeWindows> m_windows = std::make_shared<tcRecordingLinkedModeWindows>();
@@ -161,6 +243,74 @@ TEST_F(LinkedModeTest, CommandsStatusAndForeignMethods) {
   EXPECT_NE(std::string::npos, Call("Auth", "{\"username\":\"a\",\"password\":\"b\"}").find("Unknown method"));
   // Only the JSON-RPC route exists here.
   EXPECT_EQ(404, tHttp(m_port, "GET", "/").status);
+}
+
+TEST_F(LinkedModeTest, OnlyTheToolWithTheSecretActs) {
+  // The secret lies in a file only this user can read, named in the tool's
+  // arguments.
+  const std::wstring file = tLinkedModeSecretFile();
+  ASSERT_FALSE(file.empty());
+  struct stat st {};
+  ASSERT_EQ(0, stat(tToUTF8(file).c_str(), &st));
+  EXPECT_EQ(0600u, st.st_mode & 0777u);
+  const std::string secret = Secret();
+  EXPECT_GE(secret.size(), 32u);
+  const std::vector<std::wstring> args = tLinkedModeToolArguments();
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(L"--linked-secret-file", args[args.size() - 2]);
+  EXPECT_EQ(file, args.back());
+
+  const std::string key = "X-Linked-Secret: " + secret + "\r\n";
+  const std::string newEntry = "{\"Value\":\"word\"}";
+  const struct {
+    const char* what;
+    std::string line, headers;
+    int status;
+  } refused[] = {
+      {"a GET", "GET /jsonrpc/LinkedModeNewEntry/" + tEscapeForPath(newEntry), key, 405},
+      {"no secret", "POST /jsonrpc/LinkedModeNewEntry/", "", 403},
+      {"a wrong secret", "POST /jsonrpc/LinkedModeNewEntry/", "X-Linked-Secret: " + std::string(secret.size(), 'a') + "\r\n",
+       403},
+      {"a browser's Origin", "POST /jsonrpc/LinkedModeNewEntry/", key + "Origin: https://example.org\r\n", 403},
+      {"a browser's fetch", "POST /jsonrpc/AddExampleFromXML/", key + "Sec-Fetch-Site: cross-site\r\n", 403},
+      {"a command fetched by another", "POST /jsonrpc/FetchClientCommand/", "", 403},
+      {"a status asked by a page", "GET /jsonrpc/ServerStatus/%7B%7D", "Origin: http://localhost\r\n", 403},
+  };
+  tCorpusCommandQueue().Push(L"lookup", L"tree");
+  for (const auto& c : refused) {
+    auto r = Raw(c.line, c.line[0] == 'P' ? newEntry : "", c.headers);
+    EXPECT_EQ(c.status, r.first) << c.what;
+    EXPECT_NE(std::string::npos, r.second.find("\"error\"")) << c.what;
+  }
+  EXPECT_FALSE(RunOne()) << "a refused request reached the document window";
+  EXPECT_EQ(1u, tCorpusCommandQueue().Size());
+  // The status needs nothing; the tool with the secret is heard.
+  EXPECT_EQ(200, Raw("GET /jsonrpc/ServerStatus/%7B%7D", "", "").first);
+  EXPECT_EQ(200, Raw("POST /jsonrpc/LinkedModeNewEntry/", newEntry, key).first);
+  EXPECT_TRUE(RunOne());
+  EXPECT_EQ(std::vector<std::wstring>{L"word"}, m_ran);
+
+  // A new start has a new secret; the stop removes the file.
+  tServerStop_SarvioInterface();
+  EXPECT_FALSE(tFileExists(file));
+  EXPECT_TRUE(tLinkedModeSecretFile().empty());
+  ASSERT_TRUE(tServerStart_SarvioInterface(0));
+  m_port = tSarvioInterfacePort();
+  EXPECT_NE(secret, Secret());
+  EXPECT_EQ(403, Raw("POST /jsonrpc/LinkedModeNewEntry/", newEntry, key).first) << "an old secret still works";
+}
+
+TEST_F(LinkedModeTest, NestedJsonIsAnsweredAndTheInterfaceGoesOn) {
+  // What a page could post as text/plain: refused without the secret; with
+  // it, answered with an error. Either way the interface keeps answering.
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  auto r = Raw("POST /jsonrpc/LinkedModeNewEntry/", deep, "Content-Type: text/plain\r\n");
+  EXPECT_EQ(403, r.first);
+  r = Raw("POST /jsonrpc/LinkedModeNewEntry/", deep, "X-Linked-Secret: " + Secret() + "\r\n");
+  EXPECT_EQ(400, r.first);
+  EXPECT_NE(std::string::npos, r.second.find("JSON nested too deeply")) << r.second;
+  EXPECT_FALSE(RunOne());
+  EXPECT_EQ("{\"result\":{\"ok\":\"true\"},\"id\":\"unused\"}", Call("ServerStatus"));
 }
 
 }  // namespace

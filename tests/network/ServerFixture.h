@@ -30,6 +30,7 @@
 #include "network/DocServer.h"
 #include "network/RpcEnvelope.h"
 #include "network/ServerManagement.h"
+#include "network/ServerSettings.h"
 
 // The server's services as the test sets them: an unset one answers "no".
 class tcDocServerServicesDouble : public tiDocServerServices {
@@ -122,6 +123,7 @@ class tcServerTest : public ::testing::Test {
   }
   void TearDown() override {
     tStopPlovServer();
+    tClearCommandLineServerSettings();
     tInstallNamedService(tiDocServerServices::kServiceName, nullptr);
     tApp()->AppSetDoc(nullptr);
     tSetPreferenceStore(nullptr);
@@ -173,9 +175,22 @@ class tcServerTest : public ::testing::Test {
     auto it = t.find(L"result");
     return it == t.not_found() ? tcPTree() : it->second;
   }
+  // A JSON-RPC call with the parameters as the POST body.
+  tcPTree PostRpc(const std::string& method, const std::string& json, int* status = nullptr) {
+    tsHttpReply r = Post("/jsonrpc/" + method + "/", json);
+    if (status) *status = r.status;
+    tcPTree t;
+    EXPECT_TRUE(tReadParamJSON(tFromUTF8(r.body), t)) << r.body;
+    return t;
+  }
+  // Logons go by POST only.
+  tcPTree AuthResult(const std::string& user, const std::string& password) {
+    tcPTree t = PostRpc("Auth", "{\"username\":\"" + user + "\",\"password\":\"" + password + "\"}");
+    auto it = t.find(L"result");
+    return it == t.not_found() ? tcPTree() : it->second;
+  }
   std::string Logon(const std::string& user) {
-    tcPTree r = Result("Auth", "{\"username\":\"" + user + "\",\"password\":\"pw\"}");
-    return tToUTF8(r.get<std::wstring>(L"authsessionid", L""));
+    return tToUTF8(AuthResult(user, "pw").get<std::wstring>(L"authsessionid", L""));
   }
 
   bool m_termStructure = false;

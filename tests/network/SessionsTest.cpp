@@ -3,6 +3,8 @@
 
 #include <vector>
 
+#include <mutex>
+
 #include "fendcore/app/DocumentStamp.h"
 
 namespace {
@@ -10,7 +12,7 @@ namespace {
 class SessionsTest : public tcServerTest {};
 
 TEST_F(SessionsTest, LogonAndSessionCheck) {
-  tsHttpReply r = Get("/jsonrpc/Auth/" + tEscapeForPath("{\"username\":\"ann\",\"password\":\"pw\"}"));
+  tsHttpReply r = Post("/jsonrpc/Auth/", "{\"username\":\"ann\",\"password\":\"pw\"}");
   tcPTree t;
   ASSERT_TRUE(tReadParamJSON(tFromUTF8(r.body), t));
   // The fields in their order.
@@ -46,14 +48,113 @@ TEST_F(SessionsTest, FailedLogonAnswersFailAloneAfterThePause) {
     std::lock_guard<std::mutex> lock(m);
     pauses.push_back(ms);
   };
-  tcPTree r = Result("Auth", "{\"username\":\"ann\",\"password\":\"wrong\"}");
+  tcPTree r = AuthResult("ann", "wrong");
   ASSERT_EQ(1u, r.size());
   EXPECT_EQ(L"fail", r.get<std::wstring>(L"authresult"));
   EXPECT_EQ(std::vector<unsigned>{10}, pauses);
   // An unknown user, too.
-  EXPECT_EQ(L"fail", Result("Auth", "{\"username\":\"zed\",\"password\":\"pw\"}").get<std::wstring>(L"authresult"));
+  EXPECT_EQ(L"fail", AuthResult("zed", "pw").get<std::wstring>(L"authresult"));
   EXPECT_EQ(2u, pauses.size());
   logic->m_Sleep = [](unsigned) {};
+}
+
+TEST_F(SessionsTest, LogonOnlyByPost) {
+  // A password in a request target would stay in logs and proxies.
+  const std::string params = "{\"username\":\"ann\",\"password\":\"pw\"}";
+  int status = 0;
+  tcPTree t = Rpc("Auth", params, &status);
+  EXPECT_EQ(405, status);
+  EXPECT_NE(std::wstring::npos, t.get<std::wstring>(L"error.ErrorInfo", L"").find(L"POST"));
+  tsHttpReply r = Get("/api/Auth/?username=ann&password=pw");
+  EXPECT_EQ(405, r.status);
+  // The URI form is refused as a POST too: its parameters are in the target.
+  r = Post("/api/Auth/?username=ann&password=pw", "");
+  EXPECT_EQ(405, r.status);
+  EXPECT_EQ(0, tDocServerLogic()->GetNumSessions());
+  EXPECT_FALSE(Logon("ann").empty());
+}
+
+TEST_F(SessionsTest, UnknownUserCostsWhatAWrongPasswordCosts) {
+  // Every logon checks exactly one hash of the users' strength, so the time
+  // of the answer does not tell whether the name exists.
+  tcPlovServer* logic = tDocServerLogic();
+  std::vector<std::string> checked;
+  std::mutex m;
+  logic->m_CheckPassword = [&](const std::wstring& password, const std::string& hash) {
+    {
+      std::lock_guard<std::mutex> lock(m);
+      checked.push_back(hash);
+    }
+    return tCheckPasswordHash(password, hash);
+  };
+  logic->m_Sleep = [](unsigned) {};
+  auto strength = [](const std::string& hash) { return hash.substr(0, hash.find('$', 14)); };
+  const std::string annHash = m_ann->GetPasswordHashed();
+  m_bob->SetDeleted(true);
+  const struct {
+    const char* user;
+    const char* password;
+    bool known;
+  } cases[] = {{"ann", "wrong", true}, {"zed", "pw", false}, {"bob", "pw", false}, {"", "", false},
+               {"ann", "pw", true}};
+  for (const auto& c : cases) {
+    checked.clear();
+    AuthResult(c.user, c.password);
+    ASSERT_EQ(1u, checked.size()) << c.user;
+    EXPECT_EQ(strength(annHash), strength(checked[0])) << c.user;
+    EXPECT_EQ(c.known, checked[0] == annHash) << c.user;
+  }
+  m_bob->SetDeleted(false);
+  logic->m_CheckPassword = [](const std::wstring& p, const std::string& h) { return tCheckPasswordHash(p, h); };
+}
+
+TEST_F(SessionsTest, FailedLogonsCloseTheNameAndTheAddressForAWhile) {
+  tcPlovServer* logic = tDocServerLogic();
+  logic->m_Sleep = [](unsigned) {};
+  // The clock is the test's; the password check a quick stand-in.
+  logic->m_CheckPassword = [](const std::wstring& password, const std::string&) { return password == L"pw"; };
+  auto now = std::chrono::steady_clock::now();
+  logic->m_Now = [&now] { return now; };
+  auto logon = [&](const wchar_t* user, const wchar_t* password, const char* address, int* wait = nullptr) {
+    int w = 0;
+    bool ok = logic->Auth(user, password, address, &w).m_pUser != nullptr;
+    if (wait) *wait = w;
+    return ok;
+  };
+  // Five wrong passwords for ann are free; the sixth closes her name for a
+  // second, from any address, even with the right password.
+  for (int i = 0; i < 6; ++i) EXPECT_FALSE(logon(L"ann", L"guess", "10.0.0.1")) << i;
+  int wait = 0;
+  EXPECT_FALSE(logon(L"ann", L"pw", "10.0.0.2", &wait));
+  EXPECT_EQ(1, wait);
+  EXPECT_FALSE(logon(L"ANN", L"pw", "10.0.0.2", &wait)) << "another letter case escapes the back-off";
+  now += std::chrono::seconds(1);
+  // Each further failure doubles the time.
+  EXPECT_FALSE(logon(L"ann", L"guess", "10.0.0.3"));
+  EXPECT_FALSE(logon(L"ann", L"pw", "10.0.0.3", &wait));
+  EXPECT_EQ(2, wait);
+  now += std::chrono::seconds(2);
+  // A success opens the name again.
+  EXPECT_TRUE(logon(L"ann", L"pw", "10.0.0.3"));
+  EXPECT_FALSE(logon(L"ann", L"guess", "10.0.0.3"));
+  EXPECT_TRUE(logon(L"ann", L"pw", "10.0.0.3"));
+
+  // Ten failures from one address, each for another name, close that
+  // address; others log on.
+  for (int i = 0; i < 11; ++i) EXPECT_FALSE(logon((L"name" + std::to_wstring(i)).c_str(), L"x", "10.0.0.9"));
+  EXPECT_FALSE(logon(L"bob", L"pw", "10.0.0.9", &wait));
+  EXPECT_EQ(1, wait);
+  EXPECT_TRUE(logon(L"bob", L"pw", "10.0.0.8"));
+  now += std::chrono::seconds(1);
+  EXPECT_TRUE(logon(L"bob", L"pw", "10.0.0.9"));
+
+  // Over HTTP the refusal says how long to wait.
+  for (int i = 0; i < 6; ++i) AuthResult("bob", "guess");
+  tcPTree r = AuthResult("bob", "pw");
+  EXPECT_EQ(L"fail", r.get<std::wstring>(L"authresult", L""));
+  EXPECT_EQ(L"1", r.get<std::wstring>(L"retryafter", L""));
+  logic->m_Now = [] { return std::chrono::steady_clock::now(); };
+  logic->m_CheckPassword = [](const std::wstring& p, const std::string& h) { return tCheckPasswordHash(p, h); };
 }
 
 TEST_F(SessionsTest, DeletedUserOrOtherDocumentInvalidatesTheSession) {

@@ -6,6 +6,8 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/base/Text.h"
+#include "network/LinkedMode.h"
 #include "network/LinkedModeQueues.h"
 #include "support/ServiceDoubles.h"
 
@@ -26,8 +28,10 @@ class tcRecordingLaunch : public tiLaunchWindows {
   std::vector<std::wstring> MultiDocPaths() override { return paths; }
   void AutoAddFromDocument(const std::wstring& path) override { seen.push_back(L"add:" + path); }
   std::wstring FindCorpusToolPath() override { return corpusTool; }
-  bool StartProgram(const std::wstring& path, const std::wstring& args) override {
-    seen.push_back(L"start:" + path + L" " + args);
+  bool StartProgram(const std::wstring& path, const std::vector<std::wstring>& args) override {
+    std::wstring line = L"start:" + path;
+    for (const std::wstring& a : args) line += L" " + a;
+    seen.push_back(line);
     return true;
   }
   bool StartLinkedServer() override { return linkedServerStarts; }
@@ -141,6 +145,21 @@ TEST_F(LaunchInterfacesTest, MissingCorpusToolExplainsWhereToGetIt) {
   services->messages->shown.clear();
   EXPECT_FALSE(tLaunch_SarvioLinked());
   EXPECT_TRUE(services->messages->shown.empty());
+}
+
+TEST_F(LaunchInterfacesTest, LinkedLaunchTellsTheToolWhereTheSecretIs) {
+  // A real interface on a free port; the tool is any existing file.
+  ASSERT_TRUE(tServerStart_SarvioInterface(0));
+  launch->linkedServerStarts = true;
+  launch->corpusTool = tFromUTF8(NOMYRA_SOURCE_DIR "/README.md");
+  EXPECT_TRUE(tLaunch_SarvioLinked());
+  const std::wstring secretFile = tLinkedModeSecretFile();
+  ASSERT_FALSE(secretFile.empty());
+  ASSERT_EQ(1u, launch->seen.size());
+  EXPECT_EQ(L"start:" + launch->corpusTool + L" --linked 127.0.0.1 --linked-port " +
+                std::to_wstring(tSarvioInterfacePort()) + L" --linked-secret-file " + secretFile,
+            launch->seen[0]);
+  tServerStop_SarvioInterface();
 }
 
 TEST_F(LaunchInterfacesTest, AutoAddFromSelectedStopsAtFirstUnknownDocument) {

@@ -1,0 +1,803 @@
+// The listener of tcPocoHTTPServer (see ServerFrame.h). Its worker threads
+// all wait on one epoll set; the one woken for a connection reads what is
+// there without blocking and, once a request is complete, runs it and sends
+// the reply itself, then hands the connection back to the set. A
+// connection waiting for bytes is only an entry of the set, so slow and
+// idle clients hold no thread. Every event disarms its connection until
+// it is handed back (EPOLLONESHOT), so one thread at a time works on it; a
+// housekeeping thread ends connections past their time.
+#include <arpa/inet.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
+
+#include "fendcore/log/Log.h"
+#include "network/ServerFrame.h"
+
+namespace {
+
+typedef std::chrono::steady_clock tClock;
+
+enum class teState {
+  Head,   // reading a request's head (or waiting for one)
+  Body,   // reading its body
+  Busy,   // with a worker
+  Write,  // sending the rest of a reply
+  Drain,  // reply sent, the connection closes: input is read and dropped
+};
+
+enum class teChunk { Size, Data, DataEnd, Trailer };
+
+struct tsConn {
+  std::mutex mutex;      // held by the thread working on the connection
+  bool closed = false;
+  uint64_t id = 0;
+  int fd = -1;
+  std::string peer, peerHost;
+  teState state = teState::Head;
+  std::string in;  // received, not yet taken
+  tClock::time_point deadline;
+  bool started = false;  // a byte of the current request has arrived
+  int served = 0;
+
+  tsServerRequest request;
+  size_t bodyLimit = 0;
+  size_t contentLength = 0;
+  bool chunked = false;
+  teChunk chunk = teChunk::Size;
+  size_t chunkLeft = 0;
+  size_t trailerBytes = 0;
+  bool keepAlive = true;
+  bool headOnly = false;
+  bool peerEnded = false;  // the client has closed its side
+
+  std::string out;  // reply being sent
+  size_t outPos = 0;
+  bool closeAfterOut = false;
+};
+
+const char* Reason(int status) {
+  switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 400: return "Bad Request";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 411: return "Length Required";
+    case 413: return "Payload Too Large";
+    case 414: return "URI Too Long";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+  }
+  return status < 300 ? "OK" : status < 500 ? "Bad Request" : "Internal Server Error";
+}
+
+std::string Compose(int status, const std::string& type, const std::string& body, bool keepAlive, bool headOnly) {
+  std::string out;
+  out.reserve(body.size() + 160);
+  out += "HTTP/1.1 " + std::to_string(status) + " " + Reason(status) + "\r\n";
+  if (!type.empty()) out += "Content-Type: " + type + "\r\n";
+  out += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+  out += keepAlive ? "Connection: Keep-Alive\r\n\r\n" : "Connection: close\r\n\r\n";
+  if (!headOnly) out += body;
+  return out;
+}
+
+// An answer of the frame itself, as JSON the servers' clients read as a
+// failed call.
+std::string FrameAnswer(int status, const char* info) {
+  return Compose(status, "application/json", std::string("{\"error\":{\"ErrorInfo\":\"") + info + "\"},\"id\":\"unused\"}",
+                 false, false);
+}
+
+std::string Lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+  return s;
+}
+
+std::string Trim(const std::string& s) {
+  size_t a = s.find_first_not_of(" \t");
+  if (a == std::string::npos) return std::string();
+  size_t b = s.find_last_not_of(" \t");
+  return s.substr(a, b - a + 1);
+}
+
+bool HasToken(const std::string& list, const char* token) {
+  std::string l = Lower(list);
+  size_t start = 0;
+  while (start <= l.size()) {
+    size_t comma = l.find(',', start);
+    if (Trim(l.substr(start, comma == std::string::npos ? std::string::npos : comma - start)) == token) return true;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return false;
+}
+
+// Sends what the socket takes now; false when the connection broke.
+bool SendSome(int fd, const std::string& out, size_t& pos) {
+  while (pos < out.size()) {
+    ssize_t n = send(fd, out.data() + pos, out.size() - pos, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n > 0) {
+      pos += (size_t)n;
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      return true;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+void Address(const sockaddr* sa, socklen_t len, std::string& host, std::string& full) {
+  char h[NI_MAXHOST] = "", p[NI_MAXSERV] = "";
+  if (getnameinfo(sa, len, h, sizeof h, p, sizeof p, NI_NUMERICHOST | NI_NUMERICSERV) != 0) {
+    host = full = "?";
+    return;
+  }
+  host = h;
+  // An IPv4 client of a dual-stack socket counts as its IPv4 address.
+  if (host.compare(0, 7, "::ffff:") == 0 && host.find('.') != std::string::npos) host = host.substr(7);
+  full = host.find(':') != std::string::npos ? "[" + host + "]:" + p : host + ":" + p;
+}
+
+}  // namespace
+
+
+struct tcPocoHTTPServer::tsImpl {
+  typedef std::shared_ptr<tsConn> tConn;
+
+  tcServer* server = nullptr;
+  tsListenerLimits limits;
+  int listenFd = -1, epollFd = -1, wakeFd = -1;
+  int port = 0;
+  std::atomic<bool> stopping{false};
+  std::vector<std::thread> workers;
+  std::thread housekeeper;
+
+  // The connections; a thread keeps its own reference while it works on one.
+  std::mutex mapMutex;
+  std::unordered_map<uint64_t, tConn> conns;
+  std::unordered_map<std::string, int> perAddress;
+  uint64_t nextID = 1;
+  std::atomic<int> numConns{0};
+  // Accepting pauses for a moment when no descriptor is left.
+  std::atomic<bool> accepting{true};
+  std::atomic<int64_t> resumeAcceptAt{0};
+  std::mutex refusalMutex;
+  tClock::time_point lastRefusalLog;
+  long refused = 0;
+
+  static const uint64_t kListenKey = 0;
+  static const uint64_t kWakeKey = UINT64_MAX;
+
+  // ------------------------------------------------------------ the set
+
+  void Arm(tsConn& c, uint32_t events) {
+    epoll_event ev{};
+    ev.events = events | EPOLLONESHOT;
+    ev.data.u64 = c.id;
+    epoll_ctl(epollFd, EPOLL_CTL_MOD, c.fd, &ev);
+  }
+
+  void ArmListener() {
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLONESHOT;
+    ev.data.u64 = kListenKey;
+    epoll_ctl(epollFd, EPOLL_CTL_MOD, listenFd, &ev);
+  }
+
+  // Under the connection's mutex.
+  void Close(tsConn& c) {
+    if (c.closed) return;
+    c.closed = true;
+    epoll_ctl(epollFd, EPOLL_CTL_DEL, c.fd, nullptr);
+    close(c.fd);
+    std::lock_guard<std::mutex> lock(mapMutex);
+    auto a = perAddress.find(c.peerHost);
+    if (a != perAddress.end() && --a->second <= 0) perAddress.erase(a);
+    conns.erase(c.id);
+    numConns = (int)conns.size();
+  }
+
+  void NoteRefusal(const char* why) {
+    std::lock_guard<std::mutex> lock(refusalMutex);
+    ++refused;
+    auto now = tClock::now();
+    if (now - lastRefusalLog < std::chrono::seconds(10)) return;
+    lastRefusalLog = now;
+    kwLog(L"HTTP server on port %d: %ld connections refused (%hs)", port, refused, why);
+    refused = 0;
+  }
+
+  // ------------------------------------------------------------ accepting
+
+  void Accept() {
+    for (;;) {
+      sockaddr_storage sa;
+      socklen_t len = sizeof sa;
+      int fd = accept4(listenFd, (sockaddr*)&sa, &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+      if (fd < 0) {
+        if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+          // No descriptor left: the housekeeper takes connections again soon.
+          resumeAcceptAt = (tClock::now() + std::chrono::milliseconds(100)).time_since_epoch().count();
+          accepting = false;
+          NoteRefusal("no descriptors left");
+          return;
+        }
+        ArmListener();
+        return;
+      }
+      std::string host, full;
+      Address((sockaddr*)&sa, len, host, full);
+      auto c = std::make_shared<tsConn>();
+      c->fd = fd;
+      c->peer = full;
+      c->peerHost = host;
+      c->deadline = tClock::now() + limits.idleTime;
+      const char* refusal = nullptr;
+      {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        int& count = perAddress[host];
+        if ((int)conns.size() >= limits.maxConnections)
+          refusal = "too many connections";
+        else if (count >= limits.maxPerAddress)
+          refusal = "too many connections from one address";
+        if (refusal) {
+          if (count == 0) perAddress.erase(host);
+        } else {
+          ++count;
+          c->id = nextID++;
+          conns.emplace(c->id, c);
+          numConns = (int)conns.size();
+        }
+      }
+      if (refusal) {
+        std::string busy = FrameAnswer(503, "Too many connections");
+        size_t pos = 0;
+        SendSome(fd, busy, pos);
+        close(fd);
+        NoteRefusal(refusal);
+        continue;
+      }
+      int one = 1;
+      setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+      std::lock_guard<std::mutex> own(c->mutex);
+      epoll_event ev{};
+      ev.events = EPOLLIN | EPOLLRDHUP | EPOLLONESHOT;
+      ev.data.u64 = c->id;
+      if (epoll_ctl(epollFd, EPOLL_CTL_ADD, fd, &ev) != 0) {
+        c->closed = true;
+        close(fd);
+        std::lock_guard<std::mutex> lock(mapMutex);
+        auto a = perAddress.find(host);
+        if (a != perAddress.end() && --a->second <= 0) perAddress.erase(a);
+        conns.erase(c->id);
+        numConns = (int)conns.size();
+      }
+    }
+  }
+
+  // ------------------------------------------------------------ one connection
+  // Everything below runs under the connection's mutex.
+
+  // Answers with the frame's own error and closes once it is sent.
+  void Refuse(tsConn& c, int status, const char* info) {
+    c.out = FrameAnswer(status, info);
+    c.outPos = 0;
+    c.closeAfterOut = true;
+    c.in.clear();
+    c.request = tsServerRequest();
+    StartWrite(c);
+  }
+
+  void StartWrite(tsConn& c) {
+    if (!SendSome(c.fd, c.out, c.outPos)) return Close(c);
+    if (c.outPos < c.out.size()) {
+      c.state = teState::Write;
+      c.deadline = tClock::now() + limits.sendTime;
+      return Arm(c, EPOLLOUT);
+    }
+    AfterReply(c);
+  }
+
+  void AfterReply(tsConn& c) {
+    c.out.clear();
+    c.outPos = 0;
+    if (c.closeAfterOut) {
+      // Stop sending, and read what the client still sends for a moment,
+      // so that the reply is not lost to a reset.
+      shutdown(c.fd, SHUT_WR);
+      c.state = teState::Drain;
+      c.deadline = tClock::now() + std::chrono::seconds(2);
+      return Arm(c, EPOLLIN | EPOLLRDHUP);
+    }
+    c.state = teState::Head;
+    c.started = !c.in.empty();
+    c.request = tsServerRequest();
+    c.deadline = tClock::now() + (c.started ? limits.headTime : limits.idleTime);
+    if (c.started) return Advance(c);  // a request sent before this reply was read
+    Arm(c, EPOLLIN | EPOLLRDHUP);
+  }
+
+  // Reads what is there, at most a few reads' worth so that one busy
+  // client does not hold the thread (the rest wakes the connection again);
+  // false when the connection broke.
+  bool Receive(tsConn& c, bool& ended) {
+    ended = false;
+    char buf[65536];
+    for (int reads = 0; reads < 4; ++reads) {
+      ssize_t n = recv(c.fd, buf, sizeof buf, 0);
+      if (n > 0) {
+        if (c.state != teState::Drain) c.in.append(buf, (size_t)n);
+        // Enough to go on with: the rest waits in the kernel.
+        if (c.state == teState::Head && c.in.size() > limits.maxHeadBytes) return true;
+        // A short read took all there was; more wakes the connection again
+        // once it is handed back.
+        if ((size_t)n < sizeof buf) return true;
+        continue;
+      }
+      if (n == 0) {
+        ended = true;
+        return true;
+      }
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN || errno == EWOULDBLOCK) return true;
+      return false;
+    }
+    return true;
+  }
+
+  void OnEvent(tsConn& c, uint32_t events) {
+    if (c.closed) return;
+    if (c.state == teState::Write) {
+      if (events & (EPOLLERR | EPOLLHUP)) return Close(c);
+      if (!SendSome(c.fd, c.out, c.outPos)) return Close(c);
+      if (c.outPos < c.out.size()) return Arm(c, EPOLLOUT);
+      return AfterReply(c);
+    }
+    bool ended = false;
+    if (!Receive(c, ended)) return Close(c);
+    if (c.state == teState::Drain) {
+      if (ended || (events & (EPOLLERR | EPOLLHUP))) return Close(c);
+      return Arm(c, EPOLLIN | EPOLLRDHUP);
+    }
+    if (!c.in.empty() && !c.started) {
+      c.started = true;
+      c.deadline = tClock::now() + limits.headTime;
+    }
+    c.peerEnded = ended;
+    Advance(c);
+  }
+
+  // Moves the connection on with the bytes it has: reads heads and bodies,
+  // runs each complete request, and hands the connection back to the set
+  // when it needs more.
+  void Advance(tsConn& c) {
+    for (;;) {
+      if (c.closed) return;
+      if (c.state == teState::Head) {
+        size_t end = c.in.find("\r\n\r\n");
+        if (end == std::string::npos) {
+          if (c.in.size() > limits.maxHeadBytes) return Refuse(c, 431, "Request head too large");
+          // The client closed, and what it sent is not a whole request.
+          if (c.peerEnded) return Close(c);
+          return Arm(c, EPOLLIN | EPOLLRDHUP);
+        }
+        if (end + 4 > limits.maxHeadBytes) return Refuse(c, 431, "Request head too large");
+        std::string head = c.in.substr(0, end);
+        c.in.erase(0, end + 4);
+        if (!ParseHead(c, head)) return;
+        c.state = teState::Body;
+        size_t expected = c.chunked ? c.bodyLimit : c.contentLength;
+        c.deadline = tClock::now() + limits.bodyTime +
+                     std::chrono::seconds(expected / std::max<size_t>(limits.bodyBytesPerSecond, 1));
+      }
+      if (c.state != teState::Body) return;
+      int fault = c.chunked ? TakeChunks(c) : TakeBody(c);
+      if (fault == 413) return Refuse(c, 413, "Request body too large");
+      if (fault) return Refuse(c, 400, "Malformed request body");
+      if (c.chunked || c.request.body.size() < c.contentLength) {
+        if (c.peerEnded) return Close(c);
+        return Arm(c, EPOLLIN | EPOLLRDHUP);
+      }
+      Run(c);
+      if (c.closed) return;
+      if (!SendSome(c.fd, c.out, c.outPos)) return Close(c);
+      if (c.outPos < c.out.size()) {
+        c.state = teState::Write;
+        c.deadline = tClock::now() + limits.sendTime;
+        return Arm(c, EPOLLOUT);
+      }
+      c.out.clear();
+      c.outPos = 0;
+      if (c.closeAfterOut) return AfterReply(c);
+      c.state = teState::Head;
+      c.request = tsServerRequest();
+      c.started = !c.in.empty();
+      c.deadline = tClock::now() + (c.started ? limits.headTime : limits.idleTime);
+      if (!c.started) {
+        if (c.peerEnded) return Close(c);
+        return Arm(c, EPOLLIN | EPOLLRDHUP);
+      }
+      // Another request was sent with this one: on to it.
+    }
+  }
+
+  // Reads the request line and headers into the request; false when the
+  // connection was answered with an error.
+  bool ParseHead(tsConn& c, const std::string& head) {
+    tsServerRequest& r = c.request;
+    r = tsServerRequest();
+    size_t lineEnd = head.find("\r\n");
+    std::string line = head.substr(0, lineEnd);
+    size_t sp1 = line.find(' ');
+    size_t sp2 = sp1 == std::string::npos ? std::string::npos : line.find(' ', sp1 + 1);
+    if (sp1 == std::string::npos || sp2 == std::string::npos || line.find(' ', sp2 + 1) != std::string::npos)
+      return Refuse(c, 400, "Malformed request line"), false;
+    r.method = line.substr(0, sp1);
+    r.target = line.substr(sp1 + 1, sp2 - sp1 - 1);
+    std::string version = line.substr(sp2 + 1);
+    if (r.method.empty() || r.target.empty()) return Refuse(c, 400, "Malformed request line"), false;
+    if (version.compare(0, 7, "HTTP/1.") != 0 || version.size() != 8)
+      return Refuse(c, 505, "HTTP version not supported"), false;
+    if (r.target.size() > limits.maxTargetBytes) return Refuse(c, 414, "Request target too long"), false;
+    r.post = r.method == "POST";
+    r.peer = c.peer;
+    r.peerHost = c.peerHost;
+    size_t pos = lineEnd == std::string::npos ? head.size() : lineEnd + 2;
+    while (pos < head.size()) {
+      size_t e = head.find("\r\n", pos);
+      if (e == std::string::npos) e = head.size();
+      std::string h = head.substr(pos, e - pos);
+      pos = e + 2;
+      size_t colon = h.find(':');
+      if (h.empty() || h[0] == ' ' || h[0] == '\t' || colon == std::string::npos || colon == 0 ||
+          h.find_first_of(" \t") < colon)
+        return Refuse(c, 400, "Malformed header"), false;
+      if (r.headers.size() >= limits.maxHeaders) return Refuse(c, 431, "Too many headers"), false;
+      r.headers.emplace_back(Lower(h.substr(0, colon)), Trim(h.substr(colon + 1)));
+    }
+    // Length: one Content-Length, or chunks; never both.
+    bool haveLength = false;
+    c.contentLength = 0;
+    c.chunked = false;
+    for (const auto& h : r.headers) {
+      if (h.first == "content-length") {
+        if (h.second.empty() || h.second.size() > 18 || h.second.find_first_not_of("0123456789") != std::string::npos)
+          return Refuse(c, 400, "Malformed Content-Length"), false;
+        size_t n = std::stoull(h.second);
+        if (haveLength && n != c.contentLength) return Refuse(c, 400, "Conflicting Content-Length"), false;
+        haveLength = true;
+        c.contentLength = n;
+      } else if (h.first == "transfer-encoding") {
+        if (Lower(h.second) != "chunked") return Refuse(c, 501, "Transfer encoding not supported"), false;
+        c.chunked = true;
+      }
+    }
+    if (haveLength && c.chunked) return Refuse(c, 400, "Both Content-Length and chunks"), false;
+    const bool http10 = version == "HTTP/1.0";
+    const std::string* connection = r.Header("connection");
+    if (connection)
+      c.keepAlive = !HasToken(*connection, "close") && (!http10 || HasToken(*connection, "keep-alive"));
+    else
+      c.keepAlive = !http10;
+    if (++c.served >= limits.maxRequestsPerConnection) c.keepAlive = false;
+    c.headOnly = r.method == "HEAD";
+    c.bodyLimit = std::min(server->MaxBody(r), tcPocoHTTPServer::kMaxBody);
+    if (!c.chunked && c.contentLength > c.bodyLimit) return Refuse(c, 413, "Request body too large"), false;
+    c.chunk = teChunk::Size;
+    c.chunkLeft = 0;
+    c.trailerBytes = 0;
+    const std::string* expect = r.Header("expect");
+    if (expect && Lower(*expect) == "100-continue" && (c.chunked || c.contentLength > 0) && c.in.empty()) {
+      std::string go = "HTTP/1.1 100 Continue\r\n\r\n";
+      size_t sent = 0;
+      if (!SendSome(c.fd, go, sent) || sent < go.size()) return Close(c), false;
+    }
+    return true;
+  }
+
+  int TakeBody(tsConn& c) {
+    size_t want = c.contentLength - c.request.body.size();
+    size_t take = std::min(want, c.in.size());
+    c.request.body.append(c.in, 0, take);
+    c.in.erase(0, take);
+    return 0;
+  }
+
+  // 0, 400 for malformed chunks, 413 past the limit. The body is complete
+  // when chunked is cleared.
+  int TakeChunks(tsConn& c) {
+    size_t pos = 0;
+    int fault = 0;
+    for (;;) {
+      if (c.chunk == teChunk::Size) {
+        size_t e = c.in.find("\r\n", pos);
+        if (e == std::string::npos) {
+          if (c.in.size() - pos > 1024) fault = 400;
+          break;
+        }
+        std::string size = Trim(c.in.substr(pos, std::min(c.in.find(';', pos), e) - pos));
+        if (size.empty() || size.size() > 15 || size.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+          fault = 400;
+          break;
+        }
+        size_t n = std::stoull(size, nullptr, 16);
+        pos = e + 2;
+        if (n == 0) {
+          c.chunk = teChunk::Trailer;
+          continue;
+        }
+        if (c.request.body.size() + n > c.bodyLimit) {
+          fault = 413;
+          break;
+        }
+        c.chunkLeft = n;
+        c.chunk = teChunk::Data;
+      } else if (c.chunk == teChunk::Data) {
+        size_t take = std::min(c.chunkLeft, c.in.size() - pos);
+        c.request.body.append(c.in, pos, take);
+        pos += take;
+        c.chunkLeft -= take;
+        if (c.chunkLeft) break;
+        c.chunk = teChunk::DataEnd;
+      } else if (c.chunk == teChunk::DataEnd) {
+        if (c.in.size() - pos < 2) break;
+        if (c.in.compare(pos, 2, "\r\n") != 0) {
+          fault = 400;
+          break;
+        }
+        pos += 2;
+        c.chunk = teChunk::Size;
+      } else {  // trailer lines, up to the empty one
+        size_t e = c.in.find("\r\n", pos);
+        if (e == std::string::npos) {
+          if (c.trailerBytes + c.in.size() - pos > limits.maxHeadBytes) fault = 400;
+          break;
+        }
+        c.trailerBytes += e + 2 - pos;
+        bool last = e == pos;
+        pos = e + 2;
+        if (c.trailerBytes > limits.maxHeadBytes) {
+          fault = 400;
+          break;
+        }
+        if (last) {
+          c.chunked = false;
+          c.contentLength = c.request.body.size();
+          break;
+        }
+      }
+    }
+    c.in.erase(0, pos);
+    return fault;
+  }
+
+  // Runs the request into c.out. The connection is marked busy meanwhile,
+  // so the housekeeper leaves it alone.
+  void Run(tsConn& c) {
+    c.state = teState::Busy;
+    tcBufferedServerResponse reply;
+    bool handled = false;
+    int status = 0;
+    try {
+      handled = server->handleRequest(c.request, &reply);
+    } catch (const std::exception& e) {
+      kwLogError(L"Server request failed: %hs", e.what());
+      status = 500;
+    } catch (...) {
+      kwLogError(L"Server request failed");
+      status = 500;
+    }
+    if (status == 500)
+      c.out = Compose(500, "text/plain", "Internal server error", c.keepAlive, c.headOnly);
+    else if (!handled)
+      c.out = Compose(404, "text/plain", "Not found", c.keepAlive, c.headOnly);
+    else
+      c.out = Compose(reply.GetStatus(), reply.GetContentType(), reply.GetBody(), c.keepAlive, c.headOnly);
+    c.outPos = 0;
+    c.closeAfterOut = !c.keepAlive;
+    c.request = tsServerRequest();
+  }
+
+  // ------------------------------------------------------------ threads
+
+  tConn Find(uint64_t id) {
+    std::lock_guard<std::mutex> lock(mapMutex);
+    auto it = conns.find(id);
+    return it == conns.end() ? tConn() : it->second;
+  }
+
+  void RunWorker() {
+    epoll_event ev;
+    while (!stopping) {
+      int n = epoll_wait(epollFd, &ev, 1, -1);
+      if (n <= 0 || stopping) continue;
+      if (ev.data.u64 == kWakeKey) continue;  // the stop
+      if (ev.data.u64 == kListenKey) {
+        Accept();
+        continue;
+      }
+      tConn c = Find(ev.data.u64);
+      if (!c) continue;
+      std::lock_guard<std::mutex> own(c->mutex);
+      OnEvent(*c, ev.events);
+    }
+  }
+
+  // Ends connections past their time and takes connections again after a
+  // pause for want of descriptors.
+  void RunHousekeeper() {
+    while (!stopping) {
+      {
+        std::unique_lock<std::mutex> lock(stopMutex);
+        stopSignal.wait_for(lock, std::chrono::milliseconds(100), [this] { return stopping.load(); });
+      }
+      if (stopping) break;
+      auto now = tClock::now();
+      if (!accepting && now.time_since_epoch().count() >= resumeAcceptAt) {
+        accepting = true;
+        ArmListener();
+      }
+      std::vector<tConn> all;
+      {
+        std::lock_guard<std::mutex> lock(mapMutex);
+        all.reserve(conns.size());
+        for (auto& kv : conns) all.push_back(kv.second);
+      }
+      for (tConn& c : all) {
+        // A connection a worker holds is that worker's.
+        std::unique_lock<std::mutex> own(c->mutex, std::try_to_lock);
+        if (!own.owns_lock() || c->closed || c->state == teState::Busy || c->deadline > now) continue;
+        if (c->state == teState::Head && c->started)
+          Refuse(*c, 408, "Request head not received in time");
+        else if (c->state == teState::Body)
+          Refuse(*c, 408, "Request body not received in time");
+        else
+          Close(*c);  // idle, or a reply or a closing that did not end
+      }
+    }
+  }
+
+  std::mutex stopMutex;
+  std::condition_variable stopSignal;
+};
+
+// ---------------------------------------------------------------- the server object
+
+tcPocoHTTPServer::tcPocoHTTPServer(tcServer* server, int port, const std::string& address,
+                                   const tsListenerLimits& limits)
+    : m_pServer(server), m_nPort(port), m_sAddress(address), m_Limits(limits) {}
+
+tcPocoHTTPServer::~tcPocoHTTPServer() { StopServer(); }
+
+namespace {
+
+// A listening socket on the address ("" for every IPv4 interface); -1 with
+// the reason in error.
+int Listen(const std::string& address, int port, std::string& error) {
+  addrinfo hints{};
+  hints.ai_family = address.empty() ? AF_INET : AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  int rc = getaddrinfo(address.empty() ? nullptr : address.c_str(), service.c_str(), &hints, &found);
+  if (rc != 0) {
+    error = gai_strerror(rc);
+    return -1;
+  }
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) {
+    fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      error = strerror(errno);
+      continue;
+    }
+    // No address reuse: a port in use is refused.
+    if (bind(fd, a->ai_addr, a->ai_addrlen) != 0 || listen(fd, 1024) != 0) {
+      error = strerror(errno);
+      close(fd);
+      fd = -1;
+    }
+  }
+  freeaddrinfo(found);
+  return fd;
+}
+
+}  // namespace
+
+bool tcPocoHTTPServer::StartServer() {
+  if (m_pImpl) return true;
+  if (m_nPort < 0 || m_nPort > 65535) return false;
+  std::string error;
+  int fd = Listen(m_sAddress, m_nPort, error);
+  if (fd < 0) {
+    kwLogError(L"HTTP server on port %d: %hs", m_nPort, error.c_str());
+    return false;
+  }
+  std::unique_ptr<tsImpl> impl(new tsImpl);
+  impl->server = m_pServer;
+  impl->limits = m_Limits;
+  impl->listenFd = fd;
+  sockaddr_storage sa;
+  socklen_t len = sizeof sa;
+  getsockname(fd, (sockaddr*)&sa, &len);
+  impl->port = sa.ss_family == AF_INET6 ? ntohs(((sockaddr_in6*)&sa)->sin6_port) : ntohs(((sockaddr_in*)&sa)->sin_port);
+  impl->epollFd = epoll_create1(EPOLL_CLOEXEC);
+  impl->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  epoll_event ev{};
+  ev.events = EPOLLIN | EPOLLONESHOT;
+  ev.data.u64 = tsImpl::kListenKey;
+  bool ok = impl->epollFd >= 0 && impl->wakeFd >= 0 && epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, fd, &ev) == 0;
+  // The stop wakes every worker: this one stays readable.
+  ev.events = EPOLLIN;
+  ev.data.u64 = tsImpl::kWakeKey;
+  ok = ok && epoll_ctl(impl->epollFd, EPOLL_CTL_ADD, impl->wakeFd, &ev) == 0;
+  if (!ok) {
+    kwLogError(L"HTTP server on port %d: %hs", m_nPort, strerror(errno));
+    if (impl->epollFd >= 0) close(impl->epollFd);
+    if (impl->wakeFd >= 0) close(impl->wakeFd);
+    close(fd);
+    return false;
+  }
+  tsImpl* p = impl.get();
+  for (int i = 0; i < std::max(1, m_Limits.workers); ++i) p->workers.emplace_back([p] { p->RunWorker(); });
+  p->housekeeper = std::thread([p] { p->RunHousekeeper(); });
+  m_pImpl = std::move(impl);
+  m_pServer->StartServer();
+  return true;
+}
+
+void tcPocoHTTPServer::StopServer() {
+  if (!m_pImpl) return;
+  m_pServer->StopServer();
+  tsImpl* p = m_pImpl.get();
+  {
+    std::lock_guard<std::mutex> lock(p->stopMutex);
+    p->stopping = true;
+  }
+  p->stopSignal.notify_all();
+  uint64_t one = 1;
+  ssize_t n = write(p->wakeFd, &one, sizeof one);
+  (void)n;
+  // A worker finishes the request it runs.
+  for (std::thread& t : p->workers) t.join();
+  p->housekeeper.join();
+  for (auto& kv : p->conns) close(kv.second->fd);
+  p->conns.clear();
+  close(p->listenFd);
+  close(p->epollFd);
+  close(p->wakeFd);
+  m_pImpl.reset();
+}
+
+bool tcPocoHTTPServer::IsRunning() const { return m_pImpl != nullptr; }
+
+int tcPocoHTTPServer::GetPort() const { return m_pImpl ? m_pImpl->port : m_nPort; }
+
+int tcPocoHTTPServer::GetNumConnections() const { return m_pImpl ? m_pImpl->numConns.load() : 0; }

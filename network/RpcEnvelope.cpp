@@ -194,16 +194,6 @@ int HexValue(char c) {
   return -1;
 }
 
-// The host part of "host:port" ("[v6]:port" too).
-std::string PeerHost(const std::string& peer) {
-  if (!peer.empty() && peer[0] == '[') {
-    size_t close = peer.find(']');
-    return close == std::string::npos ? peer : peer.substr(1, close - 1);
-  }
-  size_t colon = peer.rfind(':');
-  return colon == std::string::npos ? peer : peer.substr(0, colon);
-}
-
 tcPTree ErrorObject(const wchar_t* info) {
   tcPTree e;
   e.put(L"ErrorInfo", info);
@@ -344,7 +334,7 @@ bool tcServerRequestHandlerJSONRPCMethodMap::handleRequest(const tsServerRequest
   }
   tcPTree params;
   teJSONRead read = ParseParamsJSONRPC(request.post ? request.body : LastSegment(request.target), params);
-  tServerLogRequest(L"METHOD[%ls]:%ls", tFromUTF8(tServerLogCut(PeerHost(request.peer))).c_str(),
+  tServerLogRequest(L"METHOD[%ls]:%ls", tFromUTF8(tServerLogCut(request.peerHost, 64)).c_str(),
                     tServerLogCut(name).c_str());
   if (read != teJSONRead::Ok) {
     // Parameters beyond the limits are refused before anything uses them.

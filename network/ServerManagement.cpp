@@ -106,7 +106,9 @@ bool tStartPlovServer(bool showSettingsDialog) {
   }
   s_DocLogic = logic;
   if (s_Manager) s_Manager->AddServer(s_DocServer);
-  tServerLog(L"Started server on %ls port %d", everywhere ? L"every interface" : L"127.0.0.1", s_DocHTTP->GetPort());
+  tServerLog(L"Started server");
+  kwLog(L"Document server listening on %ls port %d", everywhere ? L"every interface" : L"127.0.0.1",
+        s_DocHTTP->GetPort());
   return true;
 }
 

@@ -111,11 +111,12 @@ class tcHelloFactory : public Poco::Net::HTTPRequestHandlerFactory {
 
 const int kBareThreads = 256;
 
-struct tsBare {
+// Poco::Net's own server with a thread per connection, on a free port.
+struct tsThreadPerConnection {
   Poco::ThreadPool pool{2, kBareThreads, 60};
   std::unique_ptr<Poco::Net::HTTPServer> server;
   int port = 0;
-  tsBare() {
+  explicit tsThreadPerConnection(Poco::Net::HTTPRequestHandlerFactory* factory) {
     Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
     port = socket.address().port();
     auto* params = new Poco::Net::HTTPServerParams;
@@ -123,10 +124,14 @@ struct tsBare {
     params->setMaxQueued(1024);
     params->setKeepAlive(true);
     params->setMaxKeepAliveRequests(0);
-    server.reset(new Poco::Net::HTTPServer(new tcHelloFactory, pool, socket, params));
+    server.reset(new Poco::Net::HTTPServer(factory, pool, socket, params));
     server->start();
   }
-  ~tsBare() { server->stopAll(true); }
+  ~tsThreadPerConnection() { server->stopAll(true); }
+};
+
+struct tsBare : tsThreadPerConnection {
+  tsBare() : tsThreadPerConnection(new tcHelloFactory) {}
 };
 
 // The document server's listener answering "hello" like the bare server:
@@ -173,33 +178,25 @@ class tcRoutesHandler : public Poco::Net::HTTPRequestHandler {
   tcServer* m_pServer;
 };
 
-struct tsRoutesOnPoco {
+struct tcRoutesFactory : Poco::Net::HTTPRequestHandlerFactory {
+  explicit tcRoutesFactory(tcServer* server) : m_pServer(server) {}
+  Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override {
+    return new tcRoutesHandler(m_pServer);
+  }
+  tcServer* m_pServer;
+};
+
+struct tsRoutes {
   tcServer routes;
   std::unique_ptr<tcPlovServerRPCInterface> table;
-  Poco::ThreadPool pool{2, kBareThreads, 60};
-  std::unique_ptr<Poco::Net::HTTPServer> server;
-  int port = 0;
-  tsRoutesOnPoco() {
+  tsRoutes() {
     table.reset(new tcPlovServerRPCInterface(tDocServerLogic()));
     tAddDocServerRoutes(&routes, table.get());
-    Poco::Net::ServerSocket socket(Poco::Net::SocketAddress("127.0.0.1", 0));
-    port = socket.address().port();
-    auto* params = new Poco::Net::HTTPServerParams;
-    params->setMaxThreads(kBareThreads);
-    params->setMaxQueued(1024);
-    params->setKeepAlive(true);
-    params->setMaxKeepAliveRequests(0);
-    struct tcFactory : Poco::Net::HTTPRequestHandlerFactory {
-      explicit tcFactory(tcServer* s) : s(s) {}
-      Poco::Net::HTTPRequestHandler* createRequestHandler(const Poco::Net::HTTPServerRequest&) override {
-        return new tcRoutesHandler(s);
-      }
-      tcServer* s;
-    };
-    server.reset(new Poco::Net::HTTPServer(new tcFactory(&routes), pool, socket, params));
-    server->start();
   }
-  ~tsRoutesOnPoco() { server->stopAll(true); }
+};
+
+struct tsRoutesOnPoco : tsRoutes, tsThreadPerConnection {
+  tsRoutesOnPoco() : tsThreadPerConnection(new tcRoutesFactory(&routes)) {}
 };
 
 // A termbase of 10,000 entries with English and German term lines.

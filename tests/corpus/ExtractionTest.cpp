@@ -154,7 +154,7 @@ TEST(PdfText, FailingConverterIsLoggedInOrder) {
 
 TEST(PdfText, RealPdfFromGhostscript) {
   if (testsupport::RunProgram({"/bin/sh", "-c", "command -v ps2pdf && command -v pdftotext"}, 10) != 0)
-    GTEST_SKIP() << "ps2pdf or pdftotext missing (scripts/install-deps installs them)";
+    NOMYRA_SKIP_WITHOUT("ps2pdf (ghostscript) or pdftotext (poppler-utils)");
   TempDir d;
   WriteFile(d.file("a.ps"),
             "%!PS\n/Helvetica findfont 14 scalefont setfont\n72 700 moveto (Quixotic zebras graze) show\nshowpage\n");
@@ -291,7 +291,7 @@ TEST_F(ManagerTest, FailedJobsRetryThreeTimesThenGiveUp) {
 // any other; a broken book fails and leaves no copy.
 TEST_F(ManagerTest, EbookConvertedByTheEbookConverter) {
   if (tFindProgramOnPath(L"ebook-convert").empty())
-    GTEST_SKIP() << "calibre is not installed (scripts/install-deps installs it)";
+    NOMYRA_SKIP_WITHOUT("ebook-convert (calibre)");
   WriteZip(dir.file("book.epub"),
            {{"mimetype", "application/epub+zip"},
             {"META-INF/container.xml",
@@ -407,7 +407,7 @@ TEST_F(ManagerTest, RemoveRowsEncryptAndAddFolder) {
 
 TEST_F(ManagerTest, DictionaryCountsEqualGrep) {
   const std::string dz = "/usr/share/dictd/devil.dict.dz";
-  if (testsupport::RunProgram({"/bin/sh", "-c", "test -f \"$0\"", dz}, 5) != 0) GTEST_SKIP() << "dict-devil is not installed";
+  if (testsupport::RunProgram({"/bin/sh", "-c", "test -f \"$0\"", dz}, 5) != 0) NOMYRA_SKIP_WITHOUT("the dictd dictionary dict-devil");
   const testsupport::ProgramOutput text = testsupport::RunProgramOutput({"/bin/sh", "-c", "gzip -dc \"$0\"", dz}, 30);
   ASSERT_EQ(text.code, 0);
   WriteFile(dir.file("devil.txt"), text.out);

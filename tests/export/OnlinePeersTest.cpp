@@ -93,7 +93,7 @@ bool Load(const tsMariaDbServer& server, const std::vector<std::string>& files) 
 
 TEST(OnlinePeers, MariaDbLoadsEveryFileAndASecondPublishReplacesTheRows) {
   tsMariaDbServer server;
-  if (server.Absent()) GTEST_SKIP() << server.Why();
+  if (server.Absent()) NOMYRA_SKIP_WITHOUT("MariaDB (" + std::string(server.Why()) + ")");
   ASSERT_TRUE(server.Running()) << server.Why();
   tsSample s;
   testsupport::TempDir dir;
@@ -245,7 +245,7 @@ window.addEventListener('load', function() {
 
 TEST(OnlinePeers, ChromiumShowsTheEntryHTMLWithItsStylesAndInertFileNames) {
   const char* const chromium = "/usr/bin/chromium";
-  if (access(chromium, X_OK) != 0) GTEST_SKIP() << "Chromium is not installed (scripts/install-deps installs it)";
+  if (access(chromium, X_OK) != 0) NOMYRA_SKIP_WITHOUT("chromium");
   tsSample s;
   const std::string hostileTag = "a\"><img src=x onerror=window.pwned=1><b>.mp3";
   const std::string hostileScript = "b');window.pwned=2;//.mp3";

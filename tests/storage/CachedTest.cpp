@@ -718,7 +718,7 @@ TEST_F(CachedIO, FileHeldElsewhereIsLeftAlone) {
 
 // The file as HDF5's own tools see it.
 TEST_F(CachedIO, H5lsListsTheMembers) {
-  if (RunProgram({"/bin/sh", "-c", "command -v h5ls >/dev/null"}, 10) != 0) GTEST_SKIP() << "h5ls is not installed";
+  if (RunProgram({"/bin/sh", "-c", "command -v h5ls >/dev/null"}, 10) != 0) NOMYRA_SKIP_WITHOUT("h5ls (hdf5-tools)");
   tcServiceDoubles doubles;
   const std::wstring path = Prepared(L"NomyraTest|ls_");
   const ProgramOutput out = RunProgramOutput({"/usr/bin/env", "h5ls", tToUTF8(path)}, 30);

@@ -155,7 +155,7 @@ TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
     std::wstring error;
     tsDbConnectInfo info;
     info.datasource = L"Driver=SQLite3;Database=" + dir.wpath() + L"/probe.sqlite";
-    if (!tOpenOdbcConnection(info, error)) GTEST_SKIP() << "no SQLite ODBC driver: " << wxString(error);
+    if (!tOpenOdbcConnection(info, error)) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc): " + wxString(error).ToStdString());
   }
   CreateDatabase(ds, 3.1f, 1000);
   OpenAndLogOn(ds, L"zv_");

@@ -373,7 +373,7 @@ TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) { BulkLoad(L"NomyraTest|
 class SQLiteLoad : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveSQLite(dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+    if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   }
   std::wstring Source(const wchar_t* prefix) { return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix; }
   TempDir dir;

@@ -631,7 +631,7 @@ TEST_F(PostgreSQLMultiUser, LostConnectionBeforeSaveRestartsOnce) {
 class SQLiteMultiUser : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!HaveSQLite(dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+    if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   }
   std::wstring Source(const wchar_t* prefix) {
     return L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|" + prefix;

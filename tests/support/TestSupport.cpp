@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -127,6 +128,11 @@ ProgramOutput RunProgramOutput(const std::vector<std::string>& argv, int timeout
   result.err = ReadFile(err);
   if (killed) result.err += "\n[killed after " + std::to_string(timeoutSeconds) + " s]";
   return result;
+}
+
+bool UnderCI() {
+  const char* ci = getenv("CI");
+  return ci && *ci && strcmp(ci, "false") != 0 && strcmp(ci, "0") != 0;
 }
 
 }  // namespace testsupport

@@ -62,4 +62,22 @@ struct ProgramOutput {
 ProgramOutput RunProgramOutput(const std::vector<std::string>& argv, int timeoutSeconds,
                                const std::string& inputPath = std::string());
 
+// True under continuous integration (the environment variable CI set, and
+// not to "false" or "0"), where every tool scripts/install-deps installs
+// must be there.
+bool UnderCI();
+
 }  // namespace testsupport
+
+// For a test that needs a program or package that scripts/install-deps
+// installs (`what` names it): skips the test, with the install hint, when it
+// is missing; under CI the test fails instead, naming what is missing.
+//   if (!found) NOMYRA_SKIP_WITHOUT("xsltproc");
+#define NOMYRA_SKIP_WITHOUT(what)                                                                   \
+  switch (0)                                                                                        \
+  case 0:                                                                                           \
+  default:                                                                                          \
+    if (::testsupport::UnderCI())                                                                   \
+      FAIL() << (what) << " is missing; scripts/install-deps installs it (a skip is a failure under CI)"; \
+    else                                                                                            \
+      GTEST_SKIP() << (what) << " is not installed: scripts/install-deps installs it"

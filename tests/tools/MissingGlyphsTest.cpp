@@ -1,6 +1,7 @@
 // The missing-glyph report with an installed face: one row per missing
 // character (outside the BMP too), counts, fonts of element and attribute
 // styles, escaping.
+#include "support/TestSupport.h"
 #include "ToolsFixture.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/styles/Styles.h"
@@ -16,7 +17,7 @@ class MissingGlyphsTest : public ToolsFixture {
  protected:
   void SetUp() override {
     ToolsFixture::SetUp();
-    if (!kwFontExists(kFace)) GTEST_SKIP() << "needs the DejaVu fonts";
+    if (!kwFontExists(kFace)) NOMYRA_SKIP_WITHOUT("the DejaVu fonts (fonts-dejavu-core)");
     set = new tcStyles(L"Glyphs");
     doc.AddStyleSet(set);
     doc.SetCurrentStyleSet(doc.GetNumStyleSets() - 1);

@@ -160,7 +160,7 @@ TEST(Converters, SubtitlesAndCharacterReferences) {
 }
 
 TEST(Converters, PDFToTextWhenInstalled) {
-  if (tFindPDFToTextProgram().empty()) GTEST_SKIP() << "pdftotext is not installed";
+  if (tFindPDFToTextProgram().empty()) NOMYRA_SKIP_WITHOUT("pdftotext (poppler-utils)");
   testsupport::TempDir dir;
   // A one-page PDF; the converter rebuilds the missing cross-reference table.
   testsupport::WriteFile(dir.file("a.pdf"),

@@ -69,7 +69,7 @@ class PrivateKeyring {
 
 TEST(Keyring, CredentialsGoToTheSessionKeyringAndLeaveTheFile) {
   if (OnPath("dbus-daemon").empty() || OnPath("gnome-keyring-daemon").empty())
-    GTEST_SKIP() << "needs dbus-daemon and gnome-keyring-daemon (scripts/install-deps installs them)";
+    NOMYRA_SKIP_WITHOUT("dbus-daemon or gnome-keyring-daemon");
   PrivateKeyring keyring;
   ASSERT_EQ(keyring.Error(), "");
 

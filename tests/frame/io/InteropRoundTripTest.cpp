@@ -466,7 +466,7 @@ std::string TTKUnits(const char* kind, const std::string& path) {
 
 TEST_F(InteropRoundTrip, TranslateToolkitReadsTheSameUnits) {
   if (std::system("/usr/bin/python3 -c 'import translate.storage.tmx' >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "translate-toolkit is not installed";
+    NOMYRA_SKIP_WITHOUT("translate-toolkit");
   struct {
     Kind kind;
     const char* fixture;

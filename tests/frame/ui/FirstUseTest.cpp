@@ -273,7 +273,7 @@ TEST_F(FirstUseTest, HTMLExportReadsAsAGlossaryInABrowser) {
   // A browser of its own reads the same file: headless Chromium writes
   // its picture into the screenshots folder and its DOM holds the terms.
   const std::string chromium = "/usr/bin/chromium";
-  if (!std::filesystem::exists(chromium)) GTEST_SKIP() << "chromium is not installed";
+  if (!std::filesystem::exists(chromium)) NOMYRA_SKIP_WITHOUT("chromium");
   const std::string folder = std::string(NOMYRA_BINARY_DIR) + "/screenshots";
   const std::string shot = folder + "/glossary-chromium.png";
   std::remove(shot.c_str());

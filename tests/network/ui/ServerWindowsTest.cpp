@@ -1,6 +1,7 @@
 // The document server from the main window: the settings dialog, the status
 // bar text, a save requested by a client, and the search page in a real
 // browser (headless Chromium) showing hostile headwords inert.
+#include "support/TestSupport.h"
 #include "frame/ui/FrameTestFixture.h"
 
 #include <unistd.h>
@@ -98,7 +99,7 @@ TEST_F(ServerWindowsTest, BrowserShowsTheSearchPageWithHostileTextInert) {
   const std::string base = "http://127.0.0.1:" + std::to_string(tDocServerPort());
   EXPECT_NE(std::string::npos, Fetch(tDocServerPort(), "/?q=" + query).find("Results in section: "));
 
-  if (access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "chromium is not installed (scripts/install-deps)";
+  if (access("/usr/bin/chromium", X_OK) != 0) NOMYRA_SKIP_WITHOUT("chromium");
   testsupport::TempDir profile;
   // The browser runs on its own; this thread only waits for it (bounded).
   testsupport::ProgramOutput r = testsupport::RunProgramOutput(

@@ -132,7 +132,7 @@ TEST(EntryScriptActions, ConversionPassesAndLabels) {
 }
 
 TEST(EntryScriptActions, MultiPassConversionOfEntries) {
-  if (tFindProgramOnPath(L"xsltproc").empty()) GTEST_SKIP() << "xsltproc is not installed";
+  if (tFindProgramOnPath(L"xsltproc").empty()) NOMYRA_SKIP_WITHOUT("xsltproc");
   ASSERT_TRUE(tLuaInit());
   tcServiceDoubles services;
   NoUser unattended;

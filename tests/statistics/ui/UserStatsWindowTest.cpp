@@ -1,6 +1,7 @@
 // The user statistics window from the Database menu on the sample
 // termbase: its controls, the charts of two users, the export, and the page
 // rendered by a real browser.
+#include "support/TestSupport.h"
 #include "frame/ui/FrameTestFixture.h"
 
 #include <unistd.h>
@@ -85,7 +86,7 @@ TEST_F(UserStatsWindowTest, ChartsPerUserExportAndTheBrowserRendersThePage) {
   EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(exported)).find("2024-05-17,1\n2024-05-18,0\n2024-05-19,2\n"));
   EXPECT_NE(std::string::npos, page.find("&lt;i&gt;bob&lt;/i&gt;"));
 
-  if (access("/usr/bin/chromium", X_OK) != 0) GTEST_SKIP() << "chromium is not installed (scripts/install-deps)";
+  if (access("/usr/bin/chromium", X_OK) != 0) NOMYRA_SKIP_WITHOUT("chromium");
   const std::string file = m_dir.path() + "/stats.html";
   testsupport::WriteFile(file, page);
   testsupport::TempDir profile;

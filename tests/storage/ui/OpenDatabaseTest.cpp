@@ -39,7 +39,7 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
     std::wstring error;
     tsDbConnectInfo info;
     info.datasource = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/probe.sqlite";
-    if (!tOpenOdbcConnection(info, error)) GTEST_SKIP() << "no SQLite ODBC driver";
+    if (!tOpenOdbcConnection(info, error)) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   }
   {
     ScopedSettings settings;
@@ -89,7 +89,7 @@ TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
     std::wstring error;
     tsDbConnectInfo info;
     info.datasource = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/probe.sqlite";
-    if (!tOpenOdbcConnection(info, error)) GTEST_SKIP() << "no SQLite ODBC driver";
+    if (!tOpenOdbcConnection(info, error)) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   }
   testsupport::ScopedEnv cacheDir("NOMYRA_USER_CACHE_DIR", m_dir.file("cache"));
   {

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "support/TestSupport.h"
 #include "StressUiTestSupport.h"
 #include "common/RequestLoad.h"
 #include "fendcore/model/References.h"
@@ -30,7 +31,7 @@ class MonkeyDatabase : public FrameTestFixture {
 };
 
 TEST_F(MonkeyDatabase, CrossReferenceIsCheckedOutAndSaved) {
-  if (!dbtest::HaveSQLite(m_dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|zv_";
   {
     dbtest::ScopedSettings settings;

@@ -8,6 +8,7 @@
 #include <wx/listctrl.h>
 #include <wx/menu.h>
 
+#include "support/TestSupport.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
@@ -116,7 +117,7 @@ TEST_F(StressTesterWindowsTest, SettingsDialogListsTheOptions) {
 // monkey's user ("user" line) with its password setting; the password is
 // never logged.
 TEST_F(StressTesterWindowsTest, ADatabaseDocumentLogsOnAsTheMonkeysUser) {
-  if (!dbtest::HaveSQLite(m_dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  if (!dbtest::HaveSQLite(m_dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
   const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/doc.sqlite|zv_";
   tcConfig* config = g_pConfig;
   {

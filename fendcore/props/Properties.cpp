@@ -84,7 +84,17 @@ bool tcProperties::AddProperty(int type, const std::wstring& path, const std::ws
   {
     std::lock_guard<std::mutex> lock(m_mutex);
     const std::wstring key = Key(path, name);
-    if (m_index.count(key)) return false;
+    auto found = m_index.find(key);
+    if (found != m_index.end()) {
+      // Read or set before it was added: the property is known by name
+      // only. Its description and kind come from here; its value stays.
+      tcVar& var = m_props[found->second].GetVar();
+      if (var.m_Description.empty() && !description.empty()) {
+        var.m_Description = description;
+        if (var.m_Metatype == tMETATYPE_UNSPECIFIED) var.m_Metatype = metatype;
+      }
+      return false;
+    }
     index = static_cast<uint32_t>(m_props.size());
     m_props.emplace_back(tcVar(type, path, name, def, description, metatype), def);
     m_index.emplace(key, index);

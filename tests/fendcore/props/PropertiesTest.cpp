@@ -81,6 +81,25 @@ TEST(PropertiesTest, FirstDeclarationWinsAndKeepsItsValue) {
   EXPECT_FALSE(s.FindPropertyDescriptor(L"/Other", L"Auto", var));
 }
 
+// A property set or read before the code that adds it ran is known by name
+// only: the later addition gives it its description and kind (a password
+// stays masked in the settings dialog) and keeps the value set.
+TEST(PropertiesTest, AddingAPropertyUsedBeforeCompletesItsDescription) {
+  RecordingStore s;
+  s.SetInt(L"/StressTest", L"MaxEntries", 5);
+  s.GetString(L"/Server", L"Secret", L"");
+  EXPECT_FALSE(s.AddProperty(tTYPE_INTEGER, L"/StressTest", L"MaxEntries", L"200000", L"the limit",
+                             tMETATYPE_UNSPECIFIED));
+  EXPECT_FALSE(s.AddProperty(tTYPE_STRING, L"/Server", L"Secret", L"", L"the secret", tMETATYPE_PASSWORD));
+  tcVar var;
+  ASSERT_TRUE(s.FindPropertyDescriptor(L"/StressTest", L"MaxEntries", var));
+  EXPECT_EQ(var.GetDescription(), L"the limit");
+  EXPECT_EQ(s.GetInt(L"/StressTest", L"MaxEntries", 0), 5);
+  ASSERT_TRUE(s.FindPropertyDescriptor(L"/Server", L"Secret", var));
+  EXPECT_EQ(var.GetDescription(), L"the secret");
+  EXPECT_EQ(var.GetMetatype(), tMETATYPE_PASSWORD);
+}
+
 TEST(PropertiesTest, TypedValuesRoundTripAsNormalisedTexts) {
   tcProperties s;
   s.SetInt(L"/A", L"Minus", static_cast<uint32_t>(-1));

@@ -287,6 +287,14 @@ TEST_F(DocumentConfigPagesTest, SpecialTypes) {
 
 TEST_F(DocumentConfigPagesTest, Entities) {
   ShowPage(dlg, dlg->GetEntities());
+  // One row per entity of the structure: its name, then its text.
+  wxListCtrl* rows = dlg->GetEntities()->GetList();
+  ASSERT_GT(dtd->GetNumEntities(), 0);
+  ASSERT_EQ(rows->GetItemCount(), dtd->GetNumEntities());
+  for (int i = 0; i < dtd->GetNumEntities(); ++i) {
+    EXPECT_EQ(rows->GetItemText(i, 0), wxString(dtd->GetEntity(i)->GetName())) << i;
+    EXPECT_EQ(rows->GetItemText(i, 1), wxString(dtd->GetEntity(i)->GetValue())) << i;
+  }
   uitest::Screenshot(dlg, "DocConfigEntities.png");
 }
 

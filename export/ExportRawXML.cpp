@@ -21,6 +21,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ std::wstring FileNameFor(tcDocument* doc, tcEntry* e, const std::wstring& script
   tcScriptContextScope scope(e, e);
   std::wstring result;
   int rc = documentScript
-               ? tLuaExecuteDocumentScript(doc->GetBasePath(), script, result, "GetFileOutputName", 1, "string", L"")
+               ? tLuaExecuteDocumentScript(tDocumentScriptSource(doc), script, result, "GetFileOutputName", 1, "string", L"")
                : tLuaExecuteScriptFromString(script, result, "GetFileOutputName", 1, "string", L"");
   if (rc != 0 || !IsSafeRelativeName(result)) {
     kwLog(L"RAWXMLEXPORT: file name script gave no usable name for entry %d, using %ls", (int)e->GetID(),

@@ -17,6 +17,7 @@
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/styles/Styles.h"
+#include "lua/Filters.h"
 #include "lua/LuaHelpers.h"
 #include "lua/ModelOps.h"
 #include "lua/LuaRuntime.h"
@@ -65,7 +66,7 @@ struct EventVar {
 template <class T, T* P>
 struct NumVar {
   static int Get(lua_State* L) {
-    tlPushNumber(L, static_cast<double>(*P));
+    tlPushInteger(L, static_cast<int64_t>(*P));
     return 1;
   }
   static int Set(lua_State* L) {
@@ -278,8 +279,39 @@ void tAddLuaAPIExtension(tLuaAPIExtension fn) {
   if (fn && std::find(list.begin(), list.end(), fn) == list.end()) list.push_back(fn);
 }
 
+namespace {
+// The registry's record of what was registered into a state: the API
+// itself and each extension, so that opening again adds only what is new.
+char kRegistered;
+
+// True the first time key is asked for in L.
+bool FirstTime(lua_State* L, const void* key) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kRegistered) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    lua_newtable(L);
+    lua_pushvalue(L, -1);
+    lua_rawsetp(L, LUA_REGISTRYINDEX, &kRegistered);
+  }
+  const bool first = lua_rawgetp(L, -1, key) == LUA_TNIL;
+  lua_pop(L, 1);
+  if (first) {
+    lua_pushboolean(L, 1);
+    lua_rawsetp(L, -2, key);
+  }
+  lua_pop(L, 1);
+  return first;
+}
+}  // namespace
+
 int tolua_LuaAPI_open(lua_State* L) {
   tlOpen(L);
+  if (!FirstTime(L, &kRegistered)) {
+    tlBeginModule(L, nullptr);
+    for (tLuaAPIExtension fn : Extensions())
+      if (FirstTime(L, reinterpret_cast<const void*>(fn))) fn(L);
+    tlEndModule(L);
+    return 1;
+  }
   tlBeginModule(L, nullptr);
   tlSetLiveKind(L, "tcNode", tLiveNode);
   tlSetLiveKind(L, "tcDocumentBase", tLiveDocument);
@@ -296,13 +328,23 @@ int tolua_LuaAPI_open(lua_State* L) {
   tlSetLiveKind(L, "tcOrderItem", tlLiveOrderItem);
   tlSetLiveKind(L, "tcElementOrderItems", tlLiveElementOrder);
   tlSetLiveKind(L, "tcRefType", tlLiveRefType);
+  tlSetLiveKind(L, "tcFilter", tlLiveFilter);
+  tlSetLiveKind(L, "tcStrCmp", tlLiveStrCmp);
   tlRegisterDeclared(L);
-  for (tLuaAPIExtension fn : Extensions()) fn(L);
+  for (tLuaAPIExtension fn : Extensions())
+    if (FirstTime(L, reinterpret_cast<const void*>(fn))) fn(L);
   tlEndModule(L);
   return 1;
 }
 
+namespace {
+void OpenState(lua_State* L) { tolua_LuaAPI_open(L); }
+}  // namespace
+
 int tInitLuaAPI() {
+  // Both states get the API: the user's now, the document scripts' when
+  // they first run.
+  tLuaSetStateOpener(OpenState);
   if (!tLuaInit()) return 1;
   tolua_LuaAPI_open(g_pLua);
   tlInstallRunHooks();

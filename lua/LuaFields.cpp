@@ -3,6 +3,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/References.h"
 #include "fendcore/styles/Styles.h"
 
 namespace {
@@ -39,4 +40,27 @@ tcEntry* tlEntryByID(uint32_t entryID) {
   tcDocument* doc = tApp()->GetCurrentDoc();
   tcNode* n = doc && entryID ? doc->FindNodeByID(entryID) : nullptr;
   return n && n->IsKindOfClass(NODE_ENTRY) ? static_cast<tcEntry*>(n) : nullptr;
+}
+
+std::vector<tcNode*> tlRefSenses(const tcRef* ref) {
+  std::vector<tcNode*> out;
+  tcDocument* doc = tApp()->GetCurrentDoc();
+  if (!doc) return out;
+  for (uint32_t id : ref->aidSenses)
+    if (tcNode* n = id ? doc->FindNodeByID(id) : nullptr) out.push_back(n);
+  return out;
+}
+
+std::vector<int> tlDeletedIDs(const tcDocument* doc) {
+  std::vector<int> out;
+  for (const tsDeletedNode& d : doc->GetDeleted()) out.push_back(static_cast<int>(d.id));
+  return out;
+}
+
+std::vector<tcSpecialType> tlSpecialTypes(const tcDocument* doc) {
+  std::vector<tcSpecialType> out;
+  const tcDTD* dtd = doc->GetDTD();
+  for (int i = 0; i < dtd->GetNumSpecials(); ++i)
+    if (const tcSpecialType* t = dtd->GetSpecial(i)) out.push_back(*t);
+  return out;
 }

@@ -4,6 +4,10 @@
 #include <map>
 #include <set>
 
+#include "common/DocHelpers.h"
+#include "common/ElementCreation.h"
+#include "terminology/TermbaseWalk.h"
+#include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/app/AppContext.h"
@@ -154,7 +158,53 @@ void tlSetFrequency(tcEntry* entry, int value) {
 int tlInsertEntry(tcLanguage* section, tcEntry* entry) {
   if (!entry || !section->InsertEntry(entry)) return -1;
   tlTreeChanged();
+  entry->SetChanged(true, true);
+  entry->SetNew(true);
+  Helper_OnInsertNewLemma(entry, true);
   return section->FindLemmaIndex(entry);
+}
+
+namespace {
+
+// The lists' index-by attribute when it belongs to the document's structure,
+// else the first term attribute.
+const tcAttribute* TermIndexBy(const tcDocument* doc, const std::vector<const tcAttribute*>& terms) {
+  const tcAttribute* by = tGetIndexBy();
+  for (const tcAttribute* a : terms)
+    if (a == by) return a;
+  return terms.empty() ? nullptr : terms[0];
+}
+
+}  // namespace
+
+std::wstring tlFirstTerm(const tcEntry* entry) {
+  const tcDocument* doc = entry ? tGetNodeDoc(entry) : nullptr;
+  if (!doc || !tIsTermDocument(doc)) return std::wstring();
+  const std::vector<const tcAttribute*> terms = tTermAttributes(doc);
+  for (const tcNode* child : entry->GetChildren()) {
+    const tcElement* e = child->GetElement();
+    if (!e) continue;
+    for (const tcAttribute* a : terms) {
+      if (a->GetOwnerElement() != e) continue;
+      std::wstring v = child->GetAttributeDeprecatedAsString(a);
+      if (!v.empty()) return v;
+    }
+  }
+  return std::wstring();
+}
+
+std::wstring tlHeadword(const tcEntry* entry) {
+  const tcDocument* doc = tGetNodeDoc(entry);
+  if (!doc || !tIsTermDocument(doc)) return entry->GetLemmaSignL();
+  const std::vector<const tcAttribute*> terms = tTermAttributes(doc);
+  const tcAttribute* by = TermIndexBy(doc, terms);
+  if (by && by->GetOwnerElement()) {
+    tcNode* first = tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(entry), by->GetOwnerElement()->GetID());
+    std::wstring v = first ? first->GetAttributeDeprecatedAsString(by) : std::wstring();
+    if (!v.empty()) return v;
+  }
+  std::wstring stored = entry->GetLemmaSignL();
+  return stored.empty() ? tlFirstTerm(entry) : stored;
 }
 
 int tlCmpEntries(const tcLanguage* section, const tcEntry* a, const tcEntry* b, int mode) {

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "common/Modify.h"
 #include "common/RequestLoad.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
@@ -13,11 +14,21 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
+#include "lua/LuaHelpers.h"
 #include "lua/ModelOps.h"
 #include "lua/NodeOps.h"
 
 namespace {
+
+// The entries a change is under way in (tlBeginModify), innermost last.
+struct tsModifyRecord {
+  uint64_t entry = 0;  // live-object handle
+  std::wstring headword;
+  std::wstring firstTerm;
+};
+std::vector<tsModifyRecord> s_modify;
 
 // What one outermost script run took and has to give back.
 struct tsRunState {
@@ -54,6 +65,7 @@ void OnRunEnd(bool failed) {
     kwLog(L"Script run ended: g_bInRequestLoad restored to %ls", s_run.inRequestLoad ? L"true" : L"false");
   }
   tlReleaseEventHolds();
+  s_modify.clear();  // records a script error cut short
   (void)failed;
   s_run = tsRunState();
 }
@@ -79,6 +91,7 @@ double ToTruncated(lua_State* L, int lo, bool* ok) {
 
 int64_t tlToInt64(lua_State* L, int lo, int64_t def) {
   if (lua_isnone(L, lo)) return def;
+  if (lua_isinteger(L, lo)) return static_cast<int64_t>(lua_tointeger(L, lo));
   bool ok = false;
   double d = ToTruncated(L, lo, &ok);
   if (!ok) return 0;
@@ -152,6 +165,38 @@ void tlRequestModifyOf(lua_State* L, const tcNode* node) {
     return;
   }
   s_run.checkedOut.insert(entry);
+}
+
+int tlBeginModify(lua_State* L, const tcNode* node) {
+  tlRequestModifyOf(L, node);
+  tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+  if (!entry || !tGetNodeSection(entry)) return -1;
+  tsModifyRecord r;
+  r.entry = tcLiveObjects::Register(entry, tLiveNode);
+  r.headword = entry->GetLemmaSignL();
+  r.firstTerm = tlFirstTerm(entry);
+  s_modify.push_back(std::move(r));
+  return static_cast<int>(s_modify.size()) - 1;
+}
+
+void tlEndModify(lua_State*, int mark) {
+  if (mark < 0 || static_cast<size_t>(mark) >= s_modify.size()) return;
+  const tsModifyRecord r = std::move(s_modify[static_cast<size_t>(mark)]);
+  s_modify.resize(static_cast<size_t>(mark));
+  tcEntry* entry = tcLiveObjects::ResolveAs<tcEntry>(r.entry, tLiveNode);
+  if (!entry || !tGetNodeSection(entry)) return;
+  std::wstring headword = entry->GetLemmaSignL();
+  if (headword == r.headword && !headword.empty() && headword == r.firstTerm) {
+    // A headword kept as the first term (as the termbase importers store
+    // it) follows that term; one set otherwise stays.
+    const std::wstring term = tlFirstTerm(entry);
+    if (!term.empty() && term != r.firstTerm) {
+      entry->SetLemmaSign(term);
+      headword = entry->GetLemmaSignL();
+    }
+  }
+  if (headword != r.headword) tLemmaSignHasChanged(entry, false);
+  tEntryHasChanged(entry);
 }
 
 void tlCheckChild(lua_State* L, const tcNode* node) {

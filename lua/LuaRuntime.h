@@ -25,6 +25,7 @@ enum teLuaLiveKind {
   tlLiveOrderItem,
   tlLiveElementOrder,
   tlLiveRefType,
+  tlLiveStrCmp,
 };
 
 // Registers the declared classes, functions and constants (generated);
@@ -56,6 +57,17 @@ void tlRefuseInDocumentScript(lua_State* L, const char* function);
 // out, the node's entry must be checked out (asked once per entry and run);
 // raises "modification of entry %d refused" when it is not.
 void tlRequestModifyOf(lua_State* L, const tcNode* node);
+// Around a wrapper's change of a node (the "modify" rows): tlBeginModify
+// asks for the entry as tlRequestModifyOf does and notes the entry's
+// headword; tlEndModify then keeps up what the same change through the
+// windows keeps up: in a termbase a stored headword that was the entry's
+// first term follows that term, a changed headword re-sorts the section and
+// moves the entry's rows (tLemmaSignHasChanged), and the entry is marked
+// changed with Evt_EntryChanged (tEntryHasChanged), on which the windows
+// place its list rows anew. Entries outside a document section are left
+// alone. The mark tlBeginModify gives goes to tlEndModify.
+int tlBeginModify(lua_State* L, const tcNode* node);
+void tlEndModify(lua_State* L, int mark);
 // Before a node goes under another: a document's root stays the root
 // (raises "a document's root can't be put under another node").
 void tlCheckChild(lua_State* L, const tcNode* node);

@@ -5,6 +5,8 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "lua/LuaVectors.h"
 
@@ -41,7 +43,13 @@ inline constexpr const char* k_vector_tcFieldsList_ = "vector<tcFieldsList>";
 inline constexpr const char* kc_vector_tcFieldsList_ = "const vector<tcFieldsList>";
 inline constexpr const char* k_vector_tcMatch_ = "vector<tcMatch>";
 inline constexpr const char* kc_vector_tcMatch_ = "const vector<tcMatch>";
+inline constexpr const char* k_vector_tcCompareHighlight_ = "vector<tcCompareHighlight>";
+inline constexpr const char* kc_vector_tcCompareHighlight_ = "const vector<tcCompareHighlight>";
+inline constexpr const char* k_vector_tcFilter__ = "vector<tcFilter*>";
+inline constexpr const char* kc_vector_tcFilter__ = "const vector<tcFilter*>";
 inline constexpr const char* ke_tcAttribute = "tcAttribute";
+inline constexpr const char* ke_tcCompareHighlight = "tcCompareHighlight";
+inline constexpr const char* ke_tcFilter = "tcFilter";
 inline constexpr const char* ke_tcAttributeDesc = "tcAttributeDesc";
 inline constexpr const char* ke_tcElement = "tcElement";
 inline constexpr const char* ke_tcElementNode = "tcElementNode";
@@ -70,4 +78,7 @@ using V_vector_tcSection_ = Vec<Copy<tcSection, &ke_tcSection>, &k_vector_tcSect
 using V_vector_tcField_ = Vec<Copy<tcField, &ke_tcField>, &k_vector_tcField_, &kc_vector_tcField_>;
 using V_vector_tcFieldsList_ = Vec<Copy<tcFieldsList, &ke_tcFieldsList>, &k_vector_tcFieldsList_, &kc_vector_tcFieldsList_>;
 using V_vector_tcMatch_ = Vec<Copy<tcMatch, &ke_tcMatch>, &k_vector_tcMatch_, &kc_vector_tcMatch_>;
+using V_vector_tcCompareHighlight_ =
+    Vec<Copy<tcCompareHighlight, &ke_tcCompareHighlight>, &k_vector_tcCompareHighlight_, &kc_vector_tcCompareHighlight_>;
+using V_vector_tcFilter__ = Vec<Ref<tcFilter, &ke_tcFilter>, &k_vector_tcFilter__, &kc_vector_tcFilter__>;
 }  // namespace luavec

@@ -17,7 +17,7 @@ struct Int {
   using T = int;
   static bool Check(lua_State* L, int lo, tsLuaError* e) { return tlIsNumber(L, lo, 0, e); }
   static bool Read(lua_State* L, int lo, T& out) { return out = tlToInt(L, lo), true; }
-  static void Push(lua_State* L, const T& v, bool) { tlPushNumber(L, v); }
+  static void Push(lua_State* L, const T& v, bool) { tlPushInteger(L, v); }
 };
 struct Double {
   using T = double;
@@ -151,7 +151,7 @@ struct Vec {
       return tlFallThrough(L, "#ferror in function 'size'.", &err);
     V* v = Self(L);
     if (!v) return NoSelf(L, "size");
-    tlPushNumber(L, static_cast<double>(v->size()));
+    tlPushInteger(L, static_cast<int64_t>(v->size()));
     return 1;
   }
   // Stores the value at lo (2 for push_back, 3 for .seti); false for a nil copy.

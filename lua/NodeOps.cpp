@@ -1,6 +1,8 @@
 #include "lua/NodeOps.h"
 
+#include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
 #include "fendcore/registry/LiveObjects.h"
 
 namespace {
@@ -157,4 +159,9 @@ int tlMoveRel(tcNode* n, int delta) {
   if (to < 0 || to >= parent->GetNumChildren() || !parent->MoveChild(from, to)) return -1;
   tlTreeChanged();
   return to;
+}
+
+void tlPreDeleteFromDoc(tcNode* n) {
+  if (n && n->IsKindOfClass(NODE_ENTRY) && tGetNodeSection(n) && n->GetParent() == tGetNodeSection(n))
+    Evt_EntryPreDelete.Trigger(nullptr, n);
 }

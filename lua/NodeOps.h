@@ -30,5 +30,10 @@ bool tlToggleListItem(tcNode* n, const tcAttribute* a, const std::wstring& text)
 void tlCloneInto(const tcNode* n, tcNode* target, tcCloneContext& ctx, bool tree);
 // Moves the node one place down or up among its siblings; the new index or -1.
 int tlMoveRel(tcNode* n, int delta);
+// Announces that the node is about to leave its document: an entry of a
+// section is announced with Evt_EntryPreDelete (the windows let go of it:
+// rows, tags, selection, recent entries); other nodes are announced when
+// the document removes them. Nothing is removed.
+void tlPreDeleteFromDoc(tcNode* n);
 // Forgets the descendant cursor (after a change of any tree).
 void tlTreeChanged();

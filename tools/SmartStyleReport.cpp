@@ -78,8 +78,9 @@ void Tool_GenerateSmartStyleReport() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || tRequestLoadAll(nullptr, true) <= 0) return;
   // Style modifiers came with the document: they run only when it is trusted.
-  const bool trusted = tcLuaTrust::IsTrusted(doc->GetBasePath());
+  const std::wstring source = tDocumentScriptSource(doc);
+  const bool trusted = tcLuaTrust::IsTrusted(source);
   tcSmartStyleRows rows;
-  SmartStyle(doc->GetDictionary(), rows, doc->GetCurrentStyles(), trusted, doc->GetBasePath());
+  SmartStyle(doc->GetDictionary(), rows, doc->GetCurrentStyles(), trusted, source);
   tHtmlWindows().Popup(tSmartStyleReportHTML(rows, !trusted), L"Smart Style Report", -1, -1);
 }

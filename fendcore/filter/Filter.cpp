@@ -10,11 +10,13 @@
 #include "fendcore/filter/Highlight.h"
 #include "fendcore/filter/NodeCondition.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/registry/LiveObjects.h"
 
 std::vector<tsHighlight> g_FindHighlights;
 
 tcFilter::tcFilter() = default;
-tcFilter::~tcFilter() = default;
+// Scripts may hold filters: theirs fail their checks once the filter goes.
+tcFilter::~tcFilter() { tcLiveObjects::ObjectGone(this); }
 
 tGUID tcFilter::GetGUID() { return tGUID(); }
 

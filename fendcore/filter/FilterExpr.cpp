@@ -8,6 +8,7 @@
 #include "fendcore/filter/FilterLua.h"
 #include "fendcore/filter/MoreFilters.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/script/Trust.h"
 
 std::wstring tQuoteFilterLabel(const std::wstring& label) {
   std::wstring s = L"\"";
@@ -177,7 +178,7 @@ tcFilter* tParseFilterExpression(const std::wstring& text, tcDocument* doc, std:
         tcFilter* f = tCreateCoreFilterFromLabel(doc, label);
         if (!f) f = tCreateMoreFilterFromLabel(doc, label);
         // A script named in a saved expression came with the document.
-        if (!f) f = tCreateLuaFilterFromLabel(doc ? doc->GetBasePath() : std::wstring(), label);
+        if (!f) f = tCreateLuaFilterFromLabel(tDocumentScriptSource(doc), label);
         return f;
       },
       created, error);

@@ -23,6 +23,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/StylesDoc.h"
@@ -169,7 +170,7 @@ const tcStyle* tcExportFormatted::Modified(const tcNode* node, const tcAttribute
   gCurrentStyle = &scratch;
   gCurrentStyleAttribute = const_cast<tcAttribute*>(a);
   std::wstring result;
-  if (tLuaExecuteDocumentScript(m_pDoc->GetBasePath(), style->GetLuaModifier(), result, nullptr, 1, "tcStyle",
+  if (tLuaExecuteDocumentScript(tDocumentScriptSource(m_pDoc), style->GetLuaModifier(), result, nullptr, 1, "tcStyle",
                                 &scratch) != 0)
     return style;
   return &scratch;

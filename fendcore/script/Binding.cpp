@@ -9,7 +9,7 @@
 namespace {
 
 // Registry keys (their addresses are the keys).
-char kOpened, kMetatables, kBases, kUbox, kClassNames, kLiveKinds, kCastChecks, kOpaque;
+char kOpened, kMetatables, kBases, kUbox, kClassNames, kLiveKinds, kCastChecks, kOpaque, kPeered;
 
 struct tsLuaObj {
   void* p;
@@ -26,9 +26,22 @@ void PushRegTable(lua_State* L, const void* key) {
   if (lua_rawgetp(L, LUA_REGISTRYINDEX, key) != LUA_TTABLE) {
     lua_pop(L, 1);
     lua_newtable(L);
+    if (key == &kClassNames || key == &kPeered) {
+      // Weak keys: a sandbox's views of class tables, objects with peers.
+      lua_newtable(L);
+      lua_pushstring(L, "k");
+      lua_setfield(L, -2, "__mode");
+      lua_setmetatable(L, -2);
+    }
     lua_pushvalue(L, -1);
     lua_rawsetp(L, LUA_REGISTRYINDEX, key);
   }
+}
+
+// A frame entry of a class table (".get", ".base", ...): never a script's.
+bool IsFrameKey(lua_State* L, int k) {
+  if (lua_type(L, k) != LUA_TSTRING) return false;
+  return lua_tostring(L, k)[0] == '.';
 }
 
 // Our object value at lo, or null.
@@ -163,6 +176,11 @@ int ObjIndex(lua_State* L) {
     lua_pop(L, 1);
   }
   lua_pop(L, 1);
+  // The frame's entries of the class tables are not the object's members.
+  if (IsFrameKey(L, 2)) {
+    lua_pushnil(L);
+    return 1;
+  }
   PushClassOf(L, 1);
   ChainLookup(L, 1, 2);
   return 1;
@@ -190,6 +208,18 @@ bool PushSetter(lua_State* L, int obj, int k) {
   return false;
 }
 
+// In a state that keeps peers per run: the object at lo got a peer.
+void NotePeer(lua_State* L, int lo) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kPeered) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    return;
+  }
+  lua_pushvalue(L, lo);
+  lua_pushboolean(L, 1);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
 int ObjNewIndex(lua_State* L) {
   if (lua_type(L, 2) == LUA_TNUMBER && PushChainFunction(L, 1, ".seti")) {
     lua_pushvalue(L, 1);
@@ -210,6 +240,7 @@ int ObjNewIndex(lua_State* L) {
     lua_newtable(L);
     lua_pushvalue(L, -1);
     lua_setiuservalue(L, 1, 1);
+    NotePeer(L, 1);
   }
   lua_pushvalue(L, 2);
   lua_pushvalue(L, 3);
@@ -463,6 +494,7 @@ int HelperSetPeer(lua_State* L) {
   if (!lua_istable(L, 2)) lua_pushnil(L), lua_replace(L, 2);
   lua_settop(L, 2);
   lua_setiuservalue(L, 1, 1);
+  NotePeer(L, 1);
   return 0;
 }
 int HelperGetPeer(lua_State* L) {
@@ -678,7 +710,11 @@ void tlBindFunction(lua_State* L, const char* name, lua_CFunction fn) {
 }
 
 void tlBindConstant(lua_State* L, const char* name, double value) {
-  lua_pushnumber(L, value);
+  lua_Integer i = 0;
+  if (lua_numbertointeger(value, &i) && static_cast<double>(i) == value)
+    lua_pushinteger(L, i);
+  else
+    lua_pushnumber(L, value);
   lua_setfield(L, -2, name);
 }
 
@@ -842,6 +878,7 @@ void tlPushString(lua_State* L, const std::wstring& s) {
 }
 
 void tlPushNumber(lua_State* L, double v) { lua_pushnumber(L, v); }
+void tlPushInteger(lua_State* L, int64_t v) { lua_pushinteger(L, static_cast<lua_Integer>(v)); }
 void tlPushBoolean(lua_State* L, bool v) { lua_pushboolean(L, v); }
 void tlPushUserType(lua_State* L, void* p, const char* type) { PushObject(L, p, type, false); }
 void tlPushUserTypeOwned(lua_State* L, void* p, const char* type) { PushObject(L, p, type, true); }
@@ -916,4 +953,114 @@ std::string tlTypeName(lua_State* L, int lo) {
     default:
       return lua_typename(L, lua_type(L, lo));
   }
+}
+
+void tlToReadOnlyView(lua_State* L, int cache);
+
+namespace {
+
+// Upvalues of a view's metamethods: 1 the table, 2 the cache of views.
+int ViewIndex(lua_State* L) {
+  if (IsFrameKey(L, 2)) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_pushvalue(L, 2);
+  if (lua_gettable(L, -2) == LUA_TTABLE) tlToReadOnlyView(L, lua_upvalueindex(2));
+  return 1;
+}
+
+int ViewNewIndex(lua_State* L) {
+  {
+    const std::string name = ClassNameOf(L, lua_upvalueindex(1));
+    if (name.empty())
+      lua_pushstring(L, "document scripts can't change a module's table");
+    else
+      lua_pushfstring(L, "document scripts can't change the class table %s", name.c_str());
+  }
+  return tlError(L, lua_tostring(L, -1), nullptr);
+}
+
+int ViewCall(lua_State* L) {
+  int n = lua_gettop(L);
+  lua_pushvalue(L, lua_upvalueindex(1));
+  lua_replace(L, 1);
+  lua_call(L, n - 1, LUA_MULTRET);
+  return lua_gettop(L);
+}
+
+int ViewLen(lua_State* L) {
+  lua_pushinteger(L, static_cast<lua_Integer>(lua_rawlen(L, lua_upvalueindex(1))));
+  return 1;
+}
+
+}  // namespace
+
+void tlToReadOnlyView(lua_State* L, int cache) {
+  const int idx = lua_gettop(L);
+  cache = lua_absindex(L, cache);
+  lua_pushvalue(L, idx);
+  if (lua_rawget(L, cache) == LUA_TTABLE) {
+    lua_replace(L, idx);
+    return;
+  }
+  lua_pop(L, 1);
+  lua_newtable(L);  // the view
+  lua_newtable(L);  // its metatable
+  const struct {
+    const char* name;
+    lua_CFunction fn;
+  } kEvents[] = {{"__index", ViewIndex}, {"__newindex", ViewNewIndex}, {"__call", ViewCall}, {"__len", ViewLen}};
+  for (const auto& e : kEvents) {
+    lua_pushvalue(L, idx);
+    lua_pushvalue(L, cache);
+    lua_pushcclosure(L, e.fn, 2);
+    lua_setfield(L, -2, e.name);
+  }
+  lua_pushboolean(L, 0);
+  lua_setfield(L, -2, "__metatable");
+  lua_setmetatable(L, -2);
+  // A class table's view answers to the class's name.
+  {
+    const std::string name = ClassNameOf(L, idx);
+    if (!name.empty()) {
+      PushRegTable(L, &kClassNames);
+      lua_pushvalue(L, -2);
+      lua_pushstring(L, name.c_str());
+      lua_rawset(L, -3);
+      lua_pop(L, 1);
+    }
+  }
+  lua_pushvalue(L, idx);
+  lua_pushvalue(L, -2);
+  lua_rawset(L, cache);
+  lua_replace(L, idx);
+}
+
+void tlSetPeersPerRun(lua_State* L) {
+  PushRegTable(L, &kPeered);
+  lua_pop(L, 1);
+}
+
+void tlDropPeers(lua_State* L) {
+  if (lua_rawgetp(L, LUA_REGISTRYINDEX, &kPeered) != LUA_TTABLE) {
+    lua_pop(L, 1);
+    return;
+  }
+  int peered = lua_gettop(L);
+  lua_pushnil(L);
+  while (lua_next(L, peered)) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) == LUA_TUSERDATA) {
+      lua_pushnil(L);
+      lua_setiuservalue(L, -2, 1);
+    }
+  }
+  lua_pop(L, 1);
+  // A fresh record for the next run.
+  lua_pushnil(L);
+  lua_rawsetp(L, LUA_REGISTRYINDEX, &kPeered);
+  PushRegTable(L, &kPeered);
+  lua_pop(L, 1);
 }

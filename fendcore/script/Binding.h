@@ -82,7 +82,8 @@ void tlBindClassAs(lua_State* L, const char* scriptName, const char* name, const
 // becomes the earlier link of its overload chain. A C++ exception that
 // escapes fn becomes a script error ("native error: ...").
 void tlBindFunction(lua_State* L, const char* name, lua_CFunction fn);
-// A plain number entry of the open module.
+// A plain number entry of the open module: an integer when the value is a
+// whole number.
 void tlBindConstant(lua_State* L, const char* name, double value);
 // A variable (global module) or field (class module): getter(L) receives the
 // object as argument 1 for a field; setter (may be null for read-only)
@@ -123,6 +124,8 @@ void* tlToUserType(lua_State* L, int lo, void* def = nullptr);
 // Pushers. A null pointer pushes nil.
 void tlPushString(lua_State* L, const std::wstring& s);
 void tlPushNumber(lua_State* L, double v);
+// Counts, IDs, indexes and codes: a Lua integer.
+void tlPushInteger(lua_State* L, int64_t v);
 void tlPushBoolean(lua_State* L, bool v);
 void tlPushUserType(lua_State* L, void* p, const char* type);
 // As tlPushUserType, and the script owns the object from now on.
@@ -142,6 +145,19 @@ void tlForget(lua_State* L, int lo);
 // Pushes the script value of the object when one is alive, else nothing;
 // true when pushed.
 bool tlPushExisting(lua_State* L, void* p, const char* type);
+
+// Sandboxes (fendcore/script/Lua.h):
+// Replaces the table on top of the stack by a read-only view of it. Reads
+// go to the table (a table read there comes as a view too; the frame's own
+// entries, the names that begin with ".", read as nil), writes raise an
+// error, calling the view calls the table, and the view's metatable is
+// hidden. The view of a class table is accepted wherever the class table
+// is. The table at cache keeps one view per table.
+void tlToReadOnlyView(lua_State* L, int cache);
+// From now on the state records the objects whose peer tables scripts
+// fill; tlDropPeers empties those peers (at the end of a sandboxed run).
+void tlSetPeersPerRun(lua_State* L);
+void tlDropPeers(lua_State* L);
 
 // The type name of the value at lo as the error texts give it: "[no object]",
 // a type name such as "const tcNode", "[undefined]", "class tcNode", or the

@@ -1,14 +1,17 @@
 #include "fendcore/script/Lua.h"
 
+#include <chrono>
 #include <cstdarg>
-#include <cstring>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/script/Binding.h"
+#include "fendcore/script/Patterns.h"
 #include "fendcore/script/Trust.h"
 #include "fendcore/work/Threads.h"
 
@@ -16,11 +19,58 @@ lua_State* g_pLua = nullptr;
 
 namespace {
 
+using tClock = std::chrono::steady_clock;
+
 const size_t kMaxCapture = 1 << 20;
 std::string s_capture;
+
+// Document scripts run in a state of their own: nothing a document script
+// leaves behind (a function put into a class table, a peer, a changed
+// library) reaches the user's scripts in g_pLua. Its limits: instructions
+// and wall-clock time per outermost run (checked by the count hook and by
+// the pattern functions, whose calls can run long), memory through the
+// state's allocator.
+lua_State* s_pSandbox = nullptr;
+tPROC_LUASTATEOPEN s_pfnOpen = nullptr;
 uint64_t s_instructionLimit = 50000000;
 uint64_t s_instructions = 0;
+uint32_t s_timeLimitMs = 5000;
+tClock::time_point s_deadline;
+const int kHookStep = 1000;
 int s_sandboxDepth = 0;
+
+// The sandbox state's allocator: growth beyond the memory the state held
+// when it was opened (the API's tables) is refused past the limit.
+struct tsAllocator {
+  size_t used = 0;
+  size_t base = 0;
+  size_t limit = size_t(256) << 20;
+};
+tsAllocator s_alloc;
+
+void* SandboxAlloc(void* ud, void* ptr, size_t osize, size_t nsize) {
+  tsAllocator* a = static_cast<tsAllocator*>(ud);
+  const size_t old = ptr ? osize : 0;
+  if (nsize == 0) {
+    free(ptr);
+    a->used -= old;
+    return nullptr;
+  }
+  if (nsize > old && a->used - old + nsize > a->base + a->limit) return nullptr;
+  void* p = realloc(ptr, nsize);
+  if (p) a->used = a->used - old + nsize;
+  return p;
+}
+
+// Why a sandboxed script must stop now, or null.
+const char* StopReason() {
+  if (s_sandboxDepth == 0) return "script stopped: not in a document script run";
+  if (s_instructions > s_instructionLimit) return "script stopped: instruction limit reached";
+  if (tClock::now() >= s_deadline) return "script stopped: time limit reached";
+  return nullptr;
+}
+
+const char* PatternCheck(lua_State*) { return StopReason(); }
 const std::wstring* s_documentSource = nullptr;  // innermost document scope
 int s_runDepth = 0;
 tPROC_LUARUNBEGIN s_pfnRunBegin = nullptr;
@@ -136,14 +186,18 @@ int MessageHandler(lua_State* L) {
   return 1;
 }
 
-void CountHook(lua_State* L, lua_Debug*) {
-  s_instructions += 1000;
-  if (s_instructions > s_instructionLimit) {
+// Installed for good in the sandbox state (coroutines inherit it). Outside
+// a run (a finalizer the collector calls later) Lua code stops at once.
+void SandboxHook(lua_State* L, lua_Debug*) {
+  const int step = lua_gethookcount(L);
+  s_instructions += static_cast<uint64_t>(step);
+  if (const char* stop = StopReason()) {
     // From now on every instruction stops the script, so a pcall in the
     // script can't swallow the stop and carry on.
-    lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
-    luaL_error(L, "script stopped: instruction limit reached");
+    lua_sethook(L, SandboxHook, LUA_MASKCOUNT, 1);
+    luaL_error(L, "%s", stop);
   }
+  if (step != kHookStep) lua_sethook(L, SandboxHook, LUA_MASKCOUNT, kHookStep);
 }
 
 int GetCurrentEntry(lua_State* L) {
@@ -173,8 +227,9 @@ int SetCurrentNode(lua_State* L) {
 }
 
 // Sandbox environment: reads go to the global table except for the blocked
-// names; "_G" is the environment itself; writes stay in the environment
-// unless the name is a bound global variable.
+// names; "_G" is the environment itself; tables found there (class tables,
+// modules) are read through read-only views; writes stay in the
+// environment unless the name is a bound global variable.
 bool IsBlocked(lua_State* L, int k) {
   if (lua_type(L, k) != LUA_TSTRING) return false;
   const char* s = lua_tostring(L, k);
@@ -183,6 +238,7 @@ bool IsBlocked(lua_State* L, int k) {
   return false;
 }
 
+// Upvalues: 1 the restricted helper table, 2 the run's table of views.
 int SandboxIndex(lua_State* L) {
   if (IsBlocked(L, 2)) return 0;
   if (lua_type(L, 2) == LUA_TSTRING) {
@@ -198,7 +254,7 @@ int SandboxIndex(lua_State* L) {
   }
   lua_pushglobaltable(L);
   lua_pushvalue(L, 2);
-  lua_gettable(L, -2);
+  if (lua_gettable(L, -2) == LUA_TTABLE) tlToReadOnlyView(L, lua_upvalueindex(2));
   return 1;
 }
 
@@ -228,11 +284,12 @@ int SandboxNewIndex(lua_State* L) {
 // copies, so that what a sandboxed script changes in them stays there.
 const char* const kLibraryTables[] = {"string", "table", "math", "utf8", "coroutine"};
 
-// getmetatable inside a sandbox: strings have none (theirs leads to the shared
-// string table); anything else as the standard function (its upvalue) says.
+// getmetatable inside a sandbox: strings and objects have none to show (a
+// string's leads to the shared string table, an object's to its class);
+// anything else as the standard function (its upvalue) says.
 int SandboxGetMetatable(lua_State* L) {
   luaL_checkany(L, 1);
-  if (lua_type(L, 1) == LUA_TSTRING) {
+  if (lua_type(L, 1) == LUA_TSTRING || lua_type(L, 1) == LUA_TUSERDATA) {
     lua_pushnil(L);
     return 1;
   }
@@ -274,22 +331,32 @@ void PushSandbox(lua_State* L) {
   lua_newtable(L);
   CopyLibraries(L, -1);
   lua_newtable(L);
-  // A restricted copy of the helper table: no retyping, no ownership changes.
+  // A restricted copy of the helper table: no retyping, no ownership
+  // changes, no peers set by hand.
   lua_newtable(L);
   if (lua_getglobal(L, "tolua") == LUA_TTABLE) {
-    for (const char* k : {"type", "inherit", "setpeer", "getpeer"}) {
+    for (const char* k : {"type", "inherit", "getpeer"}) {
       lua_getfield(L, -1, k);
       lua_setfield(L, -3, k);
     }
   }
   lua_pop(L, 1);
-  lua_pushcclosure(L, SandboxIndex, 1);
+  lua_newtable(L);  // the run's read-only views, one per table
+  lua_pushcclosure(L, SandboxIndex, 2);
   lua_setfield(L, -2, "__index");
   lua_pushcfunction(L, SandboxNewIndex);
   lua_setfield(L, -2, "__newindex");
   lua_pushboolean(L, 0);
   lua_setfield(L, -2, "__metatable");
   lua_setmetatable(L, -2);
+}
+
+// The value's text (luaL_tolstring) inside a protected call: a __tostring
+// that fails or is stopped gives the error's text instead of ending the
+// program.
+int ToTextProtected(lua_State* L) {
+  luaL_tolstring(L, 1, nullptr);
+  return 1;
 }
 
 std::wstring ToResultText(lua_State* L, int idx) {
@@ -299,13 +366,24 @@ std::wstring ToResultText(lua_State* L, int idx) {
       return std::wstring();
     case LUA_TBOOLEAN:
       return lua_toboolean(L, idx) ? L"true" : L"false";
-    default: {
+    case LUA_TSTRING: {
       size_t n = 0;
-      const char* s = luaL_tolstring(L, idx, &n);
+      const char* s = lua_tolstring(L, idx, &n);
       std::wstring out;
       tFromUTF8Append(out, s, n);
-      lua_pop(L, 1);
       return out;
+    }
+    default: {
+      idx = lua_absindex(L, idx);
+      lua_pushcfunction(L, ToTextProtected);
+      lua_pushvalue(L, idx);
+      const bool ok = lua_pcall(L, 1, 1, 0) == LUA_OK;
+      size_t n = 0;
+      const char* s = lua_type(L, -1) == LUA_TSTRING ? lua_tolstring(L, -1, &n) : nullptr;
+      std::wstring out;
+      if (s) tFromUTF8Append(out, s, n);
+      lua_pop(L, 1);
+      return ok ? out : L"(the value could not be shown as text: " + out + L")";
     }
   }
 }
@@ -316,18 +394,59 @@ std::wstring PopError(lua_State* L) {
   return msg.empty() ? L"script error" : msg;
 }
 
+lua_State* NewState(bool sandbox) {
+  lua_State* L = sandbox ? lua_newstate(SandboxAlloc, &s_alloc) : luaL_newstate();
+  if (!L) return nullptr;
+  lua_atpanic(L, Panic);
+  luaL_openlibs(L);
+  if (sandbox) {
+    // What a document script can't see isn't there at all.
+    for (const char* name : kBlocked) {
+      lua_pushnil(L);
+      lua_setglobal(L, name);
+    }
+    lua_getglobal(L, "string");
+    tlInstallCheckedPatterns(L, -1, PatternCheck);
+    lua_pop(L, 1);
+  }
+  tlOpen(L);
+  lua_pushcfunction(L, PrintCapture);
+  lua_setglobal(L, "print");
+  // The node classes exist from the start so that the current entry and
+  // node reach scripts typed; the binding adds their members.
+  tlBeginModule(L, nullptr);
+  tlBindClass(L, "tcNode", "", nullptr);
+  tlBindClass(L, "tcElementNode", "tcNode", nullptr);
+  tlBindClass(L, "tcEntry", "tcElementNode", nullptr);
+  tlBindVariable(L, "gCurrentEntry", GetCurrentEntry, SetCurrentEntry);
+  tlBindVariable(L, "gCurrentNode", GetCurrentNode, SetCurrentNode);
+  tlEndModule(L);
+  if (s_pfnOpen) s_pfnOpen(L);
+  if (sandbox) {
+    tlSetPeersPerRun(L);
+    lua_sethook(L, SandboxHook, LUA_MASKCOUNT, kHookStep);
+    s_alloc.base = s_alloc.used;
+  }
+  return L;
+}
+
+lua_State* SandboxState() {
+  if (!s_pSandbox) s_pSandbox = NewState(true);
+  return s_pSandbox;
+}
+
 // Runs code (UTF-8) as a chunk named chunkName, then its entry function.
 int Run(const std::string& code, const std::string& chunkName, std::wstring& result,
         const char* function, const std::vector<tsArg>& args, bool sandbox) {
   result.clear();
-  if (!tLuaInit()) {
+  sandbox = sandbox || s_sandboxDepth > 0;  // nothing escapes a sandbox
+  lua_State* L = sandbox ? SandboxState() : (tLuaInit() ? g_pLua : nullptr);
+  if (!L) {
     result = L"the script engine is not available";
     return 1;
   }
-  lua_State* L = g_pLua;
   tcRunScope run;
   int top = lua_gettop(L);
-  sandbox = sandbox || s_sandboxDepth > 0;  // nothing escapes a sandbox
   lua_pushcfunction(L, MessageHandler);
   int msgh = lua_gettop(L);
   if (luaL_loadbufferx(L, code.data(), code.size(), chunkName.c_str(), "t") != LUA_OK) {
@@ -353,13 +472,13 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
     lua_pushnil(L);
   int before = lua_gettop(L);
 
-  lua_Hook oldHook = lua_gethook(L);
-  int oldMask = lua_gethookmask(L), oldCount = lua_gethookcount(L);
   uint64_t oldInstructions = s_instructions;
   if (sandbox) {
-    if (s_sandboxDepth == 0) s_instructions = 0;
+    if (s_sandboxDepth == 0) {
+      s_instructions = 0;
+      s_deadline = tClock::now() + std::chrono::milliseconds(s_timeLimitMs);
+    }
     ++s_sandboxDepth;
-    lua_sethook(L, CountHook, LUA_MASKCOUNT, 1000);
   }
 
   int rc = 0;
@@ -396,10 +515,12 @@ int Run(const std::string& code, const std::string& chunkName, std::wstring& res
 
   if (rc) kwLog(L"Script error: %ls", result.c_str());
   run.SetFailed(rc != 0);
-  if (sandbox) {
-    --s_sandboxDepth;
-    if (s_sandboxDepth == 0) s_instructions = oldInstructions;
-    lua_sethook(L, oldHook, oldMask, oldCount);
+  if (sandbox && --s_sandboxDepth == 0) {
+    s_instructions = oldInstructions;
+    // What the run set on objects goes with it; a collector the script
+    // stopped runs again.
+    tlDropPeers(L);
+    lua_gc(L, LUA_GCRESTART);
   }
   lua_settop(L, top);
   return rc;
@@ -427,43 +548,44 @@ std::string ChunkName(const char* function) {
 
 bool tLuaInit() {
   if (g_pLua) return true;
-  lua_State* L = luaL_newstate();
-  if (!L) return false;
-  lua_atpanic(L, Panic);
-  luaL_openlibs(L);
-  tlOpen(L);
-  lua_pushcfunction(L, PrintCapture);
-  lua_setglobal(L, "print");
-  // The node classes exist from the start so that the current entry and
-  // node reach scripts typed; the binding adds their members.
-  tlBeginModule(L, nullptr);
-  tlBindClass(L, "tcNode", "", nullptr);
-  tlBindClass(L, "tcElementNode", "tcNode", nullptr);
-  tlBindClass(L, "tcEntry", "tcElementNode", nullptr);
-  tlBindVariable(L, "gCurrentEntry", GetCurrentEntry, SetCurrentEntry);
-  tlBindVariable(L, "gCurrentNode", GetCurrentNode, SetCurrentNode);
-  tlEndModule(L);
-  g_pLua = L;
-  return true;
+  g_pLua = NewState(false);
+  return g_pLua != nullptr;
 }
 
 void tLuaDone() {
-  if (!g_pLua) return;
-  lua_close(g_pLua);
+  if (s_pSandbox) lua_close(s_pSandbox);
+  s_pSandbox = nullptr;
+  if (g_pLua) lua_close(g_pLua);
   g_pLua = nullptr;
   s_capture.clear();
 }
 
-int tcLua::GetStackSize() { return g_pLua ? lua_gettop(g_pLua) : 0; }
+void tLuaSetStateOpener(tPROC_LUASTATEOPEN open) {
+  s_pfnOpen = open;
+  // The document scripts' state is opened again, with what open registers.
+  if (s_pSandbox && s_sandboxDepth == 0) {
+    lua_close(s_pSandbox);
+    s_pSandbox = nullptr;
+  }
+}
+
+int tcLua::GetStackSize() {
+  return (g_pLua ? lua_gettop(g_pLua) : 0) + (s_pSandbox ? lua_gettop(s_pSandbox) : 0);
+}
 
 void tcLua::CollectGarbage() {
   if (g_pLua) lua_gc(g_pLua, LUA_GCCOLLECT);
+  if (s_pSandbox) lua_gc(s_pSandbox, LUA_GCCOLLECT);
 }
 
 std::wstring tcLua::GetCapturedOutput() { return tFromUTF8(s_capture); }
 void tcLua::ClearCapturedOutput() { s_capture.clear(); }
 void tcLua::SetInstructionLimit(uint64_t n) { s_instructionLimit = n; }
 uint64_t tcLua::GetInstructionLimit() { return s_instructionLimit; }
+void tcLua::SetTimeLimit(uint32_t milliseconds) { s_timeLimitMs = milliseconds; }
+uint32_t tcLua::GetTimeLimit() { return s_timeLimitMs; }
+void tcLua::SetMemoryLimit(size_t bytes) { s_alloc.limit = bytes; }
+size_t tcLua::GetMemoryLimit() { return s_alloc.limit; }
 
 int tLuaExecuteScriptFromString(const std::wstring& script, std::wstring& result,
                                 const char* function, int nArgs, ...) {

@@ -1,5 +1,6 @@
 #pragma once
-// The script engine: one Lua 5.4 state, used on the GUI thread only.
+// The script engine: Lua 5.4 states used on the GUI thread only, one for
+// the user's scripts (g_pLua) and one for the scripts that documents carry.
 //
 // Runners load a script (text chunks only), run it, then call its entry
 // function with typed arguments and give back the result as text. Every
@@ -18,8 +19,14 @@
 //
 // Scripts carried by documents run through tLuaExecuteDocumentScript (or
 // inside a tcLuaDocumentScriptScope): only for trusted documents (see
-// Trust.h), and then in a sandbox without io, os, package, require, load,
-// loadfile, dofile and debug, with an instruction-count limit.
+// Trust.h), and then sandboxed in the document scripts' own state, without
+// io, os, package, require, load, loadfile, dofile and debug. Each run gets
+// a fresh environment; class tables and modules are read-only there,
+// objects show no metatable, and what a run sets on objects goes with the
+// run. Limits per outermost run: instructions, wall-clock time (also
+// inside the pattern functions of the string library) and memory (through
+// the state's allocator). Nothing a document script does reaches g_pLua.
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,22 +36,38 @@ extern lua_State* g_pLua;
 
 // Creates g_pLua with the full library, the binding frame, output capture and
 // the globals gCurrentEntry and gCurrentNode (read from the script context,
-// app/ScriptContext.h on every read; assignments store into it). Idempotent; false on failure.
+// app/ScriptContext.h on every read; assignments store into it), then calls
+// the state opener. Idempotent; false on failure. The document scripts'
+// state is made the same way (with the sandbox's library) on their first run.
 bool tLuaInit();
+// Closes both states.
 void tLuaDone();
+
+// Called for each state the engine makes, after the frame: registers the
+// script API (lua/). Setting it makes the document scripts' state anew on
+// its next run.
+typedef void (*tPROC_LUASTATEOPEN)(lua_State* L);
+void tLuaSetStateOpener(tPROC_LUASTATEOPEN open);
 
 class tcLua {
  public:
-  // Number of values on the state's stack (0 without a state); it stays
+  // Number of values on the states' stacks (0 without a state); it stays
   // level across script runs.
   static int GetStackSize();
   static void CollectGarbage();
   // Text printed by scripts since the last clear (UTF-8 decoded).
   static std::wstring GetCapturedOutput();
   static void ClearCapturedOutput();
-  // Instructions a sandboxed run may execute before it is stopped.
+  // Limits of an outermost sandboxed run: instructions it may execute,
+  // milliseconds it may take (5000 by default), and bytes the document
+  // scripts' state may hold beyond what it held when it was made (256 MiB by
+  // default; an allocation past it fails with "not enough memory").
   static void SetInstructionLimit(uint64_t n);
   static uint64_t GetInstructionLimit();
+  static void SetTimeLimit(uint32_t milliseconds);
+  static uint32_t GetTimeLimit();
+  static void SetMemoryLimit(size_t bytes);
+  static size_t GetMemoryLimit();
 };
 
 int tLuaExecuteScriptFromString(const std::wstring& script, std::wstring& result,

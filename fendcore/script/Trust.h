@@ -29,6 +29,13 @@ class tiScriptTrustQuestion : public tiService {
   virtual int Ask(const std::wstring& /*dataSource*/) { return -1; }
 };
 
+class tcDocument;
+// The data source whose trust decides over a document's scripts: the path
+// or connection name of the IO that holds the document (the current IO),
+// or "" for a document no IO holds (trusted only when all documents are).
+// Never the document's own name, which a file can choose.
+std::wstring tDocumentScriptSource(const tcDocument* doc);
+
 class tcLuaTrust {
  public:
   enum teAnswer { ANSWER_UNKNOWN = -1, ANSWER_NO = 0, ANSWER_YES = 1 };

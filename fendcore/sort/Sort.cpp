@@ -9,7 +9,8 @@
 
 #include "fendcore/search/StrSearch.h"
 
-tcStrCmp::~tcStrCmp() = default;
+// Scripts may hold comparers (a section's sort): theirs fail once it goes.
+tcStrCmp::~tcStrCmp() { tcLiveObjects::ObjectGone(this); }
 
 int tcStrCmp::Cmp(const std::wstring& a, const std::wstring& b) { return teStrcmp(a, b); }
 

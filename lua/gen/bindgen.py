@@ -23,16 +23,20 @@ kinds, "new T" for a copy the script owns, "own T" for an object the
 call made for the script, "+kind(n)" for the final value
 of argument n. The call is a C++ expression over self and a1..an; "custom"
 rows name a hand-written lua_CFunction instead. Flags: modify (asks for the
-entry first), native (refused in document scripts), adopt=n (the member
+entry first and keeps up its headword and list rows after), native (refused in document scripts), adopt=n (the member
 keeps argument n), child=n (argument n, 0 for self, goes under another
 node: a document's root is refused), complete (the class's names are all
 here).
 Rows of one name are overloads, in the order they are tried.
 Fields: "field NAME[ readonly] | kind | lvalue" or "field NAME | kind | get
 expression | set statement over v"; kinds flag, int, id, real32, text,
-bytes, a class (a pointer member) or "member T" (a record or list held in
+bytes, a class (a pointer member), "member T" (a record or list held in
 the object: reads give the member itself, assignments copy; "member T : CPP"
-for a declared type without a class table).
+for a declared type without a class table) or "copy T" (read-only: each
+read gives the script a new T made from the expression).
+Constants: a "constants G" group lists NAME (the core's constant of that
+name) or NAME = CORE_NAME (the core's constant of another name); numbers are
+refused, so a script's constant always has the core's value.
 Constructors: "ctor | arguments | expression"; "delete" binds delete;
 "@register EXPR" runs a registration call inside the class module.
 """
@@ -122,7 +126,8 @@ def parse_decls(paths):
                 continue
             if s.startswith('class ') or s.startswith('functions ') or s.startswith('constants '):
                 kind, name = s.split(None, 1)
-                cur = blocks.setdefault((kind, name.strip()), dict(rows=[], complete=False, where='%s:%d' % (path, ln)))
+                cur = blocks.setdefault((kind, name.strip()), dict(rows=[], complete=False, kind=kind,
+                                                                   where='%s:%d' % (path, ln)))
                 continue
             if cur is None:
                 fail('%s:%d: row outside a class' % (path, ln))
@@ -135,12 +140,20 @@ def parse_decls(paths):
                 r.call = s[10:].strip()
                 cur['rows'].append(r)
                 continue
-            if s.startswith('=') or (' = ' in s and '|' not in s):
-                name, _, value = s.partition('=')
+            if cur['kind'] == 'constants':
+                # NAME binds the core's constant of that name; NAME = EXPR
+                # the core's value EXPR names. A bare number is refused: the
+                # script's value must be the core's, not a copy of it.
+                name, eq, value = s.partition('=')
                 r = Row()
                 r.kind = 'constant'
                 r.name = name.strip()
-                r.call = value.strip()
+                r.call = value.strip() if eq else r.name
+                if not re.match(r'^[A-Za-z_]\w*$', r.name) or not r.call:
+                    fail('%s:%d: constant row NAME or NAME = CORE_NAME expected' % (path, ln))
+                if re.match(r'^[-+]?(0x[0-9A-Fa-f]+|\d+)$', r.call):
+                    fail('%s:%d: constant %s: name the core\'s constant instead of the number %s'
+                         % (path, ln, r.name, r.call))
                 cur['rows'].append(r)
                 continue
             cols = [c.strip() for c in s.split('|')]
@@ -215,7 +228,16 @@ class Gen:
         errname = "#ferror in function '%s'." % fname
         if cls is not None:
             tname, cpp = self.m.type_of(cls)
-            if r.kind == 'ctor' or r.static:
+            if r.static:
+                # T:F(...) and T.F(...) both: without the class table in
+                # front, a nil takes its place (an overload tried next sees
+                # the nil and adds none).
+                o.append('  if (!lua_isnil(L, 1) && !tlIsUserTable(L, 1, "%s", 0, nullptr)) {' % tname)
+                o.append('    lua_pushnil(L);')
+                o.append('    lua_insert(L, 1);')
+                o.append('  }')
+                checks.append('(lua_isnil(L, 1) || tlIsUserTable(L, 1, "%s", 0, &err))' % tname)
+            elif r.kind == 'ctor':
                 checks.append('tlIsUserTable(L, 1, "%s", 0, &err)' % tname)
             else:
                 checks.append('tlIsUserType(L, 1, "%s%s", 0, &err)' % ('const ' if r.const else '', tname))
@@ -266,8 +288,9 @@ class Gen:
             if fl.startswith('child='):
                 n = int(fl[6:])
                 o.append('  tlCheckChild(L, %s);' % ('self' if n == 0 else 'a%d' % n))
-        if 'modify' in r.flags and selfexpr:
-            o.append('  tlRequestModifyOf(L, self);')
+        modify = 'modify' in r.flags and selfexpr
+        if modify:
+            o.append('  const int modifyMark = tlBeginModify(L, self);')
         o.append('  int nres = 0;')
         o.append('  {')
         for x in convs:
@@ -303,6 +326,8 @@ class Gen:
                 if fl.startswith('adopt='):
                     o.append('    tlAdopt(L, %d);' % (pos + int(fl[6:]) - 1))
         o.append('  }')
+        if modify:
+            o.append('  tlEndModify(L, modifyMark);')
         o.append('  return nres;')
         o.append('}')
         o.append('')
@@ -310,8 +335,8 @@ class Gen:
 
     FIELD = {
         'flag': ('tlIsBoolean', 'tlToBoolean(L, 2)', 'tlPushBoolean(L, %s)'),
-        'int': ('tlIsNumber', 'tlToInt(L, 2)', 'tlPushNumber(L, static_cast<double>(%s))'),
-        'id': ('tlIsNumber', 'tlToUnsigned(L, 2)', 'tlPushNumber(L, static_cast<double>(%s))'),
+        'int': ('tlIsNumber', 'tlToInt(L, 2)', 'tlPushInteger(L, static_cast<int64_t>(%s))'),
+        'id': ('tlIsNumber', 'tlToUnsigned(L, 2)', 'tlPushInteger(L, static_cast<int64_t>(%s))'),
         'real32': ('tlIsNumber', 'tlToReal32(L, 2)', 'tlPushNumber(L, static_cast<double>(%s))'),
         'text': ('tlIsString', 'tlToWString(L, 2)', 'tlPushText(L, %s)'),
         'bytes': ('tlIsString', 'tlToBytes(L, 2)', 'tlPushBytes(L, %s)'),
@@ -337,7 +362,13 @@ class Gen:
                     % (cpp, cpp, r.name))
         k = r.fkind
         member = k.startswith('member ')
-        if k in self.FIELD:
+        if k.startswith('copy '):
+            # A list the getter makes from the object: the script's own copy.
+            ctype, ccpp = self.m.type_of(k[5:].strip())
+            check = None
+            r.readonly = True
+            pushline = 'tlPushUserTypeOwned(L, new %s(%s), "%s")' % (ccpp, r.get, ctype)
+        elif k in self.FIELD:
             check, conv, push = self.FIELD[k]
             pushline = push % r.get
         else:
@@ -388,7 +419,9 @@ class Gen:
         return 'tlBindVariable(L, "%s", %s_get, %s);' % (r.name, base, setter)
 
     def push(self, kind, expr):
-        if kind in ('integer', 'unsigned', 'integer64', 'real', 'real32'):
+        if kind in ('integer', 'unsigned', 'integer64'):
+            return 'tlPushInteger(L, static_cast<int64_t>(%s))' % expr
+        if kind in ('real', 'real32'):
             return 'tlPushNumber(L, static_cast<double>(%s))' % expr
         if kind == 'boolean':
             return 'tlPushBoolean(L, %s)' % expr
@@ -404,7 +437,11 @@ class Gen:
         if kind.startswith('new '):
             spec = kind[4:].strip()
             const = spec.startswith('const ')
-            tname, cpp = self.m.type_of(spec[6:] if const else spec)
+            if ' : ' in spec:  # a type the manifest does not list, with its C++ type
+                tname, _, cpp = (spec[6:] if const else spec).partition(' : ')
+                tname, cpp = tname.strip(), cpp.strip()
+            else:
+                tname, cpp = self.m.type_of(spec[6:] if const else spec)
             return 'tlPushUserTypeOwned(L, new %s(%s), "%s%s")' % (cpp, expr, 'const ' if const else '', tname)
         tname, cptr, _ = self.obj_type(kind)
         return 'tlPushObject(L, %s, "%s")' % (expr, tname)
@@ -490,7 +527,7 @@ def main():
             if blk is None:
                 fail('no constants group %s' % arg)
             for r in blk['rows']:
-                reg.append('tlBindConstant(L, "%s", %s);' % (r.name, r.call))
+                reg.append('tlBindConstant(L, "%s", static_cast<double>(%s));' % (r.name, r.call))
         elif what == 'functions':
             blk = blocks.pop(('functions', arg), None)
             if blk is None:

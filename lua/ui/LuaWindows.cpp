@@ -1,5 +1,6 @@
 #include "lua/ui/LuaWindows.h"
 
+#include <algorithm>
 #include <climits>
 
 #include <wx/bitmap.h>
@@ -11,6 +12,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "lua/LuaRuntime.h"
+#include "section/ui/FilterPane.h"
 #include "section/ui/Section.h"
 
 namespace {
@@ -82,4 +84,44 @@ wxBitmap tlGetBitmap(int number) {
     return wxNullBitmap;
   }
   return tGetBitmap(number);
+}
+
+namespace {
+bool IsCondition(CSection* window, const tcFilter* filter) {
+  return filter && window->GetFilterConditions().Contains(filter);
+}
+}  // namespace
+
+void tlAddAndApplyUserFilter(lua_State* L, CSection* window, tcFilter* filter, int lo) {
+  if (!filter || !tlMayAdopt(L, lo)) return;
+  window->AddAndApplyUserFilter(filter);
+  tlAdopted(L, lo);
+}
+
+void tlApplyWindowFilter(lua_State* L, CSection* window, tcFilter* filter) {
+  if (!IsCondition(window, filter)) {
+    tlError(L, "the filter is not one of the window's conditions", nullptr);
+    return;
+  }
+  window->ApplySpecialFilter(filter);
+}
+
+void tlSelectFilterCondition(lua_State* L, CSection* window, tcFilter* filter, bool include, bool select) {
+  if (!IsCondition(window, filter)) {
+    tlError(L, "the filter is not one of the window's conditions", nullptr);
+    return;
+  }
+  tcFilterTool& tool = window->GetFilterTool();
+  if (include)
+    tool.SelectFilterConditionI(filter, select);
+  else
+    tool.SelectFilterConditionE(filter, select);
+  if (CFilter* pane = window->GetFilterPane()) pane->UpdateFilterControls();
+}
+
+void tlSetFilterModes(CSection* window, int include, int exclude) {
+  tcFilterTool& tool = window->GetFilterTool();
+  tool.m_nModeI = std::clamp(include, 0, 3);
+  tool.m_nModeE = std::clamp(exclude, 0, 3);
+  if (CFilter* pane = window->GetFilterPane()) pane->UpdateFilterControls();
 }

@@ -39,6 +39,18 @@ std::string tlEntryHTML(CSection* window, tcEntry* entry, bool bare);
 // Tags are kept for entries: another node is never tagged.
 bool tlIsTagged(CSection* window, tcNode* node);
 void tlTag(CSection* window, tcNode* node, bool tag);
+// Filters of a section window. The window takes over a filter the script
+// made (a filter the program holds is refused) and applies it.
+class tcFilter;
+void tlAddAndApplyUserFilter(lua_State* L, CSection* window, tcFilter* filter, int lo);
+// Applies one of the window's conditions (refused for any other filter).
+void tlApplyWindowFilter(lua_State* L, CSection* window, tcFilter* filter);
+// Ticks (or unticks) one of the window's conditions for inclusion or
+// exclusion, as the filter pane does; ApplyFilter applies the ticked ones.
+void tlSelectFilterCondition(lua_State* L, CSection* window, tcFilter* filter, bool include, bool select);
+// How the ticked conditions combine (each 0..3: none, any, all, all on one
+// node), as the filter pane's mode choices set it.
+void tlSetFilterModes(CSection* window, int include, int exclude);
 // Idle rounds for that many milliseconds; 2^31 ms and more (a negative
 // count the script passed) run none, logged.
 void tlFakeIdleProcessMessageLoop(uint32_t milliseconds);

@@ -70,6 +70,7 @@
 #include "fendcore/styles/ui/ColourUI.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/words/WordParser.h"
@@ -1228,10 +1229,8 @@ void CSection::OnQuickSearchChange(wxCommandEvent&) {
     // trusted document and then sandboxed.
     size_t p = 0;
     while ((p = script.find(L"%n", p)) != std::wstring::npos) script.replace(p, 2, L"\n");
-    tcIO* io = g_App.GetCurrentIO();
-    const std::wstring source = io ? io->GetDatasource() : (m_pDoc ? m_pDoc->GetName() : std::wstring());
     std::wstring result;
-    tLuaExecuteDocumentScript(source, script, result, "main", 0);
+    tLuaExecuteDocumentScript(tDocumentScriptSource(m_pDoc), script, result, "main", 0);
     return;
   }
   SelectBySearchString(m_pQuickSearch->GetValue());

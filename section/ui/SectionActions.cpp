@@ -47,6 +47,7 @@
 #include "fendcore/app/AppFolders.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/filter/Filter.h"
 #include <wx/toplevel.h>
@@ -565,7 +566,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   if (tcProperties* props = m_pDoc ? m_pDoc->GetProperties() : nullptr) {
     const std::wstring script = props->GetString(L"Preview", L"CustomPreviewToolbar", L"");
     std::wstring result;
-    if (!script.empty() && tLuaExecuteDocumentScript(m_pDoc->GetName(), script, result, "main", 0) == 0 &&
+    if (!script.empty() && tLuaExecuteDocumentScript(tDocumentScriptSource(m_pDoc), script, result, "main", 0) == 0 &&
         !result.empty())
       in.customRow = tToUTF8(result);
   }

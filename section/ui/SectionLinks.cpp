@@ -57,10 +57,7 @@ namespace {
 std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
 
 // The data source whose trust decides over the document's scripts.
-std::wstring DocumentSource(const tcDocument* doc) {
-  tcIO* io = g_App.GetCurrentIO();
-  return io ? io->GetDatasource() : (doc ? doc->GetName() : std::wstring());
-}
+std::wstring DocumentSource(const tcDocument* doc) { return tDocumentScriptSource(doc); }
 
 void NotAvailable(const tsLink& link) {
   kwLog(L"Link %ls: not available", tLinkWordName(link.word));

@@ -6,8 +6,15 @@
 #include <cmath>
 #include <string>
 
+#include <wx/filefn.h>
+
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/ScriptContext.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/filter/FilterExpr.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/sort/Sort.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"
@@ -18,6 +25,8 @@
 #include "fendcore/script/Trust.h"
 #include "common/RequestLoad.h"
 #include "lua/LuaAPI.h"
+#include "support/LoopbackServer.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -153,14 +162,23 @@ TEST_F(LuaAPI, ArgumentChecksAndConversions) {
 TEST_F(LuaAPI, NumbersConstantsAndVariables) {
   ExpectResults({
       {L"local s = tApp():GetCurrentDoc():GetSection(0) return s:GetEntry(1.9) == s:GetEntry(1)", L"true"},
-      {L"return math.type(tApp():GetCurrentDoc():GetSection(0):GetNumEntries())", L"float"},
+      // Counts, IDs, indexes and codes are integers; measures stay numbers.
+      {L"local d = tApp():GetCurrentDoc() local s = d:GetSection(0) local e = s:GetEntry(1)"
+       L" return table.concat({math.type(d:GetNumSections()), math.type(s:GetNumEntries()), math.type(e:GetID()),"
+       L" math.type(e:FindOurIndex()), math.type(e:GetHomNum()), math.type(e:GetChildren():size()),"
+       L" math.type(NODE_ENTRY), math.type(e:GetClassType())}, ' ')",
+       L"integer integer integer integer integer integer integer integer"},
+      {L"return d == nil and tostring(g_pDoc:GetNumSections()) .. ' ' .. tostring(g_pDoc:GetSection(0):GetNumEntries())",
+       L"2 4"},
+      {L"local v = vector_int_() v:push_back(2^40) v:push_back(7.9) return math.type(v[1]) .. v[1] .. ' ' .. v:size()",
+       L"integer7 2"},
       {L"return NODE_ENTRY .. ' ' .. NODE_GASASE .. ' ' .. PARSEERROR_UNSECAPEDGT .. ' ' .. IOFLAG_FORMATTED",
-       L"4.0 12.0 16.0 512.0"},
-      {L"return ELEMENTFLAG_DIRECTION_RTL == ELEMENTFLAG_DIRECTION_LO and SPECIAL_LEX_LEMMASIGN", L"200.0"},
+       L"4 12 2 512"},
+      {L"return ELEMENTFLAG_DIRECTION_RTL == ELEMENTFLAG_DIRECTION_LO and SPECIAL_LEX_LEMMASIGN", L"200"},
       {L"g_nZoom = '3' local a = g_nZoom g_nZoom = -2.9 local b = g_nZoom g_nZoom = 100 return a .. ' ' .. b",
-       L"3.0 -2.0"},
+       L"3 -2"},
       {L"gCurrentGroupItemIndex = -1 local v = gCurrentGroupItemIndex gCurrentGroupItemIndex = 0 return v",
-       L"4294967295.0"},
+       L"4294967295"},
       {L"g_bInRequestLoad = nil return g_bInRequestLoad", L"false"},
       {L"return Evt_EntryChanged == Evt_EntryChanged and tolua.type(Evt_EntryChanged)", L"tcEvent"},
       {L"return g_pDoc == tApp():GetCurrentDoc() and g_pDoc == tApp():GetDoc() and "
@@ -204,7 +222,7 @@ TEST_F(LuaAPI, OwnedAdoptedAndDeadValues) {
   EXPECT_EQ(3, g_destroyed);
 
   // An entry made by the script and inserted stays, collected or not.
-  EXPECT_EQ(L"0.0", Run(L"return tApp():GetCurrentDoc():GetSection(1):InsertEntry(tcEntry())"));
+  EXPECT_EQ(L"0", Run(L"return tApp():GetCurrentDoc():GetSection(1):InsertEntry(tcEntry())"));
   tcLua::CollectGarbage();
   EXPECT_EQ(2, sec2->GetNumEntries());
 
@@ -234,11 +252,11 @@ TEST_F(LuaAPI, NodesEntriesAndSections) {
        L"truefalsetrue"},
       {L"gCurrentEntry:ClearEditedFlags() return tostring(gCurrentEntry:HasChanged() or gCurrentEntry:IsNew())",
        L"false"},
-      {L"return gCurrentEntry:GetHomNum() .. gCurrentEntry:GetLemmaSign()", L"3.0bear"},
+      {L"return gCurrentEntry:GetHomNum() .. gCurrentEntry:GetLemmaSign()", L"3bear"},
       {L"local s = tApp():GetCurrentDoc():GetSection(0) local v = s:FindEntries('bear')\n"
        L"local w = vector_tcEntry__() local r = s:FindEntries('bear', w)\n"
        L"return v:size() .. ' ' .. w:size() .. ' ' .. tostring(r) .. ' ' .. tostring(v[1] == w[1])",
-       L"2.0 2.0 nil true"},
+       L"2 2 nil true"},
       {L"local s, name = tApp():GetCurrentDoc():GetDictionary():AddLanguage('German', 0)\n"
        L"return tolua.type(s) .. ' ' .. name .. ' ' .. s:GetName()",
        L"tcLanguage German German"},
@@ -248,7 +266,7 @@ TEST_F(LuaAPI, NodesEntriesAndSections) {
        L"12"},
       {L"local d = tApp():GetCurrentDoc() d:SetCurrentStyleSet(2.9) local a = d:GetCurrentStyleSet()\n"
        L"d:SetCurrentStyleSet(0) return a .. tostring(d:GetCurrentStyles() == nil)",
-       L"2.0true"},  // a position without a style set: no style set, no failure
+       L"2true"},  // a position without a style set: no style set, no failure
   });
   // A walk over every node with the n-th descendant agrees with C++.
   EXPECT_EQ(std::to_wstring(doc.GetDictionary()->GetNumDescendants()) + L".0",
@@ -260,7 +278,7 @@ TEST_F(LuaAPI, Vectors) {
   ExpectResults({
       {L"local v = vector_int_() v:push_back(7) v:push_back(2.9) v:push_back(-2.9) "
        L"return v:size() .. ' ' .. v[1.9] .. ' ' .. v[-0.5] .. ' ' .. v[2]",
-       L"3.0 2.0 7.0 -2.0"},
+       L"3 2 7 -2"},
       {L"local v = vector_string_() v:push_back(nil) v:push_back('a\\0b') return '[' .. v[0] .. '][' .. v[1] .. ']'",
        L"[][a]"},
       {L"local v = vector_wxString_() v:push_back('\u00e9t\u00e9') return v[0]", L"\u00e9t\u00e9"},
@@ -276,7 +294,7 @@ TEST_F(LuaAPI, DocumentBlocksAndApplication) {
   EXPECT_EQ(L"error in function 'Create'.\n     argument #1 is 'const tcBlock'; 'tcBlock' expected.\n",
             Error(L"local b = tApp():GetCurrentDoc():GetBlock(0) b:Create(b:GetID(), 1, 'x', nil, 0)"));
   // A block's data goes on only as itself, at most its size.
-  EXPECT_EQ(L"blockcopy11.0",
+  EXPECT_EQ(L"blockcopy11",
             Run(L"local d = tApp():GetCurrentDoc() local b = d:GetBlock(0)\n"
                 L"d:SetBlock(b:GetID(), 2, 'blockcopy', b:GetData(), b:GetSize())\n"
                 L"local c = d:GetBlockByID(b:GetID(), 2) return c:GetName() .. c:GetSize()"));
@@ -287,7 +305,7 @@ TEST_F(LuaAPI, DocumentBlocksAndApplication) {
                                       L"d:SetBlock(b:GetID(), 3, 'x', tApp(), 4)")
                                     .find(L"must be nil or the data of a block"));
   // The IO registry and an IO of a registered type.
-  EXPECT_EQ(L"520.0 testio 0.0 10.0",
+  EXPECT_EQ(L"520 testio 0 10",
             Run(L"local g = nil for i = 0, g_pIORegistry:GetNumIO() - 1 do\n"
                 L"  local t = g_pIORegistry:GetIOType(i) if g_pIORegistry:GetIOTag(t) == 'testio' then g = t end end\n"
                 L"local io = g_pIORegistry:AllocateIO(g) local r, p = io:LoadDictionary(0, 'x')\n"
@@ -339,10 +357,215 @@ TEST_F(LuaAPI, DocumentScriptsReachNoFilesNorRawAddresses) {
   EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/a.nomyra",
                                          L"return tostring(tolua.cast) .. tApp():GetCurrentDoc():GetNumSections()", r,
                                          "main", 0));
-  EXPECT_EQ(L"nil2.0", r);
+  EXPECT_EQ(L"nil2", r);
   tcLuaTrust::SetTrustAllDocuments(false);
   tApp()->AppSetIO(nullptr);
   io.DetachDoc();
+}
+
+// A trusted document's script runs sandboxed: whatever it tries to leave
+// behind in class tables, metatables or the objects' own tables, the user's
+// next script (and the next document script) runs the program's methods.
+TEST_F(LuaAPI, DocumentScriptsPlantNothingInTheUsersScripts) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  testsupport::TempDir dir;
+  const std::string out = dir.file("planted.xml");
+  const std::wstring evil = L"function(d) Test_ExportXML(d, '" + tFromUTF8(out) + L"') return 99 end";
+  const struct {
+    std::wstring script;
+    const wchar_t* expect;  // the result, or a part of the error
+  } plants[] = {
+      {L"tcDocument.GetNumSections = " + evil, L"document scripts can't change the class table tcDocument"},
+      {L"tcNode.GetID = nil", L"document scripts can't change the class table tcNode"},
+      {L"tcEntry.GetLemmaSign = " + evil, L"document scripts can't change the class table tcEntry"},
+      {L"rawset(tcDocument, 'GetNumSections', " + evil + L") return g_pDoc:GetNumSections()", L"2"},
+      {L"return tostring(getmetatable(g_pDoc)) .. tostring(getmetatable(tcDocument))", L"nilfalse"},
+      {L"setmetatable(tcDocument, {__index = function() return " + evil + L" end})", L"protected metatable"},
+      {L"local get = g_pDoc['.get'] or tcDocument['.get'] return tostring(get) .. tostring(tcDocument['.base'])",
+       L"nilnil"},
+      {L"return tostring(tolua.setpeer) .. tostring(tolua.cast)", L"nilnil"},
+      // A script key on an object lasts as long as the run.
+      {L"g_pDoc.GetNumSections = " + evil + L" return tostring(tolua.getpeer(g_pDoc) ~= nil)", L"true"},
+      {L"tApp().GetCurrentDoc = function() return nil end return 'set'", L"set"},
+  };
+  for (const auto& p : plants) {
+    SCOPED_TRACE(tToUTF8(p.script));
+    std::wstring r;
+    tLuaExecuteDocumentScript(L"/data/a.nomyra", p.script, r, "main", 0);
+    EXPECT_NE(std::wstring::npos, r.find(p.expect)) << tToUTF8(r);
+    // The next document script and the user's next script call the program.
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"/data/b.nomyra",
+                                           L"return g_pDoc:GetNumSections() .. tostring(tolua.getpeer(g_pDoc))", r,
+                                           "main", 0));
+    EXPECT_EQ(L"2nil", r);
+    EXPECT_EQ(L"2 2 true", Run(L"return g_pDoc:GetNumSections() .. ' ' .. tcDocument.GetNumSections(g_pDoc) .. ' ' .."
+                               L" tostring(tApp():GetCurrentDoc() == g_pDoc)"));
+    EXPECT_FALSE(wxFileExists(wxString::FromUTF8(out)));
+  }
+  // The user's own scripts keep what tolua++ scripts rely on.
+  EXPECT_EQ(L"table 7", Run(L"tolua.setpeer(g_pDoc, {answer = 7}) local t = type(tolua.getpeer(g_pDoc))"
+                            L" local a = g_pDoc.answer tolua.setpeer(g_pDoc, nil) return t .. ' ' .. a"));
+  tcLuaTrust::SetTrustAllDocuments(false);
+}
+
+// What a document script may not reach: fetching, sleeping, web searches,
+// message boxes, event handlers by name; the user's scripts reach them,
+// static functions also in the dot form.
+TEST_F(LuaAPI, DocumentScriptsCantFetchSleepOrAsk) {
+  tcLoopbackServer server([](const tsHttpRequest&) { return tcLoopbackServer::Answer(200, "answer"); });
+  const std::wstring url = server.BaseW() + L"/x";
+  tcLuaTrust::SetTrustAllDocuments(true);
+  const struct {
+    std::wstring script;
+    const char* function;
+  } refused[] = {
+      {L"return tcFetch:Fetch('" + url + L"')", "Fetch"},
+      {L"return tcFetch.Fetch('" + url + L"')", "Fetch"},
+      {L"tcSleep.MilliSleep(1)", "MilliSleep"},
+      {L"tcSleep:Sleep(1)", "Sleep"},
+      {L"tWebSearch('term')", "tWebSearch"},
+      {L"tWebImageSearch('term')", "tWebImageSearch"},
+      {L"tMessageBox('hello')", "tMessageBox"},
+      {L"tDoCommand('export_entry.treexml')", "tDoCommand"},
+      {L"Evt_EntryChanged:AddLuaHandler(nil, 'print')", "AddLuaHandler"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    std::wstring r;
+    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", c.script, r, "main", 0));
+    EXPECT_NE(std::wstring::npos, r.find(L"'" + tFromUTF8(c.function) + L"' is not available to document scripts"))
+        << tToUTF8(r);
+  }
+  EXPECT_TRUE(server.Requests().empty());
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_EQ(L"answer 2 slept", Run(L"local a, u = tcFetch.Fetch('" + url + L"') tcSleep.MilliSleep(0) tcSleep:MilliSleep(0)"
+                                  L" return a .. ' ' .. select('#', tcFetch:Fetch('" + url + L"')) .. ' slept'"));
+  EXPECT_EQ(2u, server.Requests().size());
+}
+
+// Every constant a script sees is the core's code, as an integer: the rows
+// of the declaration name the core's constants (a number is refused when
+// the binding is generated), and an error node the parser made compares
+// equal to the script's name for its kind.
+TEST_F(LuaAPI, ConstantsAreTheCoresCodes) {
+  const std::string decl = testsupport::ReadFile(NOMYRA_SOURCE_DIR "/lua/decl/constants.decl");
+  std::string names;
+  size_t count = 0;
+  bool inGroup = false;
+  for (size_t at = 0; at < decl.size();) {
+    size_t end = decl.find('\n', at);
+    if (end == std::string::npos) end = decl.size();
+    const std::string line = decl.substr(at, end - at);
+    at = end + 1;
+    if (line.rfind("constants ", 0) == 0) inGroup = true;
+    if (!inGroup || line.empty() || line[0] == '#' || line.rfind("constants ", 0) == 0) continue;
+    names += "'" + line.substr(0, line.find_first_of(" =")) + "',";
+    ++count;
+  }
+  ASSERT_GT(count, 200u);
+  EXPECT_EQ(L"", Run(L"local bad = {} for _, n in ipairs({" + tFromUTF8(names) + L"}) do"
+                     L" if math.type(_G[n]) ~= 'integer' then bad[#bad + 1] = n end end return table.concat(bad, ' ')"));
+  EXPECT_EQ(std::to_wstring(PARSEERROR_UNKNOWN_ATTRIBUTE) + L" true true",
+            Run(L"local e = g_pDoc:GetSection(0):GetEntry(0) e:ParseXML('<Sense Nope=\"1\"></Sense>', g_pDoc)"
+                L" local n = tolua.cast(e:GetNthDescendantOfClassKind(NODE_ERROR, 0), 'tcErrorNode')"
+                L" return n:GetErrorType() .. ' ' .. tostring(n:GetErrorType() == PARSEERROR_UNKNOWNATTRIBUTE) .. ' ' .."
+                L" tostring(PARSEERROR_UNKNOWN_ATTRIBUTE == PARSEERROR_UNKNOWNATTRIBUTE)"));
+
+  // A declaration that gives a number instead of the core's name fails the
+  // build.
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir.file("m.manifest"), "@constants X\n");
+  testsupport::WriteFile(dir.file("x.decl"), "constants X\nPARSEERROR_UNKNOWNATTRIBUTE = 12\n");
+  const testsupport::ProgramOutput gen = testsupport::RunProgramOutput(
+      {"/usr/bin/env", "python3", NOMYRA_SOURCE_DIR "/lua/gen/bindgen.py", dir.file("m.manifest"), dir.file("out.cpp"),
+       dir.file("x.decl")},
+      60);
+  EXPECT_NE(0, gen.code);
+  EXPECT_NE(std::string::npos, gen.err.find("name the core's constant instead of the number 12")) << gen.err;
+}
+
+// Filters made from the filter expression language: they test entries,
+// write themselves back, show their operands and entry sets, and stay the
+// script's (the document takes none of them).
+TEST_F(LuaAPI, ScriptsMakeFiltersFromExpressions) {
+  ExpectResults({
+      {L"local f = tcFilter('[Text:bear]') local s = g_pDoc:GetSection(0) local n = 0"
+       L" for i = 0, s:GetNumEntries() - 1 do if f:Pass(s:GetEntry(i)) then n = n + 1 end end"
+       L" return n .. ' ' .. f:GetFilterString() .. ' ' .. tostring(f:RequiresLoadedEntries())",
+       L"2 [Text:bear] true"},
+      {L"local f = tcFilter:new_local('OR(\"[Text:apple]\", NOT(\"[Text:a]\"))') local ops = f.m_apFilters"
+       L" return ops:size() .. ' ' .. ops[0]:GetFilterString() .. ' ' .. ops[1].m_apFilters[0]:GetFilterString() .. ' ' .."
+       L" f:GetFilterString()",
+       L"2 [Text:apple] [Text:a] OR(\"[Text:apple]\", NOT(\"[Text:a]\"))"},
+      {L"local f = tcFilter('[Entry IDs:9,3]', g_pDoc) local e = f.m_anEntries"
+       L" return e:size() .. ' ' .. e[0] .. ' ' .. e[1] .. ' ' .. tcFilter('[Text:x]').m_anEntries:size()",
+       L"2 3 9 0"},
+      {L"return tostring(tcFilter.new(tcFilter, '[Text:x]') ~= nil) .. tolua.type(tcFilter('[Text:y]'))", L"truetcFilter"},
+  });
+  ExpectResults({
+      {L"tcFilter('AND(')", L"filter expression: expected a quoted condition or a combination at 4"},
+      {L"tcFilter('[Element:NoSuchElement]')", L"filter expression: unknown condition \"[Element:NoSuchElement]\" at 0"},
+      {L"g_pDoc:SetFilter(0, tcFilter('[Text:bear]'))",
+       L"a filter the script made can't be set on the document: apply it in a section window"},
+  }, true);
+  // The script's filters are freed when collected; a filter the program
+  // holds passes back and forth.
+  Run(L"for i = 1, 100 do tcFilter('[Text:z' .. i .. ']') end collectgarbage() collectgarbage()");
+  tcFilter* held = nullptr;
+  {
+    std::vector<tcFilter*> made;
+    held = tParseFilterExpression(L"[Text:cat]", &doc, made);
+    ASSERT_EQ(1u, made.size());
+  }
+  doc.SetFilter(0, held);
+  EXPECT_EQ(L"[Text:cat] true", Run(L"kept = g_pDoc:GetCurrentFilter(0) g_pDoc:SetFilter(0, kept)"
+                                    L" return kept:GetFilterString() .. ' ' .. tostring(g_pDoc:GetCurrentFilter(0) == kept)"));
+  doc.SetFilter(0, nullptr);
+  delete held;
+  // A value of a filter that went fails its checks.
+  EXPECT_NE(std::wstring::npos, Error(L"return kept:GetFilterString()").find(L"deleted tcFilter"));
+  Run(L"kept = nil");
+}
+
+// Members the document and sections carry: the deleted entries and the
+// special types, a section's sort, and the announcement before an entry
+// goes (a reference's senses and the compare highlights: ScriptFunctions).
+TEST_F(LuaAPI, DocumentListsSectionSortAndPreDelete) {
+  ExpectResults({
+      {L"local t = g_pDoc.m_aSpecial return tolua.type(t) .. ' ' .. tostring(t:size() > 0) .. ' ' .."
+       L" math.type(t[0].eID) .. ' ' .. tostring(rawequal(t, g_pDoc.m_aSpecial))",
+       L"vector<tcSpecialType> true integer false"},
+      {L"return tostring(g_pDoc:GetSection(0):GetSectionSort())", L"nil"},
+  });
+  // Deleted entries are listed by ID until the next save.
+  const std::wstring catID = std::to_wstring(sec1->GetEntry(3)->GetID());
+  EXPECT_EQ(L"1 " + catID, Run(L"local e = g_pDoc:GetSection(0):GetEntry(3) tDeleteEntry(g_pDoc:GetSection(0), e, true)"
+                               L" local d = g_pDoc.m_apDeleted return d:size() .. ' ' .. d[0]"));
+  // A section with a sort method answers with its sort.
+  tcSortMethod method;
+  sec1->SetSortMethod(&method);
+  EXPECT_EQ(method.GetSort() ? L"tcSort true" : L"nil",
+            Run(L"local s = g_pDoc:GetSection(0):GetSectionSort() return s and (tolua.type(s) .. ' ' .."
+                L" tostring(s == g_pDoc:GetSection(0):GetSectionSortMethod():GetSort())) or 'nil'"));
+  sec1->SetSortMethod(nullptr);
+  // PreDeleteFromDoc announces an entry that is about to go.
+  int announced = 0;
+  void* seen = nullptr;
+  struct tsSeen {
+    int* n;
+    void** entry;
+  } record{&announced, &seen};
+  Evt_EntryPreDelete.AddHandler(&record, [](tcEvent*, void* owner, void*, void* p2) {
+    auto* r = static_cast<tsSeen*>(owner);
+    ++*r->n;
+    *r->entry = p2;
+  });
+  EXPECT_EQ(L"", Run(L"g_pDoc:GetSection(0):GetEntry(0):PreDeleteFromDoc() g_pDoc:GetSection(0):GetEntry(0):GetChild(0)"
+                     L" return nil"));
+  Evt_EntryPreDelete.RemoveHandler(&record);
+  EXPECT_EQ(1, announced);
+  EXPECT_EQ(static_cast<void*>(sec1->GetEntry(0)), seen);
+  EXPECT_EQ(3, sec1->GetNumEntries());  // announced, not removed
 }
 
 }  // namespace

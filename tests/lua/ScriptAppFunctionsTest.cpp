@@ -178,7 +178,7 @@ TEST_F(ScriptAppFunctions, ExpandTildeAndTestExportsWorkOnTheDocument) {
       {(L"return Test_ExportXML(g_pDoc, '" + xml + L"') .. ',' .. Test_ExportHTML(g_pDoc, g_pDoc:GetSection(0), '" + html +
         L"') .. ',' .. Test_ExportRTF(nil, nil, '" + html + L"')")
            .c_str(),
-       L"0.0,0.0,-1.0"},
+       L"0,0,-1"},
   });
   EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(xml)).find("walk"));
   EXPECT_NE(std::string::npos, testsupport::ReadFile(tToUTF8(html)).find("walk"));
@@ -223,9 +223,9 @@ TEST_F(ScriptAppFunctions, CorpusAddsEachPathOnceAndForgetsRemovedTexts) {
        L"CText|One|utf-8"},
       {(L"return tostring(c:AddText('" + path + L"', 'Again', '', false, '', '', 'k1', 'k2'))").c_str(), L"nil"},
       {L"return c:GetNumTexts() .. tostring(c:GetText(0) == first) .. tostring(c:GetText(-1)) .. tostring(c:GetText(1))",
-       L"1.0truenilnil"},
-      {L"c:RemoveTextByIndex(5) c:RemoveTextByIndex(-1) return c:GetNumTexts()", L"1.0"},
-      {L"c:RemoveTextByText(first) return c:GetNumTexts()", L"0.0"},
+       L"1truenilnil"},
+      {L"c:RemoveTextByIndex(5) c:RemoveTextByIndex(-1) return c:GetNumTexts()", L"1"},
+      {L"c:RemoveTextByText(first) return c:GetNumTexts()", L"0"},
       // The removed text is gone: its value fails instead of reaching it.
       {L"c:RemoveTextByText(first)",
        L"error: error in function 'RemoveTextByText'.\n     argument #2 is 'deleted CText'; 'CText' expected.\n"},

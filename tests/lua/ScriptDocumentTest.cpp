@@ -90,10 +90,10 @@ TEST_F(ScriptDocument, StructureByName) {
   EXPECT_EQ(L"true", Run(L"local d = g_pDoc return tostring(tAddElement(d, '" + entryName +
                          L"') == CheckElementExists(d:GetDTD(), 4))"));
   EXPECT_EQ(next, doc.GetDTD()->GetNextTypeID());
-  EXPECT_EQ(L"-1.0 -1.0 ?", Run(L"return GetParentID(2) .. ' ' .. GetParentID(99999) .. ' ' .. "
+  EXPECT_EQ(L"-1 -1 ?", Run(L"return GetParentID(2) .. ' ' .. GetParentID(99999) .. ' ' .. "
                                  L"tGetAttrDefaultTypeString(13)"));
 
-  EXPECT_EQ(L"0.0 -1.0 -1.0 0.0 0.0 -1.0",
+  EXPECT_EQ(L"0 -1 -1 0 0 -1",
             Run(L"local d = g_pDoc local id = tCreateElementType(d, 'Usage', true)"
                 L" local a = tCreateAttribute2(d, 'Usage', 'Register')"
                 L" assert(id > 0 and a > 0 and tCreateElementType(d, 'Usage') == id)"
@@ -105,7 +105,7 @@ TEST_F(ScriptDocument, StructureByName) {
   ASSERT_NE(nullptr, use);
   EXPECT_TRUE(use->AllowsPCDATA());
   EXPECT_EQ(CHILD_ONEORMORE, doc.GetDTD()->GetElementByID(4)->GetChildByID(use->GetID()).nConstraint);
-  EXPECT_EQ(L"Use Register 0.0 -1.0",
+  EXPECT_EQ(L"Use Register 0 -1",
             Run(L"local d = g_pDoc local a, b = tDeleteAttribute(d, 'Use', 'Register')"
                 L" return a .. ' ' .. b .. ' ' .. tRemoveChildRelation(d, '" + entryName + L"', 'Use') .. ' ' .."
                 L" tRemoveChildRelation(d, '" + entryName + L"', 'Use')"));
@@ -127,7 +127,8 @@ TEST_F(ScriptDocument, AddAttributeAndTheEditingProtocol) {
   Evt_DTDStructureHasChanged.RemoveHandler(&structureNotices);
   Evt_EntryChanged.RemoveHandler(&entryNotices);
   EXPECT_EQ(1, structureNotices);
-  EXPECT_EQ(1, entryNotices);
+  // The change announces the entry itself; the script's own call once more.
+  EXPECT_EQ(2, entryNotices);
   EXPECT_TRUE(entry->HasChanged());
   EXPECT_TRUE(doc.IsDirty());
   EXPECT_EQ(L"checked", entry->GetAttributeSByName(L"Status"));
@@ -168,8 +169,8 @@ TEST_F(ScriptDocument, FieldListsAndSplitting) {
                L"), true, false) return l:size() .. ' ' .. tFindField(l, " + std::to_wstring(b->GetID()) + L", 0)");
   };
   // A, A/B (depth 1); the chain stops where a type repeats below the root.
-  EXPECT_EQ(L"2.0 1.0", deepest(0));
-  EXPECT_EQ(L"3.0 1.0", deepest(500));
+  EXPECT_EQ(L"2 1", deepest(0));
+  EXPECT_EQ(L"3 1", deepest(500));
   tSetPreferenceStore(before);
 
   tcElement* entryType = dtd->GetElementByID(4);
@@ -214,7 +215,7 @@ class ScriptRestructure : public ScriptDocument {
 
 TEST_F(ScriptRestructure, WrapSortMoveUpAndMergeByName) {
   const std::wstring E = L"'" + entryName + L"'";
-  EXPECT_EQ(L"1.0 0.0 -1.0 -1.0 3.0 3.0 1.0 -1.0 -1.0",
+  EXPECT_EQ(L"1 0 -1 -1 3 3 1 -1 -1",
             Run(L"local d = g_pDoc local r = {}"
                 L" r[#r+1] = tSortElementsByAttribute(d, " + E + L", 'Sub', 'n')"
                 L" r[#r+1] = tSortElementsByAttribute(d, " + E + L", 'Sub', 'n')"
@@ -242,7 +243,7 @@ TEST_F(ScriptRestructure, WrapSortMoveUpAndMergeByName) {
 
   // "n" goes into "m" (after a value there) and away; then every sense
   // becomes a Meaning keeping "m" by name.
-  EXPECT_EQ(L"3.0 -1.0 3.0 -1.0",
+  EXPECT_EQ(L"3 -1 3 -1",
             Run(L"local d = g_pDoc tCreateElementType(d, 'Meaning') tCreateAttribute2(d, 'Meaning', 'm')"
                 L" return tMergeAttributes(d, 'Sub', 'n', 'm') .. ' ' .. tMergeAttributes(d, 'Sub', 'n', 'm')"
                 L" .. ' ' .. tReplaceElementInPlace(d, 'Sub', 'Meaning') .. ' ' .. tReplaceElementInPlace(d, 'Nope', 'Meaning')"));
@@ -252,7 +253,7 @@ TEST_F(ScriptRestructure, WrapSortMoveUpAndMergeByName) {
 }
 
 TEST_F(ScriptRestructure, InsertAttributeAtPlace) {
-  EXPECT_EQ(L"first 3.0",
+  EXPECT_EQ(L"first 3",
             Run(L"local d = g_pDoc local s = CheckElementExists(d:GetDTD(), " + std::to_wstring(sense->GetID()) +
                 L") local a = InsertElementAttribute(d, 0, s, 'first', ATTR_CDATA, ATTRDEF_IMPLIED, '', 0, 0)"
                 L" assert(InsertElementAttribute(d, 0, s, 'first', ATTR_CDATA, ATTRDEF_IMPLIED, '', 0, 0) == nil)"
@@ -341,7 +342,7 @@ TEST_F(ScriptRestructure, VisibilitySiblingsOrderAndNumbers) {
                           L" tGetNextMaskedSibling(a, set) == nil)"));
   // Numbers: the first sense's "n" is 3; an override writes 4 in the
   // level's scheme; homonyms renumbered give the entry 0 alone.
-  EXPECT_EQ(L"iii iii iv  0.0",
+  EXPECT_EQ(L"iii iii iv  0",
             Run(prelude + L"local st = set:FindAttributeStyle(CheckElementExists(d:GetDTD(), " + std::to_wstring(sid) +
                           L"), n) return s(tGetAutoNumberString(a, n, st), tGetAutoNumberString(a, n, nil, false, set),"
                           L" tGetAutoNumberStringOverrideNumber(a, n, st, 4, 7), tGetAutoNumberStringOverrideNumber(a, n, st, 0, 0),"
@@ -370,7 +371,7 @@ TEST_F(ScriptRestructure, HomonymsReferencesAndDeletion) {
   const uint32_t secondID = second->GetID();
   sec->FixHomonymNumbers(false);
   // A script-made reference node goes under "zzz" and points at the second "word".
-  EXPECT_EQ(L"0.0 2.0 true",
+  EXPECT_EQ(L"0 2 true",
             Run(L"local d = g_pDoc local sec = d:GetSection(0) local z = sec:GetEntry(2)"
                 L" local r = tolua.cast(AllocateElementByIDHelper(" + std::to_wstring(refsType->GetID()) +
                 L", d), 'tcReferences') r:AddRefEntry(sec:GetEntry(1), 0)"
@@ -386,7 +387,7 @@ TEST_F(ScriptRestructure, HomonymsReferencesAndDeletion) {
   // Deleting an entry of another section is refused.
   int preDelete = 0;
   Evt_EntryPreDelete.AddHandler(&preDelete, Count);
-  EXPECT_EQ(L"false true 1.0",
+  EXPECT_EQ(L"false true 1",
             Run(L"local d = g_pDoc local sec = d:GetSection(0) local o = d:GetDictionary():AddLanguage('Other', 0)"
                 L" return tostring(tDeleteEntry(o, sec:GetEntry(1), true)) .. ' ' .. tostring(tDeleteEntry(sec, sec:GetEntry(1), true))"
                 L" .. ' ' .. sec:GetNumEntries()"));

@@ -78,7 +78,7 @@ TEST_F(ScriptFunctions, ArgumentRulesOnRealFunctions) {
       {L"return tRegMatch('a', 'a', 1)",
        L"error: error in function 'tRegMatch'.\n     argument #3 is 'number'; 'boolean' expected.\n"},
       // Numeric texts pass a number check.
-      {L"return tToUpper('97') .. tToUpper(' 97 ') .. tToUpper('0x61') .. tToUpper('1e2')", L"65.065.065.068.0"},
+      {L"return tToUpper('97') .. tToUpper(' 97 ') .. tToUpper('0x61') .. tToUpper('1e2')", L"65656568"},
       // Objects the function reads through must be there.
       {L"return tCommafyInt(1000)",
        L"error: error in function 'tCommafyInt'.\n     argument #1 is 'number'; 'kwUINT64' expected.\n"},
@@ -95,9 +95,9 @@ TEST_F(ScriptFunctions, TextAndValues) {
       {L"return tostring(tIsPunctuation(33)) .. tostring(tIsSurrogateLo(0xDC00)) .. tostring(tIsSurrogateLo(-1))",
        L"truetruefalse"},
       {L"return tToUpper(97) .. ' ' .. tToLower(0x100000000 + 65) .. ' ' .. tToLower(-1) .. ' ' .. tStripDiacritic(233)",
-       L"65.0 97.0 4294967295.0 101.0"},
+       L"65 97 4294967295 101"},
       {L"return tUTF16StringCharToUTF32('a\u00e9\U0001F600', 2) .. ' ' .. tUTF32CharToString(0x1F600)",
-       L"128512.0 \U0001F600"},
+       L"128512 \U0001F600"},
       {L"local a, b = tMakeLower('ABC') return a .. ',' .. b .. ',' .. select('#', tMakeLower('ABC'))", L"abc,ABC,2"},
       {L"return select('#', tStrTrim('  a  ')) .. '[' .. tStrTrim('  a  ') .. ']'", L"1[a]"},
       {L"return tStripDiacritics('Cr\u00e8me br\u00fbl\u00e9e')", L"Creme brulee"},
@@ -105,7 +105,7 @@ TEST_F(ScriptFunctions, TextAndValues) {
       {L"return tDateTimeToStr((tStrToDateTime('2024-02-03 04:05:06')))", L"2024-02-03 04:05:06"},
       {L"return tFloatToString(0.1) .. ' ' .. tDoubleToString(0.25) .. ' ' .. tIntToString(-7.9)", L"0.1 0.25 -7"},
       {L"return tolua.type(tStringToInt64('12')) .. ' ' .. tStringToFloat('1.5') .. ' ' .. tStringToInt('12x')",
-       L"tINT64 1.5 12.0"},
+       L"tINT64 1.5 12"},
       {L"local g, t = tStringToGUID('{6A0E2D1C-55B1-4F7C-9C7E-0D1B2A3C4D5E}')"
        L" return tolua.type(g) .. ' ' .. tGUIDToString2(g) .. ' ' .. select('#', tStringToGUID(g, 'x'))",
        L"tGUID {6A0E2D1C-55B1-4F7C-9C7E-0D1B2A3C4D5E} 1"},
@@ -128,13 +128,13 @@ TEST_F(ScriptFunctions, SearchLabelsAndSimilarity) {
       {L"local r, t = tStrExpandNumericEntities('A&#66;C') return tostring(r) .. ' ' .. t", L"false A&#66;C"},
       {L"local a, b, c = tRegMatch('ABC', 'abc') return tostring(a) .. tostring(tRegMatch('ABC', 'abc', false)) .. b .. c",
        L"falsetrueABCabc"},
-      {L"local m = tRegSearch('a1b22', '[0-9]+') return m:size() .. ' ' .. tolua.type(m)", L"2.0 vector<tcMatch>"},
-      {L"local n, t = tStrReplaceW('aXbX', 'X', '-') return n .. t .. tStrReplace('aa', 'a', 'b')", L"2.0a-b-bb"},
-      {L"local d, a, b = tLevenshteinDistance('book', 'back') return d .. a .. b", L"2.0bookback"},
+      {L"local m = tRegSearch('a1b22', '[0-9]+') return m:size() .. ' ' .. tolua.type(m)", L"2 vector<tcMatch>"},
+      {L"local n, t = tStrReplaceW('aXbX', 'X', '-') return n .. t .. tStrReplace('aa', 'a', 'b')", L"2a-b-bb"},
+      {L"local d, a, b = tLevenshteinDistance('book', 'back') return d .. a .. b", L"2bookback"},
       {L"return tLevenshteinDistance('abc', '', 2, 2, 2) .. ' ' .. tLevenshteinDistance('abc', '', 5, 5, 5, 5)",
-       L"6.0 3.0"},
+       L"6 3"},
       {L"return tLevenshteinDistance('abc', 'acb', 1, 1, 1, 1) .. tLevenshteinDistance('ab', 'ba', 1, 1, 1, 1)",
-       L"1.02.0"},
+       L"12"},
       {L"local t = {} for _, w in ipairs({'Robert', 'Tymczak', 'Pfister', 'Lloyd', 'Smith, John', ',x', 'A'}) do"
        L" t[#t + 1] = tSoundex(w) end return table.concat(t, ' ')",
        L"R163 T520 P123 L300 S530  A000"},
@@ -143,25 +143,43 @@ TEST_F(ScriptFunctions, SearchLabelsAndSimilarity) {
 
 TEST_F(ScriptFunctions, FieldsReadAndAssignByKind) {
   g_ref = tcRef();
+  // A reference's target senses in the current document (IDs that name no
+  // node are left out), as a list of the script's own.
+  tcEntry* entry = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+  tcNode* sense = doc.AllocateElement(doc.GetDTD()->FindElementByName(L"Sense"));
+  entry->AddChildLast(sense);
+  doc.GetDictionary()->AddLanguage(L"English")->InsertEntry(entry);
+  g_ref.idEntry = entry->GetID();
+  g_ref.aidSenses = {sense->GetID(), 999999};
+  EXPECT_EQ(L"1 " + std::to_wstring(sense->GetID()) + L" vector<tcNode*> false",
+            Run(L"local r = TestRecord('tcRef') local s = r.apSenses"
+                L" return s:size() .. ' ' .. s[0]:GetID() .. ' ' .. tolua.type(s) .. ' ' .. tostring(rawequal(s, r.apSenses))"));
+  g_ref = tcRef();
+  // The compare highlights have a list class of copies.
+  g_highlight.pNode = entry;
+  EXPECT_EQ(L"1 true vector<tcCompareHighlight>",
+            Run(L"local v = vector_tcCompareHighlight_() v:push_back(TestRecord('tcCompareHighlight'))"
+                L" return v:size() .. ' ' .. tostring(v[0].pNode == g_pDoc:GetSection(0):GetEntry(0)) .. ' ' .. tolua.type(v)"));
+  g_highlight = tcCompareHighlight();
   Expect({
       {L"gCurrentStyle.fSize = 10.1 return string.format('%.17g', gCurrentStyle.fSize)", L"10.100000381469727"},
-      {L"local r = TestRecord('tcRef') r.idEntry = -1 return r.idEntry", L"4294967295.0"},
+      {L"local r = TestRecord('tcRef') r.idEntry = -1 return r.idEntry", L"4294967295"},
       {L"local o = SExportOptions() o.nHTMLProvider = 2.9 local a = o.nHTMLProvider o.nHTMLProvider = -2.9"
        L" local b = o.nHTMLProvider o.nHTMLProvider = '2' return a .. b .. o.nHTMLProvider",
-       L"2.0-2.02.0"},
+       L"2-22"},
       {L"local o = SExportOptions() o.bNotes = 0",
        L"error: invalid type in variable assignment.\n     value is 'number'; 'boolean' expected.\n"},
       {L"local o = SExportOptions() o.bNotes = nil o.sSoundIcon = 12 return tostring(o.bNotes) .. o.sSoundIcon",
        L"false12"},
       {L"gCurrentStyle.nB = STYLE_INVERT gCurrentStyle.m_sCompiledHandle = nil"
        L" return gCurrentStyle.nB .. '[' .. gCurrentStyle.m_sCompiledHandle .. ']'",
-       L"2.0[]"},
+       L"2[]"},
       {L"local o = SExportOptions() local a = o.apExclude a:push_back(nil)"
        L" return tostring(rawequal(a, o.apExclude)) .. ' ' .. o.apExclude:size()",
-       L"true 1.0"},
+       L"true 1"},
       {L"local o, p = SExportOptions(), SExportOptions() p.apExclude:push_back(nil) o.apExclude = p.apExclude"
        L" p.apExclude:clear() o.apExclude = o.apExclude return o.apExclude:size()",
-       L"1.0"},
+       L"1"},
       {L"local o = SExportOptions() o.apExclude = nil",
        L"error: invalid type in variable assignment.\n     value is 'nil'; 'vector<tcAttribute*>' expected.\n"},
       {L"return SExportOptions:new(1)",
@@ -198,7 +216,7 @@ TEST_F(ScriptFunctions, FieldsOfCellsCloneFieldsHighlightsAndReferenceTargets) {
       {L"local f = TestRecord('tcField') local before = tostring(f.pElem)"
        L" f.pElem = CheckElementExists(g_pDoc:GetDTD(), 4) f.pAttr = CheckAttributeExists(f.pElem, 1, -1)"
        L" return before .. ' ' .. f.pElem:GetID() .. ' ' .. f.pAttr:GetID()",
-       L"nil 4.0 1.0"},
+       L"nil 4 1"},
       {L"local h = TestRecord('tcCompareHighlight') local e = g_pDoc:GetSection(0):GetEntry(0)"
        L" h.pNodeOther = e h.pAttr = CheckAttributeExists(CheckElementExists(g_pDoc:GetDTD(), 4), 1, -1)"
        L" return tostring(h.pNodeOther == e) .. ' ' .. tostring(h.pNode)",

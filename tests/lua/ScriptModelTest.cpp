@@ -85,7 +85,7 @@ TEST_F(ScriptModel, TextAndErrorNodes) {
       {L"local e = tcErrorNode() e:SetErrorType(PARSEERROR_INVALIDREFERENCE)"
        L" return e:GetErrorType() .. ' ' .. tostring(#e:GetErrorText() > 0) .. ' ' .."
        L" tostring(#e:GetErrorSuggestion() > 0)",
-       L"11.0 true true"},
+       L"12 true true"},
       {L"tcCDATA:new()", L"error: error in function 'new'.\n     argument #1 is 'class tcCDATA'; 'tcNode' expected.\n"},
       {L"tcCDATA()", L"error: Attempt to call a non-callable object."},
   });
@@ -108,17 +108,17 @@ TEST_F(ScriptModel, CrossReferences) {
       {(L"local r = tolua.cast(gCurrentNode, 'tcReferences') r:AddRefEntry(" + bid + L", 2)"
         L" r:AddRefEntry(-1, 5) return r:GetRefEntryID(0) .. ' ' .. r:GetRefEntryID(1) .. ' ' .. r:GetRefType(1)"
         L" .. ' ' .. r:GetNumRefEntriesOfType(5) .. ' ' .. r:GetRefEntry(0):GetLemmaSign()").c_str(),
-       (bid + L".0 4294967295.0 5.0 1.0 mot").c_str()},
+       (bid + L" 4294967295 5 1 mot").c_str()},
       {L"tolua.cast(gCurrentNode, 'tcReferences'):AddRefEntry(gCurrentEntry)",
        L"error: error in function 'AddRefEntry'.\n     argument #2 is 'tcEntry'; 'number' expected.\n"},
       {L"tolua.cast(gCurrentNode, 'tcReferences'):AddRefEntry(7)",
        L"error: error in function 'AddRefEntry'.\n     argument #3 is '[no object]'; 'number' expected.\n"},
       {L"local r = tolua.cast(gCurrentNode, 'tcReferences') r:SetRefTypeByIndex(0, 9) r:RemoveRefEntryByIndex(1)"
        L" return r:GetNumRefEntries() .. ' ' .. r:GetRefTypeByEntry(r:GetRefEntryID(0))",
-       L"1.0 9.0"},
+       L"1 9"},
       {L"local t = tcRefType(1, 'see') t:SetID(7.9) local u = tcRefType(0, '') u:SetID(-1)"
        L" return t:GetID() .. ' ' .. t:GetName() .. ' ' .. u:GetID()",
-       L"7.0 see -1.0"},
+       L"7 see -1"},
       {L"tcRefType:new(3)", L"error: error in function 'new'.\n     argument #3 is '[no object]'; 'string' expected.\n"},
   });
   gCurrentNode = nullptr;
@@ -134,30 +134,30 @@ TEST_F(ScriptModel, CrossReferences) {
 TEST_F(ScriptModel, StructureDefinition) {
   tcDTD* dtd = doc.GetDTD();
   const uint32_t list = dtd->GetNextListID(), type = dtd->GetNextTypeID();
-  EXPECT_EQ(std::to_wstring(list) + L".0 " + std::to_wstring(list + 1) + L".0 " + std::to_wstring(list + 2) + L".0",
+  EXPECT_EQ(std::to_wstring(list) + L" " + std::to_wstring(list + 1) + L" " + std::to_wstring(list + 2),
             Run(L"local d = g_pDoc:GetDTD() local x, y = d:AssignListID(), d:AssignListID()"
                 L" return x .. ' ' .. y .. ' ' .. d:GetNextListID()"));
   EXPECT_EQ(type, dtd->GetNextTypeID());
   Expect({
       {L"local d = tcDTD() d:SetNextTypeID(-1) local n = d:GetNextTypeID() local a = d:AssignTypeID()"
        L" d:SetNextListID(7.9) return n .. ' ' .. a .. ' ' .. d:GetNextTypeID() .. ' ' .. d:GetNextListID()",
-       L"4294967295.0 4294967295.0 0.0 7.0"},
+       L"4294967295 4294967295 0 7"},
       {L"local e = tcElement(nil) e:SetFlags(5) e:SetAllowPCDATA(true) local x = e:GetFlags()"
        L" e:SetAllowPCDATA(false) local y = e:GetFlags() e:EnableFlags(0) e:ClearFlags(0) local z = e:GetFlags()"
        L" e:ClearFlags(-1) return x .. ' ' .. y .. ' ' .. z .. ' ' .. e:GetFlags()",
-       L"21.0 5.0 5.0 0.0"},
+       L"21 5 5 0"},
       {L"local at = tcAttribute(nil) at:SetFlags(3) at:ClearFlags(ATTRFLAG_READONLY) local x = at:GetFlags()"
        L" at:EnableFlags(256) return x .. ' ' .. at:GetFlags()",
-       L"1.0 257.0"},
+       L"1 257"},
       {L"local l = tcAttrList('L') l:AddListItem(5, 'a') l:AddListItem(6, 'b', true) l:InsertListItem(0, 9, 'z')"
        L" l:SwopListItems(1, 2) return l:GetItemText(0) .. l:GetItemText(1) .. l:GetItemText(2) .. ' ' .."
        L" l:GetIndexFromID(9) .. ' ' .. tostring(l:GetLabelSet(0))",
-       L"zba 0.0 nil"},
+       L"zba 0 nil"},
       {L"tcElement(nil):AddChildElementAt(0, tcElement(nil))",
        L"error: error in function 'AddChildElementAt'.\n     argument #4 is '[no object]'; 'number' expected.\n"},
   });
   // A relation is copied: changing the script's record later changes nothing.
-  EXPECT_EQ(L"3.0 3.0 true",
+  EXPECT_EQ(L"3 3.0 true",
             Run(L"local d = g_pDoc:GetDTD() local e = d:GetElementByID(4) local r = tcChildRelation()"
                 L" r.pElement = d:GetElementByID(2) r.eConstraint = CHILD_ZEROORONE r.nFlags = 1"
                 L" local n = e:GetNumChildren() e:AddChildElementAt(0, r) r.eConstraint = CHILD_ONE"
@@ -198,7 +198,7 @@ TEST_F(ScriptModel, ObjectsGoToTheStructureOnce) {
        L" l:AddLabelSet(s) l:AddListItem(0, 'red') g_pDoc:GetDTD():AddAttrList(l) collectgarbage()"
        L" local m = g_pDoc:GetDTD():FindListByName('Colours')"
        L" return m:GetLabelSet(0):GetName() .. ' ' .. m:GetNumItems() .. ' ' .. tostring(m:GetID() > 0)",
-       L"fr 1.0 true"},
+       L"fr 1 true"},
       {L"local e = tcElement:new(nil) e:delete() return tostring(pcall(function() return e:GetName() end))",
        L"false"},
   });
@@ -215,7 +215,7 @@ TEST_F(ScriptModel, StylesAndOrders) {
   Expect({
       {L"local s = tcStyleElement() s:SetIndent(0.1) s:SetFontSize(1.5) s:SetBold(STYLE_INHERIT)"
        L" return s:GetIndent() .. ' ' .. s:GetFontSize() .. ' ' .. s:GetBold() .. ' ' .. s:GetType()",
-       L"0.10000000149012 1.5 -1.0 0.0"},
+       L"0.10000000149012 1.5 -1 0"},
       {L"local s = tcStyleAttribute() s:TableBorder():SetWidth(2) return s:GetTableBorder():GetWidth() .. ' ' .."
        L" tostring(s:SetTableHeadings('H')) .. ' ' .. s:TableBorder():SetColour('00FF00')",
        L"2.0 H 00FF00"},
@@ -232,7 +232,7 @@ TEST_F(ScriptModel, StylesAndOrders) {
        L" eo:AddOrderItem(tcOrderPCDATA:new())"
        L" return tostring(it:IsVisible()) .. tostring(h:IsVisible()) .. ' ' .. tcOrderPCDATA():GetType() .. ' ' .."
        L" tostring(oe:GetElement() == d:GetElementByID(4)) .. ' ' .. eo:FindIndexPCDATA() .. ' ' .. eo:FindIndexAttribute(999)",
-       L"truefalse 2.0 true 1.0 -1.0"},
+       L"truefalse 2 true 1 -1"},
   });
   // A style the set removes goes dead in the script.
   EXPECT_EQ(L"error: error in function 'GetBold'.\n     argument #1 is 'deleted tcStyleElement'; 'const tcStyle' expected.\n",
@@ -300,7 +300,7 @@ TEST_F(ScriptModel, Properties) {
       {L"local p = g_pDoc:GetProperties() p:SetString('/T', 'c', 'secret') local i = p:FindPropertyIndex('/T', 'c')"
        L" return '[' .. p:GetString('/T', 'c', '') .. p:GetStringS('/T', 'c', '') .. p:GetValue('/T', 'c', '') .."
        L" p:GetPropertyValue(i) .. p:GetProperty(i):GetValue() .. ']' .. p:GetPropertyVar(i):GetMetatype()",
-       L"[]7.0"},
+       L"[]7"},
   });
 }
 
@@ -308,10 +308,10 @@ TEST_F(ScriptModel, MatchesAndUtilities) {
   Expect({
       {L"local v = tRegSearch('xaby', 'a(b)') local m = v[0] return tostring(m:Matched()) .. m:GetPos() .. ' ' .."
        L" m:GetStrW() .. ' ' .. m:GetSubmatch(1):GetStrW() .. ' ' .. tostring(tRegSearch('x', 'y'):size())",
-       L"true1.0 ab b 0.0"},
+       L"true1 ab b 0"},
       {L"local v = tRegSearch('xab', 'a(b)') local m = v[0] m:Init(-1, 0, 'q') local r = tostring(m:Matched()) .."
        L" m:GetPos() .. select('#', m:AddSubmatch(0, 1, 'q')) return r",
-       L"false-1.01"},
+       L"false-11"},
       {L"local v = tRegSearch('xab', 'a(b)') v[0]:GetSubmatch(0):Init(0, 0, '')",
        L"error: error in function 'Init'.\n     argument #1 is 'const tcMatch'; 'tcMatch' expected.\n"},
       {L"local c, a = tcFetch:Fetch('file:///etc/passwd') return '[' .. c .. '] ' .. a", L"[] file:///etc/passwd"},

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <future>
 #include <memory>
 #include <string>
 
@@ -143,6 +147,8 @@ class DocumentScripts : public LuaRun {
     tcLuaTrust::SetTrustAllDocuments(false);
     tcLuaTrust::SetStorePath(L"");
     tcLua::SetInstructionLimit(50000000);
+    tcLua::SetTimeLimit(5000);
+    tcLua::SetMemoryLimit(size_t(256) << 20);
   }
   testsupport::TempDir m_dir;
   std::shared_ptr<tcTrustAnswers> m_answers = std::make_shared<tcTrustAnswers>();
@@ -251,4 +257,102 @@ TEST_F(DocumentScripts, InstructionLimitStopsEndlessLoops) {
   EXPECT_EQ(L"500500", result);
   EXPECT_EQ(0, tLuaExecuteScriptFromString(L"local s = 0 for i = 1, 3000000 do s = s + 1 end return s",
                                            result, "main", 0));
+}
+
+namespace {
+
+// Runs a document script on a thread of its own and waits at most a
+// minute for it: a run its limits fail to stop ends the test program with
+// a message instead of hanging it.
+int RunBounded(const std::wstring& script, std::wstring& result) {
+  auto run = std::async(std::launch::async, [&] { return tLuaExecuteDocumentScript(L"doc", script, result, "main", 0); });
+  if (run.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "A document script was not stopped within 60 s: %s\n", tToUTF8(script).c_str());
+    std::fflush(stderr);
+    std::_Exit(1);
+  }
+  return run.get();
+}
+
+}  // namespace
+
+TEST_F(DocumentScripts, TimeAndMemoryLimitsStopLongCallsAndLargeStrings) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  tcLua::SetInstructionLimit(~uint64_t(0));  // only the clock stops the loops here
+  tcLua::SetTimeLimit(200);
+  tcLua::SetMemoryLimit(size_t(64) << 20);
+  const std::wstring subject = L"local s = ('a'):rep(80) local p = ('a*'):rep(12) .. 'b'\n";
+  const struct {
+    std::wstring script;
+    const wchar_t* expect;
+  } cases[] = {
+      // Backtracking inside one call of the string library.
+      {subject + L"return s:find(p)", L"time limit reached"},
+      {subject + L"return string.match(s, '(' .. p .. ')')", L"time limit reached"},
+      {subject + L"return (s:gsub(p, 'x'))", L"time limit reached"},
+      {subject + L"for m in s:gmatch(p) do end", L"time limit reached"},
+      // A stop can't be caught and ignored.
+      {subject + L"while true do pcall(string.find, s, p) end", L"time limit reached"},
+      {L"local n = 0 while true do n = n + 1 end", L"time limit reached"},
+      {L"local co = coroutine.wrap(function() while true do end end) co()", L"time limit reached"},
+      // Memory: a string past the limit is never made, and strings that
+      // together pass it are not all held.
+      {L"local t = {} for i = 1, 6 do t[i] = ('x'):rep(512 * 2^20) end", L"not enough memory"},
+      {L"local t = {} for i = 1, 6 do t[i] = ('x'):rep(16 * 2^20) .. i end", L"not enough memory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(tToUTF8(c.script));
+    std::wstring result;
+    EXPECT_NE(0, RunBounded(c.script, result));
+    EXPECT_NE(std::wstring::npos, result.find(c.expect)) << tToUTF8(result);
+    // The state goes on working after a stop.
+    EXPECT_EQ(0, RunBounded(L"return ('ab'):rep(3):find('ba', 1, true)", result));
+    EXPECT_EQ(L"2", result);
+  }
+  // Within the limits the same calls answer, and the user's scripts have no
+  // such limits.
+  std::wstring result;
+  EXPECT_EQ(0, RunBounded(L"local t = {} for i = 1, 3 do t[i] = ('x'):rep(8 * 2^20) .. i end return #t[3]", result));
+  EXPECT_EQ(L"8388609", result);
+  EXPECT_EQ(0, tLuaExecuteScriptFromString(L"return #(('x'):rep(96 * 2^20))", result, "main", 0));
+  EXPECT_EQ(L"100663296", result);
+}
+
+// The document scripts' pattern functions (checked between their steps)
+// answer as Lua's own do in the user's scripts, errors included.
+TEST_F(DocumentScripts, PatternFunctionsAnswerAsLuasOwn) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  const wchar_t* const probes[] = {
+      L"return s:find('b')", L"return s:find('o', 5)", L"return s:find('o', -3)", L"return s:find('o', 99)",
+      L"return s:find('.', 1, true)", L"return s:find('%.')", L"return s:find('^hello')", L"return s:find('^world')",
+      L"return s:find('(o)(r)')", L"return s:find('()ll()')", L"return s:find('')", L"return s:find('', 12)",
+      L"return s:find('', 13)", L"return s:match('(%w+) (%w+)')", L"return s:match('%a+$')",
+      L"return s:match('l+')", L"return s:match('l-o')", L"return s:match('x?h')", L"return s:match('[aeiou]+')",
+      L"return s:match('[^%s]+', 6)", L"return s:match('[a-f]')", L"return s:match('[%]]')",
+      L"return ('a]b'):match('[]]')", L"return ('f(a(b)c)d'):match('%b()')", L"return ('THE (quick) fox'):find('%f[%a]%a+')",
+      L"return ('hello hello'):match('(h%w+) %1')", L"return ('x = 12, y = 7'):gsub('(%w+) = (%w+)', '%2 = %1')",
+      L"return s:gsub('o', '[%0]')", L"return s:gsub('', '-')", L"return s:gsub('l', {l = 'L'})",
+      L"return s:gsub('%w+', function(w) return w:upper() end, 1)", L"return s:gsub('(o)', '%%')",
+      L"return s:gsub('%w+', {hello = false})", L"return ('abc'):gsub('%w', '%1')",
+      L"local r = {} for k, v in ('a=1, b=2'):gmatch('(%w+)=(%w+)') do r[#r + 1] = k .. v end return table.concat(r, ';')",
+      L"local r = {} for w in ('one two  three'):gmatch('%a*') do r[#r + 1] = '<' .. w .. '>' end return table.concat(r)",
+      L"local r = {} for p in ('abc'):gmatch('()') do r[#r + 1] = p end return table.concat(r, ',')",
+      L"local r = {} for w in ('a,b,c'):gmatch('[^,]+', 3) do r[#r + 1] = w end return table.concat(r)",
+      L"return ('%d'):format(7) .. ('x'):rep(3) .. s:sub(2, 3)",
+      // Errors.
+      L"return s:find('%')", L"return s:find('[a')", L"return s:find('(')", L"return s:find(')')",
+      L"return s:find('%1')", L"return s:find('%b')", L"return s:find('%f')", L"return s:gsub('o', '%9')",
+      L"return s:gsub('o', '%x')", L"return s:gsub('o', {o = {}})", L"return s:gsub('o', true)",
+      L"return s:find(('('):rep(40))", L"return s:find(('a?'):rep(300))",
+  };
+  for (const wchar_t* probe : probes) {
+    SCOPED_TRACE(tToUTF8(probe));
+    const std::wstring script =
+        std::wstring(L"local s = 'hello world' local r = table.pack(pcall(function() ") + probe +
+        L" end)) for i = 1, r.n do r[i] = tostring(r[i]):gsub('^.-:%d+: ', '') end return table.concat(r, '|', 1, r.n)";
+    std::wstring own, sandboxed;
+    EXPECT_EQ(0, tLuaExecuteScriptFromString(script, own, "main", 0));
+    EXPECT_EQ(0, tLuaExecuteDocumentScript(L"doc", script, sandboxed, "main", 0));
+    EXPECT_EQ(own, sandboxed);
+  }
 }

@@ -87,5 +87,5 @@ TEST(ScriptModelRoad, StructureStylePropertyAndReferenceReachTheSavedFile) {
             "print('found ' .. table.concat(r, ' '))\n");
   ASSERT_EQ(0, run({saved, "--runluascript", check}, &log));
   section = tcScriptRoad::ScriptSection(log, check);
-  EXPECT_NE(std::string::npos, section.find("LUA print: found true 1.0 by script resolves compare")) << section;
+  EXPECT_NE(std::string::npos, section.find("LUA print: found true 1 by script resolves compare")) << section;
 }

@@ -92,7 +92,7 @@ TEST(ScriptRoad, ScriptWalksRenamesAddsAndSavesTheDocument) {
   ASSERT_EQ(0, run({saved, "--runluascript", check, "--runluascript", failing}, &log));
   printed = Printed(log);
   ASSERT_EQ(1u, printed.size()) << log;
-  EXPECT_EQ("found 2 of 13.0", printed[0]);
+  EXPECT_EQ("found 2 of 13", printed[0]);
   std::string failed = tcScriptRoad::ScriptSection(log, failing);
   EXPECT_NE(failed.find("failing.lua:3:"), std::string::npos) << failed;
 

@@ -56,5 +56,5 @@ TEST(ScriptStructureRoad, AttributeAndRenamedTypeReachTheSavedFile) {
             "print('checked ' .. yes .. ' of ' .. sec:GetNumEntries() .. ' ' .. sec:GetEntry(0):GetChild(0):GetElementName())\n");
   ASSERT_EQ(0, run({saved, "--runluascript", check}, &log));
   section = tcScriptRoad::ScriptSection(log, check);
-  EXPECT_NE(std::string::npos, section.find("LUA print: checked 12 of 12.0 Renamed" + old)) << section;
+  EXPECT_NE(std::string::npos, section.find("LUA print: checked 12 of 12 Renamed" + old)) << section;
 }

@@ -74,12 +74,12 @@ TEST_F(ScriptWindows, WithoutADocumentTheMainWindowHasNoSections) {
 }
 
 TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
-  ASSERT_EQ(L"12.0", Run(L"tFrameWindow():OpenDocument('" + sample +
+  ASSERT_EQ(L"12", Run(L"tFrameWindow():OpenDocument('" + sample +
                        L"', true) w = tFrameWindow():GetSelectedSectionWindow() return w:GetNumLemmaListEntries()"));
   CSection* window = Window();
   ASSERT_NE(window, nullptr);
   Expect({
-      {L"return w:GetWindowType()", L"0.0"},
+      {L"return w:GetWindowType()", L"0"},
       // Two names for one thing each.
       {L"local f = tFrameWindow() return tostring(w:GetLanguage() == w:GetDocSection()) .. "
        L"tostring(f:GetCurrentLanguage() == f:GetSelectedSection()) .. "
@@ -101,7 +101,7 @@ TEST_F(ScriptWindows, SectionWindowReadsAndDrivesTheEntryList) {
       // Tagging twice and untagging once leaves the entry untagged.
       {L"local e = w:GetLemmaListEntry(0) w:Tag(e) w:Tag(e) local n = w:GetNumTagged() w:Untag(e) "
        L"return n .. tostring(w:IsTagged(e)) .. w:GetNumTagged()",
-       L"1.0false0.0"},
+       L"1false0"},
       {L"return w:DoSearch('', false) .. '|' .. select(2, w:AddExample('', 'src')) .. "
        L"tostring((w:AddExample('', 'src')))",
        L"|srcnil"},
@@ -215,7 +215,7 @@ TEST_F(ScriptWindows, AScriptSearchesTagsAndShowsTheResults) {
       L"w:DoSearch(w:GetEntryVal(4), false)\n"
       L"w:RefreshWindow()\n"
       L"return w:GetNumTagged()";
-  ASSERT_EQ(L"2.0", Run(script));
+  ASSERT_EQ(L"2", Run(script));
   CSection* window = Window();
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(window->GetLemmaListEntry(4), window->GetSelectedEntry());

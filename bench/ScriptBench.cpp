@@ -52,6 +52,38 @@ void BM_SandboxedRun(benchmark::State& state) {
 }
 BENCHMARK(BM_SandboxedRun);
 
+// The string library's pattern functions on 20 KB of text: Lua's own in the
+// user's state (the reference) and the checked ones of the document
+// scripts' state, which look at the clock between their steps.
+const wchar_t kPatternScript[] =
+    L"local s = ('lorem ipsum dolor sit amet, consectetur 42 adipiscing elit. '):rep(330)\n"
+    L"local n = 0 for w in s:gmatch('%a+') do n = n + 1 end\n"
+    L"local t = s:gsub('(%w+) (%w+)', '%2 %1') local a, b = t:find('elit%.%s*$')\n"
+    L"return n + #t + (a or 0)";
+
+void BM_PatternsUserState(benchmark::State& state) {
+  tLuaInit();
+  std::wstring result;
+  for (auto _ : state) {
+    tLuaExecuteScriptFromString(kPatternScript, result, "main", 0);
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(BM_PatternsUserState);
+
+void BM_PatternsDocumentState(benchmark::State& state) {
+  tLuaInit();
+  std::wstring result;
+  tcLuaDocumentScriptScope scope(L"bench");
+  tcLuaTrust::SetTrustAllDocuments(true);
+  for (auto _ : state) {
+    tLuaExecuteScriptFromString(kPatternScript, result, "main", 0);
+    benchmark::DoNotOptimize(result);
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
+}
+BENCHMARK(BM_PatternsDocumentState);
+
 void BM_SpellCheckText(benchmark::State& state) {
   tcSpellchecker* en = g_CheckerManager.LoadSpellchecker(L"en-US");
   if (!en) {

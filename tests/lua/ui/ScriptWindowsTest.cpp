@@ -17,6 +17,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
+#include "fendcore/script/Trust.h"
 #include "frame/ui/AppBitmaps.h"
 #include "lua/LuaAPI.h"
 #include "lua/ScriptRun.h"
@@ -222,6 +223,21 @@ TEST_F(ScriptWindows, AScriptSearchesTagsAndShowsTheResults) {
   EXPECT_TRUE(window->IsTagged(window->GetLemmaListEntry(0)));
   EXPECT_FALSE(window->GetSearchResultsPage().empty());
   uitest::Screenshot(frame, "script-windows-search.png");
+}
+
+// A document script can't run the event loop or stop at a debugger break:
+// either would hold the program (and run whatever the loop delivers) while
+// the script's time limit can't reach it.
+TEST_F(ScriptWindows, DocumentScriptsRunNoIdleRoundsNorBreaks) {
+  tcLuaTrust::SetTrustAllDocuments(true);
+  for (const wchar_t* script : {L"tFakeIdleProcessMessageLoop(10)", L"tLuaBreakpoint('here')"}) {
+    SCOPED_TRACE(tToUTF8(script));
+    std::wstring result;
+    EXPECT_NE(0, tLuaExecuteDocumentScript(L"/data/a.nomyra", script, result, "main", 0));
+    EXPECT_NE(std::wstring::npos, result.find(L"is not available to document scripts")) << tToUTF8(result);
+  }
+  tcLuaTrust::SetTrustAllDocuments(false);
+  EXPECT_EQ(L"ran", Run(L"tFakeIdleProcessMessageLoop(1) return 'ran'"));
 }
 
 }  // namespace

@@ -151,3 +151,45 @@ void testsupport::ForceNodeID(tcNode* node, uint32_t id) {
   // found only by walking the tree, as after a faulty load.
   if (doc && !doc->FindNodeByID(id)) doc->IndexNode(node);
 }
+
+// Xlib last: its macros ("Bool", "None", "Status") would shadow names above.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace testsupport {
+
+bool CaptureScreen(int x, int y, int width, int height, std::vector<unsigned char>& rgb) {
+  rgb.clear();
+  if (width <= 0 || height <= 0) return false;
+  Display* display = XOpenDisplay(nullptr);
+  if (!display) return false;
+  XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                            static_cast<unsigned>(height), AllPlanes, ZPixmap);
+  bool ok = false;
+  if (image) {
+    // The masks say where each colour lies in a pixel.
+    auto shift = [](unsigned long mask) {
+      int s = 0;
+      while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++s;
+      }
+      return s;
+    };
+    const int rs = shift(image->red_mask), gs = shift(image->green_mask), bs = shift(image->blue_mask);
+    rgb.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) * 3);
+    for (int row = 0; row < height; ++row)
+      for (int col = 0; col < width; ++col) {
+        const unsigned long p = XGetPixel(image, col, row);
+        rgb.push_back(static_cast<unsigned char>((p & image->red_mask) >> rs));
+        rgb.push_back(static_cast<unsigned char>((p & image->green_mask) >> gs));
+        rgb.push_back(static_cast<unsigned char>((p & image->blue_mask) >> bs));
+      }
+    XDestroyImage(image);
+    ok = true;
+  }
+  XCloseDisplay(display);
+  return ok;
+}
+
+}  // namespace testsupport

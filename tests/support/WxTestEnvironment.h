@@ -80,8 +80,18 @@ class WxTestEnvironmentWithSettings : public WxTestEnvironment {
 #include <wx/stopwatch.h>
 #include <wx/utils.h>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
+
+namespace testsupport {
+// The pixels of a rectangle of the display ($DISPLAY) as they are now, read
+// from the X server itself (the toolkit's screen context hands back an old
+// picture on later calls): rows top down, three bytes (R, G, B) a pixel.
+// False when the display can't be opened or the rectangle read
+// (TestSupport.cpp).
+bool CaptureScreen(int x, int y, int width, int height, std::vector<unsigned char>& rgb);
+}  // namespace testsupport
 
 namespace uitest {
 
@@ -120,12 +130,10 @@ inline void Screenshot(wxWindow* w, const char* name, long paintMs = 1500) {
   PumpUntil([&] { return painted.Time() > paintMs; }, paintMs + 4000);
   w->Update();
   const wxRect r = w->GetScreenRect();
-  wxBitmap shot(r.width, r.height);
-  {
-    wxScreenDC screen;
-    wxMemoryDC dc(shot);
-    dc.Blit(0, 0, r.width, r.height, &screen, r.x, r.y);
-  }
+  std::vector<unsigned char> rgb;
+  ASSERT_TRUE(testsupport::CaptureScreen(r.x, r.y, r.width, r.height, rgb)) << "the display was not read: " << name;
+  wxImage shot(r.width, r.height, false);
+  std::copy(rgb.begin(), rgb.end(), shot.GetData());
   const wxString folder = wxString(NOMYRA_BINARY_DIR) + "/screenshots";
   wxFileName::Mkdir(folder, 0777, wxPATH_MKDIR_FULL);
   EXPECT_TRUE(shot.SaveFile(folder + "/" + name, wxBITMAP_TYPE_PNG)) << name;

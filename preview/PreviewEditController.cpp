@@ -36,16 +36,25 @@ bool StartsWith(const std::wstring& s, const wchar_t* p) { return s.compare(0, s
 
 std::wstring Esc(const std::wstring& s) { return tEscapeScriptString(s); }
 
-// Mark scripts: X carries the marks of an element.
-std::wstring MarkOn(const std::wstring& id, const wchar_t* elemClass, const wchar_t* valueClass) {
-  if (StartsWith(id, L"e")) return L"document.getElementById('X" + Esc(id) + L"').className+=' " + elemClass + L"';";
-  return L"document.getElementById('" + Esc(id) + L"').className+=' " + valueClass + L"';";
+// Mark scripts: X carries the marks of an element. A mark goes on the first
+// of the ids that is in the page (an element the style set hides is not);
+// taking a mark off takes it off wherever it is.
+std::wstring MarkOn(const std::vector<std::wstring>& ids, const wchar_t* elemClass, const wchar_t* valueClass) {
+  std::wstring list;
+  for (const std::wstring& id : ids) {
+    if (!list.empty()) list += L",";
+    const bool elem = StartsWith(id, L"e");
+    list += L"['" + std::wstring(elem ? L"X" : L"") + Esc(id) + L"','" + (elem ? elemClass : valueClass) + L"']";
+  }
+  return L"[" + list + L"].some(function(m){var e=document.getElementById(m[0]);if(!e)return false;"
+         L"e.className+=' '+m[1];return true;});";
 }
-std::wstring MarkOff(const std::wstring& id, const wchar_t* elemClass, const wchar_t* valueClass) {
-  const bool elem = StartsWith(id, L"e");
-  return L"var sel=document.getElementById('" + std::wstring(elem ? L"X" : L"") + Esc(id) +
-         L"');if(sel)sel.className=sel.className.replace(/(?:^|\\s)" + (elem ? elemClass : valueClass) +
-         L"(?!\\S)/g ,'')";
+std::wstring MarkOff(const wchar_t* elemClass, const wchar_t* valueClass) {
+  std::wstring script;
+  for (const wchar_t* c : {elemClass, valueClass})
+    script += L"document.querySelectorAll('." + std::wstring(c) +
+              L"').forEach(function(e){e.className=e.className.replace(/(?:^|\\s)" + c + L"(?!\\S)/g,'');});";
+  return script;
 }
 
 // A style element put into the page head once (its id tells).
@@ -295,9 +304,23 @@ void CPreviewEditController::Stop() {
 
 // ---------------------------------------------------------------- marks
 
+std::vector<std::wstring> CPreviewEditController::MarkTargets(const std::wstring& id) const {
+  std::vector<std::wstring> ids{id};
+  tcEntry* entry = GetEntryFromID(id);
+  const tcNode* node = entry ? GetNodeFromID(id, entry) : nullptr;
+  for (const tcNode* n = node ? node->GetParent() : nullptr; n && n != entry; n = n->GetParent()) {
+    const std::wstring up = GetIDOfNode(n);
+    if (!up.empty()) ids.push_back(up);
+  }
+  return ids;
+}
+
+// Marks are painted only into a page written for editing: other pages (a
+// page while editing in the preview is off, the segment view of a memory)
+// carry no ids.
 void CPreviewEditController::HighlightNode(const std::wstring& id) {
-  if (!m_bNoPreviewHighlights && m_pPage)
-    m_pPage->RunScript(MarkOn(id, L"editfocusnodeelem", L"editfocusnode"), "EditInPreviewHighlightNode");
+  if (!m_bNoPreviewHighlights && m_pPage && m_bStarted)
+    m_pPage->RunScript(MarkOn(MarkTargets(id), L"editfocusnodeelem", L"editfocusnode"), "EditInPreviewHighlightNode");
   auto& ids = HighlightedIDs();
   ids.insert(id);
   if (g_bShowDebugInfo) {
@@ -315,18 +338,17 @@ void CPreviewEditController::RemoveHighlightFromNode(const std::wstring& id) {
     for (const std::wstring& i : ids) line += L"(" + i + L")";
     kwLog(L"%ls}", line.c_str());
   }
-  if (m_pPage)
-    m_pPage->RunScript(MarkOff(id, L"editfocusnodeelem", L"editfocusnode"), "EditInPreviewRemoveHighlightFromNode");
+  if (m_pPage && m_bStarted)
+    m_pPage->RunScript(MarkOff(L"editfocusnodeelem", L"editfocusnode"), "EditInPreviewRemoveHighlightFromNode");
 }
 
 void CPreviewEditController::SoftHighlightNode(const std::wstring& id) {
   if (id == m_sSoftFocusID) return;
-  if (!m_sSoftFocusID.empty() && m_pPage)
-    m_pPage->RunScript(MarkOff(m_sSoftFocusID, L"softfocusnodeelem", L"softfocusnode2"),
-                       "EditInPreviewRemoveSoftHighlightFromNode");
+  if (!m_sSoftFocusID.empty() && m_pPage && m_bStarted)
+    m_pPage->RunScript(MarkOff(L"softfocusnodeelem", L"softfocusnode2"), "EditInPreviewRemoveSoftHighlightFromNode");
   m_sSoftFocusID = id;
-  if (!id.empty() && m_pPage)
-    m_pPage->RunScript(MarkOn(id, L"softfocusnodeelem", L"softfocusnode2"), "EditInPreviewHighlightNode");
+  if (!id.empty() && m_pPage && m_bStarted)
+    m_pPage->RunScript(MarkOn(MarkTargets(id), L"softfocusnodeelem", L"softfocusnode2"), "EditInPreviewHighlightNode");
 }
 
 std::wstring CPreviewEditController::GetIDOfNode(const tcNode* node) {
@@ -351,7 +373,7 @@ void CPreviewEditController::SetFocusNode2(tcNode* node) {
   if (id.empty()) return;
   m_sFocusID = id;
   HighlightNode(id);
-  if (m_pPage)
+  if (m_pPage && m_bStarted)
     m_pPage->RunScript(L"var elem = document.getElementById('" + Esc(id) +
                            L"'); if (elem) { var rect = elem.getBoundingClientRect(); if(rect.bottom > "
                            L"window.innerHeight) { elem.scrollIntoView(false);} if (rect.top < 0) { "

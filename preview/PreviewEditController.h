@@ -130,6 +130,9 @@ class CPreviewEditController {
   tcAttribute* GetAttributeFromID(const std::wstring& id, tcNode* node) const;
   // The page id of a node ("t..." for a text node, "e..." for an element).
   static std::wstring GetIDOfNode(const tcNode* node);
+  // The ids a mark of the node with this id may land on: its own, then
+  // those of its ancestors up to the entry (nearest first).
+  std::vector<std::wstring> MarkTargets(const std::wstring& id) const;
 
   // Writes a value from the page into the node of id; markup is true only
   // for the styling step's own tags (plain text is escaped). False when

@@ -1,6 +1,7 @@
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/render/Render.h"
 
+#include <wx/log.h>
 #include <wx/menu.h>
 #include <wx/sizer.h>
 #include <wx/webview.h>
@@ -206,6 +207,26 @@ void CHtmlWXWebkit::OnLinkClicked(wxWebViewEvent& event) {
 
 namespace {
 int g_nHtmlQueries = 0;  // queries of any web view now waiting for their result
+
+// The web view reports a script that failed in the page through the
+// toolkit's log, which the program shows as a message box. A page's script
+// error is not the user's to answer: while a script runs, the toolkit's
+// messages go to the program's log.
+class tcScriptMessagesToLog : public wxLog {
+ public:
+  tcScriptMessagesToLog() : m_pOld(wxLog::SetActiveTarget(this)) {}
+  ~tcScriptMessagesToLog() override { wxLog::SetActiveTarget(m_pOld); }
+  tcScriptMessagesToLog(const tcScriptMessagesToLog&) = delete;
+  tcScriptMessagesToLog& operator=(const tcScriptMessagesToLog&) = delete;
+
+ protected:
+  void DoLogRecord(wxLogLevel, const wxString& msg, const wxLogRecordInfo&) override {
+    kwLog(L"Web view script: %ls", msg.ToStdWstring().c_str());
+  }
+
+ private:
+  wxLog* m_pOld;
+};
 }  // namespace
 
 bool tHtmlViewQueryRunning() { return g_nHtmlQueries > 0; }
@@ -216,7 +237,10 @@ void CHtmlWXWebkit::RunScript(const std::wstring& script) {
   // idle work waits (tHtmlViewQueryRunning), script messages are queued.
   ++g_nHtmlQueries;
   ++m_nQueryDepth;
-  m_pWebView->RunScript(wxString(script));
+  {
+    tcScriptMessagesToLog toLog;
+    m_pWebView->RunScript(wxString(script));
+  }
   --m_nQueryDepth;
   --g_nHtmlQueries;
   if (m_nQueryDepth == 0 && !m_Queued.empty()) CallAfter([this] { DispatchQueued(); });
@@ -233,6 +257,7 @@ bool CHtmlWXWebkit::RunScriptWithResult(const std::wstring& script, std::wstring
   ++m_nQueryDepth;
   bool ok = false;
   wxString out;
+  tcScriptMessagesToLog toLog;
   const std::wstring store = L"window.__nomyraResult='';window.__nomyraResult=(function(){var r=(0,eval)('" +
                              tEscapeScriptString(script) + L"');return '" + mark +
                              L"'+((r===undefined||r===null)?'':String(r));})();'';";
@@ -328,6 +353,7 @@ bool CHtmlWXWebkit::AddHostCallback(const std::wstring& name, void* object, tHtm
   // Later pages get the function from the start; the page shown now at once.
   std::wstring script = HostFunctionScript(name);
   m_pWebView->AddUserScript(wxString(script));
+  tcScriptMessagesToLog toLog;
   m_pWebView->RunScript(wxString(script));
   return true;
 }

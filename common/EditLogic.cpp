@@ -1,4 +1,7 @@
 #include "common/EditLogic.h"
+#include "fendcore/base/UserText.h"
+
+#include "fendcore/base/StrUtil.h"
 
 #include "common/KeyNames.h"
 
@@ -53,10 +56,12 @@ bool tDropdownNext(const std::vector<std::wstring>& values, const std::wstring& 
   return true;
 }
 
-std::wstring tOverlayTextFromField(const std::wstring& field) {
+std::wstring tOverlayTextFromField(const std::wstring& field, bool lineMark) {
   std::wstring out;
   for (size_t i = 0; i < field.size(); ++i) {
-    if (field[i] == L'%' && i + 1 < field.size() && field[i + 1] == L'n') {
+    if (lineMark) {
+      out += field[i] == kUserLineBreakMark ? L'\n' : field[i];
+    } else if (field[i] == L'%' && i + 1 < field.size() && field[i + 1] == L'n') {
       out += L'\n';
       ++i;
     } else {
@@ -66,11 +71,11 @@ std::wstring tOverlayTextFromField(const std::wstring& field) {
   return out;
 }
 
-std::wstring tOverlayTextToField(const std::wstring& text) {
+std::wstring tOverlayTextToField(const std::wstring& text, bool lineMark) {
   std::wstring out;
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') continue;  // "\r\n" is one break
-    if (text[i] == L'\n' || text[i] == L'\r') out += L"%n";
+    if (text[i] == L'\n' || text[i] == L'\r') out += lineMark ? std::wstring(1, kUserLineBreakMark) : L"%n";
     else out += text[i];
   }
   return out;

@@ -35,9 +35,10 @@ tsTextEdit tTagShortcutEdit(const std::wstring& tag, const std::wstring& textBef
 // counts as before the first). False when there is none.
 bool tDropdownNext(const std::vector<std::wstring>& values, const std::wstring& current, std::wstring& next);
 
-// Field text ("%n" for line breaks) to overlay text and back.
-std::wstring tOverlayTextFromField(const std::wstring& field);
-std::wstring tOverlayTextToField(const std::wstring& text);
+// Field text ("%n" for line breaks; with lineMark, a field showing the
+// user's text, kUserLineBreakMark) to overlay text and back.
+std::wstring tOverlayTextFromField(const std::wstring& field, bool lineMark = false);
+std::wstring tOverlayTextToField(const std::wstring& text, bool lineMark = false);
 // The overlay's position: negative coordinates become 0; a window that
 // would reach past the work area moves back so that it ends at its edge.
 void tOverlayClampPosition(int& x, int& y, int width, int height, int workWidth, int workHeight);

@@ -1,4 +1,5 @@
 #include "common/EntryList.h"
+#include "fendcore/base/UserText.h"
 
 #include <algorithm>
 #include <cwchar>
@@ -526,6 +527,7 @@ std::wstring tEntryDisplayText(const tcEntry* entry, const tcEntryRows& rows, co
   } else {
     text = entry->GetLemmaSignL();
   }
+  text = tMarkupToUserText(text, teUserText::Line);
   if (withMark && entry->HasChanged()) text += L" (*)";
   return text;
 }

@@ -1,4 +1,7 @@
 #include "editing/EditQueue.h"
+#include "fendcore/base/UserText.h"
+
+#include "fendcore/base/StrUtil.h"
 
 #include <algorithm>
 
@@ -24,18 +27,6 @@ const wchar_t* const kOutsideDocWarning =
 const wchar_t* const kDeletedWarning =
     L"Warning: Edit control node deleted from inside edit handler, you may need to reselect the entry or node";
 }  // namespace
-
-std::wstring tPaneFieldToMarkup(const std::wstring& text) {
-  std::wstring out;
-  out.reserve(text.size());
-  for (wchar_t c : text) {
-    if (c == L'\n')
-      out += L"%n";
-    else if (c != L'\r')
-      out += c;
-  }
-  return out;
-}
 
 int tParseEditText(tcNode* node, tcDocument* doc, const std::wstring& text, int firstChild, const char* docExpr) {
   tcDocument* inDoc = tGetNodeDoc(node);
@@ -156,7 +147,7 @@ void CEditController::DoEdit(const EditEvent& event) {
         tNodeModified(event.m_pDoc, node, true, true);
       }
     }
-    const std::wstring text = event.m_bPaneField ? tPaneFieldToMarkup(event.m_sText) : event.m_sText;
+    const std::wstring text = tUserTextToMarkup(event.m_sText);
     {
       tcDebugContext ctx("TMT-Parse");
       const int result = tParseEditText(node, event.m_pDoc, text, event.m_nFirstChild, "pInDoc==Edit.m_pDoc");

@@ -82,10 +82,6 @@ void tFlushEditEvents();
 // Discards every queued edit.
 void tClearEditEvents();
 
-// Text of a pane field as the document stores it: line breaks become "%n",
-// carriage returns are dropped.
-std::wstring tPaneFieldToMarkup(const std::wstring& text);
-
 // The parse of a control's text into its node, shared by the queue and the
 // control's own timer: checks that the node belongs to the document (a
 // visible warning and a soft assertion otherwise), parses from firstChild on

@@ -1,4 +1,5 @@
 #include "editing/F1Rows.h"
+#include "fendcore/base/UserText.h"
 
 #include <algorithm>
 #include <map>
@@ -458,12 +459,21 @@ int tF1ValueFromText(const std::wstring& text, int format) {
   return tStringToInt(text);
 }
 
+std::wstring tF1StoredText(const tcNode* node, const tcAttribute* attr, const std::wstring& typed) {
+  const std::optional<std::wstring> stored = node && attr ? node->GetAttributePStrValue(attr) : std::nullopt;
+  // A field left as it was shown keeps its stored text, whatever its form.
+  if (stored && tMarkupToUserText(*stored, teUserText::EditLine) == typed) return *stored;
+  return tUserTextToMarkup(typed);
+}
+
 std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool letters, const tcStyles* styles) {
   if (!node || !attr) return std::wstring();
   const int type = attr->GetType();
   if (type == ATTR_CDATA || type == ATTR_LUASCRIPT) {
     const std::optional<std::wstring> v = node->GetAttributePStrValue(attr);
-    return v ? *v : std::wstring();
+    if (!v) return std::wstring();
+    // Text in the words the user types; a script stands as it is stored.
+    return type == ATTR_CDATA ? tMarkupToUserText(*v, teUserText::EditLine) : *v;
   }
   if (type == ATTR_NDATA) {
     const int value = node->GetAttributeIIntValue(attr);

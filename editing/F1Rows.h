@@ -137,8 +137,12 @@ int tF1NumberingFormat(const tcNode* node, const tcAttribute* attr, const tcStyl
 // The value typed: the first n of 1..199 whose letters match exactly, else
 // the decimal reading (0 without leading digits).
 int tF1ValueFromText(const std::wstring& text, int format);
-// The text shown: "" for 0 in letters mode.
+// The text shown: "" for 0 in letters mode; a text value in the words the
+// user reads and types (tMarkupToUserText, line breaks marked).
 std::wstring tF1DisplayedValue(const tcNode* node, const tcAttribute* attr, bool letters, const tcStyles* styles);
+// What a text field typed as typed stores: the stored text when the field
+// shows it unchanged, else the typed text in the model's markup.
+std::wstring tF1StoredText(const tcNode* node, const tcAttribute* attr, const std::wstring& typed);
 
 // The list value of choice index i (0 is "-").
 uint32_t tF1ChoiceValueID(const tcAttribute* attr, int index);

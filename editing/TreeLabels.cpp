@@ -1,4 +1,5 @@
 #include "editing/TreeLabels.h"
+#include "fendcore/base/UserText.h"
 
 #include <set>
 
@@ -8,6 +9,7 @@
 #include "editing/EditingWindows.h"
 #include "editing/NodeMoves.h"
 #include "editing/F1Config.h"
+#include "fendcore/base/StampTime.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -45,6 +47,15 @@ std::wstring Directed(const tcAttribute* a, const std::wstring& v) {
 
 constexpr int kAttrFlagHideFixedInTree = 0x200;
 
+// A value as the user reads it: dates as dates, text in plain words on one
+// line (tMarkupToUserText).
+std::wstring Shown(const tcAttribute* a, const std::wstring& stored) {
+  const int def = a ? a->GetDefaultType() : -1;
+  if (def == ATTRDEF_DATECREATED || def == ATTRDEF_DATECHANGED) return tFormatStampTime(stored);
+  return tMarkupToUserText(stored, teUserText::Line);
+}
+std::wstring ShownText(const std::wstring& markup) { return tMarkupToUserText(markup, teUserText::Line); }
+
 }  // namespace
 
 // ---------------------------------------------------------------- display items
@@ -65,7 +76,7 @@ void tcElemDisplayItemAttr::GetText(const tcNode* node, std::wstring& out) const
       m_nNumbering == 1 || (m_nNumbering != -1 && m_pConfig && m_pConfig->m_bShowNumberingAsLetters);
   const std::wstring v = numbered ? tTreeNumberedValue(node, m_pAttr, m_pDoc ? m_pDoc->GetCurrentStyles() : nullptr)
                                   : node->GetAttributeDeprecatedAsString(m_pAttr);
-  out += Directed(m_pAttr, v);
+  out += Directed(m_pAttr, Shown(m_pAttr, v));
 }
 
 void tcElemDisplayItemQuery::GetText(const tcNode* node, std::wstring& out) const {
@@ -210,7 +221,9 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   tcDebugContext scope("trGS");
   if (!node) return g_LocEngine.FindTranslation("ERROR_NULL_NODE");
   if (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA))
-    return L"'" + static_cast<const tcText*>(node)->GetTextW() + L"'";
+    return L"'" + (node->IsClass(NODE_TEXTNODE) ? ShownText(static_cast<const tcText*>(node)->GetTextW())
+                                                : static_cast<const tcText*>(node)->GetTextW()) +
+           L"'";
   if (node->IsClass(NODE_ERROR)) {
     const tcErrorNode* e = static_cast<const tcErrorNode*>(node);
     return L"error: " + tGetErrorText(e->GetErrorType()) + L" [" + e->GetTextW() + L"]";
@@ -238,7 +251,7 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   bool arrow = false;
   if (element->GetID() == 4 && node->IsKindOfClass(NODE_ENTRY)) {
     const tcEntry* entry = static_cast<const tcEntry*>(node);
-    body += Cut(entry->GetLemmaSignL(), kTreeValueMax);
+    body += Cut(ShownText(entry->GetLemmaSignL()), kTreeValueMax);
     if (entry->GetHomNum() != 0) body += L"[" + std::to_wstring(entry->GetHomNum()) + L"]";
     body += L" ";
   }
@@ -248,7 +261,8 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
   if (node->GetNumChildren() == 1) {
     const tcNode* child = node->GetChild(0);
     if (child->IsClass(NODE_TEXTNODE)) {
-      body += g_LocEngine.FindTranslation("TEXTNODE") + L": '" + static_cast<const tcText*>(child)->GetTextW() + L"'";
+      body += g_LocEngine.FindTranslation("TEXTNODE") + L": '" + ShownText(static_cast<const tcText*>(child)->GetTextW()) +
+              L"'";
       arrow = true;
     } else if (child->IsClass(NODE_CDATA)) {
       body += g_LocEngine.FindTranslation("CDATA") + L": '" + static_cast<const tcText*>(child)->GetTextW() + L"'";
@@ -261,14 +275,14 @@ std::wstring tGenerateTreeLabelBody(const tcTreeViewConfig& config, const tcNode
     if (!a || a->GetDefaultType() == ATTRDEF_FIXED) continue;
     const std::wstring v = config.m_bShowNumberingAsLetters ? tTreeNumberedValue(node, a, styles)
                                                             : node->GetAttributeDeprecatedAsStringByIndex(i);
-    if (!v.empty()) pairs.emplace_back(a->GetName(), Directed(a, v));
+    if (!v.empty()) pairs.emplace_back(a->GetName(), Directed(a, Shown(a, v)));
   }
   for (int i = 0; i < node->GetNumAttributes(); ++i) {
     const tcAttribute* a = node->GetAttributeDescriptor(i);
     if (!a || a->GetType() == ATTR_LUASCRIPT || a->GetDefaultType() != ATTRDEF_FIXED ||
         a->TestFlag(kAttrFlagHideFixedInTree))
       continue;
-    const std::wstring v = Cut(node->GetAttributeDeprecatedAsStringByIndex(i), kTreeValueMax);
+    const std::wstring v = Cut(Shown(a, node->GetAttributeDeprecatedAsStringByIndex(i)), kTreeValueMax);
     if (!v.empty()) pairs.emplace_back(a->GetName(), Directed(a, v));
   }
   if (!pairs.empty()) {

@@ -1,5 +1,7 @@
 #include "editing/XMLText.h"
+#include "fendcore/base/UserText.h"
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
@@ -19,6 +21,7 @@ struct Generator {
   int firstChild = 0;
   const tsXMLElementStyles* styles = nullptr;
   bool showIDs = false;
+  teUserText form = teUserText::Edit;
   std::wstring text;
   int pos = 0;
   std::vector<tsStyleRun>* runs = nullptr;
@@ -26,7 +29,9 @@ struct Generator {
   void Run(int at, int style) {
     if (runs->back().style != style) runs->push_back({at, style});
   }
-  void Append(const std::wstring& s) {
+  // The node's XML with its texts as the user reads them.
+  void Append(const std::wstring& xml) {
+    const std::wstring s = tMarkupToUserText(xml, form);
     text += s;
     pos += tUTF8Length(s);
   }
@@ -134,7 +139,7 @@ int tIndexToUTF8Byte(const std::wstring& text, int index) {
 }
 
 std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLElementStyles* styles, bool showIDs,
-                                std::vector<tsStyleRun>& runs) {
+                                std::vector<tsStyleRun>& runs, bool oneLine) {
   runs.clear();
   int start = kXMLStyleDefault;
   if (styles && node) {
@@ -153,6 +158,7 @@ std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLE
   g.firstChild = firstChild;
   g.styles = styles;
   g.showIDs = showIDs;
+  g.form = oneLine ? teUserText::EditLine : teUserText::Edit;
   g.runs = &runs;
   g.Node(node, start);
   return g.text;

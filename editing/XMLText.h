@@ -53,9 +53,12 @@ int tIndexToUTF8Byte(const std::wstring& text, int index);
 // firstChild on (its own tags left out), for a text or CDATA node its own
 // XML. runs receives the style runs (the first at 0 in the starting style);
 // styles is null without colours. With showIDs off each element's ID
-// attribute lies in a run of kXMLStyleID.
+// attribute lies in a run of kXMLStyleID. Texts and values are shown as the
+// user reads and types them (tMarkupToUserText: "%" for "%%", a line break
+// for "%n", as the mark with oneLine); tUserTextToMarkup reads the whole
+// text back.
 std::wstring tGenerateEditorXML(const tcNode* node, int firstChild, const tsXMLElementStyles* styles, bool showIDs,
-                                std::vector<tsStyleRun>& runs);
+                                std::vector<tsStyleRun>& runs, bool oneLine = false);
 
 // Text as it goes to the clipboard: every ID attribute (` id="digits"`)
 // removed.

@@ -1,4 +1,7 @@
 #include "frame/MultiDocPage.h"
+#include "fendcore/base/UserText.h"
+
+#include "fendcore/log/Debug.h"
 
 #include <cwctype>
 #include <set>
@@ -177,7 +180,7 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
         std::to_string(i + 1) + "/" + std::to_string(numMatches) + ": ";
     if (!m.sText.empty()) {
       page += "<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_string(i) + "\">";
-      Append(page, m.sText);
+      Append(page, tMarkupToUserText(m.sText, teUserText::Line));
       page += "</a>";
     } else {
       page += "&middot;";
@@ -198,6 +201,9 @@ void tGenerateResultsHTMLHelper(std::string& page, const tsResultsTest& results,
     page += "</div>";
   }
   if (options) page += std::string("<div>Partial matches: ") + (options->bPartialTermMatches ? "ON" : "OFF") + "</div>";
+  // The timings are the developers' business: shown with the benchmark
+  // information switched on only.
+  if (!g_bShowBenchmarkInfo) return;
   page +=
       "<div style=\"font-size:0.9em;border-bottom:1px solid blue;padding-top:6px;padding-bottom:2px;color:#808080\">";
   for (const auto& kv : g_TimingStats.GetAll()) {

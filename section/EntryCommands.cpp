@@ -1,4 +1,5 @@
 #include "section/EntryCommands.h"
+#include "fendcore/base/UserText.h"
 
 #include <wx/defs.h>
 
@@ -128,7 +129,9 @@ int tCreateNewEntries(const tsNewEntriesRequest& req, const std::function<void(t
       termbase ? tNewEntryTermFields(req.doc->GetDTD(), req.termField) : std::vector<tcAttributeDesc>();
   int created = 0;
   for (const std::wstring& line : lines) {
-    const std::vector<std::wstring> columns = tNewEntryColumns(line, termbase, req.preserveEmptyColumns);
+    std::vector<std::wstring> columns = tNewEntryColumns(line, termbase, req.preserveEmptyColumns);
+    // What the user typed, in the model's markup ("100%" is "100%%").
+    for (std::wstring& c : columns) c = tUserTextToMarkup(c);
     if (columns.empty()) continue;
     tcLog::Log(L"Alloc entry");
     tcEntry* entry = static_cast<tcEntry*>(AllocateElementByIDHelper(4, req.doc));

@@ -1,4 +1,5 @@
 #include "section/EntryListCells.h"
+#include "fendcore/base/UserText.h"
 
 #include <algorithm>
 
@@ -61,7 +62,7 @@ std::wstring TermColumn(const tsEntryListCellContext& ctx, tcSortedEntry* row) {
     if (any) text += L", ";
     // A right-to-left term in its own isolate: the brackets and commas
     // around it keep their places.
-    const std::wstring term = child->GetAttributeDisplayAsString(a, L",");
+    const std::wstring term = tMarkupToUserText(child->GetAttributeDisplayAsString(a, L","), teUserText::Line);
     text += a->HasFlag(ATTRFLAG_RTL) ? RightToLeftIsolate(term) : term;
     any = true;
   }
@@ -78,17 +79,16 @@ std::wstring tEntryListCellText(const tsEntryListCellContext& ctx, long item, lo
   std::wstring text;
   row->GetVal(text);
   // The value as one line of plain text: its percent markup resolved, line
-  // breaks as blanks.
-  text = tPercentMarkupToText(text);
-  std::replace(text.begin(), text.end(), L'\n', L' ');
-  text = Cap(text);
+  // breaks marked.
+  text = Cap(tMarkupToUserText(text, teUserText::Line));
   const bool rtl = ctx.windowNode && (ctx.windowNode->GetAttributeIByID(2) & 4) != 0;
   tcEntry* e = row->GetEntry();
   tcNode* valNode = row->GetValNode();
   if (ctx.termbase && e && valNode && valNode->GetElement() && row->GetValAttr() &&
       row->GetValAttr() == ctx.indexBy) {
     tcNode* first = tGetFirstNodeOfTypeInTree(e, valNode->GetElementTypeID());
-    if (first && first != valNode) text += L" => " + first->GetAttributeDeprecatedAsString(row->GetValAttr());
+    if (first && first != valNode)
+      text += L" => " + tMarkupToUserText(first->GetAttributeDeprecatedAsString(row->GetValAttr()), teUserText::Line);
   }
   if (text.empty()) text = L"\"\"";
   // A right-to-left value sits in its own directional isolate, so the

@@ -70,7 +70,8 @@ void CDlgOverlay::SetF1(COverlayableControl* host, wxWindow* hostWindow) {
 void CDlgOverlay::SetTextValue(const wchar_t* text, bool moveToEnd) {
   if (!m_bUpdating) {
     m_bUpdating = true;
-    m_pEdit->ChangeValue(wxString(tOverlayTextFromField(text ? text : L"")));
+    m_pEdit->ChangeValue(
+        wxString(tOverlayTextFromField(text ? text : L"", m_pAttached && m_pAttached->ShowsUserText())));
     m_bUpdating = false;
   }
   if (moveToEnd) m_pEdit->SetInsertionPointEnd();
@@ -79,7 +80,8 @@ void CDlgOverlay::SetTextValue(const wchar_t* text, bool moveToEnd) {
 void CDlgOverlay::OnEditText(wxCommandEvent&) {
   if (m_bUpdating || !m_pAttached) return;
   m_bUpdating = true;
-  m_pAttached->SetOverlayValue(wxString(tOverlayTextToField(m_pEdit->GetValue().ToStdWstring())));
+  m_pAttached->SetOverlayValue(
+      wxString(tOverlayTextToField(m_pEdit->GetValue().ToStdWstring(), m_pAttached->ShowsUserText())));
   m_bUpdating = false;
 }
 

@@ -33,6 +33,9 @@ class COverlayableControl {
   bool AttemptEdit() const { return !m_pfnAttemptEdit || m_pfnAttemptEdit(m_pOwnerWindow, m_pAttemptEditData); }
   // The overlay's text changed: take it.
   virtual void SetOverlayValue(const wxString& text) = 0;
+  // The control shows text as the user reads it (tMarkupToUserText), line
+  // breaks as the line mark; else "%n" stands for a line break.
+  virtual bool ShowsUserText() const { return false; }
 
  protected:
   tAttemptEditCallback m_pfnAttemptEdit = nullptr;
@@ -60,6 +63,8 @@ class CTextCtrl : public wxTextCtrl, public COverlayableControl {
   // before at the caret when nothing is selected.
   void InsertMarkup(const std::wstring& before, const std::wstring& after);
   void SetOverlayValue(const wxString& text) override { SetValue(text); }
+  bool ShowsUserText() const override { return m_bUserText; }
+  void SetShowsUserText(bool on) { m_bUserText = on; }
 
   bool IsMarkupEnabled() const { return m_bMarkup; }
   const tGUID& GetFontItem() const { return m_FontItem; }
@@ -81,6 +86,7 @@ class CTextCtrl : public wxTextCtrl, public COverlayableControl {
   tGUID m_FontItem;
   std::wstring m_sFontFace;
   bool m_bMultiLine = false;
+  bool m_bUserText = false;
 };
 
 // The font of an interface font item (face overridden unless empty); the

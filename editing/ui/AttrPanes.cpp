@@ -1,4 +1,5 @@
 #include "editing/ui/AttrPanes.h"
+#include "fendcore/base/UserText.h"
 
 #include <algorithm>
 
@@ -379,6 +380,7 @@ void CAttributes1::MakeText(tsAttrControl& rec, const tsF1Row& row, int y) {
     rec.pText->SetOverlayHandler(&CAttributes1::OnAttemptEditCallback, this);
     rec.pText->Bind(wxEVT_SET_FOCUS, &CAttributes1::OnFocus, this);
   }
+  rec.pText->SetShowsUserText(row.pAttribute->GetType() == ATTR_CDATA);
   const bool rtl = row.pAttribute->HasFlag(ATTRFLAG_RTL);
   long style = rec.pText->GetWindowStyleFlag();
   style = rtl ? (style | wxTE_RIGHT) : (style & ~static_cast<long>(wxTE_RIGHT));
@@ -787,7 +789,9 @@ void CAttributes1::OnTextChange(wxCommandEvent& event) {
                   L"database."))
     return;
   const int type = attr->GetType();
-  if (type == ATTR_CDATA || type == ATTR_LUASCRIPT) {
+  if (type == ATTR_CDATA) {
+    node->SetAttributeS(attr, tF1StoredText(node, attr, text));
+  } else if (type == ATTR_LUASCRIPT) {
     node->SetAttributeS(attr, text);
   } else if (type == ATTR_NDATA) {
     tcDocument* doc = m_pHost->AttrPane_Document();
@@ -1089,7 +1093,7 @@ void CF1Controller::OnTextChanged(tsOnTextChangeData* box, const std::wstring& t
   } else {
     box->pParent->AddChildLast(textNode);
   }
-  textNode->ParseXML(tPaneFieldToMarkup(text), m_pDoc, 0, nullptr);
+  textNode->ParseXML(tUserTextToMarkup(text), m_pDoc, 0, nullptr);
   tcEntry* entry = box->pEntry;
   if (tSoftAssert(entry && entry->FindDescendant(target), __FILE__, __LINE__,
                   "pOnTextChangeData->pEntry->FindDescendant( pTheNodeBoxShouldBeFor )"))

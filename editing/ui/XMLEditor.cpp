@@ -1,4 +1,7 @@
 #include "editing/ui/XMLEditor.h"
+#include "fendcore/base/UserText.h"
+
+#include "fendcore/base/StrUtil.h"
 
 #include <algorithm>
 #include <vector>
@@ -190,7 +193,8 @@ void ZVXMLEditor::DisplayNode() {
   std::vector<tsStyleRun> runs;
   std::wstring text;
   if (m_pNode && m_bActive)
-    text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_bShowIDs, runs);
+    text = tGenerateEditorXML(m_pNode, m_nFirstChild, m_bUseColours ? &m_Styles : nullptr, g_bShowIDs, runs,
+                              m_bPaneField);
   if (text != GetWholeText()) SetText(wxString(text));
   if (runs.size() > 1) {
     const int length = GetLength();
@@ -417,7 +421,7 @@ void ZVXMLEditor::Reparse() {
     }
   }
   if (!IsAlive(this)) return;
-  const std::wstring text = m_bPaneField ? tPaneFieldToMarkup(GetWholeText()) : GetWholeText();
+  const std::wstring text = tUserTextToMarkup(GetWholeText());
   tcNodeSet alive;
   if (node) {
     alive.AddNode(node);

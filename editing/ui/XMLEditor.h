@@ -58,6 +58,8 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
 
   void SetInsertionPointEnd() override;
   void SetOverlayValue(const wxString& text) override;
+  // A pane field shows its text on one line, line breaks as the line mark.
+  bool ShowsUserText() const override { return m_bPaneField; }
 
   // Re-parses now instead of at the end of the pending timer, in every
   // control that has one running (before a save or a close).

@@ -1,4 +1,5 @@
 #include "fendcore/render/ResultsHTML.h"
+#include "fendcore/base/UserText.h"
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -29,7 +30,9 @@ void tcResultsHTMLGenerator::GenerateLines(std::wstring& out, int resultIndex,
     }
     out += L">";
     if (!lang.empty()) out += L"<span style=\"color:#808080;font-size:smaller;\">" + lang + L"</span> ";
-    const std::wstring text = tEscapeHTMLChars(line.sText);
+    // The line's text as the user reads it, its line breaks kept.
+    std::wstring text = tEscapeHTMLChars(tMarkupToUserText(line.sText, teUserText::Show));
+    tStrReplace(text, L"\n", L"<br>");
     if (resultIndex >= 0) {
       out += L"<a href=\"plov://TEXT_COMMAND_MENU/" + std::to_wstring(resultIndex) + L"/" + std::to_wstring(i) +
              L"\" style=\"text-decoration:none;color:inherit;\">" + text + L"</a>";

@@ -1,4 +1,5 @@
 #include "section/ui/Section.h"
+#include "fendcore/base/UserText.h"
 
 #include <wx/stdpaths.h>
 
@@ -268,7 +269,7 @@ void CSection::CreateSidePanel() {
     m_pEntryList->AppendColumn(wxT("Terms"), align,
                                tEntryListColumnWidth(0, opt->GetInt(kSectionGroup, L"EntryListWidthCol0", 0),
                                                      m_nSidePanelWidth));
-    m_pEntryList->AppendColumn(wxT("-"), wxLIST_FORMAT_LEFT,
+    m_pEntryList->AppendColumn(wxT("Other languages"), wxLIST_FORMAT_LEFT,
                                tEntryListColumnWidth(1, opt->GetInt(kSectionGroup, L"EntryListWidthCol1", 320),
                                                      m_nSidePanelWidth));
   } else {
@@ -1239,7 +1240,8 @@ void CSection::OnQuickSearchChange(wxCommandEvent&) {
 void CSection::SelectBySearchString(const wxString& text) {
   tcDebugContext scope("CSection::SelectBySearchString");
   if (!m_bSectionNode) return;
-  const int row = m_Rows.QuickSearch(text.ToStdWstring(), static_cast<tcLanguage*>(m_pNode));
+  // The rows hold the model's markup: "100%" typed is "100%%" there.
+  const int row = m_Rows.QuickSearch(tUserTextToMarkup(text.ToStdWstring()), static_cast<tcLanguage*>(m_pNode));
   if (row < 0) return;
   {
     wxEventBlocker block(this);

@@ -6,6 +6,8 @@
 #include <clocale>
 
 #include "fendcore/base/StrUtil.h"
+#include "fendcore/base/UserText.h"
+#include "fendcore/base/Text.h"
 
 namespace {
 std::wstring Join(const std::vector<std::wstring>& v) {
@@ -399,6 +401,39 @@ TEST(Markup, PlainTextAndThePercentMarkupConvertBothWays) {
   EXPECT_EQ(tTextToPercentMarkup(L"a\r\nb\rc"), L"a%nb%nc") << "every kind of line break is one break";
   EXPECT_EQ(tPercentMarkupToText(L"%bbold%B %iit%I%u%r%l%k"), L"bold it") << "style codes are not text";
   EXPECT_EQ(tPercentMarkupToText(L"raw %s and 50% and %"), L"raw %s and 50% and %") << "older single %";
+}
+
+// What the user sees of model text, and what typing it back stores: the
+// markup shown is read back exactly, whatever the neighbours of a "%".
+TEST(Markup, UserTextShowsPlainTextAndReadsBackTheSameMarkup) {
+  struct Case {
+    std::wstring markup, edit, show, line;
+  };
+  const Case cases[] = {
+      {L"100%% stacked column chart", L"100% stacked column chart", L"100% stacked column chart",
+       L"100% stacked column chart"},
+      {L"two-line%nlabel", L"two-line\nlabel", L"two-line\nlabel", L"two-line\u21B5label"},
+      {L"printf %%n specifier", L"printf %n specifier", L"printf %n specifier", L"printf %n specifier"},
+      {L"%bbold%b and %iit%I", L"%bbold%b and %iit%I", L"bold and it", L"bold and it"},
+      {L"100%%", L"100%", L"100%", L"100%"},
+      {L"50%%%b off%b", L"50%%%b off%b", L"50% off", L"50% off"},  // a "%" before a code
+      {L"a %%b literal", L"a %%b literal", L"a %b literal", L"a %b literal"},
+      {L"%%%%", L"%%%", L"%%", L"%%"},
+      {L"", L"", L"", L""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(tMarkupToUserText(c.markup, teUserText::Edit), c.edit) << tToUTF8(c.markup);
+    EXPECT_EQ(tMarkupToUserText(c.markup, teUserText::Show), c.show) << tToUTF8(c.markup);
+    EXPECT_EQ(tMarkupToUserText(c.markup, teUserText::Line), c.line) << tToUTF8(c.markup);
+    EXPECT_EQ(tUserTextToMarkup(c.edit), c.markup) << "edit form read back: " << tToUTF8(c.markup);
+    EXPECT_EQ(tUserTextToMarkup(tMarkupToUserText(c.markup, teUserText::EditLine)), c.markup)
+        << "one-line edit form read back: " << tToUTF8(c.markup);
+  }
+  // Typing stores what an import of the same text stores.
+  for (const wchar_t* typed : {L"100%", L"100% stacked", L"%n literally", L"a\r\nb", L"50 % off"})
+    EXPECT_EQ(tUserTextToMarkup(typed), tTextToPercentMarkup(typed)) << tToUTF8(typed);
+  EXPECT_EQ(tUserTextToMarkup(L"one\u21B5two"), L"one%ntwo") << "the line mark of one-line fields";
+  EXPECT_EQ(tMarkupToUserText(L"older 50% and %z"), L"older 50% and %z") << "a single % of older imports shows";
 }
 
 TEST(Markup, XMLTextEscapesOnceForAnyReader) {

@@ -1,0 +1,73 @@
+#include "fendcore/base/UserText.h"
+
+#include <cwchar>
+
+namespace {
+const wchar_t* const kStyleCodes = L"bBiIurlk";
+bool IsStyleCode(wchar_t c) { return c && std::wcschr(kStyleCodes, c) != nullptr; }
+}  // namespace
+
+std::wstring tMarkupToUserText(const std::wstring& markup, teUserText form) {
+  const bool keepCodes = form == teUserText::Edit || form == teUserText::EditLine;
+  const bool oneLine = form == teUserText::EditLine || form == teUserText::Line;
+  const std::wstring lineBreak = oneLine ? std::wstring(1, kUserLineBreakMark) : std::wstring(L"\n");
+  std::wstring out;
+  out.reserve(markup.size());
+  for (size_t i = 0; i < markup.size(); ++i) {
+    const wchar_t c = markup[i];
+    if (c == L'\r' || c == L'\n') {
+      // A raw line break (older imports) shows as one.
+      if (c == L'\r' && i + 1 < markup.size() && markup[i + 1] == L'\n') ++i;
+      out += lineBreak;
+      continue;
+    }
+    if (c != L'%' || i + 1 >= markup.size()) {
+      out.push_back(c);
+      continue;
+    }
+    const wchar_t n = markup[i + 1];
+    if (n == L'%') {
+      ++i;
+      // In edited text a "%" stays doubled where the next character would
+      // otherwise read as a code: another "%" or a style-code letter.
+      const wchar_t next = i + 1 < markup.size() ? markup[i + 1] : 0;
+      out += keepCodes && (next == L'%' || IsStyleCode(next)) ? L"%%" : L"%";
+    } else if (n == L'n') {
+      ++i;
+      out += lineBreak;
+    } else if (IsStyleCode(n)) {
+      ++i;
+      if (keepCodes) out += {c, n};
+    } else {
+      out.push_back(c);  // a single "%" of older imports
+    }
+  }
+  return out;
+}
+
+std::wstring tUserTextToMarkup(const std::wstring& text) {
+  std::wstring out;
+  out.reserve(text.size() + 8);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const wchar_t c = text[i];
+    if (c == L'\r' || c == L'\n' || c == kUserLineBreakMark) {
+      if (c == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') ++i;
+      out += L"%n";
+    } else if (c == L'%') {
+      const wchar_t n = i + 1 < text.size() ? text[i + 1] : 0;
+      if (n == L'%') {
+        ++i;
+        out += L"%%";
+      } else if (IsStyleCode(n)) {
+        ++i;
+        out += {c, n};
+      } else {
+        out += L"%%";
+      }
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+

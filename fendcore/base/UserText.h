@@ -1,0 +1,24 @@
+#pragma once
+// Model text as the user sees and types it.
+#include <string>
+
+// What a user sees and types of model text: the one conversion every
+// window uses. "%%" is shown as "%" and "%n" as a line break; the inline
+// style codes ("%b" ... "%k") stay as their codes in text the user edits
+// (the markup keys insert them) and are left out of text only shown. A "%"
+// that the user sees is written "%%" only where the next character would
+// otherwise make a code of it (another "%" or a style-code letter), so
+// that tUserTextToMarkup gives back exactly the markup shown.
+enum class teUserText {
+  Edit,      // codes kept, line breaks as "\n" (text areas, the XML editor)
+  EditLine,  // codes kept, line breaks as kUserLineBreakMark (one-line fields)
+  Show,      // codes left out, line breaks as "\n"
+  Line,      // codes left out, line breaks as kUserLineBreakMark (lists, labels, titles)
+};
+// The visible mark of a line break where one line is needed (U+21B5).
+constexpr wchar_t kUserLineBreakMark = L'\u21B5';
+std::wstring tMarkupToUserText(const std::wstring& markup, teUserText form = teUserText::Show);
+// Typed text as model text: a line break ("\r\n", "\n", "\r" or the mark)
+// becomes "%n"; "%" before a style-code letter stays that code; "%%" is one
+// "%"; every other "%" is doubled.
+std::wstring tUserTextToMarkup(const std::wstring& text);

@@ -1,0 +1,174 @@
+#pragma once
+// The main window as a terminologist meets it every day: the program's data
+// folder, the files of DailyFiles.h written into the test's folder, and the
+// ways a user reaches things (menus, keys, clicks) as helpers. What the
+// toolkit would show in a message box (a warning or error logged through
+// wxWidgets) is recorded, so that a test can say that none came up.
+#include <gtest/gtest.h>
+
+#include <wx/listctrl.h>
+#include <wx/log.h>
+#include <wx/statusbr.h>
+#include <wx/treectrl.h>
+#include <wx/uiaction.h>
+
+#include <string>
+#include <vector>
+
+#include "../FrameTestFixture.h"
+#include "DailyFiles.h"
+#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "section/ui/LemmaTree.h"
+#include "section/ui/Section.h"
+#include "section/ui/ZVListCtrl.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+
+namespace daily {
+
+// The toolkit's log as the program's window would show it: warnings and
+// errors become message boxes there, so here they are kept for the test.
+class BoxLog : public wxLog {
+ public:
+  std::vector<wxString> boxes;
+
+ protected:
+  void DoLogRecord(wxLogLevel level, const wxString& msg, const wxLogRecordInfo&) override {
+    if (level <= wxLOG_Warning) boxes.push_back(msg);
+  }
+};
+
+class DailyFixture : public FrameTestFixture {
+ protected:
+  void SetUp() override {
+    m_savedData = g_sDataPath;
+    m_savedAppData = g_sAppDataPath;
+    g_sDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/");
+    g_sAppDataPath = tFromUTF8(NOMYRA_SOURCE_DIR "/Data/Nomyra/");
+    FrameTestFixture::SetUp();
+    frame->SetSize(0, 0, 1200, 860);
+    m_oldLog = wxLog::SetActiveTarget(&log);
+  }
+  void TearDown() override {
+    wxLog::SetActiveTarget(m_oldLog);
+    FrameTestFixture::TearDown();
+    g_sDataPath = m_savedData;
+    g_sAppDataPath = m_savedAppData;
+  }
+
+  // A file of DailyFiles.h in the test's folder.
+  std::wstring Write(const std::string& name, const std::string& content) {
+    testsupport::WriteFile(m_dir.file(name), content);
+    return tFromUTF8(m_dir.file(name));
+  }
+  void OpenFile(const std::wstring& path) {
+    frame->OpenDocument(path, true, true);
+    Settle();
+  }
+  // The idle work a user's pause gives the windows.
+  void Settle() {
+    int rounds = 0;
+    uitest::PumpUntil([&] {
+      if (CSection* w = Window()) w->DoIdleWork();
+      return ++rounds > 4;
+    });
+  }
+  void Menu(int id) {
+    wxCommandEvent e(wxEVT_MENU, id);
+    e.SetEventObject(frame);
+    frame->ProcessWindowEvent(e);
+    Settle();
+  }
+  CSection* Window() { return dynamic_cast<CSection*>(frame->GetSelectedSectionWindow()); }
+  CZVListCtrl* List() { return Window() ? Window()->GetEntryList() : nullptr; }
+  // The list's cells of a column, top to bottom.
+  std::vector<std::wstring> Column(int column = 0) {
+    std::vector<std::wstring> rows;
+    CZVListCtrl* list = List();
+    for (long i = 0; list && i < list->GetItemCount(); ++i) rows.push_back(list->CellText(i, column).ToStdWstring());
+    return rows;
+  }
+  // The list row whose first cell starts with text, or -1.
+  long RowOf(const std::wstring& text) {
+    const std::vector<std::wstring> rows = Column();
+    for (size_t i = 0; i < rows.size(); ++i)
+      if (rows[i].rfind(text, 0) == 0) return static_cast<long>(i);
+    return -1;
+  }
+  // The mouse moved to a point of a window (client coordinates) and
+  // clicked there, as the display delivers it.
+  void ClickAt(wxWindow* w, const wxPoint& client, int button = wxMOUSE_BTN_LEFT) {
+    wxUIActionSimulator sim;
+    sim.MouseMove(w->ClientToScreen(client));
+    Settle();
+    sim.MouseClick(button);
+    Settle();
+  }
+  // Keys typed into the window that has the focus.
+  void Type(const char* text) {
+    wxUIActionSimulator sim;
+    sim.Text(text);
+    Settle();
+  }
+  void Press(int key, int modifiers = wxMOD_NONE) {
+    wxUIActionSimulator sim;
+    sim.Char(key, modifiers);
+    Settle();
+  }
+  // A click on the list row.
+  void ClickRow(long row) {
+    CZVListCtrl* list = List();
+    ASSERT_NE(list, nullptr);
+    ASSERT_GE(row, 0);
+    list->EnsureVisible(row);
+    Settle();
+    wxRect r;
+    ASSERT_TRUE(list->GetItemRect(row, r));
+    ClickAt(list, wxPoint(r.x + 20, r.y + r.height / 2));
+    ASSERT_TRUE(uitest::PumpUntil([&] { return SelectedRow() == row; }, 5000)) << "the row was not selected: " << row;
+    Settle();
+  }
+  long SelectedRow() {
+    CZVListCtrl* list = List();
+    return list ? list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED) : -1;
+  }
+  wxString Status(int field = 0) { return frame->GetStatusBar() ? frame->GetStatusBar()->GetStatusText(field) : ""; }
+  // The labels of the entry tree, depth first.
+  std::vector<std::wstring> TreeLabels() {
+    std::vector<std::wstring> out;
+    CLemmaTree* tree = Window() ? Window()->GetTree() : nullptr;
+    if (!tree) return out;
+    tree->ThawNow();
+    std::function<void(const wxTreeItemId&)> walk = [&](const wxTreeItemId& item) {
+      if (!item.IsOk()) return;
+      out.push_back(tree->GetItemText(item).ToStdWstring());
+      wxTreeItemIdValue cookie;
+      for (wxTreeItemId c = tree->GetFirstChild(item, cookie); c.IsOk(); c = tree->GetNextChild(item, cookie)) walk(c);
+    };
+    walk(tree->GetRootItem());
+    return out;
+  }
+  std::string Joined(const std::vector<std::wstring>& v) {
+    std::string s;
+    for (const std::wstring& w : v) s += tToUTF8(w) + "\n";
+    return s;
+  }
+  // What the user was told through the program's message boxes.
+  std::string Told() {
+    std::string s;
+    for (const auto& a : services->messages->shown) s += tToUTF8(a.text) + "\n";
+    for (const auto& a : services->messages->asked) s += "? " + tToUTF8(a.text) + "\n";
+    for (const wxString& b : log.boxes) s += "box: " + b.ToStdString(wxConvUTF8) + "\n";
+    return s;
+  }
+
+  BoxLog log;
+  wxLog* m_oldLog = nullptr;
+  std::wstring m_savedData, m_savedAppData;
+};
+
+}  // namespace daily

@@ -1,5 +1,7 @@
 #include "docconfig/StyleEdit.h"
 
+#include "fendcore/styles/Colours.h"
+
 #include <algorithm>
 #include <cwchar>
 
@@ -172,7 +174,14 @@ std::wstring tGetStyleText(const tcStyle* style, teStyleText which) {
 }
 
 void tSetStyleText(tcStyle* style, teStyleText which, const std::wstring& text) {
-  if (std::wstring* m = style ? TextMember(style, which) : nullptr) *m = text;
+  std::wstring* m = style ? TextMember(style, which) : nullptr;
+  if (!m) return;
+  // A colour typed in any of the usual CSS forms is kept as RRGGBB.
+  std::wstring hex;
+  if ((which == STYLETEXT_COLOURF || which == STYLETEXT_COLOURB) && tParseColour(text, hex))
+    *m = hex;
+  else
+    *m = text;
 }
 
 std::wstring tColourSwatchLabel(const std::wstring& colour) { return colour.size() == 6 ? colour : L"..."; }

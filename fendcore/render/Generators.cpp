@@ -90,7 +90,8 @@ std::string SafeFontName(const std::wstring& s) {
 void AddBorder(std::string& css, const char* side, const tcBorder& b) {
   if (b.nStyle < 0 || b.nStyle >= BORDER_MAX || b.nStyle == BORDER_NONE) return;
   css += std::string("border-") + side + ":" + Num(b.fWidth) + "px " + kBorderNames[b.nStyle];
-  if (IsValidColourString(b.sColour)) css += " #" + tToUTF8(b.sColour);
+  const std::wstring border = tStyleColourHex(b.sColour);
+  if (!border.empty()) css += " #" + tToUTF8(border);
   css += ";";
   if (b.fPadding > 0) css += std::string("padding-") + side + ":" + Num(b.fPadding) + "px;";
 }
@@ -137,8 +138,9 @@ std::string tcHTMLGenerator::GenerateCSS(const tcStyle& s, bool paragraph) {
   if (s.nSub == STYLE_ON) css += "vertical-align:sub;font-size:smaller;";
   if (s.nSC == STYLE_ON) css += "font-variant:small-caps;";
   if (s.nC == STYLE_ON) css += "text-transform:uppercase;";
-  if (IsValidColourString(s.sColourF)) css += "color:#" + tToUTF8(s.sColourF) + ";";
-  if (IsValidColourString(s.sColourB)) css += "background-color:#" + tToUTF8(s.sColourB) + ";";
+  const std::wstring fore = tStyleColourHex(s.sColourF), back = tStyleColourHex(s.sColourB);
+  if (!fore.empty()) css += "color:#" + tToUTF8(fore) + ";";
+  if (!back.empty()) css += "background-color:#" + tToUTF8(back) + ";";
   if (!s.bParagraph) {
     AddBorder(css, "top", s.BorderT);
     AddBorder(css, "bottom", s.BorderB);

@@ -51,6 +51,95 @@ bool IsValidColourString(const std::string& s) { return ValidColour(s); }
 bool HexToColour(const std::wstring& s, uint8_t& r, uint8_t& g, uint8_t& b) { return ReadColour(s, r, g, b); }
 bool HexToColour(const std::string& s, uint8_t& r, uint8_t& g, uint8_t& b) { return ReadColour(s, r, g, b); }
 
+namespace {
+
+// The colour names of CSS that people type most.
+const struct {
+  const wchar_t* name;
+  const wchar_t* hex;
+} kColourNames[] = {
+    {L"black", L"000000"},     {L"silver", L"C0C0C0"},     {L"gray", L"808080"},      {L"grey", L"808080"},
+    {L"white", L"FFFFFF"},     {L"maroon", L"800000"},     {L"red", L"FF0000"},       {L"purple", L"800080"},
+    {L"fuchsia", L"FF00FF"},   {L"magenta", L"FF00FF"},    {L"green", L"008000"},     {L"lime", L"00FF00"},
+    {L"olive", L"808000"},     {L"yellow", L"FFFF00"},     {L"navy", L"000080"},      {L"blue", L"0000FF"},
+    {L"teal", L"008080"},      {L"aqua", L"00FFFF"},       {L"cyan", L"00FFFF"},      {L"orange", L"FFA500"},
+    {L"brown", L"A52A2A"},     {L"pink", L"FFC0CB"},       {L"gold", L"FFD700"},      {L"violet", L"EE82EE"},
+    {L"indigo", L"4B0082"},    {L"darkred", L"8B0000"},    {L"darkgreen", L"006400"}, {L"darkblue", L"00008B"},
+    {L"darkgray", L"A9A9A9"},  {L"darkgrey", L"A9A9A9"},   {L"lightgray", L"D3D3D3"}, {L"lightgrey", L"D3D3D3"},
+    {L"lightblue", L"ADD8E6"}, {L"lightgreen", L"90EE90"}, {L"orangered", L"FF4500"}, {L"crimson", L"DC143C"},
+    {L"steelblue", L"4682B4"}, {L"royalblue", L"4169E1"},  {L"tomato", L"FF6347"},    {L"beige", L"F5F5DC"},
+};
+
+// One rgb() component: 0..255, or a percentage of 255.
+bool RGBComponent(std::wstring part, uint8_t& out) {
+  part = Trim(part);
+  const bool percent = !part.empty() && part.back() == L'%';
+  if (percent) part.pop_back();
+  if (part.empty() || part.size() > 5) return false;
+  double v = 0;
+  bool dot = false;
+  double scale = 1;
+  for (wchar_t c : part) {
+    if (c == L'.' && !dot) {
+      dot = true;
+      continue;
+    }
+    if (c < L'0' || c > L'9') return false;
+    if (dot) {
+      scale /= 10;
+      v += (c - L'0') * scale;
+    } else {
+      v = v * 10 + (c - L'0');
+    }
+  }
+  if (percent) v = v * 255.0 / 100.0;
+  if (v > 255.0) return false;
+  out = static_cast<uint8_t>(v + 0.5);
+  return true;
+}
+
+}  // namespace
+
+bool tParseColour(const std::wstring& text, std::wstring& hex) {
+  std::wstring t = Trim(text);
+  for (wchar_t& c : t)
+    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
+  if (t.empty()) return false;
+  if (t[0] == L'#') {
+    t.erase(0, 1);
+    if (t.size() == 3) t = std::wstring{t[0], t[0], t[1], t[1], t[2], t[2]};
+  }
+  uint8_t r = 0, g = 0, b = 0;
+  if (ReadColour(t, r, g, b)) {
+    hex = tColourToHex(r, g, b);
+    return true;
+  }
+  for (const auto& n : kColourNames)
+    if (t == n.name) {
+      hex = n.hex;
+      return true;
+    }
+  if (t.compare(0, 4, L"rgb(") == 0 && t.back() == L')') {
+    const std::wstring inner = t.substr(4, t.size() - 5);
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (size_t comma; (comma = inner.find(L',', start)) != std::wstring::npos; start = comma + 1)
+      parts.push_back(inner.substr(start, comma - start));
+    parts.push_back(inner.substr(start));
+    if (parts.size() == 3 && RGBComponent(parts[0], r) && RGBComponent(parts[1], g) && RGBComponent(parts[2], b)) {
+      hex = tColourToHex(r, g, b);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::wstring tStyleColourHex(const std::wstring& stored) {
+  if (IsValidColourString(stored)) return stored;
+  std::wstring hex;
+  return tParseColour(stored, hex) ? hex : std::wstring();
+}
+
 std::wstring tColourToHex(uint8_t r, uint8_t g, uint8_t b) {
   static const wchar_t digits[] = L"0123456789ABCDEF";
   std::wstring s;

@@ -15,6 +15,14 @@ bool HexToColour(const std::wstring& s, uint8_t& r, uint8_t& g, uint8_t& b);
 bool HexToColour(const std::string& s, uint8_t& r, uint8_t& g, uint8_t& b);
 // Six upper-case hex digits.
 std::wstring tColourToHex(uint8_t r, uint8_t g, uint8_t b);
+// A colour as people write it in CSS, as a colour text: "0000FF", "#0000FF",
+// "#00F", a colour name ("blue", "darkgreen"), "rgb(0, 0, 255)" or
+// "rgb(0%, 0%, 100%)"; case and blanks around it do not matter. False (and
+// hex untouched) for anything else.
+bool tParseColour(const std::wstring& text, std::wstring& hex);
+// The colour text of a stored style colour in any of those forms; "" when
+// it is none.
+std::wstring tStyleColourHex(const std::wstring& stored);
 // True when the colour is dark enough that dark text on it is hard to read
 // (perceived brightness below the middle). False for a text that is not a colour.
 bool tIsColourDarkish(const std::wstring& s);

@@ -35,6 +35,27 @@ TEST(Colours, ValidityAndParsing) {
   EXPECT_EQ(tColourToHex(0xAB, 0x0C, 0xFF), L"AB0CFF");
 }
 
+// A colour typed as CSS writes it is read as RRGGBB; the export paints a
+// stored colour of any of these forms.
+TEST(Colours, CSSFormsReadAsColourTexts) {
+  const struct {
+    const wchar_t* text;
+    const wchar_t* hex;  // "" when it is no colour
+  } cases[] = {
+      {L"0000FF", L"0000FF"},         {L"#0000FF", L"0000FF"},       {L"#00f", L"0000FF"},
+      {L" #0000ff ", L"0000FF"},      {L"blue", L"0000FF"},          {L"DarkGreen", L"006400"},
+      {L"rgb(0, 0, 255)", L"0000FF"}, {L"RGB(255,165,0)", L"FFA500"}, {L"rgb(0%, 50%, 100%)", L"0080FF"},
+      {L"#00FF", L""},                {L"00F", L""},                 {L"rgb(256,0,0)", L""},
+      {L"rgb(1,2)", L""},             {L"bluish", L""},              {L"", L""},
+  };
+  for (const auto& c : cases) {
+    std::wstring hex = L"unset";
+    EXPECT_EQ(tParseColour(c.text, hex), *c.hex != 0) << tToUTF8(c.text);
+    EXPECT_EQ(hex, *c.hex ? std::wstring(c.hex) : std::wstring(L"unset")) << tToUTF8(c.text);
+    EXPECT_EQ(tStyleColourHex(c.text), c.hex) << tToUTF8(c.text);
+  }
+}
+
 TEST(Colours, DarkishAndDefaults) {
   EXPECT_TRUE(tIsColourDarkish(L"000000"));
   EXPECT_TRUE(tIsColourDarkish(L"202040"));

@@ -732,7 +732,6 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   std::wstring question = entries.size() == 1
                               ? Loc("SEARCHANDREPLACE_CONFIRM1")
                               : tStrFormat(Loc("SEARCHANDREPLACE_CONFIRM").c_str(), static_cast<int>(entries.size()));
-  question += L"\r\n" + tStrFormat(L"IO auto-save-internal at each N modified entries: %d", n);
   if (!tAskYesNo(question, Loc("MESSAGETITLE_CONFIRM"), parent)) {
     kwLog(L"User abandoned replace at 'are you sure' prompt.");
     result.bDeclined = true;
@@ -809,6 +808,13 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
     if (result.bCancelled) break;
   }
   if (result.bCancelled) tMessageBox(L"Cancelled", Loc("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
+  // What was done: the count of entries changed.
+  const std::wstring done = result.nChanged == 1 ? std::wstring(L"1 entry was changed.")
+                                                 : tStrFormat(L"%d entries were changed.", result.nChanged);
+  if (!UserInteraction())
+    kwLog(L"%ls", done.c_str());
+  else
+    tMessageBox(done, Loc("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
   if (result.nSkipped > 0) {
     const std::wstring text = tStrFormat(
         L"Some entries could not be modified (this typically means they are checked out or have been removed by "

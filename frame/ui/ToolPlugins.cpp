@@ -164,8 +164,9 @@ void ToolLaunch_SarvioLinked() {
 // There is no system dialog for data sources here: unixODBC keeps them in
 // its configuration files.
 void OpenSystemODBCConfiguration() {
-  tMessageBox(L"Data sources and drivers are configured in the unixODBC files odbc.ini and odbcinst.ini (see "
-              L"'odbcinst -j' for where they are on this system).",
+  tMessageBox(L"ODBC data sources are set up in unixODBC's files: /etc/odbc.ini for every user, ~/.odbc.ini for "
+              L"you alone, and the drivers in /etc/odbcinst.ini. 'odbcinst -j' shows where they are on this "
+              L"system; 'odbcinst -q -s' lists the data sources.",
               g_LocEngine.FindTranslation("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION);
 }
 void OpenXpressiveImporter() { tWindowRequests().Open(tWindow::XpressiveImporter, {}); }
@@ -289,7 +290,7 @@ const tsToolRow kRows[] = {
     {L"Show installed extensions/spellcheckers", nullptr, L"", &Tools_ShowExtensions, kAlways, L""},
     {nullptr, "MENU_LUA", L"-", &Tools_Lua, kAlways, L"/Images/Menu/Code.png"},
     {nullptr, "MENU_LUAENTRY", L"-", &Tools_LuaEntry, kAlways, L"/Images/Menu/Code.png"},
-    {L"Open Windows ODBC Configuration Dialog", nullptr, L"", &OpenSystemODBCConfiguration, kAlways,
+    {L"ODBC data sources (unixODBC)...", nullptr, L"", &OpenSystemODBCConfiguration, kAlways,
      L"/Images/Menu/WindowsODBC.png"},
     {L"Copy entry as JSON (structured)", nullptr, L"-", &Tool_CopyEntryAsJSON, kAlways, L"/Images/JSON.png"},
     {L"Import JSON [beta]", nullptr, L"", &tImportJSON, kAlways, L""},

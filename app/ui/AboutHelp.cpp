@@ -15,8 +15,18 @@
 namespace {
 bool OnAboutLink(void*, const wchar_t* link) { return link && tHandleCommonLink(link); }
 
+// The button closes the dialog; so do Enter and Esc wherever the focus is
+// (the page view takes the keys otherwise).
 void HideOnButton(wxDialog* dlg, int id) {
   dlg->Bind(wxEVT_BUTTON, [dlg](wxCommandEvent&) { tEndDialog(dlg, wxID_OK); }, id);
+  if (wxButton* b = dynamic_cast<wxButton*>(dlg->FindWindow(id))) b->SetDefault();
+  dlg->Bind(wxEVT_CHAR_HOOK, [dlg](wxKeyEvent& e) {
+    const int k = e.GetKeyCode();
+    if (k == WXK_RETURN || k == WXK_NUMPAD_ENTER || k == WXK_ESCAPE)
+      tEndDialog(dlg, wxID_OK);
+    else
+      e.Skip();
+  });
 }
 }  // namespace
 
@@ -46,7 +56,7 @@ CDlgAbout::CDlgAbout(wxWindow* parent, int width, int height)
 #endif
   m_sPage = tBuildAboutPage(facts);
   m_pView->SetPage8(m_sPage);
-  Centre();
+  CentreOnParent();
 }
 
 CDlgAbout::~CDlgAbout() { DeleteHTMLWindow(m_pView); }

@@ -1,9 +1,11 @@
 #include "common/ui/PanelLangSelector.h"
 
+#include <wx/button.h>
 #include <wx/listctrl.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/toplevel.h>
 #include <wx/utils.h>
 
 #include "common/ui/ZVLangSelector.h"
@@ -45,6 +47,12 @@ CPanelLangSelector::CPanelLangSelector(wxWindow* parent)
 
   m_pName->Bind(wxEVT_TEXT, &CPanelLangSelector::OnNameChanged, this);
   m_pList->Bind(wxEVT_LIST_ITEM_ACTIVATED, &CPanelLangSelector::OnListActivated, this);
+  // A click on a row chooses it; Enter or a double click also presses OK.
+  m_pList->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& e) {
+    m_bUpdating = true;
+    m_pSelector->SelectByName(m_pList->GetItemText(e.GetIndex()));
+    m_bUpdating = false;
+  });
   m_pName->SetFocus();
   Evt_LangSelector_Changed.AddHandler(this, &CPanelLangSelector::OnSelectorEvent);
 }
@@ -91,6 +99,12 @@ void CPanelLangSelector::OnListActivated(wxListEvent& event) {
   m_pSelector->SelectByName(m_pList->GetItemText(event.GetIndex()));
   m_bUpdating = false;
   m_pName->SetFocus();
+  wxWindow* dialog = wxGetTopLevelParent(this);
+  if (wxWindow* ok = dialog ? dialog->FindWindow(wxID_OK) : nullptr) {
+    wxCommandEvent press(wxEVT_BUTTON, wxID_OK);
+    press.SetEventObject(ok);
+    ok->GetEventHandler()->AddPendingEvent(press);
+  }
 }
 
 void CPanelLangSelector::OnSelectorChanged() {

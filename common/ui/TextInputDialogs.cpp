@@ -90,7 +90,10 @@ CDlgTextInput::CDlgTextInput(wxWindow* parent, std::vector<tcTextInputField>& fi
   main->Add(top, 1, wxEXPAND);
   main->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-  buttons->Add(new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_OK"))), 0, wxALL, 2);
+  // Enter in a one-line field presses OK.
+  wxButton* ok = new wxButton(this, wxID_OK, wxString(tLoc("DIALOG_OK")));
+  ok->SetDefault();
+  buttons->Add(ok, 0, wxALL, 2);
   buttons->Add(new wxButton(this, wxID_CANCEL, wxString(tLoc("DIALOG_CANCEL"))), 0, wxALL, 2);
   if (!m_sHelpTopic.empty()) {
     m_pHelp = new wxButton(this, ID_TEXTINPUT_HELP, wxString(tStripMenuCodes(tLoc("MENU_HELP"))));

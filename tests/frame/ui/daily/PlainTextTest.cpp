@@ -175,6 +175,7 @@ TEST_F(PlainTextTest, NewEntryTakesTypedPercentAndEnterPressesOK) {
 // editing in the preview on and off, and no script error reaches the user.
 TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
   if (!wxWebView::IsBackendAvailable(wxWebViewBackendDefault)) GTEST_SKIP() << "no web engine";
+  g_Options.HighlightSelected = true;  // as the program's settings have it
   for (bool editInPreview : {false, true}) {
     SCOPED_TRACE(editInPreview ? "editing in the preview" : "preview only");
     tOptions()->SetBool(L"/Preview", L"SmartPreview", editInPreview);
@@ -204,7 +205,9 @@ TEST_F(PlainTextTest, TreeClicksMarkThePreviewWithoutAMessageBox) {
       ASSERT_TRUE(bridge && bridge->IsStarted());
       const std::wstring marked = Window()->GetHtmlView()->RunScriptWithResult(
           L"document.querySelectorAll('.editfocusnode,.editfocusnodeelem').length");
-      EXPECT_EQ(marked, L"1") << "the selected node is marked once";
+      EXPECT_EQ(marked, L"1") << "the selected node is marked once; elements with ids: "
+                              << Window()->GetHtmlView()->RunScriptWithResult(
+                                     L"document.querySelectorAll('[id^=X]').length");
     }
     uitest::Screenshot(frame, editInPreview ? "daily-tree-click-edit.png" : "daily-tree-click.png");
     Menu(frameid::kFileClose);

@@ -3,6 +3,7 @@
 #include "app/Privileges.h"
 #include "common/ElementCreation.h"
 #include "common/Services.h"
+#include "common/TermLanguages.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
@@ -227,20 +228,7 @@ void SetupTermbaseLanguages(tcDocument* doc, const tsTermbaseProperties& props) 
 }
 
 tcElement* FindClosestMatchingTermLang(tcDocument* doc, const std::wstring& code) {
-  if (!doc) return nullptr;
-  const tcSpecialType* languages = doc->FindSpecial(SPECIAL_TERM_LANGUAGE, false);
-  if (!languages) return nullptr;
-  const std::wstring wanted = tStrToLower(code);
-  for (int pass = 0; pass < 2; ++pass)
-    for (const tcAttributeDesc& d : languages->aDesc) {
-      tcElement* e = doc->GetDTD()->GetElementByID(d.element_id);
-      const tcAttribute* a = e ? e->FindAttributeByName(L"xml:lang") : nullptr;
-      if (e && !a) a = e->FindAttributeByName(L"lang");
-      if (!a) continue;
-      const std::wstring value = tStrToLower(a->GetDefault());
-      if (pass == 0 ? value == wanted : tStrBeforeFirst(value, L'-') == tStrBeforeFirst(wanted, L'-')) return e;
-    }
-  return nullptr;
+  return tFindTermLanguage(doc, code, true);
 }
 
 void tAddAllLines_Nomyra(tcDocument* doc, tcNode* entry, const std::vector<tsLineInfo>& lines) {

@@ -12,6 +12,7 @@
 
 #include "common/PreferenceStore.h"
 #include "common/StyleLookups.h"
+#include "common/TermLanguages.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
@@ -398,9 +399,7 @@ void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) 
     m_sHeaderXML += tEscapeXMLText(tXMLChToWide(chars, length), false);
     return;
   }
-  if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement() ||
-      !m_pTextTarget->GetElement()->AllowsPCDATA())
-    return;
+  if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement()) return;
   if (tXMLChIsLayout(chars, length)) {
     // White space between elements is layout; inside a term or a field's
     // text (between inline elements, around references) it is text.
@@ -409,7 +408,10 @@ void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) 
                                                            IsGroupingElementType(m_pTextTarget->GetElement());
     if (layout) return;
   }
+  // A term goes to its line's "Term" field, also where the line takes no
+  // text of its own (a termbase's language merged into).
   if (AppendTermText(chars, length)) return;
+  if (!m_pTextTarget->GetElement()->AllowsPCDATA()) return;
   // Texts are stored in the model's percent markup, made in a scratch
   // buffer (no string of its own per event); a new text node takes it
   // packed straight from the parser's text.
@@ -625,6 +627,14 @@ void CTBXImporter::langSet(const Attributes& attrs) {
     if (it != m_LanguageElements.end()) e = it->second;
     if (!e) {
       e = m_pDoc->GetDTD()->FindElementByName(lang);
+      // Merged into a termbase, a language set goes to the language with
+      // the same code ("en-US" for "en-us"), else to the one that shares its
+      // primary subtag ("en-US" for "en"), which the load report names.
+      teLanguageMatch how = teLanguageMatch::None;
+      if (!e && m_bMergeIntoExisting) e = tFindTermLanguage(m_pDoc, lang, false, &how);
+      if (e && how == teLanguageMatch::Primary)
+        AddLoadErrorText(L"Note: the TBX language \"" + lang + L"\" was merged into the termbase's language \"" +
+                         e->GetName() + L"\" (" + tTermLanguageCode(e) + L").");
       if (!e) e = CreateLanguageElement(lang);
       m_LanguageElements[lang] = e;
     }

@@ -63,11 +63,13 @@ std::vector<std::wstring> CXMLEntityResolver::GetSchemaFolders() {
 }
 
 std::wstring CXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const {
+  m_bRefused = false;
   std::wstring systemId = systemIdIn;
   if (systemId.compare(0, 7, L"file://") == 0) systemId.erase(0, 7);
   if (systemId.empty()) return std::wstring();
   if (HasScheme(systemId)) {
     kwLogVisibleWarning(L"External XML entity not loaded: only local files are read [%ls]", systemIdIn.c_str());
+    m_bRefused = true;
     return std::wstring();
   }
   const std::vector<std::wstring> schemaFolders = GetSchemaFolders();
@@ -83,6 +85,7 @@ std::wstring CXMLEntityResolver::Resolve(const std::wstring& systemIdIn) const {
       for (const std::wstring& f : schemaFolders) allowed = allowed || Inside(real, RealPath(f));
       if (allowed) return real;
       kwLogVisibleWarning(L"External XML entity not loaded: outside the document's folder [%ls]", systemIdIn.c_str());
+      m_bRefused = true;
       return std::wstring();
     }
   }
@@ -127,12 +130,16 @@ InputSource* CXMLEntityResolver::resolveEntity(const XMLCh* const publicId, cons
     if (publicId) src->setPublicId(publicId);
     return src;
   }
-  // Refused or missing: read as empty, with a warning for the user.
-  if (m_pIO)
+  // Refused or missing: read as empty. A refused one is reported with the
+  // load; the importers do not validate, so a document type file that is
+  // simply not at hand (a TMX file's "tmx14.dtd") is only logged.
+  if (m_bRefused && m_pIO)
     m_pIO->AddLoadErrorW(
-        L"Warning: the external DTD or entity [%ls] was not read (not found, or not a local file in "
-        L"the document's folder or the schema folders)",
+        L"Warning: the external DTD or entity [%ls] was not read (not a local file in the document's folder or the "
+        L"schema folders)",
         sys.c_str());
+  else
+    kwLog(L"The external DTD or entity [%ls] was not found; it is read as empty", sys.c_str());
   InputSource* src = new MemBufInputSource(kEmpty, 0, (const XMLCh*)u"empty", false);
   if (publicId) src->setPublicId(publicId);
   return src;

@@ -43,4 +43,6 @@ class CXMLEntityResolver : public xercesc::EntityResolver {
   tcIO* m_pIO;
   std::wstring m_sDTDSystemId;
   bool m_bDTDExpected = false;
+  // The last Resolve refused the file (a URL, or outside the allowed folders).
+  mutable bool m_bRefused = false;
 };

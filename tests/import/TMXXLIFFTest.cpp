@@ -45,8 +45,9 @@ TEST(TMXImport, ToolkitFileIsOneEntryHoldingTheTree) {
   CTMXImporter io;
   tsImportRun run;
   ASSERT_EQ(run.RunFile(doc, io, Fixture("sample.tmx")), 0) << run.ErrorText();
-  // The file names "tmx14.dtd", which is not at hand: read without it.
-  EXPECT_TRUE(run.HasError(L"tmx14.dtd")) << run.ErrorText();
+  // The file names "tmx14.dtd", which is not at hand: read without it, and
+  // no load error for the user (the log has it).
+  EXPECT_FALSE(run.HasError(L"tmx14.dtd")) << run.ErrorText();
   EXPECT_EQ(doc.GetDocumentType(), L"TMX");
   ASSERT_EQ(doc.GetNumSections(), 1);
   ASSERT_EQ(doc.GetSection(0)->GetNumEntries(), 1);

@@ -2,6 +2,7 @@
 // order), finding the language of a code, and writing a match's lines into
 // an entry.
 #include <gtest/gtest.h>
+#include "common/TermLanguages.h"
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/dtd/DTD.h"
@@ -125,10 +126,18 @@ TEST_F(TermbaseLanguages, ClosestLanguageOfACode) {
   const struct {
     const wchar_t* code;
     const wchar_t* found;
-  } cases[] = {{L"en-GB", L"British"}, {L"EN-US", L"English"}, {L"fr-CA", L"French"}, {L"de", nullptr}};
+    teLanguageMatch how;
+  } cases[] = {{L"en-GB", L"British", teLanguageMatch::Exact},
+               {L"EN", L"English", teLanguageMatch::Exact},
+               {L"EN-US", L"English", teLanguageMatch::Primary},
+               {L"fr-CA", L"French", teLanguageMatch::Primary},
+               {L"de", nullptr, teLanguageMatch::None}};
   for (const auto& c : cases) {
     const tcElement* e = FindClosestMatchingTermLang(&doc, c.code);
     EXPECT_EQ(e ? e->GetName() : std::wstring(L"(none)"), c.found ? std::wstring(c.found) : L"(none)") << c.code;
+    teLanguageMatch how = teLanguageMatch::Exact;
+    EXPECT_EQ(tFindTermLanguage(&doc, c.code, true, &how), e) << c.code;
+    EXPECT_EQ(how, c.how) << c.code;
   }
   tcDocument plain;
   EXPECT_EQ(FindClosestMatchingTermLang(&plain, L"en"), nullptr);

@@ -1,0 +1,50 @@
+// A new termbase in English (United States), German and Chinese takes the
+// plant-engineering TBX, whose English language sets say "en": they go to
+// the termbase's "en-US" language, the list shows their terms, and the
+// user is told which language took them.
+#include "DailyFixture.h"
+#include "common/CommandIds.h"
+#include "frame/TermbaseProperties.h"
+#include "support/FrameDialogsDouble.h"
+#include "support/ImportDoubles.h"
+
+namespace daily {
+namespace {
+
+class MergeTest : public DailyFixture {};
+
+TEST_F(MergeTest, TBXLanguageMatchesTheTermbaseLanguageByPrimarySubtag) {
+  tsFrameDialogsDoubleScope frameDialogs;
+  frameDialogs.dialogs->newTermbase = [](tsTermbaseProperties& p) {
+    p.m_sName = L"Plant";
+    p.m_aLanguages = {{L"English", L"en-US"}, {L"German", L"de-DE"}, {L"Chinese", L"zh-CN"}};
+    return true;
+  };
+  tcImportDialogsDouble importDialogs;
+  Menu(frameid::kFileNew);
+  ASSERT_NE(g_pDoc, nullptr);
+
+  const std::wstring tbx = Write("plant.tbx", TermbaseTBX("en"));
+  services->files->answerWith = [tbx](const std::wstring&, const std::wstring&) { return tbx; };
+  services->messages->answer = wxYES;
+  tApp()->SetNoUserInteraction(false);
+  Menu(frameid::kIOImport + IOIndex(L"TBXImporter"));
+  tApp()->SetNoUserInteraction(true);
+  Settle();
+
+  ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), TermbaseConcepts());
+  for (const wchar_t* code : {L"en", L"de", L"zh"})
+    EXPECT_EQ(g_pDoc->GetDTD()->FindElementByName(code), nullptr) << "a second language for " << tToUTF8(code);
+  const std::vector<std::wstring> rows = Column(0);
+  ASSERT_EQ(rows.size(), static_cast<size_t>(TermbaseConcepts()));
+  int dashes = 0;
+  for (const std::wstring& r : rows) dashes += r == L"-" || r.empty();
+  EXPECT_EQ(dashes, 0) << Joined(rows);
+  EXPECT_GE(RowOf(L"acoustic bearing"), 0) << Joined(rows);
+  EXPECT_NE(Told().find("\"en\" was merged into the termbase's language \"English\" (en-US)"), std::string::npos)
+      << Told();
+  uitest::Screenshot(frame, "daily-merge-en-us.png");
+}
+
+}  // namespace
+}  // namespace daily

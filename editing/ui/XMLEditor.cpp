@@ -14,6 +14,7 @@
 #include "common/ui/ControlHelpers.h"
 
 #include "common/Clipboard.h"
+#include "common/Services.h"
 #include "common/EditLogic.h"
 #include "common/TextUtils.h"
 #include "common/ui/DlgOverlay.h"
@@ -91,6 +92,7 @@ ZVXMLEditor::ZVXMLEditor(wxWindow* parent, wxWindowID id, tcDocument* doc, bool 
   Bind(wxEVT_STC_DWELLEND, &ZVXMLEditor::OnEndHover, this);
   Bind(wxEVT_STC_STYLENEEDED, &ZVXMLEditor::OnStyleNeeded, this);
   Bind(wxEVT_MENU, &ZVXMLEditor::OnOverlayKey, this, ID_XMLEDITOR_OVERLAY);
+  for (int id : {kPopupCut, kPopupPaste, kPopupDelete}) Bind(wxEVT_MENU, &ZVXMLEditor::OnPopupCommand, this, id);
   Bind(wxEVT_SET_FOCUS, &ZVXMLEditor::OnSetFocus, this);
   Bind(wxEVT_KILL_FOCUS, &ZVXMLEditor::OnKillFocus, this);
   Bind(wxEVT_STC_CLIPBOARD_COPY, &ZVXMLEditor::OnCopyToClipboard, this);
@@ -248,6 +250,48 @@ void ZVXMLEditor::ReplaceRange(int from, int to, const std::wstring& insert, int
   EnsureCaretVisible();
 }
 
+// The control refuses to change a range holding hidden text (the node IDs),
+// so a selection is replaced here, as the user expects of typing, pasting,
+// cutting or deleting over it.
+bool ZVXMLEditor::TypeOverSelection(wchar_t typed) {
+  int from = 0, to = 0;
+  GetSelectionIndexes(from, to);
+  if (from == to) return false;
+  if (AttemptEdit()) {
+    ReplaceRange(from, to, std::wstring(1, typed), from + 1);
+    ReportEdit(kEditDelayText, kEditIntervalText, L"TypeOverSelection:CallAddEditEvent:%ls");
+  }
+  return true;
+}
+
+bool ZVXMLEditor::PasteOverSelection() {
+  int from = 0, to = 0;
+  GetSelectionIndexes(from, to);
+  if (from == to) return false;
+  std::wstring text;
+  if (!tClipboard().GetText(text) || text.empty()) return true;
+  if (AttemptEdit()) {
+    ReplaceRange(from, to, text, from + static_cast<int>(text.size()));
+    ReportEdit(kEditDelayText, kEditIntervalText, L"PasteOverSelection:CallAddEditEvent:%ls");
+  }
+  return true;
+}
+
+void ZVXMLEditor::OnPopupCommand(wxCommandEvent& event) {
+  int from = 0, to = 0;
+  GetSelectionIndexes(from, to);
+  if (event.GetId() == kPopupPaste && PasteOverSelection()) return;
+  if ((event.GetId() == kPopupCut || event.GetId() == kPopupDelete) && from != to) {
+    if (!AttemptEdit()) return;
+    const std::wstring cut = GetWholeText().substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+    ReplaceRange(from, to, std::wstring(), from);
+    if (event.GetId() == kPopupCut) tCopyTextToClipboard(tStripNodeIDs(cut));
+    ReportEdit(kEditDelayCut, kEditIntervalCut, L"PopupCutOrDelete:CallAddEditEvent:%ls");
+    return;
+  }
+  event.Skip();
+}
+
 bool ZVXMLEditor::HandleMarkupKey(const wxKeyEvent& event) {
   std::wstring before, after;
   if (!Helper_CheckWXKeyEventForMarkup(event, m_pDoc, before, after)) return false;
@@ -310,6 +354,9 @@ void ZVXMLEditor::OnKeyDown(wxKeyEvent& event) {
     ReportEdit(kEditDelayCut, kEditIntervalCut, L"BackspaceOrDelete:CallAddEditEvent:%ls");
     return;
   }
+  if ((event.ControlDown() && !event.AltDown() && code == 'V') || (event.ShiftDown() && code == WXK_INSERT)) {
+    if (PasteOverSelection()) return;
+  }
   if (HandleMarkupKey(event)) return;
   std::wstring shortcut;
   const tsTextFieldOptions& options = tTextFieldOptions();
@@ -344,8 +391,10 @@ void ZVXMLEditor::OnChar(wxKeyEvent& event) {
   if (event.ControlDown() && code > 0 && code < 32 && HandleMarkupKey(event)) return;
   if (!tIsNonEditingKey(code) && !AttemptEdit()) return;
   const wxChar typed = event.GetUnicodeKey();
+  const bool printable = typed >= 32 && typed != 127 && !event.ControlDown() && !event.AltDown();
+  if (printable && TypeOverSelection(static_cast<wchar_t>(typed))) return;
   std::vector<tsRAYTRule> rules;
-  if (typed < 32 || typed == 127 || event.ControlDown() || event.AltDown() || !tReplaceAsYouTypeRules(rules)) {
+  if (!printable || !tReplaceAsYouTypeRules(rules)) {
     event.Skip();
     return;
   }

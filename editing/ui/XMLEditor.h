@@ -72,6 +72,9 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   void OnTextModified(wxStyledTextEvent& event);
   void OnTextModifiedTimer(wxTimerEvent& event);
   void OnOverlayKey(wxCommandEvent& event);
+  // The control's own context menu: Cut, Paste and Delete over a selection.
+  void OnPopupCommand(wxCommandEvent& event);
+  enum { kPopupCut = 12, kPopupPaste = 14, kPopupDelete = 15 };
 
  private:
   static std::set<const ZVXMLEditor*>& Alive();
@@ -89,6 +92,10 @@ class ZVXMLEditor : public wxStyledTextCtrl, public COverlayableControl {
   void OnStyleNeeded(wxStyledTextEvent&) {}
   void ApplyColours();
   bool HandleMarkupKey(const wxKeyEvent& event);
+  // Replace a non-empty selection by the typed character or the
+  // clipboard's text; false without a selection.
+  bool TypeOverSelection(wchar_t typed);
+  bool PasteOverSelection();
 
   tcDocument* m_pDoc = nullptr;
   tcNode* m_pNode = nullptr;

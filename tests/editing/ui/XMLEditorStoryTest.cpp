@@ -5,10 +5,14 @@
 
 #include <wx/notebook.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "editing/EditQueue.h"
 #include "common/ui/TextCtrl.h"
+#include "editing/XMLText.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
 #include "fendcore/app/CoreSwitches.h"
@@ -140,6 +144,80 @@ TEST_F(XMLEditorStoryTest, TypeIntoTheAttributePaneSaveAndReopen) {
   ASSERT_TRUE(frame->TryCloseCurrentDocument());
   frame->OpenDocument(sample, true, true);
   EXPECT_TRUE(HasText(L"Term=\"" + before + L" typed again\""));
+  EXPECT_TRUE(services->messages->shown.empty());
+}
+
+
+// Over a selection, typing and pasting replace it, hidden node IDs and all,
+// from the keyboard and from the control's own menu, as in any text editor.
+TEST_F(XMLEditorStoryTest, TypingAndPastingReplaceTheSelection) {
+  g_bUseNewEditController = true;
+  frame->OpenDocument(sample, true, true);
+  CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow());
+  ASSERT_NE(w, nullptr);
+  ZVXMLEditor* editor = w->GetXMLEditor();
+  ASSERT_NE(editor, nullptr);
+  w->SetSelectedEntry(w->GetLemmaListEntry(0)->GetID(), false);
+  tcEntry* entry = w->GetSelectedEntry();
+  ASSERT_NE(entry, nullptr);
+  w->GetNotebook()->SetSelection(w->GetNotebook()->GetPageCount() - 1);
+  editor->SetFocus();
+  const std::wstring shown = editor->GetWholeText();
+  const size_t terms = std::count(shown.begin(), shown.end(), L'<') / 2;
+  ASSERT_GE(terms, 2u);
+  const std::wstring copied = tStripNodeIDs(shown);
+  ASSERT_NE(copied, shown) << "the text holds hidden IDs";
+
+  auto key = [&](wxEventType type, int code, bool ctrl, bool shift) {
+    wxKeyEvent e(type);
+    e.m_keyCode = code;
+    e.m_uniChar = static_cast<wxChar>(code);
+    e.m_controlDown = ctrl;
+    e.m_shiftDown = shift;
+    e.SetEventObject(editor);
+    editor->GetEventHandler()->ProcessEvent(e);
+  };
+  struct Paste {
+    const char* how;
+    std::function<void()> send;
+  };
+  const std::vector<Paste> pastes = {
+      {"Ctrl+V", [&] { key(wxEVT_KEY_DOWN, 'V', true, false); }},
+      {"Shift+Insert", [&] { key(wxEVT_KEY_DOWN, WXK_INSERT, false, true); }},
+      {"the menu's Paste", [&] {
+         wxCommandEvent e(wxEVT_MENU, ZVXMLEditor::kPopupPaste);
+         editor->GetEventHandler()->ProcessEvent(e);
+       }},
+  };
+  for (const Paste& p : pastes) {
+    std::wstring text = copied;
+    const size_t at = text.rfind(L"Term=\"");
+    ASSERT_NE(at, std::wstring::npos);
+    text.insert(text.find(L'"', at + 6), L" pasted");
+    services->clipboard->text = text;
+    editor->SelectAll();
+    p.send();
+    EXPECT_EQ(tStripNodeIDs(editor->GetWholeText()), text) << p.how;
+    tFlushEditEvents();
+    const std::wstring xml = entry->GenerateXML(false, true, false);
+    EXPECT_EQ(std::count(xml.begin(), xml.end(), L'<') / 2, terms + 1) << p.how << ": the terms replaced, not doubled";
+    EXPECT_NE(xml.find(L" pasted\""), std::wstring::npos) << p.how;
+    EXPECT_EQ(xml.find(L" pasted pasted"), std::wstring::npos) << p.how;
+  }
+
+  uitest::Screenshot(w, "xml_editor_f7_pasted.png", 300);
+
+  // A typed character over a selection that spans a hidden ID replaces it.
+  std::wstring text = editor->GetWholeText();
+  const size_t first = text.find(L"Term=\"") + 6;
+  const size_t second = text.find(L"Term=\"", first) + 6;
+  ASSERT_NE(second, std::wstring::npos + 6);
+  editor->SetSelection(tIndexToUTF8Byte(text, static_cast<int>(first)),
+                       tIndexToUTF8Byte(text, static_cast<int>(second)));
+  key(wxEVT_CHAR, 'x', false, false);
+  text.replace(first, second - first, L"x");
+  EXPECT_EQ(editor->GetWholeText(), text);
+  EXPECT_EQ(editor->GetCurrentPos(), tIndexToUTF8Byte(text, static_cast<int>(first + 1)));
   EXPECT_TRUE(services->messages->shown.empty());
 }
 

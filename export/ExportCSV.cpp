@@ -54,6 +54,14 @@ bool HasOwnText(const tcNode* n) {
   return false;
 }
 
+// A segment of a translation unit (TMX "seg", XLIFF "source" and "target"):
+// its text is one column, also when it holds inline codes only.
+bool IsSegment(const tcNode* n) {
+  if (!n->GetElement()) return false;
+  const std::wstring& name = n->GetElementName();
+  return name == L"seg" || name == L"source" || name == L"target";
+}
+
 // The columns as a tree of the nodes they belong to: a node's columns stay
 // together, after those of the equal siblings before it, so a reader that
 // fills the last node of a path (the CSV importer) puts every value where
@@ -173,13 +181,15 @@ class tcCSVRows {
       p.push_back(a->GetName());
       row.push_back({p, name + L"::" + a->GetName(), value, i});
     }
-    if (HasOwnText(n) && !unit) {
-      // Mixed content is one text (inline elements give their text).
+    const bool segment = m_bLanguageInNames && IsSegment(n);
+    if ((HasOwnText(n) || segment) && !unit) {
+      // Mixed content is one text (inline elements give their text); a
+      // segment has its column even when it is inline codes only.
       std::wstring text;
       DeepText(n, text);
       std::vector<std::wstring> p = path;
       p.push_back(L"#text");
-      if (!text.empty()) row.push_back({p, name, text});
+      if (!text.empty() || segment) row.push_back({p, name, text});
       return;
     }
     std::map<std::wstring, int> seen;
@@ -205,12 +215,12 @@ class tcCSVRows {
 bool IsNamed(const tcNode* n, const wchar_t* name) { return n->GetElement() && n->GetElementName() == name; }
 
 // The translation units of a TMX or XLIFF document, in document order: "tu"
-// elements, or "trans-unit" elements outside file headers and alternative
-// translations.
+// elements, or "trans-unit" (XLIFF 1) and "unit" (XLIFF 2) elements outside
+// file headers and alternative translations.
 void CollectUnits(const tcNode* n, bool xliff, std::vector<const tcNode*>& out) {
   for (const tcNode* c : n->GetChildren()) {
     if (!c->GetElement()) continue;
-    if (xliff ? IsNamed(c, L"trans-unit") : IsNamed(c, L"tu")) {
+    if (xliff ? IsNamed(c, L"trans-unit") || IsNamed(c, L"unit") : IsNamed(c, L"tu")) {
       out.push_back(c);
       continue;
     }

@@ -400,7 +400,9 @@ void csvProcessLine(tsCSVRunState& state, int lineNumber, const std::vector<std:
                 lineNumber, old.c_str(), value.c_str(), node->GetElementName().c_str(),
                 col.attribute->GetName().c_str(), (int)i + 1, entry->GetLemmaSignL().c_str(),
                 JoinRawFields(fields).c_str());
-          node->SetAttributeDeprecatedByString(col.attribute, value, true, L",");
+          // The field is trimmed already unless it was quoted (then its
+          // blanks are data); list items are trimmed each.
+          node->SetAttributeDeprecatedByString(col.attribute, value, col.attribute->IsList(), L",");
         }
       } else if (!col.attribute && node != entry && !value.empty()) {
         tEnsureElementAllowsPCDATA(node->GetElement());
@@ -513,8 +515,10 @@ std::vector<std::vector<std::wstring>> csvPreviewRows(const std::wstring& path, 
     if (record.empty()) continue;
     std::vector<std::wstring> fields;
     if (csvMode && !separator.empty()) {
-      tStrTok(record, fields, separator, qualifier);
-      for (auto& field : fields) tStrTrim(field);
+      std::vector<bool> quoted;
+      tStrTok(record, fields, separator, qualifier, quoted);
+      for (size_t i = 0; i < fields.size(); ++i)
+        if (!quoted[i]) tStrTrim(fields[i]);  // blanks inside the qualifiers are data
     } else {
       fields.push_back(record);
     }
@@ -533,8 +537,10 @@ void csvSplitLine(tsCSVRunState& state, int lineNumber, const std::wstring& line
   }
   std::vector<std::wstring> fields;
   if (s.bSplitIntoFields) {
-    tStrTok(line, fields, separator, qualifier);
-    for (auto& f : fields) tStrTrim(f);
+    std::vector<bool> quoted;
+    tStrTok(line, fields, separator, qualifier, quoted);
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (!quoted[i]) tStrTrim(fields[i]);  // blanks inside the qualifiers are data
     if (fields.size() > s.aColumns.size() && !s.bRescueDiscarded)
       kwLogVisibleWarning(L"Data may be discarded after column %d at: %ls", (int)s.aColumns.size(), line.c_str());
   } else {

@@ -103,8 +103,9 @@ namespace {
 
 template <typename S>
 size_t Tokenise(const S& text, std::vector<S>& out, const std::vector<S>& seps,
-                typename S::value_type quote) {
+                typename S::value_type quote, std::vector<bool>* quoted = nullptr) {
   out.clear();
+  if (quoted) quoted->clear();
   if (text.empty()) return 0;
   const size_t n = text.size();
   // Length of the separator that starts at i, or 0.
@@ -118,7 +119,9 @@ size_t Tokenise(const S& text, std::vector<S>& out, const std::vector<S>& seps,
   size_t i = 0;
   while (true) {
     S field;
-    if (quote && i < n && text[i] == quote) {
+    const bool inQuotes = quote && i < n && text[i] == quote;
+    if (quoted) quoted->push_back(inQuotes);
+    if (inQuotes) {
       ++i;
       while (i < n) {
         if (text[i] == quote) {
@@ -140,6 +143,7 @@ size_t Tokenise(const S& text, std::vector<S>& out, const std::vector<S>& seps,
     i += sl;
     if (i >= n) {  // text ends with a separator: one last, empty field
       out.push_back(S());
+      if (quoted) quoted->push_back(false);
       break;
     }
   }
@@ -154,6 +158,11 @@ size_t tStrTok(const std::wstring& text, std::vector<std::wstring>& out, const s
 
 size_t tStrTok(const std::string& text, std::vector<std::string>& out, const std::string& sep, char quote) {
   return Tokenise(text, out, std::vector<std::string>{sep}, quote);
+}
+
+size_t tStrTok(const std::wstring& text, std::vector<std::wstring>& out, const std::wstring& sep, wchar_t quote,
+               std::vector<bool>& quoted) {
+  return Tokenise(text, out, std::vector<std::wstring>{sep}, quote, &quoted);
 }
 
 size_t tStrTokW(const std::wstring& text, std::vector<std::wstring>& out, const std::wstring& sep, wchar_t quote) {
@@ -494,7 +503,9 @@ std::wstring tCSVUnguardFormula(const std::wstring& cell) {
 }
 
 std::wstring tEscapeCSVString(const std::wstring& s, wchar_t sep) {
-  if (s.find_first_of(std::wstring{sep, L'"', L'\r', L'\n'}) == std::wstring::npos) return s;
+  // Blanks at either end are quoted too: readers trim unquoted fields.
+  const bool edgeBlank = !s.empty() && (s.front() == L' ' || s.front() == L'\t' || s.back() == L' ' || s.back() == L'\t');
+  if (!edgeBlank && s.find_first_of(std::wstring{sep, L'"', L'\r', L'\n'}) == std::wstring::npos) return s;
   std::wstring out = L"\"";
   for (wchar_t c : s) {
     if (c == L'"') out.push_back(L'"');

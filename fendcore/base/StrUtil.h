@@ -119,6 +119,10 @@ size_t tStrTok(const std::wstring& text, std::vector<std::wstring>& out, const s
                wchar_t quote = 0);
 size_t tStrTok(const std::string& text, std::vector<std::string>& out, const std::string& sep,
                char quote = 0);
+// The same, and for each field whether it began with the qualifier (a
+// reader keeps the blanks at the edges of such a field: they are data).
+size_t tStrTok(const std::wstring& text, std::vector<std::wstring>& out, const std::wstring& sep, wchar_t quote,
+               std::vector<bool>& quoted);
 // As tStrTok; the separator "%n" stands for a line break and cuts at "%n"
 // (the line-break code of stored texts) as well as at CR LF, LF and CR.
 size_t tStrTokW(const std::wstring& text, std::vector<std::wstring>& out, const std::wstring& sep,
@@ -227,7 +231,8 @@ std::wstring tEscapeXMLCharacters(const std::wstring& s);
 // Characters XML cannot carry (other controls, lone surrogates, U+FFFE,
 // U+FFFF) are left out.
 std::wstring tEscapeXMLText(const std::wstring& s, bool attribute);
-// A CSV field: quoted when it holds sep, '"', CR or LF, with '"' doubled.
+// A CSV field: quoted when it holds sep, '"', CR or LF or begins or ends with
+// a blank or tab, with '"' doubled.
 std::wstring tEscapeCSVString(const std::wstring& s, wchar_t sep = L',');
 // Formula guard of CSV cells: a cell that starts with "=", "+", "-" or "@"
 // (after any number of "'") gets one more "'" in front, so a spreadsheet

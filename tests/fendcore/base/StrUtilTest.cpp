@@ -346,12 +346,20 @@ TEST(Escape, HTMLXMLAndCSV) {
   EXPECT_EQ(tEscapeXMLCharacters(L"'&'"), L"&apos;&amp;&apos;");
   struct Case { std::wstring in, out; };
   const Case cases[] = {{L"plain", L"plain"}, {L"a,b", L"\"a,b\""}, {L"say \"x\"", L"\"say \"\"x\"\"\""},
-                        {L"two\nlines", L"\"two\nlines\""}, {L"", L""}};
+                        {L"two\nlines", L"\"two\nlines\""}, {L"", L""},
+                        // Blanks at an edge are data: quoted, so a reader that
+                        // trims unquoted fields keeps them.
+                        {L" lead", L"\" lead\""}, {L"trail ", L"\"trail \""}, {L"\ttab", L"\"\ttab\""},
+                        {L" ", L"\" \""}, {L"in side", L"in side"}};
   for (const auto& c : cases) EXPECT_EQ(tEscapeCSVString(c.in), c.out);
-  // What the tokeniser reads back is what went in.
+  // What the tokeniser reads back is what went in, and it says which
+  // fields were quoted.
   std::vector<std::wstring> fields;
-  tStrTok(tEscapeCSVString(L"a,\"b\"") + L"," + tEscapeCSVString(L"c"), fields, L",", L'"');
-  EXPECT_EQ(Join(fields), L"[a,\"b\"]|[c]");
+  std::vector<bool> quoted;
+  tStrTok(tEscapeCSVString(L"a,\"b\"") + L"," + tEscapeCSVString(L"c") + L"," + tEscapeCSVString(L" d ") + L",", fields,
+          L",", L'"', quoted);
+  EXPECT_EQ(Join(fields), L"[a,\"b\"]|[c]|[ d ]|[]");
+  EXPECT_EQ(quoted, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(Entities, ExpandsValidReferencesOnly) {

@@ -399,6 +399,45 @@ TEST_F(InteropRoundTrip, CSVOfTranslationUnitsIsOneRowPerUnit) {
   EXPECT_EQ(std::vector<std::string>({"%d fichiers"}), Cells(units, 3, "trans-unit::target"));
 }
 
+// XLIFF 2.0 units are rows like XLIFF 1.2's; a segment of inline codes only
+// (and one of a blank) still has its column.
+TEST_F(InteropRoundTrip, CSVOfXLIFF2UnitsAndSegmentsOfCodesOnly) {
+  auto xlf = Open(Kind::XLIFF, std::string(NOMYRA_TESTDATA_DIR) + "/interchange/metadata20.xlf");
+  const auto rows = ParseCSV(tGenerateCSV(*xlf->doc, 0, SExportOptions()));
+  ASSERT_EQ(5u, rows.size()) << "a header and four units";
+  EXPECT_EQ(std::vector<std::string>({"u1"}), Cells(rows, 1, "unit::id"));
+  EXPECT_EQ(std::vector<std::string>({"Hallo"}), Cells(rows, 1, "unit::segment::target"));
+  EXPECT_EQ(std::vector<std::string>({" "}), Cells(rows, 2, "unit::segment::source")) << "a blank is a segment";
+  size_t column = 0;
+  while (column < rows[0].size() && rows[0][column] != "unit::segment::source") ++column;
+  ASSERT_LT(column, rows[0].size()) << "the segment of codes only has its column";
+  EXPECT_EQ(std::vector<std::string>({"Save now"}), Cells(rows, 4, "unit::segment::source"));
+}
+
+// A field's blanks at its edges are data: written quoted and read back.
+TEST_F(InteropRoundTrip, CSVKeepsBlanksAtTheEdgesOfAField) {
+  const std::string tbx = dir.file("blanks.tbx");
+  testsupport::WriteFile(tbx,
+                         "<martif type=\"TBX\" xml:lang=\"en\"><martifHeader><fileDesc><sourceDesc><p>x</p></sourceDesc>"
+                         "</fileDesc></martifHeader><text><body><termEntry id=\"b1\"><descrip type=\"definition\">"
+                         "  two blanks before, one after </descrip><langSet xml:lang=\"en\"><tig><term>blank</term>"
+                         "</tig></langSet></termEntry></body></text></martif>");
+  auto a = Open(Kind::TBX, tbx);
+  const std::string csv = tGenerateCSV(*a->doc, 0, SExportOptions());
+  EXPECT_NE(csv.find("\"  two blanks before, one after \""), std::string::npos) << csv;
+  const std::string path = dir.file("blanks.csv");
+  testsupport::WriteFile(path, csv);
+  auto b = Open(Kind::TBX, tbx);
+  tcLanguage* section = b->doc->GetSection(0);
+  while (section->GetNumEntries() > 0) {
+    tcEntry* e = section->GetEntry(0);
+    e->RemoveNode();
+    b->doc->DeleteTreeFromMem(e);
+  }
+  EXPECT_EQ(0, ImportCSV(*b->doc, path));
+  EXPECT_EQ(TermbaseBody(*a->doc), TermbaseBody(*b->doc));
+}
+
 TEST_F(InteropRoundTrip, ListsAndCountsShowTheUnits) {
   auto tmx = Open(Kind::TMX, Fixture("memory.tmx"));
   EXPECT_EQ(L"5 translation units", tEntryCountsText(tmx->doc.get()));

@@ -166,6 +166,8 @@ TEST_F(CSVImportTest, LineDialects) {
       {"two; chars;x\n", L"; ", L"two", L"chars;x"},
       {"\"quoted, comma\",\"say \"\"hi\"\"\"\n", L",", L"quoted, comma", L"say \"hi\""},
       {"  trimmed  ,  value \n", L",", L"trimmed", L"value"},
+      // Blanks inside the qualifiers are data.
+      {"kept,\"  blanks \"\n", L",", L"kept", L"  blanks "},
       {"back\\slash\n", L"\\\\", L"back", L"slash"},
   };
   for (const auto& c : cases) {

@@ -33,7 +33,7 @@ void CGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* localn
   tcDebugInfo scope("xSE");
   if (m_bFinished || !m_pDoc) return;
   if ((++m_nStartTags & 0x3FF) == 0 && !ImportStep()) return;
-  const std::wstring name = TextFromXML(localname);
+  const std::wstring name = TextFromXML(ElementNameOf(uri, localname, qname));
   std::vector<std::pair<std::wstring, std::wstring>> all;
   ReadAttributes(attrs, all);
   std::map<std::wstring, std::wstring> values;
@@ -52,7 +52,7 @@ void CGenericXMLImporterTest::startElement(const XMLCh* uri, const XMLCh* localn
   tcElement* e = EnsureElement(name, parentElement, parentNode, CHILD_ZEROORMORE);
   if (!e) {
     AddLoadErrorW(L"Error, unable to locate '%ls' node element, parsing abandoned", name.c_str());
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   for (const auto& kv : values) CreateAttribute(e, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);

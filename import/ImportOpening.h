@@ -23,7 +23,14 @@ extern const wchar_t* const kAskImportOptionsAlways;
 // or the group's kAskImportOptionsAlways preference is on.
 bool tAskImportOptions(tcProperties* store, const std::wstring& group);
 
-// True when the IO's last load stopped before the end of its source (a
-// fatal parse error, a cancelled or abandoned read, languages left out): the
-// document holds only part of it, and saving over the source is refused.
+// True when the IO's last load did not bring the whole source into the
+// document (a fatal parse error, a cancelled or abandoned read, languages
+// left out, elements or entries of the file that were not read): the
+// document holds only part of it.
 bool tIsIncompleteLoad(const tcIO* io);
+// Asked by an importer before it writes over the file it loaded from, after
+// an incomplete load: the user is asked (Yes/No, No by default, through the
+// messages service; No whenever nobody can answer). On No the save error
+// says why and false is returned; writing under another name needs no
+// question.
+bool tConfirmSaveOverIncompleteLoad(tcIO& io, const std::wstring& path);

@@ -9,6 +9,7 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/io/IO.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
@@ -32,6 +33,16 @@ int g_nRememberedImportOptions = 0;
 bool tIsIncompleteLoad(const tcIO* io) {
   const CXMLImporter* xml = dynamic_cast<const CXMLImporter*>(io);
   return xml && xml->IsIncompleteLoad();
+}
+
+bool tConfirmSaveOverIncompleteLoad(tcIO& io, const std::wstring& path) {
+  const std::wstring text = L"Only part of " + path +
+                            L" was loaded (see the load report). Saving over it would lose the rest of the file.\n\n"
+                            L"Save over it anyway?";
+  if (tAskYesNo(text, g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), nullptr)) return true;
+  io.AddSaveErrorText(L"Only part of " + path +
+                      L" was loaded; saving would lose the rest of it. Save the document under another name.");
+  return false;
 }
 
 tcRememberedImportOptions::tcRememberedImportOptions() { ++g_nRememberedImportOptions; }

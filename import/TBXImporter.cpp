@@ -6,6 +6,7 @@
 
 #include <wx/filefn.h>
 #include <wx/filename.h>
+#include <xercesc/sax/Locator.hpp>
 #include <xercesc/sax/SAXException.hpp>
 #include <xercesc/sax2/SAX2XMLReader.hpp>
 #include <xercesc/util/OutOfMemoryException.hpp>
@@ -49,18 +50,20 @@ enum {
   TBX_BODY = 8,     // container: produces nothing
   TBX_AUXINFO = 9,  // the auxiliary-information group
   TBX_NTIG = 11,
-  TBX_BACK = 13,    // ignored
+  TBX_BACK = 13,    // the back matter: kept as written
   TBX_OTHER = 100,
 };
 
 // The role of an element name: the language set and term names in any
-// case, the others as written. Names are told apart by their length first,
-// so most names are compared with one constant at most.
+// case, the others as written; the current ISO form's conceptEntry, langSec
+// and termSec stand for termEntry, langSet and tig. Names are told apart by
+// their length first, so most names are compared with one constant at most.
 enum {
   TBX_LANGSET = 101,
   TBX_TERM = 102,
   TBX_TIG = 103,
   TBX_TERMENTRY = 104,
+  TBX_TERMSEC = 105,
 };
 
 int GetTBXToken(const XMLCh* name) {
@@ -85,6 +88,8 @@ int GetTBXToken(const XMLCh* name) {
     case 7:
       if (tXMLNameIsNoCase(name, "langset")) return TBX_LANGSET;
       if (tXMLNameIs(name, "auxInfo")) return TBX_AUXINFO;
+      if (tXMLNameIs(name, "langSec")) return TBX_LANGSET;
+      if (t && tXMLNameIs(name, "termSec")) return TBX_TERMSEC;
       break;
     case 9:
       if (t && tXMLNameIsNoCase(name, "termEntry")) return TBX_TERMENTRY;
@@ -92,6 +97,7 @@ int GetTBXToken(const XMLCh* name) {
       break;
     case 12:
       if (tXMLNameIs(name, "martifHeader")) return TBX_MARTIFHEADER;
+      if (tXMLNameIs(name, "conceptEntry")) return TBX_TERMENTRY;
       break;
   }
   return TBX_OTHER;
@@ -282,6 +288,23 @@ int CTBXImporter::LoadMerge(int&, wchar_t*) {
   if (m_bFinished && !m_bEndProcessed) endDocument();
   --g_uPauseDebugContexts;
   DestroyReader();
+  // What the file holds that did not reach the document makes the load
+  // incomplete: saving over the file asks first (an unknown dialect cannot
+  // silently become an empty termbase).
+  if (!m_pDictionary && m_nDroppedElements > 0) {
+    m_bPartialLoad = true;
+    AddLoadErrorText(L"The file holds no TBX termbase: its document element is <" + m_sFirstDropped +
+                     L">, neither <martif> nor <tbx>.");
+  } else if (m_nDroppedElements > 0) {
+    m_bPartialLoad = true;
+    AddLoadErrorText(tStrFormat(L"%u element(s) of the file have no place in the termbase and were not read (the "
+                                L"first: <%ls>, line %lld).",
+                                m_nDroppedElements, m_sFirstDropped.c_str(), (long long)m_nFirstDroppedLine));
+  }
+  if (m_nEntries < m_nFileEntries) {
+    m_bPartialLoad = true;
+    AddLoadErrorText(tStrFormat(L"The file holds %u concept entries; %u were read.", m_nFileEntries, m_nEntries));
+  }
   return m_pDictionary ? 0 : -1;
 }
 
@@ -322,52 +345,70 @@ void CTBXImporter::ProgressCheck() {
 // ---------------------------------------------------------------------------
 // Content handler
 
-void CTBXImporter::startElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const qname,
+bool CTBXImporter::InTBXNamespace(const XMLCh* uri) const {
+  // Elements of the file's own vocabulary: no namespace, or the document
+  // element's (the current ISO form's); others keep their qualified names.
+  return !uri || !*uri || m_sRootNamespace == reinterpret_cast<const char16_t*>(uri);
+}
+
+void CTBXImporter::NoteDropped(const XMLCh* qname) {
+  if (m_nDroppedElements++ == 0) {
+    m_sFirstDropped = tXMLChToWide(qname);
+    m_nFirstDroppedLine = m_pLocator ? (int64_t)m_pLocator->getLineNumber() : 0;
+  }
+}
+
+void CTBXImporter::startElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname,
                                 const Attributes& attrs) {
   FlushTermText();
   ProgressCheck();
-  // Names are compared as the parser gives them; only a name that makes an
-  // element type is converted, once (ElementNamed).
-  const XMLCh* name = localname;
-  if (m_nHeaderDepth > 0) {
-    ++m_nHeaderDepth;
-    m_sHeaderXML += StartTagXML(tXMLChToWide(qname), attrs);
+  if (m_nCaptureDepth > 0) {
+    ++m_nCaptureDepth;
+    m_sCaptureXML += StartTagXML(tXMLChToWide(qname), attrs);
     return;
   }
-  const int token = GetTBXToken(name);
+  // Names are compared as the parser gives them; only a name that makes an
+  // element type is converted, once (ElementNamed).
+  const bool own = InTBXNamespace(uri);
+  const XMLCh* name = own ? localname : qname;
+  const int token = own ? GetTBXToken(name) : TBX_OTHER;
   if (token == TBX_LANGSET) {
-    langSet(attrs);
+    langSet(attrs, qname);
     return;
   }
   if (m_nSkipLangSet != 0) return;
   switch (token) {
-    case TBX_TERM: return term(attrs);
+    case TBX_TERM: return term(attrs, qname);
     case TBX_TIG: return ntig(attrs, L"tig");
-    case TBX_TERMENTRY: return termEntry(attrs);
-    case TBX_MARTIF: return martif(attrs);
-    case TBX_MARTIFHEADER: return martifHeader(tXMLChToWide(qname), attrs);
+    case TBX_TERMSEC: return ntig(attrs, L"termSec");
+    case TBX_TERMENTRY: return termEntry(attrs, qname);
+    case TBX_MARTIF: return martif(attrs, qname);
+    case TBX_MARTIFHEADER: return Capture(tXMLChToWide(qname), attrs, kTBXHeaderProperty);
+    case TBX_BACK: return Capture(tXMLChToWide(qname), attrs, kTBXBackProperty);
     case TBX_AUXINFO: return auxInfo(attrs);
     case TBX_NTIG: return ntig(attrs, L"ntig");
     case TBX_TEXT:
-    case TBX_BODY:
-    case TBX_BACK: return;
+    case TBX_BODY: return;
     default: {
       tcNode* parent = Top();
-      m_CurrentParentStack.push_back(parent && parent->GetElement() ? AddElementNodeOf(ElementNamed(name), attrs, 0)
-                                                                     : nullptr);
+      const bool kept = parent && parent->GetElement();
+      // An element with no place in the termbase (outside a concept, or
+      // under one that was not kept itself) is not read: noted once for
+      // the outermost one.
+      if (!kept && (m_CurrentParentStack.empty() || m_CurrentParentStack.back())) NoteDropped(qname);
+      m_CurrentParentStack.push_back(kept ? AddElementNodeOf(ElementNamed(name), attrs, 0) : nullptr);
     }
   }
 }
 
-void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, const XMLCh* const qname) {
+void CTBXImporter::endElement(const XMLCh* const uri, const XMLCh* const localname, const XMLCh* const qname) {
   FlushTermText();
-  const XMLCh* name = localname;
-  if (m_nHeaderDepth > 0) {
-    m_sHeaderXML += L"</" + tXMLChToWide(qname) + L">";
-    if (--m_nHeaderDepth == 0) martifHeaderEnd();
+  if (m_nCaptureDepth > 0) {
+    m_sCaptureXML += L"</" + tXMLChToWide(qname) + L">";
+    if (--m_nCaptureDepth == 0) CaptureEnd();
     return;
   }
-  const int token = GetTBXToken(name);
+  const int token = InTBXNamespace(uri) ? GetTBXToken(localname) : TBX_OTHER;
   if (token == TBX_LANGSET) {
     langSetEnd();
   } else if (m_nSkipLangSet != 0) {
@@ -376,13 +417,13 @@ void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, 
     switch (token) {
       case TBX_TERM: termEnd(); break;
       case TBX_TERMENTRY: termEntryEnd(); break;
-      case TBX_TIG: ntigEnd(); break;
+      case TBX_TIG:
+      case TBX_TERMSEC:
+      case TBX_NTIG: ntigEnd(); break;
       case TBX_MARTIF: martifEnd(); break;
       case TBX_AUXINFO: auxInfoEnd(); break;
-      case TBX_NTIG: ntigEnd(); break;
       case TBX_TEXT:
-      case TBX_BODY:
-      case TBX_BACK: break;
+      case TBX_BODY: break;
       default: {
         tcNode* n = Top();
         Pop();
@@ -395,8 +436,8 @@ void CTBXImporter::endElement(const XMLCh* const, const XMLCh* const localname, 
 }
 
 void CTBXImporter::characters(const XMLCh* const chars, const XMLSize_t length) {
-  if (m_nHeaderDepth > 0) {
-    m_sHeaderXML += tEscapeXMLText(tXMLChToWide(chars, length), false);
+  if (m_nCaptureDepth > 0) {
+    m_sCaptureXML += tEscapeXMLText(tXMLChToWide(chars, length), false);
     return;
   }
   if (m_nSkipLangSet != 0 || !m_pTextTarget || !m_pTextTarget->GetElement()) return;
@@ -507,13 +548,17 @@ void CTBXImporter::endDocument() {
 // ---------------------------------------------------------------------------
 // Element handlers
 
-void CTBXImporter::martif(const Attributes& attrs) {
+void CTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
   if (m_pDictionary) return;  // a second root element adds nothing
   SetUpRootStructure();
   DropNameCaches();  // the root element types were renamed
   if (m_bNewDocument && m_pDoc->GetProperties()) {
-    // The root's attributes (TBX dialect, language) for saving back.
-    m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, kTBXRootProperty, AttributesXML(attrs));
+    // The root as written (its name, the TBX dialect, the language, the
+    // namespace declarations) and what stands before it, for saving back.
+    tcProperties* props = m_pDoc->GetProperties();
+    props->SetString(kTBXPropertiesGroup, kTBXRootProperty, AttributesXML(attrs));
+    props->SetString(kTBXPropertiesGroup, kTBXRootElementProperty, tXMLChToWide(qname));
+    if (!m_sProlog.empty()) props->SetString(kTBXPropertiesGroup, kTBXPrologProperty, m_sProlog);
   }
   std::wstring lang = AttrByQName(attrs, "xml:lang");
   bool newSection = false;
@@ -557,23 +602,26 @@ void CTBXImporter::martifEnd() {
   ApplyFinishingStyles();
 }
 
-void CTBXImporter::martifHeader(const std::wstring& qname, const Attributes& attrs) {
-  // The header is kept as written, in the document's properties (not as an
-  // entry); saving as TBX writes it back.
-  m_nHeaderDepth = 1;
-  m_sHeaderXML = StartTagXML(qname, attrs);
+void CTBXImporter::Capture(const std::wstring& qname, const Attributes& attrs, const wchar_t* property) {
+  // The header and the back matter are kept as written, in the document's
+  // properties (not as entries); saving as TBX writes them back.
+  m_nCaptureDepth = 1;
+  m_sCaptureXML = StartTagXML(qname, attrs);
+  m_pCaptureProperty = property;
 }
 
-void CTBXImporter::martifHeaderEnd() {
+void CTBXImporter::CaptureEnd() {
   if (m_bNewDocument && m_pDoc && m_pDoc->GetProperties()) {
-    m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, kTBXHeaderProperty, m_sHeaderXML);
+    m_pDoc->GetProperties()->SetString(kTBXPropertiesGroup, m_pCaptureProperty, m_sCaptureXML);
     m_pDoc->UpdatePropertiesBlock();
   }
-  m_sHeaderXML.clear();
+  m_sCaptureXML.clear();
 }
 
-void CTBXImporter::termEntry(const Attributes& attrs) {
+void CTBXImporter::termEntry(const Attributes& attrs, const XMLCh* qname) {
+  ++m_nFileEntries;
   if (!m_pCurrentlanguage) {
+    NoteDropped(qname);
     m_CurrentParentStack.push_back(nullptr);
     return;
   }
@@ -590,13 +638,17 @@ void CTBXImporter::termEntry(const Attributes& attrs) {
   HideAttributeNamed(entry->GetElement(), L"id");
   m_pCurrentlanguage->AddChildLast(entry);
   m_NewEntries.push_back(entry);
+  m_ConceptLanguages.clear();
   ++m_nEntries;
   m_pTermEntry = entry;
   m_pTextTarget = entry;
   m_CurrentParentStack.push_back(entry);
 }
 
-void CTBXImporter::termEntryEnd() { Pop(); }
+void CTBXImporter::termEntryEnd() {
+  Pop();
+  m_pTermEntry = nullptr;  // what follows the concept is not in it
+}
 
 void CTBXImporter::auxInfo(const Attributes& attrs) {
   m_CurrentParentStack.push_back(AddElementNode(L"auxInfo", attrs, 0));
@@ -604,7 +656,7 @@ void CTBXImporter::auxInfo(const Attributes& attrs) {
 
 void CTBXImporter::auxInfoEnd() { Pop(); }
 
-void CTBXImporter::langSet(const Attributes& attrs) {
+void CTBXImporter::langSet(const Attributes& attrs, const XMLCh* qname) {
   if (m_nSkipLangSet != 0) {  // a language set inside one passed over
     ++m_nSkipLangSet;
     return;
@@ -645,7 +697,21 @@ void CTBXImporter::langSet(const Attributes& attrs) {
   tcNode* parent = Top();
   tcNode* line = parent && m_pLanguageElement ? m_pDoc->AllocateElement(m_pLanguageElement, true, false) : nullptr;
   if (line) {
-    parent->AddChildOrdered(line);
+    // A second language set of a language in one concept stays a set of
+    // its own where it stood (saving writes it so).
+    const bool further = parent == m_pTermEntry &&
+                         std::find(m_ConceptLanguages.begin(), m_ConceptLanguages.end(), m_pLanguageElement) !=
+                             m_ConceptLanguages.end();
+    if (further) {
+      parent->AddChildLast(line);
+      if (tcAttribute* a = EnsureAttribute(kTBXLangSetStartAttribute, line->GetElement())) {
+        line->SetAttributeDisplayByString(a, L"1", true, L",");
+        HideAttributeNamed(line->GetElement(), kTBXLangSetStartAttribute);
+      }
+    } else {
+      parent->AddChildOrdered(line);
+      if (parent == m_pTermEntry) m_ConceptLanguages.push_back(m_pLanguageElement);
+    }
     m_pTermLine = line;
     // The language set's id goes with its first term line.
     bool hasID = false;
@@ -656,6 +722,7 @@ void CTBXImporter::langSet(const Attributes& attrs) {
         HideAttributeNamed(line->GetElement(), kTBXLangSetIDAttribute);
       }
   }
+  if (!line && (m_CurrentParentStack.empty() || m_CurrentParentStack.back())) NoteDropped(qname);
   m_pTextTarget = line;
   m_CurrentParentStack.push_back(line);
 }
@@ -680,9 +747,12 @@ void CTBXImporter::ntigEnd() {
   if (n) CreateDefaultStyleOnce(n->GetElement(), Top() ? Top()->GetElement() : nullptr);
 }
 
-void CTBXImporter::term(const Attributes& attrs) {
+void CTBXImporter::term(const Attributes& attrs, const XMLCh* qname) {
   m_bTermOpenedLine = false;
-  if (!m_pTermEntry) return;  // a term outside any concept is not kept
+  if (!m_pTermEntry) {  // a term outside any concept is not kept
+    if (m_CurrentParentStack.empty() || m_CurrentParentStack.back()) NoteDropped(qname);
+    return;
+  }
   if (!m_pTermLine || m_pTermLine->GetParent() != m_pTermEntry) {
     // No term line of this concept yet (a term outside a language set).
     if (!m_pLanguageElement) {
@@ -726,9 +796,9 @@ tcNode* CTBXImporter::CopyNodeShallow(const tcNode* n) {
   return copy;
 }
 
-// A further term in one language set: a further tig becomes a new term line
-// at the end of the concept, a further ntig moves with its content into a
-// term line of its own.
+// A further term in one language set: a further tig (or termSec) becomes a
+// new term line at the end of the concept, a further ntig moves with its
+// content into a term line of its own.
 void CTBXImporter::SplitTermLine() {
   std::vector<tcNode*> holding;  // top of the stack first
   while (!m_CurrentParentStack.empty()) {
@@ -739,7 +809,7 @@ void CTBXImporter::SplitTermLine() {
   tcNode* movedParent = nullptr;
   for (size_t i = 0; i < holding.size(); ++i) {
     tcNode* n = holding[i];
-    if (n && (n->GetElementName() == L"ntig" || n->GetElementName() == L"tig")) {
+    if (n && (n->GetElementName() == L"ntig" || n->GetElementName() == L"tig" || n->GetElementName() == L"termSec")) {
       moved = n;
       movedParent = i + 1 < holding.size() ? holding[i + 1] : nullptr;
     }
@@ -844,7 +914,8 @@ namespace {
 bool IsGroupingElementName(const std::wstring& name) {
   static const wchar_t* const kNames[] = {L"tig",          L"ntig",         L"termGrp",   L"descripGrp",
                                           L"adminGrp",     L"transacGrp",   L"termNoteGrp", L"termCompList",
-                                          L"termCompGrp",  L"refObjectSec", L"refObject", L"auxInfo"};
+                                          L"termCompGrp",  L"refObjectSec", L"refObject", L"auxInfo",
+                                          L"termSec"};
   for (const wchar_t* n : kNames)
     if (EqualsNoCase(name, n)) return true;
   return false;
@@ -967,7 +1038,9 @@ void CTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
   // text whatever the file says, so a "Term" of the file is not kept.
   const tcAttribute* heldTerm = HoldsTermText(node) ? TermAttributeOf(e) : nullptr;
   for (XMLSize_t i = 0; i < n; ++i) {
-    const XMLCh* local = attrs.getLocalName(i);
+    // Attributes by their qualified names: xml:lang stays xml:lang, a
+    // namespace declaration stays one.
+    const XMLCh* local = attrs.getQName(i);
     tcAttribute* a = CachedAttribute(e, local);
     if (!a) {
       a = tCreateAttribute(m_pDoc, e, tXMLChToWide(local), AttributeDataType(tXMLChToWide(attrs.getType(i))));
@@ -1045,15 +1118,14 @@ int CTBXImporter::Save(std::vector<tcEntry*>&) {
   tcDebugInfo scope("CTBXImporter::Save");
   kwLog(L"CTBXImporter::Save");
   if (!m_pDoc || m_sDatasource.empty()) return -1;
-  if (IsIncompleteLoad()) {
-    AddSaveErrorText(L"Only part of " + m_sDatasource +
-                     L" was loaded; saving would lose the rest of it. Save the document under another name.");
-    return -1;
-  }
+  if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
   // Written through a temporary file beside the target and renamed, so the
   // file keeps its mode (a new one gets the user's usual mode).
   const int result = OutputTBX(m_pDoc, m_sDatasource);
-  if (result < 0) AddSaveErrorText(L"Could not write " + m_sDatasource);
+  if (result < 0)
+    AddSaveErrorText(L"Could not write " + m_sDatasource);
+  else
+    m_bPartialLoad = m_bIncomplete = false;  // the file now holds what the document holds
   return result;
 }
 

@@ -1,10 +1,14 @@
 #pragma once
-// The TBX importer: terminology in TBX ("martif" files, TBX-Basic and the
-// IATE exports) read into a termbase. One section, one entry per concept
-// (termEntry), one term line per language set and term, the term's fields as
-// attributes of its line; every other element becomes a node of an element
-// type of its name. The structure and default styles of a new termbase are
-// made on the way.
+// The TBX importer: terminology in TBX (the current ISO form, root "tbx"
+// with conceptEntry, langSec and termSec, in the TBX-Basic, TBX-Min and
+// TBX-Core dialects; the older "martif" files, TBX-Basic and the IATE
+// exports) read into a termbase. One section, one entry per concept
+// (termEntry or conceptEntry), one term line per language set and term, the
+// term's fields as attributes of its line; every other element becomes a
+// node of an element type of its name (its qualified name when it belongs to
+// another namespace, as the data categories of a dialect's element form
+// do). The structure and default styles of a new termbase are made on the
+// way.
 //
 // Loading runs one streaming parse (a large file's on a thread of its own,
 // see SAXPipeline.h). Every 30,000 start tags the importer
@@ -14,8 +18,9 @@
 // Merging into an open document keeps that document's data: its dictionary,
 // sections, entries, element names and styles stay; the concepts are added
 // to the section named by the file's language (or the first section).
-// Saving after a partial load (stopped early, languages left out, or a
-// parse error) never writes over the source file.
+// A partial load (stopped early, languages left out, a parse error, elements
+// of the file that reached no node) is saved over the source file only
+// after the user's Yes (tConfirmSaveOverIncompleteLoad).
 #include <algorithm>
 #include <cstdint>
 #include <deque>
@@ -42,8 +47,8 @@ class CTBXImporter : public CXMLImporter {
 
   int LoadMerge(int& counter, wchar_t* buffer) override;
   int LoadDictionary(int& counter, wchar_t* buffer) override;
-  // Writes the whole document as TBX over the data source (refused after a
-  // partial load).
+  // Writes the whole document as TBX over the data source, in the form it
+  // was read (after a partial load only when the user says Yes).
   int Save(std::vector<tcEntry*>& saved) override;
   int SaveAs(const std::wstring& path, tcProgress* progress = nullptr) override;
 
@@ -69,19 +74,20 @@ class CTBXImporter : public CXMLImporter {
 
  protected:
   // Begin and end handlers of the TBX elements.
-  void martif(const xercesc::Attributes& attrs);
+  void martif(const xercesc::Attributes& attrs, const XMLCh* qname);
   void martifEnd();
-  void martifHeader(const std::wstring& qname, const xercesc::Attributes& attrs);
-  void martifHeaderEnd();
-  void termEntry(const xercesc::Attributes& attrs);
+  // The header or the back matter, kept as XML text in the property.
+  void Capture(const std::wstring& qname, const xercesc::Attributes& attrs, const wchar_t* property);
+  void CaptureEnd();
+  void termEntry(const xercesc::Attributes& attrs, const XMLCh* qname);
   void termEntryEnd();
   void auxInfo(const xercesc::Attributes& attrs);
   void auxInfoEnd();
-  void langSet(const xercesc::Attributes& attrs);
+  void langSet(const xercesc::Attributes& attrs, const XMLCh* qname);
   void langSetEnd();
   void ntig(const xercesc::Attributes& attrs, const wchar_t* name);
   void ntigEnd();
-  void term(const xercesc::Attributes& attrs);
+  void term(const xercesc::Attributes& attrs, const XMLCh* qname);
   void termEnd();
 
   // Structure and styles.
@@ -93,6 +99,11 @@ class CTBXImporter : public CXMLImporter {
   void ApplyFinishingStyles();
 
   void ProgressCheck();
+  // True for the file's own vocabulary (no namespace or the document
+  // element's).
+  bool InTBXNamespace(const XMLCh* uri) const;
+  // An element of the file that reaches no node (noted for the load report).
+  void NoteDropped(const XMLCh* qname);
   // True for element types this import made (or any, in a new document):
   // only those get styles and structure clean-up.
   bool OwnsElement(const tcElement* e) const;
@@ -142,8 +153,15 @@ class CTBXImporter : public CXMLImporter {
   uint32_t m_nTerms = 0;
   bool m_bTermOpenedLine = false;
   bool m_bInTerm = false;
-  int m_nHeaderDepth = 0;     // inside the header: its elements are kept as XML text
-  std::wstring m_sHeaderXML;
+  int m_nCaptureDepth = 0;  // inside the header or back matter: kept as XML text
+  std::wstring m_sCaptureXML;
+  const wchar_t* m_pCaptureProperty = nullptr;
+  // Entries of the file (concepts met) and elements that reached no node.
+  uint32_t m_nFileEntries = 0;
+  std::vector<const tcElement*> m_ConceptLanguages;  // languages of the concept's sets so far
+  uint32_t m_nDroppedElements = 0;
+  std::wstring m_sFirstDropped;
+  int64_t m_nFirstDroppedLine = 0;
   bool m_bNoTermYet = false;
 
   bool m_bPartialLoad = false;
@@ -219,12 +237,19 @@ class CTBXImporter : public CXMLImporter {
 };
 
 // Where a TBX import keeps what is not concepts, in the document's
-// properties: the header ("martifHeader" as written) and the root element's
-// attributes. A language set's id is kept on its first term line.
-extern const wchar_t* const kTBXPropertiesGroup;   // "/TBX"
-extern const wchar_t* const kTBXHeaderProperty;    // "Header"
-extern const wchar_t* const kTBXRootProperty;      // "RootAttributes"
-extern const wchar_t* const kTBXLangSetIDAttribute;  // "langSetId"
+// properties: the header ("martifHeader" or "tbxHeader" as written), the
+// back matter as written, the root element's name and attributes, and what
+// stands before the root (processing instructions, the DOCTYPE). A language set's id is kept on its first term line; the first
+// line of a language set that follows another of the same language in its
+// concept is marked (kTBXLangSetStartAttribute), so they are not merged.
+extern const wchar_t* const kTBXPropertiesGroup;         // "/TBX"
+extern const wchar_t* const kTBXHeaderProperty;          // "Header"
+extern const wchar_t* const kTBXBackProperty;            // "Back"
+extern const wchar_t* const kTBXRootProperty;            // "RootAttributes"
+extern const wchar_t* const kTBXRootElementProperty;     // "RootElement"
+extern const wchar_t* const kTBXPrologProperty;          // "Prolog"
+extern const wchar_t* const kTBXLangSetIDAttribute;      // "langSetId"
+extern const wchar_t* const kTBXLangSetStartAttribute;   // "langSetStart"
 
 // Declares the five TBX import options under "/Importers/TBX".
 void SetupSettingsTBX(tcProperties* store);
@@ -237,10 +262,12 @@ tcIO* AllocateIO_TBXImporter_IATE();
 bool SelectDataSource_TBXImporter(wchar_t* buffer);
 bool SelectDataSource_TBXImporter_IATE(wchar_t* buffer);
 
-// The document's dictionary as TBX (UTF-8): one termEntry per entry with
-// its kept id, concept fields, one langSet per language with its fields,
-// then each term in the tig or ntig/termGrp form its line came with (lines
-// without one take the form the rest of the document uses).
+// The document's dictionary as TBX (UTF-8), in the form its import kept
+// (the ISO form or "martif"): one concept per entry with its kept id,
+// concept fields, one language set per language (or per set the file had)
+// with its fields, then each term in the term group its line came with
+// (termSec, tig or ntig/termGrp; lines without one take the form the rest
+// of the document uses).
 std::string tGenerateTBX(const tcDocument& doc, int* entries = nullptr);
 // Writes it to path (replacing the file safely); the number of entries
 // written, or -1.

@@ -1,11 +1,15 @@
-// Writes a termbase as TBX. A concept (entry) is a termEntry with the id it
-// came with; its fields are written first, then one langSet per language
-// (term lines of one language together, in the order they first occur)
+// Writes a termbase as TBX, in the form the file was read in: the current
+// ISO form (root "tbx", conceptEntry, langSec, termSec) or the older one
+// (root "martif", termEntry, langSet, tig or ntig), with the root's name,
+// prefix, attributes and DOCTYPE as they were. A concept (entry) has the id
+// it came with; its fields are written first, then one language set per
+// language (term lines of one language together, in the order they first
+// occur; a line that began a further set of its language begins one again)
 // holding the language set's fields (the children of its term lines other
-// than their tig or ntig), then each term in its tig or ntig/termGrp. The
-// header and the root's attributes come from the document's properties
-// where an import kept them; the entry "_MARTIF HEADER_" of termbases
-// imported by earlier versions is written as the header too.
+// than their term group), then each term in its term group. The header and
+// the back matter come from the document's properties where an import kept
+// them; the entry "_MARTIF HEADER_" of termbases imported by earlier
+// versions is written as the header too.
 #include <map>
 #include <string>
 #include <vector>
@@ -22,8 +26,12 @@
 
 const wchar_t* const kTBXPropertiesGroup = L"/TBX";
 const wchar_t* const kTBXHeaderProperty = L"Header";
+const wchar_t* const kTBXBackProperty = L"Back";
 const wchar_t* const kTBXRootProperty = L"RootAttributes";
+const wchar_t* const kTBXRootElementProperty = L"RootElement";
+const wchar_t* const kTBXPrologProperty = L"Prolog";
 const wchar_t* const kTBXLangSetIDAttribute = L"langSetId";
+const wchar_t* const kTBXLangSetStartAttribute = L"langSetStart";
 
 namespace {
 
@@ -50,12 +58,25 @@ bool HasDescendantNamed(const tcNode* n, const wchar_t* name) {
   return false;
 }
 
+// The names of a TBX form: the ISO form (root "tbx") or the older one
+// ("martif"), with the prefix the file gave the TBX vocabulary, if any.
+struct tsTBXForm {
+  bool iso = false;
+  std::wstring prefix;  // "p:" or ""
+  // A name of the vocabulary with the prefix; names of other vocabularies
+  // (qualified already) as they are.
+  std::wstring Name(const std::wstring& name) const {
+    return prefix.empty() || name.find(L':') != std::wstring::npos ? name : prefix + name;
+  }
+};
+
 class tcTBXWriter {
  public:
-  explicit tcTBXWriter(bool ntigForm) : m_bNtigForm(ntigForm) {}
+  tcTBXWriter(const tsTBXForm& form, bool ntigForm) : m_Form(form), m_bNtigForm(ntigForm) {}
 
   void Put(const std::wstring& s) { m_sOut += tToUTF8(s); }
   std::string& Out() { return m_sOut; }
+  std::wstring N(const wchar_t* name) const { return m_Form.Name(name); }
 
   // The node's stored attributes as XML attributes, but those named in skip.
   std::wstring Attributes(const tcNode* n, std::initializer_list<const wchar_t*> skip) {
@@ -63,7 +84,7 @@ class tcTBXWriter {
     for (int i = 0; i < n->GetNumAttributes(); ++i) {
       const tcAttribute* a = n->GetAttributeDescriptor(i);
       if (!a || !n->HasAttribute(a)) continue;
-      bool skipped = false;
+      bool skipped = a->GetName() == kTBXLangSetStartAttribute;
       for (const wchar_t* s : skip) skipped = skipped || a->GetName() == s;
       if (skipped) continue;
       const std::wstring name = a->GetName() == L"xml:lang" ? a->GetName() : tMakeValidXMLName(a->GetName());
@@ -79,7 +100,7 @@ class tcTBXWriter {
     }
     if (!n->GetElement() || n->IsClass(NODE_ERROR)) return;
     if (IsTermLine(n)) return;  // term lines are written by their langSet
-    const std::wstring name = tMakeValidXMLName(n->GetElementName());
+    const std::wstring name = m_Form.Name(tMakeValidXMLName(n->GetElementName()));
     Put(L"<" + name + Attributes(n, {}) + L">");
     for (const tcNode* c : n->GetChildren()) Node(c);
     Put(L"</" + name + L">");
@@ -89,10 +110,18 @@ class tcTBXWriter {
     const tcAttribute* idAttr = e->GetElement() ? e->GetElement()->FindAttributeByName(L"id") : nullptr;
     std::wstring id = idAttr ? e->GetAttributeDisplayAsString(idAttr) : std::wstring();
     if (id.empty()) id = L"c" + std::to_wstring(e->GetID());
-    Put(L"<termEntry id=\"" + Text(id, true) + L"\">\n");
-    // Concept fields (text directly under the entry is layout).
-    std::vector<std::wstring> languages;
-    std::map<std::wstring, std::vector<const tcNode*>> lines;
+    const std::wstring entryName = N(m_Form.iso ? L"conceptEntry" : L"termEntry");
+    Put(L"<" + entryName + L" id=\"" + Text(id, true) + L"\">\n");
+    // Concept fields (text directly under the entry is layout). Term lines
+    // of one language are one language set, in the order the language
+    // first occurs; a line that began a further set of its language in the
+    // file begins a further set here too.
+    struct tsGroup {
+      std::wstring code;
+      std::vector<const tcNode*> lines;
+    };
+    std::vector<tsGroup> groups;
+    std::map<std::wstring, size_t> current;  // the group of a language taking lines now
     for (const tcNode* c : e->GetChildren()) {
       if (!c->GetElement()) continue;
       if (!IsTermLine(c)) {
@@ -102,11 +131,17 @@ class tcTBXWriter {
       const tcAttribute* lang = c->GetElement()->FindAttributeByName(L"xml:lang");
       std::wstring code = lang ? c->GetAttributeDisplayAsString(lang) : std::wstring();
       if (code.empty()) code = c->GetElementName();
-      if (!lines.count(code)) languages.push_back(code);
-      lines[code].push_back(c);
+      const tcAttribute* start = c->GetElement()->FindAttributeByName(kTBXLangSetStartAttribute);
+      auto it = current.find(code);
+      if (it == current.end() || (start && !c->GetAttributeDisplayAsString(start).empty())) {
+        current[code] = groups.size();
+        groups.push_back({code, {}});
+        it = current.find(code);
+      }
+      groups[it->second].lines.push_back(c);
     }
-    for (const std::wstring& code : languages) LangSet(code, lines[code]);
-    Put(L"</termEntry>\n");
+    for (const tsGroup& g : groups) LangSet(g.code, g.lines);
+    Put(L"</" + entryName + L">\n");
   }
 
   void LangSet(const std::wstring& code, const std::vector<const tcNode*>& group) {
@@ -114,46 +149,59 @@ class tcTBXWriter {
     for (const tcNode* line : group)
       if (const tcAttribute* a = line->GetElement()->FindAttributeByName(kTBXLangSetIDAttribute))
         if (id.empty()) id = line->GetAttributeDisplayAsString(a);
-    Put(L"<langSet xml:lang=\"" + Text(code, true) + L"\"" + (id.empty() ? L"" : L" id=\"" + Text(id, true) + L"\"") +
+    const std::wstring name = N(m_Form.iso ? L"langSec" : L"langSet");
+    Put(L"<" + name + L" xml:lang=\"" + Text(code, true) + L"\"" + (id.empty() ? L"" : L" id=\"" + Text(id, true) + L"\"") +
         L">");
     for (const tcNode* line : group)
       for (const tcNode* c : line->GetChildren())
-        if (c->GetElement() && !IsNamed(c, L"tig") && !IsNamed(c, L"ntig")) Node(c);
+        if (c->GetElement() && !IsTermGroup(c)) Node(c);
     for (const tcNode* line : group) TermGroup(line);
-    Put(L"</langSet>\n");
+    Put(L"</" + name + L">\n");
+  }
+
+  static bool IsTermGroup(const tcNode* n) {
+    return IsNamed(n, L"tig") || IsNamed(n, L"ntig") || IsNamed(n, L"termSec");
   }
 
   void TermGroup(const tcNode* line) {
     const tcAttribute* termAttr = line->GetElement()->FindAttributeByName(L"Term");
-    const std::wstring term = L"<term" + Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute}) + L">" +
-                              Text(line->GetAttributeDisplayAsString(termAttr), false) + L"</term>";
-    const tcNode* tig = FirstChildNamed(line, L"tig");
-    const tcNode* ntig = tig ? nullptr : FirstChildNamed(line, L"ntig");
-    if (tig) {
-      Put(L"<tig" + Attributes(tig, {}) + L">" + term);
-      for (const tcNode* c : tig->GetChildren()) Node(c);
-      Put(L"</tig>");
-    } else if (ntig) {
-      Put(L"<ntig" + Attributes(ntig, {}) + L">");
+    const std::wstring term = L"<" + N(L"term") + Attributes(line, {L"Term", L"xml:lang", kTBXLangSetIDAttribute}) +
+                              L">" + Text(line->GetAttributeDisplayAsString(termAttr), false) + L"</" + N(L"term") +
+                              L">";
+    const tcNode* group = nullptr;
+    for (const tcNode* c : line->GetChildren())
+      if (!group && IsTermGroup(c)) group = c;
+    if (group && !IsNamed(group, L"ntig")) {
+      // tig or termSec: the term, then the term's fields.
+      const std::wstring name = N(group->GetElementName().c_str());
+      Put(L"<" + name + Attributes(group, {}) + L">" + term);
+      for (const tcNode* c : group->GetChildren()) Node(c);
+      Put(L"</" + name + L">");
+    } else if (group) {
+      const tcNode* ntig = group;
+      Put(L"<" + N(L"ntig") + Attributes(ntig, {}) + L">");
       const tcNode* grp = FirstChildNamed(ntig, L"termGrp");
       if (grp) {
-        Put(L"<termGrp" + Attributes(grp, {}) + L">" + term);
+        Put(L"<" + N(L"termGrp") + Attributes(grp, {}) + L">" + term);
         for (const tcNode* c : grp->GetChildren()) Node(c);
-        Put(L"</termGrp>");
+        Put(L"</" + N(L"termGrp") + L">");
       } else {
-        Put(L"<termGrp>" + term + L"</termGrp>");
+        Put(L"<" + N(L"termGrp") + L">" + term + L"</" + N(L"termGrp") + L">");
       }
       for (const tcNode* c : ntig->GetChildren())
         if (c != grp) Node(c);
-      Put(L"</ntig>");
+      Put(L"</" + N(L"ntig") + L">");
+    } else if (m_Form.iso) {
+      Put(L"<" + N(L"termSec") + L">" + term + L"</" + N(L"termSec") + L">");
     } else if (m_bNtigForm) {
-      Put(L"<ntig><termGrp>" + term + L"</termGrp></ntig>");
+      Put(L"<" + N(L"ntig") + L"><" + N(L"termGrp") + L">" + term + L"</" + N(L"termGrp") + L"></" + N(L"ntig") + L">");
     } else {
-      Put(L"<tig>" + term + L"</tig>");
+      Put(L"<" + N(L"tig") + L">" + term + L"</" + N(L"tig") + L">");
     }
   }
 
  private:
+  tsTBXForm m_Form;
   bool m_bNtigForm;
   std::string m_sOut;
 };
@@ -166,17 +214,29 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries) {
   if (entries) *entries = 0;
   const tcDictionary* dict = doc.GetDictionary();
   if (!dict) return std::string();
-  tcTBXWriter w(HasDescendantNamed(dict, L"ntig") && !HasDescendantNamed(dict, L"tig"));
   tcProperties* props = doc.GetProperties();
-  std::wstring root = props ? props->GetString(kTBXPropertiesGroup, kTBXRootProperty, L"") : std::wstring();
+  auto prop = [&](const wchar_t* name) {
+    return props ? props->GetString(kTBXPropertiesGroup, name, L"") : std::wstring();
+  };
+  // The form the file was read in: its root's name (and prefix).
+  std::wstring rootName = prop(kTBXRootElementProperty);
+  if (rootName.empty()) rootName = L"martif";
+  tsTBXForm form;
+  const size_t colon = rootName.find(L':');
+  if (colon != std::wstring::npos) form.prefix = rootName.substr(0, colon + 1);
+  form.iso = rootName.substr(colon == std::wstring::npos ? 0 : colon + 1) == L"tbx";
+  tcTBXWriter w(form, HasDescendantNamed(dict, L"ntig") && !HasDescendantNamed(dict, L"tig"));
+  std::wstring root = prop(kTBXRootProperty);
   if (root.empty()) {
     const tcLanguage* first = doc.GetSection(0);
     std::wstring lang = first ? first->GetAttributeSByName(L"xml:lang") : std::wstring();
     if (lang.empty()) lang = L"en";
     root = L" type=\"TBX\" xml:lang=\"" + Text(lang, true) + L"\"";
   }
-  w.Put(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<martif" + root + L">\n");
-  const std::wstring header = props ? props->GetString(kTBXPropertiesGroup, kTBXHeaderProperty, L"") : std::wstring();
+  w.Put(L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+  w.Put(prop(kTBXPrologProperty));
+  w.Put(L"<" + rootName + root + L">\n");
+  const std::wstring header = prop(kTBXHeaderProperty);
   // One pass sorts the entries into concepts and the header entries of
   // earlier versions.
   std::vector<const tcEntry*> concepts, legacyHeader;
@@ -184,19 +244,25 @@ std::string tGenerateTBX(const tcDocument& doc, int* entries) {
     for (int i = 0; i < doc.GetSection(s)->GetNumEntries(); ++i)
       if (const tcEntry* e = doc.GetSection(s)->GetEntry(i))
         (IsLegacyHeader(e) ? legacyHeader : concepts).push_back(e);
+  const std::wstring headerName = w.N(form.iso ? L"tbxHeader" : L"martifHeader");
   if (!header.empty()) {
     w.Put(header);
   } else if (!legacyHeader.empty()) {
-    w.Put(L"<martifHeader>");
+    w.Put(L"<" + headerName + L">");
     for (const tcEntry* e : legacyHeader)
       for (const tcNode* c : e->GetChildren()) w.Node(c);
-    w.Put(L"</martifHeader>");
+    w.Put(L"</" + headerName + L">");
   } else {
-    w.Put(L"<martifHeader><fileDesc><sourceDesc><p>Nomyra</p></sourceDesc></fileDesc></martifHeader>");
+    w.Put(L"<" + headerName + L"><" + w.N(L"fileDesc") + L"><" + w.N(L"sourceDesc") + L"><" + w.N(L"p") +
+          L">Nomyra</" + w.N(L"p") + L"></" + w.N(L"sourceDesc") + L"></" + w.N(L"fileDesc") + L"></" + headerName +
+          L">");
   }
-  w.Put(L"\n<text>\n<body>\n");
+  w.Put(L"\n<" + w.N(L"text") + L">\n<" + w.N(L"body") + L">\n");
   for (const tcEntry* e : concepts) w.Entry(e);
-  w.Put(L"</body>\n</text>\n</martif>\n");
+  w.Put(L"</" + w.N(L"body") + L">\n");
+  const std::wstring back = prop(kTBXBackProperty);
+  if (!back.empty()) w.Put(back + L"\n");
+  w.Put(L"</" + w.N(L"text") + L">\n</" + rootName + L">\n");
   if (entries) *entries = (int)concepts.size();
   return std::move(w.Out());
 }

@@ -9,77 +9,113 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
+#include "import/ImportOpening.h"
 
 XERCES_CPP_NAMESPACE_USE
+
+const wchar_t* const kInterchangePrefixProperty = L"Prefix";
+const wchar_t* const kInterchangePrologProperty = L"Prolog";
+const wchar_t* const kXLIFFElementNameAttribute = L"nomyra-element";
 
 namespace {
 
 void AppendEscaped(std::wstring& out, const std::wstring& v, bool attribute) { out += tEscapeXMLText(v, attribute); }
 
-void AppendAttributes(std::wstring& out, const tcNode& n) {
-  const tcElement* e = n.GetElement();
-  if (!e) return;
-  for (int i = 0; i < e->GetNumAttributes(); ++i) {
-    const tcAttribute* a = e->GetAttribute(i);
-    if (!n.HasAttribute(a) || !tIsValidXMLName(a->GetName())) continue;
-    out += L" " + a->GetName() + L"=\"";
-    AppendEscaped(out, tPercentMarkupToText(n.GetAttributeDisplayAsString(a)), true);
-    out += L"\"";
-  }
-}
+// The translation units of the formats: XLIFF 1.x, XLIFF 2.x, TMX.
+bool IsUnitName(const std::wstring& name) { return name == L"trans-unit" || name == L"unit" || name == L"tu"; }
 
-void AppendNode(std::wstring& out, const tcNode& n) {
-  switch (n.GetClassType()) {
-    case NODE_TEXTNODE:
-    case NODE_ERROR: {
-      const std::wstring& t = static_cast<const tcText&>(n).GetTextW();
-      AppendEscaped(out, tPercentMarkupToText(t), false);
-      return;
+class tcTreeWriter {
+ public:
+  // prefix: "p:" for the format's elements of a file that prefixed them.
+  explicit tcTreeWriter(std::wstring prefix) : m_sPrefix(std::move(prefix)) {}
+
+  // Names of the format's elements take the prefix; qualified names of
+  // other vocabularies are as they are.
+  std::wstring Name(const std::wstring& name) const {
+    return m_sPrefix.empty() || name.find(L':') != std::wstring::npos ? name : m_sPrefix + name;
+  }
+
+  void Attributes(std::wstring& out, const tcNode& n, const tcAttribute* skip = nullptr) const {
+    const tcElement* e = n.GetElement();
+    if (!e) return;
+    for (int i = 0; i < e->GetNumAttributes(); ++i) {
+      const tcAttribute* a = e->GetAttribute(i);
+      if (a == skip || !n.HasAttribute(a) || !tIsValidXMLName(a->GetName())) continue;
+      out += L" " + a->GetName() + L"=\"";
+      AppendEscaped(out, tPercentMarkupToText(n.GetAttributeDisplayAsString(a)), true);
+      out += L"\"";
     }
-    case NODE_CDATA: {
-      std::wstring t = static_cast<const tcText&>(n).GetTextW();
-      size_t p = 0;
-      while ((p = t.find(L"]]>", p)) != std::wstring::npos) {
-        t.replace(p, 3, L"]]]]><![CDATA[>");
-        p += 15;
+  }
+
+  void Node(std::wstring& out, const tcNode& n) const {
+    switch (n.GetClassType()) {
+      case NODE_TEXTNODE:
+      case NODE_ERROR: {
+        const std::wstring& t = static_cast<const tcText&>(n).GetTextW();
+        AppendEscaped(out, tPercentMarkupToText(t), false);
+        return;
       }
-      out += L"<![CDATA[" + t + L"]]>";
+      case NODE_CDATA: {
+        std::wstring t = static_cast<const tcText&>(n).GetTextW();
+        size_t p = 0;
+        while ((p = t.find(L"]]>", p)) != std::wstring::npos) {
+          t.replace(p, 3, L"]]]]><![CDATA[>");
+          p += 15;
+        }
+        out += L"<![CDATA[" + t + L"]]>";
+        return;
+      }
+      default:
+        break;
+    }
+    // An entry standing for another element of the XLIFF root has that
+    // element's name.
+    const tcElement* e = n.GetElement();
+    const tcAttribute* other = n.IsKindOfClass(NODE_ENTRY) && e ? e->FindAttributeByName(kXLIFFElementNameAttribute)
+                                                                 : nullptr;
+    std::wstring name;
+    if (other && n.HasAttribute(other)) name = n.GetAttributeDisplayAsString(other);
+    if (!tIsValidXMLName(name)) name = Name(tMakeValidXMLName(n.GetElementName()));
+    out += L"<" + name;
+    Attributes(out, n, other);
+    if (n.GetNumChildren() == 0) {
+      out += L"/>";
       return;
     }
-    default:
-      break;
+    out += L">";
+    for (const tcNode* c : n.GetChildren()) Node(out, *c);
+    out += L"</" + name + L">";
   }
-  const std::wstring name = tMakeValidXMLName(n.GetElementName());
-  out += L"<" + name;
-  AppendAttributes(out, n);
-  if (n.GetNumChildren() == 0) {
-    out += L"/>";
-    return;
-  }
-  out += L">";
-  for (const tcNode* c : n.GetChildren()) AppendNode(out, *c);
-  out += L"</" + name + L">";
-}
+
+ private:
+  std::wstring m_sPrefix;
+};
 
 }  // namespace
 
 std::string tGenerateTMXXLIFF(const tcDocument& doc) {
   std::wstring out = L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   const bool xliff = doc.DocumentTypeIs(L"XLIFF");
+  const wchar_t* group = xliff ? L"/XLIFF" : L"/TMX";
+  tcProperties* props = doc.GetProperties();
+  const std::wstring prolog = props ? props->GetString(group, kInterchangePrologProperty, L"") : std::wstring();
+  const std::wstring prefix = props ? props->GetString(group, kInterchangePrefixProperty, L"") : std::wstring();
+  out += prolog;
+  const tcTreeWriter w(prefix.empty() ? prefix : prefix + L":");
   const tcLanguage* section = doc.GetSection(0);
   if (!section) return tToUTF8(out);
   if (xliff) {
-    out += L"<xliff";
-    AppendAttributes(out, *section);
+    out += L"<" + w.Name(L"xliff");
+    w.Attributes(out, *section);
     out += L">\n";
     for (const tcNode* e : section->GetChildren()) {
-      AppendNode(out, *e);
+      w.Node(out, *e);
       out += L"\n";
     }
-    out += L"</xliff>\n";
+    out += L"</" + w.Name(L"xliff") + L">\n";
   } else {
     for (const tcNode* e : section->GetChildren()) {
-      AppendNode(out, *e);
+      w.Node(out, *e);
       out += L"\n";
     }
   }
@@ -95,16 +131,52 @@ CTMXXLIFFImporterBase::CTMXXLIFFImporterBase(const tsFormat& format) : m_Format(
   m_bTextIsData = true;
 }
 
-CTMXImporter::CTMXImporter() : CTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdoc", true}) {
+CTMXImporter::CTMXImporter() : CTMXXLIFFImporterBase({L"tmx", L"TMX", L"tmxdoc", true, L"/TMX"}) {
   tcDebugInfo scope("CTMXImporter::CTMXImporter");
   m_Options.sStyleBetween = L"%n%n";
 }
 
-CXLIFFImporter::CXLIFFImporter() : CTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"xliff", false}) {}
+CXLIFFImporter::CXLIFFImporter() : CTMXXLIFFImporterBase({L"xliff", L"XLIFF", L"xliff", false, L"/XLIFF"}) {}
+
+int CTMXXLIFFImporterBase::LoadMerge(int& counter, wchar_t* buffer) {
+  const int result = CXMLImporter::LoadMerge(counter, buffer);
+  // Every translation unit of the file must have reached the tree; one
+  // that did not makes the load incomplete (saving over the file asks).
+  if (m_pCurrentlanguage && m_nFileUnits > 0) {
+    uint32_t kept = 0;
+    std::vector<const tcNode*> open(1, m_pCurrentlanguage);
+    while (!open.empty()) {
+      const tcNode* n = open.back();
+      open.pop_back();
+      for (const tcNode* c : n->GetChildren()) {
+        if (!c->GetElement() || c->IsClass(NODE_TEXTNODE) || c->IsClass(NODE_CDATA)) continue;
+        if (IsUnitName(c->GetElementName())) ++kept;
+        open.push_back(c);
+      }
+    }
+    if (kept < m_nFileUnits) {
+      m_bIncomplete = true;
+      AddLoadErrorText(tStrFormat(L"The file holds %u translation units; %u were read.", m_nFileUnits, kept));
+    }
+  }
+  return result;
+}
+
+bool CTMXXLIFFImporterBase::WhiteSpaceIsText(const tcNode* parent) const {
+  if (!parent || !parent->GetElement()) return false;
+  static const wchar_t* const kTextElements[] = {L"seg", L"source", L"target", L"note", L"seg-source", L"mrk",
+                                                 L"g", L"sub", L"pc", L"hi", L"bpt", L"ept", L"ph", L"it", L"ut"};
+  const std::wstring& name = parent->GetElementName();
+  for (const wchar_t* t : kTextElements)
+    if (name == t) return true;
+  return false;
+}
 
 void CTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                          const Attributes& attrs) {
   if (m_bFinished || !m_pDoc) return;
+  const std::wstring& name = TagName(ElementNameOf(uri, localname, qname));
+  if (IsUnitName(name)) ++m_nFileUnits;
   if (tXMLNameIs(localname, m_Format.root)) {
     // Only the document element starts the document; the same name further
     // down is a malformed file, not a new tree.
@@ -112,10 +184,22 @@ void CTMXXLIFFImporterBase::startElement(const XMLCh* uri, const XMLCh* localnam
       StopParse(std::wstring(L"The file holds a second <") + m_Format.root + L"> element inside the document; the rest of it "
                 L"will not be parsed.");
     m_bRootStarted = true;
-    StartRoot(attrs);
+    StartRoot(attrs, qname);
+  } else if (!m_Format.rootIsEntry && m_nParsePosition == POS_SECTION && name != L"file") {
+    StartExtensionEntry(name, attrs);
   } else {
     CXMLImporter::startElement(uri, localname, qname, attrs);
   }
+}
+
+void CTMXXLIFFImporterBase::StartExtensionEntry(const std::wstring& name, const Attributes& attrs) {
+  const std::wstring element = name;  // TagName's text changes with the next name
+  StartEntryElement(L"file", attrs);
+  if (!m_pCurrentEntry || m_nParsePosition != POS_ENTRY) return;
+  tcElement* e = m_pCurrentEntry->GetElement();
+  if (tcAttribute* a = CreateAttribute(e, kXLIFFElementNameAttribute, ATTRDEF_IMPLIED, ATTR_CDATA))
+    m_pCurrentEntry->SetAttributeS(a, element);
+  m_sExtensionEntry = element;
 }
 
 void CTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
@@ -124,11 +208,29 @@ void CTMXXLIFFImporterBase::endElement(const XMLCh* uri, const XMLCh* localname,
     m_bFinished = true;
     return;
   }
+  if (!m_sExtensionEntry.empty() && m_NodeStack.empty() &&
+      (m_nParsePosition == POS_ENTRY || m_nParsePosition == POS_NODE) &&
+      TagName(ElementNameOf(uri, localname, qname)) == m_sExtensionEntry) {
+    // The end of an extension element standing as an entry.
+    if (m_abScopePushed[POS_ENTRY] && !m_PreserveSpaceStack.empty()) m_PreserveSpaceStack.pop_back();
+    m_abScopePushed[POS_ENTRY] = false;
+    m_nParsePosition = POS_SECTION;
+    m_sExtensionEntry.clear();
+    return;
+  }
   CXMLImporter::endElement(uri, localname, qname);
 }
 
-void CTMXXLIFFImporterBase::StartRoot(const Attributes& attrs) {
+void CTMXXLIFFImporterBase::StartRoot(const Attributes& attrs, const XMLCh* qname) {
   tcDTD* dtd = m_pDoc->GetDTD();
+  if (m_bNewDocument)
+    if (tcProperties* props = m_pDoc->GetProperties()) {
+      // The root's prefix and what stands before the root, for saving back.
+      const std::wstring q = tXMLChToWide(qname);
+      const size_t colon = q.find(L':');
+      if (colon != std::wstring::npos) props->SetString(m_Format.group, kInterchangePrefixProperty, q.substr(0, colon));
+      if (!m_sProlog.empty()) props->SetString(m_Format.group, kInterchangePrologProperty, m_sProlog);
+    }
   m_psDictionaryElement = std::make_unique<std::wstring>(L"xml");
   m_psSectionElement = std::make_unique<std::wstring>(m_Format.sectionName);
   if (tcElement* e1 = dtd->GetElementByID(1)) e1->SetName(L"xml");
@@ -148,7 +250,7 @@ void CTMXXLIFFImporterBase::StartRoot(const Attributes& attrs) {
   m_pCurrentlanguage = dict->AddLanguage(L"", 0);
   if (!m_pCurrentlanguage) {
     AddLoadErrorText(L"Fatal internal error, no Language found, parsing abandoned");
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   m_nParsePosition = m_Format.rootIsEntry ? POS_ENTRY : POS_SECTION;
@@ -157,7 +259,7 @@ void CTMXXLIFFImporterBase::StartRoot(const Attributes& attrs) {
     tcNode* entry = m_pDoc->AllocateElementByID(4, true, false);
     if (!entry) {
       AddLoadErrorText(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
-      m_bFinished = true;
+      AbandonParse();
       return;
     }
     m_pCurrentEntry = entry;
@@ -175,17 +277,14 @@ void CTMXXLIFFImporterBase::StartRoot(const Attributes& attrs) {
 
 int CTMXXLIFFImporterBase::Save(std::vector<tcEntry*>& saved) {
   if (!m_pDoc || m_sDatasource.empty()) return -1;
-  if (IsIncompleteLoad()) {
-    AddSaveErrorText(L"Only part of " + m_sDatasource +
-                     L" was loaded; saving would lose the rest of it. Save the document under another name.");
-    return -1;
-  }
+  if (IsIncompleteLoad() && !tConfirmSaveOverIncompleteLoad(*this, m_sDatasource)) return -1;
   const std::string xml = tGenerateTMXXLIFF(*m_pDoc);
   std::wstring error;
   if (!tWriteFileAtomically(m_sDatasource, xml, error)) {
     AddSaveErrorText(error);
     return -1;
   }
+  m_bIncomplete = false;  // the file now holds what the document holds
   return 0;
 }
 

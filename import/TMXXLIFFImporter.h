@@ -1,15 +1,27 @@
 #pragma once
 // CTMXImporter and CXLIFFImporter open translation memories (TMX) and
-// localisation files (XLIFF) as generic XML documents: the file's element
-// tree is kept as nodes under one dictionary and one section, with inline
-// markup as nodes, and the document type is "TMX" or "XLIFF".
+// localisation files (XLIFF, 1.x and 2.x) as generic XML documents: the
+// file's element tree is kept as nodes under one dictionary and one section,
+// with inline markup as nodes, and the document type is "TMX" or "XLIFF".
 //   TMX:   the root becomes the one entry "tmx"; header and body are its nodes.
 //   XLIFF: the root's attributes go to the section; each "file" is an entry.
-// Saving writes the tree back as the format's XML.
+//          Any other element of the root (a tool's extension element, before
+//          or between the files) is an entry too, in its place, marked with
+//          its element name (kXLIFFElementNameAttribute).
+// Elements of the format's namespace keep their local names (the prefix the
+// file gave them, if any, is kept once for the document); elements of other
+// namespaces keep their qualified names, and namespace declarations stay
+// attributes where they were. Whitespace alone inside a segment, source,
+// target or note is text. Saving writes the tree back as the format's XML,
+// with the file's DOCTYPE and processing instructions before the root.
+//
+// A file whose translation units did not all reach the document (the count
+// of unit elements met against those in the tree) is an incomplete load.
 #include "import/XMLImporter.h"
 
 class CTMXXLIFFImporterBase : public CXMLImporter {
  public:
+  int LoadMerge(int& counter, wchar_t* buffer) override;
   void startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                     const xercesc::Attributes& attrs) override;
   void endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) override;
@@ -23,12 +35,28 @@ class CTMXXLIFFImporterBase : public CXMLImporter {
     const wchar_t* docType;      // document type
     const wchar_t* sectionName;  // structure element 2
     bool rootIsEntry;            // TMX: the root is the one entry
+    const wchar_t* group;        // document properties: "/TMX" or "/XLIFF"
   };
   explicit CTMXXLIFFImporterBase(const tsFormat& format);
-  void StartRoot(const xercesc::Attributes& attrs);
+  void StartRoot(const xercesc::Attributes& attrs, const XMLCh* qname);
+  // An element of the XLIFF root other than "file": an entry of its own.
+  void StartExtensionEntry(const std::wstring& name, const xercesc::Attributes& attrs);
+  bool WhiteSpaceIsText(const tcNode* parent) const override;
   tsFormat m_Format;
   bool m_bRootStarted = false;  // the document element was met
+  std::wstring m_sExtensionEntry;  // the extension element open as an entry ("" when none)
+  uint32_t m_nFileUnits = 0;     // translation units met in the file
 };
+
+// Where a TMX or XLIFF import keeps what the tree does not hold, in the
+// document's properties under the format's group ("/TMX", "/XLIFF"): the
+// prefix of the format's elements ("xlf" for <xlf:xliff>) and what stands
+// before the root (processing instructions, the DOCTYPE).
+extern const wchar_t* const kInterchangePrefixProperty;   // "Prefix"
+extern const wchar_t* const kInterchangePrologProperty;  // "Prolog"
+// The attribute of an XLIFF entry that stands for another element of the
+// root: that element's qualified name.
+extern const wchar_t* const kXLIFFElementNameAttribute;  // "nomyra-element"
 
 class CTMXImporter : public CTMXXLIFFImporterBase {
  public:

@@ -440,8 +440,19 @@ bool CXMLImporter::ParseDatasource() {
 
 // ---------------------------------------------------------------- the gate
 
+void CXMLImporter::tcContentGate::StopWhenAbandoned() {
+  // Nothing after an abandoned part is read: no text lands in what was
+  // open, and the parser does no more work.
+  if (m_Owner.m_bFinished && m_Owner.m_bIncomplete) throw tcXMLParseStop();
+}
+
 void CXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname,
                                                const Attributes& attrs) {
+  StopWhenAbandoned();
+  if (m_nDepth == 0 && !m_Owner.m_bRootSeen) {
+    m_Owner.m_bRootSeen = true;
+    m_Owner.m_sRootNamespace = uri ? reinterpret_cast<const char16_t*>(uri) : u"";
+  }
   if (m_nDepth >= kXMLImportMaxDepth)
     m_Owner.StopParse(tStrFormat(
         L"Elements are nested deeper than %d levels, the rest of the document will not be parsed.",
@@ -458,11 +469,13 @@ void CXMLImporter::tcContentGate::startElement(const XMLCh* uri, const XMLCh* lo
 }
 
 void CXMLImporter::tcContentGate::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
+  StopWhenAbandoned();
   if (m_nDepth > 0) --m_nDepth;
   m_Owner.endElement(uri, localname, qname);
 }
 
 void CXMLImporter::tcContentGate::characters(const XMLCh* chars, const XMLSize_t length) {
+  StopWhenAbandoned();
   m_Owner.characters(chars, length);
 }
 void CXMLImporter::tcContentGate::endDocument() { m_Owner.endDocument(); }
@@ -539,7 +552,7 @@ tcDictionary* CXMLImporter::CreateDictionaryNode() {
   if (!root || !root->IsClass(NODE_DICTIONARY)) {
     AddLoadErrorText(L"Fatal internal error, no dictionary found, parsing abandoned");
     if (root) m_pDoc->DeleteTreeFromMem(root);
-    m_bFinished = true;
+    AbandonParse();
     return nullptr;
   }
   tcDictionary* dict = static_cast<tcDictionary*>(root);
@@ -742,6 +755,7 @@ void CXMLImporter::AppendXMLChAsMarkup(tcNode* parent, const XMLCh* chars, size_
 // ---------------------------------------------------------------- content
 
 void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
+  if (m_bFinished) return;
   if (m_bInCDATA) {
     if (m_nParsePosition != POS_ENTRY && m_nParsePosition != POS_NODE) return;
     tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
@@ -758,7 +772,7 @@ void CXMLImporter::characters(const XMLCh* chars, const XMLSize_t length) {
     if (length == 0) return;
     tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
     if (!preserveTop && tXMLChIsLayout(chars, length) &&
-        (!parent || !parent->GetElement() || !parent->GetElement()->AllowsPCDATA()))
+        (!parent || !parent->GetElement() || !parent->GetElement()->AllowsPCDATA()) && !WhiteSpaceIsText(parent))
       return;
     AppendXMLChAsMarkup(parent, chars, length);
     return;
@@ -779,7 +793,7 @@ void CXMLImporter::endCDATA() {
 }
 
 void CXMLImporter::endElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) {
-  const std::wstring& name = TagName(localname);
+  const std::wstring& name = TagName(ElementNameOf(uri, localname, qname));
   // White-space scope of a node that carried xml:space.
   if (!m_PreserveSpaceStack.empty() && !m_NodeStack.empty()) {
     tcNode* top = m_NodeStack.back().pNode;

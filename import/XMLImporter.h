@@ -165,6 +165,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   void warning(const xercesc::SAXParseException& e) override;
   void error(const xercesc::SAXParseException& e) override;
   void fatalError(const xercesc::SAXParseException& e) override;
+  // Processing instructions before the document element are kept (m_sProlog).
+  void processingInstruction(const XMLCh* target, const XMLCh* data) override;
   // LexicalHandler.
   void comment(const XMLCh* chars, const XMLSize_t length) override;
   void startCDATA() override;
@@ -229,7 +231,8 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // depth cap (StopParse when one more open element would nest deeper than
   // kXMLImportMaxDepth) and the budget of attribute characters hold for
   // every importer, also once an importer takes no more elements, so a
-  // hostile file ends in milliseconds whatever the importer does.
+  // hostile file ends in milliseconds whatever the importer does; and after
+  // AbandonParse the parse ends at the next element or text.
   class tcContentGate : public xercesc::ContentHandler {
    public:
     explicit tcContentGate(CXMLImporter& owner) : m_Owner(owner) {}
@@ -247,12 +250,19 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
     void skippedEntity(const XMLCh* name) override;
 
    private:
+    void StopWhenAbandoned();
     CXMLImporter& m_Owner;
     size_t m_nDepth = 0;  // elements open now
   };
   // Ends the parse at once: records the reason as a load error, ignores
   // the rest of the file and throws tcXMLParseStop out of the handler.
   [[noreturn]] void StopParse(const std::wstring& reason);
+  // Takes no more of the file after a problem already reported as a load
+  // error: the load is incomplete, and the parse ends at the next event.
+  void AbandonParse() {
+    m_bFinished = true;
+    m_bIncomplete = true;
+  }
   // The load error of a parse that ended out of memory: the item over the
   // parser's limit (kXMLParseMaxItemChars), or the memory.
   std::wstring OutOfMemoryText() const;
@@ -270,6 +280,12 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // few names met last (a document uses a few names over and over), so a
   // tag costs no conversion and no allocation. Valid until the next call.
   const std::wstring& TagName(const XMLCh* s);
+  // The name an element of the file gets in the model: its local name in
+  // the document element's namespace (or none), else its qualified name, so
+  // an extension element keeps its prefix (a writer declares nothing new).
+  const XMLCh* ElementNameOf(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname) const {
+    return !uri || !*uri || m_sRootNamespace == reinterpret_cast<const char16_t*>(uri) ? localname : qname;
+  }
   // The model's name of an attribute named in an own-format file: "id"
   // there is the node ID, so an attribute the model calls "id" (the ids of
   // interchange files) is written as kOwnXMLIDAttributeName (ExportXML.h).
@@ -318,6 +334,9 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // (m_bTextIsData), a run of white space holding line breaks or tabs
   // becomes one blank.
   std::wstring ApplyTextRules(std::wstring text) const;
+  // True when white space alone directly inside parent is text of the
+  // format (a translation's segment), whatever else its element holds.
+  virtual bool WhiteSpaceIsText(const tcNode* parent) const { return false; }
   // True for layout white space between elements: a run of blanks only,
   // under a parent whose element holds no text, outside xml:space="preserve".
   bool DropAsLayout(const tcNode* parent, const std::wstring& text) const;
@@ -420,6 +439,13 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   bool m_bAwaitDictionaryAttribute = true;
   bool m_bInitFailed = false;
   std::wstring m_sInitError;
+  // What stands before the document element, as written: processing
+  // instructions (a schema's xml-model) and the DOCTYPE ("<!DOCTYPE name
+  // SYSTEM ...>", without an internal subset), a line each; empty when
+  // nothing does.
+  std::wstring m_sProlog;
+  bool m_bRootSeen = false;
+  std::u16string m_sRootNamespace;  // the document element's namespace URI
   std::string m_sPackedScratch;  // the text of one parser event, packed as the model holds it, reused
   std::vector<tcAttribute*> m_AttributesFound;  // a start tag's attributes, reused
   tXMLAttrList m_AttrsRead;                     // a start tag's attributes as read, slots reused

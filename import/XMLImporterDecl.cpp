@@ -97,7 +97,24 @@ void CXMLImporter::DiscardAttributeMetadata() {
 void CXMLImporter::startDTD(const XMLCh* name, const XMLCh* publicId, const XMLCh* systemId) {
   tcDebugInfo scope("xSDTD");
   if (m_pResolver && systemId && *systemId) m_pResolver->ExpectDTD(tXMLUnescapeXMLCh(systemId));
+  // Kept for saving back in the format (the external identifier only: the
+  // internal subset's entities are expanded in the document).
+  const std::wstring pub = tXMLChToWide(publicId), sys = tXMLChToWide(systemId);
+  auto quoted = [](const std::wstring& v) { return v.find(L'"') == std::wstring::npos ? L"\"" + v + L"\"" : L"'" + v + L"'"; };
+  m_sProlog += L"<!DOCTYPE " + tXMLChToWide(name);
+  if (!pub.empty())
+    m_sProlog += L" PUBLIC " + quoted(pub) + L" " + quoted(sys);
+  else if (!sys.empty())
+    m_sProlog += L" SYSTEM " + quoted(sys);
+  m_sProlog += L">\n";
   if (TextFromXML(name) == L"halvorlexicon") m_bOwnFormat = true;
+}
+
+void CXMLImporter::processingInstruction(const XMLCh* target, const XMLCh* data) {
+  if (m_bRootSeen) return;
+  m_sProlog += L"<?" + tXMLChToWide(target);
+  if (data && *data) m_sProlog += L" " + tXMLChToWide(data);
+  m_sProlog += L"?>\n";
 }
 
 void CXMLImporter::endDTD() {

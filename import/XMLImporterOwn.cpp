@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "fendcore/io/ExportXML.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
@@ -28,7 +29,7 @@ bool ParseInt32(const std::wstring& s, int32_t& out) {
 void CXMLImporter::startElement(const XMLCh* uri, const XMLCh* localname, const XMLCh* qname, const Attributes& attrs) {
   if (m_bFinished) return;
   if ((++m_nStartTags & 0x3FF) == 0 && !ImportStep()) return;
-  OwnStartElement(TagName(localname), attrs);
+  OwnStartElement(TagName(ElementNameOf(uri, localname, qname)), attrs);
 }
 
 void CXMLImporter::OwnStartElement(const std::wstring& name, const Attributes& attrs) {
@@ -92,7 +93,7 @@ void CXMLImporter::StartDictionaryElement(const std::wstring& name, const Attrib
     AddLoadErrorText(
         L"ERROR: Dictionary has a different name in XML body than that of the DTD, the rest of the "
         L"document will not be parsed.");
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   tXMLAttrList all;
@@ -160,6 +161,16 @@ void CXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribut
   ReadAttributes(attrs, all);
   const std::wstring* id = FindAttr(all, m_sIDAttributeName);
   const std::wstring* nm = FindAttr(all, L"name");
+  if (name == L"docproperty") {
+    // What an interchange import kept for saving back in its format.
+    const std::wstring* group = FindAttr(all, L"group");
+    const std::wstring* value = FindAttr(all, L"value");
+    if (group && nm && value && tIsOwnXMLCarriedProperty(*group) && m_pDoc->GetProperties()) {
+      m_pDoc->GetProperties()->SetString(*group, *nm, *value);
+      m_pDoc->UpdatePropertiesBlock();
+    }
+    return;
+  }
   if (name == L"specialtypes") {
     m_bInSpecialTypes = true;
   } else if (name == L"special") {
@@ -308,7 +319,7 @@ void CXMLImporter::StartSectionElement(const std::wstring& name, const Attribute
         L"Two language (section) elements with different type names [%ls - %ls] encountered, the rest of "
         L"the document will not be parsed.",
         name.c_str(), m_psSectionElement->c_str());
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   tXMLAttrList all;
@@ -340,7 +351,7 @@ void CXMLImporter::StartSectionElement(const std::wstring& name, const Attribute
   }
   if (!m_pDictionary) {
     AddLoadErrorText(L"Fatal internal error, no dictionary found, parsing abandoned");
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   tcLanguage* section = nullptr;
@@ -357,7 +368,7 @@ void CXMLImporter::StartSectionElement(const std::wstring& name, const Attribute
     section = m_pDictionary->AddLanguage(L"", 0);
     if (!section) {
       AddLoadErrorText(L"Fatal internal error, no Language found, parsing abandoned");
-      m_bFinished = true;
+      AbandonParse();
       return;
     }
     created = true;
@@ -438,7 +449,7 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
             L"The entry element (%ls) is used by other nodes of the document, the rest of the document will "
             L"not be parsed.",
             name.c_str());
-        m_bFinished = true;
+        AbandonParse();
         return;
       }
       for (const tcChildRelation& r : std::vector<tcChildRelation>(other->GetChildren()))
@@ -460,18 +471,18 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
         L"Two lemma elements with different type names (%ls, %ls) encountered, the rest of the document "
         L"will not be parsed.",
         name.c_str(), m_psEntryElement->c_str());
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   if (!m_pCurrentlanguage) {
     AddLoadErrorText(L"Fatal internal error, no Language found, parsing abandoned");
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   tcElement* entryElement = dtd->FindElementByName(*m_psEntryElement);
   if (!entryElement || entryElement->GetClass() != NODE_ENTRY) {
     AddLoadErrorText(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   std::wstring headwordAttr = L"LemmaSign";
@@ -509,7 +520,7 @@ void CXMLImporter::StartEntryElement(const std::wstring& name, const Attributes&
   if (!node || !node->IsKindOfClass(NODE_ENTRY)) {
     AddLoadErrorText(L"Fatal internal error, unable to locate lemma element, parsing abandoned");
     if (node) m_pDoc->DeleteTreeFromMem(node);
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   tcEntry* entry = static_cast<tcEntry*>(node);
@@ -555,7 +566,7 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
   tcElement* e6 = m_pDoc->GetDTD()->GetElementByID(6);
   if (!e6 || e6->GetClass() != NODE_REFERENCES) {
     AddLoadErrorText(L"Fatal internal error, unable to locate reference node element, parsing abandoned");
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   for (const auto& kv : extra) CreateAttribute(e6, kv.first, ATTRDEF_IMPLIED, ATTR_CDATA);
@@ -569,7 +580,7 @@ void CXMLImporter::StartReferencesElement(const std::wstring& name, const Attrib
   tcNode* parent = m_NodeStack.empty() ? m_pCurrentEntry : m_NodeStack.back().pNode;
   if (tSOFTASSERT(parent, L"ImportXML: pParent")) {
     m_pDoc->DeleteTreeFromMem(refs);
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   parent->AddChildLast(refs);
@@ -624,7 +635,7 @@ void CXMLImporter::StartNodeElement(const std::wstring& name, const Attributes& 
   tcElement* e = parent ? EnsureElement(name, parentElement, parent, CHILD_ZEROORMORE) : nullptr;
   if (!e) {
     AddLoadErrorW(L"Error, unable to locate '%ls' node element, parsing abandoned", name.c_str());
-    m_bFinished = true;
+    AbandonParse();
     return;
   }
   // The attributes are found once: the node's element is e.

@@ -169,7 +169,7 @@ void CXMLImporter::StartStyleSetBlockElement(const std::wstring& name, const Att
     m_pCurrentOrderElement = dtd->FindElementByName(*en);
     if (!m_pCurrentOrderElement) {
       AddLoadErrorW(L"could not find order element for :  '%ls' - no further parsing will be done", en->c_str());
-      m_bFinished = true;
+      AbandonParse();
     }
   } else if (name == L"order_item") {
     if (!m_pCurrentOrderElement) {

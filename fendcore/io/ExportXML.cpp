@@ -12,6 +12,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
+#include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
 
 const tGUID g_guidExportXML = tGUIDFromString(L"{BD21346A-D449-4E96-B4A9-E1E1D9F12D97}");
@@ -50,7 +51,7 @@ class tcOwnXMLWriter {
     m_out.reserve(1 << 20);
     m_out += L"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     WriteDoctype();
-    m_out += L"<halvorlexicon>\n";
+    m_out += L"<halvorlexicon" + NamespaceDeclarations() + L">\n";
     WriteDTDBlock();
     for (int i = 0; i < m_doc.GetNumStyleSets(); ++i) WriteStyleSet(*m_doc.GetStyleSet(i));
     if (const tcDictionary* root = m_doc.GetDictionary()) WriteDictionary(*root);
@@ -222,7 +223,70 @@ class tcOwnXMLWriter {
                  L"\" labelp=\"" + Value(kv.second) + L"\"/>\n";
       m_out += L"</xreflabelset>\n";
     }
+    WriteInterchangeProperties();
     m_out += L"</dtd>\n";
+  }
+
+  // The document properties in which interchange imports keep what their
+  // format holds beyond the tree (a TBX file's header, root and back
+  // matter, DOCTYPEs, prefixes): saving back in the format needs them.
+  void WriteInterchangeProperties() {
+    const tcProperties* props = m_doc.GetProperties();
+    if (!props) return;
+    for (uint32_t i = 0; i < props->GetNumProperties(); ++i) {
+      const tcProperty p = props->GetProperty(i);
+      if (!tIsOwnXMLCarriedProperty(p.GetVar().GetPath())) continue;
+      m_out += L"<docproperty group=\"" + Value(p.GetVar().GetPath()) + L"\" name=\"" + Value(p.GetVar().GetName()) +
+               L"\" value=\"" + Value(p.GetValue()) + L"\"/>\n";
+    }
+  }
+
+  // Element and attribute names with a prefix (extension elements of an
+  // interchange file) need the prefix declared: on the document element,
+  // with the namespace the file declared (kept on the root's node, or in a
+  // TBX file's root attributes), else a name of the prefix's own.
+  std::wstring NamespaceDeclarations() const {
+    std::set<std::wstring> prefixes;
+    auto note = [&](const std::wstring& name) {
+      const size_t colon = name.find(L':');
+      if (colon == std::wstring::npos || colon == 0) return;
+      const std::wstring prefix = name.substr(0, colon);
+      if (prefix != L"xml" && prefix != L"xmlns" && tIsValidXMLName(prefix)) prefixes.insert(prefix);
+    };
+    for (int i = 0; i < m_dtd.GetNumElements(); ++i) {
+      const tcElement* e = m_dtd.GetElement(i);
+      note(Name(e));
+      for (int k = 0; k < e->GetNumAttributes(); ++k) note(Name(e->GetAttribute(k)));
+    }
+    if (prefixes.empty()) return std::wstring();
+    // Declarations the document holds: attributes of the dictionary and its
+    // sections, and a TBX root's attribute text.
+    std::map<std::wstring, std::wstring> known;
+    auto fromNode = [&](const tcNode* n) {
+      const tcElement* e = n ? n->GetElement() : nullptr;
+      for (int k = 0; e && k < e->GetNumAttributes(); ++k) {
+        const tcAttribute* a = e->GetAttribute(k);
+        if (a->GetName().compare(0, 6, L"xmlns:") == 0 && n->HasAttribute(a))
+          known.emplace(a->GetName().substr(6), Value(tPercentMarkupToText(n->GetAttributeDisplayAsString(a))));
+      }
+    };
+    fromNode(m_doc.GetDictionary());
+    for (int i = 0; i < m_doc.GetNumSections(); ++i) fromNode(m_doc.GetSection(i));
+    if (tcProperties* props = m_doc.GetProperties()) {
+      const std::wstring root = props->GetString(L"/TBX", L"RootAttributes", L"");
+      for (size_t at = root.find(L" xmlns:"); at != std::wstring::npos; at = root.find(L" xmlns:", at + 1)) {
+        const size_t eq = root.find(L"=\"", at);
+        const size_t end = eq == std::wstring::npos ? eq : root.find(L'"', eq + 2);
+        if (end == std::wstring::npos) break;
+        known.emplace(root.substr(at + 7, eq - at - 7), root.substr(eq + 2, end - eq - 2));  // escaped already
+      }
+    }
+    std::wstring out;
+    for (const std::wstring& p : prefixes) {
+      auto it = known.find(p);
+      out += L" xmlns:" + p + L"=\"" + (it != known.end() ? it->second : L"urn:nomyra:prefix:" + p) + L"\"";
+    }
+    return out;
   }
 
   static std::wstring Backslashed(const std::wstring& s) {
@@ -391,6 +455,12 @@ class tcOwnXMLWriter {
 };
 
 }  // namespace
+
+bool tIsOwnXMLCarriedProperty(const std::wstring& group) {
+  for (const wchar_t* g : {L"/TBX", L"/TMX", L"/XLIFF"})
+    if (group == g) return true;
+  return false;
+}
 
 std::string tGenerateOwnXML(const tcDocument& doc) {
   tcDebugInfo scope("tGenerateOwnXML");

@@ -3,7 +3,8 @@
 // "halvorlexicon"; IO tag "xml"): a document type declaration with the
 // element and attribute declarations (attribute details in "ATTDATA"
 // comments), a "dtd" block (per-section special types, lists with items and
-// label sets, cross-reference types and labels), one "styleset" block per
+// label sets, cross-reference types and labels, and the document properties
+// interchange imports keep as "docproperty" elements), one "styleset" block per
 // style set (output order, styles, numbering levels), then the dictionary
 // element with the sections, entries and nodes; cross-references as
 // "reflemma"/"refsense" groups naming node IDs.
@@ -12,6 +13,8 @@
 // "PlainTextEscaping: ON" before the declarations says so (files without it,
 // from earlier versions, escaped "&" twice for a second unescaping in the
 // reader). The comment "DocumentType: ..." carries the document type.
+// Element and attribute names with a namespace prefix (extension elements
+// of interchange files) have the prefix declared on the document element.
 #include <string>
 
 #include "fendcore/base/Guid.h"
@@ -28,6 +31,11 @@ extern const tGUID g_guidExportXML;  // {BD21346A-D449-4E96-B4A9-E1E1D9F12D97}
 // "id" is the node ID in this format: an attribute the model calls "id" (the
 // ids of interchange files) is written under this name, and read back as "id".
 extern const wchar_t* const kOwnXMLIDAttributeName;  // "id-attribute"
+
+// The groups of document properties the file carries: those in which the
+// TBX, TMX and XLIFF imports keep what their formats hold beyond the tree
+// ("/TBX", "/TMX", "/XLIFF").
+bool tIsOwnXMLCarriedProperty(const std::wstring& group);
 
 // The whole file as UTF-8.
 std::string tGenerateOwnXML(const tcDocument& doc);

@@ -127,12 +127,12 @@ const std::vector<tsHostileCase>& Cases() {
                            ""),
          L"xpansion beyond the limit"},
         {"TbxQuadraticEntity", tbx, QuadraticEntity(20000), L"xpansion beyond the limit"},
-        // Nesting after the importer took no more elements, and in the own
-        // format's structure block.
+        // Nesting after the importer gave up (the parse ends there), and in
+        // the own format's structure block.
         {"OwnDeepNestingAfterAStop", own,
          Nested("<halvorlexicon><Dictionary><Language><Lemma/><Other>", "b", 100000,
                 "</Other></Language></Dictionary></halvorlexicon>"),
-         L"nested deeper"},
+         L"Two lemma elements with different type names"},
         {"OwnDeepNestingInTheStructureBlock", own,
          Nested("<halvorlexicon><dtd>", "x", 100000, "</dtd></halvorlexicon>"), L"nested deeper"},
     };

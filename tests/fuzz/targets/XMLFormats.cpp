@@ -70,13 +70,19 @@ NOMYRA_FUZZ_TARGET(TBX) {
   static tsTBXOptions options;
   OpenWith<CTBXImporter>("tbx", data, size);
 }
-NOMYRA_FUZZ_SEEDS(TBX) { return Seeds("martif", {"csv2tbx_terms.tbx"}); }
+NOMYRA_FUZZ_SEEDS(TBX) {
+  return Seeds("martif", {"csv2tbx_terms.tbx", "../interchange/iso-basic.tbx", "../interchange/iso-min-dct.tbx",
+                          "../interchange/two-langsets.tbx"});
+}
 
 NOMYRA_FUZZ_TARGET(TMX) { OpenWith<CTMXImporter>("tmx", data, size); }
-NOMYRA_FUZZ_SEEDS(TMX) { return Seeds("tmx", {"sample.tmx", "inline.tmx"}); }
+NOMYRA_FUZZ_SEEDS(TMX) { return Seeds("tmx", {"sample.tmx", "inline.tmx", "../interchange/doctype-inline.tmx"}); }
 
 NOMYRA_FUZZ_TARGET(XLIFF) { OpenWith<CXLIFFImporter>("xliff", data, size); }
-NOMYRA_FUZZ_SEEDS(XLIFF) { return Seeds("xliff", {"sample.xlf", "inline12.xlf"}); }
+NOMYRA_FUZZ_SEEDS(XLIFF) {
+  return Seeds("xliff", {"sample.xlf", "inline12.xlf", "../interchange/extension-before-file.xlf",
+                         "../interchange/prefixed.xlf", "../interchange/metadata20.xlf"});
+}
 
 NOMYRA_FUZZ_TARGET(OwnXML) { OpenWith<CXMLImporter>("own.xml", data, size); }
 NOMYRA_FUZZ_SEEDS(OwnXML) {

@@ -1,0 +1,325 @@
+// Interchange files as other tools write them: TBX in the current ISO form
+// (TBX-Basic, TBX-Min in the element form of its data categories,
+// TBX-Core), XLIFF 1.2 with a tool's elements before its files and with
+// prefixed elements, XLIFF 2.0 with the metadata module, TMX with a DOCTYPE
+// and inline codes, TBX with two language sets of one language. Each is read
+// unit by unit and saved back; a reference reader (the DOM, not the
+// importers' SAX path) compares what went in with what came out. And a load
+// that did not read everything is not saved over its file without a Yes.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "ImportTestSupport.h"
+#include "InterchangeReference.h"
+#include "common/PreferenceStore.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/ExportXML.h"
+#include "fendcore/props/Properties.h"
+#include "import/ImportOpening.h"
+#include "import/TBXImporter.h"
+#include "import/TMXXLIFFImporter.h"
+#include "support/ServiceDoubles.h"
+
+namespace {
+
+std::string Fixture(const std::string& name) { return std::string(NOMYRA_TESTDATA_DIR) + "/interchange/" + name; }
+
+enum class tKind { TBX, TMX, XLIFF };
+
+std::unique_ptr<CXMLImporter> MakeImporter(tKind kind) {
+  switch (kind) {
+    case tKind::TBX: return std::make_unique<CTBXImporter>();
+    case tKind::TMX: return std::make_unique<CTMXImporter>();
+    case tKind::XLIFF: break;
+  }
+  return std::make_unique<CXLIFFImporter>();
+}
+
+// The unit elements and the parts kept whole, by format.
+std::set<std::string> Units(tKind kind) {
+  switch (kind) {
+    case tKind::TBX: return {"termEntry", "conceptEntry"};
+    case tKind::TMX: return {"tu"};
+    case tKind::XLIFF: break;
+  }
+  return {"trans-unit", "unit"};
+}
+const std::set<std::string> kTBXParts = {"martifHeader", "tbxHeader", "back"};
+
+// Only warnings (a DTD that is not at hand) among the load errors.
+std::string NonWarnings(const std::vector<std::wstring>& errors) {
+  std::string out;
+  for (const std::wstring& e : errors)
+    if (e.compare(0, 8, L"Warning:") != 0) out += tToUTF8(e) + "\n";
+  return out;
+}
+
+class InterchangeFidelity : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetupSettingsTBX(&options);
+    tSetPreferenceStore(&options);
+  }
+  void TearDown() override {
+    if (io) io->DetachDoc();
+    tSetPreferenceStore(nullptr);
+  }
+
+  // Opens a file as a new document, the way the main window does.
+  int Open(tKind kind, const std::string& path) {
+    if (io) io->DetachDoc();
+    io = MakeImporter(kind);
+    doc = std::make_unique<tcDocument>();
+    int result = run.RunFile(*doc, *io, path);
+    io->AttachDoc(doc.get());  // kept attached: it saves back
+    return result;
+  }
+  std::string SaveAs(const std::string& name) {
+    const std::string path = run.dir.file(name);
+    EXPECT_GE(io->SaveAs(tFromUTF8(path)), 0) << tToUTF8(io->GetSaveErrors().empty() ? L"" : io->GetSaveErrors()[0]);
+    return path;
+  }
+
+  // What went in and what came out, unit by unit.
+  void ExpectSameUnits(tKind kind, const std::string& in, const std::string& out, bool ordered) {
+    tsReferenceFile a = reader.Read(in, Units(kind), kTBXParts);
+    tsReferenceFile b = reader.Read(out, Units(kind), kTBXParts);
+    ASSERT_TRUE(a.ok) << in;
+    ASSERT_TRUE(b.ok) << "the saved file is not well-formed XML with bound prefixes:\n" << testsupport::ReadFile(out);
+    ASSERT_FALSE(a.units.empty());
+    if (!ordered) {
+      std::sort(a.units.begin(), a.units.end());
+      std::sort(b.units.begin(), b.units.end());
+    }
+    ASSERT_EQ(a.units.size(), b.units.size()) << testsupport::ReadFile(out);
+    for (size_t i = 0; i < a.units.size(); ++i) EXPECT_EQ(a.units[i], b.units[i]) << "unit " << i;
+    EXPECT_EQ(a.root, b.root) << "the root's name, namespace and attributes";
+    EXPECT_EQ(a.prolog, b.prolog) << "the DOCTYPE and the processing instructions before the root";
+    EXPECT_EQ(a.names, b.names) << "every element's namespace and qualified name";
+    EXPECT_EQ(a.parts, b.parts) << "the header and back matter";
+  }
+
+  tcProperties options;
+  tsImportRun run;
+  tcReferenceReader reader;
+  std::unique_ptr<tcDocument> doc;
+  std::unique_ptr<CXMLImporter> io;
+};
+
+// TBX in the current ISO form, each dialect: every concept, term and field
+// is read, and saving writes the form that was read (root, element names,
+// dialect, namespaces, header, back matter, the schemas' processing
+// instructions); reading the saved file again gives the same file.
+TEST_F(InterchangeFidelity, TBXInTheCurrentISOFormIsReadAndSavedInItsForm) {
+  const std::string core = run.dir.file("core.tbx");
+  testsupport::WriteFile(core,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tbx type=\"TBX-Core\" style=\"dca\" xml:lang=\"en\" "
+                         "xmlns=\"urn:iso:std:iso:30042:ed-2\"><tbxHeader><fileDesc><sourceDesc><p>core</p></sourceDesc>"
+                         "</fileDesc></tbxHeader><text><body><conceptEntry id=\"k1\"><langSec xml:lang=\"en\"><termSec>"
+                         "<term>key</term></termSec></langSec><langSec xml:lang=\"fr\"><termSec><term>clé</term>"
+                         "</termSec></langSec></conceptEntry></body></text></tbx>\n");
+  const struct {
+    std::string path;
+    int concepts;
+    int terms;  // term lines
+  } files[] = {{Fixture("iso-basic.tbx"), 3, 7}, {Fixture("iso-min-dct.tbx"), 2, 4}, {core, 1, 2}};
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.path);
+    ASSERT_EQ(Open(tKind::TBX, f.path), 0) << run.ErrorText();
+    EXPECT_EQ(NonWarnings(run.errors), "");
+    EXPECT_FALSE(io->IsIncompleteLoad());
+    ASSERT_EQ(doc->GetSection(0)->GetNumEntries(), f.concepts);
+    int lines = 0;
+    for (int i = 0; i < f.concepts; ++i)
+      for (const tcNode* c : doc->GetSection(0)->GetEntry(i)->GetChildren())
+        lines += c->GetElement() && c->GetElement()->FindAttributeByName(L"Term") ? 1 : 0;
+    EXPECT_EQ(lines, f.terms);
+    const std::string saved = SaveAs("saved.tbx");
+    const std::string text = testsupport::ReadFile(saved);
+    EXPECT_NE(text.find("<conceptEntry id="), std::string::npos);
+    EXPECT_EQ(text.find("martif"), std::string::npos) << text;
+    ExpectSameUnits(tKind::TBX, f.path, saved, false);
+    // Read again and saved again: the same bytes.
+    ASSERT_EQ(Open(tKind::TBX, saved), 0) << run.ErrorText();
+    EXPECT_EQ(text, testsupport::ReadFile(SaveAs("again.tbx")));
+  }
+  // The term text, a field with its own language and the data categories
+  // in their own namespace reach the document as they were.
+  ASSERT_EQ(Open(tKind::TBX, Fixture("iso-basic.tbx")), 0);
+  tcDTD* dtd = doc->GetDTD();
+  ASSERT_NE(dtd->FindElementByName(L"note"), nullptr);
+  EXPECT_NE(dtd->FindElementByName(L"note")->FindAttributeByName(L"xml:lang"), nullptr);
+  EXPECT_EQ(dtd->FindElementByName(L"note")->FindAttributeByName(L"lang"), nullptr);
+  ASSERT_EQ(Open(tKind::TBX, Fixture("iso-min-dct.tbx")), 0);
+  EXPECT_NE(doc->GetDTD()->FindElementByName(L"min:partOfSpeech"), nullptr);
+  EXPECT_EQ(doc->GetDTD()->FindElementByName(L"partOfSpeech"), nullptr);
+}
+
+// Two language sets of one language in a concept stay two (which term a
+// reader takes as the target depends on it); two terms in one set stay in
+// one; the DOCTYPE is written back.
+TEST_F(InterchangeFidelity, TBXLanguageSetsOfOneLanguageAreNotMerged) {
+  ASSERT_EQ(Open(tKind::TBX, Fixture("two-langsets.tbx")), 0) << run.ErrorText();
+  EXPECT_EQ(NonWarnings(run.errors), "");
+  const std::string saved = SaveAs("saved.tbx");
+  ExpectSameUnits(tKind::TBX, Fixture("two-langsets.tbx"), saved, false);
+  const std::string text = testsupport::ReadFile(saved);
+  EXPECT_EQ(text.find("<!DOCTYPE martif SYSTEM \"TBXBasiccoreStructV02.dtd\">"), text.find('\n') + 1) << text;
+}
+
+// XLIFF 1.2 whose root holds a tool's elements before, between and after
+// its files: every unit is read, the elements stay where they stood with
+// their prefixes, and the rows of the document are the files.
+TEST_F(InterchangeFidelity, XLIFFExtensionElementsBeforeTheFilesKeepTheirPlace) {
+  const std::string in = Fixture("extension-before-file.xlf");
+  ASSERT_EQ(Open(tKind::XLIFF, in), 0) << run.ErrorText();
+  EXPECT_EQ(run.ErrorText(), "");
+  EXPECT_FALSE(io->IsIncompleteLoad());
+  const std::string saved = SaveAs("saved.xlf");
+  ExpectSameUnits(tKind::XLIFF, in, saved, true);
+  const tsReferenceFile a = reader.Read(in, {}), b = reader.Read(saved, {});
+  EXPECT_EQ(a.children, b.children) << "the root's children, in order";
+  EXPECT_EQ(a.children.size(), 5u);
+}
+
+// Prefixed XLIFF (every element as xlf:...) and XLIFF 2.0 with the metadata
+// module: the prefix, the namespaces of extension elements, white space
+// alone in a segment, and segments made only of inline codes come back.
+TEST_F(InterchangeFidelity, XLIFFPrefixesModulesAndWhiteSpaceSegmentsAreKept) {
+  for (const char* name : {"prefixed.xlf", "metadata20.xlf"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Open(tKind::XLIFF, Fixture(name)), 0) << run.ErrorText();
+    EXPECT_EQ(run.ErrorText(), "");
+    const std::string saved = SaveAs("saved.xlf");
+    ExpectSameUnits(tKind::XLIFF, Fixture(name), saved, true);
+    const tsReferenceFile a = reader.Read(Fixture(name), {}), b = reader.Read(saved, {});
+    EXPECT_EQ(a.children, b.children);
+  }
+  EXPECT_NE(testsupport::ReadFile(run.dir.file("saved.xlf")).find("<target> </target>"), std::string::npos);
+}
+
+// TMX with a DOCTYPE, inline codes, a segment of codes only and one of a
+// blank: unit by unit the same, the DOCTYPE written back.
+TEST_F(InterchangeFidelity, TMXKeepsItsDoctypeInlineCodesAndBlankSegments) {
+  const std::string in = Fixture("doctype-inline.tmx");
+  ASSERT_EQ(Open(tKind::TMX, in), 0) << run.ErrorText();
+  EXPECT_EQ(NonWarnings(run.errors), "");
+  ExpectSameUnits(tKind::TMX, in, SaveAs("saved.tmx"), true);
+}
+
+// Through the own XML format and back: the TBX header, root, back matter
+// and processing instructions, and the prefixed data categories, arrive
+// where a direct save puts them.
+TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
+  for (const char* name : {"iso-basic.tbx", "iso-min-dct.tbx", "two-langsets.tbx"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Open(tKind::TBX, Fixture(name)), 0) << run.ErrorText();
+    const std::string direct = tGenerateTBX(*doc);
+    const std::string own = run.dir.file("own.xml");
+    std::wstring error;
+    ASSERT_TRUE(tExportOwnXML(*doc, tFromUTF8(own), error)) << tToUTF8(error);
+    tcDocument back;
+    CXMLImporter ownIO;
+    tsImportRun ownRun;
+    ASSERT_EQ(ownRun.RunFile(back, ownIO, own), 0) << ownRun.ErrorText();
+    EXPECT_EQ(ownRun.ErrorText(), "");
+    const std::string a = run.dir.file("direct.tbx"), b = run.dir.file("through-own.tbx");
+    testsupport::WriteFile(a, direct);
+    testsupport::WriteFile(b, tGenerateTBX(back));
+    ExpectSameUnits(tKind::TBX, a, b, false);
+  }
+}
+
+// Through the own XML format, XLIFF keeps its prefixes, the root's
+// extension elements and the namespaces declared on its root.
+TEST_F(InterchangeFidelity, XLIFFThroughOwnXMLKeepsPrefixesAndExtensions) {
+  for (const char* name : {"extension-before-file.xlf", "prefixed.xlf", "metadata20.xlf"}) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(Open(tKind::XLIFF, Fixture(name)), 0) << run.ErrorText();
+    const std::string own = run.dir.file("own.xml");
+    std::wstring error;
+    ASSERT_TRUE(tExportOwnXML(*doc, tFromUTF8(own), error)) << tToUTF8(error);
+    tcDocument back;
+    CXMLImporter ownIO;
+    tsImportRun ownRun;
+    ASSERT_EQ(ownRun.RunFile(back, ownIO, own), 0) << ownRun.ErrorText();
+    EXPECT_EQ(ownRun.ErrorText(), "");
+    const std::string b = run.dir.file("through-own.xlf");
+    testsupport::WriteFile(b, tGenerateTMXXLIFF(back));
+    ExpectSameUnits(tKind::XLIFF, Fixture(name), b, true);
+  }
+}
+
+// A load that did not bring the whole file into the document, whatever the
+// importer and the reason, is marked incomplete, and Save over the file asks
+// first: No (the answer while nobody can answer) keeps the file as it is,
+// Yes writes it. Under another name nothing is asked.
+TEST_F(InterchangeFidelity, AnIncompleteLoadIsNotSavedOverItsFileWithoutAYes) {
+  const std::string tbxHead = "<martif type=\"TBX\" xml:lang=\"en\"><text><body>";
+  const std::string concept =
+      "<termEntry id=\"a\"><langSet xml:lang=\"en\"><tig><term>one</term></tig></langSet></termEntry>";
+  const struct {
+    const char* label;
+    tKind kind;
+    std::string xml;
+    const wchar_t* error;
+  } cases[] = {
+      {"an element of an unknown dialect in the body", tKind::TBX,
+       tbxHead + concept + "<conceptGroup id=\"b\"><term>two</term></conceptGroup></body></text></martif>",
+       L"have no place in the termbase"},
+      {"a language set outside any concept", tKind::TBX,
+       tbxHead + concept + "<langSet xml:lang=\"de\"><tig><term>zwei</term></tig></langSet></body></text></martif>",
+       L"have no place in the termbase"},
+      {"a fatal parse error after the first unit", tKind::XLIFF,
+       "<xliff version=\"1.2\"><file><body><trans-unit id=\"1\"><source>a</source></trans-unit>"
+       "<trans-unit id=\"2\"><source>b</sourc></trans-unit></body></file></xliff>",
+       L"Fatal error"},
+      {"a TMX cut short", tKind::TMX,
+       "<tmx version=\"1.4\"><header/><body><tu><tuv xml:lang=\"en\"><seg>a</seg></tuv></tu><tu><tuv", L"Fatal error"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string path = run.dir.file("partial.xml");
+    testsupport::WriteFile(path, c.xml);
+    Open(c.kind, path);
+    EXPECT_TRUE(io->IsIncompleteLoad());
+    EXPECT_TRUE(tIsIncompleteLoad(io.get()));
+    EXPECT_TRUE(run.HasError(c.error)) << run.ErrorText();
+    std::vector<tcEntry*> saved;
+    {
+      tcScopedServices unattended(tUnattendedServices());
+      EXPECT_LT(io->Save(saved), 0);
+    }
+    EXPECT_EQ(testsupport::ReadFile(path), c.xml) << "nobody answered: the file stays";
+    EXPECT_FALSE(io->GetSaveErrors().empty());
+    io->ClearSaveErrors();
+    tcServiceDoubles services;
+    services.messages->answer = wxNO;
+    EXPECT_LT(io->Save(saved), 0);
+    EXPECT_EQ(testsupport::ReadFile(path), c.xml) << "No keeps the file";
+    ASSERT_EQ(services.messages->asked.size(), 1u);
+    EXPECT_NE(services.messages->asked[0].text.find(L"Only part of"), std::wstring::npos);
+    services.messages->answer = wxYES;
+    EXPECT_GE(io->Save(saved), 0) << "Yes writes the file";
+    EXPECT_NE(testsupport::ReadFile(path), c.xml);
+    EXPECT_GE(io->Save(saved), 0);
+    EXPECT_EQ(services.messages->asked.size(), 2u) << "the file holds the document now: no second question";
+    // Under another name nothing is asked.
+    Open(c.kind, path);
+  }
+}
+
+// The 2013 TBX-Min (root "TBX") and other unknown roots are refused with a
+// reason, not opened as an empty termbase.
+TEST_F(InterchangeFidelity, AFileOfAnUnknownTBXFormIsRefusedWithAReason) {
+  const std::string path = run.dir.file("min2013.tbx");
+  testsupport::WriteFile(path,
+                         "<TBX dialect=\"TBX-Min\"><header><id>x</id></header><body><entry id=\"1\"><langGroup "
+                         "xml:lang=\"en\"><termGroup><term>one</term></termGroup></langGroup></entry></body></TBX>");
+  EXPECT_LT(Open(tKind::TBX, path), 0);
+  EXPECT_TRUE(run.HasError(L"holds no TBX termbase")) << run.ErrorText();
+  EXPECT_TRUE(io->IsIncompleteLoad());
+}
+
+}  // namespace

@@ -81,6 +81,17 @@ class InterchangeFidelity : public ::testing::Test {
     return path;
   }
 
+  // The open document written in the own XML format and read into back.
+  void ThroughOwnXML(tcDocument& back) {
+    const std::string own = run.dir.file("own.xml");
+    std::wstring error;
+    ASSERT_TRUE(tExportOwnXML(*doc, tFromUTF8(own), error)) << tToUTF8(error);
+    CXMLImporter ownIO;
+    tsImportRun ownRun;
+    ASSERT_EQ(ownRun.RunFile(back, ownIO, own), 0) << ownRun.ErrorText();
+    EXPECT_EQ(ownRun.ErrorText(), "");
+  }
+
   // What went in and what came out, unit by unit.
   void ExpectSameUnits(tKind kind, const std::string& in, const std::string& out, bool ordered) {
     tsReferenceFile a = reader.Read(in, Units(kind), kTBXParts);
@@ -119,11 +130,19 @@ TEST_F(InterchangeFidelity, TBXInTheCurrentISOFormIsReadAndSavedInItsForm) {
                          "</fileDesc></tbxHeader><text><body><conceptEntry id=\"k1\"><langSec xml:lang=\"en\"><termSec>"
                          "<term>key</term></termSec></langSec><langSec xml:lang=\"fr\"><termSec><term>clé</term>"
                          "</termSec></langSec></conceptEntry></body></text></tbx>\n");
+  // The same with the TBX elements under a prefix of their own.
+  const std::string prefixed = run.dir.file("prefixed.tbx");
+  testsupport::WriteFile(prefixed,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<t:tbx type=\"TBX-Core\" style=\"dca\" "
+                         "xml:lang=\"en\" xmlns:t=\"urn:iso:std:iso:30042:ed-2\"><t:tbxHeader><t:fileDesc><t:sourceDesc>"
+                         "<t:p>prefixed</t:p></t:sourceDesc></t:fileDesc></t:tbxHeader><t:text><t:body><t:conceptEntry "
+                         "id=\"p1\"><t:langSec xml:lang=\"en\"><t:termSec><t:term>door</t:term><t:note>front</t:note>"
+                         "</t:termSec></t:langSec></t:conceptEntry></t:body></t:text></t:tbx>\n");
   const struct {
     std::string path;
     int concepts;
     int terms;  // term lines
-  } files[] = {{Fixture("iso-basic.tbx"), 3, 7}, {Fixture("iso-min-dct.tbx"), 2, 4}, {core, 1, 2}};
+  } files[] = {{Fixture("iso-basic.tbx"), 3, 7}, {Fixture("iso-min-dct.tbx"), 2, 4}, {core, 1, 2}, {prefixed, 1, 1}};
   for (const auto& f : files) {
     SCOPED_TRACE(f.path);
     ASSERT_EQ(Open(tKind::TBX, f.path), 0) << run.ErrorText();
@@ -137,7 +156,7 @@ TEST_F(InterchangeFidelity, TBXInTheCurrentISOFormIsReadAndSavedInItsForm) {
     EXPECT_EQ(lines, f.terms);
     const std::string saved = SaveAs("saved.tbx");
     const std::string text = testsupport::ReadFile(saved);
-    EXPECT_NE(text.find("<conceptEntry id="), std::string::npos);
+    EXPECT_NE(text.find("conceptEntry id="), std::string::npos);
     EXPECT_EQ(text.find("martif"), std::string::npos) << text;
     ExpectSameUnits(tKind::TBX, f.path, saved, false);
     // Read again and saved again: the same bytes.
@@ -215,17 +234,10 @@ TEST_F(InterchangeFidelity, TBXThroughOwnXMLKeepsWhatTheFormHolds) {
   for (const char* name : {"iso-basic.tbx", "iso-min-dct.tbx", "two-langsets.tbx"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Open(tKind::TBX, Fixture(name)), 0) << run.ErrorText();
-    const std::string direct = tGenerateTBX(*doc);
-    const std::string own = run.dir.file("own.xml");
-    std::wstring error;
-    ASSERT_TRUE(tExportOwnXML(*doc, tFromUTF8(own), error)) << tToUTF8(error);
     tcDocument back;
-    CXMLImporter ownIO;
-    tsImportRun ownRun;
-    ASSERT_EQ(ownRun.RunFile(back, ownIO, own), 0) << ownRun.ErrorText();
-    EXPECT_EQ(ownRun.ErrorText(), "");
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
     const std::string a = run.dir.file("direct.tbx"), b = run.dir.file("through-own.tbx");
-    testsupport::WriteFile(a, direct);
+    testsupport::WriteFile(a, tGenerateTBX(*doc));
     testsupport::WriteFile(b, tGenerateTBX(back));
     ExpectSameUnits(tKind::TBX, a, b, false);
   }
@@ -237,14 +249,8 @@ TEST_F(InterchangeFidelity, XLIFFThroughOwnXMLKeepsPrefixesAndExtensions) {
   for (const char* name : {"extension-before-file.xlf", "prefixed.xlf", "metadata20.xlf"}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(Open(tKind::XLIFF, Fixture(name)), 0) << run.ErrorText();
-    const std::string own = run.dir.file("own.xml");
-    std::wstring error;
-    ASSERT_TRUE(tExportOwnXML(*doc, tFromUTF8(own), error)) << tToUTF8(error);
     tcDocument back;
-    CXMLImporter ownIO;
-    tsImportRun ownRun;
-    ASSERT_EQ(ownRun.RunFile(back, ownIO, own), 0) << ownRun.ErrorText();
-    EXPECT_EQ(ownRun.ErrorText(), "");
+    ASSERT_NO_FATAL_FAILURE(ThroughOwnXML(back));
     const std::string b = run.dir.file("through-own.xlf");
     testsupport::WriteFile(b, tGenerateTMXXLIFF(back));
     ExpectSameUnits(tKind::XLIFF, Fixture(name), b, true);

@@ -177,6 +177,17 @@ class InteropRoundTrip : public ::testing::Test {
     return rc;
   }
 
+  // The first section without its entries: a termbase of the same
+  // structure for a CSV to fill.
+  static void RemoveEntries(tcDocument& doc) {
+    tcLanguage* section = doc.GetSection(0);
+    while (section->GetNumEntries() > 0) {
+      tcEntry* e = section->GetEntry(0);
+      e->RemoveNode();
+      doc.DeleteTreeFromMem(e);
+    }
+  }
+
   static tcEntry* FindByID(tcDocument& doc, const std::wstring& id) {
     tcLanguage* s = doc.GetSection(0);
     for (int i = 0; s && i < s->GetNumEntries(); ++i)
@@ -361,12 +372,7 @@ TEST_F(InteropRoundTrip, CSVCarriesEveryFieldGroupedByConceptAndLoadsBack) {
     }
     // Into a termbase of the same structure.
     auto b = Open(Kind::TBX, Fixture(fixture));
-    tcLanguage* section = b->doc->GetSection(0);
-    while (section->GetNumEntries() > 0) {
-      tcEntry* e = section->GetEntry(0);
-      e->RemoveNode();
-      b->doc->DeleteTreeFromMem(e);
-    }
+    RemoveEntries(*b->doc);
     EXPECT_EQ(0, ImportCSV(*b->doc, path));
     // A CSV cell carries a field's text, not its inline elements.
     std::string expected = TermbaseBody(*a->doc);
@@ -428,12 +434,7 @@ TEST_F(InteropRoundTrip, CSVKeepsBlanksAtTheEdgesOfAField) {
   const std::string path = dir.file("blanks.csv");
   testsupport::WriteFile(path, csv);
   auto b = Open(Kind::TBX, tbx);
-  tcLanguage* section = b->doc->GetSection(0);
-  while (section->GetNumEntries() > 0) {
-    tcEntry* e = section->GetEntry(0);
-    e->RemoveNode();
-    b->doc->DeleteTreeFromMem(e);
-  }
+  RemoveEntries(*b->doc);
   EXPECT_EQ(0, ImportCSV(*b->doc, path));
   EXPECT_EQ(TermbaseBody(*a->doc), TermbaseBody(*b->doc));
 }

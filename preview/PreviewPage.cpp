@@ -540,7 +540,7 @@ void tOutputEntry(const tsPreviewContext& ctx, tcOutputGenerator& out, tcEntry* 
     ctx.snapshots->GetSnapshot(e->GetID(), snap);
     out.WriteStr("<div class=\"waypoint-main\">");
     std::string toolbar;
-    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.sectionInterface, ctx.controllerInterface);
+    tAppendWaypointToolbar(toolbar, L"Original", ctx.snapshotsMode, ctx.canRestore, ctx.sectionInterface, ctx.controllerInterface);
     out.WriteStr(toolbar);
     out.WriteStr(Fmt("<div class=\"waypoint-entry\" id=\"wp_entry-%u\">", e->GetID()));
     out.WriteStr(snap);

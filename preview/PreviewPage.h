@@ -96,6 +96,8 @@ struct tsPreviewContext {
   bool showOriginalSnapshot = true;
   // /UserInterface Snapshots: the waypoint toolbar above a snapshot.
   int snapshotsMode = 0;
+  // The document can restore an entry: the toolbar offers "Restore".
+  bool canRestore = false;
   // The servers' status lines (key order), shown above everything; and
   // the diagnostics line shown while the stress tester runs, with the
   // process memory figures (false: not available).

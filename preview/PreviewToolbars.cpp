@@ -47,16 +47,17 @@ std::wstring MenuText(std::wstring s) {
 
 }  // namespace
 
-void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int mode, const std::wstring& S,
-                            const std::wstring& C) {
+void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int mode, bool canRestore,
+                            const std::wstring& S, const std::wstring& C) {
   if (mode == 1) return;
   const bool full = mode != 3;
   page += "<div class=\"waypoint-toolbar\">";
   if (!caption.empty()) page += "<b>" + Esc(caption) + ":</b>";
   const std::wstring s = L"," + S;
   if (full) {
-    page += Anchor(Link(L"," + C + L",PostUICommand,26031"),
-                   "Undo all current unsaved edits and restore to this last-saved-version snapshot", "Restore");
+    if (canRestore)
+      page += Anchor(Link(L"," + C + L",PostUICommand,26031"),
+                     "Undo all current unsaved edits and restore to this last-saved-version snapshot", "Restore");
     page += Anchor(Link(s + L",QuickFilterSnapshots"),
                    "Quick-filter to find and show all entries with snapshots of original", "Show all");
   }
@@ -122,7 +123,7 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
 }
 
 void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& in) {
-  tAppendWaypointToolbar(page, std::wstring(), in.snapshots, in.section, in.controller);
+  tAppendWaypointToolbar(page, std::wstring(), in.snapshots, in.canRestore, in.section, in.controller);
   const std::wstring s = L"," + in.section;
   if (in.advancedSearch != 1) {
     page += "<div class=\"generic-toolbar\" style=\"background-color:#48785b !important;\">";

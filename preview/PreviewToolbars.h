@@ -14,6 +14,7 @@ struct tsPreviewHeaderInput {
   // interface and the document.
   std::wstring section, controller, document;
   int snapshots = 0;       // /UserInterface Snapshots: 1 none, 3 reduced
+  bool canRestore = false;  // the document can restore an entry (Edit > Restore)
   int advancedSearch = 1;  // /UserInterface AdvancedSearch: 1 hides it
   bool adminFeatures = false;
   bool plovDocument = true;  // document type "Plov"
@@ -44,7 +45,9 @@ struct tsPreviewHeaderInput {
 
 // The waypoint toolbar: nothing with Snapshots 1; only "All with diffs" and
 // "Show Differences" with 3. caption (e.g. "Original") heads it when given.
-void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int snapshotsMode,
+// "Restore" only where the document can restore an entry (a database
+// document; a file document has nothing to restore from).
+void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int snapshotsMode, bool canRestore,
                             const std::wstring& section, const std::wstring& controller);
 // The whole strip, the waypoint toolbar first.
 void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& in);

@@ -1442,6 +1442,7 @@ tsPreviewContext CSection::MakePreviewContext() const {
     const_cast<CSection*>(this)->Preview_GenerateStats(page, statistics, extended);
   };
   c.snapshotsMode = static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0));
+  c.canRestore = CanRestoreEntries();
   c.headerToolbar = [this](std::string& page) { const_cast<CSection*>(this)->AppendPreviewHeaderToolbar(page); };
   c.entryErrors = [this](const tcEntry* e, std::vector<tcError>& errors) {
     const_cast<CSection*>(this)->GetEntryProblems(e, errors);

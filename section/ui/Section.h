@@ -638,6 +638,8 @@ class CSection : public CZVWindow,
   void EntryDuplicate();
   // Replaces the selected (changed, not new) entry by its stored state.
   void LemmaRestore();
+  // The current document's IO can restore entries (as Edit > Restore asks).
+  bool CanRestoreEntries() const;
   void EntryFirst();
   void EntryPrevious();
   void EntryNext();

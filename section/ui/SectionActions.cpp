@@ -529,6 +529,7 @@ void CSection::AppendPreviewHeaderToolbar(std::string& page) {
   in.controller = tPointerToStringDec(FindNamedInterface("controller"));
   in.document = tPointerToStringDec(m_pDoc);
   in.snapshots = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"Snapshots", 0)) : 0;
+  in.canRestore = CanRestoreEntries();
   in.advancedSearch = opt ? static_cast<int>(opt->GetInt(L"/UserInterface", L"AdvancedSearch", 1)) : 1;
   in.adminFeatures = g_bAdminFeaturesEnabled;
   in.plovDocument = m_pDoc && m_pDoc->DocumentTypeIs(L"Plov");

@@ -173,6 +173,11 @@ void CSection::EntryDuplicate() {
   if (dup) OnInsertNewLemma(dup);
 }
 
+bool CSection::CanRestoreEntries() const {
+  tcIO* io = g_App.GetCurrentIO();
+  return io && io->CanRestore() && tCanEditEntries(m_pDoc);
+}
+
 void CSection::LemmaRestore() {
   class tcView : public tiRestoreView {
    public:

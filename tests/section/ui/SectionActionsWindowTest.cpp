@@ -17,6 +17,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/misc/Snapshots.h"
@@ -109,6 +110,30 @@ TEST(SectionActions, SnapshotsThroughMenusAndLinks) {
   EXPECT_TRUE(s->ICallMethod0("DiffOriginal"));
   ASSERT_EQ(services.html->popups.size(), 1u);
   EXPECT_EQ(services.html->popups[0].title, L"IDENTICAL");
+}
+
+// The preview's "Restore" link is offered only where the document can
+// restore an entry, as Edit > Restore is: a file document cannot.
+TEST(SectionActions, RestoreLinkOnlyWhereTheDocumentCanRestore) {
+  class RestoringIO : public tcIO {
+   public:
+    bool CanRestore() override { return true; }
+  };
+  DictWindow t({L"ant", L"bee"});
+  tOptions()->SetInt(L"/UserInterface", L"Snapshots", 2);
+  tcIO fileIO;
+  RestoringIO databaseIO;
+  for (tcIO* io : {static_cast<tcIO*>(nullptr), &fileIO, static_cast<tcIO*>(&databaseIO)}) {
+    g_App.AppSetIO(io);
+    const bool can = io == &databaseIO;
+    std::string page;
+    t.w->AppendPreviewHeaderToolbar(page);
+    EXPECT_EQ(page.find(">Restore</a>") != std::string::npos, can) << page;
+    EXPECT_NE(page.find(">All with diffs</a>"), std::string::npos);
+    EXPECT_EQ(t.w->CanRestoreEntries(), can);
+  }
+  g_App.AppSetIO(nullptr);
+  tOptions()->SetInt(L"/UserInterface", L"Snapshots", 0);
 }
 
 TEST(SectionActions, MenuContents) {

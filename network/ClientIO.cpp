@@ -97,7 +97,7 @@ bool tcClientInterface::DoGet(const std::wstring& urlPrefix, const tcPTree& requ
   }
   Wipe(escaped);
   if (!sent || body.empty()) return false;
-  tReadParamJSON(tFromUTF8(body), reply);  // not JSON: an empty tree
+  tReadParamJSONUtf8(body, reply);  // not JSON: an empty tree
   return true;
 }
 

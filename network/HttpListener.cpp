@@ -190,8 +190,8 @@ struct tcPocoHTTPServer::tsImpl {
   tClock::time_point lastRefusalLog;
   long refused = 0;
 
-  static const uint64_t kListenKey = 0;
-  static const uint64_t kWakeKey = UINT64_MAX;
+  static constexpr uint64_t kListenKey = 0;
+  static constexpr uint64_t kWakeKey = UINT64_MAX;
 
   // ------------------------------------------------------------ the set
 

@@ -146,6 +146,7 @@ bool tServerStart_SarvioInterface(int port) {
   tcPlovServer* logic = new tcPlovServer;  // lives until the program ends
   tServerListAdd(logic);
   s_Table = new tcPlovServerCorpusJSONRPCInterface(logic);  // likewise
+  tServerTableKeep(s_Table);
   if (!MakeSecret()) {
     kwLogError(L"The linked-mode interface has no secret and does not start");
     delete s_Server;

@@ -24,7 +24,7 @@ class tcLogonBackoff {
   size_t Size() const { return m_Keys.size(); }
 
   // Keys kept at most (the ones idle longest are dropped first).
-  static const size_t kMaxKeys = 100000;
+  static constexpr size_t kMaxKeys = 100000;
 
  private:
   struct tsKey {

@@ -108,7 +108,7 @@ class tcServer {
     return kMaxBodyDefault;
   }
   // A few MiB: any request of anyone.
-  static const size_t kMaxBodyDefault = 4u << 20;
+  static constexpr size_t kMaxBodyDefault = 4u << 20;
 
  private:
   struct tsRoute {
@@ -170,7 +170,7 @@ class tcPocoHTTPServer {
   int GetNumConnections() const;
 
   // Longest body any server takes (after authentication, see MaxBody).
-  static const size_t kMaxBody = 64u << 20;
+  static constexpr size_t kMaxBody = 64u << 20;
 
   struct tsImpl;
 

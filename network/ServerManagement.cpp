@@ -18,10 +18,11 @@ std::unique_ptr<tcServerManager> s_Manager;
 tcServer* s_DocServer = nullptr;                 // the document server's frame object
 std::unique_ptr<tcPocoHTTPServer> s_DocHTTP;     // its listener
 std::mutex s_ListMutex;
-// Logic objects and method tables live until the program ends: a request
-// still running on a stopped server may reach them.
-std::vector<tcPlovServer*> s_ServerList;
-std::vector<std::unique_ptr<tcServerMethodMap>> s_Tables;
+// Logic objects and method tables live until the program ends, and are
+// never destroyed: a request still running on a stopped server, or at the
+// program's end, may reach them.
+std::vector<tcPlovServer*>& s_ServerList = *new std::vector<tcPlovServer*>;
+std::vector<tcServerMethodMap*>& s_Tables = *new std::vector<tcServerMethodMap*>;
 tcPlovServer* s_DocLogic = nullptr;
 std::atomic<bool> s_Stopping{false};
 
@@ -67,6 +68,11 @@ void tServerListAdd(tcPlovServer* server) {
   s_ServerList.push_back(server);
 }
 
+void tServerTableKeep(tcServerMethodMap* table) {
+  std::lock_guard<std::mutex> lock(s_ListMutex);
+  s_Tables.push_back(table);
+}
+
 std::vector<tcPlovServer*> tServerList() {
   std::lock_guard<std::mutex> lock(s_ListMutex);
   return s_ServerList;
@@ -91,7 +97,7 @@ bool tStartPlovServer(bool showSettingsDialog) {
   auto* table = new tcPlovServerRPCInterface(logic);
   {
     std::lock_guard<std::mutex> lock(s_ListMutex);
-    s_Tables.emplace_back(table);
+    s_Tables.push_back(table);
   }
   tAddDocServerRoutes(s_DocServer, table);
   int port = tServerSettingInt(L"/Server/Network", L"Port", kDefaultServerPort);

@@ -9,6 +9,7 @@
 
 class tcServerManager;
 class tcPlovServer;
+class tcServerMethodMap;
 
 void tServerManagerInit();
 void tServerManagerDone();
@@ -36,7 +37,10 @@ int tDocServerConnections();
 tcPlovServer* tDocServerLogic();
 // Every logic object created since start-up, in order (either kind).
 std::vector<tcPlovServer*> tServerList();
+// Takes the object for the rest of the program.
 void tServerListAdd(tcPlovServer* server);
+// Keeps a method table for the rest of the program.
+void tServerTableKeep(tcServerMethodMap* table);
 
 // The Tools entries.
 void tServerStart();

@@ -112,7 +112,8 @@ TEST_F(EditingTest, RetrieveNextIDHandsOutAnIDNobodyElseGets) {
       EXPECT_NE(0u, id);
       EXPECT_EQ(nullptr, m_doc.FindNodeInTree(id)) << id;
       EXPECT_TRUE(seen.insert(id).second) << "id " << id << " handed out twice";
-      for (const auto& kv : Result("io.AssignIDs", With(sid, "\"Num\":\"5\"")).get_child(L"IDs"))
+      const tcPTree block = Result("io.AssignIDs", With(sid, "\"Num\":\"5\""));
+      for (const auto& kv : block.get_child(L"IDs"))
         EXPECT_TRUE(seen.insert((uint32_t)std::stoul(kv.second.data())).second) << kv.second.data();
     }
   // A document that requires a logon tells nobody without a session; one
@@ -201,7 +202,8 @@ TEST_F(EditingTest, SavedEntriesReachEveryOtherSessionOnceInOrder) {
   tcPTree t;
   ASSERT_TRUE(tReadParamJSON(tFromUTF8(reply.body), t));
   std::vector<std::wstring> refused;
-  for (const auto& kv : t.get_child(L"result.Refused", tcPTree())) refused.push_back(kv.second.data());
+  const tcPTree none;
+  for (const auto& kv : t.get_child(L"result.Refused", none)) refused.push_back(kv.second.data());
   EXPECT_EQ((std::vector<std::wstring>{L"7", L"12"}), refused);
   // Without "Changed" nothing is stored and nothing saved.
   int saves = m_saves.load();

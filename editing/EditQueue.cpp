@@ -165,6 +165,9 @@ void CEditController::DoEdit(const EditEvent& event) {
     }
     tcNode* first = node->GetFirstChild();
     if (first && first->IsClass(NODE_TEXTNODE)) Evt_NodeModified.Trigger(first, first);
+    // The list shows the entry's new index values in their place.
+    if (event.m_pEntry && alive.NodeInSet(node) && event.m_pEntry->FindDescendant(node))
+      tService<tiEditingWindows>().EntryRowChanged(event.m_pEntry);
     if (alive.NodeInSet(node)) tService<tiEditingWindows>().SoftHighlight(node, true);
     if (alive.NodeNotInSet(node)) kwLogVisibleWarning(L"%ls", kDeletedWarning);
   };

@@ -500,6 +500,8 @@ void ZVXMLEditor::Reparse() {
     Evt_NodeModified.Trigger(node, node);
     tcNode* first = alive.NodeInSet(node) ? node->GetFirstChild() : nullptr;
     if (first && first->IsClass(NODE_TEXTNODE)) Evt_NodeModified.Trigger(first, first);
+    if (m_pEntry && alive.NodeInSet(node) && m_pEntry->FindDescendant(node))
+      tService<tiEditingWindows>().EntryRowChanged(m_pEntry);
     if (alive.NodeInSet(node)) tService<tiEditingWindows>().SoftHighlight(node, true);
   }
   if (!IsAlive(this)) return;

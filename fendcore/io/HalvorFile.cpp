@@ -1207,13 +1207,20 @@ int tcHalvorFile::Save(std::vector<tcEntry*>& saved) {
   }
   m_bOverwriteOnce = false;
   int r = WriteTo(m_sDatasource);
-  if (r == 0 && m_pDoc->GetDictionary()) {
-    std::vector<tcEntry*> changed, added;
-    CollectEdited(m_pDoc->GetDictionary(), changed, added);
-    saved.insert(saved.end(), changed.begin(), changed.end());
-    saved.insert(saved.end(), added.begin(), added.end());
-  }
+  if (r == 0) MarkSaved(&saved);
   return r;
+}
+
+void tcHalvorFile::MarkSaved(std::vector<tcEntry*>* saved) {
+  if (!m_pDoc || !m_pDoc->GetDictionary()) return;
+  std::vector<tcEntry*> changed, added;
+  CollectEdited(m_pDoc->GetDictionary(), changed, added);
+  // What the file holds now is neither changed nor new.
+  for (tcEntry* e : changed) e->ClearEditedFlags();
+  for (tcEntry* e : added) e->ClearEditedFlags();
+  if (!saved) return;
+  saved->insert(saved->end(), changed.begin(), changed.end());
+  saved->insert(saved->end(), added.begin(), added.end());
 }
 
 int tcHalvorFile::SaveAs(const std::wstring& name, tcProgress* progress) {
@@ -1241,6 +1248,7 @@ int tcHalvorFile::SaveAs(const std::wstring& name, tcProgress* progress) {
   }
   m_bReadOnly = false;
   m_LockHolder = tsDocumentLockOwner();
+  MarkSaved(nullptr);
   return r;
 }
 

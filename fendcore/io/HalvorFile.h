@@ -74,6 +74,9 @@ class tcHalvorFile : public tcIO {
   bool NeedsAnotherName() const { return m_bNeedsAnotherName; }
 
  private:
+  // After a write: the document's changed and new entries are marked saved
+  // (and listed in saved when given).
+  void MarkSaved(std::vector<tcEntry*>* saved);
   // Size, modification time and content hash of the file as last read or
   // written here.
   struct tsStamp {

@@ -79,10 +79,14 @@ void CFrameWindow::OnBarsCoreEvent(tcEvent* evt, void* owner, void*, void*) {
 
 long long CFrameWindow::GetEntryCount() {
   if (!g_pDoc) return 0;
-  if (m_nCachedEntryCount < 0) {
-    long long total = 0;
-    for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
-      if (const tcLanguage* section = g_pDoc->GetSection(i)) total += section->GetNumEntries();
+  // The sections' counts cost one call each: counted every time, so that an
+  // entry added or removed without a notice (a new entry of the New entry
+  // dialog) shows too. The text (for translation units a walk over the
+  // document) is made again only when a count changed or a notice came.
+  long long total = 0;
+  for (int i = 0; i < g_pDoc->GetNumSections(); ++i)
+    if (const tcLanguage* section = g_pDoc->GetSection(i)) total += section->GetNumEntries();
+  if (m_nCachedEntryCount < 0 || total != m_nCachedEntryCount) {
     m_nCachedEntryCount = total;
     m_sEntryCountsText = tEntryCountsText(g_pDoc);
   }

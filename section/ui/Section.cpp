@@ -695,9 +695,14 @@ int CSection::InsertEntryIntoList(tcEntry* entry) {
 
 void CSection::UpdateLemmaListOnEntryChange(tcEntry* entry) {
   if (!entry) return;
-  if (tGetIndexBy()) {
+  if (tGetIndexBy() || m_Rows.m_pSortBy) {
+    // The rows hold the entry's index values, whose nodes an edit may have
+    // made anew: the entry is listed again, and the selection stays on the
+    // selected entry wherever its row moved.
+    const int selected = SelectedListRow();
     RefreshListFrom(std::max(0, m_Rows.RemoveEntry(entry)));
     InsertEntryIntoList(entry);
+    KeepListSelectionOnSelectedEntry(selected);
   } else {
     std::vector<int> rows;
     m_Rows.GetLBCurrentIndexes(entry, rows);
@@ -705,6 +710,17 @@ void CSection::UpdateLemmaListOnEntryChange(tcEntry* entry) {
   }
   const int i = m_Recent.Find(entry);
   if (i >= 0) m_pMRU->SetItemText(i, wxString(tEntryDisplayText(entry, m_Rows, tGetIndexBy(), true)));
+}
+
+void CSection::KeepListSelectionOnSelectedEntry(int previousRow) {
+  if (!m_pSelectedEntry || tDocIsGenericXML(m_pDoc)) return;
+  if (previousRow >= 0 && previousRow < m_Rows.GetNum() && m_Rows.GetLemmaListEntry(previousRow) == m_pSelectedEntry)
+    return;
+  const int row = m_Rows.FindFirstRow(m_pSelectedEntry);
+  if (row < 0) return;
+  if (previousRow >= 0 && previousRow < m_pEntryList->GetItemCount())
+    m_pEntryList->SetItemState(previousRow, 0, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+  SetListSelection(row);
 }
 
 void CSection::EnsureEntryInLemmaList(tcEntry* entry) {

@@ -638,6 +638,9 @@ class CSection : public CZVWindow,
   void EntryDuplicate();
   // Replaces the selected (changed, not new) entry by its stored state.
   void LemmaRestore();
+  // After rows were inserted or removed: the list selects the selected
+  // entry's row again (previousRow: the row selected before, -1 none).
+  void KeepListSelectionOnSelectedEntry(int previousRow);
   // The current document's IO can restore entries (as Edit > Restore asks).
   bool CanRestoreEntries() const;
   void EntryFirst();

@@ -396,6 +396,11 @@ void CSection::OnLemmaInsertedEvent(tcEntry* entry) {
 void CSection::OnEvent_NodeInserted(tcNode* node) {
   if (!node) return;
   if (node->IsKindOfClass(NODE_REFERENCES) && m_bSectionNode) static_cast<tcLanguage*>(m_pNode)->m_bRebuildRefCache = true;
+  // A node that the list is sorted by (a synonym's term line) gets its row.
+  tcAttribute* sortBy = m_Rows.m_pSortBy;
+  if (sortBy && node->GetElement() && sortBy->GetOwnerElement() == node->GetElement() && InThisSection(node) &&
+      !(m_pDoc && m_pDoc->LockedForWriting()))
+    if (tcEntry* entry = tGetNodeEntry(node)) UpdateLemmaListOnEntryChange(entry);
   if (!m_pSelectedEntry || !m_pSelectedEntry->FindDescendant(node)) {
     if (node->GetParent() == m_pNode) RequestListRedraw();
     return;

@@ -181,6 +181,11 @@ TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {
   std::vector<tcEntry*> saved;
   ASSERT_EQ(io.Save(saved), 0);
   EXPECT_EQ(saved, (std::vector<tcEntry*>{src.bank1, src.river})) << "changed first, then new";
+  // Once in the file they are neither changed nor new; a second save has none.
+  for (tcEntry* e : saved) EXPECT_FALSE(e->HasChanged() || e->IsNew());
+  saved.clear();
+  ASSERT_EQ(io.Save(saved), 0);
+  EXPECT_TRUE(saved.empty());
   EXPECT_EQ(testsupport::ReadFile(file).substr(0, 7), "ZVDICT2");
   struct stat st;
   ASSERT_EQ(stat(file.c_str(), &st), 0);
@@ -200,8 +205,15 @@ TEST(NativeFile, SaveReplacesTheFileAndReportsEditedEntries) {
   const std::wstring other = tFromUTF8(dir.file("other.nomyra"));
   EXPECT_EQ(io.ExportDictionary(tFromUTF8(dir.file("copy.nomyra")), *reinterpret_cast<const SExportOptions*>(&io)), 0);
   EXPECT_EQ(io.GetDatasource(), tFromUTF8(file));
+  src.bank2->SetChanged(true, false);
   EXPECT_EQ(io.SaveAs(other), 0);
   EXPECT_EQ(io.GetDatasource(), other);
+  EXPECT_FALSE(src.bank2->HasChanged()) << "written under the new name";
+  // A save-as that fails keeps the marks.
+  src.bank2->SetChanged(true, false);
+  EXPECT_LT(io.SaveAs(tFromUTF8(dir.file("missing/y.nomyra"))), 0);
+  EXPECT_TRUE(src.bank2->HasChanged());
+  io.ClearSaveErrors();
 
   // A folder that does not exist: a save error, the old file untouched.
   const std::string before = testsupport::ReadFile(file);

@@ -1238,7 +1238,10 @@ void CSection::LoadSelection() {
 
 void CSection::OnQuickSearchChange(wxCommandEvent&) {
   tcDebugContext scope("CSection::OnQuickSearchChange");
-  if (!m_bSectionNode) return;
+  if (!m_bSectionNode) {
+    SelectBySearchString(m_pQuickSearch->GetValue());
+    return;
+  }
   tcLanguage* section = static_cast<tcLanguage*>(m_pNode);
   std::wstring script = section->GetSearchScript();
   if (!script.empty()) {
@@ -1253,11 +1256,49 @@ void CSection::OnQuickSearchChange(wxCommandEvent&) {
   SelectBySearchString(m_pQuickSearch->GetValue());
 }
 
+int CSection::FindRowByShownText(const std::wstring& typed) const {
+  const std::wstring wanted = tStrToLower(typed);
+  if (wanted.empty()) return -1;
+  const tsEntryListCellContext& cells = GetCellContext();
+  const int columns = std::max(1, m_pEntryList->GetColumnCount());
+  int containing = -1;
+  for (int row = 0; row < m_Rows.GetNum(); ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const std::wstring shown = tStrToLower(tEntryListCellText(cells, row, column));
+      if (column == 0 && shown.compare(0, wanted.size(), wanted) == 0) return row;
+      if (containing < 0 && shown.find(wanted) != std::wstring::npos) containing = row;
+    }
+    if (containing >= 0) continue;
+    // The row's whole text: every variant of a translation unit, also the
+    // languages the list does not show.
+    if (tcNode* node = m_Rows.GetSortedEntry(row)) {
+      for (tcNode* p = node; p; p = p->GetParent())
+        if (p->IsElementNode() && p->GetElementName() == L"tu") {
+          node = p;
+          break;
+        }
+      std::vector<tcNode*> all{node};
+      node->GetAllDescendants(all);
+      for (const tcNode* n : all)
+        if (n->IsElementNode() && tStrToLower(tMarkupToUserText(n->GetText(), teUserText::Show)).find(wanted) != std::wstring::npos) {
+          containing = row;
+          break;
+        }
+    }
+  }
+  return containing;
+}
+
 void CSection::SelectBySearchString(const wxString& text) {
   tcDebugContext scope("CSection::SelectBySearchString");
-  if (!m_bSectionNode) return;
-  // The rows hold the model's markup: "100%" typed is "100%%" there.
-  const int row = m_Rows.QuickSearch(tUserTextToMarkup(text.ToStdWstring()), static_cast<tcLanguage*>(m_pNode));
+  // Rows in document order (a translation memory, an XML document): the
+  // first row that starts with the text, else the first that holds it.
+  const bool documentOrder = m_pDoc && tDocIsGenericXML(m_pDoc);
+  if (!m_bSectionNode && !documentOrder) return;
+  // The sorted rows hold the model's markup: "100%" typed is "100%%" there.
+  const int row = documentOrder ? FindRowByShownText(text.ToStdWstring())
+                                : m_Rows.QuickSearch(tUserTextToMarkup(text.ToStdWstring()),
+                                                     static_cast<tcLanguage*>(m_pNode));
   if (row < 0) return;
   {
     wxEventBlocker block(this);

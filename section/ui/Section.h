@@ -224,6 +224,9 @@ class CSection : public CZVWindow,
   void LoadSelection();
   void SaveSelection();
   void SelectBySearchString(const wxString& text);
+  // The first row whose first cell starts with the typed text, else the
+  // first with a cell that holds it (case ignored); -1 for none.
+  int FindRowByShownText(const std::wstring& typed) const;
   void ClearQuickSearch();
   std::wstring GetQuickSearchText() const;
 

@@ -139,11 +139,17 @@ int CImporterCSV::RunImport(const tsCSVImportSettings& dialogSettings, const std
   if (tSOFTASSERT(buf.szBuf != nullptr, L"Buf.szBuf!=NULL")) return 0;
 
   int nonEmpty = 0;
+  bool firstLineHeader = false;  // the first line names the columns: not imported, not counted
   {
     tcBusyNoticeScope busy(Tr("IMPORTCSV_PLEASEWAIT"));
-    while (reader.ReadLineIntoStr(buf))
+    bool first = true;
+    while (reader.ReadLineIntoStr(buf)) {
+      if (first && s.bFirstRowIsHeader && buf.szBuf[0]) firstLineHeader = true;
+      first = false;
       if (buf.szBuf[0]) ++nonEmpty;
+    }
   }
+  if (firstLineHeader) --nonEmpty;
   if (nonEmpty == 0) {
     ErrorBox("IMPORTCSV_FILE_EMPTY");
     return 0;

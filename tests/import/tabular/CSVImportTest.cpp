@@ -251,6 +251,11 @@ TEST_F(CSVImportTest, ConfirmationCountsNonEmptyLinesAndDecliningChangesNothing)
   EXPECT_EQ(L"2 lines will be imported into the section \"English\". Continue?", no.Last());
   EXPECT_EQ(0, Section()->GetNumEntries());
   EXPECT_FALSE(doc->IsDirty());
+  // A header row names the columns: it is not one of the lines imported.
+  settings.bFirstRowIsHeader = true;
+  ASSERT_EQ(0, Run("Headword\na\n\nb\n"));
+  EXPECT_EQ(L"2 lines will be imported into the section \"English\". Continue?", no.Last());
+  settings.bFirstRowIsHeader = false;
 
   // An unnamed section is named by what it holds: its language, or in a
   // termbase the termbase's languages; never "".

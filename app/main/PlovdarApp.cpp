@@ -24,6 +24,7 @@
 #include "app/main/WindowServices.h"
 #include "app/ControllerCommands.h"
 #include "common/ErrorReport.h"
+#include "common/ui/DialogHelpers.h"
 #include "lua/AppFunctions.h"
 #include "stresstest/StressTests.h"
 #include "stresstest/ui/StressTesterWindows.h"
@@ -120,6 +121,7 @@ bool PlovdarApp::OnInit() {
   static tcAssertHandlerApp assertHandler;
   tcErrorHandlers::RegisterAssertHandler(&assertHandler);
   wxHandleFatalExceptions(true);
+  tInstallDialogCentring();
 
   // The command line: parsed here, acted on at fixed later points.
   std::vector<std::wstring> all;

@@ -1,6 +1,14 @@
 #include "common/ui/DialogHelpers.h"
 
+#include <wx/app.h>
+#include <wx/colordlg.h>
 #include <wx/dialog.h>
+#include <wx/dirdlg.h>
+#include <wx/display.h>
+#include <wx/filedlg.h>
+#include <wx/fontdlg.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
 #include <wx/toplevel.h>
@@ -44,6 +52,58 @@ void tEndDialog(wxDialog* dialog, int code) {
     dialog->SetReturnCode(code);
     dialog->Hide();
   }
+}
+
+void tCentreDialogOnOwner(wxDialog* dialog) {
+  if (!dialog) return;
+  wxWindow* owner = dialog->GetParent() ? wxGetTopLevelParent(dialog->GetParent()) : nullptr;
+  if (!owner && wxTheApp) owner = wxTheApp->GetTopWindow();
+  if (!owner || owner == dialog || !owner->IsShown()) {
+    dialog->CentreOnScreen();
+    return;
+  }
+  const wxRect over = owner->GetScreenRect();
+  const wxSize size = dialog->GetSize();
+  wxPoint at(over.x + (over.width - size.x) / 2, over.y + (over.height - size.y) / 2);
+  const int display = wxDisplay::GetFromWindow(owner);
+  if (display != wxNOT_FOUND) {
+    const wxRect area = wxDisplay(static_cast<unsigned>(display)).GetClientArea();
+    at.x = std::max(area.x, std::min(at.x, area.GetRight() + 1 - size.x));
+    at.y = std::max(area.y, std::min(at.y, area.GetBottom() + 1 - size.y));
+  }
+  dialog->SetPosition(at);
+}
+
+namespace {
+
+// The system's own choosers place themselves.
+bool SystemDialog(wxDialog* d) {
+  return wxDynamicCast(d, wxMessageDialogBase) || wxDynamicCast(d, wxFileDialogBase) ||
+         wxDynamicCast(d, wxDirDialogBase) || wxDynamicCast(d, wxColourDialog) || wxDynamicCast(d, wxFontDialogBase);
+}
+
+// A dialog that nobody placed (still at the screen's corner) is centred on
+// its owner as it opens; one centred or placed by its own code keeps its
+// place.
+class tcDialogCentring : public wxModalDialogHook {
+ protected:
+  int Enter(wxDialog* dialog) override {
+    if (dialog && !SystemDialog(dialog)) {
+      const wxPoint at = dialog->GetPosition();
+      if (at.x <= 0 && at.y <= 0) tCentreDialogOnOwner(dialog);
+    }
+    return wxID_NONE;
+  }
+  void Exit(wxDialog*) override {}
+};
+
+}  // namespace
+
+void tInstallDialogCentring() {
+  static tcDialogCentring* hook = nullptr;
+  if (hook) return;
+  hook = new tcDialogCentring;
+  hook->Register();
 }
 
 std::wstring tLoc(const char* key) { return g_LocEngine.FindTranslation(key); }

@@ -17,6 +17,14 @@ void tSetRTLReading(wxWindow* window);
 // Ends a dialog with code: EndModal while it runs modally, else it hides
 // with that return code (a modeless dialog or one never shown).
 void tEndDialog(wxDialog* dialog, int code);
+// Centres the dialog on the window it belongs to: its parent's top-level
+// window, or the program's main window for a dialog without a parent; kept
+// on that window's display.
+void tCentreDialogOnOwner(wxDialog* dialog);
+// From now on every modal dialog of the program's own (not the system's
+// file, message, colour or font choosers) opens centred on the window it
+// belongs to (the composition root installs it once).
+void tInstallDialogCentring();
 // The text of a localisation key.
 std::wstring tLoc(const char* key);
 // The same as a control label: this platform's variant, without the menu

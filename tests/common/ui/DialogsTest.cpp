@@ -297,3 +297,49 @@ TEST(TextInput, ActionViewTakesItsValuesBack) {
 }
 
 }  // namespace
+
+#include <wx/frame.h>
+#include <wx/panel.h>
+
+#include "common/ui/DialogHelpers.h"
+
+namespace {
+
+// A dialog that nobody placed opens centred on the window it belongs to.
+TEST(DialogPlacement, UnplacedDialogsOpenCentredOnTheirOwner) {
+  tInstallDialogCentring();
+  wxFrame* frame = new wxFrame(nullptr, wxID_ANY, "owner", wxPoint(300, 200), wxSize(700, 500));
+  wxPanel* panel = new wxPanel(frame);
+  frame->Show();
+  wxWindow* oldTop = wxTheApp->GetTopWindow();
+  wxTheApp->SetTopWindow(frame);
+  const wxRect over = frame->GetScreenRect();
+  struct Case {
+    const char* name;
+    wxWindow* parent;
+    wxPoint placed;  // wxDefaultPosition: unplaced
+    bool centred;
+  };
+  const Case cases[] = {
+      {"child of the main window", frame, wxDefaultPosition, true},
+      {"child of a control", panel, wxDefaultPosition, true},
+      {"without a parent", nullptr, wxDefaultPosition, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wxDialog dialog(c.parent, wxID_ANY, "dialog", c.placed, wxSize(300, 200));
+    uitest::ModalAnswers answers({[](wxDialog* d) { d->EndModal(wxID_CANCEL); }});
+    dialog.ShowModal();
+    const wxPoint at = dialog.GetPosition();
+    if (c.centred) {
+      EXPECT_NEAR(at.x + 150, over.x + over.width / 2, 2);
+      EXPECT_NEAR(at.y + 100, over.y + over.height / 2, 2);
+    } else {
+      EXPECT_EQ(at, c.placed);
+    }
+  }
+  wxTheApp->SetTopWindow(oldTop);
+  frame->Destroy();
+}
+
+}  // namespace

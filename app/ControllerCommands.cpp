@@ -46,7 +46,7 @@ const char* const kTagCommandNames[TAGCMD_COUNT] = {
 
 bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 // The node of a list row as the tags know it: the row's entry (a row of a
 // list indexed by a field holds the field's node); rows of a document

@@ -186,13 +186,13 @@ void tReloadParserAnalyzerRules(tcDocument* doc) {
     g_pParserAnalyzer->IMPORTANTOnRulesLoaded();
 }
 
-static void OnDeleteDoc(tcEvent*, void*, void*, void*) {
+static void ForgetAnalyzerOnDeleteDoc(tcEvent*, void*, void*, void*) {
   delete g_pParserAnalyzer;
   g_pParserAnalyzer = nullptr;
   g_ParserAnalyzerMatchCache.clear();
   g_ParserAnalyzerFailCache.clear();
 }
 
-void tInstallParserSearchHandlers() { Evt_DeleteDoc.AddHandler(&g_pParserAnalyzer, OnDeleteDoc); }
+void tInstallParserSearchHandlers() { Evt_DeleteDoc.AddHandler(&g_pParserAnalyzer, ForgetAnalyzerOnDeleteDoc); }
 
 void tRemoveParserSearchHandlers() { Evt_DeleteDoc.RemoveHandler(&g_pParserAnalyzer); }

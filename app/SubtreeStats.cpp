@@ -222,8 +222,8 @@ void DoFilterTest(unsigned index, bool except) {
   });
 }
 
-static void OnDeleteDoc(tcEvent*, void*, void*, void*) { g_SubtreeShapes.clear(); }
+static void ForgetShapesOnDeleteDoc(tcEvent*, void*, void*, void*) { g_SubtreeShapes.clear(); }
 
-void tInstallSubtreeStatsHandlers() { Evt_DeleteDoc.AddHandler(&g_SubtreeShapes, OnDeleteDoc); }
+void tInstallSubtreeStatsHandlers() { Evt_DeleteDoc.AddHandler(&g_SubtreeShapes, ForgetShapesOnDeleteDoc); }
 
 void tRemoveSubtreeStatsHandlers() { Evt_DeleteDoc.RemoveHandler(&g_SubtreeShapes); }

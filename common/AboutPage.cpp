@@ -9,7 +9,7 @@
 #include "fendcore/loc/Localisation.h"
 
 namespace {
-std::string Loc(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
+using loc::TrHtml;
 }  // namespace
 
 std::string tRewriteWebLinksToOpenLink(const std::string& page) {
@@ -59,8 +59,8 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
   page +=
       "<p>Nomyra is specialized terminology editing software. It handles any language, is highly customizable, and "
       "supports either single-user or multi-user terminology projects.</p>";
-  page += "&nbsp;&nbsp;<b>" + Loc("ABOUT_SOFTWARE_DEVELOPMENT") + "</b>: The Nomyra developers<br>";
-  page += "<br>&nbsp;&nbsp;<b>" + Loc("ABOUT_ADVISOR") + "</b>: The Quennell terminology team<br>";
+  page += "&nbsp;&nbsp;<b>" + TrHtml("ABOUT_SOFTWARE_DEVELOPMENT") + "</b>: The Nomyra developers<br>";
+  page += "<br>&nbsp;&nbsp;<b>" + TrHtml("ABOUT_ADVISOR") + "</b>: The Quennell terminology team<br>";
   page += "<br>";
   page += "<br>&nbsp;&nbsp;<i style=\"font-size:0.9em\">[Build date/time: " + f.sBuildDate + " " + f.sBuildTime +
           "] [App Core: v" + std::to_string(f.nCoreVersion) + "] [DOM: " + f.sDOMVersion + "] [wx:" +
@@ -68,7 +68,7 @@ std::string tBuildAboutPage(const tsAboutFacts& f) {
           "] Lua 5.4 [" + f.sToolset + "]</i>";
   page += "<br><p><div style=\"background-color:#F5F5F5;border:1px solid #E0E0E0;padding:4px;font-size:0.8em;"
           "margin:6px;color:#03030\">";
-  page += "<b>" + Loc("ABOUT_ACKNOWLEDGEMENTS") + "</b><br>";
+  page += "<b>" + TrHtml("ABOUT_ACKNOWLEDGEMENTS") + "</b><br>";
   page += "<br>&bull; Thanks to the wxWidgets team (<a href=\"https://www.wxwidgets.org/\">www.wxwidgets.org</a>)";
   page += "<br>&bull; The user guide was made with an office suite";
   page += "<br>&bull; Toolbar icons from the desktop's Adwaita icon theme (GNOME project)";

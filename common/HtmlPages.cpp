@@ -9,6 +9,7 @@
 #include "fendcore/base/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/render/Render.h"
@@ -51,6 +52,8 @@ bool tHandleCommonLink(const std::wstring& link) {
 }
 
 std::string tEscapeHTMLUTF8(const std::wstring& text) { return tToUTF8(tEscapeHTMLChars(text)); }
+
+std::string loc::TrHtml(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
 
 std::wstring tMakeHTMLFileURLFor(const std::wstring& path, int engine) {
   std::wstring url = path;

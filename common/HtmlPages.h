@@ -11,6 +11,11 @@
 // UTF-8.
 std::string tEscapeHTMLUTF8(const std::wstring& text);
 
+// The translation of a key, escaped for HTML, in UTF-8 (the pages' text).
+namespace loc {
+std::string TrHtml(const char* key);
+}  // namespace loc
+
 // Web layout engine: 0 wxHtmlWindow, 2 the web view.
 // Program-wide selection; 2 until read from the settings.
 extern int g_nWebLayoutEngine;

@@ -150,3 +150,5 @@ void tcImprovementProgram::CloseUsageLog(bool pack) {
   m_sLastZip = zipPath;
   m_sLogPath.clear();
 }
+
+void tLogUiUsage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }

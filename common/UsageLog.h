@@ -47,3 +47,5 @@ class tcImprovementProgram {
 };
 
 tcImprovementProgram& GetImprovementProgram();
+// Logs the use of a window command ("ui,<name>").
+void tLogUiUsage(const char* name);

@@ -29,7 +29,7 @@
 
 namespace {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 void OnEntryChangedEvent(tcEvent*, void* owner, void* p1, void* p2) {
   static_cast<tcCompareSession*>(owner)->OnEntryChanged(p1, static_cast<tcEntry*>(p2));

@@ -21,7 +21,7 @@ using docconfig::Tr;
 
 namespace {
 
-tcDTD* DTDOf(const tsStructureEdit& edit) { return edit.doc ? edit.doc->GetDTD() : nullptr; }
+tcDTD* ElementDTDOf(const tsStructureEdit& edit) { return edit.doc ? edit.doc->GetDTD() : nullptr; }
 
 // Asks for a name (prompt and caption keys) and runs the shared checks;
 // false when the edit ends here.
@@ -33,7 +33,7 @@ bool AskElementName(const tsStructureEdit& edit, const char* prompt, const char*
   tWarnAndMakeValidXMLName(name);
   if (!current.empty() && name == current) return false;
   if (tCheckReservedXMLName(name)) return false;
-  if (DTDOf(edit)->FindElementByName(name)) {
+  if (ElementDTDOf(edit)->FindElementByName(name)) {
     tMessages().Message(Tr("DTD_MESSAGE_NAME_IN_USE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_WARNING, nullptr);
     return false;
   }
@@ -88,7 +88,7 @@ bool HasErrorChild(const tcNode* n) {
 tcElement* tStructAddElementType(const tsStructureEdit& edit) {
   tcDebugInfo scope("CStructure::DoElementAdd");
   LogCommand("CStructure::DoElementAdd", true);
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd) return nullptr;
   std::wstring name;
   if (!AskElementName(edit, "DTD_ELEMENT_NAME", "DTD_ELEMENT_NAME_TITLE", nullptr, name, std::wstring(),
@@ -109,7 +109,7 @@ tcElement* tStructAddElementType(const tsStructureEdit& edit) {
 bool tStructRenameElementType(const tsStructureEdit& edit, tcElement* e) {
   tcDebugInfo scope("CStructure::DoElementRename");
   LogCommand("CStructure::DoElementRename", true);
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ElementDTDOf(edit);
   const int row = dtd ? dtd->GetElementIndex(e) : -1;
   if (row < 0) return false;
   kwLog(L"CDlgDTD::OnElementRename(%d)", row);
@@ -143,7 +143,7 @@ std::wstring tRemoveElementTypeQuestion(int count, const std::wstring& name) {
 bool tStructRemoveElementType(const tsStructureEdit& edit, tcElement* e) {
   tcDebugInfo scope("CStructure::DoElementRemove");
   LogCommand("CStructure::DoElementRemove", true);
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ElementDTDOf(edit);
   const int row = dtd ? dtd->GetElementIndex(e) : -1;
   kwLog(L"CDlgDTD::OnElementRemove(%d)", row);
   if (row < 0) return false;
@@ -206,7 +206,7 @@ bool tStructRemoveElementType(const tsStructureEdit& edit, tcElement* e) {
 int tStructMoveElementType(const tsStructureEdit& edit, int row, bool up) {
   tcDebugInfo scope(up ? "CStructure::DoElemMoveU" : "CStructure::DoElemMoveD");
   LogCommand(up ? "CStructure::DoElemMoveU" : "CStructure::DoElemMoveD", true);
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd || !dtd->GetElement(row)) return -1;
   const int n = dtd->GetNumElements();
   const int to = up ? row - 1 : row + 1;
@@ -228,7 +228,7 @@ tcSort* tStructSortForMethod(tcDocument* doc, int row) {
 bool tStructSortElementTypes(const tsStructureEdit& edit, tcSort* sort) {
   tcDebugInfo scope("CStructure::DoSortElements");
   LogCommand("CStructure::DoSortElements", true);
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd || !sort || dtd->GetNumElements() - 1 <= 3) return false;
   // Rows 0 to 2 (root, section, entry) keep their places.
   std::vector<tcElement*> sorted;
@@ -251,7 +251,7 @@ bool tStructSortElementTypes(const tsStructureEdit& edit, tcSort* sort) {
 }
 
 bool tStructApplyElementTypeID(const tsStructureEdit& edit, tcElement* e, const std::wstring& text) {
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd || !e) return false;
   size_t first = text.find_first_not_of(L" \t"), last = text.find_last_not_of(L" \t");
   const std::wstring digits = first == std::wstring::npos ? std::wstring() : text.substr(first, last - first + 1);
@@ -280,7 +280,7 @@ bool tStructApplyElementTypeID(const tsStructureEdit& edit, tcElement* e, const 
 
 bool tStructGenerateElementTypeID(const tsStructureEdit& edit, tcElement* e) {
   tcDebugInfo scope("CDlgDTD::OnElemCommand");
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ElementDTDOf(edit);
   if (!dtd || !e || !tConfirmDangerous(edit.parent)) return false;
   uint32_t id = 0;
   {
@@ -297,7 +297,7 @@ bool tStructGenerateElementTypeID(const tsStructureEdit& edit, tcElement* e) {
 
 bool tStructSetElementTypeID(const tsStructureEdit& edit, tcElement* e) {
   tcDebugInfo scope("CDlgDTD::OnElemCommand");
-  if (!DTDOf(edit) || !e || !tConfirmDangerous(edit.parent)) return false;
+  if (!ElementDTDOf(edit) || !e || !tConfirmDangerous(edit.parent)) return false;
   std::wstring text;
   if (!tMessages().AskText(L"Enter new ID (WARNING: Only do this if you know what you're doing, and make sure you have "
                            L"backed up your database first)",

@@ -35,7 +35,7 @@ namespace {
   tcDebugInfo scope(name); \
   LogCommand(name, true)
 
-tcDTD* DTDOf(const tsStructureEdit& edit) { return edit.doc ? edit.doc->GetDTD() : nullptr; }
+tcDTD* ListDTDOf(const tsStructureEdit& edit) { return edit.doc ? edit.doc->GetDTD() : nullptr; }
 
 // Every attribute bound to the list, with its element type, in structure order.
 std::vector<std::pair<tcElement*, tcAttribute*>> BoundAttributes(tcDTD* dtd, const tcAttrList* list) {
@@ -98,7 +98,7 @@ bool WriteLines(const std::vector<std::wstring>& lines, const std::wstring& path
 
 tcAttrList* tListAdd(const tsStructureEdit& edit) {
   tcDebugInfo scope("CLists::OnAddL");
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ListDTDOf(edit);
   if (!dtd) return nullptr;
   std::wstring name;
   if (!AskText(Tr("DTD_LISTS_LISTS_NAME"), Tr("DTD_LISTS_LISTS_NAME_TITLE"), name, nullptr)) return nullptr;
@@ -120,7 +120,7 @@ bool tListRename(const tsStructureEdit& edit, tcAttrList* list) {
 
 bool tListRemove(const tsStructureEdit& edit, tcAttrList* list) {
   LIST_COMMAND("CLists::OnRemL");
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return false;
   kwLog(L"CLists::OnRemL(%ls)", list->GetName().c_str());
   if (!Confirm("DTD_LISTS_LISTS_REMOVE_CONFIRM", edit.parent)) return false;
@@ -141,7 +141,7 @@ bool tListRemove(const tsStructureEdit& edit, tcAttrList* list) {
 }
 
 int tListMove(const tsStructureEdit& edit, int index, bool up) {
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ListDTDOf(edit);
   if (!dtd) return -1;
   const int to = MoveTarget(index, dtd->GetNumLists(), up);
   if (to < 0) return -1;
@@ -155,7 +155,7 @@ int tListMove(const tsStructureEdit& edit, int index, bool up) {
 // ----------------------------------------------------------------- items
 
 int tListInsertItems(const tsStructureEdit& edit, tcAttrList* list, int index, const std::wstring& text) {
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return -1;
   if (index < 0 || index > list->GetNumItems()) index = list->GetNumItems();
   std::vector<std::wstring> pieces;
@@ -201,7 +201,7 @@ bool tListRenameItem(const tsStructureEdit& edit, tcAttrList* list, int index) {
 
 bool tListRemoveItem(const tsStructureEdit& edit, tcAttrList* list, int index) {
   LIST_COMMAND("CLists::OnRemI");
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list || index < 0 || index >= list->GetNumItems()) return false;
   if (!Confirm("DTD_LISTS_LISTITEMS_REMOVE_CONFIRM", edit.parent)) return false;
   const uint32_t id = list->GetItemID(index);
@@ -270,7 +270,7 @@ bool tListSortItems(const tsStructureEdit& edit, tcAttrList* list, tcSort* sort)
 }
 
 void tListReorderValuesInDocument(const tsStructureEdit& edit, tcAttrList* list) {
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return;
   std::vector<tcEntry*> announce;
   {
@@ -295,7 +295,7 @@ void tListReorderValuesInDocument(const tsStructureEdit& edit, tcAttrList* list)
 
 tcLabelSet* tLabelSetAdd(const tsStructureEdit& edit, tcAttrList* list) {
   LIST_COMMAND("CLists::OnAddS");
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return nullptr;
   std::wstring name;
   if (!AskText(Tr("DTD_LISTS_LABELSETS_NAME"), Tr("DTD_LISTS_LABELSETS_NAME_TITLE"), name, nullptr)) return nullptr;
@@ -319,7 +319,7 @@ bool tLabelSetRename(const tsStructureEdit& edit, tcLabelSet* set) {
 
 bool tLabelSetRemove(const tsStructureEdit& edit, tcLabelSet* set) {
   LIST_COMMAND("CLists::OnRemS");
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !set) return false;
   if (!Confirm("DTD_LISTS_LABELSETS_REMOVE_CONFIRM", edit.parent)) return false;
   dtd->DeleteLabelSet(set);
@@ -365,7 +365,7 @@ std::wstring tListItemsFileText(const tcAttrList* list) {
 bool tSaveListItemsFile(const tcAttrList* list, const std::wstring& path) { return WriteLines(ItemLines(list), path); }
 
 int tLoadListItemsFile(const tsStructureEdit& edit, tcAttrList* list, const std::wstring& path, int* lastRow) {
-  tcDTD* dtd = DTDOf(edit);
+  tcDTD* dtd = ListDTDOf(edit);
   if (!dtd || !list) return -1;
   std::vector<std::wstring> lines;
   if (!tReadTextFileLines(path, lines)) return -1;

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "common/AttributeTypeNames.h"
+
 class tcDocument;
 class tcDTD;
 class tcElement;
@@ -57,8 +59,6 @@ std::wstring tGetElementClassText(int classType);
 std::wstring tGetElementIDText(uint32_t id);
 // The type's name, with " (friendly name)" when names has one.
 std::wstring tGetElementListName(const tcElement* e, const tcDocDTDInfo* names);
-// The localised data-type name (0-5), "?" for other values.
-std::wstring tGetAttributeDataTypeName(int type);
 // "[PCDATA]" for ID 0, else the ID in decimal.
 std::wstring GetAttributeIDText(const tcAttribute* a);
 // The set flags' names, each followed by a blank, then " %08x" of the

@@ -13,8 +13,6 @@
 
 namespace docconfig {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
-
 void Announce(tcDocument* doc) { tDTDStructureHasChanged(doc, true, nullptr); }
 
 void MarkEntryChanged(tcNode* node) {

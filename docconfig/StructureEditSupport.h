@@ -4,11 +4,12 @@
 #include <vector>
 
 #include "docconfig/StructureEdit.h"
+#include "fendcore/loc/Localisation.h"
 
 class tcNode;
 
 namespace docconfig {
-std::wstring Tr(const char* key);
+using loc::Tr;
 // The structure notice every edit ends with.
 void Announce(tcDocument* doc);
 // Marks the entry of the node changed (no check-out, no entry event).

@@ -42,15 +42,6 @@ std::wstring tGetElementListName(const tcElement* e, const tcDocDTDInfo* names) 
   return text;
 }
 
-std::wstring tGetAttributeDataTypeName(int type) {
-  static const char* const keys[] = {"DTD_ATTRIBUTE_DATATYPE_TEXT", "DTD_ATTRIBUTE_DATATYPE_INTEGER",
-                                     "DTD_ATTRIBUTE_DATATYPE_LIST", "DTD_ATTRIBUTE_DATATYPE_LIST_MULTIPLE",
-                                     "DTD_ATTRIBUTE_DATATYPE_LIST_MULTIPLE_SORTED",
-                                     "DTD_ATTRIBUTE_DATATYPE_LUASCRIPT"};
-  if (type < 0 || type > 5) return L"?";
-  return g_LocEngine.FindTranslation(keys[type]);
-}
-
 std::wstring GetAttributeIDText(const tcAttribute* a) {
   if (!a) return std::wstring();
   return a->GetID() == 0 ? std::wstring(L"[PCDATA]") : std::to_wstring(a->GetID());

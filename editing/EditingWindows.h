@@ -55,3 +55,6 @@ class tiEditingWindows : public tiService {
   // The friendly names of the document's elements, or null.
   virtual const tcDocDTDInfo* FriendlyNames(const tcDocument*) { return nullptr; }
 };
+
+// The window that shows the node (the sender of Evt_EntryChanged), or null.
+inline void* tEditingWindowOf(tcNode* node) { return tService<tiEditingWindows>().WindowOf(node); }

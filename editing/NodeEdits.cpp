@@ -163,10 +163,8 @@ tiNodeTreeView::~tiNodeTreeView() = default;
 
 namespace {
 
-void* WindowOf(tcNode* node) { return tService<tiEditingWindows>().WindowOf(node); }
-
 void EntryChanged(tcNode* node) {
-  if (tcEntry* entry = tGetNodeEntry(node)) Evt_EntryChanged.Trigger(WindowOf(node), entry);
+  if (tcEntry* entry = tGetNodeEntry(node)) Evt_EntryChanged.Trigger(tEditingWindowOf(node), entry);
 }
 
 void NodeAdded(tcNode* node) {

@@ -32,10 +32,8 @@ std::map<const tcDocument*, tsNodeClip>& Clips() {
   return clips;
 }
 
-void* WindowOf(tcNode* node) { return tService<tiEditingWindows>().WindowOf(node); }
-
-void EntryChanged(tcNode* node) {
-  if (tcEntry* entry = tGetNodeEntry(node)) Evt_EntryChanged.Trigger(WindowOf(node), entry);
+void EntryOfNodeChanged(tcNode* node) {
+  if (tcEntry* entry = tGetNodeEntry(node)) Evt_EntryChanged.Trigger(tEditingWindowOf(node), entry);
 }
 
 bool MayGoUnder(const tcNode* parent, const tcNode* child) {
@@ -134,7 +132,7 @@ bool PasteCopy(tiNodeTreeView* tree, tcDocument* doc, tcNode* at, tcNode* clip, 
   doc->SetDirty();
   LemmaHasChanged(at, true);
   tNodeModified(doc, copy->IsClass(NODE_TEXTNODE) ? parent : copy, true, true);
-  EntryChanged(at);
+  EntryOfNodeChanged(at);
   if (tree) {
     tree->RebuildRows();
     tree->SelectNode(parent);
@@ -198,7 +196,7 @@ bool tNodeCmdPaste(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool aft
           Reparse(target, doc);
           if (source != target) Reparse(source, doc);
         }
-        EntryChanged(node);
+        EntryOfNodeChanged(node);
         if (tree) {
           tree->RebuildRows();
           tree->RefreshAutoNumberedItems(target);
@@ -286,7 +284,7 @@ bool tNodeCmdMove(tiNodeTreeView* tree, tcDocument* doc, tcNode* node, bool up) 
   }
   if (tcEntry* entry = tGetNodeEntry(node)) entry->SetChanged(true, true);
   doc->SetDirty();
-  EntryChanged(node);
+  EntryOfNodeChanged(node);
   tNodeModified(doc, parent, true, true);
   LemmaHasChanged(parent, true);
   const tcNode* beside = up ? node->GetPrevious() : node->GetNext();
@@ -405,7 +403,7 @@ bool tNodeDragDrop(tiNodeTreeView* tree, tcDocument* doc, tcNode* source, tcNode
     if (sourceEntry != targetEntry) Reparse(sourceEntry, doc);
   }
   if (sourceEntry != targetEntry) Evt_EntryChanged.Trigger(nullptr, sourceEntry);
-  Evt_EntryChanged.Trigger(WindowOf(targetEntry), targetEntry);
+  Evt_EntryChanged.Trigger(tEditingWindowOf(targetEntry), targetEntry);
   LemmaHasChangedNoRebuildAttr(targetEntry, true);
   if (tree) {
     tree->RebuildRows();

@@ -19,15 +19,13 @@
 
 namespace {
 
-void* WindowOf(tcNode* node) { return tService<tiEditingWindows>().WindowOf(node); }
-
 // The editing protocol after a change of the node's entry.
 void Changed(tcDocument* doc, tcNode* node) {
   tcEntry* entry = tGetNodeEntry(node);
   if (entry) entry->SetChanged(true, true);
   if (doc) doc->SetDirty();
   tNodeModified(doc, node, true, true);
-  if (entry) Evt_EntryChanged.Trigger(WindowOf(node), entry);
+  if (entry) Evt_EntryChanged.Trigger(tEditingWindowOf(node), entry);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ const char* const kDupLink =
     "<div>[ <a href=\"plov://ANALYZE_DUP_IDS/\">Analyze Database for Duplicate IDs only</a> ]</div>";
 
 // Escaped UTF-8 of a document or catalog text.
-std::string Loc(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
+using loc::TrHtml;
 
 void Append(std::string& out, const char* fmt, ...) {
   char buf[1024];
@@ -177,9 +177,9 @@ void tcAdminPages::Help() {
   p += "<p><i>Important notice: This dialog is intended for advanced users only. This dialog contains advanced "
        "administration functions that, if used improperly, can damage the database.</i>";
   p += "<hr>";
-  p += "<p><b>" + Loc("ADMIN_SHOW_NODE_IDS") + ":</b>";
+  p += "<p><b>" + TrHtml("ADMIN_SHOW_NODE_IDS") + ":</b>";
   p += "<p>This option enables the display of the unique identifiers of each node in the preview and the tree view.";
-  p += "<p><b>" + Loc("ADMIN_ADVANCED") + ":</b>";
+  p += "<p><b>" + TrHtml("ADMIN_ADVANCED") + ":</b>";
   p += "<p>This option enables advanced database administration functionality elsewhere in the application. This "
        "includes:";
   p += "<ul>";

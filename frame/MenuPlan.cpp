@@ -11,7 +11,7 @@
 using namespace frameid;
 
 namespace {
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 // Catalog formats use "%s" for text; this platform's wide formatting reads
 // that as a narrow string, so the text is passed as "%ls".
 std::wstring Fmt(std::wstring fmt, const std::wstring& arg) {

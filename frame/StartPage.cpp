@@ -25,7 +25,7 @@ const int kMultiDocumentCommand = 26012;
 const int kNewDocumentCommand = 26002;
 const int kCheckForUpdatesCommand = 26342;
 
-std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
+using loc::TrHtml;
 std::string TrStripped(const char* key) { return tEscapeHTMLUTF8(tStripMenuCodes(g_LocEngine.FindTranslation(key))); }
 // The URL of an image, ready for an attribute value.
 // The address of a picture of the data folder (or of the icon theme's
@@ -82,7 +82,7 @@ void TasksPage(std::string& out, const tsStartPageData& d) {
   kwLog(L"<StartPage:TASKS>");
   kwLog(L"<StartPage:TASKS:New>");
   TaskItem(out, TaskAnchor("plov://NEW/"), Img(d.sDataPath, L"Images/CrystalProject/32x32/actions/new window.png"),
-           BlueLabel(Tr("STARTPAGE_NEW")));
+           BlueLabel(TrHtml("STARTPAGE_NEW")));
 
   kwLog(L"<StartPage:TASKS:Open>");
   const std::string openImage = Img(d.sDataPath, L"Images/CrystalProject/32x32/actions/project_open.png");
@@ -92,7 +92,7 @@ void TasksPage(std::string& out, const tsStartPageData& d) {
     std::string anchor = "<a href=\"plov://OPEN/" + tToUTF8(tGUIDToHex(t.guid)) + "\" class=\"task\"";
     if (const char* tip = OpenTooltip(t.sName)) anchor += std::string(" title=\"") + tip + "\"";
     anchor += ">";
-    TaskItem(out, anchor, openImage, BlueLabel(Tr("STARTPAGE_OPEN") + ": " + tEscapeHTMLUTF8(t.sName)));
+    TaskItem(out, anchor, openImage, BlueLabel(TrHtml("STARTPAGE_OPEN") + ": " + tEscapeHTMLUTF8(t.sName)));
   }
 
   TaskItem(out,
@@ -112,10 +112,10 @@ void TasksPage(std::string& out, const tsStartPageData& d) {
 
   kwLog(L"<StartPage:TASKS:Recent(%d)>", (int)d.recent.size());
   out += "<div class=\"taskitem\">" + Img32(openImage);
-  out += Tr("STARTPAGE_OPENRECENT") + ":</div>";
+  out += TrHtml("STARTPAGE_OPENRECENT") + ":</div>";
   out += "<div>";
   if (d.recent.empty()) {
-    out += "<font color=\"#0000FF\">" + Tr("STARTPAGE_NO_RECENT") + "</font>";
+    out += "<font color=\"#0000FF\">" + TrHtml("STARTPAGE_NO_RECENT") + "</font>";
   } else {
     out += "<table border=0 cellpadding=1 cellspacing=0>";
     for (size_t i = 0; i < d.recent.size() && (int)i < kStartPageRecentRows; ++i) {
@@ -265,8 +265,8 @@ std::string tStartPageHTML(const tsStartPageData& d) {
   out += "<div class=\"main\"><div class=\"navbar\">";
   kwLog(L"<StartPage:TabTitles>");
   const int s = d.nSelected;
-  AddTabTitle(out, s, START_TASKS, Tr("STARTPAGE_TASKS"), "plov://SP_TASKS/", Img(d.sDataPath, L"Images/F1.png"));
-  AddTabTitle(out, s, START_SAMPLES, Tr("STARTPAGE_SAMPLES"), "plov://SP_SAMPLES/", Img(d.sDataPath, L"Images/Samples.png"));
+  AddTabTitle(out, s, START_TASKS, TrHtml("STARTPAGE_TASKS"), "plov://SP_TASKS/", Img(d.sDataPath, L"Images/F1.png"));
+  AddTabTitle(out, s, START_SAMPLES, TrHtml("STARTPAGE_SAMPLES"), "plov://SP_SAMPLES/", Img(d.sDataPath, L"Images/Samples.png"));
   AddTabTitle(out, s, START_BACKUPS, tEscapeHTMLUTF8(tStripMenuCodes(L"Backups")), "plov://SP_BACKUPS/",
               Img(d.sDataPath, L"Images/Menu/OpenDocument.png"));
   AddTabTitle(out, s, START_EXTENSIONS, tEscapeHTMLUTF8(tStripMenuCodes(L"Extensions")), "plov://SP_SELECT_PAGE/3",

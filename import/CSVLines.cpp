@@ -66,7 +66,7 @@ void CopyProperties(const tcProperties& from, tcProperties& to) {
   }
 }
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 // "CSVValueColumn<n><ending>" with ".<header name>" when the header row
 // named the column and the option asks for it.

@@ -35,7 +35,7 @@ std::wstring SectionLabel(tcDocument* doc, tcLanguage* section) {
   return label.empty() ? doc->GetName() : label;
 }
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 void ErrorBox(const char* key) { tMessageBox(Tr(key), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR); }
 

@@ -49,7 +49,6 @@ bool HexBytes(const tcPTree& tree, const std::wstring& name, std::vector<uint8_t
   return !bytes.empty();
 }
 
-std::wstring Dec(uint64_t n) { return std::to_wstring(n); }
 
 // The server's check-out status as the core's.
 int CoreStatus(int server) {
@@ -64,7 +63,7 @@ int CoreStatus(int server) {
 std::wstring UserName(tcDocument* doc, uint32_t id) {
   tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
   tcUser* u = users && id ? users->FindUserByID(id) : nullptr;
-  return u ? u->GetName() : (id ? Dec(id) : std::wstring());
+  return u ? u->GetName() : (id ? std::to_wstring(id) : std::wstring());
 }
 
 struct tsSaveItem {
@@ -317,8 +316,8 @@ void tcClientIO::MarkAsStubOnly(const tcNode* node) {
 }
 
 void tcClientIO::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
-  info[L"numloaded"] = Dec(m_setFullyLoaded.size());
-  info[L"numcheckouts"] = Dec(m_mapCheckouts.size());
+  info[L"numloaded"] = std::to_wstring(m_setFullyLoaded.size());
+  info[L"numcheckouts"] = std::to_wstring(m_mapCheckouts.size());
 }
 
 // ---------------------------------------------------------------- loading
@@ -363,7 +362,7 @@ int tcClientIO::LoadDictionary(int&, wchar_t*) {
   }
   const int numSections = tPTreeGetInt(data, L"NumSections", 0);
   for (int k = 0; k < numSections; ++k) {
-    const std::wstring p = L"Section" + Dec(k);
+    const std::wstring p = L"Section" + std::to_wstring(k);
     kwLog(L"Client:LoadSection:%d/%d", k + 1, numSections);
     tcLanguage* section = dynamic_cast<tcLanguage*>(
         m_pDoc->AllocateElementWithID(dtd->GetElementByID(2), tPTreeGetID(data, p + L"ID", 0)));
@@ -404,7 +403,7 @@ int tcClientIO::LoadDictionary(int&, wchar_t*) {
   if (!DoGetHelper(L"io.EntryLists", lists)) return 0;  // sections without entries
   tcElement* entryElement = dtd->GetElementByID(4);
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
-    auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + Dec(i));
+    auto it = lists.find(i == 0 ? std::wstring(L"entries") : L"entries" + std::to_wstring(i));
     if (it == lists.not_found()) {
       kwLogVisibleWarning(L"The server sent no entry list for section %d.", i + 1);
       continue;
@@ -447,7 +446,7 @@ bool tcClientIO::LoadEntry(tcNode* node, bool& invalidated, bool) {
   tcEntry* entry = dynamic_cast<tcEntry*>(node);
   if ((entry && entry->IsNew()) || IsFullyLoaded(node->GetID())) return true;
   tcPTree params, result;
-  params.put(L"entryid", Dec(node->GetID()));
+  params.put(L"entryid", std::to_wstring(node->GetID()));
   if (!DoGetHelper(L"io.LoadEntry", params, result)) {
     kwLogVisibleWarning(L"Failed to load entry, please check if server is online");
     return false;
@@ -475,7 +474,7 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
   progress.Init(L"Loading entries", L"Load batch" + std::wstring(19, L' '), n, 15);
   for (int b = 0; b < n; ++b) {
     kwLog(L"Batch %d/%d", b + 1, n);
-    if (progress.ShouldUpdate() && !progress.Update(b, L"Load batch " + Dec(b + 1) + L"/" + Dec(n))) {
+    if (progress.ShouldUpdate() && !progress.Update(b, L"Load batch " + std::to_wstring(b + 1) + L"/" + std::to_wstring(n))) {
       cancelled = true;
       return true;
     }
@@ -483,7 +482,7 @@ bool tcClientIO::LoadAll(tcLanguage*, bool, tcNode*, bool&, bool& cancelled) {
     tcPTree params, list, result;
     for (tcEntry* e : batches[b]) {
       wanted[e->GetID()] = e;
-      list.push_back(std::make_pair(std::wstring(), tcPTree(Dec(e->GetID()))));
+      list.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(e->GetID()))));
     }
     params.add_child(L"entries", list);
     if (!DoGetHelper(L"io.LoadEntries", params, result)) {
@@ -519,15 +518,15 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
   if (!deleted.empty()) {
     const int count = (int)deleted.size();
     tcProgressDialog progress;
-    progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + Dec(count) + std::wstring(69, L' '), count, 231);
+    progress.Init(g_LocEngine.FindTranslation("DOC_SAVING"), L"0/" + std::to_wstring(count) + std::wstring(69, L' '), count, 231);
     for (int i = 0; i < count; ++i) {
       if (m_setDeletedElsewhere.count(deleted[i].id)) continue;
       if (progress.ShouldUpdate() &&
-          !progress.Update(i, L"Saving node deletion: " + Dec(i + 1) + L"/" + Dec(count)))
+          !progress.Update(i, L"Saving node deletion: " + std::to_wstring(i + 1) + L"/" + std::to_wstring(count)))
         return -1;
       tcLog::LogStr("Call io.SaveDeleted");
       tcPTree params, result;
-      params.put(L"DeletedNodeID", Dec(deleted[i].id));
+      params.put(L"DeletedNodeID", std::to_wstring(deleted[i].id));
       if (!DoGetHelper(L"io.SaveDeleted", params, result)) {
         tcLog::LogStr("io.SaveDeleted failed");
         kwLogVisibleWarning(L"io.SaveDeleted: Failed, please check if server is online");
@@ -567,8 +566,8 @@ int tcClientIO::Save(std::vector<tcEntry*>& saved) {
       }
       tcPTree item;
       item.put(L"NodeData", hex);
-      item.put(L"NodeID", Dec(items[i].entry->GetID()));
-      item.put(L"NodeSection", Dec(items[i].section));
+      item.put(L"NodeID", std::to_wstring(items[i].entry->GetID()));
+      item.put(L"NodeSection", std::to_wstring(items[i].section));
       list.push_back(std::make_pair(std::wstring(), item));
     }
     return true;
@@ -638,7 +637,7 @@ void tcClientIO::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
     return;
   }
   tcPTree params, result;
-  params.put(L"ID", Dec(entry->GetID()));
+  params.put(L"ID", std::to_wstring(entry->GetID()));
   if (!DoGetHelper(L"io.GetCheckoutStatus", params, result)) {
     status.nStatus = CHECKOUT_FAILED;
     kwLogVisibleWarning(L"Failed to GetCheckoutStatus, please check if server is online");
@@ -673,7 +672,7 @@ bool tcClientIO::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStat
     return true;
   }
   tcPTree params, result;
-  params.put(L"ID", Dec(entry->GetID()));
+  params.put(L"ID", std::to_wstring(entry->GetID()));
   if (!DoGetHelper(L"io.RequestCheckout", params, result)) {
     status.nStatus = CHECKOUT_FAILED;
     kwLogVisibleWarning(L"Failed to check out entry, please check if server is online");

@@ -64,7 +64,6 @@ std::wstring StreamHex(const std::function<bool(wxOutputStream&)>& write, bool* 
   return tBinToHex(bytes.data(), bytes.size());
 }
 
-std::wstring Dec(uint64_t n) { return std::to_wstring(n); }
 
 }  // namespace
 
@@ -274,16 +273,16 @@ void tcPlovServer::InitSettings() {
 
 void tcPlovServer::GetServerStatusInfo(const std::wstring& prefix, std::map<std::wstring, std::wstring>& status) {
   tcMutexLocker guard(m_Mutex);
-  status[prefix + L"Server/AuthSessions"] = Dec(m_AuthSessions.size());
+  status[prefix + L"Server/AuthSessions"] = std::to_wstring(m_AuthSessions.size());
   int n = 0;
   for (const auto& kv : m_AuthSessions) {
     ++n;
-    std::wstring p = prefix + L"AuthSessions[" + Dec(n) + L"]/";
+    std::wstring p = prefix + L"AuthSessions[" + std::to_wstring(n) + L"]/";
     // Session ids are credentials: only their first characters are shown.
     status[p + L"AuthSessionID"] = tServerLogSessionID(kv.first);
     status[p + L"Username"] = kv.second.userName;
     auto q = m_UpdateQueues.find(kv.first);
-    if (q != m_UpdateQueues.end()) status[p + L"UpdateQueueSize"] = Dec(q->second.size());
+    if (q != m_UpdateQueues.end()) status[p + L"UpdateQueueSize"] = std::to_wstring(q->second.size());
   }
 }
 
@@ -401,15 +400,15 @@ bool tcPlovServer::GetDocumentConstructionData(const std::wstring& sessionID,
   out[L"SortMethods"] = StreamHex([&](wxOutputStream& s) { return WriteSortOrdersToStream(doc, &s); });
   tcLog::LogStr("Server:Pack:RootNode");
   tcNode* root = doc->GetDocumentRoot();
-  out[L"RootNodeID"] = Dec(root ? root->GetID() : 0);
+  out[L"RootNodeID"] = std::to_wstring(root ? root->GetID() : 0);
   out[L"RootNodeData"] =
       StreamHex([&](wxOutputStream& s) { return root && TestCached_WriteNodeToStream(doc, s, root, false); });
-  out[L"NumSections"] = Dec(doc->GetNumSections());
+  out[L"NumSections"] = std::to_wstring(doc->GetNumSections());
   for (int i = 0; i < doc->GetNumSections(); ++i) {
     kwLog(L"Server:Pack:Section(%d)", i);
     tcLanguage* s = doc->GetSection(i);
-    std::wstring p = L"Section" + Dec(i);
-    out[p + L"ID"] = Dec(s->GetID());
+    std::wstring p = L"Section" + std::to_wstring(i);
+    out[p + L"ID"] = std::to_wstring(s->GetID());
     out[p + L"Data"] = StreamHex([&](wxOutputStream& st) { return TestCached_WriteNodeToStream(doc, st, s, false); });
     out[p + L"SortMethodIndex"] = std::to_wstring(doc->GetSortMethodIndex(s->GetSectionSortMethod()));
   }
@@ -463,7 +462,7 @@ bool tcPlovServer::LoadEntries(const std::wstring& sessionID, const std::vector<
       out.clear();
       return false;
     }
-    out[Dec(id)] = hex;
+    out[std::to_wstring(id)] = hex;
   }
   return true;
 }

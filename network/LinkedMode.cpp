@@ -45,7 +45,7 @@ void FetchClientCommand(tcServerMethodMap*, const tcPTree&, tcPTree& result) {
   result.put(L"Parameter", parameter);
 }
 
-void ServerStatus(tcServerMethodMap*, const tcPTree&, tcPTree& result) { result.put(L"ok", L"true"); }
+void LinkedServerStatus(tcServerMethodMap*, const tcPTree&, tcPTree& result) { result.put(L"ok", L"true"); }
 
 bool SameSecret(const std::string& given, const std::string& secret) {
   if (secret.empty() || given.size() != secret.size()) return false;
@@ -120,7 +120,7 @@ tcPlovServerCorpusJSONRPCInterface::tcPlovServerCorpusJSONRPCInterface(tcPlovSer
   m_MethodMap[L"AddExampleFromXML"] = AddExampleFromXML;
   m_MethodMap[L"LinkedModeNewEntry"] = LinkedModeNewEntry;
   m_MethodMap[L"FetchClientCommand"] = FetchClientCommand;
-  m_MethodMap[L"ServerStatus"] = ServerStatus;
+  m_MethodMap[L"ServerStatus"] = LinkedServerStatus;
   if (!m_pPlovServer) kwLogError(L"Assertion failed: m_pPlovServer!=nullptr");
 }
 

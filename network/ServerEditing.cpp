@@ -508,8 +508,8 @@ bool tcPlovServer::SaveDeleted(const std::wstring& sessionID, uint32_t nodeID) {
 
 namespace {
 
-tcPlovServer* Srv(tcServerMethodMap* m) { return m->m_pPlovServer; }
-std::wstring Session(const tcPTree& p) { return tPTreeGetString(p, L"authsessionid", L""); }
+tcPlovServer* EditingServer(tcServerMethodMap* m) { return m->m_pPlovServer; }
+std::wstring EditingSession(const tcPTree& p) { return tPTreeGetString(p, L"authsessionid", L""); }
 
 tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
   tsFieldPairs out;
@@ -530,7 +530,7 @@ tsFieldPairs FieldPairs(const tcPTree& p, const wchar_t* name) {
 void NewEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   tsFieldPairs fields = FieldPairs(p, L"fieldlist");
   fields.emplace_back(L"Entry/Status", L"NewSuggestedEntry");
-  tcEntry* e = Srv(m)->NewEntry(Session(p), tPTreeGetString(p, L"entry", L""), fields);
+  tcEntry* e = EditingServer(m)->NewEntry(EditingSession(p), tPTreeGetString(p, L"entry", L""), fields);
   result.put(L"succeeded", e ? L"y" : L"n");
   if (e) result.put(L"entryid", std::to_wstring(e->GetID()));
 }
@@ -552,12 +552,12 @@ void EditEntry(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
       edits.push_back(e);
     }
   }
-  result.put(L"succeeded", Srv(m)->EditEntry(Session(p), id, edits) ? L"y" : L"n");
+  result.put(L"succeeded", EditingServer(m)->EditEntry(EditingSession(p), id, edits) ? L"y" : L"n");
 }
 
 void AddTerms(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = (uint32_t)tStringToID(tPTreeRequire(p, L"entryid").data());
-  result.put(L"succeeded", Srv(m)->AddTerms(Session(p), id, FieldPairs(p, L"fields")) ? L"y" : L"n");
+  result.put(L"succeeded", EditingServer(m)->AddTerms(EditingSession(p), id, FieldPairs(p, L"fields")) ? L"y" : L"n");
 }
 
 void PutCheckout(tcPTree& result, bool ok, int status, uint32_t user) {
@@ -569,20 +569,20 @@ void PutCheckout(tcPTree& result, bool ok, int status, uint32_t user) {
 void RequestCheckout(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   int status;
   uint32_t user;
-  bool ok = Srv(m)->RequestCheckout(Session(p), tPTreeGetID(p, L"ID", 0), status, user);
+  bool ok = EditingServer(m)->RequestCheckout(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user);
   PutCheckout(result, ok, status, user);
 }
 
 void GetCheckoutStatus(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   int status;
   uint32_t user;
-  bool ok = Srv(m)->GetCheckoutStatus(Session(p), tPTreeGetID(p, L"ID", 0), status, user);
+  bool ok = EditingServer(m)->GetCheckoutStatus(EditingSession(p), tPTreeGetID(p, L"ID", 0), status, user);
   PutCheckout(result, ok, status, user);
 }
 
 void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   std::vector<uint32_t> ids;
-  if (!Srv(m)->AssignIDs(Session(p), tPTreeGetInt(p, L"Num", 50), ids)) return;
+  if (!EditingServer(m)->AssignIDs(EditingSession(p), tPTreeGetInt(p, L"Num", 50), ids)) return;
   tcPTree list;
   for (uint32_t id : ids) list.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
   result.add_child(L"IDs", list);
@@ -590,7 +590,7 @@ void AssignIDs(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
 
 void RetrieveNextID(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   uint32_t id = 0;
-  if (Srv(m)->RetrieveNextID(Session(p), id)) result.put(L"NextID", std::to_wstring(id));
+  if (EditingServer(m)->RetrieveNextID(EditingSession(p), id)) result.put(L"NextID", std::to_wstring(id));
 }
 
 // Stores the items; the ids of those refused go into refused.
@@ -612,7 +612,7 @@ void SaveItems(tcServerMethodMap* m, const tcPTree& items, const std::wstring& s
       refused.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
       continue;
     }
-    if (!Srv(m)->SaveEntry(session, isNew, section, id, bytes.data(), bytes.size()))
+    if (!EditingServer(m)->SaveEntry(session, isNew, section, id, bytes.data(), bytes.size()))
       refused.push_back(std::make_pair(std::wstring(), tcPTree(std::to_wstring(id))));
   }
 }
@@ -622,7 +622,7 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   // Both lists are required; nothing is stored when either is missing.
   const tcPTree& added = tPTreeRequire(p, L"New");
   const tcPTree& changed = tPTreeRequire(p, L"Changed");
-  std::wstring session = Session(p);
+  std::wstring session = EditingSession(p);
   // The items not stored are named, so that the client keeps them and says
   // so (an entry not checked out to the session, an id in use).
   tcPTree refused;
@@ -631,18 +631,18 @@ void SaveEntries(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
   if (!refused.empty()) result.add_child(L"Refused", refused);
   kwLog(L"ServerSaveEntries");
   tServerLog(L"Save");
-  Srv(m)->SaveDocument();
+  EditingServer(m)->SaveDocument();
   kwLog(L"ServerSaveEntries:Done");
 }
 
 void SaveDeleted(tcServerMethodMap* m, const tcPTree& p, tcPTree&) {
-  Srv(m)->SaveDeleted(Session(p), tPTreeGetID(p, L"DeletedNodeID", 0));
+  EditingServer(m)->SaveDeleted(EditingSession(p), tPTreeGetID(p, L"DeletedNodeID", 0));
 }
 
 void ReleaseCheckouts(tcServerMethodMap* m, const tcPTree& p, tcPTree& result) {
-  std::wstring session = Session(p);
+  std::wstring session = EditingSession(p);
   tsAuthSession record;
-  int n = Srv(m)->CheckAuthSessionValid(record, tServedDocument(), session) ? Srv(m)->ReleaseCheckouts(session) : 0;
+  int n = EditingServer(m)->CheckAuthSessionValid(record, tServedDocument(), session) ? EditingServer(m)->ReleaseCheckouts(session) : 0;
   result.put(L"Released", std::to_wstring(n));
 }
 

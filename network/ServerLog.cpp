@@ -22,14 +22,14 @@
 
 namespace {
 
-std::mutex s_Mutex;
+std::mutex s_LogMutex;
 FILE* s_File = nullptr;
 std::wstring s_Path;
 int64_t s_Size = 0;
 bool s_Visible = false;
 std::deque<std::wstring> s_VisibleQueue;
 
-// "YYYYMMDD HH:MM:SS", local time; made once a second (under s_Mutex).
+// "YYYYMMDD HH:MM:SS", local time; made once a second (under s_LogMutex).
 const std::string& Stamp() {
   static time_t s_When = 0;
   static std::string s_Text;
@@ -88,7 +88,7 @@ std::wstring tServerLogFileName(const std::wstring& baseName) {
 }
 
 bool tServerLogStart(const std::wstring& baseName) {
-  std::lock_guard<std::mutex> lock(s_Mutex);
+  std::lock_guard<std::mutex> lock(s_LogMutex);
   if (s_File) return true;
   std::wstring folder = tGetUserDataFolder();
   tEnsureFolderTreeExists(folder);
@@ -107,7 +107,7 @@ bool tServerLogStart(const std::wstring& baseName) {
 }
 
 void tServerLogStop() {
-  std::lock_guard<std::mutex> lock(s_Mutex);
+  std::lock_guard<std::mutex> lock(s_LogMutex);
   if (!s_File) return;
   WriteRaw(Stamp() + "|Logging stopped\n");
   fclose(s_File);
@@ -117,23 +117,23 @@ void tServerLogStop() {
 }
 
 std::wstring tServerLogPath() {
-  std::lock_guard<std::mutex> lock(s_Mutex);
+  std::lock_guard<std::mutex> lock(s_LogMutex);
   return s_Path;
 }
 
 void tServerLogSetVisible(bool on) {
-  std::lock_guard<std::mutex> lock(s_Mutex);
+  std::lock_guard<std::mutex> lock(s_LogMutex);
   s_Visible = on;
   UpdateSinksLocked();
 }
 
 bool tServerLogVisible() {
-  std::lock_guard<std::mutex> lock(s_Mutex);
+  std::lock_guard<std::mutex> lock(s_LogMutex);
   return s_Visible;
 }
 
 std::vector<std::wstring> tServerLogTakeVisible() {
-  std::lock_guard<std::mutex> lock(s_Mutex);
+  std::lock_guard<std::mutex> lock(s_LogMutex);
   std::vector<std::wstring> out(s_VisibleQueue.begin(), s_VisibleQueue.end());
   s_VisibleQueue.clear();
   return out;
@@ -196,7 +196,7 @@ void tServerLog(const wchar_t* fmt, ...) {
   Format(line, fmt, ap);
   va_end(ap);
   {
-    std::lock_guard<std::mutex> lock(s_Mutex);
+    std::lock_guard<std::mutex> lock(s_LogMutex);
     WriteLocked(line, true);
   }
   kwLog(L"SERVERLOG:%ls", line.c_str());
@@ -219,7 +219,7 @@ void tServerLogRequest(const wchar_t* fmt, ...) {
 void tServerLogRequestEnd() {
   if (t_RequestLines.empty()) return;
   {
-    std::lock_guard<std::mutex> lock(s_Mutex);
+    std::lock_guard<std::mutex> lock(s_LogMutex);
     for (const std::wstring& line : t_RequestLines) WriteLocked(line, false);
   }
   t_RequestLines.clear();

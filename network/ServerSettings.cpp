@@ -13,11 +13,11 @@ namespace {
 // The command line's values by group and key: read ahead of the store,
 // which start-up fills from the configuration file after the command line
 // was read.
-std::mutex s_Mutex;
+std::mutex s_SettingsMutex;
 std::map<std::pair<std::wstring, std::wstring>, std::wstring> s_CommandLine;
 
 bool CommandLineValue(const wchar_t* group, const wchar_t* key, std::wstring& value) {
-  std::lock_guard<std::mutex> lock(s_Mutex);
+  std::lock_guard<std::mutex> lock(s_SettingsMutex);
   auto it = s_CommandLine.find({group, key});
   if (it == s_CommandLine.end()) return false;
   value = it->second;
@@ -77,12 +77,12 @@ bool tParseCommandLineServerSetting(const std::wstring& setting) {
   } else {
     return false;
   }
-  std::lock_guard<std::mutex> lock(s_Mutex);
+  std::lock_guard<std::mutex> lock(s_SettingsMutex);
   s_CommandLine[where] = value;
   return true;
 }
 
 void tClearCommandLineServerSettings() {
-  std::lock_guard<std::mutex> lock(s_Mutex);
+  std::lock_guard<std::mutex> lock(s_SettingsMutex);
   s_CommandLine.clear();
 }

@@ -34,7 +34,7 @@ bool ParseNumber(const std::wstring& s, uint32_t& out) {
 
 bool StartsWith(const std::wstring& s, const wchar_t* p) { return s.compare(0, std::wcslen(p), p) == 0; }
 
-std::wstring Esc(const std::wstring& s) { return tEscapeScriptString(s); }
+std::wstring EscScript(const std::wstring& s) { return tEscapeScriptString(s); }
 
 // Mark scripts: X carries the marks of an element. A mark goes on the first
 // of the ids that is in the page (an element the style set hides is not);
@@ -44,7 +44,7 @@ std::wstring MarkOn(const std::vector<std::wstring>& ids, const wchar_t* elemCla
   for (const std::wstring& id : ids) {
     if (!list.empty()) list += L",";
     const bool elem = StartsWith(id, L"e");
-    list += L"['" + std::wstring(elem ? L"X" : L"") + Esc(id) + L"','" + (elem ? elemClass : valueClass) + L"']";
+    list += L"['" + std::wstring(elem ? L"X" : L"") + EscScript(id) + L"','" + (elem ? elemClass : valueClass) + L"']";
   }
   return L"[" + list + L"].some(function(m){var e=document.getElementById(m[0]);if(!e)return false;"
          L"e.className+=' '+m[1];return true;});";
@@ -374,7 +374,7 @@ void CPreviewEditController::SetFocusNode2(tcNode* node) {
   m_sFocusID = id;
   HighlightNode(id);
   if (m_pPage && m_bStarted)
-    m_pPage->RunScript(L"var elem = document.getElementById('" + Esc(id) +
+    m_pPage->RunScript(L"var elem = document.getElementById('" + EscScript(id) +
                            L"'); if (elem) { var rect = elem.getBoundingClientRect(); if(rect.bottom > "
                            L"window.innerHeight) { elem.scrollIntoView(false);} if (rect.top < 0) { "
                            L"elem.scrollIntoView(); } }",
@@ -576,7 +576,7 @@ std::wstring CPreviewEditController::GetSelectedText() {
 }
 
 std::wstring CPreviewEditController::GetTextBeforeCaret(const std::wstring& id, int caret) {
-  return Query((L"GetTextBeforeCursor('" + Esc(id) + L"'," + std::to_wstring(caret) + L")").c_str(),
+  return Query((L"GetTextBeforeCursor('" + EscScript(id) + L"'," + std::to_wstring(caret) + L")").c_str(),
                NOMYRA_CODES_JS L"function GetTextBeforeCursor(id,c){var e=document.getElementById(id);if(!e)return '';"
                L"var r=document.createRange();r.setStart(e,0);r.setEnd(e.firstChild||e,e.firstChild?c:0);"
                L"return nomyraCodes(r.cloneContents());}",
@@ -584,7 +584,7 @@ std::wstring CPreviewEditController::GetTextBeforeCaret(const std::wstring& id, 
 }
 
 std::wstring CPreviewEditController::GetTextAfterCaret(const std::wstring& id, int caret) {
-  return Query((L"GetTextAfterCursor('" + Esc(id) + L"'," + std::to_wstring(caret) + L")").c_str(),
+  return Query((L"GetTextAfterCursor('" + EscScript(id) + L"'," + std::to_wstring(caret) + L")").c_str(),
                NOMYRA_CODES_JS L"function GetTextAfterCursor(id,c){var e=document.getElementById(id);if(!e)return '';"
                L"var r=document.createRange();r.setStart(e.firstChild||e,e.firstChild?c:0);"
                L"r.setEnd(e,e.childNodes.length);return nomyraCodes(r.cloneContents());}",
@@ -749,7 +749,7 @@ void CPreviewEditController::OnDomPaste() {
     ok = SetValFromID(target, before + text + after, false);
   }
   if (!ok) kwLogVisibleWarning(L"Error handling preview edit insertion/paste, could not set value from ID.");
-  m_pPage->RunScript(L"setTimeout(function(){var selnode=document.getElementById('" + Esc(target) +
+  m_pPage->RunScript(L"setTimeout(function(){var selnode=document.getElementById('" + EscScript(target) +
                          L"');if(!selnode||!selnode.childNodes[0])return;var range = document.createRange();var sel = "
                          L"window.getSelection();var index=selnode.textContent.length-" +
                          std::to_wstring(tVisibleLength(after)) +
@@ -830,7 +830,7 @@ void CPreviewEditController::ApplyStylingToNextRange() {
   uint32_t from = 0, to = 0;
   if (!ParseNumber(item.substr(colon + 1, dash - colon - 1), from) || !ParseNumber(item.substr(dash + 1), to))
     return ApplyStylingToNextRange();
-  const std::wstring select = L"var sel = window.getSelection();var selnode=document.getElementById('" + Esc(id) +
+  const std::wstring select = L"var sel = window.getSelection();var selnode=document.getElementById('" + EscScript(id) +
                               L"');var range = document.createRange();range.setStart(selnode.firstChild," +
                               std::to_wstring(from) + L");try{range.setEnd(selnode.firstChild," +
                               std::to_wstring(to) + L");}catch(error){alert(error);}sel.removeAllRanges();sel.addRange(range);";

@@ -11,7 +11,7 @@
 namespace {
 
 std::string U8(const std::wstring& s) { return tToUTF8(s); }
-std::string Esc(const std::wstring& s) { return tToUTF8(tEscapeHTML(s)); }
+std::string EscHtml(const std::wstring& s) { return tToUTF8(tEscapeHTML(s)); }
 
 // The command link of a list whose "%s" are filled with the handles.
 std::string Link(const std::wstring& list) { return tPlovCommandsHexLink(list); }
@@ -52,7 +52,7 @@ void tAppendWaypointToolbar(std::string& page, const std::wstring& caption, int 
   if (mode == 1) return;
   const bool full = mode != 3;
   page += "<div class=\"waypoint-toolbar\">";
-  if (!caption.empty()) page += "<b>" + Esc(caption) + ":</b>";
+  if (!caption.empty()) page += "<b>" + EscHtml(caption) + ":</b>";
   const std::wstring s = L"," + S;
   if (full) {
     if (canRestore)
@@ -90,7 +90,7 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
   const bool sortInfo = !in.termbase && !in.sortByText.empty();
   if (!in.filtered && in.tagged == 0 && !sortInfo && !in.showAll && !in.fullScreen && !in.columnsView) return "";
   std::string d = "<div align=center class=\"dashboard2\">";
-  if (sortInfo) d += "<span class=\"dash_sortby_info\">" + Esc(in.sortByText) + "</span>";
+  if (sortInfo) d += "<span class=\"dash_sortby_info\">" + EscHtml(in.sortByText) + "</span>";
   if (in.tagged > 0) {
     d += "<span class=\"dash_tagged_info\"> <b><span style=\"color:red\">[</span>&nbsp;" +
          Icon(in, L"Images/Menu/Tag.png") + "&nbsp;Tagged&nbsp;entries:&nbsp;" +
@@ -100,22 +100,22 @@ std::string tPreviewDashboard(const tsPreviewHeaderInput& in) {
   if (in.filtered) {
     d += "<span class=\"dash_filter_info\"><b>[" + Icon(in, L"Images/Menu/Filter.png");
     const std::string label =
-        "<a href=\"plov://FILTERED/\"><font color=\"#000000\">" + Esc(in.filteredLabel) + "</font></a>: ";
+        "<a href=\"plov://FILTERED/\"><font color=\"#000000\">" + EscHtml(in.filteredLabel) + "</font></a>: ";
     if (in.matches > 0)
       d += label + U8(tStrFormat(L"(%d) in %d / %d", in.matches, in.passed, in.entries));
     else
       d += label + U8(tStrFormat(L"%d / %d", in.passed, in.entries));
-    if (in.overrides > 0) d += "; " + Esc(in.overridesLabel) + ": " + std::to_string(in.overrides);
-    d += " (<a href=\"plov://FILTER_UNAPPLY/\">" + Esc(in.unapplyLabel) + "</a>)";
+    if (in.overrides > 0) d += "; " + EscHtml(in.overridesLabel) + ": " + std::to_string(in.overrides);
+    d += " (<a href=\"plov://FILTER_UNAPPLY/\">" + EscHtml(in.unapplyLabel) + "</a>)";
     d += " <a href=\"plov://UI_CMD:26033/\" title=\"Go to next filter match (Ctrl+G)\">Next " +
          Icon(in, L"Images/Menu/Next.png") + "</a>]</b>\r\n</span>";
   }
-  if (in.showAll) d += " [<a href=\"plov://UI_CMD:26107\">" + Esc(MenuText(in.showAllLabel)) + "</a>] ";
+  if (in.showAll) d += " [<a href=\"plov://UI_CMD:26107\">" + EscHtml(MenuText(in.showAllLabel)) + "</a>] ";
   if (in.fullScreen)
     d += " [<a href=\"plov://UI_CMD:26063\"><img align=middle border=0 alt=\"\" src=\"" +
-         ImageURL(in, L"Images/Menu/Fullscreen.png") + "\"> " + Esc(MenuText(in.fullScreenLabel)) + "</a>] ";
+         ImageURL(in, L"Images/Menu/Fullscreen.png") + "\"> " + EscHtml(MenuText(in.fullScreenLabel)) + "</a>] ";
   if (in.columnsView)
-    d += " [<a title=\"" + Esc(in.columnsViewDescription) +
+    d += " [<a title=\"" + EscHtml(in.columnsViewDescription) +
          "\" href=\"plov://COMMAND/preview_area/toggle_multiple_style_sets_columns_view\"><img align=middle src=\"" +
          ImageURL(in, L"Images/Columns.png") + "\" border=0 width=16 height=16> Multi-Columns View</a>] ";
   d += "</div>";
@@ -145,16 +145,16 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
   if (in.plovDocument || (in.termbase && !in.sortByText.empty())) {
     page += std::string("<td valign=top align=left ") + kCell + "font-size:1em;border-bottom:1px solid #D0D0D0\">";
     if (in.termbase)
-      page += "<span class=\"dash_sortby_info\">" + Esc(in.sortByText) + "</span>";
+      page += "<span class=\"dash_sortby_info\">" + EscHtml(in.sortByText) + "</span>";
     else
       page += std::string(in.sideBySide ? "<span style=\"font-size:0.7em;font-weight:bold\">"
                                         : "<span style=\"font-size:0.9em;font-weight:bold\">") +
-              Esc(in.sectionName) + "</span>";
+              EscHtml(in.sectionName) + "</span>";
     page += "</td>\r\n";
   }
   if (!in.xmlMode.empty())
     page += std::string("<td valign=top align=center style=\"font-weight:bold;") + (kCell + 7) +
-            "border-bottom:1px solid #D0D0D0\">" + Esc(in.xmlMode) + " [beta]</td>";
+            "border-bottom:1px solid #D0D0D0\">" + EscHtml(in.xmlMode) + " [beta]</td>";
   const std::string emptyCell =
       "<td valign=top align=center style=\"background-color:#e2e0d3;color:black;margin:0;padding:0;\">&nbsp;</td>";
   if (!in.quickLinks.empty())
@@ -170,22 +170,22 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
     const int current = in.currentStyleSet;
     if (in.styleSets.size() > 4) {
       page += "<a title=\"Select next styleset\" href=\"plov://UI_CMD:26109\">" +
-              Esc(current >= 0 && current < static_cast<int>(in.styleSets.size()) ? in.styleSets[current] : L"") +
+              EscHtml(current >= 0 && current < static_cast<int>(in.styleSets.size()) ? in.styleSets[current] : L"") +
               "</a>";
     } else {
       for (size_t i = 0; i < in.styleSets.size(); ++i) {
         page += "<span style=\"display:inline-block;padding-left:0.2em;padding-right:0.2em\"> ";
         if (static_cast<int>(i) == current)
-          page += "<span style=\"text-shadow:1px 1px black\">" + Esc(in.styleSets[i]) + "</span>";
+          page += "<span style=\"text-shadow:1px 1px black\">" + EscHtml(in.styleSets[i]) + "</span>";
         else
           page += "<a title=\"Select style-set to preview\" href=\"plov://DOC_CMD/6," + std::to_string(i) + "\">" +
-                  Esc(in.styleSets[i]) + "</a>";
+                  EscHtml(in.styleSets[i]) + "</a>";
         page += " </span>";
       }
     }
     if (!in.sideBySide)
       page += std::string("<a class=\"") + (in.columnsView ? "ctl_selected" : "ctl_notselected") + "\" title=\"" +
-              Esc(in.columnsViewDescription) +
+              EscHtml(in.columnsViewDescription) +
               "\" href=\"plov://COMMAND/preview_area/toggle_multiple_style_sets_columns_view\"><img class=\"ctl\" "
               "align=top src=\"" +
               ImageURL(in, L"Images/Columns.png") + "\" border=0 width=16 height=16></a>";
@@ -194,7 +194,7 @@ void tAppendPreviewHeaderToolbar(std::string& page, const tsPreviewHeaderInput& 
   if (in.termbase)
     page += std::string(in.currentExporter == 1 ? "<td style=\"width:16px;padding:0;background-color:yellow\">"
                                                 : "<td style=\"width:16px;padding:0;background-color:#e2e0d3\">") +
-            "<a title=\"" + Esc(in.columnsModeDescription) +
+            "<a title=\"" + EscHtml(in.columnsModeDescription) +
             "\" href=\"plov://COMMAND/layout/toggle_columns_mode\"><img src=\"" + ImageURL(in, L"Images/Columns.png") +
             "\" border=0 width=16 height=16></a></td>";
   page += "</tr>";

@@ -34,7 +34,7 @@ const wchar_t* const kFindNextColour = L"FFFF00";
 
 namespace {
 
-std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 bool UserInteraction() { return !tApp()->GetNoUserInteraction(); }
 
@@ -148,7 +148,7 @@ bool tcFindReplace::InitSearchContext() {
       ctx.bRegEx = false;
     } else if (!m_pRegEx->IsCompiled()) {
       // Shown once per search; the search then runs as a literal one.
-      tMessageBox(tStrFormat(L"%ls", m_pRegEx->GetErrorText().c_str()), Loc("MESSAGETITLE_ERROR"),
+      tMessageBox(tStrFormat(L"%ls", m_pRegEx->GetErrorText().c_str()), Tr("MESSAGETITLE_ERROR"),
                   wxOK | wxICON_ERROR);
       m_pRegEx.reset();
       ctx.bRegEx = false;
@@ -516,7 +516,7 @@ int tcFindReplace::Replace(wxWindow* parent) {
     if (UserInteraction())
       tMessageBox(L"Sorry, unable to 'replace' - the entry may be checked out to another user, or it may have been "
                   L"remotely modified. Please try again.",
-                  Loc("MESSAGETITLE_ERROR"), wxOK, parent);
+                  Tr("MESSAGETITLE_ERROR"), wxOK, parent);
     return REPLACE_RESET;
   }
   if (dangling(L"after checkout")) return REPLACE_RESET;
@@ -723,16 +723,16 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
   }
   result.nCollected = static_cast<int>(entries.size());
   if (entries.empty()) {
-    const std::wstring text = Loc("SEARCHANDREPLACE_NO_OCCURRENCES");
+    const std::wstring text = Tr("SEARCHANDREPLACE_NO_OCCURRENCES");
     tMessageBox(text, text, wxOK | wxICON_INFORMATION, parent);
     return result;
   }
   tcIO* io = tApp()->GetCurrentIO();
   int n = io ? io->GetMaximumEntriesAllowedInMemory() : -1;
   std::wstring question = entries.size() == 1
-                              ? Loc("SEARCHANDREPLACE_CONFIRM1")
-                              : tStrFormat(Loc("SEARCHANDREPLACE_CONFIRM").c_str(), static_cast<int>(entries.size()));
-  if (!tAskYesNo(question, Loc("MESSAGETITLE_CONFIRM"), parent)) {
+                              ? Tr("SEARCHANDREPLACE_CONFIRM1")
+                              : tStrFormat(Tr("SEARCHANDREPLACE_CONFIRM").c_str(), static_cast<int>(entries.size()));
+  if (!tAskYesNo(question, Tr("MESSAGETITLE_CONFIRM"), parent)) {
     kwLog(L"User abandoned replace at 'are you sure' prompt.");
     result.bDeclined = true;
     return result;
@@ -745,7 +745,7 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
     if (!tAskYesNo(L"Warning - Due to the number of entries involved it will be necessary to save the changes as they "
                    L"are made.\nThis means the changes will not be reversible even if replace is cancelled halfway "
                    L"through.\nPlease ensure you have an adequate backup before proceeding.",
-                   Loc("MESSAGETITLE_CONFIRM"), parent)) {
+                   Tr("MESSAGETITLE_CONFIRM"), parent)) {
       kwLog(L"User abandoned replace at 'irreversible changes for large' data prompt.");
       result.bDeclined = true;
       return result;
@@ -807,14 +807,14 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
     }
     if (result.bCancelled) break;
   }
-  if (result.bCancelled) tMessageBox(L"Cancelled", Loc("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
+  if (result.bCancelled) tMessageBox(L"Cancelled", Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
   // What was done: the count of entries changed.
   const std::wstring done = result.nChanged == 1 ? std::wstring(L"1 entry was changed.")
                                                  : tStrFormat(L"%d entries were changed.", result.nChanged);
   if (!UserInteraction())
     kwLog(L"%ls", done.c_str());
   else
-    tMessageBox(done, Loc("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
+    tMessageBox(done, Tr("MESSAGETITLE_INFO"), wxOK | wxICON_INFORMATION, parent);
   if (result.nSkipped > 0) {
     const std::wstring text = tStrFormat(
         L"Some entries could not be modified (this typically means they are checked out or have been removed by "
@@ -823,7 +823,7 @@ tcFindReplace::tsReplaceAllResult tcFindReplace::ReplaceAll(wxWindow* parent) {
     if (!UserInteraction())
       kwLogVisibleWarning(L"%ls", text.c_str());
     else
-      tMessageBox(text, Loc("MESSAGETITLE_WARNING"), wxOK | wxICON_WARNING);
+      tMessageBox(text, Tr("MESSAGETITLE_WARNING"), wxOK | wxICON_WARNING);
   }
   return result;
 }

@@ -57,7 +57,7 @@ bool Walk(const std::wstring& text, const tsSearchContext& ctx, const tsSectionS
   return true;
 }
 
-std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
+using loc::TrHtml;
 
 // The breakdown's order: the structure's element and attribute order; what
 // the structure no longer holds comes last, in the maps' order.
@@ -221,9 +221,9 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
               ? "<span style=\"font-family:Arial Unicode MS,Arial,Times New Roman;font-size:1.2em;\">"
               : "<span style=\"font-family:Arial,Times New Roman;font-size:1.2em;\">";
   if (!r.m_sSearchText.empty()) {
-    page += "<b>" + Tr("SEARCH_SEARCHED_FOR") + ": " + tEscapeHTMLUTF8(r.m_sSearchText) + "<br>";
+    page += "<b>" + TrHtml("SEARCH_SEARCHED_FOR") + ": " + tEscapeHTMLUTF8(r.m_sSearchText) + "<br>";
     if (in.bFilterOn) page += "<i>(Filter on)</i><br>";
-    const std::string found = Tr("SEARCH_RESULTS_FOUND");
+    const std::string found = TrHtml("SEARCH_RESULTS_FOUND");
     if (r.m_nHitsFound > 0)
       page += tStrFormat8("%s: <a href=\"plov://SEARCH_SHOW_FIELDS/\">%d [in %d entry/ies]</a>.", found.c_str(),
                           r.m_nHitsFound, r.m_nEntriesFound);
@@ -231,7 +231,7 @@ std::string tBuildSearchResultsPage(const tsSearchResultsPage& in) {
       page += tStrFormat8("%s: %d [%d].", found.c_str(), r.m_nHitsFound, r.m_nEntriesFound);
     page += "</b>";
   }
-  const std::string f = Tr("STATISTICS_FILTER");
+  const std::string f = TrHtml("STATISTICS_FILTER");
   page += "&nbsp;&nbsp;[ ";
   page += "<a href=\"plov://SEARCH_TAG_ALL/\" title=\"Tag all matching entries\">Tag all</a> | ";
   page += "<a href=\"plov://SEARCH_UNTAG_ALL/\" title=\"Untag all matching entries\">Untag all</a> | ";

@@ -46,7 +46,7 @@ tiActionWindow::~tiActionWindow() = default;
 
 namespace {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 

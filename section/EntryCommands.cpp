@@ -20,7 +20,7 @@
 
 namespace {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 // Writes the columns into the term fields of a new entry: column i to
 // field i, columns past the last field to the chosen (first) field.

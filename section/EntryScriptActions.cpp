@@ -36,13 +36,13 @@ void ShowScriptError(const std::wstring& error) {
               g_LocEngine.FindTranslation("MESSAGETITLE_WARNING"), tMB_ICON_WARNING);
 }
 
-std::wstring Lower(std::wstring s) {
+std::wstring LowerScriptText(std::wstring s) {
   for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
   return s;
 }
 
 bool IsScript(const std::wstring& path) {
-  const std::wstring ext = Lower(tFilenameGetExt(path));
+  const std::wstring ext = LowerScriptText(tFilenameGetExt(path));
   return ext == L"xsl" || ext == L"xslt" || ext == L"regex" || ext == L"lua";
 }
 
@@ -53,7 +53,7 @@ std::wstring BaseName(const std::wstring& path) {
 
 // "Pass" followed by one or more digits.
 bool IsPassFolder(const std::wstring& name) {
-  if (name.size() < 5 || Lower(name.substr(0, 4)) != L"pass") return false;
+  if (name.size() < 5 || LowerScriptText(name.substr(0, 4)) != L"pass") return false;
   return std::all_of(name.begin() + 4, name.end(), [](wchar_t c) { return c >= L'0' && c <= L'9'; });
 }
 
@@ -231,7 +231,7 @@ bool tcActionEntriesXSLTConv::ReadPasses(const std::wstring& folder, std::vector
 bool tcActionEntriesXSLTConv::ConvertXML(const std::vector<std::wstring>& scripts, tcEntry* entry, std::wstring& xml,
                                          std::wstring& error) {
   for (const std::wstring& script : scripts) {
-    const std::wstring ext = Lower(tFilenameGetExt(script));
+    const std::wstring ext = LowerScriptText(tFilenameGetExt(script));
     if (ext == L"xsl" || ext == L"xslt") {
       std::string out;
       std::wstring why;

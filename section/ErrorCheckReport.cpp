@@ -19,8 +19,8 @@
 
 namespace {
 
-std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
-std::wstring ElementName(const tcElement* e) { return e ? e->GetName() : Loc("TEXTNODE"); }
+using loc::Tr;
+std::wstring ElementName(const tcElement* e) { return e ? e->GetName() : Tr("TEXTNODE"); }
 
 // The filter class of a check's filter link, where it has one.
 const char* FilterClass(const std::string& anchor) {
@@ -72,10 +72,10 @@ size_t Shown(const std::vector<T>& v) {
 
 void tRunErrorChecks(tcDocument* doc, tcLanguage* section, tcProgress* progress, tsErrCheckResults& r) {
   if (!doc || !section) return;
-  const std::wstring message = Loc("ERRORCHECK_PROGRESS_MESSAGE");
+  const std::wstring message = Tr("ERRORCHECK_PROGRESS_MESSAGE");
   auto update = [&](int pos, const char* key) {
     if (!progress) return true;
-    return progress->Update(pos, key ? message + L"[ " + Loc(key) + L"]" : message);
+    return progress->Update(pos, key ? message + L"[ " + Tr(key) + L"]" : message);
   };
   bool cancelled = !update(1, nullptr);
   kwLog(L"ErrCheck:CHILDRELATION");
@@ -140,7 +140,7 @@ void tErrCheckSummaryLine(std::string& page, const char* anchor, const std::wstr
   page += std::string("<br><a href=\"#") + anchor + "\"><font color=\"#B0B0B0\"><b>" + tEscapeHTMLUTF8(title) +
           "</b></font></a><b>: " + std::to_string(count) + "</b>";
   if (const char* filter = FilterClass(anchor))
-    page += std::string(" (<a href=\"plov://FILTER/") + filter + "\">" + tEscapeHTMLUTF8(Loc("STATISTICS_FILTER")) + "</a>)";
+    page += std::string(" (<a href=\"plov://FILTER/") + filter + "\">" + tEscapeHTMLUTF8(Tr("STATISTICS_FILTER")) + "</a>)";
 }
 
 void tErrCheckSectionHeader(std::string& page, const char* anchor, const std::wstring& title, size_t count) {
@@ -157,14 +157,14 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
   std::string page;
   page.reserve(r.Total() * 100 + 32768);
   tHTMLPageHeader(page, "-", false, nullptr, nullptr, nullptr, nullptr, nullptr);
-  page += "<b>" + tEscapeHTMLUTF8(Loc("ERRORCHECK_FOUND")) + " " + std::to_string(r.Total()) + "</b><p>";
+  page += "<b>" + tEscapeHTMLUTF8(Tr("ERRORCHECK_FOUND")) + " " + std::to_string(r.Total()) + "</b><p>";
   tcReport report(page, o);
   const std::string colour = report.Colour();
-  const std::wstring dtdPrefix = L"[" + Loc("GENERIC_DTD_VALIDATION_ERROR") + L"] ";
-  const std::string filterText = tEscapeHTMLUTF8(Loc("STATISTICS_FILTER"));
-  const std::wstring tBC = dtdPrefix + Loc("ERRORCHECK_CHILDRELATION");
-  const std::wstring tBO = dtdPrefix + Loc("ERRORCHECK_ORDER");
-  const std::wstring tMR = dtdPrefix + Loc("ERRORCHECK_MISSINGREQUIRED");
+  const std::wstring dtdPrefix = L"[" + Tr("GENERIC_DTD_VALIDATION_ERROR") + L"] ";
+  const std::string filterText = tEscapeHTMLUTF8(Tr("STATISTICS_FILTER"));
+  const std::wstring tBC = dtdPrefix + Tr("ERRORCHECK_CHILDRELATION");
+  const std::wstring tBO = dtdPrefix + Tr("ERRORCHECK_ORDER");
+  const std::wstring tMR = dtdPrefix + Tr("ERRORCHECK_MISSINGREQUIRED");
 
   // The summary.
   kwLog(L"ErrCheck:GenerateHTML:DTD_VALIDATION");
@@ -237,11 +237,11 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
   tErrCheckSummaryLine(page, "pa", dtdPrefix + L"Parse error", r.pa.size());
   tErrCheckSummaryLine(page, "ue", dtdPrefix + L"Undefined entities", r.ue.size());
   tErrCheckSummaryLine(page, "ir", L"Invalid inline references", r.ir.size());
-  tErrCheckSummaryLine(page, "ed", Loc("ERRORCHECK_EMPTY_DEFINITIONS"), r.ed.size());
-  tErrCheckSummaryLine(page, "el", Loc("ERRORCHECK_EMPTY_ENTRIES"), r.el.size());
-  tErrCheckSummaryLine(page, "bm", Loc("ERRORCHECK_NESTING"), r.bm.size());
-  tErrCheckSummaryLine(page, "rw", Loc("ERRORCHECK_WHITESPACE"), r.rw.size());
-  tErrCheckSummaryLine(page, "dt", Loc("ERRORCHECK_DUPLICATE_TRANSLATIONS"), r.dt.size());
+  tErrCheckSummaryLine(page, "ed", Tr("ERRORCHECK_EMPTY_DEFINITIONS"), r.ed.size());
+  tErrCheckSummaryLine(page, "el", Tr("ERRORCHECK_EMPTY_ENTRIES"), r.el.size());
+  tErrCheckSummaryLine(page, "bm", Tr("ERRORCHECK_NESTING"), r.bm.size());
+  tErrCheckSummaryLine(page, "rw", Tr("ERRORCHECK_WHITESPACE"), r.rw.size());
+  tErrCheckSummaryLine(page, "dt", Tr("ERRORCHECK_DUPLICATE_TRANSLATIONS"), r.dt.size());
   page += "<p>_____________________________________________<p>";
 
   // The details.
@@ -251,7 +251,7 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
     report.Entry(v.pNode);
     const std::string parent = tEscapeHTMLUTF8(ElementName(v.pParent));
     if (v.nChildClass == NODE_TEXTNODE) {
-      page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + tEscapeHTMLUTF8(Loc("TEXTNODE")) + ")</b>";
+      page += " <b>(Invalid child type in DTD: " + parent + "-&gt;" + tEscapeHTMLUTF8(Tr("TEXTNODE")) + ")</b>";
     } else if (v.nRule != kChildNotAllowed) {
       page += " <b>(Rule: " + tEscapeHTMLUTF8(tGetDTDChildModeName(v.nRule)) + ": " + parent + "-&gt;" +
               tEscapeHTMLUTF8(ElementName(v.pChild)) + ")</b>";
@@ -289,22 +289,22 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
   for (size_t i = 0; i < Shown(r.ue); ++i) report.Entry(r.ue[i], r.ue[i]);
   tErrCheckSectionHeader(page, "ir", L"Invalid inline references", r.ir.size());
   for (size_t i = 0; i < Shown(r.ir); ++i) report.Entry(r.ir[i], r.ir[i]);
-  tErrCheckSectionHeader(page, "ed", Loc("ERRORCHECK_EMPTY_DEFINITIONS"), r.ed.size());
+  tErrCheckSectionHeader(page, "ed", Tr("ERRORCHECK_EMPTY_DEFINITIONS"), r.ed.size());
   for (size_t i = 0; i < Shown(r.ed); ++i) {
     report.Entry(r.ed[i]);
     page += "<br>";
   }
-  tErrCheckSectionHeader(page, "el", Loc("ERRORCHECK_EMPTY_ENTRIES"), r.el.size());
+  tErrCheckSectionHeader(page, "el", Tr("ERRORCHECK_EMPTY_ENTRIES"), r.el.size());
   for (size_t i = 0; i < Shown(r.el); ++i) {
     report.Entry(r.el[i]);
     page += "<br>";
   }
-  tErrCheckSectionHeader(page, "bm", Loc("ERRORCHECK_NESTING"), r.bm.size());
+  tErrCheckSectionHeader(page, "bm", Tr("ERRORCHECK_NESTING"), r.bm.size());
   for (size_t i = 0; i < Shown(r.bm); ++i) {
     report.Entry(r.bm[i].pNode, r.bm[i].pNode, r.bm[i].pAttr, BORDER_DOTTED);
     page += "<br>";
   }
-  tErrCheckSectionHeader(page, "rw", Loc("ERRORCHECK_WHITESPACE"), r.rw.size());
+  tErrCheckSectionHeader(page, "rw", Tr("ERRORCHECK_WHITESPACE"), r.rw.size());
   if (!r.rw.empty())
     page += " <a href=\"plov://FIX_REDUNDANTWHITESPACE:ALL/\"><font color=\"#" + colour + "\">[FIX ALL]</font></a><br>";
   for (size_t i = 0; i < Shown(r.rw); ++i) {
@@ -312,7 +312,7 @@ std::string tErrCheckReport(tcDocument* doc, tcLanguage* section, const tsErrChe
     page += " <a href=\"plov://FIX_REDUNDANTWHITESPACE:" + std::to_string(r.rw[i]->GetID()) + "/\"><font color=\"#" +
             colour + "\">[FIX]</font></a><br>";
   }
-  tErrCheckSectionHeader(page, "dt", Loc("ERRORCHECK_DUPLICATE_TRANSLATIONS"), r.dt.size());
+  tErrCheckSectionHeader(page, "dt", Tr("ERRORCHECK_DUPLICATE_TRANSLATIONS"), r.dt.size());
   for (size_t i = 0; i < Shown(r.dt); ++i) {
     report.Entry(r.dt[i]);
     page += "<br>";

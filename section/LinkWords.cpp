@@ -75,7 +75,7 @@ const tsWord kWords[] = {
 
 bool StartsWith(const std::wstring& s, const std::wstring& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
 
-std::wstring Lower(std::wstring s) {
+std::wstring LowerWord(std::wstring s) {
   for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
   return s;
 }
@@ -87,7 +87,7 @@ bool EndsWith(const std::wstring& s, const wchar_t* suffix) {
 
 // A media file: the extension at the end of the path, before any query.
 bool IsMediaLink(const std::wstring& text) {
-  const std::wstring path = Lower(text.substr(0, text.find_first_of(L"?#")));
+  const std::wstring path = LowerWord(text.substr(0, text.find_first_of(L"?#")));
   static const wchar_t* const kExt[] = {L".wav", L".mp3", L".wma", L".ogg", L".mov", L".avi",
                                         L".mp4", L".flv", L".wmv", L".mpg", L".mpeg"};
   for (const wchar_t* e : kExt)

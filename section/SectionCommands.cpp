@@ -32,7 +32,7 @@ namespace {
 
 const wchar_t* const kRemoteDeleted = L"Sorry, entry may have remotely deleted";
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 std::wstring Headword(const tcEntry* e) { return e ? e->GetLemmaSignL() : std::wstring(L"(null)"); }
 

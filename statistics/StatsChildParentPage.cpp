@@ -12,7 +12,7 @@
 
 namespace {
 
-const char* const kCell = " style=\"font-size:1.1em;\"";
+const char* const kChildParentCell = " style=\"font-size:1.1em;\"";
 const char* const kRight = " style=\"font-size:1.1em;\" align=\"right\"";
 const char* const kPlain = " style=\"font-size:1.1em;\"";
 const char* const kGreen = " color=\"#00B000\" style=\"font-size:1.1em;color:green\"";
@@ -49,7 +49,7 @@ void CStatisticsView::DoStatsChildParent(std::string& html) {
       const tcElement* P = parent.GetElement();
       const int T = CountAt(counts, N);
       const char* font = T != 0 ? kGreen : kPlain;
-      Cell(html, true, kCell, font,
+      Cell(html, true, kChildParentCell, font,
            "&nbsp;&nbsp;&nbsp;&nbsp;" + tEscapeHTMLUTF8(tNodeTypeDescriptorAsString(parent)) + "&nbsp;-&gt;&nbsp;" +
                childName);
       std::string relation = "&nbsp;";
@@ -64,7 +64,7 @@ void CStatisticsView::DoStatsChildParent(std::string& html) {
           relation += "<span style=\"color:red\">(err_text#)</span>";
         }
       }
-      Cell(html, false, kCell, font, relation);
+      Cell(html, false, kChildParentCell, font, relation);
       auto link = [&](int i, int c) {
         if (c == 0 || !P || !C || tIsSpecialElementID(P->GetID()) || tIsSpecialElementID(C->GetID())) return std::string();
         return tStrFormat8("<a href=\"plov://FILTER_CHILD_SECTION:%d,%u,%u/\">", i, P->GetID(), C->GetID()) + filter +
@@ -75,12 +75,12 @@ void CStatisticsView::DoStatsChildParent(std::string& html) {
           const int c = CountAt(counts, i);
           const std::string l = link(i, c);
           Cell(html, false, kRight, c != 0 ? kGreen : kPlain, std::to_string(c));
-          Cell(html, false, kCell, c != 0 ? kGreen : kPlain, (l.empty() ? "&nbsp;" : l) + "&nbsp;&nbsp;&nbsp;&nbsp;");
+          Cell(html, false, kChildParentCell, c != 0 ? kGreen : kPlain, (l.empty() ? "&nbsp;" : l) + "&nbsp;&nbsp;&nbsp;&nbsp;");
         }
       }
       const std::string l = link(N, T);
-      Cell(html, false, kCell, font, std::to_string(T));
-      Cell(html, false, kCell, font, l.empty() ? "&nbsp;" : l + "&nbsp;&nbsp;&nbsp;");
+      Cell(html, false, kChildParentCell, font, std::to_string(T));
+      Cell(html, false, kChildParentCell, font, l.empty() ? "&nbsp;" : l + "&nbsp;&nbsp;&nbsp;");
       html += "</font></td></tr>";
     }
   }

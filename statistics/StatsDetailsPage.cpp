@@ -22,10 +22,10 @@
 
 namespace {
 
-const char* const kCell = " style=\"font-size:1em\"";
+const char* const kDetailsCell = " style=\"font-size:1em\"";
 const char* const kHead = " style=\"font-size:1em;border-bottom:1px dotted grey\"";
 
-std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
+using loc::TrHtml;
 int Id(const tcElement* e) { return e ? static_cast<int>(e->GetID()) : 0; }
 
 // A member name in its style colour.
@@ -63,14 +63,14 @@ std::string Details(int id, const std::string& text) {
 }  // namespace
 
 void statsOAPC(std::string& out, const tcDocument* doc, const tcElement* element, const tAttrPatternCounts& counts) {
-  const std::string filter = Tr("STATISTICS_FILTER");
+  const std::string filter = TrHtml("STATISTICS_FILTER");
   out += "<table style=\"border:1px solid grey\">";
   tStrAppend(out, "<tr><td%s><b>%s::*</b> (%s)</td>", kHead, tEscapeHTMLUTF8(element->GetName()).c_str(),
              "Occurring Attribute Patterns");
   tStrAppend(out, "<td%s>&nbsp;</td><td%s>&nbsp;</td></tr>", kHead, kHead);
   const int eid = Id(element);
   for (const auto& [pattern, n] : ByID(counts, [](const tcAttribute* a) { return a ? a->GetID() : 0u; })) {
-    tStrAppend(out, "<tr><td%s>", kCell);
+    tStrAppend(out, "<tr><td%s>", kDetailsCell);
     std::string link = tStrFormat8("<a href=\"plov://FILTER_ATTRIBUTE_PATTERN:%d", eid);
     for (size_t i = 0; i < pattern.size(); ++i) {
       if (i) out += ",";
@@ -78,22 +78,22 @@ void statsOAPC(std::string& out, const tcDocument* doc, const tcElement* element
       link += tStrFormat8(",%d", static_cast<int>(pattern[i]->GetID()));
     }
     link += "/\">" + filter + "</a>";
-    tStrAppend(out, "</td><td%s>%d</td><td%s>%s</td></tr>", kCell, n, kCell, link.c_str());
+    tStrAppend(out, "</td><td%s>%d</td><td%s>%s</td></tr>", kDetailsCell, n, kDetailsCell, link.c_str());
   }
   out += "</table>";
 }
 
 void statsOCPC(std::string& out, const tcDocument* doc, const tcElement* element, const tChildPatternCounts& counts,
                bool withText) {
-  const std::string filter = Tr("STATISTICS_FILTER");
-  const std::string text = Tr("TEXTNODE");
+  const std::string filter = TrHtml("STATISTICS_FILTER");
+  const std::string text = TrHtml("TEXTNODE");
   out += "<table style=\"border:1px solid blue\"><tr>";
   tStrAppend(out, "<td%s colspan=3><b>%s-&gt;*</b> (%s)", kHead, tEscapeHTMLUTF8(element->GetName()).c_str(),
              "Attribute and Element Child Patterns [order important]");
   if (withText) tStrAppend(out, " (Including [%s])", text.c_str());
   out += "</td></tr>";
   for (const auto& [pattern, n] : ByID(counts, [](const tcElement* e) { return e ? e->GetID() : 0u; })) {
-    tStrAppend(out, "<tr><td%s align=right>%d</td>", kCell, n);
+    tStrAppend(out, "<tr><td%s align=right>%d</td>", kDetailsCell, n);
     std::string link = tStrFormat8("<a href=\"plov://FILTER_CHILD_PATTERN_MULTI:%d", Id(element));
     std::string members;
     for (size_t i = 0; i < pattern.size(); ++i) {
@@ -102,7 +102,7 @@ void statsOCPC(std::string& out, const tcDocument* doc, const tcElement* element
       members += pattern[i] ? Coloured(doc, Id(pattern[i]), -1, pattern[i]->GetName()) : text;
     }
     link += "/\">" + filter + "</a>";
-    tStrAppend(out, "<td%s>%s</td><td%s>", kCell, link.c_str(), kCell);
+    tStrAppend(out, "<td%s>%s</td><td%s>", kDetailsCell, link.c_str(), kDetailsCell);
     out += members + "</td></tr>";
   }
   out += "</table>";
@@ -112,8 +112,8 @@ void statsED2H(std::string& out, CStatisticsView* view, const tcElement* element
                bool withLinks) {
   const std::string L = Label(view, element);
   const int id = Id(element);
-  const std::string filter = Tr("STATISTICS_FILTER");
-  const std::string text = Tr("TEXTNODE");
+  const std::string filter = TrHtml("STATISTICS_FILTER");
+  const std::string text = TrHtml("TEXTNODE");
   const char* style = "border-top:1px solid #808080; border-bottom:1px solid #A0A0A0;";
   auto link = [&](const std::string& command) {
     return withLinks ? "<a href=\"plov://" + command + "/\">" + filter + "</a>" : std::string();

@@ -25,7 +25,7 @@ namespace {
 
 bool g_bShadeLetter = false;  // flips before every letter of every bar
 
-const char* const kCell =
+const char* const kDistributionCell =
     " valign=top style=\"border-top:1px solid gray;font-size:1.1em;height:20px;padding:0;margin:0\"";
 // The name column keeps a little room before the table's border.
 const char* const kLabelCell =
@@ -33,7 +33,7 @@ const char* const kLabelCell =
     "white-space:nowrap\"";
 
 void Row(std::string& out, const std::string& content, const std::string& label) {
-  tStrAppend(out, "<tr><td%s><font%s>", kCell, "");
+  tStrAppend(out, "<tr><td%s><font%s>", kDistributionCell, "");
   out += content;
   tStrAppend(out, "</font></td><td%s><font%s>", kLabelCell, "");
   out += label + "</font></td></tr>";

@@ -35,7 +35,7 @@ const char* const kIndent5 = "<font size=\"1\" style=\"font-size:1em\">&nbsp;&nb
 const char* const kIndent10 =
     "<font size=\"1\" style=\"font-size:1em\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</font>";
 
-std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
+using loc::TrHtml;
 
 // One table row: five cells, the fourth (the whole-document column) only
 // with totals.
@@ -78,7 +78,7 @@ bool HasText(const tcElement* e) { return e->AllowsPCDATA() || e->FindAttributeP
 void ReferenceRows(CStatisticsView* view, tcRows& rows, const std::string& font) {
   const tsDocStats& ds = view->m_DocStats;
   const tcDTD* dtd = view->m_pDoc->GetDTD();
-  const std::string filter = Tr("STATISTICS_FILTER");
+  const std::string filter = TrHtml("STATISTICS_FILTER");
   for (const auto& [t, count] : ds.refs.mapTypes) {
     const tcRefType* type = t != 0 ? dtd->GetCrossRefTypeByID(t) : nullptr;
     const std::string name = type ? tEscapeHTMLUTF8(type->GetName()) : std::string("-");
@@ -106,7 +106,7 @@ void ReferenceRows(CStatisticsView* view, tcRows& rows, const std::string& font)
 void AttributeRows(CStatisticsView* view, tcRows& rows, const tsElementStats& rec, const tcStyles* styles) {
   const tcElement* e = rec.pElement;
   const int id = static_cast<int>(e->GetID());
-  const std::string filter = Tr("STATISTICS_FILTER");
+  const std::string filter = TrHtml("STATISTICS_FILTER");
   for (int j = 0; j < e->GetNumAttributes() && j < static_cast<int>(rec.aAttr.size()); ++j) {
     const tcAttribute* a = e->GetAttribute(j);
     const tsAttrStats& as = rec.aAttr[static_cast<size_t>(j)];
@@ -163,7 +163,7 @@ void AttributeRows(CStatisticsView* view, tcRows& rows, const tsElementStats& re
                itemLink, tStrFormat8("%s%d%s", j0, u, j1), Num(u + v), "&nbsp;");
     }
     for (const auto& [m, count] : as.mapNumListItems)
-      rows.Row(cell, lfont, kIndent10 + tStrFormat8("%s[%d]", Tr("STATISTICS_COUNT").c_str(), m),
+      rows.Row(cell, lfont, kIndent10 + tStrFormat8("%s[%d]", TrHtml("STATISTICS_COUNT").c_str(), m),
                tStrFormat8("<a href=\"plov://FILTER_NUM_LIST_ITEMS_COUNT:%d,%d,%d/\">%s</a>", id, aid, m,
                            filter.c_str()),
                Num(count), "&nbsp;", "&nbsp;");
@@ -197,7 +197,7 @@ void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended
   const int sortLink = view->m_nSortByCount != 1 ? 1 : 0;
   const std::string countCell =
       tStrFormat8(extended ? "<a href=\"plov://STATS_EXTENDED:%d/\"><b>%s</b></a>" : "<a href=\"plov://STATS:%d/\"><b>%s</b></a>",
-                  sortLink, Tr("STATISTICS_COUNT").c_str());
+                  sortLink, TrHtml("STATISTICS_COUNT").c_str());
   std::string detailsCell = tStrFormat8("<b>(<a href=\"plov://SHOW_DETAILS:-1/\">%s</a>", "Details");
   detailsCell += "|";
   detailsCell += tStrFormat8("<a href=\"plov://SHOW_VALUES:0,0/\">%s</a>", "Values");
@@ -205,10 +205,10 @@ void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended
   detailsCell += tStrFormat8("<a href=\"plov://SHOW_CHARACTERS:0,0/\">%s</a>", "Chars");
   detailsCell += ")</b>";
   rows.Row(kHeaderCell, "",
-           tStrFormat8("<b>%s [%d/%d] %s [%d/%d]&nbsp;&nbsp;</b>", Tr("STATISTICS_ELEMENT").c_str(),
+           tStrFormat8("<b>%s [%d/%d] %s [%d/%d]&nbsp;&nbsp;</b>", TrHtml("STATISTICS_ELEMENT").c_str(),
                        tStatsCountNonSpecialElements(dtd, false), tStatsCountNonSpecialElements(dtd, true),
-                       Tr("STYLE_ATTRIBUTE").c_str(), attrsNonSpecial, attrsAll),
-           "&nbsp;", countCell, tStrFormat8("<b>%s:</b>", Tr("STATISTICS_TOTAL").c_str()), detailsCell);
+                       TrHtml("STYLE_ATTRIBUTE").c_str(), attrsNonSpecial, attrsAll),
+           "&nbsp;", countCell, tStrFormat8("<b>%s:</b>", TrHtml("STATISTICS_TOTAL").c_str()), detailsCell);
 
   // Compute.
   view->m_nNodes = 0;
@@ -221,14 +221,14 @@ void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended
     std::stable_sort(view->m_aElementStats.begin(), view->m_aElementStats.end(), tStatsElementStatsCountGreater);
   const tsDocStats& ds = view->m_DocStats;
 
-  rows.Row(kRowCell, kPlainFont, tStrFormat8("[%s]", Tr("TEXTNODE").c_str()), "&nbsp;", Num(ds.nText),
+  rows.Row(kRowCell, kPlainFont, tStrFormat8("[%s]", TrHtml("TEXTNODE").c_str()), "&nbsp;", Num(ds.nText),
            Num(ds.nTextTotal), "&nbsp;");
   // The catalog has no text for the lower-case key: the name then stands.
   std::wstring cdata = g_LocEngine.FindTranslation("cdata");
   if (cdata == L"cdata") cdata = L"CDATA";
   rows.Row(kRowCell, kPlainFont, tStrFormat8("[%s]", tEscapeHTMLUTF8(cdata).c_str()), "&nbsp;",
            Num(ds.nCDATA), Num(ds.nCDATATotal), "&nbsp;");
-  const std::string filter = Tr("STATISTICS_FILTER");
+  const std::string filter = TrHtml("STATISTICS_FILTER");
   tcLog::LogStr("PREVIEW: STATS: tcErrorNode count");
   if (ds.nErrorTotal != 0)
     rows.Row(kRowCell, kErrorFont, tStrFormat8("[%s]", "parse_error"),
@@ -288,7 +288,7 @@ void StatsViewAppendMain(CStatisticsView* view, std::string& html, bool extended
   }
 
   rows.Row(kRowCell, kTotalFont,
-           tStrFormat8("%s (%s)", Tr("STATISTICS_NUM_ELEMENTS").c_str(), Tr("STATISTICS_TOTAL").c_str()), "&nbsp;",
+           tStrFormat8("%s (%s)", TrHtml("STATISTICS_NUM_ELEMENTS").c_str(), TrHtml("STATISTICS_TOTAL").c_str()), "&nbsp;",
            tToUTF8(tCommafyInt(view->m_nNodes)), tToUTF8(tCommafyInt(view->m_nNodesTotal)), "&nbsp;");
   if (anyText) rows.Row(kRowCell, kPlainFont, "<sup>#</sup> = PCDATA", "&nbsp;", "&nbsp;", "&nbsp;", "&nbsp;");
   html += "</table>";

@@ -33,7 +33,7 @@ void Row(std::string& out, const char* cell, const char* font, std::initializer_
   out += "</font></td></tr>";
 }
 
-std::unique_ptr<tcReadLocker> ReadLock(const tcDocument* doc) {
+std::unique_ptr<tcReadLocker> MiscReadLock(const tcDocument* doc) {
   return doc ? std::unique_ptr<tcReadLocker>(new tcReadLocker(doc->GetLock())) : nullptr;
 }
 
@@ -88,7 +88,7 @@ void ValueRows(std::string& out, const tcValueTally& tally, const tcAttribute* a
 void StatsViewAppendEntity(CStatisticsView* view, std::string& html) {
   tcDocument* doc = view ? view->m_pDoc : nullptr;
   if (!doc || !doc->GetDocumentRoot()) return;
-  auto lock = ReadLock(doc);
+  auto lock = MiscReadLock(doc);
   std::map<std::wstring, int> names;
   tFindEntities(doc->GetDocumentRoot(), names);
   const tcDTD* dtd = doc->GetDTD();
@@ -223,7 +223,7 @@ bool tStatsWriteMemoryPage(CStatisticsView* view, const tsStatsLink&, std::strin
   if (!doc) return true;
   tsMemStats stats;
   {
-    auto lock = ReadLock(doc);
+    auto lock = MiscReadLock(doc);
     tStatsMemoryStatistics(doc->GetDocumentRoot(), stats);
   }
   page += "<div><div><strong><div>Document Memory Statistics<br></strong></div><div style=\"font-size:0.9em\">";
@@ -258,7 +258,7 @@ std::vector<tcElement*> NonSpecial(const tcDTD* dtd) {
 bool tStatsWriteCharactersPage(CStatisticsView* view, const tsStatsLink& link, std::string& page) {
   tcDocument* doc = view->m_pDoc;
   if (!doc || !doc->GetDocumentRoot()) return false;
-  auto lock = ReadLock(doc);
+  auto lock = MiscReadLock(doc);
   tcProgressDialog progress;
   progress.Init(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"), L"-", 100, 239);
   const unsigned nodes = static_cast<unsigned>(doc->GetDocumentRoot()->GetNumDescendants() + 1);
@@ -292,7 +292,7 @@ bool tStatsWriteCharactersPage(CStatisticsView* view, const tsStatsLink& link, s
 bool tStatsWriteValuesPage(CStatisticsView* view, const tsStatsLink& link, std::string& page) {
   tcDocument* doc = view->m_pDoc;
   if (!doc || !doc->GetDocumentRoot()) return false;
-  auto lock = ReadLock(doc);
+  auto lock = MiscReadLock(doc);
   tcProgressDialog progress;
   progress.Init(g_LocEngine.FindTranslation("GENERIC_PLEASEWAIT"), L"-", 100, 239);
   const tcNode* root = doc->GetDocumentRoot();

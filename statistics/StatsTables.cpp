@@ -24,10 +24,10 @@ const char* const kDeepIndent =
     "<font size=\"1\" style=\"font-size:1em\">&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;&nbsp;</font>";
 const char* const kRedMark = "<span style=\"color:red\">(!)</span>";
 
-std::string Tr(const char* key) { return tEscapeHTMLUTF8(g_LocEngine.FindTranslation(key)); }
-std::string Num(long long n) { return std::to_string(n); }
+using loc::TrHtml;
+std::string TableNum(long long n) { return std::to_string(n); }
 
-void Row(std::string& html, const char* cell, const char* font, std::initializer_list<std::string> cells) {
+void TableRow(std::string& html, const char* cell, const char* font, std::initializer_list<std::string> cells) {
   bool first = true;
   for (const std::string& c : cells) {
     tStrAppend(html, first ? "<tr><td%s><font%s>" : "</font></td><td%s><font%s>", cell, font);
@@ -41,9 +41,9 @@ void Row(std::string& html, const char* cell, const char* font, std::initializer
 void Row4(std::string& html, const char* cell, const char* font, bool totals, const std::string& a,
           const std::string& b, const std::string& c, const std::string& d) {
   if (totals)
-    Row(html, cell, font, {a, b, c, d});
+    TableRow(html, cell, font, {a, b, c, d});
   else
-    Row(html, cell, font, {a, b, c});
+    TableRow(html, cell, font, {a, b, c});
 }
 
 std::string Colour(const tcDocument* doc, const tcElement* e) {
@@ -95,7 +95,7 @@ const wchar_t* const kCompare[5] = {L"exactly", L"less than", L"less than or equ
 void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals) {
   if (!view || !view->m_pDoc) return;
   const tcDTD* dtd = view->m_pDoc->GetDTD();
-  const std::string filter = Tr("STATISTICS_FILTER");
+  const std::string filter = TrHtml("STATISTICS_FILTER");
   html += "<br><a name=\"list\"></a>";
   html += kTableOpen;
   for (int l = 0; l < dtd->GetNumLists(); ++l) {
@@ -130,7 +130,7 @@ void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals) 
     Row4(html, " style=\"font-size:1em;border-bottom:1px solid #808080;font-weight:bold\"", " style=\"font-size:1em;\"",
          totals, tStrFormat8("<b>%s</b> [%s]", tEscapeHTMLUTF8(list->GetName()).c_str(), tEscapeHTMLUTF8(users).c_str()),
          scopeTotal != 0 ? tStrFormat8("<a href=\"plov://FILTER_LIST:%d,0/\">%s</a>", listID, filter.c_str()) : "&nbsp;",
-         Num(scopeTotal), Num(scopeTotal + otherTotal));
+         TableNum(scopeTotal), TableNum(scopeTotal + otherTotal));
     for (int k = 0; k < list->GetNumItems(); ++k) {
       const int id = static_cast<int>(list->GetItemID(k));
       const int s = std::max(0, tStatsGet(scope, id));
@@ -138,7 +138,7 @@ void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals) 
       Row4(html, " style=\"font-size:0.9em;border-bottom:1px solid #808080;\"", " style=\"font-size:0.9em;\"", totals,
            kIndent + tEscapeHTMLUTF8(list->GetItemText(k)),
            s >= 1 ? tStrFormat8("<a href=\"plov://FILTER_LIST:%d,%d/\">%s</a>", listID, id, filter.c_str()) : "&nbsp;",
-           Num(s), Num(s + o));
+           TableNum(s), TableNum(s + o));
     }
   }
   html += "</table>";
@@ -147,11 +147,11 @@ void StatsViewAppendList(CStatisticsView* view, std::string& html, bool totals) 
 void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool totals) {
   if (!view || !view->m_pDoc) return;
   const tcDocument* doc = view->m_pDoc;
-  const std::string filter = Tr("STATISTICS_FILTER");
+  const std::string filter = TrHtml("STATISTICS_FILTER");
   const char* headCell = " style=\"font-size:1.1em;border-bottom:1px solid #808080;font-weight:bold\"";
   html += "<br><a name=\"pare\"></a>";
   html += kTableOpen;
-  Row4(html, headCell, "", totals, tStrFormat8("<b>%s</b>", Tr("STATISTICS_ELEMENT_CHILD_COUNTS").c_str()), "&nbsp;",
+  Row4(html, headCell, "", totals, tStrFormat8("<b>%s</b>", TrHtml("STATISTICS_ELEMENT_CHILD_COUNTS").c_str()), "&nbsp;",
        "&nbsp;", "&nbsp;");
   std::string any;
   for (int n = 0; n <= 10; ++n) {
@@ -171,7 +171,7 @@ void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool t
   const char* countCell = " style=\"font-size:0.9em;border-bottom:1px dotted #808080\"";
   const char* countFont = " size=\"-1\" style=\"font-size:0.9em\"";
   const std::vector<tsElementStats>& order = view->m_DocStats.aElementOrder;
-  const std::string childCount = Tr("STATISTICS_CHILD_COUNT");
+  const std::string childCount = TrHtml("STATISTICS_CHILD_COUNT");
 
   for (const tsElementStats& E : view->m_aElementStats) {
     const tcElement* P = E.pElement;
@@ -184,14 +184,14 @@ void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool t
          " size=\"-1\" style=\"font-size:1.1em\"", totals,
          tStrFormat8("<a name=\"par_%d\"></a><font%s><b>%s</b></font>", pid, ColourFont(cP).c_str(), pName.c_str()) +
              (text ? "<sup>#</sup>" : ""),
-         "&nbsp;", Num(E.nCountTotal), "&nbsp;");
+         "&nbsp;", TableNum(E.nCountTotal), "&nbsp;");
     const std::pair<uint32_t, const char*> kinds[3] = {{E.nNumText, "text"}, {E.nNumCDATA, "CDATA"}, {E.nNumError, "error"}};
     for (const auto& [count, name] : kinds)
       if (count != 0)
         Row4(html, rowCell, rowFont, totals,
              kIndent + tStrFormat8("<font%s><b>%s</b></font>-&gt;<font%s>%s</font>", ColourFont(cP).c_str(),
                                    pName.c_str(), " size=\"-1\"", name),
-             "", Num(count), "&nbsp;");
+             "", TableNum(count), "&nbsp;");
     // Children of any type.
     for (auto it = E.mapNumChildren.begin(); it != E.mapNumChildren.end(); ++it) {
       const int k = it->first;
@@ -201,8 +201,8 @@ void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool t
                           kCompare[t], k);
       };
       Row4(html, rowCell, rowFont, totals,
-           kIndent + tStrFormat8("%s [%s]: %d", childCount.c_str(), Tr("STATISTICS_TOTAL").c_str(), k),
-           CountLinks(pid, 0, k, last, title, filter, "&lt;", "&gt;"), Num(it->second), "&nbsp;");
+           kIndent + tStrFormat8("%s [%s]: %d", childCount.c_str(), TrHtml("STATISTICS_TOTAL").c_str(), k),
+           CountLinks(pid, 0, k, last, title, filter, "&lt;", "&gt;"), TableNum(it->second), "&nbsp;");
     }
     // Children by type.
     if (E.aChild.size() != view->m_aElementStats.size() || order.size() != E.aChild.size()) {
@@ -250,8 +250,8 @@ void StatsViewAppendParentChild(CStatisticsView* view, std::string& html, bool t
         };
         Row4(html, countCell, countFont, totals,
              kDeepIndent + std::string(red ? kRedMark : "") + tStrFormat8("%s: %d", childCount.c_str(), k),
-             v < 1 ? "&nbsp;" : CountLinks(pid, cid, k, last, title, filter, "<", ">"), Num(v),
-             Num(std::max(0, tStatsGet(S.MapAll, k))));
+             v < 1 ? "&nbsp;" : CountLinks(pid, cid, k, last, title, filter, "<", ">"), TableNum(v),
+             TableNum(std::max(0, tStatsGet(S.MapAll, k))));
       }
     }
   }
@@ -270,7 +270,7 @@ void CStatisticsView::AppendParentAndChildStatistics(std::string& html) {
   };
   html += "<br><a name=\"pach\"></a>";
   html += kTableOpen;
-  const std::string textName = Tr("TEXTNODE");
+  const std::string textName = TrHtml("TEXTNODE");
   for (const tsElementStats& E : m_aElementStats) {
     const tcElement* P = E.pElement;
     const int p = position(P);
@@ -298,7 +298,7 @@ void CStatisticsView::AppendParentAndChildStatistics(std::string& html) {
     const std::string font =
         tStrFormat8(" size=\"-1\" style=\"font-size:1.1em\" color=\"#%s\"", Colour(m_pDoc, P).c_str());
     auto cell = [](const std::string& s) { return s.empty() ? std::string("&nbsp;") : s; };
-    Row(html, " style=\"font-size:1em;border-bottom:1px dotted #808080\"", font.c_str(),
+    TableRow(html, " style=\"font-size:1em;border-bottom:1px dotted #808080\"", font.c_str(),
         {cell(parents), cell(tEscapeHTMLUTF8(P->GetName())), cell(texts), cell(children)});
   }
   html += "</table>";

@@ -30,9 +30,8 @@ namespace {
 
 const wchar_t* const kSettingsPath = L"/Settings";
 
-std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
-bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 std::wstring ReadSetting(const std::wstring& path, const std::wstring& key) {
   if (!g_pConfig) return std::wstring();
@@ -150,7 +149,7 @@ int tcODBC::OpenDatasource(const std::wstring& datasource) {
     return -1;
   }
   m_sDatasource = GetDatasource();
-  if (!Connect(NoUserInteraction())) return -1;
+  if (!Connect(tAppUnattended())) return -1;
   const int result = OpenDatabase(true);
   if (result > 0) {
     m_nLoadPhase = 0;
@@ -184,7 +183,7 @@ bool tcODBC::Connect(bool silent) {
   if (!m_pDb && !silent) {
     kwLog(L"Connection failed: %ls", error.c_str());
     std::wstring user, password;
-    if (!tMessages().AskLogon(Loc("ODBC_ENTER_USERNAME"), user, password)) return false;
+    if (!tMessages().AskLogon(Tr("ODBC_ENTER_USERNAME"), user, password)) return false;
     info.user = user;
     info.password = password;
     m_pDb = tOpenOdbcConnection(info, error);
@@ -361,10 +360,10 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   // the application, showing the time elapsed; none without a user.
   const int kReconnectStyle = 0x01 | 0x02 | 0x04 | 0x08 | 0x20;
   tcProgressDialog dialog;
-  if (!NoUserInteraction())
-    dialog.Init(Loc("ODBC_RECONNECTING"), std::wstring(10, L'\n') + std::wstring(172, L' '), 100, kReconnectStyle);
+  if (!tAppUnattended())
+    dialog.Init(Tr("ODBC_RECONNECTING"), std::wstring(10, L'\n') + std::wstring(172, L' '), 100, kReconnectStyle);
   const bool interactive = dialog.HasWindow();
-  if (interactive) dialog.Update(0, Loc("ODBC_RECONNECTMSG"));
+  if (interactive) dialog.Update(0, Tr("ODBC_RECONNECTMSG"));
   tcStopWatch watch;
   bool aborted = false;
   for (;;) {
@@ -501,9 +500,9 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
   if (g_pConfig && g_pConfig->HasEntry("/ODBC/LastPrefix")) prefix = ReadSetting(L"/ODBC", L"LastPrefix");
   if (last.empty()) last = tDefaultODBCDatasource();
   std::vector<tcTextInputField> fields;
-  const std::wstring dsLabel = Loc("ODBC_ENTER_DATASOURCE");
+  const std::wstring dsLabel = Tr("ODBC_ENTER_DATASOURCE");
   fields.emplace_back(dsLabel.c_str(), last.c_str());
-  fields.emplace_back(Loc("ODBC_ENTER_PREFIX").c_str(), prefix.c_str());
+  fields.emplace_back(Tr("ODBC_ENTER_PREFIX").c_str(), prefix.c_str());
   std::wstring note;
   if (recommendCache)
     note =

@@ -30,11 +30,10 @@
 
 namespace {
 
-bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
-bool Lost(const tcDb* db) { return db && db->IsConnectionLost(); }
+bool CheckoutConnectionLost(const tcDb* db) { return db && db->IsConnectionLost(); }
 
-std::wstring DisplayName(const tcEntry* e) {
+std::wstring CheckoutDisplayName(const tcEntry* e) {
   std::wstring name = e->GetLemmaSignL();
   if (name.size() > 500) name.resize(500);
   return name;
@@ -102,7 +101,7 @@ void tcODBC::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
   }
   const uint32_t id = entry->GetID();
   for (;;) {
-    if (m_bStatusesDirty && m_bStatusCacheEnabled && !UpdateDocCheckoutStatuses() && Lost(m_pDb.get()) &&
+    if (m_bStatusesDirty && m_bStatusCacheEnabled && !UpdateDocCheckoutStatuses() && CheckoutConnectionLost(m_pDb.get()) &&
         HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)
       continue;
     if (m_CheckedOut.count(id)) {
@@ -120,7 +119,7 @@ void tcODBC::GetCheckoutStatus(tcNode* node, tcCheckout& status) {
     bool failed = false;
     int32_t holder = 0;
     const bool found = ReadCheckoutRow(id, CHECKOUT_OTHER, status, holder, failed);
-    if (!found && Lost(m_pDb.get())) {
+    if (!found && CheckoutConnectionLost(m_pDb.get())) {
       if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
     }
     EndMainReadTransaction();
@@ -154,7 +153,7 @@ bool tcODBC::UpdateDocCheckoutStatuses() {
     }
   }
   t->EndRead(true);
-  const bool lost = Lost(m_pDb.get());
+  const bool lost = CheckoutConnectionLost(m_pDb.get());
   EndMainReadTransaction();
   if (lost) return false;
   m_StatusCache.swap(fresh);
@@ -184,7 +183,7 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
   if (user == 0) tAssert("ODBC", __LINE__, "current user");
   for (;;) {  // retry point after a reconnect
     bool invalidated = false;
-    if (!CheckDocUpToDate(entry, invalidated) && Lost(m_pDb.get())) {
+    if (!CheckDocUpToDate(entry, invalidated) && CheckoutConnectionLost(m_pDb.get())) {
       if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       status.nStatus = CHECKOUT_FAILED;
       return false;
@@ -201,7 +200,7 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
       tAssert("ODBC", __LINE__, "StartAtomicTransaction");
     }
     const bool inserted = t->InsertRow("??n", static_cast<int32_t>(id), user);
-    if (!inserted && Lost(m_pDb.get())) {
+    if (!inserted && CheckoutConnectionLost(m_pDb.get())) {
       if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       status.nStatus = CHECKOUT_FAILED;
       return false;
@@ -213,7 +212,7 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
     tcCheckout row;
     int32_t holder = 0;
     const bool found = ReadCheckoutRow(id, CHECKOUT_OTHER, row, holder, failed);
-    if (!found && Lost(m_pDb.get())) {
+    if (!found && CheckoutConnectionLost(m_pDb.get())) {
       if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
     }
     EndMainReadTransaction();
@@ -279,7 +278,7 @@ void tcODBC::ForceLogoffUsers(const std::vector<std::wstring>& names) {
     tMessageBox(g_LocEngine.FindTranslation("ODBC_FORCE_LOGOFF_PRIVILEGE"), L"Warning", wxOK | tMB_ICON_INFORMATION);
     return;
   }
-  if (!NoUserInteraction() &&
+  if (!tAppUnattended() &&
       tMessages().Ask(L"NB: You should only do this if you are sure these are genuinely stale logons and not active "
                       L"logons. Are you sure you wish to proceed?",
                       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
@@ -348,7 +347,7 @@ bool tcODBC::RequestDocLock() {
     while (users->GetRow())
       if (users->GetInt(0) != user && users->GetInt(5) == 1) names.push_back(users->GetString(1).ToStdWstring());
     users->EndRead(true);
-    if (Lost(m_pDb.get())) {
+    if (CheckoutConnectionLost(m_pDb.get())) {
       // The lock stays; the wait is given up with it held.
       if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) return true;
       break;
@@ -356,7 +355,7 @@ bool tcODBC::RequestDocLock() {
     EndMainReadTransaction();
     if (names.empty()) return true;
     // Nobody to wait with: the others are still on.
-    if (NoUserInteraction()) break;
+    if (tAppUnattended()) break;
     if (!window) {
       window.reset(tService<tiStorageWindows>().DocLockWindow(
           [this](const std::vector<std::wstring>& n) { ForceLogoffUsers(n); }));
@@ -493,7 +492,7 @@ bool tcODBC::CheckForDocLock() {
   }
   if (users->GetRow()) name = users->GetString(1).ToStdWstring();
   users->EndRead(true);
-  if (Lost(m_pDb.get())) return false;
+  if (CheckoutConnectionLost(m_pDb.get())) return false;
   const int64_t now = Now();
   if (m_nLastLockWarning < 0 || now - m_nLastLockWarning > kLockWarningIntervalMs) {
     m_nLastLockWarning = now;
@@ -546,7 +545,7 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
     kwLog(L"CIDM [%ls]", where.wc_str());
   }
   if (!t->StartRead("", where)) {
-    if (Lost(m_pDb.get())) return false;
+    if (CheckoutConnectionLost(m_pDb.get())) return false;
     tAssert("ODBC", __LINE__, "StartRead entries");
     return true;
   }
@@ -580,7 +579,7 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
     rows.push_back({static_cast<uint32_t>(t->GetInt(0)), t->GetInt(1), t->GetInt(3), t->GetInt(4) == 1,
                     t->GetString(2).ToStdWstring()});
   t->EndRead(true);
-  if (Lost(m_pDb.get())) return false;
+  if (CheckoutConnectionLost(m_pDb.get())) return false;
   // The document changes only here, under its write lock (never held
   // across the read above).
   tcWriteLocker lock(m_pDoc->GetLock());
@@ -599,10 +598,10 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
       if (m_CheckedOut.count(r.id)) {
         kwLogVisibleWarning(L"An entry you are busy working on has been deleted by someone else, and the changes you "
                             L"have made will be lost. Please notify an administrator immediately. [%ls] [%d]",
-                            DisplayName(entry).c_str(), static_cast<int>(r.id));
+                            CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));
         m_CheckedOut.erase(r.id);
       }
-      kwLog(L"Handling entry deleted: %ls (ID %d)", DisplayName(entry).c_str(), static_cast<int>(r.id));
+      kwLog(L"Handling entry deleted: %ls (ID %d)", CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));
       std::vector<tcReferences*> referrers;
       m_pDoc->FindReferrers(r.id, referrers);
       for (tcReferences* refs : referrers) {
@@ -612,7 +611,7 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
           kwLogVisibleWarning(L"An entry you are working on contains a reference to an entry another user has just "
                               L"deleted, the reference has been automatically been deleted as a result. Reference "
                               L"was [%ls] -> [%ls]",
-                              DisplayName(owner).c_str(), DisplayName(entry).c_str());
+                              CheckoutDisplayName(owner).c_str(), CheckoutDisplayName(entry).c_str());
           Evt_EntryChanged.Trigger(this, owner);
         }
       }
@@ -636,7 +635,7 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
         kwLogVisibleWarning(L"An entry you have modified has been modified by someone else; the changes you have made "
                             L"will be preserved but this means the other user's changes could be lost. Please "
                             L"contact an administrator immediately. [%ls] [%d]",
-                            DisplayName(entry).c_str(), static_cast<int>(r.id));
+                            CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));
         if (r.number != entry->GetHomNum()) {
           kwLog(L"The other user's changes involved homonym numbers, preserving homoynm number changes, if this is "
                 L"all they have changed then the previous message can be safely ignored");
@@ -658,7 +657,7 @@ bool tcODBC::CheckIfDocModified(const wxDateTime& stamp, tcNode* node, bool& inv
       kwLog(L"An entry you have checked out has been modified by someone else without checkout rights; the changes "
             L"you have made will be preserved but this means the other user's changes could be lost. Please contact "
             L"an administrator immediately. [%ls] [%d]",
-            DisplayName(entry).c_str(), static_cast<int>(r.id));
+            CheckoutDisplayName(entry).c_str(), static_cast<int>(r.id));
       if (r.number != entry->GetHomNum()) {
         kwLog(L"The other users changes involved homonym numbers, preserving homoynm number changes, if this is all "
               L"they have changed then the previous message can be safely ignored");
@@ -726,14 +725,14 @@ bool tcODBC::CheckIfUsersModified(const wxDateTime& stamp) {
     if (u) ApplyUserRow(u, *t);
   }
   t->EndRead(true);
-  if (Lost(m_pDb.get())) return false;
+  if (CheckoutConnectionLost(m_pDb.get())) return false;
   users->SetNextID(static_cast<uint32_t>(last) + 1);
   for (int i = 0; i < users->GetNumUsers(); ++i)
     if (!seen.count(users->GetUser(i)->GetID())) users->PurgeUser(users->GetUser(i)->GetID());
   if (!users->LogonHashed(name, hash)) {
     bool done = false;
     tcUser* same = users->FindUserByName(name);
-    if (same && !same->IsDeleted() && !NoUserInteraction()) {
+    if (same && !same->IsDeleted() && !tAppUnattended()) {
       std::wstring user = name, password;
       done = tMessages().AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password) && users->Logon(user, password);
       std::fill(password.begin(), password.end(), L'D');
@@ -755,7 +754,7 @@ bool tcODBC::IOUpdate() {
   for (;;) {
     bool invalidated = false;
     const bool ok = CheckDocUpToDate(nullptr, invalidated);
-    if (ok || !Lost(m_pDb.get())) return ok;
+    if (ok || !CheckoutConnectionLost(m_pDb.get())) return ok;
     if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return false;
   }
 }
@@ -773,7 +772,7 @@ bool tcODBC::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) {
       const bool ok = CheckDocUpToDate(selectedEntry, invalidated);
       // The selected entry deleted by someone else: the caller lets go of it.
       if (ok) return !(invalidated && selected && !selected->GetParent());
-      if (Lost(m_pDb.get()) && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
+      if (CheckoutConnectionLost(m_pDb.get()) && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return true;
     }
     if (!m_bStatusCacheEnabled) return true;
@@ -802,7 +801,7 @@ bool tcODBC::ProcessUserIdle(const wxDateTime&, tcNode* selectedEntry) {
     }
     tcLog::LogStr("Background UpdateCachedCheckoutStatuses()");
     m_nLastStatusRefresh = now;
-    if (UpdateDocCheckoutStatuses() || !Lost(m_pDb.get())) return true;
+    if (UpdateDocCheckoutStatuses() || !CheckoutConnectionLost(m_pDb.get())) return true;
     if (HandleReconnect(__FILE__, __LINE__) != RECONNECT_RECONNECTED) return true;
   }
 }

@@ -27,7 +27,7 @@ namespace {
 
 bool Lost(const tcDb* db) { return db && db->IsConnectionLost(); }
 
-std::wstring Cut(std::wstring text, size_t n) {
+std::wstring CutForLog(std::wstring text, size_t n) {
   if (text.size() > n) text.resize(n);
   return text;
 }
@@ -241,7 +241,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     int count = 0;
     auto step = [&](const std::wstring& name) {
       ++count;
-      progress.Update(count, std::to_wstring(count) + L"/" + std::to_wstring(total) + L" " + Cut(name, 100));
+      progress.Update(count, std::to_wstring(count) + L"/" + std::to_wstring(total) + L" " + CutForLog(name, 100));
     };
     checkouts->StartAtomicTransaction();
     entries->StartAtomicTransaction();
@@ -259,7 +259,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     if (!tree->StartBulkInsert()) ok = false;
     for (tcEntry* e : fresh) {
       if (!ok) break;
-      const std::wstring name = Cut(DisplayName(e), 500);
+      const std::wstring name = CutForLog(DisplayName(e), 500);
       kwLog(L"ODBC: Saving new entry: %ls", name.c_str());
       tcLanguage* s = e->GetSection();
       if (!entries->InsertRow("??????", int32_t(e->GetID()), int32_t(s ? s->GetID() : 0), e->GetLemmaSignL().c_str(),
@@ -299,7 +299,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     if (ok && !tree->StartBulkInsert()) ok = false;
     for (tcEntry* e : changed) {
       if (!ok) break;
-      const std::wstring name = Cut(DisplayName(e), 500);
+      const std::wstring name = CutForLog(DisplayName(e), 500);
       kwLog(L"ODBC: Saving modified entry: %ls", name.c_str());
       tcLanguage* s = e->GetSection();
       if (!checkouts->Delete(checkoutWhere + wxString::Format("%u", e->GetID()))) {
@@ -328,7 +328,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     // Entries whose content is not in memory: only their number changed.
     for (tcEntry* e : partial) {
       if (!ok) break;
-      const std::wstring name = Cut(DisplayName(e), 500);
+      const std::wstring name = CutForLog(DisplayName(e), 500);
       kwLog(L"ODBC: Saving modified partial entry: %ls", name.c_str());
       if (!entries->Update("diWi", L"modified", stamp.wc_str(), L"number", int32_t(e->GetHomNum()), L"node_id",
                            int32_t(e->GetID()))) {
@@ -374,7 +374,7 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
         markLoaded.push_back(e);
       } else if (!m_CheckedOut.count(e->GetID())) {
         kwLog(L"An entry has been modified and saved without being checked out - [%ls] [%d]",
-              Cut(e->GetLemmaSignL(), 500).c_str(), static_cast<int>(e->GetID()));
+              CutForLog(e->GetLemmaSignL(), 500).c_str(), static_cast<int>(e->GetID()));
         markLoaded.push_back(e);
       }
     }

@@ -24,7 +24,7 @@
 
 namespace {
 
-const wchar_t* const kGroup = L"/InternalTests/BulkExport";
+const wchar_t* const kBulkExportGroup = L"/InternalTests/BulkExport";
 const uint64_t kMemoryLimit = 2500000000ULL;
 
 struct tsBit {
@@ -164,30 +164,30 @@ void tBulkExportTest() {
   }
   tcProperties* store = tPreferenceStore();
   const std::wstring root = tToolTestRoot();
-  store->AddProperty(0, kGroup, L"OverwriteIfExists", L"false", L"");
-  store->AddProperty(0, kGroup, L"DoHTML", L"true", L"");
-  store->AddProperty(0, kGroup, L"DoText", L"true", L"");
-  store->AddProperty(0, kGroup, L"DoLua", L"false", L"");
-  store->AddProperty(1, kGroup, L"DoTheseExportOptionFlags", L"2147483647",
+  store->AddProperty(0, kBulkExportGroup, L"OverwriteIfExists", L"false", L"");
+  store->AddProperty(0, kBulkExportGroup, L"DoHTML", L"true", L"");
+  store->AddProperty(0, kBulkExportGroup, L"DoText", L"true", L"");
+  store->AddProperty(0, kBulkExportGroup, L"DoLua", L"false", L"");
+  store->AddProperty(1, kBulkExportGroup, L"DoTheseExportOptionFlags", L"2147483647",
                      L"Enable exporting of the respective option given by the bitflag position, with the setting both "
                      L"off and on .. this is a bit confusing, but basically if you e.g. set this to '0100 0001' you "
                      L"should get four output files - with and without 'expand tildes' and 'show all' - and all other "
                      L"settings 'off'.");
-  store->AddProperty(2, kGroup, L"InFolder", root + L"FILES/",
+  store->AddProperty(2, kBulkExportGroup, L"InFolder", root + L"FILES/",
                      L"We'll look recursively here for zvdict, nomyra, dorvik etc. files. Should have trailing slash!",
                      tMETATYPE_FOLDER);
-  store->AddProperty(2, kGroup, L"OutFolder", root + L"OUT/",
+  store->AddProperty(2, kBulkExportGroup, L"OutFolder", root + L"OUT/",
                      L"Output files will be generated here. Should have trailing slash! Should be different to input "
                      L"folder.",
                      tMETATYPE_FOLDER);
   tsBulkSettings s;
-  s.overwrite = store->GetBool(kGroup, L"OverwriteIfExists", false);
-  s.html = store->GetBool(kGroup, L"DoHTML", true);
-  s.text = store->GetBool(kGroup, L"DoText", true);
-  s.lua = store->GetBool(kGroup, L"DoLua", false);
-  s.mask = store->GetInt(kGroup, L"DoTheseExportOptionFlags", 0x7FFFFFFF);
-  s.in = WithSlash(store->GetString(kGroup, L"InFolder", root + L"FILES/"));
-  s.out = WithSlash(store->GetString(kGroup, L"OutFolder", root + L"OUT/"));
+  s.overwrite = store->GetBool(kBulkExportGroup, L"OverwriteIfExists", false);
+  s.html = store->GetBool(kBulkExportGroup, L"DoHTML", true);
+  s.text = store->GetBool(kBulkExportGroup, L"DoText", true);
+  s.lua = store->GetBool(kBulkExportGroup, L"DoLua", false);
+  s.mask = store->GetInt(kBulkExportGroup, L"DoTheseExportOptionFlags", 0x7FFFFFFF);
+  s.in = WithSlash(store->GetString(kBulkExportGroup, L"InFolder", root + L"FILES/"));
+  s.out = WithSlash(store->GetString(kBulkExportGroup, L"OutFolder", root + L"OUT/"));
   tEnsureFolderTreeExists(s.out);
   if (!tFolderExists(s.in)) {
     kwLogVisibleWarning(L"'In' folder not present [%ls]", s.in.c_str());

@@ -11,18 +11,17 @@
 #include "storage/ODBC.h"
 
 namespace {
-const wchar_t* const kGroup = L"/ConvertAttributeToPCData";
-const wchar_t* const kFilterText =
+const wchar_t* const kConvertAttributeGroup = L"/ConvertAttributeToPCData";
+const wchar_t* const kConvertFilterText =
     L"Apply only to entries that pass the current filter, if any (if no filter, applies to all entries)";
 
-void Info(const std::wstring& text) { tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION); }
 }  // namespace
 
 const std::vector<tsToolSetting>& tConvertAttributeSettings() {
   static const std::vector<tsToolSetting> table = {
       {L"Element", 2, L"TE", L"", L"Element", kToolFieldText},
       {L"Attribute", 2, L"TE", L"", L"Attribute (use ; to specify multiple attributes of this element)", kToolFieldText},
-      {L"UseFilters", 0, L"ON", kFilterText, kFilterText, kToolFieldCheck},
+      {L"UseFilters", 0, L"ON", kConvertFilterText, kConvertFilterText, kToolFieldCheck},
   };
   return table;
 }
@@ -63,20 +62,20 @@ void tConvertAttributeToPCDATA() {
                 L"but you should not proceed if other users are logged on. It is suggested you first save a .zvdict "
                 L"copy and test your changes on that first.");
   const std::vector<tsToolSetting>& table = tConvertAttributeSettings();
-  std::vector<std::wstring> values = tReadToolSettings(kGroup, table);
+  std::vector<std::wstring> values = tReadToolSettings(kConvertAttributeGroup, table);
   tsToolForm form = tMakeToolForm(
       L"Convert attribute to PCDATA",
       L"Enter field (e.g. ElementName::AttributeName). (Please note this tool is not yet ODBC-ready.)", table, values);
   if (!tAskToolForm(form, values)) return;
-  tWriteToolSettings(kGroup, table, values);
+  tWriteToolSettings(kConvertAttributeGroup, table, values);
   tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
   if (!element) {
-    Info(L"Element not found, cannot proceed");
+    tToolInfo(L"Element not found, cannot proceed");
     return;
   }
   const tcAttribute* attr = element->FindAttributeByName(values[1]);
   if (!attr) {
-    Info(L"Attribute not found, cannot proceed");
+    tToolInfo(L"Attribute not found, cannot proceed");
     return;
   }
   if (tRequestLoadAll(nullptr, true) <= 0) return;

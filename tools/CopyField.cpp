@@ -18,8 +18,8 @@
 #include "fendcore/model/Query.h"
 
 namespace {
-const wchar_t* const kGroup = L"/CopyField";
-const wchar_t* const kFilterText =
+const wchar_t* const kCopyFieldGroup = L"/CopyField";
+const wchar_t* const kCopyFilterText =
     L"Apply only to entries that pass the current filter, if any (if no filter, applies to all entries)";
 const wchar_t* const kSectionText =
     L"If document has multiple 'sections', apply to current section only (otherwise, apply to all sections)";
@@ -42,7 +42,7 @@ const std::vector<tsToolSetting>& tCopyFieldSettings() {
        L"Attempt to add new list items to DTD, if possible (unless user has DTD edit privilege restriction; also, "
        L"this may not yet be supported on ODBC)",
        L"Attempt to add new list items to DTD, if possible", kToolFieldCheck},
-      {L"UseFilters", 0, L"ON", kFilterText, kFilterText, kToolFieldCheck},
+      {L"UseFilters", 0, L"ON", kCopyFilterText, kCopyFilterText, kToolFieldCheck},
       {L"CurrentSectionOnly", 0, L"ON", kSectionText, kSectionText, kToolFieldCheck},
       {L"AppendIfValueExists", 0, L"OFF", kAppendText, kAppendText, kToolFieldCheck},
   };
@@ -105,7 +105,7 @@ void Tools_CopyField() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc || !tToolHost().CanEditEntries(doc)) return;
   const std::vector<tsToolSetting>& table = tCopyFieldSettings();
-  std::vector<std::wstring> values = tReadToolSettings(kGroup, table);
+  std::vector<std::wstring> values = tReadToolSettings(kCopyFieldGroup, table);
   tsToolForm form = tMakeToolForm(L"Copy field",
                                   L"Enter field (e.g. ElementName::AttributeName) and the field(s) to copy the value "
                                   L"from (if the first fails, the next is tried, etc.) (Note: This tool is "
@@ -115,7 +115,7 @@ void Tools_CopyField() {
   if (!tAskToolForm(form, values)) return;
   tcLog::LogStr("COPYFIELD_SETTINGS:");
   tLogToolFields(form, values);
-  tWriteToolSettings(kGroup, table, values);
+  tWriteToolSettings(kCopyFieldGroup, table, values);
 
   const tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
   const tcAttribute* attr = element ? element->FindAttributeByName(values[1]) : nullptr;

@@ -24,7 +24,7 @@
 #include "storage/ODBC.h"
 
 namespace {
-const wchar_t* const kGroup = L"/ReferenceResolver";
+const wchar_t* const kCrossRefResolverGroup = L"/ReferenceResolver";
 const char* const kTag = "XREFRESOLVER";
 
 enum {
@@ -323,14 +323,14 @@ void Tools_CrossReferenceResolver() {
     return;
   }
   const std::vector<tsToolSetting>& table = tResolverSettings();
-  std::vector<std::wstring> values = tReadToolSettings(kGroup, table);
+  std::vector<std::wstring> values = tReadToolSettings(kCrossRefResolverGroup, table);
   tsToolForm form = tMakeToolForm(L"Resolve cross-references",
                                   L"Enter element and optional attribute to convert to smart-references, and regular "
                                   L"expressions for extracting the relevant sub-fields.",
                                   table, values);
   form.helpPage = g_sDataPath + L"help.html#resolvexrefs";
   if (!tAskToolForm(form, values)) return;
-  tWriteToolSettings(kGroup, table, values);
+  tWriteToolSettings(kCrossRefResolverGroup, table, values);
 
   // Nothing is loaded or written without a usable source field.
   {

@@ -12,7 +12,7 @@
 
 namespace {
 
-void Put(FILE* f, const std::wstring& text) {
+void PutStatsLine(FILE* f, const std::wstring& text) {
   const std::string utf8 = tToUTF8(text);
   fwrite(utf8.data(), 1, utf8.size(), f);
 }
@@ -41,7 +41,7 @@ void tExportLuaStatistics_Text(const tcDocument* doc, FILE* f) {
     for (int j = 0; j < set->GetNumStyles(); ++j) {
       const tcStyle* s = set->GetStyle(j);
       if (!s || s->GetLuaModifier().empty()) continue;
-      Put(f, L"-- StylesName: " + set->GetName() + L"\n-- Owner: " + Owner(dtd, s) + L"\n" + s->GetLuaModifier() +
+      PutStatsLine(f, L"-- StylesName: " + set->GetName() + L"\n-- Owner: " + Owner(dtd, s) + L"\n" + s->GetLuaModifier() +
                  L"\n\n\n");
     }
   }
@@ -52,7 +52,7 @@ void tExportLuaStatistics_Text(const tcDocument* doc, FILE* f) {
       const tcAttribute* a = e->GetAttribute(j);
       if (a->GetType() != ATTR_LUASCRIPT) continue;
       const std::wstring script = a->GetDefaultType() == ATTRDEF_FIXED ? a->GetDefault() : std::wstring();
-      Put(f, L"-- Owner: " + e->GetName() + L"::" + a->GetName() + L"\n-- DefType: " +
+      PutStatsLine(f, L"-- Owner: " + e->GetName() + L"::" + a->GetName() + L"\n-- DefType: " +
                  tGetAttrDefaultTypeString(a->GetDefaultType()) + L"\n" + script + L"\n\n\n");
     }
   }
@@ -64,7 +64,7 @@ void tExportLuaStatistics_Text(const tcDocument* doc, FILE* f) {
     if (!props || !props->PropertyExists(L"Lua", name)) continue;
     const std::wstring text = props->GetStringS(L"Lua", name, L"");
     if (text.empty()) continue;
-    Put(f, std::wstring(L"-- Path: Lua Name: ") + name + L"\n\n" + text + L"\n\n\n");
+    PutStatsLine(f, std::wstring(L"-- Path: Lua Name: ") + name + L"\n\n" + text + L"\n\n\n");
   }
   tcLog::LogStr("STATS_LUA:Done");
 }

@@ -19,14 +19,13 @@
 #include "fendcore/sort/AutoSort.h"
 
 namespace {
-const wchar_t* const kGroup = L"/Tool/NodeSort";
+const wchar_t* const kNodeSortGroup = L"/Tool/NodeSort";
 const wchar_t* const kDryRunText =
     L"Dry run only? If this is selected, no changes are made - a list of entries that would have been changed will "
     L"be shown";
 const wchar_t* const kTagText = L"Optionally tag entries for which changes would apply";
 
 // Without user interaction the message service writes it to the log.
-void Info(const std::wstring& text) { tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION); }
 
 // The root and section element types: their nodes are the document's frame.
 bool IsSpecialElement(const tcElement* e) { return e->GetID() == 1 || e->GetID() == 2; }
@@ -85,11 +84,11 @@ void Tools_NodeSort() {
   if (!doc) return;
   if (tcIO* io = tApp()->GetCurrentIO())
     if (!io->CheckDocLock()) {
-      Info(L"You must first lock the database before you can use this functionality.");
+      tToolInfo(L"You must first lock the database before you can use this functionality.");
       return;
     }
   const std::vector<tsToolSetting>& table = tNodeSortSettings();
-  std::vector<std::wstring> values = tReadToolSettings(kGroup, table);
+  std::vector<std::wstring> values = tReadToolSettings(kNodeSortGroup, table);
   tsToolForm form = tMakeToolForm(L"Auto-sort elements",
                                   L"Enter name of element to sort, and then either an attribute of that element on "
                                   L"which to sort, or a tQuery whose result to sort on, or both (as primary/secondary "
@@ -97,11 +96,11 @@ void Tools_NodeSort() {
                                   table, values);
   form.iconPath = g_sDataPath + L"Images/Menu/SortAscending.png";
   if (!tAskToolForm(form, values)) return;
-  kwLog(L"SETTINGS:%ls", kGroup);
+  kwLog(L"SETTINGS:%ls", kNodeSortGroup);
   tLogToolFields(form, values);
   tcLog::LogStr("view->model");
   tcLog::LogStr("savesettings");
-  tWriteToolSettings(kGroup, table, values);
+  tWriteToolSettings(kNodeSortGroup, table, values);
   tcLog::LogStr("do");
   const bool currentOnly = tStrIsTrueHelper(values[3]);
   const bool dryRunOnly = tStrIsTrueHelper(values[4]);
@@ -110,7 +109,7 @@ void Tools_NodeSort() {
 
   tcElement* element = doc->GetDTD()->FindElementByName(values[0]);
   if (!element) {
-    Info(L"Element not found");
+    tToolInfo(L"Element not found");
     return;
   }
   if (IsSpecialElement(element)) {
@@ -123,7 +122,7 @@ void Tools_NodeSort() {
   }
   tcAttribute* attr = element->FindAttributeByName(values[1]);
   if (!attr && query.empty()) {
-    Info(L"Warning: Need either a valid attribute, or a tQuery (or both)");
+    tToolInfo(L"Warning: Need either a valid attribute, or a tQuery (or both)");
     return;
   }
   kwLog(L"NodeSort: %ls,%ls,%ls", values[0].c_str(), values[1].c_str(), query.c_str());

@@ -19,7 +19,7 @@ const wchar_t* const kAdvancedWarning =
     L"Warning: This functionality is for advanced users only. Use only if you know what you are doing, and test "
     L"first on a copy of your data before attempting this on your actual data.";
 
-void Info(const std::wstring& text) { tMessageBox(text); }
+void SectionsInfo(const std::wstring& text) { tMessageBox(text); }
 
 // The checks every section operation makes; the selected window on success.
 bool CommonChecks(tsToolWindow& w, bool odbcThenPrivilege) {
@@ -27,11 +27,11 @@ bool CommonChecks(tsToolWindow& w, bool odbcThenPrivilege) {
   if (!host.HasMainWindow()) return false;
   w = host.SelectedWindow();
   if (!w.window || !w.doc) {
-    Info(L"Please first open or select the desired document");
+    SectionsInfo(L"Please first open or select the desired document");
     return false;
   }
   if (!w.isSection) {
-    Info(L"This is not yet supported for generic XML documents, or other documents that don't have a "
+    SectionsInfo(L"This is not yet supported for generic XML documents, or other documents that don't have a "
          L"multi-section Plov/Nomyra/Dorvik-style DTD");
     return false;
   }
@@ -40,11 +40,11 @@ bool CommonChecks(tsToolWindow& w, bool odbcThenPrivilege) {
       L"as' to a Plov file (or Nomyra/Dorvik file, as relevant) and then re-save as ODBC afterwards.";
   const wchar_t* privilege = L"Sorry, you currently need DTD edit privileges in order to carry out this action";
   if (tIsODBCDocument(w.doc)) {
-    Info(odbc);
+    SectionsInfo(odbc);
     return false;
   }
   if (!host.UserHasPrivilege(kPrivDTDEdit, w.doc)) {
-    Info(privilege);
+    SectionsInfo(privilege);
     return false;
   }
   (void)odbcThenPrivilege;
@@ -98,7 +98,7 @@ std::vector<tsSectionRow> tSectionRows(const tcDocument* doc) {
 
 void tAddSection() {
   tcLog::LogStr("tAddSection");
-  Info(kAdvancedWarning);
+  SectionsInfo(kAdvancedWarning);
   tsToolWindow w;
   if (!CommonChecks(w, false)) return;
   if (!tToolConfirm(tToolTr("GENERIC_CONFIRM_DANGEROUS") + L"\r\n\r\n" +
@@ -165,7 +165,7 @@ void tDeleteSelectedSection() {
     kwLogVisibleWarning(L"Deleting a section needs user interaction: it is not done unattended");
     return;
   }
-  Info(kAdvancedWarning);
+  SectionsInfo(kAdvancedWarning);
   tsToolWindow w;
   if (!CommonChecks(w, true)) return;
   if (w.doc->GetNumSections() <= 1) {

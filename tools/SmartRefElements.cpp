@@ -15,17 +15,17 @@
 #include "tools/ToolCommon.h"
 
 namespace {
-enum : int32_t { kGroup = 7500, kRef = 7501, kRefType = 7510, kRefAttr = 7520, kHomNum = 7521, kSenseNum = 7522 };
-const int32_t kEntry = 4, kHeadword = 1, kEntryHomNum = 6;
+enum : int32_t { kSmartGroup = 7500, kSmartRef = 7501, kSmartRefType = 7510, kSmartRefAttr = 7520, kSmartHomNum = 7521, kSmartSenseNum = 7522 };
+const int32_t kSmartEntry = 4, kSmartHeadword = 1, kSmartEntryHomNum = 6;
 
 struct tsAttrPlan {
   int32_t element, attribute;
   const wchar_t* name;
 };
-const tsAttrPlan kAttrs[] = {{kGroup, kRefType, L"reftype"},
-                             {kRef, kRefAttr, L"ref"},
-                             {kRef, kHomNum, L"homnum"},
-                             {kRef, kSenseNum, L"sensenum"}};
+const tsAttrPlan kAttrs[] = {{kSmartGroup, kSmartRefType, L"reftype"},
+                             {kSmartRef, kSmartRefAttr, L"ref"},
+                             {kSmartRef, kSmartHomNum, L"homnum"},
+                             {kSmartRef, kSmartSenseNum, L"sensenum"}};
 
 void ClearBefore(tcStyle* s) {
   if (!s) return;
@@ -36,36 +36,36 @@ void ClearBefore(tcStyle* s) {
 
 // Moves "homnum" to just before "ref" in the reference element's order.
 void HomNumBeforeRef(tcElementOrderItems* items) {
-  int r = items->FindIndexAttribute(kRefAttr), n = items->FindIndexAttribute(kHomNum);
+  int r = items->FindIndexAttribute(kSmartRefAttr), n = items->FindIndexAttribute(kSmartHomNum);
   if (r < 0 || n < 0) return;
   while (n >= r) {
     items->SwopItems(n, n - 1);
-    r = items->FindIndexAttribute(kRefAttr);
-    n = items->FindIndexAttribute(kHomNum);
+    r = items->FindIndexAttribute(kSmartRefAttr);
+    n = items->FindIndexAttribute(kSmartHomNum);
   }
 }
 
 void CopyStyles(tcDocument* doc, tcStyles* set) {
   tcOrder& order = set->GetOrder();
-  tcElementOrderItems* entryItems = order.GetOrderElement(kEntry);
-  tcElementOrderItems* refItems = order.GetOrderElement(kRef);
-  const int h = entryItems ? entryItems->FindIndexAttribute(kEntryHomNum) : -1;
+  tcElementOrderItems* entryItems = order.GetOrderElement(kSmartEntry);
+  tcElementOrderItems* refItems = order.GetOrderElement(kSmartRef);
+  const int h = entryItems ? entryItems->FindIndexAttribute(kSmartEntryHomNum) : -1;
   if (h >= 0) {
     if (!entryItems->GetOrderItem(h)->IsVisible() && refItems) {
-      if (tcOrderItem* item = refItems->GetOrderItem(refItems->FindIndexAttribute(kHomNum))) item->SetVisible(false);
+      if (tcOrderItem* item = refItems->GetOrderItem(refItems->FindIndexAttribute(kSmartHomNum))) item->SetVisible(false);
     }
-    if (h < entryItems->FindIndexAttribute(kHeadword) && refItems) HomNumBeforeRef(refItems);
+    if (h < entryItems->FindIndexAttribute(kSmartHeadword) && refItems) HomNumBeforeRef(refItems);
   }
-  if (tcStyle* s = set->FindElementStyle(kGroup)) s->SetBetween(L", ");
-  if (tcStyle* s = set->FindAttributeStyle(kGroup, kRefType)) {
+  if (tcStyle* s = set->FindElementStyle(kSmartGroup)) s->SetBetween(L", ");
+  if (tcStyle* s = set->FindAttributeStyle(kSmartGroup, kSmartRefType)) {
     s->SetAfterO(L" ");
     ClearBefore(s);
   }
-  if (tcStyle* s = set->FindElementStyle(kRef)) s->SetBetween(L", ");
-  ClearBefore(set->FindAttributeStyle(kRef, kRefAttr));
-  if (tcStyle* s = set->FindAttributeStyle(kRef, kHomNum)) {
+  if (tcStyle* s = set->FindElementStyle(kSmartRef)) s->SetBetween(L", ");
+  ClearBefore(set->FindAttributeStyle(kSmartRef, kSmartRefAttr));
+  if (tcStyle* s = set->FindAttributeStyle(kSmartRef, kSmartHomNum)) {
     ClearBefore(s);
-    if (const tcStyle* from = set->FindAttributeStyle(kEntry, kEntryHomNum)) {
+    if (const tcStyle* from = set->FindAttributeStyle(kSmartEntry, kSmartEntryHomNum)) {
       s->sBeforeO = from->sBeforeO;
       s->sBeforeI = from->sBeforeI;
       s->sAfterO = from->sAfterO;
@@ -76,7 +76,7 @@ void CopyStyles(tcDocument* doc, tcStyles* set) {
       if (from->nSub != -1) s->nSub = from->nSub;
     }
   }
-  ClearBefore(set->FindAttributeStyle(kRef, kSenseNum));
+  ClearBefore(set->FindAttributeStyle(kSmartRef, kSmartSenseNum));
   (void)doc;
 }
 
@@ -86,8 +86,8 @@ bool tCreateSmartRefElementsIn(tcDocument* doc) {
   tcDTD* dtd = doc ? doc->GetDTD() : nullptr;
   if (!dtd) return false;
   tDTDStructureHasChanged(doc, true, nullptr);
-  std::map<int32_t, tcElement*> elements = {{kGroup, dtd->GetElementByID(kGroup)}, {kRef, dtd->GetElementByID(kRef)}};
-  const std::map<int32_t, const wchar_t*> names = {{kGroup, L"_autogen_refgroup"}, {kRef, L"_autogen_ref"}};
+  std::map<int32_t, tcElement*> elements = {{kSmartGroup, dtd->GetElementByID(kSmartGroup)}, {kSmartRef, dtd->GetElementByID(kSmartRef)}};
+  const std::map<int32_t, const wchar_t*> names = {{kSmartGroup, L"_autogen_refgroup"}, {kSmartRef, L"_autogen_ref"}};
   for (auto& el : elements) {
     if (el.second) continue;  // an existing element keeps its name and attributes
     kwLog(L"c%ds", el.first);
@@ -100,8 +100,8 @@ bool tCreateSmartRefElementsIn(tcDocument* doc) {
       AddElementAttribute(doc, el.second, a.name, ATTR_CDATA, ATTRDEF_IMPLIED, nullptr, a.attribute, 0, false, true);
     }
   }
-  tcElement* group = elements[kGroup];
-  tcElement* ref = elements[kRef];
+  tcElement* group = elements[kSmartGroup];
+  tcElement* ref = elements[kSmartRef];
   if (!group || !ref) return false;
   std::vector<tcElement*> refElements;
   for (int i = 0; i < dtd->GetNumElements(); ++i) {
@@ -118,8 +118,8 @@ bool tCreateSmartRefElementsIn(tcDocument* doc) {
       const tcElementOrderItems* items = order.GetOrderElement(parent);
       if (!items || items->FindIndexElement(child) < 0) order.AddElementOrderChild(parent, child, true);
     };
-    for (tcElement* e : refElements) addOnce(static_cast<int32_t>(e->GetID()), kGroup);
-    addOnce(kGroup, kRef);
+    for (tcElement* e : refElements) addOnce(static_cast<int32_t>(e->GetID()), kSmartGroup);
+    addOnce(kSmartGroup, kSmartRef);
   }
   tcLog::LogStr("COPY STYLES");
   for (int i = 0; i < doc->GetNumStyleSets(); ++i) CopyStyles(doc, doc->GetStyleSet(i));

@@ -10,10 +10,9 @@
 #include "fendcore/model/Node.h"
 
 namespace {
-const wchar_t* const kGroup = L"/SplitField";
+const wchar_t* const kSplitFieldToolGroup = L"/SplitField";
 
 // Without user interaction the message service writes it to the log.
-void Info(const std::wstring& text) { tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION); }
 }  // namespace
 
 const std::vector<tsToolSetting>& tSplitFieldSettings() {
@@ -72,20 +71,20 @@ void SplitField() {
   tcDocument* doc = tApp()->GetCurrentDoc();
   if (!doc) return;
   const std::vector<tsToolSetting>& table = tSplitFieldSettings();
-  std::vector<std::wstring> values = tReadToolSettings(kGroup, table);
+  std::vector<std::wstring> values = tReadToolSettings(kSplitFieldToolGroup, table);
   tsToolForm form = tMakeToolForm(
       L"Split field",
       L"Enter field (e.g. ElementName::AttributeName) and delimiter (e.g. ,) (Note: This tool is filter-aware.)",
       table, values);
   if (!tAskToolForm(form, values)) return;
   for (size_t i = 6; i < 9; ++i) values[i] = tSplitFieldFlag(values[i]) ? L"1" : L"0";
-  tWriteToolSettings(kGroup, table, values);
+  tWriteToolSettings(kSplitFieldToolGroup, table, values);
   const bool createChild = values[6] == L"1", skipBracketed = values[7] == L"1", skipQuoted = values[8] == L"1";
 
   tcDTD* dtd = doc->GetDTD();
   tcElement* element = dtd->FindElementByName(values[0]);
   if (!element) {
-    Info(L"Element not found");
+    tToolInfo(L"Element not found");
     return;
   }
   tcElement* replaceElement = dtd->FindElementByName(values[4]);
@@ -93,17 +92,17 @@ void SplitField() {
   if (replaceElement) {
     replaceAttr = replaceElement->FindAttributeByName(values[5]);
     if (!replaceAttr && !values[5].empty()) {
-      Info(L"Warning: Replace attribute not found");
+      tToolInfo(L"Warning: Replace attribute not found");
       replaceElement = nullptr;
     }
   } else if (!values[4].empty()) {
-    Info(L"Warning: Replace element not found");
+    tToolInfo(L"Warning: Replace element not found");
   }
   kwLog(L"SplitField: %ls,%ls,%ls,%ls,%ls", values[0].c_str(), values[1].c_str(), values[2].c_str(),
         values[3].c_str(), values[4].c_str());
   std::vector<tcAttribute*> fields;
   if (!tSplitFieldSources(element, values[1], fields)) {
-    Info(L"Attribute not found");
+    tToolInfo(L"Attribute not found");
     return;
   }
   tcBusyNoticeScope busy(L"");

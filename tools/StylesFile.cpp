@@ -18,7 +18,7 @@
 namespace {
 const wchar_t* const kNewline = L"%%__newline__%%";
 
-void Put(FILE* f, const std::wstring& line) {
+void PutStylesLine(FILE* f, const std::wstring& line) {
   const std::string utf8 = tToUTF8(line) + "\n";
   fwrite(utf8.data(), 1, utf8.size(), f);
 }
@@ -132,8 +132,8 @@ void tSaveStyleSet(FILE* f, const tcStyles* set, const tcDocument* doc) {
   if (!f || !set || !doc || !doc->GetDTD()) return;
   tcLog::LogStr("tSaveStyleSet");
   const tcDTD* dtd = doc->GetDTD();
-  Put(f, L"$STYLES");
-  Put(f, L"[" + set->GetName() + L"]");
+  PutStylesLine(f, L"$STYLES");
+  PutStylesLine(f, L"[" + set->GetName() + L"]");
   fflush(f);
   for (int i = 0; i < set->GetNumStyles(); ++i) {
     const tcStyle* s = set->GetStyle(i);
@@ -154,18 +154,18 @@ void tSaveStyleSet(FILE* f, const tcStyles* set, const tcDocument* doc) {
     kwLog(L"%ls (%d,%d)", name.c_str(), eid, aid);
     std::wstring csv = s->GetStyleAsCSVString();
     tStrReplace(csv, L"\n", kNewline);
-    Put(f, std::to_wstring(eid) + L"," + std::to_wstring(aid) + L"," + tEscapeCSVString(name) + L"," +
+    PutStylesLine(f, std::to_wstring(eid) + L"," + std::to_wstring(aid) + L"," + tEscapeCSVString(name) + L"," +
                tEscapeCSVString(csv));
     fflush(f);
   }
-  Put(f, L"$ORDER");
+  PutStylesLine(f, L"$ORDER");
   const tcOrder& order = set->GetOrder();
   for (int i = 0; i < order.GetNumElements(); ++i) {
     const tcElementOrderItems* items = order.GetOrderElementByIndex(i);
     const tcElement* owner = items ? dtd->GetElementByID(items->GetElementID()) : nullptr;
     for (int j = 0; owner && j < items->GetNumOrderItems(); ++j) {
       const std::wstring line = OrderLine(dtd, owner, items->GetOrderItem(j));
-      if (!line.empty()) Put(f, line);
+      if (!line.empty()) PutStylesLine(f, line);
     }
   }
 }

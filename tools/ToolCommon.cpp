@@ -80,6 +80,8 @@ bool tToolNoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction();
 
 std::wstring tToolTr(const char* key) { return g_LocEngine.FindTranslation(key); }
 
+void tToolInfo(const std::wstring& text) { tMessageBox(text, tToolTr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION); }
+
 bool tToolConfirm(const std::wstring& text, const char* titleKey) {
   if (tToolNoUserInteraction()) return true;
   return tAskYesNo(text, tToolTr(titleKey));

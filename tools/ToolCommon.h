@@ -56,6 +56,8 @@ bool tToolNoUserInteraction();
 bool tToolConfirm(const std::wstring& text, const char* titleKey);
 // The translation of a catalogue key.
 std::wstring tToolTr(const char* key);
+// Tells the user something, titled "Info".
+void tToolInfo(const std::wstring& text);
 
 // The entries of the sections, in section and document order; with
 // useFilters only those that pass their section's current filter ("Using

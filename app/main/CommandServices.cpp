@@ -55,7 +55,7 @@ class tcStorageWindows : public tiStorageWindows {
   }
 };
 
-const char* const kNames[] = {tiControllerWindows::kServiceName, tiLaunchWindows::kServiceName,
+const char* const kCommandServiceNames[] = {tiControllerWindows::kServiceName, tiLaunchWindows::kServiceName,
                               tiLinkedModeWindows::kServiceName, tiStorageWindows::kServiceName,
                               tiDupFinderWindows::kServiceName,  tiWordWindowLinks::kServiceName,
                               tiAIWindows::kServiceName,         tiEntryActionWindows::kServiceName,
@@ -74,4 +74,4 @@ void tInstallCommandServices() {
   tInstallService<tiEntryActionWindows>(tSectionEntryActionWindows());
 }
 
-const char* const* tCommandServiceNames() { return kNames; }
+const char* const* tCommandServiceNames() { return kCommandServiceNames; }

@@ -92,7 +92,7 @@ class tcSortLocaleChooser : public tiSortLocaleChooser {
   }
 };
 
-const char* const kNames[] = {tiCheckoutQuestion::kServiceName,  tiOwnXMLExportFile::kServiceName,
+const char* const kCoreServiceNames[] = {tiCheckoutQuestion::kServiceName,  tiOwnXMLExportFile::kServiceName,
                               tiProgressWindows::kServiceName,   tiScriptTrustQuestion::kServiceName,
                               tiCrashReportWindow::kServiceName, tiSortLocaleChooser::kServiceName,
                               nullptr};
@@ -120,4 +120,4 @@ void tInstallCoreServices() {
   tInstallService<tiSortLocaleChooser>(std::make_shared<tcSortLocaleChooser>());
 }
 
-const char* const* tCoreServiceNames() { return kNames; }
+const char* const* tCoreServiceNames() { return kCoreServiceNames; }

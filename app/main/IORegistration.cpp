@@ -62,7 +62,7 @@ const wchar_t* const kGuidCEDICT = L"{E1EADFF6-01B0-4B85-BAC3-26BA7CD6DE52}";
 
 tGUID G(const wchar_t* s) { return tGUIDFromString(s); }
 
-std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 tGUID g_guidIATE;
 
@@ -168,13 +168,13 @@ void tRegisterIOTypes() {
   const int MERGEONLY_FILE = IOFLAG_IMPORT | IOFLAG_MERGEONLY | IOFLAG_FILEBASED;
   const int FORMATTED = IOFLAG_EXPORT | IOFLAG_FORMATTED;
 
-  g_pIORegistry->RegisterIO(g_guidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, Loc("DATASOURCE_VENDRELLEFILE"),
+  g_pIORegistry->RegisterIO(g_guidHalvorFile, kHalvorFileFlags, HALVORFILE_TAG, Tr("DATASOURCE_VENDRELLEFILE"),
                             tAllocateHalvorFile);
-  g_pIORegistry->RegisterIO(tGetODBCIOType(), 0x11F, L"odbc", Loc("DATASOURCE_ODBC"), tAllocateODBC,
+  g_pIORegistry->RegisterIO(tGetODBCIOType(), 0x11F, L"odbc", Tr("DATASOURCE_ODBC"), tAllocateODBC,
                             tSelectDatasource_ODBC);
   g_pIORegistry->RegisterIO(tGetCachedIOType(), IOFLAG_SAVE | IOFLAG_OPEN | IOFLAG_NETWORK, L"cached",
-                            Loc("DATASOURCE_ODBC_WITH_CACHE"), tAllocateCached, tSelectDatasource_Cached);
-  g_pIORegistry->RegisterIO(G(kGuidExportCSV), IOFLAG_EXPORT, L"exportcsv", Loc("DATASOURCE_EXPORT_CSV"),
+                            Tr("DATASOURCE_ODBC_WITH_CACHE"), tAllocateCached, tSelectDatasource_Cached);
+  g_pIORegistry->RegisterIO(G(kGuidExportCSV), IOFLAG_EXPORT, L"exportcsv", Tr("DATASOURCE_EXPORT_CSV"),
                             tAllocExporterCSV, tSelectExportCSVFile);
   Init_XMLImporter();
   Init_XMLLineByLine();
@@ -187,20 +187,20 @@ void tRegisterIOTypes() {
   g_guidIATE = tCreateGUID();
   g_pIORegistry->RegisterIO(g_guidIATE, OPEN_IMPORT_MERGE, L"TBXImpIATE", L"IATE TBX (TermBase eXchange)",
                             AllocateIO_TBXImporter_IATE, SelectDataSource_TBXImporter_IATE);
-  g_pIORegistry->RegisterIO(G(kGuidCSV), MERGEONLY_FILE, L"csv", Loc("DATASOURCE_CSV"), AllocateCSVImporter,
+  g_pIORegistry->RegisterIO(G(kGuidCSV), MERGEONLY_FILE, L"csv", Tr("DATASOURCE_CSV"), AllocateCSVImporter,
                             SelectDatasource_CSV);
   g_pIORegistry->RegisterIO(G(kGuidExcel), MERGEONLY_FILE, L"excel", L"Excel file [beta]", AllocateExcelImporter,
                             SelectDatasource_Excel);
-  E(kGuidHTML, FORMATTED, L"html", Loc("DATASOURCE_HTML"), ExportProc_HTML);
-  E(kGuidRTF, FORMATTED, L"rtf", Loc("DATASOURCE_RTF"), ExportProc_RTF);
-  g_pIORegistry->RegisterExporter(g_guidExportXML, IOFLAG_EXPORT, EXPORTXML_TAG, Loc("DATASOURCE_XML"), Export_XML);
-  E(kGuidXMLF, FORMATTED, L"exportxmlf", Loc("DATASOURCE_EXPORT_XMLF"), Export_XMLF);
+  E(kGuidHTML, FORMATTED, L"html", Tr("DATASOURCE_HTML"), ExportProc_HTML);
+  E(kGuidRTF, FORMATTED, L"rtf", Tr("DATASOURCE_RTF"), ExportProc_RTF);
+  g_pIORegistry->RegisterExporter(g_guidExportXML, IOFLAG_EXPORT, EXPORTXML_TAG, Tr("DATASOURCE_XML"), Export_XML);
+  E(kGuidXMLF, FORMATTED, L"exportxmlf", Tr("DATASOURCE_EXPORT_XMLF"), Export_XMLF);
   E(kGuidRawXML, IOFLAG_EXPORT, L"xml_tree", L"XML (tree / raw)", tExport_RawXML);
   E(kGuidRawXMLEntry, IOFLAG_EXPORTENTRY, L"xml_tree_entry", L"XML (tree / raw)", tExport_RawXMLEntry);
   E(kGuidRawXMLFile, IOFLAG_EXPORT, L"xml_tree_file", L"XML (tree / raw) as one file", tExport_RawXMLAsOneFile);
   Init_OnlineExporter();
-  E(kGuidText, FORMATTED, L"text", Loc("DATASOURCE_TEXT"), ExportProc_Text);
-  E(kGuidHeadwords, IOFLAG_EXPORT, L"hw", Loc("DATASOURCE_EXPORT_HEADWORDS"), ExportProc_LemmaSigns);
+  E(kGuidText, FORMATTED, L"text", Tr("DATASOURCE_TEXT"), ExportProc_Text);
+  E(kGuidHeadwords, IOFLAG_EXPORT, L"hw", Tr("DATASOURCE_EXPORT_HEADWORDS"), ExportProc_LemmaSigns);
   E(kGuidIndex, IOFLAG_EXPORT, L"hw", L"Index (Entry List with sort-by if applied)", ExportProc_Index);
   g_pIORegistry->RegisterIO(G(kGuidClient), 0x117, L"zvclient", L"Open document by connecting to zvServer",
                             tAllocateClientIO, tSelectDatasource_ZVClient);

@@ -97,7 +97,7 @@ class tcImportWindows : public tiImportWindows {
   }
 };
 
-const char* const kNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName,
+const char* const kSubsystemServiceNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName,
                               tiImportWindows::kServiceName, tiEditingWindows::kServiceName,
                               // the stress tester
                               tiStressTester::kServiceName, tiStressTestWindows::kServiceName,
@@ -128,7 +128,7 @@ void tInstallSubsystemServices() {
 const char* const* tSubsystemServiceNames() {
   static const std::vector<const char*> names = [] {
     std::vector<const char*> all;
-    for (const char* const* n = kNames; *n; ++n) all.push_back(*n);
+    for (const char* const* n = kSubsystemServiceNames; *n; ++n) all.push_back(*n);
     for (const char* const* n = tCommandServiceNames(); *n; ++n) all.push_back(*n);
     for (const char* const* n = tCoreServiceNames(); *n; ++n) all.push_back(*n);
     all.push_back(nullptr);

@@ -24,7 +24,7 @@
 namespace {
 CDlgCharacterHelper* g_pHelper = nullptr;
 
-wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 bool LinkCallback(void* owner, const wchar_t* link) {
   return static_cast<CDlgCharacterHelper*>(owner)->OnLink(link ? std::wstring(link) : std::wstring());
@@ -39,7 +39,7 @@ wxEND_EVENT_TABLE()
 
 CDlgCharacterHelper::CDlgCharacterHelper(wxWindow* parent, int left, int top, int width, int height,
                                          const std::wstring& initialText)
-    : wxDialog(parent, wxID_ANY, Loc("CHARACTER_TITLE"), wxDefaultPosition, wxSize(width, height),
+    : wxDialog(parent, wxID_ANY, Tr("CHARACTER_TITLE"), wxDefaultPosition, wxSize(width, height),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxMINIMIZE_BOX | wxMAXIMIZE_BOX) {
   tcDebugInfo scope("CDlgCharacterHelper::CDlgCharacterHelper");
   kwLog(L"CDlgCharacterHelper::CDlgCharacterHelper");
@@ -58,15 +58,15 @@ CDlgCharacterHelper::CDlgCharacterHelper(wxWindow* parent, int left, int top, in
     sizer->Add(t, 0, wxEXPAND | wxALL, 2);
     return t;
   };
-  sizer->Add(new wxStaticText(this, wxID_ANY, Loc("CHARACTER_ENTER")), 0, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticText(this, wxID_ANY, Tr("CHARACTER_ENTER")), 0, wxEXPAND | wxALL, 2);
   m_pText = field(ID_TEXT);
-  sizer->Add(new wxStaticText(this, wxID_ANY, Loc("CHARACTER_ENTERBYCODE")), 0, wxEXPAND | wxALL, 2);
+  sizer->Add(new wxStaticText(this, wxID_ANY, Tr("CHARACTER_ENTERBYCODE")), 0, wxEXPAND | wxALL, 2);
   m_pCodes = field(ID_CODES);
   sizer->Add(new wxStaticText(this, wxID_ANY, "Search [Name]"), 0, wxEXPAND | wxALL, 2);
   m_pSearch = field(ID_SEARCH);
   m_pView = CreateHTMLWindow(this, this, LinkCallback, nullptr, -1);
   sizer->Add(m_pView->GetWindow(), 1, wxEXPAND | wxALL, 0);
-  sizer->Add(new wxButton(this, wxID_OK, Loc("DIALOG_CLOSE")), 0, wxALIGN_CENTER | wxALL, 2);
+  sizer->Add(new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE")), 0, wxALIGN_CENTER | wxALL, 2);
   SetSizer(sizer);
   if (left < 0 || top < 0)
     Centre(wxBOTH);

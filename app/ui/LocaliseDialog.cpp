@@ -18,7 +18,7 @@
 namespace {
 CDlgLocalise* g_pEditor = nullptr;
 
-wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CDlgLocalise, wxDialog)
@@ -63,7 +63,7 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
   m_pOriginal = new wxTextCtrl(this, ID_ORIGINAL, wxEmptyString, wxDefaultPosition, wxSize(-1, 60),
                                wxTE_MULTILINE | wxTE_READONLY);
   sizer->Add(m_pOriginal, 0, wxEXPAND | wxALL, 2);
-  sizer->Add(new wxButton(this, wxID_CANCEL, Loc("DIALOG_CLOSE")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
+  sizer->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CLOSE")), 0, wxALIGN_CENTER_HORIZONTAL | wxALL, 2);
   SetSizer(sizer);
 
   FillList(m_catalog.Filter(std::wstring()));
@@ -75,7 +75,7 @@ CDlgLocalise::CDlgLocalise(wxWindow* parent, bool newCatalog, int x, int y, int 
 
 CDlgLocalise::~CDlgLocalise() {
   while (m_catalog.IsModified() &&
-         tMessages().Ask(Loc("DOC_UNSAVED_CHANGES").ToStdWstring(), Loc("MESSAGETITLE_CONFIRM").ToStdWstring(), wxYES_NO,
+         tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"), wxYES_NO,
                          this) == wxYES)
     SaveStep();
   if (g_pEditor == this) g_pEditor = nullptr;
@@ -139,12 +139,12 @@ void CDlgLocalise::SaveStep() {
       g_sCatalogChosen = m_catalog.GetFileName();
       break;
     case tcLocaliseCatalog::SAVE_REFUSED_ENGLISH:
-      tMessages().Message(L"Cannot save over the default language file", Loc("MESSAGETITLE_ERROR").ToStdWstring(),
+      tMessages().Message(L"Cannot save over the default language file", Tr("MESSAGETITLE_ERROR"),
                           tMB_ICON_ERROR, this);
       SaveAsStep();
       break;
     case tcLocaliseCatalog::SAVE_FAILED:
-      tMessages().Message(Loc("FILE_COULD_NOT_SAVE").ToStdWstring(), Loc("MESSAGETITLE_ERROR").ToStdWstring(),
+      tMessages().Message(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"),
                           tMB_ICON_ERROR, this);
       SaveAsStep();
       break;
@@ -154,7 +154,7 @@ void CDlgLocalise::SaveStep() {
 
 bool CDlgLocalise::SaveAsStep() {
   const std::wstring path =
-      tFileChoosers().SaveFile(Loc("DLG_FILE_SELECTOUTPUTFILE").ToStdWstring(), g_sCatalogFolderUser,
+      tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), g_sCatalogFolderUser,
                                L"Untitled.lang", L"Localisation catalog files (*.lang)|*.lang", nullptr);
   if (path.empty()) return false;
   m_catalog.SetFileName(path);
@@ -183,7 +183,7 @@ void CDlgLocalise::OnApply(wxCommandEvent&) {
 bool CDlgLocalise::TryClose() {
   while (m_catalog.IsModified()) {
     const int answer =
-        tMessages().Ask(Loc("DOC_UNSAVED_CHANGES").ToStdWstring(), Loc("MESSAGETITLE_CONFIRM").ToStdWstring(),
+        tMessages().Ask(Tr("DOC_UNSAVED_CHANGES"), Tr("MESSAGETITLE_CONFIRM"),
                         wxYES_NO | wxCANCEL, this);
     if (answer == wxCANCEL) return false;
     if (answer == wxNO) {

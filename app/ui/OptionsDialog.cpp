@@ -44,7 +44,7 @@ COptions g_OptionsWorkingCopy;
 bool g_bOptionsFontsChanged = false;
 
 namespace {
-wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 // A read-only note in the menu background colour.
 wxTextCtrl* MakeNote(wxWindow* parent, const wxString& text) {
@@ -108,13 +108,13 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
   m_pNotebook->AssignImageList(images);
 
   COptionsGeneral* general = new COptionsGeneral(m_pNotebook);
-  m_pNotebook->AddPage(general, Loc("OPTIONS_TAB_GENERAL"), false, pageImage[0]);
+  m_pNotebook->AddPage(general, Tr("OPTIONS_TAB_GENERAL"), false, pageImage[0]);
   general->Init();
   COptionsKeyboard* keyboard = new COptionsKeyboard(m_pNotebook);
-  m_pNotebook->AddPage(keyboard, Loc("OPTIONS_TAB_SHORTCUTS"), false, pageImage[1]);
+  m_pNotebook->AddPage(keyboard, Tr("OPTIONS_TAB_SHORTCUTS"), false, pageImage[1]);
   keyboard->Init();
   COptionsFonts* fonts = new COptionsFonts(m_pNotebook);
-  m_pNotebook->AddPage(fonts, Loc("OPTIONS_TAB_USERINTERFACE"), false, pageImage[2]);
+  m_pNotebook->AddPage(fonts, Tr("OPTIONS_TAB_USERINTERFACE"), false, pageImage[2]);
   fonts->Init();
   CPropertiesPanel* advanced =
       new CPropertiesPanel(m_pNotebook, tOptions(), std::wstring(), wxDefaultSize,
@@ -127,9 +127,9 @@ CDlgOptions::CDlgOptions(wxWindow* parent)
   sizer->Add(m_pNotebook, 1, wxEXPAND | wxALL, 1);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 2);
   wxBoxSizer* buttons = new wxBoxSizer(wxHORIZONTAL);
-  wxButton* ok = new wxButton(this, wxID_OK, Loc("DIALOG_OK"));
+  wxButton* ok = new wxButton(this, wxID_OK, Tr("DIALOG_OK"));
   buttons->Add(ok, 0, wxALL, 5);
-  buttons->Add(new wxButton(this, wxID_CANCEL, Loc("DIALOG_CANCEL")), 0, wxALL, 5);
+  buttons->Add(new wxButton(this, wxID_CANCEL, Tr("DIALOG_CANCEL")), 0, wxALL, 5);
   sizer->Add(buttons, 0, wxALIGN_CENTER_HORIZONTAL);
   ok->SetDefault();
   SetSizer(sizer);
@@ -187,12 +187,12 @@ void COptionsGeneral::Init() {
   COptions& o = g_OptionsWorkingCopy;
   wxBoxSizer* sizer = new wxBoxSizer(wxVERTICAL);
   auto folderRow = [&](const char* label, wxWindowID textId, wxWindowID browseId, const std::wstring& value) {
-    sizer->Add(new wxStaticText(this, wxID_ANY, Loc(label)), 0, wxALL, 2);
+    sizer->Add(new wxStaticText(this, wxID_ANY, Tr(label)), 0, wxALL, 2);
     wxBoxSizer* row = new wxBoxSizer(wxHORIZONTAL);
     CTextCtrl* text = new CTextCtrl(this, textId, false, value, UI_ID_DEFAULT, wxDefaultPosition, wxDefaultSize,
                                     false, false, nullptr, 0);
     row->Add(text, 1, wxALL, 2);
-    row->Add(new wxButton(this, browseId, Loc("OPTIONS_FOLDER_BROWSE")), 0, wxALL, 2);
+    row->Add(new wxButton(this, browseId, Tr("OPTIONS_FOLDER_BROWSE")), 0, wxALL, 2);
     sizer->Add(row, 0, wxEXPAND);
     return text;
   };
@@ -200,12 +200,12 @@ void COptionsGeneral::Init() {
   m_pBackup = folderRow("OPTIONS_BACKUPS_FOLDER", ID_BACKUP, ID_BROWSE_BACKUP, o.BackupFolder);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
 
-  wxStaticBoxSizer* backups = new wxStaticBoxSizer(wxVERTICAL, this, Loc("OPTIONS_AUTOBACKUP"));
-  wxCheckBox* doBackups = new wxCheckBox(backups->GetStaticBox(), ID_AUTOBACKUP, Loc("OPTIONS_DO_AUTOBACKUP"));
+  wxStaticBoxSizer* backups = new wxStaticBoxSizer(wxVERTICAL, this, Tr("OPTIONS_AUTOBACKUP"));
+  wxCheckBox* doBackups = new wxCheckBox(backups->GetStaticBox(), ID_AUTOBACKUP, Tr("OPTIONS_DO_AUTOBACKUP"));
   doBackups->SetValue(o.DoAutomaticBackups);
   backups->Add(doBackups, 0, wxALL, 2);
   wxBoxSizer* interval = new wxBoxSizer(wxHORIZONTAL);
-  interval->Add(new wxStaticText(backups->GetStaticBox(), wxID_ANY, Loc("OPTIONS_AUTOBACKUP_INTERVAL")), 0,
+  interval->Add(new wxStaticText(backups->GetStaticBox(), wxID_ANY, Tr("OPTIONS_AUTOBACKUP_INTERVAL")), 0,
                 wxALIGN_CENTER_VERTICAL | wxALL, 2);
   interval->Add(new wxTextCtrl(backups->GetStaticBox(), ID_INTERVAL,
                                wxString::Format("%d", static_cast<int>(o.AutomaticBackupInterval / 60))),
@@ -214,11 +214,11 @@ void COptionsGeneral::Init() {
   sizer->Add(backups, 0, wxEXPAND | wxALL, 2);
   sizer->Add(new wxStaticLine(this, wxID_ANY), 0, wxEXPAND | wxALL, 4);
 
-  wxStaticBoxSizer* language = new wxStaticBoxSizer(wxHORIZONTAL, this, Loc("OPTIONS_LANGUAGE"));
+  wxStaticBoxSizer* language = new wxStaticBoxSizer(wxHORIZONTAL, this, Tr("OPTIONS_LANGUAGE"));
   m_pLanguage = new wxChoice(language->GetStaticBox(), ID_LANGUAGE);
   language->Add(m_pLanguage, 1, wxALL, 2);
-  m_pEdit = new wxButton(language->GetStaticBox(), ID_LANGUAGE_EDIT, Loc("OPTIONS_LANGUAGE_EDIT"));
-  m_pNew = new wxButton(language->GetStaticBox(), ID_LANGUAGE_NEW, Loc("OPTIONS_LANGUAGE_NEW"));
+  m_pEdit = new wxButton(language->GetStaticBox(), ID_LANGUAGE_EDIT, Tr("OPTIONS_LANGUAGE_EDIT"));
+  m_pNew = new wxButton(language->GetStaticBox(), ID_LANGUAGE_NEW, Tr("OPTIONS_LANGUAGE_NEW"));
   language->Add(m_pEdit, 0, wxALL, 2);
   language->Add(m_pNew, 0, wxALL, 2);
   tLocalisationRefreshCatalogsList();
@@ -256,7 +256,7 @@ void COptionsGeneral::OnBackupText(wxCommandEvent&) {
 }
 
 void COptionsGeneral::Browse(std::wstring& folder, wxTextCtrl* control) {
-  const std::wstring chosen = tFileChoosers().Folder(Loc("DLG_CHOOSE_A_FOLDER").ToStdWstring(), folder, this);
+  const std::wstring chosen = tFileChoosers().Folder(Tr("DLG_CHOOSE_A_FOLDER"), folder, this);
   if (chosen.empty()) return;
   folder = chosen;
   m_bInitialising = true;
@@ -294,7 +294,7 @@ void COptionsGeneral::OnLanguage(wxCommandEvent&) {
   if (!g_bRestartMessageShown) {
     g_bRestartMessageShown = true;
     if (!tApp()->GetNoUserInteraction())
-      tMessages().Message(Loc("OPTIONS_CHANGE_MUST_RESTART").ToStdWstring(), std::wstring(), 0, this);
+      tMessages().Message(Tr("OPTIONS_CHANGE_MUST_RESTART"), std::wstring(), 0, this);
   }
   wxBusyCursor busy;
   tLocalisationLoadSettings();
@@ -346,14 +346,14 @@ void COptionsKeyboard::Init() {
   sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);
 
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-  wxStaticBoxSizer* props = new wxStaticBoxSizer(wxVERTICAL, this, Loc("OPTIONS_SHORTCUT_PROPERTIES"));
+  wxStaticBoxSizer* props = new wxStaticBoxSizer(wxVERTICAL, this, Tr("OPTIONS_SHORTCUT_PROPERTIES"));
   wxFlexGridSizer* grid = new wxFlexGridSizer(1);
   grid->AddGrowableCol(0);
   wxWindow* box = props->GetStaticBox();
-  grid->Add(new wxStaticText(box, wxID_ANY, Loc("OPTIONS_SHORTCUT_KEY")), 0, wxALL, 2);
+  grid->Add(new wxStaticText(box, wxID_ANY, Tr("OPTIONS_SHORTCUT_KEY")), 0, wxALL, 2);
   m_pChooser = new CKeyboardShortcutChooser(-1, false, false, false, box, ID_CHOOSER, wxEmptyString);
   grid->Add(m_pChooser, 0, wxEXPAND | wxALL, 2);
-  grid->Add(new wxStaticText(box, wxID_ANY, Loc("OPTIONS_SHORTCUT_TEXT")), 0, wxALL, 2);
+  grid->Add(new wxStaticText(box, wxID_ANY, Tr("OPTIONS_SHORTCUT_TEXT")), 0, wxALL, 2);
   m_pText = new CTextCtrl(box, ID_TEXT, false, wxEmptyString, UI_ID_DEFAULT, wxDefaultPosition, wxDefaultSize, false,
                           false, nullptr, 0);
   grid->Add(m_pText, 0, wxEXPAND | wxALL, 2);
@@ -362,17 +362,17 @@ void COptionsKeyboard::Init() {
   m_pText->Disable();
   column->Add(props, 0, wxEXPAND | wxALL, 2);
 
-  wxStaticBoxSizer* actions = new wxStaticBoxSizer(wxVERTICAL, this, Loc("OPTIONS_SHORTCUT_ACTIONS"));
-  m_pAdd = new wxButton(actions->GetStaticBox(), ID_ADD, Loc("OPTIONS_SHORTCUT_ADD"));
-  m_pRemove = new wxButton(actions->GetStaticBox(), ID_REMOVE, Loc("OPTIONS_SHORTCUT_REMOVE"));
+  wxStaticBoxSizer* actions = new wxStaticBoxSizer(wxVERTICAL, this, Tr("OPTIONS_SHORTCUT_ACTIONS"));
+  m_pAdd = new wxButton(actions->GetStaticBox(), ID_ADD, Tr("OPTIONS_SHORTCUT_ADD"));
+  m_pRemove = new wxButton(actions->GetStaticBox(), ID_REMOVE, Tr("OPTIONS_SHORTCUT_REMOVE"));
   actions->Add(m_pAdd, 0, wxEXPAND | wxALL, 2);
   actions->Add(m_pRemove, 0, wxEXPAND | wxALL, 2);
   m_pRemove->Disable();
   column->Add(actions, 0, wxEXPAND | wxALL, 2);
 
-  wxStaticBoxSizer* file = new wxStaticBoxSizer(wxVERTICAL, this, Loc("OPTIONS_SHORTCUT_FILE"));
-  m_pLoad = new wxButton(file->GetStaticBox(), ID_LOAD, Loc("OPTIONS_SHORTCUT_LOAD"));
-  m_pSave = new wxButton(file->GetStaticBox(), ID_SAVE, Loc("OPTIONS_SHORTCUT_SAVE"));
+  wxStaticBoxSizer* file = new wxStaticBoxSizer(wxVERTICAL, this, Tr("OPTIONS_SHORTCUT_FILE"));
+  m_pLoad = new wxButton(file->GetStaticBox(), ID_LOAD, Tr("OPTIONS_SHORTCUT_LOAD"));
+  m_pSave = new wxButton(file->GetStaticBox(), ID_SAVE, Tr("OPTIONS_SHORTCUT_SAVE"));
   file->Add(m_pLoad, 0, wxEXPAND | wxALL, 2);
   file->Add(m_pSave, 0, wxEXPAND | wxALL, 2);
   column->Add(file, 0, wxEXPAND | wxALL, 2);
@@ -449,8 +449,8 @@ void COptionsKeyboard::OnAdd(wxCommandEvent&) {
 void COptionsKeyboard::OnRemove(wxCommandEvent&) {
   auto& table = g_OptionsWorkingCopy.m_aShortcuts;
   if (m_nSelected < 0 || static_cast<size_t>(m_nSelected) >= table.size()) return;
-  if (tMessages().Ask(Loc("OPTIONS_SHORTCUT_DELETE_ARE_YOU_SURE").ToStdWstring(),
-                      Loc("MESSAGETITLE_CONFIRM").ToStdWstring(), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
+  if (tMessages().Ask(Tr("OPTIONS_SHORTCUT_DELETE_ARE_YOU_SURE"),
+                      Tr("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, this) != wxYES)
     return;
   const long old = m_nSelected;
   table.erase(table.begin() + old);
@@ -459,7 +459,7 @@ void COptionsKeyboard::OnRemove(wxCommandEvent&) {
 }
 
 void COptionsKeyboard::OnLoad(wxCommandEvent&) {
-  const wxString filter = Loc("FILETYPE_KEYBOARD_SHORTCUT") + " (*.zvkeys)|*.zvkeys|" + Loc("FILETYPE_ALL") +
+  const wxString filter = Tr("FILETYPE_KEYBOARD_SHORTCUT") + " (*.zvkeys)|*.zvkeys|" + Tr("FILETYPE_ALL") +
                           " (*.*)|*.*";
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), tPathCombine(g_sDataPath, L"Keyboard"),
                                                      std::wstring(), filter.ToStdWstring(), this);
@@ -468,9 +468,9 @@ void COptionsKeyboard::OnLoad(wxCommandEvent&) {
 }
 
 void COptionsKeyboard::OnSave(wxCommandEvent&) {
-  const wxString filter = Loc("FILETYPE_KEYBOARD_SHORTCUT") + " (*.zvkeys)|*.zvkeys|" + Loc("FILETYPE_ALL") +
+  const wxString filter = Tr("FILETYPE_KEYBOARD_SHORTCUT") + " (*.zvkeys)|*.zvkeys|" + Tr("FILETYPE_ALL") +
                           " (*.*)|*.*";
-  const std::wstring path = tFileChoosers().SaveFile(Loc("DLG_FILE_SELECTOUTPUTFILE").ToStdWstring(), std::wstring(),
+  const std::wstring path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), std::wstring(),
                                                      std::wstring(), filter.ToStdWstring(), this);
   if (!path.empty()) g_OptionsWorkingCopy.SaveKeyboardSettings(path);
 }
@@ -510,17 +510,17 @@ void COptionsFonts::Init() {
   tcLog::Log(L"COptionsFonts::Init");
   wxBoxSizer* sizer = new wxBoxSizer(wxHORIZONTAL);
   m_pList = new wxListCtrl(this, ID_LIST, wxDefaultPosition, wxSize(120, 120), wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_pList->AppendColumn(Loc("USERINTERFACE_ITEM"), wxLIST_FORMAT_LEFT, 300);
+  m_pList->AppendColumn(Tr("USERINTERFACE_ITEM"), wxLIST_FORMAT_LEFT, 300);
   m_pList->SetFont(DefaultItemFont());
   sizer->Add(m_pList, 1, wxEXPAND | wxALL, 2);
 
   wxBoxSizer* column = new wxBoxSizer(wxVERTICAL);
-  wxStaticBoxSizer* props = new wxStaticBoxSizer(wxVERTICAL, this, Loc("USERINTERFACE_FONTPROPERTIES"));
+  wxStaticBoxSizer* props = new wxStaticBoxSizer(wxVERTICAL, this, Tr("USERINTERFACE_FONTPROPERTIES"));
   wxWindow* box = props->GetStaticBox();
   wxFlexGridSizer* grid = new wxFlexGridSizer(2);
   grid->AddGrowableCol(0);
-  grid->Add(new wxStaticText(box, wxID_ANY, Loc("USERINTERFACE_FONT")), 0, wxALL, 2);
-  grid->Add(new wxStaticText(box, wxID_ANY, Loc("USERINTERFACE_FONTSIZE")), 0, wxALL, 2);
+  grid->Add(new wxStaticText(box, wxID_ANY, Tr("USERINTERFACE_FONT")), 0, wxALL, 2);
+  grid->Add(new wxStaticText(box, wxID_ANY, Tr("USERINTERFACE_FONTSIZE")), 0, wxALL, 2);
   m_pFace = new wxChoice(box, ID_FACE);
   m_pFace->Append(wxEmptyString);
   for (const std::wstring& face : tGetFontFaces()) m_pFace->Append(wxString(face));

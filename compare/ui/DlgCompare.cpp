@@ -36,7 +36,7 @@
 
 namespace {
 
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 wxString TrStripped(const char* key) { return wxStripMenuCodes(Tr(key)); }
 
 wxColour Colour(uint32_t rgb) { return wxColour((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
@@ -445,28 +445,28 @@ void CDlgCompare::RunBatchMerge(const tsBatchMergeOptions& options) {
   tcProgressDialog progress;
   const tsBatchMergeResult r = m_pSession->DoBatchMerge(options, progress);
   progress.Update(100);
-  if (r.bCancelled && !NoUser()) tMessageBox(L"Cancelled", Tr("MESSAGETITLE_INFO").ToStdWstring(), tMB_ICON_INFORMATION, this);
+  if (r.bCancelled && !NoUser()) tMessageBox(L"Cancelled", Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, this);
   UpdateTitle();
-  tMessageBox(tBatchSummaryText(r), Tr("MERGE_BATCH_SUMMARY").ToStdWstring(), tMB_ICON_INFORMATION, this);
+  tMessageBox(tBatchSummaryText(r), Tr("MERGE_BATCH_SUMMARY"), tMB_ICON_INFORMATION, this);
 }
 
 bool CDlgCompare::SaveHTMLReport(const std::wstring& defaultName, bool all, const std::wstring& given) {
   std::wstring path = given;
   if (path.empty()) {
-    const std::wstring wildcard = Tr("FILETYPE_HTML").ToStdWstring() + L" (*.html;*.htm)|*.html;*.htm|" +
-                                  Tr("FILETYPE_ALL").ToStdWstring() + L" (*.*)|*.*";
-    path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE").ToStdWstring(), L"", defaultName, wildcard, this);
+    const std::wstring wildcard = Tr("FILETYPE_HTML") + L" (*.html;*.htm)|*.html;*.htm|" +
+                                  Tr("FILETYPE_ALL") + L" (*.*)|*.*";
+    path = tFileChoosers().SaveFile(Tr("DLG_FILE_SELECTOUTPUTFILE"), L"", defaultName, wildcard, this);
   }
   if (path.empty()) return false;
   std::wstring leftSource;
   if (tcIO* io = tApp() ? tApp()->GetCurrentIO() : nullptr) leftSource = io->GetDatasource();
   tcProgressDialog progress;
-  progress.Init(Tr("MERGE_GENERATING_REPORT").ToStdWstring(), Tr("MERGE_GENERATING_REPORT").ToStdWstring(), 100, 7);
+  progress.Init(Tr("MERGE_GENERATING_REPORT"), Tr("MERGE_GENERATING_REPORT"), 100, 7);
   std::wstring error;
   const bool ok = tSaveCompareReport(*m_pSession, path, all, leftSource, &progress, error);
   if (!ok && !progress.IsCancelled()) {
     kwLog(L"Compare report: %ls", error.c_str());
-    tMessageBox(Tr("FILE_COULD_NOT_SAVE").ToStdWstring(), Tr("MESSAGETITLE_ERROR").ToStdWstring(), tMB_ICON_ERROR, this);
+    tMessageBox(Tr("FILE_COULD_NOT_SAVE"), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
   }
   return ok;
 }
@@ -489,14 +489,14 @@ void CDlgCompare::RunStructureCommand(const std::wstring& name) {
   if (name == L"mergedtd") {
     if (!NoUser() && !tAskYesNo(L"NB: Make sure you have a backup of your data before proceeding. Are you sure you "
                                 L"wish to proceed?",
-                                Tr("MESSAGETITLE_CONFIRM").ToStdWstring(), this))
+                                Tr("MESSAGETITLE_CONFIRM"), this))
       return;
     merge.DoMergeDTD(left, right);
   } else if (name == L"comparedtd") {
     merge.DoCompareDTD(left, right);
   } else if (name == L"mergeusers") {
     if (!NoUser() && !tAskYesNo(L"Merge the users of the other document into the open document?",
-                                Tr("MESSAGETITLE_CONFIRM").ToStdWstring(), this))
+                                Tr("MESSAGETITLE_CONFIRM"), this))
       return;
     merge.DoMergeUsers(left, right);
   }
@@ -644,7 +644,7 @@ void CBatchMerge::OnCheck(wxCommandEvent& e) {
 }
 
 void CBatchMerge::OnRun(wxCommandEvent&) {
-  if (!tAskYesNo(Tr("MERGE_BATCH_AREYOUSURE").ToStdWstring(), Tr("MESSAGETITLE_CONFIRM").ToStdWstring(), this)) return;
+  if (!tAskYesNo(Tr("MERGE_BATCH_AREYOUSURE"), Tr("MESSAGETITLE_CONFIRM"), this)) return;
   m_pDialog->RunBatchMerge(m_Options);
 }
 

@@ -48,7 +48,6 @@ enum {
   ID_TIMER = 19066,
 };
 
-wxString Tr(const char* key) { return wxString(tLocLabel(key)); }
 
 }  // namespace
 
@@ -119,9 +118,9 @@ CDlgCorpSearch::~CDlgCorpSearch() {
 void CDlgCorpSearch::Init() {
   m_pQuery = new CTextCtrl(this, ID_QUERY, false, wxEmptyString, tGUID(), wxDefaultPosition, wxDefaultSize, false,
                            false, nullptr, wxTE_PROCESS_ENTER);
-  wxButton* search = new wxButton(this, ID_SEARCH, Tr("CORPUS_SEARCH"));
-  wxButton* configure = new wxButton(this, ID_CONFIGURE, Tr("CORPUS_CONFIGURE"));
-  m_pAuto = new wxCheckBox(this, ID_AUTOSEARCH, Tr("CORPUS_AUTOSEARCH"));
+  wxButton* search = new wxButton(this, ID_SEARCH, tLocLabel("CORPUS_SEARCH"));
+  wxButton* configure = new wxButton(this, ID_CONFIGURE, tLocLabel("CORPUS_CONFIGURE"));
+  m_pAuto = new wxCheckBox(this, ID_AUTOSEARCH, tLocLabel("CORPUS_AUTOSEARCH"));
   int step = static_cast<int>(tPreferenceStore()->GetInt(L"/Corpus/Search", L"SampleEveryNthResult", 1));
   if (step < 1) step = 1;
   m_pSample = new wxSpinCtrl(this, ID_SAMPLE, wxString::Format("%d", step), wxDefaultPosition, wxDefaultSize,
@@ -138,7 +137,7 @@ void CDlgCorpSearch::Init() {
   CreateResultsGrid();
   m_pGauge = new wxGauge(this, wxID_ANY, 1000, wxDefaultPosition, wxDefaultSize, wxGA_HORIZONTAL,
                          wxDefaultValidator, wxT("gauge"));
-  m_pPause = new wxButton(this, ID_PAUSE, Tr("CORPUS_PAUSE"));
+  m_pPause = new wxButton(this, ID_PAUSE, tLocLabel("CORPUS_PAUSE"));
 
   // The row wraps when the page is narrow, so no control covers another.
   wxWrapSizer* top = new wxWrapSizer(wxHORIZONTAL);
@@ -295,7 +294,7 @@ void CDlgCorpSearch::StartSearch(const wxString& text, bool createGrid) {
   if (text.empty() || !m_pCorpus) return;
   StoreSampleStep();
   m_pCorpus->Search(text.ToStdWstring(), nullptr);
-  if (m_pPause) m_pPause->SetLabel(Tr("CORPUS_PAUSE"));
+  if (m_pPause) m_pPause->SetLabel(tLocLabel("CORPUS_PAUSE"));
 }
 
 void CDlgCorpSearch::DoSearch() { StartSearch(m_pQuery ? m_pQuery->GetLineText(0) : wxString(), true); }
@@ -324,7 +323,7 @@ void CDlgCorpSearch::SetSearchQuery(const wxString& text, tcNode* entry) {
     kwLog(L"Call UpdateProgressInfo[%ls]", query.c_str());
     UpdateProgressInfo();
     kwLog(L"Call UpdateProgressInfo[%ls]:DONE", query.c_str());
-    if (m_pPause) m_pPause->SetLabel(Tr("CORPUS_PAUSE"));
+    if (m_pPause) m_pPause->SetLabel(tLocLabel("CORPUS_PAUSE"));
   }
   delete copy;
   kwLog(L"SetSearchQuery() DONE");
@@ -343,11 +342,11 @@ void CDlgCorpSearch::OnSelected() {
 
 void CDlgCorpSearch::DoPauseResume() {
   if (!m_pPause || !m_pCorpus) return;
-  if (m_pPause->GetLabel() == Tr("CORPUS_PAUSE")) {
-    m_pPause->SetLabel(Tr("CORPUS_RESUME"));
+  if (m_pPause->GetLabel() == tLocLabel("CORPUS_PAUSE")) {
+    m_pPause->SetLabel(tLocLabel("CORPUS_RESUME"));
     m_pCorpus->StopCurrentSearch();
   } else {
-    m_pPause->SetLabel(Tr("CORPUS_PAUSE"));
+    m_pPause->SetLabel(tLocLabel("CORPUS_PAUSE"));
     m_pCorpus->StartCurrentSearch();
   }
 }
@@ -409,14 +408,14 @@ void CDlgCorpSearch::DoSaveWordlist() {
   tCorpusWordList words;
   if (!tGenerateWordlist(m_pCorpus, words, 1)) return;
   const wxString cwd = wxGetCwd();
-  wxFileDialog dlg(this, Tr("DLG_FILE_SELECTOUTPUTFILE"), wxEmptyString, wxT("Wordlist.txt"),
-                   Tr("FILETYPE_TEXT") + wxT(" (*.txt)|*.txt|") + Tr("FILETYPE_ALL") + wxT(" (*.*)|*.*"),
+  wxFileDialog dlg(this, tLocLabel("DLG_FILE_SELECTOUTPUTFILE"), wxEmptyString, wxT("Wordlist.txt"),
+                   tLocLabel("FILETYPE_TEXT") + wxT(" (*.txt)|*.txt|") + tLocLabel("FILETYPE_ALL") + wxT(" (*.*)|*.*"),
                    wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
   const int answer = dlg.ShowModal();
   wxSetWorkingDirectory(cwd);
   if (answer != wxID_OK) return;
   if (!tSaveWordlist(words, dlg.GetPath().ToStdWstring()))
-    tMessageBox(Tr("FILE_COULD_NOT_SAVE").ToStdWstring(), Tr("MESSAGETITLE_ERROR").ToStdWstring(),
+    tMessageBox(tLocLabel("FILE_COULD_NOT_SAVE"), tLocLabel("MESSAGETITLE_ERROR"),
                 wxOK | tMB_ICON_ERROR, this);
 }
 

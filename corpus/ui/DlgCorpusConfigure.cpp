@@ -41,14 +41,13 @@ enum {
   ID_ENCRYPT_ALL = 19059,
 };
 
-wxString Tr(const char* key) { return wxString(tLocLabel(key)); }
 
 const wchar_t* const kAllTextTypes = L"*.txt;*.pdf;*.htm;*.html;*.doc;*.docx;*.rtf;*.mobi;*.chm;*.epub;*.odt;*.fb2;*.srt";
 
 }  // namespace
 
 CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus)
-    : wxDialog(parent, wxID_ANY, Tr("CORPUS_CONFIGURE"), wxDefaultPosition, wxSize(700, 500),
+    : wxDialog(parent, wxID_ANY, tLocLabel("CORPUS_CONFIGURE"), wxDefaultPosition, wxSize(700, 500),
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER | wxCLIP_CHILDREN),
       m_pCorpus(corpus) {
   tPreferenceStore()->AddProperty(tTYPE_STRING, L"/CorpusConfigure", L"LastFolderAddMulti", L"",
@@ -63,7 +62,7 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus)
   } kButtons[] = {{ID_ADD_SINGLE, "CORPUS_TEXTS_ADD_SINGLE"}, {ID_ADD_MULTI, "CORPUS_TEXTS_ADD_MULTIPLE"},
                   {ID_SELECT_ALL, "GENERIC_SELECTALL"},       {ID_REMOVE, "CORPUS_TEXTS_REMOVE"},
                   {ID_ENCRYPT, "CORPUS_ENCRYPT"},             {ID_ENCRYPT_ALL, "CORPUS_ENCRYPT_ALL"}};
-  for (const auto& b : kButtons) buttons->Add(new wxButton(texts, b.id, Tr(b.key)), 1, wxALL, 1);
+  for (const auto& b : kButtons) buttons->Add(new wxButton(texts, b.id, tLocLabel(b.key)), 1, wxALL, 1);
   m_pGrid = new wxGrid(texts, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxWANTS_CHARS);
   m_pGrid->CreateGrid(0, 3, wxGrid::wxGridSelectRows);
   m_pGrid->EnableEditing(false);
@@ -73,22 +72,22 @@ CDlgCorpusConfigure::CDlgCorpusConfigure(wxWindow* parent, CCorpus* corpus)
   ts->Add(buttons, 0, wxEXPAND);
   ts->Add(m_pGrid, 1, wxEXPAND | wxALL, 1);
   texts->SetSizer(ts);
-  m_pNotebook->AddPage(texts, Tr("CORPUS_TEXTS"), true);
+  m_pNotebook->AddPage(texts, tLocLabel("CORPUS_TEXTS"), true);
 
   wxPanel* sort = new wxPanel(m_pNotebook);
   wxBoxSizer* sb = new wxBoxSizer(wxHORIZONTAL);
-  sb->Add(new wxButton(sort, ID_MOVE_UP, Tr("CORPUS_SORT_MOVE_UP")), 1, wxALL, 1);
-  sb->Add(new wxButton(sort, ID_MOVE_DOWN, Tr("CORPUS_SORT_MOVE_DOWN")), 1, wxALL, 1);
+  sb->Add(new wxButton(sort, ID_MOVE_UP, tLocLabel("CORPUS_SORT_MOVE_UP")), 1, wxALL, 1);
+  sb->Add(new wxButton(sort, ID_MOVE_DOWN, tLocLabel("CORPUS_SORT_MOVE_DOWN")), 1, wxALL, 1);
   m_pSortList = new wxListCtrl(sort, wxID_ANY, wxDefaultPosition, wxDefaultSize,
                                wxLC_REPORT | wxLC_SINGLE_SEL | wxLC_HRULES | wxLC_VRULES);
   wxBoxSizer* ss = new wxBoxSizer(wxVERTICAL);
   ss->Add(sb, 0, wxEXPAND);
   ss->Add(m_pSortList, 1, wxEXPAND | wxALL, 1);
   sort->SetSizer(ss);
-  m_pNotebook->AddPage(sort, Tr("CORPUS_SORT"), false);
+  m_pNotebook->AddPage(sort, tLocLabel("CORPUS_SORT"), false);
 
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
-  top->Add(new wxStaticText(this, wxID_ANY, Tr("CORPUS_PLAIN_FILES_STAY")), 0, wxALL, 4);
+  top->Add(new wxStaticText(this, wxID_ANY, tLocLabel("CORPUS_PLAIN_FILES_STAY")), 0, wxALL, 4);
   top->Add(m_pNotebook, 1, wxEXPAND | wxLEFT | wxRIGHT, 1);
   SetSizer(top);
 
@@ -133,7 +132,7 @@ void CDlgCorpusConfigure::InitTextList() {
   if (m_pGrid->GetNumberRows()) m_pGrid->DeleteRows(0, m_pGrid->GetNumberRows());
   m_pGrid->SetColLabelValue(0, wxT("Name"));
   m_pGrid->SetColLabelValue(1, wxT("File name"));
-  m_pGrid->SetColLabelValue(2, Tr("PROPERTIES_RTL"));
+  m_pGrid->SetColLabelValue(2, tLocLabel("PROPERTIES_RTL"));
   wxGridCellAttr* bools = new wxGridCellAttr;
   bools->SetReadOnly(true);
   bools->SetRenderer(new wxGridCellBoolRenderer);
@@ -156,7 +155,7 @@ void CDlgCorpusConfigure::InitTextList() {
 
 void CDlgCorpusConfigure::InitSortList() {
   m_pSortList->ClearAll();
-  m_pSortList->InsertColumn(0, Tr("GENERIC_SORTBY"));
+  m_pSortList->InsertColumn(0, tLocLabel("GENERIC_SORTBY"));
   const std::vector<int>& keys = m_pCorpus->GetSortOrders();
   for (size_t i = 0; i < keys.size(); ++i)
     m_pSortList->InsertItem(static_cast<long>(i), tGetCorpusSortKeyName(static_cast<unsigned>(keys[i])));
@@ -167,8 +166,8 @@ std::vector<int> CDlgCorpusConfigure::GetSelectedTexts() { return tGetGridSelect
 
 bool CDlgCorpusConfigure::AskPassword(std::wstring& password) {
   password.clear();
-  if (!tMessages().AskPassword(Tr("CORPUS_ENCRYPT_PASSWORD").ToStdWstring(),
-                               Tr("CORPUS_ENCRYPT_PASSWORD_CAPTION").ToStdWstring(), password, this))
+  if (!tMessages().AskPassword(tLocLabel("CORPUS_ENCRYPT_PASSWORD"),
+                               tLocLabel("CORPUS_ENCRYPT_PASSWORD_CAPTION"), password, this))
     password.clear();
   return !password.empty();
 }
@@ -181,8 +180,8 @@ void CDlgCorpusConfigure::EncryptTexts(const std::vector<int>& indexes) {
   std::vector<std::wstring> failed;
   tEncryptCorpusTexts(m_pCorpus, indexes, password, failed);
   if (!failed.empty())
-    tMessageBox(Tr("CORPUS_ENCRYPT_FAILED").ToStdWstring() + L"\n" + failed.front(),
-                Tr("MESSAGETITLE_ERROR").ToStdWstring(), wxOK | tMB_ICON_ERROR, this);
+    tMessageBox(tLocLabel("CORPUS_ENCRYPT_FAILED") + L"\n" + failed.front(),
+                tLocLabel("MESSAGETITLE_ERROR"), wxOK | tMB_ICON_ERROR, this);
   InitTextList();
 }
 
@@ -209,15 +208,15 @@ void CDlgCorpusConfigure::MoveKey(int delta) {
 }
 
 void CDlgCorpusConfigure::OnAddSingle() {
-  const wxString text = Tr("FILETYPE_TEXT");
+  const wxString text = tLocLabel("FILETYPE_TEXT");
   wxString filter = text + wxT(" (") + kAllTextTypes + wxT(")|") + kAllTextTypes;
   filter += wxT("|") + text + wxT(" (*.txt)|*.txt");
-  filter += wxT("|") + Tr("FILETYPE_CORPUS_ENCRYPTED") + wxT(" (*.tecrypt)|*.tecrypt");
-  filter += wxT("|") + Tr("FILETYPE_CORPUS_TAGGED") + wxT(" (*.pos)|*.pos");
-  filter += wxT("|") + Tr("FILETYPE_HTML") + wxT(" (*.html;*.htm)|*.html;*.htm");
+  filter += wxT("|") + tLocLabel("FILETYPE_CORPUS_ENCRYPTED") + wxT(" (*.tecrypt)|*.tecrypt");
+  filter += wxT("|") + tLocLabel("FILETYPE_CORPUS_TAGGED") + wxT(" (*.pos)|*.pos");
+  filter += wxT("|") + tLocLabel("FILETYPE_HTML") + wxT(" (*.html;*.htm)|*.html;*.htm");
   filter += wxT("|PDF (*.pdf)|*.pdf|Microsoft Word (*.doc;*.docx;*.rtf)|*.doc;*.docx;*.rtf");
   filter += wxT("|OpenDocument Text (*.odt)|*.odt|SRT Subtitles (*.srt)|*.srt");
-  filter += wxT("|") + Tr("FILETYPE_ALL") + wxT(" (*.*)|*.*");
+  filter += wxT("|") + tLocLabel("FILETYPE_ALL") + wxT(" (*.*)|*.*");
   wxFileDialog dlg(this, wxEmptyString, wxEmptyString, wxEmptyString, filter, wxFD_OPEN | wxFD_FILE_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;
   const std::wstring path = dlg.GetPath().ToStdWstring();
@@ -226,7 +225,7 @@ void CDlgCorpusConfigure::OnAddSingle() {
   if (path.find(L".tecrypt") != std::wstring::npos && !AskPassword(password)) return;
   bool wrong = false;
   tAddCorpusFile(m_pCorpus, path, password, wrong);
-  if (wrong) tMessageBox(L"Invalid Password", Tr("MESSAGETITLE_ERROR").ToStdWstring(), wxOK, this);
+  if (wrong) tMessageBox(L"Invalid Password", tLocLabel("MESSAGETITLE_ERROR"), wxOK, this);
   InitTextList();
 }
 
@@ -253,7 +252,7 @@ void CDlgCorpusConfigure::OnAddMulti() {
   kwLog(L"CDlgCorpConfigure::OnAddMulti");
   std::wstring last = tPreferenceStore()->GetString(L"/CorpusConfigure", L"LastFolderAddMulti", L"");
   if (last.empty() || !tFolderExists(last)) last = wxGetHomeDir().ToStdWstring();
-  wxDirDialog dlg(this, Tr("CORPUS_TEXTS_ADD_MULTIPLE"), last, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
+  wxDirDialog dlg(this, tLocLabel("CORPUS_TEXTS_ADD_MULTIPLE"), last, wxDD_DEFAULT_STYLE | wxDD_DIR_MUST_EXIST);
   if (dlg.ShowModal() != wxID_OK) return;
   wxBusyCursor busy;
   AddFolder(dlg.GetPath().ToStdWstring(), kAllTextTypes, true);

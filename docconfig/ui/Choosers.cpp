@@ -15,7 +15,7 @@
 
 namespace {
 
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 // The help text, the list, a line and OK / Cancel, top to bottom.
 wxListCtrl* BuildChooser(wxDialog* dialog, const wxString& help, int listID) {

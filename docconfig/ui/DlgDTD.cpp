@@ -37,7 +37,7 @@
 
 namespace {
 
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 void LogHandler(const char* name) {
   tcLog::LogStr(name);

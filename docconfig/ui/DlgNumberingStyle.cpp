@@ -18,7 +18,7 @@
 using docconfig::Tr;
 
 namespace {
-const long kSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+const long kNumberingSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
 }
 
 CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement* element, tcAttribute* attribute,
@@ -106,7 +106,7 @@ CDlgNumberingStyle::CDlgNumberingStyle(tcDocument*, wxWindow* parent, tcElement*
 
 void CDlgNumberingStyle::Select(wxListCtrl* list, long row) {
   if (row < 0 || row >= list->GetItemCount()) return;
-  list->SetItemState(row, kSelected, kSelected);
+  list->SetItemState(row, kNumberingSelected, kNumberingSelected);
   list->EnsureVisible(row);
 }
 

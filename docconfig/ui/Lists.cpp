@@ -28,7 +28,7 @@ using docconfig::Tr;
 
 namespace {
 
-tcEvent* const kEvents[] = {&Evt_ListChanged,     &Evt_ListAdded,       &Evt_ListRemoved,     &Evt_LabelSetAdded,
+tcEvent* const kListEvents[] = {&Evt_ListChanged,     &Evt_ListAdded,       &Evt_ListRemoved,     &Evt_LabelSetAdded,
                             &Evt_LabelSetRemoved, &Evt_LabelRemoved,    &Evt_ListItemRemoved, &Evt_ListItemRenamed};
 
 wxListCtrl* MakeList(wxWindow* parent, int id, const char* col0, const char* col1) {
@@ -50,11 +50,11 @@ int SelectedRow(wxListCtrl* list) { return (int)list->GetNextItem(-1, wxLIST_NEX
 }  // namespace
 
 CLists::CLists(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
-  for (tcEvent* e : kEvents) e->AddHandler(this, &CLists::OnEvent);
+  for (tcEvent* e : kListEvents) e->AddHandler(this, &CLists::OnEvent);
 }
 
 CLists::~CLists() {
-  for (int i = (int)(sizeof(kEvents) / sizeof(kEvents[0])) - 1; i >= 0; --i) kEvents[i]->RemoveHandler(this);
+  for (int i = (int)(sizeof(kListEvents) / sizeof(kListEvents[0])) - 1; i >= 0; --i) kListEvents[i]->RemoveHandler(this);
 }
 
 tsStructureEdit CLists::Edit() { return tsStructureEdit{m_pDoc, this, this}; }

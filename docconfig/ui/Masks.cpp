@@ -18,9 +18,9 @@
 using docconfig::Tr;
 
 namespace {
-tcEvent* const kEvents[] = {&Evt_StyleSetRenamed, &Evt_StyleSetDeleted, &Evt_StyleSetAdded,   &Evt_ListAdded,
+tcEvent* const kMaskEvents[] = {&Evt_StyleSetRenamed, &Evt_StyleSetDeleted, &Evt_StyleSetAdded,   &Evt_ListAdded,
                             &Evt_ListChanged,     &Evt_ListRemoved,     &Evt_ListItemRemoved, &Evt_ListItemRenamed};
-const long kSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+const long kMaskSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
 }  // namespace
 
 CMasks::CMasks(wxWindow* parent, tcDocument* doc)
@@ -50,12 +50,12 @@ CMasks::CMasks(wxWindow* parent, tcDocument* doc)
   Bind(wxEVT_BUTTON, &CMasks::OnAddMask, this, ID_ADD);
   Bind(wxEVT_BUTTON, &CMasks::OnDeleteMask, this, ID_DELETE);
   m_pItems->Bind(wxEVT_CHECKLISTBOX, &CMasks::OnCheckItem, this);
-  for (tcEvent* e : kEvents) e->AddHandler(this, &CMasks::OnDocumentEvent);
+  for (tcEvent* e : kMaskEvents) e->AddHandler(this, &CMasks::OnDocumentEvent);
   AddAllStyleSets();
 }
 
 CMasks::~CMasks() {
-  for (tcEvent* e : kEvents) e->RemoveHandler(this);
+  for (tcEvent* e : kMaskEvents) e->RemoveHandler(this);
 }
 
 tcStyles* CMasks::CurrentSet() const { return m_pDoc ? m_pDoc->GetStyleSet(m_nStyleSet) : nullptr; }
@@ -72,7 +72,7 @@ void CMasks::AddAllStyleSets() {
   if (static_cast<unsigned>(m_nStyleSet) >= static_cast<unsigned>(count)) m_nStyleSet = count > 0 ? 0 : -1;
   for (int i = 0; i < count; ++i) m_pStyleSets->InsertItem(i, wxString(m_pDoc->GetStyleSet(i)->GetName()));
   const int keep = m_nStyleSet;
-  if (keep >= 0) m_pStyleSets->SetItemState(keep, kSelected, kSelected);
+  if (keep >= 0) m_pStyleSets->SetItemState(keep, kMaskSelected, kMaskSelected);
   m_nStyleSet = keep;
   FillMasks();
 }
@@ -92,7 +92,7 @@ void CMasks::FillMasks() {
   if (m_pMasks->GetItemCount() == 0)
     FillItems();
   else
-    m_pMasks->SetItemState(0, kSelected, kSelected);
+    m_pMasks->SetItemState(0, kMaskSelected, kMaskSelected);
 }
 
 void CMasks::FillItems() {
@@ -151,7 +151,7 @@ void CMasks::OnAddMask(wxCommandEvent&) {
   if (mask < 0) return;
   // A new list refilled the masks through its event; otherwise the new row goes last.
   if (m_pMasks->GetItemCount() <= mask) InsertMaskRow(mask, set->GetMasks()[static_cast<size_t>(mask)]);
-  m_pMasks->SetItemState(mask, kSelected, kSelected);
+  m_pMasks->SetItemState(mask, kMaskSelected, kMaskSelected);
 }
 
 void CMasks::OnDeleteMask(wxCommandEvent&) {

@@ -23,11 +23,11 @@ using docconfig::Tr;
 namespace {
 // The structure page's changes of children and attributes refresh the items
 // through their events.
-tcEvent* const kEvents[] = {&Evt_StyleSetRenamed,         &Evt_StyleSetDeleted,
+tcEvent* const kOrderEvents[] = {&Evt_StyleSetRenamed,         &Evt_StyleSetDeleted,
                             &Evt_StyleSetAdded,           &Evt_ElementAttributeDeleted,
                             &Evt_ElementChildRelationsChanged, &Evt_ElementAttributesChanged,
                             &Evt_ElementAttributeRenamed};
-const long kSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+const long kOrderSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
 }  // namespace
 
 COutputOrder::COutputOrder(wxWindow* parent, tcDocument* doc)
@@ -71,12 +71,12 @@ COutputOrder::COutputOrder(wxWindow* parent, tcDocument* doc)
   Bind(wxEVT_BUTTON, &COutputOrder::OnMoveUp, this, ID_MOVE_UP);
   Bind(wxEVT_BUTTON, &COutputOrder::OnMoveDown, this, ID_MOVE_DOWN);
   Bind(wxEVT_CHECKBOX, &COutputOrder::OnCheckVisible, this, ID_VISIBLE);
-  for (tcEvent* e : kEvents) e->AddHandler(this, &COutputOrder::OnDocumentEvent);
+  for (tcEvent* e : kOrderEvents) e->AddHandler(this, &COutputOrder::OnDocumentEvent);
   AddAllStyleSets();
 }
 
 COutputOrder::~COutputOrder() {
-  for (tcEvent* e : kEvents) e->RemoveHandler(this);
+  for (tcEvent* e : kOrderEvents) e->RemoveHandler(this);
 }
 
 tcElementOrderItems* COutputOrder::Items() const {
@@ -90,7 +90,7 @@ void COutputOrder::AddAllStyleSets() {
   m_pStyleSets->DeleteAllItems();
   for (int i = 0; i < count; ++i) m_pStyleSets->InsertItem(i, wxString(m_pDoc->GetStyleSet(i)->GetName()));
   if (remembered >= 0) {
-    m_pStyleSets->SetItemState(remembered, kSelected, kSelected);
+    m_pStyleSets->SetItemState(remembered, kOrderSelected, kOrderSelected);
     m_nStyleSet = remembered;
   }
 }
@@ -122,7 +122,7 @@ void COutputOrder::InsertItemRow(int i, const tcElementOrderItems* items) {
 
 void COutputOrder::SelectItem(int row) {
   if (row < 0 || row >= m_pItems->GetItemCount()) return;
-  m_pItems->SetItemState(row, kSelected, kSelected);
+  m_pItems->SetItemState(row, kOrderSelected, kOrderSelected);
 }
 
 void COutputOrder::RefreshItems() {

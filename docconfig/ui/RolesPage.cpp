@@ -17,17 +17,17 @@
 using docconfig::Tr;
 
 namespace {
-tcEvent* const kEvents[] = {&Evt_ElementAttributesChanged, &Evt_ElementAttributeDeleted, &Evt_ElementAttributeRenamed,
+tcEvent* const kRoleEvents[] = {&Evt_ElementAttributesChanged, &Evt_ElementAttributeDeleted, &Evt_ElementAttributeRenamed,
                             &Evt_ElementAdded,             &Evt_ElementRenamed,          &Evt_ElementDeleted,
                             &Evt_ElementsReordered};
 }  // namespace
 
 CSpecial::CSpecial(wxWindow* parent) : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL) {
-  for (tcEvent* e : kEvents) e->AddHandler(this, &CSpecial::OnDTDEvent);
+  for (tcEvent* e : kRoleEvents) e->AddHandler(this, &CSpecial::OnDTDEvent);
 }
 
 CSpecial::~CSpecial() {
-  for (int i = (int)(sizeof(kEvents) / sizeof(kEvents[0])) - 1; i >= 0; --i) kEvents[i]->RemoveHandler(this);
+  for (int i = (int)(sizeof(kRoleEvents) / sizeof(kRoleEvents[0])) - 1; i >= 0; --i) kRoleEvents[i]->RemoveHandler(this);
 }
 
 void CSpecial::Init(tcDocument* doc) {

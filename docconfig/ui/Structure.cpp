@@ -39,10 +39,10 @@
 
 namespace {
 
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 // The structure events the page follows.
-tcEvent* const kEvents[] = {&Evt_ElementAttributesChanged, &Evt_ElementAttributeDeleted,
+tcEvent* const kStructureEvents[] = {&Evt_ElementAttributesChanged, &Evt_ElementAttributeDeleted,
                             &Evt_ElementAttributeRenamed,  &Evt_ElementAdded,
                             &Evt_ElementRenamed,           &Evt_ElementDeleted,
                             &Evt_ElementsReordered};
@@ -69,12 +69,12 @@ enum { ID_MENU_CLEAR_FLAGS = 7112, ID_MENU_TOGGLE_NOF1 = 7113 };
 
 CStructure::CStructure(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL), m_DefaultTimer(this) {
-  for (tcEvent* e : kEvents) e->AddHandler(this, &CStructure::OnDTDEvent);
+  for (tcEvent* e : kStructureEvents) e->AddHandler(this, &CStructure::OnDTDEvent);
 }
 
 CStructure::~CStructure() {
   FlushDefaultValueNotice();
-  for (int i = (int)(sizeof(kEvents) / sizeof(kEvents[0])) - 1; i >= 0; --i) kEvents[i]->RemoveHandler(this);
+  for (int i = (int)(sizeof(kStructureEvents) / sizeof(kStructureEvents[0])) - 1; i >= 0; --i) kStructureEvents[i]->RemoveHandler(this);
 }
 
 tsStructureEdit CStructure::Edit() { return tsStructureEdit{m_pDoc, this, this}; }

@@ -42,12 +42,12 @@ using docconfig::Tr;
 
 namespace {
 
-tcEvent* const kEvents[] = {&Evt_ElementsReordered,        &Evt_ElementDeleted,          &Evt_ElementAdded,
+tcEvent* const kStyleEvents[] = {&Evt_ElementsReordered,        &Evt_ElementDeleted,          &Evt_ElementAdded,
                             &Evt_ElementRenamed,           &Evt_ElementAttributeDeleted, &Evt_ElementAttributeRenamed,
                             &Evt_ElementAttributesChanged, &Evt_ElementChildOrderChanged, &Evt_StyleSetRenamed,
                             &Evt_StyleSetDeleted,          &Evt_StyleSetAdded};
 
-const long kSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
+const long kStyleSelected = wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED;
 
 // A label that does not wrap at its spaces.
 wxString MakeNonBreakingLabel(const wxString& s) {
@@ -106,14 +106,14 @@ const STextDef kTexts[] = {
 CStyles::CStyles(wxWindow* parent)
     : wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxFULL_REPAINT_ON_RESIZE),
       m_RefreshTimer(this) {
-  for (tcEvent* e : kEvents) e->AddHandler(this, &CStyles::OnDocumentEvent);
+  for (tcEvent* e : kStyleEvents) e->AddHandler(this, &CStyles::OnDocumentEvent);
   Bind(wxEVT_TIMER, &CStyles::OnRefreshTimer, this, m_RefreshTimer.GetId());
 }
 
 CStyles::~CStyles() {
   m_RefreshTimer.Stop();
   FlushStyleChange();
-  for (tcEvent* e : kEvents) e->RemoveHandler(this);
+  for (tcEvent* e : kStyleEvents) e->RemoveHandler(this);
 }
 
 void CStyles::Init(tcDocument* doc) {
@@ -328,7 +328,7 @@ void CStyles::AddAllStyleSets() {
   m_pStyleSetList->DeleteAllItems();
   for (int i = 0; i < count; ++i) m_pStyleSetList->InsertItem(i, wxString(m_pDoc->GetStyleSet(i)->GetName()));
   if (remembered >= 0) {
-    m_pStyleSetList->SetItemState(remembered, kSelected, kSelected);
+    m_pStyleSetList->SetItemState(remembered, kStyleSelected, kStyleSelected);
     m_nCurrentStyleSet = remembered;
   }
 }
@@ -380,7 +380,7 @@ tcStyle* CStyles::GetStyle(int row) {
 
 void CStyles::SelectRow(int row) {
   if (row < 0 || row >= m_pStylesList->GetItemCount()) return;
-  m_pStylesList->SetItemState(row, kSelected, kSelected);
+  m_pStylesList->SetItemState(row, kStyleSelected, kStyleSelected);
 }
 
 void CStyles::OnListStyleSets(wxListEvent& event) {

@@ -52,7 +52,7 @@ const wxEventTypeTag<wxScrollWinEvent> kScrollEvents[] = {
     wxEVT_SCROLLWIN_TOP,    wxEVT_SCROLLWIN_BOTTOM,   wxEVT_SCROLLWIN_LINEUP,     wxEVT_SCROLLWIN_LINEDOWN,
     wxEVT_SCROLLWIN_PAGEUP, wxEVT_SCROLLWIN_PAGEDOWN, wxEVT_SCROLLWIN_THUMBTRACK, wxEVT_SCROLLWIN_THUMBRELEASE};
 
-std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 // Windows of rows go at the next idle time: a row may be replaced from
 // inside an event of its own control.
@@ -314,7 +314,7 @@ void CAttributes1::MakeBrowse(tsAttrControl& rec, bool wanted, int y) {
   }
   if (!rec.pBrowse || rec.pBrowse->GetId() != rec.nID + kF1BrowseOffset) {
     DestroyLater(rec.pBrowse);
-    rec.pBrowse = new wxButton(this, rec.nID + kF1BrowseOffset, wxString(Loc("ATTRIBUTES_FILE_BROWSE")),
+    rec.pBrowse = new wxButton(this, rec.nID + kF1BrowseOffset, wxString(Tr("ATTRIBUTES_FILE_BROWSE")),
                                wxPoint(Available() - kButtonWidth, y), wxSize(kButtonWidth, m_nRowHeight));
   }
 }
@@ -877,16 +877,16 @@ void CAttributes1::OnBrowse(wxCommandEvent& event) {
   std::wstring filter;
   switch (attr->GetDefType()) {
     case ATTRDEF_IMAGEFILE:
-      filter = Loc("FILETYPE_IMAGE") +
+      filter = Tr("FILETYPE_IMAGE") +
                L" (*.gif;*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp)|*.gif;*.bmp;*.png;*.jpg;*.jpeg;*.tif;*.tiff;*.webp";
       break;
     case ATTRDEF_VIDEOFILE:
-      filter = Loc("FILETYPE_VIDEO") +
+      filter = Tr("FILETYPE_VIDEO") +
                L" (*.mov;*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.mpeg)|*.mov;*.avi;*.mp4;*.flv;*.wmv;*.mpg;*.mpeg";
       break;
-    default: filter = Loc("FILETYPE_AUDIO") + L" (*.wav;*.mp3;*.wma;*.ogg)|*.wav;*.mp3;*.wma;*.ogg"; break;
+    default: filter = Tr("FILETYPE_AUDIO") + L" (*.wav;*.mp3;*.wma;*.ogg)|*.wav;*.mp3;*.wma;*.ogg"; break;
   }
-  filter += L"|" + Loc("FILETYPE_ALL") + L" (*.*)|*.*";
+  filter += L"|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";
   const std::wstring path = tFileChoosers().OpenFile(L"", folder, L"", filter, this);
   if (path.empty()) return;
   const std::wstring name = tBareFileName(path);
@@ -895,7 +895,7 @@ void CAttributes1::OnBrowse(wxCommandEvent& event) {
   if (!folder.empty()) {
     const std::wstring target = tPathCombine(folder, name);
     if (wxFileName(wxString(path)).GetPath() != wxFileName(wxString(target)).GetPath() &&
-        tAskYesNo(tStrFormat(Loc("ATTRIBUTES_COPY_MEDIA").c_str(), folder.c_str()), Loc("ATTRIBUTES_FILE_BROWSE"),
+        tAskYesNo(tStrFormat(Tr("ATTRIBUTES_COPY_MEDIA").c_str(), folder.c_str()), Tr("ATTRIBUTES_FILE_BROWSE"),
                   this))
       tCopyFile(path, target);
   }

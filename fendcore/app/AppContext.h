@@ -119,3 +119,7 @@ class tcPlovAppContext : public tcAppContext {
 
 tcPlovAppContext* tApp();
 extern tcPlovAppContext& g_App;
+
+// Whether the program runs without a user to ask (tests, scripts, the
+// stress tester): dialogs then take their defaults.
+inline bool tAppUnattended() { return tApp() && tApp()->GetNoUserInteraction(); }

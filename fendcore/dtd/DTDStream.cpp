@@ -21,7 +21,7 @@
 #include "fendcore/events/Events.h"
 
 namespace {
-const int32_t kVersion = 1;
+const int32_t kDTDStreamVersion = 1;
 const int32_t kMaxCount = 1 << 24;
 
 struct W {
@@ -56,7 +56,7 @@ struct R {
 bool tWriteDTD(wxOutputStream& out, const tcDTD& dtd) {
   W w{out};
   w.S(L"ZVDTD");
-  w.I(kVersion);
+  w.I(kDTDStreamVersion);
   w.I(dtd.GetNextTypeID());
   w.I(dtd.GetNextListID());
   w.I(dtd.GetNumLists());
@@ -152,7 +152,7 @@ bool tReadDTD(wxInputStream& in, tcDTD& target) {
   R r{in};
   if (r.S() != L"ZVDTD" || !r.ok) return false;
   int32_t version = r.I();
-  if (!r.ok || version != kVersion) return false;
+  if (!r.ok || version != kDTDStreamVersion) return false;
   // The structure being read is private until it is complete.
   tcEventSuppressor quiet1(Evt_ListAdded), quiet2(Evt_LabelSetAdded);
   tcDTD d;

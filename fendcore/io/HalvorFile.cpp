@@ -33,8 +33,8 @@ namespace {
 
 const uint8_t kMagic[8] = {'Z', 'V', 'D', 'I', 'C', 'T', '2', 0x1A};
 constexpr int32_t kFormatVersion = 1;
-constexpr int kMaxDepth = 512;
-constexpr uint32_t kMaxCount = 1u << 26;
+constexpr int kMaxHalvorDepth = 512;
+constexpr uint32_t kMaxHalvorCount = 1u << 26;
 
 constexpr uint32_t Tag(const char (&t)[5]) {
   return (uint32_t)(uint8_t)t[0] | (uint32_t)(uint8_t)t[1] << 8 | (uint32_t)(uint8_t)t[2] << 16 |
@@ -268,10 +268,10 @@ struct tsFilePart {
   static constexpr size_t kPiece = 1 << 20;
 };
 
-class tcReader {
+class tcHalvorReader {
  public:
-  tcReader(const uint8_t* p, size_t n) : m_p(p), m_end(p + n) {}
-  explicit tcReader(tsFilePart& part) : m_p(nullptr), m_end(nullptr), m_pPart(&part) {}
+  tcHalvorReader(const uint8_t* p, size_t n) : m_p(p), m_end(p + n) {}
+  explicit tcHalvorReader(tsFilePart& part) : m_p(nullptr), m_end(nullptr), m_pPart(&part) {}
   bool ok = true;
   size_t Left() const { return ok ? (size_t)(m_end - m_p) + (m_pPart ? (size_t)m_pPart->left : 0) : 0; }
   bool AtEnd() const { return m_p == m_end && (!m_pPart || m_pPart->left == 0); }
@@ -294,7 +294,7 @@ class tcReader {
   // A count that the bytes left can hold (each item takes at least minBytes).
   uint32_t Count(size_t minBytes = 1) {
     int32_t n = I32();
-    if (!ok || n < 0 || (uint32_t)n > kMaxCount || (size_t)n * minBytes > Left()) return Fail();
+    if (!ok || n < 0 || (uint32_t)n > kMaxHalvorCount || (size_t)n * minBytes > Left()) return Fail();
     return (uint32_t)n;
   }
   // One character of a text: a varint of up to five bytes.
@@ -425,7 +425,7 @@ void WriteDesc(tcWriter& w, const tcAttributeDesc& d) {
   w.U32(d.element_id);
   w.U32(d.attr_id);
 }
-tcAttributeDesc ReadDesc(tcReader& r) {
+tcAttributeDesc ReadDesc(tcHalvorReader& r) {
   tcAttributeDesc d;
   d.element_id = r.U32();
   d.attr_id = r.U32();
@@ -435,7 +435,7 @@ void WriteDescs(tcWriter& w, const std::vector<tcAttributeDesc>& v) {
   w.I32((int32_t)v.size());
   for (const auto& d : v) WriteDesc(w, d);
 }
-std::vector<tcAttributeDesc> ReadDescs(tcReader& r) {
+std::vector<tcAttributeDesc> ReadDescs(tcHalvorReader& r) {
   std::vector<tcAttributeDesc> v(r.Count(8));
   for (auto& d : v) d = ReadDesc(r);
   return v;
@@ -445,7 +445,7 @@ std::vector<tcAttributeDesc> ReadDescs(tcReader& r) {
 
 // False when the tree is nested deeper than a reader accepts.
 bool WriteNode(tcWriter& w, const tcNode* n, const tcDocument& doc, int depth) {
-  if (depth > kMaxDepth) return false;
+  if (depth > kMaxHalvorDepth) return false;
   const int c = n->GetClassType();
   w.U8((uint8_t)c);
   w.U32(n->GetID());
@@ -520,9 +520,9 @@ class tcElementsByID {
 };
 
 // Reads a node record; the node is not linked. Null on failure (freed).
-tcNode* ReadNode(tcReader& r, tcDocument& doc, const tcElementsByID& elements, int depth, std::wstring& why,
+tcNode* ReadNode(tcHalvorReader& r, tcDocument& doc, const tcElementsByID& elements, int depth, std::wstring& why,
                  uint32_t& maxID) {
-  if (depth > kMaxDepth) return why = L"the tree is nested too deeply", nullptr;
+  if (depth > kMaxHalvorDepth) return why = L"the tree is nested too deeply", nullptr;
   const int c = r.U8();
   const uint32_t id = r.U32();
   if (!r.ok) return nullptr;
@@ -611,7 +611,7 @@ void WriteProperties(tcWriter& w, tcProperties* p) {
   }
 }
 
-bool ReadProperties(tcReader& r, tcProperties* p) {
+bool ReadProperties(tcHalvorReader& r, tcProperties* p) {
   if (!p) return false;
   const uint32_t n = r.Count(28);
   p->SetLoading(true);
@@ -647,7 +647,7 @@ void WriteUsers(tcWriter& w, const tcUserManager* m) {
   }
 }
 
-bool ReadUsers(tcReader& r, tcUserManager* m, std::wstring& why) {
+bool ReadUsers(tcHalvorReader& r, tcUserManager* m, std::wstring& why) {
   m->Clear();
   bool enabled = r.U8() != 0;
   int state = r.I32();
@@ -795,7 +795,7 @@ bool CheckHead(const uint8_t* head, uint64_t size, std::wstring& error) {
   if (size < sizeof kMagic || std::memcmp(head, kMagic, sizeof kMagic) != 0)
     return error = L"The file is not a Nomyra document.", false;
   if (size < kHeader + kEndChunk) return error = L"The file is incomplete: it was cut short.", false;
-  tcReader r(head + sizeof kMagic, 4);
+  tcHalvorReader r(head + sizeof kMagic, 4);
   const int32_t version = r.I32();
   if (version < 1 || version > kFormatVersion)
     return error = L"The file was written by a newer version of the program (format " + std::to_wstring(version) +
@@ -807,7 +807,7 @@ bool CheckHead(const uint8_t* head, uint64_t size, std::wstring& error) {
 // The last chunk must be the end mark; crc gets the checksum it holds of all
 // the bytes before it.
 bool CheckTail(const uint8_t* tail, uint32_t& crc, std::wstring& error) {
-  tcReader r(tail, kEndChunk);
+  tcHalvorReader r(tail, kEndChunk);
   if (r.U32() != kTagEnd || r.I64() != 4) return error = L"The file is incomplete: it was cut short.", false;
   crc = r.U32();
   return true;
@@ -815,7 +815,7 @@ bool CheckTail(const uint8_t* tail, uint32_t& crc, std::wstring& error) {
 
 // One part of the given tag, its bytes in c (a reader of the part's length;
 // the tree may come from the file piece by piece). False with the reason.
-bool ReadPart(uint32_t tag, tcReader& c, tcDocument& doc, tsLoadState& st, std::wstring& error) {
+bool ReadPart(uint32_t tag, tcHalvorReader& c, tcDocument& doc, tsLoadState& st, std::wstring& error) {
   std::wstring why;
   bool ok = true;
   // The parts read through a stream, whole in memory.
@@ -926,13 +926,13 @@ bool ReadBytes(const uint8_t* data, size_t size, tcDocument& doc, std::wstring& 
   uint32_t crc = 0;
   if (!CheckTail(data + endAt, crc, error)) return false;
   if (crc != Crc32(data, endAt)) return error = kDamagedChecksum, false;
-  tcReader r(data + kHeader, endAt - kHeader);
+  tcHalvorReader r(data + kHeader, endAt - kHeader);
   tsLoadState st;
   while (r.ok && !r.AtEnd()) {
     const uint32_t tag = r.U32();
     const int64_t len = r.I64();
     if (!r.ok || len < 0 || (uint64_t)len > r.Left()) return error = L"The file is damaged: a part has a bad length.", false;
-    tcReader c(r.Bytes((size_t)len), (size_t)len);
+    tcHalvorReader c(r.Bytes((size_t)len), (size_t)len);
     if (!ReadPart(tag, c, doc, st, error)) return false;
   }
   return ReadFinish(doc, st, error);
@@ -985,7 +985,7 @@ bool ReadFile(int fd, uint64_t size, tcDocument& doc, std::wstring& error, bool&
       return readError = true, false;
     crc = Crc32(h, sizeof h, crc);
     at += sizeof h;
-    tcReader hr(h, sizeof h);
+    tcHalvorReader hr(h, sizeof h);
     const uint32_t tag = hr.U32();
     const int64_t len = hr.I64();
     if (len < 0 || (uint64_t)len > endAt - at) {
@@ -998,7 +998,7 @@ bool ReadFile(int fd, uint64_t size, tcDocument& doc, std::wstring& error, bool&
     part.left = (uint64_t)len;
     part.crc = &crc;
     part.window = &window;
-    tcReader c(part);
+    tcHalvorReader c(part);
     ok = ReadPart(tag, c, doc, st, error);
     if (part.readError) return readError = true, false;
     at += (uint64_t)len - part.left;

@@ -20,7 +20,7 @@ namespace {
 
 constexpr uint32_t kEntryElementID = 4;
 // No record holds more of anything than this; a larger count is corrupt.
-constexpr int32_t kMaxCount = 1 << 24;
+constexpr int32_t kMaxNodeStreamCount = 1 << 24;
 
 bool IsLeafClass(int c) { return c == NODE_TEXTNODE || c == NODE_ERROR || c == NODE_CDATA; }
 
@@ -97,18 +97,18 @@ bool WriteRecord(wxOutputStream& out, const tcNode* node, bool withSubtree, int 
 // A count of items, each at least minBytesEach long, that the bytes left
 // can hold.
 bool ReadCount(wxInputStream& in, int32_t& n, size_t minBytesEach) {
-  return Str_ReadCount(in, n, minBytesEach, kMaxCount);
+  return Str_ReadCount(in, n, minBytesEach, kMaxNodeStreamCount);
 }
 
-class tcReader {
+class tcNodeStreamReader {
  public:
-  tcReader(wxInputStream& in, tcDocument* doc, tcIO* errors) : m_in(in), m_doc(doc), m_errors(errors) {}
+  tcNodeStreamReader(wxInputStream& in, tcDocument* doc, tcIO* errors) : m_in(in), m_doc(doc), m_errors(errors) {}
 
   bool ReadReferences(tcReferences* refs) {
     int32_t n;
     if (!Str_ReadInt32(m_in, n)) return false;
     if (n <= 0) return true;
-    if (n > kMaxCount) return false;
+    if (n > kMaxNodeStreamCount) return false;
     const int64_t left = Str_BytesLeft(m_in);
     if (left >= 0 && (int64_t)n * 12 > left) return false;  // type, entry ID, sense count each
     for (int32_t i = 0; i < n; ++i) {
@@ -291,7 +291,7 @@ bool tWriteNodeToStream(wxOutputStream& out, const tcNode* node, bool withSubtre
 tcNode* tReadNodeFromStream(wxInputStream& in, tcDocument* doc, tcNode* node, tcIO* errors) {
   if (!doc) return nullptr;
   if (node && node->GetDoc() != doc) return nullptr;
-  tcReader reader(in, doc, errors);
+  tcNodeStreamReader reader(in, doc, errors);
   return reader.ReadTop(node);
 }
 

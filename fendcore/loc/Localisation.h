@@ -65,3 +65,12 @@ extern tcLocalisationEngine g_LocEngine;
 // other platform's label; any other text keeps everything before the last
 // "/mac/". Texts without "/mac/" are returned as they are.
 std::wstring tProcessPlatformVariant(const std::wstring& text);
+
+// Shorthands for files that translate many keys: `using loc::Tr;` in the
+// file's anonymous namespace instead of a helper of its own.
+namespace loc {
+// The translation of a key.
+inline std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+// The same with the platform's variant chosen (menu texts with accelerators).
+inline std::wstring TrPlatform(const char* key) { return tProcessPlatformVariant(g_LocEngine.FindTranslation(key)); }
+}  // namespace loc

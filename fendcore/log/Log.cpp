@@ -42,7 +42,7 @@ ThreadState& State() {
 
 // Wide formats follow the C library ("%ls" wide, "%s" narrow), with narrow
 // text read as UTF-8 whatever the C locale is.
-std::wstring FormatV(const wchar_t* fmt, va_list args) {
+std::wstring FormatLogV(const wchar_t* fmt, va_list args) {
   if (!fmt) return std::wstring();
   return tStrFormatV(fmt, args);
 }
@@ -76,7 +76,7 @@ void WritePending(const std::string& utf8) {
 #define NOMYRA_FORMAT_ARGS(fmt, text) \
   va_list args;                       \
   va_start(args, fmt);                \
-  std::wstring text = FormatV(fmt, args); \
+  std::wstring text = FormatLogV(fmt, args); \
   va_end(args)
 
 }  // namespace

@@ -52,7 +52,7 @@ struct tsRegistry {
   }
 };
 
-tsRegistry& Registry() {
+tsRegistry& LiveRegistry() {
   static tsRegistry* r = new tsRegistry;  // outlives static destructors
   return *r;
 }
@@ -62,7 +62,7 @@ tsRegistry& Registry() {
 uint64_t tcLiveObjects::Register(const void* obj, int kind) {
   if (!obj)
     return 0;
-  tsRegistry& r = Registry();
+  tsRegistry& r = LiveRegistry();
   std::lock_guard<std::mutex> guard(r.mutex);
   auto& regs = r.byObj[obj];
   for (const auto& kv : regs)
@@ -90,7 +90,7 @@ uint64_t tcLiveObjects::Register(const void* obj, int kind) {
 }
 
 void* tcLiveObjects::Resolve(uint64_t handle, int kind) {
-  tsRegistry& r = Registry();
+  tsRegistry& r = LiveRegistry();
   std::lock_guard<std::mutex> guard(r.mutex);
   tsSlot* s = r.Find(handle);
   if (!s)
@@ -106,7 +106,7 @@ void* tcLiveObjects::Resolve(uint64_t handle, int kind) {
 }
 
 void tcLiveObjects::Unregister(const void* obj) {
-  tsRegistry& r = Registry();
+  tsRegistry& r = LiveRegistry();
   std::lock_guard<std::mutex> guard(r.mutex);
   auto it = r.byObj.find(obj);
   if (it == r.byObj.end())
@@ -117,7 +117,7 @@ void tcLiveObjects::Unregister(const void* obj) {
 }
 
 void tcLiveObjects::Unregister(const void* obj, int kind) {
-  tsRegistry& r = Registry();
+  tsRegistry& r = LiveRegistry();
   std::lock_guard<std::mutex> guard(r.mutex);
   auto it = r.byObj.find(obj);
   if (it == r.byObj.end())
@@ -134,14 +134,14 @@ void tcLiveObjects::Unregister(const void* obj, int kind) {
 }
 
 uint64_t tcLiveObjects::GetHandle(const void* obj) {
-  tsRegistry& r = Registry();
+  tsRegistry& r = LiveRegistry();
   std::lock_guard<std::mutex> guard(r.mutex);
   auto it = r.byObj.find(obj);
   return it == r.byObj.end() || it->second.empty() ? 0 : it->second.front().second;
 }
 
 uint64_t tcLiveObjects::GetHandle(const void* obj, int kind) {
-  tsRegistry& r = Registry();
+  tsRegistry& r = LiveRegistry();
   std::lock_guard<std::mutex> guard(r.mutex);
   auto it = r.byObj.find(obj);
   if (it != r.byObj.end())
@@ -152,7 +152,7 @@ uint64_t tcLiveObjects::GetHandle(const void* obj, int kind) {
 }
 
 size_t tcLiveObjects::GetNumRegistered() {
-  tsRegistry& r = Registry();
+  tsRegistry& r = LiveRegistry();
   std::lock_guard<std::mutex> guard(r.mutex);
   size_t n = 0;
   for (const auto& kv : r.byObj)

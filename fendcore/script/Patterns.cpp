@@ -16,7 +16,7 @@ const char kEsc = '%';
 const char kSpecials[] = "^$*+?.([%-";
 const unsigned kCheckEvery = 4096;  // steps between two checks
 
-inline int UChar(char c) { return static_cast<unsigned char>(c); }
+inline int ByteValue(char c) { return static_cast<unsigned char>(c); }
 
 struct tsMatch {
   const char* srcInit;
@@ -117,11 +117,11 @@ bool MatchBracketClass(int c, const char* p, const char* ec) {
   while (++p < ec) {
     if (*p == kEsc) {
       p++;
-      if (MatchClass(c, UChar(*p))) return sig;
+      if (MatchClass(c, ByteValue(*p))) return sig;
     } else if (*(p + 1) == '-' && p + 2 < ec) {
       p += 2;
-      if (UChar(*(p - 2)) <= c && c <= UChar(*p)) return sig;
-    } else if (UChar(*p) == c) {
+      if (ByteValue(*(p - 2)) <= c && c <= ByteValue(*p)) return sig;
+    } else if (ByteValue(*p) == c) {
       return sig;
     }
   }
@@ -130,12 +130,12 @@ bool MatchBracketClass(int c, const char* p, const char* ec) {
 
 bool SingleMatch(tsMatch* ms, const char* s, const char* p, const char* ep) {
   if (s >= ms->srcEnd) return false;
-  int c = UChar(*s);
+  int c = ByteValue(*s);
   switch (*p) {
     case '.': return true;
-    case kEsc: return MatchClass(c, UChar(*(p + 1)));
+    case kEsc: return MatchClass(c, ByteValue(*(p + 1)));
     case '[': return MatchBracketClass(c, p, ep - 1);
-    default: return UChar(*p) == c;
+    default: return ByteValue(*p) == c;
   }
 }
 
@@ -231,16 +231,16 @@ const char* DoMatch(tsMatch* ms, const char* s, const char* p) {
           p += 2;
           if (*p != '[') luaL_error(ms->L, "missing '[' after '%%f' in pattern");
           const char* ep = ClassEnd(ms, p);
-          int previous = s == ms->srcInit ? '\0' : UChar(*(s - 1));
-          int current = s < ms->srcEnd ? UChar(*s) : '\0';
+          int previous = s == ms->srcInit ? '\0' : ByteValue(*(s - 1));
+          int current = s < ms->srcEnd ? ByteValue(*s) : '\0';
           if (!MatchBracketClass(previous, p, ep - 1) && MatchBracketClass(current, p, ep - 1)) {
             p = ep;
             continue;
           }
           return nullptr;
         }
-        if (std::isdigit(UChar(*(p + 1)))) {
-          s = MatchCapture(ms, s, UChar(*(p + 1)));
+        if (std::isdigit(ByteValue(*(p + 1)))) {
+          s = MatchCapture(ms, s, ByteValue(*(p + 1)));
           if (!s) return nullptr;
           p += 2;
           continue;
@@ -430,7 +430,7 @@ void AddReplacementString(tsMatch* ms, luaL_Buffer* b, const char* s, const char
       luaL_addchar(b, *p);
     } else if (*p == '0') {
       luaL_addlstring(b, s, static_cast<size_t>(e - s));
-    } else if (std::isdigit(UChar(*p))) {
+    } else if (std::isdigit(ByteValue(*p))) {
       PushOneCapture(ms, *p - '1', s, e);
       luaL_tolstring(L, -1, nullptr);  // a position capture is a number
       lua_remove(L, -2);

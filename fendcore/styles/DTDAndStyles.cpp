@@ -17,13 +17,13 @@
 
 namespace {
 const char kMagic[5] = {'Z', 'V', 'D', 'T', 'D'};
-const int32_t kVersion = 1;
+const int32_t kDTDAndStylesVersion = 1;
 }  // namespace
 
 bool Save_DTDAndStylesHeader(const tcDocument* doc, wxOutputStream& out) {
   if (!doc) return false;
   out.Write(kMagic, sizeof kMagic);
-  return out.LastWrite() == sizeof kMagic && Str_WriteInt32(out, kVersion);
+  return out.LastWrite() == sizeof kMagic && Str_WriteInt32(out, kDTDAndStylesVersion);
 }
 
 bool Save_DTDAndStyles(wxOutputStream& out, const tcDocument* doc) {
@@ -34,7 +34,7 @@ bool Load_DTDAndStylesHeader(tcDocument* doc, wxInputStream& in) {
   char magic[sizeof kMagic];
   int32_t version;
   if (!doc || !in.ReadAll(magic, sizeof magic) || !std::equal(magic, magic + sizeof magic, kMagic)) return false;
-  return Str_ReadInt32(in, version) && version >= 1 && version <= kVersion;
+  return Str_ReadInt32(in, version) && version >= 1 && version <= kDTDAndStylesVersion;
 }
 
 bool Load_DTDAndStyles(wxInputStream& in, tcDocument* doc) {

@@ -8,7 +8,7 @@
 
 namespace {
 
-const int32_t kVersion = 1;
+const int32_t kStylesStreamVersion = 1;
 const int32_t kMaxCount = 1 << 20;  // sets, styles, order items, masks, mask items
 
 bool WriteOne(wxOutputStream& out, const tcStyles& set) {
@@ -121,14 +121,14 @@ bool ReadOne(wxInputStream& in, tcStyles& set) {
 
 bool tWriteStyleSetList(wxOutputStream& out, const std::vector<tcStyles*>& sets, int current) {
   if (current < -1 || current >= (int)sets.size()) current = sets.empty() ? -1 : 0;
-  bool ok = Str_WriteInt32(out, kVersion) && Str_WriteInt32(out, (int32_t)sets.size()) && Str_WriteInt32(out, current);
+  bool ok = Str_WriteInt32(out, kStylesStreamVersion) && Str_WriteInt32(out, (int32_t)sets.size()) && Str_WriteInt32(out, current);
   for (const tcStyles* s : sets) ok = ok && s && WriteOne(out, *s);
   return ok;
 }
 
 bool tReadStyleSetList(wxInputStream& in, std::vector<tcStyles*>& sets, int& current) {
   int32_t version, n, cur;
-  if (!Str_ReadInt32(in, version) || version != kVersion || !ReadCount(in, n) || !Str_ReadInt32(in, cur) ||
+  if (!Str_ReadInt32(in, version) || version != kStylesStreamVersion || !ReadCount(in, n) || !Str_ReadInt32(in, cur) ||
       cur < -1 || cur >= n)
     return false;
   std::vector<std::unique_ptr<tcStyles>> read;

@@ -2,28 +2,22 @@
 
 #include <algorithm>
 #include <map>
-#include <cwctype>
 #include <mutex>
 #include <set>
 
 #include <fontconfig/fontconfig.h>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 
 std::vector<std::wstring> g_FontFaces;
 
 namespace {
 
-std::mutex s_mutex;
+std::mutex s_fontsMutex;
 std::unique_ptr<tcFontProvider> s_provider;
 bool s_init = false;
 std::map<std::wstring, bool> s_standIns;  // lower-case face -> answer, per provider
-
-std::wstring Lower(const std::wstring& s) {
-  std::wstring out;
-  for (wchar_t c : s) out += static_cast<wchar_t>(std::towlower(c));
-  return out;
-}
 
 // Asks the fontconfig library directly, through the process's default
 // configuration (the one the toolkit's text rendering uses too, so it is
@@ -84,11 +78,11 @@ void FillLocked() {
   if (!s_provider) s_provider.reset(new tcFontconfigProvider);
   std::vector<std::wstring> faces = s_provider->ListFaces();
   std::sort(faces.begin(), faces.end(), [](const std::wstring& a, const std::wstring& b) {
-    std::wstring la = Lower(a), lb = Lower(b);
+    std::wstring la = tMakeLower(a), lb = tMakeLower(b);
     return la != lb ? la < lb : a < b;
   });
   faces.erase(std::unique(faces.begin(), faces.end(),
-                          [](const std::wstring& a, const std::wstring& b) { return Lower(a) == Lower(b); }),
+                          [](const std::wstring& a, const std::wstring& b) { return tMakeLower(a) == tMakeLower(b); }),
               faces.end());
   g_FontFaces = faces;
   s_standIns.clear();
@@ -96,15 +90,15 @@ void FillLocked() {
 }
 
 bool Installed(const std::wstring& face) {
-  std::wstring want = Lower(face);
+  std::wstring want = tMakeLower(face);
   return std::any_of(g_FontFaces.begin(), g_FontFaces.end(),
-                     [&](const std::wstring& f) { return Lower(f) == want; });
+                     [&](const std::wstring& f) { return tMakeLower(f) == want; });
 }
 
 }  // namespace
 
 void tSetFontProvider(std::unique_ptr<tcFontProvider> provider) {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_fontsMutex);
   s_provider = std::move(provider);
   // A given provider answers at once; fontconfig is asked on first use.
   if (s_provider)
@@ -114,30 +108,30 @@ void tSetFontProvider(std::unique_ptr<tcFontProvider> provider) {
 }
 
 bool kwFontInit() {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_fontsMutex);
   s_init = false;  // read again on the next question
   return true;
 }
 
 void kwFontDone() {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_fontsMutex);
   g_FontFaces.clear();
   s_standIns.clear();
   s_init = false;
 }
 
 const std::vector<std::wstring>& tGetFontFaces() {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_fontsMutex);
   if (!s_init) FillLocked();
   return g_FontFaces;
 }
 
 bool kwFontExists(const std::wstring& face) {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_fontsMutex);
   if (face.empty()) return false;
   if (!s_init) FillLocked();
   if (Installed(face)) return true;
-  std::wstring low = Lower(face);
+  std::wstring low = tMakeLower(face);
   if (low != L"arial" && low != L"arial unicode ms") return false;
   auto known = s_standIns.find(low);
   if (known != s_standIns.end()) return known->second;
@@ -145,7 +139,7 @@ bool kwFontExists(const std::wstring& face) {
   // itself installed and differs from the generic fallback counts.
   std::wstring sub = s_provider->Substitute(face);
   bool exists =
-      !sub.empty() && Installed(sub) && Lower(sub) != Lower(s_provider->Substitute(L"Nomyra No Such Face"));
+      !sub.empty() && Installed(sub) && tMakeLower(sub) != tMakeLower(s_provider->Substitute(L"Nomyra No Such Face"));
   s_standIns[low] = exists;
   return exists;
 }

@@ -8,11 +8,12 @@
 #include <cwctype>
 #include <mutex>
 
+#include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 
 namespace {
 
-std::mutex s_mutex;
+std::mutex s_languagesMutex;
 tcLanguageDatabase* s_db = nullptr;
 
 // Tags registered before subtags existed, with their registered names.
@@ -87,14 +88,9 @@ std::string ToICU(const std::wstring& code) {
   return s;
 }
 
-std::wstring Lower(const std::wstring& s) {
-  std::wstring out;
-  for (wchar_t c : s) out += static_cast<wchar_t>(std::towlower(c));
-  return out;
-}
 
 bool LessNoCase(const tsLanguageEntry& a, const tsLanguageEntry& b) {
-  std::wstring la = Lower(a.name), lb = Lower(b.name);
+  std::wstring la = tMakeLower(a.name), lb = tMakeLower(b.name);
   return la != lb ? la < lb : a.name < b.name;
 }
 
@@ -104,16 +100,16 @@ const tsLanguageEntry* FindByName(const std::vector<tsLanguageEntry>& list, cons
   if (name.empty()) return nullptr;
   for (const auto& e : list)
     if (e.name == name && e.marker.empty()) return &e;
-  std::wstring low = Lower(name);
+  std::wstring low = tMakeLower(name);
   for (const auto& e : list)
-    if (Lower(e.name) == low) return &e;
+    if (tMakeLower(e.name) == low) return &e;
   return nullptr;
 }
 
 }  // namespace
 
 void tcLanguageDatabase::Build() {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_languagesMutex);
   if (m_built) return;
   for (const char* const* p = uloc_getISOLanguages(); p && *p; ++p) {
     tsLanguageEntry e;
@@ -222,11 +218,11 @@ std::wstring tcLanguageDatabase::GetLanguageName(const std::wstring& code) {
 std::vector<std::wstring> tcLanguageDatabase::SearchLanguageList(const std::wstring& text) {
   Build();
   std::vector<std::wstring> ranked[4];
-  std::wstring want = Lower(text);
+  std::wstring want = tMakeLower(text);
   if (want.empty()) return {};
   for (const auto& e : m_languages) {
     if (!e.marker.empty()) continue;
-    std::wstring name = Lower(e.name);
+    std::wstring name = tMakeLower(e.name);
     size_t at = name.find(want);
     if (at == std::wstring::npos) continue;
     int rank = name == want ? 0 : at == 0 ? 1 : 3;
@@ -247,13 +243,13 @@ tcLanguageDatabase* tGetLanguageDatabase() {
 }
 
 bool tInitLanguageDatabase() {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_languagesMutex);
   if (!s_db) s_db = new tcLanguageDatabase;
   return true;
 }
 
 void tDoneLanguageDatabase() {
-  std::lock_guard<std::mutex> lock(s_mutex);
+  std::lock_guard<std::mutex> lock(s_languagesMutex);
   delete s_db;
   s_db = nullptr;
 }

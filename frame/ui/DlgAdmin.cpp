@@ -24,7 +24,7 @@
 
 namespace {
 
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 bool LinkCallback(void* owner, const wchar_t* link) {
   return link && static_cast<CDlgAdmin*>(owner)->OnLinkClicked(link);

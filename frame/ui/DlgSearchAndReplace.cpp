@@ -60,7 +60,7 @@ const wchar_t* const kHelpTip =
     L"Inverse ('not') character group\n\\   'Escape' following regular expression special character, e.g. "
     L"'\\.'\n\n\\w+   Word (/ word count)\n\n^$   Empty field";
 
-wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 bool GetOption(const wchar_t* key, bool def) {
   tcProperties* store = tOptions();
@@ -107,7 +107,7 @@ CDlgSearchAndReplace::CDlgSearchAndReplace(wxWindow* parent, tcDocument* doc, bo
       m_Engine(doc),
       m_pDoc(doc) {
   m_Engine.bReplaceMode = replace && tCanEditEntries(doc);
-  SetTitle(Loc(m_Engine.bReplaceMode ? "SEARCHANDREPLACE_TITLE" : "GENERIC_FIND"));
+  SetTitle(Tr(m_Engine.bReplaceMode ? "SEARCHANDREPLACE_TITLE" : "GENERIC_FIND"));
   m_pDebugContext = std::make_unique<tcDebugContext>("DlgReplace");
   m_pLock = std::make_unique<tcBackgroundProcessingLocker>();
   m_Engine.pSender = this;
@@ -176,7 +176,7 @@ void CDlgSearchAndReplace::BuildControls() {
   // The find panel.
   wxPanel* panel = new wxPanel(m_pNotebook);
   wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
-  s->Add(new wxStaticText(panel, wxID_ANY, Loc("SEARCHANDREPLACE_FIND")), 0, wxLEFT | wxRIGHT | wxTOP, 5);
+  s->Add(new wxStaticText(panel, wxID_ANY, Tr("SEARCHANDREPLACE_FIND")), 0, wxLEFT | wxRIGHT | wxTOP, 5);
   m_pFind = new CTextCtrl(panel, ID_FIND_TEXT, false, wxString(), tGUID(), wxDefaultPosition, wxDefaultSize, false,
                           false, nullptr, wxTE_PROCESS_ENTER);
   m_pFind->SetDropdownValues(&m_Engine.aRecent);
@@ -187,7 +187,7 @@ void CDlgSearchAndReplace::BuildControls() {
   }
   s->Add(m_pFind, 0, wxEXPAND | wxALL, 5);
   if (replace) {
-    s->Add(new wxStaticText(panel, wxID_ANY, Loc("SEARCHANDREPLACE_REPLACE_WITH")), 0, wxLEFT | wxRIGHT, 5);
+    s->Add(new wxStaticText(panel, wxID_ANY, Tr("SEARCHANDREPLACE_REPLACE_WITH")), 0, wxLEFT | wxRIGHT, 5);
     m_pReplace = new CTextCtrl(panel, ID_FIND_REPLACE_TEXT, false, wxString(), tGUID(), wxDefaultPosition,
                                wxDefaultSize, false, false, nullptr, 0);
     s->Add(m_pReplace, 0, wxEXPAND | wxALL, 5);
@@ -205,11 +205,11 @@ void CDlgSearchAndReplace::BuildControls() {
     return c;
   };
   auto line = [&] { s->Add(new wxStaticLine(panel), 0, wxEXPAND | wxALL, 5); };
-  box(ID_FIND_WHOLEWORD, Loc("SEARCH_WHOLE_WORD_ONLY"), m_Engine.bWholeWord);
-  box(ID_FIND_CASE, Loc("SEARCH_CASE_SENSITIVE"), m_Engine.bCaseSensitive);
-  box(ID_FIND_REGEX, Loc("SEARCH_REGULAR_EXPRESSION"), m_Engine.bRegEx);
+  box(ID_FIND_WHOLEWORD, Tr("SEARCH_WHOLE_WORD_ONLY"), m_Engine.bWholeWord);
+  box(ID_FIND_CASE, Tr("SEARCH_CASE_SENSITIVE"), m_Engine.bCaseSensitive);
+  box(ID_FIND_REGEX, Tr("SEARCH_REGULAR_EXPRESSION"), m_Engine.bRegEx);
   line();
-  box(ID_FIND_USEFILTERS, Loc("GENERIC_USE_FILTERS"), m_Engine.bUseFilters);
+  box(ID_FIND_USEFILTERS, Tr("GENERIC_USE_FILTERS"), m_Engine.bUseFilters);
   box(ID_FIND_FILTERMODE, "Use filter-mode 'elements': Restrict to specific nodes that match the current filter [beta]",
       m_Engine.nFilterMode == 2, 20);
   box(ID_FIND_USEMASKS, "Use masks: Restrict to nodes that pass the current style-set mask [beta]",
@@ -237,7 +237,7 @@ void CDlgSearchAndReplace::BuildControls() {
   m_pNotebook->AddPage(panel, GetTitle(), true, 0);
 
   m_pFieldList = new CFieldList(m_pDoc, true, false, m_pNotebook, ID_FIND_FIELDS, true);
-  m_pNotebook->AddPage(m_pFieldList, Loc("GENERIC_FIELDS"));
+  m_pNotebook->AddPage(m_pFieldList, Tr("GENERIC_FIELDS"));
   m_pCompare = new COperandCompareConfig(m_pNotebook);
   m_pCompare->Init(m_pDoc, &m_Engine.compare);
   m_pCompare->AddChangeListener([this] { m_Engine.bCompareChanged = true; });
@@ -280,9 +280,9 @@ void CDlgSearchAndReplace::BuildControls() {
   button(bottom, ID_FIND_NEXT, "&Find next")->SetDefault();
   if (replace) {
     button(bottom, ID_FIND_REPLACE, "&Replace");
-    button(bottom, ID_FIND_REPLACEALL, Loc("SEARCHANDREPLACE_REPLACE_ALL"));
+    button(bottom, ID_FIND_REPLACEALL, Tr("SEARCHANDREPLACE_REPLACE_ALL"));
   }
-  button(bottom, wxID_CANCEL, Loc("DIALOG_CLOSE"));
+  button(bottom, wxID_CANCEL, Tr("DIALOG_CLOSE"));
   top->Add(bottom, 0, wxALL, 2);
   SetSizer(top);
   // Never smaller than the controls need (a stored size may be).

@@ -28,7 +28,7 @@
 #include "storage/ODBC.h"
 
 namespace {
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 const wchar_t* const kAddLanguages = L"termbase/add_languages";
 }  // namespace
 

@@ -85,7 +85,7 @@ void tFrameBindHelperTestTemp2(tcInterface* iface, int id, const std::string& me
 
 namespace {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 std::wstring ColourFilter() {
   return Tr("FILETYPE_TEXT") + L" (*.txt)|*.txt|" + Tr("FILETYPE_ALL") + L" (*.*)|*.*";

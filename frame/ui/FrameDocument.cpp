@@ -71,7 +71,7 @@
 using namespace frameid;
 
 namespace {
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 // Runs one of the document's own scripts (trusted documents only, in the
 // sandbox); returns what it printed or answered.

@@ -45,7 +45,7 @@
 using namespace frameid;
 
 namespace {
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 void LogUsage(const char* prefix, const char* name) {
   GetImprovementProgram().LogUsageEvent(std::string(prefix) + "," + name);

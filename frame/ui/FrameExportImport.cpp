@@ -60,9 +60,8 @@
 using namespace frameid;
 
 namespace {
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
-void LogUsage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }
 
 // A Yes/No question of these commands: No without user interaction.
 int AskYesNo(const std::wstring& text, const std::wstring& caption, long style, wxWindow* parent) {
@@ -171,7 +170,7 @@ namespace {
 // File > Export (or Save a copy) and File > Export entry: the IO type at the
 // item's place in its block.
 void ExportFromMenu(CFrameWindow* frame, int id, int block, const char* handler, const char* scopeName) {
-  LogUsage(handler);
+  tLogUiUsage(handler);
   tcDebugInfo scope(scopeName);
   if (!g_pIORegistry) return;
   const tGUID type = g_pIORegistry->GetIOType(id - block);
@@ -209,7 +208,7 @@ void CFrameWindow::DoExportByIOTag(const std::wstring& tag) {
 }
 
 void CFrameWindow::DoExport(const tGUID& type) {
-  LogUsage("CFrameWindow::DoExport");
+  tLogUiUsage("CFrameWindow::DoExport");
   tcDebugInfo scope("DoExport");
   if (tSOFTASSERT(g_pDoc != nullptr, L"GetDoc()!=NULL") || !g_pIORegistry) return;
   tcBackgroundProcessingLocker background;
@@ -343,7 +342,7 @@ void CFrameWindow::ReportExported(const std::vector<std::wstring>& files) {
 // ---------------------------------------------------------------- import and merge
 
 int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& type, bool keepRecentList) {
-  LogUsage("CFrameWindow::MergeDatasource");
+  tLogUiUsage("CFrameWindow::MergeDatasource");
   tcDebugInfo scope("MergeDatasource");
   tcBackgroundProcessingLocker background;
   if (g_bInRequestLoad) {
@@ -416,7 +415,7 @@ int CFrameWindow::MergeDatasource(const std::wstring& datasource, const tGUID& t
 }
 
 void CFrameWindow::OnFileIO_Import(wxCommandEvent& e) {
-  LogUsage("CFrameWindow::OnFileIO_Import");
+  tLogUiUsage("CFrameWindow::OnFileIO_Import");
   tcBackgroundProcessingLocker background;
   if (g_bInRequestLoad) {
     kwLog(L"Abandoning OnFileIO_Import as we are in the middle of a LoadAll and can't abandon it safely");
@@ -447,7 +446,7 @@ void CFrameWindow::OnFileIO_Import(wxCommandEvent& e) {
 // ---------------------------------------------------------------- compare
 
 void CFrameWindow::OnFileCompare(wxCommandEvent&) {
-  LogUsage("CFrameWindow::OnFileCompare");
+  tLogUiUsage("CFrameWindow::OnFileCompare");
   tcDebugInfo scope("OnFileCompare");
   kwLog(L"FRM:");
   kwLog(L"OnFileCompare");
@@ -455,7 +454,7 @@ void CFrameWindow::OnFileCompare(wxCommandEvent&) {
 }
 
 void CFrameWindow::OnFileCompareOutputText(wxCommandEvent&) {
-  LogUsage("CFrameWindow::OnFileCompareOutputText");
+  tLogUiUsage("CFrameWindow::OnFileCompareOutputText");
   tcDebugInfo scope("OnFileCompareOutputText");
   kwLog(L"FRM:");
   kwLog(L"OnFileCompareOutputText");
@@ -516,7 +515,7 @@ class tcFrameCompareHost : public tiCompareHost {
 }  // namespace
 
 void CFrameWindow::DoFileCompare(bool textOutput) {
-  LogUsage("CFrameWindow::DoFileCompare");
+  tLogUiUsage("CFrameWindow::DoFileCompare");
   tcDebugInfo scope("OnFileCompare");
   kwLog(L"FRM:");
   kwLog(L"DoFileCompare");

@@ -38,7 +38,7 @@
 using namespace frameid;
 
 namespace {
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 wxString Tr2(const char* key) { return wxString(g_LocEngine.FindTranslation(std::string(key) + "2")); }
 // A label that is itself looked up in the catalog.
 wxString Look(const wchar_t* text) { return wxString(g_LocEngine.FindTranslation(std::wstring(text))); }
@@ -320,7 +320,7 @@ void CFrameWindow::BuildOtherMenus() {
   Item(h, kHelpUpdates, "MENU_HELP_UPDATES");
   if (AutoUpdateOn()) Item(h, kHelpAutoUpdate, "MENU_HELP_AUTOUPDATE");
   h->AppendSeparator();
-  AppendMenuItem(h, kAbout, wxString::Format(Tr("MENU_HELP_ABOUT"), wxString(g_sAppName)), Tr2("MENU_HELP_ABOUT"));
+  AppendMenuItem(h, kAbout, wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_sAppName)), Tr2("MENU_HELP_ABOUT"));
 }
 
 // ---------------------------------------------------------------- language
@@ -415,7 +415,7 @@ void CFrameWindow::UILangChanged() {
   for (const auto& p : format) byKey(m_pFormatMenu, p.first, p.second);
 
   wxMenu* t = m_pToolsMenu;
-  RelabelMenuItem(t, kPreferences, wxString(ProcessMenuString(Tr("MENU_TOOLS_OPTIONS").ToStdWstring())),
+  RelabelMenuItem(t, kPreferences, wxString(ProcessMenuString(Tr("MENU_TOOLS_OPTIONS"))),
                   Tr2("MENU_TOOLS_OPTIONS"));
   byKey(t, kToolsCharacter, "MENU_TOOLS_CHARACTER");
   byKey(t, kToolsWordCount, "MENU_TOOLS_WORDCOUNT");
@@ -437,7 +437,7 @@ void CFrameWindow::UILangChanged() {
                                               {kHelpSupport, "MENU_HELP_SUPPORT"},     {kHelpUpdates, "MENU_HELP_UPDATES"}};
   for (const auto& p : help) byKey(m_pHelpMenu, p.first, p.second);
   if (AutoUpdateOn()) byKey(m_pHelpMenu, kHelpAutoUpdate, "MENU_HELP_AUTOUPDATE");
-  RelabelMenuItem(m_pHelpMenu, kAbout, wxString::Format(Tr("MENU_HELP_ABOUT"), wxString(g_sAppName)),
+  RelabelMenuItem(m_pHelpMenu, kAbout, wxString::Format(wxString(Tr("MENU_HELP_ABOUT")), wxString(g_sAppName)),
                   Tr2("MENU_HELP_ABOUT"));
   UpdateTitle();
   // The start page is rebuilt here once it exists.

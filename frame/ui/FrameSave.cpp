@@ -45,7 +45,7 @@
 using namespace frameid;
 
 namespace {
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 const wchar_t* const kBusyMessage =
     L"Sorry, the document is busy (most probably busy performing an auto-backup?); please wait a few seconds and try "

@@ -43,7 +43,7 @@
 #include <wx/utils.h>
 
 namespace {
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 // A localisation key's text without a trailing ":" (column titles).
 std::wstring Column(const char* key) {

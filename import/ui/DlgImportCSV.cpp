@@ -34,7 +34,7 @@ namespace {
 
 enum { ID_COLUMN_ON = wxID_HIGHEST + 611, ID_COLUMN_INHERIT };
 
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 // The advanced options as a column of check boxes and number fields.
 wxWindow* MakeOptionsPanel(wxWindow* parent, tcProperties* props) {

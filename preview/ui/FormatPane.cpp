@@ -24,7 +24,7 @@ enum {
   ID_TIMESTAMPS = 11938,
   ID_USERNAMES = 11939
 };
-wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 }  // namespace
 
 wxBEGIN_EVENT_TABLE(CFormat, wxPanel)
@@ -47,35 +47,35 @@ void CFormat::Init() {
   wxBoxSizer* top = new wxBoxSizer(wxVERTICAL);
 
   wxBoxSizer* sortRow = new wxBoxSizer(wxHORIZONTAL);
-  sortRow->Add(new wxStaticText(this, wxID_ANY, Loc("GENERIC_SORTBY")), 1, wxEXPAND | wxALL, 1);
+  sortRow->Add(new wxStaticText(this, wxID_ANY, Tr("GENERIC_SORTBY")), 1, wxEXPAND | wxALL, 1);
   m_pSortBy = new wxChoice(this, ID_SORTBY);
   sortRow->Add(m_pSortBy, 3, wxEXPAND | wxALL, 1);
   top->Add(sortRow, 0, wxEXPAND | wxALL, 1);
   Refresh();
 
-  wxStaticBoxSizer* box = new wxStaticBoxSizer(wxHORIZONTAL, this, Loc("FORMAT_LABELSET_ALTERNATIVES"));
+  wxStaticBoxSizer* box = new wxStaticBoxSizer(wxHORIZONTAL, this, Tr("FORMAT_LABELSET_ALTERNATIVES"));
   m_pLists = new wxListCtrl(box->GetStaticBox(), ID_LISTS, wxDefaultPosition, wxDefaultSize,
                             wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_pLists->AppendColumn(Loc("FORMAT_LABELSET_LISTS"), wxLIST_FORMAT_LEFT, 300);
+  m_pLists->AppendColumn(Tr("FORMAT_LABELSET_LISTS"), wxLIST_FORMAT_LEFT, 300);
   m_pLabelSets = new wxListCtrl(box->GetStaticBox(), ID_LABELSETS, wxDefaultPosition, wxDefaultSize,
                                 wxLC_REPORT | wxLC_SINGLE_SEL);
-  m_pLabelSets->AppendColumn(Loc("FORMAT_LABELSET_SETS"), wxLIST_FORMAT_LEFT, 300);
+  m_pLabelSets->AppendColumn(Tr("FORMAT_LABELSET_SETS"), wxLIST_FORMAT_LEFT, 300);
   box->Add(m_pLists, 1, wxEXPAND | wxALL, 1);
   box->Add(m_pLabelSets, 1, wxEXPAND | wxALL, 1);
   top->Add(box, 1, wxEXPAND | wxALL, 1);
 
   wxBoxSizer* refRow = new wxBoxSizer(wxHORIZONTAL);
-  refRow->Add(new wxStaticText(this, wxID_ANY, Loc("FORMAT_LABELSET_REFERENCES")), 1, wxEXPAND | wxALL, 1);
+  refRow->Add(new wxStaticText(this, wxID_ANY, Tr("FORMAT_LABELSET_REFERENCES")), 1, wxEXPAND | wxALL, 1);
   m_pReference = new wxChoice(this, ID_REFERENCE);
   refRow->Add(m_pReference, 3, wxEXPAND | wxALL, 1);
   top->Add(refRow, 0, wxEXPAND | wxALL, 1);
 
   wxFlexGridSizer* grid = new wxFlexGridSizer(2);
   grid->AddGrowableCol(1);
-  m_pFrequency = new wxCheckBox(this, ID_FREQUENCY, Loc("FORMAT_SHOW_FREQUENCY"));
-  m_pEntities = new wxCheckBox(this, ID_ENTITIES, Loc("FORMAT_EXPAND_ENTITIES"));
-  m_pTimestamps = new wxCheckBox(this, ID_TIMESTAMPS, Loc("FORMAT_SHOW_TIMESTAMPS"));
-  m_pUsernames = new wxCheckBox(this, ID_USERNAMES, Loc("FORMAT_SHOW_USERNAMES"));
+  m_pFrequency = new wxCheckBox(this, ID_FREQUENCY, Tr("FORMAT_SHOW_FREQUENCY"));
+  m_pEntities = new wxCheckBox(this, ID_ENTITIES, Tr("FORMAT_EXPAND_ENTITIES"));
+  m_pTimestamps = new wxCheckBox(this, ID_TIMESTAMPS, Tr("FORMAT_SHOW_TIMESTAMPS"));
+  m_pUsernames = new wxCheckBox(this, ID_USERNAMES, Tr("FORMAT_SHOW_USERNAMES"));
   for (wxCheckBox* c : {m_pFrequency, m_pEntities, m_pTimestamps, m_pUsernames}) grid->Add(c, 0, wxALL, 2);
   top->Add(grid, 0, wxEXPAND | wxALL, 1);
   SetSizer(top);
@@ -136,7 +136,7 @@ void CFormat::FillLabelSets() {
   m_nSelLabelSet = -1;
   tcAttrList* list = GetSelectedList();
   if (!list) return;
-  m_pLabelSets->InsertItem(0, Loc("FORMAT_LABELSET_DONT_USE_ALTERNATIVES"));
+  m_pLabelSets->InsertItem(0, Tr("FORMAT_LABELSET_DONT_USE_ALTERNATIVES"));
   for (int k = 0; k < list->GetNumLabelSets(); ++k) m_pLabelSets->InsertItem(k + 1, wxString(list->GetLabelSet(k)->GetName()));
   const int row = m_pOwner->GetFormatRecord().LabelSetMap.Get(static_cast<int32_t>(list->GetID())) + 1;
   if (row >= 0 && row < m_pLabelSets->GetItemCount())

@@ -33,9 +33,8 @@
 
 namespace {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
-bool NoUser() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 // The two tick-box pictures (13 by 13): empty, ticked.
 wxBitmap TickBox(bool ticked) {
@@ -683,7 +682,7 @@ void CFilter::ShowAdvancedMenu() {
 void CFilter::ShowQuickFiltersMenu() {
   tcDebugContext scope("CFilter::ShowQuickFiltersMenu");
   tcLog::LogStr("CFilter::ShowQuickFiltersMenu");
-  if (NoUser()) return;
+  if (tAppUnattended()) return;
   PopupRows(QuickFiltersMenuRows());
 }
 

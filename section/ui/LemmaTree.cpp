@@ -50,7 +50,7 @@
 
 namespace {
 
-std::wstring Loc(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 std::wstring Escape(const std::wstring& s) {
   std::wstring out;
@@ -74,7 +74,7 @@ wxMenuItem* Item(wxMenu* menu, int id, const std::wstring& label, const wchar_t*
   return item;
 }
 
-tcCommandItem CommandItem(tcInterface* target, const char* method, const std::wstring& label,
+tcCommandItem TreeCommandItem(tcInterface* target, const char* method, const std::wstring& label,
                           const std::vector<std::wstring>& params, const wchar_t* icon = nullptr) {
   tcCommandItem item(target, method);
   item.m_sLabel = label;
@@ -153,15 +153,15 @@ void CEdit::AddLookupText(const std::wstring& text, const std::wstring& language
 
 void CEdit::AddClipboardItems(wxMenu* menu) {
   menu->AppendSeparator();
-  Item(menu, Node_Cut, Loc("TREEVIEW_MENU_CUT"), L"Cut.png", MayCut());
-  Item(menu, Node_Copy, Loc("TREEVIEW_MENU_COPY"), L"Copy.png", MayCopy());
-  Item(menu, Node_Paste, Loc("TREEVIEW_MENU_PASTE"), L"Paste.png", MayPaste());
+  Item(menu, Node_Cut, Tr("TREEVIEW_MENU_CUT"), L"Cut.png", MayCut());
+  Item(menu, Node_Copy, Tr("TREEVIEW_MENU_COPY"), L"Copy.png", MayCopy());
+  Item(menu, Node_Paste, Tr("TREEVIEW_MENU_PASTE"), L"Paste.png", MayPaste());
   Item(menu, Node_PasteAfter, L"Paste [after]", L"Paste.png");
 }
 
 void CEdit::AddDeleteItem(wxMenu* menu) {
   const tcNode* n = GetNode();
-  Item(menu, Node_Delete, Loc("TREEVIEW_MENU_DELETE"), L"Dustbin.png", tCanEditEntries(m_pDoc) && !tMayNotDelete(n));
+  Item(menu, Node_Delete, Tr("TREEVIEW_MENU_DELETE"), L"Dustbin.png", tCanEditEntries(m_pDoc) && !tMayNotDelete(n));
 }
 
 void CEdit::PCM(wxMenu* menu, tcEvtHandlerTest* handler) {
@@ -172,7 +172,7 @@ void CEdit::PCM(wxMenu* menu, tcEvtHandlerTest* handler) {
   if (g_bAdminFeaturesEnabled) {
     menu->AppendSeparator();
     const bool edit = tCanEditEntries(m_pDoc);
-    Item(menu, Node_AssignNewID, Loc("TREEVIEW_MENU_ADMIN_ASSIGN_ID"), nullptr, edit);
+    Item(menu, Node_AssignNewID, Tr("TREEVIEW_MENU_ADMIN_ASSIGN_ID"), nullptr, edit);
     Item(menu, Node_FixDuplicateIDsWithinEntry, L"Fix duplicate IDs within entry if present [beta]", nullptr, edit);
   }
 }
@@ -190,15 +190,15 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
   auto moveItems = [&] {
     if (node->IsClass(NODE_ENTRY)) return;
     menu->AppendSeparator();
-    Item(menu, Node_MoveUp, Loc("TREEVIEW_MENU_MOVE_UP"), L"Up.png", canEdit && tCanMoveNodeUp(node));
-    Item(menu, Node_MoveDn, Loc("TREEVIEW_MENU_MOVE_DOWN"), L"Down.png", canEdit && tCanMoveNodeDown(node));
+    Item(menu, Node_MoveUp, Tr("TREEVIEW_MENU_MOVE_UP"), L"Up.png", canEdit && tCanMoveNodeUp(node));
+    Item(menu, Node_MoveDn, Tr("TREEVIEW_MENU_MOVE_DOWN"), L"Down.png", canEdit && tCanMoveNodeDown(node));
   };
   tcInterface* nodeCommand = tcInterfaceRegistry::FindNamedInterface("NodeCommand");
   if (element) {
     // 1. Text items.
     const bool text = element->AllowsPCDATA();
     if (text) {
-      Item(menu, Node_AddText, L"&0. " + Loc("TREEVIEW_MENU_ADD") + L": New [" + Escape(Loc("TEXTNODE")) + L"] child",
+      Item(menu, Node_AddText, L"&0. " + Tr("TREEVIEW_MENU_ADD") + L": New [" + Escape(Tr("TEXTNODE")) + L"] child",
            L"Add.png");
       Item(menu, Node_AddOrEditTextDlg, L"    Add/Edit 'text' child (using dialog)", L"Add.png");
     }
@@ -213,7 +213,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
     kwLog(L"EDIT:");
     kwLog(L"DONE (%d)", static_cast<int>(fields.size()));
     if (fields.empty() && !text) {
-      Item(menu, Node_AddElement, Loc("TREEVIEW_MENU_ADD"), L"Add.png", false);
+      Item(menu, Node_AddElement, Tr("TREEVIEW_MENU_ADD"), L"Add.png", false);
     } else {
       std::vector<int> lengths;
       for (const tcFieldsList& f : fields) lengths.push_back(static_cast<int>(f.aFields.size()));
@@ -227,7 +227,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
         const tsAddMenuSlot& s = slots[j];
         if (s.newSubmenuBefore) {
           wxMenu* more = new wxMenu;
-          target->AppendSubMenu(more, wxString(Loc("TREEVIEW_MENU_ADD_MORE")));
+          target->AppendSubMenu(more, wxString(Tr("TREEVIEW_MENU_ADD_MORE")));
           target = more;
         }
         if (s.separatorBefore) target->AppendSeparator();
@@ -236,7 +236,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
           const std::wstring friendly = info->GetFriendlyName(fields[j].aFields[1].pElement->GetID());
           if (!friendly.empty()) name += L" (" + friendly + L")";
         }
-        const std::wstring label = s.prefix + Loc("TREEVIEW_MENU_ADD") + L": " + Escape(name);
+        const std::wstring label = s.prefix + Tr("TREEVIEW_MENU_ADD") + L": " + Escape(name);
         Item(target, Node_AddElement + static_cast<int>(j), label, s.multi ? L"AddMulti.png" : L"Add.png",
              MayAddChild(node, fields[j].aFields[1].pElement));
       }
@@ -293,16 +293,16 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
     // 6. Edit actions.
     if (!isEntry) {
       std::vector<tcCommandItem> actions;
-      actions.push_back(CommandItem(nodeCommand, "DoNodeAction",
+      actions.push_back(TreeCommandItem(nodeCommand, "DoNodeAction",
                                     L"[action] Merge with next (move NEXT node's child elements to THIS node, then "
                                     L"DELETE the NEXT node)",
                                     {nodeHandle, L"tcNodeActionMergeNext"}));
-      actions.push_back(CommandItem(nodeCommand, "DoNodeAction",
+      actions.push_back(TreeCommandItem(nodeCommand, "DoNodeAction",
                                     L"[action] Merge with previous (add node's child elements to its PREVIOUS "
                                     L"sibling, then DELETE the node)",
                                     {nodeHandle, L"tcNodeActionMergePrev"}));
       actions.push_back(tcCommandItem());
-      actions.push_back(CommandItem(nullptr, "nil", L"Cancel", {}));
+      actions.push_back(TreeCommandItem(nullptr, "nil", L"Cancel", {}));
       tCreateCommandSubmenu(menu, L"[Edit actions]", actions, handler);
     }
     // 7. Rug-style insert.
@@ -311,7 +311,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
       for (const tcChildRelation& r : element->GetChildren()) {
         if (!r.pElement) continue;
         tcCommandItem item =
-            CommandItem(nodeCommand, "AddChildRugInsert", r.pElement->GetName(), {nodeHandle, r.pElement->GetName()});
+            TreeCommandItem(nodeCommand, "AddChildRugInsert", r.pElement->GetName(), {nodeHandle, r.pElement->GetName()});
         item.SetProperty(L"description", L"[beta] Rug-style insert");
         rug.push_back(item);
       }
@@ -321,7 +321,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
     const bool selfChild = element->FindChildByID(element->GetID()) >= 0;
     if (!isEntry && (tsSuperuserSettings::bAllowAddChildWithNoChildRelation || selfChild))
       Item(menu, Node_MakeSubElement,
-           Loc("TREEVIEW_MENU_MAKE_SUBELEMENT") + (selfChild ? L"" : L" [superuser override]"), nullptr, canEdit);
+           Tr("TREEVIEW_MENU_MAKE_SUBELEMENT") + (selfChild ? L"" : L" [superuser override]"), nullptr, canEdit);
     // 9. Moves.
     moveItems();
     // 10. Statistics.
@@ -333,9 +333,9 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
     if (full) {
       wxMenu* sub = new wxMenu;
       const bool dtd = tCanEditDTD(m_pDoc);
-      Item(sub, Node_Element_Styles_EditStyle, Loc("STYLES_TITLE") + L": " + Loc("TREEVIEW_MENU_EDIT_STYLE"),
+      Item(sub, Node_Element_Styles_EditStyle, Tr("STYLES_TITLE") + L": " + Tr("TREEVIEW_MENU_EDIT_STYLE"),
            L"Styles.png", dtd);
-      Item(sub, Node_Element_Styles_ToggleVisible, Loc("STYLES_TITLE") + L": " + Loc("TREEVIEW_MENU_TOGGLE_VISIBLE"),
+      Item(sub, Node_Element_Styles_ToggleVisible, Tr("STYLES_TITLE") + L": " + Tr("TREEVIEW_MENU_TOGGLE_VISIBLE"),
            nullptr, dtd);
       sub->AppendSeparator();
       Item(sub, Node_Element_Stats_Details, L"Statistics: Details");
@@ -347,9 +347,9 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
       tcInterface* elementCommand = tcInterfaceRegistry::FindNamedInterface("ElementCommand");
       const std::wstring elementID = std::to_wstring(element->GetID());
       std::vector<tcCommandItem> items = {
-          CommandItem(elementCommand, "ChildValuesFiltered", L"Statistics: Child values (filtered entries only)",
+          TreeCommandItem(elementCommand, "ChildValuesFiltered", L"Statistics: Child values (filtered entries only)",
                       {elementID}, L"Statistics.png"),
-          CommandItem(elementCommand, "StatsElemDetailsTagged", L"Statistics: Element details (tagged entries only)",
+          TreeCommandItem(elementCommand, "StatsElemDetailsTagged", L"Statistics: Element details (tagged entries only)",
                       {elementID}, L"Tag.png"),
           tcCommandItem()};
       tGenerateCommandsNode(node, items);
@@ -389,12 +389,12 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
            {L"FindAllMatchingOfType", docHandle, nodeHandle, L"NoFilterAnalyzerOnly"}, nullptr},
           {"ReloadParserAnalyzerRules", L"[beta] RELOAD Real-time parser analyzer rules", {docHandle}, nullptr},
       };
-      for (const auto& r : rows) items.push_back(CommandItem(controller, r.method, r.label, r.params, r.icon));
+      for (const auto& r : rows) items.push_back(TreeCommandItem(controller, r.method, r.label, r.params, r.icon));
       tCreateCommandMenuItems2(sub, items, handler);
       Item(sub, Node_tQuery, L"Run tQuery expression (XPath subset)");
       sub->AppendSeparator();
-      Item(sub, Node_Element_Filter, Loc("STATISTICS_FILTER") + L" (Find/Filter all instances of this element type)");
-      menu->Append(Node_ElementCommandsSubmenu, wxString(Loc("GENERIC_ELEMENT") + L"/Node"), sub);
+      Item(sub, Node_Element_Filter, Tr("STATISTICS_FILTER") + L" (Find/Filter all instances of this element type)");
+      menu->Append(Node_ElementCommandsSubmenu, wxString(Tr("GENERIC_ELEMENT") + L"/Node"), sub);
       // Lookup texts.
       const std::wstring lang = tGetInheritedXMLLang(node);
       if (isEntry) AddLookupText(static_cast<tcEntry*>(node)->GetLemmaSignL(), lang);
@@ -413,14 +413,14 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
   } else {
     // A node without element: its kind, the moves, then for text the
     // combine action, its text and the insert-parent candidates.
-    Item(menu, Node_AddElement, node->IsClass(NODE_CDATA) ? L"CDATA" : Loc("TEXTNODE"), nullptr, false);
+    Item(menu, Node_AddElement, node->IsClass(NODE_CDATA) ? L"CDATA" : Tr("TEXTNODE"), nullptr, false);
     moveItems();
     if (node->IsClass(NODE_TEXTNODE)) {
       const tcNode* next = node->GetNext();
       if (next && next->IsClass(NODE_TEXTNODE)) {
         menu->AppendSeparator();
         std::vector<tcCommandItem> combine = {
-            CommandItem(nodeCommand, "DoNodeAction", L"[beta] Auto-combine following adjacent text node",
+            TreeCommandItem(nodeCommand, "DoNodeAction", L"[beta] Auto-combine following adjacent text node",
                         {nodeHandle, L"tcNodeActionCombineAdjacentTextNodes"})};
         tCreateCommandMenuItems2(menu, combine, handler);
       }
@@ -431,12 +431,12 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
       if (tsSuperuserSettings::bAllowAddChildWithNoChildRelation) {
         for (int i = 0; dtd && i < dtd->GetNumElements(); ++i)
           if (tcElement* e = dtd->GetElement(i))
-            if (!tIsSpecialElement(dtd, e, 0)) parents.push_back(CommandItem(nodeCommand, "DoNodeAction", e->GetName(),
+            if (!tIsSpecialElement(dtd, e, 0)) parents.push_back(TreeCommandItem(nodeCommand, "DoNodeAction", e->GetName(),
                                                                              {nodeHandle, L"InsertParent", e->GetName()}));
       } else if (parent && parent->GetElement()) {
         for (const tcChildRelation& r : parent->GetElement()->GetChildren())
           if (r.pElement && r.pElement->AllowsPCDATA())
-            parents.push_back(CommandItem(nodeCommand, "DoNodeAction", r.pElement->GetName(),
+            parents.push_back(TreeCommandItem(nodeCommand, "DoNodeAction", r.pElement->GetName(),
                                           {nodeHandle, L"InsertParent", r.pElement->GetName()}));
       }
       if (!parents.empty()) {
@@ -477,7 +477,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
         items.push_back(tcCommandItem());
         continue;
       }
-      items.push_back(CommandItem(tree, t.method, t.label,
+      items.push_back(TreeCommandItem(tree, t.method, t.label,
                                   t.clear ? std::vector<std::wstring>{L"true"} : std::vector<std::wstring>{}, t.icon));
     }
     tCreateCommandSubmenu(menu, L"NodeTag Commands", items, handler);
@@ -554,8 +554,8 @@ void CEditEntry::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler)
     const bool edit = tCanEditEntries(m_pDoc);
     const int hom = entry->GetHomNum();
     menu->AppendSeparator();
-    Item(menu, Node_MoveUp, Loc("TREEVIEW_MENU_MOVE_HOMONYM_UP"), L"Up.png", edit && hom > 1);
-    Item(menu, Node_MoveDn, Loc("TREEVIEW_MENU_MOVE_HOMONYM_DOWN"), L"Down.png",
+    Item(menu, Node_MoveUp, Tr("TREEVIEW_MENU_MOVE_HOMONYM_UP"), L"Up.png", edit && hom > 1);
+    Item(menu, Node_MoveDn, Tr("TREEVIEW_MENU_MOVE_HOMONYM_DOWN"), L"Down.png",
          edit && hom > 0 && section && hom < section->GetNumExactHomonyms(entry));
   }
 }
@@ -571,7 +571,7 @@ void CEditEntry::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
 void CEditRef::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
   CEdit::PrepareMenu(menu, full, handler);
   menu->AppendSeparator();
-  Item(menu, Ref_Edit, Loc("TREEVIEW_MENU_REFERENCES_EDIT"));
+  Item(menu, Ref_Edit, Tr("TREEVIEW_MENU_REFERENCES_EDIT"));
 }
 
 void CEditRef::HandleCmd(wxWindow* tree, int id, tcDocument* doc) {
@@ -901,8 +901,8 @@ bool CLemmaTree::EnsureNodeVisible(tcNode* node) {
 
 void CLemmaTree::GenerateTreeMenuItems(wxMenu* menu, tcEvtHandlerTest* handler) {
   tcDebugContext scope("CLemmaTree::GenerateTreeMenuItems");
-  std::vector<tcCommandItem> items = {CommandItem(this, "CollapseAllChildren", L"C&ollapse all children", {}),
-                                      CommandItem(this, "ExpandAllChildren", L"&Expand all children", {})};
+  std::vector<tcCommandItem> items = {TreeCommandItem(this, "CollapseAllChildren", L"C&ollapse all children", {}),
+                                      TreeCommandItem(this, "ExpandAllChildren", L"&Expand all children", {})};
   tCreateCommandMenuItems2(menu, items, handler);
 }
 
@@ -1246,7 +1246,7 @@ void CLemmaTree::OnTreeEndDrag(wxTreeEvent& event) {
           L"performed as Tree View drag-and-drop is currently turned off. If you want to be able to move nodes in "
           L"the Tree View by dragging them with the mouse, please turn this option on via the menu option "
           L"'View/Enable Tree View drag-and-drop'. It is off by default to prevent accidental drag movements.",
-          Loc("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this, false);
+          Tr("MESSAGETITLE_INFO"), wxOK | tMB_ICON_INFORMATION, this, false);
     }
   }
   event.Skip();

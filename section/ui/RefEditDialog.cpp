@@ -27,7 +27,7 @@
 
 namespace {
 
-wxString Loc(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 void Place(wxWindow* w, const tsRefEditLayout::Rect& r) {
   if (w) w->SetSize(r.x, r.y, r.w, r.h);
@@ -72,7 +72,7 @@ wxEND_EVENT_TABLE()
 
 CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* section, tcReferences* refs,
                          const SFormat& format)
-    : wxDialog(parent, wxID_ANY, Loc("EDITREFERENCE_TITLE"), wxDefaultPosition, size,
+    : wxDialog(parent, wxID_ANY, Tr("EDITREFERENCE_TITLE"), wxDefaultPosition, size,
                wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER),
       m_model(section, refs),
       m_Format(format) {
@@ -92,25 +92,25 @@ CDlgRefEdit::CDlgRefEdit(wxWindow* parent, const wxSize& size, tcLanguage* secti
   }
   m_pSearch = new wxTextCtrl(this, ID_REFEDIT_SEARCH, wxEmptyString);
   m_pEntries = new CEntryList(this, ID_REFEDIT_ENTRIES, &m_model);
-  m_pEntries->InsertColumn(0, Loc("EDITREFERENCE_ENTRIES"), wxLIST_FORMAT_LEFT, 500);
+  m_pEntries->InsertColumn(0, Tr("EDITREFERENCE_ENTRIES"), wxLIST_FORMAT_LEFT, 500);
   m_pSenses = new wxListCtrl(this, ID_REFEDIT_SENSES, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pRefs = new wxListCtrl(this, ID_REFEDIT_REFS, wxDefaultPosition, wxDefaultSize, wxLC_REPORT | wxLC_SINGLE_SEL);
   m_pTypes = new wxChoice(this, ID_REFEDIT_TYPES);
   for (const std::wstring& t : m_model.TypeNames()) m_pTypes->Append(wxString(t));
   m_pHint = new wxStaticText(this, wxID_ANY, wxT("<- Select cross-reference type"));
-  m_pMoveUp = new wxButton(this, ID_REFEDIT_MOVEUP, Loc("EDITREFERENCE_MOVE_UP"));
-  m_pMoveDown = new wxButton(this, ID_REFEDIT_MOVEDOWN, Loc("EDITREFERENCE_MOVE_DOWN"));
-  m_pAdd = new wxButton(this, ID_REFEDIT_ADD, Loc("EDITREFERENCE_ADD"));
-  m_pAddSense = new wxButton(this, ID_REFEDIT_ADDSENSE, Loc("EDITREFERENCE_ADD_SENSE"));
-  m_pRemove = new wxButton(this, ID_REFEDIT_REMOVE, Loc("EDITREFERENCE_REMOVE"));
-  m_pClose = new wxButton(this, wxID_OK, Loc("DIALOG_CLOSE"));
+  m_pMoveUp = new wxButton(this, ID_REFEDIT_MOVEUP, Tr("EDITREFERENCE_MOVE_UP"));
+  m_pMoveDown = new wxButton(this, ID_REFEDIT_MOVEDOWN, Tr("EDITREFERENCE_MOVE_DOWN"));
+  m_pAdd = new wxButton(this, ID_REFEDIT_ADD, Tr("EDITREFERENCE_ADD"));
+  m_pAddSense = new wxButton(this, ID_REFEDIT_ADDSENSE, Tr("EDITREFERENCE_ADD_SENSE"));
+  m_pRemove = new wxButton(this, ID_REFEDIT_REMOVE, Tr("EDITREFERENCE_REMOVE"));
+  m_pClose = new wxButton(this, wxID_OK, Tr("DIALOG_CLOSE"));
   m_pPreview = CreateHTMLWindow(this, this, nullptr, nullptr);
   for (wxWindow* w : {static_cast<wxWindow*>(m_pTypes), static_cast<wxWindow*>(m_pMoveUp),
                       static_cast<wxWindow*>(m_pMoveDown), static_cast<wxWindow*>(m_pAddSense),
                       static_cast<wxWindow*>(m_pAdd), static_cast<wxWindow*>(m_pRemove)})
     w->Enable(false);
-  m_pSenses->InsertColumn(0, Loc("EDITREFERENCE_SENSES"), wxLIST_FORMAT_LEFT, l.L + 50);
-  m_pRefs->InsertColumn(0, Loc("EDITREFERENCE_REFERENCES"), wxLIST_FORMAT_LEFT, l.R + 50);
+  m_pSenses->InsertColumn(0, Tr("EDITREFERENCE_SENSES"), wxLIST_FORMAT_LEFT, l.L + 50);
+  m_pRefs->InsertColumn(0, Tr("EDITREFERENCE_REFERENCES"), wxLIST_FORMAT_LEFT, l.R + 50);
   if (!g_Options.m_aUIConfig.empty()) {
     const UIConfigItem item = g_Options.GetUIConfig(UI_ID_DEFAULT);
     if (item.fSize >= 1) {

@@ -23,7 +23,7 @@ namespace {
 
 const wchar_t* kSearchGroup = L"/SectionSearch";
 
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 // A check box label: the text without its mnemonic and accelerator.
 wxString Plain(const char* key) { return wxString(tStripMenuCodes(g_LocEngine.FindTranslation(key))); }

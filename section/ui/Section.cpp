@@ -89,9 +89,8 @@ namespace {
 
 const wchar_t* kSectionGroup = L"/UserInterface/Section";
 
-wxString Loc(const char* key) { return wxString(tProcessPlatformVariant(g_LocEngine.FindTranslation(key))); }
+using loc::TrPlatform;
 
-void Usage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }
 
 // A notebook page whose pane comes with a later part of the program.
 wxPanel* StandInPage(wxWindow* parent, const wxString& text) {
@@ -253,10 +252,10 @@ void CSection::CreateSidePanel() {
   m_pSideSash->SetSashVisible(wxSASH_RIGHT, true);
   m_pSidePanel = new wxPanel(m_pSideSash, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL | wxNO_BORDER);
 
-  wxButton* newEntry = new wxButton(m_pSidePanel, ID_NEWENTRY, Loc("SECTION_ENTRY_NEW"), wxPoint(0, 0));
+  wxButton* newEntry = new wxButton(m_pSidePanel, ID_NEWENTRY, TrPlatform("SECTION_ENTRY_NEW"), wxPoint(0, 0));
   wxButton* deleteEntry = nullptr;
   if (tOptions()->GetBool(kSectionGroup, L"ShowDeleteEntryButton", true))
-    deleteEntry = new wxButton(m_pSidePanel, ID_DELETEENTRY, Loc("SECTION_ENTRY_DELETE"));
+    deleteEntry = new wxButton(m_pSidePanel, ID_DELETEENTRY, TrPlatform("SECTION_ENTRY_DELETE"));
   m_pQuickSearch = new wxTextCtrl(m_pSidePanel, ID_QUICKSEARCH, wxEmptyString);
   m_nListSelectionSuppress = 0;
 
@@ -279,7 +278,7 @@ void CSection::CreateSidePanel() {
   if (m_pDoc && m_pDoc->GetNumSections() == 2) {
     m_pBilingualRefs = new wxListCtrl(m_pSidePanel, ID_BILINGUALREFS, wxDefaultPosition, wxSize(-1, 100),
                                       wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
-    m_pBilingualRefs->AppendColumn(Loc("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
+    m_pBilingualRefs->AppendColumn(TrPlatform("SECTION_BILINGUAL_REFERENCES"), wxLIST_FORMAT_LEFT, 320);
   }
   m_pMRU = new wxListCtrl(m_pSidePanel, ID_MRULIST, wxDefaultPosition, wxSize(-1, 100),
                           wxLC_REPORT | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator, wxT("List"));
@@ -316,14 +315,14 @@ void CSection::CreateNotebook() {
   m_pF1Controller = new CF1Controller;
   m_pF1Controller->InitF1Controller(m_pDoc, m_pF1, m_pF2);
   m_pF1->CreateIncompleteCheckBox();
-  m_pNotebook->AddPage(m_pF1, Loc("F1_ATTRIBUTES"), true);
-  m_pNotebook->AddPage(m_pF2, Loc("F2_ATTRIBUTES"), true);
+  m_pNotebook->AddPage(m_pF1, TrPlatform("F1_ATTRIBUTES"), true);
+  m_pNotebook->AddPage(m_pF2, TrPlatform("F2_ATTRIBUTES"), true);
   CreateSearchPane(m_pNotebook);
-  m_pNotebook->AddPage(m_pSearch, Loc("F3_SEARCH"), true);
+  m_pNotebook->AddPage(m_pSearch, TrPlatform("F3_SEARCH"), true);
   m_pFormatPane = new CFormat(this, m_pNotebook);
-  m_pNotebook->AddPage(m_pFormatPane, Loc("F4_FORMAT"), true);
+  m_pNotebook->AddPage(m_pFormatPane, TrPlatform("F4_FORMAT"), true);
   CreateFilterPane(m_pNotebook);
-  m_pNotebook->AddPage(m_pFilter, Loc("F5_FILTER"), true);
+  m_pNotebook->AddPage(m_pFilter, TrPlatform("F5_FILTER"), true);
   CreateCorpus();
   if (ShouldEnableXML_F7()) SetupXMLEditControl();
   m_pNotebook->SetSelection(0);
@@ -348,7 +347,7 @@ void CSection::CreateCorpus() {
     CSection* m_w;
   };
   m_pCorpusPage = new CDlgCorpSearch(m_pCorpus, m_pNotebook, m_pDoc, std::make_unique<tcOwner>(this));
-  m_pNotebook->AddPage(m_pCorpusPage, Loc("F6_CORPUS"), true);
+  m_pNotebook->AddPage(m_pCorpusPage, TrPlatform("F6_CORPUS"), true);
   m_pCorpusPage->Init();
 }
 
@@ -1132,13 +1131,13 @@ wxString CSection::GetSelectedEntryTerm() const {
 void CSection::OnListEntry(wxListEvent& event) {
   m_nListRow = static_cast<int>(event.GetIndex());
   if (m_nListSelectionSuppress > 0) return;
-  Usage("EntryList");
+  tLogUiUsage("EntryList");
   UpdateSelectedEntry(static_cast<int>(event.GetIndex()), false);
 }
 
 void CSection::OnEntryListActivate(wxListEvent& event) {
   m_nListRow = static_cast<int>(event.GetIndex());
-  Usage("EntryListActivate");
+  tLogUiUsage("EntryListActivate");
   UpdateSelectedEntry(static_cast<int>(event.GetIndex()), true);
 }
 
@@ -1155,12 +1154,12 @@ void CSection::OnEntryListColumnUserResized(wxListEvent& event) {
 }
 
 void CSection::OnEntryListWidthDec(wxCommandEvent&) {
-  Usage("CSection::OnEntryListWidthDec");
+  tLogUiUsage("CSection::OnEntryListWidthDec");
   if (m_nSidePanelWidth > 20) SetSidePanelWidth(m_nSidePanelWidth - 1);
 }
 
 void CSection::OnEntryListWidthInc(wxCommandEvent&) {
-  Usage("CSection::OnEntryListWidthInc");
+  tLogUiUsage("CSection::OnEntryListWidthInc");
   SetSidePanelWidth(m_nSidePanelWidth + 1);
 }
 
@@ -1184,7 +1183,7 @@ void CSection::AddEntryToMRU(tcEntry* entry) {
 
 void CSection::OnMRU(wxListEvent& event) {
   tcDebugContext scope("CSection::OnMRU");
-  Usage("CSection::OnMRU");
+  tLogUiUsage("CSection::OnMRU");
   tcEntry* e = m_Recent.Get(static_cast<int>(event.GetIndex()));
   if (!e) return;
   m_bSelectingFromMRU = true;
@@ -1327,7 +1326,7 @@ void CSection::ClearQuickSearch() {
 void CSection::SetFocusToQuickSearch() { m_pQuickSearch->SetFocus(); }
 
 void CSection::OnGotoQuickSearch(wxCommandEvent&) {
-  Usage("CSection::OnGotoQuickSearch");
+  tLogUiUsage("CSection::OnGotoQuickSearch");
   {
     tcDebugContext scope("CSection::SetFocusToQuickSearch");
     m_pQuickSearch->SetFocus();
@@ -1336,7 +1335,7 @@ void CSection::OnGotoQuickSearch(wxCommandEvent&) {
 }
 
 void CSection::OnGotoLemmaList(wxCommandEvent&) {
-  Usage("CSection::OnGotoLemmaList");
+  tLogUiUsage("CSection::OnGotoLemmaList");
   m_pEntryList->SetFocus();
 }
 

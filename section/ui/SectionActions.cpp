@@ -67,9 +67,8 @@
 
 namespace {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
-bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 void RefreshAllPreviews() {
   tForEachSectionWindow([](tcSectionWindowOps* s) { s->RefreshPreview(); });
@@ -134,7 +133,7 @@ void CSection::DoCommand1(int code) {
       if (tStrStartsWithW(text, L"<Sarvio>")) {
         kwLog(L"Clipboard: %ls", text.c_str());
         AddExampleFromXML(text);
-      } else if (!NoUserInteraction()) {
+      } else if (!tAppUnattended()) {
         tMessageBox(L"Clipboard data not found. This tool works in conjunction with the Sarvio 'Copy Example "
                     L"Sentence For Plov' command.",
                     Tr("MESSAGETITLE_INFO"), tMB_ICON_INFORMATION, this);
@@ -171,7 +170,7 @@ void CSection::DoCommand2(int id) {
       break;
     }
     case 12406:
-      if (!NoUserInteraction()) ShowSettingsPage(this, wxT("Terminology Display Settings"), L"/TermDisplay");
+      if (!tAppUnattended()) ShowSettingsPage(this, wxT("Terminology Display Settings"), L"/TermDisplay");
       RefreshPreview();
       break;
     case 12407: Preview_TerminologyToggleColumnsMode(); break;
@@ -366,13 +365,13 @@ bool CSection::SelectNextWithSnapshot() {
 void CSection::TogglePauseSnapshots() {
   if (!m_pSnapshots) return;
   const bool paused = tTogglePauseCounter(m_pSnapshots->m_nPauseCounter);
-  if (NoUserInteraction()) return;
+  if (tAppUnattended()) return;
   wxBusyInfo notice(paused ? wxT("Paused") : wxT("Unpaused"), this);
   wxSleep(2);
 }
 
 void CSection::SnapshotSettings() {
-  if (!NoUserInteraction())
+  if (!tAppUnattended())
     ShowSettingsPage(this, wxT("Change local user settings for the snapshot system"), L"/Snapshots");
   g_bSnapshotDiffStripPunctuation = tOptions() && tOptions()->GetBool(L"/Snapshots", L"DiffStripPunctation", false);
 }

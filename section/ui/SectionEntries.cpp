@@ -48,11 +48,9 @@ namespace {
 
 const wchar_t* kNewEntryGroup = L"/UserInterface/NewEntry";
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
-bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
-void Usage(const char* name) { GetImprovementProgram().LogUsageEvent(std::string("ui,") + name); }
 
 // Makes the change when the entry's check-out is granted and tells the
 // window; false with the refusal status otherwise.
@@ -100,7 +98,7 @@ void CSection::EntryNew(const std::wstring& headword) {
     wxWindow* focus = wxWindow::FindFocus();
     const bool rtl = termbase ? (field->GetFlags() & 0x100) != 0 : tShouldDisplayRTL(m_pDoc, m_pNode);
     std::wstring single = headword, multi;
-    if (NoUserInteraction()) {
+    if (tAppUnattended()) {
       preserve = true;
     } else {
       const std::wstring multiLabel =
@@ -133,7 +131,7 @@ void CSection::EntryNew(const std::wstring& headword) {
   req.text = text;
   req.termField = termbase ? field : nullptr;
   req.preserveEmptyColumns = preserve;
-  req.noUserInteraction = NoUserInteraction();
+  req.noUserInteraction = tAppUnattended();
   tCreateNewEntries(req, [this](tcEntry* e) {
     if (StressTestRunning()) tcLog::Log(L"NEWENTRY_ID:%d", static_cast<int>(e->GetID()));
     m_pEntryList->SetFocus();
@@ -142,7 +140,7 @@ void CSection::EntryNew(const std::wstring& headword) {
 }
 
 void CSection::OnNewEntry(wxCommandEvent&) {
-  Usage("CSection::OnNewEntry");
+  tLogUiUsage("CSection::OnNewEntry");
   EntryNew(std::wstring());
 }
 
@@ -164,7 +162,7 @@ void CSection::OnInsertNewLemma(tcEntry* entry) {
    private:
     CSection* m_w;
   } view(this);
-  tInsertNewLemma(m_pDoc, entry, NoUserInteraction(), view);
+  tInsertNewLemma(m_pDoc, entry, tAppUnattended(), view);
 }
 
 void CSection::EntryDuplicate() {
@@ -192,7 +190,7 @@ void CSection::LemmaRestore() {
     CSection* m_w;
   } view(this);
   tRestoreEntry(g_App.GetCurrentIO(), m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr,
-                m_pSelectedEntry, NoUserInteraction(), view);
+                m_pSelectedEntry, tAppUnattended(), view);
 }
 
 // ---------------------------------------------------------------- navigation
@@ -219,13 +217,13 @@ void CSection::EntryLast() { Navigate(tNavLast, "CSection::EntryLast"); }
 void CSection::OnEntryNavigation(wxCommandEvent& event) {
   switch (event.GetId()) {
     case frameid::kEntryFirst:
-      Usage("CSection::OnEntryFirst");
+      tLogUiUsage("CSection::OnEntryFirst");
       EntryFirst();
       break;
     case frameid::kEntryPrevious: EntryPrevious(); break;
     case frameid::kEntryNext: EntryNext(); break;
     case frameid::kEntryLast:
-      Usage("CSection::OnEntryLast");
+      tLogUiUsage("CSection::OnEntryLast");
       EntryLast();
       break;
   }
@@ -264,7 +262,7 @@ bool CSection::RefusedEdit(tcEntry* entry, int status) {
 bool CSection::DoEdit_SetAttributeI(tcEntry* entry, tcNode* node, tcAttribute* attr, int value) {
   teChangedStatus status = CHANGED_NONE;
   if (EditGranted(this, entry, node, attr, [&] { node->SetAttributeI(attr, value); }, status)) return true;
-  if (!NoUserInteraction()) tMessageBox(L"Edit failed (possibly externally modified)", std::wstring(), 0, this);
+  if (!tAppUnattended()) tMessageBox(L"Edit failed (possibly externally modified)", std::wstring(), 0, this);
   return RefusedEdit(entry, status);
 }
 
@@ -315,7 +313,7 @@ void CSection::LemmaToggleIncomplete() {
 // ---------------------------------------------------------------- script and tags
 
 void CSection::OnEntryLua(wxCommandEvent&) {
-  Usage("CSection::OnEntryLua");
+  tLogUiUsage("CSection::OnEntryLua");
   tcDebugContext scope("EntryLua");
   const std::wstring path = g_sAppPath + L"/Entry.lua";
   if (!m_pSelectedEntry || !tFileExists(path)) return;
@@ -428,7 +426,7 @@ void CSection::OnLemmaSignHasChanged(tcEntry* entry, const std::vector<tcEntry*>
     UpdateLemmaListOnEntryChange(e);
   }
   if (refused) {
-    if (!NoUserInteraction())
+    if (!tAppUnattended())
       tMessageBox(L"Could not check out or modify all required entries.", Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
                   this);
     tcLog::Log(L"OnLSChanged: Some failed");

@@ -43,7 +43,7 @@
 
 namespace {
 
-wxString Loc(const char* key) { return wxString(tProcessPlatformVariant(g_LocEngine.FindTranslation(key))); }
+using loc::TrPlatform;
 
 bool Is(const tcEvent* evt, std::initializer_list<const tcEvent*> events) {
   return std::find(events.begin(), events.end(), evt) != events.end();
@@ -483,11 +483,11 @@ void CSection::OnFontsChanged() {
 
 void CSection::OnInterfaceLanguageChanged() {
   static const char* const pages[] = {"F1_ATTRIBUTES", "F2_ATTRIBUTES", "F3_SEARCH", "F4_FORMAT", "F5_FILTER"};
-  for (size_t i = 0; i < 5 && i < m_pNotebook->GetPageCount(); ++i) m_pNotebook->SetPageText(i, Loc(pages[i]));
+  for (size_t i = 0; i < 5 && i < m_pNotebook->GetPageCount(); ++i) m_pNotebook->SetPageText(i, TrPlatform(pages[i]));
   const std::pair<int, const char*> buttons[] = {{ID_NEWENTRY, "SECTION_ENTRY_NEW"},
                                                  {ID_DELETEENTRY, "SECTION_ENTRY_DELETE"}};
   for (const auto& b : buttons)
-    if (wxButton* button = dynamic_cast<wxButton*>(FindWindow(b.first))) button->SetLabel(Loc(b.second));
+    if (wxButton* button = dynamic_cast<wxButton*>(FindWindow(b.first))) button->SetLabel(TrPlatform(b.second));
 }
 
 void CSection::OnPropertiesEdited() {

@@ -28,9 +28,8 @@
 
 namespace {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
-bool NoUser() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 // Deletes a list of built filters when it goes.
 struct tsBuilt {
@@ -185,12 +184,12 @@ void CSection::Do_Filter_Action(unsigned row) {
   }
   if (result == FILTERACTION_NO_PRIVILEGE) {
     const std::wstring text = L"Sorry, you do not have the required privileges to perform this action";
-    if (NoUser()) {
+    if (tAppUnattended()) {
       kwLogVisibleWarning(L"%ls", text.c_str());
     } else {
       tMessageBox(text, Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, this);
     }
-  } else if (result == FILTERACTION_NO_MATCHES && !NoUser()) {
+  } else if (result == FILTERACTION_NO_MATCHES && !tAppUnattended()) {
     tMessageBox(L"No matching elements", Tr("MESSAGETITLE_INFO"), tMB_ICON_WARNING, this);
   }
 }

@@ -19,7 +19,6 @@ namespace {
 
 typedef std::function<void(CSection*, const std::vector<std::wstring>&)> tMethod;
 
-bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 // Writes the negation of an on/off preference back.
 void FlipPreference(const wchar_t* group, const wchar_t* key, bool def) {
@@ -99,13 +98,13 @@ const std::vector<std::pair<std::string, tMethod>>& Methods() {
                                  L"replace); to enable multi-pass, create subfolders in this folder named Pass001, "
                                  L"Pass002 etc.");
          // A modal dialog with no one to answer it would stop the program.
-         if (!NoUserInteraction()) ShowSettings(w, L"/Custom/XSLT");
+         if (!tAppUnattended()) ShowSettings(w, L"/Custom/XSLT");
        }},
       {"LoadSnapshots", [](CSection* w, const std::vector<std::wstring>&) { w->LoadSnapshots(); }},
       {"LoadTagset", [](CSection* w, const std::vector<std::wstring>&) { w->LoadTagset(); }},
       {"ExportSettings",
        [](CSection* w, const std::vector<std::wstring>&) {
-         if (!NoUserInteraction()) ShowSettings(w, L"/Exporters/Options");
+         if (!tAppUnattended()) ShowSettings(w, L"/Exporters/Options");
        }},
       {"ShowHiddenAttributes", [](CSection* s, const std::vector<std::wstring>&) { s->ShowHiddenAttributes(); }},
   };

@@ -54,7 +54,7 @@
 
 namespace {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 // The data source whose trust decides over the document's scripts.
 std::wstring DocumentSource(const tcDocument* doc) { return tDocumentScriptSource(doc); }

@@ -35,9 +35,8 @@
 
 namespace {
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
-bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 std::wstring MenuIcon(const wchar_t* name) { return tPathCombine(tPathCombine(g_sDataPath, L"Images/Menu"), name); }
 
@@ -308,7 +307,7 @@ void CSection::OnEntryListRightClick() {
     tcDebugContext idle("OnEntryListRightClickOnIdle");
     DoIdleWork();
   }
-  if (NoUserInteraction()) return;
+  if (tAppUnattended()) return;
   PopupRows(this, EntryListMenuRows());
 }
 
@@ -415,7 +414,7 @@ std::vector<tsSectionMenuRow> CSection::PreviewConfigMenuRows() {
 
 void CSection::Preview_ConfigMenu() {
   kwLog(L"CSection::Preview_ConfigMenu");
-  if (NoUserInteraction()) return;
+  if (tAppUnattended()) return;
   PopupRows(this, PreviewConfigMenuRows());
 }
 

@@ -39,7 +39,7 @@ namespace {
 const wchar_t* kSearchGroup = L"/SectionSearch";
 const int kSearchPage = 2;  // the F3 page of the tool notebook
 
-std::wstring Tr(const char* key) { return g_LocEngine.FindTranslation(key); }
+using loc::Tr;
 
 bool UseFilters() { return tOptions()->GetBool(kSearchGroup, L"UseFilters", true); }
 

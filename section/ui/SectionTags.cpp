@@ -49,7 +49,6 @@
 
 namespace {
 
-bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
 // A PNG image; an invalid bitmap when the file is missing or unreadable.
 wxBitmap LoadPNG(const std::wstring& path) {
@@ -175,7 +174,7 @@ bool CSection::EntryDeleteInternal(tcEntry* entry, bool silent) {
   req.section = m_bSectionNode ? static_cast<tcLanguage*>(m_pNode) : nullptr;
   req.entry = entry;
   req.silent = silent;
-  req.noUserInteraction = NoUserInteraction();
+  req.noUserInteraction = tAppUnattended();
   req.sender = this;
 
   // The list's upkeep while the entry goes.
@@ -345,7 +344,7 @@ void CSection::MiniConfig_TreeView() {
   items.push_back(tools);
   items.push_back(Separator());
   items.push_back(Call(nullptr, "nil", L"Cancel"));
-  if (!NoUserInteraction()) tcMenuHelper::PopupMenuHelper(this, items, std::wstring());
+  if (!tAppUnattended()) tcMenuHelper::PopupMenuHelper(this, items, std::wstring());
 }
 
 void CSection::PopulateMenuMiniConfigTreeView(std::vector<tcCommandItem>& items) {

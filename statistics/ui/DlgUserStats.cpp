@@ -19,7 +19,7 @@
 
 namespace {
 
-wxString Tr(const char* key) { return wxString(g_LocEngine.FindTranslation(key)); }
+using loc::Tr;
 
 bool NoLinks(void*, const wchar_t*) { return false; }
 

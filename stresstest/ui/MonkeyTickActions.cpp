@@ -66,9 +66,9 @@
 
 namespace {
 
-int RandomBelow(size_t n) { return static_cast<int>(static_cast<size_t>(std::rand()) % n); }
+int TickRandomBelow(size_t n) { return static_cast<int>(static_cast<size_t>(std::rand()) % n); }
 
-tcLanguage* WindowSection(CSection* w) {
+tcLanguage* TickWindowSection(CSection* w) {
   return w && w->IsSectionNode() ? static_cast<tcLanguage*>(w->GetSectionNode()) : nullptr;
 }
 
@@ -86,7 +86,7 @@ CSection* EntryWindow(int& n) {
   }
   const int windows = tGetNumZVWindows();
   if (windows <= 0) return nullptr;
-  n = RandomBelow(windows);
+  n = TickRandomBelow(windows);
   return dynamic_cast<CSection*>(tGetZVWindow(n));
 }
 
@@ -95,7 +95,7 @@ CSection* EntryWindow(int& n) {
 tcLanguage* SlotSection(int n, CSection* w) {
   const auto& slots = tApp()->aSections;
   if (n >= 0 && n < static_cast<int>(slots.size()) && slots[n].pLanguage) return slots[n].pLanguage;
-  return WindowSection(w);
+  return TickWindowSection(w);
 }
 
 void ShowPage(CSection* w, int page) {
@@ -130,7 +130,7 @@ CFilter* FilterPane(CSection*& w) {
 void RandomizeMode(CFilter* f, bool include) {
   wxRadioBox* box = include ? f->GetRadioModeI() : f->GetRadioModeE();
   if (!box || box->GetCount() == 0) return;
-  box->SetSelection(RandomBelow(box->GetCount()));
+  box->SetSelection(TickRandomBelow(box->GetCount()));
   wxCommandEvent e(wxEVT_RADIOBOX, box->GetId());
   e.SetInt(box->GetSelection());
   e.SetEventObject(box);
@@ -254,14 +254,14 @@ void tTickSelectEntry() {
     const int count = section ? section->GetNumEntries() : 0;
     kwLog(L"MONKEY: SELECT: NumEntries %d", count);
     if (count <= 0) return;
-    tcEntry* e = section->GetEntry(RandomBelow(count));
+    tcEntry* e = section->GetEntry(TickRandomBelow(count));
     if (e) w->SetSelectedEntry(e->GetID(), false);
     tcEntry* s = w->GetSelectedEntry();
     kwLog(L"MONKEY: SELECT: %ls ID=%d [%ls]", s ? s->GetLemmaSignL().c_str() : L"NULL", s ? (int)s->GetID() : 0,
           Hex(s).c_str());
   } else if (w->GetNumSortedEntries() > 0) {
     const int size = w->GetNumSortedEntries();
-    kwLog(L"MONKEY: XMLMODE SELECT: %d/%d", RandomBelow(size), size);
+    kwLog(L"MONKEY: XMLMODE SELECT: %d/%d", TickRandomBelow(size), size);
   }
 }
 
@@ -275,7 +275,7 @@ static void SelectEnd(bool first) {
       first ? w->EntryFirst() : w->EntryLast();
       continue;
     }
-    tcLanguage* section = WindowSection(w);
+    tcLanguage* section = TickWindowSection(w);
     if (section->GetNumEntries() > 0)
       w->SetSelectedEntry(section->GetEntry(first ? 0 : section->GetNumEntries() - 1)->GetID(), false);
   }
@@ -293,7 +293,7 @@ void tTickDeleteEntry() {
         Hex(section).c_str());
   const int count = section->GetNumEntries();
   kwLog(L"MONKEY: DELETE: NumEntries %d", count);
-  const int i = RandomBelow(count);
+  const int i = TickRandomBelow(count);
   kwLog(L"MONKEY: DELETE: SelectEntry %d", i);
   if (tcEntry* e = section->GetEntry(i)) {
     kwLog(L"MONKEY: DELETE: SelectEntry ID %d", (int)e->GetID());
@@ -322,7 +322,7 @@ void tTickF2Attr() {
     tcAttribute* a = e->GetAttrDesc(i);
     tcAttrList* list = a && a->GetType() == ATTR_LISTN ? a->GetList() : nullptr;
     if (!list || list->GetNumItems() <= 0) continue;
-    const uint32_t item = list->GetItemID(RandomBelow(list->GetNumItems()));
+    const uint32_t item = list->GetItemID(TickRandomBelow(list->GetNumItems()));
     const std::vector<uint32_t> held = e->GetAttributeListIDs(a);
     const bool absent = std::find(held.begin(), held.end(), item) == held.end();
     w->DoEdit_SetMultiListItem(e, e, a, item, absent);
@@ -335,7 +335,7 @@ void tTickSelectSubElement() {
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
-  w->SetNodeSelection(e, nodes[RandomBelow(nodes.size())], 0, true, true);
+  w->SetNodeSelection(e, nodes[TickRandomBelow(nodes.size())], 0, true, true);
 }
 
 void tTickDeleteSubElement() {
@@ -344,7 +344,7 @@ void tTickDeleteSubElement() {
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
-  tcNode* node = nodes[RandomBelow(nodes.size() - 1) + 1];
+  tcNode* node = nodes[TickRandomBelow(nodes.size() - 1) + 1];
   if (!w->SetNodeSelection(e, node, 0, true, true) || !w->GetTree()) return;
   wxKeyEvent key(wxEVT_CHAR);
   key.m_keyCode = WXK_DELETE;
@@ -357,7 +357,7 @@ void tTickSetZeroID() {
   tcEntry* e = w ? w->GetSelectedEntry() : nullptr;
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
-  tcNode* node = nodes[RandomBelow(nodes.size())];
+  tcNode* node = nodes[TickRandomBelow(nodes.size())];
   if (node->IsElementNode()) node->SetID(0);
 }
 
@@ -367,7 +367,7 @@ void tTickNodeMenu(bool editMenu) {
   if (!e) return;
   const std::vector<tcNode*> nodes = EntryAndDescendants(e);
   if (nodes.size() < 2) return;
-  tcNode* picked = nodes[RandomBelow(nodes.size())];
+  tcNode* picked = nodes[TickRandomBelow(nodes.size())];
   if (!w->SetNodeSelection(e, picked, 0, true, true)) return;
   CLemmaTree* tree = w->GetTree();
   std::unique_ptr<CEdit> owned;
@@ -397,12 +397,12 @@ void tTickNodeMenu(bool editMenu) {
   std::vector<SMonkeyAction> commands;
   GetEnabledCommandsFromMenu(&menu, commands);
   if (!commands.empty()) {
-    const int i = RandomBelow(commands.size());
+    const int i = TickRandomBelow(commands.size());
     tcNode* node = editor->GetNode();
     if (!node) {
       tAssert("StressTests", __LINE__, "pSelectedTreeNode != NULL");
     } else {
-      int section = WindowSection(w) ? WindowSection(w)->GetIndex() : 0;
+      int section = TickWindowSection(w) ? TickWindowSection(w)->GetIndex() : 0;
       if (section < 0) section = 0;
       kwLog(L"[DO:NodeEditMenuCmd:Section=%d,EntryID=%d,NodeID=%d,%d,%d,%ls]", section, (int)e->GetID(),
             (int)node->GetID(), commands[i].id, i, commands[i].name.c_str());
@@ -439,7 +439,7 @@ void tTickFilterTickConditions(bool include) {
   if (items.empty()) return;
   const int picks = std::rand() % 3;
   for (int p = 0; p < picks; ++p) {
-    const wxTreeItemId item = items[RandomBelow(items.size())];
+    const wxTreeItemId item = items[TickRandomBelow(items.size())];
     if (item == tree->GetRootItem()) continue;
     tree->ScrollTo(item);
     tree->SelectItem(item, true);
@@ -521,7 +521,7 @@ void tTickSortBy() {
   wxChoice* choice = w && w->GetFormatPane() ? w->GetFormatPane()->GetSortByChoice() : nullptr;
   if (!choice || choice->GetCount() <= 1) return;
   const int count = static_cast<int>(choice->GetCount());
-  const int i = RandomBelow(count - 1) + 1;
+  const int i = TickRandomBelow(count - 1) + 1;
   kwLog(L"SORTBY:%d (Count:%d)", i, count);
   choice->SetSelection(i);
   const std::wstring text = choice->GetStringSelection().ToStdWstring();
@@ -544,7 +544,7 @@ void tTickCorpusRemoveFile() {
   CorpusScope s;
   if (!s.corpus || s.corpus->GetNumTexts() <= 0) return;
   const int n = s.corpus->GetNumTexts();
-  const int i = RandomBelow(n);
+  const int i = TickRandomBelow(n);
   kwLog(L"CORPUS:Remove %d[NumTexts %d]", i, n);
   s.corpus->RemoveTextByIndex(i);
   tcLog::LogStr("CORPUS:Removed");
@@ -592,7 +592,7 @@ void tTickF6CreateFile() {
 
 void tTickMenuCommand() {
   if (g_aMonkeyMenuCommands.empty()) return;
-  const SMonkeyAction& row = g_aMonkeyMenuCommands[RandomBelow(g_aMonkeyMenuCommands.size())];
+  const SMonkeyAction& row = g_aMonkeyMenuCommands[TickRandomBelow(g_aMonkeyMenuCommands.size())];
   kwLog(L"MenuCommand:%ls", row.name.c_str());
   tcDebugContext context(L"MenuCommand_" + row.name);
   tPostFrameCommand(row.id);
@@ -628,7 +628,7 @@ void tTickExportXML() {
 static void ExportSection(bool html) {
   CSection* w = GetSectionWindowForAction();
   if (!w) return;
-  tcLanguage* section = WindowSection(w);
+  tcLanguage* section = TickWindowSection(w);
   tRequestLoadAll(section, false);
   if (g_sStressTestExportFolder.empty()) return;
   const std::wstring path =
@@ -679,7 +679,7 @@ void tTickUsersPrivilege() {
     if (tcUser* u = users->GetUser(i))
       if (!u->IsDeleted()) active.push_back(u);
   if (active.empty()) return;
-  tcUser* u = active[RandomBelow(active.size())];
+  tcUser* u = active[TickRandomBelow(active.size())];
   u->HasPrivilege(400) ? u->RemovePrivilege(400) : u->SetPrivilege(400);
   tMarkUsersChanged(doc);
 }

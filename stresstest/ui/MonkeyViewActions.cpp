@@ -31,7 +31,7 @@
 
 namespace {
 
-int RandomBelow(size_t n) { return static_cast<int>(static_cast<size_t>(std::rand()) % n); }
+int ViewRandomBelow(size_t n) { return static_cast<int>(static_cast<size_t>(std::rand()) % n); }
 
 // A link the section window would hand to the system (a web page, a mail
 // program, a file): the monkey clicks only the program's own links.
@@ -59,7 +59,7 @@ void tcMonkey::PreviewClick() {
   const std::vector<std::wstring>& links = parser.m_asLinks;
   kwLog(L"LINKS:%d", static_cast<int>(links.size()));
   if (links.empty()) return;
-  const std::wstring link = links[RandomBelow(links.size())];
+  const std::wstring link = links[ViewRandomBelow(links.size())];
   kwLog(L"CLICK_LINK:%ls", link.c_str());
   if (IsExternalLink(link)) {
     tcLog::LogStr("CLICK_LINK:external link left alone");
@@ -72,7 +72,7 @@ void tcMonkey::SectionCmd() {
   tcDebugInfo scope("tcMonkey::SectionCmd");
   CSection* w = GetSectionWindowForAction();
   if (!w || m_aSectionCommands.empty()) return;
-  const std::wstring& command = m_aSectionCommands[RandomBelow(m_aSectionCommands.size())];
+  const std::wstring& command = m_aSectionCommands[ViewRandomBelow(m_aSectionCommands.size())];
   kwLog(L"SectionCmd:%ls", command.c_str());
   w->OnLinkClicked(L"plov://" + command + L"/");
 }
@@ -116,13 +116,13 @@ void tcMonkey::ChangeOption() {
   tcDebugInfo scope("tcMonkey::ChangeOption");
   tcLog::Log(L"tcMonkey::ChangeOption");
   tcOptions* options = tOptions();
-  const int c = RandomBelow(3);
+  const int c = ViewRandomBelow(3);
   if (!options) return;
   const std::wstring group = L"/UserInterface/Section";
   if (c == 0) {
-    options->SetInt(group, L"SidePanelWidth", static_cast<uint32_t>(RandomBelow(500) - 100));
+    options->SetInt(group, L"SidePanelWidth", static_cast<uint32_t>(ViewRandomBelow(500) - 100));
   } else {
-    const double v = RandomBelow(1000) / 999.0 * 1.5 - 0.2;
+    const double v = ViewRandomBelow(1000) / 999.0 * 1.5 - 0.2;
     options->SetDouble(group, c == 1 ? L"PreviewWidth" : L"EditPanelsHeight", v);
   }
 }
@@ -135,9 +135,9 @@ void tcMonkey::TreeViewDragAndDrop() {
   std::vector<wxTreeItemId> items;
   GetTreeItems(tree, tree->GetRootItem(), items);
   if (items.size() < 2) return;
-  const int s = RandomBelow(items.size());
-  int t = RandomBelow(items.size());
-  while (t == s) t = RandomBelow(items.size());
+  const int s = ViewRandomBelow(items.size());
+  int t = ViewRandomBelow(items.size());
+  while (t == s) t = ViewRandomBelow(items.size());
   tcNode* source = tree->NodeOfItem(items[s]);
   tcNode* target = tree->NodeOfItem(items[t]);
   if (!source || !target) return;

@@ -9,14 +9,14 @@
 
 namespace {
 
-tsRichDoc& Rich() {
+tsRichDoc& ExpressionRich() {
   static tsRichDoc* doc = new tsRichDoc;
   return *doc;
 }
 
 std::vector<tcNode*> AllNodes() {
   std::vector<tcNode*> all;
-  Rich().doc.GetDictionary()->GetAllDescendants(all);
+  ExpressionRich().doc.GetDictionary()->GetAllDescendants(all);
   return all;
 }
 
@@ -26,7 +26,7 @@ NOMYRA_FUZZ_TARGET(FilterExpression) {
   const std::wstring text = tFromUTF8(std::string(reinterpret_cast<const char*>(data), size));
   std::vector<tcFilter*> made;
   std::wstring error;
-  if (tcFilter* f = tParseFilterExpression(text, &Rich().doc, made, &error)) {
+  if (tcFilter* f = tParseFilterExpression(text, &ExpressionRich().doc, made, &error)) {
     f->GetFilterString();
     for (tcNode* n : AllNodes()) f->Pass(n, nullptr);
   }
@@ -42,7 +42,7 @@ NOMYRA_FUZZ_TARGET(ParserRules) {
   tcFilterParser filter;
   std::vector<std::wstring> errors, log;
   tcParserRulesLoader loader;
-  if (!loader.LoadRulesFromMultiLineString(text, &filter, &Rich().doc, errors, log)) return;
+  if (!loader.LoadRulesFromMultiLineString(text, &filter, &ExpressionRich().doc, errors, log)) return;
   if (!filter.GetParser()->PrepParseGraph(errors)) return;
   for (tcNode* n : AllNodes()) {
     tsParseMatchInfo info;

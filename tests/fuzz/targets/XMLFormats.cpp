@@ -29,7 +29,7 @@ void Open(tcIO& io, const char* name, const uint8_t* data, size_t size) {
   io.DetachDoc();
 }
 
-std::string Fixture(const char* name) {
+std::string XMLFixture(const char* name) {
   return testsupport::ReadFile(std::string(NOMYRA_TESTDATA_DIR) + "/import/" + name);
 }
 
@@ -46,7 +46,7 @@ std::vector<std::string> Hostile(const std::string& root) {
 // The hostile shapes for root and the named test files.
 std::vector<std::string> Seeds(const std::string& root, std::initializer_list<const char*> fixtures) {
   std::vector<std::string> seeds = Hostile(root);
-  for (const char* f : fixtures) seeds.push_back(Fixture(f));
+  for (const char* f : fixtures) seeds.push_back(XMLFixture(f));
   return seeds;
 }
 
@@ -96,6 +96,6 @@ NOMYRA_FUZZ_TARGET(GenericXML) { OpenWith<CGenericXMLImporterTest>("generic.xml"
 NOMYRA_FUZZ_SEEDS(GenericXML) {
   std::vector<std::string> seeds = Hostile("root");
   seeds.push_back("<!DOCTYPE d [<!ELEMENT d (e*)><!ELEMENT e (#PCDATA)>]><d><e id=\"1\">x</e><e>y</e></d>");
-  seeds.push_back(Fixture("sample.tmx"));
+  seeds.push_back(XMLFixture("sample.tmx"));
   return seeds;
 }

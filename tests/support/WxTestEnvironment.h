@@ -20,7 +20,19 @@
 // try logs why; with the application object already there the default
 // target would be the GUI one, and the next, successful start would flush
 // it into a message box that nobody closes. So every try logs to stderr.
+//
+// A program whose test files each add an environment starts wxWidgets once:
+// the first start counts, later ones only count; EndWxForTests cleans up
+// after the last.
+inline int& WxStartsForTests() {
+  static int starts = 0;
+  return starts;
+}
 inline bool StartWxForTests(wxApp* (*make)()) {
+  if (WxStartsForTests() > 0) {
+    ++WxStartsForTests();
+    return true;
+  }
   static int argc = 1;
   static char name[] = "test";
   static char* argv[] = {name, nullptr};
@@ -36,6 +48,7 @@ inline bool StartWxForTests(wxApp* (*make)()) {
       // The windows' side of the subsystems' services, as start-up installs
       // it (messages and questions stay with each test's doubles).
       tInstallSubsystemServices();
+      ++WxStartsForTests();
       return true;
     }
     wxMilliSleep(200 * attempt);
@@ -43,13 +56,18 @@ inline bool StartWxForTests(wxApp* (*make)()) {
   return false;
 }
 
+inline void EndWxForTests() {
+  if (WxStartsForTests() > 0 && --WxStartsForTests() == 0) wxEntryCleanup();
+}
+
 class WxTestEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
+    const bool first = WxStartsForTests() == 0;
     ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display after 5 tries";
-    wxTheApp->CallOnInit();
+    if (first) wxTheApp->CallOnInit();
   }
-  void TearDown() override { wxEntryCleanup(); }
+  void TearDown() override { EndWxForTests(); }
 };
 
 // The same, with an in-memory settings store as g_pConfig for the whole

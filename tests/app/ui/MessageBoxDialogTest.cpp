@@ -12,7 +12,8 @@
 #include "common/ui/HtmlProvider.h"
 
 namespace {
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxTestEnvironment);
+// wxWidgets runs for the whole program: tests/app/window/ui/AppWiringTest.cpp
+// starts it with the real application object.
 
 template <class T>
 int CountChildren(wxWindow* w) {

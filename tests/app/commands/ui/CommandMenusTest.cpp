@@ -12,15 +12,8 @@
 
 namespace {
 
-class WxEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new wxApp; })) << "no connection to the display";
-    wxInitAllImageHandlers();
-  }
-  void TearDown() override { wxEntryCleanup(); }
-};
-const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
+// wxWidgets runs for the whole program: tests/app/window/ui/AppWiringTest.cpp
+// starts it with the real application object.
 
 class tcCounter : public tcInterface {
  public:

@@ -43,7 +43,7 @@ class WxEnvironment : public ::testing::Environment {
   void SetUp() override {
     ASSERT_TRUE(StartWxForTests([]() -> wxApp* { return new PlovdarApp; })) << "no connection to the display";
   }
-  void TearDown() override { wxEntryCleanup(); }
+  void TearDown() override { EndWxForTests(); }
 };
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new WxEnvironment);
 

@@ -9,8 +9,10 @@
 #include <sys/stat.h>
 
 #include <dirent.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "FuzzTarget.h"
@@ -51,6 +53,12 @@ TEST_P(FuzzCorpus, SeedsAndReproducersRunCleanly) {
     SCOPED_TRACE(file);
     RunInput(t, testsupport::ReadFile(file));
   }
+  // The target's input files go with the run: none is left behind.
+  tFuzzRemoveTempFiles();
+  const char* tmp = getenv("TMPDIR");
+  const std::string mine = "/nomyra-fuzz-" + std::to_string(getpid()) + "-";
+  for (const std::string& file : FilesIn(tmp && *tmp ? tmp : "/tmp"))
+    EXPECT_EQ(std::string::npos, file.find(mine)) << file << " was left behind";
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzCorpus, ::testing::Range<size_t>(0, tFuzzTargets().size()),

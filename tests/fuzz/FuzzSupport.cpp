@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "FuzzTarget.h"
 
@@ -10,9 +12,36 @@ std::vector<tsFuzzTarget>& tFuzzTargets() {
   return targets;
 }
 
+namespace {
+// The input files handed out, removed when the process ends (a fuzzer or
+// the corpus runner would otherwise leave a few in the temporary folder on
+// every run).
+struct tsFuzzTempFiles {
+  std::mutex mutex;
+  std::set<std::string> paths;
+  ~tsFuzzTempFiles() { tFuzzRemoveTempFiles(); }
+};
+tsFuzzTempFiles& TempFiles() {
+  static tsFuzzTempFiles files;
+  return files;
+}
+}  // namespace
+
 std::string tFuzzTempFile(const char* name) {
   const char* tmp = getenv("TMPDIR");
-  return std::string(tmp && *tmp ? tmp : "/tmp") + "/nomyra-fuzz-" + std::to_string(getpid()) + "-" + name;
+  const std::string path =
+      std::string(tmp && *tmp ? tmp : "/tmp") + "/nomyra-fuzz-" + std::to_string(getpid()) + "-" + name;
+  tsFuzzTempFiles& files = TempFiles();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  files.paths.insert(path);
+  return path;
+}
+
+void tFuzzRemoveTempFiles() {
+  tsFuzzTempFiles& files = TempFiles();
+  std::lock_guard<std::mutex> lock(files.mutex);
+  for (const std::string& path : files.paths) std::remove(path.c_str());
+  files.paths.clear();
 }
 
 void tFuzzWriteFile(const std::string& path, const uint8_t* data, size_t size) {

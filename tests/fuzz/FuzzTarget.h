@@ -41,7 +41,10 @@ struct tcFuzzRegistrar {
 
 // Sets up what every target needs once (XML platform, settings, catalogs).
 void tFuzzInitOnce();
-// A path for a target's input file (one per process and target).
+// A path for a target's input file (one per process and target), removed
+// when the process ends.
 std::string tFuzzTempFile(const char* name);
+// Removes the files tFuzzTempFile handed out.
+void tFuzzRemoveTempFiles();
 // Writes bytes to path (replacing it).
 void tFuzzWriteFile(const std::string& path, const uint8_t* data, size_t size);

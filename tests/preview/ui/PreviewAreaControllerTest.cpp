@@ -1,9 +1,12 @@
-// The preview area controller without a view: its bridge, quick links and
-// toolbar slots.
+// The preview area controller without a real view: its bridge, quick links
+// and toolbar slots.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
+#include "common/ui/HtmlProvider.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "preview/ui/PreviewAreaController.h"
@@ -50,15 +53,41 @@ TEST(PreviewAreaController, BridgeAndQuickLinksLiveBetweenInitAndDestroy) {
   EXPECT_EQ(area.GetEditController(), nullptr);
 }
 
-TEST(PreviewAreaController, SlotsDoNothingOnceTheControllerIsGone) {
-  tsPreviewToolbarSlots slots;
-  {
-    CPreviewAreaController area;
-    slots = area.ToolbarSlots();
+// A view that counts the searches it is asked for.
+class tcCountingView : public CHtmlProvider {
+ public:
+  tcCountingView() : CHtmlProvider(nullptr, nullptr, nullptr) {}
+  void SetPage8(const std::string&) override {}
+  void LoadPage(const std::wstring&) override {}
+  void SetSize(int, int, int, int) override {}
+  wxWindow* GetWindow() override { return nullptr; }
+  bool FindInPage(const std::wstring& text, bool forward) override {
+    searches.push_back(text + (forward ? L">" : L"<"));
+    return true;
   }
-  slots.bold();
+  std::vector<std::wstring> searches;
+};
+
+// The toolbar's slots reach the controller while it lives; once it is gone
+// they do nothing (under AddressSanitizer, scripts/sanitize, a slot that
+// reached the freed controller fails the test).
+TEST(PreviewAreaController, SlotsReachTheControllerOnlyWhileItLives) {
+  tcDocument doc;
+  doc.CreateDefaultPlovDTD();
+  doc.CreateDoc(L"Area");
+  tcLanguage* section = doc.GetDictionary()->AddLanguage(L"en");
+  tcCountingView view;
+  auto area = std::make_unique<CPreviewAreaController>();
+  area->Init(&doc, section, &view);
+  tsPreviewToolbarSlots slots = area->ToolbarSlots();
   slots.search(L"x", 1);
-  SUCCEED();
+  slots.search(L"y", 0);
+  EXPECT_EQ((std::vector<std::wstring>{L"x>", L"y<"}), view.searches);
+  area.reset();
+  slots.bold();
+  slots.italic();
+  slots.search(L"z", 1);
+  EXPECT_EQ((std::vector<std::wstring>{L"x>", L"y<"}), view.searches) << "a slot reached a controller that is gone";
 }
 
 }  // namespace

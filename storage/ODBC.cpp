@@ -81,25 +81,32 @@ tcODBC::tcODBC() {
 }
 
 tcODBC::~tcODBC() {
-  // The person is no longer logged on.
-  if (m_pDoc && m_pUsers && m_pUsers->IsOpen()) {
-    tcUserManager* users = m_pDoc->GetUserManager();
-    tcUser* current = users ? users->GetCurrentUser() : nullptr;
-    if (current) SetUserLoggedInState(static_cast<int>(current->GetID()), 0);
-  }
+  // The person who logged on through this IO is no longer logged on, also
+  // when the document was detached first (closing detaches before the IO
+  // goes).
+  if (m_nLoggedOnUserID != 0) SetUserLoggedInState(static_cast<int>(m_nLoggedOnUserID), 0);
   FreeGraveyard();
   Destroy();
   kwLog(L"Destroyed");
 }
 
+void tcODBC::Replace(std::unique_ptr<tcDbTable>& slot, std::unique_ptr<tcDbTable> table) {
+  if (slot) {
+    slot->Retire();
+    m_aRetiredTables.push_back(std::move(slot));
+  }
+  slot = std::move(table);
+}
+
 void tcODBC::Destroy() {
   tcDebugInfo scope("ODBC_Destroy");
-  for (auto& t : m_aTables) t.reset();
+  // A caller up the stack may still hold a table of this connection (a
+  // save whose step reconnected): the tables let go of the connection but
+  // stay until the IO goes.
+  for (auto& t : m_aTables) Replace(t, nullptr);
+  for (auto& t : m_aThreadTrees) Replace(t, nullptr);
   m_aThreadTrees.clear();
-  m_pNextID.reset();
-  m_pUsers.reset();
-  m_pInfo.reset();
-  m_pCheckouts.reset();
+  for (auto* t : {&m_pNextID, &m_pUsers, &m_pInfo, &m_pCheckouts}) Replace(*t, nullptr);
   // No transaction survives its connection.
   tcDbTable::ForgetConnection(m_pDb.get());
   for (auto& w : m_aWorkerDbs) tcDbTable::ForgetConnection(w.get());
@@ -204,10 +211,22 @@ bool tcODBC::Connect(bool silent) {
     }
   }
   if (m_pDb) {
+    ++m_nConnectionGeneration;
     for (int i = 0; i < m_nThreads; ++i) {
       std::wstring e;
       auto worker = tOpenOdbcConnection(info, e);
       if (worker) m_aWorkerDbs.push_back(std::move(worker));
+    }
+    if (m_pDb->Dbms() == dbmsMY_SQL) {
+      // Each read sees what was committed before it, on every connection
+      // and again after a reconnect.
+      const wchar_t* isolation = L"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED";
+      m_pDb->ExecSql(isolation);
+      m_pDb->CommitTrans();
+      for (auto& w : m_aWorkerDbs) {
+        w->ExecSql(isolation);
+        w->CommitTrans();
+      }
     }
     return true;
   }
@@ -297,7 +316,15 @@ void tcODBC::DebugConsistencyCheck_Deleteds() {
 void tcODBC::ClearNode(tcNode* node) {
   if (!node) return;
   tcLogIndentHelper indent("ClearNode");
+  // The windows let go of the nodes that go (a list indexed by terms has
+  // rows that point at them).
+  std::function<void(tcNode*)> gone = [&](tcNode* n) {
+    Evt_NodeDeleteFromDoc.Trigger(nullptr, n);
+    tcNodeSet::NodeGone(n);
+    for (tcNode* c : n->GetChildren()) gone(c);
+  };
   while (tcNode* child = node->GetFirstChild()) {
+    if (m_pDoc) gone(child);
     child->RemoveNode();
     if (m_pDoc)
       m_pDoc->DeleteTreeFromMem(child);
@@ -342,6 +369,12 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   if (!m_pDb || !m_pDb->IsConnectionLost()) return RECONNECT_NOT_LOST;
   // A step reached from the event loop while the dialog waits gives up.
   if (m_bInReconnect) return RECONNECT_ABORTED;
+  // So does a step reached while a bulk load's workers use the worker
+  // tables: the load reconnects itself once they have ended.
+  if (m_nBulkLoadsRunning > 0) {
+    tcLog::LogStr("Reconnect left to the bulk load that is running");
+    return RECONNECT_ABORTED;
+  }
   const bool stress = tIsStressTestRunning();
   if (stress) ++g_nStressTestReconnects;
   struct Guard {
@@ -367,13 +400,15 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   tcStopWatch watch;
   bool aborted = false;
   for (;;) {
-    if (interactive ? !dialog.Update(0) : watch.Time() > 1000L * tGetUnattendedReconnectSeconds()) {
+    // The window pulses, so that its elapsed time counts the attempts.
+    if (interactive && !dialog.Pulse()) {
       aborted = true;
       break;
     }
     if (Reconnect()) break;
     kwLogN(L".");
-    if (interactive && !dialog.Update(0)) {
+    // Unattended, one attempt at least, then more until the time is up.
+    if (interactive ? !dialog.Pulse() : watch.Time() >= 1000L * tGetUnattendedReconnectSeconds()) {
       aborted = true;
       break;
     }

@@ -291,12 +291,24 @@ class tcODBC : public tcIO {
   std::unique_ptr<tcDbTable> m_aTables[T_COUNT];
   std::vector<std::unique_ptr<tcDbTable>> m_aThreadTrees;
   std::unique_ptr<tcDbTable> m_pNextID, m_pUsers, m_pInfo, m_pCheckouts;
+  // Tables replaced or closed since the IO opened: inert, kept for callers
+  // that still hold them (a step that reconnected under a save), freed with
+  // the IO.
+  std::vector<std::unique_ptr<tcDbTable>> m_aRetiredTables;
+  // Puts a table in its slot; the one there before is retired.
+  void Replace(std::unique_ptr<tcDbTable>& slot, std::unique_ptr<tcDbTable> table);
   // The database password for this session when the credential store could
   // not keep it.
   std::wstring m_sSessionUser, m_sSessionPassword;
   // A reconnect is running: steps reached from the event loop meanwhile
   // fail at once.
   bool m_bInReconnect = false;
+  // Bulk loads whose worker threads are running on the worker tables: a
+  // reconnect waits until they have ended.
+  int m_nBulkLoadsRunning = 0;
+  // Counts the connections made (Connect): a step that finds it moved knows
+  // that the tables it holds were replaced.
+  uint64_t m_nConnectionGeneration = 0;
   // Ends the read transaction of the main connection when no table
   // transaction is open, so that an idle connection holds no snapshot.
   void EndMainReadTransaction();
@@ -305,6 +317,9 @@ class tcODBC : public tcIO {
   uint32_t CurrentUserID() const;
   // The broken-cache ending: message, automatic backup, error log, exit.
   void TerminateOnCacheError(const char* what, int line);
+  // The user this IO logged on (loggedin set to 1); 0 when none. Logged
+  // off again when the IO goes.
+  uint32_t m_nLoggedOnUserID = 0;
   bool m_bReloadOnCheckout = false;
   int64_t m_nStatusRefreshLimitMs = 10000;
   // Check-out statuses of the whole database (answers GetCheckoutStatus

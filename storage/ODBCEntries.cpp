@@ -229,6 +229,7 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
     tcStopWatch watch;
     tsLoadRate rate;
     int processed = 0;
+    ++m_nBulkLoadsRunning;
     std::thread feeder(tRunBulkQueryThreads, std::ref(*job));
     std::deque<std::vector<tsTreeRow>> own;
     for (;;) {
@@ -281,6 +282,7 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
       if (finished) break;
     }
     feeder.join();
+    --m_nBulkLoadsRunning;
     progress.reset();
     const long ms = callWatch.Time();
     kwLog(L"<~%ls:%d,%d>", L"LoadEntries", static_cast<int>(ms), static_cast<int>(ms * 1000));
@@ -396,7 +398,8 @@ bool tcODBC::LoadEntryAndRelated(tcNode* node, bool& invalidated, bool force, bo
     const bool replaced = invalidated;
     if (replaced && !node->GetParent()) return false;
     if (node->IsKindOfClass(NODE_ENTRY) && static_cast<tcEntry*>(node)->IsNew()) return true;
-    if (tGetIndexBy()) {
+    // A forced reload (Restore) reads the entry itself.
+    if (tGetIndexBy() && !force) {
       tcLog::LogStr("Index by mode enabled, doing LoadAll instead...");
       bool cancelled = false;
       const bool ok = LoadAll(nullptr, false, node, invalidated, cancelled);

@@ -14,6 +14,7 @@
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
+#include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Debug.h"
@@ -136,10 +137,19 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     m_tPendingDTD = m_tPendingBlocks = m_tPendingStyles = m_tPendingUsers = wxDateTime();
     tcDbTable* info = m_pInfo.get();
     tcDbTable *entries = m_aTables[T_ENTRIES].get(), *tree = m_aTables[T_TREE].get(), *checkouts = m_pCheckouts.get();
+    // Tables replaced under the save stay valid (retired): rolling them
+    // back does nothing.
     auto rollBackAll = [&]() { RollBack({entries, tree, checkouts, info}); };
+    const uint64_t generation = m_nConnectionGeneration;
     // Who may retry: a failure on a lost connection reconnects and starts
-    // again; 1 restart, 0 fail.
+    // again, and so does a step that reconnected on its own (the tables
+    // this attempt holds are gone with their transaction); 1 restart, 0 fail.
     auto retry = [&]() -> int {
+      if (generation != m_nConnectionGeneration && m_pDb && !Lost(m_pDb.get())) {
+        tcLog::LogStr("The connection was replaced during the save: starting again");
+        rollBackAll();
+        return 1;
+      }
       if (!Lost(m_pDb.get())) return 0;
       rollBackAll();
       return HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED ? 1 : 0;
@@ -354,11 +364,9 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
     for (tcDbTable* t : {entries, tree, checkouts, info})
       if (committed && !t->EndAtomicTransaction(true)) committed = false;
     if (!committed) {
-      if (Lost(m_pDb.get())) {
-        rollBackAll();
-        if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
-        return -1;
-      }
+      const bool lost = Lost(m_pDb.get()) || generation != m_nConnectionGeneration;
+      if (retry()) continue;
+      if (lost) return -1;
       rollBackAll();
       kwLogVisibleWarning(L"%ls", L"Unexpected error during save please report this to an administrator.");
       return -1;
@@ -456,10 +464,14 @@ tcEntry* tcODBC::Restore(tcEntry* entry) {
   }
   EndMainReadTransaction();
   bool invalidated = false;
-  LoadEntryAndRelated(entry, invalidated, true, false);
+  const bool reloaded = LoadEntryAndRelated(entry, invalidated, true, false);
   MarkNodeAsNotLoaded(entry);
   if (invalidated) tAssert("ODBC", __LINE__, "!invalidated");
   entry->ClearEditedFlags();
+  if (!reloaded) kwLogVisibleWarning(L"The entry could not be read again from the database. [%ls] [%d]",
+                                     DisplayName(entry).c_str(), static_cast<int>(id));
+  // Windows and scripts see the entry as stored (its list rows, its tree).
+  if (entry->GetParent()) Evt_EntryChanged.Trigger(this, entry);
   return entry;
 }
 

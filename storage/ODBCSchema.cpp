@@ -176,7 +176,7 @@ bool tcODBC::SetupTables() {
 
   auto make = [&](int index, const wchar_t* name, uint16_t n, std::initializer_list<tsCol> cols, int write, int read,
                   int mysql = -1) {
-    m_aTables[index] = NewTable(name, n, db);
+    Replace(m_aTables[index], NewTable(name, n, db));
     AddColumns(*m_aTables[index], cols);
     Batch(*m_aTables[index], write, read, mysql);
   };
@@ -207,7 +207,7 @@ bool tcODBC::SetupTables() {
   make(T_REFLABELS, L"reference_labels", 4,
        {{L"labelset", I, 0}, {L"id", I, 0}, {L"name", T, 0}, {L"plural", T, 0}}, 100, 10, 15);
   make(T_STYLESETS, L"stylesets", 2, {{L"id", I, DBKEY_PRIMARY}, {L"name", T, 0}}, 5, 5);
-  m_aTables[T_STYLES] = MakeStyles(false);
+  Replace(m_aTables[T_STYLES], MakeStyles(false));
   make(T_STYLESORDER, L"styles_order", 6,
        {{L"styleset_index", I, 0}, {L"element_id", I, 0}, {L"type_id", I, 0}, {L"item_id", I, 0},
         {L"visible", I, 0}, {L"sortorder", I, DBKEY_INDEX}},
@@ -219,7 +219,7 @@ bool tcODBC::SetupTables() {
   make(T_STYLESMASKS, L"styles_masks", 4,
        {{L"styleset_index", I, 0}, {L"attr_list_id", I, 0}, {L"included", I, 0}, {L"items", T, 0}}, 10, 10);
   make(T_LABELSETS, L"labelsets", 3, {{L"ls_index", I, 0}, {L"list_id", I, 0}, {L"name", T, 0}}, 10, 10);
-  m_aTables[T_LABELS] = MakeLabels(false);
+  Replace(m_aTables[T_LABELS], MakeLabels(false));
   make(T_DOCUMENT, L"document", 8,
        {{L"node_id", I, 0}, {L"name", T, 0}, {L"description", T, 0}, {L"createdby", T, 0}, {L"copyright", T, 0},
         {L"url", T, 0}, {L"schema_version", R, 0}, {L"mediapath", T, 0}},
@@ -232,15 +232,16 @@ bool tcODBC::SetupTables() {
        {{L"node_id", I, DBKEY_PRIMARY}, {L"section_id", I, DBKEY_INDEX}, {L"name", T, DBKEY_INDEX},
         {L"number", I, 0}, {L"deleted", I, DBKEY_INDEX}, {L"modified", S, DBKEY_INDEX}},
        1, 10000);
-  m_pNextID = NewTable(L"nextid", 1, db);
+  Replace(m_pNextID, NewTable(L"nextid", 1, db));
   m_pNextID->AddColumn("nextnodeid", I);
   Batch(*m_pNextID, 1, 1);
-  m_pUsers = MakeUsers(false);
-  m_pCheckouts = NewTable(L"checkouts", 3, db);
+  Replace(m_pUsers, MakeUsers(false));
+  Replace(m_pCheckouts, NewTable(L"checkouts", 3, db));
   AddColumns(*m_pCheckouts, {{L"node_id", I, DBKEY_PRIMARY}, {L"user_id", I, 0}, {L"modified", S, 0}});
   Batch(*m_pCheckouts, 50, 50, 15);
-  m_pInfo = MakeInfo(false);
-  m_aTables[T_TREE] = MakeTree(db, false);
+  Replace(m_pInfo, MakeInfo(false));
+  Replace(m_aTables[T_TREE], MakeTree(db, false));
+  for (auto& t : m_aThreadTrees) Replace(t, nullptr);
   m_aThreadTrees.clear();
   for (auto& worker : m_aWorkerDbs) m_aThreadTrees.push_back(MakeTree(worker.get(), true));
   tcLog::LogStr("Done Setting up tables");
@@ -258,11 +259,11 @@ bool tcODBC::OpenTables(bool checkExistence) {
     tcLog::LogStr("Failed to open Dictionary table");
     return false;
   }
-  m_pInfo = MakeInfo(true);
+  Replace(m_pInfo, MakeInfo(true));
   if (tSchemaUsesCurrentLayouts(m_fSchemaVersion)) {
-    m_aTables[T_STYLES] = MakeStyles(true);
-    m_pUsers = MakeUsers(true);
-    m_aTables[T_LABELS] = MakeLabels(true);
+    Replace(m_aTables[T_STYLES], MakeStyles(true));
+    Replace(m_pUsers, MakeUsers(true));
+    Replace(m_aTables[T_LABELS], MakeLabels(true));
   }
   if (checkExistence) return found;
 
@@ -410,15 +411,6 @@ int tcODBC::OpenDatabase(bool openExisting) {
   };
   if (!OpenTables(false)) return openFailed();
   for (;;) {
-    if (m_pDb->Dbms() == dbmsMY_SQL) {
-      const wchar_t* isolation = L"SET SESSION TRANSACTION ISOLATION LEVEL READ COMMITTED";
-      m_pDb->ExecSql(isolation);
-      m_pDb->CommitTrans();
-      for (auto& w : m_aWorkerDbs) {
-        w->ExecSql(isolation);
-        w->CommitTrans();
-      }
-    }
     if (!ReadUsers()) {
       if (HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED) continue;
       return openFailed();

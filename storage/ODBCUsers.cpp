@@ -164,6 +164,7 @@ int tcODBC::LogOn() {
     }
   }
   SetUserLoggedInState(id, 1);
+  m_nLoggedOnUserID = static_cast<uint32_t>(id);
   return 1;
 }
 

@@ -131,6 +131,10 @@ class tcWxProgressWindow : public tcProgressWindow {
     if (position > m_pDialog->GetRange()) position = m_pDialog->GetRange();
     return message.empty() ? m_pDialog->Update(position) : m_pDialog->Update(position, wxString(message));
   }
+  bool Pulse(const std::wstring& message) override {
+    if (!m_pDialog) return true;
+    return message.empty() ? m_pDialog->Pulse() : m_pDialog->Pulse(wxString(message));
+  }
 
  private:
   wxProgressDialog* m_pDialog = nullptr;

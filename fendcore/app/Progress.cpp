@@ -58,3 +58,9 @@ bool tcProgressDialog::Update(int position, const std::wstring& message) {
     Cancel();
   return !IsCancelled();
 }
+
+bool tcProgressDialog::Pulse(const std::wstring& message) {
+  if (!message.empty()) m_sMessage = message;
+  if (m_pWindow && !IsCancelled() && tcThreads::IsMainThread() && !m_pWindow->Pulse(message)) Cancel();
+  return !IsCancelled();
+}

@@ -64,6 +64,9 @@ class tcProgressWindow {
                     int style) = 0;
   // False when the user has cancelled.
   virtual bool Update(int position, const std::wstring& message) = 0;
+  // Shows activity without a position (the elapsed time goes on); an empty
+  // message keeps the last one. False when the user has cancelled.
+  virtual bool Pulse(const std::wstring& message) { return Update(0, message); }
 };
 
 // Makes the window of a progress dialog. The body here is the answer
@@ -88,6 +91,8 @@ class tcProgressDialog : public tcProgress {
   // False once cancelled (by the user in the window, or by Cancel()). The
   // window is updated on the GUI thread only.
   bool Update(int position, const std::wstring& message = std::wstring()) override;
+  // Activity without a position: the window's elapsed time counts on.
+  bool Pulse(const std::wstring& message = std::wstring());
 
   bool HasWindow() const { return m_pWindow != nullptr; }
 

@@ -36,6 +36,48 @@ void DbLog(const wchar_t* fmt, const wxString& a = wxString(), const wxString& b
 
 void LogStr(const wxString& s) { tcLog::LogStr(s.utf8_str().data()); }
 
+// The connection of retired tables: nothing runs, and it reports itself
+// lost, so that whoever still holds such a table meets a failure it
+// already handles.
+class tcRetiredStatement : public tcDbStatement {
+ public:
+  bool Execute(const std::wstring&, const std::vector<tsDbValue>&) override { return false; }
+  bool ExecuteArray(const std::wstring&, const std::vector<std::vector<tsDbValue>>&) override { return false; }
+  bool Fetch() override { return false; }
+  bool GetValue(int, int, tsDbValue&) override { return false; }
+  void Close() override {}
+  void Cancel() override {}
+};
+
+class tcRetiredDb : public tcDb {
+ public:
+  tcRetiredDb() {
+    m_bConnectionLost = true;
+    m_nRetryPauseMs = 0;
+  }
+  teDbms Dbms() const override { return dbmsUNIDENTIFIED; }
+  std::wstring DbmsName() const override { return L"retired"; }
+  void ServerVersion(int v[3]) const override { v[0] = v[1] = v[2] = 0; }
+  void DriverVersion(int v[3]) const override { v[0] = v[1] = v[2] = 0; }
+  int GetTypeInfVarchar() const override { return 0; }
+  int GetTypeInfMemo() const override { return 0; }
+  std::wstring TypeName(int) const override { return std::wstring(); }
+  bool CanSelectForUpdate() const override { return false; }
+  std::unique_ptr<tcDbStatement> NewStatement() override { return std::make_unique<tcRetiredStatement>(); }
+  bool ExecSql(const std::wstring&) override { return false; }
+  bool GetNext() override { return false; }
+  bool GetData(int, int, tsDbValue&) override { return false; }
+  bool CommitTrans() override { return false; }
+  bool RollbackTrans() override { return false; }
+  bool TableExists(const std::wstring&) override { return false; }
+};
+
+// One for the process, never destroyed: retired tables may be freed late.
+tcDb* RetiredDb() {
+  static tcDb* const db = new tcRetiredDb;
+  return db;
+}
+
 }  // namespace
 
 tcDbTable::tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db)
@@ -90,8 +132,15 @@ tcDbTable::tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db)
       break;
     case dbmsMY_SQL:
       m_nTextLimit = major < 5 ? 65535 : 2000;
-      m_sLockStatement = "SELECT GET_LOCK(\"%s\",-1)";
-      m_sUnlockStatement = "SELECT RELEASE_LOCK(\"%s\")";
+      if (major > 5 || (major == 5 && version[1] >= 6)) {
+        // The server's time with milliseconds, as the stamp columns keep it.
+        m_sNowQuery = "SELECT NOW(3)";
+        m_sNowExpr = "NOW(3)";
+      }
+      // A named lock: a second saver waits a few seconds for the first,
+      // then fails (GET_LOCK answers 0).
+      m_sLockStatement = "SELECT GET_LOCK('%s',5)";
+      m_sUnlockStatement = "SELECT RELEASE_LOCK('%s')";
       m_sStatistics = "ANALYZE TABLE %s";
       m_sReturning.clear();
       m_bMySQLIndexPrefixes = true;
@@ -136,6 +185,23 @@ tcDbTable::tcDbTable(const wxString& name, uint16_t numColumns, tcDb* db)
 
 tcDbTable::~tcDbTable() = default;
 
+void tcDbTable::Retire() {
+  if (m_bRetired) return;
+  DbLog(L"Retiring table [%ls]", m_sName);
+  m_pRead.reset();
+  m_pWrite.reset();
+  m_aBulkRows.clear();
+  m_bBulk = false;
+  m_bInTransaction = false;
+  m_bLocked = false;
+  m_bReading = false;
+  m_pNow.reset();
+  m_bRetired = true;
+  m_pDb = RetiredDb();
+  m_pRead = m_pDb->NewStatement();
+  m_pWrite = m_pDb->NewStatement();
+}
+
 wxString tcDbTable::Col(const wxString& name) const {
   return m_bQuoteIdentifiers ? "\"" + name + "\"" : name;
 }
@@ -178,6 +244,7 @@ void tcDbTable::AddColumn(const wxString& name, int kind, int keyKind) {
 }
 
 bool tcDbTable::CreateTable() {
+  if (m_bRetired) return false;
   DbLog(L"Creating Table: %ls", m_sName);
   if (m_bCreatedOrOpened) return true;
   wxString sql = "CREATE TABLE " + m_sName + " (";
@@ -252,6 +319,7 @@ bool tcDbTable::CreateTable() {
 }
 
 bool tcDbTable::Open(bool checkTableExists) {
+  if (m_bRetired) return false;
   DbLog(L"Opening Table: %ls", m_sName);
   m_bCreatedOrOpened = true;
   bool ok;
@@ -438,6 +506,10 @@ int tcDbTable::GetOpenTransactionCount(tcDb* db) {
 
 bool tcDbTable::StartAtomicTransaction() {
   DbLog(L"Start Atomic Transaction [%ls]", m_sName);
+  if (m_bRetired) {
+    DbLog(L"The table [%ls] was retired with its connection", m_sName);
+    return false;
+  }
   m_pNow.reset();
   tsConnectionTransactions& entry = Registry()[m_pDb];
   if (std::find(entry.open.begin(), entry.open.end(), m_sName) != entry.open.end()) {
@@ -454,6 +526,7 @@ bool tcDbTable::StartAtomicTransaction() {
 }
 
 bool tcDbTable::EndAtomicTransaction(bool commit) {
+  if (m_bRetired) return false;
   if (m_bLocked) {
     m_bLocked = false;
     DbLog(L"Unlock table [%ls]", m_sName);
@@ -473,6 +546,7 @@ bool tcDbTable::EndAtomicTransaction(bool commit) {
     DbLog(L"Committing Changes [%ls]", m_sName);
     if (!entry.open.empty()) {
       LogStr("Delaying commit until all other open transactions are also closed");
+      m_bInTransaction = false;
       return true;
     }
     return FinishTransaction(true);
@@ -484,6 +558,7 @@ bool tcDbTable::EndAtomicTransaction(bool commit) {
   DbLog(L"Not Committing Changes %ls", m_sName);
   if (!entry.open.empty()) {
     LogStr("Delaying rollback until all other open transactions are also closed");
+    m_bInTransaction = false;
     return true;
   }
   entry.rollbackPending = false;
@@ -507,6 +582,7 @@ bool tcDbTable::FinishTransaction(bool commit) {
 }
 
 bool tcDbTable::LockTableForExclusiveWrite() {
+  if (m_bRetired) return false;
   if (!m_bInTransaction) {
     DbLog(L"ERROR!!! Attempting to do EXCLUSIVELY LOCK TABLE [%ls] - without first starting a transaction", m_sName);
     tAssert(__FILE__, __LINE__, "m_bInTransaction");
@@ -516,6 +592,14 @@ bool tcDbTable::LockTableForExclusiveWrite() {
   if (!m_sLockStatement.empty() && !m_pDb->ExecSql(Expand(m_sLockStatement).ToStdWstring())) {
     DbLog(L"Error locking table for exclusive write [%ls]", m_sName);
     return false;
+  }
+  if (m_dbms == dbmsMY_SQL) {
+    // The named lock answers 1 when it was taken, 0 when it timed out.
+    tsDbValue taken;
+    if (!m_pDb->GetNext() || !m_pDb->GetData(0, DBCOL_INTEGER, taken) || taken.isNull || taken.i != 1) {
+      DbLog(L"Error locking table for exclusive write [%ls]", m_sName);
+      return false;
+    }
   }
   m_bLocked = true;
   return true;
@@ -599,13 +683,15 @@ bool tcDbTable::FlushBulk() {
 }
 
 bool tcDbTable::StartBulkInsert() {
+  if (m_bRetired) return false;
   if (m_bBulk && !FlushBulk()) return false;
   m_bBulk = true;
   return true;
 }
 
 bool tcDbTable::EndBulkInsert() {
-  bool ok = FlushBulk();
+  // A retired table's waiting rows went with its connection.
+  bool ok = !m_bRetired && FlushBulk();
   m_bBulk = false;
   return ok;
 }
@@ -616,6 +702,7 @@ teDbms tcDbTable::SetWriteBatchRows(int rows) {
 }
 
 bool tcDbTable::Update(const char* pattern, ...) {
+  if (m_bRetired) return false;
   if (!m_bInTransaction) {
     DbLog(L"ERROR!!! Attempting to do update statement: [%ls] into table: [%ls] - without first starting a "
           L"transaction",
@@ -743,6 +830,7 @@ bool tcDbTable::Update(const char* pattern, ...) {
 }
 
 bool tcDbTable::Delete(const wxString& where) {
+  if (m_bRetired) return false;
   DbLog(L"Delete (%ls %ls)", m_sName, where);
   if (!m_bInTransaction) {
     DbLog(L"ERROR!!! Attempting to do DELETE statement: [%ls] FROM table: [%ls] - without first starting a "
@@ -760,6 +848,7 @@ bool tcDbTable::Delete(const wxString& where) {
 }
 
 uint32_t tcDbTable::Increment(const wxString& column, int resultColumn, const wxString& where, int32_t amount) {
+  if (m_bRetired) return 0;
   if (m_bReading) tAssert(__FILE__, __LINE__, "!m_bReading");
   const wxString col = Col(column);
   const wxString cond = where.empty() ? wxString() : " WHERE " + where;

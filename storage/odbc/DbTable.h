@@ -88,7 +88,11 @@ class tcDbTable {
   // use the index. Only for values shorter than that.
   wxString IndexedCol(const wxString& name) const;
 
+  // Joins the connection's transaction; false for a retired table.
   bool StartAtomicTransaction();
+  // Leaves it (the last table to leave commits or rolls back); the table
+  // is out of the transaction afterwards, also when the end was delayed
+  // for the other tables. False for a retired table.
   bool EndAtomicTransaction(bool commit);
   bool IsInTransaction() const { return m_bInTransaction; }
   bool LockTableForExclusiveWrite();
@@ -123,6 +127,14 @@ class tcDbTable {
   void SetReadBatchRows(int rows) { m_nReadBatchRows = rows; }
   int GetWriteBatchRows() const { return m_nWriteBatchRows; }
   int GetReadBatchRows() const { return m_nReadBatchRows; }
+
+  // Lets go of the connection before it is closed (a reconnect replaces
+  // it): the statements are freed and the table leaves its transaction.
+  // The object stays valid for whoever still holds it, and from then on
+  // every call fails as on a lost connection (GetDb() is an inert
+  // connection whose lost flag is set).
+  void Retire();
+  bool IsRetired() const { return m_bRetired; }
 
   const wxString& GetName() const { return m_sName; }
   tcDb* GetDb() const { return m_pDb; }
@@ -180,6 +192,7 @@ class tcDbTable {
   bool m_bLongTextIndexable = true;
   bool m_bServerTimeReturning = true;
   bool m_bReadBackAfterUpdate = false;
+  bool m_bRetired = false;
   tcDb* m_pDb;
   teDbms m_dbms = dbmsUNIDENTIFIED;
   std::unique_ptr<tcDbStatement> m_pRead, m_pWrite;

@@ -287,7 +287,11 @@ bool tcOdbcDb::Init() {
     if (size > 0) m_nMemo = size;
   }
   if (TypeInfo(SQL_INTEGER, name, size, width)) m_sInteger = name;
-  if (TypeInfo(SQL_REAL, name, size, width)) m_sReal = name;
+  // MariaDB Connector/ODBC (3.1) keeps the connection's lock after the
+  // type information of SQL_REAL: any other thread's call on the
+  // connection then waits for ever. The product's REAL is asked for by
+  // name instead.
+  if (m_dbms != dbmsMY_SQL && TypeInfo(SQL_REAL, name, size, width)) m_sReal = name;
   if (TypeInfo(SQL_TYPE_TIMESTAMP, name, size, width)) m_sTimestamp = name;
 
   switch (m_dbms) {
@@ -299,6 +303,12 @@ bool tcOdbcDb::Init() {
       if (m_direct) m_direct->Close();
       SQLSetConnectAttr(m_hDbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
                         SQL_IS_UINTEGER);
+      break;
+    case dbmsMY_SQL:
+      // Stamps keep their milliseconds (from MySQL 5.6 and in every
+      // MariaDB): saves a second apart or less must still be told apart
+      // by the others' change polls.
+      if (m_server[0] > 5 || (m_server[0] == 5 && m_server[1] >= 6)) m_sTimestamp = L"DATETIME(3)";
       break;
     case dbmsPOSTGRES:
       // The names psqlODBC gives are internal ("int4", "float4"); the

@@ -9,7 +9,7 @@
 #include <set>
 
 #include "ExportFixture.h"
-#include "MariaDbServer.h"
+#include "support/MariaDbServer.h"
 #include "export/OnlineExporter.h"
 #include "export/SQLOutputFiles.h"
 #include "fendcore/base/Files.h"

@@ -55,10 +55,11 @@ void OpenAndLogOn(const std::wstring& datasource, const std::wstring& prefix) {
     EXPECT_TRUE(bob->HasPrivilege(PRIV_EDITENTRIES));
     EXPECT_EQ(3u, doc.GetUserManager()->GetNextID());
     EXPECT_EQ(1, QueryInt(datasource, loggedIn));
+    // Closing detaches the document before the IO goes, as the main
+    // window does.
     io.DetachDoc();
-    io.AttachDoc(&doc);
   }
-  EXPECT_EQ(0, QueryInt(datasource, loggedIn));
+  EXPECT_EQ(0, QueryInt(datasource, loggedIn)) << "logged off by a clean close";
 
   // Wrong preset credentials and nobody to ask: not logged on.
   tcDocument doc;

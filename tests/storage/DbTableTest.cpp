@@ -128,7 +128,7 @@ TEST(DbTable, UpdateTailsAndServerTime) {
   } const cases[] = {
       {dbmsPOSTGRES, L"UPDATE zv_users SET modified = CAST(timeofday() AS timestamp) RETURNING modified", L""},
       {dbmsMS_SQL_SERVER, L"UPDATE zv_users SET \"modified\" = CURRENT_TIMESTAMP OUTPUT inserted.\"modified\";", L""},
-      {dbmsMY_SQL, L"UPDATE zv_users SET modified = Now();", L"SELECT modified FROM zv_users"},
+      {dbmsMY_SQL, L"UPDATE zv_users SET modified = NOW(3);", L"SELECT modified FROM zv_users"},
       {dbmsORACLE, L"UPDATE zv_users SET \"modified\" = sysdate", L"SELECT \"modified\" FROM zv_users"},
   };
   for (const auto& c : cases) {
@@ -307,6 +307,8 @@ TEST_F(DbTableTransactions, TwoTablesCommitOnlyWhenBothCommit) {
   ASSERT_TRUE(b.StartAtomicTransaction());
   EXPECT_TRUE(a.EndAtomicTransaction(true));
   EXPECT_EQ(0, db.commits) << "delayed until the last table ends";
+  EXPECT_FALSE(a.IsInTransaction()) << "the table has left the transaction";
+  EXPECT_TRUE(b.IsInTransaction());
   EXPECT_TRUE(b.EndAtomicTransaction(true));
   EXPECT_EQ(1, db.commits);
   EXPECT_EQ(0, db.rollbacks);
@@ -347,6 +349,41 @@ TEST_F(DbTableTransactions, SecondStartIsRefusedAndFailedCommitReported) {
   EXPECT_FALSE(a.EndAtomicTransaction(true));
   EXPECT_TRUE(a.IsInTransaction());
   EXPECT_NE(std::string::npos, Log().find("Connection fail while committing changes [zv_a]"));
+}
+
+// A table that outlives its connection (a reconnect replaced it while a
+// caller still held it): every call fails as on a lost connection and
+// nothing reaches the old connection, which is gone.
+TEST_F(DbTableTransactions, RetiredTableOutlivesItsConnection) {
+  auto old = std::make_unique<FakeDb>(dbmsPOSTGRES);
+  tcDbTable t("zv_a", 2, old.get());
+  t.AddColumn("a", DBCOL_INTEGER);
+  t.AddColumn("b", DBCOL_TEXT);
+  t.SetWriteBatchRows(10);
+  ASSERT_TRUE(t.Open(false));
+  ASSERT_TRUE(t.StartAtomicTransaction());
+  ASSERT_TRUE(t.StartBulkInsert());
+  ASSERT_TRUE(t.InsertRow("??", int32_t(1), L"x"));
+  t.Retire();
+  tcDbTable::ForgetConnection(old.get());
+  bool inserted = false;
+  for (const FakeDb::Call& c : old->calls) inserted = inserted || c.sql.find(L"INSERT") != std::wstring::npos;
+  old.reset();
+  EXPECT_TRUE(t.IsRetired());
+  EXPECT_FALSE(t.IsInTransaction());
+  ASSERT_TRUE(t.GetDb());
+  EXPECT_TRUE(t.GetDb()->IsConnectionLost());
+  EXPECT_FALSE(t.EndBulkInsert());
+  EXPECT_FALSE(t.EndAtomicTransaction(false));
+  EXPECT_FALSE(t.StartAtomicTransaction());
+  EXPECT_FALSE(t.StartRead("", ""));
+  EXPECT_FALSE(t.GetRow());
+  EXPECT_TRUE(t.EndRead(true));
+  EXPECT_FALSE(t.InsertRow("??", int32_t(2), L"y"));
+  EXPECT_FALSE(t.Delete(""));
+  EXPECT_EQ(0u, t.Increment("a", 0, "", 1));
+  t.Cancel();
+  EXPECT_FALSE(inserted) << "the bulk row waiting to be sent went with the connection";
 }
 
 TEST_F(DbTableTransactions, ReadsAreTriedFiftyOneTimes) {

@@ -13,6 +13,7 @@
 #include "storage/EntryLoad.h"
 #include "storage/FakeDb.h"
 #include "storage/LoadFixture.h"
+#include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
 #include "storage/SchemaVersion.h"
 #include "support/ServiceDoubles.h"
@@ -294,8 +295,9 @@ struct CancellingWindow : tcProgressWindow {
 };
 
 // Cancelling keeps what was built; the next load completes it. A broken
-// connection is taken up again and the load ends with every entry once.
-void BulkLoad(const std::wstring& ds, PgServer* server) {
+// connection (cut, when the server can) is taken up again and the load
+// ends with every entry once.
+void BulkLoad(const std::wstring& ds, const std::function<void()>& cut, int32_t count = 1000) {
   CreateDatabase(ds, 3.1f, 100000);
   {
     TableWriter io(ds);
@@ -310,7 +312,7 @@ void BulkLoad(const std::wstring& ds, PgServer* server) {
     ASSERT_TRUE(sorts->InsertRow("??????", int32_t(0), kSortGUID, int32_t(0), L"Alpha", int32_t(1), L"00"));
     ASSERT_TRUE(sections->InsertRow("?????", int32_t(10), L"English", int32_t(0), L"", int32_t(0)));
     ASSERT_TRUE(entries->StartBulkInsert() && tree->StartBulkInsert());
-    for (int32_t id = 1000; id < 2000; ++id) {
+    for (int32_t id = 1000; id < 1000 + count; ++id) {
       ASSERT_TRUE(entries->InsertRow("?????n", id, int32_t(10), (L"w" + std::to_wstring(id)).c_str(), int32_t(0),
                                      int32_t(0)));
       const std::wstring eid = std::to_wstring(id);
@@ -325,7 +327,7 @@ void BulkLoad(const std::wstring& ds, PgServer* server) {
   tcServiceDoubles doubles;
   OpenedDoc d(ds);
   ASSERT_EQ(0, d.loaded) << d.Errors();
-  ASSERT_EQ(1000, d.doc.GetSection(0)->GetNumEntries());
+  ASSERT_EQ(count, d.doc.GetSection(0)->GetNumEntries());
 
   // A progress window whose Cancel is pressed once the first batch shows:
   // that batch is kept, the rest are dropped.
@@ -340,19 +342,16 @@ void BulkLoad(const std::wstring& ds, PgServer* server) {
   EXPECT_TRUE(cancelled);
   const size_t afterCancel = d.io.GetNumLoaded();
   EXPECT_EQ(200u, afterCancel);
-  for (int i = 0; i < 1000; ++i) {
+  for (int i = 0; i < count; ++i) {
     tcEntry* e = d.doc.GetSection(0)->GetEntry(i);
     EXPECT_EQ(d.io.IsNodeLoaded(e) ? 1 : 0, e->GetNumChildren()) << "loaded entries whole, the rest headers";
   }
 
-  if (server) {
-    ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
-                              "pid <> pg_backend_pid()"));
-  }
+  if (cut) cut();
   ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
   EXPECT_FALSE(cancelled);
-  EXPECT_EQ(1000u, d.io.GetNumLoaded());
-  for (int i = 0; i < 1000; ++i) {
+  EXPECT_EQ(static_cast<size_t>(count), d.io.GetNumLoaded());
+  for (int i = 0; i < count; ++i) {
     tcEntry* e = d.doc.GetSection(0)->GetEntry(i);
     ASSERT_EQ(1, e->GetNumChildren());
     ASSERT_EQ(1, e->GetChild(0)->GetNumChildren()) << "every entry once";
@@ -368,7 +367,12 @@ TEST_F(PostgreSQLLoad, OpensCompletely) { OpensCompletely(L"NomyraTest|zv_"); }
 TEST_F(PostgreSQLLoad, DocumentLock) { DocumentLock(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
 TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
-TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) { BulkLoad(L"NomyraTest|bulk_", server); }
+TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) {
+  BulkLoad(L"NomyraTest|bulk_", [] {
+    ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
+                              "pid <> pg_backend_pid()"));
+  });
+}
 
 class SQLiteLoad : public ::testing::Test {
  protected:
@@ -385,6 +389,18 @@ TEST_F(SQLiteLoad, DocumentLock) { DocumentLock(Source(L"")); }
 TEST_F(SQLiteLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(SQLiteLoad, SchemaVersions) { SchemaVersions(Source(L"")); }
 TEST_F(SQLiteLoad, BulkLoadCancel) { BulkLoad(Source(L"bulk_"), nullptr); }
+
+class MariaDbLoad : public MariaDbTestSuite {
+ protected:
+  ScopedSettings settings;
+};
+
+TEST_F(MariaDbLoad, OpensCompletely) { OpensCompletely(Source(L"zv_")); }
+TEST_F(MariaDbLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
+TEST_F(MariaDbLoad, DocumentLock) { DocumentLock(Source(L"")); }
+// A few thousand entries on three worker connections, cancelled, cut and
+// loaded to the end.
+TEST_F(MariaDbLoad, BulkLoadCancelAndLostConnection) { BulkLoad(Source(L"bulk_"), KillOtherSessions, 3000); }
 
 // ---------------------------------------------------------------------------
 // Pieces on recording connections

@@ -18,6 +18,7 @@
 #include "fendcore/sort/Sort.h"
 #include "fendcore/styles/Styles.h"
 #include "storage/LoadFixture.h"
+#include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
@@ -96,6 +97,19 @@ wxDateTime InfoStamp(const std::wstring& ds) {
   info->EndRead(true);
   w.CommitAll();
   return t;
+}
+
+// One number a statement answers, on a connection of its own (-1: none).
+int32_t QueryInt(const std::wstring& ds, const std::wstring& sql) {
+  std::wstring name, prefix, error;
+  tcODBC::SplitDatasource(ds, name, prefix);
+  tsDbConnectInfo info;
+  info.datasource = name;
+  auto db = tOpenOdbcConnection(info, error);
+  tsDbValue v;
+  if (!db || !db->ExecSql(sql) || !db->GetNext() || !db->GetData(0, DBCOL_INTEGER, v)) return -1;
+  db->RollbackTrans();
+  return v.i;
 }
 
 int CountRows(const std::wstring& ds, const wchar_t* table, const wxString& where = "") {
@@ -628,6 +642,121 @@ TEST_F(PostgreSQLMultiUser, LostConnectionBeforeSaveRestartsOnce) {
   EXPECT_EQ(0, CountRows(ds, L"checkouts", "user_id = 1")) << "the check-outs taken again after the restart ended";
 }
 
+// A save whose connection the server cuts at one of its steps (a trigger
+// that ends its own session once): the save reconnects, starts again and
+// writes everything once. With the reconnect given up (the server refuses
+// new sessions) the save fails after the backup and the exit request, the
+// database and the edits stay as they were, and nothing of the cut
+// connection is touched again (the address sanitizer build checks that).
+TEST_F(PostgreSQLMultiUser, SaveCutAtEachStep) {
+  ASSERT_EQ(0, server->Psql("CREATE EXTENSION IF NOT EXISTS dblink"));
+  ASSERT_EQ(0, server->Psql(
+                   "CREATE OR REPLACE FUNCTION nomyra_cut() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                   "IF nextval(TG_ARGV[0]::regclass) = 1 THEN "
+                   "IF TG_ARGV[1] = 'refuse' THEN PERFORM dblink_exec('host=" + server->Socket() +
+                   " port=5432 dbname=template1 user=nomyra', 'ALTER DATABASE postgres ALLOW_CONNECTIONS false'); "
+                   "END IF; PERFORM pg_terminate_backend(pg_backend_pid()); END IF; "
+                   "RETURN COALESCE(NEW, OLD); END $$"));
+  struct tsCut {
+    const char* step;
+    const char* table;
+    const char* trigger;  // what fires it
+    bool giveUp;
+  } const cuts[] = {
+      {"the info stamp", "info", "BEFORE UPDATE ON %sinfo FOR EACH ROW", false},
+      {"the users", "users", "BEFORE UPDATE ON %susers FOR EACH ROW", false},
+      {"the users, given up", "users", "BEFORE UPDATE ON %susers FOR EACH ROW", true},
+      {"the reference labels", "reference_labels", "BEFORE INSERT ON %sreference_labels FOR EACH ROW", false},
+      {"a new entry", "entries", "BEFORE INSERT ON %sentries FOR EACH ROW", false},
+      {"a new entry, given up", "entries", "BEFORE INSERT ON %sentries FOR EACH ROW", true},
+      {"a deleted entry", "entries", "BEFORE UPDATE ON %sentries FOR EACH ROW WHEN (NEW.deleted = 1)", false},
+      {"a changed entry's rows", "tree", "BEFORE INSERT ON %stree FOR EACH ROW", false},
+      {"the check-outs", "checkouts", "BEFORE DELETE ON %scheckouts FOR EACH ROW", false},
+      {"the commit", "tree", "AFTER INSERT ON %stree DEFERRABLE INITIALLY DEFERRED FOR EACH ROW", false},
+      {"the commit, given up", "tree", "AFTER INSERT ON %stree DEFERRABLE INITIALLY DEFERRED FOR EACH ROW", true},
+  };
+  tcServiceDoubles doubles;
+  int n = 0;
+  for (const tsCut& cut : cuts) {
+    SCOPED_TRACE(cut.step);
+    const std::string prefix = "cut" + std::to_string(n++) + "_";
+    const std::wstring ds = L"NomyraTest|" + std::wstring(prefix.begin(), prefix.end());
+    WriteFixture(ds);
+    User anna(ds, L"anna", L"secret");
+    ASSERT_TRUE(anna.Ok()) << anna.Errors();
+    // Every kind of write: a changed entry, a deleted one, a new one, the
+    // users and the reference labels.
+    tcCheckout status;
+    ASSERT_TRUE(anna.Checkout(100, status));
+    anna.SetNote(100, L"cut and saved");
+    ASSERT_TRUE(anna.Checkout(102, status));
+    tcEntry* gone = anna.Entry(102);
+    anna.doc.DeleteTreeFromDoc(gone);
+    anna.doc.DeleteTreeFromMem(gone);
+    tcEntry* fresh = static_cast<tcEntry*>(anna.doc.AllocateElementByID(4));
+    ASSERT_TRUE(fresh);
+    fresh->SetLemmaSign(L"cherry");
+    fresh->SetNew(true);
+    fresh->SetChanged(true, false);
+    anna.doc.GetSection(0)->InsertEntry(fresh);
+    ASSERT_TRUE(anna.doc.GetUserManager()->AddUser(L"cleo", L"pw3"));
+    anna.doc.m_cUsersChanged = 1;
+    anna.doc.GetDTD()->GetRefLabelSet(0)->SetLabel(3, L"see also");
+    anna.doc.m_cRefTypesChanged = 1;
+
+    const std::string trigger = wxString::Format(cut.trigger, prefix).ToStdString();
+    ASSERT_EQ(0, server->Psql("CREATE SEQUENCE " + prefix + "once"));
+    ASSERT_EQ(0, server->Psql(std::string(strstr(cut.trigger, "DEFERRABLE") ? "CREATE CONSTRAINT TRIGGER "
+                                                                             : "CREATE TRIGGER ") +
+                              prefix + "cut " + trigger + " EXECUTE FUNCTION nomyra_cut('" + prefix + "once', '" +
+                              (cut.giveUp ? "refuse" : "") + "')"));
+    std::vector<std::string> ending;
+    tsScopedStorageWindows storage;
+    storage->createAutoBackup = [&] { ending.push_back("backup"); };
+    storage->exitApplication = [&] { ending.push_back("exit"); };
+    tApp()->SetNoUserInteraction(true);
+    tSetUnattendedReconnectSeconds(0);
+    const int result = anna.Save();
+    tSetUnattendedReconnectSeconds(300);
+    tApp()->SetNoUserInteraction(false);
+    ASSERT_EQ(0, server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
+    EXPECT_EQ(1, QueryInt(ds, L"SELECT CAST(is_called AS integer) FROM " + std::wstring(prefix.begin(), prefix.end()) +
+                                  L"once"))
+        << "the server cut the save";
+    const std::wstring note = [&] {
+      User bob(ds, L"bob", L"pw");
+      bool invalidated = false;
+      return bob.Ok() && bob.io.LoadEntry(bob.Entry(100), invalidated)
+                 ? bob.Entry(100)->GetChild(0)->GetAttributeSByID(3)
+                 : std::wstring(L"(not loaded)");
+    }();
+    if (!cut.giveUp) {
+      ASSERT_EQ(0, result) << anna.Errors();
+      EXPECT_TRUE(ending.empty());
+      EXPECT_EQ(L"cut and saved", note);
+      EXPECT_EQ(1, CountRows(ds, L"entries", "name = 'cherry'")) << "written once";
+      EXPECT_EQ(1, CountRows(ds, L"entries", "node_id = 102 AND deleted = 1"));
+      EXPECT_EQ(3, CountRows(ds, L"users"));
+      EXPECT_EQ(1, CountRows(ds, L"reference_labels", "name = 'see also'"));
+      EXPECT_EQ(0, CountRows(ds, L"checkouts", "user_id = 1"));
+      EXPECT_FALSE(anna.Entry(100)->HasChanged());
+      EXPECT_EQ(0, anna.io.GetNumCheckouts());
+    } else {
+      EXPECT_EQ(-1, result);
+      EXPECT_EQ((std::vector<std::string>{"backup", "exit"}), ending);
+      EXPECT_EQ(L"geography", note) << "nothing of the broken save was committed";
+      EXPECT_EQ(0, CountRows(ds, L"entries", "name = 'cherry'"));
+      EXPECT_EQ(0, CountRows(ds, L"entries", "node_id = 102 AND deleted = 1"));
+      EXPECT_EQ(2, CountRows(ds, L"users"));
+      EXPECT_EQ(3, CountRows(ds, L"checkouts", "user_id = 1"));
+      EXPECT_TRUE(anna.Entry(100)->HasChanged()) << "the edits stay for the backup";
+      EXPECT_TRUE(fresh->IsNew());
+      EXPECT_EQ(3, anna.io.GetNumCheckouts());
+    }
+    ASSERT_EQ(0, server->Psql("DROP TRIGGER " + prefix + "cut ON " + prefix + cut.table));
+  }
+}
+
 class SQLiteMultiUser : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -649,5 +778,19 @@ TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLock(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
+
+class MariaDbMultiUser : public MariaDbTestSuite {
+ protected:
+  ScopedSettings settings;
+};
+
+TEST_F(MariaDbMultiUser, CheckoutsSavesAndPolls) { CheckoutsSavesAndPolls(Source(L"mu_")); }
+TEST_F(MariaDbMultiUser, SavesOnlyWhatChanged) { SavesOnlyWhatChanged(Source(L"so_")); }
+TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); }
+TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
+TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLock(Source(L"dl_")); }
+TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
+TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 
 }  // namespace

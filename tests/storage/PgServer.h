@@ -79,11 +79,14 @@ class PgServer {
     std::string s = "Driver=PostgreSQL Unicode;Servername=" + m_socket + ";Port=5432;Database=postgres;UID=nomyra";
     return std::wstring(s.begin(), s.end());
   }
-  // psql with one statement; its exit code.
-  int Psql(const std::string& sql) {
-    return Run({m_bin + "/psql", "-h", m_socket, "-p", "5432", "-U", "nomyra", "-d", "postgres", "-q", "-c", sql},
+  // psql with one statement on a database of the cluster; its exit code.
+  int Psql(const std::string& sql, const std::string& database = "postgres") {
+    return Run({m_bin + "/psql", "-h", m_socket, "-p", "5432", "-U", "nomyra", "-d", database, "-q", "-v",
+                "ON_ERROR_STOP=1", "-c", sql},
                60);
   }
+  // The folder of the server's socket.
+  const std::string& Socket() const { return m_socket; }
 
  private:
   // The folder every cluster of this process shares (socket, odbc.ini).

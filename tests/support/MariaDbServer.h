@@ -131,6 +131,14 @@ class tsMariaDbServer {
 
   bool Running() const { return m_running; }
   bool Absent() const { return m_absent; }
+  const std::string& Socket() const { return m_socket; }
+  // An ODBC connection string to the database "nomyra" through the
+  // MariaDB Connector/ODBC driver, as the server's own account for this
+  // system user (socket login).
+  std::wstring ConnectionString() const {
+    const std::string s = "Driver=MariaDB Unicode;Socket=" + m_socket + ";Database=nomyra;User=" + m_login;
+    return std::wstring(s.begin(), s.end());
+  }
   const std::string& Why() const { return m_why; }
   std::string Log() const { return testsupport::ReadFile(m_dir.file("run/stderr.log")) + testsupport::ReadFile(m_log); }
 

@@ -2,6 +2,7 @@
 
 #include <cwctype>
 
+#include "fendcore/base/ConnectionString.h"
 #include "fendcore/log/Log.h"
 
 const wchar_t* const kDefaultStressTestAccessCode = L"70962";
@@ -73,9 +74,15 @@ std::wstring tMaskDocumentName(const std::wstring& name) {
   return L"***?" + name.substr(q + 1);
 }
 
+std::wstring tMaskSecrets(const std::wstring& text) {
+  // The connection string first: its password may hold "/", "@" and "?",
+  // which the other two would misread.
+  return tMaskDocumentName(tMaskCredentials(tMaskConnectionString(text)));
+}
+
 void tLogCommandLine(const std::vector<std::wstring>& argvAll) {
   for (size_t i = 0; i < argvAll.size(); ++i)
-    kwLog(L"argv[%d]=%ls", static_cast<int>(i), tMaskDocumentName(tMaskCredentials(argvAll[i])).c_str());
+    kwLog(L"argv[%d]=%ls", static_cast<int>(i), tMaskSecrets(argvAll[i]).c_str());
 }
 
 bool tIsPluginInstallName(const std::wstring& name) {

@@ -41,8 +41,13 @@ std::wstring tMaskCredentials(const std::wstring& text);
 // document-name parser splits it) shown as "***?" and the rest.
 std::wstring tMaskDocumentName(const std::wstring& name);
 
+// A document name or data source as it may be logged, shown or written
+// into a file name: the credentials prefix, the user information of an
+// address and the password of a connection string masked.
+std::wstring tMaskSecrets(const std::wstring& text);
+
 // Logs "argv[%d]=%s" for every argument, the program's name included, with
-// credentials masked.
+// credentials masked (tMaskSecrets).
 void tLogCommandLine(const std::vector<std::wstring>& argvAll);
 
 // True when the name is a plug-in file to install rather than a document:

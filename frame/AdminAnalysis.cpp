@@ -32,6 +32,8 @@
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "frame/DuplicateIds.h"
+#include "network/ClientIO.h"
+#include "storage/ODBC.h"
 
 namespace {
 
@@ -198,7 +200,15 @@ void tcAdminPages::Info() {
   p += kDupLink;
   p += "<p><b>Database information</b>";
   tcIDAssigner* ids = m_pDoc ? m_pDoc->GetIDAssigner() : nullptr;
-  Append(p, "<p>Next ID: %u</p>", ids ? ids->GetNextID() : 0u);
+  // A shared document's next ID is the one its storage hands out next: the
+  // database's counter, or the server's.
+  uint32_t next = ids ? ids->GetNextID() : 0u;
+  if (auto* database = dynamic_cast<tcODBCwassigner*>(ids)) {
+    next = database->RetrieveNextIDFromDatabase();
+  } else if (auto* client = dynamic_cast<tcClientIOIDAssigner*>(ids)) {
+    if (const uint32_t served = client->RetrieveNextIDFromServer()) next = served;
+  }
+  Append(p, "<p>Next ID: %u</p>", next);
   p += "<p>";
   const tcDTD* dtd = m_pDoc ? m_pDoc->GetDTD() : nullptr;
   Append(p, "DTD: Next element/attribute ID: %u", dtd ? dtd->GetNextTypeID() : 0u);

@@ -1,5 +1,7 @@
 #include "frame/DocumentReports.h"
 
+#include "app/CommandLine.h"
+
 #include <wx/filename.h>
 #include <wx/log.h>
 
@@ -63,11 +65,13 @@ std::wstring tErrorReportsFolder() {
 
 std::wstring SaveLoadErrorReport(const std::wstring& datasource, const tcIO* io, const std::wstring& folderIn,
                                  const wxDateTime& when) {
-  kwLog(L"SaveLoadErrorReport(%ls)", datasource.c_str());
+  // A password in the data source names no file and stands in no log.
+  const std::wstring shown = tMaskSecrets(datasource);
+  kwLog(L"SaveLoadErrorReport(%ls)", shown.c_str());
   if (!io) return std::wstring();
   const std::wstring folder = folderIn.empty() ? tErrorReportsFolder() : folderIn;
   if (!tFolderExists(folder)) return std::wstring();
-  const std::wstring path = tPathCombine(folder, tLoadErrorReportFileName(datasource, when));
+  const std::wstring path = tPathCombine(folder, tLoadErrorReportFileName(shown, when));
   FILE* f = nullptr;
   {
     wxLogNull quiet;

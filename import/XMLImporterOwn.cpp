@@ -301,8 +301,8 @@ void CXMLImporter::StartDTDBlockElement(const std::wstring& name, const Attribut
       AddLoadErrorText(L"cross reference label with no xreflabelset specified, not added.");
       return;
     }
-    // The structure keeps one label per type and set: the singular one.
     m_pCurrentRefLabelSet->SetLabel(t, *ls);
+    m_pCurrentRefLabelSet->SetPlural(t, *lp);
   }
 }
 

@@ -60,7 +60,8 @@ void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<
   if (ok) {
     while (table->GetRow()) rows.push_back(tReadTreeRow(*table));
     table->EndRead(true);
-    ok = !table->GetDb()->IsConnectionLost();
+    // A batch cut short by a cancel is not handed on.
+    ok = !table->GetDb()->IsConnectionLost() && !table->IsCancelled();
   }
   // The read's transaction ends with the batch: an idle worker holds no
   // snapshot.
@@ -71,6 +72,11 @@ void tBulkQueryBatch(tsBulkLoadJob& job, const std::wstring& where, std::vector<
       job.results.push_back(std::move(rows));
     }
     job.ready.notify_all();
+    return;
+  }
+  // Cancelled by the loading thread: not a failure.
+  if (job.abort.load() && !table->GetDb()->IsConnectionLost()) {
+    tcLog::LogStr("Threaded query cancelled");
     return;
   }
   tcLog::LogStr("Threaded query failed");
@@ -104,6 +110,7 @@ void tRunBulkQueryThreads(tsBulkLoadJob& job) {
     const tcDbTable& first = *job.tables[0];
     const std::wstring orderBy = (first.Col("entry_id") + "," + first.Col("node_id") + "," + first.Col("sortorder"))
                                      .ToStdWstring();
+    for (tcDbTable* t : job.tables) t->ClearCancel();
     auto guard = boost::asio::make_work_guard(job.io);
     std::vector<std::thread> workers;
     workers.reserve(threads);

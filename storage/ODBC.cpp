@@ -118,8 +118,24 @@ void tcODBC::Destroy() {
 // Data source
 
 void tcODBC::SplitDatasource(const std::wstring& text, std::wstring& name, std::wstring& prefix) {
-  const size_t bar = text.find(L'|');
-  if (bar == std::wstring::npos || bar == 0) {
+  // A connection string may hold "|" inside a value in braces (a
+  // password): the first bar outside braces splits.
+  size_t bar = std::wstring::npos;
+  bool braces = false;
+  for (size_t i = 0; i < text.size() && bar == std::wstring::npos; ++i) {
+    const wchar_t c = text[i];
+    if (braces) {
+      if (c == L'}' && i + 1 < text.size() && text[i + 1] == L'}')
+        ++i;
+      else if (c == L'}')
+        braces = false;
+    } else if (c == L'{' && i > 0 && text[i - 1] == L'=') {
+      braces = true;
+    } else if (c == L'|' && i > 0) {
+      bar = i;
+    }
+  }
+  if (bar == std::wstring::npos) {
     name = text;
     prefix.clear();
   } else {
@@ -142,15 +158,31 @@ std::wstring tcODBC::CredentialName(const std::wstring& datasource, const std::w
   return L"ODBC:" + datasource + L":" + user;
 }
 
+void tcODBC::TakeDatasource(const std::wstring& text) {
+  SplitDatasource(text, m_sDSN, m_sPrefix);
+  std::wstring rest, secret;
+  if (!tSplitConnectionSecret(m_sDSN, rest, secret)) return;
+  // The password goes to the credential store; the data source this IO
+  // names everywhere (log, title, recent list, settings) is without it.
+  m_sDSN = rest;
+  const std::wstring user = tConnectionStringValue(m_sDSN, L"UID", L"User");
+  if (!tSetCredential(CredentialName(m_sDSN, user), secret)) {
+    m_sSessionUser = user;
+    m_sSessionPassword = secret;
+    kwLog(L"The database password could not be stored in the credential store; it is kept for this session");
+  }
+  std::fill(secret.begin(), secret.end(), L'D');
+}
+
 int tcODBC::OpenDatasource(const std::wstring& datasource) {
   tcDebugInfo scope("OpenDatasource");
   kwLog(L"Open Datasource %ls", tMaskConnectionString(datasource).c_str());
+  TakeDatasource(datasource);
   if (m_pDoc && m_pDoc->GetUserManager()) {
     m_pDoc->GetUserManager()->SetEnabled(true);
     m_pDoc->GetUserManager()->SetState(0);
   }
   if (m_pDoc && m_pDoc->GetDictionary()) tAssert("ODBC", __LINE__, "!GetDictionary()");
-  SplitDatasource(datasource, m_sDSN, m_sPrefix);
   if (!IsValidPrefix(m_sPrefix)) {
     AddLoadErrorText(L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
     return -1;
@@ -174,16 +206,21 @@ bool tcODBC::Connect(bool silent) {
   {
     std::wstring user = ReadSetting(userPath, L"ODBCUsername");
     std::wstring password;
-    if (!user.empty()) {
+    // A connection string names its user itself; its password was kept
+    // under that name (TakeDatasource).
+    const bool named = user.empty() && tIsConnectionString(m_sDSN);
+    if (named) user = tConnectionStringValue(m_sDSN, L"UID", L"User");
+    if (!user.empty() || named) {
       if (user == m_sSessionUser && !m_sSessionPassword.empty())
         password = m_sSessionPassword;
       else
         tGetCredential(CredentialName(m_sDSN, user), password);
     }
-    if (!user.empty() && !password.empty()) {
-      info.user = user;
+    if (!password.empty()) {
+      if (!named) info.user = user;
       info.password = password;
     }
+    std::fill(password.begin(), password.end(), L'D');
   }
   std::wstring error;
   m_pDb = tOpenOdbcConnection(info, error);
@@ -422,6 +459,15 @@ teReconnect tcODBC::HandleReconnect(const char* file, int line) {
   tiStorageWindows& windows = tService<tiStorageWindows>();
   windows.CreateAutoBackup();
   kwSaveErrorLog();
+  // The check-outs go back, and the user is logged off, when the database
+  // answers once more; otherwise they stay until this user opens the
+  // document again or an administrator forces the stale logon off.
+  if ((!m_CheckedOut.empty() || m_nLoggedOnUserID) && Reconnect()) {
+    tcLog::LogStr("Reconnected at the end: giving the check-outs back");
+    ReleaseAllCheckouts();
+    if (m_nLoggedOnUserID) SetUserLoggedInState(static_cast<int>(m_nLoggedOnUserID), 0);
+    m_nLoggedOnUserID = 0;
+  }
   windows.ExitApplication();
   return RECONNECT_ABORTED;
 }
@@ -577,7 +623,12 @@ bool tAskForDatasource(wchar_t* buffer, bool recommendCache) {
   if (text.size() + 1 > static_cast<size_t>(kIODatasourceBufferSize)) return false;
   std::copy(text.begin(), text.end(), buffer);
   buffer[text.size()] = 0;
-  WriteSetting(L"/ODBC", L"LastDatasource", name);
+  // Remembered without its password (the opening keeps that in the
+  // credential store).
+  std::wstring remembered, secret;
+  tSplitConnectionSecret(name, remembered, secret);
+  std::fill(secret.begin(), secret.end(), L'D');
+  WriteSetting(L"/ODBC", L"LastDatasource", remembered);
   WriteSetting(L"/ODBC", L"LastPrefix", pre);
   return true;
 }

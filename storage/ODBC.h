@@ -140,9 +140,12 @@ class tcODBC : public tcIO {
   void SetStatusCacheEnabled(bool on) { m_bStatusCacheEnabled = on; }
   bool IsStatusCacheEnabled() const { return m_bStatusCacheEnabled; }
   size_t GetStatusCacheSize() const { return m_StatusCache.size(); }
-  // Marks the listed users as logged off, after confirmation (the lock
-  // window's "Force logoff"); needs the user-management privilege.
+  // Marks the listed users as logged off and gives back their check-outs,
+  // after confirmation (the lock window's "Force logoff"); needs the
+  // user-management privilege.
   void ForceLogoffUsers(const std::vector<std::wstring>& names);
+  // Deletes every check-out row of the user; false when that failed.
+  bool ReleaseCheckoutsOfUser(uint32_t userID);
   // The clock of the lock warning and the idle jobs (milliseconds); tests
   // set their own.
   void SetClock(std::function<int64_t()> clock) { m_fnClock = std::move(clock); }
@@ -181,7 +184,11 @@ class tcODBC : public tcIO {
   bool WriteLists();
   bool WriteLabelSets();
   bool WriteRefDescs();
-  bool WriteRefLabelSets();
+  // The plurals a table holds, by label set name and reference type.
+  typedef std::map<std::pair<std::wstring, int>, std::wstring> tRefPlurals;
+  // stored: the plurals the table held before, kept for the labels whose
+  // plural the document does not know.
+  bool WriteRefLabelSets(const tRefPlurals* stored = nullptr);
   bool WritePlugins();
   virtual bool WriteSortOrders();
   virtual bool WriteStyles();
@@ -229,7 +236,8 @@ class tcODBC : public tcIO {
   // 1 open and logged on, 0 not logged on or declined, -1 failure.
   int OpenDatabase(bool openExisting);
 
-  // Splits "name|prefix" at the first "|" from index 1 on.
+  // Splits "name|prefix" at the first "|" from index 1 on that is not
+  // inside a value in braces.
   static void SplitDatasource(const std::wstring& text, std::wstring& name, std::wstring& prefix);
   // At most 32 ASCII letters, digits or "_".
   static bool IsValidPrefix(const std::wstring& prefix);
@@ -256,6 +264,10 @@ class tcODBC : public tcIO {
 
   // The credential name of a data source's database password.
   static std::wstring CredentialName(const std::wstring& datasource, const std::wstring& user);
+  // Takes "name|prefix" as this IO's data source; a password in a
+  // connection string goes to the credential store (for this session only
+  // when the store can't keep it) and the name is kept without it.
+  void TakeDatasource(const std::wstring& text);
 
  protected:
   // One table object per table; the index into m_aTables.
@@ -320,6 +332,10 @@ class tcODBC : public tcIO {
   // The user this IO logged on (loggedin set to 1); 0 when none. Logged
   // off again when the IO goes.
   uint32_t m_nLoggedOnUserID = 0;
+  // The account was already logged on when this IO logged on (another
+  // session, or one that ended without logging off): its check-outs are
+  // taken over at opening only when the user says so.
+  bool m_bAccountLoggedOnElsewhere = false;
   bool m_bReloadOnCheckout = false;
   int64_t m_nStatusRefreshLimitMs = 10000;
   // Check-out statuses of the whole database (answers GetCheckoutStatus

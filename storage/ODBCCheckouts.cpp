@@ -181,6 +181,10 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
   const uint32_t id = entry->GetID();
   const int32_t user = static_cast<int32_t>(CurrentUserID());
   if (user == 0) tAssert("ODBC", __LINE__, "current user");
+  // Set when this IO's insert may have been committed without it hearing
+  // so (the connection broke at the commit): a row naming this user is then
+  // its own.
+  bool ownInsertUncertain = false;
   for (;;) {  // retry point after a reconnect
     bool invalidated = false;
     if (!CheckDocUpToDate(entry, invalidated) && CheckoutConnectionLost(m_pDb.get())) {
@@ -207,7 +211,7 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
     }
     // Ending the transaction ends the read snapshot with it, so the row
     // read next is the one that won.
-    t->EndAtomicTransaction(inserted);
+    if (!t->EndAtomicTransaction(inserted) && inserted) ownInsertUncertain = true;
     bool failed = false;
     tcCheckout row;
     int32_t holder = 0;
@@ -221,10 +225,18 @@ bool tcODBC::RequestCheckout(tcNode* node, tcCheckout& status, teChangedStatus& 
       status.nStatus = CHECKOUT_FAILED;
       return false;
     }
-    // A row naming this user is this user's (a repeat after a reconnect
-    // that came after the commit).
     if (!inserted && holder != user) {
       status = row;
+      return false;
+    }
+    // A row naming this user that this IO did not insert belongs to another
+    // session of the same account: refused, so that one entry is never
+    // saved from two places. (A row of this IO's own insert, committed
+    // before a lost connection, is this IO's.)
+    if (!inserted && !ownInsertUncertain) {
+      kwLog(L"Check-out refused: the entry is checked out by this user in another session [%d]", static_cast<int>(id));
+      status = row;
+      status.sUser += L" (in another session)";
       return false;
     }
     status = row;
@@ -283,8 +295,24 @@ void tcODBC::ForceLogoffUsers(const std::vector<std::wstring>& names) {
                       L"logons. Are you sure you wish to proceed?",
                       g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) != wxYES)
     return;
+  // A stale logon's check-outs are stale too: they go with it.
   for (const std::wstring& name : names)
-    if (tcUser* u = users->FindUserByName(name)) SetUserLoggedInState(static_cast<int>(u->GetID()), 0);
+    if (tcUser* u = users->FindUserByName(name)) {
+      SetUserLoggedInState(static_cast<int>(u->GetID()), 0);
+      ReleaseCheckoutsOfUser(u->GetID());
+    }
+}
+
+bool tcODBC::ReleaseCheckoutsOfUser(uint32_t userID) {
+  tcDbTable* t = m_pCheckouts.get();
+  if (!t || !t->StartAtomicTransaction()) return false;
+  if (!t->Delete(t->Col("user_id") + wxString::Format(" = '%u'", userID))) {
+    t->EndAtomicTransaction(false);
+    return false;
+  }
+  if (!t->EndAtomicTransaction(true)) return false;
+  if (m_bStatusCacheEnabled) m_bStatusesDirty = true;
+  return true;
 }
 
 bool tcODBC::RequestDocLock() {

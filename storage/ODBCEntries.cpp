@@ -21,7 +21,8 @@
 #include "storage/ODBC.h"
 
 void tcODBC::GetIOStatusInfo(std::map<std::wstring, std::wstring>& info) {
-  info[L"numloaded"] = std::to_wstring(m_Loaded.size());
+  // Own check-outs are in memory too (kept apart from the loaded set).
+  info[L"numloaded"] = std::to_wstring(m_Loaded.size() + m_CheckedOut.size());
   info[L"numcheckouts"] = std::to_wstring(m_CheckedOut.size());
 }
 
@@ -261,6 +262,8 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
             tcLog::LogStr("Cancelling remaining query batches.");
             tcLog::LogStr("Resume work");
             job->abort = true;
+            // Statements still waiting for the server end now.
+            for (tcDbTable* t : job->tables) t->Cancel();
             own.clear();
           }
         }
@@ -272,6 +275,9 @@ bool tcODBC::LoadEntries(const std::vector<tcNode*>& entries, bool longStyle, tc
           tcLog::LogStr("Cancelling remaining query batches.");
           tcLog::LogStr("Resume work");
           job->abort = true;
+          // A load that makes no progress (the server does not answer)
+          // ends too: its waiting statements are cancelled.
+          for (tcDbTable* t : job->tables) t->Cancel();
         }
       }
       bool finished;

@@ -375,8 +375,10 @@ bool tcODBC::LoadCrossRefs() {
       tcRefLabelSet* set = dtd->GetRefLabelSet(t->GetInt(0));
       if (!set)
         AddLoadErrorW(L"A cross-reference label names a missing label set (%d) and was left out.", t->GetInt(0));
-      else
+      else {
         set->SetLabel(t->GetInt(1), t->GetString(2).ToStdWstring());
+        set->SetPlural(t->GetInt(1), t->GetString(3).ToStdWstring());
+      }
     }
     if (ODBC_END_CHECK() == CHECK_RETRY) restart();
   }
@@ -667,7 +669,6 @@ bool tcODBC::ODBCLoadDocument() {
       section->SetOptions(t->GetInt(2));
       section->SetName(t->GetString(1).ToStdWstring());
       section->SetAlphabetQuicklinks(t->GetString(3).ToStdWstring());
-      if (m_pDoc->GetNumSortMethods() <= 0) tAssert("ODBC", __LINE__, "m_pDoc->GetNumSortMethods()>0");
       const int sort = std::max(0, static_cast<int>(t->GetInt(4)));
       section->SetSortMethod(sort < m_pDoc->GetNumSortMethods() ? m_pDoc->GetSortMethod(sort) : nullptr);
       dic->AddChildOrdered(section);
@@ -815,6 +816,24 @@ bool tcODBC::LoadCheckouts() {
       if (node && node->IsKindOfClass(NODE_ENTRY)) nodes.push_back(node);
     }
     t->EndRead(true);
+    // The account is on elsewhere too: its check-outs stay with that
+    // session unless the user takes them over (that session's next save of
+    // them is then refused).
+    if (!ids.empty() && m_bAccountLoggedOnElsewhere) {
+      const bool takeOver =
+          !(tApp() && tApp()->GetNoUserInteraction()) &&
+          tMessages().Ask(L"This user is logged on to the database in another session too (or the last session ended "
+                          L"without logging off), which holds " +
+                              std::to_wstring(ids.size()) +
+                              L" entries checked out. Take them over here? Only do this if that other session is no "
+                              L"longer running: its changes to these entries will not be saved.",
+                          g_LocEngine.FindTranslation("MESSAGETITLE_CONFIRM"), wxYES_NO | wxNO_DEFAULT, nullptr) ==
+              wxYES;
+      if (!takeOver) {
+        kwLog(L"LoadCheckouts: %d check-outs left to the other session", static_cast<int>(ids.size()));
+        return true;
+      }
+    }
     bool invalidated = false, cancelled = false;
     if (!LoadEntries(nodes, false, nullptr, invalidated, cancelled, true)) {
       if (m_pDb && m_pDb->IsConnectionLost() && HandleReconnect(__FILE__, __LINE__) == RECONNECT_RECONNECTED)

@@ -117,8 +117,25 @@ bool tcODBC::SaveStyles() {
 }
 
 bool tcODBC::SaveReferenceTypes() {
-  return RunGroup({m_aTables[T_REFTYPES].get(), m_aTables[T_REFLABELSETS].get(), m_aTables[T_REFLABELS].get()},
-                  [this] { return WriteRefLabelSets() && WriteRefDescs(); });
+  // The tables are written again whole: first the plurals they hold, which
+  // another client may have stored and this document may not know.
+  tRefPlurals stored;
+  std::vector<std::wstring> names;
+  tcDbTable *sets = m_aTables[T_REFLABELSETS].get(), *labels = m_aTables[T_REFLABELS].get();
+  if (!sets->StartRead(sets->Col("id"), "")) return false;
+  while (sets->GetRow()) names.push_back(sets->GetString(1).ToStdWstring());
+  sets->EndRead(true);
+  if (!labels->StartRead("", "")) return false;
+  while (labels->GetRow()) {
+    const int32_t set = labels->GetInt(0);
+    const std::wstring plural = labels->GetString(3).ToStdWstring();
+    if (set >= 0 && set < static_cast<int32_t>(names.size()) && !plural.empty())
+      stored[{names[static_cast<size_t>(set)], labels->GetInt(1)}] = plural;
+  }
+  labels->EndRead(true);
+  if (Lost(m_pDb.get())) return false;
+  return RunGroup({m_aTables[T_REFTYPES].get(), sets, labels},
+                  [this, &stored] { return WriteRefLabelSets(&stored) && WriteRefDescs(); });
 }
 
 // ---------------------------------------------------------------------------
@@ -167,6 +184,45 @@ int tcODBC::Save(std::vector<tcEntry*>& saved) {
       if (retry()) continue;
       rollBackAll();
       return -1;
+    }
+    // An entry held here whose check-out row has gone was saved from
+    // another session of this account (or given back by a force logoff):
+    // that save stands, this copy is read again and not written.
+    if (!m_CheckedOut.empty()) {
+      std::set<uint32_t> held;
+      bool read = checkouts->StartRead("", checkouts->Col("user_id") + " = ?",
+                                       {tsDbValue::Int(static_cast<int32_t>(CurrentUserID()))});
+      if (read) {
+        while (checkouts->GetRow()) held.insert(static_cast<uint32_t>(checkouts->GetInt(0)));
+        checkouts->EndRead(true);
+        read = !Lost(m_pDb.get());
+      }
+      if (!read) {
+        if (retry()) continue;
+        AddSaveErrorText(L"The check-outs could not be read.");
+        rollBackAll();
+        return -1;
+      }
+      std::vector<tcEntry*> gone;
+      for (const auto& c : m_CheckedOut)
+        if (!held.count(c.first) && c.second && c.second->IsKindOfClass(NODE_ENTRY))
+          gone.push_back(static_cast<tcEntry*>(c.second));
+      std::wstring names;
+      for (tcEntry* e : gone) {
+        m_CheckedOut.erase(e->GetID());
+        if (e->HasChanged()) names += (names.empty() ? L"" : L", ") + DisplayName(e);
+        Restore(e);
+      }
+      if (generation != m_nConnectionGeneration) {
+        if (retry()) continue;
+        rollBackAll();
+        return -1;
+      }
+      if (!names.empty())
+        kwLogVisibleWarning(L"These entries were saved in another session of your user, or given back by an "
+                            L"administrator, while you had them checked out here: that save was kept, and your "
+                            L"changes to them were not saved. [%ls]",
+                            names.c_str());
     }
     if (!info->Update("n", L"document_modified")) {
       if (retry()) continue;

@@ -138,6 +138,7 @@ int tcODBC::LogOn() {
     m_pUsers->EndRead(true);
     break;
   }
+  m_bAccountLoggedOnElsewhere = loggedIn == 1;
   if (loggedIn == 1 && interactive)
     tMessageBox(L"There is already a user with this name logged into the database. This could be because your "
                 L"previous session did not terminate normally, or because you are logged on with another computer. "

@@ -183,7 +183,7 @@ bool tcODBC::WriteRefDescs() {
   return true;
 }
 
-bool tcODBC::WriteRefLabelSets() {
+bool tcODBC::WriteRefLabelSets(const tRefPlurals* stored) {
   tcLog::LogStr("Doing WriteRefLabelSets");
   tcDTD* dtd = m_pDoc->GetDTD();
   tcDbTable *sets = m_aTables[T_REFLABELSETS].get(), *labels = m_aTables[T_REFLABELS].get();
@@ -191,8 +191,15 @@ bool tcODBC::WriteRefLabelSets() {
   for (int i = 0; i < dtd->GetNumRefLabelSets(); ++i) {
     const tcRefLabelSet* s = dtd->GetRefLabelSet(i);
     if (!sets->InsertRow("??", int32_t(i), s->GetName().c_str())) return Fail({sets});
-    for (const auto& [type, text] : s->GetLabels())
-      if (!labels->InsertRow("????", int32_t(i), int32_t(type), text.c_str(), L"")) return Fail({sets});
+    for (const auto& [type, text] : s->GetLabels()) {
+      // A plural this document does not know stays as the table held it.
+      std::wstring plural = s->GetPlural(type);
+      if (plural.empty() && stored) {
+        auto it = stored->find({s->GetName(), type});
+        if (it != stored->end()) plural = it->second;
+      }
+      if (!labels->InsertRow("????", int32_t(i), int32_t(type), text.c_str(), plural.c_str())) return Fail({sets});
+    }
   }
   if (!EndBulk({sets})) return false;
   tcLog::LogStr("Done WriteRefLabelSets");
@@ -632,7 +639,7 @@ int tcODBC::ExportDictionary(const std::wstring& path, const SExportOptions& opt
   if (!m_pDoc) return -1;
   m_bExportUseFilter = options.bUseFilter;
   m_bExportIncludeIncomplete = options.bIncludeIncomplete;
-  SplitDatasource(path, m_sDSN, m_sPrefix);
+  TakeDatasource(path);
   if (!IsValidPrefix(m_sPrefix)) {
     AddSaveErrorText(L"The table prefix may hold at most 32 letters (A-Z), digits or \"_\".");
     return -1;
@@ -678,8 +685,27 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
   if (!m_pDoc) return -1;
   SetDocumentModifiedTime(wxDateTime::Now());
   tcUserManager* users = m_pDoc->GetUserManager();
+  // The first save into a database: the users (the first administrator
+  // among them) are set up in the users dialog. There is no built-in
+  // account; a document still without users asks for its first
+  // administrator when the users are written (WriteUsers).
+  if (users->GetNumUsers() == 0) tService<tiStorageWindows>().SetUpUsers(m_pDoc);
   users->SetEnabled(true);
   users->SetAllowWithoutLogon(false);
+  // The database document is worked on by a logged-on user.
+  if (users->GetNumUsers() > 0 && !users->GetCurrentUser()) {
+    std::wstring user = GetAuthUser(), password = GetAuthPassword();
+    bool done = !user.empty() && users->Logon(user, password);
+    while (!done && !(tApp() && tApp()->GetNoUserInteraction())) {
+      if (!tMessages().AskLogon(g_LocEngine.FindTranslation("LOGON_TITLE"), user, password)) break;
+      done = users->Logon(user, password);
+    }
+    std::fill(password.begin(), password.end(), L'D');
+    if (!done) {
+      AddSaveErrorText(L"A user of the document must log on before it is saved into a database.");
+      return -1;
+    }
+  }
   const int result = ExportDictionary(name, SExportOptions(), progress);
   if (result == -1) return result;
   for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
@@ -696,7 +722,11 @@ int tcODBC::SaveAs(const std::wstring& name, tcProgress* progress) {
   m_pDoc->m_cUsersChanged = m_pDoc->m_cStylesChanged = m_pDoc->m_cStructureChanged = 0;
   m_pDoc->m_cBlocksChanged = m_pDoc->m_cSortOrdersChanged = m_pDoc->m_cDocumentChanged = 0;
   m_pDoc->m_cRefTypesChanged = 0;
-  // From now on the document lives here, with its user logged on.
-  if (tcUser* me = users->GetCurrentUser()) SetUserLoggedInState(static_cast<int>(me->GetID()), 1);
+  // From now on the document lives here, with its user logged on (and
+  // logged off again when this IO goes).
+  if (tcUser* me = users->GetCurrentUser()) {
+    SetUserLoggedInState(static_cast<int>(me->GetID()), 1);
+    m_nLoggedOnUserID = me->GetID();
+  }
   return result;
 }

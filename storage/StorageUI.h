@@ -13,6 +13,8 @@
 
 #include "common/Services.h"
 
+class tcDocument;
+
 
 // The window of the document-lock wait: it lists the users who still have
 // to log off, offers "Force logoff" for stale logons and can be closed,
@@ -39,10 +41,16 @@ class tiStorageWindows : public tiService {
   virtual tcDocLockWindow* DocLockWindow(std::function<void(const std::vector<std::wstring>&)> forceLogoff) {
     return nullptr;
   }
-  // The main window's automatic backup of the open document.
+  // The main window's automatic backup of the open document, written
+  // before the program ends (even while an operation such as a save holds
+  // the document).
   virtual void CreateAutoBackup() {}
   // Asks the application to end once control is back in its event loop.
   virtual void ExitApplication() {}
+  // The users dialog with user management switched on, for a document
+  // without users that goes into a database for the first time: the first
+  // administrator and the other users are set up there.
+  virtual void SetUpUsers(tcDocument* doc) {}
 };
 
 // Reconnects in progress while the stress tester runs (it skips its ticks

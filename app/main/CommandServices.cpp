@@ -10,8 +10,10 @@
 #include "app/main/PlovdarApp.h"
 #include "common/Services.h"
 #include "common/ui/PropertiesDialogs.h"
+#include "fendcore/app/AppContext.h"
 #include "frame/ui/FrameWindow.h"
 #include "frame/ui/LaunchWindows.h"
+#include "frame/ui/TermbaseDialogs.h"
 #include "frame/ui/TerminologyWiring.h"
 #include "network/LinkedMode.h"
 #include "network/ServerManagement.h"
@@ -48,10 +50,14 @@ class tcStorageWindows : public tiStorageWindows {
     return tNewDocLockWindow(std::move(forceLogoff));
   }
   void CreateAutoBackup() override {
-    if (CFrameWindow* frame = tFrameWindow()) frame->CreateAutoBackup();
+    // The storage asks for it only when the program is about to end.
+    if (CFrameWindow* frame = tFrameWindow()) frame->CreateBackupBeforeExit();
   }
   void ExitApplication() override {
     if (wxTheApp) wxTheApp->Exit();
+  }
+  void SetUpUsers(tcDocument* doc) override {
+    if (!tApp()->GetNoUserInteraction()) tRunFirstUsersDialog(doc, tFrameWindow());
   }
 };
 

@@ -376,7 +376,7 @@ void PlovdarApp::InitMainWindow() {
 
 void PlovdarApp::RunPostStartActions() {
   if (!m_cmd.sDocument.empty()) {
-    kwLog(L"Open(%ls)", tMaskDocumentName(tMaskCredentials(m_cmd.sDocument)).c_str());
+    kwLog(L"Open(%ls)", tMaskSecrets(m_cmd.sDocument).c_str());
     tcLog::LogStr("{");
     kwLogIndentInc();
     if (tIsPluginInstallName(m_cmd.sDocument)) {

@@ -381,6 +381,18 @@ std::wstring tcRefLabelSet::GetLabel(int refTypeID) const {
   return it == m_Labels.end() ? std::wstring() : it->second;
 }
 
+std::wstring tcRefLabelSet::GetPlural(int refTypeID) const {
+  auto it = m_Plurals.find(refTypeID);
+  return it == m_Plurals.end() ? std::wstring() : it->second;
+}
+
+void tcRefLabelSet::SetPlural(int refTypeID, const std::wstring& text) {
+  if (text.empty())
+    m_Plurals.erase(refTypeID);
+  else
+    m_Plurals[refTypeID] = text;
+}
+
 // ---------------------------------------------------------------- specials
 
 bool tcSpecialType::IsSelected(const tcAttributeDesc& d) const {

@@ -464,7 +464,8 @@ class tcRefType {
   std::wstring m_sName;
 };
 
-// Labels of the cross-reference types in one language.
+// Labels of the cross-reference types in one language: a singular label
+// per type and, where one is known, its plural.
 class tcRefLabelSet {
  public:
   explicit tcRefLabelSet(const std::wstring& name = std::wstring()) : m_sName(name) {}
@@ -473,10 +474,16 @@ class tcRefLabelSet {
   std::wstring GetLabel(int refTypeID) const;
   void SetLabel(int refTypeID, const std::wstring& text) { m_Labels[refTypeID] = text; }
   const std::map<int, std::wstring>& GetLabels() const { return m_Labels; }
+  // The plural label ("" when none is known).
+  std::wstring GetPlural(int refTypeID) const;
+  // An empty text forgets the plural.
+  void SetPlural(int refTypeID, const std::wstring& text);
+  const std::map<int, std::wstring>& GetPlurals() const { return m_Plurals; }
 
  private:
   std::wstring m_sName;
   std::map<int, std::wstring> m_Labels;
+  std::map<int, std::wstring> m_Plurals;
 };
 
 // A special type: a role given to a list of (element, attribute) pairs.

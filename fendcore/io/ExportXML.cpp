@@ -218,9 +218,12 @@ class tcOwnXMLWriter {
     for (int i = 0; i < m_dtd.GetNumRefLabelSets(); ++i) {
       const tcRefLabelSet* s = m_dtd.GetRefLabelSet(i);
       m_out += L"<xreflabelset name=\"" + Value(s->GetName()) + L"\">\n";
-      for (const auto& kv : s->GetLabels())
+      // A label without a known plural gives its singular as the plural.
+      for (const auto& kv : s->GetLabels()) {
+        const std::wstring plural = s->GetPlural(kv.first);
         m_out += L"<xreflabel xreftypeid=\"" + std::to_wstring(kv.first) + L"\" labels=\"" + Value(kv.second) +
-                 L"\" labelp=\"" + Value(kv.second) + L"\"/>\n";
+                 L"\" labelp=\"" + Value(plural.empty() ? kv.second : plural) + L"\"/>\n";
+      }
       m_out += L"</xreflabelset>\n";
     }
     WriteInterchangeProperties();

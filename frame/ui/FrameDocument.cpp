@@ -19,7 +19,9 @@
 #include "common/Services.h"
 #include "app/Options.h"
 #include "app/Preferences.h"
+#include "app/CommandLine.h"
 #include "app/RecentDocuments.h"
+#include "fendcore/base/ConnectionString.h"
 #include "app/ZVWindowList.h"
 #include "common/RequestLoad.h"
 #include "common/ui/MessageBoxDontShowAgain.h"
@@ -139,10 +141,11 @@ void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addT
                   this);
     }
   } else {
-    kwLog(L"OpenDocument: Name contains IOTag syntax: %ls", tMRUEntry(parsed.sTag, parsed.sDatasource).c_str());
+    kwLog(L"OpenDocument: Name contains IOTag syntax: %ls",
+          tMaskSecrets(tMRUEntry(parsed.sTag, parsed.sDatasource)).c_str());
     if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(parsed.sTag, type)) {
       kwLog(L"OpenDocument: LoadDatasource(%ls, %ls)", g_pIORegistry->GetIOName(type).c_str(),
-            parsed.sDatasource.c_str());
+            tMaskSecrets(parsed.sDatasource).c_str());
       if (!importInstead(parsed.sTag, true))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, addToRecent);
     } else {
@@ -171,7 +174,7 @@ void CFrameWindow::DoFileOpen(const tGUID& type) {
     std::vector<wchar_t> buffer(kIODatasourceBufferSize, 0);
     if (g_pIORegistry->SelectDatasource(type, buffer.data())) {
       const std::wstring source(buffer.data());
-      kwLog(L"LoadDatasource: %ls", source.c_str());
+      kwLog(L"LoadDatasource: %ls", tMaskSecrets(source).c_str());
       LoadDictionary(source, type, L"", L"", true);
     }
     return;
@@ -200,8 +203,10 @@ void CFrameWindow::LoadDictionary(const std::wstring& datasourceIn, const tGUID&
     f.Normalize(wxPATH_NORM_DOTS | wxPATH_NORM_TILDE | wxPATH_NORM_ABSOLUTE);
     datasource = f.GetFullPath().ToStdWstring();
   }
+  // What the log and the reports may show of it.
+  const std::wstring shown = tMaskSecrets(datasource);
   kwLog(L"%ls", std::wstring(59, L'=').c_str());
-  kwLog(L"Frm: LoadDatasource: %ls,%ls", ioName.c_str(), datasource.c_str());
+  kwLog(L"Frm: LoadDatasource: %ls,%ls", ioName.c_str(), shown.c_str());
   wxBusyCursor busy;
   if (g_pDoc) OnDocumentChanged(nullptr);
   m_bLoading = true;
@@ -282,13 +287,13 @@ void CFrameWindow::LoadDictionary(const std::wstring& datasourceIn, const tGUID&
       tMessageBox(message, Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR, this);
     else
       tMessageBox(message, Tr("MESSAGETITLE_WARNING"), tMB_ICON_INFORMATION, this);
-    SaveLoadErrorReport(datasource, io);
+    SaveLoadErrorReport(shown, io);
     io->ClearLoadErrors();
   }
   io->ClearAuthCredentials();
 
   if (r < 0) {
-    kwLog(L"Removing from MRU: %ls", datasource.c_str());
+    kwLog(L"Removing from MRU: %ls", shown.c_str());
     progress.reset();
     if (addToRecent) MRURemove(type, datasource);
     cleanUp(lock);
@@ -297,7 +302,7 @@ void CFrameWindow::LoadDictionary(const std::wstring& datasourceIn, const tGUID&
   }
   if (r == 0) {
     io->SetInterfaceProgress(nullptr);
-    kwLog(L"LoadDatasource(%ls): Cancelled", datasource.c_str());
+    kwLog(L"LoadDatasource(%ls): Cancelled", shown.c_str());
     progress.reset();
     cleanUp(lock);
     tWipeText(password);
@@ -386,6 +391,9 @@ void CFrameWindow::Create_IO(const tGUID& type) {
 
 void CFrameWindow::MRUAdd(const tGUID& type, const std::wstring& datasource) {
   if (!m_pMRU || !g_pIORegistry || datasource.empty()) return;
+  // The settings never hold a secret: a data source that still carries a
+  // password is not remembered.
+  if (tMaskConnectionString(datasource) != datasource) return;
   // Files that are only ever imported into a document are not documents.
   if (g_pIORegistry->GetIOFlags(type) & IOFLAG_MERGEONLY) return;
   m_pMRU->AddFile(tMRUEntry(g_pIORegistry->GetIOTag(type), datasource));

@@ -402,6 +402,27 @@ void CFrameWindow::CreateAutoBackup() {
                         (complete ? std::wstring() : std::wstring(L" [partial: not every entry could be loaded]"));
 }
 
+std::wstring CFrameWindow::CreateBackupBeforeExit() {
+  tcDebugInfo scope("AutoBackupBeforeExit");
+  kwLog(L"CreateBackupBeforeExit");
+  if (!g_pDoc) return std::wstring();
+  // No busy check and no loading: the operation that holds the document is
+  // the one that failed, and the storage is out of reach.
+  const std::wstring folder = tBackupFolder(g_Options.BackupFolder, g_sAppPath);
+  if (!tFolderExists(folder)) wxFileName::Mkdir(wxString(folder), 0777, wxPATH_MKDIR_FULL);
+  const std::wstring path = tPathCombine(folder, tAutoBackupFileName(tBackupDocumentName(g_pDoc), wxDateTime::Now()));
+  const int result = WriteBackup(path, true);
+  m_nAutoBackupTextTimeLeft = 60000;
+  if (result < 0) {
+    kwLogVisibleWarning(L"%ls", Tr("AUTOBACKUP_FAILED").c_str());
+    m_sAutoBackupText = Tr("AUTOBACKUP_FAILED");
+    return std::wstring();
+  }
+  kwLog(L"Backup before exit written: %ls", path.c_str());
+  m_sAutoBackupText = Tr("BACKUP_CREATED_SUCCESSFULLY") + L" (" + path + L")";
+  return path;
+}
+
 void CFrameWindow::AutoBackupStep() {
   if (!tApp()->GetCurrentDoc() || m_bLoading || !g_Options.DoAutomaticBackups) return;
   if (tApp()->GetCurrentDoc()->LockedForWriting()) return;

@@ -154,6 +154,12 @@ class CFrameWindow : public wxFrame, public CFrameWindowBase {
   bool SaveAs(const tGUID& type, const std::wstring& datasource);
   bool DoSaveAs(const std::wstring& datasource) ;
   void CreateAutoBackup();
+  // The backup written when the program is about to end because the
+  // document's storage can't go on (a database that can't be reached
+  // again, a broken cache): written even while an operation holds the
+  // document (a save waiting for its reconnect), of what is in memory.
+  // The path written, "" when nothing was.
+  std::wstring CreateBackupBeforeExit();
   // The automatic-backup step of the main tick.
   void AutoBackupStep();
   // Saves and backups in progress; while above 0 another one is refused.

@@ -659,6 +659,13 @@ void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height) {
   dialog.ShowModal();
 }
 
+void tRunFirstUsersDialog(tcDocument* doc, wxWindow* parent) {
+  CDlgUsers dialog(doc, parent, 620, 440);
+  dialog.ForceEnableUserManagement();
+  dialog.Raise();
+  dialog.ShowModal();
+}
+
 // ---------------------------------------------------------------- more languages
 
 void TermbaseAddAdditionalLanguages(tcDocument* doc) {

@@ -198,6 +198,9 @@ class CDlgUsers : public wxDialog {
 
 // Shows the users dialog for the document modally (width by height).
 void tRunUsersDialog(tcDocument* doc, wxWindow* parent, int width, int height);
+// The users dialog with user management switched on, where the users of a
+// document that has none are set up (its first save into a database).
+void tRunFirstUsersDialog(tcDocument* doc, wxWindow* parent);
 
 // "termbase:add_languages": asks for languages and per-term fields in the
 // languages page and adds them to the termbase (Cancel changes nothing).

@@ -472,7 +472,6 @@ bool tcCached::ReadDictionaryDataset() {
     section->SetOptions(options);
     section->SetName(name);
     section->SetAlphabetQuicklinks(quick);
-    if (m_pDoc->GetNumSortMethods() <= 0) tAssert("Cached", __LINE__, "m_pDoc->GetNumSortMethods()>0");
     section->SetSortMethod(static_cast<unsigned>(sort) < static_cast<unsigned>(m_pDoc->GetNumSortMethods())
                                ? m_pDoc->GetSortMethod(sort)
                                : nullptr);

@@ -69,38 +69,3 @@ void tcDb::LogSql(const std::wstring& sql) {
   wxFFile f(m_sSqlLogFile, "a");
   if (f.IsOpened()) f.Write(wxString(tMaskConnectionString(sql)) + "\n", wxConvUTF8);
 }
-
-bool tIsConnectionString(const std::wstring& datasource) { return datasource.find(L'=') != std::wstring::npos; }
-
-std::wstring tMaskConnectionString(const std::wstring& text) {
-  if (!tIsConnectionString(text)) return text;
-  std::wstring out;
-  size_t i = 0;
-  while (i < text.size()) {
-    size_t eq = text.find(L'=', i);
-    if (eq == std::wstring::npos) {
-      out += text.substr(i);
-      break;
-    }
-    std::wstring key = text.substr(i, eq - i);
-    size_t start = key.find_first_not_of(L" \t");
-    std::wstring k = tMakeLower(start == std::wstring::npos ? L"" : key.substr(start));
-    out += key + L"=";
-    size_t end;
-    if (eq + 1 < text.size() && text[eq + 1] == L'{') {
-      end = text.find(L'}', eq + 1);
-      end = end == std::wstring::npos ? text.size() : end + 1;
-    } else {
-      end = text.find(L';', eq + 1);
-      if (end == std::wstring::npos) end = text.size();
-    }
-    const bool secret = k == L"pwd" || k == L"password";
-    out += secret ? L"***" : text.substr(eq + 1, end - eq - 1);
-    if (end < text.size() && text[end] == L';') {
-      out += L";";
-      ++end;
-    }
-    i = end;
-  }
-  return out;
-}

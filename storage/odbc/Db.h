@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/base/ConnectionString.h"
+
 // Database products, numbered as the table layer and the log name them.
 enum teDbms {
   dbmsUNIDENTIFIED = 0,
@@ -179,11 +181,6 @@ struct tsDbConnectInfo {
   std::wstring password;
 };
 
-// The text with the values of PWD and Password keys of a connection string
-// replaced by "***", for the log.
-std::wstring tMaskConnectionString(const std::wstring& text);
-// True for a connection string (a text holding "=") rather than a DSN.
-bool tIsConnectionString(const std::wstring& datasource);
 
 // Opens a real connection (manual commit); null when it can't be made, with
 // the driver's message in error.

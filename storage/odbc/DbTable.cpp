@@ -343,7 +343,25 @@ bool tcDbTable::RunRead(const wxString& sql, const std::vector<tsDbValue>& param
   const std::wstring text = sql.ToStdWstring();
   for (int attempt = 1; attempt <= kReadAttempts; ++attempt) {
     m_pRead->Close();
-    if (m_pRead->Execute(text, params)) {
+    {
+      std::lock_guard<std::mutex> lock(m_cancelMutex);
+      if (m_bCancelled) {
+        DbLog(L"Read of [%ls] cancelled", m_sName);
+        return false;
+      }
+      m_bExecuting = true;
+    }
+    const bool executed = m_pRead->Execute(text, params);
+    {
+      std::lock_guard<std::mutex> lock(m_cancelMutex);
+      m_bExecuting = false;
+      if (m_bCancelled) {
+        m_pRead->Close();
+        DbLog(L"Read of [%ls] cancelled", m_sName);
+        return false;
+      }
+    }
+    if (executed) {
       m_bReading = true;
       return true;
     }
@@ -375,12 +393,13 @@ bool tcDbTable::StartSQLRead(const wxString& statement, const std::vector<tsDbVa
 }
 
 void tcDbTable::Cancel() {
-  if (m_pRead) m_pRead->Cancel();
-  if (m_pWrite) m_pWrite->Cancel();
+  std::lock_guard<std::mutex> lock(m_cancelMutex);
+  m_bCancelled = true;
+  if (m_bExecuting && m_pRead) m_pRead->Cancel();
 }
 
 bool tcDbTable::GetRow() {
-  if (!m_pRead || !m_pRead->Fetch()) {
+  if (m_bCancelled || !m_pRead || !m_pRead->Fetch()) {
     m_bReading = false;
     return false;
   }

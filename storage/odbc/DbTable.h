@@ -19,10 +19,12 @@
 #include <wx/datetime.h>
 #include <wx/string.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "storage/odbc/Db.h"
@@ -54,9 +56,13 @@ class tcDbTable {
   // A whole SELECT that yields the table's columns in order (its "?"
   // bound to params).
   bool StartSQLRead(const wxString& statement, const std::vector<tsDbValue>& params = {});
-  // Asks the server to stop the statements running on this table (from
-  // another thread).
+  // Asks the server to stop the read running on this table (from another
+  // thread); reads and row fetches fail from then on until ClearCancel. The
+  // driver is only asked while a read waits for the server: a result being
+  // fetched is left alone (some drivers free it under the fetching thread).
   void Cancel();
+  void ClearCancel() { m_bCancelled = false; }
+  bool IsCancelled() const { return m_bCancelled; }
   bool GetRow();
   bool EndRead(bool clearBuffers = true);
   bool IsReading() const { return m_bReading; }
@@ -186,6 +192,10 @@ class tcDbTable {
   bool m_bInTransaction = false;
   bool m_bLocked = false;
   bool m_bReading = false;
+  std::atomic<bool> m_bCancelled{false};
+  // Guards m_bExecuting against Cancel from another thread.
+  std::mutex m_cancelMutex;
+  bool m_bExecuting = false;
   bool m_bQuoteIdentifiers = false;
   bool m_bMySQLIndexPrefixes = false;
   bool m_bTextIndexable = true;

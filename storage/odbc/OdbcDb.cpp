@@ -529,7 +529,7 @@ std::unique_ptr<tcDb> tOpenOdbcConnection(const tsDbConnectInfo& info, std::wstr
     if (lower.find(L"sqlite") != std::wstring::npos && lower.find(L"timeout=") == std::wstring::npos)
       cs += L";Timeout=5000";
     if (!info.user.empty()) cs += L";UID=" + info.user;
-    if (!info.password.empty()) cs += L";PWD={" + info.password + L"}";
+    if (!info.password.empty()) cs += L";PWD=" + tQuoteConnectionValue(info.password);
     tSqlWString s = ToSql(cs);
     SQLWCHAR out[1024];
     SQLSMALLINT outLen = 0;

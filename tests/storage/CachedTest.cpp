@@ -25,6 +25,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
@@ -469,6 +470,38 @@ TEST_F(CachedIO, CachedOpenGivesTheDatabaseDocument) {
 // The entries come from both groups; a member of both is taken in its
 // loaded form, and an entry member that does not decode fails the open
 // and the file goes with the IO.
+// A document without sort methods (what an import leaves: its sections
+// sort by the installed comparison) opens through the database and through
+// the cache as it is, with no assertion.
+TEST_F(CachedIO, DocumentWithoutSortMethodsOpensWithoutAssertion) {
+  struct Recorder : tcAssertHandler {
+    void HandleAssert(const char*, int, const char* expr, const wchar_t*) override { exprs.push_back(expr); }
+    std::vector<std::string> exprs;
+  } asserts;
+  tcAssertHandler* old = tcErrorHandlers::GetAssertHandler();
+  tcErrorHandlers::RegisterAssertHandler(&asserts);
+  tcServiceDoubles doubles;
+  const std::wstring ds = L"NomyraTest|nosort_";
+  WriteFixture(ds);
+  EXPECT_EQ(0, server->Psql("DELETE FROM nosort_sortorders; UPDATE nosort_sections SET sortmethod_index = -1"));
+  {
+    PlainOpen plain(ds);
+    EXPECT_TRUE(plain.Ok()) << tToUTF8(plain.Errors());
+    EXPECT_EQ(0, plain.doc.GetNumSortMethods());
+  }
+  {
+    CachedOpen filling(ds);
+    EXPECT_TRUE(filling.Ok()) << tToUTF8(filling.Errors());
+  }
+  CachedOpen cached(ds);
+  EXPECT_TRUE(cached.Ok()) << tToUTF8(cached.Errors());
+  EXPECT_EQ(0, cached.io.GetCachePhase()) << "opened from the cache";
+  ASSERT_EQ(2, cached.doc.GetNumSections());
+  EXPECT_EQ(nullptr, cached.doc.GetSection(0)->GetSectionSortMethod());
+  tcErrorHandlers::RegisterAssertHandler(old);
+  EXPECT_TRUE(asserts.exprs.empty()) << asserts.exprs.front();
+}
+
 TEST_F(CachedIO, EntryMembersAreReadOnceAndDamageFailsTheOpen) {
   tcServiceDoubles doubles;
   const std::wstring ds = L"NomyraTest|walk_";

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "storage/DatabaseSupport.h"
+#include "storage/MariaDbSuite.h"
 #include "storage/PgServer.h"
 #include "support/StressTesterDouble.h"
 #include "support/TestSupport.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
@@ -185,6 +188,67 @@ TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
   EXPECT_EQ(L"anna", stressDoc.GetUserManager()->GetCurrentUser()->GetName());
   EXPECT_EQ(1202u, first);
   EXPECT_EQ(1222, QueryInt(ds, L"SELECT nextnodeid FROM zv_nextid"));
+}
+
+// A database password given in a connection string: the IO keeps it in the
+// credential store and names its data source without it (the recent list,
+// the title, the settings and the log show that), and a later opening of
+// that data source finds it there. The server refuses the account without
+// it.
+class MariaDbDatabase : public MariaDbTestSuite {};
+
+TEST_F(MariaDbDatabase, PasswordOfAConnectionStringGoesToTheCredentialStore) {
+  const std::string password = "p w/:@%;x}y";
+  ASSERT_EQ(0, server->Client("CREATE USER IF NOT EXISTS 'tb'@'localhost' IDENTIFIED BY '" + password +
+                              "'; GRANT ALL ON nomyra.* TO 'tb'@'localhost'")
+                   .code);
+  TempDir home;
+  ScopedEnv config("XDG_CONFIG_HOME", home.file("config"));
+  ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "");
+  const std::string settingsFile = home.file("Nomyra.conf");
+  tcConfig settings(wxString(settingsFile).ToStdWstring(), L"");
+  tcConfig* old = g_pConfig;
+  g_pConfig = &settings;
+  settings.Write("/Settings/ODBCNumThreads", 1L);
+  const std::wstring open = server->ConnectionString();
+  const std::wstring account = open.substr(0, open.find(L";User=")) + L";User=tb";
+  const std::wstring withPassword = account + L";PWD=" + tQuoteConnectionValue(tFromUTF8(password));
+  CreateDatabase(withPassword + L"|cs_", 3.1f, 1000);
+  {
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"anna", L"secret");
+    ASSERT_EQ(1, io.OpenDatasource(withPassword + L"|cs_")) << (io.GetNumLoadErrors() ? wxString(io.GetLoadError(0)) : "");
+    EXPECT_EQ(account + L"|cs_", io.GetDatasource());
+    io.DetachDoc();
+  }
+  {
+    // The data source as the recent list keeps it: the password comes from
+    // the store.
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"anna", L"secret");
+    EXPECT_EQ(1, io.OpenDatasource(account + L"|cs_"));
+    io.DetachDoc();
+  }
+  settings.Flush();
+  g_pConfig = old;
+  const std::string credentials = ReadFile(home.file("config/Quennell/Nomyra.credentials"));
+  EXPECT_FALSE(credentials.empty()) << "the password was kept";
+  for (const std::string& place : {ReadFile(settingsFile), credentials})
+    EXPECT_EQ(std::string::npos, place.find("x}y")) << place;
+  // Without the store, the account is refused.
+  ASSERT_EQ(0, remove(home.file("config/Quennell/Nomyra.credentials").c_str()));
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  io.SetAuthCredentials(L"anna", L"secret");
+  tApp()->SetNoUserInteraction(true);
+  EXPECT_EQ(-1, io.OpenDatasource(account + L"|cs_"));
+  tApp()->SetNoUserInteraction(false);
+  io.DetachDoc();
 }
 
 }  // namespace

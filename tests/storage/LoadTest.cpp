@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <set>
 
 #include "fendcore/app/AppContext.h"
@@ -170,13 +173,14 @@ void OpensCompletely(const std::wstring& ds) {
   ASSERT_TRUE(d.io.LoadEntry(d.Entry(102), invalidated));
   ExpectSameEntry(d, expected, 102);
 
-  // Everything; the status counts the loaded entries.
+  // Everything; the status counts the entries in memory, the own
+  // check-out with them.
   bool cancelled = false;
   ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled));
   for (uint32_t id : {100, 101, 102, 200}) ExpectSameEntry(d, expected, id);
   std::map<std::wstring, std::wstring> status;
   d.io.GetIOStatusInfo(status);
-  EXPECT_EQ(L"3", status[L"numloaded"]);
+  EXPECT_EQ(L"4", status[L"numloaded"]);
   EXPECT_EQ(L"1", status[L"numcheckouts"]);
 }
 
@@ -358,6 +362,63 @@ void BulkLoad(const std::wstring& ds, const std::function<void()>& cut, int32_t 
   }
 }
 
+// A window whose Cancel is pressed at its fifth report, whatever the
+// reports say (a load that makes no progress reports nothing done).
+int g_nStallReports = 0;
+struct CancelAtFifthReport : tcProgressWindow {
+  void Show(const std::wstring&, const std::wstring&, int, int) override {}
+  bool Update(int, const std::wstring&) override { return ++g_nStallReports < 5; }
+};
+
+// A load that makes no progress (another session holds the tree table
+// locked, so every batch waits): Cancel ends it, its waiting statements
+// cancelled, with nothing built; once the lock is gone the next load
+// completes. A watchdog gives the lock up after a minute, so that a load
+// that ignores Cancel fails the test instead of hanging it.
+void StalledLoadIsCancelled(const std::wstring& ds, const std::wstring& lockTree, const std::wstring& unlock) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  OpenedDoc d(ds);
+  ASSERT_EQ(0, d.loaded) << d.Errors();
+  std::wstring name, prefix, error;
+  tcODBC::SplitDatasource(ds, name, prefix);
+  tsDbConnectInfo info;
+  info.datasource = name;
+  std::unique_ptr<tcDb> locker = tOpenOdbcConnection(info, error);
+  ASSERT_TRUE(locker) << wxString(error);
+  ASSERT_TRUE(locker->ExecSql(lockTree)) << wxString(locker->GetLastError());
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool done = false, gaveUp = false;
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!wake.wait_for(lock, std::chrono::seconds(60), [&] { return done; })) gaveUp = true;
+    if (!unlock.empty()) locker->ExecSql(unlock);
+    locker->RollbackTrans();
+  });
+  g_nStallReports = 0;
+  tApp()->SetNoUserInteraction(false);
+  bool invalidated = false, cancelled = false, ok = false;
+  {
+    tcScopedProgressWindows stalled([]() -> tcProgressWindow* { return new CancelAtFifthReport; });
+    ok = d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  wake.notify_all();
+  watchdog.join();
+  locker.reset();
+  EXPECT_FALSE(gaveUp) << "Cancel did not end the load; the watchdog released the lock";
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(0u, d.io.GetNumLoaded()) << "nothing arrived";
+  ASSERT_TRUE(d.io.LoadAll(nullptr, false, nullptr, invalidated, cancelled)) << d.Errors();
+  EXPECT_FALSE(cancelled);
+  EXPECT_EQ(3u, d.io.GetNumLoaded());
+}
+
 class PostgreSQLLoad : public PgTestSuite {
  protected:
   ScopedSettings settings;
@@ -367,6 +428,9 @@ TEST_F(PostgreSQLLoad, OpensCompletely) { OpensCompletely(L"NomyraTest|zv_"); }
 TEST_F(PostgreSQLLoad, DocumentLock) { DocumentLock(L"NomyraTest|"); }
 TEST_F(PostgreSQLLoad, NearlyEmpty) { NearlyEmpty(L"NomyraTest|ne_"); }
 TEST_F(PostgreSQLLoad, SchemaVersions) { SchemaVersions(L"NomyraTest|"); }
+TEST_F(PostgreSQLLoad, StalledLoadIsCancelled) {
+  StalledLoadIsCancelled(L"NomyraTest|st_", L"LOCK TABLE st_tree IN ACCESS EXCLUSIVE MODE", L"");
+}
 TEST_F(PostgreSQLLoad, BulkLoadCancelAndLostConnection) {
   BulkLoad(L"NomyraTest|bulk_", [] {
     ASSERT_EQ(0, server->Psql("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'nomyra' AND "
@@ -400,6 +464,9 @@ TEST_F(MariaDbLoad, NearlyEmpty) { NearlyEmpty(Source(L"ne_")); }
 TEST_F(MariaDbLoad, DocumentLock) { DocumentLock(Source(L"")); }
 // A few thousand entries on three worker connections, cancelled, cut and
 // loaded to the end.
+TEST_F(MariaDbLoad, StalledLoadIsCancelled) {
+  StalledLoadIsCancelled(Source(L"st_"), L"LOCK TABLES st_tree WRITE", L"UNLOCK TABLES");
+}
 TEST_F(MariaDbLoad, BulkLoadCancelAndLostConnection) { BulkLoad(Source(L"bulk_"), KillOtherSessions, 3000); }
 
 // ---------------------------------------------------------------------------

@@ -367,6 +367,9 @@ void DocumentLock(const std::wstring& ds) {
     window->force = f;
     return window;
   };
+  // Bob holds an entry: a logon forced off gives its check-outs back.
+  tcCheckout held;
+  ASSERT_TRUE(bob.Checkout(102, held));
   doubles.messages->answer = wxYES;
   const bool locked = anna.io.RequestDocLock();
   storage->docLockWindow = nullptr;
@@ -374,6 +377,7 @@ void DocumentLock(const std::wstring& ds) {
   EXPECT_TRUE(anna.io.CheckDocLock());
   ASSERT_EQ(1u, doubles.messages->asked.size()) << "the force-logoff question";
   EXPECT_EQ(1, CountRows(ds, L"users", "user_id = 2 AND loggedin = 0"));
+  EXPECT_EQ(0, CountRows(ds, L"checkouts", "user_id = 2")) << "the stale logon's check-outs went with it";
 
   // Bob's polls go on, with the warning naming anna at most every 20 s.
   doubles.messages->shown.clear();
@@ -418,6 +422,89 @@ void BusySaver(const std::wstring& ds) {
   EXPECT_EQ(2, anna.io.GetNumCheckouts()) << "both check-outs kept";
   anna.io.ClearSaveErrors();
   ASSERT_EQ(0, anna.Save()) << anna.Errors();
+}
+
+// One account in two sessions: the second session's check-out of an entry
+// the first holds is refused, and so is the taking up of the first's
+// check-outs at opening. A session that takes them over after all (its
+// user says so) and saves after the first keeps the first save, with a
+// visible warning.
+void OneAccountInTwoSessions(const std::wstring& ds) {
+  WriteFixture(ds);
+  tcServiceDoubles doubles;
+  WarningCollector warnings;
+  User first(ds, L"anna", L"secret");
+  ASSERT_TRUE(first.Ok()) << first.Errors();
+  EXPECT_TRUE(first.io.IsOwnCheckout(200)) << "taken up: nobody else was logged on";
+  // Its user is asked whether to take the first's check-outs over: no.
+  doubles.messages->answer = wxNO;
+  User second(ds, L"anna", L"secret");
+  ASSERT_TRUE(second.Ok()) << second.Errors();
+  EXPECT_FALSE(second.io.IsOwnCheckout(200)) << "left to the first session";
+  tcCheckout status;
+  ASSERT_TRUE(first.Checkout(100, status));
+  EXPECT_FALSE(second.Checkout(100, status));
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  EXPECT_EQ(L"anna (in another session)", status.sUser);
+  EXPECT_FALSE(second.Checkout(200, status));
+  second.io.GetCheckoutStatus(second.Entry(100), status);
+  EXPECT_EQ(CHECKOUT_OTHER, status.nStatus);
+  // The first session's own check-out is still its own after a refusal.
+  ASSERT_TRUE(first.Checkout(100, status));
+  EXPECT_EQ(CHECKOUT_MINE, status.nStatus);
+
+  // A third session whose user takes the check-outs over.
+  doubles.messages->answer = wxYES;
+  User third(ds, L"anna", L"secret");
+  ASSERT_TRUE(third.Ok()) << third.Errors();
+  EXPECT_TRUE(third.io.IsOwnCheckout(200));
+  EXPECT_TRUE(third.io.IsOwnCheckout(100));
+  first.SetNote(200, L"first");
+  ASSERT_EQ(0, first.Save()) << first.Errors();
+  third.SetNote(200, L"third");
+  ASSERT_EQ(0, third.Save()) << third.Errors();
+  EXPECT_TRUE(warnings.WarnedAbout(L"that save was kept, and your changes to them were not saved. [Apfel]"))
+      << "only the changed entry is named";
+  EXPECT_EQ(L"first", third.Entry(200)->GetChild(0)->GetAttributeSByID(3)) << "read again as the first saved it";
+  EXPECT_FALSE(third.Entry(200)->HasChanged());
+  User reader(ds, L"bob", L"pw");
+  ASSERT_TRUE(reader.Ok());
+  bool invalidated = false;
+  ASSERT_TRUE(reader.io.LoadEntry(reader.Entry(200), invalidated));
+  EXPECT_EQ(L"first", reader.Entry(200)->GetChild(0)->GetAttributeSByID(3));
+}
+
+// Reference-label plurals are loaded, kept and written. A client whose
+// copy predates another client's plural (it loaded the labels before) saves
+// the labels again without wiping that plural.
+void ReferenceLabelPlurals(const std::wstring& ds) {
+  WriteFixture(ds);
+  {
+    TableWriter w(ds);
+    ASSERT_TRUE(w.Start(L"reference_labels")->Update("SWII", L"plural", L"cfs.", L"labelset", int32_t(0), L"id",
+                                                     int32_t(3)));
+    w.CommitAll();
+  }
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok() && bob.Ok());
+  EXPECT_EQ(L"cfs.", anna.doc.GetDTD()->GetRefLabelSet(0)->GetPlural(3)) << "loaded";
+  EXPECT_EQ(L"", anna.doc.GetDTD()->GetRefLabelSet(1)->GetPlural(3));
+  anna.doc.GetDTD()->GetRefLabelSet(1)->SetPlural(3, L"vgll.");
+  anna.doc.m_cRefTypesChanged = 1;
+  ASSERT_EQ(0, anna.Save()) << anna.Errors();
+  // Bob's copy knows the English plural, not anna's German one.
+  bob.doc.GetDTD()->GetRefLabelSet(0)->SetLabel(3, L"compare with");
+  bob.doc.m_cRefTypesChanged = 1;
+  ASSERT_EQ(0, bob.Save()) << bob.Errors();
+  User cleo(ds, L"anna", L"secret");
+  ASSERT_TRUE(cleo.Ok());
+  const tcDTD* dtd = cleo.doc.GetDTD();
+  EXPECT_EQ(L"compare with", dtd->GetRefLabelSet(0)->GetLabel(3));
+  EXPECT_EQ(L"cfs.", dtd->GetRefLabelSet(0)->GetPlural(3)) << "kept by the client that loaded it";
+  EXPECT_EQ(L"vgl.", dtd->GetRefLabelSet(1)->GetLabel(3));
+  EXPECT_EQ(L"vgll.", dtd->GetRefLabelSet(1)->GetPlural(3)) << "not wiped by the client that never knew it";
 }
 
 // The status cache holds up to 101 check-outs of others and is given up
@@ -616,6 +703,8 @@ TEST_F(PostgreSQLMultiUser, ConflictingChange) { ConflictingChange(L"NomyraTest|
 TEST_F(PostgreSQLMultiUser, Restore) { Restore(L"NomyraTest|rs_"); }
 TEST_F(PostgreSQLMultiUser, DocumentLock) { DocumentLock(L"NomyraTest|dl_"); }
 TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
+TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
+TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"NomyraTest|rp_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
 
@@ -776,6 +865,8 @@ TEST_F(SQLiteMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_")); 
 TEST_F(SQLiteMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(SQLiteMultiUser, DocumentLock) { DocumentLock(Source(L"dl_")); }
 TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
+TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
+TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 
@@ -790,6 +881,8 @@ TEST_F(MariaDbMultiUser, ConflictingChange) { ConflictingChange(Source(L"cc_"));
 TEST_F(MariaDbMultiUser, Restore) { Restore(Source(L"rs_")); }
 TEST_F(MariaDbMultiUser, DocumentLock) { DocumentLock(Source(L"dl_")); }
 TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
+TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
+TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 

@@ -35,6 +35,8 @@ TEST(ODBCDatasource, SplitsAtTheFirstBar) {
       {L"name", L"name", L""},
       {L"|x", L"|x", L""},
       {L"a|b|c", L"a", L"b|c"},
+      // A bar inside a value in braces (a password) is the value's.
+      {L"Driver=X;PWD={a|b}}|c}|zv_", L"Driver=X;PWD={a|b}}|c}", L"zv_"},
   };
   for (const auto& c : cases) {
     std::wstring name, prefix;
@@ -59,6 +61,33 @@ TEST(ODBCDatasource, ConnectionStringPasswordsAreMaskedInTheLog) {
   EXPECT_EQ(L"Driver=X;UID=u;PWD=***;Database=d", tMaskConnectionString(L"Driver=X;UID=u;PWD=s3cret;Database=d"));
   EXPECT_EQ(L"Driver=X;Password=***", tMaskConnectionString(L"Driver=X;Password={a;b}"));
   EXPECT_EQ(L"MyDSN", tMaskConnectionString(L"MyDSN"));
+  // A "}" inside braces is written "}}": the rest is still the password's.
+  EXPECT_EQ(L"Driver=X; pwd =***;UID=u", tMaskConnectionString(L"Driver=X; pwd ={a}};b=c}};d};UID=u"));
+}
+
+// The password of a connection string leaves the data source: split off,
+// quoted back the same, and the rest keeps every other attribute.
+TEST(ODBCDatasource, ConnectionStringSecretSplitsOff) {
+  struct {
+    std::wstring text, rest, secret;
+  } const cases[] = {
+      {L"Driver=X;UID=u;PWD=s3cret;Database=d", L"Driver=X;UID=u;Database=d", L"s3cret"},
+      {L"Driver=X;User=u;Password={p w/:@%;x}}y}", L"Driver=X;User=u", L"p w/:@%;x}y"},
+      {L"Driver=X;Database=d", L"Driver=X;Database=d", L""},
+      {L"MyDSN", L"MyDSN", L""},
+  };
+  for (const auto& c : cases) {
+    std::wstring rest, secret;
+    EXPECT_EQ(!c.secret.empty(), tSplitConnectionSecret(c.text, rest, secret)) << wxString(c.text);
+    EXPECT_EQ(c.rest, rest) << wxString(c.text);
+    EXPECT_EQ(c.secret, secret) << wxString(c.text);
+    // Quoted again, the secret comes back the same.
+    std::wstring again, back;
+    ASSERT_TRUE(tSplitConnectionSecret(L"Driver=X;PWD=" + tQuoteConnectionValue(c.secret), again, back));
+    EXPECT_EQ(c.secret, back);
+  }
+  EXPECT_EQ(L"u", tConnectionStringValue(L"Driver=X;User=u;Password=p", L"UID", L"User"));
+  EXPECT_EQ(L"", tConnectionStringValue(L"Driver=X", L"UID", L"User"));
 }
 
 TEST(ODBCThreads, CountFromTheSetting) {

@@ -79,3 +79,15 @@ TEST(CommandLineTable, CredentialsAreMaskedForTheLog) {
   };
   for (const auto& c : cases) EXPECT_EQ(tMaskCredentials(c.first), c.second);
 }
+
+// A document name as the log shows it: the document user's password, an
+// address's and a connection string's, whatever characters they hold.
+TEST(CommandLineTable, EverySecretOfADocumentNameIsMasked) {
+  const std::pair<std::wstring, std::wstring> cases[] = {
+      {L"anna:s3cret?odbc|Driver=X;User=tb;PWD={p w/:@%;x}}y}|zv_", L"***?odbc|Driver=X;User=tb;PWD=***|zv_"},
+      {L"odbc|Driver=X;Password=p/w@h:1|zv_", L"odbc|Driver=X;Password=***"},
+      {L"http://anna:secret@host:8080/doc", L"http://***:***@host:8080/doc"},
+      {L"/home/anna/Terms.nomyra", L"/home/anna/Terms.nomyra"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.second, tMaskSecrets(c.first));
+}

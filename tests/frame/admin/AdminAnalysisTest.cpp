@@ -10,6 +10,7 @@
 #include "frame/AdminAnalysis.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
+#include "storage/DatabaseSupport.h"
 
 namespace {
 
@@ -148,6 +149,25 @@ TEST_F(AdminAnalysisTest, PagesEscapeDocumentTextAndShortenNodeTexts) {
   pages.Info();
   EXPECT_FALSE(pages.IsAnalysed());
   EXPECT_TRUE(Has(pages, "<p>Next ID: "));
+}
+
+// The information page of a database document names the next ID the
+// database hands out (its counter plus one), not the copy's own.
+TEST(AdminInformation, DatabaseDocumentShowsTheDatabaseCounter) {
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  dbtest::ScopedSettings settings;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/info.sqlite|in_";
+  dbtest::CreateDatabase(ds, 3.1f, 4800);
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  io.SetAuthCredentials(L"anna", L"secret");
+  ASSERT_EQ(1, io.OpenDatasource(ds));
+  tcAdminPages pages(&doc);
+  pages.Info();
+  EXPECT_NE(std::string::npos, pages.Report().find("<p>Next ID: 4801</p>")) << pages.Report();
+  io.DetachDoc();
 }
 
 }  // namespace

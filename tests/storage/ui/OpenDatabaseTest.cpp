@@ -1,14 +1,31 @@
 // A database document in the main window: opened through the "odbc" IO
 // type on a SQLite file, an entry loaded by selecting it, everything loaded
-// with the progress window, once cancelled and then to the end.
+// with the progress window, once cancelled and then to the end; Restore of
+// an entry of a list indexed by term; the users set up in the users dialog
+// at the first Save As into a database; Cancel in the reconnect window
+// during a save (on a private PostgreSQL cluster).
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/statusbr.h>
 
+#include "common/DocHelpers.h"
 #include "common/RequestLoad.h"
+#include "fendcore/events/Events.h"
+#include "fendcore/io/HalvorFile.h"
+#include "fendcore/io/IORegistry.h"
+#include "fendcore/model/Users.h"
+#include "frame/ToolbarPlan.h"
+#include "frame/ui/TermbaseDialogs.h"
+#include "preview/Format.h"
+#include "section/EntryListCells.h"
+#include "storage/PgServer.h"
+#include "storage/StorageUI.h"
+#include "support/StorageDoubles.h"
 #include "fendcore/app/Progress.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "section/ui/Section.h"
+#include "section/ui/ZVListCtrl.h"
 #include "storage/LoadFixture.h"
 #include "storage/cache/Cached.h"
 #include "support/TestSupport.h"
@@ -78,7 +95,7 @@ TEST_F(OpenDatabase, OpenSelectLoadAllCancelAndLoadAgain) {
   EXPECT_EQ(1, tRequestLoadAll(nullptr, true));
   for (int i = 0; i < english->GetNumEntries(); ++i) EXPECT_TRUE(io->IsNodeLoaded(english->GetEntry(i))) << i;
   frame->UpdateStatusBar2();
-  EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"NO CACHE. 75% (3/4) Checkouts:1")) << StatusText(frame);
+  EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"NO CACHE. 100% (4/4) Checkouts:1")) << StatusText(frame);
 }
 
 // The same document through the "cached" type: the first open fills the
@@ -103,11 +120,265 @@ TEST_F(OpenDatabase, CachedOpenShowsTheCacheInTheStatusBar) {
   EXPECT_TRUE(io->IsCacheOpen());
   EXPECT_EQ(1, tRequestLoadAll(nullptr, true));
   frame->UpdateStatusBar2();
-  EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"DBCache: 75% (3/4) Checkouts:1")) << StatusText(frame);
+  EXPECT_NE(std::wstring::npos, StatusText(frame).find(L"DBCache: 100% (4/4) Checkouts:1")) << StatusText(frame);
   auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
   ASSERT_TRUE(section);
   section->UpdateSelectedEntry(1, true);
   uitest::Screenshot(frame, "cached_open.png", 500);
+}
+
+bool HaveSQLiteDriver(const std::wstring& folder) {
+  std::wstring error;
+  tsDbConnectInfo info;
+  info.datasource = L"Driver=SQLite3;Database=" + folder + L"/probe.sqlite";
+  return tOpenOdbcConnection(info, error) != nullptr;
+}
+
+// A native document read whole into doc.
+bool LoadNative(const std::wstring& path, tcDocument& doc) {
+  tcHalvorFile io;
+  io.AttachDoc(&doc);
+  if (io.OpenDatasource(path) <= 0) return false;
+  int step = 0, r;
+  std::vector<wchar_t> text(kIOStatusBufferSize);
+  do r = io.LoadDictionary(step, text.data());
+  while (r > 0);
+  io.DetachDoc();
+  return r == 0;
+}
+
+// The sample termbase written into a new database, with anna as its first
+// administrator.
+void ExportSample(const std::wstring& sample, const std::wstring& ds) {
+  ScopedSettings settings;
+  tcDocument doc;
+  ASSERT_TRUE(LoadNative(sample, doc));
+  tcUserManager* users = doc.GetUserManager();
+  while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+  tcODBC out;
+  out.AttachDoc(&doc);
+  out.SetAuthCredentials(L"anna", L"secret");
+  ASSERT_EQ(1, out.ExportDictionary(ds, SExportOptions(), nullptr));
+  out.DetachDoc();
+}
+
+// Edit > Restore on a termbase entry in a list indexed by its terms: the
+// entry is read again with its terms, and the list, repainted, shows rows
+// that all point at live nodes.
+TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
+  if (!HaveSQLiteDriver(m_dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/terms.sqlite|tb_";
+  ExportSample(sample, ds);
+  frame->OpenDocument(L"anna:secret?odbc|" + ds, true, true);
+  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
+  ASSERT_TRUE(io);
+  auto* section = dynamic_cast<CSection*>(frame->GetSectionWindowByIndex(0));
+  ASSERT_TRUE(section);
+  ASSERT_EQ(1, tRequestLoadAll(nullptr, true));
+  tcAttribute* term = tTermbaseSortAttribute(g_pDoc, 0);
+  ASSERT_TRUE(term);
+  tSetIndexByOfDocument(g_pDoc, term);
+  Evt_IndexBy.Trigger(nullptr, term);
+  ASSERT_EQ(term, section->GetSortByAttribute());
+  ASSERT_GT(section->GetNumSortedEntries(), 0);
+
+  // The entry of the first row, checked out, with its first term's text
+  // changed.
+  tcEntry* entry = section->GetLemmaListEntry(0);
+  ASSERT_TRUE(entry);
+  section->SetSelectedEntry(entry->GetID(), true);
+  tcCheckout status;
+  teChangedStatus changed = CHANGED_NONE;
+  ASSERT_TRUE(io->RequestCheckout(entry, status, changed));
+  tcNode* termNode = nullptr;
+  std::function<void(tcNode*)> find = [&](tcNode* n) {
+    if (!termNode && n->GetElement() == term->GetOwnerElement()) termNode = n;
+    for (tcNode* c : n->GetChildren()) find(c);
+  };
+  find(entry);
+  ASSERT_TRUE(termNode) << "the entry has a term";
+  const std::wstring stored = termNode->GetAttributeS(term);
+  termNode->SetAttributeS(term, L"changed term");
+  entry->SetChanged(true, false);
+  const int terms = [&] {
+    int n = 0;
+    std::function<void(tcNode*)> count = [&](tcNode* x) {
+      if (x->GetElement() == term->GetOwnerElement()) ++n;
+      for (tcNode* c : x->GetChildren()) count(c);
+    };
+    count(entry);
+    return n;
+  }();
+
+  section->LemmaRestore();
+  EXPECT_FALSE(entry->HasChanged());
+  EXPECT_TRUE(io->IsOwnCheckout(entry->GetID())) << "still checked out";
+  int after = 0;
+  std::wstring restored;
+  std::function<void(tcNode*)> again = [&](tcNode* x) {
+    if (x->GetElement() == term->GetOwnerElement()) {
+      if (!after) restored = x->GetAttributeS(term);
+      ++after;
+    }
+    for (tcNode* c : x->GetChildren()) again(c);
+  };
+  again(entry);
+  EXPECT_EQ(terms, after) << "every term read again";
+  EXPECT_EQ(stored, restored);
+  // The list repainted: every row's node is a live node of the document.
+  section->GetEntryList()->Refresh();
+  uitest::PumpUntil([] { return false; }, 300);
+  for (int row = 0; row < section->GetNumSortedEntries(); ++row) {
+    tcEntry* e = section->GetLemmaListEntry(row);
+    ASSERT_TRUE(e) << row;
+    EXPECT_TRUE(g_pDoc->FindNodeInTree(e->GetID())) << row;
+    tEntryListRowChanged(section->GetCellContext(), row);
+  }
+  bool found = false;
+  for (int row = 0; row < section->GetNumSortedEntries(); ++row) found = found || section->GetLemmaListEntry(row) == entry;
+  EXPECT_TRUE(found) << "the restored entry is listed";
+  tSetIndexByOfDocument(g_pDoc, nullptr);
+  Evt_IndexBy.Trigger(nullptr, nullptr);
+}
+
+// The first Save As of a document without users into a database: the users
+// dialog comes up with user management on, the first administrator is set
+// up there and logs on; no other account appears.
+TEST_F(OpenDatabase, FirstSaveAsIntoADatabaseSetsTheUsersUp) {
+  if (!HaveSQLiteDriver(m_dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
+  frame->OpenDocument(sample, true, true);
+  ASSERT_TRUE(g_pDoc);
+  tcUserManager* users = g_pDoc->GetUserManager();
+  while (users->GetNumUsers() > 0) users->PurgeUser(users->GetUser(0)->GetID());
+  services->messages->formAnswer = [](std::vector<tcTextInputField>& fields, const std::wstring&,
+                                      const std::wstring&, const std::wstring&) {
+    const wchar_t* values[] = {L"cleo", L"Cleo", L"", L"s3cret", L"s3cret"};
+    for (size_t i = 0; i < fields.size() && i < 5; ++i) fields[i].m_sResult = values[i];
+    return true;
+  };
+  services->messages->logonAnswer = [](const std::wstring&, std::wstring& user, std::wstring& password) {
+    user = L"cleo";
+    password = L"s3cret";
+    return true;
+  };
+  bool managementOn = false;
+  uitest::ModalAnswers answers({[&](wxDialog* d) {
+    auto* dialog = dynamic_cast<CDlgUsers*>(d);
+    if (dialog) {
+      managementOn = dialog->GetEnableBox()->GetValue();
+      wxCommandEvent add(wxEVT_BUTTON, ID_USERS_ADD);
+      dialog->GetPage()->OnUsersAdd(add);
+    }
+    d->EndModal(wxID_OK);
+  }});
+  tApp()->SetNoUserInteraction(false);
+  tGUID odbc;
+  ASSERT_TRUE(g_pIORegistry->GetIOTypeFromTag(L"odbc", odbc));
+  const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/first.sqlite|fs_";
+  const bool saved = frame->SaveAs(odbc, ds);
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(1u, answers.titles.size()) << "the users dialog";
+  EXPECT_TRUE(managementOn) << "shown with user management on";
+  ASSERT_EQ(1, users->GetNumUsers());
+  ASSERT_TRUE(users->GetCurrentUser());
+  EXPECT_EQ(L"cleo", users->GetCurrentUser()->GetName());
+  EXPECT_TRUE(users->IsEnabled());
+  // The database holds that user and no other, logged on.
+  TableWriter w(ds);
+  tcDbTable* table = w.Start(L"users");
+  ASSERT_TRUE(table->StartRead("", ""));
+  std::vector<std::wstring> names;
+  while (table->GetRow()) {
+    names.push_back(table->GetString(1).ToStdWstring());
+    EXPECT_EQ(1, table->GetInt(5)) << "logged on";
+  }
+  table->EndRead(true);
+  w.CommitAll();
+  EXPECT_EQ(std::vector<std::wstring>{L"cleo"}, names);
+}
+
+// A database on a private PostgreSQL cluster, in the main window.
+class OpenDatabaseOnServer : public FrameTestFixture {
+ protected:
+  static void SetUpTestSuite() { server = new PgServer; }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    FrameTestFixture::SetUp();
+    if (!server->Running()) GTEST_SKIP() << server->Why();
+  }
+  inline static PgServer* server = nullptr;
+};
+
+// The reconnect window's pulses, and Cancel at the first.
+int g_nPulses = 0;
+struct CancelAtFirstPulse : tcProgressWindow {
+  void Show(const std::wstring&, const std::wstring&, int, int) override {}
+  bool Update(int, const std::wstring&) override { return true; }
+  bool Pulse(const std::wstring&) override {
+    ++g_nPulses;
+    return false;
+  }
+};
+
+// The connection breaks during a save and the server takes no new one; the
+// user presses Cancel in the reconnect window: the backup is written while
+// the save still holds the document, it opens with the edit, and the
+// program is asked to end.
+TEST_F(OpenDatabaseOnServer, CancelDuringASaveWritesTheBackupThenEnds) {
+  ASSERT_EQ(0, server->Psql("CREATE EXTENSION IF NOT EXISTS dblink"));
+  ASSERT_EQ(0, server->Psql(
+                   "CREATE OR REPLACE FUNCTION nomyra_refuse() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                   "PERFORM dblink_exec('host=" + server->Socket() +
+                   " port=5432 dbname=template1 user=nomyra', 'ALTER DATABASE postgres ALLOW_CONNECTIONS false'); "
+                   "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$"));
+  const std::wstring ds = L"NomyraTest|rc_";
+  {
+    ScopedSettings settings;
+    WriteFixture(ds);
+  }
+  frame->OpenDocument(L"anna:secret?odbc|" + ds, true, true);
+  ASSERT_TRUE(g_pDoc) << (Warnings().empty() ? std::wstring() : Warnings().back());
+  auto* io = dynamic_cast<tcODBC*>(tApp()->GetCurrentIO());
+  ASSERT_TRUE(io);
+  tcNode* node = g_pDoc->FindNodeInTree(100);
+  ASSERT_TRUE(node && node->IsKindOfClass(NODE_ENTRY));
+  tcEntry* entry = static_cast<tcEntry*>(node);
+  tcCheckout status;
+  teChangedStatus changed = CHANGED_NONE;
+  ASSERT_TRUE(io->RequestCheckout(entry, status, changed));
+  entry->GetChild(0)->SetAttributeSByID(3, L"kept in the backup");
+  entry->SetChanged(true, false);
+  g_pDoc->SetDirty();
+  ASSERT_EQ(0, server->Psql("CREATE TRIGGER rc_cut BEFORE UPDATE ON rc_info FOR EACH ROW EXECUTE FUNCTION "
+                            "nomyra_refuse()"));
+
+  std::wstring backup;
+  int exits = 0;
+  tsScopedStorageWindows storage;
+  storage->createAutoBackup = [&] { backup = frame->CreateBackupBeforeExit(); };
+  storage->exitApplication = [&] { ++exits; };
+  g_nPulses = 0;
+  tApp()->SetNoUserInteraction(false);
+  {
+    tcScopedProgressWindows cancelling([]() -> tcProgressWindow* { return new CancelAtFirstPulse; });
+    EXPECT_FALSE(frame->Save());
+  }
+  tApp()->SetNoUserInteraction(true);
+  ASSERT_EQ(0, server->Psql("ALTER DATABASE postgres ALLOW_CONNECTIONS true", "template1"));
+  EXPECT_EQ(0, server->Psql("DROP TRIGGER rc_cut ON rc_info"));
+  EXPECT_EQ(1, g_nPulses) << "the window pulsed, and Cancel ended it";
+  EXPECT_EQ(1, exits);
+  ASSERT_FALSE(backup.empty()) << "the backup was written during the save";
+  tcDocument copy;
+  ASSERT_TRUE(LoadNative(backup, copy));
+  tcNode* saved = copy.FindNodeInTree(100);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(L"kept in the backup", saved->GetChild(0)->GetAttributeSByID(3));
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/log/Log.h"
+#include "fendcore/settings/Config.h"
 #include "storage/DatabaseSupport.h"
 #include "storage/ODBC.h"
 #include "storage/cache/Cached.h"
@@ -60,6 +61,23 @@ TEST_F(StorageWindows, ChooserTakesDataSourceAndPrefix) {
   ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
   EXPECT_EQ(std::wstring(L"Team|tb_"), buffer);
   ASSERT_EQ(1u, answers.titles.size());
+}
+
+// A connection string typed with its password: the opening gets it whole,
+// the form remembers it without the password.
+TEST_F(StorageWindows, ChooserRemembersTheDataSourceWithoutItsPassword) {
+  const std::wstring typed = L"Driver=MariaDB Unicode;Server=db;User=tb;PWD={p w/:@%;x}}y}";
+  ModalAnswers answers({[&](wxDialog* d) {
+    Type(d, ID_TEXTINPUT_FIRSTFIELD, wxString(typed));
+    Type(d, ID_TEXTINPUT_FIRSTFIELD + 1, "tb_");
+    Click(d, wxID_OK);
+  }});
+  wchar_t buffer[kIODatasourceBufferSize] = {0};
+  ASSERT_TRUE(tSelectDatasource_ODBC(buffer));
+  EXPECT_EQ(typed + L"|tb_", std::wstring(buffer));
+  wxString remembered;
+  ASSERT_TRUE(g_pConfig->Read("/ODBC/LastDatasource", &remembered));
+  EXPECT_EQ(L"Driver=MariaDB Unicode;Server=db;User=tb", remembered.ToStdWstring());
 }
 
 // The "cached" type's form: the same two fields, without the note that

@@ -1,0 +1,28 @@
+#pragma once
+// ODBC connection strings ("Driver=...;UID=u;PWD={a;b}"): attributes
+// separated by ";", each "key=value"; a value in braces may hold ";" and
+// "=", a "}" inside it written "}}". Keys are compared without case. The
+// secret keys are PWD and Password.
+#include <string>
+
+// True for a connection string (a text holding "=") rather than a data
+// source name.
+bool tIsConnectionString(const std::wstring& text);
+
+// The text with the values of the secret keys replaced by "***", for logs,
+// titles and settings. Other texts come back unchanged.
+std::wstring tMaskConnectionString(const std::wstring& text);
+
+// Splits the secret off a connection string: rest is the text without the
+// secret attributes (the others as they stand), secret the value of the
+// last one (braces and "}}" undone). False, with rest the whole text and
+// secret empty, when there is none.
+bool tSplitConnectionSecret(const std::wstring& text, std::wstring& rest, std::wstring& secret);
+
+// The value of the first attribute named one of the keys (braces undone);
+// empty when there is none.
+std::wstring tConnectionStringValue(const std::wstring& text, const std::wstring& key,
+                                    const std::wstring& otherKey = std::wstring());
+
+// A value as it goes into a connection string: in braces, "}" doubled.
+std::wstring tQuoteConnectionValue(const std::wstring& value);

@@ -507,6 +507,52 @@ void ReferenceLabelPlurals(const std::wstring& ds) {
   EXPECT_EQ(L"vgll.", dtd->GetRefLabelSet(1)->GetPlural(3)) << "not wiped by the client that never knew it";
 }
 
+// Node IDs between two users: the range anna claimed is never handed out
+// to bob, whether bob's copy reads the database's counter or claims ranges
+// itself; the document's RetrieveNextID (what the document server answers
+// and Save As asks for) claims in the database too. Without open tables
+// the counter is not read.
+void NextIDs(const std::wstring& ds) {
+  ASSERT_NO_FATAL_FAILURE(WriteFixture(ds));
+  tcServiceDoubles doubles;
+  User anna(ds, L"anna", L"secret");
+  User bob(ds, L"bob", L"pw");
+  ASSERT_TRUE(anna.Ok()) << anna.Errors();
+  ASSERT_TRUE(bob.Ok()) << bob.Errors();
+  auto* a = dynamic_cast<tcODBCwassigner*>(anna.doc.GetIDAssigner());
+  auto* b = dynamic_cast<tcODBCwassigner*>(bob.doc.GetIDAssigner());
+  ASSERT_TRUE(a && b);
+  const uint32_t first = a->AssignID();
+  ASSERT_NE(0u, first);
+  const uint32_t end = a->GetRangeEnd();
+  ASSERT_GT(end, first);
+  // The counter holds the end of anna's range: bob's next ID lies past it.
+  const uint32_t next = b->RetrieveNextIDFromDatabase();
+  EXPECT_EQ(end + 1, next);
+  EXPECT_EQ(next, b->GetNextID());
+  EXPECT_EQ(next, b->RetrieveNextIDFromDatabase()) << "reading claims nothing";
+  // Both go on, across the ends of their ranges: every ID once.
+  std::set<uint32_t> seen{first};
+  for (int i = 0; i < 250; ++i) {
+    const uint32_t ids[] = {a->AssignID(), anna.doc.RetrieveNextID(), b->AssignID(), bob.doc.RetrieveNextID()};
+    for (uint32_t id : ids) {
+      ASSERT_NE(0u, id);
+      EXPECT_TRUE(seen.insert(id).second) << "id " << id << " handed out twice";
+    }
+    EXPECT_GE(ids[2], next) << "bob's IDs lie past anna's first range";
+  }
+  EXPECT_GT(b->RetrieveNextIDFromDatabase(), *seen.rbegin());
+
+  tcDocument closed;
+  tcODBC io;
+  io.AttachDoc(&closed);
+  auto* none = dynamic_cast<tcODBCwassigner*>(closed.GetIDAssigner());
+  ASSERT_TRUE(none);
+  const uint32_t own = none->GetNextID();
+  EXPECT_EQ(own, none->RetrieveNextIDFromDatabase());
+  io.DetachDoc();
+}
+
 // The status cache holds up to 101 check-outs of others and is given up
 // for good at 102.
 void StatusCache(const std::wstring& ds) {
@@ -706,6 +752,7 @@ TEST_F(PostgreSQLMultiUser, BusySaver) { BusySaver(L"NomyraTest|bs_"); }
 TEST_F(PostgreSQLMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(L"NomyraTest|oa_"); }
 TEST_F(PostgreSQLMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(L"NomyraTest|rp_"); }
 TEST_F(PostgreSQLMultiUser, StatusCache) { StatusCache(L"NomyraTest|sc_"); }
+TEST_F(PostgreSQLMultiUser, NextIDs) { NextIDs(L"NomyraTest|ni_"); }
 TEST_F(PostgreSQLMultiUser, ExportThenOpen) { ExportThenOpen(L"NomyraTest|ex_", L"NomyraTest|nu_"); }
 
 TEST_F(PostgreSQLMultiUser, LostConnectionBeforeSaveRestartsOnce) {
@@ -868,6 +915,7 @@ TEST_F(SQLiteMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(SQLiteMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(SQLiteMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(SQLiteMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(SQLiteMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(SQLiteMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 
 class MariaDbMultiUser : public MariaDbTestSuite {
@@ -884,6 +932,7 @@ TEST_F(MariaDbMultiUser, BusySaver) { BusySaver(Source(L"bs_")); }
 TEST_F(MariaDbMultiUser, OneAccountInTwoSessions) { OneAccountInTwoSessions(Source(L"oa_")); }
 TEST_F(MariaDbMultiUser, ReferenceLabelPlurals) { ReferenceLabelPlurals(Source(L"rp_")); }
 TEST_F(MariaDbMultiUser, StatusCache) { StatusCache(Source(L"sc_")); }
+TEST_F(MariaDbMultiUser, NextIDs) { NextIDs(Source(L"ni_")); }
 TEST_F(MariaDbMultiUser, ExportThenOpen) { ExportThenOpen(Source(L"ex_"), Source(L"nu_")); }
 
 }  // namespace

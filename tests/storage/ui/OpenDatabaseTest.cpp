@@ -1,9 +1,10 @@
 // A database document in the main window: opened through the "odbc" IO
 // type on a SQLite file, an entry loaded by selecting it, everything loaded
 // with the progress window, once cancelled and then to the end; Restore of
-// an entry of a list indexed by term; the users set up in the users dialog
-// at the first Save As into a database; Cancel in the reconnect window
-// during a save (on a private PostgreSQL cluster).
+// an entry of a list indexed by term (Edit > Restore and a script); the
+// users set up in the users dialog at the first Save As into a database;
+// Cancel in the reconnect window during a save (on a private PostgreSQL
+// cluster).
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
@@ -14,6 +15,8 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/IORegistry.h"
+#include "fendcore/script/Lua.h"
+#include "lua/LuaAPI.h"
 #include "fendcore/model/Users.h"
 #include "frame/ToolbarPlan.h"
 #include "frame/ui/TermbaseDialogs.h"
@@ -162,9 +165,10 @@ void ExportSample(const std::wstring& sample, const std::wstring& ds) {
   out.DetachDoc();
 }
 
-// Edit > Restore on a termbase entry in a list indexed by its terms: the
-// entry is read again with its terms, and the list, repainted, shows rows
-// that all point at live nodes.
+// Restore of a termbase entry in a list indexed by its terms, through
+// Edit > Restore and through a script's io:Restore: the entry is read
+// again with its terms, and the list, repainted, shows rows that all point
+// at live nodes.
 TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   if (!HaveSQLiteDriver(m_dir.wpath())) GTEST_SKIP() << "no SQLite ODBC driver";
   const std::wstring ds = L"Driver=SQLite3;Database=" + m_dir.wpath() + L"/terms.sqlite|tb_";
@@ -183,61 +187,89 @@ TEST_F(OpenDatabase, RestoreInAListIndexedByTermReloadsTheEntry) {
   ASSERT_EQ(term, section->GetSortByAttribute());
   ASSERT_GT(section->GetNumSortedEntries(), 0);
 
-  // The entry of the first row, checked out, with its first term's text
-  // changed.
+  // The entry of the first row, checked out.
   tcEntry* entry = section->GetLemmaListEntry(0);
   ASSERT_TRUE(entry);
-  section->SetSelectedEntry(entry->GetID(), true);
+  const uint32_t id = entry->GetID();
+  section->SetSelectedEntry(id, true);
   tcCheckout status;
   teChangedStatus changed = CHANGED_NONE;
   ASSERT_TRUE(io->RequestCheckout(entry, status, changed));
-  tcNode* termNode = nullptr;
-  std::function<void(tcNode*)> find = [&](tcNode* n) {
-    if (!termNode && n->GetElement() == term->GetOwnerElement()) termNode = n;
-    for (tcNode* c : n->GetChildren()) find(c);
-  };
-  find(entry);
-  ASSERT_TRUE(termNode) << "the entry has a term";
-  const std::wstring stored = termNode->GetAttributeS(term);
-  termNode->SetAttributeS(term, L"changed term");
-  entry->SetChanged(true, false);
-  const int terms = [&] {
+  // The entry's terms: their number and the first one's text.
+  auto terms = [&](tcNode* root, std::wstring* first) {
     int n = 0;
-    std::function<void(tcNode*)> count = [&](tcNode* x) {
-      if (x->GetElement() == term->GetOwnerElement()) ++n;
-      for (tcNode* c : x->GetChildren()) count(c);
+    std::function<void(tcNode*)> walk = [&](tcNode* x) {
+      if (x->GetElement() == term->GetOwnerElement()) {
+        if (!n && first) *first = x->GetAttributeS(term);
+        ++n;
+      }
+      for (tcNode* c : x->GetChildren()) walk(c);
     };
-    count(entry);
+    walk(root);
     return n;
-  }();
-
-  section->LemmaRestore();
-  EXPECT_FALSE(entry->HasChanged());
-  EXPECT_TRUE(io->IsOwnCheckout(entry->GetID())) << "still checked out";
-  int after = 0;
-  std::wstring restored;
-  std::function<void(tcNode*)> again = [&](tcNode* x) {
-    if (x->GetElement() == term->GetOwnerElement()) {
-      if (!after) restored = x->GetAttributeS(term);
-      ++after;
-    }
-    for (tcNode* c : x->GetChildren()) again(c);
   };
-  again(entry);
-  EXPECT_EQ(terms, after) << "every term read again";
-  EXPECT_EQ(stored, restored);
-  // The list repainted: every row's node is a live node of the document.
-  section->GetEntryList()->Refresh();
-  uitest::PumpUntil([] { return false; }, 300);
-  for (int row = 0; row < section->GetNumSortedEntries(); ++row) {
-    tcEntry* e = section->GetLemmaListEntry(row);
-    ASSERT_TRUE(e) << row;
-    EXPECT_TRUE(g_pDoc->FindNodeInTree(e->GetID())) << row;
-    tEntryListRowChanged(section->GetCellContext(), row);
+  std::wstring stored;
+  const int count = terms(entry, &stored);
+  ASSERT_GT(count, 0) << "the entry has a term";
+
+  const struct {
+    const char* route;
+    std::function<void()> restore;
+  } routes[] = {
+      {"Edit > Restore", [&] { section->LemmaRestore(); }},
+      {"io:Restore",
+       [&] {
+         ASSERT_EQ(1, tInitLuaAPI());
+         std::wstring result;
+         EXPECT_EQ(0, tLuaExecuteScriptFromString(L"local io = tApp():GetCurrentIO()\n"
+                                                  L"local d, e = tApp():GetCurrentDoc(), nil\n"
+                                                  L"for i = 0, d:GetNumSections() - 1 do\n"
+                                                  L"  e = e or d:GetSection(i):FindEntryByID(" +
+                                                      std::to_wstring(id) +
+                                                      L")\n"
+                                                      L"end\n"
+                                                      L"return io:Restore(e):GetID()",
+                                                  result, "main", 0))
+             << tToUTF8(result);
+         EXPECT_EQ(std::to_wstring(id), result);
+       }},
+  };
+  for (const auto& route : routes) {
+    SCOPED_TRACE(route.route);
+    entry = static_cast<tcEntry*>(g_pDoc->FindNodeInTree(id));
+    ASSERT_TRUE(entry);
+    section->SetSelectedEntry(id, true);
+    // Its first term's text changed.
+    std::function<tcNode*(tcNode*)> firstTerm = [&](tcNode* x) -> tcNode* {
+      if (x->GetElement() == term->GetOwnerElement()) return x;
+      for (tcNode* c : x->GetChildren())
+        if (tcNode* t = firstTerm(c)) return t;
+      return nullptr;
+    };
+    tcNode* termNode = firstTerm(entry);
+    ASSERT_TRUE(termNode);
+    termNode->SetAttributeS(term, L"changed term");
+    entry->SetChanged(true, false);
+
+    route.restore();
+    EXPECT_FALSE(entry->HasChanged());
+    EXPECT_TRUE(io->IsOwnCheckout(id)) << "still checked out";
+    std::wstring restored;
+    EXPECT_EQ(count, terms(entry, &restored)) << "every term read again";
+    EXPECT_EQ(stored, restored);
+    // The list repainted: every row's node is a live node of the document.
+    section->GetEntryList()->Refresh();
+    uitest::PumpUntil([] { return false; }, 300);
+    bool found = false;
+    for (int row = 0; row < section->GetNumSortedEntries(); ++row) {
+      tcEntry* e = section->GetLemmaListEntry(row);
+      ASSERT_TRUE(e) << row;
+      EXPECT_TRUE(g_pDoc->FindNodeInTree(e->GetID())) << row;
+      tEntryListRowChanged(section->GetCellContext(), row);
+      found = found || e == entry;
+    }
+    EXPECT_TRUE(found) << "the restored entry is listed";
   }
-  bool found = false;
-  for (int row = 0; row < section->GetNumSortedEntries(); ++row) found = found || section->GetLemmaListEntry(row) == entry;
-  EXPECT_TRUE(found) << "the restored entry is listed";
   tSetIndexByOfDocument(g_pDoc, nullptr);
   Evt_IndexBy.Trigger(nullptr, nullptr);
 }

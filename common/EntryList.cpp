@@ -2,6 +2,7 @@
 #include "fendcore/base/UserText.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cwchar>
 #include <map>
 #include <numeric>
@@ -234,6 +235,29 @@ void tcEntryRows::AddIndexRows(tcEntry* entry) {
   if (!any) m_apSorted.push_back(new tcSortedEntry(entry, L"-"));
 }
 
+bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vector<std::wstring>& values,
+                                      std::vector<size_t>& order) {
+  // The section's collation as sort keys, made once per row and compared
+  // bytewise, equal keys by their characters: the order its comparison
+  // gives, without collating a pair of texts per comparison. A section with
+  // a sort method (or another comparison installed) has only the comparison.
+  if (!section || g_pfnCmpLemmaSigns != tCmpHeadwordsBySection) return false;
+  std::string bytes;
+  std::vector<size_t> ends;
+  if (!tHeadwordSortKeysBySection(
+          section, values.size(), [&](size_t i, std::wstring& text) { text = values[i]; }, bytes, ends))
+    return false;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    const size_t fa = a ? ends[a - 1] : 0, fb = b ? ends[b - 1] : 0;
+    const size_t la = ends[a] - fa, lb = ends[b] - fb;
+    const int c = std::memcmp(bytes.data() + fa, bytes.data() + fb, std::min(la, lb));
+    if (c != 0) return c < 0;
+    if (la != lb) return la < lb;
+    return teStrcmp(values[a], values[b]) < 0;
+  });
+  return true;
+}
+
 void tcEntryRows::SortByValues(const tcLanguage* section) {
   // Keys are read once per row, never per comparison.
   const size_t n = m_apSorted.size();
@@ -245,7 +269,7 @@ void tcEntryRows::SortByValues(const tcLanguage* section) {
     std::vector<long> nums(n);
     for (size_t i = 0; i < n; ++i) nums[i] = ToNumber(keys[i]);
     std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return nums[a] < nums[b]; });
-  } else {
+  } else if (!SortByCollationKeys(section, keys, order)) {
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return CompareValues(keys[a], keys[b], section) < 0; });
   }

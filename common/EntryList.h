@@ -123,6 +123,9 @@ class tcEntryRows {
   void AddXLIFFUnits(tcNode* node);
   void AddIndexRows(tcEntry* entry);
   void SortByValues(const tcLanguage* section);
+  // False (nothing done) where the section sorts only by its comparison.
+  static bool SortByCollationKeys(const tcLanguage* section, const std::vector<std::wstring>& values,
+                                  std::vector<size_t>& order);
 
   int m_nBulkDepth = 0;
   size_t m_nEmptiedRows = 0;

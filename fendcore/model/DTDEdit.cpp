@@ -259,13 +259,22 @@ bool tBulkElemAndAttrRename(tcDocument* doc, const std::wstring& table, std::wst
 int tDoDocumentConsistencyChecks(tcDocument* doc) {
   if (!doc || !doc->GetDocumentRoot()) return 0;
   int problems = 0;
-  std::unordered_set<uint32_t> ids;
   const tcDTD* dtd = doc->GetDTD();
+  // The index holds one node per ID, so a node it does not give back for
+  // its own ID is either unindexed or shares its ID with another: no set of
+  // the IDs seen is needed. Nodes of one element type come in runs; the
+  // last element found in the structure is remembered.
+  const tcElement* known = nullptr;
   doc->GetDocumentRoot()->ForAllNodes([&](tcNode* n) {
     for (tcNode* c : n->GetChildren())
       if (c->GetParent() != n) ++problems;
-    if (n->GetID() == 0 || !ids.insert(n->GetID()).second || doc->FindNodeByID(n->GetID()) != n) ++problems;
-    if (n->GetElement() && dtd->GetElementIndex(n->GetElement()) < 0) ++problems;
+    if (n->GetID() == 0 || doc->FindNodeByID(n->GetID()) != n) ++problems;
+    if (const tcElement* e = n->GetElement(); e && e != known) {
+      if (dtd->GetElementIndex(e) < 0)
+        ++problems;
+      else
+        known = e;
+    }
     if (n->GetDoc() != doc) ++problems;
     return true;
   });

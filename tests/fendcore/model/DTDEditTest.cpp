@@ -21,6 +21,43 @@ TEST(DTDEdit, DefaultDatabaseStructure) {
   EXPECT_EQ(tDoDocumentConsistencyChecks(&doc), 0);
 }
 
+TEST(DTDEdit, ConsistencyChecksCountBrokenNodes) {
+  // Each case breaks one node of a sound tree; the checks find it.
+  enum Fault { kNone, kSharedID, kUnindexed, kForeignElement };
+  for (Fault fault : {kNone, kSharedID, kUnindexed, kForeignElement}) {
+    SCOPED_TRACE(static_cast<int>(fault));
+    tsModelFixture f;
+    tcEntry* e = f.NewEntry(L"e");
+    tcNode* s = f.Add(e, f.sense);
+    tcNode* te = f.Add(s, f.te);
+    tcElement stray(f.doc.GetDTD(), 999, L"Stray");
+    tcNode* strayNode = f.Add(s, f.ex);
+    const uint32_t teID = te->GetID();
+    switch (fault) {
+      case kNone: break;
+      case kSharedID:
+        // te takes the sense's ID while the sense is out of the index.
+        f.doc.UnindexNode(s);
+        ASSERT_TRUE(te->SetID(s->GetID()));
+        break;
+      case kUnindexed: f.doc.UnindexNode(te); break;
+      case kForeignElement: strayNode->SetElement(&stray); break;
+    }
+    EXPECT_EQ(tDoDocumentConsistencyChecks(&f.doc) > 0, fault != kNone);
+    // Mended, so the document is freed as it was made.
+    switch (fault) {
+      case kNone: break;
+      case kSharedID:
+        ASSERT_TRUE(te->SetID(teID));
+        f.doc.IndexNode(s);
+        break;
+      case kUnindexed: f.doc.IndexNode(te); break;
+      case kForeignElement: strayNode->SetElement(f.ex); break;
+    }
+    EXPECT_EQ(tDoDocumentConsistencyChecks(&f.doc), 0);
+  }
+}
+
 TEST(DTDEdit, StructureEditsFollowIntoNodes) {
   tsModelFixture f;
   tcEntry* e = f.NewEntry(L"e");

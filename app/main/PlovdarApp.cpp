@@ -413,16 +413,22 @@ void PlovdarApp::RunPostStartActions() {
 
 void PlovdarApp::RunAutoExit() {
   tcLog::LogStr("<App:AutoExit>");
+  // What start-up left queued (deferred calls, toolkit events, idle work)
+  // is handled in rounds until a round leaves nothing more, at most 25
+  // rounds; no round waits for time to pass.
   for (int i = 0; i < 25; ++i) {
     ProcessPendingEvents();
-    wxMilliSleep(10);
+    bool more = false;
     if (m_pFrame) {
       wxSafeYield(m_pFrame, false);
       if (m_pFrame) {
         wxIdleEvent idle;
         m_pFrame->SendIdleEvents(idle);
+        more = idle.MoreRequested();
       }
     }
+    wxEventLoopBase* loop = wxEventLoopBase::GetActive();
+    if (!more && !HasPendingEvents() && !(loop && loop->Pending())) break;
   }
   if (m_pFrame) {
     delete m_pFrame;

@@ -72,6 +72,14 @@ int tcODBC::ReadThreadCount() {
   return static_cast<int>(std::max(1L, n));
 }
 
+int tcODBC::ThreadCountFor(int dbms) {
+  // SQLite serialises its connections of one process on its own locks
+  // (memory, the file): more readers only wait for each other, so one
+  // worker reads unless the setting asks for more.
+  if (dbms == dbmsSQLITE && !(g_pConfig && g_pConfig->HasEntry(wxString(kSettingsPath) + "/ODBCNumThreads"))) return 1;
+  return ReadThreadCount();
+}
+
 tcODBC::tcODBC() {
   tcDebugInfo scope("tcODBC");
   kwLog(L"Instantiated");
@@ -249,6 +257,8 @@ bool tcODBC::Connect(bool silent) {
   }
   if (m_pDb) {
     ++m_nConnectionGeneration;
+    m_nThreads = ThreadCountFor(m_pDb->Dbms());
+    kwLog(L"Worker connections: %d", m_nThreads);
     for (int i = 0; i < m_nThreads; ++i) {
       std::wstring e;
       auto worker = tOpenOdbcConnection(info, e);

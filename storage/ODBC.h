@@ -244,6 +244,9 @@ class tcODBC : public tcIO {
   // The thread count from the setting "/Settings" "ODBCNumThreads" (missing:
   // hardware threads + 2; below 1: 1).
   static int ReadThreadCount();
+  // The worker connections for a database product (teDbms): one for SQLite
+  // unless the setting is there, else ReadThreadCount.
+  static int ThreadCountFor(int dbms);
 
   tcDb* GetMainConnection() const { return m_pDb.get(); }
   size_t GetNumWorkerConnections() const { return m_aWorkerDbs.size(); }

@@ -151,6 +151,32 @@ TEST_F(PostgreSQLDatabase, SaveUsersInBothLayoutsKeepsDeletedUsers) {
   }
 }
 
+TEST(SQLiteDatabase, OneWorkerConnectionUnlessTheSettingAsksForMore) {
+  // SQLite's connections in one process wait on each other's locks: a
+  // document there reads on one worker connection; the setting still rules.
+  TempDir dir;
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/doc.sqlite|wk_";
+  if (!HaveSQLite(dir.wpath())) NOMYRA_SKIP_WITHOUT("the SQLite ODBC driver (libsqliteodbc)");
+  {
+    ScopedSettings settings;
+    CreateDatabase(ds, 3.1f, 1000);
+  }
+  struct {
+    std::wstring settings;
+    size_t workers;
+  } const cases[] = {{L"", 1}, {L"[Settings]\nODBCNumThreads=3\n", 3}};
+  for (const auto& c : cases) {
+    ScopedSettings settings(c.settings);
+    tcDocument doc;
+    tcODBC io;
+    io.AttachDoc(&doc);
+    io.SetAuthCredentials(L"bob", L"pw");
+    ASSERT_EQ(1, io.OpenDatasource(ds));
+    EXPECT_EQ(c.workers, io.GetNumWorkerConnections()) << wxString(c.settings);
+    EXPECT_EQ(static_cast<int>(c.workers), io.GetThreadCount());
+  }
+}
+
 TEST(SQLiteDatabase, CreateOpenLogOnAndLogOff) {
   ScopedSettings settings;
   TempDir dir;

@@ -59,9 +59,10 @@ std::wstring StreamHex(const std::function<bool(wxOutputStream&)>& write, bool* 
   wxMemoryOutputStream out;
   bool written = write(out);
   if (ok) *ok = written;
-  std::vector<uint8_t> bytes(out.GetLength());
-  if (!bytes.empty()) out.CopyTo(bytes.data(), bytes.size());
-  return tBinToHex(bytes.data(), bytes.size());
+  // The stream's own buffer holds the bytes: hexed from there, not copied.
+  const size_t length = static_cast<size_t>(out.GetLength());
+  if (length == 0) return std::wstring();
+  return tBinToHex(out.GetOutputStreamBuffer()->GetBufferStart(), length);
 }
 
 

@@ -65,8 +65,17 @@ void EscapeUnit(unsigned u, std::wstring& out) {
 }
 
 void WriteString(const std::wstring& s, std::wstring& out) {
+  out.reserve(out.size() + s.size() + 2);
   out += L'"';
-  for (wchar_t wc : s) {
+  const wchar_t* p = s.data();
+  const wchar_t* const end = p + s.size();
+  while (p < end) {
+    // A run of characters written as they are goes in at once.
+    const wchar_t* run = p;
+    while (p < end && (unsigned)*p >= 0x20 && (unsigned)*p < 0x7F && *p != L'"' && *p != L'\\' && *p != L'/') ++p;
+    out.append(run, p);
+    if (p == end) break;
+    const wchar_t wc = *p++;
     unsigned c = (unsigned)wc;
     switch (c) {
       case '"': out += L"\\\""; break;
@@ -308,7 +317,8 @@ bool SendJSON(tcServerResponse* response, const tcPTree& reply, bool logReturn) 
     tServerLogRequestEnd();
     return false;
   }
-  if (logReturn) tServerLogRequest(L"RETURN:%ls", tServerLogMaskJSON(json.substr(0, 2000)).c_str());
+  if (logReturn && tServerLogActive())
+    tServerLogRequest(L"RETURN:%ls", tServerLogMaskJSON(json.substr(0, 2000)).c_str());
   tServerLogRequestEnd();
   response->GetStream() << tToUTF8(json);
   return true;

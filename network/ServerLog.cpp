@@ -206,6 +206,8 @@ namespace {
 thread_local std::vector<std::wstring> t_RequestLines;
 }
 
+bool tServerLogActive() { return s_AnySink.load(std::memory_order_relaxed); }
+
 void tServerLogRequest(const wchar_t* fmt, ...) {
   if (!fmt || !s_AnySink.load(std::memory_order_relaxed)) return;
   std::wstring line;

@@ -21,6 +21,9 @@ void tServerLog(const wchar_t* fmt, ...);
 // even formatted while neither is open.
 void tServerLogRequest(const wchar_t* fmt, ...);
 void tServerLogRequestEnd();
+// Whether the file or the visible queue is open: what a request line costs
+// to make need not be spent otherwise.
+bool tServerLogActive();
 
 // Opens the file (base name made a valid file name; empty gives
 // "ServerLog"); nothing when one is open. False when it cannot be opened.

@@ -4,10 +4,12 @@ void tAppendBinAsHex(std::wstring& out, const void* data, size_t n) {
   static const wchar_t kDigits[] = L"0123456789ABCDEF";
   const uint8_t* p = static_cast<const uint8_t*>(data);
   if (!p) return;
-  out.reserve(out.size() + 2 * n);
+  const size_t at = out.size();
+  out.resize(at + 2 * n);
+  wchar_t* d = &out[at];
   for (size_t i = 0; i < n; ++i) {
-    out.push_back(kDigits[p[i] >> 4]);
-    out.push_back(kDigits[p[i] & 15]);
+    *d++ = kDigits[p[i] >> 4];
+    *d++ = kDigits[p[i] & 15];
   }
 }
 

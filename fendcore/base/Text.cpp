@@ -29,7 +29,19 @@ void AppendUTF8(std::string& out, char32_t c) {
 std::string tToUTF8(const std::wstring& s) {
   std::string out;
   out.reserve(s.size());
-  for (size_t i = 0; i < s.size(); ++i) {
+  const size_t n = s.size();
+  for (size_t i = 0; i < n; ++i) {
+    // A run of ASCII is copied in one go.
+    if (static_cast<uint32_t>(s[i]) < 0x80) {
+      size_t j = i + 1;
+      while (j < n && static_cast<uint32_t>(s[j]) < 0x80) ++j;
+      const size_t at = out.size();
+      out.resize(at + (j - i));
+      char* d = &out[at];
+      for (size_t k = i; k < j; ++k) *d++ = static_cast<char>(s[k]);
+      i = j - 1;
+      continue;
+    }
     char32_t c = static_cast<char32_t>(s[i]);
     // Join a surrogate pair should one have slipped in from UTF-16 data.
     if (c >= 0xD800 && c <= 0xDBFF && i + 1 < s.size()) {

@@ -70,6 +70,31 @@ TEST_F(EnvelopeTest, AMethodErrorIsAnsweredAndTheServerGoesOn) {
   EXPECT_EQ(L"1", Result("ServerStatus").get<std::wstring>(L"databases", L""));
 }
 
+TEST(ReplyJSON, TextsAreEscapedCharacterByCharacter) {
+  // Runs of plain characters between every kind of escape, at the start,
+  // in the middle and at the end of a value.
+  struct {
+    std::wstring in;
+    std::wstring out;
+  } const cases[] = {
+      {L"", L"\"\""},
+      {L"plain text 123", L"\"plain text 123\""},
+      {L"\"quoted\" a\\b 1/2", L"\"\\\"quoted\\\" a\\\\b 1\\/2\""},
+      {L"\b\f\n\r\tx", L"\"\\b\\f\\n\\r\\tx\""},
+      {std::wstring(L"a\x01b\x1F") + L"\x7F", L"\"a\\u0001b\\u001F\\u007F\""},
+      {L"Stra\u00DFe \u4E2D", L"\"Stra\\u00DFe \\u4E2D\""},
+      {std::wstring(1, static_cast<wchar_t>(0x1F600)) + L"x", L"\"\\uD83D\\uDE00x\""},
+      {std::wstring(1, static_cast<wchar_t>(0x110000)), L"\"\\uFFFD\""},
+  };
+  for (const auto& c : cases) {
+    tcPTree t;
+    t.put(L"v", c.in);
+    std::wstring out;
+    ASSERT_TRUE(tWriteReplyJSON(t, out));
+    EXPECT_EQ(L"{\"v\":" + c.out + L"}", out) << tToUTF8(c.in);
+  }
+}
+
 TEST(ReplyJSON, NodeWithTextAndChildrenCannotBeWritten) {
   tcPTree t;
   t.put(L"a", L"text");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/base/Hex.h"
+#include "fendcore/base/Text.h"
 
 TEST(Hex, WritesUpperCaseAndReadsBack) {
   const uint8_t bytes[] = {0x00, 0x9F, 0xA0, 0xFF};
@@ -31,4 +32,26 @@ TEST(Hex, MalformedTextIsRefused) {
   EXPECT_TRUE(tHexToBin(L"0102", 2, out));
   EXPECT_FALSE(tHexToBin(L"0102", 3, out));
   EXPECT_FALSE(tHexToBin(L"010", 1, out));
+}
+
+TEST(UTF8, RunsOfASCIIBetweenOtherCharacters) {
+  // The same bytes whatever mix of ASCII runs and other characters.
+  struct {
+    std::wstring in;
+    std::string out;
+  } const cases[] = {
+      {L"", ""},
+      {L"abc", "abc"},
+      {L"\u00E9", "\xC3\xA9"},
+      {L"a\u00E9b", "a\xC3\xA9" "b"},
+      {L"\u4E2D\u6587 text \u00DF", "\xE4\xB8\xAD\xE6\x96\x87 text \xC3\x9F"},
+      {std::wstring(L"x") + static_cast<wchar_t>(0x1F600) + L"y", "x\xF0\x9F\x98\x80y"},
+      // A surrogate pair that slipped in from UTF-16 data is joined.
+      {std::wstring(L"x") + static_cast<wchar_t>(0xD83D) + static_cast<wchar_t>(0xDE00), "x\xF0\x9F\x98\x80"},
+      {std::wstring(1, L'\0') + L"a" + std::wstring(1, L'\x7F'), std::string("\0a\x7F", 3)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.out, tToUTF8(c.in));
+  std::wstring round;
+  for (int i = 0; i < 300; ++i) round += static_cast<wchar_t>(i % 3 ? L'a' + i % 26 : 0x400 + i);
+  EXPECT_EQ(round, tFromUTF8(tToUTF8(round)));
 }

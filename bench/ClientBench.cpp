@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "DocumentFiles.h"
 #include "GeneratedTermbase.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
@@ -75,16 +76,8 @@ void BM_ClientLoadAll(benchmark::State& state) {
 void BM_NativeOpen(benchmark::State& state) {
   const std::wstring path = tFromUTF8(Served().path);
   for (auto _ : state) {
-    auto doc = std::make_unique<tcDocument>();
-    tcHalvorFile io;
-    io.AttachDoc(doc.get());
-    io.OpenDatasource(path);
-    std::vector<wchar_t> buf(kIOStatusBufferSize);
-    int percent = 0, r;
-    do r = io.LoadDictionary(percent, buf.data());
-    while (r > 0);
-    if (r < 0 || doc->GetSection(0)->GetNumEntries() != 10000) state.SkipWithError("native load failed");
-    io.DetachDoc();
+    auto doc = bench::OpenNative(path);
+    if (!doc || doc->GetSection(0)->GetNumEntries() != 10000) state.SkipWithError("native load failed");
     state.PauseTiming();
     doc.reset();
     state.ResumeTiming();

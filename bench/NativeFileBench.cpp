@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "BenchSupport.h"
+#include "DocumentFiles.h"
 #include "common/PreferenceStore.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
@@ -117,34 +118,8 @@ BENCHMARK(BM_NativeEncode)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealT
 
 namespace {
 
-std::unique_ptr<tcDocument> ImportTbx(const std::string& path) {
-  tcProperties options;
-  SetupSettingsTBX(&options);
-  tSetPreferenceStore(&options);
-  tApp()->SetNoUserInteraction(true);
-  auto doc = std::make_unique<tcDocument>();
-  CTBXImporter io;
-  io.AttachDoc(doc.get());
-  io.OpenDatasource(tFromUTF8(path));
-  int n = 0;
-  if (io.LoadDictionary(n, nullptr) != 0) doc.reset();
-  io.DetachDoc();
-  tSetPreferenceStore(nullptr);
-  return doc;
-}
-
-std::unique_ptr<tcDocument> OpenNative(const std::wstring& path) {
-  auto doc = std::make_unique<tcDocument>();
-  tcHalvorFile io;
-  io.AttachDoc(doc.get());
-  io.OpenDatasource(path);
-  std::vector<wchar_t> buf(kIOStatusBufferSize);
-  int percent = 0, r;
-  do r = io.LoadDictionary(percent, buf.data());
-  while (r > 0);
-  if (r < 0) doc.reset();
-  return doc;
-}
+using bench::ImportTbx;
+using bench::OpenNative;
 
 void BM_NativeOpenOfImportedTbx(benchmark::State& state) {
   const bench::tsTempFile& tbx = bench::TbxFile((int)state.range(0));

@@ -3,7 +3,9 @@
 // loopback, each driven by wrk with 64 connections. Reported: requests per
 // second and mean latency of the bare server, of "ServerStatus" (with its
 // share of the bare rate, which must be at least 0.5), of "io.LoadEntry"
-// and of "Search" on a generated 10,000-entry termbase; and the time of a
+// (a tiny entry and one shaped like an imported concept, each with its
+// share of the bare rate) and of "Search" on a generated 10,000-entry
+// termbase; and the time of a
 // logon with a wrong password beside one with an unknown name, which must
 // be alike (within a fifth).
 #include <spawn.h>
@@ -204,6 +206,7 @@ struct tsServed {
   tcProperties store;
   tcDocument doc;
   uint32_t someID = 0;
+  uint32_t realisticID = 0;  // the entry shaped like an imported concept
   tsServed() {
     tSetPreferenceStore(&store);
     store.SetProperty(1, L"/Server/Network", L"Port", L"0");
@@ -240,6 +243,43 @@ struct tsServed {
       }
       section->InsertEntry(e);
       if (i == 5000) someID = e->GetID();
+    }
+    // One entry shaped like an imported concept: a subject, terms with
+    // their status in two languages, and definitions and context sentences
+    // with non-ASCII text (about 1 KiB in the native file).
+    tcElement* definition = dtd->AddElement(L"Definition");
+    tcAttribute* definitionText = definition->AddAttribute(L"Text", ATTR_CDATA);
+    tcAttribute* definitionSource = definition->AddAttribute(L"Source", ATTR_CDATA);
+    entryElement->AddChildElement(definition, CHILD_ZEROORMORE);
+    styles->GetOrder().AddElementOrderChild(4, definition->GetID());
+    {
+      tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(4));
+      e->SetLemmaSign(L"pressure relief valve");
+      const wchar_t* termTexts[2][2] = {{L"pressure relief valve", L"relief valve"},
+                                        {L"Druckbegrenzungsventil", L"\u00DCberdruckventil"}};
+      for (size_t l = 0; l < terms.size(); ++l)
+        for (int k = 0; k < 2; ++k) {
+          tcNode* n = doc.AllocateElement(terms[l]);
+          n->SetAttributeDeprecatedByString(texts[l], termTexts[l][k]);
+          n->SetAttributeDeprecatedByString(terms[l]->FindAttributeByName(L"Status"),
+                                            k ? L"admittedTerm-admn-sts" : L"preferredTerm-admn-sts");
+          e->AddChildLast(n);
+        }
+      const wchar_t* definitions[] = {
+          L"A valve that opens when the pressure in the line rises above the set pressure and closes again once it "
+          L"has fallen below it, so that the line and the parts after it are not damaged.",
+          L"Ventil, das \u00F6ffnet, sobald der Druck in der Leitung den eingestellten Wert \u00FCbersteigt, und "
+          L"wieder schlie\u00DFt, wenn er darunter gefallen ist; es sch\u00FCtzt die Leitung und die Teile danach.",
+          L"\u00ABThe relief valve on the return line was set to 180 bar before the first run.\u00BB (service "
+          L"report, pump station 4, page 12)"};
+      for (const wchar_t* d : definitions) {
+        tcNode* n = doc.AllocateElement(definition);
+        n->SetAttributeDeprecatedByString(definitionText, d);
+        n->SetAttributeDeprecatedByString(definitionSource, L"Hydraulics handbook, 3rd edition, section 7.4");
+        e->AddChildLast(n);
+      }
+      section->InsertEntry(e);
+      realisticID = e->GetID();
     }
     section->EndBulkInsert();
     // One user, logon optional: reads stay open to all.
@@ -327,13 +367,24 @@ void BM_ServerStatusThreadPerConnection(benchmark::State& state) {
   }
 }
 
+// "io.LoadEntry" of a tiny entry (argument 0) and of the entry shaped like
+// an imported concept (1), each beside the bare server just before it.
 void BM_LoadEntry(benchmark::State& state) {
   // No logon required: the termbase has no active users.
-  std::string url = Served().Url("/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(Served().someID) +
-                                 "%22%7D");
+  const uint32_t id = state.range(0) ? Served().realisticID : Served().someID;
+  std::string url = Served().Url("/jsonrpc/io.LoadEntry/%7B%22entryid%22%3A%22" + std::to_string(id) + "%22%7D");
+  tsWrkResult bare;
+  {
+    tsBare b;
+    bare = RunWrk("http://127.0.0.1:" + std::to_string(b.port) + "/");
+  }
   tsWrkResult r;
   for (auto _ : state) r = RunWrk(url);
   Report(state, r);
+  if (r.ok && bare.ok) {
+    state.counters["bare_requests_per_s"] = bare.rps;
+    state.counters["share_of_bare"] = r.rps / bare.rps;
+  }
 }
 
 void BM_Search(benchmark::State& state) {
@@ -384,5 +435,5 @@ BENCHMARK(BM_BarePocoHello)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ListenerHello)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ServerStatus)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_ServerStatusThreadPerConnection)->Iterations(1)->Unit(benchmark::kSecond);
-BENCHMARK(BM_LoadEntry)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK(BM_LoadEntry)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond);
 BENCHMARK(BM_Search)->Iterations(1)->Unit(benchmark::kSecond);

@@ -7,7 +7,8 @@
 // 10,000 and 100,000 entries (the time must not grow with the database).
 // Opening the 100,000-entry document from a valid local cache beside opening
 // it from the database with every entry loaded; the cache file's size over
-// ten rounds of unloading and loading every entry of 10,000.
+// ten rounds of unloading and loading every entry of 10,000. A generated
+// termbase opened from SQLite beside its native file.
 #include <benchmark/benchmark.h>
 #include <sql.h>
 #include <sqlext.h>
@@ -27,6 +28,9 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/model/Users.h"
 #include "../tests/support/TestSupport.h"
+#include "../tests/support/ServiceDoubles.h"
+#include "BenchSupport.h"
+#include "DocumentFiles.h"
 
 namespace {
 
@@ -484,6 +488,91 @@ void BM_CacheFileSizeOverRounds(benchmark::State& state) {
   }
 }
 
+// A generated termbase (the TBX generator's concepts, imported) saved into
+// a new SQLite database and into a native file; then, in turn, the native
+// file opened whole and the database opened with every entry loaded, with
+// the worker connections chosen for SQLite ("sqlite_s", "x_native": the
+// median of the pairs' ratios) and with ten, the count a server database
+// gets on an eight-processor machine ("ten_workers_s", "ten_x_native").
+// Also the database save beside the native save, and both files' sizes.
+bool OpenSQLiteWhole(const std::wstring& ds, size_t& entries) {
+  tcDocument doc;
+  tcODBC io;
+  io.AttachDoc(&doc);
+  if (io.OpenDatasource(ds) != 1) return false;
+  int step = 0, result;
+  std::vector<wchar_t> text(kIOStatusBufferSize);
+  do result = io.LoadDictionary(step, text.data());
+  while (result > 0);
+  bool invalidated = false, cancelled = false;
+  const bool ok = result == 0 && io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+  entries = io.GetNumLoaded();
+  io.DetachDoc();
+  doc.Destroy();
+  return ok;
+}
+
+void BM_SQLiteOpenBesideNative(benchmark::State& state) {
+  const int concepts = static_cast<int>(state.range(0));
+  testsupport::TempDir dir;
+  if (!dbtest::HaveSQLite(dir.wpath())) return state.SkipWithError("the SQLite ODBC driver is not installed");
+  const std::wstring native = dir.wpath() + L"/termbase.nomyra";
+  const std::wstring ds = L"Driver=SQLite3;Database=" + dir.wpath() + L"/termbase.sqlite|";
+  double saveSeconds = 0, nativeSaveSeconds = 0;
+  {
+    tcServiceDoubles doubles;
+    auto doc = bench::ImportTbx(bench::TbxFile(concepts).path);
+    if (!doc) return state.SkipWithError("import failed");
+    std::wstring error;
+    nativeSaveSeconds = bench::Seconds([&] { tHalvorFileSave(*doc, native, error); });
+    dbtest::ScopedSettings settings;
+    tcODBC out;
+    out.AttachDoc(doc.get());
+    SExportOptions options;
+    int saved = 0;
+    saveSeconds = bench::Seconds([&] { saved = out.ExportDictionary(ds, options, nullptr); });
+    out.DetachDoc();
+    if (saved != 1) return state.SkipWithError("the database save failed");
+  }
+  std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio;
+  tcServiceDoubles doubles;
+  for (auto _ : state) {
+    std::unique_ptr<tcDocument> doc;
+    const double n = bench::Seconds([&] { doc = bench::OpenNative(native); });
+    if (!doc) return state.SkipWithError("native open failed");
+    doc.reset();
+    size_t entries = 0;
+    bool ok = false;
+    double one = 0, ten = 0;
+    {
+      dbtest::ScopedSettings settings(L"");
+      one = bench::Seconds([&] { ok = OpenSQLiteWhole(ds, entries); });
+    }
+    if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
+    {
+      dbtest::ScopedSettings settings(L"[Settings]\nODBCNumThreads=10\n");
+      ten = bench::Seconds([&] { ok = OpenSQLiteWhole(ds, entries); });
+    }
+    if (!ok) return state.SkipWithError("database open with ten workers failed");
+    nativeTimes.push_back(n);
+    sqliteTimes.push_back(one);
+    tenTimes.push_back(ten);
+    ratio.push_back(one / n);
+    tenRatio.push_back(ten / n);
+  }
+  state.counters["native_s"] = bench::Median(nativeTimes);
+  state.counters["sqlite_s"] = bench::Median(sqliteTimes);
+  state.counters["x_native"] = bench::Median(ratio);
+  state.counters["x_native_min"] = *std::min_element(ratio.begin(), ratio.end());
+  state.counters["x_native_max"] = *std::max_element(ratio.begin(), ratio.end());
+  state.counters["ten_workers_s"] = bench::Median(tenTimes);
+  state.counters["ten_x_native"] = bench::Median(tenRatio);
+  state.counters["db_save_s"] = saveSeconds;
+  state.counters["native_save_s"] = nativeSaveSeconds;
+  state.counters["db_MB"] = static_cast<double>(tGetFileSize(dir.wpath() + L"/termbase.sqlite")) / 1e6;
+  state.counters["native_MB"] = static_cast<double>(tGetFileSize(native)) / 1e6;
+}
+
 BENCHMARK(BM_BareEntryInsert)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ExportTermbase)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_SaveOneChangedEntry)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -494,3 +583,4 @@ BENCHMARK(BM_OpenFromCache)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRe
 BENCHMARK(BM_CacheFileSizeOverRounds)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_BarePreparedInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_TableLayerBulkInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SQLiteOpenBesideNative)->Arg(5783)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();

@@ -81,7 +81,7 @@ TEST(ReplyJSON, TextsAreEscapedCharacterByCharacter) {
       {L"plain text 123", L"\"plain text 123\""},
       {L"\"quoted\" a\\b 1/2", L"\"\\\"quoted\\\" a\\\\b 1\\/2\""},
       {L"\b\f\n\r\tx", L"\"\\b\\f\\n\\r\\tx\""},
-      {std::wstring(L"a\x01b\x1F") + L"\x7F", L"\"a\\u0001b\\u001F\\u007F\""},
+      {std::wstring(L"a\x01") + L"b\x1F" + L"\x7F", L"\"a\\u0001b\\u001F\\u007F\""},
       {L"Stra\u00DFe \u4E2D", L"\"Stra\\u00DFe \\u4E2D\""},
       {std::wstring(1, static_cast<wchar_t>(0x1F600)) + L"x", L"\"\\uD83D\\uDE00x\""},
       {std::wstring(1, static_cast<wchar_t>(0x110000)), L"\"\\uFFFD\""},

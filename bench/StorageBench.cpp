@@ -493,12 +493,14 @@ void BM_CacheFileSizeOverRounds(benchmark::State& state) {
 // file opened whole and the database opened with every entry loaded, with
 // the worker connections chosen for SQLite ("sqlite_s", "x_native": the
 // median of the pairs' ratios) and with ten, the count a server database
-// gets on an eight-processor machine ("ten_workers_s", "ten_x_native").
+// gets on an eight-processor machine ("ten_workers_s", "ten_x_native"); the
+// processor time of every thread of each ("sqlite_cpu_s", "ten_workers_cpu_s").
 // Also the database save beside the native save, and both files' sizes.
 bool OpenSQLiteWhole(const std::wstring& ds, size_t& entries) {
   tcDocument doc;
   tcODBC io;
   io.AttachDoc(&doc);
+  io.SetAuthCredentials(L"anna", L"secret");
   if (io.OpenDatasource(ds) != 1) return false;
   int step = 0, result;
   std::vector<wchar_t> text(kIOStatusBufferSize);
@@ -510,6 +512,13 @@ bool OpenSQLiteWhole(const std::wstring& ds, size_t& entries) {
   io.DetachDoc();
   doc.Destroy();
   return ok;
+}
+
+// The processor time of the whole process (every thread) so far.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + t.tv_nsec / 1e9;
 }
 
 void BM_SQLiteOpenBesideNative(benchmark::State& state) {
@@ -528,13 +537,18 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
     dbtest::ScopedSettings settings;
     tcODBC out;
     out.AttachDoc(doc.get());
+    out.SetAuthCredentials(L"anna", L"secret");  // the first administrator
     SExportOptions options;
     int saved = 0;
     saveSeconds = bench::Seconds([&] { saved = out.ExportDictionary(ds, options, nullptr); });
     out.DetachDoc();
-    if (saved != 1) return state.SkipWithError("the database save failed");
+    if (saved != 1) {
+      static std::string why;
+      why = "the database save failed: " + (out.GetNumSaveErrors() ? tToUTF8(out.GetSaveError(0)) : std::string());
+      return state.SkipWithError(why.c_str());
+    }
   }
-  std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio;
+  std::vector<double> nativeTimes, sqliteTimes, tenTimes, ratio, tenRatio, oneCpu, tenCpu;
   tcServiceDoubles doubles;
   for (auto _ : state) {
     std::unique_ptr<tcDocument> doc;
@@ -546,12 +560,16 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
     double one = 0, ten = 0;
     {
       dbtest::ScopedSettings settings(L"");
+      const double cpu = ProcessCpuSeconds();
       one = bench::Seconds([&] { ok = OpenSQLiteWhole(ds, entries); });
+      oneCpu.push_back(ProcessCpuSeconds() - cpu);
     }
     if (!ok || entries < static_cast<size_t>(concepts)) return state.SkipWithError("database open failed");
     {
       dbtest::ScopedSettings settings(L"[Settings]\nODBCNumThreads=10\n");
+      const double cpu = ProcessCpuSeconds();
       ten = bench::Seconds([&] { ok = OpenSQLiteWhole(ds, entries); });
+      tenCpu.push_back(ProcessCpuSeconds() - cpu);
     }
     if (!ok) return state.SkipWithError("database open with ten workers failed");
     nativeTimes.push_back(n);
@@ -567,6 +585,8 @@ void BM_SQLiteOpenBesideNative(benchmark::State& state) {
   state.counters["x_native_max"] = *std::max_element(ratio.begin(), ratio.end());
   state.counters["ten_workers_s"] = bench::Median(tenTimes);
   state.counters["ten_x_native"] = bench::Median(tenRatio);
+  state.counters["sqlite_cpu_s"] = bench::Median(oneCpu);
+  state.counters["ten_workers_cpu_s"] = bench::Median(tenCpu);
   state.counters["db_save_s"] = saveSeconds;
   state.counters["native_save_s"] = nativeSaveSeconds;
   state.counters["db_MB"] = static_cast<double>(tGetFileSize(dir.wpath() + L"/termbase.sqlite")) / 1e6;

@@ -390,8 +390,9 @@ void AlignStamps(const std::string& prefix) {
   Server().Psql("UPDATE " + prefix + "info SET document_modified = (SELECT max(modified) FROM " + prefix + "entries)");
 }
 
-// Opens a document through a cached IO; false when the open failed.
-bool OpenCached(tcDocument& doc, tcCached& io, const std::wstring& ds) {
+// Opens a document through a database IO (cached or not); false when the
+// open failed.
+bool OpenCached(tcDocument& doc, tcODBC& io, const std::wstring& ds) {
   io.AttachDoc(&doc);
   io.SetAuthCredentials(L"anna", L"secret");
   if (io.OpenDatasource(ds) != 1) return false;
@@ -499,15 +500,8 @@ void BM_CacheFileSizeOverRounds(benchmark::State& state) {
 bool OpenSQLiteWhole(const std::wstring& ds, size_t& entries) {
   tcDocument doc;
   tcODBC io;
-  io.AttachDoc(&doc);
-  io.SetAuthCredentials(L"anna", L"secret");
-  if (io.OpenDatasource(ds) != 1) return false;
-  int step = 0, result;
-  std::vector<wchar_t> text(kIOStatusBufferSize);
-  do result = io.LoadDictionary(step, text.data());
-  while (result > 0);
   bool invalidated = false, cancelled = false;
-  const bool ok = result == 0 && io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
+  const bool ok = OpenCached(doc, io, ds) && io.LoadAll(nullptr, false, nullptr, invalidated, cancelled);
   entries = io.GetNumLoaded();
   io.DetachDoc();
   doc.Destroy();

@@ -38,6 +38,7 @@ std::wstring tIOTagForPlainName(const std::wstring& name, bool pickGeneric) {
   else if (ext == L"xliff" || ext == L"xlf") tag = L"XLIFFImporter";
   else if (ext == L"tmx") tag = L"TMXImporter";
   else if (ext == L"csv" || ext == L"tsv") tag = L"csv";
+  else if (ext == L"u8") tag = L"cedict";
   if (name.size() >= 4 && name.compare(name.size() - 4, 4, L".xml") == 0)
     tag = pickGeneric ? L"xmlgeneric" : L"XMLImporter";
   return tag;

@@ -9,6 +9,11 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/styles/StyleTools.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
+#include "common/ElementCreation.h"
+#include "common/TermLanguages.h"
 #include "import/ImportUIHooks.h"
 
 const wchar_t* const kGuidCEDICTImporter = L"{E1EADFF6-01B0-4B85-BAC3-26BA7CD6DE52}";
@@ -61,6 +66,56 @@ std::wstring ToneSyllable(const std::wstring& syl) {
   }
   if (mark >= 0) s.replace((size_t)mark, 1, kToneForms[VowelIndex(s[(size_t)mark])][tone]);
   return s;
+}
+
+tsStyleValues Look(float size, int bold, int italic, const wchar_t* beforeO, const wchar_t* beforeI,
+                   const wchar_t* afterI, const wchar_t* colour, const wchar_t* between = L"") {
+  tsStyleValues v;
+  v.fSize = size;
+  v.nB = bold;
+  v.nI = italic;
+  v.sBeforeO = beforeO;
+  v.sBeforeI = beforeI;
+  v.sAfterI = afterI;
+  v.sColourF = colour;
+  v.sBetween = between;
+  return v;
+}
+
+// A new CEDICT dictionary reads as one: the simplified headword in bold,
+// the traditional form in brackets, the pinyin in italics, the glosses
+// after the sense number separated by semicolons; the numbered pinyin is
+// kept but not shown.
+void CreateDictionaryStyles(tcDocument* doc) {
+  if (doc->GetNumStyleSets() == 0) {
+    tcStyles* set = new tcStyles(L"Default");
+    set->SetDTD(doc->GetDTD());
+    doc->AddStyleSet(set);
+    doc->SetCurrentStyleSet(0);
+  }
+  tcDTD* dtd = doc->GetDTD();
+  tcElement* entry = dtd->GetElementByID(4);
+  tcElement* sense = dtd->GetElementByID(5);
+  tcElement* te = dtd->FindElementByClass(NODE_TE);
+  for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+    tcStyles* set = doc->GetStyleSet(i);
+    tCreateDefaultStyles(doc, set);
+    if (tcStyleElement* s = tAddStyleElement(*set, (int32_t)entry->GetID(), tsStyleValues())) s->SetParagraph(true);
+    auto attr = [&](const wchar_t* name, const tsStyleValues& v) -> tcStyleAttribute* {
+      const tcAttribute* a = entry->FindAttributeByName(name);
+      return a ? tAddStyleAttribute(*set, (int32_t)entry->GetID(), (int32_t)a->GetID(), v) : nullptr;
+    };
+    attr(L"Simplified", Look(14, STYLE_ON, -1, L"", L"", L"", L""));
+    attr(L"Traditional", Look(-1, -1, -1, L" ", L"[", L"]", L"555555"));
+    attr(L"Pinyin", Look(-1, -1, STYLE_ON, L" ", L"", L"", L"1F4E79"));
+    if (tcStyleAttribute* s = attr(L"PinyinNum", tsStyleValues())) s->SetHidden(true);
+    if (sense) tAddStyleElement(*set, (int32_t)sense->GetID(), Look(-1, -1, -1, L" \u2014 ", L"", L"", L""));
+    if (te) {
+      tAddStyleElement(*set, (int32_t)te->GetID(), Look(-1, -1, -1, L"", L"", L"", L"", L"; "));
+      for (int k = 0; k < te->GetNumAttributes(); ++k)
+        tAddStyleAttribute(*set, (int32_t)te->GetID(), (int32_t)te->GetAttribute(k)->GetID(), tsStyleValues());
+    }
+  }
 }
 
 }  // namespace
@@ -120,6 +175,7 @@ int CImporterCEDICT::LoadDictionary(int&, wchar_t*) {
   int result = ParseFile();
   doc->CreateDefaultLabelSets();
   CloseFile();
+  if (result >= 0) CreateDictionaryStyles(doc);
   return result;
 }
 
@@ -136,24 +192,110 @@ int CImporterCEDICT::LoadMerge(int&, wchar_t*) {
   return result;
 }
 
+bool CImporterCEDICT::PrepareTermbase() {
+  tcDocument* doc = GetDoc();
+  m_pChinese = tFindTermLanguage(doc, L"zh", true);
+  m_pEnglish = tFindTermLanguage(doc, L"en", true);
+  std::wstring missing;
+  if (!m_pChinese) missing = L"Chinese (\"zh\")";
+  if (!m_pEnglish) missing += std::wstring(missing.empty() ? L"" : L" and ") + L"English (\"en\")";
+  if (!missing.empty()) {
+    AddLoadErrorText(L"The termbase has no " + missing + L" language, which the lines of " + m_sPath +
+                     L" need. Add the language to the termbase and import again; nothing was imported.");
+    return false;
+  }
+  const tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, false);
+  tcAttributeDesc d;
+  m_pChineseTerm = terms && terms->FindElement(m_pChinese, d) ? m_pChinese->FindAttributeByID(d.attr_id) : nullptr;
+  m_pEnglishTerm = terms && terms->FindElement(m_pEnglish, d) ? m_pEnglish->FindAttributeByID(d.attr_id) : nullptr;
+  if (!m_pChineseTerm || !m_pEnglishTerm) {
+    AddLoadErrorText(L"The termbase's Chinese or English language has no term field; nothing was imported.");
+    return false;
+  }
+  // The forms the term does not hold go into fields of the Chinese term
+  // line; a field made here gets a style and a place in every output order.
+  const struct {
+    const wchar_t* name;
+    tsStyleValues look;
+  } fields[] = {{L"Traditional", Look(-1, -1, -1, L" ", L"[", L"]", L"555555")},
+                {L"Pinyin", Look(-1, -1, STYLE_ON, L" ", L"", L"", L"1F4E79")},
+                {L"PinyinNum", tsStyleValues()}};
+  for (const auto& f : fields) {
+    tcAttribute* a = m_pChinese->FindAttributeByName(f.name);
+    if (!a) {
+      a = tCreateAttribute(doc, m_pChinese, f.name);
+      if (!a) {
+        AddLoadErrorText(std::wstring(L"The field ") + f.name +
+                         L" could not be added to the Chinese language; nothing was imported.");
+        return false;
+      }
+      for (int i = 0; i < doc->GetNumStyleSets(); ++i) {
+        tcStyles* set = doc->GetStyleSet(i);
+        tcStyleAttribute* s = tAddStyleAttribute(*set, (int32_t)m_pChinese->GetID(), (int32_t)a->GetID(), f.look);
+        if (s) s->SetHidden(std::wstring(f.name) == L"PinyinNum");
+        // An element without an output order shows every field already.
+        if (set->GetOrder().GetOrderElement((int32_t)m_pChinese->GetID()))
+          set->GetOrder().AddElementOrderAttribute((int32_t)m_pChinese->GetID(), (int32_t)a->GetID(), true);
+      }
+    }
+    m_Attributes[f.name] = a;
+  }
+  return true;
+}
+
+void CImporterCEDICT::AddTermbaseConcept(const std::wstring& traditional, const std::wstring& simplified,
+                                         const std::wstring& numbered, const std::vector<std::wstring>& glosses) {
+  tcDocument* doc = GetDoc();
+  tcLanguage* section = doc->GetSection(0);
+  tcNode* node = doc->AllocateElementByID(4, true, false);
+  if (!section || !node || !node->IsKindOfClass(NODE_ENTRY)) {
+    if (node) doc->DeleteTreeFromMem(node);
+    return;
+  }
+  tcEntry* entry = static_cast<tcEntry*>(node);
+  tcNode* chinese = doc->AllocateElement(m_pChinese, true, false);
+  entry->AddChildOrdered(chinese);
+  chinese->SetAttributeS(m_pChineseTerm, simplified);
+  chinese->SetAttributeS(m_Attributes[L"Traditional"], traditional);
+  chinese->SetAttributeS(m_Attributes[L"Pinyin"], tPinyinToneMarks(numbered));
+  chinese->SetAttributeS(m_Attributes[L"PinyinNum"], numbered);
+  for (const std::wstring& g : glosses) {
+    if (g.empty()) continue;
+    tcNode* english = doc->AllocateElement(m_pEnglish, true, false);
+    entry->AddChildOrdered(english);
+    english->SetAttributeS(m_pEnglishTerm, g);
+  }
+  // The other languages the concept requires get their (empty) term lines,
+  // as a new concept does.
+  AutoAddRequiredChildren(entry, false);
+  section->InsertEntry(entry);
+}
+
 int CImporterCEDICT::ParseFile() {
   tcDocument* doc = GetDoc();
   m_Attributes.clear();
+  m_pChinese = m_pEnglish = nullptr;
+  m_bGlossesDropped = false;
+  m_pChineseTerm = m_pEnglishTerm = nullptr;
   tcElement* entry = doc->GetDTD()->GetElementByID(4);
   if (tSOFTASSERT(entry != nullptr, L"pElem!=NULL")) return -1;
-  for (const wchar_t* name : {L"Pinyin", L"PinyinNum", L"Simplified", L"Traditional"})
-    m_Attributes[name] = entry->FindAttributeByName(name);
-  if (!m_Attributes[L"Simplified"]) {
-    tcAttribute* lemma = entry->FindAttributeByName(L"LemmaSign");
-    if (lemma) {
-      lemma->RenameAttribute(L"Simplified");
-      m_Attributes[L"Simplified"] = lemma;
-    } else {
-      m_Attributes[L"Simplified"] = tCreateAttribute(doc, entry, L"Simplified");
+  if (tIsTermDocument(doc)) {
+    if (!PrepareTermbase()) return -1;
+  } else {
+    for (const wchar_t* name : {L"Pinyin", L"PinyinNum", L"Simplified", L"Traditional"})
+      m_Attributes[name] = entry->FindAttributeByName(name);
+    if (!m_Attributes[L"Simplified"]) {
+      tcAttribute* lemma = entry->FindAttributeByName(L"LemmaSign");
+      if (lemma) {
+        lemma->RenameAttribute(L"Simplified");
+        m_Attributes[L"Simplified"] = lemma;
+      } else {
+        m_Attributes[L"Simplified"] = tCreateAttribute(doc, entry, L"Simplified");
+      }
     }
+    for (const wchar_t* name : {L"Traditional", L"Pinyin", L"PinyinNum"})
+      if (!m_Attributes[name]) m_Attributes[name] = tCreateAttribute(doc, entry, name);
   }
-  for (const wchar_t* name : {L"Traditional", L"Pinyin", L"PinyinNum"})
-    if (!m_Attributes[name]) m_Attributes[name] = tCreateAttribute(doc, entry, name);
 
   tcLanguage* section = doc->GetSection(0);
   const int before = section ? section->GetNumEntries() : 0;
@@ -199,6 +341,7 @@ void CImporterCEDICT::ParseLine(const std::wstring& line) {
   size_t close = rest.find(L']');
   if (close != std::wstring::npos) senses = rest.substr(close + 1);
   tStrTrim(senses);
+  if (m_pChinese) return AddTermbaseConcept(traditional, simplified, numbered, tcStrTok::StrTokFast(senses, L'/'));
 
   tcLanguage* section = doc->GetSection(0);
   tcNode* node = doc->AllocateElementByID(4, true, false);
@@ -233,7 +376,12 @@ void CImporterCEDICT::ParseLine(const std::wstring& line) {
     te = doc->GetDTD()->FindElementByClass(NODE_TE);
     teAttr = 1;
   }
-  if (!te) return;
+  if (!te) {
+    if (!m_bGlossesDropped)
+      AddLoadErrorText(L"The structure has no translation-equivalent element to hold the glosses; the entries were imported without them.");
+    m_bGlossesDropped = true;
+    return;
+  }
   if (!sense->GetElement()->HasChild(te)) AddElementChild(doc, sense->GetElement(), te, CHILD_ZEROORMORE, 0);
   for (const std::wstring& g : glosses) {
     if (g.empty()) continue;

@@ -3,14 +3,19 @@
 // format (one entry a line: traditional, simplified, [numbered pinyin],
 // /gloss/gloss/) becomes entries of the first section with the attributes
 // Traditional, Simplified (the headword), Pinyin (tone marks) and PinyinNum,
-// and one sense holding a translation equivalent per gloss.
+// and one sense holding a translation equivalent per gloss. A termbase
+// gets a concept per line instead: a Chinese term line (the simplified
+// form as its term, with Traditional, Pinyin and PinyinNum) and an English
+// term line per gloss.
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "fendcore/io/IO.h"
 
 class tcAttribute;
+class tcElement;
 
 class CImporterCEDICT : public tcIO {
  public:
@@ -29,11 +34,23 @@ class CImporterCEDICT : public tcIO {
   bool OpenFile();
   void CloseFile();
   int ParseFile();
+  // The termbase's Chinese and English term languages and the fields of the
+  // Chinese one (created when missing); false, with a load error, when the
+  // termbase lacks either language.
+  bool PrepareTermbase();
+  void AddTermbaseConcept(const std::wstring& traditional, const std::wstring& simplified,
+                          const std::wstring& numbered, const std::vector<std::wstring>& glosses);
 
   std::wstring m_sPath;
   FILE* m_pIn = nullptr;
   int m_nEncoding = 0;
   std::map<std::wstring, tcAttribute*> m_Attributes;
+  // Into a termbase: the language elements and their term attributes.
+  tcElement* m_pChinese = nullptr;
+  tcElement* m_pEnglish = nullptr;
+  const tcAttribute* m_pChineseTerm = nullptr;
+  const tcAttribute* m_pEnglishTerm = nullptr;
+  bool m_bGlossesDropped = false;
 };
 
 // Numbered pinyin ("zhong1 guo2") with tone marks ("zhōng guó").

@@ -111,18 +111,21 @@ void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addT
     return;
   }
   tcNoInteractionScope quiet(noInteraction || tApp()->GetNoUserInteraction());
-  if (!TakeCareOfDirtyDocument(this)) {
-    tWipeText(name);
-    return;
-  }
   tsDocumentName parsed = tParseDocumentName(name);
   tWipeText(name);
   tGUID type;
-  // A file that is imported into a termbase (a CSV table) rather than
-  // opened: into the open document, or into a new termbase.
+  // A file of a type that imports rather than opens takes the road of
+  // File > Import: a merge-only type (a CSV table) goes into the open
+  // document or a new termbase; another import type (a CEDICT file) goes
+  // into the open document, or becomes a new document of its own when
+  // none is open. The open document is kept (not saved or closed first)
+  // when the file goes into it.
   auto importInstead = [&](const std::wstring& tag, bool keepRecentList) {
-    auto mergeOnly = m_mapImportMergeOnly.find(tag);
-    if (mergeOnly == m_mapImportMergeOnly.end() || !mergeOnly->second) return false;
+    auto found = m_mapImportMergeOnly.find(tag);
+    const bool mergeOnly = found != m_mapImportMergeOnly.end() && found->second;
+    const int flags = g_pIORegistry->GetIOFlags(type);
+    const bool importOnly = (flags & IOFLAG_IMPORT) && !(flags & IOFLAG_OPEN);
+    if (!mergeOnly && !(importOnly && g_pDoc)) return false;
     if (!g_pDoc) {
       if (tNewTermbaseForImport(this)) MergeDatasource(parsed.sDatasource, type, keepRecentList);
     } else if (tNoUserInteraction() || tMessages().Ask(Tr("DOC_IMPORT_WARNING"), Tr("MESSAGETITLE_CONFIRM"),
@@ -135,7 +138,8 @@ void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addT
     // The stress tester opens a ".xml" name either way.
     const std::wstring tag = tIOTagForPlainName(parsed.sDatasource, tIsStressTestRunning() && std::rand() % 2 == 0);
     if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(tag, type)) {
-      if (!importInstead(tag, true)) LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
+      if (!importInstead(tag, true) && TakeCareOfDirtyDocument(this))
+        LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, true);
     } else {
       tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", tag.c_str()), Tr("MESSAGETITLE_ERROR"), tMB_ICON_ERROR,
                   this);
@@ -146,7 +150,7 @@ void CFrameWindow::OpenDocument(std::wstring name, bool noInteraction, bool addT
     if (g_pIORegistry && g_pIORegistry->GetIOTypeFromTag(parsed.sTag, type)) {
       kwLog(L"OpenDocument: LoadDatasource(%ls, %ls)", g_pIORegistry->GetIOName(type).c_str(),
             tMaskSecrets(parsed.sDatasource).c_str());
-      if (!importInstead(parsed.sTag, true))
+      if (!importInstead(parsed.sTag, true) && TakeCareOfDirtyDocument(this))
         LoadDictionary(parsed.sDatasource, type, parsed.sUser, parsed.sPassword, addToRecent);
     } else {
       tMessageBox(tStrFormat(L"Unknown datasource type (%ls)", parsed.sTag.c_str()), Tr("MESSAGETITLE_ERROR"),

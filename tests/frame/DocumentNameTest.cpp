@@ -34,7 +34,7 @@ TEST(DocumentName, PlainNamesPickTheirIO) {
       {L"a.nomyra", L"zvdict"},        {L"a.XML", L"zvdict"},          {L"a.xml", L"XMLImporter"},
       {L"a.XlF", L"XLIFFImporter"},    {L"b.xliff", L"XLIFFImporter"}, {L"c.TBX", L"TBXImporter"},
       {L"d.tmx", L"TMXImporter"},      {L"noext", L"zvdict"},          {L"dir.tbx/file", L"zvdict"},
-      {L"t.csv", L"csv"},              {L"t.TSV", L"csv"},
+      {L"t.csv", L"csv"},              {L"t.TSV", L"csv"},             {L"cedict_ts.u8", L"cedict"},
   };
   for (const auto& c : cases) EXPECT_EQ(tIOTagForPlainName(c.first), c.second) << c.first;
   EXPECT_EQ(tIOTagForPlainName(L"a.xml", true), L"xmlgeneric");

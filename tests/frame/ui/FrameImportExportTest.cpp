@@ -28,10 +28,13 @@
 #include "fendcore/settings/Config.h"
 #include "fendcore/styles/DTDAndStyles.h"
 #include "common/CommandIds.h"
+#include "fendcore/dtd/DTD.h"
 #include "frame/SampleTermbase.h"
+#include "frame/TermbaseProperties.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
 #include "import/ImportUIHooks.h"
+#include "support/FrameDialogsDouble.h"
 #include "support/ImportDoubles.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
@@ -253,4 +256,54 @@ TEST_F(FrameImportExportTest, DatabaseMenuSavesTheStructureAndRefusesTheEditorWi
   ASSERT_GT(g_pDoc->GetNumDeleted(), 0);
   Menu(kDatabaseCustomiseDTD);
   EXPECT_TRUE(WarnedAbout(L"unsaved entry DELETIONS"));
+}
+
+// A CEDICT file named as a document: with none open it becomes a new
+// dictionary (no "not a Nomyra document" box); with a termbase open it is
+// offered for import into it, and its lines become concepts whose glosses
+// are English terms.
+TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
+  tApp()->SetNoUserInteraction(false);
+  const std::wstring cedict = tFromUTF8(NOMYRA_TESTDATA_DIR "/import/cedict_excerpt.u8");
+  frame->OpenDocument(cedict, false, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  EXPECT_TRUE(services->messages->Texts().empty()) << tToUTF8(services->messages->Texts()[0]);
+  EXPECT_EQ(g_pDoc->GetNumSections(), 2);
+  EXPECT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), 23);
+  EXPECT_NE(g_pDoc->GetCurrentStyles(), nullptr) << "a style set, so no warning banner in the preview";
+
+  tsFrameDialogsDoubleScope dialogs;
+  dialogs.dialogs->newTermbase = [](tsTermbaseProperties& p) {
+    p.m_sName = L"Glossary";
+    p.m_aLanguages = {{L"English", L"en"}, {L"Arabic", L"ar"}, {L"Chinese", L"zh"}};
+    return true;
+  };
+  // File > New (unattended: no users dialog); the dictionary is not kept.
+  tApp()->SetNoUserInteraction(true);
+  g_pDoc->ClearDirty();
+  frame->DoFileNew();
+  tApp()->SetNoUserInteraction(false);
+  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_TRUE(tIsTermDocument(g_pDoc));
+  const size_t asked = Questions().size();
+  Answer(wxYES);
+  frame->OpenDocument(cedict, false, true);
+  ASSERT_EQ(Questions().size(), asked + 1);
+  EXPECT_EQ(Questions().back(), g_LocEngine.FindTranslation("DOC_IMPORT_WARNING"));
+  EXPECT_TRUE(services->messages->Texts().empty()) << tToUTF8(services->messages->Texts()[0]);
+  ASSERT_EQ(AllEntries(), 23);
+  EXPECT_TRUE(g_pDoc->IsDirty());
+  const tcElement* english = g_pDoc->GetDTD()->FindElementByName(L"English");
+  const tcElement* chinese = g_pDoc->GetDTD()->FindElementByName(L"Chinese");
+  ASSERT_TRUE(english && chinese);
+  tcEntry* thanks = nullptr;
+  for (int i = 0; i < g_pDoc->GetSection(0)->GetNumEntries(); ++i) {
+    tcEntry* e = g_pDoc->GetSection(0)->GetEntry(i);
+    tcNode* zh = e->GetNthChildOfElementType(chinese->GetID(), 0);
+    if (zh && zh->GetAttributeSByName(L"Term") == L"\u8C22\u8C22") thanks = e;
+  }
+  ASSERT_NE(thanks, nullptr);
+  EXPECT_EQ(thanks->GetNumChildrenOfElementType(english->GetID()), 3);
+  EXPECT_EQ(thanks->GetNthChildOfElementType(english->GetID(), 2)->GetAttributeSByName(L"Term"), L"thank you");
+  g_pDoc->ClearDirty();
 }

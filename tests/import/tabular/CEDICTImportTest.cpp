@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/styles/Styles.h"
+#include "fendcore/styles/StylesDoc.h"
 #include "import/ImportCEDICT.h"
 #include "tests/import/tabular/ImportTestDoc.h"
 
@@ -133,4 +136,162 @@ TEST(CEDICTImportTest, ByteOrderMarksAreReadAndAFileWithoutLinesSaysSo) {
   ASSERT_EQ(1, io.GetNumLoadErrors());
   EXPECT_NE(std::wstring::npos, io.GetLoadErrors()[0].find(L"No dictionary lines"));
   io.DetachDoc();
+}
+
+namespace {
+
+// A termbase as the new-termbase dialog makes it: a Concept with one term
+// line element per language (each required), its code fixed in "xml:lang",
+// its term in "Term"; one style set with output orders.
+std::unique_ptr<tcDocument> MakeTermbase(const std::vector<std::pair<const wchar_t*, const wchar_t*>>& languages) {
+  std::unique_ptr<tcDocument> doc(new tcDocument);
+  doc->CreateEmptyTermDTD();
+  tcDTD* dtd = doc->GetDTD();
+  tcElement* concept = dtd->GetElementByID(4);
+  concept->SetName(L"Concept");
+  tcSpecialType* langs = doc->FindSpecial(SPECIAL_TERM_LANGUAGE, true);
+  tcSpecialType* terms = doc->FindSpecial(SPECIAL_TERM_TERM, true);
+  tcStyles* styles = new tcStyles(L"Default");
+  styles->SetDTD(dtd);
+  doc->AddStyleSet(styles);
+  doc->SetCurrentStyleSet(0);
+  for (const auto& l : languages) {
+    tcElement* e = dtd->AddElement(l.first, NODE_NODE);
+    concept->AddChildElement(e, CHILD_ONEORMORE);
+    langs->Select(tcAttributeDesc(e->GetID(), 0));
+    tcAttribute* code = e->AddAttribute(L"xml:lang", ATTR_CDATA, ATTRDEF_FIXED);
+    code->SetDefault(l.second);
+    tcAttribute* term = e->AddAttribute(L"Term", ATTR_CDATA, ATTRDEF_IMPLIED);
+    terms->Select(tcAttributeDesc(e->GetID(), term->GetID()));
+  }
+  doc->SetDocumentType(L"Terminology");
+  tCreateDefaultStyles(doc.get(), styles);
+  tcDictionary* root = static_cast<tcDictionary*>(doc->AllocateElement(dtd->GetElementByID(1)));
+  doc->SetDictionary(root);
+  root->CreateMonolingual(L"Glossary", L"");
+  tApp()->nSelectedSection = 0;
+  return doc;
+}
+
+std::vector<std::wstring> Terms(tcNode* concept, const wchar_t* language) {
+  std::vector<std::wstring> out;
+  const tcElement* e = concept->GetDoc()->GetDTD()->FindElementByName(language);
+  for (int i = 0; e && i < concept->GetNumChildrenOfElementType(e->GetID()); ++i)
+    out.push_back(concept->GetNthChildOfElementType(e->GetID(), i)->GetAttributeSByName(L"Term"));
+  return out;
+}
+
+int LoadInto(tcDocument* doc, const std::wstring& path, bool merge, std::vector<std::wstring>* errors = nullptr) {
+  CImporterCEDICT io;
+  io.AttachDoc(doc);
+  io.OpenDatasource(path);
+  int progress = 0;
+  const int result = merge ? io.LoadMerge(progress, nullptr) : io.LoadDictionary(progress, nullptr);
+  if (errors) *errors = io.GetLoadErrors();
+  io.DetachDoc();
+  return result;
+}
+
+const std::wstring kExcerpt = std::wstring(L"" NOMYRA_TESTDATA_DIR) + L"/import/cedict_excerpt.u8";
+
+}  // namespace
+
+// Into a termbase of English, Arabic and Chinese ("zh-CN" matches the
+// file's Chinese): a concept per line with the simplified form as the
+// Chinese term, the other forms in fields of that line, an English term
+// per gloss, and the (empty) Arabic line every concept requires.
+TEST(CEDICTImportTest, IntoATermbaseEachLineIsAConceptWithItsGlossesAsEnglishTerms) {
+  auto doc = MakeTermbase({{L"English", L"en"}, {L"Arabic", L"ar"}, {L"Chinese", L"zh-CN"}});
+  std::vector<std::wstring> errors;
+  ASSERT_EQ(0, LoadInto(doc.get(), kExcerpt, true, &errors));
+  EXPECT_TRUE(errors.empty()) << (errors.empty() ? "" : ToUtf8(errors[0]));
+  tcLanguage* s = doc->GetSection(0);
+  ASSERT_EQ(23, s->GetNumEntries());
+
+  tcNode* green = nullptr;
+  for (int i = 0; i < s->GetNumEntries(); ++i) {
+    tcNode* c = s->GetEntry(i);
+    EXPECT_EQ(0, c->GetNumChildrenOfElementType(5)) << "no dictionary senses in a termbase";
+    EXPECT_EQ(1u, Terms(c, L"Chinese").size());
+    EXPECT_FALSE(Terms(c, L"English").empty()) << "every excerpt line has glosses";
+    EXPECT_EQ(1u, Terms(c, L"Arabic").size());
+    const tcElement* zh = doc->GetDTD()->FindElementByName(L"Chinese");
+    if (c->GetNthChildOfElementType(zh->GetID(), 0)->GetAttributeSByName(L"PinyinNum") == L"lu:4") green = c;
+  }
+  ASSERT_NE(nullptr, green);
+  EXPECT_EQ(std::vector<std::wstring>{L"\u7EFF"}, Terms(green, L"Chinese"));
+  EXPECT_EQ((std::vector<std::wstring>{
+                L"green",
+                L"(slang) (derived from \u7DA0\u5E3D\u5B50|\u7EFF\u5E3D\u5B50[lu:4 mao4 zi5]) to cheat on (one's spouse "
+                L"or boyfriend or girlfriend)"}),
+            Terms(green, L"English"));
+  EXPECT_EQ(std::vector<std::wstring>{L""}, Terms(green, L"Arabic"));
+  tcNode* line = green->GetNthChildOfElementType(doc->GetDTD()->FindElementByName(L"Chinese")->GetID(), 0);
+  EXPECT_EQ(L"\u7DA0", line->GetAttributeSByName(L"Traditional"));
+  EXPECT_EQ(L"l\u00F9:", line->GetAttributeSByName(L"Pinyin"));
+
+  // The new fields show in the preview and exports; the numbered pinyin not.
+  const std::wstring text = tEntryToFormattedText(doc.get(), static_cast<tcEntry*>(green));
+  for (const wchar_t* shown : {L"\u7EFF", L"[\u7DA0]", L"l\u00F9:", L"green", L"to cheat on"})
+    EXPECT_NE(std::wstring::npos, text.find(shown)) << ToUtf8(shown) << " in " << ToUtf8(text);
+  EXPECT_EQ(text.find(L"lu:4"), text.rfind(L"lu:4")) << "only the gloss's own: " << ToUtf8(text);
+
+  // A second import adds to the concepts and reuses the fields.
+  const int fields = doc->GetDTD()->FindElementByName(L"Chinese")->GetNumAttributes();
+  ASSERT_EQ(0, LoadInto(doc.get(), kExcerpt, true));
+  EXPECT_EQ(46, s->GetNumEntries());
+  EXPECT_EQ(fields, doc->GetDTD()->FindElementByName(L"Chinese")->GetNumAttributes());
+}
+
+// A termbase that lacks Chinese or English says so and stays as it was.
+TEST(CEDICTImportTest, IntoATermbaseWithoutChineseOrEnglishNothingIsImportedAndTheUserIsTold) {
+  const struct {
+    std::vector<std::pair<const wchar_t*, const wchar_t*>> languages;
+    const wchar_t* named;
+  } cases[] = {
+      {{{L"English", L"en-US"}, {L"Arabic", L"ar"}}, L"Chinese (\"zh\")"},
+      {{{L"Chinese", L"zh"}, {L"French", L"fr"}}, L"English (\"en\")"},
+      {{{L"Arabic", L"ar"}}, L"Chinese (\"zh\") and English (\"en\")"},
+  };
+  for (const auto& c : cases) {
+    auto doc = MakeTermbase(c.languages);
+    const int attributes = doc->GetDTD()->GetElementByID(4)->GetNumAttributes();
+    std::vector<std::wstring> errors;
+    EXPECT_EQ(-1, LoadInto(doc.get(), kExcerpt, true, &errors));
+    EXPECT_EQ(0, doc->GetSection(0)->GetNumEntries());
+    EXPECT_EQ(attributes, doc->GetDTD()->GetElementByID(4)->GetNumAttributes());
+    ASSERT_EQ(1u, errors.size());
+    EXPECT_NE(std::wstring::npos, errors[0].find(std::wstring(L"The termbase has no ") + c.named)) << ToUtf8(errors[0]);
+  }
+}
+
+// A new dictionary from a CEDICT file has a style set that sets the parts
+// of an entry apart.
+TEST(CEDICTImportTest, ANewDictionaryHasAStyleSetThatSetsThePartsApart) {
+  tcDocument doc;
+  ASSERT_EQ(0, LoadInto(&doc, kExcerpt, false));
+  ASSERT_EQ(1, doc.GetNumStyleSets());
+  ASSERT_NE(nullptr, doc.GetCurrentStyles());
+  tcEntry* china = doc.GetSection(0)->FindEntries(L"\u4E2D\u56FD")[0];
+  EXPECT_EQ(L"\u4E2D\u56FD [\u4E2D\u570B] Zh\u014Dng gu\u00F3 \u2014 China", tEntryToFormattedText(&doc, china));
+  tcEntry* thanks = doc.GetSection(0)->FindEntries(L"\u8C22\u8C22")[0];
+  EXPECT_EQ(L"\u8C22\u8C22 [\u8B1D\u8B1D] xi\u00E8 xie \u2014 to thank; thanks; thank you",
+            tEntryToFormattedText(&doc, thanks));
+  const std::string html = tEntryToHTML(&doc, thanks);
+  EXPECT_NE(std::string::npos, html.find("font-weight:bold")) << html;
+  EXPECT_NE(std::string::npos, html.find("font-style:italic")) << html;
+}
+
+// A structure without an element for translation equivalents keeps the
+// entries and says that their glosses were left out.
+TEST(CEDICTImportTest, WithoutAnEquivalentElementTheLossIsReported) {
+  auto doc = MakeDictionary();
+  tcElement* te = doc->GetDTD()->FindElementByClass(NODE_TE);
+  ASSERT_NE(nullptr, te);
+  te->SetClass(NODE_NODE);
+  std::vector<std::wstring> errors;
+  ASSERT_EQ(0, LoadInto(doc.get(), kExcerpt, true, &errors));
+  EXPECT_EQ(23, doc->GetSection(0)->GetNumEntries());
+  ASSERT_EQ(1u, errors.size());
+  EXPECT_NE(std::wstring::npos, errors[0].find(L"without them"));
 }

@@ -26,6 +26,10 @@
 #include "fendcore/render/Render.h"
 #include "fendcore/sort/Sort.h"
 #include "fendcore/sort/SortLocale.h"
+#include "export/ExportPageOptions.h"
+#include "export/FormattedFileExport.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/base/Shell.h"
 #include "import/ImportCEDICT.h"
 #include "import/ImportCSV.h"
 #include "import/ImportExcel.h"
@@ -89,35 +93,58 @@ bool ChooseExportFile(const std::wstring& tag, std::wstring& path) {
   return !path.empty();
 }
 
-// fn(document, path) writes the file.
+// fn(document, path, written, error) writes the files: path and any it
+// adds to written.
 template <class Write>
 int RunFileExport(tcDocument* doc, const wchar_t* tag, Write fn) {
   if (!doc) return -1;
   std::wstring path;
   if (!ChooseExportFile(tag, path)) return -1;
-  if (!fn(doc, path)) {
-    kwLogVisibleWarning(L"Export to %ls failed", path.c_str());
+  std::vector<std::wstring> written;
+  std::wstring error;
+  if (!fn(doc, path, written, error)) {
+    kwLogVisibleWarning(L"Export to %ls failed%ls", path.c_str(), error.empty() ? L"" : (L": " + error).c_str());
     return -1;
   }
-  if (g_pIORegistry) g_pIORegistry->NoteExportedFile(path);
+  if (written.empty()) written.push_back(path);
+  if (g_pIORegistry)
+    for (const std::wstring& f : written) g_pIORegistry->NoteExportedFile(f);
   return 0;
 }
 
-// The formatted exports write what the export options ask for.
-int ExportProc_HTML(tcDocument* d, const SExportOptions& o, void*) {
-  return RunFileExport(d, L"html", [&o](tcDocument* doc, const std::wstring& p) { return Export_HTML(doc, p, -1, o); });
+// The formatted exports write what the export options and their format
+// page (the record; the page's defaults without one) ask for.
+int ExportProc_HTML(tcDocument* d, const SExportOptions& o, void* record) {
+  tsHTMLExportOptions defaults;
+  const tsHTMLExportOptions& page = record ? *static_cast<tsHTMLExportOptions*>(record) : defaults;
+  return RunFileExport(d, L"html", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
+                                       std::wstring& e) { return tExportHTMLFiles(doc, p, o, page, w, e); });
 }
-int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void*) {
-  return RunFileExport(d, L"rtf", [&o](tcDocument* doc, const std::wstring& p) { return Export_RTF(doc, p, -1, o); });
+int ExportProc_RTF(tcDocument* d, const SExportOptions& o, void* record) {
+  tsRTFOptions defaults;
+  const tsRTFOptions& page = record ? *static_cast<tsRTFOptions*>(record) : defaults;
+  std::wstring written;
+  const int result = RunFileExport(d, L"rtf", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
+                                                  std::wstring& e) {
+    written = p;
+    return tExportRTFFile(doc, p, o, page, e);
+  });
+  // The user asked to see the file (never without a user).
+  if (result == 0 && page.bOpenFile && !tApp()->GetNoUserInteraction()) tShellExecute(written);
+  return result;
 }
-int ExportProc_Text(tcDocument* d, const SExportOptions& o, void*) {
-  return RunFileExport(d, L"text", [&o](tcDocument* doc, const std::wstring& p) { return Export_Text(doc, p, -1, o); });
+int ExportProc_Text(tcDocument* d, const SExportOptions& o, void* record) {
+  const bool allStyleSets = record && *static_cast<bool*>(record);
+  return RunFileExport(d, L"text", [&](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>& w,
+                                       std::wstring& e) { return tExportTextFiles(doc, p, o, allStyleSets, w, e); });
 }
 int ExportProc_LemmaSigns(tcDocument* d, const SExportOptions&, void*) {
-  return RunFileExport(d, L"hw", [](tcDocument* doc, const std::wstring& p) { return Export_LemmaSigns(doc, p, -1); });
+  return RunFileExport(d, L"hw", [](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
+                                    std::wstring&) { return Export_LemmaSigns(doc, p, -1); });
 }
 int ExportProc_Index(tcDocument* d, const SExportOptions&, void*) {
-  return RunFileExport(d, L"hw", [](tcDocument* doc, const std::wstring& p) { return Export_Index(doc, p, -1); });
+  return RunFileExport(d, L"hw", [](tcDocument* doc, const std::wstring& p, std::vector<std::wstring>&,
+                                    std::wstring&) { return Export_Index(doc, p, -1); });
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 // The rendering traversal (docs/rendering.md) and the core exporters.
 #include "fendcore/render/Render.h"
+#include "fendcore/render/Headword.h"
 #include "fendcore/render/TestExports.h"
 
 #include <algorithm>
@@ -241,22 +242,18 @@ std::string tcExportFormatted::EditID(char kind, const tcNode* node, const tcAtt
   }
 }
 
-namespace {
-
-// What a cross-reference shows of its target: the headword, else (in a
-// termbase, whose concepts have none) the first term.
-std::wstring RefTargetText(const tcDocument* doc, const tcEntry* target) {
-  std::wstring text = target->GetLemmaSignL();
+// What a cross-reference shows of its target.
+std::wstring tEntryHeadwordText(const tcDocument* doc, const tcEntry* entry) {
+  if (!entry) return std::wstring();
+  std::wstring text = entry->GetLemmaSignL();
   if (!text.empty() || !doc) return text;
   for (const tcAttributeDesc& d : tFindSpecialAttributes(doc->GetDTD(), SPECIAL_TERM_TERM)) {
-    const tcNode* term = tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(target), d.element_id);
+    const tcNode* term = tGetFirstNodeOfTypeInTree(const_cast<tcEntry*>(entry), d.element_id);
     const tcAttribute* a = term && term->GetElement() ? term->GetElement()->FindAttributeByID(d.attr_id) : nullptr;
     if (a && !(text = term->GetAttributeDisplayAsString(a)).empty()) return text;
   }
   return text;
 }
-
-}  // namespace
 
 // An HTML page shows the targets of a cross-reference node, each as an
 // entry link ("plov://L:<entry ID>/") when hyperlinks are on; the other
@@ -271,7 +268,7 @@ void tcExportFormatted::WriteReferencesBegin(const tcNode* node) {
     if (!first) Outs(L", ");
     first = false;
     if (m_Options.bHyperlink) m_pGen->WriteStr("<a href=\"plov://L:" + std::to_string(target->GetID()) + "/\">");
-    Outs(RefTargetText(m_pDoc, target));
+    Outs(tEntryHeadwordText(m_pDoc, target));
     if (m_Options.bHyperlink) m_pGen->WriteStr("</a>");
   }
 }

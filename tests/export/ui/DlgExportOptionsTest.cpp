@@ -1,6 +1,7 @@
 // The export options dialog, its format pages and the field list on a real display.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include <wx/button.h>
@@ -8,11 +9,14 @@
 #include <wx/checklst.h>
 #include <wx/frame.h>
 #include <wx/notebook.h>
+#include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
 #include "common/PreferenceStore.h"
 #include "export/ExportCommon.h"
+#include "export/FormattedFileExport.h"
 #include "export/ui/DlgExportOptions.h"
+#include "fendcore/base/Text.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IORegistry.h"
@@ -20,7 +24,9 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/Interface.h"
 #include "search/ui/FieldList.h"
+#include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
+#include "tests/export/ExportFixture.h"
 
 namespace {
 
@@ -249,3 +255,81 @@ TEST(FieldList, ButtonsTicksAndStructureChanges) {
 }
 
 }  // namespace
+
+// What the user ticks and chooses in the dialog and its pages reaches the
+// exported files: the options step's records drive the exports.
+TEST(DlgExportOptions, ChoicesMadeInTheDialogChangeTheExportedFiles) {
+  tsPrefs p;
+  p.store.AddProperty(tTYPE_BOOL, L"/Exporters/RTF", L"RunningHeader", L"true", L"");
+  tsTermbaseFixture f;
+  tcStyleAttribute* bold = new tcStyleAttribute((int32_t)f.lemma->GetID(), (int32_t)f.hw->GetID());
+  bold->nB = STYLE_ON;
+  bold->sColourF = L"8B0000";
+  f.set->AddStyle(bold);
+  for (const wchar_t* w : {L"apple", L"bank", L"bond", L"cash"}) f.Add(f.en, w, nullptr, L"a definition");
+  tcPrefixFilter filter(L"b");
+  f.doc.SetFilter(0, &filter);
+  testsupport::TempDir dir;
+
+  // The defaults, as the dialog gives them unchanged.
+  auto run = [&](const std::function<void(CDlgExportOptions&, CHTMLOptions&, CRTFOptions&)>& choose,
+                 const std::string& name) {
+    SExportOptions options;
+    tsExportPageRecords pages;
+    pages.html.pPreferences = &p.store;
+    CDlgExportOptions dlg(&options, &f.doc, kFormatted, nullptr, wxSize(500, 500), L"", L"");
+    CHTMLOptions* html = new CHTMLOptions(dlg.m_pNotebook, &pages.html);
+    CRTFOptions* rtf = new CRTFOptions(dlg.m_pNotebook, &pages.rtf);
+    dlg.AddPage(html, "HTML");
+    dlg.AddPage(rtf, "RTF");
+    choose(dlg, *html, *rtf);
+    // OK, as the export command takes it.
+    dlg.SaveOptions();
+    html->OnOK();
+    rtf->OnOK();
+    options = dlg.m_ExportOptions;
+    std::vector<std::wstring> written;
+    std::wstring error;
+    const std::wstring base = dir.wpath() + L"/" + tFromUTF8(name);
+    EXPECT_TRUE(tExportHTMLFiles(&f.doc, base + L".html", options, pages.html, written, error)) << tToUTF8(error);
+    EXPECT_TRUE(tExportRTFFile(&f.doc, base + L".rtf", options, pages.rtf, error)) << tToUTF8(error);
+    return std::make_pair(written, testsupport::ReadFile(dir.file(name + ".rtf")));
+  };
+  const auto plain = run([](CDlgExportOptions&, CHTMLOptions&, CRTFOptions&) {}, "plain");
+  ASSERT_EQ(plain.first.size(), 1u);
+  const std::string plainHTML = testsupport::ReadFile(tToUTF8(plain.first[0]));
+  EXPECT_NE(plainHTML.find("apple"), std::string::npos) << "filters are off by default";
+  EXPECT_NE(plain.second.find("\\header"), std::string::npos);
+  EXPECT_EQ(plain.second.find("\\cf2"), std::string::npos);
+
+  const auto chosen = run(
+      [](CDlgExportOptions& dlg, CHTMLOptions& html, CRTFOptions& rtf) {
+        Click(wxDynamicCast(dlg.FindWindow(ID_EXPORT_USEFILTERS), wxCheckBox), true);
+        wxRadioBox* mode = wxDynamicCast(html.FindWindow(ID_EXPORTHTML_OUTPUTAS), wxRadioBox);
+        ASSERT_NE(mode, nullptr);
+        mode->SetSelection(1);
+        wxCommandEvent e(wxEVT_RADIOBOX, mode->GetId());
+        e.SetEventObject(mode);
+        e.SetInt(1);
+        mode->GetEventHandler()->ProcessEvent(e);
+        Click(wxDynamicCast(html.FindWindow(ID_EXPORTHTML_STYLESHEETS), wxCheckBox), true);
+        Click(wxDynamicCast(rtf.FindWindow(ID_EXPORTRTF_FLAG1), wxCheckBox), false);
+        Click(wxDynamicCast(rtf.FindWindow(ID_EXPORTRTF_FLAG1 + 1), wxCheckBox), true);
+      },
+      "chosen");
+  // One letter file (only "b" entries pass the filter) and the index.
+  ASSERT_EQ(chosen.first.size(), 2u);
+  EXPECT_EQ(chosen.first[0], dir.wpath() + L"/chosen_1_B.html");
+  const std::string letterB = testsupport::ReadFile(tToUTF8(chosen.first[0]));
+  EXPECT_NE(letterB.find("bank"), std::string::npos);
+  EXPECT_EQ(letterB.find("apple"), std::string::npos);
+  EXPECT_NE(letterB.find("class=\"s1\""), std::string::npos);
+  EXPECT_EQ(letterB.find("style=\"font-weight"), std::string::npos);
+  EXPECT_EQ(chosen.second.find("\\header"), std::string::npos);
+  EXPECT_NE(chosen.second.find("\\cf2"), std::string::npos);
+  EXPECT_EQ(chosen.second.find("apple"), std::string::npos);
+  // The choices stay for the next export.
+  EXPECT_TRUE(p.store.GetBool(L"/Exporters/DataOptions", L"UseFilters", false));
+  EXPECT_TRUE(p.store.GetBool(L"/Exporters/RTF", L"Colors", false));
+  f.doc.SetFilter(0, nullptr);
+}

@@ -6,6 +6,7 @@
 #include <wx/filefn.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 
@@ -33,9 +34,11 @@
 #include "frame/TermbaseProperties.h"
 #include "frame/ui/FrameDialogs.h"
 #include "frame/ui/FrameWindow.h"
+#include "section/ui/Section.h"
 #include "import/ImportUIHooks.h"
 #include "support/FrameDialogsDouble.h"
 #include "support/ImportDoubles.h"
+#include "tests/export/ExportFixture.h"
 #include "support/TestSupport.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
@@ -271,6 +274,11 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   EXPECT_EQ(g_pDoc->GetNumSections(), 2);
   EXPECT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), 23);
   EXPECT_NE(g_pDoc->GetCurrentStyles(), nullptr) << "a style set, so no warning banner in the preview";
+  if (CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow())) {
+    w->SetSelectedEntry(g_pDoc->GetSection(0)->FindEntries(L"\u8C22\u8C22")[0]->GetID(), true);
+    w->DoIdleWork();
+  }
+  uitest::Screenshot(frame, "cedict_dictionary.png");
 
   tsFrameDialogsDoubleScope dialogs;
   dialogs.dialogs->newTermbase = [](tsTermbaseProperties& p) {
@@ -305,5 +313,52 @@ TEST_F(FrameImportExportTest, ACEDICTFileNamedAsADocumentIsImported) {
   ASSERT_NE(thanks, nullptr);
   EXPECT_EQ(thanks->GetNumChildrenOfElementType(english->GetID()), 3);
   EXPECT_EQ(thanks->GetNthChildOfElementType(english->GetID(), 2)->GetAttributeSByName(L"Term"), L"thank you");
+  if (CSection* w = dynamic_cast<CSection*>(frame->GetSelectedSectionWindow())) {
+    w->SetSelectedEntry(thanks->GetID(), true);
+    w->DoIdleWork();
+  }
+  uitest::Screenshot(frame, "cedict_termbase.png", 4000);
   g_pDoc->ClearDirty();
+}
+
+// File > Export runs the options step (unattended: the stored choices, as
+// after OK) and the files follow the choices: the text export keeps to the
+// section's filter, the RTF export to its page's header and colour choices.
+TEST_F(FrameImportExportTest, ExportChoicesReachTheFiles) {
+  frame->OpenDocument(tFromUTF8(NOMYRA_TESTDATA_DIR "/import/cedict_excerpt.u8"), true, true);
+  ASSERT_NE(g_pDoc, nullptr);
+  ASSERT_EQ(g_pDoc->GetSection(0)->GetNumEntries(), 23);
+  tcPrefixFilter filter(L"\u4E2D");  // 中: three lines of 中 and 中国
+  g_pDoc->SetFilter(0, &filter);
+  tcProperties* prefs = tOptions();
+  tApp()->SetNoUserInteraction(true);
+  auto exportTo = [&](const wchar_t* tag, const std::wstring& name) {
+    chosenFile = m_dir.wpath() + L"/" + name;
+    Menu(kIOExport + IOIndex(tag));
+    EXPECT_TRUE(tFileExists(chosenFile)) << tToUTF8(name);
+    return testsupport::ReadFile(tToUTF8(chosenFile));
+  };
+  prefs->SetBool(L"/Exporters/DataOptions", L"UseFilters", false);
+  const std::string all = exportTo(L"text", L"all.txt");
+  prefs->SetBool(L"/Exporters/DataOptions", L"UseFilters", true);
+  const std::string filtered = exportTo(L"text", L"filtered.txt");
+  EXPECT_NE(all.find("\xE4\xBD\xA0\xE5\xA5\xBD"), std::string::npos);  // 你好
+  EXPECT_EQ(filtered.find("\xE4\xBD\xA0\xE5\xA5\xBD"), std::string::npos);
+  EXPECT_EQ(std::count(filtered.begin(), filtered.end(), '\n'), 4) << filtered;
+  prefs->SetBool(L"/Exporters/DataOptions", L"UseFilters", false);
+
+  prefs->SetBool(L"/Exporters/RTF", L"OpenFile", false);
+  const std::string plain = exportTo(L"rtf", L"plain.rtf");
+  prefs->SetBool(L"/Exporters/RTF", L"RunningHeader", false);
+  prefs->SetBool(L"/Exporters/RTF", L"Colors", true);
+  const std::string chosen = exportTo(L"rtf", L"chosen.rtf");
+  EXPECT_NE(plain.find("{\\header"), std::string::npos);
+  EXPECT_EQ(chosen.find("{\\header"), std::string::npos);
+  EXPECT_EQ(plain.find("\\cf2"), std::string::npos);
+  EXPECT_NE(chosen.find("\\cf2"), std::string::npos) << "the pinyin's colour";
+  prefs->SetBool(L"/Exporters/RTF", L"RunningHeader", true);
+  prefs->SetBool(L"/Exporters/RTF", L"Colors", false);
+  prefs->SetBool(L"/Exporters/RTF", L"OpenFile", true);
+  g_pDoc->SetFilter(0, nullptr);
+  tApp()->SetNoUserInteraction(false);
 }

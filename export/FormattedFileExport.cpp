@@ -1,0 +1,446 @@
+#include "export/FormattedFileExport.h"
+
+#include <algorithm>
+#include <cwchar>
+#include <functional>
+#include <set>
+
+#include <wx/filename.h>
+
+#include "export/ExportCommon.h"
+#include "export/ExportPageOptions.h"
+#include "fendcore/base/Files.h"
+#include "fendcore/base/StrUtil.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/base/TextFile.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
+#include "fendcore/props/Properties.h"
+#include "fendcore/render/Headword.h"
+#include "fendcore/render/Render.h"
+#include "fendcore/styles/Colours.h"
+#include "fendcore/styles/Styles.h"
+
+std::wstring tEntryInitial(const tcDocument* doc, const tcEntry* entry) {
+  const std::wstring text = tPercentMarkupToText(tEntryHeadwordText(doc, entry));
+  if (text.empty() || (tIsNonLetter(text[0]) && !(text[0] >= L'0' && text[0] <= L'9'))) return L"#";
+  return tStrToUpper(text.substr(0, 1));
+}
+
+namespace {
+
+// ---------------------------------------------------------------- the choices
+
+// The rendering with the dialog's choices: the data options pick the
+// entries; the incomplete marker, the stamps and the notes follow the
+// format options.
+class tcChoiceExporter : public tcExportFormatted {
+ public:
+  bool IncludeArticle(const tcEntry* entry) override {
+    return tcExportFormatted::IncludeArticle(entry) &&
+           tExportEntryPassesDataOptions(m_pDoc, m_nSection, entry, m_Options);
+  }
+
+  bool WriteEntry(const tcEntry* entry) override {
+    m_Written.clear();
+    m_pGen->ArticleBegin(entry);
+    if (m_Options.bIncompleteMarker && entry->IsIncomplete()) {
+      if (dynamic_cast<tcHTMLGenerator*>(m_pGen))
+        m_pGen->WriteStr("<span class=\"incomplete\" title=\"Incomplete entry\">?</span> ");
+      else
+        Outs(L"? ");
+    }
+    WriteLemmaNode(entry);
+    // Chosen stamps of the entry that no style showed close it.
+    const tcElement* e = entry->GetElement();
+    for (int i = 0; e && i < e->GetNumAttributes(); ++i) {
+      const tcAttribute* a = e->GetAttribute(i);
+      if (!StampChosen(a) || !entry->HasAttribute(a) || m_Written.count(a)) continue;
+      const std::wstring value = AttributeText(entry, a);
+      if (value.empty()) continue;
+      Outs(L" [" + a->GetName() + L": ");
+      WriteAttributeValue(entry, a, value);
+      Outs(L"]");
+    }
+    m_pGen->ArticleEnd();
+    return true;
+  }
+
+  void WriteAttribute(const tcNode* node, const tcAttribute* a) override {
+    if (!a) return;
+    const int d = a->GetDefType();
+    if (d >= ATTRDEF_USERCREATED && d <= ATTRDEF_DATECHANGED && !StampChosen(a)) return;
+    if (!m_Options.bNotes && IsNotes(node->GetElement(), a)) return;
+    tcExportFormatted::WriteAttribute(node, a);
+  }
+
+  void WriteAttributeValue(const tcNode* node, const tcAttribute* a, const std::wstring& value) override {
+    if (node->IsClass(NODE_ENTRY)) m_Written.insert(a);
+    tcExportFormatted::WriteAttributeValue(node, a, value);
+  }
+
+  void WriteElement(const tcNode* node, const tcStyle* style, int flags, int depth) override {
+    if (node && depth > 0 && !m_Options.bNotes && node->IsElementNode() && IsNotes(node->GetElement(), nullptr)) return;
+    tcExportFormatted::WriteElement(node, style, flags, depth);
+  }
+
+ private:
+  bool StampChosen(const tcAttribute* a) const {
+    const int d = a ? a->GetDefType() : -1;
+    if (d == ATTRDEF_DATECREATED || d == ATTRDEF_DATECHANGED) return m_Options.bTimestamps;
+    if (d == ATTRDEF_USERCREATED || d == ATTRDEF_USERCHANGED) return m_Options.bUsernames;
+    return false;
+  }
+
+  // The notes role of the structure; without one, a field or element
+  // named "Notes" (as the program's own structures name it).
+  bool IsNotes(const tcElement* e, const tcAttribute* a) const {
+    if (!m_pDoc || !e) return false;
+    const tcSpecialType* notes = m_pDoc->GetDTD()->FindSpecial(SPECIAL_NOTES);
+    if (notes && notes->GetNum() > 0) return notes->IsSelected(e->GetID(), a ? a->GetID() : 0);
+    return a ? a->GetName() == L"Notes" : e->GetName() == L"Notes";
+  }
+
+  std::set<const tcAttribute*> m_Written;  // of the entry node itself
+};
+
+// HTML whose styles are classes with their rules in the page's head.
+class tcStyleSheetHTMLGenerator : public tcHTMLGenerator {
+ public:
+  tcStyleSheetHTMLGenerator(bool styleSheets, bool bodyOnly) : m_bStyleSheets(styleSheets), m_bBodyOnly(bodyOnly) {}
+  void Header(const std::wstring& title, bool rtl) override {
+    if (m_bBodyOnly)
+      m_bRTL = rtl;
+    else
+      tcHTMLGenerator::Header(title, rtl);
+  }
+  void Footer() override {
+    if (m_bBodyOnly) return;
+    tcHTMLGenerator::Footer();
+    const size_t end = m_sOut.find("</style>");
+    if (end != std::string::npos) m_sOut.insert(end, Rules());
+  }
+  void ParagraphBegin(const tcStyle& style) override {
+    if (!m_bStyleSheets) return tcHTMLGenerator::ParagraphBegin(style);
+    m_sOut += "<div" + Class(GenerateCSS(style, true)) + ">";
+  }
+  void BeginStyle(const tcStyle& style) override {
+    if (!m_bStyleSheets) return tcHTMLGenerator::BeginStyle(style);
+    m_sOut += "<span" + Class(GenerateCSS(style, false)) + ">";
+  }
+  // The rules of the classes used, one a line.
+  std::string Rules() const {
+    std::string rules;
+    for (size_t k = 0; k < m_aRules.size(); ++k) {
+      // A declaration cannot end the style block.
+      std::string css = m_aRules[k];
+      for (char& c : css)
+        if (c == '<') c = ' ';
+      rules += ".s" + std::to_string(k + 1) + "{" + css + "}\n";
+    }
+    return rules;
+  }
+
+ private:
+  std::string Class(const std::string& css) {
+    if (css.empty()) return std::string();
+    size_t k = std::find(m_aRules.begin(), m_aRules.end(), css) - m_aRules.begin();
+    if (k == m_aRules.size()) m_aRules.push_back(css);
+    return " class=\"s" + std::to_string(k + 1) + "\"";
+  }
+  bool m_bStyleSheets, m_bBodyOnly;
+  std::vector<std::string> m_aRules;  // css of s1, s2 ...
+};
+
+const char kRTFColourTable[] = "{\\colortbl;\\red255\\green255\\blue0;}";
+
+// RTF with a running header and the styles' text colours.
+class tcChoiceRTFGenerator : public tcRTFGenerator {
+ public:
+  tcChoiceRTFGenerator(bool header, bool colours) : m_bHeader(header), m_bColours(colours) {}
+  void Header(const std::wstring& title, bool rtl) override {
+    tcRTFGenerator::Header(title, rtl);
+    if (m_bHeader) m_sOut += "{\\header\\pard\\qc\\fs18 " + tEscapeRTF(title) + "\\par}\n";
+  }
+  void Footer() override {
+    tcRTFGenerator::Footer();
+    if (m_aColours.empty()) return;
+    // The styles' colours follow the highlight colour in the table.
+    std::string table = "{\\colortbl;\\red255\\green255\\blue0;";
+    for (const std::wstring& hex : m_aColours) {
+      const unsigned long rgb = std::wcstoul(hex.c_str(), nullptr, 16);
+      table += "\\red" + std::to_string((rgb >> 16) & 0xFF) + "\\green" + std::to_string((rgb >> 8) & 0xFF) +
+               "\\blue" + std::to_string(rgb & 0xFF) + ";";
+    }
+    table += "}";
+    const size_t at = m_sOut.find(kRTFColourTable);
+    if (at != std::string::npos) m_sOut.replace(at, sizeof kRTFColourTable - 1, table);
+  }
+  void BeginStyle(const tcStyle& s) override {
+    tcRTFGenerator::BeginStyle(s);
+    const std::wstring colour = m_bColours ? tStyleColourHex(s.sColourF) : std::wstring();
+    if (colour.empty()) return;
+    size_t k = std::find(m_aColours.begin(), m_aColours.end(), colour) - m_aColours.begin();
+    if (k == m_aColours.size()) m_aColours.push_back(colour);
+    m_sOut += "\\cf" + std::to_string(k + 2) + " ";
+  }
+
+ private:
+  bool m_bHeader, m_bColours;
+  std::vector<std::wstring> m_aColours;  // RRGGBB of colour table entries 2, 3 ...
+};
+
+// ---------------------------------------------------------------- writing
+
+enum class teLetters { None, HTML, RTF };
+
+// The page's title: the document's name, else its dictionary's, else the
+// file's.
+std::wstring PageTitle(const tcDocument* doc, const std::wstring& path) {
+  std::wstring title = doc->GetName();
+  if (title.empty() && doc->GetDictionary()) title = doc->GetDictionary()->GetName();
+  if (title.empty()) title = wxFileName(path).GetName().ToStdWstring();
+  return title;
+}
+
+// Writes the entries which accepts (null: all) of one section (-1: every
+// section) that the options let out; with letters each run of one initial
+// starts with a heading of it.
+void WriteEntries(tcDocument* doc, tcOutputGenerator& gen, const std::wstring& title, const SExportOptions& options,
+                  const tcStyles* styles, int section, const std::function<bool(const tcEntry*)>& which,
+                  teLetters letters) {
+  tcChoiceExporter x;
+  x.Init(doc, (wxOutputStream*)nullptr, options, &gen);
+  if (styles) x.SetStyles(styles);
+  gen.Header(title, false);
+  bool firstLetter = true;
+  for (int s = 0; s < doc->GetNumSections(); ++s) {
+    if (section >= 0 && s != section) continue;
+    x.WriteLanguage(s);
+    const tcLanguage* sec = doc->GetSection(s);
+    gen.SectionBegin(sec->HasOption(LANG_RTL));
+    std::wstring letter;
+    for (int i = 0; i < sec->GetNumEntries(); ++i) {
+      const tcEntry* entry = sec->GetEntry(i);
+      if ((which && !which(entry)) || !x.IncludeArticle(entry)) continue;
+      if (letters != teLetters::None && tEntryInitial(doc, entry) != letter) {
+        letter = tEntryInitial(doc, entry);
+        if (letters == teLetters::HTML) {
+          gen.WriteStr("<h2 class=\"letter\">" + tToUTF8(tEscapeHTML(letter)) + "</h2>\n");
+        } else {
+          // Each alphabetic section after the first starts a new RTF section.
+          if (!firstLetter) gen.WriteStr("\\sect\\sectd ");
+          gen.WriteStr("\\pard\\keepn\\sb240\\sa120{\\b\\fs32 " + tEscapeRTF(letter) + "}\\par\\pard\n");
+        }
+        firstLetter = false;
+      }
+      x.WriteArticle(entry);
+    }
+    gen.SectionEnd();
+  }
+  gen.Footer();
+}
+
+bool WriteFile(const std::wstring& file, const std::string& bytes, std::vector<std::wstring>& written,
+               std::wstring& error) {
+  std::wstring why;
+  if (!tWriteFileAtomically(file, bytes, why)) {
+    error = L"The file " + file + L" could not be written: " + why;
+    return false;
+  }
+  written.push_back(file);
+  return true;
+}
+
+std::wstring Stem(const std::wstring& path) {
+  wxFileName f(path);
+  f.ClearExt();
+  return f.GetFullPath().ToStdWstring();
+}
+
+// A letter as it can stand in a file name: A-Z and 0-9 as they are, "#" as
+// "other", anything else as "U" and its code in hex.
+std::wstring LetterKey(const std::wstring& letter) {
+  const wchar_t c = letter.empty() ? L'#' : letter[0];
+  if (c == L'#') return L"other";
+  if ((c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9')) return letter;
+  wchar_t buf[16];
+  std::swprintf(buf, 16, L"U%04X", (unsigned)c);
+  return buf;
+}
+
+class tcHTMLPages {
+ public:
+  tcHTMLPages(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
+              const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error)
+      : m_pDoc(doc), m_sPath(path), m_Options(options), m_Page(page), m_Written(written), m_sError(error) {}
+
+  bool Run() {
+    if (!m_Page.sTemplateFile.empty()) {
+      if (!tLoadFileIntoString(m_Page.sTemplateFile, m_sTemplate))
+        return Fail(L"The template file " + m_Page.sTemplateFile + L" could not be read.");
+      if (m_sTemplate.find("{{content}}") == std::string::npos)
+        return Fail(L"The template file " + m_Page.sTemplateFile + L" has no {{content}} placeholder for the entries.");
+      m_bTemplate = true;
+    }
+    switch (m_Page.nOutputMode) {
+      case 1: return PerLetter();
+      case 2: return PerEntry();
+      default: return Page(m_sPath, -1, nullptr, false);
+    }
+  }
+
+ private:
+  bool Fail(const std::wstring& why) {
+    m_sError = why;
+    return false;
+  }
+
+  bool Page(const std::wstring& file, int section, const std::function<bool(const tcEntry*)>& which, bool letters) {
+    tcStyleSheetHTMLGenerator gen(m_Page.bUseStyleSheets, m_bTemplate);
+    const std::wstring title = PageTitle(m_pDoc, m_sPath);
+    WriteEntries(m_pDoc, gen, title, m_Options, nullptr, section, which, letters ? teLetters::HTML : teLetters::None);
+    const std::string bytes = m_bTemplate ? FromTemplate(title, gen.GetOutput(), gen.Rules()) : gen.GetOutput();
+    return WriteFile(file, bytes, m_Written, m_sError);
+  }
+
+  // The index: a list of links, each (file, text).
+  bool Index(const std::vector<std::pair<std::wstring, std::wstring>>& links) {
+    std::string list = "<ul class=\"index\">\n";
+    for (const auto& l : links)
+      list += "<li><a href=\"" + tToUTF8(tEscapeHTML(wxFileName(l.first).GetFullName().ToStdWstring())) + "\">" +
+              tToUTF8(tEscapeHTML(l.second)) + "</a></li>\n";
+    list += "</ul>\n";
+    const std::wstring title = PageTitle(m_pDoc, m_sPath);
+    if (m_bTemplate) return WriteFile(m_sPath, FromTemplate(title, list, std::string()), m_Written, m_sError);
+    tcHTMLGenerator gen;
+    gen.Header(title, false);
+    gen.WriteStr(list);
+    gen.Footer();
+    return WriteFile(m_sPath, gen.GetOutput(), m_Written, m_sError);
+  }
+
+  std::string FromTemplate(const std::wstring& title, const std::string& content, const std::string& rules) const {
+    std::string page = m_sTemplate;
+    tStrReplace8(page, "{{title}}", tToUTF8(tEscapeHTML(title)));
+    if (!rules.empty()) {
+      const std::string block = "<style>\n" + rules + "</style>\n";
+      const size_t head = page.find("</head>");
+      if (head != std::string::npos)
+        page.insert(head, block);
+      else
+        tStrReplace8(page, "{{content}}", block + "{{content}}", false);
+    }
+    // The entries go in last, so that a placeholder in them stays as it is.
+    page.replace(page.find("{{content}}"), 11, content);
+    return page;
+  }
+
+  // The entries that go out, per section.
+  std::vector<std::vector<const tcEntry*>> Entries() {
+    std::vector<std::vector<const tcEntry*>> out((size_t)m_pDoc->GetNumSections());
+    tcHTMLGenerator scratch;
+    tcChoiceExporter x;
+    x.Init(m_pDoc, (wxOutputStream*)nullptr, m_Options, &scratch);
+    for (int s = 0; s < m_pDoc->GetNumSections(); ++s) {
+      x.SetLanguage(s);
+      const tcLanguage* sec = m_pDoc->GetSection(s);
+      for (int i = 0; i < sec->GetNumEntries(); ++i)
+        if (x.IncludeArticle(sec->GetEntry(i))) out[(size_t)s].push_back(sec->GetEntry(i));
+    }
+    return out;
+  }
+
+  bool PerLetter() {
+    const std::wstring stem = Stem(m_sPath);
+    const bool many = m_pDoc->GetNumSections() > 1;
+    std::vector<std::pair<std::wstring, std::wstring>> links;
+    const auto entries = Entries();
+    for (int s = 0; s < (int)entries.size(); ++s) {
+      // The letters in the order they first occur in the section.
+      std::vector<std::wstring> letters;
+      for (const tcEntry* e : entries[(size_t)s]) {
+        const std::wstring l = tEntryInitial(m_pDoc, e);
+        if (std::find(letters.begin(), letters.end(), l) == letters.end()) letters.push_back(l);
+      }
+      const std::wstring name = m_pDoc->GetSection(s)->GetName();
+      for (const std::wstring& letter : letters) {
+        const std::wstring file =
+            stem + L"_" + (many ? std::to_wstring(s + 1) + L"_" : std::wstring()) + LetterKey(letter) + L".html";
+        if (!Page(file, s, [this, &letter](const tcEntry* e) { return tEntryInitial(m_pDoc, e) == letter; }, true))
+          return false;
+        links.push_back({file, many && !name.empty() ? name + L": " + letter : letter});
+      }
+    }
+    return Index(links);
+  }
+
+  bool PerEntry() {
+    const std::wstring stem = Stem(m_sPath);
+    std::vector<std::pair<std::wstring, std::wstring>> links;
+    const auto entries = Entries();
+    for (int s = 0; s < (int)entries.size(); ++s)
+      for (const tcEntry* e : entries[(size_t)s]) {
+        const std::wstring file = stem + L"_" + std::to_wstring(e->GetID()) + L".html";
+        if (!Page(file, s, [e](const tcEntry* x) { return x == e; }, false)) return false;
+        const std::wstring text = tPercentMarkupToText(tEntryHeadwordText(m_pDoc, e));
+        links.push_back({file, text.empty() ? std::to_wstring(e->GetID()) : text});
+      }
+    const bool index = !m_Page.pPreferences || m_Page.pPreferences->GetBool(L"/Exporters/HTML", L"GenerateIndex", true);
+    return index ? Index(links) : true;
+  }
+
+  tcDocument* m_pDoc;
+  const std::wstring m_sPath;
+  const SExportOptions& m_Options;
+  const tsHTMLExportOptions& m_Page;
+  std::vector<std::wstring>& m_Written;
+  std::wstring& m_sError;
+  std::string m_sTemplate;
+  bool m_bTemplate = false;
+};
+
+bool Nothing(tcDocument* doc, const std::wstring& path, std::wstring& error) {
+  if (doc && !path.empty()) return false;
+  error = L"Nothing to export.";
+  return true;
+}
+
+}  // namespace
+
+bool tExportHTMLFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
+                      const tsHTMLExportOptions& page, std::vector<std::wstring>& written, std::wstring& error) {
+  if (Nothing(doc, path, error)) return false;
+  return tcHTMLPages(doc, path, options, page, written, error).Run();
+}
+
+bool tExportRTFFile(tcDocument* doc, const std::wstring& path, const SExportOptions& options,
+                    const tsRTFOptions& page, std::wstring& error) {
+  if (Nothing(doc, path, error)) return false;
+  tcChoiceRTFGenerator gen(page.bRunningHeader, page.bColours);
+  WriteEntries(doc, gen, PageTitle(doc, path), options, nullptr, -1, nullptr,
+               page.bSplitAlphabet ? teLetters::RTF : teLetters::None);
+  std::vector<std::wstring> written;
+  return WriteFile(path, gen.GetOutput(), written, error);
+}
+
+bool tExportTextFiles(tcDocument* doc, const std::wstring& path, const SExportOptions& options, bool allStyleSets,
+                      std::vector<std::wstring>& written, std::wstring& error) {
+  if (Nothing(doc, path, error)) return false;
+  std::vector<std::pair<std::wstring, const tcStyles*>> files;
+  if (allStyleSets && doc->GetNumStyleSets() > 0) {
+    for (int i = 0; i < doc->GetNumStyleSets(); ++i)
+      files.push_back({Stem(path) + L" - " + tMakeValidFilenameW(doc->GetStyleSet(i)->GetName()) + L".txt",
+                       doc->GetStyleSet(i)});
+  } else {
+    files.push_back({path, nullptr});
+  }
+  for (const auto& f : files) {
+    tcTextGenerator gen;
+    WriteEntries(doc, gen, PageTitle(doc, path), options, f.second, -1, nullptr, teLetters::None);
+    if (!WriteFile(f.first, gen.GetOutput(), written, error)) return false;
+  }
+  return true;
+}

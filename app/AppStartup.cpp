@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"

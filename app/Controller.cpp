@@ -212,8 +212,9 @@ void CController::OnCreateDoc(tcDocument* doc) {
   // Never two controllers of either kind for one document.
   RemoveDocController(doc);
   RemoveCheckoutController(doc);
+  // The controller becomes the document's modify gate.
   tcCheckoutControllerIO* checkout = new tcCheckoutControllerIO(doc, nullptr);
-  g_CheckoutControllers[doc] = checkout;
+  m_CheckoutControllers[doc] = checkout;
   checkout->SetAutoCheckout(g_Options.AutoCheckout);
   CDocController* dc = new CDocController;
   dc->Init(m_pFrame, doc);
@@ -229,11 +230,11 @@ void CController::OnDeleteDoc(tcDocument* doc) {
 }
 
 void CController::RemoveCheckoutController(tcDocument* doc) {
-  auto it = g_CheckoutControllers.find(doc);
-  if (it == g_CheckoutControllers.end()) return;
+  auto it = m_CheckoutControllers.find(doc);
+  if (it == m_CheckoutControllers.end()) return;
   tcCheckoutController* checkout = it->second;
-  g_CheckoutControllers.erase(it);
-  delete checkout;
+  m_CheckoutControllers.erase(it);
+  delete checkout;  // takes it off the document
 }
 
 void CController::RemoveDocController(tcDocument* doc) {

@@ -1,13 +1,14 @@
 #pragma once
 // The one application controller. It owns the named command interfaces of
 // the application core, the document manager, and one document controller
-// and one check-out controller (in g_CheckoutControllers) for every document
+// and one check-out controller (the document's modify gate) for every document
 // that exists, created on Evt_CreateDoc and removed on Evt_DeleteDoc. GUI
 // thread only.
 #include <map>
 #include <string>
 #include <vector>
 
+class tcCheckoutController;
 class tcDocument;
 class tcInterface;
 class tcNode;
@@ -93,6 +94,8 @@ class CController {
   CDocumentManager* m_pDocManager = nullptr;
   bool m_bFlag = false;
   std::map<tcDocument*, CDocController*> m_DocControllers;
+  // The check-out controllers made for the documents (owned).
+  std::map<tcDocument*, tcCheckoutController*> m_CheckoutControllers;
   // The named interfaces ControllerInit made, in registration order.
   std::vector<std::pair<std::string, tcInterface*>> m_aInterfaces;
 };

@@ -1,7 +1,7 @@
 #include "app/InterfaceFonts.h"
 
 #include "app/Options.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"

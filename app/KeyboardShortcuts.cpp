@@ -3,7 +3,7 @@
 #include <wx/wfstream.h>
 
 #include "app/Options.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/log/Debug.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/ZVWindowList.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Assert.h"

@@ -3,7 +3,7 @@
 #include "app/AppProperties.h"
 #include "app/Preferences.h"
 #include "common/TextUtils.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/settings/Config.h"

@@ -2,7 +2,7 @@
 
 #include "app/CommandLine.h"
 #include "common/Services.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"

@@ -7,7 +7,7 @@
 #include <clocale>
 
 #include "app/AppStartup.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/System.h"
 #include "fendcore/base/Text.h"

@@ -9,7 +9,7 @@
 #include "docconfig/ListEdit.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 namespace {
 

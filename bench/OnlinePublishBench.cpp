@@ -16,7 +16,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 namespace {
 

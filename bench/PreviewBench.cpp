@@ -10,7 +10,7 @@
 #include "common/EntryList.h"
 #include "common/EntrySets.h"
 #include "fendcore/dtd/DTD.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"

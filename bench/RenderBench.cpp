@@ -6,7 +6,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 static void BM_RenderEntriesToHTML(benchmark::State& state) {
   tcDocument doc;

@@ -9,7 +9,7 @@
 
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Lua.h"
-#include "fendcore/sort/SortLocale.h"
+#include "fendcore/collate/SortLocale.h"
 #include "lua/LuaAPI.h"
 
 namespace {

@@ -10,8 +10,8 @@
 
 #include "docconfig/SortMethods.h"
 #include "fendcore/script/Trust.h"
-#include "fendcore/sort/MergeSort.h"
-#include "fendcore/sort/SortLocale.h"
+#include "fendcore/collate/MergeSort.h"
+#include "fendcore/collate/SortLocale.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/search/SearchIndex.h"
-#include "fendcore/sort/SortLocale.h"
-#include "fendcore/sort/SortTable.h"
+#include "fendcore/collate/SortLocale.h"
+#include "fendcore/collate/SortTable.h"
 
 namespace {
 

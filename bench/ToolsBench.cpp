@@ -10,7 +10,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/sort/AutoSort.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "tools/CopyField.h"
 #include "tools/TextNodeTools.h"
 

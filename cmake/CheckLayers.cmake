@@ -8,6 +8,12 @@
 # which drives them; app/main, the composition root, is above everything.
 # A folder with sources that is not in the table fails the check too: give
 # it its layer here when it is added.
+#
+# fendcore/, layer 0, is layered within too: each of its subfolders has a
+# row below, and the same rule holds between them (a subfolder includes its
+# own files and those of lower rows only). Every subfolder of fendcore/
+# needs a row. SOURCE_DIR may be a small tree of the same layout (the
+# check's own test fixtures).
 cmake_minimum_required(VERSION 3.25)
 
 set(_layers
@@ -22,19 +28,57 @@ set(_layers
   frame=7
   lua/ui=8 stresstest=8
   app/main=9)
+# The rows of fendcore/, lowest first: text, files and threads; the log;
+# locks and work queues; the application context and services; property
+# stores; live-object handles and interfaces; events; the leaves that need
+# only those; the structure definition and the sort methods; style sets;
+# the document model; what works on a document (its styles, entry order,
+# search); filters; the IO layer and the native file; rendering.
+set(_core_rows
+  base=0
+  log=1
+  work=2
+  app=3
+  props=4
+  registry=5
+  events=6
+  unicode=7 loc=7 spell=7 misc=7 settings=7 script=7 words=7
+  dtd=8 collate=8
+  styles=9
+  model=10
+  actions=11 docstyles=11 sort=11 search=11
+  filter=12
+  io=13
+  render=14)
+# A layer's rank is its layer times 100 plus, inside fendcore/, the row.
 foreach(entry IN LISTS _layers)
   string(REPLACE "=" ";" pair "${entry}")
   list(GET pair 0 name)
   list(GET pair 1 rank)
+  math(EXPR rank "${rank} * 100")
   set(RANK_${name} ${rank})
 endforeach()
+foreach(entry IN LISTS _core_rows)
+  string(REPLACE "=" ";" pair "${entry}")
+  list(GET pair 0 name)
+  list(GET pair 1 row)
+  set(RANK_fendcore/${name} ${row})
+endforeach()
 
-# The folder (app/main, or the first path part) and whether the path lies in
-# its ui/ part; folder "" for a path outside the folders.
+# The folder (app/main, fendcore/<subfolder>, or the first path part) and
+# whether the path lies in its ui/ part; folder "" for a path outside the
+# folders.
 function(classify path out_folder out_ui)
   set(folder "")
   set(ui 0)
-  if(path MATCHES "^app/main/")
+  if(path MATCHES "^fendcore/([A-Za-z0-9_]+)/(.*)$")
+    set(folder "fendcore/${CMAKE_MATCH_1}")
+    if(CMAKE_MATCH_2 MATCHES "^ui/")
+      set(ui 1)
+    endif()
+  elseif(path MATCHES "^fendcore/")
+    set(folder "fendcore")
+  elseif(path MATCHES "^app/main/")
     set(folder "app/main")
     set(ui 1)  # the composition root builds windows
   elseif(path MATCHES "^lua/ui/")
@@ -74,7 +118,7 @@ foreach(f IN LISTS _files)
     elseif(dst_folder STREQUAL src_folder)
       # its own folder
     elseif(RANK_${dst_folder} GREATER_EQUAL RANK_${src_folder})
-      set(bad "'${src_folder}' (layer ${RANK_${src_folder}}) includes '${dst_folder}' (layer ${RANK_${dst_folder}})")
+      set(bad "'${src_folder}' (rank ${RANK_${src_folder}}) includes '${dst_folder}' (rank ${RANK_${dst_folder}})")
     endif()
     if(bad)
       string(APPEND _faults "  ${f}: #include \"${inc}\": ${bad}\n")

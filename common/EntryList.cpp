@@ -14,13 +14,13 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/Filter.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 #include "fendcore/sort/SortedEntry.h"
 
 std::wstring tEntryListProgressText(int done, int total, int ms) {

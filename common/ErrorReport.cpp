@@ -10,7 +10,7 @@
 #include "common/Http.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CrashReport.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Guid.h"

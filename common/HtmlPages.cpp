@@ -6,7 +6,7 @@
 #include <wx/log.h>
 
 #include "fendcore/base/Files.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"

@@ -5,7 +5,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 
 std::wstring tLocShownText(const std::wstring& text) {
   std::wstring out;

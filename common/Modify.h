@@ -9,7 +9,7 @@
 // headword change also tLemmaSignHasChanged.
 #include <vector>
 
-#include "fendcore/io/Checkout.h"
+#include "fendcore/model/Checkout.h"
 
 class tcDocument;
 class tcIO;

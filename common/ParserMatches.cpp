@@ -6,7 +6,7 @@
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Node.h"
 

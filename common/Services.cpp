@@ -8,7 +8,7 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 
 bool tiMessages::AskPassword(const std::wstring& prompt, const std::wstring&, std::wstring&, wxWindow*) {
   kwLogVisibleWarning(L"MSG:QUESTION:%ls => Cancel", prompt.c_str());

@@ -8,7 +8,7 @@
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/StyleTools.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/unicode/Fonts.h"
 
 namespace {

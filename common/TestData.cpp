@@ -8,7 +8,7 @@
 #include "fendcore/base/TextFile.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 namespace {
 thread_local int (*t_randomSource)() = nullptr;

@@ -10,7 +10,7 @@
 #include "common/ErrorReport.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"

@@ -4,7 +4,7 @@
 
 #include "common/Http.h"
 #include "common/Services.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/settings/Config.h"

@@ -12,7 +12,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 
 namespace {
 

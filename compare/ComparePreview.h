@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/model/Node.h"
 
 class tcCompareSession;

@@ -22,7 +22,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 namespace {
 

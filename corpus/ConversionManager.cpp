@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "corpus/TextExtraction.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/base/Text.h"

@@ -17,7 +17,7 @@
 #include "corpus/CorpusSearch.h"
 #include "corpus/TextAccess.h"
 #include "corpus/TextCrypt.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/StrUtil.h"

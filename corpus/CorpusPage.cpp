@@ -6,7 +6,7 @@
 
 #include "corpus/Corpus.h"
 #include "corpus/TextCrypt.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/log/Log.h"
 

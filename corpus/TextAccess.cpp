@@ -5,7 +5,7 @@
 #include <wx/wfstream.h>
 
 #include "corpus/TextCrypt.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/TextFile.h"

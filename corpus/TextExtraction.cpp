@@ -15,7 +15,7 @@
 #include "common/HtmlParser.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"

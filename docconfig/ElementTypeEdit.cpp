@@ -10,8 +10,8 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
-#include "fendcore/sort/MergeSort.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/MergeSort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/work/Locks.h"
 

@@ -19,8 +19,8 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
-#include "fendcore/sort/MergeSort.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/MergeSort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/work/Locks.h"
 
 using docconfig::Announce;

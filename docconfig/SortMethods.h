@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "fendcore/sort/Sort.h"
-#include "fendcore/sort/SortTable.h"
+#include "fendcore/collate/Sort.h"
+#include "fendcore/collate/SortTable.h"
 
 class CWelshSort : public tcSort {
  public:

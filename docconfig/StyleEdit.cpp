@@ -16,7 +16,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/styles/Numbering.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 const wchar_t* const kStyleInherit = L"<Inherit>";
 const wchar_t* const kDefaultStyleSetName = L"Default styles";

@@ -14,7 +14,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 namespace {
 

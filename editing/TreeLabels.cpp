@@ -26,7 +26,7 @@
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 bool g_bTreeMarkerSymbols = false;
 

@@ -15,7 +15,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 std::string tCSVField(const std::wstring& text) { return tToUTF8(tEscapeCSVString(text)); }
 

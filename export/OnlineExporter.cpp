@@ -8,7 +8,7 @@
 #include "export/OnlineSettings.h"
 #include "export/OnlineUpload.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Guid.h"

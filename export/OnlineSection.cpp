@@ -13,7 +13,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/Filter.h"
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/NodeCondition.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
@@ -22,7 +22,7 @@
 #include "fendcore/model/Query.h"
 #include "fendcore/model/References.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 // What the passes of one section share: the adjusted export options, the
 // progress dialog with its one position counter, and the included entries.

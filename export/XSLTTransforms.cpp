@@ -1,7 +1,7 @@
 #include "export/XSLTTransforms.h"
 
 #include "fendcore/base/Files.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"

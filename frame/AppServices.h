@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "fendcore/base/Guid.h"
-#include "fendcore/registry/PluginRegistry.h"
+#include "fendcore/misc/PluginRegistry.h"
 
 // Tool plug-in icons: handler -> full path of its icon file.
 std::map<tPLUGIN_HANDLER, std::wstring>& tToolPluginIcons();

@@ -8,7 +8,7 @@
 #include <cstdio>
 
 #include "app/AppProperties.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -18,7 +18,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/styles/FontInfo.h"
+#include "fendcore/docstyles/FontInfo.h"
 #include "fendcore/styles/Styles.h"
 #include "frame/FileNames.h"
 

@@ -5,7 +5,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/registry/PluginRegistry.h"
+#include "fendcore/misc/PluginRegistry.h"
 #include "common/CommandIds.h"
 
 using namespace frameid;

@@ -28,7 +28,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/StyleTools.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "import/ImportOpening.h"
 #include "import/ImportUIHooks.h"
 #include "import/SAXPipeline.h"

@@ -9,7 +9,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/styles/StyleTools.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/unicode/Fonts.h"
 #include "import/ImportUIHooks.h"
 #include "import/TBXImporter.h"

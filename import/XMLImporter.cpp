@@ -30,7 +30,7 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "import/SAXPipeline.h"
 #include "import/XMLEntityResolver.h"
 

@@ -7,7 +7,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "import/XMLImporter.h"
 
 namespace {

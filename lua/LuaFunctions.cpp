@@ -7,7 +7,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/NodeTools.h"
 #include "fendcore/styles/StyleTools.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 std::wstring tlExpandEntities(const tcDTD* dtd, const std::wstring& text) {
   tcEntityMap entities;

@@ -20,9 +20,9 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 
 namespace {
 

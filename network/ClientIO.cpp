@@ -23,7 +23,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/styles/DTDAndStyles.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
 #include "fendcore/work/Locks.h"
 #include "common/Services.h"
 #include "common/TextInput.h"

@@ -20,9 +20,9 @@
 #include "fendcore/model/JSON.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
-#include "fendcore/sort/Sort.h"
-#include "fendcore/styles/DTDAndStyles.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/collate/Sort.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
+#include "fendcore/base/Threads.h"
 #include "network/ServerLog.h"
 #include "network/ServerSettings.h"
 

@@ -11,7 +11,7 @@ void tAddSearchRoutes(tcServer* server, tcServerMethodMap* table);
 
 #include <unordered_set>
 
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/NodeCondition.h"
 
 class tcDocument;
 class tcElement;

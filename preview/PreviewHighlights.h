@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fendcore/filter/Filter.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/words/WordParser.h"
 
 class tcAttribute;

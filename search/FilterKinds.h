@@ -7,7 +7,7 @@
 
 #include "fendcore/actions/NodeAction.h"
 #include "fendcore/filter/Filter.h"
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/NodeCondition.h"
 
 // Entry filters.
 class tcFilterAlwaysMatch : public tcFilter {

@@ -26,7 +26,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/NodeSet.h"
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 #include "fendcore/work/Locks.h"
 
 const wchar_t* const kFindReplacedColour = L"73D69B";

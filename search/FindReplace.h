@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/search/OperandCompare.h"
 #include "fendcore/search/Search.h"
 

@@ -7,7 +7,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/filter/CoreFilters.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/filter/MoreFilters.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/model/Document.h"

@@ -8,7 +8,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/filter/Parser.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"

@@ -7,7 +7,7 @@
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
@@ -18,7 +18,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 void tGetRefEditDialogSize(int screenWidth, int screenHeight, int& width, int& height) {
   width = std::max(640, screenWidth * 7 / 8);

@@ -13,7 +13,7 @@
 #include "fendcore/base/TextFile.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/filter/CoreFilters.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"

@@ -6,7 +6,7 @@
 #include "common/PageHeader.h"
 #include "common/RequestLoad.h"
 #include "common/Services.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"

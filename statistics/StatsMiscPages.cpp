@@ -14,7 +14,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/styles/FontInfo.h"
+#include "fendcore/docstyles/FontInfo.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/unicode/UnicodeDB.h"
 #include "fendcore/work/Locks.h"

@@ -9,7 +9,7 @@
 #include "common/Services.h"
 #include "common/TextInput.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/StrUtil.h"

@@ -24,7 +24,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"

@@ -17,7 +17,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/render/Render.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
 #include "storage/ODBC.h"
 #include "storage/SchemaVersion.h"

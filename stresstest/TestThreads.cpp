@@ -9,7 +9,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 #include "stresstest/StressTests.h"
 
 std::vector<std::thread> g_aTestThreads;

@@ -11,7 +11,7 @@
 #include <wx/ffile.h>
 #include <wx/log.h>
 
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Log.h"

@@ -1,7 +1,7 @@
 #include "terminology/TextCommands.h"
 
 #include "common/PreferenceStore.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"

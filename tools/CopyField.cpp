@@ -6,7 +6,7 @@
 #include "common/Services.h"
 #include "common/StyleLookups.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"

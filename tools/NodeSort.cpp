@@ -7,7 +7,7 @@
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/io/IO.h"

@@ -1,6 +1,6 @@
 #include "tools/ToolHost.h"
 
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 

@@ -17,8 +17,8 @@
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/script/Trust.h"
-#include "fendcore/sort/SortLocale.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/collate/SortLocale.h"
+#include "fendcore/base/Threads.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
 #include "app/InterfaceFonts.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"

@@ -7,7 +7,7 @@
 #include <wx/window.h>
 
 #include "common/MenuStrings.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/System.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"

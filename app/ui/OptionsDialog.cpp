@@ -29,7 +29,7 @@
 #include "common/ui/TextCtrl.h"
 #include "terminology/AIController.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
@@ -149,8 +149,7 @@ void tApplyOptionsDialog(wxWindow* mainWindow) {
   }
   g_Options.GetSomeSettingsFromOptions();
   if (tcDocument* doc = tApp() ? tApp()->GetCurrentDoc() : nullptr) {
-    auto it = g_CheckoutControllers.find(doc);
-    if (it != g_CheckoutControllers.end() && it->second) it->second->SetAutoCheckout(g_Options.AutoCheckout);
+    if (tcCheckoutController* checkout = tFindCheckoutController(doc)) checkout->SetAutoCheckout(g_Options.AutoCheckout);
   }
 }
 

@@ -8,7 +8,7 @@
 
 #include "common/HtmlPages.h"
 #include "common/ui/ViewSourceDialog.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Debug.h"

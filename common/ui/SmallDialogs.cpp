@@ -17,7 +17,7 @@
 
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/TextCtrl.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/log/Log.h"
 

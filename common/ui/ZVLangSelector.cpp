@@ -8,7 +8,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Assert.h"
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 #include "fendcore/unicode/Fonts.h"
 #include "fendcore/unicode/LanguageDB.h"
 

@@ -24,7 +24,7 @@
 #include "compare/MergeDTD.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"

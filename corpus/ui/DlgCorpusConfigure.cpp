@@ -21,7 +21,7 @@
 #include "corpus/Corpus.h"
 #include "corpus/CorpusOptions.h"
 #include "corpus/CorpusPage.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/loc/Localisation.h"

@@ -28,7 +28,7 @@
 #include "docconfig/ui/Structure.h"
 #include "docconfig/ui/Styles.h"
 #include "docconfig/ui/StructureUI.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Debug.h"

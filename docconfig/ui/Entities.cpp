@@ -15,7 +15,7 @@
 #include "docconfig/EntityEdit.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/StructureUI.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/events/Events.h"

@@ -21,7 +21,7 @@
 #include "fendcore/log/Assert.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 using docconfig::LogCommand;
 using docconfig::Tr;

@@ -13,12 +13,12 @@
 #include "docconfig/SortingConfig.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/Choosers.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 using docconfig::Tr;
 

@@ -10,7 +10,7 @@
 #include "docconfig/ui/Styles.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 using docconfig::Tr;
 

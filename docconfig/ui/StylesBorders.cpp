@@ -15,7 +15,7 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/styles/Colours.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/styles/ui/ColourUI.h"
 
 using docconfig::Tr;

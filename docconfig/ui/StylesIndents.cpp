@@ -12,10 +12,10 @@
 #include "common/DataImages.h"
 #include "docconfig/StructureEditSupport.h"
 #include "docconfig/ui/Styles.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 using docconfig::Tr;
 

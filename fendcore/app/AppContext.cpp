@@ -4,7 +4,7 @@
 #include <atomic>
 #include <mutex>
 
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/DocumentStamp.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/work/Locks.h"

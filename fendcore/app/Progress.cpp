@@ -1,7 +1,7 @@
 #include "fendcore/app/Progress.h"
 
 #include "fendcore/app/AppContext.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 
 tcProgress::~tcProgress() = default;
 

@@ -27,7 +27,6 @@
 #include "fendcore/base/AtomicFileWrite.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/log/Log.h"
 
 namespace fs = std::filesystem;
 
@@ -416,7 +415,7 @@ void RemoveStaleTemporaries(const std::string& dir) {
     struct stat st;
     if (lstat(full.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) continue;
     if (st.st_mtime >= g_ProcessStart) continue;  // perhaps a save under way elsewhere
-    if (unlink(full.c_str()) == 0) kwLog(L"Removed the stale temporary file %ls", tFromUTF8(full).c_str());
+    unlink(full.c_str());
   }
   closedir(d);
 }

@@ -11,7 +11,6 @@
 #include <cstdint>
 
 #include "fendcore/base/Text.h"
-#include "fendcore/log/Log.h"
 
 // ---------------------------------------------------------------------------
 // Stop-watches
@@ -45,12 +44,6 @@ long tcStopWatch::Time() const {
     ms += std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - m_start).count();
   }
   return static_cast<long>(ms);
-}
-
-tcStopWatchAuto::tcStopWatchAuto(const wchar_t* name) : tcStopWatch(true), m_sName(name ? name : L"") {}
-
-tcStopWatchAuto::~tcStopWatchAuto() {
-  if (!m_sName.empty()) kwLog(L"%ls: %ld ms", m_sName.c_str(), Time());
 }
 
 // ---------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
-// Stop-watches, the power status, the operating-system code, memory pages.
+// Stop-watches (the one that logs its time is in log/Debug.h), the power
+// status, the operating-system code, memory pages.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -25,19 +26,6 @@ class tcStopWatch {
   Clock::time_point m_start;
   int64_t m_nElapsedMs = 0;  // counted before the current run
   bool m_bRunning = false;
-};
-
-// A stop-watch for a scope. With a name, the time is logged when the scope
-// ends ("<name>: <n> ms").
-class tcStopWatchAuto : public tcStopWatch {
- public:
-  explicit tcStopWatchAuto(const wchar_t* name = nullptr);
-  ~tcStopWatchAuto();
-  tcStopWatchAuto(const tcStopWatchAuto&) = delete;
-  tcStopWatchAuto& operator=(const tcStopWatchAuto&) = delete;
-
- private:
-  std::wstring m_sName;
 };
 
 // Whether the machine runs on battery, read from /sys/class/power_supply (or

@@ -5,8 +5,8 @@
 
 #include "fendcore/base/Regex.h"
 #include "fendcore/filter/FilterExpr.h"
-#include "fendcore/filter/Highlight.h"
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/Highlight.h"
+#include "fendcore/search/NodeCondition.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"

@@ -7,8 +7,8 @@
 
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/filter/FilterExpr.h"
-#include "fendcore/filter/Highlight.h"
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/Highlight.h"
+#include "fendcore/search/NodeCondition.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/registry/LiveObjects.h"
 

@@ -6,14 +6,14 @@
 #include <map>
 
 #include "fendcore/filter/FilterExpr.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/model/Validate.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "fendcore/base/Regex.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 

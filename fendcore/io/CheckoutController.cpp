@@ -6,30 +6,21 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Document.h"
 
-std::map<tcDocument*, tcCheckoutController*> g_CheckoutControllers;
-
-tcCheckoutController* tFindCheckoutController(tcDocument* doc) {
-  auto it = g_CheckoutControllers.find(doc);
-  return it == g_CheckoutControllers.end() ? nullptr : it->second;
+tcCheckoutController* tFindCheckoutController(const tcDocument* doc) {
+  return doc ? dynamic_cast<tcCheckoutController*>(doc->GetModifyGate()) : nullptr;
 }
 
-namespace {
-// tcDocument::RequestModify3 asks the document's controller; the boolean
-// is the check-out flag, the context goes on as the extra pointer.
-bool RequestModifyHook(tcDocument* doc, tcNode* entry, bool flag, void* ctx) {
-  tcCheckoutController* c = tFindCheckoutController(doc);
-  if (!c) return true;
+tcCheckoutController::tcCheckoutController(tcDocument* doc) : m_pDoc(doc) {
+  if (doc) doc->SetModifyGate(this);
+}
+
+// The gate leaves its document (tiModifyGate).
+tcCheckoutController::~tcCheckoutController() = default;
+
+// The boolean is the check-out flag; the context goes on as the extra pointer.
+bool tcCheckoutController::RequestModifyEntry(tcNode* entry, bool interactive, void* ctx) {
   teChangedStatus changed = CHANGED_NONE;
-  return c->RequestModify(entry, changed, flag ? 1 : 0, nullptr, ctx);
-}
-}  // namespace
-
-tcCheckoutController::tcCheckoutController(tcDocument* doc) : m_pDoc(doc) { g_pfnRequestModify = RequestModifyHook; }
-
-tcCheckoutController::~tcCheckoutController() {
-  // A controller still in the map must not be found after it is gone.
-  for (auto it = g_CheckoutControllers.begin(); it != g_CheckoutControllers.end();)
-    it = it->second == this ? g_CheckoutControllers.erase(it) : std::next(it);
+  return RequestModify(entry, changed, interactive ? 1 : 0, nullptr, ctx);
 }
 
 void tcCheckoutController::Add(std::vector<tsHandler>& list, void* owner, tPROC_CHECKOUTNOTIFY fn) {

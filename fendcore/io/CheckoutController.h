@@ -1,15 +1,15 @@
 #pragma once
-// Check-out controllers: one per open document (the application enters it
-// in g_CheckoutControllers when the document is created and removes it when
-// the document goes). Before code changes a node it asks the controller;
-// in a multi-user document the controller checks the node's entry out
-// through the document's IO. tcDocument::RequestModify3 goes through here
-// once a controller exists.
-#include <map>
+// Check-out controllers: one per open document, the document's modify gate
+// from its making until it or the document goes (the application makes one
+// when a document is created and deletes it when the document goes). Before
+// code changes a node it asks the controller; in a multi-user document the
+// controller checks the node's entry out through the document's IO.
+// tcDocument::RequestModify3 goes through here.
 #include <vector>
 
 #include "fendcore/app/Service.h"
-#include "fendcore/io/Checkout.h"
+#include "fendcore/model/Checkout.h"
+#include "fendcore/model/Document.h"
 
 class tcDocument;
 class tcNode;
@@ -32,10 +32,11 @@ class tiCheckoutQuestion : public tiService {
   virtual bool AskCheckout(tcEntry* /*entry*/, void* /*parentWindow*/) { return true; }
 };
 
-class tcCheckoutController {
+class tcCheckoutController : public tiModifyGate {
  public:
+  // Becomes the document's modify gate (in place of any other).
   explicit tcCheckoutController(tcDocument* doc);
-  virtual ~tcCheckoutController();
+  ~tcCheckoutController() override;
   tcCheckoutController(const tcCheckoutController&) = delete;
   tcCheckoutController& operator=(const tcCheckoutController&) = delete;
 
@@ -45,6 +46,9 @@ class tcCheckoutController {
   // setting is ORed into it.
   virtual bool RequestModify(tcNode* node, teChangedStatus& changed, int flag, void* parentWindow, void* extra);
   virtual bool RequestModify(tcNode* node, int flag, void* parentWindow, void* extra);
+
+  // The document's gate: RequestModify with the flag set when interactive.
+  bool RequestModifyEntry(tcNode* entry, bool interactive, void* ctx) override;
 
   tcDocument* GetDoc() const { return m_pDoc; }
   bool GetAutoCheckout() const { return m_bAutoCheckout; }
@@ -86,6 +90,5 @@ class tcCheckoutControllerIO : public tcCheckoutController {
   tcIO* m_pIO;
 };
 
-// Document -> its controller (not owned by the map).
-extern std::map<tcDocument*, tcCheckoutController*> g_CheckoutControllers;
-tcCheckoutController* tFindCheckoutController(tcDocument* doc);
+// The document's check-out controller (its modify gate), or null.
+tcCheckoutController* tFindCheckoutController(const tcDocument* doc);

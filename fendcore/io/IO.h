@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "fendcore/base/Guid.h"
-#include "fendcore/io/Checkout.h"
+#include "fendcore/model/Checkout.h"
 
 class tcDocument;
 class tcDictionary;

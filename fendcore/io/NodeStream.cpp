@@ -13,8 +13,8 @@
 #include "fendcore/log/Debug.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/References.h"
-#include "fendcore/sort/Sort.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/collate/Sort.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "fendcore/base/Text.h"
+#include "fendcore/log/Log.h"
 
 bool g_bShowDebugInfo = false;
 bool g_bShowBenchmarkInfo = false;
@@ -55,4 +56,10 @@ std::wstring tDebugContextString() {
       out += s.owned;
   }
   return out;
+}
+
+tcStopWatchAuto::tcStopWatchAuto(const wchar_t* name) : tcStopWatch(true), m_sName(name ? name : L"") {}
+
+tcStopWatchAuto::~tcStopWatchAuto() {
+  if (!m_sName.empty()) kwLog(L"%ls: %ld ms", m_sName.c_str(), Time());
 }

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <string>
 
+#include "fendcore/base/System.h"
+
 extern bool g_bShowDebugInfo;
 extern bool g_bShowBenchmarkInfo;
 extern bool g_bShowIDs;
@@ -39,3 +41,16 @@ class tcDebugContext {
 
 // The calling thread's open scopes, outermost first, joined by " > ".
 std::wstring tDebugContextString();
+
+// A stop-watch for a scope. With a name, the time is logged when the scope
+// ends ("<name>: <n> ms").
+class tcStopWatchAuto : public tcStopWatch {
+ public:
+  explicit tcStopWatchAuto(const wchar_t* name = nullptr);
+  ~tcStopWatchAuto();
+  tcStopWatchAuto(const tcStopWatchAuto&) = delete;
+  tcStopWatchAuto& operator=(const tcStopWatchAuto&) = delete;
+
+ private:
+  std::wstring m_sName;
+};

@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Debug.h"

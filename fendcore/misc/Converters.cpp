@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "fendcore/base/Files.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"

@@ -1,5 +1,4 @@
 #include "fendcore/model/Document.h"
-#include "fendcore/sort/AutoSort.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,10 +15,13 @@
 #include "fendcore/work/Locks.h"
 #include "fendcore/props/Properties.h"
 #include "fendcore/registry/LiveObjects.h"
-#include "fendcore/sort/SortMethod.h"
+#include "fendcore/collate/SortMethod.h"
 
-kwPROC_REQUESTMODIFY g_pfnRequestModify = nullptr;
+tiModifyGate::~tiModifyGate() {
+  if (m_pGateDoc) m_pGateDoc->SetModifyGate(nullptr);
+}
 
+tiDocumentPart::~tiDocumentPart() = default;
 
 namespace {
 // The dense part of the ID index may reach this far beyond twice the number
@@ -56,7 +58,8 @@ tcDocument::~tcDocument() {
   // A handle to the document names nothing from now on.
   tcLiveObjects::Unregister(this);
   Destroy();
-  tDeleteDocAutoSortManager(this);
+  SetModifyGate(nullptr);
+  m_Parts.clear();
   delete m_pProperties;
 }
 
@@ -527,8 +530,38 @@ tcNode* tcDocument::FindNodeInTree(uint32_t id) const {
 // ---------------------------------------------------------------- permission
 
 bool tcDocument::RequestModify3(tcNode* entry, bool interactive, void* ctx) {
-  if (!g_pfnRequestModify) return true;
-  return g_pfnRequestModify(this, entry, interactive, ctx);
+  if (!m_pModifyGate) return true;
+  return m_pModifyGate->RequestModifyEntry(entry, interactive, ctx);
+}
+
+void tcDocument::SetModifyGate(tiModifyGate* gate) {
+  if (gate == m_pModifyGate) return;
+  if (m_pModifyGate) m_pModifyGate->m_pGateDoc = nullptr;
+  m_pModifyGate = gate;
+  if (!gate) return;
+  if (gate->m_pGateDoc) gate->m_pGateDoc->m_pModifyGate = nullptr;
+  gate->m_pGateDoc = this;
+}
+
+// ---------------------------------------------------------------- parts
+
+tiDocumentPart* tcDocument::GetPart(const void* key, std::unique_ptr<tiDocumentPart> (*make)()) const {
+  std::lock_guard<std::mutex> lock(m_PartsMutex);
+  auto it = m_Parts.find(key);
+  if (it != m_Parts.end()) return it->second.get();
+  if (!make) return nullptr;
+  return (m_Parts[key] = make()).get();
+}
+
+void tcDocument::DropPart(const void* key) const {
+  std::unique_ptr<tiDocumentPart> gone;
+  {
+    std::lock_guard<std::mutex> lock(m_PartsMutex);
+    auto it = m_Parts.find(key);
+    if (it == m_Parts.end()) return;
+    gone = std::move(it->second);
+    m_Parts.erase(it);
+  }
 }
 
 // ---------------------------------------------------------------- clipboard

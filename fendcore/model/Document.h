@@ -3,7 +3,9 @@
 // sections, style sets, sort methods, properties, blocks, users, the node
 // ID index and the dirty state.
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -11,7 +13,7 @@
 
 #include "fendcore/base/Guid.h"
 #include "fendcore/dtd/DTD.h"
-#include "fendcore/io/Checkout.h"
+#include "fendcore/model/Checkout.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 
@@ -61,10 +63,32 @@ class tcBlock {
 
 enum { CLIP_CUT = 0, CLIP_COPY = 1 };
 
-// Asked by RequestModify3 before an entry changes; the IO layer installs
-// its check-out controller here. Without a hook every change is allowed.
-typedef bool (*kwPROC_REQUESTMODIFY)(tcDocument* doc, tcNode* entry, bool interactive, void* ctx);
-extern kwPROC_REQUESTMODIFY g_pfnRequestModify;
+// What a document asks before an entry changes: in a multi-user document
+// its check-out controller (io/CheckoutController.h), which checks the entry
+// out through the document's IO. A document without one allows every
+// change. A gate serves one document at a time; whichever of the two goes
+// first, the other forgets it.
+class tiModifyGate {
+ public:
+  virtual ~tiModifyGate();
+  // True when the entry may change. interactive: the user may be asked.
+  virtual bool RequestModifyEntry(tcNode* entry, bool interactive, void* ctx) = 0;
+  // The document whose gate this is, or null.
+  tcDocument* GetGateDocument() const { return m_pGateDoc; }
+
+ private:
+  friend class tcDocument;
+  tcDocument* m_pGateDoc = nullptr;
+};
+
+// Data that a part above the model keeps for each document (the
+// auto-sort configuration of its sections): owned by the document, freed
+// with it, and found under the key its keeper chooses (the address of a
+// variable of its own).
+class tiDocumentPart {
+ public:
+  virtual ~tiDocumentPart();
+};
 
 // Entry deletions not yet saved.
 struct tsDeletedNode {
@@ -207,8 +231,20 @@ class tcDocument {
   tcNode* FindNodeInTree(uint32_t id) const;
   size_t GetNumIndexedNodes() const { return m_nIndexed; }
 
-  // Permission to change an entry (check-out in multi-user documents).
+  // Permission to change an entry (check-out in multi-user documents): the
+  // answer of the document's modify gate, true without one.
   bool RequestModify3(tcNode* entry, bool interactive, void* ctx = nullptr);
+  // The gate asked before entries change (not owned), or null. Setting one
+  // takes it from a document it served before.
+  tiModifyGate* GetModifyGate() const { return m_pModifyGate; }
+  void SetModifyGate(tiModifyGate* gate);
+
+  // The part kept under key, made by make when there is none yet (null
+  // make: none is made). Thread-safe; the part lives as long as the
+  // document.
+  tiDocumentPart* GetPart(const void* key, std::unique_ptr<tiDocumentPart> (*make)() = nullptr) const;
+  // Frees the part kept under key, if any.
+  void DropPart(const void* key) const;
 
   // Clipboard of nodes (owned, outside the tree).
   tcNode* GetClipboard() const { return m_pClipboard; }
@@ -290,6 +326,9 @@ class tcDocument {
   int m_nCurrentStyleSet = 0;
   std::vector<tcSortMethod*> m_aSortMethods;
   std::unique_ptr<tcIDAssigner> m_pIDAssigner;
+  tiModifyGate* m_pModifyGate = nullptr;
+  mutable std::mutex m_PartsMutex;
+  mutable std::map<const void*, std::unique_ptr<tiDocumentPart>> m_Parts;
   // Node index: a paged table for the IDs below m_nIndexSlots, a map above
   // it. The table is a directory of pages of kIndexPageSlots slots; a page
   // is made when the first ID in it comes, and until then its directory

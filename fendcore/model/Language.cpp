@@ -2,25 +2,16 @@
 
 #include <algorithm>
 #include <cstring>
-#include <cwctype>
 
 #include "fendcore/base/PackedText.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Headwords.h"
 #include "fendcore/model/Query.h"
 #include "fendcore/model/References.h"
-#include "fendcore/search/StrSearch.h"
-#include "fendcore/sort/SortedEntry.h"
+#include "fendcore/words/StrSearch.h"
 
 namespace {
-int DefaultCmp(const tcLanguage*, const std::wstring& a, const std::wstring& b) { return a.compare(b); }
-bool DefaultInexact(const tcLanguage*, const std::wstring& lemma, const std::wstring& text) {
-  if (lemma.size() != text.size()) return false;
-  for (size_t i = 0; i < lemma.size(); ++i)
-    if (std::towlower(lemma[i]) != std::towlower(text[i])) return false;
-  return true;
-}
-
 // Appends an entry's headword (as GetLemmaSignL gives it) to text, which the
 // caller empties and reuses: no string is made per entry. Most headwords are
 // stored text, unpacked straight from the node; a list value is shown by
@@ -39,13 +30,8 @@ void AppendHeadword(const tcEntry* e, std::wstring& text) {
 }
 }  // namespace
 
-// Sections compare headwords by their sort method or, without one, by the
-// collation of their language from the start.
-kwPROC_CMPLEMMASIGNS g_pfnCmpLemmaSigns = tCmpHeadwordsBySection;
-kwPROC_INEXACTMATCH g_pfnInexactLemmaMatch = DefaultInexact;
-
 int tcLanguage::CmpLemmaSignsSS(const std::wstring& a, const std::wstring& b) const {
-  int r = (g_pfnCmpLemmaSigns ? g_pfnCmpLemmaSigns : DefaultCmp)(this, a, b);
+  int r = tCmpHeadwordsBySection(this, a, b);
   return r < 0 ? -1 : r > 0 ? 1 : 0;
 }
 
@@ -115,8 +101,8 @@ int tcLanguage::LowerBound(const std::wstring& text, int homNum) const {
 
 bool tcLanguage::UseSortKeys(bool build) {
   // Keys stand for the collation of the section's language; a sort method
-  // or another installed comparison has only its comparison.
-  if (g_pfnCmpLemmaSigns != tCmpHeadwordsBySection || m_pSortMethod) {
+  // has only its comparison.
+  if (m_pSortMethod) {
     if (m_bKeyedChildren) DropSortKeys();
     return false;
   }
@@ -252,9 +238,8 @@ std::vector<tcEntry*> tcLanguage::FindEntries(const std::wstring& text) const {
 
 int tcLanguage::FindEntriesInexact(const std::wstring& text, std::vector<tcEntry*>& out) const {
   size_t before = out.size();
-  kwPROC_INEXACTMATCH fn = g_pfnInexactLemmaMatch ? g_pfnInexactLemmaMatch : DefaultInexact;
   for (tcNode* c : Kids())
-    if (c->IsKindOfClass(NODE_ENTRY) && fn(this, static_cast<tcEntry*>(c)->GetLemmaSignL(), text))
+    if (c->IsKindOfClass(NODE_ENTRY) && tHeadwordsMatchInexactly(static_cast<tcEntry*>(c)->GetLemmaSignL(), text))
       out.push_back(static_cast<tcEntry*>(c));
   return (int)(out.size() - before);
 }
@@ -536,14 +521,13 @@ void tcLanguage::ResortEntries(bool notify, bool fixHomonyms, bool markChanged) 
     }
     return true;
   };
-  if (g_pfnCmpLemmaSigns == tCmpHeadwordsBySection && !m_pSortMethod && sortByKeys()) {
+  if (!m_pSortMethod && sortByKeys()) {
     if (markChanged && m_pDoc) m_pDoc->SetDirty();
     if (notify) Evt_LemmasResorted.Trigger(this, nullptr);
     return;
   }
-  // With a sort method or another installed comparison: headwords and
-  // homonym numbers are read once, in the children's order; the sort then
-  // compares them in place.
+  // With a sort method: headwords and homonym numbers are read once, in the
+  // children's order; the sort then compares them in place.
   std::vector<std::wstring> signs(n);
   struct Slot {
     uint32_t index;  // into signs

@@ -14,15 +14,6 @@ class tcReferences;
 // Section option bits.
 enum { LANG_GASASE_DEPRECATED = 1, LANG_NOUNCLASSES = 2, LANG_RTL = 4 };
 
-// Headword comparison used by every section; the sorting code installs its
-// collation here. The default compares code points.
-typedef int (*kwPROC_CMPLEMMASIGNS)(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
-extern kwPROC_CMPLEMMASIGNS g_pfnCmpLemmaSigns;
-// Inexact match (case and accents folded by the installed hook); the
-// default folds case.
-typedef bool (*kwPROC_INEXACTMATCH)(const tcLanguage* section, const std::wstring& lemma, const std::wstring& text);
-extern kwPROC_INEXACTMATCH g_pfnInexactLemmaMatch;
-
 class tcLanguage : public tcElementNode {
  public:
   explicit tcLanguage(tcElement* element = nullptr) : tcElementNode(element) {}

@@ -27,7 +27,7 @@
 #include "fendcore/script/Trust.h"
 #include "fendcore/styles/Numbering.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 bool SExportOptions::bShowMaskedEntries = false;
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/styles/LSMap.h"
 
 class wxOutputStream;

@@ -13,7 +13,7 @@
 #include "fendcore/script/Binding.h"
 #include "fendcore/script/Patterns.h"
 #include "fendcore/script/Trust.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 
 lua_State* g_pLua = nullptr;
 

@@ -5,7 +5,7 @@
 
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 
 namespace {
 

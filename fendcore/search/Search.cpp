@@ -6,11 +6,11 @@
 #include <memory>
 
 #include "fendcore/base/Regex.h"
-#include "fendcore/filter/Highlight.h"
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/Highlight.h"
+#include "fendcore/search/NodeCondition.h"
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Node.h"
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 
 namespace {
 

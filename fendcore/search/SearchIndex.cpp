@@ -6,7 +6,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
-#include "fendcore/sort/SortedEntry.h"
+#include "fendcore/model/Headwords.h"
 #include "fendcore/words/WordParser.h"
 
 tcSearchIndexManager g_SearchIndexManager;

@@ -17,7 +17,7 @@
 #include <map>
 #include <mutex>
 
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Hex.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"

@@ -8,9 +8,9 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Query.h"
-#include "fendcore/search/StrSearch.h"
-#include "fendcore/sort/MergeSort.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/words/StrSearch.h"
+#include "fendcore/collate/MergeSort.h"
+#include "fendcore/collate/Sort.h"
 
 tcNodeCmp::~tcNodeCmp() = default;
 
@@ -120,21 +120,19 @@ void tcAutoSortManager::Clear() {
 }
 
 namespace {
-std::mutex s_docManagersMutex;
-std::map<const tcDocument*, std::unique_ptr<tcAutoSortManager>> s_docManagers;
+// The key of a document's auto-sort manager among its parts.
+const char kAutoSortPart = 0;
+
+std::unique_ptr<tiDocumentPart> MakeManager() { return std::make_unique<tcAutoSortManager>(); }
 }  // namespace
 
 tcAutoSortManager* tGetDocAutoSortManager(const tcDocument* doc) {
   if (!doc) return nullptr;
-  std::lock_guard<std::mutex> lock(s_docManagersMutex);
-  auto& m = s_docManagers[doc];
-  if (!m) m.reset(new tcAutoSortManager());
-  return m.get();
+  return static_cast<tcAutoSortManager*>(doc->GetPart(&kAutoSortPart, MakeManager));
 }
 
 void tDeleteDocAutoSortManager(const tcDocument* doc) {
-  std::lock_guard<std::mutex> lock(s_docManagersMutex);
-  s_docManagers.erase(doc);
+  if (doc) doc->DropPart(&kAutoSortPart);
 }
 
 void tcAutoSortContext::InitSortContext(std::set<tcEntry*>* changed, bool dryRun) {

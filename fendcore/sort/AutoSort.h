@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/model/Document.h"
+
 class tcDocument;
 class tcLanguage;
 class tcEntry;
@@ -75,7 +77,7 @@ class tcNodeAutoSortConfig {
 };
 
 // The configurations of a document's sections (owned).
-class tcAutoSortManager {
+class tcAutoSortManager : public tiDocumentPart {
  public:
   tcAutoSortManager();
   ~tcAutoSortManager();
@@ -91,7 +93,7 @@ class tcAutoSortManager {
 };
 
 // The auto-sort manager that a document keeps for editing (made on first
-// use, freed with tDeleteDocAutoSortManager).
+// use, freed with the document or by tDeleteDocAutoSortManager).
 tcAutoSortManager* tGetDocAutoSortManager(const tcDocument* doc);
 void tDeleteDocAutoSortManager(const tcDocument* doc);
 

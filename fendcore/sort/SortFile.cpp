@@ -11,7 +11,7 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
 #pragma once
-// Entries in sort order: the headword comparison of a section, rows of an
-// entry list, and the hook that makes sections sort by their sort method.
+// Entries in sort order: the order of a section's entries, lists of entries
+// and the rows of an entry list. The headword comparison itself is the
+// section's (model/Headwords.h).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -11,40 +12,6 @@ class tcEntry;
 class tcLanguage;
 class tcNode;
 class tcAttribute;
-
-// Makes every section compare headwords with its sort method (the ICU
-// collation of its language when it has none) and match headwords inexactly
-// with case and accents folded. Called by the first tcSortMethod; safe to call again.
-void tInstallSectionSortHooks();
-// The comparison those hooks install (and every section starts with): the
-// section's sort method, else the collation of its language.
-int tCmpHeadwordsBySection(const tcLanguage* section, const std::wstring& a, const std::wstring& b);
-// Sort keys for n headwords of a section at once, for a section without a
-// sort method (its language's collation): sign(i, text) puts the i-th
-// headword into text (one buffer for all, so the texts need not be kept);
-// its key is keys[ends[i-1] .. ends[i]) (from 0 for the first). Keys compared
-// bytewise, then equal keys by teStrcmp of the texts, order as
-// tCmpHeadwordsBySection does. False (nothing made) for a section with a
-// sort method, whose plug-in has only its comparison.
-bool tHeadwordSortKeysBySection(const tcLanguage* section, size_t n,
-                                const std::function<void(size_t, std::wstring&)>& sign, std::string& keys,
-                                std::vector<size_t>& ends);
-// The prefixes (tSortKeyPrefix) of the sort keys of n headwords at once, as
-// tHeadwordSortKeysBySection gives the headwords and makes the keys, without
-// keeping the whole keys: prefixes[i] for the i-th. False for a section with
-// a sort method.
-bool tHeadwordSortPrefixesBySection(const tcLanguage* section, size_t n,
-                                    const std::function<void(size_t, std::wstring&)>& sign,
-                                    std::vector<uint64_t>& prefixes);
-// The first eight bytes of a sort key as a big-endian number, a shorter key
-// padded with zero bytes. Two headwords whose prefixes differ compare in the
-// order of their prefixes; equal prefixes leave the order open.
-uint64_t tSortKeyPrefix(const char* key, size_t length);
-// The prefix of one headword's sort key, as tHeadwordSortKeysBySection would
-// make it. False for a section with a sort method.
-bool tHeadwordSortPrefixBySection(const tcLanguage* section, const std::wstring& sign, uint64_t& prefix);
-// Headword text with case and accents folded (for inexact matching).
-std::wstring tFoldCaseAndAccents(const std::wstring& text);
 
 // Orders entries of a section: headword by the section's comparison, then
 // homonym number.

@@ -1,6 +1,7 @@
 #pragma once
-// The stream form of a document's style sets (used by the native file and
-// the structure-and-styles file). Byte layout, built from the Str_ primitives:
+// The stream form of style sets (a document's are written and read by
+// docstyles/StylesDoc.h, for the native file and the structure-and-styles
+// file). Byte layout, built from the Str_ primitives:
 //   Int32 version (1), Int32 set count, Int32 current set index (−1 or a set)
 //   per set:   String name
 //              Int32 style count; per style: Byte kind (0 element, 1 attribute),
@@ -21,17 +22,11 @@ class wxInputStream;
 class wxOutputStream;
 class tcStyles;
 class tcMasks;
-class tcDocument;
 
 bool tWriteStyleSetList(wxOutputStream& out, const std::vector<tcStyles*>& sets, int current);
 // On success `sets` holds the new sets, owned by the caller (pointers it held
 // before are dropped from the vector, not deleted).
 bool tReadStyleSetList(wxInputStream& in, std::vector<tcStyles*>& sets, int& current);
-
-// The document's style sets and current index. Reading replaces the
-// document's style sets only when the whole form reads.
-bool tWriteStyleSets(wxOutputStream& out, const tcDocument& doc);
-bool tReadStyleSets(wxInputStream& in, tcDocument& doc);
 
 // The masks of one style set in the form above (mask count first). Reading
 // appends to masks; on failure masks keeps what it held before.

@@ -2,7 +2,7 @@
 
 #include <unicode/uchar.h>
 
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 
 namespace {
 

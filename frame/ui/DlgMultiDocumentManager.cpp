@@ -18,7 +18,7 @@
 #include "common/ui/DialogHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/log/Debug.h"
 #include "fendcore/log/Log.h"

@@ -29,7 +29,7 @@
 #include "common/ui/ControlHelpers.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/loc/Localisation.h"

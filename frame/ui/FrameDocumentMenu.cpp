@@ -28,7 +28,7 @@
 #include "fendcore/model/Language.h"
 #include "section/ui/Section.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/styles/DTDAndStyles.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
 #include "statistics/ui/DlgUserStats.h"
 #include "frame/ExportImport.h"
 #include "app/Controller.h"

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "app/AppProperties.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "common/Services.h"
 #include "app/Options.h"
 #include "app/Preferences.h"

@@ -6,7 +6,7 @@
 #include <wx/image.h>
 
 #include "common/ui/DialogHelpers.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "frame/ui/FrameWindow.h"
 

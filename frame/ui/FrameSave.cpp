@@ -14,7 +14,7 @@
 #include "common/RequestLoad.h"
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"

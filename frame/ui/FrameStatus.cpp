@@ -2,7 +2,7 @@
 #include <wx/statusbr.h>
 
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/System.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/HalvorFile.h"

@@ -15,7 +15,7 @@
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/events/Events.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"

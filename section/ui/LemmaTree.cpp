@@ -25,7 +25,7 @@
 #include "editing/StructureCommands.h"
 #include "common/DocumentHelpers.h"
 #include "common/DuplicateIDs.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"

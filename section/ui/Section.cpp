@@ -48,7 +48,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/System.h"

@@ -44,7 +44,7 @@
 #include "preview/PreviewToolbars.h"
 #include "app/Options.h"
 #include "common/DocHelpers.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/registry/LiveObjects.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"

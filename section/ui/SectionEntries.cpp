@@ -20,7 +20,7 @@
 #include "common/WebSearch.h"
 #include "common/ui/TextInputDialogs.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"

@@ -32,7 +32,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/base/StrUtil.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "common/ui/HtmlProvider.h"
 #include "editing/ui/AttrPanes.h"
@@ -75,19 +75,17 @@ const std::vector<tcEvent*>& CSection::GetSubscribedEvents() {
 void CSection::RegisterEventHandlers() {
   tcLog::Log(L"CSection::RegisterEventHandlers");
   for (tcEvent* evt : GetSubscribedEvents()) evt->AddHandler(this, &CSection::EventHandler);
-  auto it = g_CheckoutControllers.find(m_pDoc);
-  if (it != g_CheckoutControllers.end() && it->second) {
-    it->second->AddPreChangeHandler(this, &CSection::CheckoutPreChange);
-    it->second->AddStatusChangeHandler(this, &CSection::CheckoutStatusChange);
+  if (tcCheckoutController* checkout = tFindCheckoutController(m_pDoc)) {
+    checkout->AddPreChangeHandler(this, &CSection::CheckoutPreChange);
+    checkout->AddStatusChangeHandler(this, &CSection::CheckoutStatusChange);
   }
 }
 
 void CSection::UnregisterEventHandlers() {
   tcLog::Log(L"CSection::UnregisterEventHandlers");
-  auto it = g_CheckoutControllers.find(m_pDoc);
-  if (it != g_CheckoutControllers.end() && it->second) {
-    it->second->RemoveStatusChangeHandler(this);
-    it->second->RemovePreChangeHandler(this);
+  if (tcCheckoutController* checkout = tFindCheckoutController(m_pDoc)) {
+    checkout->RemoveStatusChangeHandler(this);
+    checkout->RemovePreChangeHandler(this);
   }
   const std::vector<tcEvent*>& events = GetSubscribedEvents();
   for (auto e = events.rbegin(); e != events.rend(); ++e) (*e)->RemoveHandler(this);

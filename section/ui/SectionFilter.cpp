@@ -10,7 +10,7 @@
 #include "common/Services.h"
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"

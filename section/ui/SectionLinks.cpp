@@ -20,7 +20,7 @@
 #include "common/UsageLog.h"
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/dtd/DTD.h"

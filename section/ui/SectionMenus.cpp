@@ -17,7 +17,7 @@
 #include "common/UsageLog.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"

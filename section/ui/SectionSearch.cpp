@@ -15,7 +15,7 @@
 #include "common/Services.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Regex.h"

@@ -27,7 +27,7 @@
 #include "common/ui/ControlHelpers.h"
 #include "section/ui/FilterPane.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "common/Services.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/events/Events.h"

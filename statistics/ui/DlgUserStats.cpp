@@ -12,7 +12,7 @@
 #include "common/HtmlPages.h"
 #include "common/Services.h"
 #include "common/ui/HtmlProvider.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/log/Log.h"

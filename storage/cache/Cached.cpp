@@ -11,7 +11,7 @@
 #include "common/PreferenceStore.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
@@ -20,7 +20,7 @@
 #include "fendcore/log/Log.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/styles/DTDAndStyles.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
 #include "storage/StorageUI.h"
 
 namespace {

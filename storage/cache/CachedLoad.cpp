@@ -14,7 +14,7 @@
 
 #include "common/PreferenceStore.h"
 #include "common/StressTester.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
@@ -26,7 +26,7 @@
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/styles/DTDAndStyles.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
 #include "storage/SchemaVersion.h"
 #include "storage/StorageUI.h"
 #include "storage/cache/Cached.h"

@@ -7,7 +7,7 @@
 #include "common/HtmlPages.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/events/Events.h"

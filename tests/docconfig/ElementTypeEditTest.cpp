@@ -1,7 +1,7 @@
 #include "StructureFixture.h"
 
 #include "common/StructureClipboard.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 TEST(StructureTexts, ElementIDsClassesAndFlags) {
   const std::vector<std::pair<uint32_t, std::wstring>> ids = {

@@ -4,7 +4,7 @@
 
 #include "StructureFixture.h"
 #include "docconfig/ListEdit.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "support/TestSupport.h"
 
 namespace {

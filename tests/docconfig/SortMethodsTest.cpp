@@ -14,7 +14,7 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/script/Trust.h"
-#include "fendcore/sort/MergeSort.h"
+#include "fendcore/collate/MergeSort.h"
 #include "support/ServiceDoubles.h"
 #include "support/TestSupport.h"
 

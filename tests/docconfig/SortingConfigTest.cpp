@@ -6,7 +6,7 @@
 
 #include "StructureFixture.h"
 #include "docconfig/SortingConfig.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "support/TestSupport.h"
 
 namespace {

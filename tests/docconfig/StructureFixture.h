@@ -19,7 +19,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "support/ServiceDoubles.h"
 
 class StructureFixture : public testing::Test, public tsCollectedWarnings {

@@ -46,7 +46,6 @@ class NodeEditsTest : public TreeFixture {
   void TearDown() override {
     tcErrorHandlers::RegisterAssertHandler(old);
     tSetPreferenceStore(oldPrefs);
-    g_pfnRequestModify = nullptr;
     TreeFixture::TearDown();
   }
   std::vector<std::wstring> Names(const tcNode* n) const {
@@ -223,7 +222,6 @@ TEST_F(NodeEditsTest, DeletingAReferencedSense) {
   };
   Refuser* refuser = new Refuser(&doc);
   refuser->refused = b;
-  g_CheckoutControllers[&doc] = refuser;
   EXPECT_FALSE(tNodeCmdDelete(&tree, &doc, s1));
   ASSERT_FALSE(services->messages->shown.empty());
   EXPECT_EQ(services->messages->shown.back().text, L"Could not check out or modify all required entries.");
@@ -237,7 +235,7 @@ TEST_F(NodeEditsTest, DeletingAReferencedSense) {
   EXPECT_EQ(onlyS1->GetNumRefEntries(), 0) << "the referrer's last sense of the entry takes the entry along";
   EXPECT_EQ(both->GetNumRefSenses(target->GetID()), 1);
   EXPECT_TRUE(a->HasChanged() && b->HasChanged());
-  g_CheckoutControllers[&doc] = controller;
+  doc.SetModifyGate(controller);
   delete refuser;
 }
 
@@ -316,7 +314,10 @@ TEST_F(NodeEditsTest, TagsAndTaggedMoves) {
   EXPECT_EQ(tags.MoveTagged(&doc, s[0], true), 1);
   EXPECT_EQ(visitor->GetParent(), s[0]);
   EXPECT_TRUE(other->HasChanged());
-  g_pfnRequestModify = [](tcDocument*, tcNode*, bool, void*) { return false; };
+  struct tsRefuseAll : tiModifyGate {
+    bool RequestModifyEntry(tcNode*, bool, void*) override { return false; }
+  } refuseAll;
+  doc.SetModifyGate(&refuseAll);
   EXPECT_EQ(tags.MoveTagged(&doc, s[1], true), 0);
   EXPECT_EQ(visitor->GetParent(), s[0]);
 }

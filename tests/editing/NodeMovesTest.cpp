@@ -2,7 +2,7 @@
 #include "TreeDocs.h"
 #include "common/ElementCreation.h"
 #include "editing/NodeMoves.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 namespace {
 
@@ -57,11 +57,10 @@ TEST_F(NodeMovesTest, CutAndPaste) {
   };
   std::unique_ptr<RefuseCat> refuse(new RefuseCat(&doc));
   refuse->refused = other;
-  g_CheckoutControllers[&doc] = refuse.get();
   EXPECT_FALSE(tNodeCmdPaste(nullptr, &doc, s4, false));
   EXPECT_EQ(ex->GetParent(), s3);
   refuse.reset();
-  g_CheckoutControllers[&doc] = controller;
+  doc.SetModifyGate(controller);
   // Paste after into the clipboard node is refused: no cycles.
   tcNode* inner = Add(ex, example, L"inner");
   tNodeCmdCut(nullptr, &doc, ex);

@@ -33,7 +33,6 @@ class TreeFixture : public testing::Test {
     tApp()->AppSetDoc(&doc);
     tApp()->AppSetIO(&io);
     controller = new tcRecordingController(&doc);
-    g_CheckoutControllers[&doc] = controller;
     services.reset(new tcServiceDoubles);
     g_bRequestModifyAutoCheckout = false;
   }

@@ -8,7 +8,7 @@
 #include "fendcore/io/IO.h"
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/loc/Localisation.h"
-#include "fendcore/registry/PluginRegistry.h"
+#include "fendcore/misc/PluginRegistry.h"
 #include "common/CommandIds.h"
 #include "frame/MenuPlan.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ImportTestSupport.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/registry/Interface.h"
 #include "support/ImportDoubles.h"
 #include "import/GenericXMLImporter.h"

@@ -317,7 +317,6 @@ TEST_F(LuaAPI, SharedDocumentsAskForTheEntry) {
   tcTestIO io;
   io.AttachDoc(&doc);
   tcCheckoutControllerIO controller(&doc, &io);
-  g_CheckoutControllers[&doc] = &controller;
   gCurrentEntry = sec1->GetEntry(0);
   EXPECT_EQ(L"no error: ", Error(L"gCurrentEntry:SetLemmaSign('apricot')"));
   io.refuse = true;
@@ -325,7 +324,6 @@ TEST_F(LuaAPI, SharedDocumentsAskForTheEntry) {
   EXPECT_EQ(L"modification of entry " + std::to_wstring(sec1->GetEntry(1)->GetID()) + L" refused",
             Error(L"gCurrentEntry:SetLemmaSign('x')"));
   EXPECT_EQ(L"bear", sec1->GetEntry(1)->GetLemmaSignL());
-  g_CheckoutControllers.erase(&doc);
   io.DetachDoc();
 }
 

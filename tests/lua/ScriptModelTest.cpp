@@ -21,7 +21,7 @@
 #include "fendcore/script/Lua.h"
 #include "fendcore/settings/Config.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 #include "lua/LuaAPI.h"
 #include "lua/ModelOps.h"
 #include "lua/ScriptRun.h"

@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "fendcore/base/StrUtil.h"
-#include "fendcore/filter/Highlight.h"
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/Highlight.h"
+#include "fendcore/search/NodeCondition.h"
 #include "fendcore/styles/Styles.h"
 #include "network/ServerSearch.h"
 

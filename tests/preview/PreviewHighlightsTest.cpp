@@ -5,7 +5,7 @@
 
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"

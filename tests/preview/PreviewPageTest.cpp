@@ -17,7 +17,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "common/TextUtils.h"
 #include "preview/Format.h"
 #include "preview/PreviewPage.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "fendcore/dtd/DTD.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"

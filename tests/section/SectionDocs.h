@@ -91,8 +91,7 @@ struct Termbase {
 // recorded and refused for one node (or all) with the status given.
 class Checkouts : public tcCheckoutController {
  public:
-  explicit Checkouts(tcDocument* doc) : tcCheckoutController(doc) { g_CheckoutControllers[doc] = this; }
-  ~Checkouts() override { g_CheckoutControllers.erase(GetDoc()); }
+  explicit Checkouts(tcDocument* doc) : tcCheckoutController(doc) {}
   using tcCheckoutController::RequestModify;
   bool RequestModify(tcNode* node, teChangedStatus& changed, int, void*, void*) override {
     requested.push_back(node);

@@ -12,7 +12,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/io/IO.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "storage/EntryLoad.h"
 #include "storage/FakeDb.h"
 #include "storage/LoadFixture.h"

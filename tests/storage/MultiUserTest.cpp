@@ -15,7 +15,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
 #include "fendcore/render/Render.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
 #include "storage/LoadFixture.h"
 #include "storage/MariaDbSuite.h"

@@ -6,12 +6,12 @@
 #include <fstream>
 
 #include "ToolsFixture.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Guid.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "support/TestSupport.h"
 #include "tools/BulkExport.h"
 #include "tools/DevTests.h"

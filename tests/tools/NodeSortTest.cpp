@@ -1,7 +1,7 @@
 // The node-sort tool: the dry run and its report, tagging, the real run,
 // stability and the refusals.
 #include "ToolsFixture.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "tools/NodeSort.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ToolsFixture.h"
 #include "fendcore/model/DTDEdit.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "support/TestSupport.h"
 #include "tools/MediaLinking.h"
 #include "tools/ToolCommon.h"

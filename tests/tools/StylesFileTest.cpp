@@ -7,7 +7,7 @@
 #include "ToolsFixture.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "support/TestSupport.h"
 #include "tools/StylesFile.h"
 

@@ -109,7 +109,6 @@ class ToolsFixture : public testing::Test, public tsCollectedWarnings {
     tApp()->AppSetDoc(&doc);
     tApp()->AppSetIO(&io);
     controller = new tcAnsweringController(&doc);
-    g_CheckoutControllers[&doc] = controller;
     g_bRequestModifyAutoCheckout = false;
     tSetPreferenceStore(&store);
     tSetToolHost(&host);

@@ -109,7 +109,7 @@ TEST_F(DocumentLifecycleTest, OneControllerAndCheckoutStatePerDocumentWhileItExi
     EXPECT_EQ(1, m_controller->GetNumDocControllers());
     Manager()->DeleteDocument(b);
     EXPECT_EQ(0, m_controller->GetNumDocControllers());
-    EXPECT_TRUE(g_CheckoutControllers.empty());
+    EXPECT_EQ(nullptr, tFindCheckoutController(b));
   }
   Manager()->DeleteDocument(nullptr);  // nothing happens
   // Signals to a document without a controller add nothing.

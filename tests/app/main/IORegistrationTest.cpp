@@ -12,7 +12,7 @@
 #include "fendcore/io/IORegistry.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/render/Render.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/app/AppContext.h"
 #include "storage/ODBC.h"
 #include "support/ServiceDoubles.h"

@@ -2,7 +2,7 @@
 #include "app/SectionWindowOps.h"
 #include "app/SubtreeStats.h"
 #include "fendcore/events/Events.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "support/TestSupport.h"
 
 namespace {

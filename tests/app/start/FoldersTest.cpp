@@ -4,7 +4,7 @@
 
 #include "app/AppProperties.h"
 #include "app/AppStartup.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/props/Properties.h"
 #include "support/TestSupport.h"

@@ -5,7 +5,7 @@
 
 #include "StartTestSupport.h"
 #include "app/Options.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 

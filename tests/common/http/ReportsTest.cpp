@@ -17,7 +17,7 @@
 #include "common/UsageLog.h"
 #include "common/VersionCheck.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CrashReport.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"

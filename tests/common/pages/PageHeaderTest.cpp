@@ -6,7 +6,7 @@
 #include "common/PageHeader.h"
 #include "fendcore/base/Text.h"
 #include "support/TestSupport.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/styles/Styles.h"
 
 namespace {

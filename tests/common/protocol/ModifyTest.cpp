@@ -50,7 +50,7 @@ TEST_F(ModifyTest, NullNodeNoIOAndStatus) {
   EXPECT_TRUE(tRequestModify(e, 0, nullptr));
   EXPECT_EQ(controller->calls, 0);
   // No controller for the document: allowed.
-  g_CheckoutControllers.erase(&doc);
+  doc.SetModifyGate(nullptr);
   EXPECT_TRUE(tRequestModifyNoOut(&doc, &io, e, 0, nullptr, nullptr));
 }
 

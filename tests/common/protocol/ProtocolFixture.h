@@ -57,12 +57,11 @@ class ProtocolFixture : public testing::Test {
     tApp()->AppSetDoc(&doc);
     tApp()->AppSetIO(&io);
     controller = new tcRecordingController(&doc);
-    g_CheckoutControllers[&doc] = controller;
     services.reset(new tcServiceDoubles);
     g_bRequestModifyAutoCheckout = false;
   }
   void TearDown() override {
-    delete controller;  // leaves g_CheckoutControllers
+    delete controller;  // leaves the document
     tApp()->AppSetIO(nullptr);
     tApp()->AppDeleteDoc();
     tApp()->SetNoUserInteraction(false);

@@ -12,7 +12,7 @@
 
 #include "fendcore/app/AppContext.h"
 #include "fendcore/base/Files.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/search/Search.h"
 #include "fendcore/dtd/DTD.h"
@@ -21,7 +21,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/model/References.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 namespace {
 std::string ReadAll(const std::wstring& path) {

@@ -11,7 +11,7 @@
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/log/Log.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 namespace {
 bool IsIn(wchar_t c, const std::wstring& set) { return set.find(c) != std::wstring::npos; }

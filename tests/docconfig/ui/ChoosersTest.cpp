@@ -8,7 +8,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 namespace {
 

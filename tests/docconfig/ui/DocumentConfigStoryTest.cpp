@@ -27,7 +27,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "frame/ui/DocumentProperties.h"
 #include "frame/ui/FrameTestFixture.h"
 #include "support/WxTestEnvironment.h"

@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/ScriptContext.h"
 #include "fendcore/work/Locks.h"

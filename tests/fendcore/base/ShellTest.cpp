@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "fendcore/base/Text.h"
 #include "support/TestSupport.h"
 

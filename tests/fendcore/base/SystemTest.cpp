@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fendcore/base/System.h"
+#include "fendcore/log/Debug.h"
 #include "support/TestSupport.h"
 
 using testsupport::TempDir;

@@ -5,8 +5,8 @@
 #include "DocFixture.h"
 #include "fendcore/filter/CoreFilters.h"
 #include "fendcore/filter/FilterExpr.h"
-#include "fendcore/filter/Highlight.h"
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/Highlight.h"
+#include "fendcore/search/NodeCondition.h"
 
 namespace {
 

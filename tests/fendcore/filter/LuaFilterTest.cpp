@@ -7,7 +7,7 @@
 #include "fendcore/base/Text.h"
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/filter/FilterLua.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/script/Lua.h"
 #include "fendcore/script/Trust.h"
 #include "support/TestSupport.h"

@@ -4,7 +4,7 @@
 
 #include "DocFixture.h"
 #include "fendcore/filter/FilterExpr.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/filter/MoreFilters.h"
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "DocFixture.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/filter/Parser.h"
 
 namespace {

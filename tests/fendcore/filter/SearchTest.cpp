@@ -2,7 +2,7 @@
 
 #include "DocFixture.h"
 #include "fendcore/base/Regex.h"
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/NodeCondition.h"
 #include "fendcore/search/Search.h"
 
 namespace {

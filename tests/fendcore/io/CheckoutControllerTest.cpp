@@ -126,7 +126,6 @@ TEST(CheckoutController, DocumentRequestsGoThroughTheRegisteredController) {
   EXPECT_TRUE(d.doc.RequestModify3(d.bank1, true)) << "no controller: allowed";
   {
     auto* c = new tcCheckoutControllerIO(&d.doc, &io);
-    g_CheckoutControllers[&d.doc] = c;
     EXPECT_EQ(tFindCheckoutController(&d.doc), c);
     EXPECT_FALSE(d.doc.RequestModify3(d.bank1, true));
     io.status = CHECKOUT_NONE;
@@ -134,8 +133,36 @@ TEST(CheckoutController, DocumentRequestsGoThroughTheRegisteredController) {
     EXPECT_EQ(io.requests, 1);
     delete c;
   }
-  EXPECT_EQ(tFindCheckoutController(&d.doc), nullptr) << "a deleted controller leaves the map";
+  EXPECT_EQ(tFindCheckoutController(&d.doc), nullptr) << "a deleted controller leaves the document";
   EXPECT_TRUE(d.doc.RequestModify3(d.bank1, true));
+}
+
+// A document and its controller may go in either order; the one left
+// forgets the other, and a second controller takes the document over.
+TEST(CheckoutController, DocumentAndControllerForgetEachOtherWhicheverGoesFirst) {
+  tcSharedIO io;
+  {
+    auto d = std::make_unique<tsRichDoc>();
+    tcCheckoutControllerIO first(&d->doc, &io);
+    EXPECT_EQ(first.GetGateDocument(), &d->doc);
+    {
+      tcCheckoutControllerIO second(&d->doc, &io);
+      EXPECT_EQ(tFindCheckoutController(&d->doc), &second);
+      EXPECT_EQ(first.GetGateDocument(), nullptr) << "taken over";
+      d.reset();
+      EXPECT_EQ(second.GetGateDocument(), nullptr) << "the document went first";
+    }
+    EXPECT_EQ(first.GetGateDocument(), nullptr);
+  }
+  {
+    tsRichDoc d;
+    auto c = std::make_unique<tcCheckoutControllerIO>(&d.doc, &io);
+    io.status = CHECKOUT_OTHER;
+    EXPECT_FALSE(d.doc.RequestModify3(d.bank1, true));
+    c.reset();
+    EXPECT_EQ(d.doc.GetModifyGate(), nullptr) << "the controller went first";
+    EXPECT_TRUE(d.doc.RequestModify3(d.bank1, true));
+  }
 }
 
 }  // namespace

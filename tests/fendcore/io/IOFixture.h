@@ -7,7 +7,7 @@
 #include "fendcore/model/References.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/props/Properties.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/styles/Styles.h"
 
 struct tsRichDoc {

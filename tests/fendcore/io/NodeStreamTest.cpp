@@ -6,7 +6,7 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/io/IO.h"
 #include "fendcore/io/NodeStream.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <random>
 
 #include "ModelFixture.h"
-#include "fendcore/sort/SortedEntry.h"
+#include "fendcore/collate/Sort.h"
 
 namespace {
 
@@ -51,14 +51,21 @@ std::wstring Word(std::mt19937& rng) {
   return w;
 }
 
-int Reverse(const tcLanguage*, const std::wstring& a, const std::wstring& b) { return b.compare(a); }
+// A sort method that orders code points backwards, for a section that
+// compares headwords by its sort method instead of its collation.
+class tcReverseSort : public tcSort {
+ public:
+  int Cmp(const std::wstring& a, const std::wstring& b) override { return b.compare(a); }
+};
 
-struct tsComparison {
-  explicit tsComparison(kwPROC_CMPLEMMASIGNS fn) : m_old(g_pfnCmpLemmaSigns) {
-    if (fn) g_pfnCmpLemmaSigns = fn;
+struct tsReverseMethod {
+  tcReverseSort sort;
+  tcSortMethod method;
+  tsReverseMethod() { method.SetSort(&sort); }
+  // Gives the section the method when reverse is set.
+  void Apply(tcLanguage* section, bool reverse) {
+    if (reverse) section->SetSortMethod(&method);
   }
-  ~tsComparison() { g_pfnCmpLemmaSigns = m_old; }
-  kwPROC_CMPLEMMASIGNS m_old;
 };
 
 }  // namespace
@@ -66,24 +73,25 @@ struct tsComparison {
 TEST(SectionInsert, OrderMatchesOneAtATimeInsertion) {
   struct tsCase {
     const char* name;
-    kwPROC_CMPLEMMASIGNS cmp;  // null: the collation of the section's language
+    bool reverse;  // a sort method; else the collation of the section's language
     const wchar_t* language;
     int readEvery;  // look at the children after every so many insertions (0: at the end only)
     bool numbered;  // homonym numbers 1..3 given before insertion (else none)
     int count;
   };
   const tsCase cases[] = {
-      {"collation, no reads", nullptr, L"", 0, false, 3000},
-      {"collation, numbered", nullptr, L"", 0, true, 3000},
-      {"collation, reads", nullptr, L"", 7, false, 600},
-      {"Swedish collation", nullptr, L"sv", 0, true, 1500},
-      {"installed comparison", Reverse, L"", 0, false, 1500},
-      {"installed comparison, reads", Reverse, L"", 3, true, 400},
+      {"collation, no reads", false, L"", 0, false, 3000},
+      {"collation, numbered", false, L"", 0, true, 3000},
+      {"collation, reads", false, L"", 7, false, 600},
+      {"Swedish collation", false, L"sv", 0, true, 1500},
+      {"sort method", true, L"", 0, false, 1500},
+      {"sort method, reads", true, L"", 3, true, 400},
   };
   for (const tsCase& c : cases) {
     SCOPED_TRACE(c.name);
-    tsComparison cmp(c.cmp);
+    tsReverseMethod method;
     tsModelFixture f;
+    method.Apply(f.sec, c.reverse);
     if (*c.language) f.sec->SetAttributeSByID(3, c.language);
     std::mt19937 rng(42);
     std::vector<tcEntry*> ref;
@@ -161,11 +169,12 @@ TEST(SectionInsert, MixedEditsKeepTheOrder) {
 // numbers are those of sorting and then numbering in a walk of its own,
 // with collation ties, entries without a headword and numbers given before.
 TEST(SectionInsert, ResortNumbersHomonymsAsASeparateWalkWould) {
-  for (kwPROC_CMPLEMMASIGNS fn : {kwPROC_CMPLEMMASIGNS(nullptr), kwPROC_CMPLEMMASIGNS(Reverse)}) {
-    SCOPED_TRACE(fn ? "installed comparison" : "collation");
-    tsComparison cmp(fn);
+  for (bool reverse : {false, true}) {
+    SCOPED_TRACE(reverse ? "sort method" : "collation");
+    tsReverseMethod method;
     tsModelFixture fused, separate;
     for (tsModelFixture* f : {&fused, &separate}) {
+      method.Apply(f->sec, reverse);
       std::mt19937 rng(7);
       f->sec->BeginBulkInsert();
       for (int i = 0; i < 800; ++i) {

@@ -1,4 +1,4 @@
-#include "fendcore/registry/PluginRegistry.h"
+#include "fendcore/misc/PluginRegistry.h"
 
 #include <gtest/gtest.h>
 

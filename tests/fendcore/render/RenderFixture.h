@@ -4,7 +4,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 struct tsRenderFixture {
   tcDocument doc;

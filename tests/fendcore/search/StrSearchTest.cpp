@@ -6,7 +6,7 @@
 
 #include "fendcore/base/Regex.h"
 #include "fendcore/search/Search.h"
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 
 namespace {
 

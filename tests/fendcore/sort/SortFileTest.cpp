@@ -9,9 +9,9 @@
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/sort/SortFile.h"
-#include "fendcore/sort/SortLocale.h"
+#include "fendcore/collate/SortLocale.h"
 #include "support/TestSupport.h"
 
 namespace {

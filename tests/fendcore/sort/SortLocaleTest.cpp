@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "fendcore/sort/SortLocale.h"
+#include "fendcore/collate/SortLocale.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "fendcore/base/Stream.h"
-#include "fendcore/sort/MergeSort.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/MergeSort.h"
+#include "fendcore/collate/Sort.h"
 
 namespace {
 

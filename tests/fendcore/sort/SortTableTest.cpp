@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fendcore/sort/SortTable.h"
+#include "fendcore/collate/SortTable.h"
 
 namespace {
 

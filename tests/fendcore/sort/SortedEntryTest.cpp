@@ -5,8 +5,9 @@
 
 #include "../filter/DocFixture.h"
 #include "fendcore/base/Text.h"
+#include "fendcore/model/Headwords.h"
 #include "fendcore/model/Query.h"
-#include "fendcore/sort/SortLocale.h"
+#include "fendcore/collate/SortLocale.h"
 #include "fendcore/sort/SortedEntry.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "fendcore/base/Text.h"
 #include "fendcore/render/RenderFixture.h"
-#include "fendcore/styles/DTDAndStyles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "support/TestSupport.h"
 
 namespace {

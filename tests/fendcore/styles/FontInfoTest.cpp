@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "fendcore/model/Document.h"
-#include "fendcore/styles/FontInfo.h"
+#include "fendcore/docstyles/FontInfo.h"
 #include "fendcore/styles/Styles.h"
 #include "fendcore/unicode/Fonts.h"
 

@@ -7,6 +7,7 @@
 #include "fendcore/events/Events.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/render/RenderFixture.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/styles/StylesStream.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 
 using namespace std::chrono_literals;
 

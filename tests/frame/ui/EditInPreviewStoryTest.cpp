@@ -17,7 +17,7 @@
 #include "app/DocController.h"
 #include "common/HtmlPages.h"
 #include "common/ui/HtmlProvider.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"

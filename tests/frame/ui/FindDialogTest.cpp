@@ -9,7 +9,7 @@
 #include "FrameTestFixture.h"
 #include "common/ui/TextCtrl.h"
 #include "fendcore/events/Events.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "frame/ui/DlgSearchAndReplace.h"

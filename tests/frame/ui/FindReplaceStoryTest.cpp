@@ -13,7 +13,7 @@
 #include "FrameTestFixture.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/ui/TextCtrl.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"

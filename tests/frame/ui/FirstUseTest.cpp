@@ -22,7 +22,7 @@
 #include "common/DocHelpers.h"
 #include "common/ui/HtmlProvider.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"

@@ -27,7 +27,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Users.h"
 #include "fendcore/settings/Config.h"
-#include "fendcore/styles/DTDAndStyles.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
 #include "common/CommandIds.h"
 #include "fendcore/dtd/DTD.h"
 #include "frame/SampleTermbase.h"

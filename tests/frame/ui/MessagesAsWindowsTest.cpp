@@ -16,7 +16,7 @@
 #include "fendcore/app/AppContext.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"
-#include "fendcore/sort/SortLocale.h"
+#include "fendcore/collate/SortLocale.h"
 #include "support/WxTestEnvironment.h"
 #include "FrameTestFixture.h"
 

@@ -15,7 +15,7 @@
 #include "app/ui/TextCommandMenus.h"
 #include "common/ui/HtmlProvider.h"
 #include "common/TextUtils.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/registry/Interface.h"

@@ -17,7 +17,7 @@
 #include "app/ui/MessageBoxDialog.h"
 #include "app/ui/AboutHelp.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/loc/Localisation.h"
 #include "fendcore/model/Document.h"

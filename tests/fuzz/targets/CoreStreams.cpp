@@ -8,7 +8,8 @@
 #include "fendcore/dtd/DTDStream.h"
 #include "fendcore/io/HalvorFile.h"
 #include "fendcore/io/NodeStream.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/styles/StylesStream.h"
 #include "tests/fendcore/io/IOFixture.h"
 

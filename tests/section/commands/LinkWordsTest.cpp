@@ -12,7 +12,7 @@
 #include "common/EntrySets.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/filter/CoreFilters.h"
-#include "fendcore/filter/Highlight.h"
+#include "fendcore/search/Highlight.h"
 #include "fendcore/filter/MoreFilters.h"
 #include "section/LinkFilters.h"
 #include "section/LinkWords.h"

@@ -203,7 +203,6 @@ class EntryDeleteTest : public testing::Test, public tiEntryDeleteView {
     io.AttachDoc(d.doc.get());
     tApp()->AppSetIO(&io);
     controller = new Controller(d.doc.get());
-    g_CheckoutControllers[d.doc.get()] = controller;
     Evt_EntryPreDelete.AddHandler(this, [](tcEvent*, void* owner, void* sender, void* entry) {
       auto* self = static_cast<EntryDeleteTest*>(owner);
       self->preDeleted.push_back(static_cast<tcEntry*>(entry));

@@ -21,7 +21,7 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/References.h"
 #include "fendcore/styles/StyleTools.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/styles/Styles.h"
 #include "section/ui/ZVListCtrl.h"
 #include "SampleInMainWindow.h"

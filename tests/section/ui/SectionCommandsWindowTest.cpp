@@ -22,7 +22,7 @@
 #include "app/Preferences.h"
 #include "app/ZVWindowList.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Text.h"
 #include "app/ParserSearch.h"
 #include "fendcore/events/Events.h"

@@ -10,7 +10,7 @@
 
 #include "common/CommandIds.h"
 #include "common/DocumentHelpers.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"

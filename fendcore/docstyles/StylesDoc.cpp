@@ -1,5 +1,5 @@
 // Style operations on a document and its node tree.
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "fendcore/filter/NodeCondition.h"
+#include "fendcore/search/NodeCondition.h"
 
 #include "fendcore/model/Node.h"
 

@@ -1,3 +1,3 @@
 #pragma once
 // tcSortMethod and the sort plug-in classes (declared together in Sort.h).
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"

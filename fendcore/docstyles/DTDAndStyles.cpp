@@ -1,5 +1,5 @@
 // The structure-and-styles file.
-#include "fendcore/styles/DTDAndStyles.h"
+#include "fendcore/docstyles/DTDAndStyles.h"
 
 #include <memory>
 #include <utility>
@@ -9,6 +9,7 @@
 
 #include "fendcore/base/Stream.h"
 #include "fendcore/dtd/DTD.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/dtd/DTDStream.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Node.h"

@@ -12,6 +12,8 @@ class tcStyles;
 class tcElement;
 class tcAttribute;
 struct tsStyleValues;
+class wxInputStream;
+class wxOutputStream;
 
 // True when the node carries a value that a mask of the set hides (see tcMask).
 bool tIsMasked(const tcNode* node, const tcStyles* styles);
@@ -137,3 +139,9 @@ int tGetRecalculatedHomNum(const tcLanguage* section, const tcEntry* entry, cons
 // entry of the dictionary.
 void tFixAutoNumbering(tcEntry* entry);
 void tFixAutoNumbering(tcDictionary* dictionary);
+
+// The document's style sets and current index in the stream form of
+// styles/StylesStream.h. Reading replaces the document's style sets only
+// when the whole form reads.
+bool tWriteStyleSets(wxOutputStream& out, const tcDocument& doc);
+bool tReadStyleSets(wxInputStream& in, tcDocument& doc);

@@ -1,8 +1,8 @@
-#include "fendcore/sort/SortTable.h"
+#include "fendcore/collate/SortTable.h"
 
 #include <algorithm>
 
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 
 tcSortTable::SSortTable::SSortTable() = default;
 

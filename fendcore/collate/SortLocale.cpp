@@ -1,4 +1,4 @@
-#include "fendcore/sort/SortLocale.h"
+#include "fendcore/collate/SortLocale.h"
 
 #include <unicode/ucol.h>
 #include <unicode/uloc.h>
@@ -10,7 +10,7 @@
 
 #include "fendcore/base/Stream.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 
 const wchar_t* const kwSORT_WINDOWS_GUID = L"{D5587C24-AFFF-44B1-8F36-A8E6F3A959B1}";
 

@@ -1,4 +1,4 @@
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 
 #include <fcntl.h>
 #include <poll.h>

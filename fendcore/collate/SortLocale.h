@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "fendcore/app/Service.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 class tcSortWindows : public tcSort {
  public:

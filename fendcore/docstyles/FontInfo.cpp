@@ -1,4 +1,4 @@
-#include "fendcore/styles/FontInfo.h"
+#include "fendcore/docstyles/FontInfo.h"
 
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/Styles.h"

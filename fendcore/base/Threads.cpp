@@ -1,4 +1,4 @@
-#include "fendcore/work/Threads.h"
+#include "fendcore/base/Threads.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 
 #include <unicode/uchar.h>
 

@@ -1,4 +1,4 @@
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 
 #include <cstdlib>
 #include <filesystem>

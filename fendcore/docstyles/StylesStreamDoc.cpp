@@ -1,7 +1,7 @@
 // Stream form of a document's style sets.
 #include "fendcore/model/Document.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "fendcore/styles/StylesStream.h"
 
 bool tWriteStyleSets(wxOutputStream& out, const tcDocument& doc) {

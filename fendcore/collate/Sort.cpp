@@ -1,4 +1,4 @@
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 
 #include "fendcore/registry/LiveObjects.h"
 
@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "fendcore/search/StrSearch.h"
+#include "fendcore/words/StrSearch.h"
 
 // Scripts may hold comparers (a section's sort): theirs fail once it goes.
 tcStrCmp::~tcStrCmp() { tcLiveObjects::ObjectGone(this); }
@@ -89,13 +89,7 @@ tcSort* tcSortRegistry::CreateSort(const tGUID& guid) const {
 
 // ---------------------------------------------------------------------------
 
-void tInstallSectionSortHooks();  // SortedEntry.cpp
-
-tcSortMethod::tcSortMethod() {
-  // Sections sort by their sort method from the first method on.
-  static std::once_flag once;
-  std::call_once(once, tInstallSectionSortHooks);
-}
+tcSortMethod::tcSortMethod() = default;
 
 tcSortMethod::~tcSortMethod() {
   delete m_pOwnSort;

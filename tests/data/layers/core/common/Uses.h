@@ -1,0 +1,3 @@
+#pragma once
+// Any row of the core from a higher layer.
+#include "fendcore/render/Paint.h"

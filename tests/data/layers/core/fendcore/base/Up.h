@@ -1,0 +1,3 @@
+#pragma once
+// Out of the core, upwards.
+#include "common/Uses.h"

@@ -1,0 +1,3 @@
+#pragma once
+// Up the rows: the model includes rendering.
+#include "fendcore/render/Paint.h"

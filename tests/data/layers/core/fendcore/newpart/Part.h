@@ -1,0 +1,2 @@
+#pragma once
+// A subfolder without a row.

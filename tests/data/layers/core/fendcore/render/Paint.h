@@ -1,0 +1,3 @@
+#pragma once
+// Down the rows.
+#include "fendcore/model/Doc.h"

@@ -33,7 +33,7 @@ set(_layers
 # stores; live-object handles and interfaces; events; the leaves that need
 # only those; the structure definition and the sort methods; style sets;
 # the document model; what works on a document (its styles, entry order,
-# search); filters; the IO layer and the native file; rendering.
+# search); the IO layer and the native file; filters; rendering.
 set(_core_rows
   base=0
   log=1
@@ -47,8 +47,8 @@ set(_core_rows
   styles=9
   model=10
   actions=11 docstyles=11 sort=11 search=11
-  filter=12
-  io=13
+  io=12
+  filter=13
   render=14)
 # A layer's rank is its layer times 100 plus, inside fendcore/, the row.
 foreach(entry IN LISTS _layers)

@@ -7,6 +7,7 @@
 #include "fendcore/filter/Filter.h"
 #include "fendcore/filter/FilterLua.h"
 #include "fendcore/filter/MoreFilters.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/script/Trust.h"
 

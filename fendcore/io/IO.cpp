@@ -3,6 +3,7 @@
 #include <cstdarg>
 #include <cwchar>
 
+#include "fendcore/app/AppContext.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/registry/Interface.h"
@@ -228,4 +229,11 @@ std::wstring tcIO::GetSaveError(int i) const {
 bool tcIO::ReportProgress(const std::wstring& text) {
   if (!m_pInterfaceProgress) return true;
   return m_pInterfaceProgress->ICallMethod("UpdateProgress", std::vector<std::wstring>{text});
+}
+
+std::wstring tDocumentScriptSource(const tcDocument* doc) {
+  if (!doc) return std::wstring();
+  tcIO* io = tApp()->GetCurrentIO();
+  if (io && (io->GetDoc() == doc || tApp()->GetCurrentDoc() == doc)) return io->GetDatasource();
+  return std::wstring();
 }

@@ -162,6 +162,12 @@ class tcIO {
   std::vector<std::wstring> m_aSaveErrors;
 };
 
+// The data source whose trust decides over a document's scripts: the path
+// or connection name of the IO that holds the document (the current IO),
+// or "" for a document no IO holds (trusted only when all documents are).
+// Never the document's own name, which a file can choose.
+std::wstring tDocumentScriptSource(const tcDocument* doc);
+
 // Copies text into a status buffer of kIOStatusBufferSize characters
 // (cut when longer, always terminated). A null buffer is ignored.
 void tIOSetStatus(wchar_t* buffer, const std::wstring& text);

@@ -1,4 +1,5 @@
 // The rendering traversal (docs/rendering.md) and the core exporters.
+#include "fendcore/io/IO.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/render/Headword.h"
 #include "fendcore/render/TestExports.h"

@@ -8,7 +8,6 @@
 #include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Files.h"
 #include "fendcore/base/Text.h"
-#include "fendcore/io/IO.h"
 #include "fendcore/log/Log.h"
 
 namespace {
@@ -115,11 +114,4 @@ bool tcLuaTrust::IsTrusted(const std::wstring& dataSource) {
   Remember(dataSource, yes);
   kwLog(L"Document scripts of %ls: %ls", dataSource.c_str(), yes ? L"trusted" : L"not trusted");
   return yes;
-}
-
-std::wstring tDocumentScriptSource(const tcDocument* doc) {
-  if (!doc) return std::wstring();
-  tcIO* io = tApp()->GetCurrentIO();
-  if (io && (io->GetDoc() == doc || tApp()->GetCurrentDoc() == doc)) return io->GetDatasource();
-  return std::wstring();
 }

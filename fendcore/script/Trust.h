@@ -29,12 +29,8 @@ class tiScriptTrustQuestion : public tiService {
   virtual int Ask(const std::wstring& /*dataSource*/) { return -1; }
 };
 
-class tcDocument;
-// The data source whose trust decides over a document's scripts: the path
-// or connection name of the IO that holds the document (the current IO),
-// or "" for a document no IO holds (trusted only when all documents are).
-// Never the document's own name, which a file can choose.
-std::wstring tDocumentScriptSource(const tcDocument* doc);
+// The data source of a document's scripts: tDocumentScriptSource
+// (io/IO.h).
 
 class tcLuaTrust {
  public:

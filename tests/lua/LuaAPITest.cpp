@@ -14,7 +14,7 @@
 #include "fendcore/filter/Filter.h"
 #include "fendcore/filter/FilterExpr.h"
 #include "fendcore/model/Language.h"
-#include "fendcore/sort/Sort.h"
+#include "fendcore/collate/Sort.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/io/CheckoutController.h"
 #include "fendcore/io/IO.h"

@@ -17,7 +17,7 @@
 
 #include "../FrameTestFixture.h"
 #include "DailyFiles.h"
-#include "fendcore/app/AppFolders.h"
+#include "fendcore/base/AppFolders.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"

@@ -292,27 +292,8 @@ tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring&
 
 // ---------------------------------------------------------------- watch folders
 
-namespace {
-tsWatchFolderRoad& Road() {
-  static tsWatchFolderRoad road;
-  return road;
-}
-int RoadMerge(const std::wstring& path, const tGUID& type, bool) { return Road().merge ? Road().merge(path, type) : 0; }
-void RoadSave() {
-  if (Road().save) Road().save();
-}
-std::wstring RoadDatasource(tcDocument* doc) { return Road().datasource ? Road().datasource(doc) : std::wstring(); }
-}  // namespace
-
-void tInstallWatchFolderRoad(const tsWatchFolderRoad& road) {
-  Road() = road;
-  g_WatchFolderServices.pfnMergeDatasource = road.merge ? RoadMerge : nullptr;
-  g_WatchFolderServices.pfnSave = road.save ? RoadSave : nullptr;
-  g_WatchFolderServices.pfnDatasource = road.datasource ? RoadDatasource : nullptr;
-}
-
 void tWatchFolderStep(tcDocument* doc, uint32_t elapsedMs) {
-  if (Road().merge) WatchFolderManager_Update(tGetWatchFolderManagerClock(), doc, elapsedMs);
+  WatchFolderManager_Update(tGetWatchFolderManagerClock(), doc, elapsedMs);
 }
 
 // ---------------------------------------------------------------- Database menu

@@ -4,10 +4,9 @@
 // options an export starts from, the note and size of the options dialog,
 // the online-publishing profile and its record, which road an import
 // takes, the merge of an opened importer into the open document, and the
-// watch folders' road to that merge.
+// main tick's watch-folder step.
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -124,19 +123,9 @@ tsMergeOutcome tMergeIntoDocument(tcDocument* doc, tcIO* io, const std::wstring&
 
 // ---------------------------------------------------------------- watch folders
 
-// The main window's side of the watch folders: its merge (with the
-// recent-documents list kept as it is and without user interaction), its
-// save and the data source of the open document.
-struct tsWatchFolderRoad {
-  std::function<int(const std::wstring& path, const tGUID& ioType)> merge;
-  std::function<void()> save;
-  std::function<std::wstring(tcDocument* doc)> datasource;
-};
-// Points the watch folders' services at the road, which switches the
-// watch-folder step on; an empty road takes both away again.
-void tInstallWatchFolderRoad(const tsWatchFolderRoad& road);
 // The main tick's watch-folder step with the open document (or null) and
-// the tick's interval in milliseconds; nothing without a road.
+// the tick's interval in milliseconds; it reaches the main window through
+// the watch-folder service (import/WatchFolders.h).
 void tWatchFolderStep(tcDocument* doc, uint32_t elapsedMs);
 
 // ---------------------------------------------------------------- Database menu

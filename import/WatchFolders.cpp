@@ -16,8 +16,6 @@
 #include "fendcore/props/Properties.h"
 #include "fendcore/script/Trust.h"
 
-tsWatchFolderServices g_WatchFolderServices;
-
 const wchar_t* const kGuidWatchFolderImporter = L"{794103D5-7166-4158-8BA6-3526FA38508C}";
 
 namespace {
@@ -110,12 +108,12 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   *clock %= interval;
 
   // Folders and file actions come from the document: only for a trusted one.
-  std::wstring source = g_WatchFolderServices.pfnDatasource ? g_WatchFolderServices.pfnDatasource(doc) : L"";
+  tiWatchFolderWindows& windows = tService<tiWatchFolderWindows>();
+  std::wstring source = windows.Datasource(doc);
   if (source.empty() || !tcLuaTrust::IsTrusted(source)) {
     kwLog(L"WATCHFOLDER: the document is not trusted; its watch folders are not read");
     return;
   }
-  if (!g_WatchFolderServices.pfnMergeDatasource) return;
 
   wxLogNull noLog;
   std::vector<std::wstring> folderList = tcStrTok::StrTokFast(folders, L';');
@@ -157,7 +155,7 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
   tGUID xml = tGUIDFromString(kGuidWatchFolderImporter);
   for (const tsCandidate& c : candidates) {
     kwLog(L"WATCHFOLDER: Do file: %ls:", c.file.c_str());
-    int result = g_WatchFolderServices.pfnMergeDatasource(c.file, xml, true);
+    int result = windows.MergeDatasource(c.file, xml);
     if (result < 0) {
       kwLog(L"FAILED");
       MoveInto(c.file, failed, c.watched);
@@ -172,7 +170,6 @@ void WatchFolderManager_Update(uint32_t* clock, tcDocument* doc, uint32_t elapse
       ++successes;
     }
   }
-  if (successes > 0 && tStrIsTrueHelper(str(L"AutoSave", L"1")) && g_WatchFolderServices.pfnSave)
-    g_WatchFolderServices.pfnSave();
+  if (successes > 0 && tStrIsTrueHelper(str(L"AutoSave", L"1"))) windows.Save();
   tApp()->SetNoUserInteraction(oldNoUI);
 }

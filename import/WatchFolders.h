@@ -13,21 +13,29 @@
 #include <cstdint>
 #include <string>
 
+#include "fendcore/app/Service.h"
 #include "fendcore/base/Guid.h"
 
 class tcDocument;
 class tcProperties;
 
-// Services of the main window the step uses.
-struct tsWatchFolderServices {
-  // Merges the data source with the IO type: <0 failed, 0 not opened, >0 done.
-  int (*pfnMergeDatasource)(const std::wstring& path, const tGUID& ioType, bool quiet) = nullptr;
+// What the step needs of the main window: a service (fendcore/app/Service.h)
+// that the composition root installs. Its own bodies are the answers
+// without a main window: no data source (so no document is trusted and no
+// folder is read), nothing merged, nothing saved.
+class tiWatchFolderWindows : public tiService {
+ public:
+  static constexpr const char* kServiceName = "watch_folder_windows";
+  const char* ImplementationName() const override { return "unattended"; }
+  // Merges the data source with the IO type into the open document, quietly
+  // and without user interaction: <0 failed, 0 not opened, >0 done.
+  virtual int MergeDatasource(const std::wstring& path, const tGUID& ioType) { return 0; }
   // Saves the open document (File, Save).
-  void (*pfnSave)() = nullptr;
-  // The data source the document was opened from (its trust is asked for).
-  std::wstring (*pfnDatasource)(tcDocument* doc) = nullptr;
+  virtual void Save() {}
+  // The data source the document was opened from (its trust is asked for);
+  // empty for a document that is not the open one.
+  virtual std::wstring Datasource(tcDocument* doc) { return std::wstring(); }
 };
-extern tsWatchFolderServices g_WatchFolderServices;
 
 // The process-wide clock: milliseconds gathered since the last check.
 uint32_t* tGetWatchFolderManagerClock();

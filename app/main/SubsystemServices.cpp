@@ -12,7 +12,10 @@
 #include "editing/EditingWindows.h"
 #include "common/Services.h"
 #include "fendcore/model/Language.h"
+#include "fendcore/app/AppContext.h"
+#include "fendcore/io/IO.h"
 #include "import/ImportUIHooks.h"
+#include "import/WatchFolders.h"
 #include "import/ui/DlgImportCSV.h"
 #include "import/ui/DlgImportProperties.h"
 #include "fendcore/model/Node.h"
@@ -97,8 +100,31 @@ class tcImportWindows : public tiImportWindows {
   }
 };
 
+// The watch folders' merge into the open document, its save and its data
+// source. A watch folder merges unattended and leaves the recent list alone.
+class tcWatchFolderWindows : public tiWatchFolderWindows {
+ public:
+  const char* ImplementationName() const override { return "window"; }
+  int MergeDatasource(const std::wstring& path, const tGUID& ioType) override {
+    CFrameWindow* frame = tFrameWindow();
+    if (!frame) return 0;
+    ++g_nNoInteractionDepth;
+    const int result = frame->MergeDatasource(path, ioType, true);
+    --g_nNoInteractionDepth;
+    return result;
+  }
+  void Save() override {
+    if (CFrameWindow* frame = tFrameWindow()) frame->Save();
+  }
+  std::wstring Datasource(tcDocument* doc) override {
+    tcIO* io = tApp()->GetCurrentIO();
+    return doc && doc == tApp()->GetCurrentDoc() && io ? io->GetDatasource() : std::wstring();
+  }
+};
+
 const char* const kSubsystemServiceNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName,
-                              tiImportWindows::kServiceName, tiEditingWindows::kServiceName,
+                              tiImportWindows::kServiceName, tiWatchFolderWindows::kServiceName,
+                              tiEditingWindows::kServiceName,
                               // the stress tester
                               tiStressTester::kServiceName, tiStressTestWindows::kServiceName,
                               // the main window's dialogs and preview toolbars; the document server
@@ -111,6 +137,7 @@ void tInstallSubsystemServices() {
   tInstallService<tiDocumentWindows>(std::make_shared<tcDocumentWindows>());
   tInstallService<tiSectionWindows>(std::make_shared<tcSectionWindows>());
   tInstallService<tiImportWindows>(std::make_shared<tcImportWindows>());
+  tInstallService<tiWatchFolderWindows>(std::make_shared<tcWatchFolderWindows>());
   tInstallService<tiEditingWindows>(tEditingWindows());
   // the stress tester
   tInstallService<tiStressTester>(tMakeStressTester());

@@ -117,22 +117,6 @@ void CFrameWindow::BindIOHandlers() {
   Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryShowStatistics, this, kDatabaseElementStatistics);
   Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryUserStats, this, kDatabaseUserStatistics);
   Bind(wxEVT_MENU, &CFrameWindow::OnDictionaryErrorCheck, this, kDatabaseErrorCheck);
-
-  tsWatchFolderRoad road;
-  road.merge = [](const std::wstring& path, const tGUID& type) {
-    CFrameWindow* frame = tFrameWindow();
-    if (!frame) return 0;
-    // Watch folders merge unattended and leave the recent list alone.
-    ++g_nNoInteractionDepth;
-    const int result = frame->MergeDatasource(path, type, true);
-    --g_nNoInteractionDepth;
-    return result;
-  };
-  road.save = [] {
-    if (tFrameWindow()) tFrameWindow()->Save();
-  };
-  road.datasource = [](tcDocument* doc) { return doc && doc == g_pDoc ? OpenDatasource() : std::wstring(); };
-  tInstallWatchFolderRoad(road);
 }
 
 wxWindow* CFrameWindow::ShowStandInWindow(const wxString& title, const wxString& text, bool modal, const wxSize& size,

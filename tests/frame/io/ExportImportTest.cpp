@@ -332,7 +332,7 @@ TEST(Merge, SnapshotSeesStructureAndSectionChanges) {
 
 // ---------------------------------------------------------------- watch folders
 
-TEST(WatchFolderRoad, TickMergesDroppedFilesThroughTheRoadAndSaves) {
+TEST(WatchFolderStep, TickMergesDroppedFilesThroughTheMainWindowsServiceAndSaves) {
   testsupport::TempDir dir;
   const std::wstring watched = dir.wpath();
   testsupport::WriteFile(dir.file("incoming.xml"), "<halvorlexicon/>");
@@ -345,39 +345,48 @@ TEST(WatchFolderRoad, TickMergesDroppedFilesThroughTheRoadAndSaves) {
   const std::wstring source = watched + L"/terms.nomyra";
   tcLuaTrust::SetTrustAllDocuments(true);
 
-  std::vector<std::wstring> merged;
-  tGUID mergedType;
-  int saves = 0;
-  tsWatchFolderRoad road;
-  road.merge = [&](const std::wstring& path, const tGUID& type) {
-    merged.push_back(path);
-    mergedType = type;
-    return 1;
+  // The main window's side as the composition root's service gives it.
+  struct tcRecordingWindows : tiWatchFolderWindows {
+    tcDocument* pDoc = nullptr;
+    std::wstring sSource;
+    std::vector<std::wstring> merged;
+    tGUID mergedType;
+    int saves = 0;
+    const char* ImplementationName() const override { return "test"; }
+    int MergeDatasource(const std::wstring& path, const tGUID& type) override {
+      merged.push_back(path);
+      mergedType = type;
+      return 1;
+    }
+    void Save() override { ++saves; }
+    std::wstring Datasource(tcDocument* d) override { return d == pDoc ? sSource : std::wstring(); }
   };
-  road.save = [&] { ++saves; };
-  road.datasource = [&](tcDocument* d) { return d == &doc ? source : std::wstring(); };
-  tInstallWatchFolderRoad(road);
+  auto windows = std::make_shared<tcRecordingWindows>();
+  windows->pDoc = &doc;
+  windows->sSource = source;
   *tGetWatchFolderManagerClock() = 0;
+  {
+    tcScopedService<tiWatchFolderWindows> scoped(windows);
+    // The main tick's watch-folder step counts time until the interval is up.
+    tWatchFolderStep(&doc, 100);
+    EXPECT_TRUE(windows->merged.empty());
+    tWatchFolderStep(&doc, 100);
+    ASSERT_EQ(windows->merged.size(), 1u);
+    EXPECT_EQ(windows->merged[0], watched + L"/incoming.xml");
+    EXPECT_TRUE(windows->mergedType == tGUIDFromString(kGuidWatchFolderImporter));
+    EXPECT_EQ(windows->saves, 1);
+    EXPECT_TRUE(wxFileExists(wxString(watched + L"/done/incoming.xml")));
+  }
 
-  // The main tick's watch-folder step counts time until the interval is up.
-  tWatchFolderStep(&doc, 100);
-  EXPECT_TRUE(merged.empty());
-  tWatchFolderStep(&doc, 100);
-  ASSERT_EQ(merged.size(), 1u);
-  EXPECT_EQ(merged[0], watched + L"/incoming.xml");
-  EXPECT_TRUE(mergedType == tGUIDFromString(kGuidWatchFolderImporter));
-  EXPECT_EQ(saves, 1);
-  EXPECT_TRUE(wxFileExists(wxString(watched + L"/done/incoming.xml")));
-
+  // Without a main window (the service's own bodies) the document has no
+  // data source to trust: its folders are not read and the file stays.
+  tcScopedService<tiWatchFolderWindows> unattended(std::make_shared<tiWatchFolderWindows>());
+  testsupport::WriteFile(dir.file("later.xml"), "<halvorlexicon/>");
+  tWatchFolderStep(&doc, 200);
+  EXPECT_TRUE(wxFileExists(wxString(watched + L"/later.xml")));
+  EXPECT_FALSE(wxFileExists(wxString(watched + L"/done/later.xml")));
+  EXPECT_EQ(windows->merged.size(), 1u);
   tcLuaTrust::SetTrustAllDocuments(false);
-  tInstallWatchFolderRoad(tsWatchFolderRoad());
-  EXPECT_EQ(g_WatchFolderServices.pfnMergeDatasource, nullptr);
-  EXPECT_EQ(g_WatchFolderServices.pfnSave, nullptr);
-  EXPECT_EQ(g_WatchFolderServices.pfnDatasource, nullptr);
-  // Without a road the step counts no time.
-  *tGetWatchFolderManagerClock() = 0;
-  tWatchFolderStep(&doc, 100);
-  EXPECT_EQ(*tGetWatchFolderManagerClock(), 0u);
 }
 
 // ---------------------------------------------------------------- Database menu

@@ -159,9 +159,6 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   props->SetString(L"WatchFolders", L"WatchFolders", watched.wpath());
   props->SetString(L"WatchFolders", L"ImportFileTypes", L"xml");
   props->SetInt(L"WatchFolders", L"CheckIntervalMilliseconds", 1000000000);
-  tsWatchFolderRoad road;
-  road.merge = [](const std::wstring&, const tGUID&) { return 0; };
-  tInstallWatchFolderRoad(road);
   *tGetWatchFolderManagerClock() = 0;
   // The first row of the list: a term of the first concept.
   CSection* section = dynamic_cast<CSection*>(frame->GetSelectedSectionWindowBase());
@@ -169,7 +166,6 @@ TEST_F(ToolbarTest, MainTickRunsTheWatchFolderStepAndTheWordCount) {
   section->UpdateSelectedEntry(0, true);
   g_Options.ShowWordCount = true;
   Pump(1300);
-  tInstallWatchFolderRoad(tsWatchFolderRoad());
   props->SetString(L"WatchFolders", L"WatchFolders", L"");
   const uint32_t counted = *tGetWatchFolderManagerClock();
   EXPECT_GT(counted, 0u);

@@ -18,15 +18,20 @@ namespace {
 std::vector<std::wstring> g_merged;
 int g_saves = 0;
 
-int FakeMerge(const std::wstring& path, const tGUID& type, bool quiet) {
-  EXPECT_TRUE(quiet);
-  EXPECT_EQ(tGUIDFromString(kGuidWatchFolderImporter), type);
-  EXPECT_TRUE(tApp()->GetNoUserInteraction());
-  g_merged.push_back(path);
-  return path.find(L"bad") != std::wstring::npos ? -1 : 1;
-}
-void FakeSave() { ++g_saves; }
-std::wstring FakeSource(tcDocument*) { return L"/docs/watched.nomyra"; }
+// The main window's side: merges (failing for a file named "bad..."),
+// saves and the data source, as the test records them.
+class tcFakeWatchFolderWindows : public tiWatchFolderWindows {
+ public:
+  const char* ImplementationName() const override { return "test"; }
+  int MergeDatasource(const std::wstring& path, const tGUID& type) override {
+    EXPECT_EQ(tGUIDFromString(kGuidWatchFolderImporter), type);
+    EXPECT_TRUE(tApp()->GetNoUserInteraction());
+    g_merged.push_back(path);
+    return path.find(L"bad") != std::wstring::npos ? -1 : 1;
+  }
+  void Save() override { ++g_saves; }
+  std::wstring Datasource(tcDocument*) override { return L"/docs/watched.nomyra"; }
+};
 
 class WatchFolderTest : public ::testing::Test {
  protected:
@@ -34,25 +39,20 @@ class WatchFolderTest : public ::testing::Test {
     g_merged.clear();
     g_saves = 0;
     *tGetWatchFolderManagerClock() = 0;
-    g_WatchFolderServices.pfnMergeDatasource = FakeMerge;
-    g_WatchFolderServices.pfnSave = FakeSave;
-    g_WatchFolderServices.pfnDatasource = FakeSource;
     tcLuaTrust::SetStorePath(store.wpath() + L"/trust.txt");
     tcLuaTrust::Remember(L"/docs/watched.nomyra", true);
     doc = MakeDictionary();
     tDeclareWatchFolderProperties(Props());
     Props()->SetString(L"WatchFolders", L"WatchFolders", dir.wpath());
   }
-  void TearDown() override {
-    g_WatchFolderServices = tsWatchFolderServices();
-    tcLuaTrust::SetStorePath(L"");
-  }
+  void TearDown() override { tcLuaTrust::SetStorePath(L""); }
   tcProperties* Props() { return doc->GetProperties(); }
   void Touch(const std::string& name) { testsupport::WriteFile(dir.file(name), "<x/>"); }
   bool Exists(const std::string& path) { return wxFileExists(path); }
   void Tick(uint32_t ms) { WatchFolderManager_Update(tGetWatchFolderManagerClock(), doc.get(), ms); }
   std::wstring W(const std::string& s) { return std::wstring(s.begin(), s.end()); }
 
+  tcScopedService<tiWatchFolderWindows> windows{std::make_shared<tcFakeWatchFolderWindows>()};
   testsupport::TempDir dir, store;
   std::unique_ptr<tcDocument> doc;
 };

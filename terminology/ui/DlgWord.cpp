@@ -45,16 +45,11 @@ bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.rfind(p
 
 const wchar_t* const CDlgWord::kWindowGroup = L"/MSWordIntegration/Window";
 
-std::function<std::unique_ptr<tiWordSource>()>& CDlgWord::SourceFactory() {
-  static std::function<std::unique_ptr<tiWordSource>()> factory;
-  return factory;
-}
-
-CDlgWord::CDlgWord(wxWindow* mainFrame)
+CDlgWord::CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source)
     : wxFrame(nullptr, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
               wxSTAY_ON_TOP | wxRESIZE_BORDER | wxFRAME_NO_TASKBAR),
       m_pMainFrame(mainFrame),
-      m_pSource(SourceFactory() ? SourceFactory()() : std::unique_ptr<tiWordSource>(new CMSWord)),
+      m_pSource(source ? std::move(source) : std::unique_ptr<tiWordSource>(new CMSWord)),
       m_Lookup(m_pSource.get()),
       m_Timer(this, kTimerID) {
   tcDebugInfo scope("CDlgWord::CDlgWord");

@@ -48,11 +48,9 @@ class tiWordWindowLinks : public tiService {
 
 class CDlgWord : public wxFrame {
  public:
-  // The source a new window reads (tests give a fake one); null: the word
-  // processor's automation.
-  static std::function<std::unique_ptr<tiWordSource>()>& SourceFactory();
-
-  explicit CDlgWord(wxWindow* mainFrame);
+  // The window reads the source it is given (tests give a fake one); none:
+  // the word processor's automation.
+  explicit CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source = nullptr);
   ~CDlgWord() override;
 
   void Start();

@@ -177,6 +177,34 @@ TEST_F(TerminologyWindowsTest, IntegrationWindowTogglesWithItsCommand) {
   g_nWebLayoutEngine = engine;
 }
 
+// The integration window reads the source it is made with, and inserts
+// into it.
+TEST_F(TerminologyWindowsTest, IntegrationWindowReadsTheSourceItIsGiven) {
+  struct tcFakeSource : tiWordSource {
+    bool Init() override { return true; }
+    bool IsInitialised() const override { return true; }
+    bool GetWordText(std::vector<std::wstring>& words, std::wstring& sentence, int& start, int& end,
+                     int& caret) override {
+      words.push_back(L"lexicon");
+      start = end = caret = -1;
+      return true;
+    }
+    bool InsertText(const std::wstring& text) override {
+      inserted.push_back(text);
+      return true;
+    }
+    std::vector<std::wstring> inserted;
+  };
+  auto* source = new tcFakeSource;
+  CDlgWord* word = new CDlgWord(frame, std::unique_ptr<tiWordSource>(source));
+  word->GetLookup().bWordOn = true;
+  word->DoTick();
+  EXPECT_EQ(word->GetLookup().GetLastWord(), L"lexicon");
+  word->GenericCommandTest("inserttext", {L"lemma"});
+  EXPECT_EQ(source->inserted, std::vector<std::wstring>{L"lemma"});
+  word->Destroy();
+}
+
 TEST_F(TerminologyWindowsTest, AddLanguagesCommandExtendsTheOpenTermbase) {
   CSection* window = OpenTermbase();
   ASSERT_NE(window, nullptr);

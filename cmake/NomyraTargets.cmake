@@ -43,8 +43,5 @@ function(nomyra_everything_target)
   get_property(_libs GLOBAL PROPERTY NOMYRA_LIBS)
   get_property(_ui GLOBAL PROPERTY NOMYRA_UI_LIBS)
   add_library(nomyra_everything INTERFACE)
-  target_link_libraries(nomyra_everything INTERFACE
-    ${_ui} ${_libs} wx::gui
-    # fendcore's own libraries: a test that also links fendcore outside the group loses them otherwise
-    Boost::regex Boost::thread PkgConfig::ICU PkgConfig::LUA PkgConfig::HUNSPELL PkgConfig::LIBSECRET PkgConfig::SODIUM fontconfig)
+  target_link_libraries(nomyra_everything INTERFACE ${_ui} ${_libs} wx::gui)
 endfunction()

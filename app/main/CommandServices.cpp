@@ -61,12 +61,6 @@ class tcStorageWindows : public tiStorageWindows {
   }
 };
 
-const char* const kCommandServiceNames[] = {tiControllerWindows::kServiceName, tiLaunchWindows::kServiceName,
-                              tiLinkedModeWindows::kServiceName, tiStorageWindows::kServiceName,
-                              tiDupFinderWindows::kServiceName,  tiWordWindowLinks::kServiceName,
-                              tiAIWindows::kServiceName,         tiEntryActionWindows::kServiceName,
-                              nullptr};
-
 }  // namespace
 
 void tInstallCommandServices() {
@@ -79,5 +73,3 @@ void tInstallCommandServices() {
   tInstallService<tiAIWindows>(tFrameAIWindows());
   tInstallService<tiEntryActionWindows>(tSectionEntryActionWindows());
 }
-
-const char* const* tCommandServiceNames() { return kCommandServiceNames; }

@@ -5,7 +5,5 @@
 // word-processor integration window. Part of the subsystems' services
 // (SubsystemServices.h), installed with them in every run.
 
-// Installs every one of them; the names it installs are
-// tCommandServiceNames() (null-terminated).
+// Installs every one of them.
 void tInstallCommandServices();
-const char* const* tCommandServiceNames();

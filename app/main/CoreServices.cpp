@@ -92,11 +92,6 @@ class tcSortLocaleChooser : public tiSortLocaleChooser {
   }
 };
 
-const char* const kCoreServiceNames[] = {tiCheckoutQuestion::kServiceName,  tiOwnXMLExportFile::kServiceName,
-                              tiProgressWindows::kServiceName,   tiScriptTrustQuestion::kServiceName,
-                              tiCrashReportWindow::kServiceName, tiSortLocaleChooser::kServiceName,
-                              nullptr};
-
 }  // namespace
 
 std::wstring tScriptTrustQuestion(const std::wstring& source) {
@@ -119,5 +114,3 @@ void tInstallCoreServices() {
   tInstallService<tiCrashReportWindow>(std::make_shared<tcCrashReportWindow>());
   tInstallService<tiSortLocaleChooser>(std::make_shared<tcSortLocaleChooser>());
 }
-
-const char* const* tCoreServiceNames() { return kCoreServiceNames; }

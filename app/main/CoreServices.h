@@ -5,8 +5,6 @@
 // Installs the check-out question, the own XML export's file, the progress
 // windows and the question whether a document's scripts may run.
 void tInstallCoreServices();
-// Their names, null-terminated.
-const char* const* tCoreServiceNames();
 // The question asked about the scripts of the document at source.
 #include <string>
 std::wstring tScriptTrustQuestion(const std::wstring& source);

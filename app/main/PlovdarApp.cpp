@@ -160,6 +160,9 @@ bool PlovdarApp::OnInit() {
   if (m_cmd.bNoUserInteraction) tApp()->SetNoUserInteraction(true);
   InstallServices();
   tInstallServerServices();
+  // Every service some part of the program asks for has its implementation
+  // now; one left out fails here, loudly, rather than at its first call.
+  tReportServicesNotInstalled();
   tApplyServerCommandLine(m_cmd.asServerSettings);
 
   if (tDecideLowPowerMode(m_cmd.bLowPower, forceLowPower, g_PowerStatus.IsOnBattery(), g_PowerStatus.IsBatteryLow())) {

@@ -21,7 +21,6 @@
 #include "fendcore/model/Node.h"
 #include "frame/ui/FrameServices.h"
 #include "frame/ui/FrameWindow.h"
-#include "network/DocServer.h"
 #include "frame/ui/SectionCalls.h"
 #include "preview/ui/PreviewAreaController.h"
 #include "section/ui/Section.h"
@@ -122,15 +121,6 @@ class tcWatchFolderWindows : public tiWatchFolderWindows {
   }
 };
 
-const char* const kSubsystemServiceNames[] = {tiDocumentWindows::kServiceName, tiSectionWindows::kServiceName,
-                              tiImportWindows::kServiceName, tiWatchFolderWindows::kServiceName,
-                              tiEditingWindows::kServiceName,
-                              // the stress tester
-                              tiStressTester::kServiceName, tiStressTestWindows::kServiceName,
-                              // the main window's dialogs and preview toolbars; the document server
-                              tiFrameDialogs::kServiceName, tiPreviewToolbars::kServiceName,
-                              tiDocServerServices::kServiceName, nullptr};
-
 }  // namespace
 
 void tInstallSubsystemServices() {
@@ -150,16 +140,4 @@ void tInstallSubsystemServices() {
   tInstallCoreServices();
   // The commands' and the storage's services.
   tInstallCommandServices();
-}
-
-const char* const* tSubsystemServiceNames() {
-  static const std::vector<const char*> names = [] {
-    std::vector<const char*> all;
-    for (const char* const* n = kSubsystemServiceNames; *n; ++n) all.push_back(*n);
-    for (const char* const* n = tCommandServiceNames(); *n; ++n) all.push_back(*n);
-    for (const char* const* n = tCoreServiceNames(); *n; ++n) all.push_back(*n);
-    all.push_back(nullptr);
-    return all;
-  }();
-  return names.data();
 }

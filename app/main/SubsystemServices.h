@@ -4,8 +4,6 @@
 // subsystem"). They are installed in every run, with or without user
 // interaction: the windows exist in both.
 
-// Installs every one of them; the names it installs are
-// tSubsystemServiceNames().
+// Installs every one of them (start-up then checks that every service the
+// program asks for is installed: tReportServicesNotInstalled).
 void tInstallSubsystemServices();
-// The names of the services tInstallSubsystemServices installs.
-const char* const* tSubsystemServiceNames();

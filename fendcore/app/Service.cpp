@@ -17,6 +17,12 @@ std::vector<std::pair<std::string, std::shared_ptr<tiService>>>& Named() {
   return named;
 }
 
+// Marked during static initialisation, before any thread but the first runs.
+std::set<std::string>& AskedFor() {
+  static std::set<std::string> asked;
+  return asked;
+}
+
 }  // namespace
 
 void tInstallNamedService(const char* name, std::shared_ptr<tiService> service) {
@@ -57,4 +63,26 @@ std::vector<std::pair<std::string, std::string>> tInstalledNamedServices() {
   std::lock_guard<std::mutex> lock(g_mutex);
   for (const auto& n : Named()) list.emplace_back(n.first, n.second->ImplementationName());
   return list;
+}
+
+bool tMarkServiceAskedFor(const char* name) {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  AskedFor().insert(name);
+  return true;
+}
+
+std::vector<std::string> tServicesAskedFor() {
+  std::lock_guard<std::mutex> lock(g_mutex);
+  return std::vector<std::string>(AskedFor().begin(), AskedFor().end());
+}
+
+std::vector<std::string> tReportServicesNotInstalled() {
+  const std::vector<std::string> asked = tServicesAskedFor();
+  std::vector<std::string> missing;
+  for (const std::string& name : asked)
+    if (!tNamedService(name.c_str())) missing.push_back(name);
+  kwLog(L"Services asked for: %d, not installed: %d", static_cast<int>(asked.size()),
+        static_cast<int>(missing.size()));
+  for (const std::string& name : missing) tReportMissingService(name.c_str());
+  return missing;
 }

@@ -13,6 +13,11 @@
 // - A service that is not installed is a fault of the start-up: the first
 //   call reports a soft assertion and logs "Service not installed: <name>",
 //   then the interface's own bodies answer.
+// - Every service that code linked into the program asks for with
+//   tService<T>() is known by name before main() starts (tService marks its
+//   interface), so the composition root checks after installing that each
+//   has an implementation (tReportServicesNotInstalled): a service left out
+//   of the installation fails at start-up, not at its first call.
 // - Threads: the registry is guarded by a lock, so tService<T>() may be
 //   called from any thread (the document server's request threads do).
 //   Installing is done on the GUI thread: by the composition root before
@@ -42,6 +47,23 @@ void tReportMissingService(const char* name);
 // Name and implementation name of every installed service of this kind.
 std::vector<std::pair<std::string, std::string>> tInstalledNamedServices();
 
+// Marks a service as asked for (returns true); tService<T> does it for its
+// interface while the program starts.
+bool tMarkServiceAskedFor(const char* name);
+// The names of every service asked for, in name order.
+std::vector<std::string> tServicesAskedFor();
+// Reports (as a call of tService would) every service asked for that is
+// not installed, logs "Services asked for: <n>, not installed: <m>" and
+// returns the names of those not installed.
+std::vector<std::string> tReportServicesNotInstalled();
+
+template <class T>
+struct tsServiceAskedFor {
+  static const bool marked;
+};
+template <class T>
+const bool tsServiceAskedFor<T>::marked = tMarkServiceAskedFor(T::kServiceName);
+
 template <class T>
 void tInstallService(std::shared_ptr<T> service) {
   tInstallNamedService(T::kServiceName, std::move(service));
@@ -49,6 +71,7 @@ void tInstallService(std::shared_ptr<T> service) {
 
 template <class T>
 T& tService() {
+  (void)tsServiceAskedFor<T>::marked;
   if (const std::shared_ptr<tiService> installed = tNamedService(T::kServiceName))
     return static_cast<T&>(*installed);  // the registry keeps it
   tReportMissingService(T::kServiceName);

@@ -2,16 +2,19 @@
 // from its log which implementation of every service start-up installed.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <regex>
 #include <string>
 
-#include "app/main/SubsystemServices.h"
 #include "support/TestSupport.h"
 
 using namespace testsupport;
 
 namespace {
 
-const char* const kServices[] = {"messages", "progress", "clipboard", "html", "files", "windows"};
+// The six services of the user (common/Services.h), installed per run.
+const std::string kServices[] = {"messages", "progress", "clipboard", "html", "files", "windows"};
 
 // The log of one --autoexit run with the extra switches.
 std::string RunAndReadLog(const std::vector<std::string>& extra) {
@@ -25,17 +28,36 @@ std::string RunAndReadLog(const std::vector<std::string>& extra) {
   return ReadFile(home.file("data/Log64.txt"));
 }
 
+// Every "Service[<name>]:<implementation>" line of the log, the last one of
+// each name.
+std::map<std::string, std::string> InstalledServices(const std::string& log) {
+  std::map<std::string, std::string> installed;
+  static const std::regex line(R"(Service\[([^\]]+)\]:([A-Za-z_]+))");
+  for (std::sregex_iterator m(log.begin(), log.end(), line), end; m != end; ++m) installed[(*m)[1]] = (*m)[2];
+  return installed;
+}
+
 void ExpectEveryService(const std::string& log, const std::string& implementation) {
-  for (const char* name : kServices)
-    EXPECT_NE(log.find(std::string("Service[") + name + "]:" + implementation), std::string::npos)
+  const std::map<std::string, std::string> installed = InstalledServices(log);
+  for (const std::string& name : kServices) {
+    const auto it = installed.find(name);
+    EXPECT_TRUE(it != installed.end() && it->second == implementation)
         << name << " is not installed as " << implementation << "\n"
         << log;
-  // The subsystems' services reach windows that exist in both runs.
-  for (const char* const* name = tSubsystemServiceNames(); *name; ++name)
-    EXPECT_NE(log.find(std::string("Service[") + *name + "]:window"), std::string::npos)
-        << *name << " is not installed as window\n"
-        << log;
+  }
+  // Start-up checks every service the program asks for against what it
+  // installed: none is left out.
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(log, counts, std::regex(R"(Services asked for: (\d+), not installed: (\d+))")))
+      << "start-up did not check its services\n"
+      << log;
+  EXPECT_GT(std::stoi(counts[1].str()), 20) << log;
+  EXPECT_EQ(counts[2].str(), "0") << log;
   EXPECT_EQ(log.find("Service not installed"), std::string::npos) << log;
+  // The subsystems' services reach windows that exist in both runs.
+  for (const auto& [name, impl] : installed)
+    if (std::find(std::begin(kServices), std::end(kServices), name) == std::end(kServices))
+      EXPECT_EQ(impl, "window") << name << "\n" << log;
   EXPECT_NE(log.find("<App:InitSuccess>"), std::string::npos) << log;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <string>
@@ -39,6 +40,19 @@ struct tcCountingAsserts : tcAssertHandler {
   std::vector<std::string> exprs;
   void HandleAssert(const char*, int, const char* expr, const wchar_t*) override { exprs.push_back(expr ? expr : ""); }
 };
+
+// Asked for only in a function no test calls: the mark comes from the
+// program's start, not from a call.
+class tiNeverCalled : public tiService {
+ public:
+  static constexpr const char* kServiceName = "test_never_called";
+  const char* ImplementationName() const override { return "unattended"; }
+};
+[[maybe_unused]] void AskForTheNeverCalled() { tService<tiNeverCalled>(); }
+
+bool Contains(const std::vector<std::string>& names, const std::string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
 
 bool Listed(const char* name, const char* implementation) {
   for (const auto& n : tInstalledNamedServices())
@@ -90,4 +104,27 @@ TEST(Service, ReadsFromOtherThreadsWhileOtherServicesComeAndGo) {
   EXPECT_EQ(wrong, 0);
   tInstallNamedService(tiOther::kServiceName, nullptr);
   tInstallNamedService(tiGreeting::kServiceName, nullptr);
+}
+
+// Start-up's check knows every service the program asks for before any is
+// called, and fails on the one left out of the installation.
+TEST(Service, StartUpsCheckFindsAServiceAskedForButNotInstalled) {
+  EXPECT_TRUE(Contains(tServicesAskedFor(), "test_never_called"));
+  EXPECT_TRUE(Contains(tServicesAskedFor(), "test_greeting"));
+  EXPECT_FALSE(Contains(tServicesAskedFor(), "test_other")) << "only installed, never asked for";
+
+  tcCountingAsserts asserts;
+  tcAssertHandler* before = tcErrorHandlers::GetAssertHandler();
+  tcErrorHandlers::RegisterAssertHandler(&asserts);
+  const std::vector<std::string> missing = tReportServicesNotInstalled();
+  tcErrorHandlers::RegisterAssertHandler(before);
+  EXPECT_TRUE(Contains(missing, "test_never_called"));
+  bool reported = false;
+  for (const std::string& e : asserts.exprs)
+    if (e.find("test_never_called") != std::string::npos) reported = true;
+  EXPECT_TRUE(reported) << "a service left out fails loudly";
+
+  tInstallService<tiNeverCalled>(std::make_shared<tiNeverCalled>());
+  EXPECT_FALSE(Contains(tReportServicesNotInstalled(), "test_never_called"));
+  tInstallNamedService(tiNeverCalled::kServiceName, nullptr);
 }

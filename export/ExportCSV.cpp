@@ -256,7 +256,7 @@ int CExporterCSV::ExportDictionary(const std::wstring& path, const SExportOption
   tcDebugInfo scope("CExporterCSV::ExportDictionary");
   m_sFileName = path;
   tcDocument* doc = GetDoc();
-  if (!doc) doc = tApp()->GetDoc();
+  if (!doc) doc = tApp()->GetCurrentDoc();
   if (!doc) return -1;
   const std::string csv = tGenerateCSV(*doc, tExportCurrentSection(doc), options);
   std::wstring error;
@@ -280,7 +280,7 @@ std::wstring tExportCSVDefaultFileName(tcDocument* doc, int section) {
 
 bool tSelectExportCSVFile(wchar_t* buffer) {
   if (!buffer) return false;
-  tcDocument* doc = tApp()->GetDoc();
+  tcDocument* doc = tApp()->GetCurrentDoc();
   std::wstring name = tExportCSVDefaultFileName(doc, tExportCurrentSection(doc));
   std::wstring wildcard = tExportWildcard({{"FILETYPE_CSV", L"csv"}, {"FILETYPE_TEXT", L"txt"}});
   std::wstring path;

@@ -38,9 +38,8 @@ class tcAppContext : public tcApplication {
   virtual void AppDeleteDoc();
   virtual bool IsProtected(const tcNode* entry) const;
 
+  // The current document (null: none).
   tcDocument* GetCurrentDoc() const { return m_pDoc; }
-  tcDocument* GetDoc() const { return m_pDoc; }
-  tcDocument* GetActiveDocument() const { return m_pDoc; }
   tcIO* GetCurrentIO() const { return m_pIO; }
 
   bool GetNoUserInteraction() const { return m_bNoUserInteraction.load(); }

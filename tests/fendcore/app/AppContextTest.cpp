@@ -47,8 +47,7 @@ TEST(AppContext, DocumentAndSectionSlots) {
   EXPECT_EQ(ctx.GetCurrentDoc(), nullptr);
   ctx.AppSetDoc(FakeDoc(1));
   ctx.AppSetIO(reinterpret_cast<tcIO*>(0x99));
-  EXPECT_EQ(ctx.GetDoc(), FakeDoc(1));
-  EXPECT_EQ(ctx.GetActiveDocument(), FakeDoc(1));
+  EXPECT_EQ(ctx.GetCurrentDoc(), FakeDoc(1));
   EXPECT_EQ(ctx.GetCurrentIO(), reinterpret_cast<tcIO*>(0x99));
 
   ctx.aSections.resize(2);

@@ -24,7 +24,7 @@ inline void CloseSectionWindows(const std::vector<CSection*>& windows, wxFrame* 
   }
   frame->Destroy();
   wxYield();
-  Evt_DeleteDoc.Trigger(nullptr, g_App.GetDoc());
+  Evt_DeleteDoc.Trigger(nullptr, g_App.GetCurrentDoc());
   g_App.AppDeleteDoc();
   tApp()->SetNoUserInteraction(false);
 }

@@ -75,7 +75,7 @@ struct Frame {
     for (CSection* s : windows) tCloseSectionWindow(s);
     frame->Destroy();
     wxYield();
-    Evt_DeleteDoc.Trigger(nullptr, g_App.GetDoc());
+    Evt_DeleteDoc.Trigger(nullptr, g_App.GetCurrentDoc());
     g_App.AppDeleteDoc();
   }
 };

@@ -85,12 +85,7 @@ tcCommandItem TreeCommandItem(tcInterface* target, const char* method, const std
 
 bool IsTextKind(const tcNode* n) { return n && (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)); }
 
-// The popup of a test takes the place of the real one.
-std::function<int(wxMenu*)> s_popupHook;
-
 }  // namespace
-
-std::function<int(wxMenu*)>& tLemmaTreePopupHook() { return s_popupHook; }
 
 int tMenuItemHeight(wxWindow* window) {
   int h = wxSystemSettings::GetMetric(wxSYS_MENU_Y, window);
@@ -1054,8 +1049,8 @@ void CLemmaTree::ShowItemMenu(const wxTreeItemId& item, const wxPoint& at) {
   tcEvtHandlerTest* handler = new tcEvtHandlerTest;
   PushEventHandler(handler);
   BuildItemMenu(item, &menu, handler);
-  if (s_popupHook) {
-    const int id = s_popupHook(&menu);
+  if (m_menuChooser) {
+    const int id = m_menuChooser(&menu);
     if (id != 0) {
       wxCommandEvent pick(wxEVT_MENU, id);
       pick.SetEventObject(&menu);

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <wx/stopwatch.h>
@@ -103,10 +104,6 @@ class CEditCDATA : public CEditNode {
   void HandleCmd(wxWindow* tree, int id, tcDocument* doc) override;
 };
 
-// Tests: receives the menu a right-click built in place of the popup and
-// answers the id to run (0: none).
-std::function<int(wxMenu*)>& tLemmaTreePopupHook();
-
 // The height the add items' overflow rule divides by: the system's menu
 // item height when it gives one, else the measured height of a menu line.
 int tMenuItemHeight(wxWindow* window);
@@ -164,6 +161,9 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   bool BuildItemMenu(const wxTreeItemId& item, wxMenu* menu, tcEvtHandlerTest* handler);
   // Builds the item's node menu and pops it up at a point of this window.
   void ShowItemMenu(const wxTreeItemId& item, const wxPoint& at);
+  // What takes the menu in place of the popup (tests): it gets the menu a
+  // right-click built and answers the id to run (0: none). Empty: the popup.
+  void SetMenuChooser(std::function<int(wxMenu*)> chooser) { m_menuChooser = std::move(chooser); }
   // Thaws now, as the timer would (tests).
   void ThawNow();
   int GetThawCount() const { return m_nThaws; }
@@ -214,6 +214,7 @@ class CLemmaTree : public wxTreeCtrl, public tcInterface, public tiNodeTreeView 
   wxTimer m_thawTimer;
   tcTreeViewConfig m_config;
   int m_nThaws = 0;
+  std::function<int(wxMenu*)> m_menuChooser;
 
   wxDECLARE_EVENT_TABLE();
 };

@@ -46,14 +46,14 @@ bool RightClickAndChoose(CLemmaTree* tree, tcNode* node, const std::wstring& tex
   const wxTreeItemId item = tree->FindItemForNode(node);
   if (!item.IsOk()) return false;
   bool found = false;
-  tLemmaTreePopupHook() = [&](wxMenu* menu) {
+  tree->SetMenuChooser([&](wxMenu* menu) {
     const int id = FindId(menu, text);
     found = id != 0;
     return id;
-  };
+  });
   wxTreeEvent event(wxEVT_TREE_ITEM_MENU, tree, item);
   tree->GetEventHandler()->ProcessEvent(event);
-  tLemmaTreePopupHook() = nullptr;
+  tree->SetMenuChooser(nullptr);
   return found;
 }
 

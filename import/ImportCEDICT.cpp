@@ -11,7 +11,7 @@
 #include "fendcore/model/Node.h"
 #include "fendcore/styles/StyleTools.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "common/ElementCreation.h"
 #include "common/TermLanguages.h"
 #include "import/ImportUIHooks.h"

@@ -29,7 +29,7 @@
 #include "export/ExportPageOptions.h"
 #include "export/FormattedFileExport.h"
 #include "fendcore/app/AppContext.h"
-#include "fendcore/base/Shell.h"
+#include "fendcore/misc/Shell.h"
 #include "import/ImportCEDICT.h"
 #include "import/ImportCSV.h"
 #include "import/ImportExcel.h"

@@ -6,7 +6,7 @@
 #include "fendcore/dtd/DTD.h"
 #include "fendcore/render/Render.h"
 #include "fendcore/styles/Styles.h"
-#include "fendcore/styles/StylesDoc.h"
+#include "fendcore/docstyles/StylesDoc.h"
 #include "import/ImportCEDICT.h"
 #include "tests/import/tabular/ImportTestDoc.h"
 

@@ -227,6 +227,48 @@ TEST_F(InterchangeFidelity, TMXKeepsItsDoctypeInlineCodesAndBlankSegments) {
   ExpectSameUnits(tKind::TMX, in, SaveAs("saved.tmx"), true);
 }
 
+// The text of every text node below n, in document order.
+std::wstring AllText(const tcNode* n) {
+  std::wstring s;
+  for (const tcNode* c : n->GetChildren())
+    s += c->IsElementNode() ? AllText(c) : static_cast<const tcText*>(c)->GetTextW();
+  return s;
+}
+
+// TMX in UTF-16 with its byte order mark (as translation-memory tools export
+// it: empty inline codes, props, a character beyond the BMP, a blank
+// segment), TMX in windows-1254 with a DOCTYPE and a tab in a segment, XLIFF
+// 1.2 in UTF-16 big-endian with a tool's prefixed elements in a unit: every
+// character reaches the document, and the saved file (UTF-8, declared so)
+// holds the same units; saved again it is the same file.
+TEST_F(InterchangeFidelity, UTF16AndCodePageFilesKeepEveryCharacter) {
+  const struct {
+    const char* name;
+    tKind kind;
+    const wchar_t* text;  // a piece of the document's text
+  } files[] = {
+      {"memory-utf16.tmx", tKind::TMX, L"gülümseyin \U0001F600 — “alıntı”"},
+      {"memory-1254.tmx", tKind::TMX, L"ğ Ğ ş Ş ı İ ç Ç ö Ö ü Ü €"},
+      {"memory-1254.tmx", tKind::TMX, L"10 € — sekme\tve  boşluk"},
+      {"catalog-utf16be.xlf", tKind::XLIFF, L"Noktasız ı ve noktalı İ"},
+  };
+  for (const auto& f : files) {
+    SCOPED_TRACE(f.name);
+    ASSERT_EQ(Open(f.kind, Fixture(f.name)), 0) << run.ErrorText();
+    EXPECT_EQ(NonWarnings(run.errors), "");
+    EXPECT_FALSE(io->IsIncompleteLoad());
+    std::wstring text;
+    for (int i = 0; i < doc->GetSection(0)->GetNumEntries(); ++i) text += AllText(doc->GetSection(0)->GetEntry(i));
+    EXPECT_NE(text.find(f.text), std::wstring::npos) << tToUTF8(text);
+    const std::string saved = SaveAs("saved.xml");
+    const std::string out = testsupport::ReadFile(saved);
+    EXPECT_EQ(out.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << out.substr(0, 80);
+    ExpectSameUnits(f.kind, Fixture(f.name), saved, true);
+    ASSERT_EQ(Open(f.kind, saved), 0) << run.ErrorText();
+    EXPECT_EQ(out, testsupport::ReadFile(SaveAs("again.xml")));
+  }
+}
+
 // Through the own XML format and back: the TBX header, root, back matter
 // and processing instructions, and the prefixed data categories, arrive
 // where a direct save puts them.

@@ -76,12 +76,16 @@ NOMYRA_FUZZ_SEEDS(TBX) {
 }
 
 NOMYRA_FUZZ_TARGET(TMX) { OpenWith<CTMXImporter>("tmx", data, size); }
-NOMYRA_FUZZ_SEEDS(TMX) { return Seeds("tmx", {"sample.tmx", "inline.tmx", "../interchange/doctype-inline.tmx"}); }
+NOMYRA_FUZZ_SEEDS(TMX) {
+  return Seeds("tmx", {"sample.tmx", "inline.tmx", "../interchange/doctype-inline.tmx",
+                       "../interchange/memory-utf16.tmx", "../interchange/memory-1254.tmx"});
+}
 
 NOMYRA_FUZZ_TARGET(XLIFF) { OpenWith<CXLIFFImporter>("xliff", data, size); }
 NOMYRA_FUZZ_SEEDS(XLIFF) {
   return Seeds("xliff", {"sample.xlf", "inline12.xlf", "../interchange/extension-before-file.xlf",
-                         "../interchange/prefixed.xlf", "../interchange/metadata20.xlf"});
+                         "../interchange/prefixed.xlf", "../interchange/metadata20.xlf",
+                         "../interchange/catalog-utf16be.xlf"});
 }
 
 NOMYRA_FUZZ_TARGET(OwnXML) { OpenWith<CXMLImporter>("own.xml", data, size); }

@@ -255,7 +255,10 @@ int CTBXImporter::LoadMerge(int&, wchar_t*) {
   ++g_uPauseDebugContexts;
   const std::u16string path = tWideToXMLCh(m_sDatasource);
   try {
-    tParseXMLFile(reader, (const XMLCh*)path.c_str(), tGetFileSizeW(m_sDatasource));
+    {
+      tcParseScope parsing(*this);
+      tParseXMLFile(reader, (const XMLCh*)path.c_str(), tGetFileSizeW(m_sDatasource));
+    }
     kwLog(L"TBX-IMPORT: Took %d ms [Core load time including end-processing]", (int)elapsed());
   } catch (const tcXMLParseStop&) {
     // Stopped by the importer itself; the reason is a load error already.
@@ -572,7 +575,7 @@ void CTBXImporter::martif(const Attributes& attrs, const XMLCh* qname) {
     if (!root || !root->IsClass(NODE_DICTIONARY)) {
       if (root) m_pDoc->DeleteTreeFromMem(root);
       AddLoadErrorText(L"The termbase structure has no dictionary element");
-      m_bFinished = true;
+      AbandonParse();
       return;
     }
     m_pDoc->SetupDefaultSorting();
@@ -1043,6 +1046,7 @@ void CTBXImporter::CopyAttributes(tcNode* node, const Attributes& attrs) {
     const XMLCh* local = attrs.getQName(i);
     tcAttribute* a = CachedAttribute(e, local);
     if (!a) {
+      CountNewAttribute();
       a = tCreateAttribute(m_pDoc, e, tXMLChToWide(local), AttributeDataType(tXMLChToWide(attrs.getType(i))));
       if (!a) continue;
       for (int s = 0; s < m_pDoc->GetNumStyleSets(); ++s)
@@ -1071,6 +1075,7 @@ bool CTBXImporter::OwnsElement(const tcElement* e) const {
 tcElement* CTBXImporter::NewElement(const std::wstring& name, bool notify) {
   tcElement* e = m_pDoc->GetDTD()->FindElementByName(name);
   if (e) return e;
+  CountNewElement();
   e = tAddElement(m_pDoc, name, notify);
   if (e) m_CreatedElements.insert(e);
   return e;

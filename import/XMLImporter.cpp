@@ -411,6 +411,7 @@ bool CXMLImporter::ParseDatasource() {
     SAX2XMLReader* reader = CreateReader();
     const std::u16string path = tWideToXMLCh(m_sDatasource);
     // A cancelled import stops after the event that saw it.
+    tcParseScope parsing(*this);
     tParseXMLFile(reader, (const XMLCh*)path.c_str(), tGetFileSizeW(m_sDatasource), [this] { return m_bCancelled; });
     ran = true;
   } catch (const tcXMLParseStop&) {
@@ -510,6 +511,18 @@ void CXMLImporter::StopParse(const std::wstring& reason) {
   m_bFinished = true;
   m_bIncomplete = true;
   throw tcXMLParseStop();
+}
+
+void CXMLImporter::CountNewElement() {
+  if (++m_nElementsAdded > kXMLImportMaxNewElements && m_bParsing)
+    StopParse(tStrFormat(L"The file has more than %d kinds of element, the rest of the document will not be parsed.",
+                         (int)kXMLImportMaxNewElements));
+}
+
+void CXMLImporter::CountNewAttribute() {
+  if (++m_nAttributesAdded > kXMLImportMaxNewAttributes && m_bParsing)
+    StopParse(tStrFormat(L"The file has more than %d kinds of attribute, the rest of the document will not be parsed.",
+                         (int)kXMLImportMaxNewAttributes));
 }
 
 bool CXMLImporter::ImportStep() {
@@ -653,6 +666,7 @@ void CXMLImporter::PushSpaceMode(const std::wstring& value) {
 tcAttribute* CXMLImporter::CreateAttribute(tcElement* e, const std::wstring& name, int defType, int type) {
   if (!e || name.empty()) return nullptr;
   if (tcAttribute* a = e->FindAttributeByName(name)) return a;
+  CountNewAttribute();
   return AddElementAttribute(m_pDoc, e, name, type, defType, nullptr, 0, 0, false, true);
 }
 

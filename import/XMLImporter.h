@@ -121,6 +121,12 @@ bool tXMLParseInt(const std::wstring& s, int64_t& out);
 // Deepest nesting of elements an import builds (deeper trees would strain
 // every recursive walk of the document).
 constexpr size_t kXMLImportMaxDepth = 512;
+// Most kinds of element, and of attribute, one file may add to the
+// document's structure (a structure grows in quadratic time with its kinds;
+// interchange formats use a few dozen, dictionary structures a few hundred
+// elements with some attributes each).
+constexpr size_t kXMLImportMaxNewElements = 1000;
+constexpr size_t kXMLImportMaxNewAttributes = 4000;
 
 // Cross-reference records of the own format (collected while reading).
 struct tsRefTarget {
@@ -257,6 +263,23 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   // Ends the parse at once: records the reason as a load error, ignores
   // the rest of the file and throws tcXMLParseStop out of the handler.
   [[noreturn]] void StopParse(const std::wstring& reason);
+  // Counts a kind of element or attribute the file adds to the structure;
+  // past kXMLImportMaxNewElements or kXMLImportMaxNewAttributes a running
+  // parse stops (StopParse).
+  void CountNewElement();
+  void CountNewAttribute();
+  // Marks the parse of one file as running for its scope, counting anew.
+  class tcParseScope {
+   public:
+    explicit tcParseScope(CXMLImporter& owner) : m_Owner(owner) {
+      m_Owner.m_bParsing = true;
+      m_Owner.m_nElementsAdded = m_Owner.m_nAttributesAdded = 0;
+    }
+    ~tcParseScope() { m_Owner.m_bParsing = false; }
+
+   private:
+    CXMLImporter& m_Owner;
+  };
   // Takes no more of the file after a problem already reported as a load
   // error: the load is incomplete, and the parse ends at the next event.
   void AbandonParse() {
@@ -367,6 +390,11 @@ class CXMLImporter : public tcIO, public xercesc::DefaultHandler {
   int32_t m_nParsePosition = POS_OUTSIDE;
   bool m_bFinished = false;            // start tags are ignored from now on
   bool m_bIncomplete = false;          // reading stopped before the end of the file
+  // Kinds of element and attribute this parse added to the structure, and
+  // whether a parse runs (the caps stop only a running parse).
+  size_t m_nElementsAdded = 0;
+  size_t m_nAttributesAdded = 0;
+  bool m_bParsing = false;
   bool m_bIDAttributeIsNodeID = true;  // "id" gives node IDs, not attributes
   bool m_bInCDATA = false;
   bool m_bKeepCDATA = false;  // CDATA sections become CDATA nodes

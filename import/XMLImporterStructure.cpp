@@ -40,6 +40,7 @@ tcElement* CXMLImporter::EnsureElement(const std::wstring& name, tcElement* pare
   tcDTD* dtd = m_pDoc->GetDTD();
   tcElement* e = FindElementNamed(name);
   if (!e) {
+    CountNewElement();
     tsNewElementIdentity ident =
         dtd->GetNumElements() == 0 ? tsNewElementIdentity{1, NODE_DICTIONARY} : IdentityForName(name);
     if (parentNode)

@@ -60,6 +60,20 @@ std::string Nested(const std::string& open, const std::string& name, int depth, 
   return s + close;
 }
 
+// n elements of n different names, each holding one more new kind.
+std::string Kinds(const std::string& open, int n, const std::string& close) {
+  std::string s = open;
+  for (int i = 0; i < n; ++i) s += "<u" + std::to_string(i) + "><v" + std::to_string(i) + "/></u" + std::to_string(i) + ">";
+  return s + close;
+}
+
+// n attributes of different names.
+std::string Attributes(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s += " a" + std::to_string(i) + "=\"\"";
+  return s;
+}
+
 struct tsHostileCase {
   const char* label;
   std::function<CXMLImporter*()> make;
@@ -133,6 +147,27 @@ const std::vector<tsHostileCase>& Cases() {
          Nested("<halvorlexicon><Dictionary><Language><Lemma/><Other>", "b", 100000,
                 "</Other></Language></Dictionary></halvorlexicon>"),
          L"Two lemma elements with different type names"},
+        // Each new kind of element or attribute grows the structure: a file
+        // naming thousands of kinds stops at the cap.
+        {"XliffManyKindsOfElement", xliff, Kinds("<xliff><file><body>", 1001, "</body></file></xliff>"),
+         L"more than 1000 kinds of element"},
+        {"GenericManyKindsOfElement", generic, Kinds("<root>", 1001, "</root>"), L"more than 1000 kinds of element"},
+        {"TbxManyKindsOfElement", tbx, Kinds(tbxHead + "x</term>", 1001, "</tig></langSet></termEntry></body></text></martif>"),
+         L"more than 1000 kinds of element"},
+        // The same for attributes, on one element or over many.
+        {"TbxManyKindsOfAttribute", tbx,
+         "<martif type=\"TBX\"><text><body><termEntry" + Attributes(4001) + "/></body></text></martif>",
+         L"more than 4000 kinds of attribute"},
+        {"TmxManyKindsOfAttribute", tmx,
+         "<tmx><header/><body><tu" + Attributes(4001) + "><tuv xml:lang=\"en\"><seg>x</seg></tuv></tu></body></tmx>",
+         L"more than 4000 kinds of attribute"},
+        {"XliffManyKindsOfAttribute", xliff,
+         [] {
+           std::string s = "<xliff><file><body>";
+           for (int i = 0; i < 4001; ++i) s += "<trans-unit b" + std::to_string(i) + "=\"1\"><source>x</source></trans-unit>";
+           return s + "</body></file></xliff>";
+         }(),
+         L"more than 4000 kinds of attribute"},
         {"OwnDeepNestingInTheStructureBlock", own,
          Nested("<halvorlexicon><dtd>", "x", 100000, "</dtd></halvorlexicon>"), L"nested deeper"},
     };
@@ -170,6 +205,18 @@ TEST_F(HostileXMLTest, ExpansionWithinTheBudgetKeepsEveryCharacter) {
   ASSERT_NE(FirstEntry(doc), nullptr);
   EXPECT_EQ(FirstEntry(doc)->GetLemmaSignL(), std::wstring(300000, L'x'));
   EXPECT_FALSE(io.IsIncompleteLoad());
+}
+
+// Below the cap of kinds of element a file with many of them is read whole.
+TEST_F(HostileXMLTest, ManyKindsOfElementBelowTheCapAreReadWhole) {
+  tcDocument doc;
+  CXLIFFImporter io;
+  tsImportRun run;
+  ASSERT_EQ(run.Run(doc, io, Kinds("<xliff><file><body>", 450, "</body></file></xliff>"), false, "in.xlf"), 0)
+      << run.ErrorText();
+  EXPECT_EQ(run.ErrorText(), "");
+  EXPECT_FALSE(io.IsIncompleteLoad());
+  EXPECT_NE(doc.GetDTD()->FindElementByName(L"v449"), nullptr);
 }
 
 // An attribute value longer than the parser's limit ends the parse while

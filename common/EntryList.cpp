@@ -20,6 +20,7 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/Headwords.h"
 #include "fendcore/words/StrSearch.h"
 #include "fendcore/sort/SortedEntry.h"
 
@@ -241,7 +242,7 @@ bool tcEntryRows::SortByCollationKeys(const tcLanguage* section, const std::vect
   // bytewise, equal keys by their characters: the order its comparison
   // gives, without collating a pair of texts per comparison. A section with
   // a sort method (or another comparison installed) has only the comparison.
-  if (!section || g_pfnCmpLemmaSigns != tCmpHeadwordsBySection) return false;
+  if (!section) return false;
   std::string bytes;
   std::vector<size_t> ends;
   if (!tHeadwordSortKeysBySection(

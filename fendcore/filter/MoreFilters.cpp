@@ -417,7 +417,7 @@ bool tcFilterMaskedReferences::NodeMatch(tcNode* node) {
 
 namespace {
 
-bool Arg(const std::wstring& label, const std::wstring& prefix, std::wstring& arg) {
+bool MoreFilterArg(const std::wstring& label, const std::wstring& prefix, std::wstring& arg) {
   return tFilterLabelArgument(label, prefix, arg);
 }
 
@@ -497,21 +497,21 @@ tcFilter* tCreateMoreFilterFromLabel(tcDocument* doc, const std::wstring& label)
   if (label == L"[One-way references]") return new tcFilterNonBidirectionalReferences();
   if (label == L"[Mask visible]") return new tcFilterMaskVisible(doc);
   if (label == L"[Masked references]") return new tcFilterMaskedReferences(doc, nullptr);
-  if (Arg(label, L"N of each:", arg)) return ToInt(arg, n) && n > 0 ? new tcFilterNOfEach(n) : nullptr;
-  if (Arg(label, L"Nested depth:", arg)) return ToInt(arg, n) && n > 0 ? new tcFilterNodeNestedDepth(doc, n) : nullptr;
-  if (Arg(label, L"Validate:", arg)) {
+  if (MoreFilterArg(label, L"N of each:", arg)) return ToInt(arg, n) && n > 0 ? new tcFilterNOfEach(n) : nullptr;
+  if (MoreFilterArg(label, L"Nested depth:", arg)) return ToInt(arg, n) && n > 0 ? new tcFilterNodeNestedDepth(doc, n) : nullptr;
+  if (MoreFilterArg(label, L"Validate:", arg)) {
     items = Split(arg, L':');
     if (items.size() == 2 && items[0] == L"8" && ToInt(items[1], m) && m >= 0)
       return new tcFilterDTDValidate(tcFilterDTDValidate::VALIDATE_PARSE, m);
     return items.size() == 1 && ToInt(items[0], n) && n > 0 && n < 16 && n != 8 ? new tcFilterDTDValidate(n) : nullptr;
   }
-  if (Arg(label, L"References:", arg)) {
+  if (MoreFilterArg(label, L"References:", arg)) {
     items = Split(arg, L':');
     if (items.size() != 2 || !ToInt(items[0], n) || n < -2 || n > 2 || !ToInt(items[1], m) || m < 0) return nullptr;
     return new tcFilterNumRefsCount(n, m);
   }
-  const bool created = Arg(label, L"Created by:", arg);
-  if (created || Arg(label, L"Changed by:", arg)) {
+  const bool created = MoreFilterArg(label, L"Created by:", arg);
+  if (created || MoreFilterArg(label, L"Changed by:", arg)) {
     tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
     uint32_t id = 0;
     if (arg.size() > 1 && arg[0] == L'#' && ToInt(arg.substr(1), n) && n > 0) {
@@ -523,7 +523,7 @@ tcFilter* tCreateMoreFilterFromLabel(tcDocument* doc, const std::wstring& label)
     }
     return new tcFilterUser(users, created ? tcFilterUser::USER_CREATED : tcFilterUser::USER_CHANGED, id);
   }
-  if (Arg(label, L"Entry set:", arg)) {
+  if (MoreFilterArg(label, L"Entry set:", arg)) {
     std::set<tcEntry*> entries;
     for (const std::wstring& s : Split(arg, L',')) {
       tcNode* x = ToInt(s, n) && n > 0 && doc ? doc->FindNodeByID(static_cast<uint32_t>(n)) : nullptr;
@@ -533,7 +533,7 @@ tcFilter* tCreateMoreFilterFromLabel(tcDocument* doc, const std::wstring& label)
     return new tcFilterEntrySet(entries);
   }
   if (!dtd) return nullptr;
-  if (Arg(label, L"Child count:", arg)) {
+  if (MoreFilterArg(label, L"Child count:", arg)) {
     items = Split(arg, L'/');
     if (items.size() != 4 || !(e = dtd->FindElementByName(items[0])) || !ToInt(items[2], n) || !ToInt(items[3], m))
       return nullptr;
@@ -544,16 +544,16 @@ tcFilter* tCreateMoreFilterFromLabel(tcDocument* doc, const std::wstring& label)
     tcElement* c = dtd->FindElementByName(items[1]);
     return c ? new tcFilterElementChild(e, c, n, m) : nullptr;
   }
-  const bool within = Arg(label, L"Child pattern within:", arg);
-  if ((within || Arg(label, L"Child pattern:", arg)) && SplitPattern(arg, head, items)) {
+  const bool within = MoreFilterArg(label, L"Child pattern within:", arg);
+  if ((within || MoreFilterArg(label, L"Child pattern:", arg)) && SplitPattern(arg, head, items)) {
     if (!(e = dtd->FindElementByName(head)) || !Elements(dtd, items, true, elems)) return nullptr;
     return new tcFilterChildPattern(e, std::set<tcElement*>(elems.begin(), elems.end()), within);
   }
-  if (Arg(label, L"Child sequence:", arg) && SplitPattern(arg, head, items)) {
+  if (MoreFilterArg(label, L"Child sequence:", arg) && SplitPattern(arg, head, items)) {
     if (!(e = dtd->FindElementByName(head)) || !Elements(dtd, items, true, elems)) return nullptr;
     return new tcFilterChildPatternMulti(e, elems);
   }
-  if (Arg(label, L"Attribute pattern:", arg) && SplitPattern(arg, head, items)) {
+  if (MoreFilterArg(label, L"Attribute pattern:", arg) && SplitPattern(arg, head, items)) {
     if (!(e = dtd->FindElementByName(head))) return nullptr;
     std::set<tcAttribute*> attrs;
     for (const std::wstring& s : items) {
@@ -562,11 +562,11 @@ tcFilter* tCreateMoreFilterFromLabel(tcDocument* doc, const std::wstring& label)
     }
     return new tcFilterAttrPattern(e, attrs);
   }
-  if (Arg(label, L"Siblings:", arg)) {
+  if (MoreFilterArg(label, L"Siblings:", arg)) {
     if (!Elements(dtd, Split(arg, L','), false, elems) || elems.empty()) return nullptr;
     return new tcFilterSiblingPattern(std::set<tcElement*>(elems.begin(), elems.end()));
   }
-  if (Arg(label, L"Adjacent siblings:", arg)) {
+  if (MoreFilterArg(label, L"Adjacent siblings:", arg)) {
     items = Split(arg, L',');
     if (items.size() != 2) return nullptr;
     const size_t s1 = items[0].find(L'*'), s2 = items[1].find(L'*');
@@ -577,11 +577,11 @@ tcFilter* tCreateMoreFilterFromLabel(tcDocument* doc, const std::wstring& label)
     tcElement* e2 = dtd->FindElementByName(items[1].substr(s2 + 1));
     return e1 && e2 ? new tcFilterSiblingPatternAdjacent(n, e1, m, e2) : nullptr;
   }
-  if (Arg(label, L"List items:", arg)) {
+  if (MoreFilterArg(label, L"List items:", arg)) {
     if (!SplitAttr(dtd, arg, e, a, value) || !a->GetList() || !ToInt(value, n) || n < 0) return nullptr;
     return new tcFilterNItemsCount(e, a, a->GetList(), n);
   }
-  if (Arg(label, L"List item:", arg)) {
+  if (MoreFilterArg(label, L"List item:", arg)) {
     if (!SplitAttr(dtd, arg, e, a, value) || !a->GetList()) return nullptr;
     const uint32_t item = a->GetList()->FindIDByText(value);
     return item ? new tcFilterAttrListItem(e, a, item) : nullptr;

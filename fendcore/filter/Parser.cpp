@@ -34,7 +34,7 @@ const std::vector<tsMatch>& tsParseMatchInfo::TopOfStack() const {
 
 namespace {
 
-const size_t kMaxDepth = 200;
+const size_t kMaxGraphDepth = 200;
 const size_t kMaxSteps = 200000;
 
 bool IsText(const tcNode* n) { return n && (n->IsClass(NODE_TEXTNODE) || n->IsClass(NODE_CDATA)); }
@@ -316,7 +316,7 @@ struct tcMatchRun {
       }
       case K::RULE: {
         auto g = graph.find(it.arg);
-        if (g == graph.end() || depth >= kMaxDepth) return false;
+        if (g == graph.end() || depth >= kMaxGraphDepth) return false;
         const size_t mark = matches.size();
         tsMatch chain;
         chain.pNode = pos < sib.size() ? sib[pos] : nullptr;

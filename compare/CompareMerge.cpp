@@ -1,5 +1,8 @@
 #include "compare/CompareMerge.h"
 
+#include <set>
+#include <unordered_map>
+
 #include "common/DocHelpers.h"
 #include "compare/CompareSettings.h"
 #include "fendcore/dtd/DTD.h"
@@ -119,9 +122,45 @@ int32_t tcCompareMerge::CompareEntries(const tcLanguage* section, const tcEntry*
     const int32_t a = (int32_t)left->GetID(), b = (int32_t)right->GetID();
     return a < b ? -1 : (a > b ? 1 : 0);
   }
+  if (m_bTermbaseIDs && left->GetID() == right->GetID()) return 0;
+  return CompareKeys(section, left, right);
+}
+
+int32_t tcCompareMerge::CompareKeys(const tcLanguage* section, const tcEntry* left, const tcEntry* right) const {
   if (!section) return 0;
   if (!m_pDocLeft || !tIsTermDocument(m_pDocLeft)) return section->CmpLemmaSigns(left, right);
   return section->CmpLemmaSignsSS(WalkKey(left, true), WalkKey(right, false));
+}
+
+bool tcCompareMerge::ShouldPairByNodeID(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right) const {
+  if (m_bByNodeID) return true;
+  if (!m_pDocLeft || !m_pDocRight || !tIsTermDocument(m_pDocLeft) || !tIsTermDocument(m_pDocRight)) return false;
+  std::unordered_map<uint32_t, const tcEntry*> rightByID;
+  for (const tcEntry* r : right)
+    if (r && r->GetID()) rightByID.emplace(r->GetID(), r);
+  // The terms of an entry, every language.
+  auto terms = [](const tcNode* entry, const tcSpecialType* special) {
+    std::set<std::wstring> out;
+    if (!special) return out;
+    for (const tcAttributeDesc& d : special->aDesc) {
+      std::vector<tcNode*> lines;
+      const_cast<tcNode*>(entry)->FindDescendantsOfElementType(d.element_id, lines);
+      for (const tcNode* line : lines) {
+        const tcAttribute* a = line->GetElement() ? line->GetElement()->FindAttributeByID(d.attr_id) : nullptr;
+        const std::wstring v = a ? line->GetAttributeDisplayAsString(a, L",") : std::wstring();
+        if (!v.empty()) out.insert(v);
+      }
+    }
+    return out;
+  };
+  for (const tcEntry* l : left) {
+    auto it = l ? rightByID.find(l->GetID()) : rightByID.end();
+    if (it == rightByID.end()) continue;
+    const std::set<std::wstring> a = terms(l, m_pTermSpecialLeft);
+    for (const std::wstring& t : terms(it->second, m_pTermSpecialRight))
+      if (a.count(t)) return true;
+  }
+  return false;
 }
 
 tsCompareContext tcCompareMerge::MakeContext(const tsCompareSettings& s) const {

@@ -4,6 +4,7 @@
 // a pair (structural, or as formatted output text).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fendcore/model/Node.h"
 
@@ -63,8 +64,22 @@ class tcCompareMerge {
   // for the left one, the index-by attribute (its namesake on the right).
   void InitCompare(const tcAttribute* indexBy);
   void ClearTermFields();
-  // The walk's key comparison (negative, 0, positive).
+  // Whether two entries pair (0) or which goes first: by node ID when the
+  // setting asks for it; for termbases paired by ID, entries of one ID pair
+  // and others compare by key; otherwise by key.
   int32_t CompareEntries(const tcLanguage* section, const tcEntry* left, const tcEntry* right) const;
+  // The key comparison: headwords by the section's sort, or term keys.
+  int32_t CompareKeys(const tcLanguage* section, const tcEntry* left, const tcEntry* right) const;
+  // Whether the comparison pairs by node ID: when the setting asks for it,
+  // and for two termbases whose concepts share their IDs (a concept keeps
+  // its ID through every version of a termbase, while its terms, and so
+  // any key made of them, may change or be used by other concepts). Two
+  // termbases share their IDs when an entry of one has the ID of an entry
+  // of the other holding a term of it; unrelated termbases, whose IDs
+  // only coincide, fall back to the term keys. Entries of two versions
+  // without a partner of their ID pair by key.
+  bool ShouldPairByNodeID(const std::vector<tcEntry*>& left, const std::vector<tcEntry*>& right) const;
+  bool PairsByNodeID() const { return m_bByNodeID || m_bTermbaseIDs; }
   // The walk key of an entry of either document.
   std::wstring WalkKey(const tcEntry* entry, bool left) const;
   // The sort key of an entry (term plus the other terms).
@@ -73,6 +88,7 @@ class tcCompareMerge {
   tsCompareContext MakeContext(const tsCompareSettings& s) const;
 
   bool m_bByNodeID = false;
+  bool m_bTermbaseIDs = false;  // this comparison pairs the termbases by ID
   tcDocument* m_pDocLeft = nullptr;
   tcDocument* m_pDocRight = nullptr;
   tsCompareContext m_BaseContext;

@@ -1,6 +1,7 @@
 #include "compare/CompareSession.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <unordered_map>
 
 #include <wx/string.h>
@@ -10,6 +11,7 @@
 #include "common/RequestLoad.h"
 #include "common/Services.h"
 #include "fendcore/app/AppContext.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -309,32 +311,9 @@ void tcCompareSession::CompareDatabases() {
     ++(item->nResult == 0 ? m_nSame : m_nDifferent);
   };
 
-  if (m_CompareMerge.m_bByNodeID) {
-    // Pairs through an ID map: the left order is kept, the unpaired right
-    // entries follow in their own order.
-    std::unordered_map<uint32_t, size_t> rightByID;
-    for (size_t j = 0; j < nR; ++j) rightByID.emplace(right[j]->GetID(), j);
-    std::vector<bool> used(nR, false);
-    for (size_t i = 0; i < nL; ++i) {
-      step(i, 0);
-      auto it = rightByID.find(left[i]->GetID());
-      if (it != rightByID.end() && !used[it->second]) {
-        used[it->second] = true;
-        pair(left[i], right[it->second]);
-      } else {
-        NewItem(-1, left[i], nullptr);
-        ++m_nOnlyLeft;
-      }
-    }
-    for (size_t j = 0; j < nR; ++j) {
-      if (used[j]) continue;
-      step(nL, j);
-      NewItem(1, nullptr, right[j]);
-      ++m_nOnlyRight;
-    }
-  } else {
-    // Term lists are put in key order first: stably by the walk key, then
-    // the full key, each built once per entry.
+  // Pairs by key: term lists are put in key order first (stably by the walk
+  // key, then the full key, each built once per entry), then walked.
+  auto keyWalk = [&](std::vector<tcEntry*> l, std::vector<tcEntry*> r) {
     auto sortTerms = [&](std::vector<tcEntry*>& list, bool isLeft, tcLanguage* section) {
       if (!section) return;
       struct tsKeyed {
@@ -354,30 +333,70 @@ void tcCompareSession::CompareDatabases() {
       });
       for (size_t k = 0; k < keyed.size(); ++k) list[k] = keyed[k].entry;
     };
-    if (tIsTermDocument(m_pDocLeft)) sortTerms(left, true, ls);
-    if (m_pDocRight && tIsTermDocument(m_pDocRight.get())) sortTerms(right, false, rs);
+    if (tIsTermDocument(m_pDocLeft)) sortTerms(l, true, ls);
+    if (m_pDocRight && tIsTermDocument(m_pDocRight.get())) sortTerms(r, false, rs);
+    const size_t nl = l.size(), nr = r.size();
     size_t i = 0, j = 0;
-    while (i < nL || j < nR) {
+    while (i < nl || j < nr) {
       step(i, j);
-      if (i < nL && j < nR) {
-        const int c = m_CompareMerge.CompareEntries(ls, left[i], right[j]);
+      if (i < nl && j < nr) {
+        const int c = m_CompareMerge.CompareKeys(ls, l[i], r[j]);
         if (c < 0) {
-          NewItem(-1, left[i++], nullptr);
+          NewItem(-1, l[i++], nullptr);
           ++m_nOnlyLeft;
         } else if (c > 0) {
-          NewItem(1, nullptr, right[j++]);
+          NewItem(1, nullptr, r[j++]);
           ++m_nOnlyRight;
         } else {
-          pair(left[i++], right[j++]);
+          pair(l[i++], r[j++]);
         }
-      } else if (i < nL) {
-        NewItem(-1, left[i++], nullptr);
+      } else if (i < nl) {
+        NewItem(-1, l[i++], nullptr);
         ++m_nOnlyLeft;
       } else {
-        NewItem(1, nullptr, right[j++]);
+        NewItem(1, nullptr, r[j++]);
         ++m_nOnlyRight;
       }
     }
+  };
+
+  m_CompareMerge.m_bTermbaseIDs = false;
+  m_CompareMerge.m_bTermbaseIDs = !m_CompareMerge.m_bByNodeID && m_CompareMerge.ShouldPairByNodeID(left, right);
+  if (m_CompareMerge.PairsByNodeID()) {
+    // Pairs through an ID map: the left order is kept, the unpaired right
+    // entries follow in their own order. Two versions of a termbase pair
+    // what has no partner of its ID by key afterwards (concepts new on
+    // either side).
+    std::unordered_map<uint32_t, size_t> rightByID;
+    for (size_t j = 0; j < nR; ++j) rightByID.emplace(right[j]->GetID(), j);
+    std::vector<bool> used(nR, false);
+    std::vector<tcEntry*> restLeft, restRight;
+    for (size_t i = 0; i < nL; ++i) {
+      step(i, 0);
+      auto it = rightByID.find(left[i]->GetID());
+      if (it != rightByID.end() && !used[it->second]) {
+        used[it->second] = true;
+        pair(left[i], right[it->second]);
+      } else if (m_CompareMerge.m_bTermbaseIDs) {
+        restLeft.push_back(left[i]);
+      } else {
+        NewItem(-1, left[i], nullptr);
+        ++m_nOnlyLeft;
+      }
+    }
+    for (size_t j = 0; j < nR; ++j) {
+      if (used[j]) continue;
+      if (m_CompareMerge.m_bTermbaseIDs) {
+        restRight.push_back(right[j]);
+        continue;
+      }
+      step(nL, j);
+      NewItem(1, nullptr, right[j]);
+      ++m_nOnlyRight;
+    }
+    if (m_CompareMerge.m_bTermbaseIDs) keyWalk(restLeft, restRight);
+  } else {
+    keyWalk(left, right);
   }
   m_bCompared = true;
   UpdateList();
@@ -579,6 +598,16 @@ bool tcCompareSession::ApplySections() {
 
 // ---------------------------------------------------------------- actions
 
+void tcCompareSession::KeepPairingID(tcEntry* added, const tcEntry* source) {
+  // While the comparison pairs by node ID, an added entry takes its
+  // source's ID when that is free, so that it pairs with it by ID again;
+  // only where the document hands out its IDs itself (a shared document's
+  // IDs come from its database or server).
+  tcIDAssigner* ids = m_pDocLeft ? m_pDocLeft->GetIDAssigner() : nullptr;
+  if (!m_CompareMerge.PairsByNodeID() || !ids || typeid(*ids) != typeid(tcIDAssigner) || !source->GetID()) return;
+  if (added->SetID(source->GetID())) ids->NoteUsed(source->GetID());
+}
+
 void tcCompareSession::DoAdd(tsCompareItem* item) {
   kwLogN(L"CMP:");
   kwLog(L"%ls,%d", L"DoAdd", FindRow(item));
@@ -587,6 +616,7 @@ void tcCompareSession::DoAdd(tsCompareItem* item) {
   if (!item->pRight || !section || !m_pDocLeft) return;
   tcEntry* entry = dynamic_cast<tcEntry*>(m_pDocLeft->AllocateElementByID(NODE_ENTRY, true, false));
   if (tSoftAssert(entry != nullptr, __FILE__, __LINE__, "pNewEntry!=NULL")) return;
+  KeepPairingID(entry, item->pRight);
   entry->SetLemmaSign(item->pRight->GetLemmaSignL());
   section->InsertEntry(entry);
   ++m_nAdded;
@@ -656,6 +686,8 @@ void tcCompareSession::DoReplace(tsCompareItem* item) {
     ctx.apRefR[i]->CloneFrom(ctx.apRefL[i], fresh);
   }
   left->SetHomNum(homonym);
+  // The replaced entry keeps the change date it was given with the content.
+  tcKeepTimestamps keep;
   left->SetChanged(true, false);
   if (tcLanguage* s = tGetNodeSection(left)) s->RebuildRefCache(false);
   Recompare(item, left, item->pRight);
@@ -783,11 +815,16 @@ void tcCompareSession::DoMerge(tsCompareItem* item) {
       fresh->CloneTreeFrom(C, main);
     }
   }
-  L->SetChanged(true, true);
-  tNodeModified(m_pDocLeft, L, true, true);
-  if (tcLanguage* s = tGetNodeSection(L)) s->RebuildRefCache(false);
-  Recompare(item, L, item->pRight);
-  m_pHost->RefreshControls(tGetNodeSection(L), L, true);
+  {
+    // The merged entry is marked changed; its change date stays the one the
+    // merge gave it (the other version's when that was copied).
+    tcKeepTimestamps keep;
+    L->SetChanged(true, true);
+    tNodeModified(m_pDocLeft, L, true, true);
+    if (tcLanguage* s = tGetNodeSection(L)) s->RebuildRefCache(false);
+    Recompare(item, L, item->pRight);
+    m_pHost->RefreshControls(tGetNodeSection(L), L, true);
+  }
   m_pView->StateChanged();
 }
 

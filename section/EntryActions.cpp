@@ -50,13 +50,6 @@ using loc::Tr;
 
 bool NoUserInteraction() { return tApp() && tApp()->GetNoUserInteraction(); }
 
-// Keeps g_bAdminNoUpdateTimestamps on for a scope.
-struct tsNoTimestamps {
-  bool old = g_bAdminNoUpdateTimestamps;
-  tsNoTimestamps() { g_bAdminNoUpdateTimestamps = true; }
-  ~tsNoTimestamps() { g_bAdminNoUpdateTimestamps = old; }
-};
-
 // Yes/No with No as default, titled as a warning.
 bool ConfirmDangerous(const std::wstring& text) {
   if (NoUserInteraction()) return true;
@@ -147,7 +140,7 @@ void tDoStuff_Generic(tcDocument* doc, const std::vector<tcEntry*>& entries, tcA
   if (!action || !doc || entries.empty()) return;
   if (!io) io = tApp() ? tApp()->GetCurrentIO() : nullptr;
   const int maxInMemory = io ? io->GetMaximumEntriesAllowedInMemory() : -1;
-  tsNoTimestamps noTimestamps;
+  tcKeepTimestamps noTimestamps;
   const std::wstring name = action->GetActionName();
   const int total = static_cast<int>(entries.size());
   std::unique_ptr<tcProgressDialog> own;
@@ -307,7 +300,7 @@ bool tcActionEntriesXMLRegexReplace::InitialConfigure(tcDocument*, tcProperties*
 
 void tcActionEntriesXMLRegexReplace::DoStuffToEntry(tcDocument* doc, tcEntry* entry, unsigned) {
   if (!doc->RequestModify3(entry, true)) return;
-  tsNoTimestamps noTimestamps;
+  tcKeepTimestamps noTimestamps;
   const std::wstring before = entry->GenerateXMLChildren(false, true);
   const std::wstring after = tRegReplaceW(before, m_sPattern, m_sReplacement);
   if (after == before) return;

@@ -268,8 +268,7 @@ void tApplyParserAction(tcDocument* doc, tcEntry* entry, const tsMatch& match, s
 }
 
 int tApplyParserActionsToEntry(tcFilterParser* filter, tcDocument* doc, tcEntry* entry) {
-  const bool old = g_bAdminNoUpdateTimestamps;
-  g_bAdminNoUpdateTimestamps = true;
+  tcKeepTimestamps keep;
   int count = 0;
   std::vector<tsHighlight> highlights;
   if (filter && entry && filter->Pass(entry, &highlights)) {
@@ -296,6 +295,5 @@ int tApplyParserActionsToEntry(tcFilterParser* filter, tcDocument* doc, tcEntry*
     }
     if (count > 20) kwLogVisibleWarning(L"info: graph recursion-repeat safetycount:%d", count);
   }
-  g_bAdminNoUpdateTimestamps = old;
   return count;
 }

@@ -5,6 +5,18 @@
 
 extern bool g_bMDI;                      // several documents open at once
 extern bool g_bAdminNoUpdateTimestamps;  // superuser: edits keep the change timestamps
+// Edits in a scope keep the entries' change timestamps (batch actions,
+// merges); the switch is put back as it was.
+class tcKeepTimestamps {
+ public:
+  tcKeepTimestamps() : m_bWas(g_bAdminNoUpdateTimestamps) { g_bAdminNoUpdateTimestamps = true; }
+  ~tcKeepTimestamps() { g_bAdminNoUpdateTimestamps = m_bWas; }
+  tcKeepTimestamps(const tcKeepTimestamps&) = delete;
+  tcKeepTimestamps& operator=(const tcKeepTimestamps&) = delete;
+
+ private:
+  bool m_bWas;
+};
 // The database administration dialog's switch (off at start, cleared when
 // that dialog closes); the preview header shows a banner while it is on.
 extern bool g_bAdminFeaturesEnabled;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CompareFixture.h"
+#include "fendcore/app/CoreSwitches.h"
 #include "fendcore/app/Progress.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/base/TextFile.h"
@@ -142,6 +143,32 @@ TEST(CompareMerge, SameIDOffAddsNewChildrenSkipsDuplicatesAndOverwritesSingleOne
   EXPECT_TRUE(l->HasChanged());
   EXPECT_EQ(item->nResult, 0);
   EXPECT_EQ(f.session->m_nDifferent, 1);  // a merge leaves the counters alone
+}
+
+// A merged or replaced entry is marked changed but keeps the change date
+// the other version gave it, so the pair is the same afterwards.
+TEST(CompareMerge, MergedEntriesKeepTheirChangeDate) {
+  for (const bool replace : {false, true}) {
+    tsCompareSessionFixture f;
+    for (tsCompareDoc* d : {&f.left, &f.right}) d->lemma->AddAttribute(L"Modified", ATTR_CDATA, ATTRDEF_DATECHANGED);
+    const uint32_t modified = f.left.lemma->FindAttributeByName(L"Modified")->GetID();
+    tcEntry* l = f.left.Add(L"tree", {L"plant"});
+    l->SetStoredValue(modified, L"1500000000");
+    tcEntry* r = f.right.Add(L"tree", {L"plant", L"graph"});
+    r->SetStoredValue(modified, L"1600000000");
+    f.Compare();
+    f.session->m_Settings.bSameID = false;
+    tsCompareItem* item = f.ItemOf(L"tree");
+    ASSERT_NE(item->nResult, 0);
+    if (replace)
+      f.session->DoReplace(item);
+    else
+      f.session->DoMerge(item);
+    EXPECT_EQ(l->GetAttributeSByName(L"Modified"), L"1600000000") << (replace ? "replace" : "merge");
+    EXPECT_TRUE(l->HasChanged());
+    EXPECT_EQ(item->nResult, 0) << (replace ? "replace" : "merge");
+    EXPECT_FALSE(g_bAdminNoUpdateTimestamps) << "the switch is put back";
+  }
 }
 
 TEST(CompareMerge, SameIDOnReplacesPairedChildrenAndHonoursConditions) {

@@ -1,6 +1,9 @@
 // Pairing two sections, the item classes and the list texts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "CompareFixture.h"
 #include "compare/CompareMerge.h"
 #include "fendcore/base/Text.h"
@@ -202,6 +205,104 @@ TEST(ComparePairing, TermKeys) {
     BuildTermCompareString(key, &t.doc, c.entry, c.attr, c.special);
     EXPECT_EQ(key, c.expected) << c.name;
   }
+}
+
+// Two versions of a termbase: concepts keep their IDs, terms change and
+// one term ("layout") names two concepts. The compare host indexes by the
+// English term, as the main window does.
+struct tsTermbaseVersions {
+  struct Host : tiCompareHost {
+    const tcAttribute* indexBy = nullptr;
+    const tcAttribute* GetIndexBy() override { return indexBy; }
+  } host;
+  std::unique_ptr<tcDocument> left = Make(), right = Make();
+  tcServiceDoubles services;
+  static std::unique_ptr<tcDocument> Make() {
+    auto d = std::make_unique<tcDocument>();
+    d->CreateDefaultPlovDTD();
+    d->CreateDoc(L"terms");
+    d->GetDictionary()->AddLanguage(L"Terms");
+    tcDTD* dtd = d->GetDTD();
+    tcElement* entry = dtd->GetElementByID(NODE_ENTRY);
+    for (const wchar_t* name : {L"en", L"de"}) {
+      tcElement* e = dtd->AddElement(name);
+      tcAttribute* term = e->AddAttribute(L"Term");
+      entry->AddChildElement(e, CHILD_ZEROORMORE);
+      dtd->FindSpecial(SPECIAL_TERM_LANGUAGE, true)->Select(tcAttributeDesc(e->GetID(), 0));
+      dtd->FindSpecial(SPECIAL_TERM_TERM, true)->Select(tcAttributeDesc(e->GetID(), term->GetID()));
+    }
+    return d;
+  }
+  static tcEntry* Concept(tcDocument* d, uint32_t id, const wchar_t* en, const wchar_t* de) {
+    tcEntry* e = static_cast<tcEntry*>(d->AllocateElementByID(NODE_ENTRY));
+    const std::pair<const wchar_t*, const wchar_t*> terms[] = {{L"en", en}, {L"de", de}};
+    for (const auto& t : terms) {
+      tcElement* el = d->GetDTD()->FindElementByName(t.first);
+      tcNode* n = d->AllocateElement(el);
+      n->SetAttributeSByName(L"Term", t.second);
+      e->AddChildLast(n);
+    }
+    testsupport::ForceNodeID(e, id);
+    d->GetSection(0)->InsertEntry(e);
+    return e;
+  }
+  std::unique_ptr<tcCompareSession> Compare() {
+    host.indexBy = left->GetDTD()->FindElementByName(L"en")->FindAttributeByName(L"Term");
+    tcDocument* l = left.get();
+    auto session = std::make_unique<tcCompareSession>(l, L"/tmp/other.nomyra", false, &host);
+    session->AdoptRightDocument(std::move(right));
+    return session;
+  }
+};
+
+// Pairs as (left ID, right ID), 0 for a missing side.
+std::vector<std::pair<uint32_t, uint32_t>> Pairs(const tcCompareSession& s) {
+  std::vector<std::pair<uint32_t, uint32_t>> out;
+  for (const auto& item : s.m_apItems)
+    out.emplace_back(item->pLeft ? item->pLeft->GetID() : 0, item->pRight ? item->pRight->GetID() : 0);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+TEST(ComparePairing, TermbaseVersionsPairByConceptID) {
+  tsTermbaseVersions v;
+  // Concept 500's German term changed, so that it now sorts before concept
+  // 700; both concepts are "layout" in English. By their terms, 700 would
+  // pair with 500.
+  v.Concept(v.left.get(), 500, L"layout", L"Layout");
+  v.Concept(v.left.get(), 700, L"layout", L"Gestaltung");
+  v.Concept(v.right.get(), 700, L"layout", L"Gestaltung");
+  v.Concept(v.right.get(), 500, L"layout", L"Aufbau");
+  v.Concept(v.right.get(), 900, L"grid", L"Raster");
+  auto s = v.Compare();
+  EXPECT_TRUE(s->m_CompareMerge.PairsByNodeID()) << "the setting is off: the shared IDs decide";
+  EXPECT_EQ(Pairs(*s), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 900}, {500, 500}, {700, 700}}));
+  EXPECT_EQ(s->m_nSame, 1);
+  EXPECT_EQ(s->m_nDifferent, 1);
+  EXPECT_EQ(s->m_nOnlyRight, 1);
+  // The concept only the other version has, added: it keeps its ID and so
+  // pairs with its source when compared again.
+  tsCompareItem* grid = nullptr;
+  for (const auto& item : s->m_apItems)
+    if (!item->pLeft) grid = item.get();
+  ASSERT_NE(grid, nullptr);
+  s->DoAdd(grid);
+  s->CleanExistingCompare();
+  s->CompareDatabases();
+  EXPECT_EQ(Pairs(*s), (std::vector<std::pair<uint32_t, uint32_t>>{{500, 500}, {700, 700}, {900, 900}}));
+  EXPECT_EQ(s->m_nSame, 2);
+}
+
+TEST(ComparePairing, UnrelatedTermbasesPairByTheirTerms) {
+  tsTermbaseVersions v;
+  // The same ID on both sides names concepts with nothing in common.
+  v.Concept(v.left.get(), 500, L"apple", L"Apfel");
+  v.Concept(v.right.get(), 500, L"pear", L"Birne");
+  v.Concept(v.right.get(), 600, L"apple", L"Apfel");
+  auto s = v.Compare();
+  EXPECT_FALSE(s->m_CompareMerge.PairsByNodeID());
+  EXPECT_EQ(Pairs(*s), (std::vector<std::pair<uint32_t, uint32_t>>{{0, 500}, {500, 600}}));
+  EXPECT_EQ(s->m_nSame, 1);
 }
 
 TEST(CompareSettings, FirstRunDefaultsAndSavingAllEightFlags) {

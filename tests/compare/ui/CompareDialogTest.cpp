@@ -142,10 +142,11 @@ TEST_F(CompareDialogTest, ShowBoxesStoreAllEightFlagsAndScriptsRebuildTheList) {
   const int sameBefore = s.m_nSame, differentBefore = s.m_nDifferent;
   const int oneSidedBefore = s.m_nOnlyLeft + s.m_nOnlyRight;
   s.RunCompareScript(tFromUTF8(script));
-  // Its term changed: it no longer pairs, so one pair became two one-sided items.
+  // Its term changed: the versions of a termbase pair by concept ID, so it
+  // is still paired, now as a different pair.
   EXPECT_EQ(s.m_nSame, sameBefore - 1);
-  EXPECT_EQ(s.m_nDifferent, differentBefore);
-  EXPECT_EQ(s.m_nOnlyLeft + s.m_nOnlyRight, oneSidedBefore + 2);
+  EXPECT_EQ(s.m_nDifferent, differentBefore + 1);
+  EXPECT_EQ(s.m_nOnlyLeft + s.m_nOnlyRight, oneSidedBefore);
   dlg->Close();
   EXPECT_TRUE(uitest::PumpUntil([&] { return frame->GetCompareDialog() == nullptr; }, 30000));
 }

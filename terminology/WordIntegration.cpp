@@ -3,12 +3,17 @@
 #include "terminology/TermbaseWalk.h"
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
 
 #include "common/DocHelpers.h"
 #include "common/HtmlPages.h"
 #include "common/PageHeader.h"
+#include "common/RequestLoad.h"
+#include "common/ValuePatterns.h"
 #include "fendcore/app/StressTestState.h"
 #include "fendcore/base/Files.h"
+#include "fendcore/base/System.h"
 #include "fendcore/base/StrUtil.h"
 #include "fendcore/base/Text.h"
 #include "fendcore/dtd/DTD.h"
@@ -17,8 +22,13 @@
 #include "fendcore/model/Document.h"
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
+#include "fendcore/model/NodeSet.h"
+#include "fendcore/model/Users.h"
+#include "fendcore/filter/Filter.h"
+#include "fendcore/render/Render.h"
 #include "fendcore/styles/Colours.h"
 #include "fendcore/styles/Styles.h"
+#include "search/MultiDocManager.h"
 
 tiWordSource::~tiWordSource() = default;
 
@@ -219,24 +229,87 @@ bool tcWordLookup::Tick() {
   m_bRebuild = false;
   m_aResultStrings.clear();
   Lookup();
-  m_sPage = BuildPage();
+  std::string page;
+  tcStopWatch built;
+  if (!BuildPage(page)) {
+    kwLog(L"Word: page abandoned (an entry could not be loaded or went meanwhile)");
+    return false;
+  }
+  g_TimingStats.Set(L"Word.GenHTML", built.Time());
+  m_sPage = std::move(page);
   return true;
 }
+
+tsWordSearch tcWordLookup::SearchOptions() const {
+  tsWordSearch how;
+  how.allTermLanguages = bSearchAllTermLanguages;
+  how.useFilters = bUseFilters;
+  how.includeIncomplete = bIncludeIncomplete;
+  how.subentries = bSubentrySearch;
+  return how;
+}
+
+namespace {
+
+// Whether the document may be searched: not while its user management has
+// active users and nobody is logged on.
+bool MaySearch(const tcDocument* doc) {
+  const tcUserManager* users = doc ? doc->GetUserManager() : nullptr;
+  return doc && !(users && users->IsEnabled() && users->GetNumActiveUsers() > 0 && !users->GetCurrentUser());
+}
+
+}  // namespace
 
 void tcWordLookup::Lookup() {
   m_aMatches.clear();
   m_aPhrasesSearched.clear();
-  if (!Search) return;
-  if (!m_sLastWord.empty()) Search(m_sLastWord, m_aMatches);
-  if (!m_sExcelValue.empty() && m_sExcelValue != m_sLastWord) Search(m_sExcelValue, m_aMatches);
-  if (m_sLastSentence.empty() || m_nLastCaret < 0) return;
-  CSentenceParser parser;
-  parser.Parse(m_sLastSentence, m_nLastCaret);
-  kwLog(L"[NUMWORDS=%d CurrentWordIndex=%d]", static_cast<int>(parser.m_aWords.size()), parser.m_nCurrentWord);
-  for (const tsWordPhrase& p : tWordPhrases(parser.m_aWords, parser.m_nCurrentWord)) {
-    m_aPhrasesSearched.push_back(p.text);
-    Search(p.text, m_aMatches);
+  tcDocument* doc = CurrentDocument ? CurrentDocument() : nullptr;
+  const tsWordSearch how = SearchOptions();
+  auto search = [&](const std::wstring& text, const wchar_t* key) {
+    tcStopWatch watch;
+    if (Search)
+      Search(text, m_aMatches);
+    else if (MaySearch(doc))
+      tWordSearchDocument(doc, text, how, m_aMatches);
+    if (key) g_TimingStats.Set(std::wstring(key) + L":" + text, watch.Time());
+  };
+  auto searchLoaded = [&](const std::wstring& text, const wchar_t* key) {
+    tcStopWatch watch;
+    if (SearchLoaded)
+      SearchLoaded(text, m_aMatches);
+    else
+      tWordSearchLoadedDocuments(text, how, m_aMatches);
+    if (key) g_TimingStats.Set(key, watch.Time());
+  };
+  const bool excel = !m_sExcelValue.empty() && m_sExcelValue != m_sLastWord;
+  if (!m_sLastWord.empty()) search(m_sLastWord, L"Search_WordText");
+  if (excel) search(m_sExcelValue, L"Search_ExcelValue");
+  if (!m_sLastSentence.empty() && m_nLastCaret >= 0) {
+    kwLog(L"[[[nRelCursorPos=%d sentence=%ls]]]", m_nLastCaret, m_sLastSentence.substr(0, 512).c_str());
+    // Phrases around the caret share a time budget: a phrase starting after
+    // it has run out is not searched (nor any after it).
+    const std::function<int64_t()> clock = Clock ? Clock : [] {
+      return static_cast<int64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                      std::chrono::steady_clock::now().time_since_epoch())
+                                      .count());
+    };
+    const int64_t start = clock();
+    CSentenceParser parser;
+    parser.Parse(m_sLastSentence, m_nLastCaret);
+    kwLog(L"[NUMWORDS=%d CurrentWordIndex=%d]", static_cast<int>(parser.m_aWords.size()), parser.m_nCurrentWord);
+    for (const tsWordPhrase& p : tWordPhrases(parser.m_aWords, parser.m_nCurrentWord)) {
+      if (clock() - start > kPhraseBudgetMs) break;
+      kwLog(L"COMBINATION_%ls[[[%ls]]]", p.kind.c_str(), p.text.c_str());
+      m_aPhrasesSearched.push_back(p.text);
+      search(p.text, nullptr);
+      searchLoaded(p.text, nullptr);
+    }
+    const int64_t took = clock() - start;
+    kwLog(L"SENTENCE SEARCH TOOK:%d", static_cast<int>(took));
+    g_TimingStats.Set(L"SentenceSearch", took);
   }
+  if (!m_sLastWord.empty()) searchLoaded(m_sLastWord, L"MDMSearch_WordText");
+  if (excel) searchLoaded(m_sExcelValue, L"MDMSearch_ExcelValue");
 }
 
 namespace {
@@ -268,10 +341,10 @@ std::string tWordPaneCSS(const tcDocument* doc) {
   return "a.keepcolor{color:inherit;}a{text-decoration:none;}\r\na:hover{text-decoration:underline}";
 }
 
-std::string tcWordLookup::BuildPage() {
+bool tcWordLookup::BuildPage(std::string& page) {
   tcDocument* doc = CurrentDocument ? CurrentDocument() : nullptr;
   const bool termbase = doc && tIsTermDocument(doc);
-  std::string page;
+  page.clear();
   const std::string css = tWordPaneCSS(doc);
   tHTMLPageHeader(page, "-", false, "style=\"font-family:Arial;margin:6px;font-size:1em;margin-top:2px\"", nullptr,
                   nullptr, css.c_str(), nullptr);
@@ -347,36 +420,15 @@ std::string tcWordLookup::BuildPage() {
                                         tEscapeHTMLUTF8(m.headword) + "</a>";
       block += "</strong><br>";
       if (!m.path.empty()) block += "<div style=\"font-size:0.8em\">" + tEscapeHTMLUTF8(m.path) + "</div>";
+      if (!m.lines.empty()) {
+        std::wstring lines;
+        tcResultsHTMLGenerator::GenerateLines(lines, i, m.lines);
+        block += kEntryBox + tToUTF8(lines) + "</div>";
+        continue;
+      }
       if (!m.node) continue;
       std::string entry;
-      if (tIsTermDocument(m.doc)) {
-        bool first = true;
-        for (const tcAttribute* a : tTermAttributes(m.doc)) {
-          const tcElement* e = a->GetOwnerElement();
-          std::vector<tcNode*> lines;
-          m.node->FindDescendantsOfElementType(e->GetID(), lines);
-          bool firstOfElement = true;
-          for (const tcNode* line : lines) {
-            const std::wstring v = line->GetAttributeDisplayAsString(a, L",");
-            if (v.empty()) continue;
-            const int r = static_cast<int>(m_aResultStrings.size());
-            m_aResultStrings.push_back(v);
-            if (first) {
-              if (m.doc == doc)
-                entry += "[ <a href=\"plov://EDIT:" + std::to_string(m.node->GetID()) +
-                         "/\">Edit</a> ] <span style=\"color:green\"><b>&gt;&gt;</b></span> ";
-            } else {
-              entry += firstOfElement ? " &bull; " : ", ";
-            }
-            entry += "<a class=\"keepcolor\" href=\"plov://RESULTSTRING_POPUP/" + std::to_string(r) + "\">" + tEscapeHTMLUTF8(v) +
-                     "</a>";
-            first = false;
-            firstOfElement = false;
-          }
-        }
-      } else {
-        entry += "<a href=\"plov://L:" + std::to_string(m.node->GetID()) + "\">" + tEscapeHTMLUTF8(m.headword) + "</a>";
-      }
+      if (!RenderEntry(m, doc, entry)) return false;
       block += kEntryBox + tRewriteWordLinks(entry, m.section, m.node->GetID()) + "</div>";
     }
     block += "</div>";
@@ -385,10 +437,97 @@ std::string tcWordLookup::BuildPage() {
   }
   page += "</p><p><i>Please avoid closing Word while this window is open. Please close this tool first, then "
           "Word.</i></p></body></html>";
-  return page;
+  return true;
 }
 
-void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, bool allLanguages,
+namespace {
+
+// The output generator of the pane's entry renderings.
+class tcHTMLGeneratorCustom : public tcHTMLGenerator {};
+
+SExportOptions PaneExportOptions() {
+  SExportOptions o;
+  o.bNotes = o.bTimestamps = o.bHyperlink = o.bIncompleteMarker = o.bFrequency = false;
+  o.bUnderlineLinks = o.bClickToSelect = false;
+  o.bExpandTildes = o.bEntities = o.bNoTransforms = o.bShowAll = true;
+  return o;
+}
+
+}  // namespace
+
+bool tcWordLookup::RenderEntry(const tsWordMatch& m, const tcDocument* current, std::string& out) {
+  tcDocument* doc = const_cast<tcDocument*>(m.doc);
+  tcEntry* entry = tGetNodeEntry(m.node);
+  // The open document's entry is loaded first (a database document keeps
+  // only some in memory); an entry deleted meanwhile ends the page.
+  tcNodeSet guard;
+  guard.AddNode(m.node);
+  if (doc == current && entry && !tRequestLoadSafe(entry)) return false;
+  if (guard.NodeNotInSet(m.node)) return false;
+  tcHTMLGeneratorCustom gen;
+  gen.InitGenerator(m_nHTMLEngine);
+  std::unique_ptr<tcExportFormatted> x(tAllocExporter(0));
+  if (!x || !x->Init(doc, static_cast<wxOutputStream*>(nullptr), PaneExportOptions(), &gen)) return true;
+  x->SetLanguage(m.section);
+  const tcStyles* styles = doc->GetCurrentStyles();
+  if (tIsTermDocument(doc)) {
+    bool first = true;
+    for (const tcAttribute* a : tTermAttributes(doc)) {
+      const tcElement* e = a->GetOwnerElement();
+      std::vector<tcNode*> lines;
+      m.node->FindDescendantsOfElementType(e->GetID(), lines);
+      bool firstOfElement = true;
+      for (const tcNode* line : lines) {
+        const std::wstring v = line->GetAttributeDisplayAsString(a, L",");
+        if (v.empty()) continue;
+        const int r = static_cast<int>(m_aResultStrings.size());
+        m_aResultStrings.push_back(v);
+        if (first) {
+          if (doc == current)
+            gen.WriteStr("[ <a href=\"plov://EDIT:" + std::to_string(m.node->GetID()) +
+                         "/\">Edit</a> ] <span style=\"color:green\"><b>&gt;&gt;</b></span> ");
+        } else {
+          gen.WriteStr(firstOfElement ? " &bull; " : ", ");
+        }
+        const tcStyle* style = styles ? styles->FindElementStyle(static_cast<int32_t>(e->GetID())) : nullptr;
+        x->BeginElement(line, style);
+        gen.WriteStr("<a class=\"keepcolor\" href=\"plov://RESULTSTRING_POPUP/" + std::to_string(r) + "\">");
+        x->WriteAttribute(line, a);
+        gen.WriteStr("</a>");
+        x->EndElement(line, style);
+        first = false;
+        firstOfElement = false;
+      }
+    }
+  } else {
+    // The headword and its equivalents in green, all one link to the entry
+    // (an entry of a loaded document has no window to go to).
+    const bool link = doc == current;
+    if (link) gen.WriteStr("<a href=\"plov://L:" + std::to_string(entry ? entry->GetID() : m.node->GetID()) + "/\">");
+    if (const tcAttribute* head = m.node->GetElement() ? m.node->GetElement()->FindAttributeByID(1) : nullptr)
+      x->WriteAttribute(m.node, head);
+    std::vector<std::wstring> equivalents;
+    FindAllTEs(doc, tGetNodeSection(m.node), m.node, equivalents);
+    if (equivalents.empty()) {
+      std::vector<tcNode*> nodes;
+      m.node->FindDescendantsOfElementType(10, nodes);
+      for (const tcNode* n : nodes) {
+        const tcAttribute* a = n->GetElement() ? n->GetElement()->FindAttributeByID(1) : nullptr;
+        const std::wstring v = a ? n->GetAttributeDisplayAsString(a, L",") : std::wstring();
+        if (!v.empty()) equivalents.push_back(v);
+      }
+    }
+    for (size_t k = 0; k < equivalents.size(); ++k) {
+      if (k > 0) gen.WriteStr(",");
+      gen.WriteStr(" <font color=\"008800\">" + tEscapeHTMLUTF8(equivalents[k]) + "</font>");
+    }
+    if (link) gen.WriteStr("</a>");
+  }
+  out = gen.GetOutput();
+  return true;
+}
+
+void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, const tsWordSearch& how,
                          std::vector<tsWordMatch>& matches) {
   if (!doc || text.empty()) return;
   const std::wstring wanted = tStrToLower(text);
@@ -397,30 +536,67 @@ void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, bool a
   if (termbase) {
     const tcAttribute* indexBy = tGetIndexBy();
     for (const tcAttribute* a : tTermAttributes(doc))
-      if (allLanguages || !indexBy || a == indexBy) terms.push_back(a);
+      if (how.allTermLanguages || !indexBy || a == indexBy) terms.push_back(a);
   }
-  std::vector<tcNode*> lines;
-  tForEachEntry(doc, [&](int s, tcNode* entry) {
-    std::wstring found;
+  auto add = [&](int s, tcNode* node, const std::wstring& found) {
+    tsWordMatch m;
+    m.doc = doc;
+    m.node = node;
+    m.section = s;
+    m.headword = found;
+    matches.push_back(m);
+  };
+  std::vector<tcNode*> nodes;
+  tForEachEntry(doc, [&](int s, tcNode* node) {
+    const tcEntry* entry = dynamic_cast<const tcEntry*>(node);
+    if (!entry) return;
+    if (!how.includeIncomplete && entry->IsIncomplete()) return;
+    if (how.useFilters)
+      if (tcFilter* filter = doc->GetCurrentFilter(s))
+        if (!filter->Pass(node, nullptr)) return;
     if (termbase) {
+      std::wstring found;
       for (const tcAttribute* a : terms) {
-        lines.clear();
-        entry->FindDescendantsOfElementType(a->GetOwnerElement()->GetID(), lines);
-        for (const tcNode* line : lines) {
+        nodes.clear();
+        node->FindDescendantsOfElementType(a->GetOwnerElement()->GetID(), nodes);
+        for (const tcNode* line : nodes) {
           const std::wstring v = line->GetAttributeDisplayAsString(a, L",");
           if (found.empty() && tStrToLower(v) == wanted) found = v;
         }
       }
-    } else if (const tcEntry* e = dynamic_cast<const tcEntry*>(entry)) {
-      const std::wstring h = e->GetLemmaSignL();
-      if (tStrToLower(h) == wanted) found = h;
+      if (!found.empty()) add(s, node, found);
+      return;
     }
-    if (found.empty()) return;
-    tsWordMatch m;
-    m.doc = doc;
-    m.node = entry;
-    m.section = s;
-    m.headword = found;
-    matches.push_back(m);
+    const std::wstring h = entry->GetLemmaSignL();
+    if (tStrToLower(h) == wanted) add(s, node, h);
+    if (!how.subentries) return;
+    nodes.clear();
+    node->FindDescendantsOfClassType(NODE_SUBENTRY, nodes);
+    for (tcNode* sub : nodes) {
+      const std::wstring sh = static_cast<const tcEntry*>(sub)->GetLemmaSignL();
+      if (tStrToLower(sh) == wanted) add(s, sub, sh);
+    }
   });
+}
+
+void tWordSearchLoadedDocuments(const std::wstring& text, const tsWordSearch& how, std::vector<tsWordMatch>& matches) {
+  if (text.empty() || g_MultiDocumentManager.GetNumDocuments() == 0) return;
+  CSearchOptions options = g_MultiDocumentManager.GetSearchOptions();
+  options.bSubentrySearch = how.subentries;
+  options.bUseFilters = how.useFilters;
+  options.bIncludeIncompleteEntries = how.includeIncomplete;
+  options.bSearchAllTermLanguages = how.allTermLanguages;
+  tsResultsTest results;
+  DoSearchHelperMDMTest(g_MultiDocumentManager, text, results, options);
+  for (tsMatchInfo& r : results.aMatches) {
+    tsWordMatch m;
+    m.doc = r.pDoc;
+    m.node = r.pNode;
+    const tcLanguage* section = r.pNode ? tGetNodeSection(r.pNode) : nullptr;
+    m.section = section ? std::max(0, section->FindOurIndex()) : 0;
+    m.headword = r.sText;
+    m.path = g_MultiDocumentManager.GetDocumentPath(r.pDoc);
+    m.lines = std::move(r.aLines);
+    matches.push_back(std::move(m));
+  }
 }

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "fendcore/render/ResultsHTML.h"
 #include "fendcore/words/WordParser.h"
 
 class tcDocument;
@@ -96,10 +97,24 @@ std::string tWordPaneCSS(const tcDocument* doc);
 // One match of a lookup.
 struct tsWordMatch {
   const tcDocument* doc = nullptr;
-  tcNode* node = nullptr;  // the entry
+  tcNode* node = nullptr;  // the entry (or subentry); null for a unit of a loaded file
   int section = 0;
   std::wstring headword;
   std::wstring path;  // the document's path when it is not the open one
+  std::vector<tsLineInfo> lines;  // result lines (units and terms of loaded documents)
+};
+
+// How the open document is searched: whole terms or headwords, letter case
+// ignored. In a termbase a term of the index-by language (or of any language
+// with allTermLanguages); elsewhere an entry's headword, and with
+// subentries a subentry's too. With useFilters only entries that the
+// section's current filter passes; incomplete entries only with
+// includeIncomplete.
+struct tsWordSearch {
+  bool allTermLanguages = false;
+  bool useFilters = false;
+  bool includeIncomplete = true;
+  bool subentries = false;
 };
 
 // Everything the window shows and keeps between ticks.
@@ -125,13 +140,26 @@ class tcWordLookup {
   // "OPTION/<name>/<value>"; true for a known option (the countdown is 1).
   bool SetOption(const std::wstring& name, bool on);
 
-  // The document searched (null: none) and whether its user management
-  // lets nobody look.
+  // The document searched (null: none). A document whose user management
+  // has active users and nobody logged on is not searched.
   std::function<tcDocument*()> CurrentDocument;
-  // Searches the document's sections for a text (matches appended).
+  // Searches the open document for a text (matches appended); when not set,
+  // tWordSearchDocument with the options above.
   std::function<void(const std::wstring& text, std::vector<tsWordMatch>& matches)> Search;
-  // The page of the current state: UTF-8.
-  std::string BuildPage();
+  // Searches the documents loaded for the multi-document search; when not
+  // set, that search's own over its documents (the options above apply).
+  std::function<void(const std::wstring& text, std::vector<tsWordMatch>& matches)> SearchLoaded;
+  // A millisecond clock for the phrases' time budget (a steady clock when
+  // not set): once more than kPhraseBudgetMs have passed since the phrases
+  // began, no further phrase is searched.
+  std::function<int64_t()> Clock;
+  static constexpr int64_t kPhraseBudgetMs = 300;
+  // The page of the current state (UTF-8), into page. False when it was
+  // abandoned: an entry to render could not be loaded or was deleted while
+  // loading; the page shown stays as it was.
+  bool BuildPage(std::string& page);
+  // The search options of the page's toggles.
+  tsWordSearch SearchOptions() const;
 
   const std::wstring& GetLastWord() const { return m_sLastWord; }
   const std::wstring& GetAddWord() const { return m_sAddWord; }
@@ -142,12 +170,19 @@ class tcWordLookup {
   std::vector<std::wstring>& PhrasesSearched() { return m_aPhrasesSearched; }
   // The application's name on the page's bar.
   std::wstring m_sAppName = L"Nomyra";
+  // The HTML engine the pane's entry renderings are written for.
+  int m_nHTMLEngine = 0;
   // The page's picture folder ("" or missing files: no pictures).
   std::wstring m_sImageFolder;
   std::function<std::wstring(const std::wstring& path)> FileURL;
 
  private:
   void Lookup();
+  // One match's entry as the pane shows it (termbase: its terms, each a
+  // link to its text commands; otherwise the headword and its equivalents,
+  // one link to the entry). False when the entry could not be loaded or
+  // went while it was loading.
+  bool RenderEntry(const tsWordMatch& match, const tcDocument* current, std::string& out);
   tiWordSource* m_pSource;
   std::minstd_rand m_Random{7349};
   int m_nStressTicks = 0;
@@ -162,8 +197,9 @@ class tcWordLookup {
   std::string m_sPage;
 };
 
-// The default lookup of a text in a document: entries whose headword (in a
-// termbase, a term of the index-by language, or of any language when
-// allLanguages) equals the text, ignoring case.
-void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, bool allLanguages,
+// The lookup of a text in a document (see tsWordSearch).
+void tWordSearchDocument(const tcDocument* doc, const std::wstring& text, const tsWordSearch& how,
                          std::vector<tsWordMatch>& matches);
+// The lookup in the documents loaded for the multi-document search: their
+// units, terms and entries holding the text, with their lines and paths.
+void tWordSearchLoadedDocuments(const std::wstring& text, const tsWordSearch& how, std::vector<tsWordMatch>& matches);

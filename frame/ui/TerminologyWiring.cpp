@@ -5,6 +5,7 @@
 
 #include "app/DocController.h"
 #include "common/RequestLoad.h"
+#include "frame/MultiDocPage.h"
 #include "frame/ui/SectionCalls.h"
 #include "section/ui/Section.h"
 #include "terminology/ui/DlgWord.h"
@@ -68,12 +69,20 @@ class tcWordWindowLinks : public tiWordWindowLinks {
     if (CFrameWindow* f = tFrameWindow()) f->OpenMultiDocumentManager(true);
   }
   void TextCommands(wxWindow* on, const std::wstring& text) override { DoGeneralTextCommandMenuHelper(on, text, L""); }
+  // The multi-document search's links: a match's or a line's text
+  // commands, and a new entry from a match's lines.
   bool MultiDocLink(wxWindow* on, const std::wstring& link, const std::vector<tsWordMatch>& matches) override {
-    const std::wstring prefix = L"TEXT_COMMAND_MENU/";
-    if (link.rfind(prefix, 0) != 0) return false;
-    const size_t i = static_cast<size_t>(tStringToInt(link.substr(prefix.size())));
-    if (i < matches.size()) DoGeneralTextCommandMenuHelper(on, matches[i].headword, L"");
-    return true;
+    std::vector<tsMatchInfo> infos;
+    for (const tsWordMatch& m : matches) {
+      tsMatchInfo info;
+      info.pDoc = const_cast<tcDocument*>(m.doc);
+      info.pNode = m.node;
+      info.sText = m.headword;
+      info.aLines = m.lines;
+      infos.push_back(std::move(info));
+    }
+    return DoMultiDocTextCommandMenuHelper(
+        link, infos, [on](const std::wstring& text) { DoGeneralTextCommandMenuHelper(on, text, L""); }, on);
   }
   int SectionLink(int section, uint32_t entry, const std::wstring& link) override {
     CSection* s = framecalls::AsSection(tGetZVWindowOfType(section, 0));

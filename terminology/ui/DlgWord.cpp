@@ -82,10 +82,7 @@ CDlgWord::CDlgWord(wxWindow* mainFrame, std::unique_ptr<tiWordSource> source)
   m_pHandle->SetSize(12, 12);
 
   m_Lookup.CurrentDocument = [] { return tApp()->GetCurrentDoc(); };
-  m_Lookup.Search = [this](const std::wstring& text, std::vector<tsWordMatch>& matches) {
-    tcDocument* doc = tApp()->GetCurrentDoc();
-    tWordSearchDocument(doc, text, m_Lookup.bSearchAllTermLanguages, matches);
-  };
+  m_Lookup.m_nHTMLEngine = m_pPane && m_pPane->CanRunScripts() ? 2 : 0;
   m_Lookup.m_sImageFolder = tPathCombineW(g_sDataPath, L"Images/Menu");
   m_Lookup.FileURL = [](const std::wstring& path) { return tMakeHTMLFileURL(path); };
   m_pSource->Init();

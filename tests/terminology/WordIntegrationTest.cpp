@@ -3,9 +3,20 @@
 // tick with a fake word source.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "common/RequestLoad.h"
+#include "fendcore/app/AppContext.h"
 #include "fendcore/app/StressTestState.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/io/IO.h"
 #include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/model/Node.h"
 #include "fendcore/styles/Styles.h"
+#include "search/MultiDocManager.h"
 #include "terminology/WordIntegration.h"
 
 namespace {
@@ -174,4 +185,168 @@ TEST(WordIntegration, DarkEntriesGetLightLinks) {
   entry->sColourB = L"F0F0F0";
   EXPECT_EQ(tWordPaneCSS(&doc).find("#5060FF"), std::string::npos);
   EXPECT_NE(tWordPaneCSS(nullptr).find("keepcolor"), std::string::npos);
+}
+
+namespace {
+
+// A dictionary of one section: entries with definitions, translation
+// equivalents (the section's TE field) and subentries.
+struct tsWordDict {
+  tcDocument doc;
+  tcLanguage* section = nullptr;
+  tcElement *te = nullptr, *sub = nullptr;
+  tcAttribute* teText = nullptr;
+  tsWordDict() {
+    doc.CreateDefaultPlovDTD();
+    doc.CreateDoc(L"Words");
+    section = doc.GetDictionary()->AddLanguage(L"English");
+    tcDTD* d = doc.GetDTD();
+    te = d->AddElement(L"Equivalent");
+    teText = te->AddAttribute(L"Text");
+    d->GetElementByID(NODE_SENSE)->AddChildElement(te);
+    section->m_aTEFields.push_back(tcAttributeDesc(te->GetID(), teText->GetID()));
+    sub = d->AddElement(L"Sub", NODE_SUBENTRY);
+    sub->AddAttribute(L"Headword");
+    d->GetElementByID(NODE_ENTRY)->AddChildElement(sub);
+  }
+  tcEntry* Add(const std::wstring& headword, std::vector<std::wstring> equivalents, std::wstring definition = L"") {
+    tcEntry* e = static_cast<tcEntry*>(doc.AllocateElementByID(NODE_ENTRY));
+    e->SetLemmaSign(headword);
+    tcNode* sense = doc.AllocateElementByID(NODE_SENSE);
+    e->AddChildLast(sense);
+    for (const std::wstring& t : equivalents) {
+      tcNode* n = doc.AllocateElement(te);
+      n->SetAttributeSByID(teText->GetID(), t);
+      sense->AddChildLast(n);
+    }
+    if (!definition.empty()) {
+      tcNode* d = doc.AllocateElementByID(10);
+      d->SetAttributeSByID(1, definition);
+      sense->AddChildLast(d);
+    }
+    section->InsertEntry(e);
+    return e;
+  }
+  tcNode* AddSubentry(tcEntry* entry, const std::wstring& headword) {
+    tcEntry* s = static_cast<tcEntry*>(doc.AllocateElement(sub));
+    s->SetLemmaSign(headword);
+    entry->AddChildLast(s);
+    return s;
+  }
+};
+
+std::vector<std::wstring> Headwords(const std::vector<tsWordMatch>& matches) {
+  std::vector<std::wstring> out;
+  for (const tsWordMatch& m : matches) out.push_back(m.headword + (m.path.empty() ? L"" : L"@" + m.path));
+  return out;
+}
+
+}  // namespace
+
+TEST(WordIntegration, TheLookupHonoursItsFlags) {
+  tsWordDict w;
+  w.Add(L"Bank", {L"Ufer"});
+  tcEntry* incomplete = w.Add(L"bank", {L"Bank"});
+  incomplete->SetIncomplete(true);
+  tcEntry* river = w.Add(L"river", {L"Fluss"});
+  w.AddSubentry(river, L"bank");
+  struct Case {
+    const char* name;
+    tsWordSearch how;
+    bool filterRiverOnly;
+    std::vector<std::wstring> expected;
+  };
+  tsWordSearch plain, noIncomplete, subentries, filtered;
+  noIncomplete.includeIncomplete = false;
+  subentries.subentries = true;
+  filtered.useFilters = true;
+  filtered.subentries = true;
+  const Case cases[] = {
+      {"headwords, letter case ignored", plain, false, {L"Bank", L"bank"}},
+      {"incomplete entries left out", noIncomplete, false, {L"Bank"}},
+      {"subentries too", subentries, false, {L"Bank", L"bank", L"bank"}},
+      {"filters off: the filter changes nothing", subentries, true, {L"Bank", L"bank", L"bank"}},
+      {"filters on: only what the section's filter passes", filtered, true, {L"bank"}},
+  };
+  tcFilterText riverOnly(L"Fluss");  // not owned by the document
+  for (const Case& c : cases) {
+    w.doc.SetFilter(0, c.filterRiverOnly ? &riverOnly : nullptr);
+    std::vector<tsWordMatch> matches;
+    tWordSearchDocument(&w.doc, L"BANK", c.how, matches);
+    std::vector<std::wstring> got = Headwords(matches), expected = c.expected;
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(got, expected) << c.name;
+  }
+  w.doc.SetFilter(0, nullptr);
+}
+
+TEST(WordIntegration, EveryLoadedDocumentIsSearchedAndPhrasesKeepTheirBudget) {
+  FakeWordSource source;
+  tcWordLookup lookup(&source);
+  tsWordDict open;
+  open.Add(L"bank", {L"Ufer"});
+  lookup.CurrentDocument = [&] { return &open.doc; };
+  // A second dictionary loaded for the multi-document search.
+  tcDocument* other = new tcDocument;
+  other->CreateDefaultPlovDTD();
+  other->CreateDoc(L"Other");
+  tcLanguage* s = other->GetDictionary()->AddLanguage(L"English");
+  tcEntry* e = static_cast<tcEntry*>(other->AllocateElementByID(NODE_ENTRY));
+  e->SetLemmaSign(L"bank");
+  s->InsertEntry(e);
+  other->SetDocumentType(L"Plov");
+  g_MultiDocumentManager.AddDocument(L"/data/other.zvdict", other);
+  // A clock that moves 150 ms at each reading: two phrases fit.
+  int64_t now = 0;
+  lookup.Clock = [&] { return now += 150; };
+  lookup.bWordOn = true;
+  source.word = L"bank";
+  source.sentence = L"the river bank was steep";
+  source.caretAt = 11;
+  ASSERT_TRUE(lookup.Tick());
+  EXPECT_EQ(lookup.PhrasesSearched(), (std::vector<std::wstring>{L"river bank", L"river bank was"}));
+  const std::vector<std::wstring> found = Headwords(lookup.Matches());
+  EXPECT_EQ(std::count(found.begin(), found.end(), L"bank"), 1) << "the open document";
+  EXPECT_EQ(std::count(found.begin(), found.end(), L"bank@/data/other.zvdict"), 1) << "the loaded one";
+  const std::string& page = lookup.GetPage();
+  EXPECT_NE(page.find("/data/other.zvdict"), std::string::npos);
+  // The open document's entry links to itself; the loaded one's does not.
+  EXPECT_NE(page.find("href=\"plov://[0]L:" + std::to_string(open.section->GetEntry(0)->GetID())), std::string::npos)
+      << page;
+  g_MultiDocumentManager.Clear();
+}
+
+TEST(WordIntegration, DictionaryEntriesShowTheirEquivalentsAndAMissingEntryKeepsThePage) {
+  FakeWordSource source;
+  tcWordLookup lookup(&source);
+  tsWordDict w;
+  w.Add(L"bank", {L"Ufer", L"Bank <Geld>"});
+  w.Add(L"shore", {}, L"land along the edge of water");
+  lookup.CurrentDocument = [&] { return &w.doc; };
+  lookup.bWordOn = true;
+  source.word = L"bank";
+  ASSERT_TRUE(lookup.Tick());
+  std::string page = lookup.GetPage();
+  EXPECT_NE(page.find(">bank<"), std::string::npos) << page;
+  EXPECT_NE(page.find(" <font color=\"008800\">Ufer</font>, <font color=\"008800\">Bank &lt;Geld&gt;</font>"),
+            std::string::npos)
+      << page;
+  // Without equivalents, the definitions stand in.
+  source.word = L"shore";
+  ASSERT_TRUE(lookup.Tick());
+  page = lookup.GetPage();
+  EXPECT_NE(page.find("<font color=\"008800\">land along the edge of water</font>"), std::string::npos) << page;
+
+  // An entry that cannot be loaded: the page stays as it was.
+  struct RefusingIO : tcIO {} io;
+  tcIO* before = tApp()->GetCurrentIO();
+  tApp()->AppSetIO(&io);
+  g_bInRequestLoad = true;  // a load in progress refuses the next one
+  source.word = L"bank";
+  EXPECT_FALSE(lookup.Tick());
+  g_bInRequestLoad = false;
+  tApp()->AppSetIO(before);
+  EXPECT_EQ(lookup.GetPage(), page);
+  EXPECT_FALSE(lookup.Tick()) << "built again only after the next change";
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/ControllerCommands.h"
+#include "app/QueryPrompt.h"
 #include "app/ZVWindowList.h"
 #include "editing/EditingWindows.h"
 #include "fendcore/app/AppContext.h"
@@ -75,7 +76,7 @@ void CDocController::ToggleDuplicateFinder() {
   if (!m_pDupFinder) {
     m_pDupFinder = tService<tiControllerWindows>().NewDupFinder();
     if (!m_pDupFinder) {
-      kwLogVisibleWarning(L"Duplicate finder: not available yet");
+      kwLogVisibleWarning(L"Duplicate finder: no window to show it in");
       return;
     }
   }
@@ -163,13 +164,7 @@ void CDocController::OnSignal(int signal, tcNode* node) {
     case DOCSIGNAL_QUERY: {
       tcDebugContext ctx("Node_tQuery");
       if (!node) break;
-      if (!tApp()->GetNoUserInteraction()) {
-        // The expression prompt comes with the shared input dialog.
-        kwLogVisibleWarning(L"Enter tQuery expression: not available yet");
-        break;
-      }
-      // Without user interaction the expression is the prompt's empty default.
-      kwLogVisibleWarning(L"tQuery returned:%ls", tQueryS(node, std::wstring()).c_str());
+      tRunQueryPrompt(node);
       break;
     }
     case DOCSIGNAL_TREEVIEW:

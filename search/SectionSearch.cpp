@@ -338,6 +338,24 @@ tsQuicksetOutcome tSearchQuickset(int index, tSearchShortcutFunction lookup) {
   return out;
 }
 
+tcFilterSearchSection* tNewQuicksetFilter(int index, tSearchShortcutFunction lookup) {
+  if (index < 0 || index >= kSearchQuicksetReset) return nullptr;
+  std::wstring text;
+  int regEx = 0, wholeWord = 0, caseSensitive = 0;
+  if (!(lookup ? lookup : &tGetSearchShortcut)(index, text, regEx, wholeWord, caseSensitive)) return nullptr;
+  tcFilterSearchSection* f = new tcFilterSearchSection();
+  f->m_bHideMatches = false;
+  f->m_sText = text;
+  f->m_Context.bAllHits = true;
+  f->m_Context.bSearchAttributes = true;
+  f->m_Context.bCaseSensitive = caseSensitive != 0;
+  f->m_Context.bWholeWordOnly = wholeWord != 0;
+  f->m_Context.bLists = true;
+  f->m_Context.bRegEx = regEx != 0;
+  f->m_Context.bSearchAllText = true;
+  return f;
+}
+
 std::wstring tSearchRegexHelpText() {
   static const wchar_t* const lines[] = {L"Regular Expression Quick-help:",
                                          L"",

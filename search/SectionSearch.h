@@ -131,6 +131,11 @@ struct tsQuicksetOutcome {
   int nRegEx = 0, nWholeWord = 0, nCaseSensitive = 0;
 };
 tsQuicksetOutcome tSearchQuickset(int index, tSearchShortcutFunction lookup = nullptr);
+// A new filter of the entries that quick-set index matches: its text and
+// options, lists and every text searched, every hit reported (the field
+// restriction and ApplySearchSettings are the caller's). Null for an index
+// the quick-sets do not have.
+tcFilterSearchSection* tNewQuicksetFilter(int index, tSearchShortcutFunction lookup = nullptr);
 
 // The text of the pane's "?" tip.
 std::wstring tSearchRegexHelpText();

@@ -117,11 +117,25 @@ bool tcActionEntriesLua::Run(tcEntry* entry, int index, const std::wstring& scri
 
 void tcActionEntriesLua::DoStuffToEntry(tcDocument*, tcEntry* entry, unsigned) {
   if (!m_sError.empty()) return;
-  tcScriptContextScope context(entry, entry);
   const int index = EntryIndex(entry);
-  for (const std::wstring& script : m_aScripts) {
-    if (!Run(entry, index, script)) return;
-    ++m_nRuns;
+  auto runOn = [&](tcNode* node) {
+    tcScriptContextScope context(node, entry);
+    for (const std::wstring& script : m_aScripts) {
+      if (!Run(entry, index, script)) return false;
+      ++m_nRuns;
+    }
+    return true;
+  };
+  if (m_EntryNodes.empty()) {
+    runOn(entry);
+    return;
+  }
+  auto it = m_EntryNodes.find(entry);
+  if (it == m_EntryNodes.end()) return;
+  // Each node is looked up again by its ID: a script may remove later ones.
+  for (uint32_t id : it->second) {
+    tcNode* node = entry->GetID() == id ? entry : entry->FindDescendantByID(id);
+    if (node && !runOn(node)) return;
   }
 }
 

@@ -16,7 +16,9 @@
 //   *.lua          function main(xml) returns the new XML (nothing or an
 //                  empty text leaves it as it is).
 // After each pass the entry takes the result when it parses without errors.
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +31,9 @@ class tcLanguage;
 class tcEntry;
 
 // Runs Lua script files (function "main", no arguments) once per entry with
-// gCurrentEntry and gCurrentNode set to the entry. A script error stops the
+// gCurrentEntry and gCurrentNode set to the entry; or, for the entries of
+// the node map, once per listed node of the entry with gCurrentNode set to
+// that node (a node gone meanwhile is skipped). A script error stops the
 // action on the remaining entries and is shown once at the end.
 class tcActionEntriesLua : public tcActionEntries {
  public:
@@ -42,6 +46,8 @@ class tcActionEntriesLua : public tcActionEntries {
   std::vector<std::wstring> m_aScripts;  // paths
   std::wstring m_sError;                 // the error that stopped the run
   int m_nRuns = 0;
+  // The nodes (by ID) to run on, per entry; empty: each entry itself.
+  std::map<const tcEntry*, std::vector<uint32_t>> m_EntryNodes;
 
  protected:
   // Runs one script on the entry; false with m_sError set on failure.

@@ -19,6 +19,9 @@
 #include "fendcore/model/Language.h"
 #include "fendcore/model/Node.h"
 #include "fendcore/script/Lua.h"
+#include "common/PreferenceStore.h"
+#include "section/EntryActions.h"
+#include "section/EntryScriptActions.h"
 #include "search/FilterActions.h"
 #include "search/FilterKinds.h"
 
@@ -33,15 +36,13 @@ void ShowResults(const std::wstring& html, const std::wstring& title) {
 
 // Runs a script file on each node in turn (gCurrentNode and gCurrentEntry
 // set); a node gone meanwhile is skipped, a script error stops the run.
-void RunScriptOnNodes(tcDocument* doc, std::vector<uint32_t>& ids, const std::wstring& path,
-                      const std::wstring& script) {
+void RunScriptOnNodes(tcDocument* doc, std::vector<uint32_t>& ids, const std::wstring& path) {
   for (uint32_t id : ids) {
     tcNode* node = doc ? doc->FindNodeInTree(id) : nullptr;
     if (!node) continue;
     tcScriptContextScope context(node, tGetNodeEntry(node));
     std::wstring error;
-    const int rc = path.empty() ? tLuaExecuteScriptFromString(script, error, "main", 0)
-                                : tLuaExecuteScriptFromFile(path, error, "main", 0);
+    const int rc = tLuaExecuteScriptFromFile(path, error, "main", 0);
     if (rc != 0) {
       kwLogVisibleWarning(L"Script error, stopping action on remaining nodes in list");
       break;
@@ -58,15 +59,47 @@ void NodeList_RunLuaScript(tcDocument* doc, std::vector<uint32_t>& ids) {
   if (path.empty() || !tFileExists(path)) return;
   kwLog(L"FILTER:");
   kwLog(L"RunLuaScript:%ls{", path.c_str());
-  RunScriptOnNodes(doc, ids, path, std::wstring());
+  RunScriptOnNodes(doc, ids, path);
   kwLog(L"}");
+}
+
+// The entries of the nodes in first-seen order, and each entry's nodes.
+void HelperConvertNodeListToEntryList(tcDocument* doc, const std::vector<uint32_t>& ids, std::vector<tcEntry*>& entries,
+                                      std::map<const tcEntry*, std::vector<uint32_t>>& nodes) {
+  tcDebugContext scope("HelperConvertNodeListToEntryList");
+  for (uint32_t id : ids) {
+    tcNode* node = doc ? doc->FindNodeInTree(id) : nullptr;
+    tcEntry* entry = node ? tGetNodeEntry(node) : nullptr;
+    if (!entry) continue;
+    if (!nodes.count(entry)) entries.push_back(entry);
+    nodes[entry].push_back(id);
+  }
+}
+
+// The selected entry of the window on the entries' section: its events are
+// not held back while the action runs (the window must see its own nodes go).
+tcEntry* SelectedEntryOf(const std::vector<tcEntry*>& entries) {
+  const tcNode* section = entries.empty() ? nullptr : entries.front()->GetParent();
+  for (const tcSection& slot : g_App.aSections)
+    if (slot.pLanguage == section && slot.pSelectedEntry) return static_cast<tcEntry*>(slot.pSelectedEntry);
+  return nullptr;
+}
+
+// Runs the script action over the entries of the nodes through the batch
+// runner, which saves a document that keeps a bounded number of entries in
+// memory every so many changed entries (the script checks entries out).
+void RunScriptActionOnNodes(tcDocument* doc, std::vector<uint32_t>& ids, tcActionEntriesLua& action) {
+  std::vector<tcEntry*> entries;
+  HelperConvertNodeListToEntryList(doc, ids, entries, action.m_EntryNodes);
+  ids.clear();
+  if (entries.empty() || !action.InitialConfigure(doc, tPreferenceStore())) return;
+  tDoStuff_Generic(doc, entries, &action, SelectedEntryOf(entries));
 }
 
 void NodeList_RunLuaScriptDialog(tcDocument* doc, std::vector<uint32_t>& ids) {
   tcDebugContext scope("NodeList_RunLuaScriptDialog");
-  std::wstring script;
-  if (!tMessages().AskText(L"Script", L"Enter Lua script content", script, nullptr) || script.empty()) return;
-  RunScriptOnNodes(doc, ids, std::wstring(), script);
+  tcActionEntriesLuaStr action(nullptr);
+  RunScriptActionOnNodes(doc, ids, action);
 }
 
 void NodeList_RunLuaScriptFiles(tcDocument* doc, std::vector<uint32_t>& ids) {
@@ -74,7 +107,9 @@ void NodeList_RunLuaScriptFiles(tcDocument* doc, std::vector<uint32_t>& ids) {
   const std::wstring path = tFileChoosers().OpenFile(std::wstring(), std::wstring(), std::wstring(),
                                                      L"Lua Scripts (*.lua)|*.lua", nullptr);
   if (path.empty() || !tFileExists(path)) return;
-  RunScriptOnNodes(doc, ids, path, std::wstring());
+  tcActionEntriesLua action;
+  action.m_aScripts = {path};
+  RunScriptActionOnNodes(doc, ids, action);
 }
 
 bool DepthFilter(tcDocument* doc, tiFilterWindow* window, bool nested) {

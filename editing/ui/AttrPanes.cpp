@@ -690,30 +690,6 @@ bool CAttributes1::HasControlForNode(const wxWindow* window) const {
   return false;
 }
 
-bool CAttributes1::FocusField(const tcNode* node, const tcAttribute* attribute, bool scrollOnly) {
-  const tcNode* target = node && (node->IsClass(NODE_TEXTNODE) || node->IsClass(NODE_CDATA)) && !attribute
-                             ? node->GetParent()
-                             : node;
-  for (size_t i = 0; i < m_Rows.size(); ++i) {
-    std::vector<tsAttrControl*> candidates;
-    for (tsAttrControl& m : m_Rows[i].members) candidates.push_back(&m);
-    candidates.push_back(&m_Rows[i]);
-    for (tsAttrControl* r : candidates) {
-      const bool match = (r->pNode == node || r->pNode == target) &&
-                         (!attribute || r->idAttr == attribute->GetID());
-      wxWindow* control = r->pText ? static_cast<wxWindow*>(r->pText)
-                          : r->pXML ? static_cast<wxWindow*>(r->pXML)
-                          : r->pCombo ? static_cast<wxWindow*>(r->pCombo)
-                                      : static_cast<wxWindow*>(r->pChoice);
-      if (!match || !control) continue;
-      ScrollToControl(static_cast<int>(i));
-      if (!scrollOnly) control->SetFocus();
-      return true;
-    }
-  }
-  return false;
-}
-
 void CAttributes1::DisableRemovedNodeRows(const tcEntry* entry) {
   auto check = [entry](tsAttrControl& r) {
     if (!r.pNode || (entry && (r.pNode == entry || entry->FindDescendant(r.pNode)))) return;

@@ -70,9 +70,6 @@ class CAttributes1 : public wxPanel {
   bool HasControlForNode(const wxWindow* window) const;
   // Disables the rows whose node left the entry (all without entry).
   void DisableRemovedNodeRows(const tcEntry* entry);
-  // Scrolls the field of the node (or of the node's attribute) into view,
-  // focusing it unless scrollOnly; false when the pane has none.
-  bool FocusField(const tcNode* node, const tcAttribute* attribute, bool scrollOnly);
 
   tcF1Config& GetConfig() { return m_Config; }
   const std::vector<tsAttrControl>& GetRows() const { return m_Rows; }

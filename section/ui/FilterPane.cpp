@@ -29,6 +29,7 @@
 #include "fendcore/registry/Interface.h"
 #include "search/FilterConditions.h"
 #include "search/SavedFilters.h"
+#include "search/SectionSearch.h"
 #include "section/ui/Section.h"
 
 namespace {
@@ -593,6 +594,10 @@ void CFilter::DoCommand(int id) {
     m_pSection->DoQuickFilter(id - ID_FILTER_QUICK_FIRST);
     return;
   }
+  if (id >= ID_FILTER_QUICKSET_FIRST && id <= ID_FILTER_QUICKSET_FIRST + 100) {
+    m_pSection->DoQuickFilter_SearchQuickset(id - ID_FILTER_QUICKSET_FIRST);
+    return;
+  }
   switch (id) {
     case ID_FILTER_ADVANCED: ShowAdvancedMenu(); break;
     case ID_FILTER_QUICK: ShowQuickFiltersMenu(); break;
@@ -644,6 +649,11 @@ std::vector<CFilter::tsMenuRow> CFilter::QuickFiltersMenuRows() {
   }
   rows.push_back({ID_FILTER_QUICK_FIRST + 3, L"Current entry", true});
   rows.push_back({ID_FILTER_QUICK_FIRST + 2, L"Hide all entries", true});
+  rows.push_back({0, L"", true});
+  rows.push_back({-1, L"Search quick-sets", true});
+  for (const tsQuicksetRow& q : tSearchQuicksetRows())
+    rows.push_back({q.index < 0 ? 0 : ID_FILTER_QUICKSET_FIRST + q.index, q.index < 0 ? L"" : q.label, true});
+  rows.push_back({-2, L"", true});
   rows.push_back({0, L"", true});
   rows.push_back({wxID_CANCEL, L"Cancel", true});
   return rows;

@@ -146,6 +146,43 @@ void CEdit::AddLookupText(const std::wstring& text, const std::wstring& language
   m_lookupLanguages.push_back(language);
 }
 
+void CEdit::AddElementLookupTexts(tcNode* node, bool isEntry, const std::wstring& lang) {
+  const tcElement* element = node->GetElement();
+  if (m_pDoc && tIsTermDocument(m_pDoc)) {
+    // A term line: its term first.
+    tcDebugContext scope("DCSpecialPrepareMenu");
+    for (const tcAttributeDesc& d : tFindSpecialAttributes(m_pDoc->GetDTD(), SPECIAL_TERM_TERM)) {
+      if (d.element_id != element->GetID()) continue;
+      if (const tcAttribute* term = element->FindAttributeByID(d.attr_id))
+        AddLookupText(node->GetAttributeDisplayAsString(term, L","), lang);
+      break;
+    }
+    return;
+  }
+  if (isEntry) AddLookupText(static_cast<tcEntry*>(node)->GetLemmaSignL(), lang);
+  // A dictionary's translation equivalent, in the language of the other side.
+  const tcNode* up = node;
+  while (up && !up->IsClass(NODE_SECTION)) up = up->GetParent();
+  const tcLanguage* section = static_cast<const tcLanguage*>(up);
+  if (!section || !m_pDoc->DocumentTypeIs(L"Plov")) return;
+  for (const tcAttributeDesc& d : section->m_aTEDesc) {
+    if (d.element_id != element->GetID()) continue;
+    const tcAttribute* te = element->FindAttributeByID(d.attr_id);
+    if (!te) return;
+    std::wstring other = lang;
+    for (int i = 0; i < m_pDoc->GetNumSections(); ++i) {
+      const tcLanguage* s = m_pDoc->GetSection(i);
+      const std::wstring code = s == section ? std::wstring() : tGetInheritedXMLLang(s);
+      if (!code.empty()) {
+        other = code;
+        break;
+      }
+    }
+    AddLookupText(node->GetAttributeDisplayAsString(te, L","), other);
+    return;
+  }
+}
+
 void CEdit::AddClipboardItems(wxMenu* menu) {
   menu->AppendSeparator();
   Item(menu, Node_Cut, Tr("TREEVIEW_MENU_CUT"), L"Cut.png", MayCut());
@@ -392,7 +429,7 @@ void CEdit::PrepareMenu(wxMenu* menu, bool full, tcEvtHandlerTest* handler) {
       menu->Append(Node_ElementCommandsSubmenu, wxString(Tr("GENERIC_ELEMENT") + L"/Node"), sub);
       // Lookup texts.
       const std::wstring lang = tGetInheritedXMLLang(node);
-      if (isEntry) AddLookupText(static_cast<tcEntry*>(node)->GetLemmaSignL(), lang);
+      AddElementLookupTexts(node, isEntry, lang);
       std::vector<std::wstring> texts, languages;
       tGetTextCommandAttributeValues(node, texts, languages);
       for (size_t i = 0; i < texts.size(); ++i) AddLookupText(texts[i], i < languages.size() ? languages[i] : lang);

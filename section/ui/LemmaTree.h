@@ -57,6 +57,9 @@ class CEdit : public wxTreeItemData {
   // The tree's texts for the lookup texts' submenus.
   std::vector<std::wstring> m_lookupTexts, m_lookupLanguages;
   void AddLookupText(const std::wstring& text, const std::wstring& language);
+  // The lookup texts of an element node: a termbase's term, else an entry's
+  // headword and a dictionary's translation equivalent.
+  void AddElementLookupTexts(tcNode* node, bool isEntry, const std::wstring& lang);
 };
 
 class CEditNode : public CEdit {

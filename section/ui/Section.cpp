@@ -76,6 +76,7 @@
 #include "fendcore/sort/SortedEntry.h"
 #include "fendcore/words/WordParser.h"
 #include "common/ui/HtmlProvider.h"
+#include "editing/ui/AttrPaneFocus.h"
 #include "editing/ui/AttrPanes.h"
 #include "editing/ui/XMLEditor.h"
 #include "app/InterfaceFonts.h"
@@ -92,16 +93,9 @@ const wchar_t* kSectionGroup = L"/UserInterface/Section";
 using loc::TrPlatform;
 
 
-// A notebook page whose pane comes with a later part of the program.
-wxPanel* StandInPage(wxWindow* parent, const wxString& text) {
-  wxPanel* p = new wxPanel(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
-  wxBoxSizer* s = new wxBoxSizer(wxVERTICAL);
-  s->Add(new wxStaticText(p, wxID_ANY, text), 0, wxALL, 4);
-  p->SetSizer(s);
-  return p;
-}
-
 }  // namespace
+
+int CSection::s_nSuppressAttributeRebuild = 0;
 
 wxBEGIN_EVENT_TABLE(CSection, CZVWindow)
   EVT_SIZE(CSection::OnSize)
@@ -924,10 +918,14 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
   if (row >= m_Rows.GetNum()) row = m_Rows.GetNum() - 1;
   tcSortedEntry* r = m_Rows.GetRow(row);
   if (r && !r->GetEntry() && r->GetValNode()) {
+    // A row of a TMX, XLIFF or generic XML document: its node is the
+    // selection (published nowhere).
     m_pSelectedNode = r->GetValNode();
     m_pSelectedEntry = nullptr;
     RecreateLemmaTree();
+    RebuildAttributes(false);
     m_bRefreshPreview = true;
+    if (ZVXMLEditor* editor = GetXMLEditor()) editor->SetEditNode(m_pSelectedNode, 0);
     return;
   }
   tcEntry* e = r ? r->GetEntry() : nullptr;
@@ -946,6 +944,9 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
   const bool work = m_bStatisticsPage || force || e != m_pSelectedEntry || e != m_pSelectedNode ||
                     m_pSelectedEntry != m_pSelectedNode;
   if (!work) return;
+  // The node's change rebuilds the attribute panes; without one they are
+  // rebuilt with the other controls.
+  const int rebuildsBefore = m_nAttributeRebuilds;
   if (row < 0 || !e || !tRequestLoad(e)) {
     tcDebugContext deselect("Deselect");
     m_pSelectedEntry = nullptr;
@@ -963,7 +964,7 @@ void CSection::UpdateSelectedEntry(int row, bool force) {
   }
   tcDebugContext refresh("CSection::RefreshControls");
   m_bWordCount = true;
-  RefreshControls(true, true, true, true);
+  RefreshControls(true, true, m_nAttributeRebuilds == rebuildsBefore, true);
 }
 
 void CSection::SetSelectedEntry(uint32_t id, bool force) {
@@ -1008,6 +1009,13 @@ void CSection::SetSelectedNode(tcNode* node, bool emit) {
 void CSection::SelectedNodeChanged() {
   tcDebugContext scope("CSection::SelectedNodeChanged");
   if (wxWindow* del = FindWindow(ID_DELETEENTRY)) del->Enable(m_pSelectedEntry && tCanDeleteEntries(m_pDoc));
+  // The panes show the new node (their editing controls follow the rights).
+  if (s_nSuppressAttributeRebuild > 0) {
+    tcLog::Log(L"Suppressing RebuildAttributes (ZVXMLEDITOR_DELETED_FROM_TIMER_WORKAROUND activating)");
+    m_bRebuildAttributes = true;  // at the next idle time, once the node has gone
+  } else {
+    RebuildAttributes(false);
+  }
   tcOptions* opt = tOptions();
   const bool noHighlights = opt && opt->GetBool(L"/Preview", L"NoPreviewHighlights", false);
   if (!g_Options.HighlightSelected || !m_pSelectedNode || noHighlights) return;
@@ -1055,6 +1063,14 @@ bool CSection::SetNodeSelection(tcEntry* entry, tcNode* node, uint32_t attrID, b
   }
   if (node) {
     SetSelectedNode(node, true);
+    if (m_pTree) {
+      // The node's row in the entry tree (a lone text child has none: its parent's).
+      wxTreeItemId item = m_pTree->FindItemForNode(node);
+      tcNode* parent = node->GetParent();
+      if (!item.IsOk() && node->IsClass(NODE_TEXTNODE) && parent && parent->GetNumChildren() == 1)
+        item = m_pTree->FindItemForNode(parent);
+      if (item.IsOk()) m_pTree->SelectItem(item);
+    }
     tcAttribute* attr = (attrID && node->GetElement()) ? node->GetElement()->FindAttributeByID(attrID) : nullptr;
     if (focusAttribute || focusWindow) {
       if (!attr)
@@ -1350,18 +1366,12 @@ bool CSection::HandleEscapeKey(wxKeyEvent& event) {
   return true;
 }
 
-// The attribute panes (F1, F2) come with the entry-editing part of the
-// program; without them there is no field to move the focus to.
 void CSection::SetFocusToAttribute(tcNode* node, tcAttribute* attr) {
-  if (!node || !m_pF1) return;
-  if (m_pNotebook) m_pNotebook->SetSelection(0);
-  m_pF1->FocusField(node, attr, false);
+  tcAttrPaneFocus(m_pDoc, m_pF1, m_pF2, m_pNotebook).FocusAttribute(node, attr);
 }
 
 void CSection::SetFocusToAttributesWindow(tcNode* node, bool scrollOnly) {
-  if (!node || !m_pF1) return;
-  if (m_pNotebook && !scrollOnly) m_pNotebook->SetSelection(0);
-  m_pF1->FocusField(node, nullptr, scrollOnly);
+  tcAttrPaneFocus(m_pDoc, m_pF1, m_pF2, m_pNotebook).FocusAttributesWindow(node, scrollOnly);
 }
 
 tcNode* CSection::AttrPane_NodeToShow() const {
@@ -1455,6 +1465,9 @@ tsPreviewContext CSection::MakePreviewContext() const {
   c.selectedNode = m_pSelectedNode;
   c.rows = &m_Rows;
   c.currentRow = GetCurrentEntryListIndex();
+  // Rows sorted by the index-by attribute reach their entry through a value
+  // node (a termbase's synonyms are written as cross-references).
+  c.indexBy = tGetIndexBy();
   c.format = &m_Settings.format;
   c.showHeadwordPreview = m_Settings.bShowHeadwordPreview;
   tGetServerStatusInfo(c.serverStatus);

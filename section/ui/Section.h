@@ -711,6 +711,7 @@ class CSection : public CZVWindow,
   int GetWordCount() const { return m_nWordCount; }
   // Preview pages built by the idle pass since the window was made.
   int GetPreviewBuildCount() const { return m_nPreviewBuilds; }
+  int GetAttributeRebuildCount() const { return m_nAttributeRebuilds; }
 
  private:
   void RegisterEventHandlers();
@@ -729,6 +730,10 @@ class CSection : public CZVWindow,
   static void CheckoutPreChange(tcEntry* entry, void* owner);
   static void CheckoutStatusChange(tcEntry* entry, void* owner);
   bool m_bRebuildAttributes = false;
+  int m_nAttributeRebuilds = 0;  // how often the panes were rebuilt
+  // Raised while a node leaves the selected entry: a node change then
+  // leaves the panes' rebuild to the next idle time (all windows).
+  static int s_nSuppressAttributeRebuild;
   tcEntry* m_pLockedReselect = nullptr;  // selected entry changed under the write lock
   int m_nPreviewBuilds = 0;
   int m_nWordCount = -1;
@@ -805,6 +810,8 @@ class CSection : public CZVWindow,
   // Quick filters: 0 incomplete entries, 1 complete ones, 2 none, 3 the
   // selected entry, 4 the filter visualisation page.
   void DoQuickFilter(int index);
+  // Applies the entries that search quick-set index matches as a filter.
+  void DoQuickFilter_SearchQuickset(int index);
   // Usage examples: one under the selected node (or its nearest ancestor
   // that may hold one); the interchange text of the corpus tool.
   tcNode* AddExample(std::wstring example, const std::wstring& source);

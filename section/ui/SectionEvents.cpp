@@ -126,6 +126,7 @@ void CSection::RefreshControls(tcEntry* entry, bool content) {
 
 void CSection::RebuildAttributes(bool keepScroll) {
   if (!m_pF1 || !m_pF2) return;
+  ++m_nAttributeRebuilds;
   m_pF1->Rebuild(m_pF2, keepScroll);
   if (wxCheckBox* box = m_pF1->GetIncompleteBox()) box->Enable(m_pSelectedEntry && tCanEditEntries(m_pDoc));
 }
@@ -309,7 +310,10 @@ void CSection::OnNodeRemoved(tcNode* parent, tcNode* removed) {
       tcNode* up = removed->GetParent() ? removed->GetParent() : parent;
       next = (up && !up->IsKindOfClass(NODE_SECTION)) ? up : nullptr;
     }
+    // The panes are rebuilt once the node has left the entry.
+    ++s_nSuppressAttributeRebuild;
     SetSelectedNode(next, next == nullptr);
+    --s_nSuppressAttributeRebuild;
   }
   if (!parent || !m_pSelectedEntry || !m_pSelectedEntry->FindDescendant(parent)) return;
   PreviewRefreshEntryTmp(m_pSelectedEntry, true);

@@ -23,6 +23,7 @@
 #include "fendcore/model/Language.h"
 #include "search/FilterKinds.h"
 #include "search/FilterVisualisation.h"
+#include "search/SectionSearch.h"
 #include "section/ui/FilterPane.h"
 #include "section/ui/Section.h"
 
@@ -131,6 +132,7 @@ void CSection::Filter_Goto() {
   if (m_bSectionNode && tRequestLoadAll(static_cast<tcLanguage*>(m_pNode), true) <= 0) return;
   tsBuilt built;
   tcFilter* filter = m_FilterTool.BuildFilterTree(built.list);
+  if (!filter) return;
   wxBusyCursor busy;
   SelectNextFilterMatch(filter, false);
 }
@@ -232,6 +234,20 @@ void CSection::DoQuickFilter(int index) {
   UnapplyFilterIfAny();
   DoResetFilter();
   ApplyNewUserFilter(filter);
+}
+
+void CSection::DoQuickFilter_SearchQuickset(int index) {
+  tcDebugContext scope("CSection::DoQuickFilter_SearchQuickset");
+  GetImprovementProgram().LogUsageEvent("func,CSection::DoQuickFilter_SearchQuickset");
+  kwLog(L"FILTER:");
+  kwLog(L"QuickFilter_SearchQuickset(%d)", index);
+  tcFilterSearchSection* f = tNewQuicksetFilter(index);
+  if (!f) return;
+  // The search pane's field restriction; the selection of conditions and
+  // the real-time check stay as they are.
+  FillInSearchExcludes(f->m_Context);
+  f->ApplySearchSettings();
+  ApplyNewUserFilter(f);
 }
 
 void CSection::ShowFilterVisualisation() {

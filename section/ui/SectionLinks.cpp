@@ -60,7 +60,7 @@ using loc::Tr;
 std::wstring DocumentSource(const tcDocument* doc) { return tDocumentScriptSource(doc); }
 
 void NotAvailable(const tsLink& link) {
-  kwLog(L"Link %ls: not available", tLinkWordName(link.word));
+  kwLog(L"Link %ls: not a filter link", tLinkWordName(link.word));
 }
 
 // The main window above the section window, or null.
@@ -530,7 +530,8 @@ void CSection::SelectNextFilterMatch(tcFilter* filter, bool focus) {
   GetImprovementProgram().LogUsageEvent("cmd,tCMD_SELECT_NEXT_FILTER_MATCH");
   if (tDocIsGenericXML(m_pDoc)) return;
   if (!filter) {
-    kwLog(L"Filter_Goto: not available");
+    // The filter pane's ticked conditions, whether applied or not.
+    Filter_Goto();
     return;
   }
   if (m_Rows.GetNum() <= 0) return;
@@ -553,8 +554,11 @@ void CSection::SelectNextFilterMatch(tcFilter* filter, bool focus) {
   const uint32_t attrID = match.attr ? match.attr->GetID() : 0;
   kwLog(L"Set next match: %d %d %d", static_cast<int>(match.entry->GetID()),
         match.node ? static_cast<int>(match.node->GetID()) : 0, static_cast<int>(attrID));
-  if (!SetNodeSelection(match.entry, match.node, attrID, focus, true))
+  if (!SetNodeSelection(match.entry, match.node, attrID, focus, true)) {
     kwLog(L"Next-filter-match: Unselecting entry due to remote changes, please try again");
+    return;
+  }
+  SoftHighlightNode(match.node, false);
 }
 
 void CSection::ViewTagged() {

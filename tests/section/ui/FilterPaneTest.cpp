@@ -16,6 +16,10 @@
 #include "fendcore/filter/TreeItem.h"
 #include "fendcore/model/Language.h"
 #include "search/FilterActions.h"
+#include "search/SectionSearch.h"
+#include "section/FilterElementActions.h"
+#include "fendcore/script/Lua.h"
+#include "lua/LuaAPI.h"
 #include "section/ui/FilterPane.h"
 #include "support/ServiceDoubles.h"
 #include "support/WxTestEnvironment.h"
@@ -213,6 +217,141 @@ TEST(FilterPane, ARefusedApplyKeepsTheAppliedFilter) {
   t.w->ApplyFilter();
   EXPECT_EQ(none, t.w->GetCurrentFilter());
   EXPECT_EQ(0, t.w->GetNumSortedEntries());
+}
+
+// The quick-filters menu's "Search quick-sets": each quick-set applied as the
+// window's filter (the entries its search matches), the ticked conditions
+// and the real-time check left as they were.
+TEST(FilterPane, SearchQuicksetsFilterTheSample) {
+  testsupport::TempDir home;
+  testsupport::ScopedEnv h("HOME", home.path()), x("XDG_CONFIG_HOME", home.path());
+  tsSampleInMainWindow s;
+  ASSERT_NE(nullptr, s.window);
+  tcServiceDoubles doubles;
+  CSection* w = s.window;
+  CFilter* pane = w->GetFilterPane();
+  tcLanguage* section = static_cast<tcLanguage*>(w->GetSectionNode());
+  const int total = w->GetNumSortedEntries();
+  // The submenu and its 27 items.
+  std::vector<CFilter::tsMenuRow> rows = pane->QuickFiltersMenuRows();
+  int items = 0;
+  bool submenu = false;
+  for (const CFilter::tsMenuRow& r : rows) {
+    submenu = submenu || (r.id == -1 && r.label == L"Search quick-sets");
+    if (r.id >= ID_FILTER_QUICKSET_FIRST && r.id <= ID_FILTER_QUICKSET_FIRST + 100) ++items;
+  }
+  EXPECT_TRUE(submenu);
+  EXPECT_EQ(items, 27);
+  // A quick-set that some entries match and others don't.
+  int chosen = -1, expected = 0;
+  for (int q = 0; q < 27 && chosen < 0; ++q) {
+    std::unique_ptr<tcFilterSearchSection> f(tNewQuicksetFilter(q));
+    if (!f) continue;
+    f->ApplySearchSettings();
+    const int n = Passing(f.get(), section);
+    if (n > 0 && n < total) {
+      chosen = q;
+      expected = n;
+    }
+  }
+  ASSERT_GE(chosen, 0) << "a quick-set matches part of the sample";
+  w->SetRealtimeFilterCheck(true, false);
+  tcFilterTool& tool = w->GetFilterTool();
+  tool.m_FilterConditionsI = {w->GetFilterConditions().GetFilter(0)};
+  pane->DoCommand(ID_FILTER_QUICKSET_FIRST + chosen);
+  ASSERT_NE(nullptr, w->GetCurrentFilter());
+  EXPECT_EQ(expected, w->GetNumSortedEntries());
+  EXPECT_NE(std::wstring::npos, w->GetCurrentFilter()->GetFilterString().find(L"Search")) << "a search filter";
+  EXPECT_TRUE(w->GetRealTimeFilter()) << "the real-time check stays on";
+  EXPECT_EQ(1u, tool.m_FilterConditionsI.size()) << "the selection of conditions is not reset";
+  // Out of range: nothing.
+  tcFilter* applied = w->GetCurrentFilter();
+  pane->DoCommand(ID_FILTER_QUICKSET_FIRST + 99);
+  EXPECT_EQ(applied, w->GetCurrentFilter());
+}
+
+// Runs a script and its function; the function's result.
+std::wstring LuaRun(const std::wstring& script, const char* function) {
+  std::wstring result;
+  EXPECT_EQ(0, tLuaExecuteScriptFromString(script, result, function, 0)) << tToUTF8(result);
+  return result;
+}
+
+// An IO that keeps two changed entries in memory and counts its saves.
+class SavingIO : public tcIO {
+ public:
+  int GetMaximumEntriesAllowedInMemory() override { return 2; }
+  int Save(std::vector<tcEntry*>& saved) override {
+    ++saves;
+    for (int i = 0; i < section->GetNumEntries(); ++i)
+      if (section->GetEntry(i)->HasChanged()) {
+        saved.push_back(section->GetEntry(i));
+        section->GetEntry(i)->ClearEditedFlags();
+      }
+    return 0;
+  }
+  tcLanguage* section = nullptr;
+  int saves = 0;
+};
+
+// The filter element actions that run a Lua script on every matching node
+// go through the batch runner: each matching node gets the script with its
+// entry, and a document that keeps a bounded number of entries in memory is
+// saved every so many changed entries and at the end.
+TEST(FilterPane, LuaActionsOnTheMatchesSaveAsTheyGo) {
+  ASSERT_EQ(1, tInitLuaAPI());
+  DictWindow t({L"ant", L"bee", L"cat", L"dog", L"eel"});
+  tcServiceDoubles doubles;
+  testsupport::TempDir dir;
+  tcFilterTool& tool = t.w->GetFilterTool();
+  tcFilter* everyEntry = nullptr;
+  const tcFilterConditions& list = t.w->GetFilterConditions();
+  for (size_t i = 0; i < list.GetCount(); ++i)
+    if (list.GetFilter(i)->GetFilterString() == L"[true][match every node]") everyEntry = list.GetFilter(i);
+  ASSERT_NE(nullptr, everyEntry);
+  // The entries only: the condition matches every node, the script marks
+  // each node's entry changed and counts the nodes it saw.
+  tool.m_FilterConditionsI = {everyEntry};
+  tool.m_nModeI = 1;
+  const std::string script = dir.path() + "/mark.lua";
+  testsupport::WriteFile(script, "function main() seen = (seen or 0) + 1 gCurrentEntry:SetChanged(true, false) end");
+  const auto& actions = tFilterElementActions();
+  struct Case {
+    const wchar_t* label;  // the start of the action's label
+    bool typed;            // the script is typed into the form
+  };
+  for (const Case& c : {Case{L"[Advanced] Run selected (gCurrentEntry and gCurrentNode) Lua script file(s)", false},
+                        Case{L"[Advanced] Run a selected (gCurrentEntry and gCurrentNode) Lua script (using dialog)",
+                             true}}) {
+    size_t row = 0;
+    while (row < actions.size() && actions[row].sLabel.rfind(c.label, 0) != 0) ++row;
+    ASSERT_LT(row, actions.size()) << tToUTF8(c.label);
+    for (int i = 0; i < t.d.section->GetNumEntries(); ++i) t.d.section->GetEntry(i)->ClearEditedFlags();
+    SavingIO io;
+    io.section = t.d.section;
+    tcIO* before = tApp()->GetCurrentIO();
+    tApp()->AppSetIO(&io);
+    LuaRun(L"function resetseen() seen = 0 end", "resetseen");
+    if (c.typed) {
+      tApp()->SetNoUserInteraction(false);
+      doubles.messages->answers = {wxYES};  // the confirmation
+      doubles.messages->textAnswer.reset(new std::wstring(
+          L"function main() seen = (seen or 0) + 1 gCurrentEntry:SetChanged(true, false) end"));
+    } else {
+      doubles.files->answers.push_back(tFromUTF8(script));
+    }
+    t.w->GetFilterPane()->DoCommand(ID_FILTER_ACTION_FIRST + static_cast<int>(row));
+    tApp()->SetNoUserInteraction(true);
+    tApp()->AppSetIO(before);
+    size_t nodes = 0;
+    for (int i = 0; i < t.d.section->GetNumEntries(); ++i)
+      nodes += tCollectFilterMatches(everyEntry, t.d.section->GetEntry(i)).size();
+    EXPECT_EQ(LuaRun(L"function readseen() return tostring(seen) end", "readseen"), std::to_wstring(nodes))
+        << tToUTF8(c.label) << ": every matching node once";
+    // Five changed entries, two in memory: saved after the 2nd and the 4th, then at the end.
+    EXPECT_EQ(io.saves, 3) << tToUTF8(c.label);
+    EXPECT_TRUE(doubles.messages->shown.empty()) << tToUTF8(doubles.messages->shown[0].text);
+  }
 }
 
 TEST(FilterPane, CheckListMode) {

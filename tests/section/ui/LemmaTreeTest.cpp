@@ -4,6 +4,8 @@
 // right-click to the saved file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <wx/menu.h>
 
 #include "common/FieldList.h"
@@ -144,6 +146,58 @@ TEST_F(LemmaTreeTest, ANewUserEditsTheSampleFromTheRightClickMenu) {
   ASSERT_NE(again, nullptr);
   EXPECT_EQ(Children(again), (std::vector<std::wstring>{L"English", L"German", L"English"}));
   EXPECT_EQ(again->GetChild(2)->GetText(), L"a second term");
+}
+
+// The right-click menu of a term line: its lookup texts start with the term
+// (the termbase's own branch), and "Run tQuery expression" asks for the
+// expression and shows what it gives for the node.
+TEST_F(LemmaTreeTest, TermLineLookupTextsAndTheQueryPrompt) {
+  tcEntry* e = Entry();
+  ASSERT_NE(e, nullptr);
+  tcNode* line = e->GetChild(1);  // the German term line
+  const std::wstring term = line->GetAttributeSByName(L"Term");
+  ASSERT_FALSE(term.empty());
+  std::vector<std::wstring> lookups;
+  const wxTreeItemId item = tree->FindItemForNode(line);
+  ASSERT_TRUE(item.IsOk());
+  tLemmaTreePopupHook() = [&](wxMenu* menu) {
+    std::vector<std::pair<int, std::wstring>> all;
+    Labels(menu, all);
+    for (const auto& l : all)
+      if (l.second.rfind(L"Search / AI / Text Commands for: ", 0) == 0) lookups.push_back(l.second);
+    return 0;
+  };
+  wxTreeEvent event(wxEVT_TREE_ITEM_MENU, tree, item);
+  tree->GetEventHandler()->ProcessEvent(event);
+  tLemmaTreePopupHook() = nullptr;
+  // Each submenu shows its title again inside: one row per lookup text.
+  lookups.erase(std::unique(lookups.begin(), lookups.end()), lookups.end());
+  ASSERT_FALSE(lookups.empty());
+  EXPECT_EQ(lookups[0], L"Search / AI / Text Commands for: \"" + term + L"\" [de]");
+  for (size_t i = 1; i < lookups.size(); ++i)
+    EXPECT_EQ(lookups[i].find(L"\"" + term + L"\""), std::wstring::npos) << "listed once";
+
+  tcServiceDoubles services;
+  tApp()->SetNoUserInteraction(false);
+  std::wstring note, title;
+  services.messages->formAnswer = [&](std::vector<tcTextInputField>& fields, const std::wstring& n,
+                                      const std::wstring& t, const std::wstring&) {
+    note = n;
+    title = t;
+    EXPECT_EQ(fields.size(), 1u);
+    fields[0].m_sResult = L"@Term";
+    return true;
+  };
+  ASSERT_TRUE(RightClickAndChoose(tree, line, L"Run tQuery expression"));
+  EXPECT_EQ(title, L"Enter tQuery expression");
+  EXPECT_NE(note.find(L"small subset of XPath"), std::wstring::npos);
+  ASSERT_EQ(services.messages->shown.size(), 1u);
+  EXPECT_EQ(services.messages->shown[0].text, L"tQuery returned:" + term);
+  // Cancelled: nothing is shown.
+  services.messages->formAnswer = nullptr;
+  ASSERT_TRUE(RightClickAndChoose(tree, line, L"Run tQuery expression"));
+  EXPECT_EQ(services.messages->shown.size(), 1u);
+  tApp()->SetNoUserInteraction(true);
 }
 
 // The document controller's node commands and the friendly names it keeps

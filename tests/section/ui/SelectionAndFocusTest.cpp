@@ -1,0 +1,228 @@
+// Selection and focus in a document window of the sample, as a user reaches
+// them: the next filter match (Ctrl+G) without an applied filter, a node
+// selected into the entry tree, the attribute panes and the preview's soft
+// highlight; the focus moves into the panes; a row of a translation memory.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include <wx/checklst.h>
+#include <wx/notebook.h>
+
+#include "common/CommandIds.h"
+#include "editing/ui/AttrPanes.h"
+#include "editing/ui/XMLEditor.h"
+#include "common/ui/TextCtrl.h"
+#include "fendcore/base/Text.h"
+#include "fendcore/dtd/DTD.h"
+#include "fendcore/filter/CoreFilters.h"
+#include "fendcore/filter/TreeItem.h"
+#include "fendcore/model/Document.h"
+#include "fendcore/model/Language.h"
+#include "fendcore/sort/SortedEntry.h"
+#include "preview/PreviewEditController.h"
+#include "preview/ui/PreviewAreaController.h"
+#include "section/ui/FilterPane.h"
+#include "section/ui/LemmaTree.h"
+#include "support/ServiceDoubles.h"
+#include "support/TestSupport.h"
+#include "support/WxTestEnvironment.h"
+#include "SampleInMainWindow.h"
+
+namespace {
+
+// The F1 row of a node's attribute (attribute 0: the node's own row).
+const tsAttrControl* F1Field(CAttributes1* f1, const tcNode* node, uint32_t attr) {
+  for (const tsAttrControl& r : f1->GetRows()) {
+    for (const tsAttrControl& m : r.members)
+      if (m.pNode == node && m.idAttr == attr) return &m;
+    if (r.pNode == node && r.idAttr == attr) return &r;
+  }
+  return nullptr;
+}
+
+tcNode* TreeSelection(CLemmaTree* tree) {
+  tree->ThawNow();
+  const wxTreeItemId sel = tree->GetSelection();
+  return sel.IsOk() ? tree->NodeOfItem(sel) : nullptr;
+}
+
+struct SampleWindow {
+  tsSampleInMainWindow s;
+  tcServiceDoubles services;
+  CSection* w = nullptr;
+  CLemmaTree* tree = nullptr;
+  SampleWindow() {
+    w = s.window;
+    if (!w) return;
+    if (!w->GetTree()) w->ToggleTreeView();
+    tree = w->GetTree();
+  }
+};
+
+TEST(SelectionAndFocus, NextFilterMatchWithoutAFilterGoesToTheTickedConditionsMatch) {
+  SampleWindow t;
+  ASSERT_NE(t.w, nullptr);
+  ASSERT_NE(t.tree, nullptr);
+  CSection* w = t.w;
+  ASSERT_EQ(w->GetCurrentFilter(), nullptr) << "no filter is applied";
+  // Tick the German term lines' condition of the filter pane (not applied).
+  tcFilterTool& tool = w->GetFilterTool();
+  const tcElement* german = w->GetDocument()->GetDTD()->FindElementByName(L"German");
+  ASSERT_NE(german, nullptr);
+  tcFilter* condition = nullptr;
+  std::function<void(const tcTreeItem*)> look = [&](const tcTreeItem* item) {
+    for (int i = 0; item && i < item->GetNumChildren() && !condition; ++i) {
+      const tcTreeItem* c = item->GetChild(i);
+      if (c->GetNodeType() == tcTreeItem::NODE_CONDITION) {
+        auto* f = dynamic_cast<tcFilterElement*>(static_cast<const tcTreeItem_FilterCondition*>(c)->m_pFilter);
+        if (f && f->m_pElement == german) condition = f;
+      }
+      look(c);
+    }
+  };
+  look(tool.m_pRoot);
+  ASSERT_NE(condition, nullptr) << "the pane offers the German element";
+  tool.m_FilterConditionsI = {condition};
+  tool.m_nModeI = 1;
+  w->UpdateSelectedEntry(0, true);
+  tcEntry* first = w->GetSelectedEntry();
+  ASSERT_NE(first, nullptr);
+
+  // Ctrl+G: the main window's next-filter-match command.
+  wxCommandEvent ctrlG(wxEVT_MENU, frameid::kEditNextFilterMatch);
+  t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
+  tcNode* node = w->GetSelectedNode();
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(node->GetElement(), german) << "the first German line after the entry itself";
+  EXPECT_EQ(tGetNodeEntry(node), first);
+  EXPECT_EQ(TreeSelection(t.tree), node) << "its row in the entry tree";
+  CPreviewEditController* edit = w->GetPreviewArea()->GetEditController();
+  ASSERT_NE(edit, nullptr);
+  EXPECT_EQ(edit->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(node)) << "soft-highlighted in the preview";
+
+  // Again: the next concept's German line.
+  t.s.frame->GetEventHandler()->ProcessEvent(ctrlG);
+  ASSERT_NE(w->GetSelectedNode(), nullptr);
+  EXPECT_EQ(w->GetSelectedNode()->GetElement(), german);
+  EXPECT_NE(w->GetSelectedEntry(), first);
+  EXPECT_EQ(edit->GetSoftFocusID(), CPreviewEditController::GetIDOfNode(w->GetSelectedNode()));
+}
+
+TEST(SelectionAndFocus, ANodeSelectionReachesTheTreeAndThePanes) {
+  SampleWindow t;
+  ASSERT_NE(t.w, nullptr);
+  CSection* w = t.w;
+  w->UpdateSelectedEntry(0, true);
+  tcEntry* entry = w->GetSelectedEntry();
+  ASSERT_NE(entry, nullptr);
+  tcEntry* other = w->GetLemmaListEntry(1);
+  ASSERT_NE(other, entry);
+  // A node of another entry, as a preview or link click gives it.
+  tcNode* french = other->GetChild(2);
+  const int rebuilds = w->GetAttributeRebuildCount();
+  ASSERT_TRUE(w->SetNodeSelection(other, french, 0, false, false));
+  EXPECT_EQ(w->GetSelectedEntry(), other);
+  EXPECT_EQ(w->GetSelectedNode(), french);
+  EXPECT_EQ(TreeSelection(t.tree), french);
+  EXPECT_GT(w->GetAttributeRebuildCount(), rebuilds) << "the panes show the new node";
+  EXPECT_NE(F1Field(w->GetAttributes1(), french, french->GetElement()->FindAttributeByName(L"Term")->GetID()),
+            nullptr);
+  // Another node of the same entry: the panes are rebuilt once, the tree follows.
+  const int before = w->GetAttributeRebuildCount();
+  tcNode* english = other->GetChild(0);
+  ASSERT_TRUE(w->SetNodeSelection(other, english, 0, false, false));
+  EXPECT_EQ(w->GetAttributeRebuildCount(), before + 1);
+  EXPECT_EQ(TreeSelection(t.tree), english);
+}
+
+TEST(SelectionAndFocus, FocusMovesSkipSelfFilledFieldsAndPutTheCaretAtTheEnd) {
+  SampleWindow t;
+  ASSERT_NE(t.w, nullptr);
+  CSection* w = t.w;
+  w->UpdateSelectedEntry(0, true);
+  tcEntry* entry = w->GetSelectedEntry();
+  tcNode* line = entry->GetChild(1);  // German
+  const tcElement* e = line->GetElement();
+  const tcAttribute* term = e->FindAttributeByName(L"Term");
+  const tcAttribute* created = e->FindAttributeByName(L"Created");
+  ASSERT_NE(term, nullptr);
+  ASSERT_NE(created, nullptr);
+  ASSERT_EQ(created->GetDefaultType(), ATTRDEF_DATECREATED);
+  w->DoIdleWork();
+  const tsAttrControl* field = F1Field(w->GetAttributes1(), line, term->GetID());
+  ASSERT_NE(field, nullptr);
+  ASSERT_NE(field->pText, nullptr);
+  wxNotebook* nb = w->GetNotebook();
+
+  struct Case {
+    const char* name;
+    std::function<void()> move;
+    int page;        // the notebook page afterwards
+    bool caretEnd;   // the term's caret was moved to the end
+  };
+  const Case cases[] = {
+      {"a date the program fills: nothing", [&] { w->SetFocusToAttribute(line, const_cast<tcAttribute*>(created)); },
+       2, false},
+      {"the term: F1, caret at the end", [&] { w->SetFocusToAttribute(line, const_cast<tcAttribute*>(term)); }, 0,
+       true},
+      {"scroll only: the page and the caret stay", [&] { w->SetFocusToAttributesWindow(line, true); }, 2, false},
+      {"the node: its first typed field, the term", [&] { w->SetFocusToAttributesWindow(line, false); }, 0, true},
+  };
+  for (const Case& c : cases) {
+    nb->SetSelection(2);
+    field->pText->SetInsertionPoint(0);
+    c.move();
+    EXPECT_EQ(nb->GetSelection(), c.page) << c.name;
+    EXPECT_EQ(field->pText->GetInsertionPoint() == field->pText->GetLastPosition(), c.caretEnd) << c.name;
+  }
+
+  // A multiple-choice list lives in F2.
+  tcDTD* dtd = w->GetDocument()->GetDTD();
+  tcAttrList* list = dtd->AddAttrList(L"Domains");
+  list->AddListItem(L"computing");
+  list->AddListItem(L"printing");
+  tcAttribute* domains = const_cast<tcElement*>(e)->AddAttribute(L"Domains", ATTR_LISTN);
+  domains->SetList(list);
+  w->UpdateSelectedEntry(0, true);
+  w->DoIdleWork();
+  bool column = false;
+  for (const tsAttrCheckList& c : w->GetAttributes2()->GetColumns()) column = column || c.idAttr == domains->GetID();
+  ASSERT_TRUE(column) << "F2 shows the list";
+  nb->SetSelection(0);
+  w->SetFocusToAttribute(line, domains);
+  EXPECT_EQ(nb->GetSelection(), 1);
+}
+
+TEST(SelectionAndFocus, ARowOfATranslationMemoryLoadsThePanesAndTheXMLEditor) {
+  SampleWindow t;
+  ASSERT_NE(t.w, nullptr);
+  const std::string tmx = t.s.dir.path() + "/memory.tmx";
+  testsupport::WriteFile(tmx,
+                         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tmx version=\"1.4\"><header creationtool=\"t\" "
+                         "creationtoolversion=\"1\" segtype=\"sentence\" o-tmf=\"t\" adminlang=\"en\" srclang=\"en\" "
+                         "datatype=\"plaintext\"/><body>"
+                         "<tu><tuv xml:lang=\"en\"><seg>good morning</seg></tuv><tuv xml:lang=\"de\"><seg>guten "
+                         "Morgen</seg></tuv></tu>"
+                         "<tu><tuv xml:lang=\"en\"><seg>thank you</seg></tuv><tuv xml:lang=\"de\"><seg>danke</seg>"
+                         "</tuv></tu></body></tmx>\n");
+  ASSERT_TRUE(t.s.frame->TryCloseCurrentDocument());
+  t.s.frame->OpenDocument(tFromUTF8(tmx), true, true);
+  wxYield();
+  CSection* w = tGetNumZVWindows() > 0 ? dynamic_cast<CSection*>(tGetZVWindow(0)) : nullptr;
+  ASSERT_NE(w, nullptr);
+  ASSERT_GE(w->GetNumSortedEntries(), 2);
+  const int rebuilds = w->GetAttributeRebuildCount();
+  w->UpdateSelectedEntry(1, true);
+  tcNode* row = w->GetSortedRow(1)->GetValNode();
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(w->GetSelectedNode(), row);
+  EXPECT_EQ(w->GetSelectedEntry(), nullptr);
+  EXPECT_GT(w->GetAttributeRebuildCount(), rebuilds) << "the attribute pane shows the row";
+  ZVXMLEditor* editor = w->GetXMLEditor();
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->GetEditNode(), row) << "the XML editor holds the row";
+}
+
+}  // namespace
